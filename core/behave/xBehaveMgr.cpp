@@ -1,0 +1,3 @@
+#include "core/behave/xBehaveMgr.h"
+
+void xBehaveMgr_Startup() {}

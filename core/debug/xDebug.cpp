@@ -1,0 +1,6 @@
+#include "core/debug/xDebug.h"
+
+void xDebugInit() {}
+void xDebugUpdate() {}
+void xDebugExit() {}
+void xDebugTimestampScreen() {}

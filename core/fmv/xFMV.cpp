@@ -1,0 +1,9 @@
+#include "core/fmv/xFMV.h"
+
+namespace {
+xFMVPauseSoundCB sPauseSoundCB = nullptr;
+}
+
+void xFMVSetPauseSoundCB(xFMVPauseSoundCB cb) {
+    sPauseSoundCB = cb;
+}

@@ -1,0 +1,5 @@
+#include "core/font/xFont.h"
+
+namespace xfont {
+void init() {}
+} // namespace xfont

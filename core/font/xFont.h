@@ -1,0 +1,6 @@
+// Bitmap fonts.
+#pragma once
+
+namespace xfont {
+void init();
+}

@@ -1,0 +1,3 @@
+#include "core/fx/xFX.h"
+
+void xFXHighDynamicRangeInit() {}

@@ -1,0 +1,4 @@
+// Engine effects and the glow pass.
+#pragma once
+
+void xFXHighDynamicRangeInit();

@@ -1,0 +1,3 @@
+#include "core/fx/xScrFx.h"
+
+void xScrFxInit() {}

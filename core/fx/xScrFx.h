@@ -1,0 +1,4 @@
+// Screen effects: fades, letterbox, glare.
+#pragma once
+
+void xScrFxInit();

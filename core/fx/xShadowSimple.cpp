@@ -1,0 +1,3 @@
+#include "core/fx/xShadowSimple.h"
+
+void xShadowSimple_Init() {}

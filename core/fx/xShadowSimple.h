@@ -1,0 +1,4 @@
+// Simple blob shadows.
+#pragma once
+
+void xShadowSimple_Init();

@@ -1,0 +1,4 @@
+#include "core/math/xMath.h"
+
+void xMathInit() {}
+void xMathExit() {}

@@ -1,0 +1,3 @@
+#include "core/math/xMath3.h"
+
+void xMath3Init() {}

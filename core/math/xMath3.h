@@ -1,0 +1,4 @@
+// Vectors, matrices and the identity transform.
+#pragma once
+
+void xMath3Init();

@@ -1,0 +1,3 @@
+#include "core/math/xRand.h"
+
+void xrand_RandomInit() {}

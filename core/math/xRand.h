@@ -1,0 +1,4 @@
+// The global random-number generator.
+#pragma once
+
+void xrand_RandomInit();

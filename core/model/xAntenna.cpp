@@ -1,0 +1,3 @@
+#include "core/model/xAntenna.h"
+
+void xAntennaInit() {}

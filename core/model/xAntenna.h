@@ -1,0 +1,4 @@
+// Dangling antennas.
+#pragma once
+
+void xAntennaInit();

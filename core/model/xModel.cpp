@@ -1,0 +1,3 @@
+#include "core/model/xModel.h"
+
+void xModelInitOnce() {}

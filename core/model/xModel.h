@@ -1,0 +1,4 @@
+// Model instances.
+#pragma once
+
+void xModelInitOnce();

@@ -1,0 +1,5 @@
+#include "core/pack/xST.h"
+
+void* xSTFindAssetByType(uint32_t, int, uint32_t*) {
+    return nullptr;
+}

@@ -1,0 +1,7 @@
+#include "core/pad/xPad.h"
+
+void xPadInit() {}
+_tagxPad* xPadEnable(int) {
+    return nullptr;
+}
+void xPadRumbleEnable(int, int) {}

@@ -1,0 +1,3 @@
+#include "core/particle/xParMgr.h"
+
+void xParMgrInit() {}

@@ -1,0 +1,4 @@
+// The particle manager.
+#pragma once
+
+void xParMgrInit();

@@ -1,0 +1,3 @@
+#include "core/render/xRenderBuffer.h"
+
+void xRenderBufferInit() {}

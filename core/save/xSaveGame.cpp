@@ -1,0 +1,3 @@
+#include "core/save/xSaveGame.h"
+
+void xSGStartup() {}

@@ -1,0 +1,4 @@
+// The save-game engine.
+#pragma once
+
+void xSGStartup();

@@ -1,0 +1,5 @@
+#include "core/save/xSerial.h"
+
+void xSerialStartup(int, const uint32_t*) {}
+void xSerialShutdown() {}
+void xSerialWipeMainBuffer() {}

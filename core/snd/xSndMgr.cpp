@@ -1,0 +1,3 @@
+#include "core/snd/xSndMgr.h"
+
+void xSndMgrInit() {}

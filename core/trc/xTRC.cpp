@@ -1,0 +1,5 @@
+#include "core/trc/xTRC.h"
+
+void xTRCInit() {}
+void xTRCInitMessages() {}
+void RenderText(const char*, bool) {}

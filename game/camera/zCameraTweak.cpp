@@ -1,0 +1,3 @@
+#include "game/camera/zCameraTweak.h"
+
+void zCameraTweakGlobal_Init() {}

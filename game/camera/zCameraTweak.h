@@ -1,0 +1,4 @@
+// Camera tweaks.
+#pragma once
+
+void zCameraTweakGlobal_Init();

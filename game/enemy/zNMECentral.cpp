@@ -1,0 +1,3 @@
+#include "game/enemy/zNMECentral.h"
+
+void zNMECentral_Startup() {}

@@ -1,0 +1,4 @@
+// The enemy central manager.
+#pragma once
+
+void zNMECentral_Startup();

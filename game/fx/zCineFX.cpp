@@ -1,0 +1,3 @@
+#include "game/fx/zCineFX.h"
+
+void zCineFXStartup() {}

@@ -1,0 +1,4 @@
+// The per-cutscene effect tables.
+#pragma once
+
+void zCineFXStartup();

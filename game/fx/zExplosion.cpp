@@ -1,0 +1,5 @@
+#include "game/fx/zExplosion.h"
+
+namespace zExplosion {
+void startup() {}
+} // namespace zExplosion

@@ -1,0 +1,6 @@
+// Explosions.
+#pragma once
+
+namespace zExplosion {
+void startup();
+}

@@ -1,0 +1,3 @@
+#include "game/fx/zFX.h"
+
+void zFX_GameInit() {}

@@ -1,0 +1,4 @@
+// Game effects.
+#pragma once
+
+void zFX_GameInit();

@@ -1,0 +1,3 @@
+#include "game/fx/zParCmd.h"
+
+void zParCmdInit() {}

@@ -1,0 +1,4 @@
+// Custom particle commands.
+#pragma once
+
+void zParCmdInit();

@@ -1,0 +1,3 @@
+#include "game/fx/zShrapnel.h"
+
+void zShrapnel_GameInit() {}

@@ -1,0 +1,4 @@
+// Fragments and shrapnel.
+#pragma once
+
+void zShrapnel_GameInit();

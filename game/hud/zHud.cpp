@@ -1,0 +1,12 @@
+#include "game/hud/zHud.h"
+
+namespace zHud {
+
+hud_system& hud_system::instance() {
+    static hud_system sInstance;
+    return sInstance;
+}
+
+void hud_system::startup() {}
+
+} // namespace zHud

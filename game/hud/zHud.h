@@ -1,0 +1,13 @@
+// The heads-up display.
+#pragma once
+
+namespace zHud {
+
+class hud_system {
+  public:
+    static hud_system& instance();
+    // Creates the HUD camera, once at program start.
+    void startup();
+};
+
+} // namespace zHud

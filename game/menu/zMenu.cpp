@@ -1,0 +1,37 @@
+#include "game/menu/zMenu.h"
+
+#include "platform/system/iSystem.h"
+
+namespace {
+bool sInMenu = false;
+bool sFirstBoot = true;
+} // namespace
+
+void zMenuStartup() {
+    sInMenu = false;
+    sFirstBoot = true;
+}
+
+void zMenuInit(uint32_t) {
+    sInMenu = true;
+}
+void zMenuSetup() {}
+
+// Until the front end proper is in place, the menu shows one frame and starts a new game.
+uint32_t zMenuLoop() {
+    iVSync();
+    sFirstBoot = false;
+    return 0;
+}
+
+void zMenuExit() {
+    sInMenu = false;
+}
+bool zMenuRunning() {
+    return sInMenu;
+}
+bool zMenuIsFirstBoot() {
+    return sFirstBoot;
+}
+
+void zPickupTableInit() {}

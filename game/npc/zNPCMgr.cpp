@@ -1,0 +1,3 @@
+#include "game/npc/zNPCMgr.h"
+
+void zNPCMgr_Startup() {}

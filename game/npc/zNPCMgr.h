@@ -1,0 +1,4 @@
+// The non-player-character manager.
+#pragma once
+
+void zNPCMgr_Startup();

@@ -1,0 +1,3 @@
+#include "game/player/zRewardsMgr.h"
+
+void zRewardsMgrStartup() {}

@@ -1,0 +1,4 @@
+// The rewards manager.
+#pragma once
+
+void zRewardsMgrStartup();

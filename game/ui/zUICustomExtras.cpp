@@ -1,0 +1,5 @@
+#include "game/ui/zUICustomExtras.h"
+
+namespace zUICustomExtrasManager {
+void ResetExtrasStatus() {}
+} // namespace zUICustomExtrasManager

@@ -1,0 +1,6 @@
+// The extras screen's list of unlocked extras.
+#pragma once
+
+namespace zUICustomExtrasManager {
+void ResetExtrasStatus();
+}

@@ -1,0 +1,4 @@
+#include "game/zAssetTypes.h"
+
+void zAssetStartup() {}
+void zAssetShutdown() {}

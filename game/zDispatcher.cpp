@@ -1,0 +1,4 @@
+#include "game/zDispatcher.h"
+
+void zDispatcher_Startup() {}
+void zDispatcherParseINI(xIniFile*) {}

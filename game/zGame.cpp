@@ -1,0 +1,13 @@
+#include "game/zGame.h"
+
+#include "platform/system/iSystem.h"
+
+void zGameInit(uint32_t) {}
+void zGameSetup() {}
+
+// Until the game loop proper is in place, a game lasts one frame.
+void zGameLoop() {
+    iVSync();
+}
+
+void zGameExit() {}

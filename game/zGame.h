@@ -1,0 +1,10 @@
+// One game: initialisation for a scene, set-up, the game loop and the exit.
+#pragma once
+
+#include <cstdint>
+
+void zGameInit(uint32_t sceneId);
+void zGameSetup();
+// Runs frames until the game ends, then returns to the main loop.
+void zGameLoop();
+void zGameExit();

@@ -1,0 +1,3 @@
+#include "game/zGlobals.h"
+
+zGlobals globals;

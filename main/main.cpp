@@ -1,0 +1,25 @@
+// The process entry: brings up the host, then runs the console's program until the
+// console is switched off (frame limit, window closed) or halts.
+#include "host/os/hostOS.h"
+#include "main/zMain.h"
+
+namespace {
+
+struct commandLine {
+    int argc;
+    char** argv;
+};
+
+void consoleMain(void* arg) {
+    commandLine* cl = static_cast<commandLine*>(arg);
+    zMain(cl->argc, cl->argv);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    hostParseOptions(argc, argv);
+    commandLine cl{argc, argv};
+    hostRunResult result = hostRunConsole(consoleMain, &cl);
+    return result.exitCode;
+}

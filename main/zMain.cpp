@@ -1,0 +1,376 @@
+#include "main/zMain.h"
+
+#include "core/behave/xBehaveMgr.h"
+#include "core/debug/xDebug.h"
+#include "core/fmv/xFMV.h"
+#include "core/font/xFont.h"
+#include "core/fx/xFX.h"
+#include "core/fx/xScrFx.h"
+#include "core/fx/xShadowSimple.h"
+#include "core/math/xMath.h"
+#include "core/math/xMath3.h"
+#include "core/math/xRand.h"
+#include "core/mem/xMemMgr.h"
+#include "core/model/xAntenna.h"
+#include "core/model/xModel.h"
+#include "core/pack/xST.h"
+#include "core/pad/xPad.h"
+#include "core/particle/xParMgr.h"
+#include "core/render/xRenderBuffer.h"
+#include "core/save/xSaveGame.h"
+#include "core/save/xSerial.h"
+#include "core/snd/xSndMgr.h"
+#include "core/str/xString.h"
+#include "core/text/xText.h"
+#include "core/text/xTextBox.h"
+#include "core/trc/xTRC.h"
+#include "core/util/xUtil.h"
+#include "game/camera/zCameraTweak.h"
+#include "game/enemy/zNMECentral.h"
+#include "game/fx/zCineFX.h"
+#include "game/fx/zExplosion.h"
+#include "game/fx/zFX.h"
+#include "game/fx/zParCmd.h"
+#include "game/fx/zShrapnel.h"
+#include "game/hud/zHud.h"
+#include "game/menu/zMenu.h"
+#include "game/npc/zNPCMgr.h"
+#include "game/player/zRewardsMgr.h"
+#include "game/scene/zScene.h"
+#include "game/ui/zUICustomExtras.h"
+#include "game/zAssetTypes.h"
+#include "game/zDispatcher.h"
+#include "game/zGame.h"
+#include "game/zGameState.h"
+#include "game/zGlobals.h"
+#include "game/zVar.h"
+#include "host/gfx/hostRwCamera.h"
+#include "host/os/hostOS.h"
+#include "platform/camera/iCamera.h"
+#include "platform/fmv/iFMV.h"
+#include "platform/system/iSystem.h"
+#include "platform/time/iTime.h"
+#include "platform/trc/iTRC.h"
+
+#include <cstdio>
+#include <cstring>
+
+int32_t percentageDone = 0;
+
+namespace {
+
+const char* sININame = "QV27.INI";
+zMainTraceFunc sTrace = nullptr;
+
+// Client sizes of the save-data serialiser, by client index.
+const uint32_t sSerialClientSizes[] = {0};
+
+// Main loop: set once, on the first entry.
+bool sLoopEntered = false;
+uint32_t sMenuSceneId = 0;
+uint32_t sGameSceneId = 0;
+
+// Progress bar.
+bool sProgressBoxReady = false;
+xtextbox sProgressBox;
+char sProgressText[256];
+
+constexpr float TEXT_GLYPH_W = 0.0296875f;
+constexpr float TEXT_GLYPH_H = 0.0458333f;
+
+void trace(const char* step) {
+    if (sTrace)
+        sTrace(step);
+}
+
+// Runs one named step of start-up or of the main loop.
+#define ZMAIN_STEP(call)                                                                           \
+    do {                                                                                           \
+        trace(#call);                                                                              \
+        call;                                                                                      \
+    } while (0)
+
+void readCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; i++) {
+        const char* arg = argv[i];
+        if (xMemicmp(arg, "-launcher=", 10) == 0 && std::strlen(arg) >= 10) {
+            OSReport("Launcher detected; user=%s\n", arg + 10);
+        } else if (xMemicmp(arg, "-ini=", 5) == 0 && std::strlen(arg) >= 5) {
+            sININame = arg + 5;
+        }
+    }
+}
+
+void startHooks() {
+    iSystemInitHooks hooks{};
+    hooks.debugInit = xDebugInit;
+    hooks.memInit = xMemInit;
+    hooks.padInit = xPadInit;
+    hooks.sndMgrInit = xSndMgrInit;
+    hooks.mathInit = xMathInit;
+    hooks.math3Init = xMath3Init;
+    iSystemSetInitHooks(hooks);
+}
+
+// Module state that a boot starts from (the console starts from power-on each time).
+void resetStartState() {
+    std::memset(&globals, 0, sizeof(globals));
+    sININame = "QV27.INI";
+    percentageDone = 0;
+    sShowMenuOnBoot = 1;
+    SCENE_ID_MNU_START = 0;
+    SCENE_ID_MNU_INGAME = 0;
+    sLoopEntered = false;
+    sMenuSceneId = 0;
+    sGameSceneId = 0;
+    sProgressBoxReady = false;
+    sProgressText[0] = '\0';
+    zMenuStartup();
+}
+
+// Centres a text box vertically around the middle of the screen.
+void centreBox(xtextbox& box) {
+    box.bounds.x = 0.1f;
+    box.bounds.w = 0.8f;
+    float h = box.yextent(true);
+    box.bounds.h = h;
+    box.bounds.y = 0.5f - 0.5f * h;
+}
+
+} // namespace
+
+const char* zMainININame() {
+    return sININame;
+}
+void zMainSetTrace(zMainTraceFunc fn) {
+    sTrace = fn;
+}
+const char* zMainProgressBarText() {
+    return sProgressText;
+}
+uint32_t zMainGameSceneId() {
+    return sGameSceneId;
+}
+
+void zMainOutputMgrSetup() {}
+
+void zMainMemLvlChkCB() {
+    zSceneMemLvlChkCB();
+}
+
+void zMain(int argc, char** argv) {
+    resetStartState();
+    globals.padChosen = 1;
+    trace("clear globals");
+    readCommandLine(argc, argv);
+    trace("command line");
+
+    ZMAIN_STEP(xrand_RandomInit());
+    startHooks();
+    ZMAIN_STEP(iSystemInit(4));
+    ZMAIN_STEP(zMainOutputMgrSetup());
+    ZMAIN_STEP(iFMVSystemInit());
+    ZMAIN_STEP(xMemRegisterBaseNotifyFunc(zMainMemLvlChkCB));
+    ZMAIN_STEP(var_init());
+    ZMAIN_STEP(xTRCInit());
+    ZMAIN_STEP(zMainReadINI(sININame));
+    ZMAIN_STEP(zFX_GameInit());
+    ZMAIN_STEP(xFMVSetPauseSoundCB(QV27FMVPauseSoundCB));
+    ZMAIN_STEP(iSystemInitGraphics());
+    ZMAIN_STEP(xUtilStartup());
+    ZMAIN_STEP(xSerialStartup(128, sSerialClientSizes));
+    ZMAIN_STEP(zDispatcher_Startup());
+    ZMAIN_STEP(zAssetStartup());
+    ZMAIN_STEP(xMemPushBase());
+    ZMAIN_STEP(zSceneLoadPackFile("FONT", 1, false, nullptr));
+    ZMAIN_STEP(xfont::init());
+    ZMAIN_STEP(zMainFirstScreen(1));
+
+    ZMAIN_STEP(globals.pad[0] = xPadEnable(globals.currentActivePad));
+    globals.pad[1] = nullptr;
+    ZMAIN_STEP(xPadRumbleEnable(globals.currentActivePad, globals.option_vibration));
+
+    ZMAIN_STEP(xScrFxInit());
+    ZMAIN_STEP(xFXHighDynamicRangeInit());
+    ZMAIN_STEP(zExplosion::startup());
+    ZMAIN_STEP(xRenderBufferInit());
+    ZMAIN_STEP(xParMgrInit());
+    ZMAIN_STEP(zParCmdInit());
+    ZMAIN_STEP(zCameraTweakGlobal_Init());
+    ZMAIN_STEP(xSGStartup());
+    ZMAIN_STEP(xDebugTimestampScreen());
+    ZMAIN_STEP(zHud::hud_system::instance().startup());
+
+    if (sShowMenuOnBoot)
+        ZMAIN_STEP(zMainMemCardSpaceQuery());
+
+    ZMAIN_STEP(zShrapnel_GameInit());
+    ZMAIN_STEP(zCineFXStartup());
+    ZMAIN_STEP(xBehaveMgr_Startup());
+    ZMAIN_STEP(zNPCMgr_Startup());
+    ZMAIN_STEP(zNMECentral_Startup());
+    ZMAIN_STEP(xAntennaInit());
+    ZMAIN_STEP(zRewardsMgrStartup());
+    ZMAIN_STEP(xModelInitOnce());
+
+    trace("zMainLoop()");
+    zMainLoop();
+}
+
+void zMainLoop() {
+    zMainShowProgressBar(-1);
+    ZMAIN_STEP(zVarInit(zVarEntryTable));
+    zMainShowProgressBar(-1);
+
+    ZMAIN_STEP(xMemPushBase());
+    ZMAIN_STEP(zSceneLoadPackFile("BOOT", 1, false, nullptr));
+    zMainShowProgressBar(-1);
+
+    ZMAIN_STEP(zSceneLoadPackFile("PLAT", 1, true, nullptr));
+    zMainShowProgressBar(-1);
+
+    ZMAIN_STEP(xShadowSimple_Init());
+    zMainShowProgressBar(-1);
+
+    ZMAIN_STEP(globals.pickupTable = xSTFindAssetByType(xFourCC('P', 'I', 'C', 'K'), 0, nullptr));
+    ZMAIN_STEP(zPickupTableInit());
+    zMainShowProgressBar(-1);
+    zMainShowProgressBar(-1);
+
+    ZMAIN_STEP(xMemPushBase());
+    ZMAIN_STEP(zSceneLoadPackFile("MNUC", 1, false, nullptr));
+    zMainShowProgressBar(-1);
+
+    ZMAIN_STEP(xMemPushBase());
+    ZMAIN_STEP(xTRCInitMessages());
+
+    if (!sLoopEntered) {
+        sLoopEntered = true;
+        sMenuSceneId = SCENE_ID_MNU_START;
+        sGameSceneId = xFourCCFromText(globals.bootScene);
+    }
+
+    ZMAIN_STEP(xMemPushBase());
+    zMainShowProgressBar(-1);
+
+    for (;;) {
+        ZMAIN_STEP(xSerialWipeMainBuffer());
+        ZMAIN_STEP(zUICustomExtrasManager::ResetExtrasStatus());
+
+        uint32_t result;
+        if (sShowMenuOnBoot) {
+            ZMAIN_STEP(zMenuInit(sMenuSceneId));
+            zMainShowProgressBar(100);
+            ZMAIN_STEP(zMenuSetup());
+            ZMAIN_STEP(result = zMenuLoop());
+            ZMAIN_STEP(zMenuExit());
+        } else {
+            // Straight into the boot scene; every later pass shows the menu.
+            sShowMenuOnBoot = 1;
+            globals.padChosen = 1;
+            ZMAIN_STEP(zGameModeSwitch(eGameMode_Game));
+            ZMAIN_STEP(zGameStateSwitch(0));
+            result = sGameSceneId;
+        }
+
+        if (result != 0) {
+            sGameSceneId = result;
+            iTimeSetGame(0.0f);
+        } else {
+            ZMAIN_STEP(zVarNewGame());
+            iTimeSetGame(0.0f);
+            sGameSceneId = xFourCCFromText(globals.bootScene);
+        }
+
+        ZMAIN_STEP(zGameInit(sGameSceneId));
+        ZMAIN_STEP(zGameSetup());
+        iProfileClear(sGameSceneId);
+        ZMAIN_STEP(zGameLoop());
+        ZMAIN_STEP(zGameExit());
+    }
+}
+
+void zMainFirstScreen(int show) {
+    RwCamera* camera = iCameraCreate(static_cast<int>(FB_XRES), static_cast<int>(FB_YRES), 0);
+    RwRGBA clear{0, 0, 0, 0};
+
+    const char* text = nullptr;
+    if (globals.demoType != 0)
+        text = xTextFindString("LEGAL TEXT DEMO", nullptr);
+    if (!text)
+        text = xTextFindString("LEGAL TEXT", nullptr);
+
+    xtextbox box{};
+    box.font = 1;
+    box.width = TEXT_GLYPH_W;
+    box.height = TEXT_GLYPH_H;
+    box.color = {255, 230, 0, 200};
+    box.text = text ? text : "";
+    centreBox(box);
+
+    // Three times, so that every frame buffer holds the picture.
+    for (int i = 0; i < 3; i++) {
+        RwCameraClear(camera, &clear, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        RwCameraBeginUpdateWrapper(camera);
+        if (show)
+            box.render(true);
+        RwCameraEndUpdate(camera);
+        iCameraShowRaster(camera);
+    }
+    iCameraShowRaster(camera);
+
+    // At least five seconds, with the disc check running; a disc error that holds the
+    // check longer only makes the wait end sooner after it.
+    iTime start = iTimeGet();
+    do {
+        iTRCDisk::TRCCheck();
+    } while (iTimeDiffSec(start, iTimeGet()) < 5.0f);
+
+    iCameraDestroy(camera);
+}
+
+void zMainShowProgressBar(int percent) {
+    if (!zMenuIsFirstBoot() && (percent == -1 || percent == -2))
+        return;
+
+    eGameMode mode = zGameModeGet();
+    if ((mode == eGameMode_Game || mode == eGameMode_Title) && percent >= 0)
+        percentageDone = percent;
+    if (percentageDone > 100)
+        percentageDone = 100;
+
+    int done = percentageDone / 10;
+    const char* loading = xTextFindString("startup_loading_text", nullptr);
+    if (!loading)
+        loading = "          ";
+    int len = static_cast<int>(std::strlen(loading));
+    int split = done < len ? done : len;
+    std::snprintf(sProgressText, sizeof(sProgressText),
+                  "{font=0}{h*2}{w*2}%.*s{color=FFFFFFFF}%s{~:c}", split, loading, loading + split);
+
+    RwCamera* camera = iCameraCreate(static_cast<int>(FB_XRES), static_cast<int>(FB_YRES), 0);
+    RwRGBA clear{0, 0, 0, 0};
+    RwCameraClear(camera, &clear, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwCameraBeginUpdateWrapper(camera);
+
+    if (!sProgressBoxReady) {
+        sProgressBoxReady = true;
+        sProgressBox = xtextbox{};
+        sProgressBox.font = 0;
+        sProgressBox.width = TEXT_GLYPH_W;
+        sProgressBox.height = TEXT_GLYPH_H;
+        sProgressBox.color = {255, 230, 0, 255};
+    }
+    const char* background = xTextFindString("startup_loading_background", nullptr);
+    sProgressBox.text = background ? background : "";
+    centreBox(sProgressBox);
+    sProgressBox.render(true);
+
+    RenderText(sProgressText, true);
+    RwCameraEndUpdate(camera);
+    iCameraShowRaster(camera);
+    iCameraDestroy(camera);
+
+    if (percent != -2)
+        percentageDone += 10;
+}

@@ -1,0 +1,11 @@
+// Platform cameras: a rendering-kit camera with colour and depth rasters of a size.
+#pragma once
+
+struct RwCamera;
+
+// A camera with rasters of the given size; `main` non-zero registers it as the main game
+// camera. Null on failure.
+RwCamera* iCameraCreate(int width, int height, int main);
+void iCameraDestroy(RwCamera* camera);
+void iCameraShowRaster(RwCamera* camera);
+RwCamera* RwCameraBeginUpdateWrapper(RwCamera* camera);

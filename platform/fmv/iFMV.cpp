@@ -1,0 +1,3 @@
+#include "platform/fmv/iFMV.h"
+
+void iFMVSystemInit() {}

@@ -1,0 +1,4 @@
+// The platform's movie layer.
+#pragma once
+
+void iFMVSystemInit();

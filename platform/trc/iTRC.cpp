@@ -1,0 +1,6 @@
+#include "platform/trc/iTRC.h"
+
+namespace iTRCDisk {
+void Init() {}
+void TRCCheck() {}
+} // namespace iTRCDisk

@@ -1,0 +1,8 @@
+// Disc errors and the reset button.
+#pragma once
+
+namespace iTRCDisk {
+void Init();
+// Checks the disc once; on an error shows the message and waits until it is resolved.
+void TRCCheck();
+} // namespace iTRCDisk

@@ -1,0 +1,69 @@
+// Helpers shared by the tests: scratch directories and running the console.
+#pragma once
+
+#include "host/os/hostOS.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace qv27test {
+
+// A fresh, empty directory under the build's scratch area.
+inline std::string scratchDir(const std::string& name) {
+    std::filesystem::path p = std::filesystem::path(QV27_TEST_TMP) / name;
+    std::filesystem::remove_all(p);
+    std::filesystem::create_directories(p);
+    return p.string();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Collects what the console reports instead of printing it.
+struct reportCapture {
+    static std::string& text() {
+        static std::string s;
+        return s;
+    }
+    reportCapture() {
+        text().clear();
+        hostSetReportSink([](const char* t) { text() += t; });
+    }
+    ~reportCapture() { hostSetReportSink(nullptr); }
+};
+
+// Runs a function as the console's main thread with host options from `args`.
+template <typename Fn> hostRunResult runConsole(const std::vector<std::string>& args, Fn fn) {
+    std::vector<std::string> all{"qv27"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    hostParseOptions(static_cast<int>(all.size()), argv.data());
+    struct ctx {
+        Fn* fn;
+        int argc;
+        char** argv;
+    } c{&fn, static_cast<int>(all.size()), argv.data()};
+    hostRunResult r = hostRunConsole(
+        [](void* p) {
+            ctx* c = static_cast<ctx*>(p);
+            (*c->fn)(c->argc, c->argv);
+        },
+        &c);
+    hostResetOptions();
+    return r;
+}
+
+} // namespace qv27test
