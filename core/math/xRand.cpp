@@ -1,3 +1,5 @@
 #include "core/math/xRand.h"
 
 void xrand_RandomInit() {}
+
+int xRegionCodeIsValid(const char*) { return 0; }

@@ -5,3 +5,8 @@
 
 // Finds the index-th asset of a type among the loaded packs; null when there is none.
 void* xSTFindAssetByType(uint32_t type, int index, uint32_t* size);
+
+// Localisation: the pack-name suffix ("_" + code) and the index of the region code.
+void xSTSetLocalizationCode(const char* code);
+const char* xSTGetLocalizationCode();
+int xSTGetLocalizationEnum();
