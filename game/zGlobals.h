@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct _tagxPad;
+struct zScene;
 
 struct zGlobals {
     // Set at start-up: only the active pad is polled each frame.
@@ -17,6 +18,9 @@ struct zGlobals {
     char bootScene[4];
     // The first "PICK" asset of the loaded packs.
     void* pickupTable;
+
+    // The current scene; null when none is loaded.
+    zScene* sceneCur;
 
     int32_t option_vibration;
     int32_t demoType;

@@ -1,3 +1,5 @@
 #include "core/model/xModel.h"
 
 void xModelInitOnce() {}
+void xModelInit() {}
+void xModelPoolInit(uint32_t, uint32_t) {}

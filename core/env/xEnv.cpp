@@ -1,0 +1,3 @@
+#include "core/env/xEnv.h"
+
+void xEnvSetup(xEnv*) {}
