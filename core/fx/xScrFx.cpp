@@ -1,3 +1,6 @@
 #include "core/fx/xScrFx.h"
 
 void xScrFxInit() {}
+
+void xScrFxLetterBoxSetSize(float) {}
+void xScrFxLetterBoxSetAlpha(uint8_t) {}

@@ -1,3 +1,5 @@
 #include "core/snd/xSndMgr.h"
 
+xSndGlobals gSnd;
+
 void xSndMgrInit() {}

@@ -35,3 +35,5 @@ bool zMenuIsFirstBoot() {
 }
 
 void zPickupTableInit() {}
+
+void zMenuVQ_InitTaskDefaults(xIniFile*) {}

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct xIniFile;
+
 void zMenuInit(uint32_t sceneId);
 void zMenuSetup();
 // Runs the front end; returns the scene to play, 0 for a new game.
@@ -16,3 +18,6 @@ void zPickupTableInit();
 
 // Start-up state of the front end, set again at each boot.
 void zMenuStartup();
+
+// Reads the default task states ("TaskStatus" keys) of the parsed main INI file.
+void zMenuVQ_InitTaskDefaults(xIniFile* ini);

@@ -1,3 +1,5 @@
 #include "game/player/zRewardsMgr.h"
 
 void zRewardsMgrStartup() {}
+
+void zRewardsMgr::ParseValuesFromIni(xIniFile*) {}

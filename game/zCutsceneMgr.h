@@ -1,0 +1,5 @@
+// Cutscene managers: the scene objects that start, run and end in-engine cutscenes.
+#pragma once
+
+// Seconds before the player may skip a cutscene (at least 1).
+extern float gSkipTimeCutscene;

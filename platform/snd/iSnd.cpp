@@ -1,0 +1,3 @@
+#include "platform/snd/iSnd.h"
+
+void iSndSetMode() {}
