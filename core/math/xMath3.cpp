@@ -1,5 +1,7 @@
 #include "core/math/xMath3.h"
 
+#include "core/math/xRand.h"
+
 #include <cmath>
 
 // Filled by xMath3Init; starts as the identity too, so code run before the start-up (tests,
@@ -483,4 +485,21 @@ void xLine3VecDist2(const xVec3* a, const xVec3* b, const xVec3* p, xIsect* isec
         return;
     }
     isect->distance = xVec3Dot(&w, &w) - d * d / e2;
+}
+
+// Marsaglia's four-dimensional method: no trigonometry, and the rejection keeps the
+// distribution uniform.
+void xSphereRandomPointOnSphere(const xSphere& sphere, xVec3& o) {
+    float x[4];
+    float s;
+    do {
+        for (float& v : x)
+            v = 2.0f * (static_cast<float>(xrand_GenRandInt32()) * (1.0f / 4294967296.0f)) - 1.0f;
+        s = x[0] * x[0] + x[1] * x[1] + x[2] * x[2] + x[3] * x[3];
+    } while (s >= 1.0f || s == 0.0f);
+    float inv = 1.0f / s;
+    o.x = 2.0f * (x[1] * x[3] + x[0] * x[2]) * inv * sphere.r + sphere.center.x;
+    o.y = 2.0f * (x[2] * x[3] - x[0] * x[1]) * inv * sphere.r + sphere.center.y;
+    o.z =
+        (x[0] * x[0] + x[3] * x[3] - x[1] * x[1] - x[2] * x[2]) * inv * sphere.r + sphere.center.z;
 }

@@ -160,3 +160,6 @@ void xTri3VecMinDist(const xVec3* A, const xVec3* B, const xVec3* C, const xVec3
 // The squared distance from p to the segment a-b into isect->distance, and into
 // isect->vector p - b when b is the nearest point, else p - a. Nothing else is written.
 void xLine3VecDist2(const xVec3* a, const xVec3* b, const xVec3* p, xIsect* isect);
+// A random point on the sphere's surface, uniformly distributed; draws from the global
+// generator in multiples of four.
+void xSphereRandomPointOnSphere(const xSphere& sphere, xVec3& o);

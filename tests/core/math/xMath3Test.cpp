@@ -1,4 +1,5 @@
 #include "core/math/xMath3.h"
+#include "core/math/xRand.h"
 
 #include "xMathTestUtil.h"
 
@@ -556,4 +557,23 @@ TEST(xLine3VecDist2, SquaredDistanceAndVectorOnly) {
                               offsetof(xIsect, vector) - offsetof(xIsect, penetration)),
                   0);
     }
+}
+
+TEST(xSphereRandomPointOnSphere, PointsLieOnTheSurface) {
+    xrand_RandomInit();
+    xSphere s{{1.0f, -2.0f, 3.0f}, 2.5f};
+    xVec3 sum{0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 200; i++) {
+        xVec3 p;
+        xSphereRandomPointOnSphere(s, p);
+        float dx = p.x - 1.0f, dy = p.y + 2.0f, dz = p.z - 3.0f;
+        EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 2.5f, 1e-4f);
+        sum.x += dx;
+        sum.y += dy;
+        sum.z += dz;
+    }
+    // Uniform on the surface: the mean offset stays near the centre.
+    EXPECT_LT(std::fabs(sum.x / 200.0f), 0.5f);
+    EXPECT_LT(std::fabs(sum.y / 200.0f), 0.5f);
+    EXPECT_LT(std::fabs(sum.z / 200.0f), 0.5f);
 }
