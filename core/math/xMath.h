@@ -3,3 +3,6 @@
 
 void xMathInit();
 void xMathExit();
+
+// Brings an angle at most one turn outside 0..2 pi into that range.
+float xAngleClampFast(float a);

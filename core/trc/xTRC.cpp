@@ -1,5 +1,14 @@
 #include "core/trc/xTRC.h"
 
-void xTRCInit() {}
+_tagTRCPadInfo gTrcPad[4] = {
+    {0, 0, TRC_PadMissing}, {0, 1, TRC_PadMissing}, {0, 2, TRC_PadMissing}, {0, 3, TRC_PadMissing}};
+
+void xTRCInit() {
+    for (int i = 0; i < 4; i++) {
+        gTrcPad[i].id = i;
+        gTrcPad[i].state = TRC_PadMissing;
+    }
+}
+void xTRCPad(int, _tagTRCState) {}
 void xTRCInitMessages() {}
 void RenderText(const char*, bool) {}
