@@ -110,6 +110,7 @@ void startHooks() {
     hooks.mathInit = xMathInit;
     hooks.math3Init = xMath3Init;
     iSystemSetInitHooks(hooks);
+    xPadSetGameHooks({zScene_ScreenAdjustMode, zMenuRunning, zGameIsPaused, globals.pad, 2});
 }
 
 // Module state that a boot starts from (the console starts from power-on each time).
