@@ -321,26 +321,34 @@ TEST(iMemMgrCrash, ReportPrintsWhereSizeAndTextThenHalts) {
         << run.reports;
 }
 
-TEST(iMemMgrCrash, AGeneralBlockBelowTheTemporaryBlocksStopsTheConsole) {
-    uintptr_t top = 0, end = 0;
-    crashRun run = runCrash([&] {
-        end = iMemMgrGetComposite().GetGeneral().GetCurrentEnd();
-        // Temporary blocks up to 32 bytes below the general heap; the next general
-        // block (80 + 16 bytes) would reach into them.
-        gLevelTop = iMemMgrGetComposite().GetGeneral().GetStart();
-        iMemSetLevelTopFunc(testLevelTop);
-        top = end - 32;
-        ASSERT_NE(iMemPushTemp(static_cast<unsigned int>(top - gLevelTop)), nullptr);
-        iMemMgrMalloc(64, 0);
-        ADD_FAILURE() << "the allocation returned";
-    });
-    EXPECT_EQ(run.result.kind, HOST_STOP_HALT);
-    std::string want = "Out of memory crash, Loc=MemoryManagerMulti   Size=80\n"
-                       "Heap overlaps malloc pool\nTop: " +
-                       hex8(static_cast<uint32_t>(top - gArenaBase)) +
-                       "; Ptr: " + hex8(static_cast<uint32_t>(end - 80 - gArenaBase)) +
-                       "\nOptions: 00000001\n";
-    EXPECT_EQ(run.reports.rfind(want, 0), 0u) << run.reports;
+TEST(iMemMgrCrash, AGeneralBlockReachingTheTemporaryBlocksStopsTheConsole) {
+    // Temporary blocks end `gap` bytes below the general heap; the next general block
+    // takes 80 + 16 bytes. The block's header counts: a header over the last temporary
+    // bytes is as fatal as the block itself.
+    for (uintptr_t gap : {32u, 80u, 96u}) {
+        uintptr_t top = 0, end = 0;
+        crashRun run = runCrash([&] {
+            end = iMemMgrGetComposite().GetGeneral().GetCurrentEnd();
+            gLevelTop = iMemMgrGetComposite().GetGeneral().GetStart();
+            iMemSetLevelTopFunc(testLevelTop);
+            top = end - gap;
+            ASSERT_NE(iMemPushTemp(static_cast<unsigned int>(top - gLevelTop)), nullptr);
+            void* p = iMemMgrMalloc(64, 0);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p), end - 80);
+        });
+        if (gap >= 96) {
+            EXPECT_EQ(run.result.kind, HOST_STOP_POWER_OFF) << gap;
+            EXPECT_EQ(run.reports, "") << gap;
+            continue;
+        }
+        EXPECT_EQ(run.result.kind, HOST_STOP_HALT) << gap;
+        std::string want = "Out of memory crash, Loc=MemoryManagerMulti   Size=80\n"
+                           "Heap overlaps malloc pool\nTop: " +
+                           hex8(static_cast<uint32_t>(top - gArenaBase)) +
+                           "; Ptr: " + hex8(static_cast<uint32_t>(end - 80 - gArenaBase)) +
+                           "\nOptions: 00000001\n";
+        EXPECT_EQ(run.reports.rfind(want, 0), 0u) << run.reports;
+    }
 }
 
 TEST(iMemMgrCrash, AnExhaustedGeneralHeapStopsTheConsole) {

@@ -305,23 +305,27 @@ TEST(xMemoryManagerGeneral, ShrinkingBy16ChangesNothingAndBy32FreesA16BytePayloa
 TEST(xMemoryManagerGeneral, GrowingTakesFreeSpaceNextToTheBlockFirst) {
     struct testCase {
         Dir dir;
-        int freeIndex;    // which of the blocks 0..3 (allocated in order) is freed first
-        int growIndex;    // which one grows
-        uint32_t newSize; // its new size
-        int moveBy;       // how far the block moves (negative: down)
+        std::vector<int> freed; // which of the blocks 0..3 (allocated in order) are freed
+        int growIndex;          // which one grows
+        uint32_t newSize;       // its new size
+        int moveBy;             // how far the block moves (negative: down)
     } cases[] = {
-        // Bottom-up: the free block above comes first and is used in place.
-        {BU, 2, 1, 96, 0},
+        // Bottom-up: the free block above is used in place.
+        {BU, {2}, 1, 96, 0},
         // ... in part when it is larger than needed (block 3 merged into the big node).
-        {BU, 3, 2, 96, 0},
-        // Bottom-up, free space only below: the block moves down into it.
-        {BU, 0, 1, 96, -64},
+        {BU, {3}, 2, 96, 0},
+        // Free space only below: the block moves down into it.
+        {BU, {0}, 1, 96, -64},
+        // Free space on both sides, either enough: the one after it in list order (above).
+        {BU, {0, 2}, 1, 96, 0},
         // Top-down: the free block below comes first; the block moves down.
-        {TD, 2, 1, 96, -64},
+        {TD, {2}, 1, 96, -64},
         // ... in part: the block moves down only as far as it needs.
-        {TD, 3, 2, 96, -48},
-        // Top-down, free space only above: grown in place.
-        {TD, 0, 1, 96, 0},
+        {TD, {3}, 2, 96, -48},
+        // Free space only above: grown in place.
+        {TD, {0}, 1, 96, 0},
+        // Free space on both sides: the one after it in list order (below).
+        {TD, {0, 2}, 1, 96, -64},
     };
     for (const testCase& c : cases) {
         region r;
@@ -330,12 +334,13 @@ TEST(xMemoryManagerGeneral, GrowingTakesFreeSpaceNextToTheBlockFirst) {
         void* blocks[4];
         for (void*& b : blocks)
             b = g.Allocate(48, 0);
-        g.Free(blocks[c.freeIndex]);
+        for (int i : c.freed)
+            g.Free(blocks[i]);
         fill(blocks[c.growIndex], 48, 9);
         void* p = g.Reallocate(blocks[c.growIndex], c.newSize, 0);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(static_cast<uint8_t*>(p) - static_cast<uint8_t*>(blocks[c.growIndex]), c.moveBy)
-            << c.dir << " " << c.freeIndex << " " << c.newSize;
+            << c.dir << " " << c.freed[0] << " " << c.newSize;
         EXPECT_GE(g.GetBlockSize(p), c.newSize);
         EXPECT_TRUE(holds(p, 48, 9));
     }
