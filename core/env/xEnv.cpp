@@ -1,3 +1,6 @@
 #include "core/env/xEnv.h"
 
+xEnv* gCurXEnv;
+
 void xEnvSetup(xEnv*) {}
+void xEnvFree(xEnv*) {}

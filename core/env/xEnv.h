@@ -3,5 +3,10 @@
 
 struct xEnv;
 
+// The environment of the current scene; null when none.
+extern xEnv* gCurXEnv;
+
 // Sets the environment up for play.
 void xEnvSetup(xEnv* env);
+// Frees the environment built on the scene's world (null is ignored).
+void xEnvFree(xEnv* env);
