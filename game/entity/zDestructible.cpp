@@ -1,0 +1,5 @@
+#include "game/entity/zDestructible.h"
+
+zDestructible* zDestructibleGetFromEntity(xEnt*) {
+    return nullptr;
+}
