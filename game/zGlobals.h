@@ -2,9 +2,13 @@
 // from the main INI file.
 #pragma once
 
+#include "game/player/zEntPlayer.h"
+
 #include <cstdint>
 
 struct _tagxPad;
+struct xUpdateCullMgr;
+struct zCutsceneMgr;
 struct zScene;
 
 struct zGlobals {
@@ -24,6 +28,12 @@ struct zGlobals {
 
     int32_t option_vibration;
     int32_t demoType;
+
+    zPlayerGlobals player;
+    // The cutscene manager whose cutscene is playing; null when none.
+    zCutsceneMgr* cmgr;
+    // The scene's update culling, made at set-up; null when there is none.
+    xUpdateCullMgr* updateMgr;
 };
 
 extern zGlobals globals;

@@ -28,7 +28,18 @@ struct xEnt {
     uint8_t collisionLevel;
     uint8_t collCheckMask;
     uint8_t collPenMask;
+    // The entity this one rides or rests on, or null. (The fields between the masks and
+    // this one come with the entity module.)
+    xEnt* driver;
 };
+
+// Entity flag bits.
+constexpr uint8_t XENT_VISIBLE = 0x01;
+
+// Clears the visible bit.
+inline void xEntHide(xEnt* ent) {
+    ent->flags &= static_cast<uint8_t>(~XENT_VISIBLE);
+}
 
 // An entity's record begins with its base, so a base flagged as an entity is read as one.
 inline xEnt* xEntFromBase(xBase* b) {

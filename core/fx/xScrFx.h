@@ -2,3 +2,12 @@
 #pragma once
 
 void xScrFxInit();
+
+struct xColor_tag;
+
+// Fades the whole screen from one colour to the other over `seconds`; with `hold` not 0 the
+// end colour stays.
+void xScrFxFade(const xColor_tag* from, const xColor_tag* to, float seconds, int hold);
+// Opens the letterbox bars.
+void xScrFxLetterboxReset();
+void xScrFX_PulseGlaresReset();

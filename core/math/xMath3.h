@@ -2,3 +2,7 @@
 #pragma once
 
 void xMath3Init();
+
+struct xVec3 {
+    float x, y, z;
+};

@@ -8,3 +8,6 @@ void xModelInitOnce();
 void xModelInit();
 // Adds a pool of `count` model instances carrying `matrices` bone matrices each.
 void xModelPoolInit(uint32_t count, uint32_t matrices);
+
+// While set, new model instances come from static (level) memory.
+extern int32_t xModelInstStaticAlloc;

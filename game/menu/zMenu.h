@@ -16,3 +16,15 @@ void zPickupTableInit();
 
 // Start-up state of the front end, set again at each boot.
 void zMenuStartup();
+
+class xSerial;
+
+// The power-up menu: built at set-up in game mode, refreshed at reset.
+void zMenuVQ_InitPowerUpMenu();
+void zMenuVQ_UpdatePowerUpMenu();
+// Save and load every counter of the "TASK COUNTER GROUP" group, in group order.
+void zMenuVQ_SaveMenuCounters(xSerial* s);
+void zMenuVQ_LoadMenuCounters(xSerial* s);
+// Writes the default task statuses into the scene's task counters (a game without saved
+// counters).
+void zMenuVQ_LoadTaskDefaults();

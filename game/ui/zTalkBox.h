@@ -1,0 +1,6 @@
+// Talk boxes.
+#pragma once
+
+namespace ztalkbox {
+inline void reset_all() {}
+} // namespace ztalkbox
