@@ -1,3 +1,4 @@
 #include "core/fx/xFX.h"
 
 void xFXHighDynamicRangeInit() {}
+void xFXanimUV2PSetTexture(RwTexture*) {}

@@ -2,3 +2,7 @@
 #pragma once
 
 void xScrFxInit();
+
+struct RwCamera;
+void xScrFxUpdate(RwCamera* camera, float dt);
+void xScrFxReset();

@@ -1,3 +1,4 @@
 #include "core/model/xAntenna.h"
 
 void xAntennaInit() {}
+void xAntennaUpdate(float) {}

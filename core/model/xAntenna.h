@@ -2,3 +2,5 @@
 #pragma once
 
 void xAntennaInit();
+// Per-frame update of the dangling antennas.
+void xAntennaUpdate(float dt);

@@ -4,6 +4,10 @@ void* xSTFindAssetByType(uint32_t, int, uint32_t*) {
     return nullptr;
 }
 
+int xSTAssetCountByType(uint32_t) {
+    return 0;
+}
+
 void* xSTFindAsset(uint32_t, uint32_t* size) {
     if (size)
         *size = 0;

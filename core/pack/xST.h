@@ -6,6 +6,9 @@
 // Finds the index-th asset of a type among the loaded packs; null when there is none.
 void* xSTFindAssetByType(uint32_t type, int index, uint32_t* size);
 
+// The number of assets of a type over the loaded packs.
+int xSTAssetCountByType(uint32_t type);
+
 // The data of the asset with that id from the loaded packs, and its size; null for id 0 or
 // when no pack has it.
 void* xSTFindAsset(uint32_t id, uint32_t* size);

@@ -1,5 +1,6 @@
 #include "game/menu/zMenu.h"
 
+#include "game/zGameState.h"
 #include "platform/system/iSystem.h"
 
 namespace {
@@ -17,10 +18,13 @@ void zMenuInit(uint32_t) {
 }
 void zMenuSetup() {}
 
-// Until the front end proper is in place, the menu shows one frame and starts a new game.
+// Until the front end proper is in place, the menu shows one frame and starts a new game,
+// leaving through the Game mode's first state as the front end does.
 uint32_t zMenuLoop() {
     iVSync();
     sFirstBoot = false;
+    zGameModeSwitch(eGameMode_Game);
+    zGameStateSwitch(0);
     return 0;
 }
 

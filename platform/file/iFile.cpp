@@ -41,3 +41,5 @@ void iFileSetPath(const char* path) {
 const char* iFileGetPath() {
     return sPath;
 }
+
+void iFileAsyncService() {}

@@ -1,5 +1,7 @@
 #include "platform/trc/iTRC.h"
 
+bool gWasDiskError = false;
+
 namespace iTRCDisk {
 void Init() {}
 void TRCCheck() {}

@@ -1,0 +1,6 @@
+// Screen warps.
+#pragma once
+
+namespace xScreenWarp {
+void pre_render();
+}

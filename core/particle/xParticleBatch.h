@@ -1,0 +1,4 @@
+// Particle batches.
+#pragma once
+
+void xParticleBatchPreRender();

@@ -1,0 +1,5 @@
+#include "game/camera/zCameraFly.h"
+
+bool zCameraIsFlyCamRunning() {
+    return false;
+}

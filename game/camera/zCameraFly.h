@@ -1,0 +1,5 @@
+// Fly-through cameras.
+#pragma once
+
+// True while a fly-through camera runs.
+bool zCameraIsFlyCamRunning();

@@ -1,0 +1,6 @@
+// Fire and flames.
+#pragma once
+
+namespace zFire {
+void pre_render();
+}

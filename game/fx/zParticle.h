@@ -1,0 +1,4 @@
+// The game's particles.
+#pragma once
+
+void zParticlePreRender();

@@ -1,0 +1,13 @@
+// Per-scene configuration of the player characters.
+#pragma once
+
+#include <cstdint>
+
+// The number of player characters of a scene.
+int zConfig_getPlayerCount(uint32_t sceneId);
+// The four-character tag of the index-th player of a scene.
+uint32_t zConfig_getPlayerTag(uint32_t sceneId, int index);
+// A replacement tag for a costume, or 0.
+uint32_t zConfig_getAlternateCostume(uint32_t tag);
+// The name of the model information of a player tag.
+const char* zConfig_getPlayerModelInfoString(uint32_t tag);

@@ -1,0 +1,3 @@
+#include "game/player/zEntPlayer.h"
+
+int32_t gCurrentPlayer = 0;

@@ -1,0 +1,7 @@
+// The player object of this game.
+#pragma once
+
+struct xEnt;
+
+// Resets the player.
+void zPlayerReset(xEnt* player);

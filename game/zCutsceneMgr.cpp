@@ -1,0 +1,3 @@
+#include "game/zCutsceneMgr.h"
+
+void zCutsceneMgrFinishLoad(xBase*) {}
