@@ -4,3 +4,7 @@
 namespace xScreenWarp {
 inline void reset() {}
 } // namespace xScreenWarp
+
+namespace xScreenWarp {
+void pre_render();
+}

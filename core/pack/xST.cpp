@@ -1,3 +1,5 @@
+
+
 #include "core/pack/xST.h"
 
 void* xSTFindAsset(uint32_t, uint32_t* size) {
@@ -15,5 +17,13 @@ const char* xSTAssetName(uint32_t) {
 }
 
 void xSTSetLocalizationCode(const char*) {}
-const char* xSTGetLocalizationCode() { return ""; }
-int xSTGetLocalizationEnum() { return 0; }
+const char* xSTGetLocalizationCode() {
+    return "";
+}
+int xSTGetLocalizationEnum() {
+    return 0;
+}
+
+int xSTAssetCountByType(uint32_t) {
+    return 0;
+}

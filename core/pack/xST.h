@@ -15,3 +15,6 @@ const char* xSTAssetName(uint32_t id);
 void xSTSetLocalizationCode(const char* code);
 const char* xSTGetLocalizationCode();
 int xSTGetLocalizationEnum();
+
+// The number of assets of a type over the loaded packs.
+int xSTAssetCountByType(uint32_t type);

@@ -3,3 +3,5 @@
 
 // Empties every particle batch and rebuilds the free-block list.
 inline void xParticleBatchReset() {}
+
+void xParticleBatchPreRender();

@@ -4,3 +4,6 @@
 struct zBusStop;
 
 inline void zBusStop_Setup(zBusStop*) {}
+
+// True while a bus-stop ride runs.
+extern bool gBusStopIsRunning;

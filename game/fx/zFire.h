@@ -7,3 +7,7 @@ inline void setup() {}
 // Marks no flame in use.
 inline void reset() {}
 } // namespace zFire
+
+namespace zFire {
+void pre_render();
+}

@@ -3,3 +3,5 @@
 
 inline void zParticleSetup() {}
 inline void zParticleReset() {}
+
+void zParticlePreRender();

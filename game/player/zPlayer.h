@@ -1,5 +1,7 @@
-// The player object.
+// The player object of this game.
 #pragma once
+
+struct xEnt;
 
 class zPlayerVQ {
   public:
@@ -11,3 +13,6 @@ class zPlayerVQ {
     static void LoadCheckPoint() {}
     static void SceneSetup() {}
 };
+
+// Resets the player.
+void zPlayerReset(xEnt* player);
