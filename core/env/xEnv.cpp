@@ -3,4 +3,5 @@
 xEnv* gCurXEnv;
 
 void xEnvSetup(xEnv*) {}
+void xEnvSceneReset(xEnv*) {}
 void xEnvFree(xEnv*) {}

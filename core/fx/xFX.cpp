@@ -1,3 +1,8 @@
 #include "core/fx/xFX.h"
 
 void xFXHighDynamicRangeInit() {}
+
+void xFX_SceneSetup() {}
+void xFXHighDynamicRangeReset() {}
+
+void xFXanimUV2PSetTexture(RwTexture*) {}

@@ -2,3 +2,13 @@
 #pragma once
 
 void xAntennaInit();
+
+void xAntennaScenePostInit();
+// Looks up the antenna texture and registers the antenna particle effect.
+void xAntennaSceneInit();
+// Clears the motion state of every antenna.
+void xAntennaSceneReset();
+
+void xAntennaInit();
+// Per-frame update of the dangling antennas.
+void xAntennaUpdate(float dt);

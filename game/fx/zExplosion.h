@@ -3,4 +3,5 @@
 
 namespace zExplosion {
 void startup();
-}
+void pre_render();
+} // namespace zExplosion

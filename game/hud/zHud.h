@@ -8,6 +8,7 @@ class hud_system {
     static hud_system& instance();
     // Creates the HUD camera, once at program start.
     void startup();
+    void destroy();
 };
 
 } // namespace zHud

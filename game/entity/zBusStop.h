@@ -1,0 +1,9 @@
+// Bus stops.
+#pragma once
+
+struct zBusStop;
+
+inline void zBusStop_Setup(zBusStop*) {}
+
+// True while a bus-stop ride runs.
+extern bool gBusStopIsRunning;

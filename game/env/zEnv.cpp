@@ -1,0 +1,3 @@
+#include "game/env/zEnv.h"
+
+void zEnvStartingCamera(_zEnv*) {}

@@ -1,0 +1,13 @@
+// Fire.
+#pragma once
+
+namespace zFire {
+// Finds the smoke emitter and explosion type fire uses.
+inline void setup() {}
+// Marks no flame in use.
+inline void reset() {}
+} // namespace zFire
+
+namespace zFire {
+void pre_render();
+}

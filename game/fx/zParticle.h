@@ -1,0 +1,7 @@
+// Game particle generators.
+#pragma once
+
+inline void zParticleSetup() {}
+inline void zParticleReset() {}
+
+void zParticlePreRender();

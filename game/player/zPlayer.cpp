@@ -1,0 +1,3 @@
+#include "game/player/zPlayer.h"
+
+void zPlayerReset(xEnt*) {}

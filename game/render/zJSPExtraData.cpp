@@ -1,0 +1,5 @@
+#include "game/render/zJSPExtraData.h"
+
+namespace zJSPExtraData {
+void ShowAllAssociatedGroups(bool) {}
+} // namespace zJSPExtraData
