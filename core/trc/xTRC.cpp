@@ -1,5 +1,10 @@
 #include "core/trc/xTRC.h"
 
-void xTRCInit() {}
+#include "platform/file/iFile.h"
+
+void xTRCInit() {
+    iFileSetDiskErrorHook(xTRCDisk);
+}
 void xTRCInitMessages() {}
+void xTRCDisk(int) {}
 void RenderText(const char*, bool) {}
