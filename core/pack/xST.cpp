@@ -15,5 +15,9 @@ const char* xSTAssetName(uint32_t) {
 }
 
 void xSTSetLocalizationCode(const char*) {}
-const char* xSTGetLocalizationCode() { return ""; }
-int xSTGetLocalizationEnum() { return 0; }
+const char* xSTGetLocalizationCode() {
+    return "";
+}
+int xSTGetLocalizationEnum() {
+    return 0;
+}
