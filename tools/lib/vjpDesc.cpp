@@ -216,6 +216,7 @@ bool vjpParseDescription(const std::string& text, const std::string& baseDir, vj
         return false;
     };
     vjpAsset* inlineAsset = nullptr; // the asset whose data lines are being read
+    int inlineLine = 0;
     std::vector<token> t;
 
     while (std::getline(in, line)) {
@@ -325,13 +326,17 @@ bool vjpParseDescription(const std::string& text, const std::string& baseDir, vj
                     return fail("asset \"" + a.name + "\" has the id of \"" + b.name + "\"");
             pack->layers.back().assets.push_back(pack->assets.size());
             pack->assets.push_back(a);
-            if (!hasData && !empty)
+            if (!hasData && !empty) {
                 inlineAsset = &pack->assets.back();
+                inlineLine = lineNo;
+            }
         } else {
             return fail("unknown directive \"" + op + "\"");
         }
     }
-    if (inlineAsset)
+    if (inlineAsset) {
+        lineNo = inlineLine;
         return fail("asset \"" + inlineAsset->name + "\" has no \"end\"");
+    }
     return true;
 }

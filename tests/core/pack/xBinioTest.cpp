@@ -32,8 +32,7 @@ class xBinioTest : public ::testing::Test {
         releaseDisc();
     }
     void SetUp() override {
-        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s",
-                      dir.c_str());
+        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", dir.c_str());
         DVDInit();
         transferStarts().clear();
         hostDvdSetTransferObserver(observe);

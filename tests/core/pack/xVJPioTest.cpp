@@ -86,8 +86,7 @@ class xVJPioTest : public ::testing::Test {
         releaseDisc();
     }
     void SetUp() override {
-        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s",
-                      dir.c_str());
+        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", dir.c_str());
         DVDInit();
     }
     void TearDown() override { releaseDisc(); }
