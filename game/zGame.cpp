@@ -1,5 +1,7 @@
 #include "game/zGame.h"
 
+#include "core/pad/xPad.h"
+#include "game/zGlobals.h"
 #include "platform/system/iSystem.h"
 
 int32_t gSoak = 0;
@@ -17,6 +19,7 @@ void zGameSetup() {}
 
 // Until the game loop proper is in place, a game lasts one frame.
 void zGameLoop() {
+    xPadUpdate(globals.currentActivePad, SECS_PER_VBLANK);
     iVSync();
 }
 

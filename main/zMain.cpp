@@ -2,6 +2,7 @@
 
 #include "core/behave/xBehaveMgr.h"
 #include "core/debug/xDebug.h"
+#include "core/entity/xEnt.h"
 #include "core/fmv/xFMV.h"
 #include "core/font/xFont.h"
 #include "core/fx/xFX.h"
@@ -26,6 +27,9 @@
 #include "core/trc/xTRC.h"
 #include "core/util/xUtil.h"
 #include "game/camera/zCameraTweak.h"
+#include "game/entity/zCollGeom.h"
+#include "game/entity/zDestructible.h"
+#include "game/entity/zGrid.h"
 #include "game/enemy/zNMECentral.h"
 #include "game/fx/zCineFX.h"
 #include "game/fx/zExplosion.h"
@@ -110,6 +114,12 @@ void startHooks() {
     hooks.mathInit = xMathInit;
     hooks.math3Init = xMath3Init;
     iSystemSetInitHooks(hooks);
+    xPadSetGameHooks({zScene_ScreenAdjustMode, zMenuRunning, zGameIsPaused, globals.pad, 2});
+    xEntGameHooks ent{};
+    ent.gridUpdateEnt = zGridUpdateEnt;
+    ent.collGeomEntSetup = zCollGeom_EntSetup;
+    ent.destructibleSetDestroyedCB = zDestructibleSetDestroyedCB;
+    xEntSetGameHooks(ent);
 }
 
 // Module state that a boot starts from (the console starts from power-on each time).

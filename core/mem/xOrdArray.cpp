@@ -1,33 +1,35 @@
 #include "core/mem/xOrdArray.h"
 
-#include "host/gfx/hostRwEngine.h"
+#include "core/mem/xMemMgr.h"
 
 #include <cstddef>
 #include <cstring>
 
 namespace {
 
-// Slot memory. Until the level heaps and their temporary blocks take allocations, both
-// come from the general allocator (zero-filled, as level memory is); only temporary blocks
-// are given back.
-void* slotAlloc(size_t size) {
-    void* p = RwMalloc(size, 0);
+// Slot memory: an ordinary array lives on the active level, a temporary one in a temporary
+// block that XOrdDone gives back. Both start zero-filled.
+void* slotAlloc(size_t size, int temp) {
+    unsigned int n = static_cast<unsigned int>(size);
+    if (!temp)
+        return xMemAlloc(gActiveHeap, n, 0);
+    void* p = xMemPushTemp(n);
     if (p)
-        std::memset(p, 0, size);
+        std::memset(p, 0, n);
     return p;
 }
 
 void slotFreeTemp(void* p) {
-    RwFree(p);
+    xMemPopTemp(p);
 }
 
 } // namespace
 
 void XOrdInit(st_XORDEREDARRAY* array, int capacity, int temp) {
-    (void)temp; // both kinds come from the same place for now
     if (capacity < 1)
         capacity = 1;
-    array->list = static_cast<void**>(slotAlloc(static_cast<size_t>(capacity) * sizeof(void*)));
+    array->list =
+        static_cast<void**>(slotAlloc(static_cast<size_t>(capacity) * sizeof(void*), temp));
     array->cnt = 0;
     array->max = array->list ? capacity : 0;
 }

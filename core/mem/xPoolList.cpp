@@ -1,19 +1,15 @@
 #include "core/mem/xPoolList.h"
 
-#include "host/gfx/hostRwEngine.h"
+#include "core/mem/xMemMgr.h"
 
 #include <cstddef>
 #include <cstring>
 
 namespace {
 
-// Level-heap memory. Until the level heaps take allocations this comes from the general
-// allocator, zero-filled as level memory is, and is never released either.
+// Pool memory belongs to the active level (zero-filled; released when the level pops).
 void* levelAlloc(size_t size) {
-    void* p = RwMalloc(size, 0);
-    if (p)
-        std::memset(p, 0, size);
-    return p;
+    return xMemAlloc(gActiveHeap, static_cast<unsigned int>(size), 0);
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "core/pack/xST.h"
 
-void* xSTFindAssetByType(uint32_t, int, uint32_t*) {
-    return nullptr;
-}
-
 void* xSTFindAsset(uint32_t, uint32_t* size) {
     if (size)
         *size = 0;
+    return nullptr;
+}
+
+void* xSTFindAssetByType(uint32_t, int, uint32_t*) {
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "core/env/xEnv.h"
+#include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 
 #include <cstdlib>
@@ -11,11 +12,10 @@ xScene* g_xSceneCur = nullptr;
 
 namespace {
 
-// Scene lists belong to the level the scene load pushed. The level heap is not in this
-// build yet, so the scene's blocks come through this one place (zero-filled, null when
-// there is no room); it becomes the level-heap allocation once that exists.
+// Scene lists belong to the level the scene load pushed (zero-filled, null when the level
+// is full).
 void* sceneAlloc(uint32_t size) {
-    return std::calloc(1, size);
+    return xMemAlloc(gActiveHeap, size, 0);
 }
 
 xEnt** allocList(uint16_t& capacity) {

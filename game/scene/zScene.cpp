@@ -19,6 +19,10 @@ int32_t nidbps = -1;
 void zSceneLoadPackFile(const char*, int, bool, void*) {}
 void zSceneMemLvlChkCB() {}
 
+uint32_t zScene_ScreenAdjustMode() {
+    return 0;
+}
+
 void zSceneObjHashtableInit(zSceneObjSlot* slots, int32_t count) {
     zSceneObjHashtableExit();
     // The home slot is found by masking, which only spreads ids over a power of two.

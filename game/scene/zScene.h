@@ -40,6 +40,9 @@ void zSceneLoadPackFile(const char* name, int kind, bool packOnly, void* unused)
 // Called on every level push and pop; does no work.
 void zSceneMemLvlChkCB();
 
+// Non-zero while the screen-position adjustment mode runs.
+uint32_t zScene_ScreenAdjustMode();
+
 // One slot of the object hash table; id 0 marks an empty slot.
 struct zSceneObjSlot {
     uint32_t id;

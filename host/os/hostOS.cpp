@@ -84,6 +84,8 @@ void hostParseOptions(int argc, char** argv) {
             sOptions.realTime = true;
         } else if (startsWith(a, "-pngdir=")) {
             copyOption(sOptions.pngDir, sizeof(sOptions.pngDir), a + 8);
+        } else if (startsWith(a, "-input=")) {
+            copyOption(sOptions.inputFile, sizeof(sOptions.inputFile), a + 7);
         } else if (startsWith(a, "-png=")) {
             const char* p = a + 5;
             while (*p && sOptions.pngFrameCount < 16) {
