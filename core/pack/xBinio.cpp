@@ -40,7 +40,8 @@ int bufferedRead(st_FILELOADINFO* fli, char* dst, int elesize, int count) {
     for (int round = 0; done < bytes && round < MAX_BUFFER_ROUNDS; round++) {
         if (x->fpos < x->dbl_beg || x->fpos >= x->dbl_end) {
             x->dbl_beg = x->fpos - x->fpos % x->dblbuf_size;
-            x->dbl_end = x->dbl_beg + x->dblbuf_size;
+            x->dbl_end =
+                x->dbl_beg > INT_MAX - x->dblbuf_size ? INT_MAX : x->dbl_beg + x->dblbuf_size;
             x->dbl_amt = 0;
             if (iFileSeek(fli->privdata, x->dbl_beg, 0) == x->dbl_beg)
                 x->dbl_amt = static_cast<int>(

@@ -74,7 +74,15 @@ st_PACKER_READ_FUNCS sFuncs = sMasterFuncs;
 // ---------------------------------------------------------------------------------------
 // Memory.
 
-void* alignedRaw(size_t size, void** raw) {
+// Level-heap memory: the pack's tables and heap-class layers. It goes when its level is
+// popped, never block by block.
+void* levelAlloc(size_t size) {
+    return xMemAlloc(gActiveHeap, static_cast<unsigned int>(size), MEM_ALIGN);
+}
+
+// The rendering kit's memory, freed by the reader itself. The kit's allocator does not
+// align, so the block is over-allocated and the raw pointer kept for the free.
+void* kitAlloc(size_t size, void** raw) {
     void* p = RwMalloc(size + MEM_ALIGN - 1, 0);
     *raw = p;
     if (!p)
@@ -82,23 +90,6 @@ void* alignedRaw(size_t size, void** raw) {
     uintptr_t a = (reinterpret_cast<uintptr_t>(p) + MEM_ALIGN - 1) & ~uintptr_t(MEM_ALIGN - 1);
     std::memset(reinterpret_cast<void*>(a), 0, size);
     return reinterpret_cast<void*>(a);
-}
-
-// Level-heap memory (the pack's tables and heap-class layers). The level heaps do not take
-// allocations yet: until they do, these blocks come from the kit allocator and are given
-// back where their level would have been popped (a level-class layer) or when the pack is
-// closed. This pair is the one place to switch over.
-void* levelAlloc(size_t size, void** raw) {
-    return alignedRaw(size, raw);
-}
-
-void levelRelease(void* raw) {
-    RwFree(raw);
-}
-
-// The rendering kit's memory, freed by the reader itself.
-void* kitAlloc(size_t size, void** raw) {
-    return alignedRaw(size, raw);
 }
 
 void kitFree(void* raw) {
@@ -229,15 +220,15 @@ void parsePACK(st_PACKER_READ_DATA* pr) {
         pr->laycnt = maxLayers;
     if (pr->asscnt > 0) {
         XOrdInit(&pr->asstoc, pr->asscnt, 0);
-        pr->pool_anode = static_cast<st_PACKER_ATOC_NODE*>(levelAlloc(
-            sizeof(st_PACKER_ATOC_NODE) * static_cast<size_t>(pr->asscnt), &pr->pool_raw[0]));
+        pr->pool_anode = static_cast<st_PACKER_ATOC_NODE*>(
+            levelAlloc(sizeof(st_PACKER_ATOC_NODE) * static_cast<size_t>(pr->asscnt)));
         if (!pr->pool_anode || pr->asstoc.max < pr->asscnt)
             pr->asscnt = 0;
     }
     if (pr->laycnt > 0) {
         XOrdInit(&pr->laytoc, pr->laycnt, 0);
-        pr->pool_lnode = static_cast<st_PACKER_LTOC_NODE*>(levelAlloc(
-            sizeof(st_PACKER_LTOC_NODE) * static_cast<size_t>(pr->laycnt), &pr->pool_raw[1]));
+        pr->pool_lnode = static_cast<st_PACKER_LTOC_NODE*>(
+            levelAlloc(sizeof(st_PACKER_LTOC_NODE) * static_cast<size_t>(pr->laycnt)));
         if (!pr->pool_lnode || pr->laytoc.max < pr->laycnt)
             pr->laycnt = 0;
     }
@@ -454,20 +445,19 @@ bool layerAlloc(st_PACKER_LTOC_NODE* layer) {
     case PKR_MEM_LEVEL:
         layer->levelprev = xMemGetBase();
         xMemPushBase();
-        layer->laymem = static_cast<char*>(levelAlloc(size, &layer->rawmem));
+        layer->laymem = static_cast<char*>(levelAlloc(size));
         if (!layer->laymem)
             xMemPopBase(layer->levelprev);
         break;
     default:
-        layer->laymem = static_cast<char*>(levelAlloc(size, &layer->rawmem));
+        layer->laymem = static_cast<char*>(levelAlloc(size));
         break;
     }
     return layer->laymem != nullptr;
 }
 
-// Gives a level-class or kit-memory buffer back; a heap buffer stays with its level
-// unless `all` asks for it too (the pack is being closed).
-void layerRelease(st_PACKER_LTOC_NODE* layer, bool all) {
+// Gives a level-class or kit-memory buffer back; a heap buffer stays with its level.
+void layerRelease(st_PACKER_LTOC_NODE* layer) {
     if (!layer->laymem)
         return;
     switch (PKRLayerMemClass(layer->laytyp)) {
@@ -476,13 +466,9 @@ void layerRelease(st_PACKER_LTOC_NODE* layer, bool all) {
         break;
     case PKR_MEM_LEVEL:
         xMemPopBase(layer->levelprev);
-        levelRelease(layer->rawmem);
         break;
     default:
-        if (!all)
-            return;
-        levelRelease(layer->rawmem);
-        break;
+        return;
     }
     layer->laymem = nullptr;
     layer->rawmem = nullptr;
@@ -547,7 +533,7 @@ void placeLayer(st_PACKER_READ_DATA* pr, st_PACKER_LTOC_NODE* layer) {
             if (!(a->loadflag & PKR_ASSET_DUPLICATE) && a->x_size < 1)
                 a->memloc = nullptr;
         }
-        layerRelease(layer, false);
+        layerRelease(layer);
     }
 }
 
@@ -682,15 +668,13 @@ void PKR_ReadDone(st_PACKER_READ_DATA* pr) {
 
     for (int l = pr->laytoc.cnt - 1; l >= 0; l--) {
         auto* layer = static_cast<st_PACKER_LTOC_NODE*>(pr->laytoc.list[l]);
-        layerRelease(layer, true);
+        layerRelease(layer);
         XOrdDone(&layer->assref, 0);
     }
     for (int t = 0; t < PKR_TYPE_LISTS; t++)
         XOrdDone(&pr->typelist[t], 0);
     XOrdDone(&pr->asstoc, 0);
     XOrdDone(&pr->laytoc, 0);
-    levelRelease(pr->pool_raw[0]);
-    levelRelease(pr->pool_raw[1]);
 
     int slot = pr->lockid;
     std::memset(pr, 0, sizeof(*pr));
@@ -734,7 +718,7 @@ int PKRLoadStep() {
         }
         sVJPL->setSpot(pr->pkg, layer->laybase);
         if (sVJPL->readBytes(pr->pkg, layer->laymem, layer->laysize) == 0) {
-            layerRelease(layer, false);
+            layerRelease(layer);
             layer->flg_ldstat &= ~(PKR_LAYER_READING | PKR_LAYER_DONE);
             forgetLoad();
             return 1; // tried again on a later step
@@ -751,7 +735,7 @@ int PKRLoadStep() {
         return 1;
     if (poll != VJPL_POLL_DONE) {
         if (PKRLayerMemClass(layer->laytyp) == PKR_MEM_LEVEL)
-            layerRelease(layer, false);
+            layerRelease(layer);
         layer->flg_ldstat &= ~(PKR_LAYER_READING | PKR_LAYER_DONE);
         forgetLoad();
         return 1;

@@ -114,7 +114,7 @@ struct st_PACKER_LTOC_NODE {
     int32_t laysize;         // bytes read: sizes and paddings, rounded up to 2048
     int32_t laybase;         // file offset the read starts at and data pointers count from
     char* laymem;
-    void* rawmem;  // the allocation behind laymem
+    void* rawmem;  // the kit allocation behind laymem
     int levelprev; // the memory level in force before a level-class layer pushed its own
 };
 
@@ -138,7 +138,6 @@ struct st_PACKER_READ_DATA {
     int pool_nextaidx;
     st_PACKER_LTOC_NODE* pool_lnode;
     int pool_nextlidx;
-    void* pool_raw[2]; // the allocations behind the two node pools
     st_XORDEREDARRAY typelist[PKR_TYPE_LISTS];
     uint32_t time_made;
     uint32_t time_mod;

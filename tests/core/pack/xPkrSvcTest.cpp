@@ -733,11 +733,15 @@ TEST_F(xPkrMalformedTest, TruncatedAndCorruptedPacks) {
             tocEnd = i;
     ASSERT_GT(tocEnd, 0u);
 
+    // Each try lives on a level of its own, as a scene's packs do.
     auto tryPack = [&](const std::vector<uint8_t>& bytes) {
         put(dir, "BROKEN.VJP", bytes);
+        int level = xMemPushBase();
         st_PACKER_READ_DATA* pr = open("BROKEN.VJP");
-        if (!pr)
+        if (!pr) {
+            xMemPopBase(level);
             return;
+        }
         EXPECT_LT(loadAll(), 10000);
         for (int i = 0; i < PKR_AssetCount(pr, 0); i++) {
             auto* a = static_cast<st_PACKER_ATOC_NODE*>(pr->asstoc.list[i]);
@@ -751,6 +755,8 @@ TEST_F(xPkrMalformedTest, TruncatedAndCorruptedPacks) {
             }
         }
         PKR_ReadDone(pr);
+        EXPECT_EQ(xMemGetBase(), level + 1);
+        xMemPopBase(level);
     };
 
     for (size_t cut = 0; cut < good.size(); cut += cut < tocEnd + 64 ? 3 : 512)
