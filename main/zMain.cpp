@@ -66,8 +66,8 @@ namespace {
 const char* sININame = "QV27.INI";
 zMainTraceFunc sTrace = nullptr;
 
-// Client sizes of the save-data serialiser, by client index.
-const uint32_t sSerialClientSizes[] = {0};
+// Save-data clients whose size is not the default one; the table ends at id 0.
+const st_SERIAL_PERCID_SIZE sSerialClientSizes[] = {{xFourCC('P', 'L', 'Y', 'R'), 328}, {0, 0}};
 
 // Main loop: set once, on the first entry.
 bool sLoopEntered = false;

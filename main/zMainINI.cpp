@@ -247,21 +247,21 @@ const carryFloatKey sCarryKeys[] = {
 
 struct powerUpKey {
     const char* key;
-    uint8_t zPlayerPowerUps::*field;
+    int32_t index;
 };
 
 // Reading order, which is not the order of the bytes.
 const powerUpKey sPowerUpKeys[] = {
-    {"g.KarateSpin", &zPlayerPowerUps::KarateSpin},
-    {"g.MachoBowl", &zPlayerPowerUps::MachoBowl},
-    {"g.WaveGuitar", &zPlayerPowerUps::WaveGuitar},
-    {"g.Cartwheel", &zPlayerPowerUps::Cartwheel},
-    {"g.Bash", &zPlayerPowerUps::Bash},
-    {"g.BellyFlop", &zPlayerPowerUps::BellyFlop},
-    {"g.BellyBump", &zPlayerPowerUps::BellyBump},
-    {"g.Throw", &zPlayerPowerUps::Throw},
-    {"g.HealthVQ", &zPlayerPowerUps::HealthVQ},
-    {"g.HealthQel", &zPlayerPowerUps::HealthQel},
+    {"g.KarateSpin", ZPLAYER_POWERUP_KARATESPIN},
+    {"g.MachoBowl", ZPLAYER_POWERUP_MACHOBOWL},
+    {"g.WaveGuitar", ZPLAYER_POWERUP_WAVEGUITAR},
+    {"g.Cartwheel", ZPLAYER_POWERUP_CARTWHEEL},
+    {"g.Bash", ZPLAYER_POWERUP_BASH},
+    {"g.BellyFlop", ZPLAYER_POWERUP_BELLYFLOP},
+    {"g.BellyBump", ZPLAYER_POWERUP_BELLYBUMP},
+    {"g.Throw", ZPLAYER_POWERUP_THROW},
+    {"g.HealthVQ", ZPLAYER_POWERUP_HEALTH_VQ},
+    {"g.HealthQel", ZPLAYER_POWERUP_HEALTH_QEL},
 };
 
 // ---- Camera -------------------------------------------------------------------------------
@@ -484,9 +484,9 @@ void zMainParseINIGlobals(xIniFile* ini) {
 
     // Power-ups.
     for (const powerUpKey& k : sPowerUpKeys)
-        player.PowerUp.*k.field = static_cast<uint8_t>(xIniGetInt(ini, k.key, 0));
-    player.powerUpInitial = player.PowerUp;
-    player.UnusedSkillPoints = static_cast<uint32_t>(xIniGetInt(ini, "g.UnusedSkillPoints", 0));
+        player.powerUp[k.index] = static_cast<uint8_t>(xIniGetInt(ini, k.key, 0));
+    std::memcpy(player.powerUpInitial, player.powerUp, sizeof(player.powerUpInitial));
+    player.skillPointsLeft = static_cast<int16_t>(xIniGetInt(ini, "g.UnusedSkillPoints", 0));
     player.shinyMultiplier = 1;
 
     // Menus, video and region.

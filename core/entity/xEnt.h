@@ -182,6 +182,10 @@ inline xEnt* xEntFromBase(xBase* b) {
     return reinterpret_cast<xEnt*>(b);
 }
 
+// Clears the visible bit.
+inline void xEntHide(xEnt* ent) {
+    ent->flags &= static_cast<uint8_t>(~XENT_VISIBLE);
+}
 inline bool xEntIsVisible(const xEnt* ent) {
     return (ent->flags & 0x85) == XENT_VISIBLE;
 }

@@ -5,3 +5,5 @@ struct xEnv;
 
 // Sets the environment up for play.
 void xEnvSetup(xEnv* env);
+// Puts the environment back to its set-up state.
+void xEnvSceneReset(xEnv* env);

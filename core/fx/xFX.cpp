@@ -1,3 +1,6 @@
 #include "core/fx/xFX.h"
 
 void xFXHighDynamicRangeInit() {}
+
+void xFX_SceneSetup() {}
+void xFXHighDynamicRangeReset() {}

@@ -2,3 +2,8 @@
 #pragma once
 
 void xFXHighDynamicRangeInit();
+
+// Finds the aura texture and creates the aura particle tank for the scene.
+void xFX_SceneSetup();
+// Puts the glow and darkening levels back to their defaults.
+void xFXHighDynamicRangeReset();

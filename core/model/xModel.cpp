@@ -13,3 +13,4 @@ void xModelEvalSingle(xModelInstance*, xBox*) {}
 void xBoxForModel(xBox&, const xModelInstance*, bool) {}
 void xBoxForModelLocal(xBox&, const xModelInstance*, bool) {}
 void xModelAnimCollStart(xModelInstance&) {}
+int32_t xModelInstStaticAlloc = 0;

@@ -75,3 +75,5 @@ void xBoxForModel(xBox& box, const xModelInstance* model, bool allAtomics);
 void xBoxForModelLocal(xBox& box, const xModelInstance* model, bool allAtomics);
 // Prepares a model of several bones for collision against its animated surface.
 void xModelAnimCollStart(xModelInstance& model);
+// While set, new model instances come from static (level) memory.
+extern int32_t xModelInstStaticAlloc;

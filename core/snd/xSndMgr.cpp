@@ -3,3 +3,10 @@
 xSndGlobals gSnd;
 
 void xSndMgrInit() {}
+
+xSndEffect xSndMgrGetEffect() {
+    return 0;
+}
+void xSndMgrSetEffect(xSndEffect) {}
+void xSndMgrStopSounds(int16_t, bool) {}
+void xSndMgrUpdate() {}

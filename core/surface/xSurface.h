@@ -22,3 +22,11 @@ struct xSurface {
     uint8_t off;
     void* moprops; // the game properties
 };
+
+// The saved state of a surface is its base record.
+inline void xSurfaceSave(xSurface* surf, xSerial* s) {
+    xBaseSave(reinterpret_cast<xBase*>(surf), s);
+}
+inline void xSurfaceLoad(xSurface* surf, xSerial* s) {
+    xBaseLoad(reinterpret_cast<xBase*>(surf), s);
+}

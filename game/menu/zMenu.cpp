@@ -40,3 +40,8 @@ bool zMenuIsFirstBoot() {
 void zPickupTableInit() {}
 
 void zMenuVQ_InitTaskDefaults(xIniFile*) {}
+void zMenuVQ_InitPowerUpMenu() {}
+void zMenuVQ_UpdatePowerUpMenu() {}
+void zMenuVQ_SaveMenuCounters(xSerial*) {}
+void zMenuVQ_LoadMenuCounters(xSerial*) {}
+void zMenuVQ_LoadTaskDefaults() {}

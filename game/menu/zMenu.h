@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct xIniFile;
+class xSerial;
 
 void zMenuInit(uint32_t sceneId);
 void zMenuSetup();
@@ -21,3 +22,13 @@ void zMenuStartup();
 
 // Reads the default task states ("TaskStatus" keys) of the parsed main INI file.
 void zMenuVQ_InitTaskDefaults(xIniFile* ini);
+
+// The power-up menu: built at set-up in game mode, refreshed at reset.
+void zMenuVQ_InitPowerUpMenu();
+void zMenuVQ_UpdatePowerUpMenu();
+// Save and load every counter of the "TASK COUNTER GROUP" group, in group order.
+void zMenuVQ_SaveMenuCounters(xSerial* s);
+void zMenuVQ_LoadMenuCounters(xSerial* s);
+// Writes the default task statuses into the scene's task counters (a game without saved
+// counters).
+void zMenuVQ_LoadTaskDefaults();

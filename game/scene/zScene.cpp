@@ -95,3 +95,16 @@ void zSceneSet(xBase* b, int32_t index) {
         return;
     sc->objects[index] = b;
 }
+
+// ---- Screen-position adjustment ----
+
+float offsetx = 0.0f;
+float offsety = 0.0f;
+
+namespace {
+uint32_t enableScreenAdj = 0;
+} // namespace
+
+void zSceneEnableScreenAdj(uint32_t on) {
+    enableScreenAdj = on;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct xBase;
+struct xVec3;
 struct _zPortal;
 struct _zEnv;
 struct zSceneSettings;
@@ -69,3 +70,38 @@ const char* zSceneGetName(uint32_t id);
 // Stores an object at that index of the current scene's object list; an index outside the
 // list is ignored.
 void zSceneSet(xBase* b, int32_t index);
+
+// ---- Set-up, reset and saved state ----
+
+class xSerial;
+
+// Lets each object resolve its references, sets up the per-scene managers, orders the update
+// list so that carriers come before what rides on them, builds the update-culling groups,
+// restores the visited markers and fades the picture in.
+void zSceneSetup();
+// Brings the running scene back to its starting state: saves its state, resets every object
+// by type, and restores the saved state.
+void zSceneReset();
+// Records where the player restarts after a reset.
+void zSceneStoreCheckPoint(const xVec3& position, float facing, uint32_t tag);
+
+// The update-culling callbacks: an object with base flag 0x40 is skipped by the scene update.
+void ActivateCB(xBase* b);
+void DeactivateCB(xBase* b);
+
+// Writes the clients "PLYR", "CNTR" and the scene's own client (id = scene id).
+void zSceneSave(zScene* sc);
+// Reads them back in the same order; a client never written leaves its part as it is.
+void zSceneLoad(zScene* sc);
+// Enables the current scene's visited marker of the scene a client is named after, when
+// the client was written. Always 1 (go on).
+int zSceneSetup_serialTraverseCB(uint32_t clientID, xSerial* s);
+
+// Set-up and reset announce each step they take; tests watch.
+typedef void (*zSceneSetupTraceFunc)(const char* step);
+void zSceneSetupSetTrace(zSceneSetupTraceFunc fn);
+
+// The screen-position adjustment: offsets each within [-0.2, 0.2], saved with the scene.
+extern float offsetx;
+extern float offsety;
+void zSceneEnableScreenAdj(uint32_t on);

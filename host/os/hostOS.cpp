@@ -33,6 +33,10 @@ int sShutdownHookCount = 0;
 
 hostReportSink sReportSink = nullptr;
 
+constexpr int MAX_POWER_ON_HOOKS = 64;
+hostPowerOnHook sPowerOnHooks[MAX_POWER_ON_HOOKS];
+int sPowerOnHookCount = 0;
+
 // Thrown only by the host and caught only by hostRunConsole: the console stopping is
 // not a failure of the code that happened to be running, so it unwinds through it.
 struct hostStop {
@@ -124,6 +128,18 @@ void OSInit() {
     std::memset(sArenaBlock, 0, HOST_ARENA_SIZE);
     sArenaLo = sArenaBlock;
     sArenaHi = sArenaBlock + HOST_ARENA_SIZE;
+    for (int i = 0; i < sPowerOnHookCount; i++)
+        sPowerOnHooks[i]();
+}
+
+bool hostAddPowerOnHook(hostPowerOnHook fn) {
+    for (int i = 0; i < sPowerOnHookCount; i++)
+        if (sPowerOnHooks[i] == fn)
+            return true;
+    if (sPowerOnHookCount >= MAX_POWER_ON_HOOKS)
+        return false;
+    sPowerOnHooks[sPowerOnHookCount++] = fn;
+    return true;
 }
 
 void* OSGetArenaLo() {

@@ -46,6 +46,12 @@ void* OSGetArenaHi();
 void OSSetArenaLo(void* lo);
 void OSSetArenaHi(void* hi);
 
+// Module state that lives in the console's memory starts over at every power-on: a module
+// registers a function that forgets its state, and OSInit runs them all. (A process may
+// boot the console more than once: tests do.)
+typedef void (*hostPowerOnHook)();
+bool hostAddPowerOnHook(hostPowerOnHook fn);
+
 // ---------------------------------------------------------------------------------------
 // Time base. The console counts ticks at a quarter of the bus clock.
 typedef int64_t OSTime;

@@ -309,10 +309,6 @@ const char* const kPowerUpKeys[] = {"g.KarateSpin", "g.Bash",      "g.MachoBowl"
                                     "g.BellyBump",  "g.Cartwheel", "g.BellyFlop", "g.Throw",
                                     "g.HealthVQ",   "g.HealthQel"};
 
-const uint8_t* powerUpBytes(const zPlayerPowerUps& p) {
-    return reinterpret_cast<const uint8_t*>(&p);
-}
-
 } // namespace
 
 // ---- Built-in values and a missing file ------------------------------------------------
@@ -406,10 +402,10 @@ TEST_F(zMainINI, FileWithoutKeysAppliesEveryDefault) {
     EXPECT_EQ(globals.option_subtitles, 0);
 
     for (int i = 0; i < 10; i++) {
-        EXPECT_EQ(powerUpBytes(globals.player.PowerUp)[i], 0) << kPowerUpKeys[i];
-        EXPECT_EQ(powerUpBytes(globals.player.powerUpInitial)[i], 0) << kPowerUpKeys[i];
+        EXPECT_EQ(globals.player.powerUp[i], 0) << kPowerUpKeys[i];
+        EXPECT_EQ(globals.player.powerUpInitial[i], 0) << kPowerUpKeys[i];
     }
-    EXPECT_EQ(globals.player.UnusedSkillPoints, 0u);
+    EXPECT_EQ(globals.player.skillPointsLeft, 0);
     EXPECT_EQ(globals.player.shinyMultiplier, 1u);
 
     EXPECT_EQ(SCENE_ID_MNU_INGAME, xFourCC('M', 'N', 'U', 'I'));
@@ -499,12 +495,12 @@ TEST_F(zMainINI, FileValuesLandWithTheirConversions) {
     // One byte each, in the record's order; the new-game copy matches.
     const uint8_t expectedBytes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 1};
     for (int i = 0; i < 10; i++) {
-        EXPECT_EQ(powerUpBytes(globals.player.PowerUp)[i], expectedBytes[i]) << kPowerUpKeys[i];
-        EXPECT_EQ(powerUpBytes(globals.player.powerUpInitial)[i], expectedBytes[i]);
+        EXPECT_EQ(globals.player.powerUp[i], expectedBytes[i]) << kPowerUpKeys[i];
+        EXPECT_EQ(globals.player.powerUpInitial[i], expectedBytes[i]);
     }
-    EXPECT_EQ(globals.player.PowerUp.MachoBowl, 3);
-    EXPECT_EQ(globals.player.PowerUp.HealthVQ, 9);
-    EXPECT_EQ(globals.player.UnusedSkillPoints, 12u);
+    EXPECT_EQ(globals.player.powerUp[ZPLAYER_POWERUP_MACHOBOWL], 3);
+    EXPECT_EQ(globals.player.powerUp[ZPLAYER_POWERUP_HEALTH_VQ], 9);
+    EXPECT_EQ(globals.player.skillPointsLeft, 12);
     EXPECT_EQ(sShowMenuOnBoot, 0);
     EXPECT_EQ(globals.AsyncLoadingScreen, 0);
     EXPECT_EQ(globals.demoType, 2);

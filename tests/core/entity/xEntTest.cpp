@@ -569,28 +569,16 @@ TEST_F(xEntTest, ResetTakesAlphaFromTheMaterialNotTheAsset) {
 
 namespace {
 
-template <typename F> struct secondArg;
-template <typename R, typename A, typename B> struct secondArg<R (*)(A, B)> { using type = B; };
-// The row type of the serialiser's start-up table.
-using SerialRow =
-    std::remove_cv_t<std::remove_pointer_t<typename secondArg<decltype(&xSerialStartup)>::type>>;
-
-// Saves the entity into a client, rewinds and loads it back. Skipped while the serialiser
-// cannot bind a cursor to a client (its stand-in keeps no bits).
-template <typename S> bool roundTrip(xEnt* from, xEnt* to) {
-    if constexpr (requires(S & s) { s.setClient(0u); }) {
-        SerialRow table[1] = {};
-        xSerialStartup(128, table);
-        S s;
-        s.setClient(0x454E5431u);
-        xEntSave(from, &s);
-        s.setClient(0x454E5431u);
-        xEntLoad(to, &s);
-        xSerialShutdown();
-        return true;
-    } else {
-        return false;
-    }
+// Saves the entity into a client, rewinds and loads it back.
+void roundTrip(xEnt* from, xEnt* to) {
+    st_SERIAL_PERCID_SIZE table[1] = {};
+    xSerialStartup(128, table);
+    xSerial s;
+    s.setClient(0x454E5431u);
+    xEntSave(from, &s);
+    s.setClient(0x454E5431u);
+    xEntLoad(to, &s);
+    xSerialShutdown();
 }
 
 } // namespace
@@ -610,8 +598,7 @@ TEST_F(xEntTest, SaveAndLoadRoundTripTheState) {
         b.ent.flags = c.visible ? 0x02 : 0x03;
         b.ent.visUpdate = countVis;
         sVisCalls = 0;
-        if (!roundTrip<xSerial>(&a.ent, &b.ent))
-            GTEST_SKIP() << "the save-data serialiser is not in this build yet";
+        roundTrip(&a.ent, &b.ent);
         EXPECT_EQ(xBaseIsEnabled(&b.ent.base), c.enabled);
         EXPECT_EQ(b.ent.flags, c.visible ? 0x03 : 0x02); // only the visible bit travels
         EXPECT_EQ(sVisCalls, 1);
