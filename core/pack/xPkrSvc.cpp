@@ -132,8 +132,17 @@ int typeListIndex(const st_PACKER_READ_DATA* pr, const st_PACKER_ATOC_NODE* node
     return node->typeref ? static_cast<int>(node->typeref - pr->types) : PKR_MAX_TYPES;
 }
 
+// The pool slot of a pack record, or -1 when it is not an open pack (a record already
+// closed has lost its slot number, so the slot comes from its place in the pool).
+int packSlot(const st_PACKER_READ_DATA* pr) {
+    for (int i = 0; i < PKR_MAX_PACKS; i++)
+        if (pr == &sPacks[i])
+            return (sPackUsed & (1u << i)) ? i : -1;
+    return -1;
+}
+
 bool packInUse(const st_PACKER_READ_DATA* pr) {
-    return sPackUsed & (1u << pr->lockid);
+    return packSlot(pr) >= 0;
 }
 
 // Another open pack already provides this asset: its copy is loaded, or it is a sound,
@@ -271,7 +280,9 @@ void parseAHDR(st_PACKER_READ_DATA* pr) {
         readLong(pkg, &node->assalign);
         sVJPL->readString(pkg, text, sizeof(text));
         // The first 31 characters are kept.
-        std::strncpy(node->basename, text, sizeof(node->basename) - 1);
+        size_t keep = strnlen(text, sizeof(node->basename) - 1);
+        std::memcpy(node->basename, text, keep);
+        node->basename[keep] = '\0';
         sVJPL->readString(pkg, text, sizeof(text)); // source file: not kept
         if (pr->subver > 1) {
             int32_t sum = 0;
@@ -676,7 +687,7 @@ void PKR_ReadDone(st_PACKER_READ_DATA* pr) {
     XOrdDone(&pr->asstoc, 0);
     XOrdDone(&pr->laytoc, 0);
 
-    int slot = pr->lockid;
+    int slot = packSlot(pr);
     std::memset(pr, 0, sizeof(*pr));
     sPackUsed &= ~(1u << slot);
 }

@@ -113,9 +113,12 @@ st_VJPLOADDATA* VJPLCreate(const char* name, char* buffer, int buffer_size, int 
 }
 
 void VJPLDestroy(st_VJPLOADDATA* lpk) {
-    if (!lpk)
+    int slot = 0;
+    while (slot < VJPL_POOL_SIZE && lpk != &sReaders[slot])
+        slot++;
+    // Not a reader of the pool, or one already destroyed.
+    if (slot == VJPL_POOL_SIZE || !(sUsed & (1u << slot)))
         return;
-    int slot = lpk->lockid;
     if (lpk->fli)
         lpk->fli->LoadDestroy(lpk->fli);
     std::memset(lpk, 0, sizeof(*lpk));

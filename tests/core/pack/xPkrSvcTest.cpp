@@ -560,6 +560,18 @@ TEST_F(xPkrSvcTest, PoolAndMissingFiles) {
     for (st_PACKER_READ_DATA* pr : packs)
         PKR_ReadDone(pr);
     PKR_ReadDone(nullptr);
+
+    // Closing a pack twice leaves the others alone.
+    st_PACKER_READ_DATA* a = open("DUPA.VJP");
+    st_PACKER_READ_DATA* b = open("DUPB.VJP");
+    ASSERT_TRUE(a && b);
+    PKR_ReadDone(b);
+    PKR_ReadDone(b);
+    EXPECT_EQ(PKR_AssetCount(a, 0), 3);
+    st_PACKER_READ_DATA* c = open("DUPC.VJP");
+    EXPECT_NE(c, a);
+    PKR_ReadDone(c);
+    PKR_ReadDone(a);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -249,7 +249,14 @@ TEST_F(xVJPioTest, Pool) {
         ASSERT_NE(open.back(), nullptr);
     }
     EXPECT_EQ(f->create("BLOCKS.BIN", nullptr, 0, 0), nullptr);
-    for (st_VJPLOADDATA* r : open)
-        f->destroy(r);
+    for (int i = 1; i < VJPL_POOL_SIZE; i++)
+        f->destroy(open[i]);
+    // A reader destroyed twice leaves the others alone.
+    f->destroy(open[1]);
     f->destroy(nullptr);
+    st_VJPLOADDATA* fresh = f->create("BLOCKS.BIN", nullptr, 0, 0);
+    EXPECT_NE(fresh, open[0]);
+    f->destroy(fresh);
+    EXPECT_EQ(f->enter(open[0]), id("ODD1"));
+    f->destroy(open[0]);
 }
