@@ -8,8 +8,8 @@
 
 namespace {
 
-// Navigation meshes and dash tracks are not used by this game: dropping them here leaves
-// their assets empty, so nothing finds them after loading.
+// Navigation meshes and dash tracks are never kept: converting them to nothing leaves
+// their assets empty, so no lookup finds them after loading.
 void* Navigation_Mesh_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
     *outsize = 0;
     return nullptr;
@@ -38,10 +38,10 @@ const PKRAssetType assetTypeHandlers[ZASSET_TYPE_COUNT + 1] = {
     row("BSP ", BSP_Read, BSP_Unload), // 0
     row("JSP ", JSP_Read, JSP_Unload), // 1
     row("TXD "),
-    row("MODL", Model_Read, Model_Unload), // 3
-    row("ANIM", nullptr, Anim_Unload), // 4
+    row("MODL", Model_Read, Model_Unload),     // 3
+    row("ANIM", nullptr, Anim_Unload),         // 4
     row("RWTX", RWTX_Read, TextureRW3_Unload), // 5
-    row("LKIT", nullptr, LightKit_Unload), // 6
+    row("LKIT", nullptr, LightKit_Unload),     // 6
     row("CAM "),
     row("PLYR"),
     row("NPC "),
@@ -112,7 +112,7 @@ const PKRAssetType assetTypeHandlers[ZASSET_TYPE_COUNT + 1] = {
     row("DUPC"),
     row("SLID"),
     row("NGMS", Navigation_Mesh_Read, nullptr), // 76
-    row("DTRK", Dash_Track_Read, nullptr), // 77
+    row("DTRK", Dash_Track_Read, nullptr),      // 77
     row("ARNA"),
     row("CRDT"),
     row("ATKT"),
@@ -144,9 +144,9 @@ static_assert(ZASSET_TYPE_COUNT + 1 <= PKR_MAX_TYPES,
 // The builders belong to the player character, its vehicles and abilities and the HUD;
 // each joins its row when its module is built.
 zAssetAnimTable animTable[ZASSET_ANIM_TABLE_COUNT] = {
-    {"PlayerVQ", nullptr, 0},     {"PlayerVQTongue", nullptr, 0}, {"PlayerQel", nullptr, 0},
-    {"PlayerCar", nullptr, 0},    {"TambBall", nullptr, 0},       {"CruiseBubble", nullptr, 0},
-    {"PlayerSlide", nullptr, 0},  {"xHUD", nullptr, 0},
+    {"PlayerVQ", nullptr, 0},    {"PlayerVQTongue", nullptr, 0}, {"PlayerQel", nullptr, 0},
+    {"PlayerCar", nullptr, 0},   {"TambBall", nullptr, 0},       {"CruiseBubble", nullptr, 0},
+    {"PlayerSlide", nullptr, 0}, {"xHUD", nullptr, 0},
 };
 
 void zAssetStartup() {
@@ -212,8 +212,7 @@ void* x::Spline_Read(void*, uint32_t, void* indata, uint32_t insize, uint32_t* o
     return indata;
 }
 
-void* zAsset::spline_path::init(void*, uint32_t, void* indata, uint32_t insize,
-                                uint32_t* outsize) {
+void* zAsset::spline_path::init(void*, uint32_t, void* indata, uint32_t insize, uint32_t* outsize) {
     *outsize = insize;
     return indata;
 }

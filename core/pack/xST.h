@@ -49,8 +49,8 @@ int xSTShutdown();
 // ("JK/JK01_US.VJP"). Kind 2 opens ".HOP" files, folder first for every scene, never
 // localised. With XST_OPEN_USE_PATH the path given replaces the folder name.
 // Returns the pack's client version (non-zero), or 0 when no pack could be opened (the
-// slot is then free again). Scene codes with characters other than letters, digits and
-// "_" never name a file.
+// slot is then free again). A scene code or localisation suffix with characters other
+// than letters, digits and "_" never names a file.
 int xSTPreLoadScene(uint32_t id, void* userdata, int kind, int open_flags = 0,
                     const char* path = nullptr);
 // 1 when a pack of that scene and kind is open (its layers are then found by the load

@@ -18,17 +18,15 @@ using namespace packtest;
 namespace {
 
 const char* const kCodes[ZASSET_TYPE_COUNT] = {
-    "BSP ", "JSP ", "TXD ", "MODL", "ANIM", "RWTX", "LKIT", "CAM ", "PLYR", "NPC ", "ITEM",
-    "PKUP", "TRIG", "SDF ", "TEX ", "TXT ", "ENV ", "ATBL", "MINF", "PICK", "PLAT", "PEND",
-    "MRKR", "MVPT", "TIMR", "CNTR", "PORT", "SND ", "SNDS", "GRUP", "MPHT", "SFX ", "SNDI",
-    "HANG", "SIMP", "BUTN", "SURF", "DSTR", "BOUL", "MAPR", "GUST", "VOLU", "UI  ", "UIFT",
-    "TEXT", "COND", "DPAT", "PRJT", "LOBM", "FOG ", "LITE", "PARE", "PARS", "CSN ", "CTOC",
-    "CSNM", "EGEN", "ALST", "RAW ", "LODT", "SHDW", "DYNA", "VIL ", "VILP", "COLL", "PARP",
-    "PIPT", "DSCO", "JAW ", "SHRP", "FLY ", "TRCK", "CRV ", "ZLIN", "DUPC", "SLID", "NGMS",
-    "DTRK", "ARNA", "CRDT", "ATKT", "ONEL", "SGRP", "SPLN", "NPCS", "SDFX", "UIM ", "DEST",
-    "SSET", "SCRP", "PGRS", "TEXS", "CSSS", "SPLP", "SUBT", "GRSM", "TRWT", "RANM", "TPIK",
-    "WIRE", "BINK"
-};
+    "BSP ", "JSP ", "TXD ", "MODL", "ANIM", "RWTX", "LKIT", "CAM ", "PLYR", "NPC ", "ITEM", "PKUP",
+    "TRIG", "SDF ", "TEX ", "TXT ", "ENV ", "ATBL", "MINF", "PICK", "PLAT", "PEND", "MRKR", "MVPT",
+    "TIMR", "CNTR", "PORT", "SND ", "SNDS", "GRUP", "MPHT", "SFX ", "SNDI", "HANG", "SIMP", "BUTN",
+    "SURF", "DSTR", "BOUL", "MAPR", "GUST", "VOLU", "UI  ", "UIFT", "TEXT", "COND", "DPAT", "PRJT",
+    "LOBM", "FOG ", "LITE", "PARE", "PARS", "CSN ", "CTOC", "CSNM", "EGEN", "ALST", "RAW ", "LODT",
+    "SHDW", "DYNA", "VIL ", "VILP", "COLL", "PARP", "PIPT", "DSCO", "JAW ", "SHRP", "FLY ", "TRCK",
+    "CRV ", "ZLIN", "DUPC", "SLID", "NGMS", "DTRK", "ARNA", "CRDT", "ATKT", "ONEL", "SGRP", "SPLN",
+    "NPCS", "SDFX", "UIM ", "DEST", "SSET", "SCRP", "PGRS", "TEXS", "CSSS", "SPLP", "SUBT", "GRSM",
+    "TRWT", "RANM", "TPIK", "WIRE", "BINK"};
 
 uint32_t code(const char* s) {
     return xFourCC(s[0], s[1], s[2], s[3]);
@@ -95,9 +93,9 @@ TEST(zAssetTypes, OnlyTheListedRowsHaveCallbacks) {
 }
 
 TEST(zAssetTypes, StartupFillsTheAnimationTableIds) {
-    const char* names[ZASSET_ANIM_TABLE_COUNT] = {"PlayerVQ",  "PlayerVQTongue", "PlayerQel",
-                                                  "PlayerCar", "TambBall",       "CruiseBubble",
-                                                  "PlayerSlide", "xHUD"};
+    const char* names[ZASSET_ANIM_TABLE_COUNT] = {
+        "PlayerVQ", "PlayerVQTongue", "PlayerQel",   "PlayerCar",
+        "TambBall", "CruiseBubble",   "PlayerSlide", "xHUD"};
     zAssetStartup();
     for (int i = 0; i < ZASSET_ANIM_TABLE_COUNT; i++) {
         EXPECT_STREQ(animTable[i].name, names[i]);
@@ -116,18 +114,13 @@ namespace {
 class zAssetTypesPackTest : public ::testing::Test {
   protected:
     std::string dir;
-    int level = 0;
     void SetUp() override {
-        OSInit();
-        xMemInit();
-        level = xMemPushBase();
         dir = useDisc("zasset_types");
         zAssetStartup();
     }
     void TearDown() override {
         xSTUnLoadSceneMany(code("TY01"), 7);
         zAssetShutdown();
-        xMemPopBase(level);
         releaseDisc();
     }
 };
@@ -149,10 +142,9 @@ TEST_F(zAssetTypesPackTest, AssetsLoadThroughTheTable) {
         const char* type;
         size_t size;
     } assets[] = {
-        {"pickups", "PICK", 40}, {"nav", "NGMS", 64},  {"dash", "DTRK", 32},
-        {"typo", "MDOL", 24},    {"curve", "CRV ", 48}, {"spline", "SPLN", 88},
-        {"path", "SPLP", 56},    {"subs", "SUBT", 36},  {"anim", "ANIM", 20},
-        {"model", "MODL", 30},
+        {"pickups", "PICK", 40}, {"nav", "NGMS", 64},    {"dash", "DTRK", 32}, {"typo", "MDOL", 24},
+        {"curve", "CRV ", 48},   {"spline", "SPLN", 88}, {"path", "SPLP", 56}, {"subs", "SUBT", 36},
+        {"anim", "ANIM", 20},    {"model", "MODL", 30},
     };
     vjpLayer layer;
     for (const auto& a : assets) {
@@ -216,9 +208,6 @@ TEST_F(zAssetTypesPackTest, AssetsLoadThroughTheTable) {
 }
 
 TEST(zAssetTypes, SubtitlesAreCopiedIntoTheLevelHeap) {
-    OSInit();
-    xMemInit();
-    int level = xMemPushBase();
     uint8_t data[20];
     for (int i = 0; i < 20; i++)
         data[i] = static_cast<uint8_t>(i * 11);
@@ -232,5 +221,4 @@ TEST(zAssetTypes, SubtitlesAreCopiedIntoTheLevelHeap) {
     out = 99;
     EXPECT_EQ(xSubTitlesRead(nullptr, 1, data, 0xFFFFFFF0u, &out), nullptr);
     EXPECT_EQ(out, 0u);
-    xMemPopBase(level);
 }

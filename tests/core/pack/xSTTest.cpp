@@ -111,12 +111,8 @@ class xSTTest : public ::testing::Test {
   protected:
     std::string dir;
     std::vector<uint32_t> scenes;
-    int level = 0;
 
     void SetUp() override {
-        OSInit();
-        xMemInit();
-        level = xMemPushBase();
         dir = useDisc(std::string("xst_") +
                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
         events().clear();
@@ -128,15 +124,12 @@ class xSTTest : public ::testing::Test {
             xSTUnLoadSceneMany(id, 7);
         EXPECT_EQ(xSTShutdown(), 0);
         xSTSetLocalizationCode("US");
-        xMemPopBase(level);
         releaseDisc();
     }
 
     void write(const std::string& name, const vjpPack& p) { put(dir, name, build(p)); }
     // A pack holding one asset named after the file, so a lookup tells which file opened.
-    void marker(const std::string& name) {
-        write(name, packOf({{named(name, MODL)}}));
-    }
+    void marker(const std::string& name) { write(name, packOf({{named(name, MODL)}})); }
     int open(const char* scene, int kind, int flags = 0, const char* path = nullptr,
              void* userdata = nullptr) {
         scenes.push_back(code(scene));
@@ -282,9 +275,12 @@ TEST_F(xSTTest, TwentyPacksAtMost) {
         std::snprintf(name, sizeof(name), "P%03d.VJP", i);
         marker(name);
     }
+    // Each pack is disconnected after opening, as loading does: only 8 files can be open.
     for (int i = 0; i < XST_MAX_SCENES; i++) {
         std::snprintf(name, sizeof(name), "P%03d", i);
         EXPECT_NE(open(name, XST_KIND_VJP), 0) << i;
+        loadToEnd();
+        xSTDisconnect(code(name), XST_KIND_VJP);
     }
     EXPECT_EQ(open("P020", XST_KIND_VJP), 0);
     // Closing one makes room again.
@@ -325,7 +321,8 @@ TEST_F(xSTTest, LoadStepsEndAboveOne) {
 }
 
 TEST_F(xSTTest, LookupsRunOverThePacksInSlotOrder) {
-    write("JK01.VJP", packOf({{named("m1", MODL), named("m2", MODL)}, {named("m3", MODL)},
+    write("JK01.VJP", packOf({{named("m1", MODL), named("m2", MODL)},
+                              {named("m3", MODL)},
                               {named("same", UNLD, 8)}}));
     write("JK02.VJP", packOf({{named("n1", MODL), named("n2", MODL, 40), named("same", UNLD, 24)},
                               {named("only2", UNLD, 12)}}));
@@ -379,9 +376,22 @@ TEST_F(xSTTest, LookupsRunOverThePacksInSlotOrder) {
 }
 
 TEST_F(xSTTest, IdZeroIsNeverFound) {
-    // An asset with an empty name has id 0: it is in the pack, but 0 means "none" to
-    // every lookup by id.
-    write("JK01.VJP", packOf({{named("", MODL)}}));
+    // An asset whose id is 0 is in the pack, but 0 means "none" to every lookup by id.
+    // The writer refuses id 0, so the pack is written with a stand-in id that is then
+    // zeroed in the table of contents.
+    vjpAsset zero = asset("zero", MODL, pattern(16, 1));
+    zero.id = 0x5A5A5A5A;
+    std::vector<uint8_t> bytes = build(packOf({{zero}}));
+    int patched = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); i++) {
+        if (bytes[i] == 0x5A && bytes[i + 1] == 0x5A && bytes[i + 2] == 0x5A &&
+            bytes[i + 3] == 0x5A) {
+            std::memset(&bytes[i], 0, 4);
+            patched++;
+        }
+    }
+    ASSERT_EQ(patched, 2); // "AHDR" and "LHDR"
+    put(dir, "JK01.VJP", bytes);
     ASSERT_NE(open("JK01", XST_KIND_VJP), 0);
     loadToEnd();
     PKRAssetTOCInfo info;
@@ -462,10 +472,10 @@ TEST_F(xSTTest, UnloadManyClosesOrdinaryLocalisedPreloadInOrder) {
     loadToEnd();
 
     xSTUnLoadSceneMany(code("JK01"), 7);
-    EXPECT_EQ(events(), (std::vector<std::string>{
-                            "unload vjp4", "unload vjp3", "unload vjp2", "unload vjp1",
-                            "unload loc4", "unload loc3", "unload loc2", "unload loc1",
-                            "unload hop4", "unload hop3", "unload hop2", "unload hop1"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"unload vjp4", "unload vjp3", "unload vjp2",
+                                                  "unload vjp1", "unload loc4", "unload loc3",
+                                                  "unload loc2", "unload loc1", "unload hop4",
+                                                  "unload hop3", "unload hop2", "unload hop1"}));
     EXPECT_EQ(xSTFindAsset(xStrHash("vjp1"), nullptr), nullptr);
     EXPECT_EQ(xSTFindAsset(xStrHash("hop1"), nullptr), nullptr);
     EXPECT_NE(xSTFindAsset(xStrHash("other1"), nullptr), nullptr);
