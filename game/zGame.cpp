@@ -107,11 +107,6 @@ constexpr uint8_t BASE_TYPE_PLAYER = 3;
 // The player kind of the drivable car: it starts where its own scene puts it.
 constexpr int32_t PLAYER_CAR = 2;
 
-constexpr uint32_t EVENT_PRELOAD = 190;
-constexpr uint32_t EVENT_SCENE_ENTER = 477;
-constexpr uint32_t EVENT_LEVEL_BEGIN = 475;
-constexpr uint32_t EVENT_SET_GAME_STATE_EXIT = 166;
-
 constexpr float DEG_TO_RAD = 0.0174533f;
 
 // A start marker of the "pointer" dynamic type: a place and a facing in degrees.
@@ -244,7 +239,7 @@ void forceCutscenes() {
             if (data == nullptr || size < sizeof(xBaseAsset))
                 continue;
             uint32_t id = static_cast<const xBaseAsset*>(data)->id;
-            uint32_t event = k == n - 1 ? EVENT_PRELOAD : static_cast<uint32_t>(XEVENT_DISABLE);
+            uint32_t event = k == n - 1 ? XEVENT_PRELOAD : static_cast<uint32_t>(XEVENT_DISABLE);
             zEntEvent(nullptr, 0, zSceneFindObject(id), event, nullptr, xParamWidget::none(), 0,
                       FORCE_EVENT_ALWAYS);
         }
@@ -334,7 +329,7 @@ void attractMode(float dt) {
     if (pad != nullptr && padHasInput(pad))
         sAttractMode_timer = ATTRACT_IDLE_SECS;
     if (sAttractMode_timer < 0.0f) {
-        ZGAME_STEP(zGameStateSwitchEvent(EVENT_SET_GAME_STATE_EXIT));
+        ZGAME_STEP(zGameStateSwitchEvent(XEVENT_SET_GAME_STATE_EXIT));
         sAttractMode_timer = ATTRACT_IDLE_SECS;
     }
 }
@@ -524,9 +519,9 @@ void zGameSetup() {
     ZGAME_STEP(xSkyDome_Setup());
     ZGAME_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_PREPARE, nullptr));
     ZGAME_STEP(zEntEventAll(nullptr, 0, XEVENT_ROOM_PREPARE, nullptr));
-    ZGAME_STEP(zEntEventAll(nullptr, 0, EVENT_SCENE_ENTER, nullptr));
+    ZGAME_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_ENTER, nullptr));
     if (gLevelChanged)
-        ZGAME_STEP(zEntEventAll(nullptr, 0, EVENT_LEVEL_BEGIN, nullptr));
+        ZGAME_STEP(zEntEventAll(nullptr, 0, XEVENT_LEVEL_BEGIN, nullptr));
 
     ZGAME_STEP(zLOD_Update(100));
     extrasSetup();
