@@ -3,7 +3,12 @@
 
 struct xEnv;
 
+// The environment of the current scene; null when none.
+extern xEnv* gCurXEnv;
+
 // Sets the environment up for play.
 void xEnvSetup(xEnv* env);
 // Puts the environment back to its set-up state.
 void xEnvSceneReset(xEnv* env);
+// Frees the environment built on the scene's world (null is ignored).
+void xEnvFree(xEnv* env);
