@@ -13,9 +13,18 @@ struct zCutsceneMgr;
 inline void zCutsceneMgrSave(zCutsceneMgr*, xSerial*) {}
 inline void zCutsceneMgrLoad(zCutsceneMgr*, xSerial*) {}
 
+struct xCutscene;
+struct xScene;
+
 struct zCutsceneMgr {
     xBase base;
+    const void* asset;
+    // The cutscene being loaded or played; null when none.
+    xCutscene* csn;
 };
+
+// The active manager's per-frame step, run by the scene update in place of the HUD's.
+inline void zCutsceneMgrUpdate(xBase*, xScene*, float) {}
 
 // Blocks until the manager's cutscene is loaded, then starts it.
 void zCutsceneMgrFinishLoad(xBase* mgr);

@@ -1,7 +1,15 @@
 // The scene's environment: world geometry and its collision data.
 #pragma once
 
-struct xEnv;
+struct iEnv;
+struct xLightKit;
+
+struct xEnv {
+    // The platform environment: the world geometry as the rendering kit draws it.
+    iEnv* geom;
+    // The world's light kit; null when none.
+    xLightKit* lightKit;
+};
 
 // The environment of the current scene; null when none.
 extern xEnv* gCurXEnv;
@@ -12,3 +20,5 @@ void xEnvSetup(xEnv* env);
 void xEnvSceneReset(xEnv* env);
 // Frees the environment built on the scene's world (null is ignored).
 void xEnvFree(xEnv* env);
+// Draws the environment's world.
+inline void xEnvRender(xEnv*, bool) {}

@@ -10,3 +10,6 @@ inline _tagClimate gClimate;
 
 // Takes the climate settings of an environment asset.
 inline void xClimateInitAsset(_tagClimate*, const xEnvAsset*) {}
+
+// Updates the rain and snow.
+inline void xClimateUpdate(_tagClimate*, float) {}

@@ -3,4 +3,5 @@
 
 namespace xModelBlur {
 void update_all(float dt);
-}
+inline void render_all() {}
+} // namespace xModelBlur

@@ -2,3 +2,4 @@
 #pragma once
 
 void xShadowSimple_Init();
+inline void xShadowSimple_Render() {}

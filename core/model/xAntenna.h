@@ -12,3 +12,5 @@ void xAntennaSceneReset();
 void xAntennaInit();
 // Per-frame update of the dangling antennas.
 void xAntennaUpdate(float dt);
+// Draws every antenna.
+inline void xAntennaRender() {}

@@ -4,4 +4,5 @@
 namespace xLightVolume {
 // Marks every active light volume inactive and empties the table.
 inline void reset_all() {}
+inline void render_all() {}
 } // namespace xLightVolume

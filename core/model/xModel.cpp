@@ -14,3 +14,19 @@ void xBoxForModel(xBox&, const xModelInstance*, bool) {}
 void xBoxForModelLocal(xBox&, const xModelInstance*, bool) {}
 void xModelAnimCollStart(xModelInstance&) {}
 int32_t xModelInstStaticAlloc = 0;
+
+int32_t xModelCullGroup(xModelInstance*) {
+    return 0;
+}
+int32_t xModelCullGroupPlusShadow(xModelInstance*, float, int32_t* shadowCulled) {
+    if (shadowCulled != nullptr)
+        *shadowCulled = 0;
+    return 0;
+}
+void xModelRender(xModelInstance*) {}
+// Without the instance pools only a given instance can be had.
+xModelInstance* xModelInstanceAllocReuse(RpAtomic*, void*, uint16_t, uint8_t, uint8_t*,
+                                         xModelInstance* reuse) {
+    return reuse;
+}
+void xModelInstanceAttach(xModelInstance*, xModelInstance*) {}

@@ -4,3 +4,7 @@
 struct xParEmitter;
 
 inline void xParEmitterSetup(xParEmitter*) {}
+
+struct xBase;
+struct xScene;
+inline void xParEmitterUpdate(xBase*, xScene*, float) {}

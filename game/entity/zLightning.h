@@ -2,3 +2,6 @@
 #pragma once
 
 inline void zLightningReset() {}
+
+inline void zLightningUpdate(float) {}
+inline void zLightningRender() {}

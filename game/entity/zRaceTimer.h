@@ -35,4 +35,6 @@ struct zRaceTimer {
     uint8_t countsDown;
     uint8_t paused;
     const zRaceTimerAsset* asset;
+
+    void Update(float) {}
 };

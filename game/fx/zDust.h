@@ -3,3 +3,6 @@
 
 // Gives the dust-ring chains new random angles.
 inline void zDustReset() {}
+
+inline void zDustUpdate(float) {}
+inline void zDustRender() {}

@@ -4,4 +4,6 @@
 namespace zExplosion {
 void startup();
 void pre_render();
+inline void update(float) {}
+inline void render() {}
 } // namespace zExplosion

@@ -25,3 +25,5 @@ constexpr int ZFX_GOO_INSTANCES = 24;
 extern zFXGooInstance zFXGooInstances[ZFX_GOO_INSTANCES];
 
 void setup_entrails(zScene& scene);
+
+inline void zFXUpdate(float) {}

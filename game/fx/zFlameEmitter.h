@@ -4,4 +4,6 @@
 struct zFlameEmitter {
     static void setup_all() {}
     static void fire_reset() {}
+    static void update_all(float) {}
+    static void render_all() {}
 };

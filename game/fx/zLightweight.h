@@ -5,5 +5,9 @@ namespace z {
 struct lightweight_manager {
     static void scene_setup() {}
     static void reset() {}
+    static void update(float) {}
+    static void render() {}
+    static void post_render_3d() {}
+    static void post_render_2d() {}
 };
 } // namespace z

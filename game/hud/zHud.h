@@ -9,6 +9,8 @@ class hud_system {
     // Creates the HUD camera, once at program start.
     void startup();
     void destroy();
+    void update(float dt);
+    void render();
 };
 
 } // namespace zHud

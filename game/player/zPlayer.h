@@ -3,8 +3,16 @@
 
 struct xEnt;
 
+class zPlayer {
+  public:
+    static void PostRenderCleanup() {}
+    static void RenderCustomUI() {}
+};
+
 class zPlayerVQ {
   public:
+    // Draws the player's effects.
+    void RenderEffects() {}
     // Restores the player's start values.
     void Reset() {}
     // Places the camera behind the player.

@@ -40,9 +40,6 @@ void zSceneInit(uint32_t sceneID, int) {
     g_xSceneCur = &sEmptyScene;
 }
 
-void zSceneUpdate(float) {}
-void zSceneRender() {}
-
 void zSceneExit(int) {
     globals.sceneCur = nullptr;
     g_xSceneCur = nullptr;
@@ -54,10 +51,6 @@ void zScene_UpdateFlyToInterface(float) {}
 
 void zSceneLoadPackFile(const char*, int, bool, void*) {}
 void zSceneMemLvlChkCB() {}
-
-uint32_t zScene_ScreenAdjustMode() {
-    return 0;
-}
 
 void zSceneObjHashtableInit(zSceneObjSlot* slots, int32_t count) {
     zSceneObjHashtableExit();
@@ -130,17 +123,4 @@ void zSceneSet(xBase* b, int32_t index) {
     if (sc == nullptr || sc->objects == nullptr || index < 0 || index >= sc->numObjects)
         return;
     sc->objects[index] = b;
-}
-
-// ---- Screen-position adjustment ----
-
-float offsetx = 0.0f;
-float offsety = 0.0f;
-
-namespace {
-uint32_t enableScreenAdj = 0;
-} // namespace
-
-void zSceneEnableScreenAdj(uint32_t on) {
-    enableScreenAdj = on;
 }

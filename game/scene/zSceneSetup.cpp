@@ -839,6 +839,10 @@ void zSceneSetupSetTrace(zSceneSetupTraceFunc fn) {
     sTrace = fn;
 }
 
+void zSceneTrace(const char* step) {
+    trace(step);
+}
+
 void ActivateCB(xBase* b) {
     b->baseFlags &= static_cast<uint16_t>(~kFlagCullSkip);
 }

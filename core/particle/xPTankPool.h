@@ -1,0 +1,4 @@
+// The pool of particle tanks that effects borrow for a while.
+#pragma once
+
+inline void xPTankPoolRender() {}

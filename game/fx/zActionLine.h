@@ -1,0 +1,5 @@
+// Action lines.
+#pragma once
+
+inline void zActionLineUpdate(float) {}
+inline void zActionLineRender() {}

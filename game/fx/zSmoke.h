@@ -1,0 +1,4 @@
+// Smoke.
+#pragma once
+
+inline void zSmokeUpdate(float) {}

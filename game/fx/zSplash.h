@@ -1,0 +1,5 @@
+// Splashes.
+#pragma once
+
+inline void zSplashUpdate(float) {}
+inline void zSplashRender() {}
