@@ -79,6 +79,15 @@ void xModelAnimCollStart(xModelInstance& model);
 // While set, new model instances come from static (level) memory.
 extern int32_t xModelInstStaticAlloc;
 
+// Until the model layer draws and culls against the camera, every model is in view and
+// drawing does nothing; tests stand in for the three through these (null restores that).
+struct xModelStandIn {
+    int32_t (*cullGroup)(xModelInstance* model);
+    int32_t (*cullGroupPlusShadow)(xModelInstance* model, float shadowReach, int32_t* shadowCulled);
+    void (*render)(xModelInstance* model);
+};
+void xModelSetStandIn(const xModelStandIn* standIn);
+
 // Non-zero when the model group lies outside the view.
 int32_t xModelCullGroup(xModelInstance* model);
 // Non-zero when the model lies outside the view; *shadowCulled non-zero when its shadow,

@@ -74,7 +74,7 @@
 #include "platform/render/iScrFX.h"
 
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 
 int32_t xModelPipeNumTables = 0;
 int32_t xModelPipeCount[ZSCENE_PIPE_TABLES_MAX] = {};
@@ -130,6 +130,9 @@ void lightKitsOff() {
 
 // An alpha layer of the model buckets, drawn when it holds models.
 void alphaLayer(int layer) {
+    char step[32];
+    std::snprintf(step, sizeof(step), "alpha layer %d", layer);
+    zSceneTrace(step);
     int any = 0;
     ZSCENE_STEP(any = xModelBucket_RenderAny(layer));
     if (any) {
@@ -494,10 +497,6 @@ void zSceneRender() {
         ZSCENE_STEP(xScrFX_PulseGlaresRender(globals.camera.mat));
         ZSCENE_STEP(xScrFXFullScreenGlareRender());
         ZSCENE_STEP(xScrFxRender(globals.camera.rwCamera));
-    } else {
-        // The pre-effect pass of a scene still loading only places the picture.
-        gLightWorld = sceneWorld(sc);
-        ZSCENE_STEP(iDrawSetDisplayOffset(offsetx, offsety));
     }
     zSceneRenderPostFX();
     ZSCENE_STEP(zPlayer::PostRenderCleanup());
