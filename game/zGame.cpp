@@ -2,6 +2,8 @@
 
 #include "platform/system/iSystem.h"
 
+uint32_t gFrameCount = 0;
+
 void zGameInit(uint32_t) {}
 void zGameSetup() {}
 

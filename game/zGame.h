@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// Frames since start-up, counted by the game and menu loops and the loading screen.
+extern uint32_t gFrameCount;
+
 void zGameInit(uint32_t sceneId);
 void zGameSetup();
 // Runs frames until the game ends, then returns to the main loop.

@@ -20,6 +20,9 @@ struct zGlobals {
 
     int32_t option_vibration;
     int32_t demoType;
+
+    // 1 while the loading thread draws the loading screen.
+    uint8_t loadingScreenRunning;
 };
 
 extern zGlobals globals;

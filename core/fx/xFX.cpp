@@ -1,3 +1,4 @@
 #include "core/fx/xFX.h"
 
+void xFXInit() {}
 void xFXHighDynamicRangeInit() {}

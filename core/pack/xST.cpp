@@ -1,9 +1,17 @@
 #include "core/pack/xST.h"
 
+void* xSTFindAsset(uint32_t, uint32_t*) {
+    return nullptr;
+}
+
 void* xSTFindAssetByType(uint32_t, int, uint32_t*) {
     return nullptr;
 }
 
 void xSTSetLocalizationCode(const char*) {}
-const char* xSTGetLocalizationCode() { return ""; }
-int xSTGetLocalizationEnum() { return 0; }
+const char* xSTGetLocalizationCode() {
+    return "";
+}
+int xSTGetLocalizationEnum() {
+    return 0;
+}

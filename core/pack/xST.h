@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+// Finds a loaded asset by id; null when it is not loaded.
+void* xSTFindAsset(uint32_t aid, uint32_t* size);
 // Finds the index-th asset of a type among the loaded packs; null when there is none.
 void* xSTFindAssetByType(uint32_t type, int index, uint32_t* size);
 

@@ -1,0 +1,3 @@
+#include "platform/pad/iPad.h"
+
+void iPadStopRumble() {}

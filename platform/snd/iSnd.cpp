@@ -1,0 +1,5 @@
+#include "platform/snd/iSnd.h"
+
+void iSndSuspend() {}
+void iSndResume() {}
+void iSndKill() {}
