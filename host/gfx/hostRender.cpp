@@ -490,16 +490,18 @@ void hostRenderLine(const hostRenderVertex& v0, const hostRenderVertex& v1) {
     if (t0 > t1)
         return;
     hostRenderVertex a = lerpScreen(v0, v1, t0), b = lerpScreen(v0, v1, t1);
-    float len = std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+    if (!finite(a) || !finite(b))
+        return;
+    float len = std::min(std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y)), W + H + 4.0f);
     int steps = static_cast<int>(std::ceil(len));
     if (steps < 1)
         steps = 1;
     const float flat[4] = {v0.r, v0.g, v0.b, v0.a};
     for (int i = 0; i <= steps; i++) {
         hostRenderVertex s = lerpScreen(a, b, static_cast<float>(i) / static_cast<float>(steps));
-        int px = static_cast<int>(std::floor(s.x)), py = static_cast<int>(std::floor(s.y));
-        if (px < 0 || py < 0 || px >= sColour->width || py >= sColour->height)
+        if (!(s.x >= 0.0f && s.x < W && s.y >= 0.0f && s.y < H))
             continue;
+        int px = static_cast<int>(s.x), py = static_cast<int>(s.y);
         const float colour[4] = {s.r, s.g, s.b, s.a};
         shadePixel(px, py, s.z, sStates.shadeMode == rwSHADEMODEFLAT ? flat : colour, s.u, s.v,
                    s.fogDistance);

@@ -213,7 +213,7 @@ struct hostThreadImpl {
 
 namespace {
 
-enum hostWait : uint8_t { WAIT_NONE, WAIT_RETRACE, WAIT_QUEUE, WAIT_JOIN };
+enum hostWait : uint8_t { WAIT_NONE, WAIT_RETRACE, WAIT_QUEUE, WAIT_JOIN, WAIT_EXTERNAL };
 
 constexpr int MAX_THREADS = 16;
 
@@ -326,8 +326,29 @@ void doRetrace() {
     countFrame(true);
 }
 
+bool waitsExternally(const OSThread* t) {
+    return t->state == OS_THREAD_STATE_WAITING && t->wait == WAIT_EXTERNAL;
+}
+
+bool externalWaiting() {
+    for (int i = 0; i < sThreadCount; i++)
+        if (waitsExternally(sThreads[i]))
+            return true;
+    return false;
+}
+
+bool externalDue() {
+    for (int i = 0; i < sThreadCount; i++) {
+        const OSThread* t = sThreads[i];
+        if (waitsExternally(t) && t->externalReady(t->externalArg))
+            return true;
+    }
+    return false;
+}
+
 bool eventsDue(OSTime now) {
-    return (sAlarms && sAlarms->fire <= now) || (sRetraceWaiters > 0 && now >= sNextRetrace);
+    return (sAlarms && sAlarms->fire <= now) || (sRetraceWaiters > 0 && now >= sNextRetrace) ||
+           externalDue();
 }
 
 // Runs what has fallen due, as the console's interrupt handlers would.
@@ -345,12 +366,25 @@ void deliverEvents() {
         if (a->handler)
             a->handler(a, &context);
     }
+    for (int i = 0; i < sThreadCount; i++) {
+        OSThread* t = sThreads[i];
+        if (waitsExternally(t) && t->externalReady(t->externalArg))
+            makeReady(t);
+    }
     if (sRetraceWaiters > 0 && now >= sNextRetrace)
         doRetrace();
 }
 
-// No console thread can run: time moves on to the next event.
+// No console thread can run: time moves on to the next event. While a thread waits for
+// something outside, time stands still and the wait polls.
 void idle() {
+    if (externalWaiting()) {
+        sBaton.unlock();
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        sBaton.lock();
+        deliverEvents();
+        return;
+    }
     OSTime due = INT64_MAX;
     if (sRetraceWaiters > 0)
         due = sNextRetrace;
@@ -522,32 +556,21 @@ void hostSwitchPoint() {
 }
 
 void hostWaitExternal(bool (*ready)(void* arg), void* arg) {
-    while (!ready(arg)) {
-        OSThread* self = switchableSelf();
-        if (self) {
-            // Let the other console threads run while this one waits.
-            self->state = OS_THREAD_STATE_READY;
-            self->readyOrder = ++sOrder;
-            int32_t priority = self->priority;
-            self->priority = OS_PRIORITY_MAX + 1;
-            try {
-                if (eventsDue(clockRaw()))
-                    deliverEvents();
-                schedule(self);
-            } catch (...) {
-                self->priority = priority;
-                throw;
-            }
-            self->priority = priority;
-            if (ready(arg))
-                return;
-            sBaton.unlock();
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            sBaton.lock();
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
+    OSThread* self = switchableSelf();
+    if (!self) {
+        while (!ready(arg))
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return;
     }
+    while (!ready(arg)) {
+        self->state = OS_THREAD_STATE_WAITING;
+        self->wait = WAIT_EXTERNAL;
+        self->externalReady = ready;
+        self->externalArg = arg;
+        schedule(self);
+    }
+    self->externalReady = nullptr;
+    self->externalArg = nullptr;
 }
 
 void OSInitThreadQueue(OSThreadQueue* queue) {
@@ -603,6 +626,8 @@ bool OSCreateThread(OSThread* thread, OSThreadStartFunction func, void* param, v
     thread->joinTarget = nullptr;
     thread->queue = nullptr;
     thread->queueNext = nullptr;
+    thread->externalReady = nullptr;
+    thread->externalArg = nullptr;
     thread->impl = new hostThreadImpl;
     thread->impl->thread = std::thread(threadMain, thread);
     return true;

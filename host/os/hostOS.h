@@ -125,8 +125,10 @@ bool hostBatonHeld();
 // priority that became ready takes over. Clock reads are such points.
 void hostSwitchPoint();
 // Waits for something outside the console (a disc transfer on a worker thread) to become
-// true. Other console threads run meanwhile; when none can, the baton is released and
-// the wait polls.
+// true. Other console threads run meanwhile and the waiting thread takes over again at
+// the first switch point after it became true; when no console thread can run, the baton
+// is released and the wait polls. The virtual clock stands still while only such waits
+// are pending, so the outside work takes no console time.
 void hostWaitExternal(bool (*ready)(void* arg), void* arg);
 
 // ---------------------------------------------------------------------------------------
@@ -181,6 +183,8 @@ struct OSThread {
     OSThread* joinTarget;
     OSThreadQueue* queue; // the queue a sleeping thread sleeps in
     OSThread* queueNext;
+    bool (*externalReady)(void* arg); // what an outside wait waits for
+    void* externalArg;
 };
 
 void OSInitThreadQueue(OSThreadQueue* queue);

@@ -254,5 +254,7 @@ TEST_F(renderTest, BadVerticesAndIndicesDrawNothing) {
                             im2d(0, 1e9f, 0, 255, 255, 255, 255)};
     RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, huge, 3);
     EXPECT_EQ(cam.pixel(1, 1)[0], 255);
+    RwIm2DVertex wild[2] = {im2d(-3e38f, 2, 0, 9, 9, 9, 255), im2d(3e38f, 2.5f, 0, 9, 9, 9, 255)};
+    RwIm2DRenderPrimitive(rwPRIMTYPELINELIST, wild, 2);
     RwCameraEndUpdate(cam.camera);
 }

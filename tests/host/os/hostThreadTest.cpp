@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -203,4 +205,40 @@ TEST(hostCalendar, TicksToCalendarTime) {
         EXPECT_EQ(t.min, c.min) << c.seconds;
         EXPECT_EQ(t.sec, c.sec) << c.seconds;
     }
+}
+
+namespace {
+std::atomic<bool> gDiscDone{false};
+std::atomic<bool> gWorkerDone{false};
+int gSpins = 0;
+void* spinLowPriority(void*) {
+    while (!gWorkerDone.load()) {
+        gSpins++;
+        OSGetTime(); // a switch point
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST(hostThreads, OutsideWaitLetsLowerThreadsRunAndTakesOverWhenDone) {
+    gSpins = 0;
+    gDiscDone = false;
+    gWorkerDone = false;
+    runConsole({"-frames=9"}, [](int, char**) {
+        OSCreateThread(&gThread, spinLowPriority, nullptr, nullptr, 0, 20, 0);
+        OSResumeThread(&gThread);
+        std::thread disc([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            gDiscDone = true;
+        });
+        OSTime before = OSGetTime();
+        hostWaitExternal([](void*) { return gDiscDone.load(); }, nullptr);
+        disc.join();
+        EXPECT_GT(gSpins, 0); // the lower thread ran while the main thread waited
+        // Only the spinning thread's clock reads moved the clock.
+        EXPECT_EQ(OSGetTime() - before, (gSpins + 1) * HOST_CLOCK_READ_TICKS);
+        gWorkerDone = true;
+        EXPECT_TRUE(OSJoinThread(&gThread, nullptr));
+        hostPowerOff();
+    });
 }
