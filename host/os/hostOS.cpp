@@ -529,7 +529,8 @@ void hostRetrace() {
         return;
     }
     OSThread* self = tSelf;
-    if (!self || self != sCurrent)
+    // While the console is being switched off nothing waits any more.
+    if (!self || self != sCurrent || sStopRequested)
         return;
     if (sRetraceWaiters == 0)
         sNextRetrace = nextBoundary(clockRaw());
@@ -548,7 +549,7 @@ bool hostBatonHeld() {
 
 void hostSwitchPoint() {
     OSThread* self = switchableSelf();
-    if (!self || self->interruptsOff)
+    if (!self || self->interruptsOff || sStopRequested)
         return;
     if (eventsDue(clockRaw()))
         deliverEvents();
