@@ -1,5 +1,6 @@
 #include "game/zAsync.h"
 
+#include "core/mem/xMemMgr.h"
 #include "game/zGame.h"
 #include "game/zGlobals.h"
 #include "host/gfx/hostRpWorld.h"
@@ -18,10 +19,9 @@ RwCamera* sCamera = nullptr;
 RpLight* sLight = nullptr;
 RwFrame* sFrame = nullptr;
 RpWorld* sWorld = nullptr;
-bool (*sScratchInUse)() = nullptr;
 
 bool mainThreadDrawing() {
-    return RwCameraGetCurrentCamera() != nullptr || (sScratchInUse && sScratchInUse());
+    return RwCameraGetCurrentCamera() != nullptr || xMemScratchUsed() != 0;
 }
 
 } // namespace
@@ -115,10 +115,6 @@ void* RenderThread(void*) {
     }
     globals.loadingScreenRunning = 0;
     return nullptr;
-}
-
-void SetScratchInUseQuery(bool (*query)()) {
-    sScratchInUse = query;
 }
 
 } // namespace zAsync

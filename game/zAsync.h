@@ -30,8 +30,4 @@ void Free();
 // next retrace. Returns null.
 void* RenderThread(void*);
 
-// Whether the main thread holds scratch memory. Until the scratch stack offers the
-// question itself, it is asked through this hook (null: never in use).
-void SetScratchInUseQuery(bool (*query)());
-
 } // namespace zAsync

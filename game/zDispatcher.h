@@ -5,3 +5,12 @@ struct xIniFile;
 
 void zDispatcher_Startup();
 void zDispatcherParseINI(xIniFile* ini);
+
+class xSerial;
+struct st_ZDISPATCH_DATA;
+struct zScene;
+
+// Resolves the dispatcher's references once every object exists.
+void zDispatcher_InitDep(st_ZDISPATCH_DATA* dispatcher, zScene* scene);
+void zDispatcher_Save(st_ZDISPATCH_DATA* dispatcher, xSerial* s);
+void zDispatcher_Load(st_ZDISPATCH_DATA* dispatcher, xSerial* s);

@@ -11,3 +11,12 @@ void zGameSetup();
 // Runs frames until the game ends, then returns to the main loop.
 void zGameLoop();
 void zGameExit();
+
+// Soak test: an unattended run that keeps switching scenes. The flags come from the main
+// INI file's "BOOT" key; `soaklevels` is the scene list, ended by a null entry.
+extern int32_t gSoak;
+extern int32_t enableSuperSoaker;
+extern int32_t enableMuttonMasher;
+extern const char** soaklevels;
+// The built-in list: 32 scene codes and the null entry.
+extern const char* allsoaklevels[33];

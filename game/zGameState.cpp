@@ -16,4 +16,19 @@ int zGameStateGet() {
     return gGameState;
 }
 
+bool zGameIsPaused() {
+    switch (gGameMode) {
+    case eGameMode_None:
+    case eGameMode_Intro:
+    case eGameMode_Title:
+    case eGameMode_Load:
+    case eGameMode_Save:
+    case eGameMode_Pause:
+    case eGameMode_Stall:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void QV27FMVPauseSoundCB(bool) {}

@@ -22,6 +22,8 @@ void zGameModeSwitch(eGameMode mode);
 void zGameStateSwitch(int state);
 eGameMode zGameModeGet();
 int zGameStateGet();
+// The game is frozen: the mode is one of None, Intro, Title, Load, Save, Pause, Stall.
+bool zGameIsPaused();
 
 // The movie player's sound-pause callback.
 void QV27FMVPauseSoundCB(bool pause);

@@ -2,9 +2,14 @@
 // from the main INI file.
 #pragma once
 
+#include "game/player/zEntPlayer.h"
+
 #include <cstdint>
 
 struct _tagxPad;
+struct xUpdateCullMgr;
+struct zCutsceneMgr;
+struct zScene;
 
 struct zGlobals {
     // Set at start-up: only the active pad is polled each frame.
@@ -18,8 +23,34 @@ struct zGlobals {
     // The first "PICK" asset of the loaded packs.
     void* pickupTable;
 
+    // The current scene; null when none is loaded.
+    zScene* sceneCur;
+
     int32_t option_vibration;
     int32_t demoType;
+
+    zPlayerGlobals player;
+
+    // Debug and test switches from the main INI file.
+    int16_t ForceAllCinematics; // play every cutscene of a scene (1 in a soak test)
+    uint8_t NoMusic;
+    uint8_t NoCutscenes;
+    uint8_t NoPadCheck; // no controller check in the game loop
+    uint32_t NoMovies;
+    int32_t AsyncLoadingScreen; // the loading screen is drawn by the loading thread
+
+    // Watermark text drawn over the picture.
+    char Watermark[128];
+    uint8_t WatermarkAlpha;
+    uint8_t FlashWIP; // the watermark flashes
+    float WatermarkSize;
+
+    int32_t option_subtitles;
+
+    // The cutscene manager whose cutscene is playing; null when none.
+    zCutsceneMgr* cmgr;
+    // The scene's update culling, made at set-up; null when there is none.
+    xUpdateCullMgr* updateMgr;
 
     // 1 while the loading thread draws the loading screen.
     uint8_t loadingScreenRunning;

@@ -2,6 +2,7 @@
 
 #include "core/behave/xBehaveMgr.h"
 #include "core/debug/xDebug.h"
+#include "core/entity/xEnt.h"
 #include "core/fmv/xFMV.h"
 #include "core/font/xFont.h"
 #include "core/fx/xFX.h"
@@ -27,6 +28,9 @@
 #include "core/trc/xTRC.h"
 #include "core/util/xUtil.h"
 #include "game/camera/zCameraTweak.h"
+#include "game/entity/zCollGeom.h"
+#include "game/entity/zDestructible.h"
+#include "game/entity/zGrid.h"
 #include "game/enemy/zNMECentral.h"
 #include "game/fx/zCineFX.h"
 #include "game/fx/zExplosion.h"
@@ -63,8 +67,8 @@ namespace {
 const char* sININame = "QV27.INI";
 zMainTraceFunc sTrace = nullptr;
 
-// Client sizes of the save-data serialiser, by client index.
-const uint32_t sSerialClientSizes[] = {0};
+// Save-data clients whose size is not the default one; the table ends at id 0.
+const st_SERIAL_PERCID_SIZE sSerialClientSizes[] = {{xFourCC('P', 'L', 'Y', 'R'), 328}, {0, 0}};
 
 // Main loop: set once, on the first entry.
 bool sLoopEntered = false;
@@ -115,6 +119,12 @@ void startHooks() {
     hooks.strHash = static_cast<uint32_t (*)(const char*)>(xStrHash);
     hooks.findAsset = xSTFindAsset;
     iSystemSetInitHooks(hooks);
+    xPadSetGameHooks({zScene_ScreenAdjustMode, zMenuRunning, zGameIsPaused, globals.pad, 2});
+    xEntGameHooks ent{};
+    ent.gridUpdateEnt = zGridUpdateEnt;
+    ent.collGeomEntSetup = zCollGeom_EntSetup;
+    ent.destructibleSetDestroyedCB = zDestructibleSetDestroyedCB;
+    xEntSetGameHooks(ent);
 }
 
 // Module state that a boot starts from (the console starts from power-on each time).

@@ -18,6 +18,7 @@ void zMainMemLvlChkCB();
 void zMainFirstScreen(int show);
 void zMainShowProgressBar(int percent);
 
+// Reads the main INI file once at start-up; a file that cannot be loaded changes nothing.
 void zMainReadINI(const char* name);
 void zMainParseINIGlobals(xIniFile* ini);
 
@@ -40,3 +41,7 @@ extern uint32_t SCENE_ID_MNU_INGAME;
 // Start-up and the main loop announce each step they take by its name; tests watch.
 typedef void (*zMainTraceFunc)(const char* step);
 void zMainSetTrace(zMainTraceFunc fn);
+
+// The main INI reader announces each call it makes into other modules, with its
+// arguments (four-character codes in hexadecimal); tests watch.
+void zMainSetINITrace(zMainTraceFunc fn);

@@ -1,6 +1,24 @@
+#include "core/mem/xMemMgr.h"
+#include "host/os/hostOS.h"
+
 #include <gtest/gtest.h>
+
+namespace {
+
+// Every test starts from freshly laid-out console memory, as after power-on, so a test
+// that fills a level or the heap cannot starve the tests after it. Tests that do not boot
+// a console still allocate from the level heaps, as engine code does.
+class freshMemory : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        OSInit();
+        xMemInit();
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new freshMemory);
     return RUN_ALL_TESTS();
 }

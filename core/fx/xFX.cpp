@@ -2,3 +2,6 @@
 
 void xFXInit() {}
 void xFXHighDynamicRangeInit() {}
+
+void xFX_SceneSetup() {}
+void xFXHighDynamicRangeReset() {}

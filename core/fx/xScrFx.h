@@ -1,4 +1,18 @@
 // Screen effects: fades, letterbox, glare.
 #pragma once
 
+#include <cstdint>
+
 void xScrFxInit();
+
+// Size (in lines of a 480-line screen) and opacity of the letterbox bars.
+void xScrFxLetterBoxSetSize(float size);
+void xScrFxLetterBoxSetAlpha(uint8_t alpha);
+struct xColor_tag;
+
+// Fades the whole screen from one colour to the other over `seconds`; with `hold` not 0 the
+// end colour stays.
+void xScrFxFade(const xColor_tag* from, const xColor_tag* to, float seconds, int hold);
+// Opens the letterbox bars.
+void xScrFxLetterboxReset();
+void xScrFX_PulseGlaresReset();

@@ -1,5 +1,194 @@
 #include "core/math/xRand.h"
 
-void xrand_RandomInit() {}
+#include "core/str/xString.h"
 
-int xRegionCodeIsValid(const char*) { return 0; }
+namespace {
+
+// MT19937.
+constexpr int N = 624;
+constexpr int M = 397;
+constexpr uint32_t MATRIX_A = 0x9908B0DFu;
+constexpr uint32_t UPPER_MASK = 0x80000000u;
+constexpr uint32_t LOWER_MASK = 0x7FFFFFFFu;
+
+uint32_t sState[N];
+int sNext = 0;
+// Words left before the state must be regenerated; 1 makes the first draw regenerate.
+int sLeft = 1;
+
+void initGenRand(uint32_t seed) {
+    sState[0] = seed;
+    for (int i = 1; i < N; i++)
+        sState[i] =
+            1812433253u * (sState[i - 1] ^ (sState[i - 1] >> 30)) + static_cast<uint32_t>(i);
+}
+
+void initByArray(const uint32_t* key, int length) {
+    initGenRand(19650218u);
+    int i = 1;
+    int j = 0;
+    for (int k = (N > length ? N : length); k; k--) {
+        sState[i] = (sState[i] ^ ((sState[i - 1] ^ (sState[i - 1] >> 30)) * 1664525u)) + key[j] +
+                    static_cast<uint32_t>(j);
+        i++;
+        j++;
+        if (i >= N) {
+            sState[0] = sState[N - 1];
+            i = 1;
+        }
+        if (j >= length)
+            j = 0;
+    }
+    for (int k = N - 1; k; k--) {
+        sState[i] = (sState[i] ^ ((sState[i - 1] ^ (sState[i - 1] >> 30)) * 1566083941u)) -
+                    static_cast<uint32_t>(i);
+        i++;
+        if (i >= N) {
+            sState[0] = sState[N - 1];
+            i = 1;
+        }
+    }
+    sState[0] = 0x80000000u; // the top bit alone, so the state is never all zero
+}
+
+inline uint32_t twist(uint32_t a, uint32_t b, uint32_t c) {
+    uint32_t y = (a & UPPER_MASK) | (b & LOWER_MASK);
+    return c ^ (y >> 1) ^ ((y & 1u) ? MATRIX_A : 0u);
+}
+
+void regenerate() {
+    int k = 0;
+    for (; k < N - M; k++)
+        sState[k] = twist(sState[k], sState[k + 1], sState[k + M]);
+    for (; k < N - 1; k++)
+        sState[k] = twist(sState[k], sState[k + 1], sState[k + M - N]);
+    sState[N - 1] = twist(sState[N - 1], sState[0], sState[M - 1]);
+    sLeft = N;
+    sNext = 0;
+}
+
+// The bit that marks an index; indices beyond the mask's 32 bits have none.
+inline uint32_t indexBit(unsigned int index) {
+    return index < 32 ? 1u << index : 0u;
+}
+
+// The marks of the indices 0 .. n - 1 (n at most 32).
+inline uint32_t allBits(unsigned int n) {
+    return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
+}
+
+// An index in 0 .. n - 1 from the low 16 bits of one output.
+inline unsigned int drawIndex(unsigned int n) {
+    uint64_t y = xrand_GenRandInt32() & 0xFFFFu;
+    return static_cast<unsigned int>((n * y) >> 16);
+}
+
+unsigned int popCount(uint32_t v) {
+    unsigned int c = 0;
+    for (; v; v &= v - 1)
+        c++;
+    return c;
+}
+
+} // namespace
+
+const char* const apszRegionCode[XREGION_CODE_COUNT] = {
+    "US", "BE", "CH", "CZ", "DE", "DK", "ES", "FI", "FR", "IT", "JP",
+    "KR", "NL", "NO", "PL", "PT", "RU", "SE", "SK", "TW", "UK",
+};
+
+void xrand_RandomInit() {
+    static const uint32_t key[4] = {0x123u, 0x234u, 0x345u, 0x456u};
+    initByArray(key, 4);
+    sLeft = 1;
+    sNext = 0;
+}
+
+uint32_t xrand_GenRandInt32() {
+    if (--sLeft == 0)
+        regenerate();
+    uint32_t y = sState[sNext++];
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    y ^= y >> 18;
+    return y;
+}
+
+float xrand_GenRandFloat() {
+    return static_cast<float>(xrand_GenRandInt32()) * 0x1p-32f;
+}
+
+unsigned int xrand_RandomChoice(unsigned int& mask, unsigned char& counter, unsigned int n,
+                                xRandomChoiceRule rule) {
+    switch (rule) {
+    case XRAND_CHOICE_NOT_LAST: {
+        // With every index marked (only possible with memory that was never this rule's)
+        // the first draw stands, as with fewer than two indices.
+        bool anyFree = n >= 2 && (n > 32 || (mask & allBits(n)) != allBits(n));
+        unsigned int index = drawIndex(n);
+        while (anyFree && (mask & indexBit(index)))
+            index = drawIndex(n);
+        mask = indexBit(index);
+        return index;
+    }
+    case XRAND_CHOICE_RANDOM:
+        return drawIndex(n);
+    case XRAND_CHOICE_ROUND: {
+        if (n < 2) {
+            drawIndex(n);
+            mask = 0;
+            counter = 0;
+            return 0;
+        }
+        if (n > 32) // more indices than marks: plain random
+            return drawIndex(n);
+        // Mask and counter must describe the same round; anything else starts a fresh one.
+        unsigned int left = n - popCount(mask & allBits(n));
+        if (counter >= n || left != n - counter) {
+            mask = 0;
+            counter = 0;
+            left = n;
+        }
+        unsigned int r = drawIndex(left);
+        unsigned int index = 0;
+        for (;; index++) {
+            if (!(mask & indexBit(index)) && r-- == 0)
+                break;
+        }
+        mask |= indexBit(index);
+        if (++counter >= n) {
+            mask = indexBit(index);
+            counter = 1;
+        }
+        return index;
+    }
+    case XRAND_CHOICE_IN_ORDER: {
+        unsigned int index = counter < n ? counter : 0;
+        mask |= indexBit(index);
+        counter = static_cast<unsigned char>(index + 1);
+        if (index + 1 >= n) {
+            counter = 0;
+            mask = 0;
+        }
+        return index;
+    }
+    case XRAND_CHOICE_RANDOM_START: {
+        if (mask == 0)
+            counter = static_cast<unsigned char>(drawIndex(n));
+        unsigned int index = counter < n ? counter : 0;
+        counter = static_cast<unsigned char>(index + 1 >= n ? 0 : index + 1);
+        return index;
+    }
+    }
+    return 0;
+}
+
+int xRegionCodeIsValid(const char* code) {
+    if (!code)
+        return 0;
+    for (const char* region : apszRegionCode)
+        if (xStricmp(code, region) == 0)
+            return 1;
+    return 0;
+}

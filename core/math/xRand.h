@@ -1,7 +1,36 @@
-// The global random-number generator.
+// The global random-number generator (a Mersenne Twister with a fixed seed, so every run
+// starts from the same sequence), the index chooser built on it, and the region codes.
 #pragma once
 
+#include <cstdint>
+
+// Seeds the generator with the program's fixed key; called once at start.
 void xrand_RandomInit();
+uint32_t xrand_GenRandInt32();
+// The next output times 2^-32 in single precision: in [0, 1], reaching 1.0 only when the
+// output is within 128 of 2^32.
+float xrand_GenRandFloat();
+
+// How xrand_RandomChoice picks an index out of n.
+enum xRandomChoiceRule : uint8_t {
+    XRAND_CHOICE_NOT_LAST = 0,     // random, never the previous pick
+    XRAND_CHOICE_RANDOM = 1,       // random
+    XRAND_CHOICE_ROUND = 2,        // each index once per round, a round never starting with
+                                   // the index that ended the previous one
+    XRAND_CHOICE_IN_ORDER = 3,     // 0, 1, ... n - 1, 0, ...
+    XRAND_CHOICE_RANDOM_START = 4, // in order from a random start
+};
+
+// An index in 0 .. n - 1 by the rule, keeping its memory in the caller's mask (one bit
+// per index, so the rules that mark indices cover at most 32) and counter. Memory that
+// lives in asset data may hold anything; it never makes the result leave 0 .. n - 1
+// (0 when n is 0) or the call loop forever. An unknown rule returns 0.
+unsigned int xrand_RandomChoice(unsigned int& mask, unsigned char& counter, unsigned int n,
+                                xRandomChoiceRule rule);
+
+// The region codes, in the order of the localisation index.
+constexpr int XREGION_CODE_COUNT = 21;
+extern const char* const apszRegionCode[XREGION_CODE_COUNT];
 
 // 1 when the code is one of the region codes (without regard to case), else 0.
 int xRegionCodeIsValid(const char* code);

@@ -1,3 +1,6 @@
 #include "core/model/xAntenna.h"
 
 void xAntennaInit() {}
+void xAntennaScenePostInit() {}
+void xAntennaSceneInit() {}
+void xAntennaSceneReset() {}

@@ -2,3 +2,9 @@
 #pragma once
 
 void xAntennaInit();
+
+void xAntennaScenePostInit();
+// Looks up the antenna texture and registers the antenna particle effect.
+void xAntennaSceneInit();
+// Clears the motion state of every antenna.
+void xAntennaSceneReset();

@@ -19,6 +19,10 @@ struct xtextbox {
     basic_rect bounds;
     const char* text;
 
+    // Two localised characters joined by the marker 0x3FFF stay on one line (Japanese
+    // text); set at start-up from the localisation.
+    static bool japanese_word_breaking;
+
     // Height of the laid-out text, fraction of the screen.
     float yextent(bool cache) const;
     void render(bool cache) const;

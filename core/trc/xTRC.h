@@ -2,7 +2,25 @@
 // shown for them.
 #pragma once
 
+#include <cstdint>
+
+enum _tagTRCState { TRC_Unknown = 0, TRC_PadMissing = 1, TRC_PadInserted = 2 };
+
+// The system message's record of each controller.
+struct _tagTRCPadInfo {
+    int32_t word;
+    int32_t id; // pad number
+    _tagTRCState state;
+};
+extern _tagTRCPadInfo gTrcPad[4];
+
+// Resets the per-controller message states (every controller counts as missing until its
+// pad is enabled).
 void xTRCInit();
 void xTRCInitMessages();
+// Records a disc state for the system-message display (12: a fatal read error).
+void xTRCDisk(int state);
+// The controller hook the pad layer calls; it does nothing.
+void xTRCPad(int pad, _tagTRCState state);
 // The system-message text renderer.
 void RenderText(const char* text, bool centre);

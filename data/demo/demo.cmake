@@ -1,6 +1,7 @@
-# Builds the demo data set into QV27_DEMO_DIR. Text files are copied as they are;
-# packs are built from their text descriptions by the tools.
-file(GLOB demo_text CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.INI)
+# Builds the demo data set into QV27_DEMO_DIR. Text files (INI files, the pad script) are
+# copied as they are; packs are built from their text descriptions by the tools.
+file(GLOB demo_text CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.INI
+     ${CMAKE_CURRENT_LIST_DIR}/*.PAD)
 set(demo_outputs)
 foreach(f ${demo_text})
     get_filename_component(n ${f} NAME)

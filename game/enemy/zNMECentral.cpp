@@ -1,3 +1,7 @@
 #include "game/enemy/zNMECentral.h"
 
 void zNMECentral_Startup() {}
+void zNMECentral_ScenePostInit() {}
+void zNMECentral_SceneSetup() {}
+void zNMECentral_ScenePostSetup() {}
+void zNMECentral_SceneReset() {}

@@ -2,3 +2,9 @@
 #pragma once
 
 void zNMECentral_Startup();
+
+// Each calls the same-named hook of every registered enemy module.
+void zNMECentral_ScenePostInit();
+void zNMECentral_SceneSetup();
+void zNMECentral_ScenePostSetup();
+void zNMECentral_SceneReset();

@@ -1,3 +1,4 @@
 #include "game/fx/zCineFX.h"
 
 void zCineFXStartup() {}
+void zCineFXSceneSetup() {}

@@ -2,3 +2,5 @@
 #pragma once
 
 void zCineFXStartup();
+// Prepares the cinematic effects once the scene is set up.
+void zCineFXSceneSetup();

@@ -1,3 +1,5 @@
 #include "game/fx/zFX.h"
 
 void zFX_GameInit() {}
+void zFX_SceneReset() {}
+void zFXRibbonPool_SceneReset() {}

@@ -1,5 +1,7 @@
 #include "game/menu/zMenu.h"
 
+#include "core/pad/xPad.h"
+#include "game/zGlobals.h"
 #include "platform/system/iSystem.h"
 
 namespace {
@@ -19,6 +21,7 @@ void zMenuSetup() {}
 
 // Until the front end proper is in place, the menu shows one frame and starts a new game.
 uint32_t zMenuLoop() {
+    xPadUpdate(globals.currentActivePad, SECS_PER_VBLANK);
     iVSync();
     sFirstBoot = false;
     return 0;
@@ -35,3 +38,10 @@ bool zMenuIsFirstBoot() {
 }
 
 void zPickupTableInit() {}
+
+void zMenuVQ_InitTaskDefaults(xIniFile*) {}
+void zMenuVQ_InitPowerUpMenu() {}
+void zMenuVQ_UpdatePowerUpMenu() {}
+void zMenuVQ_SaveMenuCounters(xSerial*) {}
+void zMenuVQ_LoadMenuCounters(xSerial*) {}
+void zMenuVQ_LoadTaskDefaults() {}

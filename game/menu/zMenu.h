@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+struct xIniFile;
+class xSerial;
+
 void zMenuInit(uint32_t sceneId);
 void zMenuSetup();
 // Runs the front end; returns the scene to play, 0 for a new game.
@@ -16,3 +19,16 @@ void zPickupTableInit();
 
 // Start-up state of the front end, set again at each boot.
 void zMenuStartup();
+
+// Reads the default task states ("TaskStatus" keys) of the parsed main INI file.
+void zMenuVQ_InitTaskDefaults(xIniFile* ini);
+
+// The power-up menu: built at set-up in game mode, refreshed at reset.
+void zMenuVQ_InitPowerUpMenu();
+void zMenuVQ_UpdatePowerUpMenu();
+// Save and load every counter of the "TASK COUNTER GROUP" group, in group order.
+void zMenuVQ_SaveMenuCounters(xSerial* s);
+void zMenuVQ_LoadMenuCounters(xSerial* s);
+// Writes the default task statuses into the scene's task counters (a game without saved
+// counters).
+void zMenuVQ_LoadTaskDefaults();

@@ -1,3 +1,5 @@
 #include "game/npc/zNPCMgr.h"
 
 void zNPCMgr_Startup() {}
+void zNPCMgr_scenePostInit() {}
+void zNPCMgr_sceneReset() {}

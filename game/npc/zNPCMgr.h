@@ -2,3 +2,5 @@
 #pragma once
 
 void zNPCMgr_Startup();
+void zNPCMgr_scenePostInit();
+void zNPCMgr_sceneReset();

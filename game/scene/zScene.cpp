@@ -1,4 +1,110 @@
 #include "game/scene/zScene.h"
 
+#include "core/base/xBase.h"
+#include "core/pack/xST.h"
+#include "game/zGlobals.h"
+
+#include <cstring>
+
+namespace {
+
+// The object hash table: open addressing with linear probing. The size is the slot count
+// while a scene is loaded and -1 otherwise; nidbps counts the entries added.
+zSceneObjSlot* scobj_idbps = nullptr;
+int32_t scobj_size = -1;
+int32_t nidbps = -1;
+
+} // namespace
+
 void zSceneLoadPackFile(const char*, int, bool, void*) {}
 void zSceneMemLvlChkCB() {}
+
+uint32_t zScene_ScreenAdjustMode() {
+    return 0;
+}
+
+void zSceneObjHashtableInit(zSceneObjSlot* slots, int32_t count) {
+    zSceneObjHashtableExit();
+    // The home slot is found by masking, which only spreads ids over a power of two.
+    if (slots == nullptr || count < 1 || (count & (count - 1)) != 0)
+        return;
+    std::memset(static_cast<void*>(slots), 0, sizeof(zSceneObjSlot) * static_cast<size_t>(count));
+    scobj_idbps = slots;
+    scobj_size = count;
+    nidbps = 0;
+}
+
+void zSceneObjHashtableExit() {
+    scobj_idbps = nullptr;
+    scobj_size = -1;
+    nidbps = -1;
+}
+
+bool zSceneObjHashtableAdd(uint32_t id, xBase* b) {
+    // An entry under id 0 would sit in a slot that reads as empty.
+    if (scobj_size < 1 || id == 0)
+        return false;
+    const uint32_t mask = static_cast<uint32_t>(scobj_size) - 1;
+    uint32_t slot = id & mask;
+    for (int32_t i = 0; i < scobj_size; i++) {
+        if (scobj_idbps[slot].id == 0) {
+            scobj_idbps[slot].id = id;
+            scobj_idbps[slot].base = b;
+            nidbps++;
+            return true;
+        }
+        slot = (slot + 1) & mask;
+    }
+    return false;
+}
+
+xBase* zSceneFindObject(uint32_t id) {
+    // Empty slots hold id 0, so 0 would "find" whatever the first empty slot holds.
+    if (scobj_size < 1 || id == 0)
+        return nullptr;
+    const uint32_t mask = static_cast<uint32_t>(scobj_size) - 1;
+    uint32_t slot = id & mask;
+    for (int32_t i = 0; i < scobj_size; i++) {
+        if (scobj_idbps[slot].id == id)
+            return scobj_idbps[slot].base;
+        if (scobj_idbps[slot].id == 0)
+            return nullptr;
+        slot = (slot + 1) & mask;
+    }
+    return nullptr;
+}
+
+const char* zSceneGetName(xBase* b) {
+    if (b == nullptr)
+        return "";
+    const char* name = xSTAssetName(b->id);
+    return name ? name : "";
+}
+
+const char* zSceneGetName(uint32_t id) {
+    xBase* b = zSceneFindObject(id);
+    if (b != nullptr)
+        return zSceneGetName(b);
+    const char* name = xSTAssetName(id);
+    return name ? name : "";
+}
+
+void zSceneSet(xBase* b, int32_t index) {
+    zScene* sc = globals.sceneCur;
+    if (sc == nullptr || sc->objects == nullptr || index < 0 || index >= sc->numObjects)
+        return;
+    sc->objects[index] = b;
+}
+
+// ---- Screen-position adjustment ----
+
+float offsetx = 0.0f;
+float offsety = 0.0f;
+
+namespace {
+uint32_t enableScreenAdj = 0;
+} // namespace
+
+void zSceneEnableScreenAdj(uint32_t on) {
+    enableScreenAdj = on;
+}

@@ -1,5 +1,38 @@
-// The scene: loading, set-up, update, render and exit.
+// The scene: loading, set-up, update, render and exit, and the registry of its objects.
 #pragma once
+
+#include "core/scene/xScene.h"
+
+#include <cstdint>
+
+struct xBase;
+struct xVec3;
+struct _zPortal;
+struct _zEnv;
+struct zSceneSettings;
+
+// Base types run from 0 to 140.
+constexpr int32_t ZSCENE_BASE_TYPE_COUNT = 141;
+
+// The game's scene record: the engine part, then every object of the scene.
+struct zScene : xScene {
+    // Set by a scene switch; the scene switches at the end of the current update.
+    _zPortal* pendingPortal;
+    // Every object in creation order; trailing entries may be null.
+    int32_t numObjects;
+    xBase** objects;
+    // The objects the per-frame update visits, in update order.
+    uint32_t numUpdate;
+    xBase** updateList;
+    // Objects of each base type, and the start of their array when they are stored together
+    // (null when the type has none, or they are not).
+    int32_t baseCount[ZSCENE_BASE_TYPE_COUNT];
+    xBase* baseList[ZSCENE_BASE_TYPE_COUNT];
+    _zEnv* envObject;
+    zSceneSettings* settings;
+    // 0 while loading; render passes are skipped until the load has finished.
+    uint8_t ready;
+};
 
 // Loads a pack (and, unless `packOnly`, its localised companion) synchronously into the
 // current memory level.
@@ -7,3 +40,68 @@ void zSceneLoadPackFile(const char* name, int kind, bool packOnly, void* unused)
 
 // Called on every level push and pop; does no work.
 void zSceneMemLvlChkCB();
+
+// Non-zero while the screen-position adjustment mode runs.
+uint32_t zScene_ScreenAdjustMode();
+
+// One slot of the object hash table; id 0 marks an empty slot.
+struct zSceneObjSlot {
+    uint32_t id;
+    xBase* base;
+};
+
+// The scene load creates the table just before objects are created: it hands over `count`
+// slots (a power of two; the scene uses 8192) from the scene's level, which are emptied
+// here. Other storage leaves the table closed.
+void zSceneObjHashtableInit(zSceneObjSlot* slots, int32_t count);
+// At scene exit: every lookup finds nothing from then on.
+void zSceneObjHashtableExit();
+// Files an object under its id. When an id is there already, lookups keep finding the one
+// filed first. Refused (false) for id 0, a full table or a closed one.
+bool zSceneObjHashtableAdd(uint32_t id, xBase* b);
+// The scene object with that id; null when absent, for id 0 and while no scene is loaded.
+xBase* zSceneFindObject(uint32_t id);
+
+// The asset name of an object's id, or "" when there is none.
+const char* zSceneGetName(xBase* b);
+// The asset name of the object filed under that id, else of the id itself; "" when none.
+const char* zSceneGetName(uint32_t id);
+
+// Stores an object at that index of the current scene's object list; an index outside the
+// list is ignored.
+void zSceneSet(xBase* b, int32_t index);
+
+// ---- Set-up, reset and saved state ----
+
+class xSerial;
+
+// Lets each object resolve its references, sets up the per-scene managers, orders the update
+// list so that carriers come before what rides on them, builds the update-culling groups,
+// restores the visited markers and fades the picture in.
+void zSceneSetup();
+// Brings the running scene back to its starting state: saves its state, resets every object
+// by type, and restores the saved state.
+void zSceneReset();
+// Records where the player restarts after a reset.
+void zSceneStoreCheckPoint(const xVec3& position, float facing, uint32_t tag);
+
+// The update-culling callbacks: an object with base flag 0x40 is skipped by the scene update.
+void ActivateCB(xBase* b);
+void DeactivateCB(xBase* b);
+
+// Writes the clients "PLYR", "CNTR" and the scene's own client (id = scene id).
+void zSceneSave(zScene* sc);
+// Reads them back in the same order; a client never written leaves its part as it is.
+void zSceneLoad(zScene* sc);
+// Enables the current scene's visited marker of the scene a client is named after, when
+// the client was written. Always 1 (go on).
+int zSceneSetup_serialTraverseCB(uint32_t clientID, xSerial* s);
+
+// Set-up and reset announce each step they take; tests watch.
+typedef void (*zSceneSetupTraceFunc)(const char* step);
+void zSceneSetupSetTrace(zSceneSetupTraceFunc fn);
+
+// The screen-position adjustment: offsets each within [-0.2, 0.2], saved with the scene.
+extern float offsetx;
+extern float offsety;
+void zSceneEnableScreenAdj(uint32_t on);

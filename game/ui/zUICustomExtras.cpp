@@ -2,4 +2,5 @@
 
 namespace zUICustomExtrasManager {
 void ResetExtrasStatus() {}
+void InitExtrasList(xIniFile*) {}
 } // namespace zUICustomExtrasManager

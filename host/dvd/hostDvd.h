@@ -1,23 +1,128 @@
 // The console's disc, written for this PC: the disc is a data directory. Paths are the
 // disc's own ("/FMV/INTRO.BIK", "QV27.INI"); a path that would leave the directory is
 // refused, and names are matched without regard to case, as on the disc.
+//
+// Transfers are queued by priority and carried out by a worker thread. Their completion
+// callbacks, which on the console ran as disc interrupts, run on the console thread that
+// waits for the disc (hostDvdPoll): always under the CPU baton that thread holds, and at
+// the same points on every run. A wait returns once the drive has done all it can, so a
+// run on the virtual clock sees each transfer complete at the same moment every time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+// Disc names hold at most this many bytes, the terminating zero included.
+constexpr int DVD_PATH_MAX = 128;
+// Files the file-system table can name in one run.
+constexpr int HOST_DVD_MAX_ENTRIES = 2048;
+// Transfer priorities: 0 is the most urgent; the file layer reads at 2.
+constexpr int DVD_PRIO_COUNT = 4;
+
+// Drive states (DVDGetDriveStatus) and command-block states (DVDGetCommandBlockStatus).
+enum {
+    DVD_STATE_FATAL_ERROR = -1,
+    DVD_STATE_END = 0,  // idle; a command block whose transfer has been delivered
+    DVD_STATE_BUSY = 1, // transfers issued and not yet delivered
+    DVD_STATE_NO_DISK = 4,
+    DVD_STATE_COVER_OPEN = 5,
+    DVD_STATE_WRONG_DISK = 6,
+    DVD_STATE_CANCELED = 10,
+    DVD_STATE_RETRY = 11, // the drive could not read and is trying again
+};
+
+// Transfer results: the bytes transferred, or one of these.
+enum {
+    DVD_RESULT_FATAL_ERROR = -1,
+    DVD_RESULT_READ_ERROR = -2,
+    DVD_RESULT_CANCELED = -3,
+};
+
+struct DVDFileInfo;
+typedef void (*DVDCallback)(int32_t result, DVDFileInfo* info);
+
+// One transfer request; a file holds one, so it has at most one transfer outstanding.
+struct DVDCommandBlock {
+    int32_t state;      // DVD_STATE_*, changed only on the console thread
+    uintptr_t userData; // the caller's
+
+    // The drive's own bookkeeping.
+    DVDCommandBlock* next;
+    DVDFileInfo* file;
+    void* addr;
+    int32_t length;
+    int32_t offset;
+    int32_t prio;
+    uint32_t seq;
+    int32_t result;
+    bool failRead;
+};
+
+// An open disc file. A zero-filled record is a closed one.
+struct DVDFileInfo {
+    DVDCommandBlock cb;
+    uint32_t startAddr; // where the file lies on the disc
+    uint32_t length;
+    DVDCallback callback;
+    int32_t entry;
+    int handle; // the host file descriptor + 1; 0 when closed
+};
 
 // Maps a disc path to a file of the data directory. Refuses ".." components, empty
 // names and results longer than `outSize`. Returns false when refused or absent.
 bool hostDvdResolvePath(const char* discPath, char* out, size_t outSize);
 
-struct DVDFileInfo {
-    FILE* fp;
-    uint32_t length;
-};
-
+// Starts the drive with an empty file-system table and no faults; pending transfers of an
+// earlier run are dropped.
 bool DVDInit();
+
+// The file-system entry of a disc path, or -1 when the disc has no such file, the path
+// leaves the disc, or the name does not fit in DVD_PATH_MAX. Spellings that differ only
+// in case name the same entry.
+int32_t DVDConvertPathToEntrynum(const char* discPath);
+bool DVDFastOpen(int32_t entry, DVDFileInfo* info);
 bool DVDOpen(const char* discPath, DVDFileInfo* info);
+// Closes the file. A transfer of it still outstanding is cancelled first: its callback
+// runs at once with DVD_RESULT_CANCELED.
 bool DVDClose(DVDFileInfo* info);
-// Reads `length` bytes at `offset`; returns the bytes read or -1 on an error.
-int32_t DVDReadPrio(DVDFileInfo* info, void* buffer, int32_t length, int32_t offset, int32_t prio);
+
+// Queues a transfer of `length` bytes at `offset` into `addr`. Refused (false) while the
+// file's command block is busy, for a closed file, a negative offset or length, or a
+// priority outside 0..DVD_PRIO_COUNT-1. The transfer stops at the end of the file: the
+// result counts the bytes really there, and nothing is written past `addr + length`.
+bool DVDReadAsyncPrio(DVDFileInfo* info, void* addr, int32_t length, int32_t offset,
+                      DVDCallback callback, int32_t prio);
+// Synchronous transfer on the calling thread: the bytes read, or -1 on an error (also
+// while the drive is stopped by a fault).
+int32_t DVDReadPrio(DVDFileInfo* info, void* addr, int32_t length, int32_t offset, int32_t prio);
+// Every transfer not yet delivered completes with DVD_RESULT_CANCELED at the next poll.
+bool DVDCancelAllAsync();
+
+int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* block);
+// The drive's state: a fault when one is in force, else busy while transfers are
+// outstanding, else idle. Each call counts as one look at the drive (see the faults).
+int32_t DVDGetDriveStatus();
+// Non-zero while a readable disc is in the drive.
+int32_t DVDCheckDisk();
+
+// The disc interrupts: waits until the drive has done what it can, then runs the
+// callbacks of the finished transfers, most urgent priority first and in the order
+// issued within one priority, until no finished transfer is left. Counts as a look.
+void hostDvdPoll();
+
+// ---------------------------------------------------------------------------------------
+// Fault injection for tests.
+
+// The drive reports `state` (DVD_STATE_NO_DISK, _COVER_OPEN, _WRONG_DISK, _RETRY or
+// _FATAL_ERROR) for the next `looks` looks at it (status reads and polls; 0 = until
+// cleared). While it lasts, transfers wait in the queue; with a fatal error they complete
+// with DVD_RESULT_FATAL_ERROR instead. Transfers issued earlier finish normally.
+void hostDvdInjectDriveState(int32_t state, int looks);
+// The next `count` transfers issued complete with DVD_RESULT_READ_ERROR.
+void hostDvdInjectReadErrors(int count);
+void hostDvdClearFaults();
+
+// Told of every transfer as it is issued; null stops it. DVDInit clears it.
+typedef void (*hostDvdTransferObserver)(const DVDFileInfo* info, int32_t offset, int32_t length,
+                                        int32_t prio);
+void hostDvdSetTransferObserver(hostDvdTransferObserver fn);

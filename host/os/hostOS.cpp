@@ -35,6 +35,10 @@ int sShutdownHookCount = 0;
 
 hostReportSink sReportSink = nullptr;
 
+constexpr int MAX_POWER_ON_HOOKS = 64;
+hostPowerOnHook sPowerOnHooks[MAX_POWER_ON_HOOKS];
+int sPowerOnHookCount = 0;
+
 // Thrown only by the host and caught only by hostRunConsole: the console stopping is
 // not a failure of the code that happened to be running, so it unwinds through it.
 struct hostStop {
@@ -89,6 +93,8 @@ void hostParseOptions(int argc, char** argv) {
             sOptions.realTime = true;
         } else if (startsWith(a, "-pngdir=")) {
             copyOption(sOptions.pngDir, sizeof(sOptions.pngDir), a + 8);
+        } else if (startsWith(a, "-input=")) {
+            copyOption(sOptions.inputFile, sizeof(sOptions.inputFile), a + 7);
         } else if (startsWith(a, "-png=")) {
             const char* p = a + 5;
             while (*p && sOptions.pngFrameCount < 16) {
@@ -127,6 +133,18 @@ void OSInit() {
     std::memset(sArenaBlock, 0, HOST_ARENA_SIZE);
     sArenaLo = sArenaBlock;
     sArenaHi = sArenaBlock + HOST_ARENA_SIZE;
+    for (int i = 0; i < sPowerOnHookCount; i++)
+        sPowerOnHooks[i]();
+}
+
+bool hostAddPowerOnHook(hostPowerOnHook fn) {
+    for (int i = 0; i < sPowerOnHookCount; i++)
+        if (sPowerOnHooks[i] == fn)
+            return true;
+    if (sPowerOnHookCount >= MAX_POWER_ON_HOOKS)
+        return false;
+    sPowerOnHooks[sPowerOnHookCount++] = fn;
+    return true;
 }
 
 void* OSGetArenaLo() {

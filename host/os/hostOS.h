@@ -16,6 +16,7 @@
 //   -realtime      run on the real clock instead of the virtual one
 //   -png=F1,F2,..  write the frame buffer at these frames (see host/video)
 //   -pngdir=DIR    where those pictures go (default: the working directory)
+//   -input=FILE    the pad script the controllers are read from (see host/pad)
 struct hostOptions {
     char dataDir[1024];
     char saveDir[1024];
@@ -24,6 +25,7 @@ struct hostOptions {
     int pngFrames[16]; // frames to write as PNG pictures
     int pngFrameCount;
     char pngDir[1024];
+    char inputFile[1024]; // empty: no script
 };
 
 // Frames a headless run lasts when no -frames= is given.
@@ -43,6 +45,12 @@ void* OSGetArenaLo();
 void* OSGetArenaHi();
 void OSSetArenaLo(void* lo);
 void OSSetArenaHi(void* hi);
+
+// Module state that lives in the console's memory starts over at every power-on: a module
+// registers a function that forgets its state, and OSInit runs them all. (A process may
+// boot the console more than once: tests do.)
+typedef void (*hostPowerOnHook)();
+bool hostAddPowerOnHook(hostPowerOnHook fn);
 
 // ---------------------------------------------------------------------------------------
 // Time base. The console counts ticks at a quarter of the bus clock.

@@ -2,6 +2,7 @@
 
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwCamera.h"
+#include "platform/mem/iMemMgr.h"
 
 namespace {
 // The clip distances new cameras get.
@@ -26,7 +27,9 @@ RwCamera* iCameraCreate(int width, int height, int) {
 void iCameraDestroy(RwCamera* camera) {
     if (!camera)
         return;
+    iMemMgrEnableRenderWareMemoryHack(true);
     _rwFrameSyncDirty();
+    iMemMgrEnableRenderWareMemoryHack(false);
     if (camera->world)
         RpWorldRemoveCamera(camera->world, camera);
     RwFrame* frame = RwCameraGetFrame(camera);

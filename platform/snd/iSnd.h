@@ -1,5 +1,8 @@
-// The platform's sound layer.
+// The platform sound layer over the sound kit.
 #pragma once
+
+// Applies the sound manager's output mode (0 mono, 1 stereo, 2 surround) to the kit.
+void iSndSetMode();
 
 // Suspend and resume all game sound (the disc-error handling calls them).
 void iSndSuspend();

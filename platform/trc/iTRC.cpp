@@ -1,5 +1,7 @@
 #include "platform/trc/iTRC.h"
 
+#include "host/os/hostOS.h"
+
 namespace {
 struct trcHooks {
     void (*padStopRumbling)();
@@ -45,6 +47,9 @@ void SetAsyncLoadResumeFunction(void (*fn)()) {
 } // namespace iTRCDisk
 
 namespace ResetButton {
+void ResetSystem() {
+    OSReport("ResetButton: reset requested\n");
+}
 void SetSndKillFunction(void (*fn)()) {
     sHooks.sndKill = fn;
 }

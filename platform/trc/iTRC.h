@@ -20,6 +20,8 @@ void SetAsyncLoadResumeFunction(void (*fn)());
 } // namespace iTRCDisk
 
 namespace ResetButton {
+// Resets the console. Until the reset handling is in place it only reports the request.
+void ResetSystem();
 // What the reset button stops.
 void SetSndKillFunction(void (*fn)());
 void SetMovieKillFunction(void (*fn)());

@@ -1,4 +1,5 @@
 // The loading screen's render thread next to a main thread that loads a scene.
+#include "core/mem/xMemMgr.h"
 #include "game/zAsync.h"
 #include "game/zGame.h"
 #include "game/zGlobals.h"
@@ -19,7 +20,6 @@ using namespace qv27test;
 namespace {
 
 bool gMainBusy = false; // the main thread uses the kit or scratch memory
-bool gScratchInUse = false;
 
 struct countingScreen : zAsync::Screen {
     int inits = 0, updates = 0, renders = 0, exits = 0;
@@ -57,6 +57,9 @@ void workFor(int frames) {
 void bootSmall() {
     FB_XRES = 32;
     FB_YRES = 24;
+    iSystemInitHooks hooks{};
+    hooks.memInit = xMemInit;
+    iSystemSetInitHooks(hooks);
     iSystemInit(4);
     ASSERT_EQ(iRenderWareInit2(), 0);
 }
@@ -67,7 +70,6 @@ TEST(zAsync, SceneLoadWithTheLoadingScreenRunning) {
     static countingScreen screen;
     screen = countingScreen{};
     gScreen = &screen;
-    zAsync::SetScratchInUseQuery([] { return gScratchInUse; });
     hostRunResult r = runConsole({"-frames=200"}, [](int, char**) {
         bootSmall();
         zAsync::Init(gScreen);
@@ -99,9 +101,12 @@ TEST(zAsync, SceneLoadWithTheLoadingScreenRunning) {
         iCameraDestroy(mine);
 
         // Scratch memory in use holds the loading thread back the same way.
-        gMainBusy = gScratchInUse = true;
+        gMainBusy = true;
+        void* scratch = xMemScratchPush(64, 16);
+        ASSERT_NE(scratch, nullptr);
         workFor(3);
-        gMainBusy = gScratchInUse = false;
+        xMemScratchPop(scratch);
+        gMainBusy = false;
         EXPECT_EQ(gScreen->renders, 1);
 
         // Otherwise it draws one frame at each retrace.
@@ -123,7 +128,6 @@ TEST(zAsync, SceneLoadWithTheLoadingScreenRunning) {
         hostPowerOff();
     });
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF);
-    zAsync::SetScratchInUseQuery(nullptr);
     FB_XRES = 640;
     FB_YRES = 480;
 }

@@ -1,8 +1,11 @@
+#include "core/mem/xMemMgr.h"
 #include "core/render/xIM.h"
 #include "core/render/xRenderBuffer.h"
 #include "core/render/xRenderState.h"
 #include "platform/mem/iMemMgr.h"
+#include "host/os/hostOS.h"
 #include "testKit.h"
+#include "testUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -75,41 +78,49 @@ TEST(xRenderBuffer, LaidOverTheSharedArray) {
 }
 
 TEST_F(renderHelpers, LockedVerticesRenderThroughASecondTemporaryBlock) {
-    testCamera cam(8, 8);
-    xIMLockContext ctx;
-    ASSERT_TRUE(xIMLock(ctx, xIMFormat_TriList, 3));
-    EXPECT_EQ(ctx.count, 3);
-    // Positions, texture coordinates and colours, each rounded up to 16 bytes.
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(ctx.texcoords) - reinterpret_cast<uint8_t*>(ctx.positions),
-              48);
-    EXPECT_EQ(ctx.colors - reinterpret_cast<uint8_t*>(ctx.texcoords), 32);
-    const float pos[9] = {-20, -20, 5, 20, -20, 5, 0, 20, 5};
-    for (int i = 0; i < 9; i++)
-        ctx.positions[i] = pos[i];
-    for (int i = 0; i < 3; i++) {
-        ctx.texcoords[2 * i] = ctx.texcoords[2 * i + 1] = 0.0f;
-        ctx.colors[4 * i] = 0;
-        ctx.colors[4 * i + 1] = 150;
-        ctx.colors[4 * i + 2] = 0;
-        ctx.colors[4 * i + 3] = 255;
-    }
-    RwRGBA black{0, 0, 0, 255};
-    RwCameraClear(cam.camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
-    RwCameraBeginUpdate(cam.camera);
-    xIMRender(ctx, nullptr);
-    RwCameraEndUpdate(cam.camera);
-    EXPECT_EQ(cam.pixel(4, 4)[1], 150);
+    // Temporary blocks live above the level heap of a booted console.
+    runConsole({"-frames=10"}, [](int, char**) {
+        OSInit();
+        xMemInit();
+        ASSERT_TRUE(startKit(8, 8));
+        testCamera cam(8, 8);
+        xIMLockContext ctx;
+        ASSERT_TRUE(xIMLock(ctx, xIMFormat_TriList, 3));
+        EXPECT_EQ(ctx.count, 3);
+        // Positions, texture coordinates and colours, each rounded up to 16 bytes.
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(ctx.texcoords) -
+                      reinterpret_cast<uint8_t*>(ctx.positions),
+                  48);
+        EXPECT_EQ(ctx.colors - reinterpret_cast<uint8_t*>(ctx.texcoords), 32);
+        const float pos[9] = {-20, -20, 5, 20, -20, 5, 0, 20, 5};
+        for (int i = 0; i < 9; i++)
+            ctx.positions[i] = pos[i];
+        for (int i = 0; i < 3; i++) {
+            ctx.texcoords[2 * i] = ctx.texcoords[2 * i + 1] = 0.0f;
+            ctx.colors[4 * i] = 0;
+            ctx.colors[4 * i + 1] = 150;
+            ctx.colors[4 * i + 2] = 0;
+            ctx.colors[4 * i + 3] = 255;
+        }
+        RwRGBA black{0, 0, 0, 255};
+        RwCameraClear(cam.camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        RwCameraBeginUpdate(cam.camera);
+        xIMRender(ctx, nullptr);
+        RwCameraEndUpdate(cam.camera);
+        EXPECT_EQ(cam.pixel(4, 4)[1], 150);
 
-    // The render's block was released while the lock's stayed: a new block lands just
-    // behind the lock's, where the render's was.
-    uint8_t* next = static_cast<uint8_t*>(iMemPushTemp(16));
-    EXPECT_EQ(next, static_cast<uint8_t*>(ctx.block) + 48 + 32 + 16);
-    iMemPopTemp(next);
-    void* lockBlock = ctx.block;
-    xIMUnlock(ctx);
-    EXPECT_EQ(ctx.block, nullptr);
-    next = static_cast<uint8_t*>(iMemPushTemp(16));
-    EXPECT_EQ(next, lockBlock);
-    iMemPopTemp(next);
-    xIMUnlock(ctx); // nothing held: nothing released
+        // The render's block was released while the lock's stayed: a new block lands just
+        // behind the lock's, where the render's was.
+        uint8_t* next = static_cast<uint8_t*>(iMemPushTemp(16));
+        EXPECT_EQ(next, static_cast<uint8_t*>(ctx.block) + 48 + 32 + 16);
+        iMemPopTemp(next);
+        void* lockBlock = ctx.block;
+        xIMUnlock(ctx);
+        EXPECT_EQ(ctx.block, nullptr);
+        next = static_cast<uint8_t*>(iMemPushTemp(16));
+        EXPECT_EQ(next, lockBlock);
+        iMemPopTemp(next);
+        xIMUnlock(ctx); // nothing held: nothing released
+        hostPowerOff();
+    });
 }

@@ -1,3 +1,4 @@
+#include "core/mem/xMemMgr.h"
 #include "core/str/xString.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwEngine.h"
@@ -35,6 +36,7 @@ std::vector<std::string> bootFirstHalf(uint32_t faults) {
     hostRwSetFaults(faults);
     iSystemInitHooks hooks{};
     hooks.debugInit = hookRan;
+    hooks.memInit = xMemInit;
     hooks.mathInit = hookRan;
     iSystemSetInitHooks(hooks);
     iSystemSetTrace(record);
@@ -111,6 +113,9 @@ graphicsResult bootGraphics(int32_t vidMode, uint32_t width, uint32_t height, ui
     FB_XRES = width;
     FB_YRES = height;
     hostRwReset();
+    iSystemInitHooks hooks{};
+    hooks.memInit = xMemInit;
+    iSystemSetInitHooks(hooks);
     runConsole({"-frames=50"}, [](int, char**) {
         iSystemInit(4);
         hostRwSetFaults(sFaults);
@@ -129,6 +134,7 @@ graphicsResult bootGraphics(int32_t vidMode, uint32_t width, uint32_t height, ui
     gVidMode = 0;
     FB_XRES = 640;
     FB_YRES = 480;
+    iSystemSetInitHooks(iSystemInitHooks{});
     return out;
 }
 

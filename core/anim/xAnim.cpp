@@ -1,0 +1,3 @@
+#include "core/anim/xAnim.h"
+
+void xAnimInit() {}

@@ -1,0 +1,5 @@
+// The animation layer.
+#pragma once
+
+// Starts the animation layer for a scene.
+void xAnimInit();

@@ -1,0 +1,38 @@
+#include "core/camera/xCameraFX.h"
+
+#include <cstring>
+
+namespace {
+cameraFX sCameraFX[CAMERAFX_POOL];
+} // namespace
+
+cameraFX* xCameraFXShakeForever(float magnitude, float cycleLen, float roll, float radius,
+                                const xVec3*, const xVec3*, bool vertical) {
+    for (cameraFX& fx : sCameraFX) {
+        if (fx.flags != 0)
+            continue;
+        fx = cameraFX{};
+        fx.kind = 2;
+        fx.flags = 0x1;
+        fx.duration = CAMERAFX_FOREVER;
+        fx.magnitude = magnitude;
+        fx.cycleLen = cycleLen;
+        fx.roll = roll;
+        fx.radius = radius;
+        fx.vertical = vertical;
+        return &fx;
+    }
+    return nullptr;
+}
+
+void xCameraFXShakeEnd(cameraFX* fx, float seconds) {
+    if (!fx)
+        return;
+    fx->duration = seconds;
+    fx->elapsed = 0.0f;
+}
+
+// Nothing updates the effects yet, so ending them frees their records at once.
+void xCameraFXKill() {
+    std::memset(sCameraFX, 0, sizeof(sCameraFX));
+}

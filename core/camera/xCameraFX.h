@@ -1,0 +1,33 @@
+// Camera effects: shakes that disturb the view for one frame at a time. Only what other
+// modules start and end is in place yet: a pool of effect records, endless shakes and
+// their ending.
+#pragma once
+
+#include "core/math/xMath3.h"
+
+#include <cstdint>
+
+// One camera effect. Rumble writes a running shake's two magnitudes and its decay step.
+struct cameraFX {
+    int32_t kind;    // 2: shake
+    uint32_t flags;  // 0x1 running
+    float elapsed;   // seconds since the start, or since it was ended
+    float duration;  // seconds until it ends; CAMERAFX_FOREVER for an endless shake
+    float magnitude; // peak displacement
+    float cycleLen;  // seconds per cycle
+    float roll;      // roll amount
+    float radius;    // reach around the epicentre; 0: no fall-off
+    float decayStep; // per-frame lowering of the magnitudes, written by rumble
+    bool vertical;
+};
+
+constexpr int CAMERAFX_POOL = 10;
+constexpr float CAMERAFX_FOREVER = 3.40282347e+38f;
+
+// An endless shake from the first free record; null when every record runs.
+cameraFX* xCameraFXShakeForever(float magnitude, float cycleLen, float roll, float radius,
+                                const xVec3* epicentre, const xVec3* listener, bool vertical);
+// The shake fades out over the next `seconds`.
+void xCameraFXShakeEnd(cameraFX* fx, float seconds);
+// Ends every camera effect.
+void xCameraFXKill();

@@ -1,0 +1,65 @@
+// Bounds: the tagged shape every entity collides and is filed with.
+#pragma once
+
+#include "core/collision/xQuickCull.h"
+#include "core/math/xMath3.h"
+
+#include <cstdint>
+
+struct xCollis;
+struct xRay3;
+
+enum : uint8_t {
+    XBOUND_TYPE_NONE = 0,
+    XBOUND_TYPE_SPHERE = 1,
+    XBOUND_TYPE_BOX = 2,
+    XBOUND_TYPE_CYL = 3,
+    XBOUND_TYPE_OBB = 4
+};
+
+// Every shape starts with its centre, so the centre is found in the same place whatever the
+// type. For a box the centre is derived (xBoundUpdate); for a sphere or cylinder the owner
+// writes it.
+struct xBoundSphere {
+    xVec3 center;
+    float r;
+};
+struct xBoundCyl {
+    xVec3 center;
+    float r;
+    float h; // half height; the axis is vertical
+};
+struct xBoundBox {
+    xVec3 center;
+    // World space for a box; the local frame of `mat` for an oriented box.
+    xBox box;
+};
+
+struct xBound {
+    xQCData qcd;
+    uint8_t type;
+    union {
+        xBoundSphere sph;
+        xBoundCyl cyl;
+        xBoundBox box;
+    };
+    // Oriented box only: places the box in the world. Not owned.
+    xMat4x3* mat;
+};
+
+inline xVec3& xBoundCenter(xBound& b) {
+    return b.sph.center;
+}
+inline const xVec3& xBoundCenter(const xBound& b) {
+    return b.sph.center;
+}
+
+// Refreshes the derived data after the owner moved or reshaped the bound: the centre of a
+// box or an oriented box. The quick-cull code comes with the quick-cull module.
+void xBoundUpdate(xBound* b);
+// The world box of the bound; left unchanged for a type this does not know.
+void xBoundGetBox(xBox& out, const xBound& b);
+// Sets hit bit 0x1 and `dist` (along the ray from its origin) when the ray's segment meets
+// the bound, clears the hit bit otherwise. A segment that starts inside hits at its start.
+// Spheres, boxes and oriented boxes; other types miss.
+void xRayHitsBound(const xRay3* ray, const xBound* b, xCollis* c);

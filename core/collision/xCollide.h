@@ -1,0 +1,88 @@
+// Collision results, rays, the entity collision record and the scene queries the entity
+// code needs. Until the collision system is built these stand in with the least that lets
+// entities run: no entity collision pass and no level geometry; the scene ray query tests
+// the scene's entity bounds one by one instead of walking the grids.
+#pragma once
+
+#include "core/math/xMath3.h"
+
+#include <cstdint>
+
+struct xEnt;
+struct xModelInstance;
+struct xScene;
+
+// Request and result bits of xCollis::flags.
+enum : uint32_t {
+    XCOLLIS_HIT = 0x1,
+    XCOLLIS_INSIDE = 0x10,
+    XCOLLIS_REQ_DIST = 0x100,
+    XCOLLIS_REQ_NORM = 0x200,
+    XCOLLIS_REQ_TOHIT = 0x400,
+    XCOLLIS_REQ_DEPEN = 0x800,
+    XCOLLIS_REQ_HDNG = 0x1000,
+    XCOLLIS_REQ_TRI = 0x2000
+};
+
+// What a hit test found: the caller sets request bits, the test sets the hit bit and fills
+// what was asked for.
+struct xCollis {
+    struct tri_data {
+        uint32_t index;
+        float r;
+        float d;
+    };
+
+    uint32_t flags;
+    uint32_t oid;         // id of what was hit
+    xEnt* optr;           // the entity hit, null for the world
+    xModelInstance* mptr; // its model
+    float dist;           // 1e38 = nothing yet
+    float prev_dist;
+    xVec3 norm;
+    xVec3 tohit;
+    xVec3 depen;
+    xVec3 hdng;
+    tri_data tri;
+};
+
+// Flags of xRay3.
+enum : uint32_t { XRAY3_USE_MIN = 0x400, XRAY3_USE_MAX = 0x800 };
+
+// Points are origin + dir * t; min_t and max_t hold when their flags are set.
+struct xRay3 {
+    xVec3 origin;
+    xVec3 dir;
+    float min_t;
+    float max_t;
+    uint32_t flags;
+};
+
+// The collision record of an entity that collides actively (the player).
+struct xEntCollis {
+    uint8_t chk_flags;
+    uint8_t pen_flags;
+    uint8_t env_start;
+    uint8_t env_end;
+    uint8_t npc_start;
+    uint8_t npc_end;
+    uint8_t dyn_start;
+    uint8_t dyn_end;
+    uint8_t stat_start;
+    uint8_t stat_end;
+    uint8_t next_slot;
+    xCollis colls[18];
+    void (*post_cb)(xEnt* ent, xScene* scene, float dt, xEntCollis* coll);
+    int32_t (*depen_cb)(xEnt* ent, xEnt* other, xScene* scene, float dt, xCollis* coll);
+};
+
+// The steepest slope, from the vertical, that still counts as floor (radians).
+extern float nsn_angle;
+
+// The entity collision pass. Nothing yet.
+void xEntCollide(xEnt* ent, xScene* scene, float dt);
+
+// The nearest entity or level hit along the ray. `chk` is matched against each entity's
+// check mask, `types` against its collision type (0x20 would add the level geometry).
+// Clears the hit bit, adds request 0x100 and starts `dist` at 1e38.
+void xRayHitsSceneFlags(xScene* scene, xRay3* ray, xCollis* c, uint8_t chk, uint8_t types);

@@ -1,0 +1,19 @@
+// Quick culling: every shape is also kept as a coarse integer box on one scene-wide lattice,
+// so that most pairs are rejected by comparing eight bytes before any float test.
+#pragma once
+
+#include <cstdint>
+
+// The lattice cells a shape covers: lowest cell per axis, then highest. The third byte of
+// each half repeats z and is never compared.
+struct xQCData {
+    int8_t xmin;
+    int8_t ymin;
+    int8_t zmin;
+    int8_t zmin_dup;
+    int8_t xmax;
+    int8_t ymax;
+    int8_t zmax;
+    int8_t zmax_dup;
+};
+static_assert(sizeof(xQCData) == 8);

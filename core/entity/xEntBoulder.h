@@ -1,0 +1,6 @@
+// Boulders.
+#pragma once
+
+struct xEntBoulder;
+
+inline void xEntBoulder_Setup(xEntBoulder*) {}

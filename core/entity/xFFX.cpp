@@ -1,0 +1,3 @@
+#include "core/entity/xFFX.h"
+
+void xFFXApply(xEnt*, xScene*, float) {}

@@ -1,0 +1,19 @@
+// The entity effect chain: small per-frame effects (shakes, rotation matching) that nudge an
+// entity from inside its update. The pools and built-in effects come with their own module
+// work; until then a chain is never filled and running it does nothing.
+#pragma once
+
+#include <cstdint>
+
+struct xEnt;
+struct xScene;
+
+struct xFFX {
+    uint32_t flags; // 0x1 enabled
+    void (*func)(xEnt* ent, xScene* scene, float dt, void* data);
+    void* data;
+    xFFX* next;
+};
+
+// Runs the entity's chain in the order the effects were added.
+void xFFXApply(xEnt* ent, xScene* scene, float dt);

@@ -1,0 +1,4 @@
+#include "core/env/xEnv.h"
+
+void xEnvSetup(xEnv*) {}
+void xEnvSceneReset(xEnv*) {}

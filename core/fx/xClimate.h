@@ -1,0 +1,12 @@
+// Rain and snow.
+#pragma once
+
+struct xEnvAsset;
+
+// The climate state; the scene uses the one global record.
+struct _tagClimate {};
+
+inline _tagClimate gClimate;
+
+// Takes the climate settings of an environment asset.
+inline void xClimateInitAsset(_tagClimate*, const xEnvAsset*) {}

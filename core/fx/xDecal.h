@@ -1,0 +1,6 @@
+// Decals.
+#pragma once
+
+namespace xDecal {
+inline void reset() {}
+} // namespace xDecal

@@ -1,0 +1,6 @@
+// Screen warps.
+#pragma once
+
+namespace xScreenWarp {
+inline void reset() {}
+} // namespace xScreenWarp

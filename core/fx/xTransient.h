@@ -1,0 +1,6 @@
+// Transient effects.
+#pragma once
+
+namespace xTransient {
+inline void reset() {}
+} // namespace xTransient

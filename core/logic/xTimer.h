@@ -1,0 +1,33 @@
+// Timers: seconds counted down while running.
+#pragma once
+
+#include "core/base/xBase.h"
+#include "core/util/xEndian.h"
+
+#include <cstdint>
+
+// Timer asset "TIMR" (big-endian, used in place); links follow the record.
+struct xTimerAsset {
+    xBaseAsset base;
+    be<float> seconds;
+    // 0 for none.
+    be<float> randomRange;
+};
+static_assert(sizeof(xTimerAsset) == 16);
+
+// Timer states.
+constexpr uint8_t XTIMER_STOPPED = 0;
+constexpr uint8_t XTIMER_RUNNING = 1;
+
+struct xTimer {
+    xBase base;
+    const xTimerAsset* asset;
+    uint8_t state;
+    // Keeps counting while the game is paused.
+    uint8_t runsInPause;
+    float secondsLeft;
+};
+
+// The base state, then the state as one byte and the seconds left as four.
+void xTimerSave(xTimer* t, xSerial* s);
+void xTimerLoad(xTimer* t, xSerial* s);

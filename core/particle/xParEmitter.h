@@ -1,0 +1,6 @@
+// Particle emitters.
+#pragma once
+
+struct xParEmitter;
+
+inline void xParEmitterSetup(xParEmitter*) {}

@@ -1,0 +1,6 @@
+// Particle systems.
+#pragma once
+
+struct xParSys;
+
+inline void xParSysSetup(xParSys*) {}

@@ -1,0 +1,5 @@
+// Batched particle systems.
+#pragma once
+
+// Empties every particle batch and rebuilds the free-block list.
+inline void xParticleBatchReset() {}

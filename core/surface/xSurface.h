@@ -1,0 +1,32 @@
+// Surfaces: how ground behaves and looks. The engine record; the game keeps the properties.
+#pragma once
+
+#include "core/base/xBase.h"
+
+#include <cstdint>
+
+struct xEnt;
+
+// Base type of surface objects.
+constexpr uint8_t XSURFACE_BASE_TYPE = 26;
+
+struct xSurface {
+    xBase base;
+    uint16_t idx; // index in the scene's surface array
+    // 0 at creation; 1 once an entity has taken the surface as its own; 3 animates while
+    // the game is paused.
+    uint32_t state;
+    // The entity that carries the surface, or null.
+    xEnt* ent;
+    float friction;
+    uint8_t off;
+    void* moprops; // the game properties
+};
+
+// The saved state of a surface is its base record.
+inline void xSurfaceSave(xSurface* surf, xSerial* s) {
+    xBaseSave(reinterpret_cast<xBase*>(surf), s);
+}
+inline void xSurfaceLoad(xSurface* surf, xSerial* s) {
+    xBaseLoad(reinterpret_cast<xBase*>(surf), s);
+}

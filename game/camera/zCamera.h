@@ -1,0 +1,37 @@
+// The game's follow camera.
+#pragma once
+
+// Follow-camera settings; the main INI file may replace them at start-up. Distances and
+// heights in world units, pitches and angles in radians.
+extern float zcam_pad_pyaw_scale;
+extern float zcam_pad_pitch_scale;
+extern float zcam_near_d;
+extern float zcam_near_h;
+extern float zcam_near_pitch;
+extern float zcam_far_d;
+extern float zcam_far_h;
+extern float zcam_far_pitch;
+extern float zcam_above_d;
+extern float zcam_above_h;
+extern float zcam_above_pitch;
+extern float zcam_below_d;
+extern float zcam_below_h;
+extern float zcam_below_pitch;
+extern float zcam_highbounce_d;
+extern float zcam_highbounce_h;
+extern float zcam_highbounce_pitch;
+extern float zcam_wall_d;
+extern float zcam_wall_h;
+extern float zcam_wall_pitch;
+
+// Auto-rotation behind a moving target: the angle window, the turn per frame, the times
+// and target speeds over which it fades in, and the pause after manual stick input.
+extern float zcam_overrot_min;
+extern float zcam_overrot_mid;
+extern float zcam_overrot_max;
+extern float zcam_overrot_rate;
+extern float zcam_overrot_tstart;
+extern float zcam_overrot_tend;
+extern float zcam_overrot_velmin;
+extern float zcam_overrot_velmax;
+extern float zcam_overrot_tmanual;

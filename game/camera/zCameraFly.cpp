@@ -1,0 +1,3 @@
+#include "game/camera/zCameraFly.h"
+
+float gSkipTimeFlythrough = 1.0f;

@@ -1,0 +1,21 @@
+// Fly-through cameras.
+#pragma once
+
+#include "core/base/xBase.h"
+
+// Seconds of playback before the player may skip a fly-through (never negative).
+extern float gSkipTimeFlythrough;
+
+struct zCameraFly;
+
+// Marks the object as one that is saved.
+inline void zCameraFly_Setup(zCameraFly* fly) {
+    reinterpret_cast<xBase*>(fly)->baseFlags |= 0x2;
+}
+// The saved state of a fly-through is its base record.
+inline void zCameraFly_Save(zCameraFly* fly, xSerial* s) {
+    xBaseSave(reinterpret_cast<xBase*>(fly), s);
+}
+inline void zCameraFly_Load(zCameraFly* fly, xSerial* s) {
+    xBaseLoad(reinterpret_cast<xBase*>(fly), s);
+}

@@ -1,0 +1,6 @@
+// Bus stops.
+#pragma once
+
+struct zBusStop;
+
+inline void zBusStop_Setup(zBusStop*) {}

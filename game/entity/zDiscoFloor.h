@@ -1,0 +1,6 @@
+// Disco floors.
+#pragma once
+
+struct z_disco_floor {
+    static void setup() {}
+};

@@ -1,0 +1,22 @@
+// Pickups.
+#pragma once
+
+#include "game/entity/zEnt.h"
+
+#include <cstdint>
+
+struct zEntPickup {
+    zEnt ent;
+    // Pickup state word; 0x88 puts a reward pickup into the reward pool.
+    uint32_t state;
+};
+
+inline void zEntPickup_Setup(zEntPickup*) {}
+inline void zEntPickup_Reset(zEntPickup*) {}
+// The pickup system's set-up.
+inline void zEntPickup_Setup() {}
+inline void zEntPickup_Save(zEntPickup*, xSerial*) {}
+inline void zEntPickup_Load(zEntPickup*, xSerial*) {}
+// Builds the list of pickups that need updating, from the scene's pickups.
+inline void zEntPickup_UpdateInit(zEntPickup*, uint32_t) {}
+inline void zEntPickup_UpdateReset() {}

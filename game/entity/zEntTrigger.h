@@ -1,0 +1,8 @@
+// Triggers.
+#pragma once
+
+class xSerial;
+struct zEntTrigger;
+
+inline void zEntTriggerSave(zEntTrigger*, xSerial*) {}
+inline void zEntTriggerLoad(zEntTrigger*, xSerial*) {}

@@ -1,0 +1,3 @@
+#include "game/entity/zGrid.h"
+
+void zGridUpdateEnt(xEnt*) {}

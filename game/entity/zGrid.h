@@ -1,0 +1,8 @@
+// The scene's entity grids: which grid each entity is filed in.
+#pragma once
+
+struct xEnt;
+
+// Files one entity in the right grid after its bound moved; nothing while the scene has no
+// grids (the grids are not built yet in this build, so always nothing).
+void zGridUpdateEnt(xEnt* ent);

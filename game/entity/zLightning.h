@@ -1,0 +1,4 @@
+// Lightning.
+#pragma once
+
+inline void zLightningReset() {}

@@ -1,0 +1,38 @@
+// Race timers: time a race or a timed task.
+#pragma once
+
+#include "core/base/xBase.h"
+#include "core/util/xEndian.h"
+
+#include <cstdint>
+
+// Dynamic asset "game_object:RaceTimer" (big-endian, used in place); links follow.
+struct zRaceTimerAsset {
+    // The dynamic-asset header: base, type-name hash, version, handle.
+    xBaseAsset base;
+    be<uint32_t> type;
+    be<uint16_t> version;
+    be<uint16_t> handle;
+    // Bit 0: counts down.
+    be<uint32_t> flags;
+    // Seconds; negative means the best time.
+    be<int32_t> startTime;
+    be<int32_t> endTime;
+    be<float> warning[3];
+};
+static_assert(sizeof(zRaceTimerAsset) == 40);
+
+struct zRaceTimer {
+    xBase base;
+    uint32_t state;
+    float elapsed;
+    float bestTime;
+    float startTime;
+    float endTime;
+    // start - end when counting down, end - start when counting up.
+    float victoryTime;
+    float warning[3];
+    uint8_t countsDown;
+    uint8_t paused;
+    const zRaceTimerAsset* asset;
+};

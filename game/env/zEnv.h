@@ -1,0 +1,37 @@
+// The environment object: the scene's handle on its level geometry and lighting.
+#pragma once
+
+#include "core/base/xBase.h"
+#include "core/util/xEndian.h"
+
+#include <cstdint>
+
+// Environment asset "ENV " (big-endian, used in place); links follow the record.
+struct xEnvAsset {
+    xBaseAsset base;
+    uint8_t settings0[20];
+    be<uint32_t> lightKitID;
+    be<uint32_t> objectLightKitID;
+    be<uint32_t> flags;
+    uint8_t settings1[28];
+    be<float> boxLower[3];
+    be<float> boxUpper[3];
+};
+static_assert(sizeof(xEnvAsset) == 92);
+
+struct _zEnv {
+    xBase base;
+    const xEnvAsset* easset;
+};
+
+// The environment set up last.
+inline _zEnv* gCurEnv = nullptr;
+
+inline void zEnvSetup(_zEnv*) {}
+// The saved state of the environment is its base record.
+inline void zEnvSave(_zEnv* env, xSerial* s) {
+    xBaseSave(&env->base, s);
+}
+inline void zEnvLoad(_zEnv* env, xSerial* s) {
+    xBaseLoad(&env->base, s);
+}

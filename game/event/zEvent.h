@@ -1,0 +1,35 @@
+// Event delivery: the one way scene objects talk. An event reaches its receiver's callback
+// and then runs along the receiver's links, depth first.
+#pragma once
+
+#include "core/base/xBase.h"
+
+#include <cstdint>
+
+// How an event treats a disabled receiver: 0 calls its callback anyway (the scene reset
+// sends "Reset" this way), 1 only reaches enabled receivers.
+enum ForceEvent : int32_t { FORCE_EVENT_ALWAYS = 0, FORCE_EVENT_IF_ENABLED = 1 };
+
+// Links in data can form cycles (A forwards to B, B back to A). Forwarding stops this many
+// events deep, and after this many deliveries in one send, so such data ends quickly
+// instead of recursing without end.
+constexpr int32_t ZEVENT_MAX_DEPTH = 32;
+constexpr int32_t ZEVENT_MAX_DELIVERIES = 16384;
+
+// The full form. `fromEvent` is carried along for the record and not used; a null `to`
+// receives nothing.
+void zEntEvent(xBase* from, uint32_t fromEvent, xBase* to, uint32_t event, const float* param,
+               xParamWidget widget, uint32_t widgetID, ForceEvent force);
+
+// Short forms: no sender event, force 1.
+void zEntEvent(uint32_t id, uint32_t event);
+void zEntEvent(const char* name, uint32_t event);
+void zEntEvent(uint32_t id, uint32_t event, float p0, float p1, float p2, float p3);
+void zEntEvent(xBase* to, uint32_t event);
+void zEntEvent(xBase* from, xBase* to, uint32_t event);
+void zEntEvent(xBase* to, uint32_t event, const float* param);
+void zEntEvent(xBase* from, xBase* to, uint32_t event, const float* param, xParamWidget widget,
+               uint32_t widgetID);
+
+// The widget a link names: the scene object with that id, else the asset's data, else none.
+xParamWidget zEventFindWidget(uint32_t id);

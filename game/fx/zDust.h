@@ -1,0 +1,5 @@
+// Dust rings.
+#pragma once
+
+// Gives the dust-ring chains new random angles.
+inline void zDustReset() {}

@@ -1,0 +1,7 @@
+// Flame emitters.
+#pragma once
+
+struct zFlameEmitter {
+    static void setup_all() {}
+    static void fire_reset() {}
+};

@@ -1,0 +1,5 @@
+// Game particle generators.
+#pragma once
+
+inline void zParticleSetup() {}
+inline void zParticleReset() {}

@@ -1,0 +1,5 @@
+// Reactive animation.
+#pragma once
+
+inline void zReactiveSceneEnter() {}
+inline void zReactiveReset() {}

@@ -1,0 +1,3 @@
+#include "game/player/zEntPlayer.h"
+
+void zEntPlayer_InitPlayerDefaultValues(xIniFile*) {}

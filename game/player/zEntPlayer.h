@@ -1,0 +1,191 @@
+// The player entity and the player block of the game globals.
+#pragma once
+
+#include "core/math/xMath3.h"
+#include "core/snd/xSndMgr.h"
+
+#include <cstdint>
+
+struct xIniFile;
+
+// Reads the player's tuning keys from the parsed main INI file; once, at start-up.
+void zEntPlayer_InitPlayerDefaultValues(xIniFile* ini);
+
+class zRewardsMgr;
+
+// Per-character values.
+struct zPlayerCharData {
+    int32_t Health;
+    int32_t MaxHealth;
+};
+
+// Power-up levels, one byte each, kept together and used as one array: the eight attack
+// kinds, then the health upgrade levels of the two characters.
+enum : int32_t {
+    ZPLAYER_POWERUP_KARATESPIN = 0,
+    ZPLAYER_POWERUP_BASH = 1,
+    ZPLAYER_POWERUP_MACHOBOWL = 2,
+    ZPLAYER_POWERUP_WAVEGUITAR = 3,
+    ZPLAYER_POWERUP_BELLYBUMP = 4,
+    ZPLAYER_POWERUP_CARTWHEEL = 5,
+    ZPLAYER_POWERUP_BELLYFLOP = 6,
+    ZPLAYER_POWERUP_THROW = 7,
+    ZPLAYER_POWERUP_HEALTH_VQ = 8,
+    ZPLAYER_POWERUP_HEALTH_QEL = 9,
+    ZPLAYER_POWERUP_COUNT = 10,
+};
+
+// Player tuning from the "g." keys (the field is the key without its prefix). Times in
+// seconds, distances in world units, angles in radians.
+struct zGlobalSettings {
+    // Stick magnitudes: dead zone and full deflection.
+    int16_t AnalogMin;
+    int16_t AnalogMax;
+
+    // Pickups: what a new game starts with, and the points of one shiny of each colour.
+    int32_t InitialShinyCount;
+    int32_t InitialVirarovCount;
+    int32_t ShinyValuePurple;
+    int32_t ShinyValueBlue;
+    int32_t ShinyValueGreen;
+    int32_t ShinyValueYellow;
+    int32_t ShinyValueRed;
+
+    // Rewards: combo window and the sundae bonus.
+    float ComboTimer;
+    float SundaeTime;
+    float SundaeMult;
+
+    // Moves.
+    float BBashTime;
+    float BBashDelay;
+    float BBashCVTime;
+    float BBashHeight;
+    float BBounceSpeed;
+    float BBashGauntletDelay;
+    float BBashGauntletBlastRadius;
+    float BSpinMinFrame; // the keys count frames at 30 per second; stored in seconds
+    float BSpinMaxFrame;
+    float BSpinRadius;
+    float BSpinReach;
+    float BSpinReachUpgrade;
+    float DamageTimeHit;
+    float DamageTimeSurface;
+    float DamageTimeEGen;
+    float DamageSurfKnock;
+    float DamageGiveHealthKnock;
+    // The player takes damage (1 from start-up), and five flags of the damage handling,
+    // clear at start-up.
+    uint32_t DamageEnabled;
+    uint32_t DamageFlags[5];
+    float BubbleBowlTimeDelay;
+    float BubbleBowlLaunchPosLeft;
+    float BubbleBowlLaunchPosUp;
+    float BubbleBowlLaunchPosAt;
+    float BubbleBowlLaunchVelLeft;
+    float BubbleBowlLaunchVelUp;
+    float BubbleBowlLaunchVelAt;
+    float BubbleBowlPercentIncrease;
+    float BubbleBowlMinSpeed;
+    float BubbleBowlMinRecoverTime;
+    float CartwheelDamageSize;
+    float SlideAccelVelMin;
+    float SlideAccelVelMax;
+    float SlideAccelStart;
+    float SlideAccelEnd;
+    float SlideAccelPlayerFwd;
+    float SlideAccelPlayerBack;
+    float SlideAccelPlayerSide;
+    float SlideVelMaxStart;
+    float SlideVelMaxEnd;
+    float SlideVelMaxIncTime;
+    float SlideVelMaxIncAccel;
+    float SlideAirHoldTime;
+    float SlideAirSlowTime;
+    float SlideAirDblHoldTime;
+    float SlideAirDblSlowTime;
+    float SlideVelDblBoost;
+
+    // Rotation matching.
+    float RotMatchMaxAngle; // degrees in the key
+    float RotMatchMatchTime;
+    float RotMatchRelaxTime;
+
+    float Gravity;
+};
+
+// Carrying and throwing, from the "carry." keys.
+struct zPlayerCarryInfo {
+    float minDist;
+    float maxDist;
+    float minHeight;
+    float maxHeight;
+    float maxCosAngle; // degrees in the key, its cosine here
+    float throwMinDist;
+    float throwMaxDist;
+    float throwHammerMinDist;
+    float throwHammerMaxDist;
+    float throwMinHeight;
+    float throwMaxHeight;
+    float throwMaxStack;
+    float throwMaxCosAngle; // degrees in the key, its cosine here
+    float grabLerpMin;
+    float grabLerpMax;
+    float throwGravity;
+    float throwHeight;
+    float throwDistance;
+    float throwPowerAddDistance;
+    float fruitFloorDecayMin;
+    float fruitFloorDecayMax;
+    float fruitFloorBounce;
+    float fruitFloorFriction;
+    float fruitCeilingBounce;
+    float fruitWallBounce;
+    float fruitLifetime;
+};
+
+constexpr int32_t ZPLAYER_LEVEL_COUNT = 20;
+
+// The player block of the game globals: tuning from the main INI file, progress kept in the
+// save data and the check point; the rest comes with the player module.
+struct zPlayerGlobals {
+    zGlobalSettings g;
+    zPlayerCarryInfo carry;
+
+    zPlayerCharData tamblorData;
+    zPlayerCharData dorrelData;
+
+    // Progress.
+    zRewardsMgr* rewardsMgr;
+    // Reward level 0 to 14; indexes the rewards manager's thresholds.
+    uint32_t upgradeLevel;
+    // Reward points, 0 to 99999.
+    uint32_t shinyPoints;
+    // Factor applied to every change of the points; a scene load keeps it.
+    uint32_t shinyMultiplier;
+    // Collectible tokens.
+    int32_t virarovCount;
+    // Treasure chests found per level, and the second per-level collectable count.
+    int32_t levelSocks[ZPLAYER_LEVEL_COUNT];
+    int32_t levelCollectables[ZPLAYER_LEVEL_COUNT];
+    // Treasure chests in total, and the total as last shown by the extras menu.
+    int32_t totalSocks;
+    int32_t extrasSeenSocks;
+    // Upgrade points still to spend, and spent.
+    int16_t skillPointsLeft;
+    int16_t skillPointsUsed;
+    uint8_t powerUp[ZPLAYER_POWERUP_COUNT];
+    // The levels as the INI file gave them: what a new game starts with.
+    uint8_t powerUpInitial[ZPLAYER_POWERUP_COUNT];
+    // Attract mode after a while without input during play.
+    uint8_t AttractModeDuringGameplay;
+
+    // Where the player restarts after a scene reset.
+    xVec3 checkpointPos;
+    float checkpointYaw;
+    uint32_t checkpointId;
+    xSndEffect checkpointSndEffect;
+};
+
+// Refills the player's health to its maximum.
+inline void zEntPlayerHealthResetAll() {}

@@ -1,0 +1,6 @@
+// The scene's entity grids.
+#pragma once
+
+struct zScene;
+
+inline void zGridReset(zScene*) {}

@@ -1,0 +1,5 @@
+// Music.
+#pragma once
+
+// Stops the music at once.
+inline void zMusicKill() {}

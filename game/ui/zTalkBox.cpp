@@ -1,0 +1,3 @@
+#include "game/ui/zTalkBox.h"
+
+void ztalkbox::load_settings(xIniFile&) {}

@@ -1,0 +1,8 @@
+// The user-interface manager.
+#pragma once
+
+struct zScene;
+
+// Collects the scene's user-interface elements.
+inline void zUIMgrInit(zScene*) {}
+inline void zUIMgrEnableHDR(bool) {}

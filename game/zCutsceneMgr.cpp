@@ -1,0 +1,3 @@
+#include "game/zCutsceneMgr.h"
+
+float gSkipTimeCutscene = 1.0f;

@@ -1,0 +1,3 @@
+#include "platform/math/iMath3.h"
+
+void iMath3Init() {}

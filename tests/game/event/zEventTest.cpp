@@ -1,0 +1,261 @@
+#include "game/event/zEvent.h"
+
+#include "core/entity/xEnt.h"
+#include "core/event/xEvent.h"
+#include "core/str/xString.h"
+#include "game/scene/zScene.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct delivery {
+    uint32_t to;
+    uint32_t event;
+    uint32_t from; // 0 for no sender
+    float p0;
+    xParamWidget widget;
+    uint32_t widgetID;
+};
+
+std::vector<delivery> gLog;
+
+int32_t recordCB(xBase* from, xBase* to, uint32_t event, const float* param, xParamWidget w,
+                 uint32_t widgetID) {
+    gLog.push_back({to->id, event, from ? from->id : 0, param ? param[0] : -1.0f, w, widgetID});
+    return 1;
+}
+
+// A scene object with its links held as they sit in a pack.
+struct object {
+    xBase base{};
+    std::vector<xLinkAsset> links;
+
+    explicit object(uint32_t id, bool enabled = true, xBaseEventCB cb = recordCB) {
+        base.id = id;
+        base.baseFlags = enabled ? XBASE_ENABLED : 0;
+        base.eventFunc = cb;
+        zSceneObjHashtableAdd(id, &base);
+    }
+    object(const object&) = delete;
+
+    void link(uint16_t src, uint16_t dst, uint32_t target, uint32_t chk = 0, uint32_t widget = 0,
+              float p0 = 0.0f) {
+        xLinkAsset l{};
+        l.srcEvent = src;
+        l.dstEvent = dst;
+        l.dstAssetID = target;
+        l.param[0] = p0;
+        l.paramWidgetAssetID = widget;
+        l.chkAssetID = chk;
+        links.push_back(l);
+        base.link = links.data();
+        base.linkCount = static_cast<uint8_t>(links.size());
+    }
+};
+
+struct zEntEventTest : ::testing::Test {
+    std::vector<zSceneObjSlot> slots = std::vector<zSceneObjSlot>(64);
+    void SetUp() override {
+        zSceneObjHashtableInit(slots.data(), static_cast<int32_t>(slots.size()));
+        gLog.clear();
+    }
+    void TearDown() override { zSceneObjHashtableExit(); }
+
+    static std::vector<uint32_t> receivers() {
+        std::vector<uint32_t> r;
+        for (const auto& d : gLog)
+            r.push_back(d.to);
+        return r;
+    }
+};
+
+constexpr uint32_t A = 0xA, B = 0xB, C = 0xC, D = 0xD;
+
+} // namespace
+
+TEST_F(zEntEventTest, DisableWithForce1NeitherCallsNorForwards) {
+    object a(A), b(B);
+    a.link(XEVENT_DISABLE, 11, B);
+    zEntEvent(&a.base, XEVENT_DISABLE);
+    EXPECT_FALSE(xBaseIsEnabled(&a.base));
+    EXPECT_TRUE(gLog.empty());
+}
+
+TEST_F(zEntEventTest, DisableWithForce0CallsButDoesNotForward) {
+    object a(A), b(B);
+    a.link(XEVENT_DISABLE, 11, B);
+    zEntEvent(nullptr, 0, &a.base, XEVENT_DISABLE, nullptr, xParamWidget::none(), 0,
+              FORCE_EVENT_ALWAYS);
+    EXPECT_FALSE(xBaseIsEnabled(&a.base));
+    EXPECT_EQ(receivers(), std::vector<uint32_t>{A});
+}
+
+TEST_F(zEntEventTest, EnableOnADisabledObjectCallsAndForwards) {
+    object a(A, false), b(B);
+    a.link(XEVENT_ENABLE, 11, B);
+    a.link(XEVENT_DISABLE, 12, B);
+    zEntEvent(&a.base, XEVENT_ENABLE);
+    EXPECT_TRUE(xBaseIsEnabled(&a.base));
+    ASSERT_EQ(gLog.size(), 2u);
+    EXPECT_EQ(gLog[0].to, A);
+    EXPECT_EQ(gLog[1].to, B);
+    EXPECT_EQ(gLog[1].event, 11u);
+    EXPECT_EQ(gLog[1].from, A);
+}
+
+TEST_F(zEntEventTest, DisabledReceiverGetsNothingUnlessForced) {
+    object a(A, false), b(B);
+    a.link(11, 12, B);
+    zEntEvent(&a.base, 11);
+    EXPECT_TRUE(gLog.empty());
+    zEntEvent(nullptr, 0, &a.base, 11, nullptr, xParamWidget::none(), 0, FORCE_EVENT_ALWAYS);
+    EXPECT_EQ(receivers(), std::vector<uint32_t>{A}); // called, but links stay quiet
+}
+
+TEST_F(zEntEventTest, CheckIdMatchesOnlyThatSender) {
+    object a(A), b(B), x(0x77), y(0x78);
+    a.link(11, 12, B, 0x77);
+    const struct {
+        xBase* from;
+        bool fires;
+    } cases[] = {{&x.base, true}, {&y.base, false}, {nullptr, false}};
+    for (const auto& c : cases) {
+        gLog.clear();
+        zEntEvent(c.from, &a.base, 11);
+        EXPECT_EQ(gLog.size(), c.fires ? 2u : 1u) << (c.from ? c.from->id : 0);
+    }
+}
+
+TEST_F(zEntEventTest, LinksFireInOrderDepthFirst) {
+    object a(A), b(B), c(C), d(D);
+    a.link(11, 20, B);
+    a.link(99, 21, D); // other source event: never fires
+    a.link(11, 22, D);
+    b.link(20, 30, C);
+    zEntEvent(&a.base, 11);
+    EXPECT_EQ(receivers(), (std::vector<uint32_t>{A, B, C, D}));
+    EXPECT_EQ(gLog[2].event, 30u);
+    EXPECT_EQ(gLog[3].event, 22u);
+}
+
+TEST_F(zEntEventTest, ObjectWithoutCallbackStillSwitchesAndForwards) {
+    object a(A, false, nullptr), b(B);
+    a.link(XEVENT_ENABLE, 11, B);
+    a.link(12, 13, B);
+    zEntEvent(&a.base, XEVENT_ENABLE);
+    zEntEvent(&a.base, 12);
+    EXPECT_TRUE(xBaseIsEnabled(&a.base));
+    EXPECT_EQ(receivers(), (std::vector<uint32_t>{B, B}));
+}
+
+TEST_F(zEntEventTest, UnknownTargetIsSkipped) {
+    object a(A), b(B);
+    a.link(11, 12, 0x999);
+    a.link(11, 13, B);
+    zEntEvent(&a.base, 11);
+    EXPECT_EQ(receivers(), (std::vector<uint32_t>{A, B}));
+}
+
+TEST_F(zEntEventTest, LinkPassesParametersAndWidget) {
+    object a(A), b(B), w(0x5151);
+    a.link(11, 12, B, 0, 0x5151, 2.5f);
+    a.link(11, 13, B, 0, 0x6262, 0.0f); // no object or asset has this id
+    a.link(11, 14, B);
+    zEntEvent(&a.base, 11);
+    ASSERT_EQ(gLog.size(), 4u);
+    EXPECT_EQ(gLog[1].p0, 2.5f);
+    EXPECT_EQ(gLog[1].widget.object, &w.base);
+    EXPECT_EQ(gLog[1].widget.assetData, nullptr);
+    EXPECT_EQ(gLog[1].widgetID, 0x5151u);
+    EXPECT_EQ(gLog[2].widget.object, nullptr);
+    EXPECT_EQ(gLog[2].widget.assetData, nullptr);
+    EXPECT_EQ(gLog[2].widgetID, 0x6262u);
+    EXPECT_EQ(gLog[3].widget.object, nullptr);
+    EXPECT_EQ(gLog[3].widgetID, 0u);
+}
+
+TEST_F(zEntEventTest, EntityEventState) {
+    xEnt ent{};
+    ent.base.id = 0xE;
+    ent.base.baseFlags = XBASE_ENABLED | XBASE_IS_ENTITY;
+    ent.base.eventFunc = recordCB;
+    ent.eventCullState = 0xCF; // the other bits stay as they are
+    const struct {
+        uint32_t event;
+        uint8_t want;
+    } cases[] = {{85, 0xDF}, {84, 0xEF}, {83, 0xDF}, {86, 0xEF}, {11, 0xEF}};
+    for (const auto& c : cases) {
+        zEntEvent(&ent.base, c.event);
+        EXPECT_EQ(ent.eventCullState, c.want) << c.event;
+    }
+
+    // Only when the callback ran.
+    ent.base.baseFlags = XBASE_IS_ENTITY;
+    zEntEvent(&ent.base, 85);
+    EXPECT_EQ(ent.eventCullState, 0xEF);
+
+    // A non-entity's record is not touched.
+    xEnt notEnt{};
+    notEnt.base.baseFlags = XBASE_ENABLED;
+    notEnt.base.eventFunc = recordCB;
+    zEntEvent(&notEnt.base, 85);
+    EXPECT_EQ(notEnt.eventCullState, 0);
+}
+
+TEST_F(zEntEventTest, ShortFormsFindTheirReceiver) {
+    const uint32_t named = xStrHash("Door_01");
+    object a(A), n(named);
+    zEntEvent(A, 11u);
+    zEntEvent("door_01", 12u);
+    zEntEvent(A, 13u, 1.5f, 2.0f, 3.0f, 4.0f);
+    zEntEvent(0x4040u, 14u); // nobody has that id
+    zEntEvent(static_cast<const char*>(nullptr), 15u);
+    ASSERT_EQ(gLog.size(), 3u);
+    EXPECT_EQ(gLog[0].to, A);
+    EXPECT_EQ(gLog[0].p0, -1.0f);
+    EXPECT_EQ(gLog[1].to, named);
+    EXPECT_EQ(gLog[2].p0, 1.5f);
+}
+
+TEST_F(zEntEventTest, CycleEndsAtTheDepthLimit) {
+    object a(A), b(B);
+    a.link(11, 11, B);
+    b.link(11, 11, A);
+    zEntEvent(&a.base, 11);
+    EXPECT_EQ(gLog.size(), static_cast<size_t>(ZEVENT_MAX_DEPTH));
+
+    // The limit belongs to one send: the next one gets the full depth again.
+    gLog.clear();
+    zEntEvent(&b.base, 11);
+    EXPECT_EQ(gLog.size(), static_cast<size_t>(ZEVENT_MAX_DEPTH));
+}
+
+TEST_F(zEntEventTest, BranchingCycleEndsAfterTheDeliveryLimit) {
+    // Two links each way double the events at every level: a depth limit alone would take
+    // 2^32 deliveries to end.
+    object a(A), b(B);
+    a.link(11, 11, B);
+    a.link(11, 11, B);
+    b.link(11, 11, A);
+    b.link(11, 11, A);
+    zEntEvent(&a.base, 11);
+    EXPECT_EQ(gLog.size(), static_cast<size_t>(ZEVENT_MAX_DELIVERIES));
+}
+
+TEST_F(zEntEventTest, CycleThroughACallbackEnds) {
+    // A's callback sends to B itself; B's link leads back to A.
+    object a(A, true,
+             [](xBase* from, xBase* to, uint32_t event, const float* p, xParamWidget w,
+                uint32_t wid) -> int32_t {
+                 recordCB(from, to, event, p, w, wid);
+                 zEntEvent(to, zSceneFindObject(B), 11);
+                 return 1;
+             });
+    object b(B);
+    b.link(11, 11, A);
+    zEntEvent(&a.base, 11);
+    EXPECT_EQ(gLog.size(), static_cast<size_t>(ZEVENT_MAX_DEPTH));
+}
