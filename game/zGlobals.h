@@ -51,6 +51,14 @@ struct zGlobals {
     zCutsceneMgr* cmgr;
     // The scene's update culling, made at set-up; null when there is none.
     xUpdateCullMgr* updateMgr;
+
+    // The player packs in memory: the player tag they were loaded for, whether they are
+    // loaded, and the ids of the packs (0 = none).
+    uint32_t playerTag;
+    int32_t playerPacksLoaded;
+    uint32_t playerPacks[8];
+    // Video retraces per frame at least; the scene load sets 1 or 2.
+    uint32_t minRetraceCount;
 };
 
 extern zGlobals globals;

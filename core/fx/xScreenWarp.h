@@ -2,5 +2,6 @@
 #pragma once
 
 namespace xScreenWarp {
+inline void scene_enter() {}
 inline void reset() {}
 } // namespace xScreenWarp

@@ -3,3 +3,4 @@
 
 // Empties every particle batch and rebuilds the free-block list.
 inline void xParticleBatchReset() {}
+inline void xParticleBatchSceneEnter() {}

@@ -21,3 +21,6 @@ void xSndMgrSetEffect(xSndEffect effect);
 // Stops the sounds of a group; -3 addresses every group.
 void xSndMgrStopSounds(int16_t group, bool flag);
 void xSndMgrUpdate();
+
+// Prepares the sound manager for a new scene.
+inline void xSndMgrSceneInit() {}

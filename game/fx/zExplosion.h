@@ -3,4 +3,5 @@
 
 namespace zExplosion {
 void startup();
+inline void scene_enter() {}
 }

@@ -3,3 +3,4 @@
 
 inline void zParticleSetup() {}
 inline void zParticleReset() {}
+inline void zParticleSceneEnter() {}

@@ -4,6 +4,9 @@
 #include "game/zGlobals.h"
 #include "platform/system/iSystem.h"
 
+uint32_t SCENE_ID_MNU_START = 0;
+uint32_t SCENE_ID_MNU_INGAME = 0;
+
 namespace {
 bool sInMenu = false;
 bool sFirstBoot = true;

@@ -12,6 +12,7 @@ struct xIniFile;
 void zEntPlayer_InitPlayerDefaultValues(xIniFile* ini);
 
 class zRewardsMgr;
+struct xEnt;
 
 // Per-character values.
 struct zPlayerCharData {
@@ -179,6 +180,9 @@ struct zPlayerGlobals {
     uint8_t powerUpInitial[ZPLAYER_POWERUP_COUNT];
     // Attract mode after a while without input during play.
     uint8_t AttractModeDuringGameplay;
+
+    // The player entity (of the one player object); null until a scene load makes it.
+    xEnt* ent;
 
     // Where the player restarts after a scene reset.
     xVec3 checkpointPos;

@@ -16,7 +16,6 @@ int32_t nidbps = -1;
 
 } // namespace
 
-void zSceneLoadPackFile(const char*, int, bool, void*) {}
 void zSceneMemLvlChkCB() {}
 
 uint32_t zScene_ScreenAdjustMode() {
