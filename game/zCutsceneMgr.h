@@ -1,10 +1,10 @@
 // Cutscene managers: the scene objects that start, run and end in-engine cutscenes.
 #pragma once
 
+#include "core/base/xBase.h"
+
 // Seconds before the player may skip a cutscene (at least 1).
 extern float gSkipTimeCutscene;
-
-#include "core/base/xBase.h"
 
 #include <cstdint>
 
@@ -29,3 +29,6 @@ inline void zCutsceneMgrInit(zCutsceneMgr* mgr, xBaseAsset* asset, uint32_t asse
 // A cutscene manager keeps nothing in the save data.
 inline void zCutsceneMgrSave(zCutsceneMgr*, xSerial*) {}
 inline void zCutsceneMgrLoad(zCutsceneMgr*, xSerial*) {}
+
+// Blocks until the manager's cutscene is loaded, then starts it.
+void zCutsceneMgrFinishLoad(xBase* mgr);

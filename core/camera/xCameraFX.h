@@ -4,7 +4,6 @@
 #pragma once
 
 #include "core/math/xMath3.h"
-
 #include <cstdint>
 
 // One camera effect. Rumble writes a running shake's two magnitudes and its decay step.
@@ -29,5 +28,13 @@ cameraFX* xCameraFXShakeForever(float magnitude, float cycleLen, float roll, flo
                                 const xVec3* epicentre, const xVec3* listener, bool vertical);
 // The shake fades out over the next `seconds`.
 void xCameraFXShakeEnd(cameraFX* fx, float seconds);
+// Ends every camera effect.
+void xCameraFXKill();
+
+struct RwCamera;
+
+void xCameraFXBegin(const xMat4x3& camera);
+void xCameraFXUpdate(xMat4x3& camera, RwCamera* rwCamera, float dt);
+void xCameraFXEnd(xMat4x3& camera, RwCamera* rwCamera);
 // Ends every camera effect.
 void xCameraFXKill();

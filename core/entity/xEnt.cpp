@@ -1,5 +1,6 @@
 #include "core/entity/xEnt.h"
 
+#include "core/event/xEvent.h"
 #include "core/collision/xCollide.h"
 #include "core/entity/xFFX.h"
 #include "core/mem/xMemMgr.h"
@@ -13,14 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Events the entity core looks for in links.
-constexpr uint32_t EVENT_HIT = 58;
-constexpr uint32_t EVENT_HIT_MELEE = 355;
-constexpr uint32_t EVENT_PADDLE_HIT_RIGHT = 362;
-constexpr uint32_t EVENT_HIT_CRUISE_BUBBLE = 455;
-constexpr uint32_t EVENT_HIT_DORREL_CARTWHEEL = 643;
-constexpr uint32_t EVENT_DRIVENBY = 216;
 
 constexpr uint8_t BASE_TYPE_PLATFORM = 6;
 constexpr uint8_t BASE_TYPE_SIMPLE_OBJECT = 11;
@@ -58,8 +51,8 @@ int32_t truncToInt(float f) {
 }
 
 bool isHitEvent(uint32_t event) {
-    return event == EVENT_HIT || (event >= EVENT_HIT_MELEE && event <= EVENT_PADDLE_HIT_RIGHT) ||
-           event == EVENT_HIT_CRUISE_BUBBLE || event == EVENT_HIT_DORREL_CARTWHEEL;
+    return event == XEVENT_HIT || (event >= XEVENT_HIT_MELEE && event <= XEVENT_PADDLE_HIT_RIGHT) ||
+           event == XEVENT_HIT_CRUISE_BUBBLE || event == XEVENT_HIT_DORREL_CARTWHEEL;
 }
 
 // Models whose entities always receive shadows.
@@ -410,7 +403,7 @@ void xEntSetup(xEnt* ent) {
     if (ent->base.link != nullptr) {
         for (uint32_t i = 0; i < ent->base.linkCount; i++) {
             const xLinkAsset& link = ent->base.link[i];
-            if (link.dstEvent != EVENT_DRIVENBY)
+            if (link.dstEvent != XEVENT_DRIVENBY)
                 continue;
             xBase* b = xSceneResolvID(g_xSceneCur, link.dstAssetID);
             if (b == nullptr || !xBaseIsEntity(b))

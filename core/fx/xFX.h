@@ -15,3 +15,7 @@ inline void xFXFireworksInit(const char*, const char*, const char*, const char*,
 void xFX_SceneSetup();
 // Puts the glow and darkening levels back to their defaults.
 void xFXHighDynamicRangeReset();
+
+struct RwTexture;
+// The texture of the animated-UV pass; null clears it.
+void xFXanimUV2PSetTexture(RwTexture* texture);

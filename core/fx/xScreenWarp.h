@@ -5,3 +5,7 @@ namespace xScreenWarp {
 inline void scene_enter() {}
 inline void reset() {}
 } // namespace xScreenWarp
+
+namespace xScreenWarp {
+void pre_render();
+}

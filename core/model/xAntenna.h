@@ -8,3 +8,7 @@ void xAntennaScenePostInit();
 void xAntennaSceneInit();
 // Clears the motion state of every antenna.
 void xAntennaSceneReset();
+
+void xAntennaInit();
+// Per-frame update of the dangling antennas.
+void xAntennaUpdate(float dt);

@@ -4,3 +4,5 @@
 // Empties every particle batch and rebuilds the free-block list.
 inline void xParticleBatchReset() {}
 inline void xParticleBatchSceneEnter() {}
+
+void xParticleBatchPreRender();

@@ -28,3 +28,6 @@ inline void zCameraFly_Save(zCameraFly* fly, xSerial* s) {
 inline void zCameraFly_Load(zCameraFly* fly, xSerial* s) {
     xBaseLoad(reinterpret_cast<xBase*>(fly), s);
 }
+
+// True while a fly-through camera runs.
+bool zCameraIsFlyCamRunning();

@@ -16,3 +16,6 @@ inline void zBusStop_Init(xBase& object, xDynAsset& asset, unsigned long assetSi
 }
 
 inline void zBusStop_Setup(zBusStop*) {}
+
+// True while a bus-stop ride runs.
+extern bool gBusStopIsRunning;

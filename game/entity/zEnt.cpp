@@ -1,9 +1,5 @@
 #include "game/entity/zEnt.h"
 
-#include "game/event/zEvent.h"
-#include "game/scene/zScene.h"
-#include "game/zGlobals.h"
-
 #include "core/util/xUtil.h"
 
 namespace {
@@ -13,7 +9,7 @@ namespace {
 struct kindSettings {
     uint32_t type;
     uint8_t collisionType;
-    uint8_t level; // 0 not written; 4 always 4; 5 "5 or 4"
+    uint8_t level;
     uint8_t bound;
     bool hittable;
     bool clearEventCB;
@@ -68,18 +64,4 @@ void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type) {
     if (type == xFourCC('S', 'I', 'M', 'P') || type == xFourCC('T', 'R', 'C', 'K'))
         return;
     xEntInitForType(&ent->ent);
-}
-
-void zEntEventAll(xBase* from, uint32_t fromEvent, uint32_t toEvent, const float* param) {
-    zScene* sc = globals.sceneCur;
-    if (sc == nullptr || sc->objects == nullptr)
-        return;
-    // Groups pass events on to their members, which get the event themselves anyway.
-    for (int32_t i = 0; i < sc->numObjects; i++) {
-        xBase* b = sc->objects[i];
-        if (b == nullptr || b->baseType == 17)
-            continue;
-        zEntEvent(from, fromEvent, b, toEvent, param, xParamWidget::none(), 0,
-                  FORCE_EVENT_IF_ENABLED);
-    }
 }

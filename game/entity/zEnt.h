@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/entity/xEnt.h"
+#include "game/event/zEvent.h"
 
 #include <cstdint>
 
@@ -25,7 +26,3 @@ inline void zEntReset(zEnt*) {}
 // The entity's saved state.
 inline void zEntSave(zEnt*, xSerial*) {}
 inline void zEntLoad(zEnt*, xSerial*) {}
-
-// Sends the event to every object of the current scene's object list except scene groups
-// (base type 17), in list order.
-void zEntEventAll(xBase* from, uint32_t fromEvent, uint32_t toEvent, const float* param);

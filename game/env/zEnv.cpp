@@ -15,3 +15,5 @@ void zEnvInit(_zEnv* env, xEnvAsset* asset, uint32_t assetSize) {
     if (globals.sceneCur != nullptr)
         globals.sceneCur->envObject = env;
 }
+
+void zEnvStartingCamera(_zEnv*) {}

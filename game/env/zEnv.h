@@ -3,7 +3,6 @@
 
 #include "core/base/xBase.h"
 #include "core/util/xEndian.h"
-
 #include <cstdint>
 
 // Environment asset "ENV " (big-endian, used in place); links follow the record.
@@ -39,3 +38,8 @@ inline void zEnvSave(_zEnv* env, xSerial* s) {
 inline void zEnvLoad(_zEnv* env, xSerial* s) {
     xBaseLoad(&env->base, s);
 }
+
+struct _zEnv;
+
+// Puts the camera where the environment says play starts.
+void zEnvStartingCamera(_zEnv* env);

@@ -4,4 +4,5 @@
 namespace zExplosion {
 void startup();
 inline void scene_enter() {}
-}
+void pre_render();
+} // namespace zExplosion

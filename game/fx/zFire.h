@@ -8,3 +8,7 @@ inline void setup() {}
 // Marks no flame in use.
 inline void reset() {}
 } // namespace zFire
+
+namespace zFire {
+void pre_render();
+}

@@ -4,3 +4,5 @@
 inline void zParticleSetup() {}
 inline void zParticleReset() {}
 inline void zParticleSceneEnter() {}
+
+void zParticlePreRender();

@@ -10,6 +10,7 @@ class hud_system {
     void startup();
     // Prepares the HUD for a new scene.
     void init() {}
+    void destroy();
 };
 
 // The HUD elements the player object carries; they show nothing yet.

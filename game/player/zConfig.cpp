@@ -1,3 +1,5 @@
+
+
 #include "game/player/zConfig.h"
 
 #include "core/util/xUtil.h"
@@ -16,3 +18,13 @@ int zConfig_getPlayerEnumIdx(uint32_t tag) {
 
 void zConfig_setScenePlayer_MapEntry(uint32_t, uint32_t) {}
 void zConfig_setPointerPlayer_MapEntry(uint32_t, uint32_t) {}
+
+int zConfig_getPlayerCount(uint32_t) {
+    return 0;
+}
+uint32_t zConfig_getAlternateCostume(uint32_t) {
+    return 0;
+}
+const char* zConfig_getPlayerModelInfoString(uint32_t) {
+    return "";
+}

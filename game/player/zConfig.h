@@ -14,3 +14,9 @@ uint32_t zConfig_getPlayerTag(uint32_t sceneID, int index);
 // The player kind (0..26) of a tag; a value outside that range for a tag the table does not
 // hold.
 int zConfig_getPlayerEnumIdx(uint32_t tag);
+// The number of player characters of a scene.
+int zConfig_getPlayerCount(uint32_t sceneId);
+// A replacement tag for a costume, or 0.
+uint32_t zConfig_getAlternateCostume(uint32_t tag);
+// The name of the model information of a player tag.
+const char* zConfig_getPlayerModelInfoString(uint32_t tag);

@@ -6,7 +6,11 @@
 
 #include <cstdint>
 
+struct xEnt;
 struct xIniFile;
+
+// The current player kind: 0 first character, 1 second, 2 the car, 3 both.
+extern int32_t gCurrentPlayer;
 
 // Reads the player's tuning keys from the parsed main INI file; once, at start-up.
 void zEntPlayer_InitPlayerDefaultValues(xIniFile* ini);
@@ -153,6 +157,14 @@ struct zPlayerGlobals {
     zGlobalSettings g;
     zPlayerCarryInfo carry;
 
+    // The player entity; null until the scene load has made one.
+    xEnt* ent;
+    // One bit per owner holding pad control away from the player (a cutscene is 0x8000);
+    // 0: the player has control.
+    uint32_t controlOwner;
+    // The four-character tag of the character being played.
+    uint32_t currentTag;
+
     zPlayerCharData tamblorData;
     zPlayerCharData dorrelData;
 
@@ -180,9 +192,6 @@ struct zPlayerGlobals {
     uint8_t powerUpInitial[ZPLAYER_POWERUP_COUNT];
     // Attract mode after a while without input during play.
     uint8_t AttractModeDuringGameplay;
-
-    // The player entity (of the one player object); null until a scene load makes it.
-    xEnt* ent;
 
     // Where the player restarts after a scene reset.
     xVec3 checkpointPos;

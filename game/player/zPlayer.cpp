@@ -7,3 +7,5 @@ void zPlayerLoadMultipleVJPs(uint32_t) {
         id = 0;
     globals.playerPacksLoaded = 1;
 }
+
+void zPlayerReset(xEnt*) {}

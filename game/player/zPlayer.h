@@ -41,3 +41,6 @@ inline zPlayerVQ* zPlayerFromEnt(xEnt* ent) {
 // in the globals (up to 8 pack ids). The characters' packs come with the player module:
 // until then the list stays empty and only the player set is recorded.
 void zPlayerLoadMultipleVJPs(uint32_t sceneID);
+
+// Resets the player.
+void zPlayerReset(xEnt* player);

@@ -15,4 +15,6 @@ struct zJSPExtraData {
     }
     // Forgets the associations with groups.
     static void ClearGroupAssociations() {}
+    // Shows or hides every group associated with the level geometry's extra data.
+    static void ShowAllAssociatedGroups(bool show);
 };

@@ -34,7 +34,28 @@ struct zScene : xScene {
     zSceneSettings* settings;
     // 0 while loading; render passes are skipped until the load has finished.
     uint8_t ready;
+    // Set when effects need a pass before the camera's begin-render.
+    uint8_t preRenderEffects;
 };
+
+// Set when the last scene switch led into another level (another first letter); the game
+// set-up then sends "Level Begin".
+extern bool gLevelChanged;
+// Reload the scene's packs without a fresh preload; a portal into the same scene again.
+extern bool g_vjphopReloadVJP;
+extern bool g_vjphopForcePortal;
+
+void zSceneSetup();
+void zSceneUpdate(float dt);
+void zSceneRender();
+// Leaves the current scene; none is current afterwards.
+void zSceneExit(int reload);
+// Restores the scene's saved state.
+void zSceneLoad(zScene* sc);
+// Records the check point at the player's current place.
+void zSceneStoreCheckPoint(uint32_t tag);
+void zSceneUpdateSFXWidgets();
+void zScene_UpdateFlyToInterface(float dt);
 
 // ---- Scene load ----
 

@@ -160,14 +160,6 @@ constexpr uint8_t kLastSavedType = BT_RACE_TIMER;
 constexpr uint16_t kFlagSaved = 0x02;
 constexpr uint16_t kFlagCullSkip = 0x40;
 
-// Events used here.
-constexpr uint32_t kEventScenePrepare = 87;
-constexpr uint32_t kEventSceneFinish = 88;
-constexpr uint32_t kEventRoomPrepare = 89;
-constexpr uint32_t kEventRoomFinish = 90;
-constexpr uint32_t kEventGroupUpdateTogether = 376;
-constexpr uint32_t kEventSceneResetDeath = 476;
-
 const uint32_t kClientPlayer = xFourCC('P', 'L', 'Y', 'R');
 const uint32_t kClientCounters = xFourCC('C', 'N', 'T', 'R');
 
@@ -295,8 +287,8 @@ bool isUpdateTogetherGroup(const xBase* b) {
     if (b == nullptr || b->baseType != BT_GROUP)
         return false;
     for (uint32_t i = 0; i < b->linkCount; i++) {
-        if (b->link[i].srcEvent == kEventScenePrepare &&
-            b->link[i].dstEvent == kEventGroupUpdateTogether)
+        if (b->link[i].srcEvent == XEVENT_SCENE_PREPARE &&
+            b->link[i].dstEvent == XEVENT_GROUP_UPDATE_TOGETHER)
             return true;
     }
     return false;
@@ -962,8 +954,8 @@ void zSceneReset() {
     ZSCENE_STEP(zFire::reset());
     ZSCENE_STEP(zFlameEmitter::fire_reset());
     ZSCENE_STEP(globals.cmgr = nullptr);
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, kEventRoomFinish, nullptr));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, kEventSceneFinish, nullptr));
+    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_ROOM_FINISH, nullptr));
+    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_FINISH, nullptr));
     ZSCENE_STEP(zSceneSave(sc));
     ZSCENE_STEP(xSndMgrStopSounds(-3, false));
     ZSCENE_STEP(xSndMgrUpdate());
@@ -989,9 +981,9 @@ void zSceneReset() {
     ZSCENE_STEP(xUpdateCull_Reset(globals.updateMgr));
     ZSCENE_STEP(xUpdateCull_Update(globals.updateMgr, 100));
     ZSCENE_STEP(zGridReset(sc));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, kEventScenePrepare, nullptr));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, kEventRoomPrepare, nullptr));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, kEventSceneResetDeath, nullptr));
+    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_PREPARE, nullptr));
+    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_ROOM_PREPARE, nullptr));
+    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_RESET_DEATH, nullptr));
     ZSCENE_STEP(xUpdateCull_Update(globals.updateMgr, 100));
     ZSCENE_STEP(zLOD_Update(100));
     ZSCENE_STEP(zGameExtras_SceneReset());

@@ -6,7 +6,15 @@
 namespace {
 RwMemoryFunctions sMem;
 bool sMemInstalled = false;
+uint32_t sMinRetraceCount = 1;
 } // namespace
+
+void RwGameCubeSetMinRetraceCount(uint32_t count) {
+    sMinRetraceCount = count;
+}
+uint32_t RwGameCubeGetMinRetraceCount() {
+    return sMinRetraceCount;
+}
 
 int RwEngineInit(const RwMemoryFunctions* memFuncs, uint32_t, uint32_t) {
     if (memFuncs && memFuncs->rwmalloc && memFuncs->rwfree) {

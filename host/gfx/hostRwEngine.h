@@ -19,6 +19,10 @@ struct RwMemoryFunctions {
 int RwEngineInit(const RwMemoryFunctions* memFuncs, uint32_t initFlags, uint32_t resArenaSize);
 int RwEngineTerm();
 
+// The least number of video retraces a shown frame stays on screen.
+void RwGameCubeSetMinRetraceCount(uint32_t count);
+uint32_t RwGameCubeGetMinRetraceCount();
+
 // Allocation through the installed hooks. Before the engine starts (tools and tests that
 // do not bring the console up) they fall back to the process allocator.
 void* RwMalloc(size_t size, uint32_t hint);

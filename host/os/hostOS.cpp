@@ -227,6 +227,12 @@ void hostRetrace() {
 
 // ---------------------------------------------------------------------------------------
 
+// The host keeps no thread queues of its own that could be inconsistent: the console's
+// threads are host threads, and only the main thread counts as the console's here.
+int32_t OSCheckActiveThreads() {
+    return 1;
+}
+
 void hostSetReportSink(hostReportSink sink) {
     sReportSink = sink;
 }

@@ -69,3 +69,10 @@ void iSystemGetWidthHeight(unsigned int& w, unsigned int& h, bool pal) {
 void iVSync() {
     VIWaitForRetrace();
 }
+
+int iGetMonth() {
+    return 0;
+}
+int iGetDay() {
+    return 0;
+}

@@ -39,3 +39,7 @@ void iSystemGetWidthHeight(unsigned int& w, unsigned int& h, bool pal);
 
 // Waits for the next vertical retrace.
 void iVSync();
+
+// The console calendar: month 1-12 and day of the month 1-31.
+int iGetMonth();
+int iGetDay();

@@ -1,6 +1,7 @@
-#include "platform/trc/iTRC.h"
+
 
 #include "host/os/hostOS.h"
+#include "platform/trc/iTRC.h"
 
 namespace iTRCDisk {
 void Init() {}
@@ -12,3 +13,5 @@ void ResetSystem() {
     OSReport("ResetButton: reset requested\n");
 }
 } // namespace ResetButton
+
+bool gWasDiskError = false;

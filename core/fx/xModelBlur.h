@@ -1,0 +1,6 @@
+// Motion blur of models.
+#pragma once
+
+namespace xModelBlur {
+void update_all(float dt);
+}

@@ -1,0 +1,4 @@
+// Music: the scene's tracks.
+#pragma once
+
+void zMusicUpdate(float dt);
