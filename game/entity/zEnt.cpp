@@ -18,7 +18,7 @@ struct kindSettings {
 constexpr uint8_t LEVEL_KEEP = 0;
 constexpr uint8_t LEVEL_4 = 4;
 constexpr uint8_t LEVEL_5 = 5;
-constexpr uint8_t LEVEL_PRECISE = 0xFF; // 5 with precise collision, else 4
+constexpr uint8_t LEVEL_PRECISE = 0xFF;    // 5 with precise collision, else 4
 constexpr uint8_t PRECISE_COLLISION = 0x2; // asset more-flags bit
 
 constexpr kindSettings sKinds[] = {

@@ -17,9 +17,10 @@ inline int32_t g_mvpt_cnt = 0;
 
 // Allocates the pool for `count` points from the level heap (null for none) and records it.
 inline zMovePoint* zMovePoint_GetMemPool(int32_t count) {
-    g_mvpt_list = count > 0 ? static_cast<zMovePoint*>(xMemAlloc(
-                                  gActiveHeap, sizeof(zMovePoint) * static_cast<uint32_t>(count), 0))
-                            : nullptr;
+    g_mvpt_list = count > 0
+                      ? static_cast<zMovePoint*>(xMemAlloc(
+                            gActiveHeap, sizeof(zMovePoint) * static_cast<uint32_t>(count), 0))
+                      : nullptr;
     g_mvpt_cnt = g_mvpt_list != nullptr ? count : 0;
     return g_mvpt_list;
 }

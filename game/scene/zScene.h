@@ -98,7 +98,7 @@ struct zSceneSettingsAsset : xDynAsset {
     be<uint32_t> listBOffset;
     uint8_t unread16;
     uint8_t unread17;
-    uint8_t hdrGlow;   // the HDR background defaults
+    uint8_t hdrGlow; // the HDR background defaults
     uint8_t hdrDarken;
     be<uint32_t> songID;
     be<uint32_t> flags; // bit 0: the sound kit's effects (reverb) are on

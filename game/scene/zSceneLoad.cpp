@@ -249,7 +249,8 @@ void resolveAnimList(const zSceneSettingsAsset* asset, uint32_t assetSize, uint3
     const uint32_t dataSize = assetSize - sizeof(xDynAsset);
     if (count == 0 || offset > dataSize || count > (dataSize - offset) / 4)
         return;
-    *files = static_cast<xAnimFile**>(levelAlloc(static_cast<uint64_t>(count) * sizeof(xAnimFile*)));
+    *files =
+        static_cast<xAnimFile**>(levelAlloc(static_cast<uint64_t>(count) * sizeof(xAnimFile*)));
     if (*files == nullptr)
         return;
     const uint8_t* ids = reinterpret_cast<const uint8_t*>(asset) + sizeof(xDynAsset) + offset;
@@ -274,7 +275,8 @@ zSceneSettings* loadSettings() {
     const int dynamics = xSTAssetCountByType(ASSET_DYNA);
     for (int i = 0; i < dynamics; i++) {
         uint32_t size = 0;
-        const xDynAsset* dyn = static_cast<const xDynAsset*>(xSTFindAssetByType(ASSET_DYNA, i, &size));
+        const xDynAsset* dyn =
+            static_cast<const xDynAsset*>(xSTFindAssetByType(ASSET_DYNA, i, &size));
         if (dyn == nullptr || size < sizeof(xDynAsset) || dyn->type != ZSCENE_SETTINGS_TYPE)
             continue;
         if (size >= sizeof(zSceneSettingsAsset)) {
@@ -324,7 +326,8 @@ void collectClipVolumes() {
 xBox transientBox(zScene* sc) {
     xBox box = *xEntGetAllEntsBox();
     const int32_t flames = sc->baseCount[BASE_TYPE_FLAME_EMITTER];
-    zFlameEmitter* emitters = reinterpret_cast<zFlameEmitter*>(sc->baseList[BASE_TYPE_FLAME_EMITTER]);
+    zFlameEmitter* emitters =
+        reinterpret_cast<zFlameEmitter*>(sc->baseList[BASE_TYPE_FLAME_EMITTER]);
     for (int32_t i = 0; emitters != nullptr && i < flames; i++) {
         xBox b = box;
         emitters[i].get_bounding_box(b);
@@ -415,7 +418,8 @@ void zSceneInit(uint32_t sceneID, int reload) {
     ZSCENEINIT_STEP(zGameScreenTransitionUpdate(4.0f, "...initializing scene - sound\n"));
 
     ZSCENEINIT_STEP(sc->settings = loadSettings());
-    const uint32_t settingsFlags = sc->settings != nullptr ? uint32_t(sc->settings->asset->flags) : 0;
+    const uint32_t settingsFlags =
+        sc->settings != nullptr ? uint32_t(sc->settings->asset->flags) : 0;
     ZSCENEINIT_STEP(iSndEnableEffects((settingsFlags & 1) != 0));
     ZSCENEINIT_STEP(iSndInitSceneLoaded());
     ZSCENEINIT_STEP(xSndMgrSceneInit());
@@ -477,8 +481,8 @@ void zSceneInit(uint32_t sceneID, int reload) {
     ZSCENEINIT_STEP(xAnimTempTransitionInit(static_cast<uint32_t>(2 * enemies + 16)));
     ZSCENEINIT_STEP(xAnimTempStateInit(static_cast<uint32_t>(2 * enemies + 16)));
 
-    sc->objects = static_cast<xBase**>(
-        levelAlloc(static_cast<uint64_t>(sc->numObjects) * sizeof(xBase*)));
+    sc->objects =
+        static_cast<xBase**>(levelAlloc(static_cast<uint64_t>(sc->numObjects) * sizeof(xBase*)));
     if (sc->objects == nullptr)
         sc->numObjects = 0;
 
@@ -538,9 +542,8 @@ void zSceneInit(uint32_t sceneID, int reload) {
 
     prepareLightKits();
     const zSceneSettingsAsset* settings = sc->settings != nullptr ? sc->settings->asset : nullptr;
-    ZSCENEINIT_STEP(xFXHighDynamicRangeSetBackgroundDefault(settings ? settings->hdrGlow : 10,
-                                                            settings ? settings->hdrDarken : 80,
-                                                            true));
+    ZSCENEINIT_STEP(xFXHighDynamicRangeSetBackgroundDefault(
+        settings ? settings->hdrGlow : 10, settings ? settings->hdrDarken : 80, true));
     ZSCENEINIT_STEP(xClimateInit(&gClimate));
     reResetDestructibles(sc);
 

@@ -168,8 +168,7 @@ int32_t zSceneInitFunc_Default(zScene& sc, const zSceneObjectInstanceDesc& desc,
     return createDefault(sc, desc, index, false);
 }
 
-int32_t zSceneInitFunc_DefaultEnt(zScene& sc, const zSceneObjectInstanceDesc& desc,
-                                  int32_t index) {
+int32_t zSceneInitFunc_DefaultEnt(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t index) {
     return createDefault(sc, desc, index, true);
 }
 
@@ -182,8 +181,8 @@ int32_t zSceneInitFunc_Player(zScene& sc, const zSceneObjectInstanceDesc& desc, 
     }
     // A block of one record per asset that no object uses: every "PLYR" asset stands for
     // the one player object.
-    sc.baseList[desc.baseType] = static_cast<xBase*>(
-        levelAlloc(static_cast<uint64_t>(count) * desc.sizeofObject));
+    sc.baseList[desc.baseType] =
+        static_cast<xBase*>(levelAlloc(static_cast<uint64_t>(count) * desc.sizeofObject));
     xEnt* player = globals.player.ent;
     if (player == nullptr) {
         count = 0;
@@ -210,8 +209,7 @@ int32_t zSceneInitFunc_Player(zScene& sc, const zSceneObjectInstanceDesc& desc, 
     return index;
 }
 
-int32_t zSceneInitFunc_MovePoint(zScene& sc, const zSceneObjectInstanceDesc& desc,
-                                 int32_t index) {
+int32_t zSceneInitFunc_MovePoint(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t index) {
     int32_t& count = sc.baseCount[desc.baseType];
     sc.baseList[desc.baseType] = nullptr;
     zMovePoint* pool = zMovePoint_GetMemPool(std::max(count, 0));
@@ -299,8 +297,7 @@ int32_t zSceneInitFunc_Volume(zScene& sc, const zSceneObjectInstanceDesc& desc, 
     return index;
 }
 
-int32_t zSceneInitFunc_Dispatcher(zScene& sc, const zSceneObjectInstanceDesc& desc,
-                                  int32_t index) {
+int32_t zSceneInitFunc_Dispatcher(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t index) {
     int32_t& count = sc.baseCount[desc.baseType];
     st_ZDISPATCH_DATA* pool = zDispatcher_memPool(count);
     sc.baseList[desc.baseType] = pool != nullptr ? &pool->base : nullptr;
@@ -308,9 +305,9 @@ int32_t zSceneInitFunc_Dispatcher(zScene& sc, const zSceneObjectInstanceDesc& de
         count = 0;
         return index;
     }
-    count = createRecords(sc, desc, index, reinterpret_cast<uint8_t*>(pool),
-                          sizeof(st_ZDISPATCH_DATA), count, ZSCENE_MIN_BASE_ASSET,
-                          objectInit<zDispatcher_Init>, false);
+    count =
+        createRecords(sc, desc, index, reinterpret_cast<uint8_t*>(pool), sizeof(st_ZDISPATCH_DATA),
+                      count, ZSCENE_MIN_BASE_ASSET, objectInit<zDispatcher_Init>, false);
     return index;
 }
 
@@ -325,8 +322,7 @@ int32_t init_dynamic_type(zScene& sc, int32_t index, const dynamic_type_data& ty
         count = 0;
         return index;
     }
-    uint8_t* records =
-        static_cast<uint8_t*>(levelAlloc(static_cast<uint64_t>(count) * type.size));
+    uint8_t* records = static_cast<uint8_t*>(levelAlloc(static_cast<uint64_t>(count) * type.size));
     if (records == nullptr) {
         count = 0;
         return index;
@@ -368,8 +364,8 @@ const zSceneObjectInstanceDesc sInitTable[ZSCENE_INIT_TABLE_ROWS + 1] = {
      zSceneInitFunc_Default, objectInit<xParEmitterInit>, nullptr},
     {"Simple", 11, xFourCC('S', 'I', 'M', 'P'), sizeof(zEntSimpleObj), zSceneInitFunc_DefaultEnt,
      [](void* o, void* a, uint32_t size) {
-         zEntSimpleObj_Init(static_cast<zEntSimpleObj*>(o), static_cast<xEntAsset*>(a), false,
-                            true, size);
+         zEntSimpleObj_Init(static_cast<zEntSimpleObj*>(o), static_cast<xEntAsset*>(a), false, true,
+                            size);
      },
      nullptr},
     {"Track", 63, xFourCC('T', 'R', 'C', 'K'), sizeof(zEntSimpleObj), zSceneInitFunc_DefaultEnt,
@@ -384,8 +380,8 @@ const zSceneObjectInstanceDesc sInitTable[ZSCENE_INIT_TABLE_ROWS + 1] = {
      objectInit<xEntBoulder_Init>, nullptr},
     {"Button", 24, xFourCC('B', 'U', 'T', 'N'), sizeof(_zEntButton), zSceneInitFunc_DefaultEnt,
      objectInit<zEntButton_Init>, nullptr},
-    {"EGenerator", 41, xFourCC('E', 'G', 'E', 'N'), sizeof(zEGenerator),
-     zSceneInitFunc_DefaultEnt, objectInit<zEGenerator_Init>, nullptr},
+    {"EGenerator", 41, xFourCC('E', 'G', 'E', 'N'), sizeof(zEGenerator), zSceneInitFunc_DefaultEnt,
+     objectInit<zEGenerator_Init>, nullptr},
     {"Player", 3, xFourCC('P', 'L', 'Y', 'R'), sizeof(zPlayerVQ), zSceneInitFunc_Player, nullptr,
      nullptr},
     {"Timer", 14, xFourCC('T', 'I', 'M', 'R'), sizeof(xTimer), zSceneInitFunc_Default, xTimerInit,
@@ -404,10 +400,9 @@ const zSceneObjectInstanceDesc sInitTable[ZSCENE_INIT_TABLE_ROWS + 1] = {
      nullptr},
     {"Volume", 29, xFourCC('V', 'O', 'L', 'U'), sizeof(zVolume), zSceneInitFunc_Volume, nullptr,
      nullptr},
-    {"Conditional", 31, xFourCC('C', 'O', 'N', 'D'), sizeof(_zConditional),
-     zSceneInitFunc_Default, objectInit<zConditionalInit>, nullptr},
-    {"Lob Master", 35, xFourCC('L', 'O', 'B', 'M'), 0, zSceneInitFunc_LobMaster, nullptr,
-     nullptr},
+    {"Conditional", 31, xFourCC('C', 'O', 'N', 'D'), sizeof(_zConditional), zSceneInitFunc_Default,
+     objectInit<zConditionalInit>, nullptr},
+    {"Lob Master", 35, xFourCC('L', 'O', 'B', 'M'), 0, zSceneInitFunc_LobMaster, nullptr, nullptr},
     {"Env", 5, xFourCC('E', 'N', 'V', ' '), sizeof(_zEnv), zSceneInitFunc_Default,
      objectInit<zEnvInit>, nullptr},
     {"Dispatcher", 30, xFourCC('D', 'P', 'A', 'T'), sizeof(st_ZDISPATCH_DATA),
@@ -437,8 +432,7 @@ const dynamic_type_data dynamic_types[ZSCENE_DYNAMIC_TYPE_ROWS] = {
     {"game_object:text_box", 51, sizeof(ztextbox), false, ztextbox::load},
     {"game_object:talk_box", 52, sizeof(ztalkbox), false, ztalkbox::load},
     {"game_object:task_box", 53, sizeof(ztaskbox), false, ztaskbox::load},
-    {"game_object:BoulderGenerator", 54, sizeof(xBoulderGenerator), false,
-     xBoulderGenerator_Init},
+    {"game_object:BoulderGenerator", 54, sizeof(xBoulderGenerator), false, xBoulderGenerator_Init},
     {"game_object:Flythrough", 62, sizeof(zCameraFly), false, zCameraFly_Init},
     {"game_object:Camera_Tweak", 69, sizeof(zCameraTweak), false, zCameraTweak_Init},
     {"effect:Rumble", 91, sizeof(xRumble::effect), false, xRumble::effect::Init},

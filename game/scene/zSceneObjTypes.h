@@ -13,8 +13,7 @@ struct zScene;
 struct zSceneObjectInstanceDesc;
 
 // Creates every object of a row; returns the next free index of the object list.
-typedef int32_t (*zSceneInitFunc)(zScene& sc, const zSceneObjectInstanceDesc& desc,
-                                  int32_t index);
+typedef int32_t (*zSceneInitFunc)(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t index);
 // Initialises one object record from its asset. The asset's size comes along: asset data
 // is file data, and the kind checks its record against it.
 typedef void (*zSceneObjectInitFunc)(void* object, void* asset, uint32_t assetSize);
@@ -64,22 +63,18 @@ constexpr uint32_t ZSCENE_MIN_DYN_ASSET = sizeof(xDynAsset);
 
 int32_t zSceneInitFunc_Default(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t index);
 // As _Default, and each object joins the entity lists before the hash table.
-int32_t zSceneInitFunc_DefaultEnt(zScene& sc, const zSceneObjectInstanceDesc& desc,
-                                  int32_t index);
+int32_t zSceneInitFunc_DefaultEnt(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t index);
 // Every "PLYR" asset registers the one player object under its id; the player joins the
 // entity lists once, for the last asset.
 int32_t zSceneInitFunc_Player(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t index);
-int32_t zSceneInitFunc_MovePoint(zScene& sc, const zSceneObjectInstanceDesc& desc,
-                                 int32_t index);
+int32_t zSceneInitFunc_MovePoint(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t index);
 int32_t zSceneInitFunc_Camera(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t index);
 // Surfaces exist already (made when the scene's surfaces were built); they are registered.
 int32_t zSceneInitFunc_Surface(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t index);
 int32_t zSceneInitFunc_Volume(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t index);
-int32_t zSceneInitFunc_Dispatcher(zScene& sc, const zSceneObjectInstanceDesc& desc,
-                                  int32_t index);
+int32_t zSceneInitFunc_Dispatcher(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t index);
 // Creates nothing.
-int32_t zSceneInitFunc_LobMaster(zScene& sc, const zSceneObjectInstanceDesc& desc,
-                                 int32_t index);
+int32_t zSceneInitFunc_LobMaster(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t index);
 
 // Creates the objects of one dynamic type, in asset order; each asset's base-type byte is
 // set to the row's base type before its initialiser runs.
