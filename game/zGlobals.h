@@ -65,6 +65,12 @@ struct zGlobals {
     zCutsceneMgr* cmgr;
     // The scene's update culling, made at set-up; null when there is none.
     xUpdateCullMgr* updateMgr;
+
+    // The player packs in memory: the player tag they were loaded for, whether they are
+    // loaded, and the ids of the packs (0 = none).
+    uint32_t playerTag;
+    int32_t playerPacksLoaded;
+    uint32_t playerPacks[8];
 };
 
 extern zGlobals globals;

@@ -1,7 +1,13 @@
 // The scene's environment: world geometry and its collision data.
 #pragma once
 
-struct xEnv;
+struct iEnv;
+
+// The scene load makes one, zeroed; the world and its level geometry come with the
+// environment module.
+struct xEnv {
+    iEnv* geom; // the platform environment: world, materials, light kit
+};
 
 // The environment of the current scene; null when none.
 extern xEnv* gCurXEnv;

@@ -4,3 +4,7 @@
 namespace xModelBlur {
 inline void reset_all() {}
 } // namespace xModelBlur
+
+namespace xModelBlur {
+inline void scene_enter() {}
+} // namespace xModelBlur

@@ -3,4 +3,6 @@
 
 struct zScene;
 
+// Builds the scene's grids and files every entity.
+inline void zGridInit(zScene*) {}
 inline void zGridReset(zScene*) {}
