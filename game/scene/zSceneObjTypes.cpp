@@ -65,7 +65,6 @@
 namespace {
 
 constexpr uint32_t ASSET_DYNA = xFourCC('D', 'Y', 'N', 'A');
-constexpr uint8_t BASE_TYPE_PLAYER = 3;
 
 // The object initialisers of the rows take their kind's own record and asset types; the
 // table holds them in one untyped form.
@@ -195,7 +194,7 @@ int32_t zSceneInitFunc_Player(zScene& sc, const zSceneObjectInstanceDesc& desc, 
             static_cast<const xBaseAsset*>(xSTFindAssetByType(desc.assetType, i, &size));
         if (asset == nullptr || size < ZSCENE_MIN_ENT_ASSET)
             continue;
-        player->base.baseType = BASE_TYPE_PLAYER;
+        player->base.baseType = BT_PLAYER;
         player->base.baseFlags |= XBASE_IS_ENTITY;
         player->base.id = asset->id;
         if (!registerObject(sc, index, &player->base, false))
