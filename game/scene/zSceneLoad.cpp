@@ -70,7 +70,7 @@
 #include "game/player/zConfig.h"
 #include "game/player/zPlayer.h"
 #include "game/render/zJSPExtraData.h"
-#include "game/scene/zGrid.h"
+#include "game/entity/zGrid.h"
 #include "game/scene/zSceneObjTypes.h"
 #include "game/surface/zSurface.h"
 #include "game/ui/zTalkBox.h"

@@ -76,7 +76,7 @@
 #include "game/player/zEntPlayerOOBState.h"
 #include "game/player/zPlayer.h"
 #include "game/player/zRewardsMgr.h"
-#include "game/scene/zGrid.h"
+#include "game/entity/zGrid.h"
 #include "game/scene/zLOD.h"
 #include "game/snd/zMusic.h"
 #include "game/ui/zTalkBox.h"
