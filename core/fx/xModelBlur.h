@@ -3,4 +3,6 @@
 
 namespace xModelBlur {
 void update_all(float dt);
-}
+inline void reset_all() {}
+inline void scene_enter() {}
+} // namespace xModelBlur

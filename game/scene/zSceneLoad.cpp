@@ -49,7 +49,7 @@
 #include "game/entity/zRaceTimer.h"
 #include "game/entity/zRing.h"
 #include "game/entity/zThrown.h"
-#include "game/fx/xModelBlur.h"
+#include "core/fx/xModelBlur.h"
 #include "game/fx/zActionLine.h"
 #include "game/fx/zDust.h"
 #include "game/fx/zExplosion.h"
