@@ -9,6 +9,5 @@ void xAntennaSceneInit();
 // Clears the motion state of every antenna.
 void xAntennaSceneReset();
 
-void xAntennaInit();
 // Per-frame update of the dangling antennas.
 void xAntennaUpdate(float dt);

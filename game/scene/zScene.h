@@ -45,13 +45,10 @@ extern bool gLevelChanged;
 extern bool g_vjphopReloadVJP;
 extern bool g_vjphopForcePortal;
 
-void zSceneSetup();
 void zSceneUpdate(float dt);
 void zSceneRender();
 // Leaves the current scene; none is current afterwards.
 void zSceneExit(int reload);
-// Restores the scene's saved state.
-void zSceneLoad(zScene* sc);
 // Records the check point at the player's current place.
 void zSceneStoreCheckPoint(uint32_t tag);
 void zSceneUpdateSFXWidgets();
