@@ -1,4 +1,218 @@
 #include "game/zAssetTypes.h"
 
-void zAssetStartup() {}
-void zAssetShutdown() {}
+#include "core/env/xEnv.h"
+#include "core/pack/xST.h"
+#include "core/str/xString.h"
+#include "core/text/xSubTitles.h"
+#include "core/util/xUtil.h"
+
+namespace {
+
+// Navigation meshes and dash tracks are never kept: converting them to nothing leaves
+// their assets empty, so no lookup finds them after loading.
+void* Navigation_Mesh_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
+    *outsize = 0;
+    return nullptr;
+}
+
+void* Dash_Track_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
+    *outsize = 0;
+    return nullptr;
+}
+
+typedef void* (*readFunc)(void*, uint32_t, void*, uint32_t, uint32_t*);
+typedef void (*unloadFunc)(void*, uint32_t);
+
+constexpr PKRAssetType row(const char (&code)[5], readFunc read = nullptr,
+                           unloadFunc unload = nullptr) {
+    PKRAssetType t{};
+    t.typetag = xFourCC(code[0], code[1], code[2], code[3]);
+    t.readXForm = read;
+    t.unload = unload;
+    return t;
+}
+
+} // namespace
+
+const PKRAssetType assetTypeHandlers[ZASSET_TYPE_COUNT + 1] = {
+    row("BSP ", BSP_Read, BSP_Unload), // 0
+    row("JSP ", JSP_Read, JSP_Unload), // 1
+    row("TXD "),
+    row("MODL", Model_Read, Model_Unload),     // 3
+    row("ANIM", nullptr, Anim_Unload),         // 4
+    row("RWTX", RWTX_Read, TextureRW3_Unload), // 5
+    row("LKIT", nullptr, LightKit_Unload),     // 6
+    row("CAM "),
+    row("PLYR"),
+    row("NPC "),
+    row("ITEM"),
+    row("PKUP"),
+    row("TRIG"),
+    row("SDF "),
+    row("TEX "),
+    row("TXT "),
+    row("ENV "),
+    row("ATBL", ATBL_Read, nullptr), // 17
+    row("MINF"),
+    row("PICK"),
+    row("PLAT"),
+    row("PEND"),
+    row("MRKR"),
+    row("MVPT", nullptr, MovePoint_Unload), // 23
+    row("TIMR"),
+    row("CNTR"),
+    row("PORT"),
+    row("SND "),
+    row("SNDS"),
+    row("GRUP"),
+    row("MPHT"),
+    row("SFX "),
+    row("SNDI"),
+    row("HANG"),
+    row("SIMP"),
+    row("BUTN"),
+    row("SURF"),
+    row("DSTR"),
+    row("BOUL"),
+    row("MAPR"),
+    row("GUST"),
+    row("VOLU"),
+    row("UI  "),
+    row("UIFT"),
+    row("TEXT"),
+    row("COND"),
+    row("DPAT"),
+    row("PRJT"),
+    row("LOBM"),
+    row("FOG "),
+    row("LITE"),
+    row("PARE"),
+    row("PARS"),
+    row("CSN "),
+    row("CTOC"),
+    row("CSNM"),
+    row("EGEN"),
+    row("ALST"),
+    row("RAW "),
+    row("LODT"),
+    row("SHDW"),
+    row("DYNA"),
+    row("VIL "),
+    row("VILP"),
+    row("COLL"),
+    row("PARP"),
+    row("PIPT"),
+    row("DSCO"),
+    row("JAW "),
+    row("SHRP"),
+    row("FLY "),
+    row("TRCK"),
+    row("CRV ", Curve_Read, nullptr), // 72
+    row("ZLIN"),
+    row("DUPC"),
+    row("SLID"),
+    row("NGMS", Navigation_Mesh_Read, nullptr), // 76
+    row("DTRK", Dash_Track_Read, nullptr),      // 77
+    row("ARNA"),
+    row("CRDT"),
+    row("ATKT"),
+    row("ONEL"),
+    row("SGRP"),
+    row("SPLN", x::Spline_Read, nullptr), // 83
+    row("NPCS"),
+    row("SDFX"),
+    row("UIM "),
+    row("DEST"),
+    row("SSET"),
+    row("SCRP"),
+    row("PGRS"),
+    row("TEXS"),
+    row("CSSS"),
+    row("SPLP", zAsset::spline_path::init, nullptr), // 93
+    row("SUBT", xSubTitlesRead, xSubTitlesUnloaded), // 94
+    row("GRSM"),
+    row("TRWT"),
+    row("RANM"),
+    row("TPIK"),
+    row("WIRE"),
+    row("BINK"),
+    PKRAssetType{},
+};
+static_assert(ZASSET_TYPE_COUNT + 1 <= PKR_MAX_TYPES,
+              "a type's row is its per-type list in the pack reader");
+
+// The builders belong to the player character, its vehicles and abilities and the HUD;
+// each joins its row when its module is built.
+zAssetAnimTable animTable[ZASSET_ANIM_TABLE_COUNT] = {
+    {"PlayerVQ", nullptr, 0},    {"PlayerVQTongue", nullptr, 0}, {"PlayerQel", nullptr, 0},
+    {"PlayerCar", nullptr, 0},   {"TambBall", nullptr, 0},       {"CruiseBubble", nullptr, 0},
+    {"PlayerSlide", nullptr, 0}, {"xHUD", nullptr, 0},
+};
+
+void zAssetStartup() {
+    xSTStartup(assetTypeHandlers);
+    for (zAssetAnimTable& t : animTable)
+        t.id = xStrHash(t.name);
+}
+
+void zAssetShutdown() {
+    xSTShutdown();
+}
+
+// ---- Rendering types ------------------------------------------------------------------
+
+void* BSP_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
+    *outsize = 0;
+    return nullptr;
+}
+
+void BSP_Unload(void*, uint32_t) {
+    xEnvFree(gCurXEnv);
+}
+
+void* JSP_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
+    *outsize = 0;
+    return nullptr;
+}
+
+void JSP_Unload(void*, uint32_t) {}
+
+void* Model_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
+    *outsize = 0;
+    return nullptr;
+}
+
+void Model_Unload(void*, uint32_t) {}
+
+void Anim_Unload(void*, uint32_t) {}
+
+void* RWTX_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
+    *outsize = 0;
+    return nullptr;
+}
+
+void TextureRW3_Unload(void*, uint32_t) {}
+
+void LightKit_Unload(void*, uint32_t) {}
+
+void* ATBL_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
+    *outsize = 0;
+    return nullptr;
+}
+
+void MovePoint_Unload(void*, uint32_t) {}
+
+void* Curve_Read(void*, uint32_t, void* indata, uint32_t insize, uint32_t* outsize) {
+    *outsize = insize;
+    return indata;
+}
+
+void* x::Spline_Read(void*, uint32_t, void* indata, uint32_t insize, uint32_t* outsize) {
+    *outsize = insize;
+    return indata;
+}
+
+void* zAsset::spline_path::init(void*, uint32_t, void* indata, uint32_t insize, uint32_t* outsize) {
+    *outsize = insize;
+    return indata;
+}

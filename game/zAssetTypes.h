@@ -1,5 +1,75 @@
-// The asset type table: read and unload callbacks per asset type.
+// The asset type table: every asset type the game knows, in a fixed order (a type's row is
+// its index among the pack reader's per-type lists), and the callbacks of the few types
+// that cannot be used in place: a read callback converts an asset after its layer was
+// read, an unload callback releases it when its pack is closed. Every other type is used
+// straight from its layer's memory.
 #pragma once
 
+#include "core/pack/xPkrSvc.h"
+
+#include <cstdint>
+
+struct xAnimTable;
+
+constexpr int ZASSET_TYPE_COUNT = 101;
+
+// The 101 rows and the terminating zero row.
+extern const PKRAssetType assetTypeHandlers[ZASSET_TYPE_COUNT + 1];
+
+// The named animation tables an "ATBL" asset can ask for: its table-type word is compared
+// with the ids, which are the name hashes filled in at start-up.
+struct zAssetAnimTable {
+    const char* name;
+    xAnimTable* (*create)(); // null until the module that builds the table is in place
+    uint32_t id;
+};
+constexpr int ZASSET_ANIM_TABLE_COUNT = 8;
+extern zAssetAnimTable animTable[ZASSET_ANIM_TABLE_COUNT];
+
+// Starts the asset service with the type table and fills in the animation-table ids.
 void zAssetStartup();
 void zAssetShutdown();
+
+// ---- Read and unload callbacks of the rendering types --------------------------------
+// Read: (user data, asset id, data, stored size, out converted size) -> converted asset.
+// The reader keeps the result only when the stored and the converted size are both
+// non-zero. Unload: (data, asset id), when the pack is closed.
+//
+// Until the rendering kit's worlds, level geometry, models, textures, light kits and
+// animation tables are in place, these convert nothing: their assets come out empty.
+
+// "BSP ": the world read from the data's chunk stream; converted size 4.
+void* BSP_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
+// Frees the current scene's environment, whatever asset it is given.
+void BSP_Unload(void* data, uint32_t aid);
+// "JSP ": adds the data to the level geometry assembled from several pieces.
+void* JSP_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
+void JSP_Unload(void* data, uint32_t aid);
+// "MODL": the model built from the data; converted size 112.
+void* Model_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
+void Model_Unload(void* data, uint32_t aid);
+// "ANIM" is used in place; its unload does nothing.
+void Anim_Unload(void* data, uint32_t aid);
+// "RWTX": the first texture of the data's texture dictionary; converted size 88.
+void* RWTX_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
+void TextureRW3_Unload(void* data, uint32_t aid);
+// "LKIT" is used in place; unloading destroys its lights.
+void LightKit_Unload(void* data, uint32_t aid);
+// "ATBL": the animation table built from the data, through animTable.
+void* ATBL_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
+// "MVPT": forgets the move point's spline.
+void MovePoint_Unload(void* data, uint32_t aid);
+
+// Curves, splines and spline paths are used in place: their read callbacks return the
+// data itself with the stored size. Their internal references stay offsets and ids in
+// the data (no pointer is ever written into file data); their owners resolve them.
+void* Curve_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
+namespace x {
+void* Spline_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
+}
+namespace zAsset {
+struct spline_path {
+    static void* init(void* userdata, uint32_t aid, void* indata, uint32_t insize,
+                      uint32_t* outsize);
+};
+} // namespace zAsset

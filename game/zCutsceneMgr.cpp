@@ -1,3 +1,7 @@
+
+
 #include "game/zCutsceneMgr.h"
 
 float gSkipTimeCutscene = 1.0f;
+
+void zCutsceneMgrFinishLoad(xBase*) {}

@@ -1,12 +1,34 @@
 // Cutscene managers: the scene objects that start, run and end in-engine cutscenes.
 #pragma once
 
+#include "core/base/xBase.h"
+
 // Seconds before the player may skip a cutscene (at least 1).
 extern float gSkipTimeCutscene;
 
+#include <cstdint>
+
 class xSerial;
-struct zCutsceneMgr;
+
+struct zCutsceneMgr {
+    xBase base;
+    const void* asset;
+};
+
+// Scene creation of a "CSNM" asset (204 bytes, then the links); one too short for its
+// record keeps none.
+inline void zCutsceneMgrInit(zCutsceneMgr* mgr, xBaseAsset* asset, uint32_t assetSize) {
+    xBaseInit(&mgr->base, asset);
+    mgr->asset = assetSize >= 204 ? asset : nullptr;
+    if (mgr->asset == nullptr)
+        mgr->base.linkCount = 0;
+    else
+        xBaseSetLinks(&mgr->base, asset, assetSize, 204);
+}
 
 // A cutscene manager keeps nothing in the save data.
 inline void zCutsceneMgrSave(zCutsceneMgr*, xSerial*) {}
 inline void zCutsceneMgrLoad(zCutsceneMgr*, xSerial*) {}
+
+// Blocks until the manager's cutscene is loaded, then starts it.
+void zCutsceneMgrFinishLoad(xBase* mgr);

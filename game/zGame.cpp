@@ -1,10 +1,70 @@
 #include "game/zGame.h"
 
+#include "core/base/xDynAsset.h"
+#include "core/camera/xCameraFX.h"
+#include "core/debug/xDebug.h"
+#include "core/entity/xEnt.h"
+#include "core/event/xEvent.h"
+#include "core/font/xFont.h"
+#include "core/fx/xFX.h"
+#include "core/fx/xModelBlur.h"
+#include "core/fx/xScrFx.h"
+#include "core/fx/xScreenWarp.h"
+#include "core/math/xMath3.h"
+#include "core/math/xRand.h"
+#include "core/model/xAntenna.h"
+#include "core/model/xModel.h"
+#include "core/pack/xST.h"
 #include "core/pad/xPad.h"
+#include "core/pad/xRumble.h"
+#include "core/particle/xParticleBatch.h"
+#include "core/render/xSkyDome.h"
+#include "core/str/xString.h"
+#include "core/trc/xTRC.h"
+#include "core/util/xUtil.h"
+#include "game/boss/zBoss.h"
+#include "game/camera/zCamera.h"
+#include "game/camera/zCameraFly.h"
+#include "game/entity/zBusStop.h"
+#include "game/env/zEnv.h"
+#include "game/event/zEvent.h"
+#include "game/fx/zExplosion.h"
+#include "game/fx/zFX.h"
+#include "game/fx/zFire.h"
+#include "game/fx/zParticle.h"
+#include "game/hud/zHud.h"
+#include "game/lod/zLOD.h"
+#include "game/player/zConfig.h"
+#include "game/player/zEntPlayer.h"
+#include "game/player/zPlayer.h"
+#include "game/render/zJSPExtraData.h"
+#include "game/saveload/zSaveLoad.h"
+#include "game/scene/zScene.h"
+#include "game/sound/zMusic.h"
+#include "game/zCutsceneMgr.h"
+#include "game/zGameExtras.h"
+#include "game/zGameState.h"
 #include "game/zGlobals.h"
+#include "host/gfx/hostRwEngine.h"
+#include "host/os/hostOS.h"
+#include "platform/camera/iCamera.h"
+#include "platform/env/iEnv.h"
+#include "platform/file/iFile.h"
+#include "platform/render/iDraw.h"
 #include "platform/system/iSystem.h"
+#include "platform/time/iTime.h"
+#include "platform/trc/iTRC.h"
 
+float gRealTimeElapsed = 0.0f;
 uint32_t gFrameCount = 0;
+uint32_t gSceneFrameCount = 0;
+float gloop_time_secs = 0.0f;
+float gloop_net_time_secs = 0.0f;
+float gwait_time_secs = 0.0f;
+uint32_t sPlayerMarkerStartID = 0;
+zGameMusic sMusic;
+zGameMusicTrack sMusicTrack[2] = {{-1, 0, 0}, {-1, 0, 0}};
+xSndGroup* spMusicGroup = nullptr;
 
 int32_t gSoak = 0;
 int32_t enableSuperSoaker = 0;
@@ -16,13 +76,557 @@ const char* allsoaklevels[33] = {
     "PT03", "B401", "B402", "BL01", "BL02", "BL03", "BL04", "FB01", "FB02", "FB03", nullptr,
 };
 
-void zGameInit(uint32_t) {}
-void zGameSetup() {}
+namespace {
 
-// Until the game loop proper is in place, a game lasts one frame.
-void zGameLoop() {
-    xPadUpdate(globals.currentActivePad, SECS_PER_VBLANK);
-    iVSync();
+zGameTraceFunc sTrace = nullptr;
+
+const zGameAssetFuncs sAssetService = {xSTFindAsset, xSTFindAssetByType, xSTAssetCountByType};
+zGameAssetFuncs sAssets = sAssetService;
+
+// The clock of the game loop.
+iTime sTimeLast = 0;
+iTime sTimeCurrent = 0;
+float sTimeElapsed = 0.0f;
+
+// Profiling totals since the loop began.
+iTime sLoopTicks = 0;
+iTime sWaitTicks = 0;
+uint32_t sLoopCount = 0;
+
+constexpr float MAX_FRAME_SECS = 0.1f;
+constexpr float DISC_ERROR_FRAME_SECS = 1.0f / 30.0f;
+// Seconds of play without input before the in-game attract mode leaves play.
+constexpr float ATTRACT_IDLE_SECS = 45.0f;
+float sAttractMode_timer = ATTRACT_IDLE_SECS;
+// Frames the loop runs before it counts the screen as settled.
+constexpr int32_t SETTLE_FRAMES = 10;
+
+constexpr uint32_t ASSET_PLYR = xFourCC('P', 'L', 'Y', 'R');
+constexpr uint32_t ASSET_CSNM = xFourCC('C', 'S', 'N', 'M');
+// The player kind of the drivable car: it starts where its own scene puts it.
+constexpr int32_t PLAYER_CAR = 2;
+
+constexpr float DEG_TO_RAD = 0.0174533f;
+
+// A start marker of the "pointer" dynamic type: a place and a facing in degrees.
+struct zPointerAsset : xDynAsset {
+    be<float> pos[3];
+    be<float> yaw;
+};
+static_assert(sizeof(zPointerAsset) == 32);
+
+// Any other marker asset: its data begins with a place.
+struct zPositionAsset {
+    be<float> pos[3];
+};
+static_assert(sizeof(zPositionAsset) == 12);
+
+// Runs one named step; the name is the call as written.
+#define ZGAME_STEP(call)                                                                           \
+    do {                                                                                           \
+        zGameTrace(#call);                                                                         \
+        call;                                                                                      \
+    } while (0)
+
+bool portalPending(const zScene* sc) {
+    return sc != nullptr && sc->pendingPortal != nullptr;
 }
 
-void zGameExit() {}
+// The tick count of one video frame.
+iTime oneVideoFrame() {
+    return static_cast<iTime>((OSGetBusClock() / 4) / static_cast<uint32_t>(VBLANKS_PER_SEC));
+}
+
+const char* sceneCode(uint32_t id) {
+    return xUtil_idtag2string(id, 0);
+}
+
+// ---- Calendar extras -----------------------------------------------------------------
+
+bool extrasMayRun() {
+    return g_enableGameExtras && globals.cmgr == nullptr && !zGameIsPaused();
+}
+
+void extrasSetup() {
+    g_enableGameExtras = false;
+    g_currDay = iGetDay();
+    g_currMonth = iGetMonth();
+    int32_t enabled = 0;
+    for (EGGItem* item = g_eggBasket; item->check != nullptr; item++) {
+        item->enabled = item->check(item);
+        if (item->enabled) {
+            enabled++;
+            if (item->funcs != nullptr && item->funcs->init != nullptr)
+                item->funcs->init(item);
+        }
+    }
+    if (enabled > 0)
+        g_enableGameExtras = true;
+}
+
+void extrasUpdate(float dt) {
+    for (EGGItem* item = g_eggBasket; item->check != nullptr; item++)
+        if (item->enabled && item->funcs != nullptr && item->funcs->update != nullptr)
+            item->funcs->update(dt, item);
+}
+
+void extrasShutdown() {
+    for (EGGItem* item = g_eggBasket; item->check != nullptr; item++) {
+        if (!item->enabled)
+            continue;
+        item->enabled = 0;
+        if (item->funcs != nullptr && item->funcs->done != nullptr)
+            item->funcs->done(item);
+    }
+    g_enableGameExtras = false;
+    g_currDay = 0;
+    g_currMonth = 0;
+}
+
+// ---- Game initialisation ---------------------------------------------------------------
+
+void chooseMusic() {
+    sMusic = zGameMusic{};
+    sMusicTrack[0].handle = -1;
+    sMusicTrack[1].handle = -1;
+    ZGAME_STEP(spMusicGroup = xSndMgr_AllocGroup(1));
+
+    // Without a song of the scene's own, a random one of the "music" group.
+    iSndGroupHandle group = xSndMgrGetSoundGroup(xStrHash("music"));
+    if (group == -1)
+        return;
+    uint32_t count = xSndMgrGetSoundCount(group);
+    if (count == 0)
+        return;
+    uint32_t r = xrand_GenRandInt32();
+    uint32_t index = ((count & 0xFF) * (r & 0xFFFF)) >> 16;
+    sMusic.soundId = xSndMgrGetSoundId(group, index);
+}
+
+void initPlayers(uint32_t sceneId) {
+    int count = sAssets.countByType(ASSET_PLYR);
+    uint32_t size = 0;
+    void* data = count > 0 ? sAssets.findByType(ASSET_PLYR, count - 1, &size) : nullptr;
+    xEntAsset* asset = size >= sizeof(xEntAsset) ? static_cast<xEntAsset*>(data) : nullptr;
+    if (asset != nullptr) {
+        asset->base.baseType = BT_PLAYER;
+        for (int i = zConfig_getPlayerCount(sceneId) - 1; i >= 0; i--) {
+            uint32_t tag = zConfig_getPlayerTag(sceneId, i);
+            if (uint32_t costume = zConfig_getAlternateCostume(tag))
+                tag = costume;
+            asset->modelInfoID = xStrHash(zConfig_getPlayerModelInfoString(tag));
+        }
+    }
+    globals.player.currentTag = zConfig_getPlayerTag(sceneId, 0);
+    if (globals.player.ent != nullptr)
+        ZGAME_STEP(zPlayerReset(globals.player.ent));
+}
+
+// ---- Game set-up -----------------------------------------------------------------------
+
+// With "ForceAllCinematics" every cutscene of the scene plays in turn: the next one is
+// preloaded, all others are disabled.
+void forceCutscenes() {
+    if (globals.ForceAllCinematics != 0)
+        globals.forcedCutscene = 1;
+    const int32_t n = globals.forcedCutscene;
+    const int count = sAssets.countByType(ASSET_CSNM);
+    if (n > 0 && n <= count) {
+        for (int k = 0; k < count; k++) {
+            uint32_t size = 0;
+            const void* data = sAssets.findByType(ASSET_CSNM, k, &size);
+            if (data == nullptr || size < sizeof(xBaseAsset))
+                continue;
+            uint32_t id = static_cast<const xBaseAsset*>(data)->id;
+            uint32_t event = k == n - 1 ? XEVENT_PRELOAD : static_cast<uint32_t>(XEVENT_DISABLE);
+            zEntEvent(nullptr, 0, zSceneFindObject(id), event, nullptr, xParamWidget::none(), 0,
+                      FORCE_EVENT_ALWAYS);
+        }
+    } else if (n > count) {
+        globals.forcedCutscene = 0;
+    }
+    if (globals.forcedCutscene == -1)
+        globals.forcedCutscene = 1;
+}
+
+bool isPointerHeader(const void* data, uint32_t size) {
+    if (size < sizeof(xDynAsset))
+        return false;
+    const xDynAsset* d = static_cast<const xDynAsset*>(data);
+    return d->baseType == 0 && d->version == 1 && d->type == xStrHash("pointer");
+}
+
+void placePlayerAtStartMarker() {
+    if (sPlayerMarkerStartID == 0 || gCurrentPlayer == PLAYER_CAR)
+        return;
+
+    uint32_t size = 0;
+    const void* data = sAssets.find(sPlayerMarkerStartID, &size);
+    xEnt* player = globals.player.ent;
+    xEntFrame* frame = player != nullptr ? player->frame : nullptr;
+
+    if (data != nullptr && isPointerHeader(data, size)) {
+        // A pointer too short for its place and facing is no marker at all.
+        if (size < sizeof(zPointerAsset)) {
+            sPlayerMarkerStartID = 0;
+            return;
+        }
+        const zPointerAsset* p = static_cast<const zPointerAsset*>(data);
+        if (frame != nullptr) {
+            frame->transform.pos = {p->pos[0], p->pos[1], p->pos[2]};
+            float yaw = p->yaw * DEG_TO_RAD;
+            frame->rotation.axis = {0.0f, 1.0f, 0.0f};
+            frame->rotation.angle = yaw;
+            xMat3x3Euler(&frame->transform, yaw, 0.0f, 0.0f);
+            if (player->model != nullptr && player->model->Mat != nullptr)
+                *player->model->Mat = frame->transform;
+            ZGAME_STEP(zCamReset(frame->transform));
+        }
+        sPlayerMarkerStartID = 0;
+        ZGAME_STEP(zSceneStoreCheckPoint(0));
+        return;
+    }
+
+    // Any other asset begins with a place; one too small to hold it is no marker.
+    if (data != nullptr && size >= sizeof(zPositionAsset) && frame != nullptr) {
+        const zPositionAsset* p = static_cast<const zPositionAsset*>(data);
+        frame->transform.pos = {p->pos[0], p->pos[1], p->pos[2]};
+    }
+    sPlayerMarkerStartID = 0;
+}
+
+// ---- Gameplay frames -------------------------------------------------------------------
+
+void measureFrameTime() {
+    sTimeCurrent = iTimeGet();
+    sTimeElapsed = iTimeDiffSec(sTimeLast, sTimeCurrent);
+    if (sTimeElapsed > MAX_FRAME_SECS)
+        sTimeElapsed = MAX_FRAME_SECS;
+    // The disc-error wait is no measure of the game's pace.
+    if (gWasDiskError) {
+        gWasDiskError = false;
+        sTimeElapsed = DISC_ERROR_FRAME_SECS;
+    }
+    gRealTimeElapsed = sTimeElapsed;
+
+    sLoopTicks += sTimeCurrent - sTimeLast;
+    sLoopCount++;
+    sTimeLast = sTimeCurrent;
+    gloop_time_secs = iTimeDiffSec(sLoopTicks) / static_cast<float>(sLoopCount);
+    gwait_time_secs = iTimeDiffSec(sWaitTicks) / static_cast<float>(sLoopCount);
+    gloop_net_time_secs = gloop_time_secs - gwait_time_secs;
+}
+
+bool padHasInput(const _tagxPad* pad) {
+    return pad->pressed != 0 || pad->analog[0].mag != 0.0f || pad->analog[1].mag != 0.0f;
+}
+
+void attractMode(float dt) {
+    if (globals.cmgr == nullptr && !zCameraIsFlyCamRunning())
+        sAttractMode_timer -= dt;
+    const _tagxPad* pad = globals.pad[0];
+    if (pad != nullptr && padHasInput(pad))
+        sAttractMode_timer = ATTRACT_IDLE_SECS;
+    if (sAttractMode_timer < 0.0f) {
+        ZGAME_STEP(zGameStateSwitchEvent(XEVENT_SET_GAME_STATE_EXIT));
+        sAttractMode_timer = ATTRACT_IDLE_SECS;
+    }
+}
+
+// The D-pad steers like the main stick at full deflection.
+void dpadAsStick() {
+    _tagxPad* pad = globals.pad[0];
+    if (pad == nullptr)
+        return;
+    // The key is a 16-bit number; a stick byte holds at most 127.
+    int32_t max = globals.player.g.AnalogMax;
+    if (max > 127)
+        max = 127;
+    if (max < -127)
+        max = -127;
+    if (pad->held & XPAD_LEFT)
+        pad->analogRaw[0] = static_cast<int8_t>(-max);
+    else if (pad->held & XPAD_RIGHT)
+        pad->analogRaw[0] = static_cast<int8_t>(max);
+    if (pad->held & XPAD_UP)
+        pad->analogRaw[1] = static_cast<int8_t>(-max);
+    else if (pad->held & XPAD_DOWN)
+        pad->analogRaw[1] = static_cast<int8_t>(max);
+}
+
+void updatePlayer(zScene* sc, float dt) {
+    xEnt* player = globals.player.ent;
+    if (player != nullptr && player->update != nullptr) {
+        zGameTrace("player update");
+        player->update(player, sc, dt);
+    }
+}
+
+// A listener velocity at the speed of sound or above is a jump, not a movement.
+xVec3 limitToSpeedOfSound(const xVec3& v) {
+    const float c = xSndGlobals::speedOfSound;
+    if (v.x * v.x + v.y * v.y + v.z * v.z >= c * c)
+        return {0.0f, 0.0f, 0.0f};
+    return v;
+}
+
+void updateListener(float dt) {
+    zGameTrace("sound listener");
+    gSnd.cameraMat = globals.camera.mat;
+    gSnd.cameraVel = limitToSpeedOfSound(globals.camera.vel);
+
+    xEnt* player = globals.player.ent;
+    if (player == nullptr)
+        return;
+    if (player->model != nullptr && player->model->Mat != nullptr)
+        gSnd.playerMat = *player->model->Mat;
+    xVec3 vel = {0.0f, 0.0f, 0.0f};
+    if (player->frame != nullptr && (dt > 0.00001f || dt < -0.00001f)) {
+        const xVec3& now = player->frame->transform.pos;
+        const xVec3& before = player->frame->prevTransform.pos;
+        vel = {(now.x - before.x) / dt, (now.y - before.y) / dt, (now.z - before.z) / dt};
+    }
+    gSnd.playerVel = limitToSpeedOfSound(vel);
+}
+
+xVec3 playerPosition() {
+    const xEnt* player = globals.player.ent;
+    if (player != nullptr && player->model != nullptr && player->model->Mat != nullptr)
+        return player->model->Mat->pos;
+    return {0.0f, 0.0f, 0.0f};
+}
+
+void updateRumble(float dt) {
+    if (globals.sceneCur == nullptr || portalPending(globals.sceneCur))
+        return;
+    const bool paused = gGameMode == eGameMode_Save || gGameMode == eGameMode_Pause;
+    const xVec3 position = playerPosition();
+    for (int i = 0; i < 4; i++)
+        ZGAME_STEP(xRumble::Manager::Get().Update(&mPad[i], position, dt, paused));
+}
+
+void preRenderEffects() {
+    ZGAME_STEP(zExplosion::pre_render());
+    ZGAME_STEP(zFire::pre_render());
+    ZGAME_STEP(zParticlePreRender());
+    ZGAME_STEP(xParticleBatchPreRender());
+    ZGAME_STEP(xScreenWarp::pre_render());
+    if (zQV27_BossPreRender != nullptr)
+        ZGAME_STEP(zQV27_BossPreRender());
+}
+
+void beginRender() {
+    iTime start = iTimeGet();
+    ZGAME_STEP(zCamBeginRender());
+    sWaitTicks += iTimeGet() - start;
+}
+
+void showFrame() {
+    zScene* sc = globals.sceneCur;
+    if (sc != nullptr && !portalPending(sc)) {
+        ZGAME_STEP(iCameraShowRaster(globals.camera.rwCamera));
+    } else if (sc == nullptr) {
+        // Without a scene nothing is shown, yet the frame must still take its retrace, or
+        // the loop would spin without the console's time moving on.
+        ZGAME_STEP(iVSync());
+    }
+}
+
+void settleAndCheckPad(int32_t& countdown) {
+    if (countdown > 0) {
+        countdown--;
+    } else {
+        gGameOstrich = eGameOstrich_InScene;
+        if (!gBusStopIsRunning && globals.player.controlOwner == 0 &&
+            gTrcPad[0].state != TRC_PadInserted && globals.NoPadCheck == 0 &&
+            globals.padMessage == 0) {
+            globals.padMessage = 1;
+            ZGAME_STEP(xTRCPad(globals.currentActivePad, TRC_PadMissing));
+        }
+    }
+    ZGAME_STEP(zSaveLoadAutoSaveUpdate());
+}
+
+// Whether the loop goes on after this frame.
+bool stillPlaying() {
+    if (gGameMode == eGameMode_Game)
+        return gGameState == eGameState_Play || gGameState == eGameState_GameOver ||
+               gGameState == eGameState_Idle;
+    if (gGameMode == eGameMode_Save) {
+        ZGAME_STEP(zSaveLoad_SaveLoop());
+        // The time spent saving is no frame's time.
+        sTimeLast = iTimeGet();
+    }
+    return true;
+}
+
+} // namespace
+
+void zGameSetTrace(zGameTraceFunc fn) {
+    sTrace = fn;
+}
+
+void zGameTrace(const char* step) {
+    if (sTrace)
+        sTrace(step);
+}
+
+void zGameSetAssetFuncs(const zGameAssetFuncs* funcs) {
+    sAssets = funcs != nullptr ? *funcs : sAssetService;
+}
+
+void zGameInit(uint32_t sceneId) {
+    globals.sceneLoading = 1;
+
+    ZGAME_STEP(xRumble::Manager::Get().Reset());
+    ZGAME_STEP(xCameraFXKill());
+    ZGAME_STEP(zSceneInit(sceneId, g_vjphopReloadVJP ? 1 : 0));
+    g_vjphopReloadVJP = false;
+    g_vjphopForcePortal = false;
+
+    zScene* sc = globals.sceneCur;
+    if (sc != nullptr)
+        ZGAME_STEP(zCamSceneEnter(*sc, g_I3));
+    chooseMusic();
+    initPlayers(sceneId);
+
+    globals.sceneLoading = 0;
+    if (sc != nullptr)
+        OSReport("scene %s loaded\n", sceneCode(sc->sceneID));
+}
+
+void zGameSetup() {
+    ZGAME_STEP(zSceneSetup());
+    ZGAME_STEP(zJSPExtraData::ShowAllAssociatedGroups(false));
+    ZGAME_STEP(xFXanimUV2PSetTexture(nullptr));
+
+    for (zFXGooInstance& goo : zFXGooInstances) {
+        goo = zFXGooInstance{};
+        goo.state = ZFX_GOO_FREE;
+    }
+
+    zScene* sc = globals.sceneCur;
+    if (sc != nullptr)
+        ZGAME_STEP(setup_entrails(*sc));
+    ZGAME_STEP(zEnvStartingCamera(sc != nullptr ? sc->envObject : nullptr));
+    ZGAME_STEP(xScrFxReset());
+    if (sc != nullptr)
+        ZGAME_STEP(zSceneLoad(sc));
+
+    forceCutscenes();
+
+    ZGAME_STEP(xSkyDome_Setup());
+    ZGAME_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_PREPARE, nullptr));
+    ZGAME_STEP(zEntEventAll(nullptr, 0, XEVENT_ROOM_PREPARE, nullptr));
+    ZGAME_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_ENTER, nullptr));
+    if (gLevelChanged)
+        ZGAME_STEP(zEntEventAll(nullptr, 0, XEVENT_LEVEL_BEGIN, nullptr));
+
+    ZGAME_STEP(zLOD_Update(100));
+    extrasSetup();
+    placePlayerAtStartMarker();
+    ZGAME_STEP(zSceneStoreCheckPoint(0));
+}
+
+void zGameLoop() {
+    int32_t countdown = SETTLE_FRAMES;
+    ZGAME_STEP(zGameStateSwitch(eGameState_Play));
+    if (globals.cmgr != nullptr)
+        ZGAME_STEP(zCutsceneMgrFinishLoad(&globals.cmgr->base));
+    // However long the load took, the first frame lasts one video frame.
+    sTimeLast = iTimeGet() - oneVideoFrame();
+    sLoopTicks = 0;
+    sWaitTicks = 0;
+    sLoopCount = 0;
+    gSceneFrameCount = 0;
+
+    do {
+        ZGAME_STEP(OSCheckActiveThreads());
+        measureFrameTime();
+        const float dt = sTimeElapsed;
+
+        ZGAME_STEP(xPadUpdate(globals.currentActivePad, dt));
+        if (globals.player.AttractModeDuringGameplay)
+            attractMode(dt);
+        dpadAsStick();
+        ZGAME_STEP(iTRCDisk::TRCCheck());
+        if (globals.pad[0] != nullptr)
+            ZGAME_STEP(xPadNormalizeAnalog(*globals.pad[0], 40, 127));
+
+        globals.frameTime = dt;
+        ZGAME_STEP(zGameCheatsUpdate(dt));
+        if (extrasMayRun())
+            extrasUpdate(dt);
+
+        ZGAME_STEP(iFileAsyncService());
+        ZGAME_STEP(iDrawBegin());
+
+        const bool frozen = zGameIsPaused();
+        ZGAME_STEP(zSceneUpdate(dt));
+        if (!frozen)
+            updatePlayer(globals.sceneCur, dt);
+        ZGAME_STEP(xAntennaUpdate(dt));
+        if (!frozen)
+            updateListener(dt);
+        ZGAME_STEP(xSndMgrUpdate());
+        updateRumble(dt);
+        ZGAME_STEP(zSceneUpdateSFXWidgets());
+        ZGAME_STEP(xModelBlur::update_all(dt));
+        if (!frozen)
+            ZGAME_STEP(zCamUpdate(dt));
+
+        ZGAME_STEP(xCameraFXBegin(globals.camera.mat));
+        ZGAME_STEP(xCameraFXUpdate(globals.camera.mat, globals.camera.rwCamera, dt));
+        ZGAME_STEP(zScene_UpdateFlyToInterface(dt));
+
+        ZGAME_STEP(zCamPrepareRender());
+        if (globals.sceneCur != nullptr && globals.sceneCur->preRenderEffects)
+            preRenderEffects();
+        beginRender();
+
+        ZGAME_STEP(xScrFxUpdate(globals.camera.rwCamera, dt));
+        ZGAME_STEP(zSceneRender());
+        ZGAME_STEP(xFontPrintTopText());
+        ZGAME_STEP(xDebugUpdate());
+
+        ZGAME_STEP(iDrawEnd());
+        ZGAME_STEP(zCamEndRender());
+        ZGAME_STEP(iEnvEndRenderFX(nullptr));
+        ZGAME_STEP(RwGameCubeSetMinRetraceCount(globals.minRetraceCount));
+        showFrame();
+        ZGAME_STEP(xCameraFXEnd(globals.camera.mat, globals.camera.rwCamera));
+
+        ZGAME_STEP(zMusicUpdate(dt));
+        ZGAME_STEP(zGameUpdateMode());
+
+        gFrameCount++;
+        gSceneFrameCount++;
+        settleAndCheckPad(countdown);
+    } while (stillPlaying());
+}
+
+void zGameExit() {
+    if (extrasMayRun())
+        extrasShutdown();
+
+    ZGAME_STEP(xRumble::Manager::Get().Reset());
+    ZGAME_STEP(zHud::hud_system::instance().destroy());
+    for (zGameMusicTrack& track : sMusicTrack) {
+        if (track.handle != -1)
+            ZGAME_STEP(xSndMgrStop(track.handle));
+        track.soundId = 0;
+    }
+    ZGAME_STEP(xSndMgrStopSounds(-3, false));
+    ZGAME_STEP(xSndMgrUpdate());
+
+    ZGAME_STEP(zCamSceneExit());
+    zScene* sc = globals.sceneCur;
+    const uint32_t id = sc != nullptr ? sc->sceneID : 0;
+    ZGAME_STEP(zSceneExit(g_vjphopReloadVJP ? 1 : 0));
+    if (sc != nullptr)
+        OSReport("scene %s left\n", sceneCode(id));
+}
+
+// The Game states' own handling (pause, scene switch, lost life, game over, exit) is not in
+// place yet: a frame changes no state by itself.
+void zGameUpdateMode() {}

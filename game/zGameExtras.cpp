@@ -1,6 +1,7 @@
-#include "game/zGameExtras.h"
+
 
 #include "core/save/xSerial.h"
+#include "game/zGameExtras.h"
 
 uint32_t g_flg_chEnabled = 0;
 
@@ -15,3 +16,17 @@ void zGameExtras_Load(xSerial* s) {
 }
 
 void zGameExtras_SceneReset() {}
+
+EGGItem g_eggBasket[] = {
+    {EGG_check_ExtrasFlags, nullptr, 0, 0},
+    {nullptr, nullptr, 0, 0},
+};
+bool g_enableGameExtras = false;
+int32_t g_currMonth = 0;
+int32_t g_currDay = 0;
+
+int32_t EGG_check_ExtrasFlags(EGGItem*) {
+    return 0;
+}
+
+void zGameCheatsUpdate(float) {}

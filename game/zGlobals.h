@@ -2,6 +2,7 @@
 // from the main INI file.
 #pragma once
 
+#include "core/camera/xCamera.h"
 #include "game/player/zEntPlayer.h"
 
 #include <cstdint>
@@ -47,10 +48,29 @@ struct zGlobals {
 
     int32_t option_subtitles;
 
+    // The game camera; its rendering camera is what the frame is drawn with.
+    xCamera camera;
+    // The number of the next forced cutscene (1-based; 0 none, -1 start over).
+    int16_t forcedCutscene;
+    // Set while the game initialisation loads a scene.
+    uint8_t sceneLoading;
+    // Set once the game loop may show the controller-missing message.
+    uint8_t padMessage;
+    // The frame time of the current gameplay frame, seconds.
+    float frameTime;
+    // Video retraces per frame at least; the scene load sets 1 or 2.
+    uint32_t minRetraceCount;
+
     // The cutscene manager whose cutscene is playing; null when none.
     zCutsceneMgr* cmgr;
     // The scene's update culling, made at set-up; null when there is none.
     xUpdateCullMgr* updateMgr;
+
+    // The player packs in memory: the player tag they were loaded for, whether they are
+    // loaded, and the ids of the packs (0 = none).
+    uint32_t playerTag;
+    int32_t playerPacksLoaded;
+    uint32_t playerPacks[8];
 
     // 1 while the loading thread draws the loading screen.
     uint8_t loadingScreenRunning;

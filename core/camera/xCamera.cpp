@@ -1,3 +1,5 @@
+
+
 #include "core/camera/xCamera.h"
 
 float xcam_collis_radius = 0.4f;

@@ -36,3 +36,7 @@ void xCameraFXShakeEnd(cameraFX* fx, float seconds) {
 void xCameraFXKill() {
     std::memset(sCameraFX, 0, sizeof(sCameraFX));
 }
+
+void xCameraFXBegin(const xMat4x3&) {}
+void xCameraFXUpdate(xMat4x3&, RwCamera*, float) {}
+void xCameraFXEnd(xMat4x3&, RwCamera*) {}

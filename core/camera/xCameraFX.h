@@ -4,7 +4,6 @@
 #pragma once
 
 #include "core/math/xMath3.h"
-
 #include <cstdint>
 
 // One camera effect. Rumble writes a running shake's two magnitudes and its decay step.
@@ -31,3 +30,9 @@ cameraFX* xCameraFXShakeForever(float magnitude, float cycleLen, float roll, flo
 void xCameraFXShakeEnd(cameraFX* fx, float seconds);
 // Ends every camera effect.
 void xCameraFXKill();
+
+struct RwCamera;
+
+void xCameraFXBegin(const xMat4x3& camera);
+void xCameraFXUpdate(xMat4x3& camera, RwCamera* rwCamera, float dt);
+void xCameraFXEnd(xMat4x3& camera, RwCamera* rwCamera);

@@ -1,5 +1,6 @@
 #include "core/entity/xEnt.h"
 
+#include "core/event/xEvent.h"
 #include "core/collision/xCollide.h"
 #include "core/entity/xFFX.h"
 #include "core/mem/xMemMgr.h"
@@ -13,17 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Events the entity core looks for in links.
-constexpr uint32_t EVENT_HIT = 58;
-constexpr uint32_t EVENT_HIT_MELEE = 355;
-constexpr uint32_t EVENT_PADDLE_HIT_RIGHT = 362;
-constexpr uint32_t EVENT_HIT_CRUISE_BUBBLE = 455;
-constexpr uint32_t EVENT_HIT_DORREL_CARTWHEEL = 643;
-constexpr uint32_t EVENT_DRIVENBY = 216;
-
-constexpr uint8_t BASE_TYPE_PLATFORM = 6;
-constexpr uint8_t BASE_TYPE_SIMPLE_OBJECT = 11;
 
 // Fastest fall per second the physics step allows (in units per 1/30 s, times 30).
 constexpr float MAX_FALL_PER_SECOND = 0.63f * 30.0f;
@@ -58,8 +48,8 @@ int32_t truncToInt(float f) {
 }
 
 bool isHitEvent(uint32_t event) {
-    return event == EVENT_HIT || (event >= EVENT_HIT_MELEE && event <= EVENT_PADDLE_HIT_RIGHT) ||
-           event == EVENT_HIT_CRUISE_BUBBLE || event == EVENT_HIT_DORREL_CARTWHEEL;
+    return event == XEVENT_HIT || (event >= XEVENT_HIT_MELEE && event <= XEVENT_PADDLE_HIT_RIGHT) ||
+           event == XEVENT_HIT_CRUISE_BUBBLE || event == XEVENT_HIT_DORREL_CARTWHEEL;
 }
 
 // Models whose entities always receive shadows.
@@ -72,7 +62,7 @@ bool inShadowList(uint32_t modelID) {
 void deriveFlags(xEnt* ent) {
     const uint8_t type = ent->base.baseType;
     bool hittable = type == 43 || type == 27 || type == 24 || type == 47 ||
-                    (type == BASE_TYPE_PLATFORM && ent->subtype == 12);
+                    (type == BT_PLATFORM && ent->subtype == 12);
     if (!hittable && ent->base.link != nullptr) {
         for (uint32_t i = 0; i < ent->base.linkCount; i++) {
             if (isHitEvent(ent->base.link[i].srcEvent)) {
@@ -85,8 +75,8 @@ void deriveFlags(xEnt* ent) {
         ent->extraFlags |= XENT_HITTABLE;
 
     const uint16_t noShadows = static_cast<uint16_t>(~XBASE_KEEP);
-    if (type == BASE_TYPE_PLATFORM || type == BASE_TYPE_SIMPLE_OBJECT || type == 24 || type == 27 ||
-        type == 43 || type == 47) {
+    if (type == BT_PLATFORM || type == BT_SIMPLE_OBJECT || type == 24 || type == 27 || type == 43 ||
+        type == 47) {
         if (ent->model != nullptr && (ent->model->PipeFlags & 0xFF00))
             ent->base.baseFlags &= noShadows;
     } else {
@@ -410,7 +400,7 @@ void xEntSetup(xEnt* ent) {
     if (ent->base.link != nullptr) {
         for (uint32_t i = 0; i < ent->base.linkCount; i++) {
             const xLinkAsset& link = ent->base.link[i];
-            if (link.dstEvent != EVENT_DRIVENBY)
+            if (link.dstEvent != XEVENT_DRIVENBY)
                 continue;
             xBase* b = xSceneResolvID(g_xSceneCur, link.dstAssetID);
             if (b == nullptr || !xBaseIsEntity(b))
@@ -507,7 +497,7 @@ void xEntReset(xEnt* ent) {
     }
     if (ent->flags & XENT_STACKABLE)
         ent->physFlags = XENT_PHYS_GRAVITY;
-    if (ent->base.baseType == BASE_TYPE_SIMPLE_OBJECT && ent->visUpdate != nullptr)
+    if (ent->base.baseType == BT_SIMPLE_OBJECT && ent->visUpdate != nullptr)
         ent->visUpdate(ent);
 }
 

@@ -1,4 +1,7 @@
 #include "core/env/xEnv.h"
 
+xEnv* gCurXEnv;
+
 void xEnvSetup(xEnv*) {}
 void xEnvSceneReset(xEnv*) {}
+void xEnvFree(xEnv*) {}

@@ -1,9 +1,20 @@
 // The scene's environment: world geometry and its collision data.
 #pragma once
 
-struct xEnv;
+struct iEnv;
+
+// The scene load makes one, zeroed; the world and its level geometry come with the
+// environment module.
+struct xEnv {
+    iEnv* geom; // the platform environment: world, materials, light kit
+};
+
+// The environment of the current scene; null when none.
+extern xEnv* gCurXEnv;
 
 // Sets the environment up for play.
 void xEnvSetup(xEnv* env);
 // Puts the environment back to its set-up state.
 void xEnvSceneReset(xEnv* env);
+// Frees the environment built on the scene's world (null is ignored).
+void xEnvFree(xEnv* env);

@@ -1,5 +1,7 @@
 #include "core/font/xFont.h"
 
+void xFontPrintTopText() {}
+
 namespace xfont {
 void init() {}
 } // namespace xfont

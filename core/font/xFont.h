@@ -1,6 +1,12 @@
 // Bitmap fonts.
 #pragma once
 
+// Draws the top text of a gameplay frame.
+void xFontPrintTopText();
+
 namespace xfont {
 void init();
 }
+
+// Empties the cache of models drawn in text; at every scene load.
+inline void xFontInitModelCache() {}

@@ -5,3 +5,5 @@ void xFXHighDynamicRangeInit() {}
 
 void xFX_SceneSetup() {}
 void xFXHighDynamicRangeReset() {}
+
+void xFXanimUV2PSetTexture(RwTexture*) {}

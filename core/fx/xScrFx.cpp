@@ -7,3 +7,6 @@ void xScrFxLetterBoxSetAlpha(uint8_t) {}
 void xScrFxFade(const xColor_tag*, const xColor_tag*, float, int) {}
 void xScrFxLetterboxReset() {}
 void xScrFX_PulseGlaresReset() {}
+
+void xScrFxUpdate(RwCamera*, float) {}
+void xScrFxReset() {}

@@ -2,3 +2,5 @@
 #pragma once
 
 void xShadowSimple_Init();
+// Empties the simple shadows' collision queue.
+inline void xShadowSimple_Reset() {}

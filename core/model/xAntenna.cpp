@@ -4,3 +4,5 @@ void xAntennaInit() {}
 void xAntennaScenePostInit() {}
 void xAntennaSceneInit() {}
 void xAntennaSceneReset() {}
+
+void xAntennaUpdate(float) {}

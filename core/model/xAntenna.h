@@ -8,3 +8,6 @@ void xAntennaScenePostInit();
 void xAntennaSceneInit();
 // Clears the motion state of every antenna.
 void xAntennaSceneReset();
+
+// Per-frame update of the dangling antennas.
+void xAntennaUpdate(float dt);

@@ -1,5 +1,6 @@
 #include "core/pad/xRumble.h"
 
+#include "core/event/xEvent.h"
 #include "core/pack/xST.h"
 
 #include <cmath>
@@ -9,8 +10,6 @@ namespace xRumble {
 
 namespace {
 
-constexpr uint32_t EVENT_START_RUMBLE_EFFECT = 231;
-constexpr uint32_t EVENT_STOP_RUMBLE_EFFECT = 639;
 constexpr float SHAKE_END_SECS = 0.3f;
 constexpr float NEAR_ZERO = 0.00001f;
 constexpr float TWO_PI = 6.28318530717958647692f;
@@ -179,7 +178,7 @@ void boxEmitter::Init(xBase& obj, xDynAsset& asset, unsigned long size) {
 
 int32_t emitter_EventCB(xBase*, xBase* to, uint32_t event, const float* param, xParamWidget,
                         uint32_t) {
-    if (event != EVENT_START_RUMBLE_EFFECT && event != EVENT_STOP_RUMBLE_EFFECT)
+    if (event != XEVENT_START_RUMBLE_EFFECT && event != XEVENT_STOP_RUMBLE_EFFECT)
         return 0;
     // The pad index comes from data: one outside the game's pad table is ignored.
     if (!to || !param || !(param[0] > -1.0f && param[0] < float(iPadGetPadTableCount())))
@@ -187,7 +186,7 @@ int32_t emitter_EventCB(xBase*, xBase* to, uint32_t event, const float* param, x
     emitterBase* self = reinterpret_cast<emitterBase*>(to);
     _tagxPad* pad = iPadGetPadTableEntry(static_cast<int>(param[0]));
     Manager& m = Manager::Get();
-    if (event == EVENT_START_RUMBLE_EFFECT) {
+    if (event == XEVENT_START_RUMBLE_EFFECT) {
         m.Add(pad, self);
         return 1;
     }

@@ -1,16 +1,37 @@
 // The sound manager.
 #pragma once
 
+#include "core/math/xMath3.h"
+
 #include <cstdint>
+
+// A sound group by index in the manager's table; -1 when none.
+typedef int32_t iSndGroupHandle;
+// A playing sound; -1 when none.
+typedef int32_t iSndHandle;
+
+struct xSndGroup;
 
 struct xSndGlobals {
     // Speaker mode: 0 mono, 1 stereo, 2 surround; applied with iSndSetMode.
     int32_t soundMode;
+
+    // The listener, handed over by the game loop on every frame the game is not frozen: the
+    // camera's transform and velocity, and the player model's transform and the player's
+    // velocity.
+    xMat4x3 cameraMat;
+    xMat4x3 playerMat;
+    xVec3 cameraVel;
+    xVec3 playerVel;
+
+    // Listener velocities at this speed or faster count as standing still.
+    static constexpr float speedOfSound = 200.0f;
 };
 
 extern xSndGlobals gSnd;
 
 void xSndMgrInit();
+void xSndMgrUpdate();
 
 // The environmental (reverb) effect, by number.
 typedef int32_t xSndEffect;
@@ -18,6 +39,19 @@ typedef int32_t xSndEffect;
 xSndEffect xSndMgrGetEffect();
 // Nothing happens when the effect is the current one.
 void xSndMgrSetEffect(xSndEffect effect);
-// Stops the sounds of a group; -3 addresses every group.
+
+// Pauses or resumes the sounds of a group; -3 addresses all groups.
+void xSndMgrPauseSounds(int16_t group, bool pause, bool flag);
+// Stops the sounds of a group; -3 addresses all groups.
 void xSndMgrStopSounds(int16_t group, bool flag);
-void xSndMgrUpdate();
+
+// Prepares the sound manager for a new scene.
+inline void xSndMgrSceneInit() {}
+void xSndMgrStop(iSndHandle& handle);
+
+// A new sound group of `count` sounds; null when none can be had.
+xSndGroup* xSndMgr_AllocGroup(uint8_t count);
+// The group with that name hash; -1 when there is none.
+iSndGroupHandle xSndMgrGetSoundGroup(uint32_t nameHash);
+uint32_t xSndMgrGetSoundCount(iSndGroupHandle group);
+uint32_t xSndMgrGetSoundId(iSndGroupHandle group, uint32_t index);

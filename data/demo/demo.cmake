@@ -11,4 +11,26 @@ foreach(f ${demo_text})
         DEPENDS ${f})
     list(APPEND demo_outputs ${QV27_DEMO_DIR}/${n})
 endforeach()
+
+# Packs: packs/NAME.txt becomes NAME.VJP. The packs the game keeps for the whole run
+# ("BOOT", "PLAT", "DEMO", "FONT") sit at the root of the disc; every other pack sits in
+# the folder named by its first two letters (scene DM01 is DM/DM01.VJP).
+file(GLOB demo_packs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/packs/*.txt)
+foreach(f ${demo_packs})
+    get_filename_component(n ${f} NAME_WE)
+    if(n MATCHES "^(BOOT|PLAT|DEMO|FONT)$")
+        set(dir ${QV27_DEMO_DIR})
+    else()
+        string(SUBSTRING ${n} 0 2 folder)
+        set(dir ${QV27_DEMO_DIR}/${folder})
+    endif()
+    set(dep ${CMAKE_BINARY_DIR}/demo_deps/${n}.d)
+    add_custom_command(OUTPUT ${dir}/${n}.VJP
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir} ${CMAKE_BINARY_DIR}/demo_deps
+        COMMAND vjpack ${f} ${dir}/${n}.VJP --depfile ${dep}
+        DEPENDS vjpack ${f}
+        DEPFILE ${dep}
+        COMMENT "Building pack ${n}.VJP")
+    list(APPEND demo_outputs ${dir}/${n}.VJP)
+endforeach()
 add_custom_target(qv27_demo ALL DEPENDS ${demo_outputs})

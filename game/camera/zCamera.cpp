@@ -1,3 +1,5 @@
+
+
 #include "game/camera/zCamera.h"
 
 namespace {
@@ -34,3 +36,11 @@ float zcam_overrot_tend = 2.5f;
 float zcam_overrot_velmin = 3.0f;
 float zcam_overrot_velmax = 5.0f;
 float zcam_overrot_tmanual = 1.5f;
+
+void zCamSceneEnter(zScene&, const xMat4x3&) {}
+void zCamSceneExit() {}
+void zCamReset(const xMat4x3&) {}
+void zCamUpdate(float) {}
+void zCamPrepareRender() {}
+void zCamBeginRender() {}
+void zCamEndRender() {}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/entity/xEnt.h"
+#include "game/event/zEvent.h"
 
 #include <cstdint>
 
@@ -14,12 +15,14 @@ struct zEnt {
     xAnimTable* atbl;
 };
 
+// Initialises the entity of a kind from its asset (at least the 80-byte entity head); `type`
+// is the kind's four-character asset code, which chooses the collision settings. Models and
+// animation tables come with the model layer: until then no entity has a model, and simple
+// and track objects stop after their collision settings.
+void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type);
+
 inline void zEntSetup(zEnt*) {}
 inline void zEntReset(zEnt*) {}
 // The entity's saved state.
 inline void zEntSave(zEnt*, xSerial*) {}
 inline void zEntLoad(zEnt*, xSerial*) {}
-
-// Sends the event to every object of the current scene's object list except scene groups
-// (base type 17), in list order.
-void zEntEventAll(xBase* from, uint32_t fromEvent, uint32_t toEvent, const float* param);

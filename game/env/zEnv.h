@@ -3,7 +3,6 @@
 
 #include "core/base/xBase.h"
 #include "core/util/xEndian.h"
-
 #include <cstdint>
 
 // Environment asset "ENV " (big-endian, used in place); links follow the record.
@@ -24,6 +23,10 @@ struct _zEnv {
     const xEnvAsset* easset;
 };
 
+// Scene creation of an "ENV " asset (92 bytes, then the links); it becomes the scene's
+// environment object. One too short for its record is left out of the scene's record.
+void zEnvInit(_zEnv* env, xEnvAsset* asset, uint32_t assetSize);
+
 // The environment set up last.
 inline _zEnv* gCurEnv = nullptr;
 
@@ -35,3 +38,8 @@ inline void zEnvSave(_zEnv* env, xSerial* s) {
 inline void zEnvLoad(_zEnv* env, xSerial* s) {
     xBaseLoad(&env->base, s);
 }
+
+struct _zEnv;
+
+// Puts the camera where the environment says play starts.
+void zEnvStartingCamera(_zEnv* env);

@@ -5,6 +5,7 @@
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "game/scene/zScene.h"
+#include "game/zGlobals.h"
 
 namespace {
 
@@ -54,7 +55,37 @@ void forwardLinks(xBase* from, xBase* to, uint32_t event) {
     }
 }
 
+// A receiver may end the scene it belongs to (a set-state event that leaves play); the walk
+// stops there rather than read a list that is gone.
+template <typename Fn> void forSceneObjects(Fn fn) {
+    zScene* sc = globals.sceneCur;
+    if (sc == nullptr || sc->objects == nullptr)
+        return;
+    for (int32_t i = 0; i < sc->numObjects; i++) {
+        if (globals.sceneCur != sc)
+            return;
+        if (xBase* b = sc->objects[i])
+            fn(b);
+    }
+}
+
 } // namespace
+
+void zEntEventAll(xBase* from, uint32_t fromEvent, uint32_t toEvent, const float* param) {
+    forSceneObjects([&](xBase* b) {
+        if (b->baseType != BT_GROUP)
+            zEntEvent(from, fromEvent, b, toEvent, param, xParamWidget::none(), 0,
+                      FORCE_EVENT_IF_ENABLED);
+    });
+}
+
+void zEntEventAllOfType(uint32_t event, uint32_t baseType) {
+    forSceneObjects([&](xBase* b) {
+        if (b->baseType == baseType)
+            zEntEvent(nullptr, 0, b, event, nullptr, xParamWidget::none(), 0,
+                      FORCE_EVENT_IF_ENABLED);
+    });
+}
 
 xParamWidget zEventFindWidget(uint32_t id) {
     if (xBase* object = zSceneFindObject(id))

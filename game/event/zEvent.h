@@ -31,5 +31,12 @@ void zEntEvent(xBase* to, uint32_t event, const float* param);
 void zEntEvent(xBase* from, xBase* to, uint32_t event, const float* param, xParamWidget widget,
                uint32_t widgetID);
 
+// Sends the event to every object of the current scene's object list except scene groups
+// (base type 17), in list order, with force 1. Nothing without a scene.
+void zEntEventAll(xBase* from, uint32_t fromEvent, uint32_t toEvent, const float* param);
+// Sends the event, with no sender, to every object of the current scene of that base type
+// (30: the dispatchers), in list order.
+void zEntEventAllOfType(uint32_t event, uint32_t baseType);
+
 // The widget a link names: the scene object with that id, else the asset's data, else none.
 xParamWidget zEventFindWidget(uint32_t id);

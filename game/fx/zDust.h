@@ -3,3 +3,4 @@
 
 // Gives the dust-ring chains new random angles.
 inline void zDustReset() {}
+inline void zDustSceneEnter() {}

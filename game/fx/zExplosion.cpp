@@ -2,4 +2,5 @@
 
 namespace zExplosion {
 void startup() {}
+void pre_render() {}
 } // namespace zExplosion

@@ -3,4 +3,6 @@
 
 namespace zExplosion {
 void startup();
-}
+inline void scene_enter() {}
+void pre_render();
+} // namespace zExplosion

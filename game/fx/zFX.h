@@ -1,9 +1,29 @@
 // Game effects.
 #pragma once
 
+#include <cstdint>
+
 void zFX_GameInit();
+// Makes `count` ribbon records, all free.
+inline void zFXRibbonPoolInit(uint32_t) {}
 
 // Clears the state of the goo effect instances in use.
 void zFX_SceneReset();
 // Marks every ribbon free.
 void zFXRibbonPool_SceneReset();
+
+struct zScene;
+
+// One goo effect instance: the model data it belongs to, its state (ZFX_GOO_FREE, 0 not
+// frozen, other values frozen), the frozen spot and the squared radius of the solid region.
+struct zFXGooInstance {
+    const void* modelData;
+    uint32_t state;
+    float frozen[3];
+    float radius2;
+};
+constexpr uint32_t ZFX_GOO_FREE = 0xDEADBEEF;
+constexpr int ZFX_GOO_INSTANCES = 24;
+extern zFXGooInstance zFXGooInstances[ZFX_GOO_INSTANCES];
+
+void setup_entrails(zScene& scene);

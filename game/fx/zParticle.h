@@ -3,3 +3,6 @@
 
 inline void zParticleSetup() {}
 inline void zParticleReset() {}
+inline void zParticleSceneEnter() {}
+
+void zParticlePreRender();

@@ -8,5 +8,6 @@ hud_system& hud_system::instance() {
 }
 
 void hud_system::startup() {}
+void hud_system::destroy() {}
 
 } // namespace zHud

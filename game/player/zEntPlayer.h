@@ -6,12 +6,17 @@
 
 #include <cstdint>
 
+struct xEnt;
 struct xIniFile;
+
+// The current player kind: 0 first character, 1 second, 2 the car, 3 both.
+extern int32_t gCurrentPlayer;
 
 // Reads the player's tuning keys from the parsed main INI file; once, at start-up.
 void zEntPlayer_InitPlayerDefaultValues(xIniFile* ini);
 
 class zRewardsMgr;
+struct xEnt;
 
 // Per-character values.
 struct zPlayerCharData {
@@ -151,6 +156,14 @@ constexpr int32_t ZPLAYER_LEVEL_COUNT = 20;
 struct zPlayerGlobals {
     zGlobalSettings g;
     zPlayerCarryInfo carry;
+
+    // The player entity; null until the scene load has made one.
+    xEnt* ent;
+    // One bit per owner holding pad control away from the player (a cutscene is 0x8000);
+    // 0: the player has control.
+    uint32_t controlOwner;
+    // The four-character tag of the character being played.
+    uint32_t currentTag;
 
     zPlayerCharData tamblorData;
     zPlayerCharData dorrelData;

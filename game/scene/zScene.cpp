@@ -16,7 +16,16 @@ int32_t nidbps = -1;
 
 } // namespace
 
-void zSceneLoadPackFile(const char*, int, bool, void*) {}
+bool gLevelChanged = false;
+bool g_vjphopReloadVJP = false;
+bool g_vjphopForcePortal = false;
+
+void zSceneUpdate(float) {}
+void zSceneRender() {}
+
+void zSceneStoreCheckPoint(uint32_t) {}
+void zSceneUpdateSFXWidgets() {}
+void zScene_UpdateFlyToInterface(float) {}
 void zSceneMemLvlChkCB() {}
 
 uint32_t zScene_ScreenAdjustMode() {

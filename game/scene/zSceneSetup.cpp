@@ -61,7 +61,7 @@
 #include "game/entity/zThrown.h"
 #include "game/env/zEnv.h"
 #include "game/event/zEvent.h"
-#include "game/fx/xModelBlur.h"
+#include "core/fx/xModelBlur.h"
 #include "game/fx/zCineFX.h"
 #include "game/fx/zDust.h"
 #include "game/fx/zFX.h"
@@ -76,9 +76,9 @@
 #include "game/player/zEntPlayerOOBState.h"
 #include "game/player/zPlayer.h"
 #include "game/player/zRewardsMgr.h"
-#include "game/scene/zGrid.h"
-#include "game/scene/zLOD.h"
-#include "game/snd/zMusic.h"
+#include "game/entity/zGrid.h"
+#include "game/lod/zLOD.h"
+#include "game/sound/zMusic.h"
 #include "game/ui/zTalkBox.h"
 #include "game/ui/zTaskBox.h"
 #include "game/ui/zUIMgr.h"
@@ -111,47 +111,6 @@ void trace(const char* step) {
         call;                                                                                      \
     } while (0)
 
-// Base types the scene treats one by one.
-enum : uint8_t {
-    BT_TRIGGER = 1,
-    BT_PLAYER = 3,
-    BT_PICKUP = 4,
-    BT_ENV = 5,
-    BT_PLATFORM = 6,
-    BT_CAMERA_MARKER = 7,
-    BT_SIMPLE_OBJECT = 11,
-    BT_MOVE_POINT = 13,
-    BT_TIMER = 14,
-    BT_PORTAL = 16,
-    BT_GROUP = 17,
-    BT_PENDULUM = 18,
-    BT_COUNTER = 22,
-    BT_HANGER = 23,
-    BT_BUTTON = 24,
-    BT_SURFACE = 26,
-    BT_VOLUME = 29,
-    BT_DISPATCHER = 30,
-    BT_CONDITIONAL = 31,
-    BT_VISITED_MARKER = 32,
-    BT_LOB_MASTER = 35,
-    BT_FOG = 36,
-    BT_LIGHT = 37,
-    BT_PARTICLE_EMITTER = 38,
-    BT_PARTICLE_SYSTEM = 39,
-    BT_GENERATOR = 41,
-    BT_SCRIPT = 42,
-    BT_BOULDER = 47,
-    BT_TELEPORT_BOX = 49,
-    BT_BUS_STOP = 50,
-    BT_TASK_BOX = 53,
-    BT_DISCO_FLOOR = 56,
-    BT_TAXI = 57,
-    BT_FLY_THROUGH = 62,
-    BT_TRACK = 63,
-    BT_CAMERA_TWEAK = 69,
-    BT_RACE_TIMER = 109,
-};
-
 // Set-up knows the base types up to this one; save and load up to the race timer.
 constexpr uint8_t kLastSetupType = 117;
 constexpr uint8_t kLastSavedType = BT_RACE_TIMER;
@@ -159,14 +118,6 @@ constexpr uint8_t kLastSavedType = BT_RACE_TIMER;
 // Base flags used here.
 constexpr uint16_t kFlagSaved = 0x02;
 constexpr uint16_t kFlagCullSkip = 0x40;
-
-// Events used here.
-constexpr uint32_t kEventScenePrepare = 87;
-constexpr uint32_t kEventSceneFinish = 88;
-constexpr uint32_t kEventRoomPrepare = 89;
-constexpr uint32_t kEventRoomFinish = 90;
-constexpr uint32_t kEventGroupUpdateTogether = 376;
-constexpr uint32_t kEventSceneResetDeath = 476;
 
 const uint32_t kClientPlayer = xFourCC('P', 'L', 'Y', 'R');
 const uint32_t kClientCounters = xFourCC('C', 'N', 'T', 'R');
@@ -295,8 +246,8 @@ bool isUpdateTogetherGroup(const xBase* b) {
     if (b == nullptr || b->baseType != BT_GROUP)
         return false;
     for (uint32_t i = 0; i < b->linkCount; i++) {
-        if (b->link[i].srcEvent == kEventScenePrepare &&
-            b->link[i].dstEvent == kEventGroupUpdateTogether)
+        if (b->link[i].srcEvent == XEVENT_SCENE_PREPARE &&
+            b->link[i].dstEvent == XEVENT_GROUP_UPDATE_TOGETHER)
             return true;
     }
     return false;
@@ -962,8 +913,8 @@ void zSceneReset() {
     ZSCENE_STEP(zFire::reset());
     ZSCENE_STEP(zFlameEmitter::fire_reset());
     ZSCENE_STEP(globals.cmgr = nullptr);
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, kEventRoomFinish, nullptr));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, kEventSceneFinish, nullptr));
+    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_ROOM_FINISH, nullptr));
+    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_FINISH, nullptr));
     ZSCENE_STEP(zSceneSave(sc));
     ZSCENE_STEP(xSndMgrStopSounds(-3, false));
     ZSCENE_STEP(xSndMgrUpdate());
@@ -989,9 +940,9 @@ void zSceneReset() {
     ZSCENE_STEP(xUpdateCull_Reset(globals.updateMgr));
     ZSCENE_STEP(xUpdateCull_Update(globals.updateMgr, 100));
     ZSCENE_STEP(zGridReset(sc));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, kEventScenePrepare, nullptr));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, kEventRoomPrepare, nullptr));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, kEventSceneResetDeath, nullptr));
+    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_PREPARE, nullptr));
+    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_ROOM_PREPARE, nullptr));
+    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_RESET_DEATH, nullptr));
     ZSCENE_STEP(xUpdateCull_Update(globals.updateMgr, 100));
     ZSCENE_STEP(zLOD_Update(100));
     ZSCENE_STEP(zGameExtras_SceneReset());

@@ -188,8 +188,12 @@ RwCamera* RwCameraGetCurrentCamera() {
 
 RwCamera* RwCameraShowRaster(RwCamera* camera, void*, RwUInt32) {
     requireBaton("RwCameraShowRaster");
-    if (!camera)
+    if (!camera) {
+        // Nothing to show, but the frame still takes its retrace: a loop that shows each
+        // frame must never spin without the console's time moving on.
+        VIWaitForRetrace();
         return nullptr;
+    }
     // The picture is taken first: once this thread waits, another one may destroy the
     // camera.
     VIFrameBuffer* xfb = nullptr;

@@ -67,6 +67,7 @@ RwCamera* RwCameraEndUpdate(RwCamera* camera);
 RwCamera* RwCameraGetCurrentCamera();
 // The picture becomes the displayed frame at the next retrace that is at least the
 // minimum retrace count after the previous show; the call returns after that retrace.
+// Without a camera nothing is shown, but the call still waits for one retrace.
 RwCamera* RwCameraShowRaster(RwCamera* camera, void* device, RwUInt32 flags);
 RwFrustumTestResult RwCameraFrustumTestSphere(RwCamera* camera, const RwSphere* sphere);
 

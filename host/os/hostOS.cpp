@@ -899,6 +899,12 @@ void hostSetCalendar(int year, int month, int day, int hour, int minute, int sec
 
 // ---------------------------------------------------------------------------------------
 
+// The host keeps no thread queues of its own that could be inconsistent: the console's
+// threads are host threads, and only the main thread counts as the console's here.
+int32_t OSCheckActiveThreads() {
+    return 1;
+}
+
 void hostSetReportSink(hostReportSink sink) {
     sReportSink = sink;
 }

@@ -81,6 +81,11 @@ typedef void (*hostFrameObserver)(uint32_t frame);
 void hostAddFrameObserver(hostFrameObserver fn); // called after each retrace
 
 // ---------------------------------------------------------------------------------------
+// Threads: the OS's own consistency check of its thread queues; returns the number of
+// active threads.
+int32_t OSCheckActiveThreads();
+
+// ---------------------------------------------------------------------------------------
 // Reports and panics.
 void OSReport(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void OSVReport(const char* fmt, va_list ap);

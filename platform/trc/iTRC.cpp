@@ -1,6 +1,7 @@
-#include "platform/trc/iTRC.h"
+
 
 #include "host/os/hostOS.h"
+#include "platform/trc/iTRC.h"
 
 namespace {
 struct trcHooks {
@@ -57,3 +58,5 @@ void SetMovieKillFunction(void (*fn)()) {
     sHooks.movieKill = fn;
 }
 } // namespace ResetButton
+
+bool gWasDiskError = false;

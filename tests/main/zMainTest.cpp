@@ -1,6 +1,7 @@
 #include "core/mem/xMemMgr.h"
 #include "core/util/xUtil.h"
 #include "game/menu/zMenu.h"
+#include "game/zGame.h"
 #include "game/zGameState.h"
 #include "main/zMain.h"
 #include "testUtil.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,20 +57,31 @@ size_t indexOf(const std::vector<std::string>& v, const std::string& s, size_t f
     return std::string::npos;
 }
 
+// The reports without the game's own lines for the scenes it enters and leaves.
+std::string withoutSceneLines(const std::string& reports) {
+    std::istringstream in(reports);
+    std::string out, line;
+    while (std::getline(in, line))
+        if (line.rfind("scene ", 0) != 0)
+            out += line + "\n";
+    return out;
+}
+
 size_t countOf(const std::vector<std::string>& v, const std::string& s) {
     return static_cast<size_t>(std::count(v.begin(), v.end(), s));
 }
 
 } // namespace
 
-TEST(zMainCommandLine, DefaultIniAndNothingPrinted) {
+TEST(zMainCommandLine, DefaultIniAndOnlyTheSceneIsPrinted) {
     std::string dir = scratchDir("main_default");
     writeFile(dir + "/QV27.INI", "BOOT = AB01\n");
     mainRun run = runMain(dir, {}, 30);
     EXPECT_EQ(run.result.kind, HOST_STOP_POWER_OFF);
     EXPECT_EQ(run.result.exitCode, 0);
     EXPECT_EQ(run.iniName, "QV27.INI");
-    EXPECT_EQ(run.reports, "");
+    // Start-up prints nothing; the game names the scene it plays until the power goes off.
+    EXPECT_EQ(run.reports, "scene AB01 loaded\n");
 }
 
 TEST(zMainCommandLine, LastIniArgumentWinsWhateverItsCase) {
@@ -78,8 +92,10 @@ TEST(zMainCommandLine, LastIniArgumentWinsWhateverItsCase) {
 
 TEST(zMainCommandLine, LauncherPrintsUserEvenWhenEmpty) {
     std::string dir = scratchDir("main_launcher");
-    EXPECT_EQ(runMain(dir, {"-launcher="}, 30).reports, "Launcher detected; user=\n");
-    EXPECT_EQ(runMain(dir, {"-LAUNCHER=kim"}, 30).reports, "Launcher detected; user=kim\n");
+    EXPECT_EQ(withoutSceneLines(runMain(dir, {"-launcher="}, 30).reports),
+              "Launcher detected; user=\n");
+    EXPECT_EQ(withoutSceneLines(runMain(dir, {"-LAUNCHER=kim"}, 30).reports),
+              "Launcher detected; user=kim\n");
 }
 
 TEST(zMainStartup, StepsRunInOrder) {
@@ -159,7 +175,13 @@ TEST(zMainStartup, NoMenuOnBootSkipsCardQueryAndEntersGame) {
 TEST(zMainLoop, FiveLevelsAndMenuGameCycle) {
     std::string dir = scratchDir("main_loop");
     writeFile(dir + "/QV27.INI", "BOOT = AB01\n");
+    // Every game asks to leave play in its first frame, as data would with "SetGameState_Exit".
+    zGameSetTrace([](const char* step) {
+        if (std::strcmp(step, "zGameUpdateMode()") == 0)
+            zGameStateSwitchEvent(166);
+    });
     mainRun run = runMain(dir, {}, 60);
+    zGameSetTrace(nullptr);
 
     // One level by main, four by the loop, none popped.
     EXPECT_EQ(xMemGetBase(), 5);
@@ -177,6 +199,9 @@ TEST(zMainLoop, FiveLevelsAndMenuGameCycle) {
     // The stand-in menu answers 0 (new game): every game restarts from the boot scene.
     EXPECT_GE(countOf(run.steps, "zVarNewGame()"), 2u);
     EXPECT_EQ(zMainGameSceneId(), xFourCC('A', 'B', '0', '1'));
+    // Each game enters its scene and leaves it again before the menu comes back.
+    EXPECT_EQ(run.reports.rfind("scene AB01 loaded\nscene AB01 left\nscene AB01 loaded\n", 0), 0u)
+        << run.reports;
 }
 
 TEST(zMainProgressBar, ClampsDrawsAndAdvances) {

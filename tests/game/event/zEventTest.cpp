@@ -4,6 +4,7 @@
 #include "core/event/xEvent.h"
 #include "core/str/xString.h"
 #include "game/scene/zScene.h"
+#include "game/zGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -258,4 +259,68 @@ TEST_F(zEntEventTest, CycleThroughACallbackEnds) {
     b.link(11, 11, A);
     zEntEvent(&a.base, 11);
     EXPECT_EQ(gLog.size(), static_cast<size_t>(ZEVENT_MAX_DEPTH));
+}
+
+namespace {
+
+// A scene whose object list holds the given objects (null entries allowed), installed as
+// the current scene.
+struct sceneOf {
+    zScene scene{};
+    std::vector<xBase*> list;
+    explicit sceneOf(std::vector<xBase*> objects) : list(std::move(objects)) {
+        scene.numObjects = static_cast<int32_t>(list.size());
+        scene.objects = list.data();
+        globals.sceneCur = &scene;
+    }
+    ~sceneOf() { globals.sceneCur = nullptr; }
+};
+
+} // namespace
+
+TEST_F(zEntEventTest, EventAllReachesEveryObjectButGroupsInListOrder) {
+    object a(A), group(B), c(C), d(D, false);
+    group.base.baseType = 17;
+    c.link(11, 12, A);
+    sceneOf sc({&c.base, nullptr, &group.base, &a.base, &d.base});
+    const float param[4] = {2.5f, 0, 0, 0};
+    zEntEventAll(&a.base, 5, 11, param);
+    // C first, then its link to A, then A itself; the group and the disabled D get nothing.
+    EXPECT_EQ(receivers(), (std::vector<uint32_t>{C, A, A}));
+    EXPECT_EQ(gLog[0].from, A);
+    EXPECT_EQ(gLog[0].p0, 2.5f);
+    EXPECT_EQ(gLog[1].event, 12u);
+}
+
+TEST_F(zEntEventTest, EventAllOfTypeReachesOnlyThatType) {
+    object a(A), b(B), c(C);
+    a.base.baseType = 30;
+    b.base.baseType = 11;
+    c.base.baseType = 30;
+    sceneOf sc({&a.base, &b.base, &c.base});
+    zEntEventAllOfType(132, 30);
+    EXPECT_EQ(receivers(), (std::vector<uint32_t>{A, C}));
+    EXPECT_EQ(gLog[0].from, 0u);
+}
+
+TEST_F(zEntEventTest, EventAllStopsWhenTheSceneGoes) {
+    // A receiver that ends the scene (a set-state event that leaves play) ends the walk.
+    object a(A, true,
+             [](xBase* from, xBase* to, uint32_t event, const float* p, xParamWidget w,
+                uint32_t wid) -> int32_t {
+                 recordCB(from, to, event, p, w, wid);
+                 globals.sceneCur = nullptr;
+                 return 1;
+             });
+    object b(B);
+    {
+        sceneOf sc({&a.base, &b.base});
+        zEntEventAll(nullptr, 0, 87, nullptr);
+        EXPECT_EQ(receivers(), std::vector<uint32_t>{A});
+    }
+    // No scene: nothing to send to.
+    gLog.clear();
+    zEntEventAll(nullptr, 0, 87, nullptr);
+    zEntEventAllOfType(0, 30);
+    EXPECT_TRUE(gLog.empty());
 }

@@ -12,7 +12,8 @@ struct zLODTable {
 };
 
 inline void zLOD_Setup(float) {}
-inline void zLOD_Update(uint32_t) {}
+// Checks `percent` per cent of the level-of-detail entries.
+void zLOD_Update(uint32_t percent);
 // The row of an entity's model; null when it has none.
 inline zLODTable* zLOD_Get(xEnt*) {
     return nullptr;

@@ -1,0 +1,6 @@
+// Ribbon effects.
+#pragma once
+
+namespace xFXRibbon {
+inline void scene_enter() {}
+} // namespace xFXRibbon

@@ -1,0 +1,15 @@
+// Function generators: logic objects that drive values over time.
+#pragma once
+
+#include "core/base/xDynAsset.h"
+
+struct xFunctionGenerator {
+    xBase base;
+    const xDynAsset* asset;
+};
+
+// Scene creation of a "logic:Function Generator" asset (its links begin at byte 52).
+inline void xFunctionGenerator_Init(xBase& object, xDynAsset& asset, unsigned long assetSize) {
+    xDynAssetBaseInit(object, asset, assetSize, 52);
+    reinterpret_cast<xFunctionGenerator&>(object).asset = &asset;
+}

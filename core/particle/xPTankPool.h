@@ -1,0 +1,4 @@
+// The pool of particle tanks.
+#pragma once
+
+inline void xPTankPoolSceneEnter() {}

@@ -1,0 +1,3 @@
+#include "core/particle/xParticleBatch.h"
+
+void xParticleBatchPreRender() {}

@@ -1,0 +1,3 @@
+#include "core/render/xSkyDome.h"
+
+void xSkyDome_Setup() {}

@@ -1,0 +1,5 @@
+// Sky domes.
+#pragma once
+
+// Sets up the scene's sky domes.
+void xSkyDome_Setup();

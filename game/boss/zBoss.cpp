@@ -1,0 +1,3 @@
+#include "game/boss/zBoss.h"
+
+void (*zQV27_BossPreRender)() = nullptr;

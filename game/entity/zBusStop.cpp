@@ -1,0 +1,3 @@
+#include "game/entity/zBusStop.h"
+
+bool gBusStopIsRunning = false;

@@ -1,0 +1,5 @@
+#include "game/fx/zFire.h"
+
+namespace zFire {
+void pre_render() {}
+} // namespace zFire

@@ -1,0 +1,3 @@
+#include "game/fx/zParticle.h"
+
+void zParticlePreRender() {}

@@ -1,0 +1,4 @@
+// Splashes.
+#pragma once
+
+inline void zSplashSceneEnter() {}

@@ -1,0 +1,3 @@
+#include "game/render/zJSPExtraData.h"
+
+void zJSPExtraData::ShowAllAssociatedGroups(bool) {}

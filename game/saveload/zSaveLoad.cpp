@@ -1,0 +1,4 @@
+#include "game/saveload/zSaveLoad.h"
+
+void zSaveLoadAutoSaveUpdate() {}
+void zSaveLoad_SaveLoop() {}

@@ -1,0 +1,3 @@
+#include "game/sound/zMusic.h"
+
+void zMusicUpdate(float) {}

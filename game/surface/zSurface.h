@@ -1,0 +1,5 @@
+// The game's surfaces: the scene's "SURF" assets turned into surface objects.
+#pragma once
+
+// Builds one surface per "SURF" asset of the loaded packs; at every scene initialisation.
+void zSurfaceInit();

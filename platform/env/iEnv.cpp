@@ -1,0 +1,3 @@
+#include "platform/env/iEnv.h"
+
+void iEnvEndRenderFX(iEnv*) {}

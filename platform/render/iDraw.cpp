@@ -1,0 +1,4 @@
+#include "platform/render/iDraw.h"
+
+void iDrawBegin() {}
+void iDrawEnd() {}

@@ -1,0 +1,5 @@
+// The drawing of one frame.
+#pragma once
+
+void iDrawBegin();
+void iDrawEnd();

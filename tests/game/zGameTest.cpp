@@ -1,0 +1,725 @@
+#include "game/zGame.h"
+
+#include "core/base/xDynAsset.h"
+#include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
+#include "core/pad/xPad.h"
+#include "core/snd/xSndMgr.h"
+#include "core/str/xString.h"
+#include "core/util/xUtil.h"
+#include "game/fx/zFX.h"
+#include "testUtil.h"
+#include "zGameTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace zgametest;
+
+namespace {
+
+constexpr uint8_t DISPATCHER = 30;
+constexpr uint8_t GROUP = 17;
+constexpr uint8_t OTHER = 11;
+
+// Runs a test body as the console's main thread (the loop waits for retraces).
+void onConsole(std::function<void()> body, int frames = 20000) {
+    hostRunResult r =
+        qv27test::runConsole({"-frames=" + std::to_string(frames)}, [&](int, char**) { body(); });
+    EXPECT_EQ(r.kind, HOST_STOP_NONE) << r.reason;
+}
+
+// Called with every step of the loop; a test decides there what the frame brings.
+std::function<void(const std::string&)> gOnStep;
+
+void stepHook(const char* step) {
+    recordStep(step);
+    if (gOnStep)
+        gOnStep(step);
+}
+
+// Assets a test stands in with, by id, in type lists.
+struct testAssets {
+    std::map<uint32_t, std::vector<uint8_t>> byId;
+    std::map<uint32_t, std::vector<std::vector<uint8_t>>> byType;
+};
+testAssets* gAssets = nullptr;
+
+void* findAsset(uint32_t id, uint32_t* size) {
+    auto it = gAssets->byId.find(id);
+    if (it == gAssets->byId.end()) {
+        *size = 0;
+        return nullptr;
+    }
+    *size = static_cast<uint32_t>(it->second.size());
+    return it->second.data();
+}
+void* findAssetByType(uint32_t type, int index, uint32_t* size) {
+    auto& list = gAssets->byType[type];
+    if (index < 0 || index >= static_cast<int>(list.size())) {
+        *size = 0;
+        return nullptr;
+    }
+    *size = static_cast<uint32_t>(list[index].size());
+    return list[index].data();
+}
+int countByType(uint32_t type) {
+    return static_cast<int>(gAssets->byType[type].size());
+}
+
+template <typename T> std::vector<uint8_t> bytesOf(const T& record) {
+    std::vector<uint8_t> v(sizeof(T));
+    std::memcpy(v.data(), &record, sizeof(T));
+    return v;
+}
+
+struct pointerAsset : xDynAsset {
+    be<float> pos[3];
+    be<float> yaw;
+};
+
+pointerAsset makePointer(uint32_t id, float x, float y, float z, float yawDeg) {
+    pointerAsset p{};
+    p.id = id;
+    p.baseType = 0;
+    p.type = xStrHash("pointer");
+    p.version = 1;
+    p.pos[0] = x;
+    p.pos[1] = y;
+    p.pos[2] = z;
+    p.yaw = yawDeg;
+    return p;
+}
+
+// A player entity with a motion frame and a model.
+struct testPlayer {
+    xEnt ent{};
+    xEntFrame frame{};
+    xModelInstance model{};
+    xMat4x3 modelMat{};
+    int updates = 0;
+    static testPlayer* current;
+
+    testPlayer() {
+        ent.frame = &frame;
+        ent.model = &model;
+        model.Mat = &modelMat;
+        ent.update = [](xEnt*, xScene* sc, float dt) {
+            current->updates++;
+            EXPECT_EQ(sc, g_xSceneCur);
+            EXPECT_GT(dt, 0.0f);
+        };
+        frame.transform.pos = {7.0f, 8.0f, 9.0f};
+        globals.player.ent = &ent;
+        current = this;
+    }
+    ~testPlayer() {
+        globals.player.ent = nullptr;
+        current = nullptr;
+    }
+};
+testPlayer* testPlayer::current = nullptr;
+
+struct zGameTest : ::testing::Test {
+    testAssets assets;
+    _tagxPad pad{};
+
+    void SetUp() override {
+        resetGame();
+        gOnStep = nullptr;
+        gAssets = &assets;
+        static const zGameAssetFuncs funcs = {findAsset, findAssetByType, countByType};
+        zGameSetAssetFuncs(&funcs);
+        zGameSetTrace(stepHook);
+        globals.pad[0] = &pad;
+    }
+    void TearDown() override {
+        gOnStep = nullptr;
+        gAssets = nullptr;
+        resetGame();
+    }
+
+    // Play: the Game mode, with the scene entered.
+    static void enterPlay() {
+        gGameMode = eGameMode_Game;
+        gGameState = eGameState_FirstTime;
+    }
+
+    // Ends the loop at the end of the given frame of this loop.
+    static void exitAfterFrame(uint32_t frame) {
+        gOnStep = [frame](const std::string& s) {
+            if (s == "zSaveLoadAutoSaveUpdate()" && gSceneFrameCount >= frame) {
+                gGameMode = eGameMode_Game;
+                gGameState = eGameState_Exit;
+            }
+        };
+    }
+
+    // The steps of the loop's first frame, from the thread check to the autosave.
+    static std::vector<std::string> firstFrame() {
+        std::vector<std::string> r;
+        bool in = false;
+        for (const std::string& s : steps()) {
+            if (s == "OSCheckActiveThreads()")
+                in = true;
+            if (in)
+                r.push_back(s);
+            if (in && s == "zSaveLoadAutoSaveUpdate()")
+                break;
+        }
+        return r;
+    }
+};
+
+bool contains(const std::vector<std::string>& v, const std::string& s) {
+    for (const std::string& x : v)
+        if (x == s)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(zGameTest, FrameStepsRunInOrder) {
+    onConsole([&] {
+        testScene sc({OTHER});
+        sc.scene.preRenderEffects = 1;
+        zQV27_BossPreRender = [] {};
+        testPlayer player;
+        enterPlay();
+        exitAfterFrame(1);
+        zGameLoop();
+
+        const std::vector<std::string> expected = {
+            "OSCheckActiveThreads()",
+            "xPadUpdate(globals.currentActivePad, dt)",
+            "iTRCDisk::TRCCheck()",
+            "xPadNormalizeAnalog(*globals.pad[0], 40, 127)",
+            "zGameCheatsUpdate(dt)",
+            "iFileAsyncService()",
+            "iDrawBegin()",
+            "zSceneUpdate(dt)",
+            "player update",
+            "xAntennaUpdate(dt)",
+            "sound listener",
+            "xSndMgrUpdate()",
+            "xRumble::Manager::Get().Update(&mPad[i], position, dt, paused)",
+            "xRumble::Manager::Get().Update(&mPad[i], position, dt, paused)",
+            "xRumble::Manager::Get().Update(&mPad[i], position, dt, paused)",
+            "xRumble::Manager::Get().Update(&mPad[i], position, dt, paused)",
+            "zSceneUpdateSFXWidgets()",
+            "xModelBlur::update_all(dt)",
+            "zCamUpdate(dt)",
+            "xCameraFXBegin(globals.camera.mat)",
+            "xCameraFXUpdate(globals.camera.mat, globals.camera.rwCamera, dt)",
+            "zScene_UpdateFlyToInterface(dt)",
+            "zCamPrepareRender()",
+            "zExplosion::pre_render()",
+            "zFire::pre_render()",
+            "zParticlePreRender()",
+            "xParticleBatchPreRender()",
+            "xScreenWarp::pre_render()",
+            "zQV27_BossPreRender()",
+            "zCamBeginRender()",
+            "xScrFxUpdate(globals.camera.rwCamera, dt)",
+            "zSceneRender()",
+            "xFontPrintTopText()",
+            "xDebugUpdate()",
+            "iDrawEnd()",
+            "zCamEndRender()",
+            "iEnvEndRenderFX(nullptr)",
+            "RwGameCubeSetMinRetraceCount(globals.minRetraceCount)",
+            "iCameraShowRaster(globals.camera.rwCamera)",
+            "xCameraFXEnd(globals.camera.mat, globals.camera.rwCamera)",
+            "zMusicUpdate(dt)",
+            "zGameUpdateMode()",
+            "zSaveLoadAutoSaveUpdate()",
+        };
+        EXPECT_EQ(firstFrame(), expected);
+        // Entry: play begins before the first frame.
+        ASSERT_FALSE(steps().empty());
+        EXPECT_EQ(steps()[0], "zGameStateSwitch(eGameState_Play)");
+        EXPECT_EQ(player.updates, 1);
+        EXPECT_EQ(gSceneFrameCount, 1u);
+    });
+}
+
+TEST_F(zGameTest, FrozenFramesLeaveOutPlayerListenerAndCamera) {
+    onConsole([&] {
+        testScene sc({OTHER});
+        testPlayer player;
+        gGameMode = eGameMode_Pause;
+        exitAfterFrame(1);
+        zGameLoop();
+        std::vector<std::string> frame = firstFrame();
+        EXPECT_TRUE(contains(frame, "zSceneUpdate(dt)"));
+        EXPECT_FALSE(contains(frame, "player update"));
+        EXPECT_FALSE(contains(frame, "sound listener"));
+        EXPECT_FALSE(contains(frame, "zCamUpdate(dt)"));
+        // No pre-render effects without the scene's flag, and no frame shown with a portal
+        // pending.
+        EXPECT_FALSE(contains(frame, "zExplosion::pre_render()"));
+        EXPECT_EQ(player.updates, 0);
+    });
+    steps().clear();
+    onConsole([&] {
+        testScene sc({OTHER});
+        int portal = 0;
+        sc.scene.pendingPortal = reinterpret_cast<_zPortal*>(&portal);
+        enterPlay();
+        exitAfterFrame(1);
+        zGameLoop();
+        std::vector<std::string> frame = firstFrame();
+        EXPECT_FALSE(contains(frame, "iCameraShowRaster(globals.camera.rwCamera)"));
+        EXPECT_FALSE(
+            contains(frame, "xRumble::Manager::Get().Update(&mPad[i], position, dt, paused)"));
+    });
+}
+
+TEST_F(zGameTest, FrameTimeIsMeasuredLimitedAndFixedAfterADiscError) {
+    std::vector<float> dts;
+    auto run = [&](std::function<void(uint32_t frame, const std::string& step)> inFrame,
+                   uint32_t frames) {
+        dts.clear();
+        gOnStep = [&, inFrame, frames](const std::string& s) {
+            // The frame counter moves on just before the autosave step.
+            const bool counted = s == "zSaveLoadAutoSaveUpdate()" || s == "zSaveLoad_SaveLoop()";
+            const uint32_t frame = counted ? gSceneFrameCount : gSceneFrameCount + 1;
+            if (s == "xPadUpdate(globals.currentActivePad, dt)")
+                dts.push_back(gRealTimeElapsed);
+            if (s == "zGameCheatsUpdate(dt)") {
+                EXPECT_EQ(globals.frameTime, gRealTimeElapsed);
+            }
+            inFrame(frame, s);
+            if (s == "zSaveLoadAutoSaveUpdate()" && frame >= frames)
+                gGameState = eGameState_Exit;
+        };
+        enterPlay();
+        zGameLoop();
+    };
+
+    onConsole([&] {
+        testScene sc({OTHER});
+        // A long load before the loop does not count.
+        for (int i = 0; i < 100; i++)
+            iVSync();
+        run(
+            [](uint32_t frame, const std::string& s) {
+                // Frame 2 lasts half a second; during frame 4 the disc reports an error.
+                if (frame == 2 && s == "zSceneRender()")
+                    for (int i = 0; i < 30; i++)
+                        iVSync();
+                if (frame == 4 && s == "zSceneRender()")
+                    gWasDiskError = true;
+            },
+            6);
+        ASSERT_EQ(dts.size(), 6u);
+        EXPECT_NEAR(dts[0], 1.0f / 60.0f, 1e-5f);
+        EXPECT_NEAR(dts[1], 1.0f / 60.0f, 1e-5f);
+        EXPECT_EQ(dts[2], 0.1f);
+        EXPECT_NEAR(dts[3], 1.0f / 60.0f, 1e-5f);
+        EXPECT_EQ(dts[4], 1.0f / 30.0f);
+        EXPECT_FALSE(gWasDiskError);
+        EXPECT_NEAR(dts[5], 1.0f / 60.0f, 1e-5f);
+    });
+
+    // With PAL the first frame is 1/50 s.
+    onConsole([&] {
+        testScene sc({OTHER});
+        VBLANKS_PER_SEC = 50.0f;
+        SECS_PER_VBLANK = 1.0f / 50.0f;
+        run([](uint32_t, const std::string&) {}, 1);
+        ASSERT_EQ(dts.size(), 1u);
+        EXPECT_NEAR(dts[0], 1.0f / 50.0f, 1e-5f);
+    });
+
+    // Two seconds on the save screen give the next frame a normal frame time.
+    onConsole([&] {
+        testScene sc({OTHER});
+        run(
+            [](uint32_t frame, const std::string& s) {
+                if (frame == 2 && s == "zGameUpdateMode()")
+                    gGameMode = eGameMode_Save;
+                if (s == "zSaveLoad_SaveLoop()") {
+                    for (int i = 0; i < 120; i++)
+                        iVSync();
+                    gGameMode = eGameMode_Game;
+                }
+            },
+            4);
+        ASSERT_EQ(dts.size(), 4u);
+        // Timed from the end of saving, so the frame counts as short, not as 0.1 s.
+        EXPECT_LT(dts[2], 1.0f / 60.0f);
+        EXPECT_NEAR(dts[3], 1.0f / 60.0f, 1e-5f);
+    });
+}
+
+TEST_F(zGameTest, LoopReturnsWhenPlayEnds) {
+    struct row {
+        eGameMode mode;
+        int state;
+        bool returns;
+    };
+    const row rows[] = {
+        {eGameMode_Game, 0, true},   {eGameMode_Game, 1, false},    {eGameMode_Game, 2, true},
+        {eGameMode_Game, 3, false},  {eGameMode_Game, 4, false},    {eGameMode_Game, 5, true},
+        {eGameMode_Game, 6, true},   {eGameMode_Game, 7, true},     {eGameMode_Pause, 0, false},
+        {eGameMode_Stall, 0, false}, {eGameMode_Options, 0, false},
+    };
+    onConsole([&] {
+        testScene sc({OTHER});
+        for (const row& r : rows) {
+            gOnStep = [&r](const std::string& s) {
+                if (s != "zGameUpdateMode()")
+                    return;
+                if (gSceneFrameCount == 0) {
+                    gGameMode = r.mode;
+                    gGameState = r.state;
+                } else if (gSceneFrameCount == 2) {
+                    gGameMode = eGameMode_Game;
+                    gGameState = eGameState_Dead;
+                }
+            };
+            enterPlay();
+            zGameLoop();
+            EXPECT_EQ(gSceneFrameCount, r.returns ? 1u : 3u) << r.mode << "/" << r.state;
+        }
+    });
+}
+
+TEST_F(zGameTest, LoopRunsSafelyWithoutAScene) {
+    onConsole([&] {
+        enterPlay();
+        exitAfterFrame(3);
+        uint32_t before = hostFrameCount();
+        zGameLoop();
+        EXPECT_EQ(gSceneFrameCount, 3u);
+        // Each frame still takes its retrace.
+        EXPECT_EQ(hostFrameCount() - before, 3u);
+    });
+}
+
+TEST_F(zGameTest, ControllerMessageAtTheEarliestInTheEleventhFrame) {
+    struct row {
+        uint8_t noPadCheck;
+        _tagTRCState padState;
+        uint32_t raisedIn; // 0: never
+    };
+    for (const row& r :
+         {row{0, TRC_PadMissing, 11}, row{1, TRC_PadMissing, 0}, row{0, TRC_PadInserted, 0}}) {
+        onConsole([&] {
+            testScene sc({OTHER});
+            gGameOstrich = eGameOstrich_Loading;
+            globals.NoPadCheck = r.noPadCheck;
+            globals.padMessage = 0;
+            gTrcPad[0].state = r.padState;
+            uint32_t raisedIn = 0;
+            _GameOstrich ostrichIn10 = eGameOstrich_InScene, ostrichIn11 = eGameOstrich_Loading;
+            gOnStep = [&](const std::string& s) {
+                if (s != "zSaveLoadAutoSaveUpdate()")
+                    return;
+                const uint32_t frame = gSceneFrameCount;
+                if (globals.padMessage && raisedIn == 0)
+                    raisedIn = frame;
+                if (frame == 10)
+                    ostrichIn10 = gGameOstrich;
+                if (frame == 11)
+                    ostrichIn11 = gGameOstrich;
+                if (frame == 15)
+                    gGameState = eGameState_Exit;
+            };
+            enterPlay();
+            zGameLoop();
+            EXPECT_EQ(raisedIn, r.raisedIn);
+            EXPECT_EQ(ostrichIn10, eGameOstrich_Loading);
+            EXPECT_EQ(ostrichIn11, eGameOstrich_InScene);
+        });
+    }
+}
+
+TEST_F(zGameTest, AttractModeLeavesPlayAfter45SecondsWithoutInput) {
+    onConsole([&] {
+        testScene sc({DISPATCHER});
+        globals.player.AttractModeDuringGameplay = 1;
+        // Thousands of frames: watch the steps without keeping them.
+        zGameSetTrace([](const char* step) { gOnStep(step); });
+        gOnStep = [](const std::string&) {};
+        enterPlay();
+        zGameLoop();
+        // 45 s of 1/60 s frames; the exit request comes as a set-state event.
+        EXPECT_NEAR(static_cast<double>(gSceneFrameCount), 2700.0, 5.0);
+        EXPECT_EQ(gGameState, eGameState_Exit);
+
+        // A press half-way restarts the 45 s.
+        gOnStep = [this](const std::string& s) {
+            if (s == "iTRCDisk::TRCCheck()")
+                pad.pressed = gSceneFrameCount == 1000 ? uint32_t{XPAD_START} : 0u;
+        };
+        enterPlay();
+        zGameLoop();
+        EXPECT_NEAR(static_cast<double>(gSceneFrameCount), 3700.0, 5.0);
+
+        // A stick held off centre counts as input too.
+        pad.analogRaw[0] = 100; // well past the dead zone
+        gOnStep = [](const std::string& s) {
+            if (s == "zSaveLoadAutoSaveUpdate()" && gSceneFrameCount == 3000)
+                gGameState = eGameState_Dead;
+        };
+        enterPlay();
+        zGameLoop();
+        EXPECT_EQ(gSceneFrameCount, 3000u);
+    });
+}
+
+TEST_F(zGameTest, DpadSteersTheMainStick) {
+    onConsole([&] {
+        testScene sc({OTHER});
+        globals.player.g.AnalogMax = 110;
+        struct row {
+            uint32_t held;
+            int8_t x, y;
+        };
+        for (const row& r :
+             {row{XPAD_LEFT | XPAD_RIGHT, -110, 5}, row{XPAD_RIGHT, 110, 5},
+              row{XPAD_UP | XPAD_DOWN, 5, -110}, row{XPAD_DOWN, 5, 110}, row{0, 5, 5}}) {
+            pad.held = r.held;
+            pad.analogRaw[0] = pad.analogRaw[1] = 5;
+            enterPlay();
+            exitAfterFrame(1);
+            zGameLoop();
+            EXPECT_EQ(pad.analogRaw[0], r.x) << r.held;
+            EXPECT_EQ(pad.analogRaw[1], r.y) << r.held;
+        }
+    });
+}
+
+TEST_F(zGameTest, ListenerVelocitiesStopAtTheSpeedOfSound) {
+    onConsole([&] {
+        testScene sc({OTHER});
+        testPlayer player;
+        player.frame.prevTransform.pos = {0.0f, 0.0f, 0.0f};
+        player.frame.transform.pos = {1.0f, 0.0f, 0.0f}; // 60 units per second
+        player.modelMat.pos = {3.0f, 4.0f, 5.0f};
+        globals.camera.vel = {0.0f, 250.0f, 0.0f};
+        enterPlay();
+        exitAfterFrame(1);
+        zGameLoop();
+        EXPECT_NEAR(gSnd.playerVel.x, 1.0f / gRealTimeElapsed, 0.01f);
+        EXPECT_EQ(gSnd.playerMat.pos.z, 5.0f);
+        EXPECT_EQ(gSnd.cameraVel.y, 0.0f);
+
+        player.frame.transform.pos = {5.0f, 0.0f, 0.0f}; // 300 units per second
+        gSnd.playerVel = {1.0f, 1.0f, 1.0f};
+        enterPlay();
+        exitAfterFrame(1);
+        zGameLoop();
+        EXPECT_EQ(gSnd.playerVel.x, 0.0f);
+        EXPECT_EQ(gSnd.playerVel.y, 0.0f);
+    });
+}
+
+TEST_F(zGameTest, SetupSendsSceneEventsToAllObjectsButGroups) {
+    for (bool levelChanged : {false, true}) {
+        testScene sc({OTHER, GROUP, DISPATCHER});
+        gLevelChanged = levelChanged;
+        zGameSetup();
+        std::vector<uint32_t> expected = {87, 89, 477};
+        if (levelChanged)
+            expected.push_back(475);
+        EXPECT_EQ(eventsOf(1), expected);
+        EXPECT_TRUE(eventsOf(2).empty());
+        EXPECT_EQ(eventsOf(3), expected);
+        // The goo instances start free.
+        for (const zFXGooInstance& goo : zFXGooInstances)
+            EXPECT_EQ(goo.state, ZFX_GOO_FREE);
+        // The set-up ends by storing a check point.
+        EXPECT_EQ(steps().back(), "zSceneStoreCheckPoint(0)");
+    }
+}
+
+TEST_F(zGameTest, SetupPlacesThePlayerAtTheStartMarker) {
+    constexpr uint32_t MARKER = 0x12345678;
+    testScene sc({OTHER});
+    testPlayer player;
+
+    // A "pointer": place and facing.
+    assets.byId[MARKER] = bytesOf(makePointer(MARKER, 10.0f, 20.0f, 30.0f, 90.0f));
+    sPlayerMarkerStartID = MARKER;
+    zGameSetup();
+    const xEntFrame& f = player.frame;
+    EXPECT_EQ(f.transform.pos.x, 10.0f);
+    EXPECT_EQ(f.transform.pos.y, 20.0f);
+    EXPECT_EQ(f.transform.pos.z, 30.0f);
+    EXPECT_EQ(f.rotation.axis.y, 1.0f);
+    EXPECT_NEAR(f.rotation.angle, 3.14159265f / 2.0f, 1e-4f);
+    // Facing +X after a quarter turn about +Y.
+    EXPECT_NEAR(f.transform.at.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(f.transform.at.z, 0.0f, 1e-4f);
+    EXPECT_EQ(std::memcmp(&player.modelMat, &f.transform, sizeof(xMat4x3)), 0);
+    EXPECT_TRUE(contains(steps(), "zCamReset(frame->transform)"));
+    EXPECT_EQ(sPlayerMarkerStartID, 0u);
+
+    // Any other asset gives only the place.
+    struct plain {
+        be<float> pos[3];
+        be<uint32_t> more;
+    } marker{};
+    marker.pos[0] = -1.0f;
+    marker.pos[1] = -2.0f;
+    marker.pos[2] = -3.0f;
+    assets.byId[MARKER] = bytesOf(marker);
+    sPlayerMarkerStartID = MARKER;
+    player.frame.rotation.angle = 0.25f;
+    steps().clear();
+    zGameSetup();
+    EXPECT_EQ(f.transform.pos.x, -1.0f);
+    EXPECT_EQ(f.transform.pos.z, -3.0f);
+    EXPECT_EQ(f.rotation.angle, 0.25f);
+    EXPECT_FALSE(contains(steps(), "zCamReset(frame->transform)"));
+    EXPECT_EQ(sPlayerMarkerStartID, 0u);
+}
+
+TEST_F(zGameTest, BadOrMissingStartMarkersLeaveThePlayer) {
+    constexpr uint32_t MARKER = 0x0BADF00D;
+    testScene sc({OTHER});
+    testPlayer player;
+    struct row {
+        const char* what;
+        std::vector<uint8_t> bytes; // empty: no asset
+        int32_t currentPlayer;
+        bool cleared;
+    };
+    std::vector<uint8_t> cut = bytesOf(makePointer(MARKER, 1.0f, 2.0f, 3.0f, 0.0f));
+    cut.resize(24);
+    const row rows[] = {
+        {"no asset", {}, 0, true},
+        {"too small for a place", {1, 2, 3, 4, 5, 6, 7, 8}, 0, true},
+        {"pointer cut short", cut, 0, true},
+        {"the car starts where its scene puts it",
+         bytesOf(makePointer(MARKER, 1.0f, 2.0f, 3.0f, 0.0f)), 2, false},
+    };
+    for (const row& r : rows) {
+        assets.byId.erase(MARKER);
+        if (!r.bytes.empty())
+            assets.byId[MARKER] = r.bytes;
+        gCurrentPlayer = r.currentPlayer;
+        sPlayerMarkerStartID = MARKER;
+        player.frame.transform.pos = {7.0f, 8.0f, 9.0f};
+        zGameSetup();
+        EXPECT_EQ(player.frame.transform.pos.x, 7.0f) << r.what;
+        EXPECT_EQ(player.frame.transform.pos.z, 9.0f) << r.what;
+        EXPECT_EQ(sPlayerMarkerStartID == 0, r.cleared) << r.what;
+    }
+}
+
+TEST_F(zGameTest, SetupPlaysEveryCutsceneInTurnWhenForced) {
+    // Three cutscene managers with the ids of the scene's objects 1 to 3.
+    testScene sc({OTHER, OTHER, OTHER});
+    for (uint32_t id = 1; id <= 3; id++) {
+        xBaseAsset a{};
+        a.id = id;
+        assets.byType[xFourCC('C', 'S', 'N', 'M')].push_back(bytesOf(a));
+    }
+    globals.ForceAllCinematics = 1;
+    zGameSetup();
+    EXPECT_EQ(globals.forcedCutscene, 1);
+    EXPECT_EQ(eventsOf(1).front(), 190u);
+    EXPECT_EQ(eventsOf(2).front(), 2u);
+    EXPECT_EQ(eventsOf(3).front(), 2u);
+
+    globals.ForceAllCinematics = 0;
+    struct row {
+        int16_t before, after;
+        int preloaded; // object id, 0: none
+    };
+    for (const row& r : {row{2, 2, 2}, row{3, 3, 3}, row{4, 0, 0}, row{-1, 1, 0}, row{0, 0, 0}}) {
+        for (auto& o : sc.objects)
+            o->baseFlags = XBASE_ENABLED;
+        eventLog().clear();
+        globals.forcedCutscene = r.before;
+        zGameSetup();
+        EXPECT_EQ(globals.forcedCutscene, r.after) << r.before;
+        for (uint32_t id = 1; id <= 3; id++) {
+            std::vector<uint32_t> ev = eventsOf(id);
+            const uint32_t first = ev.empty() ? 0 : ev.front();
+            if (r.preloaded == 0)
+                EXPECT_EQ(first, 87u) << r.before << " object " << id;
+            else
+                EXPECT_EQ(first, id == static_cast<uint32_t>(r.preloaded) ? 190u : 2u)
+                    << r.before << " object " << id;
+        }
+    }
+}
+
+TEST_F(zGameTest, InitAndExitNameTheSceneAndResetTheMusic) {
+    qv27test::reportCapture capture;
+    sMusicTrack[0] = {5, 77, 1};
+    sMusicTrack[1] = {-1, 78, 1};
+    // The last player asset becomes the player object's.
+    xEntAsset plyr[2] = {};
+    assets.byType[xFourCC('P', 'L', 'Y', 'R')] = {bytesOf(plyr[0]), bytesOf(plyr[1])};
+
+    zGameInit(xFourCC('d', 'm', '0', '1'));
+    ASSERT_NE(globals.sceneCur, nullptr);
+    EXPECT_EQ(globals.sceneCur->sceneID, xFourCC('D', 'M', '0', '1'));
+    EXPECT_EQ(sMusicTrack[0].handle, -1);
+    EXPECT_EQ(sMusicTrack[1].handle, -1);
+    EXPECT_EQ(globals.sceneLoading, 0);
+    EXPECT_EQ(assets.byType[xFourCC('P', 'L', 'Y', 'R')][1][4], 3);
+    EXPECT_EQ(assets.byType[xFourCC('P', 'L', 'Y', 'R')][0][4], 0);
+
+    sMusicTrack[0] = {5, 77, 1};
+    sMusicTrack[1] = {-1, 78, 1};
+    steps().clear();
+    zGameExit();
+    EXPECT_EQ(globals.sceneCur, nullptr);
+    EXPECT_EQ(sMusicTrack[0].soundId, 0u);
+    EXPECT_EQ(sMusicTrack[1].soundId, 0u);
+    // Only the track that plays is stopped, before all sounds are.
+    std::vector<std::string> sound;
+    for (const std::string& s : steps())
+        if (s.rfind("xSndMgr", 0) == 0)
+            sound.push_back(s);
+    EXPECT_EQ(sound, (std::vector<std::string>{"xSndMgrStop(track.handle)",
+                                               "xSndMgrStopSounds(-3, false)", "xSndMgrUpdate()"}));
+    EXPECT_EQ(qv27test::reportCapture::text(), "scene DM01 loaded\nscene DM01 left\n");
+}
+
+TEST_F(zGameTest, CalendarItemsRunWhileExtrasAreEnabled) {
+    static int inits, updates, dones;
+    inits = updates = dones = 0;
+    static EGGItemFuncs funcs = {[](float, EGGItem*) { updates++; }, [](EGGItem*) { inits++; },
+                                 nullptr, [](EGGItem*) { dones++; }};
+    const EGGItem saved = g_eggBasket[0];
+    qv27test::reportCapture capture;
+    g_eggBasket[0] = {[](EGGItem*) { return 1; }, &funcs, 0, 0};
+
+    onConsole([&] {
+        testScene sc({OTHER});
+        zGameSetup();
+        EXPECT_TRUE(g_enableGameExtras);
+        EXPECT_EQ(inits, 1);
+        enterPlay();
+        exitAfterFrame(3);
+        zGameLoop();
+        EXPECT_EQ(updates, 3);
+        // No update while frozen.
+        gGameMode = eGameMode_Pause;
+        exitAfterFrame(2);
+        zGameLoop();
+        EXPECT_EQ(updates, 3);
+
+        gGameMode = eGameMode_Game;
+        zGameExit();
+        EXPECT_EQ(dones, 1);
+        EXPECT_FALSE(g_enableGameExtras);
+        EXPECT_EQ(g_eggBasket[0].enabled, 0);
+    });
+    g_eggBasket[0] = saved;
+}

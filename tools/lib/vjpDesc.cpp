@@ -1,0 +1,342 @@
+#include "tools/lib/vjpDesc.h"
+
+#include "core/str/xString.h"
+#include "core/util/xUtil.h"
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+struct token {
+    std::string text;
+    bool quoted = false;
+};
+
+// Splits a line into blank-separated tokens. Double quotes group text with blanks
+// (\" and \\ escape inside them); "#" outside quotes starts a comment.
+bool tokenize(const std::string& line, std::vector<token>* out, std::string* error) {
+    out->clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            i++;
+            continue;
+        }
+        if (c == '#')
+            break;
+        token t;
+        while (i < line.size()) {
+            c = line[i];
+            if (c == ' ' || c == '\t' || c == '\r')
+                break;
+            if (c != '"') {
+                t.text += c;
+                i++;
+                continue;
+            }
+            t.quoted = true;
+            i++;
+            bool closed = false;
+            while (i < line.size()) {
+                c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size())
+                    c = line[i++];
+                t.text += c;
+            }
+            if (!closed) {
+                *error = "unterminated quote";
+                return false;
+            }
+        }
+        out->push_back(t);
+    }
+    return true;
+}
+
+bool parseInt(const std::string& s, int64_t lo, int64_t hi, int64_t* v) {
+    if (s.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long long r = std::strtoll(s.c_str(), &end, 0);
+    if (errno || *end != '\0' || r < lo || r > hi)
+        return false;
+    *v = r;
+    return true;
+}
+
+bool parseU32(const std::string& s, uint32_t* v) {
+    int64_t r;
+    if (!parseInt(s, INT32_MIN, UINT32_MAX, &r))
+        return false;
+    *v = static_cast<uint32_t>(r);
+    return true;
+}
+
+void putBE(std::vector<uint8_t>& d, uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; i--)
+        d.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>* out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return false;
+    out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty() || (!name.empty() && name[0] == '/'))
+        return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// One line of inline data: a directive and its values.
+bool dataLine(const std::vector<token>& t, std::vector<uint8_t>& d, std::string* error) {
+    const std::string& op = t[0].text;
+    auto each = [&](auto fn) {
+        if (t.size() < 2) {
+            *error = "\"" + op + "\" needs values";
+            return false;
+        }
+        for (size_t i = 1; i < t.size(); i++)
+            if (!fn(t[i]))
+                return false;
+        return true;
+    };
+    auto bad = [&](const token& v) {
+        *error = "bad " + op + " value \"" + v.text + "\"";
+        return false;
+    };
+    if (op == "u8" || op == "u16" || op == "u32") {
+        int bytes = op == "u8" ? 1 : op == "u16" ? 2 : 4;
+        int64_t hi = (int64_t(1) << (8 * bytes)) - 1;
+        int64_t lo = -(int64_t(1) << (8 * bytes - 1));
+        return each([&](const token& v) {
+            int64_t r;
+            if (!parseInt(v.text, lo, hi, &r))
+                return bad(v);
+            putBE(d, static_cast<uint64_t>(r), bytes);
+            return true;
+        });
+    }
+    if (op == "f32") {
+        return each([&](const token& v) {
+            char* end = nullptr;
+            float f = std::strtof(v.text.c_str(), &end);
+            if (v.text.empty() || *end != '\0')
+                return bad(v);
+            putBE(d, std::bit_cast<uint32_t>(f), 4);
+            return true;
+        });
+    }
+    if (op == "hash") {
+        return each([&](const token& v) {
+            putBE(d, xStrHash(v.text.c_str()), 4);
+            return true;
+        });
+    }
+    if (op == "fourcc") {
+        return each([&](const token& v) {
+            uint32_t c;
+            if (!vjpTypeFromName(v.text, &c))
+                return bad(v);
+            putBE(d, c, 4);
+            return true;
+        });
+    }
+    if (op == "text") {
+        return each([&](const token& v) {
+            d.insert(d.end(), v.text.begin(), v.text.end());
+            d.push_back(0);
+            return true;
+        });
+    }
+    if (op == "zero") {
+        return each([&](const token& v) {
+            int64_t n;
+            if (!parseInt(v.text, 0, 1 << 24, &n))
+                return bad(v);
+            d.insert(d.end(), static_cast<size_t>(n), 0);
+            return true;
+        });
+    }
+    if (op == "bytes") {
+        return each([&](const token& v) {
+            const std::string& h = v.text;
+            if (h.empty() || h.size() % 2)
+                return bad(v);
+            for (size_t i = 0; i < h.size(); i += 2) {
+                int64_t b;
+                if (!parseInt("0x" + h.substr(i, 2), 0, 255, &b) || h[i] == '-' || h[i] == '+')
+                    return bad(v);
+                d.push_back(static_cast<uint8_t>(b));
+            }
+            return true;
+        });
+    }
+    *error = "unknown data directive \"" + op + "\"";
+    return false;
+}
+
+} // namespace
+
+bool vjpTypeFromName(const std::string& name, uint32_t* type) {
+    if (name.empty() || name.size() > 4)
+        return false;
+    char c[4] = {' ', ' ', ' ', ' '};
+    for (size_t i = 0; i < name.size(); i++)
+        c[i] = name[i];
+    *type = xFourCC(c[0], c[1], c[2], c[3]);
+    return true;
+}
+
+bool vjpParseDescription(const std::string& text, const std::string& baseDir, vjpPack* pack,
+                         std::string* error, std::vector<std::string>* files) {
+    *pack = vjpPack{};
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    std::string msg;
+    auto fail = [&](const std::string& m) {
+        if (error)
+            *error = "line " + std::to_string(lineNo) + ": " + m;
+        return false;
+    };
+    vjpAsset* inlineAsset = nullptr; // the asset whose data lines are being read
+    int inlineLine = 0;
+    std::vector<token> t;
+
+    while (std::getline(in, line)) {
+        lineNo++;
+        if (!tokenize(line, &t, &msg))
+            return fail(msg);
+        if (t.empty())
+            continue;
+        const std::string& op = t[0].text;
+
+        if (inlineAsset) {
+            if (op == "end" && t.size() == 1) {
+                inlineAsset = nullptr;
+                continue;
+            }
+            if (!dataLine(t, inlineAsset->data, &msg))
+                return fail(msg);
+            continue;
+        }
+
+        auto one = [&](uint32_t* field) {
+            if (t.size() != 2 || !parseU32(t[1].text, field))
+                return fail("\"" + op + "\" takes one number");
+            return true;
+        };
+        if (op == "version") {
+            if (!one(&pack->subVersion))
+                return false;
+            if (pack->subVersion != 1 && pack->subVersion != 2)
+                return fail("the sub-version is 1 or 2");
+        } else if (op == "client") {
+            if (!one(&pack->clientVersion))
+                return false;
+        } else if (op == "compat") {
+            if (!one(&pack->compatVersion))
+                return false;
+        } else if (op == "flags") {
+            if (!one(&pack->flags))
+                return false;
+        } else if (op == "created") {
+            if (!one(&pack->created))
+                return false;
+        } else if (op == "modified") {
+            if (!one(&pack->modified))
+                return false;
+        } else if (op == "date") {
+            if (t.size() != 2)
+                return fail("\"date\" takes one text");
+            pack->date = t[1].text;
+        } else if (op == "platform") {
+            if (t.size() != 5)
+                return fail("\"platform\" takes four texts");
+            for (int i = 0; i < 4; i++)
+                pack->platform[i] = t[i + 1].text;
+        } else if (op == "layer") {
+            vjpLayer l;
+            if (t.size() < 2 || !vjpLayerTypeFromName(t[1].text, &l.type))
+                return fail("\"layer\" needs a layer type");
+            for (size_t i = 2; i < t.size(); i++) {
+                const std::string& o = t[i].text;
+                if (o.rfind("debug=", 0) != 0 || !parseU32(o.substr(6), &l.debug))
+                    return fail("unknown layer option \"" + o + "\"");
+            }
+            pack->layers.push_back(l);
+        } else if (op == "asset") {
+            if (pack->layers.empty())
+                return fail("an asset needs a layer before it");
+            if (t.size() < 3)
+                return fail("\"asset\" needs a type and a name");
+            vjpAsset a;
+            if (!vjpTypeFromName(t[1].text, &a.type))
+                return fail("bad asset type \"" + t[1].text + "\"");
+            a.name = t[2].text;
+            if (a.name.empty())
+                return fail("an asset needs a name");
+            bool hasData = false, empty = false;
+            for (size_t i = 3; i < t.size(); i++) {
+                const std::string& o = t[i].text;
+                size_t eq = o.find('=');
+                std::string key = eq == std::string::npos ? o : o.substr(0, eq);
+                std::string val = eq == std::string::npos ? "" : o.substr(eq + 1);
+                if (key == "empty" && eq == std::string::npos) {
+                    empty = true;
+                } else if (key == "file" && !val.empty()) {
+                    std::string path = joinPath(baseDir, val);
+                    if (!readFile(path, &a.data))
+                        return fail("cannot read \"" + path + "\"");
+                    if (files)
+                        files->push_back(path);
+                    if (a.source.empty())
+                        a.source = val;
+                    hasData = true;
+                } else if (key == "flags" && parseU32(val, &a.flags)) {
+                } else if (key == "align" && parseU32(val, &a.align) && a.align > 0 &&
+                           std::has_single_bit(a.align)) {
+                } else if (key == "id" && parseU32(val, &a.id) && a.id != 0) {
+                } else if (key == "source" && eq != std::string::npos) {
+                    a.source = val;
+                } else {
+                    return fail("bad asset option \"" + o + "\"");
+                }
+            }
+            if (hasData && empty)
+                return fail("an asset is either empty or has data");
+            for (const vjpAsset& b : pack->assets)
+                if (vjpAssetId(b) == vjpAssetId(a))
+                    return fail("asset \"" + a.name + "\" has the id of \"" + b.name + "\"");
+            pack->layers.back().assets.push_back(pack->assets.size());
+            pack->assets.push_back(a);
+            if (!hasData && !empty) {
+                inlineAsset = &pack->assets.back();
+                inlineLine = lineNo;
+            }
+        } else {
+            return fail("unknown directive \"" + op + "\"");
+        }
+    }
+    if (inlineAsset) {
+        lineNo = inlineLine;
+        return fail("asset \"" + inlineAsset->name + "\" has no \"end\"");
+    }
+    return true;
+}
