@@ -1,8 +1,13 @@
 // The loading screen's render thread next to a main thread that loads a scene.
 #include "core/mem/xMemMgr.h"
+#include "core/pack/xST.h"
+#include "core/util/xUtil.h"
 #include "game/zAsync.h"
 #include "game/zGame.h"
+#include "game/scene/zScene.h"
+#include "game/zAssetTypes.h"
 #include "game/zGlobals.h"
+#include "host/dvd/hostDvd.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwIm2D.h"
@@ -154,6 +159,53 @@ TEST(zAsync, WithoutAScreenTheThreadStillClearsAndShowsEachFrame) {
         iVSync();
         hostPowerOff();
     });
+    FB_XRES = 640;
+    FB_YRES = 480;
+}
+
+namespace {
+int gTransfers = 0;
+// Each disc transfer takes the main thread one video frame of work: the retrace that falls
+// due meanwhile lets the loading thread in, wherever the load is.
+void slowTransfer(const DVDFileInfo*, int32_t, int32_t, int32_t) {
+    gTransfers++;
+    workFor(1);
+}
+} // namespace
+
+TEST(zAsync, TheDemoSceneLoadsWithTheLoadingScreenRunning) {
+    static countingScreen screen;
+    screen = countingScreen{};
+    gScreen = &screen;
+    gTransfers = 0;
+    hostRunResult r = runConsole({"-frames=2000", "-data=" QV27_DEMO_DIR}, [](int, char**) {
+        bootSmall();
+        DVDInit();
+        hostDvdSetTransferObserver(slowTransfer);
+        globals.sceneCur = nullptr;
+        xSTSetLocalizationCode("US");
+        zAssetStartup();
+        xMemPushBase();
+
+        zAsync::Init(gScreen);
+        zAsync::Allocate();
+        iAsyncStart(zAsync::RenderThread);
+        zSceneInit(xFourCC('D', 'M', '0', '1'), 0);
+        iAsyncTerminate();
+        zAsync::Free();
+        iVSync();
+
+        ASSERT_NE(globals.sceneCur, nullptr);
+        EXPECT_GT(gTransfers, 1);
+        // A frame at the start and one at each transfer's retrace.
+        EXPECT_EQ(gScreen->renders, 1 + gTransfers);
+        EXPECT_EQ(globals.loadingScreenRunning, 0);
+        hostDvdSetTransferObserver(nullptr);
+        zSceneExit(0);
+        zAssetShutdown();
+        hostPowerOff();
+    });
+    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
     FB_XRES = 640;
     FB_YRES = 480;
 }
