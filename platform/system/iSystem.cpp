@@ -2,6 +2,7 @@
 
 #include "host/dvd/hostDvd.h"
 #include "host/gfx/hostRpPlugins.h"
+#include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwRenderState.h"
 #include "host/os/hostOS.h"
@@ -14,8 +15,6 @@
 #include "platform/snd/iSnd.h"
 #include "platform/time/iTime.h"
 #include "platform/trc/iTRC.h"
-
-#include "host/gfx/hostRwCamera.h"
 
 #include <cstdio>
 #include <cstring>
