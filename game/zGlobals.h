@@ -71,6 +71,9 @@ struct zGlobals {
     uint32_t playerTag;
     int32_t playerPacksLoaded;
     uint32_t playerPacks[8];
+
+    // 1 while the loading thread draws the loading screen.
+    uint8_t loadingScreenRunning;
 };
 
 extern zGlobals globals;

@@ -1,6 +1,8 @@
 // Engine effects and the glow pass.
 #pragma once
 
+// Effect start-up once the rendering kit runs.
+void xFXInit();
 void xFXHighDynamicRangeInit();
 inline void xFXHighDynamicRangeSceneEnter() {}
 // Stores the background glow and darkening defaults (each clamped to 0..255), and makes

@@ -12,3 +12,9 @@ inline void iSndEnableEffects(bool) {}
 inline void iSndInitSceneLoaded() {}
 // Suspends (non-zero) or resumes the sound kit's disc streaming.
 inline void iSndSuspendCD(int) {}
+
+// Suspend and resume all game sound (the disc-error handling calls them).
+void iSndSuspend();
+void iSndResume();
+// Stops all sound at once (the reset handling calls it).
+void iSndKill();
