@@ -3,7 +3,23 @@
 
 #include "core/base/xBase.h"
 
-struct _zConditional;
+#include <cstdint>
+
+struct _zConditional {
+    xBase base;
+    const void* asset;
+};
+
+// Scene creation of a "COND" asset (24 bytes, then the links); one too short for its record
+// keeps none.
+inline void zConditionalInit(_zConditional* cond, xBaseAsset* asset, uint32_t assetSize) {
+    xBaseInit(&cond->base, asset);
+    cond->asset = assetSize >= 24 ? asset : nullptr;
+    if (cond->asset == nullptr)
+        cond->base.linkCount = 0;
+    else
+        xBaseSetLinks(&cond->base, asset, assetSize, 24);
+}
 
 // The saved state of a conditional is its base record.
 inline void zConditionalSave(_zConditional* cond, xSerial* s) {

@@ -6,13 +6,9 @@
 // Seconds before the player may skip a cutscene (at least 1).
 extern float gSkipTimeCutscene;
 
+#include <cstdint>
+
 class xSerial;
-struct zCutsceneMgr;
-
-// A cutscene manager keeps nothing in the save data.
-inline void zCutsceneMgrSave(zCutsceneMgr*, xSerial*) {}
-inline void zCutsceneMgrLoad(zCutsceneMgr*, xSerial*) {}
-
 struct xCutscene;
 struct xScene;
 
@@ -22,6 +18,21 @@ struct zCutsceneMgr {
     // The cutscene being loaded or played; null when none.
     xCutscene* csn;
 };
+
+// Scene creation of a "CSNM" asset (204 bytes, then the links); one too short for its
+// record keeps none.
+inline void zCutsceneMgrInit(zCutsceneMgr* mgr, xBaseAsset* asset, uint32_t assetSize) {
+    xBaseInit(&mgr->base, asset);
+    mgr->asset = assetSize >= 204 ? asset : nullptr;
+    if (mgr->asset == nullptr)
+        mgr->base.linkCount = 0;
+    else
+        xBaseSetLinks(&mgr->base, asset, assetSize, 204);
+}
+
+// A cutscene manager keeps nothing in the save data.
+inline void zCutsceneMgrSave(zCutsceneMgr*, xSerial*) {}
+inline void zCutsceneMgrLoad(zCutsceneMgr*, xSerial*) {}
 
 // The active manager's per-frame step, run by the scene update in place of the HUD's.
 inline void zCutsceneMgrUpdate(xBase*, xScene*, float) {}

@@ -1,6 +1,36 @@
 #include "game/zDispatcher.h"
 
 #include "core/base/xBase.h"
+#include "core/mem/xMemMgr.h"
+
+namespace {
+int32_t sPreparedScenes = 0;
+} // namespace
+
+void zDispatcher_scenePrepare() {
+    sPreparedScenes++;
+}
+
+void zDispatcher_sceneFinish() {
+    sPreparedScenes--;
+}
+
+st_ZDISPATCH_DATA* zDispatcher_memPool(int32_t count) {
+    if (count < 1)
+        return nullptr;
+    return static_cast<st_ZDISPATCH_DATA*>(
+        xMemAlloc(gActiveHeap, sizeof(st_ZDISPATCH_DATA) * static_cast<uint32_t>(count), 0));
+}
+
+st_ZDISPATCH_DATA* zDispatcher_getInst(st_ZDISPATCH_DATA* pool, int32_t i) {
+    return pool != nullptr ? &pool[i] : nullptr;
+}
+
+void zDispatcher_Init(st_ZDISPATCH_DATA* dispatcher, xBaseAsset* asset, uint32_t assetSize) {
+    xBaseInit(&dispatcher->base, asset);
+    dispatcher->rawass = asset;
+    xBaseSetLinks(&dispatcher->base, asset, assetSize, sizeof(xBaseAsset));
+}
 
 void zDispatcher_Startup() {}
 void zDispatcherParseINI(xIniFile*) {}

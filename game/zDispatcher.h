@@ -6,9 +6,26 @@ struct xIniFile;
 void zDispatcher_Startup();
 void zDispatcherParseINI(xIniFile* ini);
 
+#include "core/base/xBase.h"
+
+#include <cstdint>
+
 class xSerial;
-struct st_ZDISPATCH_DATA;
 struct zScene;
+
+struct st_ZDISPATCH_DATA {
+    xBase base;
+    const xBaseAsset* rawass;
+};
+
+// Counts the scenes prepared and finished, for the module's own bookkeeping.
+void zDispatcher_scenePrepare();
+void zDispatcher_sceneFinish();
+// `count` zeroed dispatchers from the level heap; null for fewer than 1.
+st_ZDISPATCH_DATA* zDispatcher_memPool(int32_t count);
+st_ZDISPATCH_DATA* zDispatcher_getInst(st_ZDISPATCH_DATA* pool, int32_t i);
+// Scene creation of a "DPAT" asset: a base record, then the links.
+void zDispatcher_Init(st_ZDISPATCH_DATA* dispatcher, xBaseAsset* asset, uint32_t assetSize);
 
 // Resolves the dispatcher's references once every object exists.
 void zDispatcher_InitDep(st_ZDISPATCH_DATA* dispatcher, zScene* scene);

@@ -103,7 +103,6 @@ constexpr int32_t SETTLE_FRAMES = 10;
 
 constexpr uint32_t ASSET_PLYR = xFourCC('P', 'L', 'Y', 'R');
 constexpr uint32_t ASSET_CSNM = xFourCC('C', 'S', 'N', 'M');
-constexpr uint8_t BASE_TYPE_PLAYER = 3;
 // The player kind of the drivable car: it starts where its own scene puts it.
 constexpr int32_t PLAYER_CAR = 2;
 
@@ -210,7 +209,7 @@ void initPlayers(uint32_t sceneId) {
     void* data = count > 0 ? sAssets.findByType(ASSET_PLYR, count - 1, &size) : nullptr;
     xEntAsset* asset = size >= sizeof(xEntAsset) ? static_cast<xEntAsset*>(data) : nullptr;
     if (asset != nullptr) {
-        asset->base.baseType = BASE_TYPE_PLAYER;
+        asset->base.baseType = BT_PLAYER;
         for (int i = zConfig_getPlayerCount(sceneId) - 1; i >= 0; i--) {
             uint32_t tag = zConfig_getPlayerTag(sceneId, i);
             if (uint32_t costume = zConfig_getAlternateCostume(tag))

@@ -21,7 +21,6 @@ int32_t gCartwheelButton = 0;
 
 namespace {
 
-constexpr uint32_t BASE_TYPE_DISPATCHER = 30;
 // Addresses every sound group at once.
 constexpr int16_t SND_ALL_GROUPS = -3;
 
@@ -95,7 +94,7 @@ void announce(uint32_t event) {
     char step[48];
     std::snprintf(step, sizeof(step), "zEntEventAllOfType(%u, 30)", event);
     zGameTrace(step);
-    zEntEventAllOfType(event, BASE_TYPE_DISPATCHER);
+    zEntEventAllOfType(event, BT_DISPATCHER);
 }
 
 bool portalPending() {

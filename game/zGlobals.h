@@ -68,6 +68,15 @@ struct zGlobals {
     zCutsceneMgr* skipCutsceneMgr;
     // The scene's update culling, made at set-up; null when there is none.
     xUpdateCullMgr* updateMgr;
+
+    // The player packs in memory: the player tag they were loaded for, whether they are
+    // loaded, and the ids of the packs (0 = none).
+    uint32_t playerTag;
+    int32_t playerPacksLoaded;
+    uint32_t playerPacks[8];
+
+    // 1 while the loading thread draws the loading screen.
+    uint8_t loadingScreenRunning;
 };
 
 extern zGlobals globals;

@@ -1,4 +1,4 @@
-// Scripts: timelines of events sent as the script's clock passes their times.
+// Scripts: timed lists of events sent as the script's clock passes their times.
 #pragma once
 
 #include "core/base/xBase.h"
@@ -16,6 +16,14 @@ struct _zScript {
     // The clock advances by the frame time divided by this.
     float scaleFactor;
 };
+
+// Scene creation of a "SCRP" asset. Its links follow its timed events, which come with the
+// script module; until then it has none.
+inline void zScriptInit(_zScript* script, xBaseAsset* asset, uint32_t) {
+    xBaseInit(&script->base, asset);
+    script->asset = asset;
+    script->base.linkCount = 0;
+}
 
 // Sends the events of the window [start, end); 0 when it stopped at an event at or after
 // the end of the window, 1 otherwise.

@@ -7,6 +7,7 @@
 #include "core/font/xFont.h"
 #include "core/fx/xFX.h"
 #include "core/fx/xScrFx.h"
+#include "core/fx/xShadow.h"
 #include "core/fx/xShadowSimple.h"
 #include "core/math/xMath.h"
 #include "core/math/xMath3.h"
@@ -114,6 +115,10 @@ void startHooks() {
     hooks.sndMgrInit = xSndMgrInit;
     hooks.mathInit = xMathInit;
     hooks.math3Init = xMath3Init;
+    hooks.shadowInit = xShadowInit;
+    hooks.fxInit = xFXInit;
+    hooks.strHash = static_cast<uint32_t (*)(const char*)>(xStrHash);
+    hooks.findAsset = xSTFindAsset;
     iSystemSetInitHooks(hooks);
     xPadSetGameHooks({zScene_ScreenAdjustMode, zMenuRunning, zGameIsPaused, globals.pad, 2});
     xEntGameHooks ent{};

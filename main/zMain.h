@@ -34,7 +34,8 @@ uint32_t zMainGameSceneId();
 
 // "ShowMenuOnBoot": 0 skips the front-end menu and the card query on the first pass.
 extern int32_t sShowMenuOnBoot;
-// Front-end scene ids from "MNUS" and "MNUI".
+// Front-end scene ids from "MNUS" and "MNUI" (the scene load reads them too, so they live
+// with the menu).
 extern uint32_t SCENE_ID_MNU_START;
 extern uint32_t SCENE_ID_MNU_INGAME;
 

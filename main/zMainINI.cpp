@@ -36,8 +36,6 @@
 #include <cstring>
 
 int32_t sShowMenuOnBoot = 1;
-uint32_t SCENE_ID_MNU_START = 0;
-uint32_t SCENE_ID_MNU_INGAME = 0;
 
 namespace {
 

@@ -9,6 +9,53 @@
 struct xBase;
 class xSerial;
 
+// Base types: the one-byte kind of every scene object (0 to 140). Creation, set-up, reset,
+// update, save and load are chosen by it. The kinds the code treats one by one are named.
+enum : uint8_t {
+    BT_TRIGGER = 1,
+    BT_PLAYER = 3,
+    BT_PICKUP = 4,
+    BT_ENV = 5,
+    BT_PLATFORM = 6,
+    BT_CAMERA_MARKER = 7,
+    BT_SIMPLE_OBJECT = 11,
+    BT_MOVE_POINT = 13,
+    BT_TIMER = 14,
+    BT_PORTAL = 16,
+    BT_GROUP = 17,
+    BT_PENDULUM = 18,
+    BT_COUNTER = 22,
+    BT_HANGER = 23,
+    BT_BUTTON = 24,
+    BT_SURFACE = 26,
+    BT_VOLUME = 29,
+    BT_DISPATCHER = 30,
+    BT_CONDITIONAL = 31,
+    BT_VISITED_MARKER = 32,
+    BT_LOB_MASTER = 35,
+    BT_FOG = 36,
+    BT_LIGHT = 37,
+    BT_PARTICLE_EMITTER = 38,
+    BT_PARTICLE_SYSTEM = 39,
+    BT_GENERATOR = 41,
+    BT_SCRIPT = 42,
+    BT_ENEMY = 43,
+    BT_BOULDER = 47,
+    BT_TELEPORT_BOX = 49,
+    BT_BUS_STOP = 50,
+    BT_TASK_BOX = 53,
+    BT_DISCO_FLOOR = 56,
+    BT_TAXI = 57,
+    BT_FLY_THROUGH = 62,
+    BT_TRACK = 63,
+    BT_CAMERA_TWEAK = 69,
+    BT_VENT = 107,
+    BT_RACE_TIMER = 109,
+    BT_RING_CONTROL = 113,
+    BT_SPOTLIGHT = 120,
+    BT_FUNCTION_GENERATOR = 134,
+};
+
 // The first 8 bytes of every object asset (big-endian, used in place).
 struct xBaseAsset {
     be<uint32_t> id;

@@ -36,5 +36,3 @@ struct RwCamera;
 void xCameraFXBegin(const xMat4x3& camera);
 void xCameraFXUpdate(xMat4x3& camera, RwCamera* rwCamera, float dt);
 void xCameraFXEnd(xMat4x3& camera, RwCamera* rwCamera);
-// Ends every camera effect.
-void xCameraFXKill();

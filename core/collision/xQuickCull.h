@@ -17,3 +17,17 @@ struct xQCData {
     int8_t zmax_dup;
 };
 static_assert(sizeof(xQCData) == 8);
+
+struct xBox;
+
+// The lattice over a scene: its corners, extent and cell sizes; set up with the scene.
+struct xQCControl {
+    float world_xmin, world_ymin, world_zmin;
+    float world_xmax, world_ymax, world_zmax;
+};
+
+// The scene's lattice.
+inline xQCControl xqc_def_ctrl;
+
+// Sets the lattice up over the box (the box of all entities).
+inline void xQuickCullInit(xQCControl*, const xBox*) {}

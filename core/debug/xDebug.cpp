@@ -4,3 +4,4 @@ void xDebugInit() {}
 void xDebugUpdate() {}
 void xDebugExit() {}
 void xDebugTimestampScreen() {}
+void xprintf(const char*, ...) {}

@@ -5,3 +5,5 @@ void xDebugInit();
 void xDebugUpdate();
 void xDebugExit();
 void xDebugTimestampScreen();
+// Debug printing: prints nothing.
+void xprintf(const char* format, ...);

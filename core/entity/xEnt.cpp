@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr uint8_t BASE_TYPE_PLATFORM = 6;
-constexpr uint8_t BASE_TYPE_SIMPLE_OBJECT = 11;
-
 // Fastest fall per second the physics step allows (in units per 1/30 s, times 30).
 constexpr float MAX_FALL_PER_SECOND = 0.63f * 30.0f;
 
@@ -67,7 +64,7 @@ bool inShadowList(uint32_t modelID) {
 void deriveFlags(xEnt* ent) {
     const uint8_t type = ent->base.baseType;
     bool hittable = type == 43 || type == 27 || type == 24 || type == 47 ||
-                    (type == BASE_TYPE_PLATFORM && ent->subtype == 12);
+                    (type == BT_PLATFORM && ent->subtype == 12);
     if (!hittable && ent->base.link != nullptr) {
         for (uint32_t i = 0; i < ent->base.linkCount; i++) {
             if (isHitEvent(ent->base.link[i].srcEvent)) {
@@ -80,8 +77,8 @@ void deriveFlags(xEnt* ent) {
         ent->extraFlags |= XENT_HITTABLE;
 
     const uint16_t noShadows = static_cast<uint16_t>(~XBASE_KEEP);
-    if (type == BASE_TYPE_PLATFORM || type == BASE_TYPE_SIMPLE_OBJECT || type == 24 || type == 27 ||
-        type == 43 || type == 47) {
+    if (type == BT_PLATFORM || type == BT_SIMPLE_OBJECT || type == 24 || type == 27 || type == 43 ||
+        type == 47) {
         if (ent->model != nullptr && (ent->model->PipeFlags & 0xFF00))
             ent->base.baseFlags &= noShadows;
     } else {
@@ -502,7 +499,7 @@ void xEntReset(xEnt* ent) {
     }
     if (ent->flags & XENT_STACKABLE)
         ent->physFlags = XENT_PHYS_GRAVITY;
-    if (ent->base.baseType == BASE_TYPE_SIMPLE_OBJECT && ent->visUpdate != nullptr)
+    if (ent->base.baseType == BT_SIMPLE_OBJECT && ent->visUpdate != nullptr)
         ent->visUpdate(ent);
 }
 

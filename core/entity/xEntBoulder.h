@@ -1,6 +1,19 @@
 // Boulders.
 #pragma once
 
-struct xEntBoulder;
+#include "core/entity/xEnt.h"
+
+#include <cstdint>
+
+struct xEntBoulder {
+    xEnt ent;
+};
+
+// Scene creation of a "BOUL" asset: the entity record, the 64-byte boulder record, then the
+// links.
+inline void xEntBoulder_Init(xEntBoulder* boulder, xEntAsset* asset, uint32_t assetSize) {
+    xEntInit(&boulder->ent, asset);
+    xBaseSetLinks(&boulder->ent.base, asset, assetSize, 144);
+}
 
 inline void xEntBoulder_Setup(xEntBoulder*) {}

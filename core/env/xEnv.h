@@ -4,9 +4,10 @@
 struct iEnv;
 struct xLightKit;
 
+// The scene load makes one, zeroed; the world and its level geometry come with the
+// environment module.
 struct xEnv {
-    // The platform environment: the world geometry as the rendering kit draws it.
-    iEnv* geom;
+    iEnv* geom; // the platform environment: world, materials
     // The world's light kit; null when none.
     xLightKit* lightKit;
 };

@@ -8,6 +8,8 @@ struct _tagClimate {};
 
 inline _tagClimate gClimate;
 
+// Resets the climate record and finds the rain and snow emitters.
+inline void xClimateInit(_tagClimate*) {}
 // Takes the climate settings of an environment asset.
 inline void xClimateInitAsset(_tagClimate*, const xEnvAsset*) {}
 

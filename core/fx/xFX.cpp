@@ -1,5 +1,6 @@
 #include "core/fx/xFX.h"
 
+void xFXInit() {}
 void xFXHighDynamicRangeInit() {}
 
 void xFX_SceneSetup() {}

@@ -1,6 +1,7 @@
-// Ribbons: trails of quads left behind moving points.
+// Ribbon effects: trails of quads left behind moving points.
 #pragma once
 
-struct xFXRibbon {
-    static void render_all() {}
-};
+namespace xFXRibbon {
+inline void scene_enter() {}
+inline void render_all() {}
+} // namespace xFXRibbon

@@ -3,7 +3,25 @@
 
 #include "core/base/xBase.h"
 
-struct _xFog;
+#include <cstdint>
+
+struct _xFog {
+    xBase base;
+    const void* asset;
+};
+
+// Clears the camera's fog settings.
+inline void xFogClearFog() {}
+// Scene creation of a "FOG " asset (36 bytes, then the links); one too short for its record
+// keeps none.
+inline void xFogInit(_xFog* fog, xBaseAsset* asset, uint32_t assetSize) {
+    xBaseInit(&fog->base, asset);
+    fog->asset = assetSize >= 36 ? asset : nullptr;
+    if (fog->asset == nullptr)
+        fog->base.linkCount = 0;
+    else
+        xBaseSetLinks(&fog->base, asset, assetSize, 36);
+}
 
 // The saved state of a fog object is its base record.
 inline void xFogSave(_xFog* fog, xSerial* s) {

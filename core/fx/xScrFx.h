@@ -16,6 +16,7 @@ void xScrFxFade(const xColor_tag* from, const xColor_tag* to, float seconds, int
 // Opens the letterbox bars.
 void xScrFxLetterboxReset();
 void xScrFX_PulseGlaresReset();
+inline void xScrFxLensFlare_SceneEnter() {}
 
 struct RwCamera;
 void xScrFxUpdate(RwCamera* camera, float dt);

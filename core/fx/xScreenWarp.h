@@ -2,6 +2,7 @@
 #pragma once
 
 namespace xScreenWarp {
+inline void scene_enter() {}
 inline void reset() {}
 } // namespace xScreenWarp
 

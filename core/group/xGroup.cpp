@@ -1,5 +1,30 @@
 #include "core/group/xGroup.h"
 
+#include "core/mem/xMemMgr.h"
+
+void xGroupInit(void* object, void* asset, uint32_t assetSize) {
+    xGroup* g = static_cast<xGroup*>(object);
+    const xGroupAsset* a = static_cast<const xGroupAsset*>(asset);
+    xBaseInit(&g->base, &a->base);
+    g->asset = nullptr;
+    g->item = nullptr;
+    g->last_index = 0;
+    g->flg_group = 0;
+    g->base.linkCount = assetSize >= sizeof(xGroupAsset) ? g->base.linkCount : 0;
+    if (assetSize < sizeof(xGroupAsset))
+        return;
+    const uint32_t n = a->itemCount;
+    const uint32_t ids = sizeof(xGroupAsset) + 4u * n;
+    if (ids > assetSize) {
+        g->base.linkCount = 0;
+        return;
+    }
+    g->asset = a;
+    if (n != 0)
+        g->item = static_cast<xBase**>(xMemAlloc(gActiveHeap, sizeof(xBase*) * n, 0));
+    xBaseSetLinks(&g->base, asset, assetSize, ids);
+}
+
 uint32_t xGroupGetCount(xGroup* g) {
     return g->asset ? static_cast<uint32_t>(g->asset->itemCount) : 0;
 }

@@ -26,6 +26,11 @@ struct xGroup {
     int32_t flg_group;
 };
 
+// Scene creation of a "GRUP" asset: the member pointer array (one per listed id, from the
+// level heap) and the links behind the ids. A group whose member list does not fit in its
+// asset has no members and no links.
+void xGroupInit(void* object, void* asset, uint32_t assetSize);
+
 // Resolves the members once every object exists.
 inline void xGroupSetup(xGroup*) {}
 // Member count; 0 for a group without an asset.

@@ -2,8 +2,27 @@
 
 #include "core/save/xSerial.h"
 
+void xCounterInit(void* object, void* asset, uint32_t assetSize) {
+    _xCounter* c = static_cast<_xCounter*>(object);
+    const xCounterAsset* a = static_cast<const xCounterAsset*>(asset);
+    xBaseInit(&c->base, &a->base);
+    c->state = XCOUNTER_COUNTING;
+    if (assetSize < sizeof(xCounterAsset)) {
+        // Too short to be a counter: the object exists, without a record of its own.
+        c->asset = nullptr;
+        c->base.linkCount = 0;
+        c->count = 0;
+        return;
+    }
+    c->asset = a;
+    xBaseSetLinks(&c->base, asset, assetSize, sizeof(xCounterAsset));
+    c->count = a->count;
+}
+
 void xCounterReset(xBase* b) {
     _xCounter* c = reinterpret_cast<_xCounter*>(b);
+    if (c->asset == nullptr)
+        return;
     const xLinkAsset* link = b->link;
     const uint8_t linkCount = b->linkCount;
     xBaseInit(b, &c->asset->base);

@@ -25,6 +25,14 @@ struct _xCounter {
     uint8_t state;
 };
 
+// Scene creation of a "CNTR" asset (12 bytes, then the links): counting from the start
+// count.
+void xCounterInit(void* object, void* asset, uint32_t assetSize);
+// At every scene initialisation: nothing to do.
+inline void xCounterInit() {}
+// Registers the counter's text tag; at every scene initialisation.
+inline void xCounterStartup() {}
+
 // Back to the asset's values: id, type and flags (marked initialised), counting, the start
 // count. The event callback and the links checked at creation stay.
 void xCounterReset(xBase* b);

@@ -1,21 +1,18 @@
-// Function generators: square waves that send events on their edges.
+// Function generators: logic objects that drive values over time.
 #pragma once
 
-#include "core/base/xBase.h"
-
-#include <cstdint>
+#include "core/base/xDynAsset.h"
 
 struct xFunctionGenerator {
     xBase base;
-    const void* asset;
-    uint8_t running;
-    uint8_t output; // 1 high, 0 low
-    uint8_t override;
-    float period;
-    float highTime;
-    float timeSinceStart;
-    float lastRise;
-    float lastFall;
+    const xDynAsset* asset;
 
+    // The per-frame step of an enabled generator.
     void Update(float) {}
 };
+
+// Scene creation of a "logic:Function Generator" asset (its links begin at byte 52).
+inline void xFunctionGenerator_Init(xBase& object, xDynAsset& asset, unsigned long assetSize) {
+    xDynAssetBaseInit(object, asset, assetSize, 52);
+    reinterpret_cast<xFunctionGenerator&>(object).asset = &asset;
+}

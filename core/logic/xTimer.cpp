@@ -2,6 +2,24 @@
 
 #include "core/save/xSerial.h"
 
+void xTimerInit(void* object, void* asset, uint32_t assetSize) {
+    xTimer* t = static_cast<xTimer*>(object);
+    const xTimerAsset* a = static_cast<const xTimerAsset*>(asset);
+    xBaseInit(&t->base, &a->base);
+    t->state = XTIMER_STOPPED;
+    t->runsInPause = 0;
+    if (assetSize < sizeof(xTimerAsset)) {
+        // Too short to be a timer: the object exists, without a record of its own.
+        t->asset = nullptr;
+        t->base.linkCount = 0;
+        t->secondsLeft = 0.0f;
+        return;
+    }
+    t->asset = a;
+    xBaseSetLinks(&t->base, asset, assetSize, sizeof(xTimerAsset));
+    t->secondsLeft = a->seconds;
+}
+
 void xTimerSave(xTimer* t, xSerial* s) {
     xBaseSave(&t->base, s);
     s->Write(static_cast<unsigned char>(t->state));

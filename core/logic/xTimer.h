@@ -28,6 +28,10 @@ struct xTimer {
     float secondsLeft;
 };
 
+// Scene creation of a "TIMR" asset (16 bytes, then the links): stopped, with the asset's
+// seconds left.
+void xTimerInit(void* object, void* asset, uint32_t assetSize);
+
 // The base state, then the state as one byte and the seconds left as four.
 void xTimerSave(xTimer* t, xSerial* s);
 void xTimerLoad(xTimer* t, xSerial* s);

@@ -255,3 +255,7 @@ void xMemScratchPop(void*) {
     if (sScratchCount > 0)
         sScratchUsed -= sScratchSizes[--sScratchCount];
 }
+
+uint32_t xMemScratchUsed() {
+    return sScratchUsed;
+}

@@ -89,6 +89,8 @@ void xMemDebug_SoakLog(const char* text);
 // 128 outstanding blocks would be exceeded. Pop releases the most recent block.
 void* xMemScratchPush(unsigned int size, unsigned int align);
 void xMemScratchPop(void* p);
+// Scratch bytes in use; 0 when no scratch block is out.
+uint32_t xMemScratchUsed();
 
 // Temporary blocks under the engine's name.
 inline void* xMemPushTemp(unsigned int size) {

@@ -9,7 +9,6 @@ void xAntennaSceneInit();
 // Clears the motion state of every antenna.
 void xAntennaSceneReset();
 
-void xAntennaInit();
 // Per-frame update of the dangling antennas.
 void xAntennaUpdate(float dt);
 // Draws every antenna.

@@ -1,8 +1,11 @@
-// Light kits: the sets of lights that light models.
+// Light kits: the lights of a "LKIT" asset.
 #pragma once
 
 struct RpWorld;
 struct xLightKit;
+
+// Turns a "LKIT" asset into a usable light kit; the lights come with the lighting layer.
+inline void xLightKit_Prepare(void*) {}
 
 // The world that lighting applies to; the scene render records it each frame.
 inline RpWorld* gLightWorld = nullptr;

@@ -2,7 +2,27 @@
 // alpha layers, then drawn layer by layer.
 #pragma once
 
+#include "core/model/xModel.h"
+
+#include <cstdint>
+
+struct RpAtomic;
 struct xModelInstance;
+
+// Building the buckets at scene load, through the scene's pipe walk: count one bucket per
+// model, allocate the lists (with room for `alphaCount` alpha entries), create each model's
+// bucket with its settings, then finish.
+inline void xModelBucket_PreCountReset() {}
+inline uint32_t xModelBucket_PreCountBucket(RpAtomic*, const xModelPipe&, uint32_t) {
+    return 0;
+}
+inline void xModelBucket_PreCountAlloc(int) {}
+inline uint32_t xModelBucket_InsertBucket(RpAtomic*, const xModelPipe&, uint32_t) {
+    return 0;
+}
+inline void xModelBucket_Init() {}
+// Releases the lists at scene exit.
+inline void xModelBucket_Deinit() {}
 
 // Empties the buckets for a new frame.
 inline void xModelBucket_Begin() {}

@@ -1,7 +1,25 @@
 // Particle emitters.
 #pragma once
 
-struct xParEmitter;
+#include "core/base/xBase.h"
+
+#include <cstdint>
+
+struct xParEmitter {
+    xBase base;
+    const void* asset;
+};
+
+// Scene creation of a "PARE" asset (84 bytes, then the links); one too short for its record
+// keeps none.
+inline void xParEmitterInit(xParEmitter* emitter, xBaseAsset* asset, uint32_t assetSize) {
+    xBaseInit(&emitter->base, asset);
+    emitter->asset = assetSize >= 84 ? asset : nullptr;
+    if (emitter->asset == nullptr)
+        emitter->base.linkCount = 0;
+    else
+        xBaseSetLinks(&emitter->base, asset, assetSize, 84);
+}
 
 inline void xParEmitterSetup(xParEmitter*) {}
 

@@ -1,7 +1,22 @@
 // Particle systems.
 #pragma once
 
-struct xParSys;
+#include "core/base/xBase.h"
+
+#include <cstdint>
+
+struct xParSys {
+    xBase base;
+    const void* asset;
+};
+
+// Scene creation of a "PARS" asset. Its links follow its command records, which come with
+// the particle module; until then it has none.
+inline void xParSysInit(xParSys* sys, xBaseAsset* asset, uint32_t) {
+    xBaseInit(&sys->base, asset);
+    sys->asset = asset;
+    sys->base.linkCount = 0;
+}
 
 inline void xParSysSetup(xParSys*) {}
 

@@ -3,5 +3,6 @@
 
 // Empties every particle batch and rebuilds the free-block list.
 inline void xParticleBatchReset() {}
+inline void xParticleBatchSceneEnter() {}
 
 void xParticleBatchPreRender();

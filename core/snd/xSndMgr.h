@@ -47,6 +47,9 @@ void xSndMgrSetEffect(xSndEffect effect);
 void xSndMgrPauseSounds(int16_t group, bool pause, bool flag);
 // Stops the sounds of a group; -3 addresses all groups.
 void xSndMgrStopSounds(int16_t group, bool flag);
+
+// Prepares the sound manager for a new scene.
+inline void xSndMgrSceneInit() {}
 void xSndMgrStop(iSndHandle& handle);
 
 // A new sound group of `count` sounds; null when none can be had.

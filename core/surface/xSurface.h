@@ -23,6 +23,14 @@ struct xSurface {
     void* moprops; // the game properties
 };
 
+// Makes `count` zeroed engine records in the level heap, numbered 0 to count - 1 (none for
+// 0); the game fills them in from its "SURF" assets.
+void xSurfaceInit(uint16_t count);
+void xSurfaceExit();
+// The record at an index; null past the last one.
+xSurface* xSurfaceGetByIdx(uint16_t idx);
+uint16_t xSurfaceGetNumSurfaces();
+
 // The saved state of a surface is its base record.
 inline void xSurfaceSave(xSurface* surf, xSerial* s) {
     xBaseSave(reinterpret_cast<xBase*>(surf), s);

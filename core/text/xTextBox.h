@@ -23,6 +23,23 @@ struct xtextbox {
     // text); set at start-up from the localisation.
     static bool japanese_word_breaking;
 
+    // A laid-out piece of text, and a tag split into its parts; they come with the text
+    // layout.
+    struct jot;
+    struct split_tag;
+    // A text tag: its name and the callbacks that parse it, reset it and draw it.
+    struct tag_type {
+        const char* name;
+        uint32_t nameLength;
+        void (*parse_tag)(jot&, const xtextbox&, const xtextbox&, const split_tag&);
+        void (*reset_tag)(jot&, const xtextbox&, const xtextbox&, const split_tag&);
+        void* (*render_tag)(jot&, const xtextbox&, float, float, void*);
+    };
+    // Adds tags to the tag table; the table comes with the text layout.
+    static void register_tags(const tag_type*, unsigned long) {}
+    // Forgets the cached text layouts.
+    static void clear_layout_cache() {}
+
     // Height of the laid-out text, fraction of the screen.
     float yextent(bool cache) const;
     void render(bool cache) const;

@@ -3,12 +3,27 @@
 
 #include "core/base/xBase.h"
 
+#include <cstdint>
+
 struct xVolumeAsset;
+
+// Bytes of a "VOLU" asset's own record; the links follow.
+constexpr uint32_t XVOLUME_ASSET_SIZE = 100;
 
 class xVolume {
   public:
     xBase base;
     const xVolumeAsset* asset;
+
+    // Scene creation from a "VOLU" asset; one too short for its record keeps none.
+    void Init(xVolumeAsset* a, uint32_t assetSize) {
+        xBaseInit(&base, reinterpret_cast<const xBaseAsset*>(a));
+        asset = assetSize >= XVOLUME_ASSET_SIZE ? a : nullptr;
+        if (asset == nullptr)
+            base.linkCount = 0;
+        else
+            xBaseSetLinks(&base, a, assetSize, XVOLUME_ASSET_SIZE);
+    }
 
     // The saved state of a volume is its base record.
     void Save(xSerial* s) { xBaseSave(&base, s); }

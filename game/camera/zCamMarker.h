@@ -3,7 +3,27 @@
 
 #include "core/base/xBase.h"
 
-struct zCamMarker;
+#include <cstdint>
+
+struct xCamAsset;
+
+struct zCamMarker {
+    xBase base;
+    const xCamAsset* asset;
+};
+
+// Scene creation of a "CAM " asset (136 bytes, then the links); one too short for its
+// record keeps none.
+inline void zCamMarkerInit(zCamMarker* marker, xCamAsset* asset, uint32_t assetSize) {
+    xBaseInit(&marker->base, reinterpret_cast<const xBaseAsset*>(asset));
+    marker->asset = assetSize >= 136 ? asset : nullptr;
+    if (marker->asset == nullptr)
+        marker->base.linkCount = 0;
+    else
+        xBaseSetLinks(&marker->base, asset, assetSize, 136);
+}
+// Creates the scene's marker camera.
+inline void zCamMarkerSceneEnter() {}
 
 // Takes the marker camera out of the camera group and marks none active.
 inline void zCamMarkerReset() {}

@@ -1,12 +1,21 @@
 // Fly-through cameras.
 #pragma once
 
-#include "core/base/xBase.h"
+#include "core/base/xDynAsset.h"
 
 // Seconds of playback before the player may skip a fly-through (never negative).
 extern float gSkipTimeFlythrough;
 
-struct zCameraFly;
+struct zCameraFly {
+    xBase base;
+    const xDynAsset* asset;
+};
+
+// Scene creation of a "game_object:Flythrough" asset (its links begin at byte 20).
+inline void zCameraFly_Init(xBase& object, xDynAsset& asset, unsigned long assetSize) {
+    xDynAssetBaseInit(object, asset, assetSize, 20);
+    reinterpret_cast<zCameraFly&>(object).asset = &asset;
+}
 
 // Marks the object as one that is saved.
 inline void zCameraFly_Setup(zCameraFly* fly) {

@@ -3,8 +3,20 @@
 
 void zCameraTweakGlobal_Init();
 
+#include "core/base/xDynAsset.h"
+
 class xSerial;
-struct zCameraTweak;
+
+struct zCameraTweak {
+    xBase base;
+    const xDynAsset* asset;
+};
+
+// Scene creation of a "game_object:Camera_Tweak" asset (its links begin at byte 32).
+inline void zCameraTweak_Init(xBase& object, xDynAsset& asset, unsigned long assetSize) {
+    xDynAssetBaseInit(object, asset, assetSize, 32);
+    reinterpret_cast<zCameraTweak&>(object).asset = &asset;
+}
 
 // Empties the stack of active tweaks and puts the tweak values back to neutral.
 void zCameraTweakGlobal_Reset();

@@ -1,9 +1,25 @@
 // Disco floors.
 #pragma once
 
+#include "core/base/xBase.h"
+
+#include <cstdint>
+
 struct xScene;
 
 struct z_disco_floor {
+    xBase base;
+    const void* asset;
+
+    // At every scene initialisation.
+    static void init() {}
+    // Scene creation of a "DSCO" asset. Its links lie after its tile lists, which come with
+    // the disco floor's own module; until then it has none.
+    static void init(z_disco_floor* floor, xBaseAsset* asset, uint32_t) {
+        xBaseInit(&floor->base, asset);
+        floor->asset = asset;
+        floor->base.linkCount = 0;
+    }
     static void setup() {}
     void update(xScene&, float) {}
 };

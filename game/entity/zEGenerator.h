@@ -1,9 +1,23 @@
 // Generators.
 #pragma once
 
+#include "core/util/xUtil.h"
+#include "game/entity/zEnt.h"
+
+#include <cstdint>
+
 class xSerial;
 struct xScene;
-struct zEGenerator;
+
+struct zEGenerator {
+    zEnt ent;
+};
+
+// Scene creation of an "EGEN" asset (its links begin at byte 104).
+inline void zEGenerator_Init(zEGenerator* gen, xEntAsset* asset, uint32_t assetSize) {
+    zEntInit(&gen->ent, asset, xFourCC('E', 'G', 'E', 'N'));
+    xBaseSetLinks(&gen->ent.ent.base, asset, assetSize, 104);
+}
 
 inline void zEGenerator_Setup(zEGenerator*, xScene*) {}
 inline void zEGenerator_Reset(zEGenerator*, xScene*) {}

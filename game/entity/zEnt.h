@@ -15,6 +15,12 @@ struct zEnt {
     xAnimTable* atbl;
 };
 
+// Initialises the entity of a kind from its asset (at least the 80-byte entity head); `type`
+// is the kind's four-character asset code, which chooses the collision settings. Models and
+// animation tables come with the model layer: until then no entity has a model, and simple
+// and track objects stop after their collision settings.
+void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type);
+
 inline void zEntSetup(zEnt*) {}
 inline void zEntReset(zEnt*) {}
 // The entity's saved state.

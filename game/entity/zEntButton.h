@@ -1,9 +1,23 @@
 // Buttons.
 #pragma once
 
+#include "core/util/xUtil.h"
+#include "game/entity/zEnt.h"
+
+#include <cstdint>
+
 class xSerial;
 struct xScene;
-struct _zEntButton;
+
+struct _zEntButton {
+    zEnt ent;
+};
+
+// Scene creation of a "BUTN" asset (its links begin at byte 164).
+inline void zEntButton_Init(_zEntButton* button, xEntAsset* asset, uint32_t assetSize) {
+    zEntInit(&button->ent, asset, xFourCC('B', 'U', 'T', 'N'));
+    xBaseSetLinks(&button->ent.ent.base, asset, assetSize, 164);
+}
 
 inline void zEntButton_Setup(_zEntButton*, xScene*) {}
 inline void zEntButton_Reset(_zEntButton*, xScene*) {}

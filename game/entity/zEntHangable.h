@@ -1,8 +1,22 @@
 // Hangers.
 #pragma once
 
+#include "core/util/xUtil.h"
+#include "game/entity/zEnt.h"
+
+#include <cstdint>
+
 class xSerial;
-struct zEntHangable;
+
+struct zEntHangable {
+    zEnt ent;
+};
+
+// Scene creation of a "HANG" asset (its links begin at byte 112).
+inline void zEntHangable_Init(zEntHangable* hang, xEntAsset* asset, uint32_t assetSize) {
+    zEntInit(&hang->ent, asset, xFourCC('H', 'A', 'N', 'G'));
+    xBaseSetLinks(&hang->ent.ent.base, asset, assetSize, 112);
+}
 
 inline void zEntHangable_SetupFX() {}
 inline void zEntHangable_Reset(zEntHangable*) {}

@@ -1,6 +1,7 @@
 // Pickups.
 #pragma once
 
+#include "core/util/xUtil.h"
 #include "game/entity/zEnt.h"
 
 #include <cstdint>
@@ -10,6 +11,15 @@ struct zEntPickup {
     // Pickup state word; 0x88 puts a reward pickup into the reward pool.
     uint32_t state;
 };
+
+// Scene creation of a "PKUP" asset (its links begin at byte 88).
+inline void zEntPickupInit(zEntPickup* pickup, xEntAsset* asset, uint32_t assetSize) {
+    zEntInit(&pickup->ent, asset, xFourCC('P', 'K', 'U', 'P'));
+    xBaseSetLinks(&pickup->ent.ent.base, asset, assetSize, 88);
+    pickup->state = 0;
+}
+// Finds the pickups' light kit and render settings for the scene.
+inline void zEntPickupSceneInit(uint32_t) {}
 
 inline void zEntPickup_Setup(zEntPickup*) {}
 inline void zEntPickup_Reset(zEntPickup*) {}

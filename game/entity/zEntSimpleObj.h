@@ -1,10 +1,27 @@
 // Simple objects.
 #pragma once
 
+#include "core/util/xUtil.h"
+#include "game/entity/zEnt.h"
+
 #include <cstdint>
 
 class xSerial;
-struct zEntSimpleObj;
+
+struct zEntSimpleObj {
+    zEnt ent;
+};
+
+// Scene creation of a simple object ("SIMP", links at byte 92) or a track object ("TRCK",
+// the same object from a longer record, links at byte 152).
+inline void zEntSimpleObj_Init(zEntSimpleObj* obj, xEntAsset* asset, bool track, bool,
+                               uint32_t assetSize) {
+    zEntInit(&obj->ent, asset, track ? xFourCC('T', 'R', 'C', 'K') : xFourCC('S', 'I', 'M', 'P'));
+    xBaseSetLinks(&obj->ent.ent.base, asset, assetSize, track ? 152 : 92);
+}
+inline void zEntTrackPhysics_Init(zEntSimpleObj* obj, xEntAsset* asset, uint32_t assetSize) {
+    zEntSimpleObj_Init(obj, asset, true, true, assetSize);
+}
 
 inline void zEntSimpleObj_Setup(zEntSimpleObj*) {}
 inline void zEntSimpleObj_Save(zEntSimpleObj*, xSerial*) {}

@@ -1,8 +1,22 @@
 // Triggers.
 #pragma once
 
+#include "core/util/xUtil.h"
+#include "game/entity/zEnt.h"
+
+#include <cstdint>
+
 class xSerial;
-struct zEntTrigger;
+
+struct zEntTrigger {
+    zEnt ent;
+};
+
+// Scene creation of a "TRIG" asset (its links begin at byte 144).
+inline void zEntTriggerInit(zEntTrigger* trig, xEntAsset* asset, uint32_t assetSize) {
+    zEntInit(&trig->ent, asset, xFourCC('T', 'R', 'I', 'G'));
+    xBaseSetLinks(&trig->ent.ent.base, asset, assetSize, 144);
+}
 
 inline void zEntTriggerSave(zEntTrigger*, xSerial*) {}
 inline void zEntTriggerLoad(zEntTrigger*, xSerial*) {}

@@ -2,6 +2,11 @@
 #pragma once
 
 struct xEnt;
+struct zScene;
+
+// Builds the scene's grids and files every entity.
+inline void zGridInit(zScene*) {}
+inline void zGridReset(zScene*) {}
 
 // Files one entity in the right grid after its bound moved; nothing while the scene has no
 // grids (the grids are not built yet in this build, so always nothing).

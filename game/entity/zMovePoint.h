@@ -2,9 +2,41 @@
 #pragma once
 
 #include "core/base/xBase.h"
+#include "core/entity/xMovePoint.h"
+#include "core/mem/xMemMgr.h"
 
-struct zMovePoint;
+#include <cstdint>
+
 struct zScene;
+
+struct zMovePoint : xMovePoint {};
+
+// The scene's pool of move points.
+inline zMovePoint* g_mvpt_list = nullptr;
+inline int32_t g_mvpt_cnt = 0;
+
+// Allocates the pool for `count` points from the level heap (null for none) and records it.
+inline zMovePoint* zMovePoint_GetMemPool(int32_t count) {
+    g_mvpt_list = count > 0
+                      ? static_cast<zMovePoint*>(xMemAlloc(
+                            gActiveHeap, sizeof(zMovePoint) * static_cast<uint32_t>(count), 0))
+                      : nullptr;
+    g_mvpt_cnt = g_mvpt_list != nullptr ? count : 0;
+    return g_mvpt_list;
+}
+inline zMovePoint* zMovePoint_GetInst(int32_t i) {
+    return i >= 0 && i < g_mvpt_cnt ? &g_mvpt_list[i] : nullptr;
+}
+// Scene creation of a move point: its links follow the list of connected points.
+inline void zMovePointInit(zMovePoint* mvpt, xMovePointAsset* asset, uint32_t assetSize) {
+    xBaseInit(&mvpt->base, &asset->base);
+    mvpt->asset = asset;
+    if (assetSize >= sizeof(xMovePointAsset))
+        xBaseSetLinks(&mvpt->base, asset, assetSize,
+                      sizeof(xMovePointAsset) + 4u * asset->numPoints);
+    else
+        mvpt->base.linkCount = 0;
+}
 
 inline void zMovePointSetup(zMovePoint*, zScene*) {}
 // The saved state of a move point is its base record.

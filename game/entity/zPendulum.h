@@ -2,7 +2,10 @@
 #pragma once
 
 #include "core/entity/xEntMotion.h"
+#include "core/util/xUtil.h"
 #include "game/entity/zEnt.h"
+
+#include <cstdint>
 
 struct zPendulum {
     zEnt ent;
@@ -13,3 +16,9 @@ struct zPendulum {
     float swingThrough1;
     float swingThrough2;
 };
+
+// Scene creation of a "PEND" asset (140 bytes, then the links).
+inline void zPendulum_Init(zPendulum* pend, xEntAsset* asset, uint32_t assetSize) {
+    zEntInit(&pend->ent, asset, xFourCC('P', 'E', 'N', 'D'));
+    xBaseSetLinks(&pend->ent.ent.base, asset, assetSize, 140);
+}

@@ -1,7 +1,21 @@
 // Platforms.
 #pragma once
 
+#include "core/util/xUtil.h"
+#include "game/entity/zEnt.h"
+
+#include <cstdint>
+
 struct xScene;
-struct zPlatform;
+
+struct zPlatform {
+    zEnt ent;
+};
+
+// Scene creation of a "PLAT" asset (200 bytes, then the links).
+inline void zPlatform_Init(zPlatform* plat, xEntAsset* asset, uint32_t assetSize) {
+    zEntInit(&plat->ent, asset, xFourCC('P', 'L', 'A', 'T'));
+    xBaseSetLinks(&plat->ent.ent.base, asset, assetSize, 200);
+}
 
 inline void zPlatform_Reset(zPlatform*, xScene*) {}

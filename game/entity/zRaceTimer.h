@@ -1,7 +1,8 @@
 // Race timers: time a race or a timed task.
 #pragma once
 
-#include "core/base/xBase.h"
+#include "core/base/xDynAsset.h"
+#include "core/text/xTextBox.h"
 #include "core/util/xEndian.h"
 
 #include <cstdint>
@@ -36,5 +37,18 @@ struct zRaceTimer {
     uint8_t paused;
     const zRaceTimerAsset* asset;
 
+    // Scene creation of a "game_object:RaceTimer" asset (40 bytes, then the links); one too
+    // short for its record keeps none.
+    static void Load(xBase& object, xDynAsset& a, unsigned long assetSize) {
+        zRaceTimer& timer = reinterpret_cast<zRaceTimer&>(object);
+        const bool fits = assetSize >= sizeof(zRaceTimerAsset);
+        xDynAssetBaseInit(object, a, assetSize, fits ? sizeof(zRaceTimerAsset) : 0);
+        timer.asset = fits ? reinterpret_cast<const zRaceTimerAsset*>(&a) : nullptr;
+    }
+
     void Update(float) {}
 };
+
+// The race-timer text tag "RaceTimer", registered at every scene load; parsing it comes with
+// the race timer's module.
+inline const xtextbox::tag_type RaceTimerTag[1] = {{"RaceTimer", 9, nullptr, nullptr, nullptr}};

@@ -1,25 +1,42 @@
-// Rings and the ring race that leads the player through them.
+// Rings to fly or drive through, and the ring control that runs a course of them.
 #pragma once
 
-#include "core/base/xBase.h"
+#include "core/base/xDynAsset.h"
 
 #include <cstdint>
 
 struct xModelInstance;
 
+// Rings and ring controls: their records and links come with the ring module; until then
+// each is its base object.
 struct zRing {
-    // Draws ring number `ring` of the race with one of the race's models.
+    xBase base;
+    const xDynAsset* asset;
+
+    static void Load(xBase& object, xDynAsset& a, unsigned long assetSize) {
+        xDynAssetBaseInit(object, a, assetSize, 0);
+        reinterpret_cast<zRing&>(object).asset = &a;
+    }
+    // Draws ring number `ring` of the course with one of the course's models.
     static void Render(int32_t, xModelInstance*) {}
 };
 
 struct zRingControl {
     xBase base;
-    // The ring the race is at; negative before it starts.
+    const xDynAsset* asset;
+    // The ring the course is at; negative before it starts.
     int32_t ringIndex;
     uint32_t ringCount;
     // The rings ahead are drawn with these, one each.
     uint32_t modelCount;
     xModelInstance** models;
 
+    // The scene's ring control; the scene load clears it.
+    static inline zRingControl* ringControlForScene = nullptr;
+
+    static void Load(xBase& object, xDynAsset& a, unsigned long assetSize) {
+        xDynAssetBaseInit(object, a, assetSize, 0);
+        reinterpret_cast<zRingControl&>(object).asset = &a;
+    }
     void Update(float) {}
 };

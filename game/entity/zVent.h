@@ -1,6 +1,28 @@
-// Vents that blow steam or fire on a cycle.
+// Vents: objects that blow the player upward, and the vent types they share.
 #pragma once
 
+#include "core/base/xDynAsset.h"
+
+// Vent types and vents: their records and links come with the vent module; until then each
+// is its base object.
+struct zVentType {
+    xBase base;
+    const xDynAsset* asset;
+
+    static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
+        xDynAssetBaseInit(object, a, assetSize, 0);
+        reinterpret_cast<zVentType&>(object).asset = &a;
+    }
+};
+
 struct zVent {
+    xBase base;
+    const xDynAsset* asset;
+
+    static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
+        xDynAssetBaseInit(object, a, assetSize, 0);
+        reinterpret_cast<zVent&>(object).asset = &a;
+    }
+    // The per-frame step; every vent runs it, enabled or not.
     void update(float) {}
 };

@@ -1,3 +1,19 @@
 #include "game/env/zEnv.h"
 
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+
+void zEnvInit(_zEnv* env, xEnvAsset* asset, uint32_t assetSize) {
+    xBaseInit(&env->base, &asset->base);
+    if (assetSize < sizeof(xEnvAsset)) {
+        env->easset = nullptr;
+        env->base.linkCount = 0;
+        return;
+    }
+    env->easset = asset;
+    xBaseSetLinks(&env->base, asset, assetSize, sizeof(xEnvAsset));
+    if (globals.sceneCur != nullptr)
+        globals.sceneCur->envObject = env;
+}
+
 void zEnvStartingCamera(_zEnv*) {}

@@ -23,6 +23,10 @@ struct _zEnv {
     const xEnvAsset* easset;
 };
 
+// Scene creation of an "ENV " asset (92 bytes, then the links); it becomes the scene's
+// environment object. One too short for its record is left out of the scene's record.
+void zEnvInit(_zEnv* env, xEnvAsset* asset, uint32_t assetSize);
+
 // The environment set up last.
 inline _zEnv* gCurEnv = nullptr;
 

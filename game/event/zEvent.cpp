@@ -55,8 +55,6 @@ void forwardLinks(xBase* from, xBase* to, uint32_t event) {
     }
 }
 
-constexpr uint8_t BASE_TYPE_GROUP = 17;
-
 // A receiver may end the scene it belongs to (a set-state event that leaves play); the walk
 // stops there rather than read a list that is gone.
 template <typename Fn> void forSceneObjects(Fn fn) {
@@ -75,7 +73,7 @@ template <typename Fn> void forSceneObjects(Fn fn) {
 
 void zEntEventAll(xBase* from, uint32_t fromEvent, uint32_t toEvent, const float* param) {
     forSceneObjects([&](xBase* b) {
-        if (b->baseType != BASE_TYPE_GROUP)
+        if (b->baseType != BT_GROUP)
             zEntEvent(from, fromEvent, b, toEvent, param, xParamWidget::none(), 0,
                       FORCE_EVENT_IF_ENABLED);
     });

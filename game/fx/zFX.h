@@ -4,6 +4,8 @@
 #include <cstdint>
 
 void zFX_GameInit();
+// Makes `count` ribbon records, all free.
+inline void zFXRibbonPoolInit(uint32_t) {}
 
 // Clears the state of the goo effect instances in use.
 void zFX_SceneReset();
@@ -27,3 +29,7 @@ extern zFXGooInstance zFXGooInstances[ZFX_GOO_INSTANCES];
 void setup_entrails(zScene& scene);
 
 inline void zFXUpdate(float) {}
+
+struct xVec3;
+// Spawns a trail of menu bubbles at a position.
+inline void zFX_SpawnBubbleMenuTrail(const xVec3*, uint32_t, const xVec3*, const xVec3*) {}

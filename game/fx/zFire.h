@@ -2,6 +2,7 @@
 #pragma once
 
 namespace zFire {
+inline void scene_enter() {}
 // Finds the smoke emitter and explosion type fire uses.
 inline void setup() {}
 // Marks no flame in use.

@@ -3,6 +3,8 @@
 
 namespace z {
 struct lightweight_manager {
+    // Counts and sets up the scene's lightweight systems once its objects are counted.
+    static void setup() {}
     static void scene_setup() {}
     static void reset() {}
     static void update(float) {}

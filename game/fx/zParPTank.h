@@ -1,9 +1,12 @@
-// Particle tanks: the scene's batches of particles drawn through one atomic each.
+// The game's particle tanks: the scene's batches of particles drawn through one atomic each.
 #pragma once
 
 #include <cstdint>
 
 struct RpAtomic;
+
+// Creates the particle tanks of the scene's particle effects.
+inline void zParPTankInit() {}
 
 // Flags of a tank.
 enum : uint32_t {

@@ -3,6 +3,7 @@
 
 inline void zParticleSetup() {}
 inline void zParticleReset() {}
+inline void zParticleSceneEnter() {}
 
 void zParticlePreRender();
 

@@ -1,5 +1,6 @@
 // Splashes.
 #pragma once
 
+inline void zSplashSceneEnter() {}
 inline void zSplashUpdate(float) {}
 inline void zSplashRender() {}

@@ -8,9 +8,18 @@ class hud_system {
     static hud_system& instance();
     // Creates the HUD camera, once at program start.
     void startup();
+    // Prepares the HUD for a new scene.
+    void init() {}
     void destroy();
     void update(float dt);
     void render();
 };
+
+// The HUD elements the player object carries; they show nothing yet.
+class ManlinessMeter {};
+class WumbbyRovizMeter {};
+class TreasureChest {};
+class WobbinFlinderMeter {};
+class NitroMeter {};
 
 } // namespace zHud

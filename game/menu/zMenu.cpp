@@ -5,6 +5,9 @@
 #include "platform/system/iSystem.h"
 #include "game/zGameState.h"
 
+uint32_t SCENE_ID_MNU_START = 0;
+uint32_t SCENE_ID_MNU_INGAME = 0;
+
 namespace {
 bool sInMenu = false;
 bool sFirstBoot = true;

@@ -6,6 +6,11 @@
 struct xIniFile;
 class xSerial;
 
+// The front-end scene ids: the start menu ("MNUS" in the main INI file) and the in-game
+// menu pack ("MNUI"), which every scene but the start menu loads.
+extern uint32_t SCENE_ID_MNU_START;
+extern uint32_t SCENE_ID_MNU_INGAME;
+
 void zMenuInit(uint32_t sceneId);
 void zMenuSetup();
 // Runs the front end; returns the scene to play, 0 for a new game.

@@ -16,6 +16,7 @@ extern int32_t gCurrentPlayer;
 void zEntPlayer_InitPlayerDefaultValues(xIniFile* ini);
 
 class zRewardsMgr;
+struct xEnt;
 
 // Per-character values.
 struct zPlayerCharData {

@@ -1,26 +1,51 @@
-// The player object of this game.
+// The player object: the one scene object that stands for the player, an entity that carries
+// the five HUD elements belonging to the player.
 #pragma once
 
-struct xEnt;
+#include "game/entity/zEnt.h"
+#include "game/hud/zHud.h"
 
-class zPlayer {
+#include <cstdint>
+
+class zPlayer : public zEnt {
   public:
+    // Cleared when the object is made; set once its entity part has been initialised.
+    uint8_t entityInitialised;
+
     static void PostRenderCleanup() {}
     static void RenderCustomUI() {}
 };
 
-class zPlayerVQ {
+class zPlayerVQ : public zPlayer {
   public:
+    zHud::ManlinessMeter manliness;
+    zHud::WumbbyRovizMeter wumbbyRoviz;
+    zHud::TreasureChest treasureChest;
+    zHud::WobbinFlinderMeter wobbinFlinder;
+    zHud::NitroMeter nitro;
+
     // Draws the player's effects.
     void RenderEffects() {}
     // Restores the player's start values.
     void Reset() {}
+    // Leaves the vehicle and its camera; called before the object is replaced.
+    void Exit() {}
     // Places the camera behind the player.
     static void SetCamera() {}
     static void StoreCheckPoint() {}
     static void LoadCheckPoint() {}
     static void SceneSetup() {}
 };
+
+// The player object whose entity is the given one (the current player's, for instance).
+inline zPlayerVQ* zPlayerFromEnt(xEnt* ent) {
+    return static_cast<zPlayerVQ*>(reinterpret_cast<zEnt*>(ent));
+}
+
+// Loads the packs of the scene's player characters into the current level and lists them
+// in the globals (up to 8 pack ids). The characters' packs come with the player module:
+// until then the list stays empty and only the player set is recorded.
+void zPlayerLoadMultipleVJPs(uint32_t sceneID);
 
 // Resets the player.
 void zPlayerReset(xEnt* player);

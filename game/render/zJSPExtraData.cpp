@@ -1,5 +1,3 @@
 #include "game/render/zJSPExtraData.h"
 
-namespace zJSPExtraData {
-void ShowAllAssociatedGroups(bool) {}
-} // namespace zJSPExtraData
+void zJSPExtraData::ShowAllAssociatedGroups(bool) {}

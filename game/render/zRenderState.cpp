@@ -1,11 +1,7 @@
 #include "game/render/zRenderState.h"
 
-#include "platform/camera/iCamera.h"
-
-#if __has_include("host/gfx/hostRwRenderState.h")
 #include "host/gfx/hostRwRenderState.h"
-#define ZRENDERSTATE_HAVE_KIT 1
-#endif
+#include "platform/camera/iCamera.h"
 
 #include <cstdint>
 
@@ -131,9 +127,7 @@ zRenderStateTraceFunc sTrace = nullptr;
 void kitSet(int32_t state, int32_t value) {
     if (sTrace)
         sTrace(state, value);
-#ifdef ZRENDERSTATE_HAVE_KIT
     RwRenderStateSet(static_cast<RwRenderState>(state), rwIntState(value));
-#endif
 }
 
 void apply(const stateSet& s) {

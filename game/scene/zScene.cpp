@@ -20,36 +20,9 @@ bool gLevelChanged = false;
 bool g_vjphopReloadVJP = false;
 bool g_vjphopForcePortal = false;
 
-namespace {
-zScene sEmptyScene;
-} // namespace
-
-void zSceneInit(uint32_t sceneID, int) {
-    uint32_t id = 0;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        uint32_t c = (sceneID >> shift) & 0xFF;
-        if (c >= 'a' && c <= 'z')
-            c -= 'a' - 'A';
-        id |= c << shift;
-    }
-    sEmptyScene = zScene{};
-    sEmptyScene.sceneID = id;
-    sEmptyScene.ready = 1;
-    globals.minRetraceCount = 1;
-    globals.sceneCur = &sEmptyScene;
-    g_xSceneCur = &sEmptyScene;
-}
-
-void zSceneExit(int) {
-    globals.sceneCur = nullptr;
-    g_xSceneCur = nullptr;
-}
-
 void zSceneStoreCheckPoint(uint32_t) {}
 void zSceneUpdateSFXWidgets() {}
 void zScene_UpdateFlyToInterface(float) {}
-
-void zSceneLoadPackFile(const char*, int, bool, void*) {}
 void zSceneMemLvlChkCB() {}
 
 void zSceneObjHashtableInit(zSceneObjSlot* slots, int32_t count) {

@@ -1,8 +1,10 @@
 // The scene: loading, set-up, update, render and exit, and the registry of its objects.
 #pragma once
 
+#include "core/base/xDynAsset.h"
 #include "core/model/xModel.h"
 #include "core/scene/xScene.h"
+#include "core/util/xEndian.h"
 
 #include <cstdint>
 
@@ -45,24 +47,82 @@ extern bool gLevelChanged;
 extern bool g_vjphopReloadVJP;
 extern bool g_vjphopForcePortal;
 
-// Loads a scene and makes it current. Until the scene load is in, the current scene is an
-// empty record with the (upper-cased) id.
-void zSceneInit(uint32_t sceneID, int reload);
-void zSceneSetup();
 void zSceneUpdate(float dt);
 void zSceneRender();
 // Leaves the current scene; none is current afterwards.
 void zSceneExit(int reload);
-// Restores the scene's saved state.
-void zSceneLoad(zScene* sc);
 // Records the check point at the player's current place.
 void zSceneStoreCheckPoint(uint32_t tag);
 void zSceneUpdateSFXWidgets();
 void zScene_UpdateFlyToInterface(float dt);
 
-// Loads a pack (and, unless `packOnly`, its localised companion) synchronously into the
-// current memory level.
-void zSceneLoadPackFile(const char* name, int kind, bool packOnly, void* unused);
+// ---- Scene load ----
+
+// Turns a four-character scene id into a live scene: the player object and the packs of the
+// scene's player characters, the in-game menu pack, the scene's preload and main packs with
+// their localised companions, the scene record, every per-scene subsystem, every object of
+// the scene (by the object-type tables), the update list. Objects are created but not set up
+// (zSceneSetup does that). `reload` is 1 when the scene's packs are loaded again without a
+// fresh preload (and without a fresh scene-start level).
+void zSceneInit(uint32_t sceneID, int reload);
+
+// Loads a pack synchronously into the current memory level: `name`'s first four characters
+// are the pack id; `mode` is the pack kind (1 ordinary, 2 preload, 3 localised). An ordinary
+// pack is followed by its localised companion unless `noLocalised`; the companion is loaded
+// only when its client version is at least 0xA000F. With a file name, that file is opened
+// instead of the pack's own name. 1 done, 0 when the pack could not be opened.
+uint32_t zSceneLoadPackFile(const char* name, int mode, bool noLocalised, const char* fileName);
+
+// The memory levels the scene load pushed, each the level to pop back to, or -1 when not
+// pushed: the player characters' packs, the start of a scene (with reload 0) and the scene's
+// packs (after the preload pack). The scene exit pops them.
+struct zSceneLevels {
+    int32_t playerPacks;
+    int32_t sceneStart;
+    int32_t scenePacks;
+};
+extern zSceneLevels gSceneLevels;
+
+// The scene id as the caller gave it (not upper-cased), and the occluder count.
+extern uint32_t gTransitionSceneID;
+extern int32_t gOccludeCount;
+
+// The scene settings record: a "DYNA" asset whose type field holds this hash (the type name
+// itself is never needed). Big-endian, used in place; the lists' offsets count from byte 16.
+constexpr uint32_t ZSCENE_SETTINGS_TYPE = 0xFABDB3B3;
+struct zSceneSettingsAsset : xDynAsset {
+    be<uint32_t> listACount;
+    be<uint32_t> listAOffset;
+    be<uint32_t> listBCount;
+    be<uint32_t> listBOffset;
+    uint8_t unread16;
+    uint8_t unread17;
+    uint8_t hdrGlow; // the HDR background defaults
+    uint8_t hdrDarken;
+    be<uint32_t> songID;
+    be<uint32_t> flags; // bit 0: the sound kit's effects (reverb) are on
+    be<uint32_t> unread28;
+    be<float> unread32;
+    uint8_t unread36[16];
+};
+static_assert(sizeof(zSceneSettingsAsset) == 68);
+
+struct xAnimFile;
+
+// What the scene keeps of its settings: the record in use (the scene's asset, or a default
+// record when it has none) and the animation files its two lists name. The files are held
+// here, never written into the asset.
+struct zSceneSettings {
+    const zSceneSettingsAsset* asset;
+    uint32_t listACount;
+    xAnimFile** listA;
+    uint32_t listBCount;
+    xAnimFile** listB;
+};
+
+// The scene load announces each step it takes; tests watch.
+typedef void (*zSceneInitTraceFunc)(const char* step);
+void zSceneInitSetTrace(zSceneInitTraceFunc fn);
 
 // Called on every level push and pop; does no work.
 void zSceneMemLvlChkCB();
@@ -187,6 +247,9 @@ extern xModelPipeInfo* xModelPipeData[ZSCENE_PIPE_TABLES_MAX];
 extern xModelPipeLookup* xModelLookupList;
 extern int32_t xModelLookupCount;
 
+// At scene load: registers the "PIPT" tables of the loaded packs, builds the lookup list on
+// the scene's level and has the model buckets made through the pipe walk.
+void zSceneInitModelPipes();
 // Registers a loaded "PIPT" table; false when 16 are registered or the data does not hold
 // the entries it counts.
 bool zSceneRegisterPipeTable(void* data, uint32_t size);

@@ -7,6 +7,7 @@
 #include "core/camera/xCamera.h"
 #include "core/credits/xCM.h"
 #include "core/cutscene/xCutscene.h"
+#include "core/debug/xDrawText.h"
 #include "core/entity/xEnt.h"
 #include "core/env/xEnv.h"
 #include "core/fx/xDecal.h"
@@ -15,9 +16,11 @@
 #include "core/fx/xModelBlur.h"
 #include "core/fx/xScrFx.h"
 #include "core/fx/xScreenWarp.h"
-#include "core/fx/xShadow.h"
+#include "core/fx/xShadowManager.h"
 #include "core/fx/xShadowSimple.h"
 #include "core/math/xMath3.h"
+#include "core/math/xRand.h"
+#include "core/mem/xMemMgr.h"
 #include "core/model/xAntenna.h"
 #include "core/model/xLightKit.h"
 #include "core/model/xLightVolume.h"
@@ -43,6 +46,7 @@
 #include "game/fx/zActionLine.h"
 #include "game/fx/zDust.h"
 #include "game/fx/zExplosion.h"
+#include "game/fx/zFX.h"
 #include "game/fx/zFire.h"
 #include "game/fx/zFlameEmitter.h"
 #include "game/fx/zLightweight.h"
@@ -67,6 +71,8 @@
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwFrame.h"
+#include "host/gfx/hostRwRenderState.h"
 #include "platform/camera/iCamera.h"
 #include "platform/env/iEnv.h"
 #include "platform/model/iModel.h"
@@ -90,17 +96,6 @@ namespace {
         call;                                                                                      \
     } while (0)
 
-// Base types the render treats one by one.
-enum : uint8_t {
-    BT_TRIGGER = 1,
-    BT_PICKUP = 4,
-    BT_SIMPLE_OBJECT = 11,
-    BT_PARTICLE_SYSTEM = 39,
-    BT_ENEMY = 43,
-    BT_RING_CONTROL = 113,
-    BT_SPOTLIGHT = 120,
-};
-
 // Fragment drawing flags of the fragment's info record.
 constexpr uint32_t kFragNotDrawn = 0x800;
 constexpr uint32_t kFragOwnScale = 0x1000;
@@ -116,6 +111,7 @@ constexpr uint32_t kLayerSkinnedUnsupported = 4;
 constexpr uint32_t kLayerSkinned = 2;
 
 const uint32_t kTypeMODL = xFourCC('M', 'O', 'D', 'L');
+const uint32_t kTypePIPT = xFourCC('P', 'I', 'P', 'T');
 
 // The world of the scene's environment; null when it has none.
 RpWorld* sceneWorld(const zScene* sc) {
@@ -272,19 +268,31 @@ void renderParticleTanks() {
     }
 }
 
-// The few states the post-effect pass sets on the kit itself.
-void kitZWriteOff() {
-    zSceneTrace("RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, 0)");
+// The fraction of a 32-bit random number, in [0, 1).
+float randomFraction() {
+    return static_cast<float>(static_cast<double>(xrand_GenRandInt32()) * (1.0 / 4294967296.0));
 }
-
-void kitNoTextureRaster() {
-    zSceneTrace("RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr)");
-}
-
-void drawDebugText() {}
 
 // Now and then a bubble rises past the camera in the menus.
-void menuBubbleTrail() {}
+void menuBubbleTrail() {
+    RwCamera* camera = RwCameraGetCurrentCamera();
+    if (camera == nullptr || zMenuIsFirstBoot())
+        return;
+    const float r = randomFraction();
+    if (!(r > 0.985f))
+        return;
+    const float r2 = randomFraction();
+    const float sign = (static_cast<uint32_t>(10000.0f * r) & 1) ? 1.0f : -1.0f;
+    RwFrame* frame = RwCameraGetFrame(camera);
+    if (frame == nullptr)
+        return;
+    const RwMatrix* m = RwFrameGetLTM(frame);
+    xVec3 pos;
+    pos.x = m->pos.x + m->right.x * (r2 * sign) + m->up.x * -0.7f + m->at.x * 1.5f;
+    pos.y = m->pos.y + m->right.y * (r2 * sign) + m->up.y * -0.7f + m->at.y * 1.5f;
+    pos.z = m->pos.z + m->right.z * (r2 * sign) + m->up.z * -0.7f + m->at.z * 1.5f;
+    ZSCENE_STEP(zFX_SpawnBubbleMenuTrail(&pos, 1, nullptr, nullptr));
+}
 
 bool memCardMessageShown() {
     return gGameMode == eGameMode_Intro && (gGameState == 0 || gGameState == 1);
@@ -429,7 +437,7 @@ void zSceneRenderPostFX() {
 
     if (ready) {
         ZSCENE_STEP(cruise_bubble::render_screen());
-        kitZWriteOff();
+        ZSCENE_STEP(RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwIntState(0)));
         ZSCENE_STEP(xScreenWarp::render(camera));
         ZSCENE_STEP(xFXHighDynamicRangeRender(camera));
         ZSCENE_STEP(xScrFxLensFlare_Render(camera));
@@ -451,7 +459,7 @@ void zSceneRenderPostFX() {
     if (camera != nullptr)
         ZSCENE_STEP(RwCameraBeginUpdateWrapper(camera));
     ZSCENE_STEP(zRenderState(SDRS_Font));
-    drawDebugText();
+    ZSCENE_STEP(xDrawTextRender());
 
     if (ready) {
         ZSCENE_STEP(ztextbox::render_all());
@@ -462,7 +470,7 @@ void zSceneRenderPostFX() {
     ZSCENE_STEP(zUIMgrRender());
 
     if (gGameMode != eGameMode_Game && gGameMode != eGameMode_Stall) {
-        kitNoTextureRaster();
+        ZSCENE_STEP(RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr));
         menuBubbleTrail();
         ZSCENE_STEP(UpgradeSparkleEffect::Update(gRealTimeElapsed));
         if (gGameMode == eGameMode_Pause || gGameMode == eGameMode_Save)
@@ -518,6 +526,36 @@ bool zSceneRegisterPipeTable(void* data, uint32_t size) {
     xModelPipeCount[xModelPipeNumTables] = static_cast<int32_t>(count);
     xModelPipeNumTables++;
     return true;
+}
+
+void zSceneInitModelPipes() {
+    zSceneClearPipeTables();
+    const int32_t tables = xSTAssetCountByType(kTypePIPT);
+    for (int32_t i = 0; i < tables && xModelPipeNumTables < ZSCENE_PIPE_TABLES_MAX; i++) {
+        uint32_t size = 0;
+        void* data = xSTFindAssetByType(kTypePIPT, i, &size);
+        ZSCENE_STEP(zSceneRegisterPipeTable(data, size));
+    }
+
+    ZSCENE_STEP(PipeForAllSceneModels(PipeCountStuffCB));
+    if (xModelLookupCount != 0) {
+        const uint64_t bytes = static_cast<uint64_t>(xModelLookupCount) * sizeof(xModelPipeLookup);
+        xModelLookupList =
+            static_cast<xModelPipeLookup*>(xMemAlloc(gActiveHeap, static_cast<uint32_t>(bytes), 0));
+        const int32_t counted = xModelLookupCount;
+        xModelLookupCount = 0;
+        if (xModelLookupList != nullptr)
+            ZSCENE_STEP(PipeForAllSceneModels(PipeAddStuffCB));
+        // The second walk meets the same entries as the first; a list that could not be had
+        // stays empty.
+        xModelLookupCount = xModelLookupList != nullptr ? counted : 0;
+    }
+
+    ZSCENE_STEP(xModelBucket_PreCountReset());
+    ZSCENE_STEP(PipeForAllSceneModels(xModelBucket_PreCountBucket));
+    ZSCENE_STEP(xModelBucket_PreCountAlloc(512));
+    ZSCENE_STEP(PipeForAllSceneModels(xModelBucket_InsertBucket));
+    ZSCENE_STEP(xModelBucket_Init());
 }
 
 void zSceneClearPipeTables() {

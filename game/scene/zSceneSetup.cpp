@@ -61,7 +61,7 @@
 #include "game/entity/zThrown.h"
 #include "game/env/zEnv.h"
 #include "game/event/zEvent.h"
-#include "game/fx/xModelBlur.h"
+#include "core/fx/xModelBlur.h"
 #include "game/fx/zCineFX.h"
 #include "game/fx/zDust.h"
 #include "game/fx/zFX.h"
@@ -76,9 +76,10 @@
 #include "game/player/zEntPlayerOOBState.h"
 #include "game/player/zPlayer.h"
 #include "game/player/zRewardsMgr.h"
-#include "game/scene/zGrid.h"
-#include "game/scene/zLOD.h"
-#include "game/snd/zMusic.h"
+#include "game/entity/zGrid.h"
+#include "game/lod/zLOD.h"
+#include "game/sound/zStreamedSound.h"
+#include "game/sound/zMusic.h"
 #include "game/ui/zTalkBox.h"
 #include "game/ui/zTaskBox.h"
 #include "game/ui/zUIMgr.h"
@@ -110,47 +111,6 @@ void trace(const char* step) {
         trace(#call);                                                                              \
         call;                                                                                      \
     } while (0)
-
-// Base types the scene treats one by one.
-enum : uint8_t {
-    BT_TRIGGER = 1,
-    BT_PLAYER = 3,
-    BT_PICKUP = 4,
-    BT_ENV = 5,
-    BT_PLATFORM = 6,
-    BT_CAMERA_MARKER = 7,
-    BT_SIMPLE_OBJECT = 11,
-    BT_MOVE_POINT = 13,
-    BT_TIMER = 14,
-    BT_PORTAL = 16,
-    BT_GROUP = 17,
-    BT_PENDULUM = 18,
-    BT_COUNTER = 22,
-    BT_HANGER = 23,
-    BT_BUTTON = 24,
-    BT_SURFACE = 26,
-    BT_VOLUME = 29,
-    BT_DISPATCHER = 30,
-    BT_CONDITIONAL = 31,
-    BT_VISITED_MARKER = 32,
-    BT_LOB_MASTER = 35,
-    BT_FOG = 36,
-    BT_LIGHT = 37,
-    BT_PARTICLE_EMITTER = 38,
-    BT_PARTICLE_SYSTEM = 39,
-    BT_GENERATOR = 41,
-    BT_SCRIPT = 42,
-    BT_BOULDER = 47,
-    BT_TELEPORT_BOX = 49,
-    BT_BUS_STOP = 50,
-    BT_TASK_BOX = 53,
-    BT_DISCO_FLOOR = 56,
-    BT_TAXI = 57,
-    BT_FLY_THROUGH = 62,
-    BT_TRACK = 63,
-    BT_CAMERA_TWEAK = 69,
-    BT_RACE_TIMER = 109,
-};
 
 // Set-up knows the base types up to this one; save and load up to the race timer.
 constexpr uint8_t kLastSetupType = 117;
@@ -977,6 +937,8 @@ void zSceneReset() {
     ZSCENE_STEP(zLightningReset());
     ZSCENE_STEP(zNMECentral_SceneReset());
     ZSCENE_STEP(xAntennaSceneReset());
+    zStreamedSound::sDelayedSound = nullptr;
+    zStreamedSound::sLastPlayedSoundHdl = -1;
     ZSCENE_STEP(xEnvSceneReset(sc->env));
     ZSCENE_STEP(zMenuVQ_UpdatePowerUpMenu());
     ZSCENE_STEP(zNPCMgr_sceneReset());

@@ -52,7 +52,7 @@
 #include "game/lod/zLOD.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zRewardsMgr.h"
-#include "game/snd/zStreamedSound.h"
+#include "game/sound/zStreamedSound.h"
 #include "game/surface/zSurface.h"
 #include "game/ui/zTalkBox.h"
 #include "game/ui/zTextBox.h"
@@ -95,25 +95,8 @@ constexpr uint8_t kLastUpdatedType = 134;
 constexpr uint32_t kEventDone = 191;
 constexpr uint32_t kSpeechPlaying = 0x2;
 
-// Base types the update treats one by one.
-enum : uint8_t {
-    BT_TIMER = 14,
-    BT_SURFACE = 26,
-    BT_UPDATE_ALWAYS = 33,
-    BT_FOG = 36,
-    BT_LIGHT = 37,
-    BT_PARTICLE_EMITTER = 38,
-    BT_PARTICLE_SYSTEM = 39,
-    BT_SCRIPT = 42,
-    BT_BUS_STOP = 50,
-    BT_DISCO_FLOOR = 56,
-    BT_TAXI = 57,
-    BT_FLY_THROUGH = 62,
-    BT_VENT = 107,
-    BT_RACE_TIMER = 109,
-    BT_RING_CONTROL = 113,
-    BT_FUNCTION_GENERATOR = 134,
-};
+// A base type with no kind of its own; its objects run their update slot even while paused.
+constexpr uint8_t BT_UPDATE_ALWAYS = 33;
 
 // Base types whose objects run their own update slot, only while the game runs.
 constexpr uint8_t kEntityUpdateTypes[] = {1,  4,  6,  8,  9,  10, 11, 12, 18,

@@ -2,3 +2,5 @@
 #pragma once
 
 void zMusicUpdate(float dt);
+// Stops the music at once.
+inline void zMusicKill() {}

@@ -1,5 +1,8 @@
-// Surfaces: the game properties of ground (friction, sliding, damage, texture animation).
+// The game's surfaces: the scene's "SURF" assets turned into surface objects.
 #pragma once
+
+// Builds one surface per "SURF" asset of the loaded packs; at every scene initialisation.
+void zSurfaceInit();
 
 struct xBase;
 struct xScene;

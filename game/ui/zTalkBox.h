@@ -1,11 +1,24 @@
 // Talk boxes: dialogue shown with the speaker's voice.
 #pragma once
 
+#include "core/base/xDynAsset.h"
+
 struct xIniFile;
 struct xScene;
 
 class ztalkbox {
   public:
+    xBase base;
+    const xDynAsset* asset;
+
+    // Registers the talk-box tags and prepares the shared state; at every scene load.
+    static void init() {}
+    // Scene creation of a "game_object:talk_box" asset (72 bytes, then the links).
+    static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
+        xDynAssetBaseInit(object, a, assetSize, 72);
+        reinterpret_cast<ztalkbox&>(object).asset = &a;
+    }
+
     // Reads the talk-box keys of the parsed main INI file; once, at start-up.
     static void load_settings(xIniFile& ini);
     static void reset_all() {}

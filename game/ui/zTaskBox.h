@@ -1,10 +1,23 @@
 // Task boxes.
 #pragma once
 
+#include "core/base/xDynAsset.h"
+
 class xSerial;
 
 class ztaskbox {
   public:
+    xBase base;
+    const xDynAsset* asset;
+
+    // Clears the shared task-box state; at every scene load.
+    static void init() {}
+    // Scene creation of a "game_object:task_box" asset (52 bytes, then the links).
+    static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
+        xDynAssetBaseInit(object, a, assetSize, 52);
+        reinterpret_cast<ztaskbox&>(object).asset = &a;
+    }
+
     // The task box's state as one byte.
     void write(xSerial&) {}
     void read(xSerial&) {}

@@ -1,10 +1,22 @@
-// Text boxes: the scene's on-screen text objects.
+// Text boxes: tagged text shown on the screen by data.
 #pragma once
+
+#include "core/base/xDynAsset.h"
 
 struct xScene;
 
 class ztextbox {
   public:
+    xBase base;
+    const xDynAsset* asset;
+
+    // Registers the text-box tags and empties the active list; at every scene load.
+    static void init() {}
+    // Scene creation of a "game_object:text_box" asset (132 bytes, then the links).
+    static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
+        xDynAssetBaseInit(object, a, assetSize, 132);
+        reinterpret_cast<ztextbox&>(object).asset = &a;
+    }
     static void update_all(xScene&, float) {}
     static void render_all() {}
 };

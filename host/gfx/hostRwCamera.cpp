@@ -1,33 +1,273 @@
 #include "host/gfx/hostRwCamera.h"
 
+#include "host/gfx/hostRender.h"
+#include "host/gfx/hostRpWorld.h"
+#include "host/gfx/hostRwEngine.h"
+#include "host/gfx/hostRwMatrix.h"
+#include "host/os/hostOS.h"
 #include "host/video/hostVideo.h"
 
-#include <new>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
-RwCamera* RwCameraCreateSized(int width, int height) {
-    RwCamera* c = new (std::nothrow) RwCamera;
-    if (c) {
-        c->width = width;
-        c->height = height;
+namespace {
+
+RwCamera* sCurrent = nullptr;
+OSThread* sUpdateThread = nullptr;
+uint32_t sLastShow = 0;
+bool sShownOnce = false;
+int sNextXfb = 0;
+
+void requireBaton(const char* caller) {
+    if (!hostBatonHeld())
+        OSPanic(__FILE__, __LINE__, "%s: the rendering kit used without the CPU baton", caller);
+}
+
+// Copies the camera's picture into an external frame buffer; the screen has no alpha.
+void copyToXfb(const RwRaster* src, VIFrameBuffer* xfb) {
+    std::memset(xfb->pixels, 0, static_cast<size_t>(xfb->width) * xfb->height * 4);
+    uint32_t w = std::min<uint32_t>(xfb->width, static_cast<uint32_t>(src->width));
+    uint32_t h = std::min<uint32_t>(xfb->height, static_cast<uint32_t>(src->height));
+    for (uint32_t y = 0; y < xfb->height; y++) {
+        uint8_t* row = xfb->pixels + static_cast<size_t>(y) * xfb->width * 4;
+        if (y < h && src->pixels)
+            std::memcpy(row, src->pixels + static_cast<size_t>(y) * src->width * 4,
+                        static_cast<size_t>(w) * 4);
+        for (uint32_t x = 0; x < xfb->width; x++)
+            row[x * 4 + 3] = 255;
     }
+}
+
+} // namespace
+
+RwCamera* RwCameraCreate() {
+    RwCamera* c = static_cast<RwCamera*>(RwMalloc(sizeof(RwCamera), 0));
+    if (!c)
+        return nullptr;
+    *c = RwCamera{};
+    c->object.type = rwCAMERA;
+    c->projectionType = rwPERSPECTIVE;
+    c->viewWindow = {1.0f, 1.0f};
+    c->nearPlane = 0.05f;
+    c->farPlane = 10.0f;
+    c->fogPlane = 5.0f;
+    RwMatrixSetIdentity(&c->viewMatrix);
     return c;
 }
 
-void RwCameraDestroy(RwCamera* camera) {
-    delete camera;
+RwBool RwCameraDestroy(RwCamera* camera) {
+    if (!camera)
+        return 0;
+    if (sCurrent == camera) {
+        sCurrent = nullptr;
+        hostRenderSetTarget(nullptr, nullptr, 0.0f, 1.0f);
+    }
+    if (camera->world)
+        RpWorldRemoveCamera(camera->world, camera);
+    hostRwObjectSetFrame(&camera->object, nullptr);
+    RwFree(camera);
+    return 1;
 }
 
-int RwCameraClear(RwCamera* camera, const RwRGBA*, int) {
-    return camera ? 1 : 0;
+RwCamera* RwCameraSetFrame(RwCamera* camera, RwFrame* frame) {
+    hostRwObjectSetFrame(&camera->object, frame);
+    return camera;
 }
+RwFrame* RwCameraGetFrame(const RwCamera* camera) {
+    return camera->object.frame;
+}
+RwCamera* RwCameraSetRaster(RwCamera* camera, RwRaster* raster) {
+    camera->frameBuffer = raster;
+    return camera;
+}
+RwRaster* RwCameraGetRaster(const RwCamera* camera) {
+    return camera->frameBuffer;
+}
+RwCamera* RwCameraSetZRaster(RwCamera* camera, RwRaster* raster) {
+    camera->zBuffer = raster;
+    return camera;
+}
+RwRaster* RwCameraGetZRaster(const RwCamera* camera) {
+    return camera->zBuffer;
+}
+RwCamera* RwCameraSetViewWindow(RwCamera* camera, const RwV2d* viewWindow) {
+    camera->viewWindow = *viewWindow;
+    return camera;
+}
+const RwV2d* RwCameraGetViewWindow(const RwCamera* camera) {
+    return &camera->viewWindow;
+}
+RwCamera* RwCameraSetViewOffset(RwCamera* camera, const RwV2d* offset) {
+    camera->viewOffset = *offset;
+    return camera;
+}
+RwCamera* RwCameraSetNearClipPlane(RwCamera* camera, RwReal nearClip) {
+    camera->nearPlane = nearClip;
+    return camera;
+}
+RwReal RwCameraGetNearClipPlane(const RwCamera* camera) {
+    return camera->nearPlane;
+}
+RwCamera* RwCameraSetFarClipPlane(RwCamera* camera, RwReal farClip) {
+    camera->farPlane = farClip;
+    return camera;
+}
+RwReal RwCameraGetFarClipPlane(const RwCamera* camera) {
+    return camera->farPlane;
+}
+RwCamera* RwCameraSetFogDistance(RwCamera* camera, RwReal fogDistance) {
+    camera->fogPlane = fogDistance;
+    return camera;
+}
+RwReal RwCameraGetFogDistance(const RwCamera* camera) {
+    return camera->fogPlane;
+}
+RwCamera* RwCameraSetProjection(RwCamera* camera, RwCameraProjection projection) {
+    camera->projectionType = projection;
+    return camera;
+}
+RwCameraProjection RwCameraGetProjection(const RwCamera* camera) {
+    return camera->projectionType;
+}
+
+RwMatrix* RwCameraGetViewMatrix(RwCamera* camera) {
+    return &camera->viewMatrix;
+}
+
+RwCamera* RwCameraClear(RwCamera* camera, const RwRGBA* colour, RwInt32 clearMode) {
+    requireBaton("RwCameraClear");
+    if (!camera)
+        return nullptr;
+    RwRaster* fb = camera->frameBuffer;
+    if ((clearMode & rwCAMERACLEARIMAGE) && fb && fb->pixels && fb->cType != rwRASTERTYPEZBUFFER) {
+        RwRGBA c = colour ? *colour : RwRGBA{0, 0, 0, 0};
+        size_t n = static_cast<size_t>(fb->width) * fb->height;
+        for (size_t i = 0; i < n; i++) {
+            fb->pixels[i * 4 + 0] = c.red;
+            fb->pixels[i * 4 + 1] = c.green;
+            fb->pixels[i * 4 + 2] = c.blue;
+            fb->pixels[i * 4 + 3] = c.alpha;
+        }
+    }
+    RwRaster* zb = camera->zBuffer;
+    if ((clearMode & rwCAMERACLEARZ) && zb && zb->pixels && zb->cType == rwRASTERTYPEZBUFFER) {
+        float* z = reinterpret_cast<float*>(zb->pixels);
+        std::fill(z, z + static_cast<size_t>(zb->width) * zb->height, 1.0f);
+    }
+    return camera;
+}
+
 RwCamera* RwCameraBeginUpdate(RwCamera* camera) {
-    return camera;
-}
-RwCamera* RwCameraEndUpdate(RwCamera* camera) {
+    requireBaton("RwCameraBeginUpdate");
+    if (!camera || sCurrent)
+        return nullptr;
+    if (RwFrame* frame = camera->object.frame)
+        RwMatrixInvert(&camera->viewMatrix, RwFrameGetLTM(frame));
+    else
+        RwMatrixSetIdentity(&camera->viewMatrix);
+    sCurrent = camera;
+    sUpdateThread = OSGetCurrentThread();
+    hostRenderSetTarget(camera->frameBuffer, camera->zBuffer, camera->fogPlane, camera->farPlane);
     return camera;
 }
 
-RwCamera* RwCameraShowRaster(RwCamera* camera, void*, uint32_t) {
-    VIWaitForRetrace();
+RwCamera* RwCameraEndUpdate(RwCamera* camera) {
+    requireBaton("RwCameraEndUpdate");
+    if (!camera || sCurrent != camera)
+        return nullptr;
+    sCurrent = nullptr;
+    sUpdateThread = nullptr;
+    hostRenderSetTarget(nullptr, nullptr, 0.0f, 1.0f);
     return camera;
+}
+
+RwCamera* RwCameraGetCurrentCamera() {
+    return sCurrent;
+}
+
+RwCamera* RwCameraShowRaster(RwCamera* camera, void*, RwUInt32) {
+    requireBaton("RwCameraShowRaster");
+    if (!camera) {
+        // Nothing to show, but the frame still takes its retrace: a loop that shows each
+        // frame must never spin without the console's time moving on.
+        VIWaitForRetrace();
+        return nullptr;
+    }
+    // The picture is taken first: once this thread waits, another one may destroy the
+    // camera.
+    VIFrameBuffer* xfb = nullptr;
+    if (RwEngineGetStatus() == rwENGINESTATUSSTARTED && camera->frameBuffer) {
+        VIFrameBuffer* both[2];
+        RwGameCubeGetXFBs(&both[0], &both[1]);
+        xfb = both[sNextXfb];
+        copyToXfb(camera->frameBuffer, xfb);
+        sNextXfb ^= 1;
+    }
+    // Pace: hold the picture back until the minimum retrace count since the last show
+    // is one retrace away; the flip then happens at that retrace.
+    RwUInt32 minCount = RwGameCubeGetMinRetraceCount();
+    if (minCount < 1)
+        minCount = 1;
+    while (sShownOnce && VIGetRetraceCount() + 1 < sLastShow + minCount)
+        VIWaitForRetrace();
+    if (xfb) {
+        VISetNextFrameBuffer(xfb);
+        VIFlush();
+    }
+    VIWaitForRetrace();
+    sLastShow = VIGetRetraceCount();
+    sShownOnce = true;
+    return camera;
+}
+
+RwFrustumTestResult RwCameraFrustumTestSphere(RwCamera* camera, const RwSphere* sphere) {
+    RwMatrix view;
+    if (camera->object.frame)
+        RwMatrixInvert(&view, RwFrameGetLTM(camera->object.frame));
+    else
+        RwMatrixSetIdentity(&view);
+    RwV3d c;
+    RwV3dTransformPoints(&c, &sphere->center, 1, &view);
+    const RwReal r = sphere->radius;
+    const RwReal wx = camera->viewWindow.x, wy = camera->viewWindow.y;
+    RwReal d[6];
+    d[0] = c.z - camera->nearPlane;
+    d[1] = camera->farPlane - c.z;
+    if (camera->projectionType == rwPARALLEL) {
+        d[2] = wx - c.x;
+        d[3] = wx + c.x;
+        d[4] = wy - c.y;
+        d[5] = wy + c.y;
+    } else {
+        RwReal nx = std::sqrt(1.0f + wx * wx), ny = std::sqrt(1.0f + wy * wy);
+        d[2] = (c.z * wx - c.x) / nx;
+        d[3] = (c.z * wx + c.x) / nx;
+        d[4] = (c.z * wy - c.y) / ny;
+        d[5] = (c.z * wy + c.y) / ny;
+    }
+    RwFrustumTestResult result = rwSPHEREINSIDE;
+    for (RwReal di : d) {
+        if (di < -r)
+            return rwSPHEREOUTSIDE;
+        if (di < r)
+            result = rwSPHEREBOUNDARY;
+    }
+    return result;
+}
+
+RwCamera* hostRwDrawingCamera(const char* caller) {
+    requireBaton(caller);
+    if (sCurrent && sUpdateThread != OSGetCurrentThread())
+        OSPanic(__FILE__, __LINE__, "%s: drawing into a camera another thread is updating", caller);
+    return sCurrent;
+}
+
+void hostRwCameraReset() {
+    sCurrent = nullptr;
+    sUpdateThread = nullptr;
+    sLastShow = 0;
+    sShownOnce = false;
+    sNextXfb = 0;
+    hostRenderSetTarget(nullptr, nullptr, 0.0f, 1.0f);
 }

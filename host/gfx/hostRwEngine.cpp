@@ -1,32 +1,136 @@
 #include "host/gfx/hostRwEngine.h"
 
+#include "host/gfx/hostRender.h"
+#include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwRaster.h"
+#include "host/os/hostOS.h"
+
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
 RwMemoryFunctions sMem;
 bool sMemInstalled = false;
-uint32_t sMinRetraceCount = 1;
+RwEngineStatus sStatus = rwENGINESTATUSIDLE;
+RwUInt32 sArenaSize = 0;
+RwUInt32 sFaults = 0;
+RwUInt32 sMinRetraceCount = 1;
+GXRenderModeObj sMode;
+bool sHookRegistered = false;
+
+// The external frame buffers: memory of the video hardware, not of the program, so they
+// come from the PC and last for the whole process. The largest picture is 640 x 576.
+constexpr uint32_t XFB_MAX_W = 640;
+constexpr uint32_t XFB_MAX_H = 576;
+uint8_t sXfbPixels[2][XFB_MAX_W * XFB_MAX_H * 4];
+VIFrameBuffer sXfb[2] = {{0, 0, sXfbPixels[0]}, {0, 0, sXfbPixels[1]}};
+
+void onPowerOff() {
+    hostRwReset();
+}
+
 } // namespace
 
-void RwGameCubeSetMinRetraceCount(uint32_t count) {
-    sMinRetraceCount = count;
-}
-uint32_t RwGameCubeGetMinRetraceCount() {
-    return sMinRetraceCount;
-}
-
-int RwEngineInit(const RwMemoryFunctions* memFuncs, uint32_t, uint32_t) {
+RwBool RwEngineInit(const RwMemoryFunctions* memFuncs, RwUInt32, RwUInt32 resArenaSize) {
+    if (!sHookRegistered) {
+        sHookRegistered = true;
+        hostAddShutdownHook(onPowerOff);
+    }
+    if ((sFaults & HOST_RW_FAIL_INIT) || sStatus != rwENGINESTATUSIDLE)
+        return 0;
     if (memFuncs && memFuncs->rwmalloc && memFuncs->rwfree) {
         sMem = *memFuncs;
         sMemInstalled = true;
     }
+    sArenaSize = resArenaSize;
+    hostRenderResetStates();
+    sStatus = rwENGINESTATUSINITED;
     return 1;
 }
 
-int RwEngineTerm() {
-    sMemInstalled = false;
+RwBool RwEngineOpen(RwEngineOpenParams* params) {
+    if ((sFaults & HOST_RW_FAIL_OPEN) || sStatus != rwENGINESTATUSINITED)
+        return 0;
+    const RwGameCubeDeviceConfig* config =
+        params ? static_cast<const RwGameCubeDeviceConfig*>(params->displayID) : nullptr;
+    if (!config || !config->renderMode)
+        return 0;
+    sMode = *config->renderMode;
+    if (sMode.fbWidth == 0 || sMode.fbWidth > XFB_MAX_W || sMode.xfbHeight == 0 ||
+        sMode.xfbHeight > XFB_MAX_H || sMode.efbHeight == 0)
+        return 0;
+    VIConfigure(&sMode);
+    sStatus = rwENGINESTATUSOPENED;
     return 1;
+}
+
+RwBool RwEngineStart() {
+    if ((sFaults & HOST_RW_FAIL_START) || sStatus != rwENGINESTATUSOPENED)
+        return 0;
+    for (VIFrameBuffer& fb : sXfb) {
+        fb.width = sMode.fbWidth;
+        fb.height = sMode.xfbHeight;
+        std::memset(fb.pixels, 0, static_cast<size_t>(fb.width) * fb.height * 4);
+    }
+    hostRenderResetStates();
+    sStatus = rwENGINESTATUSSTARTED;
+    return 1;
+}
+
+RwBool RwEngineStop() {
+    if (sStatus != rwENGINESTATUSSTARTED)
+        return 0;
+    sStatus = rwENGINESTATUSOPENED;
+    return 1;
+}
+
+RwBool RwEngineClose() {
+    if (sStatus != rwENGINESTATUSOPENED)
+        return 0;
+    sStatus = rwENGINESTATUSINITED;
+    return 1;
+}
+
+RwBool RwEngineTerm() {
+    if (sStatus != rwENGINESTATUSINITED)
+        return 0;
+    sMemInstalled = false;
+    sStatus = rwENGINESTATUSIDLE;
+    return 1;
+}
+
+RwEngineStatus RwEngineGetStatus() {
+    return sStatus;
+}
+
+RwInt32 RwEngineGetNumVideoModes() {
+    return sStatus >= rwENGINESTATUSOPENED ? 1 : 0;
+}
+
+RwInt32 RwEngineGetCurrentVideoMode() {
+    return sStatus >= rwENGINESTATUSOPENED ? 0 : -1;
+}
+
+RwVideoMode* RwEngineGetVideoModeInfo(RwVideoMode* modeInfo, RwInt32 modeIndex) {
+    if (!modeInfo || modeIndex != 0 || sStatus < rwENGINESTATUSOPENED)
+        return nullptr;
+    modeInfo->width = sMode.fbWidth;
+    modeInfo->height = sMode.efbHeight;
+    modeInfo->depth = 24;
+    modeInfo->flags = 0;
+    modeInfo->refRate = sMode.viTVmode == VI_PAL ? 50 : 60;
+    modeInfo->format = 0;
+    return modeInfo;
+}
+
+RwBool RwResourcesSetArenaSize(RwUInt32 size) {
+    sArenaSize = size;
+    return 1;
+}
+
+RwUInt32 RwResourcesGetArenaSize() {
+    return sArenaSize;
 }
 
 void* RwMalloc(size_t size, uint32_t hint) {
@@ -34,6 +138,8 @@ void* RwMalloc(size_t size, uint32_t hint) {
 }
 
 void RwFree(void* p) {
+    if (!p)
+        return;
     if (sMemInstalled)
         sMem.rwfree(p);
     else
@@ -52,4 +158,37 @@ void* RwCalloc(size_t count, size_t size, uint32_t hint) {
     if (sMemInstalled)
         return nullptr;
     return std::calloc(count ? count : 1, size ? size : 1);
+}
+
+void RwGameCubeSetMinRetraceCount(RwUInt32 count) {
+    sMinRetraceCount = count;
+}
+
+RwUInt32 RwGameCubeGetMinRetraceCount() {
+    return sMinRetraceCount;
+}
+
+void RwGameCubeGetXFBs(VIFrameBuffer** first, VIFrameBuffer** second) {
+    if (first)
+        *first = &sXfb[0];
+    if (second)
+        *second = &sXfb[1];
+}
+
+void hostRwSetFaults(RwUInt32 faults) {
+    sFaults = faults;
+}
+
+RwUInt32 hostRwGetFaults() {
+    return sFaults;
+}
+
+void hostRwReset() {
+    sMemInstalled = false;
+    sStatus = rwENGINESTATUSIDLE;
+    sArenaSize = 0;
+    sMinRetraceCount = 1;
+    hostRenderResetStates();
+    hostRwCameraReset();
+    hostRwTextureReset();
 }

@@ -119,6 +119,156 @@ void hostAddShutdownHook(hostShutdownHook fn);
 
 // ---------------------------------------------------------------------------------------
 // The CPU baton. The console had one CPU: exactly one console thread runs game code at a
-// time and hands over only where the console would switch threads.
+// time and hands over only where the console would switch threads: retrace waits, sleeps,
+// suspends, joins, resuming a thread of higher priority, and the retrace or an alarm
+// falling due while the running thread has interrupts enabled. The baton is a mutex that
+// the running console thread holds; each hand-over passes it on through a condition
+// variable, so every change one console thread made is seen by the next.
+//
+// hostBatonAcquire/Release take the bare mutex: for a thread of the PC (a disc worker)
+// that must touch console state while no console thread runs.
 void hostBatonAcquire();
 void hostBatonRelease();
+// True when the calling thread is the console thread that holds the baton, or when no
+// console runs at all (code used straight from a tool or test). The rendering kit
+// checks it on every entry that draws.
+bool hostBatonHeld();
+// A point where the console could switch threads: when the running thread has interrupts
+// enabled, a retrace or alarm that has fallen due is delivered, and a thread of higher
+// priority that became ready takes over. Clock reads are such points.
+void hostSwitchPoint();
+// Waits for something outside the console (a disc transfer on a worker thread) to become
+// true. Other console threads run meanwhile and the waiting thread takes over again at
+// the first switch point after it became true; when no console thread can run, the baton
+// is released and the wait polls. The virtual clock stands still while only such waits
+// are pending, so the outside work takes no console time.
+void hostWaitExternal(bool (*ready)(void* arg), void* arg);
+
+// ---------------------------------------------------------------------------------------
+// Console threads. A thread is created suspended and runs once resumed. Priorities run
+// from 0 (highest) to 31; the main thread has 16. A thread of higher priority runs
+// whenever it is not waiting; threads of equal priority take turns only where one waits
+// or yields. The stack given at creation is recorded only: the thread runs on a stack of
+// the PC's.
+struct OSContext {
+    uint32_t unused; // the console's saved registers; nothing here reads them
+};
+
+struct hostThreadImpl;
+struct OSThread;
+
+struct OSThreadQueue {
+    OSThread* head;
+    OSThread* tail;
+};
+
+typedef void* (*OSThreadStartFunction)(void* param);
+
+enum : uint16_t { OS_THREAD_ATTR_DETACH = 0x0001 };
+enum : uint16_t {
+    OS_THREAD_STATE_NONE = 0,
+    OS_THREAD_STATE_READY = 1,
+    OS_THREAD_STATE_RUNNING = 2,
+    OS_THREAD_STATE_WAITING = 4,
+    OS_THREAD_STATE_MORIBUND = 8,
+};
+constexpr int32_t OS_PRIORITY_MIN = 0;
+constexpr int32_t OS_PRIORITY_MAX = 31;
+constexpr int32_t HOST_MAIN_THREAD_PRIORITY = 16;
+
+struct OSThread {
+    uint16_t state;
+    uint16_t attr;
+    int32_t suspend; // suspend count: the thread runs only at 0
+    int32_t priority;
+    void* val; // the value the thread ended with
+    void* stackBase;
+    uint32_t stackSize;
+
+    // Host side.
+    OSThreadStartFunction func;
+    void* param;
+    hostThreadImpl* impl;
+    uint8_t wait;          // what a waiting thread waits for
+    uint8_t interruptsOff; // this thread's interrupt state
+    uint8_t detached;
+    int64_t readyOrder; // turn among ready threads of equal priority
+    OSThread* joinTarget;
+    OSThreadQueue* queue; // the queue a sleeping thread sleeps in
+    OSThread* queueNext;
+    bool (*externalReady)(void* arg); // what an outside wait waits for
+    void* externalArg;
+};
+
+void OSInitThreadQueue(OSThreadQueue* queue);
+bool OSCreateThread(OSThread* thread, OSThreadStartFunction func, void* param, void* stackBase,
+                    uint32_t stackSize, int32_t priority, uint16_t attr);
+// Both return the suspend count from before the call.
+int32_t OSResumeThread(OSThread* thread);
+int32_t OSSuspendThread(OSThread* thread);
+bool OSIsThreadSuspended(OSThread* thread);
+bool OSIsThreadTerminated(OSThread* thread);
+OSThread* OSGetCurrentThread();
+int32_t OSGetThreadPriority(OSThread* thread);
+void OSYieldThread();
+// Waits for a thread that was not created detached to end; false for a detached one.
+bool OSJoinThread(OSThread* thread, void** val);
+void OSSleepThread(OSThreadQueue* queue);
+void OSWakeupThread(OSThreadQueue* queue);
+
+// The interrupt bracket: while the running thread has interrupts disabled nothing
+// preempts it. Each returns whether interrupts were enabled before.
+bool OSDisableInterrupts();
+bool OSEnableInterrupts();
+bool OSRestoreInterrupts(bool enable);
+
+// ---------------------------------------------------------------------------------------
+// Alarms. A handler runs as an interrupt would, on the thread that happens to run when
+// the alarm falls due, with interrupts disabled; it may resume threads.
+struct OSAlarm;
+typedef void (*OSAlarmHandler)(OSAlarm* alarm, OSContext* context);
+
+struct OSAlarm {
+    OSAlarmHandler handler;
+    OSTime fire;
+    OSTime period; // 0 for a one-shot alarm
+    void* userData;
+    OSAlarm* next;
+    bool armed;
+};
+
+void OSCreateAlarm(OSAlarm* alarm);
+// Fires once, `ticks` from now.
+void OSSetAlarm(OSAlarm* alarm, OSTime ticks, OSAlarmHandler handler);
+// Fires at the time `start` and every `period` ticks after it.
+void OSSetPeriodicAlarm(OSAlarm* alarm, OSTime start, OSTime period, OSAlarmHandler handler);
+void OSCancelAlarm(OSAlarm* alarm);
+void OSSetAlarmUserData(OSAlarm* alarm, void* data);
+void* OSGetAlarmUserData(const OSAlarm* alarm);
+
+inline OSTime OSMillisecondsToTicks(OSTime ms) {
+    return ms * (HOST_BUS_CLOCK / 4) / 1000;
+}
+
+// ---------------------------------------------------------------------------------------
+// The calendar. The console counts calendar time in time-base ticks since the start of
+// 1 January 2000. On the virtual clock the calendar starts there at power-on; on the real
+// clock it starts at the PC's local time. Tests set it.
+struct OSCalendarTime {
+    int sec;  // 0-59
+    int min;  // 0-59
+    int hour; // 0-23
+    int mday; // 1-31
+    int mon;  // 0-11
+    int year;
+    int wday; // 0-6, 0 = Sunday
+    int yday; // 0-365
+    int msec;
+    int usec;
+};
+
+void OSTicksToCalendarTime(OSTime ticks, OSCalendarTime* td);
+// Calendar time now: ticks since 1 January 2000.
+OSTime hostCalendarTicks();
+// Makes the calendar read the given moment now (month 1-12).
+void hostSetCalendar(int year, int month, int day, int hour, int minute, int second);

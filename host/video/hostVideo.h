@@ -1,16 +1,61 @@
-// The console's video interface: retrace waits, blanking and the TV format. The frame
-// buffer and the software renderer live in host/gfx.
+// The console's video interface: the TV format, the render mode it is configured with,
+// blanking, the frame buffer shown at each retrace, and retrace waits. Shown frames can be
+// written as PNG pictures (host options -png= and -pngdir=). The software renderer that
+// fills frame buffers lives in host/gfx.
 #pragma once
 
 #include <cstdint>
 
 enum VITVFormat { VI_NTSC = 0, VI_PAL = 1, VI_MPAL = 2, VI_EURGB60 = 5 };
 
+// A render mode of the graphics library: the TV format and the sizes of the embedded
+// frame buffer (where drawing happens), the external frame buffer (what the video
+// interface shows) and the picture on the screen.
+struct GXRenderModeObj {
+    VITVFormat viTVmode;
+    uint16_t fbWidth;   // width of both frame buffers
+    uint16_t efbHeight; // height of the embedded frame buffer
+    uint16_t xfbHeight; // height of the external frame buffer
+    uint16_t viXOrigin;
+    uint16_t viYOrigin;
+    uint16_t viWidth; // the picture on the screen
+    uint16_t viHeight;
+    bool fieldRendering;
+    bool antiAliasing;
+};
+
+// The interlaced double-field modes: 640 x 480 NTSC and 640 x 528 PAL.
+extern const GXRenderModeObj GXNtsc480IntDf;
+extern const GXRenderModeObj GXPal528IntDf;
+
+// An external frame buffer: RGBA, 4 bytes a pixel, rows top to bottom.
+struct VIFrameBuffer {
+    uint32_t width;
+    uint32_t height;
+    uint8_t* pixels;
+};
+
 void VIInit();
+// Takes the render mode: its TV format sets the retrace rate (50 Hz for PAL, else 60).
+void VIConfigure(const GXRenderModeObj* mode);
 void VISetBlack(bool black);
 bool VIGetBlack();
+// The frame buffer to show from the next retrace after VIFlush.
+void VISetNextFrameBuffer(const VIFrameBuffer* fb);
+void VIFlush();
 void VIWaitForRetrace();
 uint32_t VIGetRetraceCount();
 VITVFormat VIGetTvFormat();
 // The refresh rate of the chosen video mode (60 NTSC, 50 PAL).
 void VISetRefreshRate(int hz);
+
+// ---------------------------------------------------------------------------------------
+// Host side.
+
+// The TV format the console reports (tests choose it; a PC reports NTSC).
+void hostVideoSetTvFormat(VITVFormat format);
+// The frame buffer shown now; null while none was shown. A blanked output shows black
+// whatever the buffer holds.
+const VIFrameBuffer* hostVideoShownFrameBuffer();
+// Writes RGBA pixels as a PNG file; false when it cannot (no PNG support, bad path).
+bool hostWritePng(const char* path, const uint8_t* rgba, uint32_t width, uint32_t height);

@@ -1,11 +1,14 @@
-// Platform cameras: a rendering-kit camera with colour and depth rasters of a size.
+// Platform cameras: a rendering-kit camera with a frame and colour and depth rasters of a
+// given size.
 #pragma once
 
 struct RwCamera;
 
-// A camera with rasters of the given size; `main` non-zero registers it as the main game
-// camera. Null on failure.
+// A camera with rasters of the given size, the standard near and far clip distances and
+// a 1 x 1 view window; `main` non-zero registers it as the main game camera. Null when
+// the kit cannot make the camera.
 RwCamera* iCameraCreate(int width, int height, int main);
+// Takes the camera out of its world and destroys it with its frame and rasters.
 void iCameraDestroy(RwCamera* camera);
 void iCameraShowRaster(RwCamera* camera);
 RwCamera* RwCameraBeginUpdateWrapper(RwCamera* camera);

@@ -77,9 +77,6 @@ uint32_t iFileRead(tag_xFile* file, void* buffer, uint32_t size);
 // not exist or cannot be read whole.
 uint32_t* iFileLoad(const char* name, uint32_t* buffer, uint32_t* size);
 
-// Runs the completion callbacks of finished asynchronous reads, on the main thread.
-void iFileAsyncService();
-
 // Records a path prefix; file names are opened unchanged.
 void iFileSetPath(const char* path);
 const char* iFileGetPath();

@@ -257,7 +257,15 @@ void iFree(void* p) {
 // ---------------------------------------------------------------------------------------
 // The kit's hooks.
 
+// The kit's hooks may be reached before start-up laid the memory out (a console started
+// without its memory step); lay it out then rather than walk an empty allocator.
+static void ensureMap() {
+    if (!mapStands())
+        iMemInit();
+}
+
 void* iMemMgrMalloc(size_t size, uint32_t) {
+    ensureMap();
     if (sMem.kitHack && size == 200)
         return nullptr;
     return sMulti.Allocate(kitSize(size), XMEMMGR_FLAG_ZERO);
@@ -268,10 +276,12 @@ void iMemMgrFree(void* p) {
 }
 
 void* iMemMgrRealloc(void* p, size_t size, uint32_t) {
+    ensureMap();
     return sMulti.Reallocate(p, kitSize(size), 0);
 }
 
 void* iMemMgrCalloc(size_t count, size_t size, uint32_t) {
+    ensureMap();
     uint64_t total = 0;
     if (__builtin_mul_overflow(static_cast<uint64_t>(count), static_cast<uint64_t>(size), &total))
         total = UINT64_MAX;

@@ -1,3 +1,7 @@
 #include "platform/snd/iSnd.h"
 
 void iSndSetMode() {}
+
+void iSndSuspend() {}
+void iSndResume() {}
+void iSndKill() {}

@@ -1,12 +1,23 @@
 #include "platform/system/iSystem.h"
 
 #include "host/dvd/hostDvd.h"
+#include "host/gfx/hostRpPlugins.h"
+#include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwEngine.h"
+#include "host/gfx/hostRwRenderState.h"
 #include "host/os/hostOS.h"
 #include "host/video/hostVideo.h"
+#include "platform/async/iAsync.h"
+#include "platform/camera/iCamera.h"
+#include "platform/fmv/iFMV.h"
 #include "platform/mem/iMemMgr.h"
+#include "platform/pad/iPad.h"
+#include "platform/snd/iSnd.h"
 #include "platform/time/iTime.h"
 #include "platform/trc/iTRC.h"
+
+#include <cstdio>
+#include <cstring>
 
 float VBLANKS_PER_SEC = 60.0f;
 float SECS_PER_VBLANK = 1.0f / 60.0f;
@@ -15,48 +26,181 @@ uint32_t FB_YRES = 480;
 uint32_t FB_DEPTH = 24;
 int32_t gVidMode = 0;
 
+iARAMSlot AramMgr[ARAM_SLOT_COUNT];
+
 namespace {
+
 iSystemInitHooks sHooks{};
+iSystemTraceFunc sTrace = nullptr;
 
 constexpr uint32_t RW_RESOURCE_ARENA_SIZE = 0xAE000;
 
-void callHook(void (*fn)()) {
+// The render mode the kit is opened with, and the driver's configuration around it.
+GXRenderModeObj sRenderMode;
+RwGameCubeDeviceConfig sDeviceConfig;
+
+void step(const char* name) {
+    if (sTrace)
+        sTrace(name);
+}
+
+void runHook(const char* name, void (*fn)()) {
+    step(name);
     if (fn)
         fn();
 }
+
+// The plugins in the order the kit needs them; attaching stops at the first failure.
+void attachPlugins() {
+    static const struct {
+        const char* name;
+        RwBool (*attach)();
+    } plugins[] = {
+        {"RpWorldPluginAttach", RpWorldPluginAttach},
+        {"RpCollisionPluginAttach", RpCollisionPluginAttach},
+        {"RpMatFXPluginAttach", RpMatFXPluginAttach},
+        {"RpSkinPluginAttach", RpSkinPluginAttach},
+        {"RpHAnimPluginAttach", RpHAnimPluginAttach},
+        {"RpUserDataPluginAttach", RpUserDataPluginAttach},
+        {"RpPTankPluginAttach", RpPTankPluginAttach},
+    };
+    for (const auto& p : plugins) {
+        step(p.name);
+        if (!p.attach())
+            return;
+    }
+}
+
+void startKit() {
+    RwMemoryFunctions mem{iMemMgrMalloc, iMemMgrFree, iMemMgrRealloc, iMemMgrCalloc};
+    step("RwEngineInit");
+    if (RwEngineInit(&mem, 1, RW_RESOURCE_ARENA_SIZE)) {
+        step("RwResourcesSetArenaSize");
+        RwResourcesSetArenaSize(RW_RESOURCE_ARENA_SIZE);
+        attachPlugins();
+    }
+}
+
+// A copy of the console's interlaced mode with the program's frame-buffer size: the
+// video interface stretches the 512-pixel-wide picture to the screen's width.
+RwEngineOpenParams openParams(bool pal, uint32_t width, uint32_t height) {
+    sRenderMode = pal ? GXPal528IntDf : GXNtsc480IntDf;
+    sRenderMode.fbWidth = static_cast<uint16_t>(width);
+    sRenderMode.efbHeight = static_cast<uint16_t>(height);
+    sRenderMode.xfbHeight = static_cast<uint16_t>(height);
+    sDeviceConfig = {&sRenderMode, 1, 0x20000};
+    return RwEngineOpenParams{&sDeviceConfig};
+}
+
+void my_dsc(RwUInt16) {}
+
+const char* const sWeekdays[7] = {"Sunday ",   "Monday ", "Tuesday ", "Wednesday ",
+                                  "Thursday ", "Friday ", "Saturday "};
+const char* const sMonths[12] = {"January ",   "February ", "March ",    "April ",
+                                 "May ",       "June ",     "July ",     "August ",
+                                 "September ", "October ",  "November ", "December "};
+
+OSCalendarTime now() {
+    OSCalendarTime t;
+    OSTicksToCalendarTime(hostCalendarTicks(), &t);
+    return t;
+}
+
+int copyOut(char* out, const char* text) {
+    size_t n = std::strlen(text) + 1;
+    std::memcpy(out, text, n);
+    return static_cast<int>(n);
+}
+
 } // namespace
 
 void iSystemSetInitHooks(const iSystemInitHooks& hooks) {
     sHooks = hooks;
 }
 
+void iSystemSetTrace(iSystemTraceFunc fn) {
+    sTrace = fn;
+}
+
 void iSystemInit(unsigned int) {
+    step("GXSetMisc");
+    GXSetMisc(1, 8);
+    step("OSInit");
     OSInit();
+    step("DVDInit");
     DVDInit();
+    step("VIInit");
     VIInit();
-    // Floating-point traps stay off on this machine: results follow IEEE rules.
-    callHook(sHooks.debugInit);
-    callHook(sHooks.memInit);
+    // The console trapped floating-point zero divides and skipped them; here the traps
+    // stay off and results follow IEEE rules. No memory-protection errors reach us.
+    runHook("xDebugInit", sHooks.debugInit);
+    runHook("xMemInit", sHooks.memInit);
+    step("iTimeInit");
     iTimeInit();
-    callHook(sHooks.padInit);
+    runHook("xPadInit", sHooks.padInit);
+    startKit();
+    runHook("xSndMgrInit", sHooks.sndMgrInit);
 
-    RwMemoryFunctions mem{iMemMgrMalloc, iMemMgrFree, iMemMgrRealloc, iMemMgrCalloc};
-    RwEngineInit(&mem, 1, RW_RESOURCE_ARENA_SIZE);
-
-    callHook(sHooks.sndMgrInit);
+    step("iTRCDisk::Init");
     iTRCDisk::Init();
-    callHook(sHooks.mathInit);
-    callHook(sHooks.math3Init);
+    iTRCDisk::SetPadStopRumblingFunction(iPadStopRumble);
+    iTRCDisk::SetSndSuspendFunction(iSndSuspend);
+    iTRCDisk::SetSndResumeFunction(iSndResume);
+    iTRCDisk::SetMovieSuspendFunction(iFMVSuspend);
+    iTRCDisk::SetMovieResumeFunction(iFMVResume);
+    iTRCDisk::SetAsyncLoadSuspendFunction(iAsyncSuspend);
+    iTRCDisk::SetAsyncLoadResumeFunction(iAsyncResume);
+    ResetButton::SetSndKillFunction(iSndKill);
+    ResetButton::SetMovieKillFunction(iFMVKill);
+
+    runHook("xMathInit", sHooks.mathInit);
+    runHook("xMath3Init", sHooks.math3Init);
 }
 
 void iSystemInitGraphics() {
     iRenderWareInit2();
+    runHook("xShadowInit", sHooks.shadowInit);
+    runHook("xFXInit", sHooks.fxInit);
+    GXSetDrawSyncCallback(my_dsc);
 }
 
 int iRenderWareInit2() {
     VISetBlack(true);
+    VIFlush();
     VIWaitForRetrace();
-    VISetRefreshRate(gVidMode == 1 ? 50 : 60);
+
+    RwEngineOpenParams params = openParams(gVidMode == 1, FB_XRES, FB_YRES);
+    step("RwEngineOpen");
+    if (!RwEngineOpen(&params)) {
+        RwEngineTerm();
+        VISetBlack(true);
+        return 1;
+    }
+    RwVideoMode mode;
+    RwEngineGetVideoModeInfo(&mode, RwEngineGetCurrentVideoMode());
+    step("RwEngineStart");
+    if (!RwEngineStart()) {
+        RwEngineClose();
+        RwEngineTerm();
+        VISetBlack(true);
+        return 1;
+    }
+
+    RwTextureSetReadCallBack(TextureRead);
+    RwRenderStateSet(rwRENDERSTATECULLMODE, rwIntState(rwCULLMODECULLBACK));
+    runHook("xShadowInit", sHooks.shadowInit);
+    runHook("xFXInit", sHooks.fxInit);
+    RwTextureSetMipmapping(1);
+    RwTextureSetAutoMipmapping(1);
+
+    // Both frame buffers black before the video comes on.
+    RwCamera* camera = iCameraCreate(static_cast<int>(FB_XRES), static_cast<int>(FB_YRES), 0);
+    RwRGBA clear{0, 0, 0, 0};
+    RwCameraClear(camera, &clear, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwCameraShowRaster(camera, nullptr, 0);
+    RwCameraShowRaster(camera, nullptr, 0);
+    iCameraDestroy(camera);
+    VIWaitForRetrace();
     VISetBlack(false);
     return 0;
 }
@@ -66,13 +210,125 @@ void iSystemGetWidthHeight(unsigned int& w, unsigned int& h, bool pal) {
     h = pal ? 528 : 480;
 }
 
+void iSystemInitRWFailSafe() {
+    startKit();
+    VITVFormat tv = VIGetTvFormat();
+    bool pal = tv == VI_PAL || tv == VI_EURGB60;
+    unsigned int w, h;
+    iSystemGetWidthHeight(w, h, pal);
+    RwEngineOpenParams params = openParams(pal, w, h);
+    step("RwEngineOpen");
+    if (!RwEngineOpen(&params)) {
+        RwEngineTerm();
+        return;
+    }
+    step("RwEngineStart");
+    if (!RwEngineStart()) {
+        RwEngineClose();
+        RwEngineTerm();
+    }
+}
+
+void iSystemExitRWFailSafe() {
+    RwEngineStop();
+    RwEngineClose();
+}
+
+RwTexture* TextureRead(const char* name, const char* mask) {
+    if (!name || !sHooks.strHash || !sHooks.findAsset)
+        return nullptr;
+    char assetName[256];
+    std::snprintf(assetName, sizeof(assetName), "%s.rw3", name);
+    RwTexture* texture =
+        static_cast<RwTexture*>(sHooks.findAsset(sHooks.strHash(assetName), nullptr));
+    if (!texture)
+        return nullptr;
+    const RwRaster* raster = texture->raster;
+    if (raster && raster->depth < 8 && raster->gcnFormat != HOST_GX_TF_CMPR)
+        return nullptr;
+    RwTextureSetName(texture, name);
+    RwTextureSetMaskName(texture, mask);
+    return texture;
+}
+
 void iVSync() {
     VIWaitForRetrace();
 }
 
+void iSystemAlarmCallBack(OSAlarm* alarm, OSContext*) {
+    if (OSThread* thread = static_cast<OSThread*>(OSGetAlarmUserData(alarm)))
+        OSResumeThread(thread);
+}
+
+int iGetCurrFormattedTime(char* out) {
+    OSCalendarTime t = now();
+    int hour = t.hour % 12;
+    if (hour == 0)
+        hour = 12;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%d:%02d:%02d %s", hour, t.min, t.sec,
+                  t.hour < 12 ? "A.M." : "P.M.");
+    return copyOut(out, text);
+}
+
+int iGetCurrFormattedDate(char* out) {
+    OSCalendarTime t = now();
+    char text[64];
+    std::snprintf(text, sizeof(text), "%s%s%d, %04d", sWeekdays[t.wday % 7], sMonths[t.mon % 12],
+                  t.mday, t.year % 10000);
+    return copyOut(out, text);
+}
+
 int iGetMonth() {
-    return 0;
+    return now().mon + 1;
 }
 int iGetDay() {
+    return now().mday;
+}
+int iGetHour() {
+    return now().hour;
+}
+int iGetMinute() {
+    return now().min;
+}
+
+uint32_t iSystemARAMAlloc(unsigned int size) {
+    if (size > 0xffffffe0u)
+        return 0;
+    const uint32_t need = (size + 31u) & ~31u;
+    for (int i = 0; i < ARAM_SLOT_COUNT - 1; i++) {
+        iARAMSlot& slot = AramMgr[i];
+        if (slot.flags & 1)
+            continue;
+        // Free neighbours join this slot while it is too small; a merged-away slot is
+        // left empty, starting at the new end.
+        for (int j = i + 1; slot.size < need && j < ARAM_SLOT_COUNT && !(AramMgr[j].flags & 1);
+             j++) {
+            slot.size += AramMgr[j].size;
+            AramMgr[j].size = 0;
+            AramMgr[j].start = slot.start + slot.size;
+        }
+        if (slot.size < need)
+            continue;
+        uint32_t rest = slot.size - need;
+        slot.flags |= 1;
+        slot.size = need;
+        iARAMSlot& next = AramMgr[i + 1];
+        if (!(next.flags & 1)) {
+            next.start = slot.start + need;
+            next.size += rest;
+        }
+        return slot.start;
+    }
     return 0;
+}
+
+void iSystemARAMFree(uint32_t address) {
+    // Only a block in use can be freed: an emptied slot may share the block's address.
+    for (int i = 0; i < ARAM_SLOT_COUNT - 1; i++) {
+        if ((AramMgr[i].flags & 1) && AramMgr[i].start == address) {
+            AramMgr[i].flags &= ~1u;
+            return;
+        }
+    }
 }

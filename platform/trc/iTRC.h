@@ -8,9 +8,24 @@ namespace iTRCDisk {
 void Init();
 // Checks the disc once; on an error shows the message and waits until it is resolved.
 void TRCCheck();
+// True when the drive reports an error state or the sound kit reported a disc error: the
+// loading thread then suspends itself.
+bool CheckDiskErrorInHigherPriorityThread();
+
+// What the disc-error handling stops and restarts around its message.
+void SetPadStopRumblingFunction(void (*fn)());
+void SetSndSuspendFunction(void (*fn)());
+void SetSndResumeFunction(void (*fn)());
+void SetMovieSuspendFunction(void (*fn)());
+void SetMovieResumeFunction(void (*fn)());
+void SetAsyncLoadSuspendFunction(void (*fn)());
+void SetAsyncLoadResumeFunction(void (*fn)());
 } // namespace iTRCDisk
 
 namespace ResetButton {
 // Resets the console. Until the reset handling is in place it only reports the request.
 void ResetSystem();
+// What the reset button stops.
+void SetSndKillFunction(void (*fn)());
+void SetMovieKillFunction(void (*fn)());
 } // namespace ResetButton

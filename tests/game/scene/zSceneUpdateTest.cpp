@@ -7,7 +7,7 @@
 #include "core/pad/xPad.h"
 #include "core/surface/xSurface.h"
 #include "game/fx/zParPTank.h"
-#include "game/snd/zStreamedSound.h"
+#include "game/sound/zStreamedSound.h"
 #include "game/zCutsceneMgr.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"

@@ -372,3 +372,12 @@ TEST(iMemMgrCrash, AFailedGeneralReallocationStopsTheConsole) {
         << run.reports;
     EXPECT_NE(run.reports.find("\noptions=00000000\n"), std::string::npos) << run.reports;
 }
+
+TEST(iMemMgrHooks, KitRequestBeforeTheMapIsLaidOutLaysItOut) {
+    // Power-on without the memory step of start-up: the hooks must not walk an empty
+    // allocator.
+    OSInit();
+    void* p = iMemMgrMalloc(64, 0);
+    ASSERT_NE(p, nullptr);
+    iMemMgrFree(p);
+}

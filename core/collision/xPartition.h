@@ -1,0 +1,4 @@
+// The spatial partition.
+#pragma once
+
+inline void xPartitionReset() {}

@@ -1,0 +1,4 @@
+#include "core/debug/xDrawText.h"
+
+void xDrawTextInit(unsigned int, unsigned int) {}
+void xDrawTextRender() {}

@@ -1,0 +1,3 @@
+#include "core/fx/xShadow.h"
+
+void xShadowInit() {}

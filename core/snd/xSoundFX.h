@@ -1,0 +1,22 @@
+// Sound-effect objects: placed sounds that data starts and stops.
+#pragma once
+
+#include "core/base/xBase.h"
+
+#include <cstdint>
+
+struct xSoundFX {
+    xBase base;
+    const void* asset;
+};
+
+// Scene creation of an "SDFX" asset (32 bytes, then the links); one too short for its
+// record keeps none.
+inline void xSoundFXInit(xSoundFX* sfx, xBaseAsset* asset, uint32_t assetSize) {
+    xBaseInit(&sfx->base, asset);
+    sfx->asset = assetSize >= 32 ? asset : nullptr;
+    if (sfx->asset == nullptr)
+        sfx->base.linkCount = 0;
+    else
+        xBaseSetLinks(&sfx->base, asset, assetSize, 32);
+}

@@ -1,0 +1,33 @@
+#include "core/surface/xSurface.h"
+
+#include "core/mem/xMemMgr.h"
+
+namespace {
+xSurface* sSurfaces = nullptr;
+uint16_t sNumSurfaces = 0;
+} // namespace
+
+void xSurfaceInit(uint16_t count) {
+    sSurfaces = nullptr;
+    sNumSurfaces = 0;
+    if (count == 0)
+        return;
+    sSurfaces = static_cast<xSurface*>(xMemAlloc(gActiveHeap, sizeof(xSurface) * count, 0));
+    if (sSurfaces == nullptr)
+        return;
+    sNumSurfaces = count;
+    for (uint16_t i = 0; i < count; i++) {
+        sSurfaces[i].idx = i;
+        sSurfaces[i].base.baseType = XSURFACE_BASE_TYPE;
+    }
+}
+
+void xSurfaceExit() {}
+
+xSurface* xSurfaceGetByIdx(uint16_t idx) {
+    return idx < sNumSurfaces ? &sSurfaces[idx] : nullptr;
+}
+
+uint16_t xSurfaceGetNumSurfaces() {
+    return sNumSurfaces;
+}

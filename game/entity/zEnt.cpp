@@ -1,0 +1,67 @@
+#include "game/entity/zEnt.h"
+
+#include "core/util/xUtil.h"
+
+namespace {
+
+// Collision settings per kind: collision type, level, bound type, the hittable bit, and
+// whether the kind takes no events of its own.
+struct kindSettings {
+    uint32_t type;
+    uint8_t collisionType;
+    uint8_t level;
+    uint8_t bound;
+    bool hittable;
+    bool clearEventCB;
+};
+
+constexpr uint8_t LEVEL_KEEP = 0;
+constexpr uint8_t LEVEL_4 = 4;
+constexpr uint8_t LEVEL_5 = 5;
+constexpr uint8_t LEVEL_PRECISE = 0xFF;    // 5 with precise collision, else 4
+constexpr uint8_t PRECISE_COLLISION = 0x2; // asset more-flags bit
+
+constexpr kindSettings sKinds[] = {
+    {xFourCC('P', 'L', 'Y', 'R'), 16, LEVEL_4, XBOUND_TYPE_SPHERE, false, false},
+    {xFourCC('V', 'I', 'L', ' '), 8, LEVEL_4, XBOUND_TYPE_SPHERE, true, false},
+    {xFourCC('I', 'T', 'E', 'M'), 2, LEVEL_4, XBOUND_TYPE_SPHERE, false, true},
+    {xFourCC('P', 'K', 'U', 'P'), 0, LEVEL_KEEP, XBOUND_TYPE_NONE, false, false},
+    {xFourCC('Z', 'L', 'I', 'N'), 4, LEVEL_KEEP, XBOUND_TYPE_OBB, false, false},
+    {xFourCC('P', 'L', 'A', 'T'), 4, LEVEL_PRECISE, XBOUND_TYPE_OBB, false, false},
+    {xFourCC('P', 'E', 'N', 'D'), 4, LEVEL_PRECISE, XBOUND_TYPE_OBB, false, false},
+    {xFourCC('T', 'R', 'I', 'G'), 1, LEVEL_KEEP, XBOUND_TYPE_NONE, false, false},
+    {xFourCC('H', 'A', 'N', 'G'), 4, LEVEL_4, XBOUND_TYPE_SPHERE, false, false},
+    {xFourCC('S', 'I', 'M', 'P'), 2, LEVEL_PRECISE, XBOUND_TYPE_OBB, false, false},
+    {xFourCC('T', 'R', 'C', 'K'), 2, LEVEL_PRECISE, XBOUND_TYPE_OBB, false, false},
+    {xFourCC('B', 'U', 'T', 'N'), 4, LEVEL_PRECISE, XBOUND_TYPE_OBB, true, false},
+    {xFourCC('D', 'S', 'T', 'R'), 4, LEVEL_PRECISE, XBOUND_TYPE_OBB, true, false},
+    {xFourCC('E', 'G', 'E', 'N'), 4, LEVEL_PRECISE, XBOUND_TYPE_OBB, false, false},
+    {xFourCC('T', 'B', 'O', 'X'), 2, LEVEL_5, XBOUND_TYPE_OBB, false, false},
+};
+
+} // namespace
+
+void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type) {
+    xEntInit(&ent->ent, asset);
+    ent->atbl = nullptr;
+    for (const kindSettings& k : sKinds) {
+        if (k.type != type)
+            continue;
+        ent->ent.collisionType = k.collisionType;
+        if (k.level == LEVEL_PRECISE)
+            ent->ent.collisionLevel = (asset->moreFlags & PRECISE_COLLISION) ? 5 : 4;
+        else if (k.level != LEVEL_KEEP)
+            ent->ent.collisionLevel = k.level;
+        ent->ent.bound.type = k.bound;
+        if (k.hittable)
+            ent->ent.extraFlags |= XENT_HITTABLE;
+        if (k.clearEventCB)
+            ent->ent.base.eventFunc = nullptr;
+        break;
+    }
+    // Simple and track objects without a model stop here; every kind has no model until
+    // the model layer reads them.
+    if (type == xFourCC('S', 'I', 'M', 'P') || type == xFourCC('T', 'R', 'C', 'K'))
+        return;
+    xEntInitForType(&ent->ent);
+}

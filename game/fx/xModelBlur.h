@@ -1,6 +1,0 @@
-// Model blur.
-#pragma once
-
-namespace xModelBlur {
-inline void reset_all() {}
-} // namespace xModelBlur

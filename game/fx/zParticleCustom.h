@@ -1,0 +1,4 @@
+// The game's custom particle effects.
+#pragma once
+
+inline void zParticleCustomSceneEnter() {}

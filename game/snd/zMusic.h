@@ -1,5 +1,0 @@
-// Music.
-#pragma once
-
-// Stops the music at once.
-inline void zMusicKill() {}

@@ -1,0 +1,28 @@
+#include "game/surface/zSurface.h"
+
+#include "core/pack/xST.h"
+#include "core/surface/xSurface.h"
+#include "core/util/xUtil.h"
+
+#include <algorithm>
+
+namespace {
+constexpr uint32_t ASSET_SURF = xFourCC('S', 'U', 'R', 'F');
+// Bytes of a "SURF" asset's own record; the links follow.
+constexpr uint32_t SURF_ASSET_SIZE = 440;
+} // namespace
+
+void zSurfaceInit() {
+    const int count = std::clamp(xSTAssetCountByType(ASSET_SURF), 0, 0xFFFF);
+    xSurfaceInit(static_cast<uint16_t>(count));
+    for (int i = 0; i < count; i++) {
+        xSurface* surf = xSurfaceGetByIdx(static_cast<uint16_t>(i));
+        uint32_t size = 0;
+        const void* asset = xSTFindAssetByType(ASSET_SURF, i, &size);
+        if (surf == nullptr || asset == nullptr || size < sizeof(xBaseAsset))
+            continue;
+        xBaseInit(&surf->base, static_cast<const xBaseAsset*>(asset));
+        xBaseSetLinks(&surf->base, asset, size, SURF_ASSET_SIZE);
+        surf->friction = 1.0f;
+    }
+}

@@ -1,0 +1,18 @@
+// The game's side of volumes: the scene's volume array and the volumes' events.
+#pragma once
+
+#include "core/base/xBase.h"
+#include "core/volume/xVolume.h"
+
+#include <cstdint>
+
+struct zVolume : xVolume {};
+
+// Every volume of the scene, made by the scene's creation function for volumes.
+inline zVolume* vols = nullptr;
+inline int32_t nvols = 0;
+
+// The volumes' event callback; Reset restores the volume (with the volume module).
+inline int32_t zVolumeEventCB(xBase*, xBase*, uint32_t, const float*, xParamWidget, uint32_t) {
+    return 0;
+}

@@ -1,0 +1,722 @@
+#include "host/gfx/hostRender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+hostRenderStates defaultStates();
+
+hostRenderStates sStates = defaultStates();
+RwRaster* sColour = nullptr;
+RwRaster* sDepth = nullptr;
+float sFogStart = 0.0f;
+float sFogEnd = 1.0f;
+
+// Triangles are clipped to this many pixels around the target before rasterising, so
+// the fixed-point edge arithmetic never overflows.
+constexpr float GUARD_BAND = 16384.0f;
+constexpr int MAX_CLIP_VERTS = 12;
+
+struct rgba {
+    int c[4]; // red, green, blue, alpha
+};
+
+int clamp255(int v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+int toByte(float v) {
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 255.0f)
+        return 255;
+    return static_cast<int>(v + 0.5f);
+}
+
+int64_t floorToInt(double d) {
+    if (!std::isfinite(d))
+        return 0;
+    d = std::clamp(d, -1e15, 1e15);
+    return static_cast<int64_t>(std::floor(d));
+}
+
+// A texel index under an addressing mode; false when it falls on the border.
+bool address(int64_t i, int n, int mode, int& out) {
+    switch (mode) {
+    case rwTEXTUREADDRESSMIRROR: {
+        int64_t period = 2 * static_cast<int64_t>(n);
+        int64_t m = ((i % period) + period) % period;
+        out = static_cast<int>(m < n ? m : period - 1 - m);
+        return true;
+    }
+    case rwTEXTUREADDRESSCLAMP:
+        out = static_cast<int>(std::clamp<int64_t>(i, 0, n - 1));
+        return true;
+    case rwTEXTUREADDRESSBORDER:
+        if (i < 0 || i >= n)
+            return false;
+        out = static_cast<int>(i);
+        return true;
+    default:
+        out = static_cast<int>(((i % n) + n) % n);
+        return true;
+    }
+}
+
+rgba unpackArgb(RwUInt32 c) {
+    return {{static_cast<int>((c >> 16) & 0xff), static_cast<int>((c >> 8) & 0xff),
+             static_cast<int>(c & 0xff), static_cast<int>(c >> 24)}};
+}
+
+rgba texel(const RwRaster* t, int64_t x, int64_t y) {
+    int ix, iy;
+    if (!address(x, t->width, sStates.addressU, ix) || !address(y, t->height, sStates.addressV, iy))
+        return unpackArgb(sStates.borderColor);
+    const RwUInt8* p = t->pixels + (static_cast<size_t>(iy) * t->width + ix) * 4;
+    return {{p[0], p[1], p[2], p[3]}};
+}
+
+rgba sampleTexture(const RwRaster* t, float u, float v) {
+    bool linear = sStates.filter == rwFILTERLINEAR || sStates.filter == rwFILTERLINEARMIPNEAREST ||
+                  sStates.filter == rwFILTERLINEARMIPLINEAR;
+    if (!linear)
+        return texel(t, floorToInt(static_cast<double>(u) * t->width),
+                     floorToInt(static_cast<double>(v) * t->height));
+    double fx = static_cast<double>(u) * t->width - 0.5;
+    double fy = static_cast<double>(v) * t->height - 0.5;
+    int64_t x0 = floorToInt(fx), y0 = floorToInt(fy);
+    // Weights in 1/256 steps keep the blend in integers.
+    int wx = std::isfinite(fx) ? static_cast<int>((fx - std::floor(fx)) * 256.0 + 0.5) : 0;
+    int wy = std::isfinite(fy) ? static_cast<int>((fy - std::floor(fy)) * 256.0 + 0.5) : 0;
+    rgba t00 = texel(t, x0, y0), t10 = texel(t, x0 + 1, y0);
+    rgba t01 = texel(t, x0, y0 + 1), t11 = texel(t, x0 + 1, y0 + 1);
+    rgba out;
+    for (int i = 0; i < 4; i++) {
+        int top = t00.c[i] * (256 - wx) + t10.c[i] * wx;
+        int bottom = t01.c[i] * (256 - wx) + t11.c[i] * wx;
+        out.c[i] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
+    }
+    return out;
+}
+
+bool compare(int a, int comp, int ref) {
+    switch (comp) {
+    case GX_NEVER:
+        return false;
+    case GX_LESS:
+        return a < ref;
+    case GX_EQUAL:
+        return a == ref;
+    case GX_LEQUAL:
+        return a <= ref;
+    case GX_GREATER:
+        return a > ref;
+    case GX_NEQUAL:
+        return a != ref;
+    case GX_GEQUAL:
+        return a >= ref;
+    default:
+        return true;
+    }
+}
+
+bool alphaPasses(int a) {
+    const hostGXAlphaCompare& ac = sStates.alphaCompare;
+    bool c0 = compare(a, ac.comp0, ac.ref0);
+    bool c1 = compare(a, ac.comp1, ac.ref1);
+    switch (ac.op) {
+    case GX_AOP_OR:
+        return c0 || c1;
+    case GX_AOP_XOR:
+        return c0 != c1;
+    case GX_AOP_XNOR:
+        return c0 == c1;
+    default:
+        return c0 && c1;
+    }
+}
+
+// How much of the pixel's own colour survives the fog: 1 none fogged, 0 all fog.
+float fogKeep(float distance) {
+    switch (sStates.fogType) {
+    case rwFOGTYPELINEAR:
+        if (sFogEnd <= sFogStart)
+            return distance >= sFogEnd ? 0.0f : 1.0f;
+        return std::clamp((sFogEnd - distance) / (sFogEnd - sFogStart), 0.0f, 1.0f);
+    case rwFOGTYPEEXPONENTIAL:
+        return std::clamp(std::exp(-sStates.fogDensity * distance), 0.0f, 1.0f);
+    case rwFOGTYPEEXPONENTIAL2: {
+        float k = sStates.fogDensity * distance;
+        return std::clamp(std::exp(-k * k), 0.0f, 1.0f);
+    }
+    default:
+        return 1.0f;
+    }
+}
+
+int blendFactor(int mode, const rgba& s, const rgba& d, int ch, bool source) {
+    switch (mode) {
+    case rwBLENDZERO:
+        return 0;
+    case rwBLENDONE:
+        return 255;
+    case rwBLENDSRCCOLOR:
+        return s.c[ch];
+    case rwBLENDINVSRCCOLOR:
+        return 255 - s.c[ch];
+    case rwBLENDSRCALPHA:
+        return s.c[3];
+    case rwBLENDINVSRCALPHA:
+        return 255 - s.c[3];
+    case rwBLENDDESTALPHA:
+        return d.c[3];
+    case rwBLENDINVDESTALPHA:
+        return 255 - d.c[3];
+    case rwBLENDDESTCOLOR:
+        return d.c[ch];
+    case rwBLENDINVDESTCOLOR:
+        return 255 - d.c[ch];
+    case rwBLENDSRCALPHASAT:
+        return ch == 3 ? 255 : std::min(s.c[3], 255 - d.c[3]);
+    default:
+        return source ? 255 : 0;
+    }
+}
+
+float* depthBuffer() {
+    if (!sDepth || !sDepth->pixels || sDepth->cType != rwRASTERTYPEZBUFFER ||
+        sDepth->width != sColour->width || sDepth->height != sColour->height)
+        return nullptr;
+    return reinterpret_cast<float*>(sDepth->pixels);
+}
+
+// The per-pixel pipeline: depth (early or late), texture, alpha compare, fog, blend.
+void shadePixel(int px, int py, float z, const float colour[4], float u, float v,
+                float fogDistance) {
+    size_t index = static_cast<size_t>(py) * sColour->width + px;
+    float* zbuf = depthBuffer();
+    bool zTest = sStates.zTest && zbuf;
+    bool zWrite = sStates.zWrite && zbuf;
+    float depth = std::clamp(z, 0.0f, 1.0f);
+    bool early = sStates.zCompBeforeTexture;
+    if (early) {
+        if (zTest && !(depth <= zbuf[index]))
+            return;
+        if (zWrite)
+            zbuf[index] = depth;
+    }
+
+    rgba src{{toByte(colour[0]), toByte(colour[1]), toByte(colour[2]),
+              sStates.vertexAlpha ? toByte(colour[3]) : 255}};
+    const RwRaster* tex = sStates.textureRaster;
+    if (tex && tex->pixels && tex->width > 0 && tex->height > 0 &&
+        tex->cType != rwRASTERTYPEZBUFFER) {
+        rgba t = sampleTexture(tex, u, v);
+        for (int i = 0; i < 4; i++)
+            src.c[i] = (src.c[i] * t.c[i] + 127) / 255;
+    }
+    if (!alphaPasses(src.c[3]))
+        return;
+    if (sStates.fogEnable) {
+        float keep = fogKeep(fogDistance);
+        rgba fog = unpackArgb(sStates.fogColor);
+        for (int i = 0; i < 3; i++)
+            src.c[i] =
+                clamp255(fog.c[i] + static_cast<int>(std::lround((src.c[i] - fog.c[i]) * keep)));
+    }
+    if (!early) {
+        if (zTest && !(depth <= zbuf[index]))
+            return;
+        if (zWrite)
+            zbuf[index] = depth;
+    }
+
+    RwUInt8* p = sColour->pixels + index * 4;
+    rgba dst{{p[0], p[1], p[2], p[3]}};
+    for (int i = 0; i < 4; i++) {
+        int sf = blendFactor(sStates.srcBlend, src, dst, i, true);
+        int df = blendFactor(sStates.destBlend, src, dst, i, false);
+        p[i] = static_cast<RwUInt8>(clamp255((src.c[i] * sf + dst.c[i] * df + 127) / 255));
+    }
+}
+
+bool finite(const hostRenderVertex& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.q) &&
+           std::isfinite(v.r) && std::isfinite(v.g) && std::isfinite(v.b) && std::isfinite(v.a) &&
+           std::isfinite(v.u) && std::isfinite(v.v) && std::isfinite(v.fogDistance);
+}
+
+// Attributes that vary with perspective are carried multiplied by q while clipping in
+// screen space, where that product is linear.
+hostRenderVertex lerpScreen(const hostRenderVertex& a, const hostRenderVertex& b, float t) {
+    hostRenderVertex o;
+    o.x = a.x + (b.x - a.x) * t;
+    o.y = a.y + (b.y - a.y) * t;
+    o.z = a.z + (b.z - a.z) * t;
+    o.q = a.q + (b.q - a.q) * t;
+    float qa = a.q, qb = b.q;
+    bool perspective = o.q != 0.0f;
+    auto mix = [&](float va, float vb) {
+        if (!perspective)
+            return va + (vb - va) * t;
+        return (va * qa + (vb * qb - va * qa) * t) / o.q;
+    };
+    o.r = mix(a.r, b.r);
+    o.g = mix(a.g, b.g);
+    o.b = mix(a.b, b.b);
+    o.a = mix(a.a, b.a);
+    o.u = mix(a.u, b.u);
+    o.v = mix(a.v, b.v);
+    o.fogDistance = mix(a.fogDistance, b.fogDistance);
+    return o;
+}
+
+// Keeps the part of the polygon where dist >= 0.
+int clipPolygon(const hostRenderVertex* in, int n, hostRenderVertex* out, int axis, float bound,
+                bool keepBelow) {
+    int m = 0;
+    auto dist = [&](const hostRenderVertex& v) {
+        float c = axis == 0 ? v.x : v.y;
+        return keepBelow ? bound - c : c - bound;
+    };
+    for (int i = 0; i < n; i++) {
+        const hostRenderVertex& a = in[i];
+        const hostRenderVertex& b = in[(i + 1) % n];
+        float da = dist(a), db = dist(b);
+        if (da >= 0.0f && m < MAX_CLIP_VERTS)
+            out[m++] = a;
+        if ((da >= 0.0f) != (db >= 0.0f) && m < MAX_CLIP_VERTS)
+            out[m++] = lerpScreen(a, b, da / (da - db));
+    }
+    return m;
+}
+
+void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
+               const float flat[4]) {
+    const hostRenderVertex* v[3] = {&a, &b0, &c0};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; i++) {
+        X[i] = std::llround(static_cast<double>(v[i]->x) * 16.0);
+        Y[i] = std::llround(static_cast<double>(v[i]->y) * 16.0);
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area == 0)
+        return;
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area = -area;
+    }
+    const int W = sColour->width, H = sColour->height;
+    int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    int x0 = static_cast<int>(std::max<int64_t>(0, minX >> 4));
+    int x1 = static_cast<int>(std::min<int64_t>(W - 1, maxX >> 4));
+    int y0 = static_cast<int>(std::max<int64_t>(0, minY >> 4));
+    int y1 = static_cast<int>(std::min<int64_t>(H - 1, maxY >> 4));
+    if (x0 > x1 || y0 > y1)
+        return;
+
+    // Edge i lies opposite vertex i; a pixel centre on an edge belongs to the triangle
+    // only when that edge is a top or a left edge.
+    int64_t ex[3], ey[3], ox[3], oy[3];
+    bool topLeft[3];
+    for (int i = 0; i < 3; i++) {
+        int s = (i + 1) % 3, e = (i + 2) % 3;
+        ex[i] = X[e] - X[s];
+        ey[i] = Y[e] - Y[s];
+        ox[i] = X[s];
+        oy[i] = Y[s];
+        topLeft[i] = ey[i] < 0 || (ey[i] == 0 && ex[i] > 0);
+    }
+    const double invArea = 1.0 / static_cast<double>(area);
+    float qv[3], attr[3][7];
+    for (int i = 0; i < 3; i++) {
+        const hostRenderVertex& p = *v[i];
+        qv[i] = p.q;
+        const float src[7] = {p.r, p.g, p.b, p.a, p.u, p.v, p.fogDistance};
+        for (int k = 0; k < 7; k++)
+            attr[i][k] = src[k];
+    }
+    const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
+
+    for (int py = y0; py <= y1; py++) {
+        int64_t sy = static_cast<int64_t>(py) * 16 + 8;
+        for (int px = x0; px <= x1; px++) {
+            int64_t sx = static_cast<int64_t>(px) * 16 + 8;
+            int64_t w[3];
+            bool inside = true;
+            for (int i = 0; i < 3; i++) {
+                w[i] = ex[i] * (sy - oy[i]) - ey[i] * (sx - ox[i]);
+                if (w[i] < 0 || (w[i] == 0 && !topLeft[i])) {
+                    inside = false;
+                    break;
+                }
+            }
+            if (!inside)
+                continue;
+            double l[3] = {w[0] * invArea, w[1] * invArea, w[2] * invArea};
+            float z = static_cast<float>(l[0] * v[0]->z + l[1] * v[1]->z + l[2] * v[2]->z);
+            double q = l[0] * qv[0] + l[1] * qv[1] + l[2] * qv[2];
+            float out[7];
+            for (int k = 0; k < 7; k++) {
+                double s = q != 0.0 ? (l[0] * attr[0][k] * qv[0] + l[1] * attr[1][k] * qv[1] +
+                                       l[2] * attr[2][k] * qv[2]) /
+                                          q
+                                    : l[0] * attr[0][k] + l[1] * attr[1][k] + l[2] * attr[2][k];
+                out[k] = static_cast<float>(s);
+            }
+            const float* colour = flatShade ? flat : out;
+            shadePixel(px, py, z, colour, out[4], out[5], out[6]);
+        }
+    }
+}
+
+bool targetReady() {
+    return sColour && sColour->pixels && sColour->cType != rwRASTERTYPEZBUFFER &&
+           sColour->width > 0 && sColour->height > 0;
+}
+
+} // namespace
+
+hostRenderStates& hostRenderGetStates() {
+    return sStates;
+}
+
+namespace {
+
+hostRenderStates defaultStates() {
+    hostRenderStates s{};
+    s.textureRaster = nullptr;
+    s.addressU = s.addressV = rwTEXTUREADDRESSWRAP;
+    s.zTest = 1;
+    s.zWrite = 1;
+    s.shadeMode = rwSHADEMODEGOURAUD;
+    s.filter = rwFILTERLINEAR;
+    s.srcBlend = rwBLENDSRCALPHA;
+    s.destBlend = rwBLENDINVSRCALPHA;
+    s.vertexAlpha = 0;
+    s.borderColor = 0xff000000u;
+    s.fogEnable = 0;
+    s.fogColor = 0;
+    s.fogType = rwFOGTYPELINEAR;
+    s.fogDensity = 1.0f;
+    s.cullMode = rwCULLMODECULLNONE;
+    // Fully transparent pixels are dropped unless a drawing asks otherwise.
+    s.alphaTestFunction = rwALPHATESTFUNCTIONGREATER;
+    s.alphaTestRef = 0;
+    s.alphaCompare = {GX_GREATER, 0, GX_AOP_AND, GX_ALWAYS, 0};
+    s.zCompBeforeTexture = 1;
+    return s;
+}
+
+} // namespace
+
+void hostRenderResetStates() {
+    sStates = defaultStates();
+    sColour = sDepth = nullptr;
+}
+
+void hostRenderSetTarget(RwRaster* colour, RwRaster* depth, float fogStart, float fogEnd) {
+    sColour = colour;
+    sDepth = depth;
+    sFogStart = fogStart;
+    sFogEnd = fogEnd;
+}
+
+bool hostRenderHasTarget() {
+    return targetReady();
+}
+
+void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
+                        const hostRenderVertex& v2) {
+    if (!targetReady() || !finite(v0) || !finite(v1) || !finite(v2))
+        return;
+    // Corners running clockwise on the screen (y down) make a back face.
+    double area = (static_cast<double>(v1.x) - v0.x) * (static_cast<double>(v2.y) - v0.y) -
+                  (static_cast<double>(v1.y) - v0.y) * (static_cast<double>(v2.x) - v0.x);
+    if (area == 0.0)
+        return;
+    if (sStates.cullMode == rwCULLMODECULLBACK && area > 0.0)
+        return;
+    if (sStates.cullMode == rwCULLMODECULLFRONT && area < 0.0)
+        return;
+    const float flat[4] = {v0.r, v0.g, v0.b, v0.a};
+
+    const float lo = -GUARD_BAND;
+    const float hiX = static_cast<float>(sColour->width) + GUARD_BAND;
+    const float hiY = static_cast<float>(sColour->height) + GUARD_BAND;
+    auto inGuard = [&](const hostRenderVertex& v) {
+        return v.x >= lo && v.x <= hiX && v.y >= lo && v.y <= hiY;
+    };
+    if (inGuard(v0) && inGuard(v1) && inGuard(v2)) {
+        rasterise(v0, v1, v2, flat);
+        return;
+    }
+    hostRenderVertex a[MAX_CLIP_VERTS] = {v0, v1, v2}, b[MAX_CLIP_VERTS];
+    int n = 3;
+    n = clipPolygon(a, n, b, 0, lo, false);
+    n = clipPolygon(b, n, a, 0, hiX, true);
+    n = clipPolygon(a, n, b, 1, lo, false);
+    n = clipPolygon(b, n, a, 1, hiY, true);
+    for (int i = 1; i + 1 < n; i++)
+        rasterise(a[0], a[i], a[i + 1], flat);
+}
+
+void hostRenderLine(const hostRenderVertex& v0, const hostRenderVertex& v1) {
+    if (!targetReady() || !finite(v0) || !finite(v1))
+        return;
+    const float W = static_cast<float>(sColour->width), H = static_cast<float>(sColour->height);
+    // Only the part of the line over the target is stepped along.
+    float t0 = 0.0f, t1 = 1.0f;
+    float dx = v1.x - v0.x, dy = v1.y - v0.y;
+    const float p[4] = {-dx, dx, -dy, dy};
+    const float q[4] = {v0.x + 1.0f, W + 1.0f - v0.x, v0.y + 1.0f, H + 1.0f - v0.y};
+    for (int i = 0; i < 4; i++) {
+        if (p[i] == 0.0f) {
+            if (q[i] < 0.0f)
+                return;
+            continue;
+        }
+        float r = q[i] / p[i];
+        if (p[i] < 0.0f)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+    }
+    if (t0 > t1)
+        return;
+    hostRenderVertex a = lerpScreen(v0, v1, t0), b = lerpScreen(v0, v1, t1);
+    if (!finite(a) || !finite(b))
+        return;
+    float len = std::min(std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y)), W + H + 4.0f);
+    int steps = static_cast<int>(std::ceil(len));
+    if (steps < 1)
+        steps = 1;
+    const float flat[4] = {v0.r, v0.g, v0.b, v0.a};
+    for (int i = 0; i <= steps; i++) {
+        hostRenderVertex s = lerpScreen(a, b, static_cast<float>(i) / static_cast<float>(steps));
+        if (!(s.x >= 0.0f && s.x < W && s.y >= 0.0f && s.y < H))
+            continue;
+        int px = static_cast<int>(s.x), py = static_cast<int>(s.y);
+        const float colour[4] = {s.r, s.g, s.b, s.a};
+        shadePixel(px, py, s.z, sStates.shadeMode == rwSHADEMODEFLAT ? flat : colour, s.u, s.v,
+                   s.fogDistance);
+    }
+}
+
+void hostRenderPoint(const hostRenderVertex& v) {
+    if (!targetReady() || !finite(v))
+        return;
+    float fx = std::floor(v.x), fy = std::floor(v.y);
+    if (fx < 0.0f || fy < 0.0f || fx >= static_cast<float>(sColour->width) ||
+        fy >= static_cast<float>(sColour->height))
+        return;
+    const float colour[4] = {v.r, v.g, v.b, v.a};
+    shadePixel(static_cast<int>(fx), static_cast<int>(fy), v.z, colour, v.u, v.v, v.fogDistance);
+}
+
+// ---------------------------------------------------------------------------------------
+// Render states.
+
+namespace {
+
+RwInt32 asInt(void* value) {
+    return static_cast<RwInt32>(reinterpret_cast<intptr_t>(value));
+}
+
+GXDrawSyncCallback sDrawSync = nullptr;
+
+void applyAlphaTest() {
+    // The kit's alpha test is one comparison; the second term always passes.
+    RwInt32 f = sStates.alphaTestFunction;
+    GXCompare comp = (f >= rwALPHATESTFUNCTIONNEVER && f <= rwALPHATESTFUNCTIONALWAYS)
+                         ? static_cast<GXCompare>(f - 1)
+                         : GX_ALWAYS;
+    sStates.alphaCompare = {comp, static_cast<RwUInt8>(sStates.alphaTestRef & 0xff), GX_AOP_AND,
+                            GX_ALWAYS, 0};
+}
+
+} // namespace
+
+RwBool RwRenderStateSet(RwRenderState state, void* value) {
+    RwInt32 v = asInt(value);
+    switch (state) {
+    case rwRENDERSTATETEXTURERASTER:
+        sStates.textureRaster = static_cast<RwRaster*>(value);
+        return 1;
+    case rwRENDERSTATETEXTUREADDRESS:
+        sStates.addressU = sStates.addressV = v;
+        return 1;
+    case rwRENDERSTATETEXTUREADDRESSU:
+        sStates.addressU = v;
+        return 1;
+    case rwRENDERSTATETEXTUREADDRESSV:
+        sStates.addressV = v;
+        return 1;
+    case rwRENDERSTATETEXTUREPERSPECTIVE:
+        return 1;
+    case rwRENDERSTATEZTESTENABLE:
+        sStates.zTest = v != 0;
+        return 1;
+    case rwRENDERSTATESHADEMODE:
+        sStates.shadeMode = v;
+        return 1;
+    case rwRENDERSTATEZWRITEENABLE:
+        sStates.zWrite = v != 0;
+        return 1;
+    case rwRENDERSTATETEXTUREFILTER:
+        sStates.filter = v;
+        return 1;
+    case rwRENDERSTATESRCBLEND:
+        sStates.srcBlend = v;
+        return 1;
+    case rwRENDERSTATEDESTBLEND:
+        sStates.destBlend = v;
+        return 1;
+    case rwRENDERSTATEVERTEXALPHAENABLE:
+        sStates.vertexAlpha = v != 0;
+        return 1;
+    case rwRENDERSTATEBORDERCOLOR:
+        sStates.borderColor = static_cast<RwUInt32>(reinterpret_cast<uintptr_t>(value));
+        return 1;
+    case rwRENDERSTATEFOGENABLE:
+        sStates.fogEnable = v != 0;
+        return 1;
+    case rwRENDERSTATEFOGCOLOR:
+        sStates.fogColor = static_cast<RwUInt32>(reinterpret_cast<uintptr_t>(value));
+        return 1;
+    case rwRENDERSTATEFOGTYPE:
+        sStates.fogType = v;
+        return 1;
+    case rwRENDERSTATEFOGDENSITY:
+        if (value)
+            sStates.fogDensity = *static_cast<const RwReal*>(value);
+        return 1;
+    case rwRENDERSTATECULLMODE:
+        sStates.cullMode = v;
+        return 1;
+    case rwRENDERSTATEALPHATESTFUNCTION:
+        sStates.alphaTestFunction = v;
+        applyAlphaTest();
+        return 1;
+    case rwRENDERSTATEALPHATESTFUNCTIONREF:
+        sStates.alphaTestRef = v;
+        applyAlphaTest();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+RwBool RwRenderStateGet(RwRenderState state, void* value) {
+    if (!value)
+        return 0;
+    RwInt32 v;
+    switch (state) {
+    case rwRENDERSTATETEXTURERASTER:
+        *static_cast<RwRaster**>(value) = sStates.textureRaster;
+        return 1;
+    case rwRENDERSTATEBORDERCOLOR:
+        *static_cast<RwUInt32*>(value) = sStates.borderColor;
+        return 1;
+    case rwRENDERSTATEFOGCOLOR:
+        *static_cast<RwUInt32*>(value) = sStates.fogColor;
+        return 1;
+    case rwRENDERSTATEFOGDENSITY:
+        *static_cast<RwReal*>(value) = sStates.fogDensity;
+        return 1;
+    case rwRENDERSTATETEXTUREADDRESS:
+    case rwRENDERSTATETEXTUREADDRESSU:
+        v = sStates.addressU;
+        break;
+    case rwRENDERSTATETEXTUREADDRESSV:
+        v = sStates.addressV;
+        break;
+    case rwRENDERSTATETEXTUREPERSPECTIVE:
+        v = 1;
+        break;
+    case rwRENDERSTATEZTESTENABLE:
+        v = sStates.zTest;
+        break;
+    case rwRENDERSTATESHADEMODE:
+        v = sStates.shadeMode;
+        break;
+    case rwRENDERSTATEZWRITEENABLE:
+        v = sStates.zWrite;
+        break;
+    case rwRENDERSTATETEXTUREFILTER:
+        v = sStates.filter;
+        break;
+    case rwRENDERSTATESRCBLEND:
+        v = sStates.srcBlend;
+        break;
+    case rwRENDERSTATEDESTBLEND:
+        v = sStates.destBlend;
+        break;
+    case rwRENDERSTATEVERTEXALPHAENABLE:
+        v = sStates.vertexAlpha;
+        break;
+    case rwRENDERSTATEFOGENABLE:
+        v = sStates.fogEnable;
+        break;
+    case rwRENDERSTATEFOGTYPE:
+        v = sStates.fogType;
+        break;
+    case rwRENDERSTATECULLMODE:
+        v = sStates.cullMode;
+        break;
+    case rwRENDERSTATEALPHATESTFUNCTION:
+        v = sStates.alphaTestFunction;
+        break;
+    case rwRENDERSTATEALPHATESTFUNCTIONREF:
+        v = sStates.alphaTestRef;
+        break;
+    default:
+        return 0;
+    }
+    *static_cast<RwInt32*>(value) = v;
+    return 1;
+}
+
+void GXSetAlphaCompare(GXCompare comp0, RwUInt8 ref0, GXAlphaOp op, GXCompare comp1, RwUInt8 ref1) {
+    sStates.alphaCompare = {comp0, ref0, op, comp1, ref1};
+}
+
+void GXSetZCompLoc(RwBool beforeTexture) {
+    sStates.zCompBeforeTexture = beforeTexture != 0;
+}
+
+void RwGameCubeSetAlphaCompare(RwInt32 comp0, RwInt32 ref0, RwInt32 op, RwInt32 comp1,
+                               RwInt32 ref1) {
+    GXSetAlphaCompare(static_cast<GXCompare>(comp0), static_cast<RwUInt8>(ref0 & 0xff),
+                      static_cast<GXAlphaOp>(op), static_cast<GXCompare>(comp1),
+                      static_cast<RwUInt8>(ref1 & 0xff));
+}
+
+void _rwDlRenderStateSetZCompLoc(RwBool beforeTexture) {
+    GXSetZCompLoc(beforeTexture);
+}
+
+hostGXAlphaCompare hostGXGetAlphaCompare() {
+    return sStates.alphaCompare;
+}
+
+RwBool hostGXGetZCompLoc() {
+    return sStates.zCompBeforeTexture;
+}
+
+void GXSetMisc(RwUInt32, RwUInt32) {}
+
+void GXDrawDone() {}
+
+void GXFlush() {}
+
+GXDrawSyncCallback GXSetDrawSyncCallback(GXDrawSyncCallback callback) {
+    GXDrawSyncCallback old = sDrawSync;
+    sDrawSync = callback;
+    return old;
+}

@@ -1,0 +1,53 @@
+// The software renderer behind the kit: one deterministic rasteriser that draws into the
+// colour and depth rasters of the camera in update. Triangles are drawn with the top-left
+// fill rule at pixel centres; depth, colour, texture coordinates and fog distance are
+// interpolated with perspective correction; texturing, the alpha compare, fog, the depth
+// test and blending follow the kit's render states. Everything runs on the calling
+// thread in a fixed order, so the same drawing gives the same pixels on every run.
+#pragma once
+
+#include "host/gfx/hostRwRaster.h"
+#include "host/gfx/hostRwRenderState.h"
+
+// A vertex in screen space.
+struct hostRenderVertex {
+    float x, y;       // pixels; the top-left pixel's centre is (0.5, 0.5)
+    float z;          // depth-buffer value: 0 near, 1 far
+    float q;          // perspective weight (1 / camera depth), 1 without perspective
+    float r, g, b, a; // 0 to 255
+    float u, v;
+    float fogDistance; // camera depth for fog
+};
+
+struct hostRenderStates {
+    RwRaster* textureRaster;
+    RwInt32 addressU, addressV;
+    RwInt32 zTest, zWrite;
+    RwInt32 shadeMode;
+    RwInt32 filter;
+    RwInt32 srcBlend, destBlend;
+    RwInt32 vertexAlpha;
+    RwUInt32 borderColor;
+    RwInt32 fogEnable;
+    RwUInt32 fogColor;
+    RwInt32 fogType;
+    RwReal fogDensity;
+    RwInt32 cullMode;
+    RwInt32 alphaTestFunction;
+    RwInt32 alphaTestRef;
+    hostGXAlphaCompare alphaCompare;
+    RwBool zCompBeforeTexture;
+};
+
+hostRenderStates& hostRenderGetStates();
+void hostRenderResetStates();
+
+// Where drawing goes: the colour raster (RGBA) and its depth raster (may be null). The
+// fog range comes from the camera.
+void hostRenderSetTarget(RwRaster* colour, RwRaster* depth, float fogStart, float fogEnd);
+bool hostRenderHasTarget();
+
+void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
+                        const hostRenderVertex& v2);
+void hostRenderLine(const hostRenderVertex& v0, const hostRenderVertex& v1);
+void hostRenderPoint(const hostRenderVertex& v);

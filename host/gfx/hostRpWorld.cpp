@@ -1,0 +1,122 @@
+#include "host/gfx/hostRpWorld.h"
+
+#include "host/gfx/hostRwEngine.h"
+
+RpWorld* RpWorldCreate(const RwBBox* boundingBox) {
+    RpWorld* w = static_cast<RpWorld*>(RwMalloc(sizeof(RpWorld), 0));
+    if (!w)
+        return nullptr;
+    *w = RpWorld{};
+    if (boundingBox)
+        w->boundingBox = *boundingBox;
+    return w;
+}
+
+RwBool RpWorldDestroy(RpWorld* world) {
+    if (!world)
+        return 0;
+    while (world->lights)
+        RpWorldRemoveLight(world, world->lights);
+    while (world->cameras)
+        RpWorldRemoveCamera(world, world->cameras);
+    RwFree(world);
+    return 1;
+}
+
+RpWorld* RpWorldAddLight(RpWorld* world, RpLight* light) {
+    if (!world || !light)
+        return nullptr;
+    if (light->world)
+        RpWorldRemoveLight(light->world, light);
+    light->world = world;
+    light->nextInWorld = world->lights;
+    world->lights = light;
+    return world;
+}
+
+RpWorld* RpWorldRemoveLight(RpWorld* world, RpLight* light) {
+    if (!world || !light || light->world != world)
+        return nullptr;
+    for (RpLight** link = &world->lights; *link; link = &(*link)->nextInWorld) {
+        if (*link == light) {
+            *link = light->nextInWorld;
+            break;
+        }
+    }
+    light->world = nullptr;
+    light->nextInWorld = nullptr;
+    return world;
+}
+
+RpWorld* RpWorldAddCamera(RpWorld* world, RwCamera* camera) {
+    if (!world || !camera)
+        return nullptr;
+    if (camera->world)
+        RpWorldRemoveCamera(camera->world, camera);
+    camera->world = world;
+    camera->nextInWorld = world->cameras;
+    world->cameras = camera;
+    return world;
+}
+
+RpWorld* RpWorldRemoveCamera(RpWorld* world, RwCamera* camera) {
+    if (!world || !camera || camera->world != world)
+        return nullptr;
+    for (RwCamera** link = &world->cameras; *link; link = &(*link)->nextInWorld) {
+        if (*link == camera) {
+            *link = camera->nextInWorld;
+            break;
+        }
+    }
+    camera->world = nullptr;
+    camera->nextInWorld = nullptr;
+    return world;
+}
+
+RpLight* RpLightCreate(RwInt32 type) {
+    RpLight* l = static_cast<RpLight*>(RwMalloc(sizeof(RpLight), 0));
+    if (!l)
+        return nullptr;
+    *l = RpLight{};
+    l->object.type = rpLIGHT;
+    l->type = static_cast<RpLightType>(type);
+    l->color = {1.0f, 1.0f, 1.0f, 1.0f};
+    l->radius = 1.0f;
+    return l;
+}
+
+RwBool RpLightDestroy(RpLight* light) {
+    if (!light)
+        return 0;
+    if (light->world)
+        RpWorldRemoveLight(light->world, light);
+    hostRwObjectSetFrame(&light->object, nullptr);
+    RwFree(light);
+    return 1;
+}
+
+RpLight* RpLightSetColor(RpLight* light, const RwRGBAReal* color) {
+    light->color = *color;
+    return light;
+}
+const RwRGBAReal* RpLightGetColor(const RpLight* light) {
+    return &light->color;
+}
+RpLight* RpLightSetRadius(RpLight* light, RwReal radius) {
+    light->radius = radius;
+    return light;
+}
+RpLight* RpLightSetConeAngle(RpLight* light, RwReal angle) {
+    light->coneAngle = angle;
+    return light;
+}
+RpLight* RpLightSetFrame(RpLight* light, RwFrame* frame) {
+    hostRwObjectSetFrame(&light->object, frame);
+    return light;
+}
+RwFrame* RpLightGetFrame(const RpLight* light) {
+    return light->object.frame;
+}
+RpLightType RpLightGetType(const RpLight* light) {
+    return light->type;
+}

@@ -1,0 +1,52 @@
+// The rendering kit's worlds and lights, as far as a world holds cameras and lights. The
+// world's geometry, sectors and rendering come with the model and world parts of the kit.
+#pragma once
+
+#include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwFrame.h"
+
+enum RpLightType {
+    rpNALIGHTTYPE = 0,
+    rpLIGHTDIRECTIONAL = 1,
+    rpLIGHTAMBIENT = 2,
+    rpLIGHTPOINT = 0x80,
+    rpLIGHTSPOT = 0x81,
+    rpLIGHTSPOTSOFT = 0x82,
+};
+
+struct RpWorld;
+
+struct RpLight {
+    RwObjectHasFrame object;
+    RpLightType type;
+    RwRGBAReal color;
+    RwReal radius;
+    RwReal coneAngle; // radians
+    RpWorld* world;
+    RpLight* nextInWorld;
+};
+
+struct RpWorld {
+    RwBBox boundingBox;
+    RpLight* lights;
+    RwCamera* cameras;
+};
+
+RpWorld* RpWorldCreate(const RwBBox* boundingBox);
+// Lights and cameras still in the world are taken out of it.
+RwBool RpWorldDestroy(RpWorld* world);
+RpWorld* RpWorldAddLight(RpWorld* world, RpLight* light);
+RpWorld* RpWorldRemoveLight(RpWorld* world, RpLight* light);
+RpWorld* RpWorldAddCamera(RpWorld* world, RwCamera* camera);
+RpWorld* RpWorldRemoveCamera(RpWorld* world, RwCamera* camera);
+
+RpLight* RpLightCreate(RwInt32 type);
+// A light still in a world is taken out of it.
+RwBool RpLightDestroy(RpLight* light);
+RpLight* RpLightSetColor(RpLight* light, const RwRGBAReal* color);
+const RwRGBAReal* RpLightGetColor(const RpLight* light);
+RpLight* RpLightSetRadius(RpLight* light, RwReal radius);
+RpLight* RpLightSetConeAngle(RpLight* light, RwReal angle);
+RpLight* RpLightSetFrame(RpLight* light, RwFrame* frame);
+RwFrame* RpLightGetFrame(const RpLight* light);
+RpLightType RpLightGetType(const RpLight* light);

@@ -1,0 +1,226 @@
+#include "host/gfx/hostRwIm3D.h"
+
+#include "host/gfx/hostRender.h"
+#include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwMatrix.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+// A vertex in camera space: x along the camera's right axis, y up, z forward.
+struct camVertex {
+    float x, y, z;
+    float r, g, b, a;
+    float u, v;
+};
+
+constexpr RwUInt32 MAX_BATCH = 65535;
+constexpr int MAX_CLIP_VERTS = 16;
+
+std::vector<camVertex> sBatch; // grows to the largest batch once
+bool sOpen = false;
+
+camVertex lerp(const camVertex& a, const camVertex& b, float t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+            a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+}
+
+// Signed distance to plane `p` of the camera's view volume (inside when >= 0).
+float planeDistance(const RwCamera* cam, const camVertex& v, int p) {
+    const bool parallel = cam->projectionType == rwPARALLEL;
+    const float wx = cam->viewWindow.x, wy = cam->viewWindow.y;
+    const float sx = parallel ? wx : v.z * wx;
+    const float sy = parallel ? wy : v.z * wy;
+    switch (p) {
+    case 0:
+        return v.z - cam->nearPlane;
+    case 1:
+        return cam->farPlane - v.z;
+    case 2:
+        return sx - v.x;
+    case 3:
+        return sx + v.x;
+    case 4:
+        return sy - v.y;
+    default:
+        return sy + v.y;
+    }
+}
+
+int clip(const RwCamera* cam, camVertex* poly, int n, bool closed) {
+    camVertex tmp[MAX_CLIP_VERTS];
+    for (int p = 0; p < 6 && n > 0; p++) {
+        int m = 0;
+        int edges = closed ? n : n - 1;
+        for (int i = 0; i < edges; i++) {
+            const camVertex& a = poly[i];
+            const camVertex& b = poly[(i + 1) % n];
+            float da = planeDistance(cam, a, p), db = planeDistance(cam, b, p);
+            if (da >= 0.0f && m < MAX_CLIP_VERTS)
+                tmp[m++] = a;
+            if ((da >= 0.0f) != (db >= 0.0f) && m < MAX_CLIP_VERTS)
+                tmp[m++] = lerp(a, b, da / (da - db));
+            if (!closed && i == edges - 1 && db >= 0.0f && m < MAX_CLIP_VERTS)
+                tmp[m++] = b;
+        }
+        for (int i = 0; i < m; i++)
+            poly[i] = tmp[i];
+        n = m;
+    }
+    return n;
+}
+
+hostRenderVertex project(const RwCamera* cam, const camVertex& c) {
+    const RwRaster* fb = cam->frameBuffer;
+    const float halfW = static_cast<float>(fb->width) * 0.5f;
+    const float halfH = static_cast<float>(fb->height) * 0.5f;
+    const float n = cam->nearPlane, f = cam->farPlane;
+    hostRenderVertex v;
+    if (cam->projectionType == rwPARALLEL) {
+        v.q = 1.0f;
+        v.x = halfW - c.x * halfW / cam->viewWindow.x;
+        v.y = halfH - c.y * halfH / cam->viewWindow.y;
+        v.z = f > n ? (c.z - n) / (f - n) : 0.0f;
+    } else {
+        v.q = 1.0f / c.z;
+        // The camera's right axis shows towards the left of the screen.
+        v.x = halfW - c.x * v.q * halfW / cam->viewWindow.x;
+        v.y = halfH - c.y * v.q * halfH / cam->viewWindow.y;
+        v.z = f > n ? (f / (f - n)) * (1.0f - n * v.q) : 0.0f;
+    }
+    v.r = c.r;
+    v.g = c.g;
+    v.b = c.b;
+    v.a = c.a;
+    v.u = c.u;
+    v.v = c.v;
+    v.fogDistance = c.z;
+    return v;
+}
+
+bool cameraUsable(const RwCamera* cam) {
+    return cam && cam->frameBuffer && cam->frameBuffer->width > 0 && cam->frameBuffer->height > 0 &&
+           cam->viewWindow.x > 0.0f && cam->viewWindow.y > 0.0f;
+}
+
+void drawTriangle(const RwCamera* cam, const camVertex& a, const camVertex& b, const camVertex& c) {
+    camVertex poly[MAX_CLIP_VERTS] = {a, b, c};
+    int n = clip(cam, poly, 3, true);
+    if (n < 3)
+        return;
+    hostRenderVertex first = project(cam, poly[0]);
+    for (int i = 1; i + 1 < n; i++)
+        hostRenderTriangle(first, project(cam, poly[i]), project(cam, poly[i + 1]));
+}
+
+void drawLine(const RwCamera* cam, const camVertex& a, const camVertex& b) {
+    camVertex poly[MAX_CLIP_VERTS] = {a, b};
+    int n = clip(cam, poly, 2, false);
+    if (n == 2)
+        hostRenderLine(project(cam, poly[0]), project(cam, poly[1]));
+}
+
+RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* indices,
+              RwInt32 count) {
+    RwCamera* cam = hostRwDrawingCamera(caller);
+    if (!sOpen || !cameraUsable(cam) || count <= 0)
+        return 0;
+    const RwInt32 n = static_cast<RwInt32>(sBatch.size());
+    auto at = [&](RwInt32 i, const camVertex*& out) {
+        RwInt32 k = indices ? indices[i] : i;
+        if (k < 0 || k >= n)
+            return false;
+        out = &sBatch[static_cast<size_t>(k)];
+        return true;
+    };
+    hostAssemblePrimitive(
+        type, count,
+        [&](RwInt32 i, RwInt32 j, RwInt32 k) {
+            const camVertex *a, *b, *c;
+            if (at(i, a) && at(j, b) && at(k, c))
+                drawTriangle(cam, *a, *b, *c);
+        },
+        [&](RwInt32 i, RwInt32 j) {
+            const camVertex *a, *b;
+            if (at(i, a) && at(j, b))
+                drawLine(cam, *a, *b);
+        },
+        [&](RwInt32 i) {
+            const camVertex* a;
+            if (at(i, a) && planeDistance(cam, *a, 0) >= 0.0f && planeDistance(cam, *a, 1) >= 0.0f)
+                hostRenderPoint(project(cam, *a));
+        });
+    return 1;
+}
+
+} // namespace
+
+void* RwIm3DTransform(RwIm3DVertex* vertices, RwUInt32 numVertices, RwMatrix* ltm, RwUInt32 flags) {
+    RwCamera* cam = hostRwDrawingCamera("RwIm3DTransform");
+    sOpen = false;
+    if (!cam || !vertices || numVertices > MAX_BATCH)
+        return nullptr;
+    RwMatrix toCamera;
+    if (ltm)
+        RwMatrixMultiply(&toCamera, ltm, &cam->viewMatrix);
+    else
+        toCamera = cam->viewMatrix;
+    sBatch.resize(numVertices);
+    for (RwUInt32 i = 0; i < numVertices; i++) {
+        const RwIm3DVertex& in = vertices[i];
+        RwV3d p{0.0f, 0.0f, 0.0f};
+        if (flags & rwIM3D_VERTEXXYZ)
+            RwV3dTransformPoints(&p, &in.objVertex, 1, &toCamera);
+        camVertex& c = sBatch[i];
+        c.x = p.x;
+        c.y = p.y;
+        c.z = p.z;
+        if (flags & rwIM3D_VERTEXRGBA) {
+            c.r = static_cast<float>((in.color >> 16) & 0xff);
+            c.g = static_cast<float>((in.color >> 8) & 0xff);
+            c.b = static_cast<float>(in.color & 0xff);
+            c.a = static_cast<float>(in.color >> 24);
+        } else {
+            c.r = c.g = c.b = c.a = 255.0f;
+        }
+        c.u = (flags & rwIM3D_VERTEXUV) ? in.u : 0.0f;
+        c.v = (flags & rwIM3D_VERTEXUV) ? in.v : 0.0f;
+    }
+    sOpen = true;
+    return vertices;
+}
+
+RwBool RwIm3DRenderPrimitive(RwPrimitiveType type) {
+    return render("RwIm3DRenderPrimitive", type, nullptr, static_cast<RwInt32>(sBatch.size()));
+}
+
+RwBool RwIm3DRenderIndexedPrimitive(RwPrimitiveType type, RwImVertexIndex* indices,
+                                    RwInt32 numIndices) {
+    if (!indices)
+        return 0;
+    return render("RwIm3DRenderIndexedPrimitive", type, indices, numIndices);
+}
+
+RwBool RwIm3DRenderTriangle(RwInt32 a, RwInt32 b, RwInt32 c) {
+    if (a < 0 || b < 0 || c < 0 || a > 0xffff || b > 0xffff || c > 0xffff)
+        return 0;
+    RwImVertexIndex idx[3] = {static_cast<RwImVertexIndex>(a), static_cast<RwImVertexIndex>(b),
+                              static_cast<RwImVertexIndex>(c)};
+    return render("RwIm3DRenderTriangle", rwPRIMTYPETRILIST, idx, 3);
+}
+
+RwBool RwIm3DRenderLine(RwInt32 a, RwInt32 b) {
+    if (a < 0 || b < 0 || a > 0xffff || b > 0xffff)
+        return 0;
+    RwImVertexIndex idx[2] = {static_cast<RwImVertexIndex>(a), static_cast<RwImVertexIndex>(b)};
+    return render("RwIm3DRenderLine", rwPRIMTYPELINELIST, idx, 2);
+}
+
+RwBool RwIm3DEnd() {
+    sOpen = false;
+    sBatch.clear();
+    return 1;
+}

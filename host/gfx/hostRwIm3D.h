@@ -1,0 +1,54 @@
+// The rendering kit's immediate-mode 3D drawing: a batch of vertices is transformed once
+// (object to world by a matrix, then into the camera in update), drawn as one or more
+// primitives, and ended. Primitives are clipped to the camera's view volume.
+#pragma once
+
+#include "host/gfx/hostRwIm2D.h"
+
+// The kit's 36-byte vertex: position, normal, colour (packed alpha, red, green, blue
+// from the top byte) and texture coordinates.
+struct RwIm3DVertex {
+    RwV3d objVertex;
+    RwV3d objNormal;
+    RwUInt32 color;
+    RwReal u, v;
+};
+static_assert(sizeof(RwIm3DVertex) == 36, "the kit's immediate-mode 3D vertex is 36 bytes");
+
+enum RwIm3DTransformFlags : RwUInt32 {
+    rwIM3D_VERTEXUV = 0x01,   // use the texture coordinates
+    rwIM3D_ALLOPAQUE = 0x02,  // every vertex is opaque (a hint)
+    rwIM3D_NOCLIP = 0x04,     // nothing needs clipping (a hint; clipping still happens)
+    rwIM3D_VERTEXXYZ = 0x08,  // use the positions
+    rwIM3D_VERTEXRGBA = 0x10, // use the colours; without it vertices are opaque white
+};
+
+inline void RwIm3DVertexSetPos(RwIm3DVertex* v, RwReal x, RwReal y, RwReal z) {
+    v->objVertex = {x, y, z};
+}
+inline void RwIm3DVertexSetNormal(RwIm3DVertex* v, RwReal x, RwReal y, RwReal z) {
+    v->objNormal = {x, y, z};
+}
+inline void RwIm3DVertexSetRGBA(RwIm3DVertex* v, RwUInt8 r, RwUInt8 g, RwUInt8 b, RwUInt8 a) {
+    v->color = RwRGBAPack(r, g, b, a);
+}
+inline void RwIm3DVertexSetU(RwIm3DVertex* v, RwReal u) {
+    v->u = u;
+}
+inline void RwIm3DVertexSetV(RwIm3DVertex* v, RwReal tv) {
+    v->v = tv;
+}
+inline RwV3d* RwIm3DVertexGetPos(RwIm3DVertex* v) {
+    return &v->objVertex;
+}
+
+// Starts a batch; `ltm` null means the identity. Returns `vertices`, or null without a
+// camera in update or with more than 65535 vertices.
+void* RwIm3DTransform(RwIm3DVertex* vertices, RwUInt32 numVertices, RwMatrix* ltm, RwUInt32 flags);
+RwBool RwIm3DRenderPrimitive(RwPrimitiveType type);
+// Indices past the batch's vertex count draw nothing.
+RwBool RwIm3DRenderIndexedPrimitive(RwPrimitiveType type, RwImVertexIndex* indices,
+                                    RwInt32 numIndices);
+RwBool RwIm3DRenderTriangle(RwInt32 a, RwInt32 b, RwInt32 c);
+RwBool RwIm3DRenderLine(RwInt32 a, RwInt32 b);
+RwBool RwIm3DEnd();

@@ -1,0 +1,322 @@
+#include "core/entity/xEnt.h"
+#include "core/group/xGroup.h"
+#include "game/fx/zParCmd.h"
+#include "zSceneLoadTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace zscenetest;
+
+namespace {
+
+uint32_t id(const char* name) {
+    return xStrHash(name);
+}
+
+// Whether `want` appears in `seen` in this order (other steps may come between).
+::testing::AssertionResult inOrder(const std::vector<std::string>& seen,
+                                   const std::vector<std::string>& want) {
+    size_t at = 0;
+    for (const std::string& w : want) {
+        auto it = std::find(seen.begin() + static_cast<std::ptrdiff_t>(at), seen.end(), w);
+        if (it == seen.end())
+            return ::testing::AssertionFailure() << "missing or out of order: " << w;
+        at = static_cast<size_t>(it - seen.begin()) + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool contains(const std::vector<std::string>& seen, const std::string& step) {
+    return std::find(seen.begin(), seen.end(), step) != seen.end();
+}
+
+// A pack holding one raw asset named after its file, so a lookup tells whether it loaded.
+vjpPack marker(const std::string& name, uint32_t version = 0xA000F) {
+    return packOf({asset(name, code("RAW "), rec().u32(id(name.c_str())).zero(12))}, version);
+}
+
+bool loaded(const std::string& name) {
+    return xSTFindAsset(id(name.c_str()), nullptr) != nullptr;
+}
+
+// The scene settings record: list A and list B as (count, offset) from the data start,
+// then HDR glow and darkening, song id and flags; `tail` follows the 52 bytes of data.
+rec settings(uint32_t countA, uint32_t offsetA, uint32_t countB, uint32_t offsetB, uint8_t glow,
+             uint8_t darken, uint32_t song, uint32_t flags) {
+    rec r;
+    r.base("SETTINGS", 0).u32(ZSCENE_SETTINGS_TYPE).u16(1).u16(0);
+    r.u32(countA).u32(offsetA).u32(countB).u32(offsetB);
+    r.u8(1).u8(2).u8(glow).u8(darken).u32(song).u32(flags).u32(0).f32(0).zero(16);
+    return r;
+}
+
+class zSceneLoadTest : public sceneLoadTest {};
+
+} // namespace
+
+TEST_F(zSceneLoadTest, StepsRunInTheOrderOfTheLoad) {
+    scenePack("SO01", {asset("TIMER", code("TIMR"), rec().base("TIMER", 14).f32(1).f32(0))});
+    write("SO/SO01_US.VJP", marker("LOCALISED"));
+    zSceneInit(code("SO01"), 0);
+
+    // One or two steps of each stage of the load, in the load's order.
+    EXPECT_TRUE(inOrder(steps(), {
+                                     "xFontInitModelCache()",
+                                     "new zPlayerVQ",
+                                     "zPlayerLoadMultipleVJPs(sceneID)",
+                                     "load pack MNUI mode 1",
+                                     "xFogClearFog()",
+                                     "gSceneLevels.sceneStart = xMemPushBase()",
+                                     "zGameScreenTransitionBegin()",
+                                     "zParPTankInit()",
+                                     "zNPCMgr_sceneInit()",
+                                     "xModelBlur::scene_enter()",
+                                     "load pack SO01 mode 2",
+                                     "gSceneLevels.scenePacks = xMemPushBase()",
+                                     "xSceneInit(sc, SCENE_TRIGGERS, SCENE_STATICS, "
+                                     "SCENE_DYNAMICS, SCENE_NPCS)",
+                                     "load pack SO01 mode 1",
+                                     "load pack SO01 mode 3",
+                                     "sc->settings = loadSettings()",
+                                     "xSndMgrSceneInit()",
+                                     "xPadRumbleEnable(globals.currentActivePad, "
+                                     "globals.option_vibration)",
+                                     "xSTSwitchScene(sceneID, nullptr, nullptr)",
+                                     "xRenderSceneEnter()",
+                                     "zGooInit(24)",
+                                     "zCollGeom_Init()",
+                                     "zSurfaceInit()",
+                                     "xModelInstStaticAlloc = 1",
+                                     "sc->numObjects = zSceneCountObjects(*sc)",
+                                     "z::lightweight_manager::setup()",
+                                     "enemies = zNMEAsset_CountEnemies(nullptr, nullptr)",
+                                     "zNMECentral_ScenePrepare()",
+                                     "zSceneObjHashtableInit(slots, OBJECT_HASH_SLOTS)",
+                                     "zParticleSceneEnter()",
+                                     "zCamMarkerSceneEnter()",
+                                     "index = zSceneCreateObjects(*sc, index)",
+                                     "zNMEAsset_RegisterEnemies(sc, &index)",
+                                     "zSceneBuildUpdateList(*sc)",
+                                     "xModelInstStaticAlloc = 0",
+                                     "zLightResolveLinks()",
+                                     "collectClipVolumes()",
+                                     "xShadowManager_Init(zNMECommon_MaxShadowNeededLater() + "
+                                     "2, 256)",
+                                     "zGridInit(sc)",
+                                     "xTransient::scene_enter(transientBox(sc))",
+                                     "zFlameEmitter::scene_enter()",
+                                     "xClimateInit(&gClimate)",
+                                     "globals.minRetraceCount = renderPacing(sceneID)",
+                                     "iSndSuspendCD(0)",
+                                 }));
+    EXPECT_EQ(scene().ready, 1);
+}
+
+TEST_F(zSceneLoadTest, PushesThreeLevelsAndTheExitPopsThem) {
+    const int before = xMemGetBase();
+    zSceneInit(code("LV01"), 0);
+    EXPECT_EQ(xMemGetBase(), before + 3);
+    EXPECT_EQ(gSceneLevels.playerPacks, before);
+    EXPECT_EQ(gSceneLevels.sceneStart, before + 1);
+    EXPECT_EQ(gSceneLevels.scenePacks, before + 2);
+    zSceneExit(0);
+    EXPECT_EQ(xMemGetBase(), before);
+    EXPECT_EQ(gSceneLevels.playerPacks, -1);
+    EXPECT_EQ(gSceneLevels.sceneStart, -1);
+    EXPECT_EQ(gSceneLevels.scenePacks, -1);
+    EXPECT_EQ(globals.sceneCur, nullptr);
+
+    // A reload keeps the scene-start level, and with it the player packs below it.
+    zSceneInit(code("LV01"), 0);
+    // The player object lies below the scene's levels and survives the scene.
+    xEnt* player = globals.player.ent;
+    ASSERT_NE(player, nullptr);
+    zSceneExit(1);
+    EXPECT_EQ(xMemGetBase(), before + 2);
+    steps().clear();
+    zSceneInit(code("LV01"), 1);
+    EXPECT_EQ(xMemGetBase(), before + 3);
+    EXPECT_FALSE(contains(steps(), "gSceneLevels.sceneStart = xMemPushBase()"));
+    EXPECT_FALSE(contains(steps(), "load pack LV01 mode 2"));
+    // Same player configuration, packs still loaded: no new player, no new player packs.
+    EXPECT_FALSE(contains(steps(), "zPlayerLoadMultipleVJPs(sceneID)"));
+    EXPECT_EQ(globals.player.ent, player);
+}
+
+TEST_F(zSceneLoadTest, PlayerPacksAreLoadedAgainOnlyAfterTheyWereUnloaded) {
+    zSceneInit(code("PP01"), 0);
+    zSceneExit(0);
+    steps().clear();
+    zSceneInit(code("PP01"), 0);
+    EXPECT_TRUE(contains(steps(), "zPlayerLoadMultipleVJPs(sceneID)"));
+}
+
+TEST_F(zSceneLoadTest, LoadsEveryPackOfTheSceneUpperCased) {
+    write("LC/LC01.HOP", marker("PRELOAD"));
+    write("LC/LC01.VJP", marker("SCENE"));
+    write("LC/LC01_US.VJP", marker("LOCALISED"));
+    write("MNUI.VJP", marker("IN GAME MENU"));
+    zSceneInit(code("lc01"), 0);
+
+    EXPECT_EQ(scene().sceneID, code("LC01"));
+    EXPECT_EQ(gTransitionSceneID, code("lc01"));
+    for (const char* name : {"PRELOAD", "SCENE", "LOCALISED", "IN GAME MENU"})
+        EXPECT_TRUE(loaded(name)) << name;
+
+    // The front-end scene leaves the in-game menu pack alone.
+    zSceneExit(0);
+    EXPECT_FALSE(loaded("IN GAME MENU"));
+    SCENE_ID_MNU_START = code("LC01");
+    zSceneInit(code("LC01"), 0);
+    EXPECT_TRUE(loaded("SCENE"));
+    EXPECT_FALSE(loaded("IN GAME MENU"));
+}
+
+TEST_F(zSceneLoadTest, LoadPackFileOpensTheCompanionOnlyWhereAllowed) {
+    write("PLAT.VJP", marker("PLAT"));
+    write("PLAT_US.VJP", marker("PLAT LOCAL"));
+    write("BOOT.VJP", marker("BOOT"));
+    write("BOOT_US.VJP", marker("BOOT LOCAL"));
+    write("FONT.VJP", marker("FONT"));
+    write("FONT_US.VJP", marker("FONT LOCAL", 0xA000E));
+    write("DATA/OTHER.VJP", marker("OTHER"));
+    write("DATA/OTHER_US.VJP", marker("OTHER LOCAL"));
+
+    EXPECT_EQ(zSceneLoadPackFile("PLAT", 1, true, nullptr), 1u);
+    EXPECT_TRUE(loaded("PLAT"));
+    EXPECT_FALSE(loaded("PLAT LOCAL"));
+    EXPECT_EQ(zSceneLoadPackFile("BOOT", 1, false, nullptr), 1u);
+    EXPECT_TRUE(loaded("BOOT"));
+    EXPECT_TRUE(loaded("BOOT LOCAL"));
+    // A companion older than 0xA000F is opened but not loaded here.
+    EXPECT_EQ(zSceneLoadPackFile("FONT", 1, false, nullptr), 1u);
+    EXPECT_TRUE(loaded("FONT"));
+    EXPECT_FALSE(loaded("FONT LOCAL"));
+    // A file name replaces the pack's own name, and names its companion.
+    EXPECT_EQ(zSceneLoadPackFile("OTHR", 1, false, "DATA/OTHER.VJP"), 1u);
+    EXPECT_TRUE(loaded("OTHER"));
+    EXPECT_TRUE(loaded("OTHER LOCAL"));
+    // A pack that is not there.
+    EXPECT_EQ(zSceneLoadPackFile("MNUC", 1, false, nullptr), 0u);
+
+    for (const char* p : {"PLAT", "BOOT", "FONT", "OTHR"})
+        xSTUnLoadSceneMany(code(p), 7);
+}
+
+TEST_F(zSceneLoadTest, AMissingSettingsAssetGivesTheDefaults) {
+    zSceneInit(code("DF01"), 0);
+    const zSceneSettings* s = scene().settings;
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->asset, nullptr);
+    EXPECT_EQ(s->listACount, 0u);
+    EXPECT_EQ(s->listBCount, 0u);
+    EXPECT_EQ(s->asset->unread16, 20);
+    EXPECT_EQ(s->asset->unread17, 5);
+    EXPECT_EQ(s->asset->hdrGlow, 10);
+    EXPECT_EQ(s->asset->hdrDarken, 80);
+    EXPECT_EQ(uint32_t(s->asset->songID), 0u);
+    EXPECT_EQ(uint32_t(s->asset->flags), 0u);
+    EXPECT_FLOAT_EQ(float(s->asset->unread32), 4.0f);
+}
+
+TEST_F(zSceneLoadTest, SettingsListsAreCheckedAndResolvedBesideTheAsset) {
+    // List A: three ids at data offset 52 (right after the record), of which two name loaded
+    // animations. List B claims 0x40000001 entries, which would wrap a 32-bit size.
+    rec r = settings(3, 52, 0x40000001, 52, 30, 60, 0x1234, 1);
+    r.u32(id("ANIM ONE")).u32(id("NO SUCH ANIM")).u32(id("ANIM TWO"));
+    const std::vector<uint8_t> bytes = r.b;
+    scenePack("SE01", {
+                          asset("SETTINGS", DYNA, r),
+                          asset("ANIM ONE", code("ANIM"), rec().zero(16)),
+                          asset("ANIM TWO", code("ANIM"), rec().zero(16)),
+                      });
+    zSceneInit(code("SE01"), 0);
+
+    const zSceneSettings* s = scene().settings;
+    ASSERT_NE(s, nullptr);
+    uint32_t size = 0;
+    const void* stored = xSTFindAsset(id("SETTINGS"), &size);
+    EXPECT_EQ(s->asset, stored);
+    EXPECT_EQ(s->listACount, 2u);
+    EXPECT_NE(s->listA, nullptr);
+    EXPECT_EQ(s->listBCount, 0u);
+    EXPECT_EQ(s->asset->hdrGlow, 30);
+    EXPECT_EQ(uint32_t(s->asset->songID), 0x1234u);
+    // The record is file data: resolving its lists wrote nothing into it.
+    ASSERT_EQ(size, bytes.size());
+    EXPECT_EQ(std::memcmp(stored, bytes.data(), bytes.size()), 0);
+}
+
+TEST_F(zSceneLoadTest, SettingsListsOutsideTheAssetAreEmpty) {
+    struct caseRow {
+        uint32_t count, offset;
+    };
+    // Offsets count from the data start; the record holds 52 data bytes and 4 more follow.
+    for (caseRow c : {caseRow{1, 56}, caseRow{2, 52}, caseRow{1, 0xFFFFFFFC}}) {
+        rec r = settings(c.count, c.offset, 0, 0, 10, 80, 0, 0);
+        r.u32(id("ANIM ONE"));
+        scenePack("SB01",
+                  {asset("SETTINGS", DYNA, r), asset("ANIM ONE", code("ANIM"), rec().zero(16))});
+        zSceneInit(code("SB01"), 0);
+        EXPECT_EQ(scene().settings->listACount, 0u) << c.count << " at " << c.offset;
+        zSceneExit(0);
+    }
+    // In range: the one id resolves.
+    rec r = settings(1, 52, 0, 0, 10, 80, 0, 0);
+    r.u32(id("ANIM ONE"));
+    scenePack("SB01",
+              {asset("SETTINGS", DYNA, r), asset("ANIM ONE", code("ANIM"), rec().zero(16))});
+    zSceneInit(code("SB01"), 0);
+    EXPECT_EQ(scene().settings->listACount, 1u);
+}
+
+TEST_F(zSceneLoadTest, RenderPacingIsTwoForTheHeavyScenes) {
+    for (const char* s : {"BB01", "GG02", "PT02", "SC02", "TT01", "TT02", "BB02", "DM01", "tt01"}) {
+        zSceneInit(code(s), 0);
+        const bool heavy = std::strcmp(s, "BB02") != 0 && std::strcmp(s, "DM01") != 0;
+        EXPECT_EQ(globals.minRetraceCount, heavy ? 2u : 1u) << s;
+        zSceneExit(0);
+    }
+}
+
+TEST_F(zSceneLoadTest, ParticleClipVolumesStopAtTheFirstGap) {
+    auto volume = [](const char* name) {
+        rec r;
+        r.base(name, 29).zero(92);
+        return asset(name, code("VOLU"), r);
+    };
+    scenePack("PC01",
+              {volume("PARTICLE_CLIP_1"), volume("PARTICLE_CLIP_2"), volume("PARTICLE_CLIP_4")});
+    zSceneInit(code("PC01"), 0);
+    ASSERT_EQ(sClipVolumeTotal, 2);
+    EXPECT_EQ(reinterpret_cast<xBase*>(sClipVolume[0]), find("PARTICLE_CLIP_1"));
+    EXPECT_EQ(reinterpret_cast<xBase*>(sClipVolume[1]), find("PARTICLE_CLIP_2"));
+}
+
+// The demo data's scene: every object of its pack loads.
+TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
+    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
+    DVDInit();
+    zSceneInit(code("DM01"), 0);
+
+    zScene& sc = scene();
+    EXPECT_EQ(sc.baseCount[11], 3); // floor and two crates
+    EXPECT_EQ(sc.baseCount[1], 2);  // triggers
+    EXPECT_EQ(sc.baseCount[22], 1); // counter
+    EXPECT_EQ(sc.baseCount[14], 1); // timer
+    EXPECT_EQ(sc.baseCount[17], 1); // group
+    EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
+    for (const char* name : {"FLOOR", "CRATE 01", "CRATE 02", "TRIGGER START", "TRIGGER GOAL",
+                             "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
+        EXPECT_NE(find(name), nullptr) << name;
+    EXPECT_EQ(sc.numEnts, 6);
+    // Its settings asset is the one in use, and its wiring is in place.
+    EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
+    const xBase* start = find("TRIGGER START");
+    ASSERT_EQ(start->linkCount, 1);
+    EXPECT_EQ(start->link[0].dstAssetID, id("TIMER INTRO"));
+    EXPECT_EQ(xGroupGetCount(reinterpret_cast<xGroup*>(find("GROUP CRATES"))), 2u);
+}

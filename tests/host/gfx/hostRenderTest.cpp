@@ -1,0 +1,260 @@
+// The software renderer: a reference picture and the rules it rests on.
+#include "host/gfx/hostRender.h"
+#include "testKit.h"
+#include "testUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace qv27test;
+
+namespace {
+
+const std::string kReference =
+    (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data" /
+     "renderReference.rgba")
+        .string();
+
+// An 8 x 8 texture: opaque white and half-transparent orange squares of 2 x 2 texels,
+// with a fully transparent column.
+RwRaster* makeTexture() {
+    RwRaster* r = RwRasterCreate(8, 8, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    uint8_t* p = RwRasterLock(r, 0, rwRASTERLOCKWRITE);
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 8; x++) {
+            uint8_t* t = p + (y * 8 + x) * 4;
+            bool white = ((x / 2) + (y / 2)) % 2 == 0;
+            t[0] = 255;
+            t[1] = white ? 255 : 128;
+            t[2] = white ? 255 : 0;
+            t[3] = x == 7 ? 0 : (white ? 255 : 128);
+        }
+    }
+    RwRasterUnlock(r);
+    return r;
+}
+
+void drawFloor(RwRaster* texture) {
+    // A floor below the camera, receding from 1 to 28 units: texturing is perspective-
+    // correct and the fog thickens with distance.
+    setState(rwRENDERSTATEFOGENABLE, 1);
+    setState(rwRENDERSTATEFOGTYPE, rwFOGTYPELINEAR);
+    RwRenderStateSet(rwRENDERSTATEFOGCOLOR,
+                     reinterpret_cast<void*>(static_cast<uintptr_t>(0xff8080a0u)));
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, texture);
+    setState(rwRENDERSTATETEXTUREFILTER, rwFILTERNEAREST);
+    RwIm3DVertex v[4];
+    const float pos[4][3] = {{-4, -1, 1}, {4, -1, 1}, {4, -1, 28}, {-4, -1, 28}};
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 8}, {0, 8}};
+    for (int i = 0; i < 4; i++) {
+        RwIm3DVertexSetPos(&v[i], pos[i][0], pos[i][1], pos[i][2]);
+        RwIm3DVertexSetRGBA(&v[i], 200, 220, 255, 255);
+        RwIm3DVertexSetU(&v[i], uv[i][0]);
+        RwIm3DVertexSetV(&v[i], uv[i][1]);
+    }
+    ASSERT_NE(
+        RwIm3DTransform(v, 4, nullptr, rwIM3D_VERTEXUV | rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA),
+        nullptr);
+    RwIm3DRenderPrimitive(rwPRIMTYPETRIFAN);
+    RwIm3DEnd();
+    setState(rwRENDERSTATEFOGENABLE, 0);
+}
+
+void drawReferenceScene(testCamera& cam, RwRaster* texture) {
+    hostRenderResetStates();
+    RwCameraSetFarClipPlane(cam.camera, 30.0f);
+    RwCameraSetFogDistance(cam.camera, 4.0f);
+    RwRGBA clear{20, 30, 40, 255};
+    RwCameraClear(cam.camera, &clear, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+    setState(rwRENDERSTATEVERTEXALPHAENABLE, 1);
+
+    drawFloor(texture);
+
+    // A textured quad, blended, keeping only texels of alpha 100 or more; the depth
+    // compare after texturing lets discarded texels leave the depth alone.
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, texture);
+    setState(rwRENDERSTATETEXTUREFILTER, rwFILTERLINEAR);
+    RwGameCubeSetAlphaCompare(GX_GEQUAL, 100, GX_AOP_AND, GX_ALWAYS, 0);
+    _rwDlRenderStateSetZCompLoc(0);
+    RwIm2DVertex quad[4] = {
+        im2d(4, 4, 0.5f, 255, 255, 255, 255, 0, 0), im2d(40, 4, 0.5f, 255, 255, 255, 255, 2, 0),
+        im2d(40, 40, 0.5f, 255, 255, 255, 255, 2, 2), im2d(4, 40, 0.5f, 255, 255, 255, 255, 0, 2)};
+    RwIm2DRenderPrimitive(rwPRIMTYPETRIFAN, quad, 4);
+
+    // Behind the quad: hidden where the quad wrote depth, seen through discarded texels.
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+    RwGameCubeSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    RwIm2DVertex behind[3] = {im2d(20, 10, 0.8f, 250, 220, 0, 255),
+                              im2d(62, 30, 0.8f, 250, 220, 0, 255),
+                              im2d(30, 62, 0.8f, 250, 220, 0, 255)};
+    RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, behind, 3);
+
+    // In front: Gouraud colours at alpha 160 over everything.
+    RwIm2DVertex front[3] = {im2d(2, 50, 0.2f, 255, 0, 0, 160), im2d(34, 62, 0.2f, 0, 255, 0, 160),
+                             im2d(12, 18, 0.2f, 0, 0, 255, 160)};
+    RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, front, 3);
+
+    // An additive line across the picture, ignoring depth.
+    setState(rwRENDERSTATEZTESTENABLE, 0);
+    setState(rwRENDERSTATESRCBLEND, rwBLENDONE);
+    setState(rwRENDERSTATEDESTBLEND, rwBLENDONE);
+    RwIm2DVertex line[2] = {im2d(0.5f, 63.5f, 0, 60, 60, 60, 255),
+                            im2d(63.5f, 0.5f, 0, 60, 60, 60, 255)};
+    RwIm2DRenderPrimitive(rwPRIMTYPELINELIST, line, 2);
+    RwCameraEndUpdate(cam.camera);
+    hostRenderResetStates();
+}
+
+struct renderTest : ::testing::Test {
+    void SetUp() override { ASSERT_TRUE(startKit()); }
+    void TearDown() override { hostRwReset(); }
+};
+
+} // namespace
+
+TEST_F(renderTest, ReferencePictureIsDrawnExactlyAndTheSameEveryTime) {
+    RwRaster* texture = makeTexture();
+    testCamera cam(64, 64);
+    drawReferenceScene(cam, texture);
+    std::vector<uint8_t> first = cam.picture();
+    drawReferenceScene(cam, texture);
+    EXPECT_EQ(cam.picture(), first);
+
+    if (std::getenv("QV27_WRITE_REFERENCE")) {
+        std::ofstream(kReference, std::ios::binary)
+            .write(reinterpret_cast<const char*>(first.data()),
+                   static_cast<std::streamsize>(first.size()));
+        std::string png = std::filesystem::path(kReference).replace_extension(".png").string();
+        hostWritePng(png.c_str(), first.data(), 64, 64);
+    }
+    std::string ref = readFile(kReference);
+    ASSERT_EQ(ref.size(), first.size()) << kReference;
+    bool same = std::memcmp(ref.data(), first.data(), first.size()) == 0;
+    if (!same) {
+        std::string dir = scratchDir("render_reference");
+        hostWritePng((dir + "/actual.png").c_str(), first.data(), 64, 64);
+        ADD_FAILURE() << "picture differs from " << kReference << "; see " << dir;
+    }
+    RwRasterDestroy(texture);
+}
+
+TEST_F(renderTest, SharedEdgesAreDrawnOnce) {
+    testCamera cam(16, 16);
+    RwRGBA black{0, 0, 0, 0};
+    RwCameraClear(cam.camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwCameraBeginUpdate(cam.camera);
+    setState(rwRENDERSTATEZTESTENABLE, 0);
+    setState(rwRENDERSTATESRCBLEND, rwBLENDONE);
+    setState(rwRENDERSTATEDESTBLEND, rwBLENDONE);
+    // A fan of triangles around an off-centre point covering the raster, edges through
+    // pixel centres included: additive drawing shows any pixel drawn twice.
+    RwIm2DVertex fan[6] = {im2d(7.5f, 6.5f, 0, 100, 0, 0, 255), im2d(0, 0, 0, 100, 0, 0, 255),
+                           im2d(16, 0, 0, 100, 0, 0, 255),      im2d(16, 16, 0, 100, 0, 0, 255),
+                           im2d(0, 16, 0, 100, 0, 0, 255),      im2d(0, 0, 0, 100, 0, 0, 255)};
+    RwIm2DRenderPrimitive(rwPRIMTYPETRIFAN, fan, 6);
+    RwCameraEndUpdate(cam.camera);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++)
+            ASSERT_EQ(cam.pixel(x, y)[0], 100) << x << "," << y;
+}
+
+TEST_F(renderTest, DepthComparedBeforeTexturingIsWrittenEvenForDiscardedPixels) {
+    for (int early = 0; early <= 1; early++) {
+        testCamera cam(8, 8);
+        RwRGBA black{0, 0, 0, 255};
+        RwCameraClear(cam.camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        RwCameraBeginUpdate(cam.camera);
+        setState(rwRENDERSTATEVERTEXALPHAENABLE, 1);
+        RwGameCubeSetAlphaCompare(GX_GEQUAL, 128, GX_AOP_AND, GX_GEQUAL, 128);
+        _rwDlRenderStateSetZCompLoc(early);
+        RwIm2DVertex q[4] = {im2d(0, 0, 0.25f, 255, 0, 0, 50), im2d(8, 0, 0.25f, 255, 0, 0, 50),
+                             im2d(8, 8, 0.25f, 255, 0, 0, 50), im2d(0, 8, 0.25f, 255, 0, 0, 50)};
+        RwIm2DRenderPrimitive(rwPRIMTYPETRIFAN, q, 4);
+        RwCameraEndUpdate(cam.camera);
+        EXPECT_EQ(cam.pixel(3, 3), (std::array<int, 4>{0, 0, 0, 255})) << early;
+        EXPECT_FLOAT_EQ(cam.depth(3, 3), early ? 0.25f : 1.0f) << early;
+    }
+}
+
+TEST_F(renderTest, CullingFogAndTheCameraAxes) {
+    testCamera cam(32, 32);
+    RwRGBA black{0, 0, 0, 255};
+    RwCameraClear(cam.camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwCameraBeginUpdate(cam.camera);
+
+    // Back faces run clockwise on the screen.
+    setState(rwRENDERSTATECULLMODE, rwCULLMODECULLBACK);
+    RwIm2DVertex cw[3] = {im2d(0, 0, 0, 255, 0, 0, 255), im2d(16, 0, 0, 255, 0, 0, 255),
+                          im2d(0, 16, 0, 255, 0, 0, 255)};
+    RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, cw, 3);
+    EXPECT_EQ(cam.pixel(2, 2)[0], 0);
+    RwIm2DVertex ccw[3] = {cw[0], cw[2], cw[1]};
+    RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, ccw, 3);
+    EXPECT_EQ(cam.pixel(2, 2)[0], 255);
+    setState(rwRENDERSTATECULLMODE, rwCULLMODECULLNONE);
+
+    // A point on the camera's right axis shows on the left of the screen, one above
+    // shows at the top.
+    RwIm3DVertex pts[2];
+    RwIm3DVertexSetPos(&pts[0], 0.5f, 0.0f, 1.0f);
+    RwIm3DVertexSetPos(&pts[1], 0.0f, 0.5f, 1.0f);
+    RwIm3DVertexSetRGBA(&pts[0], 0, 255, 0, 255);
+    RwIm3DVertexSetRGBA(&pts[1], 0, 0, 255, 255);
+    RwIm3DTransform(pts, 2, nullptr, rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA);
+    RwIm3DRenderPrimitive(rwPRIMTYPEPOINTLIST);
+    RwIm3DEnd();
+    EXPECT_EQ(cam.pixel(8, 16)[1], 255);
+    EXPECT_EQ(cam.pixel(16, 8)[2], 255);
+
+    // Linear fog from 4 to 12: at 8 units, half of the fog colour.
+    RwCameraEndUpdate(cam.camera);
+    RwCameraSetFogDistance(cam.camera, 4.0f);
+    RwCameraSetFarClipPlane(cam.camera, 12.0f);
+    RwCameraBeginUpdate(cam.camera);
+    setState(rwRENDERSTATEFOGENABLE, 1);
+    RwRenderStateSet(rwRENDERSTATEFOGCOLOR,
+                     reinterpret_cast<void*>(static_cast<uintptr_t>(0xff00c800u)));
+    RwIm3DVertex wall[4];
+    const float p[4][2] = {{-20, -20}, {20, -20}, {20, 20}, {-20, 20}};
+    for (int i = 0; i < 4; i++) {
+        RwIm3DVertexSetPos(&wall[i], p[i][0], p[i][1], 8.0f);
+        RwIm3DVertexSetRGBA(&wall[i], 200, 0, 0, 255);
+    }
+    RwIm3DTransform(wall, 4, nullptr, rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA);
+    RwIm3DRenderPrimitive(rwPRIMTYPETRIFAN);
+    RwIm3DEnd();
+    EXPECT_EQ(cam.pixel(20, 20), (std::array<int, 4>{100, 100, 0, 255}));
+    RwCameraEndUpdate(cam.camera);
+}
+
+TEST_F(renderTest, BadVerticesAndIndicesDrawNothing) {
+    testCamera cam(8, 8);
+    RwRGBA black{0, 0, 0, 255};
+    RwCameraClear(cam.camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwIm2DVertex v[3] = {im2d(0, 0, 0, 255, 255, 255, 255), im2d(8, 0, 0, 255, 255, 255, 255),
+                         im2d(0, 8, 0, 255, 255, 255, 255)};
+    // Without a camera in update nothing is drawn.
+    EXPECT_FALSE(RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, v, 3));
+    RwCameraBeginUpdate(cam.camera);
+    RwImVertexIndex bad[3] = {0, 1, 3};
+    RwIm2DRenderIndexedPrimitive(rwPRIMTYPETRILIST, v, 3, bad, 3);
+    RwIm2DVertex nan[3] = {v[0], v[1], v[2]};
+    nan[1].x = std::nanf("");
+    RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, nan, 3);
+    EXPECT_EQ(cam.pixel(1, 1)[0], 0);
+    // Far outside the raster: clipped, the visible part still drawn.
+    RwIm2DVertex huge[3] = {im2d(-1e9f, -1e9f, 0, 255, 255, 255, 255),
+                            im2d(1e9f, 0, 0, 255, 255, 255, 255),
+                            im2d(0, 1e9f, 0, 255, 255, 255, 255)};
+    RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, huge, 3);
+    EXPECT_EQ(cam.pixel(1, 1)[0], 255);
+    RwIm2DVertex wild[2] = {im2d(-3e38f, 2, 0, 9, 9, 9, 255), im2d(3e38f, 2.5f, 0, 9, 9, 9, 255)};
+    RwIm2DRenderPrimitive(rwPRIMTYPELINELIST, wild, 2);
+    RwCameraEndUpdate(cam.camera);
+}

@@ -1,0 +1,230 @@
+// The rendering kit's structure: matrices, frames, the engine's life cycle, rasters and
+// textures, and showing a camera's raster.
+#include "host/os/hostOS.h"
+#include "host/video/hostVideo.h"
+#include "testKit.h"
+#include "testUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace qv27test;
+
+namespace {
+
+void expectNear(const RwV3d& a, const RwV3d& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+} // namespace
+
+TEST(hostRwMatrix, RotateCombineAndInvert) {
+    RwMatrix m;
+    RwMatrixSetIdentity(&m);
+    RwV3d z{0, 0, 1}, t{1, 2, 3};
+    RwMatrixRotate(&m, &z, 90.0f, rwCOMBINEREPLACE);
+    // Counter-clockwise seen from +z: x goes to y.
+    RwV3d x{1, 0, 0}, out;
+    RwV3dTransformPoints(&out, &x, 1, &m);
+    expectNear(out, {0, 1, 0});
+    // Post-concatenated translation applies after the rotation.
+    RwMatrixTranslate(&m, &t, rwCOMBINEPOSTCONCAT);
+    RwV3dTransformPoints(&out, &x, 1, &m);
+    expectNear(out, {1, 3, 3});
+    RwMatrix inv, prod;
+    RwMatrixInvert(&inv, &m);
+    RwMatrixMultiply(&prod, &m, &inv);
+    RwV3d p{0.3f, -2.0f, 5.0f};
+    RwV3dTransformPoints(&out, &p, 1, &prod);
+    expectNear(out, p);
+    // A singular matrix inverts to the identity rather than to infinities.
+    RwMatrix flat{};
+    RwMatrixInvert(&inv, &flat);
+    RwV3dTransformPoints(&out, &p, 1, &inv);
+    expectNear(out, p);
+}
+
+TEST(hostRwFrame, WorldMatricesFollowTheHierarchy) {
+    hostRwReset();
+    RwFrame* root = RwFrameCreate();
+    RwFrame* child = RwFrameCreate();
+    RwFrame* grandchild = RwFrameCreate();
+    RwFrameAddChild(root, child);
+    RwFrameAddChild(child, grandchild);
+    RwV3d a{1, 0, 0}, b{0, 2, 0};
+    RwFrameTranslate(root, &a, rwCOMBINEREPLACE);
+    RwFrameTranslate(grandchild, &b, rwCOMBINEREPLACE);
+    expectNear(RwFrameGetLTM(grandchild)->pos, {1, 2, 0});
+    RwFrameTranslate(root, &b, rwCOMBINEPOSTCONCAT);
+    expectNear(RwFrameGetLTM(grandchild)->pos, {1, 4, 0});
+    // A frame cannot become a child of its own descendant.
+    EXPECT_EQ(RwFrameAddChild(grandchild, root), nullptr);
+    // Destroying the middle frame leaves the grandchild a root of its own.
+    RwFrameDestroy(child);
+    EXPECT_EQ(RwFrameGetParent(grandchild), nullptr);
+    expectNear(RwFrameGetLTM(grandchild)->pos, {0, 2, 0});
+    RwFrameDestroy(grandchild);
+    RwFrameDestroy(root);
+}
+
+TEST(hostRwEngine, StepsRunInOrderAndFaultsFailThem) {
+    hostRwReset();
+    RwEngineOpenParams params{nullptr};
+    EXPECT_FALSE(RwEngineOpen(&params)); // not initialised
+    EXPECT_FALSE(RwEngineStart());
+    ASSERT_TRUE(startKit(512, 480));
+    EXPECT_EQ(RwEngineGetStatus(), rwENGINESTATUSSTARTED);
+    RwVideoMode mode;
+    ASSERT_NE(RwEngineGetVideoModeInfo(&mode, RwEngineGetCurrentVideoMode()), nullptr);
+    EXPECT_EQ(mode.width, 512);
+    EXPECT_EQ(mode.height, 480);
+    EXPECT_FALSE(RwEngineInit(nullptr, 1, 0)); // already running
+    EXPECT_FALSE(RwEngineTerm());              // must stop and close first
+    EXPECT_TRUE(RwEngineStop());
+    EXPECT_TRUE(RwEngineClose());
+    EXPECT_TRUE(RwEngineTerm());
+
+    hostRwReset();
+    GXRenderModeObj m = GXNtsc480IntDf;
+    RwGameCubeDeviceConfig config{&m, 1, 0x20000};
+    params.displayID = &config;
+    hostRwSetFaults(HOST_RW_FAIL_OPEN);
+    EXPECT_TRUE(RwEngineInit(nullptr, 1, 0));
+    EXPECT_FALSE(RwEngineOpen(&params));
+    hostRwSetFaults(HOST_RW_FAIL_START);
+    EXPECT_TRUE(RwEngineOpen(&params));
+    EXPECT_FALSE(RwEngineStart());
+    EXPECT_EQ(RwEngineGetStatus(), rwENGINESTATUSOPENED);
+    hostRwSetFaults(0);
+    hostRwReset();
+}
+
+TEST(hostRwTexture, NamesAreCutAndReferencesCounted) {
+    hostRwReset();
+    RwTexture* t =
+        RwTextureCreate(RwRasterCreate(4, 4, 0, rwRASTERTYPETEXTURE | rwRASTERFORMATPAL4));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->raster->depth, 4);
+    std::string longName(40, 'n');
+    RwTextureSetName(t, longName.c_str());
+    EXPECT_EQ(std::string(RwTextureGetName(t)), std::string(31, 'n'));
+    RwTextureSetFilterMode(t, rwFILTERLINEAR);
+    RwTextureSetAddressingV(t, rwTEXTUREADDRESSCLAMP);
+    EXPECT_EQ(RwTextureGetFilterMode(t), rwFILTERLINEAR);
+    EXPECT_EQ(RwTextureGetAddressingU(t), rwTEXTUREADDRESSWRAP);
+    EXPECT_EQ(RwTextureGetAddressingV(t), rwTEXTUREADDRESSCLAMP);
+    RwTextureAddRef(t);
+    EXPECT_TRUE(RwTextureDestroy(t));
+    EXPECT_EQ(t->refCount, 1);
+    EXPECT_TRUE(RwTextureDestroy(t));
+    EXPECT_EQ(RwRasterCreate(5000, 4, 0, rwRASTERTYPETEXTURE), nullptr);
+}
+
+TEST(hostRwCamera, ShowingTheRasterDisplaysItAndPacesByTheMinimumRetraceCount) {
+    std::string dir = scratchDir("show_png");
+    runConsole({"-frames=100", "-png=1,3", "-pngdir=" + dir}, [](int, char**) {
+        VIInit();
+        ASSERT_TRUE(startKit(32, 16));
+        VISetBlack(false);
+        testCamera cam(32, 16);
+        RwRGBA red{200, 10, 10, 0};
+        RwCameraClear(cam.camera, &red, rwCAMERACLEARIMAGE);
+        uint32_t f0 = hostFrameCount();
+        RwCameraShowRaster(cam.camera, nullptr, rwRASTERFLIPWAITVSYNC);
+        EXPECT_EQ(hostFrameCount(), f0 + 1);
+        const VIFrameBuffer* shown = hostVideoShownFrameBuffer();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->pixels[0], 200);
+        EXPECT_EQ(shown->pixels[3], 255); // the screen has no alpha
+
+        // Two retraces a picture: a show right after another waits for both.
+        RwGameCubeSetMinRetraceCount(2);
+        RwCameraShowRaster(cam.camera, nullptr, rwRASTERFLIPWAITVSYNC);
+        EXPECT_EQ(hostFrameCount(), f0 + 3);
+        hostRetrace();
+        // A slow frame is not held back further.
+        RwCameraShowRaster(cam.camera, nullptr, rwRASTERFLIPWAITVSYNC);
+        EXPECT_EQ(hostFrameCount(), f0 + 5);
+        hostPowerOff();
+    });
+    std::string png = readFile(dir + "/frame000001.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // The picture is the frame buffer's size (width and height in the header).
+    EXPECT_EQ(static_cast<unsigned char>(png[19]), 32);
+    EXPECT_EQ(static_cast<unsigned char>(png[23]), 16);
+    EXPECT_FALSE(readFile(dir + "/frame000003.png").empty());
+    EXPECT_TRUE(readFile(dir + "/frame000002.png").empty());
+    // Switching the console off put the kit back to power-on.
+    EXPECT_EQ(RwEngineGetStatus(), rwENGINESTATUSIDLE);
+}
+
+TEST(hostRwCamera, FrustumTestSphere) {
+    hostRwReset();
+    testCamera cam(16, 16); // near 0.5, far 50, view window 1 x 1
+    struct {
+        RwV3d centre;
+        float radius;
+        RwFrustumTestResult expected;
+    } cases[] = {
+        {{0, 0, 10}, 1, rwSPHEREINSIDE},    {{0, 0, -5}, 1, rwSPHEREOUTSIDE},
+        {{0, 0, 50}, 1, rwSPHEREBOUNDARY},  {{20, 0, 10}, 1, rwSPHEREOUTSIDE},
+        {{10, 0, 10}, 1, rwSPHEREBOUNDARY}, {{0, 0, 0.6f}, 0.5f, rwSPHEREBOUNDARY},
+    };
+    for (const auto& c : cases) {
+        RwSphere s{c.centre, c.radius};
+        EXPECT_EQ(RwCameraFrustumTestSphere(cam.camera, &s), c.expected)
+            << c.centre.x << "," << c.centre.z;
+    }
+}
+
+TEST(hostRwWorld, DestroyingTakesCamerasAndLightsOut) {
+    hostRwReset();
+    RwBBox box{{1, 1, 1}, {-1, -1, -1}};
+    RpWorld* world = RpWorldCreate(&box);
+    RpLight* light = RpLightCreate(rpLIGHTPOINT);
+    RwCamera* camera = RwCameraCreate();
+    RpWorldAddLight(world, light);
+    RpWorldAddCamera(world, camera);
+    EXPECT_EQ(light->world, world);
+    RpWorldDestroy(world);
+    EXPECT_EQ(light->world, nullptr);
+    EXPECT_EQ(camera->world, nullptr);
+    RwFrame* frame = RwFrameCreate();
+    RpLightSetFrame(light, frame);
+    RwFrameDestroy(frame); // the light loses its frame
+    EXPECT_EQ(RpLightGetFrame(light), nullptr);
+    RpLightDestroy(light);
+    RwCameraDestroy(camera);
+}
+
+namespace {
+OSThread gIntruder;
+RwCamera* gMainCamera;
+void* drawIntoMainCamera(void*) {
+    RwIm2DVertex v[3] = {im2d(0, 0, 0, 1, 1, 1, 255), im2d(4, 0, 0, 1, 1, 1, 255),
+                         im2d(0, 4, 0, 1, 1, 1, 255)};
+    RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, v, 3);
+    return nullptr;
+}
+} // namespace
+
+TEST(hostRwCamera, DrawingIntoAnotherThreadsCameraUpdateHaltsTheConsole) {
+    reportCapture capture;
+    hostRunResult r = runConsole({"-frames=100"}, [](int, char**) {
+        ASSERT_TRUE(startKit(8, 8));
+        static testCamera* cam;
+        cam = new testCamera(8, 8);
+        gMainCamera = cam->camera;
+        RwCameraBeginUpdate(gMainCamera);
+        OSCreateThread(&gIntruder, drawIntoMainCamera, nullptr, nullptr, 0, 10,
+                       OS_THREAD_ATTR_DETACH);
+        OSResumeThread(&gIntruder);
+        ADD_FAILURE() << "the intruding thread was not stopped";
+    });
+    EXPECT_EQ(r.kind, HOST_STOP_HALT);
+    EXPECT_NE(reportCapture::text().find("another thread is updating"), std::string::npos);
+}

@@ -1,0 +1,344 @@
+#include "core/mem/xMemMgr.h"
+#include "core/str/xString.h"
+#include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwEngine.h"
+#include "host/gfx/hostRwRaster.h"
+#include "host/gfx/hostRwRenderState.h"
+#include "host/os/hostOS.h"
+#include "host/video/hostVideo.h"
+#include "platform/system/iSystem.h"
+#include "testUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace qv27test;
+
+namespace {
+
+std::vector<std::string> gTrace;
+
+void record(const char* step) {
+    gTrace.push_back(step);
+}
+
+void hookRan() {
+    gTrace.push_back("(ran)");
+}
+
+// Boots the first half with recording hooks and returns the steps taken.
+std::vector<std::string> bootFirstHalf(uint32_t faults) {
+    gTrace.clear();
+    hostRwReset();
+    hostRwSetFaults(faults);
+    iSystemInitHooks hooks{};
+    hooks.debugInit = hookRan;
+    hooks.memInit = xMemInit;
+    hooks.mathInit = hookRan;
+    iSystemSetInitHooks(hooks);
+    iSystemSetTrace(record);
+    runConsole({"-frames=50"}, [](int, char**) {
+        iSystemInit(4);
+        hostPowerOff();
+    });
+    iSystemSetTrace(nullptr);
+    iSystemSetInitHooks(iSystemInitHooks{});
+    hostRwSetFaults(0);
+    return gTrace;
+}
+
+} // namespace
+
+TEST(iSystemInit, StepsAndPluginsInOrderStoppingAtTheFirstFailedPlugin) {
+    const std::vector<std::string> expected = {
+        "GXSetMisc",
+        "OSInit",
+        "DVDInit",
+        "VIInit",
+        "xDebugInit",
+        "(ran)",
+        "xMemInit",
+        "iTimeInit",
+        "xPadInit",
+        "RwEngineInit",
+        "RwResourcesSetArenaSize",
+        "RpWorldPluginAttach",
+        "RpCollisionPluginAttach",
+        "RpMatFXPluginAttach",
+        "RpSkinPluginAttach",
+        "RpHAnimPluginAttach",
+        "RpUserDataPluginAttach",
+        "RpPTankPluginAttach",
+        "xSndMgrInit",
+        "iTRCDisk::Init",
+        "xMathInit",
+        "(ran)",
+        "xMath3Init",
+    };
+    EXPECT_EQ(bootFirstHalf(0), expected);
+
+    std::vector<std::string> skinFails = bootFirstHalf(HOST_RW_FAIL_SKIN_PLUGIN);
+    std::vector<std::string> want(expected.begin(), expected.begin() + 15); // up to the skin
+    want.insert(want.end(), expected.begin() + 18, expected.end());
+    EXPECT_EQ(skinFails, want);
+
+    std::vector<std::string> initFails = bootFirstHalf(HOST_RW_FAIL_INIT);
+    want.assign(expected.begin(), expected.begin() + 10); // up to RwEngineInit
+    want.insert(want.end(), expected.begin() + 18, expected.end());
+    EXPECT_EQ(initFails, want);
+}
+
+namespace {
+
+struct graphicsResult {
+    int result;
+    bool black;
+    RwEngineStatus status;
+    int retraceRate;
+    RwVideoMode mode;
+    uint32_t frames;
+    RwInt32 cull;
+    bool readCallBack;
+};
+
+graphicsResult bootGraphics(int32_t vidMode, uint32_t width, uint32_t height, uint32_t faults) {
+    static graphicsResult out;
+    static uint32_t sFaults;
+    out = graphicsResult{};
+    sFaults = faults;
+    gVidMode = vidMode;
+    FB_XRES = width;
+    FB_YRES = height;
+    hostRwReset();
+    iSystemInitHooks hooks{};
+    hooks.memInit = xMemInit;
+    iSystemSetInitHooks(hooks);
+    runConsole({"-frames=50"}, [](int, char**) {
+        iSystemInit(4);
+        hostRwSetFaults(sFaults);
+        uint32_t f0 = hostFrameCount();
+        out.result = iRenderWareInit2();
+        out.frames = hostFrameCount() - f0;
+        out.black = VIGetBlack();
+        out.status = RwEngineGetStatus();
+        out.retraceRate = hostGetRetraceRate();
+        RwEngineGetVideoModeInfo(&out.mode, 0);
+        RwRenderStateGet(rwRENDERSTATECULLMODE, &out.cull);
+        out.readCallBack = RwTextureGetReadCallBack() == TextureRead;
+        hostRwSetFaults(0);
+        hostPowerOff();
+    });
+    gVidMode = 0;
+    FB_XRES = 640;
+    FB_YRES = 480;
+    iSystemSetInitHooks(iSystemInitHooks{});
+    return out;
+}
+
+} // namespace
+
+TEST(iRenderWareInit2, OpensStartsAndShowsTwoBlackFrames) {
+    graphicsResult pal = bootGraphics(1, 512, 528, 0);
+    EXPECT_EQ(pal.result, 0);
+    EXPECT_FALSE(pal.black);
+    EXPECT_EQ(pal.status, rwENGINESTATUSSTARTED);
+    EXPECT_EQ(pal.retraceRate, 50);
+    EXPECT_EQ(pal.mode.width, 512);
+    EXPECT_EQ(pal.mode.height, 528);
+    EXPECT_EQ(pal.cull, rwCULLMODECULLBACK);
+    EXPECT_TRUE(pal.readCallBack);
+    // One retrace blanked, both buffers shown, one more before the video comes on.
+    EXPECT_EQ(pal.frames, 4u);
+
+    graphicsResult ntsc = bootGraphics(0, 512, 480, 0);
+    EXPECT_EQ(ntsc.result, 0);
+    EXPECT_EQ(ntsc.retraceRate, 60);
+    EXPECT_EQ(ntsc.mode.height, 480);
+}
+
+TEST(iRenderWareInit2, FailedOpenOrStartReturnsOneWithTheVideoBlank) {
+    for (uint32_t fault : {HOST_RW_FAIL_OPEN, HOST_RW_FAIL_START}) {
+        graphicsResult r = bootGraphics(0, 512, 480, fault);
+        EXPECT_EQ(r.result, 1) << fault;
+        EXPECT_TRUE(r.black) << fault;
+        EXPECT_EQ(r.status, rwENGINESTATUSIDLE) << fault; // closed and terminated
+        EXPECT_FALSE(r.readCallBack) << fault;
+    }
+}
+
+TEST(iSystemInitRWFailSafe, ModeFollowsTheTvFormat) {
+    struct {
+        VITVFormat tv;
+        int height;
+    } cases[] = {{VI_NTSC, 480},
+                 {VI_PAL, 528},
+                 {VI_MPAL, 480},
+                 {VI_EURGB60, 528},
+                 {static_cast<VITVFormat>(3), 480}};
+    for (const auto& c : cases) {
+        hostRwReset();
+        hostVideoSetTvFormat(c.tv);
+        iSystemInitRWFailSafe();
+        RwVideoMode mode{};
+        ASSERT_NE(RwEngineGetVideoModeInfo(&mode, 0), nullptr) << c.tv;
+        EXPECT_EQ(mode.width, 512) << c.tv;
+        EXPECT_EQ(mode.height, c.height) << c.tv;
+        EXPECT_EQ(RwEngineGetStatus(), rwENGINESTATUSSTARTED);
+        iSystemExitRWFailSafe();
+        EXPECT_EQ(RwEngineGetStatus(), rwENGINESTATUSINITED);
+    }
+    hostVideoSetTvFormat(VI_NTSC);
+    hostRwReset();
+}
+
+namespace {
+
+// A texture with guard bytes right behind it, to catch writes past its name fields.
+struct guardedTexture {
+    RwTexture texture;
+    char guard[16];
+};
+guardedTexture gTexture;
+RwRaster gRaster;
+
+void* findAsset(uint32_t id, uint32_t*) {
+    return id == xStrHash("bush.rw3") ? nullptr : &gTexture.texture;
+}
+
+uint32_t gAskedId;
+void* recordAsset(uint32_t id, uint32_t* size) {
+    gAskedId = id;
+    return findAsset(id, size);
+}
+
+} // namespace
+
+TEST(TextureRead, FindsLoadedTexturesByNameAndRefusesShallowOnes) {
+    iSystemInitHooks hooks{};
+    hooks.strHash = static_cast<uint32_t (*)(const char*)>(xStrHash);
+    hooks.findAsset = recordAsset;
+    iSystemSetInitHooks(hooks);
+    std::memset(&gTexture, 0, sizeof(gTexture));
+    std::memset(gTexture.guard, 0x5a, sizeof(gTexture.guard));
+    gTexture.texture.raster = &gRaster;
+    gTexture.texture.filterAddressing = 0x1102;
+
+    EXPECT_EQ(TextureRead("bush", ""), nullptr);
+    EXPECT_EQ(gAskedId, xStrHash("bush.rw3"));
+
+    gRaster.depth = 4;
+    gRaster.gcnFormat = 8;
+    EXPECT_EQ(TextureRead("tree", "mask"), nullptr);
+    gRaster.gcnFormat = HOST_GX_TF_CMPR;
+    EXPECT_EQ(TextureRead("tree", "mask"), &gTexture.texture);
+    gRaster.depth = 8;
+    gRaster.gcnFormat = 8;
+    RwTexture* t = TextureRead("tree", "mask");
+    ASSERT_EQ(t, &gTexture.texture);
+    EXPECT_STREQ(t->name, "tree");
+    EXPECT_STREQ(t->mask, "mask");
+
+    std::string longName(70, 'L'), longMask(50, 'M');
+    t = TextureRead(longName.c_str(), longMask.c_str());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(std::string(t->name), std::string(31, 'L'));
+    EXPECT_EQ(std::string(t->mask), std::string(31, 'M'));
+    EXPECT_EQ(t->filterAddressing, 0x1102u);
+    for (char g : gTexture.guard)
+        ASSERT_EQ(g, 0x5a);
+    iSystemSetInitHooks(iSystemInitHooks{});
+}
+
+TEST(iSystemCalendar, TimeAndDateText) {
+    struct {
+        int y, mo, d, h, mi, s;
+        const char* time;
+        const char* date;
+    } cases[] = {
+        {2005, 1, 3, 0, 30, 0, "12:30:00 A.M.", "Monday January 3, 2005"},
+        {2005, 1, 3, 13, 5, 9, "1:05:09 P.M.", "Monday January 3, 2005"},
+        {2004, 12, 25, 12, 0, 59, "12:00:59 P.M.", "Saturday December 25, 2004"},
+        {2006, 9, 13, 11, 59, 1, "11:59:01 A.M.", "Wednesday September 13, 2006"},
+    };
+    for (const auto& c : cases) {
+        hostSetCalendar(c.y, c.mo, c.d, c.h, c.mi, c.s);
+        char text[64];
+        std::memset(text, 'x', sizeof(text));
+        int n = iGetCurrFormattedTime(text);
+        EXPECT_STREQ(text, c.time);
+        EXPECT_EQ(n, static_cast<int>(std::strlen(c.time)) + 1);
+        n = iGetCurrFormattedDate(text);
+        EXPECT_STREQ(text, c.date);
+        EXPECT_EQ(n, static_cast<int>(std::strlen(c.date)) + 1);
+        EXPECT_EQ(iGetMonth(), c.mo);
+        EXPECT_EQ(iGetDay(), c.d);
+        EXPECT_EQ(iGetHour(), c.h);
+        EXPECT_EQ(iGetMinute(), c.mi);
+    }
+}
+
+namespace {
+void resetAram(uint32_t start, uint32_t size) {
+    std::memset(AramMgr, 0, sizeof(AramMgr));
+    AramMgr[0] = {start, size, 0};
+}
+} // namespace
+
+TEST(iSystemARAM, BlocksRoundUpMergeAndFree) {
+    resetAram(0x10000, 1024);
+    // One byte takes a whole 32-byte block; the rest moves to the next slot.
+    EXPECT_EQ(iSystemARAMAlloc(1), 0x10000u);
+    EXPECT_EQ(AramMgr[0].size, 32u);
+    EXPECT_EQ(AramMgr[1].start, 0x10020u);
+    EXPECT_EQ(AramMgr[1].size, 992u);
+
+    uint32_t a = iSystemARAMAlloc(64), b = iSystemARAMAlloc(64), c = iSystemARAMAlloc(100);
+    EXPECT_EQ(a, 0x10020u);
+    EXPECT_EQ(b, 0x10060u);
+    EXPECT_EQ(c, 0x100a0u);
+    EXPECT_EQ(iSystemARAMAlloc(1024), 0u); // nothing that large is left
+
+    // Freeing two neighbours and asking for both sizes together merges them.
+    iSystemARAMFree(a);
+    iSystemARAMFree(b);
+    iSystemARAMFree(0x12345); // no block there: ignored
+    EXPECT_EQ(iSystemARAMAlloc(128), a);
+    EXPECT_EQ(AramMgr[2].size, 0u); // b's slot was merged away
+}
+
+TEST(iSystemARAM, FreeFindsTheBlockNotAnEmptiedSlotAtTheSameAddress) {
+    std::memset(AramMgr, 0, sizeof(AramMgr));
+    AramMgr[0] = {0, 64, 0};
+    AramMgr[1] = {64, 32, 0};
+    AramMgr[2] = {96, 64, 1};
+    AramMgr[3] = {160, 0, 1};
+    // Slot 1 merges into slot 0 and is left empty, starting where slot 2's block starts.
+    EXPECT_EQ(iSystemARAMAlloc(96), 0u);
+    EXPECT_EQ(AramMgr[1].start, 96u);
+    EXPECT_EQ(AramMgr[1].size, 0u);
+    iSystemARAMFree(96);
+    EXPECT_EQ(AramMgr[2].flags & 1, 0u);
+    EXPECT_EQ(iSystemARAMAlloc(64), 96u);
+}
+
+TEST(iSystemAlarmCallBack, PeriodicAlarmWakesTheSuspendedMainThread) {
+    runConsole({"-frames=50"}, [](int, char**) {
+        static OSAlarm alarm;
+        OSCreateAlarm(&alarm);
+        OSSetAlarmUserData(&alarm, OSGetCurrentThread());
+        const OSTime period = OSMillisecondsToTicks(5);
+        OSTime start = OSGetTime();
+        OSSetPeriodicAlarm(&alarm, start + period, period, iSystemAlarmCallBack);
+        for (int i = 1; i <= 3; i++) {
+            OSSuspendThread(OSGetCurrentThread());
+            OSTime now = OSGetTime();
+            EXPECT_GE(now - start, i * period);
+            EXPECT_LT(now - start, i * period + OSMillisecondsToTicks(1));
+        }
+        OSCancelAlarm(&alarm);
+        hostPowerOff();
+    });
+}
