@@ -10,7 +10,18 @@
 #include "game/fx/zParPTank.h"
 #include "game/fx/zShrapnel.h"
 #include "game/zGameState.h"
+#include "game/camera/zCamera.h"
+#include "game/zAssetTypes.h"
 #include "game/zGlobals.h"
+#include "core/mem/xMemMgr.h"
+#include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwEngine.h"
+#include "host/gfx/hostRwRaster.h"
+#include "host/os/hostOS.h"
+#include "platform/camera/iCamera.h"
+#include "platform/file/iFile.h"
+#include "platform/system/iSystem.h"
+#include "testUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -528,4 +539,91 @@ TEST(pipeTableRegistration, RefusesTablesThatDoNotHoldTheirEntries) {
     EXPECT_EQ(xModelPipeNumTables, 16);
     EXPECT_EQ(xModelPipeCount[15], 2);
     zSceneClearPipeTables();
+}
+
+// ---- The demo scene on the console ----
+
+namespace {
+
+size_t sCameraRestarts = 0;
+size_t sPreFXEnds = 0;
+
+void countFrameSteps(const char* step) {
+    const std::string s = step;
+    if (s.rfind("RwCameraBeginUpdateWrapper(camera)", 0) == 0)
+        sCameraRestarts++;
+    if (s.rfind("xModelBucket_RenderAlphaEnd", 0) == 0)
+        sPreFXEnds++;
+}
+
+// Every pixel of the camera's picture has this colour.
+bool pictureIs(RwCamera* camera, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    RwRaster* raster = RwCameraGetRaster(camera);
+    const uint8_t* p = RwRasterLock(raster, 0, rwRASTERLOCKREAD);
+    bool same = p != nullptr;
+    for (int y = 0; same && y < RwRasterGetHeight(raster); y++)
+        for (int x = 0; same && x < RwRasterGetWidth(raster); x++) {
+            const uint8_t* px = p + y * RwRasterGetStride(raster) + 4 * x;
+            same = px[0] == r && px[1] == g && px[2] == b && px[3] == a;
+        }
+    RwRasterUnlock(raster);
+    return same;
+}
+
+} // namespace
+
+TEST(sceneRenderDemo, TheDemoSceneIsDrawnThroughThePassesIntoAClearedPicture) {
+    sCameraRestarts = sPreFXEnds = 0;
+    const hostRunResult r =
+        qv27test::runConsole({"-frames=200", "-data=" QV27_DEMO_DIR}, [](int, char**) {
+            FB_XRES = 32;
+            FB_YRES = 24;
+            iSystemInitHooks hooks{};
+            hooks.memInit = xMemInit;
+            iSystemSetInitHooks(hooks);
+            iSystemInit(4);
+            ASSERT_EQ(iRenderWareInit2(), 0);
+            DVDInit();
+            globals.sceneCur = nullptr;
+            xSTSetLocalizationCode("US");
+            zAssetStartup();
+            xMemPushBase();
+            zSceneInit(xFourCC('D', 'M', '0', '1'), 0);
+            ASSERT_NE(globals.sceneCur, nullptr);
+            zCamSceneEnter(*globals.sceneCur, g_I3);
+            RwCamera* camera = globals.camera.rwCamera;
+            ASSERT_NE(camera, nullptr);
+
+            // Paint the picture, as a previous frame would have.
+            const RwRGBA red = {255, 0, 0, 255};
+            RwCameraClear(camera, &red, rwCAMERACLEARIMAGE);
+            ASSERT_TRUE(pictureIs(camera, 255, 0, 0, 255));
+
+            gGameMode = eGameMode_Game;
+            gGameState = eGameState_Play;
+            zSceneSetupSetTrace(countFrameSteps);
+            for (int frame = 0; frame < 3; frame++) {
+                zSceneUpdate(1.0f / 60.0f);
+                zCamBeginRender();
+                zSceneRender();
+                zCamEndRender();
+                iCameraShowRaster(camera);
+            }
+            zSceneSetupSetTrace(nullptr);
+            EXPECT_EQ(sPreFXEnds, 3u);
+            EXPECT_EQ(sCameraRestarts, 3u);
+            // Nothing in the scene draws yet: each frame leaves the cleared picture.
+            EXPECT_TRUE(pictureIs(camera, 0, 0, 0, 255));
+
+            zCamSceneExit();
+            EXPECT_EQ(globals.camera.rwCamera, nullptr);
+            zSceneExit(0);
+            zAssetShutdown();
+            gGameMode = eGameMode_None;
+            gGameState = 0;
+            hostPowerOff();
+        });
+    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
+    FB_XRES = 640;
+    FB_YRES = 480;
 }
