@@ -842,14 +842,12 @@ void xEntRender(xEnt* ent) {
 xModelInstance* xEntLoadModel(xEnt* ent, RpAtomic* atomic, xModelInstance* reuse) {
     xModelInstance* first = xModelInstanceAllocReuse(atomic, ent, 0, 0, nullptr, reuse);
     if (first != nullptr) {
-        // Bounded by the number of atomics a model file can hold.
-        RpAtomic* next = iModelFile_RWMultiAtomic(atomic);
-        for (int i = 0; next != nullptr && i < 256; i++) {
+        for (RpAtomic* next = iModelFile_RWMultiAtomic(atomic); next != nullptr;
+             next = iModelFile_RWMultiAtomic(next)) {
             xModelInstance* inst = xModelInstanceAllocReuse(next, ent, 8, 0, nullptr, nullptr);
             if (inst == nullptr)
                 break;
             xModelInstanceAttach(inst, first);
-            next = iModelFile_RWMultiAtomic(next);
         }
     }
     if (ent != nullptr)

@@ -190,9 +190,7 @@ void scaleRow(xVec3& row, float length) {
 
 void renderFragments() {
     static const zFragInfo kNoInfo = {0, 0};
-    // The list is the effect layer's; a circle in it must not hang the frame.
-    int guard = 0;
-    for (zFrag* f = zFragActiveList; f != nullptr && guard < 65536; f = f->next, guard++) {
+    for (zFrag* f = zFragActiveList; f != nullptr; f = f->next) {
         xModelInstance* model = f->model;
         const zFragInfo& info = f->info != nullptr ? *f->info : kNoInfo;
         if (model == nullptr || (info.flags & kFragNotDrawn))
@@ -578,8 +576,7 @@ void PipeForAllSceneModels(xModelPipeCallback cb) {
         RpAtomic* atomic = static_cast<RpAtomic*>(info.mempos);
         const uint32_t id = info.aid;
 
-        // A model file holds at most 32 sub-objects that a mask can select; the walk of the
-        // file's atomics stops there as well.
+        // A mask selects at most 32 sub-objects; 32 or more select them all.
         uint32_t n = 0;
         for (RpAtomic* a = atomic; a != nullptr && n < 32; a = iModelFile_RWMultiAtomic(a))
             n++;

@@ -146,7 +146,7 @@ void updateStreamedSound() {
         snd->group != -1 && (snd->flags & ZSTREAMSND_PLAYED) == 0 &&
         zEntPlayer_SoundsCurrentlyAllowed() && (gSnd.stateFlags & kSpeechPlaying) == 0 &&
         ztalkbox::get_active() == nullptr && (last == -1 || !xSndMgrIsPlaying(last));
-    if (!allowed || zStreamedSound::sDelayedSound != nullptr)
+    if (!allowed)
         return;
     const uint32_t chance = (snd->flags & ZSTREAMSND_CHANCE_MASK) >> 7;
     if (chance != 0 && !(xrand_GenRandFloat() < 0.01f * static_cast<float>(chance)))
@@ -383,11 +383,10 @@ void zSceneUpdate(float dt) {
 
     updateScreenAdjust();
 
-    // The per-frame parts below need the scene's objects.
-    if (sc != nullptr)
+    if (sc != nullptr) {
         ZSCENE_STEP(ztextbox::update_all(*sc, dt));
-    if (sc != nullptr)
         ZSCENE_STEP(ztalkbox::update_all(*sc, dt));
+    }
     ZSCENE_STEP(zUIMgrUpdate(dt));
 
     updateSuddenMove();
