@@ -9,10 +9,14 @@ extern float gSkipTimeCutscene;
 #include <cstdint>
 
 class xSerial;
+struct xCutscene;
+struct xScene;
 
 struct zCutsceneMgr {
     xBase base;
     const void* asset;
+    // The cutscene being loaded or played; null when none.
+    xCutscene* csn;
 };
 
 // Scene creation of a "CSNM" asset (204 bytes, then the links); one too short for its
@@ -29,6 +33,9 @@ inline void zCutsceneMgrInit(zCutsceneMgr* mgr, xBaseAsset* asset, uint32_t asse
 // A cutscene manager keeps nothing in the save data.
 inline void zCutsceneMgrSave(zCutsceneMgr*, xSerial*) {}
 inline void zCutsceneMgrLoad(zCutsceneMgr*, xSerial*) {}
+
+// The active manager's per-frame step, run by the scene update in place of the HUD's.
+inline void zCutsceneMgrUpdate(xBase*, xScene*, float) {}
 
 // Blocks until the manager's cutscene is loaded, then starts it.
 void zCutsceneMgrFinishLoad(xBase* mgr);

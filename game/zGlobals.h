@@ -63,6 +63,9 @@ struct zGlobals {
 
     // The cutscene manager whose cutscene is playing; null when none.
     zCutsceneMgr* cmgr;
+    // The manager whose Preload came while cutscenes are off; the next scene update tells
+    // it "Done" once more. Null when none.
+    zCutsceneMgr* skipCutsceneMgr;
     // The scene's update culling, made at set-up; null when there is none.
     xUpdateCullMgr* updateMgr;
 

@@ -30,6 +30,7 @@
 #include "game/camera/zCameraTweak.h"
 #include "game/entity/zCollGeom.h"
 #include "game/entity/zDestructible.h"
+#include "game/entity/zLight.h"
 #include "game/entity/zGrid.h"
 #include "game/enemy/zNMECentral.h"
 #include "game/fx/zCineFX.h"
@@ -124,6 +125,7 @@ void startHooks() {
     ent.gridUpdateEnt = zGridUpdateEnt;
     ent.collGeomEntSetup = zCollGeom_EntSetup;
     ent.destructibleSetDestroyedCB = zDestructibleSetDestroyedCB;
+    ent.lightAddLocal = zLightAddLocal;
     xEntSetGameHooks(ent);
 }
 

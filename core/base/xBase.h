@@ -39,6 +39,7 @@ enum : uint8_t {
     BT_PARTICLE_SYSTEM = 39,
     BT_GENERATOR = 41,
     BT_SCRIPT = 42,
+    BT_ENEMY = 43,
     BT_BOULDER = 47,
     BT_TELEPORT_BOX = 49,
     BT_BUS_STOP = 50,
@@ -48,7 +49,11 @@ enum : uint8_t {
     BT_FLY_THROUGH = 62,
     BT_TRACK = 63,
     BT_CAMERA_TWEAK = 69,
+    BT_VENT = 107,
     BT_RACE_TIMER = 109,
+    BT_RING_CONTROL = 113,
+    BT_SPOTLIGHT = 120,
+    BT_FUNCTION_GENERATOR = 134,
 };
 
 // The first 8 bytes of every object asset (big-endian, used in place).

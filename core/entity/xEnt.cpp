@@ -3,6 +3,8 @@
 #include "core/event/xEvent.h"
 #include "core/collision/xCollide.h"
 #include "core/entity/xFFX.h"
+#include "core/fx/xFX.h"
+#include "core/fx/xShadow.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "core/save/xSerial.h"
@@ -784,4 +786,129 @@ void xEntDefaultBoundUpdate(xEnt* ent, xVec3* pos) {
         sHooks.gridUpdateEnt(ent);
 }
 
-void xEntRender(xEnt*) {}
+// ---- Drawing ----------------------------------------------------------------------------
+
+bool setMaterialTextureRestore = false;
+
+namespace {
+
+constexpr uint8_t BASE_TYPE_PLAYER = 3;
+constexpr uint8_t BASE_TYPE_ENEMY = 43;
+// On an enemy: no shadow and no local lights.
+constexpr uint8_t ENT_FLAG_NO_SHADOW = 0x40;
+// How far below the model its shadow may fall, for culling the two together.
+constexpr float SHADOW_REACH = 10.0f;
+
+void setRenderCull(xEnt* ent, uint8_t result) {
+    ent->eventCullState = static_cast<uint8_t>((ent->eventCullState & 0x3F) | (result << 6));
+}
+
+} // namespace
+
+void xEntRender(xEnt* ent) {
+    xModelInstance* model = ent->model;
+    if (model == nullptr || !xEntIsVisible(ent) || (model->Flags & XMODEL_HIDDEN))
+        return;
+    setRenderCull(ent, 0);
+
+    const uint8_t type = ent->base.baseType;
+    const bool player = type == BASE_TYPE_PLAYER;
+    const bool shadowedEnemy = type == BASE_TYPE_ENEMY && (ent->flags & ENT_FLAG_NO_SHADOW) == 0;
+    if (player || shadowedEnemy) {
+        int32_t shadowCulled = 0;
+        if (xModelCullGroupPlusShadow(model, SHADOW_REACH, &shadowCulled)) {
+            if (shadowCulled) {
+                setRenderCull(ent, 1);
+                return;
+            }
+        } else {
+            xModelRender(model);
+        }
+    } else {
+        if (xModelCullGroup(model)) {
+            setRenderCull(ent, 1);
+            return;
+        }
+        xModelRender(model);
+    }
+
+    if (player || (shadowedEnemy && ent->shadow != nullptr)) {
+        if (sHooks.lightAddLocal != nullptr)
+            sHooks.lightAddLocal(ent);
+        xShadow_ListAdd(ent);
+    }
+}
+
+xModelInstance* xEntLoadModel(xEnt* ent, RpAtomic* atomic, xModelInstance* reuse) {
+    xModelInstance* first = xModelInstanceAllocReuse(atomic, ent, 0, 0, nullptr, reuse);
+    if (first != nullptr) {
+        for (RpAtomic* next = iModelFile_RWMultiAtomic(atomic); next != nullptr;
+             next = iModelFile_RWMultiAtomic(next)) {
+            xModelInstance* inst = xModelInstanceAllocReuse(next, ent, 8, 0, nullptr, nullptr);
+            if (inst == nullptr)
+                break;
+            xModelInstanceAttach(inst, first);
+        }
+    }
+    if (ent != nullptr)
+        ent->model = first;
+    return first;
+}
+
+void xEntSetupPipeline(xSurface* surface, RpAtomic* atomic) {
+    setMaterialTextureRestore = false;
+    xEntSurfacePipe pipe{};
+    if (surface == nullptr || sHooks.surfacePipe == nullptr || !sHooks.surfacePipe(surface, &pipe))
+        return;
+
+    if ((pipe.flipFlags & 0x1) && pipe.flipTexture[0] != nullptr) {
+        iModelSetMaterialTexture(atomic, pipe.flipTexture[0]);
+        setMaterialTextureRestore = true;
+    }
+
+    RwTexture* second = nullptr;
+    if (pipe.flipFlags & 0x2)
+        second = pipe.flipTexture[1];
+    else if (pipe.transformFlags & 0x2)
+        second = pipe.secondLayerTexture;
+    xFXanimUV2PSetTexture(second);
+    bool uvAnim = second != nullptr;
+
+    if (pipe.transformFlags & 0x3) {
+        float* trans[2] = {xFXanimUVTrans, xFXanimUV2PTrans};
+        float* scale[2] = {xFXanimUVScale, xFXanimUV2PScale};
+        float* rot0[2] = {xFXanimUVRotMat0, xFXanimUV2PRotMat0};
+        float* rot1[2] = {xFXanimUVRotMat1, xFXanimUV2PRotMat1};
+        for (int i = 0; i < 2; i++) {
+            const float angle = pipe.layer[i].rotation * (3.14159265f / 180.0f);
+            const float c = std::cos(angle), s = std::sin(angle);
+            trans[i][0] = pipe.layer[i].offset[0];
+            trans[i][1] = pipe.layer[i].offset[1];
+            scale[i][0] = pipe.layer[i].scale[0];
+            scale[i][1] = pipe.layer[i].scale[1];
+            rot0[i][0] = c;
+            rot0[i][1] = -s;
+            rot1[i][0] = s;
+            rot1[i][1] = c;
+        }
+        uvAnim = true;
+    }
+
+    if (uvAnim)
+        xFXanimUVAtomicSetup(atomic, (pipe.transformFlags & 0x2) != 0);
+}
+
+void xEntSetupPipeline(xModelInstance* model) {
+    xEntSetupPipeline(model->Surface, model->Atomic);
+}
+
+void xEntRestorePipeline(xSurface*, RpAtomic* atomic) {
+    if (!setMaterialTextureRestore)
+        return;
+    iModelResetMaterial(atomic);
+    setMaterialTextureRestore = false;
+}
+
+void xEntRestorePipeline(xModelInstance* model) {
+    xEntRestorePipeline(model->Surface, model->Atomic);
+}

@@ -12,10 +12,13 @@
 
 #include <cstdint>
 
+struct RpAtomic;
+struct RwTexture;
 struct xEntCollis;
 struct xFFX;
 struct xModelInstance;
 struct xScene;
+struct xSurface;
 struct zDestructible;
 class xSerial;
 
@@ -192,6 +195,22 @@ inline bool xEntIsVisible(const xEnt* ent) {
 
 // ---- Services of the game that the entity core calls ----------------------------------
 
+// What the drawing of a model needs of its surface's game properties: the texture
+// flip-books and the texture-coordinate layers. Rotations are in degrees.
+struct xEntSurfacePipe {
+    uint32_t flipFlags; // 0x1 first flip-book on, 0x2 second
+    // The texture of each flip-book's current frame; null when it has none.
+    RwTexture* flipTexture[2];
+    uint32_t transformFlags; // 0x1 first layer on, 0x2 second
+    // The second layer's own texture, used when the second flip-book is off.
+    RwTexture* secondLayerTexture;
+    struct {
+        float offset[2]; // u, v
+        float scale[2];
+        float rotation;
+    } layer[2];
+};
+
 // The game installs these at start-up; a missing one is skipped as if it had nothing to do.
 struct xEntGameHooks {
     // Files the entity in the scene's grids after its bound moved.
@@ -202,6 +221,10 @@ struct xEntGameHooks {
     // The destructible attached to `ent` takes `cb` and `context` as its destroyed-callback
     // (null, null: forgets it). False when the entity has no destructible.
     bool (*destructibleSetDestroyedCB)(xEnt* ent, void (*cb)(zDestructible*, void*), void* context);
+    // Queues the entity for local lights this frame.
+    void (*lightAddLocal)(xEnt* ent);
+    // Fills `out` from the surface's game properties; false when it has none.
+    bool (*surfacePipe)(const xSurface* surface, xEntSurfacePipe* out);
 };
 void xEntSetGameHooks(const xEntGameHooks& hooks);
 
@@ -250,5 +273,24 @@ void xEntMotionToMatrix(xEnt* ent, xEntFrame* frame);
 void xEntDefaultTranslate(xEnt* ent, xVec3* delta, xMat4x3* transform);
 // The default bound-update slot.
 void xEntDefaultBoundUpdate(xEnt* ent, xVec3* pos);
-// The default render slot; drawing belongs to the entity render code.
+// ---- Drawing ----------------------------------------------------------------------------
+
+// The default render slot: draws the model of a visible entity that survives view culling.
+// The player, and enemies (base type 43) without flag 0x40, are culled together with their
+// shadow; while the shadow is in view they are queued for local lights and the shadow pass
+// (an enemy only when it has a shadow record), even with the body out of view. Bits 6-7 of
+// eventCullState become 1 when the entity was culled, else 0.
 void xEntRender(xEnt* ent);
+// Builds the model chain of an atomic and of the further atomics of its multi-atomic file,
+// reusing `reuse` for the first; the first instance becomes the entity's model when an
+// entity is given.
+xModelInstance* xEntLoadModel(xEnt* ent, RpAtomic* atomic, xModelInstance* reuse);
+// Around the drawing of an atomic: swaps in the texture of the surface's first flip-book and
+// prepares the texture-coordinate animation of its layers; the restore puts the atomic's own
+// materials back (once).
+void xEntSetupPipeline(xSurface* surface, RpAtomic* atomic);
+void xEntSetupPipeline(xModelInstance* model);
+void xEntRestorePipeline(xSurface* surface, RpAtomic* atomic);
+void xEntRestorePipeline(xModelInstance* model);
+// Set while an atomic has a surface texture swapped in.
+extern bool setMaterialTextureRestore;

@@ -2,11 +2,14 @@
 #pragma once
 
 struct iEnv;
+struct xLightKit;
 
 // The scene load makes one, zeroed; the world and its level geometry come with the
 // environment module.
 struct xEnv {
-    iEnv* geom; // the platform environment: world, materials, light kit
+    iEnv* geom; // the platform environment: world, materials
+    // The world's light kit; null when none.
+    xLightKit* lightKit;
 };
 
 // The environment of the current scene; null when none.
@@ -18,3 +21,5 @@ void xEnvSetup(xEnv* env);
 void xEnvSceneReset(xEnv* env);
 // Frees the environment built on the scene's world (null is ignored).
 void xEnvFree(xEnv* env);
+// Draws the environment's world.
+inline void xEnvRender(xEnv*, bool) {}

@@ -12,3 +12,6 @@ inline _tagClimate gClimate;
 inline void xClimateInit(_tagClimate*) {}
 // Takes the climate settings of an environment asset.
 inline void xClimateInitAsset(_tagClimate*, const xEnvAsset*) {}
+
+// Updates the rain and snow.
+inline void xClimateUpdate(_tagClimate*, float) {}

@@ -6,4 +6,18 @@ void xFXHighDynamicRangeInit() {}
 void xFX_SceneSetup() {}
 void xFXHighDynamicRangeReset() {}
 
-void xFXanimUV2PSetTexture(RwTexture*) {}
+float xFXanimUVTrans[2];
+float xFXanimUVScale[2];
+float xFXanimUVRotMat0[2];
+float xFXanimUVRotMat1[2];
+float xFXanimUV2PTrans[2];
+float xFXanimUV2PScale[2];
+float xFXanimUV2PRotMat0[2];
+float xFXanimUV2PRotMat1[2];
+RwTexture* xFXanimUV2PTexture = nullptr;
+
+void xFXanimUV2PSetTexture(RwTexture* texture) {
+    xFXanimUV2PTexture = texture;
+}
+
+void xFXanimUVAtomicSetup(RpAtomic*, bool) {}

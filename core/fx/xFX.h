@@ -21,3 +21,35 @@ void xFXHighDynamicRangeReset();
 struct RwTexture;
 // The texture of the animated-UV pass; null clears it.
 void xFXanimUV2PSetTexture(RwTexture* texture);
+
+// Moves the glow and darkening levels towards their targets.
+inline void xFXHighDynamicRangeUpdate(float) {}
+// When the glow pass is on, prepares the frame buffer for it; then draws it.
+inline void xFXHighDynamicRangeStartRender() {}
+struct RwCamera;
+inline void xFXHighDynamicRangeRender(RwCamera*) {}
+
+inline void xFXStreakUpdate(float) {}
+inline void xFXStreakRender() {}
+inline void xFXShineUpdate(float) {}
+inline void xFXShineRender() {}
+inline void xFXFireworksUpdate(float) {}
+// Draws the aura particles.
+inline void xFXAuraRender() {}
+
+// The texture-coordinate animation of the model renderer: per layer an offset, a scale and
+// the rows of a 2 x 2 rotation, two floats each; the second layer also has a texture.
+extern float xFXanimUVTrans[2];
+extern float xFXanimUVScale[2];
+extern float xFXanimUVRotMat0[2];
+extern float xFXanimUVRotMat1[2];
+extern float xFXanimUV2PTrans[2];
+extern float xFXanimUV2PScale[2];
+extern float xFXanimUV2PRotMat0[2];
+extern float xFXanimUV2PRotMat1[2];
+extern RwTexture* xFXanimUV2PTexture;
+
+struct RpAtomic;
+// Prepares an atomic's materials for the texture-coordinate animation; `secondPass` adds
+// the second layer.
+void xFXanimUVAtomicSetup(RpAtomic* atomic, bool secondPass);

@@ -30,3 +30,7 @@ inline void xFogSave(_xFog* fog, xSerial* s) {
 inline void xFogLoad(_xFog* fog, xSerial* s) {
     xBaseLoad(reinterpret_cast<xBase*>(fog), s);
 }
+
+struct xScene;
+// Fog objects have nothing to do per frame.
+inline void xFogUpdate(xBase*, xScene*, float) {}

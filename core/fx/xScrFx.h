@@ -21,3 +21,15 @@ inline void xScrFxLensFlare_SceneEnter() {}
 struct RwCamera;
 void xScrFxUpdate(RwCamera* camera, float dt);
 void xScrFxReset();
+
+struct xMat4x3;
+// The glares over the finished 3-D picture.
+inline void xScrFXGlareRender(const xMat4x3&) {}
+inline void xScrFX_PulseGlaresRender(const xMat4x3&) {}
+inline void xScrFXFullScreenGlareRender() {}
+// Draws the running fade.
+inline void xScrFxRender(RwCamera*) {}
+inline void xScrFxRenderLetterBox(RwCamera*) {}
+inline void xScrFxLensFlare_Render(RwCamera*) {}
+// One rectangle over the whole screen with the current render states.
+inline void xScrFxDrawScreenSizeRectangle() {}

@@ -6,6 +6,9 @@
 struct xFunctionGenerator {
     xBase base;
     const xDynAsset* asset;
+
+    // The per-frame step of an enabled generator.
+    void Update(float) {}
 };
 
 // Scene creation of a "logic:Function Generator" asset (its links begin at byte 52).

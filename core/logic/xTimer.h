@@ -35,3 +35,7 @@ void xTimerInit(void* object, void* asset, uint32_t assetSize);
 // The base state, then the state as one byte and the seconds left as four.
 void xTimerSave(xTimer* t, xSerial* s);
 void xTimerLoad(xTimer* t, xSerial* s);
+
+struct xScene;
+// The per-frame count-down of a running timer.
+inline void xTimerUpdate(xBase*, xScene*, float) {}

@@ -11,3 +11,5 @@ void xAntennaSceneReset();
 
 // Per-frame update of the dangling antennas.
 void xAntennaUpdate(float dt);
+// Draws every antenna.
+inline void xAntennaRender() {}

@@ -1,5 +1,14 @@
 // Light kits: the lights of a "LKIT" asset.
 #pragma once
 
+struct RpWorld;
+struct xLightKit;
+
 // Turns a "LKIT" asset into a usable light kit; the lights come with the lighting layer.
 inline void xLightKit_Prepare(void*) {}
+
+// The world that lighting applies to; the scene render records it each frame.
+inline RpWorld* gLightWorld = nullptr;
+
+// Makes the kit the active one for the world; null removes the active kit's lights.
+inline void xLightKit_Enable(xLightKit*, RpWorld*) {}

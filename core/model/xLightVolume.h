@@ -6,4 +6,5 @@ namespace xLightVolume {
 inline void scene_enter() {}
 // Marks every active light volume inactive and empties the table.
 inline void reset_all() {}
+inline void render_all() {}
 } // namespace xLightVolume

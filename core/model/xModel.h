@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/math/xMath3.h"
+#include "core/util/xEndian.h"
 
 #include <cstdint>
 
@@ -77,3 +78,37 @@ void xBoxForModelLocal(xBox& box, const xModelInstance* model, bool allAtomics);
 void xModelAnimCollStart(xModelInstance& model);
 // While set, new model instances come from static (level) memory.
 extern int32_t xModelInstStaticAlloc;
+
+// Until the model layer draws and culls against the camera, every model is in view and
+// drawing does nothing; tests stand in for the three through these (null restores that).
+struct xModelStandIn {
+    int32_t (*cullGroup)(xModelInstance* model);
+    int32_t (*cullGroupPlusShadow)(xModelInstance* model, float shadowReach, int32_t* shadowCulled);
+    void (*render)(xModelInstance* model);
+};
+void xModelSetStandIn(const xModelStandIn* standIn);
+
+// Non-zero when the model group lies outside the view.
+int32_t xModelCullGroup(xModelInstance* model);
+// Non-zero when the model lies outside the view; *shadowCulled non-zero when its shadow,
+// reaching `shadowReach` below it, does too.
+int32_t xModelCullGroupPlusShadow(xModelInstance* model, float shadowReach, int32_t* shadowCulled);
+// Draws the chain.
+void xModelRender(xModelInstance* model);
+// A model instance for the atomic from the scene's pools (`reuse` when given); null when
+// the pools are exhausted.
+xModelInstance* xModelInstanceAllocReuse(RpAtomic* atomic, void* owner, uint16_t flags,
+                                         uint8_t boneIndex, uint8_t* boneRemap,
+                                         xModelInstance* reuse);
+// Links a child instance below a parent.
+void xModelInstanceAttach(xModelInstance* child, xModelInstance* parent);
+
+// The render settings of a model, as the scene's "PIPT" tables give them (big-endian, used
+// in place): the low three bits of the flag word are the bucket layer.
+struct xModelPipe {
+    be<uint32_t> Flags;
+    uint8_t Value0;
+    uint8_t Value1;
+    be<uint16_t> Extra;
+};
+static_assert(sizeof(xModelPipe) == 8);

@@ -1,4 +1,5 @@
-// The pool of particle tanks.
+// The pool of particle tanks that effects borrow for a while.
 #pragma once
 
 inline void xPTankPoolSceneEnter() {}
+inline void xPTankPoolRender() {}

@@ -22,3 +22,7 @@ inline void xParEmitterInit(xParEmitter* emitter, xBaseAsset* asset, uint32_t as
 }
 
 inline void xParEmitterSetup(xParEmitter*) {}
+
+struct xBase;
+struct xScene;
+inline void xParEmitterUpdate(xBase*, xScene*, float) {}

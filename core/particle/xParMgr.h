@@ -2,3 +2,5 @@
 #pragma once
 
 void xParMgrInit();
+// Draws the particle manager's particles.
+inline void xParMgrRender() {}

@@ -19,3 +19,9 @@ inline void xParSysInit(xParSys* sys, xBaseAsset* asset, uint32_t) {
 }
 
 inline void xParSysSetup(xParSys*) {}
+
+struct xBase;
+struct xScene;
+inline void xParSysUpdate(xBase*, xScene*, float) {}
+// Draws one particle system.
+inline void xParSysRender(xBase*) {}

@@ -25,3 +25,11 @@ uint32_t xSndMgrGetSoundCount(iSndGroupHandle) {
 uint32_t xSndMgrGetSoundId(iSndGroupHandle, uint32_t) {
     return 0;
 }
+
+iSndHandle xSndMgrPlay(iSndGroupHandle, uint32_t, const xVec3*, const xVec3*, xEnt*, const float*,
+                       const float*) {
+    return -1;
+}
+bool xSndMgrIsPlaying(iSndHandle) {
+    return false;
+}

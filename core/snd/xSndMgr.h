@@ -10,11 +10,14 @@ typedef int32_t iSndGroupHandle;
 // A playing sound; -1 when none.
 typedef int32_t iSndHandle;
 
+struct xEnt;
 struct xSndGroup;
 
 struct xSndGlobals {
     // Speaker mode: 0 mono, 1 stereo, 2 surround; applied with iSndSetMode.
     int32_t soundMode;
+    // Bit 0x2: a speech sound plays.
+    uint32_t stateFlags;
 
     // The listener, handed over by the game loop on every frame the game is not frozen: the
     // camera's transform and velocity, and the player model's transform and the player's
@@ -55,3 +58,9 @@ xSndGroup* xSndMgr_AllocGroup(uint8_t count);
 iSndGroupHandle xSndMgrGetSoundGroup(uint32_t nameHash);
 uint32_t xSndMgrGetSoundCount(iSndGroupHandle group);
 uint32_t xSndMgrGetSoundId(iSndGroupHandle group, uint32_t index);
+
+// Plays one sound of the group, at the position when given; -1 when nothing was started.
+iSndHandle xSndMgrPlay(iSndGroupHandle group, uint32_t flags, const xVec3* pos, const xVec3* vel,
+                       xEnt* parent, const float* volume, const float* pitch);
+// True while the sound with that handle plays.
+bool xSndMgrIsPlaying(iSndHandle handle);

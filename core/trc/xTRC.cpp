@@ -17,3 +17,4 @@ void xTRCPad(int, _tagTRCState) {}
 void xTRCInitMessages() {}
 void xTRCDisk(int) {}
 void RenderText(const char*, bool) {}
+void xTRCRender() {}

@@ -24,3 +24,5 @@ void xTRCDisk(int state);
 void xTRCPad(int pad, _tagTRCState state);
 // The system-message text renderer.
 void RenderText(const char* text, bool centre);
+// Draws the pending console-requirement message, if any.
+void xTRCRender();

@@ -2,6 +2,11 @@
 
 #include "game/camera/zCamera.h"
 
+#include "game/zGlobals.h"
+#include "host/gfx/hostRwCamera.h"
+#include "platform/camera/iCamera.h"
+#include "platform/system/iSystem.h"
+
 namespace {
 constexpr float DEG = 0.017453292f; // radians per degree
 } // namespace
@@ -37,10 +42,34 @@ float zcam_overrot_velmin = 3.0f;
 float zcam_overrot_velmax = 5.0f;
 float zcam_overrot_tmanual = 1.5f;
 
-void zCamSceneEnter(zScene&, const xMat4x3&) {}
-void zCamSceneExit() {}
+// Until the camera group and its behaviours are in, the scene's camera is only the screen:
+// a render camera the size of the frame buffer, made when a scene is entered and destroyed
+// when it is left, that frames every gameplay frame.
+void zCamSceneEnter(zScene&, const xMat4x3&) {
+    if (globals.camera.rwCamera == nullptr)
+        globals.camera.rwCamera =
+            iCameraCreate(static_cast<int>(FB_XRES), static_cast<int>(FB_YRES), 1);
+}
+
+void zCamSceneExit() {
+    iCameraDestroy(globals.camera.rwCamera);
+    globals.camera.rwCamera = nullptr;
+}
 void zCamReset(const xMat4x3&) {}
 void zCamUpdate(float) {}
 void zCamPrepareRender() {}
-void zCamBeginRender() {}
-void zCamEndRender() {}
+// The console's display copy clears the picture and its depth as it shows a frame, so every
+// frame starts clear; the kit here keeps the picture, so the screen clears it at the start.
+void zCamBeginRender() {
+    RwCamera* camera = globals.camera.rwCamera;
+    if (camera == nullptr)
+        return;
+    const RwRGBA black = {0, 0, 0, 255};
+    RwCameraClear(camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwCameraBeginUpdateWrapper(camera);
+}
+
+void zCamEndRender() {
+    if (globals.camera.rwCamera != nullptr)
+        RwCameraEndUpdate(globals.camera.rwCamera);
+}

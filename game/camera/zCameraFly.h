@@ -31,3 +31,7 @@ inline void zCameraFly_Load(zCameraFly* fly, xSerial* s) {
 
 // True while a fly-through camera runs.
 bool zCameraIsFlyCamRunning();
+
+struct xScene;
+// A fly-through is driven by its camera, not by the scene update.
+inline void zCameraFly_Update(xBase*, xScene*, float) {}

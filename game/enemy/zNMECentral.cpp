@@ -7,3 +7,9 @@ void zNMECentral_ScenePostInit() {}
 void zNMECentral_SceneSetup() {}
 void zNMECentral_ScenePostSetup() {}
 void zNMECentral_SceneReset() {}
+void zNMECentral_Timestep(float) {}
+void zNMECentral_PostTimestep(float) {}
+void zNMECentral_Render() {}
+void zNMECentral_RenderToBuckets() {}
+void zNMECentral_PostRender() {}
+void zNMECentral_HudRender() {}

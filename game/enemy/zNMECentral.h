@@ -10,3 +10,11 @@ void zNMECentral_ScenePostInit();
 void zNMECentral_SceneSetup();
 void zNMECentral_ScenePostSetup();
 void zNMECentral_SceneReset();
+// The modules' per-frame update and post-update, also while paused.
+void zNMECentral_Timestep(float dt);
+void zNMECentral_PostTimestep(float dt);
+// The modules' render passes; the last one draws with the HUD camera.
+void zNMECentral_Render();
+void zNMECentral_RenderToBuckets();
+void zNMECentral_PostRender();
+void zNMECentral_HudRender();

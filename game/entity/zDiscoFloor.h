@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct xScene;
+
 struct z_disco_floor {
     xBase base;
     const void* asset;
@@ -19,4 +21,5 @@ struct z_disco_floor {
         floor->base.linkCount = 0;
     }
     static void setup() {}
+    void update(xScene&, float) {}
 };

@@ -23,3 +23,6 @@ inline void zEntButton_Setup(_zEntButton*, xScene*) {}
 inline void zEntButton_Reset(_zEntButton*, xScene*) {}
 inline void zEntButton_Save(_zEntButton*, xSerial*) {}
 inline void zEntButton_Load(_zEntButton*, xSerial*) {}
+
+// Advances the colour pulse that all buttons share.
+inline void zEntButton_SceneUpdate(float) {}

@@ -30,3 +30,10 @@ inline void zEntPickup_Load(zEntPickup*, xSerial*) {}
 // Builds the list of pickups that need updating, from the scene's pickups.
 inline void zEntPickup_UpdateInit(zEntPickup*, uint32_t) {}
 inline void zEntPickup_UpdateReset() {}
+
+// Turns the orientation that all pickups share about the vertical axis.
+inline void zEntPickup_SceneUpdate(float) {}
+// Updates every enabled pickup of the list of pickups that need updating.
+inline void zEntPickup_UpdateAll(float) {}
+// Draws the pickups.
+inline void zEntPickup_RenderList(zEntPickup*, uint32_t) {}

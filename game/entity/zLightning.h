@@ -18,3 +18,6 @@ struct zLightningWidget {
 // Prepares the lightning system for the scene.
 inline void zLightningInit() {}
 inline void zLightningReset() {}
+
+inline void zLightningUpdate(float) {}
+inline void zLightningRender() {}

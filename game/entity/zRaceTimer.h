@@ -45,6 +45,8 @@ struct zRaceTimer {
         xDynAssetBaseInit(object, a, assetSize, fits ? sizeof(zRaceTimerAsset) : 0);
         timer.asset = fits ? reinterpret_cast<const zRaceTimerAsset*>(&a) : nullptr;
     }
+
+    void Update(float) {}
 };
 
 // The race-timer text tag "RaceTimer", registered at every scene load; parsing it comes with

@@ -3,6 +3,10 @@
 
 #include "core/base/xDynAsset.h"
 
+#include <cstdint>
+
+struct xModelInstance;
+
 // Rings and ring controls: their records and links come with the ring module; until then
 // each is its base object.
 struct zRing {
@@ -13,11 +17,19 @@ struct zRing {
         xDynAssetBaseInit(object, a, assetSize, 0);
         reinterpret_cast<zRing&>(object).asset = &a;
     }
+    // Draws ring number `ring` of the course with one of the course's models.
+    static void Render(int32_t, xModelInstance*) {}
 };
 
 struct zRingControl {
     xBase base;
     const xDynAsset* asset;
+    // The ring the course is at; negative before it starts.
+    int32_t ringIndex;
+    uint32_t ringCount;
+    // The rings ahead are drawn with these, one each.
+    uint32_t modelCount;
+    xModelInstance** models;
 
     // The scene's ring control; the scene load clears it.
     static inline zRingControl* ringControlForScene = nullptr;
@@ -26,4 +38,5 @@ struct zRingControl {
         xDynAssetBaseInit(object, a, assetSize, 0);
         reinterpret_cast<zRingControl&>(object).asset = &a;
     }
+    void Update(float) {}
 };

@@ -23,4 +23,6 @@ struct zVent {
         xDynAssetBaseInit(object, a, assetSize, 0);
         reinterpret_cast<zVent&>(object).asset = &a;
     }
+    // The per-frame step; every vent runs it, enabled or not.
+    void update(float) {}
 };

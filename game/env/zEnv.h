@@ -43,3 +43,7 @@ struct _zEnv;
 
 // Puts the camera where the environment says play starts.
 void zEnvStartingCamera(_zEnv* env);
+
+struct xEnv;
+// Draws the level geometry, with the animated surface textures applied to its materials.
+inline void zEnvRender(xEnv*) {}

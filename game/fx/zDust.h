@@ -4,3 +4,6 @@
 // Gives the dust-ring chains new random angles.
 inline void zDustReset() {}
 inline void zDustSceneEnter() {}
+
+inline void zDustUpdate(float) {}
+inline void zDustRender() {}

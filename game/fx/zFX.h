@@ -27,3 +27,9 @@ constexpr int ZFX_GOO_INSTANCES = 24;
 extern zFXGooInstance zFXGooInstances[ZFX_GOO_INSTANCES];
 
 void setup_entrails(zScene& scene);
+
+inline void zFXUpdate(float) {}
+
+struct xVec3;
+// Spawns a trail of menu bubbles at a position.
+inline void zFX_SpawnBubbleMenuTrail(const xVec3*, uint32_t, const xVec3*, const xVec3*) {}

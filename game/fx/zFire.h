@@ -11,4 +11,6 @@ inline void reset() {}
 
 namespace zFire {
 void pre_render();
-}
+inline void update(float) {}
+inline void render() {}
+} // namespace zFire

@@ -19,4 +19,6 @@ struct zFlameEmitter {
     void get_bounding_box(xBox&) const {}
     static void setup_all() {}
     static void fire_reset() {}
+    static void update_all(float) {}
+    static void render_all() {}
 };

@@ -6,3 +6,7 @@ inline void zParticleReset() {}
 inline void zParticleSceneEnter() {}
 
 void zParticlePreRender();
+
+inline void zParticleUpdate(float) {}
+inline void zParticleCustomUpdate(float) {}
+inline void zParticleRender() {}

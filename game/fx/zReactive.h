@@ -3,3 +3,6 @@
 
 inline void zReactiveSceneEnter() {}
 inline void zReactiveReset() {}
+
+inline void zReactiveUpdate(float) {}
+inline void zReactiveRender() {}

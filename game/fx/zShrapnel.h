@@ -6,3 +6,32 @@ struct zScene;
 void zShrapnel_GameInit();
 // Prepares the shrapnel effects of the scene's objects.
 inline void zShrapnel_SceneInit(zScene*) {}
+
+inline void zShrapnel_Update(float) {}
+
+#include <cstdint>
+
+struct xModelInstance;
+
+// What a fragment's asset says about drawing it.
+struct zFragInfo {
+    // 0x800 not drawn by the scene; 0x1000 keeps the model's own scale; 0x2000 fades by
+    // shrinking instead of by alpha.
+    uint32_t flags;
+    // 0: the fragment fades while its fade value is below 1.
+    uint32_t fadeOff;
+};
+
+// One flying fragment.
+struct zFrag {
+    zFrag* next;
+    const zFragInfo* info;
+    xModelInstance* model;
+    float scale;
+    float alpha;
+    // 1 while the fragment is whole; falls to 0 as it fades out.
+    float fade;
+};
+
+// The active fragments, in a list.
+inline zFrag* zFragActiveList = nullptr;

@@ -16,3 +16,4 @@ struct zSmokeEmitter {
 
 // Empties the smoke types and resets the wind; at every scene load.
 inline void zSmokeSceneEnter() {}
+inline void zSmokeUpdate(float) {}

@@ -2,3 +2,5 @@
 #pragma once
 
 inline void zSplashSceneEnter() {}
+inline void zSplashUpdate(float) {}
+inline void zSplashRender() {}

@@ -9,5 +9,7 @@ hud_system& hud_system::instance() {
 
 void hud_system::startup() {}
 void hud_system::destroy() {}
+void hud_system::update(float) {}
+void hud_system::render() {}
 
 } // namespace zHud

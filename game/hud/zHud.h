@@ -11,6 +11,8 @@ class hud_system {
     // Prepares the HUD for a new scene.
     void init() {}
     void destroy();
+    void update(float dt);
+    void render();
 };
 
 // The HUD elements the player object carries; they show nothing yet.

@@ -37,3 +37,6 @@ void zMenuVQ_LoadMenuCounters(xSerial* s);
 // Writes the default task statuses into the scene's task counters (a game without saved
 // counters).
 void zMenuVQ_LoadTaskDefaults();
+
+// Draws the memory card's no-space message with the needed and available amounts.
+inline void render_mem_card_no_space(int32_t, int32_t, int32_t, bool) {}

@@ -202,3 +202,13 @@ struct zPlayerGlobals {
 
 // Refills the player's health to its maximum.
 inline void zEntPlayerHealthResetAll() {}
+
+// False while a cutscene runs, an enemy conversation goes on or player sounds are off.
+inline bool zEntPlayer_SoundsCurrentlyAllowed() {
+    return true;
+}
+// Switch the player's shadow model in for the shadow pass and back out.
+inline void zEntPlayer_ShadowModelEnable() {}
+inline void zEntPlayer_ShadowModelDisable() {}
+// Draws the drivable car's effects.
+inline void zEntPlayerCarRenderFX(xEnt*) {}

@@ -6,4 +6,8 @@ namespace oob_state {
 inline bool enabled() {
     return false;
 }
+// While the rescue runs it draws the player itself and returns true.
+inline bool render() {
+    return false;
+}
 } // namespace oob_state

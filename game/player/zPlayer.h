@@ -11,6 +11,9 @@ class zPlayer : public zEnt {
   public:
     // Cleared when the object is made; set once its entity part has been initialised.
     uint8_t entityInitialised;
+
+    static void PostRenderCleanup() {}
+    static void RenderCustomUI() {}
 };
 
 class zPlayerVQ : public zPlayer {
@@ -21,6 +24,8 @@ class zPlayerVQ : public zPlayer {
     zHud::WobbinFlinderMeter wobbinFlinder;
     zHud::NitroMeter nitro;
 
+    // Draws the player's effects.
+    void RenderEffects() {}
     // Restores the player's start values.
     void Reset() {}
     // Leaves the vehicle and its camera; called before the object is replaced.

@@ -21,4 +21,6 @@ class zRewardsMgr {
     xBase* pickups[5][20];
     // Set when the player dies; the scene reset clears it.
     uint8_t player_dead;
+
+    void Update(float) {}
 };

@@ -20,17 +20,10 @@ bool gLevelChanged = false;
 bool g_vjphopReloadVJP = false;
 bool g_vjphopForcePortal = false;
 
-void zSceneUpdate(float) {}
-void zSceneRender() {}
-
 void zSceneStoreCheckPoint(uint32_t) {}
 void zSceneUpdateSFXWidgets() {}
 void zScene_UpdateFlyToInterface(float) {}
 void zSceneMemLvlChkCB() {}
-
-uint32_t zScene_ScreenAdjustMode() {
-    return 0;
-}
 
 void zSceneObjHashtableInit(zSceneObjSlot* slots, int32_t count) {
     zSceneObjHashtableExit();
@@ -103,17 +96,4 @@ void zSceneSet(xBase* b, int32_t index) {
     if (sc == nullptr || sc->objects == nullptr || index < 0 || index >= sc->numObjects)
         return;
     sc->objects[index] = b;
-}
-
-// ---- Screen-position adjustment ----
-
-float offsetx = 0.0f;
-float offsety = 0.0f;
-
-namespace {
-uint32_t enableScreenAdj = 0;
-} // namespace
-
-void zSceneEnableScreenAdj(uint32_t on) {
-    enableScreenAdj = on;
 }

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "core/base/xDynAsset.h"
+#include "core/model/xModel.h"
 #include "core/scene/xScene.h"
 #include "core/util/xEndian.h"
 
 #include <cstdint>
 
+struct RpAtomic;
 struct xBase;
 struct xVec3;
 struct _zPortal;
@@ -125,9 +127,6 @@ void zSceneInitSetTrace(zSceneInitTraceFunc fn);
 // Called on every level push and pop; does no work.
 void zSceneMemLvlChkCB();
 
-// Non-zero while the screen-position adjustment mode runs.
-uint32_t zScene_ScreenAdjustMode();
-
 // One slot of the object hash table; id 0 marks an empty slot.
 struct zSceneObjSlot {
     uint32_t id;
@@ -181,11 +180,89 @@ void zSceneLoad(zScene* sc);
 // the client was written. Always 1 (go on).
 int zSceneSetup_serialTraverseCB(uint32_t clientID, xSerial* s);
 
-// Set-up and reset announce each step they take; tests watch.
+// Set-up, reset, update and render announce each step they take; tests watch.
 typedef void (*zSceneSetupTraceFunc)(const char* step);
 void zSceneSetupSetTrace(zSceneSetupTraceFunc fn);
+void zSceneTrace(const char* step);
 
-// The screen-position adjustment: offsets each within [-0.2, 0.2], saved with the scene.
+// ---- Update ----
+
+// The dt of the last scene update that ran.
+extern float gSceneUpdateTime;
+
+// The screen-position adjustment: offsets each within [-0.2, 0.2], saved with the scene and
+// applied to the displayed picture by the render passes. While the mode runs, the stick and
+// the direction pad move the picture, Y restores the offsets the mode started with and X
+// centres it.
 extern float offsetx;
 extern float offsety;
+// Non-zero while the screen-position adjustment mode runs; the pad update asks.
+uint32_t zScene_ScreenAdjustMode();
 void zSceneEnableScreenAdj(uint32_t on);
+// Remembers the current offsets for Y to restore.
+void zSceneSetOldScreenAdj();
+// The result of the memory-card space check at start-up, shown by the render while the
+// intro runs.
+void zSceneCardCheckStartup_set(int32_t bytesNeeded, int32_t availOnDisk, int32_t neededFiles);
+void zSceneCardCheckStartup_get(int32_t* bytesNeeded, int32_t* availOnDisk, int32_t* neededFiles);
+// Runs the update of each registered particle tank that may run now: all of them while the
+// game runs; while it is paused, only in the intro, title and load modes and only the tanks
+// that update while paused.
+void zSceneUpdateParticleTanks(float dt);
+
+// ---- Render ----
+
+// The frame: the pre-effect pass, the screen glares, then the post-effect pass. While the
+// scene loads only the default states, the picture's place and the passes that need no scene
+// run.
+void zSceneRender();
+void zSceneRenderPreFX();
+void zSceneRenderPostFX();
+
+// Model pipe tables ("PIPT" assets, big-endian, used in place): an entry count, then per
+// entry the model's id (its name hash, with or without ".dff"), a mask of the model's
+// sub-objects and their render settings.
+struct xModelPipeInfo {
+    be<uint32_t> ModelHashID;
+    be<uint32_t> SubObjectBits;
+    xModelPipe Pipe;
+};
+static_assert(sizeof(xModelPipeInfo) == 16);
+
+// One (model, table entry) match.
+struct xModelPipeLookup {
+    RpAtomic* model;
+    uint32_t PipeFlags;
+    uint8_t Value0;
+    uint8_t Value1;
+    uint16_t Extra;
+};
+
+constexpr int32_t ZSCENE_PIPE_TABLES_MAX = 16;
+extern int32_t xModelPipeNumTables;
+extern int32_t xModelPipeCount[ZSCENE_PIPE_TABLES_MAX];
+extern xModelPipeInfo* xModelPipeData[ZSCENE_PIPE_TABLES_MAX];
+// The scene load allocates the list with one entry per match, as counted by
+// PipeCountStuffCB.
+extern xModelPipeLookup* xModelLookupList;
+extern int32_t xModelLookupCount;
+
+// At scene load: registers the "PIPT" tables of the loaded packs, builds the lookup list on
+// the scene's level and has the model buckets made through the pipe walk.
+void zSceneInitModelPipes();
+// Registers a loaded "PIPT" table; false when 16 are registered or the data does not hold
+// the entries it counts.
+bool zSceneRegisterPipeTable(void* data, uint32_t size);
+// Forgets the tables and the lookup list.
+void zSceneClearPipeTables();
+
+// Called for a model's first atomic with the settings of a table entry (or all-zero settings
+// for the sub-objects no entry names) and the sub-objects they apply to.
+typedef uint32_t (*xModelPipeCallback)(RpAtomic* atomic, const xModelPipe& pipe, uint32_t mask);
+// For every loaded model, in asset order: each table entry that names it, in table order,
+// gets the sub-objects that no earlier entry took. An entry of bucket layer 4 that meets a
+// model with bones becomes layer 2 in the table itself.
+void PipeForAllSceneModels(xModelPipeCallback cb);
+// Count and fill the lookup list; each returns the count before the call.
+uint32_t PipeCountStuffCB(RpAtomic* atomic, const xModelPipe& pipe, uint32_t mask);
+uint32_t PipeAddStuffCB(RpAtomic* atomic, const xModelPipe& pipe, uint32_t mask);

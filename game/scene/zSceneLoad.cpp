@@ -70,8 +70,10 @@
 #include "game/player/zConfig.h"
 #include "game/player/zPlayer.h"
 #include "game/render/zJSPExtraData.h"
+#include "game/render/zRenderState.h"
 #include "game/entity/zGrid.h"
 #include "game/scene/zSceneObjTypes.h"
+#include "game/sound/zStreamedSound.h"
 #include "game/surface/zSurface.h"
 #include "game/ui/zTalkBox.h"
 #include "game/ui/zTaskBox.h"
@@ -433,6 +435,7 @@ void zSceneInit(uint32_t sceneID, int reload) {
     sc->id2Name = static_cast<const char* (*)(uint32_t)>(zSceneGetName);
     g_xSceneCur = sc;
 
+    ZSCENEINIT_STEP(zSceneInitModelPipes());
     ZSCENEINIT_STEP(xRenderSceneEnter());
     ZSCENEINIT_STEP(xScrFX_PulseGlaresReset());
     ZSCENEINIT_STEP(xFXHighDynamicRangeSceneEnter());
@@ -466,6 +469,8 @@ void zSceneInit(uint32_t sceneID, int reload) {
     ZSCENEINIT_STEP(z_disco_floor::init());
     ZSCENEINIT_STEP(zJSPExtraData::ClearGroupAssociations());
     ZSCENEINIT_STEP(zEntPickupSceneInit(sceneID));
+    zStreamedSound::sDelayedSound = nullptr;
+    zStreamedSound::sLastPlayedSoundHdl = -1;
     ZSCENEINIT_STEP(xDrawTextInit(0, 0));
     ZSCENEINIT_STEP(xModelInstStaticAlloc = 1);
 
@@ -511,6 +516,7 @@ void zSceneInit(uint32_t sceneID, int reload) {
     ZSCENEINIT_STEP(xModelInstStaticAlloc = 0);
     ZSCENEINIT_STEP(zGameScreenTransitionEnd());
     ZSCENEINIT_STEP(zLightResolveLinks());
+    ZSCENEINIT_STEP(zRenderStateClear());
     ZSCENEINIT_STEP(xFXStreakInit());
     ZSCENEINIT_STEP(xFXShineInit());
     ZSCENEINIT_STEP(xFXFireworksInit("GG_STARS_EMIT", "GG_STARS_EMIT", "GG_STARS_EMIT",

@@ -78,6 +78,7 @@
 #include "game/player/zRewardsMgr.h"
 #include "game/entity/zGrid.h"
 #include "game/lod/zLOD.h"
+#include "game/sound/zStreamedSound.h"
 #include "game/sound/zMusic.h"
 #include "game/ui/zTalkBox.h"
 #include "game/ui/zTaskBox.h"
@@ -798,6 +799,10 @@ void zSceneSetupSetTrace(zSceneSetupTraceFunc fn) {
     sTrace = fn;
 }
 
+void zSceneTrace(const char* step) {
+    trace(step);
+}
+
 void ActivateCB(xBase* b) {
     b->baseFlags &= static_cast<uint16_t>(~kFlagCullSkip);
 }
@@ -932,6 +937,8 @@ void zSceneReset() {
     ZSCENE_STEP(zLightningReset());
     ZSCENE_STEP(zNMECentral_SceneReset());
     ZSCENE_STEP(xAntennaSceneReset());
+    zStreamedSound::sDelayedSound = nullptr;
+    zStreamedSound::sLastPlayedSoundHdl = -1;
     ZSCENE_STEP(xEnvSceneReset(sc->env));
     ZSCENE_STEP(zMenuVQ_UpdatePowerUpMenu());
     ZSCENE_STEP(zNPCMgr_sceneReset());

@@ -3,3 +3,9 @@
 
 // Builds one surface per "SURF" asset of the loaded packs; at every scene initialisation.
 void zSurfaceInit();
+
+struct xBase;
+struct xScene;
+
+// The per-frame texture animation of one surface.
+inline void zSurfaceUpdate(xBase*, xScene*, float) {}

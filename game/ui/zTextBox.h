@@ -3,6 +3,8 @@
 
 #include "core/base/xDynAsset.h"
 
+struct xScene;
+
 class ztextbox {
   public:
     xBase base;
@@ -15,4 +17,6 @@ class ztextbox {
         xDynAssetBaseInit(object, a, assetSize, 132);
         reinterpret_cast<ztextbox&>(object).asset = &a;
     }
+    static void update_all(xScene&, float) {}
+    static void render_all() {}
 };

@@ -1,7 +1,12 @@
 // The platform environment: the world geometry as the rendering kit draws it.
 #pragma once
 
-struct iEnv;
+struct RpWorld;
+
+struct iEnv {
+    // The world the rendering kit draws; null when none.
+    RpWorld* world;
+};
 
 // Ends the environment's render effects of a frame; the game loop passes null.
 void iEnvEndRenderFX(iEnv* env);

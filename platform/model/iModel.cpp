@@ -9,3 +9,14 @@ float iModelGetBoundRadius(const RpAtomic*) {
 }
 
 void iModelSetBoundRadius(RpAtomic*, float) {}
+
+RpAtomic* iModelFile_RWMultiAtomic(RpAtomic*) {
+    return nullptr;
+}
+
+uint32_t iModelNumBones(RpAtomic*) {
+    return 0;
+}
+
+void iModelSetMaterialTexture(RpAtomic*, void*) {}
+void iModelResetMaterial(RpAtomic*) {}

@@ -3,3 +3,5 @@
 
 void iDrawBegin();
 void iDrawEnd();
+// Shifts the whole displayed picture on the television by (x, y).
+inline void iDrawSetDisplayOffset(float, float) {}

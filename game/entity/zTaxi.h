@@ -1,0 +1,7 @@
+// Taxis.
+#pragma once
+
+struct xBase;
+struct xScene;
+
+inline void zTaxi_Update(xBase*, xScene*, float) {}

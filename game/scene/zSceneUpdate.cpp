@@ -1,0 +1,433 @@
+// The scene's per-frame update and the screen-position adjustment.
+#include "game/scene/zScene.h"
+
+#include "core/base/xBase.h"
+#include "core/credits/xCM.h"
+#include "core/entity/xEnt.h"
+#include "core/fx/xClimate.h"
+#include "core/fx/xDecal.h"
+#include "core/fx/xFX.h"
+#include "core/fx/xFog.h"
+#include "core/fx/xScreenWarp.h"
+#include "core/logic/xFunctionGenerator.h"
+#include "core/logic/xTimer.h"
+#include "core/math/xRand.h"
+#include "core/model/xModel.h"
+#include "core/pad/xPad.h"
+#include "core/particle/xParEmitter.h"
+#include "core/particle/xParSys.h"
+#include "core/scene/xUpdateCull.h"
+#include "core/snd/xSndMgr.h"
+#include "core/str/xString.h"
+#include "core/surface/xSurface.h"
+#include "game/camera/zCameraFly.h"
+#include "game/enemy/zNMECentral.h"
+#include "game/entity/zBusStop.h"
+#include "game/entity/zDiscoFloor.h"
+#include "game/entity/zEntButton.h"
+#include "game/entity/zEntPickup.h"
+#include "game/entity/zEntSimpleObj.h"
+#include "game/entity/zLight.h"
+#include "game/entity/zLightning.h"
+#include "game/entity/zRaceTimer.h"
+#include "game/entity/zRing.h"
+#include "game/entity/zSpotlight.h"
+#include "game/entity/zTaxi.h"
+#include "game/entity/zVent.h"
+#include "game/event/zEvent.h"
+#include "game/fx/zActionLine.h"
+#include "game/fx/zDust.h"
+#include "game/fx/zExplosion.h"
+#include "game/fx/zFX.h"
+#include "game/fx/zFire.h"
+#include "game/fx/zFlameEmitter.h"
+#include "game/fx/zLightweight.h"
+#include "game/fx/zParPTank.h"
+#include "game/fx/zParticle.h"
+#include "game/fx/zReactive.h"
+#include "game/fx/zShrapnel.h"
+#include "game/fx/zSmoke.h"
+#include "game/fx/zSplash.h"
+#include "game/hud/zHud.h"
+#include "game/lod/zLOD.h"
+#include "game/player/zEntPlayer.h"
+#include "game/player/zRewardsMgr.h"
+#include "game/sound/zStreamedSound.h"
+#include "game/surface/zSurface.h"
+#include "game/ui/zTalkBox.h"
+#include "game/ui/zTextBox.h"
+#include "game/ui/zUIMgr.h"
+#include "game/zCutsceneMgr.h"
+#include "game/zGameState.h"
+#include "game/zGlobals.h"
+#include "game/zScript.h"
+#include "platform/time/iTime.h"
+
+#include <algorithm>
+#include <iterator>
+
+float gSceneUpdateTime = 0.0f;
+float offsetx = 0.0f;
+float offsety = 0.0f;
+
+namespace {
+
+#define ZSCENE_STEP(call)                                                                          \
+    do {                                                                                           \
+        zSceneTrace(#call);                                                                        \
+        call;                                                                                      \
+    } while (0)
+
+// A teleport or a camera cut longer than this makes the next frame check every culled
+// object and level-of-detail entry instead of a slice.
+constexpr float kSuddenMoveDistance = 5.0f;
+constexpr uint32_t kSlicePercent = 5;
+constexpr uint32_t kSuddenPercent = 100;
+
+constexpr float kScreenAdjLimit = 0.2f;
+constexpr float kScreenAdjDPadStep = 0.001f;
+constexpr float kScreenAdjStickStep = 0.00006f;
+constexpr int kStickDeadZone = 45;
+constexpr int kStickRange = 90;
+
+constexpr uint16_t kBaseCulled = 0x40;
+constexpr uint8_t kLastUpdatedType = 134;
+constexpr uint32_t kEventDone = 191;
+constexpr uint32_t kSpeechPlaying = 0x2;
+
+// A base type with no kind of its own; its objects run their update slot even while paused.
+constexpr uint8_t BT_UPDATE_ALWAYS = 33;
+
+// Base types whose objects run their own update slot, only while the game runs.
+constexpr uint8_t kEntityUpdateTypes[] = {1,  4,  6,  8,  9,  10, 11, 12, 18,
+                                          23, 24, 27, 41, 43, 47, 49, 66, 85};
+
+bool sSuddenMove = false;
+xVec3 sLastPlayerPos = {0.0f, 0.0f, 0.0f};
+xVec3 sLastCameraPos = {0.0f, 0.0f, 0.0f};
+
+float oldOffsetx = 0.0f;
+float oldOffsety = 0.0f;
+uint32_t enableScreenAdj = 0;
+
+int32_t bytesNeeded = 0;
+int32_t availOnDisk = 0;
+int32_t neededFiles = 0;
+
+bool runsEntityUpdate(uint8_t type) {
+    return std::find(std::begin(kEntityUpdateTypes), std::end(kEntityUpdateTypes), type) !=
+           std::end(kEntityUpdateTypes);
+}
+
+// Only an entity has an update slot: an object of one of these types that is not one (its
+// type comes from the asset) has nothing to run.
+void entityUpdate(xBase* b, zScene* sc, float dt) {
+    if (!xBaseIsEntity(b))
+        return;
+    xEnt* ent = xEntFromBase(b);
+    if (ent->update != nullptr)
+        ZSCENE_STEP(ent->update(ent, sc, dt));
+}
+
+// The line that waits for its delay plays once the game clock reaches its time, through the
+// same gate as a line asked for directly.
+void updateStreamedSound() {
+    iSndHandle& last = zStreamedSound::sLastPlayedSoundHdl;
+    if (last != -1 && !xSndMgrIsPlaying(last))
+        last = -1;
+
+    zStreamedSound* snd = zStreamedSound::sDelayedSound;
+    const float now = iTimeGetGame();
+    if (snd == nullptr || now < snd->nextTime)
+        return;
+    zStreamedSound::sDelayedSound = nullptr;
+
+    const bool allowed =
+        snd->group != -1 && (snd->flags & ZSTREAMSND_PLAYED) == 0 &&
+        zEntPlayer_SoundsCurrentlyAllowed() && (gSnd.stateFlags & kSpeechPlaying) == 0 &&
+        ztalkbox::get_active() == nullptr && (last == -1 || !xSndMgrIsPlaying(last));
+    if (!allowed)
+        return;
+    const uint32_t chance = (snd->flags & ZSTREAMSND_CHANCE_MASK) >> 7;
+    if (chance != 0 && !(xrand_GenRandFloat() < 0.01f * static_cast<float>(chance)))
+        return;
+    ZSCENE_STEP(last = xSndMgrPlay(snd->group, 0, nullptr, nullptr, nullptr, nullptr, nullptr));
+    snd->nextTime = now + snd->interval;
+    if (snd->flags & ZSTREAMSND_ONCE)
+        snd->flags |= ZSTREAMSND_PLAYED;
+}
+
+// One stick axis: nothing inside the dead zone, then up to kStickRange steps either way.
+int stickSteps(int8_t raw) {
+    const int v = raw;
+    if (v > kStickDeadZone)
+        return std::min(v - kStickDeadZone, kStickRange);
+    if (v < -kStickDeadZone)
+        return std::max(v + kStickDeadZone, -kStickRange);
+    return 0;
+}
+
+void updateScreenAdjust() {
+    _tagxPad* pad = globals.pad[0];
+    if (enableScreenAdj == 0 || pad == nullptr)
+        return;
+    if (pad->pressed & XPAD_Y) {
+        offsetx = oldOffsetx;
+        offsety = oldOffsety;
+    }
+    if (pad->pressed & XPAD_X) {
+        offsetx = 0.0f;
+        offsety = 0.0f;
+    }
+    const int dx = stickSteps(pad->analogRaw[0]);
+    const int dy = stickSteps(pad->analogRaw[1]);
+
+    if (pad->held & XPAD_UP)
+        offsety -= kScreenAdjDPadStep;
+    else if (pad->held & XPAD_DOWN)
+        offsety += kScreenAdjDPadStep;
+    else if (pad->held & XPAD_LEFT)
+        offsetx -= kScreenAdjDPadStep;
+    else if (pad->held & XPAD_RIGHT)
+        offsetx += kScreenAdjDPadStep;
+
+    if (pad->pressed & XPAD_DIRECTIONS)
+        ZSCENE_STEP(xSndMgrPlay(xSndMgrGetSoundGroup(xStrHash("mnu4_dial_click")), 0, nullptr,
+                                nullptr, nullptr, nullptr, nullptr));
+
+    offsetx += kScreenAdjStickStep * static_cast<float>(dx);
+    offsety += kScreenAdjStickStep * static_cast<float>(dy);
+    offsetx = std::clamp(offsetx, -kScreenAdjLimit, kScreenAdjLimit);
+    offsety = std::clamp(offsety, -kScreenAdjLimit, kScreenAdjLimit);
+}
+
+void updateSuddenMove() {
+    xEnt* player = globals.player.ent;
+    if (player == nullptr || player->model == nullptr || player->model->Mat == nullptr)
+        return;
+    const xVec3 playerPos = player->model->Mat->pos;
+    const xVec3 cameraPos = globals.camera.mat.pos;
+    sSuddenMove = xVec3Dist(&playerPos, &sLastPlayerPos) > kSuddenMoveDistance ||
+                  xVec3Dist(&cameraPos, &sLastCameraPos) > kSuddenMoveDistance;
+    sLastPlayerPos = playerPos;
+    sLastCameraPos = cameraPos;
+}
+
+void updateObject(xBase* b, zScene* sc, float dt, bool paused) {
+    const uint8_t type = b->baseType;
+    if (type == BT_UPDATE_ALWAYS) {
+        entityUpdate(b, sc, dt);
+        return;
+    }
+    if (type == BT_TIMER) {
+        if (!paused || reinterpret_cast<xTimer*>(b)->runsInPause)
+            ZSCENE_STEP(xTimerUpdate(b, sc, dt));
+        return;
+    }
+    if (type == BT_SURFACE) {
+        if (!paused || reinterpret_cast<xSurface*>(b)->state == 3)
+            ZSCENE_STEP(zSurfaceUpdate(b, sc, dt));
+        return;
+    }
+    if (paused)
+        return;
+    if (runsEntityUpdate(type)) {
+        entityUpdate(b, sc, dt);
+        return;
+    }
+    switch (type) {
+    case BT_FOG:
+        ZSCENE_STEP(xFogUpdate(b, sc, dt));
+        break;
+    case BT_LIGHT:
+        ZSCENE_STEP(zLightUpdate(b, sc, dt));
+        break;
+    case BT_PARTICLE_EMITTER:
+        ZSCENE_STEP(xParEmitterUpdate(b, sc, dt));
+        break;
+    case BT_PARTICLE_SYSTEM:
+        ZSCENE_STEP(xParSysUpdate(b, sc, dt));
+        break;
+    case BT_SCRIPT: {
+        _zScript* script = reinterpret_cast<_zScript*>(b);
+        if (script->state != 1)
+            break;
+        int done = 0;
+        ZSCENE_STEP(done = zScriptExecuteEvents(script, script->clock, script->clock + dt));
+        if (done == 0)
+            script->clock += dt / script->scaleFactor;
+        break;
+    }
+    case BT_BUS_STOP:
+        ZSCENE_STEP(zBusStop_Update(b, sc, dt));
+        break;
+    case BT_DISCO_FLOOR:
+        ZSCENE_STEP(reinterpret_cast<z_disco_floor*>(b)->update(*sc, dt));
+        break;
+    case BT_TAXI:
+        ZSCENE_STEP(zTaxi_Update(b, sc, dt));
+        break;
+    case BT_FLY_THROUGH:
+        ZSCENE_STEP(zCameraFly_Update(b, sc, dt));
+        break;
+    case BT_RACE_TIMER:
+        ZSCENE_STEP(reinterpret_cast<zRaceTimer*>(b)->Update(dt));
+        break;
+    case BT_RING_CONTROL:
+        ZSCENE_STEP(reinterpret_cast<zRingControl*>(b)->Update(dt));
+        break;
+    case BT_FUNCTION_GENERATOR:
+        ZSCENE_STEP(reinterpret_cast<xFunctionGenerator*>(b)->Update(dt));
+        break;
+    default:
+        break;
+    }
+}
+
+void updateObjects(zScene* sc, float dt, bool paused) {
+    if (sc->updateList == nullptr)
+        return;
+    for (uint32_t i = 0; i < sc->numUpdate; i++) {
+        xBase* b = sc->updateList[i];
+        if (b == nullptr || !xBaseIsEnabled(b) || (b->baseFlags & kBaseCulled) ||
+            b->baseType > kLastUpdatedType)
+            continue;
+        updateObject(b, sc, dt, paused);
+    }
+}
+
+// The vents live together in the scene's object list; each runs, enabled or not.
+void updateVents(zScene* sc, float dt) {
+    if (sc->objects == nullptr)
+        return;
+    for (int32_t i = 0; i < sc->numObjects; i++) {
+        xBase* b = sc->objects[i];
+        if (b != nullptr && b->baseType == BT_VENT)
+            ZSCENE_STEP(reinterpret_cast<zVent*>(b)->update(dt));
+    }
+}
+
+void updateManagers(zScene* sc, float dt) {
+    const uint32_t percent = sSuddenMove ? kSuddenPercent : kSlicePercent;
+    ZSCENE_STEP(zEntSimpleObj_MgrCustomUpdate(sc, dt));
+    ZSCENE_STEP(xFXHighDynamicRangeUpdate(dt));
+    ZSCENE_STEP(zReactiveUpdate(dt));
+    ZSCENE_STEP(zSpotlight::update_all(dt));
+    ZSCENE_STEP(zFlameEmitter::update_all(dt));
+    ZSCENE_STEP(zSmokeUpdate(dt));
+    ZSCENE_STEP(zSplashUpdate(dt));
+    ZSCENE_STEP(zDustUpdate(dt));
+    updateVents(sc, dt);
+    ZSCENE_STEP(xFXStreakUpdate(dt));
+    ZSCENE_STEP(xFXShineUpdate(dt));
+    ZSCENE_STEP(xFXFireworksUpdate(dt));
+    ZSCENE_STEP(zActionLineUpdate(dt));
+    ZSCENE_STEP(zLightningUpdate(dt));
+    ZSCENE_STEP(xClimateUpdate(&gClimate, dt));
+    ZSCENE_STEP(zShrapnel_Update(dt));
+    ZSCENE_STEP(zFire::update(dt));
+    ZSCENE_STEP(zExplosion::update(dt));
+    ZSCENE_STEP(zFXUpdate(dt));
+    ZSCENE_STEP(zLOD_Update(percent));
+    ZSCENE_STEP(zParticleUpdate(dt));
+    ZSCENE_STEP(zParticleCustomUpdate(dt));
+    ZSCENE_STEP(xDecal::update(dt));
+    ZSCENE_STEP(xDecalUpdate(dt));
+    ZSCENE_STEP(xScreenWarp::update(dt));
+    ZSCENE_STEP(xCMupdate(dt));
+    ZSCENE_STEP(zNMECentral_PostTimestep(dt));
+    if (globals.player.rewardsMgr != nullptr)
+        ZSCENE_STEP(globals.player.rewardsMgr->Update(dt));
+    ZSCENE_STEP(z::lightweight_manager::update(dt));
+    if (sc->pendingPortal != nullptr)
+        ZSCENE_STEP(zGameStateSwitch(eGameState_SceneSwitch));
+}
+
+} // namespace
+
+void zSceneUpdateParticleTanks(float dt) {
+    const bool paused = zGameIsPaused();
+    const eGameMode mode = zGameModeGet();
+    if (paused && mode != eGameMode_Intro && mode != eGameMode_Title && mode != eGameMode_Load)
+        return;
+    if (gParPTank == nullptr)
+        return;
+    for (uint32_t i = 0; i < gNumParPTank; i++) {
+        zParPTank& tank = gParPTank[i];
+        if (tank.update != nullptr && (!paused || (tank.flags & ZPARPTANK_UPDATE_PAUSED)))
+            ZSCENE_STEP(tank.update(&tank, dt));
+    }
+}
+
+void zSceneUpdate(float dt) {
+    if (dt == 0.0f)
+        return;
+    zScene* sc = globals.sceneCur;
+    const bool paused = zGameIsPaused();
+    gSceneUpdateTime = dt;
+
+    if (!paused)
+        ZSCENE_STEP(zEntButton_SceneUpdate(dt));
+    ZSCENE_STEP(zEntPickup_SceneUpdate(dt));
+    updateStreamedSound();
+
+    if (globals.cmgr != nullptr)
+        ZSCENE_STEP(zCutsceneMgrUpdate(&globals.cmgr->base, sc, dt));
+    else
+        ZSCENE_STEP(zHud::hud_system::instance().update(dt));
+    if (globals.skipCutsceneMgr != nullptr) {
+        ZSCENE_STEP(zEntEvent(nullptr, 0, &globals.skipCutsceneMgr->base, kEventDone, nullptr,
+                              xParamWidget::none(), 0, FORCE_EVENT_IF_ENABLED));
+        globals.skipCutsceneMgr = nullptr;
+    }
+
+    updateScreenAdjust();
+
+    if (sc != nullptr) {
+        ZSCENE_STEP(ztextbox::update_all(*sc, dt));
+        ZSCENE_STEP(ztalkbox::update_all(*sc, dt));
+    }
+    ZSCENE_STEP(zUIMgrUpdate(dt));
+
+    updateSuddenMove();
+    ZSCENE_STEP(
+        xUpdateCull_Update(globals.updateMgr, sSuddenMove ? kSuddenPercent : kSlicePercent));
+
+    if (sc != nullptr)
+        updateObjects(sc, dt, paused);
+
+    ZSCENE_STEP(zNMECentral_Timestep(dt));
+    ZSCENE_STEP(zEntPickup_UpdateAll(dt));
+
+    if (!paused && sc != nullptr)
+        updateManagers(sc, dt);
+
+    zSceneUpdateParticleTanks(dt);
+}
+
+// ---- Screen-position adjustment ----
+
+uint32_t zScene_ScreenAdjustMode() {
+    return enableScreenAdj;
+}
+
+void zSceneEnableScreenAdj(uint32_t on) {
+    enableScreenAdj = on;
+}
+
+void zSceneSetOldScreenAdj() {
+    oldOffsetx = offsetx;
+    oldOffsety = offsety;
+}
+
+void zSceneCardCheckStartup_set(int32_t needed, int32_t available, int32_t files) {
+    bytesNeeded = needed;
+    availOnDisk = available;
+    neededFiles = files;
+}
+
+void zSceneCardCheckStartup_get(int32_t* needed, int32_t* available, int32_t* files) {
+    *needed = bytesNeeded;
+    *available = availOnDisk;
+    *files = neededFiles;
+}

@@ -1,0 +1,629 @@
+#include "game/scene/zScene.h"
+
+#include "core/base/xBase.h"
+#include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
+#include "core/pack/packTest.h"
+#include "core/pack/xST.h"
+#include "core/str/xString.h"
+#include "core/util/xUtil.h"
+#include "game/fx/zParPTank.h"
+#include "game/fx/zShrapnel.h"
+#include "game/zGameState.h"
+#include "game/camera/zCamera.h"
+#include "game/zAssetTypes.h"
+#include "game/zGlobals.h"
+#include "core/mem/xMemMgr.h"
+#include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwEngine.h"
+#include "host/gfx/hostRwRaster.h"
+#include "host/os/hostOS.h"
+#include "platform/camera/iCamera.h"
+#include "platform/file/iFile.h"
+#include "platform/system/iSystem.h"
+#include "testUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> sSteps;
+
+void recordStep(const char* step) {
+    sSteps.push_back(step);
+}
+
+bool traced(const std::string& prefix) {
+    return std::any_of(sSteps.begin(), sSteps.end(),
+                       [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+}
+
+size_t countTraced(const std::string& prefix) {
+    return static_cast<size_t>(
+        std::count_if(sSteps.begin(), sSteps.end(),
+                      [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
+}
+
+// Index of the first step that starts with `prefix`; the step count when there is none.
+size_t at(const std::string& prefix) {
+    return static_cast<size_t>(
+        std::find_if(sSteps.begin(), sSteps.end(),
+                     [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }) -
+        sSteps.begin());
+}
+
+// Every expected step is the start of the traced step at the same place.
+void expectSteps(const std::vector<std::string>& expected) {
+    ASSERT_EQ(sSteps.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_EQ(sSteps[i].rfind(expected[i], 0), 0u)
+            << i << ": " << sSteps[i] << " / " << expected[i];
+}
+
+void renderRecord(xEnt* ent) {
+    sSteps.push_back("render " + std::to_string(ent->base.id));
+}
+
+// An alpha layer that holds no models: only the question is asked.
+std::vector<std::string> emptyLayer(int n) {
+    return {"alpha layer " + std::to_string(n), "any = xModelBucket_RenderAny"};
+}
+
+std::vector<std::string> preFX() {
+    std::vector<std::string> s = {
+        "iDrawSetDisplayOffset",
+        "xLightKit_Enable(nullptr",
+        "zRenderState(SDRS_SkyBack)",
+        "xSkyDome_Render",
+        "zRenderState(SDRS_Environment)",
+        "zLightAddLocalEnv",
+        "zEnvRender",
+        "zLightRemoveLocalEnv",
+        "zRenderState(SDRS_OpaqueModels)",
+        "xModelBucket_Begin",
+        "zEntSimpleObj_MgrUpdateRender",
+        "zEntSimpleObj_MgrCustomRender",
+        "zReactiveRender",
+        "z::lightweight_manager::render",
+        "zNMECentral_RenderToBuckets",
+        "xLightKit_Enable(nullptr",
+        "xModelBucket_RenderOpaqueBegin",
+        "xModelBucket_RenderOpaque(-1)",
+        "zDustRender",
+        "zNMECentral_Render()",
+        "xAntennaRender",
+        "xModelBucket_RenderAlphaBegin",
+    };
+    auto add = [&](std::vector<std::string> more) { s.insert(s.end(), more.begin(), more.end()); };
+    add(emptyLayer(1));
+    add({"xLightKit_Enable(nullptr", "zEntPickup_RenderList", "zEntCruiseBubbleRenderFX"});
+    add(emptyLayer(5));
+    add(emptyLayer(9));
+    add({"zEntPlayer_ShadowModelEnable", "xShadowManager_Render", "zEntPlayer_ShadowModelDisable",
+         "xShadowSimple_Render", "xFXHighDynamicRangeStartRender"});
+    add(emptyLayer(15));
+    add({"xLightVolume::render_all", "xDecal::render_all", "zRenderState(SDRS_AlphaModels)",
+         "xFXAuraRender"});
+    add(emptyLayer(16));
+    add({"zRenderState(SDRS_Lightning)", "zLightningRender", "zActionLineRender",
+         "zRenderState(SDRS_Streak)", "xFXStreakRender", "xFXShineRender", "xFXRibbon::render_all",
+         "zSpotlight::render_all", "zSplashRender"});
+    add(emptyLayer(18));
+    add({"zRenderState(SDRS_Particles)", "zRenderState(SDRS_AlphaModels)", "xEnvRender",
+         "zRenderState(SDRS_AlphaModels)", "xModelBucket_RenderAlphaLayer(29)",
+         "xLightKit_Enable(nullptr"});
+    add(emptyLayer(7));
+    add({"zNMECentral_PostRender", "zFlameEmitter::render_all", "zFire::render",
+         "zExplosion::render"});
+    add(emptyLayer(29));
+    add({"zParticleRender", "xParMgrRender", "xPTankPoolRender"});
+    add(emptyLayer(31));
+    add(emptyLayer(33));
+    add({"xModelBlur::render_all", "z::lightweight_manager::post_render_3d",
+         "z::lightweight_manager::post_render_2d"});
+    add(emptyLayer(36));
+    add({"xModelBucket_RenderAlphaEnd"});
+    return s;
+}
+
+class sceneRender : public ::testing::Test {
+  protected:
+    std::unique_ptr<zScene> scene = std::make_unique<zScene>();
+    std::deque<xEnt> entities;
+    std::vector<xEnt*> ents;
+
+    void SetUp() override {
+        *scene = zScene{};
+        scene->ready = 1;
+        globals.sceneCur = scene.get();
+        globals.camera.rwCamera = nullptr;
+        globals.player.ent = nullptr;
+        globals.cmgr = nullptr;
+        gGameMode = eGameMode_Game;
+        gGameState = eGameState_Play;
+        gCurrentPlayer = 0;
+        sSteps.clear();
+        zSceneSetupSetTrace(recordStep);
+    }
+    void TearDown() override {
+        zSceneSetupSetTrace(nullptr);
+        globals.sceneCur = nullptr;
+        globals.player.ent = nullptr;
+        gGameMode = eGameMode_None;
+        gGameState = 0;
+        gParPTank = nullptr;
+        gNumParPTank = 0;
+        zFragActiveList = nullptr;
+    }
+
+    xEnt* entity(uint32_t id, uint8_t type, uint8_t collType) {
+        entities.push_back(xEnt{});
+        xEnt* e = &entities.back();
+        e->base.id = id;
+        e->base.baseType = type;
+        e->base.baseFlags = XBASE_ENABLED | XBASE_IS_ENTITY;
+        e->collisionType = collType;
+        e->render = renderRecord;
+        ents.push_back(e);
+        scene->ents = ents.data();
+        scene->numEnts = static_cast<uint16_t>(ents.size());
+        return e;
+    }
+};
+
+} // namespace
+
+TEST_F(sceneRender, PassesRunInOrder) {
+    zSceneRender();
+    std::vector<std::string> expected = {"zRenderStateBegin"};
+    const std::vector<std::string> pre = preFX();
+    expected.insert(expected.end(), pre.begin(), pre.end());
+    const std::vector<std::string> rest = {
+        // The glares between the passes.
+        "zRenderState(SDRS_Glare)",
+        "xScrFXGlareRender",
+        "xScrFX_PulseGlaresRender",
+        "xScrFXFullScreenGlareRender",
+        "xScrFxRender",
+        // The post-effect pass in game mode.
+        "cruise_bubble::render_screen",
+        "RwRenderStateSet(rwRENDERSTATEZWRITEENABLE",
+        "xScreenWarp::render",
+        "xFXHighDynamicRangeRender",
+        "xScrFxLensFlare_Render",
+        "iScrFxBegin",
+        "xScrFxRenderLetterBox",
+        "iScrFxEnd",
+        "zNMECentral_HudRender",
+        "zRenderState(SDRS_Font)",
+        "xDrawTextRender",
+        "ztextbox::render_all",
+        "ztalkbox::render_all",
+        "zPlayer::RenderCustomUI",
+        "zUIMgrRender",
+        "zRenderState(SDRS_HUD)",
+        "zHud::hud_system::instance().render",
+        "xCMrender",
+        "xTRCRender",
+        "zPlayer::PostRenderCleanup",
+    };
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    expectSteps(expected);
+}
+
+TEST_F(sceneRender, WhileLoadingOnlyTheStepsWithoutTheSceneRun) {
+    scene->ready = 0;
+    zSceneRender();
+    expectSteps({
+        "zRenderStateBegin",
+        "iDrawSetDisplayOffset", // the post-effect pass places the picture itself
+        "iScrFxBegin",
+        "xScrFxRenderLetterBox",
+        "iScrFxEnd",
+        "zNMECentral_HudRender",
+        "zRenderState(SDRS_Font)",
+        "xDrawTextRender",
+        "zPlayer::RenderCustomUI",
+        "zUIMgrRender",
+        "zRenderState(SDRS_HUD)",
+        "zHud::hud_system::instance().render",
+        "xCMrender",
+        "xTRCRender",
+        "zPlayer::PostRenderCleanup",
+    });
+}
+
+TEST_F(sceneRender, EntitiesLastToFirstThenThePlayerAfterTheFragments) {
+    scene->baseCount[1] = 1;  // triggers
+    scene->baseCount[4] = 1;  // pickups
+    scene->baseCount[11] = 1; // simple objects
+    entity(1, 1, XENT_COLLTYPE_TRIGGER);
+    entity(2, 4, XENT_COLLTYPE_STATIC);
+    entity(3, 11, XENT_COLLTYPE_STATIC);
+    entity(4, 6, XENT_COLLTYPE_DYNAMIC);
+    entity(5, 43, XENT_COLLTYPE_NPC);    // enemies draw through their manager
+    entity(6, 3, XENT_COLLTYPE_PLAYER);  // later
+    entity(7, 6, XENT_COLLTYPE_TRIGGER); // trigger collision: never
+    entity(8, 47, XENT_COLLTYPE_DYNAMIC);
+    xEnt* noRender = entity(9, 6, XENT_COLLTYPE_STATIC);
+    noRender->render = nullptr;
+
+    zSceneRender();
+    EXPECT_EQ(countTraced("render "), 3u);
+    EXPECT_LT(at("render 8"), at("render 4"));
+    EXPECT_LT(at("render 4"), at("z::lightweight_manager::render"));
+    EXPECT_LT(at("zNMECentral_RenderToBuckets"), at("drawnByRescue = oob_state::render"));
+    EXPECT_LT(at("drawnByRescue = oob_state::render"), at("render 6"));
+    EXPECT_LT(at("render 6"), at("xModelBucket_RenderOpaqueBegin"));
+
+    // A list shorter than its counts draws nothing and reads nothing outside it.
+    scene->baseCount[11] = 100;
+    sSteps.clear();
+    zSceneRender();
+    EXPECT_EQ(countTraced("render "), 0u);
+}
+
+TEST_F(sceneRender, FragmentsGoToTheBucketsWithTheirScaleAlphaAndFade) {
+    xMat4x3 mats[5] = {};
+    xModelInstance models[5] = {};
+    for (int i = 0; i < 5; i++) {
+        mats[i].right = {2.0f, 0.0f, 0.0f};
+        mats[i].up = {0.0f, 2.0f, 0.0f};
+        mats[i].at = {0.0f, 0.0f, 2.0f};
+        models[i].Mat = &mats[i];
+        models[i].Scale = {7.0f, 7.0f, 7.0f};
+    }
+    const zFragInfo hidden = {0x800, 0}, plain = {0, 0}, shrink = {0x2000, 0},
+                    ownScale = {0x1000, 0}, noFade = {0, 1};
+    zFrag frags[5] = {
+        {&frags[1], &hidden, &models[0], 0.5f, 0.25f, 1.0f},
+        {&frags[2], &plain, &models[1], 0.5f, 0.25f, 0.5f},
+        {&frags[3], &shrink, &models[2], 0.5f, 0.25f, 0.5f},
+        {&frags[4], &ownScale, &models[3], 0.5f, 0.25f, 1.0f},
+        {nullptr, &noFade, &models[4], 0.5f, 0.25f, 0.5f},
+    };
+    zFragActiveList = &frags[0];
+    zSceneRender();
+
+    EXPECT_EQ(models[0].Scale.x, 7.0f); // not drawn, untouched
+    EXPECT_EQ(models[0].Alpha, 0.0f);
+    EXPECT_EQ(models[1].Scale.y, 0.5f);
+    EXPECT_EQ(models[1].Alpha, 0.25f);
+    EXPECT_EQ(models[3].Scale.z, 7.0f); // keeps its own scale
+    EXPECT_EQ(models[3].Alpha, 0.25f);
+    // Fading by shrinking: every row becomes scale x fade long.
+    EXPECT_NEAR(mats[2].right.x, 0.25f, 1e-6f);
+    EXPECT_NEAR(mats[2].up.y, 0.25f, 1e-6f);
+    EXPECT_NEAR(mats[2].at.z, 0.25f, 1e-6f);
+    EXPECT_EQ(mats[1].right.x, 2.0f);
+    // One fades by alpha; the shrinking one, the whole one and the one whose info switches
+    // fading off go in as they are.
+    EXPECT_EQ(countTraced("xModelBucket_AddAlphaFade"), 1u);
+    EXPECT_EQ(countTraced("xModelBucket_Add(model)"), 3u);
+}
+
+TEST_F(sceneRender, ParticleTanksDrawWithTheirPresetOnce) {
+    static std::vector<int> drawn;
+    struct tanks {
+        static void draw(RpAtomic* a) { drawn.push_back(*reinterpret_cast<int*>(a)); }
+    };
+    int atoms[4] = {0, 1, 2, 3};
+    zParPTank list[4] = {
+        {0, nullptr, reinterpret_cast<RpAtomic*>(&atoms[0]), 10, tanks::draw},
+        {0, nullptr, reinterpret_cast<RpAtomic*>(&atoms[1]), 0, tanks::draw}, // empty
+        {ZPARPTANK_RENDER_PAUSED, nullptr, reinterpret_cast<RpAtomic*>(&atoms[2]), 5, tanks::draw},
+        {0, nullptr, nullptr, 5, tanks::draw}, // no atomic
+    };
+    gParPTank = list;
+    gNumParPTank = 4;
+
+    drawn.clear();
+    zSceneRender();
+    EXPECT_EQ(drawn, (std::vector<int>{0, 2}));
+    EXPECT_EQ(countTraced("zRenderState(SDRS_PTank)"), 1u);
+
+    // In the pause menu the tanks are drawn again after the menus; only those that draw while
+    // paused, in both places.
+    drawn.clear();
+    sSteps.clear();
+    gGameMode = eGameMode_Pause;
+    zSceneRender();
+    EXPECT_EQ(drawn, (std::vector<int>{2, 2}));
+}
+
+TEST_F(sceneRender, PostEffectStepsByModeAndState) {
+    const struct {
+        eGameMode mode;
+        int state;
+        bool hud, menus, memCard, blackout;
+    } cases[] = {
+        {eGameMode_Game, 1, true, false, false, false},
+        {eGameMode_Stall, 1, false, false, false, false},
+        {eGameMode_Pause, 0, true, true, false, false},
+        {eGameMode_Save, 0, true, true, false, false},
+        {eGameMode_Options, 0, true, true, false, false},
+        {eGameMode_Title, 0, false, true, false, false},
+        {eGameMode_Intro, 0, false, true, true, false},
+        {eGameMode_Intro, 1, false, true, true, false},
+        {eGameMode_Intro, 3, false, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " state " << c.state);
+        sSteps.clear();
+        gGameMode = c.mode;
+        gGameState = c.state;
+        zSceneRender();
+        EXPECT_EQ(traced("zHud::hud_system::instance().render"), c.hud);
+        EXPECT_EQ(traced("RwRenderStateSet(rwRENDERSTATETEXTURERASTER"), c.menus);
+        EXPECT_EQ(traced("UpgradeSparkleEffect::Update"), c.menus);
+        EXPECT_EQ(countTraced("render_mem_card_no_space"), c.memCard ? 2u : 0u);
+        EXPECT_EQ(traced("xScrFxDrawScreenSizeRectangle"), c.blackout);
+    }
+}
+
+// ---- Model pipe tables ----
+
+namespace {
+
+using namespace packtest;
+
+const uint32_t MODL = xFourCC('M', 'O', 'D', 'L');
+const uint32_t PIPT = xFourCC('P', 'I', 'P', 'T');
+
+struct pipeCall {
+    uint32_t model;
+    uint32_t flags;
+    uint32_t mask;
+};
+std::vector<pipeCall> sCalls;
+
+uint32_t recordPipe(RpAtomic* atomic, const xModelPipe& pipe, uint32_t mask) {
+    // The atomic is the model asset's data, which begins with the asset's id.
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(atomic);
+    const uint32_t id = uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
+    sCalls.push_back({id, pipe.Flags, mask});
+    return 0;
+}
+
+void putBE(std::vector<uint8_t>& v, uint32_t x) {
+    for (int s = 24; s >= 0; s -= 8)
+        v.push_back(static_cast<uint8_t>(x >> s));
+}
+
+vjpAsset model(const std::string& name) {
+    std::vector<uint8_t> data;
+    putBE(data, xStrHash(name.c_str()));
+    putBE(data, 0);
+    return asset(name, MODL, data);
+}
+
+struct pipeEntry {
+    uint32_t id, mask, flags;
+};
+
+std::vector<uint8_t> pipeTable(const std::vector<pipeEntry>& entries) {
+    std::vector<uint8_t> v;
+    putBE(v, static_cast<uint32_t>(entries.size()));
+    for (const pipeEntry& e : entries) {
+        putBE(v, e.id);
+        putBE(v, e.mask);
+        putBE(v, e.flags);
+        putBE(v, 0);
+    }
+    return v;
+}
+
+const PKRAssetType sTypes[] = {
+    [] {
+        PKRAssetType t{};
+        t.typetag = MODL;
+        return t;
+    }(),
+    [] {
+        PKRAssetType t{};
+        t.typetag = PIPT;
+        return t;
+    }(),
+    PKRAssetType{},
+};
+
+class pipeTables : public ::testing::Test {
+  protected:
+    std::string dir;
+
+    void SetUp() override {
+        dir = useDisc(std::string("pipt_") +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_EQ(xSTStartup(sTypes), 1);
+        zSceneClearPipeTables();
+        sCalls.clear();
+    }
+    void TearDown() override {
+        zSceneClearPipeTables();
+        xSTUnLoadSceneMany(xFourCC('P', 'I', 'P', 'E'), 7);
+        EXPECT_EQ(xSTShutdown(), 0);
+        releaseDisc();
+    }
+
+    // Loads one pack with the models and the tables, and registers the tables.
+    void load(const std::vector<std::string>& models,
+              const std::vector<std::vector<pipeEntry>>& tables) {
+        vjpPack p;
+        p.clientVersion = 0xA000F;
+        vjpLayer l;
+        l.type = VJP_LAYER_DEFAULT;
+        for (const std::string& m : models) {
+            l.assets.push_back(p.assets.size());
+            p.assets.push_back(model(m));
+        }
+        for (size_t i = 0; i < tables.size(); i++) {
+            l.assets.push_back(p.assets.size());
+            p.assets.push_back(asset("table" + std::to_string(i), PIPT, pipeTable(tables[i])));
+        }
+        p.layers.push_back(l);
+        put(dir, "PIPE.VJP", build(p));
+        ASSERT_NE(xSTPreLoadScene(xFourCC('P', 'I', 'P', 'E'), nullptr, XST_KIND_VJP), 0);
+        int steps = 0;
+        while (xSTLoadStep(0) < 1.0f)
+            ASSERT_LT(++steps, 100000);
+        for (size_t i = 0; i < tables.size(); i++) {
+            uint32_t size = 0;
+            void* data = xSTFindAssetByType(PIPT, static_cast<int>(i), &size);
+            ASSERT_TRUE(zSceneRegisterPipeTable(data, size));
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(pipeTables, EntriesMatchByIdOrByNameWithoutExtension) {
+    const uint32_t wall = xStrHash("wall.dff"), rock = xStrHash("rock");
+    load({"wall.dff", "rock", "tree.dff"},
+         {{{xStrHash("wall"), 0x1, 0x3}, {rock, 0x0, 0x1}}, {{rock, 0xFF, 0x5}}});
+    PipeForAllSceneModels(recordPipe);
+    ASSERT_EQ(sCalls.size(), 3u);
+    // "wall" hashed and continued with ".dff" names "wall.dff".
+    EXPECT_EQ(sCalls[0].model, wall);
+    EXPECT_EQ(sCalls[0].flags, 0x3u);
+    EXPECT_EQ(sCalls[0].mask, 0x1u);
+    // An entry whose mask takes nothing is passed over; the next table's entry gets the
+    // model's one sub-object.
+    EXPECT_EQ(sCalls[1].model, rock);
+    EXPECT_EQ(sCalls[1].flags, 0x5u);
+    EXPECT_EQ(sCalls[1].mask, 0x1u);
+    // A model no entry names gets the all-zero settings.
+    EXPECT_EQ(sCalls[2].model, xStrHash("tree.dff"));
+    EXPECT_EQ(sCalls[2].flags, 0u);
+    EXPECT_EQ(sCalls[2].mask, 0x1u);
+}
+
+TEST_F(pipeTables, LookupListCountsThenFills) {
+    load({"a.dff", "b.dff"}, {{{xStrHash("a.dff"), 0x1, 0x12345604}}});
+    PipeForAllSceneModels(PipeCountStuffCB);
+    ASSERT_EQ(xModelLookupCount, 2);
+    std::vector<xModelPipeLookup> list(2);
+    xModelLookupList = list.data();
+    xModelLookupCount = 0;
+    PipeForAllSceneModels(PipeAddStuffCB);
+    EXPECT_EQ(xModelLookupCount, 2);
+    EXPECT_EQ(list[0].PipeFlags, 0x12345604u);
+    EXPECT_EQ(list[1].PipeFlags, 0u);
+    EXPECT_NE(list[0].model, list[1].model);
+    // Without bones a layer-4 entry keeps its layer.
+    sCalls.clear();
+    PipeForAllSceneModels(recordPipe);
+    EXPECT_EQ(sCalls[0].flags, 0x12345604u);
+}
+
+TEST(pipeTableRegistration, RefusesTablesThatDoNotHoldTheirEntries) {
+    zSceneClearPipeTables();
+    std::vector<uint8_t> table = pipeTable({{1, 1, 0}, {2, 1, 0}});
+    EXPECT_FALSE(zSceneRegisterPipeTable(table.data(), static_cast<uint32_t>(table.size() - 1)));
+    EXPECT_FALSE(zSceneRegisterPipeTable(table.data(), 3));
+    EXPECT_FALSE(zSceneRegisterPipeTable(nullptr, 0));
+    table[0] = 0x80; // a count no file could hold
+    EXPECT_FALSE(zSceneRegisterPipeTable(table.data(), static_cast<uint32_t>(table.size())));
+    EXPECT_EQ(xModelPipeNumTables, 0);
+
+    table[0] = 0;
+    for (int i = 0; i < 16; i++)
+        EXPECT_TRUE(zSceneRegisterPipeTable(table.data(), static_cast<uint32_t>(table.size())));
+    EXPECT_FALSE(zSceneRegisterPipeTable(table.data(), static_cast<uint32_t>(table.size())));
+    EXPECT_EQ(xModelPipeNumTables, 16);
+    EXPECT_EQ(xModelPipeCount[15], 2);
+    zSceneClearPipeTables();
+}
+
+// ---- The demo scene on the console ----
+
+namespace {
+
+size_t sCameraRestarts = 0;
+size_t sPreFXEnds = 0;
+
+void countFrameSteps(const char* step) {
+    const std::string s = step;
+    if (s.rfind("RwCameraBeginUpdateWrapper(camera)", 0) == 0)
+        sCameraRestarts++;
+    if (s.rfind("xModelBucket_RenderAlphaEnd", 0) == 0)
+        sPreFXEnds++;
+}
+
+// Every pixel of the camera's picture has this colour.
+bool pictureIs(RwCamera* camera, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    RwRaster* raster = RwCameraGetRaster(camera);
+    const uint8_t* p = RwRasterLock(raster, 0, rwRASTERLOCKREAD);
+    bool same = p != nullptr;
+    for (int y = 0; same && y < RwRasterGetHeight(raster); y++)
+        for (int x = 0; same && x < RwRasterGetWidth(raster); x++) {
+            const uint8_t* px = p + y * RwRasterGetStride(raster) + 4 * x;
+            same = px[0] == r && px[1] == g && px[2] == b && px[3] == a;
+        }
+    RwRasterUnlock(raster);
+    return same;
+}
+
+} // namespace
+
+TEST(sceneRenderDemo, TheDemoSceneIsDrawnThroughThePassesIntoAClearedPicture) {
+    sCameraRestarts = sPreFXEnds = 0;
+    const hostRunResult r =
+        qv27test::runConsole({"-frames=200", "-data=" QV27_DEMO_DIR}, [](int, char**) {
+            FB_XRES = 32;
+            FB_YRES = 24;
+            iSystemInitHooks hooks{};
+            hooks.memInit = xMemInit;
+            iSystemSetInitHooks(hooks);
+            iSystemInit(4);
+            ASSERT_EQ(iRenderWareInit2(), 0);
+            DVDInit();
+            globals.sceneCur = nullptr;
+            xSTSetLocalizationCode("US");
+            zAssetStartup();
+            xMemPushBase();
+            zSceneInit(xFourCC('D', 'M', '0', '1'), 0);
+            ASSERT_NE(globals.sceneCur, nullptr);
+            zCamSceneEnter(*globals.sceneCur, g_I3);
+            RwCamera* camera = globals.camera.rwCamera;
+            ASSERT_NE(camera, nullptr);
+
+            // Paint the picture, as a previous frame would have.
+            const RwRGBA red = {255, 0, 0, 255};
+            RwCameraClear(camera, &red, rwCAMERACLEARIMAGE);
+            ASSERT_TRUE(pictureIs(camera, 255, 0, 0, 255));
+
+            gGameMode = eGameMode_Game;
+            gGameState = eGameState_Play;
+            zSceneSetupSetTrace(countFrameSteps);
+            for (int frame = 0; frame < 3; frame++) {
+                zSceneUpdate(1.0f / 60.0f);
+                zCamBeginRender();
+                zSceneRender();
+                zCamEndRender();
+                iCameraShowRaster(camera);
+            }
+            zSceneSetupSetTrace(nullptr);
+            EXPECT_EQ(sPreFXEnds, 3u);
+            EXPECT_EQ(sCameraRestarts, 3u);
+            // Nothing in the scene draws yet: each frame leaves the cleared picture.
+            EXPECT_TRUE(pictureIs(camera, 0, 0, 0, 255));
+
+            zCamSceneExit();
+            EXPECT_EQ(globals.camera.rwCamera, nullptr);
+            zSceneExit(0);
+            zAssetShutdown();
+            gGameMode = eGameMode_None;
+            gGameState = 0;
+            hostPowerOff();
+        });
+    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
+    FB_XRES = 640;
+    FB_YRES = 480;
+}
