@@ -58,14 +58,10 @@ void zCamSceneExit() {
 void zCamReset(const xMat4x3&) {}
 void zCamUpdate(float) {}
 void zCamPrepareRender() {}
-// The console's display copy clears the picture and its depth as it shows a frame, so every
-// frame starts clear; the kit here keeps the picture, so the screen clears it at the start.
 void zCamBeginRender() {
     RwCamera* camera = globals.camera.rwCamera;
     if (camera == nullptr)
         return;
-    const RwRGBA black = {0, 0, 0, 255};
-    RwCameraClear(camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
     RwCameraBeginUpdateWrapper(camera);
 }
 

@@ -203,6 +203,10 @@ RwCamera* RwCameraShowRaster(RwCamera* camera, void*, RwUInt32) {
         xfb = both[sNextXfb];
         copyToXfb(camera->frameBuffer, xfb);
         sNextXfb ^= 1;
+        // The console's copy to the display clears the drawing buffer as it goes, so every
+        // frame starts from black whether or not its code clears the camera.
+        const RwRGBA black = {0, 0, 0, 255};
+        RwCameraClear(camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
     }
     // Pace: hold the picture back until the minimum retrace count since the last show
     // is one retrace away; the flip then happens at that retrace.
