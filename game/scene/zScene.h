@@ -184,6 +184,12 @@ int zSceneSetup_serialTraverseCB(uint32_t clientID, xSerial* s);
 typedef void (*zSceneSetupTraceFunc)(const char* step);
 void zSceneSetupSetTrace(zSceneSetupTraceFunc fn);
 void zSceneTrace(const char* step);
+// Runs one named step of the scene's code and announces it through the scene trace.
+#define ZSCENE_STEP(call)                                                                          \
+    do {                                                                                           \
+        zSceneTrace(#call);                                                                        \
+        call;                                                                                      \
+    } while (0)
 
 // ---- Update ----
 

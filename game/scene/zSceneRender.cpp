@@ -90,12 +90,6 @@ int32_t xModelLookupCount = 0;
 
 namespace {
 
-#define ZSCENE_STEP(call)                                                                          \
-    do {                                                                                           \
-        zSceneTrace(#call);                                                                        \
-        call;                                                                                      \
-    } while (0)
-
 // Fragment drawing flags of the fragment's info record.
 constexpr uint32_t kFragNotDrawn = 0x800;
 constexpr uint32_t kFragOwnScale = 0x1000;

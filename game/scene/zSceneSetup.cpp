@@ -105,13 +105,6 @@ void trace(const char* step) {
         sTrace(step);
 }
 
-// Runs one step of set-up, reset, save or load and announces it.
-#define ZSCENE_STEP(call)                                                                          \
-    do {                                                                                           \
-        trace(#call);                                                                              \
-        call;                                                                                      \
-    } while (0)
-
 // Set-up knows the base types up to this one; save and load up to the race timer.
 constexpr uint8_t kLastSetupType = 117;
 constexpr uint8_t kLastSavedType = BT_RACE_TIMER;

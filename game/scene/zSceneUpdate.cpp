@@ -72,12 +72,6 @@ float offsety = 0.0f;
 
 namespace {
 
-#define ZSCENE_STEP(call)                                                                          \
-    do {                                                                                           \
-        zSceneTrace(#call);                                                                        \
-        call;                                                                                      \
-    } while (0)
-
 // A teleport or a camera cut longer than this makes the next frame check every culled
 // object and level-of-detail entry instead of a slice.
 constexpr float kSuddenMoveDistance = 5.0f;
