@@ -1,7 +1,8 @@
 // vjpack: builds a pack file (".VJP") from a text description.
 //
-//     vjpack DESCRIPTION OUTPUT [--depfile FILE]
+//     vjpack DESCRIPTION OUTPUT [--depfile FILE] [--gen DIR]
 //
+// --gen names the folder of data that other tools wrote at build time ("$GEN/..." paths).
 // With --depfile it also writes a make-style dependency file naming the description and
 // every file it reads, so a build reruns it when any of them changes.
 //
@@ -18,6 +19,11 @@
 //     date "TEXT"            creation date text (version 2)
 //     platform "GC" "NTSC" "A" "B"   the four platform texts
 //
+// Other descriptions:
+//     include PATTERN        takes in the lines of the files PATTERN names, relative to this
+//                            file; a "*" in the last component matches any name, and the
+//                            matches are taken in name order (none is fine)
+//
 // Layers and assets. Assets belong to the layer started last; a layer's assets lie in
 // the file in the order given, and every layer starts on a 2048-byte boundary.
 //     layer TYPE [debug=N]   TYPE: DEFAULT TEXTURE TEXTURE_STRM BSP MODEL ANIMATION VRAM
@@ -26,7 +32,8 @@
 //         CODE: the asset type, up to four characters, padded with blanks ("SND" is "SND ")
 //         NAME: the asset's name; its id is the name's hash unless id= is given
 //         OPTIONS:
-//             file=PATH      the data is the file's bytes (PATH relative to the description)
+//             file=PATH      the data is the file's bytes (PATH relative to the description,
+//                            or "$GEN/NAME" in the --gen folder)
 //             empty          the asset has no data (size 0)
 //             flags=N        the flags word kept with the asset
 //             align=N        the data's alignment inside its layer, a power of two (default 16)
@@ -94,10 +101,12 @@ bool writeDepfile(const std::string& path, const std::string& target,
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string desc, out, depfile;
+    std::string desc, out, depfile, genDir;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--depfile") == 0 && i + 1 < argc)
             depfile = argv[++i];
+        else if (std::strcmp(argv[i], "--gen") == 0 && i + 1 < argc)
+            genDir = argv[++i];
         else if (desc.empty())
             desc = argv[i];
         else if (out.empty())
@@ -106,7 +115,7 @@ int main(int argc, char** argv) {
             desc.clear(), i = argc;
     }
     if (desc.empty() || out.empty()) {
-        std::fprintf(stderr, "usage: vjpack DESCRIPTION OUTPUT [--depfile FILE]\n");
+        std::fprintf(stderr, "usage: vjpack DESCRIPTION OUTPUT [--depfile FILE] [--gen DIR]\n");
         return 2;
     }
     std::ifstream f(desc, std::ios::binary);
@@ -119,7 +128,7 @@ int main(int argc, char** argv) {
     vjpPack pack;
     std::string error;
     std::vector<std::string> files{desc};
-    if (!vjpParseDescription(text, dirOf(desc), &pack, &error, &files)) {
+    if (!vjpParseDescription(text, dirOf(desc), &pack, &error, &files, genDir)) {
         std::fprintf(stderr, "%s: %s\n", desc.c_str(), error.c_str());
         return 1;
     }

@@ -89,6 +89,43 @@ end
     EXPECT_EQ(p.assets[2].data, want);
 }
 
+TEST(vjpDescTest, IncludesTakePiecesInNameOrderAndGeneratedData) {
+    std::string dir = scratchDir("vjpinclude");
+    std::filesystem::create_directories(dir + "/parts");
+    std::filesystem::create_directories(dir + "/gen");
+    writeFile(dir + "/parts/b.txt", "asset RAW \"B\"\n    u8 2\nend\n");
+    writeFile(dir + "/parts/a.txt", "asset RAW \"A\" file=$GEN/a.bin\n");
+    writeFile(dir + "/parts/c.txt", "asset RAW \"C\"\n    u9 1\nend\n");
+    writeFile(dir + "/parts/notes.md", "not a description");
+    writeFile(dir + "/gen/a.bin", "\x07");
+    vjpPack p;
+    std::string error;
+    std::vector<std::string> files;
+    ASSERT_TRUE(vjpParseDescription("layer DEFAULT\ninclude parts/[ab]*.txt\ninclude parts/a*.txt\n",
+                                    dir, &p, &error, &files, dir + "/gen"))
+        << error; // "[ab]" is no pattern: nothing matches, which is fine for a "*" pattern
+    EXPECT_TRUE(p.assets.size() == 1u);
+    ASSERT_TRUE(
+        vjpParseDescription("layer DEFAULT\ninclude parts/[ab].txt\n", dir, &p, &error) == false);
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+
+    writeFile(dir + "/parts/c.txt", "asset RAW \"C\"\n    u8 3\nend\n");
+    ASSERT_TRUE(vjpParseDescription("layer DEFAULT\ninclude parts/*.txt\n", dir, &p, &error,
+                                    &files, dir + "/gen"))
+        << error;
+    ASSERT_EQ(p.assets.size(), 3u);
+    EXPECT_EQ(p.assets[0].name, "A");
+    EXPECT_EQ(p.assets[0].data, (std::vector<uint8_t>{7}));
+    EXPECT_EQ(p.assets[1].name, "B");
+    EXPECT_EQ(p.assets[2].data, (std::vector<uint8_t>{3}));
+
+    // An error inside a piece names the piece and its own line.
+    writeFile(dir + "/parts/c.txt", "asset RAW \"C\"\n    u9 1\nend\n");
+    EXPECT_FALSE(vjpParseDescription("layer DEFAULT\ninclude parts/*.txt\n", dir, &p, &error,
+                                     nullptr, dir + "/gen"));
+    EXPECT_NE(error.find("c.txt line 2:"), std::string::npos) << error;
+}
+
 TEST(vjpDescTest, ErrorsNameTheirLine) {
     struct bad {
         const char* text;

@@ -6,7 +6,9 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -101,6 +103,83 @@ std::string joinPath(const std::string& dir, const std::string& name) {
     if (dir.empty() || (!name.empty() && name[0] == '/'))
         return name;
     return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// One line of a description with where it came from, for messages.
+struct srcLine {
+    std::string text;
+    std::string file; // empty: the description itself
+    int number = 0;
+};
+
+// Resolves a path named by a description: "$GEN/..." lies in the generated-data folder,
+// anything else is relative to the description's folder.
+std::string resolvePath(const std::string& baseDir, const std::string& genDir,
+                        const std::string& name) {
+    if (name.rfind("$GEN/", 0) == 0)
+        return joinPath(genDir.empty() ? baseDir : genDir, name.substr(5));
+    return joinPath(baseDir, name);
+}
+
+// Splits a text into lines and replaces each "include PATTERN" line by the lines of the
+// files it names ("*" in the last path component matches any name; matches are taken in
+// name order, and a pattern with "*" may match nothing). Includes nest at most 8 deep.
+bool expandIncludes(const std::string& text, const std::string& file, const std::string& baseDir,
+                    int depth, std::vector<srcLine>* out, std::vector<std::string>* files,
+                    std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        lineNo++;
+        std::vector<token> t;
+        std::string msg;
+        if (tokenize(line, &t, &msg) && t.size() == 2 && t[0].text == "include") {
+            auto where = [&] {
+                return (file.empty() ? "" : file + " ") + "line " + std::to_string(lineNo) + ": ";
+            };
+            if (depth >= 8) {
+                *error = where() + "includes nest too deep";
+                return false;
+            }
+            std::string pattern = joinPath(baseDir, t[1].text);
+            std::vector<std::string> names;
+            size_t slash = pattern.rfind('/');
+            std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash);
+            std::string leaf = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+            size_t star = leaf.find('*');
+            if (star == std::string::npos) {
+                names.push_back(pattern);
+            } else {
+                std::string pre = leaf.substr(0, star), post = leaf.substr(star + 1);
+                std::error_code ec;
+                for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+                    std::string n = e.path().filename().string();
+                    if (e.is_regular_file() && n.size() >= pre.size() + post.size() &&
+                        n.compare(0, pre.size(), pre) == 0 &&
+                        n.compare(n.size() - post.size(), post.size(), post) == 0)
+                        names.push_back(joinPath(dir, n));
+                }
+                std::sort(names.begin(), names.end());
+            }
+            for (const std::string& n : names) {
+                std::ifstream f(n, std::ios::binary);
+                if (!f) {
+                    *error = where() + "cannot read \"" + n + "\"";
+                    return false;
+                }
+                std::string sub((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+                if (files)
+                    files->push_back(n);
+                std::string subDir = n.rfind('/') == std::string::npos ? "." : n.substr(0, n.rfind('/'));
+                if (!expandIncludes(sub, n, subDir, depth + 1, out, files, error))
+                    return false;
+            }
+            continue;
+        }
+        out->push_back({line, file, lineNo});
+    }
+    return true;
 }
 
 // One line of inline data: a directive and its values.
@@ -204,23 +283,33 @@ bool vjpTypeFromName(const std::string& name, uint32_t* type) {
 }
 
 bool vjpParseDescription(const std::string& text, const std::string& baseDir, vjpPack* pack,
-                         std::string* error, std::vector<std::string>* files) {
+                         std::string* error, std::vector<std::string>* files,
+                         const std::string& genDir) {
     *pack = vjpPack{};
-    std::istringstream in(text);
-    std::string line;
-    int lineNo = 0;
+    std::vector<srcLine> lines;
     std::string msg;
+    if (!expandIncludes(text, "", baseDir, 0, &lines, files, &msg)) {
+        if (error)
+            *error = msg;
+        return false;
+    }
+    std::string line, lineFile;
+    int lineNo = 0;
     auto fail = [&](const std::string& m) {
         if (error)
-            *error = "line " + std::to_string(lineNo) + ": " + m;
+            *error = (lineFile.empty() ? "" : lineFile + " ") + "line " + std::to_string(lineNo) +
+                     ": " + m;
         return false;
     };
     vjpAsset* inlineAsset = nullptr; // the asset whose data lines are being read
     int inlineLine = 0;
+    std::string inlineFile;
     std::vector<token> t;
 
-    while (std::getline(in, line)) {
-        lineNo++;
+    for (const srcLine& sl : lines) {
+        line = sl.text;
+        lineNo = sl.number;
+        lineFile = sl.file;
         if (!tokenize(line, &t, &msg))
             return fail(msg);
         if (t.empty())
@@ -301,7 +390,7 @@ bool vjpParseDescription(const std::string& text, const std::string& baseDir, vj
                 if (key == "empty" && eq == std::string::npos) {
                     empty = true;
                 } else if (key == "file" && !val.empty()) {
-                    std::string path = joinPath(baseDir, val);
+                    std::string path = resolvePath(baseDir, genDir, val);
                     if (!readFile(path, &a.data))
                         return fail("cannot read \"" + path + "\"");
                     if (files)
@@ -329,6 +418,7 @@ bool vjpParseDescription(const std::string& text, const std::string& baseDir, vj
             if (!hasData && !empty) {
                 inlineAsset = &pack->assets.back();
                 inlineLine = lineNo;
+                inlineFile = lineFile;
             }
         } else {
             return fail("unknown directive \"" + op + "\"");
@@ -336,6 +426,7 @@ bool vjpParseDescription(const std::string& text, const std::string& baseDir, vj
     }
     if (inlineAsset) {
         lineNo = inlineLine;
+        lineFile = inlineFile;
         return fail("asset \"" + inlineAsset->name + "\" has no \"end\"");
     }
     return true;
