@@ -42,10 +42,9 @@ int main(int argc, char** argv) {
                             std::strtof(argv[5], nullptr)};
         const mdlVec3 hi = {std::strtof(argv[6], nullptr), std::strtof(argv[7], nullptr),
                             std::strtof(argv[8], nullptr)};
-        out = mdlWriteClump(mdlBox(lo, hi,
-                                   {byteArg(argv[9]), byteArg(argv[10]), byteArg(argv[11]),
-                                    byteArg(argv[12])},
-                                   argc == 14 ? argv[13] : ""));
+        out = mdlWriteClump(mdlBox(
+            lo, hi, {byteArg(argv[9]), byteArg(argv[10]), byteArg(argv[11]), byteArg(argv[12])},
+            argc == 14 ? argv[13] : ""));
     } else if (kind == "figure" && argc == 3) {
         out = mdlWriteClump(mdlFigure());
     } else if (kind == "checker" && argc == 12) {
@@ -53,10 +52,9 @@ int main(int argc, char** argv) {
         const uint32_t cell = static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 0));
         if (size == 0 || size > 1024 || cell == 0)
             return usage();
-        out = mdlWriteTexDict({mdlChecker(argv[3], size, cell,
-                                          {byteArg(argv[6]), byteArg(argv[7]), byteArg(argv[8]), 255},
-                                          {byteArg(argv[9]), byteArg(argv[10]), byteArg(argv[11]),
-                                           255})});
+        out = mdlWriteTexDict({mdlChecker(
+            argv[3], size, cell, {byteArg(argv[6]), byteArg(argv[7]), byteArg(argv[8]), 255},
+            {byteArg(argv[9]), byteArg(argv[10]), byteArg(argv[11]), 255})});
     } else {
         return usage();
     }

@@ -88,13 +88,12 @@ RpGeometry* readGeometry(hostChunkCursor& list) {
         return nullptr;
     // Each vertex and triangle takes bytes in the payload: counts beyond them are refused
     // before anything is allocated.
-    if (numVerts > 0xFFFF || numTris > s.left() / 8 || numVerts > s.left() / 12 ||
-        numMorph != 1) {
+    if (numVerts > 0xFFFF || numTris > s.left() / 8 || numVerts > s.left() / 12 || numMorph != 1) {
         bad();
         return nullptr;
     }
-    RpGeometry* g = RpGeometryCreate(static_cast<RwInt32>(numVerts),
-                                     static_cast<RwInt32>(numTris), flags);
+    RpGeometry* g =
+        RpGeometryCreate(static_cast<RwInt32>(numVerts), static_cast<RwInt32>(numTris), flags);
     if (g == nullptr)
         return nullptr;
     bool ok = true;
@@ -253,8 +252,9 @@ void bindHierarchies(frameList& fl) {
             continue;
         for (RwInt32 k = 0; k < h->numNodes; k++) {
             RpHAnimNodeInfo& n = h->pNodeInfo[k];
-            n.pFrame = fl.frames[i]->hanimNodeID == n.nodeID ? fl.frames[i]
-                                                             : findNode(fl.frames[i]->child, n.nodeID);
+            n.pFrame = fl.frames[i]->hanimNodeID == n.nodeID
+                           ? fl.frames[i]
+                           : findNode(fl.frames[i]->child, n.nodeID);
         }
     }
 }

@@ -73,7 +73,7 @@ struct RpGeometry {
     RwInt32 numVertices;
     RwInt32 numMorphTargets;
     RwInt32 refCount;
-    RwRGBA* preLitLum;     // per vertex, or null
+    RwRGBA* preLitLum;      // per vertex, or null
     RwTexCoords* texCoords; // per vertex, or null
     RpTriangle* triangles;
     RpMorphTarget* morphTarget;

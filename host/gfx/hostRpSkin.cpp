@@ -261,9 +261,9 @@ RpHAnimHierarchy* hostRpHAnimRead(hostChunkCursor c, RwFrame* frame, bool* bad) 
         hostRwErrorRaise(c.ok ? E_RW_BADDATA : E_RW_READ);
         return nullptr;
     }
-    RpHAnimHierarchy* h = RpHAnimHierarchyCreate(static_cast<RwInt32>(numNodes), nullptr, nullptr,
-                                                 static_cast<RwInt32>(flags),
-                                                 static_cast<RwInt32>(keyFrameSize));
+    RpHAnimHierarchy* h =
+        RpHAnimHierarchyCreate(static_cast<RwInt32>(numNodes), nullptr, nullptr,
+                               static_cast<RwInt32>(flags), static_cast<RwInt32>(keyFrameSize));
     if (!h) {
         *bad = true;
         return nullptr;
@@ -360,9 +360,9 @@ bool hostRpUserDataRead(hostChunkCursor c, RpGeometry* g) {
                 hostRwErrorRaise(E_RW_BADDATA);
             return false;
         }
-        const RwInt32 index = RpGeometryAddUserDataArray(
-            g, reinterpret_cast<const char*>(name), static_cast<RpUserDataFormat>(format),
-            static_cast<RwInt32>(n));
+        const RwInt32 index = RpGeometryAddUserDataArray(g, reinterpret_cast<const char*>(name),
+                                                         static_cast<RpUserDataFormat>(format),
+                                                         static_cast<RwInt32>(n));
         if (index < 0)
             return false;
         RpUserDataArray& a = g->userData[index];

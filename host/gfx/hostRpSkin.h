@@ -23,9 +23,9 @@ struct RpSkin {
     RwUInt32 numUsedBones;
     RwUInt8* usedBones;
     RwUInt32 maxWeightsPerVertex;
-    RwMatrix* skinToBoneMatrices;    // one per bone
-    RwUInt32* vertexBoneIndices;     // per vertex, first influence in the low byte
-    RwMatrixWeights* vertexWeights;  // per vertex
+    RwMatrix* skinToBoneMatrices;   // one per bone
+    RwUInt32* vertexBoneIndices;    // per vertex, first influence in the low byte
+    RwMatrixWeights* vertexWeights; // per vertex
 };
 
 RpSkin* RpSkinGeometryGetSkin(const RpGeometry* geometry);

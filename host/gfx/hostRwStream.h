@@ -12,7 +12,8 @@
 //   0x02 string     bytes up to the first NUL (the payload may be padded)
 //   0x03 extension  plugin chunks of the object it follows (0x116 skin, 0x11E hierarchy,
 //                   0x11F user data); unknown ones are skipped
-//   0x10 clump      struct {u32 atomics, u32 lights 0, u32 cameras 0}, frame list (0x0E), geometry list (0x1A), then
+//   0x10 clump      struct {u32 atomics, u32 lights 0, u32 cameras 0}, frame list (0x0E), geometry
+//   list (0x1A), then
 //                   that many atomics (0x14), then an extension
 //   0x0E frame list struct {u32 frames; per frame: right, up, at, pos (12 f32), i32 parent
 //                   index (-1 for a root; it must be below the frame's own index), u32 0},
@@ -105,7 +106,8 @@ RwStream* RwStreamSkip(RwStream* stream, RwUInt32 offset);
 // Reads chunk headers and skips their payloads until one of the type; the stream is then
 // at its payload. Fails at the end of the data, for a payload that runs past it
 // (E_RW_READ) and for a version outside the range read (E_RW_BADVERSION).
-RwBool RwStreamFindChunk(RwStream* stream, RwUInt32 type, RwUInt32* lengthOut, RwUInt32* versionOut);
+RwBool RwStreamFindChunk(RwStream* stream, RwUInt32 type, RwUInt32* lengthOut,
+                         RwUInt32* versionOut);
 RwBool RwStreamReadChunkHeaderInfo(RwStream* stream, RwChunkHeaderInfo* info);
 
 // The version a library stamp encodes, and a stamp for a version.

@@ -169,13 +169,13 @@ void writeGeometry(chunkWriter& w, const mdlGeometry& g) {
         w.u8(0);
         w.bytes(s.usedBones.data(), s.usedBones.size());
         for (uint32_t v = 0; v < nv; v++) {
-            const std::array<uint8_t, 4> i = v < s.indices.size() ? s.indices[v]
-                                                                  : std::array<uint8_t, 4>{};
+            const std::array<uint8_t, 4> i =
+                v < s.indices.size() ? s.indices[v] : std::array<uint8_t, 4>{};
             w.bytes(i.data(), 4);
         }
         for (uint32_t v = 0; v < nv; v++) {
-            const std::array<float, 4> k = v < s.weights.size() ? s.weights[v]
-                                                                 : std::array<float, 4>{};
+            const std::array<float, 4> k =
+                v < s.weights.size() ? s.weights[v] : std::array<float, 4>{};
             for (float f : k)
                 w.f32(f);
         }
@@ -324,12 +324,18 @@ void mdlAddBox(mdlGeometry& g, mdlVec3 lo, mdlVec3 hi, uint16_t material, int bo
         mdlVec3 c[4];
     };
     const face faces[6] = {
-        {{1, 0, 0}, {{hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}}},
-        {{-1, 0, 0}, {{lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}}},
-        {{0, 1, 0}, {{lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}}},
-        {{0, -1, 0}, {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}}},
-        {{0, 0, 1}, {{lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}}},
-        {{0, 0, -1}, {{hi.x, lo.y, lo.z}, {lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}}},
+        {{1, 0, 0},
+         {{hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}}},
+        {{-1, 0, 0},
+         {{lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}}},
+        {{0, 1, 0},
+         {{lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}}},
+        {{0, -1, 0},
+         {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}}},
+        {{0, 0, 1},
+         {{lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}}},
+        {{0, 0, -1},
+         {{hi.x, lo.y, lo.z}, {lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}}},
     };
     const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     for (const face& f : faces) {
@@ -345,10 +351,10 @@ void mdlAddBox(mdlGeometry& g, mdlVec3 lo, mdlVec3 hi, uint16_t material, int bo
                 g.skin.weights.push_back({1, 0, 0, 0});
             }
         }
-        g.triangles.push_back({{base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2)},
-                               material});
-        g.triangles.push_back({{base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)},
-                               material});
+        g.triangles.push_back(
+            {{base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2)}, material});
+        g.triangles.push_back(
+            {{base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)}, material});
     }
 }
 
@@ -368,8 +374,8 @@ mdlClump mdlBox(mdlVec3 lo, mdlVec3 hi, std::array<uint8_t, 4> rgba, const std::
 
 mdlVec3 mdlFigureJoint(int bone) {
     static const mdlVec3 joints[MDL_FIGURE_BONES] = {
-        {0, 0.95f, 0},      {0, 1.05f, 0},     {0, 1.5f, 0},       {0.12f, 0.92f, 0},
-        {0.12f, 0.48f, 0},  {-0.12f, 0.92f, 0}, {-0.12f, 0.48f, 0},
+        {0, 0.95f, 0},     {0, 1.05f, 0},      {0, 1.5f, 0},       {0.12f, 0.92f, 0},
+        {0.12f, 0.48f, 0}, {-0.12f, 0.92f, 0}, {-0.12f, 0.48f, 0},
     };
     return joints[bone];
 }
@@ -410,13 +416,13 @@ mdlClump mdlFigure(bool withHierarchy) {
     mdlMaterial cloth;
     cloth.rgba = {40, 80, 200, 255};
     g.materials = {cloth, skin};
-    mdlAddBox(g, {-0.2f, 0.85f, -0.12f}, {0.2f, 1.05f, 0.12f}, 0, 0);     // hips
-    mdlAddBox(g, {-0.22f, 1.05f, -0.13f}, {0.22f, 1.5f, 0.13f}, 0, 1);    // torso
-    mdlAddBox(g, {-0.13f, 1.52f, -0.13f}, {0.13f, 1.8f, 0.13f}, 1, 2);    // head
-    mdlAddBox(g, {0.04f, 0.48f, -0.08f}, {0.2f, 0.92f, 0.08f}, 0, 3);     // left thigh
-    mdlAddBox(g, {0.05f, 0.0f, -0.07f}, {0.19f, 0.48f, 0.07f}, 1, 4);     // left shin
-    mdlAddBox(g, {-0.2f, 0.48f, -0.08f}, {-0.04f, 0.92f, 0.08f}, 0, 5);   // right thigh
-    mdlAddBox(g, {-0.19f, 0.0f, -0.07f}, {-0.05f, 0.48f, 0.07f}, 1, 6);   // right shin
+    mdlAddBox(g, {-0.2f, 0.85f, -0.12f}, {0.2f, 1.05f, 0.12f}, 0, 0);   // hips
+    mdlAddBox(g, {-0.22f, 1.05f, -0.13f}, {0.22f, 1.5f, 0.13f}, 0, 1);  // torso
+    mdlAddBox(g, {-0.13f, 1.52f, -0.13f}, {0.13f, 1.8f, 0.13f}, 1, 2);  // head
+    mdlAddBox(g, {0.04f, 0.48f, -0.08f}, {0.2f, 0.92f, 0.08f}, 0, 3);   // left thigh
+    mdlAddBox(g, {0.05f, 0.0f, -0.07f}, {0.19f, 0.48f, 0.07f}, 1, 4);   // left shin
+    mdlAddBox(g, {-0.2f, 0.48f, -0.08f}, {-0.04f, 0.92f, 0.08f}, 0, 5); // right thigh
+    mdlAddBox(g, {-0.19f, 0.0f, -0.07f}, {-0.05f, 0.48f, 0.07f}, 1, 6); // right shin
     c.geometries.push_back(std::move(g));
     c.atomics.push_back({0, 0});
     return c;

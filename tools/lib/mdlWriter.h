@@ -33,23 +33,23 @@ struct mdlSkin {
     uint8_t numBones = 0;
     std::vector<uint8_t> usedBones;
     uint8_t maxWeights = 4;
-    std::vector<std::array<uint8_t, 4>> indices; // per vertex
-    std::vector<std::array<float, 4>> weights;   // per vertex
+    std::vector<std::array<uint8_t, 4>> indices;   // per vertex
+    std::vector<std::array<float, 4>> weights;     // per vertex
     std::vector<std::array<float, 12>> skinToBone; // per bone: right, up, at, pos
 };
 
 struct mdlUserData {
     std::string name;
-    uint32_t format = 1; // 1 int, 2 real, 3 string
-    std::vector<uint32_t> words;       // int and real arrays (reals as their bits)
-    std::vector<std::string> strings;  // string arrays
+    uint32_t format = 1;              // 1 int, 2 real, 3 string
+    std::vector<uint32_t> words;      // int and real arrays (reals as their bits)
+    std::vector<std::string> strings; // string arrays
 };
 
 struct mdlGeometry {
     std::vector<mdlVec3> positions;
-    std::vector<mdlVec3> normals;                // empty: none
-    std::vector<std::array<uint8_t, 4>> prelit;  // empty: none
-    std::vector<std::array<float, 2>> uvs;       // empty: none
+    std::vector<mdlVec3> normals;               // empty: none
+    std::vector<std::array<uint8_t, 4>> prelit; // empty: none
+    std::vector<std::array<float, 2>> uvs;      // empty: none
     std::vector<mdlTriangle> triangles;
     std::vector<mdlMaterial> materials;
     bool keepPositions = true; // false: a pre-instanced geometry without positions
