@@ -93,8 +93,8 @@ xModelInstance* recurse(void* data, uint32_t size, xEnt* ent, buildStack& stack)
     if (table[0] != nullptr && info->AnimTableID != 0) {
         uint32_t tsize = 0;
         if (void* animTable = xSTFindAsset(info->AnimTableID, &tsize))
-            table[0]->Anim = xAnimPoolAlloc(xAnimScenePool, ent,
-                                            static_cast<xAnimTable*>(animTable), table[0]);
+            table[0]->Anim =
+                xAnimPoolAlloc(xAnimScenePool, ent, static_cast<xAnimTable*>(animTable), table[0]);
     }
     return table[0];
 }

@@ -174,11 +174,10 @@ struct frameList {
 };
 
 void destroyFrames(frameList& fl) {
-    // Roots take their children with them; children of a root already gone are skipped by
-    // destroying from the roots only.
+    // One by one: a destroyed frame's children become roots until their own turn.
     for (RwUInt32 i = 0; i < fl.count; i++)
-        if (fl.frames[i] && fl.frames[i]->parent == nullptr)
-            RwFrameDestroyHierarchy(fl.frames[i]);
+        if (fl.frames[i])
+            RwFrameDestroy(fl.frames[i]);
     RwFree(fl.frames);
     fl = frameList{};
 }
