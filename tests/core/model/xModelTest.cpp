@@ -114,8 +114,8 @@ TEST_F(xModelTest, ReusingAnInstanceWithTooFewMatricesIsRefused) {
 
 TEST_F(xModelTest, BrotherSharedFromThePoolsCopiesItsParentsMatrices) {
     xModelInstance* root = xModelInstanceAllocReuse(figure.atomic, nullptr, 0, 0, nullptr, nullptr);
-    xModelInstance* brother =
-        xModelInstanceAllocReuse(figure.atomic, nullptr, XMODEL_BROTHER_SHARED, 0, nullptr, nullptr);
+    xModelInstance* brother = xModelInstanceAllocReuse(figure.atomic, nullptr,
+                                                       XMODEL_BROTHER_SHARED, 0, nullptr, nullptr);
     ASSERT_NE(brother, nullptr);
     EXPECT_EQ(brother->Flags & (XMODEL_BROTHER_SHARED | XMODEL_COPY_ALL), XMODEL_COPY_ALL);
     xModelInstanceAttach(brother, root);
@@ -195,8 +195,8 @@ TEST_F(xModelTest, BoneQueries) {
 TEST_F(xModelTest, StaticAllocationTakesTheHeapAndBrothersShareTheirParentsMatrices) {
     xModelInstStaticAlloc = 1;
     xModelInstance* root = xModelInstanceAllocReuse(figure.atomic, nullptr, 0, 0, nullptr, nullptr);
-    xModelInstance* brother =
-        xModelInstanceAllocReuse(figure.atomic, nullptr, XMODEL_BROTHER_SHARED, 0, nullptr, nullptr);
+    xModelInstance* brother = xModelInstanceAllocReuse(figure.atomic, nullptr,
+                                                       XMODEL_BROTHER_SHARED, 0, nullptr, nullptr);
     ASSERT_NE(root, nullptr);
     ASSERT_NE(brother, nullptr);
     EXPECT_EQ(root->Pool, nullptr);
