@@ -8,6 +8,7 @@
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwRaster.h"
+#include "host/os/hostOS.h"
 #include "platform/model/iModel.h"
 
 #include <algorithm>
@@ -91,6 +92,12 @@ RpAtomic* findFirstAtomic(const void* data, uint32_t size, int depth) {
 // ---- Start-up and scenes ----
 
 void xModelInitOnce() {
+    static bool hooked = false;
+    if (!hooked) {
+        // The camera lives in the console's memory: a switched-off console takes it along.
+        hooked = true;
+        hostAddShutdownHook([] { sAuxCamera = nullptr; });
+    }
     if (sAuxCamera != nullptr)
         return;
     RwCamera* camera = RwCameraCreate();

@@ -11,6 +11,7 @@
 namespace {
 
 RpMaterial* sMaterials = nullptr;
+RwUInt32 sMaterialGeneration = 0;
 
 template <typename T> T* allocZero(size_t count) {
     if (count == 0)
@@ -269,6 +270,7 @@ RpMaterial* RpMaterialCreate() {
     m->color = {255, 255, 255, 255};
     m->surfaceProps = {1.0f, 1.0f, 1.0f};
     m->refCount = 1;
+    m->hostGeneration = sMaterialGeneration;
     m->hostNext = sMaterials;
     if (sMaterials)
         sMaterials->hostPrev = m;
@@ -286,12 +288,14 @@ RwBool RpMaterialDestroy(RpMaterial* material) {
         material->texture = nullptr;
         RwTextureDestroy(t);
     }
-    if (material->hostPrev)
-        material->hostPrev->hostNext = material->hostNext;
-    else
-        sMaterials = material->hostNext;
-    if (material->hostNext)
-        material->hostNext->hostPrev = material->hostPrev;
+    if (material->hostGeneration == sMaterialGeneration) {
+        if (material->hostPrev)
+            material->hostPrev->hostNext = material->hostNext;
+        else
+            sMaterials = material->hostNext;
+        if (material->hostNext)
+            material->hostNext->hostPrev = material->hostPrev;
+    }
     RwFree(material);
     return 1;
 }
@@ -304,6 +308,11 @@ RpMaterial* RpMaterialSetTexture(RpMaterial* material, RwTexture* texture) {
     if (old)
         RwTextureDestroy(old);
     return material;
+}
+
+void hostRpMaterialReset() {
+    sMaterials = nullptr;
+    sMaterialGeneration++;
 }
 
 void hostRpMaterialForgetTexture(RwTexture* texture) {

@@ -32,6 +32,7 @@ struct RpMaterial {
     // still name it can be taken off them.
     RpMaterial* hostPrev;
     RpMaterial* hostNext;
+    RwUInt32 hostGeneration; // the list it was put on (a reset starts a new one)
 };
 
 struct RpTriangle {
@@ -117,6 +118,8 @@ RwBool RpMaterialDestroy(RpMaterial* material);
 RpMaterial* RpMaterialSetTexture(RpMaterial* material, RwTexture* texture);
 // Takes `texture` off every material that names it (the texture is going away).
 void hostRpMaterialForgetTexture(RwTexture* texture);
+// Forgets every material (the console's memory they lived in is gone).
+void hostRpMaterialReset();
 
 // ---- Geometry ----
 // A geometry with room for the vertices and triangles, positions present, one morph
