@@ -43,6 +43,8 @@ void xEnvLoadJSPList(xEnv* env, int dataType) {
 }
 
 void xEnvSetup(xEnv* env) {
+    if (env == nullptr)
+        return;
     iEnvSetup(env->geom);
     iEnvDefaultLighting(env->geom);
     env->lightKit = nullptr;

@@ -22,7 +22,7 @@ extern xEnv* gCurXEnv;
 // other data types load nothing): half as many slots as there are "JSP " assets are
 // prepared and every asset is offered in pack order. Makes it gCurXEnv in every case.
 void xEnvLoadJSPList(xEnv* env, int dataType);
-// Sets the environment up for play and makes it gCurXEnv.
+// Sets the environment up for play and makes it gCurXEnv (null is ignored).
 void xEnvSetup(xEnv* env);
 // Draws the level geometry (nothing with `skip`, or when the environment is not loaded);
 // a level of exactly one piece has that piece's visibility count set to 1 afterwards, so
