@@ -130,3 +130,32 @@ TEST(collTreeBuild, RefusesWhatTheFormatCannotHold) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(collTreeParseText, ReadsTrianglesAndRefusesBadLines) {
+    std::vector<collTreeTriangle> tris;
+    std::string error;
+    ASSERT_TRUE(collTreeParseText("# floor\n0 0 0  1 0 0  0 0 1  0x04 7\n\n"
+                                  "1 2 3 4 5 6 7 8 9 0x24 65535 2 300 # with atomic\n",
+                                  &tris, &error))
+        << error;
+    ASSERT_EQ(tris.size(), 2u);
+    EXPECT_EQ(tris[0].corner[2][2], 1.0f);
+    EXPECT_EQ(tris[0].flags, 0x04);
+    EXPECT_EQ(tris[0].node, 7);
+    EXPECT_EQ(tris[1].corner[1][0], 4.0f);
+    EXPECT_EQ(tris[1].node, 65535);
+    EXPECT_EQ(tris[1].atomic, 2);
+    EXPECT_EQ(tris[1].vertex, 300);
+    const char* bad[] = {"0 0 0 1 0 0 0 0 1 4",          "0 0 0 1 0 0 0 0 x 4 0",
+                         "0 0 0 1 0 0 0 0 1 256 0",      "0 0 0 1 0 0 0 0 1 4 -1",
+                         "0 0 0 1 0 0 0 0 1 4 0 1",      "0 0 0 1 0 0 0 0 inf 4 0",
+                         "0 0 0 1 0 0 0 0 1 4 0 1 70000"};
+    for (const char* line : bad) {
+        EXPECT_FALSE(collTreeParseText(std::string("\n") + line, &tris, &error)) << line;
+        EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
+    }
+}
+
+} // namespace

@@ -1,6 +1,9 @@
 #include "tools/lib/collTreeWriter.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <bit>
 #include <limits>
 #include <numeric>
@@ -149,5 +152,68 @@ bool collTreeBuild(const std::vector<collTreeTriangle>& tris, const collTreeOpti
     out->order = std::move(b.order);
     out->branchCount = uint32_t(b.branches.size());
     out->depth = b.depth;
+    return true;
+}
+
+bool collTreeParseText(const std::string& text, std::vector<collTreeTriangle>* tris,
+                       std::string* error) {
+    tris->clear();
+    size_t pos = 0;
+    int lineNo = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        lineNo++;
+        size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        std::vector<std::string> words;
+        size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+                i++;
+            size_t j = i;
+            while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j])))
+                j++;
+            if (j > i)
+                words.push_back(line.substr(i, j - i));
+            i = j;
+        }
+        if (words.empty())
+            continue;
+        auto fail = [&](const char* why) {
+            if (error)
+                *error = "line " + std::to_string(lineNo) + ": " + why;
+            return false;
+        };
+        if (words.size() != 11 && words.size() != 13)
+            return fail("a triangle is nine coordinates, flags and node [atomic vertex]");
+        collTreeTriangle t{};
+        for (int k = 0; k < 9; k++) {
+            char* stop = nullptr;
+            float v = std::strtof(words[size_t(k)].c_str(), &stop);
+            if (stop == words[size_t(k)].c_str() || *stop != '\0' || !std::isfinite(v))
+                return fail("a coordinate is not a finite number");
+            t.corner[k / 3][k % 3] = v;
+        }
+        uint32_t ints[4] = {0, 0, 0, 0};
+        const uint32_t limits[4] = {0xFF, 0xFFFF, 0xFFFF, 0xFFFF};
+        for (size_t k = 9; k < words.size(); k++) {
+            char* stop = nullptr;
+            unsigned long v = std::strtoul(words[k].c_str(), &stop, 0);
+            if (stop == words[k].c_str() || *stop != '\0' || words[k][0] == '-' ||
+                v > limits[k - 9])
+                return fail("flags, node, atomic or vertex out of range");
+            ints[k - 9] = uint32_t(v);
+        }
+        t.flags = uint8_t(ints[0]);
+        t.node = uint16_t(ints[1]);
+        t.atomic = uint16_t(ints[2]);
+        t.vertex = uint16_t(ints[3]);
+        tris->push_back(t);
+    }
     return true;
 }

@@ -48,3 +48,10 @@ struct collTreeOutput {
 // (2^20), or options out of range.
 bool collTreeBuild(const std::vector<collTreeTriangle>& tris, const collTreeOptions& options,
                    collTreeOutput* out, std::string* error);
+
+// Triangles from text, one per line ("#" starts a comment, blank lines are skipped):
+//     x0 y0 z0  x1 y1 z1  x2 y2 z2  FLAGS NODE [ATOMIC VERTEX]
+// FLAGS and NODE (and ATOMIC, VERTEX) are integers, decimal or 0x hex. False, with the line
+// number in the message, on a line that does not read so or a number out of its range.
+bool collTreeParseText(const std::string& text, std::vector<collTreeTriangle>* tris,
+                       std::string* error);
