@@ -21,7 +21,7 @@ bool NURBS::check(xAssetView data) {
             return false;
         prev = k;
     }
-    return prev == prev;
+    return true;
 }
 
 NURBS::NURBS(xAssetView d) {

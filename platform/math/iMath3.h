@@ -45,8 +45,8 @@ void iBoxIsectSphere(const xBox* box, const xSphere* s, xIsect* isect);
 void iBoxVecDist(const xBox* box, const xVec3* v, xIsect* isect);
 // A ray against a box. Writes the ray's defaults (see xRay3). Entering within the ray's
 // range: penetration -1, containment 1, distance the entry. Starting inside: both -1,
-// distance the exit. Missing, behind or beyond: both 1 (with the distance of the nearer
-// crossing when the line meets the box).
+// distance the exit. A line that misses the box: both 1, nothing else. A box behind the
+// ray or beyond its end: both 1, distance the exit or the entry.
 void iBoxIsectRay(const xBox* b, xRay3* r, xIsect* isect);
 // Liang-Barsky clipping of the line p + t*d against the box -e..e: narrows [t0, t1] in
 // place; false when the line misses.
