@@ -189,8 +189,11 @@ TEST_F(zAssetTypesPackTest, AssetsLoadThroughTheTable) {
         EXPECT_EQ(xSTGetAssetInfo(xStrHash(n), &info), 1) << n;
         EXPECT_EQ(xSTFindAsset(xStrHash(n), nullptr), nullptr) << n;
     }
-    EXPECT_EQ(xSTAssetCountByType(code("NGMS")), 0);
-    EXPECT_EQ(xSTAssetCountByType(code("DTRK")), 0);
+    // They keep their places in the lists by type, made at open, with no data.
+    EXPECT_EQ(xSTAssetCountByType(code("NGMS")), 1);
+    EXPECT_EQ(xSTAssetCountByType(code("DTRK")), 1);
+    EXPECT_EQ(xSTFindAssetByType(code("NGMS"), 0, nullptr), nullptr);
+    EXPECT_EQ(xSTFindAssetByType(code("DTRK"), 0, nullptr), nullptr);
 
     // A code the table does not know: loaded and found by id, but not listed by type.
     EXPECT_NE(xSTFindAsset(xStrHash("typo"), &size), nullptr);
