@@ -11,11 +11,11 @@
 
 namespace {
 
-struct branchSpec {
+struct branchRow {
     uint32_t left, right;
     float leftValue, rightValue;
 };
-struct triSpec {
+struct triRow {
     uint32_t ref;
     uint8_t flags;
     uint16_t material = 0;
@@ -26,19 +26,19 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
         b.push_back(uint8_t(v >> s));
 }
 
-std::vector<uint8_t> makeBody(const std::vector<branchSpec>& nodes,
-                              const std::vector<triSpec>& tris) {
+std::vector<uint8_t> makeBody(const std::vector<branchRow>& nodes,
+                              const std::vector<triRow>& tris) {
     std::vector<uint8_t> b;
     put32(b, 0);
     put32(b, uint32_t(nodes.size()));
     put32(b, uint32_t(tris.size()));
-    for (const branchSpec& n : nodes) {
+    for (const branchRow& n : nodes) {
         put32(b, n.left);
         put32(b, n.right);
         put32(b, std::bit_cast<uint32_t>(n.leftValue));
         put32(b, std::bit_cast<uint32_t>(n.rightValue));
     }
-    for (const triSpec& t : tris) {
+    for (const triRow& t : tris) {
         put32(b, t.ref);
         b.push_back(t.flags);
         b.push_back(0);
@@ -148,8 +148,8 @@ std::vector<RwV3d> threeTriangles() {
 
 struct refusal {
     const char* what;
-    std::vector<branchSpec> nodes;
-    std::vector<triSpec> tris;
+    std::vector<branchRow> nodes;
+    std::vector<triRow> tris;
     int cut = 0; // bytes cut off the end
 };
 
@@ -186,8 +186,8 @@ TEST(xClumpColl_StaticBufferInit, RefusesWhatTheWalksCouldNotFollow) {
 
 // A chain of `depth` branch nodes, each with a leaf on its left.
 std::vector<uint8_t> chain(uint32_t depth) {
-    std::vector<branchSpec> nodes;
-    std::vector<triSpec> tris;
+    std::vector<branchRow> nodes;
+    std::vector<triRow> tris;
     for (uint32_t i = 0; i < depth; i++) {
         uint32_t right = i + 1 < depth ? branchRef(i + 1) : leafRef(depth);
         nodes.push_back({leafRef(i), right, 0, 0});
