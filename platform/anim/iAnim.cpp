@@ -419,18 +419,17 @@ void _iAnimSKBAdjustTranslate(iAnimSKBHeader* data, uint32_t bone, float* start,
         if (s == 0.0f && e == 0.0f)
             continue;
         const float oldScale = p.hdr->Scale[axis];
-        float allMax = 0.0f;
-        for (uint32_t k = 0; k < p.keys; k++)
-            allMax = std::fmax(allMax, std::fabs(keyTran(p, p.key[k], axis)));
         float boneMax = 0.0f;
         for (uint32_t k = first; k < last; k++) {
             const float v = keyTran(p, p.key[k], axis) + s + (e - s) * timeFraction(p, p.key[k]);
             boneMax = std::fmax(boneMax, std::fabs(v));
         }
+        // The scale widens only as far as the bone's new values need. (Scaling by the ratio
+        // to the largest value left in the data would overshoot once the extraction has
+        // zeroed the largest ones, and cost every other bone its precision.)
         float newScale = oldScale;
-        if (boneMax > allMax)
-            // With every stored value 0 the old scale says nothing: fit the new values.
-            newScale = allMax > 0.0f ? oldScale * boneMax / allMax : boneMax / 32767.0f;
+        if (boneMax > 32767.0f * oldScale)
+            newScale = boneMax / 32767.0f;
 
         for (uint32_t k = 0; k < p.keys; k++) {
             iAnimSKBKey& key = p.key[k];

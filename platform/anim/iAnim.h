@@ -85,8 +85,8 @@ uint32_t _iAnimSKBExtractTranslate(iAnimSKBHeader* data, uint32_t bone, xVec3* o
 // Samples the bone's yaw (kept continuous across whole turns) and takes it out of its keys.
 uint32_t _iAnimSKBExtractYaw(iAnimSKBHeader* data, uint32_t bone, float* out, int max);
 // Adds start + (end - start) * (key time fraction) to the bone's translations on every axis
-// where start and end are not both 0, widening the axis scale (and requantising the other
-// bones' keys) when the new values need it.
+// where start and end are not both 0, widening the axis scale to fit the new values in 16
+// bits when they need it (and requantising the other bones' keys).
 void _iAnimSKBAdjustTranslate(iAnimSKBHeader* data, uint32_t bone, float* start, float* end);
 // Turns the bone's keys about Y by startYaw + (endYaw - startYaw) * (key time fraction).
 void _iAnimSKBAdjustYaw(iAnimSKBHeader* data, uint32_t bone, float startYaw, float endYaw);
