@@ -142,8 +142,8 @@ TEST_F(xAnimTest, AGridBlendsItsNeighbouringRawAnimations) {
     struct probe {
         float a, b, x;
     };
-    for (probe p : {probe{1.5f, 0, 15}, probe{2.7f, 0, 20}, probe{0.25f, 0, 2.5f},
-                    probe{-3, 0, 0}, probe{9, 5, 20}}) {
+    for (probe p : {probe{1.5f, 0, 15}, probe{2.7f, 0, 20}, probe{0.25f, 0, 2.5f}, probe{-3, 0, 0},
+                    probe{9, 5, 20}}) {
         float grid[2] = {p.a, p.b};
         EXPECT_NEAR(evalX(f, 0.5f, 0, grid), p.x, 1e-2f) << p.a << ", " << p.b;
     }
@@ -151,8 +151,8 @@ TEST_F(xAnimTest, AGridBlendsItsNeighbouringRawAnimations) {
     EXPECT_NEAR(evalX(f, 0.5f), 0.0f, 1e-3f);
 
     xAnimFile* g = xAnimFileNewBilinear(row, "GRID2", 1, 0, nullptr, 3, 2);
-    for (probe p : {probe{0.5f, 0.5f, 55}, probe{0, 0.25f, 25}, probe{2, 1, 120},
-                    probe{1.5f, 1, 115}}) {
+    for (probe p :
+         {probe{0.5f, 0.5f, 55}, probe{0, 0.25f, 25}, probe{2, 1, 120}, probe{1.5f, 1, 115}}) {
         float grid[2] = {p.a, p.b};
         EXPECT_NEAR(evalX(g, 0.5f, 0, grid), p.x, 1e-2f) << p.a << ", " << p.b;
     }
@@ -254,8 +254,8 @@ TEST_F(xAnimTest, RequantisedKeysStayInTheSixteenBitRange) {
     const uint32_t keys = reinterpret_cast<iAnimSKBHeader*>(raw.data())->KeyCount;
     for (uint32_t k = 0; k < keys; k++)
         for (int axis = 0; axis < 3; axis++) {
-            const int16_t v = int16_t((raw[skbKeyAt(k) + 10 + 2 * axis] << 8) |
-                                      raw[skbKeyAt(k) + 11 + 2 * axis]);
+            const int16_t v =
+                int16_t((raw[skbKeyAt(k) + 10 + 2 * axis] << 8) | raw[skbKeyAt(k) + 11 + 2 * axis]);
             EXPECT_GE(v, -32767) << k;
         }
     EXPECT_NEAR(evalX(f, 1.0f, 1), 30.0f, 1e-2f);
