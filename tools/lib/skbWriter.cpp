@@ -108,8 +108,8 @@ bool skbWrite(const skbAnim& anim, std::vector<uint8_t>* out, std::string* error
             return false;
         }
         if (times == 1) {
-            keys.resize(1);
-            keys.push_back(keys[0]);
+            const skbKey pose = keys.front();
+            keys.assign(2, pose);
             continue;
         }
         if (keys.front().time != 0 || keys.back().time != times - 1 || keys.size() < 2) {
