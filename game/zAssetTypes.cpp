@@ -1,6 +1,8 @@
 #include "game/zAssetTypes.h"
 
 #include "core/env/xEnv.h"
+#include "core/math/xCurveAsset.h"
+#include "core/math/xNURBS.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "core/text/xSubTitles.h"
@@ -219,11 +221,19 @@ void* ATBL_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
 void MovePoint_Unload(void*, uint32_t) {}
 
 void* Curve_Read(void*, uint32_t, void* indata, uint32_t insize, uint32_t* outsize) {
+    if (xCurveAssetCheck(xAssetView(indata, insize)) == nullptr) {
+        *outsize = 0;
+        return nullptr;
+    }
     *outsize = insize;
     return indata;
 }
 
 void* x::Spline_Read(void*, uint32_t, void* indata, uint32_t insize, uint32_t* outsize) {
+    if (!x::NURBS::check(xAssetView(indata, insize))) {
+        *outsize = 0;
+        return nullptr;
+    }
     *outsize = insize;
     return indata;
 }

@@ -66,6 +66,8 @@ void MovePoint_Unload(void* data, uint32_t aid);
 // Curves, splines and spline paths are used in place: their read callbacks return the
 // data itself with the stored size. Their internal references stay offsets and ids in
 // the data (no pointer is ever written into file data); their owners resolve them.
+// A curve whose samples, or a spline whose degree, points or knots do not fit its bytes
+// (xCurveAssetCheck, x::NURBS::check) is refused: its asset comes out empty.
 void* Curve_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
 namespace x {
 void* Spline_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
