@@ -1,5 +1,6 @@
 #include "platform/model/iModel.h"
 
+#include "core/math/xQuat.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpSkin.h"
 #include "host/gfx/hostRwMatrix.h"
@@ -203,6 +204,48 @@ RpHAnimHierarchy* iModelGetHierarchy(RpAtomic* atomic) {
 uint32_t iModelNumBones(RpAtomic* atomic) {
     RpHAnimHierarchy* h = atomic ? iModelGetHierarchy(atomic) : nullptr;
     return h ? static_cast<uint32_t>(h->numNodes) : 0;
+}
+
+void iModelQuatToMat(const xQuat* q, const xVec3* position, RwMatrix* m) {
+    // The engine's quaternion-to-matrix conversion of (x, y, z, -s): the animation data
+    // keeps its rotations the other way round.
+    const float x = q->v.x, y = q->v.y, z = q->v.z, s = -q->s;
+    m->right = {1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y - 2.0f * z * s,
+                2.0f * x * z + 2.0f * y * s};
+    m->up = {2.0f * x * y + 2.0f * z * s, 1.0f - 2.0f * z * z - 2.0f * x * x,
+             2.0f * y * z - 2.0f * x * s};
+    m->at = {2.0f * x * z - 2.0f * y * s, 2.0f * y * z + 2.0f * x * s,
+             1.0f - 2.0f * x * x - 2.0f * y * y};
+    m->pos = {position->x, position->y, position->z};
+}
+
+void iModelAnimMatrices(RpAtomic* atomic, const xQuat* rotations, const xVec3* positions,
+                        RwMatrix* out) {
+    RpHAnimHierarchy* h = iModelGetHierarchy(atomic);
+    if (!h)
+        return;
+    RwMatrix stack[256];
+    int depth = 0;
+    RwMatrix parent;
+    RwMatrixSetIdentity(&parent);
+    for (RwInt32 i = 0; i < h->numNodes; i++) {
+        const RwInt32 flags = h->pNodeInfo[i].flags;
+        // Push and pop come from the file: a stack that would run over or under is held.
+        if ((flags & rpHANIMPUSHPARENTMATRIX) && depth < 256)
+            stack[depth++] = parent;
+        RwMatrix local;
+        RwMatrixSetIdentity(&local);
+        iModelQuatToMat(&rotations[i], &positions[i], &local);
+        RwMatrixMultiply(&out[i], &local, &parent);
+        if (flags & rpHANIMPOPPARENTMATRIX) {
+            if (depth > 0)
+                parent = stack[--depth];
+            else
+                RwMatrixSetIdentity(&parent);
+        } else {
+            parent = out[i];
+        }
+    }
 }
 
 uint32_t iModelVertCount(RpAtomic* atomic) {

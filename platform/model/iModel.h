@@ -13,6 +13,8 @@
 struct RpAtomic;
 struct RpHAnimHierarchy;
 struct RwStream;
+struct xQuat;
+struct xVec3;
 
 // A model file can hold this many atomics that get a common sphere and a split skin.
 constexpr uint32_t IMODEL_MAX_ATOMICS = 256;
@@ -37,6 +39,14 @@ void iModelUnload(RpAtomic* atomic);
 RpHAnimHierarchy* iModelGetHierarchy(RpAtomic* atomic);
 // Bones of the atomic's hierarchy; 0 without one.
 uint32_t iModelNumBones(RpAtomic* atomic);
+// The model-space matrices of the atomic's bones from one rotation and one position per
+// node (local to the parent), walking the hierarchy's push and pop flags; nothing happens
+// without a hierarchy. The rotations' scalar parts are taken negated.
+void iModelAnimMatrices(RpAtomic* atomic, const xQuat* rotations, const xVec3* positions,
+                        RwMatrix* out);
+// One bone's local matrix: rotation rows from the quaternion with its scalar part negated,
+// the position row from `position`; the matrix's other words are left as they are.
+void iModelQuatToMat(const xQuat* rotation, const xVec3* position, RwMatrix* out);
 // Vertices of the atomic's geometry (0 without one).
 uint32_t iModelVertCount(RpAtomic* atomic);
 // 1 when the geometry keeps no vertex positions in memory (or there is none), else 0.

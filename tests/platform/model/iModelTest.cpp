@@ -1,5 +1,6 @@
 #include "platform/model/iModel.h"
 
+#include "core/math/xQuat.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpSkin.h"
 #include "host/gfx/hostRwMatrix.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -273,6 +275,74 @@ TEST(iModel, MaterialAlphaAndVertices) {
     model pre(c);
     ASSERT_NE(pre.atomic, nullptr);
     EXPECT_EQ(iModelIsPreinstanced(pre.atomic), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Rest pose of the figure: no rotation, each bone at its joint relative to its parent.
+struct figurePose {
+    xQuat rot[7];
+    xVec3 pos[7];
+    figurePose() {
+        for (int b = 0; b < 7; b++) {
+            rot[b] = {{0, 0, 0}, 1};
+            const mdlVec3 j = mdlFigureJoint(b);
+            const int p = MDL_FIGURE_PARENT[b];
+            const mdlVec3 pj = p < 0 ? mdlVec3{0, 0, 0} : mdlFigureJoint(p);
+            pos[b] = {j.x - pj.x, j.y - pj.y, j.z - pj.z};
+        }
+    }
+};
+
+TEST(iModelAnim, TheRestPosePutsEveryBoneAtItsJoint) {
+    model m(mdlFigure());
+    ASSERT_NE(m.atomic, nullptr);
+    figurePose pose;
+    RwMatrix out[7];
+    iModelAnimMatrices(m.atomic, pose.rot, pose.pos, out);
+    for (int b = 0; b < 7; b++) {
+        const mdlVec3 j = mdlFigureJoint(b);
+        EXPECT_NEAR(out[b].pos.x, j.x, 1e-6f) << b;
+        EXPECT_NEAR(out[b].pos.y, j.y, 1e-6f) << b;
+        EXPECT_NEAR(out[b].pos.z, j.z, 1e-6f) << b;
+    }
+}
+
+TEST(iModelAnim, TurningTheHipsCarriesBothLegsAndTheStackReturnsToTheHips) {
+    model m(mdlFigure());
+    ASSERT_NE(m.atomic, nullptr);
+    figurePose pose;
+    // A quarter turn about y, stored with the scalar part the other way round: the hips'
+    // right row becomes (0, 0, -1).
+    const float h = std::sqrt(0.5f);
+    pose.rot[0] = {{0, h, 0}, h};
+    RwMatrix out[7];
+    iModelAnimMatrices(m.atomic, pose.rot, pose.pos, out);
+    EXPECT_NEAR(out[0].right.z, -1.0f, 1e-6f);
+    // Left thigh 0.12 along the hips' right: now -z; its shin below it; the right thigh
+    // (after the left shin popped back to the hips) on the other side.
+    EXPECT_NEAR(out[3].pos.z, -0.12f, 1e-6f);
+    EXPECT_NEAR(out[3].pos.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(out[4].pos.z, -0.12f, 1e-6f);
+    EXPECT_NEAR(out[4].pos.y, 0.48f, 1e-6f);
+    EXPECT_NEAR(out[5].pos.z, 0.12f, 1e-6f);
+    EXPECT_NEAR(out[6].pos.y, 0.48f, 1e-6f);
+    // The head is above the torso, whatever the turn.
+    EXPECT_NEAR(out[2].pos.y, 1.5f, 1e-6f);
+}
+
+TEST(iModelAnim, OneBonesMatrixLeavesTheOtherWordsAlone) {
+    RwMatrix m;
+    std::memset(&m, 0xAB, sizeof(m));
+    const xQuat q = {{0, 0, 0}, 1};
+    const xVec3 p = {1, 2, 3};
+    iModelQuatToMat(&q, &p, &m);
+    EXPECT_EQ(m.right.x, 1.0f);
+    EXPECT_EQ(m.pos.z, 3.0f);
+    EXPECT_EQ(m.flags, 0xABABABABu);
+    EXPECT_EQ(m.pad3, 0xABABABABu);
 }
 
 } // namespace
