@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -122,3 +124,21 @@ TEST(frontDoor, AWindowRunOnTheOffscreenDriverPlaysAndSwitchesOff) {
     EXPECT_TRUE(has(r.err, "20 frames")) << r.err;
 }
 #endif
+
+TEST(frontDoor, ARealTimeRunSleepsThroughItsWaits) {
+    // Wall time against CPU time of the whole program: the first screen's five-second wait
+    // and the retrace waits are slept, not spun.
+    auto wall0 = std::chrono::steady_clock::now();
+    struct rusage before {};
+    getrusage(RUSAGE_CHILDREN, &before);
+    programRun r = runProgram("-data=" QV27_DEMO_DIR " -realtime -frames=90 -quiet");
+    struct rusage after {};
+    getrusage(RUSAGE_CHILDREN, &after);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
+                 seconds(before.ru_stime);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(wall, 5.0); // the first screen lasts five seconds of real time
+    EXPECT_LT(cpu, wall / 2) << "cpu " << cpu << " s in " << wall << " s";
+}

@@ -127,3 +127,19 @@ TEST(hostOptions, HelpAndBadArgumentsAreReported) {
     }
     hostResetOptions();
 }
+
+TEST(hostClock, PollingTheRealClockSleepsInsteadOfSpinning) {
+    long reads = 0;
+    runConsole({"-realtime", "-frames=0"}, [&](int, char**) {
+        const OSTime perSecond = OSGetBusClock() / 4;
+        OSTime start = OSGetTime();
+        // A wait written as a loop on the clock, as the first screen's is: 50 ms of it.
+        while (OSGetTime() - start < perSecond / 20)
+            reads++;
+        hostPowerOff();
+    });
+    // Spinning would read the clock millions of times; after a few hundred reads in one
+    // frame each read sleeps half a millisecond.
+    EXPECT_LT(reads, 1000);
+    EXPECT_GT(reads, 100);
+}
