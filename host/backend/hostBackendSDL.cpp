@@ -8,8 +8,16 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -178,9 +186,8 @@ int8_t pick(int8_t keyboard, int8_t pad) {
     return keyboard != 0 ? keyboard : pad;
 }
 
-void updateRumble(int port) {
+void updateRumble(int port, bool on) {
     padSlot& s = sPads[port];
-    bool on = hostPadMotorOn(port);
     if (!s.pad || (!on && !s.rumbling))
         return;
     // While on, renewed every frame for a little longer than one: a run that stops
@@ -189,7 +196,90 @@ void updateRumble(int port) {
     s.rumbling = on;
 }
 
-bool windowOpen(char* err, size_t errSize) {
+// ---------------------------------------------------------------------------------------
+// Everything SDL does happens on one thread of the window's own: the console's retraces
+// come on whichever console thread runs, and a window wants one thread for its drawing
+// and its events. Between retraces (a long load) that thread keeps taking in the window's
+// events, so the window never stops answering.
+
+struct windowThread {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::function<void()>> jobs;
+    uint64_t queued = 0, done = 0;
+    bool stop = false;
+};
+windowThread sThread;
+
+constexpr auto EVENT_PUMP_EVERY = std::chrono::milliseconds(10);
+
+void takeEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            hostRequestPowerOff();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+                hostRequestPowerOff();
+            break;
+        case SDL_KEYDOWN:
+            onKey(e.key, true);
+            break;
+        case SDL_KEYUP:
+            onKey(e.key, false);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            addController(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            removeController(e.cdevice.which);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void threadLoop() {
+    std::unique_lock<std::mutex> l(sThread.lock);
+    for (;;) {
+        sThread.changed.wait_for(l, EVENT_PUMP_EVERY,
+                                 [] { return !sThread.jobs.empty() || sThread.stop; });
+        if (sThread.jobs.empty()) {
+            if (sThread.stop)
+                return;
+            if (sWindow) {
+                l.unlock();
+                takeEvents();
+                l.lock();
+            }
+            continue;
+        }
+        std::function<void()> job = std::move(sThread.jobs.front());
+        sThread.jobs.pop_front();
+        l.unlock();
+        job();
+        l.lock();
+        sThread.done++;
+        sThread.changed.notify_all();
+    }
+}
+
+// Runs `fn` on the window's thread, after everything queued before it; `wait` waits until
+// it has run.
+void onWindowThread(std::function<void()> fn, bool wait) {
+    std::unique_lock<std::mutex> l(sThread.lock);
+    sThread.jobs.push_back(std::move(fn));
+    uint64_t ticket = ++sThread.queued;
+    sThread.changed.notify_all();
+    if (wait)
+        sThread.changed.wait(l, [ticket] { return sThread.done >= ticket; });
+}
+
+bool openOnThread(char* err, size_t errSize) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC) != 0 &&
         SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
@@ -223,7 +313,7 @@ bool windowOpen(char* err, size_t errSize) {
     return true;
 }
 
-void windowClose() {
+void closeOnThread() {
     for (padSlot& s : sPads) {
         if (s.pad)
             SDL_GameControllerClose(s.pad);
@@ -235,14 +325,13 @@ void windowClose() {
     SDL_Quit();
 }
 
-void windowPresent(const hostFrame& frame) {
+void presentOnThread(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height) {
     SDL_Surface* screen = sWindow ? SDL_GetWindowSurface(sWindow) : nullptr;
-    if (!screen || !frame.rgba || frame.width == 0 || frame.height == 0)
+    if (!screen)
         return;
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint8_t*>(frame.rgba), static_cast<int>(frame.width),
-        static_cast<int>(frame.height), 32, static_cast<int>(frame.width * 4),
-        SDL_PIXELFORMAT_RGBA32);
+        const_cast<uint8_t*>(rgba.data()), static_cast<int>(width), static_cast<int>(height), 32,
+        static_cast<int>(width * 4), SDL_PIXELFORMAT_RGBA32);
     if (!picture)
         return;
     SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
@@ -257,58 +346,95 @@ void windowPresent(const hostFrame& frame) {
     SDL_UpdateWindowSurface(sWindow);
 }
 
+hostPadStatus portStatus(int p) {
+    hostPadStatus s{};
+    s.err = HOST_PAD_ERR_NO_CONTROLLER;
+    if (sPads[p].pad)
+        s = controllerStatus(sPads[p].pad);
+    if (p == 0 && sKeyboardPresent) {
+        hostPadStatus k = keyboardStatus();
+        if (!sPads[0].pad)
+            s = k;
+        s.buttons |= k.buttons;
+        s.stickX = pick(k.stickX, s.stickX);
+        s.stickY = pick(k.stickY, s.stickY);
+        s.substickX = pick(k.substickX, s.substickX);
+        s.substickY = pick(k.substickY, s.substickY);
+        s.triggerL = k.triggerL > s.triggerL ? k.triggerL : s.triggerL;
+        s.triggerR = k.triggerR > s.triggerR ? k.triggerR : s.triggerR;
+        s.err = HOST_PAD_ERR_NONE;
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------
+// The back end's table, called from the console.
+
+bool windowOpen(char* err, size_t errSize) {
+    {
+        std::lock_guard<std::mutex> l(sThread.lock);
+        sThread.jobs.clear();
+        sThread.queued = sThread.done = 0;
+        sThread.stop = false;
+    }
+    sThread.thread = std::thread(threadLoop);
+    bool ok = false;
+    onWindowThread([&] { ok = openOnThread(err, errSize); }, true);
+    if (!ok) {
+        {
+            std::lock_guard<std::mutex> l(sThread.lock);
+            sThread.stop = true;
+            sThread.changed.notify_all();
+        }
+        sThread.thread.join();
+    }
+    return ok;
+}
+
+void windowClose() {
+    onWindowThread(closeOnThread, true);
+    {
+        std::lock_guard<std::mutex> l(sThread.lock);
+        sThread.stop = true;
+        sThread.changed.notify_all();
+    }
+    sThread.thread.join();
+}
+
+// The frame is copied: the console goes on drawing while the window shows it.
+void windowPresent(const hostFrame& frame) {
+    if (!frame.rgba || frame.width == 0 || frame.height == 0)
+        return;
+    size_t bytes = static_cast<size_t>(frame.width) * frame.height * 4;
+    auto pixels = std::make_shared<std::vector<uint8_t>>(frame.rgba, frame.rgba + bytes);
+    uint32_t w = frame.width, h = frame.height;
+    onWindowThread([pixels, w, h] { presentOnThread(*pixels, w, h); }, false);
+}
+
 void windowPoll() {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-        case SDL_QUIT:
-            hostRequestPowerOff();
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
-                hostRequestPowerOff();
-            break;
-        case SDL_KEYDOWN:
-            onKey(e.key, true);
-            break;
-        case SDL_KEYUP:
-            onKey(e.key, false);
-            break;
-        case SDL_CONTROLLERDEVICEADDED:
-            addController(e.cdevice.which);
-            break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            removeController(e.cdevice.which);
-            break;
-        default:
-            break;
-        }
-    }
-    for (int p = 0; p < HOST_PAD_PORTS; p++) {
-        hostPadStatus s{};
-        s.err = HOST_PAD_ERR_NO_CONTROLLER;
-        if (sPads[p].pad)
-            s = controllerStatus(sPads[p].pad);
-        if (p == 0 && sKeyboardPresent) {
-            hostPadStatus k = keyboardStatus();
-            if (!sPads[0].pad)
-                s = k;
-            s.buttons |= k.buttons;
-            s.stickX = pick(k.stickX, s.stickX);
-            s.stickY = pick(k.stickY, s.stickY);
-            s.substickX = pick(k.substickX, s.substickX);
-            s.substickY = pick(k.substickY, s.substickY);
-            s.triggerL = k.triggerL > s.triggerL ? k.triggerL : s.triggerL;
-            s.triggerR = k.triggerR > s.triggerR ? k.triggerR : s.triggerR;
-            s.err = HOST_PAD_ERR_NONE;
-        }
-        hostPadSetLive(p, s);
-        updateRumble(p);
-    }
+    bool motor[HOST_PAD_PORTS];
+    for (int p = 0; p < HOST_PAD_PORTS; p++)
+        motor[p] = hostPadMotorOn(p);
+    hostPadStatus status[HOST_PAD_PORTS];
+    onWindowThread(
+        [&] {
+            takeEvents();
+            for (int p = 0; p < HOST_PAD_PORTS; p++) {
+                status[p] = portStatus(p);
+                updateRumble(p, motor[p]);
+            }
+        },
+        true);
+    for (int p = 0; p < HOST_PAD_PORTS; p++)
+        hostPadSetLive(p, status[p]);
 }
 
 const hostBackend kWindow = {"window",      windowOpen, windowClose,
                              windowPresent, windowPoll, hostBackendSleepUntil};
+
+bool windowIsOpen() {
+    return hostBackendCurrent() == &kWindow;
+}
 
 } // namespace
 
@@ -317,33 +443,44 @@ const hostBackend* hostBackendWindow() {
 }
 
 bool hostWindowResize(int width, int height) {
-    if (!sWindow)
+    if (!windowIsOpen())
         return false;
-    SDL_SetWindowSize(sWindow, width, height);
+    onWindowThread([=] { SDL_SetWindowSize(sWindow, width, height); }, true);
     return true;
 }
 
 bool hostWindowIsFullscreen() {
-    return sWindow && sFullscreen;
+    if (!windowIsOpen())
+        return false;
+    bool full = false;
+    onWindowThread([&] { full = sFullscreen; }, true);
+    return full;
 }
 
 bool hostWindowGrab(std::vector<uint8_t>& rgba, int* width, int* height) {
-    SDL_Surface* screen = sWindow ? SDL_GetWindowSurface(sWindow) : nullptr;
-    if (!screen)
+    if (!windowIsOpen())
         return false;
-    SDL_Surface* copy = SDL_ConvertSurfaceFormat(screen, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!copy)
-        return false;
-    *width = copy->w;
-    *height = copy->h;
-    rgba.resize(static_cast<size_t>(copy->w) * copy->h * 4);
-    for (int y = 0; y < copy->h; y++)
-        std::memcpy(rgba.data() + static_cast<size_t>(y) * copy->w * 4,
-                    static_cast<const uint8_t*>(copy->pixels) +
-                        static_cast<size_t>(y) * copy->pitch,
-                    static_cast<size_t>(copy->w) * 4);
-    SDL_FreeSurface(copy);
-    return true;
+    bool ok = false;
+    onWindowThread(
+        [&] {
+            SDL_Surface* screen = SDL_GetWindowSurface(sWindow);
+            SDL_Surface* copy =
+                screen ? SDL_ConvertSurfaceFormat(screen, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+            if (!copy)
+                return;
+            *width = copy->w;
+            *height = copy->h;
+            rgba.resize(static_cast<size_t>(copy->w) * copy->h * 4);
+            for (int y = 0; y < copy->h; y++)
+                std::memcpy(rgba.data() + static_cast<size_t>(y) * copy->w * 4,
+                            static_cast<const uint8_t*>(copy->pixels) +
+                                static_cast<size_t>(y) * copy->pitch,
+                            static_cast<size_t>(copy->w) * 4);
+            SDL_FreeSurface(copy);
+            ok = true;
+        },
+        true);
+    return ok;
 }
 
 #else

@@ -138,6 +138,14 @@ void onShutdown() {
     sWriter.finish();
 }
 
+// Frame buffers live in the console's memory: after a power-on none is shown.
+void forgetFrameBuffers() {
+    sNext = sFlushed = sShown = nullptr;
+    sFlushPending = false;
+    sBlack = true;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetFrameBuffers);
+
 } // namespace
 
 void VIInit() {
