@@ -142,3 +142,25 @@ TEST(frontDoor, ARealTimeRunSleepsThroughItsWaits) {
     EXPECT_GT(wall, 5.0); // the first screen lasts five seconds of real time
     EXPECT_LT(cpu, wall / 2) << "cpu " << cpu << " s in " << wall << " s";
 }
+
+TEST(frontDoor, ALongHeadlessRunShowsProgressOnATerminalOnly) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no 'script' to give the program a terminal";
+    // On a terminal (script gives it one): progress lines, each rewriting the last.
+    std::string dir = scratchDir("frontDoor_tty");
+    std::string cmd = "cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 script -qec \"'" +
+                      QV27_PROGRAM + "' -data=" QV27_DEMO_DIR " -frames=1800\" /dev/null >'" + dir +
+                      "/tty' 2>&1";
+    int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+    std::string tty = readFile(dir + "/tty");
+    EXPECT_TRUE(has(tty, "\r\033[Kframe ")) << tty;
+    EXPECT_TRUE(has(tty, "scene DM01")) << tty;
+    EXPECT_TRUE(has(tty, " fps")) << tty;
+    EXPECT_TRUE(has(tty, "1800 frames, 1 scene loaded")) << tty;
+    // Not a terminal: the summary only.
+    programRun r = runProgram("-data=" QV27_DEMO_DIR " -frames=1800");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(has(r.err, "fps")) << r.err;
+    EXPECT_TRUE(has(r.err, "1800 frames, 1 scene loaded")) << r.err;
+}
