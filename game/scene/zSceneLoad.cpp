@@ -344,9 +344,10 @@ xBox transientBox(zScene* sc) {
 void prepareLightKits() {
     const int kits = xSTAssetCountByType(ASSET_LKIT);
     for (int i = 0; i < kits; i++) {
-        void* kit = xSTFindAssetByType(ASSET_LKIT, i, nullptr);
+        uint32_t size = 0;
+        void* kit = xSTFindAssetByType(ASSET_LKIT, i, &size);
         if (kit != nullptr)
-            ZSCENEINIT_STEP(xLightKit_Prepare(kit));
+            ZSCENEINIT_STEP(xLightKit_Prepare(kit, size));
     }
 }
 

@@ -235,7 +235,9 @@ void shadePixel(int px, int py, float z, const float colour[4], float u, float v
 
     RwUInt8* p = sColour->pixels + index * 4;
     rgba dst{{p[0], p[1], p[2], p[3]}};
-    for (int i = 0; i < 4; i++) {
+    const int first = sStates.colorUpdate ? 0 : 3;
+    const int last = sStates.alphaUpdate ? 4 : 3;
+    for (int i = first; i < last; i++) {
         int sf = blendFactor(sStates.srcBlend, src, dst, i, true);
         int df = blendFactor(sStates.destBlend, src, dst, i, false);
         p[i] = static_cast<RwUInt8>(clamp255((src.c[i] * sf + dst.c[i] * df + 127) / 255));
@@ -410,6 +412,8 @@ hostRenderStates defaultStates() {
     s.alphaTestRef = 0;
     s.alphaCompare = {GX_GREATER, 0, GX_AOP_AND, GX_ALWAYS, 0};
     s.zCompBeforeTexture = 1;
+    s.colorUpdate = 1;
+    s.alphaUpdate = 1;
     return s;
 }
 
@@ -707,6 +711,14 @@ hostGXAlphaCompare hostGXGetAlphaCompare() {
 
 RwBool hostGXGetZCompLoc() {
     return sStates.zCompBeforeTexture;
+}
+
+void GXSetColorUpdate(RwBool enable) {
+    sStates.colorUpdate = enable != 0;
+}
+
+void GXSetAlphaUpdate(RwBool enable) {
+    sStates.alphaUpdate = enable != 0;
 }
 
 void GXSetMisc(RwUInt32, RwUInt32) {}

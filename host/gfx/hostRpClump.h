@@ -102,6 +102,7 @@ struct RpAtomic {
     RpClump* clump;
     RpAtomic* nextInClump;
     RpHAnimHierarchy* skinHierarchy; // the hierarchy a skinned atomic is posed by
+    struct RxPipeline* pipeline;     // null: the kit's standard drawing
 };
 
 struct RpClump {

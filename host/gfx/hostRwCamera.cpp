@@ -166,6 +166,7 @@ RwCamera* RwCameraBeginUpdate(RwCamera* camera) {
         RwMatrixInvert(&camera->viewMatrix, RwFrameGetLTM(frame));
     else
         RwMatrixSetIdentity(&camera->viewMatrix);
+    hostRwCameraUpdateFrustum(camera);
     sCurrent = camera;
     sUpdateThread = OSGetCurrentThread();
     hostRenderSetTarget(camera->frameBuffer, camera->zBuffer, camera->fogPlane, camera->farPlane);
@@ -180,6 +181,39 @@ RwCamera* RwCameraEndUpdate(RwCamera* camera) {
     sUpdateThread = nullptr;
     hostRenderSetTarget(nullptr, nullptr, 0.0f, 1.0f);
     return camera;
+}
+
+void hostRwCameraUpdateFrustum(RwCamera* camera) {
+    RwMatrix ltm;
+    if (camera->object.frame)
+        ltm = *RwFrameGetLTM(camera->object.frame);
+    else
+        RwMatrixSetIdentity(&ltm);
+    const RwReal wx = camera->viewWindow.x, wy = camera->viewWindow.y;
+    RwPlane local[6];
+    local[0] = {{0.0f, 0.0f, -1.0f}, -camera->nearPlane};
+    local[1] = {{0.0f, 0.0f, 1.0f}, camera->farPlane};
+    if (camera->projectionType == rwPARALLEL) {
+        local[2] = {{1.0f, 0.0f, 0.0f}, wx};
+        local[3] = {{-1.0f, 0.0f, 0.0f}, wx};
+        local[4] = {{0.0f, 1.0f, 0.0f}, wy};
+        local[5] = {{0.0f, -1.0f, 0.0f}, wy};
+    } else {
+        const RwReal nx = 1.0f / std::sqrt(1.0f + wx * wx), ny = 1.0f / std::sqrt(1.0f + wy * wy);
+        local[2] = {{nx, 0.0f, -wx * nx}, 0.0f};
+        local[3] = {{-nx, 0.0f, -wx * nx}, 0.0f};
+        local[4] = {{0.0f, ny, -wy * ny}, 0.0f};
+        local[5] = {{0.0f, -ny, -wy * ny}, 0.0f};
+    }
+    for (int i = 0; i < 6; i++) {
+        const RwV3d& n = local[i].normal;
+        RwPlane& out = camera->frustumPlanes[i];
+        out.normal = {n.x * ltm.right.x + n.y * ltm.up.x + n.z * ltm.at.x,
+                      n.x * ltm.right.y + n.y * ltm.up.y + n.z * ltm.at.y,
+                      n.x * ltm.right.z + n.y * ltm.up.z + n.z * ltm.at.z};
+        out.distance = local[i].distance + out.normal.x * ltm.pos.x + out.normal.y * ltm.pos.y +
+                       out.normal.z * ltm.pos.z;
+    }
 }
 
 RwCamera* RwCameraGetCurrentCamera() {

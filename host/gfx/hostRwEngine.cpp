@@ -66,6 +66,10 @@ RwBool RwEngineOpen(RwEngineOpenParams* params) {
     return 1;
 }
 
+GXRenderModeObj* RwGameCubeGetRenderMode() {
+    return &sMode;
+}
+
 RwBool RwEngineStart() {
     if ((sFaults & HOST_RW_FAIL_START) || sStatus != rwENGINESTATUSOPENED)
         return 0;
