@@ -919,9 +919,9 @@ composeWork sCompose;
 // The chosen transition per destination slot.
 xAnimTransition* sChoice[XANIM_STATE_SLOT + 1];
 
-constexpr uint16_t kModelAnimate = 0x0004;
-constexpr uint16_t kModelChoose = 0x0100;
-constexpr uint16_t kModelMorph = 0x0080;
+constexpr uint16_t kModelAnimate = XMODEL_ANIMATED;
+constexpr uint16_t kModelChoose = XMODEL_CHOOSE_TRANSITION;
+constexpr uint16_t kModelMorph = XMODEL_MORPH;
 
 float duration(const xAnimState* s) {
     return s != nullptr && s->Data != nullptr ? s->Data->Duration : 0.0f;
@@ -1766,5 +1766,8 @@ void xAnimPlayEval(xAnimPlay* play) {
         play->BeforeAnimMatrices(play, w.outQ, w.outT, bones);
     xModelInstance* model = play->ModelInst;
     if (model != nullptr && model->Mat != nullptr)
-        iModelAnimMatrices(model->Atomic, w.outQ, w.outT, &model->Mat[1]);
+        iModelAnimMatrices(model->Atomic, w.outQ, w.outT,
+                           reinterpret_cast<RwMatrix*>(&model->Mat[1]));
 }
+
+xMemPool* xAnimScenePool = nullptr;

@@ -303,3 +303,5 @@ void xAnimPlayUpdate(xAnimPlay* play, float dt);
 void xAnimPlayEval(xAnimPlay* play);
 // The curve at a time, linear between its 30 Hz samples; nothing without a curve.
 void xAnimPhysicsEval(xAnimPhysicsData* data, float time, xVec3* position, float* yaw);
+// The running scene's pool of players (set by the scene's initialisation).
+extern xMemPool* xAnimScenePool;
