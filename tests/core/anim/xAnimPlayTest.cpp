@@ -5,6 +5,8 @@
 #include "core/mem/xMemPool.h"
 #include "core/model/xModel.h"
 #include "host/os/hostOS.h"
+#include "platform/model/iModel.h"
+#include "tools/lib/mdlWriter.h"
 #include "tools/lib/skbWriter.h"
 
 #include <gtest/gtest.h>
@@ -493,4 +495,62 @@ TEST_F(xAnimPlayTest, FreeingAPlayerStopsItsEffectsAndReturnsIt) {
     xAnimPoolFree(play);
     EXPECT_EQ(countCalls(XANIM_EVENT_STOP, 1), 1);
     EXPECT_EQ(xAnimPoolAlloc(&pool, nullptr, table, &model), play);
+}
+
+namespace {
+
+// Three bones in a chain under the model's root frame, each skinned to a box of its own.
+mdlClump chainOfThree() {
+    mdlClump c;
+    c.frames.push_back(mdlFrame{});
+    for (int b = 0; b < 3; b++) {
+        mdlFrame f;
+        f.parent = b;
+        f.hasNodeID = true;
+        f.nodeID = 200 + b;
+        c.frames.push_back(f);
+    }
+    for (int b = 0; b < 3; b++)
+        c.frames[1].hierarchy.push_back({200 + b, b == 2 ? 1u : 0u});
+    mdlGeometry g;
+    g.hasSkin = true;
+    g.skin.numBones = 3;
+    for (int b = 0; b < 3; b++) {
+        g.skin.usedBones.push_back(static_cast<uint8_t>(b));
+        g.skin.skinToBone.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    }
+    g.materials = {mdlMaterial{}};
+    for (int b = 0; b < 3; b++)
+        mdlAddBox(g, {0, float(b), 0}, {0.1f, float(b) + 0.1f, 0.1f}, 0, b);
+    c.geometries.push_back(std::move(g));
+    c.atomics.push_back({0, 0});
+    return c;
+}
+
+} // namespace
+
+TEST_F(xAnimPlayTest, EvalWritesTheBoneMatricesOfTheComposedPose) {
+    std::vector<uint8_t> bytes = mdlWriteClump(chainOfThree());
+    RpAtomic* atomic = iModelFileNew(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ASSERT_NE(atomic, nullptr);
+    ASSERT_NE(iModelGetHierarchy(atomic), nullptr);
+    model.Atomic = atomic;
+    state("A", XANIM_STATE_LOOP);
+    xAnimPlay* play = player();
+    xAnimPlaySetState(&play->Single[0], play->Single[0].State, 0.5f);
+    xAnimPlayEval(play);
+    // The root entry is cleared; bone 1 sits 0.5 along x from it, bone 2 a further
+    // (0.5, 1, 0) from bone 1. Entry 0 (the instance's own matrix) is left alone.
+    EXPECT_EQ(mats[0].pos.x, 0.0f);
+    EXPECT_NEAR(mats[1].right.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(mats[1].pos.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(mats[2].pos.x, 0.5f, 1e-3f);
+    EXPECT_NEAR(mats[3].pos.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(mats[3].pos.y, 1.0f, 1e-3f);
+    mats[0].pos.x = 7.0f;
+    xAnimPlayUpdate(play, 0.25f);
+    xAnimPlayEval(play);
+    EXPECT_NEAR(mats[3].pos.x, 1.5f, 1e-3f);
+    EXPECT_EQ(mats[0].pos.x, 7.0f);
+    iModelUnload(atomic);
 }
