@@ -1557,11 +1557,24 @@ void xAnimPoolFree(xAnimPlay* play) {
         if (play->Single[i].BlendSingle != nullptr)
             effectsStop(play->Single[i].BlendSingle);
     }
-    if (play->NumSingle > 0) {
-        xAnimSingle* s = &play->Single[0];
-        xAnimTransition* t = s->ActiveTran;
+    // Temporary records still held go back too: the temporary pools never grow, so a
+    // player freed with a private state or a queued temporary transition would otherwise
+    // keep it from every later player of the scene.
+    for (uint32_t i = 0; i < play->NumSingle; i++) {
+        xAnimSingle* s = &play->Single[i];
+        xAnimTransition* pending = s->Tran;
+        xAnimTransition* active = s->ActiveTran;
+        s->Tran = nullptr;
         s->ActiveTran = nullptr;
-        tranRelease(s, t);
+        tranRelease(s, pending);
+        if (active != pending)
+            tranRelease(s, active);
+        stateRelease(s->State);
+        s->State = nullptr;
+        if (s->BlendSingle != nullptr) {
+            stateRelease(s->BlendSingle->State);
+            s->BlendSingle->State = nullptr;
+        }
     }
     xMemPoolFree(play->Pool, play);
 }

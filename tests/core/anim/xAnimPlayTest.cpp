@@ -554,3 +554,19 @@ TEST_F(xAnimPlayTest, EvalWritesTheBoneMatricesOfTheComposedPose) {
     EXPECT_EQ(mats[0].pos.x, 7.0f);
     iModelUnload(atomic);
 }
+
+TEST_F(xAnimPlayTest, FreeingAPlayerGivesItsTemporaryRecordsBack) {
+    xAnimTempStateInit(1);
+    xAnimTempTransitionInit(1);
+    xAnimState* a = state("A", XANIM_STATE_LOOP | XANIM_STATE_PRIVATE);
+    xAnimTransition* proto = tran("A", "A", 0, 0.5f);
+    for (int round = 0; round < 3; round++) {
+        xAnimPlay* play = player();
+        ASSERT_NE(play->Single[0].State, a) << round; // a private copy each time
+        xAnimTransition* queued = xAnimTempTransitionAlloc(proto);
+        ASSERT_NE(queued, nullptr) << round;
+        xAnimPlayStartTransition(play, queued);
+        EXPECT_EQ(play->Single[0].Tran, queued);
+        xAnimPoolFree(play);
+    }
+}
