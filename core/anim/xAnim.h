@@ -1,5 +1,8 @@
 // The animation layer: animation files (what a state plays over raw skeletal data or a
-// morph sequence), their root-motion curves, and the scene's animation pools.
+// morph sequence) and their root-motion curves; animation tables (named states, the
+// transitions between them and timed effects, shared by every entity of a kind); and the
+// animation player, which runs a table for one model instance on a few slots, blends,
+// fires effects, measures root motion and hands the composed pose to the model's bones.
 #pragma once
 
 #include "core/math/xVec3.h"
@@ -8,7 +11,7 @@
 
 struct xQuat;
 
-// Starts the animation layer for a scene.
+// Starts the animation layer for a scene and empties both temporary pools.
 void xAnimInit();
 
 // File flags.

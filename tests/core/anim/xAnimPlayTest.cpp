@@ -570,3 +570,71 @@ TEST_F(xAnimPlayTest, FreeingAPlayerGivesItsTemporaryRecordsBack) {
         xAnimPoolFree(play);
     }
 }
+
+struct timeModeCase {
+    uint32_t flags;
+    bool reversedDest;
+    float expected;
+};
+
+TEST_F(xAnimPlayTest, TheDestinationTimeFollowsTheTransitionsMode) {
+    // Leaving a 1 s state at 0.3 for a 2 s one.
+    std::vector<uint8_t> longer = linear(3, 2.0f, 0.0f, 1.0f);
+    const timeModeCase cases[] = {
+        {0x20, false, 0.3f}, {0x20, true, 1.7f},  {0x40, false, 0.6f},
+        {0x40, true, 1.4f},  {0x80, false, 1.4f}, {0x00, false, 0.7f},
+    };
+    for (const timeModeCase& c : cases) {
+        xAnimTable* t = xAnimTableNew("M", 0);
+        xAnimState* a = xAnimTableNewState(t, "A", XANIM_STATE_LOOP, 0, 1.0f, nullptr, nullptr, 0,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr);
+        xAnimState* b = xAnimTableNewState(t, "B", XANIM_STATE_LOOP, 0, 1.0f, nullptr, nullptr, 0,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr);
+        a->Data = file;
+        b->Data =
+            xAnimFileNew(longer.data(), "LONG", c.reversedDest ? XANIM_FILE_REVERSED : 0, nullptr);
+        xAnimTransition* tr = xAnimTableNewTransition(t, "A", "B", nullptr, nullptr, c.flags, 0,
+                                                      0.0f, 0.7f, 0, 0, 0.0f, nullptr);
+        xAnimPoolInit(&pool, 1, 1, 1, 4);
+        xAnimPlay* play = xAnimPoolAlloc(&pool, nullptr, t, &model);
+        xAnimPlaySetState(&play->Single[0], a, 0.3f);
+        xAnimPlayStartTransition(play, tr);
+        EXPECT_EQ(play->Single[0].State, b);
+        EXPECT_NEAR(play->Single[0].Time, c.expected, 1e-5f)
+            << "mode " << c.flags << (c.reversedDest ? " reversed" : "");
+    }
+}
+
+TEST_F(xAnimPlayTest, AFadeOutStateEmptiesItsSlotAfterFading) {
+    xAnimState* a = xAnimTableNewState(table, "A", XANIM_STATE_FADEOUT, 0, 1.0f, nullptr, nullptr,
+                                       4.0f, nullptr, nullptr, nullptr, nullptr, nullptr);
+    a->Data = file;
+    xAnimPlay* play = player();
+    xAnimSingle* s = &play->Single[0];
+    xAnimPlayUpdate(play, 0.5f);
+    EXPECT_EQ(s->BlendTime, 0.0f);
+    xAnimPlayUpdate(play, 0.3f); // 0.2 s left: less than one fade length
+    EXPECT_GT(s->BlendTime, 0.0f);
+    EXPECT_EQ(s->State, a);
+    xAnimPlayUpdate(play, 0.3f);
+    EXPECT_EQ(s->State, nullptr);
+}
+
+TEST_F(xAnimPlayTest, ATransitionThatWaitsForTheBlendIsQueuedUntilItEnds) {
+    state("A", XANIM_STATE_LOOP);
+    state("B", XANIM_STATE_LOOP);
+    xAnimState* c = state("C", XANIM_STATE_LOOP);
+    xAnimTransition* toB = tran("A", "B", 0, 0.0f, 0.25f);
+    xAnimTransition* toC = tran("B", "C", XANIM_TRAN_WAIT_BLEND, 0.0f);
+    xAnimPlay* play = player();
+    xAnimSingle* s = &play->Single[0];
+    xAnimPlayStartTransition(play, toB);
+    xAnimPlayStartTransition(play, toC);
+    EXPECT_EQ(s->Tran, toC);
+    xAnimPlayUpdate(play, 0.1f);
+    EXPECT_NE(s->State, c);
+    xAnimPlayUpdate(play, 0.2f); // the blend ends; the next update takes the queued one
+    xAnimPlayUpdate(play, 0.1f);
+    EXPECT_EQ(s->State, c);
+    EXPECT_NEAR(s->Time, 0.1f, 1e-5f);
+}
