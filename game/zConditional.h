@@ -28,3 +28,7 @@ inline void zConditionalSave(_zConditional* cond, xSerial* s) {
 inline void zConditionalLoad(_zConditional* cond, xSerial* s) {
     xBaseLoad(reinterpret_cast<xBase*>(cond), s);
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zConditionalKind;

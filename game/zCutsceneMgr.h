@@ -39,3 +39,7 @@ inline void zCutsceneMgrUpdate(xBase*, xScene*, float) {}
 
 // Blocks until the manager's cutscene is loaded, then starts it.
 void zCutsceneMgrFinishLoad(xBase* mgr);
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zCutsceneMgrKind;

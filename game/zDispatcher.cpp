@@ -1,5 +1,9 @@
 #include "game/zDispatcher.h"
 
+#include "core/base/xBaseKind.h"
+#include "core/save/xSerial.h"
+#include "game/scene/zScene.h"
+
 #include "core/base/xBase.h"
 #include "core/mem/xMemMgr.h"
 
@@ -45,3 +49,13 @@ void zDispatcher_Save(st_ZDISPATCH_DATA* dispatcher, xSerial* s) {
 void zDispatcher_Load(st_ZDISPATCH_DATA* dispatcher, xSerial* s) {
     xBaseLoad(reinterpret_cast<xBase*>(dispatcher), s);
 }
+
+const xBaseKind zDispatcherKind = {
+    .name = "Dispatcher", .baseType = BT_DISPATCHER, .size = sizeof(st_ZDISPATCH_DATA),
+    .init = xKindInit<zDispatcher_Init>,
+    .setup = [](xBase* b, xScene* sc) {
+        zDispatcher_InitDep(xKindRecord<st_ZDISPATCH_DATA>(b), static_cast<zScene*>(sc));
+    },
+    .save = [](xBase* b, xSerial* s) { zDispatcher_Save(xKindRecord<st_ZDISPATCH_DATA>(b), s); },
+    .load = [](xBase* b, xSerial* s) { zDispatcher_Load(xKindRecord<st_ZDISPATCH_DATA>(b), s); },
+};

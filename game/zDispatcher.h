@@ -31,3 +31,7 @@ void zDispatcher_Init(st_ZDISPATCH_DATA* dispatcher, xBaseAsset* asset, uint32_t
 void zDispatcher_InitDep(st_ZDISPATCH_DATA* dispatcher, zScene* scene);
 void zDispatcher_Save(st_ZDISPATCH_DATA* dispatcher, xSerial* s);
 void zDispatcher_Load(st_ZDISPATCH_DATA* dispatcher, xSerial* s);
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zDispatcherKind;

@@ -32,3 +32,7 @@ inline void zPortalInit(_zPortal* portal, xPortalAsset* asset, uint32_t assetSiz
     portal->passet = asset;
     xBaseSetLinks(&portal->base, asset, assetSize, sizeof(xPortalAsset));
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zPortalKind;

@@ -14,3 +14,7 @@ inline void zReferenceInit(xBase& object, xDynAsset& asset, unsigned long assetS
     xDynAssetBaseInit(object, asset, assetSize, 0);
     reinterpret_cast<zReference&>(object).asset = &asset;
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zReferenceKind;

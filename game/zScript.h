@@ -30,3 +30,7 @@ inline void zScriptInit(_zScript* script, xBaseAsset* asset, uint32_t) {
 inline int zScriptExecuteEvents(_zScript*, float, float) {
     return 1;
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zScriptKind;

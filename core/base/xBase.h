@@ -7,10 +7,12 @@
 #include <cstdint>
 
 struct xBase;
+struct xBaseKind;
 class xSerial;
 
-// Base types: the one-byte kind of every scene object (0 to 140). Creation, set-up, reset,
-// update, save and load are chosen by it. The kinds the code treats one by one are named.
+// Base types: the one-byte type every scene object reports (0 to 140), taken from its asset.
+// The scene counts objects by it and the update list is chosen by it; how an object's record
+// is read is decided by its kind (xBase::kind), never by this byte.
 enum : uint8_t {
     BT_TRIGGER = 1,
     BT_PLAYER = 3,
@@ -114,6 +116,9 @@ struct xBase {
     const xLinkAsset* link;
     // Null when the kind takes no events.
     xBaseEventCB eventFunc;
+    // The row the scene created the object by (core/base/xBaseKind.h): it alone decides how
+    // the record is read. Set once at creation; base-type bytes from data never change it.
+    const xBaseKind* kind;
 };
 
 inline bool xBaseIsEnabled(const xBase* b) {

@@ -14,3 +14,7 @@ inline void xBoulderGenerator_Init(xBase& object, xDynAsset& asset, unsigned lon
     xDynAssetBaseInit(object, asset, assetSize, 0);
     reinterpret_cast<xBoulderGenerator&>(object).asset = &asset;
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xBoulderGeneratorKind;

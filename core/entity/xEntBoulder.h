@@ -17,3 +17,7 @@ inline void xEntBoulder_Init(xEntBoulder* boulder, xEntAsset* asset, uint32_t as
 }
 
 inline void xEntBoulder_Setup(xEntBoulder*) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xEntBoulderKind;

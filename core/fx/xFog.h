@@ -34,3 +34,7 @@ inline void xFogLoad(_xFog* fog, xSerial* s) {
 struct xScene;
 // Fog objects have nothing to do per frame.
 inline void xFogUpdate(xBase*, xScene*, float) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xFogKind;

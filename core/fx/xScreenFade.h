@@ -14,3 +14,7 @@ struct xScreenFade {
         reinterpret_cast<xScreenFade&>(object).asset = &a;
     }
 };
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xScreenFadeKind;

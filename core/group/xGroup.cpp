@@ -1,5 +1,8 @@
 #include "core/group/xGroup.h"
 
+#include "core/base/xBaseKind.h"
+#include "core/save/xSerial.h"
+
 #include "core/mem/xMemMgr.h"
 
 void xGroupInit(void* object, void* asset, uint32_t assetSize) {
@@ -42,3 +45,13 @@ void xGroupSave(xGroup* g, xSerial* s) {
 void xGroupLoad(xGroup* g, xSerial* s) {
     xBaseLoad(&g->base, s);
 }
+
+const xBaseKind xGroupKind = {
+    .name = "Group", .baseType = BT_GROUP, .size = sizeof(xGroup),
+    .init = [](xBase* b, xAssetView a) { xGroupInit(b, a.data, a.size); },
+    .setup = [](xBase* b, xScene*) { xGroupSetup(xKindRecord<xGroup>(b)); },
+    // A group keeps its members and state through a reset: no reset event either.
+    .reset = [](xBase*, xScene*) {},
+    .save = [](xBase* b, xSerial* s) { xGroupSave(xKindRecord<xGroup>(b), s); },
+    .load = [](xBase* b, xSerial* s) { xGroupLoad(xKindRecord<xGroup>(b), s); },
+};

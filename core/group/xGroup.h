@@ -40,3 +40,7 @@ xBase* xGroupGetItemPtr(xGroup* g, uint32_t index);
 // The saved state of a group is its base record.
 void xGroupSave(xGroup* g, xSerial* s);
 void xGroupLoad(xGroup* g, xSerial* s);
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xGroupKind;

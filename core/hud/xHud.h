@@ -38,3 +38,11 @@ struct image_widget : widget {
 };
 
 } // namespace xhud
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xHudModelWidgetKind;
+extern const xBaseKind xHudFontMeterWidgetKind;
+extern const xBaseKind xHudUnitMeterWidgetKind;
+extern const xBaseKind xHudTextWidgetKind;
+extern const xBaseKind xHudImageWidgetKind;

@@ -40,3 +40,7 @@ void xCounterReset(xBase* b);
 void xCounterSave(_xCounter* c, xSerial* s);
 // The same, in that order; the enabled bit sets or clears the enabled flag.
 void xCounterLoad(_xCounter* c, xSerial* s);
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xCounterKind;

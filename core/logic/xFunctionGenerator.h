@@ -16,3 +16,7 @@ inline void xFunctionGenerator_Init(xBase& object, xDynAsset& asset, unsigned lo
     xDynAssetBaseInit(object, asset, assetSize, 52);
     reinterpret_cast<xFunctionGenerator&>(object).asset = &asset;
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xFunctionGeneratorKind;

@@ -1,5 +1,7 @@
 #include "core/logic/xTimer.h"
 
+#include "core/base/xBaseKind.h"
+
 #include "core/save/xSerial.h"
 
 void xTimerInit(void* object, void* asset, uint32_t assetSize) {
@@ -35,3 +37,12 @@ void xTimerLoad(xTimer* t, xSerial* s) {
     t->state = state;
     t->secondsLeft = seconds;
 }
+
+const xBaseKind xTimerKind = {
+    .name = "Timer", .baseType = BT_TIMER, .size = sizeof(xTimer), .linksAt = sizeof(xTimerAsset),
+    .init = [](xBase* b, xAssetView a) { xTimerInit(b, a.data, a.size); },
+    .save = [](xBase* b, xSerial* s) { xTimerSave(xKindRecord<xTimer>(b), s); },
+    .load = [](xBase* b, xSerial* s) { xTimerLoad(xKindRecord<xTimer>(b), s); },
+    .update = xTimerUpdate,
+    .updatesWhilePaused = [](const xBase* b) { return reinterpret_cast<const xTimer*>(b)->runsInPause != 0; },
+};

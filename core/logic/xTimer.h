@@ -39,3 +39,7 @@ void xTimerLoad(xTimer* t, xSerial* s);
 struct xScene;
 // The per-frame count-down of a running timer.
 inline void xTimerUpdate(xBase*, xScene*, float) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xTimerKind;

@@ -140,3 +140,9 @@ class Manager {
 };
 
 } // namespace xRumble
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xRumbleEffectKind;
+extern const xBaseKind xRumbleSphericalEmitterKind;
+extern const xBaseKind xRumbleBoxEmitterKind;

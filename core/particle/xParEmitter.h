@@ -26,3 +26,7 @@ inline void xParEmitterSetup(xParEmitter*) {}
 struct xBase;
 struct xScene;
 inline void xParEmitterUpdate(xBase*, xScene*, float) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xParEmitterKind;

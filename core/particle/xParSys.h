@@ -25,3 +25,7 @@ struct xScene;
 inline void xParSysUpdate(xBase*, xScene*, float) {}
 // Draws one particle system.
 inline void xParSysRender(xBase*) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xParSysKind;

@@ -20,3 +20,7 @@ inline void xSoundFXInit(xSoundFX* sfx, xBaseAsset* asset, uint32_t assetSize) {
     else
         xBaseSetLinks(&sfx->base, asset, assetSize, 32);
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xSoundFXKind;

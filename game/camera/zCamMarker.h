@@ -34,3 +34,7 @@ inline void zCamMarkerSave(zCamMarker* marker, xSerial* s) {
 inline void zCamMarkerLoad(zCamMarker* marker, xSerial* s) {
     xBaseLoad(reinterpret_cast<xBase*>(marker), s);
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zCamMarkerKind;

@@ -35,3 +35,7 @@ bool zCameraIsFlyCamRunning();
 struct xScene;
 // A fly-through is driven by its camera, not by the scene update.
 inline void zCameraFly_Update(xBase*, xScene*, float) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zCameraFlyKind;

@@ -23,3 +23,7 @@ void zCameraTweakGlobal_Reset();
 // The saved state of a camera tweak is its base record.
 void zCameraTweak_Save(zCameraTweak* tweak, xSerial* s);
 void zCameraTweak_Load(zCameraTweak* tweak, xSerial* s);
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zCameraTweakKind;

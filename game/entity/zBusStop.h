@@ -23,3 +23,7 @@ extern bool gBusStopIsRunning;
 struct xBase;
 struct xScene;
 inline void zBusStop_Update(xBase*, xScene*, float) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zBusStopKind;

@@ -23,3 +23,7 @@ struct z_disco_floor {
     static void setup() {}
     void update(xScene&, float) {}
 };
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zDiscoFloorKind;

@@ -23,3 +23,7 @@ inline void zEGenerator_Setup(zEGenerator*, xScene*) {}
 inline void zEGenerator_Reset(zEGenerator*, xScene*) {}
 inline void zEGenerator_Save(zEGenerator*, xSerial*) {}
 inline void zEGenerator_Load(zEGenerator*, xSerial*) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zEGeneratorKind;

@@ -1,5 +1,10 @@
 #include "game/entity/zEnt.h"
 
+#include "core/base/xBaseKind.h"
+#include "core/event/xEvent.h"
+#include "core/save/xSerial.h"
+#include "game/event/zEvent.h"
+
 #include "core/util/xUtil.h"
 
 namespace {
@@ -65,3 +70,8 @@ void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type) {
         return;
     xEntInitForType(&ent->ent);
 }
+
+const xBaseKind zLobMasterKind = {
+    .name = "Lob Master", .baseType = BT_LOB_MASTER,
+    .reset = [](xBase* b, xScene*) { zEntEvent(b, XEVENT_RESET); },
+};

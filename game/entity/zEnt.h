@@ -26,3 +26,7 @@ inline void zEntReset(zEnt*) {}
 // The entity's saved state.
 inline void zEntSave(zEnt*, xSerial*) {}
 inline void zEntLoad(zEnt*, xSerial*) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zLobMasterKind;

@@ -26,3 +26,7 @@ inline void zEntButton_Load(_zEntButton*, xSerial*) {}
 
 // Advances the colour pulse that all buttons share.
 inline void zEntButton_SceneUpdate(float) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zEntButtonKind;

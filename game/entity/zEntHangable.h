@@ -22,3 +22,7 @@ inline void zEntHangable_SetupFX() {}
 inline void zEntHangable_Reset(zEntHangable*) {}
 inline void zEntHangable_Save(zEntHangable*, xSerial*) {}
 inline void zEntHangable_Load(zEntHangable*, xSerial*) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zEntHangableKind;

@@ -37,3 +37,7 @@ inline void zEntPickup_SceneUpdate(float) {}
 inline void zEntPickup_UpdateAll(float) {}
 // Draws the pickups.
 inline void zEntPickup_RenderList(zEntPickup*, uint32_t) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zEntPickupKind;

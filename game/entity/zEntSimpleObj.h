@@ -36,3 +36,8 @@ inline void zEntSimpleObj_MgrCustomUpdate(zScene*, float) {}
 // Draws the managed simple objects, and calls the custom render of those that have one.
 inline void zEntSimpleObj_MgrUpdateRender(RpWorld*, float) {}
 inline void zEntSimpleObj_MgrCustomRender() {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zEntSimpleObjKind;
+extern const xBaseKind zEntTrackKind;

@@ -38,3 +38,7 @@ inline void zEntTeleportBox_Init(xBase& object, xDynAsset& asset, unsigned long 
 inline void zEntTeleportBox_Setup(_zEntTeleportBox*) {}
 inline void zEntTeleportBox_Save(_zEntTeleportBox*, xSerial*) {}
 inline void zEntTeleportBox_Load(_zEntTeleportBox*, xSerial*) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zEntTeleportBoxKind;

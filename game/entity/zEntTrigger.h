@@ -20,3 +20,7 @@ inline void zEntTriggerInit(zEntTrigger* trig, xEntAsset* asset, uint32_t assetS
 
 inline void zEntTriggerSave(zEntTrigger*, xSerial*) {}
 inline void zEntTriggerLoad(zEntTrigger*, xSerial*) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zEntTriggerKind;

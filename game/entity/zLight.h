@@ -45,3 +45,7 @@ inline void zLightAddLocal(xEnt*) {}
 // Add the scene's enabled local lights to the world for the frame, and remove them again.
 inline void zLightAddLocalEnv() {}
 inline void zLightRemoveLocalEnv() {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zLightKind;

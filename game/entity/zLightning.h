@@ -21,3 +21,7 @@ inline void zLightningReset() {}
 
 inline void zLightningUpdate(float) {}
 inline void zLightningRender() {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zLightningKind;

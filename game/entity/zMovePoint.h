@@ -46,3 +46,7 @@ inline void zMovePointSave(zMovePoint* mvpt, xSerial* s) {
 inline void zMovePointLoad(zMovePoint* mvpt, xSerial* s) {
     xBaseLoad(reinterpret_cast<xBase*>(mvpt), s);
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zMovePointKind;

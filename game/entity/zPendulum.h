@@ -22,3 +22,7 @@ inline void zPendulum_Init(zPendulum* pend, xEntAsset* asset, uint32_t assetSize
     zEntInit(&pend->ent, asset, xFourCC('P', 'E', 'N', 'D'));
     xBaseSetLinks(&pend->ent.ent.base, asset, assetSize, 140);
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zPendulumKind;

@@ -19,3 +19,7 @@ inline void zPlatform_Init(zPlatform* plat, xEntAsset* asset, uint32_t assetSize
 }
 
 inline void zPlatform_Reset(zPlatform*, xScene*) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zPlatformKind;

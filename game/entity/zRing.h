@@ -40,3 +40,8 @@ struct zRingControl {
     }
     void Update(float) {}
 };
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zRingKind;
+extern const xBaseKind zRingControlKind;

@@ -19,3 +19,7 @@ struct zSpotlight {
     static void render_all() {}
     void refresh_light_volume() {}
 };
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zSpotlightKind;

@@ -26,3 +26,8 @@ struct zVent {
     // The per-frame step; every vent runs it, enabled or not.
     void update(float) {}
 };
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zVentTypeKind;
+extern const xBaseKind zVentKind;

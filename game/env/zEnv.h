@@ -47,3 +47,7 @@ void zEnvStartingCamera(_zEnv* env);
 struct xEnv;
 // Draws the level geometry, with the animated surface textures applied to its materials.
 inline void zEnvRender(xEnv*) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zEnvKind;

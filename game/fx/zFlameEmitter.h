@@ -22,3 +22,7 @@ struct zFlameEmitter {
     static void update_all(float) {}
     static void render_all() {}
 };
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zFlameEmitterKind;

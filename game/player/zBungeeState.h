@@ -19,3 +19,7 @@ inline void load(xBase& object, xDynAsset& asset, unsigned long assetSize) {
 }
 
 } // namespace bungee_state
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zBungeeHookKind;

@@ -49,3 +49,7 @@ void zPlayerLoadMultipleVJPs(uint32_t sceneID);
 
 // Resets the player.
 void zPlayerReset(xEnt* player);
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zPlayerKind;

@@ -18,3 +18,7 @@ struct zJSPExtraData {
     // Shows or hides every group associated with the level geometry's extra data.
     static void ShowAllAssociatedGroups(bool show);
 };
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zJSPExtraDataKind;

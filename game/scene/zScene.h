@@ -10,6 +10,7 @@
 
 struct RpAtomic;
 struct xBase;
+struct xBaseKind;
 struct xVec3;
 struct _zPortal;
 struct _zEnv;
@@ -184,6 +185,8 @@ int zSceneSetup_serialTraverseCB(uint32_t clientID, xSerial* s);
 typedef void (*zSceneSetupTraceFunc)(const char* step);
 void zSceneSetupSetTrace(zSceneSetupTraceFunc fn);
 void zSceneTrace(const char* step);
+// Announces that a pass called an object's kind: "<pass> <kind name>", e.g. "update Timer".
+void zSceneTraceKind(const char* pass, const xBaseKind* kind);
 // Runs one named step of the scene's code and announces it through the scene trace.
 #define ZSCENE_STEP(call)                                                                          \
     do {                                                                                           \

@@ -2,6 +2,7 @@
 #include "game/scene/zScene.h"
 
 #include "core/base/xBase.h"
+#include "core/base/xBaseKind.h"
 #include "core/credits/xCM.h"
 #include "core/entity/xEnt.h"
 #include "core/fx/xClimate.h"
@@ -207,75 +208,26 @@ void updateSuddenMove() {
     sLastCameraPos = cameraPos;
 }
 
+// The base types whose rows run the entity's own update slot go by the base type the object
+// reports, kinds or not; everything that reads a kind's own record goes through its kind.
 void updateObject(xBase* b, zScene* sc, float dt, bool paused) {
     const uint8_t type = b->baseType;
     if (type == BT_UPDATE_ALWAYS) {
         entityUpdate(b, sc, dt);
         return;
     }
-    if (type == BT_TIMER) {
-        if (!paused || reinterpret_cast<xTimer*>(b)->runsInPause)
-            ZSCENE_STEP(xTimerUpdate(b, sc, dt));
-        return;
-    }
-    if (type == BT_SURFACE) {
-        if (!paused || reinterpret_cast<xSurface*>(b)->state == 3)
-            ZSCENE_STEP(zSurfaceUpdate(b, sc, dt));
-        return;
-    }
-    if (paused)
-        return;
     if (runsEntityUpdate(type)) {
-        entityUpdate(b, sc, dt);
+        if (!paused)
+            entityUpdate(b, sc, dt);
         return;
     }
-    switch (type) {
-    case BT_FOG:
-        ZSCENE_STEP(xFogUpdate(b, sc, dt));
-        break;
-    case BT_LIGHT:
-        ZSCENE_STEP(zLightUpdate(b, sc, dt));
-        break;
-    case BT_PARTICLE_EMITTER:
-        ZSCENE_STEP(xParEmitterUpdate(b, sc, dt));
-        break;
-    case BT_PARTICLE_SYSTEM:
-        ZSCENE_STEP(xParSysUpdate(b, sc, dt));
-        break;
-    case BT_SCRIPT: {
-        _zScript* script = reinterpret_cast<_zScript*>(b);
-        if (script->state != 1)
-            break;
-        int done = 0;
-        ZSCENE_STEP(done = zScriptExecuteEvents(script, script->clock, script->clock + dt));
-        if (done == 0)
-            script->clock += dt / script->scaleFactor;
-        break;
-    }
-    case BT_BUS_STOP:
-        ZSCENE_STEP(zBusStop_Update(b, sc, dt));
-        break;
-    case BT_DISCO_FLOOR:
-        ZSCENE_STEP(reinterpret_cast<z_disco_floor*>(b)->update(*sc, dt));
-        break;
-    case BT_TAXI:
-        ZSCENE_STEP(zTaxi_Update(b, sc, dt));
-        break;
-    case BT_FLY_THROUGH:
-        ZSCENE_STEP(zCameraFly_Update(b, sc, dt));
-        break;
-    case BT_RACE_TIMER:
-        ZSCENE_STEP(reinterpret_cast<zRaceTimer*>(b)->Update(dt));
-        break;
-    case BT_RING_CONTROL:
-        ZSCENE_STEP(reinterpret_cast<zRingControl*>(b)->Update(dt));
-        break;
-    case BT_FUNCTION_GENERATOR:
-        ZSCENE_STEP(reinterpret_cast<xFunctionGenerator*>(b)->Update(dt));
-        break;
-    default:
-        break;
-    }
+    const xBaseKind* kind = b->kind;
+    if (kind == nullptr || kind->update == nullptr)
+        return;
+    if (paused && (kind->updatesWhilePaused == nullptr || !kind->updatesWhilePaused(b)))
+        return;
+    zSceneTraceKind("update", kind);
+    kind->update(b, sc, dt);
 }
 
 void updateObjects(zScene* sc, float dt, bool paused) {
@@ -296,7 +248,7 @@ void updateVents(zScene* sc, float dt) {
         return;
     for (int32_t i = 0; i < sc->numObjects; i++) {
         xBase* b = sc->objects[i];
-        if (b != nullptr && b->baseType == BT_VENT)
+        if (b != nullptr && b->kind == &zVentKind)
             ZSCENE_STEP(reinterpret_cast<zVent*>(b)->update(dt));
     }
 }

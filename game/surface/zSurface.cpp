@@ -1,5 +1,8 @@
 #include "game/surface/zSurface.h"
 
+#include "core/base/xBaseKind.h"
+#include "core/save/xSerial.h"
+
 #include "core/pack/xST.h"
 #include "core/surface/xSurface.h"
 #include "core/util/xUtil.h"
@@ -26,3 +29,9 @@ void zSurfaceInit() {
         surf->friction = 1.0f;
     }
 }
+
+const xBaseKind zSurfaceKind = {
+    .name = "Surface", .baseType = BT_SURFACE, .size = sizeof(xSurface), .save = xBaseSave,
+    .load = xBaseLoad, .update = zSurfaceUpdate,
+    .updatesWhilePaused = [](const xBase* b) { return reinterpret_cast<const xSurface*>(b)->state == 3; },
+};

@@ -9,3 +9,7 @@ struct xScene;
 
 // The per-frame texture animation of one surface.
 inline void zSurfaceUpdate(xBase*, xScene*, float) {}
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zSurfaceKind;

@@ -27,3 +27,7 @@ class ztalkbox {
     // The talk box that is open; null when none.
     static ztalkbox* get_active() { return nullptr; }
 };
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zTalkBoxKind;

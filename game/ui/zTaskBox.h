@@ -22,3 +22,7 @@ class ztaskbox {
     void write(xSerial&) {}
     void read(xSerial&) {}
 };
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zTaskBoxKind;

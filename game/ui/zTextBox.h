@@ -20,3 +20,7 @@ class ztextbox {
     static void update_all(xScene&, float) {}
     static void render_all() {}
 };
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zTextBoxKind;

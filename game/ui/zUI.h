@@ -43,3 +43,12 @@ inline void zUIUserString_Init(xBase& o, xDynAsset& a, unsigned long size) {
 inline void zUIController_Init(xBase& o, xDynAsset& a, unsigned long size) {
     zUI_InitLeast(o, a, size, 80);
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zUITextKind;
+extern const xBaseKind zUIImageKind;
+extern const xBaseKind zUIModelKind;
+extern const xBaseKind zUIBoxKind;
+extern const xBaseKind zUIUserStringKind;
+extern const xBaseKind zUIControllerKind;

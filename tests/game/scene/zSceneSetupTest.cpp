@@ -18,6 +18,8 @@
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
 
+#include "zSceneKindTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -111,6 +113,8 @@ class sceneTest : public ::testing::Test {
     // Files an object in the object list, the hash table and (when `updated`) the update list.
     template <typename T> T* add(T* object, bool updated = false) {
         xBase* b = reinterpret_cast<xBase*>(object);
+        if (b->kind == nullptr)
+            b->kind = zscenetest::kindOfType(b->baseType);
         objects.push_back(b);
         if (b->id != 0)
             zSceneObjHashtableAdd(b->id, b);
@@ -186,7 +190,7 @@ TEST_F(sceneTest, SetupRunsItsStepsInOrder) {
     add(&pend);
     base(41, 0);
     base(13, 0);
-    base(120, 0); // beyond the set-up table: nothing
+    base(120, 0); // a spotlight has no set-up of its own
     gGameMode = eGameMode_Game;
 
     zSceneSetup();
@@ -207,21 +211,12 @@ TEST_F(sceneTest, SetupRunsItsStepsInOrder) {
         "xCutscene_Init",
         "gCurEnv = nullptr",
         // Per object, in object order.
-        "zEntPickup_Setup",
-        "zEntPickup_Reset",
-        "gCurEnv = env",
-        "zEnvSetup",
-        "xClimateInitAsset",
-        "zEntButton_Reset",
-        "zEntButton_Setup",
-        "zEntReset",
-        "xEntMotionReset",
-        "pendulumTimes",
-        "zEntSetup",
-        "xEntMotionSetup",
-        "zEGenerator_Setup",
-        "zEGenerator_Reset",
-        "zMovePointSetup",
+        "setup Pickup",
+        "setup Env",
+        "setup Button",
+        "setup Pendulum",
+        "setup EGenerator",
+        "setup Move Point",
         // Managers.
         "zFire::setup",
         "zFlameEmitter::setup_all",
@@ -599,8 +594,8 @@ TEST_F(sceneTest, ResetSavesResetsByTypeAndLoads) {
     auto at = [&](const char* n) {
         return std::find(names.begin(), names.end(), n) - names.begin();
     };
-    EXPECT_LT(at("zSceneSave"), at("xCounterReset"));
-    EXPECT_LT(at("xCounterReset"), at("zSceneLoad"));
+    EXPECT_LT(at("zSceneSave"), at("reset Counter"));
+    EXPECT_LT(at("reset Counter"), at("zSceneLoad"));
     EXPECT_LT(at("zSceneLoad"), at("enableVisitedMarkers"));
 }
 
@@ -663,6 +658,34 @@ TEST_F(sceneTest, ResettingTwiceGivesTheSameState) {
     EXPECT_EQ(first.seconds, 1.5f);
     EXPECT_EQ(first.level, 3u);
     EXPECT_EQ(first.health, 5);
+}
+
+TEST_F(sceneTest, ACounterStaysACounterWhateverItsAssetSays) {
+    // A counter asset whose base-type byte says "race timer" (109) and whose flags ask for
+    // saving: the object reports 109, but it was created as a counter and stays one through
+    // resets, saves and loads; nothing reads it as a bigger record.
+    struct {
+        xCounterAsset record;
+    } asset{};
+    asset.record.base.id = 0x1234;
+    asset.record.base.baseType = 109;
+    asset.record.base.baseFlags = XBASE_ENABLED | 0x2;
+    asset.record.count = 5;
+    auto counter = std::make_unique<_xCounter>();
+    xCounterKind.init(&counter->base, xAssetView(&asset, sizeof(asset)));
+    counter->base.kind = &xCounterKind;
+    add(counter.get());
+    EXPECT_EQ(counter->base.baseType, 109);
+
+    counter->count = 2;
+    zSceneReset();
+    EXPECT_EQ(counter->base.kind, &xCounterKind);
+    EXPECT_EQ(counter->base.baseType, 109);
+    // The reset saved the count before resetting it, and the load put the saved one back.
+    EXPECT_EQ(counter->count, 2);
+    zSceneReset();
+    EXPECT_EQ(counter->count, 2);
+    EXPECT_EQ(counter->base.kind, &xCounterKind);
 }
 
 TEST_F(sceneTest, CheckPointAndCullingCallbacks) {

@@ -13,6 +13,9 @@
 #include "game/zGlobals.h"
 #include "platform/time/iTime.h"
 
+#include "game/surface/zSurface.h"
+#include "zSceneKindTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,6 +131,7 @@ class sceneUpdate : public ::testing::Test {
         timers.push_back(xTimer{});
         xTimer* t = &timers.back();
         t->base.baseType = 14;
+        t->base.kind = &xTimerKind;
         t->base.baseFlags = XBASE_ENABLED;
         t->runsInPause = runsInPause ? 1 : 0;
         update.push_back(&t->base);
@@ -139,6 +143,7 @@ class sceneUpdate : public ::testing::Test {
         surfaces.push_back(xSurface{});
         xSurface* s = &surfaces.back();
         s->base.baseType = 26;
+        s->base.kind = &zSurfaceKind;
         s->base.baseFlags = XBASE_ENABLED;
         s->state = state;
         update.push_back(&s->base);
@@ -151,6 +156,7 @@ class sceneUpdate : public ::testing::Test {
         xBase* b = &bases.back();
         b->baseType = type;
         b->baseFlags = flags;
+        b->kind = zscenetest::kindOfType(type);
         update.push_back(b);
         commit();
         return b;
@@ -228,10 +234,10 @@ TEST_F(sceneUpdate, WalksTheUpdateListThenTheManagersInOrder) {
     EXPECT_LT(at("ztalkbox::update_all"), at("zUIMgrUpdate"));
     EXPECT_LT(at("zUIMgrUpdate"), at("xUpdateCull_Update"));
     EXPECT_LT(at("xUpdateCull_Update"), at("ent->update"));
-    EXPECT_LT(at("ent->update"), at("xTimerUpdate"));
-    EXPECT_LT(at("xTimerUpdate"), at("zSurfaceUpdate"));
-    EXPECT_LT(at("zSurfaceUpdate"), at("xFogUpdate"));
-    EXPECT_LT(at("xFogUpdate"), at("zNMECentral_Timestep"));
+    EXPECT_LT(at("ent->update"), at("update Timer"));
+    EXPECT_LT(at("update Timer"), at("update Surface"));
+    EXPECT_LT(at("update Surface"), at("update Fog"));
+    EXPECT_LT(at("update Fog"), at("zNMECentral_Timestep"));
     EXPECT_LT(at("zNMECentral_Timestep"), at("zEntPickup_UpdateAll"));
 
     const size_t first = static_cast<size_t>(at("zEntPickup_UpdateAll")) + 1;
@@ -258,9 +264,9 @@ TEST_F(sceneUpdate, PausedFreezesObjectsButTheHudTextAndEnemiesRun) {
         gGameMode = mode;
         zSceneUpdate(0.1f);
         EXPECT_EQ(sUpdated, std::vector<xEnt*>{always});
-        EXPECT_EQ(countTraced("xTimerUpdate"), 1u);   // only the one that runs while paused
-        EXPECT_EQ(countTraced("zSurfaceUpdate"), 1u); // only the state-3 surface
-        EXPECT_FALSE(traced("zLightUpdate"));
+        EXPECT_EQ(countTraced("update Timer"), 1u);   // only the one that runs while paused
+        EXPECT_EQ(countTraced("update Surface"), 1u); // only the state-3 surface
+        EXPECT_FALSE(traced("update Light"));
         EXPECT_FALSE(traced("zEntButton_SceneUpdate"));
         for (const char* running : {"zEntPickup_SceneUpdate", "zHud::hud_system::instance().update",
                                     "ztextbox::update_all", "ztalkbox::update_all", "zUIMgrUpdate",

@@ -1,0 +1,83 @@
+// Object kinds: one row per kind of scene object, saying what its record is and which
+// functions the scene's passes call for it.
+//
+// Every scene object points at the row it was created by (xBase::kind). The row decides the
+// object's record layout for the object's whole life: set-up, reset, save, load and update
+// all go through it, never through the base-type byte, which is data and may say anything.
+//
+// Adding a kind:
+//   1. In the kind's own module (core/... or game/...), define its row:
+//          const xBaseKind zThingKind = {
+//              .name = "Thing", .baseType = BT_THING, .size = sizeof(zThing),
+//              .linksAt = sizeof(zThingAsset), .flags = XKIND_ENTITY,
+//              .init = xKindInit<zThingInit>, .setup = xKindFn<zThingSetup>, ...};
+//      and declare it in the module's header (`extern const xBaseKind zThingKind;`).
+//      Leave a function null where the kind has none.
+//   2. Add one line naming the row to the scene's creation tables (game/scene/
+//      zSceneObjTypes.cpp): sInitTable for an asset type of its own, dynamic_types for a
+//      "DYNA" type name.
+// Nothing else changes: the passes find everything through the row.
+#pragma once
+
+#include "core/util/xAssetView.h"
+
+#include <cstdint>
+
+struct xBase;
+struct xScene;
+class xSerial;
+
+enum : uint32_t {
+    XKIND_ENTITY = 0x1, // the record starts with an xEnt and joins the entity lists
+};
+
+struct xBaseKind {
+    const char* name = nullptr;
+    // The base type the kind is counted and filed under.
+    uint8_t baseType = 0;
+    // Bytes of one object record.
+    uint32_t size = 0;
+    // Where the links sit in the kind's asset: the size of the asset record they follow
+    // (0 when the kind has no links or finds them itself).
+    uint32_t linksAt = 0;
+    uint32_t flags = 0;
+
+    // Initialises one object record from its asset; the asset has at least its header.
+    void (*init)(xBase* object, xAssetView asset) = nullptr;
+    // Scene set-up, once after every object exists.
+    void (*setup)(xBase* object, xScene* sc) = nullptr;
+    // Scene reset. Null: the object is sent the reset event.
+    void (*reset)(xBase* object, xScene* sc) = nullptr;
+    // Saved state; only objects whose flags ask for saving and whose kind has both.
+    void (*save)(xBase* object, xSerial* s) = nullptr;
+    void (*load)(xBase* object, xSerial* s) = nullptr;
+    // The per-frame update, when the scene's update list holds the object.
+    void (*update)(xBase* object, xScene* sc, float dt) = nullptr;
+    // Whether the update also runs while the game is paused (null: never).
+    bool (*updatesWhilePaused)(const xBase* object) = nullptr;
+};
+
+// The record of a kind at an object created by that kind's row.
+template <typename T> T* xKindRecord(xBase* object) {
+    return reinterpret_cast<T*>(object);
+}
+
+// A row's init from a kind's initialiser of the form init(Object*, Asset*, bytes) or
+// init(Object&, Asset&, bytes): the view's bytes, with their count, as the kind reads them.
+namespace xkind_detail {
+template <typename> struct initArgs;
+template <typename O, typename A, typename N> struct initArgs<void (*)(O*, A*, N)> {
+    static void call(void (*f)(O*, A*, N), xBase* b, xAssetView v) {
+        f(reinterpret_cast<O*>(b), reinterpret_cast<A*>(v.data), static_cast<N>(v.size));
+    }
+};
+template <typename O, typename A, typename N> struct initArgs<void (*)(O&, A&, N)> {
+    static void call(void (*f)(O&, A&, N), xBase* b, xAssetView v) {
+        f(*reinterpret_cast<O*>(b), *reinterpret_cast<A*>(v.data), static_cast<N>(v.size));
+    }
+};
+} // namespace xkind_detail
+
+template <auto F> void xKindInit(xBase* object, xAssetView asset) {
+    xkind_detail::initArgs<decltype(F)>::call(F, object, asset);
+}
