@@ -10,6 +10,8 @@ float gSkipTimeCutscene = 1.0f;
 void zCutsceneMgrFinishLoad(xBase*) {}
 
 const xBaseKind zCutsceneMgrKind = {
-    .name = "CutSceneMgr", .baseType = 40, .size = sizeof(zCutsceneMgr),
+    .name = "CutSceneMgr",
+    .baseType = 40,
+    .size = sizeof(zCutsceneMgr),
     .init = xKindInit<zCutsceneMgrInit>,
 };

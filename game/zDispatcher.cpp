@@ -51,11 +51,14 @@ void zDispatcher_Load(st_ZDISPATCH_DATA* dispatcher, xSerial* s) {
 }
 
 const xBaseKind zDispatcherKind = {
-    .name = "Dispatcher", .baseType = BT_DISPATCHER, .size = sizeof(st_ZDISPATCH_DATA),
+    .name = "Dispatcher",
+    .baseType = BT_DISPATCHER,
+    .size = sizeof(st_ZDISPATCH_DATA),
     .init = xKindInit<zDispatcher_Init>,
-    .setup = [](xBase* b, xScene* sc) {
-        zDispatcher_InitDep(xKindRecord<st_ZDISPATCH_DATA>(b), static_cast<zScene*>(sc));
-    },
+    .setup =
+        [](xBase* b, xScene* sc) {
+            zDispatcher_InitDep(xKindRecord<st_ZDISPATCH_DATA>(b), static_cast<zScene*>(sc));
+        },
     .save = [](xBase* b, xSerial* s) { zDispatcher_Save(xKindRecord<st_ZDISPATCH_DATA>(b), s); },
     .load = [](xBase* b, xSerial* s) { zDispatcher_Load(xKindRecord<st_ZDISPATCH_DATA>(b), s); },
 };

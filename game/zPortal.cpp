@@ -4,7 +4,11 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind zPortalKind = {
-    .name = "Portal", .baseType = BT_PORTAL, .size = sizeof(_zPortal),
-    .linksAt = sizeof(xPortalAsset), .init = xKindInit<zPortalInit>, .save = xBaseSave,
+    .name = "Portal",
+    .baseType = BT_PORTAL,
+    .size = sizeof(_zPortal),
+    .linksAt = sizeof(xPortalAsset),
+    .init = xKindInit<zPortalInit>,
+    .save = xBaseSave,
     .load = xBaseLoad,
 };

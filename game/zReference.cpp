@@ -4,6 +4,8 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind zReferenceKind = {
-    .name = "logic:reference", .baseType = 72, .size = sizeof(zReference),
+    .name = "logic:reference",
+    .baseType = 72,
+    .size = sizeof(zReference),
     .init = xKindInit<zReferenceInit>,
 };

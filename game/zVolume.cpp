@@ -4,6 +4,9 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind zVolumeKind = {
-    .name = "Volume", .baseType = BT_VOLUME, .size = sizeof(zVolume), .save = xBaseSave,
+    .name = "Volume",
+    .baseType = BT_VOLUME,
+    .size = sizeof(zVolume),
+    .save = xBaseSave,
     .load = xBaseLoad,
 };

@@ -51,6 +51,7 @@ enum : uint8_t {
     BT_FLY_THROUGH = 62,
     BT_TRACK = 63,
     BT_CAMERA_TWEAK = 69,
+    BT_FLAME_EMITTER = 78,
     BT_VENT = 107,
     BT_RACE_TIMER = 109,
     BT_RING_CONTROL = 113,

@@ -4,6 +4,8 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind xBoulderGeneratorKind = {
-    .name = "game_object:BoulderGenerator", .baseType = 54, .size = sizeof(xBoulderGenerator),
+    .name = "game_object:BoulderGenerator",
+    .baseType = 54,
+    .size = sizeof(xBoulderGenerator),
     .init = xKindInit<xBoulderGenerator_Init>,
 };

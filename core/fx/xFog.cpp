@@ -4,6 +4,11 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind xFogKind = {
-    .name = "Fog", .baseType = BT_FOG, .size = sizeof(_xFog), .init = xKindInit<xFogInit>,
-    .save = xBaseSave, .load = xBaseLoad, .update = xFogUpdate,
+    .name = "Fog",
+    .baseType = BT_FOG,
+    .size = sizeof(_xFog),
+    .init = xKindInit<xFogInit>,
+    .save = xBaseSave,
+    .load = xBaseLoad,
+    .update = xFogUpdate,
 };

@@ -4,6 +4,8 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind xScreenFadeKind = {
-    .name = "effect:ScreenFade", .baseType = 110, .size = sizeof(xScreenFade),
+    .name = "effect:ScreenFade",
+    .baseType = 110,
+    .size = sizeof(xScreenFade),
     .init = xKindInit<xScreenFade::load>,
 };

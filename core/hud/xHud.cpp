@@ -4,26 +4,36 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind xHudModelWidgetKind = {
-    .name = "hud:model", .baseType = 58, .size = sizeof(xhud::model_widget),
+    .name = "hud:model",
+    .baseType = 58,
+    .size = sizeof(xhud::model_widget),
     .init = xKindInit<xhud::model_widget::load>,
 };
 
 const xBaseKind xHudFontMeterWidgetKind = {
-    .name = "hud:meter:font", .baseType = 59, .size = sizeof(xhud::font_meter_widget),
+    .name = "hud:meter:font",
+    .baseType = 59,
+    .size = sizeof(xhud::font_meter_widget),
     .init = xKindInit<xhud::font_meter_widget::load>,
 };
 
 const xBaseKind xHudUnitMeterWidgetKind = {
-    .name = "hud:meter:unit", .baseType = 60, .size = sizeof(xhud::unit_meter_widget),
+    .name = "hud:meter:unit",
+    .baseType = 60,
+    .size = sizeof(xhud::unit_meter_widget),
     .init = xKindInit<xhud::unit_meter_widget::load>,
 };
 
 const xBaseKind xHudTextWidgetKind = {
-    .name = "hud:text", .baseType = 71, .size = sizeof(xhud::text_widget),
+    .name = "hud:text",
+    .baseType = 71,
+    .size = sizeof(xhud::text_widget),
     .init = xKindInit<xhud::text_widget::load>,
 };
 
 const xBaseKind xHudImageWidgetKind = {
-    .name = "hud:image", .baseType = 28, .size = sizeof(xhud::image_widget),
+    .name = "hud:image",
+    .baseType = 28,
+    .size = sizeof(xhud::image_widget),
     .init = xKindInit<xhud::image_widget::load>,
 };

@@ -61,7 +61,9 @@ void xCounterLoad(_xCounter* c, xSerial* s) {
 }
 
 const xBaseKind xCounterKind = {
-    .name = "Counter", .baseType = BT_COUNTER, .size = sizeof(_xCounter),
+    .name = "Counter",
+    .baseType = BT_COUNTER,
+    .size = sizeof(_xCounter),
     .linksAt = sizeof(xCounterAsset),
     .init = [](xBase* b, xAssetView a) { xCounterInit(b, a.data, a.size); },
     .reset = [](xBase* b, xScene*) { xCounterReset(b); },

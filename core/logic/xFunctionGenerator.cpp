@@ -4,7 +4,10 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind xFunctionGeneratorKind = {
-    .name = "logic:Function Generator", .baseType = BT_FUNCTION_GENERATOR,
-    .size = sizeof(xFunctionGenerator), .linksAt = 52, .init = xKindInit<xFunctionGenerator_Init>,
+    .name = "logic:Function Generator",
+    .baseType = BT_FUNCTION_GENERATOR,
+    .size = sizeof(xFunctionGenerator),
+    .linksAt = 52,
+    .init = xKindInit<xFunctionGenerator_Init>,
     .update = [](xBase* b, xScene*, float dt) { xKindRecord<xFunctionGenerator>(b)->Update(dt); },
 };

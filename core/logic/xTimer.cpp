@@ -39,10 +39,14 @@ void xTimerLoad(xTimer* t, xSerial* s) {
 }
 
 const xBaseKind xTimerKind = {
-    .name = "Timer", .baseType = BT_TIMER, .size = sizeof(xTimer), .linksAt = sizeof(xTimerAsset),
+    .name = "Timer",
+    .baseType = BT_TIMER,
+    .size = sizeof(xTimer),
+    .linksAt = sizeof(xTimerAsset),
     .init = [](xBase* b, xAssetView a) { xTimerInit(b, a.data, a.size); },
     .save = [](xBase* b, xSerial* s) { xTimerSave(xKindRecord<xTimer>(b), s); },
     .load = [](xBase* b, xSerial* s) { xTimerLoad(xKindRecord<xTimer>(b), s); },
     .update = xTimerUpdate,
-    .updatesWhilePaused = [](const xBase* b) { return reinterpret_cast<const xTimer*>(b)->runsInPause != 0; },
+    .updatesWhilePaused =
+        [](const xBase* b) { return reinterpret_cast<const xTimer*>(b)->runsInPause != 0; },
 };

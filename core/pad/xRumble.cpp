@@ -373,16 +373,22 @@ void Manager::Update(_tagxPad* pad, const xVec3& listener, float dt, bool paused
 } // namespace xRumble
 
 const xBaseKind xRumbleEffectKind = {
-    .name = "effect:Rumble", .baseType = 91, .size = sizeof(xRumble::effect),
+    .name = "effect:Rumble",
+    .baseType = 91,
+    .size = sizeof(xRumble::effect),
     .init = xKindInit<xRumble::effect::Init>,
 };
 
 const xBaseKind xRumbleSphericalEmitterKind = {
-    .name = "effect:Rumble Spherical Emitter", .baseType = 92, .size = sizeof(xRumble::sphericalEmitter),
+    .name = "effect:Rumble Spherical Emitter",
+    .baseType = 92,
+    .size = sizeof(xRumble::sphericalEmitter),
     .init = xKindInit<xRumble::sphericalEmitter::Init>,
 };
 
 const xBaseKind xRumbleBoxEmitterKind = {
-    .name = "effect:Rumble Box Emitter", .baseType = 93, .size = sizeof(xRumble::boxEmitter),
+    .name = "effect:Rumble Box Emitter",
+    .baseType = 93,
+    .size = sizeof(xRumble::boxEmitter),
     .init = xKindInit<xRumble::boxEmitter::Init>,
 };

@@ -4,7 +4,9 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind xParSysKind = {
-    .name = "ParticleSystem", .baseType = BT_PARTICLE_SYSTEM, .size = sizeof(xParSys),
+    .name = "ParticleSystem",
+    .baseType = BT_PARTICLE_SYSTEM,
+    .size = sizeof(xParSys),
     .init = xKindInit<xParSysInit>,
     .setup = [](xBase* b, xScene*) { xParSysSetup(xKindRecord<xParSys>(b)); },
     .update = xParSysUpdate,

@@ -4,5 +4,8 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind xSoundFXKind = {
-    .name = "SoundFX", .baseType = 75, .size = sizeof(xSoundFX), .init = xKindInit<xSoundFXInit>,
+    .name = "SoundFX",
+    .baseType = 75,
+    .size = sizeof(xSoundFX),
+    .init = xKindInit<xSoundFXInit>,
 };

@@ -4,6 +4,10 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind zCamMarkerKind = {
-    .name = "Camera", .baseType = BT_CAMERA_MARKER, .size = sizeof(zCamMarker),
-    .init = xKindInit<zCamMarkerInit>, .save = xBaseSave, .load = xBaseLoad,
+    .name = "Camera",
+    .baseType = BT_CAMERA_MARKER,
+    .size = sizeof(zCamMarker),
+    .init = xKindInit<zCamMarkerInit>,
+    .save = xBaseSave,
+    .load = xBaseLoad,
 };

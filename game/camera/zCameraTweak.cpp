@@ -18,7 +18,9 @@ void zCameraTweak_Load(zCameraTweak* tweak, xSerial* s) {
 }
 
 const xBaseKind zCameraTweakKind = {
-    .name = "game_object:Camera_Tweak", .baseType = BT_CAMERA_TWEAK, .size = sizeof(zCameraTweak),
+    .name = "game_object:Camera_Tweak",
+    .baseType = BT_CAMERA_TWEAK,
+    .size = sizeof(zCameraTweak),
     .init = xKindInit<zCameraTweak_Init>,
     .save = [](xBase* b, xSerial* s) { zCameraTweak_Save(xKindRecord<zCameraTweak>(b), s); },
     .load = [](xBase* b, xSerial* s) { zCameraTweak_Load(xKindRecord<zCameraTweak>(b), s); },

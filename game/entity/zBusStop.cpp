@@ -6,7 +6,9 @@
 bool gBusStopIsRunning = false;
 
 const xBaseKind zBusStopKind = {
-    .name = "game_object:BusStop", .baseType = BT_BUS_STOP, .size = sizeof(zBusStop),
+    .name = "game_object:BusStop",
+    .baseType = BT_BUS_STOP,
+    .size = sizeof(zBusStop),
     .init = xKindInit<zBusStop_Init>,
     .setup = [](xBase* b, xScene*) { zBusStop_Setup(xKindRecord<zBusStop>(b)); },
     .update = zBusStop_Update,

@@ -5,13 +5,17 @@
 #include "game/scene/zScene.h"
 
 const xBaseKind zDiscoFloorKind = {
-    .name = "Disco Floor", .baseType = BT_DISCO_FLOOR, .size = sizeof(z_disco_floor),
-    .init = [](xBase* b, xAssetView a) {
-        z_disco_floor::init(xKindRecord<z_disco_floor>(b), reinterpret_cast<xBaseAsset*>(a.data),
-                            a.size);
-    },
+    .name = "Disco Floor",
+    .baseType = BT_DISCO_FLOOR,
+    .size = sizeof(z_disco_floor),
+    .init =
+        [](xBase* b, xAssetView a) {
+            z_disco_floor::init(xKindRecord<z_disco_floor>(b),
+                                reinterpret_cast<xBaseAsset*>(a.data), a.size);
+        },
     .setup = [](xBase*, xScene*) { z_disco_floor::setup(); },
-    .update = [](xBase* b, xScene* sc, float dt) {
-        xKindRecord<z_disco_floor>(b)->update(*static_cast<zScene*>(sc), dt);
-    },
+    .update =
+        [](xBase* b, xScene* sc, float dt) {
+            xKindRecord<z_disco_floor>(b)->update(*static_cast<zScene*>(sc), dt);
+        },
 };

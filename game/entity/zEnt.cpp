@@ -72,6 +72,7 @@ void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type) {
 }
 
 const xBaseKind zLobMasterKind = {
-    .name = "Lob Master", .baseType = BT_LOB_MASTER,
+    .name = "Lob Master",
+    .baseType = BT_LOB_MASTER,
     .reset = [](xBase* b, xScene*) { zEntEvent(b, XEVENT_RESET); },
 };

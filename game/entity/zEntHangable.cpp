@@ -4,7 +4,10 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind zEntHangableKind = {
-    .name = "Hanger", .baseType = BT_HANGER, .size = sizeof(zEntHangable), .flags = XKIND_ENTITY,
+    .name = "Hanger",
+    .baseType = BT_HANGER,
+    .size = sizeof(zEntHangable),
+    .flags = XKIND_ENTITY,
     .init = xKindInit<zEntHangable_Init>,
     .reset = [](xBase* b, xScene*) { zEntHangable_Reset(xKindRecord<zEntHangable>(b)); },
     .save = [](xBase* b, xSerial* s) { zEntHangable_Save(xKindRecord<zEntHangable>(b), s); },

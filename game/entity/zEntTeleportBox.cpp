@@ -4,7 +4,9 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind zEntTeleportBoxKind = {
-    .name = "game_object:Teleport", .baseType = BT_TELEPORT_BOX, .size = sizeof(_zEntTeleportBox),
+    .name = "game_object:Teleport",
+    .baseType = BT_TELEPORT_BOX,
+    .size = sizeof(_zEntTeleportBox),
     .flags = XKIND_ENTITY,
     .init = xKindInit<zEntTeleportBox_Init>,
     .setup = [](xBase* b, xScene*) { zEntTeleportBox_Setup(xKindRecord<_zEntTeleportBox>(b)); },

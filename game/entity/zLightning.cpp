@@ -4,6 +4,8 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind zLightningKind = {
-    .name = "effect:Lightning", .baseType = 101, .size = sizeof(zLightningWidget),
+    .name = "effect:Lightning",
+    .baseType = 101,
+    .size = sizeof(zLightningWidget),
     .init = xKindInit<zLightningWidget::Init>,
 };

@@ -34,14 +34,19 @@ void resetPendulum(zPendulum* pend, xScene* sc) {
 } // namespace
 
 const xBaseKind zPendulumKind = {
-    .name = "Pendulum", .baseType = BT_PENDULUM, .size = sizeof(zPendulum), .linksAt = 140,
-    .flags = XKIND_ENTITY, .init = xKindInit<zPendulum_Init>,
-    .setup = [](xBase* b, xScene* sc) {
-        zPendulum* pend = xKindRecord<zPendulum>(b);
-        resetPendulum(pend, sc);
-        zEntSetup(&pend->ent);
-        xEntMotionSetup(&pend->mover, sc);
-    },
+    .name = "Pendulum",
+    .baseType = BT_PENDULUM,
+    .size = sizeof(zPendulum),
+    .linksAt = 140,
+    .flags = XKIND_ENTITY,
+    .init = xKindInit<zPendulum_Init>,
+    .setup =
+        [](xBase* b, xScene* sc) {
+            zPendulum* pend = xKindRecord<zPendulum>(b);
+            resetPendulum(pend, sc);
+            zEntSetup(&pend->ent);
+            xEntMotionSetup(&pend->mover, sc);
+        },
     .reset = [](xBase* b, xScene* sc) { resetPendulum(xKindRecord<zPendulum>(b), sc); },
     .save = [](xBase* b, xSerial* s) { zEntSave(&xKindRecord<zPendulum>(b)->ent, s); },
     .load = [](xBase* b, xSerial* s) { zEntLoad(&xKindRecord<zPendulum>(b)->ent, s); },

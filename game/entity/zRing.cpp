@@ -4,12 +4,16 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind zRingKind = {
-    .name = "game_object:Ring", .baseType = 114, .size = sizeof(zRing),
+    .name = "game_object:Ring",
+    .baseType = 114,
+    .size = sizeof(zRing),
     .init = xKindInit<zRing::Load>,
 };
 
 const xBaseKind zRingControlKind = {
-    .name = "game_object:RingControl", .baseType = BT_RING_CONTROL, .size = sizeof(zRingControl),
+    .name = "game_object:RingControl",
+    .baseType = BT_RING_CONTROL,
+    .size = sizeof(zRingControl),
     .init = xKindInit<zRingControl::Load>,
     .update = [](xBase* b, xScene*, float dt) { xKindRecord<zRingControl>(b)->Update(dt); },
 };

@@ -4,6 +4,8 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind zSpotlightKind = {
-    .name = "effect:spotlight", .baseType = BT_SPOTLIGHT, .size = sizeof(zSpotlight),
+    .name = "effect:spotlight",
+    .baseType = BT_SPOTLIGHT,
+    .size = sizeof(zSpotlight),
     .init = xKindInit<zSpotlight::load>,
 };

@@ -4,11 +4,15 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind zVentTypeKind = {
-    .name = "game_object:VentType", .baseType = 106, .size = sizeof(zVentType),
+    .name = "game_object:VentType",
+    .baseType = 106,
+    .size = sizeof(zVentType),
     .init = xKindInit<zVentType::load>,
 };
 
 const xBaseKind zVentKind = {
-    .name = "game_object:Vent", .baseType = BT_VENT, .size = sizeof(zVent),
+    .name = "game_object:Vent",
+    .baseType = BT_VENT,
+    .size = sizeof(zVent),
     .init = xKindInit<zVent::load>,
 };

@@ -23,13 +23,17 @@ void zEnvInit(_zEnv* env, xEnvAsset* asset, uint32_t assetSize) {
 void zEnvStartingCamera(_zEnv*) {}
 
 const xBaseKind zEnvKind = {
-    .name = "Env", .baseType = BT_ENV, .size = sizeof(_zEnv), .init = xKindInit<zEnvInit>,
-    .setup = [](xBase* b, xScene*) {
-        _zEnv* env = xKindRecord<_zEnv>(b);
-        gCurEnv = env;
-        zEnvSetup(env);
-        xClimateInitAsset(&gClimate, env->easset);
-    },
+    .name = "Env",
+    .baseType = BT_ENV,
+    .size = sizeof(_zEnv),
+    .init = xKindInit<zEnvInit>,
+    .setup =
+        [](xBase* b, xScene*) {
+            _zEnv* env = xKindRecord<_zEnv>(b);
+            gCurEnv = env;
+            zEnvSetup(env);
+            xClimateInitAsset(&gClimate, env->easset);
+        },
     .reset = [](xBase* b, xScene*) { xClimateInitAsset(&gClimate, xKindRecord<_zEnv>(b)->easset); },
     .save = [](xBase* b, xSerial* s) { zEnvSave(xKindRecord<_zEnv>(b), s); },
     .load = [](xBase* b, xSerial* s) { zEnvLoad(xKindRecord<_zEnv>(b), s); },

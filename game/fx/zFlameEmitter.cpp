@@ -4,6 +4,8 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind zFlameEmitterKind = {
-    .name = "game_object:flame_emitter", .baseType = 78, .size = sizeof(zFlameEmitter),
+    .name = "game_object:flame_emitter",
+    .baseType = 78,
+    .size = sizeof(zFlameEmitter),
     .init = xKindInit<zFlameEmitter::load>,
 };

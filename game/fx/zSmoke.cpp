@@ -4,6 +4,8 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind zSmokeEmitterKind = {
-    .name = "effect:smoke_emitter", .baseType = 105, .size = sizeof(zSmokeEmitter),
+    .name = "effect:smoke_emitter",
+    .baseType = 105,
+    .size = sizeof(zSmokeEmitter),
     .init = xKindInit<zSmokeEmitter::load>,
 };

@@ -4,6 +4,8 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind zBungeeHookKind = {
-    .name = "game_object:bungee_hook", .baseType = 61, .size = sizeof(bungee_state::hook_type),
+    .name = "game_object:bungee_hook",
+    .baseType = 61,
+    .size = sizeof(bungee_state::hook_type),
     .init = xKindInit<bungee_state::load>,
 };

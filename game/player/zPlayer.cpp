@@ -14,6 +14,9 @@ void zPlayerLoadMultipleVJPs(uint32_t) {
 void zPlayerReset(xEnt*) {}
 
 const xBaseKind zPlayerKind = {
-    .name = "Player", .baseType = BT_PLAYER, .size = sizeof(zPlayerVQ), .flags = XKIND_ENTITY,
+    .name = "Player",
+    .baseType = BT_PLAYER,
+    .size = sizeof(zPlayerVQ),
+    .flags = XKIND_ENTITY,
     .reset = [](xBase* b, xScene*) { xKindRecord<zPlayerVQ>(b)->Reset(); },
 };

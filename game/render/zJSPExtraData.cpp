@@ -6,6 +6,8 @@
 void zJSPExtraData::ShowAllAssociatedGroups(bool) {}
 
 const xBaseKind zJSPExtraDataKind = {
-    .name = "JSP Extra Data", .baseType = 125, .size = sizeof(zJSPExtraData),
+    .name = "JSP Extra Data",
+    .baseType = 125,
+    .size = sizeof(zJSPExtraData),
     .init = xKindInit<zJSPExtraData::Load>,
 };

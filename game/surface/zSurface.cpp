@@ -31,7 +31,12 @@ void zSurfaceInit() {
 }
 
 const xBaseKind zSurfaceKind = {
-    .name = "Surface", .baseType = BT_SURFACE, .size = sizeof(xSurface), .save = xBaseSave,
-    .load = xBaseLoad, .update = zSurfaceUpdate,
-    .updatesWhilePaused = [](const xBase* b) { return reinterpret_cast<const xSurface*>(b)->state == 3; },
+    .name = "Surface",
+    .baseType = BT_SURFACE,
+    .size = sizeof(xSurface),
+    .save = xBaseSave,
+    .load = xBaseLoad,
+    .update = zSurfaceUpdate,
+    .updatesWhilePaused =
+        [](const xBase* b) { return reinterpret_cast<const xSurface*>(b)->state == 3; },
 };

@@ -6,6 +6,8 @@
 void ztalkbox::load_settings(xIniFile&) {}
 
 const xBaseKind zTalkBoxKind = {
-    .name = "game_object:talk_box", .baseType = 52, .size = sizeof(ztalkbox),
+    .name = "game_object:talk_box",
+    .baseType = 52,
+    .size = sizeof(ztalkbox),
     .init = xKindInit<ztalkbox::load>,
 };

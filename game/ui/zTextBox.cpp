@@ -4,6 +4,8 @@
 #include "core/save/xSerial.h"
 
 const xBaseKind zTextBoxKind = {
-    .name = "game_object:text_box", .baseType = 51, .size = sizeof(ztextbox),
+    .name = "game_object:text_box",
+    .baseType = 51,
+    .size = sizeof(ztextbox),
     .init = xKindInit<ztextbox::load>,
 };
