@@ -7,5 +7,5 @@ const xBaseKind zReferenceKind = {
     .name = "logic:reference",
     .baseType = 72,
     .size = sizeof(zReference),
-    .init = xKindInit<zReferenceInit>,
+    .init = xDynObjectInit,
 };

@@ -10,7 +10,7 @@
 //          const xBaseKind zThingKind = {
 //              .name = "Thing", .baseType = BT_THING, .size = sizeof(zThing),
 //              .linksAt = sizeof(zThingAsset), .flags = XKIND_ENTITY,
-//              .init = xKindInit<zThingInit>, .setup = xKindFn<zThingSetup>, ...};
+//              .init = zThingInit, .setup = ..., ...};
 //      and declare it in the module's header (`extern const xBaseKind zThingKind;`).
 //      Leave a function null where the kind has none.
 //   2. Add one line naming the row to the scene's creation tables (game/scene/
@@ -42,8 +42,9 @@ struct xBaseKind {
     uint32_t linksAt = 0;
     uint32_t flags = 0;
 
-    // Initialises one object record from its asset; the asset has at least its header.
-    void (*init)(xBase* object, xAssetView asset) = nullptr;
+    // Initialises one object record from its asset (the asset has at least its header); the
+    // kind comes along so that shared initialisers can find the links.
+    void (*init)(xBase* object, xAssetView asset, const xBaseKind& kind) = nullptr;
     // Scene set-up, once after every object exists.
     void (*setup)(xBase* object, xScene* sc) = nullptr;
     // Scene reset. Null: the object is sent the reset event.
@@ -78,6 +79,6 @@ template <typename O, typename A, typename N> struct initArgs<void (*)(O&, A&, N
 };
 } // namespace xkind_detail
 
-template <auto F> void xKindInit(xBase* object, xAssetView asset) {
+template <auto F> void xKindInit(xBase* object, xAssetView asset, const xBaseKind&) {
     xkind_detail::initArgs<decltype(F)>::call(F, object, asset);
 }

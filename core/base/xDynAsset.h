@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/base/xBase.h"
+#include "core/util/xAssetView.h"
 
 #include <cstdint>
 
@@ -24,3 +25,16 @@ inline void xDynAssetBaseInit(xBase& object, const xDynAsset& asset, unsigned lo
     else
         xBaseSetLinks(&object, &asset, static_cast<uint32_t>(assetSize), recordSize);
 }
+
+struct xBaseKind;
+
+// The record every dynamic kind starts with: the base and the asset it was created from. A
+// kind whose own record has not been built yet is just this.
+struct xDynObject {
+    xBase base;
+    const xDynAsset* asset;
+};
+
+// A dynamic kind's creation when it is an xDynObject: the base from the header and, when the
+// kind says where its links sit (xBaseKind::linksAt, 0 for nowhere), the links there.
+void xDynObjectInit(xBase* object, xAssetView asset, const xBaseKind& kind);

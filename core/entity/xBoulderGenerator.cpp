@@ -7,5 +7,5 @@ const xBaseKind xBoulderGeneratorKind = {
     .name = "game_object:BoulderGenerator",
     .baseType = 54,
     .size = sizeof(xBoulderGenerator),
-    .init = xKindInit<xBoulderGenerator_Init>,
+    .init = xDynObjectInit,
 };

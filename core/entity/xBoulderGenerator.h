@@ -3,17 +3,7 @@
 
 #include "core/base/xDynAsset.h"
 
-struct xBoulderGenerator {
-    xBase base;
-    const xDynAsset* asset;
-};
-
-// Scene creation of a "game_object:BoulderGenerator" asset. Its record and links come with
-// the generator's module; until then it is its base object.
-inline void xBoulderGenerator_Init(xBase& object, xDynAsset& asset, unsigned long assetSize) {
-    xDynAssetBaseInit(object, asset, assetSize, 0);
-    reinterpret_cast<xBoulderGenerator&>(object).asset = &asset;
-}
+struct xBoulderGenerator : xDynObject {};
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

@@ -7,5 +7,5 @@ const xBaseKind xScreenFadeKind = {
     .name = "effect:ScreenFade",
     .baseType = 110,
     .size = sizeof(xScreenFade),
-    .init = xKindInit<xScreenFade::load>,
+    .init = xDynObjectInit,
 };

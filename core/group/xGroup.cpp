@@ -50,7 +50,7 @@ const xBaseKind xGroupKind = {
     .name = "Group",
     .baseType = BT_GROUP,
     .size = sizeof(xGroup),
-    .init = [](xBase* b, xAssetView a) { xGroupInit(b, a.data, a.size); },
+    .init = [](xBase* b, xAssetView a, const xBaseKind&) { xGroupInit(b, a.data, a.size); },
     .setup = [](xBase* b, xScene*) { xGroupSetup(xKindRecord<xGroup>(b)); },
     // A group keeps its members and state through a reset: no reset event either.
     .reset = [](xBase*, xScene*) {},

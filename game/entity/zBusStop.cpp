@@ -9,7 +9,7 @@ const xBaseKind zBusStopKind = {
     .name = "game_object:BusStop",
     .baseType = BT_BUS_STOP,
     .size = sizeof(zBusStop),
-    .init = xKindInit<zBusStop_Init>,
+    .init = xDynObjectInit,
     .setup = [](xBase* b, xScene*) { zBusStop_Setup(xKindRecord<zBusStop>(b)); },
     .update = zBusStop_Update,
 };

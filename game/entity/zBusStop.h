@@ -3,17 +3,7 @@
 
 #include "core/base/xDynAsset.h"
 
-struct zBusStop {
-    xBase base;
-    const xDynAsset* asset;
-};
-
-// Scene creation of a "game_object:BusStop" asset. Its record and links come with the bus
-// stop's module; until then it is its base object.
-inline void zBusStop_Init(xBase& object, xDynAsset& asset, unsigned long assetSize) {
-    xDynAssetBaseInit(object, asset, assetSize, 0);
-    reinterpret_cast<zBusStop&>(object).asset = &asset;
-}
+struct zBusStop : xDynObject {};
 
 inline void zBusStop_Setup(zBusStop*) {}
 

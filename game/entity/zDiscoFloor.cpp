@@ -9,7 +9,7 @@ const xBaseKind zDiscoFloorKind = {
     .baseType = BT_DISCO_FLOOR,
     .size = sizeof(z_disco_floor),
     .init =
-        [](xBase* b, xAssetView a) {
+        [](xBase* b, xAssetView a, const xBaseKind&) {
             z_disco_floor::init(xKindRecord<z_disco_floor>(b),
                                 reinterpret_cast<xBaseAsset*>(a.data), a.size);
         },

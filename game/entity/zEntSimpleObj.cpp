@@ -10,7 +10,7 @@ const xBaseKind zEntSimpleObjKind = {
     .linksAt = 92,
     .flags = XKIND_ENTITY,
     .init =
-        [](xBase* b, xAssetView a) {
+        [](xBase* b, xAssetView a, const xBaseKind&) {
             zEntSimpleObj_Init(xKindRecord<zEntSimpleObj>(b), reinterpret_cast<xEntAsset*>(a.data),
                                false, true, a.size);
         },

@@ -7,5 +7,5 @@ const xBaseKind zLightningKind = {
     .name = "effect:Lightning",
     .baseType = 101,
     .size = sizeof(zLightningWidget),
-    .init = xKindInit<zLightningWidget::Init>,
+    .init = xDynObjectInit,
 };

@@ -7,13 +7,13 @@ const xBaseKind zRingKind = {
     .name = "game_object:Ring",
     .baseType = 114,
     .size = sizeof(zRing),
-    .init = xKindInit<zRing::Load>,
+    .init = xDynObjectInit,
 };
 
 const xBaseKind zRingControlKind = {
     .name = "game_object:RingControl",
     .baseType = BT_RING_CONTROL,
     .size = sizeof(zRingControl),
-    .init = xKindInit<zRingControl::Load>,
+    .init = xDynObjectInit,
     .update = [](xBase* b, xScene*, float dt) { xKindRecord<zRingControl>(b)->Update(dt); },
 };

@@ -7,5 +7,5 @@ const xBaseKind zSpotlightKind = {
     .name = "effect:spotlight",
     .baseType = BT_SPOTLIGHT,
     .size = sizeof(zSpotlight),
-    .init = xKindInit<zSpotlight::load>,
+    .init = xDynObjectInit,
 };

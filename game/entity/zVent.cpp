@@ -7,12 +7,12 @@ const xBaseKind zVentTypeKind = {
     .name = "game_object:VentType",
     .baseType = 106,
     .size = sizeof(zVentType),
-    .init = xKindInit<zVentType::load>,
+    .init = xDynObjectInit,
 };
 
 const xBaseKind zVentKind = {
     .name = "game_object:Vent",
     .baseType = BT_VENT,
     .size = sizeof(zVent),
-    .init = xKindInit<zVent::load>,
+    .init = xDynObjectInit,
 };

@@ -7,5 +7,5 @@ const xBaseKind zFlameEmitterKind = {
     .name = "game_object:flame_emitter",
     .baseType = 78,
     .size = sizeof(zFlameEmitter),
-    .init = xKindInit<zFlameEmitter::load>,
+    .init = xDynObjectInit,
 };

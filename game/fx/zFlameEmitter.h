@@ -4,16 +4,7 @@
 #include "core/base/xDynAsset.h"
 #include "core/math/xMath3.h"
 
-struct zFlameEmitter {
-    xBase base;
-    const xDynAsset* asset;
-
-    // Scene creation of a "game_object:flame_emitter" asset. Its record and links come with
-    // the flame module; until then it is its base object.
-    static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-        xDynAssetBaseInit(object, a, assetSize, 0);
-        reinterpret_cast<zFlameEmitter&>(object).asset = &a;
-    }
+struct zFlameEmitter : xDynObject {
     static void scene_enter() {}
     // The emitter's box; until flames have a place, the box is left as it is.
     void get_bounding_box(xBox&) const {}

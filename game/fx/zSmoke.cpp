@@ -7,5 +7,6 @@ const xBaseKind zSmokeEmitterKind = {
     .name = "effect:smoke_emitter",
     .baseType = 105,
     .size = sizeof(zSmokeEmitter),
-    .init = xKindInit<zSmokeEmitter::load>,
+    .linksAt = 128,
+    .init = xDynObjectInit,
 };

@@ -7,5 +7,5 @@ const xBaseKind zBungeeHookKind = {
     .name = "game_object:bungee_hook",
     .baseType = 61,
     .size = sizeof(bungee_state::hook_type),
-    .init = xKindInit<bungee_state::load>,
+    .init = xDynObjectInit,
 };

@@ -9,5 +9,5 @@ const xBaseKind zJSPExtraDataKind = {
     .name = "JSP Extra Data",
     .baseType = 125,
     .size = sizeof(zJSPExtraData),
-    .init = xKindInit<zJSPExtraData::Load>,
+    .init = xDynObjectInit,
 };

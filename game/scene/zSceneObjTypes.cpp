@@ -120,7 +120,7 @@ int32_t createRecords(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t&
         if (!asset.fits(0, minAssetSize(kind)))
             continue;
         xBase* b = reinterpret_cast<xBase*>(records + static_cast<size_t>(made) * kind->size);
-        kind->init(b, asset);
+        kind->init(b, asset, *kind);
         if (!registerObject(sc, index, b, kind, isEntityKind(kind)))
             break;
         made++;
@@ -316,7 +316,7 @@ int32_t init_dynamic_type(zScene& sc, int32_t index, const dynamic_type_data& ty
         // A dynamic asset's kind is its type name: its base type is the kind's.
         asset.at<xDynAsset>(0)->baseType = kind->baseType;
         xBase* b = reinterpret_cast<xBase*>(records + static_cast<size_t>(k) * kind->size);
-        kind->init(b, asset);
+        kind->init(b, asset, *kind);
         if (!registerObject(sc, index, b, kind, isEntityKind(kind)))
             break;
         k++;

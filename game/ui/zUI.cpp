@@ -7,40 +7,46 @@ const xBaseKind zUITextKind = {
     .name = "ui:text",
     .baseType = 80,
     .size = sizeof(zUIText),
-    .init = xKindInit<zUIText_Init>,
+    .linksAt = 116,
+    .init = xDynObjectInit,
 };
 
 const xBaseKind zUIImageKind = {
     .name = "ui:image",
     .baseType = 81,
     .size = sizeof(zUIImage),
-    .init = xKindInit<zUIImage_Init>,
+    .linksAt = 140,
+    .init = xDynObjectInit,
 };
 
 const xBaseKind zUIModelKind = {
     .name = "ui:model",
     .baseType = 82,
     .size = sizeof(zUIModel),
-    .init = xKindInit<zUIModel_Init>,
+    .linksAt = 92,
+    .init = xDynObjectInit,
 };
 
 const xBaseKind zUIBoxKind = {
     .name = "ui:box",
     .baseType = 87,
     .size = sizeof(zUIBox),
-    .init = xKindInit<zUIBox_Init>,
+    .linksAt = 544,
+    .init = xDynObjectInit,
 };
 
 const xBaseKind zUIUserStringKind = {
     .name = "ui:text:user string",
     .baseType = 90,
     .size = sizeof(zUIUserString),
-    .init = xKindInit<zUIUserString_Init>,
+    .linksAt = 120,
+    .init = xDynObjectInit,
 };
 
 const xBaseKind zUIControllerKind = {
     .name = "ui:controller",
     .baseType = 123,
     .size = sizeof(zUIController),
-    .init = xKindInit<zUIController_Init>,
+    .linksAt = 80,
+    .init = xDynObjectInit,
 };

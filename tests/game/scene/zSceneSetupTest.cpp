@@ -672,7 +672,7 @@ TEST_F(sceneTest, ACounterStaysACounterWhateverItsAssetSays) {
     asset.record.base.baseFlags = XBASE_ENABLED | 0x2;
     asset.record.count = 5;
     auto counter = std::make_unique<_xCounter>();
-    xCounterKind.init(&counter->base, xAssetView(&asset, sizeof(asset)));
+    xCounterKind.init(&counter->base, xAssetView(&asset, sizeof(asset)), xCounterKind);
     counter->base.kind = &xCounterKind;
     add(counter.get());
     EXPECT_EQ(counter->base.baseType, 109);
