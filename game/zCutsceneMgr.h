@@ -30,12 +30,13 @@ inline void zCutsceneMgrInit(zCutsceneMgr* mgr, xBaseAsset* asset, uint32_t asse
         xBaseSetLinks(&mgr->base, asset, assetSize, 204);
 }
 
-// A cutscene manager keeps nothing in the save data.
-inline void zCutsceneMgrSave(zCutsceneMgr*, xSerial*) {}
-inline void zCutsceneMgrLoad(zCutsceneMgr*, xSerial*) {}
+// Does nothing yet. Once built: a cutscene manager keeps nothing in the save data.
+inline void zCutsceneMgrSave(zCutsceneMgr*, xSerial*) {} // hook: until zCutsceneMgr
+inline void zCutsceneMgrLoad(zCutsceneMgr*, xSerial*) {} // hook: until zCutsceneMgr
 
-// The active manager's per-frame step, run by the scene update in place of the HUD's.
-inline void zCutsceneMgrUpdate(xBase*, xScene*, float) {}
+// Does nothing yet. Once built: the active manager's per-frame step, run by the scene update in
+// place of the HUD's.
+inline void zCutsceneMgrUpdate(xBase*, xScene*, float) {} // hook: until zCutsceneMgr
 
 // Blocks until the manager's cutscene is loaded, then starts it.
 void zCutsceneMgrFinishLoad(xBase* mgr);

@@ -16,7 +16,7 @@ inline void xEntBoulder_Init(xEntBoulder* boulder, xEntAsset* asset, uint32_t as
     xBaseSetLinks(&boulder->ent.base, asset, assetSize, 144);
 }
 
-inline void xEntBoulder_Setup(xEntBoulder*) {}
+inline void xEntBoulder_Setup(xEntBoulder*) {} // hook: until xEntBoulder
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

@@ -21,5 +21,5 @@ void xEnvSetup(xEnv* env);
 void xEnvSceneReset(xEnv* env);
 // Frees the environment built on the scene's world (null is ignored).
 void xEnvFree(xEnv* env);
-// Draws the environment's world.
-inline void xEnvRender(xEnv*, bool) {}
+// Does nothing yet. Once built: draws the environment's world.
+inline void xEnvRender(xEnv*, bool) {} // hook: until xEnv

@@ -10,8 +10,8 @@ struct _xFog {
     const void* asset;
 };
 
-// Clears the camera's fog settings.
-inline void xFogClearFog() {}
+// Does nothing yet. Once built: clears the camera's fog settings.
+inline void xFogClearFog() {} // hook: until xFog
 // Scene creation of a "FOG " asset (36 bytes, then the links); one too short for its record
 // keeps none.
 inline void xFogInit(_xFog* fog, xBaseAsset* asset, uint32_t assetSize) {
@@ -32,8 +32,8 @@ inline void xFogLoad(_xFog* fog, xSerial* s) {
 }
 
 struct xScene;
-// Fog objects have nothing to do per frame.
-inline void xFogUpdate(xBase*, xScene*, float) {}
+// Does nothing yet. Once built: fog objects have nothing to do per frame.
+inline void xFogUpdate(xBase*, xScene*, float) {} // hook: until xFog
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

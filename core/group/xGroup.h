@@ -31,8 +31,8 @@ struct xGroup {
 // asset has no members and no links.
 void xGroupInit(void* object, void* asset, uint32_t assetSize);
 
-// Resolves the members once every object exists.
-inline void xGroupSetup(xGroup*) {}
+// Does nothing yet. Once built: resolves the members once every object exists.
+inline void xGroupSetup(xGroup*) {} // hook: until xGroup
 // Member count; 0 for a group without an asset.
 uint32_t xGroupGetCount(xGroup* g);
 // The i-th member as a scene object; null past the end or when it is not one.

@@ -9,8 +9,8 @@ namespace xhud {
 // Every widget kind begins with this record. The kinds' own records, motion and drawing
 // come with the HUD module; until then a widget is its base object.
 struct widget : xDynObject {
-    // Makes the widgets' motion allocator for the scene.
-    static void scene_enter() {}
+    // Does nothing yet. Once built: makes the widgets' motion allocator for the scene.
+    static void scene_enter() {} // hook: until xHud
 };
 
 struct model_widget : widget {};

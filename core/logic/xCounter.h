@@ -28,10 +28,10 @@ struct _xCounter {
 // Scene creation of a "CNTR" asset (12 bytes, then the links): counting from the start
 // count.
 void xCounterInit(void* object, void* asset, uint32_t assetSize);
-// At every scene initialisation: nothing to do.
-inline void xCounterInit() {}
-// Registers the counter's text tag; at every scene initialisation.
-inline void xCounterStartup() {}
+// Does nothing yet. Once built: at every scene initialisation: nothing to do.
+inline void xCounterInit() {} // hook: until xCounter
+// Does nothing yet. Once built: registers the counter's text tag; at every scene initialisation.
+inline void xCounterStartup() {} // hook: until xCounter
 
 // Back to the asset's values: id, type and flags (marked initialised), counting, the start
 // count. The event callback and the links checked at creation stay.

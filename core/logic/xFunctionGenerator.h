@@ -7,8 +7,8 @@ struct xFunctionGenerator {
     xBase base;
     const xDynAsset* asset;
 
-    // The per-frame step of an enabled generator.
-    void Update(float) {}
+    // Does nothing yet. Once built: the per-frame step of an enabled generator.
+    void Update(float) {} // hook: until xFunctionGenerator
 };
 
 // Scene creation of a "logic:Function Generator" asset (its links begin at byte 52).

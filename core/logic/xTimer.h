@@ -37,8 +37,8 @@ void xTimerSave(xTimer* t, xSerial* s);
 void xTimerLoad(xTimer* t, xSerial* s);
 
 struct xScene;
-// The per-frame count-down of a running timer.
-inline void xTimerUpdate(xBase*, xScene*, float) {}
+// Does nothing yet. Once built: the per-frame count-down of a running timer.
+inline void xTimerUpdate(xBase*, xScene*, float) {} // hook: until xTimer
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

@@ -21,11 +21,11 @@ inline void xParEmitterInit(xParEmitter* emitter, xBaseAsset* asset, uint32_t as
         xBaseSetLinks(&emitter->base, asset, assetSize, 84);
 }
 
-inline void xParEmitterSetup(xParEmitter*) {}
+inline void xParEmitterSetup(xParEmitter*) {} // hook: until xParEmitter
 
 struct xBase;
 struct xScene;
-inline void xParEmitterUpdate(xBase*, xScene*, float) {}
+inline void xParEmitterUpdate(xBase*, xScene*, float) {} // hook: until xParEmitter
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

@@ -18,13 +18,13 @@ inline void xParSysInit(xParSys* sys, xBaseAsset* asset, uint32_t) {
     sys->base.linkCount = 0;
 }
 
-inline void xParSysSetup(xParSys*) {}
+inline void xParSysSetup(xParSys*) {} // hook: until xParSys
 
 struct xBase;
 struct xScene;
-inline void xParSysUpdate(xBase*, xScene*, float) {}
-// Draws one particle system.
-inline void xParSysRender(xBase*) {}
+inline void xParSysUpdate(xBase*, xScene*, float) {} // hook: until xParSys
+// Does nothing yet. Once built: draws one particle system.
+inline void xParSysRender(xBase*) {} // hook: until xParSys
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

@@ -22,11 +22,12 @@ inline void zCamMarkerInit(zCamMarker* marker, xCamAsset* asset, uint32_t assetS
     else
         xBaseSetLinks(&marker->base, asset, assetSize, 136);
 }
-// Creates the scene's marker camera.
-inline void zCamMarkerSceneEnter() {}
+// Does nothing yet. Once built: creates the scene's marker camera.
+inline void zCamMarkerSceneEnter() {} // hook: until zCamMarker
 
-// Takes the marker camera out of the camera group and marks none active.
-inline void zCamMarkerReset() {}
+// Does nothing yet. Once built: takes the marker camera out of the camera group and marks none
+// active.
+inline void zCamMarkerReset() {} // hook: until zCamMarker
 // The saved state of a camera marker is its base record.
 inline void zCamMarkerSave(zCamMarker* marker, xSerial* s) {
     xBaseSave(reinterpret_cast<xBase*>(marker), s);

@@ -33,8 +33,8 @@ inline void zCameraFly_Load(zCameraFly* fly, xSerial* s) {
 bool zCameraIsFlyCamRunning();
 
 struct xScene;
-// A fly-through is driven by its camera, not by the scene update.
-inline void zCameraFly_Update(xBase*, xScene*, float) {}
+// Does nothing yet. Once built: a fly-through is driven by its camera, not by the scene update.
+inline void zCameraFly_Update(xBase*, xScene*, float) {} // hook: until zCameraFly
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

@@ -5,14 +5,14 @@
 
 struct zBusStop : xDynObject {};
 
-inline void zBusStop_Setup(zBusStop*) {}
+inline void zBusStop_Setup(zBusStop*) {} // hook: until zBusStop
 
 // True while a bus-stop ride runs.
 extern bool gBusStopIsRunning;
 
 struct xBase;
 struct xScene;
-inline void zBusStop_Update(xBase*, xScene*, float) {}
+inline void zBusStop_Update(xBase*, xScene*, float) {} // hook: until zBusStop
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

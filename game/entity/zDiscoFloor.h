@@ -11,8 +11,8 @@ struct z_disco_floor {
     xBase base;
     const void* asset;
 
-    // At every scene initialisation.
-    static void init() {}
+    // Does nothing yet. Once built: at every scene initialisation.
+    static void init() {} // hook: until zDiscoFloor
     // Scene creation of a "DSCO" asset. Its links lie after its tile lists, which come with
     // the disco floor's own module; until then it has none.
     static void init(z_disco_floor* floor, xBaseAsset* asset, uint32_t) {
@@ -20,8 +20,8 @@ struct z_disco_floor {
         floor->asset = asset;
         floor->base.linkCount = 0;
     }
-    static void setup() {}
-    void update(xScene&, float) {}
+    static void setup() {}         // hook: until zDiscoFloor
+    void update(xScene&, float) {} // hook: until zDiscoFloor
 };
 
 struct xBaseKind;

@@ -19,10 +19,10 @@ inline void zEGenerator_Init(zEGenerator* gen, xEntAsset* asset, uint32_t assetS
     xBaseSetLinks(&gen->ent.ent.base, asset, assetSize, 104);
 }
 
-inline void zEGenerator_Setup(zEGenerator*, xScene*) {}
-inline void zEGenerator_Reset(zEGenerator*, xScene*) {}
-inline void zEGenerator_Save(zEGenerator*, xSerial*) {}
-inline void zEGenerator_Load(zEGenerator*, xSerial*) {}
+inline void zEGenerator_Setup(zEGenerator*, xScene*) {} // hook: until zEGenerator
+inline void zEGenerator_Reset(zEGenerator*, xScene*) {} // hook: until zEGenerator
+inline void zEGenerator_Save(zEGenerator*, xSerial*) {} // hook: until zEGenerator
+inline void zEGenerator_Load(zEGenerator*, xSerial*) {} // hook: until zEGenerator
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

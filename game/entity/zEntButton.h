@@ -19,13 +19,13 @@ inline void zEntButton_Init(_zEntButton* button, xEntAsset* asset, uint32_t asse
     xBaseSetLinks(&button->ent.ent.base, asset, assetSize, 164);
 }
 
-inline void zEntButton_Setup(_zEntButton*, xScene*) {}
-inline void zEntButton_Reset(_zEntButton*, xScene*) {}
-inline void zEntButton_Save(_zEntButton*, xSerial*) {}
-inline void zEntButton_Load(_zEntButton*, xSerial*) {}
+inline void zEntButton_Setup(_zEntButton*, xScene*) {} // hook: until zEntButton
+inline void zEntButton_Reset(_zEntButton*, xScene*) {} // hook: until zEntButton
+inline void zEntButton_Save(_zEntButton*, xSerial*) {} // hook: until zEntButton
+inline void zEntButton_Load(_zEntButton*, xSerial*) {} // hook: until zEntButton
 
-// Advances the colour pulse that all buttons share.
-inline void zEntButton_SceneUpdate(float) {}
+// Does nothing yet. Once built: advances the colour pulse that all buttons share.
+inline void zEntButton_SceneUpdate(float) {} // hook: until zEntButton
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

@@ -18,10 +18,10 @@ inline void zEntHangable_Init(zEntHangable* hang, xEntAsset* asset, uint32_t ass
     xBaseSetLinks(&hang->ent.ent.base, asset, assetSize, 112);
 }
 
-inline void zEntHangable_SetupFX() {}
-inline void zEntHangable_Reset(zEntHangable*) {}
-inline void zEntHangable_Save(zEntHangable*, xSerial*) {}
-inline void zEntHangable_Load(zEntHangable*, xSerial*) {}
+inline void zEntHangable_SetupFX() {}                     // hook: until zEntHangable
+inline void zEntHangable_Reset(zEntHangable*) {}          // hook: until zEntHangable
+inline void zEntHangable_Save(zEntHangable*, xSerial*) {} // hook: until zEntHangable
+inline void zEntHangable_Load(zEntHangable*, xSerial*) {} // hook: until zEntHangable
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

@@ -35,9 +35,9 @@ inline void zEntTeleportBox_Init(xBase& object, xDynAsset& asset, unsigned long 
         xBaseSetLinks(&box.ent.ent.base, &asset, static_cast<uint32_t>(assetSize), 32);
 }
 
-inline void zEntTeleportBox_Setup(_zEntTeleportBox*) {}
-inline void zEntTeleportBox_Save(_zEntTeleportBox*, xSerial*) {}
-inline void zEntTeleportBox_Load(_zEntTeleportBox*, xSerial*) {}
+inline void zEntTeleportBox_Setup(_zEntTeleportBox*) {}          // hook: until zEntTeleportBox
+inline void zEntTeleportBox_Save(_zEntTeleportBox*, xSerial*) {} // hook: until zEntTeleportBox
+inline void zEntTeleportBox_Load(_zEntTeleportBox*, xSerial*) {} // hook: until zEntTeleportBox
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

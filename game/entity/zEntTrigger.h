@@ -18,8 +18,8 @@ inline void zEntTriggerInit(zEntTrigger* trig, xEntAsset* asset, uint32_t assetS
     xBaseSetLinks(&trig->ent.ent.base, asset, assetSize, 144);
 }
 
-inline void zEntTriggerSave(zEntTrigger*, xSerial*) {}
-inline void zEntTriggerLoad(zEntTrigger*, xSerial*) {}
+inline void zEntTriggerSave(zEntTrigger*, xSerial*) {} // hook: until zEntTrigger
+inline void zEntTriggerLoad(zEntTrigger*, xSerial*) {} // hook: until zEntTrigger
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

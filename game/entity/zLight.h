@@ -24,10 +24,10 @@ inline void zLightInit(_zLight* light, xBaseAsset* asset, uint32_t assetSize) {
     else
         xBaseSetLinks(&light->base, asset, assetSize, 68);
 }
-// Offers a volume as the lights' partition volume; null clears it.
-inline void zLightSetVolume(zVolume*) {}
-// Gives each light that follows an object that object.
-inline void zLightResolveLinks() {}
+// Does nothing yet. Once built: offers a volume as the lights' partition volume; null clears it.
+inline void zLightSetVolume(zVolume*) {} // hook: until zLight
+// Does nothing yet. Once built: gives each light that follows an object that object.
+inline void zLightResolveLinks() {} // hook: until zLight
 
 // The saved state of a light is its base record.
 inline void zLightSave(_zLight* light, xSerial* s) {
@@ -39,12 +39,13 @@ inline void zLightLoad(_zLight* light, xSerial* s) {
 
 struct xEnt;
 struct xScene;
-inline void zLightUpdate(xBase*, xScene*, float) {}
-// Queues an entity for local lights this frame.
-inline void zLightAddLocal(xEnt*) {}
-// Add the scene's enabled local lights to the world for the frame, and remove them again.
-inline void zLightAddLocalEnv() {}
-inline void zLightRemoveLocalEnv() {}
+inline void zLightUpdate(xBase*, xScene*, float) {} // hook: until zLight
+// Does nothing yet. Once built: queues an entity for local lights this frame.
+inline void zLightAddLocal(xEnt*) {} // hook: until zLight
+// Does nothing yet. Once built: add the scene's enabled local lights to the world for the frame,
+// and remove them again.
+inline void zLightAddLocalEnv() {}    // hook: until zLight
+inline void zLightRemoveLocalEnv() {} // hook: until zLight
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

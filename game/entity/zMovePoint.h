@@ -38,7 +38,7 @@ inline void zMovePointInit(zMovePoint* mvpt, xMovePointAsset* asset, uint32_t as
         mvpt->base.linkCount = 0;
 }
 
-inline void zMovePointSetup(zMovePoint*, zScene*) {}
+inline void zMovePointSetup(zMovePoint*, zScene*) {} // hook: until zMovePoint
 // The saved state of a move point is its base record.
 inline void zMovePointSave(zMovePoint* mvpt, xSerial* s) {
     xBaseSave(reinterpret_cast<xBase*>(mvpt), s);

@@ -18,7 +18,7 @@ inline void zPlatform_Init(zPlatform* plat, xEntAsset* asset, uint32_t assetSize
     xBaseSetLinks(&plat->ent.ent.base, asset, assetSize, 200);
 }
 
-inline void zPlatform_Reset(zPlatform*, xScene*) {}
+inline void zPlatform_Reset(zPlatform*, xScene*) {} // hook: until zPlatform
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

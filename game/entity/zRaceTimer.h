@@ -46,7 +46,7 @@ struct zRaceTimer {
         timer.asset = fits ? reinterpret_cast<const zRaceTimerAsset*>(&a) : nullptr;
     }
 
-    void Update(float) {}
+    void Update(float) {} // hook: until zRaceTimer
 };
 
 // The race-timer text tag "RaceTimer", registered at every scene load; parsing it comes with

@@ -10,8 +10,9 @@ struct xModelInstance;
 // Rings and ring controls: their records and links come with the ring module; until then
 // each is its base object.
 struct zRing : xDynObject {
-    // Draws ring number `ring` of the course with one of the course's models.
-    static void Render(int32_t, xModelInstance*) {}
+    // Does nothing yet. Once built: draws ring number `ring` of the course with one of the course's
+    // models.
+    static void Render(int32_t, xModelInstance*) {} // hook: until zRing
 };
 
 struct zRingControl : xDynObject {
@@ -25,7 +26,7 @@ struct zRingControl : xDynObject {
     // The scene's ring control; the scene load clears it.
     static inline zRingControl* ringControlForScene = nullptr;
 
-    void Update(float) {}
+    void Update(float) {} // hook: until zRing
 };
 
 struct xBaseKind;

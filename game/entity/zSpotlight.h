@@ -4,11 +4,11 @@
 #include "core/base/xDynAsset.h"
 
 struct zSpotlight : xDynObject {
-    static void setup_all() {}
-    static void reset_all() {}
-    static void update_all(float) {}
-    static void render_all() {}
-    void refresh_light_volume() {}
+    static void setup_all() {}       // hook: until zSpotlight
+    static void reset_all() {}       // hook: until zSpotlight
+    static void update_all(float) {} // hook: until zSpotlight
+    static void render_all() {}      // hook: until zSpotlight
+    void refresh_light_volume() {}   // hook: until zSpotlight
 };
 
 struct xBaseKind;

@@ -8,8 +8,8 @@
 struct zVentType : xDynObject {};
 
 struct zVent : xDynObject {
-    // The per-frame step; every vent runs it, enabled or not.
-    void update(float) {}
+    // Does nothing yet. Once built: the per-frame step; every vent runs it, enabled or not.
+    void update(float) {} // hook: until zVent
 };
 
 struct xBaseKind;

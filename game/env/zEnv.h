@@ -30,7 +30,7 @@ void zEnvInit(_zEnv* env, xEnvAsset* asset, uint32_t assetSize);
 // The environment set up last.
 inline _zEnv* gCurEnv = nullptr;
 
-inline void zEnvSetup(_zEnv*) {}
+inline void zEnvSetup(_zEnv*) {} // hook: until zEnv
 // The saved state of the environment is its base record.
 inline void zEnvSave(_zEnv* env, xSerial* s) {
     xBaseSave(&env->base, s);
@@ -45,8 +45,9 @@ struct _zEnv;
 void zEnvStartingCamera(_zEnv* env);
 
 struct xEnv;
-// Draws the level geometry, with the animated surface textures applied to its materials.
-inline void zEnvRender(xEnv*) {}
+// Does nothing yet. Once built: draws the level geometry, with the animated surface textures
+// applied to its materials.
+inline void zEnvRender(xEnv*) {} // hook: until zEnv
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

@@ -5,9 +5,9 @@
 
 struct zSmokeEmitter : xDynObject {};
 
-// Empties the smoke types and resets the wind; at every scene load.
-inline void zSmokeSceneEnter() {}
-inline void zSmokeUpdate(float) {}
+// Does nothing yet. Once built: empties the smoke types and resets the wind; at every scene load.
+inline void zSmokeSceneEnter() {}  // hook: until zSmoke
+inline void zSmokeUpdate(float) {} // hook: until zSmoke
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

@@ -4,8 +4,8 @@
 #include "core/base/xDynAsset.h"
 
 struct zJSPExtraData : xDynObject {
-    // Forgets the associations with groups.
-    static void ClearGroupAssociations() {}
+    // Does nothing yet. Once built: forgets the associations with groups.
+    static void ClearGroupAssociations() {} // hook: until zJSPExtraData
     // Shows or hides every group associated with the level geometry's extra data.
     static void ShowAllAssociatedGroups(bool show);
 };

@@ -10,17 +10,17 @@ class ztaskbox {
     xBase base;
     const xDynAsset* asset;
 
-    // Clears the shared task-box state; at every scene load.
-    static void init() {}
+    // Does nothing yet. Once built: clears the shared task-box state; at every scene load.
+    static void init() {} // hook: until zTaskBox
     // Scene creation of a "game_object:task_box" asset (52 bytes, then the links).
     static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
         xDynAssetBaseInit(object, a, assetSize, 52);
         reinterpret_cast<ztaskbox&>(object).asset = &a;
     }
 
-    // The task box's state as one byte.
-    void write(xSerial&) {}
-    void read(xSerial&) {}
+    // Does nothing yet. Once built: the task box's state as one byte.
+    void write(xSerial&) {} // hook: until zTaskBox
+    void read(xSerial&) {}  // hook: until zTaskBox
 };
 
 struct xBaseKind;
