@@ -181,7 +181,8 @@ void zSceneLoad(zScene* sc);
 // the client was written. Always 1 (go on).
 int zSceneSetup_serialTraverseCB(uint32_t clientID, xSerial* s);
 
-// Set-up, reset, update and render announce each step they take; tests watch.
+// Set-up, reset, save, load and update announce each pass and each object kind they call
+// ("scene reset", "reset Counter"); render announces each step it takes, in its fixed order.
 typedef void (*zSceneSetupTraceFunc)(const char* step);
 void zSceneSetupSetTrace(zSceneSetupTraceFunc fn);
 void zSceneTrace(const char* step);

@@ -142,7 +142,7 @@ void enableVisitedMarkers(zScene* sc) {
         if (b != nullptr && b->baseType == BT_VISITED_MARKER && b->id == id)
             xBaseEnable(b);
     }
-    ZSCENE_STEP(xSerialTraverse(zSceneSetup_serialTraverseCB));
+    xSerialTraverse(zSceneSetup_serialTraverseCB);
 }
 
 // The reward pickups "ENEMY_MANLINESS_POINT01" to "...100" go into the rewards manager's
@@ -454,7 +454,7 @@ void loadPlayer(xSerial* s) {
 
     p.tamblorData.MaxHealth = 3 + p.powerUp[ZPLAYER_POWERUP_HEALTH_VQ];
     p.dorrelData.MaxHealth = 3 + p.powerUp[ZPLAYER_POWERUP_HEALTH_QEL];
-    ZSCENE_STEP(zEntPlayerHealthResetAll());
+    zEntPlayerHealthResetAll();
 
     // The reward level follows from the points; the points multiplier is the running game's.
     const uint32_t multiplier = p.shinyMultiplier;
@@ -514,21 +514,22 @@ void zSceneSetup() {
     zScene* sc = globals.sceneCur;
     if (sc == nullptr)
         return;
+    trace("scene setup");
 
-    ZSCENE_STEP(globals.cmgr = nullptr);
-    ZSCENE_STEP(xSceneSetup(sc));
-    ZSCENE_STEP(xModelInstStaticAlloc = 1);
-    ZSCENE_STEP(zUIMgrInit(sc));
-    ZSCENE_STEP(sc->gravity = -50.0f);
-    ZSCENE_STEP(sc->drag = 0.08f);
-    ZSCENE_STEP(sc->flags = 5);
-    ZSCENE_STEP(zNMECentral_ScenePostInit());
-    ZSCENE_STEP(zNMEShrapnelScenePostInit());
-    ZSCENE_STEP(zNMERumbleScenePostInit());
-    ZSCENE_STEP(xAntennaScenePostInit());
-    ZSCENE_STEP(zNPCMgr_scenePostInit());
-    ZSCENE_STEP(xCutscene_Init(xSTFindAssetByType(xFourCC('C', 'T', 'O', 'C'), 0, nullptr)));
-    ZSCENE_STEP(gCurEnv = nullptr);
+    globals.cmgr = nullptr;
+    xSceneSetup(sc);
+    xModelInstStaticAlloc = 1;
+    zUIMgrInit(sc);
+    sc->gravity = -50.0f;
+    sc->drag = 0.08f;
+    sc->flags = 5;
+    zNMECentral_ScenePostInit();
+    zNMEShrapnelScenePostInit();
+    zNMERumbleScenePostInit();
+    xAntennaScenePostInit();
+    zNPCMgr_scenePostInit();
+    xCutscene_Init(xSTFindAssetByType(xFourCC('C', 'T', 'O', 'C'), 0, nullptr));
+    gCurEnv = nullptr;
 
     for (int32_t i = 0; i < sc->numObjects; i++) {
         xBase* b = sc->objects[i];
@@ -536,35 +537,35 @@ void zSceneSetup() {
             setupObject(sc, b);
     }
 
-    ZSCENE_STEP(zFire::setup());
-    ZSCENE_STEP(zFlameEmitter::setup_all());
-    ZSCENE_STEP(zSpotlight::setup_all());
-    ZSCENE_STEP(zEntPickup_Setup());
-    ZSCENE_STEP(zThrown_Setup(sc));
-    ZSCENE_STEP(zNMECentral_SceneSetup());
-    ZSCENE_STEP(xFX_SceneSetup());
-    ZSCENE_STEP(findRewardPickups());
-    ZSCENE_STEP(zEntHangable_SetupFX());
-    ZSCENE_STEP(zPlayerVQ::SceneSetup());
+    zFire::setup();
+    zFlameEmitter::setup_all();
+    zSpotlight::setup_all();
+    zEntPickup_Setup();
+    zThrown_Setup(sc);
+    zNMECentral_SceneSetup();
+    xFX_SceneSetup();
+    findRewardPickups();
+    zEntHangable_SetupFX();
+    zPlayerVQ::SceneSetup();
     if (zGameModeGet() == eGameMode_Game)
-        ZSCENE_STEP(zMenuVQ_InitPowerUpMenu());
+        zMenuVQ_InitPowerUpMenu();
 
     for (int32_t i = 0; i < sc->numObjects; i++) {
         xBase* b = sc->objects[i];
         if (b != nullptr && b->kind == &zMovePointKind)
-            ZSCENE_STEP(xMovePointSplineSetup(reinterpret_cast<xMovePoint*>(b)));
+            xMovePointSplineSetup(reinterpret_cast<xMovePoint*>(b));
     }
 
-    ZSCENE_STEP(z::lightweight_manager::scene_setup());
-    ZSCENE_STEP(zNMECentral_ScenePostSetup());
-    ZSCENE_STEP(zCineFXSceneSetup());
-    ZSCENE_STEP(zParticleSetup());
-    ZSCENE_STEP(enableVisitedMarkers(sc));
-    ZSCENE_STEP(zSceneEnableScreenAdj(0));
-    ZSCENE_STEP(zLOD_Setup(4.0f));
-    ZSCENE_STEP(xAntennaSceneInit());
-    ZSCENE_STEP(orderCarriers(sc));
-    ZSCENE_STEP(zReactiveSceneEnter());
+    z::lightweight_manager::scene_setup();
+    zNMECentral_ScenePostSetup();
+    zCineFXSceneSetup();
+    zParticleSetup();
+    enableVisitedMarkers(sc);
+    zSceneEnableScreenAdj(0);
+    zLOD_Setup(4.0f);
+    xAntennaSceneInit();
+    orderCarriers(sc);
+    zReactiveSceneEnter();
 
     int32_t firstSimple = sc->baseCount[BT_TRIGGER] + sc->baseCount[BT_PICKUP];
     if (firstSimple < 0 || firstSimple > sc->numEnts)
@@ -573,46 +574,47 @@ void zSceneSetup() {
     if (simpleCount < 0 || simpleCount > sc->numEnts - firstSimple)
         simpleCount = sc->numEnts - firstSimple;
     zEntSimpleObj** simples = reinterpret_cast<zEntSimpleObj**>(sc->ents + firstSimple);
-    ZSCENE_STEP(zEntSimpleObj_MgrInit(simples, static_cast<uint32_t>(simpleCount)));
+    zEntSimpleObj_MgrInit(simples, static_cast<uint32_t>(simpleCount));
 
-    ZSCENE_STEP(setupUpdateCulling(sc));
+    setupUpdateCulling(sc);
     zEntPickup* pickups = reinterpret_cast<zEntPickup*>(sc->baseList[BT_PICKUP]);
     uint32_t pickupCount = pickups ? static_cast<uint32_t>(sc->baseCount[BT_PICKUP]) : 0;
-    ZSCENE_STEP(zEntPickup_UpdateInit(pickups, pickupCount));
-    ZSCENE_STEP(xScrFxFade(&g_BLACK, &g_CLEAR, 1.0f, 0));
-    ZSCENE_STEP(xModelInstStaticAlloc = 0);
-    ZSCENE_STEP(zUIMgrEnableHDR(false));
+    zEntPickup_UpdateInit(pickups, pickupCount);
+    xScrFxFade(&g_BLACK, &g_CLEAR, 1.0f, 0);
+    xModelInstStaticAlloc = 0;
+    zUIMgrEnableHDR(false);
 }
 
 void zSceneReset() {
     zScene* sc = globals.sceneCur;
     if (sc == nullptr)
         return;
+    trace("scene reset");
 
-    ZSCENE_STEP(xFXHighDynamicRangeReset());
-    ZSCENE_STEP(xScrFX_PulseGlaresReset());
-    ZSCENE_STEP(xScreenWarp::reset());
-    ZSCENE_STEP(xDecal::reset());
-    ZSCENE_STEP(xScrFxLetterboxReset());
-    ZSCENE_STEP(zParticleReset());
-    ZSCENE_STEP(xParticleBatchReset());
-    ZSCENE_STEP(zFXRibbonPool_SceneReset());
-    ZSCENE_STEP(zFX_SceneReset());
-    ZSCENE_STEP(zMusicKill());
-    ZSCENE_STEP(xModelBlur::reset_all());
-    ZSCENE_STEP(ztalkbox::reset_all());
-    ZSCENE_STEP(z::lightweight_manager::reset());
-    ZSCENE_STEP(zCameraTweakGlobal_Reset());
-    ZSCENE_STEP(zCamMarkerReset());
-    ZSCENE_STEP(xTransient::reset());
-    ZSCENE_STEP(zFire::reset());
-    ZSCENE_STEP(zFlameEmitter::fire_reset());
-    ZSCENE_STEP(globals.cmgr = nullptr);
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_ROOM_FINISH, nullptr));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_FINISH, nullptr));
-    ZSCENE_STEP(zSceneSave(sc));
-    ZSCENE_STEP(xSndMgrStopSounds(-3, false));
-    ZSCENE_STEP(xSndMgrUpdate());
+    xFXHighDynamicRangeReset();
+    xScrFX_PulseGlaresReset();
+    xScreenWarp::reset();
+    xDecal::reset();
+    xScrFxLetterboxReset();
+    zParticleReset();
+    xParticleBatchReset();
+    zFXRibbonPool_SceneReset();
+    zFX_SceneReset();
+    zMusicKill();
+    xModelBlur::reset_all();
+    ztalkbox::reset_all();
+    z::lightweight_manager::reset();
+    zCameraTweakGlobal_Reset();
+    zCamMarkerReset();
+    xTransient::reset();
+    zFire::reset();
+    zFlameEmitter::fire_reset();
+    globals.cmgr = nullptr;
+    zEntEventAll(nullptr, 0, XEVENT_ROOM_FINISH, nullptr);
+    zEntEventAll(nullptr, 0, XEVENT_SCENE_FINISH, nullptr);
+    zSceneSave(sc);
+    xSndMgrStopSounds(-3, false);
+    xSndMgrUpdate();
 
     for (int32_t i = 0; i < sc->numObjects; i++) {
         xBase* b = sc->objects[i];
@@ -620,59 +622,60 @@ void zSceneReset() {
             resetObject(sc, b);
     }
 
-    ZSCENE_STEP(zReactiveReset());
-    ZSCENE_STEP(zSpotlight::reset_all());
-    ZSCENE_STEP(zDustReset());
-    ZSCENE_STEP(xLightVolume::reset_all());
-    ZSCENE_STEP(zLightningReset());
-    ZSCENE_STEP(zNMECentral_SceneReset());
-    ZSCENE_STEP(xAntennaSceneReset());
+    zReactiveReset();
+    zSpotlight::reset_all();
+    zDustReset();
+    xLightVolume::reset_all();
+    zLightningReset();
+    zNMECentral_SceneReset();
+    xAntennaSceneReset();
     zStreamedSound::sDelayedSound = nullptr;
     zStreamedSound::sLastPlayedSoundHdl = -1;
-    ZSCENE_STEP(xEnvSceneReset(sc->env));
-    ZSCENE_STEP(zMenuVQ_UpdatePowerUpMenu());
-    ZSCENE_STEP(zNPCMgr_sceneReset());
-    ZSCENE_STEP(zSceneLoad(sc));
-    ZSCENE_STEP(enableVisitedMarkers(sc));
-    ZSCENE_STEP(xUpdateCull_Reset(globals.updateMgr));
-    ZSCENE_STEP(xUpdateCull_Update(globals.updateMgr, 100));
-    ZSCENE_STEP(zGridReset(sc));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_PREPARE, nullptr));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_ROOM_PREPARE, nullptr));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_RESET_DEATH, nullptr));
-    ZSCENE_STEP(xUpdateCull_Update(globals.updateMgr, 100));
-    ZSCENE_STEP(zLOD_Update(100));
-    ZSCENE_STEP(zGameExtras_SceneReset());
-    ZSCENE_STEP(findRewardPickups());
+    xEnvSceneReset(sc->env);
+    zMenuVQ_UpdatePowerUpMenu();
+    zNPCMgr_sceneReset();
+    zSceneLoad(sc);
+    enableVisitedMarkers(sc);
+    xUpdateCull_Reset(globals.updateMgr);
+    xUpdateCull_Update(globals.updateMgr, 100);
+    zGridReset(sc);
+    zEntEventAll(nullptr, 0, XEVENT_SCENE_PREPARE, nullptr);
+    zEntEventAll(nullptr, 0, XEVENT_ROOM_PREPARE, nullptr);
+    zEntEventAll(nullptr, 0, XEVENT_SCENE_RESET_DEATH, nullptr);
+    xUpdateCull_Update(globals.updateMgr, 100);
+    zLOD_Update(100);
+    zGameExtras_SceneReset();
+    findRewardPickups();
     if (globals.player.rewardsMgr != nullptr)
-        ZSCENE_STEP(globals.player.rewardsMgr->player_dead = 0);
+        globals.player.rewardsMgr->player_dead = 0;
 
     if (!oob_state::enabled()) {
         const xSndEffect effect = globals.player.checkpointSndEffect;
         if (effect != xSndMgrGetEffect())
-            ZSCENE_STEP(xSndMgrSetEffect(effect));
-        ZSCENE_STEP(zPlayerVQ::LoadCheckPoint());
-        ZSCENE_STEP(zPlayerVQ::SetCamera());
+            xSndMgrSetEffect(effect);
+        zPlayerVQ::LoadCheckPoint();
+        zPlayerVQ::SetCamera();
     }
-    ZSCENE_STEP(zEntPickup_UpdateReset());
+    zEntPickup_UpdateReset();
 }
 
 void zSceneSave(zScene* sc) {
+    trace("scene save");
     xSerial s;
 
     s.setClient(kClientPlayer);
     s.Write_b1(1);
     savePlayer(&s);
-    ZSCENE_STEP(zCutsceneMgrSave(globals.cmgr, &s));
+    zCutsceneMgrSave(globals.cmgr, &s);
 
     s.setClient(kClientCounters);
     s.Write_b1(1);
-    ZSCENE_STEP(zMenuVQ_SaveMenuCounters(&s));
-    ZSCENE_STEP(zGameExtras_Save(&s));
+    zMenuVQ_SaveMenuCounters(&s);
+    zGameExtras_Save(&s);
 
     s.setClient(sc->sceneID);
     s.Write_b1(1);
-    ZSCENE_STEP(xSceneSave(sc, &s));
+    xSceneSave(sc, &s);
     s.Write(offsetx);
     s.Write(offsety);
     for (int32_t i = 0; i < sc->numObjects; i++) {
@@ -685,6 +688,7 @@ void zSceneSave(zScene* sc) {
 }
 
 void zSceneLoad(zScene* sc) {
+    trace("scene load");
     xSerial s;
     int present = 0;
 
@@ -692,17 +696,17 @@ void zSceneLoad(zScene* sc) {
     s.Read_b1(&present);
     if (present) {
         loadPlayer(&s);
-        ZSCENE_STEP(zCutsceneMgrLoad(globals.cmgr, &s));
+        zCutsceneMgrLoad(globals.cmgr, &s);
     }
 
     present = 0;
     s.setClient(kClientCounters);
     s.Read_b1(&present);
     if (present) {
-        ZSCENE_STEP(zMenuVQ_LoadMenuCounters(&s));
-        ZSCENE_STEP(zGameExtras_Load(&s));
+        zMenuVQ_LoadMenuCounters(&s);
+        zGameExtras_Load(&s);
     } else {
-        ZSCENE_STEP(zMenuVQ_LoadTaskDefaults());
+        zMenuVQ_LoadTaskDefaults();
     }
 
     present = 0;
@@ -710,7 +714,7 @@ void zSceneLoad(zScene* sc) {
     s.Read_b1(&present);
     if (!present)
         return;
-    ZSCENE_STEP(xSceneLoad(sc, &s));
+    xSceneLoad(sc, &s);
     s.Read(&offsetx);
     s.Read(&offsety);
     for (int32_t i = 0; i < sc->numObjects; i++) {

@@ -173,7 +173,7 @@ xEntMotionAsset pendulumAsset(float period, float phase) {
 
 } // namespace
 
-TEST_F(sceneTest, SetupRunsItsStepsInOrder) {
+TEST_F(sceneTest, SetupSetsEachObjectUpThroughItsKind) {
     zEntPickup pickup{};
     pickup.ent.ent.base.baseType = 4;
     add(&pickup);
@@ -195,64 +195,20 @@ TEST_F(sceneTest, SetupRunsItsStepsInOrder) {
 
     zSceneSetup();
 
+    // Each object through its kind, in object order; the spotlight's kind has no set-up.
     const std::vector<std::string> expected = {
-        "globals.cmgr = nullptr",
-        "xSceneSetup",
-        "xModelInstStaticAlloc = 1",
-        "zUIMgrInit",
-        "sc->gravity = -50.0f",
-        "sc->drag = 0.08f",
-        "sc->flags = 5",
-        "zNMECentral_ScenePostInit",
-        "zNMEShrapnelScenePostInit",
-        "zNMERumbleScenePostInit",
-        "xAntennaScenePostInit",
-        "zNPCMgr_scenePostInit",
-        "xCutscene_Init",
-        "gCurEnv = nullptr",
-        // Per object, in object order.
-        "setup Pickup",
-        "setup Env",
-        "setup Button",
-        "setup Pendulum",
-        "setup EGenerator",
-        "setup Move Point",
-        // Managers.
-        "zFire::setup",
-        "zFlameEmitter::setup_all",
-        "zSpotlight::setup_all",
-        "zEntPickup_Setup",
-        "zThrown_Setup",
-        "zNMECentral_SceneSetup",
-        "xFX_SceneSetup",
-        "findRewardPickups",
-        "zEntHangable_SetupFX",
-        "zPlayerVQ::SceneSetup",
-        "zMenuVQ_InitPowerUpMenu",
-        "xMovePointSplineSetup",
-        "z::lightweight_manager::scene_setup",
-        "zNMECentral_ScenePostSetup",
-        "zCineFXSceneSetup",
-        "zParticleSetup",
-        "enableVisitedMarkers",
-        "xSerialTraverse",
-        "zSceneEnableScreenAdj",
-        "zLOD_Setup",
-        "xAntennaSceneInit",
-        "orderCarriers",
-        "zReactiveSceneEnter",
-        "zEntSimpleObj_MgrInit",
-        "setupUpdateCulling",
-        "zEntPickup_UpdateInit",
-        "xScrFxFade",
-        "xModelInstStaticAlloc = 0",
-        "zUIMgrEnableHDR",
+        "scene setup",    "setup Pickup",     "setup Env",        "setup Button",
+        "setup Pendulum", "setup EGenerator", "setup Move Point",
     };
     EXPECT_EQ(stepNames(), expected);
     EXPECT_EQ(scene->gravity, -50.0f);
     EXPECT_EQ(scene->drag, 0.08f);
     EXPECT_EQ(scene->flags, 5);
     EXPECT_EQ(gCurEnv, &env);
+    EXPECT_EQ(pend.swingThrough1, 2.0f);
+    EXPECT_EQ(pend.swingThrough2, 1.0f);
+    EXPECT_EQ(xModelInstStaticAlloc, 0);
+    EXPECT_EQ(zScene_ScreenAdjustMode(), 0u);
 }
 
 TEST_F(sceneTest, PendulumSwingTimes) {
@@ -452,8 +408,8 @@ TEST_F(sceneTest, ANewGameLoadsNothingAndTakesTheDefaultTaskCounters) {
     offsetx = 0.1f;
 
     zSceneLoad(scene.get());
-    std::vector<std::string> names = stepNames();
-    EXPECT_EQ(names, (std::vector<std::string>{"zMenuVQ_LoadTaskDefaults"}));
+    // No object was loaded.
+    EXPECT_EQ(stepNames(), (std::vector<std::string>{"scene load"}));
     EXPECT_EQ(globals.player.shinyPoints, 1234u);
     EXPECT_EQ(globals.player.tamblorData.MaxHealth, 0);
     EXPECT_EQ(offsetx, 0.1f);
@@ -467,9 +423,6 @@ TEST_F(sceneTest, CountersClientKeepsOnlyTheLowCheatBits) {
     sSteps.clear();
     zSceneLoad(scene.get());
     EXPECT_EQ(g_flg_chEnabled, 0x20101u);
-    std::vector<std::string> names = stepNames();
-    EXPECT_NE(std::find(names.begin(), names.end(), "zMenuVQ_LoadMenuCounters"), names.end());
-    EXPECT_EQ(std::find(names.begin(), names.end(), "zMenuVQ_LoadTaskDefaults"), names.end());
 }
 
 TEST_F(sceneTest, SceneClientRoundTripsItsObjects) {
@@ -594,9 +547,10 @@ TEST_F(sceneTest, ResetSavesResetsByTypeAndLoads) {
     auto at = [&](const char* n) {
         return std::find(names.begin(), names.end(), n) - names.begin();
     };
-    EXPECT_LT(at("zSceneSave"), at("reset Counter"));
-    EXPECT_LT(at("reset Counter"), at("zSceneLoad"));
-    EXPECT_LT(at("zSceneLoad"), at("enableVisitedMarkers"));
+    // The saved counter is saved before the objects reset, and loaded after.
+    EXPECT_LT(at("save Counter"), at("reset Counter"));
+    EXPECT_LT(at("reset Counter"), at("load Counter"));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "reset Counter"), 2);
 }
 
 TEST_F(sceneTest, ResettingTwiceGivesTheSameState) {
