@@ -18,7 +18,7 @@ inline void zConditionalInit(_zConditional* cond, xBaseAsset* asset, uint32_t as
     if (cond->asset == nullptr)
         cond->base.linkCount = 0;
     else
-        xBaseSetLinks(&cond->base, asset, assetSize, 24);
+        xBaseSetLinks(&cond->base, xAssetView(asset, assetSize), 24);
 }
 
 // The saved state of a conditional is its base record.

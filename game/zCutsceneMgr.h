@@ -27,7 +27,7 @@ inline void zCutsceneMgrInit(zCutsceneMgr* mgr, xBaseAsset* asset, uint32_t asse
     if (mgr->asset == nullptr)
         mgr->base.linkCount = 0;
     else
-        xBaseSetLinks(&mgr->base, asset, assetSize, 204);
+        xBaseSetLinks(&mgr->base, xAssetView(asset, assetSize), 204);
 }
 
 // Does nothing yet. Once built: a cutscene manager keeps nothing in the save data.

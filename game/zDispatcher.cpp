@@ -33,7 +33,7 @@ st_ZDISPATCH_DATA* zDispatcher_getInst(st_ZDISPATCH_DATA* pool, int32_t i) {
 void zDispatcher_Init(st_ZDISPATCH_DATA* dispatcher, xBaseAsset* asset, uint32_t assetSize) {
     xBaseInit(&dispatcher->base, asset);
     dispatcher->rawass = asset;
-    xBaseSetLinks(&dispatcher->base, asset, assetSize, sizeof(xBaseAsset));
+    xBaseSetLinks(&dispatcher->base, xAssetView(asset, assetSize), sizeof(xBaseAsset));
 }
 
 void zDispatcher_Startup() {}

@@ -30,7 +30,7 @@ inline void zPortalInit(_zPortal* portal, xPortalAsset* asset, uint32_t assetSiz
         return;
     }
     portal->passet = asset;
-    xBaseSetLinks(&portal->base, asset, assetSize, sizeof(xPortalAsset));
+    xBaseSetLinks(&portal->base, xAssetView(asset, assetSize), sizeof(xPortalAsset));
 }
 
 struct xBaseKind;

@@ -2,6 +2,7 @@
 // objects together in the data.
 #pragma once
 
+#include "core/util/xAssetView.h"
 #include "core/util/xEndian.h"
 
 #include <cstdint>
@@ -145,7 +146,7 @@ void xBaseReset(xBase* b, const xBaseAsset* asset);
 void xBaseSave(xBase* b, xSerial* s);
 void xBaseLoad(xBase* b, xSerial* s);
 
-// Points the links at `offset` bytes into an asset of `assetSize` bytes, where the kind's
-// own record ends. The link count comes from the file: when that many links do not fit in
-// the asset, the object gets none and false is returned.
-bool xBaseSetLinks(xBase* b, const void* asset, uint32_t assetSize, uint32_t offset);
+// Points the links at `offset` bytes into the asset, where the kind's own record ends. The
+// link count comes from the file: when that many links do not fit in the asset, the object
+// gets none and false is returned.
+bool xBaseSetLinks(xBase* b, xAssetView asset, uint32_t offset);

@@ -2,18 +2,20 @@
 
 #include "core/base/xBaseKind.h"
 
-void xDynObjectInit(xBase* object, xAssetView asset, const xBaseKind& kind) {
-    xDynObject* dyn = reinterpret_cast<xDynObject*>(object);
+void xDynAssetBaseInit(xBase& object, xAssetView asset, uint32_t recordSize) {
     const xDynAsset* header = asset.at<xDynAsset>(0);
-    dyn->asset = header;
     if (header == nullptr) {
-        // The scene never creates an object from less than the header.
-        *object = xBase{};
+        object = xBase{};
         return;
     }
-    xBaseInit(object, header);
-    if (kind.linksAt == 0)
-        object->linkCount = 0;
+    xBaseInit(&object, header);
+    if (recordSize == 0)
+        object.linkCount = 0;
     else
-        xBaseSetLinks(object, asset.data, asset.size, kind.linksAt);
+        xBaseSetLinks(&object, asset, recordSize);
+}
+
+void xDynObjectInit(xBase* object, xAssetView asset, const xBaseKind& kind) {
+    reinterpret_cast<xDynObject*>(object)->asset = asset.at<xDynAsset>(0);
+    xDynAssetBaseInit(*object, asset, kind.linksAt);
 }

@@ -17,14 +17,7 @@ static_assert(sizeof(xDynAsset) == 16);
 // The first steps every dynamic kind's creation takes: the base from the header and, when
 // `recordSize` (the kind's record, header included) is known, the links that follow that
 // record. With recordSize 0 the object gets no links.
-inline void xDynAssetBaseInit(xBase& object, const xDynAsset& asset, unsigned long assetSize,
-                              uint32_t recordSize) {
-    xBaseInit(&object, &asset);
-    if (recordSize == 0 || assetSize > UINT32_MAX)
-        object.linkCount = 0;
-    else
-        xBaseSetLinks(&object, &asset, static_cast<uint32_t>(assetSize), recordSize);
-}
+void xDynAssetBaseInit(xBase& object, xAssetView asset, uint32_t recordSize);
 
 struct xBaseKind;
 

@@ -13,7 +13,7 @@ struct xEntBoulder {
 // links.
 inline void xEntBoulder_Init(xEntBoulder* boulder, xEntAsset* asset, uint32_t assetSize) {
     xEntInit(&boulder->ent, asset);
-    xBaseSetLinks(&boulder->ent.base, asset, assetSize, 144);
+    xBaseSetLinks(&boulder->ent.base, xAssetView(asset, assetSize), 144);
 }
 
 inline void xEntBoulder_Setup(xEntBoulder*) {} // hook: until xEntBoulder

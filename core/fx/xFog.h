@@ -20,7 +20,7 @@ inline void xFogInit(_xFog* fog, xBaseAsset* asset, uint32_t assetSize) {
     if (fog->asset == nullptr)
         fog->base.linkCount = 0;
     else
-        xBaseSetLinks(&fog->base, asset, assetSize, 36);
+        xBaseSetLinks(&fog->base, xAssetView(asset, assetSize), 36);
 }
 
 // The saved state of a fog object is its base record.

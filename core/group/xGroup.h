@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/base/xBase.h"
+#include "core/util/xAssetView.h"
 #include "core/util/xEndian.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ struct xGroup {
 // Scene creation of a "GRUP" asset: the member pointer array (one per listed id, from the
 // level heap) and the links behind the ids. A group whose member list does not fit in its
 // asset has no members and no links.
-void xGroupInit(void* object, void* asset, uint32_t assetSize);
+void xGroupInit(xBase* object, xAssetView asset);
 
 // Does nothing yet. Once built: resolves the members once every object exists.
 inline void xGroupSetup(xGroup*) {} // hook: until xGroup

@@ -4,12 +4,12 @@
 
 #include "core/save/xSerial.h"
 
-void xCounterInit(void* object, void* asset, uint32_t assetSize) {
-    _xCounter* c = static_cast<_xCounter*>(object);
-    const xCounterAsset* a = static_cast<const xCounterAsset*>(asset);
-    xBaseInit(&c->base, &a->base);
+void xCounterInit(xBase* object, xAssetView asset) {
+    _xCounter* c = reinterpret_cast<_xCounter*>(object);
+    xBaseInit(&c->base, asset.at<xBaseAsset>(0));
     c->state = XCOUNTER_COUNTING;
-    if (assetSize < sizeof(xCounterAsset)) {
+    const xCounterAsset* a = asset.at<xCounterAsset>(0);
+    if (a == nullptr) {
         // Too short to be a counter: the object exists, without a record of its own.
         c->asset = nullptr;
         c->base.linkCount = 0;
@@ -17,7 +17,7 @@ void xCounterInit(void* object, void* asset, uint32_t assetSize) {
         return;
     }
     c->asset = a;
-    xBaseSetLinks(&c->base, asset, assetSize, sizeof(xCounterAsset));
+    xBaseSetLinks(&c->base, asset, sizeof(xCounterAsset));
     c->count = a->count;
 }
 
@@ -65,7 +65,7 @@ const xBaseKind xCounterKind = {
     .baseType = BT_COUNTER,
     .size = sizeof(_xCounter),
     .linksAt = sizeof(xCounterAsset),
-    .init = [](xBase* b, xAssetView a, const xBaseKind&) { xCounterInit(b, a.data, a.size); },
+    .init = [](xBase* b, xAssetView a, const xBaseKind&) { xCounterInit(b, a); },
     .reset = [](xBase* b, xScene*) { xCounterReset(b); },
     .save = [](xBase* b, xSerial* s) { xCounterSave(xKindRecord<_xCounter>(b), s); },
     .load = [](xBase* b, xSerial* s) { xCounterLoad(xKindRecord<_xCounter>(b), s); },

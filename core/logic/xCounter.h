@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/base/xBase.h"
+#include "core/util/xAssetView.h"
 #include "core/util/xEndian.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ struct _xCounter {
 
 // Scene creation of a "CNTR" asset (12 bytes, then the links): counting from the start
 // count.
-void xCounterInit(void* object, void* asset, uint32_t assetSize);
+void xCounterInit(xBase* object, xAssetView asset);
 // Does nothing yet. Once built: at every scene initialisation: nothing to do.
 inline void xCounterInit() {} // hook: until xCounter
 // Does nothing yet. Once built: registers the counter's text tag; at every scene initialisation.

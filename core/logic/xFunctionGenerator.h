@@ -13,7 +13,7 @@ struct xFunctionGenerator {
 
 // Scene creation of a "logic:Function Generator" asset (its links begin at byte 52).
 inline void xFunctionGenerator_Init(xBase& object, xDynAsset& asset, unsigned long assetSize) {
-    xDynAssetBaseInit(object, asset, assetSize, 52);
+    xDynAssetBaseInit(object, xAssetView(&asset, assetSize), 52);
     reinterpret_cast<xFunctionGenerator&>(object).asset = &asset;
 }
 

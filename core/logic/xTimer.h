@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/base/xBase.h"
+#include "core/util/xAssetView.h"
 #include "core/util/xEndian.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@ struct xTimer {
 
 // Scene creation of a "TIMR" asset (16 bytes, then the links): stopped, with the asset's
 // seconds left.
-void xTimerInit(void* object, void* asset, uint32_t assetSize);
+void xTimerInit(xBase* object, xAssetView asset);
 
 // The base state, then the state as one byte and the seconds left as four.
 void xTimerSave(xTimer* t, xSerial* s);

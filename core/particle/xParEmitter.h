@@ -18,7 +18,7 @@ inline void xParEmitterInit(xParEmitter* emitter, xBaseAsset* asset, uint32_t as
     if (emitter->asset == nullptr)
         emitter->base.linkCount = 0;
     else
-        xBaseSetLinks(&emitter->base, asset, assetSize, 84);
+        xBaseSetLinks(&emitter->base, xAssetView(asset, assetSize), 84);
 }
 
 inline void xParEmitterSetup(xParEmitter*) {} // hook: until xParEmitter

@@ -18,7 +18,7 @@ inline void xSoundFXInit(xSoundFX* sfx, xBaseAsset* asset, uint32_t assetSize) {
     if (sfx->asset == nullptr)
         sfx->base.linkCount = 0;
     else
-        xBaseSetLinks(&sfx->base, asset, assetSize, 32);
+        xBaseSetLinks(&sfx->base, xAssetView(asset, assetSize), 32);
 }
 
 struct xBaseKind;

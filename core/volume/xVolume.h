@@ -22,7 +22,7 @@ class xVolume {
         if (asset == nullptr)
             base.linkCount = 0;
         else
-            xBaseSetLinks(&base, a, assetSize, XVOLUME_ASSET_SIZE);
+            xBaseSetLinks(&base, xAssetView(a, assetSize), XVOLUME_ASSET_SIZE);
     }
 
     // The saved state of a volume is its base record.

@@ -20,7 +20,7 @@ inline void zCamMarkerInit(zCamMarker* marker, xCamAsset* asset, uint32_t assetS
     if (marker->asset == nullptr)
         marker->base.linkCount = 0;
     else
-        xBaseSetLinks(&marker->base, asset, assetSize, 136);
+        xBaseSetLinks(&marker->base, xAssetView(asset, assetSize), 136);
 }
 // Does nothing yet. Once built: creates the scene's marker camera.
 inline void zCamMarkerSceneEnter() {} // hook: until zCamMarker

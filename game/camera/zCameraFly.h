@@ -13,7 +13,7 @@ struct zCameraFly {
 
 // Scene creation of a "game_object:Flythrough" asset (its links begin at byte 20).
 inline void zCameraFly_Init(xBase& object, xDynAsset& asset, unsigned long assetSize) {
-    xDynAssetBaseInit(object, asset, assetSize, 20);
+    xDynAssetBaseInit(object, xAssetView(&asset, assetSize), 20);
     reinterpret_cast<zCameraFly&>(object).asset = &asset;
 }
 

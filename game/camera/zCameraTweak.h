@@ -14,7 +14,7 @@ struct zCameraTweak {
 
 // Scene creation of a "game_object:Camera_Tweak" asset (its links begin at byte 32).
 inline void zCameraTweak_Init(xBase& object, xDynAsset& asset, unsigned long assetSize) {
-    xDynAssetBaseInit(object, asset, assetSize, 32);
+    xDynAssetBaseInit(object, xAssetView(&asset, assetSize), 32);
     reinterpret_cast<zCameraTweak&>(object).asset = &asset;
 }
 

@@ -16,7 +16,7 @@ struct _zEntButton {
 // Scene creation of a "BUTN" asset (its links begin at byte 164).
 inline void zEntButton_Init(_zEntButton* button, xEntAsset* asset, uint32_t assetSize) {
     zEntInit(&button->ent, asset, xFourCC('B', 'U', 'T', 'N'));
-    xBaseSetLinks(&button->ent.ent.base, asset, assetSize, 164);
+    xBaseSetLinks(&button->ent.ent.base, xAssetView(asset, assetSize), 164);
 }
 
 inline void zEntButton_Setup(_zEntButton*, xScene*) {} // hook: until zEntButton

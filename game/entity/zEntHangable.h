@@ -15,7 +15,7 @@ struct zEntHangable {
 // Scene creation of a "HANG" asset (its links begin at byte 112).
 inline void zEntHangable_Init(zEntHangable* hang, xEntAsset* asset, uint32_t assetSize) {
     zEntInit(&hang->ent, asset, xFourCC('H', 'A', 'N', 'G'));
-    xBaseSetLinks(&hang->ent.ent.base, asset, assetSize, 112);
+    xBaseSetLinks(&hang->ent.ent.base, xAssetView(asset, assetSize), 112);
 }
 
 inline void zEntHangable_SetupFX() {}                     // hook: until zEntHangable

@@ -17,7 +17,7 @@ struct zEntSimpleObj {
 inline void zEntSimpleObj_Init(zEntSimpleObj* obj, xEntAsset* asset, bool track, bool,
                                uint32_t assetSize) {
     zEntInit(&obj->ent, asset, track ? xFourCC('T', 'R', 'C', 'K') : xFourCC('S', 'I', 'M', 'P'));
-    xBaseSetLinks(&obj->ent.ent.base, asset, assetSize, track ? 152 : 92);
+    xBaseSetLinks(&obj->ent.ent.base, xAssetView(asset, assetSize), track ? 152 : 92);
 }
 inline void zEntTrackPhysics_Init(zEntSimpleObj* obj, xEntAsset* asset, uint32_t assetSize) {
     zEntSimpleObj_Init(obj, asset, true, true, assetSize);

@@ -32,7 +32,7 @@ inline void zEntTeleportBox_Init(xBase& object, xDynAsset& asset, unsigned long 
     if (assetSize > UINT32_MAX)
         box.ent.ent.base.linkCount = 0;
     else
-        xBaseSetLinks(&box.ent.ent.base, &asset, static_cast<uint32_t>(assetSize), 32);
+        xBaseSetLinks(&box.ent.ent.base, xAssetView(&asset, static_cast<uint32_t>(assetSize)), 32);
 }
 
 inline void zEntTeleportBox_Setup(_zEntTeleportBox*) {}          // hook: until zEntTeleportBox

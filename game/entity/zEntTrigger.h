@@ -15,7 +15,7 @@ struct zEntTrigger {
 // Scene creation of a "TRIG" asset (its links begin at byte 144).
 inline void zEntTriggerInit(zEntTrigger* trig, xEntAsset* asset, uint32_t assetSize) {
     zEntInit(&trig->ent, asset, xFourCC('T', 'R', 'I', 'G'));
-    xBaseSetLinks(&trig->ent.ent.base, asset, assetSize, 144);
+    xBaseSetLinks(&trig->ent.ent.base, xAssetView(asset, assetSize), 144);
 }
 
 inline void zEntTriggerSave(zEntTrigger*, xSerial*) {} // hook: until zEntTrigger

@@ -22,7 +22,7 @@ inline void zLightInit(_zLight* light, xBaseAsset* asset, uint32_t assetSize) {
     if (light->asset == nullptr)
         light->base.linkCount = 0;
     else
-        xBaseSetLinks(&light->base, asset, assetSize, 68);
+        xBaseSetLinks(&light->base, xAssetView(asset, assetSize), 68);
 }
 // Does nothing yet. Once built: offers a volume as the lights' partition volume; null clears it.
 inline void zLightSetVolume(zVolume*) {} // hook: until zLight

@@ -32,7 +32,7 @@ inline void zMovePointInit(zMovePoint* mvpt, xMovePointAsset* asset, uint32_t as
     xBaseInit(&mvpt->base, &asset->base);
     mvpt->asset = asset;
     if (assetSize >= sizeof(xMovePointAsset))
-        xBaseSetLinks(&mvpt->base, asset, assetSize,
+        xBaseSetLinks(&mvpt->base, xAssetView(asset, assetSize),
                       sizeof(xMovePointAsset) + 4u * asset->numPoints);
     else
         mvpt->base.linkCount = 0;

@@ -20,7 +20,7 @@ struct zPendulum {
 // Scene creation of a "PEND" asset (140 bytes, then the links).
 inline void zPendulum_Init(zPendulum* pend, xEntAsset* asset, uint32_t assetSize) {
     zEntInit(&pend->ent, asset, xFourCC('P', 'E', 'N', 'D'));
-    xBaseSetLinks(&pend->ent.ent.base, asset, assetSize, 140);
+    xBaseSetLinks(&pend->ent.ent.base, xAssetView(asset, assetSize), 140);
 }
 
 struct xBaseKind;

@@ -42,7 +42,7 @@ struct zRaceTimer {
     static void Load(xBase& object, xDynAsset& a, unsigned long assetSize) {
         zRaceTimer& timer = reinterpret_cast<zRaceTimer&>(object);
         const bool fits = assetSize >= sizeof(zRaceTimerAsset);
-        xDynAssetBaseInit(object, a, assetSize, fits ? sizeof(zRaceTimerAsset) : 0);
+        xDynAssetBaseInit(object, xAssetView(&a, assetSize), fits ? sizeof(zRaceTimerAsset) : 0);
         timer.asset = fits ? reinterpret_cast<const zRaceTimerAsset*>(&a) : nullptr;
     }
 

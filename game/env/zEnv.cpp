@@ -15,7 +15,7 @@ void zEnvInit(_zEnv* env, xEnvAsset* asset, uint32_t assetSize) {
         return;
     }
     env->easset = asset;
-    xBaseSetLinks(&env->base, asset, assetSize, sizeof(xEnvAsset));
+    xBaseSetLinks(&env->base, xAssetView(asset, assetSize), sizeof(xEnvAsset));
     if (globals.sceneCur != nullptr)
         globals.sceneCur->envObject = env;
 }

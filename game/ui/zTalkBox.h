@@ -16,7 +16,7 @@ class ztalkbox {
     static void init() {} // hook: until zTalkBox
     // Scene creation of a "game_object:talk_box" asset (72 bytes, then the links).
     static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-        xDynAssetBaseInit(object, a, assetSize, 72);
+        xDynAssetBaseInit(object, xAssetView(&a, assetSize), 72);
         reinterpret_cast<ztalkbox&>(object).asset = &a;
     }
 

@@ -14,7 +14,7 @@ class ztaskbox {
     static void init() {} // hook: until zTaskBox
     // Scene creation of a "game_object:task_box" asset (52 bytes, then the links).
     static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-        xDynAssetBaseInit(object, a, assetSize, 52);
+        xDynAssetBaseInit(object, xAssetView(&a, assetSize), 52);
         reinterpret_cast<ztaskbox&>(object).asset = &a;
     }
 

@@ -15,7 +15,7 @@ class ztextbox {
     static void init() {} // hook: until zTextBox
     // Scene creation of a "game_object:text_box" asset (132 bytes, then the links).
     static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-        xDynAssetBaseInit(object, a, assetSize, 132);
+        xDynAssetBaseInit(object, xAssetView(&a, assetSize), 132);
         reinterpret_cast<ztextbox&>(object).asset = &a;
     }
     static void update_all(xScene&, float) {} // hook: until zTextBox

@@ -75,7 +75,7 @@ struct TestEnt {
     }
     void init(bool withModel = true) {
         xEntInit(&ent, &data.a);
-        xBaseSetLinks(&ent.base, &data, sizeof(data), sizeof(xEntAsset));
+        xBaseSetLinks(&ent.base, xAssetView(&data, sizeof(data)), sizeof(xEntAsset));
         if (withModel)
             ent.model = &model.inst;
     }

@@ -27,7 +27,7 @@ template <typename Obj, typename Asset> struct testObject {
     Obj& obj() { return *reinterpret_cast<Obj*>(mem); }
     xBase& base() { return *reinterpret_cast<xBase*>(mem); }
     Obj& init(unsigned long size) {
-        Obj::Init(base(), asset(), size);
+        Obj::Init(&base(), xAssetView(bytes.data(), uint32_t(size)));
         return obj();
     }
     Obj& init() { return init(bytes.size()); }
