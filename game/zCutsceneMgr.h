@@ -21,13 +21,14 @@ struct zCutsceneMgr {
 
 // Scene creation of a "CSNM" asset (204 bytes, then the links); one too short for its
 // record keeps none.
-inline void zCutsceneMgrInit(zCutsceneMgr* mgr, xBaseAsset* asset, uint32_t assetSize) {
+inline void zCutsceneMgrInit(zCutsceneMgr* mgr, xAssetView view) {
+    xBaseAsset* asset = view.at<xBaseAsset>(0);
     xBaseInit(&mgr->base, asset);
-    mgr->asset = assetSize >= 204 ? asset : nullptr;
+    mgr->asset = view.size >= 204 ? asset : nullptr;
     if (mgr->asset == nullptr)
         mgr->base.linkCount = 0;
     else
-        xBaseSetLinks(&mgr->base, xAssetView(asset, assetSize), 204);
+        xBaseSetLinks(&mgr->base, view, 204);
 }
 
 // Does nothing yet. Once built: a cutscene manager keeps nothing in the save data.

@@ -30,10 +30,11 @@ st_ZDISPATCH_DATA* zDispatcher_getInst(st_ZDISPATCH_DATA* pool, int32_t i) {
     return pool != nullptr ? &pool[i] : nullptr;
 }
 
-void zDispatcher_Init(st_ZDISPATCH_DATA* dispatcher, xBaseAsset* asset, uint32_t assetSize) {
+void zDispatcher_Init(st_ZDISPATCH_DATA* dispatcher, xAssetView view) {
+    xBaseAsset* asset = view.at<xBaseAsset>(0);
     xBaseInit(&dispatcher->base, asset);
     dispatcher->rawass = asset;
-    xBaseSetLinks(&dispatcher->base, xAssetView(asset, assetSize), sizeof(xBaseAsset));
+    xBaseSetLinks(&dispatcher->base, view, sizeof(xBaseAsset));
 }
 
 void zDispatcher_Startup() {}

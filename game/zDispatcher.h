@@ -25,7 +25,7 @@ void zDispatcher_sceneFinish();
 st_ZDISPATCH_DATA* zDispatcher_memPool(int32_t count);
 st_ZDISPATCH_DATA* zDispatcher_getInst(st_ZDISPATCH_DATA* pool, int32_t i);
 // Scene creation of a "DPAT" asset: a base record, then the links.
-void zDispatcher_Init(st_ZDISPATCH_DATA* dispatcher, xBaseAsset* asset, uint32_t assetSize);
+void zDispatcher_Init(st_ZDISPATCH_DATA* dispatcher, xAssetView view);
 
 // Resolves the dispatcher's references once every object exists.
 void zDispatcher_InitDep(st_ZDISPATCH_DATA* dispatcher, zScene* scene);

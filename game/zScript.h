@@ -1,6 +1,8 @@
 // Scripts: timed lists of events sent as the script's clock passes their times.
 #pragma once
 
+#include "core/util/xAssetView.h"
+
 #include "core/base/xBase.h"
 
 #include <cstdint>
@@ -19,9 +21,9 @@ struct _zScript {
 
 // Scene creation of a "SCRP" asset. Its links follow its timed events, which come with the
 // script module; until then it has none.
-inline void zScriptInit(_zScript* script, xBaseAsset* asset, uint32_t) {
-    xBaseInit(&script->base, asset);
-    script->asset = asset;
+inline void zScriptInit(_zScript* script, xAssetView asset) {
+    xBaseInit(&script->base, asset.at<xBaseAsset>(0));
+    script->asset = asset.at<xBaseAsset>(0);
     script->base.linkCount = 0;
 }
 

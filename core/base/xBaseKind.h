@@ -63,18 +63,18 @@ template <typename T> T* xKindRecord(xBase* object) {
     return reinterpret_cast<T*>(object);
 }
 
-// A row's init from a kind's initialiser of the form init(Object*, Asset*, bytes) or
-// init(Object&, Asset&, bytes): the view's bytes, with their count, as the kind reads them.
+// A row's init from a kind's initialiser of the form init(Object*, xAssetView) or
+// init(Object&, xAssetView).
 namespace xkind_detail {
 template <typename> struct initArgs;
-template <typename O, typename A, typename N> struct initArgs<void (*)(O*, A*, N)> {
-    static void call(void (*f)(O*, A*, N), xBase* b, xAssetView v) {
-        f(reinterpret_cast<O*>(b), reinterpret_cast<A*>(v.data), static_cast<N>(v.size));
+template <typename O> struct initArgs<void (*)(O*, xAssetView)> {
+    static void call(void (*f)(O*, xAssetView), xBase* b, xAssetView v) {
+        f(reinterpret_cast<O*>(b), v);
     }
 };
-template <typename O, typename A, typename N> struct initArgs<void (*)(O&, A&, N)> {
-    static void call(void (*f)(O&, A&, N), xBase* b, xAssetView v) {
-        f(*reinterpret_cast<O*>(b), *reinterpret_cast<A*>(v.data), static_cast<N>(v.size));
+template <typename O> struct initArgs<void (*)(O&, xAssetView)> {
+    static void call(void (*f)(O&, xAssetView), xBase* b, xAssetView v) {
+        f(*reinterpret_cast<O*>(b), v);
     }
 };
 } // namespace xkind_detail

@@ -14,13 +14,14 @@ struct _xFog {
 inline void xFogClearFog() {} // hook: until xFog
 // Scene creation of a "FOG " asset (36 bytes, then the links); one too short for its record
 // keeps none.
-inline void xFogInit(_xFog* fog, xBaseAsset* asset, uint32_t assetSize) {
+inline void xFogInit(_xFog* fog, xAssetView view) {
+    xBaseAsset* asset = view.at<xBaseAsset>(0);
     xBaseInit(&fog->base, asset);
-    fog->asset = assetSize >= 36 ? asset : nullptr;
+    fog->asset = view.size >= 36 ? asset : nullptr;
     if (fog->asset == nullptr)
         fog->base.linkCount = 0;
     else
-        xBaseSetLinks(&fog->base, xAssetView(asset, assetSize), 36);
+        xBaseSetLinks(&fog->base, view, 36);
 }
 
 // The saved state of a fog object is its base record.

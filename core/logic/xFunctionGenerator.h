@@ -12,8 +12,9 @@ struct xFunctionGenerator {
 };
 
 // Scene creation of a "logic:Function Generator" asset (its links begin at byte 52).
-inline void xFunctionGenerator_Init(xBase& object, xDynAsset& asset, unsigned long assetSize) {
-    xDynAssetBaseInit(object, xAssetView(&asset, assetSize), 52);
+inline void xFunctionGenerator_Init(xBase& object, xAssetView view) {
+    xDynAsset& asset = *view.at<xDynAsset>(0);
+    xDynAssetBaseInit(object, view, 52);
     reinterpret_cast<xFunctionGenerator&>(object).asset = &asset;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/base/xBase.h"
+#include "core/util/xAssetView.h"
 
 #include <cstdint>
 
@@ -12,9 +13,9 @@ struct xParSys {
 
 // Scene creation of a "PARS" asset. Its links follow its command records, which come with
 // the particle module; until then it has none.
-inline void xParSysInit(xParSys* sys, xBaseAsset* asset, uint32_t) {
-    xBaseInit(&sys->base, asset);
-    sys->asset = asset;
+inline void xParSysInit(xParSys* sys, xAssetView asset) {
+    xBaseInit(&sys->base, asset.at<xBaseAsset>(0));
+    sys->asset = asset.data;
     sys->base.linkCount = 0;
 }
 

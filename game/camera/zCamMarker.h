@@ -14,13 +14,13 @@ struct zCamMarker {
 
 // Scene creation of a "CAM " asset (136 bytes, then the links); one too short for its
 // record keeps none.
-inline void zCamMarkerInit(zCamMarker* marker, xCamAsset* asset, uint32_t assetSize) {
-    xBaseInit(&marker->base, reinterpret_cast<const xBaseAsset*>(asset));
-    marker->asset = assetSize >= 136 ? asset : nullptr;
+inline void zCamMarkerInit(zCamMarker* marker, xAssetView view) {
+    xBaseInit(&marker->base, view.at<xBaseAsset>(0));
+    marker->asset = view.fits(0, 136) ? reinterpret_cast<xCamAsset*>(view.data) : nullptr;
     if (marker->asset == nullptr)
         marker->base.linkCount = 0;
     else
-        xBaseSetLinks(&marker->base, xAssetView(asset, assetSize), 136);
+        xBaseSetLinks(&marker->base, view, 136);
 }
 // Does nothing yet. Once built: creates the scene's marker camera.
 inline void zCamMarkerSceneEnter() {} // hook: until zCamMarker

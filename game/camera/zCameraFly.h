@@ -12,8 +12,9 @@ struct zCameraFly {
 };
 
 // Scene creation of a "game_object:Flythrough" asset (its links begin at byte 20).
-inline void zCameraFly_Init(xBase& object, xDynAsset& asset, unsigned long assetSize) {
-    xDynAssetBaseInit(object, xAssetView(&asset, assetSize), 20);
+inline void zCameraFly_Init(xBase& object, xAssetView view) {
+    xDynAsset& asset = *view.at<xDynAsset>(0);
+    xDynAssetBaseInit(object, view, 20);
     reinterpret_cast<zCameraFly&>(object).asset = &asset;
 }
 

@@ -13,8 +13,9 @@ struct zCameraTweak {
 };
 
 // Scene creation of a "game_object:Camera_Tweak" asset (its links begin at byte 32).
-inline void zCameraTweak_Init(xBase& object, xDynAsset& asset, unsigned long assetSize) {
-    xDynAssetBaseInit(object, xAssetView(&asset, assetSize), 32);
+inline void zCameraTweak_Init(xBase& object, xAssetView view) {
+    xDynAsset& asset = *view.at<xDynAsset>(0);
+    xDynAssetBaseInit(object, view, 32);
     reinterpret_cast<zCameraTweak&>(object).asset = &asset;
 }
 

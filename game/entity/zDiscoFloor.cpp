@@ -8,11 +8,8 @@ const xBaseKind zDiscoFloorKind = {
     .name = "Disco Floor",
     .baseType = BT_DISCO_FLOOR,
     .size = sizeof(z_disco_floor),
-    .init =
-        [](xBase* b, xAssetView a, const xBaseKind&) {
-            z_disco_floor::init(xKindRecord<z_disco_floor>(b),
-                                reinterpret_cast<xBaseAsset*>(a.data), a.size);
-        },
+    .init = [](xBase* b, xAssetView a,
+               const xBaseKind&) { z_disco_floor::init(xKindRecord<z_disco_floor>(b), a); },
     .setup = [](xBase*, xScene*) { z_disco_floor::setup(); },
     .update =
         [](xBase* b, xScene* sc, float dt) {

@@ -1,6 +1,8 @@
 // Disco floors.
 #pragma once
 
+#include "core/util/xAssetView.h"
+
 #include "core/base/xBase.h"
 
 #include <cstdint>
@@ -15,9 +17,9 @@ struct z_disco_floor {
     static void init() {} // hook: until zDiscoFloor
     // Scene creation of a "DSCO" asset. Its links lie after its tile lists, which come with
     // the disco floor's own module; until then it has none.
-    static void init(z_disco_floor* floor, xBaseAsset* asset, uint32_t) {
-        xBaseInit(&floor->base, asset);
-        floor->asset = asset;
+    static void init(z_disco_floor* floor, xAssetView asset) {
+        xBaseInit(&floor->base, asset.at<xBaseAsset>(0));
+        floor->asset = asset.at<xBaseAsset>(0);
         floor->base.linkCount = 0;
     }
     static void setup() {}         // hook: until zDiscoFloor

@@ -14,9 +14,10 @@ struct zEGenerator {
 };
 
 // Scene creation of an "EGEN" asset (its links begin at byte 104).
-inline void zEGenerator_Init(zEGenerator* gen, xEntAsset* asset, uint32_t assetSize) {
+inline void zEGenerator_Init(zEGenerator* gen, xAssetView view) {
+    xEntAsset* asset = view.at<xEntAsset>(0);
     zEntInit(&gen->ent, asset, xFourCC('E', 'G', 'E', 'N'));
-    xBaseSetLinks(&gen->ent.ent.base, xAssetView(asset, assetSize), 104);
+    xBaseSetLinks(&gen->ent.ent.base, view, 104);
 }
 
 inline void zEGenerator_Setup(zEGenerator*, xScene*) {} // hook: until zEGenerator

@@ -14,9 +14,10 @@ struct _zEntButton {
 };
 
 // Scene creation of a "BUTN" asset (its links begin at byte 164).
-inline void zEntButton_Init(_zEntButton* button, xEntAsset* asset, uint32_t assetSize) {
+inline void zEntButton_Init(_zEntButton* button, xAssetView view) {
+    xEntAsset* asset = view.at<xEntAsset>(0);
     zEntInit(&button->ent, asset, xFourCC('B', 'U', 'T', 'N'));
-    xBaseSetLinks(&button->ent.ent.base, xAssetView(asset, assetSize), 164);
+    xBaseSetLinks(&button->ent.ent.base, view, 164);
 }
 
 inline void zEntButton_Setup(_zEntButton*, xScene*) {} // hook: until zEntButton

@@ -13,9 +13,10 @@ struct zEntHangable {
 };
 
 // Scene creation of a "HANG" asset (its links begin at byte 112).
-inline void zEntHangable_Init(zEntHangable* hang, xEntAsset* asset, uint32_t assetSize) {
+inline void zEntHangable_Init(zEntHangable* hang, xAssetView view) {
+    xEntAsset* asset = view.at<xEntAsset>(0);
     zEntInit(&hang->ent, asset, xFourCC('H', 'A', 'N', 'G'));
-    xBaseSetLinks(&hang->ent.ent.base, xAssetView(asset, assetSize), 112);
+    xBaseSetLinks(&hang->ent.ent.base, view, 112);
 }
 
 inline void zEntHangable_SetupFX() {}                     // hook: until zEntHangable

@@ -13,9 +13,10 @@ struct zEntPickup {
 };
 
 // Scene creation of a "PKUP" asset (its links begin at byte 88).
-inline void zEntPickupInit(zEntPickup* pickup, xEntAsset* asset, uint32_t assetSize) {
+inline void zEntPickupInit(zEntPickup* pickup, xAssetView view) {
+    xEntAsset* asset = view.at<xEntAsset>(0);
     zEntInit(&pickup->ent, asset, xFourCC('P', 'K', 'U', 'P'));
-    xBaseSetLinks(&pickup->ent.ent.base, xAssetView(asset, assetSize), 88);
+    xBaseSetLinks(&pickup->ent.ent.base, view, 88);
     pickup->state = 0;
 }
 // Does nothing yet. Once built: finds the pickups' light kit and render settings for the scene.

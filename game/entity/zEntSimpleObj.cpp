@@ -11,8 +11,7 @@ const xBaseKind zEntSimpleObjKind = {
     .flags = XKIND_ENTITY,
     .init =
         [](xBase* b, xAssetView a, const xBaseKind&) {
-            zEntSimpleObj_Init(xKindRecord<zEntSimpleObj>(b), reinterpret_cast<xEntAsset*>(a.data),
-                               false, true, a.size);
+            zEntSimpleObj_Init(xKindRecord<zEntSimpleObj>(b), a, false, true);
         },
     .setup = [](xBase* b, xScene*) { zEntSimpleObj_Setup(xKindRecord<zEntSimpleObj>(b)); },
     .save = [](xBase* b, xSerial* s) { zEntSimpleObj_Save(xKindRecord<zEntSimpleObj>(b), s); },

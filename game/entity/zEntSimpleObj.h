@@ -14,13 +14,13 @@ struct zEntSimpleObj {
 
 // Scene creation of a simple object ("SIMP", links at byte 92) or a track object ("TRCK",
 // the same object from a longer record, links at byte 152).
-inline void zEntSimpleObj_Init(zEntSimpleObj* obj, xEntAsset* asset, bool track, bool,
-                               uint32_t assetSize) {
-    zEntInit(&obj->ent, asset, track ? xFourCC('T', 'R', 'C', 'K') : xFourCC('S', 'I', 'M', 'P'));
-    xBaseSetLinks(&obj->ent.ent.base, xAssetView(asset, assetSize), track ? 152 : 92);
+inline void zEntSimpleObj_Init(zEntSimpleObj* obj, xAssetView view, bool track, bool) {
+    zEntInit(&obj->ent, view.at<xEntAsset>(0),
+             track ? xFourCC('T', 'R', 'C', 'K') : xFourCC('S', 'I', 'M', 'P'));
+    xBaseSetLinks(&obj->ent.ent.base, view, track ? 152 : 92);
 }
-inline void zEntTrackPhysics_Init(zEntSimpleObj* obj, xEntAsset* asset, uint32_t assetSize) {
-    zEntSimpleObj_Init(obj, asset, true, true, assetSize);
+inline void zEntTrackPhysics_Init(zEntSimpleObj* obj, xAssetView view) {
+    zEntSimpleObj_Init(obj, view, true, true);
 }
 
 inline void zEntSimpleObj_Setup(zEntSimpleObj*) {}          // hook: until zEntSimpleObj

@@ -13,9 +13,10 @@ struct zEntTrigger {
 };
 
 // Scene creation of a "TRIG" asset (its links begin at byte 144).
-inline void zEntTriggerInit(zEntTrigger* trig, xEntAsset* asset, uint32_t assetSize) {
+inline void zEntTriggerInit(zEntTrigger* trig, xAssetView view) {
+    xEntAsset* asset = view.at<xEntAsset>(0);
     zEntInit(&trig->ent, asset, xFourCC('T', 'R', 'I', 'G'));
-    xBaseSetLinks(&trig->ent.ent.base, xAssetView(asset, assetSize), 144);
+    xBaseSetLinks(&trig->ent.ent.base, view, 144);
 }
 
 inline void zEntTriggerSave(zEntTrigger*, xSerial*) {} // hook: until zEntTrigger

@@ -15,14 +15,15 @@ struct _zLight {
 
 // Scene creation of a "LITE" asset (68 bytes, then the links); one too short for its record
 // keeps none.
-inline void zLightInit(_zLight* light, xBaseAsset* asset, uint32_t assetSize) {
+inline void zLightInit(_zLight* light, xAssetView view) {
+    xBaseAsset* asset = view.at<xBaseAsset>(0);
     xBaseInit(&light->base, asset);
     light->flags = 0;
-    light->asset = assetSize >= 68 ? asset : nullptr;
+    light->asset = view.size >= 68 ? asset : nullptr;
     if (light->asset == nullptr)
         light->base.linkCount = 0;
     else
-        xBaseSetLinks(&light->base, xAssetView(asset, assetSize), 68);
+        xBaseSetLinks(&light->base, view, 68);
 }
 // Does nothing yet. Once built: offers a volume as the lights' partition volume; null clears it.
 inline void zLightSetVolume(zVolume*) {} // hook: until zLight

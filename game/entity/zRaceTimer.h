@@ -39,10 +39,11 @@ struct zRaceTimer {
 
     // Scene creation of a "game_object:RaceTimer" asset (40 bytes, then the links); one too
     // short for its record keeps none.
-    static void Load(xBase& object, xDynAsset& a, unsigned long assetSize) {
+    static void Load(xBase& object, xAssetView view) {
+        xDynAsset& a = *view.at<xDynAsset>(0);
         zRaceTimer& timer = reinterpret_cast<zRaceTimer&>(object);
-        const bool fits = assetSize >= sizeof(zRaceTimerAsset);
-        xDynAssetBaseInit(object, xAssetView(&a, assetSize), fits ? sizeof(zRaceTimerAsset) : 0);
+        const bool fits = view.size >= sizeof(zRaceTimerAsset);
+        xDynAssetBaseInit(object, view, fits ? sizeof(zRaceTimerAsset) : 0);
         timer.asset = fits ? reinterpret_cast<const zRaceTimerAsset*>(&a) : nullptr;
     }
 

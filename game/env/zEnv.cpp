@@ -7,15 +7,16 @@
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 
-void zEnvInit(_zEnv* env, xEnvAsset* asset, uint32_t assetSize) {
-    xBaseInit(&env->base, &asset->base);
-    if (assetSize < sizeof(xEnvAsset)) {
+void zEnvInit(_zEnv* env, xAssetView view) {
+    xBaseInit(&env->base, view.at<xBaseAsset>(0));
+    const xEnvAsset* asset = view.at<xEnvAsset>(0);
+    if (asset == nullptr) {
         env->easset = nullptr;
         env->base.linkCount = 0;
         return;
     }
     env->easset = asset;
-    xBaseSetLinks(&env->base, xAssetView(asset, assetSize), sizeof(xEnvAsset));
+    xBaseSetLinks(&env->base, view, sizeof(xEnvAsset));
     if (globals.sceneCur != nullptr)
         globals.sceneCur->envObject = env;
 }

@@ -25,7 +25,7 @@ struct _zEnv {
 
 // Scene creation of an "ENV " asset (92 bytes, then the links); it becomes the scene's
 // environment object. One too short for its record is left out of the scene's record.
-void zEnvInit(_zEnv* env, xEnvAsset* asset, uint32_t assetSize);
+void zEnvInit(_zEnv* env, xAssetView view);
 
 // The environment set up last.
 inline _zEnv* gCurEnv = nullptr;

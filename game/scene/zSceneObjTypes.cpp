@@ -255,7 +255,7 @@ int32_t zSceneInitFunc_Volume(zScene& sc, const zSceneObjectInstanceDesc& desc, 
             if (!asset.fits(0, ZSCENE_MIN_BASE_ASSET))
                 continue;
             zVolume& v = vols[nvols++];
-            v.Init(reinterpret_cast<xVolumeAsset*>(asset.data), asset.size);
+            v.Init(asset);
             v.base.eventFunc = zVolumeEventCB;
         }
     }

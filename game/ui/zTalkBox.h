@@ -15,8 +15,9 @@ class ztalkbox {
     // every scene load.
     static void init() {} // hook: until zTalkBox
     // Scene creation of a "game_object:talk_box" asset (72 bytes, then the links).
-    static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-        xDynAssetBaseInit(object, xAssetView(&a, assetSize), 72);
+    static void load(xBase& object, xAssetView view) {
+        xDynAsset& a = *view.at<xDynAsset>(0);
+        xDynAssetBaseInit(object, view, 72);
         reinterpret_cast<ztalkbox&>(object).asset = &a;
     }
 

@@ -13,8 +13,9 @@ class ztaskbox {
     // Does nothing yet. Once built: clears the shared task-box state; at every scene load.
     static void init() {} // hook: until zTaskBox
     // Scene creation of a "game_object:task_box" asset (52 bytes, then the links).
-    static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-        xDynAssetBaseInit(object, xAssetView(&a, assetSize), 52);
+    static void load(xBase& object, xAssetView view) {
+        xDynAsset& a = *view.at<xDynAsset>(0);
+        xDynAssetBaseInit(object, view, 52);
         reinterpret_cast<ztaskbox&>(object).asset = &a;
     }
 

@@ -14,8 +14,9 @@ class ztextbox {
     // every scene load.
     static void init() {} // hook: until zTextBox
     // Scene creation of a "game_object:text_box" asset (132 bytes, then the links).
-    static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-        xDynAssetBaseInit(object, xAssetView(&a, assetSize), 132);
+    static void load(xBase& object, xAssetView view) {
+        xDynAsset& a = *view.at<xDynAsset>(0);
+        xDynAssetBaseInit(object, view, 132);
         reinterpret_cast<ztextbox&>(object).asset = &a;
     }
     static void update_all(xScene&, float) {} // hook: until zTextBox

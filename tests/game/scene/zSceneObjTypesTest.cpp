@@ -6,6 +6,7 @@
 #include "core/logic/xTimer.h"
 #include "core/hud/xHud.h"
 #include "game/entity/zEntSimpleObj.h"
+#include "game/entity/zMovePoint.h"
 #include "game/entity/zEntTrigger.h"
 #include "game/zVolume.h"
 #include "zSceneLoadTestUtil.h"
@@ -284,4 +285,17 @@ TEST_F(zSceneObjTypesTest, EveryObjectCarriesTheKindItWasCreatedAs) {
     EXPECT_EQ(find("TEXT")->kind, &xHudTextWidgetKind);
     EXPECT_EQ(find("TRIGGER")->kind, &zEntTriggerKind);
     EXPECT_EQ(find("TEXT")->kind->baseType, 71);
+}
+
+TEST_F(zSceneObjTypesTest, AMovePointTooShortForItsRecordKeepsNone) {
+    scenePack("MP01", {
+                          asset("SHORT POINT", code("MVPT"), rec().base("SHORT POINT", 13, 2)),
+                      });
+    zSceneInit(code("MP01"), 0);
+
+    auto* mvpt = reinterpret_cast<zMovePoint*>(find("SHORT POINT"));
+    ASSERT_NE(mvpt, nullptr);
+    EXPECT_EQ(mvpt->asset, nullptr);
+    EXPECT_EQ(mvpt->base.linkCount, 0);
+    EXPECT_EQ(mvpt->base.link, nullptr);
 }
