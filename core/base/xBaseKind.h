@@ -3,20 +3,30 @@
 //
 // Every scene object points at the row it was created by (xBase::kind). The row decides the
 // object's record layout for the object's whole life: set-up, reset, save, load and update
-// all go through it, never through the base-type byte, which is data and may say anything.
+// all go through it, never through the base-type byte, which is data and may say anything
+// (the byte still decides what the object reports, how it is counted and whether it is on the
+// update list). A pass that must find the objects of one kind compares xBase::kind with the
+// kind's row, never the base type.
 //
 // Adding a kind:
-//   1. In the kind's own module (core/... or game/...), define its row:
+//   1. In the kind's own module (core/... or game/...; a core module never names a game one),
+//      define its row in the module's .cpp:
 //          const xBaseKind zThingKind = {
 //              .name = "Thing", .baseType = BT_THING, .size = sizeof(zThing),
 //              .linksAt = sizeof(zThingAsset), .flags = XKIND_ENTITY,
-//              .init = zThingInit, .setup = ..., ...};
+//              .init = xKindInit<zThingInit>,   // zThingInit(zThing*, xAssetView)
+//              .setup = [](xBase* b, xScene* sc) { zThingSetup(xKindRecord<zThing>(b), sc); },
+//              ...};
 //      and declare it in the module's header (`extern const xBaseKind zThingKind;`).
-//      Leave a function null where the kind has none.
+//      Leave a function null where the kind has none. A dynamic ("DYNA") kind is named by its
+//      type name (.name = "game_object:Thing"); one that is no more than its base and asset
+//      yet derives its record from xDynObject and takes .init = xDynObjectInit, which finds
+//      its links at .linksAt.
 //   2. Add one line naming the row to the scene's creation tables (game/scene/
 //      zSceneObjTypes.cpp): sInitTable for an asset type of its own, dynamic_types for a
 //      "DYNA" type name.
-// Nothing else changes: the passes find everything through the row.
+// Nothing else changes: the passes find everything through the row. Asset bytes reach the
+// kind as an xAssetView: read records with view.at<Record>(offset), never a bare pointer.
 #pragma once
 
 #include "core/util/xAssetView.h"

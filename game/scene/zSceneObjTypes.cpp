@@ -452,45 +452,47 @@ int32_t zSceneCreateObjects(zScene& sc, int32_t index) {
 }
 
 bool BaseTypeNeedsUpdate(uint8_t baseType) {
-    switch (baseType) {
-    case 0:
-    case 3:
-    case 4:
-    case 5:
-    case 7:
-    case 11:
-    case 13:
-    case 15:
-    case 16:
-    case 17:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 25:
-    case 28:
-    case 29:
-    case 30:
-    case 31:
-    case 32:
-    case 34:
-    case 35:
-    case 40:
-    case 43:
-    case 44:
-    case 45:
-    case 46:
-    case 48:
-    case 51:
-    case 52:
-    case 53:
-    case 54:
-    case 55:
-    case 68:
-        return false;
-    default:
-        return true;
+    // The base types the per-frame update never visits: their objects have no update of
+    // their own, or their managers update them.
+    static constexpr uint8_t kNoUpdate[] = {0,
+                                            BT_PLAYER,
+                                            BT_PICKUP,
+                                            BT_ENV,
+                                            BT_CAMERA_MARKER,
+                                            BT_SIMPLE_OBJECT,
+                                            BT_MOVE_POINT,
+                                            15,
+                                            BT_PORTAL,
+                                            BT_GROUP,
+                                            19,
+                                            20,
+                                            21,
+                                            BT_COUNTER,
+                                            25,
+                                            28,
+                                            BT_VOLUME,
+                                            BT_DISPATCHER,
+                                            BT_CONDITIONAL,
+                                            BT_VISITED_MARKER,
+                                            34,
+                                            BT_LOB_MASTER,
+                                            40,
+                                            BT_ENEMY,
+                                            44,
+                                            45,
+                                            46,
+                                            48,
+                                            51,
+                                            52,
+                                            BT_TASK_BOX,
+                                            54,
+                                            55,
+                                            68};
+    for (uint8_t t : kNoUpdate) {
+        if (t == baseType)
+            return false;
     }
+    return true;
 }
 
 void zSceneBuildUpdateList(zScene& sc) {
