@@ -299,3 +299,27 @@ TEST_F(zSceneObjTypesTest, AMovePointTooShortForItsRecordKeepsNone) {
     EXPECT_EQ(mvpt->base.linkCount, 0);
     EXPECT_EQ(mvpt->base.link, nullptr);
 }
+
+TEST_F(zSceneObjTypesTest, ACounterStoredAsARaceTimerLoadsResetsAndReloadsAsACounter) {
+    // The counter's base-type byte says 109 (race timer, a bigger record) and its flags ask
+    // for saving: a reset saves, resets and loads it as the counter it was created as, and
+    // nothing reads it as a race timer.
+    rec counter;
+    counter.u32(id("DAMAGED")).u8(109).u8(0).u16(0x0003).u16(4).u16(0);
+    scenePack("DC01", {asset("DAMAGED", code("CNTR"), counter)});
+    zSceneInit(code("DC01"), 0);
+
+    auto* c = reinterpret_cast<_xCounter*>(find("DAMAGED"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->base.kind, &xCounterKind);
+    EXPECT_EQ(c->base.baseType, 109);
+    EXPECT_EQ(c->count, 4);
+    c->count = 9;
+    zSceneReset();
+    zSceneReset();
+    EXPECT_EQ(c->base.kind, &xCounterKind);
+    EXPECT_EQ(c->base.baseType, 109);
+    // Here no save store holds the scene's state, so the counter starts again from its asset.
+    EXPECT_EQ(c->count, 4);
+    EXPECT_TRUE(xBaseIsEnabled(&c->base));
+}
