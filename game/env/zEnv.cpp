@@ -3,6 +3,7 @@
 #include "core/base/xBaseKind.h"
 #include "core/fx/xClimate.h"
 #include "core/save/xSerial.h"
+#include "core/env/xEnv.h"
 
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -17,8 +18,13 @@ void zEnvInit(_zEnv* env, xAssetView view) {
     }
     env->easset = asset;
     xBaseSetLinks(&env->base, view, sizeof(xEnvAsset));
-    if (globals.sceneCur != nullptr)
+    if (globals.sceneCur != nullptr) {
         globals.sceneCur->envObject = env;
+        // The scene's level geometry, and with it the main world the cameras and light
+        // kits are added to.
+        if (globals.sceneCur->env != nullptr)
+            xEnvLoadJSPList(globals.sceneCur->env, 0);
+    }
 }
 
 void zEnvStartingCamera(_zEnv*) {}
