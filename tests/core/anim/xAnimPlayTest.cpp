@@ -203,8 +203,9 @@ TEST_F(xAnimPlayTest, ALoopWrapsAndStopsItsPassingEffects) {
     EXPECT_EQ(countCalls(XANIM_EVENT_STOP, 2), 0);
     EXPECT_GE(countCalls(XANIM_EVENT_UPDATE, 2), 1);
     for (const effectCall& c : gCalls) {
-        if (c.event == XANIM_EVENT_STOP)
+        if (c.event == XANIM_EVENT_STOP) {
             EXPECT_FLOAT_EQ(c.time, 1.0f); // stopped at the wrap
+        }
     }
     // The new pass starts the first effect again at 0.1; the persistent one is not doubled.
     EXPECT_EQ(countCalls(XANIM_EVENT_START, 1), 2);
@@ -591,8 +592,8 @@ TEST_F(xAnimPlayTest, TheDestinationTimeFollowsTheTransitionsMode) {
         xAnimState* b = xAnimTableNewState(t, "B", XANIM_STATE_LOOP, 0, 1.0f, nullptr, nullptr, 0,
                                            nullptr, nullptr, nullptr, nullptr, nullptr);
         a->Data = file;
-        b->Data =
-            xAnimFileNew(longer.data(), "LONG", c.reversedDest ? XANIM_FILE_REVERSED : 0, nullptr);
+        b->Data = xAnimFileNew(longer.data(), "LONG",
+                               c.reversedDest ? uint32_t(XANIM_FILE_REVERSED) : 0u, nullptr);
         xAnimTransition* tr = xAnimTableNewTransition(t, "A", "B", nullptr, nullptr, c.flags, 0,
                                                       0.0f, 0.7f, 0, 0, 0.0f, nullptr);
         xAnimPoolInit(&pool, 1, 1, 1, 4);
