@@ -31,6 +31,7 @@ enum : uint16_t {
     XMODEL_ANIMCOLL = 0x0800,
     XMODEL_ANIMCOLL_FRESH = 0x1000,
     XMODEL_BROTHER_SHARED = 0x2000, // no matrices of its own: uses the parent's
+    XMODEL_COLOR_MUL = 0x4000,      // drawn with its colour multipliers on its materials
 };
 
 // A pool of instances that each own `NumMatrices` matrices; free ones are linked through

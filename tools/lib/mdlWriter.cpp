@@ -95,6 +95,8 @@ void writeGeometry(chunkWriter& w, const mdlGeometry& g) {
         flags |= 0x08;
     if (!g.normals.empty())
         flags |= g.lit ? 0x30 : 0x10;
+    if (g.modulate)
+        flags |= 0x40;
     w.begin(0x0F);
     w.begin(0x01);
     w.u32(flags);
