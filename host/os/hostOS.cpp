@@ -30,6 +30,8 @@ std::atomic<uint32_t> sFrameCount{0};
 constexpr int MAX_OBSERVERS = 16;
 hostFrameObserver sObservers[MAX_OBSERVERS];
 int sObserverCount = 0;
+hostFrameObserver sEndObservers[MAX_OBSERVERS];
+int sEndObserverCount = 0;
 hostShutdownHook sShutdownHooks[MAX_OBSERVERS];
 int sShutdownHookCount = 0;
 
@@ -93,6 +95,8 @@ void hostParseOptions(int argc, char** argv) {
             sOptions.realTime = true;
         } else if (startsWith(a, "-pngdir=")) {
             copyOption(sOptions.pngDir, sizeof(sOptions.pngDir), a + 8);
+        } else if (startsWith(a, "-hash=")) {
+            copyOption(sOptions.hashFile, sizeof(sOptions.hashFile), a + 6);
         } else if (startsWith(a, "-input=")) {
             copyOption(sOptions.inputFile, sizeof(sOptions.inputFile), a + 7);
         } else if (startsWith(a, "-png=")) {
@@ -214,6 +218,14 @@ void hostAddFrameObserver(hostFrameObserver fn) {
         sObservers[sObserverCount++] = fn;
 }
 
+void hostAddFrameEndObserver(hostFrameObserver fn) {
+    for (int i = 0; i < sEndObserverCount; i++)
+        if (sEndObservers[i] == fn)
+            return;
+    if (sEndObserverCount < MAX_OBSERVERS)
+        sEndObservers[sEndObserverCount++] = fn;
+}
+
 void hostAddShutdownHook(hostShutdownHook fn) {
     for (int i = 0; i < sShutdownHookCount; i++)
         if (sShutdownHooks[i] == fn)
@@ -281,6 +293,8 @@ void countFrame(bool checkLimit) {
     uint32_t frame = sFrameCount.fetch_add(1) + 1;
     for (int i = 0; i < sObserverCount; i++)
         sObservers[i](frame);
+    for (int i = 0; i < sEndObserverCount; i++)
+        sEndObservers[i](frame);
     int limit = hostGetOptions().frameLimit;
     if (checkLimit && limit > 0 && frame >= static_cast<uint32_t>(limit))
         hostPowerOff();

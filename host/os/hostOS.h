@@ -17,6 +17,7 @@
 //   -png=F1,F2,..  write the frame buffer at these frames (see host/video)
 //   -pngdir=DIR    where those pictures go (default: the working directory)
 //   -input=FILE    the pad script the controllers are read from (see host/pad)
+//   -hash=FILE     write the frame and state hashes of every frame there (see hostHash.h)
 struct hostOptions {
     char dataDir[1024];
     char saveDir[1024];
@@ -26,6 +27,7 @@ struct hostOptions {
     int pngFrameCount;
     char pngDir[1024];
     char inputFile[1024]; // empty: no script
+    char hashFile[1024];  // empty: no hashes written
 };
 
 // Frames a headless run lasts when no -frames= is given.
@@ -79,6 +81,8 @@ uint32_t hostFrameCount();
 
 typedef void (*hostFrameObserver)(uint32_t frame);
 void hostAddFrameObserver(hostFrameObserver fn); // called after each retrace
+// Called after every frame observer, when the frame is complete (what it shows is settled).
+void hostAddFrameEndObserver(hostFrameObserver fn);
 
 // ---------------------------------------------------------------------------------------
 // Threads: the OS's own consistency check of its thread queues; returns the number of
