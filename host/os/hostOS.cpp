@@ -1,5 +1,6 @@
 #include "host/os/hostOS.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -97,6 +98,8 @@ void hostParseOptions(int argc, char** argv) {
             copyOption(sOptions.pngDir, sizeof(sOptions.pngDir), a + 8);
         } else if (startsWith(a, "-hash=")) {
             copyOption(sOptions.hashFile, sizeof(sOptions.hashFile), a + 6);
+        } else if (startsWith(a, "-disclatency=")) {
+            sOptions.discLatencyUs = std::max(0, std::atoi(a + 13));
         } else if (startsWith(a, "-input=")) {
             copyOption(sOptions.inputFile, sizeof(sOptions.inputFile), a + 7);
         } else if (startsWith(a, "-png=")) {

@@ -18,6 +18,7 @@
 //   -pngdir=DIR    where those pictures go (default: the working directory)
 //   -input=FILE    the pad script the controllers are read from (see host/pad)
 //   -hash=FILE     write the frame and state hashes of every frame there (see hostHash.h)
+//   -disclatency=US  make every disc transfer take US microseconds longer (see host/dvd)
 struct hostOptions {
     char dataDir[1024];
     char saveDir[1024];
@@ -28,6 +29,7 @@ struct hostOptions {
     char pngDir[1024];
     char inputFile[1024]; // empty: no script
     char hashFile[1024];  // empty: no hashes written
+    int discLatencyUs;    // extra time each disc transfer takes on the PC
 };
 
 // Frames a headless run lasts when no -frames= is given.
