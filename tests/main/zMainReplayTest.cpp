@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace qv27test;
@@ -85,21 +86,32 @@ std::string firstDifference(const std::string& a, const std::string& b) {
     return "";
 }
 
-// The demo is run once for the whole suite; the runs are the slow part.
+// The demo runs (the reference run, a second one and one with a slow disc) are the slow
+// part: they run once for the whole suite, side by side.
 class zMainReplay : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         sDir = scratchDir("replay_a");
+        sAgainDir = scratchDir("replay_b");
+        sSlowDir = scratchDir("replay_slow");
+        std::thread again([] { sAgainExit = runDemo(sAgainDir); });
+        std::thread slow([] { sSlowExit = runDemo(sSlowDir, "-disclatency=3000"); });
         sExit = runDemo(sDir);
+        again.join();
+        slow.join();
         sHashes = readFile(sDir + "/replay.hash");
     }
-    static std::string sDir;
+    static std::string sDir, sAgainDir, sSlowDir;
     static std::string sHashes;
-    static int sExit;
+    static int sExit, sAgainExit, sSlowExit;
 };
 std::string zMainReplay::sDir;
+std::string zMainReplay::sAgainDir;
+std::string zMainReplay::sSlowDir;
 std::string zMainReplay::sHashes;
 int zMainReplay::sExit;
+int zMainReplay::sAgainExit;
+int zMainReplay::sSlowExit;
 
 TEST_F(zMainReplay, WritesOneLinePerFrame) {
     EXPECT_EQ(sExit, 0) << readFile(sDir + "/run.log");
@@ -120,16 +132,15 @@ TEST_F(zMainReplay, WritesOneLinePerFrame) {
 }
 
 TEST_F(zMainReplay, SecondRunGivesTheSameFrames) {
-    std::string dir = scratchDir("replay_b");
-    runDemo(dir);
-    std::string again = readFile(dir + "/replay.hash");
-    EXPECT_EQ(firstDifference(sHashes, again), "");
+    EXPECT_EQ(sAgainExit, 0);
+    EXPECT_EQ(firstDifference(sHashes, readFile(sAgainDir + "/replay.hash")), "");
 }
 
+// The disc stand-in takes 3 ms longer over every transfer: the loading thread, the disc
+// completions and the asynchronous reads still reach the game at the same frames.
 TEST_F(zMainReplay, SlowDiscGivesTheSameFrames) {
-    std::string dir = scratchDir("replay_slow");
-    runDemo(dir, "-disclatency=3000");
-    EXPECT_EQ(firstDifference(sHashes, readFile(dir + "/replay.hash")), "");
+    EXPECT_EQ(sSlowExit, 0);
+    EXPECT_EQ(firstDifference(sHashes, readFile(sSlowDir + "/replay.hash")), "");
 }
 
 TEST_F(zMainReplay, MatchesTheStoredHashes) {
@@ -148,8 +159,13 @@ TEST_F(zMainReplay, GoldenFrameMatchesPixelForPixel) {
     ASSERT_TRUE(readPng(std::string(QV27_GOLDEN_DIR "/") + name, golden))
         << "no golden picture: bash scripts/renew-golden.sh";
     ASSERT_TRUE(readPng(sDir + "/" + name, now));
-    ASSERT_EQ(now.width, golden.width);
-    ASSERT_EQ(now.height, golden.height);
+    std::string outDir = std::filesystem::absolute(std::string(QV27_TEST_TMP) + "/golden_failed");
+    if (now.width != golden.width || now.height != golden.height) {
+        scratchDir("golden_failed");
+        writePng(outDir + "/" + name, now);
+        FAIL() << "the picture is " << now.width << " x " << now.height << ", the golden one "
+               << golden.width << " x " << golden.height << "; the new picture is in " << outDir;
+    }
     // The difference picture: black where equal, white where any channel differs.
     picture diff{now.width, now.height, std::vector<uint8_t>(now.rgba.size(), 0)};
     size_t differing = 0;
@@ -161,7 +177,7 @@ TEST_F(zMainReplay, GoldenFrameMatchesPixelForPixel) {
         differing += same ? 0 : 1;
     }
     if (differing) {
-        std::string outDir = scratchDir("golden_failed");
+        scratchDir("golden_failed");
         writePng(outDir + "/" + name, now);
         writePng(outDir + "/diff_" + name, diff);
         ADD_FAILURE() << differing << " pixels differ from the golden picture; the new picture"
