@@ -3,6 +3,7 @@
 #include "core/base/xDynAsset.h"
 #include "core/camera/xCameraFX.h"
 #include "core/debug/xDebug.h"
+#include "core/collision/xCollide.h"
 #include "core/entity/xEnt.h"
 #include "core/event/xEvent.h"
 #include "core/font/xFont.h"
@@ -396,6 +397,14 @@ xVec3 playerPosition() {
     return {0.0f, 0.0f, 0.0f};
 }
 
+// The rumble's grounded-only emitters: the player stands on something when the first
+// record of its collision results was hit.
+bool playerGrounded() {
+    const xEnt* player = globals.player.ent;
+    return player != nullptr && player->collis != nullptr &&
+           (player->collis->colls[0].flags & XCOLLIS_HIT) != 0;
+}
+
 void updateRumble(float dt) {
     if (globals.sceneCur == nullptr || portalPending(globals.sceneCur))
         return;
@@ -477,6 +486,7 @@ void zGameSetAssetFuncs(const zGameAssetFuncs* funcs) {
 
 void zGameInit(uint32_t sceneId) {
     globals.sceneLoading = 1;
+    xRumble::SetPlayerGroundedHook(playerGrounded);
 
     ZGAME_STEP(xRumble::Manager::Get().Reset());
     ZGAME_STEP(xCameraFXKill());

@@ -4,6 +4,10 @@
 
 namespace {
 cameraFX sCameraFX[CAMERAFX_POOL];
+
+// hook: until the camera shake effects are built. The displacement of the view by one
+// running shake.
+void shakeDisplace(cameraFX&, float) {}
 } // namespace
 
 cameraFX* xCameraFXShakeForever(float magnitude, float cycleLen, float roll, float radius,
@@ -38,5 +42,17 @@ void xCameraFXKill() {
 }
 
 void xCameraFXBegin(const xMat4x3&) {}
-void xCameraFXUpdate(xMat4x3&, RwCamera*, float) {}
+
+// Ages the running effects; one whose time is up goes back to the pool.
+void xCameraFXUpdate(xMat4x3&, RwCamera*, float dt) {
+    for (cameraFX& fx : sCameraFX) {
+        if (!(fx.flags & 0x1))
+            continue;
+        fx.elapsed += dt;
+        if (fx.duration > 0.0f && fx.elapsed > fx.duration)
+            fx = cameraFX{};
+        else
+            shakeDisplace(fx, dt);
+    }
+}
 void xCameraFXEnd(xMat4x3&, RwCamera*) {}

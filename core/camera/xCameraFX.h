@@ -1,6 +1,6 @@
 // Camera effects: shakes that disturb the view for one frame at a time. Only what other
-// modules start and end is in place yet: a pool of effect records, endless shakes and
-// their ending.
+// modules start and end is in place yet: a pool of effect records, endless shakes, their
+// ending and their return to the pool once ended.
 #pragma once
 
 #include "core/math/xMath3.h"
@@ -34,5 +34,7 @@ void xCameraFXKill();
 struct RwCamera;
 
 void xCameraFXBegin(const xMat4x3& camera);
+// Ages every running effect by dt; one whose duration has passed returns to the pool.
+// Running shakes do not yet move the view.
 void xCameraFXUpdate(xMat4x3& camera, RwCamera* rwCamera, float dt);
 void xCameraFXEnd(xMat4x3& camera, RwCamera* rwCamera);

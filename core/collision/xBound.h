@@ -8,6 +8,7 @@
 
 struct xCollis;
 struct xRay3;
+struct xIsect;
 
 enum : uint8_t {
     XBOUND_TYPE_NONE = 0,
@@ -59,7 +60,11 @@ inline const xVec3& xBoundCenter(const xBound& b) {
 void xBoundUpdate(xBound* b);
 // The world box of the bound; left unchanged for a type this does not know.
 void xBoundGetBox(xBox& out, const xBound& b);
-// Sets hit bit 0x1 and `dist` (along the ray from its origin) when the ray's segment meets
-// the bound, clears the hit bit otherwise. A segment that starts inside hits at its start.
-// Spheres, boxes and oriented boxes; other types miss.
+// Sets hit bit 0x1 and `dist` (along the ray from its origin, in units of its direction)
+// when the ray's segment meets the bound, clears the hit bit otherwise: the entry, or the
+// exit for a segment that starts inside. Spheres, boxes and oriented boxes; other types
+// miss.
 void xRayHitsBound(const xRay3* ray, const xBound* b, xCollis* c);
+// A ray against the box placed by m, whose rows may carry a scale each: the ray is taken
+// into the box's frame and tested with iBoxIsectRay, whose result lands in out.
+void xBoundOBBIsectRay(const xBox* box, const xMat4x3* m, const xRay3* ray, xIsect* out);

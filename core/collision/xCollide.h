@@ -46,18 +46,6 @@ struct xCollis {
     tri_data tri;
 };
 
-// Flags of xRay3.
-enum : uint32_t { XRAY3_USE_MIN = 0x400, XRAY3_USE_MAX = 0x800 };
-
-// Points are origin + dir * t; min_t and max_t hold when their flags are set.
-struct xRay3 {
-    xVec3 origin;
-    xVec3 dir;
-    float min_t;
-    float max_t;
-    uint32_t flags;
-};
-
 // The collision record of an entity that collides actively (the player).
 struct xEntCollis {
     uint8_t chk_flags;

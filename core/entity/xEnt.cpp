@@ -405,7 +405,8 @@ void xEntSetup(xEnt* ent) {
             if (link.dstEvent != XEVENT_DRIVENBY)
                 continue;
             xBase* b = xSceneResolvID(g_xSceneCur, link.dstAssetID);
-            if (b == nullptr || !xBaseIsEntity(b))
+            // An entity that drove itself would move by its own motion twice over.
+            if (b == nullptr || !xBaseIsEntity(b) || b == &ent->base)
                 continue;
             xEnt* driver = xEntFromBase(b);
             if (driver->frame == nullptr) {

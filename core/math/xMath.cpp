@@ -24,38 +24,6 @@ float xDangleClamp(float a) {
     return r;
 }
 
-int xMathSolveQuadratic(float a, float b, float c, float* r1, float* r2) {
-    if (a == 0.0f) {
-        if (b == 0.0f) {
-            return 0;
-        }
-        *r1 = -c / b;
-        return 1;
-    }
-    // The console subtracts 4ac from b*b in one fused multiply-subtract; keeping the product
-    // unrounded decides whether a nearly double root counts as one root or two.
-    float d = std::fmaf(-(4.0f * a), c, b * b);
-    if (d < 0.0f) {
-        return 0;
-    }
-    float k = 1.0f / (2.0f * a);
-    float mid = -b * k;
-    *r1 = mid;
-    if (d == 0.0f) {
-        return 1;
-    }
-    float h = k * xsqrt(d);
-    // k carries the sign of a, so order the pair explicitly to keep r1 the lower root.
-    if (a > 0.0f) {
-        *r1 = mid - h;
-        *r2 = mid + h;
-    } else {
-        *r1 = mid + h;
-        *r2 = mid - h;
-    }
-    return 2;
-}
-
 namespace {
 
 // Cube root through pow with the float 1/3 widened to double, so roots carry that

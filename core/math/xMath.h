@@ -61,8 +61,40 @@ float xAngleClamp(float a);
 float xDangleClamp(float a);
 
 // Real roots of a*x^2 + b*x + c = 0, lower root first; returns how many were written. A
-// double root writes only r1.
-int xMathSolveQuadratic(float a, float b, float c, float* r1, float* r2);
+// double root writes only r1. Inline, so the platform's bounding primitives can use it
+// without linking against the core.
+inline int xMathSolveQuadratic(float a, float b, float c, float* r1, float* r2) {
+    if (a == 0.0f) {
+        if (b == 0.0f) {
+            return 0;
+        }
+        *r1 = -c / b;
+        return 1;
+    }
+    // The console subtracts 4ac from b*b in one fused multiply-subtract; keeping the product
+    // unrounded decides whether a nearly double root counts as one root or two.
+    float d = std::fmaf(-(4.0f * a), c, b * b);
+    if (d < 0.0f) {
+        return 0;
+    }
+    float k = 1.0f / (2.0f * a);
+    float mid = -b * k;
+    *r1 = mid;
+    if (d == 0.0f) {
+        return 1;
+    }
+    float h = k * xsqrt(d);
+    // k carries the sign of a, so order the pair explicitly to keep r1 the lower root.
+    if (a > 0.0f) {
+        *r1 = mid - h;
+        *r2 = mid + h;
+    } else {
+        *r1 = mid + h;
+        *r2 = mid - h;
+    }
+    return 2;
+}
+
 // Real roots of a*x^3 + b*x^2 + c*x + d = 0; returns how many were written. With three roots
 // r1 is the largest, r2 the smallest and r3 the middle one; a double root gives 2.
 int xMathSolveCubic(float a, float b, float c, float d, float* r1, float* r2, float* r3);

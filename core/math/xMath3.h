@@ -125,6 +125,28 @@ struct xSphere {
     float r;
 };
 
+// A vertical cylinder: it spans center.y - h to center.y + h.
+struct xCylinder {
+    xVec3 center;
+    float r;
+    float h;
+};
+
+// Flags of xRay3.
+enum : uint32_t { XRAY3_USE_MIN = 0x400, XRAY3_USE_MAX = 0x800 };
+
+// Points are origin + dir * t, so the direction's length is the unit of t. min_t and
+// max_t hold when their flags are set; the ray tests write the defaults (0 and 1) into a
+// ray whose flag is clear, so a ray without flags is the segment from origin to
+// origin + dir.
+struct xRay3 {
+    xVec3 origin;
+    xVec3 dir;
+    float min_t;
+    float max_t;
+    uint32_t flags;
+};
+
 // A segment with a radius.
 struct xCapsule {
     xVec3 start;

@@ -70,8 +70,10 @@ int readElements(st_FILELOADINFO* fli, void* data, int count, int elesize) {
     if (count == 0)
         return 0;
     int got = bufferedRead(fli, static_cast<char*>(data), elesize, count);
-    if (got < count)
+    if (got < count) {
         fli->error = FIOERR_READFAIL;
+        fli->errpos = fli->xtradata->fpos; // where the bytes stopped
+    }
     fli->remain -= count * elesize;
     fli->position += count * elesize;
     return got;
@@ -152,6 +154,7 @@ int SkipBytes(st_FILELOADINFO* fli, int count) {
     int64_t to = static_cast<int64_t>(fli->position) + count;
     if (to > INT_MAX || iFileSeek(fli->privdata, static_cast<int32_t>(to), 0) != to) {
         fli->error = FIOERR_SEEKFAIL;
+        fli->errpos = fli->position;
         return 0;
     }
     fli->xtradata->fpos = static_cast<int>(to);
@@ -169,6 +172,7 @@ int ReadSeek(st_FILELOADINFO* fli, int offset) {
         offset = 0;
     if (iFileSeek(fli->privdata, offset, 0) != offset) {
         fli->error = FIOERR_SEEKFAIL;
+        fli->errpos = offset;
         return 0;
     }
     fli->xtradata->fpos = offset;
@@ -202,6 +206,7 @@ int asyncRead(st_FILELOADINFO* fli, int offset, char* data, int count, int elesi
     x->asyn_amt = count;
     x->asyn_elesize = elesize;
     x->asyn_status = BINIO_ASYNC_INPROG;
+    x->asyn_off = offset;
     int32_t id = -1;
     if (iFileSeek(fli->privdata, offset, 0) == offset)
         id = iFileReadAsync(fli->privdata, data, static_cast<uint32_t>(count * elesize), asyncDone,
@@ -230,15 +235,28 @@ int AsyncReadStatus(st_FILELOADINFO* fli) {
     if (sAsyncContext != x)
         return BINIO_ASYNC_INPROG; // someone else's read
     if (x->asyn_status == BINIO_ASYNC_INPROG) {
-        switch (iFileReadAsyncStatus(x->asyn_id, nullptr)) {
-        case IFILE_RDSTAT_DONE:
-            x->asyn_status = BINIO_ASYNC_DONE;
+        int32_t done = 0;
+        switch (iFileReadAsyncStatus(x->asyn_id, &done)) {
+        case IFILE_RDSTAT_DONE: {
+            // A read may ask past the end of the file; short of the end it has failed.
+            int64_t wanted = static_cast<int64_t>(x->asyn_amt) * x->asyn_elesize;
+            int64_t there = static_cast<int64_t>(fli->size) - x->asyn_off;
+            if (there < wanted)
+                wanted = there > 0 ? there : 0;
+            if (done >= wanted) {
+                x->asyn_status = BINIO_ASYNC_DONE;
+            } else {
+                x->asyn_status = BINIO_ASYNC_FAIL;
+                fli->errpos = x->asyn_off + done;
+            }
             break;
+        }
         case IFILE_RDSTAT_QUEUED:
         case IFILE_RDSTAT_INPROG:
             break;
         default:
             x->asyn_status = BINIO_ASYNC_FAIL;
+            fli->errpos = x->asyn_off + (done > 0 ? done : 0);
             break;
         }
     }

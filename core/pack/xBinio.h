@@ -38,6 +38,7 @@ struct st_BINIO_XTRADATA {
     int asyn_elesize;
     int asyn_status; // BINIO_ASYNC_*
     int32_t asyn_id; // the file layer's request id
+    int asyn_off;    // the file offset the asynchronous read starts at
 };
 
 struct st_FILELOADINFO {
@@ -62,7 +63,9 @@ struct st_FILELOADINFO {
     // full). Both deliver the file's bytes unchanged.
     int (*AsyncIRead)(st_FILELOADINFO* fli, int offset, char* data, int count, int elesize);
     int (*AsyncMRead)(st_FILELOADINFO* fli, int offset, char* data, int count, int elesize);
-    // BINIO_ASYNC_*: DONE and FAIL are reported once, then the state is clear again.
+    // BINIO_ASYNC_*: DONE and FAIL are reported once, then the state is clear again. A read
+    // that ended short of the file's end (a disc error, a file that shrank) is FAIL, with
+    // errpos set to where its bytes stopped.
     int (*AsyncReadStatus)(st_FILELOADINFO* fli);
 
     int lockid; // pool slot
@@ -73,6 +76,7 @@ struct st_FILELOADINFO {
     int size;
     int remain; // size - position; below zero after a skip past the end
     int position;
+    int errpos; // the file offset where the read or seek that set `error` stopped
 };
 
 // Opens a file for reading; null when the pool is full or the file cannot be opened.

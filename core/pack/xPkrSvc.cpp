@@ -4,6 +4,7 @@
 #include "core/util/xEndian.h"
 #include "core/util/xUtil.h"
 #include "host/gfx/hostRwEngine.h"
+#include "host/os/hostOS.h"
 
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,7 @@ int sSectorSize = SECTOR_SIZE;
 // The pack and layer the load step is working on between calls.
 st_PACKER_READ_DATA* sLoadPack = nullptr;
 st_PACKER_LTOC_NODE* sLoadLayer = nullptr;
+int32_t sLastOpenReadError = -1;
 
 const st_PACKER_READ_FUNCS sMasterFuncs = {
     1,
@@ -337,7 +339,11 @@ void sizeLayer(st_PACKER_READ_DATA* pr, st_PACKER_LTOC_NODE* layer) {
     layer->laysize = static_cast<int32_t>(size);
     layer->laybase = base;
 
-    // An asset whose bytes are not all inside the layer's read has nothing to point at.
+    // An asset whose bytes are not all inside the layer's read has nothing to point at. A
+    // layer that is never read has no such read: its assets keep their locations, which
+    // their users stream from.
+    if (PKRLayerMemClass(layer->laytyp) == PKR_MEM_NOTLOADED)
+        return;
     for (int i = 0; i < n; i++) {
         auto* a = static_cast<st_PACKER_ATOC_NODE*>(layer->assref.list[i]);
         if (a->d_size > 0 &&
@@ -490,6 +496,25 @@ void forgetLoad() {
     sLoadLayer = nullptr;
 }
 
+// A read error ends the pack's loading: what is loaded stays, the rest is never read.
+void endPackLoading(st_PACKER_READ_DATA* pr, int32_t errpos) {
+    int skipped = 0;
+    for (int i = 0; i < pr->laytoc.cnt; i++) {
+        auto* layer = static_cast<st_PACKER_LTOC_NODE*>(pr->laytoc.list[i]);
+        if (!(layer->flg_ldstat & PKR_LAYER_DONE)) {
+            layerRelease(layer);
+            layer->flg_ldstat &= ~PKR_LAYER_READING;
+            layer->flg_ldstat |= PKR_LAYER_DONE;
+            skipped++;
+        }
+    }
+    pr->readerr = 1;
+    pr->errpos = errpos;
+    OSReport("PKR: %s: read error at offset %d; %d of its %d layers are not loaded\n", pr->packfile,
+             errpos, skipped, pr->laytoc.cnt);
+    forgetLoad();
+}
+
 st_PACKER_LTOC_NODE* pendingLayer(st_PACKER_READ_DATA* pr) {
     for (int i = 0; i < pr->laytoc.cnt; i++) {
         auto* layer = static_cast<st_PACKER_LTOC_NODE*>(pr->laytoc.list[i]);
@@ -521,15 +546,14 @@ void placeLayer(st_PACKER_READ_DATA* pr, st_PACKER_LTOC_NODE* layer) {
             if ((a->loadflag & PKR_ASSET_DUPLICATE) || !a->typeref || !a->typeref->readXForm)
                 continue;
             uint32_t xsize = 0;
-            void* out = a->typeref->readXForm(pr->userdata, a->aid, a->memloc,
-                                              static_cast<uint32_t>(a->d_size), &xsize);
-            if (a->d_size > 0 && xsize > 0 && out) {
+            uint32_t size = a->memloc ? static_cast<uint32_t>(a->d_size) : 0;
+            void* out = a->typeref->readXForm(pr->userdata, a->aid, a->memloc, size, &xsize);
+            if (size > 0 && xsize > 0 && out) {
                 a->memloc = out;
                 a->x_size = static_cast<int32_t>(xsize);
             } else {
-                // Nothing came of it: the asset is dropped, also from its type's list.
-                if (!(a->loadflag & PKR_ASSET_EMPTY))
-                    XOrdRemove(&pr->typelist[typeListIndex(pr, a)], a, -1);
+                // Nothing came of it: the asset is empty. It keeps its place in its type's
+                // list, built at open, so counts and indices by type stay what they were.
                 a->memloc = nullptr;
                 a->x_size = 0;
                 a->loadflag |= PKR_ASSET_EMPTY;
@@ -610,8 +634,13 @@ uint32_t PKRAssetIDFromInst(const void* data) {
     return static_cast<const be<uint32_t>*>(data)->get();
 }
 
+int32_t PKRLastOpenReadError() {
+    return sLastOpenReadError;
+}
+
 st_PACKER_READ_DATA* PKR_ReadInit(void* userdata, const char* path, uint32_t flags, int32_t* cltver,
                                   const PKRAssetType* types, int open_flags) {
+    sLastOpenReadError = -1;
     if (!sVJPL)
         sVJPL = get_VJPLFuncs();
     void* bufRaw = nullptr;
@@ -644,9 +673,21 @@ st_PACKER_READ_DATA* PKR_ReadInit(void* userdata, const char* path, uint32_t fla
         kitFree(bufRaw);
         return nullptr;
     }
+    sLastOpenReadError = -1;
     pr->base_sector = sVJPL->basesector(pr->pkg);
     pr->filesize = pr->pkg->fli->size;
     parseTOC(pr);
+    if (pr->pkg->fli->error != FIOERR_NONE) {
+        sLastOpenReadError = pr->pkg->fli->errpos;
+        OSReport("PKR: %s: read error at offset %d in the table of contents; the pack is "
+                 "not opened\n",
+                 pr->packfile, sLastOpenReadError);
+        PKR_ReadDone(pr);
+        if (cltver)
+            *cltver = -1;
+        kitFree(bufRaw);
+        return nullptr;
+    }
     if (cltver)
         *cltver = pr->cltver;
     // From here on the file is read only in whole layers at absolute offsets; this also
@@ -729,6 +770,11 @@ int PKRLoadStep() {
         }
         sVJPL->setSpot(pr->pkg, layer->laybase);
         if (sVJPL->readBytes(pr->pkg, layer->laymem, layer->laysize) == 0) {
+            // A loader in error refuses every read from now on: waiting cannot help.
+            if (pr->pkg->fli->error != FIOERR_NONE) {
+                endPackLoading(pr, pr->pkg->fli->errpos);
+                return 1;
+            }
             layerRelease(layer);
             layer->flg_ldstat &= ~(PKR_LAYER_READING | PKR_LAYER_DONE);
             forgetLoad();
@@ -745,6 +791,10 @@ int PKRLoadStep() {
     if (poll == VJPL_POLL_RUNNING)
         return 1;
     if (poll != VJPL_POLL_DONE) {
+        if (++layer->readfails >= PKR_LAYER_READ_TRIES) {
+            endPackLoading(pr, pr->pkg ? pr->pkg->fli->errpos : layer->laybase);
+            return 1;
+        }
         if (PKRLayerMemClass(layer->laytyp) == PKR_MEM_LEVEL)
             layerRelease(layer);
         layer->flg_ldstat &= ~(PKR_LAYER_READING | PKR_LAYER_DONE);
@@ -752,6 +802,7 @@ int PKRLoadStep() {
         return 1;
     }
     placeLayer(pr, layer);
+    pr->layersok++;
     layer->flg_ldstat &= ~PKR_LAYER_READING;
     layer->flg_ldstat |= PKR_LAYER_DONE;
     sLoadLayer = nullptr;

@@ -116,6 +116,7 @@ struct st_PACKER_LTOC_NODE {
     char* laymem;
     void* rawmem;  // the kit allocation behind laymem
     int levelprev; // the memory level in force before a level-class layer pushed its own
+    int readfails; // failed reads of this layer so far
 };
 
 struct st_PACKER_READ_DATA {
@@ -142,6 +143,9 @@ struct st_PACKER_READ_DATA {
     uint32_t time_made;
     uint32_t time_mod;
     int32_t filesize;
+    int32_t readerr;  // 1 once a read error has ended the pack's loading
+    int32_t errpos;   // the file offset of that read error
+    int32_t layersok; // layers whose read completed
 };
 
 struct st_PACKER_READ_FUNCS {
@@ -174,10 +178,21 @@ int PKRShutdown();
 st_PACKER_READ_FUNCS* PKRGetReadFuncs(int apiver);
 
 // One step of layer loading over every open pack: 0 when nothing is left to load, else 1.
+// A failed layer read is tried again on later steps, at most PKR_LAYER_READ_TRIES times in
+// all; a read the file can no longer serve (its loader is in error) or a layer that keeps
+// failing ends that pack's loading: its remaining layers are marked done unread, the
+// failure is reported with the file and offset, and the pack's `readerr` is set.
 int PKRLoadStep();
+constexpr int PKR_LAYER_READ_TRIES = 3;
+// The file offset of the read error that made the last PKR_ReadInit fail, or -1 when it
+// did not fail on a read (the file was absent, or it opened).
+int32_t PKRLastOpenReadError();
 // The first word of an asset's data: asset records begin with their own id.
 uint32_t PKRAssetIDFromInst(const void* data);
 
+// Opens a pack and reads its table of contents. A read error in the table gives no pack
+// (client version -1) after a report naming the file and offset: a table read in part
+// would offer a part of the pack as if it were all of it.
 st_PACKER_READ_DATA* PKR_ReadInit(void* userdata, const char* path, uint32_t flags, int32_t* cltver,
                                   const PKRAssetType* types, int open_flags);
 void PKR_ReadDone(st_PACKER_READ_DATA* pr);

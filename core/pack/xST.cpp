@@ -3,6 +3,7 @@
 #include "core/math/xRand.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
+#include "host/os/hostOS.h"
 #include "platform/file/iFile.h"
 #include "platform/trc/iTRC.h"
 
@@ -84,6 +85,15 @@ bool isRootOnlyPack(uint32_t id) {
            id == xFourCC('D', 'E', 'M', 'O') || id == xFourCC('F', 'O', 'N', 'T');
 }
 
+// A pack on the disc that cannot be read gives the scene nothing to run on.
+[[noreturn]] void haltUnreadable(const char* file, int32_t offset) {
+    char text[XST_PATH_SIZE + 96];
+    std::snprintf(text, sizeof(text),
+                  "xST: pack %s could not be read (read error at offset %d); nothing of it loaded",
+                  file, offset);
+    OSHalt(text);
+}
+
 // Copies the name into the slot and asks the reader to open it. `mustExist` checks the
 // file first, as the folder try does.
 bool tryOpen(xSTScene* s, const char* name, bool mustExist, int open_flags, int32_t* cltver) {
@@ -93,6 +103,8 @@ bool tryOpen(xSTScene* s, const char* name, bool mustExist, int open_flags, int3
     if (mustExist && !iFileExists(s->fnam, open_flags))
         return false;
     s->spkg = sFuncs->Init(s->userdata, s->fnam, 0, cltver, sTypes, open_flags);
+    if (!s->spkg && PKRLastOpenReadError() >= 0)
+        haltUnreadable(s->fnam, PKRLastOpenReadError());
     return s->spkg != nullptr;
 }
 
@@ -190,6 +202,14 @@ float xSTLoadStep(uint32_t) {
     int more = PKRLoadStep();
     iTRCDisk::TRCCheck();
     iFileAsyncService();
+    // A read error ended some pack's loading: the scene plays on with what loaded, unless
+    // not one of the pack's layers did.
+    if (!more)
+        forOpenPacks([](st_PACKER_READ_DATA* pkg, const xSTScene& s) {
+            if (pkg->readerr && pkg->layersok == 0)
+                haltUnreadable(s.fnam, pkg->errpos);
+            return true;
+        });
     // Just above 1.0, so that a loop running while the result is below 1.0 surely ends.
     return more ? 0.0f : 1.00001f;
 }

@@ -49,8 +49,9 @@ int xSTShutdown();
 // ("JK/JK01_US.VJP"). Kind 2 opens ".HOP" files, folder first for every scene, never
 // localised. With XST_OPEN_USE_PATH the path given replaces the folder name.
 // Returns the pack's client version (non-zero), or 0 when no pack could be opened (the
-// slot is then free again). A scene code or localisation suffix with characters other
-// than letters, digits and "_" never names a file.
+// slot is then free again). A pack that is there but whose table of contents cannot be
+// read halts the console with a message naming the file and offset. A scene code or localisation
+// suffix with characters other than letters, digits and "_" never names a file.
 int xSTPreLoadScene(uint32_t id, void* userdata, int kind, int open_flags = 0,
                     const char* path = nullptr);
 // 1 when a pack of that scene and kind is open (its layers are then found by the load
@@ -58,7 +59,9 @@ int xSTPreLoadScene(uint32_t id, void* userdata, int kind, int open_flags = 0,
 int xSTQueueSceneAssets(uint32_t id, int kind);
 // One load step over every open pack (the id is not used), then the disc check and the
 // file layer's service. 0.0 while there is work left, 1.00001 when loading is finished:
-// callers repeat it while the result is below 1.0.
+// callers repeat it while the result is below 1.0. A read error ends only its own pack's
+// loading (reported by the reader); when loading finishes with an open pack of which a read
+// error left not one layer loaded, the console halts with a message naming the file.
 float xSTLoadStep(uint32_t id);
 // Closes the pack's file and keeps its assets.
 void xSTDisconnect(uint32_t id, int kind);

@@ -230,6 +230,10 @@ void Manager::Place(slot& s, emitterBase* e, float duration, bool forever) {
     s.emitter = e;
     s.timeLeft = duration;
     s.forever = forever ? 1 : 0;
+    // A duration that is no length of time (NaN, or below zero) ends at once; a NaN kept
+    // here would never age and never count as ended, holding its slot for good.
+    if (!forever && !(duration > 0.0f))
+        s.timeLeft = 0.0f;
 }
 
 void Manager::ChoosePriority() {

@@ -1,5 +1,6 @@
 #include "core/trc/xTRC.h"
 
+#include "host/os/hostOS.h"
 #include "platform/file/iFile.h"
 
 _tagTRCPadInfo gTrcPad[4] = {
@@ -15,6 +16,11 @@ void xTRCInit() {
 
 void xTRCPad(int, _tagTRCState) {}
 void xTRCInitMessages() {}
-void xTRCDisk(int) {}
+// hook: until the disc-error screen is built. A fatal disc error leaves the read that met it
+// waiting for the screen to resolve it; with no screen, it would wait silently for ever.
+void xTRCDisk(int state) {
+    if (state == XTRC_DISK_FATAL)
+        OSHalt("xTRC: fatal disc error: the disc cannot be read");
+}
 void RenderText(const char*, bool) {}
 void xTRCRender() {}

@@ -18,7 +18,9 @@ extern _tagTRCPadInfo gTrcPad[4];
 // pad is enabled).
 void xTRCInit();
 void xTRCInitMessages();
-// Records a disc state for the system-message display (12: a fatal read error).
+constexpr int XTRC_DISK_FATAL = 12; // a fatal read error
+// Records a disc state for the system-message display. Until that display is built, a
+// fatal read error halts the console with a message (the read that met it cannot go on).
 void xTRCDisk(int state);
 // The controller hook the pad layer calls; it does nothing.
 void xTRCPad(int pad, _tagTRCState state);

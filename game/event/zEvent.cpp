@@ -6,6 +6,7 @@
 #include "core/str/xString.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 
 namespace {
 
@@ -13,6 +14,20 @@ namespace {
 // count, since a cycle can run through either.
 int32_t sDepth = 0;
 int32_t sDeliveriesLeft = 0;
+bool sCutReported = false;
+
+void reportCut(const xBase* from, uint32_t event) {
+    if (sCutReported)
+        return;
+    sCutReported = true;
+    const char* sender = from ? xSTAssetName(from->id) : nullptr;
+    const char* name = xEventName(event);
+    OSReport("zEntEvent: forwarding cut: sender %s (0x%08X), event %s (%u)\n",
+             sender ? sender
+             : from ? "unnamed"
+                    : "none",
+             from ? from->id : 0u, name ? name : "unnamed", event);
+}
 
 // A callback can be left by the console switching off mid-frame; the depth must still
 // come back down.
@@ -50,6 +65,9 @@ void forwardLinks(xBase* from, xBase* to, uint32_t event) {
         xParamWidget widget = widgetID != 0 ? zEventFindWidget(widgetID) : xParamWidget::none();
         // The link's parameters are file data; the receiver gets them in host order.
         float param[4] = {link.param[0], link.param[1], link.param[2], link.param[3]};
+        // Each link of the first receiver has a budget of its own.
+        if (sDepth == 1)
+            sDeliveriesLeft = ZEVENT_MAX_DELIVERIES;
         zEntEvent(to, event, target, link.dstEvent, param, widget, widgetID,
                   FORCE_EVENT_IF_ENABLED);
     }
@@ -100,10 +118,13 @@ void zEntEvent(xBase* from, uint32_t, xBase* to, uint32_t event, const float* pa
                xParamWidget widget, uint32_t widgetID, ForceEvent force) {
     if (to == nullptr)
         return;
-    if (sDepth == 0)
+    if (sDepth == 0) {
         sDeliveriesLeft = ZEVENT_MAX_DELIVERIES;
-    else if (sDepth >= ZEVENT_MAX_DEPTH || sDeliveriesLeft <= 0)
+        sCutReported = false;
+    } else if (sDepth >= ZEVENT_MAX_DEPTH || sDeliveriesLeft <= 0) {
+        reportCut(from, event);
         return;
+    }
     sDeliveriesLeft--;
     depthGuard guard;
 

@@ -10,10 +10,13 @@
 // sends "Reset" this way), 1 only reaches enabled receivers.
 enum ForceEvent : int32_t { FORCE_EVENT_ALWAYS = 0, FORCE_EVENT_IF_ENABLED = 1 };
 
-// Links in data can form cycles (A forwards to B, B back to A). Forwarding stops this many
-// events deep, and after this many deliveries in one send, so such data ends quickly
-// instead of recursing without end.
-constexpr int32_t ZEVENT_MAX_DEPTH = 32;
+// Links in data can form cycles (A forwards to B, B back to A). Data may also hold long
+// plain chains, and loops that a handler ends by changing state (a counter that expires, an
+// object that disables itself), so the bounds sit far beyond what such data needs: events
+// nest at most this deep in one send, and each link of the first receiver may lead to at
+// most this many deliveries, so one runaway branch cannot starve that receiver's other
+// links. Where forwarding is cut, one report names the sender and the event.
+constexpr int32_t ZEVENT_MAX_DEPTH = 1024;
 constexpr int32_t ZEVENT_MAX_DELIVERIES = 16384;
 
 // The full form. `fromEvent` is carried along for the record and not used; a null `to`

@@ -103,6 +103,8 @@ void discDone(int32_t result, DVDFileInfo* info) {
         return;
     if (result == DVD_RESULT_FATAL_ERROR) {
         // The disc-error display takes over; the request stays as it is.
+        OSReport("iFile: %s: fatal disc error reading at offset %u\n", s.file->path,
+                 static_cast<uint32_t>(s.offset) + s.done);
         if (sDiskErrorHook)
             sDiskErrorHook(DISK_ERROR_FATAL);
         return;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,7 +63,7 @@ TEST(zAssetTypes, OnlyTheListedRowsHaveCallbacks) {
         {0, "BSP ", BSP_Read, BSP_Unload},
         {1, "JSP ", JSP_Read, JSP_Unload},
         {3, "MODL", Model_Read, Model_Unload},
-        {4, "ANIM", nullptr, Anim_Unload},
+        {4, "ANIM", Anim_Read, Anim_Unload},
         {5, "RWTX", RWTX_Read, TextureRW3_Unload},
         {6, "LKIT", nullptr, LightKit_Unload},
         {17, "ATBL", ATBL_Read, nullptr},
@@ -147,9 +148,23 @@ TEST_F(zAssetTypesPackTest, AssetsLoadThroughTheTable) {
         {"anim", "ANIM", 20},    {"model", "MODL", 30},
     };
     vjpLayer layer;
+    auto putWord = [](std::vector<uint8_t>& v, size_t at, uint32_t w) {
+        for (int i = 0; i < 4; i++)
+            v[at + i] = static_cast<uint8_t>(w >> (24 - 8 * i));
+    };
     for (const auto& a : assets) {
         layer.assets.push_back(p.assets.size());
-        p.assets.push_back(asset(a.name, code(a.type), idData(a.name, a.size)));
+        std::vector<uint8_t> data = idData(a.name, a.size);
+        if (code(a.type) == code("CRV ")) {
+            putWord(data, 12, 7); // seven samples fill the 48 bytes
+        } else if (code(a.type) == code("SPLN")) {
+            putWord(data, 8, 1);  // degree 1
+            putWord(data, 16, 2); // three points, then five knots at 64
+            const float knots[] = {0.0f, 0.0f, 0.5f, 1.0f, 1.0f};
+            for (int k = 0; k < 5; k++)
+                putWord(data, 64 + 4 * k, std::bit_cast<uint32_t>(knots[k]));
+        }
+        p.assets.push_back(asset(a.name, code(a.type), data));
     }
     p.layers.push_back(layer);
     put(dir, "TY/TY01.VJP", build(p));
@@ -174,8 +189,11 @@ TEST_F(zAssetTypesPackTest, AssetsLoadThroughTheTable) {
         EXPECT_EQ(xSTGetAssetInfo(xStrHash(n), &info), 1) << n;
         EXPECT_EQ(xSTFindAsset(xStrHash(n), nullptr), nullptr) << n;
     }
-    EXPECT_EQ(xSTAssetCountByType(code("NGMS")), 0);
-    EXPECT_EQ(xSTAssetCountByType(code("DTRK")), 0);
+    // They keep their places in the lists by type, made at open, with no data.
+    EXPECT_EQ(xSTAssetCountByType(code("NGMS")), 1);
+    EXPECT_EQ(xSTAssetCountByType(code("DTRK")), 1);
+    EXPECT_EQ(xSTFindAssetByType(code("NGMS"), 0, nullptr), nullptr);
+    EXPECT_EQ(xSTFindAssetByType(code("DTRK"), 0, nullptr), nullptr);
 
     // A code the table does not know: loaded and found by id, but not listed by type.
     EXPECT_NE(xSTFindAsset(xStrHash("typo"), &size), nullptr);

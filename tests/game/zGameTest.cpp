@@ -1,9 +1,11 @@
 #include "game/zGame.h"
 
 #include "core/base/xDynAsset.h"
+#include "core/collision/xCollide.h"
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
 #include "core/pad/xPad.h"
+#include "core/pad/xRumble.h"
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
@@ -689,6 +691,43 @@ TEST_F(zGameTest, InitAndExitNameTheSceneAndResetTheMusic) {
     EXPECT_EQ(sound, (std::vector<std::string>{"xSndMgrStop(track.handle)",
                                                "xSndMgrStopSounds(-3, false)", "xSndMgrUpdate()"}));
     EXPECT_EQ(qv27test::reportCapture::text(), "scene DM01 loaded\nscene DM01 left\n");
+}
+
+// A grounded-only rumble emitter is felt while the player stands on something (the first
+// record of its collision results was hit), and only then.
+TEST_F(zGameTest, GroundedOnlyRumbleFollowsThePlayersFooting) {
+    qv27test::reportCapture capture;
+    xEntAsset plyr = {};
+    assets.byType[xFourCC('P', 'L', 'Y', 'R')] = {bytesOf(plyr)};
+    zGameInit(xFourCC('d', 'm', '0', '1'));
+
+    xRumble::effectAsset fx = {};
+    fx.intensity = 0.7f;
+    std::vector<uint8_t> bytes(sizeof(xRumble::boxEmitterAsset), 0);
+    auto& box = *reinterpret_cast<xRumble::boxEmitterAsset*>(bytes.data());
+    for (int i = 0; i < 3; i++) {
+        box.lower[i] = -1.0f;
+        box.upper[i] = 1.0f;
+    }
+    box.groundedOnly = 1;
+    alignas(xRumble::boxEmitter) unsigned char mem[sizeof(xRumble::boxEmitter)] = {};
+    xRumble::boxEmitter::Init(*reinterpret_cast<xBase*>(mem), box, bytes.size());
+    auto& emitter = *reinterpret_cast<xRumble::boxEmitter*>(mem);
+    emitter.record = &fx;
+
+    xEnt* saved = globals.player.ent;
+    xEnt player = {};
+    xEntCollis collis = {};
+    player.collis = &collis;
+    globals.player.ent = &player;
+    float out = 0.0f;
+    collis.colls[0].flags = XCOLLIS_HIT;
+    EXPECT_TRUE(emitter.GetIntensity(xVec3{0.0f, 0.0f, 0.0f}, out));
+    EXPECT_FLOAT_EQ(out, 0.7f);
+    collis.colls[0].flags = 0;
+    EXPECT_FALSE(emitter.GetIntensity(xVec3{0.0f, 0.0f, 0.0f}, out));
+    globals.player.ent = saved;
+    zGameExit();
 }
 
 TEST_F(zGameTest, CalendarItemsRunWhileExtrasAreEnabled) {

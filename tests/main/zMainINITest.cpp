@@ -1,6 +1,5 @@
 #include "core/camera/xCamera.h"
 #include "core/ini/xIni.h"
-#include "core/math/xRand.h"
 #include "core/pack/xST.h"
 #include "core/snd/xSndMgr.h"
 #include "core/text/xTextBox.h"
@@ -355,6 +354,11 @@ TEST_F(zMainINI, FileWithoutKeysAppliesEveryDefault) {
     gSnd.soundMode = 2;
     xtextbox::japanese_word_breaking = true;
     sShowMenuOnBoot = 7;
+    // Video values the reading must set itself, not find already in place.
+    VBLANKS_PER_SEC = 7.0f;
+    SECS_PER_VBLANK = 0.5f;
+    FB_XRES = 1;
+    FB_YRES = 1;
 
     readIniFile("# nothing but a comment\n");
 
@@ -653,6 +657,12 @@ TEST_F(zMainINI, VideoSystemAndRegion) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.lines);
         powerOnState();
+        // Values the reading must set itself, not find already in place.
+        VBLANKS_PER_SEC = 7.0f;
+        SECS_PER_VBLANK = 0.5f;
+        FB_XRES = 1;
+        FB_YRES = 1;
+        gVidMode = 5;
         gCalls.clear();
         parseGlobals(c.lines);
         EXPECT_EQ(gVidMode, c.mode);
@@ -669,17 +679,27 @@ TEST_F(zMainINI, VideoSystemAndRegion) {
 }
 
 TEST_F(zMainINI, ValidRegionCodeBecomesTheLocalisation) {
-    // Holds whatever the region table accepts: a code it accepts is passed on as written,
-    // one it does not gives the fallback.
-    for (const char* code : {"jp", "FR", "uk"}) {
-        SCOPED_TRACE(code);
+    // A region code (any case) is passed on as written and names its index among the 21
+    // codes; anything else gives "US" on an NTSC console. Index 10, "JP", turns on the
+    // Japanese word breaking.
+    const struct {
+        const char* code;
+        const char* passed;
+        int index;
+    } cases[] = {
+        {"jp", "jp", 10}, {"FR", "FR", 8}, {"uk", "uk", 20}, {"Tw", "Tw", 19},
+        {"US", "US", 0},  {"GB", "US", 0}, {"XX", "US", 0},  {"USA", "US", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
         gCalls.clear();
         xtextbox::japanese_word_breaking = true;
-        parseGlobals(std::string("DefaultRegion = ") + code + "\n");
-        std::string expected = xRegionCodeIsValid(code) ? code : "US";
-        EXPECT_EQ(callsStartingWith("xSTSetLocalizationCode"),
-                  std::vector<std::string>{"xSTSetLocalizationCode(" + expected + ")"});
-        EXPECT_EQ(xtextbox::japanese_word_breaking, xSTGetLocalizationEnum() == 10);
+        parseGlobals(std::string("DefaultRegion = ") + c.code + "\n");
+        EXPECT_EQ(
+            callsStartingWith("xSTSetLocalizationCode"),
+            std::vector<std::string>{std::string("xSTSetLocalizationCode(") + c.passed + ")"});
+        EXPECT_EQ(xSTGetLocalizationEnum(), c.index);
+        EXPECT_EQ(xtextbox::japanese_word_breaking, c.index == 10);
     }
 }
 

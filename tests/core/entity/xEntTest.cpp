@@ -348,6 +348,20 @@ TEST_F(xEntTest, SetupFollowsDrivenbyLinks) {
     EXPECT_EQ(rider2.ent.driveMode, 0);
 }
 
+TEST_F(xEntTest, ADrivenbyLinkToItselfIsRefused) {
+    constexpr uint16_t DRIVENBY = 216;
+    TestEnt self(0x320);
+    add(&self.ent.base);
+    self.addLink(1, DRIVENBY, 0x320, 0.0f);
+    self.init();
+    self.ent.collisionType = XENT_COLLTYPE_STATIC;
+    xEntInitForType(&self.ent);
+    xEntSetup(&self.ent);
+    EXPECT_EQ(self.ent.driver, nullptr);
+    EXPECT_EQ(self.ent.riderCount, 0);
+    EXPECT_EQ(self.ent.collisionType, XENT_COLLTYPE_STATIC); // not made dynamic to drive itself
+}
+
 TEST_F(xEntTest, LinksWithoutStorageAreNotWalked) {
     // A kind that never points the links into its asset leaves them null while the count
     // read from the file stays: nothing may be read.

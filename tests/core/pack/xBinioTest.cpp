@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 using namespace packtest;
@@ -214,4 +215,40 @@ TEST_F(xBinioTest, PoolAndMissingFiles) {
     open[3] = again;
     for (st_FILELOADINFO* f : open)
         f->LoadDestroy(f);
+}
+
+// A read that stops short of what the file holds is an error, and says where it stopped;
+// a read that asks past the end of the file is not.
+TEST_F(xBinioTest, ShortReadsFailAndSayWhere) {
+    put(dir, "SHRINKS.BIN", pattern(10000, 2));
+    std::vector<char> buf(16384);
+
+    st_FILELOADINFO* fli = xBinioLoadCreate("SHRINKS.BIN", 0);
+    ASSERT_NE(fli, nullptr);
+    ASSERT_EQ(fli->AsyncMRead(fli, 8000, buf.data(), 4096, 1), 1);
+    EXPECT_EQ(finish(fli), BINIO_ASYNC_DONE); // 2000 bytes there, all delivered
+
+    // The file shrinks while open.
+    std::filesystem::resize_file(dir + "/SHRINKS.BIN", 6000);
+    ASSERT_EQ(fli->AsyncMRead(fli, 4000, buf.data(), 4096, 1), 1);
+    EXPECT_EQ(finish(fli), BINIO_ASYNC_FAIL);
+    EXPECT_EQ(fli->errpos, 6000);
+    EXPECT_EQ(fli->error, FIOERR_NONE); // a failed asynchronous read may be tried again
+
+    ASSERT_EQ(fli->ReadSeek(fli, 5000), 1);
+    EXPECT_EQ(fli->ReadBytes(fli, buf.data(), 3000), 1000);
+    EXPECT_EQ(fli->error, FIOERR_READFAIL);
+    EXPECT_EQ(fli->errpos, 6000);
+    EXPECT_EQ(fli->AsyncMRead(fli, 0, buf.data(), 4, 1), 0); // refused from now on
+    fli->LoadDestroy(fli);
+
+    // A disc read error in a synchronous read.
+    put(dir, "SHRINKS.BIN", pattern(10000, 2));
+    fli = xBinioLoadCreate("SHRINKS.BIN", 0);
+    ASSERT_NE(fli, nullptr);
+    hostDvdInjectReadErrors(1);
+    EXPECT_EQ(fli->ReadBytes(fli, buf.data(), 100), 0);
+    EXPECT_EQ(fli->error, FIOERR_READFAIL);
+    EXPECT_EQ(fli->errpos, 0);
+    fli->LoadDestroy(fli);
 }

@@ -405,11 +405,16 @@ TEST_F(xPkrSvcTest, EmptyAssets) {
         EXPECT_NE(info.aid, H("NOTHING"));
     }
 
-    // A read callback that gives nothing back empties its asset.
+    // A read callback that gives nothing back empties its asset; the lists by type were
+    // made at open, so it keeps its place there and counts and indices stay as they were.
     EXPECT_EQ(PKR_LoadAsset(pr, H("NAVMESH"), nullptr, nullptr, nullptr), nullptr);
     EXPECT_FALSE(PKR_PkgHasAsset(pr, H("NAVMESH")));
-    EXPECT_EQ(PKR_AssetCount(pr, T_NGMS), 0);
+    EXPECT_EQ(PKR_AssetCount(pr, T_NGMS), 1);
     EXPECT_EQ(PKR_AssetByType(pr, T_NGMS, 0, nullptr), nullptr);
+    PKRAssetTOCInfo nav;
+    ASSERT_EQ(PKR_GetAssetInfoByType(pr, T_NGMS, 0, &nav), 1);
+    EXPECT_EQ(nav.aid, H("NAVMESH"));
+    EXPECT_EQ(nav.mempos, nullptr);
     EXPECT_TRUE(PKR_PkgHasAsset(pr, H("TEXT TWO")));
     PKR_ReadDone(pr);
 }
@@ -798,4 +803,24 @@ TEST_F(xPkrMalformedTest, TruncatedAndCorruptedPacks) {
         }
         tryPack(bytes);
     }
+}
+
+// A streamed layer is never read: every asset it lists keeps its location, in whatever
+// order the layer lists them.
+TEST_F(xPkrMalformedTest, AStreamedLayerOutOfFileOrderKeepsEveryLocation) {
+    vjpPack p = smallPack();
+    p.layers[0].type = PKR_LTYPE_TEXTURE_STRM;
+    p.assets[1].offset = 64; // before the first listed asset
+    st_PACKER_READ_DATA* pr = openForged("STRMORDER.VJP", p);
+    ASSERT_NE(pr, nullptr);
+    PKRAssetTOCInfo info;
+    ASSERT_EQ(PKR_GetAssetInfo(pr, H("TWO"), &info), 1);
+    EXPECT_EQ(info.size, 60u);
+    EXPECT_EQ(info.sector, 2u);
+    EXPECT_EQ(info.plus_offset, 0u);
+    ASSERT_EQ(PKR_GetAssetInfo(pr, H("ONE"), &info), 1);
+    EXPECT_EQ(info.size, 40u);
+    EXPECT_EQ(PKR_AssetCount(pr, T_TEXT), 3); // ONE, TWO and FOUR
+    EXPECT_EQ(loaded(pr, "FOUR"), p.assets[3].data);
+    PKR_ReadDone(pr);
 }

@@ -162,6 +162,25 @@ TEST(xRumble, AFullManagerDropsTheNewEffect) {
         EXPECT_NE(s.emitter, &effects.back()->obj());
 }
 
+// Durations that are no length of time end at once and give their slots back: a full set
+// of them leaves room for the next effect.
+TEST(xRumble, NaNAndNegativeDurationsFreeTheirSlots) {
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), -1.0f, -1e30f}) {
+        rumbleFixture f;
+        std::vector<std::unique_ptr<testEffect>> effects;
+        for (int i = 0; i < Manager::SLOTS; i++) {
+            effects.push_back(makeEffect(bad, 0.9f));
+            f.m().Add(f.pad(), &effects.back()->obj());
+        }
+        f.update(1.0f / 60.0f);
+        EXPECT_EQ(f.step(), 0) << bad; // none is felt
+        auto good = makeEffect(1.0f, 0.6f);
+        EXPECT_EQ(f.m().Add(f.pad(), &good->obj()), 1);
+        f.update(1.0f / 60.0f);
+        EXPECT_EQ(f.step(), stepFor(0.6f)) << bad;
+    }
+}
+
 TEST(xRumble, PriorityEffectIsFeltAloneAndRefusesWeakerOnes) {
     rumbleFixture f;
     auto high = makeEffect(2.0f, 0.6f, SHAPE_CONSTANT, 5);
@@ -263,16 +282,33 @@ TEST(xRumble, PausedEffectsWaitUnlessTheyRunWhilePaused) {
 }
 
 TEST(xRumble, ShapeFactors) {
-    // Each row: shape, p1, p2, duration, then (seconds since the start, factor) pairs.
+    // Each row: shape, p1, p2, duration, then (seconds since the start, factor) pairs. The
+    // effect's intensity is 1, so the factor is the strength mixed, which the motor shows
+    // from 0.5 up, and the normalised intensity kept for the camera shake at every strength.
     struct shapeCase {
         uint8_t shape;
         float p1, p2, duration;
         std::vector<std::pair<float, float>> at;
     } cases[] = {
-        {SHAPE_SINE, 1.0f, 0.0f, 10.0f, {{0.0f, 0.5f}, {0.25f, 1.0f}, {0.75f, 0.0f}}},
+        {SHAPE_CONSTANT, 0.0f, 0.0f, 10.0f, {{0.5f, 1.0f}, {9.0f, 1.0f}}},
+        // (1 + sin(2 pi p1 t)) / 2
+        {SHAPE_SINE,
+         1.0f,
+         0.0f,
+         10.0f,
+         {{0.0f, 0.5f}, {0.125f, 0.8535534f}, {0.25f, 1.0f}, {0.625f, 0.1464466f}, {0.75f, 0.0f}}},
+        {SHAPE_SINE, 0.5f, 0.0f, 10.0f, {{0.5f, 1.0f}, {1.25f, 0.1464466f}}},
+        // on for p1, off for p2, again and again
         {SHAPE_SQUARE, 0.5f, 0.25f, 10.0f, {{0.25f, 1.0f}, {0.625f, 0.0f}, {1.0f, 1.0f}}},
-        {SHAPE_FADE_OUT, 1.0f, 0.0f, 2.0f, {{0.5f, 1.0f}, {1.5f, 0.5f}}},
-        {SHAPE_FADE_IN, 1.0f, 0.0f, 2.0f, {{0.25f, 0.25f}, {1.5f, 1.0f}}},
+        // the last p1 seconds fall linearly to 0
+        {SHAPE_FADE_OUT, 1.0f, 0.0f, 2.0f, {{0.5f, 1.0f}, {1.5f, 0.5f}, {1.75f, 0.25f}}},
+        {SHAPE_FADE_OUT, 4.0f, 0.0f, 2.0f, {{1.0f, 0.25f}}},
+        // the first p1 seconds rise linearly from 0
+        {SHAPE_FADE_IN,
+         1.0f,
+         0.0f,
+         2.0f,
+         {{0.1f, 0.1f}, {0.25f, 0.25f}, {0.75f, 0.75f}, {1.5f, 1.0f}}},
         {9, 1.0f, 0.0f, 2.0f, {{0.5f, 0.0f}}},
     };
     for (const shapeCase& c : cases) {
@@ -285,10 +321,12 @@ TEST(xRumble, ShapeFactors) {
         for (auto [when, factor] : c.at) {
             f.update(when - t);
             t = when;
-            int32_t want = factor < 0.5f ? 0 : stepFor(factor);
-            EXPECT_EQ(f.step(), want) << int(c.shape) << " at " << when;
-            // Below the motor's threshold the factor still shows in the shake, whose
-            // magnitude follows the normalised intensity.
+            EXPECT_NEAR(f.m().slots[0].lastIntensity, factor, 1e-4f)
+                << int(c.shape) << " at " << when;
+            if (factor >= 0.5f + 1e-4f)
+                EXPECT_EQ(f.step(), stepFor(factor)) << int(c.shape) << " at " << when;
+            else if (factor < 0.5f - 1e-4f)
+                EXPECT_EQ(f.step(), 0) << int(c.shape) << " at " << when;
         }
     }
 }
@@ -343,6 +381,26 @@ TEST(xRumble, ShakeFollowsTheIntensityAndFadesWhenStopped) {
     f.update(0.1f);
     for (const Manager::slot& s : f.m().slots)
         EXPECT_EQ(s.shake, nullptr);
+}
+
+// An ended shake goes back to the camera's pool of 10 once it has faded, so effects one
+// after another each get theirs.
+TEST(xRumble, EndedShakesReturnToThePool) {
+    rumbleFixture f;
+    xMat4x3 camera = {};
+    for (int i = 0; i < 12; i++) {
+        auto e = makeEffect(0.0f, 0.8f);
+        e->asset().shake1 = 1.0f;
+        e->asset().shake2 = 0.1f;
+        sendEvent(e->obj(), 231, 0.0f);
+        f.update(1.0f / 60.0f);
+        xCameraFXUpdate(camera, nullptr, 1.0f / 60.0f);
+        EXPECT_NE(f.m().slots[0].shake, nullptr) << "shake " << i;
+        sendEvent(e->obj(), 639, 0.0f);
+        f.update(1.0f / 60.0f); // the shake fades out over 0.3 s
+        for (int frame = 0; frame < 20; frame++)
+            xCameraFXUpdate(camera, nullptr, 1.0f / 60.0f);
+    }
 }
 
 TEST(xRumble, SquareWaveShakeDiesDownInItsOffPhase) {

@@ -8,9 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include "host/os/hostOS.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
+
+std::string& reportLog() {
+    static std::string r;
+    return r;
+}
 
 struct delivery {
     uint32_t to;
@@ -58,12 +68,16 @@ struct object {
 };
 
 struct zEntEventTest : ::testing::Test {
-    std::vector<zSceneObjSlot> slots = std::vector<zSceneObjSlot>(64);
+    std::vector<zSceneObjSlot> slots = std::vector<zSceneObjSlot>(512);
     void SetUp() override {
         zSceneObjHashtableInit(slots.data(), static_cast<int32_t>(slots.size()));
         gLog.clear();
+        hostSetReportSink([](const char* text) { reportLog() += text; });
     }
-    void TearDown() override { zSceneObjHashtableExit(); }
+    void TearDown() override {
+        hostSetReportSink(nullptr);
+        zSceneObjHashtableExit();
+    }
 
     static std::vector<uint32_t> receivers() {
         std::vector<uint32_t> r;
@@ -221,29 +235,84 @@ TEST_F(zEntEventTest, ShortFormsFindTheirReceiver) {
     EXPECT_EQ(gLog[2].p0, 1.5f);
 }
 
-TEST_F(zEntEventTest, CycleEndsAtTheDepthLimit) {
-    object a(A), b(B);
-    a.link(11, 11, B);
-    b.link(11, 11, A);
-    zEntEvent(&a.base, 11);
-    EXPECT_EQ(gLog.size(), static_cast<size_t>(ZEVENT_MAX_DEPTH));
-
-    // The limit belongs to one send: the next one gets the full depth again.
-    gLog.clear();
-    zEntEvent(&b.base, 11);
-    EXPECT_EQ(gLog.size(), static_cast<size_t>(ZEVENT_MAX_DEPTH));
+TEST_F(zEntEventTest, APlainChainOf200DeliversEveryEvent) {
+    std::vector<std::unique_ptr<object>> chain;
+    for (uint32_t i = 0; i < 200; i++)
+        chain.push_back(std::make_unique<object>(0x1000 + i));
+    for (uint32_t i = 0; i + 1 < 200; i++)
+        chain[i]->link(11, 11, 0x1000 + i + 1);
+    reportLog().clear();
+    zEntEvent(&chain[0]->base, 11);
+    ASSERT_EQ(gLog.size(), 200u);
+    for (uint32_t i = 0; i < 200; i++)
+        EXPECT_EQ(gLog[i].to, 0x1000 + i);
+    EXPECT_EQ(reportLog(), "");
 }
 
-TEST_F(zEntEventTest, BranchingCycleEndsAfterTheDeliveryLimit) {
-    // Two links each way double the events at every level: a depth limit alone would take
-    // 2^32 deliveries to end.
+TEST_F(zEntEventTest, ACycleEndsWithOneReportNamingSenderAndEvent) {
     object a(A), b(B);
+    a.link(XEVENT_HIT, XEVENT_HIT, B);
+    b.link(XEVENT_HIT, XEVENT_HIT, A);
+    reportLog().clear();
+    zEntEvent(&a.base, XEVENT_HIT);
+    EXPECT_GT(gLog.size(), 2u);
+    EXPECT_EQ(std::count(reportLog().begin(), reportLog().end(), '\n'), 1) << reportLog();
+    EXPECT_NE(reportLog().find(xEventName(XEVENT_HIT)), std::string::npos) << reportLog();
+    EXPECT_TRUE(reportLog().find("0x0000000A") != std::string::npos ||
+                reportLog().find("0x0000000B") != std::string::npos)
+        << reportLog();
+
+    // The next send starts afresh, and reports again.
+    gLog.clear();
+    reportLog().clear();
+    zEntEvent(&b.base, XEVENT_HIT);
+    EXPECT_GT(gLog.size(), 2u);
+    EXPECT_EQ(std::count(reportLog().begin(), reportLog().end(), '\n'), 1) << reportLog();
+}
+
+TEST_F(zEntEventTest, ABranchingCycleEndsAndDoesNotStarveTheSendersOtherLink) {
+    // Two links each way double the events at every level; the sender's second link leads
+    // somewhere else entirely and still fires.
+    object s(0x5), a(A), b(B), c(C);
+    s.link(11, 11, A);
+    s.link(11, 12, C);
     a.link(11, 11, B);
     a.link(11, 11, B);
     b.link(11, 11, A);
     b.link(11, 11, A);
-    zEntEvent(&a.base, 11);
-    EXPECT_EQ(gLog.size(), static_cast<size_t>(ZEVENT_MAX_DELIVERIES));
+    zEntEvent(&s.base, 11);
+    ASSERT_FALSE(gLog.empty());
+    EXPECT_EQ(gLog.back().to, C);
+    EXPECT_EQ(gLog.back().event, 12u);
+    EXPECT_EQ(gLog.back().from, 0x5u);
+}
+
+// A handler that ends the loop itself: a counter that forwards to itself until it runs out
+// and then disables itself. No bound gets in its way.
+int gCounter = 0;
+int32_t countDown(xBase* from, xBase* to, uint32_t event, const float* p, xParamWidget w,
+                  uint32_t wid) {
+    recordCB(from, to, event, p, w, wid);
+    if (--gCounter <= 0)
+        xBaseDisable(to);
+    return 1;
+}
+
+TEST_F(zEntEventTest, ALoopThatAHandlerEndsRunsToItsEnd) {
+    object counter(A, true, countDown), done(B);
+    counter.link(11, 11, A); // forwards to itself while enabled
+    counter.link(11, 20, B);
+    for (int n : {1, 300, 900}) {
+        gLog.clear();
+        reportLog().clear();
+        gCounter = n;
+        xBaseEnable(&counter.base);
+        zEntEvent(&counter.base, 11);
+        EXPECT_EQ(
+            std::count_if(gLog.begin(), gLog.end(), [](const delivery& d) { return d.to == A; }), n)
+            << n;
+        EXPECT_EQ(reportLog(), "") << n;
+    }
 }
 
 TEST_F(zEntEventTest, CycleThroughACallbackEnds) {
@@ -257,8 +326,10 @@ TEST_F(zEntEventTest, CycleThroughACallbackEnds) {
              });
     object b(B);
     b.link(11, 11, A);
+    reportLog().clear();
     zEntEvent(&a.base, 11);
-    EXPECT_EQ(gLog.size(), static_cast<size_t>(ZEVENT_MAX_DEPTH));
+    EXPECT_GT(gLog.size(), 2u);
+    EXPECT_EQ(std::count(reportLog().begin(), reportLog().end(), '\n'), 1) << reportLog();
 }
 
 namespace {
