@@ -148,7 +148,7 @@ TEST_F(zMainReplay, MatchesTheStoredHashes) {
     ASSERT_FALSE(stored.empty()) << "no stored hashes: bash scripts/renew-golden.sh";
     std::string diff = firstDifference(stored, sHashes);
     EXPECT_EQ(diff, "") << "the demo plays differently from the stored run (stored | now); "
-                        << "the new hashes are in " << sDir
+                        << "the new hashes are in " << std::filesystem::absolute(sDir).string()
                         << "/replay.hash; renew on purpose with bash scripts/renew-golden.sh";
 }
 
