@@ -9,6 +9,22 @@
 struct RpAtomic;
 struct xModelInstance;
 
+// One registered (atomic, pipe) pair: the atomic drawn, the model's atomic that instances
+// name, the per-frame list, the clip mode and the pipe that sets the render states.
+struct xModelBucket {
+    RpAtomic* Data;
+    RpAtomic* OriginalData;
+    xModelInstance* List;
+    int32_t ClipFlags;
+    xModelPipe Pipe;
+};
+
+// The pair of buckets registered for the atomic; null when it has none (no buckets are
+// registered yet).
+inline xModelBucket** xModelBucket_GetBuckets(RpAtomic*) {
+    return nullptr;
+}
+
 // Building the buckets at scene load, through the scene's pipe walk: count one bucket per
 // model, allocate the lists (with room for `alphaCount` alpha entries), create each model's
 // bucket with its settings, then finish.

@@ -235,23 +235,12 @@ struct xModelPipeInfo {
 };
 static_assert(sizeof(xModelPipeInfo) == 16);
 
-// One (model, table entry) match.
-struct xModelPipeLookup {
-    RpAtomic* model;
-    uint32_t PipeFlags;
-    uint8_t Value0;
-    uint8_t Value1;
-    uint16_t Extra;
-};
-
 constexpr int32_t ZSCENE_PIPE_TABLES_MAX = 16;
 extern int32_t xModelPipeNumTables;
 extern int32_t xModelPipeCount[ZSCENE_PIPE_TABLES_MAX];
 extern xModelPipeInfo* xModelPipeData[ZSCENE_PIPE_TABLES_MAX];
-// The scene load allocates the list with one entry per match, as counted by
-// PipeCountStuffCB.
-extern xModelPipeLookup* xModelLookupList;
-extern int32_t xModelLookupCount;
+// The scene load allocates the model lookup list (xModel.h) with one entry per match, as
+// counted by PipeCountStuffCB.
 
 // At scene load: registers the "PIPT" tables of the loaded packs, builds the lookup list on
 // the scene's level and has the model buckets made through the pipe walk.

@@ -85,8 +85,6 @@
 int32_t xModelPipeNumTables = 0;
 int32_t xModelPipeCount[ZSCENE_PIPE_TABLES_MAX] = {};
 xModelPipeInfo* xModelPipeData[ZSCENE_PIPE_TABLES_MAX] = {};
-xModelPipeLookup* xModelLookupList = nullptr;
-int32_t xModelLookupCount = 0;
 
 namespace {
 
