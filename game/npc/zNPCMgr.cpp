@@ -11,6 +11,11 @@ void zNPCMgr_Startup() {
     sFactory = new (0, nullptr) xFactory(ZNPCMGR_FACTORY_TYPES);
 }
 
+void zNPCMgr_Shutdown() {
+    delete sFactory;
+    sFactory = nullptr;
+}
+
 xFactory* zNPCMgr_GetFactory() {
     return sFactory;
 }

@@ -10,6 +10,8 @@ constexpr int32_t ZNPCMGR_FACTORY_TYPES = 64;
 
 // Makes the manager's factory (no kinds registered yet).
 void zNPCMgr_Startup();
+// Deletes the factory and forgets it.
+void zNPCMgr_Shutdown();
 // The factory that makes every non-player character; null before start-up.
 xFactory* zNPCMgr_GetFactory();
 // Sizes the enemy list for the scene's enemies, then starts the scene.

@@ -106,8 +106,8 @@ class xGroupTest : public ::testing::Test {
     std::unique_ptr<xGroup> group(std::vector<uint8_t> asset) {
         bytes.push_back(std::move(asset));
         auto g = std::make_unique<xGroup>();
-        xGroupInit(&g->base, xAssetView(bytes.back().data(),
-                                        static_cast<uint32_t>(bytes.back().size())));
+        xGroupInit(&g->base,
+                   xAssetView(bytes.back().data(), static_cast<uint32_t>(bytes.back().size())));
         return g;
     }
     static void send(xGroup* g, uint32_t event, const float* param = nullptr) {

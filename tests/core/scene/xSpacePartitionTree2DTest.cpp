@@ -19,11 +19,12 @@ class xSpacePartitionTree2DTest : public ::testing::Test {
 
     std::vector<tree::entry_data*> found(float x0, float z0, float x1, float z1) {
         std::vector<tree::entry_data*> out;
-        t.search(x0, z0, x1, z1,
-                 [](tree::entry_data* e, void* ctx) {
-                     static_cast<std::vector<tree::entry_data*>*>(ctx)->push_back(e);
-                 },
-                 &out);
+        t.search(
+            x0, z0, x1, z1,
+            [](tree::entry_data* e, void* ctx) {
+                static_cast<std::vector<tree::entry_data*>*>(ctx)->push_back(e);
+            },
+            &out);
         return out;
     }
     int topChildren() const {
@@ -46,7 +47,7 @@ TEST_F(xSpacePartitionTree2DTest, GridAndDepthFollowTheExtent) {
         {1000, 1000, 0.5f, 5.0f, 16, 16, 62.5f, 6}, // 200 cells wanted: at most 16 per axis
         {3, 2, 0.5f, 5.0f, 1, 1, 3.0f, 2},          // less than one top cell: one cell
         {40, 40, 0.5f, 5.0f, 8, 8, 5.0f, 3},
-        {40, 12, 0.5f, 5.0f, 8, 2, 6.0f, 3}, // square cells: the larger size serves both
+        {40, 12, 0.5f, 5.0f, 8, 2, 6.0f, 3},   // square cells: the larger size serves both
         {20, 20, 0.001f, 5.0f, 4, 4, 5.0f, 8}, // no deeper than 8
         {20, 20, 10.0f, 5.0f, 4, 4, 5.0f, 0},  // smallest above the top cell
     };
@@ -71,13 +72,13 @@ TEST_F(xSpacePartitionTree2DTest, AnEntryLiesAtItsDepthInAtMostFourCells) {
         int depth;
         int cells;
     } const rows[] = {
-        {1.0f, 1.0f, 2.0f, 2.0f, 1.0f, 2, 4},    // 1.25 cells: both rows and columns
-        {1.3f, 1.3f, 2.4f, 2.4f, 1.0f, 2, 1},    // inside one 1.25 cell
-        {4.5f, 1.0f, 5.5f, 1.5f, 1.0f, 2, 4},    // across two top cells
-        {2.0f, 2.0f, 2.0f, 2.0f, 0.0f, 3, 1},    // a point: the deepest level
-        {0.5f, 0.5f, 4.5f, 4.5f, 5.0f, 0, 1},    // as large as a top cell
-        {6.0f, 6.0f, 9.0f, 9.0f, 3.0f, 0, 1},    // larger than half a top cell
-        {2.5f, 0.2f, 2.5f, 0.2f, 0.1f, 3, 2},    // on a quadrant edge: touching counts
+        {1.0f, 1.0f, 2.0f, 2.0f, 1.0f, 2, 4}, // 1.25 cells: both rows and columns
+        {1.3f, 1.3f, 2.4f, 2.4f, 1.0f, 2, 1}, // inside one 1.25 cell
+        {4.5f, 1.0f, 5.5f, 1.5f, 1.0f, 2, 4}, // across two top cells
+        {2.0f, 2.0f, 2.0f, 2.0f, 0.0f, 3, 1}, // a point: the deepest level
+        {0.5f, 0.5f, 4.5f, 4.5f, 5.0f, 0, 1}, // as large as a top cell
+        {6.0f, 6.0f, 9.0f, 9.0f, 3.0f, 0, 1}, // larger than half a top cell
+        {2.5f, 0.2f, 2.5f, 0.2f, 0.1f, 3, 2}, // on a quadrant edge: touching counts
     };
     for (const row& r : rows) {
         t.clear();
