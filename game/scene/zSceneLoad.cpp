@@ -583,6 +583,10 @@ void zSceneInit(uint32_t sceneID, int reload) {
 void zSceneExit(int reload) {
     zScene* sc = globals.sceneCur;
     gOccludeCount = 0;
+    xTrace("scene systems exit");
+    z::lightweight_manager::exit();
+    zNPCMgr_sceneFinish();
+    xTransient::scene_exit();
     xTrace("object table exit");
     zSceneObjHashtableExit();
     const uint32_t sceneID = sc != nullptr ? sc->sceneID : 0;
