@@ -421,6 +421,7 @@ void setupObject(zScene* sc, xBase* b) {
         zPlatform* plat = reinterpret_cast<zPlatform*>(b);
         ZSCENE_STEP(zPlatform_Reset(plat, sc));
         ZSCENE_STEP(zEntSetup(reinterpret_cast<zEnt*>(b)));
+        ZSCENE_STEP(zPlatform_Setup(plat, sc));
         break;
     }
     case BT_SIMPLE_OBJECT:
