@@ -6,8 +6,10 @@
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "core/text/xSubTitles.h"
+#include "core/util/xAssetView.h"
 #include "core/util/xUtil.h"
 #include "game/entity/zMovePoint.h"
+#include "platform/anim/iAnim.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ const PKRAssetType assetTypeHandlers[ZASSET_TYPE_COUNT + 1] = {
     row("JSP ", JSP_Read, JSP_Unload), // 1
     row("TXD "),
     row("MODL", Model_Read, Model_Unload),     // 3
-    row("ANIM", nullptr, Anim_Unload),         // 4
+    row("ANIM", Anim_Read, Anim_Unload),       // 4
     row("RWTX", RWTX_Read, TextureRW3_Unload), // 5
     row("LKIT", nullptr, LightKit_Unload),     // 6
     row("CAM "),
@@ -186,6 +188,20 @@ void* Model_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
 }
 
 void Model_Unload(void*, uint32_t) {}
+
+// Skeletal data is evaluated straight from the asset, trusting its counts and indices, so
+// data that does not hold together is dropped here, before anything can evaluate it. Data
+// too short to say what it is goes too; other data (morph sequences) stays as it is.
+void* Anim_Read(void*, uint32_t, void* indata, uint32_t insize, uint32_t* outsize) {
+    const xAssetView view(indata, insize);
+    const bool skeletal = view.u32(0) == IANIM_SKB_MAGIC;
+    if (!view.fits(0, 4) || (skeletal && !iAnimSKBCheck(indata, insize))) {
+        *outsize = 0;
+        return nullptr;
+    }
+    *outsize = insize;
+    return indata;
+}
 
 void Anim_Unload(void*, uint32_t) {}
 

@@ -138,6 +138,8 @@ iTime oneVideoFrame() {
     return static_cast<iTime>((OSGetBusClock() / 4) / static_cast<uint32_t>(VBLANKS_PER_SEC));
 }
 
+uint32_t sScenesLoaded = 0; // since the process started
+
 const char* sceneCode(uint32_t id) {
     return xUtil_idtag2string(id, 0);
 }
@@ -501,8 +503,14 @@ void zGameInit(uint32_t sceneId) {
     initPlayers(sceneId);
 
     globals.sceneLoading = 0;
-    if (sc != nullptr)
+    if (sc != nullptr) {
+        sScenesLoaded++;
         OSReport("scene %s loaded\n", sceneCode(sc->sceneID));
+    }
+}
+
+uint32_t zGameScenesLoaded() {
+    return sScenesLoaded;
 }
 
 void zGameSetup() {

@@ -24,7 +24,9 @@ struct _zEnv {
 };
 
 // Scene creation of an "ENV " asset (92 bytes, then the links); it becomes the scene's
-// environment object. One too short for its record is left out of the scene's record.
+// environment object and loads the scene's level geometry into the scene's environment
+// (xEnvLoadJSPList), which creates the scene's main world. One too short for its record
+// is left out of the scene's record and loads nothing.
 void zEnvInit(_zEnv* env, xEnvAsset* asset, uint32_t assetSize);
 
 // The environment set up last.
