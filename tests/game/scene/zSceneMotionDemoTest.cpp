@@ -1,8 +1,10 @@
 #include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
 #include "core/math/xSpline.h"
 #include "game/event/zEvent.h"
 #include "game/entity/zMovePoint.h"
 #include "game/entity/zPlatform.h"
+#include "game/zGameState.h"
 #include "zSceneLoadTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +73,7 @@ TEST_F(zSceneMotionDemoTest, TheMovePointGraphIsConnected) {
         EXPECT_EQ(p->spl, nullptr);
 }
 
-// The platforms carry their mechanisms; with models they travel their paths.
+// The platforms carry their mechanisms and travel their paths.
 TEST_F(zSceneMotionDemoTest, ThePlatformsRunTheirMechanisms) {
     loadDemo();
     zPlatform* slide = platform("PLATFORM SLIDE");
@@ -88,16 +90,35 @@ TEST_F(zSceneMotionDemoTest, ThePlatformsRunTheirMechanisms) {
     EXPECT_EQ(slide->motion.asset->mech.sldDist, 4.0f);
     EXPECT_EQ(turn->motion.asset->mech.rotDist, 90.0f);
 
+    // Until the platforms' models come with the model layer, stand-in models in the pose of
+    // their assets give the mechanisms their start.
+    xModelInstance models[2];
+    xMat4x3 mats[2];
+    zPlatform* both[2] = {slide, turn};
+    for (int i = 0; i < 2; i++) {
+        xEnt& e = both[i]->ent.ent;
+        if (e.model != nullptr)
+            continue;
+        models[i] = {};
+        mats[i] = g_I3;
+        mats[i].right = {2.0f, 0.0f, 0.0f};
+        mats[i].up = {0.0f, 0.25f, 0.0f};
+        mats[i].at = {0.0f, 0.0f, 2.0f};
+        mats[i].pos = {e.asset->pos[0], e.asset->pos[1], e.asset->pos[2]};
+        models[i].Mat = &mats[i];
+        e.model = &models[i];
+        e.frame->transform = mats[i];
+    }
+
     zSceneSetup();
+    // Playing, so the scene's objects update.
+    gGameMode = eGameMode_Game;
+    gGameState = eGameState_Play;
     for (int i = 0; i < 240; i++)
         zSceneUpdate(1.0f / 60.0f);
+    gGameMode = eGameMode_None;
+    gGameState = 0;
 
-    if (slide->ent.ent.model == nullptr || turn->ent.ent.model == nullptr) {
-        // Without models the mechanisms have no pose to start from and keep still.
-        EXPECT_EQ(slide->motion.angle, nullptr);
-        EXPECT_EQ(turn->motion.angle, nullptr);
-        return;
-    }
     // Four seconds in: the slide went 4 along X in 2 s, waited 0.5 s and is about 1.47 s into
     // its 2 s return (each change of state takes a frame): the last 0.5 s ramp (0.67) and a
     // little cruise at 4 / 1.5 are left.
@@ -108,6 +129,10 @@ TEST_F(zSceneMotionDemoTest, ThePlatformsRunTheirMechanisms) {
     // The turn: a quarter turn (1 s), 1 s wait, another (1 s), and 1 s into the wait: half
     // a turn about its up row.
     const xMat4x3& t = turn->ent.ent.model->Mat[0];
+    EXPECT_EQ(turn->motion.mech.state, XENTMECH_RESTART_DELAY);
     EXPECT_NEAR(t.at.z / 2.0f, -1.0f, 1e-3f);
     EXPECT_NEAR(t.pos.x, 8.0f, 1e-4f);
+    for (zPlatform* p : {slide, turn})
+        if (p->ent.ent.model == &models[0] || p->ent.ent.model == &models[1])
+            p->ent.ent.model = nullptr;
 }
