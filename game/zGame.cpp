@@ -4,6 +4,7 @@
 #include "core/camera/xCameraFX.h"
 #include "core/debug/xDebug.h"
 #include "core/collision/xCollide.h"
+#include "core/env/xEnv.h"
 #include "core/entity/xEnt.h"
 #include "core/event/xEvent.h"
 #include "core/font/xFont.h"
@@ -80,6 +81,13 @@ const char* allsoaklevels[33] = {
 namespace {
 
 zGameTraceFunc sTrace = nullptr;
+
+// The world of the scene's environment; null when it has none.
+RpWorld* sceneWorld(const zScene* sc) {
+    if (sc == nullptr || sc->env == nullptr || sc->env->geom == nullptr)
+        return nullptr;
+    return sc->env->geom->world;
+}
 
 const zGameAssetFuncs sAssetService = {xSTFindAsset, xSTFindAssetByType, xSTAssetCountByType};
 zGameAssetFuncs sAssets = sAssetService;
@@ -516,6 +524,7 @@ uint32_t zGameScenesLoaded() {
 void zGameSetup() {
     ZGAME_STEP(zSceneSetup());
     ZGAME_STEP(zJSPExtraData::ShowAllAssociatedGroups(false));
+    ZGAME_STEP(xModel_SceneEnter(sceneWorld(globals.sceneCur)));
     ZGAME_STEP(xFXanimUV2PSetTexture(nullptr));
 
     for (zFXGooInstance& goo : zFXGooInstances) {

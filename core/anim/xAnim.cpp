@@ -309,3 +309,18 @@ void xAnimCalcPhysicsData(xAnimFile* file, xAnimFile* base) {
 void xAnimTempTransitionInit(uint32_t) {}
 // hook: until the animation player is built
 void xAnimTempStateInit(uint32_t) {}
+
+xMemPool* xAnimScenePool = nullptr;
+
+// hook: until the animation player is built
+xAnimPlay* xAnimPoolAlloc(xMemPool*, void*, xAnimTable*, xModelInstance*) {
+    return nullptr;
+}
+// hook: until the animation player is built
+void xAnimPoolFree(xAnimPlay*) {}
+// hook: until the animation player is built
+void xAnimPlayChooseTransition(xAnimPlay*) {}
+// hook: until the animation player is built
+void xAnimPlayUpdate(xAnimPlay*, float) {}
+// hook: until the animation player is built
+void xAnimPlayEval(xAnimPlay*) {}

@@ -69,3 +69,19 @@ xAnimPhysicsData* xAnimRawPhysicsData(void* rawData);
 // nothing (the animation player is not built yet).
 void xAnimTempTransitionInit(uint32_t count);
 void xAnimTempStateInit(uint32_t count);
+
+struct xAnimPlay;
+struct xAnimTable;
+struct xMemPool;
+struct xModelInstance;
+
+// The animation players of model instances. Until the animation player is built no
+// player exists: allocation gives null and the rest do nothing.
+xAnimPlay* xAnimPoolAlloc(xMemPool* pool, void* object, xAnimTable* table, xModelInstance* model);
+void xAnimPoolFree(xAnimPlay* play);
+void xAnimPlayChooseTransition(xAnimPlay* play);
+void xAnimPlayUpdate(xAnimPlay* play, float dt);
+// Writes the model's bone matrices from the pose.
+void xAnimPlayEval(xAnimPlay* play);
+// The scene's pool of players.
+extern xMemPool* xAnimScenePool;

@@ -10,10 +10,6 @@ namespace {
 
 constexpr float DEG_TO_RAD = 0.017453292f;
 
-xVec3 assetVec(const be<float> v[3]) {
-    return {v[0], v[1], v[2]};
-}
-
 // The owner's asset scale along one axis; 1 without an owner.
 float ownerScale(const xEnt* owner, uint32_t axis) {
     return owner != nullptr && owner->asset != nullptr ? float(owner->asset->scale[axis]) : 1.0f;

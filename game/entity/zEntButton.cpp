@@ -1,12 +1,12 @@
 #include "game/entity/zEntButton.h"
 
-#include "core/util/xAssetView.h"
+#include "core/base/xBaseKind.h"
+#include "core/save/xSerial.h"
 #include "core/util/xUtil.h"
 
-void zEntButton_Init(_zEntButton* button, xEntAsset* asset, uint32_t assetSize) {
-    zEntInit(&button->ent, asset, xFourCC('B', 'U', 'T', 'N'));
-    xBaseSetLinks(&button->ent.ent.base, asset, assetSize, ZBUTTON_ASSET_SIZE);
-    xAssetView view(asset, assetSize);
+void zEntButton_Init(_zEntButton* button, xAssetView view) {
+    zEntInit(&button->ent, view.at<xEntAsset>(0), xFourCC('B', 'U', 'T', 'N'));
+    xBaseSetLinks(&button->ent.ent.base, view, ZBUTTON_ASSET_SIZE);
     xEntMotionInit(&button->motion, &button->ent.ent,
                    view.at<xEntMotionAsset>(ZBUTTON_MOTION_OFFSET));
     button->ent.ent.move = zEntButton_Move;
@@ -25,3 +25,18 @@ void zEntButton_Reset(_zEntButton* button, xScene* sc) {
 void zEntButton_Move(xEnt* ent, xScene* sc, float dt, xEntFrame* frame) {
     xEntMotionMove(&reinterpret_cast<_zEntButton*>(ent)->motion, sc, dt, frame);
 }
+
+const xBaseKind zEntButtonKind = {
+    .name = "Button",
+    .baseType = BT_BUTTON,
+    .size = sizeof(_zEntButton),
+    .flags = XKIND_ENTITY,
+    .init = xKindInit<zEntButton_Init>,
+    .setup =
+        [](xBase* b, xScene* sc) {
+            zEntButton_Reset(xKindRecord<_zEntButton>(b), sc);
+            zEntButton_Setup(xKindRecord<_zEntButton>(b), sc);
+        },
+    .save = [](xBase* b, xSerial* s) { zEntButton_Save(xKindRecord<_zEntButton>(b), s); },
+    .load = [](xBase* b, xSerial* s) { zEntButton_Load(xKindRecord<_zEntButton>(b), s); },
+};

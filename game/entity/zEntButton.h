@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/entity/xEntMotion.h"
+#include "core/util/xAssetView.h"
 #include "game/entity/zEnt.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ struct _zEntButton {
 
 // Scene creation of a "BUTN" asset: the entity, its links, its motion (none when the asset
 // is too short to hold it), and its move callback.
-void zEntButton_Init(_zEntButton* button, xEntAsset* asset, uint32_t assetSize);
+void zEntButton_Init(_zEntButton* button, xAssetView view);
 // Scene set-up of the motion.
 void zEntButton_Setup(_zEntButton* button, xScene* sc);
 // Binds the motion again and resets it.
@@ -29,8 +30,12 @@ void zEntButton_Reset(_zEntButton* button, xScene* sc);
 // The move callback: one frame of the motion.
 void zEntButton_Move(xEnt* ent, xScene* sc, float dt, xEntFrame* frame);
 
-inline void zEntButton_Save(_zEntButton*, xSerial*) {}
-inline void zEntButton_Load(_zEntButton*, xSerial*) {}
+inline void zEntButton_Save(_zEntButton*, xSerial*) {} // hook: until zEntButton
+inline void zEntButton_Load(_zEntButton*, xSerial*) {} // hook: until zEntButton
 
-// Advances the colour pulse that all buttons share.
-inline void zEntButton_SceneUpdate(float) {}
+// Does nothing yet. Once built: advances the colour pulse that all buttons share.
+inline void zEntButton_SceneUpdate(float) {} // hook: until zEntButton
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zEntButtonKind;

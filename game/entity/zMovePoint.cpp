@@ -1,6 +1,8 @@
 #include "game/entity/zMovePoint.h"
 
+#include "core/base/xBaseKind.h"
 #include "core/mem/xMemMgr.h"
+#include "core/save/xSerial.h"
 #include "game/scene/zScene.h"
 #include "game/enemy/zNMECentral.h"
 
@@ -29,19 +31,20 @@ zMovePoint* zMovePoint_From_xAssetID(uint32_t id) {
     return nullptr;
 }
 
-void zMovePointInit(zMovePoint* mvpt, xMovePointAsset* asset, uint32_t assetSize) {
-    if (assetSize < sizeof(xMovePointAsset)) {
-        xBaseInit(&mvpt->base, &asset->base);
+void zMovePointInit(zMovePoint* mvpt, xAssetView view) {
+    xMovePointAsset* asset = view.at<xMovePointAsset>(0);
+    if (asset == nullptr) {
+        // A move point too short for its record keeps none.
+        xBaseInit(&mvpt->base, view.at<xBaseAsset>(0));
         mvpt->base.linkCount = 0;
         mvpt->base.link = nullptr;
         mvpt->base.eventFunc = nullptr;
         mvpt->asset = nullptr;
         return;
     }
-    xMovePointInit(mvpt, asset, assetSize);
+    xMovePointInit(mvpt, asset, view.size);
     mvpt->base.eventFunc = zMovePointEventCB;
-    xBaseSetLinks(&mvpt->base, asset, assetSize,
-                  sizeof(xMovePointAsset) + 4u * uint32_t(asset->numPoints));
+    xBaseSetLinks(&mvpt->base, view, sizeof(xMovePointAsset) + 4u * uint32_t(asset->numPoints));
 }
 
 void zMovePointSetup(zMovePoint* mvpt, zScene* sc) {
@@ -106,3 +109,16 @@ int32_t zMovePointEventCB(xBase*, xBase* to, uint32_t event, const float* param,
     }
     return 1;
 }
+
+const xBaseKind zMovePointKind = {
+    .name = "Move Point",
+    .baseType = BT_MOVE_POINT,
+    .size = sizeof(zMovePoint),
+    .init = xKindInit<zMovePointInit>,
+    .setup =
+        [](xBase* b, xScene* sc) {
+            zMovePointSetup(xKindRecord<zMovePoint>(b), static_cast<zScene*>(sc));
+        },
+    .save = [](xBase* b, xSerial* s) { zMovePointSave(xKindRecord<zMovePoint>(b), s); },
+    .load = [](xBase* b, xSerial* s) { zMovePointLoad(xKindRecord<zMovePoint>(b), s); },
+};

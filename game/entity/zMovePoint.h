@@ -3,6 +3,7 @@
 
 #include "core/base/xBase.h"
 #include "core/entity/xMovePoint.h"
+#include "core/util/xAssetView.h"
 
 #include <cstdint>
 
@@ -25,7 +26,7 @@ inline zMovePoint* zMovePoint_GetInst(int32_t i) {
 zMovePoint* zMovePoint_From_xAssetID(uint32_t id);
 
 // Scene creation of a move point: its links follow the list of connected points.
-void zMovePointInit(zMovePoint* mvpt, xMovePointAsset* asset, uint32_t assetSize);
+void zMovePointInit(zMovePoint* mvpt, xAssetView view);
 // Scene set-up: finds the connected points.
 void zMovePointSetup(zMovePoint* mvpt, zScene* sc);
 void zMovePointReset(zMovePoint* mvpt);
@@ -55,3 +56,7 @@ int32_t zMovePointEventCB(xBase* from, xBase* to, uint32_t event, const float* p
 // -1), the type from a positive fourth parameter (else 0).
 void zMovePointSplashData(const zMovePoint* mvpt, const float* param, xParamWidget widget,
                           NMECSplashData* out);
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zMovePointKind;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/entity/xEntMotion.h"
+#include "core/util/xAssetView.h"
 #include "game/entity/zEnt.h"
 
 #include <cstdint>
@@ -25,8 +26,12 @@ struct zPendulum {
 
 // Scene creation of a "PEND" asset: the entity, its links, its motion (none when the asset
 // is too short to hold it), and its move and translate callbacks.
-void zPendulum_Init(zPendulum* pend, xEntAsset* asset, uint32_t assetSize);
+void zPendulum_Init(zPendulum* pend, xAssetView view);
 // The move callback: one frame of the motion.
 void zPendulum_Move(xEnt* ent, xScene* sc, float dt, xEntFrame* frame);
 // The translate callback: the entity, then the motion's world-space data.
 void zPendulumTranslate(xEnt* ent, xVec3* dpos, xMat4x3* dmat);
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zPendulumKind;

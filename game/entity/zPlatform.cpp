@@ -1,12 +1,12 @@
 #include "game/entity/zPlatform.h"
 
-#include "core/util/xAssetView.h"
+#include "core/base/xBaseKind.h"
+#include "core/save/xSerial.h"
 #include "core/util/xUtil.h"
 
-void zPlatform_Init(zPlatform* plat, xEntAsset* asset, uint32_t assetSize) {
-    zEntInit(&plat->ent, asset, xFourCC('P', 'L', 'A', 'T'));
-    xBaseSetLinks(&plat->ent.ent.base, asset, assetSize, ZPLATFORM_ASSET_SIZE);
-    xAssetView view(asset, assetSize);
+void zPlatform_Init(zPlatform* plat, xAssetView view) {
+    zEntInit(&plat->ent, view.at<xEntAsset>(0), xFourCC('P', 'L', 'A', 'T'));
+    xBaseSetLinks(&plat->ent.ent.base, view, ZPLATFORM_ASSET_SIZE);
     xEntMotionInit(&plat->motion, &plat->ent.ent,
                    view.at<xEntMotionAsset>(ZPLATFORM_MOTION_OFFSET));
     plat->ent.ent.move = zPlatform_Move;
@@ -30,3 +30,22 @@ void zPlatformTranslate(xEnt* ent, xVec3* dpos, xMat4x3* dmat) {
     xEntDefaultTranslate(ent, dpos, dmat);
     xEntMotionTranslate(&reinterpret_cast<zPlatform*>(ent)->motion, dpos, dmat);
 }
+
+const xBaseKind zPlatformKind = {
+    .name = "Platform",
+    .baseType = BT_PLATFORM,
+    .size = sizeof(zPlatform),
+    .linksAt = ZPLATFORM_ASSET_SIZE,
+    .flags = XKIND_ENTITY,
+    .init = xKindInit<zPlatform_Init>,
+    .setup =
+        [](xBase* b, xScene* sc) {
+            zPlatform* plat = xKindRecord<zPlatform>(b);
+            zPlatform_Reset(plat, sc);
+            zEntSetup(&plat->ent);
+            zPlatform_Setup(plat, sc);
+        },
+    .reset = [](xBase* b, xScene* sc) { zPlatform_Reset(xKindRecord<zPlatform>(b), sc); },
+    .save = [](xBase* b, xSerial* s) { zEntSave(&xKindRecord<zPlatform>(b)->ent, s); },
+    .load = [](xBase* b, xSerial* s) { zEntLoad(&xKindRecord<zPlatform>(b)->ent, s); },
+};

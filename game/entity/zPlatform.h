@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/entity/xEntMotion.h"
+#include "core/util/xAssetView.h"
 #include "game/entity/zEnt.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ struct zPlatform {
 
 // Scene creation of a "PLAT" asset: the entity, its links, its motion (none when the asset
 // is too short to hold it), and its move and translate callbacks.
-void zPlatform_Init(zPlatform* plat, xEntAsset* asset, uint32_t assetSize);
+void zPlatform_Init(zPlatform* plat, xAssetView view);
 // Scene set-up of the motion.
 void zPlatform_Setup(zPlatform* plat, xScene* sc);
 // The entity, then its motion from the entity's pose.
@@ -29,3 +30,7 @@ void zPlatform_Reset(zPlatform* plat, xScene* sc);
 void zPlatform_Move(xEnt* ent, xScene* sc, float dt, xEntFrame* frame);
 // The translate callback: the entity, then the motion's world-space data.
 void zPlatformTranslate(xEnt* ent, xVec3* dpos, xMat4x3* dmat);
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zPlatformKind;

@@ -65,7 +65,7 @@ void giveModel(xEnt* ent, xModelInstance* model, xMat4x3* mat) {
 TEST_F(zMotionOwnersTest, OwnersFindTheirMotionInTheirAsset) {
     std::vector<uint8_t> plat = ownerAsset(200, 140, 6, 2.0f);
     zPlatform p{};
-    zPlatform_Init(&p, reinterpret_cast<xEntAsset*>(plat.data()), 200);
+    zPlatform_Init(&p, xAssetView(plat.data(), 200));
     EXPECT_EQ(reinterpret_cast<uint8_t*>(p.motion.asset), plat.data() + 140);
     EXPECT_EQ(p.motion.owner, &p.ent.ent);
     EXPECT_EQ(p.ent.ent.move, zPlatform_Move);
@@ -74,13 +74,13 @@ TEST_F(zMotionOwnersTest, OwnersFindTheirMotionInTheirAsset) {
 
     std::vector<uint8_t> pend = ownerAsset(140, 80, 18, 1.0f);
     zPendulum d{};
-    zPendulum_Init(&d, reinterpret_cast<xEntAsset*>(pend.data()), 140);
+    zPendulum_Init(&d, xAssetView(pend.data(), 140));
     EXPECT_EQ(reinterpret_cast<uint8_t*>(d.mover.asset), pend.data() + 80);
     EXPECT_EQ(d.ent.ent.move, zPendulum_Move);
 
     std::vector<uint8_t> butn = ownerAsset(164, 104, 24, 1.0f);
     _zEntButton b{};
-    zEntButton_Init(&b, reinterpret_cast<xEntAsset*>(butn.data()), 164);
+    zEntButton_Init(&b, xAssetView(butn.data(), 164));
     EXPECT_EQ(reinterpret_cast<uint8_t*>(b.motion.asset), butn.data() + 104);
     EXPECT_EQ(b.ent.ent.move, zEntButton_Move);
 }
@@ -88,7 +88,7 @@ TEST_F(zMotionOwnersTest, OwnersFindTheirMotionInTheirAsset) {
 TEST_F(zMotionOwnersTest, AnAssetTooShortForItsMotionGivesNone) {
     std::vector<uint8_t> plat = ownerAsset(199, 140, 6, 2.0f);
     zPlatform p{};
-    zPlatform_Init(&p, reinterpret_cast<xEntAsset*>(plat.data()), 199);
+    zPlatform_Init(&p, xAssetView(plat.data(), 199));
     EXPECT_EQ(p.motion.asset, nullptr);
     // Its hooks run and do nothing.
     zPlatform_Setup(&p, nullptr);
@@ -100,7 +100,7 @@ TEST_F(zMotionOwnersTest, AnAssetTooShortForItsMotionGivesNone) {
 
     std::vector<uint8_t> butn = ownerAsset(120, 104, 24, 1.0f);
     _zEntButton b{};
-    zEntButton_Init(&b, reinterpret_cast<xEntAsset*>(butn.data()), 120);
+    zEntButton_Init(&b, xAssetView(butn.data(), 120));
     EXPECT_EQ(b.motion.asset, nullptr);
     zEntButton_Reset(&b, nullptr);
     EXPECT_EQ(b.motion.asset, nullptr);
@@ -109,7 +109,7 @@ TEST_F(zMotionOwnersTest, AnAssetTooShortForItsMotionGivesNone) {
 TEST_F(zMotionOwnersTest, APlatformSlidesThroughItsMoveCallback) {
     std::vector<uint8_t> plat = ownerAsset(200, 140, 6, 2.0f);
     zPlatform p{};
-    zPlatform_Init(&p, reinterpret_cast<xEntAsset*>(plat.data()), 200);
+    zPlatform_Init(&p, xAssetView(plat.data(), 200));
     xMat4x3 mat = g_I3;
     mat.pos = {1.0f, 0.0f, 0.0f};
     xModelInstance model;
@@ -136,7 +136,7 @@ TEST_F(zMotionOwnersTest, APlatformSlidesThroughItsMoveCallback) {
 TEST_F(zMotionOwnersTest, AButtonResetBindsItsMotionAgain) {
     std::vector<uint8_t> butn = ownerAsset(164, 104, 24, 1.0f);
     _zEntButton b{};
-    zEntButton_Init(&b, reinterpret_cast<xEntAsset*>(butn.data()), 164);
+    zEntButton_Init(&b, xAssetView(butn.data(), 164));
     xMat4x3 mat = g_I3;
     xModelInstance model;
     giveModel(&b.ent.ent, &model, &mat);
@@ -177,7 +177,7 @@ TEST_F(zMotionOwnersTest, MovePointEvents) {
     std::vector<uint8_t> bytes = pointAsset(5, 1, 4.0f);
     ASSERT_NE(zMovePoint_GetMemPool(2), nullptr);
     zMovePoint* p = zMovePoint_GetInst(0);
-    zMovePointInit(p, reinterpret_cast<xMovePointAsset*>(bytes.data()), uint32_t(bytes.size()));
+    zMovePointInit(p, xAssetView(bytes.data(), uint32_t(bytes.size())));
     EXPECT_EQ(p->base.eventFunc, zMovePointEventCB);
     EXPECT_EQ(zMovePoint_From_xAssetID(5), p);
     EXPECT_EQ(zMovePoint_From_xAssetID(6), nullptr);
@@ -204,7 +204,7 @@ TEST_F(zMotionOwnersTest, MovePointEvents) {
 TEST_F(zMotionOwnersTest, TheSplashTakesTheWidgetOrThePoint) {
     std::vector<uint8_t> bytes = pointAsset(5, 1, 4.0f);
     zMovePoint p{};
-    zMovePointInit(&p, reinterpret_cast<xMovePointAsset*>(bytes.data()), uint32_t(bytes.size()));
+    zMovePointInit(&p, xAssetView(bytes.data(), uint32_t(bytes.size())));
     xBase target{};
     struct row {
         const char* what;
@@ -257,8 +257,7 @@ TEST_F(zMotionOwnersTest, UnloadingAPointForgetsItsCurve) {
     ASSERT_NE(zMovePoint_GetMemPool(3), nullptr);
     std::vector<uint8_t>* all[3] = {&a, &b, &c};
     for (int i = 0; i < 3; i++)
-        zMovePointInit(zMovePoint_GetInst(i), reinterpret_cast<xMovePointAsset*>(all[i]->data()),
-                       uint32_t(all[i]->size()));
+        zMovePointInit(zMovePoint_GetInst(i), xAssetView(all[i]->data(), uint32_t(all[i]->size())));
     zMovePoint* mid = zMovePoint_GetInst(1);
     // Connect them by hand: 1 -> 2 -> 3.
     static xMovePoint* next[1];
