@@ -4,16 +4,18 @@
 #include "core/base/xBase.h"
 #include "core/base/xBaseKind.h"
 #include "core/cutscene/xCutscene.h"
+#include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntBoulder.h"
 #include "core/entity/xEntMotion.h"
 #include "core/entity/xMovePoint.h"
-#include "core/event/xEvent.h"
 #include "core/env/xEnv.h"
+#include "core/event/xEvent.h"
 #include "core/fx/xClimate.h"
 #include "core/fx/xDecal.h"
 #include "core/fx/xFX.h"
 #include "core/fx/xFog.h"
+#include "core/fx/xModelBlur.h"
 #include "core/fx/xScrFx.h"
 #include "core/fx/xScreenWarp.h"
 #include "core/fx/xTransient.h"
@@ -53,6 +55,7 @@
 #include "game/entity/zEntSimpleObj.h"
 #include "game/entity/zEntTeleportBox.h"
 #include "game/entity/zEntTrigger.h"
+#include "game/entity/zGrid.h"
 #include "game/entity/zLight.h"
 #include "game/entity/zLightning.h"
 #include "game/entity/zMovePoint.h"
@@ -63,7 +66,6 @@
 #include "game/entity/zThrown.h"
 #include "game/env/zEnv.h"
 #include "game/event/zEvent.h"
-#include "core/fx/xModelBlur.h"
 #include "game/fx/zCineFX.h"
 #include "game/fx/zDust.h"
 #include "game/fx/zFX.h"
@@ -72,16 +74,15 @@
 #include "game/fx/zLightweight.h"
 #include "game/fx/zParticle.h"
 #include "game/fx/zReactive.h"
+#include "game/lod/zLOD.h"
 #include "game/menu/zMenu.h"
 #include "game/npc/zNPCMgr.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerOOBState.h"
 #include "game/player/zPlayer.h"
 #include "game/player/zRewardsMgr.h"
-#include "game/entity/zGrid.h"
-#include "game/lod/zLOD.h"
-#include "game/sound/zStreamedSound.h"
 #include "game/sound/zMusic.h"
+#include "game/sound/zStreamedSound.h"
 #include "game/ui/zTalkBox.h"
 #include "game/ui/zTaskBox.h"
 #include "game/ui/zUIMgr.h"
@@ -99,13 +100,6 @@
 #include <cstring>
 
 namespace {
-
-zSceneSetupTraceFunc sTrace = nullptr;
-
-void trace(const char* step) {
-    if (sTrace)
-        sTrace(step);
-}
 
 // Base flags used here.
 constexpr uint16_t kFlagSaved = 0x02;
@@ -229,7 +223,7 @@ bool isUpdateTogetherGroup(const xBase* b) {
 // its asset record in one block from the rendering kit's memory, given back once the
 // update culling has been built.
 xGroup* newCarrierGroup(uint32_t members) {
-    size_t size = sizeof(xGroup) + sizeof(xGroupAsset) + sizeof(xBase*) * members;
+    size_t size = sizeof(xGroup) + sizeof(xGroupAsset) + sizeof(xParamWidget) * members;
     uint8_t* block = static_cast<uint8_t*>(RwMalloc(size, 0));
     if (block == nullptr)
         return nullptr;
@@ -237,13 +231,15 @@ xGroup* newCarrierGroup(uint32_t members) {
     // The member pointers follow the group, where they are aligned; the asset record, a
     // byte record, comes last.
     xGroup* g = reinterpret_cast<xGroup*>(block);
-    g->item = reinterpret_cast<xBase**>(block + sizeof(xGroup));
+    g->item = reinterpret_cast<xParamWidget*>(block + sizeof(xGroup));
     xGroupAsset* asset =
-        reinterpret_cast<xGroupAsset*>(block + sizeof(xGroup) + sizeof(xBase*) * members);
+        reinterpret_cast<xGroupAsset*>(block + sizeof(xGroup) + sizeof(xParamWidget) * members);
     g->base.baseType = BT_GROUP;
     g->base.kind = &xGroupKind;
     g->base.baseFlags = XBASE_ENABLED;
     g->asset = asset;
+    // Its members are objects from the start: nothing to resolve.
+    g->flg_group = XGROUP_RESOLVED | XGROUP_HAS_OBJECT;
     asset->base.baseType = BT_GROUP;
     asset->itemCount = 0;
     return g;
@@ -252,7 +248,7 @@ xGroup* newCarrierGroup(uint32_t members) {
 void addCarrierGroupMember(xGroup* g, xBase* b) {
     xGroupAsset* asset = const_cast<xGroupAsset*>(g->asset);
     uint16_t n = asset->itemCount;
-    g->item[n] = b;
+    g->item[n] = xParamWidget::fromObject(b);
     asset->itemCount = static_cast<uint16_t>(n + 1);
 }
 
@@ -478,20 +474,8 @@ void loadPlayer(xSerial* s) {
 
 // ---- Interface ----
 
-void zSceneSetupSetTrace(zSceneSetupTraceFunc fn) {
-    sTrace = fn;
-}
-
-void zSceneTrace(const char* step) {
-    trace(step);
-}
-
 void zSceneTraceKind(const char* pass, const xBaseKind* kind) {
-    if (sTrace == nullptr)
-        return;
-    char step[96];
-    std::snprintf(step, sizeof(step), "%s %s", pass, kind->name ? kind->name : "?");
-    sTrace(step);
+    xTrace(pass, kind->name);
 }
 
 void ActivateCB(xBase* b) {
@@ -533,7 +517,7 @@ void zSceneSetup() {
     zScene* sc = globals.sceneCur;
     if (sc == nullptr)
         return;
-    trace("scene setup");
+    xTrace("scene setup");
 
     globals.cmgr = nullptr;
     xSceneSetup(sc);
@@ -609,7 +593,7 @@ void zSceneReset() {
     zScene* sc = globals.sceneCur;
     if (sc == nullptr)
         return;
-    trace("scene reset");
+    xTrace("scene reset");
 
     xFXHighDynamicRangeReset();
     xScrFX_PulseGlaresReset();
@@ -681,7 +665,7 @@ void zSceneReset() {
 }
 
 void zSceneSave(zScene* sc) {
-    trace("scene save");
+    xTrace("scene save");
     xSerial s;
 
     s.setClient(kClientPlayer);
@@ -709,7 +693,7 @@ void zSceneSave(zScene* sc) {
 }
 
 void zSceneLoad(zScene* sc) {
-    trace("scene load");
+    xTrace("scene load");
     xSerial s;
     int present = 0;
 
