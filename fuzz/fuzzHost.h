@@ -61,8 +61,7 @@ inline void removeFile(const std::string& name) {
 // in the environment shows them).
 inline void powerOn() {
     hostResetOptions();
-    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s",
-                  discDir().c_str());
+    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", discDir().c_str());
     hostEditOptions().frameLimit = 100000;
     static const bool show = std::getenv("QV27_FUZZ_REPORTS") != nullptr;
     hostSetReportSink(show ? nullptr : +[](const char*) {});

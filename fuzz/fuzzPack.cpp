@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr uint32_t kScene = (uint32_t('F') << 24) | (uint32_t('Z') << 16) | (uint32_t('0') << 8) | '1';
+constexpr uint32_t kScene =
+    (uint32_t('F') << 24) | (uint32_t('Z') << 16) | (uint32_t('0') << 8) | '1';
 
 void loadPack() {
     zAssetStartup();

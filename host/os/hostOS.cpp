@@ -10,6 +10,18 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV27_HAS_ASAN 1
+#endif
+#endif
+#ifndef QV27_HAS_ASAN
+#define QV27_HAS_ASAN 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || QV27_HAS_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 hostOptions sOptions;
@@ -130,6 +142,7 @@ void OSInit() {
         if (!sArenaBlock)
             OSHalt("cannot allocate the console arena");
     }
+    hostUnpoison(sArenaBlock, HOST_ARENA_SIZE);
     std::memset(sArenaBlock, 0, HOST_ARENA_SIZE);
     sArenaLo = sArenaBlock;
     sArenaHi = sArenaBlock + HOST_ARENA_SIZE;
@@ -145,6 +158,54 @@ bool hostAddPowerOnHook(hostPowerOnHook fn) {
         return false;
     sPowerOnHooks[sPowerOnHookCount++] = fn;
     return true;
+}
+
+namespace {
+
+// The part of [p, p + size) that lies in the arena block; false when none does.
+bool clipToArena(const void* p, size_t size, uintptr_t* lo, uintptr_t* hi) {
+    if (!sArenaBlock || size == 0)
+        return false;
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    uintptr_t arenaLo = reinterpret_cast<uintptr_t>(sArenaBlock);
+    uintptr_t arenaHi = arenaLo + HOST_ARENA_SIZE;
+    uintptr_t end = size > UINTPTR_MAX - a ? UINTPTR_MAX : a + size;
+    *lo = a > arenaLo ? a : arenaLo;
+    *hi = end < arenaHi ? end : arenaHi;
+    return *lo < *hi;
+}
+
+} // namespace
+
+void hostPoison(const void* p, size_t size) {
+#if defined(__SANITIZE_ADDRESS__) || QV27_HAS_ASAN
+    uintptr_t lo, hi;
+    if (clipToArena(p, size, &lo, &hi))
+        __asan_poison_memory_region(reinterpret_cast<const void*>(lo), hi - lo);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
+void hostUnpoison(const void* p, size_t size) {
+#if defined(__SANITIZE_ADDRESS__) || QV27_HAS_ASAN
+    uintptr_t lo, hi;
+    if (clipToArena(p, size, &lo, &hi))
+        __asan_unpoison_memory_region(reinterpret_cast<const void*>(lo), hi - lo);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
+bool hostIsPoisoned(const void* p) {
+#if defined(__SANITIZE_ADDRESS__) || QV27_HAS_ASAN
+    return __asan_address_is_poisoned(p) != 0;
+#else
+    (void)p;
+    return false;
+#endif
 }
 
 void* OSGetArenaLo() {
