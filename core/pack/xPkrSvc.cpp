@@ -539,6 +539,15 @@ void placeLayer(st_PACKER_READ_DATA* pr, st_PACKER_LTOC_NODE* layer) {
         a->memloc = layer->laymem + at;
         a->loadflag |= PKR_ASSET_LOADED;
     }
+    // Only the assets' own bytes are anyone's to read: the gaps between them (alignment,
+    // the layer's padding) are poisoned for memory checking, so a reader that runs past the
+    // end of its record is caught there.
+    hostPoison(layer->laymem, static_cast<size_t>(layer->laysize));
+    for (int i = 0; i < n; i++) {
+        auto* a = static_cast<st_PACKER_ATOC_NODE*>(layer->assref.list[i]);
+        if ((a->loadflag & PKR_ASSET_LOADED) && a->memloc != nullptr)
+            hostUnpoison(a->memloc, static_cast<size_t>(a->d_size));
+    }
 
     if (PKRLayerRunsCallbacks(layer->laytyp)) {
         for (int i = 0; i < n; i++) {
