@@ -268,8 +268,10 @@ void parseAHDR(st_PACKER_READ_DATA* pr) {
 
     // Bytes that lie outside the file are never read: the asset counts as empty.
     if (node->d_size > 0 &&
-        (node->d_off < 0 || static_cast<int64_t>(node->d_off) + node->d_size > pr->filesize))
+        (node->d_off < 0 || static_cast<int64_t>(node->d_off) + node->d_size > pr->filesize)) {
         node->d_size = 0;
+        pr->cutassets++;
+    }
     if (node->d_size < 1) {
         node->d_size = 0;
         node->loadflag |= PKR_ASSET_EMPTY;
@@ -699,6 +701,12 @@ st_PACKER_READ_DATA* PKR_ReadInit(void* userdata, const char* path, uint32_t fla
     }
     if (cltver)
         *cltver = pr->cltver;
+    // A file cut short (or a table naming bytes it does not have) loads only in part:
+    // said once, here, for the whole pack.
+    if (pr->cutassets > 0)
+        OSReport("PKR: %s: %d of its %d assets lie outside the file's %d bytes and are not "
+                 "loaded\n",
+                 pr->packfile, pr->cutassets, pr->asstoc.cnt, pr->filesize);
     // From here on the file is read only in whole layers at absolute offsets; this also
     // lets go of the read-ahead buffer.
     sVJPL->setBypass(pr->pkg, 1, 1);
