@@ -52,6 +52,16 @@ st_PACKER_READ_DATA* sLoadPack = nullptr;
 st_PACKER_LTOC_NODE* sLoadLayer = nullptr;
 int32_t sLastOpenReadError = -1;
 
+// A new boot lays memory out afresh: the tables of the packs that were open are gone.
+void forgetPacks() {
+    std::memset(sPacks, 0, sizeof(sPacks));
+    sPackUsed = 0;
+    sLoadPack = nullptr;
+    sLoadLayer = nullptr;
+    sLastOpenReadError = -1;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetPacks);
+
 const st_PACKER_READ_FUNCS sMasterFuncs = {
     1,
     PKR_ReadInit,

@@ -31,6 +31,14 @@ struct openFailure {
 };
 openFailure sLastFailure[4];
 
+// A new boot lays memory out afresh: the packs the slots held are gone.
+void forgetSlots() {
+    std::memset(sScenes, 0, sizeof(sScenes));
+    sUsedMask = 0;
+    std::memset(sLastFailure, 0, sizeof(sLastFailure));
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetSlots);
+
 void noteFailure(uint32_t id, int kind, const char* fmt, const char* a, const char* b = "") {
     openFailure& f = sLastFailure[kind & 3];
     f.id = id;
