@@ -70,6 +70,13 @@ inline void powerOn() {
     DVDInit();
 }
 
+// For targets whose work gives back all it takes: memory laid out once, the first time.
+// (Laying out the arena anew costs more than parsing a small input.)
+inline void powerOnOnce() {
+    static const bool done = (powerOn(), true);
+    (void)done;
+}
+
 // Runs `fn` as the console's main thread; a halt (a refused file) ends it as it ends a run.
 template <typename Fn> hostRunResult runConsole(Fn fn) {
     return hostRunConsole([](void* p) { (*static_cast<Fn*>(p))(); }, &fn);

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 20)
         return 0;
-    qv27fuzz::powerOn();
+    qv27fuzz::powerOnOnce();
     // The parser writes into its text, so it gets a copy of exactly the input's size (or
     // no buffer at all for an empty input, as an empty file may come).
     std::vector<char> text(data, data + size);

@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 20)
         return 0;
-    qv27fuzz::powerOn();
+    qv27fuzz::powerOnOnce();
+    const int level = xMemPushBase();
     static const st_SERIAL_PERCID_SIZE sizes[] = {{xFourCC('P', 'L', 'Y', 'R'), 328}, {0, 0}};
     xSerialStartup(128, sizes);
     size_t at = 0;
@@ -62,5 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return cursor->Read(&f);
     });
     xSerialShutdown();
+    xMemPopBase(level);
     return 0;
 }
