@@ -6,7 +6,12 @@
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "core/text/xSubTitles.h"
+#include "core/util/xAssetView.h"
 #include "core/util/xUtil.h"
+#include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRwTexDict.h"
+#include "platform/anim/iAnim.h"
+#include "platform/model/iModel.h"
 
 namespace {
 
@@ -41,7 +46,7 @@ const PKRAssetType assetTypeHandlers[ZASSET_TYPE_COUNT + 1] = {
     row("JSP ", JSP_Read, JSP_Unload), // 1
     row("TXD "),
     row("MODL", Model_Read, Model_Unload),     // 3
-    row("ANIM", nullptr, Anim_Unload),         // 4
+    row("ANIM", Anim_Read, Anim_Unload),       // 4
     row("RWTX", RWTX_Read, TextureRW3_Unload), // 5
     row("LKIT", nullptr, LightKit_Unload),     // 6
     row("CAM "),
@@ -179,21 +184,93 @@ void* JSP_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
 
 void JSP_Unload(void*, uint32_t) {}
 
-void* Model_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
+void* Model_Read(void*, uint32_t, void* indata, uint32_t insize, uint32_t* outsize) {
     *outsize = 0;
-    return nullptr;
+    if (indata == nullptr)
+        return nullptr;
+    RpAtomic* model = iModelFileNew(indata, insize);
+    // A block without a readable clump leaves the asset empty: there is no clump to set up.
+    if (model == nullptr)
+        return nullptr;
+    *outsize = sizeof(RpAtomic);
+    if (RwFrame* root = RpClumpGetFrame(RpAtomicGetClump(model)))
+        RwFrameSetIdentity(root);
+    return model;
 }
 
-void Model_Unload(void*, uint32_t) {}
+void Model_Unload(void* data, uint32_t) {
+    if (data != nullptr)
+        iModelUnload(static_cast<RpAtomic*>(data));
+}
+
+// Skeletal data is evaluated straight from the asset, trusting its counts and indices, so
+// data that does not hold together is dropped here, before anything can evaluate it. Data
+// too short to say what it is goes too; other data (morph sequences) stays as it is.
+void* Anim_Read(void*, uint32_t, void* indata, uint32_t insize, uint32_t* outsize) {
+    const xAssetView view(indata, insize);
+    const bool skeletal = view.u32(0) == IANIM_SKB_MAGIC;
+    if (!view.fits(0, 4) || (skeletal && !iAnimSKBCheck(indata, insize))) {
+        *outsize = 0;
+        return nullptr;
+    }
+    *outsize = insize;
+    return indata;
+}
 
 void Anim_Unload(void*, uint32_t) {}
 
-void* RWTX_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
-    *outsize = 0;
+namespace {
+
+RwTexture* firstTexture(RwTexture* texture, void* data) {
+    *static_cast<RwTexture**>(data) = texture;
     return nullptr;
 }
 
-void TextureRW3_Unload(void*, uint32_t) {}
+} // namespace
+
+void* RWTX_Read(void*, uint32_t, void* indata, uint32_t insize, uint32_t* outsize) {
+    if (insize == 0) {
+        *outsize = 0;
+        return nullptr;
+    }
+    // Every failure below reports the block's own size and gives no texture.
+    *outsize = insize;
+    RwMemory mem = {static_cast<RwUInt8*>(indata), insize};
+    RwStream* stream = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem);
+    if (stream == nullptr)
+        return nullptr;
+    if (!RwStreamFindChunk(stream, rwID_TEXDICTIONARY, nullptr, nullptr)) {
+        RwError error;
+        RwErrorGet(&error);
+        RwStreamClose(stream, nullptr);
+        return nullptr;
+    }
+    RwTexDictionary* dict = RwTexDictionaryStreamRead(stream);
+    RwStreamClose(stream, nullptr);
+    if (dict == nullptr)
+        return nullptr;
+    RwTexture* texture = nullptr;
+    RwTexDictionaryForAllTextures(dict, firstTexture, &texture);
+    if (texture != nullptr)
+        RwTexDictionaryRemoveTexture(texture);
+    RwTexDictionaryDestroy(dict);
+    if (texture == nullptr)
+        return nullptr;
+    RwTextureAddRef(texture);
+    texture->filterAddressing = (texture->filterAddressing & ~0xFFu) | rwFILTERLINEARMIPLINEAR;
+    *outsize = sizeof(RwTexture);
+    return texture;
+}
+
+void TextureRW3_Unload(void* data, uint32_t) {
+    RwTexture* texture = static_cast<RwTexture*>(data);
+    if (texture == nullptr)
+        return;
+    // It goes whatever other references exist; the materials still naming it let go of it
+    // as it goes, so nothing touches it afterwards.
+    texture->refCount = 1;
+    RwTextureDestroy(texture);
+}
 
 void LightKit_Unload(void*, uint32_t) {}
 

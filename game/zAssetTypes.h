@@ -48,7 +48,10 @@ void JSP_Unload(void* data, uint32_t aid);
 // "MODL": the model built from the data; converted size 112.
 void* Model_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
 void Model_Unload(void* data, uint32_t aid);
-// "ANIM" is used in place; its unload does nothing.
+// "ANIM" is used in place: the read keeps the data as it is, but drops skeletal data whose
+// header, keys, times or interval table do not fit or do not hold together (and data under
+// four bytes); its unload does nothing.
+void* Anim_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
 void Anim_Unload(void* data, uint32_t aid);
 // "RWTX": the first texture of the data's texture dictionary; converted size 88.
 void* RWTX_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);

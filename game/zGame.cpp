@@ -4,6 +4,7 @@
 #include "core/camera/xCameraFX.h"
 #include "core/debug/xDebug.h"
 #include "core/collision/xCollide.h"
+#include "core/env/xEnv.h"
 #include "core/entity/xEnt.h"
 #include "core/event/xEvent.h"
 #include "core/font/xFont.h"
@@ -81,6 +82,13 @@ namespace {
 
 zGameTraceFunc sTrace = nullptr;
 
+// The world of the scene's environment; null when it has none.
+RpWorld* sceneWorld(const zScene* sc) {
+    if (sc == nullptr || sc->env == nullptr || sc->env->geom == nullptr)
+        return nullptr;
+    return sc->env->geom->world;
+}
+
 const zGameAssetFuncs sAssetService = {xSTFindAsset, xSTFindAssetByType, xSTAssetCountByType};
 zGameAssetFuncs sAssets = sAssetService;
 
@@ -137,6 +145,8 @@ bool portalPending(const zScene* sc) {
 iTime oneVideoFrame() {
     return static_cast<iTime>((OSGetBusClock() / 4) / static_cast<uint32_t>(VBLANKS_PER_SEC));
 }
+
+uint32_t sScenesLoaded = 0; // since the process started
 
 const char* sceneCode(uint32_t id) {
     return xUtil_idtag2string(id, 0);
@@ -501,13 +511,20 @@ void zGameInit(uint32_t sceneId) {
     initPlayers(sceneId);
 
     globals.sceneLoading = 0;
-    if (sc != nullptr)
+    if (sc != nullptr) {
+        sScenesLoaded++;
         OSReport("scene %s loaded\n", sceneCode(sc->sceneID));
+    }
+}
+
+uint32_t zGameScenesLoaded() {
+    return sScenesLoaded;
 }
 
 void zGameSetup() {
     ZGAME_STEP(zSceneSetup());
     ZGAME_STEP(zJSPExtraData::ShowAllAssociatedGroups(false));
+    ZGAME_STEP(xModel_SceneEnter(sceneWorld(globals.sceneCur)));
     ZGAME_STEP(xFXanimUV2PSetTexture(nullptr));
 
     for (zFXGooInstance& goo : zFXGooInstances) {

@@ -58,6 +58,9 @@ extern zGameMusic sMusic;
 extern zGameMusicTrack sMusicTrack[2];
 extern xSndGroup* spMusicGroup;
 
+// Scenes loaded (the "scene ... loaded" lines) since the program started.
+uint32_t zGameScenesLoaded();
+
 // The game's modes, states and frames announce each step they take by its name; tests
 // watch.
 typedef void (*zGameTraceFunc)(const char* step);

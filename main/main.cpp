@@ -1,7 +1,12 @@
-// The process entry: brings up the host, then runs the console's program until the
-// console is switched off (frame limit, window closed) or halts.
+// The process entry: reads the options, checks the data directory, opens the back end
+// (headless, or the window), then runs the console's program until the console is
+// switched off (frame limit, window closed) or halts.
+#include "host/backend/hostBackend.h"
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
+#include "main/zMainRun.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -18,8 +23,31 @@ void consoleMain(void* arg) {
 } // namespace
 
 int main(int argc, char** argv) {
-    hostParseOptions(argc, argv);
+    switch (hostParseOptions(argc, argv)) {
+    case HOST_OPTIONS_RUN:
+        break;
+    case HOST_OPTIONS_HELP:
+        hostPrintHelp(stdout);
+        return 0;
+    case HOST_OPTIONS_BAD:
+        std::fprintf(stderr, "qv27: %s (qv27 -help lists the options)\n", hostOptionsError());
+        return 2;
+    }
+    char err[1600];
+    if (!zMainRunCheckData(err, sizeof(err))) {
+        std::fprintf(stderr, "qv27: %s\n", err);
+        return 1;
+    }
+    const hostOptions& options = hostGetOptions();
+    if (options.window && !hostBackendOpen("window", err, sizeof(err))) {
+        std::fprintf(stderr, "qv27: cannot open a window: %s\n", err);
+        return 1;
+    }
+    zMainRunWatch();
     commandLine cl{argc, argv};
     hostRunResult result = hostRunConsole(consoleMain, &cl);
+    hostBackendClose();
+    if (!options.quiet)
+        zMainRunPrintSummary(zMainRunSummarise());
     return result.exitCode;
 }

@@ -7,6 +7,8 @@ command -v ninja >/dev/null || need+=(ninja-build)
 command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/png.h ] || need+=(libpng-dev)
+# The window back end (window, keyboard, game controllers); the build runs headless without it.
+[ -f /usr/include/SDL2/SDL.h ] || need+=(libsdl2-dev)
 if [ "${QV27_WANT_CCACHE:-0}" = 1 ] && ! command -v ccache >/dev/null; then need+=(ccache); fi
 if [ ${#need[@]} -gt 0 ]; then
     if [ "$(id -u)" = 0 ]; then

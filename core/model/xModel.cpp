@@ -1,19 +1,449 @@
 #include "core/model/xModel.h"
 
-// Until the model layer is built, instances carry no geometry or animation: evaluation and
-// bounds leave what the owner wrote.
+#include "core/anim/xAnim.h"
+#include "core/mem/xMemMgr.h"
+#include "core/model/xModelBucket.h"
+#include "core/pack/xST.h"
+#include "core/str/xString.h"
+#include "host/gfx/hostRpWorld.h"
+#include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwRaster.h"
+#include "host/os/hostOS.h"
+#include "platform/model/iModel.h"
 
-void xModelInitOnce() {}
-void xModelInit() {}
-void xModelPoolInit(uint32_t, uint32_t) {}
+#include <algorithm>
+#include <cstring>
 
-void xModelUpdate(xModelInstance*, float) {}
-void xModelEval(xModelInstance*) {}
-void xModelEvalSingle(xModelInstance*, xBox*) {}
-void xBoxForModel(xBox&, const xModelInstance*, bool) {}
-void xBoxForModelLocal(xBox&, const xModelInstance*, bool) {}
-void xModelAnimCollStart(xModelInstance&) {}
+static_assert(sizeof(xBox) == sizeof(RwBBox), "boxes are passed to the kit as they are");
+static_assert(sizeof(xMat4x3) == sizeof(RwMatrix), "matrices are passed to the kit as they are");
+
 int32_t xModelInstStaticAlloc = 0;
+xModelPool* sxModelPoolList = nullptr;
+xModelPipeLookup* xModelLookupList = nullptr;
+int32_t xModelLookupCount = 0;
+
+namespace {
+
+constexpr uint32_t kMinfMagic = 0x464E494D; // "FNIM" as a big-endian word
+constexpr float kFadeStart = 9e37f;
+constexpr float kFadeEnd = 1e38f;
+constexpr uint32_t kBlendBits = 0xFF00;
+constexpr uint32_t kAlphaClassBits = 0x300000;
+constexpr uint8_t kBlendLayer = 24;
+// How deep model-info assets may nest inside each other when searched for a model.
+constexpr int kMaxNesting = 8;
+
+const xModelPipeLookup kZeroPipe = {};
+RwCamera* sAuxCamera = nullptr;
+
+RwMatrix* kit(xMat4x3* m) {
+    return reinterpret_cast<RwMatrix*>(m);
+}
+
+uint32_t matricesNeeded(RpAtomic* atomic, uint32_t flags) {
+    return iModelNumBones(atomic) + 1 + ((flags & XMODEL_EXTRA_MAT) ? 1 : 0);
+}
+
+xModelInstance* findChild(xModelInstance* model) {
+    for (xModelInstance* m = model->Next; m != nullptr; m = m->Next)
+        if (m->Parent == model)
+            return m;
+    return nullptr;
+}
+
+bool isModelInfo(const void* data, uint32_t size) {
+    if (data == nullptr || size < 4)
+        return false;
+    const uint8_t* b = static_cast<const uint8_t*>(data);
+    const uint32_t word =
+        (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+    return word == kMinfMagic;
+}
+
+// The first model of a model-info asset: entries in order, nested ones depth first.
+RpAtomic* findFirstAtomic(const void* data, uint32_t size, int depth) {
+    if (depth >= kMaxNesting || size < 20)
+        return nullptr;
+    const uint8_t* b = static_cast<const uint8_t*>(data);
+    const uint32_t n =
+        (uint32_t(b[4]) << 24) | (uint32_t(b[5]) << 16) | (uint32_t(b[6]) << 8) | b[7];
+    // Only entries that lie in the asset are read.
+    const uint32_t room = (size - 20) / 56;
+    for (uint32_t i = 0; i < std::min(n, room); i++) {
+        const uint8_t* e = b + 20 + 56 * i;
+        const uint32_t id =
+            (uint32_t(e[0]) << 24) | (uint32_t(e[1]) << 16) | (uint32_t(e[2]) << 8) | e[3];
+        if (id == 0)
+            continue;
+        uint32_t asize = 0;
+        void* asset = xSTFindAsset(id, &asize);
+        if (asset == nullptr)
+            continue;
+        if (!isModelInfo(asset, asize))
+            return static_cast<RpAtomic*>(asset);
+        if (RpAtomic* a = findFirstAtomic(asset, asize, depth + 1))
+            return a;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---- Start-up and scenes ----
+
+void xModelInitOnce() {
+    static bool hooked = false;
+    if (!hooked) {
+        // The camera lives in the console's memory: a switched-off console takes it along.
+        hooked = true;
+        hostAddShutdownHook([] { sAuxCamera = nullptr; });
+    }
+    if (sAuxCamera != nullptr)
+        return;
+    RwCamera* camera = RwCameraCreate();
+    RwFrame* frame = RwFrameCreate();
+    RwRaster* raster = RwRasterCreate(0, 0, 0, rwRASTERTYPECAMERA);
+    RwRaster* zraster = RwRasterCreate(0, 0, 0, rwRASTERTYPEZBUFFER);
+    if (camera == nullptr || frame == nullptr || raster == nullptr || zraster == nullptr) {
+        RwRasterDestroy(zraster);
+        RwRasterDestroy(raster);
+        RwFrameDestroy(frame);
+        RwCameraDestroy(camera);
+        return;
+    }
+    RwCameraSetFrame(camera, frame);
+    RwCameraSetRaster(camera, raster);
+    RwCameraSetZRaster(camera, zraster);
+    sAuxCamera = camera;
+}
+
+void xModel_SceneEnter(RpWorld* world) {
+    if (sAuxCamera != nullptr && world != nullptr)
+        RpWorldAddCamera(world, sAuxCamera);
+}
+
+void xModel_SceneExit(RpWorld* world) {
+    if (sAuxCamera != nullptr && world != nullptr)
+        RpWorldRemoveCamera(world, sAuxCamera);
+}
+
+void xModelInit() {
+    sxModelPoolList = nullptr;
+}
+
+void xModelPoolInit(uint32_t count, uint32_t matrices) {
+    matrices = std::max<uint32_t>(matrices, 1);
+    const uint64_t matBytes = uint64_t(count) * matrices * sizeof(xMat4x3);
+    const uint64_t bytes = matBytes + sizeof(xModelPool) + uint64_t(count) * sizeof(xModelInstance);
+    if (bytes > 0xFFFFFFFFu)
+        return;
+    uint8_t* block =
+        static_cast<uint8_t*>(xMemAlloc(gActiveHeap, static_cast<uint32_t>(bytes), 16));
+    if (block == nullptr || block == XMEM_ZERO_SIZE_BLOCK)
+        return;
+    xMat4x3* mats = reinterpret_cast<xMat4x3*>(block);
+    xModelPool* pool = reinterpret_cast<xModelPool*>(block + matBytes);
+    xModelInstance* insts = reinterpret_cast<xModelInstance*>(pool + 1);
+    pool->NumMatrices = matrices;
+    pool->FreeList = count != 0 ? &insts[0] : nullptr;
+    for (uint32_t i = 0; i < count; i++) {
+        insts[i] = xModelInstance{};
+        insts[i].Next = i + 1 < count ? &insts[i + 1] : nullptr;
+        insts[i].Pool = pool;
+        insts[i].Mat = mats + uint64_t(i) * matrices;
+        insts[i].MatCapacity = matrices;
+    }
+    xModelPool** link = &sxModelPoolList;
+    while (*link != nullptr && (*link)->NumMatrices > matrices)
+        link = &(*link)->Next;
+    pool->Next = *link;
+    *link = pool;
+}
+
+// ---- Instances ----
+
+xModelInstance* xModelInstanceAllocReuse(RpAtomic* atomic, void* owner, uint16_t flags,
+                                         uint8_t boneIndex, uint8_t* boneRemap,
+                                         xModelInstance* reuse) {
+    const uint32_t needed = matricesNeeded(atomic, flags);
+    xModelInstance* inst = reuse;
+    if (inst != nullptr) {
+        // An instance keeps its matrices when reused: one that owns too few for this
+        // atomic would be written past its end.
+        if (inst->MatCapacity != 0 && inst->MatCapacity < needed)
+            return nullptr;
+    } else if (xModelInstStaticAlloc == 0) {
+        if (flags & XMODEL_BROTHER_SHARED)
+            flags = static_cast<uint16_t>((flags & ~XMODEL_BROTHER_SHARED) | XMODEL_COPY_ALL);
+        xModelPool* best = nullptr;
+        for (xModelPool* p = sxModelPoolList; p != nullptr; p = p->Next)
+            if (p->FreeList != nullptr && p->NumMatrices >= needed)
+                best = p;
+        if (best == nullptr)
+            return nullptr;
+        inst = best->FreeList;
+        best->FreeList = inst->Next;
+    } else if (flags & XMODEL_BROTHER_SHARED) {
+        inst = static_cast<xModelInstance*>(xMemAlloc(gActiveHeap, sizeof(xModelInstance), 16));
+        if (inst == nullptr)
+            return nullptr;
+        *inst = xModelInstance{};
+    } else {
+        const uint32_t matBytes = needed * sizeof(xMat4x3);
+        uint8_t* block =
+            static_cast<uint8_t*>(xMemAlloc(gActiveHeap, matBytes + sizeof(xModelInstance), 16));
+        if (block == nullptr)
+            return nullptr;
+        inst = reinterpret_cast<xModelInstance*>(block + matBytes);
+        *inst = xModelInstance{};
+        inst->Mat = reinterpret_cast<xMat4x3*>(block);
+        inst->MatCapacity = needed;
+    }
+
+    inst->Next = nullptr;
+    inst->Parent = nullptr;
+    inst->Anim = nullptr;
+    inst->Atomic = atomic;
+    inst->Object = owner;
+    inst->Flags = static_cast<uint16_t>(flags | XMODEL_BOUNDED | XMODEL_EVAL);
+    inst->BoneCount = static_cast<uint8_t>(iModelNumBones(atomic));
+    inst->BoneIndex = boneIndex;
+    inst->BoneRemap = boneRemap;
+    inst->ModelID = 0;
+    inst->Scale = {0.0f, 0.0f, 0.0f};
+    inst->RedMultiplier = inst->GreenMultiplier = inst->BlueMultiplier = 1.0f;
+    inst->Alpha = iModelGetMaterialAlpha(atomic) / 255.0f;
+    inst->FadeStart = kFadeStart;
+    inst->FadeEnd = kFadeEnd;
+    inst->Surface = nullptr;
+    inst->LightKit = nullptr;
+    inst->AnimCollVerts = nullptr;
+    inst->SortBias = 0;
+    inst->BucketNext = nullptr;
+
+    if (inst->Mat != nullptr && !(inst->Flags & XMODEL_BROTHER_SHARED))
+        for (uint32_t i = 0; i < needed; i++)
+            inst->Mat[i] = g_I3;
+
+    inst->Bucket = xModelBucket_GetBuckets(atomic);
+    if (inst->Bucket != nullptr && inst->Bucket[0] != nullptr) {
+        const xModelPipe& pipe = inst->Bucket[0]->Pipe;
+        inst->PipeFlags = pipe.Flags;
+        inst->Layer = pipe.Value0;
+        inst->AlphaDiscard = pipe.Value1;
+        inst->PipeExtra = pipe.Extra;
+    } else {
+        inst->Bucket = nullptr;
+        const xModelPipeLookup& pipe = xModelGetPipe(atomic);
+        inst->PipeFlags = pipe.PipeFlags;
+        inst->Layer = pipe.Value0;
+        inst->AlphaDiscard = pipe.Value1;
+        inst->PipeExtra = pipe.Extra;
+    }
+    if (inst->Layer == 0 && (inst->PipeFlags & kBlendBits) != 0 &&
+        (inst->PipeFlags & kAlphaClassBits) == 0)
+        inst->Layer = kBlendLayer;
+    return inst;
+}
+
+void xModelInstanceFree(xModelInstance* model) {
+    if (model == nullptr)
+        return;
+    while (xModelInstance* child = findChild(model))
+        xModelInstanceFree(child);
+    if (model->Parent != nullptr) {
+        for (xModelInstance* m = model->Parent; m != nullptr; m = m->Next) {
+            if (m->Next == model) {
+                m->Next = model->Next;
+                break;
+            }
+        }
+    }
+    if (model->Anim != nullptr) {
+        xAnimPoolFree(model->Anim);
+        model->Anim = nullptr;
+    }
+    if (model->Pool != nullptr) {
+        model->Parent = nullptr;
+        model->Next = model->Pool->FreeList;
+        model->Pool->FreeList = model;
+    }
+}
+
+void xModelInstanceAttach(xModelInstance* child, xModelInstance* parent) {
+    if (child == nullptr || parent == nullptr)
+        return;
+    xModelInstance* last = parent;
+    while (last->Next != nullptr)
+        last = last->Next;
+    last->Next = child;
+    child->Parent = parent;
+    if (child->Flags & XMODEL_BROTHER_SHARED)
+        child->Mat = parent->Mat;
+}
+
+void xModelInstanceUpgradeBrotherShared(xModelInstance* model, uint32_t flags) {
+    if (!(model->Flags & XMODEL_BROTHER_SHARED) || (flags & XMODEL_BROTHER_SHARED))
+        return;
+    const uint32_t n = model->BoneCount + 1u + ((flags & XMODEL_EXTRA_MAT) ? 1u : 0u);
+    xMat4x3* mats = static_cast<xMat4x3*>(xMemAlloc(gActiveHeap, n * sizeof(xMat4x3), 16));
+    if (mats == nullptr)
+        return;
+    model->Mat = mats;
+    model->MatCapacity = n;
+    model->Flags = static_cast<uint16_t>(flags);
+}
+
+// ---- Per frame ----
+
+void xModelUpdate(xModelInstance* model, float dt) {
+    for (xModelInstance* m = model; m != nullptr; m = m->Next) {
+        if (m->Anim == nullptr || !(m->Flags & XMODEL_ANIMATED))
+            continue;
+        if (m->Flags & XMODEL_CHOOSE_TRANSITION)
+            xAnimPlayChooseTransition(m->Anim);
+        xAnimPlayUpdate(m->Anim, dt);
+    }
+}
+
+void xModelEval(xModelInstance* model) {
+    if (model == nullptr)
+        return;
+    model->ChainBound.upper.x = -XMODEL_BOX_EMPTY;
+    for (xModelInstance* m = model; m != nullptr; m = m->Next)
+        xModelEvalSingle(m, &model->ChainBound);
+}
+
+void xModelEvalSingle(xModelInstance* model, xBox* bound) {
+    if (model->Mat == nullptr)
+        return;
+    if (model->Flags & XMODEL_EVAL) {
+        model->Flags &= static_cast<uint16_t>(~XMODEL_ANIMCOLL_FRESH);
+        if (model->Anim != nullptr)
+            xAnimPlayEval(model->Anim);
+        xModelInstance* parent = model->Parent;
+        if (parent != nullptr && parent->Mat != nullptr && parent->Mat != model->Mat) {
+            xMat4x3* mat = model->Mat;
+            if (model->Flags & XMODEL_COPY_ALL) {
+                std::memcpy(mat, parent->Mat, (model->BoneCount + 1u) * sizeof(xMat4x3));
+            } else if (model->Flags & XMODEL_COPY_REMAP) {
+                mat[0] = parent->Mat[0];
+                for (uint32_t i = 0; i < model->BoneCount && model->BoneRemap != nullptr; i++) {
+                    // The remap table comes with the model; a bone the parent lacks stays.
+                    const uint32_t from = model->BoneRemap[i];
+                    if (from < parent->BoneCount)
+                        mat[i + 1] = parent->Mat[from + 1];
+                }
+            } else if (model->Flags & XMODEL_FOLLOW_BONE) {
+                if (parent->BoneCount != 0 && model->BoneIndex != 0 &&
+                    model->BoneIndex <= parent->BoneCount)
+                    xMat4x3Mul(&mat[0], &parent->Mat[model->BoneIndex + 1], &parent->Mat[0]);
+                else
+                    mat[0] = parent->Mat[0];
+                if (model->Flags & XMODEL_EXTRA_MAT)
+                    xMat4x3Mul(&mat[0], &mat[model->BoneCount + 1], &mat[0]);
+            }
+        }
+    }
+    if ((model->Flags & XMODEL_BOUNDED) && model->BoneCount > 0 && model->Atomic != nullptr) {
+        xMat4x3& root = model->Mat[0];
+        const xMat3x3 saved = root;
+        if (model->Scale.x != 0.0f) {
+            root.right = root.right * model->Scale.x;
+            root.up = root.up * model->Scale.y;
+            root.at = root.at * model->Scale.z;
+        }
+        iModelAnimBoundWorld(reinterpret_cast<RwBBox*>(&model->Bound),
+                             reinterpret_cast<RwBBox*>(bound), model->Atomic, kit(&root),
+                             kit(&model->Mat[1]));
+        static_cast<xMat3x3&>(root) = saved;
+    }
+}
+
+// ---- Queries ----
+
+void xModelGetBoneMat(xMat4x3& mat, const xModelInstance& model, unsigned long bone) {
+    if (bone == 0)
+        mat = model.Mat[0];
+    else
+        xMat4x3Mul(&mat, &model.Mat[bone], &model.Mat[0]);
+}
+
+void xModelGetBoneLocation(xVec3& loc, const xModelInstance& model, unsigned long bone) {
+    if (bone == 0)
+        loc = model.Mat[0].pos;
+    else
+        xMat4x3Toworld(&loc, &model.Mat[0], &model.Mat[bone].pos);
+}
+
+void xModelGetBoneLocationScaled(xVec3& loc, const xModelInstance& model, unsigned long bone) {
+    xMat4x3 root = model.Mat[0];
+    if (model.Scale.x != 0.0f) {
+        root.right = root.right * model.Scale.x;
+        root.up = root.up * model.Scale.y;
+        root.at = root.at * model.Scale.z;
+    }
+    if (bone == 0)
+        loc = root.pos;
+    else
+        xMat4x3Toworld(&loc, &root, &model.Mat[bone].pos);
+}
+
+void xModelSetLightKit(xModelInstance* model, xLightKit* kit) {
+    for (xModelInstance* m = model; m != nullptr; m = m->Next)
+        m->LightKit = (m->PipeFlags & 0xC0) == 0x40 ? nullptr : kit;
+}
+
+int32_t xModelIsPreinstanced(xModelInstance* model) {
+    return iModelIsPreinstanced(model->Atomic);
+}
+
+void xModelAnimCollStart(xModelInstance& model) {
+    model.Flags = static_cast<uint16_t>((model.Flags & ~XMODEL_ANIMCOLL_FRESH) | XMODEL_ANIMCOLL);
+    if (model.AnimCollVerts != nullptr || model.Atomic == nullptr)
+        return;
+    const uint32_t n = iModelVertCount(model.Atomic);
+    if (n != 0)
+        model.AnimCollVerts = static_cast<xVec3*>(xMemAlloc(gActiveHeap, n * sizeof(xVec3), 0));
+}
+
+const xModelPipeLookup& xModelGetPipe(RpAtomic* atomic) {
+    for (int32_t i = 0; i < xModelLookupCount && xModelLookupList != nullptr; i++)
+        if (xModelLookupList[i].model == atomic)
+            return xModelLookupList[i];
+    return kZeroPipe;
+}
+
+RpAtomic* xModelFindAtomic(uint32_t id, uint32_t* found) {
+    if (found != nullptr)
+        *found = id;
+    if (id == 0)
+        return nullptr;
+    uint32_t size = 0;
+    if (void* a = xSTFindAsset(id, &size))
+        return static_cast<RpAtomic*>(a);
+    const uint32_t dff = xStrHashCat(id, ".dff");
+    if (void* a = xSTFindAsset(dff, &size)) {
+        if (found != nullptr)
+            *found = dff;
+        return static_cast<RpAtomic*>(a);
+    }
+    const uint32_t minf = xStrHashCat(id, ".minf");
+    void* info = xSTFindAsset(minf, &size);
+    if (info == nullptr || !isModelInfo(info, size))
+        return nullptr;
+    RpAtomic* a = findFirstAtomic(info, size, 0);
+    if (a != nullptr && found != nullptr)
+        *found = minf;
+    return a;
+}
+
+// ---- Until the model layer draws ----
+
+// hook: until the model bounding shapes are built
+void xBoxForModel(xBox&, const xModelInstance*, bool) {}
+// hook: until the model bounding shapes are built
+void xBoxForModelLocal(xBox&, const xModelInstance*, bool) {}
 
 namespace {
 xModelStandIn sStandIn = {};
@@ -37,9 +467,3 @@ void xModelRender(xModelInstance* model) {
     if (sStandIn.render != nullptr)
         sStandIn.render(model);
 }
-// Without the instance pools only a given instance can be had.
-xModelInstance* xModelInstanceAllocReuse(RpAtomic*, void*, uint16_t, uint8_t, uint8_t*,
-                                         xModelInstance* reuse) {
-    return reuse;
-}
-void xModelInstanceAttach(xModelInstance*, xModelInstance*) {}

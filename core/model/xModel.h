@@ -8,18 +8,37 @@
 #include <cstdint>
 
 struct RpAtomic;
+struct RpWorld;
 struct xAnimPlay;
 struct xLightKit;
 struct xModelBucket;
+struct xModelInstance;
 struct xModelPool;
 struct xSurface;
 
 // Instance flags (xModelInstance::Flags).
 enum : uint16_t {
     XMODEL_BOUNDED = 0x0001, // bounds are evaluated, the instance may be drawn
-    XMODEL_EVAL = 0x0002,
+    XMODEL_EVAL = 0x0002,    // matrices are evaluated
+    XMODEL_ANIMATED = 0x0004,
+    XMODEL_COPY_ALL = 0x0008,    // copies all of the parent's matrices
+    XMODEL_COPY_REMAP = 0x0010,  // copies the parent's root and remapped bones
+    XMODEL_FOLLOW_BONE = 0x0020, // root = parent bone BoneIndex, then the parent's root
+    XMODEL_EXTRA_MAT = 0x0040,   // an extra local matrix after the bones, applied first
+    XMODEL_MORPH = 0x0080,
+    XMODEL_CHOOSE_TRANSITION = 0x0100,
     XMODEL_HIDDEN = 0x0400,
-    XMODEL_ANIMCOLL = 0x0800
+    XMODEL_ANIMCOLL = 0x0800,
+    XMODEL_ANIMCOLL_FRESH = 0x1000,
+    XMODEL_BROTHER_SHARED = 0x2000, // no matrices of its own: uses the parent's
+};
+
+// A pool of instances that each own `NumMatrices` matrices; free ones are linked through
+// their Next.
+struct xModelPool {
+    xModelPool* Next;
+    uint32_t NumMatrices;
+    xModelInstance* FreeList;
 };
 
 struct xModelInstance {
@@ -57,13 +76,28 @@ struct xModelInstance {
     xBox ChainBound;
     uint32_t ModelID;
     xVec3* AnimCollVerts;
+    // Matrices the instance owns, as its allocation gave them; 0 for an instance its owner
+    // made itself, whose room is its owner's business.
+    uint32_t MatCapacity;
 };
 
+// The empty box: upper corner at -1e38, lower corner at +1e38.
+constexpr float XMODEL_BOX_EMPTY = 1e38f;
+
+// Once at start-up: the auxiliary camera (with a frame and 0 x 0 rasters), or none when
+// any part of it cannot be had.
 void xModelInitOnce();
-// Starts the model layer for a scene.
+// The auxiliary camera joins the scene's world, and leaves it at scene exit.
+void xModel_SceneEnter(RpWorld* world);
+void xModel_SceneExit(RpWorld* world);
+// Starts the model layer for a scene: no pools.
 void xModelInit();
-// Adds a pool of `count` model instances carrying `matrices` bone matrices each.
+// Adds a pool of `count` model instances carrying `matrices` matrices each (0 counts as 1)
+// in one block of the active heap; the pools are kept largest first, a newer pool before
+// an older one of the same size.
 void xModelPoolInit(uint32_t count, uint32_t matrices);
+// The pools, largest first.
+extern xModelPool* sxModelPoolList;
 
 // Advances the animation of the chain.
 void xModelUpdate(xModelInstance* model, float dt);
@@ -95,13 +129,39 @@ int32_t xModelCullGroup(xModelInstance* model);
 int32_t xModelCullGroupPlusShadow(xModelInstance* model, float shadowReach, int32_t* shadowCulled);
 // Draws the chain.
 void xModelRender(xModelInstance* model);
-// A model instance for the atomic from the scene's pools (`reuse` when given); null when
-// the pools are exhausted.
+// An initialised instance of the atomic: `reuse` when given (null when it owns fewer
+// matrices than the atomic needs), else one from the smallest pool with a free instance
+// and enough matrices (the oldest of equal pools), or from the active heap while
+// xModelInstStaticAlloc is set; null when none can serve. Unit matrices, colour 1, alpha
+// of the first material / 255, no fading; the pipe of the atomic's bucket, else of the
+// lookup list.
 xModelInstance* xModelInstanceAllocReuse(RpAtomic* atomic, void* owner, uint16_t flags,
                                          uint8_t boneIndex, uint8_t* boneRemap,
                                          xModelInstance* reuse);
-// Links a child instance below a parent.
+// Frees the instance and every instance attached below it (children first), unlinking it
+// from its chain; pool instances go back to their pools.
+void xModelInstanceFree(xModelInstance* model);
+// Appends the instance at the end of the parent's chain with the parent as its parent; a
+// brother-shared instance takes the parent's matrices.
 void xModelInstanceAttach(xModelInstance* child, xModelInstance* parent);
+// Gives a brother-shared instance matrices of its own (zeroed) when the new flags are not
+// brother-shared, and the new flags.
+void xModelInstanceUpgradeBrotherShared(xModelInstance* model, uint32_t flags);
+
+// Bone 0 is the root (entry 0); bone b is entry b followed by the root.
+void xModelGetBoneMat(xMat4x3& mat, const xModelInstance& model, unsigned long bone);
+void xModelGetBoneLocation(xVec3& loc, const xModelInstance& model, unsigned long bone);
+// As above with the root's rows scaled by the instance's Scale (when Scale.x is not 0).
+void xModelGetBoneLocationScaled(xVec3& loc, const xModelInstance& model, unsigned long bone);
+// Gives every instance of the chain the kit, but unlit pipes (flag bits 0xC0 = 0x40) none.
+void xModelSetLightKit(xModelInstance* model, xLightKit* kit);
+// 1 when the atomic keeps no vertex positions in memory, else 0.
+int32_t xModelIsPreinstanced(xModelInstance* model);
+
+// Finds a model atomic by id: the asset of the id, else of the name continued by ".dff",
+// else the first model of the model-info asset of the name continued by ".minf". `found`
+// receives the id that succeeded (the given one when none did). Id 0 gives null.
+RpAtomic* xModelFindAtomic(uint32_t id, uint32_t* found);
 
 // The render settings of a model, as the scene's "PIPT" tables give them (big-endian, used
 // in place): the low three bits of the flag word are the bucket layer.
@@ -112,3 +172,17 @@ struct xModelPipe {
     be<uint16_t> Extra;
 };
 static_assert(sizeof(xModelPipe) == 8);
+
+// A model's render settings in host order, as the scene filled them in from its pipe
+// tables: the lookup list (one entry per model and table match).
+struct xModelPipeLookup {
+    RpAtomic* model;
+    uint32_t PipeFlags;
+    uint8_t Value0; // the bucket layer
+    uint8_t Value1; // the alpha-discard threshold
+    uint16_t Extra;
+};
+extern xModelPipeLookup* xModelLookupList;
+extern int32_t xModelLookupCount;
+// The atomic's first entry of the lookup list; all zero when it has none.
+const xModelPipeLookup& xModelGetPipe(RpAtomic* atomic);

@@ -1,6 +1,13 @@
 #include "game/entity/zEnt.h"
 
+#include "core/base/xBaseKind.h"
+#include "core/event/xEvent.h"
+#include "core/model/xModel.h"
+#include "core/save/xSerial.h"
+#include "game/event/zEvent.h"
+
 #include "core/util/xUtil.h"
+#include "game/entity/zEntModelInfo.h"
 
 namespace {
 
@@ -39,6 +46,28 @@ constexpr kindSettings sKinds[] = {
     {xFourCC('T', 'B', 'O', 'X'), 2, LEVEL_5, XBOUND_TYPE_OBB, false, false},
 };
 
+// Kinds whose entity loads its model, and of those the ones whose oriented box is placed
+// by the model's matrix.
+constexpr uint32_t sModelKinds[] = {
+    xFourCC('P', 'L', 'Y', 'R'), xFourCC('V', 'I', 'L', ' '), xFourCC('I', 'T', 'E', 'M'),
+    xFourCC('H', 'A', 'N', 'G'), xFourCC('Z', 'L', 'I', 'N'), xFourCC('P', 'L', 'A', 'T'),
+    xFourCC('P', 'E', 'N', 'D'), xFourCC('S', 'I', 'M', 'P'), xFourCC('T', 'R', 'C', 'K'),
+    xFourCC('B', 'U', 'T', 'N'), xFourCC('D', 'S', 'T', 'R'), xFourCC('E', 'G', 'E', 'N'),
+    xFourCC('T', 'B', 'O', 'X'),
+};
+constexpr int kFirstBoundByModel = 4; // from "ZLIN" on
+
+void zEntInitModel(zEnt* ent, xEntAsset* asset, uint32_t type) {
+    for (int i = 0; i < static_cast<int>(sizeof(sModelKinds) / sizeof(sModelKinds[0])); i++) {
+        if (sModelKinds[i] != type)
+            continue;
+        zEntParseModelInfo(&ent->ent, asset->modelInfoID);
+        if (i >= kFirstBoundByModel && ent->ent.model != nullptr)
+            ent->ent.bound.mat = ent->ent.model->Mat;
+        return;
+    }
+}
+
 } // namespace
 
 void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type) {
@@ -59,9 +88,16 @@ void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type) {
             ent->ent.base.eventFunc = nullptr;
         break;
     }
-    // Simple and track objects without a model stop here; every kind has no model until
-    // the model layer reads them.
-    if (type == xFourCC('S', 'I', 'M', 'P') || type == xFourCC('T', 'R', 'C', 'K'))
+    zEntInitModel(ent, asset, type);
+    // Simple and track objects without a model stop here.
+    if ((type == xFourCC('S', 'I', 'M', 'P') || type == xFourCC('T', 'R', 'C', 'K')) &&
+        ent->ent.model == nullptr)
         return;
     xEntInitForType(&ent->ent);
 }
+
+const xBaseKind zLobMasterKind = {
+    .name = "Lob Master",
+    .baseType = BT_LOB_MASTER,
+    .reset = [](xBase* b, xScene*) { zEntEvent(b, XEVENT_RESET); },
+};

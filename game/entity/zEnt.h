@@ -16,13 +16,19 @@ struct zEnt {
 };
 
 // Initialises the entity of a kind from its asset (at least the 80-byte entity head); `type`
-// is the kind's four-character asset code, which chooses the collision settings. Models and
-// animation tables come with the model layer: until then no entity has a model, and simple
-// and track objects stop after their collision settings.
+// is the kind's four-character asset code, which chooses the collision settings and whether
+// the entity loads its model (a model or model-info asset named by the asset's model id;
+// an oriented box bound then follows the model's matrix). Simple and track objects without
+// a model stop after their collision settings. Animation tables come with the animation
+// layer.
 void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type);
 
-inline void zEntSetup(zEnt*) {}
-inline void zEntReset(zEnt*) {}
-// The entity's saved state.
-inline void zEntSave(zEnt*, xSerial*) {}
-inline void zEntLoad(zEnt*, xSerial*) {}
+inline void zEntSetup(zEnt*) {} // hook: until zEnt
+inline void zEntReset(zEnt*) {} // hook: until zEnt
+// Does nothing yet. Once built: the entity's saved state.
+inline void zEntSave(zEnt*, xSerial*) {} // hook: until zEnt
+inline void zEntLoad(zEnt*, xSerial*) {} // hook: until zEnt
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zLobMasterKind;

@@ -10,6 +10,7 @@
 
 struct RpAtomic;
 struct xBase;
+struct xBaseKind;
 struct xVec3;
 struct _zPortal;
 struct _zEnv;
@@ -180,10 +181,13 @@ void zSceneLoad(zScene* sc);
 // the client was written. Always 1 (go on).
 int zSceneSetup_serialTraverseCB(uint32_t clientID, xSerial* s);
 
-// Set-up, reset, update and render announce each step they take; tests watch.
+// Set-up, reset, save, load and update announce each pass and each object kind they call
+// ("scene reset", "reset Counter"); render announces each step it takes, in its fixed order.
 typedef void (*zSceneSetupTraceFunc)(const char* step);
 void zSceneSetupSetTrace(zSceneSetupTraceFunc fn);
 void zSceneTrace(const char* step);
+// Announces that a pass called an object's kind: "<pass> <kind name>", e.g. "update Timer".
+void zSceneTraceKind(const char* pass, const xBaseKind* kind);
 // Runs one named step of the scene's code and announces it through the scene trace.
 #define ZSCENE_STEP(call)                                                                          \
     do {                                                                                           \
@@ -235,23 +239,12 @@ struct xModelPipeInfo {
 };
 static_assert(sizeof(xModelPipeInfo) == 16);
 
-// One (model, table entry) match.
-struct xModelPipeLookup {
-    RpAtomic* model;
-    uint32_t PipeFlags;
-    uint8_t Value0;
-    uint8_t Value1;
-    uint16_t Extra;
-};
-
 constexpr int32_t ZSCENE_PIPE_TABLES_MAX = 16;
 extern int32_t xModelPipeNumTables;
 extern int32_t xModelPipeCount[ZSCENE_PIPE_TABLES_MAX];
 extern xModelPipeInfo* xModelPipeData[ZSCENE_PIPE_TABLES_MAX];
-// The scene load allocates the list with one entry per match, as counted by
-// PipeCountStuffCB.
-extern xModelPipeLookup* xModelLookupList;
-extern int32_t xModelLookupCount;
+// The scene load allocates the model lookup list (xModel.h) with one entry per match, as
+// counted by PipeCountStuffCB.
 
 // At scene load: registers the "PIPT" tables of the loaded packs, builds the lookup list on
 // the scene's level and has the model buckets made through the pipe walk.

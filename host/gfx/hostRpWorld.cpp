@@ -23,6 +23,10 @@ RwBool RpWorldDestroy(RpWorld* world) {
     return 1;
 }
 
+RpWorld* RpWorldRender(RpWorld* world) {
+    return world;
+}
+
 RpWorld* RpWorldAddLight(RpWorld* world, RpLight* light) {
     if (!world || !light)
         return nullptr;

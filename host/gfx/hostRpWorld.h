@@ -35,6 +35,8 @@ struct RpWorld {
 RpWorld* RpWorldCreate(const RwBBox* boundingBox);
 // Lights and cameras still in the world are taken out of it.
 RwBool RpWorldDestroy(RpWorld* world);
+// Draws the world's geometry; a world here holds none, so nothing is drawn.
+RpWorld* RpWorldRender(RpWorld* world);
 RpWorld* RpWorldAddLight(RpWorld* world, RpLight* light);
 RpWorld* RpWorldRemoveLight(RpWorld* world, RpLight* light);
 RpWorld* RpWorldAddCamera(RpWorld* world, RwCamera* camera);

@@ -1,6 +1,7 @@
 #include "host/gfx/hostRwEngine.h"
 
 #include "host/gfx/hostRender.h"
+#include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwRaster.h"
 #include "host/os/hostOS.h"
@@ -191,4 +192,5 @@ void hostRwReset() {
     hostRenderResetStates();
     hostRwCameraReset();
     hostRwTextureReset();
+    hostRpMaterialReset();
 }

@@ -2,6 +2,7 @@
 
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwMatrix.h"
+#include "host/gfx/hostRpSkin.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ RwBool RwFrameDestroy(RwFrame* frame) {
     }
     while (frame->objects)
         hostRwObjectSetFrame(frame->objects, nullptr);
+    if (frame->hanimHierarchy)
+        RpHAnimHierarchyDestroy(frame->hanimHierarchy);
     RwFree(frame);
     return 1;
 }

@@ -29,6 +29,10 @@ struct RwFrame {
     RwFrame* next; // the next child of the same parent
     RwObjectHasFrame* objects;
     RwBool dirty; // the world matrices of this frame's hierarchy are stale
+    // Hierarchical-animation plugin data: the node id of the frame and the skeleton it
+    // heads (owned by the frame, destroyed with it), or null.
+    RwInt32 hanimNodeID;
+    struct RpHAnimHierarchy* hanimHierarchy;
 };
 
 typedef RwFrame* (*RwFrameCallBack)(RwFrame* frame, void* data);

@@ -1,5 +1,7 @@
 #include "host/gfx/hostRwRaster.h"
 
+#include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRwTexDict.h"
 #include "host/gfx/hostRwEngine.h"
 
 #include <cstdlib>
@@ -147,6 +149,8 @@ RwBool RwTextureDestroy(RwTexture* texture) {
         return 0;
     if (--texture->refCount > 0)
         return 1;
+    hostRpMaterialForgetTexture(texture);
+    RwTexDictionaryRemoveTexture(texture);
     RwRasterDestroy(texture->raster);
     RwFree(texture);
     return 1;

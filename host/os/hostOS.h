@@ -6,32 +6,39 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------
-// Host options. They come from the command line; the game's own argument loop ignores
-// them, as it ignores every argument it does not know.
-//   -data=DIR      the disc: a data directory (default: the working directory)
-//   -save=DIR      the memory cards' directory (default: DIR/save under the data dir)
-//   -frames=N      switch the console off after N video frames
-//   -realtime      run on the real clock instead of the virtual one
-//   -png=F1,F2,..  write the frame buffer at these frames (see host/video)
-//   -pngdir=DIR    where those pictures go (default: the working directory)
-//   -input=FILE    the pad script the controllers are read from (see host/pad)
+// Host options. They come from the command line, read through one table of options with
+// their help texts (hostOS.cpp); a new option is one row there. Options the game reads
+// itself (-ini=, -launcher=) have rows too, so that the host knows them; the game's own
+// argument loop ignores every argument it does not know. `hostPrintHelp` lists them all.
 struct hostOptions {
-    char dataDir[1024];
-    char saveDir[1024];
-    int frameLimit;    // video frames before the console is switched off; 0 = no limit
-    bool realTime;     // real clock and real retrace waits (windowed play)
-    int pngFrames[16]; // frames to write as PNG pictures
-    int pngFrameCount;
-    char pngDir[1024];
-    char inputFile[1024]; // empty: no script
+    char dataDir[1024]; // -data=DIR: the disc (default: the working directory)
+    char saveDir[1024]; // -save=DIR: the memory cards (default: DIR/save under the data dir)
+    char iniName[256];  // -ini=FILE: the main INI file (the game reads the option itself)
+    int frameLimit;     // -frames=N: video frames before the switch-off; 0 = no limit
+    bool frameLimitSet; // -frames= was given
+    bool realTime;      // -realtime: real clock and real retrace waits
+    bool window;        // -window: the windowed back end (implies the real clock)
+    std::vector<uint32_t> pngFrames; // -png=F1,F2,..: frames written as PNG pictures
+    char pngDir[1024];               // -pngdir=DIR (default: the working directory)
+    char inputFile[1024];            // -input=FILE: the pad script (empty: none)
+    bool quiet;                      // -quiet: no progress or summary lines
 };
 
 // Frames a headless run lasts when no -frames= is given.
 constexpr int HOST_DEFAULT_HEADLESS_FRAMES = 1800;
 
-void hostParseOptions(int argc, char** argv);
+enum hostParseResult {
+    HOST_OPTIONS_RUN,  // options read: run
+    HOST_OPTIONS_HELP, // -help, --help or -h: print the help and stop (status 0)
+    HOST_OPTIONS_BAD,  // an unknown option or a bad value: hostOptionsError says which
+};
+hostParseResult hostParseOptions(int argc, char** argv);
+const char* hostOptionsError(); // the last parse's complaint, naming the argument
+void hostPrintHelp(FILE* out);
 const hostOptions& hostGetOptions();
 hostOptions& hostEditOptions(); // tests adjust options directly
 void hostResetOptions();        // back to the defaults
@@ -76,6 +83,20 @@ uint32_t OSGetBusClock(); // the bus-speed word of the boot information
 void hostClockSetVirtual(bool on);
 bool hostClockIsVirtual();
 constexpr OSTime HOST_CLOCK_READ_TICKS = 40; // about one microsecond
+// On the real clock a thread that reads the clock hundreds of times within one video
+// frame is polling it (a wait written as a loop): each further read that frame sleeps
+// half a millisecond, so the wait does not keep a core busy.
+
+// Host side of the clock: the clock as it stands (no read cost, no switch point), moving
+// the virtual clock forward, one video frame in ticks, and the reset at power-on.
+OSTime hostClockNow();
+void hostClockAdvanceTo(OSTime t); // the virtual clock only; never backwards
+OSTime hostFrameTicks();
+void hostClockPowerOn();
+void hostClockFrameDone(); // a retrace happened (ends a frame's count of clock reads)
+// Sleeps for a while with the baton released when the caller holds it: the console does
+// nothing meanwhile, threads of the PC may go on.
+void hostIdleSleep(int64_t microseconds);
 
 // The retrace rate of the video output (60, or 50 for PAL).
 void hostSetRetraceRate(int hz);
@@ -111,6 +132,11 @@ void hostSetReportSink(hostReportSink sink); // null: stderr
 // Running the console. The program's main function never returns; a run ends when the
 // console is switched off (frame limit, window closed) or halts (panic, fatal error).
 // hostRunConsole runs `entry` as the console's main thread and returns how it ended.
+//
+// The one exception in the program: a power-off or a halt stops every console thread by
+// unwinding its stack up to hostRunConsole (or the thread's own start), wherever it was. No
+// other exception crosses a module. So nothing on a console thread's path may swallow or
+// block that unwinding: engine code has no `noexcept` and no `catch (...)`.
 enum hostStopKind { HOST_STOP_NONE, HOST_STOP_POWER_OFF, HOST_STOP_HALT };
 
 struct hostRunResult {
@@ -119,8 +145,16 @@ struct hostRunResult {
     char reason[256];
 };
 
+//
+// The stop is the one exception that crosses modules: hostPowerOff and OSHalt throw the
+// host's own stop record, which unwinds through whatever console code runs, on whichever
+// console thread, to hostRunConsole. Engine code has no `noexcept` or `catch (...)` on
+// that path, and nothing else is thrown across a module.
 hostRunResult hostRunConsole(void (*entry)(void* arg), void* arg);
 [[noreturn]] void hostPowerOff();
+// Asks for a switch-off at the end of the current retrace (a window closed): safe to call
+// from code that must not unwind, such as a retrace observer.
+void hostRequestPowerOff();
 
 // Called once when the console is switched off or halts, before hostRunConsole returns
 // (writing the last pictures and sound, closing files).

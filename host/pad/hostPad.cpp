@@ -23,6 +23,8 @@ struct portState {
     hostPadStatus fixedStatus;
     bool motor;
     uint32_t resets;
+    bool live; // a live status was set
+    hostPadStatus liveStatus;
 };
 
 struct motorEntry {
@@ -369,6 +371,7 @@ void PADInit() {
         p.fixed = false;
         p.motor = false;
         p.resets = 0;
+        p.live = false;
     }
     clearMotorLog();
     hostAddFrameObserver(motorFrameObserver);
@@ -393,7 +396,10 @@ void PADRead(hostPadStatus status[HOST_PAD_PORTS]) {
             status[i] = hostPadStatus{};
             status[i].err = HOST_PAD_ERR_TRANSFER;
         } else {
-            status[i] = p.fixed ? p.fixedStatus : hostPadScriptStatus(i, frame);
+            bool script = !p.script.empty() || !p.live;
+            status[i] = p.fixed  ? p.fixedStatus
+                        : script ? hostPadScriptStatus(i, frame)
+                                 : p.liveStatus;
         }
     }
 }
@@ -450,4 +456,20 @@ int hostPadMotorAtFrame(int port, uint32_t frame) {
 
 uint32_t hostPadResetCount(int port) {
     return validPort(port) ? sPorts[port].resets : 0;
+}
+
+void hostPadSetLive(int port, const hostPadStatus& s) {
+    if (!validPort(port))
+        return;
+    sPorts[port].live = true;
+    sPorts[port].liveStatus = s;
+}
+
+void hostPadClearLive() {
+    for (auto& p : sPorts)
+        p.live = false;
+}
+
+bool hostPadScriptNamesPort(int port) {
+    return validPort(port) && !sPorts[port].script.empty();
 }

@@ -1,8 +1,9 @@
 // The console's controller library, written for this PC. Headless runs read the four
 // controller ports from a pad script (the -input=FILE host option); without one, port 0
-// holds a controller with nothing pressed and the other ports are empty. The rumble motor's
-// on/off state is recorded per video frame, and tests can pull a controller out or make
-// reads fail.
+// holds a controller with nothing pressed and the other ports are empty. Window runs add
+// live controllers (keyboard and game controllers) for the ports the script leaves alone. The
+// rumble motor's on/off state is recorded per video frame, and tests can pull a controller out or
+// make reads fail.
 //
 // Pad script: a small text file, one line per change of a port's state.
 //
@@ -85,6 +86,15 @@ bool hostPadLoadScript(const char* path, char* err, size_t errSize);
 void hostPadClearScript();
 // What the script gives a port at a frame (before fault injection).
 hostPadStatus hostPadScriptStatus(int port, uint32_t frame);
+
+// ---------------------------------------------------------------------------------------
+// Live controllers: the window's keyboard and game controllers (host/backend) set what a
+// port holds now. A port that the pad script names follows the script (a script takes
+// precedence for its ports); any other port follows its live status once one was set,
+// and its default before that.
+void hostPadSetLive(int port, const hostPadStatus& s); // err NO_CONTROLLER: port empty
+void hostPadClearLive();
+bool hostPadScriptNamesPort(int port);
 
 // ---------------------------------------------------------------------------------------
 // Fault injection and test control.

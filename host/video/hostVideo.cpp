@@ -1,9 +1,16 @@
 #include "host/video/hostVideo.h"
 
+#include "host/backend/hostBackend.h"
 #include "host/os/hostOS.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #ifdef QV27_HAVE_PNG
@@ -22,30 +29,91 @@ const VIFrameBuffer* sFlushed = nullptr; // flushed, shown from the next retrace
 const VIFrameBuffer* sShown = nullptr;
 bool sFlushPending = false;
 
+std::vector<uint8_t> sBlackPixels; // what a blanked screen shows
+
 bool wantPicture(uint32_t frame) {
-    const hostOptions& o = hostGetOptions();
-    for (int i = 0; i < o.pngFrameCount; i++)
-        if (o.pngFrames[i] >= 0 && static_cast<uint32_t>(o.pngFrames[i]) == frame)
-            return true;
-    return false;
+    const std::vector<uint32_t>& want = hostGetOptions().pngFrames;
+    return std::binary_search(want.begin(), want.end(), frame);
 }
 
-// What the screen shows: the shown buffer, or black when blanked or when nothing was
-// shown yet (the size is then the buffer's, or 640 x 480).
-void writePicture(uint32_t frame) {
-    const hostOptions& o = hostGetOptions();
-    char path[1200];
-    std::snprintf(path, sizeof(path), "%s/frame%06u.png", o.pngDir, frame);
-    uint32_t w = sShown ? sShown->width : 640;
-    uint32_t h = sShown ? sShown->height : 480;
-    if (sShown && sShown->pixels && !sBlack) {
-        hostWritePng(path, sShown->pixels, w, h);
-        return;
+// PNG pictures are encoded and written on a thread of their own, so the console does not
+// wait for them; at most a few frames wait in line (the console waits beyond that), and
+// the switch-off waits until every one is written.
+struct pictureJob {
+    std::string path;
+    std::vector<uint8_t> rgba;
+    uint32_t width, height;
+};
+
+constexpr size_t MAX_QUEUED_PICTURES = 8;
+
+struct pictureWriter {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<pictureJob> queue;
+    bool busy = false;
+    bool running = false;
+    std::thread thread;
+
+    void loop() {
+        std::unique_lock<std::mutex> l(lock);
+        for (;;) {
+            changed.wait(l, [this] { return !queue.empty() || !running; });
+            if (queue.empty())
+                return;
+            pictureJob job = std::move(queue.front());
+            queue.pop_front();
+            busy = true;
+            l.unlock();
+            hostWritePng(job.path.c_str(), job.rgba.data(), job.width, job.height);
+            l.lock();
+            busy = false;
+            changed.notify_all();
+        }
     }
-    std::vector<uint8_t> black(static_cast<size_t>(w) * h * 4, 0);
-    for (size_t i = 3; i < black.size(); i += 4)
-        black[i] = 255;
-    hostWritePng(path, black.data(), w, h);
+
+    void add(pictureJob&& job) {
+        std::unique_lock<std::mutex> l(lock);
+        if (!running) {
+            running = true;
+            thread = std::thread([this] { loop(); });
+        }
+        changed.wait(l, [this] { return queue.size() < MAX_QUEUED_PICTURES; });
+        queue.push_back(std::move(job));
+        changed.notify_all();
+    }
+
+    // Writes what waits and stops the thread.
+    void finish() {
+        {
+            std::unique_lock<std::mutex> l(lock);
+            if (!running)
+                return;
+            running = false;
+            changed.notify_all();
+        }
+        thread.join();
+    }
+};
+
+pictureWriter sWriter;
+
+// What the screen shows now: the shown buffer, or black when blanked or when nothing was
+// shown yet (the size is then the buffer's, or 640 x 480).
+hostFrame shownFrame(uint32_t frame) {
+    hostFrame f{nullptr, sShown ? sShown->width : 640, sShown ? sShown->height : 480, frame};
+    if (sShown && sShown->pixels && !sBlack) {
+        f.rgba = sShown->pixels;
+        return f;
+    }
+    size_t bytes = static_cast<size_t>(f.width) * f.height * 4;
+    if (sBlackPixels.size() != bytes) {
+        sBlackPixels.assign(bytes, 0);
+        for (size_t i = 3; i < bytes; i += 4)
+            sBlackPixels[i] = 255;
+    }
+    f.rgba = sBlackPixels.data();
+    return f;
 }
 
 void onRetrace(uint32_t frame) {
@@ -53,9 +121,30 @@ void onRetrace(uint32_t frame) {
         sShown = sFlushed;
         sFlushPending = false;
     }
-    if (wantPicture(frame))
-        writePicture(frame);
+    hostFrame shown = shownFrame(frame);
+    const hostBackend* backend = hostBackendCurrent();
+    backend->present(shown);
+    if (wantPicture(frame)) {
+        char path[1200];
+        std::snprintf(path, sizeof(path), "%s/frame%06u.png", hostGetOptions().pngDir, frame);
+        size_t bytes = static_cast<size_t>(shown.width) * shown.height * 4;
+        sWriter.add({path, std::vector<uint8_t>(shown.rgba, shown.rgba + bytes), shown.width,
+                     shown.height});
+    }
+    backend->pollInput();
 }
+
+void onShutdown() {
+    sWriter.finish();
+}
+
+// Frame buffers live in the console's memory: after a power-on none is shown.
+void forgetFrameBuffers() {
+    sNext = sFlushed = sShown = nullptr;
+    sFlushPending = false;
+    sBlack = true;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetFrameBuffers);
 
 } // namespace
 
@@ -65,6 +154,7 @@ void VIInit() {
     sFlushPending = false;
     hostSetRetraceRate(60);
     hostAddFrameObserver(onRetrace);
+    hostAddShutdownHook(onShutdown);
 }
 
 void VIConfigure(const GXRenderModeObj* mode) {
@@ -103,6 +193,10 @@ void VISetRefreshRate(int hz) {
 
 void hostVideoSetTvFormat(VITVFormat format) {
     sTvFormat = format;
+}
+
+void hostVideoFinishPictures() {
+    sWriter.finish();
 }
 
 const VIFrameBuffer* hostVideoShownFrameBuffer() {

@@ -1,7 +1,8 @@
 // The console's video interface: the TV format, the render mode it is configured with,
-// blanking, the frame buffer shown at each retrace, and retrace waits. Shown frames can be
-// written as PNG pictures (host options -png= and -pngdir=). The software renderer that
-// fills frame buffers lives in host/gfx.
+// blanking, the frame buffer shown at each retrace, and retrace waits. At each retrace the
+// shown frame goes to the back end (host/backend: kept in memory headless, drawn in the
+// window) and, at the frames of the -png= option, to a PNG file in -pngdir=, written on a
+// thread of its own. The software renderer that fills frame buffers lives in host/gfx.
 #pragma once
 
 #include <cstdint>
@@ -57,5 +58,7 @@ void hostVideoSetTvFormat(VITVFormat format);
 // The frame buffer shown now; null while none was shown. A blanked output shows black
 // whatever the buffer holds.
 const VIFrameBuffer* hostVideoShownFrameBuffer();
+// Waits until every PNG picture asked for so far is written (the switch-off does this).
+void hostVideoFinishPictures();
 // Writes RGBA pixels as a PNG file; false when it cannot (no PNG support, bad path).
 bool hostWritePng(const char* path, const uint8_t* rgba, uint32_t width, uint32_t height);

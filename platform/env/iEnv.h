@@ -1,12 +1,62 @@
-// The platform environment: the world geometry as the rendering kit draws it.
+// The platform environment: the scene's worlds and the slots of its level-geometry pieces
+// (one per piece: asset id, the piece, its box and its visibility count).
 #pragma once
 
+#include "host/gfx/hostRwTypes.h"
+
+#include <cstdint>
+
 struct RpWorld;
+struct RwCamera;
+struct xJSPHeader;
+struct xEnvAsset;
 
 struct iEnv {
-    // The world the rendering kit draws; null when none.
-    RpWorld* world;
+    RpWorld* world;   // the main world; cameras and lights are added to it
+    RpWorld* world2;  // a second world (destroyed by iEnvFree when set)
+    RpWorld* fxWorld; // the effects world (destroyed by iEnvFree when set)
+    int32_t jsp_count;
+    uint32_t* jsp_aid;
+    xJSPHeader** jsp_list;
+    RwBBox* jsp_bound; // upper corner, then lower
+    int32_t* jsp_visibilityCount;
+    int32_t memlvl; // the heap level in force when loading ended
+    // Slots prepared by iEnvLoadBegin: no piece is taken into a slot beyond them.
+    int32_t slotCount;
+    // The camera that stays in the main world while loading runs.
+    RwCamera* loadCamera;
 };
 
-// Ends the environment's render effects of a frame; the game loop passes null.
+// The level heap of the layer above: zero-filled blocks of the active heap, and the level
+// in force. The environment's slot arrays come from it; without it none are prepared.
+typedef void* (*iEnvAllocFunc)(uint32_t size);
+typedef int (*iEnvLevelFunc)();
+void iEnvSetHeapFuncs(iEnvAllocFunc alloc, iEnvLevelFunc level);
+
+// Loading; data type 0 (level geometry) is the only one that does anything.
+// Begin prepares `slotCount` empty slots (the JSP count becomes slotCount), creates the
+// main world over (-1000, -1000, -1000) .. (1000, 1000, 1000) and puts a camera of the
+// frame buffer's size in it for the length of the loading.
+void iEnvLoadBegin(iEnv* env, int dataType, int slotCount);
+// Takes a complete level-geometry piece into `slot`; returns 1 when taken, 0 otherwise.
+// Today every piece is refused: the level-geometry reader is not built yet.
+int iEnvLoadJSP(iEnv* env, unsigned int assetId, const void* data, unsigned int size, int dataType,
+                int slot);
+// Takes the loading camera out of the world and destroys it; keeps the heap level.
+void iEnvLoadEnd(iEnv* env, int dataType);
+
+// Makes the environment the one last set up or drawn.
+void iEnvSetup(iEnv* env);
+// Draws the level: sets source-alpha blending and, with no pieces, draws the main world;
+// remembers the environment as the one last drawn. With `skip` true, or no environment
+// (freed), it does nothing.
+void iEnvRender(iEnv* env, bool skip);
+// The environment last set up or drawn; null when none.
+iEnv* iEnvLastUsed();
+// Destroys the environment's worlds (and a loading camera still there).
+void iEnvFree(iEnv* env);
+
+// These have no effect.
 void iEnvEndRenderFX(iEnv* env);
+void iEnvLightingBasics(iEnv* env, xEnvAsset* asset);
+void iEnvDefaultLighting(iEnv* env);

@@ -1,23 +1,80 @@
-// The platform side of models: what the engine reads of the rendering kit's atomics. The
-// kit's model part is not in this build yet, so these answer for an atomic without
-// geometry.
+// The platform side of models: reading model files from the rendering kit's chunk streams
+// into ready atomics, the skeleton and bounds of an atomic, and what the engine reads of
+// its geometry and materials.
+//
+// Boxes are the kit's (upper corner first, as the engine's), spheres the kit's (centre,
+// radius) and matrices the kit's 4 x 3 layout, which the engine's types share.
 #pragma once
+
+#include "host/gfx/hostRwTypes.h"
 
 #include <cstdint>
 
 struct RpAtomic;
+struct RpHAnimHierarchy;
+struct RwStream;
+struct xQuat;
+struct xVec3;
+
+// A model file can hold this many atomics that get a common sphere and a split skin.
+constexpr uint32_t IMODEL_MAX_ATOMICS = 256;
+// The empty box: upper corner at -1e38, lower at +1e38.
+constexpr float IMODEL_BOX_EMPTY = 1e38f;
+
+// Reads a model from a memory block: the first atomic of the first clump, prepared, or
+// null when the block holds no readable clump (the kit's error state says why).
+RpAtomic* iModelFileNew(void* data, uint32_t size);
+// The same from a stream, which it closes in every case. Every skinned atomic gets a
+// hierarchy (flags exactly 0x4000) and its bone spheres ("VJAB"); the listed atomics of a
+// file with several share one sphere around all of them, and skinned geometry is split
+// into runs of at most 10 bones.
+RpAtomic* iModelStreamRead(RwStream* stream);
+// The next atomic of the same model file, in the clump's order; null after the last.
+RpAtomic* iModelFile_RWMultiAtomic(RpAtomic* atomic);
+// Destroys the atomic's whole model: its frames, then its clump with every atomic.
+void iModelUnload(RpAtomic* atomic);
+
+// The skeleton of the atomic: the one on its frame, else the first found depth first
+// below it; null without one.
+RpHAnimHierarchy* iModelGetHierarchy(RpAtomic* atomic);
+// Bones of the atomic's hierarchy; 0 without one.
+uint32_t iModelNumBones(RpAtomic* atomic);
+// The model-space matrices of the atomic's bones from one rotation and one position per
+// node (local to the parent), walking the hierarchy's push and pop flags; nothing happens
+// without a hierarchy. The rotations' scalar parts are taken negated.
+void iModelAnimMatrices(RpAtomic* atomic, const xQuat* rotations, const xVec3* positions,
+                        RwMatrix* out);
+// One bone's local matrix: rotation rows from the quaternion with its scalar part negated,
+// the position row from `position`; the matrix's other words are left as they are.
+void iModelQuatToMat(const xQuat* rotation, const xVec3* position, RwMatrix* out);
+// Vertices of the atomic's geometry (0 without one).
+uint32_t iModelVertCount(RpAtomic* atomic);
+// 1 when the geometry keeps no vertex positions in memory (or there is none), else 0.
+int32_t iModelIsPreinstanced(RpAtomic* atomic);
+
+// Builds the "VJAB" array of a skinned atomic with a hierarchy: one sphere per bone that
+// moves vertices (centre in the bone's space, radius), the spheres on a 16-byte boundary.
+// An array the file brought is only re-aligned.
+void iModelAnimBoundPrepare(RpAtomic* atomic);
+// The animated world box of the atomic from its bone spheres, each moved by its bone's
+// matrix and the root (radii scaled by the root's largest row); widens `widen` when given
+// (an empty one takes the result). Without usable bone spheres the box is the one around
+// the atomic's world sphere under the root.
+void iModelAnimBoundWorld(RwBBox* out, RwBBox* widen, RpAtomic* atomic, const RwMatrix* root,
+                          const RwMatrix* bones);
+// The atomic's world sphere: the box's centre, half its diagonal.
+void iModelSetWorldBoundFromBox(RpAtomic* atomic, const RwBBox* box);
+// The model sphere carried by the matrix (radius times its largest row), into `out`, or
+// into the atomic's own world sphere when `out` is null; returns what it wrote.
+RwSphere* iModelWorldBoundSphere(RpAtomic* atomic, const RwMatrix* matrix, RwSphere* out);
 
 // Alpha (0..255) of the first material of the atomic's geometry; 255 (opaque) when there is
 // none.
 uint8_t iModelGetMaterialAlpha(const RpAtomic* atomic);
-// Radius of the atomic's model-space bounding sphere (0 without geometry), and a way to set it.
+// Radius of the atomic's model-space bounding sphere (0 without geometry), and a way to
+// set it (kept from then on).
 float iModelGetBoundRadius(const RpAtomic* atomic);
 void iModelSetBoundRadius(RpAtomic* atomic, float radius);
-
-// The next atomic of the same multi-atomic model file; null after the last.
-RpAtomic* iModelFile_RWMultiAtomic(RpAtomic* atomic);
-// Bones of the atomic's hierarchy; 0 without one.
-uint32_t iModelNumBones(RpAtomic* atomic);
-// Replaces the atomic's material texture until iModelResetMaterial restores it.
+// Replaces the texture of the atomic's materials until iModelResetMaterial restores it.
 void iModelSetMaterialTexture(RpAtomic* atomic, void* texture);
 void iModelResetMaterial(RpAtomic* atomic);

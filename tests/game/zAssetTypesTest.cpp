@@ -63,7 +63,7 @@ TEST(zAssetTypes, OnlyTheListedRowsHaveCallbacks) {
         {0, "BSP ", BSP_Read, BSP_Unload},
         {1, "JSP ", JSP_Read, JSP_Unload},
         {3, "MODL", Model_Read, Model_Unload},
-        {4, "ANIM", nullptr, Anim_Unload},
+        {4, "ANIM", Anim_Read, Anim_Unload},
         {5, "RWTX", RWTX_Read, TextureRW3_Unload},
         {6, "LKIT", nullptr, LightKit_Unload},
         {17, "ATBL", ATBL_Read, nullptr},

@@ -101,17 +101,18 @@ TEST(vjpDescTest, IncludesTakePiecesInNameOrderAndGeneratedData) {
     vjpPack p;
     std::string error;
     std::vector<std::string> files;
-    ASSERT_TRUE(vjpParseDescription("layer DEFAULT\ninclude parts/[ab]*.txt\ninclude parts/a*.txt\n",
-                                    dir, &p, &error, &files, dir + "/gen"))
+    ASSERT_TRUE(
+        vjpParseDescription("layer DEFAULT\ninclude parts/[ab]*.txt\ninclude parts/a*.txt\n", dir,
+                            &p, &error, &files, dir + "/gen"))
         << error; // "[ab]" is no pattern: nothing matches, which is fine for a "*" pattern
     EXPECT_TRUE(p.assets.size() == 1u);
-    ASSERT_TRUE(
-        vjpParseDescription("layer DEFAULT\ninclude parts/[ab].txt\n", dir, &p, &error) == false);
+    ASSERT_TRUE(vjpParseDescription("layer DEFAULT\ninclude parts/[ab].txt\n", dir, &p, &error) ==
+                false);
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
 
     writeFile(dir + "/parts/c.txt", "asset RAW \"C\"\n    u8 3\nend\n");
-    ASSERT_TRUE(vjpParseDescription("layer DEFAULT\ninclude parts/*.txt\n", dir, &p, &error,
-                                    &files, dir + "/gen"))
+    ASSERT_TRUE(vjpParseDescription("layer DEFAULT\ninclude parts/*.txt\n", dir, &p, &error, &files,
+                                    dir + "/gen"))
         << error;
     ASSERT_EQ(p.assets.size(), 3u);
     EXPECT_EQ(p.assets[0].name, "A");
@@ -212,6 +213,9 @@ TEST(vjpWriterTest, LayoutOfAPack) {
 TEST(vjpWriterTest, DemoDescriptions) {
     std::filesystem::path dir =
         std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "data" / "demo" / "packs";
+    // Data the build's tools wrote ("$GEN/...") lies beside the built demo.
+    const std::string gen =
+        (std::filesystem::path(QV27_DEMO_DIR).parent_path() / "demo_gen").string();
     int count = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
         if (e.path().extension() != ".txt")
@@ -219,7 +223,8 @@ TEST(vjpWriterTest, DemoDescriptions) {
         count++;
         vjpPack p;
         std::string error;
-        ASSERT_TRUE(vjpParseDescription(readFile(e.path().string()), dir.string(), &p, &error))
+        ASSERT_TRUE(vjpParseDescription(readFile(e.path().string()), dir.string(), &p, &error,
+                                        nullptr, gen))
             << e.path() << ": " << error;
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(vjpWritePack(p, &bytes, &error)) << e.path() << ": " << error;

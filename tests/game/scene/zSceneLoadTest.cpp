@@ -1,5 +1,7 @@
 #include "core/entity/xEnt.h"
+#include "core/env/xEnv.h"
 #include "core/group/xGroup.h"
+#include "game/env/zEnv.h"
 #include "game/fx/zParCmd.h"
 #include "zSceneLoadTestUtil.h"
 
@@ -319,4 +321,22 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     ASSERT_EQ(start->linkCount, 1);
     EXPECT_EQ(start->link[0].dstAssetID, id("TIMER INTRO"));
     EXPECT_EQ(xGroupGetCount(reinterpret_cast<xGroup*>(find("GROUP CRATES"))), 2u);
+}
+
+// The demo scene's environment object loads its level geometry, which makes the world the
+// cameras and light kits go into.
+TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
+    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
+    DVDInit();
+    zSceneInit(code("DM01"), 0);
+
+    zScene& sc = scene();
+    EXPECT_EQ(sc.baseCount[5], 1);
+    ASSERT_NE(sc.envObject, nullptr);
+    EXPECT_EQ(reinterpret_cast<xBase*>(sc.envObject), find("DM01 ENVIRONMENT"));
+    ASSERT_NE(sc.env, nullptr);
+    ASSERT_NE(sc.env->geom, nullptr);
+    EXPECT_NE(sc.env->geom->world, nullptr);
+    EXPECT_EQ(sc.env->geom->jsp_count, 0);
+    EXPECT_EQ(gCurXEnv, sc.env);
 }

@@ -22,6 +22,7 @@
 #include "platform/file/iFile.h"
 #include "platform/system/iSystem.h"
 #include "testUtil.h"
+#include "tools/lib/mdlWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -385,9 +386,13 @@ struct pipeCall {
 std::vector<pipeCall> sCalls;
 
 uint32_t recordPipe(RpAtomic* atomic, const xModelPipe& pipe, uint32_t mask) {
-    // The atomic is the model asset's data, which begins with the asset's id.
-    const uint8_t* d = reinterpret_cast<const uint8_t*>(atomic);
-    const uint32_t id = uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
+    // The model asset whose atomic it is.
+    uint32_t id = 0;
+    for (int32_t i = 0; i < xSTAssetCountByType(MODL); i++) {
+        PKRAssetTOCInfo info{};
+        if (xSTGetAssetInfoByType(MODL, i, &info) && info.mempos == atomic)
+            id = info.aid;
+    }
     sCalls.push_back({id, pipe.Flags, mask});
     return 0;
 }
@@ -398,10 +403,7 @@ void putBE(std::vector<uint8_t>& v, uint32_t x) {
 }
 
 vjpAsset model(const std::string& name) {
-    std::vector<uint8_t> data;
-    putBE(data, xStrHash(name.c_str()));
-    putBE(data, 0);
-    return asset(name, MODL, data);
+    return asset(name, MODL, mdlWriteClump(mdlBox({0, 0, 0}, {1, 1, 1}, {255, 255, 255, 255})));
 }
 
 struct pipeEntry {
@@ -424,6 +426,8 @@ const PKRAssetType sTypes[] = {
     [] {
         PKRAssetType t{};
         t.typetag = MODL;
+        t.readXForm = Model_Read;
+        t.unload = Model_Unload;
         return t;
     }(),
     [] {

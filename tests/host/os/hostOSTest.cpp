@@ -55,19 +55,91 @@ TEST(hostClock, VirtualClockAdvancesByWholeFrames) {
     });
 }
 
-TEST(hostOptions, ParsesHostArgumentsAndIgnoresOthers) {
-    std::vector<std::string> args = {"qv27",       "-data=/tmp/d", "-frames=12",
-                                     "-ini=x.ini", "-png=3,9",     "-pngdir=out"};
+namespace {
+
+hostParseResult parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "qv27");
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
-    hostParseOptions(static_cast<int>(argv.size()), argv.data());
+    return hostParseOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+} // namespace
+
+TEST(hostOptions, ParsesTheHostAndGameOptions) {
+    EXPECT_EQ(parse({"-data=/tmp/d", "-frames=12", "-ini=x.ini", "-png=9,3", "-pngdir=out",
+                     "-launcher=me"}),
+              HOST_OPTIONS_RUN);
     const hostOptions& o = hostGetOptions();
     EXPECT_STREQ(o.dataDir, "/tmp/d");
+    EXPECT_STREQ(o.iniName, "x.ini");
     EXPECT_EQ(o.frameLimit, 12);
-    EXPECT_EQ(o.pngFrameCount, 2);
-    EXPECT_EQ(o.pngFrames[1], 9);
+    EXPECT_EQ(o.pngFrames, (std::vector<uint32_t>{3, 9}));
     EXPECT_STREQ(o.pngDir, "out");
+    EXPECT_FALSE(o.window);
     hostResetOptions();
     EXPECT_EQ(hostGetOptions().frameLimit, HOST_DEFAULT_HEADLESS_FRAMES);
+    EXPECT_STREQ(hostGetOptions().iniName, "QV27.INI");
+}
+
+TEST(hostOptions, PngTakesAnyNumberOfFrames) {
+    std::string list = "-png=";
+    for (int f = 40; f >= 1; f--)
+        list += std::to_string(f * 10) + (f > 1 ? "," : "");
+    ASSERT_EQ(parse({list}), HOST_OPTIONS_RUN);
+    const std::vector<uint32_t>& frames = hostGetOptions().pngFrames;
+    ASSERT_EQ(frames.size(), 40u);
+    EXPECT_EQ(frames.front(), 10u);
+    EXPECT_EQ(frames.back(), 400u);
+    hostResetOptions();
+}
+
+TEST(hostOptions, WindowPlaysOnTheRealClockUntilClosed) {
+    ASSERT_EQ(parse({"-window"}), HOST_OPTIONS_RUN);
+    EXPECT_TRUE(hostGetOptions().window);
+    EXPECT_EQ(hostGetOptions().frameLimit, 0);
+    EXPECT_FALSE(hostClockIsVirtual());
+    ASSERT_EQ(parse({"-window", "-frames=30"}), HOST_OPTIONS_RUN);
+    EXPECT_EQ(hostGetOptions().frameLimit, 30);
+    ASSERT_EQ(parse({}), HOST_OPTIONS_RUN);
+    EXPECT_TRUE(hostClockIsVirtual());
+    hostResetOptions();
+}
+
+TEST(hostOptions, HelpAndBadArgumentsAreReported) {
+    EXPECT_EQ(parse({"-help"}), HOST_OPTIONS_HELP);
+    EXPECT_EQ(parse({"--help"}), HOST_OPTIONS_HELP);
+    EXPECT_EQ(parse({"-data=x", "-h"}), HOST_OPTIONS_HELP);
+    struct badCase {
+        const char* arg;
+        const char* named;
+    } cases[] = {
+        {"-bogus", "unknown option '-bogus'"},       {"data=x", "unknown option 'data=x'"},
+        {"-window=1", "unknown option '-window=1'"}, {"-frames=ten", "bad value in '-frames=ten'"},
+        {"-frames=-3", "bad value in '-frames=-3'"}, {"-png=1,,2", "bad value in '-png=1,,2'"},
+        {"-png=", "bad value in '-png='"},           {"-data=", "bad value in '-data='"},
+    };
+    for (const badCase& c : cases) {
+        EXPECT_EQ(parse({c.arg}), HOST_OPTIONS_BAD) << c.arg;
+        EXPECT_NE(std::string(hostOptionsError()).find(c.named), std::string::npos)
+            << hostOptionsError();
+    }
+    hostResetOptions();
+}
+
+TEST(hostClock, PollingTheRealClockSleepsInsteadOfSpinning) {
+    long reads = 0;
+    runConsole({"-realtime", "-frames=0"}, [&](int, char**) {
+        const OSTime perSecond = OSGetBusClock() / 4;
+        OSTime start = OSGetTime();
+        // A wait written as a loop on the clock, as the first screen's is: 50 ms of it.
+        while (OSGetTime() - start < perSecond / 20)
+            reads++;
+        hostPowerOff();
+    });
+    // Spinning would read the clock millions of times; after a few hundred reads in one
+    // frame each read sleeps half a millisecond.
+    EXPECT_LT(reads, 1000);
+    EXPECT_GT(reads, 100);
 }

@@ -218,3 +218,25 @@ TEST(hostPadScript, TheDemoScriptIsGood) {
     EXPECT_EQ(hostPadScriptStatus(0, 400).err, HOST_PAD_ERR_NO_CONTROLLER);
     hostPadClearScript();
 }
+
+TEST(hostPad, ScriptTakesPrecedenceOverLiveControllersForItsPorts) {
+    PADInit();
+    ASSERT_TRUE(parse("0: p1 b\n"));
+    hostPadStatus live{};
+    live.buttons = HOST_PAD_X;
+    live.stickX = 100;
+    hostPadSetLive(0, live);
+    hostPadSetLive(1, live);
+    hostPadStatus missing{};
+    missing.err = HOST_PAD_ERR_NO_CONTROLLER;
+    hostPadSetLive(2, missing);
+    hostPadStatus st[HOST_PAD_PORTS];
+    PADRead(st);
+    EXPECT_EQ(st[0].buttons, HOST_PAD_X); // the script leaves port 0 to the live controller
+    EXPECT_EQ(st[0].stickX, 100);
+    EXPECT_EQ(st[1].buttons, HOST_PAD_B); // the script names port 1
+    EXPECT_EQ(st[2].err, HOST_PAD_ERR_NO_CONTROLLER);
+    EXPECT_EQ(st[3].err, HOST_PAD_ERR_NO_CONTROLLER); // never set: its default
+    hostPadClearScript();
+    hostPadClearLive();
+}

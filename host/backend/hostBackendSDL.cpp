@@ -1,0 +1,501 @@
+// The window back end: SDL2 shows the frame buffer in a resizable window at the console's
+// 4:3 aspect, and reads the keyboard (port 0) and up to four game controllers.
+#include "host/backend/hostBackend.h"
+
+#ifdef QV27_HAVE_SDL2
+
+#include "host/pad/hostPad.h"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+SDL_Window* sWindow = nullptr;
+bool sFullscreen = false;
+bool sKeys[SDL_NUM_SCANCODES];
+// Port 0 is the keyboard's, and a controller's when one is plugged in there; after that
+// controller is pulled out the port shows no controller until a key is pressed.
+bool sKeyboardPresent = true;
+
+struct padSlot {
+    SDL_GameController* pad;
+    SDL_JoystickID id;
+    bool rumbling;
+};
+padSlot sPads[HOST_PAD_PORTS];
+
+constexpr int START_WIDTH = 960;
+constexpr int START_HEIGHT = 720;
+constexpr int TRIGGER_CLICK = 230; // a trigger pressed this far also clicks
+
+void toggleFullscreen() {
+    sFullscreen = !sFullscreen;
+    SDL_SetWindowFullscreen(sWindow, sFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void addController(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex))
+        return;
+    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    for (const padSlot& s : sPads)
+        if (s.pad && s.id == id)
+            return;
+    for (padSlot& s : sPads) {
+        if (!s.pad) {
+            s.pad = SDL_GameControllerOpen(deviceIndex);
+            s.id = id;
+            s.rumbling = false;
+            return;
+        }
+    }
+}
+
+void removeController(SDL_JoystickID id) {
+    for (int p = 0; p < HOST_PAD_PORTS; p++) {
+        padSlot& s = sPads[p];
+        if (s.pad && s.id == id) {
+            SDL_GameControllerClose(s.pad);
+            s = padSlot{};
+            if (p == 0)
+                sKeyboardPresent = false;
+        }
+    }
+}
+
+bool isStartKey(SDL_Scancode sc) {
+    return sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+}
+
+void onKey(const SDL_KeyboardEvent& k, bool down) {
+    SDL_Scancode sc = k.keysym.scancode;
+    if (sc < 0 || sc >= SDL_NUM_SCANCODES)
+        return;
+    if (down && !k.repeat &&
+        (sc == SDL_SCANCODE_F11 || (isStartKey(sc) && (k.keysym.mod & KMOD_ALT)))) {
+        toggleFullscreen();
+        return;
+    }
+    sKeys[sc] = down;
+    if (down)
+        sKeyboardPresent = true;
+}
+
+bool key(SDL_Scancode a, SDL_Scancode b = SDL_SCANCODE_UNKNOWN) {
+    return sKeys[a] || (b != SDL_SCANCODE_UNKNOWN && sKeys[b]);
+}
+
+int8_t keyAxis(bool minus, bool plus) {
+    return static_cast<int8_t>((plus ? 127 : 0) - (minus ? 127 : 0));
+}
+
+hostPadStatus keyboardStatus() {
+    hostPadStatus s{};
+    s.stickX =
+        keyAxis(key(SDL_SCANCODE_LEFT, SDL_SCANCODE_A), key(SDL_SCANCODE_RIGHT, SDL_SCANCODE_D));
+    s.stickY =
+        keyAxis(key(SDL_SCANCODE_DOWN, SDL_SCANCODE_S), key(SDL_SCANCODE_UP, SDL_SCANCODE_W));
+    s.substickX = keyAxis(key(SDL_SCANCODE_J), key(SDL_SCANCODE_L));
+    s.substickY = keyAxis(key(SDL_SCANCODE_K), key(SDL_SCANCODE_I));
+    struct {
+        SDL_Scancode sc;
+        uint16_t button;
+    } const map[] = {
+        {SDL_SCANCODE_SPACE, HOST_PAD_A},
+        {SDL_SCANCODE_E, HOST_PAD_B},
+        {SDL_SCANCODE_Q, HOST_PAD_X},
+        {SDL_SCANCODE_F, HOST_PAD_Y},
+        {SDL_SCANCODE_Z, HOST_PAD_Z},
+        {SDL_SCANCODE_U, HOST_PAD_L},
+        {SDL_SCANCODE_O, HOST_PAD_R},
+        {SDL_SCANCODE_RETURN, HOST_PAD_START},
+        {SDL_SCANCODE_KP_ENTER, HOST_PAD_START},
+        {SDL_SCANCODE_KP_8, HOST_PAD_UP},
+        {SDL_SCANCODE_KP_2, HOST_PAD_DOWN},
+        {SDL_SCANCODE_KP_4, HOST_PAD_LEFT},
+        {SDL_SCANCODE_KP_6, HOST_PAD_RIGHT},
+    };
+    for (const auto& m : map)
+        if (sKeys[m.sc])
+            s.buttons |= m.button;
+    // The triggers' keys press them all the way, which also clicks them.
+    if (s.buttons & HOST_PAD_L)
+        s.triggerL = 255;
+    if (s.buttons & HOST_PAD_R)
+        s.triggerR = 255;
+    return s;
+}
+
+int8_t stickAxis(Sint16 v, bool flip) {
+    int x = flip ? -static_cast<int>(v) - 1 : v; // SDL's y grows downwards
+    x /= 256;
+    return static_cast<int8_t>(x < -128 ? -128 : x > 127 ? 127 : x);
+}
+
+uint8_t triggerAxis(Sint16 v) {
+    return static_cast<uint8_t>(v <= 0 ? 0 : v >> 7);
+}
+
+// A game controller read as the console's pad: both sticks, analogue triggers (which
+// click when pressed far), the D-pad, and the face buttons where the console pad has
+// them: A at the bottom, B to its left, X to its right, Y on top; Z on the right shoulder.
+hostPadStatus controllerStatus(SDL_GameController* c) {
+    hostPadStatus s{};
+    s.stickX = stickAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX), false);
+    s.stickY = stickAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY), true);
+    s.substickX = stickAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTX), false);
+    s.substickY = stickAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTY), true);
+    s.triggerL = triggerAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+    s.triggerR = triggerAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+    struct {
+        SDL_GameControllerButton b;
+        uint16_t button;
+    } const map[] = {
+        {SDL_CONTROLLER_BUTTON_A, HOST_PAD_A},
+        {SDL_CONTROLLER_BUTTON_X, HOST_PAD_B},
+        {SDL_CONTROLLER_BUTTON_B, HOST_PAD_X},
+        {SDL_CONTROLLER_BUTTON_Y, HOST_PAD_Y},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, HOST_PAD_Z},
+        {SDL_CONTROLLER_BUTTON_START, HOST_PAD_START},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, HOST_PAD_UP},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, HOST_PAD_DOWN},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, HOST_PAD_LEFT},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, HOST_PAD_RIGHT},
+    };
+    for (const auto& m : map)
+        if (SDL_GameControllerGetButton(c, m.b))
+            s.buttons |= m.button;
+    if (s.triggerL >= TRIGGER_CLICK)
+        s.buttons |= HOST_PAD_L;
+    if (s.triggerR >= TRIGGER_CLICK)
+        s.buttons |= HOST_PAD_R;
+    return s;
+}
+
+int8_t pick(int8_t keyboard, int8_t pad) {
+    return keyboard != 0 ? keyboard : pad;
+}
+
+void updateRumble(int port, bool on) {
+    padSlot& s = sPads[port];
+    if (!s.pad || (!on && !s.rumbling))
+        return;
+    // While on, renewed every frame for a little longer than one: a run that stops
+    // leaves no controller shaking.
+    SDL_GameControllerRumble(s.pad, on ? 0xffff : 0, on ? 0xffff : 0, on ? 100 : 0);
+    s.rumbling = on;
+}
+
+// ---------------------------------------------------------------------------------------
+// Everything SDL does happens on one thread of the window's own: the console's retraces
+// come on whichever console thread runs, and a window wants one thread for its drawing
+// and its events. Between retraces (a long load) that thread keeps taking in the window's
+// events, so the window never stops answering.
+
+struct windowThread {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::function<void()>> jobs;
+    uint64_t queued = 0, done = 0;
+    bool stop = false;
+};
+windowThread sThread;
+
+constexpr auto EVENT_PUMP_EVERY = std::chrono::milliseconds(10);
+
+void takeEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            hostRequestPowerOff();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+                hostRequestPowerOff();
+            break;
+        case SDL_KEYDOWN:
+            onKey(e.key, true);
+            break;
+        case SDL_KEYUP:
+            onKey(e.key, false);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            addController(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            removeController(e.cdevice.which);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void threadLoop() {
+    std::unique_lock<std::mutex> l(sThread.lock);
+    for (;;) {
+        sThread.changed.wait_for(l, EVENT_PUMP_EVERY,
+                                 [] { return !sThread.jobs.empty() || sThread.stop; });
+        if (sThread.jobs.empty()) {
+            if (sThread.stop)
+                return;
+            if (sWindow) {
+                l.unlock();
+                takeEvents();
+                l.lock();
+            }
+            continue;
+        }
+        std::function<void()> job = std::move(sThread.jobs.front());
+        sThread.jobs.pop_front();
+        l.unlock();
+        job();
+        l.lock();
+        sThread.done++;
+        sThread.changed.notify_all();
+    }
+}
+
+// Runs `fn` on the window's thread, after everything queued before it; `wait` waits until
+// it has run.
+void onWindowThread(std::function<void()> fn, bool wait) {
+    std::unique_lock<std::mutex> l(sThread.lock);
+    sThread.jobs.push_back(std::move(fn));
+    uint64_t ticket = ++sThread.queued;
+    sThread.changed.notify_all();
+    if (wait)
+        sThread.changed.wait(l, [ticket] { return sThread.done >= ticket; });
+}
+
+bool openOnThread(char* err, size_t errSize) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC) != 0 &&
+        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::snprintf(err, errSize, "no display (%s)", SDL_GetError());
+        return false;
+    }
+    // SDL falls back on a driver without a screen when there is no display; those count
+    // only when asked for by name (SDL_VIDEODRIVER=offscreen, as the tests do).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool screenless =
+        driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (screenless && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+        std::snprintf(err, errSize,
+                      "no display (neither DISPLAY nor WAYLAND_DISPLAY leads to one)");
+        SDL_Quit();
+        return false;
+    }
+    sWindow = SDL_CreateWindow("QV27", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, START_WIDTH,
+                               START_HEIGHT, SDL_WINDOW_RESIZABLE);
+    if (!sWindow) {
+        std::snprintf(err, errSize, "no display (%s)", SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    sFullscreen = false;
+    std::memset(sKeys, 0, sizeof(sKeys));
+    sKeyboardPresent = true;
+    for (padSlot& s : sPads)
+        s = padSlot{};
+    return true;
+}
+
+void closeOnThread() {
+    for (padSlot& s : sPads) {
+        if (s.pad)
+            SDL_GameControllerClose(s.pad);
+        s = padSlot{};
+    }
+    if (sWindow)
+        SDL_DestroyWindow(sWindow);
+    sWindow = nullptr;
+    SDL_Quit();
+}
+
+void presentOnThread(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height) {
+    SDL_Surface* screen = sWindow ? SDL_GetWindowSurface(sWindow) : nullptr;
+    if (!screen)
+        return;
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(rgba.data()), static_cast<int>(width), static_cast<int>(height), 32,
+        static_cast<int>(width * 4), SDL_PIXELFORMAT_RGBA32);
+    if (!picture)
+        return;
+    SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+    hostRect box = hostWindowPictureRect(screen->w, screen->h);
+    SDL_Rect r{box.x, box.y, box.w, box.h};
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    if (r.w == picture->w && r.h == picture->h)
+        SDL_BlitSurface(picture, nullptr, screen, &r);
+    else
+        SDL_BlitScaled(picture, nullptr, screen, &r);
+    SDL_FreeSurface(picture);
+    SDL_UpdateWindowSurface(sWindow);
+}
+
+hostPadStatus portStatus(int p) {
+    hostPadStatus s{};
+    s.err = HOST_PAD_ERR_NO_CONTROLLER;
+    if (sPads[p].pad)
+        s = controllerStatus(sPads[p].pad);
+    if (p == 0 && sKeyboardPresent) {
+        hostPadStatus k = keyboardStatus();
+        if (!sPads[0].pad)
+            s = k;
+        s.buttons |= k.buttons;
+        s.stickX = pick(k.stickX, s.stickX);
+        s.stickY = pick(k.stickY, s.stickY);
+        s.substickX = pick(k.substickX, s.substickX);
+        s.substickY = pick(k.substickY, s.substickY);
+        s.triggerL = k.triggerL > s.triggerL ? k.triggerL : s.triggerL;
+        s.triggerR = k.triggerR > s.triggerR ? k.triggerR : s.triggerR;
+        s.err = HOST_PAD_ERR_NONE;
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------
+// The back end's table, called from the console.
+
+bool windowOpen(char* err, size_t errSize) {
+    {
+        std::lock_guard<std::mutex> l(sThread.lock);
+        sThread.jobs.clear();
+        sThread.queued = sThread.done = 0;
+        sThread.stop = false;
+    }
+    sThread.thread = std::thread(threadLoop);
+    bool ok = false;
+    onWindowThread([&] { ok = openOnThread(err, errSize); }, true);
+    if (!ok) {
+        {
+            std::lock_guard<std::mutex> l(sThread.lock);
+            sThread.stop = true;
+            sThread.changed.notify_all();
+        }
+        sThread.thread.join();
+    }
+    return ok;
+}
+
+void windowClose() {
+    onWindowThread(closeOnThread, true);
+    {
+        std::lock_guard<std::mutex> l(sThread.lock);
+        sThread.stop = true;
+        sThread.changed.notify_all();
+    }
+    sThread.thread.join();
+}
+
+// The frame is copied: the console goes on drawing while the window shows it.
+void windowPresent(const hostFrame& frame) {
+    if (!frame.rgba || frame.width == 0 || frame.height == 0)
+        return;
+    size_t bytes = static_cast<size_t>(frame.width) * frame.height * 4;
+    auto pixels = std::make_shared<std::vector<uint8_t>>(frame.rgba, frame.rgba + bytes);
+    uint32_t w = frame.width, h = frame.height;
+    onWindowThread([pixels, w, h] { presentOnThread(*pixels, w, h); }, false);
+}
+
+void windowPoll() {
+    bool motor[HOST_PAD_PORTS];
+    for (int p = 0; p < HOST_PAD_PORTS; p++)
+        motor[p] = hostPadMotorOn(p);
+    hostPadStatus status[HOST_PAD_PORTS];
+    onWindowThread(
+        [&] {
+            takeEvents();
+            for (int p = 0; p < HOST_PAD_PORTS; p++) {
+                status[p] = portStatus(p);
+                updateRumble(p, motor[p]);
+            }
+        },
+        true);
+    for (int p = 0; p < HOST_PAD_PORTS; p++)
+        hostPadSetLive(p, status[p]);
+}
+
+const hostBackend kWindow = {"window",      windowOpen, windowClose,
+                             windowPresent, windowPoll, hostBackendSleepUntil};
+
+bool windowIsOpen() {
+    return hostBackendCurrent() == &kWindow;
+}
+
+} // namespace
+
+const hostBackend* hostBackendWindow() {
+    return &kWindow;
+}
+
+bool hostWindowResize(int width, int height) {
+    if (!windowIsOpen())
+        return false;
+    onWindowThread([=] { SDL_SetWindowSize(sWindow, width, height); }, true);
+    return true;
+}
+
+bool hostWindowIsFullscreen() {
+    if (!windowIsOpen())
+        return false;
+    bool full = false;
+    onWindowThread([&] { full = sFullscreen; }, true);
+    return full;
+}
+
+bool hostWindowGrab(std::vector<uint8_t>& rgba, int* width, int* height) {
+    if (!windowIsOpen())
+        return false;
+    bool ok = false;
+    onWindowThread(
+        [&] {
+            SDL_Surface* screen = SDL_GetWindowSurface(sWindow);
+            SDL_Surface* copy =
+                screen ? SDL_ConvertSurfaceFormat(screen, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+            if (!copy)
+                return;
+            *width = copy->w;
+            *height = copy->h;
+            rgba.resize(static_cast<size_t>(copy->w) * copy->h * 4);
+            for (int y = 0; y < copy->h; y++)
+                std::memcpy(rgba.data() + static_cast<size_t>(y) * copy->w * 4,
+                            static_cast<const uint8_t*>(copy->pixels) +
+                                static_cast<size_t>(y) * copy->pitch,
+                            static_cast<size_t>(copy->w) * 4);
+            SDL_FreeSurface(copy);
+            ok = true;
+        },
+        true);
+    return ok;
+}
+
+#else
+
+const hostBackend* hostBackendWindow() {
+    return nullptr;
+}
+bool hostWindowResize(int, int) {
+    return false;
+}
+bool hostWindowIsFullscreen() {
+    return false;
+}
+bool hostWindowGrab(std::vector<uint8_t>&, int*, int*) {
+    return false;
+}
+
+#endif

@@ -1,0 +1,163 @@
+// The rendering kit's models: clumps of atomics, each atomic a geometry hung on a frame;
+// geometries with their vertices, triangles, materials and plugin data (skin, user-data
+// arrays), and materials with their colour and texture. Payload layouts of the chunks they
+// are read from are in hostRwStream.h.
+//
+// Everything a drawer needs sits in the records: the atomic's frame and geometry; the
+// geometry's positions and normals (first morph target), prelit colours, UVs, triangles
+// with their material index, materials and skin.
+#pragma once
+
+#include "host/gfx/hostRwFrame.h"
+#include "host/gfx/hostRwRaster.h"
+#include "host/gfx/hostRwStream.h"
+
+struct RpSkin;
+struct RpUserDataArray;
+struct RpHAnimHierarchy;
+struct RpClump;
+
+struct RwSurfaceProperties {
+    RwReal ambient;
+    RwReal specular;
+    RwReal diffuse;
+};
+
+struct RpMaterial {
+    RwTexture* texture; // one reference held; null when untextured
+    RwRGBA color;
+    RwSurfaceProperties surfaceProps;
+    RwInt32 refCount;
+    // Host side: every live material is listed, so a texture destroyed while materials
+    // still name it can be taken off them.
+    RpMaterial* hostPrev;
+    RpMaterial* hostNext;
+    RwUInt32 hostGeneration; // the list it was put on (a reset starts a new one)
+};
+
+struct RpTriangle {
+    RwUInt16 vertIndex[3];
+    RwUInt16 matIndex;
+};
+
+struct RpMorphTarget {
+    RwSphere boundingSphere;
+    RwV3d* verts;   // null when the geometry keeps no positions
+    RwV3d* normals; // null without normals
+};
+
+enum RpGeometryFlag : RwUInt32 {
+    rpGEOMETRYTRISTRIP = 0x01,
+    rpGEOMETRYPOSITIONS = 0x02,
+    rpGEOMETRYTEXTURED = 0x04,
+    rpGEOMETRYPRELIT = 0x08,
+    rpGEOMETRYNORMALS = 0x10,
+    rpGEOMETRYLIGHT = 0x20,
+    rpGEOMETRYMODULATEMATERIALCOLOR = 0x40,
+};
+
+struct RpMaterialList {
+    RpMaterial** materials;
+    RwInt32 numMaterials;
+};
+
+// A run of triangles drawn with one matrix palette (see RtSkinSplitAtomicSplitGeometry).
+struct RpSkinSplitMesh {
+    RwInt32 firstTriangle;
+    RwInt32 numTriangles;
+    RwInt32 numBones;
+};
+
+struct RpGeometry {
+    RwUInt32 flags;
+    RwInt32 numTriangles;
+    RwInt32 numVertices;
+    RwInt32 numMorphTargets;
+    RwInt32 refCount;
+    RwRGBA* preLitLum;      // per vertex, or null
+    RwTexCoords* texCoords; // per vertex, or null
+    RpTriangle* triangles;
+    RpMorphTarget* morphTarget;
+    RpMaterialList matList;
+    RpSkin* skin; // null for a rigid geometry
+    RpUserDataArray* userData;
+    RwInt32 numUserData;
+    // The palette meshes after splitting; null before.
+    RpSkinSplitMesh* splitMeshes;
+    RwInt32 numSplitMeshes;
+};
+
+enum RpAtomicInterpolatorFlag : RwUInt32 {
+    rpINTERPOLATORDIRTYINSTANCE = 0x1,
+    rpINTERPOLATORDIRTYSPHERE = 0x2, // the bounding sphere follows the geometry
+};
+
+struct RpAtomic {
+    RwObjectHasFrame object;
+    RpGeometry* geometry;
+    RwSphere boundingSphere;      // model space
+    RwSphere worldBoundingSphere; // world space
+    RwUInt32 interpolatorFlags;
+    RwUInt32 flags;
+    RpClump* clump;
+    RpAtomic* nextInClump;
+    RpHAnimHierarchy* skinHierarchy; // the hierarchy a skinned atomic is posed by
+};
+
+struct RpClump {
+    RwObjectHasFrame object;
+    RpAtomic* atomics; // the atomic added last comes first
+};
+
+typedef RpAtomic* (*RpAtomicCallBack)(RpAtomic* atomic, void* data);
+
+// ---- Materials ----
+RpMaterial* RpMaterialCreate();
+// Drops one reference; the last one releases the material and its texture reference.
+RwBool RpMaterialDestroy(RpMaterial* material);
+RpMaterial* RpMaterialSetTexture(RpMaterial* material, RwTexture* texture);
+// Takes `texture` off every material that names it (the texture is going away).
+void hostRpMaterialForgetTexture(RwTexture* texture);
+// Forgets every material (the console's memory they lived in is gone).
+void hostRpMaterialReset();
+
+// ---- Geometry ----
+// A geometry with room for the vertices and triangles, positions present, one morph
+// target; prelit colours, UVs and normals when the flags ask for them.
+RpGeometry* RpGeometryCreate(RwInt32 numVerts, RwInt32 numTriangles, RwUInt32 format);
+RwBool RpGeometryDestroy(RpGeometry* geometry);
+RpMorphTarget* RpGeometryGetMorphTarget(const RpGeometry* geometry, RwInt32 index);
+RwInt32 RpGeometryGetNumVertices(const RpGeometry* geometry);
+RpMaterial* RpGeometryGetMaterial(const RpGeometry* geometry, RwInt32 index);
+// Appends a material (one reference taken); returns its index, -1 on failure.
+RwInt32 hostRpGeometryAddMaterial(RpGeometry* geometry, RpMaterial* material);
+// Sets the morph target's sphere around its vertices.
+void hostRpGeometryComputeSphere(RpGeometry* geometry);
+
+// ---- Atomics ----
+RpAtomic* RpAtomicCreate();
+RwBool RpAtomicDestroy(RpAtomic* atomic);
+RpAtomic* RpAtomicSetGeometry(RpAtomic* atomic, RpGeometry* geometry, RwUInt32 flags);
+RpGeometry* RpAtomicGetGeometry(const RpAtomic* atomic);
+RpAtomic* RpAtomicSetFrame(RpAtomic* atomic, RwFrame* frame);
+RwFrame* RpAtomicGetFrame(const RpAtomic* atomic);
+RpClump* RpAtomicGetClump(const RpAtomic* atomic);
+// The model-space sphere: the geometry's while the dirty-sphere bit is set.
+const RwSphere* RpAtomicGetBoundingSphere(RpAtomic* atomic);
+// The model sphere carried into world space by the frame.
+const RwSphere* RpAtomicGetWorldBoundingSphere(RpAtomic* atomic);
+
+// ---- Clumps ----
+RpClump* RpClumpCreate();
+// Destroys the atomics (and their geometries' references); frames stay with their owner.
+RwBool RpClumpDestroy(RpClump* clump);
+RpClump* RpClumpAddAtomic(RpClump* clump, RpAtomic* atomic);
+RpClump* RpClumpSetFrame(RpClump* clump, RwFrame* frame);
+RwFrame* RpClumpGetFrame(const RpClump* clump);
+RwInt32 RpClumpGetNumAtomics(const RpClump* clump);
+// Visits the atomics, the one added last first, until the callback gives null.
+RpClump* RpClumpForAllAtomics(RpClump* clump, RpAtomicCallBack callback, void* data);
+// Reads the clump chunk the stream stands at (after RwStreamFindChunk): frames, geometry,
+// atomics and plugins. Any count, index or size that does not fit the data gives null and
+// raises an error (E_RW_READ, E_RW_BADDATA or E_RW_BADVERSION); nothing is left behind.
+RpClump* RpClumpStreamRead(RwStream* stream);

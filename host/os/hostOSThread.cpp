@@ -1,0 +1,759 @@
+// Console threads on one CPU baton, retraces, alarms, the interrupt bracket, and the
+// console's stop: a switch-off or a halt unwinds from wherever the console stands to
+// hostRunConsole.
+#include "host/os/hostOS.h"
+
+#include "host/backend/hostBackend.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::atomic<uint32_t> sFrameCount{0};
+
+constexpr int MAX_OBSERVERS = 16;
+hostFrameObserver sObservers[MAX_OBSERVERS];
+int sObserverCount = 0;
+hostShutdownHook sShutdownHooks[MAX_OBSERVERS];
+int sShutdownHookCount = 0;
+
+// Thrown only by the host and caught only by hostRunConsole: the console stopping is
+// not a failure of the code that happened to be running, so it unwinds through it.
+struct hostStop {
+    hostStopKind kind;
+    char reason[256];
+};
+
+std::mutex sBaton;
+std::atomic<bool> sPowerOffRequested{false};
+
+} // namespace
+
+uint32_t hostFrameCount() {
+    return sFrameCount.load();
+}
+
+void hostAddFrameObserver(hostFrameObserver fn) {
+    for (int i = 0; i < sObserverCount; i++)
+        if (sObservers[i] == fn)
+            return;
+    if (sObserverCount < MAX_OBSERVERS)
+        sObservers[sObserverCount++] = fn;
+}
+
+void hostAddShutdownHook(hostShutdownHook fn) {
+    for (int i = 0; i < sShutdownHookCount; i++)
+        if (sShutdownHooks[i] == fn)
+            return;
+    if (sShutdownHookCount < MAX_OBSERVERS)
+        sShutdownHooks[sShutdownHookCount++] = fn;
+}
+
+// ---------------------------------------------------------------------------------------
+// Console threads on the CPU baton.
+
+struct hostThreadImpl {
+    std::thread thread;
+};
+
+namespace {
+
+enum hostWait : uint8_t { WAIT_NONE, WAIT_RETRACE, WAIT_QUEUE, WAIT_JOIN, WAIT_EXTERNAL };
+
+constexpr int MAX_THREADS = 16;
+
+std::condition_variable sBatonCv;
+std::atomic<bool> sConsoleRunning{false};
+OSThread* sCurrent = nullptr; // the console thread holding the baton
+OSThread sMainThread;
+thread_local OSThread* tSelf = nullptr; // the console thread this PC thread runs
+
+// Every thread record created during this run, main first; ended ones stay until the run
+// ends so that their PC threads can be joined.
+OSThread* sThreads[MAX_THREADS];
+int sThreadCount = 0;
+int64_t sOrder = 0;
+
+int sRetraceWaiters = 0;
+OSTime sNextRetrace = 0;
+OSAlarm* sAlarms = nullptr; // armed alarms by fire time
+bool sInInterrupt = false;
+bool sNoConsoleInterruptsOff = false;
+
+bool sStopRequested = false;
+hostStop sStopRecord;
+
+OSTime frameTicks() {
+    return hostFrameTicks();
+}
+
+OSTime nextBoundary(OSTime now) {
+    return (now / frameTicks() + 1) * frameTicks();
+}
+
+void requestStop(const hostStop& stop) {
+    if (!sStopRequested) {
+        sStopRequested = true;
+        sStopRecord = stop;
+    }
+}
+
+void checkStop() {
+    if (sStopRequested)
+        throw hostStop(sStopRecord);
+}
+
+// Counts a retrace, runs the observers and switches the console off at the frame limit.
+void countFrame(bool checkLimit) {
+    uint32_t frame = sFrameCount.fetch_add(1) + 1;
+    hostClockFrameDone();
+    for (int i = 0; i < sObserverCount; i++)
+        sObservers[i](frame);
+    int limit = hostGetOptions().frameLimit;
+    if (checkLimit && limit > 0 && frame >= static_cast<uint32_t>(limit))
+        hostPowerOff();
+    if (checkLimit && sPowerOffRequested.exchange(false))
+        hostPowerOff();
+}
+
+bool runnable(const OSThread* t) {
+    return t->state == OS_THREAD_STATE_READY && t->suspend <= 0;
+}
+
+OSThread* pickNext() {
+    OSThread* best = nullptr;
+    for (int i = 0; i < sThreadCount; i++) {
+        OSThread* t = sThreads[i];
+        if (!runnable(t))
+            continue;
+        if (!best || t->priority < best->priority ||
+            (t->priority == best->priority && t->readyOrder < best->readyOrder))
+            best = t;
+    }
+    return best;
+}
+
+void makeReady(OSThread* t) {
+    t->state = OS_THREAD_STATE_READY;
+    t->wait = WAIT_NONE;
+    t->readyOrder = ++sOrder;
+}
+
+struct interruptScope {
+    interruptScope() { sInInterrupt = true; }
+    ~interruptScope() { sInInterrupt = false; }
+};
+
+void insertAlarm(OSAlarm* a) {
+    OSAlarm** link = &sAlarms;
+    while (*link && (*link)->fire <= a->fire)
+        link = &(*link)->next;
+    a->next = *link;
+    *link = a;
+    a->armed = true;
+}
+
+void removeAlarm(OSAlarm* a) {
+    for (OSAlarm** link = &sAlarms; *link; link = &(*link)->next) {
+        if (*link == a) {
+            *link = a->next;
+            break;
+        }
+    }
+    a->next = nullptr;
+    a->armed = false;
+}
+
+void doRetrace() {
+    for (int i = 0; i < sThreadCount; i++) {
+        OSThread* t = sThreads[i];
+        if (t->state == OS_THREAD_STATE_WAITING && t->wait == WAIT_RETRACE)
+            makeReady(t);
+    }
+    sRetraceWaiters = 0;
+    countFrame(true);
+}
+
+bool waitsExternally(const OSThread* t) {
+    return t->state == OS_THREAD_STATE_WAITING && t->wait == WAIT_EXTERNAL;
+}
+
+bool externalWaiting() {
+    for (int i = 0; i < sThreadCount; i++)
+        if (waitsExternally(sThreads[i]))
+            return true;
+    return false;
+}
+
+bool externalDue() {
+    for (int i = 0; i < sThreadCount; i++) {
+        const OSThread* t = sThreads[i];
+        if (waitsExternally(t) && t->externalReady(t->externalArg))
+            return true;
+    }
+    return false;
+}
+
+bool eventsDue(OSTime now) {
+    return (sAlarms && sAlarms->fire <= now) || (sRetraceWaiters > 0 && now >= sNextRetrace) ||
+           externalDue();
+}
+
+// Runs what has fallen due, as the console's interrupt handlers would.
+void deliverEvents() {
+    interruptScope scope;
+    OSContext context{};
+    OSTime now = hostClockNow();
+    while (sAlarms && sAlarms->fire <= now) {
+        OSAlarm* a = sAlarms;
+        removeAlarm(a);
+        if (a->period > 0) {
+            a->fire += a->period;
+            insertAlarm(a);
+        }
+        if (a->handler)
+            a->handler(a, &context);
+    }
+    for (int i = 0; i < sThreadCount; i++) {
+        OSThread* t = sThreads[i];
+        if (waitsExternally(t) && t->externalReady(t->externalArg))
+            makeReady(t);
+    }
+    if (sRetraceWaiters > 0 && now >= sNextRetrace)
+        doRetrace();
+}
+
+// No console thread can run: time moves on to the next event. While a thread waits for
+// something outside, time stands still and the wait polls.
+void idle() {
+    if (externalWaiting()) {
+        sBaton.unlock();
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        sBaton.lock();
+        deliverEvents();
+        return;
+    }
+    OSTime due = INT64_MAX;
+    if (sRetraceWaiters > 0)
+        due = sNextRetrace;
+    if (sAlarms && sAlarms->fire < due)
+        due = sAlarms->fire;
+    if (due == INT64_MAX) {
+        hostStop stop{HOST_STOP_HALT, {}};
+        std::snprintf(stop.reason, sizeof(stop.reason),
+                      "every console thread waits and nothing can wake one");
+        OSReport("halt: %s\n", stop.reason);
+        requestStop(stop);
+        return;
+    }
+    if (hostClockIsVirtual()) {
+        hostClockAdvanceTo(due);
+    } else {
+        // Nothing of the console runs meanwhile; threads of the PC may take the baton.
+        sBaton.unlock();
+        hostBackendCurrent()->pace(due);
+        sBaton.lock();
+    }
+    deliverEvents();
+}
+
+// Gives the baton to `next` and blocks until it comes back.
+void handOver(OSThread* self, OSThread* next) {
+    next->state = OS_THREAD_STATE_RUNNING;
+    sCurrent = next;
+    sBatonCv.notify_all();
+    std::unique_lock<std::mutex> lock(sBaton, std::adopt_lock);
+    sBatonCv.wait(lock, [self] { return sCurrent == self; });
+    lock.release();
+    self->state = OS_THREAD_STATE_RUNNING;
+    checkStop();
+}
+
+// The running thread has changed its own state (it waits, was suspended or gave way):
+// the baton goes to the thread that should run, and comes back when this one may go on.
+void schedule(OSThread* self) {
+    for (;;) {
+        checkStop();
+        OSThread* next = pickNext();
+        if (next == self) {
+            self->state = OS_THREAD_STATE_RUNNING;
+            return;
+        }
+        if (next) {
+            handOver(self, next);
+            return;
+        }
+        idle();
+    }
+}
+
+void preemptIfNeeded(OSThread* self) {
+    checkStop();
+    OSThread* next = pickNext();
+    if (next && next->priority < self->priority) {
+        // A preempted thread goes on first among its equals.
+        self->state = OS_THREAD_STATE_READY;
+        self->readyOrder = -(++sOrder);
+        schedule(self);
+    }
+}
+
+// The running thread, when the caller is it and may be switched away from here.
+OSThread* switchableSelf() {
+    OSThread* self = tSelf;
+    if (!self || self != sCurrent || sInInterrupt)
+        return nullptr;
+    return self;
+}
+
+void endThread(OSThread* t, void* result) {
+    t->val = result;
+    t->state = OS_THREAD_STATE_MORIBUND;
+    t->wait = WAIT_NONE;
+    for (int i = 0; i < sThreadCount; i++) {
+        OSThread* j = sThreads[i];
+        if (j->state == OS_THREAD_STATE_WAITING && j->wait == WAIT_JOIN && j->joinTarget == t)
+            makeReady(j);
+    }
+    OSThread* next = nullptr;
+    while (!next) {
+        if (sStopRequested) {
+            next = &sMainThread;
+            break;
+        }
+        next = pickNext();
+        if (!next) {
+            try {
+                idle();
+            } catch (const hostStop& stop) {
+                requestStop(stop);
+            }
+        }
+    }
+    next->state = OS_THREAD_STATE_RUNNING;
+    sCurrent = next;
+    tSelf = nullptr;
+    sBatonCv.notify_all();
+    sBaton.unlock();
+}
+
+void threadMain(OSThread* t) {
+    tSelf = t;
+    {
+        std::unique_lock<std::mutex> lock(sBaton);
+        sBatonCv.wait(lock, [t] { return sCurrent == t; });
+        lock.release();
+    }
+    t->state = OS_THREAD_STATE_RUNNING;
+    void* result = nullptr;
+    try {
+        checkStop();
+        result = t->func(t->param);
+    } catch (const hostStop& stop) {
+        // The console stops (switched off or halted, here or on another thread).
+        requestStop(stop);
+    }
+    endThread(t, result);
+}
+
+bool live(const OSThread* t) {
+    return t->state != OS_THREAD_STATE_NONE && t->state != OS_THREAD_STATE_MORIBUND;
+}
+
+} // namespace
+
+void hostRetrace() {
+    if (!sConsoleRunning.load()) {
+        // No console runs (a tool or test drives the host directly): the wait is only
+        // the clock moving on.
+        hostClockAdvanceTo(nextBoundary(hostClockNow()));
+        countFrame(false);
+        return;
+    }
+    OSThread* self = tSelf;
+    // While the console is being switched off nothing waits any more.
+    if (!self || self != sCurrent || sStopRequested)
+        return;
+    if (sRetraceWaiters == 0)
+        sNextRetrace = nextBoundary(hostClockNow());
+    sRetraceWaiters++;
+    self->state = OS_THREAD_STATE_WAITING;
+    self->wait = WAIT_RETRACE;
+    schedule(self);
+}
+
+bool hostBatonHeld() {
+    OSThread* self = tSelf;
+    if (self)
+        return self == sCurrent;
+    return !sConsoleRunning.load();
+}
+
+void hostSwitchPoint() {
+    OSThread* self = switchableSelf();
+    if (!self || self->interruptsOff || sStopRequested)
+        return;
+    if (eventsDue(hostClockNow()))
+        deliverEvents();
+    preemptIfNeeded(self);
+}
+
+void hostWaitExternal(bool (*ready)(void* arg), void* arg) {
+    OSThread* self = switchableSelf();
+    if (!self) {
+        while (!ready(arg))
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return;
+    }
+    while (!ready(arg)) {
+        self->state = OS_THREAD_STATE_WAITING;
+        self->wait = WAIT_EXTERNAL;
+        self->externalReady = ready;
+        self->externalArg = arg;
+        schedule(self);
+    }
+    self->externalReady = nullptr;
+    self->externalArg = nullptr;
+}
+
+void OSInitThreadQueue(OSThreadQueue* queue) {
+    queue->head = queue->tail = nullptr;
+}
+
+bool OSCreateThread(OSThread* thread, OSThreadStartFunction func, void* param, void* stackBase,
+                    uint32_t stackSize, int32_t priority, uint16_t attr) {
+    OSThread* self = tSelf;
+    if (!sConsoleRunning.load() || !self || self != sCurrent || !func ||
+        priority < OS_PRIORITY_MIN || priority > OS_PRIORITY_MAX)
+        return false;
+    int slot = -1;
+    for (int i = 0; i < sThreadCount; i++) {
+        if (sThreads[i] == thread) {
+            if (live(thread)) {
+                OSReport("OSCreateThread: thread %p is still running\n",
+                         static_cast<void*>(thread));
+                return false;
+            }
+            slot = i;
+        }
+    }
+    if (slot < 0) {
+        if (sThreadCount >= MAX_THREADS)
+            return false;
+        slot = sThreadCount++;
+        sThreads[slot] = thread;
+        thread->impl = nullptr;
+    }
+    if (thread->impl) {
+        // The record's previous thread has ended; its PC thread is finishing.
+        hostThreadImpl* old = thread->impl;
+        thread->impl = nullptr;
+        sBaton.unlock();
+        old->thread.join();
+        sBaton.lock();
+        delete old;
+    }
+    thread->state = OS_THREAD_STATE_READY;
+    thread->attr = attr;
+    thread->suspend = 1;
+    thread->priority = priority;
+    thread->val = nullptr;
+    thread->stackBase = stackBase;
+    thread->stackSize = stackSize;
+    thread->func = func;
+    thread->param = param;
+    thread->wait = WAIT_NONE;
+    thread->interruptsOff = 0;
+    thread->detached = (attr & OS_THREAD_ATTR_DETACH) ? 1 : 0;
+    thread->readyOrder = ++sOrder;
+    thread->joinTarget = nullptr;
+    thread->queue = nullptr;
+    thread->queueNext = nullptr;
+    thread->externalReady = nullptr;
+    thread->externalArg = nullptr;
+    thread->impl = new hostThreadImpl;
+    thread->impl->thread = std::thread(threadMain, thread);
+    return true;
+}
+
+int32_t OSResumeThread(OSThread* thread) {
+    int32_t prev = thread->suspend;
+    if (!sConsoleRunning.load() || !live(thread) || prev <= 0)
+        return prev;
+    thread->suspend--;
+    if (thread->suspend == 0 && thread->state == OS_THREAD_STATE_READY)
+        thread->readyOrder = ++sOrder;
+    if (OSThread* self = switchableSelf())
+        preemptIfNeeded(self);
+    return prev;
+}
+
+int32_t OSSuspendThread(OSThread* thread) {
+    int32_t prev = thread->suspend;
+    if (!sConsoleRunning.load() || !live(thread))
+        return prev;
+    thread->suspend++;
+    OSThread* self = switchableSelf();
+    if (prev == 0 && self == thread) {
+        self->state = OS_THREAD_STATE_READY;
+        self->readyOrder = ++sOrder;
+        schedule(self);
+    }
+    return prev;
+}
+
+bool OSIsThreadSuspended(OSThread* thread) {
+    return thread->suspend > 0;
+}
+
+bool OSIsThreadTerminated(OSThread* thread) {
+    return thread->state == OS_THREAD_STATE_MORIBUND || thread->state == OS_THREAD_STATE_NONE;
+}
+
+OSThread* OSGetCurrentThread() {
+    return tSelf;
+}
+
+int32_t OSGetThreadPriority(OSThread* thread) {
+    return thread->priority;
+}
+
+void OSYieldThread() {
+    if (OSThread* self = switchableSelf()) {
+        self->state = OS_THREAD_STATE_READY;
+        self->readyOrder = ++sOrder;
+        schedule(self);
+    }
+}
+
+bool OSJoinThread(OSThread* thread, void** val) {
+    OSThread* self = switchableSelf();
+    if (!self || thread == self || thread->detached || thread->state == OS_THREAD_STATE_NONE)
+        return false;
+    while (thread->state != OS_THREAD_STATE_MORIBUND) {
+        self->state = OS_THREAD_STATE_WAITING;
+        self->wait = WAIT_JOIN;
+        self->joinTarget = thread;
+        schedule(self);
+    }
+    self->joinTarget = nullptr;
+    if (val)
+        *val = thread->val;
+    return true;
+}
+
+void OSSleepThread(OSThreadQueue* queue) {
+    OSThread* self = switchableSelf();
+    if (!self)
+        return;
+    self->queue = queue;
+    self->queueNext = nullptr;
+    if (queue->tail)
+        queue->tail->queueNext = self;
+    else
+        queue->head = self;
+    queue->tail = self;
+    self->state = OS_THREAD_STATE_WAITING;
+    self->wait = WAIT_QUEUE;
+    schedule(self);
+}
+
+void OSWakeupThread(OSThreadQueue* queue) {
+    for (OSThread* t = queue->head; t;) {
+        OSThread* next = t->queueNext;
+        t->queue = nullptr;
+        t->queueNext = nullptr;
+        if (t->state == OS_THREAD_STATE_WAITING && t->wait == WAIT_QUEUE)
+            makeReady(t);
+        t = next;
+    }
+    queue->head = queue->tail = nullptr;
+    if (OSThread* self = switchableSelf())
+        preemptIfNeeded(self);
+}
+
+bool OSDisableInterrupts() {
+    OSThread* self = tSelf;
+    bool was;
+    if (!self) {
+        was = !sNoConsoleInterruptsOff;
+        sNoConsoleInterruptsOff = true;
+    } else {
+        was = !self->interruptsOff;
+        self->interruptsOff = 1;
+    }
+    return was;
+}
+
+bool OSEnableInterrupts() {
+    OSThread* self = tSelf;
+    bool was;
+    if (!self) {
+        was = !sNoConsoleInterruptsOff;
+        sNoConsoleInterruptsOff = false;
+        return was;
+    }
+    was = !self->interruptsOff;
+    self->interruptsOff = 0;
+    hostSwitchPoint();
+    return was;
+}
+
+bool OSRestoreInterrupts(bool enable) {
+    return enable ? OSEnableInterrupts() : OSDisableInterrupts();
+}
+
+void OSCreateAlarm(OSAlarm* alarm) {
+    std::memset(alarm, 0, sizeof(*alarm));
+}
+
+void OSSetAlarm(OSAlarm* alarm, OSTime ticks, OSAlarmHandler handler) {
+    OSCancelAlarm(alarm);
+    alarm->handler = handler;
+    alarm->period = 0;
+    alarm->fire = hostClockNow() + ticks;
+    insertAlarm(alarm);
+}
+
+void OSSetPeriodicAlarm(OSAlarm* alarm, OSTime start, OSTime period, OSAlarmHandler handler) {
+    OSCancelAlarm(alarm);
+    alarm->handler = handler;
+    alarm->period = period > 0 ? period : 1;
+    alarm->fire = start;
+    insertAlarm(alarm);
+}
+
+void OSCancelAlarm(OSAlarm* alarm) {
+    if (alarm->armed)
+        removeAlarm(alarm);
+}
+
+void OSSetAlarmUserData(OSAlarm* alarm, void* data) {
+    alarm->userData = data;
+}
+
+void* OSGetAlarmUserData(const OSAlarm* alarm) {
+    return alarm->userData;
+}
+
+// ---------------------------------------------------------------------------------------
+
+// The host keeps no thread queues of its own that could be inconsistent: the console's
+// threads are host threads, and only the main thread counts as the console's here.
+int32_t OSCheckActiveThreads() {
+    return 1;
+}
+
+void OSPanic(const char* file, int line, const char* fmt, ...) {
+    char text[200];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof(text), fmt, ap);
+    va_end(ap);
+    OSReport("%s in \"%s\" on line %d.\n", text, file, line);
+    OSHalt(text);
+}
+
+void OSHalt(const char* reason) {
+    OSReport("halt: %s\n", reason);
+    hostStop stop{HOST_STOP_HALT, {}};
+    std::snprintf(stop.reason, sizeof(stop.reason), "%s", reason);
+    throw stop;
+}
+
+void hostPowerOff() {
+    hostStop stop{HOST_STOP_POWER_OFF, {}};
+    std::snprintf(stop.reason, sizeof(stop.reason), "power off");
+    throw stop;
+}
+
+hostRunResult hostRunConsole(void (*entry)(void* arg), void* arg) {
+    hostRunResult result{HOST_STOP_NONE, 0, {}};
+    sFrameCount.store(0);
+    hostClockPowerOn();
+    sPowerOffRequested.store(false);
+
+    hostBatonAcquire();
+    // Power-on: the main thread runs; nothing else exists yet.
+    std::memset(&sMainThread, 0, sizeof(sMainThread));
+    sMainThread.state = OS_THREAD_STATE_RUNNING;
+    sMainThread.priority = HOST_MAIN_THREAD_PRIORITY;
+    sThreads[0] = &sMainThread;
+    sThreadCount = 1;
+    sOrder = 0;
+    sRetraceWaiters = 0;
+    sAlarms = nullptr;
+    sInInterrupt = false;
+    sStopRequested = false;
+    sCurrent = &sMainThread;
+    tSelf = &sMainThread;
+    sConsoleRunning.store(true);
+
+    try {
+        entry(arg);
+        requestStop(hostStop{HOST_STOP_NONE, "returned"});
+    } catch (const hostStop& stop) {
+        requestStop(stop);
+    }
+    result.kind = sStopRecord.kind;
+    result.exitCode = sStopRecord.kind == HOST_STOP_HALT ? 1 : 0;
+    std::snprintf(result.reason, sizeof(result.reason), "%s", sStopRecord.reason);
+
+    // Every other console thread unwinds from where it waits, one at a time.
+    for (int i = 1; i < sThreadCount; i++) {
+        OSThread* t = sThreads[i];
+        if (!live(t))
+            continue;
+        sCurrent = t;
+        sBatonCv.notify_all();
+        std::unique_lock<std::mutex> lock(sBaton, std::adopt_lock);
+        sBatonCv.wait(lock, [] { return sCurrent == &sMainThread; });
+        lock.release();
+    }
+
+    for (int i = 0; i < sShutdownHookCount; i++)
+        sShutdownHooks[i]();
+
+    sConsoleRunning.store(false);
+    sCurrent = nullptr;
+    tSelf = nullptr;
+    hostBatonRelease();
+
+    for (int i = 1; i < sThreadCount; i++) {
+        OSThread* t = sThreads[i];
+        if (t->impl) {
+            t->impl->thread.join();
+            delete t->impl;
+            t->impl = nullptr;
+        }
+    }
+    sThreadCount = 0;
+    return result;
+}
+
+void hostRequestPowerOff() {
+    sPowerOffRequested.store(true);
+}
+
+void hostIdleSleep(int64_t microseconds) {
+    OSThread* self = tSelf;
+    bool holds = sConsoleRunning.load() && self && self == sCurrent;
+    if (holds)
+        sBaton.unlock();
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+    if (holds)
+        sBaton.lock();
+}
+
+void hostBatonAcquire() {
+    sBaton.lock();
+}
+void hostBatonRelease() {
+    sBaton.unlock();
+}

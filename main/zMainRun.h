@@ -1,0 +1,27 @@
+// The program's front door around a run: checking that the data directory can be played,
+// the one-line progress indicator of a headless run and the summary line at its end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Checks the data directory of the host options: it exists and holds the main INI file
+// and the boot pack. False with one line naming what is missing.
+bool zMainRunCheckData(char* err, size_t errSize);
+
+// Starts watching the run's frames: a headless run that lasts longer than a few seconds
+// shows a progress line on stderr (frame, scene, frames per second) when stderr is a
+// terminal. Call before the console runs.
+void zMainRunWatch();
+
+// The summary of a finished run: frames, scenes loaded, wall time and speed as a multiple
+// of real time (frames at the retrace rate over wall time).
+struct zMainRunSummary {
+    uint32_t frames;
+    uint32_t scenes;
+    double seconds;
+    double speed;
+};
+zMainRunSummary zMainRunSummarise();
+// Writes the summary as one line.
+void zMainRunPrintSummary(const zMainRunSummary& s);

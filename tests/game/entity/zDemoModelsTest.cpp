@@ -1,0 +1,101 @@
+// The demo scene's models: what the build wrote and the scene load made of them.
+#include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
+#include "game/scene/zSceneLoadTestUtil.h"
+#include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRpSkin.h"
+#include "host/os/hostOS.h"
+#include "platform/model/iModel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using namespace zscenetest;
+
+namespace {
+
+class zDemoModelsTest : public sceneLoadTest {
+  protected:
+    void SetUp() override {
+        sceneLoadTest::SetUp();
+        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
+        DVDInit();
+        zSceneInit(code("DM01"), 0);
+    }
+    static RpAtomic* model(const char* name) {
+        return static_cast<RpAtomic*>(xSTFindAsset(xStrHash(name), nullptr));
+    }
+};
+
+TEST_F(zDemoModelsTest, TheFigureIsASevenBoneSkeletonStandingOnTheGround) {
+    RpAtomic* figure = model("FIGURE");
+    ASSERT_NE(figure, nullptr);
+    RpHAnimHierarchy* h = iModelGetHierarchy(figure);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->numNodes, 7);
+    EXPECT_EQ(h->flags, 0x4000);
+    // Depth first: hips; torso (pushes the hips) and head (pops back); left thigh (pushes)
+    // and shin (pops); right thigh and shin.
+    const int32_t flags[7] = {0, 2, 1, 2, 1, 0, 1};
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(h->pNodeInfo[i].flags, flags[i]) << i;
+    // Each bone frame sits at its joint: the head at 1.5, the shins at knee height, the
+    // right leg on the negative x side.
+    EXPECT_FLOAT_EQ(RwFrameGetLTM(h->pNodeInfo[2].pFrame)->pos.y, 1.5f);
+    EXPECT_LT(RwFrameGetLTM(h->pNodeInfo[6].pFrame)->pos.x, 0.0f);
+    EXPECT_GT(RwFrameGetLTM(h->pNodeInfo[4].pFrame)->pos.x, 0.0f);
+    RpSkin* skin = RpSkinGeometryGetSkin(RpAtomicGetGeometry(figure));
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(RpSkinGetNumBones(skin), 7u);
+    // Feet at 0, head's top at 1.8.
+    const RpGeometry* g = RpAtomicGetGeometry(figure);
+    float lo = 1e9f, hi = -1e9f;
+    for (int i = 0; i < g->numVertices; i++) {
+        lo = std::min(lo, g->morphTarget[0].verts[i].y);
+        hi = std::max(hi, g->morphTarget[0].verts[i].y);
+    }
+    EXPECT_FLOAT_EQ(lo, 0.0f);
+    EXPECT_FLOAT_EQ(hi, 1.8f);
+}
+
+TEST_F(zDemoModelsTest, TheFloorAndTheCratesCarryTheirModels) {
+    struct expected {
+        const char* entity;
+        const char* model;
+    };
+    for (const expected& e : {expected{"FLOOR", "FLOOR.dff"}, expected{"CRATE 01", "CRATE"},
+                              expected{"CRATE 02", "CRATE"}}) {
+        xEnt* ent = reinterpret_cast<xEnt*>(find(e.entity));
+        ASSERT_NE(ent, nullptr) << e.entity;
+        ASSERT_NE(ent->model, nullptr) << e.entity;
+        EXPECT_EQ(ent->model->Atomic, model(e.model)) << e.entity;
+        EXPECT_EQ(ent->model->ModelID, xStrHash(e.model)) << e.entity;
+        EXPECT_EQ(ent->model->Next, nullptr) << e.entity; // one atomic each
+        EXPECT_EQ(ent->model->Object, ent) << e.entity;
+        // The oriented box follows the model's matrix.
+        EXPECT_EQ(ent->bound.mat, ent->model->Mat) << e.entity;
+    }
+    // The floor's model: 2 x 1 x 2 (its entity scales it to 40 x 1 x 40), top at 0.
+    xEnt* floor = reinterpret_cast<xEnt*>(find("FLOOR"));
+    EXPECT_FLOAT_EQ(iModelGetBoundRadius(floor->model->Atomic), 1.5f);
+    EXPECT_FLOAT_EQ(RpAtomicGetBoundingSphere(floor->model->Atomic)->center.y, -0.5f);
+}
+
+TEST_F(zDemoModelsTest, TheCrateIsTexturedAndItsTextureLoads) {
+    RwTexture* wood = static_cast<RwTexture*>(xSTFindAsset(xStrHash("crate_wood"), nullptr));
+    ASSERT_NE(wood, nullptr);
+    EXPECT_STREQ(wood->name, "crate_wood");
+    EXPECT_EQ(wood->filterAddressing & 0xFF, 6u);
+    EXPECT_EQ(RwRasterGetWidth(wood->raster), 32);
+    // The crate's material names the texture; it is found once the texture manager looks
+    // textures up by name.
+    RpAtomic* crate = model("CRATE");
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(RpAtomicGetGeometry(crate)->flags & rpGEOMETRYTEXTURED, rpGEOMETRYTEXTURED);
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+// The environment object: creating it from its asset loads the scene's level geometry.
+#include "game/env/zEnv.h"
+
+#include "core/env/xEnv.h"
+#include "core/util/xUtil.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "host/gfx/hostRpWorld.h"
+#include "testKit.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class zEnvTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<zScene> scene = std::make_unique<zScene>();
+    xEnv env{};
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(sizeof(xEnvAsset), 0);
+
+    void SetUp() override {
+        ASSERT_TRUE(qv27test::startKit());
+        *scene = zScene{};
+        scene->env = &env;
+        globals.sceneCur = scene.get();
+        xEnvAsset* a = asset();
+        a->base.id = 0x454E5631u;
+        a->base.baseType = 5;
+        a->base.baseFlags = 1;
+        a->boxLower[0] = -30.0f;
+        a->boxUpper[0] = 30.0f;
+        gCurXEnv = nullptr;
+    }
+    void TearDown() override {
+        xEnvFree(&env);
+        globals.sceneCur = nullptr;
+        gCurXEnv = nullptr;
+        hostRwReset();
+    }
+    xEnvAsset* asset() { return reinterpret_cast<xEnvAsset*>(bytes.data()); }
+};
+
+TEST_F(zEnvTest, InitLoadsTheLevelGeometryAndMakesTheMainWorld) {
+    _zEnv obj{};
+    zEnvInit(&obj, xAssetView(bytes.data(), uint32_t(bytes.size())));
+    EXPECT_EQ(scene->envObject, &obj);
+    EXPECT_EQ(obj.easset, asset());
+    ASSERT_EQ(env.geom, &env.ienv);
+    EXPECT_EQ(gCurXEnv, &env);
+    ASSERT_NE(env.geom->world, nullptr);
+    EXPECT_EQ(env.geom->world->boundingBox.sup.y, 1000.0f);
+    EXPECT_EQ(env.geom->jsp_count, 0);
+}
+
+TEST_F(zEnvTest, AnAssetTooShortForItsRecordLoadsNothing) {
+    _zEnv obj{};
+    zEnvInit(&obj, xAssetView(bytes.data(), uint32_t(sizeof(xEnvAsset) - 1)));
+    EXPECT_EQ(obj.easset, nullptr);
+    EXPECT_EQ(env.geom, nullptr);
+    EXPECT_EQ(gCurXEnv, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,304 @@
+#include "host/backend/hostBackend.h"
+#include "host/os/hostOS.h"
+#include "host/pad/hostPad.h"
+#include "host/video/hostVideo.h"
+#include "testUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#ifdef QV27_HAVE_SDL2
+#include <SDL2/SDL.h>
+#endif
+
+using namespace qv27test;
+
+TEST(hostBackend, HeadlessIsTheDefault) {
+    EXPECT_STREQ(hostBackendCurrent()->name, "headless");
+    char err[256] = {};
+    EXPECT_FALSE(hostBackendOpen("television", err, sizeof(err)));
+    EXPECT_STREQ(err, "no back end called 'television'");
+    EXPECT_STREQ(hostBackendCurrent()->name, "headless");
+}
+
+TEST(hostBackend, PictureKeepsItsAspectWithBorders) {
+    struct {
+        int w, h;
+        hostRect want;
+    } const cases[] = {
+        {640, 480, {0, 0, 640, 480}},      {1280, 480, {320, 0, 640, 480}},
+        {640, 960, {0, 240, 640, 480}},    {1920, 1080, {240, 0, 1440, 1080}},
+        {1000, 1000, {0, 125, 1000, 750}}, {0, 100, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        hostRect r = hostWindowPictureRect(c.w, c.h);
+        EXPECT_EQ(r.x, c.want.x) << c.w << "x" << c.h;
+        EXPECT_EQ(r.y, c.want.y) << c.w << "x" << c.h;
+        EXPECT_EQ(r.w, c.want.w) << c.w << "x" << c.h;
+        EXPECT_EQ(r.h, c.want.h) << c.w << "x" << c.h;
+    }
+}
+
+#ifdef QV27_HAVE_SDL2
+
+namespace {
+
+// The window back end on SDL's offscreen driver, open for one test.
+class windowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // The offscreen window never has the focus; SDL would ignore controllers then.
+        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+        char err[256] = {};
+        ASSERT_TRUE(hostBackendOpen("window", err, sizeof(err))) << err;
+        PADInit();
+    }
+    void TearDown() override {
+        for (int i = SDL_NumJoysticks() - 1; i >= 0; i--)
+            if (SDL_JoystickIsVirtual(i))
+                SDL_JoystickDetachVirtual(i);
+        hostBackendClose();
+        hostPadClearLive();
+    }
+
+    static void poll() { hostBackendCurrent()->pollInput(); }
+
+    static hostPadStatus port(int p) {
+        hostPadStatus st[HOST_PAD_PORTS];
+        PADRead(st);
+        return st[p];
+    }
+
+    static void pushKey(SDL_Scancode sc, bool down, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    }
+};
+
+// A picture whose every pixel differs from its neighbours.
+std::vector<uint8_t> pattern(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (uint32_t y = 0; y < h; y++)
+        for (uint32_t x = 0; x < w; x++) {
+            uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 7);
+            p[1] = static_cast<uint8_t>(y * 3);
+            p[2] = static_cast<uint8_t>(x + y);
+            p[3] = 255;
+        }
+    return px;
+}
+
+} // namespace
+
+TEST_F(windowTest, ShowsTheSamePixelsAsTheHeadlessFrameBuffer) {
+    ASSERT_TRUE(hostWindowResize(640, 480));
+    std::vector<uint8_t> pixels = pattern(640, 480);
+    VIFrameBuffer fb{640, 480, pixels.data()};
+    hostRunResult r = runConsole({"-frames=4"}, [&](int, char**) {
+        VIInit();
+        VISetBlack(false);
+        VISetNextFrameBuffer(&fb);
+        VIFlush();
+        for (;;)
+            VIWaitForRetrace();
+    });
+    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF);
+    ASSERT_EQ(hostVideoShownFrameBuffer(), &fb);
+    std::vector<uint8_t> shown;
+    int w = 0, h = 0;
+    ASSERT_TRUE(hostWindowGrab(shown, &w, &h));
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        if (shown[i] != pixels[i] || shown[i + 1] != pixels[i + 1] || shown[i + 2] != pixels[i + 2])
+            differing++;
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST_F(windowTest, AWideWindowShowsThePictureBetweenBlackBorders) {
+    ASSERT_TRUE(hostWindowResize(1280, 480));
+    std::vector<uint8_t> pixels(640 * 480 * 4, 200);
+    hostBackendCurrent()->present(hostFrame{pixels.data(), 640, 480, 1});
+    std::vector<uint8_t> shown;
+    int w = 0, h = 0;
+    ASSERT_TRUE(hostWindowGrab(shown, &w, &h));
+    ASSERT_EQ(w, 1280);
+    auto at = [&](int x, int y) { return shown[(static_cast<size_t>(y) * w + x) * 4]; };
+    EXPECT_EQ(at(10, 240), 0);    // left border
+    EXPECT_EQ(at(1270, 240), 0);  // right border
+    EXPECT_EQ(at(640, 240), 200); // the picture
+    EXPECT_EQ(at(330, 10), 200);
+}
+
+TEST_F(windowTest, KeysDrivePortZero) {
+    poll();
+    EXPECT_EQ(port(0).err, HOST_PAD_ERR_NONE);
+    EXPECT_EQ(port(0).buttons, 0);
+    EXPECT_EQ(port(1).err, HOST_PAD_ERR_NO_CONTROLLER);
+
+    pushKey(SDL_SCANCODE_RIGHT, true);
+    pushKey(SDL_SCANCODE_W, true);
+    pushKey(SDL_SCANCODE_J, true);
+    pushKey(SDL_SCANCODE_SPACE, true);
+    pushKey(SDL_SCANCODE_U, true);
+    pushKey(SDL_SCANCODE_RETURN, true);
+    poll();
+    hostPadStatus s = port(0);
+    EXPECT_EQ(s.stickX, 127);
+    EXPECT_EQ(s.stickY, 127);
+    EXPECT_EQ(s.substickX, -127);
+    EXPECT_EQ(s.substickY, 0);
+    EXPECT_EQ(s.buttons, HOST_PAD_A | HOST_PAD_L | HOST_PAD_START);
+    EXPECT_EQ(s.triggerL, 255);
+    EXPECT_EQ(s.triggerR, 0);
+
+    pushKey(SDL_SCANCODE_RIGHT, false);
+    pushKey(SDL_SCANCODE_W, false);
+    pushKey(SDL_SCANCODE_J, false);
+    pushKey(SDL_SCANCODE_SPACE, false);
+    pushKey(SDL_SCANCODE_U, false);
+    pushKey(SDL_SCANCODE_RETURN, false);
+    pushKey(SDL_SCANCODE_O, true);
+    poll();
+    s = port(0);
+    EXPECT_EQ(s.stickX, 0);
+    EXPECT_EQ(s.buttons, HOST_PAD_R);
+    EXPECT_EQ(s.triggerR, 255);
+    pushKey(SDL_SCANCODE_O, false);
+    poll();
+}
+
+TEST_F(windowTest, F11AndAltEnterToggleFullscreenWithoutPressingStart) {
+    EXPECT_FALSE(hostWindowIsFullscreen());
+    pushKey(SDL_SCANCODE_F11, true);
+    poll();
+    EXPECT_TRUE(hostWindowIsFullscreen());
+    pushKey(SDL_SCANCODE_F11, false);
+    pushKey(SDL_SCANCODE_RETURN, true, KMOD_LALT);
+    poll();
+    EXPECT_FALSE(hostWindowIsFullscreen());
+    EXPECT_EQ(port(0).buttons, 0);
+    pushKey(SDL_SCANCODE_RETURN, false, KMOD_LALT);
+    poll();
+}
+
+TEST_F(windowTest, ClosingTheWindowSwitchesTheConsoleOff) {
+    int frames = 0;
+    hostRunResult r = runConsole({"-frames=50"}, [&](int, char**) {
+        for (;;) {
+            if (++frames == 3) {
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+            poll();
+            hostRetrace();
+        }
+    });
+    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(frames, 3);
+}
+
+namespace {
+
+struct rumbleLog {
+    Uint16 low = 0, high = 0;
+    int calls = 0;
+};
+rumbleLog gRumble;
+
+// A game controller of SDL's own, driven by the test.
+int attachController() {
+    SDL_VirtualJoystickDesc d{};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = SDL_CONTROLLER_AXIS_MAX;
+    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    d.name = "test pad";
+    d.Rumble = [](void*, Uint16 low, Uint16 high) {
+        gRumble.low = low;
+        gRumble.high = high;
+        gRumble.calls++;
+        return 0;
+    };
+    return SDL_JoystickAttachVirtualEx(&d);
+}
+
+} // namespace
+
+TEST_F(windowTest, ControllersFillPortsAndComeAndGo) {
+    int first = attachController();
+    int second = attachController();
+    ASSERT_GE(first, 0) << SDL_GetError();
+    ASSERT_GE(second, 0) << SDL_GetError();
+    poll();
+    ASSERT_EQ(port(1).err, HOST_PAD_ERR_NONE) << "the second controller takes port 1";
+    EXPECT_EQ(port(2).err, HOST_PAD_ERR_NO_CONTROLLER);
+
+    SDL_Joystick* js = SDL_JoystickOpen(second);
+    ASSERT_NE(js, nullptr);
+    SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_X, 1);
+    SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);
+    SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1);
+    SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_LEFTY, -32768); // pushed up
+    SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_RIGHTX, -32768);
+    SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    // A trigger half pressed (a joystick axis at rest is a trigger half way).
+    SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+    poll();
+    hostPadStatus s = port(1);
+    EXPECT_EQ(s.buttons, HOST_PAD_A | HOST_PAD_B | HOST_PAD_Z | HOST_PAD_LEFT | HOST_PAD_L);
+    EXPECT_EQ(s.stickX, 127);
+    EXPECT_EQ(s.stickY, 127);
+    EXPECT_EQ(s.substickX, -128);
+    EXPECT_EQ(s.triggerL, 255);
+    EXPECT_NEAR(s.triggerR, 128, 1);
+
+    // The rumble motor of port 1 shakes the second controller, and stops it.
+    gRumble = {};
+    PADControlMotor(1, 1);
+    poll();
+    EXPECT_EQ(gRumble.low, 0xffff);
+    EXPECT_EQ(gRumble.high, 0xffff);
+    PADControlMotor(1, 0);
+    poll();
+    EXPECT_EQ(gRumble.low, 0);
+    PADControlMotor(1, 0);
+
+    // Pulled out: the port has no controller; plugged in again, it has one.
+    SDL_JoystickClose(js);
+    SDL_JoystickDetachVirtual(second);
+    poll();
+    EXPECT_EQ(port(1).err, HOST_PAD_ERR_NO_CONTROLLER);
+    int again = attachController();
+    poll();
+    EXPECT_EQ(port(1).err, HOST_PAD_ERR_NONE);
+
+    // The first controller's port 0 shows no controller once it is pulled out, until a key
+    // is pressed. (Device indices move down as devices go.)
+    SDL_JoystickDetachVirtual(first);
+    poll();
+    EXPECT_EQ(port(0).err, HOST_PAD_ERR_NO_CONTROLLER);
+    pushKey(SDL_SCANCODE_Z, true);
+    poll();
+    EXPECT_EQ(port(0).err, HOST_PAD_ERR_NONE);
+    EXPECT_EQ(port(0).buttons, HOST_PAD_Z);
+    pushKey(SDL_SCANCODE_Z, false);
+    poll();
+    (void)again;
+}
+
+#endif

@@ -1,0 +1,166 @@
+// The program's front door, checked by running the program itself.
+#include "testUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+using namespace qv27test;
+
+namespace {
+
+struct programRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs qv27 with `args` (and `env` before it), from the scratch directory.
+programRun runProgram(const std::string& args, const std::string& env = "") {
+    std::string dir = scratchDir("frontDoor_out");
+    std::string cmd = "cd '" + dir + "' && " + env + " ASAN_OPTIONS=detect_leaks=0 '" +
+                      QV27_PROGRAM + "' " + args + " >'" + dir + "/stdout' 2>'" + dir + "/stderr'";
+    int raw = std::system(cmd.c_str());
+    programRun r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = readFile(dir + "/stdout");
+    r.err = readFile(dir + "/stderr");
+    return r;
+}
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+size_t lines(const std::string& text) {
+    size_t n = 0;
+    for (char c : text)
+        n += c == '\n';
+    return n;
+}
+
+} // namespace
+
+TEST(frontDoor, HelpListsTheOptionsAndExitsZero) {
+    for (const char* h : {"-help", "--help", "-h"}) {
+        programRun r = runProgram(std::string("-frames=5 ") + h);
+        EXPECT_EQ(r.status, 0) << h;
+        EXPECT_TRUE(has(r.out, "-data=DIR")) << r.out;
+        EXPECT_TRUE(has(r.out, "-window")) << r.out;
+        EXPECT_TRUE(has(r.out, "-png=")) << r.out;
+        EXPECT_FALSE(has(r.err, "scene")) << "nothing runs: " << r.err;
+    }
+}
+
+TEST(frontDoor, AnUnknownOptionIsNamedAndStopsWithStatusTwo) {
+    programRun r = runProgram("-data=" QV27_DEMO_DIR " -fraems=10");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(has(r.err, "unknown option '-fraems=10'")) << r.err;
+    r = runProgram("-data=" QV27_DEMO_DIR " -frames=many");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(has(r.err, "-frames=many")) << r.err;
+}
+
+TEST(frontDoor, AnUnusableDataDirectoryIsNamedWithStatusOne) {
+    std::string empty = scratchDir("frontDoor_empty");
+    std::string noBoot = scratchDir("frontDoor_noboot");
+    writeFile(noBoot + "/qv27.ini", "BOOT=DM01\n"); // found whatever its case
+    struct {
+        std::string args;
+        std::string says;
+    } const cases[] = {
+        {"-data=/no/such/dir", "the data directory '/no/such/dir' does not exist"},
+        {"-data=" + empty, "holds no main INI file 'QV27.INI'"},
+        {"-data=" QV27_DEMO_DIR " -ini=OTHER.INI", "holds no main INI file 'OTHER.INI'"},
+        {"-data=" + noBoot, "holds no boot pack 'BOOT.VJP'"},
+    };
+    for (const auto& c : cases) {
+        programRun r = runProgram(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_TRUE(has(r.err, c.says)) << r.err;
+        EXPECT_EQ(lines(r.err), 1u) << r.err;
+    }
+}
+
+TEST(frontDoor, ARunEndsWithASummaryAndWritesEveryPictureAskedFor) {
+    std::string pics = scratchDir("frontDoor_png");
+    std::string list;
+    for (int f = 1; f <= 20; f++)
+        list += std::to_string(f * 3) + (f < 20 ? "," : "");
+    programRun r =
+        runProgram("-data=" QV27_DEMO_DIR " -frames=60 -png=" + list + " -pngdir=" + pics);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "60 frames, 1 scene loaded, ")) << r.err;
+    EXPECT_TRUE(has(r.err, "x real time")) << r.err;
+    for (int f = 1; f <= 20; f++) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/frame%06d.png", f * 3);
+        EXPECT_TRUE(std::filesystem::exists(pics + name)) << name;
+    }
+    r = runProgram("-data=" QV27_DEMO_DIR " -frames=10 -quiet");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(has(r.err, "frames,")) << r.err;
+}
+
+TEST(frontDoor, AWindowWithoutADisplayIsRefused) {
+    programRun r = runProgram("-data=" QV27_DEMO_DIR " -window -frames=5",
+                              "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.err, "cannot open a window")) << r.err;
+}
+
+#ifdef QV27_HAVE_SDL2
+TEST(frontDoor, AWindowRunOnTheOffscreenDriverPlaysAndSwitchesOff) {
+    programRun r =
+        runProgram("-data=" QV27_DEMO_DIR " -window -frames=20 -input=" QV27_DEMO_DIR "/DEMO.PAD",
+                   "SDL_VIDEODRIVER=offscreen");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "20 frames")) << r.err;
+}
+#endif
+
+TEST(frontDoor, ARealTimeRunSleepsThroughItsWaits) {
+    // Wall time against CPU time of the whole program: the first screen's five-second wait
+    // and the retrace waits are slept, not spun.
+    auto wall0 = std::chrono::steady_clock::now();
+    struct rusage before {};
+    getrusage(RUSAGE_CHILDREN, &before);
+    programRun r = runProgram("-data=" QV27_DEMO_DIR " -realtime -frames=90 -quiet");
+    struct rusage after {};
+    getrusage(RUSAGE_CHILDREN, &after);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
+                 seconds(before.ru_stime);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(wall, 5.0); // the first screen lasts five seconds of real time
+    EXPECT_LT(cpu, wall / 2) << "cpu " << cpu << " s in " << wall << " s";
+}
+
+TEST(frontDoor, ALongHeadlessRunShowsProgressOnATerminalOnly) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no 'script' to give the program a terminal";
+    // On a terminal (script gives it one): progress lines, each rewriting the last.
+    std::string dir = scratchDir("frontDoor_tty");
+    std::string cmd = "cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 script -qec \"'" +
+                      QV27_PROGRAM + "' -data=" QV27_DEMO_DIR " -frames=1800\" /dev/null >'" + dir +
+                      "/tty' 2>&1";
+    int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+    std::string tty = readFile(dir + "/tty");
+    EXPECT_TRUE(has(tty, "\r\033[Kframe ")) << tty;
+    EXPECT_TRUE(has(tty, "scene DM01")) << tty;
+    EXPECT_TRUE(has(tty, " fps")) << tty;
+    EXPECT_TRUE(has(tty, "1800 frames, 1 scene loaded")) << tty;
+    // Not a terminal: the summary only.
+    programRun r = runProgram("-data=" QV27_DEMO_DIR " -frames=1800");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(has(r.err, "fps")) << r.err;
+    EXPECT_TRUE(has(r.err, "1800 frames, 1 scene loaded")) << r.err;
+}

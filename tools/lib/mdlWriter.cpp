@@ -1,0 +1,455 @@
+#include "tools/lib/mdlWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Little-endian chunks, nested: begin() writes a header whose size end() fills in.
+class chunkWriter {
+  public:
+    explicit chunkWriter(uint32_t version) : mStamp(mdlStamp(version)) {}
+
+    void begin(uint32_t type) {
+        u32(type);
+        mOpen.push_back(mBytes.size());
+        u32(0);
+        u32(mStamp);
+    }
+    void end() {
+        const size_t at = mOpen.back();
+        mOpen.pop_back();
+        put(at, static_cast<uint32_t>(mBytes.size() - at - 8));
+    }
+    void u8(uint8_t v) { mBytes.push_back(v); }
+    void u16(uint16_t v) {
+        u8(static_cast<uint8_t>(v));
+        u8(static_cast<uint8_t>(v >> 8));
+    }
+    void u32(uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            u8(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void f32(float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        u32(v);
+    }
+    void bytes(const void* p, size_t n) {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        mBytes.insert(mBytes.end(), b, b + n);
+    }
+    void string(const std::string& s) {
+        begin(0x02);
+        bytes(s.c_str(), s.size() + 1);
+        while (mBytes.size() % 4)
+            u8(0);
+        end();
+    }
+    void emptyExtension() {
+        begin(0x03);
+        end();
+    }
+    std::vector<uint8_t>& data() { return mBytes; }
+
+  private:
+    void put(size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            mBytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    uint32_t mStamp;
+    std::vector<uint8_t> mBytes;
+    std::vector<size_t> mOpen;
+};
+
+void writeSphere(chunkWriter& w, const mdlGeometry& g) {
+    if (g.positions.empty()) {
+        for (int i = 0; i < 4; i++)
+            w.f32(0);
+        return;
+    }
+    mdlVec3 lo = g.positions[0], hi = g.positions[0];
+    for (const mdlVec3& p : g.positions) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    const mdlVec3 c = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    float r2 = 0;
+    for (const mdlVec3& p : g.positions) {
+        const float dx = p.x - c.x, dy = p.y - c.y, dz = p.z - c.z;
+        r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+    }
+    w.f32(c.x);
+    w.f32(c.y);
+    w.f32(c.z);
+    w.f32(std::sqrt(r2));
+}
+
+void writeGeometry(chunkWriter& w, const mdlGeometry& g) {
+    const uint32_t nv = static_cast<uint32_t>(g.positions.size());
+    uint32_t flags = 0x02;
+    if (!g.uvs.empty())
+        flags |= 0x04;
+    if (!g.prelit.empty())
+        flags |= 0x08;
+    if (!g.normals.empty())
+        flags |= 0x10;
+    w.begin(0x0F);
+    w.begin(0x01);
+    w.u32(flags);
+    w.u32(static_cast<uint32_t>(g.triangles.size()));
+    w.u32(nv);
+    w.u32(1);
+    for (const auto& c : g.prelit)
+        w.bytes(c.data(), 4);
+    for (const auto& uv : g.uvs) {
+        w.f32(uv[0]);
+        w.f32(uv[1]);
+    }
+    for (const mdlTriangle& t : g.triangles) {
+        w.u16(t.v[0]);
+        w.u16(t.v[1]);
+        w.u16(t.v[2]);
+        w.u16(t.material);
+    }
+    writeSphere(w, g);
+    w.u32(g.keepPositions ? 1 : 0);
+    w.u32(g.normals.empty() ? 0 : 1);
+    if (g.keepPositions)
+        for (const mdlVec3& p : g.positions) {
+            w.f32(p.x);
+            w.f32(p.y);
+            w.f32(p.z);
+        }
+    for (const mdlVec3& n : g.normals) {
+        w.f32(n.x);
+        w.f32(n.y);
+        w.f32(n.z);
+    }
+    w.end();
+
+    w.begin(0x08);
+    w.begin(0x01);
+    w.u32(static_cast<uint32_t>(g.materials.size()));
+    w.end();
+    for (const mdlMaterial& m : g.materials) {
+        w.begin(0x07);
+        w.begin(0x01);
+        w.u32(0);
+        w.bytes(m.rgba.data(), 4);
+        w.u32(0);
+        w.u32(m.texture.empty() ? 0 : 1);
+        w.f32(1);
+        w.f32(1);
+        w.f32(1);
+        w.end();
+        if (!m.texture.empty()) {
+            w.begin(0x06);
+            w.begin(0x01);
+            w.u32(0x1106);
+            w.end();
+            w.string(m.texture);
+            w.string(m.mask);
+            w.emptyExtension();
+            w.end();
+        }
+        w.emptyExtension();
+        w.end();
+    }
+    w.end();
+
+    w.begin(0x03);
+    if (g.hasSkin) {
+        const mdlSkin& s = g.skin;
+        w.begin(0x116);
+        w.u8(s.numBones);
+        w.u8(static_cast<uint8_t>(s.usedBones.size()));
+        w.u8(s.maxWeights);
+        w.u8(0);
+        w.bytes(s.usedBones.data(), s.usedBones.size());
+        for (uint32_t v = 0; v < nv; v++) {
+            const std::array<uint8_t, 4> i =
+                v < s.indices.size() ? s.indices[v] : std::array<uint8_t, 4>{};
+            w.bytes(i.data(), 4);
+        }
+        for (uint32_t v = 0; v < nv; v++) {
+            const std::array<float, 4> k =
+                v < s.weights.size() ? s.weights[v] : std::array<float, 4>{};
+            for (float f : k)
+                w.f32(f);
+        }
+        for (uint32_t b = 0; b < s.numBones; b++) {
+            std::array<float, 12> m = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+            if (b < s.skinToBone.size())
+                m = s.skinToBone[b];
+            for (float f : m)
+                w.f32(f);
+        }
+        w.end();
+    }
+    if (!g.userData.empty()) {
+        w.begin(0x11F);
+        w.u32(static_cast<uint32_t>(g.userData.size()));
+        for (const mdlUserData& u : g.userData) {
+            w.u32(static_cast<uint32_t>(u.name.size() + 1));
+            w.bytes(u.name.c_str(), u.name.size() + 1);
+            w.u32(u.format);
+            if (u.format == 3) {
+                w.u32(static_cast<uint32_t>(u.strings.size()));
+                for (const std::string& s : u.strings) {
+                    w.u32(static_cast<uint32_t>(s.size() + 1));
+                    w.bytes(s.c_str(), s.size() + 1);
+                }
+            } else {
+                w.u32(static_cast<uint32_t>(u.words.size()));
+                for (uint32_t v : u.words)
+                    w.u32(v);
+            }
+        }
+        w.end();
+    }
+    w.end();
+    w.end();
+}
+
+mdlVec3 sub(mdlVec3 a, mdlVec3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+} // namespace
+
+uint32_t mdlStamp(uint32_t version) {
+    const uint32_t v = version - 0x30000;
+    return ((v & 0x3FF00) << 14) | ((v & 0x3F) << 16);
+}
+
+std::vector<uint8_t> mdlWriteClump(const mdlClump& c, uint32_t version) {
+    chunkWriter w(version);
+    w.begin(0x10);
+    w.begin(0x01);
+    w.u32(static_cast<uint32_t>(c.atomics.size()));
+    w.u32(0);
+    w.u32(0);
+    w.end();
+
+    w.begin(0x0E);
+    w.begin(0x01);
+    w.u32(static_cast<uint32_t>(c.frames.size()));
+    for (const mdlFrame& f : c.frames) {
+        for (float v : f.matrix)
+            w.f32(v);
+        w.u32(static_cast<uint32_t>(f.parent));
+        w.u32(0);
+    }
+    w.end();
+    for (const mdlFrame& f : c.frames) {
+        w.begin(0x03);
+        if (f.hasNodeID || !f.hierarchy.empty()) {
+            w.begin(0x11E);
+            w.u32(0x100);
+            w.u32(static_cast<uint32_t>(f.nodeID));
+            w.u32(static_cast<uint32_t>(f.hierarchy.size()));
+            if (!f.hierarchy.empty()) {
+                w.u32(f.hierarchyFlags);
+                w.u32(36);
+                for (size_t i = 0; i < f.hierarchy.size(); i++) {
+                    w.u32(static_cast<uint32_t>(f.hierarchy[i].id));
+                    w.u32(static_cast<uint32_t>(i));
+                    w.u32(f.hierarchy[i].flags);
+                }
+            }
+            w.end();
+        }
+        w.end();
+    }
+    w.end();
+
+    w.begin(0x1A);
+    w.begin(0x01);
+    w.u32(static_cast<uint32_t>(c.geometries.size()));
+    w.end();
+    for (const mdlGeometry& g : c.geometries)
+        writeGeometry(w, g);
+    w.end();
+
+    for (const mdlAtomic& a : c.atomics) {
+        w.begin(0x14);
+        w.begin(0x01);
+        w.u32(a.frame);
+        w.u32(a.geometry);
+        w.u32(5);
+        w.u32(0);
+        w.end();
+        w.emptyExtension();
+        w.end();
+    }
+    w.emptyExtension();
+    w.end();
+    return std::move(w.data());
+}
+
+std::vector<uint8_t> mdlWriteTexDict(const std::vector<mdlTexture>& textures, uint32_t version) {
+    chunkWriter w(version);
+    w.begin(0x16);
+    w.begin(0x01);
+    w.u16(static_cast<uint16_t>(textures.size()));
+    w.u16(0);
+    w.end();
+    for (const mdlTexture& t : textures) {
+        w.begin(0x15);
+        w.begin(0x01);
+        w.u32(t.filterAddressing);
+        char name[32] = {}, mask[32] = {};
+        std::strncpy(name, t.name.c_str(), 31);
+        std::strncpy(mask, t.mask.c_str(), 31);
+        w.bytes(name, 32);
+        w.bytes(mask, 32);
+        w.u32(t.width);
+        w.u32(t.height);
+        w.bytes(t.rgba.data(), t.rgba.size());
+        w.end();
+        w.emptyExtension();
+        w.end();
+    }
+    w.emptyExtension();
+    w.end();
+    return std::move(w.data());
+}
+
+void mdlAddBox(mdlGeometry& g, mdlVec3 lo, mdlVec3 hi, uint16_t material, int bone) {
+    // Each face: its normal, then its four corners counter-clockwise seen from outside.
+    struct face {
+        mdlVec3 n;
+        mdlVec3 c[4];
+    };
+    const face faces[6] = {
+        {{1, 0, 0},
+         {{hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}}},
+        {{-1, 0, 0},
+         {{lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}}},
+        {{0, 1, 0},
+         {{lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}}},
+        {{0, -1, 0},
+         {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}}},
+        {{0, 0, 1},
+         {{lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}}},
+        {{0, 0, -1},
+         {{hi.x, lo.y, lo.z}, {lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}}},
+    };
+    const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    for (const face& f : faces) {
+        const uint16_t base = static_cast<uint16_t>(g.positions.size());
+        for (int k = 0; k < 4; k++) {
+            g.positions.push_back(f.c[k]);
+            g.normals.push_back(f.n);
+            g.prelit.push_back({255, 255, 255, 255});
+            g.uvs.push_back({uv[k][0], uv[k][1]});
+            if (g.hasSkin) {
+                const uint8_t b = static_cast<uint8_t>(bone < 0 ? 0 : bone);
+                g.skin.indices.push_back({b, 0, 0, 0});
+                g.skin.weights.push_back({1, 0, 0, 0});
+            }
+        }
+        g.triangles.push_back(
+            {{base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2)}, material});
+        g.triangles.push_back(
+            {{base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)}, material});
+    }
+}
+
+mdlClump mdlBox(mdlVec3 lo, mdlVec3 hi, std::array<uint8_t, 4> rgba, const std::string& texture) {
+    mdlClump c;
+    c.frames.push_back(mdlFrame{});
+    mdlGeometry g;
+    mdlMaterial m;
+    m.rgba = rgba;
+    m.texture = texture;
+    g.materials.push_back(m);
+    mdlAddBox(g, lo, hi, 0);
+    c.geometries.push_back(std::move(g));
+    c.atomics.push_back({0, 0});
+    return c;
+}
+
+mdlVec3 mdlFigureJoint(int bone) {
+    static const mdlVec3 joints[MDL_FIGURE_BONES] = {
+        {0, 0.95f, 0},     {0, 1.05f, 0},      {0, 1.5f, 0},       {0.12f, 0.92f, 0},
+        {0.12f, 0.48f, 0}, {-0.12f, 0.92f, 0}, {-0.12f, 0.48f, 0},
+    };
+    return joints[bone];
+}
+
+mdlClump mdlFigure(bool withHierarchy) {
+    mdlClump c;
+    c.frames.push_back(mdlFrame{}); // the model's root
+    // Depth-first bone order: a bone with a later sibling pushes its parent's matrix, a leaf
+    // pops back to the matrix saved last.
+    const uint32_t nodeFlags[MDL_FIGURE_BONES] = {0, 2, 1, 2, 1, 0, 1};
+    for (int b = 0; b < MDL_FIGURE_BONES; b++) {
+        mdlFrame f;
+        const int p = MDL_FIGURE_PARENT[b];
+        const mdlVec3 local = p < 0 ? mdlFigureJoint(b) : sub(mdlFigureJoint(b), mdlFigureJoint(p));
+        f.matrix[9] = local.x;
+        f.matrix[10] = local.y;
+        f.matrix[11] = local.z;
+        f.parent = p < 0 ? 0 : p + 1;
+        f.hasNodeID = true;
+        f.nodeID = 100 + b;
+        c.frames.push_back(f);
+    }
+    if (withHierarchy) {
+        for (int b = 0; b < MDL_FIGURE_BONES; b++)
+            c.frames[1].hierarchy.push_back({100 + b, nodeFlags[b]});
+    }
+
+    mdlGeometry g;
+    g.hasSkin = true;
+    g.skin.numBones = MDL_FIGURE_BONES;
+    for (int b = 0; b < MDL_FIGURE_BONES; b++) {
+        g.skin.usedBones.push_back(static_cast<uint8_t>(b));
+        const mdlVec3 j = mdlFigureJoint(b);
+        g.skin.skinToBone.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1, -j.x, -j.y, -j.z});
+    }
+    mdlMaterial skin;
+    skin.rgba = {200, 150, 110, 255};
+    mdlMaterial cloth;
+    cloth.rgba = {40, 80, 200, 255};
+    g.materials = {cloth, skin};
+    mdlAddBox(g, {-0.2f, 0.85f, -0.12f}, {0.2f, 1.05f, 0.12f}, 0, 0);   // hips
+    mdlAddBox(g, {-0.22f, 1.05f, -0.13f}, {0.22f, 1.5f, 0.13f}, 0, 1);  // torso
+    mdlAddBox(g, {-0.13f, 1.52f, -0.13f}, {0.13f, 1.8f, 0.13f}, 1, 2);  // head
+    mdlAddBox(g, {0.04f, 0.48f, -0.08f}, {0.2f, 0.92f, 0.08f}, 0, 3);   // left thigh
+    mdlAddBox(g, {0.05f, 0.0f, -0.07f}, {0.19f, 0.48f, 0.07f}, 1, 4);   // left shin
+    mdlAddBox(g, {-0.2f, 0.48f, -0.08f}, {-0.04f, 0.92f, 0.08f}, 0, 5); // right thigh
+    mdlAddBox(g, {-0.19f, 0.0f, -0.07f}, {-0.05f, 0.48f, 0.07f}, 1, 6); // right shin
+    c.geometries.push_back(std::move(g));
+    c.atomics.push_back({0, 0});
+    return c;
+}
+
+mdlTexture mdlChecker(const std::string& name, uint32_t size, uint32_t cell,
+                      std::array<uint8_t, 4> a, std::array<uint8_t, 4> b) {
+    mdlTexture t;
+    t.name = name;
+    t.width = t.height = size;
+    t.rgba.resize(static_cast<size_t>(size) * size * 4);
+    for (uint32_t y = 0; y < size; y++)
+        for (uint32_t x = 0; x < size; x++) {
+            const auto& c = ((x / cell + y / cell) % 2) ? b : a;
+            std::memcpy(&t.rgba[(static_cast<size_t>(y) * size + x) * 4], c.data(), 4);
+        }
+    return t;
+}
+
+void mdlForgeStamp(std::vector<uint8_t>& stream, uint32_t stamp) {
+    if (stream.size() < 12)
+        return;
+    for (int i = 0; i < 4; i++)
+        stream[8 + i] = static_cast<uint8_t>(stamp >> (8 * i));
+}
+
+void mdlForgeCut(std::vector<uint8_t>& stream, size_t size) {
+    if (size < stream.size())
+        stream.resize(size);
+}

@@ -1,0 +1,127 @@
+// Writes the rendering kit's chunk streams: model files (one clump: frames with their
+// skeleton data, geometries with materials, skins and user-data arrays, atomics) and
+// texture dictionaries, in the layouts documented in host/gfx/hostRwStream.h.
+//
+// Descriptions are plain records, so tests can also describe what a damaged file holds (a
+// triangle corner past the vertices, a bone index of 64, a stamp of another library
+// version) and the writer puts it down as given; mdlForge* cut or break written streams.
+// Ready-made descriptions: a box, a textured box, a skinned humanoid figure and a
+// checkered texture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct mdlVec3 {
+    float x, y, z;
+};
+
+struct mdlTriangle {
+    uint16_t v[3];
+    uint16_t material;
+};
+
+struct mdlMaterial {
+    std::array<uint8_t, 4> rgba = {255, 255, 255, 255};
+    std::string texture; // empty: untextured
+    std::string mask;
+};
+
+struct mdlSkin {
+    uint8_t numBones = 0;
+    std::vector<uint8_t> usedBones;
+    uint8_t maxWeights = 4;
+    std::vector<std::array<uint8_t, 4>> indices;   // per vertex
+    std::vector<std::array<float, 4>> weights;     // per vertex
+    std::vector<std::array<float, 12>> skinToBone; // per bone: right, up, at, pos
+};
+
+struct mdlUserData {
+    std::string name;
+    uint32_t format = 1;              // 1 int, 2 real, 3 string
+    std::vector<uint32_t> words;      // int and real arrays (reals as their bits)
+    std::vector<std::string> strings; // string arrays
+};
+
+struct mdlGeometry {
+    std::vector<mdlVec3> positions;
+    std::vector<mdlVec3> normals;               // empty: none
+    std::vector<std::array<uint8_t, 4>> prelit; // empty: none
+    std::vector<std::array<float, 2>> uvs;      // empty: none
+    std::vector<mdlTriangle> triangles;
+    std::vector<mdlMaterial> materials;
+    bool keepPositions = true; // false: a pre-instanced geometry without positions
+    bool hasSkin = false;
+    mdlSkin skin;
+    std::vector<mdlUserData> userData;
+};
+
+struct mdlHierarchyNode {
+    int32_t id;
+    uint32_t flags; // 1 pop, 2 push
+};
+
+struct mdlFrame {
+    std::array<float, 12> matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    int32_t parent = -1;
+    bool hasNodeID = false;
+    int32_t nodeID = 0;
+    std::vector<mdlHierarchyNode> hierarchy; // non-empty: the skeleton heads here
+    uint32_t hierarchyFlags = 0;
+};
+
+struct mdlAtomic {
+    uint32_t frame = 0;
+    uint32_t geometry = 0;
+};
+
+struct mdlClump {
+    std::vector<mdlFrame> frames;
+    std::vector<mdlGeometry> geometries;
+    std::vector<mdlAtomic> atomics;
+};
+
+struct mdlTexture {
+    std::string name;
+    std::string mask;
+    uint32_t filterAddressing = 0x1102; // linear, wrap in u and v
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba; // width x height x 4, rows top down
+};
+
+// The library version written into every chunk stamp.
+constexpr uint32_t MDL_VERSION = 0x36003;
+
+std::vector<uint8_t> mdlWriteClump(const mdlClump& clump, uint32_t version = MDL_VERSION);
+std::vector<uint8_t> mdlWriteTexDict(const std::vector<mdlTexture>& textures,
+                                     uint32_t version = MDL_VERSION);
+
+// A box from lo to hi: 24 vertices with normals, UVs and prelit white, 12 triangles, one
+// material of the colour (textured when `texture` is not empty); one frame, one atomic.
+mdlClump mdlBox(mdlVec3 lo, mdlVec3 hi, std::array<uint8_t, 4> rgba,
+                const std::string& texture = "");
+// Adds a box to a geometry as above, its vertices weighted wholly to `bone` when the
+// geometry is skinned.
+void mdlAddBox(mdlGeometry& g, mdlVec3 lo, mdlVec3 hi, uint16_t material, int bone = -1);
+
+// The standing figure, 1.8 units tall with its feet at y = 0, skinned to seven bones:
+// 0 hips (root), 1 torso, 2 head, 3 left thigh, 4 left shin, 5 right thigh, 6 right shin.
+// Frame 0 is the model's root; frames 1..7 are the bones, the hips carrying the hierarchy
+// unless `withHierarchy` is false.
+mdlClump mdlFigure(bool withHierarchy = true);
+// Model-space position of each of the figure's joints.
+mdlVec3 mdlFigureJoint(int bone);
+constexpr int MDL_FIGURE_BONES = 7;
+constexpr int32_t MDL_FIGURE_PARENT[MDL_FIGURE_BONES] = {-1, 0, 1, 0, 3, 0, 5};
+
+// A square texture of size x size in two colours, squares of `cell` pixels.
+mdlTexture mdlChecker(const std::string& name, uint32_t size, uint32_t cell,
+                      std::array<uint8_t, 4> a, std::array<uint8_t, 4> b);
+
+// Broken streams: the first chunk header's stamp replaced; the stream cut to `size` bytes.
+void mdlForgeStamp(std::vector<uint8_t>& stream, uint32_t stamp);
+void mdlForgeCut(std::vector<uint8_t>& stream, size_t size);
+// The stamp that encodes a version (build 0).
+uint32_t mdlStamp(uint32_t version);

@@ -1,0 +1,68 @@
+// rwmodel: writes a model file or a texture dictionary in the rendering kit's chunk format.
+//
+//     rwmodel box OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE]
+//         a box from (LX, LY, LZ) to (HX, HY, HZ) of one material in colour R G B A
+//         (0..255 each), textured by the texture named TEXTURE when given
+//     rwmodel figure OUTPUT
+//         the skinned standing figure: seven bones (hips, torso, head, left thigh, left
+//         shin, right thigh, right shin), 1.8 units tall, feet at y = 0
+//     rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2
+//         a texture dictionary holding one SIZE x SIZE texture named NAME, checkered in
+//         squares of CELL pixels of the two colours
+
+#include "tools/lib/mdlWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: rwmodel box OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE]\n"
+                         "       rwmodel figure OUTPUT\n"
+                         "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2\n");
+    return 2;
+}
+
+uint8_t byteArg(const char* s) {
+    return static_cast<uint8_t>(std::strtoul(s, nullptr, 0) & 0xFF);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return usage();
+    const std::string kind = argv[1];
+    std::vector<uint8_t> out;
+    if (kind == "box" && (argc == 13 || argc == 14)) {
+        const mdlVec3 lo = {std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr),
+                            std::strtof(argv[5], nullptr)};
+        const mdlVec3 hi = {std::strtof(argv[6], nullptr), std::strtof(argv[7], nullptr),
+                            std::strtof(argv[8], nullptr)};
+        out = mdlWriteClump(mdlBox(
+            lo, hi, {byteArg(argv[9]), byteArg(argv[10]), byteArg(argv[11]), byteArg(argv[12])},
+            argc == 14 ? argv[13] : ""));
+    } else if (kind == "figure" && argc == 3) {
+        out = mdlWriteClump(mdlFigure());
+    } else if (kind == "checker" && argc == 12) {
+        const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
+        const uint32_t cell = static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 0));
+        if (size == 0 || size > 1024 || cell == 0)
+            return usage();
+        out = mdlWriteTexDict({mdlChecker(
+            argv[3], size, cell, {byteArg(argv[6]), byteArg(argv[7]), byteArg(argv[8]), 255},
+            {byteArg(argv[9]), byteArg(argv[10]), byteArg(argv[11]), 255})});
+    } else {
+        return usage();
+    }
+    std::ofstream f(argv[2], std::ios::binary);
+    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    if (!f) {
+        std::fprintf(stderr, "rwmodel: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
