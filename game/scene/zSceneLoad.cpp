@@ -582,6 +582,8 @@ void zSceneExit(int reload) {
             ZSCENEINIT_STEP(zPlayerFromEnt(globals.player.ent)->Exit());
         unloadPlayerPacks();
     }
+    // The pipe lookup list lay in the scene's memory, popped above.
+    zSceneClearPipeTables();
     globals.sceneCur = nullptr;
     g_xSceneCur = nullptr;
     if (sc != nullptr)

@@ -152,8 +152,14 @@ hostParseResult hostParseOptions(int argc, char** argv) {
         for (const optionRow& r : kOptions) {
             size_t n = std::strlen(r.name);
             bool takesValue = r.name[n - 1] == '=';
-            if (r.apply &&
-                (takesValue ? std::strncmp(a, r.name, n) == 0 : std::strcmp(a, r.name) == 0)) {
+            // The game reads its own options (-ini=, -launcher=) in any case, so the host
+            // takes them in any case too.
+            bool anyCase =
+                std::strcmp(r.name, "-ini=") == 0 || std::strcmp(r.name, "-launcher=") == 0;
+            bool same = !takesValue ? std::strcmp(a, r.name) == 0
+                        : anyCase   ? strncasecmp(a, r.name, n) == 0
+                                    : std::strncmp(a, r.name, n) == 0;
+            if (r.apply && same) {
                 row = &r;
                 break;
             }

@@ -150,8 +150,9 @@ TEST(zMainDamagedData, EachDamageIsNamedAndStopsTheRunWhereTheGameCannotGoOn) {
         runResult r = runOn(dir);
         EXPECT_EQ(r.result.exitCode, d.status) << d.name << "\n" << r.reports;
         EXPECT_NE(r.reports.find(d.message), std::string::npos) << d.name << "\n" << r.reports;
-        if (d.status == 0)
+        if (d.status == 0) {
             EXPECT_NE(r.reports.find("scene DM01 loaded"), std::string::npos) << d.name;
+        }
         // A damaged file is said once, not once a frame.
         size_t first = r.reports.find(d.file);
         ASSERT_NE(first, std::string::npos) << d.name;
