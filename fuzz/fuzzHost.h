@@ -77,6 +77,14 @@ inline void powerOnOnce() {
     (void)done;
 }
 
+// For targets whose work should give back what it takes but may not on every failure path:
+// memory laid out anew every `period` inputs, so nothing left behind piles up.
+inline void powerOnEvery(int period) {
+    static int count = 0;
+    if (count++ % period == 0)
+        powerOn();
+}
+
 // Runs `fn` as the console's main thread; a halt (a refused file) ends it as it ends a run.
 template <typename Fn> hostRunResult runConsole(Fn fn) {
     return hostRunConsole([](void* p) { (*static_cast<Fn*>(p))(); }, &fn);

@@ -6,11 +6,15 @@
 // OUTPUT_DIR/NAME receives the seeds of target NAME: the demo packs for "pack" and
 // "scene", the INI file for "ini", the pad script for "pad", the assets of every pack
 // description as records for "assets" (one input per asset type, and one per pack), and
-// for "save" a save image written by the serialiser from a player's progress.
+// for "save" a save image written by the serialiser from a player's progress; the model,
+// texture and animation assets of the descriptions for "model", "texture" and "anim"; and
+// for "colltree" collision trees the tree writer builds over a few triangles.
 #include "core/mem/xMemMgr.h"
 #include "core/save/xSerial.h"
+#include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "host/os/hostOS.h"
+#include "tools/lib/collTreeWriter.h"
 #include "tools/lib/vjpDesc.h"
 #include "tools/lib/vjpWriter.h"
 
@@ -107,7 +111,14 @@ int main(int argc, char** argv) {
             continue;
         }
         std::vector<uint8_t> all;
+        const std::map<uint32_t, std::string> single = {{xFourCC('M', 'O', 'D', 'L'), "model"},
+                                                        {xFourCC('R', 'W', 'T', 'X'), "texture"},
+                                                        {xFourCC('A', 'N', 'I', 'M'), "anim"}};
         for (const vjpAsset& a : pack.assets) {
+            auto target = single.find(a.type);
+            if (target != single.end())
+                ok &=
+                    put(out / target->second, "seed-" + codeName(xStrHash(a.name.c_str())), a.data);
             record(all, a.type, a.data.data(), a.data.size());
             record(byType[a.type], a.type, a.data.data(), a.data.size());
         }
@@ -115,6 +126,39 @@ int main(int argc, char** argv) {
     }
     for (const auto& [type, bytes] : byType)
         ok &= put(out / "assets", "seed-type-" + codeName(type), bytes);
+
+    // Collision trees: a floor of two triangles and a small stair, in both layouts.
+    std::vector<collTreeTriangle> floor = {
+        {{{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}}, 4, 1},
+        {{{-5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, 4, 1},
+    };
+    std::vector<collTreeTriangle> stair = floor;
+    for (int i = 1; i <= 6; i++) {
+        float y = float(i) * 0.5f, x = float(i);
+        stair.push_back({{{x, y, -1}, {x + 1, y, -1}, {x + 1, y, 1}}, 4, uint16_t(i)});
+        stair.push_back({{{x, y, -1}, {x + 1, y, 1}, {x, y, 1}}, 4, uint16_t(i)});
+    }
+    int treeSeed = 0;
+    for (const auto* tris : {&floor, &stair}) {
+        for (int leaf : {1, 4}) {
+            collTreeOptions options;
+            options.leafSize = leaf;
+            collTreeOutput tree;
+            std::string error;
+            if (!collTreeBuild(*tris, options, &tree, &error)) {
+                std::fprintf(stderr, "fuzzseed: collision tree: %s\n", error.c_str());
+                ok = false;
+                continue;
+            }
+            std::vector<uint8_t> input;
+            const size_t corners = tree.vertices.size() / 12;
+            input.push_back(static_cast<uint8_t>(corners >> 8));
+            input.push_back(static_cast<uint8_t>(corners));
+            input.insert(input.end(), tree.vertices.begin(), tree.vertices.end());
+            input.insert(input.end(), tree.body.begin(), tree.body.end());
+            ok &= put(out / "colltree", "seed-tree" + std::to_string(treeSeed++), input);
+        }
+    }
 
     // A save image: the serialiser's clients after a player's progress was written.
     OSInit();
