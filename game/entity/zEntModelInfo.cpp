@@ -5,6 +5,7 @@
 #include "core/model/xModel.h"
 #include "core/pack/xST.h"
 #include "core/util/xAssetView.h"
+#include "core/util/xUtil.h"
 #include "platform/model/iModel.h"
 
 namespace {
@@ -12,6 +13,14 @@ namespace {
 // Model-info assets being built, outermost first: an asset that names one of them again
 // would nest forever.
 constexpr int kMaxNesting = 8;
+
+// True when the asset of this id is a model: an id in the data that names an asset of
+// another kind (a trigger, a table) must never be taken for a clump.
+bool isModelAsset(uint32_t id) {
+    PKRAssetTOCInfo info;
+    return xSTGetAssetInfo(id, &info) != 0 && info.typeref != nullptr &&
+           info.typeref->typetag == xFourCC('M', 'O', 'D', 'L');
+}
 
 struct buildStack {
     const void* assets[kMaxNesting];
@@ -73,6 +82,8 @@ xModelInstance* recurse(void* data, uint32_t size, xEnt* ent, buildStack& stack)
             }
             continue;
         }
+        if (!isModelAsset(e.ModelID))
+            continue;
         RpAtomic* atomic = static_cast<RpAtomic*>(asset);
         xModelInstance* inst;
         if (i > 0) {
@@ -120,6 +131,8 @@ void zEntParseModelInfo(xEnt* ent, uint32_t id) {
         ent->model = zEntRecurseModelInfo(asset, size, ent);
         return;
     }
+    if (!isModelAsset(id))
+        return;
     xEntLoadModel(ent, static_cast<RpAtomic*>(asset), nullptr);
     if (ent->model != nullptr)
         ent->model->ModelID = id;
