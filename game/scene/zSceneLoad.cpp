@@ -40,6 +40,7 @@
 #include "game/enemy/zNMECentral.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMETiki.h"
+#include "game/entity/zMovePoint.h"
 #include "game/entity/zCollGeom.h"
 #include "game/entity/zDestructible.h"
 #include "game/entity/zDiscoFloor.h"
@@ -585,8 +586,9 @@ void zSceneExit(int reload) {
             ZSCENEINIT_STEP(zPlayerFromEnt(globals.player.ent)->Exit());
         unloadPlayerPacks();
     }
-    // The pipe lookup list lay in the scene's memory, popped above.
+    // The pipe lookup list and the move points lay in the scene's memory, popped above.
     zSceneClearPipeTables();
+    zMovePoint_GetMemPool(0);
     globals.sceneCur = nullptr;
     g_xSceneCur = nullptr;
     if (sc != nullptr)
