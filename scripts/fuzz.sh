@@ -55,6 +55,7 @@ printf '\n%-8s %12s %10s %10s %10s  %s\n' target executions "cov start" "cov end
 for t in "${targets[@]}"; do
     mkdir -p "corpus/$t" "seeds/$t"
     before=$(ls "corpus/$t" | wc -l)
+    foundBefore=$(ls findings | grep -c "^$t-" || true)
     dict=()
     [ -f "$root/fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
     log="findings/$t.log"
@@ -65,11 +66,12 @@ for t in "${targets[@]}"; do
         >"$log" 2>&1
     status=$?
     set -e
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    covStart=$(sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' "$log" | tail -1)
-    covEnd=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    # A run stopped early may lack any of these lines.
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1 || true)
+    covStart=$(sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' "$log" | tail -1 || true)
+    covEnd=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2 || true)
     after=$(ls "corpus/$t" | wc -l)
-    found=$(ls findings | grep -c "^$t-" || true)
+    found=$(($(ls findings | grep -c "^$t-" || true) - foundBefore))
     note="$found"
     [ $status -ne 0 ] && note="$found (stopped: $(grep -m1 -oE 'ERROR: [A-Za-z]+: [a-z-]+|runtime error: .*' "$log" || echo "status $status"); see build/fuzz/$log)"
     printf '%-8s %12s %10s %10s %10s  %s\n' "$t" "${runs:-?}" "${covStart:-?}" "${covEnd:-?}" \
