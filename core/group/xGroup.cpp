@@ -40,6 +40,14 @@ xBase* xGroupGetItemPtr(xGroup* g, uint32_t index) {
     return g->item[index];
 }
 
+uint32_t xGroupGetItem(xGroup* g, uint32_t index) {
+    if (g->asset == nullptr || index >= xGroupGetCount(g))
+        return 0;
+    // The ids were checked against the asset's bytes when the group was made.
+    const be<uint32_t>* ids = reinterpret_cast<const be<uint32_t>*>(g->asset + 1);
+    return ids[index];
+}
+
 void xGroupSave(xGroup* g, xSerial* s) {
     xBaseSave(&g->base, s);
 }

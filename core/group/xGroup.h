@@ -38,6 +38,8 @@ inline void xGroupSetup(xGroup*) {} // hook: until xGroup
 uint32_t xGroupGetCount(xGroup* g);
 // The i-th member as a scene object; null past the end or when it is not one.
 xBase* xGroupGetItemPtr(xGroup* g, uint32_t index);
+// The i-th member's id as the asset lists it; 0 past the end.
+uint32_t xGroupGetItem(xGroup* g, uint32_t index);
 // The saved state of a group is its base record.
 void xGroupSave(xGroup* g, xSerial* s);
 void xGroupLoad(xGroup* g, xSerial* s);
