@@ -305,21 +305,22 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zSceneInit(code("DM01"), 0);
 
     zScene& sc = scene();
-    EXPECT_EQ(sc.baseCount[11], 3); // floor and two crates
+    EXPECT_EQ(sc.baseCount[11], 6); // floor, two crates and three props
     EXPECT_EQ(sc.baseCount[1], 2);  // triggers
     EXPECT_EQ(sc.baseCount[22], 1); // counter
     EXPECT_EQ(sc.baseCount[14], 1); // timer
-    EXPECT_EQ(sc.baseCount[17], 1); // group
+    EXPECT_EQ(sc.baseCount[17], 2); // groups
     EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
     for (const char* name : {"FLOOR", "CRATE 01", "CRATE 02", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
-    EXPECT_EQ(sc.numEnts, 6);
+    EXPECT_EQ(sc.numEnts, 9);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
-    ASSERT_EQ(start->linkCount, 1);
+    ASSERT_EQ(start->linkCount, 2);
     EXPECT_EQ(start->link[0].dstAssetID, id("TIMER INTRO"));
+    EXPECT_EQ(start->link[1].dstAssetID, id("GROUP PROPS"));
     EXPECT_EQ(xGroupGetCount(reinterpret_cast<xGroup*>(find("GROUP CRATES"))), 2u);
 }
 
