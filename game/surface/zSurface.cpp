@@ -11,7 +11,6 @@
 #include "core/pack/xST.h"
 #include "core/save/xSerial.h"
 #include "core/scene/xScene.h"
-#include "core/str/xString.h"
 #include "core/surface/xSurface.h"
 #include "core/util/xAssetView.h"
 #include "core/util/xUtil.h"
@@ -63,13 +62,7 @@ const zSurfAssetBase* assetOf(const xSurface* surf) {
 }
 
 xSurface* surfaceByID(uint32_t id) {
-    const uint16_t n = xSurfaceGetNumSurfaces();
-    for (uint16_t i = 0; i < n; i++) {
-        xSurface* s = xSurfaceGetByIdx(i);
-        if (s != nullptr && s->base.id == id)
-            return s;
-    }
-    return nullptr;
+    return xSurfaceGetByID(id);
 }
 
 void loadLayer(zSurfaceLayer& l, const zSurfLayerAsset& a) {
@@ -290,10 +283,6 @@ xSurface* zSurfaceGetDefault() {
     if (sDefault == nullptr)
         initBuiltInDefault();
     return sDefault;
-}
-
-xSurface* xSurfaceGetByName(const char* name) {
-    return surfaceByID(xStrHash(name));
 }
 
 zSurfaceProps* zSurfaceGetProps(const xSurface* surf) {

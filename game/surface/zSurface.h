@@ -103,8 +103,6 @@ xSurface* zSurfaceGetSurface(uint32_t materialIndex);
 xSurface* zSurfaceGetSurface(const xCollis* coll);
 // The DEFAULT SURFACE asset's surface, else the built-in one (friction 1.0, no properties).
 xSurface* zSurfaceGetDefault();
-// The first surface whose id is the hash of the name, or null.
-xSurface* xSurfaceGetByName(const char* name);
 // The game properties of a surface; null for one without.
 zSurfaceProps* zSurfaceGetProps(const xSurface* surf);
 

@@ -8,6 +8,7 @@
 #include "core/model/xModel.h"
 #include "game/fx/zFX.h"
 #include "game/zGlobals.h"
+#include "core/base/xBase.h"
 #include "host/os/hostOS.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,35 @@ TEST_F(zGooTest, BeginLowersAndEndRestores) {
     EXPECT_EQ(a.pos.y, 0.0f);
     EXPECT_EQ(b.pos.y, 4.0f);
     EXPECT_EQ(b.pos.z, 5.0f);
+}
+
+uint32_t sLastEvent = 0;
+int sEvents = 0;
+int32_t recordEvent(xBase* from, xBase*, uint32_t event, const float* param, xParamWidget,
+                    uint32_t) {
+    EXPECT_EQ(from, nullptr);
+    if (param == nullptr) {
+        ADD_FAILURE() << "no parameters";
+        return 1;
+    }
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(param[i], 0.0f);
+    sLastEvent = event;
+    sEvents++;
+    return 1;
+}
+
+TEST_F(zGooTest, StopTideSendsPlatformPauseToEveryGoo) {
+    gooEnt a, b;
+    for (gooEnt* g : {&a, &b}) {
+        g->ent.base.eventFunc = recordEvent;
+        g->ent.base.baseFlags = XBASE_ENABLED;
+        zGooAdd(&g->ent, 1.0f, 0);
+    }
+    sEvents = 0;
+    zGooStopTide();
+    EXPECT_EQ(sEvents, 2);
+    EXPECT_EQ(sLastEvent, 550u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The demo scene's surfaces, mapper, animation list and goo pool, as the scene load makes
 // them.
 #include "core/anim/xAnim.h"
+#include "core/entity/xEnt.h"
 #include "core/group/xGroup.h"
 #include "core/surface/xSurface.h"
 #include "game/event/zEvent.h"
@@ -47,6 +48,18 @@ TEST_F(zDemoSurfacesTest, TheDemoSceneHasItsSurfacesMapperListAndGoo) {
     EXPECT_EQ(xGroupGetCount(p->texanim[0].group), 2u);
     EXPECT_EQ(zSurfaceFlipBookTextureID(&p->texanim[0]), xStrHash("water_b"));
     EXPECT_NEAR(p->uvfx[0].trans[0], 0.125f, 1e-6f);
+
+    // What the entity drawing takes from the surface: the current frame's texture and the
+    // scrolled layer.
+    xEntSurfacePipe pipe{};
+    ASSERT_TRUE(zSurfacePipe(water, &pipe));
+    EXPECT_EQ(pipe.flipFlags, 0x1u);
+    EXPECT_EQ(static_cast<void*>(pipe.flipTexture[0]), xSTFindAsset(xStrHash("water_b"), nullptr));
+    EXPECT_NE(pipe.flipTexture[0], nullptr);
+    EXPECT_EQ(pipe.flipTexture[1], nullptr);
+    EXPECT_EQ(pipe.transformFlags, 0x1u);
+    EXPECT_NEAR(pipe.layer[0].offset[0], 0.125f, 1e-6f);
+    EXPECT_EQ(pipe.layer[0].scale[0], 1.0f);
 
     xAnimTable* t = zAnimListGetTable(xStrHash("DM01 FIGURE ANIMS"));
     ASSERT_NE(t, nullptr);

@@ -233,6 +233,24 @@ TEST_F(zSurfaceTest, BackwardFlipBookComesToRestOnZero) {
     }
 }
 
+TEST_F(zSurfaceTest, RandomFlipBookPicksAFrameOfTheGroup) {
+    bytes b = surf("RAND");
+    b.putU32(52, 0x1);
+    b.v[59] = 2; // random
+    b.putF32(64, 10.0f);
+    loadSurfaces({asset("RAND", "SURF", b.v)});
+    xSurface* s = byName("RAND");
+    testGroup g(1, 3);
+    send(s, 247, 0.0f, 0.0f, xParamWidget::fromObject(&g.group.base));
+    zSurfaceFlipBook& fb = props("RAND")->texanim[0];
+    for (int i = 0; i < 20; i++) {
+        zSurfaceUpdate(&s->base, nullptr, 0.25f);
+        EXPECT_LT(fb.frame, 3u) << i;
+        EXPECT_GE(fb.time, 0.0f);
+        EXPECT_LT(fb.time, 1.0f);
+    }
+}
+
 xBase* sResolved = nullptr;
 xBase* resolveTheGroup(uint32_t) {
     return sResolved;
