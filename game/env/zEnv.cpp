@@ -90,6 +90,9 @@ void zEnvInit(_zEnv* env, xAssetView view) {
 
 void zEnvSetup(_zEnv* env) {
     xBaseSetup(&env->base);
+    xEnv* xenv = sceneEnv();
+    if (xenv != nullptr && xenv->geom != nullptr)
+        iEnvLightingBasics(xenv->geom, const_cast<xEnvAsset*>(env->easset));
 }
 
 int32_t zEnvEventCB(xBase*, xBase* to, uint32_t event, const float* param, xParamWidget widget,
@@ -129,8 +132,9 @@ int32_t zEnvEventCB(xBase*, xBase* to, uint32_t event, const float* param, xPara
             xClimateSetSnow(param[0]);
         break;
     case 532: // Set Lightkit
-        if (const void* kit = widgetAsset(widget, widgetID, ASSET_LKIT); kit != nullptr && xenv)
-            xenv->lightKit = const_cast<xLightKit*>(static_cast<const xLightKit*>(kit));
+        // The environment last loaded or set up takes it; the scene draws cutscenes with it.
+        if (const void* kit = widgetAsset(widget, widgetID, ASSET_LKIT); kit && gCurXEnv)
+            gCurXEnv->lightKit = const_cast<xLightKit*>(static_cast<const xLightKit*>(kit));
         break;
     default:
         break;

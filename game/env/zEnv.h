@@ -32,14 +32,15 @@ struct _zEnv {
 // none of this.
 void zEnvInit(_zEnv* env, xAssetView view);
 // Reset; On and Off and the visibility counts of a level-geometry piece (the widget must be
-// a "JSP " asset); rain and snow; the light kit (the widget must be a "LKIT" asset).
+// a "JSP " asset); rain and snow; the light kit of gCurXEnv (the widget must be a "LKIT"
+// asset).
 int32_t zEnvEventCB(xBase* from, xBase* to, uint32_t event, const float* param, xParamWidget widget,
                     uint32_t widgetID);
 
 // The environment set up last.
 inline _zEnv* gCurEnv = nullptr;
 
-// The base set-up.
+// The base set-up and the platform's lighting set-up.
 void zEnvSetup(_zEnv* env);
 // The saved state of the environment is its base record.
 inline void zEnvSave(_zEnv* env, xSerial* s) {

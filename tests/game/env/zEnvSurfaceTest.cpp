@@ -102,7 +102,8 @@ TEST_F(zEnvSurfaceTest, AWorldMaterialTakesTheFlipBooksCurrentItem) {
 
 TEST_F(zEnvSurfaceTest, SetLightkitTakesOnlyALightKit) {
     xEnv xenv{};
-    scene->env = &xenv;
+    xEnv* was = gCurXEnv;
+    gCurXEnv = &xenv;
     uint32_t size = 0;
     void* kit = xSTFindAsset(xStrHash("KIT"), &size);
     void* surf = xSTFindAsset(xStrHash("WATER"), &size);
@@ -113,7 +114,7 @@ TEST_F(zEnvSurfaceTest, SetLightkitTakesOnlyALightKit) {
     zEnvEventCB(nullptr, &obj.base, 532, nullptr, xParamWidget::fromAsset(kit, 16),
                 xStrHash("KIT"));
     EXPECT_EQ(static_cast<void*>(xenv.lightKit), kit);
-    scene->env = nullptr;
+    gCurXEnv = was;
 }
 
 TEST_F(zEnvSurfaceTest, ResetEnablesFromTheAsset) {
