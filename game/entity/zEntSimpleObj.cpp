@@ -11,6 +11,7 @@
 #include "game/fx/zFX.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "game/zGoo.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwEngine.h"
@@ -18,6 +19,21 @@
 #include "host/gfx/hostRwRenderState.h"
 #include "platform/camera/iCamera.h"
 #include "platform/model/iModel.h"
+
+namespace {
+constexpr uint32_t EVENT_SET_AS_GOO = 315;
+} // namespace
+
+int32_t zEntSimpleObjEventCB(xBase*, xBase* to, uint32_t event, const float* param, xParamWidget,
+                             uint32_t) {
+    if (event == EVENT_SET_AS_GOO) {
+        zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
+        const float depth = param != nullptr ? param[0] : 0.0f;
+        const int32_t freezeGroup = param != nullptr ? static_cast<int32_t>(param[1]) : 0;
+        zGooAdd(&obj->ent.ent, depth, freezeGroup);
+    }
+    return 1;
+}
 
 const xBaseKind zEntSimpleObjKind = {
     .name = "Simple",
@@ -28,6 +44,7 @@ const xBaseKind zEntSimpleObjKind = {
     .init =
         [](xBase* b, xAssetView a, const xBaseKind&) {
             zEntSimpleObj_Init(xKindRecord<zEntSimpleObj>(b), a, false, true);
+            b->eventFunc = zEntSimpleObjEventCB;
         },
     .setup = [](xBase* b, xScene*) { zEntSimpleObj_Setup(xKindRecord<zEntSimpleObj>(b)); },
     .reset = [](xBase* b, xScene* s) { zEntSimpleObj_Reset(xKindRecord<zEntSimpleObj>(b), s); },
