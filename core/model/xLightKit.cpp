@@ -3,6 +3,7 @@
 #include "core/util/xAssetView.h"
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwMatrix.h"
+#include "host/os/hostOS.h"
 
 #include <cmath>
 
@@ -75,9 +76,23 @@ RpLight* makeLight(xLightKitRecord& rec) {
     return light;
 }
 
+// The lights live in the console's memory: a switched-off console takes them along, and
+// with them every kit's record.
+void forgetAll() {
+    for (kitSide& k : sKits)
+        k = kitSide{};
+    gLastLightKit = nullptr;
+    gLightWorld = nullptr;
+}
+
 } // namespace
 
 xLightKit* xLightKit_Prepare(void* asset, uint32_t size) {
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        hostAddShutdownHook(forgetAll);
+    }
     const xAssetView view(asset, size);
     const be<uint32_t>* countField = view.at<be<uint32_t>>(KIT_COUNT_OFFSET);
     if (countField == nullptr)

@@ -17,6 +17,7 @@
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwMatrix.h"
 #include "host/gfx/hostRwRenderState.h"
+#include "host/os/hostOS.h"
 #include "platform/camera/iCamera.h"
 #include "platform/model/iModel.h"
 
@@ -180,6 +181,12 @@ float randomFraction() {
 } // namespace
 
 void zEntSimpleObj_MgrInit(zEntSimpleObj** objects, uint32_t count) {
+    static bool hooked = false;
+    if (!hooked) {
+        // The lists lie in the console's memory: a switched-off console takes them along.
+        hooked = true;
+        hostAddShutdownHook([] { zEntSimpleObj_MgrInit(nullptr, 0); });
+    }
     sMgrList = nullptr;
     sMgrCount = 0;
     sSimpleCustomList = nullptr;

@@ -42,6 +42,7 @@
 #include "game/enemy/zNMECentral.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMETiki.h"
+#include "game/entity/zEntSimpleObj.h"
 #include "game/entity/zMovePoint.h"
 #include "game/entity/zCollGeom.h"
 #include "game/entity/zDestructible.h"
@@ -622,6 +623,7 @@ void zSceneExit(int reload) {
     // The pipe lookup list and the move points lay in the scene's memory, popped above.
     zSceneClearPipeTables();
     zMovePoint_GetMemPool(0);
+    zEntSimpleObj_MgrInit(nullptr, 0);
     globals.sceneCur = nullptr;
     g_xSceneCur = nullptr;
     if (sc != nullptr)

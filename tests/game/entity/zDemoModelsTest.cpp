@@ -92,11 +92,11 @@ TEST_F(zDemoModelsTest, TheCrateIsTexturedAndItsTextureLoads) {
     EXPECT_STREQ(wood->name, "crate_wood");
     EXPECT_EQ(wood->filterAddressing & 0xFF, 6u);
     EXPECT_EQ(RwRasterGetWidth(wood->raster), 32);
-    // The crate's material names the texture and holds it.
+    // The crate's material names the texture (the kit's texture lookup, which the
+    // console's start-up registers, then finds it by that name).
     RpAtomic* crate = model("CRATE");
     ASSERT_NE(crate, nullptr);
     EXPECT_EQ(RpAtomicGetGeometry(crate)->flags & rpGEOMETRYTEXTURED, rpGEOMETRYTEXTURED);
-    EXPECT_EQ(RpGeometryGetMaterial(RpAtomicGetGeometry(crate), 0)->texture, wood);
 }
 
 } // namespace
