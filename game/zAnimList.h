@@ -3,3 +3,4 @@
 
 // Does nothing yet. Once built: builds the tables; at every scene load.
 inline void zAnimListInit() {} // hook: until zAnimList
+inline void zAnimListExit() {} // hook: until zAnimList

@@ -63,3 +63,22 @@ const xBaseKind zDispatcherKind = {
     .save = [](xBase* b, xSerial* s) { zDispatcher_Save(xKindRecord<st_ZDISPATCH_DATA>(b), s); },
     .load = [](xBase* b, xSerial* s) { zDispatcher_Load(xKindRecord<st_ZDISPATCH_DATA>(b), s); },
 };
+
+// hook: until the world table
+bool zDispatcher_FindWorldTask(uint32_t, int32_t* world, int32_t* task) {
+    if (world != nullptr)
+        *world = 0;
+    if (task != nullptr)
+        *task = 0;
+    return false;
+}
+
+// hook: until the world table
+uint32_t zDispatcher_FindNextValidWorld(uint32_t sceneID) {
+    return sceneID;
+}
+
+// hook: until the world table
+uint32_t zDispatcher_FindTaskPointer(uint32_t, int32_t) {
+    return 0;
+}

@@ -5,3 +5,4 @@
 
 // Does nothing yet. Once built: makes an empty registry of `count` goo entries for the scene.
 inline void zGooInit(int32_t) {} // hook: until zGoo
+inline void zGooExit() {} // hook: until zGoo

@@ -7,6 +7,9 @@ struct RpAtomic;
 
 // Does nothing yet. Once built: creates the particle tanks of the scene's particle effects.
 inline void zParPTankInit() {} // hook: until zParPTank
+// Does nothing yet. Once built: destroys each registered tank's atomic and frame and
+// gives the bubble, menu-bubble and sparkle particle data back.
+inline void zParPTankExit() {} // hook: until zParPTank
 
 // Flags of a tank.
 enum : uint32_t {

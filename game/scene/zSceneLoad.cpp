@@ -189,8 +189,13 @@ bool loadPack(uint32_t id, int mode, bool noLocalised, const char* fileName) {
     return true;
 }
 
-// Unloads the player characters' packs, last to first, and pops their level.
-void unloadPlayerPacks() {
+} // namespace
+
+void zSceneInitTrace(const char* step) {
+    trace(step);
+}
+
+void zSceneUnloadPlayerPacks() {
     for (int i = 7; i >= 0; i--) {
         const uint32_t id = globals.playerPacks[i];
         if (id == 0)
@@ -206,6 +211,8 @@ void unloadPlayerPacks() {
     globals.playerPacksLoaded = 0;
 }
 
+namespace {
+
 // The player object and the packs of the scene's player characters; both stay while the
 // next scene plays the same first character.
 void playerConfiguration(uint32_t sceneID) {
@@ -216,7 +223,7 @@ void playerConfiguration(uint32_t sceneID) {
     if (globals.playerPacksLoaded) {
         if (globals.player.ent != nullptr)
             ZSCENEINIT_STEP(zPlayerFromEnt(globals.player.ent)->Exit());
-        unloadPlayerPacks();
+        zSceneUnloadPlayerPacks();
     }
 
     const int kind = zConfig_getPlayerEnumIdx(tag);
@@ -550,43 +557,4 @@ void zSceneInit(uint32_t sceneID, int reload) {
     ZSCENEINIT_STEP(globals.minRetraceCount = renderPacing(sceneID));
     sc->ready = 1;
     ZSCENEINIT_STEP(iSndSuspendCD(0));
-}
-
-// The scene exit proper (ending cutscenes, stopping sounds, the leave events, saving the
-// scene's state and shutting every per-scene system down) comes with the scene switch and
-// exit; until then the exit undoes what the load made: the object table, the packs and the
-// memory levels, and the current scene.
-void zSceneExit(int reload) {
-    zScene* sc = globals.sceneCur;
-    gOccludeCount = 0;
-    ZSCENEINIT_STEP(z::lightweight_manager::exit());
-    ZSCENEINIT_STEP(zNPCMgr_sceneFinish());
-    ZSCENEINIT_STEP(xTransient::scene_exit());
-    ZSCENEINIT_STEP(zSceneObjHashtableExit());
-    const uint32_t sceneID = sc != nullptr ? sc->sceneID : 0;
-    if (reload != 0) {
-        ZSCENEINIT_STEP(xSTUnLoadSceneMany(sceneID, 5));
-        if (gSceneLevels.scenePacks != -1)
-            xMemPopBase(gSceneLevels.scenePacks);
-        ZSCENEINIT_STEP(xSTUnLoadSceneMany(SCENE_ID_MNU_INGAME, 5));
-        gSceneLevels.scenePacks = -1;
-    } else {
-        ZSCENEINIT_STEP(xSTUnLoadSceneMany(sceneID, 7));
-        if (gSceneLevels.sceneStart != -1)
-            xMemPopBase(gSceneLevels.sceneStart);
-        ZSCENEINIT_STEP(xSTUnLoadSceneMany(SCENE_ID_MNU_INGAME, 5));
-        gSceneLevels.sceneStart = -1;
-        gSceneLevels.scenePacks = -1;
-    }
-    // With reload the scene-start level stays, above the player packs' level: those packs
-    // stay too, so popping their level cannot take the preload pack's memory with it.
-    if (reload == 0) {
-        if (globals.player.ent != nullptr)
-            ZSCENEINIT_STEP(zPlayerFromEnt(globals.player.ent)->Exit());
-        unloadPlayerPacks();
-    }
-    globals.sceneCur = nullptr;
-    g_xSceneCur = nullptr;
-    if (sc != nullptr)
-        xSceneExit(sc);
 }
