@@ -200,7 +200,8 @@ void zSceneUnloadPlayerPacks() {
         const uint32_t id = globals.playerPacks[i];
         if (id == 0)
             continue;
-        ZSCENEINIT_STEP(xSTUnLoadSceneMany(id, PLAYER_PACK_UNLOAD_MASK));
+        traceLoad("unload player pack", id, PLAYER_PACK_UNLOAD_MASK);
+        xSTUnLoadSceneMany(id, PLAYER_PACK_UNLOAD_MASK);
         ZSCENEINIT_STEP(iSndSceneExit());
     }
     for (uint32_t& id : globals.playerPacks)
