@@ -32,6 +32,10 @@ inline void zLightResolveLinks() {} // hook: until zLight
 // Does nothing yet. Once built: removes every light of the scene.
 inline void zLightDestroyAll() {} // hook: until zLight
 
+struct xEnv;
+// Does nothing yet. Once built: resets every light object of the scene for the environment.
+inline void zLightResetAll(xEnv*) {} // hook: until zLight
+
 // The saved state of a light is its base record.
 inline void zLightSave(_zLight* light, xSerial* s) {
     xBaseSave(reinterpret_cast<xBase*>(light), s);

@@ -3,6 +3,7 @@
 #include "game/scene/zScene.h"
 
 #include "core/base/xBaseKind.h"
+#include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
 #include "core/env/xEnv.h"
 #include "core/event/xEvent.h"
@@ -246,58 +247,58 @@ void zSceneExit(int reload) {
     zScene* sc = globals.sceneCur;
     // The replay hasher and the render read the scene's objects while it is ready: it stops
     // being ready before anything is torn down.
-    zSceneInitTrace("exit not ready");
+    xTrace("exit not ready");
     if (sc != nullptr)
         sc->ready = 0;
     RpWorld* world = sceneWorld(sc);
 
-    zSceneInitTrace("exit cutscene");
+    xTrace("exit cutscene");
     if (globals.cmgr != nullptr)
         zCutsceneMgrFinishExit(&globals.cmgr->base);
 
-    zSceneInitTrace("exit light kits and grids");
+    xTrace("exit light kits and grids");
     xLightKit_Enable(nullptr, world);
     zGridExit(sc);
 
-    zSceneInitTrace("exit object sounds");
+    xTrace("exit object sounds");
     for (int32_t i = 0; sc != nullptr && sc->objects != nullptr && i < sc->numObjects; i++) {
         if (sc->objects[i] == nullptr)
             break;
         xSndMgrStopChildren(sc->objects[i]->id);
     }
 
-    zSceneInitTrace("exit rumble, lightweight systems and sound");
+    xTrace("exit rumble, lightweight systems and sound");
     xRumble::Manager::Get().Reset();
     z::lightweight_manager::exit();
     xSndMgrSceneExit();
     iSndSuspendCD(1);
 
-    zSceneInitTrace("exit world models and effects");
+    xTrace("exit world models and effects");
     xModel_SceneExit(world);
     zFX_SceneExit(world);
     zFXRibbonPool_SceneReset();
     xFX_SceneShutdown();
     xFXHighDynamicRangeSceneExit();
 
-    zSceneInitTrace("exit leave events");
+    xTrace("exit leave events");
     zEntEventAll(nullptr, 0, XEVENT_ROOM_FINISH, nullptr);
     zEntEventAll(nullptr, 0, XEVENT_SCENE_FINISH, nullptr);
 
-    zSceneInitTrace("exit save");
+    xTrace("exit save");
     gOccludeCount = 0;
     if (sc != nullptr && sc->sceneID != SCENE_ID_MNU_START)
         zSceneSave(sc);
 
-    zSceneInitTrace("exit surfaces, lights, entities and interface");
+    xTrace("exit surfaces, lights, entities and interface");
     xSurfaceExit();
     zLightDestroyAll();
     xEntSceneExit();
     zUIMgrExit(sc);
 
-    zSceneInitTrace("exit object table");
+    xTrace("exit object table");
     zSceneObjHashtableExit();
 
-    zSceneInitTrace("exit particle systems");
+    xTrace("exit particle systems");
     for (int32_t i = 0; sc != nullptr && sc->objects != nullptr && i < sc->numObjects; i++) {
         xBase* b = sc->objects[i];
         if (b != nullptr && b->kind == &xParSysKind && (b->baseFlags & PARSYS_LIVE) != 0)
@@ -305,14 +306,14 @@ void zSceneExit(int reload) {
     }
     xParEmitterDestroy();
 
-    zSceneInitTrace("exit model buckets and HUD");
+    xTrace("exit model buckets and HUD");
     xModelBucket_Deinit();
     zHud::hud_system::instance().destroy();
 
-    zSceneInitTrace("exit particle tanks");
+    xTrace("exit particle tanks");
     zParPTankExit();
 
-    zSceneInitTrace("exit scene managers");
+    xTrace("exit scene managers");
     zAnimListExit();
     zGooExit();
     zThrownCount = 0;
@@ -325,10 +326,10 @@ void zSceneExit(int reload) {
     zDispatcher_sceneFinish();
     zFlameEmitter::scene_exit();
 
-    zSceneInitTrace("exit spotlight cones");
+    xTrace("exit spotlight cones");
     zSpotlight::destroy_cones();
 
-    zSceneInitTrace("exit effects");
+    xTrace("exit effects");
     xModelBlur::scene_exit();
     zSplashSceneExit();
     zSmokeSceneExit();
@@ -345,7 +346,7 @@ void zSceneExit(int reload) {
     xRenderSceneExit();
 
     const uint32_t sceneID = sc != nullptr ? sc->sceneID : 0;
-    zSceneInitTrace("exit scene packs");
+    xTrace("exit scene packs");
     if (reload != 0) {
         xSTUnLoadSceneMany(sceneID, 5);
         if (gSceneLevels.scenePacks != -1)
@@ -366,24 +367,24 @@ void zSceneExit(int reload) {
     // packs' level: popping that level would free the preload pack's memory under it. The
     // player packs (and the player's hold on them) stay with it.
     if (reload == 0) {
-        zSceneInitTrace("exit player packs");
+        xTrace("exit player packs");
         if (globals.player.ent != nullptr)
             zPlayerFromEnt(globals.player.ent)->Exit();
         zSceneUnloadPlayerPacks();
     } else {
-        zSceneInitTrace("exit player packs kept");
+        xTrace("exit player packs kept");
     }
 
-    zSceneInitTrace("exit sound");
+    xTrace("exit sound");
     xSndMgrSceneExit();
 
-    zSceneInitTrace("exit scene record");
+    xTrace("exit scene record");
     globals.sceneCur = nullptr;
     g_xSceneCur = nullptr;
     if (sc != nullptr)
         xSceneExit(sc);
 
-    zSceneInitTrace("exit player effects");
+    xTrace("exit player effects");
     zEntPlayerFX::CartShieldReset();
     zEntPlayerFX::HammerThrowReset();
     zEntPlayerFX::SuperMachoBowlLightningRemoveAll();

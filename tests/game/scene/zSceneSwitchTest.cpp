@@ -2,6 +2,7 @@
 #include "zSceneLoadTestUtil.h"
 
 #include "core/entity/xEnt.h"
+#include "core/debug/xTrace.h"
 #include "core/event/xEvent.h"
 #include "core/math/xMath3.h"
 #include "core/model/xModel.h"
@@ -276,7 +277,7 @@ TEST_F(zSceneSwitchTest, ExitRunsItsStepsInOrder) {
         zSceneInit(code("EX01"), 0);
         steps().clear();
         sReadyAtFirstStep = -1;
-        zSceneInitSetTrace([](const char* step) {
+        xTraceSet([](const char* step) {
             if (std::string(step) == "exit not ready" && globals.sceneCur != nullptr)
                 sReadyAtFirstStep = -2; // the next step reads the byte
             else if (sReadyAtFirstStep == -2)
