@@ -10,7 +10,7 @@ struct zSpotlight : xDynObject {
     static void render_all() {}      // hook: until zSpotlight
     // Does nothing yet. Once built: destroys the light-cone and aura-cone atomics and frames.
     static void destroy_cones() {} // hook: until zSpotlight
-    void refresh_light_volume() {}   // hook: until zSpotlight
+    void refresh_light_volume() {} // hook: until zSpotlight
 };
 
 struct xBaseKind;

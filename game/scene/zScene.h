@@ -95,6 +95,7 @@ void zSceneRender();
 void zSceneExit(int reload);
 // Records the check point at the player's current place.
 void zSceneStoreCheckPoint(uint32_t tag);
+// Every frame: the scene's sound-effect objects keep their environmental streamed sounds going.
 void zSceneUpdateSFXWidgets();
 void zScene_UpdateFlyToInterface(float dt);
 
