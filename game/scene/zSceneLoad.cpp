@@ -42,6 +42,7 @@
 #include "game/enemy/zNMECentral.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMETiki.h"
+#include "game/entity/zMovePoint.h"
 #include "game/entity/zCollGeom.h"
 #include "game/entity/zDestructible.h"
 #include "game/entity/zDiscoFloor.h"

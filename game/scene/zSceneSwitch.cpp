@@ -33,6 +33,7 @@
 #include "game/enemy/zNMECentral.h"
 #include "game/entity/zGrid.h"
 #include "game/entity/zLight.h"
+#include "game/entity/zMovePoint.h"
 #include "game/entity/zSpotlight.h"
 #include "game/entity/zThrown.h"
 #include "game/event/zEvent.h"
@@ -362,6 +363,9 @@ void zSceneExit(int reload) {
         gSceneLevels.sceneStart = -1;
         gSceneLevels.scenePacks = -1;
     }
+    // The pipe lookup list and the move points lay in the scene's memory, popped here.
+    zSceneClearPipeTables();
+    zMovePoint_GetMemPool(0);
 
     // With reload the scene-start level and the preload pack in it stay, above the player
     // packs' level: popping that level would free the preload pack's memory under it. The
