@@ -64,8 +64,8 @@ const xBaseKind zDispatcherKind = {
     .load = [](xBase* b, xSerial* s) { zDispatcher_Load(xKindRecord<st_ZDISPATCH_DATA>(b), s); },
 };
 
-// hook: until the world table
-bool zDispatcher_FindWorldTask(uint32_t, int32_t* world, int32_t* task) {
+bool zDispatcher_FindWorldTask(uint32_t, int32_t* world,
+                               int32_t* task) { // hook: until the world table
     if (world != nullptr)
         *world = 0;
     if (task != nullptr)
@@ -73,12 +73,10 @@ bool zDispatcher_FindWorldTask(uint32_t, int32_t* world, int32_t* task) {
     return false;
 }
 
-// hook: until the world table
-uint32_t zDispatcher_FindNextValidWorld(uint32_t sceneID) {
+uint32_t zDispatcher_FindNextValidWorld(uint32_t sceneID) { // hook: until the world table
     return sceneID;
 }
 
-// hook: until the world table
-uint32_t zDispatcher_FindTaskPointer(uint32_t, int32_t) {
+uint32_t zDispatcher_FindTaskPointer(uint32_t, int32_t) { // hook: until the world table
     return 0;
 }
