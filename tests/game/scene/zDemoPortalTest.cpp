@@ -4,6 +4,7 @@
 #include "core/event/xEvent.h"
 #include "core/model/xModel.h"
 #include "game/event/zEvent.h"
+#include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "game/zPortal.h"
 #include "game/zVolume.h"
@@ -16,9 +17,6 @@
 using namespace zscenetest;
 
 namespace {
-
-// The event a timer sends its links when it runs out.
-constexpr uint32_t kTimerExpired = 20;
 
 class zDemoPortalTest : public sceneLoadTest {
   protected:
@@ -60,7 +58,7 @@ TEST_F(zDemoPortalTest, TheTimersExpiryTakesThePlayerToTheMarker) {
     EXPECT_NEAR(frame.transform.pos.x, 0.0f, 1e-6f);
 
     // What the timer sends its links when its four seconds run out.
-    zEntEvent(timer, kTimerExpired);
+    zEntEvent(timer, XEVENT_EXPIRED);
 
     EXPECT_EQ(scene().pendingPortal, nullptr);
     EXPECT_EQ(globals.player.checkpointId, 7u);
@@ -72,6 +70,33 @@ TEST_F(zDemoPortalTest, TheTimersExpiryTakesThePlayerToTheMarker) {
         EXPECT_NEAR(m->at.x, 1.0f, 1e-5f);
         EXPECT_NEAR(m->at.z, 0.0f, 1e-5f);
     }
+}
+
+// The run: preparing the scene starts the portal's timer; four seconds of frames later the
+// player stands at the marker, facing along +x, and the game plays on in the same scene.
+TEST_F(zDemoPortalTest, FourSecondsInThePlayerArrivesAtTheMarker) {
+    gGameMode = eGameMode_Game;
+    gGameState = eGameState_Play;
+    zEntEventAll(nullptr, 0, XEVENT_SCENE_PREPARE, nullptr);
+    int arrived = -1;
+    for (int f = 1; f <= 300 && arrived < 0; f++) {
+        zSceneUpdate(1.0f / 60.0f);
+        if (frame.transform.pos.x != 0.0f)
+            arrived = f;
+    }
+    const int state = gGameState;
+    gGameMode = eGameMode_None;
+    gGameState = 0;
+
+    EXPECT_NEAR(arrived, 240, 1);
+    EXPECT_EQ(state, eGameState_Play);
+    EXPECT_EQ(scene().pendingPortal, nullptr);
+    EXPECT_NEAR(frame.transform.pos.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(frame.transform.pos.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(frame.transform.pos.z, 3.0f, 1e-5f);
+    EXPECT_NEAR(frame.transform.at.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(modelMat.at.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(modelMat.pos.z, 3.0f, 1e-5f);
 }
 
 TEST_F(zDemoPortalTest, TheStartVolumeIsABoxAroundTheStart) {
