@@ -20,7 +20,6 @@ bool gLevelChanged = false;
 bool g_vjphopReloadVJP = false;
 bool g_vjphopForcePortal = false;
 
-void zSceneStoreCheckPoint(uint32_t) {}
 void zSceneUpdateSFXWidgets() {}
 void zScene_UpdateFlyToInterface(float) {}
 void zSceneMemLvlChkCB() {}

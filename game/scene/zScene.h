@@ -52,7 +52,9 @@ void zSceneUpdate(float dt);
 void zSceneRender();
 // Leaves the current scene; none is current afterwards.
 void zSceneExit(int reload);
-// Records the check point at the player's current place.
+// Records the check point at the player's current place: the position of its frame (or of
+// its model when it has no frame) and the yaw its forward axis points at. Nothing without a
+// player.
 void zSceneStoreCheckPoint(uint32_t tag);
 void zSceneUpdateSFXWidgets();
 void zScene_UpdateFlyToInterface(float dt);
@@ -162,7 +164,9 @@ void zSceneSetup();
 // Brings the running scene back to its starting state: saves its state, resets every object
 // by type, and restores the saved state.
 void zSceneReset();
-// Records where the player restarts after a reset.
+// Records where the player restarts after a reset: position, facing (yaw, radians), tag and
+// the sound effect in use; makes the node buffer (one byte per world-geometry node) when
+// there is none yet, and tells the player. The reset puts the player back there.
 void zSceneStoreCheckPoint(const xVec3& position, float facing, uint32_t tag);
 
 // The update-culling callbacks: an object with base flag 0x40 is skipped by the scene update.
