@@ -467,3 +467,5 @@ void xModelRender(xModelInstance* model) {
     if (sStandIn.render != nullptr)
         sStandIn.render(model);
 }
+
+void xModelAnimCollRefresh(xModelInstance*) {} // hook: until animated collision
