@@ -656,11 +656,22 @@ void transformPoint(xVec3& p, const xVec3* dpos, const xMat4x3* dmat) {
         p += *dpos;
 }
 
-// Wraps the clock back by one period once it has passed it; the wrapped clock.
+// How far the clock may be off the end of a phase or period and still count as on it. A
+// clock summed from frame times that divide the period drifts by rounding; without this
+// slack a frame ending on the end would neither snap nor wrap, and the cycle would lose
+// that frame's move for good.
+constexpr float CLOCK_SLACK = 0.0001f;
+
+// Wraps the clock back by one period once it has reached it; the wrapped clock.
 float wrapClock(xEntMotion* motion, float period) {
-    if (motion->t - period > 0.0f)
+    if (motion->t - period > -CLOCK_SLACK)
         motion->t -= period;
     return motion->t;
+}
+
+// Whether a phase with `rest` seconds left ends within this frame.
+bool endsThisFrame(float rest, float dt) {
+    return rest > 0.0f && rest < dt + CLOCK_SLACK;
 }
 
 } // namespace
@@ -706,8 +717,7 @@ void xEntERMove(xEntMotion* motion, xScene*, float dt, xEntFrame* frame) {
     xEntERData& e = motion->er;
     const float t = wrapClock(motion, e.p);
     if (t < e.et) {
-        const float rest = e.et - t;
-        if (rest < dt)
+        if (endsThisFrame(e.et - t, dt))
             frame->positionDelta = e.b - frame->transform.pos;
         else
             frame->positionDelta = (e.b - e.a) * (dt / e.et);
@@ -716,8 +726,7 @@ void xEntERMove(xEntMotion* motion, xScene*, float dt, xEntFrame* frame) {
     } else if (t < e.brt) {
         e.state = 1;
     } else if (t < e.ert) {
-        const float rest = e.ert - t;
-        if (rest < dt)
+        if (endsThisFrame(e.ert - t, dt))
             frame->positionDelta = e.a - frame->transform.pos;
         else
             frame->positionDelta = (e.a - e.b) * (dt / e.rt);
@@ -759,8 +768,7 @@ void xEntOrbitMove(xEntMotion* motion, xScene*, float dt, xEntFrame* frame) {
     const float h = 0.5f * dt;
     const float m = o.w * (t + h);
     const float s = isin(o.w * h);
-    const float left = o.p - t;
-    if (left > 0.0f && left < dt)
+    if (endsThisFrame(o.p - t, dt))
         frame->positionDelta = o.orig - frame->transform.pos;
     else
         frame->positionDelta = {2.0f * s * o.a * isin(m), 0.0f, -2.0f * s * o.b * icos(m)};
@@ -806,8 +814,7 @@ void xEntPenMove(xEntMotion* motion, xScene*, float dt, xEntFrame* frame) {
     xEntPenData& pd = motion->pen;
     const float period = a.period;
     const float t = wrapClock(motion, period);
-    const float left = period - t;
-    if (left > 0.0f && left < dt) {
+    if (endsThisFrame(period - t, dt)) {
         frame->transform = pd.omat;
     } else {
         const float h = 0.5f * dt;
