@@ -198,6 +198,9 @@ struct zPlayerGlobals {
     float checkpointYaw;
     uint32_t checkpointId;
     xSndEffect checkpointSndEffect;
+    // One byte per node of the world geometry, made at the first check point of a scene;
+    // null until then.
+    uint8_t* checkpointNodes;
 };
 
 // Refills the health of both characters: each one's health becomes its maximum health.

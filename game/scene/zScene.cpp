@@ -24,7 +24,6 @@ bool gLevelChanged = false;
 bool g_vjphopReloadVJP = false;
 bool g_vjphopForcePortal = false;
 
-void zSceneStoreCheckPoint(uint32_t) {}
 void zSceneUpdateSFXWidgets() {
     const zScene* sc = globals.sceneCur;
     if (sc == nullptr)

@@ -93,7 +93,9 @@ void zSceneRender();
 // the scene's packs and memory levels and (without `reload`) the player packs. None is
 // current afterwards. The pending portal stays for the game loop to read.
 void zSceneExit(int reload);
-// Records the check point at the player's current place.
+// Records the check point at the player's current place: the position of its frame (or of
+// its model when it has no frame) and the yaw its forward axis points at. Nothing without a
+// player.
 void zSceneStoreCheckPoint(uint32_t tag);
 // Every frame: the scene's sound-effect objects keep their environmental streamed sounds going.
 void zSceneUpdateSFXWidgets();
@@ -208,7 +210,9 @@ void zSceneSetup();
 // Brings the running scene back to its starting state: saves its state, resets every object
 // by type, and restores the saved state.
 void zSceneReset();
-// Records where the player restarts after a reset.
+// Records where the player restarts after a reset: position, facing (yaw, radians), tag and
+// the sound effect in use; makes the node buffer (one byte per world-geometry node) when
+// there is none yet, and tells the player. The reset puts the player back there.
 void zSceneStoreCheckPoint(const xVec3& position, float facing, uint32_t tag);
 
 // The update-culling callbacks: an object with base flag 0x40 is skipped by the scene update.

@@ -372,6 +372,9 @@ void zSceneInit(uint32_t sceneID, int reload) {
     xFontInitModelCache();
     xTrace("player configuration");
     playerConfiguration(sceneID);
+    // The check point's node buffer lives in the previous scene's memory, popped by now,
+    // also when the player packs stay: the first check point of this scene makes a new one.
+    globals.player.checkpointNodes = nullptr;
     if (sceneID != SCENE_ID_MNU_START)
         loadPack(SCENE_ID_MNU_INGAME, XST_KIND_VJP, false, nullptr);
 
@@ -444,6 +447,8 @@ void zSceneInit(uint32_t sceneID, int reload) {
     xPTankPoolSceneEnter();
     xParticleBatchSceneEnter();
     zParticleCustomSceneEnter();
+    xTrace("snow particle tank");
+    zParPTankRegisterSnow();
     xTrace("widgets, decals and goo");
     xhud::widget::scene_enter();
     xDecal::scene_enter();

@@ -312,8 +312,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     for (const char* name : {"FLOOR", "CRATE 01", "CRATE 02", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
-    EXPECT_EQ(sc.baseCount[6], 2); // platforms
-    EXPECT_EQ(sc.numEnts, 12);
+    EXPECT_EQ(sc.baseCount[6], 6);  // platforms
+    EXPECT_EQ(sc.baseCount[18], 1); // the pendulum
+    EXPECT_EQ(sc.numEnts, 17);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
