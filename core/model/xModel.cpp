@@ -659,3 +659,5 @@ RpWorld* xModelDrawingWorld() {
 void xModelRenderMorph(xModelInstance* model) {
     iModelRender(model->Atomic, reinterpret_cast<RwMatrix*>(model->Mat));
 }
+
+void xModelAnimCollRefresh(xModelInstance*) {} // hook: until animated collision
