@@ -209,8 +209,8 @@ bool readOwnData(const xAssetView& piece, const chunkHead& first, RpAtomic** ato
             if (count != 0 && count < total)
                 return refuse("the corner chunk holds fewer corners than the meshes");
             d->vertexCount = count;
-            d->vertices = count ? reinterpret_cast<const xClumpCollVertex*>(piece.data + array)
-                                : nullptr;
+            d->vertices =
+                count ? reinterpret_cast<const xClumpCollVertex*>(piece.data + array) : nullptr;
             next = array + corners.size;
         }
         if (d->vertexCount == 0)
@@ -274,7 +274,8 @@ xClumpCollVertex* buildCorners(RpAtomic** atomics, uint32_t n, uint32_t total) {
         const RpGeometry* g = RpAtomicGetGeometry(atomics[i]);
         const RwV3d* verts = RpGeometryGetMorphTarget(g, 0)->verts;
         RwInt32 count = hostRpGeometryGetMeshIndices(g, nullptr);
-        RwUInt16* index = static_cast<RwUInt16*>(RwMalloc(sizeof(RwUInt16) * (count ? count : 1), 0));
+        RwUInt16* index =
+            static_cast<RwUInt16*>(RwMalloc(sizeof(RwUInt16) * (count ? count : 1), 0));
         hostRpGeometryGetMeshIndices(g, index);
         for (RwInt32 k = 0; k < count; k++) {
             // Indices past the vertices were refused by the clump reader.
@@ -570,8 +571,8 @@ xJSPNodeTree* xJSPNodeTreeBuild(xJSPHeader* jsp) {
     tree->nodeCount = b.branchCount;
     tree->nodes = reinterpret_cast<xJSPNodeTreeBranch*>(block + sizeof(xJSPNodeTree));
     tree->leafCount = uint32_t(n);
-    tree->leaves = reinterpret_cast<xJSPNodeTreeLeaf*>(
-        block + sizeof(xJSPNodeTree) + sizeof(xJSPNodeTreeBranch) * b.branchCount);
+    tree->leaves = reinterpret_cast<xJSPNodeTreeLeaf*>(block + sizeof(xJSPNodeTree) +
+                                                       sizeof(xJSPNodeTreeBranch) * b.branchCount);
     for (uint32_t i = 0; i < b.branchCount; i++) {
         const buildBranch& s = b.branches[i];
         xJSPNodeTreeBranch& d = tree->nodes[i];

@@ -32,9 +32,9 @@
 
 // Node flags.
 enum : uint16_t {
-    XJSP_NODE_NOZWRITE = 0x0002,  // depth writes off; the alpha-discard level counts as 0
-    XJSP_NODE_NOCULL = 0x0004,    // both faces drawn
-    XJSP_NODE_ALPHA_SHIFT = 14,   // bits 14-15: the alpha-discard level
+    XJSP_NODE_NOZWRITE = 0x0002, // depth writes off; the alpha-discard level counts as 0
+    XJSP_NODE_NOCULL = 0x0004,   // both faces drawn
+    XJSP_NODE_ALPHA_SHIFT = 14,  // bits 14-15: the alpha-discard level
 };
 
 struct xJSPNodeInfo {
@@ -48,13 +48,13 @@ static_assert(sizeof(xJSPNodeInfo) == 8);
 enum : uint8_t { XJSP_TREE_LEAF = 1, XJSP_TREE_BRANCH = 2 };
 
 struct xJSPNodeTreeBranch {
-    be<uint16_t> leftNode;  // a branch index, or the first leaf record of a run
+    be<uint16_t> leftNode; // a branch index, or the first leaf record of a run
     be<uint16_t> rightNode;
     uint8_t leftType; // XJSP_TREE_LEAF or XJSP_TREE_BRANCH
     uint8_t rightType;
-    be<uint16_t> coord;    // split axis as a byte offset into a position: 0 x, 4 y, 8 z
-    be<float> leftValue;   // greatest upper coordinate along the axis on the left (low) side
-    be<float> rightValue;  // least lower coordinate along the axis on the right (high) side
+    be<uint16_t> coord;   // split axis as a byte offset into a position: 0 x, 4 y, 8 z
+    be<float> leftValue;  // greatest upper coordinate along the axis on the left (low) side
+    be<float> rightValue; // least lower coordinate along the axis on the right (high) side
 };
 static_assert(sizeof(xJSPNodeTreeBranch) == 16);
 

@@ -77,8 +77,8 @@ void iEnvLoadBegin(iEnv* env, int dataType, int slotCount) {
         RpWorldAddCamera(env->world, env->loadCamera);
 }
 
-int iEnvLoadJSP(iEnv* env, unsigned int assetId, const void* data, unsigned int size,
-                int dataType, int slot) {
+int iEnvLoadJSP(iEnv* env, unsigned int assetId, const void* data, unsigned int size, int dataType,
+                int slot) {
     if (dataType != 0 || data == nullptr || size < 4 || slot < 0 || slot >= env->slotCount)
         return 0;
     static const char complete[4] = {'J', 'S', 'P', 0};
