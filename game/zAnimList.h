@@ -1,5 +1,5 @@
 // The animation list: the scene's animation tables, built from its "ALST" assets.
 #pragma once
 
-// Builds the tables; at every scene load.
-inline void zAnimListInit() {}
+// Does nothing yet. Once built: builds the tables; at every scene load.
+inline void zAnimListInit() {} // hook: until zAnimList

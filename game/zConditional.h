@@ -12,13 +12,14 @@ struct _zConditional {
 
 // Scene creation of a "COND" asset (24 bytes, then the links); one too short for its record
 // keeps none.
-inline void zConditionalInit(_zConditional* cond, xBaseAsset* asset, uint32_t assetSize) {
+inline void zConditionalInit(_zConditional* cond, xAssetView view) {
+    xBaseAsset* asset = view.at<xBaseAsset>(0);
     xBaseInit(&cond->base, asset);
-    cond->asset = assetSize >= 24 ? asset : nullptr;
+    cond->asset = view.size >= 24 ? asset : nullptr;
     if (cond->asset == nullptr)
         cond->base.linkCount = 0;
     else
-        xBaseSetLinks(&cond->base, asset, assetSize, 24);
+        xBaseSetLinks(&cond->base, view, 24);
 }
 
 // The saved state of a conditional is its base record.
@@ -28,3 +29,7 @@ inline void zConditionalSave(_zConditional* cond, xSerial* s) {
 inline void zConditionalLoad(_zConditional* cond, xSerial* s) {
     xBaseLoad(reinterpret_cast<xBase*>(cond), s);
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zConditionalKind;

@@ -21,21 +21,27 @@ struct zCutsceneMgr {
 
 // Scene creation of a "CSNM" asset (204 bytes, then the links); one too short for its
 // record keeps none.
-inline void zCutsceneMgrInit(zCutsceneMgr* mgr, xBaseAsset* asset, uint32_t assetSize) {
+inline void zCutsceneMgrInit(zCutsceneMgr* mgr, xAssetView view) {
+    xBaseAsset* asset = view.at<xBaseAsset>(0);
     xBaseInit(&mgr->base, asset);
-    mgr->asset = assetSize >= 204 ? asset : nullptr;
+    mgr->asset = view.size >= 204 ? asset : nullptr;
     if (mgr->asset == nullptr)
         mgr->base.linkCount = 0;
     else
-        xBaseSetLinks(&mgr->base, asset, assetSize, 204);
+        xBaseSetLinks(&mgr->base, view, 204);
 }
 
-// A cutscene manager keeps nothing in the save data.
-inline void zCutsceneMgrSave(zCutsceneMgr*, xSerial*) {}
-inline void zCutsceneMgrLoad(zCutsceneMgr*, xSerial*) {}
+// Does nothing yet. Once built: a cutscene manager keeps nothing in the save data.
+inline void zCutsceneMgrSave(zCutsceneMgr*, xSerial*) {} // hook: until zCutsceneMgr
+inline void zCutsceneMgrLoad(zCutsceneMgr*, xSerial*) {} // hook: until zCutsceneMgr
 
-// The active manager's per-frame step, run by the scene update in place of the HUD's.
-inline void zCutsceneMgrUpdate(xBase*, xScene*, float) {}
+// Does nothing yet. Once built: the active manager's per-frame step, run by the scene update in
+// place of the HUD's.
+inline void zCutsceneMgrUpdate(xBase*, xScene*, float) {} // hook: until zCutsceneMgr
 
 // Blocks until the manager's cutscene is loaded, then starts it.
 void zCutsceneMgrFinishLoad(xBase* mgr);
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zCutsceneMgrKind;

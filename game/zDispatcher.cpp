@@ -1,5 +1,9 @@
 #include "game/zDispatcher.h"
 
+#include "core/base/xBaseKind.h"
+#include "core/save/xSerial.h"
+#include "game/scene/zScene.h"
+
 #include "core/base/xBase.h"
 #include "core/mem/xMemMgr.h"
 
@@ -26,10 +30,11 @@ st_ZDISPATCH_DATA* zDispatcher_getInst(st_ZDISPATCH_DATA* pool, int32_t i) {
     return pool != nullptr ? &pool[i] : nullptr;
 }
 
-void zDispatcher_Init(st_ZDISPATCH_DATA* dispatcher, xBaseAsset* asset, uint32_t assetSize) {
+void zDispatcher_Init(st_ZDISPATCH_DATA* dispatcher, xAssetView view) {
+    xBaseAsset* asset = view.at<xBaseAsset>(0);
     xBaseInit(&dispatcher->base, asset);
     dispatcher->rawass = asset;
-    xBaseSetLinks(&dispatcher->base, asset, assetSize, sizeof(xBaseAsset));
+    xBaseSetLinks(&dispatcher->base, view, sizeof(xBaseAsset));
 }
 
 void zDispatcher_Startup() {}
@@ -45,3 +50,16 @@ void zDispatcher_Save(st_ZDISPATCH_DATA* dispatcher, xSerial* s) {
 void zDispatcher_Load(st_ZDISPATCH_DATA* dispatcher, xSerial* s) {
     xBaseLoad(reinterpret_cast<xBase*>(dispatcher), s);
 }
+
+const xBaseKind zDispatcherKind = {
+    .name = "Dispatcher",
+    .baseType = BT_DISPATCHER,
+    .size = sizeof(st_ZDISPATCH_DATA),
+    .init = xKindInit<zDispatcher_Init>,
+    .setup =
+        [](xBase* b, xScene* sc) {
+            zDispatcher_InitDep(xKindRecord<st_ZDISPATCH_DATA>(b), static_cast<zScene*>(sc));
+        },
+    .save = [](xBase* b, xSerial* s) { zDispatcher_Save(xKindRecord<st_ZDISPATCH_DATA>(b), s); },
+    .load = [](xBase* b, xSerial* s) { zDispatcher_Load(xKindRecord<st_ZDISPATCH_DATA>(b), s); },
+};

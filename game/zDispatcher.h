@@ -25,9 +25,13 @@ void zDispatcher_sceneFinish();
 st_ZDISPATCH_DATA* zDispatcher_memPool(int32_t count);
 st_ZDISPATCH_DATA* zDispatcher_getInst(st_ZDISPATCH_DATA* pool, int32_t i);
 // Scene creation of a "DPAT" asset: a base record, then the links.
-void zDispatcher_Init(st_ZDISPATCH_DATA* dispatcher, xBaseAsset* asset, uint32_t assetSize);
+void zDispatcher_Init(st_ZDISPATCH_DATA* dispatcher, xAssetView view);
 
 // Resolves the dispatcher's references once every object exists.
 void zDispatcher_InitDep(st_ZDISPATCH_DATA* dispatcher, zScene* scene);
 void zDispatcher_Save(st_ZDISPATCH_DATA* dispatcher, xSerial* s);
 void zDispatcher_Load(st_ZDISPATCH_DATA* dispatcher, xSerial* s);
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zDispatcherKind;

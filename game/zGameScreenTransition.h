@@ -2,6 +2,6 @@
 // between load steps with a progress value and a text, ended after loading.
 #pragma once
 
-inline void zGameScreenTransitionBegin() {}
-inline void zGameScreenTransitionUpdate(float, const char*) {}
-inline void zGameScreenTransitionEnd() {}
+inline void zGameScreenTransitionBegin() {}                    // hook: until zGameScreenTransition
+inline void zGameScreenTransitionUpdate(float, const char*) {} // hook: until zGameScreenTransition
+inline void zGameScreenTransitionEnd() {}                      // hook: until zGameScreenTransition

@@ -3,5 +3,5 @@
 
 #include <cstdint>
 
-// Makes an empty registry of `count` goo entries for the scene.
-inline void zGooInit(int32_t) {}
+// Does nothing yet. Once built: makes an empty registry of `count` goo entries for the scene.
+inline void zGooInit(int32_t) {} // hook: until zGoo

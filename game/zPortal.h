@@ -22,13 +22,18 @@ struct _zPortal {
 };
 
 // Scene creation of a portal; one whose asset is too short for its record keeps none.
-inline void zPortalInit(_zPortal* portal, xPortalAsset* asset, uint32_t assetSize) {
-    xBaseInit(&portal->base, &asset->base);
-    if (assetSize < sizeof(xPortalAsset)) {
+inline void zPortalInit(_zPortal* portal, xAssetView view) {
+    xBaseInit(&portal->base, view.at<xBaseAsset>(0));
+    const xPortalAsset* asset = view.at<xPortalAsset>(0);
+    if (asset == nullptr) {
         portal->passet = nullptr;
         portal->base.linkCount = 0;
         return;
     }
     portal->passet = asset;
-    xBaseSetLinks(&portal->base, asset, assetSize, sizeof(xPortalAsset));
+    xBaseSetLinks(&portal->base, view, sizeof(xPortalAsset));
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zPortalKind;

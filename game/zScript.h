@@ -1,6 +1,8 @@
 // Scripts: timed lists of events sent as the script's clock passes their times.
 #pragma once
 
+#include "core/util/xAssetView.h"
+
 #include "core/base/xBase.h"
 
 #include <cstdint>
@@ -19,9 +21,9 @@ struct _zScript {
 
 // Scene creation of a "SCRP" asset. Its links follow its timed events, which come with the
 // script module; until then it has none.
-inline void zScriptInit(_zScript* script, xBaseAsset* asset, uint32_t) {
-    xBaseInit(&script->base, asset);
-    script->asset = asset;
+inline void zScriptInit(_zScript* script, xAssetView asset) {
+    xBaseInit(&script->base, asset.at<xBaseAsset>(0));
+    script->asset = asset.at<xBaseAsset>(0);
     script->base.linkCount = 0;
 }
 
@@ -30,3 +32,7 @@ inline void zScriptInit(_zScript* script, xBaseAsset* asset, uint32_t) {
 inline int zScriptExecuteEvents(_zScript*, float, float) {
     return 1;
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zScriptKind;

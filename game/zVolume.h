@@ -16,3 +16,7 @@ inline int32_t nvols = 0;
 inline int32_t zVolumeEventCB(xBase*, xBase*, uint32_t, const float*, xParamWidget, uint32_t) {
     return 0;
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zVolumeKind;

@@ -13,3 +13,6 @@ cd build/test
 # A run ends by switching the console off mid-frame, which leaves its allocations behind
 # by design, so leak reports would only describe that.
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$(nproc)"
+cd ../..
+# For information: services that still stand in for a subsystem not built yet.
+echo "hooks remaining: $(grep -rn '// hook: until' core game platform host main | wc -l)"

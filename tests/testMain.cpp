@@ -1,4 +1,6 @@
+#ifdef QV27_TEST_WITH_CORE
 #include "core/mem/xMemMgr.h"
+#endif
 #include "host/os/hostOS.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,9 @@ namespace {
 class freshMemory : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         OSInit();
+#ifdef QV27_TEST_WITH_CORE
         xMemInit();
+#endif
     }
 };
 

@@ -38,15 +38,14 @@ void xBaseLoad(xBase* b, xSerial* s) {
         xBaseDisable(b);
 }
 
-bool xBaseSetLinks(xBase* b, const void* asset, uint32_t assetSize, uint32_t offset) {
+bool xBaseSetLinks(xBase* b, xAssetView asset, uint32_t offset) {
     b->link = nullptr;
     if (b->linkCount == 0)
         return true;
-    if (asset == nullptr || offset > assetSize ||
-        (assetSize - offset) / sizeof(xLinkAsset) < b->linkCount) {
+    b->link = asset.array<xLinkAsset>(offset, b->linkCount);
+    if (b->link == nullptr) {
         b->linkCount = 0;
         return false;
     }
-    b->link = reinterpret_cast<const xLinkAsset*>(static_cast<const uint8_t*>(asset) + offset);
     return true;
 }

@@ -2,15 +2,18 @@
 // objects together in the data.
 #pragma once
 
+#include "core/util/xAssetView.h"
 #include "core/util/xEndian.h"
 
 #include <cstdint>
 
 struct xBase;
+struct xBaseKind;
 class xSerial;
 
-// Base types: the one-byte kind of every scene object (0 to 140). Creation, set-up, reset,
-// update, save and load are chosen by it. The kinds the code treats one by one are named.
+// Base types: the one-byte type every scene object reports (0 to 140), taken from its asset.
+// The scene counts objects by it and the update list is chosen by it; how an object's record
+// is read is decided by its kind (xBase::kind), never by this byte.
 enum : uint8_t {
     BT_TRIGGER = 1,
     BT_PLAYER = 3,
@@ -49,6 +52,7 @@ enum : uint8_t {
     BT_FLY_THROUGH = 62,
     BT_TRACK = 63,
     BT_CAMERA_TWEAK = 69,
+    BT_FLAME_EMITTER = 78,
     BT_VENT = 107,
     BT_RACE_TIMER = 109,
     BT_RING_CONTROL = 113,
@@ -114,6 +118,9 @@ struct xBase {
     const xLinkAsset* link;
     // Null when the kind takes no events.
     xBaseEventCB eventFunc;
+    // The row the scene created the object by (core/base/xBaseKind.h): it alone decides how
+    // the record is read. Set once at creation; base-type bytes from data never change it.
+    const xBaseKind* kind;
 };
 
 inline bool xBaseIsEnabled(const xBase* b) {
@@ -139,7 +146,7 @@ void xBaseReset(xBase* b, const xBaseAsset* asset);
 void xBaseSave(xBase* b, xSerial* s);
 void xBaseLoad(xBase* b, xSerial* s);
 
-// Points the links at `offset` bytes into an asset of `assetSize` bytes, where the kind's
-// own record ends. The link count comes from the file: when that many links do not fit in
-// the asset, the object gets none and false is returned.
-bool xBaseSetLinks(xBase* b, const void* asset, uint32_t assetSize, uint32_t offset);
+// Points the links at `offset` bytes into the asset, where the kind's own record ends. The
+// link count comes from the file: when that many links do not fit in the asset, the object
+// gets none and false is returned.
+bool xBaseSetLinks(xBase* b, xAssetView asset, uint32_t offset);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/base/xBase.h"
+#include "core/util/xAssetView.h"
 
 #include <cstdint>
 
@@ -16,11 +17,17 @@ static_assert(sizeof(xDynAsset) == 16);
 // The first steps every dynamic kind's creation takes: the base from the header and, when
 // `recordSize` (the kind's record, header included) is known, the links that follow that
 // record. With recordSize 0 the object gets no links.
-inline void xDynAssetBaseInit(xBase& object, const xDynAsset& asset, unsigned long assetSize,
-                              uint32_t recordSize) {
-    xBaseInit(&object, &asset);
-    if (recordSize == 0 || assetSize > UINT32_MAX)
-        object.linkCount = 0;
-    else
-        xBaseSetLinks(&object, &asset, static_cast<uint32_t>(assetSize), recordSize);
-}
+void xDynAssetBaseInit(xBase& object, xAssetView asset, uint32_t recordSize);
+
+struct xBaseKind;
+
+// The record every dynamic kind starts with: the base and the asset it was created from. A
+// kind whose own record has not been built yet is just this.
+struct xDynObject {
+    xBase base;
+    const xDynAsset* asset;
+};
+
+// A dynamic kind's creation when it is an xDynObject: the base from the header and, when the
+// kind says where its links sit (xBaseKind::linksAt, 0 for nowhere), the links there.
+void xDynObjectInit(xBase* object, xAssetView asset, const xBaseKind& kind);

@@ -1,4 +1,4 @@
 // The spatial partition.
 #pragma once
 
-inline void xPartitionReset() {}
+inline void xPartitionReset() {} // hook: until xPartition

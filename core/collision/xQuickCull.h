@@ -29,5 +29,5 @@ struct xQCControl {
 // The scene's lattice.
 inline xQCControl xqc_def_ctrl;
 
-// Sets the lattice up over the box (the box of all entities).
-inline void xQuickCullInit(xQCControl*, const xBox*) {}
+// Does nothing yet. Once built: sets the lattice up over the box (the box of all entities).
+inline void xQuickCullInit(xQCControl*, const xBox*) {} // hook: until xQuickCull

@@ -1,6 +1,6 @@
 // The credits sequence.
 #pragma once
 
-// Advance and draw the credits when they run.
-inline void xCMupdate(float) {}
-inline void xCMrender() {}
+// Does nothing yet. Once built: advance and draw the credits when they run.
+inline void xCMupdate(float) {} // hook: until xCM
+inline void xCMrender() {}      // hook: until xCM

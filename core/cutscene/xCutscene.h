@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-// Initialises the cutscene layer from the scene's cutscene table of contents ("CTOC").
-inline void xCutscene_Init(void*) {}
+// Does nothing yet. Once built: initialises the cutscene layer from the scene's cutscene table of
+// contents ("CTOC").
+inline void xCutscene_Init(void*) {} // hook: until xCutscene
 
 struct xEnt;
 
@@ -16,5 +17,5 @@ struct xCutscene {
     float Time;
 };
 
-// Draws the running cutscene.
-inline void xCutscene_Render(xCutscene*, xEnt**, int*, float*) {}
+// Does nothing yet. Once built: draws the running cutscene.
+inline void xCutscene_Render(xCutscene*, xEnt**, int*, float*) {} // hook: until xCutscene

@@ -1,5 +1,7 @@
 #include "core/entity/xEnt.h"
 
+#include "core/base/xBaseKind.h"
+
 #include "core/event/xEvent.h"
 #include "core/collision/xCollide.h"
 #include "core/entity/xFFX.h"
@@ -63,7 +65,7 @@ bool inShadowList(uint32_t modelID) {
 // The flags that set-up and reset work out from the kind, the links and the model.
 void deriveFlags(xEnt* ent) {
     const uint8_t type = ent->base.baseType;
-    bool hittable = type == 43 || type == 27 || type == 24 || type == 47 ||
+    bool hittable = type == BT_ENEMY || type == 27 || type == BT_BUTTON || type == BT_BOULDER ||
                     (type == BT_PLATFORM && ent->subtype == 12);
     if (!hittable && ent->base.link != nullptr) {
         for (uint32_t i = 0; i < ent->base.linkCount; i++) {
@@ -77,8 +79,8 @@ void deriveFlags(xEnt* ent) {
         ent->extraFlags |= XENT_HITTABLE;
 
     const uint16_t noShadows = static_cast<uint16_t>(~XBASE_KEEP);
-    if (type == BT_PLATFORM || type == BT_SIMPLE_OBJECT || type == 24 || type == 27 || type == 43 ||
-        type == 47) {
+    if (type == BT_PLATFORM || type == BT_SIMPLE_OBJECT || type == BT_BUTTON || type == 27 ||
+        type == BT_ENEMY || type == 47) {
         if (ent->model != nullptr && (ent->model->PipeFlags & 0xFF00))
             ent->base.baseFlags &= noShadows;
     } else {
@@ -390,7 +392,7 @@ void xEntSetup(xEnt* ent) {
     // when it is one.
     if (uint32_t surfaceID = ent->asset->surfaceID) {
         xBase* b = xSceneResolvID(g_xSceneCur, surfaceID);
-        if (b != nullptr && b->baseType == XSURFACE_BASE_TYPE && !xBaseIsEntity(b)) {
+        if (b != nullptr && b->kind != nullptr && b->kind->baseType == BT_SURFACE) {
             xSurface* surf = reinterpret_cast<xSurface*>(b);
             surf->state = 1;
             surf->ent = ent;
@@ -523,36 +525,37 @@ void xEntLoad(xEnt* ent, xSerial* s) {
 }
 
 bool xEntValidType(uint8_t baseType) {
-    switch (baseType) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 15:
-    case 18:
-    case 23:
-    case 24:
-    case 25:
-    case 27:
-    case 32:
-    case 33:
-    case 34:
-    case 41:
-    case 43:
-    case 47:
-    case 49:
-    case 64:
-    case 89:
-        return true;
-    default:
-        return false;
+    // The entity base types; the unnamed ones have no kind of their own yet.
+    static constexpr uint8_t kEntityTypes[] = {BT_TRIGGER,
+                                               2,
+                                               BT_PLAYER,
+                                               BT_PICKUP,
+                                               BT_PLATFORM,
+                                               8,
+                                               9,
+                                               10,
+                                               BT_SIMPLE_OBJECT,
+                                               12,
+                                               15,
+                                               BT_PENDULUM,
+                                               BT_HANGER,
+                                               BT_BUTTON,
+                                               25,
+                                               27,
+                                               BT_VISITED_MARKER,
+                                               33,
+                                               34,
+                                               BT_GENERATOR,
+                                               BT_ENEMY,
+                                               BT_BOULDER,
+                                               BT_TELEPORT_BOX,
+                                               64,
+                                               89};
+    for (uint8_t t : kEntityTypes) {
+        if (t == baseType)
+            return true;
     }
+    return false;
 }
 
 void xEntSceneInit() {
@@ -793,8 +796,6 @@ bool setMaterialTextureRestore = false;
 
 namespace {
 
-constexpr uint8_t BASE_TYPE_PLAYER = 3;
-constexpr uint8_t BASE_TYPE_ENEMY = 43;
 // On an enemy: no shadow and no local lights.
 constexpr uint8_t ENT_FLAG_NO_SHADOW = 0x40;
 // How far below the model its shadow may fall, for culling the two together.
@@ -813,8 +814,8 @@ void xEntRender(xEnt* ent) {
     setRenderCull(ent, 0);
 
     const uint8_t type = ent->base.baseType;
-    const bool player = type == BASE_TYPE_PLAYER;
-    const bool shadowedEnemy = type == BASE_TYPE_ENEMY && (ent->flags & ENT_FLAG_NO_SHADOW) == 0;
+    const bool player = type == BT_PLAYER;
+    const bool shadowedEnemy = type == BT_ENEMY && (ent->flags & ENT_FLAG_NO_SHADOW) == 0;
     if (player || shadowedEnemy) {
         int32_t shadowCulled = 0;
         if (xModelCullGroupPlusShadow(model, SHADOW_REACH, &shadowCulled)) {

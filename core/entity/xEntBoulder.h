@@ -11,9 +11,14 @@ struct xEntBoulder {
 
 // Scene creation of a "BOUL" asset: the entity record, the 64-byte boulder record, then the
 // links.
-inline void xEntBoulder_Init(xEntBoulder* boulder, xEntAsset* asset, uint32_t assetSize) {
+inline void xEntBoulder_Init(xEntBoulder* boulder, xAssetView view) {
+    xEntAsset* asset = view.at<xEntAsset>(0);
     xEntInit(&boulder->ent, asset);
-    xBaseSetLinks(&boulder->ent.base, asset, assetSize, 144);
+    xBaseSetLinks(&boulder->ent.base, view, 144);
 }
 
-inline void xEntBoulder_Setup(xEntBoulder*) {}
+inline void xEntBoulder_Setup(xEntBoulder*) {} // hook: until xEntBoulder
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xEntBoulderKind;

@@ -40,5 +40,5 @@ struct xEntMotion {
     const xEntMotionAsset* asset;
 };
 
-inline void xEntMotionReset(xEntMotion*, xScene*) {}
-inline void xEntMotionSetup(xEntMotion*, xScene*) {}
+inline void xEntMotionReset(xEntMotion*, xScene*) {} // hook: until xEntMotion
+inline void xEntMotionSetup(xEntMotion*, xScene*) {} // hook: until xEntMotion

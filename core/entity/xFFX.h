@@ -15,10 +15,11 @@ struct xFFX {
     xFFX* next;
 };
 
-// The scene's pools of effect records, shake states and rotation-match states.
-inline void xFFXPoolInit(uint32_t) {}
-inline void xFFXShakePoolInit(uint32_t) {}
-inline void xFFXRotMatchPoolInit(uint32_t) {}
+// Does nothing yet. Once built: the scene's pools of effect records, shake states and
+// rotation-match states.
+inline void xFFXPoolInit(uint32_t) {}         // hook: until xFFX
+inline void xFFXShakePoolInit(uint32_t) {}    // hook: until xFFX
+inline void xFFXRotMatchPoolInit(uint32_t) {} // hook: until xFFX
 
 // Runs the entity's chain in the order the effects were added.
 void xFFXApply(xEnt* ent, xScene* scene, float dt);

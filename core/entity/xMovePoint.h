@@ -26,5 +26,5 @@ struct xMovePoint {
     const xMovePointAsset* asset;
 };
 
-// Builds the spline of a move point's path.
-inline void xMovePointSplineSetup(xMovePoint*) {}
+// Does nothing yet. Once built: builds the spline of a move point's path.
+inline void xMovePointSplineSetup(xMovePoint*) {} // hook: until xMovePoint

@@ -8,5 +8,5 @@ namespace xfont {
 void init();
 }
 
-// Empties the cache of models drawn in text; at every scene load.
-inline void xFontInitModelCache() {}
+// Does nothing yet. Once built: empties the cache of models drawn in text; at every scene load.
+inline void xFontInitModelCache() {} // hook: until xFont

@@ -8,10 +8,10 @@ struct _tagClimate {};
 
 inline _tagClimate gClimate;
 
-// Resets the climate record and finds the rain and snow emitters.
-inline void xClimateInit(_tagClimate*) {}
-// Takes the climate settings of an environment asset.
-inline void xClimateInitAsset(_tagClimate*, const xEnvAsset*) {}
+// Does nothing yet. Once built: resets the climate record and finds the rain and snow emitters.
+inline void xClimateInit(_tagClimate*) {} // hook: until xClimate
+// Does nothing yet. Once built: takes the climate settings of an environment asset.
+inline void xClimateInitAsset(_tagClimate*, const xEnvAsset*) {} // hook: until xClimate
 
-// Updates the rain and snow.
-inline void xClimateUpdate(_tagClimate*, float) {}
+// Does nothing yet. Once built: updates the rain and snow.
+inline void xClimateUpdate(_tagClimate*, float) {} // hook: until xClimate

@@ -4,14 +4,15 @@
 // Effect start-up once the rendering kit runs.
 void xFXInit();
 void xFXHighDynamicRangeInit();
-inline void xFXHighDynamicRangeSceneEnter() {}
-// Stores the background glow and darkening defaults (each clamped to 0..255), and makes
-// them current when `now` is set.
-inline void xFXHighDynamicRangeSetBackgroundDefault(int, int, bool) {}
-// Scene start of streaks, shines and fireworks.
-inline void xFXStreakInit() {}
-inline void xFXShineInit() {}
-inline void xFXFireworksInit(const char*, const char*, const char*, const char*, const char*) {}
+inline void xFXHighDynamicRangeSceneEnter() {} // hook: until xFX
+// Does nothing yet. Once built: stores the background glow and darkening defaults (each clamped to
+// 0..255), and makes them current when `now` is set.
+inline void xFXHighDynamicRangeSetBackgroundDefault(int, int, bool) {} // hook: until xFX
+// Does nothing yet. Once built: scene start of streaks, shines and fireworks.
+inline void xFXStreakInit() {} // hook: until xFX
+inline void xFXShineInit() {}  // hook: until xFX
+inline void xFXFireworksInit(const char*, const char*, const char*, const char*, const char*) {
+} // hook: until xFX
 
 // Finds the aura texture and creates the aura particle tank for the scene.
 void xFX_SceneSetup();
@@ -22,20 +23,21 @@ struct RwTexture;
 // The texture of the animated-UV pass; null clears it.
 void xFXanimUV2PSetTexture(RwTexture* texture);
 
-// Moves the glow and darkening levels towards their targets.
-inline void xFXHighDynamicRangeUpdate(float) {}
-// When the glow pass is on, prepares the frame buffer for it; then draws it.
-inline void xFXHighDynamicRangeStartRender() {}
+// Does nothing yet. Once built: moves the glow and darkening levels towards their targets.
+inline void xFXHighDynamicRangeUpdate(float) {} // hook: until xFX
+// Does nothing yet. Once built: when the glow pass is on, prepares the frame buffer for it; then
+// draws it.
+inline void xFXHighDynamicRangeStartRender() {} // hook: until xFX
 struct RwCamera;
-inline void xFXHighDynamicRangeRender(RwCamera*) {}
+inline void xFXHighDynamicRangeRender(RwCamera*) {} // hook: until xFX
 
-inline void xFXStreakUpdate(float) {}
-inline void xFXStreakRender() {}
-inline void xFXShineUpdate(float) {}
-inline void xFXShineRender() {}
-inline void xFXFireworksUpdate(float) {}
-// Draws the aura particles.
-inline void xFXAuraRender() {}
+inline void xFXStreakUpdate(float) {}    // hook: until xFX
+inline void xFXStreakRender() {}         // hook: until xFX
+inline void xFXShineUpdate(float) {}     // hook: until xFX
+inline void xFXShineRender() {}          // hook: until xFX
+inline void xFXFireworksUpdate(float) {} // hook: until xFX
+// Does nothing yet. Once built: draws the aura particles.
+inline void xFXAuraRender() {} // hook: until xFX
 
 // The texture-coordinate animation of the model renderer: per layer an offset, a scale and
 // the rows of a 2 x 2 rotation, two floats each; the second layer also has a texture.

@@ -2,6 +2,6 @@
 #pragma once
 
 namespace xFXRibbon {
-inline void scene_enter() {}
-inline void render_all() {}
+inline void scene_enter() {} // hook: until xFXRibbon
+inline void render_all() {}  // hook: until xFXRibbon
 } // namespace xFXRibbon

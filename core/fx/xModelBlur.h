@@ -3,7 +3,7 @@
 
 namespace xModelBlur {
 void update_all(float dt);
-inline void reset_all() {}
-inline void scene_enter() {}
-inline void render_all() {}
+inline void reset_all() {}   // hook: until xModelBlur
+inline void scene_enter() {} // hook: until xModelBlur
+inline void render_all() {}  // hook: until xModelBlur
 } // namespace xModelBlur

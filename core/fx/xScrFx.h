@@ -16,20 +16,20 @@ void xScrFxFade(const xColor_tag* from, const xColor_tag* to, float seconds, int
 // Opens the letterbox bars.
 void xScrFxLetterboxReset();
 void xScrFX_PulseGlaresReset();
-inline void xScrFxLensFlare_SceneEnter() {}
+inline void xScrFxLensFlare_SceneEnter() {} // hook: until xScrFx
 
 struct RwCamera;
 void xScrFxUpdate(RwCamera* camera, float dt);
 void xScrFxReset();
 
 struct xMat4x3;
-// The glares over the finished 3-D picture.
-inline void xScrFXGlareRender(const xMat4x3&) {}
-inline void xScrFX_PulseGlaresRender(const xMat4x3&) {}
-inline void xScrFXFullScreenGlareRender() {}
-// Draws the running fade.
-inline void xScrFxRender(RwCamera*) {}
-inline void xScrFxRenderLetterBox(RwCamera*) {}
-inline void xScrFxLensFlare_Render(RwCamera*) {}
-// One rectangle over the whole screen with the current render states.
-inline void xScrFxDrawScreenSizeRectangle() {}
+// Does nothing yet. Once built: the glares over the finished 3-D picture.
+inline void xScrFXGlareRender(const xMat4x3&) {}        // hook: until xScrFx
+inline void xScrFX_PulseGlaresRender(const xMat4x3&) {} // hook: until xScrFx
+inline void xScrFXFullScreenGlareRender() {}            // hook: until xScrFx
+// Does nothing yet. Once built: draws the running fade.
+inline void xScrFxRender(RwCamera*) {}           // hook: until xScrFx
+inline void xScrFxRenderLetterBox(RwCamera*) {}  // hook: until xScrFx
+inline void xScrFxLensFlare_Render(RwCamera*) {} // hook: until xScrFx
+// Does nothing yet. Once built: one rectangle over the whole screen with the current render states.
+inline void xScrFxDrawScreenSizeRectangle() {} // hook: until xScrFx

@@ -2,14 +2,14 @@
 #pragma once
 
 namespace xScreenWarp {
-inline void scene_enter() {}
-inline void reset() {}
+inline void scene_enter() {} // hook: until xScreenWarp
+inline void reset() {}       // hook: until xScreenWarp
 } // namespace xScreenWarp
 
 struct RwCamera;
 
 namespace xScreenWarp {
 void pre_render();
-inline void update(float) {}
-inline void render(RwCamera*) {}
+inline void update(float) {}     // hook: until xScreenWarp
+inline void render(RwCamera*) {} // hook: until xScreenWarp
 } // namespace xScreenWarp

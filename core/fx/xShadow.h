@@ -6,5 +6,6 @@ struct xEnt;
 // Start-up once the rendering kit runs: the shadow camera and its rasters.
 void xShadowInit();
 
-// Queues an entity for the shadow pass (once; a full list ignores it).
-inline void xShadow_ListAdd(xEnt*) {}
+// Does nothing yet. Once built: queues an entity for the shadow pass (once; a full list ignores
+// it).
+inline void xShadow_ListAdd(xEnt*) {} // hook: until xShadow

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// Makes the manager's list with room for `count` entries, empty.
-inline void xShadowManager_Init(int32_t, int32_t) {}
-// Draws the shadows of the listed entities.
-inline void xShadowManager_Render() {}
+// Does nothing yet. Once built: makes the manager's list with room for `count` entries, empty.
+inline void xShadowManager_Init(int32_t, int32_t) {} // hook: until xShadowManager
+// Does nothing yet. Once built: draws the shadows of the listed entities.
+inline void xShadowManager_Render() {} // hook: until xShadowManager

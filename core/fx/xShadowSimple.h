@@ -2,6 +2,6 @@
 #pragma once
 
 void xShadowSimple_Init();
-// Empties the simple shadows' collision queue.
-inline void xShadowSimple_Reset() {}
-inline void xShadowSimple_Render() {}
+// Does nothing yet. Once built: empties the simple shadows' collision queue.
+inline void xShadowSimple_Reset() {}  // hook: until xShadowSimple
+inline void xShadowSimple_Render() {} // hook: until xShadowSimple

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/base/xBase.h"
+#include "core/util/xAssetView.h"
 #include "core/util/xEndian.h"
 
 #include <cstdint>
@@ -29,10 +30,10 @@ struct xGroup {
 // Scene creation of a "GRUP" asset: the member pointer array (one per listed id, from the
 // level heap) and the links behind the ids. A group whose member list does not fit in its
 // asset has no members and no links.
-void xGroupInit(void* object, void* asset, uint32_t assetSize);
+void xGroupInit(xBase* object, xAssetView asset);
 
-// Resolves the members once every object exists.
-inline void xGroupSetup(xGroup*) {}
+// Does nothing yet. Once built: resolves the members once every object exists.
+inline void xGroupSetup(xGroup*) {} // hook: until xGroup
 // Member count; 0 for a group without an asset.
 uint32_t xGroupGetCount(xGroup* g);
 // The i-th member as a scene object; null past the end or when it is not one.
@@ -40,3 +41,7 @@ xBase* xGroupGetItemPtr(xGroup* g, uint32_t index);
 // The saved state of a group is its base record.
 void xGroupSave(xGroup* g, xSerial* s);
 void xGroupLoad(xGroup* g, xSerial* s);
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xGroupKind;

@@ -1,13 +1,15 @@
 #include "core/logic/xCounter.h"
 
+#include "core/base/xBaseKind.h"
+
 #include "core/save/xSerial.h"
 
-void xCounterInit(void* object, void* asset, uint32_t assetSize) {
-    _xCounter* c = static_cast<_xCounter*>(object);
-    const xCounterAsset* a = static_cast<const xCounterAsset*>(asset);
-    xBaseInit(&c->base, &a->base);
+void xCounterInit(xBase* object, xAssetView asset) {
+    _xCounter* c = reinterpret_cast<_xCounter*>(object);
+    xBaseInit(&c->base, asset.at<xBaseAsset>(0));
     c->state = XCOUNTER_COUNTING;
-    if (assetSize < sizeof(xCounterAsset)) {
+    const xCounterAsset* a = asset.at<xCounterAsset>(0);
+    if (a == nullptr) {
         // Too short to be a counter: the object exists, without a record of its own.
         c->asset = nullptr;
         c->base.linkCount = 0;
@@ -15,7 +17,7 @@ void xCounterInit(void* object, void* asset, uint32_t assetSize) {
         return;
     }
     c->asset = a;
-    xBaseSetLinks(&c->base, asset, assetSize, sizeof(xCounterAsset));
+    xBaseSetLinks(&c->base, asset, sizeof(xCounterAsset));
     c->count = a->count;
 }
 
@@ -25,11 +27,14 @@ void xCounterReset(xBase* b) {
         return;
     const xLinkAsset* link = b->link;
     const uint8_t linkCount = b->linkCount;
+    const uint8_t baseType = b->baseType;
     xBaseInit(b, &c->asset->base);
     // The links were checked against the asset's size when the counter was made; the
-    // asset's own link count may be more than what fits.
+    // asset's own link count may be more than what fits. The base type is the one the
+    // counter was created with: a reset is no new creation.
     b->link = link;
     b->linkCount = linkCount;
+    b->baseType = baseType;
     c->state = XCOUNTER_COUNTING;
     c->count = c->asset->count;
 }
@@ -54,3 +59,14 @@ void xCounterLoad(_xCounter* c, xSerial* s) {
     c->state = state;
     c->count = count;
 }
+
+const xBaseKind xCounterKind = {
+    .name = "Counter",
+    .baseType = BT_COUNTER,
+    .size = sizeof(_xCounter),
+    .linksAt = sizeof(xCounterAsset),
+    .init = [](xBase* b, xAssetView a, const xBaseKind&) { xCounterInit(b, a); },
+    .reset = [](xBase* b, xScene*) { xCounterReset(b); },
+    .save = [](xBase* b, xSerial* s) { xCounterSave(xKindRecord<_xCounter>(b), s); },
+    .load = [](xBase* b, xSerial* s) { xCounterLoad(xKindRecord<_xCounter>(b), s); },
+};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/base/xBase.h"
+#include "core/util/xAssetView.h"
 #include "core/util/xEndian.h"
 
 #include <cstdint>
@@ -27,11 +28,11 @@ struct _xCounter {
 
 // Scene creation of a "CNTR" asset (12 bytes, then the links): counting from the start
 // count.
-void xCounterInit(void* object, void* asset, uint32_t assetSize);
-// At every scene initialisation: nothing to do.
-inline void xCounterInit() {}
-// Registers the counter's text tag; at every scene initialisation.
-inline void xCounterStartup() {}
+void xCounterInit(xBase* object, xAssetView asset);
+// Does nothing yet. Once built: at every scene initialisation: nothing to do.
+inline void xCounterInit() {} // hook: until xCounter
+// Does nothing yet. Once built: registers the counter's text tag; at every scene initialisation.
+inline void xCounterStartup() {} // hook: until xCounter
 
 // Back to the asset's values: id, type and flags (marked initialised), counting, the start
 // count. The event callback and the links checked at creation stay.
@@ -40,3 +41,7 @@ void xCounterReset(xBase* b);
 void xCounterSave(_xCounter* c, xSerial* s);
 // The same, in that order; the enabled bit sets or clears the enabled flag.
 void xCounterLoad(_xCounter* c, xSerial* s);
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xCounterKind;

@@ -1,14 +1,16 @@
 #include "core/logic/xTimer.h"
 
+#include "core/base/xBaseKind.h"
+
 #include "core/save/xSerial.h"
 
-void xTimerInit(void* object, void* asset, uint32_t assetSize) {
-    xTimer* t = static_cast<xTimer*>(object);
-    const xTimerAsset* a = static_cast<const xTimerAsset*>(asset);
-    xBaseInit(&t->base, &a->base);
+void xTimerInit(xBase* object, xAssetView asset) {
+    xTimer* t = reinterpret_cast<xTimer*>(object);
+    xBaseInit(&t->base, asset.at<xBaseAsset>(0));
     t->state = XTIMER_STOPPED;
     t->runsInPause = 0;
-    if (assetSize < sizeof(xTimerAsset)) {
+    const xTimerAsset* a = asset.at<xTimerAsset>(0);
+    if (a == nullptr) {
         // Too short to be a timer: the object exists, without a record of its own.
         t->asset = nullptr;
         t->base.linkCount = 0;
@@ -16,7 +18,7 @@ void xTimerInit(void* object, void* asset, uint32_t assetSize) {
         return;
     }
     t->asset = a;
-    xBaseSetLinks(&t->base, asset, assetSize, sizeof(xTimerAsset));
+    xBaseSetLinks(&t->base, asset, sizeof(xTimerAsset));
     t->secondsLeft = a->seconds;
 }
 
@@ -35,3 +37,16 @@ void xTimerLoad(xTimer* t, xSerial* s) {
     t->state = state;
     t->secondsLeft = seconds;
 }
+
+const xBaseKind xTimerKind = {
+    .name = "Timer",
+    .baseType = BT_TIMER,
+    .size = sizeof(xTimer),
+    .linksAt = sizeof(xTimerAsset),
+    .init = [](xBase* b, xAssetView a, const xBaseKind&) { xTimerInit(b, a); },
+    .save = [](xBase* b, xSerial* s) { xTimerSave(xKindRecord<xTimer>(b), s); },
+    .load = [](xBase* b, xSerial* s) { xTimerLoad(xKindRecord<xTimer>(b), s); },
+    .update = xTimerUpdate,
+    .updatesWhilePaused =
+        [](const xBase* b) { return reinterpret_cast<const xTimer*>(b)->runsInPause != 0; },
+};

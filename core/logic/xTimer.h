@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/base/xBase.h"
+#include "core/util/xAssetView.h"
 #include "core/util/xEndian.h"
 
 #include <cstdint>
@@ -30,12 +31,16 @@ struct xTimer {
 
 // Scene creation of a "TIMR" asset (16 bytes, then the links): stopped, with the asset's
 // seconds left.
-void xTimerInit(void* object, void* asset, uint32_t assetSize);
+void xTimerInit(xBase* object, xAssetView asset);
 
 // The base state, then the state as one byte and the seconds left as four.
 void xTimerSave(xTimer* t, xSerial* s);
 void xTimerLoad(xTimer* t, xSerial* s);
 
 struct xScene;
-// The per-frame count-down of a running timer.
-inline void xTimerUpdate(xBase*, xScene*, float) {}
+// Does nothing yet. Once built: the per-frame count-down of a running timer.
+inline void xTimerUpdate(xBase*, xScene*, float) {} // hook: until xTimer
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xTimerKind;

@@ -11,5 +11,5 @@ void xAntennaSceneReset();
 
 // Per-frame update of the dangling antennas.
 void xAntennaUpdate(float dt);
-// Draws every antenna.
-inline void xAntennaRender() {}
+// Does nothing yet. Once built: draws every antenna.
+inline void xAntennaRender() {} // hook: until xAntenna

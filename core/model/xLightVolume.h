@@ -2,9 +2,9 @@
 #pragma once
 
 namespace xLightVolume {
-// Makes the table of active light volumes (room for 64), empty.
-inline void scene_enter() {}
-// Marks every active light volume inactive and empties the table.
-inline void reset_all() {}
-inline void render_all() {}
+// Does nothing yet. Once built: makes the table of active light volumes (room for 64), empty.
+inline void scene_enter() {} // hook: until xLightVolume
+// Does nothing yet. Once built: marks every active light volume inactive and empties the table.
+inline void reset_all() {}  // hook: until xLightVolume
+inline void render_all() {} // hook: until xLightVolume
 } // namespace xLightVolume

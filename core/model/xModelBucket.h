@@ -19,40 +19,40 @@ struct xModelBucket {
     xModelPipe Pipe;
 };
 
-// The pair of buckets registered for the atomic; null when it has none (no buckets are
-// registered yet).
-inline xModelBucket** xModelBucket_GetBuckets(RpAtomic*) {
+// Does nothing yet: answers null (no atomic has a bucket pair). Once built: the pair of
+// buckets registered for the atomic; null when it has none.
+inline xModelBucket** xModelBucket_GetBuckets(RpAtomic*) { // hook: until xModelBucket
     return nullptr;
 }
 
-// Building the buckets at scene load, through the scene's pipe walk: count one bucket per
-// model, allocate the lists (with room for `alphaCount` alpha entries), create each model's
-// bucket with its settings, then finish.
-inline void xModelBucket_PreCountReset() {}
+// Does nothing yet. Once built: building the buckets at scene load, through the scene's pipe walk:
+// count one bucket per model, allocate the lists (with room for `alphaCount` alpha entries), create
+// each model's bucket with its settings, then finish.
+inline void xModelBucket_PreCountReset() {} // hook: until xModelBucket
 inline uint32_t xModelBucket_PreCountBucket(RpAtomic*, const xModelPipe&, uint32_t) {
     return 0;
 }
-inline void xModelBucket_PreCountAlloc(int) {}
+inline void xModelBucket_PreCountAlloc(int) {} // hook: until xModelBucket
 inline uint32_t xModelBucket_InsertBucket(RpAtomic*, const xModelPipe&, uint32_t) {
     return 0;
 }
-inline void xModelBucket_Init() {}
-// Releases the lists at scene exit.
-inline void xModelBucket_Deinit() {}
+inline void xModelBucket_Init() {} // hook: until xModelBucket
+// Does nothing yet. Once built: releases the lists at scene exit.
+inline void xModelBucket_Deinit() {} // hook: until xModelBucket
 
-// Empties the buckets for a new frame.
-inline void xModelBucket_Begin() {}
-inline void xModelBucket_Add(xModelInstance*) {}
-// Adds a model that fades out, drawn with its alpha times `fade`.
-inline void xModelBucket_AddAlphaFade(xModelInstance*, float) {}
-inline void xModelBucket_RenderOpaqueBegin() {}
-// Draws an opaque bucket layer; -1 draws all of them.
-inline void xModelBucket_RenderOpaque(int) {}
-inline void xModelBucket_RenderAlphaBegin() {}
+// Does nothing yet. Once built: empties the buckets for a new frame.
+inline void xModelBucket_Begin() {}              // hook: until xModelBucket
+inline void xModelBucket_Add(xModelInstance*) {} // hook: until xModelBucket
+// Does nothing yet. Once built: adds a model that fades out, drawn with its alpha times `fade`.
+inline void xModelBucket_AddAlphaFade(xModelInstance*, float) {} // hook: until xModelBucket
+inline void xModelBucket_RenderOpaqueBegin() {}                  // hook: until xModelBucket
+// Does nothing yet. Once built: draws an opaque bucket layer; -1 draws all of them.
+inline void xModelBucket_RenderOpaque(int) {}  // hook: until xModelBucket
+inline void xModelBucket_RenderAlphaBegin() {} // hook: until xModelBucket
 // Non-zero when alpha layer `layer` holds models.
 inline int xModelBucket_RenderAny(int) {
     return 0;
 }
-// Draws one alpha layer, back to front.
-inline void xModelBucket_RenderAlphaLayer(int) {}
-inline void xModelBucket_RenderAlphaEnd() {}
+// Does nothing yet. Once built: draws one alpha layer, back to front.
+inline void xModelBucket_RenderAlphaLayer(int) {} // hook: until xModelBucket
+inline void xModelBucket_RenderAlphaEnd() {}      // hook: until xModelBucket

@@ -1,5 +1,8 @@
 #include "core/pad/xRumble.h"
 
+#include "core/base/xBaseKind.h"
+#include "core/save/xSerial.h"
+
 #include "core/event/xEvent.h"
 #include "core/pack/xST.h"
 
@@ -26,10 +29,10 @@ bool nearZero(float v) {
 
 // Base, event callback and links. The links follow the record, so an asset too short for
 // its record or its links gets none.
-void initBase(emitterBase& e, xDynAsset& asset, unsigned long size, size_t recordSize) {
-    xBaseInit(&e.base, &asset);
+void initBase(emitterBase& e, xAssetView asset, uint32_t recordSize) {
+    xBaseInit(&e.base, asset.at<xBaseAsset>(0));
     e.base.eventFunc = emitter_EventCB;
-    xBaseSetLinks(&e.base, &asset, static_cast<uint32_t>(size), static_cast<uint32_t>(recordSize));
+    xBaseSetLinks(&e.base, asset, recordSize);
 }
 
 // The effect record an emitter names; an id that names no asset, or an asset too short to
@@ -37,9 +40,7 @@ void initBase(emitterBase& e, xDynAsset& asset, unsigned long size, size_t recor
 effectAsset* findEffect(uint32_t id) {
     uint32_t size = 0;
     void* data = xSTFindAsset(id, &size);
-    if (!data || size < sizeof(effectAsset))
-        return nullptr;
-    return static_cast<effectAsset*>(data);
+    return xAssetView(data, size).at<effectAsset>(0);
 }
 
 void setIntensity(const emitterBase& e, float intensity) {
@@ -140,20 +141,18 @@ void endShake(Manager::slot& s) {
 
 // ---------------------------------------------------------------------------------------
 
-void effect::Init(xBase& obj, xDynAsset& asset, unsigned long size) {
-    effect* e = new (static_cast<void*>(&obj)) effect;
-    initBase(*e, asset, size, sizeof(effectAsset));
+void effect::Init(xBase* obj, xAssetView asset) {
+    effect* e = new (static_cast<void*>(obj)) effect;
+    initBase(*e, asset, sizeof(effectAsset));
     e->vtbl = &sEffectVTable;
-    e->record = size >= sizeof(effectAsset) ? reinterpret_cast<effectAsset*>(&asset) : nullptr;
+    e->record = asset.at<effectAsset>(0);
 }
 
-void sphericalEmitter::Init(xBase& obj, xDynAsset& asset, unsigned long size) {
-    sphericalEmitter* e = new (static_cast<void*>(&obj)) sphericalEmitter;
-    initBase(*e, asset, size, sizeof(sphericalEmitterAsset));
+void sphericalEmitter::Init(xBase* obj, xAssetView asset) {
+    sphericalEmitter* e = new (static_cast<void*>(obj)) sphericalEmitter;
+    initBase(*e, asset, sizeof(sphericalEmitterAsset));
     e->vtbl = &sSphereVTable;
-    e->asset = size >= sizeof(sphericalEmitterAsset)
-                   ? reinterpret_cast<sphericalEmitterAsset*>(&asset)
-                   : nullptr;
+    e->asset = asset.at<sphericalEmitterAsset>(0);
     e->record = e->asset ? findEffect(e->asset->effect) : nullptr;
     float r = e->asset ? static_cast<float>(e->asset->radius) : 0.0f;
     e->radiusSq = r * r;
@@ -167,12 +166,11 @@ void sphericalEmitter::UpdatePosition(const xVec3& centre) const {
     asset->centre[2] = centre.z;
 }
 
-void boxEmitter::Init(xBase& obj, xDynAsset& asset, unsigned long size) {
-    boxEmitter* e = new (static_cast<void*>(&obj)) boxEmitter;
-    initBase(*e, asset, size, sizeof(boxEmitterAsset));
+void boxEmitter::Init(xBase* obj, xAssetView asset) {
+    boxEmitter* e = new (static_cast<void*>(obj)) boxEmitter;
+    initBase(*e, asset, sizeof(boxEmitterAsset));
     e->vtbl = &sBoxVTable;
-    e->asset =
-        size >= sizeof(boxEmitterAsset) ? reinterpret_cast<boxEmitterAsset*>(&asset) : nullptr;
+    e->asset = asset.at<boxEmitterAsset>(0);
     e->record = e->asset ? findEffect(e->asset->effect) : nullptr;
 }
 
@@ -372,3 +370,24 @@ void Manager::Update(_tagxPad* pad, const xVec3& listener, float dt, bool paused
 }
 
 } // namespace xRumble
+
+const xBaseKind xRumbleEffectKind = {
+    .name = "effect:Rumble",
+    .baseType = 91,
+    .size = sizeof(xRumble::effect),
+    .init = [](xBase* b, xAssetView a, const xBaseKind&) { xRumble::effect::Init(b, a); },
+};
+
+const xBaseKind xRumbleSphericalEmitterKind = {
+    .name = "effect:Rumble Spherical Emitter",
+    .baseType = 92,
+    .size = sizeof(xRumble::sphericalEmitter),
+    .init = [](xBase* b, xAssetView a, const xBaseKind&) { xRumble::sphericalEmitter::Init(b, a); },
+};
+
+const xBaseKind xRumbleBoxEmitterKind = {
+    .name = "effect:Rumble Box Emitter",
+    .baseType = 93,
+    .size = sizeof(xRumble::boxEmitter),
+    .init = [](xBase* b, xAssetView a, const xBaseKind&) { xRumble::boxEmitter::Init(b, a); },
+};

@@ -79,12 +79,11 @@ struct emitterBase {
 };
 
 // The initialisers of the three dynamic types take the object's memory (the size of its
-// type), its asset and the asset's size in bytes; the asset's size is checked against the
-// record and its links.
+// type) and its asset; the asset's bytes are checked against the record and its links.
 
 // "effect:Rumble" (base type 91): felt everywhere.
 struct effect : emitterBase {
-    static void Init(xBase& obj, xDynAsset& asset, unsigned long size);
+    static void Init(xBase* obj, xAssetView asset);
 };
 
 // "effect:Rumble Spherical Emitter" (base type 92).
@@ -93,14 +92,14 @@ struct sphericalEmitter : emitterBase {
     float radiusSq;
 
     void UpdatePosition(const xVec3& centre) const;
-    static void Init(xBase& obj, xDynAsset& asset, unsigned long size);
+    static void Init(xBase* obj, xAssetView asset);
 };
 
 // "effect:Rumble Box Emitter" (base type 93).
 struct boxEmitter : emitterBase {
     boxEmitterAsset* asset;
 
-    static void Init(xBase& obj, xDynAsset& asset, unsigned long size);
+    static void Init(xBase* obj, xAssetView asset);
 };
 
 // Event 231 "StartRumbleEffect" and 639 "StopRumbleEffect", param[0] = pad index.
@@ -140,3 +139,9 @@ class Manager {
 };
 
 } // namespace xRumble
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xRumbleEffectKind;
+extern const xBaseKind xRumbleSphericalEmitterKind;
+extern const xBaseKind xRumbleBoxEmitterKind;

@@ -1,5 +1,5 @@
 // The pool of particle tanks that effects borrow for a while.
 #pragma once
 
-inline void xPTankPoolSceneEnter() {}
-inline void xPTankPoolRender() {}
+inline void xPTankPoolSceneEnter() {} // hook: until xPTankPool
+inline void xPTankPoolRender() {}     // hook: until xPTankPool

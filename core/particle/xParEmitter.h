@@ -12,17 +12,22 @@ struct xParEmitter {
 
 // Scene creation of a "PARE" asset (84 bytes, then the links); one too short for its record
 // keeps none.
-inline void xParEmitterInit(xParEmitter* emitter, xBaseAsset* asset, uint32_t assetSize) {
+inline void xParEmitterInit(xParEmitter* emitter, xAssetView view) {
+    xBaseAsset* asset = view.at<xBaseAsset>(0);
     xBaseInit(&emitter->base, asset);
-    emitter->asset = assetSize >= 84 ? asset : nullptr;
+    emitter->asset = view.size >= 84 ? asset : nullptr;
     if (emitter->asset == nullptr)
         emitter->base.linkCount = 0;
     else
-        xBaseSetLinks(&emitter->base, asset, assetSize, 84);
+        xBaseSetLinks(&emitter->base, view, 84);
 }
 
-inline void xParEmitterSetup(xParEmitter*) {}
+inline void xParEmitterSetup(xParEmitter*) {} // hook: until xParEmitter
 
 struct xBase;
 struct xScene;
-inline void xParEmitterUpdate(xBase*, xScene*, float) {}
+inline void xParEmitterUpdate(xBase*, xScene*, float) {} // hook: until xParEmitter
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xParEmitterKind;

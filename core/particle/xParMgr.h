@@ -2,5 +2,5 @@
 #pragma once
 
 void xParMgrInit();
-// Draws the particle manager's particles.
-inline void xParMgrRender() {}
+// Does nothing yet. Once built: draws the particle manager's particles.
+inline void xParMgrRender() {} // hook: until xParMgr

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/base/xBase.h"
+#include "core/util/xAssetView.h"
 
 #include <cstdint>
 
@@ -12,16 +13,20 @@ struct xParSys {
 
 // Scene creation of a "PARS" asset. Its links follow its command records, which come with
 // the particle module; until then it has none.
-inline void xParSysInit(xParSys* sys, xBaseAsset* asset, uint32_t) {
-    xBaseInit(&sys->base, asset);
-    sys->asset = asset;
+inline void xParSysInit(xParSys* sys, xAssetView asset) {
+    xBaseInit(&sys->base, asset.at<xBaseAsset>(0));
+    sys->asset = asset.data;
     sys->base.linkCount = 0;
 }
 
-inline void xParSysSetup(xParSys*) {}
+inline void xParSysSetup(xParSys*) {} // hook: until xParSys
 
 struct xBase;
 struct xScene;
-inline void xParSysUpdate(xBase*, xScene*, float) {}
-// Draws one particle system.
-inline void xParSysRender(xBase*) {}
+inline void xParSysUpdate(xBase*, xScene*, float) {} // hook: until xParSys
+// Does nothing yet. Once built: draws one particle system.
+inline void xParSysRender(xBase*) {} // hook: until xParSys
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xParSysKind;

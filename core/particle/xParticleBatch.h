@@ -1,8 +1,8 @@
 // Batched particle systems.
 #pragma once
 
-// Empties every particle batch and rebuilds the free-block list.
-inline void xParticleBatchReset() {}
-inline void xParticleBatchSceneEnter() {}
+// Does nothing yet. Once built: empties every particle batch and rebuilds the free-block list.
+inline void xParticleBatchReset() {}      // hook: until xParticleBatch
+inline void xParticleBatchSceneEnter() {} // hook: until xParticleBatch
 
 void xParticleBatchPreRender();

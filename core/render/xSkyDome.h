@@ -3,5 +3,5 @@
 
 // Sets up the scene's sky domes.
 void xSkyDome_Setup();
-// Draws the scene's sky domes.
-inline void xSkyDome_Render() {}
+// Does nothing yet. Once built: draws the scene's sky domes.
+inline void xSkyDome_Render() {} // hook: until xSkyDome

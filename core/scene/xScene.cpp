@@ -57,6 +57,8 @@ void xSceneInit(xScene* sc, uint16_t triggers, uint16_t statics, uint16_t dynami
 
     xAnimInit();
     xModelInit();
+    xAnimPoolInit(&sc->mempool, 50, 1, 1, 4);
+    xAnimScenePool = &sc->mempool;
     xModelPoolInit(49, 64);
     xModelPoolInit(74, 8);
     xModelPoolInit(324, 1);

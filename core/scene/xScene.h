@@ -2,6 +2,8 @@
 // and names are resolved (through callbacks the game installs).
 #pragma once
 
+#include "core/mem/xMemPool.h"
+
 #include <cstdint>
 
 struct xBase;
@@ -35,13 +37,16 @@ struct xScene {
     xBase* (*resolvID)(uint32_t id);
     const char* (*base2Name)(xBase* b);
     const char* (*id2Name)(uint32_t id);
+    // The scene's animation players.
+    xMemPool mempool;
 };
 
 // The current scene, for the engine.
 extern xScene* g_xSceneCur;
 
 // Empties the lists and sizes them; their memory comes from the current level, and a list
-// that cannot be had gets capacity 0. Starts the animation and model layers for the scene.
+// that cannot be had gets capacity 0. Starts the animation and model layers for the scene
+// and makes its pool of 50 animation players.
 void xSceneInit(xScene* sc, uint16_t triggers, uint16_t statics, uint16_t dynamics, uint16_t npcs);
 // Files an entity in the typed list of its collision type (none for other types) and in the
 // list of all entities. An entity that would take a list past its capacity is refused and

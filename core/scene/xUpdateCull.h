@@ -13,9 +13,10 @@ typedef uint32_t (*xUpdateCullTestCB)(void* object, void* data);
 inline xUpdateCullMgr* xUpdateCull_Init(void**, uint32_t, xGroup**, uint32_t) {
     return nullptr;
 }
-inline void xUpdateCull_SetCB(xUpdateCullMgr*, void*, xUpdateCullTestCB, void*) {}
-inline void xUpdateCull_Update(xUpdateCullMgr*, uint32_t) {}
-inline void xUpdateCull_Reset(xUpdateCullMgr*) {}
+inline void xUpdateCull_SetCB(xUpdateCullMgr*, void*, xUpdateCullTestCB, void*) {
+} // hook: until xUpdateCull
+inline void xUpdateCull_Update(xUpdateCullMgr*, uint32_t) {} // hook: until xUpdateCull
+inline void xUpdateCull_Reset(xUpdateCullMgr*) {}            // hook: until xUpdateCull
 inline uint32_t xUpdateCull_AlwaysTrueCB(void*, void*) {
     return 1;
 }

@@ -48,8 +48,8 @@ void xSndMgrPauseSounds(int16_t group, bool pause, bool flag);
 // Stops the sounds of a group; -3 addresses all groups.
 void xSndMgrStopSounds(int16_t group, bool flag);
 
-// Prepares the sound manager for a new scene.
-inline void xSndMgrSceneInit() {}
+// Does nothing yet. Once built: prepares the sound manager for a new scene.
+inline void xSndMgrSceneInit() {} // hook: until xSndMgr
 void xSndMgrStop(iSndHandle& handle);
 
 // A new sound group of `count` sounds; null when none can be had.

@@ -12,11 +12,16 @@ struct xSoundFX {
 
 // Scene creation of an "SDFX" asset (32 bytes, then the links); one too short for its
 // record keeps none.
-inline void xSoundFXInit(xSoundFX* sfx, xBaseAsset* asset, uint32_t assetSize) {
+inline void xSoundFXInit(xSoundFX* sfx, xAssetView view) {
+    xBaseAsset* asset = view.at<xBaseAsset>(0);
     xBaseInit(&sfx->base, asset);
-    sfx->asset = assetSize >= 32 ? asset : nullptr;
+    sfx->asset = view.size >= 32 ? asset : nullptr;
     if (sfx->asset == nullptr)
         sfx->base.linkCount = 0;
     else
-        xBaseSetLinks(&sfx->base, asset, assetSize, 32);
+        xBaseSetLinks(&sfx->base, view, 32);
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind xSoundFXKind;

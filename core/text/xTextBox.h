@@ -35,10 +35,11 @@ struct xtextbox {
         void (*reset_tag)(jot&, const xtextbox&, const xtextbox&, const split_tag&);
         void* (*render_tag)(jot&, const xtextbox&, float, float, void*);
     };
-    // Adds tags to the tag table; the table comes with the text layout.
-    static void register_tags(const tag_type*, unsigned long) {}
-    // Forgets the cached text layouts.
-    static void clear_layout_cache() {}
+    // Does nothing yet. Once built: adds tags to the tag table; the table comes with the text
+    // layout.
+    static void register_tags(const tag_type*, unsigned long) {} // hook: until xTextBox
+    // Does nothing yet. Once built: forgets the cached text layouts.
+    static void clear_layout_cache() {} // hook: until xTextBox
 
     // Height of the laid-out text, fraction of the screen.
     float yextent(bool cache) const;

@@ -16,13 +16,14 @@ class xVolume {
     const xVolumeAsset* asset;
 
     // Scene creation from a "VOLU" asset; one too short for its record keeps none.
-    void Init(xVolumeAsset* a, uint32_t assetSize) {
-        xBaseInit(&base, reinterpret_cast<const xBaseAsset*>(a));
-        asset = assetSize >= XVOLUME_ASSET_SIZE ? a : nullptr;
+    void Init(xAssetView view) {
+        xBaseInit(&base, view.at<xBaseAsset>(0));
+        asset =
+            view.fits(0, XVOLUME_ASSET_SIZE) ? reinterpret_cast<xVolumeAsset*>(view.data) : nullptr;
         if (asset == nullptr)
             base.linkCount = 0;
         else
-            xBaseSetLinks(&base, a, assetSize, XVOLUME_ASSET_SIZE);
+            xBaseSetLinks(&base, view, XVOLUME_ASSET_SIZE);
     }
 
     // The saved state of a volume is its base record.

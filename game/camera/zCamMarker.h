@@ -14,19 +14,20 @@ struct zCamMarker {
 
 // Scene creation of a "CAM " asset (136 bytes, then the links); one too short for its
 // record keeps none.
-inline void zCamMarkerInit(zCamMarker* marker, xCamAsset* asset, uint32_t assetSize) {
-    xBaseInit(&marker->base, reinterpret_cast<const xBaseAsset*>(asset));
-    marker->asset = assetSize >= 136 ? asset : nullptr;
+inline void zCamMarkerInit(zCamMarker* marker, xAssetView view) {
+    xBaseInit(&marker->base, view.at<xBaseAsset>(0));
+    marker->asset = view.fits(0, 136) ? reinterpret_cast<xCamAsset*>(view.data) : nullptr;
     if (marker->asset == nullptr)
         marker->base.linkCount = 0;
     else
-        xBaseSetLinks(&marker->base, asset, assetSize, 136);
+        xBaseSetLinks(&marker->base, view, 136);
 }
-// Creates the scene's marker camera.
-inline void zCamMarkerSceneEnter() {}
+// Does nothing yet. Once built: creates the scene's marker camera.
+inline void zCamMarkerSceneEnter() {} // hook: until zCamMarker
 
-// Takes the marker camera out of the camera group and marks none active.
-inline void zCamMarkerReset() {}
+// Does nothing yet. Once built: takes the marker camera out of the camera group and marks none
+// active.
+inline void zCamMarkerReset() {} // hook: until zCamMarker
 // The saved state of a camera marker is its base record.
 inline void zCamMarkerSave(zCamMarker* marker, xSerial* s) {
     xBaseSave(reinterpret_cast<xBase*>(marker), s);
@@ -34,3 +35,7 @@ inline void zCamMarkerSave(zCamMarker* marker, xSerial* s) {
 inline void zCamMarkerLoad(zCamMarker* marker, xSerial* s) {
     xBaseLoad(reinterpret_cast<xBase*>(marker), s);
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zCamMarkerKind;

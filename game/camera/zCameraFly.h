@@ -12,8 +12,9 @@ struct zCameraFly {
 };
 
 // Scene creation of a "game_object:Flythrough" asset (its links begin at byte 20).
-inline void zCameraFly_Init(xBase& object, xDynAsset& asset, unsigned long assetSize) {
-    xDynAssetBaseInit(object, asset, assetSize, 20);
+inline void zCameraFly_Init(xBase& object, xAssetView view) {
+    xDynAsset& asset = *view.at<xDynAsset>(0);
+    xDynAssetBaseInit(object, view, 20);
     reinterpret_cast<zCameraFly&>(object).asset = &asset;
 }
 
@@ -33,5 +34,9 @@ inline void zCameraFly_Load(zCameraFly* fly, xSerial* s) {
 bool zCameraIsFlyCamRunning();
 
 struct xScene;
-// A fly-through is driven by its camera, not by the scene update.
-inline void zCameraFly_Update(xBase*, xScene*, float) {}
+// Does nothing yet. Once built: a fly-through is driven by its camera, not by the scene update.
+inline void zCameraFly_Update(xBase*, xScene*, float) {} // hook: until zCameraFly
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zCameraFlyKind;

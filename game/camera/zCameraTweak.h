@@ -13,8 +13,9 @@ struct zCameraTweak {
 };
 
 // Scene creation of a "game_object:Camera_Tweak" asset (its links begin at byte 32).
-inline void zCameraTweak_Init(xBase& object, xDynAsset& asset, unsigned long assetSize) {
-    xDynAssetBaseInit(object, asset, assetSize, 32);
+inline void zCameraTweak_Init(xBase& object, xAssetView view) {
+    xDynAsset& asset = *view.at<xDynAsset>(0);
+    xDynAssetBaseInit(object, view, 32);
     reinterpret_cast<zCameraTweak&>(object).asset = &asset;
 }
 
@@ -23,3 +24,7 @@ void zCameraTweakGlobal_Reset();
 // The saved state of a camera tweak is its base record.
 void zCameraTweak_Save(zCameraTweak* tweak, xSerial* s);
 void zCameraTweak_Load(zCameraTweak* tweak, xSerial* s);
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zCameraTweakKind;

@@ -14,7 +14,8 @@ inline int32_t zNMEAsset_CountEnemies(int32_t* a, int32_t* b) {
         *b = 0;
     return 0;
 }
-// Makes every enemy of the loaded packs.
-inline void zNMEAsset_CreateEnemies() {}
-// Places the enemies in the scene's object list from `*index` on, advancing it.
-inline void zNMEAsset_RegisterEnemies(zScene*, int32_t*) {}
+// Does nothing yet. Once built: makes every enemy of the loaded packs.
+inline void zNMEAsset_CreateEnemies() {} // hook: until zNMEAsset
+// Does nothing yet. Once built: places the enemies in the scene's object list from `*index` on,
+// advancing it.
+inline void zNMEAsset_RegisterEnemies(zScene*, int32_t*) {} // hook: until zNMEAsset

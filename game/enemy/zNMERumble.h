@@ -1,5 +1,5 @@
 // Enemy rumble.
 #pragma once
 
-// Looks up the objects the enemy rumble table names.
-inline void zNMERumbleScenePostInit() {}
+// Does nothing yet. Once built: looks up the objects the enemy rumble table names.
+inline void zNMERumbleScenePostInit() {} // hook: until zNMERumble

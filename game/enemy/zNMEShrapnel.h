@@ -1,5 +1,5 @@
 // Enemy shrapnel.
 #pragma once
 
-// Looks up the objects the enemy shrapnel table names.
-inline void zNMEShrapnelScenePostInit() {}
+// Does nothing yet. Once built: looks up the objects the enemy shrapnel table names.
+inline void zNMEShrapnelScenePostInit() {} // hook: until zNMEShrapnel

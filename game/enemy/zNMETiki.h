@@ -1,5 +1,5 @@
 // Tikis.
 #pragma once
 
-// Hashes the names of the tikis' animations.
-inline void ZNME_Tiki_Startup() {}
+// Does nothing yet. Once built: hashes the names of the tikis' animations.
+inline void ZNME_Tiki_Startup() {} // hook: until zNMETiki

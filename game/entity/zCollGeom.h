@@ -10,5 +10,5 @@ struct xEnt;
 // collides with its drawn model, and so does the camera for the kinds it collides with by
 // default (simple objects, buttons, platforms).
 int32_t zCollGeom_EntSetup(xEnt* ent);
-// Resolves the scene's "COLL" assets; at every scene load.
-inline void zCollGeom_Init() {}
+// Does nothing yet. Once built: resolves the scene's "COLL" assets; at every scene load.
+inline void zCollGeom_Init() {} // hook: until zCollGeom

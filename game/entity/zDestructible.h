@@ -13,8 +13,9 @@ struct zDestructible {
 // The destructible attached to an entity, or null. None exist yet in this build.
 zDestructible* zDestructibleGetFromEntity(xEnt* ent);
 
-// Looks up again the objects each state of the destructible's asset names.
-inline void zDestructibleAsset_ReReset(zDestructible*&, xEnt*) {}
+// Does nothing yet. Once built: looks up again the objects each state of the destructible's asset
+// names.
+inline void zDestructibleAsset_ReReset(zDestructible*&, xEnt*) {} // hook: until zDestructible
 
 // Sets the destroyed callback of the destructible attached to an entity; false when the
 // entity has none.

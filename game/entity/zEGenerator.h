@@ -14,12 +14,17 @@ struct zEGenerator {
 };
 
 // Scene creation of an "EGEN" asset (its links begin at byte 104).
-inline void zEGenerator_Init(zEGenerator* gen, xEntAsset* asset, uint32_t assetSize) {
+inline void zEGenerator_Init(zEGenerator* gen, xAssetView view) {
+    xEntAsset* asset = view.at<xEntAsset>(0);
     zEntInit(&gen->ent, asset, xFourCC('E', 'G', 'E', 'N'));
-    xBaseSetLinks(&gen->ent.ent.base, asset, assetSize, 104);
+    xBaseSetLinks(&gen->ent.ent.base, view, 104);
 }
 
-inline void zEGenerator_Setup(zEGenerator*, xScene*) {}
-inline void zEGenerator_Reset(zEGenerator*, xScene*) {}
-inline void zEGenerator_Save(zEGenerator*, xSerial*) {}
-inline void zEGenerator_Load(zEGenerator*, xSerial*) {}
+inline void zEGenerator_Setup(zEGenerator*, xScene*) {} // hook: until zEGenerator
+inline void zEGenerator_Reset(zEGenerator*, xScene*) {} // hook: until zEGenerator
+inline void zEGenerator_Save(zEGenerator*, xSerial*) {} // hook: until zEGenerator
+inline void zEGenerator_Load(zEGenerator*, xSerial*) {} // hook: until zEGenerator
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zEGeneratorKind;

@@ -1,6 +1,11 @@
 #include "game/entity/zEnt.h"
 
+#include "core/base/xBaseKind.h"
+#include "core/event/xEvent.h"
 #include "core/model/xModel.h"
+#include "core/save/xSerial.h"
+#include "game/event/zEvent.h"
+
 #include "core/util/xUtil.h"
 #include "game/entity/zEntModelInfo.h"
 
@@ -90,3 +95,9 @@ void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type) {
         return;
     xEntInitForType(&ent->ent);
 }
+
+const xBaseKind zLobMasterKind = {
+    .name = "Lob Master",
+    .baseType = BT_LOB_MASTER,
+    .reset = [](xBase* b, xScene*) { zEntEvent(b, XEVENT_RESET); },
+};

@@ -23,8 +23,12 @@ struct zEnt {
 // layer.
 void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type);
 
-inline void zEntSetup(zEnt*) {}
-inline void zEntReset(zEnt*) {}
-// The entity's saved state.
-inline void zEntSave(zEnt*, xSerial*) {}
-inline void zEntLoad(zEnt*, xSerial*) {}
+inline void zEntSetup(zEnt*) {} // hook: until zEnt
+inline void zEntReset(zEnt*) {} // hook: until zEnt
+// Does nothing yet. Once built: the entity's saved state.
+inline void zEntSave(zEnt*, xSerial*) {} // hook: until zEnt
+inline void zEntLoad(zEnt*, xSerial*) {} // hook: until zEnt
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zLobMasterKind;

@@ -3,8 +3,10 @@
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
+#include "core/pack/xPkrSvc.h"
 #include "core/pack/xST.h"
 #include "core/util/xAssetView.h"
+#include "core/util/xUtil.h"
 #include "platform/model/iModel.h"
 
 namespace {
@@ -90,7 +92,11 @@ xModelInstance* recurse(void* data, uint32_t size, xEnt* ent, buildStack& stack)
     }
     stack.depth--;
 
-    if (table[0] != nullptr && info->AnimTableID != 0) {
+    // Only an animation-table asset is a table: an id naming any other asset gives none.
+    PKRAssetTOCInfo tinfo = {};
+    if (table[0] != nullptr && info->AnimTableID != 0 && xAnimScenePool != nullptr &&
+        xSTGetAssetInfo(info->AnimTableID, &tinfo) && tinfo.typeref != nullptr &&
+        tinfo.typeref->typetag == xFourCC('A', 'T', 'B', 'L')) {
         uint32_t tsize = 0;
         if (void* animTable = xSTFindAsset(info->AnimTableID, &tsize))
             table[0]->Anim =

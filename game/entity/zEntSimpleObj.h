@@ -14,25 +14,33 @@ struct zEntSimpleObj {
 
 // Scene creation of a simple object ("SIMP", links at byte 92) or a track object ("TRCK",
 // the same object from a longer record, links at byte 152).
-inline void zEntSimpleObj_Init(zEntSimpleObj* obj, xEntAsset* asset, bool track, bool,
-                               uint32_t assetSize) {
-    zEntInit(&obj->ent, asset, track ? xFourCC('T', 'R', 'C', 'K') : xFourCC('S', 'I', 'M', 'P'));
-    xBaseSetLinks(&obj->ent.ent.base, asset, assetSize, track ? 152 : 92);
+inline void zEntSimpleObj_Init(zEntSimpleObj* obj, xAssetView view, bool track, bool) {
+    zEntInit(&obj->ent, view.at<xEntAsset>(0),
+             track ? xFourCC('T', 'R', 'C', 'K') : xFourCC('S', 'I', 'M', 'P'));
+    xBaseSetLinks(&obj->ent.ent.base, view, track ? 152 : 92);
 }
-inline void zEntTrackPhysics_Init(zEntSimpleObj* obj, xEntAsset* asset, uint32_t assetSize) {
-    zEntSimpleObj_Init(obj, asset, true, true, assetSize);
+inline void zEntTrackPhysics_Init(zEntSimpleObj* obj, xAssetView view) {
+    zEntSimpleObj_Init(obj, view, true, true);
 }
 
-inline void zEntSimpleObj_Setup(zEntSimpleObj*) {}
-inline void zEntSimpleObj_Save(zEntSimpleObj*, xSerial*) {}
-inline void zEntSimpleObj_Load(zEntSimpleObj*, xSerial*) {}
-// Sorts the scene's simple objects into the manager's render and custom lists.
-inline void zEntSimpleObj_MgrInit(zEntSimpleObj**, uint32_t) {}
+inline void zEntSimpleObj_Setup(zEntSimpleObj*) {}          // hook: until zEntSimpleObj
+inline void zEntSimpleObj_Save(zEntSimpleObj*, xSerial*) {} // hook: until zEntSimpleObj
+inline void zEntSimpleObj_Load(zEntSimpleObj*, xSerial*) {} // hook: until zEntSimpleObj
+// Does nothing yet. Once built: sorts the scene's simple objects into the manager's render and
+// custom lists.
+inline void zEntSimpleObj_MgrInit(zEntSimpleObj**, uint32_t) {} // hook: until zEntSimpleObj
 
 struct RpWorld;
 struct zScene;
-// Calls the update of every simple object with a custom update that is not culled.
-inline void zEntSimpleObj_MgrCustomUpdate(zScene*, float) {}
-// Draws the managed simple objects, and calls the custom render of those that have one.
-inline void zEntSimpleObj_MgrUpdateRender(RpWorld*, float) {}
-inline void zEntSimpleObj_MgrCustomRender() {}
+// Does nothing yet. Once built: calls the update of every simple object with a custom update that
+// is not culled.
+inline void zEntSimpleObj_MgrCustomUpdate(zScene*, float) {} // hook: until zEntSimpleObj
+// Does nothing yet. Once built: draws the managed simple objects, and calls the custom render of
+// those that have one.
+inline void zEntSimpleObj_MgrUpdateRender(RpWorld*, float) {} // hook: until zEntSimpleObj
+inline void zEntSimpleObj_MgrCustomRender() {}                // hook: until zEntSimpleObj
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zEntSimpleObjKind;
+extern const xBaseKind zEntTrackKind;

@@ -19,7 +19,8 @@ struct _zEntTeleportBox {
 
 // Scene creation of a "game_object:Teleport" asset (32 bytes, then the links): an entity of
 // the kind "TBOX". Where the box stands and where it leads come with the teleport module.
-inline void zEntTeleportBox_Init(xBase& object, xDynAsset& asset, unsigned long assetSize) {
+inline void zEntTeleportBox_Init(xBase& object, xAssetView view) {
+    xDynAsset& asset = *view.at<xDynAsset>(0);
     _zEntTeleportBox& box = reinterpret_cast<_zEntTeleportBox&>(object);
     box.asset = &asset;
     box.entAsset = xEntAsset{};
@@ -29,12 +30,16 @@ inline void zEntTeleportBox_Init(xBase& object, xDynAsset& asset, unsigned long 
     box.entAsset.redMult = box.entAsset.greenMult = box.entAsset.blueMult = 1.0f;
     box.entAsset.seeThru = 1.0f;
     zEntInit(&box.ent, &box.entAsset, xFourCC('T', 'B', 'O', 'X'));
-    if (assetSize > UINT32_MAX)
+    if (view.size > UINT32_MAX)
         box.ent.ent.base.linkCount = 0;
     else
-        xBaseSetLinks(&box.ent.ent.base, &asset, static_cast<uint32_t>(assetSize), 32);
+        xBaseSetLinks(&box.ent.ent.base, xAssetView(&asset, static_cast<uint32_t>(view.size)), 32);
 }
 
-inline void zEntTeleportBox_Setup(_zEntTeleportBox*) {}
-inline void zEntTeleportBox_Save(_zEntTeleportBox*, xSerial*) {}
-inline void zEntTeleportBox_Load(_zEntTeleportBox*, xSerial*) {}
+inline void zEntTeleportBox_Setup(_zEntTeleportBox*) {}          // hook: until zEntTeleportBox
+inline void zEntTeleportBox_Save(_zEntTeleportBox*, xSerial*) {} // hook: until zEntTeleportBox
+inline void zEntTeleportBox_Load(_zEntTeleportBox*, xSerial*) {} // hook: until zEntTeleportBox
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zEntTeleportBoxKind;

@@ -4,9 +4,9 @@
 struct xEnt;
 struct zScene;
 
-// Builds the scene's grids and files every entity.
-inline void zGridInit(zScene*) {}
-inline void zGridReset(zScene*) {}
+// Does nothing yet. Once built: builds the scene's grids and files every entity.
+inline void zGridInit(zScene*) {}  // hook: until zGrid
+inline void zGridReset(zScene*) {} // hook: until zGrid
 
 // Files one entity in the right grid after its bound moved; nothing while the scene has no
 // grids (the grids are not built yet in this build, so always nothing).

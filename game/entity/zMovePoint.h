@@ -28,17 +28,18 @@ inline zMovePoint* zMovePoint_GetInst(int32_t i) {
     return i >= 0 && i < g_mvpt_cnt ? &g_mvpt_list[i] : nullptr;
 }
 // Scene creation of a move point: its links follow the list of connected points.
-inline void zMovePointInit(zMovePoint* mvpt, xMovePointAsset* asset, uint32_t assetSize) {
-    xBaseInit(&mvpt->base, &asset->base);
+inline void zMovePointInit(zMovePoint* mvpt, xAssetView view) {
+    xBaseInit(&mvpt->base, view.at<xBaseAsset>(0));
+    // A move point too short for its record keeps none.
+    const xMovePointAsset* asset = view.at<xMovePointAsset>(0);
     mvpt->asset = asset;
-    if (assetSize >= sizeof(xMovePointAsset))
-        xBaseSetLinks(&mvpt->base, asset, assetSize,
-                      sizeof(xMovePointAsset) + 4u * asset->numPoints);
+    if (asset != nullptr)
+        xBaseSetLinks(&mvpt->base, view, sizeof(xMovePointAsset) + 4u * asset->numPoints);
     else
         mvpt->base.linkCount = 0;
 }
 
-inline void zMovePointSetup(zMovePoint*, zScene*) {}
+inline void zMovePointSetup(zMovePoint*, zScene*) {} // hook: until zMovePoint
 // The saved state of a move point is its base record.
 inline void zMovePointSave(zMovePoint* mvpt, xSerial* s) {
     xBaseSave(reinterpret_cast<xBase*>(mvpt), s);
@@ -46,3 +47,7 @@ inline void zMovePointSave(zMovePoint* mvpt, xSerial* s) {
 inline void zMovePointLoad(zMovePoint* mvpt, xSerial* s) {
     xBaseLoad(reinterpret_cast<xBase*>(mvpt), s);
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zMovePointKind;

@@ -18,7 +18,12 @@ struct zPendulum {
 };
 
 // Scene creation of a "PEND" asset (140 bytes, then the links).
-inline void zPendulum_Init(zPendulum* pend, xEntAsset* asset, uint32_t assetSize) {
+inline void zPendulum_Init(zPendulum* pend, xAssetView view) {
+    xEntAsset* asset = view.at<xEntAsset>(0);
     zEntInit(&pend->ent, asset, xFourCC('P', 'E', 'N', 'D'));
-    xBaseSetLinks(&pend->ent.ent.base, asset, assetSize, 140);
+    xBaseSetLinks(&pend->ent.ent.base, view, 140);
 }
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zPendulumKind;

@@ -13,9 +13,14 @@ struct zPlatform {
 };
 
 // Scene creation of a "PLAT" asset (200 bytes, then the links).
-inline void zPlatform_Init(zPlatform* plat, xEntAsset* asset, uint32_t assetSize) {
+inline void zPlatform_Init(zPlatform* plat, xAssetView view) {
+    xEntAsset* asset = view.at<xEntAsset>(0);
     zEntInit(&plat->ent, asset, xFourCC('P', 'L', 'A', 'T'));
-    xBaseSetLinks(&plat->ent.ent.base, asset, assetSize, 200);
+    xBaseSetLinks(&plat->ent.ent.base, view, 200);
 }
 
-inline void zPlatform_Reset(zPlatform*, xScene*) {}
+inline void zPlatform_Reset(zPlatform*, xScene*) {} // hook: until zPlatform
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zPlatformKind;

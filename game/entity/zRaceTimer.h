@@ -39,16 +39,21 @@ struct zRaceTimer {
 
     // Scene creation of a "game_object:RaceTimer" asset (40 bytes, then the links); one too
     // short for its record keeps none.
-    static void Load(xBase& object, xDynAsset& a, unsigned long assetSize) {
+    static void Load(xBase& object, xAssetView view) {
+        xDynAsset& a = *view.at<xDynAsset>(0);
         zRaceTimer& timer = reinterpret_cast<zRaceTimer&>(object);
-        const bool fits = assetSize >= sizeof(zRaceTimerAsset);
-        xDynAssetBaseInit(object, a, assetSize, fits ? sizeof(zRaceTimerAsset) : 0);
+        const bool fits = view.size >= sizeof(zRaceTimerAsset);
+        xDynAssetBaseInit(object, view, fits ? sizeof(zRaceTimerAsset) : 0);
         timer.asset = fits ? reinterpret_cast<const zRaceTimerAsset*>(&a) : nullptr;
     }
 
-    void Update(float) {}
+    void Update(float) {} // hook: until zRaceTimer
 };
 
 // The race-timer text tag "RaceTimer", registered at every scene load; parsing it comes with
 // the race timer's module.
 inline const xtextbox::tag_type RaceTimerTag[1] = {{"RaceTimer", 9, nullptr, nullptr, nullptr}};
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zRaceTimerKind;

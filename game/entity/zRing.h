@@ -9,21 +9,13 @@ struct xModelInstance;
 
 // Rings and ring controls: their records and links come with the ring module; until then
 // each is its base object.
-struct zRing {
-    xBase base;
-    const xDynAsset* asset;
-
-    static void Load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-        xDynAssetBaseInit(object, a, assetSize, 0);
-        reinterpret_cast<zRing&>(object).asset = &a;
-    }
-    // Draws ring number `ring` of the course with one of the course's models.
-    static void Render(int32_t, xModelInstance*) {}
+struct zRing : xDynObject {
+    // Does nothing yet. Once built: draws ring number `ring` of the course with one of the course's
+    // models.
+    static void Render(int32_t, xModelInstance*) {} // hook: until zRing
 };
 
-struct zRingControl {
-    xBase base;
-    const xDynAsset* asset;
+struct zRingControl : xDynObject {
     // The ring the course is at; negative before it starts.
     int32_t ringIndex;
     uint32_t ringCount;
@@ -34,9 +26,10 @@ struct zRingControl {
     // The scene's ring control; the scene load clears it.
     static inline zRingControl* ringControlForScene = nullptr;
 
-    static void Load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-        xDynAssetBaseInit(object, a, assetSize, 0);
-        reinterpret_cast<zRingControl&>(object).asset = &a;
-    }
-    void Update(float) {}
+    void Update(float) {} // hook: until zRing
 };
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zRingKind;
+extern const xBaseKind zRingControlKind;

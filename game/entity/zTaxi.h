@@ -4,4 +4,4 @@
 struct xBase;
 struct xScene;
 
-inline void zTaxi_Update(xBase*, xScene*, float) {}
+inline void zTaxi_Update(xBase*, xScene*, float) {} // hook: until zTaxi

@@ -5,24 +5,14 @@
 
 // Vent types and vents: their records and links come with the vent module; until then each
 // is its base object.
-struct zVentType {
-    xBase base;
-    const xDynAsset* asset;
+struct zVentType : xDynObject {};
 
-    static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-        xDynAssetBaseInit(object, a, assetSize, 0);
-        reinterpret_cast<zVentType&>(object).asset = &a;
-    }
+struct zVent : xDynObject {
+    // Does nothing yet. Once built: the per-frame step; every vent runs it, enabled or not.
+    void update(float) {} // hook: until zVent
 };
 
-struct zVent {
-    xBase base;
-    const xDynAsset* asset;
-
-    static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-        xDynAssetBaseInit(object, a, assetSize, 0);
-        reinterpret_cast<zVent&>(object).asset = &a;
-    }
-    // The per-frame step; every vent runs it, enabled or not.
-    void update(float) {}
-};
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zVentTypeKind;
+extern const xBaseKind zVentKind;

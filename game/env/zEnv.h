@@ -27,12 +27,12 @@ struct _zEnv {
 // environment object and loads the scene's level geometry into the scene's environment
 // (xEnvLoadJSPList), which creates the scene's main world. One too short for its record
 // is left out of the scene's record and loads nothing.
-void zEnvInit(_zEnv* env, xEnvAsset* asset, uint32_t assetSize);
+void zEnvInit(_zEnv* env, xAssetView view);
 
 // The environment set up last.
 inline _zEnv* gCurEnv = nullptr;
 
-inline void zEnvSetup(_zEnv*) {}
+inline void zEnvSetup(_zEnv*) {} // hook: until zEnv
 // The saved state of the environment is its base record.
 inline void zEnvSave(_zEnv* env, xSerial* s) {
     xBaseSave(&env->base, s);
@@ -47,5 +47,10 @@ struct _zEnv;
 void zEnvStartingCamera(_zEnv* env);
 
 struct xEnv;
-// Draws the level geometry, with the animated surface textures applied to its materials.
-inline void zEnvRender(xEnv*) {}
+// Does nothing yet. Once built: draws the level geometry, with the animated surface textures
+// applied to its materials.
+inline void zEnvRender(xEnv*) {} // hook: until zEnv
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zEnvKind;

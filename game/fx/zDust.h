@@ -1,9 +1,9 @@
 // Dust rings.
 #pragma once
 
-// Gives the dust-ring chains new random angles.
-inline void zDustReset() {}
-inline void zDustSceneEnter() {}
+// Does nothing yet. Once built: gives the dust-ring chains new random angles.
+inline void zDustReset() {}      // hook: until zDust
+inline void zDustSceneEnter() {} // hook: until zDust
 
-inline void zDustUpdate(float) {}
-inline void zDustRender() {}
+inline void zDustUpdate(float) {} // hook: until zDust
+inline void zDustRender() {}      // hook: until zDust

@@ -3,8 +3,8 @@
 
 namespace zExplosion {
 void startup();
-inline void scene_enter() {}
+inline void scene_enter() {} // hook: until zExplosion
 void pre_render();
-inline void update(float) {}
-inline void render() {}
+inline void update(float) {} // hook: until zExplosion
+inline void render() {}      // hook: until zExplosion
 } // namespace zExplosion

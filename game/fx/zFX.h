@@ -4,8 +4,8 @@
 #include <cstdint>
 
 void zFX_GameInit();
-// Makes `count` ribbon records, all free.
-inline void zFXRibbonPoolInit(uint32_t) {}
+// Does nothing yet. Once built: makes `count` ribbon records, all free.
+inline void zFXRibbonPoolInit(uint32_t) {} // hook: until zFX
 
 // Clears the state of the goo effect instances in use.
 void zFX_SceneReset();
@@ -28,8 +28,9 @@ extern zFXGooInstance zFXGooInstances[ZFX_GOO_INSTANCES];
 
 void setup_entrails(zScene& scene);
 
-inline void zFXUpdate(float) {}
+inline void zFXUpdate(float) {} // hook: until zFX
 
 struct xVec3;
-// Spawns a trail of menu bubbles at a position.
-inline void zFX_SpawnBubbleMenuTrail(const xVec3*, uint32_t, const xVec3*, const xVec3*) {}
+// Does nothing yet. Once built: spawns a trail of menu bubbles at a position.
+inline void zFX_SpawnBubbleMenuTrail(const xVec3*, uint32_t, const xVec3*, const xVec3*) {
+} // hook: until zFX

@@ -5,8 +5,8 @@
 
 struct RpAtomic;
 
-// Creates the particle tanks of the scene's particle effects.
-inline void zParPTankInit() {}
+// Does nothing yet. Once built: creates the particle tanks of the scene's particle effects.
+inline void zParPTankInit() {} // hook: until zParPTank
 
 // Flags of a tank.
 enum : uint32_t {

@@ -1,12 +1,12 @@
 // Game particle generators.
 #pragma once
 
-inline void zParticleSetup() {}
-inline void zParticleReset() {}
-inline void zParticleSceneEnter() {}
+inline void zParticleSetup() {}      // hook: until zParticle
+inline void zParticleReset() {}      // hook: until zParticle
+inline void zParticleSceneEnter() {} // hook: until zParticle
 
 void zParticlePreRender();
 
-inline void zParticleUpdate(float) {}
-inline void zParticleCustomUpdate(float) {}
-inline void zParticleRender() {}
+inline void zParticleUpdate(float) {}       // hook: until zParticle
+inline void zParticleCustomUpdate(float) {} // hook: until zParticle
+inline void zParticleRender() {}            // hook: until zParticle

@@ -1,4 +1,4 @@
 // The game's custom particle effects.
 #pragma once
 
-inline void zParticleCustomSceneEnter() {}
+inline void zParticleCustomSceneEnter() {} // hook: until zParticleCustom

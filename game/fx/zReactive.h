@@ -1,8 +1,8 @@
 // Reactive animation.
 #pragma once
 
-inline void zReactiveSceneEnter() {}
-inline void zReactiveReset() {}
+inline void zReactiveSceneEnter() {} // hook: until zReactive
+inline void zReactiveReset() {}      // hook: until zReactive
 
-inline void zReactiveUpdate(float) {}
-inline void zReactiveRender() {}
+inline void zReactiveUpdate(float) {} // hook: until zReactive
+inline void zReactiveRender() {}      // hook: until zReactive

@@ -4,10 +4,10 @@
 struct zScene;
 
 void zShrapnel_GameInit();
-// Prepares the shrapnel effects of the scene's objects.
-inline void zShrapnel_SceneInit(zScene*) {}
+// Does nothing yet. Once built: prepares the shrapnel effects of the scene's objects.
+inline void zShrapnel_SceneInit(zScene*) {} // hook: until zShrapnel
 
-inline void zShrapnel_Update(float) {}
+inline void zShrapnel_Update(float) {} // hook: until zShrapnel
 
 #include <cstdint>
 

@@ -3,17 +3,12 @@
 
 #include "core/base/xDynAsset.h"
 
-struct zSmokeEmitter {
-    xBase base;
-    const xDynAsset* asset;
+struct zSmokeEmitter : xDynObject {};
 
-    // Scene creation of an "effect:smoke_emitter" asset (128 bytes, then the links).
-    static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-        xDynAssetBaseInit(object, a, assetSize, 128);
-        reinterpret_cast<zSmokeEmitter&>(object).asset = &a;
-    }
-};
+// Does nothing yet. Once built: empties the smoke types and resets the wind; at every scene load.
+inline void zSmokeSceneEnter() {}  // hook: until zSmoke
+inline void zSmokeUpdate(float) {} // hook: until zSmoke
 
-// Empties the smoke types and resets the wind; at every scene load.
-inline void zSmokeSceneEnter() {}
-inline void zSmokeUpdate(float) {}
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zSmokeEmitterKind;

@@ -1,6 +1,6 @@
 // Splashes.
 #pragma once
 
-inline void zSplashSceneEnter() {}
-inline void zSplashUpdate(float) {}
-inline void zSplashRender() {}
+inline void zSplashSceneEnter() {}  // hook: until zSplash
+inline void zSplashUpdate(float) {} // hook: until zSplash
+inline void zSplashRender() {}      // hook: until zSplash

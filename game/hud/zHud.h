@@ -8,8 +8,8 @@ class hud_system {
     static hud_system& instance();
     // Creates the HUD camera, once at program start.
     void startup();
-    // Prepares the HUD for a new scene.
-    void init() {}
+    // Does nothing yet. Once built: prepares the HUD for a new scene.
+    void init() {} // hook: until zHud
     void destroy();
     void update(float dt);
     void render();

@@ -3,6 +3,6 @@
 
 class UpgradeSparkleEffect {
   public:
-    // Advances and draws the effect.
-    static void Update(float) {}
+    // Does nothing yet. Once built: advances and draws the effect.
+    static void Update(float) {} // hook: until zUpgradeSparkle
 };

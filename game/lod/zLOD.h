@@ -11,7 +11,7 @@ struct zLODTable {
     float noRenderDist;
 };
 
-inline void zLOD_Setup(float) {}
+inline void zLOD_Setup(float) {} // hook: until zLOD
 // Checks `percent` per cent of the level-of-detail entries.
 void zLOD_Update(uint32_t percent);
 // The row of an entity's model; null when it has none.

@@ -38,5 +38,6 @@ void zMenuVQ_LoadMenuCounters(xSerial* s);
 // counters).
 void zMenuVQ_LoadTaskDefaults();
 
-// Draws the memory card's no-space message with the needed and available amounts.
-inline void render_mem_card_no_space(int32_t, int32_t, int32_t, bool) {}
+// Does nothing yet. Once built: draws the memory card's no-space message with the needed and
+// available amounts.
+inline void render_mem_card_no_space(int32_t, int32_t, int32_t, bool) {} // hook: until zMenu

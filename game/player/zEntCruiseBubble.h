@@ -2,9 +2,9 @@
 #pragma once
 
 namespace cruise_bubble {
-// Draws the cruise-bubble display while the missile is fully active.
-inline void render_screen() {}
+// Does nothing yet. Once built: draws the cruise-bubble display while the missile is fully active.
+inline void render_screen() {} // hook: until zEntCruiseBubble
 } // namespace cruise_bubble
 
-// Draws the cruise bubble's target rings.
-inline void zEntCruiseBubbleRenderFX() {}
+// Does nothing yet. Once built: draws the cruise bubble's target rings.
+inline void zEntCruiseBubbleRenderFX() {} // hook: until zEntCruiseBubble

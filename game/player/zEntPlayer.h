@@ -200,15 +200,16 @@ struct zPlayerGlobals {
     xSndEffect checkpointSndEffect;
 };
 
-// Refills the player's health to its maximum.
-inline void zEntPlayerHealthResetAll() {}
+// Does nothing yet. Once built: refills the player's health to its maximum.
+inline void zEntPlayerHealthResetAll() {} // hook: until zEntPlayer
 
 // False while a cutscene runs, an enemy conversation goes on or player sounds are off.
 inline bool zEntPlayer_SoundsCurrentlyAllowed() {
     return true;
 }
-// Switch the player's shadow model in for the shadow pass and back out.
-inline void zEntPlayer_ShadowModelEnable() {}
-inline void zEntPlayer_ShadowModelDisable() {}
-// Draws the drivable car's effects.
-inline void zEntPlayerCarRenderFX(xEnt*) {}
+// Does nothing yet. Once built: switch the player's shadow model in for the shadow pass and back
+// out.
+inline void zEntPlayer_ShadowModelEnable() {}  // hook: until zEntPlayer
+inline void zEntPlayer_ShadowModelDisable() {} // hook: until zEntPlayer
+// Does nothing yet. Once built: draws the drivable car's effects.
+inline void zEntPlayerCarRenderFX(xEnt*) {} // hook: until zEntPlayer

@@ -1,5 +1,8 @@
 #include "game/player/zPlayer.h"
 
+#include "core/base/xBaseKind.h"
+#include "core/save/xSerial.h"
+
 #include "game/zGlobals.h"
 
 void zPlayerLoadMultipleVJPs(uint32_t) {
@@ -9,3 +12,11 @@ void zPlayerLoadMultipleVJPs(uint32_t) {
 }
 
 void zPlayerReset(xEnt*) {}
+
+const xBaseKind zPlayerKind = {
+    .name = "Player",
+    .baseType = BT_PLAYER,
+    .size = sizeof(zPlayerVQ),
+    .flags = XKIND_ENTITY,
+    .reset = [](xBase* b, xScene*) { xKindRecord<zPlayerVQ>(b)->Reset(); },
+};

@@ -12,8 +12,8 @@ class zPlayer : public zEnt {
     // Cleared when the object is made; set once its entity part has been initialised.
     uint8_t entityInitialised;
 
-    static void PostRenderCleanup() {}
-    static void RenderCustomUI() {}
+    static void PostRenderCleanup() {} // hook: until zPlayer
+    static void RenderCustomUI() {}    // hook: until zPlayer
 };
 
 class zPlayerVQ : public zPlayer {
@@ -24,17 +24,18 @@ class zPlayerVQ : public zPlayer {
     zHud::WobbinFlinderMeter wobbinFlinder;
     zHud::NitroMeter nitro;
 
-    // Draws the player's effects.
-    void RenderEffects() {}
-    // Restores the player's start values.
-    void Reset() {}
-    // Leaves the vehicle and its camera; called before the object is replaced.
-    void Exit() {}
-    // Places the camera behind the player.
-    static void SetCamera() {}
-    static void StoreCheckPoint() {}
-    static void LoadCheckPoint() {}
-    static void SceneSetup() {}
+    // Does nothing yet. Once built: draws the player's effects.
+    void RenderEffects() {} // hook: until zPlayer
+    // Does nothing yet. Once built: restores the player's start values.
+    void Reset() {} // hook: until zPlayer
+    // Does nothing yet. Once built: leaves the vehicle and its camera; called before the object is
+    // replaced.
+    void Exit() {} // hook: until zPlayer
+    // Does nothing yet. Once built: places the camera behind the player.
+    static void SetCamera() {}       // hook: until zPlayer
+    static void StoreCheckPoint() {} // hook: until zPlayer
+    static void LoadCheckPoint() {}  // hook: until zPlayer
+    static void SceneSetup() {}      // hook: until zPlayer
 };
 
 // The player object whose entity is the given one (the current player's, for instance).
@@ -49,3 +50,7 @@ void zPlayerLoadMultipleVJPs(uint32_t sceneID);
 
 // Resets the player.
 void zPlayerReset(xEnt* player);
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zPlayerKind;

@@ -22,5 +22,5 @@ class zRewardsMgr {
     // Set when the player dies; the scene reset clears it.
     uint8_t player_dead;
 
-    void Update(float) {}
+    void Update(float) {} // hook: until zRewardsMgr
 };

@@ -1,5 +1,6 @@
 #include "game/render/zJSPExtraData.h"
 
+#include "core/base/xBaseKind.h"
 #include "core/env/xEnv.h"
 #include "game/event/zEvent.h"
 #include "game/scene/zScene.h"
@@ -25,23 +26,20 @@ int sNumPairs = 0;
 
 } // namespace
 
-void zJSPExtraData::Load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-    zJSPExtraData& self = reinterpret_cast<zJSPExtraData&>(object);
-    if (assetSize < sizeof(zJSPExtraDataAsset)) {
-        xDynAssetBaseInit(object, a, assetSize, 0);
-        self.asset = nullptr;
-        OSReport("JSP Extra Data %08X: too short for its record\n", unsigned(a.id));
+void zJSPExtraData::Load(xBase* object, xAssetView asset, const xBaseKind& kind) {
+    xDynObjectInit(object, asset, kind);
+    const zJSPExtraDataAsset* a = asset.at<zJSPExtraDataAsset>(0);
+    if (a == nullptr) {
+        object->linkCount = 0;
+        OSReport("JSP Extra Data %08X: too short for its record\n", unsigned(object->id));
         return;
     }
-    xDynAssetBaseInit(object, a, assetSize, sizeof(zJSPExtraDataAsset));
-    self.asset = static_cast<const zJSPExtraDataAsset*>(&a);
     if (sNumPairs >= ZJSP_MAX_GROUP_PAIRS) {
-        OSReport("JSP Extra Data %08X: more than %d in the scene, left out\n", unsigned(a.id),
+        OSReport("JSP Extra Data %08X: more than %d in the scene, left out\n", unsigned(object->id),
                  ZJSP_MAX_GROUP_PAIRS);
         return;
     }
-    sJspGroupPairs[sNumPairs++] = {self.asset->jspAssetId, self.asset->groupAssetId, nullptr,
-                                   &object};
+    sJspGroupPairs[sNumPairs++] = {a->jspAssetId, a->groupAssetId, nullptr, object};
 }
 
 void zJSPExtraData::ClearGroupAssociations() {
@@ -75,3 +73,11 @@ void zJSPExtraData::ShowAllAssociatedGroups(bool show) {
 int zJSPExtraData::PairCount() {
     return sNumPairs;
 }
+
+const xBaseKind zJSPExtraDataKind = {
+    .name = "JSP Extra Data",
+    .baseType = 125,
+    .size = sizeof(zJSPExtraData),
+    .linksAt = sizeof(zJSPExtraDataAsset),
+    .init = zJSPExtraData::Load,
+};

@@ -18,14 +18,11 @@ static_assert(sizeof(zJSPExtraDataAsset) == 24);
 
 constexpr int ZJSP_MAX_GROUP_PAIRS = 10;
 
-struct zJSPExtraData {
-    xBase base;
-    const zJSPExtraDataAsset* asset;
-
-    // Scene creation of a "JSP Extra Data" asset: a plain base with the links after the
-    // record, and a pair in the table. An asset too short for its record, or an
-    // object past the table's 10 pairs, is reported and pairs with nothing.
-    static void Load(xBase& object, xDynAsset& a, unsigned long assetSize);
+struct zJSPExtraData : xDynObject {
+    // Scene creation of a "JSP Extra Data" asset (the kind's init): a plain base with the
+    // links after the record, and a pair in the table. An asset too short for its record, or
+    // an object past the table's 10 pairs, is reported and pairs with nothing.
+    static void Load(xBase* object, xAssetView asset, const xBaseKind& kind);
     // Empties the pair table (scene initialisation) and hands the environment the showing
     // and hiding below.
     static void ClearGroupAssociations();
@@ -38,3 +35,7 @@ struct zJSPExtraData {
     // Pairs in the table.
     static int PairCount();
 };
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zJSPExtraDataKind;

@@ -10,6 +10,7 @@
 
 struct RpAtomic;
 struct xBase;
+struct xBaseKind;
 struct xVec3;
 struct _zPortal;
 struct _zEnv;
@@ -180,10 +181,13 @@ void zSceneLoad(zScene* sc);
 // the client was written. Always 1 (go on).
 int zSceneSetup_serialTraverseCB(uint32_t clientID, xSerial* s);
 
-// Set-up, reset, update and render announce each step they take; tests watch.
+// Set-up, reset, save, load and update announce each pass and each object kind they call
+// ("scene reset", "reset Counter"); render announces each step it takes, in its fixed order.
 typedef void (*zSceneSetupTraceFunc)(const char* step);
 void zSceneSetupSetTrace(zSceneSetupTraceFunc fn);
 void zSceneTrace(const char* step);
+// Announces that a pass called an object's kind: "<pass> <kind name>", e.g. "update Timer".
+void zSceneTraceKind(const char* pass, const xBaseKind* kind);
 // Runs one named step of the scene's code and announces it through the scene trace.
 #define ZSCENE_STEP(call)                                                                          \
     do {                                                                                           \

@@ -124,11 +124,6 @@ constexpr int32_t OBJECT_HASH_SLOTS = 8192;
 constexpr int32_t PLAYER_KIND_COUNT = 27;
 constexpr uint32_t PLAYER_PACK_UNLOAD_MASK = 5; // ordinary and localised packs
 
-constexpr uint8_t BASE_TYPE_PLATFORM = 6;
-constexpr uint8_t BASE_TYPE_VOLUME = 29;
-constexpr uint8_t BASE_TYPE_ENEMY = 43;
-constexpr uint8_t BASE_TYPE_FLAME_EMITTER = 78;
-
 // Scenes too heavy to draw every retrace.
 constexpr uint32_t sHalfRateScenes[] = {
     xFourCC('B', 'B', '0', '1'), xFourCC('G', 'G', '0', '2'), xFourCC('P', 'T', '0', '2'),
@@ -318,7 +313,7 @@ void collectClipVolumes() {
         char name[32];
         std::snprintf(name, sizeof(name), "PARTICLE_CLIP_%d", n);
         xBase* b = zSceneFindObject(xStrHash(name));
-        if (b == nullptr || b->baseType != BASE_TYPE_VOLUME)
+        if (b == nullptr || b->kind != &zVolumeKind)
             break;
         sClipVolume[sClipVolumeTotal++] = reinterpret_cast<xVolume*>(b);
     }
@@ -327,9 +322,8 @@ void collectClipVolumes() {
 // The box that transient effects live in: every entity and every flame emitter.
 xBox transientBox(zScene* sc) {
     xBox box = *xEntGetAllEntsBox();
-    const int32_t flames = sc->baseCount[BASE_TYPE_FLAME_EMITTER];
-    zFlameEmitter* emitters =
-        reinterpret_cast<zFlameEmitter*>(sc->baseList[BASE_TYPE_FLAME_EMITTER]);
+    const int32_t flames = sc->baseCount[BT_FLAME_EMITTER];
+    zFlameEmitter* emitters = reinterpret_cast<zFlameEmitter*>(sc->baseList[BT_FLAME_EMITTER]);
     for (int32_t i = 0; emitters != nullptr && i < flames; i++) {
         xBox b = box;
         emitters[i].get_bounding_box(b);
@@ -353,7 +347,7 @@ void prepareLightKits() {
 void reResetDestructibles(zScene* sc) {
     for (int32_t i = 0; i < sc->numObjects; i++) {
         xBase* b = sc->objects[i];
-        if (b == nullptr || b->baseType != BASE_TYPE_PLATFORM || !xBaseIsEntity(b))
+        if (b == nullptr || b->baseType != BT_PLATFORM || !xBaseIsEntity(b))
             continue;
         xEnt* ent = xEntFromBase(b);
         zDestructible* d = zDestructibleGetFromEntity(ent);
@@ -479,7 +473,7 @@ void zSceneInit(uint32_t sceneID, int reload) {
 
     int32_t enemies = 0;
     ZSCENEINIT_STEP(enemies = zNMEAsset_CountEnemies(nullptr, nullptr));
-    sc->baseCount[BASE_TYPE_ENEMY] = enemies;
+    sc->baseCount[BT_ENEMY] = enemies;
     sc->numObjects += enemies;
     ZSCENEINIT_STEP(zNPCMgr_scenePrepare(enemies));
     ZSCENEINIT_STEP(zNMECentral_ScenePrepare());
@@ -507,7 +501,7 @@ void zSceneInit(uint32_t sceneID, int reload) {
 
     int32_t index = 0;
     ZSCENEINIT_STEP(index = zSceneCreateObjects(*sc, index));
-    sc->baseList[BASE_TYPE_ENEMY] = nullptr;
+    sc->baseList[BT_ENEMY] = nullptr;
     ZSCENEINIT_STEP(zNMEAsset_CreateEnemies());
     ZSCENEINIT_STEP(zNMEAsset_RegisterEnemies(sc, &index));
 

@@ -1,9 +1,14 @@
-// The scene's object-type tables: which asset types create which scene objects, and how.
-// The scene load counts the assets of every row, sizes the object list from the counts and
-// then runs the rows in table order, so objects enter the object list, the entity lists
+// The scene's object-type tables: which asset types create which kinds of scene object, and
+// how. The scene load counts the assets of every row, sizes the object list from the counts
+// and then runs the rows in table order, so objects enter the object list, the entity lists
 // and the hash table in the order these tables give.
+//
+// Each row names the object kind (core/base/xBaseKind.h) its objects are created as; every
+// object keeps that kind for life and the scene's passes call through it. To add a kind,
+// define its row in its own module and add one line for it here (see xBaseKind.h).
 #pragma once
 
+#include "core/base/xBaseKind.h"
 #include "core/base/xDynAsset.h"
 
 #include <cstdint>
@@ -14,18 +19,15 @@ struct zSceneObjectInstanceDesc;
 
 // Creates every object of a row; returns the next free index of the object list.
 typedef int32_t (*zSceneInitFunc)(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t index);
-// Initialises one object record from its asset. The asset's size comes along: asset data
-// is file data, and the kind checks its record against it.
-typedef void (*zSceneObjectInitFunc)(void* object, void* asset, uint32_t assetSize);
 
 // One row of sInitTable.
 struct zSceneObjectInstanceDesc {
     const char* name; // null ends the table
     uint32_t baseType;
     uint32_t assetType;
-    uint32_t sizeofObject;
+    // What the row's objects are: record size, functions.
+    const xBaseKind* kind;
     zSceneInitFunc func;
-    zSceneObjectInitFunc objectInit;
     // Extra object slots per asset; no row has one.
     uint32_t (*querySubObjects)(void* asset);
 };
@@ -33,16 +35,10 @@ struct zSceneObjectInstanceDesc {
 constexpr int32_t ZSCENE_INIT_TABLE_ROWS = 31;
 extern const zSceneObjectInstanceDesc sInitTable[ZSCENE_INIT_TABLE_ROWS + 1];
 
-// A dynamic ("DYNA") asset's initialiser: the object, the asset, the asset's size in bytes.
-typedef void (*zSceneDynamicInitFunc)(xBase& object, xDynAsset& asset, unsigned long assetSize);
-
-// One row of dynamic_types.
+// One row of dynamic_types: the kind, whose name is the type name whose hash the assets
+// carry, and whose base type the objects take.
 struct dynamic_type_data {
-    const char* name; // the type name whose hash the assets carry
-    uint32_t baseType;
-    uint32_t size; // object record size
-    bool is_ent;   // the object goes into the entity lists
-    zSceneDynamicInitFunc load;
+    const xBaseKind* kind;
 };
 
 constexpr int32_t ZSCENE_DYNAMIC_TYPE_ROWS = 36;
@@ -57,7 +53,9 @@ constexpr uint32_t ZSCENE_MIN_DYN_ASSET = sizeof(xDynAsset);
 // ---- Row creation functions --------------------------------------------------------------
 // Each takes the scene, its row and the next free index of the object list, and returns
 // the next free index after the objects it created. Every object created is stored at
-// consecutive indices and filed in the hash table under its id. The count of the row's
+// consecutive indices and filed in the hash table under its id. An object keeps the base
+// type its asset holds (what it reports and what the update list goes by) and the row's
+// kind (how its record is read). The count of the row's
 // base type ends up as the number of objects created: an asset that is missing or too
 // short for its header creates nothing, and the objects that follow move up.
 
@@ -77,7 +75,7 @@ int32_t zSceneInitFunc_Dispatcher(zScene& sc, const zSceneObjectInstanceDesc& de
 int32_t zSceneInitFunc_LobMaster(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t index);
 
 // Creates the objects of one dynamic type, in asset order; each asset's base-type byte is
-// set to the row's base type before its initialiser runs.
+// set to the kind's base type before its initialiser runs.
 int32_t init_dynamic_type(zScene& sc, int32_t index, const dynamic_type_data& type);
 
 // ---- What the scene load runs ------------------------------------------------------------

@@ -3,6 +3,8 @@
 // model pipe tables that choose each model's bucket.
 #include "game/scene/zScene.h"
 
+#include "core/base/xBaseKind.h"
+
 #include "core/base/xBase.h"
 #include "core/camera/xCamera.h"
 #include "core/credits/xCM.h"
@@ -129,13 +131,13 @@ void alphaLayer(int layer) {
     }
 }
 
-// Objects of one base type, in the scene's object order.
-template <typename F> void forEachOfType(zScene* sc, uint8_t type, F f) {
+// Objects created as one kind, in the scene's object order.
+template <typename F> void forEachOfKind(zScene* sc, const xBaseKind& kind, F f) {
     if (sc->objects == nullptr)
         return;
     for (int32_t i = 0; i < sc->numObjects; i++) {
         xBase* b = sc->objects[i];
-        if (b != nullptr && b->baseType == type)
+        if (b != nullptr && b->kind == &kind)
             f(b);
     }
 }
@@ -210,7 +212,7 @@ void renderFragments() {
 }
 
 void renderRings(zScene* sc) {
-    forEachOfType(sc, BT_RING_CONTROL, [](xBase* b) {
+    forEachOfKind(sc, zRingControlKind, [](xBase* b) {
         zRingControl* rc = reinterpret_cast<zRingControl*>(b);
         if (rc->ringIndex < 0 || rc->models == nullptr)
             return;
@@ -357,7 +359,7 @@ void zSceneRenderPreFX() {
     renderCutscene(sc);
 
     alphaLayer(9);
-    forEachOfType(sc, BT_SPOTLIGHT, [](xBase* b) {
+    forEachOfKind(sc, zSpotlightKind, [](xBase* b) {
         ZSCENE_STEP(reinterpret_cast<zSpotlight*>(b)->refresh_light_volume());
     });
 
@@ -386,7 +388,7 @@ void zSceneRenderPreFX() {
 
     alphaLayer(18);
     ZSCENE_STEP(zRenderState(SDRS_Particles));
-    forEachOfType(sc, BT_PARTICLE_SYSTEM, [](xBase* b) { ZSCENE_STEP(xParSysRender(b)); });
+    forEachOfKind(sc, xParSysKind, [](xBase* b) { ZSCENE_STEP(xParSysRender(b)); });
 
     ZSCENE_STEP(zRenderState(SDRS_AlphaModels));
     ZSCENE_STEP(xEnvRender(sc->env, true));

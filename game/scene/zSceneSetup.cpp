@@ -2,6 +2,7 @@
 #include "game/scene/zScene.h"
 
 #include "core/base/xBase.h"
+#include "core/base/xBaseKind.h"
 #include "core/cutscene/xCutscene.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntBoulder.h"
@@ -105,10 +106,6 @@ void trace(const char* step) {
         sTrace(step);
 }
 
-// Set-up knows the base types up to this one; save and load up to the race timer.
-constexpr uint8_t kLastSetupType = 117;
-constexpr uint8_t kLastSavedType = BT_RACE_TIMER;
-
 // Base flags used here.
 constexpr uint16_t kFlagSaved = 0x02;
 constexpr uint16_t kFlagCullSkip = 0x40;
@@ -145,27 +142,7 @@ void enableVisitedMarkers(zScene* sc) {
         if (b != nullptr && b->baseType == BT_VISITED_MARKER && b->id == id)
             xBaseEnable(b);
     }
-    ZSCENE_STEP(xSerialTraverse(zSceneSetup_serialTraverseCB));
-}
-
-float swingWrap(float v) {
-    if (v <= 0.0f)
-        v += 1.0f;
-    if (v > 1.0f)
-        v -= 1.0f;
-    return v;
-}
-
-// The two times in a period at which the pendulum passes the middle of its swing.
-void pendulumTimes(zPendulum* pend) {
-    pend->lastMoverTime = 0.0f;
-    const xEntMotionAsset* asset = pend->mover.asset;
-    if (asset == nullptr)
-        return;
-    const float period = asset->pen.period;
-    const float turn = asset->pen.phase / 6.2831855f;
-    pend->swingThrough1 = period * swingWrap(1.0f - turn);
-    pend->swingThrough2 = period * swingWrap(0.5f - turn);
+    xSerialTraverse(zSceneSetup_serialTraverseCB);
 }
 
 // The reward pickups "ENEMY_MANLINESS_POINT01" to "...100" go into the rewards manager's
@@ -177,7 +154,7 @@ void findRewardPickups() {
         std::snprintf(name, sizeof(name), "ENEMY_MANLINESS_POINT%02d", n);
         xBase* b = zSceneFindObject(xStrHash(name));
         // Only a pickup can stand in the manager's pickup table: the name comes from data.
-        if (b != nullptr && b->baseType != BT_PICKUP)
+        if (b != nullptr && b->kind != &zEntPickupKind)
             b = nullptr;
         if (mgr != nullptr)
             mgr->pickups[(n - 1) / 20][(n - 1) % 20] = b;
@@ -237,7 +214,7 @@ void orderCarriers(zScene* sc) {
 // A scene group is kept together by update culling when the data links its "Scene Prepare"
 // to "Group Update Together".
 bool isUpdateTogetherGroup(const xBase* b) {
-    if (b == nullptr || b->baseType != BT_GROUP)
+    if (b == nullptr || b->kind != &xGroupKind)
         return false;
     for (uint32_t i = 0; i < b->linkCount; i++) {
         if (b->link[i].srcEvent == XEVENT_SCENE_PREPARE &&
@@ -263,6 +240,7 @@ xGroup* newCarrierGroup(uint32_t members) {
     xGroupAsset* asset =
         reinterpret_cast<xGroupAsset*>(block + sizeof(xGroup) + sizeof(xBase*) * members);
     g->base.baseType = BT_GROUP;
+    g->base.kind = &xGroupKind;
     g->base.baseFlags = XBASE_ENABLED;
     g->asset = asset;
     asset->base.baseType = BT_GROUP;
@@ -400,319 +378,30 @@ void setupUpdateCulling(zScene* sc) {
         setGroupMark(ents[i], MARK_NONE);
 }
 
-// ---- Per-object set-up and reset ----
+// ---- Per-object set-up, reset and saved state, through each object's kind ----
 
 void setupObject(zScene* sc, xBase* b) {
-    switch (b->baseType) {
-    case BT_PICKUP: {
-        zEntPickup* pickup = reinterpret_cast<zEntPickup*>(b);
-        ZSCENE_STEP(zEntPickup_Setup(pickup));
-        ZSCENE_STEP(zEntPickup_Reset(pickup));
-        break;
-    }
-    case BT_ENV: {
-        _zEnv* env = reinterpret_cast<_zEnv*>(b);
-        ZSCENE_STEP(gCurEnv = env);
-        ZSCENE_STEP(zEnvSetup(env));
-        ZSCENE_STEP(xClimateInitAsset(&gClimate, env->easset));
-        break;
-    }
-    case BT_PLATFORM: {
-        zPlatform* plat = reinterpret_cast<zPlatform*>(b);
-        ZSCENE_STEP(zPlatform_Reset(plat, sc));
-        ZSCENE_STEP(zEntSetup(reinterpret_cast<zEnt*>(b)));
-        break;
-    }
-    case BT_SIMPLE_OBJECT:
-    case BT_TRACK:
-        ZSCENE_STEP(zEntSimpleObj_Setup(reinterpret_cast<zEntSimpleObj*>(b)));
-        break;
-    case BT_MOVE_POINT:
-        ZSCENE_STEP(zMovePointSetup(reinterpret_cast<zMovePoint*>(b), sc));
-        break;
-    case BT_GROUP:
-        ZSCENE_STEP(xGroupSetup(reinterpret_cast<xGroup*>(b)));
-        break;
-    case BT_PENDULUM: {
-        zPendulum* pend = reinterpret_cast<zPendulum*>(b);
-        ZSCENE_STEP(zEntReset(&pend->ent));
-        ZSCENE_STEP(xEntMotionReset(&pend->mover, sc));
-        ZSCENE_STEP(pendulumTimes(pend));
-        ZSCENE_STEP(zEntSetup(&pend->ent));
-        ZSCENE_STEP(xEntMotionSetup(&pend->mover, sc));
-        break;
-    }
-    case BT_BUTTON: {
-        _zEntButton* button = reinterpret_cast<_zEntButton*>(b);
-        ZSCENE_STEP(zEntButton_Reset(button, sc));
-        ZSCENE_STEP(zEntButton_Setup(button, sc));
-        break;
-    }
-    case BT_DISPATCHER:
-        ZSCENE_STEP(zDispatcher_InitDep(reinterpret_cast<st_ZDISPATCH_DATA*>(b), sc));
-        break;
-    case BT_PARTICLE_EMITTER:
-        ZSCENE_STEP(xParEmitterSetup(reinterpret_cast<xParEmitter*>(b)));
-        break;
-    case BT_PARTICLE_SYSTEM:
-        ZSCENE_STEP(xParSysSetup(reinterpret_cast<xParSys*>(b)));
-        break;
-    case BT_GENERATOR: {
-        zEGenerator* gen = reinterpret_cast<zEGenerator*>(b);
-        ZSCENE_STEP(zEGenerator_Setup(gen, sc));
-        ZSCENE_STEP(zEGenerator_Reset(gen, sc));
-        break;
-    }
-    case BT_BOULDER:
-        ZSCENE_STEP(xEntBoulder_Setup(reinterpret_cast<xEntBoulder*>(b)));
-        break;
-    case BT_TELEPORT_BOX:
-        ZSCENE_STEP(zEntTeleportBox_Setup(reinterpret_cast<_zEntTeleportBox*>(b)));
-        break;
-    case BT_BUS_STOP:
-        ZSCENE_STEP(zBusStop_Setup(reinterpret_cast<zBusStop*>(b)));
-        break;
-    case BT_DISCO_FLOOR:
-        ZSCENE_STEP(z_disco_floor::setup());
-        break;
-    case BT_FLY_THROUGH:
-        ZSCENE_STEP(zCameraFly_Setup(reinterpret_cast<zCameraFly*>(b)));
-        break;
-    default:
-        break;
+    if (b->kind != nullptr && b->kind->setup != nullptr) {
+        zSceneTraceKind("setup", b->kind);
+        b->kind->setup(b, sc);
     }
 }
 
+// A kind without a reset of its own is sent the reset event.
 void resetObject(zScene* sc, xBase* b) {
-    switch (b->baseType) {
-    case BT_PLAYER:
-        ZSCENE_STEP(reinterpret_cast<zPlayerVQ*>(b)->Reset());
-        break;
-    case BT_ENV:
-        ZSCENE_STEP(xClimateInitAsset(&gClimate, reinterpret_cast<_zEnv*>(b)->easset));
-        break;
-    case BT_PLATFORM:
-        ZSCENE_STEP(zPlatform_Reset(reinterpret_cast<zPlatform*>(b), sc));
-        break;
-    case BT_GROUP:
-        break;
-    case BT_PENDULUM: {
-        zPendulum* pend = reinterpret_cast<zPendulum*>(b);
-        ZSCENE_STEP(zEntReset(&pend->ent));
-        ZSCENE_STEP(xEntMotionReset(&pend->mover, sc));
-        ZSCENE_STEP(pendulumTimes(pend));
-        break;
-    }
-    case BT_COUNTER:
-        ZSCENE_STEP(xCounterReset(b));
-        break;
-    case BT_HANGER:
-        ZSCENE_STEP(zEntHangable_Reset(reinterpret_cast<zEntHangable*>(b)));
-        break;
-    case BT_LOB_MASTER:
-        ZSCENE_STEP(zEntEvent(b, XEVENT_RESET));
-        break;
-    case BT_GENERATOR:
-        ZSCENE_STEP(zEGenerator_Reset(reinterpret_cast<zEGenerator*>(b), sc));
-        break;
-    default:
-        ZSCENE_STEP(zEntEvent(nullptr, 0, b, XEVENT_RESET, nullptr, xParamWidget::none(), 0,
-                              FORCE_EVENT_ALWAYS));
-        break;
+    if (b->kind != nullptr && b->kind->reset != nullptr) {
+        zSceneTraceKind("reset", b->kind);
+        b->kind->reset(b, sc);
+    } else {
+        zEntEvent(nullptr, 0, b, XEVENT_RESET, nullptr, xParamWidget::none(), 0,
+                  FORCE_EVENT_ALWAYS);
     }
 }
 
-// ---- Saved state of the objects ----
-
-void saveObject(xBase* b, xSerial* s) {
-    switch (b->baseType) {
-    case BT_TRIGGER:
-        ZSCENE_STEP(zEntTriggerSave(reinterpret_cast<zEntTrigger*>(b), s));
-        break;
-    case BT_PICKUP:
-        ZSCENE_STEP(zEntPickup_Save(reinterpret_cast<zEntPickup*>(b), s));
-        break;
-    case BT_ENV:
-        ZSCENE_STEP(zEnvSave(reinterpret_cast<_zEnv*>(b), s));
-        break;
-    case BT_PLATFORM:
-    case BT_PENDULUM:
-        ZSCENE_STEP(zEntSave(reinterpret_cast<zEnt*>(b), s));
-        break;
-    case BT_CAMERA_MARKER:
-        ZSCENE_STEP(zCamMarkerSave(reinterpret_cast<zCamMarker*>(b), s));
-        break;
-    case BT_SIMPLE_OBJECT:
-        ZSCENE_STEP(zEntSimpleObj_Save(reinterpret_cast<zEntSimpleObj*>(b), s));
-        break;
-    case BT_MOVE_POINT:
-        ZSCENE_STEP(zMovePointSave(reinterpret_cast<zMovePoint*>(b), s));
-        break;
-    case BT_TIMER:
-        ZSCENE_STEP(xTimerSave(reinterpret_cast<xTimer*>(b), s));
-        break;
-    case BT_PORTAL:
-    case BT_SCRIPT:
-    case BT_TAXI:
-        ZSCENE_STEP(xBaseSave(b, s));
-        break;
-    case BT_GROUP:
-        ZSCENE_STEP(xGroupSave(reinterpret_cast<xGroup*>(b), s));
-        break;
-    case BT_COUNTER:
-        ZSCENE_STEP(xCounterSave(reinterpret_cast<_xCounter*>(b), s));
-        break;
-    case BT_HANGER:
-        ZSCENE_STEP(zEntHangable_Save(reinterpret_cast<zEntHangable*>(b), s));
-        break;
-    case BT_BUTTON:
-        ZSCENE_STEP(zEntButton_Save(reinterpret_cast<_zEntButton*>(b), s));
-        break;
-    case BT_SURFACE:
-        ZSCENE_STEP(xSurfaceSave(reinterpret_cast<xSurface*>(b), s));
-        break;
-    case BT_VOLUME:
-        ZSCENE_STEP(reinterpret_cast<xVolume*>(b)->Save(s));
-        break;
-    case BT_DISPATCHER:
-        ZSCENE_STEP(zDispatcher_Save(reinterpret_cast<st_ZDISPATCH_DATA*>(b), s));
-        break;
-    case BT_CONDITIONAL:
-        ZSCENE_STEP(zConditionalSave(reinterpret_cast<_zConditional*>(b), s));
-        break;
-    case BT_FOG:
-        ZSCENE_STEP(xFogSave(reinterpret_cast<_xFog*>(b), s));
-        break;
-    case BT_LIGHT:
-        ZSCENE_STEP(zLightSave(reinterpret_cast<_zLight*>(b), s));
-        break;
-    case BT_GENERATOR:
-        ZSCENE_STEP(zEGenerator_Save(reinterpret_cast<zEGenerator*>(b), s));
-        break;
-    case BT_TELEPORT_BOX:
-        ZSCENE_STEP(zEntTeleportBox_Save(reinterpret_cast<_zEntTeleportBox*>(b), s));
-        break;
-    case BT_TASK_BOX:
-        ZSCENE_STEP(reinterpret_cast<ztaskbox*>(b)->write(*s));
-        break;
-    case BT_FLY_THROUGH:
-        ZSCENE_STEP(zCameraFly_Save(reinterpret_cast<zCameraFly*>(b), s));
-        break;
-    case BT_CAMERA_TWEAK:
-        ZSCENE_STEP(zCameraTweak_Save(reinterpret_cast<zCameraTweak*>(b), s));
-        break;
-    case BT_RACE_TIMER:
-        // The time kept is the best time: the load puts it where the asset asks for it.
-        ZSCENE_STEP(s->Write(reinterpret_cast<zRaceTimer*>(b)->bestTime));
-        break;
-    default:
-        break;
-    }
-}
-
-// A race timer's start and end come from its asset; a negative value there means the time
-// kept in the save.
-void loadRaceTimer(zRaceTimer* rt, xSerial* s) {
-    float kept = rt->bestTime;
-    s->Read(&kept);
-    rt->bestTime = kept;
-    if (rt->asset == nullptr)
-        return;
-    const int32_t start = rt->asset->startTime;
-    const int32_t end = rt->asset->endTime;
-    rt->startTime = start < 0 ? kept : static_cast<float>(start);
-    rt->endTime = end < 0 ? kept : static_cast<float>(end);
-    const float sign = (rt->asset->flags & 1u) ? 1.0f : -1.0f;
-    rt->victoryTime = (rt->startTime - rt->endTime) * sign;
-}
-
-void loadObject(xBase* b, xSerial* s) {
-    switch (b->baseType) {
-    case BT_TRIGGER:
-        ZSCENE_STEP(zEntTriggerLoad(reinterpret_cast<zEntTrigger*>(b), s));
-        break;
-    case BT_PICKUP:
-        ZSCENE_STEP(zEntPickup_Load(reinterpret_cast<zEntPickup*>(b), s));
-        break;
-    case BT_ENV:
-        ZSCENE_STEP(zEnvLoad(reinterpret_cast<_zEnv*>(b), s));
-        break;
-    case BT_PLATFORM:
-    case BT_PENDULUM:
-        ZSCENE_STEP(zEntLoad(reinterpret_cast<zEnt*>(b), s));
-        break;
-    case BT_CAMERA_MARKER:
-        ZSCENE_STEP(zCamMarkerLoad(reinterpret_cast<zCamMarker*>(b), s));
-        break;
-    case BT_SIMPLE_OBJECT:
-        ZSCENE_STEP(zEntSimpleObj_Load(reinterpret_cast<zEntSimpleObj*>(b), s));
-        break;
-    case BT_MOVE_POINT:
-        ZSCENE_STEP(zMovePointLoad(reinterpret_cast<zMovePoint*>(b), s));
-        break;
-    case BT_TIMER:
-        ZSCENE_STEP(xTimerLoad(reinterpret_cast<xTimer*>(b), s));
-        break;
-    case BT_PORTAL:
-    case BT_SCRIPT:
-    case BT_TAXI:
-        ZSCENE_STEP(xBaseLoad(b, s));
-        break;
-    case BT_GROUP:
-        ZSCENE_STEP(xGroupLoad(reinterpret_cast<xGroup*>(b), s));
-        break;
-    case BT_COUNTER:
-        ZSCENE_STEP(xCounterLoad(reinterpret_cast<_xCounter*>(b), s));
-        break;
-    case BT_HANGER:
-        ZSCENE_STEP(zEntHangable_Load(reinterpret_cast<zEntHangable*>(b), s));
-        break;
-    case BT_BUTTON:
-        ZSCENE_STEP(zEntButton_Load(reinterpret_cast<_zEntButton*>(b), s));
-        break;
-    case BT_SURFACE:
-        ZSCENE_STEP(xSurfaceLoad(reinterpret_cast<xSurface*>(b), s));
-        break;
-    case BT_VOLUME:
-        ZSCENE_STEP(reinterpret_cast<xVolume*>(b)->Load(s));
-        break;
-    case BT_DISPATCHER:
-        ZSCENE_STEP(zDispatcher_Load(reinterpret_cast<st_ZDISPATCH_DATA*>(b), s));
-        break;
-    case BT_CONDITIONAL:
-        ZSCENE_STEP(zConditionalLoad(reinterpret_cast<_zConditional*>(b), s));
-        break;
-    case BT_FOG:
-        ZSCENE_STEP(xFogLoad(reinterpret_cast<_xFog*>(b), s));
-        break;
-    case BT_LIGHT:
-        ZSCENE_STEP(zLightLoad(reinterpret_cast<_zLight*>(b), s));
-        break;
-    case BT_GENERATOR:
-        ZSCENE_STEP(zEGenerator_Load(reinterpret_cast<zEGenerator*>(b), s));
-        break;
-    case BT_TELEPORT_BOX:
-        ZSCENE_STEP(zEntTeleportBox_Load(reinterpret_cast<_zEntTeleportBox*>(b), s));
-        break;
-    case BT_TASK_BOX:
-        ZSCENE_STEP(reinterpret_cast<ztaskbox*>(b)->read(*s));
-        break;
-    case BT_FLY_THROUGH:
-        ZSCENE_STEP(zCameraFly_Load(reinterpret_cast<zCameraFly*>(b), s));
-        break;
-    case BT_CAMERA_TWEAK:
-        ZSCENE_STEP(zCameraTweak_Load(reinterpret_cast<zCameraTweak*>(b), s));
-        break;
-    case BT_RACE_TIMER:
-        ZSCENE_STEP(loadRaceTimer(reinterpret_cast<zRaceTimer*>(b), s));
-        break;
-    default:
-        break;
-    }
-}
-
+// Objects whose flags ask for saving and whose kind keeps a saved state.
 bool isSavedObject(const xBase* b) {
-    return b != nullptr && (b->baseFlags & kFlagSaved) != 0 && b->baseType <= kLastSavedType;
+    return b != nullptr && (b->baseFlags & kFlagSaved) != 0 && b->kind != nullptr &&
+           b->kind->save != nullptr && b->kind->load != nullptr;
 }
 
 // ---- The player's progress ----
@@ -765,7 +454,7 @@ void loadPlayer(xSerial* s) {
 
     p.tamblorData.MaxHealth = 3 + p.powerUp[ZPLAYER_POWERUP_HEALTH_VQ];
     p.dorrelData.MaxHealth = 3 + p.powerUp[ZPLAYER_POWERUP_HEALTH_QEL];
-    ZSCENE_STEP(zEntPlayerHealthResetAll());
+    zEntPlayerHealthResetAll();
 
     // The reward level follows from the points; the points multiplier is the running game's.
     const uint32_t multiplier = p.shinyMultiplier;
@@ -796,6 +485,14 @@ void zSceneTrace(const char* step) {
     trace(step);
 }
 
+void zSceneTraceKind(const char* pass, const xBaseKind* kind) {
+    if (sTrace == nullptr)
+        return;
+    char step[96];
+    std::snprintf(step, sizeof(step), "%s %s", pass, kind->name ? kind->name : "?");
+    sTrace(step);
+}
+
 void ActivateCB(xBase* b) {
     b->baseFlags &= static_cast<uint16_t>(~kFlagCullSkip);
 }
@@ -817,57 +514,58 @@ void zSceneSetup() {
     zScene* sc = globals.sceneCur;
     if (sc == nullptr)
         return;
+    trace("scene setup");
 
-    ZSCENE_STEP(globals.cmgr = nullptr);
-    ZSCENE_STEP(xSceneSetup(sc));
-    ZSCENE_STEP(xModelInstStaticAlloc = 1);
-    ZSCENE_STEP(zUIMgrInit(sc));
-    ZSCENE_STEP(sc->gravity = -50.0f);
-    ZSCENE_STEP(sc->drag = 0.08f);
-    ZSCENE_STEP(sc->flags = 5);
-    ZSCENE_STEP(zNMECentral_ScenePostInit());
-    ZSCENE_STEP(zNMEShrapnelScenePostInit());
-    ZSCENE_STEP(zNMERumbleScenePostInit());
-    ZSCENE_STEP(xAntennaScenePostInit());
-    ZSCENE_STEP(zNPCMgr_scenePostInit());
-    ZSCENE_STEP(xCutscene_Init(xSTFindAssetByType(xFourCC('C', 'T', 'O', 'C'), 0, nullptr)));
-    ZSCENE_STEP(gCurEnv = nullptr);
+    globals.cmgr = nullptr;
+    xSceneSetup(sc);
+    xModelInstStaticAlloc = 1;
+    zUIMgrInit(sc);
+    sc->gravity = -50.0f;
+    sc->drag = 0.08f;
+    sc->flags = 5;
+    zNMECentral_ScenePostInit();
+    zNMEShrapnelScenePostInit();
+    zNMERumbleScenePostInit();
+    xAntennaScenePostInit();
+    zNPCMgr_scenePostInit();
+    xCutscene_Init(xSTFindAssetByType(xFourCC('C', 'T', 'O', 'C'), 0, nullptr));
+    gCurEnv = nullptr;
 
     for (int32_t i = 0; i < sc->numObjects; i++) {
         xBase* b = sc->objects[i];
-        if (b != nullptr && b->baseType <= kLastSetupType)
+        if (b != nullptr)
             setupObject(sc, b);
     }
 
-    ZSCENE_STEP(zFire::setup());
-    ZSCENE_STEP(zFlameEmitter::setup_all());
-    ZSCENE_STEP(zSpotlight::setup_all());
-    ZSCENE_STEP(zEntPickup_Setup());
-    ZSCENE_STEP(zThrown_Setup(sc));
-    ZSCENE_STEP(zNMECentral_SceneSetup());
-    ZSCENE_STEP(xFX_SceneSetup());
-    ZSCENE_STEP(findRewardPickups());
-    ZSCENE_STEP(zEntHangable_SetupFX());
-    ZSCENE_STEP(zPlayerVQ::SceneSetup());
+    zFire::setup();
+    zFlameEmitter::setup_all();
+    zSpotlight::setup_all();
+    zEntPickup_Setup();
+    zThrown_Setup(sc);
+    zNMECentral_SceneSetup();
+    xFX_SceneSetup();
+    findRewardPickups();
+    zEntHangable_SetupFX();
+    zPlayerVQ::SceneSetup();
     if (zGameModeGet() == eGameMode_Game)
-        ZSCENE_STEP(zMenuVQ_InitPowerUpMenu());
+        zMenuVQ_InitPowerUpMenu();
 
     for (int32_t i = 0; i < sc->numObjects; i++) {
         xBase* b = sc->objects[i];
-        if (b != nullptr && b->baseType == BT_MOVE_POINT)
-            ZSCENE_STEP(xMovePointSplineSetup(reinterpret_cast<xMovePoint*>(b)));
+        if (b != nullptr && b->kind == &zMovePointKind)
+            xMovePointSplineSetup(reinterpret_cast<xMovePoint*>(b));
     }
 
-    ZSCENE_STEP(z::lightweight_manager::scene_setup());
-    ZSCENE_STEP(zNMECentral_ScenePostSetup());
-    ZSCENE_STEP(zCineFXSceneSetup());
-    ZSCENE_STEP(zParticleSetup());
-    ZSCENE_STEP(enableVisitedMarkers(sc));
-    ZSCENE_STEP(zSceneEnableScreenAdj(0));
-    ZSCENE_STEP(zLOD_Setup(4.0f));
-    ZSCENE_STEP(xAntennaSceneInit());
-    ZSCENE_STEP(orderCarriers(sc));
-    ZSCENE_STEP(zReactiveSceneEnter());
+    z::lightweight_manager::scene_setup();
+    zNMECentral_ScenePostSetup();
+    zCineFXSceneSetup();
+    zParticleSetup();
+    enableVisitedMarkers(sc);
+    zSceneEnableScreenAdj(0);
+    zLOD_Setup(4.0f);
+    xAntennaSceneInit();
+    orderCarriers(sc);
+    zReactiveSceneEnter();
 
     int32_t firstSimple = sc->baseCount[BT_TRIGGER] + sc->baseCount[BT_PICKUP];
     if (firstSimple < 0 || firstSimple > sc->numEnts)
@@ -876,46 +574,47 @@ void zSceneSetup() {
     if (simpleCount < 0 || simpleCount > sc->numEnts - firstSimple)
         simpleCount = sc->numEnts - firstSimple;
     zEntSimpleObj** simples = reinterpret_cast<zEntSimpleObj**>(sc->ents + firstSimple);
-    ZSCENE_STEP(zEntSimpleObj_MgrInit(simples, static_cast<uint32_t>(simpleCount)));
+    zEntSimpleObj_MgrInit(simples, static_cast<uint32_t>(simpleCount));
 
-    ZSCENE_STEP(setupUpdateCulling(sc));
+    setupUpdateCulling(sc);
     zEntPickup* pickups = reinterpret_cast<zEntPickup*>(sc->baseList[BT_PICKUP]);
     uint32_t pickupCount = pickups ? static_cast<uint32_t>(sc->baseCount[BT_PICKUP]) : 0;
-    ZSCENE_STEP(zEntPickup_UpdateInit(pickups, pickupCount));
-    ZSCENE_STEP(xScrFxFade(&g_BLACK, &g_CLEAR, 1.0f, 0));
-    ZSCENE_STEP(xModelInstStaticAlloc = 0);
-    ZSCENE_STEP(zUIMgrEnableHDR(false));
+    zEntPickup_UpdateInit(pickups, pickupCount);
+    xScrFxFade(&g_BLACK, &g_CLEAR, 1.0f, 0);
+    xModelInstStaticAlloc = 0;
+    zUIMgrEnableHDR(false);
 }
 
 void zSceneReset() {
     zScene* sc = globals.sceneCur;
     if (sc == nullptr)
         return;
+    trace("scene reset");
 
-    ZSCENE_STEP(xFXHighDynamicRangeReset());
-    ZSCENE_STEP(xScrFX_PulseGlaresReset());
-    ZSCENE_STEP(xScreenWarp::reset());
-    ZSCENE_STEP(xDecal::reset());
-    ZSCENE_STEP(xScrFxLetterboxReset());
-    ZSCENE_STEP(zParticleReset());
-    ZSCENE_STEP(xParticleBatchReset());
-    ZSCENE_STEP(zFXRibbonPool_SceneReset());
-    ZSCENE_STEP(zFX_SceneReset());
-    ZSCENE_STEP(zMusicKill());
-    ZSCENE_STEP(xModelBlur::reset_all());
-    ZSCENE_STEP(ztalkbox::reset_all());
-    ZSCENE_STEP(z::lightweight_manager::reset());
-    ZSCENE_STEP(zCameraTweakGlobal_Reset());
-    ZSCENE_STEP(zCamMarkerReset());
-    ZSCENE_STEP(xTransient::reset());
-    ZSCENE_STEP(zFire::reset());
-    ZSCENE_STEP(zFlameEmitter::fire_reset());
-    ZSCENE_STEP(globals.cmgr = nullptr);
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_ROOM_FINISH, nullptr));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_FINISH, nullptr));
-    ZSCENE_STEP(zSceneSave(sc));
-    ZSCENE_STEP(xSndMgrStopSounds(-3, false));
-    ZSCENE_STEP(xSndMgrUpdate());
+    xFXHighDynamicRangeReset();
+    xScrFX_PulseGlaresReset();
+    xScreenWarp::reset();
+    xDecal::reset();
+    xScrFxLetterboxReset();
+    zParticleReset();
+    xParticleBatchReset();
+    zFXRibbonPool_SceneReset();
+    zFX_SceneReset();
+    zMusicKill();
+    xModelBlur::reset_all();
+    ztalkbox::reset_all();
+    z::lightweight_manager::reset();
+    zCameraTweakGlobal_Reset();
+    zCamMarkerReset();
+    xTransient::reset();
+    zFire::reset();
+    zFlameEmitter::fire_reset();
+    globals.cmgr = nullptr;
+    zEntEventAll(nullptr, 0, XEVENT_ROOM_FINISH, nullptr);
+    zEntEventAll(nullptr, 0, XEVENT_SCENE_FINISH, nullptr);
+    zSceneSave(sc);
+    xSndMgrStopSounds(-3, false);
+    xSndMgrUpdate();
 
     for (int32_t i = 0; i < sc->numObjects; i++) {
         xBase* b = sc->objects[i];
@@ -923,69 +622,73 @@ void zSceneReset() {
             resetObject(sc, b);
     }
 
-    ZSCENE_STEP(zReactiveReset());
-    ZSCENE_STEP(zSpotlight::reset_all());
-    ZSCENE_STEP(zDustReset());
-    ZSCENE_STEP(xLightVolume::reset_all());
-    ZSCENE_STEP(zLightningReset());
-    ZSCENE_STEP(zNMECentral_SceneReset());
-    ZSCENE_STEP(xAntennaSceneReset());
+    zReactiveReset();
+    zSpotlight::reset_all();
+    zDustReset();
+    xLightVolume::reset_all();
+    zLightningReset();
+    zNMECentral_SceneReset();
+    xAntennaSceneReset();
     zStreamedSound::sDelayedSound = nullptr;
     zStreamedSound::sLastPlayedSoundHdl = -1;
-    ZSCENE_STEP(xEnvSceneReset(sc->env));
-    ZSCENE_STEP(zMenuVQ_UpdatePowerUpMenu());
-    ZSCENE_STEP(zNPCMgr_sceneReset());
-    ZSCENE_STEP(zSceneLoad(sc));
-    ZSCENE_STEP(enableVisitedMarkers(sc));
-    ZSCENE_STEP(xUpdateCull_Reset(globals.updateMgr));
-    ZSCENE_STEP(xUpdateCull_Update(globals.updateMgr, 100));
-    ZSCENE_STEP(zGridReset(sc));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_PREPARE, nullptr));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_ROOM_PREPARE, nullptr));
-    ZSCENE_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_RESET_DEATH, nullptr));
-    ZSCENE_STEP(xUpdateCull_Update(globals.updateMgr, 100));
-    ZSCENE_STEP(zLOD_Update(100));
-    ZSCENE_STEP(zGameExtras_SceneReset());
-    ZSCENE_STEP(findRewardPickups());
+    xEnvSceneReset(sc->env);
+    zMenuVQ_UpdatePowerUpMenu();
+    zNPCMgr_sceneReset();
+    zSceneLoad(sc);
+    enableVisitedMarkers(sc);
+    xUpdateCull_Reset(globals.updateMgr);
+    xUpdateCull_Update(globals.updateMgr, 100);
+    zGridReset(sc);
+    zEntEventAll(nullptr, 0, XEVENT_SCENE_PREPARE, nullptr);
+    zEntEventAll(nullptr, 0, XEVENT_ROOM_PREPARE, nullptr);
+    zEntEventAll(nullptr, 0, XEVENT_SCENE_RESET_DEATH, nullptr);
+    xUpdateCull_Update(globals.updateMgr, 100);
+    zLOD_Update(100);
+    zGameExtras_SceneReset();
+    findRewardPickups();
     if (globals.player.rewardsMgr != nullptr)
-        ZSCENE_STEP(globals.player.rewardsMgr->player_dead = 0);
+        globals.player.rewardsMgr->player_dead = 0;
 
     if (!oob_state::enabled()) {
         const xSndEffect effect = globals.player.checkpointSndEffect;
         if (effect != xSndMgrGetEffect())
-            ZSCENE_STEP(xSndMgrSetEffect(effect));
-        ZSCENE_STEP(zPlayerVQ::LoadCheckPoint());
-        ZSCENE_STEP(zPlayerVQ::SetCamera());
+            xSndMgrSetEffect(effect);
+        zPlayerVQ::LoadCheckPoint();
+        zPlayerVQ::SetCamera();
     }
-    ZSCENE_STEP(zEntPickup_UpdateReset());
+    zEntPickup_UpdateReset();
 }
 
 void zSceneSave(zScene* sc) {
+    trace("scene save");
     xSerial s;
 
     s.setClient(kClientPlayer);
     s.Write_b1(1);
     savePlayer(&s);
-    ZSCENE_STEP(zCutsceneMgrSave(globals.cmgr, &s));
+    zCutsceneMgrSave(globals.cmgr, &s);
 
     s.setClient(kClientCounters);
     s.Write_b1(1);
-    ZSCENE_STEP(zMenuVQ_SaveMenuCounters(&s));
-    ZSCENE_STEP(zGameExtras_Save(&s));
+    zMenuVQ_SaveMenuCounters(&s);
+    zGameExtras_Save(&s);
 
     s.setClient(sc->sceneID);
     s.Write_b1(1);
-    ZSCENE_STEP(xSceneSave(sc, &s));
+    xSceneSave(sc, &s);
     s.Write(offsetx);
     s.Write(offsety);
     for (int32_t i = 0; i < sc->numObjects; i++) {
         xBase* b = sc->objects[i];
-        if (isSavedObject(b))
-            saveObject(b, &s);
+        if (isSavedObject(b)) {
+            zSceneTraceKind("save", b->kind);
+            b->kind->save(b, &s);
+        }
     }
 }
 
 void zSceneLoad(zScene* sc) {
+    trace("scene load");
     xSerial s;
     int present = 0;
 
@@ -993,17 +696,17 @@ void zSceneLoad(zScene* sc) {
     s.Read_b1(&present);
     if (present) {
         loadPlayer(&s);
-        ZSCENE_STEP(zCutsceneMgrLoad(globals.cmgr, &s));
+        zCutsceneMgrLoad(globals.cmgr, &s);
     }
 
     present = 0;
     s.setClient(kClientCounters);
     s.Read_b1(&present);
     if (present) {
-        ZSCENE_STEP(zMenuVQ_LoadMenuCounters(&s));
-        ZSCENE_STEP(zGameExtras_Load(&s));
+        zMenuVQ_LoadMenuCounters(&s);
+        zGameExtras_Load(&s);
     } else {
-        ZSCENE_STEP(zMenuVQ_LoadTaskDefaults());
+        zMenuVQ_LoadTaskDefaults();
     }
 
     present = 0;
@@ -1011,13 +714,15 @@ void zSceneLoad(zScene* sc) {
     s.Read_b1(&present);
     if (!present)
         return;
-    ZSCENE_STEP(xSceneLoad(sc, &s));
+    xSceneLoad(sc, &s);
     s.Read(&offsetx);
     s.Read(&offsety);
     for (int32_t i = 0; i < sc->numObjects; i++) {
         xBase* b = sc->objects[i];
-        if (isSavedObject(b))
-            loadObject(b, &s);
+        if (isSavedObject(b)) {
+            zSceneTraceKind("load", b->kind);
+            b->kind->load(b, &s);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "game/scene/zScene.h"
 
 #include "core/base/xBase.h"
+#include "core/base/xBaseKind.h"
 #include "core/credits/xCM.h"
 #include "core/entity/xEnt.h"
 #include "core/fx/xClimate.h"
@@ -120,7 +121,7 @@ void entityUpdate(xBase* b, zScene* sc, float dt) {
         return;
     xEnt* ent = xEntFromBase(b);
     if (ent->update != nullptr)
-        ZSCENE_STEP(ent->update(ent, sc, dt));
+        ent->update(ent, sc, dt);
 }
 
 // The line that waits for its delay plays once the game clock reaches its time, through the
@@ -145,7 +146,7 @@ void updateStreamedSound() {
     const uint32_t chance = (snd->flags & ZSTREAMSND_CHANCE_MASK) >> 7;
     if (chance != 0 && !(xrand_GenRandFloat() < 0.01f * static_cast<float>(chance)))
         return;
-    ZSCENE_STEP(last = xSndMgrPlay(snd->group, 0, nullptr, nullptr, nullptr, nullptr, nullptr));
+    last = xSndMgrPlay(snd->group, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
     snd->nextTime = now + snd->interval;
     if (snd->flags & ZSTREAMSND_ONCE)
         snd->flags |= ZSTREAMSND_PLAYED;
@@ -186,8 +187,8 @@ void updateScreenAdjust() {
         offsetx += kScreenAdjDPadStep;
 
     if (pad->pressed & XPAD_DIRECTIONS)
-        ZSCENE_STEP(xSndMgrPlay(xSndMgrGetSoundGroup(xStrHash("mnu4_dial_click")), 0, nullptr,
-                                nullptr, nullptr, nullptr, nullptr));
+        xSndMgrPlay(xSndMgrGetSoundGroup(xStrHash("mnu4_dial_click")), 0, nullptr, nullptr, nullptr,
+                    nullptr, nullptr);
 
     offsetx += kScreenAdjStickStep * static_cast<float>(dx);
     offsety += kScreenAdjStickStep * static_cast<float>(dy);
@@ -207,75 +208,26 @@ void updateSuddenMove() {
     sLastCameraPos = cameraPos;
 }
 
+// The base types whose rows run the entity's own update slot go by the base type the object
+// reports, kinds or not; everything that reads a kind's own record goes through its kind.
 void updateObject(xBase* b, zScene* sc, float dt, bool paused) {
     const uint8_t type = b->baseType;
     if (type == BT_UPDATE_ALWAYS) {
         entityUpdate(b, sc, dt);
         return;
     }
-    if (type == BT_TIMER) {
-        if (!paused || reinterpret_cast<xTimer*>(b)->runsInPause)
-            ZSCENE_STEP(xTimerUpdate(b, sc, dt));
-        return;
-    }
-    if (type == BT_SURFACE) {
-        if (!paused || reinterpret_cast<xSurface*>(b)->state == 3)
-            ZSCENE_STEP(zSurfaceUpdate(b, sc, dt));
-        return;
-    }
-    if (paused)
-        return;
     if (runsEntityUpdate(type)) {
-        entityUpdate(b, sc, dt);
+        if (!paused)
+            entityUpdate(b, sc, dt);
         return;
     }
-    switch (type) {
-    case BT_FOG:
-        ZSCENE_STEP(xFogUpdate(b, sc, dt));
-        break;
-    case BT_LIGHT:
-        ZSCENE_STEP(zLightUpdate(b, sc, dt));
-        break;
-    case BT_PARTICLE_EMITTER:
-        ZSCENE_STEP(xParEmitterUpdate(b, sc, dt));
-        break;
-    case BT_PARTICLE_SYSTEM:
-        ZSCENE_STEP(xParSysUpdate(b, sc, dt));
-        break;
-    case BT_SCRIPT: {
-        _zScript* script = reinterpret_cast<_zScript*>(b);
-        if (script->state != 1)
-            break;
-        int done = 0;
-        ZSCENE_STEP(done = zScriptExecuteEvents(script, script->clock, script->clock + dt));
-        if (done == 0)
-            script->clock += dt / script->scaleFactor;
-        break;
-    }
-    case BT_BUS_STOP:
-        ZSCENE_STEP(zBusStop_Update(b, sc, dt));
-        break;
-    case BT_DISCO_FLOOR:
-        ZSCENE_STEP(reinterpret_cast<z_disco_floor*>(b)->update(*sc, dt));
-        break;
-    case BT_TAXI:
-        ZSCENE_STEP(zTaxi_Update(b, sc, dt));
-        break;
-    case BT_FLY_THROUGH:
-        ZSCENE_STEP(zCameraFly_Update(b, sc, dt));
-        break;
-    case BT_RACE_TIMER:
-        ZSCENE_STEP(reinterpret_cast<zRaceTimer*>(b)->Update(dt));
-        break;
-    case BT_RING_CONTROL:
-        ZSCENE_STEP(reinterpret_cast<zRingControl*>(b)->Update(dt));
-        break;
-    case BT_FUNCTION_GENERATOR:
-        ZSCENE_STEP(reinterpret_cast<xFunctionGenerator*>(b)->Update(dt));
-        break;
-    default:
-        break;
-    }
+    const xBaseKind* kind = b->kind;
+    if (kind == nullptr || kind->update == nullptr)
+        return;
+    if (paused && (kind->updatesWhilePaused == nullptr || !kind->updatesWhilePaused(b)))
+        return;
+    zSceneTraceKind("update", kind);
+    kind->update(b, sc, dt);
 }
 
 void updateObjects(zScene* sc, float dt, bool paused) {
@@ -296,45 +248,45 @@ void updateVents(zScene* sc, float dt) {
         return;
     for (int32_t i = 0; i < sc->numObjects; i++) {
         xBase* b = sc->objects[i];
-        if (b != nullptr && b->baseType == BT_VENT)
-            ZSCENE_STEP(reinterpret_cast<zVent*>(b)->update(dt));
+        if (b != nullptr && b->kind == &zVentKind)
+            reinterpret_cast<zVent*>(b)->update(dt);
     }
 }
 
 void updateManagers(zScene* sc, float dt) {
     const uint32_t percent = sSuddenMove ? kSuddenPercent : kSlicePercent;
-    ZSCENE_STEP(zEntSimpleObj_MgrCustomUpdate(sc, dt));
-    ZSCENE_STEP(xFXHighDynamicRangeUpdate(dt));
-    ZSCENE_STEP(zReactiveUpdate(dt));
-    ZSCENE_STEP(zSpotlight::update_all(dt));
-    ZSCENE_STEP(zFlameEmitter::update_all(dt));
-    ZSCENE_STEP(zSmokeUpdate(dt));
-    ZSCENE_STEP(zSplashUpdate(dt));
-    ZSCENE_STEP(zDustUpdate(dt));
+    zEntSimpleObj_MgrCustomUpdate(sc, dt);
+    xFXHighDynamicRangeUpdate(dt);
+    zReactiveUpdate(dt);
+    zSpotlight::update_all(dt);
+    zFlameEmitter::update_all(dt);
+    zSmokeUpdate(dt);
+    zSplashUpdate(dt);
+    zDustUpdate(dt);
     updateVents(sc, dt);
-    ZSCENE_STEP(xFXStreakUpdate(dt));
-    ZSCENE_STEP(xFXShineUpdate(dt));
-    ZSCENE_STEP(xFXFireworksUpdate(dt));
-    ZSCENE_STEP(zActionLineUpdate(dt));
-    ZSCENE_STEP(zLightningUpdate(dt));
-    ZSCENE_STEP(xClimateUpdate(&gClimate, dt));
-    ZSCENE_STEP(zShrapnel_Update(dt));
-    ZSCENE_STEP(zFire::update(dt));
-    ZSCENE_STEP(zExplosion::update(dt));
-    ZSCENE_STEP(zFXUpdate(dt));
-    ZSCENE_STEP(zLOD_Update(percent));
-    ZSCENE_STEP(zParticleUpdate(dt));
-    ZSCENE_STEP(zParticleCustomUpdate(dt));
-    ZSCENE_STEP(xDecal::update(dt));
-    ZSCENE_STEP(xDecalUpdate(dt));
-    ZSCENE_STEP(xScreenWarp::update(dt));
-    ZSCENE_STEP(xCMupdate(dt));
-    ZSCENE_STEP(zNMECentral_PostTimestep(dt));
+    xFXStreakUpdate(dt);
+    xFXShineUpdate(dt);
+    xFXFireworksUpdate(dt);
+    zActionLineUpdate(dt);
+    zLightningUpdate(dt);
+    xClimateUpdate(&gClimate, dt);
+    zShrapnel_Update(dt);
+    zFire::update(dt);
+    zExplosion::update(dt);
+    zFXUpdate(dt);
+    zLOD_Update(percent);
+    zParticleUpdate(dt);
+    zParticleCustomUpdate(dt);
+    xDecal::update(dt);
+    xDecalUpdate(dt);
+    xScreenWarp::update(dt);
+    xCMupdate(dt);
+    zNMECentral_PostTimestep(dt);
     if (globals.player.rewardsMgr != nullptr)
-        ZSCENE_STEP(globals.player.rewardsMgr->Update(dt));
-    ZSCENE_STEP(z::lightweight_manager::update(dt));
+        globals.player.rewardsMgr->Update(dt);
+    z::lightweight_manager::update(dt);
     if (sc->pendingPortal != nullptr)
-        ZSCENE_STEP(zGameStateSwitch(eGameState_SceneSwitch));
+        zGameStateSwitch(eGameState_SceneSwitch);
 }
 
 } // namespace
@@ -349,7 +301,7 @@ void zSceneUpdateParticleTanks(float dt) {
     for (uint32_t i = 0; i < gNumParPTank; i++) {
         zParPTank& tank = gParPTank[i];
         if (tank.update != nullptr && (!paused || (tank.flags & ZPARPTANK_UPDATE_PAUSED)))
-            ZSCENE_STEP(tank.update(&tank, dt));
+            tank.update(&tank, dt);
     }
 }
 
@@ -359,39 +311,40 @@ void zSceneUpdate(float dt) {
     zScene* sc = globals.sceneCur;
     const bool paused = zGameIsPaused();
     gSceneUpdateTime = dt;
+    zSceneTrace("scene update");
 
     if (!paused)
-        ZSCENE_STEP(zEntButton_SceneUpdate(dt));
-    ZSCENE_STEP(zEntPickup_SceneUpdate(dt));
+        zEntButton_SceneUpdate(dt);
+    zEntPickup_SceneUpdate(dt);
     updateStreamedSound();
 
     if (globals.cmgr != nullptr)
-        ZSCENE_STEP(zCutsceneMgrUpdate(&globals.cmgr->base, sc, dt));
+        zCutsceneMgrUpdate(&globals.cmgr->base, sc, dt);
     else
-        ZSCENE_STEP(zHud::hud_system::instance().update(dt));
+        zHud::hud_system::instance().update(dt);
     if (globals.skipCutsceneMgr != nullptr) {
-        ZSCENE_STEP(zEntEvent(nullptr, 0, &globals.skipCutsceneMgr->base, kEventDone, nullptr,
-                              xParamWidget::none(), 0, FORCE_EVENT_IF_ENABLED));
+        zEntEvent(nullptr, 0, &globals.skipCutsceneMgr->base, kEventDone, nullptr,
+                  xParamWidget::none(), 0, FORCE_EVENT_IF_ENABLED);
         globals.skipCutsceneMgr = nullptr;
     }
 
     updateScreenAdjust();
 
     if (sc != nullptr) {
-        ZSCENE_STEP(ztextbox::update_all(*sc, dt));
-        ZSCENE_STEP(ztalkbox::update_all(*sc, dt));
+        ztextbox::update_all(*sc, dt);
+        ztalkbox::update_all(*sc, dt);
     }
-    ZSCENE_STEP(zUIMgrUpdate(dt));
+    zUIMgrUpdate(dt);
 
     updateSuddenMove();
-    ZSCENE_STEP(
-        xUpdateCull_Update(globals.updateMgr, sSuddenMove ? kSuddenPercent : kSlicePercent));
+
+    xUpdateCull_Update(globals.updateMgr, sSuddenMove ? kSuddenPercent : kSlicePercent);
 
     if (sc != nullptr)
         updateObjects(sc, dt, paused);
 
-    ZSCENE_STEP(zNMECentral_Timestep(dt));
-    ZSCENE_STEP(zEntPickup_UpdateAll(dt));
+    zNMECentral_Timestep(dt);
+    zEntPickup_UpdateAll(dt);
 
     if (!paused && sc != nullptr)
         updateManagers(sc, dt);

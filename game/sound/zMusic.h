@@ -2,5 +2,5 @@
 #pragma once
 
 void zMusicUpdate(float dt);
-// Stops the music at once.
-inline void zMusicKill() {}
+// Does nothing yet. Once built: stops the music at once.
+inline void zMusicKill() {} // hook: until zMusic

@@ -1,5 +1,8 @@
 #include "game/surface/zSurface.h"
 
+#include "core/base/xBaseKind.h"
+#include "core/save/xSerial.h"
+
 #include "core/pack/xST.h"
 #include "core/surface/xSurface.h"
 #include "core/util/xUtil.h"
@@ -18,11 +21,24 @@ void zSurfaceInit() {
     for (int i = 0; i < count; i++) {
         xSurface* surf = xSurfaceGetByIdx(static_cast<uint16_t>(i));
         uint32_t size = 0;
-        const void* asset = xSTFindAssetByType(ASSET_SURF, i, &size);
-        if (surf == nullptr || asset == nullptr || size < sizeof(xBaseAsset))
+        void* data = xSTFindAssetByType(ASSET_SURF, i, &size);
+        const xAssetView asset(data, size);
+        const xBaseAsset* header = asset.at<xBaseAsset>(0);
+        if (surf == nullptr || header == nullptr)
             continue;
-        xBaseInit(&surf->base, static_cast<const xBaseAsset*>(asset));
-        xBaseSetLinks(&surf->base, asset, size, SURF_ASSET_SIZE);
+        xBaseInit(&surf->base, header);
+        xBaseSetLinks(&surf->base, asset, SURF_ASSET_SIZE);
         surf->friction = 1.0f;
     }
 }
+
+const xBaseKind zSurfaceKind = {
+    .name = "Surface",
+    .baseType = BT_SURFACE,
+    .size = sizeof(xSurface),
+    .save = xBaseSave,
+    .load = xBaseLoad,
+    .update = zSurfaceUpdate,
+    .updatesWhilePaused =
+        [](const xBase* b) { return reinterpret_cast<const xSurface*>(b)->state == 3; },
+};

@@ -7,5 +7,9 @@ void zSurfaceInit();
 struct xBase;
 struct xScene;
 
-// The per-frame texture animation of one surface.
-inline void zSurfaceUpdate(xBase*, xScene*, float) {}
+// Does nothing yet. Once built: the per-frame texture animation of one surface.
+inline void zSurfaceUpdate(xBase*, xScene*, float) {} // hook: until zSurface
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zSurfaceKind;

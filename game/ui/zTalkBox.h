@@ -11,19 +11,25 @@ class ztalkbox {
     xBase base;
     const xDynAsset* asset;
 
-    // Registers the talk-box tags and prepares the shared state; at every scene load.
-    static void init() {}
+    // Does nothing yet. Once built: registers the talk-box tags and prepares the shared state; at
+    // every scene load.
+    static void init() {} // hook: until zTalkBox
     // Scene creation of a "game_object:talk_box" asset (72 bytes, then the links).
-    static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-        xDynAssetBaseInit(object, a, assetSize, 72);
+    static void load(xBase& object, xAssetView view) {
+        xDynAsset& a = *view.at<xDynAsset>(0);
+        xDynAssetBaseInit(object, view, 72);
         reinterpret_cast<ztalkbox&>(object).asset = &a;
     }
 
     // Reads the talk-box keys of the parsed main INI file; once, at start-up.
     static void load_settings(xIniFile& ini);
-    static void reset_all() {}
-    static void update_all(xScene&, float) {}
-    static void render_all() {}
-    // The talk box that is open; null when none.
-    static ztalkbox* get_active() { return nullptr; }
+    static void reset_all() {}                // hook: until zTalkBox
+    static void update_all(xScene&, float) {} // hook: until zTalkBox
+    static void render_all() {}               // hook: until zTalkBox
+    // Returns nullptr for now. Once built: the talk box that is open; null when none.
+    static ztalkbox* get_active() { return nullptr; } // hook: until zTalkBox
 };
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zTalkBoxKind;

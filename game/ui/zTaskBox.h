@@ -10,15 +10,20 @@ class ztaskbox {
     xBase base;
     const xDynAsset* asset;
 
-    // Clears the shared task-box state; at every scene load.
-    static void init() {}
+    // Does nothing yet. Once built: clears the shared task-box state; at every scene load.
+    static void init() {} // hook: until zTaskBox
     // Scene creation of a "game_object:task_box" asset (52 bytes, then the links).
-    static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-        xDynAssetBaseInit(object, a, assetSize, 52);
+    static void load(xBase& object, xAssetView view) {
+        xDynAsset& a = *view.at<xDynAsset>(0);
+        xDynAssetBaseInit(object, view, 52);
         reinterpret_cast<ztaskbox&>(object).asset = &a;
     }
 
-    // The task box's state as one byte.
-    void write(xSerial&) {}
-    void read(xSerial&) {}
+    // Does nothing yet. Once built: the task box's state as one byte.
+    void write(xSerial&) {} // hook: until zTaskBox
+    void read(xSerial&) {}  // hook: until zTaskBox
 };
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zTaskBoxKind;

@@ -10,13 +10,19 @@ class ztextbox {
     xBase base;
     const xDynAsset* asset;
 
-    // Registers the text-box tags and empties the active list; at every scene load.
-    static void init() {}
+    // Does nothing yet. Once built: registers the text-box tags and empties the active list; at
+    // every scene load.
+    static void init() {} // hook: until zTextBox
     // Scene creation of a "game_object:text_box" asset (132 bytes, then the links).
-    static void load(xBase& object, xDynAsset& a, unsigned long assetSize) {
-        xDynAssetBaseInit(object, a, assetSize, 132);
+    static void load(xBase& object, xAssetView view) {
+        xDynAsset& a = *view.at<xDynAsset>(0);
+        xDynAssetBaseInit(object, view, 132);
         reinterpret_cast<ztextbox&>(object).asset = &a;
     }
-    static void update_all(xScene&, float) {}
-    static void render_all() {}
+    static void update_all(xScene&, float) {} // hook: until zTextBox
+    static void render_all() {}               // hook: until zTextBox
 };
+
+struct xBaseKind;
+// Object kinds of this module (core/base/xBaseKind.h).
+extern const xBaseKind zTextBoxKind;

@@ -3,9 +3,9 @@
 
 struct zScene;
 
-// Collects the scene's user-interface elements.
-inline void zUIMgrInit(zScene*) {}
-inline void zUIMgrEnableHDR(bool) {}
-// The manager's per-frame update and drawing.
-inline void zUIMgrUpdate(float) {}
-inline void zUIMgrRender() {}
+// Does nothing yet. Once built: collects the scene's user-interface elements.
+inline void zUIMgrInit(zScene*) {}   // hook: until zUIMgr
+inline void zUIMgrEnableHDR(bool) {} // hook: until zUIMgr
+// Does nothing yet. Once built: the manager's per-frame update and drawing.
+inline void zUIMgrUpdate(float) {} // hook: until zUIMgr
+inline void zUIMgrRender() {}      // hook: until zUIMgr

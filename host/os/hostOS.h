@@ -122,6 +122,11 @@ void hostSetReportSink(hostReportSink sink); // null: stderr
 // Running the console. The program's main function never returns; a run ends when the
 // console is switched off (frame limit, window closed) or halts (panic, fatal error).
 // hostRunConsole runs `entry` as the console's main thread and returns how it ended.
+//
+// The one exception in the program: a power-off or a halt stops every console thread by
+// unwinding its stack up to hostRunConsole (or the thread's own start), wherever it was. No
+// other exception crosses a module. So nothing on a console thread's path may swallow or
+// block that unwinding: engine code has no `noexcept` and no `catch (...)`.
 enum hostStopKind { HOST_STOP_NONE, HOST_STOP_POWER_OFF, HOST_STOP_HALT };
 
 struct hostRunResult {

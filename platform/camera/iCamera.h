@@ -13,7 +13,8 @@ void iCameraDestroy(RwCamera* camera);
 void iCameraShowRaster(RwCamera* camera);
 RwCamera* RwCameraBeginUpdateWrapper(RwCamera* camera);
 
-// Switch the kit's fog on or off (only when the scene has fog with its near distance below
-// its far distance), and set the fog colour, type and distances from the scene's fog.
-inline void iCameraSetFog(bool) {}
-inline void iCameraSetFogRenderStates() {}
+// Does nothing yet. Once built: switch the kit's fog on or off (only when the scene has fog with
+// its near distance below its far distance), and set the fog colour, type and distances from the
+// scene's fog.
+inline void iCameraSetFog(bool) {}         // hook: until iCamera
+inline void iCameraSetFogRenderStates() {} // hook: until iCamera

@@ -3,5 +3,5 @@
 
 void iDrawBegin();
 void iDrawEnd();
-// Shifts the whole displayed picture on the television by (x, y).
-inline void iDrawSetDisplayOffset(float, float) {}
+// Does nothing yet. Once built: shifts the whole displayed picture on the television by (x, y).
+inline void iDrawSetDisplayOffset(float, float) {} // hook: until iDraw

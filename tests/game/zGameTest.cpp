@@ -711,7 +711,8 @@ TEST_F(zGameTest, GroundedOnlyRumbleFollowsThePlayersFooting) {
     }
     box.groundedOnly = 1;
     alignas(xRumble::boxEmitter) unsigned char mem[sizeof(xRumble::boxEmitter)] = {};
-    xRumble::boxEmitter::Init(*reinterpret_cast<xBase*>(mem), box, bytes.size());
+    xRumble::boxEmitter::Init(reinterpret_cast<xBase*>(mem),
+                              xAssetView(&box, uint32_t(bytes.size())));
     auto& emitter = *reinterpret_cast<xRumble::boxEmitter*>(mem);
     emitter.record = &fx;
 

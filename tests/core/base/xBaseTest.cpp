@@ -85,7 +85,7 @@ TEST(xBase, LinksMustFitInTheAsset) {
         auto bytes = assetBytes(c.linkCount, 0, 4, c.linksStored);
         xBase b{};
         xBaseInit(&b, head(bytes));
-        bool ok = xBaseSetLinks(&b, bytes.data(), static_cast<uint32_t>(bytes.size()), c.offset);
+        bool ok = xBaseSetLinks(&b, xAssetView(bytes.data(), uint32_t(bytes.size())), c.offset);
         EXPECT_EQ(ok, c.ok) << int(c.linkCount) << " at " << c.offset;
         if (ok && c.linkCount) {
             EXPECT_EQ(static_cast<const void*>(b.link), bytes.data() + c.offset);

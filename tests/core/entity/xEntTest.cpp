@@ -1,5 +1,7 @@
 #include "core/entity/xEnt.h"
 
+#include "core/base/xBaseKind.h"
+
 #include "core/collision/xCollide.h"
 #include "core/model/xModel.h"
 #include "core/save/xSerial.h"
@@ -73,7 +75,7 @@ struct TestEnt {
     }
     void init(bool withModel = true) {
         xEntInit(&ent, &data.a);
-        xBaseSetLinks(&ent.base, &data, sizeof(data), sizeof(xEntAsset));
+        xBaseSetLinks(&ent.base, xAssetView(&data, sizeof(data)), sizeof(xEntAsset));
         if (withModel)
             ent.model = &model.inst;
     }
@@ -447,13 +449,19 @@ TEST_F(xEntTest, ShadowReceivingByKindModelAndShadowList) {
 }
 
 TEST_F(xEntTest, SetupClaimsItsSurfaceAndTakesTheAssetColours) {
+    // Only an object created as a surface is claimed: one that merely reports the surface
+    // type (an object of another kind, its base type from data) is left alone.
+    static const xBaseKind surfaceKind = {.name = "Surface", .baseType = BT_SURFACE};
+    static const xBaseKind otherKind = {.name = "Other", .baseType = 5};
     xSurface surf{};
     surf.base.id = 0x400;
     surf.base.baseType = XSURFACE_BASE_TYPE;
+    surf.base.kind = &surfaceKind;
     add(&surf.base);
     xBase other{};
     other.id = 0x401;
-    other.baseType = 5;
+    other.baseType = XSURFACE_BASE_TYPE;
+    other.kind = &otherKind;
     add(&other);
 
     TestEnt t(0x402, 11);

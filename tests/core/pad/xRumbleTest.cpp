@@ -27,7 +27,7 @@ template <typename Obj, typename Asset> struct testObject {
     Obj& obj() { return *reinterpret_cast<Obj*>(mem); }
     xBase& base() { return *reinterpret_cast<xBase*>(mem); }
     Obj& init(unsigned long size) {
-        Obj::Init(base(), asset(), size);
+        Obj::Init(&base(), xAssetView(bytes.data(), uint32_t(size)));
         return obj();
     }
     Obj& init() { return init(bytes.size()); }
@@ -323,10 +323,11 @@ TEST(xRumble, ShapeFactors) {
             t = when;
             EXPECT_NEAR(f.m().slots[0].lastIntensity, factor, 1e-4f)
                 << int(c.shape) << " at " << when;
-            if (factor >= 0.5f + 1e-4f)
+            if (factor >= 0.5f + 1e-4f) {
                 EXPECT_EQ(f.step(), stepFor(factor)) << int(c.shape) << " at " << when;
-            else if (factor < 0.5f - 1e-4f)
+            } else if (factor < 0.5f - 1e-4f) {
                 EXPECT_EQ(f.step(), 0) << int(c.shape) << " at " << when;
+            }
         }
     }
 }

@@ -1,6 +1,8 @@
 #include "core/scene/xScene.h"
 
+#include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
+#include "core/mem/xMemMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -108,4 +110,23 @@ TEST(xScene, ResolvIDGoesThroughTheCallback) {
     sc.resolvID = [](uint32_t id) -> xBase* { return id == 5 ? &five : nullptr; };
     EXPECT_EQ(xSceneResolvID(&sc, 5), &five);
     EXPECT_EQ(xSceneResolvID(&sc, 6), nullptr);
+}
+
+TEST(xScene, InitMakesThePoolOfFiftyAnimationPlayers) {
+    xMemPushBase();
+    xScene sc{};
+    xSceneInit(&sc, 1, 1, 1, 1);
+    EXPECT_EQ(xAnimScenePool, &sc.mempool);
+    EXPECT_EQ(sc.mempool.total, 50u);
+    for (int i = 0; i < 50; i++) {
+        xAnimPlay* play = xAnimPoolAlloc(&sc.mempool, nullptr, nullptr, nullptr);
+        ASSERT_NE(play, nullptr) << i;
+        EXPECT_EQ(play->NumSingle, 1);
+        EXPECT_NE(play->Single[0].BlendSingle, nullptr);
+        EXPECT_EQ(play->Single[0].ActiveCount, 4u);
+        EXPECT_EQ(play->Single[0].BlendSingle->ActiveCount, 4u);
+    }
+    EXPECT_EQ(sc.mempool.total, 50u);
+    xAnimScenePool = nullptr;
+    xMemPopBase(-1);
 }

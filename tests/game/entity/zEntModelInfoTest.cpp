@@ -1,6 +1,8 @@
 #include "game/entity/zEntModelInfo.h"
 
+#include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
+#include "core/mem/xMemPool.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "core/pack/packTest.h"
@@ -97,6 +99,7 @@ class modelInfoTest : public ::testing::Test {
         add("WITH PAIR", MINF, modelInfo({{"CRATE", 0, 0, 0}, {"PAIR", 0, 0, 0}}));
         add("SELF", MINF, modelInfo({{"CRATE", 0, 0, 0}, {"SELF", 0, 0, 0}}));
         add("EMPTY", MINF, modelInfo({}));
+        add("TABLE IS A MODEL", MINF, modelInfo({{"FIGURE", 0, 0, 0}}, -1, "CRATE"));
         std::vector<infoEntry> many(65, {"CRATE", 0, 0, 0});
         add("TOO MANY", MINF, modelInfo(many));
         add("SHORT", MINF, modelInfo({{"CRATE", 0, 0, 0}, {"CRATE", 0, 0, 0}}, 3));
@@ -333,3 +336,13 @@ TEST(modelAssets, ATextureUnloadedBeforeItsModelIsFreedOnceAndNeverTouchedAgain)
 }
 
 } // namespace
+
+TEST_F(modelInfoTest, AnAnimationTableIdNamingAnotherKindOfAssetGivesNoPlayer) {
+    xMemPool players = {};
+    xAnimPoolInit(&players, 2, 1, 1, 4);
+    xAnimScenePool = &players;
+    xModelInstance* root = make("TABLE IS A MODEL");
+    xAnimScenePool = nullptr;
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->Anim, nullptr);
+}

@@ -45,7 +45,7 @@ class zEnvTest : public ::testing::Test {
 
 TEST_F(zEnvTest, InitLoadsTheLevelGeometryAndMakesTheMainWorld) {
     _zEnv obj{};
-    zEnvInit(&obj, asset(), uint32_t(bytes.size()));
+    zEnvInit(&obj, xAssetView(bytes.data(), uint32_t(bytes.size())));
     EXPECT_EQ(scene->envObject, &obj);
     EXPECT_EQ(obj.easset, asset());
     ASSERT_EQ(env.geom, &env.ienv);
@@ -57,7 +57,7 @@ TEST_F(zEnvTest, InitLoadsTheLevelGeometryAndMakesTheMainWorld) {
 
 TEST_F(zEnvTest, AnAssetTooShortForItsRecordLoadsNothing) {
     _zEnv obj{};
-    zEnvInit(&obj, asset(), uint32_t(sizeof(xEnvAsset) - 1));
+    zEnvInit(&obj, xAssetView(bytes.data(), uint32_t(sizeof(xEnvAsset) - 1)));
     EXPECT_EQ(obj.easset, nullptr);
     EXPECT_EQ(env.geom, nullptr);
     EXPECT_EQ(gCurXEnv, nullptr);

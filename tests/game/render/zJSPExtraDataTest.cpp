@@ -2,6 +2,7 @@
 // the environment's visibility counts that show and hide them.
 #include "game/render/zJSPExtraData.h"
 
+#include "core/base/xBaseKind.h"
 #include "core/env/xEnv.h"
 #include "host/os/hostOS.h"
 #include "platform/env/iEnv.h"
@@ -56,7 +57,7 @@ class zJSPExtraDataTest : public ::testing::Test {
         a.groupAssetId = group;
         objects.push_back(std::make_unique<zJSPExtraData>());
         xBase& b = objects.back()->base;
-        zJSPExtraData::Load(b, a, sizeof(a));
+        zJSPExtraData::Load(&b, xAssetView(&a, sizeof(a)), zJSPExtraDataKind);
         b.eventFunc = recordEvent;
         b.baseFlags |= XBASE_ENABLED;
     }
@@ -133,12 +134,13 @@ TEST_F(zJSPExtraDataTest, LinksFollowTheRecord) {
     a.linkCount = 1;
     a.jspAssetId = JSP_A;
     zJSPExtraData obj{};
-    zJSPExtraData::Load(obj.base, a, bytes.size());
+    zJSPExtraData::Load(&obj.base, xAssetView(bytes.data(), uint32_t(bytes.size())),
+                        zJSPExtraDataKind);
     EXPECT_EQ(obj.base.linkCount, 1);
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(obj.base.link), bytes.data() + 24);
     // Too short for its record: no pair.
     zJSPExtraData shortObj{};
-    zJSPExtraData::Load(shortObj.base, a, 20);
+    zJSPExtraData::Load(&shortObj.base, xAssetView(bytes.data(), 20), zJSPExtraDataKind);
     EXPECT_EQ(zJSPExtraData::PairCount(), 1);
 }
 

@@ -4,6 +4,10 @@
 #include "core/group/xGroup.h"
 #include "core/logic/xCounter.h"
 #include "core/logic/xTimer.h"
+#include "core/hud/xHud.h"
+#include "game/entity/zEntSimpleObj.h"
+#include "game/entity/zMovePoint.h"
+#include "game/entity/zEntTrigger.h"
 #include "game/zVolume.h"
 #include "zSceneLoadTestUtil.h"
 
@@ -40,18 +44,18 @@ TEST(zSceneObjTypes, TablesHoldEveryRowInOrder) {
         EXPECT_TRUE(types.insert(row->baseType).second) << row->name;
     EXPECT_EQ(rows, ZSCENE_INIT_TABLE_ROWS);
     for (const dynamic_type_data& t : dynamic_types) {
-        EXPECT_TRUE(types.insert(t.baseType).second) << t.name;
-        EXPECT_NE(t.size, 0u) << t.name;
-        EXPECT_NE(t.load, nullptr) << t.name;
+        EXPECT_TRUE(types.insert(t.kind->baseType).second) << t.kind->name;
+        EXPECT_NE(t.kind->size, 0u) << t.kind->name;
+        EXPECT_NE(t.kind->init, nullptr) << t.kind->name;
     }
     // Order matters: the entity lists start with triggers, then pickups, then simple objects.
     EXPECT_STREQ(sInitTable[0].name, "Trig");
     EXPECT_STREQ(sInitTable[2].name, "Pickup");
     EXPECT_STREQ(sInitTable[5].name, "Simple");
     EXPECT_STREQ(sInitTable[30].name, "Disco Floor");
-    EXPECT_STREQ(dynamic_types[3].name, "hud:text");
-    EXPECT_STREQ(dynamic_types[17].name, "ui:box");
-    EXPECT_STREQ(dynamic_types[35].name, "logic:reference");
+    EXPECT_STREQ(dynamic_types[3].kind->name, "hud:text");
+    EXPECT_STREQ(dynamic_types[17].kind->name, "ui:box");
+    EXPECT_STREQ(dynamic_types[35].kind->name, "logic:reference");
 }
 
 TEST(zSceneObjTypes, BaseTypeNeedsUpdate) {
@@ -144,8 +148,8 @@ TEST_F(zSceneObjTypesTest, EntitiesAreListedTriggersPickupsThenSimpleObjects) {
 
 TEST_F(zSceneObjTypesTest, ShortAssetsAndForeignBaseTypesAreNotTrusted) {
     // A trigger asset too short for the entity record creates nothing; the second trigger
-    // takes the first record. An asset claiming to be a platform (6) is still a simple
-    // object: the row decides how its record is read.
+    // takes the first record. An asset claiming to be a platform (6) reports that type but is
+    // still a simple object: the row decides how its record is read.
     rec shortTrigger;
     shortTrigger.base("TRIG SHORT", 1).zero(40);
     scenePack("ST01", {
@@ -160,7 +164,8 @@ TEST_F(zSceneObjTypesTest, ShortAssetsAndForeignBaseTypesAreNotTrusted) {
     EXPECT_EQ(sc.baseList[1], find("TRIG OK"));
     EXPECT_EQ(find("TRIG SHORT"), nullptr);
     ASSERT_NE(find("LIAR"), nullptr);
-    EXPECT_EQ(find("LIAR")->baseType, 11);
+    EXPECT_EQ(find("LIAR")->baseType, 6);
+    EXPECT_EQ(find("LIAR")->kind, &zEntSimpleObjKind);
     EXPECT_EQ(sc.baseCount[6], 0);
     // The entry counted for the short asset stays empty at the end of the list.
     ASSERT_EQ(sc.numObjects, 3);
@@ -239,4 +244,82 @@ TEST_F(zSceneObjTypesTest, TheUpdateListHoldsOnlyTypesThatUpdate) {
     for (uint32_t i = 0; i < sc.numUpdate; i++)
         updated.push_back(sc.updateList[i]->id);
     EXPECT_EQ(updated, (std::vector<uint32_t>{id("TRIGGER"), id("TIMER"), id("TEXT")}));
+}
+
+TEST_F(zSceneObjTypesTest, ObjectsKeepTheBaseTypeTheirAssetHolds) {
+    // A simple object stored as type 33 (a type no row creates) stays 33, so it joins the
+    // update list, where plain simple objects (11) never are; its record is a simple object's.
+    scenePack("BT01", {
+                          asset("PLAIN", code("SIMP"), entity("PLAIN", 11).zero(12)),
+                          asset("ALWAYS", code("SIMP"), entity("ALWAYS", 33).zero(12)),
+                          asset("TIMER", code("TIMR"), rec().base("TIMER", 14).f32(1).f32(0)),
+                      });
+    zSceneInit(code("BT01"), 0);
+
+    zScene& sc = scene();
+    xBase* plain = find("PLAIN");
+    xBase* always = find("ALWAYS");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(always, nullptr);
+    EXPECT_EQ(plain->baseType, 11);
+    EXPECT_EQ(always->baseType, 33);
+    EXPECT_EQ(always->kind, &zEntSimpleObjKind);
+    EXPECT_TRUE(xBaseIsEntity(always));
+    // The row's count and array are the row's: both simple objects.
+    EXPECT_EQ(sc.baseCount[11], 2);
+    std::vector<xBase*> updated(sc.updateList, sc.updateList + sc.numUpdate);
+    EXPECT_EQ(std::count(updated.begin(), updated.end(), always), 1);
+    EXPECT_EQ(std::count(updated.begin(), updated.end(), plain), 0);
+    EXPECT_EQ(std::count(updated.begin(), updated.end(), find("TIMER")), 1);
+}
+
+TEST_F(zSceneObjTypesTest, EveryObjectCarriesTheKindItWasCreatedAs) {
+    scenePack("KD01", {
+                          asset("COUNTER", code("CNTR"), rec().base("COUNTER", 22).u16(3).u16(0)),
+                          asset("TEXT", DYNA, dynamic("TEXT", "hud:text").zero(24)),
+                          asset("TRIGGER", code("TRIG"), entity("TRIGGER", 1).zero(64)),
+                      });
+    zSceneInit(code("KD01"), 0);
+
+    EXPECT_EQ(find("COUNTER")->kind, &xCounterKind);
+    EXPECT_EQ(find("TEXT")->kind, &xHudTextWidgetKind);
+    EXPECT_EQ(find("TRIGGER")->kind, &zEntTriggerKind);
+    EXPECT_EQ(find("TEXT")->kind->baseType, 71);
+}
+
+TEST_F(zSceneObjTypesTest, AMovePointTooShortForItsRecordKeepsNone) {
+    scenePack("MP01", {
+                          asset("SHORT POINT", code("MVPT"), rec().base("SHORT POINT", 13, 2)),
+                      });
+    zSceneInit(code("MP01"), 0);
+
+    auto* mvpt = reinterpret_cast<zMovePoint*>(find("SHORT POINT"));
+    ASSERT_NE(mvpt, nullptr);
+    EXPECT_EQ(mvpt->asset, nullptr);
+    EXPECT_EQ(mvpt->base.linkCount, 0);
+    EXPECT_EQ(mvpt->base.link, nullptr);
+}
+
+TEST_F(zSceneObjTypesTest, ACounterStoredAsARaceTimerLoadsResetsAndReloadsAsACounter) {
+    // The counter's base-type byte says 109 (race timer, a bigger record) and its flags ask
+    // for saving: a reset saves, resets and loads it as the counter it was created as, and
+    // nothing reads it as a race timer.
+    rec counter;
+    counter.u32(id("DAMAGED")).u8(109).u8(0).u16(0x0003).u16(4).u16(0);
+    scenePack("DC01", {asset("DAMAGED", code("CNTR"), counter)});
+    zSceneInit(code("DC01"), 0);
+
+    auto* c = reinterpret_cast<_xCounter*>(find("DAMAGED"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->base.kind, &xCounterKind);
+    EXPECT_EQ(c->base.baseType, 109);
+    EXPECT_EQ(c->count, 4);
+    c->count = 9;
+    zSceneReset();
+    zSceneReset();
+    EXPECT_EQ(c->base.kind, &xCounterKind);
+    EXPECT_EQ(c->base.baseType, 109);
+    // Here no save store holds the scene's state, so the counter starts again from its asset.
+    EXPECT_EQ(c->count, 4);
+    EXPECT_TRUE(xBaseIsEnabled(&c->base));
 }

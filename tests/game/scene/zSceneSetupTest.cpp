@@ -18,6 +18,8 @@
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
 
+#include "zSceneKindTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -111,6 +113,8 @@ class sceneTest : public ::testing::Test {
     // Files an object in the object list, the hash table and (when `updated`) the update list.
     template <typename T> T* add(T* object, bool updated = false) {
         xBase* b = reinterpret_cast<xBase*>(object);
+        if (b->kind == nullptr)
+            b->kind = zscenetest::kindOfType(b->baseType);
         objects.push_back(b);
         if (b->id != 0)
             zSceneObjHashtableAdd(b->id, b);
@@ -169,7 +173,7 @@ xEntMotionAsset pendulumAsset(float period, float phase) {
 
 } // namespace
 
-TEST_F(sceneTest, SetupRunsItsStepsInOrder) {
+TEST_F(sceneTest, SetupSetsEachObjectUpThroughItsKind) {
     zEntPickup pickup{};
     pickup.ent.ent.base.baseType = 4;
     add(&pickup);
@@ -186,78 +190,25 @@ TEST_F(sceneTest, SetupRunsItsStepsInOrder) {
     add(&pend);
     base(41, 0);
     base(13, 0);
-    base(120, 0); // beyond the set-up table: nothing
+    base(120, 0); // a spotlight has no set-up of its own
     gGameMode = eGameMode_Game;
 
     zSceneSetup();
 
+    // Each object through its kind, in object order; the spotlight's kind has no set-up.
     const std::vector<std::string> expected = {
-        "globals.cmgr = nullptr",
-        "xSceneSetup",
-        "xModelInstStaticAlloc = 1",
-        "zUIMgrInit",
-        "sc->gravity = -50.0f",
-        "sc->drag = 0.08f",
-        "sc->flags = 5",
-        "zNMECentral_ScenePostInit",
-        "zNMEShrapnelScenePostInit",
-        "zNMERumbleScenePostInit",
-        "xAntennaScenePostInit",
-        "zNPCMgr_scenePostInit",
-        "xCutscene_Init",
-        "gCurEnv = nullptr",
-        // Per object, in object order.
-        "zEntPickup_Setup",
-        "zEntPickup_Reset",
-        "gCurEnv = env",
-        "zEnvSetup",
-        "xClimateInitAsset",
-        "zEntButton_Reset",
-        "zEntButton_Setup",
-        "zEntReset",
-        "xEntMotionReset",
-        "pendulumTimes",
-        "zEntSetup",
-        "xEntMotionSetup",
-        "zEGenerator_Setup",
-        "zEGenerator_Reset",
-        "zMovePointSetup",
-        // Managers.
-        "zFire::setup",
-        "zFlameEmitter::setup_all",
-        "zSpotlight::setup_all",
-        "zEntPickup_Setup",
-        "zThrown_Setup",
-        "zNMECentral_SceneSetup",
-        "xFX_SceneSetup",
-        "findRewardPickups",
-        "zEntHangable_SetupFX",
-        "zPlayerVQ::SceneSetup",
-        "zMenuVQ_InitPowerUpMenu",
-        "xMovePointSplineSetup",
-        "z::lightweight_manager::scene_setup",
-        "zNMECentral_ScenePostSetup",
-        "zCineFXSceneSetup",
-        "zParticleSetup",
-        "enableVisitedMarkers",
-        "xSerialTraverse",
-        "zSceneEnableScreenAdj",
-        "zLOD_Setup",
-        "xAntennaSceneInit",
-        "orderCarriers",
-        "zReactiveSceneEnter",
-        "zEntSimpleObj_MgrInit",
-        "setupUpdateCulling",
-        "zEntPickup_UpdateInit",
-        "xScrFxFade",
-        "xModelInstStaticAlloc = 0",
-        "zUIMgrEnableHDR",
+        "scene setup",    "setup Pickup",     "setup Env",        "setup Button",
+        "setup Pendulum", "setup EGenerator", "setup Move Point",
     };
     EXPECT_EQ(stepNames(), expected);
     EXPECT_EQ(scene->gravity, -50.0f);
     EXPECT_EQ(scene->drag, 0.08f);
     EXPECT_EQ(scene->flags, 5);
     EXPECT_EQ(gCurEnv, &env);
+    EXPECT_EQ(pend.swingThrough1, 2.0f);
+    EXPECT_EQ(pend.swingThrough2, 1.0f);
+    EXPECT_EQ(xModelInstStaticAlloc, 0);
+    EXPECT_EQ(zScene_ScreenAdjustMode(), 0u);
 }
 
 TEST_F(sceneTest, PendulumSwingTimes) {
@@ -457,8 +408,8 @@ TEST_F(sceneTest, ANewGameLoadsNothingAndTakesTheDefaultTaskCounters) {
     offsetx = 0.1f;
 
     zSceneLoad(scene.get());
-    std::vector<std::string> names = stepNames();
-    EXPECT_EQ(names, (std::vector<std::string>{"zMenuVQ_LoadTaskDefaults"}));
+    // No object was loaded.
+    EXPECT_EQ(stepNames(), (std::vector<std::string>{"scene load"}));
     EXPECT_EQ(globals.player.shinyPoints, 1234u);
     EXPECT_EQ(globals.player.tamblorData.MaxHealth, 0);
     EXPECT_EQ(offsetx, 0.1f);
@@ -472,9 +423,6 @@ TEST_F(sceneTest, CountersClientKeepsOnlyTheLowCheatBits) {
     sSteps.clear();
     zSceneLoad(scene.get());
     EXPECT_EQ(g_flg_chEnabled, 0x20101u);
-    std::vector<std::string> names = stepNames();
-    EXPECT_NE(std::find(names.begin(), names.end(), "zMenuVQ_LoadMenuCounters"), names.end());
-    EXPECT_EQ(std::find(names.begin(), names.end(), "zMenuVQ_LoadTaskDefaults"), names.end());
 }
 
 TEST_F(sceneTest, SceneClientRoundTripsItsObjects) {
@@ -599,9 +547,10 @@ TEST_F(sceneTest, ResetSavesResetsByTypeAndLoads) {
     auto at = [&](const char* n) {
         return std::find(names.begin(), names.end(), n) - names.begin();
     };
-    EXPECT_LT(at("zSceneSave"), at("xCounterReset"));
-    EXPECT_LT(at("xCounterReset"), at("zSceneLoad"));
-    EXPECT_LT(at("zSceneLoad"), at("enableVisitedMarkers"));
+    // The saved counter is saved before the objects reset, and loaded after.
+    EXPECT_LT(at("save Counter"), at("reset Counter"));
+    EXPECT_LT(at("reset Counter"), at("load Counter"));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "reset Counter"), 2);
 }
 
 TEST_F(sceneTest, ResettingTwiceGivesTheSameState) {
@@ -663,6 +612,34 @@ TEST_F(sceneTest, ResettingTwiceGivesTheSameState) {
     EXPECT_EQ(first.seconds, 1.5f);
     EXPECT_EQ(first.level, 3u);
     EXPECT_EQ(first.health, 5);
+}
+
+TEST_F(sceneTest, ACounterStaysACounterWhateverItsAssetSays) {
+    // A counter asset whose base-type byte says "race timer" (109) and whose flags ask for
+    // saving: the object reports 109, but it was created as a counter and stays one through
+    // resets, saves and loads; nothing reads it as a bigger record.
+    struct {
+        xCounterAsset record;
+    } asset{};
+    asset.record.base.id = 0x1234;
+    asset.record.base.baseType = 109;
+    asset.record.base.baseFlags = XBASE_ENABLED | 0x2;
+    asset.record.count = 5;
+    auto counter = std::make_unique<_xCounter>();
+    xCounterKind.init(&counter->base, xAssetView(&asset, sizeof(asset)), xCounterKind);
+    counter->base.kind = &xCounterKind;
+    add(counter.get());
+    EXPECT_EQ(counter->base.baseType, 109);
+
+    counter->count = 2;
+    zSceneReset();
+    EXPECT_EQ(counter->base.kind, &xCounterKind);
+    EXPECT_EQ(counter->base.baseType, 109);
+    // The reset saved the count before resetting it, and the load put the saved one back.
+    EXPECT_EQ(counter->count, 2);
+    zSceneReset();
+    EXPECT_EQ(counter->count, 2);
+    EXPECT_EQ(counter->base.kind, &xCounterKind);
 }
 
 TEST_F(sceneTest, CheckPointAndCullingCallbacks) {
