@@ -1,11 +1,17 @@
 #include "core/env/xJSP.h"
 
 #include "core/env/xEnv.h"
+#include "core/model/xModel.h"
+#include "core/render/xRenderState.h"
 #include "core/str/xString.h"
 #include "core/util/xAssetView.h"
 #include "host/gfx/hostRwEngine.h"
+#include "host/gfx/hostRwMatrix.h"
+#include "host/gfx/hostRwRenderState.h"
 #include "host/os/hostOS.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -616,6 +622,54 @@ uint32_t get_matid(xJSPHeader* jsp, unsigned int material, unsigned int jspAsset
     return xStrHashCat(jspAssetId, text);
 }
 
-void Jsp_ClumpRender(xJSPHeader*) {
-    // hook: until the kit draws atomics
+void Jsp_ClumpRender(xJSPHeader* jsp) {
+    if (jsp == nullptr || jsp->clump == nullptr || jsp->nodeInfo == nullptr)
+        return;
+    int32_t n = 0;
+    RpAtomic** atomics = listAtomics(jsp->clump, &n);
+    // The walk starts from back-face culling with depth writes and changes each only where
+    // a node differs from the one drawn before it.
+    bool noCull = false, noZWrite = false;
+    for (int32_t i = 0; i < n && uint32_t(i) < jsp->nodeCount; i++) {
+        RpAtomic* atomic = atomics[i];
+        if (!(atomic->flags & rpATOMICRENDER))
+            continue;
+        RwFrame* frame = RpAtomicGetFrame(atomic);
+        if (frame == nullptr)
+            continue;
+        const RwSphere* s = RpAtomicGetBoundingSphere(atomic);
+        const RwMatrix* m = RwFrameGetLTM(frame);
+        RwSphere& world = atomic->worldBoundingSphere;
+        RwV3dTransformPoints(&world.center, &s->center, 1, m);
+        float scale = RwV3dDotProduct(&m->right, &m->right);
+        scale = std::max(scale, RwV3dDotProduct(&m->up, &m->up));
+        scale = std::max(scale, RwV3dDotProduct(&m->at, &m->at));
+        world.radius = s->radius * std::sqrt(scale);
+        const xSphere sphere{{world.center.x, world.center.y, world.center.z}, world.radius};
+        if (xModelSphereCull(&sphere))
+            continue;
+
+        const uint16_t flags = jsp->nodeInfo[i].flags;
+        const bool wantNoCull = (flags & XJSP_NODE_NOCULL) != 0;
+        const bool wantNoZWrite = (flags & XJSP_NODE_NOZWRITE) != 0;
+        if (wantNoCull != noCull) {
+            RwRenderStateSet(rwRENDERSTATECULLMODE,
+                             rwIntState(wantNoCull ? rwCULLMODECULLNONE : rwCULLMODECULLBACK));
+            noCull = wantNoCull;
+        }
+        if (wantNoZWrite != noZWrite) {
+            RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwIntState(wantNoZWrite ? 0 : 1));
+            noZWrite = wantNoZWrite;
+        }
+        static const int kDiscard[4] = {1, 100, 150, 200};
+        const int level = wantNoZWrite ? 0 : flags >> XJSP_NODE_ALPHA_SHIFT;
+        xRenderStateSetAlphaDiscard(kDiscard[level]);
+        RpAtomicRender(atomic);
+        xRenderStateResetAlphaDiscard();
+    }
+    if (noCull)
+        RwRenderStateSet(rwRENDERSTATECULLMODE, rwIntState(rwCULLMODECULLBACK));
+    if (noZWrite)
+        RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwIntState(1));
+    RwFree(atomics);
 }

@@ -29,6 +29,12 @@ void zEnvInit(_zEnv* env, xAssetView view) {
 
 void zEnvStartingCamera(_zEnv*) {}
 
+void zEnvRender(xEnv* env) {
+    // hook: until surfaces animate their textures (the flip-books set on the level's
+    // materials before it is drawn)
+    xEnvRender(env, false);
+}
+
 const xBaseKind zEnvKind = {
     .name = "Env",
     .baseType = BT_ENV,

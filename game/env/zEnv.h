@@ -47,9 +47,9 @@ struct _zEnv;
 void zEnvStartingCamera(_zEnv* env);
 
 struct xEnv;
-// Does nothing yet. Once built: draws the level geometry, with the animated surface textures
-// applied to its materials.
-inline void zEnvRender(xEnv*) {} // hook: until zEnv
+// Draws the level geometry (xEnvRender, not skipped). The animated surface textures are
+// not applied to its materials yet.
+void zEnvRender(xEnv* env);
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

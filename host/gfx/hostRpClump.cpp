@@ -461,7 +461,30 @@ RpAtomic* RpAtomicCreate() {
         return nullptr;
     a->object.type = rpATOMIC;
     a->interpolatorFlags = rpINTERPOLATORDIRTYSPHERE;
+    a->renderCallBack = AtomicDefaultRenderCallBack;
     return a;
+}
+
+RpAtomic* RpAtomicRender(RpAtomic* atomic) {
+    if (!atomic)
+        return nullptr;
+    RpAtomicCallBackRender draw =
+        atomic->renderCallBack ? atomic->renderCallBack : AtomicDefaultRenderCallBack;
+    return draw(atomic);
+}
+
+RpAtomic* RpAtomicSetRenderCallBack(RpAtomic* atomic, RpAtomicCallBackRender callback) {
+    atomic->renderCallBack = callback ? callback : AtomicDefaultRenderCallBack;
+    return atomic;
+}
+
+RpAtomicCallBackRender RpAtomicGetRenderCallBack(const RpAtomic* atomic) {
+    return atomic->renderCallBack;
+}
+
+RpAtomic* AtomicDefaultRenderCallBack(RpAtomic* atomic) {
+    // hook: until the software renderer draws atomics
+    return atomic;
 }
 
 RwBool RpAtomicDestroy(RpAtomic* atomic) {

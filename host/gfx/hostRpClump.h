@@ -102,6 +102,13 @@ struct RpTie {
     RpWorldSector* worldSector;
 };
 
+enum RpAtomicFlag : RwUInt32 {
+    rpATOMICCOLLISIONTEST = 0x01,
+    rpATOMICRENDER = 0x04, // drawn; an atomic without it is left out of drawing
+};
+
+typedef RpAtomic* (*RpAtomicCallBackRender)(RpAtomic* atomic);
+
 struct RpAtomic {
     RwObjectHasFrame object;
     RpGeometry* geometry;
@@ -111,8 +118,9 @@ struct RpAtomic {
     RwUInt32 flags;
     RpClump* clump;
     RpAtomic* nextInClump;
-    RpHAnimHierarchy* skinHierarchy; // the hierarchy a skinned atomic is posed by
-    RpTie* worldSectors;             // the sectors the atomic lies in; none outside a world
+    RpHAnimHierarchy* skinHierarchy;       // the hierarchy a skinned atomic is posed by
+    RpTie* worldSectors;                   // the sectors the atomic lies in; none outside a world
+    RpAtomicCallBackRender renderCallBack; // how RpAtomicRender draws it
 };
 
 struct RpClump {
@@ -158,6 +166,13 @@ RpGeometry* RpAtomicGetGeometry(const RpAtomic* atomic);
 RpAtomic* RpAtomicSetFrame(RpAtomic* atomic, RwFrame* frame);
 RwFrame* RpAtomicGetFrame(const RpAtomic* atomic);
 RpClump* RpAtomicGetClump(const RpAtomic* atomic);
+// Draws the atomic through its render callback (AtomicDefaultRenderCallBack unless set).
+RpAtomic* RpAtomicRender(RpAtomic* atomic);
+RpAtomic* RpAtomicSetRenderCallBack(RpAtomic* atomic, RpAtomicCallBackRender callback);
+RpAtomicCallBackRender RpAtomicGetRenderCallBack(const RpAtomic* atomic);
+// The kit's own drawing of an atomic. Draws nothing yet: the software renderer does not draw
+// atomics.
+RpAtomic* AtomicDefaultRenderCallBack(RpAtomic* atomic);
 // Enters the tie in the atomic's list of sectors (the tie's atomic is set to it).
 void hostRpAtomicAddTie(RpAtomic* atomic, RpTie* tie);
 // Empties the atomic's list of sectors; the ties themselves stay with their owner.

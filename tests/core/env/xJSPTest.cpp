@@ -484,3 +484,104 @@ TEST_F(xJSPTest, DestroyingAListedJSPDestroysTheEnvironmentsMainWorld) {
     EXPECT_EQ(env.ienv.world, nullptr);
     gCurXEnv = nullptr;
 }
+
+namespace {
+
+struct drawnNode {
+    float x; // which box
+    RwInt32 cull, zwrite;
+    int alphaRef;
+};
+
+std::vector<drawnNode>& drawnNodes() {
+    static std::vector<drawnNode> v;
+    return v;
+}
+
+RpAtomic* recordDraw(RpAtomic* a) {
+    RwInt32 cull = 0, zwrite = 0;
+    RwRenderStateGet(rwRENDERSTATECULLMODE, &cull);
+    RwRenderStateGet(rwRENDERSTATEZWRITEENABLE, &zwrite);
+    drawnNodes().push_back({atomicX(a), cull, zwrite, hostGXGetAlphaCompare().ref0});
+    return a;
+}
+
+} // namespace
+
+TEST_F(xJSPTest, EachNodeIsDrawnWithItsCullingDepthWritesAndAlphaDiscard) {
+    jspLevel level;
+    // Stream order; visited (and numbered) from the last.
+    level.pieces = {{
+        node(40, 1, 0x8000),          // node 4: alpha level 2 (150)
+        node(30, 1, 0x0004),          // node 3: both faces
+        node(20, 1, 0x0002 | 0xC000), // node 2: no depth writes; level 3 counts as 0
+        node(10, 1, 0),               // node 1: not drawn (render flag cleared below)
+        node(0, 1, 0x4000),           // node 0: alpha level 1 (100)
+    }};
+    write(level);
+    ASSERT_EQ(readAll(), 1);
+    for (RpAtomic* a : visited()) {
+        RpAtomicSetRenderCallBack(a, recordDraw);
+        if (atomicX(a) == 10)
+            a->flags &= ~RwUInt32(rpATOMICRENDER);
+    }
+    qv27test::setState(rwRENDERSTATECULLMODE, rwCULLMODECULLBACK);
+    qv27test::setState(rwRENDERSTATEZWRITEENABLE, 1);
+    qv27test::setState(rwRENDERSTATEALPHATESTFUNCTIONREF, 7);
+    drawnNodes().clear();
+    Jsp_ClumpRender(jsp);
+
+    const drawnNode expect[] = {
+        {0, rwCULLMODECULLBACK, 1, 100},
+        {20, rwCULLMODECULLBACK, 0, 1},
+        {30, rwCULLMODECULLNONE, 1, 1},
+        {40, rwCULLMODECULLBACK, 1, 150},
+    };
+    ASSERT_EQ(drawnNodes().size(), std::size(expect));
+    for (size_t i = 0; i < std::size(expect); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(drawnNodes()[i].x, expect[i].x);
+        EXPECT_EQ(drawnNodes()[i].cull, expect[i].cull);
+        EXPECT_EQ(drawnNodes()[i].zwrite, expect[i].zwrite);
+        EXPECT_EQ(drawnNodes()[i].alphaRef, expect[i].alphaRef);
+    }
+    // Afterwards: back-face culling, depth writes and the alpha reference as before.
+    RwInt32 v = 0;
+    RwRenderStateGet(rwRENDERSTATECULLMODE, &v);
+    EXPECT_EQ(v, rwCULLMODECULLBACK);
+    RwRenderStateGet(rwRENDERSTATEZWRITEENABLE, &v);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(hostGXGetAlphaCompare().ref0, 7);
+    // The world spheres were brought up to date from the frame.
+    for (RpAtomic* a : visited()) {
+        if (atomicX(a) == 40) {
+            EXPECT_FLOAT_EQ(a->worldBoundingSphere.center.x, 40.5f);
+        }
+    }
+}
+
+TEST_F(xJSPTest, TheEnvironmentDrawsVisibleJSPsInSlotOrder) {
+    write(twoPieces());
+    ASSERT_EQ(readAll(), 1);
+    for (RpAtomic* a : visited())
+        RpAtomicSetRenderCallBack(a, recordDraw);
+    int32_t counts[2] = {0, 1};
+    xJSPHeader* list[2] = {jsp, jsp};
+    uint32_t aids[2] = {1, 2};
+    iEnv env{};
+    env.jsp_count = 2;
+    env.jsp_list = list;
+    env.jsp_aid = aids;
+    env.jsp_visibilityCount = counts;
+    iEnvSetJSPRenderFunc(Jsp_ClumpRender);
+    drawnNodes().clear();
+    iEnvRender(&env, false);
+    EXPECT_EQ(drawnNodes().size(), 4u); // the second slot only
+    counts[0] = 1;
+    drawnNodes().clear();
+    iEnvRender(&env, true);
+    EXPECT_TRUE(drawnNodes().empty());
+    iEnvRender(&env, false);
+    EXPECT_EQ(drawnNodes().size(), 8u);
+    iEnvSetJSPRenderFunc(nullptr);
+}
