@@ -9,6 +9,7 @@
 #include "core/text/xSubTitles.h"
 #include "core/util/xAssetView.h"
 #include "core/util/xUtil.h"
+#include "game/entity/zMovePoint.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwTexDict.h"
@@ -324,7 +325,11 @@ void* ATBL_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
     return nullptr;
 }
 
-void MovePoint_Unload(void*, uint32_t) {}
+void MovePoint_Unload(void* data, uint32_t aid) {
+    zMovePoint* mvpt = zMovePoint_From_xAssetID(aid);
+    if (mvpt != nullptr && mvpt->asset == data)
+        xMovePointSplineDestroy(mvpt);
+}
 
 void* Curve_Read(void*, uint32_t, void* indata, uint32_t insize, uint32_t* outsize) {
     if (xCurveAssetCheck(xAssetView(indata, insize)) == nullptr) {

@@ -1,7 +1,9 @@
 // The process entry: reads the options, checks the data directory, opens the back end
 // (headless, or the window), then runs the console's program until the console is
 // switched off (frame limit, window closed) or halts.
+#include "game/zStateHash.h"
 #include "host/backend/hostBackend.h"
+#include "host/os/hostHash.h"
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
 #include "main/zMainRun.h"
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     zMainRunWatch();
+    hostHashInstall(zStateHashFeed);
     commandLine cl{argc, argv};
     hostRunResult result = hostRunConsole(consoleMain, &cl);
     hostBackendClose();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 // Every test starts from freshly laid-out console memory, as after power-on, so a test
@@ -22,6 +24,12 @@ class freshMemory : public ::testing::EmptyTestEventListener {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Tests name the demo data, the scratch area and the reference files by paths relative
+    // to the build directory, where the test programs live: run from anywhere, they work.
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        std::filesystem::current_path(exe.parent_path(), ec);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new freshMemory);
     return RUN_ALL_TESTS();

@@ -10,12 +10,12 @@
 
 namespace qv27test {
 
-// A fresh, empty directory under the build's scratch area.
+// A fresh, empty directory under the build's scratch area; an absolute path.
 inline std::string scratchDir(const std::string& name) {
     std::filesystem::path p = std::filesystem::path(QV27_TEST_TMP) / name;
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
-    return p.string();
+    return std::filesystem::absolute(p).string();
 }
 
 inline void writeFile(const std::string& path, const std::string& bytes) {

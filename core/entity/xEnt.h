@@ -117,7 +117,8 @@ struct xEntAnimColl {
 // `flags`
 enum : uint8_t {
     XENT_VISIBLE = 0x01,
-    XENT_STACKABLE = 0x02 // falls under gravity and comes to rest on what is below it
+    XENT_STACKABLE = 0x02, // falls under gravity and comes to rest on what is below it
+    XENT_VISIBILITY_CULL = 0x04
 };
 // `physFlags`
 enum : uint8_t {
@@ -185,9 +186,27 @@ inline xEnt* xEntFromBase(xBase* b) {
     return reinterpret_cast<xEnt*>(b);
 }
 
-// Clears the visible bit.
+// Set or clear the visible bit, or the visibility-cull bit, then tell the entity's
+// visibility function when it has one.
+inline void xEntShow(xEnt* ent) {
+    ent->flags |= XENT_VISIBLE;
+    if (ent->visUpdate != nullptr)
+        ent->visUpdate(ent);
+}
 inline void xEntHide(xEnt* ent) {
     ent->flags &= static_cast<uint8_t>(~XENT_VISIBLE);
+    if (ent->visUpdate != nullptr)
+        ent->visUpdate(ent);
+}
+inline void xEntVisibilityCullOn(xEnt* ent) {
+    ent->flags |= XENT_VISIBILITY_CULL;
+    if (ent->visUpdate != nullptr)
+        ent->visUpdate(ent);
+}
+inline void xEntVisibilityCullOff(xEnt* ent) {
+    ent->flags &= static_cast<uint8_t>(~XENT_VISIBILITY_CULL);
+    if (ent->visUpdate != nullptr)
+        ent->visUpdate(ent);
 }
 inline bool xEntIsVisible(const xEnt* ent) {
     return (ent->flags & 0x85) == XENT_VISIBLE;

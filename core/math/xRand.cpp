@@ -115,6 +115,10 @@ uint32_t xrand_GenRandInt32() {
     return y;
 }
 
+xRandPosition xrand_GetPosition() {
+    return {sState, N, sNext, sLeft};
+}
+
 float xrand_GenRandFloat() {
     return static_cast<float>(xrand_GenRandInt32()) * 0x1p-32f;
 }

@@ -11,6 +11,17 @@ uint32_t xrand_GenRandInt32();
 // output is within 128 of 2^32.
 float xrand_GenRandFloat();
 
+// Where the generator stands: its state words, the index of the next word drawn and the
+// draws left before the words are regenerated. Two generators with equal positions give
+// the same sequence from here on.
+struct xRandPosition {
+    const uint32_t* words;
+    int wordCount;
+    int next;
+    int left;
+};
+xRandPosition xrand_GetPosition();
+
 // How xrand_RandomChoice picks an index out of n.
 enum xRandomChoiceRule : uint8_t {
     XRAND_CHOICE_NOT_LAST = 0,     // random, never the previous pick

@@ -165,6 +165,12 @@ void xSerialWipeMainBuffer() {
         std::memset(sState.mainBuffer, 0, static_cast<size_t>(sState.mainBufferSize));
 }
 
+const uint8_t* xSerialMainBuffer(int32_t* size) {
+    if (size)
+        *size = sState.mainBuffer ? sState.mainBufferSize : 0;
+    return sState.mainBuffer;
+}
+
 void xSerialTraverse(int (*callback)(uint32_t id, xSerial* cursor)) {
     for (int i = 0; i < sState.idTable.cnt; i++) {
         uint32_t id = static_cast<st_SERIAL_CLIENTINFO*>(sState.idTable.list[i])->id;

@@ -38,6 +38,9 @@ int xSerialStartup(int count, const st_SERIAL_PERCID_SIZE* table);
 int xSerialShutdown();
 // Zero-fills the main buffer; the client records stay as they are.
 void xSerialWipeMainBuffer();
+// The main buffer (every client's bits, as the last save wrote them) and its size in bytes;
+// null and 0 before start-up.
+const uint8_t* xSerialMainBuffer(int32_t* size);
 // Calls `callback` once per claimed client, in ascending id order, with a freshly bound
 // cursor; stops after the first call that returns 0.
 void xSerialTraverse(int (*callback)(uint32_t id, xSerial* cursor));

@@ -13,3 +13,5 @@ void zNMECentral_Render() {}
 void zNMECentral_RenderToBuckets() {}
 void zNMECentral_PostRender() {}
 void zNMECentral_HudRender() {}
+
+void NMEC_MakeASplash(const NMECSplashData*) {} // hook: until the splash effects

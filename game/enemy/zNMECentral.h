@@ -18,3 +18,19 @@ void zNMECentral_Render();
 void zNMECentral_RenderToBuckets();
 void zNMECentral_PostRender();
 void zNMECentral_HudRender();
+
+#include "core/math/xVec3.h"
+
+#include <cstdint>
+
+struct xBase;
+
+// A splash effect's request.
+struct NMECSplashData {
+    xBase* widget; // splash there, or null
+    xVec3 pos;     // else here, facing up
+    float setting[2];
+    uint32_t type;
+};
+// Makes a splash effect. Does nothing yet.
+void NMEC_MakeASplash(const NMECSplashData* splash);

@@ -1,7 +1,8 @@
 // Buttons.
 #pragma once
 
-#include "core/util/xUtil.h"
+#include "core/entity/xEntMotion.h"
+#include "core/util/xAssetView.h"
 #include "game/entity/zEnt.h"
 
 #include <cstdint>
@@ -9,19 +10,26 @@
 class xSerial;
 struct xScene;
 
+// The button asset: the 80-byte entity head, the button's own 24 bytes, the motion record
+// at byte 104, then the links at byte 164.
+constexpr uint32_t ZBUTTON_MOTION_OFFSET = 104;
+constexpr uint32_t ZBUTTON_ASSET_SIZE = 164;
+
 struct _zEntButton {
     zEnt ent;
+    xEntMotion motion;
 };
 
-// Scene creation of a "BUTN" asset (its links begin at byte 164).
-inline void zEntButton_Init(_zEntButton* button, xAssetView view) {
-    xEntAsset* asset = view.at<xEntAsset>(0);
-    zEntInit(&button->ent, asset, xFourCC('B', 'U', 'T', 'N'));
-    xBaseSetLinks(&button->ent.ent.base, view, 164);
-}
+// Scene creation of a "BUTN" asset: the entity, its links, its motion (none when the asset
+// is too short to hold it), and its move callback.
+void zEntButton_Init(_zEntButton* button, xAssetView view);
+// Scene set-up of the motion.
+void zEntButton_Setup(_zEntButton* button, xScene* sc);
+// Binds the motion again and resets it.
+void zEntButton_Reset(_zEntButton* button, xScene* sc);
+// The move callback: one frame of the motion.
+void zEntButton_Move(xEnt* ent, xScene* sc, float dt, xEntFrame* frame);
 
-inline void zEntButton_Setup(_zEntButton*, xScene*) {} // hook: until zEntButton
-inline void zEntButton_Reset(_zEntButton*, xScene*) {} // hook: until zEntButton
 inline void zEntButton_Save(_zEntButton*, xSerial*) {} // hook: until zEntButton
 inline void zEntButton_Load(_zEntButton*, xSerial*) {} // hook: until zEntButton
 

@@ -1,12 +1,14 @@
-// Move points of the game.
+// Move points of the game: the engine's points plus their events and the scene's pool.
 #pragma once
 
 #include "core/base/xBase.h"
 #include "core/entity/xMovePoint.h"
-#include "core/mem/xMemMgr.h"
+#include "core/util/xAssetView.h"
 
 #include <cstdint>
 
+struct NMECSplashData;
+struct xScene;
 struct zScene;
 
 struct zMovePoint : xMovePoint {};
@@ -16,37 +18,44 @@ inline zMovePoint* g_mvpt_list = nullptr;
 inline int32_t g_mvpt_cnt = 0;
 
 // Allocates the pool for `count` points from the level heap (null for none) and records it.
-inline zMovePoint* zMovePoint_GetMemPool(int32_t count) {
-    g_mvpt_list = count > 0
-                      ? static_cast<zMovePoint*>(xMemAlloc(
-                            gActiveHeap, sizeof(zMovePoint) * static_cast<uint32_t>(count), 0))
-                      : nullptr;
-    g_mvpt_cnt = g_mvpt_list != nullptr ? count : 0;
-    return g_mvpt_list;
-}
+zMovePoint* zMovePoint_GetMemPool(int32_t count);
 inline zMovePoint* zMovePoint_GetInst(int32_t i) {
     return i >= 0 && i < g_mvpt_cnt ? &g_mvpt_list[i] : nullptr;
 }
+// The first point of the pool whose asset has `id`, or null.
+zMovePoint* zMovePoint_From_xAssetID(uint32_t id);
+
 // Scene creation of a move point: its links follow the list of connected points.
-inline void zMovePointInit(zMovePoint* mvpt, xAssetView view) {
-    xBaseInit(&mvpt->base, view.at<xBaseAsset>(0));
-    // A move point too short for its record keeps none.
-    const xMovePointAsset* asset = view.at<xMovePointAsset>(0);
-    mvpt->asset = asset;
-    if (asset != nullptr)
-        xBaseSetLinks(&mvpt->base, view, sizeof(xMovePointAsset) + 4u * asset->numPoints);
-    else
-        mvpt->base.linkCount = 0;
+void zMovePointInit(zMovePoint* mvpt, xAssetView view);
+// Scene set-up: finds the connected points.
+void zMovePointSetup(zMovePoint* mvpt, zScene* sc);
+void zMovePointReset(zMovePoint* mvpt);
+// The saved state of a move point is its base record.
+void zMovePointSave(zMovePoint* mvpt, xSerial* s);
+void zMovePointLoad(zMovePoint* mvpt, xSerial* s);
+
+inline xVec3* zMovePointGetPos(zMovePoint* mvpt) {
+    return xMovePointGetPos(mvpt);
+}
+inline float zMovePointGetDelay(const zMovePoint* mvpt) {
+    return mvpt->delay;
+}
+inline float zMovePointGetNext(const zMovePoint* current, const zMovePoint* previous,
+                               zMovePoint** next, xVec3* direction) {
+    xMovePoint* n = nullptr;
+    float d = xMovePointGetNext(current, previous, &n, direction);
+    *next = static_cast<zMovePoint*>(n);
+    return d;
 }
 
-inline void zMovePointSetup(zMovePoint*, zScene*) {} // hook: until zMovePoint
-// The saved state of a move point is its base record.
-inline void zMovePointSave(zMovePoint* mvpt, xSerial* s) {
-    xBaseSave(reinterpret_cast<xBase*>(mvpt), s);
-}
-inline void zMovePointLoad(zMovePoint* mvpt, xSerial* s) {
-    xBaseLoad(reinterpret_cast<xBase*>(mvpt), s);
-}
+// "Reset", "On", "Off" and "Make A Splash".
+int32_t zMovePointEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
+                          xParamWidget widget, uint32_t widgetID);
+// The splash a "Make A Splash" event asks for: at the widget's object when one is given,
+// else at the point; the two settings from the first two parameters above 0.00001 (else
+// -1), the type from a positive fourth parameter (else 0).
+void zMovePointSplashData(const zMovePoint* mvpt, const float* param, xParamWidget widget,
+                          NMECSplashData* out);
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

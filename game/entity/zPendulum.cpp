@@ -2,6 +2,24 @@
 
 #include "core/base/xBaseKind.h"
 #include "core/save/xSerial.h"
+#include "core/util/xUtil.h"
+
+void zPendulum_Init(zPendulum* pend, xAssetView view) {
+    zEntInit(&pend->ent, view.at<xEntAsset>(0), xFourCC('P', 'E', 'N', 'D'));
+    xBaseSetLinks(&pend->ent.ent.base, view, ZPENDULUM_ASSET_SIZE);
+    xEntMotionInit(&pend->mover, &pend->ent.ent, view.at<xEntMotionAsset>(ZPENDULUM_MOTION_OFFSET));
+    pend->ent.ent.move = zPendulum_Move;
+    pend->ent.ent.translate = zPendulumTranslate;
+}
+
+void zPendulum_Move(xEnt* ent, xScene* sc, float dt, xEntFrame* frame) {
+    xEntMotionMove(&reinterpret_cast<zPendulum*>(ent)->mover, sc, dt, frame);
+}
+
+void zPendulumTranslate(xEnt* ent, xVec3* dpos, xMat4x3* dmat) {
+    xEntDefaultTranslate(ent, dpos, dmat);
+    xEntMotionTranslate(&reinterpret_cast<zPendulum*>(ent)->mover, dpos, dmat);
+}
 
 namespace {
 
@@ -37,7 +55,7 @@ const xBaseKind zPendulumKind = {
     .name = "Pendulum",
     .baseType = BT_PENDULUM,
     .size = sizeof(zPendulum),
-    .linksAt = 140,
+    .linksAt = ZPENDULUM_ASSET_SIZE,
     .flags = XKIND_ENTITY,
     .init = xKindInit<zPendulum_Init>,
     .setup =

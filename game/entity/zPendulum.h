@@ -2,10 +2,17 @@
 #pragma once
 
 #include "core/entity/xEntMotion.h"
-#include "core/util/xUtil.h"
+#include "core/util/xAssetView.h"
 #include "game/entity/zEnt.h"
 
 #include <cstdint>
+
+struct xScene;
+
+// The pendulum asset: the 80-byte entity head, the motion record at byte 80, then the
+// links at byte 140.
+constexpr uint32_t ZPENDULUM_MOTION_OFFSET = 80;
+constexpr uint32_t ZPENDULUM_ASSET_SIZE = 140;
 
 struct zPendulum {
     zEnt ent;
@@ -17,12 +24,13 @@ struct zPendulum {
     float swingThrough2;
 };
 
-// Scene creation of a "PEND" asset (140 bytes, then the links).
-inline void zPendulum_Init(zPendulum* pend, xAssetView view) {
-    xEntAsset* asset = view.at<xEntAsset>(0);
-    zEntInit(&pend->ent, asset, xFourCC('P', 'E', 'N', 'D'));
-    xBaseSetLinks(&pend->ent.ent.base, view, 140);
-}
+// Scene creation of a "PEND" asset: the entity, its links, its motion (none when the asset
+// is too short to hold it), and its move and translate callbacks.
+void zPendulum_Init(zPendulum* pend, xAssetView view);
+// The move callback: one frame of the motion.
+void zPendulum_Move(xEnt* ent, xScene* sc, float dt, xEntFrame* frame);
+// The translate callback: the entity, then the motion's world-space data.
+void zPendulumTranslate(xEnt* ent, xVec3* dpos, xMat4x3* dmat);
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

@@ -2,18 +2,48 @@
 
 #include "core/base/xBaseKind.h"
 #include "core/save/xSerial.h"
+#include "core/util/xUtil.h"
+
+void zPlatform_Init(zPlatform* plat, xAssetView view) {
+    zEntInit(&plat->ent, view.at<xEntAsset>(0), xFourCC('P', 'L', 'A', 'T'));
+    xBaseSetLinks(&plat->ent.ent.base, view, ZPLATFORM_ASSET_SIZE);
+    xEntMotionInit(&plat->motion, &plat->ent.ent,
+                   view.at<xEntMotionAsset>(ZPLATFORM_MOTION_OFFSET));
+    plat->ent.ent.move = zPlatform_Move;
+    plat->ent.ent.translate = zPlatformTranslate;
+}
+
+void zPlatform_Setup(zPlatform* plat, xScene* sc) {
+    xEntMotionSetup(&plat->motion, sc);
+}
+
+void zPlatform_Reset(zPlatform* plat, xScene* sc) {
+    zEntReset(&plat->ent);
+    xEntMotionReset(&plat->motion, sc);
+}
+
+void zPlatform_Move(xEnt* ent, xScene* sc, float dt, xEntFrame* frame) {
+    xEntMotionMove(&reinterpret_cast<zPlatform*>(ent)->motion, sc, dt, frame);
+}
+
+void zPlatformTranslate(xEnt* ent, xVec3* dpos, xMat4x3* dmat) {
+    xEntDefaultTranslate(ent, dpos, dmat);
+    xEntMotionTranslate(&reinterpret_cast<zPlatform*>(ent)->motion, dpos, dmat);
+}
 
 const xBaseKind zPlatformKind = {
     .name = "Platform",
     .baseType = BT_PLATFORM,
     .size = sizeof(zPlatform),
-    .linksAt = 200,
+    .linksAt = ZPLATFORM_ASSET_SIZE,
     .flags = XKIND_ENTITY,
     .init = xKindInit<zPlatform_Init>,
     .setup =
         [](xBase* b, xScene* sc) {
-            zPlatform_Reset(xKindRecord<zPlatform>(b), sc);
-            zEntSetup(&xKindRecord<zPlatform>(b)->ent);
+            zPlatform* plat = xKindRecord<zPlatform>(b);
+            zPlatform_Reset(plat, sc);
+            zEntSetup(&plat->ent);
+            zPlatform_Setup(plat, sc);
         },
     .reset = [](xBase* b, xScene* sc) { zPlatform_Reset(xKindRecord<zPlatform>(b), sc); },
     .save = [](xBase* b, xSerial* s) { zEntSave(&xKindRecord<zPlatform>(b)->ent, s); },

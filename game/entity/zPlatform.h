@@ -1,25 +1,35 @@
-// Platforms.
+// Platforms: entities moved by their own motion.
 #pragma once
 
-#include "core/util/xUtil.h"
+#include "core/entity/xEntMotion.h"
+#include "core/util/xAssetView.h"
 #include "game/entity/zEnt.h"
 
 #include <cstdint>
 
 struct xScene;
 
+// The platform asset: the 80-byte entity head, the platform's own 60 bytes, the motion
+// record at byte 140, then the links at byte 200.
+constexpr uint32_t ZPLATFORM_MOTION_OFFSET = 140;
+constexpr uint32_t ZPLATFORM_ASSET_SIZE = 200;
+
 struct zPlatform {
     zEnt ent;
+    xEntMotion motion;
 };
 
-// Scene creation of a "PLAT" asset (200 bytes, then the links).
-inline void zPlatform_Init(zPlatform* plat, xAssetView view) {
-    xEntAsset* asset = view.at<xEntAsset>(0);
-    zEntInit(&plat->ent, asset, xFourCC('P', 'L', 'A', 'T'));
-    xBaseSetLinks(&plat->ent.ent.base, view, 200);
-}
-
-inline void zPlatform_Reset(zPlatform*, xScene*) {} // hook: until zPlatform
+// Scene creation of a "PLAT" asset: the entity, its links, its motion (none when the asset
+// is too short to hold it), and its move and translate callbacks.
+void zPlatform_Init(zPlatform* plat, xAssetView view);
+// Scene set-up of the motion.
+void zPlatform_Setup(zPlatform* plat, xScene* sc);
+// The entity, then its motion from the entity's pose.
+void zPlatform_Reset(zPlatform* plat, xScene* sc);
+// The move callback: one frame of the motion.
+void zPlatform_Move(xEnt* ent, xScene* sc, float dt, xEntFrame* frame);
+// The translate callback: the entity, then the motion's world-space data.
+void zPlatformTranslate(xEnt* ent, xVec3* dpos, xMat4x3* dmat);
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

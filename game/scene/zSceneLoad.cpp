@@ -559,6 +559,9 @@ void zSceneInit(uint32_t sceneID, int reload) {
 void zSceneExit(int reload) {
     zScene* sc = globals.sceneCur;
     gOccludeCount = 0;
+    ZSCENEINIT_STEP(z::lightweight_manager::exit());
+    ZSCENEINIT_STEP(zNPCMgr_sceneFinish());
+    ZSCENEINIT_STEP(xTransient::scene_exit());
     ZSCENEINIT_STEP(zSceneObjHashtableExit());
     const uint32_t sceneID = sc != nullptr ? sc->sceneID : 0;
     if (reload != 0) {

@@ -46,6 +46,7 @@
 #include "game/player/zBungeeState.h"
 #include "game/player/zPlayer.h"
 #include "game/render/zJSPExtraData.h"
+#include "game/event/zEvent.h"
 #include "game/scene/zScene.h"
 #include "game/surface/zSurface.h"
 #include "game/ui/zTalkBox.h"
@@ -441,7 +442,14 @@ int32_t zSceneCountObjects(zScene& sc) {
     return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
 }
 
+// Groups pass their events on through the game's delivery, with no sender.
+static void groupSendEvent(xBase* to, uint32_t event, const float* param, xParamWidget widget,
+                           uint32_t widgetID) {
+    zEntEvent(nullptr, 0, to, event, param, widget, widgetID, FORCE_EVENT_IF_ENABLED);
+}
+
 int32_t zSceneCreateObjects(zScene& sc, int32_t index) {
+    xGroupSetGameHooks({zSceneFindObject, nullptr, groupSendEvent});
     for (const zSceneObjectInstanceDesc* row = sInitTable; row->name != nullptr; row++) {
         if (row->func != nullptr)
             index = row->func(sc, *row, index);

@@ -228,7 +228,7 @@ bool isUpdateTogetherGroup(const xBase* b) {
 // its asset record in one block from the rendering kit's memory, given back once the
 // update culling has been built.
 xGroup* newCarrierGroup(uint32_t members) {
-    size_t size = sizeof(xGroup) + sizeof(xGroupAsset) + sizeof(xBase*) * members;
+    size_t size = sizeof(xGroup) + sizeof(xGroupAsset) + sizeof(xParamWidget) * members;
     uint8_t* block = static_cast<uint8_t*>(RwMalloc(size, 0));
     if (block == nullptr)
         return nullptr;
@@ -236,13 +236,15 @@ xGroup* newCarrierGroup(uint32_t members) {
     // The member pointers follow the group, where they are aligned; the asset record, a
     // byte record, comes last.
     xGroup* g = reinterpret_cast<xGroup*>(block);
-    g->item = reinterpret_cast<xBase**>(block + sizeof(xGroup));
+    g->item = reinterpret_cast<xParamWidget*>(block + sizeof(xGroup));
     xGroupAsset* asset =
-        reinterpret_cast<xGroupAsset*>(block + sizeof(xGroup) + sizeof(xBase*) * members);
+        reinterpret_cast<xGroupAsset*>(block + sizeof(xGroup) + sizeof(xParamWidget) * members);
     g->base.baseType = BT_GROUP;
     g->base.kind = &xGroupKind;
     g->base.baseFlags = XBASE_ENABLED;
     g->asset = asset;
+    // Its members are objects from the start: nothing to resolve.
+    g->flg_group = XGROUP_RESOLVED | XGROUP_HAS_OBJECT;
     asset->base.baseType = BT_GROUP;
     asset->itemCount = 0;
     return g;
@@ -251,7 +253,7 @@ xGroup* newCarrierGroup(uint32_t members) {
 void addCarrierGroupMember(xGroup* g, xBase* b) {
     xGroupAsset* asset = const_cast<xGroupAsset*>(g->asset);
     uint16_t n = asset->itemCount;
-    g->item[n] = b;
+    g->item[n] = xParamWidget::fromObject(b);
     asset->itemCount = static_cast<uint16_t>(n + 1);
 }
 

@@ -2,7 +2,10 @@
 
 #include "host/os/hostOS.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -147,6 +150,7 @@ dvdDrive& drive() {
 }
 
 hostDvdTransferObserver sObserver = nullptr;
+std::atomic<int32_t> sLatencyUs{0};
 
 bool stalledLocked(const dvdDrive& d) {
     return d.fault == DVD_STATE_NO_DISK || d.fault == DVD_STATE_COVER_OPEN ||
@@ -267,6 +271,9 @@ void workerMain() {
             int32_t length = c->length;
             int32_t offset = c->offset;
             lk.unlock();
+            // The host option -disclatency= gives the same for a whole program run.
+            if (int32_t us = std::max(sLatencyUs.load(), hostGetOptions().discLatencyUs))
+                std::this_thread::sleep_for(std::chrono::microseconds(us));
             result = transfer(fd, addr, length, offset);
             lk.lock();
             if (result < 0)
@@ -570,4 +577,8 @@ void hostDvdClearFaults() {
 
 void hostDvdSetTransferObserver(hostDvdTransferObserver fn) {
     sObserver = fn;
+}
+
+void hostDvdSetLatency(int32_t microseconds) {
+    sLatencyUs.store(microseconds > 0 ? microseconds : 0);
 }

@@ -122,6 +122,12 @@ void hostDvdInjectDriveState(int32_t state, int looks);
 void hostDvdInjectReadErrors(int count);
 void hostDvdClearFaults();
 
+// Makes every transfer take at least `microseconds` longer on the worker (0: as fast as the
+// PC reads), as a slow drive would (the host option -disclatency=US does the same for a
+// run). What the game sees does not change: completions are delivered at the same points
+// whatever the drive's speed. Stays until changed.
+void hostDvdSetLatency(int32_t microseconds);
+
 // Told of every transfer as it is issued; null stops it. DVDInit clears it.
 typedef void (*hostDvdTransferObserver)(const DVDFileInfo* info, int32_t offset, int32_t length,
                                         int32_t prio);

@@ -109,6 +109,16 @@ const optionRow kOptions[] = {
      [](hostOptions& o, const char* v) { return copyPath(o.saveDir, v); }},
     {"-realtime", nullptr, "run on the real clock instead of the repeatable virtual clock",
      [](hostOptions& o, const char*) { return o.realTime = true; }},
+    {"-hash=", "FILE", "write a picture and a game-state hash of every video frame to FILE",
+     [](hostOptions& o, const char* v) { return copyPath(o.hashFile, v); }},
+    {"-disclatency=", "US", "make every disc read take US microseconds longer (a slow drive)",
+     [](hostOptions& o, const char* v) {
+         long n;
+         if (!readNumber(v, 0, 10000000L, &n))
+             return false;
+         o.discLatencyUs = static_cast<int>(n);
+         return true;
+     }},
     {"-quiet", nullptr, "no progress line and no summary line on stderr",
      [](hostOptions& o, const char*) { return o.quiet = true; }},
     {"-launcher=", "USER", "tells the game it was started by a launcher",

@@ -26,6 +26,8 @@ struct hostOptions {
     char pngDir[1024];               // -pngdir=DIR (default: the working directory)
     char inputFile[1024];            // -input=FILE: the pad script (empty: none)
     bool quiet;                      // -quiet: no progress or summary lines
+    char hashFile[1024];             // -hash=FILE: per-frame hashes (see hostHash.h)
+    int discLatencyUs;               // -disclatency=US: a slower disc (see host/dvd)
 };
 
 // Frames a headless run lasts when no -frames= is given.
@@ -100,6 +102,8 @@ uint32_t hostFrameCount();
 
 typedef void (*hostFrameObserver)(uint32_t frame);
 void hostAddFrameObserver(hostFrameObserver fn); // called after each retrace
+// Called after every frame observer, when the frame is complete (what it shows is settled).
+void hostAddFrameEndObserver(hostFrameObserver fn);
 
 // ---------------------------------------------------------------------------------------
 // Threads: the OS's own consistency check of its thread queues; returns the number of

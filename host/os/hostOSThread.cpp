@@ -20,6 +20,8 @@ std::atomic<uint32_t> sFrameCount{0};
 constexpr int MAX_OBSERVERS = 16;
 hostFrameObserver sObservers[MAX_OBSERVERS];
 int sObserverCount = 0;
+hostFrameObserver sEndObservers[MAX_OBSERVERS];
+int sEndObserverCount = 0;
 hostShutdownHook sShutdownHooks[MAX_OBSERVERS];
 int sShutdownHookCount = 0;
 
@@ -45,6 +47,14 @@ void hostAddFrameObserver(hostFrameObserver fn) {
             return;
     if (sObserverCount < MAX_OBSERVERS)
         sObservers[sObserverCount++] = fn;
+}
+
+void hostAddFrameEndObserver(hostFrameObserver fn) {
+    for (int i = 0; i < sEndObserverCount; i++)
+        if (sEndObservers[i] == fn)
+            return;
+    if (sEndObserverCount < MAX_OBSERVERS)
+        sEndObservers[sEndObserverCount++] = fn;
 }
 
 void hostAddShutdownHook(hostShutdownHook fn) {
@@ -115,6 +125,8 @@ void countFrame(bool checkLimit) {
     hostClockFrameDone();
     for (int i = 0; i < sObserverCount; i++)
         sObservers[i](frame);
+    for (int i = 0; i < sEndObserverCount; i++)
+        sEndObservers[i](frame);
     int limit = hostGetOptions().frameLimit;
     if (checkLimit && limit > 0 && frame >= static_cast<uint32_t>(limit))
         hostPowerOff();

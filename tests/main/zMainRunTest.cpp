@@ -21,11 +21,12 @@ struct programRun {
     std::string err;
 };
 
-// Runs qv27 with `args` (and `env` before it), from the scratch directory.
+// Runs qv27 with `args` (and `env` before it), from the build directory, where the paths
+// the tests give are rooted; its output goes to the scratch directory.
 programRun runProgram(const std::string& args, const std::string& env = "") {
     std::string dir = scratchDir("frontDoor_out");
-    std::string cmd = "cd '" + dir + "' && " + env + " ASAN_OPTIONS=detect_leaks=0 '" +
-                      QV27_PROGRAM + "' " + args + " >'" + dir + "/stdout' 2>'" + dir + "/stderr'";
+    std::string cmd = env + " ASAN_OPTIONS=detect_leaks=0 '" + QV27_PROGRAM + "' " + args + " >'" +
+                      dir + "/stdout' 2>'" + dir + "/stderr'";
     int raw = std::system(cmd.c_str());
     programRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -148,9 +149,8 @@ TEST(frontDoor, ALongHeadlessRunShowsProgressOnATerminalOnly) {
         GTEST_SKIP() << "no 'script' to give the program a terminal";
     // On a terminal (script gives it one): progress lines, each rewriting the last.
     std::string dir = scratchDir("frontDoor_tty");
-    std::string cmd = "cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 script -qec \"'" +
-                      QV27_PROGRAM + "' -data=" QV27_DEMO_DIR " -frames=1800\" /dev/null >'" + dir +
-                      "/tty' 2>&1";
+    std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 script -qec \"'") + QV27_PROGRAM +
+                      "' -data=" QV27_DEMO_DIR " -frames=1800\" /dev/null >'" + dir + "/tty' 2>&1";
     int raw = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
     std::string tty = readFile(dir + "/tty");

@@ -306,21 +306,23 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zSceneInit(code("DM01"), 0);
 
     zScene& sc = scene();
-    EXPECT_EQ(sc.baseCount[11], 2); // two crates (the floor is the level geometry)
+    EXPECT_EQ(sc.baseCount[11], 5); // two crates and three props (the floor is level geometry)
     EXPECT_EQ(sc.baseCount[1], 2);  // triggers
     EXPECT_EQ(sc.baseCount[22], 1); // counter
     EXPECT_EQ(sc.baseCount[14], 1); // timer
-    EXPECT_EQ(sc.baseCount[17], 1); // group
+    EXPECT_EQ(sc.baseCount[17], 2); // groups
     EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
     for (const char* name : {"CRATE 01", "CRATE 02", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
-    EXPECT_EQ(sc.numEnts, 5);
+    EXPECT_EQ(sc.baseCount[6], 2); // platforms
+    EXPECT_EQ(sc.numEnts, 10);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
-    ASSERT_EQ(start->linkCount, 1);
+    ASSERT_EQ(start->linkCount, 2);
     EXPECT_EQ(start->link[0].dstAssetID, id("TIMER INTRO"));
+    EXPECT_EQ(start->link[1].dstAssetID, id("GROUP PROPS"));
     EXPECT_EQ(xGroupGetCount(reinterpret_cast<xGroup*>(find("GROUP CRATES"))), 2u);
 }
 

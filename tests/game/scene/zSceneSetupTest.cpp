@@ -10,7 +10,10 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/entity/zEntPickup.h"
+#include "game/entity/zEntButton.h"
+#include "game/entity/zMovePoint.h"
 #include "game/entity/zPendulum.h"
+#include "game/entity/zPlatform.h"
 #include "game/entity/zRaceTimer.h"
 #include "game/env/zEnv.h"
 #include "game/player/zRewardsMgr.h"
@@ -82,7 +85,8 @@ class sceneTest : public ::testing::Test {
     std::vector<xEnt*> ents;
     std::vector<zSceneObjSlot> slots = std::vector<zSceneObjSlot>(256);
     std::deque<xBase> bases;
-    std::deque<xEnt> entities;
+    // Platforms (base type 6), so the platform's set-up finds the record it expects.
+    std::deque<zPlatform> entities;
 
     void SetUp() override {
         ASSERT_EQ(xSerialStartup(128, kSerialTable), 1);
@@ -136,8 +140,8 @@ class sceneTest : public ::testing::Test {
     }
 
     xEnt* entity(uint32_t id, xEnt* driver = nullptr) {
-        entities.push_back(xEnt{});
-        xEnt* e = &entities.back();
+        entities.push_back(zPlatform{});
+        xEnt* e = &entities.back().ent.ent;
         e->base.id = id;
         e->base.baseType = 6;
         e->base.baseFlags = XBASE_ENABLED | XBASE_IS_ENTITY;
@@ -182,14 +186,20 @@ TEST_F(sceneTest, SetupSetsEachObjectUpThroughItsKind) {
     env.base.baseType = 5;
     env.easset = &envAsset;
     add(&env);
-    base(24, 0);
+    _zEntButton button{};
+    button.ent.ent.base.baseType = 24;
+    add(&button);
     xEntMotionAsset motion = pendulumAsset(2.0f, 0.0f);
     zPendulum pend{};
     pend.ent.ent.base.baseType = 18;
     pend.mover.asset = &motion;
     add(&pend);
     base(41, 0);
-    base(13, 0);
+    xMovePointAsset mvptAsset{};
+    zMovePoint mvpt{};
+    mvpt.base.baseType = 13;
+    mvpt.asset = &mvptAsset;
+    add(&mvpt);
     base(120, 0); // a spotlight has no set-up of its own
     gGameMode = eGameMode_Game;
 

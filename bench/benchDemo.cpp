@@ -1,0 +1,85 @@
+// The demo run's speed and memory: the headless frame (update and render) against the
+// video frame, and the peak resident memory against the console's memory. Each figure is
+// taken from the program itself, run as a player runs it.
+#include "benchMain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct demoRun {
+    double seconds = 0;
+    double peakMB = 0;
+    bool ok = false;
+};
+
+// Runs the program headless on the demo with its pad script for `frames` frames.
+demoRun runDemo(int frames) {
+    demoRun r;
+    std::string framesArg = "-frames=" + std::to_string(frames);
+    std::string dataArg = "-data=" QV27_BENCH_DEMO_DIR;
+    std::string inputArg = "-input=" QV27_BENCH_DEMO_DIR "/DEMO.PAD";
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        freopen("/dev/null", "w", stderr);
+        freopen("/dev/null", "w", stdout);
+        execl(QV27_BENCH_PROGRAM, QV27_BENCH_PROGRAM, dataArg.c_str(), inputArg.c_str(),
+              framesArg.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0)
+        return r;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+// One frame of the demo in play: the difference between a long and a short run, so that
+// start-up and the scene load do not count.
+void BM_DemoFrame(benchmark::State& state) {
+    constexpr int shortRun = 600, longRun = 1800;
+    double frameSeconds = 0;
+    for (auto _ : state) {
+        demoRun a = runDemo(shortRun);
+        demoRun b = runDemo(longRun);
+        if (!a.ok || !b.ok) {
+            state.SkipWithError("the demo run failed");
+            return;
+        }
+        frameSeconds = (b.seconds - a.seconds) / (longRun - shortRun);
+        state.SetIterationTime(frameSeconds);
+    }
+    benchReport(state, "demo frame (update + render)", "frame_ms", frameSeconds * 1000.0,
+                kVideoFrameMs, 0.25);
+}
+BENCHMARK(BM_DemoFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The most memory the demo run holds at once.
+void BM_DemoPeakMemory(benchmark::State& state) {
+    double peak = 0;
+    for (auto _ : state) {
+        demoRun r = runDemo(1800);
+        if (!r.ok) {
+            state.SkipWithError("the demo run failed");
+            return;
+        }
+        peak = r.peakMB;
+    }
+    benchReport(state, "demo run peak resident memory", "peak_MB", peak, kConsoleMemoryMB, 4.0);
+}
+BENCHMARK(BM_DemoPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

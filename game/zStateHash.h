@@ -1,0 +1,13 @@
+// The game state a replay check compares frame after frame: what would make two runs of
+// the same data and pad script go different ways if it differed.
+#pragma once
+
+struct hostHash;
+
+// Feeds into `h`: the game's mode and state and its frame counter; while a scene is
+// ready (loaded, not being left), its id and every object's id, base type and base flags
+// in creation order, every entity's visible bits, frame transform and velocity and its
+// model's matrix, every counter's count and state, every timer's state and seconds left,
+// and the player's position; the random generator's position; the serialiser's main
+// buffer (the state the last save wrote). Reads only; safe at any retrace.
+void zStateHashFeed(hostHash& h);

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the benchmark suite in a Release build and runs it. Each benchmark prints its
+# figure and the ratio to its budget: the demo frame against the 16.7 ms video frame (aim:
+# a quarter or less), pack loading in MB/s from a warm page cache against 100 MB/s (aim: at
+# least that), the demo run's peak resident memory against the console's 40 MB (24 MB main
+# and 16 MB sound memory; aim: 4 times or less).
+# Extra arguments go to the benchmark program (for example --benchmark_filter=Pack).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+if [ ! -f /usr/include/benchmark/benchmark.h ]; then
+    if [ "$(id -u)" = 0 ]; then
+        apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libbenchmark-dev >/dev/null
+    else
+        echo "missing package: libbenchmark-dev (install it, or run as root)" >&2
+        exit 1
+    fi
+fi
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV27_TESTS=OFF -DQV27_BENCH=ON \
+    "${launcher[@]}" >/dev/null
+cmake --build build/bench
+./build/bench/qv27_bench "$@"

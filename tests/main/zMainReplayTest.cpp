@@ -1,0 +1,199 @@
+// The demo run is a replay: the same data and pad script give the same pictures and the
+// same game state frame after frame, whatever the disc's speed, and they match the hashes
+// and pictures kept under tests/golden (renewed on purpose by scripts/renew-golden.sh).
+#include "testUtil.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace qv27test;
+
+namespace {
+
+// The README's run, lengthened to the replay's 1,200 frames.
+constexpr int kReplayFrames = 1200;
+constexpr int kGoldenFrame = 300;
+
+struct picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+bool readPng(const std::string& path, picture& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    out.width = image.width;
+    out.height = image.height;
+    out.rgba.assign(PNG_IMAGE_SIZE(image), 0);
+    bool ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+bool writePng(const std::string& path, const picture& p) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = p.width;
+    image.height = p.height;
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, p.rgba.data(), 0, nullptr) != 0;
+}
+
+// Runs the program on the demo with its pad script, as the README's run does, writing the
+// hash file and the golden frame's picture into `dir`. Each run is a process of its own, as
+// a player's or a bug report's is. Returns the exit status.
+int runDemo(const std::string& dir, const std::string& extra = "") {
+    std::string cmd = std::string(QV27_PROGRAM) +
+                      " -data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR "/DEMO.PAD -frames=" +
+                      std::to_string(kReplayFrames) + " -hash=" + dir +
+                      "/replay.hash -png=" + std::to_string(kGoldenFrame) + " -pngdir=" + dir +
+                      " " + extra + " >" + dir + "/run.log 2>&1";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        out.push_back(line);
+    return out;
+}
+
+// "" when equal, else the first line where the two differ (or where one ends).
+std::string firstDifference(const std::string& a, const std::string& b) {
+    std::vector<std::string> la = lines(a), lb = lines(b);
+    for (size_t i = 0; i < la.size() || i < lb.size(); i++) {
+        std::string x = i < la.size() ? la[i] : "(end)";
+        std::string y = i < lb.size() ? lb[i] : "(end)";
+        if (x != y)
+            return "line " + std::to_string(i + 1) + ": " + x + " | " + y;
+    }
+    return "";
+}
+
+// The demo runs (the reference run, a second one and one with a slow disc) are the slow
+// part: they run once for the whole suite, side by side.
+class zMainReplay : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        sDir = scratchDir("replay_a");
+        sAgainDir = scratchDir("replay_b");
+        sSlowDir = scratchDir("replay_slow");
+        std::thread again([] { sAgainExit = runDemo(sAgainDir); });
+        std::thread slow([] { sSlowExit = runDemo(sSlowDir, "-disclatency=3000"); });
+        sExit = runDemo(sDir);
+        again.join();
+        slow.join();
+        sHashes = readFile(sDir + "/replay.hash");
+    }
+    static std::string sDir, sAgainDir, sSlowDir;
+    static std::string sHashes;
+    static int sExit, sAgainExit, sSlowExit;
+};
+std::string zMainReplay::sDir;
+std::string zMainReplay::sAgainDir;
+std::string zMainReplay::sSlowDir;
+std::string zMainReplay::sHashes;
+int zMainReplay::sExit;
+int zMainReplay::sAgainExit;
+int zMainReplay::sSlowExit;
+
+TEST_F(zMainReplay, WritesOneLinePerFrame) {
+    EXPECT_EQ(sExit, 0) << readFile(sDir + "/run.log");
+    std::vector<std::string> l = lines(sHashes);
+    ASSERT_EQ(l.size(), static_cast<size_t>(kReplayFrames));
+    for (int i = 0; i < kReplayFrames; i++) {
+        unsigned frame = 0;
+        char picture[17] = {}, state[17] = {};
+        ASSERT_EQ(std::sscanf(l[i].c_str(), "%u %16[0-9a-f] %16[0-9a-f]", &frame, picture, state),
+                  3)
+            << l[i];
+        EXPECT_EQ(frame, static_cast<unsigned>(i + 1));
+        EXPECT_EQ(std::string(picture).size(), 16u);
+        EXPECT_EQ(std::string(state).size(), 16u);
+    }
+    // The game moves on: the state is not the same from frame to frame.
+    EXPECT_NE(l[99].substr(24), l[599].substr(24));
+}
+
+TEST_F(zMainReplay, SecondRunGivesTheSameFrames) {
+    EXPECT_EQ(sAgainExit, 0);
+    EXPECT_EQ(firstDifference(sHashes, readFile(sAgainDir + "/replay.hash")), "");
+}
+
+// The disc stand-in takes 3 ms longer over every transfer: the loading thread, the disc
+// completions and the asynchronous reads still reach the game at the same frames.
+TEST_F(zMainReplay, SlowDiscGivesTheSameFrames) {
+    EXPECT_EQ(sSlowExit, 0);
+    EXPECT_EQ(firstDifference(sHashes, readFile(sSlowDir + "/replay.hash")), "");
+}
+
+TEST_F(zMainReplay, MatchesTheStoredHashes) {
+    std::string stored = readFile(QV27_GOLDEN_DIR "/demo.hash");
+    ASSERT_FALSE(stored.empty()) << "no stored hashes: bash scripts/renew-golden.sh";
+    std::string diff = firstDifference(stored, sHashes);
+    EXPECT_EQ(diff, "") << "the demo plays differently from the stored run (stored | now); "
+                        << "the new hashes are in " << std::filesystem::absolute(sDir).string()
+                        << "/replay.hash; renew on purpose with bash scripts/renew-golden.sh";
+}
+
+TEST_F(zMainReplay, GoldenFrameMatchesPixelForPixel) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame%06d.png", kGoldenFrame);
+    picture golden, now;
+    ASSERT_TRUE(readPng(std::string(QV27_GOLDEN_DIR "/") + name, golden))
+        << "no golden picture: bash scripts/renew-golden.sh";
+    ASSERT_TRUE(readPng(sDir + "/" + name, now));
+    std::string outDir = std::filesystem::absolute(std::string(QV27_TEST_TMP) + "/golden_failed");
+    if (now.width != golden.width || now.height != golden.height) {
+        scratchDir("golden_failed");
+        writePng(outDir + "/" + name, now);
+        FAIL() << "the picture is " << now.width << " x " << now.height << ", the golden one "
+               << golden.width << " x " << golden.height << "; the new picture is in " << outDir;
+    }
+    // The difference picture: black where equal, white where any channel differs.
+    picture diff{now.width, now.height, std::vector<uint8_t>(now.rgba.size(), 0)};
+    size_t differing = 0;
+    for (size_t i = 0; i < now.rgba.size(); i += 4) {
+        bool same = std::equal(&now.rgba[i], &now.rgba[i] + 4, &golden.rgba[i]);
+        uint8_t v = same ? 0 : 255;
+        diff.rgba[i] = diff.rgba[i + 1] = diff.rgba[i + 2] = v;
+        diff.rgba[i + 3] = 255;
+        differing += same ? 0 : 1;
+    }
+    if (differing) {
+        scratchDir("golden_failed");
+        writePng(outDir + "/" + name, now);
+        writePng(outDir + "/diff_" + name, diff);
+        ADD_FAILURE() << differing << " pixels differ from the golden picture; the new picture"
+                      << " and a difference picture are in " << outDir;
+    }
+}
+
+TEST(zMainReplayPicture, ReadsBackWhatItWrote) {
+    std::string dir = scratchDir("replay_png");
+    picture p{2, 1, {1, 2, 3, 255, 250, 0, 7, 128}};
+    ASSERT_TRUE(writePng(dir + "/p.png", p));
+    picture q;
+    ASSERT_TRUE(readPng(dir + "/p.png", q));
+    EXPECT_EQ(q.width, 2u);
+    EXPECT_EQ(q.height, 1u);
+    EXPECT_EQ(q.rgba, p.rgba);
+}
+
+} // namespace
