@@ -207,7 +207,8 @@ TEST_F(xJSPTest, CornersAreBuiltWithoutTheCornerChunkAndUsedInPlaceWithIt) {
                 ASSERT_LE(corner(t, k).x, lo + 1.0f);
             }
         }
-        xJSP_Destroy(jsp); // the built array goes with it (the leak check sees it)
+        xJSP_Destroy(jsp); // the built array goes with it (a sanitised build reports a leak or a
+                           // double free)
         jsp = nullptr;
     }
 }
