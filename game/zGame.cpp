@@ -2,10 +2,11 @@
 
 #include "core/base/xDynAsset.h"
 #include "core/camera/xCameraFX.h"
-#include "core/debug/xDebug.h"
 #include "core/collision/xCollide.h"
-#include "core/env/xEnv.h"
+#include "core/debug/xDebug.h"
+#include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
+#include "core/env/xEnv.h"
 #include "core/event/xEvent.h"
 #include "core/font/xFont.h"
 #include "core/fx/xFX.h"
@@ -80,8 +81,6 @@ const char* allsoaklevels[33] = {
 
 namespace {
 
-zGameTraceFunc sTrace = nullptr;
-
 // The world of the scene's environment; null when it has none.
 RpWorld* sceneWorld(const zScene* sc) {
     if (sc == nullptr || sc->env == nullptr || sc->env->geom == nullptr)
@@ -129,13 +128,6 @@ struct zPositionAsset {
     be<float> pos[3];
 };
 static_assert(sizeof(zPositionAsset) == 12);
-
-// Runs one named step; the name is the call as written.
-#define ZGAME_STEP(call)                                                                           \
-    do {                                                                                           \
-        zGameTrace(#call);                                                                         \
-        call;                                                                                      \
-    } while (0)
 
 bool portalPending(const zScene* sc) {
     return sc != nullptr && sc->pendingPortal != nullptr;
@@ -200,7 +192,8 @@ void chooseMusic() {
     sMusic = zGameMusic{};
     sMusicTrack[0].handle = -1;
     sMusicTrack[1].handle = -1;
-    ZGAME_STEP(spMusicGroup = xSndMgr_AllocGroup(1));
+    xTrace("music");
+    spMusicGroup = xSndMgr_AllocGroup(1);
 
     // Without a song of the scene's own, a random one of the "music" group.
     iSndGroupHandle group = xSndMgrGetSoundGroup(xStrHash("music"));
@@ -229,8 +222,10 @@ void initPlayers(uint32_t sceneId) {
         }
     }
     globals.player.currentTag = zConfig_getPlayerTag(sceneId, 0);
-    if (globals.player.ent != nullptr)
-        ZGAME_STEP(zPlayerReset(globals.player.ent));
+    if (globals.player.ent != nullptr) {
+        xTrace("player reset");
+        zPlayerReset(globals.player.ent);
+    }
 }
 
 // ---- Game set-up -----------------------------------------------------------------------
@@ -291,10 +286,11 @@ void placePlayerAtStartMarker() {
             xMat3x3Euler(&frame->transform, yaw, 0.0f, 0.0f);
             if (player->model != nullptr && player->model->Mat != nullptr)
                 *player->model->Mat = frame->transform;
-            ZGAME_STEP(zCamReset(frame->transform));
+            xTrace("camera at start marker");
+            zCamReset(frame->transform);
         }
         sPlayerMarkerStartID = 0;
-        ZGAME_STEP(zSceneStoreCheckPoint(0));
+        zSceneStoreCheckPoint(0);
         return;
     }
 
@@ -339,7 +335,8 @@ void attractMode(float dt) {
     if (pad != nullptr && padHasInput(pad))
         sAttractMode_timer = ATTRACT_IDLE_SECS;
     if (sAttractMode_timer < 0.0f) {
-        ZGAME_STEP(zGameStateSwitchEvent(XEVENT_SET_GAME_STATE_EXIT));
+        xTrace("attract mode exit");
+        zGameStateSwitchEvent(XEVENT_SET_GAME_STATE_EXIT);
         sAttractMode_timer = ATTRACT_IDLE_SECS;
     }
 }
@@ -368,7 +365,7 @@ void dpadAsStick() {
 void updatePlayer(zScene* sc, float dt) {
     xEnt* player = globals.player.ent;
     if (player != nullptr && player->update != nullptr) {
-        zGameTrace("player update");
+        xTrace("player update");
         player->update(player, sc, dt);
     }
 }
@@ -382,7 +379,7 @@ xVec3 limitToSpeedOfSound(const xVec3& v) {
 }
 
 void updateListener(float dt) {
-    zGameTrace("sound listener");
+    xTrace("sound listener");
     gSnd.cameraMat = globals.camera.mat;
     gSnd.cameraVel = limitToSpeedOfSound(globals.camera.vel);
 
@@ -419,35 +416,40 @@ void updateRumble(float dt) {
     if (globals.sceneCur == nullptr || portalPending(globals.sceneCur))
         return;
     const bool paused = gGameMode == eGameMode_Save || gGameMode == eGameMode_Pause;
+    xTrace("rumble");
     const xVec3 position = playerPosition();
     for (int i = 0; i < 4; i++)
-        ZGAME_STEP(xRumble::Manager::Get().Update(&mPad[i], position, dt, paused));
+        xRumble::Manager::Get().Update(&mPad[i], position, dt, paused);
 }
 
 void preRenderEffects() {
-    ZGAME_STEP(zExplosion::pre_render());
-    ZGAME_STEP(zFire::pre_render());
-    ZGAME_STEP(zParticlePreRender());
-    ZGAME_STEP(xParticleBatchPreRender());
-    ZGAME_STEP(xScreenWarp::pre_render());
+    xTrace("pre-render effects");
+    zExplosion::pre_render();
+    zFire::pre_render();
+    zParticlePreRender();
+    xParticleBatchPreRender();
+    xScreenWarp::pre_render();
     if (zQV27_BossPreRender != nullptr)
-        ZGAME_STEP(zQV27_BossPreRender());
+        zQV27_BossPreRender();
 }
 
 void beginRender() {
     iTime start = iTimeGet();
-    ZGAME_STEP(zCamBeginRender());
+    xTrace("begin render");
+    zCamBeginRender();
     sWaitTicks += iTimeGet() - start;
 }
 
 void showFrame() {
     zScene* sc = globals.sceneCur;
     if (sc != nullptr && !portalPending(sc)) {
-        ZGAME_STEP(iCameraShowRaster(globals.camera.rwCamera));
+        xTrace("show frame");
+        iCameraShowRaster(globals.camera.rwCamera);
     } else if (sc == nullptr) {
         // Without a scene nothing is shown, yet the frame must still take its retrace, or
         // the loop would spin without the console's time moving on.
-        ZGAME_STEP(iVSync());
+        xTrace("retrace");
+        iVSync();
     }
 }
 
@@ -460,10 +462,12 @@ void settleAndCheckPad(int32_t& countdown) {
             gTrcPad[0].state != TRC_PadInserted && globals.NoPadCheck == 0 &&
             globals.padMessage == 0) {
             globals.padMessage = 1;
-            ZGAME_STEP(xTRCPad(globals.currentActivePad, TRC_PadMissing));
+            xTrace("controller message");
+            xTRCPad(globals.currentActivePad, TRC_PadMissing);
         }
     }
-    ZGAME_STEP(zSaveLoadAutoSaveUpdate());
+    xTrace("autosave");
+    zSaveLoadAutoSaveUpdate();
 }
 
 // Whether the loop goes on after this frame.
@@ -472,7 +476,8 @@ bool stillPlaying() {
         return gGameState == eGameState_Play || gGameState == eGameState_GameOver ||
                gGameState == eGameState_Idle;
     if (gGameMode == eGameMode_Save) {
-        ZGAME_STEP(zSaveLoad_SaveLoop());
+        xTrace("save loop");
+        zSaveLoad_SaveLoop();
         // The time spent saving is no frame's time.
         sTimeLast = iTimeGet();
     }
@@ -480,15 +485,6 @@ bool stillPlaying() {
 }
 
 } // namespace
-
-void zGameSetTrace(zGameTraceFunc fn) {
-    sTrace = fn;
-}
-
-void zGameTrace(const char* step) {
-    if (sTrace)
-        sTrace(step);
-}
 
 void zGameSetAssetFuncs(const zGameAssetFuncs* funcs) {
     sAssets = funcs != nullptr ? *funcs : sAssetService;
@@ -498,15 +494,19 @@ void zGameInit(uint32_t sceneId) {
     globals.sceneLoading = 1;
     xRumble::SetPlayerGroundedHook(playerGrounded);
 
-    ZGAME_STEP(xRumble::Manager::Get().Reset());
-    ZGAME_STEP(xCameraFXKill());
-    ZGAME_STEP(zSceneInit(sceneId, g_vjphopReloadVJP ? 1 : 0));
+    xTrace("rumble reset");
+    xRumble::Manager::Get().Reset();
+    xCameraFXKill();
+    xTrace("scene load");
+    zSceneInit(sceneId, g_vjphopReloadVJP ? 1 : 0);
     g_vjphopReloadVJP = false;
     g_vjphopForcePortal = false;
 
     zScene* sc = globals.sceneCur;
-    if (sc != nullptr)
-        ZGAME_STEP(zCamSceneEnter(*sc, g_I3));
+    if (sc != nullptr) {
+        xTrace("camera enter");
+        zCamSceneEnter(*sc, g_I3);
+    }
     chooseMusic();
     initPlayers(sceneId);
 
@@ -522,10 +522,12 @@ uint32_t zGameScenesLoaded() {
 }
 
 void zGameSetup() {
-    ZGAME_STEP(zSceneSetup());
-    ZGAME_STEP(zJSPExtraData::ShowAllAssociatedGroups(false));
-    ZGAME_STEP(xModel_SceneEnter(sceneWorld(globals.sceneCur)));
-    ZGAME_STEP(xFXanimUV2PSetTexture(nullptr));
+    xTrace("scene setup");
+    zSceneSetup();
+    zJSPExtraData::ShowAllAssociatedGroups(false);
+    xTrace("models enter");
+    xModel_SceneEnter(sceneWorld(globals.sceneCur));
+    xFXanimUV2PSetTexture(nullptr);
 
     for (zFXGooInstance& goo : zFXGooInstances) {
         goo = zFXGooInstance{};
@@ -534,32 +536,44 @@ void zGameSetup() {
 
     zScene* sc = globals.sceneCur;
     if (sc != nullptr)
-        ZGAME_STEP(setup_entrails(*sc));
-    ZGAME_STEP(zEnvStartingCamera(sc != nullptr ? sc->envObject : nullptr));
-    ZGAME_STEP(xScrFxReset());
-    if (sc != nullptr)
-        ZGAME_STEP(zSceneLoad(sc));
+        setup_entrails(*sc);
+    xTrace("starting camera");
+    zEnvStartingCamera(sc != nullptr ? sc->envObject : nullptr);
+    xScrFxReset();
+    if (sc != nullptr) {
+        xTrace("saved state load");
+        zSceneLoad(sc);
+    }
 
     forceCutscenes();
 
-    ZGAME_STEP(xSkyDome_Setup());
-    ZGAME_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_PREPARE, nullptr));
-    ZGAME_STEP(zEntEventAll(nullptr, 0, XEVENT_ROOM_PREPARE, nullptr));
-    ZGAME_STEP(zEntEventAll(nullptr, 0, XEVENT_SCENE_ENTER, nullptr));
-    if (gLevelChanged)
-        ZGAME_STEP(zEntEventAll(nullptr, 0, XEVENT_LEVEL_BEGIN, nullptr));
+    xTrace("sky dome");
+    xSkyDome_Setup();
+    xTrace("scene events");
+    zEntEventAll(nullptr, 0, XEVENT_SCENE_PREPARE, nullptr);
+    zEntEventAll(nullptr, 0, XEVENT_ROOM_PREPARE, nullptr);
+    zEntEventAll(nullptr, 0, XEVENT_SCENE_ENTER, nullptr);
+    if (gLevelChanged) {
+        xTrace("level begin");
+        zEntEventAll(nullptr, 0, XEVENT_LEVEL_BEGIN, nullptr);
+    }
 
-    ZGAME_STEP(zLOD_Update(100));
+    xTrace("LOD");
+    zLOD_Update(100);
     extrasSetup();
     placePlayerAtStartMarker();
-    ZGAME_STEP(zSceneStoreCheckPoint(0));
+    xTrace("check point");
+    zSceneStoreCheckPoint(0);
 }
 
 void zGameLoop() {
     int32_t countdown = SETTLE_FRAMES;
-    ZGAME_STEP(zGameStateSwitch(eGameState_Play));
-    if (globals.cmgr != nullptr)
-        ZGAME_STEP(zCutsceneMgrFinishLoad(&globals.cmgr->base));
+    xTrace("play state");
+    zGameStateSwitch(eGameState_Play);
+    if (globals.cmgr != nullptr) {
+        xTrace("cutscene finish load");
+        zCutsceneMgrFinishLoad(&globals.cmgr->base);
+    }
     // However long the load took, the first frame lasts one video frame.
     sTimeLast = iTimeGet() - oneVideoFrame();
     sLoopTicks = 0;
@@ -568,63 +582,81 @@ void zGameLoop() {
     gSceneFrameCount = 0;
 
     do {
-        ZGAME_STEP(OSCheckActiveThreads());
+        xTrace("frame");
+        OSCheckActiveThreads();
         measureFrameTime();
         const float dt = sTimeElapsed;
 
-        ZGAME_STEP(xPadUpdate(globals.currentActivePad, dt));
+        xTrace("pad");
+        xPadUpdate(globals.currentActivePad, dt);
         if (globals.player.AttractModeDuringGameplay)
             attractMode(dt);
         dpadAsStick();
-        ZGAME_STEP(iTRCDisk::TRCCheck());
+        xTrace("disc check");
+        iTRCDisk::TRCCheck();
         if (globals.pad[0] != nullptr)
-            ZGAME_STEP(xPadNormalizeAnalog(*globals.pad[0], 40, 127));
+            xPadNormalizeAnalog(*globals.pad[0], 40, 127);
 
         globals.frameTime = dt;
-        ZGAME_STEP(zGameCheatsUpdate(dt));
+        xTrace("cheats");
+        zGameCheatsUpdate(dt);
         if (extrasMayRun())
             extrasUpdate(dt);
 
-        ZGAME_STEP(iFileAsyncService());
-        ZGAME_STEP(iDrawBegin());
+        xTrace("file service");
+        iFileAsyncService();
+        iDrawBegin();
 
         const bool frozen = zGameIsPaused();
-        ZGAME_STEP(zSceneUpdate(dt));
+        xTrace("scene update");
+        zSceneUpdate(dt);
         if (!frozen)
             updatePlayer(globals.sceneCur, dt);
-        ZGAME_STEP(xAntennaUpdate(dt));
+        xTrace("antennas");
+        xAntennaUpdate(dt);
         if (!frozen)
             updateListener(dt);
-        ZGAME_STEP(xSndMgrUpdate());
+        xTrace("sound");
+        xSndMgrUpdate();
         updateRumble(dt);
-        ZGAME_STEP(zSceneUpdateSFXWidgets());
-        ZGAME_STEP(xModelBlur::update_all(dt));
-        if (!frozen)
-            ZGAME_STEP(zCamUpdate(dt));
+        xTrace("sound widgets");
+        zSceneUpdateSFXWidgets();
+        xModelBlur::update_all(dt);
+        if (!frozen) {
+            xTrace("camera update");
+            zCamUpdate(dt);
+        }
 
-        ZGAME_STEP(xCameraFXBegin(globals.camera.mat));
-        ZGAME_STEP(xCameraFXUpdate(globals.camera.mat, globals.camera.rwCamera, dt));
-        ZGAME_STEP(zScene_UpdateFlyToInterface(dt));
+        xTrace("camera effects");
+        xCameraFXBegin(globals.camera.mat);
+        xCameraFXUpdate(globals.camera.mat, globals.camera.rwCamera, dt);
+        zScene_UpdateFlyToInterface(dt);
 
-        ZGAME_STEP(zCamPrepareRender());
+        xTrace("prepare render");
+        zCamPrepareRender();
         if (globals.sceneCur != nullptr && globals.sceneCur->preRenderEffects)
             preRenderEffects();
         beginRender();
 
-        ZGAME_STEP(xScrFxUpdate(globals.camera.rwCamera, dt));
-        ZGAME_STEP(zSceneRender());
-        ZGAME_STEP(xFontPrintTopText());
-        ZGAME_STEP(xDebugUpdate());
+        xTrace("screen effects");
+        xScrFxUpdate(globals.camera.rwCamera, dt);
+        xTrace("scene render");
+        zSceneRender();
+        xFontPrintTopText();
+        xDebugUpdate();
 
-        ZGAME_STEP(iDrawEnd());
-        ZGAME_STEP(zCamEndRender());
-        ZGAME_STEP(iEnvEndRenderFX(nullptr));
-        ZGAME_STEP(RwGameCubeSetMinRetraceCount(globals.minRetraceCount));
+        xTrace("end render");
+        iDrawEnd();
+        zCamEndRender();
+        iEnvEndRenderFX(nullptr);
+        RwGameCubeSetMinRetraceCount(globals.minRetraceCount);
         showFrame();
-        ZGAME_STEP(xCameraFXEnd(globals.camera.mat, globals.camera.rwCamera));
+        xCameraFXEnd(globals.camera.mat, globals.camera.rwCamera);
 
-        ZGAME_STEP(zMusicUpdate(dt));
-        ZGAME_STEP(zGameUpdateMode());
+        xTrace("music update");
+        zMusicUpdate(dt);
+        xTrace("mode update");
+        zGameUpdateMode();
 
         gFrameCount++;
         gSceneFrameCount++;
@@ -636,20 +668,28 @@ void zGameExit() {
     if (extrasMayRun())
         extrasShutdown();
 
-    ZGAME_STEP(xRumble::Manager::Get().Reset());
-    ZGAME_STEP(zHud::hud_system::instance().destroy());
+    xTrace("rumble reset");
+    xRumble::Manager::Get().Reset();
+    xTrace("HUD destroy");
+    zHud::hud_system::instance().destroy();
     for (zGameMusicTrack& track : sMusicTrack) {
-        if (track.handle != -1)
-            ZGAME_STEP(xSndMgrStop(track.handle));
+        if (track.handle != -1) {
+            xTrace("music stop");
+            xSndMgrStop(track.handle);
+        }
         track.soundId = 0;
     }
-    ZGAME_STEP(xSndMgrStopSounds(-3, false));
-    ZGAME_STEP(xSndMgrUpdate());
+    xTrace("sounds stop");
+    xSndMgrStopSounds(-3, false);
+    xTrace("sound");
+    xSndMgrUpdate();
 
-    ZGAME_STEP(zCamSceneExit());
+    xTrace("camera exit");
+    zCamSceneExit();
     zScene* sc = globals.sceneCur;
     const uint32_t id = sc != nullptr ? sc->sceneID : 0;
-    ZGAME_STEP(zSceneExit(g_vjphopReloadVJP ? 1 : 0));
+    xTrace("scene exit");
+    zSceneExit(g_vjphopReloadVJP ? 1 : 0);
     if (sc != nullptr)
         OSReport("scene %s left\n", sceneCode(id));
 }

@@ -61,12 +61,6 @@ extern xSndGroup* spMusicGroup;
 // Scenes loaded (the "scene ... loaded" lines) since the program started.
 uint32_t zGameScenesLoaded();
 
-// The game's modes, states and frames announce each step they take by its name; tests
-// watch.
-typedef void (*zGameTraceFunc)(const char* step);
-void zGameSetTrace(zGameTraceFunc fn);
-void zGameTrace(const char* step);
-
 // Where the game initialisation and set-up find assets. The asset service, unless a test
 // stands in for it; null puts the asset service back.
 struct zGameAssetFuncs {

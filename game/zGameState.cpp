@@ -1,5 +1,6 @@
 #include "game/zGameState.h"
 
+#include "core/debug/xTrace.h"
 #include "core/pad/xPad.h"
 #include "core/render/xTextureManager.h"
 #include "core/save/xSerial.h"
@@ -83,17 +84,15 @@ bool isSaveOrPauseOrStall(eGameMode mode) {
 }
 
 void pauseSounds(int16_t group, bool pause, bool flag) {
+    // The sound manager keeps no state to look at yet: the switch names what it asks of it.
     char step[64];
-    std::snprintf(step, sizeof(step), "xSndMgrPauseSounds(%d, %s, %s)", group,
-                  pause ? "true" : "false", flag ? "true" : "false");
-    zGameTrace(step);
+    std::snprintf(step, sizeof(step), "%s sound group %d%s", pause ? "pause" : "resume", group,
+                  flag ? " with flag" : "");
+    xTrace(step);
     xSndMgrPauseSounds(group, pause, flag);
 }
 
 void announce(uint32_t event) {
-    char step[48];
-    std::snprintf(step, sizeof(step), "zEntEventAllOfType(%u, 30)", event);
-    zGameTrace(step);
     zEntEventAllOfType(event, BT_DISPATCHER);
 }
 
@@ -111,7 +110,7 @@ void zGameModeSwitch(eGameMode mode) {
 
     eGameMode old = gGameMode;
     if (isSaveOrPauseOrStall(mode) && old == eGameMode_Game) {
-        zGameTrace("xTextureManager::Get().FreeMemoryBlockingCall()");
+        xTrace("free texture memory");
         xTextureManager::Get().FreeMemoryBlockingCall();
         zGameStatePauseUnpauseSnd(true);
     } else if ((isSaveOrPauseOrStall(old) || old == eGameMode_Load) && mode == eGameMode_Game &&
@@ -133,7 +132,7 @@ void zGameStateSwitch(int state) {
     gGameState = state;
 
     if (state == eGameState_Play && old == eGameState_FirstTime) {
-        zGameTrace("xTextureManager::Get().FreeMemory()");
+        xTrace("free texture memory");
         xTextureManager::Get().FreeMemory();
         startPressed = 1;
         // A button held since before play must not start its move.
@@ -163,7 +162,6 @@ void zGameStateSwitchEvent(int event) {
             if (modeChanges || state != gGameState) {
                 zGameStateSwitch(state);
                 if (state == eGameState_Exit) {
-                    zGameTrace("xSerialWipeMainBuffer()");
                     xSerialWipeMainBuffer();
                 }
             }

@@ -2,6 +2,7 @@
 
 #include "core/behave/xBehaveMgr.h"
 #include "core/debug/xDebug.h"
+#include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
 #include "core/fmv/xFMV.h"
 #include "core/font/xFont.h"
@@ -28,11 +29,11 @@
 #include "core/trc/xTRC.h"
 #include "core/util/xUtil.h"
 #include "game/camera/zCameraTweak.h"
+#include "game/enemy/zNMECentral.h"
 #include "game/entity/zCollGeom.h"
 #include "game/entity/zDestructible.h"
-#include "game/entity/zLight.h"
 #include "game/entity/zGrid.h"
-#include "game/enemy/zNMECentral.h"
+#include "game/entity/zLight.h"
 #include "game/fx/zCineFX.h"
 #include "game/fx/zExplosion.h"
 #include "game/fx/zFX.h"
@@ -66,7 +67,6 @@ int32_t percentageDone = 0;
 namespace {
 
 const char* sININame = "QV27.INI";
-zMainTraceFunc sTrace = nullptr;
 
 // Save-data clients whose size is not the default one; the table ends at id 0.
 const st_SERIAL_PERCID_SIZE sSerialClientSizes[] = {{xFourCC('P', 'L', 'Y', 'R'), 328}, {0, 0}};
@@ -83,18 +83,6 @@ char sProgressText[256];
 
 constexpr float TEXT_GLYPH_W = 0.0296875f;
 constexpr float TEXT_GLYPH_H = 0.0458333f;
-
-void trace(const char* step) {
-    if (sTrace)
-        sTrace(step);
-}
-
-// Runs one named step of start-up or of the main loop.
-#define ZMAIN_STEP(call)                                                                           \
-    do {                                                                                           \
-        trace(#call);                                                                              \
-        call;                                                                                      \
-    } while (0)
 
 void readCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
@@ -159,9 +147,6 @@ void centreBox(xtextbox& box) {
 const char* zMainININame() {
     return sININame;
 }
-void zMainSetTrace(zMainTraceFunc fn) {
-    sTrace = fn;
-}
 const char* zMainProgressBarText() {
     return sProgressText;
 }
@@ -178,88 +163,118 @@ void zMainMemLvlChkCB() {
 void zMain(int argc, char** argv) {
     resetStartState();
     globals.padChosen = 1;
-    trace("clear globals");
+    xTrace("clear globals");
     readCommandLine(argc, argv);
-    trace("command line");
+    xTrace("command line");
 
-    ZMAIN_STEP(xrand_RandomInit());
+    xTrace("random seed");
+    xrand_RandomInit();
     startHooks();
-    ZMAIN_STEP(iSystemInit(4));
-    ZMAIN_STEP(zMainOutputMgrSetup());
-    ZMAIN_STEP(iFMVSystemInit());
-    ZMAIN_STEP(xMemRegisterBaseNotifyFunc(zMainMemLvlChkCB));
-    ZMAIN_STEP(var_init());
-    ZMAIN_STEP(xTRCInit());
-    ZMAIN_STEP(zMainReadINI(sININame));
-    ZMAIN_STEP(zFX_GameInit());
-    ZMAIN_STEP(xFMVSetPauseSoundCB(QV27FMVPauseSoundCB));
-    ZMAIN_STEP(iSystemInitGraphics());
-    ZMAIN_STEP(xUtilStartup());
-    ZMAIN_STEP(xSerialStartup(128, sSerialClientSizes));
-    ZMAIN_STEP(zDispatcher_Startup());
-    ZMAIN_STEP(zAssetStartup());
-    ZMAIN_STEP(xMemPushBase());
-    ZMAIN_STEP(zSceneLoadPackFile("FONT", 1, false, nullptr));
-    ZMAIN_STEP(xfont::init());
-    ZMAIN_STEP(zMainFirstScreen(1));
+    xTrace("console");
+    iSystemInit(4);
+    xTrace("output");
+    zMainOutputMgrSetup();
+    xTrace("movies");
+    iFMVSystemInit();
+    xTrace("level check");
+    xMemRegisterBaseNotifyFunc(zMainMemLvlChkCB);
+    xTrace("text variables");
+    var_init();
+    xTrace("system messages");
+    xTRCInit();
+    xTrace("main INI");
+    zMainReadINI(sININame);
+    xTrace("game effects");
+    zFX_GameInit();
+    xTrace("movie sound");
+    xFMVSetPauseSoundCB(QV27FMVPauseSoundCB);
+    xTrace("graphics");
+    iSystemInitGraphics();
+    xTrace("utilities");
+    xUtilStartup();
+    xTrace("save data");
+    xSerialStartup(128, sSerialClientSizes);
+    xTrace("dispatcher and assets");
+    zDispatcher_Startup();
+    zAssetStartup();
+    xMemPushBase();
+    xTrace("font pack");
+    zSceneLoadPackFile("FONT", 1, false, nullptr);
+    xTrace("fonts");
+    xfont::init();
+    xTrace("first screen");
+    zMainFirstScreen(1);
 
-    ZMAIN_STEP(globals.pad[0] = xPadEnable(globals.currentActivePad));
+    xTrace("pads");
+    globals.pad[0] = xPadEnable(globals.currentActivePad);
     globals.pad[1] = nullptr;
-    ZMAIN_STEP(xPadRumbleEnable(globals.currentActivePad, globals.option_vibration));
+    xPadRumbleEnable(globals.currentActivePad, globals.option_vibration);
 
-    ZMAIN_STEP(xScrFxInit());
-    ZMAIN_STEP(xFXHighDynamicRangeInit());
-    ZMAIN_STEP(zExplosion::startup());
-    ZMAIN_STEP(xRenderBufferInit());
-    ZMAIN_STEP(xParMgrInit());
-    ZMAIN_STEP(zParCmdInit());
-    ZMAIN_STEP(zCameraTweakGlobal_Init());
-    ZMAIN_STEP(xSGStartup());
-    ZMAIN_STEP(xDebugTimestampScreen());
-    ZMAIN_STEP(zHud::hud_system::instance().startup());
+    xTrace("effects start-up");
+    xScrFxInit();
+    xFXHighDynamicRangeInit();
+    zExplosion::startup();
+    xRenderBufferInit();
+    xParMgrInit();
+    zParCmdInit();
+    zCameraTweakGlobal_Init();
+    xSGStartup();
+    xDebugTimestampScreen();
+    xTrace("HUD");
+    zHud::hud_system::instance().startup();
 
-    if (sShowMenuOnBoot)
-        ZMAIN_STEP(zMainMemCardSpaceQuery());
+    if (sShowMenuOnBoot) {
+        xTrace("memory card query");
+        zMainMemCardSpaceQuery();
+    }
 
-    ZMAIN_STEP(zShrapnel_GameInit());
-    ZMAIN_STEP(zCineFXStartup());
-    ZMAIN_STEP(xBehaveMgr_Startup());
-    ZMAIN_STEP(zNPCMgr_Startup());
-    ZMAIN_STEP(zNMECentral_Startup());
-    ZMAIN_STEP(xAntennaInit());
-    ZMAIN_STEP(zRewardsMgrStartup());
-    ZMAIN_STEP(xModelInitOnce());
+    xTrace("managers start-up");
+    zShrapnel_GameInit();
+    zCineFXStartup();
+    xBehaveMgr_Startup();
+    zNPCMgr_Startup();
+    zNMECentral_Startup();
+    xAntennaInit();
+    zRewardsMgrStartup();
+    xModelInitOnce();
 
-    trace("zMainLoop()");
+    xTrace("main loop");
     zMainLoop();
 }
 
 void zMainLoop() {
     zMainShowProgressBar(-1);
-    ZMAIN_STEP(zVarInit(zVarEntryTable));
+    xTrace("condition variables");
+    zVarInit(zVarEntryTable);
     zMainShowProgressBar(-1);
 
-    ZMAIN_STEP(xMemPushBase());
-    ZMAIN_STEP(zSceneLoadPackFile("BOOT", 1, false, nullptr));
+    xMemPushBase();
+    xTrace("boot pack");
+    zSceneLoadPackFile("BOOT", 1, false, nullptr);
     zMainShowProgressBar(-1);
 
-    ZMAIN_STEP(zSceneLoadPackFile("PLAT", 1, true, nullptr));
+    xTrace("platform pack");
+    zSceneLoadPackFile("PLAT", 1, true, nullptr);
     zMainShowProgressBar(-1);
 
-    ZMAIN_STEP(xShadowSimple_Init());
+    xTrace("simple shadows");
+    xShadowSimple_Init();
     zMainShowProgressBar(-1);
 
-    ZMAIN_STEP(globals.pickupTable = xSTFindAssetByType(xFourCC('P', 'I', 'C', 'K'), 0, nullptr));
-    ZMAIN_STEP(zPickupTableInit());
+    xTrace("pickup table");
+    globals.pickupTable = xSTFindAssetByType(xFourCC('P', 'I', 'C', 'K'), 0, nullptr);
+    zPickupTableInit();
     zMainShowProgressBar(-1);
     zMainShowProgressBar(-1);
 
-    ZMAIN_STEP(xMemPushBase());
-    ZMAIN_STEP(zSceneLoadPackFile("MNUC", 1, false, nullptr));
+    xMemPushBase();
+    xTrace("menu pack");
+    zSceneLoadPackFile("MNUC", 1, false, nullptr);
     zMainShowProgressBar(-1);
 
-    ZMAIN_STEP(xMemPushBase());
-    ZMAIN_STEP(xTRCInitMessages());
+    xMemPushBase();
+    xTrace("system message texts");
+    xTRCInitMessages();
 
     if (!sLoopEntered) {
         sLoopEntered = true;
@@ -267,26 +282,29 @@ void zMainLoop() {
         sGameSceneId = xFourCCFromText(globals.bootScene);
     }
 
-    ZMAIN_STEP(xMemPushBase());
+    xMemPushBase();
     zMainShowProgressBar(-1);
 
     for (;;) {
-        ZMAIN_STEP(xSerialWipeMainBuffer());
-        ZMAIN_STEP(zUICustomExtrasManager::ResetExtrasStatus());
+        xTrace("cycle");
+        xSerialWipeMainBuffer();
+        zUICustomExtrasManager::ResetExtrasStatus();
 
         uint32_t result;
         if (sShowMenuOnBoot) {
-            ZMAIN_STEP(zMenuInit(sMenuSceneId));
+            xTrace("menu");
+            zMenuInit(sMenuSceneId);
             zMainShowProgressBar(100);
-            ZMAIN_STEP(zMenuSetup());
-            ZMAIN_STEP(result = zMenuLoop());
-            ZMAIN_STEP(zMenuExit());
+            zMenuSetup();
+            result = zMenuLoop();
+            zMenuExit();
         } else {
             // Straight into the boot scene; every later pass shows the menu.
             sShowMenuOnBoot = 1;
             globals.padChosen = 1;
-            ZMAIN_STEP(zGameModeSwitch(eGameMode_Game));
-            ZMAIN_STEP(zGameStateSwitch(0));
+            xTrace("boot scene");
+            zGameModeSwitch(eGameMode_Game);
+            zGameStateSwitch(0);
             result = sGameSceneId;
         }
 
@@ -294,16 +312,21 @@ void zMainLoop() {
             sGameSceneId = result;
             iTimeSetGame(0.0f);
         } else {
-            ZMAIN_STEP(zVarNewGame());
+            xTrace("new game");
+            zVarNewGame();
             iTimeSetGame(0.0f);
             sGameSceneId = xFourCCFromText(globals.bootScene);
         }
 
-        ZMAIN_STEP(zGameInit(sGameSceneId));
-        ZMAIN_STEP(zGameSetup());
+        xTrace("game init");
+        zGameInit(sGameSceneId);
+        xTrace("game set-up");
+        zGameSetup();
         iProfileClear(sGameSceneId);
-        ZMAIN_STEP(zGameLoop());
-        ZMAIN_STEP(zGameExit());
+        xTrace("game loop");
+        zGameLoop();
+        xTrace("game exit");
+        zGameExit();
     }
 }
 

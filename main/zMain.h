@@ -39,10 +39,6 @@ extern int32_t sShowMenuOnBoot;
 extern uint32_t SCENE_ID_MNU_START;
 extern uint32_t SCENE_ID_MNU_INGAME;
 
-// Start-up and the main loop announce each step they take by its name; tests watch.
-typedef void (*zMainTraceFunc)(const char* step);
-void zMainSetTrace(zMainTraceFunc fn);
-
-// The main INI reader announces each call it makes into other modules, with its
-// arguments (four-character codes in hexadecimal); tests watch.
-void zMainSetINITrace(zMainTraceFunc fn);
+// Start-up, the main loop and the main INI reader announce their named steps through the
+// program's step trace (core/debug/xTrace.h); the INI reader names each call it makes into
+// other modules, with its arguments (four-character codes in hexadecimal).

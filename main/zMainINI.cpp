@@ -4,6 +4,7 @@
 #include "main/zMain.h"
 
 #include "core/camera/xCamera.h"
+#include "core/debug/xTrace.h"
 #include "core/fx/xScrFx.h"
 #include "core/ini/xIni.h"
 #include "core/math/xRand.h"
@@ -45,17 +46,13 @@ constexpr float RAD_TO_DEG = 57.29578f;
 // Most codes a mapping line gives for one scene.
 constexpr int MAX_MAPPING_CODES = 10;
 
-zMainTraceFunc sINITrace = nullptr;
-
 __attribute__((format(printf, 1, 2))) void traceCall(const char* format, ...) {
-    if (!sINITrace)
-        return;
     char text[128];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    sINITrace(text);
+    xTrace(text);
 }
 
 uint8_t flagKey(xIniFile* ini, const char* key) {
@@ -379,10 +376,6 @@ void readMappings(xIniFile* ini, const char* key, void (*add)(uint32_t, uint32_t
 }
 
 } // namespace
-
-void zMainSetINITrace(zMainTraceFunc fn) {
-    sINITrace = fn;
-}
 
 void zMainReadINI(const char* name) {
     uint32_t size = 0;

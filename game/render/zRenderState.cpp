@@ -21,7 +21,7 @@ enum : int32_t {
     RS_FOG = 14,
     RS_CULL = 20,
     // Not a kit state: the camera's fog, switched through the platform camera.
-    RS_CAMERA_FOG = ZRENDERSTATE_TRACE_CAMERA_FOG
+    RS_CAMERA_FOG = -1
 };
 enum : int32_t {
     ADDRESS_WRAP = 1,
@@ -122,18 +122,13 @@ constexpr preset kPresets[SDRS_Total] = {
 };
 
 int32_t sRS = SDRS_Unknown;
-zRenderStateTraceFunc sTrace = nullptr;
 
 void kitSet(int32_t state, int32_t value) {
-    if (sTrace)
-        sTrace(state, value);
     RwRenderStateSet(static_cast<RwRenderState>(state), rwIntState(value));
 }
 
 void apply(const stateSet& s) {
     if (s.state == RS_CAMERA_FOG) {
-        if (sTrace)
-            sTrace(RS_CAMERA_FOG, s.value);
         iCameraSetFog(s.value != 0);
         return;
     }
@@ -145,8 +140,6 @@ void apply(const stateSet& s) {
 void zRenderStateBegin() {
     kitSet(RS_FILTER, FILTER_LINEAR);
     kitSet(RS_TEXTURE_ADDRESS, ADDRESS_WRAP);
-    if (sTrace)
-        sTrace(ZRENDERSTATE_TRACE_FOG_STATES, 0);
     iCameraSetFogRenderStates();
     apply(vAlphaOn);
     apply(cullNone);
@@ -177,8 +170,4 @@ int32_t zRenderStateCurrent() {
 
 void zRenderStateClear() {
     sRS = SDRS_Unknown;
-}
-
-void zRenderStateSetTrace(zRenderStateTraceFunc fn) {
-    sTrace = fn;
 }

@@ -37,11 +37,3 @@ int32_t zRenderStateCurrent();
 // Makes no preset current, so the next switch applies even to the defaults; the scene load
 // calls it.
 void zRenderStateClear();
-
-// Every state the presets set is announced (the kit's state number and value), and the
-// camera fog as ZRENDERSTATE_TRACE_CAMERA_FOG (value 0 or 1) and
-// ZRENDERSTATE_TRACE_FOG_STATES; tests watch.
-constexpr int32_t ZRENDERSTATE_TRACE_CAMERA_FOG = -1;
-constexpr int32_t ZRENDERSTATE_TRACE_FOG_STATES = -2;
-typedef void (*zRenderStateTraceFunc)(int32_t state, int32_t value);
-void zRenderStateSetTrace(zRenderStateTraceFunc fn);

@@ -121,10 +121,6 @@ struct zSceneSettings {
     xAnimFile** listB;
 };
 
-// The scene load announces each step it takes; tests watch.
-typedef void (*zSceneInitTraceFunc)(const char* step);
-void zSceneInitSetTrace(zSceneInitTraceFunc fn);
-
 // Called on every level push and pop; does no work.
 void zSceneMemLvlChkCB();
 
@@ -182,18 +178,10 @@ void zSceneLoad(zScene* sc);
 int zSceneSetup_serialTraverseCB(uint32_t clientID, xSerial* s);
 
 // Set-up, reset, save, load and update announce each pass and each object kind they call
-// ("scene reset", "reset Counter"); render announces each step it takes, in its fixed order.
-typedef void (*zSceneSetupTraceFunc)(const char* step);
-void zSceneSetupSetTrace(zSceneSetupTraceFunc fn);
-void zSceneTrace(const char* step);
+// ("scene reset", "reset Counter") through the program's step trace; the scene load and the
+// render passes announce each named step, in their fixed order.
 // Announces that a pass called an object's kind: "<pass> <kind name>", e.g. "update Timer".
 void zSceneTraceKind(const char* pass, const xBaseKind* kind);
-// Runs one named step of the scene's code and announces it through the scene trace.
-#define ZSCENE_STEP(call)                                                                          \
-    do {                                                                                           \
-        zSceneTrace(#call);                                                                        \
-        call;                                                                                      \
-    } while (0)
 
 // ---- Update ----
 

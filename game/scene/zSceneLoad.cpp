@@ -5,6 +5,7 @@
 #include "core/collision/xPartition.h"
 #include "core/collision/xQuickCull.h"
 #include "core/debug/xDrawText.h"
+#include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xFFX.h"
 #include "core/env/xEnv.h"
@@ -14,6 +15,7 @@
 #include "core/fx/xFX.h"
 #include "core/fx/xFXRibbon.h"
 #include "core/fx/xFog.h"
+#include "core/fx/xModelBlur.h"
 #include "core/fx/xScrFx.h"
 #include "core/fx/xScreenWarp.h"
 #include "core/fx/xShadowManager.h"
@@ -44,12 +46,12 @@
 #include "game/entity/zDestructible.h"
 #include "game/entity/zDiscoFloor.h"
 #include "game/entity/zEntPickup.h"
+#include "game/entity/zGrid.h"
 #include "game/entity/zLight.h"
 #include "game/entity/zLightning.h"
 #include "game/entity/zRaceTimer.h"
 #include "game/entity/zRing.h"
 #include "game/entity/zThrown.h"
-#include "core/fx/xModelBlur.h"
 #include "game/fx/zActionLine.h"
 #include "game/fx/zDust.h"
 #include "game/fx/zExplosion.h"
@@ -71,7 +73,6 @@
 #include "game/player/zPlayer.h"
 #include "game/render/zJSPExtraData.h"
 #include "game/render/zRenderState.h"
-#include "game/entity/zGrid.h"
 #include "game/scene/zSceneObjTypes.h"
 #include "game/sound/zStreamedSound.h"
 #include "game/surface/zSurface.h"
@@ -95,20 +96,6 @@ uint32_t gTransitionSceneID = 0;
 int32_t gOccludeCount = 0;
 
 namespace {
-
-zSceneInitTraceFunc sTrace = nullptr;
-
-void trace(const char* step) {
-    if (sTrace)
-        sTrace(step);
-}
-
-// Runs one step of the scene load and announces it.
-#define ZSCENEINIT_STEP(call)                                                                      \
-    do {                                                                                           \
-        trace(#call);                                                                              \
-        call;                                                                                      \
-    } while (0)
 
 constexpr uint32_t ASSET_DYNA = xFourCC('D', 'Y', 'N', 'A');
 constexpr uint32_t ASSET_LKIT = xFourCC('L', 'K', 'I', 'T');
@@ -150,7 +137,7 @@ uint32_t upperCaseID(uint32_t id) {
 void traceLoad(const char* what, uint32_t id, int mode) {
     char step[64];
     std::snprintf(step, sizeof(step), "%s %s mode %d", what, xUtil_idtag2string(id, 0), mode);
-    trace(step);
+    xTrace(step);
 }
 
 // Queues the open pack's layers, steps the loading to its end and closes the file.
@@ -195,8 +182,8 @@ void unloadPlayerPacks() {
         const uint32_t id = globals.playerPacks[i];
         if (id == 0)
             continue;
-        ZSCENEINIT_STEP(xSTUnLoadSceneMany(id, PLAYER_PACK_UNLOAD_MASK));
-        ZSCENEINIT_STEP(iSndSceneExit());
+        xSTUnLoadSceneMany(id, PLAYER_PACK_UNLOAD_MASK);
+        iSndSceneExit();
     }
     for (uint32_t& id : globals.playerPacks)
         id = 0;
@@ -214,8 +201,10 @@ void playerConfiguration(uint32_t sceneID) {
         return;
 
     if (globals.playerPacksLoaded) {
-        if (globals.player.ent != nullptr)
-            ZSCENEINIT_STEP(zPlayerFromEnt(globals.player.ent)->Exit());
+        if (globals.player.ent != nullptr) {
+            xTrace("player exit");
+            zPlayerFromEnt(globals.player.ent)->Exit();
+        }
         unloadPlayerPacks();
     }
 
@@ -225,7 +214,7 @@ void playerConfiguration(uint32_t sceneID) {
         // outlives the scene.
         void* mem = levelAlloc(sizeof(zPlayerVQ), 16);
         if (mem != nullptr) {
-            trace("new zPlayerVQ");
+            xTrace("new player");
             zPlayerVQ* player = new (mem) zPlayerVQ();
             player->entityInitialised = 0;
             globals.player.ent = &player->ent;
@@ -234,7 +223,8 @@ void playerConfiguration(uint32_t sceneID) {
 
     globals.playerTag = tag;
     gSceneLevels.playerPacks = xMemPushBase();
-    ZSCENEINIT_STEP(zPlayerLoadMultipleVJPs(sceneID));
+    xTrace("player packs");
+    zPlayerLoadMultipleVJPs(sceneID);
 }
 
 // One list of animation ids in the settings record: the files of the ids that name loaded
@@ -336,11 +326,12 @@ xBox transientBox(zScene* sc) {
 }
 
 void prepareLightKits() {
+    xTrace("light kits");
     const int kits = xSTAssetCountByType(ASSET_LKIT);
     for (int i = 0; i < kits; i++) {
         void* kit = xSTFindAssetByType(ASSET_LKIT, i, nullptr);
         if (kit != nullptr)
-            ZSCENEINIT_STEP(xLightKit_Prepare(kit));
+            xLightKit_Prepare(kit);
     }
 }
 
@@ -352,7 +343,7 @@ void reResetDestructibles(zScene* sc) {
         xEnt* ent = xEntFromBase(b);
         zDestructible* d = zDestructibleGetFromEntity(ent);
         if (d != nullptr)
-            ZSCENEINIT_STEP(zDestructibleAsset_ReReset(d, ent));
+            zDestructibleAsset_ReReset(d, ent);
     }
 }
 
@@ -365,10 +356,6 @@ uint32_t renderPacing(uint32_t sceneID) {
 
 } // namespace
 
-void zSceneInitSetTrace(zSceneInitTraceFunc fn) {
-    sTrace = fn;
-}
-
 uint32_t zSceneLoadPackFile(const char* name, int mode, bool noLocalised, const char* fileName) {
     if (name == nullptr)
         return 0;
@@ -376,7 +363,9 @@ uint32_t zSceneLoadPackFile(const char* name, int mode, bool noLocalised, const 
 }
 
 void zSceneInit(uint32_t sceneID, int reload) {
-    ZSCENEINIT_STEP(xFontInitModelCache());
+    xTrace("font model cache");
+    xFontInitModelCache();
+    xTrace("player configuration");
     playerConfiguration(sceneID);
     if (sceneID != SCENE_ID_MNU_START)
         loadPack(SCENE_ID_MNU_INGAME, XST_KIND_VJP, false, nullptr);
@@ -385,100 +374,119 @@ void zSceneInit(uint32_t sceneID, int reload) {
     gTransitionSceneID = sceneID;
     sceneID = upperCaseID(sceneID);
 
-    ZSCENEINIT_STEP(xFogClearFog());
-    if (reload == 0)
-        ZSCENEINIT_STEP(gSceneLevels.sceneStart = xMemPushBase());
-    ZSCENEINIT_STEP(zGameScreenTransitionBegin());
-    ZSCENEINIT_STEP(zParPTankInit());
+    xTrace("fog");
+    xFogClearFog();
+    if (reload == 0) {
+        xTrace("scene-start level");
+        gSceneLevels.sceneStart = xMemPushBase();
+    }
+    xTrace("scene enter");
+    zGameScreenTransitionBegin();
+    zParPTankInit();
     zRingControl::ringControlForScene = nullptr;
-    ZSCENEINIT_STEP(zNPCMgr_sceneInit());
-    ZSCENEINIT_STEP(xModelBlur::scene_enter());
+    zNPCMgr_sceneInit();
+    xModelBlur::scene_enter();
 
     if (reload == 0) {
-        ZSCENEINIT_STEP(zGameScreenTransitionUpdate(2.0f, "... scene preload ...\n"));
+        xTrace("scene preload");
+        zGameScreenTransitionUpdate(2.0f, "... scene preload ...\n");
         traceLoad("load pack", sceneID, XST_KIND_HOP);
         if (xSTPreLoadScene(sceneID, nullptr, XST_KIND_HOP, 0, nullptr) != 0)
             loadOpened(sceneID, XST_KIND_HOP);
     }
 
-    ZSCENEINIT_STEP(gSceneLevels.scenePacks = xMemPushBase());
+    xTrace("scene-pack level");
+    gSceneLevels.scenePacks = xMemPushBase();
     zScene* sc = static_cast<zScene*>(levelAlloc(sizeof(zScene), 16));
     if (sc == nullptr)
         return;
     globals.sceneCur = sc;
-    ZSCENEINIT_STEP(xSceneInit(sc, SCENE_TRIGGERS, SCENE_STATICS, SCENE_DYNAMICS, SCENE_NPCS));
+    xTrace("scene record");
+    xSceneInit(sc, SCENE_TRIGGERS, SCENE_STATICS, SCENE_DYNAMICS, SCENE_NPCS);
     sc->env = static_cast<xEnv*>(levelAlloc(sizeof(xEnv), 16));
     sc->sceneID = sceneID;
 
     loadPack(sceneID, XST_KIND_VJP, false, nullptr);
-    ZSCENEINIT_STEP(zGameScreenTransitionUpdate(4.0f, "...initializing scene - sound\n"));
+    xTrace("settings");
+    zGameScreenTransitionUpdate(4.0f, "...initializing scene - sound\n");
 
-    ZSCENEINIT_STEP(sc->settings = loadSettings());
+    sc->settings = loadSettings();
     const uint32_t settingsFlags =
         sc->settings != nullptr ? uint32_t(sc->settings->asset->flags) : 0;
-    ZSCENEINIT_STEP(iSndEnableEffects((settingsFlags & 1) != 0));
-    ZSCENEINIT_STEP(iSndInitSceneLoaded());
-    ZSCENEINIT_STEP(xSndMgrSceneInit());
-    ZSCENEINIT_STEP(xPadRumbleEnable(globals.currentActivePad, globals.option_vibration));
-    ZSCENEINIT_STEP(zHud::hud_system::instance().init());
-    ZSCENEINIT_STEP(xtextbox::clear_layout_cache());
-    ZSCENEINIT_STEP(xSTSwitchScene(sceneID, nullptr, nullptr));
+    xTrace("sound");
+    iSndEnableEffects((settingsFlags & 1) != 0);
+    iSndInitSceneLoaded();
+    xSndMgrSceneInit();
+    xTrace("rumble");
+    xPadRumbleEnable(globals.currentActivePad, globals.option_vibration);
+    xTrace("HUD and text");
+    zHud::hud_system::instance().init();
+    xtextbox::clear_layout_cache();
+    xTrace("switch scene");
+    xSTSwitchScene(sceneID, nullptr, nullptr);
 
     sc->resolvID = zSceneFindObject;
     sc->base2Name = static_cast<const char* (*)(xBase*)>(zSceneGetName);
     sc->id2Name = static_cast<const char* (*)(uint32_t)>(zSceneGetName);
     g_xSceneCur = sc;
 
-    ZSCENEINIT_STEP(zSceneInitModelPipes());
-    ZSCENEINIT_STEP(xRenderSceneEnter());
-    ZSCENEINIT_STEP(xScrFX_PulseGlaresReset());
-    ZSCENEINIT_STEP(xFXHighDynamicRangeSceneEnter());
-    ZSCENEINIT_STEP(xPTankPoolSceneEnter());
-    ZSCENEINIT_STEP(xParticleBatchSceneEnter());
-    ZSCENEINIT_STEP(zParticleCustomSceneEnter());
-    ZSCENEINIT_STEP(xhud::widget::scene_enter());
-    ZSCENEINIT_STEP(xDecal::scene_enter());
-    ZSCENEINIT_STEP(xDecalInit());
-    ZSCENEINIT_STEP(xScreenWarp::scene_enter());
-    ZSCENEINIT_STEP(xShadowSimple_Reset());
-    ZSCENEINIT_STEP(zDispatcher_scenePrepare());
-    ZSCENEINIT_STEP(zAnimListInit());
-    ZSCENEINIT_STEP(zGooInit(24));
-    ZSCENEINIT_STEP(zGameScreenTransitionUpdate(100.0f, "...initializing scene - base types\n"));
+    xTrace("model pipes");
+    zSceneInitModelPipes();
+    xTrace("render and effects enter");
+    xRenderSceneEnter();
+    xScrFX_PulseGlaresReset();
+    xFXHighDynamicRangeSceneEnter();
+    xPTankPoolSceneEnter();
+    xParticleBatchSceneEnter();
+    zParticleCustomSceneEnter();
+    xTrace("widgets, decals and goo");
+    xhud::widget::scene_enter();
+    xDecal::scene_enter();
+    xDecalInit();
+    xScreenWarp::scene_enter();
+    xShadowSimple_Reset();
+    zDispatcher_scenePrepare();
+    zAnimListInit();
+    zGooInit(24);
+    xTrace("base types");
+    zGameScreenTransitionUpdate(100.0f, "...initializing scene - base types\n");
 
     for (int32_t t = 0; t < ZSCENE_BASE_TYPE_COUNT; t++) {
         sc->baseCount[t] = 0;
         sc->baseList[t] = nullptr;
     }
 
-    ZSCENEINIT_STEP(zCollGeom_Init());
-    ZSCENEINIT_STEP(ztextbox::init());
-    ZSCENEINIT_STEP(ztalkbox::init());
-    ZSCENEINIT_STEP(ztaskbox::init());
-    ZSCENEINIT_STEP(zDustSceneEnter());
-    ZSCENEINIT_STEP(xCounterInit());
-    ZSCENEINIT_STEP(zSurfaceInit());
-    ZSCENEINIT_STEP(xtextbox::register_tags(RaceTimerTag, 1));
-    ZSCENEINIT_STEP(xCounterStartup());
-    ZSCENEINIT_STEP(z_disco_floor::init());
-    ZSCENEINIT_STEP(zJSPExtraData::ClearGroupAssociations());
-    ZSCENEINIT_STEP(zEntPickupSceneInit(sceneID));
+    xTrace("collision, text and counters");
+    zCollGeom_Init();
+    ztextbox::init();
+    ztalkbox::init();
+    ztaskbox::init();
+    zDustSceneEnter();
+    xCounterInit();
+    zSurfaceInit();
+    xtextbox::register_tags(RaceTimerTag, 1);
+    xCounterStartup();
+    z_disco_floor::init();
+    zJSPExtraData::ClearGroupAssociations();
+    zEntPickupSceneInit(sceneID);
     zStreamedSound::sDelayedSound = nullptr;
     zStreamedSound::sLastPlayedSoundHdl = -1;
-    ZSCENEINIT_STEP(xDrawTextInit(0, 0));
-    ZSCENEINIT_STEP(xModelInstStaticAlloc = 1);
+    xDrawTextInit(0, 0);
+    xModelInstStaticAlloc = 1;
 
-    ZSCENEINIT_STEP(sc->numObjects = zSceneCountObjects(*sc));
-    ZSCENEINIT_STEP(z::lightweight_manager::setup());
+    xTrace("count objects");
+    sc->numObjects = zSceneCountObjects(*sc);
+    z::lightweight_manager::setup();
 
     int32_t enemies = 0;
-    ZSCENEINIT_STEP(enemies = zNMEAsset_CountEnemies(nullptr, nullptr));
+    xTrace("prepare enemies");
+    enemies = zNMEAsset_CountEnemies(nullptr, nullptr);
     sc->baseCount[BT_ENEMY] = enemies;
     sc->numObjects += enemies;
-    ZSCENEINIT_STEP(zNPCMgr_scenePrepare(enemies));
-    ZSCENEINIT_STEP(zNMECentral_ScenePrepare());
-    ZSCENEINIT_STEP(xAnimTempTransitionInit(static_cast<uint32_t>(2 * enemies + 16)));
-    ZSCENEINIT_STEP(xAnimTempStateInit(static_cast<uint32_t>(2 * enemies + 16)));
+    zNPCMgr_scenePrepare(enemies);
+    zNMECentral_ScenePrepare();
+    xAnimTempTransitionInit(static_cast<uint32_t>(2 * enemies + 16));
+    xAnimTempStateInit(static_cast<uint32_t>(2 * enemies + 16));
 
     sc->objects =
         static_cast<xBase**>(levelAlloc(static_cast<uint64_t>(sc->numObjects) * sizeof(xBase*)));
@@ -487,69 +495,85 @@ void zSceneInit(uint32_t sceneID, int reload) {
 
     zSceneObjSlot* slots = static_cast<zSceneObjSlot*>(
         levelAlloc(sizeof(zSceneObjSlot) * static_cast<uint64_t>(OBJECT_HASH_SLOTS)));
-    ZSCENEINIT_STEP(zSceneObjHashtableInit(slots, OBJECT_HASH_SLOTS));
+    xTrace("object table");
+    zSceneObjHashtableInit(slots, OBJECT_HASH_SLOTS);
 
-    ZSCENEINIT_STEP(zParticleSceneEnter());
-    ZSCENEINIT_STEP(xFFXPoolInit(12));
-    ZSCENEINIT_STEP(xFFXShakePoolInit(3));
-    ZSCENEINIT_STEP(xFFXRotMatchPoolInit(1));
-    ZSCENEINIT_STEP(xEntSceneInit());
-    ZSCENEINIT_STEP(zLightSetVolume(nullptr));
-    ZSCENEINIT_STEP(xPartitionReset());
-    ZSCENEINIT_STEP(xFXRibbon::scene_enter());
-    ZSCENEINIT_STEP(zCamMarkerSceneEnter());
+    xTrace("entities enter");
+    zParticleSceneEnter();
+    xFFXPoolInit(12);
+    xFFXShakePoolInit(3);
+    xFFXRotMatchPoolInit(1);
+    xEntSceneInit();
+    zLightSetVolume(nullptr);
+    xPartitionReset();
+    xFXRibbon::scene_enter();
+    zCamMarkerSceneEnter();
 
     int32_t index = 0;
-    ZSCENEINIT_STEP(index = zSceneCreateObjects(*sc, index));
+    xTrace("create objects");
+    index = zSceneCreateObjects(*sc, index);
     sc->baseList[BT_ENEMY] = nullptr;
-    ZSCENEINIT_STEP(zNMEAsset_CreateEnemies());
-    ZSCENEINIT_STEP(zNMEAsset_RegisterEnemies(sc, &index));
+    xTrace("create enemies");
+    zNMEAsset_CreateEnemies();
+    zNMEAsset_RegisterEnemies(sc, &index);
 
-    ZSCENEINIT_STEP(zSceneBuildUpdateList(*sc));
+    xTrace("update list");
+    zSceneBuildUpdateList(*sc);
 
-    ZSCENEINIT_STEP(xModelInstStaticAlloc = 0);
-    ZSCENEINIT_STEP(zGameScreenTransitionEnd());
-    ZSCENEINIT_STEP(zLightResolveLinks());
-    ZSCENEINIT_STEP(zRenderStateClear());
-    ZSCENEINIT_STEP(xFXStreakInit());
-    ZSCENEINIT_STEP(xFXShineInit());
-    ZSCENEINIT_STEP(xFXFireworksInit("GG_STARS_EMIT", "GG_STARS_EMIT", "GG_STARS_EMIT",
-                                     "sound_firework_explode", "sound_firework_trail"));
-    ZSCENEINIT_STEP(zLightningInit());
-    ZSCENEINIT_STEP(collectClipVolumes());
+    xTrace("lights and effects");
+    xModelInstStaticAlloc = 0;
+    zGameScreenTransitionEnd();
+    zLightResolveLinks();
+    zRenderStateClear();
+    xFXStreakInit();
+    xFXShineInit();
+    xFXFireworksInit("GG_STARS_EMIT", "GG_STARS_EMIT", "GG_STARS_EMIT", "sound_firework_explode",
+                     "sound_firework_trail");
+    zLightningInit();
+    xTrace("particle clip volumes");
+    collectClipVolumes();
 
-    ZSCENEINIT_STEP(zShrapnel_SceneInit(sc));
-    ZSCENEINIT_STEP(zFXRibbonPoolInit(64));
-    ZSCENEINIT_STEP(xScrFxLensFlare_SceneEnter());
-    ZSCENEINIT_STEP(zNMECentral_SceneInit());
+    xTrace("shrapnel, shadows and camera");
+    zShrapnel_SceneInit(sc);
+    zFXRibbonPoolInit(64);
+    xScrFxLensFlare_SceneEnter();
+    zNMECentral_SceneInit();
     zThrownCount = 0;
-    ZSCENEINIT_STEP(zCameraTweakGlobal_Reset());
-    ZSCENEINIT_STEP(zActionLineInit());
-    ZSCENEINIT_STEP(xScrFxLetterboxReset());
-    ZSCENEINIT_STEP(xShadowManager_Init(zNMECommon_MaxShadowNeededLater() + 2, 256));
+    zCameraTweakGlobal_Reset();
+    zActionLineInit();
+    xScrFxLetterboxReset();
+    xShadowManager_Init(zNMECommon_MaxShadowNeededLater() + 2, 256);
 
-    ZSCENEINIT_STEP(xQuickCullInit(&xqc_def_ctrl, xEntGetAllEntsBox()));
-    ZSCENEINIT_STEP(zGridInit(sc));
-    ZSCENEINIT_STEP(ZNME_Tiki_Startup());
-    ZSCENEINIT_STEP(xTransient::scene_enter(transientBox(sc)));
+    xTrace("quick culling and grid");
+    xQuickCullInit(&xqc_def_ctrl, xEntGetAllEntsBox());
+    zGridInit(sc);
+    ZNME_Tiki_Startup();
+    xTrace("transient box");
+    xTransient::scene_enter(transientBox(sc));
 
-    ZSCENEINIT_STEP(zFire::scene_enter());
-    ZSCENEINIT_STEP(zExplosion::scene_enter());
-    ZSCENEINIT_STEP(xLightVolume::scene_enter());
-    ZSCENEINIT_STEP(zSmokeSceneEnter());
-    ZSCENEINIT_STEP(zSplashSceneEnter());
-    ZSCENEINIT_STEP(zFlameEmitter::scene_enter());
+    xTrace("fire and smoke");
+    zFire::scene_enter();
+    zExplosion::scene_enter();
+    xLightVolume::scene_enter();
+    zSmokeSceneEnter();
+    zSplashSceneEnter();
+    zFlameEmitter::scene_enter();
 
     prepareLightKits();
     const zSceneSettingsAsset* settings = sc->settings != nullptr ? sc->settings->asset : nullptr;
-    ZSCENEINIT_STEP(xFXHighDynamicRangeSetBackgroundDefault(
-        settings ? settings->hdrGlow : 10, settings ? settings->hdrDarken : 80, true));
-    ZSCENEINIT_STEP(xClimateInit(&gClimate));
+    xTrace("glow background");
+    xFXHighDynamicRangeSetBackgroundDefault(settings ? settings->hdrGlow : 10,
+                                            settings ? settings->hdrDarken : 80, true);
+    xTrace("climate");
+    xClimateInit(&gClimate);
+    xTrace("destructibles");
     reResetDestructibles(sc);
 
-    ZSCENEINIT_STEP(globals.minRetraceCount = renderPacing(sceneID));
+    xTrace("render pacing");
+    globals.minRetraceCount = renderPacing(sceneID);
     sc->ready = 1;
-    ZSCENEINIT_STEP(iSndSuspendCD(0));
+    xTrace("ready");
+    iSndSuspendCD(0);
 }
 
 // The scene exit proper (ending cutscenes, stopping sounds, the leave events, saving the
@@ -559,30 +583,36 @@ void zSceneInit(uint32_t sceneID, int reload) {
 void zSceneExit(int reload) {
     zScene* sc = globals.sceneCur;
     gOccludeCount = 0;
-    ZSCENEINIT_STEP(z::lightweight_manager::exit());
-    ZSCENEINIT_STEP(zNPCMgr_sceneFinish());
-    ZSCENEINIT_STEP(xTransient::scene_exit());
-    ZSCENEINIT_STEP(zSceneObjHashtableExit());
+    xTrace("scene systems exit");
+    z::lightweight_manager::exit();
+    zNPCMgr_sceneFinish();
+    xTransient::scene_exit();
+    xTrace("object table exit");
+    zSceneObjHashtableExit();
     const uint32_t sceneID = sc != nullptr ? sc->sceneID : 0;
     if (reload != 0) {
-        ZSCENEINIT_STEP(xSTUnLoadSceneMany(sceneID, 5));
+        xTrace("unload scene packs");
+        xSTUnLoadSceneMany(sceneID, 5);
         if (gSceneLevels.scenePacks != -1)
             xMemPopBase(gSceneLevels.scenePacks);
-        ZSCENEINIT_STEP(xSTUnLoadSceneMany(SCENE_ID_MNU_INGAME, 5));
+        xSTUnLoadSceneMany(SCENE_ID_MNU_INGAME, 5);
         gSceneLevels.scenePacks = -1;
     } else {
-        ZSCENEINIT_STEP(xSTUnLoadSceneMany(sceneID, 7));
+        xTrace("unload scene packs");
+        xSTUnLoadSceneMany(sceneID, 7);
         if (gSceneLevels.sceneStart != -1)
             xMemPopBase(gSceneLevels.sceneStart);
-        ZSCENEINIT_STEP(xSTUnLoadSceneMany(SCENE_ID_MNU_INGAME, 5));
+        xSTUnLoadSceneMany(SCENE_ID_MNU_INGAME, 5);
         gSceneLevels.sceneStart = -1;
         gSceneLevels.scenePacks = -1;
     }
     // With reload the scene-start level stays, above the player packs' level: those packs
     // stay too, so popping their level cannot take the preload pack's memory with it.
     if (reload == 0) {
-        if (globals.player.ent != nullptr)
-            ZSCENEINIT_STEP(zPlayerFromEnt(globals.player.ent)->Exit());
+        if (globals.player.ent != nullptr) {
+            xTrace("player exit");
+            zPlayerFromEnt(globals.player.ent)->Exit();
+        }
         unloadPlayerPacks();
     }
     globals.sceneCur = nullptr;

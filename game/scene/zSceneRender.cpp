@@ -4,6 +4,7 @@
 #include "game/scene/zScene.h"
 
 #include "core/base/xBaseKind.h"
+#include "core/debug/xTrace.h"
 
 #include "core/base/xBase.h"
 #include "core/camera/xCamera.h"
@@ -115,19 +116,19 @@ RpWorld* sceneWorld(const zScene* sc) {
 }
 
 void lightKitsOff() {
-    ZSCENE_STEP(xLightKit_Enable(nullptr, gLightWorld));
+    xLightKit_Enable(nullptr, gLightWorld);
 }
 
 // An alpha layer of the model buckets, drawn when it holds models.
 void alphaLayer(int layer) {
     char step[32];
     std::snprintf(step, sizeof(step), "alpha layer %d", layer);
-    zSceneTrace(step);
+    xTrace(step);
     int any = 0;
-    ZSCENE_STEP(any = xModelBucket_RenderAny(layer));
+    any = xModelBucket_RenderAny(layer);
     if (any) {
-        ZSCENE_STEP(zRenderState(SDRS_AlphaModels));
-        ZSCENE_STEP(xModelBucket_RenderAlphaLayer(layer));
+        zRenderState(SDRS_AlphaModels);
+        xModelBucket_RenderAlphaLayer(layer);
     }
 }
 
@@ -166,7 +167,7 @@ xEnt* renderEntities(zScene* sc) {
         if (ent->base.baseType == BT_ENEMY)
             continue;
         if (ent->render != nullptr)
-            ZSCENE_STEP(ent->render(ent));
+            ent->render(ent);
     }
     return player;
 }
@@ -201,12 +202,12 @@ void renderFragments() {
                     scaleRow(m->up, length);
                     scaleRow(m->at, length);
                 }
-                ZSCENE_STEP(xModelBucket_Add(model));
+                xModelBucket_Add(model);
             } else {
-                ZSCENE_STEP(xModelBucket_AddAlphaFade(model, f->fade));
+                xModelBucket_AddAlphaFade(model, f->fade);
             }
         } else {
-            ZSCENE_STEP(xModelBucket_Add(model));
+            xModelBucket_Add(model);
         }
     }
 }
@@ -220,7 +221,7 @@ void renderRings(zScene* sc) {
             const int64_t ring = static_cast<int64_t>(rc->ringIndex) + k;
             if (ring >= static_cast<int64_t>(rc->ringCount))
                 break;
-            ZSCENE_STEP(zRing::Render(static_cast<int32_t>(ring), rc->models[k]));
+            zRing::Render(static_cast<int32_t>(ring), rc->models[k]);
         }
     });
 }
@@ -233,9 +234,10 @@ void renderCutscene(zScene* sc) {
     if (kit == nullptr && sc->envObject != nullptr && sc->envObject->easset != nullptr)
         kit =
             static_cast<xLightKit*>(xSTFindAsset(sc->envObject->easset->objectLightKitID, nullptr));
+    xTrace("cutscene");
     if (kit != nullptr)
-        ZSCENE_STEP(xLightKit_Enable(kit, gLightWorld));
-    ZSCENE_STEP(xCutscene_Render(mgr->csn, nullptr, nullptr, nullptr));
+        xLightKit_Enable(kit, gLightWorld);
+    xCutscene_Render(mgr->csn, nullptr, nullptr, nullptr);
     lightKitsOff();
 }
 
@@ -252,11 +254,12 @@ void renderParticleTanks() {
         if (paused && (tank.flags & ZPARPTANK_RENDER_PAUSED) == 0)
             continue;
         if (first) {
-            ZSCENE_STEP(zRenderState(SDRS_PTank));
+            xTrace("particle tanks");
+            zRenderState(SDRS_PTank);
             first = false;
         }
         if (tank.render != nullptr)
-            ZSCENE_STEP(tank.render(tank.ptank));
+            tank.render(tank.ptank);
     }
 }
 
@@ -283,7 +286,7 @@ void menuBubbleTrail() {
     pos.x = m->pos.x + m->right.x * (r2 * sign) + m->up.x * -0.7f + m->at.x * 1.5f;
     pos.y = m->pos.y + m->right.y * (r2 * sign) + m->up.y * -0.7f + m->at.y * 1.5f;
     pos.z = m->pos.z + m->right.z * (r2 * sign) + m->up.z * -0.7f + m->at.z * 1.5f;
-    ZSCENE_STEP(zFX_SpawnBubbleMenuTrail(&pos, 1, nullptr, nullptr));
+    zFX_SpawnBubbleMenuTrail(&pos, 1, nullptr, nullptr);
 }
 
 bool memCardMessageShown() {
@@ -291,9 +294,10 @@ bool memCardMessageShown() {
 }
 
 void renderMemCardNoSpace() {
+    xTrace("memory card message");
     int32_t needed = 0, available = 0, files = 0;
     zSceneCardCheckStartup_get(&needed, &available, &files);
-    ZSCENE_STEP(render_mem_card_no_space(needed, available, files, gGameState == 0));
+    render_mem_card_no_space(needed, available, files, gGameState == 0);
 }
 
 } // namespace
@@ -303,120 +307,153 @@ void renderMemCardNoSpace() {
 void zSceneRenderPreFX() {
     zScene* sc = globals.sceneCur;
     gLightWorld = sceneWorld(sc);
-    ZSCENE_STEP(iDrawSetDisplayOffset(offsetx, offsety));
+    xTrace("display offset");
+    iDrawSetDisplayOffset(offsetx, offsety);
     if (sc == nullptr || !sc->ready)
         return;
 
     lightKitsOff();
-    ZSCENE_STEP(zRenderState(SDRS_SkyBack));
-    ZSCENE_STEP(xSkyDome_Render());
-    ZSCENE_STEP(zRenderState(SDRS_Environment));
-    ZSCENE_STEP(zLightAddLocalEnv());
-    ZSCENE_STEP(zEnvRender(sc->env));
-    ZSCENE_STEP(zLightRemoveLocalEnv());
-    ZSCENE_STEP(zRenderState(SDRS_OpaqueModels));
+    xTrace("sky");
+    zRenderState(SDRS_SkyBack);
+    xSkyDome_Render();
+    xTrace("world");
+    zRenderState(SDRS_Environment);
+    zLightAddLocalEnv();
+    zEnvRender(sc->env);
+    zLightRemoveLocalEnv();
+    zRenderState(SDRS_OpaqueModels);
 
-    ZSCENE_STEP(xModelBucket_Begin());
-    ZSCENE_STEP(zEntSimpleObj_MgrUpdateRender(gLightWorld, gRealTimeElapsed));
-    ZSCENE_STEP(zEntSimpleObj_MgrCustomRender());
-    ZSCENE_STEP(zReactiveRender());
+    xTrace("simple objects");
+    xModelBucket_Begin();
+    zEntSimpleObj_MgrUpdateRender(gLightWorld, gRealTimeElapsed);
+    zEntSimpleObj_MgrCustomRender();
+    zReactiveRender();
 
+    xTrace("entities");
     xEnt* player = renderEntities(sc);
 
-    ZSCENE_STEP(z::lightweight_manager::render());
-    ZSCENE_STEP(zNMECentral_RenderToBuckets());
+    xTrace("lightweights and enemies");
+    z::lightweight_manager::render();
+    zNMECentral_RenderToBuckets();
+    xTrace("fragments");
     renderFragments();
 
     if (player != nullptr) {
+        xTrace("player");
         bool drawnByRescue = false;
-        ZSCENE_STEP(drawnByRescue = oob_state::render());
+        drawnByRescue = oob_state::render();
         if (!drawnByRescue && player->render != nullptr)
-            ZSCENE_STEP(player->render(player));
+            player->render(player);
     }
 
     lightKitsOff();
-    ZSCENE_STEP(xModelBucket_RenderOpaqueBegin());
-    ZSCENE_STEP(xModelBucket_RenderOpaque(-1));
+    xTrace("opaque models");
+    xModelBucket_RenderOpaqueBegin();
+    xModelBucket_RenderOpaque(-1);
 
+    xTrace("rings");
     renderRings(sc);
 
-    ZSCENE_STEP(zDustRender());
-    ZSCENE_STEP(zNMECentral_Render());
-    ZSCENE_STEP(xAntennaRender());
+    xTrace("dust, enemies and antennas");
+    zDustRender();
+    zNMECentral_Render();
+    xAntennaRender();
 
-    ZSCENE_STEP(xModelBucket_RenderAlphaBegin());
+    xTrace("alpha models begin");
+    xModelBucket_RenderAlphaBegin();
     alphaLayer(1);
 
-    if (gCurrentPlayer == kPlayerCar)
-        ZSCENE_STEP(zEntPlayerCarRenderFX(globals.player.ent));
+    if (gCurrentPlayer == kPlayerCar) {
+        xTrace("car effects");
+        zEntPlayerCarRenderFX(globals.player.ent);
+    }
 
     lightKitsOff();
-    ZSCENE_STEP(zEntPickup_RenderList(reinterpret_cast<zEntPickup*>(sc->baseList[BT_PICKUP]),
-                                      static_cast<uint32_t>(countOf(sc, BT_PICKUP))));
-    ZSCENE_STEP(zEntCruiseBubbleRenderFX());
+    xTrace("pickups");
+    zEntPickup_RenderList(reinterpret_cast<zEntPickup*>(sc->baseList[BT_PICKUP]),
+                          static_cast<uint32_t>(countOf(sc, BT_PICKUP)));
+    xTrace("cruise bubble");
+    zEntCruiseBubbleRenderFX();
     alphaLayer(5);
 
     renderCutscene(sc);
 
     alphaLayer(9);
-    forEachOfKind(sc, zSpotlightKind, [](xBase* b) {
-        ZSCENE_STEP(reinterpret_cast<zSpotlight*>(b)->refresh_light_volume());
-    });
+    xTrace("spotlight volumes");
+    forEachOfKind(sc, zSpotlightKind,
+                  [](xBase* b) { reinterpret_cast<zSpotlight*>(b)->refresh_light_volume(); });
 
-    ZSCENE_STEP(zEntPlayer_ShadowModelEnable());
-    ZSCENE_STEP(xShadowManager_Render());
-    ZSCENE_STEP(zEntPlayer_ShadowModelDisable());
-    ZSCENE_STEP(xShadowSimple_Render());
-    ZSCENE_STEP(xFXHighDynamicRangeStartRender());
+    xTrace("shadows");
+    zEntPlayer_ShadowModelEnable();
+    xShadowManager_Render();
+    zEntPlayer_ShadowModelDisable();
+    xShadowSimple_Render();
+    xFXHighDynamicRangeStartRender();
 
     alphaLayer(15);
-    ZSCENE_STEP(xLightVolume::render_all());
-    ZSCENE_STEP(xDecal::render_all());
-    ZSCENE_STEP(zRenderState(SDRS_AlphaModels));
-    ZSCENE_STEP(xFXAuraRender());
+    xTrace("light volumes and decals");
+    xLightVolume::render_all();
+    xDecal::render_all();
+    xTrace("aura");
+    zRenderState(SDRS_AlphaModels);
+    xFXAuraRender();
 
     alphaLayer(16);
-    ZSCENE_STEP(zRenderState(SDRS_Lightning));
-    ZSCENE_STEP(zLightningRender());
-    ZSCENE_STEP(zActionLineRender());
-    ZSCENE_STEP(zRenderState(SDRS_Streak));
-    ZSCENE_STEP(xFXStreakRender());
-    ZSCENE_STEP(xFXShineRender());
-    ZSCENE_STEP(xFXRibbon::render_all());
-    ZSCENE_STEP(zSpotlight::render_all());
-    ZSCENE_STEP(zSplashRender());
+    xTrace("lightning");
+    zRenderState(SDRS_Lightning);
+    zLightningRender();
+    zActionLineRender();
+    xTrace("streaks");
+    zRenderState(SDRS_Streak);
+    xFXStreakRender();
+    xFXShineRender();
+    xFXRibbon::render_all();
+    zSpotlight::render_all();
+    zSplashRender();
 
     alphaLayer(18);
-    ZSCENE_STEP(zRenderState(SDRS_Particles));
-    forEachOfKind(sc, xParSysKind, [](xBase* b) { ZSCENE_STEP(xParSysRender(b)); });
+    xTrace("particle systems");
+    zRenderState(SDRS_Particles);
+    forEachOfKind(sc, xParSysKind, [](xBase* b) { xParSysRender(b); });
 
-    ZSCENE_STEP(zRenderState(SDRS_AlphaModels));
-    ZSCENE_STEP(xEnvRender(sc->env, true));
-    ZSCENE_STEP(zRenderState(SDRS_AlphaModels));
-    ZSCENE_STEP(xModelBucket_RenderAlphaLayer(29));
+    xTrace("world second pass");
+    zRenderState(SDRS_AlphaModels);
+    xEnvRender(sc->env, true);
+    zRenderState(SDRS_AlphaModels);
+    xTrace("alpha layer 29 always");
+    xModelBucket_RenderAlphaLayer(29);
     lightKitsOff();
 
     alphaLayer(7);
-    ZSCENE_STEP(zNMECentral_PostRender());
-    ZSCENE_STEP(zFlameEmitter::render_all());
-    ZSCENE_STEP(zFire::render());
-    ZSCENE_STEP(zExplosion::render());
+    xTrace("enemy post-render");
+    zNMECentral_PostRender();
+    xTrace("fire and explosions");
+    zFlameEmitter::render_all();
+    zFire::render();
+    zExplosion::render();
     alphaLayer(29);
-    ZSCENE_STEP(zParticleRender());
-    ZSCENE_STEP(xParMgrRender());
+    xTrace("particles");
+    zParticleRender();
+    xParMgrRender();
 
     renderParticleTanks();
 
-    ZSCENE_STEP(xPTankPoolRender());
+    xTrace("particle tank pool");
+    xPTankPoolRender();
     alphaLayer(31);
     alphaLayer(33);
-    ZSCENE_STEP(xModelBlur::render_all());
-    ZSCENE_STEP(z::lightweight_manager::post_render_3d());
-    ZSCENE_STEP(z::lightweight_manager::post_render_2d());
-    if (globals.player.ent != nullptr)
-        ZSCENE_STEP(reinterpret_cast<zPlayerVQ*>(globals.player.ent)->RenderEffects());
+    xTrace("model blur");
+    xModelBlur::render_all();
+    xTrace("lightweight post-render");
+    z::lightweight_manager::post_render_3d();
+    z::lightweight_manager::post_render_2d();
+    if (globals.player.ent != nullptr) {
+        xTrace("player effects");
+        reinterpret_cast<zPlayerVQ*>(globals.player.ent)->RenderEffects();
+    }
     alphaLayer(36);
-    ZSCENE_STEP(xModelBucket_RenderAlphaEnd());
+    xTrace("alpha models end");
+    xModelBucket_RenderAlphaEnd();
 }
 
 void zSceneRenderPostFX() {
@@ -428,43 +465,55 @@ void zSceneRenderPostFX() {
         renderMemCardNoSpace();
 
     if (ready) {
-        ZSCENE_STEP(cruise_bubble::render_screen());
-        ZSCENE_STEP(RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwIntState(0)));
-        ZSCENE_STEP(xScreenWarp::render(camera));
-        ZSCENE_STEP(xFXHighDynamicRangeRender(camera));
-        ZSCENE_STEP(xScrFxLensFlare_Render(camera));
+        xTrace("screen effects");
+        cruise_bubble::render_screen();
+        RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwIntState(0));
+        xScreenWarp::render(camera);
+        xFXHighDynamicRangeRender(camera);
+        xScrFxLensFlare_Render(camera);
     } else {
-        ZSCENE_STEP(iDrawSetDisplayOffset(offsetx, offsety));
+        xTrace("display offset");
+        iDrawSetDisplayOffset(offsetx, offsety);
     }
 
-    ZSCENE_STEP(iScrFxBegin());
-    ZSCENE_STEP(xScrFxRenderLetterBox(camera));
-    ZSCENE_STEP(iScrFxEnd());
+    xTrace("letter box");
+    iScrFxBegin();
+    xScrFxRenderLetterBox(camera);
+    iScrFxEnd();
     // The kit's camera calls need a camera; the game's camera exists once a scene is entered.
     if (camera != nullptr)
-        ZSCENE_STEP(RwCameraEndUpdate(camera));
+        RwCameraEndUpdate(camera);
 
-    if (gGameMode != eGameMode_Game && camera != nullptr)
-        ZSCENE_STEP(RwCameraClear(camera, nullptr, rwCAMERACLEARZ));
-
-    ZSCENE_STEP(zNMECentral_HudRender());
-    if (camera != nullptr)
-        ZSCENE_STEP(RwCameraBeginUpdateWrapper(camera));
-    ZSCENE_STEP(zRenderState(SDRS_Font));
-    ZSCENE_STEP(xDrawTextRender());
-
-    if (ready) {
-        ZSCENE_STEP(ztextbox::render_all());
-        ZSCENE_STEP(ztalkbox::render_all());
+    if (gGameMode != eGameMode_Game && camera != nullptr) {
+        xTrace("clear depth");
+        RwCameraClear(camera, nullptr, rwCAMERACLEARZ);
     }
 
-    ZSCENE_STEP(zPlayer::RenderCustomUI());
-    ZSCENE_STEP(zUIMgrRender());
+    xTrace("enemy HUD");
+    zNMECentral_HudRender();
+    if (camera != nullptr) {
+        xTrace("camera restart");
+        RwCameraBeginUpdateWrapper(camera);
+    }
+    xTrace("text");
+    zRenderState(SDRS_Font);
+    xDrawTextRender();
+
+    if (ready) {
+        xTrace("text boxes");
+        ztextbox::render_all();
+        ztalkbox::render_all();
+    }
+
+    xTrace("UI");
+    zPlayer::RenderCustomUI();
+    zUIMgrRender();
 
     if (gGameMode != eGameMode_Game && gGameMode != eGameMode_Stall) {
-        ZSCENE_STEP(RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr));
+        xTrace("menu effects");
+        RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
         menuBubbleTrail();
-        ZSCENE_STEP(UpgradeSparkleEffect::Update(gRealTimeElapsed));
+        UpgradeSparkleEffect::Update(gRealTimeElapsed);
         if (gGameMode == eGameMode_Pause || gGameMode == eGameMode_Save)
             zSceneUpdateParticleTanks(gRealTimeElapsed);
         renderParticleTanks();
@@ -473,33 +522,42 @@ void zSceneRenderPostFX() {
     const int32_t mode = gGameMode;
     if (mode == eGameMode_Options || mode == eGameMode_Save || mode == eGameMode_Pause ||
         mode == 10 || mode == eGameMode_Game) {
-        ZSCENE_STEP(zRenderState(SDRS_HUD));
-        ZSCENE_STEP(zHud::hud_system::instance().render());
+        xTrace("HUD");
+        zRenderState(SDRS_HUD);
+        zHud::hud_system::instance().render();
     }
 
     if (memCardMessageShown())
         renderMemCardNoSpace();
 
-    ZSCENE_STEP(xCMrender());
-    ZSCENE_STEP(xTRCRender());
+    xTrace("system messages");
+    xCMrender();
+    xTRCRender();
 
-    if (gGameMode == eGameMode_Intro && gGameState == 3)
-        ZSCENE_STEP(xScrFxDrawScreenSizeRectangle());
+    if (gGameMode == eGameMode_Intro && gGameState == 3) {
+        xTrace("blackout");
+        xScrFxDrawScreenSizeRectangle();
+    }
 }
 
 void zSceneRender() {
     zScene* sc = globals.sceneCur;
-    ZSCENE_STEP(zRenderStateBegin());
+    xTrace("render states");
+    zRenderStateBegin();
     if (sc != nullptr && sc->ready) {
+        xTrace("pre-effect pass");
         zSceneRenderPreFX();
-        ZSCENE_STEP(zRenderState(SDRS_Glare));
-        ZSCENE_STEP(xScrFXGlareRender(globals.camera.mat));
-        ZSCENE_STEP(xScrFX_PulseGlaresRender(globals.camera.mat));
-        ZSCENE_STEP(xScrFXFullScreenGlareRender());
-        ZSCENE_STEP(xScrFxRender(globals.camera.rwCamera));
+        xTrace("glares");
+        zRenderState(SDRS_Glare);
+        xScrFXGlareRender(globals.camera.mat);
+        xScrFX_PulseGlaresRender(globals.camera.mat);
+        xScrFXFullScreenGlareRender();
+        xScrFxRender(globals.camera.rwCamera);
     }
+    xTrace("post-effect pass");
     zSceneRenderPostFX();
-    ZSCENE_STEP(zPlayer::PostRenderCleanup());
+    xTrace("post-render cleanup");
+    zPlayer::PostRenderCleanup();
 }
 
 // ---- Model pipe tables ----
@@ -526,10 +584,10 @@ void zSceneInitModelPipes() {
     for (int32_t i = 0; i < tables && xModelPipeNumTables < ZSCENE_PIPE_TABLES_MAX; i++) {
         uint32_t size = 0;
         void* data = xSTFindAssetByType(kTypePIPT, i, &size);
-        ZSCENE_STEP(zSceneRegisterPipeTable(data, size));
+        zSceneRegisterPipeTable(data, size);
     }
 
-    ZSCENE_STEP(PipeForAllSceneModels(PipeCountStuffCB));
+    PipeForAllSceneModels(PipeCountStuffCB);
     if (xModelLookupCount != 0) {
         const uint64_t bytes = static_cast<uint64_t>(xModelLookupCount) * sizeof(xModelPipeLookup);
         xModelLookupList =
@@ -537,17 +595,17 @@ void zSceneInitModelPipes() {
         const int32_t counted = xModelLookupCount;
         xModelLookupCount = 0;
         if (xModelLookupList != nullptr)
-            ZSCENE_STEP(PipeForAllSceneModels(PipeAddStuffCB));
+            PipeForAllSceneModels(PipeAddStuffCB);
         // The second walk meets the same entries as the first; a list that could not be had
         // stays empty.
         xModelLookupCount = xModelLookupList != nullptr ? counted : 0;
     }
 
-    ZSCENE_STEP(xModelBucket_PreCountReset());
-    ZSCENE_STEP(PipeForAllSceneModels(xModelBucket_PreCountBucket));
-    ZSCENE_STEP(xModelBucket_PreCountAlloc(512));
-    ZSCENE_STEP(PipeForAllSceneModels(xModelBucket_InsertBucket));
-    ZSCENE_STEP(xModelBucket_Init());
+    xModelBucket_PreCountReset();
+    PipeForAllSceneModels(xModelBucket_PreCountBucket);
+    xModelBucket_PreCountAlloc(512);
+    PipeForAllSceneModels(xModelBucket_InsertBucket);
+    xModelBucket_Init();
 }
 
 void zSceneClearPipeTables() {

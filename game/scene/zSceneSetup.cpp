@@ -4,16 +4,18 @@
 #include "core/base/xBase.h"
 #include "core/base/xBaseKind.h"
 #include "core/cutscene/xCutscene.h"
+#include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntBoulder.h"
 #include "core/entity/xEntMotion.h"
 #include "core/entity/xMovePoint.h"
-#include "core/event/xEvent.h"
 #include "core/env/xEnv.h"
+#include "core/event/xEvent.h"
 #include "core/fx/xClimate.h"
 #include "core/fx/xDecal.h"
 #include "core/fx/xFX.h"
 #include "core/fx/xFog.h"
+#include "core/fx/xModelBlur.h"
 #include "core/fx/xScrFx.h"
 #include "core/fx/xScreenWarp.h"
 #include "core/fx/xTransient.h"
@@ -52,6 +54,7 @@
 #include "game/entity/zEntSimpleObj.h"
 #include "game/entity/zEntTeleportBox.h"
 #include "game/entity/zEntTrigger.h"
+#include "game/entity/zGrid.h"
 #include "game/entity/zLight.h"
 #include "game/entity/zLightning.h"
 #include "game/entity/zMovePoint.h"
@@ -62,7 +65,6 @@
 #include "game/entity/zThrown.h"
 #include "game/env/zEnv.h"
 #include "game/event/zEvent.h"
-#include "core/fx/xModelBlur.h"
 #include "game/fx/zCineFX.h"
 #include "game/fx/zDust.h"
 #include "game/fx/zFX.h"
@@ -71,16 +73,15 @@
 #include "game/fx/zLightweight.h"
 #include "game/fx/zParticle.h"
 #include "game/fx/zReactive.h"
+#include "game/lod/zLOD.h"
 #include "game/menu/zMenu.h"
 #include "game/npc/zNPCMgr.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerOOBState.h"
 #include "game/player/zPlayer.h"
 #include "game/player/zRewardsMgr.h"
-#include "game/entity/zGrid.h"
-#include "game/lod/zLOD.h"
-#include "game/sound/zStreamedSound.h"
 #include "game/sound/zMusic.h"
+#include "game/sound/zStreamedSound.h"
 #include "game/ui/zTalkBox.h"
 #include "game/ui/zTaskBox.h"
 #include "game/ui/zUIMgr.h"
@@ -98,13 +99,6 @@
 #include <cstring>
 
 namespace {
-
-zSceneSetupTraceFunc sTrace = nullptr;
-
-void trace(const char* step) {
-    if (sTrace)
-        sTrace(step);
-}
 
 // Base flags used here.
 constexpr uint16_t kFlagSaved = 0x02;
@@ -479,20 +473,8 @@ void loadPlayer(xSerial* s) {
 
 // ---- Interface ----
 
-void zSceneSetupSetTrace(zSceneSetupTraceFunc fn) {
-    sTrace = fn;
-}
-
-void zSceneTrace(const char* step) {
-    trace(step);
-}
-
 void zSceneTraceKind(const char* pass, const xBaseKind* kind) {
-    if (sTrace == nullptr)
-        return;
-    char step[96];
-    std::snprintf(step, sizeof(step), "%s %s", pass, kind->name ? kind->name : "?");
-    sTrace(step);
+    xTrace(pass, kind->name);
 }
 
 void ActivateCB(xBase* b) {
@@ -516,7 +498,7 @@ void zSceneSetup() {
     zScene* sc = globals.sceneCur;
     if (sc == nullptr)
         return;
-    trace("scene setup");
+    xTrace("scene setup");
 
     globals.cmgr = nullptr;
     xSceneSetup(sc);
@@ -591,7 +573,7 @@ void zSceneReset() {
     zScene* sc = globals.sceneCur;
     if (sc == nullptr)
         return;
-    trace("scene reset");
+    xTrace("scene reset");
 
     xFXHighDynamicRangeReset();
     xScrFX_PulseGlaresReset();
@@ -662,7 +644,7 @@ void zSceneReset() {
 }
 
 void zSceneSave(zScene* sc) {
-    trace("scene save");
+    xTrace("scene save");
     xSerial s;
 
     s.setClient(kClientPlayer);
@@ -690,7 +672,7 @@ void zSceneSave(zScene* sc) {
 }
 
 void zSceneLoad(zScene* sc) {
-    trace("scene load");
+    xTrace("scene load");
     xSerial s;
     int present = 0;
 

@@ -4,6 +4,7 @@
 #include "core/base/xBase.h"
 #include "core/base/xBaseKind.h"
 #include "core/credits/xCM.h"
+#include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
 #include "core/fx/xClimate.h"
 #include "core/fx/xDecal.h"
@@ -311,7 +312,7 @@ void zSceneUpdate(float dt) {
     zScene* sc = globals.sceneCur;
     const bool paused = zGameIsPaused();
     gSceneUpdateTime = dt;
-    zSceneTrace("scene update");
+    xTrace("scene update");
 
     if (!paused)
         zEntButton_SceneUpdate(dt);

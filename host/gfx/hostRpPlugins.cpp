@@ -4,8 +4,13 @@
 
 namespace {
 
+RwUInt32 sAttached = 0;
+
 RwBool attach(RwUInt32 fault) {
-    return (hostRwGetFaults() & fault) == 0 && RwEngineGetStatus() == rwENGINESTATUSINITED;
+    if ((hostRwGetFaults() & fault) != 0 || RwEngineGetStatus() != rwENGINESTATUSINITED)
+        return 0;
+    sAttached |= fault;
+    return 1;
 }
 
 } // namespace
@@ -30,4 +35,12 @@ RwBool RpUserDataPluginAttach() {
 }
 RwBool RpPTankPluginAttach() {
     return attach(HOST_RW_FAIL_PTANK_PLUGIN);
+}
+
+RwUInt32 hostRpAttachedPlugins() {
+    return sAttached;
+}
+
+void hostRpPluginsReset() {
+    sAttached = 0;
 }

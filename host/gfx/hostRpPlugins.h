@@ -12,3 +12,9 @@ RwBool RpSkinPluginAttach();
 RwBool RpHAnimPluginAttach();
 RwBool RpUserDataPluginAttach();
 RwBool RpPTankPluginAttach();
+
+// Host side: the plugins attached since the kit was last put back to power-on, as a mask
+// of the plugins' fault bits (HOST_RW_FAIL_WORLD_PLUGIN ... HOST_RW_FAIL_PTANK_PLUGIN).
+RwUInt32 hostRpAttachedPlugins();
+// Detaches them all; the kit's reset calls it.
+void hostRpPluginsReset();

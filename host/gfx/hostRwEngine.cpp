@@ -2,6 +2,7 @@
 
 #include "host/gfx/hostRender.h"
 #include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRpPlugins.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwRaster.h"
 #include "host/os/hostOS.h"
@@ -193,4 +194,5 @@ void hostRwReset() {
     hostRwCameraReset();
     hostRwTextureReset();
     hostRpMaterialReset();
+    hostRpPluginsReset();
 }

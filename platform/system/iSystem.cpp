@@ -31,7 +31,6 @@ iARAMSlot AramMgr[ARAM_SLOT_COUNT];
 namespace {
 
 iSystemInitHooks sHooks{};
-iSystemTraceFunc sTrace = nullptr;
 
 constexpr uint32_t RW_RESOURCE_ARENA_SIZE = 0xAE000;
 
@@ -39,43 +38,25 @@ constexpr uint32_t RW_RESOURCE_ARENA_SIZE = 0xAE000;
 GXRenderModeObj sRenderMode;
 RwGameCubeDeviceConfig sDeviceConfig;
 
-void step(const char* name) {
-    if (sTrace)
-        sTrace(name);
-}
-
-void runHook(const char* name, void (*fn)()) {
-    step(name);
+void runHook(void (*fn)()) {
     if (fn)
         fn();
 }
 
 // The plugins in the order the kit needs them; attaching stops at the first failure.
 void attachPlugins() {
-    static const struct {
-        const char* name;
-        RwBool (*attach)();
-    } plugins[] = {
-        {"RpWorldPluginAttach", RpWorldPluginAttach},
-        {"RpCollisionPluginAttach", RpCollisionPluginAttach},
-        {"RpMatFXPluginAttach", RpMatFXPluginAttach},
-        {"RpSkinPluginAttach", RpSkinPluginAttach},
-        {"RpHAnimPluginAttach", RpHAnimPluginAttach},
-        {"RpUserDataPluginAttach", RpUserDataPluginAttach},
-        {"RpPTankPluginAttach", RpPTankPluginAttach},
+    static RwBool (*const plugins[])() = {
+        RpWorldPluginAttach, RpCollisionPluginAttach, RpMatFXPluginAttach, RpSkinPluginAttach,
+        RpHAnimPluginAttach, RpUserDataPluginAttach,  RpPTankPluginAttach,
     };
-    for (const auto& p : plugins) {
-        step(p.name);
-        if (!p.attach())
+    for (auto attach : plugins)
+        if (!attach())
             return;
-    }
 }
 
 void startKit() {
     RwMemoryFunctions mem{iMemMgrMalloc, iMemMgrFree, iMemMgrRealloc, iMemMgrCalloc};
-    step("RwEngineInit");
     if (RwEngineInit(&mem, 1, RW_RESOURCE_ARENA_SIZE)) {
-        step("RwResourcesSetArenaSize");
         RwResourcesSetArenaSize(RW_RESOURCE_ARENA_SIZE);
         attachPlugins();
     }
@@ -118,30 +99,20 @@ void iSystemSetInitHooks(const iSystemInitHooks& hooks) {
     sHooks = hooks;
 }
 
-void iSystemSetTrace(iSystemTraceFunc fn) {
-    sTrace = fn;
-}
-
 void iSystemInit(unsigned int) {
-    step("GXSetMisc");
     GXSetMisc(1, 8);
-    step("OSInit");
     OSInit();
-    step("DVDInit");
     DVDInit();
-    step("VIInit");
     VIInit();
     // The console trapped floating-point zero divides and skipped them; here the traps
     // stay off and results follow IEEE rules. No memory-protection errors reach us.
-    runHook("xDebugInit", sHooks.debugInit);
-    runHook("xMemInit", sHooks.memInit);
-    step("iTimeInit");
+    runHook(sHooks.debugInit);
+    runHook(sHooks.memInit);
     iTimeInit();
-    runHook("xPadInit", sHooks.padInit);
+    runHook(sHooks.padInit);
     startKit();
-    runHook("xSndMgrInit", sHooks.sndMgrInit);
+    runHook(sHooks.sndMgrInit);
 
-    step("iTRCDisk::Init");
     iTRCDisk::Init();
     iTRCDisk::SetPadStopRumblingFunction(iPadStopRumble);
     iTRCDisk::SetSndSuspendFunction(iSndSuspend);
@@ -153,14 +124,14 @@ void iSystemInit(unsigned int) {
     ResetButton::SetSndKillFunction(iSndKill);
     ResetButton::SetMovieKillFunction(iFMVKill);
 
-    runHook("xMathInit", sHooks.mathInit);
-    runHook("xMath3Init", sHooks.math3Init);
+    runHook(sHooks.mathInit);
+    runHook(sHooks.math3Init);
 }
 
 void iSystemInitGraphics() {
     iRenderWareInit2();
-    runHook("xShadowInit", sHooks.shadowInit);
-    runHook("xFXInit", sHooks.fxInit);
+    runHook(sHooks.shadowInit);
+    runHook(sHooks.fxInit);
     GXSetDrawSyncCallback(my_dsc);
 }
 
@@ -170,7 +141,6 @@ int iRenderWareInit2() {
     VIWaitForRetrace();
 
     RwEngineOpenParams params = openParams(gVidMode == 1, FB_XRES, FB_YRES);
-    step("RwEngineOpen");
     if (!RwEngineOpen(&params)) {
         RwEngineTerm();
         VISetBlack(true);
@@ -178,7 +148,6 @@ int iRenderWareInit2() {
     }
     RwVideoMode mode;
     RwEngineGetVideoModeInfo(&mode, RwEngineGetCurrentVideoMode());
-    step("RwEngineStart");
     if (!RwEngineStart()) {
         RwEngineClose();
         RwEngineTerm();
@@ -188,8 +157,8 @@ int iRenderWareInit2() {
 
     RwTextureSetReadCallBack(TextureRead);
     RwRenderStateSet(rwRENDERSTATECULLMODE, rwIntState(rwCULLMODECULLBACK));
-    runHook("xShadowInit", sHooks.shadowInit);
-    runHook("xFXInit", sHooks.fxInit);
+    runHook(sHooks.shadowInit);
+    runHook(sHooks.fxInit);
     RwTextureSetMipmapping(1);
     RwTextureSetAutoMipmapping(1);
 
@@ -217,12 +186,10 @@ void iSystemInitRWFailSafe() {
     unsigned int w, h;
     iSystemGetWidthHeight(w, h, pal);
     RwEngineOpenParams params = openParams(pal, w, h);
-    step("RwEngineOpen");
     if (!RwEngineOpen(&params)) {
         RwEngineTerm();
         return;
     }
-    step("RwEngineStart");
     if (!RwEngineStart()) {
         RwEngineClose();
         RwEngineTerm();

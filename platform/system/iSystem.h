@@ -40,10 +40,6 @@ struct iSystemInitHooks {
 
 void iSystemSetInitHooks(const iSystemInitHooks& hooks);
 
-// Start-up announces each step it takes by name; tests watch.
-typedef void (*iSystemTraceFunc)(const char* step);
-void iSystemSetTrace(iSystemTraceFunc fn);
-
 // First half of the start-up; the argument has no effect.
 void iSystemInit(unsigned int);
 // Second half, after the main INI file has chosen the video system.

@@ -1,6 +1,9 @@
 #include "game/zGameState.h"
 
+#include "core/debug/xTrace.h"
 #include "core/pad/xPad.h"
+#include "core/save/xSerial.h"
+#include "core/util/xUtil.h"
 #include "zGameTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +21,7 @@ constexpr uint8_t OTHER = 11;
 struct zGameStateTest : ::testing::Test {
     void SetUp() override {
         resetGame();
-        zGameSetTrace(recordStep);
+        xTraceSet(recordStep);
     }
     void TearDown() override { resetGame(); }
 
@@ -30,26 +33,28 @@ struct zGameStateTest : ::testing::Test {
         eventLog().clear();
     }
 
-    // The sound-manager and texture-manager calls the switches made.
+    // What the switches asked of the sound manager and the texture manager, which keep no
+    // state to look at yet.
     static std::vector<std::string> soundSteps() {
         std::vector<std::string> r;
         for (const std::string& s : steps())
-            if (s.rfind("xSndMgr", 0) == 0 || s.rfind("xTextureManager", 0) == 0)
+            if (s.rfind("pause ", 0) == 0 || s.rfind("resume ", 0) == 0 ||
+                s == "free texture memory")
                 r.push_back(s);
         return r;
     }
 };
 
 const std::vector<std::string> kPause = {
-    "xTextureManager::Get().FreeMemoryBlockingCall()",
-    "xSndMgrPauseSounds(0, true, true)",
-    "xSndMgrPauseSounds(1, true, true)",
-    "xSndMgrPauseSounds(2, true, false)",
+    "free texture memory",
+    "pause sound group 0 with flag",
+    "pause sound group 1 with flag",
+    "pause sound group 2",
 };
 const std::vector<std::string> kResume = {
-    "xSndMgrPauseSounds(0, false, true)",
-    "xSndMgrPauseSounds(1, false, true)",
-    "xSndMgrPauseSounds(2, false, false)",
+    "resume sound group 0 with flag",
+    "resume sound group 1 with flag",
+    "resume sound group 2",
 };
 const std::vector<std::string> kNone = {};
 
@@ -203,7 +208,7 @@ TEST_F(zGameStateTest, SetStateEventSwitchesOnlyWhatDiffers) {
     EXPECT_EQ(gGameMode, eGameMode_Game);
     EXPECT_EQ(gGameState, 1);
     std::vector<std::string> resumeAndFree = kResume;
-    resumeAndFree.push_back("xTextureManager::Get().FreeMemory()");
+    resumeAndFree.push_back("free texture memory");
     EXPECT_EQ(soundSteps(), resumeAndFree);
     EXPECT_EQ(startPressed, 1);
     EXPECT_EQ(eventsOf(1), (std::vector<uint32_t>{0, 132}));
@@ -214,15 +219,31 @@ TEST_F(zGameStateTest, SetStateEventSwitchesOnlyWhatDiffers) {
     EXPECT_EQ(gGameMode, eGameMode_Pause);
     EXPECT_EQ(eventsOf(1), (std::vector<uint32_t>{0, 128}));
 
-    // The exit wipes the save buffer after the switch.
+    // The exit wipes the save data; an exit already under way leaves it.
+    static const st_SERIAL_PERCID_SIZE kSizes[] = {{0, 0}};
+    ASSERT_GE(xSerialStartup(128, kSizes), 1);
+    auto progress = [](unsigned int value) {
+        xSerial s;
+        s.setClient(xFourCC('T', 'E', 'S', 'T'));
+        s.Write(value);
+    };
+    auto progressNow = [] {
+        xSerial s;
+        s.setClient(xFourCC('T', 'E', 'S', 'T'));
+        unsigned int v = 0;
+        s.Read(&v);
+        return v;
+    };
+    progress(0x1234);
     place(eGameMode_Game, 1);
     zGameStateSwitchEvent(166);
     EXPECT_EQ(gGameState, 7);
-    ASSERT_FALSE(steps().empty());
-    EXPECT_EQ(steps().back(), "xSerialWipeMainBuffer()");
+    EXPECT_EQ(progressNow(), 0u);
+    progress(0x1234);
     place(eGameMode_Game, 7);
     zGameStateSwitchEvent(166);
-    EXPECT_TRUE(steps().empty());
+    EXPECT_EQ(progressNow(), 0x1234u);
+    xSerialShutdown();
 }
 
 TEST_F(zGameStateTest, FirstEntryIntoPlayMarksHeldAttackButtons) {
@@ -253,7 +274,7 @@ TEST_F(zGameStateTest, FirstEntryIntoPlayMarksHeldAttackButtons) {
         EXPECT_EQ(gBowlButton, r.bowl) << r.held;
         EXPECT_EQ(gCartwheelButton, r.cartwheel) << r.held;
         EXPECT_EQ(startPressed, r.start) << r.held;
-        const bool freed = !steps().empty() && steps()[0] == "xTextureManager::Get().FreeMemory()";
+        const bool freed = !steps().empty() && steps()[0] == "free texture memory";
         EXPECT_EQ(freed, r.oldState == 0);
     }
     // Without a pad record nothing is read.
@@ -273,8 +294,8 @@ TEST_F(zGameStateTest, FrozenModesAndMovieSound) {
 
     place(eGameMode_Pause);
     QV27FMVPauseSoundCB(true);
-    EXPECT_EQ(steps(), std::vector<std::string>{"xSndMgrPauseSounds(3, true, true)"});
+    EXPECT_EQ(steps(), std::vector<std::string>{"pause sound group 3 with flag"});
     place(eGameMode_Game);
     QV27FMVPauseSoundCB(false);
-    EXPECT_EQ(steps(), std::vector<std::string>{"xSndMgrPauseSounds(-3, false, true)"});
+    EXPECT_EQ(steps(), std::vector<std::string>{"resume sound group -3 with flag"});
 }

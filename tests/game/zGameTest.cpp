@@ -2,6 +2,7 @@
 
 #include "core/base/xDynAsset.h"
 #include "core/collision/xCollide.h"
+#include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
 #include "core/pad/xPad.h"
@@ -138,7 +139,7 @@ struct zGameTest : ::testing::Test {
         gAssets = &assets;
         static const zGameAssetFuncs funcs = {findAsset, findAssetByType, countByType};
         zGameSetAssetFuncs(&funcs);
-        zGameSetTrace(stepHook);
+        xTraceSet(stepHook);
         globals.pad[0] = &pad;
     }
     void TearDown() override {
@@ -156,26 +157,11 @@ struct zGameTest : ::testing::Test {
     // Ends the loop at the end of the given frame of this loop.
     static void exitAfterFrame(uint32_t frame) {
         gOnStep = [frame](const std::string& s) {
-            if (s == "zSaveLoadAutoSaveUpdate()" && gSceneFrameCount >= frame) {
+            if (s == "autosave" && gSceneFrameCount >= frame) {
                 gGameMode = eGameMode_Game;
                 gGameState = eGameState_Exit;
             }
         };
-    }
-
-    // The steps of the loop's first frame, from the thread check to the autosave.
-    static std::vector<std::string> firstFrame() {
-        std::vector<std::string> r;
-        bool in = false;
-        for (const std::string& s : steps()) {
-            if (s == "OSCheckActiveThreads()")
-                in = true;
-            if (in)
-                r.push_back(s);
-            if (in && s == "zSaveLoadAutoSaveUpdate()")
-                break;
-        }
-        return r;
     }
 };
 
@@ -188,67 +174,40 @@ bool contains(const std::vector<std::string>& v, const std::string& s) {
 
 } // namespace
 
-TEST_F(zGameTest, FrameStepsRunInOrder) {
+TEST_F(zGameTest, AFrameUpdatesTheGameAndShowsOnePicture) {
     onConsole([&] {
         testScene sc({OTHER});
         sc.scene.preRenderEffects = 1;
-        zQV27_BossPreRender = [] {};
+        static int bossPreRenders;
+        bossPreRenders = 0;
+        zQV27_BossPreRender = [] { bossPreRenders++; };
         testPlayer player;
+        globals.camera.mat.pos = {1.0f, 2.0f, 3.0f};
+        pad.analogRaw[0] = 100; // well past the dead zone
+        gSceneUpdateTime = 0.0f;
+        const uint32_t framesBefore = gFrameCount;
+        const uint32_t shownBefore = hostFrameCount();
         enterPlay();
         exitAfterFrame(1);
         zGameLoop();
 
-        const std::vector<std::string> expected = {
-            "OSCheckActiveThreads()",
-            "xPadUpdate(globals.currentActivePad, dt)",
-            "iTRCDisk::TRCCheck()",
-            "xPadNormalizeAnalog(*globals.pad[0], 40, 127)",
-            "zGameCheatsUpdate(dt)",
-            "iFileAsyncService()",
-            "iDrawBegin()",
-            "zSceneUpdate(dt)",
-            "player update",
-            "xAntennaUpdate(dt)",
-            "sound listener",
-            "xSndMgrUpdate()",
-            "xRumble::Manager::Get().Update(&mPad[i], position, dt, paused)",
-            "xRumble::Manager::Get().Update(&mPad[i], position, dt, paused)",
-            "xRumble::Manager::Get().Update(&mPad[i], position, dt, paused)",
-            "xRumble::Manager::Get().Update(&mPad[i], position, dt, paused)",
-            "zSceneUpdateSFXWidgets()",
-            "xModelBlur::update_all(dt)",
-            "zCamUpdate(dt)",
-            "xCameraFXBegin(globals.camera.mat)",
-            "xCameraFXUpdate(globals.camera.mat, globals.camera.rwCamera, dt)",
-            "zScene_UpdateFlyToInterface(dt)",
-            "zCamPrepareRender()",
-            "zExplosion::pre_render()",
-            "zFire::pre_render()",
-            "zParticlePreRender()",
-            "xParticleBatchPreRender()",
-            "xScreenWarp::pre_render()",
-            "zQV27_BossPreRender()",
-            "zCamBeginRender()",
-            "xScrFxUpdate(globals.camera.rwCamera, dt)",
-            "zSceneRender()",
-            "xFontPrintTopText()",
-            "xDebugUpdate()",
-            "iDrawEnd()",
-            "zCamEndRender()",
-            "iEnvEndRenderFX(nullptr)",
-            "RwGameCubeSetMinRetraceCount(globals.minRetraceCount)",
-            "iCameraShowRaster(globals.camera.rwCamera)",
-            "xCameraFXEnd(globals.camera.mat, globals.camera.rwCamera)",
-            "zMusicUpdate(dt)",
-            "zGameUpdateMode()",
-            "zSaveLoadAutoSaveUpdate()",
-        };
-        EXPECT_EQ(firstFrame(), expected);
-        // Entry: play begins before the first frame.
-        ASSERT_FALSE(steps().empty());
-        EXPECT_EQ(steps()[0], "zGameStateSwitch(eGameState_Play)");
+        // Play begins before the first frame: the first entry into play marks start.
+        EXPECT_EQ(startPressed, 1);
+        // The frame's time reaches the scene, the player and the globals.
+        EXPECT_NEAR(globals.frameTime, 1.0f / 60.0f, 1e-5f);
+        EXPECT_EQ(gSceneUpdateTime, globals.frameTime);
         EXPECT_EQ(player.updates, 1);
+        // The pad's stick is read as a normalised direction.
+        EXPECT_GT(pad.analog[0].mag, 0.0f);
+        // The listener follows the camera.
+        EXPECT_EQ(gSnd.cameraMat.pos.x, 1.0f);
+        EXPECT_EQ(gSnd.cameraMat.pos.z, 3.0f);
+        // The scene asked for its pre-render effects.
+        EXPECT_EQ(bossPreRenders, 1);
+        // One frame counted and one picture shown, on its own retrace.
+        EXPECT_EQ(gFrameCount - framesBefore, 1u);
         EXPECT_EQ(gSceneFrameCount, 1u);
+        EXPECT_EQ(hostFrameCount() - shownBefore, 1u);
     });
 }
 
@@ -256,18 +215,22 @@ TEST_F(zGameTest, FrozenFramesLeaveOutPlayerListenerAndCamera) {
     onConsole([&] {
         testScene sc({OTHER});
         testPlayer player;
+        static int bossPreRenders;
+        bossPreRenders = 0;
+        zQV27_BossPreRender = [] { bossPreRenders++; };
+        globals.camera.mat.pos = {1.0f, 2.0f, 3.0f};
+        gSnd.cameraMat.pos = {0.0f, 0.0f, 0.0f};
+        gSceneUpdateTime = 0.0f;
         gGameMode = eGameMode_Pause;
         exitAfterFrame(1);
         zGameLoop();
-        std::vector<std::string> frame = firstFrame();
-        EXPECT_TRUE(contains(frame, "zSceneUpdate(dt)"));
-        EXPECT_FALSE(contains(frame, "player update"));
-        EXPECT_FALSE(contains(frame, "sound listener"));
-        EXPECT_FALSE(contains(frame, "zCamUpdate(dt)"));
-        // No pre-render effects without the scene's flag, and no frame shown with a portal
-        // pending.
-        EXPECT_FALSE(contains(frame, "zExplosion::pre_render()"));
+        // The scene still updates; the player, the listener and the camera do not.
+        EXPECT_NEAR(gSceneUpdateTime, 1.0f / 60.0f, 1e-5f);
         EXPECT_EQ(player.updates, 0);
+        EXPECT_EQ(gSnd.cameraMat.pos.x, 0.0f);
+        EXPECT_FALSE(contains(steps(), "camera update"));
+        // No pre-render effects without the scene's flag.
+        EXPECT_EQ(bossPreRenders, 0);
     });
     steps().clear();
     onConsole([&] {
@@ -277,10 +240,9 @@ TEST_F(zGameTest, FrozenFramesLeaveOutPlayerListenerAndCamera) {
         enterPlay();
         exitAfterFrame(1);
         zGameLoop();
-        std::vector<std::string> frame = firstFrame();
-        EXPECT_FALSE(contains(frame, "iCameraShowRaster(globals.camera.rwCamera)"));
-        EXPECT_FALSE(
-            contains(frame, "xRumble::Manager::Get().Update(&mPad[i], position, dt, paused)"));
+        // With a portal pending no picture is shown and the pads do not rumble.
+        EXPECT_FALSE(contains(steps(), "show frame"));
+        EXPECT_FALSE(contains(steps(), "rumble"));
     });
 }
 
@@ -291,15 +253,15 @@ TEST_F(zGameTest, FrameTimeIsMeasuredLimitedAndFixedAfterADiscError) {
         dts.clear();
         gOnStep = [&, inFrame, frames](const std::string& s) {
             // The frame counter moves on just before the autosave step.
-            const bool counted = s == "zSaveLoadAutoSaveUpdate()" || s == "zSaveLoad_SaveLoop()";
+            const bool counted = s == "autosave" || s == "save loop";
             const uint32_t frame = counted ? gSceneFrameCount : gSceneFrameCount + 1;
-            if (s == "xPadUpdate(globals.currentActivePad, dt)")
+            if (s == "pad")
                 dts.push_back(gRealTimeElapsed);
-            if (s == "zGameCheatsUpdate(dt)") {
+            if (s == "cheats") {
                 EXPECT_EQ(globals.frameTime, gRealTimeElapsed);
             }
             inFrame(frame, s);
-            if (s == "zSaveLoadAutoSaveUpdate()" && frame >= frames)
+            if (s == "autosave" && frame >= frames)
                 gGameState = eGameState_Exit;
         };
         enterPlay();
@@ -314,10 +276,10 @@ TEST_F(zGameTest, FrameTimeIsMeasuredLimitedAndFixedAfterADiscError) {
         run(
             [](uint32_t frame, const std::string& s) {
                 // Frame 2 lasts half a second; during frame 4 the disc reports an error.
-                if (frame == 2 && s == "zSceneRender()")
+                if (frame == 2 && s == "scene render")
                     for (int i = 0; i < 30; i++)
                         iVSync();
-                if (frame == 4 && s == "zSceneRender()")
+                if (frame == 4 && s == "scene render")
                     gWasDiskError = true;
             },
             6);
@@ -346,9 +308,9 @@ TEST_F(zGameTest, FrameTimeIsMeasuredLimitedAndFixedAfterADiscError) {
         testScene sc({OTHER});
         run(
             [](uint32_t frame, const std::string& s) {
-                if (frame == 2 && s == "zGameUpdateMode()")
+                if (frame == 2 && s == "mode update")
                     gGameMode = eGameMode_Save;
-                if (s == "zSaveLoad_SaveLoop()") {
+                if (s == "save loop") {
                     for (int i = 0; i < 120; i++)
                         iVSync();
                     gGameMode = eGameMode_Game;
@@ -378,7 +340,7 @@ TEST_F(zGameTest, LoopReturnsWhenPlayEnds) {
         testScene sc({OTHER});
         for (const row& r : rows) {
             gOnStep = [&r](const std::string& s) {
-                if (s != "zGameUpdateMode()")
+                if (s != "mode update")
                     return;
                 if (gSceneFrameCount == 0) {
                     gGameMode = r.mode;
@@ -424,7 +386,7 @@ TEST_F(zGameTest, ControllerMessageAtTheEarliestInTheEleventhFrame) {
             uint32_t raisedIn = 0;
             _GameOstrich ostrichIn10 = eGameOstrich_InScene, ostrichIn11 = eGameOstrich_Loading;
             gOnStep = [&](const std::string& s) {
-                if (s != "zSaveLoadAutoSaveUpdate()")
+                if (s != "autosave")
                     return;
                 const uint32_t frame = gSceneFrameCount;
                 if (globals.padMessage && raisedIn == 0)
@@ -450,7 +412,7 @@ TEST_F(zGameTest, AttractModeLeavesPlayAfter45SecondsWithoutInput) {
         testScene sc({DISPATCHER});
         globals.player.AttractModeDuringGameplay = 1;
         // Thousands of frames: watch the steps without keeping them.
-        zGameSetTrace([](const char* step) { gOnStep(step); });
+        xTraceSet([](const char* step) { gOnStep(step); });
         gOnStep = [](const std::string&) {};
         enterPlay();
         zGameLoop();
@@ -460,7 +422,7 @@ TEST_F(zGameTest, AttractModeLeavesPlayAfter45SecondsWithoutInput) {
 
         // A press half-way restarts the 45 s.
         gOnStep = [this](const std::string& s) {
-            if (s == "iTRCDisk::TRCCheck()")
+            if (s == "disc check")
                 pad.pressed = gSceneFrameCount == 1000 ? uint32_t{XPAD_START} : 0u;
         };
         enterPlay();
@@ -470,7 +432,7 @@ TEST_F(zGameTest, AttractModeLeavesPlayAfter45SecondsWithoutInput) {
         // A stick held off centre counts as input too.
         pad.analogRaw[0] = 100; // well past the dead zone
         gOnStep = [](const std::string& s) {
-            if (s == "zSaveLoadAutoSaveUpdate()" && gSceneFrameCount == 3000)
+            if (s == "autosave" && gSceneFrameCount == 3000)
                 gGameState = eGameState_Dead;
         };
         enterPlay();
@@ -541,7 +503,7 @@ TEST_F(zGameTest, SetupSendsSceneEventsToAllObjectsButGroups) {
         for (const zFXGooInstance& goo : zFXGooInstances)
             EXPECT_EQ(goo.state, ZFX_GOO_FREE);
         // The set-up ends by storing a check point.
-        EXPECT_EQ(steps().back(), "zSceneStoreCheckPoint(0)");
+        EXPECT_EQ(steps().back(), "check point");
     }
 }
 
@@ -564,7 +526,7 @@ TEST_F(zGameTest, SetupPlacesThePlayerAtTheStartMarker) {
     EXPECT_NEAR(f.transform.at.x, 1.0f, 1e-4f);
     EXPECT_NEAR(f.transform.at.z, 0.0f, 1e-4f);
     EXPECT_EQ(std::memcmp(&player.modelMat, &f.transform, sizeof(xMat4x3)), 0);
-    EXPECT_TRUE(contains(steps(), "zCamReset(frame->transform)"));
+    EXPECT_TRUE(contains(steps(), "camera at start marker"));
     EXPECT_EQ(sPlayerMarkerStartID, 0u);
 
     // Any other asset gives only the place.
@@ -583,7 +545,7 @@ TEST_F(zGameTest, SetupPlacesThePlayerAtTheStartMarker) {
     EXPECT_EQ(f.transform.pos.x, -1.0f);
     EXPECT_EQ(f.transform.pos.z, -3.0f);
     EXPECT_EQ(f.rotation.angle, 0.25f);
-    EXPECT_FALSE(contains(steps(), "zCamReset(frame->transform)"));
+    EXPECT_FALSE(contains(steps(), "camera at start marker"));
     EXPECT_EQ(sPlayerMarkerStartID, 0u);
 }
 
@@ -684,12 +646,12 @@ TEST_F(zGameTest, InitAndExitNameTheSceneAndResetTheMusic) {
     EXPECT_EQ(sMusicTrack[0].soundId, 0u);
     EXPECT_EQ(sMusicTrack[1].soundId, 0u);
     // Only the track that plays is stopped, before all sounds are.
+    // (The sound manager keeps no state to look at yet: the exit's steps say what it asked.)
     std::vector<std::string> sound;
     for (const std::string& s : steps())
-        if (s.rfind("xSndMgr", 0) == 0)
+        if (s.find("sound") != std::string::npos || s.find("music") != std::string::npos)
             sound.push_back(s);
-    EXPECT_EQ(sound, (std::vector<std::string>{"xSndMgrStop(track.handle)",
-                                               "xSndMgrStopSounds(-3, false)", "xSndMgrUpdate()"}));
+    EXPECT_EQ(sound, (std::vector<std::string>{"music stop", "sounds stop", "sound"}));
     EXPECT_EQ(qv27test::reportCapture::text(), "scene DM01 loaded\nscene DM01 left\n");
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/base/xBase.h"
+#include "core/debug/xTrace.h"
 #include "core/scene/xScene.h"
 #include "core/trc/xTRC.h"
 #include "game/boss/zBoss.h"
@@ -112,7 +113,7 @@ inline void resetGame() {
     std::memset(gTrcPad, 0, sizeof(gTrcPad));
     VBLANKS_PER_SEC = 60.0f;
     SECS_PER_VBLANK = 1.0f / 60.0f;
-    zGameSetTrace(nullptr);
+    xTraceSet(nullptr);
     zGameSetAssetFuncs(nullptr);
     eventLog().clear();
     steps().clear();

@@ -15,6 +15,7 @@
 #include "platform/system/iSystem.h"
 #include "testUtil.h"
 
+#include "core/debug/xTrace.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -207,10 +208,10 @@ class zMainINI : public ::testing::Test {
         powerOnState();
         gCalls.clear();
         gOnCall = nullptr;
-        zMainSetINITrace(recordCall);
+        xTraceSet(recordCall);
     }
     void TearDown() override {
-        zMainSetINITrace(nullptr);
+        xTraceSet(nullptr);
         gOnCall = nullptr;
         restoreState(saved);
     }

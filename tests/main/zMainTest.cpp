@@ -1,3 +1,4 @@
+#include "core/debug/xTrace.h"
 #include "core/mem/xMemMgr.h"
 #include "core/util/xUtil.h"
 #include "game/menu/zMenu.h"
@@ -21,9 +22,14 @@ namespace {
 std::vector<std::string> gSteps;
 std::string gIniName;
 
+// Called with every step as well; a test decides there what the run does next.
+void (*gOnStep)(const char* step) = nullptr;
+
 void recordStep(const char* step) {
     gSteps.push_back(step);
-    if (std::string(step) == "zMainReadINI(sININame)")
+    if (gOnStep)
+        gOnStep(step);
+    if (std::string(step) == "main INI")
         gIniName = zMainININame();
 }
 
@@ -40,10 +46,10 @@ mainRun runMain(const std::string& dataDir, std::vector<std::string> args, int f
     gSteps.clear();
     gIniName.clear();
     reportCapture capture;
-    zMainSetTrace(recordStep);
+    xTraceSet(recordStep);
     mainRun run;
     run.result = runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
-    zMainSetTrace(nullptr);
+    xTraceSet(nullptr);
     run.steps = gSteps;
     run.iniName = gIniName;
     run.reports = reportCapture::text();
@@ -103,70 +109,37 @@ TEST(zMainStartup, StepsRunInOrder) {
     writeFile(dir + "/QV27.INI", "BOOT = AB01\n");
     mainRun run = runMain(dir, {}, 30);
     const std::vector<std::string> expected = {
-        "clear globals",
-        "command line",
-        "xrand_RandomInit()",
-        "iSystemInit(4)",
-        "zMainOutputMgrSetup()",
-        "iFMVSystemInit()",
-        "xMemRegisterBaseNotifyFunc(zMainMemLvlChkCB)",
-        "var_init()",
-        "xTRCInit()",
-        "zMainReadINI(sININame)",
-        "zFX_GameInit()",
-        "xFMVSetPauseSoundCB(QV27FMVPauseSoundCB)",
-        "iSystemInitGraphics()",
-        "xUtilStartup()",
-        "xSerialStartup(128, sSerialClientSizes)",
-        "zDispatcher_Startup()",
-        "zAssetStartup()",
-        "xMemPushBase()",
-        "zSceneLoadPackFile(\"FONT\", 1, false, nullptr)",
-        "xfont::init()",
-        "zMainFirstScreen(1)",
-        "globals.pad[0] = xPadEnable(globals.currentActivePad)",
-        "xPadRumbleEnable(globals.currentActivePad, globals.option_vibration)",
-        "xScrFxInit()",
-        "xFXHighDynamicRangeInit()",
-        "zExplosion::startup()",
-        "xRenderBufferInit()",
-        "xParMgrInit()",
-        "zParCmdInit()",
-        "zCameraTweakGlobal_Init()",
-        "xSGStartup()",
-        "xDebugTimestampScreen()",
-        "zHud::hud_system::instance().startup()",
-        "zMainMemCardSpaceQuery()",
-        "zShrapnel_GameInit()",
-        "zCineFXStartup()",
-        "xBehaveMgr_Startup()",
-        "zNPCMgr_Startup()",
-        "zNMECentral_Startup()",
-        "xAntennaInit()",
-        "zRewardsMgrStartup()",
-        "xModelInitOnce()",
-        "zMainLoop()",
+        "clear globals",    "command line", "random seed",       "console",
+        "output",           "movies",       "level check",       "text variables",
+        "system messages",  "main INI",     "game effects",      "movie sound",
+        "graphics",         "utilities",    "save data",         "dispatcher and assets",
+        "font pack",        "fonts",        "first screen",      "pads",
+        "effects start-up", "HUD",          "memory card query", "managers start-up",
+        "main loop",
     };
-    ASSERT_GE(run.steps.size(), expected.size());
-    std::vector<std::string> head(run.steps.begin(), run.steps.begin() + expected.size());
-    EXPECT_EQ(head, expected);
+    // The start-up's own steps, in the order they ran (the modules it starts announce
+    // steps of their own in between).
+    std::vector<std::string> startup;
+    for (const std::string& s : run.steps)
+        if (std::find(expected.begin(), expected.end(), s) != expected.end() &&
+            startup.size() < expected.size())
+            startup.push_back(s);
+    EXPECT_EQ(startup, expected);
 }
 
 TEST(zMainStartup, NoMenuOnBootSkipsCardQueryAndEntersGame) {
     std::string dir = scratchDir("main_nomenu");
     writeFile(dir + "/QV27.INI", "BOOT = ab01\nShowMenuOnBoot = 0\n");
     mainRun run = runMain(dir, {}, 40);
-    EXPECT_EQ(indexOf(run.steps, "zMainMemCardSpaceQuery()"), std::string::npos);
+    EXPECT_EQ(indexOf(run.steps, "memory card query"), std::string::npos);
 
     // The first pass goes straight to the boot scene in Game mode, state 0.
-    size_t loop = indexOf(run.steps, "zMainLoop()");
-    size_t mode = indexOf(run.steps, "zGameModeSwitch(eGameMode_Game)", loop);
-    size_t state = indexOf(run.steps, "zGameStateSwitch(0)", loop);
-    size_t game = indexOf(run.steps, "zGameInit(sGameSceneId)", loop);
-    size_t menu = indexOf(run.steps, "zMenuInit(sMenuSceneId)", loop);
+    size_t loop = indexOf(run.steps, "main loop");
+    size_t boot = indexOf(run.steps, "boot scene", loop);
+    size_t game = indexOf(run.steps, "game init", loop);
+    size_t menu = indexOf(run.steps, "menu", loop);
     ASSERT_NE(game, std::string::npos);
-    EXPECT_LT(mode, state);
-    EXPECT_LT(state, game);
+    EXPECT_LT(boot, game);
     // The menu comes only after the first game.
     EXPECT_GT(menu, game);
     EXPECT_EQ(zMainGameSceneId(), xFourCC('A', 'B', '0', '1'));
@@ -176,28 +149,27 @@ TEST(zMainLoop, FiveLevelsAndMenuGameCycle) {
     std::string dir = scratchDir("main_loop");
     writeFile(dir + "/QV27.INI", "BOOT = AB01\n");
     // Every game asks to leave play in its first frame, as data would with "SetGameState_Exit".
-    zGameSetTrace([](const char* step) {
-        if (std::strcmp(step, "zGameUpdateMode()") == 0)
+    gOnStep = [](const char* step) {
+        if (std::strcmp(step, "mode update") == 0)
             zGameStateSwitchEvent(166);
-    });
+    };
     mainRun run = runMain(dir, {}, 60);
-    zGameSetTrace(nullptr);
+    gOnStep = nullptr;
 
     // One level by main, four by the loop, none popped.
     EXPECT_EQ(xMemGetBase(), 5);
-    EXPECT_EQ(countOf(run.steps, "xMemPushBase()"), 5u);
 
     // menu -> game -> menu -> game ...
     std::vector<std::string> cycle;
     for (auto& s : run.steps)
-        if (s == "zMenuLoop()" || s == "zGameLoop()" || s == "result = zMenuLoop()")
-            cycle.push_back(s == "zGameLoop()" ? "game" : "menu");
+        if (s == "menu" || s == "game loop")
+            cycle.push_back(s == "game loop" ? "game" : "menu");
     ASSERT_GE(cycle.size(), 4u);
     for (size_t i = 0; i < cycle.size(); i++)
         EXPECT_EQ(cycle[i], i % 2 == 0 ? "menu" : "game") << i;
 
     // The stand-in menu answers 0 (new game): every game restarts from the boot scene.
-    EXPECT_GE(countOf(run.steps, "zVarNewGame()"), 2u);
+    EXPECT_GE(countOf(run.steps, "new game"), 2u);
     EXPECT_EQ(zMainGameSceneId(), xFourCC('A', 'B', '0', '1'));
     // Each game enters its scene and leaves it again before the menu comes back.
     EXPECT_EQ(run.reports.rfind("scene AB01 loaded\nscene AB01 left\nscene AB01 loaded\n", 0), 0u)

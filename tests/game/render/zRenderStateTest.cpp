@@ -1,5 +1,7 @@
 #include "game/render/zRenderState.h"
 
+#include "host/gfx/hostRwRenderState.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,27 +12,32 @@
 
 namespace {
 
-std::vector<std::pair<int32_t, int32_t>> sSets;
+// The kit's states that the presets set.
+const int32_t kStates[] = {2, 6, 7, 8, 9, 10, 11, 12, 14, 20};
 
-void recordSet(int32_t state, int32_t value) {
-    sSets.push_back({state, value});
-}
-
-// The states in force after a switch: the last value set for each state (the camera fog is
-// state -1).
-std::map<int32_t, int32_t> finalStates() {
+// The kit's value of each of those states now.
+std::map<int32_t, int32_t> kitStates() {
     std::map<int32_t, int32_t> m;
-    for (const auto& s : sSets)
-        m[s.first] = s.second;
+    for (int32_t state : kStates) {
+        RwInt32 value = -1;
+        RwRenderStateGet(static_cast<RwRenderState>(state), &value);
+        m[state] = value;
+    }
     return m;
 }
 
-// The default set as it stands after the defaults are applied.
-std::map<int32_t, int32_t> defaults() {
-    return {{9, 6},  {2, 1},  {ZRENDERSTATE_TRACE_FOG_STATES, 0},
-            {12, 1}, {20, 1}, {10, 5},
-            {11, 6}, {7, 2},  {8, 1},
-            {6, 1}};
+// Puts one value into every state (the switches keep 0 or 1), so that what a switch sets
+// shows; returns the states as they then stand.
+std::map<int32_t, int32_t> scrambleKit(int32_t value = 77) {
+    for (int32_t state : kStates)
+        RwRenderStateSet(static_cast<RwRenderState>(state), rwIntState(value));
+    return kitStates();
+}
+
+// The default set as it stands after the defaults are applied (the filter ends on linear
+// with linear mipmaps); fog keeps what it had.
+std::map<int32_t, int32_t> defaults(int32_t fog) {
+    return {{2, 1}, {6, 1}, {7, 2}, {8, 1}, {9, 6}, {10, 5}, {11, 6}, {12, 1}, {14, fog}, {20, 1}};
 }
 
 // A preset's deviations, written the way the presets are documented: "zw0" Z write off, "zt1"
@@ -110,85 +117,76 @@ class renderStatePresets : public ::testing::Test {
   protected:
     void SetUp() override {
         zRenderStateClear();
-        sSets.clear();
-        zRenderStateSetTrace(recordSet);
+        scrambled = scrambleKit();
     }
-    void TearDown() override {
-        zRenderStateSetTrace(nullptr);
-        zRenderStateClear();
-    }
+    void TearDown() override { zRenderStateClear(); }
+    std::map<int32_t, int32_t> scrambled;
 };
 
 } // namespace
 
-TEST_F(renderStatePresets, DefaultsInTheirOrderThenPresetOne) {
+TEST_F(renderStatePresets, DefaultsThenPresetOne) {
     zRenderStateBegin();
-    const std::vector<std::pair<int32_t, int32_t>> expected = {
-        {9, 2},  {2, 1},  {ZRENDERSTATE_TRACE_FOG_STATES, 0},
-        {12, 1}, {20, 1}, {10, 5},
-        {11, 6}, {7, 2},  {8, 1},
-        {6, 1},  {9, 6},
-    };
-    EXPECT_EQ(sSets, expected);
+    EXPECT_EQ(kitStates(), defaults(scrambled.at(14)));
     EXPECT_EQ(zRenderStateCurrent(), 1);
 }
 
 TEST_F(renderStatePresets, EveryPresetIsTheDefaultsThenItsDeviations) {
-    const size_t defaultCount = 11;
     for (int32_t p = 0; p < 50; p++) {
-        SCOPED_TRACE(p);
-        // From another preset, so that every switch applies.
-        zRenderState(p == 5 ? 48 : 5);
-        sSets.clear();
-        zRenderState(p);
-        EXPECT_EQ(zRenderStateCurrent(), p);
-        ASSERT_GE(sSets.size(), defaultCount);
-        const std::vector<std::pair<int32_t, int32_t>> deviations(
-            sSets.begin() + static_cast<long>(defaultCount), sSets.end());
-        EXPECT_EQ(deviations, parse(kDeviations[p]));
+        // From states unlike any preset's, both ways round for the on/off states.
+        for (int32_t value : {0, 77}) {
+            SCOPED_TRACE(testing::Message() << p << " from " << value);
+            // From another preset, so that every switch applies.
+            zRenderState(p == 5 ? 48 : 5);
+            const std::map<int32_t, int32_t> before = scrambleKit(value);
+            zRenderState(p);
+            EXPECT_EQ(zRenderStateCurrent(), p);
 
-        std::map<int32_t, int32_t> expected = defaults();
-        for (const auto& d : parse(kDeviations[p]))
-            expected[d.first] = d.second;
-        EXPECT_EQ(finalStates(), expected);
+            // The camera's fog is no kit state and has no state to look at yet.
+            std::map<int32_t, int32_t> expected = defaults(before.at(14));
+            for (const auto& d : parse(kDeviations[p]))
+                if (d.first >= 0)
+                    expected[d.first] = d.second;
+            EXPECT_EQ(kitStates(), expected);
+        }
     }
 }
 
 TEST_F(renderStatePresets, SwitchingToTheCurrentPresetSetsNothing) {
     zRenderState(SDRS_Particles);
-    sSets.clear();
+    std::map<int32_t, int32_t> before = scrambleKit();
     zRenderState(SDRS_Particles);
     zRenderState(8);
-    EXPECT_TRUE(sSets.empty());
+    EXPECT_EQ(kitStates(), before);
 
     zRenderStateBegin();
-    sSets.clear();
+    before = scrambleKit();
     zRenderState(SDRS_Default);
-    EXPECT_TRUE(sSets.empty());
+    EXPECT_EQ(kitStates(), before);
 }
 
 TEST_F(renderStatePresets, AfterTheSceneLoadTheFirstSwitchApplies) {
     zRenderState(SDRS_Default);
     zRenderStateClear();
     EXPECT_EQ(zRenderStateCurrent(), 0);
-    sSets.clear();
+    const std::map<int32_t, int32_t> before = scrambleKit();
     zRenderState(SDRS_Default); // even the defaults' own preset
-    EXPECT_EQ(finalStates(), defaults());
+    EXPECT_EQ(kitStates(), defaults(before.at(14)));
     EXPECT_EQ(zRenderStateCurrent(), 1);
 
     // Preset 0 is then "none" and is current only after a switch to it.
     zRenderStateClear();
-    sSets.clear();
+    const std::map<int32_t, int32_t> untouched = scrambleKit();
     zRenderState(SDRS_Unknown);
-    EXPECT_TRUE(sSets.empty());
+    EXPECT_EQ(kitStates(), untouched);
 }
 
 TEST_F(renderStatePresets, NumbersWithoutAPresetApplyTheDefaultsOnly) {
     for (int32_t p : {50, 60, -3}) {
         zRenderState(SDRS_HUD);
-        sSets.clear();
+        const std::map<int32_t, int32_t> before = scrambleKit();
         zRenderState(p);
-        EXPECT_EQ(finalStates(), defaults()) << p;
+        EXPECT_EQ(kitStates(), defaults(before.at(14))) << p;
         EXPECT_EQ(zRenderStateCurrent(), p);
     }
 }

@@ -65,55 +65,51 @@ TEST_F(zSceneLoadTest, StepsRunInTheOrderOfTheLoad) {
     write("SO/SO01_US.VJP", marker("LOCALISED"));
     zSceneInit(code("SO01"), 0);
 
-    // One or two steps of each stage of the load, in the load's order.
+    // The load's steps, in the load's order.
     EXPECT_TRUE(inOrder(steps(), {
-                                     "xFontInitModelCache()",
-                                     "new zPlayerVQ",
-                                     "zPlayerLoadMultipleVJPs(sceneID)",
+                                     "font model cache",
+                                     "player configuration",
+                                     "new player",
+                                     "player packs",
                                      "load pack MNUI mode 1",
-                                     "xFogClearFog()",
-                                     "gSceneLevels.sceneStart = xMemPushBase()",
-                                     "zGameScreenTransitionBegin()",
-                                     "zParPTankInit()",
-                                     "zNPCMgr_sceneInit()",
-                                     "xModelBlur::scene_enter()",
+                                     "fog",
+                                     "scene-start level",
+                                     "scene enter",
+                                     "scene preload",
                                      "load pack SO01 mode 2",
-                                     "gSceneLevels.scenePacks = xMemPushBase()",
-                                     "xSceneInit(sc, SCENE_TRIGGERS, SCENE_STATICS, "
-                                     "SCENE_DYNAMICS, SCENE_NPCS)",
+                                     "scene-pack level",
+                                     "scene record",
                                      "load pack SO01 mode 1",
                                      "load pack SO01 mode 3",
-                                     "sc->settings = loadSettings()",
-                                     "xSndMgrSceneInit()",
-                                     "xPadRumbleEnable(globals.currentActivePad, "
-                                     "globals.option_vibration)",
-                                     "xSTSwitchScene(sceneID, nullptr, nullptr)",
-                                     "xRenderSceneEnter()",
-                                     "zGooInit(24)",
-                                     "zCollGeom_Init()",
-                                     "zSurfaceInit()",
-                                     "xModelInstStaticAlloc = 1",
-                                     "sc->numObjects = zSceneCountObjects(*sc)",
-                                     "z::lightweight_manager::setup()",
-                                     "enemies = zNMEAsset_CountEnemies(nullptr, nullptr)",
-                                     "zNMECentral_ScenePrepare()",
-                                     "zSceneObjHashtableInit(slots, OBJECT_HASH_SLOTS)",
-                                     "zParticleSceneEnter()",
-                                     "zCamMarkerSceneEnter()",
-                                     "index = zSceneCreateObjects(*sc, index)",
-                                     "zNMEAsset_RegisterEnemies(sc, &index)",
-                                     "zSceneBuildUpdateList(*sc)",
-                                     "xModelInstStaticAlloc = 0",
-                                     "zLightResolveLinks()",
-                                     "collectClipVolumes()",
-                                     "xShadowManager_Init(zNMECommon_MaxShadowNeededLater() + "
-                                     "2, 256)",
-                                     "zGridInit(sc)",
-                                     "xTransient::scene_enter(transientBox(sc))",
-                                     "zFlameEmitter::scene_enter()",
-                                     "xClimateInit(&gClimate)",
-                                     "globals.minRetraceCount = renderPacing(sceneID)",
-                                     "iSndSuspendCD(0)",
+                                     "settings",
+                                     "sound",
+                                     "rumble",
+                                     "HUD and text",
+                                     "switch scene",
+                                     "model pipes",
+                                     "render and effects enter",
+                                     "widgets, decals and goo",
+                                     "base types",
+                                     "collision, text and counters",
+                                     "count objects",
+                                     "prepare enemies",
+                                     "object table",
+                                     "entities enter",
+                                     "create objects",
+                                     "create enemies",
+                                     "update list",
+                                     "lights and effects",
+                                     "particle clip volumes",
+                                     "shrapnel, shadows and camera",
+                                     "quick culling and grid",
+                                     "transient box",
+                                     "fire and smoke",
+                                     "light kits",
+                                     "glow background",
+                                     "climate",
+                                     "destructibles",
+                                     "render pacing",
+                                     "ready",
                                  }));
     EXPECT_EQ(scene().ready, 1);
 }
@@ -142,10 +138,10 @@ TEST_F(zSceneLoadTest, PushesThreeLevelsAndTheExitPopsThem) {
     steps().clear();
     zSceneInit(code("LV01"), 1);
     EXPECT_EQ(xMemGetBase(), before + 3);
-    EXPECT_FALSE(contains(steps(), "gSceneLevels.sceneStart = xMemPushBase()"));
+    EXPECT_FALSE(contains(steps(), "scene-start level"));
     EXPECT_FALSE(contains(steps(), "load pack LV01 mode 2"));
     // Same player configuration, packs still loaded: no new player, no new player packs.
-    EXPECT_FALSE(contains(steps(), "zPlayerLoadMultipleVJPs(sceneID)"));
+    EXPECT_FALSE(contains(steps(), "player packs"));
     EXPECT_EQ(globals.player.ent, player);
 }
 
@@ -154,7 +150,7 @@ TEST_F(zSceneLoadTest, PlayerPacksAreLoadedAgainOnlyAfterTheyWereUnloaded) {
     zSceneExit(0);
     steps().clear();
     zSceneInit(code("PP01"), 0);
-    EXPECT_TRUE(contains(steps(), "zPlayerLoadMultipleVJPs(sceneID)"));
+    EXPECT_TRUE(contains(steps(), "player packs"));
 }
 
 TEST_F(zSceneLoadTest, LoadsEveryPackOfTheSceneUpperCased) {

@@ -2,6 +2,7 @@
 // scratch disc, and a fixture that starts the asset service and tears the scene down.
 #pragma once
 
+#include "core/debug/xTrace.h"
 #include "core/mem/xMemMgr.h"
 #include "core/pack/packTest.h"
 #include "core/pack/xST.h"
@@ -110,10 +111,10 @@ class sceneLoadTest : public ::testing::Test {
         xSTSetLocalizationCode("US");
         zAssetStartup();
         steps().clear();
-        zSceneInitSetTrace([](const char* step) { steps().push_back(step); });
+        xTraceSet([](const char* step) { steps().push_back(step); });
     }
     void TearDown() override {
-        zSceneInitSetTrace(nullptr);
+        xTraceSet(nullptr);
         if (globals.sceneCur != nullptr)
             zSceneExit(0);
         zAssetShutdown();

@@ -1,19 +1,21 @@
 #include "game/scene/zScene.h"
 
 #include "core/base/xBase.h"
+#include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
+#include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "core/pack/packTest.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
+#include "game/camera/zCamera.h"
 #include "game/fx/zParPTank.h"
 #include "game/fx/zShrapnel.h"
-#include "game/zGameState.h"
-#include "game/camera/zCamera.h"
+#include "game/render/zRenderState.h"
 #include "game/zAssetTypes.h"
+#include "game/zGameState.h"
 #include "game/zGlobals.h"
-#include "core/mem/xMemMgr.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwRaster.h"
@@ -41,9 +43,8 @@ void recordStep(const char* step) {
     sSteps.push_back(step);
 }
 
-bool traced(const std::string& prefix) {
-    return std::any_of(sSteps.begin(), sSteps.end(),
-                       [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+bool traced(const std::string& step) {
+    return std::find(sSteps.begin(), sSteps.end(), step) != sSteps.end();
 }
 
 size_t countTraced(const std::string& prefix) {
@@ -52,86 +53,60 @@ size_t countTraced(const std::string& prefix) {
                       [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
 }
 
-// Index of the first step that starts with `prefix`; the step count when there is none.
-size_t at(const std::string& prefix) {
-    return static_cast<size_t>(
-        std::find_if(sSteps.begin(), sSteps.end(),
-                     [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }) -
-        sSteps.begin());
-}
-
-// Every expected step is the start of the traced step at the same place.
-void expectSteps(const std::vector<std::string>& expected) {
-    ASSERT_EQ(sSteps.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); i++)
-        EXPECT_EQ(sSteps[i].rfind(expected[i], 0), 0u)
-            << i << ": " << sSteps[i] << " / " << expected[i];
+// Index of the step; the step count when there is none.
+size_t at(const std::string& step) {
+    return static_cast<size_t>(std::find(sSteps.begin(), sSteps.end(), step) - sSteps.begin());
 }
 
 void renderRecord(xEnt* ent) {
-    sSteps.push_back("render " + std::to_string(ent->base.id));
+    sSteps.push_back("entity " + std::to_string(ent->base.id));
 }
 
-// An alpha layer that holds no models: only the question is asked.
-std::vector<std::string> emptyLayer(int n) {
-    return {"alpha layer " + std::to_string(n), "any = xModelBucket_RenderAny"};
-}
-
+// The pre-effect pass of a scene with nothing in its lists: the world, the models through
+// the buckets, the effects and the particles, with the alpha layers between them.
 std::vector<std::string> preFX() {
-    std::vector<std::string> s = {
-        "iDrawSetDisplayOffset",
-        "xLightKit_Enable(nullptr",
-        "zRenderState(SDRS_SkyBack)",
-        "xSkyDome_Render",
-        "zRenderState(SDRS_Environment)",
-        "zLightAddLocalEnv",
-        "zEnvRender",
-        "zLightRemoveLocalEnv",
-        "zRenderState(SDRS_OpaqueModels)",
-        "xModelBucket_Begin",
-        "zEntSimpleObj_MgrUpdateRender",
-        "zEntSimpleObj_MgrCustomRender",
-        "zReactiveRender",
-        "z::lightweight_manager::render",
-        "zNMECentral_RenderToBuckets",
-        "xLightKit_Enable(nullptr",
-        "xModelBucket_RenderOpaqueBegin",
-        "xModelBucket_RenderOpaque(-1)",
-        "zDustRender",
-        "zNMECentral_Render()",
-        "xAntennaRender",
-        "xModelBucket_RenderAlphaBegin",
+    return {
+        "display offset",
+        "sky",
+        "world",
+        "simple objects",
+        "entities",
+        "lightweights and enemies",
+        "fragments",
+        "opaque models",
+        "rings",
+        "dust, enemies and antennas",
+        "alpha models begin",
+        "alpha layer 1",
+        "pickups",
+        "cruise bubble",
+        "alpha layer 5",
+        "alpha layer 9",
+        "spotlight volumes",
+        "shadows",
+        "alpha layer 15",
+        "light volumes and decals",
+        "aura",
+        "alpha layer 16",
+        "lightning",
+        "streaks",
+        "alpha layer 18",
+        "particle systems",
+        "world second pass",
+        "alpha layer 29 always",
+        "alpha layer 7",
+        "enemy post-render",
+        "fire and explosions",
+        "alpha layer 29",
+        "particles",
+        "particle tank pool",
+        "alpha layer 31",
+        "alpha layer 33",
+        "model blur",
+        "lightweight post-render",
+        "alpha layer 36",
+        "alpha models end",
     };
-    auto add = [&](std::vector<std::string> more) { s.insert(s.end(), more.begin(), more.end()); };
-    add(emptyLayer(1));
-    add({"xLightKit_Enable(nullptr", "zEntPickup_RenderList", "zEntCruiseBubbleRenderFX"});
-    add(emptyLayer(5));
-    add(emptyLayer(9));
-    add({"zEntPlayer_ShadowModelEnable", "xShadowManager_Render", "zEntPlayer_ShadowModelDisable",
-         "xShadowSimple_Render", "xFXHighDynamicRangeStartRender"});
-    add(emptyLayer(15));
-    add({"xLightVolume::render_all", "xDecal::render_all", "zRenderState(SDRS_AlphaModels)",
-         "xFXAuraRender"});
-    add(emptyLayer(16));
-    add({"zRenderState(SDRS_Lightning)", "zLightningRender", "zActionLineRender",
-         "zRenderState(SDRS_Streak)", "xFXStreakRender", "xFXShineRender", "xFXRibbon::render_all",
-         "zSpotlight::render_all", "zSplashRender"});
-    add(emptyLayer(18));
-    add({"zRenderState(SDRS_Particles)", "zRenderState(SDRS_AlphaModels)", "xEnvRender",
-         "zRenderState(SDRS_AlphaModels)", "xModelBucket_RenderAlphaLayer(29)",
-         "xLightKit_Enable(nullptr"});
-    add(emptyLayer(7));
-    add({"zNMECentral_PostRender", "zFlameEmitter::render_all", "zFire::render",
-         "zExplosion::render"});
-    add(emptyLayer(29));
-    add({"zParticleRender", "xParMgrRender", "xPTankPoolRender"});
-    add(emptyLayer(31));
-    add(emptyLayer(33));
-    add({"xModelBlur::render_all", "z::lightweight_manager::post_render_3d",
-         "z::lightweight_manager::post_render_2d"});
-    add(emptyLayer(36));
-    add({"xModelBucket_RenderAlphaEnd"});
-    return s;
 }
 
 class sceneRender : public ::testing::Test {
@@ -151,10 +126,10 @@ class sceneRender : public ::testing::Test {
         gGameState = eGameState_Play;
         gCurrentPlayer = 0;
         sSteps.clear();
-        zSceneSetupSetTrace(recordStep);
+        xTraceSet(recordStep);
     }
     void TearDown() override {
-        zSceneSetupSetTrace(nullptr);
+        xTraceSet(nullptr);
         globals.sceneCur = nullptr;
         globals.player.ent = nullptr;
         gGameMode = eGameMode_None;
@@ -183,62 +158,43 @@ class sceneRender : public ::testing::Test {
 
 TEST_F(sceneRender, PassesRunInOrder) {
     zSceneRender();
-    std::vector<std::string> expected = {"zRenderStateBegin"};
+    std::vector<std::string> expected = {"render states", "pre-effect pass"};
     const std::vector<std::string> pre = preFX();
     expected.insert(expected.end(), pre.begin(), pre.end());
     const std::vector<std::string> rest = {
         // The glares between the passes.
-        "zRenderState(SDRS_Glare)",
-        "xScrFXGlareRender",
-        "xScrFX_PulseGlaresRender",
-        "xScrFXFullScreenGlareRender",
-        "xScrFxRender",
+        "glares",
         // The post-effect pass in game mode.
-        "cruise_bubble::render_screen",
-        "RwRenderStateSet(rwRENDERSTATEZWRITEENABLE",
-        "xScreenWarp::render",
-        "xFXHighDynamicRangeRender",
-        "xScrFxLensFlare_Render",
-        "iScrFxBegin",
-        "xScrFxRenderLetterBox",
-        "iScrFxEnd",
-        "zNMECentral_HudRender",
-        "zRenderState(SDRS_Font)",
-        "xDrawTextRender",
-        "ztextbox::render_all",
-        "ztalkbox::render_all",
-        "zPlayer::RenderCustomUI",
-        "zUIMgrRender",
-        "zRenderState(SDRS_HUD)",
-        "zHud::hud_system::instance().render",
-        "xCMrender",
-        "xTRCRender",
-        "zPlayer::PostRenderCleanup",
+        "post-effect pass",
+        "screen effects",
+        "letter box",
+        "enemy HUD",
+        "text",
+        "text boxes",
+        "UI",
+        "HUD",
+        "system messages",
+        "post-render cleanup",
     };
     expected.insert(expected.end(), rest.begin(), rest.end());
-    expectSteps(expected);
+    EXPECT_EQ(sSteps, expected);
 }
 
 TEST_F(sceneRender, WhileLoadingOnlyTheStepsWithoutTheSceneRun) {
     scene->ready = 0;
     zSceneRender();
-    expectSteps({
-        "zRenderStateBegin",
-        "iDrawSetDisplayOffset", // the post-effect pass places the picture itself
-        "iScrFxBegin",
-        "xScrFxRenderLetterBox",
-        "iScrFxEnd",
-        "zNMECentral_HudRender",
-        "zRenderState(SDRS_Font)",
-        "xDrawTextRender",
-        "zPlayer::RenderCustomUI",
-        "zUIMgrRender",
-        "zRenderState(SDRS_HUD)",
-        "zHud::hud_system::instance().render",
-        "xCMrender",
-        "xTRCRender",
-        "zPlayer::PostRenderCleanup",
-    });
+    EXPECT_EQ(sSteps, (std::vector<std::string>{
+                          "render states",
+                          "post-effect pass",
+                          "display offset", // the post-effect pass places the picture itself
+                          "letter box",
+                          "enemy HUD",
+                          "text",
+                          "UI",
+                          "HUD",
+                          "system messages",
+                          "post-render cleanup",
+                      }));
 }
 
 TEST_F(sceneRender, EntitiesLastToFirstThenThePlayerAfterTheFragments) {
@@ -257,18 +213,19 @@ TEST_F(sceneRender, EntitiesLastToFirstThenThePlayerAfterTheFragments) {
     noRender->render = nullptr;
 
     zSceneRender();
-    EXPECT_EQ(countTraced("render "), 3u);
-    EXPECT_LT(at("render 8"), at("render 4"));
-    EXPECT_LT(at("render 4"), at("z::lightweight_manager::render"));
-    EXPECT_LT(at("zNMECentral_RenderToBuckets"), at("drawnByRescue = oob_state::render"));
-    EXPECT_LT(at("drawnByRescue = oob_state::render"), at("render 6"));
-    EXPECT_LT(at("render 6"), at("xModelBucket_RenderOpaqueBegin"));
+    EXPECT_EQ(countTraced("entity "), 3u);
+    EXPECT_LT(at("entities"), at("entity 8"));
+    EXPECT_LT(at("entity 8"), at("entity 4"));
+    EXPECT_LT(at("entity 4"), at("lightweights and enemies"));
+    EXPECT_LT(at("fragments"), at("player"));
+    EXPECT_LT(at("player"), at("entity 6"));
+    EXPECT_LT(at("entity 6"), at("opaque models"));
 
     // A list shorter than its counts draws nothing and reads nothing outside it.
     scene->baseCount[11] = 100;
     sSteps.clear();
     zSceneRender();
-    EXPECT_EQ(countTraced("render "), 0u);
+    EXPECT_EQ(countTraced("entity "), 0u);
 }
 
 TEST_F(sceneRender, FragmentsGoToTheBucketsWithTheirScaleAlphaAndFade) {
@@ -304,16 +261,16 @@ TEST_F(sceneRender, FragmentsGoToTheBucketsWithTheirScaleAlphaAndFade) {
     EXPECT_NEAR(mats[2].up.y, 0.25f, 1e-6f);
     EXPECT_NEAR(mats[2].at.z, 0.25f, 1e-6f);
     EXPECT_EQ(mats[1].right.x, 2.0f);
-    // One fades by alpha; the shrinking one, the whole one and the one whose info switches
-    // fading off go in as they are.
-    EXPECT_EQ(countTraced("xModelBucket_AddAlphaFade"), 1u);
-    EXPECT_EQ(countTraced("xModelBucket_Add(model)"), 3u);
 }
 
 TEST_F(sceneRender, ParticleTanksDrawWithTheirPresetOnce) {
     static std::vector<int> drawn;
+    static std::vector<int32_t> presets;
     struct tanks {
-        static void draw(RpAtomic* a) { drawn.push_back(*reinterpret_cast<int*>(a)); }
+        static void draw(RpAtomic* a) {
+            drawn.push_back(*reinterpret_cast<int*>(a));
+            presets.push_back(zRenderStateCurrent());
+        }
     };
     int atoms[4] = {0, 1, 2, 3};
     zParPTank list[4] = {
@@ -326,9 +283,11 @@ TEST_F(sceneRender, ParticleTanksDrawWithTheirPresetOnce) {
     gNumParPTank = 4;
 
     drawn.clear();
+    presets.clear();
     zSceneRender();
     EXPECT_EQ(drawn, (std::vector<int>{0, 2}));
-    EXPECT_EQ(countTraced("zRenderState(SDRS_PTank)"), 1u);
+    EXPECT_EQ(presets, (std::vector<int32_t>{SDRS_PTank, SDRS_PTank}));
+    EXPECT_EQ(countTraced("particle tanks"), 1u);
 
     // In the pause menu the tanks are drawn again after the menus; only those that draw while
     // paused, in both places.
@@ -361,11 +320,10 @@ TEST_F(sceneRender, PostEffectStepsByModeAndState) {
         gGameMode = c.mode;
         gGameState = c.state;
         zSceneRender();
-        EXPECT_EQ(traced("zHud::hud_system::instance().render"), c.hud);
-        EXPECT_EQ(traced("RwRenderStateSet(rwRENDERSTATETEXTURERASTER"), c.menus);
-        EXPECT_EQ(traced("UpgradeSparkleEffect::Update"), c.menus);
-        EXPECT_EQ(countTraced("render_mem_card_no_space"), c.memCard ? 2u : 0u);
-        EXPECT_EQ(traced("xScrFxDrawScreenSizeRectangle"), c.blackout);
+        EXPECT_EQ(traced("HUD"), c.hud);
+        EXPECT_EQ(traced("menu effects"), c.menus);
+        EXPECT_EQ(countTraced("memory card message"), c.memCard ? 2u : 0u);
+        EXPECT_EQ(traced("blackout"), c.blackout);
     }
 }
 
@@ -554,9 +512,9 @@ size_t sPreFXEnds = 0;
 
 void countFrameSteps(const char* step) {
     const std::string s = step;
-    if (s.rfind("RwCameraBeginUpdateWrapper(camera)", 0) == 0)
+    if (s == "camera restart")
         sCameraRestarts++;
-    if (s.rfind("xModelBucket_RenderAlphaEnd", 0) == 0)
+    if (s == "alpha models end")
         sPreFXEnds++;
 }
 
@@ -605,7 +563,7 @@ TEST(sceneRenderDemo, TheDemoSceneIsDrawnThroughThePassesIntoAClearedPicture) {
 
             gGameMode = eGameMode_Game;
             gGameState = eGameState_Play;
-            zSceneSetupSetTrace(countFrameSteps);
+            xTraceSet(countFrameSteps);
             for (int frame = 0; frame < 3; frame++) {
                 zSceneUpdate(1.0f / 60.0f);
                 zCamBeginRender();
@@ -613,7 +571,7 @@ TEST(sceneRenderDemo, TheDemoSceneIsDrawnThroughThePassesIntoAClearedPicture) {
                 zCamEndRender();
                 iCameraShowRaster(camera);
             }
-            zSceneSetupSetTrace(nullptr);
+            xTraceSet(nullptr);
             EXPECT_EQ(sPreFXEnds, 3u);
             EXPECT_EQ(sCameraRestarts, 3u);
             // Nothing in the scene draws yet: each frame leaves the cleared picture.

@@ -1,6 +1,7 @@
 #include "game/scene/zScene.h"
 
 #include "core/base/xBase.h"
+#include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntMotion.h"
 #include "core/group/xGroup.h"
@@ -103,11 +104,11 @@ class sceneTest : public ::testing::Test {
         offsety = 0.0f;
         sSteps.clear();
         sEvents.clear();
-        zSceneSetupSetTrace(recordStep);
+        xTraceSet(recordStep);
     }
 
     void TearDown() override {
-        zSceneSetupSetTrace(nullptr);
+        xTraceSet(nullptr);
         zSceneObjHashtableExit();
         globals.sceneCur = nullptr;
         gGameMode = eGameMode_None;

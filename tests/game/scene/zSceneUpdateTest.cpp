@@ -1,6 +1,7 @@
 #include "game/scene/zScene.h"
 
 #include "core/base/xBase.h"
+#include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
 #include "core/logic/xTimer.h"
 #include "core/model/xModel.h"
@@ -94,11 +95,11 @@ class sceneUpdate : public ::testing::Test {
         zSceneSetOldScreenAdj();
         sSteps.clear();
         sUpdated.clear();
-        zSceneSetupSetTrace(recordStep);
+        xTraceSet(recordStep);
     }
 
     void TearDown() override {
-        zSceneSetupSetTrace(nullptr);
+        xTraceSet(nullptr);
         zSceneEnableScreenAdj(0);
         globals.sceneCur = nullptr;
         globals.pad[0] = nullptr;

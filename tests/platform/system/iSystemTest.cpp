@@ -1,5 +1,6 @@
 #include "core/mem/xMemMgr.h"
 #include "core/str/xString.h"
+#include "host/gfx/hostRpPlugins.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwRaster.h"
@@ -19,76 +20,95 @@ using namespace qv27test;
 
 namespace {
 
-std::vector<std::string> gTrace;
+// The start-up hooks that ran, in order, each with what the kit had come to by then.
+struct hookSeen {
+    std::string hook;
+    RwEngineStatus kit;
+    RwUInt32 plugins;
+};
+std::vector<hookSeen> gSeen;
 
-void record(const char* step) {
-    gTrace.push_back(step);
+template <const char* Name> void seen() {
+    gSeen.push_back({Name, RwEngineGetStatus(), hostRpAttachedPlugins()});
 }
+constexpr char kDebug[] = "debug";
+constexpr char kPad[] = "pads";
+constexpr char kSound[] = "sound manager";
+constexpr char kMath[] = "math";
+constexpr char kMath3[] = "3D math";
 
-void hookRan() {
-    gTrace.push_back("(ran)");
-}
+struct bootResult {
+    std::vector<hookSeen> hooks;
+    RwEngineStatus kit;
+    RwUInt32 plugins;
+};
 
-// Boots the first half with recording hooks and returns the steps taken.
-std::vector<std::string> bootFirstHalf(uint32_t faults) {
-    gTrace.clear();
+// Boots the first half with recording hooks.
+bootResult bootFirstHalf(uint32_t faults) {
+    static bootResult out;
+    out = bootResult{};
+    gSeen.clear();
     hostRwReset();
     hostRwSetFaults(faults);
     iSystemInitHooks hooks{};
-    hooks.debugInit = hookRan;
+    hooks.debugInit = seen<kDebug>;
     hooks.memInit = xMemInit;
-    hooks.mathInit = hookRan;
+    hooks.padInit = seen<kPad>;
+    hooks.sndMgrInit = seen<kSound>;
+    hooks.mathInit = seen<kMath>;
+    hooks.math3Init = seen<kMath3>;
     iSystemSetInitHooks(hooks);
-    iSystemSetTrace(record);
     runConsole({"-frames=50"}, [](int, char**) {
         iSystemInit(4);
+        out.kit = RwEngineGetStatus();
+        out.plugins = hostRpAttachedPlugins();
         hostPowerOff();
     });
-    iSystemSetTrace(nullptr);
+    out.hooks = gSeen;
     iSystemSetInitHooks(iSystemInitHooks{});
     hostRwSetFaults(0);
-    return gTrace;
+    return out;
+}
+
+constexpr RwUInt32 kAllPlugins = HOST_RW_FAIL_WORLD_PLUGIN | HOST_RW_FAIL_COLLISION_PLUGIN |
+                                 HOST_RW_FAIL_MATFX_PLUGIN | HOST_RW_FAIL_SKIN_PLUGIN |
+                                 HOST_RW_FAIL_HANIM_PLUGIN | HOST_RW_FAIL_USERDATA_PLUGIN |
+                                 HOST_RW_FAIL_PTANK_PLUGIN;
+
+std::vector<std::string> hookNames(const std::vector<hookSeen>& v) {
+    std::vector<std::string> r;
+    for (const hookSeen& h : v)
+        r.push_back(h.hook);
+    return r;
 }
 
 } // namespace
 
-TEST(iSystemInit, StepsAndPluginsInOrderStoppingAtTheFirstFailedPlugin) {
-    const std::vector<std::string> expected = {
-        "GXSetMisc",
-        "OSInit",
-        "DVDInit",
-        "VIInit",
-        "xDebugInit",
-        "(ran)",
-        "xMemInit",
-        "iTimeInit",
-        "xPadInit",
-        "RwEngineInit",
-        "RwResourcesSetArenaSize",
-        "RpWorldPluginAttach",
-        "RpCollisionPluginAttach",
-        "RpMatFXPluginAttach",
-        "RpSkinPluginAttach",
-        "RpHAnimPluginAttach",
-        "RpUserDataPluginAttach",
-        "RpPTankPluginAttach",
-        "xSndMgrInit",
-        "iTRCDisk::Init",
-        "xMathInit",
-        "(ran)",
-        "xMath3Init",
-    };
-    EXPECT_EQ(bootFirstHalf(0), expected);
+TEST(iSystemInit, StartsInOrderWithThePluginsUpToTheFirstThatFails) {
+    const std::vector<std::string> order = {kDebug, kPad, kSound, kMath, kMath3};
 
-    std::vector<std::string> skinFails = bootFirstHalf(HOST_RW_FAIL_SKIN_PLUGIN);
-    std::vector<std::string> want(expected.begin(), expected.begin() + 15); // up to the skin
-    want.insert(want.end(), expected.begin() + 18, expected.end());
-    EXPECT_EQ(skinFails, want);
+    bootResult all = bootFirstHalf(0);
+    EXPECT_EQ(hookNames(all.hooks), order);
+    // The kit starts between the pads and the sound manager, with every plugin.
+    ASSERT_EQ(all.hooks.size(), 5u);
+    EXPECT_EQ(all.hooks[1].kit, rwENGINESTATUSIDLE);
+    EXPECT_EQ(all.hooks[2].kit, rwENGINESTATUSINITED);
+    EXPECT_EQ(all.hooks[2].plugins, kAllPlugins);
+    EXPECT_EQ(all.kit, rwENGINESTATUSINITED);
+    EXPECT_EQ(all.plugins, kAllPlugins);
 
-    std::vector<std::string> initFails = bootFirstHalf(HOST_RW_FAIL_INIT);
-    want.assign(expected.begin(), expected.begin() + 10); // up to RwEngineInit
-    want.insert(want.end(), expected.begin() + 18, expected.end());
-    EXPECT_EQ(initFails, want);
+    // Attaching stops at the skin plugin; the rest of the start-up still runs.
+    bootResult skinFails = bootFirstHalf(HOST_RW_FAIL_SKIN_PLUGIN);
+    EXPECT_EQ(hookNames(skinFails.hooks), order);
+    EXPECT_EQ(skinFails.plugins,
+              static_cast<RwUInt32>(HOST_RW_FAIL_WORLD_PLUGIN | HOST_RW_FAIL_COLLISION_PLUGIN |
+                                    HOST_RW_FAIL_MATFX_PLUGIN));
+
+    // A kit that cannot start gets no plugins either.
+    bootResult initFails = bootFirstHalf(HOST_RW_FAIL_INIT);
+    EXPECT_EQ(hookNames(initFails.hooks), order);
+    EXPECT_EQ(initFails.kit, rwENGINESTATUSIDLE);
+    EXPECT_EQ(initFails.plugins, 0u);
 }
 
 namespace {
