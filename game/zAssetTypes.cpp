@@ -226,7 +226,14 @@ void* JSP_Read(void*, uint32_t aid, void* indata, uint32_t insize, uint32_t* out
 }
 
 void JSP_Unload(void* data, uint32_t) {
-    if (data != nullptr && data != &sJSPPlaceholder)
+    if (data == &sJSPPlaceholder) {
+        // A JSP whose pieces go before its own-data piece came is never completed: drop
+        // it, or the next pack's pieces would be merged into it.
+        xJSP_Destroy(sJSPAssembling);
+        sJSPAssembling = nullptr;
+        return;
+    }
+    if (data != nullptr)
         xJSP_Destroy(static_cast<xJSPHeader*>(data));
 }
 

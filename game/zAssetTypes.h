@@ -47,7 +47,8 @@ void BSP_Unload(void* data, uint32_t aid);
 // the piece that completes it gives the assembled header (converted size 4), and the next
 // piece starts a new one. A refused piece gives nothing (size 0).
 void* JSP_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
-// Destroys a complete header; the placeholder stays.
+// Destroys a complete header. Unloading a placeholder drops a JSP still being assembled
+// (its own-data piece never came); the placeholder itself stays.
 void JSP_Unload(void* data, uint32_t aid);
 // The placeholder the pieces before the last of a JSP carry.
 const void* JSP_Placeholder();

@@ -127,6 +127,23 @@ TEST_F(zAssetLevelTest, PiecesBeforeTheLastCarryThePlaceholderAndTheLastTheJSP) 
     EXPECT_NE(reports().find("no clump piece"), std::string::npos);
 }
 
+TEST_F(zAssetLevelTest, AnUnfinishedJSPIsDroppedWhenItsPiecesGo) {
+    // A pack ending with a clump piece: its JSP never completes.
+    std::vector<std::vector<uint8_t>> first = piecesOf(unitLevel(0, 1));
+    uint32_t size = 0;
+    void* r = JSP_Read(nullptr, 1, first[0].data(), uint32_t(first[0].size()), &size);
+    ASSERT_EQ(r, JSP_Placeholder());
+    JSP_Unload(r, 1);
+    // The next JSP starts afresh: its own-data piece counts one atomic, not two.
+    std::vector<std::vector<uint8_t>> next = piecesOf(unitLevel(10, 1));
+    JSP_Read(nullptr, 2, next[0].data(), uint32_t(next[0].size()), &size);
+    r = JSP_Read(nullptr, 3, next[1].data(), uint32_t(next[1].size()), &size);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r, JSP_Placeholder());
+    EXPECT_EQ(RpClumpGetNumAtomics(static_cast<xJSPHeader*>(r)->clump), 1);
+    JSP_Unload(r, 3);
+}
+
 TEST_F(zAssetLevelTest, CompleteJSPsAreLoadedIntoHalfAsManySlots) {
     std::vector<std::vector<uint8_t>> pieces = piecesOf(unitLevel(0, 2)); // 3 assets
     for (auto& p : piecesOf(unitLevel(10, 1)))                            // 2 assets
