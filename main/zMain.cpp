@@ -51,6 +51,7 @@
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "game/zVar.h"
+#include "game/surface/zSurface.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/os/hostOS.h"
 #include "platform/camera/iCamera.h"
@@ -114,6 +115,7 @@ void startHooks() {
     ent.collGeomEntSetup = zCollGeom_EntSetup;
     ent.destructibleSetDestroyedCB = zDestructibleSetDestroyedCB;
     ent.lightAddLocal = zLightAddLocal;
+    ent.surfacePipe = zSurfacePipe;
     xEntSetGameHooks(ent);
 }
 

@@ -153,7 +153,7 @@ void iEnvFree(iEnv* env) {
         sLastEnv = nullptr;
 }
 
-void iEnvJSPOn(iEnv* env, xJSPHeader* jsp) {
+void iEnvJSPOn(iEnv* env, const xJSPHeader* jsp) {
     int i = slotOf(env, jsp);
     if (i < 0)
         return;
@@ -162,7 +162,7 @@ void iEnvJSPOn(iEnv* env, xJSPHeader* jsp) {
     env->jsp_visibilityCount[i] = 1;
 }
 
-void iEnvJSPOff(iEnv* env, xJSPHeader* jsp) {
+void iEnvJSPOff(iEnv* env, const xJSPHeader* jsp) {
     int i = slotOf(env, jsp);
     if (i < 0)
         return;
@@ -171,7 +171,7 @@ void iEnvJSPOff(iEnv* env, xJSPHeader* jsp) {
     env->jsp_visibilityCount[i] = 0;
 }
 
-void iEnvJSPVisibilityInc(iEnv* env, xJSPHeader* jsp) {
+void iEnvJSPVisibilityInc(iEnv* env, const xJSPHeader* jsp) {
     int i = slotOf(env, jsp);
     if (i < 0)
         return;
@@ -180,7 +180,7 @@ void iEnvJSPVisibilityInc(iEnv* env, xJSPHeader* jsp) {
     env->jsp_visibilityCount[i]++;
 }
 
-void iEnvJSPVisibilityDec(iEnv* env, xJSPHeader* jsp) {
+void iEnvJSPVisibilityDec(iEnv* env, const xJSPHeader* jsp) {
     int i = slotOf(env, jsp);
     if (i < 0)
         return;
@@ -192,3 +192,41 @@ void iEnvJSPVisibilityDec(iEnv* env, xJSPHeader* jsp) {
 void iEnvEndRenderFX(iEnv*) {}
 void iEnvLightingBasics(iEnv*, xEnvAsset*) {}
 void iEnvDefaultLighting(iEnv*) {}
+
+int32_t iEnvGetNumMaterials(const iEnv*) {
+    return 0;
+}
+
+RpMaterial* iEnvGetMaterial(const iEnv*, int32_t) {
+    return nullptr;
+}
+
+int32_t iEnvGetNumNodeBoxes(const iEnv* env) {
+    int64_t n = 0;
+    for (int32_t i = 0; env && env->jsp_list && i < env->jsp_count; i++) {
+        const xJSPHeader* jsp = env->jsp_list[i];
+        if (jsp != nullptr && jsp->nodeTree != nullptr)
+            n += jsp->nodeTree->leafCount;
+    }
+    return n > INT32_MAX ? INT32_MAX : int32_t(n);
+}
+
+bool iEnvGetNodeBox(const iEnv* env, int32_t index, RwBBox* box) {
+    if (index < 0)
+        return false;
+    uint32_t k = uint32_t(index);
+    for (int32_t i = 0; env && env->jsp_list && i < env->jsp_count; i++) {
+        const xJSPHeader* jsp = env->jsp_list[i];
+        if (jsp == nullptr || jsp->nodeTree == nullptr)
+            continue;
+        if (k < jsp->nodeTree->leafCount) {
+            const xJSPNodeTreeLeaf& leaf = jsp->nodeTree->leaves[k];
+            box->sup = {leaf.upper[0], leaf.upper[1], leaf.upper[2]};
+            box->inf = {leaf.lower[0], leaf.lower[1], leaf.lower[2]};
+            return true;
+        }
+        k -= jsp->nodeTree->leafCount;
+    }
+    return false;
+}
+void iLightInit(RpWorld*) {} // hook: until the platform lighting

@@ -63,10 +63,10 @@ void iEnvFree(iEnv* env);
 // On: shows the associated groups when the count was 0, then sets it to 1. Off: hides them
 // when it was 1, then sets it to 0. Inc: shows them when it was 0, then adds 1. Dec: hides
 // them when it was 1, then subtracts 1.
-void iEnvJSPOn(iEnv* env, xJSPHeader* jsp);
-void iEnvJSPOff(iEnv* env, xJSPHeader* jsp);
-void iEnvJSPVisibilityInc(iEnv* env, xJSPHeader* jsp);
-void iEnvJSPVisibilityDec(iEnv* env, xJSPHeader* jsp);
+void iEnvJSPOn(iEnv* env, const xJSPHeader* jsp);
+void iEnvJSPOff(iEnv* env, const xJSPHeader* jsp);
+void iEnvJSPVisibilityInc(iEnv* env, const xJSPHeader* jsp);
+void iEnvJSPVisibilityDec(iEnv* env, const xJSPHeader* jsp);
 
 // What the layers above do for the environment: draw one JSP (the engine's level drawing)
 // and show or hide the groups tied to a JSP's asset id (the game). Unset: nothing.
@@ -74,6 +74,19 @@ typedef void (*iEnvJSPRenderFunc)(xJSPHeader* jsp);
 typedef void (*iEnvShowGroupFunc)(uint32_t jspAssetId, bool show);
 void iEnvSetJSPRenderFunc(iEnvJSPRenderFunc func);
 void iEnvSetShowGroupFunc(iEnvShowGroupFunc func);
+
+struct RpMaterial;
+
+// The main world's materials, by index: none, as the worlds here hold no geometry of their
+// own (the level is drawn from its JSPs).
+int32_t iEnvGetNumMaterials(const iEnv* env);
+RpMaterial* iEnvGetMaterial(const iEnv* env, int32_t index);
+// The level geometry's node boxes (each JSP's node-tree leaves, slot by slot), each as an
+// upper and a lower corner; false past the last.
+int32_t iEnvGetNumNodeBoxes(const iEnv* env);
+bool iEnvGetNodeBox(const iEnv* env, int32_t index, RwBBox* box);
+// Does nothing yet. Once the lighting is built: initialises the platform lighting for a world.
+void iLightInit(RpWorld* world);
 
 // These have no effect.
 void iEnvEndRenderFX(iEnv* env);

@@ -166,6 +166,18 @@ TEST_F(zAssetLevelTest, CompleteJSPsAreLoadedIntoHalfAsManySlots) {
     EXPECT_EQ(env.geom->jsp_bound[1].sup.x, 11.0f);
     EXPECT_EQ(env.geom->jsp_bound[1].inf.x, 0.0f);
     EXPECT_EQ(env.geom->jsp_bound[1].sup.y, 1.0f);
+    // The node boxes, slot by slot: the first JSP's two nodes (its tree puts the box at 0
+    // first), then the second's one.
+    ASSERT_EQ(iEnvGetNumNodeBoxes(env.geom), 3);
+    RwBBox node{};
+    ASSERT_TRUE(iEnvGetNodeBox(env.geom, 0, &node));
+    EXPECT_EQ(node.inf.x, 0.0f);
+    EXPECT_EQ(node.sup.x, 1.0f);
+    ASSERT_TRUE(iEnvGetNodeBox(env.geom, 2, &node));
+    EXPECT_EQ(node.inf.x, 10.0f);
+    EXPECT_EQ(node.sup.y, 1.0f);
+    EXPECT_FALSE(iEnvGetNodeBox(env.geom, 3, &node));
+    EXPECT_FALSE(iEnvGetNodeBox(env.geom, -1, &node));
     // Material ids with no asset id come from the slot.
     xJSPHeader* second = env.geom->jsp_list[1];
     EXPECT_EQ(get_matid(second, 3, 0), xStrHashCat(xStrHash("piece 4"), "3"));
