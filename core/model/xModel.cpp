@@ -548,7 +548,7 @@ int32_t xModelBoxCull(xBox* box) {
     return 0;
 }
 
-int32_t xModelSphereCull(xSphere* sphere) {
+int32_t xModelSphereCull(const xSphere* sphere) {
     RwCamera* cam = RwCameraGetCurrentCamera();
     if (cam == nullptr)
         return 0;

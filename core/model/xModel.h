@@ -130,7 +130,7 @@ int32_t xModelCullGroup(xModelInstance* model);
 int32_t xModelCullGroupPlusShadow(xModelInstance* model, float shadowReach, int32_t* shadowCulled);
 // Non-zero when the box (the sphere) is outside a plane of the view; touching is in view.
 int32_t xModelBoxCull(xBox* box);
-int32_t xModelSphereCull(xSphere* sphere);
+int32_t xModelSphereCull(const xSphere* sphere);
 // Non-zero when the shape is outside the view; *result is 1 when a copy of it moved to
 // `shadow` is outside too (on the same plane, or on a later one together with the shape),
 // else 0. An empty box is culled and leaves *result alone.

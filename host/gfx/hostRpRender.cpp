@@ -155,26 +155,31 @@ void hostRxPipelineSetRenderCallBack(RxPipeline* pipeline, hostRxRenderCallBack 
         pipeline->renderCallBack = callback;
 }
 
+namespace {
+
+// The render callback of an atomic with a pipeline of its own.
+RpAtomic* pipelineRender(RpAtomic* atomic) {
+    if (atomic->pipeline == nullptr || atomic->pipeline->renderCallBack == nullptr) {
+        hostRpAtomicDraw(atomic, nullptr);
+        return atomic;
+    }
+    hostAtomicDrawSetup setup{};
+    atomic->pipeline->renderCallBack(atomic, &setup);
+    return atomic;
+}
+
+} // namespace
+
 RpAtomic* RpAtomicSetPipeline(RpAtomic* atomic, RxPipeline* pipeline) {
-    if (atomic != nullptr)
-        atomic->pipeline = pipeline;
+    if (atomic == nullptr)
+        return nullptr;
+    atomic->pipeline = pipeline;
+    RpAtomicSetRenderCallBack(atomic, pipeline != nullptr ? pipelineRender : nullptr);
     return atomic;
 }
 
 RxPipeline* RpAtomicGetPipeline(const RpAtomic* atomic) {
     return atomic != nullptr ? atomic->pipeline : nullptr;
-}
-
-RpAtomic* RpAtomicRender(RpAtomic* atomic) {
-    if (atomic == nullptr || RwCameraGetCurrentCamera() == nullptr)
-        return nullptr;
-    if (atomic->pipeline != nullptr && atomic->pipeline->renderCallBack != nullptr) {
-        hostAtomicDrawSetup setup{};
-        atomic->pipeline->renderCallBack(atomic, &setup);
-    } else {
-        hostRpAtomicDraw(atomic, nullptr);
-    }
-    return atomic;
 }
 
 void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {

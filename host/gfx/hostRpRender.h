@@ -1,5 +1,5 @@
-// The rendering kit's drawing of atomics: each atomic draws through its pipeline's render
-// callback (the kit's standard one when it has no pipeline of its own). The standard
+// The rendering kit's drawing of atomics: the standard drawing behind
+// AtomicDefaultRenderCallBack, and pipelines whose render callback changes it. The standard
 // drawing places the geometry by the atomic's frame, skins it through the hierarchy's
 // matrix array, lights it with the lights of the world the camera in update belongs to,
 // takes prelit and material colours and the materials' textures, and clips and draws its
@@ -29,10 +29,9 @@ RxPipeline* RxPipelineUnlock(RxPipeline* pipeline);
 // The pipeline's render callback; it usually ends with hostRpAtomicDraw.
 void hostRxPipelineSetRenderCallBack(RxPipeline* pipeline, hostRxRenderCallBack callback);
 
+// The atomic draws through the pipeline's render callback (null: the standard drawing).
 RpAtomic* RpAtomicSetPipeline(RpAtomic* atomic, RxPipeline* pipeline);
 RxPipeline* RpAtomicGetPipeline(const RpAtomic* atomic);
-// Draws the atomic now through its render callback; null without a camera in update.
-RpAtomic* RpAtomicRender(RpAtomic* atomic);
 
 // ---------------------------------------------------------------------------------------
 // Host side.
