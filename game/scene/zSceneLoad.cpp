@@ -587,6 +587,7 @@ void zSceneExit(int reload) {
     z::lightweight_manager::exit();
     zNPCMgr_sceneFinish();
     xTransient::scene_exit();
+    zGridExit(sc);
     xTrace("object table exit");
     zSceneObjHashtableExit();
     const uint32_t sceneID = sc != nullptr ? sc->sceneID : 0;

@@ -42,3 +42,7 @@ const xBaseKind zSurfaceKind = {
     .updatesWhilePaused =
         [](const xBase* b) { return reinterpret_cast<const xSurface*>(b)->state == 3; },
 };
+
+bool zSurfaceIsGrabbable(const xSurface*) {
+    return false; // hook: until surface properties
+}

@@ -13,3 +13,8 @@ inline void zSurfaceUpdate(xBase*, xScene*, float) {} // hook: until zSurface
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).
 extern const xBaseKind zSurfaceKind;
+
+struct xSurface;
+// True when the surface's asset marks it grabbable (movement flags bit 0x40). Until the
+// surfaces' game properties are read, no surface is.
+bool zSurfaceIsGrabbable(const xSurface* surface);
