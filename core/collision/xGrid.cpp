@@ -215,6 +215,9 @@ xGridBound* xGridIterFirstCell(xGrid* g, int x, int z, xGridIterator& it) {
 xGridBound* xGridIterNextCell(xGridIterator& it) {
     if (it.curcell == nullptr)
         return nullptr;
+    // Leaving an entry that was removed while it was the current one counts as passing it.
+    if (it.curcell->deleted)
+        it.delfound = 1;
     it.curcell = firstUnmarked(it.curcell->next, it);
     if (it.curcell == nullptr)
         xGridIterClose(it);
@@ -224,6 +227,8 @@ xGridBound* xGridIterNextCell(xGridIterator& it) {
 void xGridIterClose(xGridIterator& it) {
     if (it.listhead == nullptr)
         return;
+    if (it.curcell != nullptr && it.curcell->deleted)
+        it.delfound = 1;
     xGrid* g = it.grid;
     if (g != nullptr) {
         g->iter_active--;

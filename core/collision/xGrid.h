@@ -84,7 +84,8 @@ xGridBound* xGridIterFirstCell(xGrid* g, int x, int z, xGridIterator& it);
 xGridBound* xGridIterFirstCell(xGridBound** list, xGridIterator& it);
 // The following unmarked entry; closes the walk and returns null at the end of the list.
 xGridBound* xGridIterNextCell(xGridIterator& it);
-// Ends a walk; the last one to close sweeps marked entries out of the walked list.
+// Ends a walk. When no walk of the grid stays open and this one passed (or was left on) a
+// marked entry, the marked entries of the walked list are unfiled.
 void xGridIterClose(xGridIterator& it);
 
 // The cell range a bound reaches, widened by a quarter cell on x and z; empty when
