@@ -1,6 +1,7 @@
 #include "core/surface/xSurface.h"
 
 #include "core/mem/xMemMgr.h"
+#include "core/str/xString.h"
 
 namespace {
 xSurface* sSurfaces = nullptr;
@@ -30,4 +31,15 @@ xSurface* xSurfaceGetByIdx(uint16_t idx) {
 
 uint16_t xSurfaceGetNumSurfaces() {
     return sNumSurfaces;
+}
+
+xSurface* xSurfaceGetByID(uint32_t id) {
+    for (uint16_t i = 0; i < sNumSurfaces; i++)
+        if (sSurfaces[i].base.id == id)
+            return &sSurfaces[i];
+    return nullptr;
+}
+
+xSurface* xSurfaceGetByName(const char* name) {
+    return xSurfaceGetByID(xStrHash(name));
 }

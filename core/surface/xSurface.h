@@ -30,6 +30,10 @@ void xSurfaceExit();
 // The record at an index; null past the last one.
 xSurface* xSurfaceGetByIdx(uint16_t idx);
 uint16_t xSurfaceGetNumSurfaces();
+// The first record with the id, or null.
+xSurface* xSurfaceGetByID(uint32_t id);
+// The first record whose id is the hash of the name, or null.
+xSurface* xSurfaceGetByName(const char* name);
 
 // The saved state of a surface is its base record.
 inline void xSurfaceSave(xSurface* surf, xSerial* s) {

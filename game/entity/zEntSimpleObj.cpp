@@ -2,6 +2,22 @@
 
 #include "core/base/xBaseKind.h"
 #include "core/save/xSerial.h"
+#include "game/zGoo.h"
+
+namespace {
+constexpr uint32_t EVENT_SET_AS_GOO = 315;
+} // namespace
+
+int32_t zEntSimpleObjEventCB(xBase*, xBase* to, uint32_t event, const float* param, xParamWidget,
+                             uint32_t) {
+    if (event == EVENT_SET_AS_GOO) {
+        zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
+        const float depth = param != nullptr ? param[0] : 0.0f;
+        const int32_t freezeGroup = param != nullptr ? static_cast<int32_t>(param[1]) : 0;
+        zGooAdd(&obj->ent.ent, depth, freezeGroup);
+    }
+    return 1;
+}
 
 const xBaseKind zEntSimpleObjKind = {
     .name = "Simple",
@@ -12,6 +28,7 @@ const xBaseKind zEntSimpleObjKind = {
     .init =
         [](xBase* b, xAssetView a, const xBaseKind&) {
             zEntSimpleObj_Init(xKindRecord<zEntSimpleObj>(b), a, false, true);
+            b->eventFunc = zEntSimpleObjEventCB;
         },
     .setup = [](xBase* b, xScene*) { zEntSimpleObj_Setup(xKindRecord<zEntSimpleObj>(b)); },
     .save = [](xBase* b, xSerial* s) { zEntSimpleObj_Save(xKindRecord<zEntSimpleObj>(b), s); },

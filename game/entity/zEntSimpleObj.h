@@ -40,6 +40,11 @@ inline void zEntSimpleObj_MgrCustomUpdate(zScene*, float) {} // hook: until zEnt
 inline void zEntSimpleObj_MgrUpdateRender(RpWorld*, float) {} // hook: until zEntSimpleObj
 inline void zEntSimpleObj_MgrCustomRender() {}                // hook: until zEntSimpleObj
 
+// The simple object's events: "Set as Goo" (315) registers it as goo with the sink depth
+// param[0] and the goo effect's freeze group param[1]; it answers no other event yet.
+int32_t zEntSimpleObjEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
+                             xParamWidget widget, uint32_t widgetID);
+
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).
 extern const xBaseKind zEntSimpleObjKind;

@@ -30,6 +30,10 @@ inline void zLightSetVolume(zVolume*) {} // hook: until zLight
 // Does nothing yet. Once built: gives each light that follows an object that object.
 inline void zLightResolveLinks() {} // hook: until zLight
 
+struct xEnv;
+// Does nothing yet. Once built: resets every light object of the scene for the environment.
+inline void zLightResetAll(xEnv*) {} // hook: until zLight
+
 // The saved state of a light is its base record.
 inline void zLightSave(_zLight* light, xSerial* s) {
     xBaseSave(reinterpret_cast<xBase*>(light), s);

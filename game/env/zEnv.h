@@ -25,14 +25,23 @@ struct _zEnv {
 
 // Scene creation of an "ENV " asset (92 bytes, then the links); it becomes the scene's
 // environment object and loads the scene's level geometry into the scene's environment
-// (xEnvLoadJSPList), which creates the scene's main world. One too short for its record
-// is left out of the scene's record and loads nothing.
+// (xEnvLoadJSPList), which creates the scene's main world; then registers every "MAPR"
+// asset as a surface mapper, resets the lights for a loaded world and grows the entity
+// world box by the asset's two corners (with flag bit 0, by every node box of the level
+// geometry too). One too short for its record is left out of the scene's record and does
+// none of this.
 void zEnvInit(_zEnv* env, xAssetView view);
+// Reset; On and Off and the visibility counts of a level-geometry piece (the widget must be
+// a "JSP " asset); rain and snow; the light kit of gCurXEnv (the widget must be a "LKIT"
+// asset).
+int32_t zEnvEventCB(xBase* from, xBase* to, uint32_t event, const float* param, xParamWidget widget,
+                    uint32_t widgetID);
 
 // The environment set up last.
 inline _zEnv* gCurEnv = nullptr;
 
-inline void zEnvSetup(_zEnv*) {} // hook: until zEnv
+// The base set-up and the platform's lighting set-up.
+void zEnvSetup(_zEnv* env);
 // The saved state of the environment is its base record.
 inline void zEnvSave(_zEnv* env, xSerial* s) {
     xBaseSave(&env->base, s);
@@ -47,9 +56,12 @@ struct _zEnv;
 void zEnvStartingCamera(_zEnv* env);
 
 struct xEnv;
-// Does nothing yet. Once built: draws the level geometry, with the animated surface textures
-// applied to its materials.
-inline void zEnvRender(xEnv*) {} // hook: until zEnv
+// Draws the level geometry, first giving each world material whose surface runs its first
+// flip-book over a group the texture of the flip-book's current frame.
+void zEnvRender(xEnv* env);
+// The texture asset id a world material takes from its surface's first flip-book; 0 when
+// the surface has none running.
+uint32_t zEnvMaterialTextureID(uint32_t materialIndex);
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

@@ -26,6 +26,9 @@ constexpr uint32_t ZFX_GOO_FREE = 0xDEADBEEF;
 constexpr int ZFX_GOO_INSTANCES = 24;
 extern zFXGooInstance zFXGooInstances[ZFX_GOO_INSTANCES];
 
+// Does nothing yet. Once built: starts the goo effect on a model's data, in a freeze group.
+void zFXGooEnable(const void* modelData, int32_t freezeGroup);
+
 void setup_entrails(zScene& scene);
 
 inline void zFXUpdate(float) {} // hook: until zFX

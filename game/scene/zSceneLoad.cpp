@@ -42,6 +42,7 @@
 #include "game/enemy/zNMECentral.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMETiki.h"
+#include "game/entity/zMovePoint.h"
 #include "game/entity/zCollGeom.h"
 #include "game/entity/zDestructible.h"
 #include "game/entity/zDiscoFloor.h"
@@ -588,6 +589,8 @@ void zSceneExit(int reload) {
     zNPCMgr_sceneFinish();
     xTransient::scene_exit();
     zGridExit(sc);
+    zGooExit();
+    zAnimListExit();
     xTrace("object table exit");
     zSceneObjHashtableExit();
     const uint32_t sceneID = sc != nullptr ? sc->sceneID : 0;
@@ -616,6 +619,9 @@ void zSceneExit(int reload) {
         }
         unloadPlayerPacks();
     }
+    // The pipe lookup list and the move points lay in the scene's memory, popped above.
+    zSceneClearPipeTables();
+    zMovePoint_GetMemPool(0);
     globals.sceneCur = nullptr;
     g_xSceneCur = nullptr;
     if (sc != nullptr)

@@ -100,3 +100,22 @@ void iEnvFree(iEnv* env) {
 void iEnvEndRenderFX(iEnv*) {}
 void iEnvLightingBasics(iEnv*, xEnvAsset*) {}
 void iEnvDefaultLighting(iEnv*) {}
+
+void iEnvJSPOn(iEnv*, const xJSPHeader*) {}            // hook: until the level geometry
+void iEnvJSPOff(iEnv*, const xJSPHeader*) {}           // hook: until the level geometry
+void iEnvJSPVisibilityInc(iEnv*, const xJSPHeader*) {} // hook: until the level geometry
+void iEnvJSPVisibilityDec(iEnv*, const xJSPHeader*) {} // hook: until the level geometry
+
+int32_t iEnvGetNumMaterials(const iEnv*) { // hook: until the level geometry
+    return 0;
+}
+RpMaterial* iEnvGetMaterial(const iEnv*, int32_t) { // hook: until the level geometry
+    return nullptr;
+}
+int32_t iEnvGetNumNodeBoxes(const iEnv*) { // hook: until the level geometry
+    return 0;
+}
+bool iEnvGetNodeBox(const iEnv*, int32_t, RwBBox*) { // hook: until the level geometry
+    return false;
+}
+void iLightInit(RpWorld*) {} // hook: until the platform lighting

@@ -56,6 +56,24 @@ iEnv* iEnvLastUsed();
 // Destroys the environment's worlds (and a loading camera still there).
 void iEnvFree(iEnv* env);
 
+struct RpMaterial;
+
+// Do nothing yet. Once the level geometry is read: switch one level-geometry piece of the
+// environment on or off, and raise or lower its visibility count.
+void iEnvJSPOn(iEnv* env, const xJSPHeader* jsp);
+void iEnvJSPOff(iEnv* env, const xJSPHeader* jsp);
+void iEnvJSPVisibilityInc(iEnv* env, const xJSPHeader* jsp);
+void iEnvJSPVisibilityDec(iEnv* env, const xJSPHeader* jsp);
+// 0 and null yet. Once the level geometry is read: the world's materials, by index.
+int32_t iEnvGetNumMaterials(const iEnv* env);
+RpMaterial* iEnvGetMaterial(const iEnv* env, int32_t index);
+// 0 yet. Once the level geometry is read: the boxes of its collision-tree nodes, each as an
+// upper and a lower corner; false past the last.
+int32_t iEnvGetNumNodeBoxes(const iEnv* env);
+bool iEnvGetNodeBox(const iEnv* env, int32_t index, RwBBox* box);
+// Does nothing yet. Once the lighting is built: initialises the platform lighting for a world.
+void iLightInit(RpWorld* world);
+
 // These have no effect.
 void iEnvEndRenderFX(iEnv* env);
 void iEnvLightingBasics(iEnv* env, xEnvAsset* asset);

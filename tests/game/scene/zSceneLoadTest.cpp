@@ -301,17 +301,17 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zSceneInit(code("DM01"), 0);
 
     zScene& sc = scene();
-    EXPECT_EQ(sc.baseCount[11], 6); // floor, two crates and three props
+    EXPECT_EQ(sc.baseCount[11], 7); // floor, two crates, three props and the goo pool
     EXPECT_EQ(sc.baseCount[1], 2);  // triggers
     EXPECT_EQ(sc.baseCount[22], 1); // counter
     EXPECT_EQ(sc.baseCount[14], 1); // timer
-    EXPECT_EQ(sc.baseCount[17], 2); // groups
+    EXPECT_EQ(sc.baseCount[17], 3); // groups
     EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
     for (const char* name : {"FLOOR", "CRATE 01", "CRATE 02", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
     EXPECT_EQ(sc.baseCount[6], 2); // platforms
-    EXPECT_EQ(sc.numEnts, 11);
+    EXPECT_EQ(sc.numEnts, 12);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
