@@ -459,6 +459,8 @@ const xBaseKind zSurfaceKind = {
         [](const xBase* b) { return reinterpret_cast<const xSurface*>(b)->state == 3; },
 };
 
-bool zSurfaceIsGrabbable(const xSurface*) {
-    return false; // hook: until surface properties
+bool zSurfaceIsGrabbable(const xSurface* surface) {
+    const zSurfaceProps* props =
+        surface != nullptr ? static_cast<const zSurfaceProps*>(surface->moprops) : nullptr;
+    return props != nullptr && props->asset != nullptr && (props->asset->moveFlags & 0x40) != 0;
 }

@@ -139,6 +139,5 @@ struct xBaseKind;
 extern const xBaseKind zSurfaceKind;
 
 struct xSurface;
-// True when the surface's asset marks it grabbable (movement flags bit 0x40). Until the
-// surfaces' game properties are read, no surface is.
+// True when the surface's asset marks it grabbable (movement flags bit 0x40).
 bool zSurfaceIsGrabbable(const xSurface* surface);
