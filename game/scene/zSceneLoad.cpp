@@ -589,6 +589,7 @@ void zSceneExit(int reload) {
     zNPCMgr_sceneFinish();
     xTransient::scene_exit();
     zGridExit(sc);
+    globals.updateMgr = nullptr; // it lives in the scene's level heap
     zGooExit();
     zAnimListExit();
     xTrace("object table exit");
