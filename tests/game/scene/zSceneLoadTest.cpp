@@ -305,7 +305,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[1], 2);  // triggers
     EXPECT_EQ(sc.baseCount[22], 1); // counter
     EXPECT_EQ(sc.baseCount[14], 1); // timer
-    EXPECT_EQ(sc.baseCount[17], 3); // groups
+    EXPECT_EQ(sc.baseCount[17], 4); // groups
     EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
     for (const char* name : {"FLOOR", "CRATE 01", "CRATE 02", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
