@@ -85,11 +85,15 @@ TEST_F(zDemoGridsTest, TheGridsCoverTheScene) {
 TEST_F(zDemoGridsTest, TheUpdateCullManagerHoldsTheCratesTogether) {
     xUpdateCullMgr* m = globals.updateMgr;
     ASSERT_NE(m, nullptr);
-    // Every entity from the first simple object on: the seven simple objects, the two
-    // platforms and the player.
-    EXPECT_EQ(m->entCount, 10u);
-    EXPECT_EQ(m->entActive, 10u);
-    EXPECT_EQ(m->mgrCount, 10u);
+    // Every entity from the first simple object on (the simple objects, the platforms and
+    // the player: all but the triggers and pickups, which come first), each with one entry
+    // (the crates are in one group only), all awake.
+    const uint32_t culled = static_cast<uint32_t>(scene().numEnts - scene().baseCount[BT_TRIGGER] -
+                                                  scene().baseCount[BT_PICKUP]);
+    EXPECT_GE(culled, 10u);
+    EXPECT_EQ(m->entCount, culled);
+    EXPECT_EQ(m->entActive, culled);
+    EXPECT_EQ(m->mgrCount, culled);
     ASSERT_EQ(m->grpCount, 1u);
     EXPECT_EQ(m->grpList[0].groupObject, reinterpret_cast<xGroup*>(find("CRATES TOGETHER")));
     EXPECT_EQ(m->grpList[0].startIndex, 0);
