@@ -37,8 +37,9 @@ struct cb_ray_hits_ent {
         if ((ent->collCheckMask & chk) == 0 || (ent->collisionType & types) == 0)
             return true;
         if (request & 0x4000) {
+            // Only visible entities; the surface asset's say in this is not read yet.
             if ((ent->flags & 0x85) != 1)
-                return true; // surface byte 428 comes with surface assets
+                return true;
         }
         xCollis scratch{};
         scratch.flags = ent->collisionLevel == 5 ? XCOLLIS_REQ_DIST : request;

@@ -120,6 +120,10 @@ TEST_F(xUpdateCullTest, BudgetIsAShareAtLeastOne) {
 TEST_F(xUpdateCullTest, LoneObjectsFollowTheirTest) {
     make(3);
     xUpdateCullMgr* m = build({});
+    // An object not under the manager is ignored.
+    xBase stranger{};
+    xUpdateCull_SetCB(m, &stranger, xUpdateCull_AlwaysTrueCB, nullptr);
+    EXPECT_EQ(m->mgrList[0].cb, passTest);
     sPass[obj(0)] = 1;
     sPass[obj(2)] = 1;
     xUpdateCull_Update(m, 100);
