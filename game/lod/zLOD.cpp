@@ -144,6 +144,13 @@ void zLOD_Setup(float fadeDistance) {
         xSceneForAllEnts(const_cast<zScene*>(sc), AddToLODList, nullptr);
 }
 
+void zLOD_Exit() {
+    sTable = nullptr;
+    sTableCount = 0;
+    sManagedCount = 0;
+    sManagedIndex = 0;
+}
+
 void AddToLODList(xEnt* ent) {
     xModelInstance* model = ent->model;
     if (model == nullptr)

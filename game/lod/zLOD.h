@@ -53,6 +53,9 @@ constexpr uint32_t ZLOD_MAX_MANAGED = 2048;
 // Builds the run-time table from every loaded "LODT" asset and enters the scene's entities;
 // the fade distance is what the models fade over before their no-render distance.
 void zLOD_Setup(float fadeDistance);
+// Forgets the table and the managed list, which lie in (and point into) the scene's memory;
+// at scene exit.
+void zLOD_Exit();
 // Enters an entity for every row that applies to its model; refused beyond 2048 entries.
 void AddToLODList(xEnt* ent);
 // The scene-walk form: skips entities without a model.

@@ -126,7 +126,7 @@ TEST_F(zDemoGridsTest, TheCratesHaveTheirLevelOfDetailAndCameraModels) {
         managed[1] |= zLOD_Managed(i)->model == ent("CRATE 02")->model;
     }
     EXPECT_TRUE(managed[0] && managed[1]);
-    EXPECT_EQ(zLOD_Get(ent("FLOOR")), nullptr);
+    EXPECT_EQ(zLOD_Get(ent("TRIGGER START")), nullptr); // no model
 
     // The scene's "COLL" asset names the crate model as its own camera model.
     ASSERT_EQ(zCollGeom_TableCount(), 1);
@@ -146,9 +146,11 @@ TEST_F(zDemoGridsTest, TheCratesHaveTheirLevelOfDetailAndCameraModels) {
     }
 }
 
-TEST_F(zDemoGridsTest, SceneExitEmptiesTheGridsAndForgetsTheManager) {
+TEST_F(zDemoGridsTest, SceneExitEmptiesTheGridsAndForgetsTheManagerAndTheLists) {
     zSceneExit(0);
     EXPECT_FALSE(zGridInitted);
     EXPECT_EQ(globals.updateMgr, nullptr);
     EXPECT_EQ(colls_grid.cells, nullptr);
+    EXPECT_EQ(zLOD_ManagedCount(), 0u);
+    EXPECT_EQ(zLOD_TableCount(), 0u);
 }
