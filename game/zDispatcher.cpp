@@ -63,3 +63,10 @@ const xBaseKind zDispatcherKind = {
     .save = [](xBase* b, xSerial* s) { zDispatcher_Save(xKindRecord<st_ZDISPATCH_DATA>(b), s); },
     .load = [](xBase* b, xSerial* s) { zDispatcher_Load(xKindRecord<st_ZDISPATCH_DATA>(b), s); },
 };
+
+bool zDispatcher_FindWorldTask(uint32_t, int32_t* world, int32_t* task) {
+    // hook: until the dispatcher's world table
+    *world = 0;
+    *task = 0;
+    return false;
+}

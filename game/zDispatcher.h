@@ -32,6 +32,10 @@ void zDispatcher_InitDep(st_ZDISPATCH_DATA* dispatcher, zScene* scene);
 void zDispatcher_Save(st_ZDISPATCH_DATA* dispatcher, xSerial* s);
 void zDispatcher_Load(st_ZDISPATCH_DATA* dispatcher, xSerial* s);
 
+// The world and task numbers (1-based) of a scene in the world table; both 0 when the scene is
+// not there. Today no table is read and every scene is outside it.
+bool zDispatcher_FindWorldTask(uint32_t sceneID, int32_t* world, int32_t* task);
+
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).
 extern const xBaseKind zDispatcherKind;
