@@ -334,8 +334,9 @@ TEST_F(zGameTest, LoopReturnsWhenPlayEnds) {
         bool returns;
     };
     const row rows[] = {
-        {eGameMode_Game, 0, true},   {eGameMode_Game, 1, false},    {eGameMode_Game, 2, true},
-        {eGameMode_Game, 3, false},  {eGameMode_Game, 4, false},    {eGameMode_Game, 5, true},
+        // A lost life (2) and a scene switch (5) are handled in the frame and play on.
+        {eGameMode_Game, 0, true},   {eGameMode_Game, 1, false},    {eGameMode_Game, 2, false},
+        {eGameMode_Game, 3, false},  {eGameMode_Game, 4, false},    {eGameMode_Game, 5, false},
         {eGameMode_Game, 6, true},   {eGameMode_Game, 7, true},     {eGameMode_Pause, 0, false},
         {eGameMode_Stall, 0, false}, {eGameMode_Options, 0, false},
     };
