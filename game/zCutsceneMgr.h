@@ -22,9 +22,9 @@ constexpr int ZCUTSCENEMGR_EMITTERS = 15;
 // "CSNM" asset (big-endian, used in place); links follow the record.
 struct zCutsceneMgrAsset {
     xBaseAsset base;
-    be<uint32_t> cutsceneID;   // the name hash of the cutscene in the scene's cutscene table
+    be<uint32_t> cutsceneID;    // the name hash of the cutscene in the scene's cutscene table
     be<uint32_t> playerData[2]; // the cutscene player's own
-    be<uint32_t> options;      // handed to the cutscene player at creation
+    be<uint32_t> options;       // handed to the cutscene player at creation
     be<float> startTime[ZCUTSCENEMGR_EMITTERS];
     be<float> endTime[ZCUTSCENEMGR_EMITTERS];
     be<uint32_t> emitterID[ZCUTSCENEMGR_EMITTERS]; // 0: an empty slot
