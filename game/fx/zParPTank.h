@@ -26,3 +26,10 @@ struct zParPTank {
 // The registered tanks.
 inline zParPTank* gParPTank = nullptr;
 inline uint32_t gNumParPTank = 0;
+
+struct xVec3;
+// Sends up `count` bubbles at the positions with the velocities. Today it only counts them
+// (zParPTankBubblesSpawned); nothing is drawn.
+void zParPTankSpawnBubbles(xVec3* positions, xVec3* velocities, unsigned int count, float scale);
+// Bubbles sent up since start-up.
+uint32_t zParPTankBubblesSpawned();
