@@ -1,37 +1,70 @@
-// Scripts: timed lists of events sent as the script's clock passes their times.
+// Scripts: timed lists of events sent to scene objects (or to the script itself) as the
+// script's clock passes their times. A script runs only while started; it can loop, be
+// stopped, reset, re-timed and slowed down or sped up.
 #pragma once
 
-#include "core/util/xAssetView.h"
-
 #include "core/base/xBase.h"
+#include "core/util/xAssetView.h"
+#include "core/util/xEndian.h"
 
 #include <cstdint>
 
+// "SCRP" asset (big-endian, used in place): this record, the timed events, then the links.
+struct zScriptAsset {
+    xBaseAsset base;
+    // The clock advances by the frame time divided by this.
+    be<float> scaleFactor;
+    be<uint32_t> eventCount;
+    // Non-zero: the script starts again when it expires.
+    uint8_t loop;
+    uint8_t pad[3];
+};
+static_assert(sizeof(zScriptAsset) == 20);
+
+// One timed event, in ascending time order in the asset.
+struct zScriptEvent {
+    be<float> time;
+    be<uint32_t> target;
+    be<uint32_t> event;
+    be<float> param[4];
+    // 0 for none.
+    be<uint32_t> widget;
+};
+static_assert(sizeof(zScriptEvent) == 32);
+
+// Script states.
+constexpr uint8_t ZSCRIPT_STOPPED = 0;
+constexpr uint8_t ZSCRIPT_RUNNING = 1;
+
 struct _zScript {
     xBase base;
-    const void* asset;
-    // The next timed event to consider.
-    const void* next;
-    // 1 running, 0 stopped.
+    const zScriptAsset* asset;
+    // The timed events; none when the asset's count does not fit in its bytes.
+    const zScriptEvent* events;
+    uint32_t eventCount;
+    // Index of the next timed event to consider; eventCount when the list is done.
+    uint32_t next;
     uint8_t state;
     float clock;
-    // The clock advances by the frame time divided by this.
     float scaleFactor;
 };
 
-// Scene creation of a "SCRP" asset. Its links follow its timed events, which come with the
-// script module; until then it has none.
-inline void zScriptInit(_zScript* script, xAssetView asset) {
-    xBaseInit(&script->base, asset.at<xBaseAsset>(0));
-    script->asset = asset.at<xBaseAsset>(0);
-    script->base.linkCount = 0;
-}
-
-// Sends the events of the window [start, end); 0 when it stopped at an event at or after
-// the end of the window, 1 otherwise.
-inline int zScriptExecuteEvents(_zScript*, float, float) {
-    return 1;
-}
+// Scene creation of a "SCRP" asset: events through zScriptEventCB, links behind the last
+// timed event, then reset. A script whose events or links do not fit in its asset has
+// neither.
+void zScriptInit(_zScript* script, xAssetView asset);
+// Back to the start: flags from the asset, clock 0, the first event next, stopped, the
+// asset's scale factor.
+void zScriptReset(_zScript* script);
+// Sends the events whose times lie in [start, end), skipping earlier ones and events whose
+// target is not in the scene. Returns 0 when it stopped at an event at or after the end of
+// the window; 1 when the list ran out (the script is sent Expired), the script sent an
+// event to itself, or a scene reset happened during the run.
+int zScriptExecuteEvents(_zScript* script, float start, float end);
+// Reset, ScriptReset, Run, Stop, Expired (reset; runs again when looping), SetScaleFactor,
+// Scene Reset (death) and Timer Set.
+int32_t zScriptEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
+                       xParamWidget widget, uint32_t widgetID);
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

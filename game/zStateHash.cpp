@@ -53,11 +53,11 @@ void feedScene(hostHash& h, const zScene* sc) {
         hostHashU32(h, b->baseFlags);
         if (xBaseIsEntity(b)) {
             feedEntity(h, reinterpret_cast<const xEnt*>(b));
-        } else if (b->baseType == BT_COUNTER) {
+        } else if (b->kind == &xCounterKind) {
             const _xCounter* c = reinterpret_cast<const _xCounter*>(b);
             hostHashU32(h, static_cast<uint16_t>(c->count));
             hostHashU32(h, c->state);
-        } else if (b->baseType == BT_TIMER) {
+        } else if (b->kind == &xTimerKind) {
             const xTimer* t = reinterpret_cast<const xTimer*>(b);
             hostHashU32(h, t->state);
             hostHashF32(h, t->secondsLeft);

@@ -144,6 +144,18 @@ void centreBox(xtextbox& box) {
     box.bounds.y = 0.5f - 0.5f * h;
 }
 
+// The game cannot go on without the boot pack or the pack of the scene it plays: one that
+// is missing, empty, no pack at all or unreadable stops the run with one line that names
+// the file and why.
+void requirePack(uint32_t id) {
+    if (xSTPackLoaded(id, XST_KIND_VJP))
+        return;
+    char text[640];
+    std::snprintf(text, sizeof(text), "%s; the game cannot go on",
+                  xSTWhyNotLoaded(id, XST_KIND_VJP));
+    OSHalt(text);
+}
+
 } // namespace
 
 const char* zMainININame() {
@@ -255,6 +267,7 @@ void zMainLoop() {
     xMemPushBase();
     xTrace("boot pack");
     zSceneLoadPackFile("BOOT", 1, false, nullptr);
+    requirePack(xFourCC('B', 'O', 'O', 'T'));
     zMainShowProgressBar(-1);
 
     xTrace("platform pack");
@@ -324,6 +337,7 @@ void zMainLoop() {
 
         xTrace("game init");
         zGameInit(sGameSceneId);
+        requirePack(globals.sceneCur != nullptr ? globals.sceneCur->sceneID : sGameSceneId);
         xTrace("game set-up");
         zGameSetup();
         iProfileClear(sGameSceneId);

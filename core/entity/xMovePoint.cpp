@@ -37,6 +37,9 @@ void xMovePointSetup(xMovePoint* mvpt, xScene* sc) {
         if (b == nullptr || b->baseType != XMOVEPOINT_BASE_TYPE)
             continue;
         xMovePoint* node = reinterpret_cast<xMovePoint*>(b);
+        // A move point whose record was too short keeps no asset: it is no node to go to.
+        if (node->asset == nullptr)
+            continue;
         mvpt->nodes[mvpt->numNodes++] = node;
         mvpt->nodeWeightSum += node->asset->weight;
         node->prev = mvpt;
@@ -44,7 +47,7 @@ void xMovePointSetup(xMovePoint* mvpt, xScene* sc) {
 }
 
 void xMovePointSplineSetup(xMovePoint* mvpt) {
-    if (mvpt->asset->bezier != 1 || mvpt->spl != nullptr)
+    if (mvpt->asset == nullptr || mvpt->asset->bezier != 1 || mvpt->spl != nullptr)
         return;
     if (mvpt->prev == nullptr || mvpt->numNodes == 0)
         return;

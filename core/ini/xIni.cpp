@@ -93,7 +93,10 @@ xIniFile* xIniParse(char* text, int length) {
     ini->Sections = reinterpret_cast<xIniSection*>(ini->Values + lineCap);
     char* lastLine = reinterpret_cast<char*>(ini->Sections + brackets);
 
-    std::memcpy(lastLine, text + lastBreak + 1, static_cast<size_t>(lastLen));
+    // An empty text may come without a buffer at all: nothing to copy, and no pointer
+    // arithmetic on a null text.
+    if (lastLen > 0)
+        std::memcpy(lastLine, text + (lastBreak + 1), static_cast<size_t>(lastLen));
     lastLine[lastLen] = '\0';
     if (length > 0)
         text[lastBreak >= 0 ? lastBreak : 0] = '\0';

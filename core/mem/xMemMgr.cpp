@@ -31,14 +31,20 @@ bool growsDown(const xMemHeap& h) {
 }
 
 // Block records sit at whatever alignment the heap gives them, so they are copied in
-// and out rather than accessed in place.
+// and out rather than accessed in place. They lie between the blocks and stay poisoned
+// for memory checking (a block's overrun reaches its neighbour's record first); only the
+// heap itself opens them, for the copy.
 xMemBlock loadRecord(const xMemBlock* r) {
     xMemBlock b;
+    hostUnpoison(r, sizeof(b));
     std::memcpy(&b, r, sizeof(b));
+    hostPoison(r, sizeof(b));
     return b;
 }
 void storeRecord(xMemBlock* r, const xMemBlock& b) {
+    hostUnpoison(r, sizeof(b));
     std::memcpy(r, &b, sizeof(b));
+    hostPoison(r, sizeof(b));
 }
 
 xMemHeap& activeHeap() {
@@ -149,6 +155,11 @@ void* xMemAlloc(unsigned int heap, unsigned int size, int align) {
         return nullptr;
 
     level.top = static_cast<uintptr_t>(growsDown(h) ? top - space : top + space);
+    // Everything the block takes but the block itself (record, alignment gap, rounding)
+    // is no one's to read or write.
+    hostPoison(reinterpret_cast<void*>(static_cast<uintptr_t>(growsDown(h) ? top - space : top)),
+               static_cast<size_t>(space));
+    hostUnpoison(reinterpret_cast<void*>(static_cast<uintptr_t>(block)), size);
     level.blockCount++;
     level.used += static_cast<uint32_t>(space);
     level.lost += static_cast<uint32_t>(space - record - size);
@@ -194,6 +205,7 @@ void* xMemGrowAlloc(unsigned int heap, unsigned int size) {
     rec.size += n;
     storeRecord(h.lastBlock, rec);
     void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(added));
+    hostUnpoison(p, n);
     std::memset(p, 0, n);
     return p;
 }
@@ -220,6 +232,13 @@ int xMemPopBase(int level) {
         target = 0;
     if (target > h.current)
         target = h.current;
+    // What the popped levels held is no one's now: poisoned until the heap (or the
+    // general heap growing down into it) hands it out again.
+    uintptr_t was = h.levels[h.current].top;
+    uintptr_t now = h.levels[target].top;
+    if (was != now)
+        hostPoison(reinterpret_cast<void*>(was < now ? was : now),
+                   was < now ? now - was : was - now);
     h.current = static_cast<uint16_t>(target);
     notify();
     return target;

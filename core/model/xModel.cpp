@@ -24,6 +24,13 @@ int32_t xModelLookupCount = 0;
 
 namespace {
 
+// A new boot lays memory out afresh: the scene's pipe lookup list is gone with it.
+void forgetLookups() {
+    xModelLookupList = nullptr;
+    xModelLookupCount = 0;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetLookups);
+
 constexpr uint32_t kMinfMagic = 0x464E494D; // "FNIM" as a big-endian word
 constexpr float kFadeStart = 9e37f;
 constexpr float kFadeEnd = 1e38f;
@@ -467,3 +474,5 @@ void xModelRender(xModelInstance* model) {
     if (sStandIn.render != nullptr)
         sStandIn.render(model);
 }
+
+void xModelAnimCollRefresh(xModelInstance*) {} // hook: until animated collision

@@ -1,6 +1,7 @@
 #include "core/pack/xBinio.h"
 
 #include "core/util/xEndian.h"
+#include "host/os/hostOS.h"
 
 #include <climits>
 #include <cstring>
@@ -11,6 +12,12 @@ st_FILELOADINFO sLoaders[BINIO_POOL_SIZE];
 tag_xFile sFiles[BINIO_POOL_SIZE];
 st_BINIO_XTRADATA sXtra[BINIO_POOL_SIZE];
 uint32_t sUsed = 0;
+
+// A new boot starts with no file open (the disc closes its files when the console stops).
+void forgetLoaders() {
+    sUsed = 0;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetLoaders);
 
 // The record whose asynchronous read is in flight; one in the whole program.
 st_BINIO_XTRADATA* sAsyncContext = nullptr;

@@ -52,6 +52,16 @@ st_PACKER_READ_DATA* sLoadPack = nullptr;
 st_PACKER_LTOC_NODE* sLoadLayer = nullptr;
 int32_t sLastOpenReadError = -1;
 
+// A new boot lays memory out afresh: the tables of the packs that were open are gone.
+void forgetPacks() {
+    std::memset(sPacks, 0, sizeof(sPacks));
+    sPackUsed = 0;
+    sLoadPack = nullptr;
+    sLoadLayer = nullptr;
+    sLastOpenReadError = -1;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetPacks);
+
 const st_PACKER_READ_FUNCS sMasterFuncs = {
     1,
     PKR_ReadInit,
@@ -268,8 +278,10 @@ void parseAHDR(st_PACKER_READ_DATA* pr) {
 
     // Bytes that lie outside the file are never read: the asset counts as empty.
     if (node->d_size > 0 &&
-        (node->d_off < 0 || static_cast<int64_t>(node->d_off) + node->d_size > pr->filesize))
+        (node->d_off < 0 || static_cast<int64_t>(node->d_off) + node->d_size > pr->filesize)) {
         node->d_size = 0;
+        pr->cutassets++;
+    }
     if (node->d_size < 1) {
         node->d_size = 0;
         node->loadflag |= PKR_ASSET_EMPTY;
@@ -539,6 +551,15 @@ void placeLayer(st_PACKER_READ_DATA* pr, st_PACKER_LTOC_NODE* layer) {
         a->memloc = layer->laymem + at;
         a->loadflag |= PKR_ASSET_LOADED;
     }
+    // Only the assets' own bytes are anyone's to read: the gaps between them (alignment,
+    // the layer's padding) are poisoned for memory checking, so a reader that runs past the
+    // end of its record is caught there.
+    hostPoison(layer->laymem, static_cast<size_t>(layer->laysize));
+    for (int i = 0; i < n; i++) {
+        auto* a = static_cast<st_PACKER_ATOC_NODE*>(layer->assref.list[i]);
+        if ((a->loadflag & PKR_ASSET_LOADED) && a->memloc != nullptr)
+            hostUnpoison(a->memloc, static_cast<size_t>(a->d_size));
+    }
 
     if (PKRLayerRunsCallbacks(layer->laytyp)) {
         for (int i = 0; i < n; i++) {
@@ -690,6 +711,12 @@ st_PACKER_READ_DATA* PKR_ReadInit(void* userdata, const char* path, uint32_t fla
     }
     if (cltver)
         *cltver = pr->cltver;
+    // A file cut short (or a table naming bytes it does not have) loads only in part:
+    // said once, here, for the whole pack.
+    if (pr->cutassets > 0)
+        OSReport("PKR: %s: %d of its %d assets lie outside the file's %d bytes and are not "
+                 "loaded\n",
+                 pr->packfile, pr->cutassets, pr->asstoc.cnt, pr->filesize);
     // From here on the file is read only in whole layers at absolute offsets; this also
     // lets go of the read-ahead buffer.
     sVJPL->setBypass(pr->pkg, 1, 1);

@@ -143,9 +143,10 @@ struct st_PACKER_READ_DATA {
     uint32_t time_made;
     uint32_t time_mod;
     int32_t filesize;
-    int32_t readerr;  // 1 once a read error has ended the pack's loading
-    int32_t errpos;   // the file offset of that read error
-    int32_t layersok; // layers whose read completed
+    int32_t readerr;   // 1 once a read error has ended the pack's loading
+    int32_t errpos;    // the file offset of that read error
+    int32_t layersok;  // layers whose read completed
+    int32_t cutassets; // assets the table places (partly) outside the file: not loaded
 };
 
 struct st_PACKER_READ_FUNCS {

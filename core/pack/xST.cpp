@@ -23,6 +23,28 @@ uint32_t sUsedMask; // bit i: slot i is taken
 char sLocSuffix[4] = "_US";
 int sLocIndex;
 
+// Why the last open of a pack of each kind failed or gave no pack, for the callers that
+// cannot go on without it.
+struct openFailure {
+    uint32_t id;
+    char text[2 * XST_PATH_SIZE + 64];
+};
+openFailure sLastFailure[4];
+
+// A new boot lays memory out afresh: the packs the slots held are gone.
+void forgetSlots() {
+    std::memset(sScenes, 0, sizeof(sScenes));
+    sUsedMask = 0;
+    std::memset(sLastFailure, 0, sizeof(sLastFailure));
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetSlots);
+
+void noteFailure(uint32_t id, int kind, const char* fmt, const char* a, const char* b = "") {
+    openFailure& f = sLastFailure[kind & 3];
+    f.id = id;
+    std::snprintf(f.text, sizeof(f.text), fmt, a, b);
+}
+
 bool slotUsed(int i) {
     return (sUsedMask >> i) & 1;
 }
@@ -116,12 +138,17 @@ bool openPack(xSTScene* s, uint32_t id, int kind, int open_flags, const char* pa
     bool usePath = (open_flags & XST_OPEN_USE_PATH) && path;
 
     char code[5];
-    if (!sceneCodeText(id, code))
+    if (!sceneCodeText(id, code)) {
+        char hex[16];
+        std::snprintf(hex, sizeof(hex), "%08X", static_cast<unsigned>(id));
+        noteFailure(id, kind, "scene code %s names no pack file%s", hex);
         return false;
+    }
     for (const char* c = suffix; *c; c++)
         if (!nameChar(*c))
             return false;
     char name[XST_PATH_SIZE];
+    char first[XST_PATH_SIZE] = "";
     if (folderFirst) {
         if (usePath) {
             if (tryOpen(s, path, true, open_flags, cltver))
@@ -131,9 +158,30 @@ bool openPack(xSTScene* s, uint32_t id, int kind, int open_flags, const char* pa
             if (tryOpen(s, name, true, open_flags, cltver))
                 return true;
         }
+        std::snprintf(first, sizeof(first), "%s", s->fnam);
     }
     std::snprintf(name, sizeof(name), "%s%s%s", code, suffix, ext);
-    return tryOpen(s, name, false, open_flags, cltver);
+    if (tryOpen(s, name, false, open_flags, cltver))
+        return true;
+    if (first[0] != '\0')
+        noteFailure(id, kind, "%s: no such pack file (nor %s)", first, name);
+    else
+        noteFailure(id, kind, "%s: no such pack file", name);
+    return false;
+}
+
+// An open that gave no pack (the reader found no table of contents it accepts) is said
+// once, naming the file; nothing of it is used.
+void reportRefused(const xSTScene* s, int open_flags) {
+    tag_xFile file;
+    bool empty = false;
+    if (iFileOpen(s->fnam, open_flags, &file) == 0) {
+        empty = iFileGetSize(&file) == 0;
+        iFileClose(&file);
+    }
+    noteFailure(s->scnid, s->kind, "%s: %s", s->fnam,
+                empty ? "the file is empty" : "not a pack (its table of contents is refused)");
+    OSReport("xST: %s; nothing of it is used\n", sLastFailure[s->kind & 3].text);
 }
 
 } // namespace
@@ -142,6 +190,7 @@ int xSTStartup(const PKRAssetType* types) {
     if (sStartCount++ == 0) {
         sTypes = types;
         std::memset(sScenes, 0, sizeof(sScenes));
+        std::memset(sLastFailure, 0, sizeof(sLastFailure));
         sUsedMask = 0;
         PKRStartup();
         sFuncs = PKRGetReadFuncs(1);
@@ -178,6 +227,8 @@ int xSTPreLoadScene(uint32_t id, void* userdata, int kind, int open_flags, const
         freeSlot(s);
         return 0;
     }
+    if (cltver < 0)
+        reportRefused(s, open_flags);
     // A pack whose client version is 0 cannot report success through the result, so it is
     // treated as a failed open rather than left open behind a "failed" answer.
     if (cltver == 0) {
@@ -212,6 +263,35 @@ float xSTLoadStep(uint32_t) {
         });
     // Just above 1.0, so that a loop running while the result is below 1.0 surely ends.
     return more ? 0.0f : 1.00001f;
+}
+
+bool xSTPackLoaded(uint32_t id, int kind) {
+    const xSTScene* s = findSlot(id, kind);
+    if (s == nullptr || s->spkg == nullptr)
+        return false;
+    const st_PACKER_READ_DATA* pkg = s->spkg;
+    const bool nothingInFile = pkg->asstoc.cnt > 0 && pkg->cutassets >= pkg->asstoc.cnt;
+    return pkg->cltver > 0 && !(pkg->readerr && pkg->layersok == 0) && !nothingInFile;
+}
+
+const char* xSTWhyNotLoaded(uint32_t id, int kind) {
+    static char text[XST_PATH_SIZE + 64];
+    const xSTScene* s = findSlot(id, kind);
+    if (s != nullptr && s->spkg != nullptr && s->spkg->readerr && s->spkg->layersok == 0) {
+        std::snprintf(text, sizeof(text), "%s: could not be read (read error at offset %d)",
+                      s->fnam, static_cast<int>(s->spkg->errpos));
+        return text;
+    }
+    if (s != nullptr && s->spkg != nullptr && s->spkg->asstoc.cnt > 0 &&
+        s->spkg->cutassets >= s->spkg->asstoc.cnt) {
+        std::snprintf(text, sizeof(text), "%s: cut short at %d bytes, before any of its assets",
+                      s->fnam, static_cast<int>(s->spkg->filesize));
+        return text;
+    }
+    const openFailure& f = sLastFailure[kind & 3];
+    if (f.id == id && f.text[0] != '\0')
+        return f.text;
+    return "the pack was never opened";
 }
 
 void xSTDisconnect(uint32_t id, int kind) {

@@ -63,6 +63,16 @@ int xSTQueueSceneAssets(uint32_t id, int kind);
 // loading (reported by the reader); when loading finishes with an open pack of which a read
 // error left not one layer loaded, the console halts with a message naming the file.
 float xSTLoadStep(uint32_t id);
+// True when a pack of that scene and kind is open, was accepted as a pack (its client
+// version is positive), did not lose every layer to a read error and holds at least one
+// asset inside the file. A file that opened
+// but is no pack (empty, or a table of contents the reader refuses) is said once on the
+// report stream when it is opened, naming the file.
+bool xSTPackLoaded(uint32_t id, int kind);
+// Why a pack of that scene and kind is not loaded, naming the file: no such file (with
+// the names tried), an empty file, a refused table of contents, a read error, a file cut
+// short before its assets.
+const char* xSTWhyNotLoaded(uint32_t id, int kind);
 // Closes the pack's file and keeps its assets.
 void xSTDisconnect(uint32_t id, int kind);
 // Activates the scene's localised, preload and ordinary packs, in that order, calling

@@ -1,11 +1,19 @@
 #include "core/pack/xVJPio.h"
 
+#include "host/os/hostOS.h"
+
 #include <cstring>
 
 namespace {
 
 st_VJPLOADDATA sReaders[VJPL_POOL_SIZE];
 uint32_t sUsed = 0;
+
+// A new boot starts with no pack reader in use.
+void forgetReaders() {
+    sUsed = 0;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetReaders);
 
 // The one read under every block-mode read. A positive count is cut to what the innermost
 // block still holds (so nothing is read outside a block); a negative count asks for up to

@@ -15,6 +15,14 @@ namespace {
 // would nest forever.
 constexpr int kMaxNesting = 8;
 
+// True when the asset of this id is a model: an id in the data that names an asset of
+// another kind (a trigger, a table) must never be taken for a clump.
+bool isModelAsset(uint32_t id) {
+    PKRAssetTOCInfo info;
+    return xSTGetAssetInfo(id, &info) != 0 && info.typeref != nullptr &&
+           info.typeref->typetag == xFourCC('M', 'O', 'D', 'L');
+}
+
 struct buildStack {
     const void* assets[kMaxNesting];
     int depth = 0;
@@ -75,6 +83,8 @@ xModelInstance* recurse(void* data, uint32_t size, xEnt* ent, buildStack& stack)
             }
             continue;
         }
+        if (!isModelAsset(e.ModelID))
+            continue;
         RpAtomic* atomic = static_cast<RpAtomic*>(asset);
         xModelInstance* inst;
         if (i > 0) {
@@ -126,6 +136,8 @@ void zEntParseModelInfo(xEnt* ent, uint32_t id) {
         ent->model = zEntRecurseModelInfo(asset, size, ent);
         return;
     }
+    if (!isModelAsset(id))
+        return;
     xEntLoadModel(ent, static_cast<RpAtomic*>(asset), nullptr);
     if (ent->model != nullptr)
         ent->model->ModelID = id;

@@ -5,8 +5,16 @@
 #include "core/save/xSerial.h"
 #include "game/scene/zScene.h"
 #include "game/enemy/zNMECentral.h"
+#include "host/os/hostOS.h"
 
 namespace {
+
+// A new boot lays memory out afresh: the scene's move points are gone with it.
+void forgetMovePoints() {
+    g_mvpt_list = nullptr;
+    g_mvpt_cnt = 0;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetMovePoints);
 
 constexpr uint32_t EVENT_RESET = 10;
 constexpr uint32_t EVENT_ON = 38;

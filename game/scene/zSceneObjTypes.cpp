@@ -7,6 +7,7 @@
 #include "core/group/xGroup.h"
 #include "core/hud/xHud.h"
 #include "core/logic/xCounter.h"
+#include "core/logic/xLogic.h"
 #include "core/logic/xFunctionGenerator.h"
 #include "core/logic/xTimer.h"
 #include "core/mem/xMemMgr.h"
@@ -448,8 +449,19 @@ static void groupSendEvent(xBase* to, uint32_t event, const float* param, xParam
     zEntEvent(nullptr, 0, to, event, param, widget, widgetID, FORCE_EVENT_IF_ENABLED);
 }
 
-int32_t zSceneCreateObjects(zScene& sc, int32_t index) {
+// Counters, timers and function generators send through the same delivery.
+static void logicSendEvent(xBase* from, xBase* to, uint32_t event, const float* param,
+                           xParamWidget widget, uint32_t widgetID) {
+    zEntEvent(from, 0, to, event, param, widget, widgetID, FORCE_EVENT_IF_ENABLED);
+}
+
+void zSceneInstallLogicHooks() {
     xGroupSetGameHooks({zSceneFindObject, nullptr, groupSendEvent});
+    xLogicSetGameHooks({zSceneFindObject, logicSendEvent});
+}
+
+int32_t zSceneCreateObjects(zScene& sc, int32_t index) {
+    zSceneInstallLogicHooks();
     for (const zSceneObjectInstanceDesc* row = sInitTable; row->name != nullptr; row++) {
         if (row->func != nullptr)
             index = row->func(sc, *row, index);

@@ -86,6 +86,9 @@ int32_t zSceneCountObjects(zScene& sc);
 // Runs every row of sInitTable, then every dynamic type, from `index`; returns the next free
 // index.
 int32_t zSceneCreateObjects(zScene& sc, int32_t index);
+// Lets the core's groups and logic objects find scene objects and send events through the
+// game's delivery; done by every scene creation.
+void zSceneInstallLogicHooks();
 
 // False for the base types the per-frame update never visits.
 bool BaseTypeNeedsUpdate(uint8_t baseType);

@@ -6,6 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV27_HAS_ASAN 1
+#endif
+#endif
+#ifndef QV27_HAS_ASAN
+#define QV27_HAS_ASAN 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || QV27_HAS_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 hostOptions sOptions;
@@ -150,8 +162,14 @@ hostParseResult hostParseOptions(int argc, char** argv) {
         for (const optionRow& r : kOptions) {
             size_t n = std::strlen(r.name);
             bool takesValue = r.name[n - 1] == '=';
-            if (r.apply &&
-                (takesValue ? std::strncmp(a, r.name, n) == 0 : std::strcmp(a, r.name) == 0)) {
+            // The game reads its own options (-ini=, -launcher=) in any case, so the host
+            // takes them in any case too.
+            bool anyCase =
+                std::strcmp(r.name, "-ini=") == 0 || std::strcmp(r.name, "-launcher=") == 0;
+            bool same = !takesValue ? std::strcmp(a, r.name) == 0
+                        : anyCase   ? strncasecmp(a, r.name, n) == 0
+                                    : std::strncmp(a, r.name, n) == 0;
+            if (r.apply && same) {
                 row = &r;
                 break;
             }
@@ -209,6 +227,7 @@ void OSInit() {
         if (!sArenaBlock)
             OSHalt("cannot allocate the console arena");
     }
+    hostUnpoison(sArenaBlock, HOST_ARENA_SIZE);
     std::memset(sArenaBlock, 0, HOST_ARENA_SIZE);
     sArenaLo = sArenaBlock;
     sArenaHi = sArenaBlock + HOST_ARENA_SIZE;
@@ -224,6 +243,54 @@ bool hostAddPowerOnHook(hostPowerOnHook fn) {
         return false;
     sPowerOnHooks[sPowerOnHookCount++] = fn;
     return true;
+}
+
+namespace {
+
+// The part of [p, p + size) that lies in the arena block; false when none does.
+bool clipToArena(const void* p, size_t size, uintptr_t* lo, uintptr_t* hi) {
+    if (!sArenaBlock || size == 0)
+        return false;
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    uintptr_t arenaLo = reinterpret_cast<uintptr_t>(sArenaBlock);
+    uintptr_t arenaHi = arenaLo + HOST_ARENA_SIZE;
+    uintptr_t end = size > UINTPTR_MAX - a ? UINTPTR_MAX : a + size;
+    *lo = a > arenaLo ? a : arenaLo;
+    *hi = end < arenaHi ? end : arenaHi;
+    return *lo < *hi;
+}
+
+} // namespace
+
+void hostPoison(const void* p, size_t size) {
+#if defined(__SANITIZE_ADDRESS__) || QV27_HAS_ASAN
+    uintptr_t lo, hi;
+    if (clipToArena(p, size, &lo, &hi))
+        __asan_poison_memory_region(reinterpret_cast<const void*>(lo), hi - lo);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
+void hostUnpoison(const void* p, size_t size) {
+#if defined(__SANITIZE_ADDRESS__) || QV27_HAS_ASAN
+    uintptr_t lo, hi;
+    if (clipToArena(p, size, &lo, &hi))
+        __asan_unpoison_memory_region(reinterpret_cast<const void*>(lo), hi - lo);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
+bool hostIsPoisoned(const void* p) {
+#if defined(__SANITIZE_ADDRESS__) || QV27_HAS_ASAN
+    return __asan_address_is_poisoned(p) != 0;
+#else
+    (void)p;
+    return false;
+#endif
 }
 
 void* OSGetArenaLo() {

@@ -55,6 +55,16 @@ void* OSGetArenaHi();
 void OSSetArenaLo(void* lo);
 void OSSetArenaHi(void* hi);
 
+// Memory checking. In a build with AddressSanitizer the managers of the arena (level heaps,
+// pools, the general heap, pack layer buffers) mark the bytes that belong to no live block
+// as poisoned, so a read or write past a block into them is reported where it happens.
+// Only bytes inside the arena block are marked (a range is clipped to it); in other builds
+// both calls do nothing. OSInit clears every mark.
+void hostPoison(const void* p, size_t size);
+void hostUnpoison(const void* p, size_t size);
+// True when the byte at p is marked (always false without AddressSanitizer).
+bool hostIsPoisoned(const void* p);
+
 // Module state that lives in the console's memory starts over at every power-on: a module
 // registers a function that forgets its state, and OSInit runs them all. (A process may
 // boot the console more than once: tests do.)

@@ -319,6 +319,7 @@ void* iMemPushTemp(unsigned int size) {
     if (start + rounded > sMulti.GetGeneral().GetCurrentEnd())
         return nullptr;
     sMem.temp[sMem.tempCount++] = {start, static_cast<uint32_t>(rounded)};
+    hostUnpoison(reinterpret_cast<void*>(start), static_cast<size_t>(rounded));
     return reinterpret_cast<void*>(start);
 }
 
@@ -329,6 +330,7 @@ void iMemPopTemp(void* p) {
     for (int i = sMem.tempCount - 1; i >= 0; i--) {
         if (sMem.temp[i].address != a)
             continue;
+        hostPoison(p, sMem.temp[i].size);
         sMem.temp[i] = {0, 0};
         while (sMem.tempCount > 0 && sMem.temp[sMem.tempCount - 1].address == 0)
             sMem.tempCount--;

@@ -1,5 +1,7 @@
 #include "platform/mem/xMemoryManager.h"
 
+#include "host/os/hostOS.h"
+
 #include <cstring>
 
 namespace {
@@ -106,16 +108,24 @@ void xMemoryManagerFixed::Init(void* start, uint32_t count, uint32_t blockSize) 
     mCount = count;
     mBlockSize = blockSize;
     mHead = count ? 0 : XMEMMGR_NO_LINK;
+    hostUnpoison(start, mSize);
     for (uint32_t i = 0; i < count; i++) {
         uint32_t next = i + 1 < count ? (i + 1) * blockSize : XMEMMGR_NO_LINK;
         std::memcpy(reinterpret_cast<void*>(mStart + i * blockSize), &next, sizeof(next));
     }
+    // Free blocks belong to no one: memory checking reports any use of them. The pool
+    // opens a block's link word only to follow it.
+    hostPoison(start, mSize);
 }
 
 uint32_t xMemoryManagerFixed::CountFree() const {
     uint32_t n = 0;
-    for (uint32_t ofs = mHead; ofs != XMEMMGR_NO_LINK && n <= mCount; n++)
-        std::memcpy(&ofs, reinterpret_cast<const void*>(mStart + ofs), sizeof(ofs));
+    for (uint32_t ofs = mHead; ofs != XMEMMGR_NO_LINK && n <= mCount; n++) {
+        const void* link = reinterpret_cast<const void*>(mStart + ofs);
+        hostUnpoison(link, sizeof(ofs));
+        std::memcpy(&ofs, link, sizeof(ofs));
+        hostPoison(link, sizeof(ofs));
+    }
     return n;
 }
 
@@ -123,6 +133,7 @@ void* xMemoryManagerFixed::DoAllocate(uint32_t, uint32_t) {
     if (mHead == XMEMMGR_NO_LINK)
         return nullptr;
     void* block = reinterpret_cast<void*>(mStart + mHead);
+    hostUnpoison(block, mBlockSize);
     std::memcpy(&mHead, block, sizeof(mHead));
     return block;
 }
@@ -130,6 +141,7 @@ void* xMemoryManagerFixed::DoAllocate(uint32_t, uint32_t) {
 void xMemoryManagerFixed::DoFree(void* p) {
     std::memcpy(p, &mHead, sizeof(mHead));
     mHead = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) - mStart);
+    hostPoison(p, mBlockSize);
 }
 
 void* xMemoryManagerFixed::DoReallocate(void* p, uint32_t, uint32_t) {
@@ -147,12 +159,18 @@ uint32_t xMemoryManagerFixed::DoGetBlockSize(void*) {
 // NodeLow to NodeHigh and holds the 16-byte header plus the payload; an allocated block
 // runs from its header to header + 16 + payload.
 
+// Free space and block headers are poisoned for memory checking (see Init); the heap opens
+// a node or header whenever it works on one.
 xMemFreeNode* xMemoryManagerGeneral::Node(uint32_t ofs) const {
-    return reinterpret_cast<xMemFreeNode*>(mStart + ofs);
+    xMemFreeNode* node = reinterpret_cast<xMemFreeNode*>(mStart + ofs);
+    hostUnpoison(node, sizeof(*node));
+    return node;
 }
 
 xMemBlockHeader* xMemoryManagerGeneral::Header(uint32_t ofs) const {
-    return reinterpret_cast<xMemBlockHeader*>(mStart + ofs);
+    xMemBlockHeader* header = reinterpret_cast<xMemBlockHeader*>(mStart + ofs);
+    hostUnpoison(header, sizeof(*header));
+    return header;
 }
 
 uint32_t xMemoryManagerGeneral::Offset(const void* p) const {
@@ -254,6 +272,8 @@ void xMemoryManagerGeneral::Init(void* start, uint32_t size, Dir dir, int strate
     mDir = dir;
     mStrategy = strategy;
     mHead = mTail = XMEMMGR_NO_LINK;
+    // Until a block is handed out, none of the heap's bytes is anyone's to use.
+    hostPoison(start, size);
     if (size < 2 * NODE_BYTES)
         return;
     uint32_t node = MakeNode(0, size);
@@ -324,12 +344,16 @@ void* xMemoryManagerGeneral::DoAllocate(uint32_t size, uint32_t flags) {
     xMemBlockHeader* h = Header(blockLow);
     std::memset(h, 0, sizeof(*h));
     h->size = blockSize;
-    return reinterpret_cast<void*>(mStart + blockLow + HEADER_BYTES);
+    void* p = reinterpret_cast<void*>(mStart + blockLow + HEADER_BYTES);
+    hostUnpoison(p, blockSize);
+    return p;
 }
 
 void xMemoryManagerGeneral::DoFree(void* p) {
     uint32_t block = Offset(p) - HEADER_BYTES;
-    InsertAndMerge(block, block + HEADER_BYTES + Header(block)->size);
+    uint32_t size = Header(block)->size;
+    InsertAndMerge(block, block + HEADER_BYTES + size);
+    hostPoison(p, size);
 }
 
 uint32_t xMemoryManagerGeneral::DoGetBlockSize(void* p) {
@@ -423,6 +447,7 @@ void* xMemoryManagerGeneral::DoReallocate(void* p, uint32_t size, uint32_t flags
         (firstAbove ? gainBelow : gainAbove) = TakeFromNeighbour(second, fromSecond, !firstAbove);
 
     uint32_t newLow = blockLow - gainBelow;
+    hostUnpoison(Header(newLow), HEADER_BYTES + old + gainAbove + gainBelow);
     if (newLow != blockLow)
         std::memmove(Header(newLow), Header(blockLow), HEADER_BYTES + old);
     Header(newLow)->size = old + gainAbove + gainBelow;

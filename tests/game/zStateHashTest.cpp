@@ -39,9 +39,11 @@ class zStateHashTest : public ::testing::Test {
         model.Mat = &mat;
         counter.base.id = 0x200;
         counter.base.baseType = BT_COUNTER;
+        counter.base.kind = &xCounterKind;
         counter.count = 5;
         timer.base.id = 0x300;
         timer.base.baseType = BT_TIMER;
+        timer.base.kind = &xTimerKind;
         timer.secondsLeft = 2.5f;
         objects[0] = &ent.base;
         objects[1] = &counter.base;
@@ -72,6 +74,19 @@ class zStateHashTest : public ::testing::Test {
     zScene* savedScene = nullptr;
     xEnt* savedPlayer = nullptr;
 };
+
+// The base-type byte comes from data: an object that only says it is a counter or a timer
+// is not read as one (its record is too small for that).
+TEST_F(zStateHashTest, OnlyRealCountersAndTimersAreRead) {
+    auto liar = std::make_unique<xBase>();
+    liar->id = 0x400;
+    for (uint8_t type : {BT_COUNTER, BT_TIMER}) {
+        liar->baseType = type;
+        objects[3] = liar.get();
+        EXPECT_EQ(stateHash(), stateHash());
+    }
+    objects[3] = nullptr;
+}
 
 TEST_F(zStateHashTest, SameStateSameHash) {
     EXPECT_EQ(stateHash(), stateHash());

@@ -6,11 +6,13 @@
 #include "game/zGameState.h"
 #include "main/zMain.h"
 #include "testUtil.h"
+#include "tools/lib/vjpWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,7 +42,23 @@ struct mainRun {
     std::string reports;
 };
 
+// A pack of no assets: enough for a run that needs the pack to be there.
+void putEmptyPack(const std::string& path) {
+    if (std::filesystem::exists(path))
+        return;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(vjpWritePack(vjpPack{}, &bytes, &error)) << error;
+    writeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// Runs the program on a data directory; the boot pack and the packs of the scenes these
+// tests boot are put there (as packs of no assets) unless the directory has its own.
 mainRun runMain(const std::string& dataDir, std::vector<std::string> args, int frames) {
+    putEmptyPack(dataDir + "/BOOT.VJP");
+    putEmptyPack(dataDir + "/AB/AB01.VJP");
+    const std::string soak = allsoaklevels[0];
+    putEmptyPack(dataDir + "/" + soak.substr(0, 2) + "/" + soak + ".VJP");
     args.push_back("-data=" + dataDir);
     args.push_back("-frames=" + std::to_string(frames));
     gSteps.clear();
@@ -98,6 +116,7 @@ TEST(zMainCommandLine, LastIniArgumentWinsWhateverItsCase) {
 
 TEST(zMainCommandLine, LauncherPrintsUserEvenWhenEmpty) {
     std::string dir = scratchDir("main_launcher");
+    writeFile(dir + "/QV27.INI", "BOOT = AB01\n");
     EXPECT_EQ(withoutSceneLines(runMain(dir, {"-launcher="}, 30).reports),
               "Launcher detected; user=\n");
     EXPECT_EQ(withoutSceneLines(runMain(dir, {"-LAUNCHER=kim"}, 30).reports),

@@ -313,3 +313,21 @@ TEST_F(xMovePointTest, NoCurveWithoutItsFlagOrNeighbours) {
         EXPECT_EQ(p->spl, nullptr);
     }
 }
+
+TEST_F(xMovePointTest, APointThatKeptNoRecordIsNoNode) {
+    // A move point whose record was too short keeps no asset (its kind's initialiser says
+    // so); a point that names it passes it over, and its own spline set-up does nothing.
+    xMovePoint* a = point(1, {0, 0, 0}, 1, {2, 3}, 1, 1);
+    xMovePoint* c = point(3, {2, 0, 0}, 6, {});
+    xMovePoint& empty = points.emplace_back();
+    empty.base.id = 2;
+    empty.base.baseType = XMOVEPOINT_BASE_TYPE;
+    empty.asset = nullptr;
+    registry()[2] = &empty.base;
+    setupAll();
+    ASSERT_EQ(a->numNodes, 1);
+    EXPECT_EQ(a->nodes[0], c);
+    EXPECT_EQ(a->nodeWeightSum, 6u);
+    xMovePointSplineSetup(&empty);
+    EXPECT_EQ(empty.spl, nullptr);
+}

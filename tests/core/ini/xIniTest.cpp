@@ -131,3 +131,13 @@ TEST(xIniGetters, NumbersAndDefaults) {
     EXPECT_FLOAT_EQ(xIniGetFloat(p.ini, "f", 0.0f), 2.5f);
     EXPECT_FLOAT_EQ(xIniGetFloat(p.ini, "missing", 1.25f), 1.25f);
 }
+
+TEST(xIniParse, EmptyTextWithoutABufferHasNoKeys) {
+    // An empty file may be handed over as no buffer at all.
+    xIniFile* ini = xIniParse(nullptr, 0);
+    ASSERT_NE(ini, nullptr);
+    EXPECT_EQ(ini->NumValues, 0);
+    EXPECT_EQ(ini->NumSections, 0);
+    EXPECT_STREQ(xIniGetString(ini, "key", "none"), "none");
+    xIniDestroy(ini);
+}

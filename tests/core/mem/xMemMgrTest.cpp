@@ -19,6 +19,17 @@ uintptr_t addr(const void* p) {
 }
 
 std::vector<int> gNotified;
+// A block record lies between blocks, where memory checking forbids reads: the test opens
+// it for the copy, as the heap does.
+xMemBlock readRecord(uintptr_t at) {
+    xMemBlock rec;
+    void* p = reinterpret_cast<void*>(at);
+    hostUnpoison(p, sizeof(rec));
+    std::memcpy(&rec, p, sizeof(rec));
+    hostPoison(p, sizeof(rec));
+    return rec;
+}
+
 void recordLevel() {
     gNotified.push_back(xMemGetBase());
 }
@@ -76,8 +87,7 @@ TEST_F(xMemMgrTest, AOneByteBlockFollowsItsRecordAtTheNextSixteen) {
     EXPECT_EQ(level0().used, 20u);
     EXPECT_EQ(level0().lost, 7u);
     EXPECT_EQ(level0().blockCount, 1u);
-    xMemBlock rec;
-    std::memcpy(&rec, reinterpret_cast<void*>(top), sizeof(rec));
+    xMemBlock rec = readRecord(top);
     EXPECT_EQ(rec.address, top + 16 - heap0().start);
     EXPECT_EQ(rec.size, 1u);
     EXPECT_EQ(rec.align, 16u);
@@ -194,12 +204,16 @@ TEST_F(xMemMgrTest, GrowingExtendsOnlyTheBlockThatEndsTheLevel) {
     uint8_t* p = static_cast<uint8_t*>(xMemAlloc(0, 10, 0));
     uintptr_t top = level0().top;
     EXPECT_EQ(top, addr(p) + 12);
-    p[12] = 0x77; // garbage past the block that the grown part must not keep
+    // Garbage past the block (left there by earlier use of the memory) that the grown part
+    // must not keep.
+    hostUnpoison(p + 12, 1);
+    p[12] = 0x77;
+    hostPoison(p + 12, 1);
     uint8_t* grown = static_cast<uint8_t*>(xMemGrowAlloc(0, 5));
     EXPECT_EQ(grown, p + 10);
     EXPECT_EQ(std::count(grown, grown + 8, 0), 8);
     EXPECT_EQ(level0().top, top + 8);
-    EXPECT_EQ(heap0().lastBlock->size, 18u);
+    EXPECT_EQ(readRecord(addr(heap0().lastBlock)).size, 18u);
     EXPECT_GE(addr(xMemAlloc(0, 4, 0)), addr(grown) + 8);
 
     // A block released by a pop cannot grow: its bytes would be handed out twice.
@@ -301,4 +315,69 @@ TEST_F(xMemMgrTest, ScratchFollowsItsAlignmentArithmetic) {
     for (int i = 0; i < XMEM_SCRATCH_MAX; i++)
         ASSERT_EQ(xMemScratchPush(1, 4), buffer + 4 * i) << i;
     EXPECT_EQ(xMemScratchPush(1, 4), nullptr);
+}
+
+// ---- Memory checking ------------------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kChecked = true;
+#else
+constexpr bool kChecked = false;
+#endif
+#else
+constexpr bool kChecked = false;
+#endif
+
+TEST_F(xMemMgrTest, OnlyLiveBlocksOfTheArenaMayBeTouched) {
+    if (!kChecked)
+        GTEST_SKIP() << "memory checking needs AddressSanitizer";
+    // A level block is open; the bytes after it (the next block's record) and the level's
+    // free space are not.
+    uint8_t* a = static_cast<uint8_t*>(xMemAlloc(0, 40, 0));
+    uint8_t* b = static_cast<uint8_t*>(xMemAlloc(0, 40, 0));
+    EXPECT_FALSE(hostIsPoisoned(a));
+    EXPECT_FALSE(hostIsPoisoned(a + 39));
+    EXPECT_TRUE(hostIsPoisoned(a + 40));
+    EXPECT_TRUE(hostIsPoisoned(b - 16)); // b's record
+    EXPECT_TRUE(hostIsPoisoned(b + 40));
+    EXPECT_TRUE(hostIsPoisoned(b + 4096));
+
+    // A popped level's blocks are closed again.
+    int base = xMemPushBase();
+    uint8_t* c = static_cast<uint8_t*>(xMemAlloc(0, 64, 0));
+    EXPECT_FALSE(hostIsPoisoned(c + 63));
+    xMemPopBase(base);
+    EXPECT_TRUE(hostIsPoisoned(c));
+    EXPECT_TRUE(hostIsPoisoned(c + 63));
+    EXPECT_FALSE(hostIsPoisoned(b + 39));
+
+    // The general heap and the small-block pools close what is freed.
+    MemoryManagerMulti& multi = iMemMgrGetComposite();
+    uint8_t* g = static_cast<uint8_t*>(multi.Allocate(200, 0));
+    uint8_t* s = static_cast<uint8_t*>(multi.Allocate(8, 0));
+    EXPECT_FALSE(hostIsPoisoned(g + 199));
+    EXPECT_FALSE(hostIsPoisoned(s + 7));
+    multi.Free(g);
+    multi.Free(s);
+    EXPECT_TRUE(hostIsPoisoned(g + 64));
+    EXPECT_TRUE(hostIsPoisoned(s));
+
+    // Temporary blocks are open while they are out.
+    uint8_t* t = static_cast<uint8_t*>(iMemPushTemp(64));
+    EXPECT_FALSE(hostIsPoisoned(t + 63));
+    iMemPopTemp(t);
+    EXPECT_TRUE(hostIsPoisoned(t));
+}
+
+TEST_F(xMemMgrTest, AWritePastALevelBlockStopsTheProgram) {
+    if (!kChecked)
+        GTEST_SKIP() << "memory checking needs AddressSanitizer";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    uint8_t* counter = static_cast<uint8_t*>(xMemAlloc(0, 40, 0));
+    xMemAlloc(0, 40, 0);
+    volatile uint8_t* p = counter;
+    EXPECT_DEATH(p[44] = 1, "use-after-poison");
 }

@@ -824,3 +824,27 @@ TEST_F(xPkrMalformedTest, AStreamedLayerOutOfFileOrderKeepsEveryLocation) {
     EXPECT_EQ(loaded(pr, "FOUR"), p.assets[3].data);
     PKR_ReadDone(pr);
 }
+
+TEST_F(xPkrSvcTest, OnlyTheAssetsOfALoadedLayerMayBeRead) {
+#if defined(__SANITIZE_ADDRESS__)
+    st_PACKER_READ_DATA* pr = open("MAIN.VJP");
+    ASSERT_NE(pr, nullptr);
+    loadAll();
+    int32_t size = 0;
+    auto* hello = static_cast<uint8_t*>(PKR_LoadAsset(pr, H("HELLO"), "HELLO", nullptr, &size));
+    auto* world = static_cast<uint8_t*>(PKR_LoadAsset(pr, H("WORLD"), "WORLD", nullptr, &size));
+    ASSERT_TRUE(hello && world);
+    // 100 bytes of HELLO, 28 bytes of padding, then 50 bytes of WORLD and the layer's rest.
+    EXPECT_FALSE(hostIsPoisoned(hello));
+    EXPECT_FALSE(hostIsPoisoned(hello + 99));
+    EXPECT_TRUE(hostIsPoisoned(hello + 100));
+    EXPECT_TRUE(hostIsPoisoned(hello + 120));
+    EXPECT_FALSE(hostIsPoisoned(world));
+    EXPECT_FALSE(hostIsPoisoned(world + 49));
+    EXPECT_TRUE(hostIsPoisoned(world + 50));
+    EXPECT_TRUE(hostIsPoisoned(world + 1000));
+    PKR_ReadDone(pr);
+#else
+    GTEST_SKIP() << "memory checking needs AddressSanitizer";
+#endif
+}

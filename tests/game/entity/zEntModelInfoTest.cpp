@@ -105,6 +105,10 @@ class modelInfoTest : public ::testing::Test {
         add("SHORT", MINF, modelInfo({{"CRATE", 0, 0, 0}, {"CRATE", 0, 0, 0}}, 3));
         add("FORWARD", MINF,
             modelInfo({{"CRATE", 0, 0, 0}, {"CRATE", 0, 2, 0}, {"CRATE", 0, 0, 0}}));
+        // Bytes of another kind of asset that an entity or a chain may name as its model.
+        std::vector<uint8_t> notAModel(64, 0x7F);
+        add("TRIGGER", xFourCC('T', 'R', 'I', 'G'), notAModel);
+        add("NAMES A TRIGGER", MINF, modelInfo({{"CRATE", 0, 0, 0}, {"TRIGGER", 0x20, 0, 0}}));
         add("hatrack.minf", MINF,
             modelInfo({{"", 0, 0, 0}, {"NOWHERE", 0, 0, 0}, {"NESTED", 0, 0, 0}}));
         p.layers.push_back(l);
@@ -336,6 +340,18 @@ TEST(modelAssets, ATextureUnloadedBeforeItsModelIsFreedOnceAndNeverTouchedAgain)
 }
 
 } // namespace
+
+TEST_F(modelInfoTest, AnAssetOfAnotherKindIsNeverTakenForAModel) {
+    // An entity whose model id names a trigger gets no model.
+    xEnt other{};
+    zEntParseModelInfo(&other, xStrHash("TRIGGER"));
+    EXPECT_EQ(other.model, nullptr);
+    // In a chain the entry is passed over; the rest stands.
+    xModelInstance* root = make("NAMES A TRIGGER");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(chain(root).size(), 1u);
+    EXPECT_EQ(root->Atomic, model("CRATE"));
+}
 
 TEST_F(modelInfoTest, AnAnimationTableIdNamingAnotherKindOfAssetGivesNoPlayer) {
     xMemPool players = {};

@@ -83,6 +83,16 @@ TEST(hostOptions, ParsesTheHostAndGameOptions) {
     EXPECT_STREQ(hostGetOptions().iniName, "QV27.INI");
 }
 
+TEST(hostOptions, TheGamesOwnOptionsAreTakenInAnyCase) {
+    // The game reads -ini= and -launcher= whatever their case; the host agrees.
+    EXPECT_EQ(parse({"-INI=y.ini", "-LAUNCHER=kim", "-data=/tmp/e"}), HOST_OPTIONS_RUN);
+    EXPECT_STREQ(hostGetOptions().iniName, "y.ini");
+    EXPECT_STREQ(hostGetOptions().dataDir, "/tmp/e");
+    // The host's own options keep their one spelling.
+    EXPECT_EQ(parse({"-DATA=/tmp/e"}), HOST_OPTIONS_BAD);
+    hostResetOptions();
+}
+
 TEST(hostOptions, PngTakesAnyNumberOfFrames) {
     std::string list = "-png=";
     for (int f = 40; f >= 1; f--)

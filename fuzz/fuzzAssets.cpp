@@ -1,0 +1,44 @@
+// Asset records of any kind, one per layer of a scene pack, through the scene. The input is
+// a list of records: a four-character type (first character first), a 16-bit length (high
+// byte first) and that many bytes of record. The pack itself is always well formed, so the
+// fuzzer's effort goes into the records.
+#include "fuzz/fuzzScene.h"
+#include "tools/lib/vjpWriter.h"
+
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 1 << 20)
+        return 0;
+    vjpPack pack;
+    size_t at = 0;
+    while (at + 6 <= size && pack.assets.size() < 64) {
+        uint32_t type = (uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) |
+                        (uint32_t(data[at + 2]) << 8) | data[at + 3];
+        size_t len = (size_t(data[at + 4]) << 8) | data[at + 5];
+        at += 6;
+        if (len > size - at)
+            len = size - at;
+        vjpAsset a;
+        a.name = "A" + std::to_string(pack.assets.size());
+        a.type = type;
+        a.data.assign(data + at, data + at + len);
+        // Records begin with their own id: the pack's id for the asset is taken from there,
+        // as the writer of real scenes does.
+        if (len >= 4)
+            a.id = (uint32_t(a.data[0]) << 24) | (uint32_t(a.data[1]) << 16) |
+                   (uint32_t(a.data[2]) << 8) | a.data[3];
+        at += len;
+        vjpLayer layer;
+        layer.assets.push_back(pack.assets.size());
+        pack.assets.push_back(a);
+        pack.layers.push_back(layer);
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!vjpWritePack(pack, &bytes, &error, nullptr))
+        return 0;
+    qv27fuzz::playScenePack(bytes.data(), bytes.size());
+    return 0;
+}

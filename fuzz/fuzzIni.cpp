@@ -1,0 +1,27 @@
+// INI text: the parser, its getters, and the main INI reader's use of every key it knows.
+#include "core/ini/xIni.h"
+#include "fuzz/fuzzHost.h"
+#include "main/zMain.h"
+
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 1 << 20)
+        return 0;
+    qv27fuzz::powerOnOnce();
+    // The parser writes into its text, so it gets a copy of exactly the input's size (or
+    // no buffer at all for an empty input, as an empty file may come).
+    std::vector<char> text(data, data + size);
+    xIniFile* ini = xIniParse(size != 0 ? text.data() : nullptr, static_cast<int>(size));
+    int index = 0;
+    while (index >= 0)
+        xIniGetString(ini, "Scene", nullptr, index);
+    for (int i = 0; i < ini->NumSections; i++)
+        (void)std::strlen(ini->Sections[i].sec);
+    xIniGetFloat(ini, "g", 0.0f);
+    xIniGetInt(ini, "Language", 0);
+    zMainParseINIGlobals(ini);
+    xIniDestroy(ini);
+    return 0;
+}

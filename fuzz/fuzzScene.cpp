@@ -1,0 +1,9 @@
+// A whole scene pack through scene load, set-up, reset and some frames.
+#include "fuzz/fuzzScene.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 4 << 20)
+        return 0;
+    qv27fuzz::playScenePack(data, size);
+    return 0;
+}

@@ -1,0 +1,188 @@
+// fuzzseed: writes the fuzz targets' seed inputs from the demo data.
+//
+//     fuzzseed SOURCE_ROOT BUILD_DIR OUTPUT_DIR
+//
+// BUILD_DIR is a build whose demo data is written (BUILD_DIR/demo, BUILD_DIR/demo_gen).
+// OUTPUT_DIR/NAME receives the seeds of target NAME: the demo packs for "pack" and
+// "scene", the INI file for "ini", the pad script for "pad", the assets of every pack
+// description as records for "assets" (one input per asset type, and one per pack), and
+// for "save" a save image written by the serialiser from a player's progress; the model,
+// texture and animation assets of the descriptions for "model", "texture" and "anim"; and
+// for "colltree" collision trees the tree writer builds over a few triangles.
+#include "core/mem/xMemMgr.h"
+#include "core/save/xSerial.h"
+#include "core/str/xString.h"
+#include "core/util/xUtil.h"
+#include "host/os/hostOS.h"
+#include "tools/lib/collTreeWriter.h"
+#include "tools/lib/vjpDesc.h"
+#include "tools/lib/vjpWriter.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+}
+
+bool put(const fs::path& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(dir);
+    if (!vjpWriteFile((dir / name).string(), bytes)) {
+        std::fprintf(stderr, "fuzzseed: cannot write %s\n", (dir / name).c_str());
+        return false;
+    }
+    return true;
+}
+
+void be32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8)
+        out.push_back(static_cast<uint8_t>(v >> s));
+}
+
+// One record of the "assets" and "save" inputs: code, 16-bit length, bytes.
+void record(std::vector<uint8_t>& out, uint32_t code, const uint8_t* data, size_t size) {
+    size = size > 0xFFFF ? 0xFFFF : size;
+    be32(out, code);
+    out.push_back(static_cast<uint8_t>(size >> 8));
+    out.push_back(static_cast<uint8_t>(size));
+    out.insert(out.end(), data, data + size);
+}
+
+std::string codeName(uint32_t code) {
+    std::string s;
+    for (int sh = 24; sh >= 0; sh -= 8) {
+        char c = static_cast<char>(code >> sh);
+        s += (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
+    }
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: fuzzseed SOURCE_ROOT BUILD_DIR OUTPUT_DIR\n");
+        return 2;
+    }
+    const fs::path src = argv[1], build = argv[2], out = argv[3];
+    const fs::path demo = build / "demo";
+    bool ok = true;
+
+    for (const auto& e : fs::recursive_directory_iterator(demo)) {
+        if (!e.is_regular_file())
+            continue;
+        const std::string name = e.path().filename().string();
+        const std::string ext = e.path().extension().string();
+        std::vector<uint8_t> bytes = readAll(e.path());
+        if (ext == ".VJP") {
+            ok &= put(out / "pack", "seed-" + name, bytes);
+            ok &= put(out / "scene", "seed-" + name, bytes);
+        } else if (ext == ".INI") {
+            ok &= put(out / "ini", "seed-" + name, bytes);
+        } else if (ext == ".PAD") {
+            ok &= put(out / "pad", "seed-" + name, bytes);
+        }
+    }
+
+    // Assets: every description's assets as records, by type and by pack.
+    std::map<uint32_t, std::vector<uint8_t>> byType;
+    for (const auto& e : fs::directory_iterator(src / "data/demo/packs")) {
+        if (e.path().extension() != ".txt")
+            continue;
+        std::vector<uint8_t> text = readAll(e.path());
+        vjpPack pack;
+        std::string error;
+        if (!vjpParseDescription(std::string(text.begin(), text.end()),
+                                 e.path().parent_path().string(), &pack, &error, nullptr,
+                                 (build / "demo_gen").string())) {
+            std::fprintf(stderr, "fuzzseed: %s: %s\n", e.path().c_str(), error.c_str());
+            ok = false;
+            continue;
+        }
+        std::vector<uint8_t> all;
+        const std::map<uint32_t, std::string> single = {{xFourCC('M', 'O', 'D', 'L'), "model"},
+                                                        {xFourCC('R', 'W', 'T', 'X'), "texture"},
+                                                        {xFourCC('A', 'N', 'I', 'M'), "anim"}};
+        for (const vjpAsset& a : pack.assets) {
+            auto target = single.find(a.type);
+            if (target != single.end())
+                ok &=
+                    put(out / target->second, "seed-" + codeName(xStrHash(a.name.c_str())), a.data);
+            record(all, a.type, a.data.data(), a.data.size());
+            record(byType[a.type], a.type, a.data.data(), a.data.size());
+        }
+        ok &= put(out / "assets", "seed-" + e.path().stem().string(), all);
+    }
+    for (const auto& [type, bytes] : byType)
+        ok &= put(out / "assets", "seed-type-" + codeName(type), bytes);
+
+    // Collision trees: a floor of two triangles and a small stair, in both layouts.
+    std::vector<collTreeTriangle> floor = {
+        {{{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}}, 4, 1},
+        {{{-5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, 4, 1},
+    };
+    std::vector<collTreeTriangle> stair = floor;
+    for (int i = 1; i <= 6; i++) {
+        float y = float(i) * 0.5f, x = float(i);
+        stair.push_back({{{x, y, -1}, {x + 1, y, -1}, {x + 1, y, 1}}, 4, uint16_t(i)});
+        stair.push_back({{{x, y, -1}, {x + 1, y, 1}, {x, y, 1}}, 4, uint16_t(i)});
+    }
+    int treeSeed = 0;
+    for (const auto* tris : {&floor, &stair}) {
+        for (int leaf : {1, 4}) {
+            collTreeOptions options;
+            options.leafSize = leaf;
+            collTreeOutput tree;
+            std::string error;
+            if (!collTreeBuild(*tris, options, &tree, &error)) {
+                std::fprintf(stderr, "fuzzseed: collision tree: %s\n", error.c_str());
+                ok = false;
+                continue;
+            }
+            std::vector<uint8_t> input;
+            const size_t corners = tree.vertices.size() / 12;
+            input.push_back(static_cast<uint8_t>(corners >> 8));
+            input.push_back(static_cast<uint8_t>(corners));
+            input.insert(input.end(), tree.vertices.begin(), tree.vertices.end());
+            input.insert(input.end(), tree.body.begin(), tree.body.end());
+            ok &= put(out / "colltree", "seed-tree" + std::to_string(treeSeed++), input);
+        }
+    }
+
+    // A save image: the serialiser's clients after a player's progress was written.
+    OSInit();
+    xMemInit();
+    static const st_SERIAL_PERCID_SIZE sizes[] = {{xFourCC('P', 'L', 'Y', 'R'), 328}, {0, 0}};
+    xSerialStartup(128, sizes);
+    xSerial s;
+    s.setClient(xFourCC('P', 'L', 'Y', 'R'));
+    s.Write(3u);
+    s.Write(12.5f);
+    s.Write_bn(5, 3);
+    s.Write_b1(1);
+    s.setClient(xFourCC('C', 'N', 'T', 'R'));
+    s.Write(7);
+    static std::vector<uint8_t> image;
+    image.clear();
+    uint8_t version[4] = {0, 0, 0, 1};
+    record(image, xFourCC('S', 'V', 'I', 'D'), version, sizeof(version));
+    xSerialTraverse([](uint32_t id, xSerial* cursor) {
+        record(image, id, cursor->client->buffer, static_cast<size_t>(cursor->client->size));
+        return 1;
+    });
+    uint8_t filler[8] = {};
+    record(image, xFourCC('S', 'F', 'I', 'L'), filler, sizeof(filler));
+    ok &= put(out / "save", "seed-progress", image);
+    return ok ? 0 : 1;
+}
