@@ -11,7 +11,13 @@
 #include "host/video/hostVideo.h"
 #include "platform/mem/iMemMgr.h"
 #include "platform/system/iSystem.h"
+#include "core/pack/packTest.h"
+#include "core/pack/xST.h"
+#include "core/util/xUtil.h"
+#include "game/zAssetTypes.h"
 #include "testUtil.h"
+#include "tools/lib/mdlWriter.h"
+#include "tools/lib/vjpWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +83,49 @@ TEST(zGameScreenTransition, EachUpdateClearsToOpaqueBlackAndSendsUpFiftyBubbles)
         zGameScreenTransitionEnd();
         EXPECT_EQ(sGameScreenTransCam, nullptr);
         EXPECT_EQ(gWorld, nullptr);
+    });
+}
+
+TEST(zGameScreenTransition, TheLoadingBackgroundCoversTheScreenInItsGrey) {
+    onConsole([] {
+        // A white loading background (asset 0x1D33B0BB) in a loaded pack.
+        vjpPack pack;
+        vjpLayer layer;
+        vjpAsset bg =
+            packtest::asset("loading background", xFourCC('R', 'W', 'T', 'X'),
+                            mdlWriteTexDict({mdlChecker("loading", 4, 4, {255, 255, 255, 255},
+                                                        {255, 255, 255, 255})}));
+        bg.id = 0x1D33B0BB;
+        pack.assets.push_back(bg);
+        layer.assets.push_back(0);
+        pack.layers.push_back(layer);
+        const std::string dir = packtest::useDisc("screenTransition_bg");
+        packtest::put(dir, "TS01.VJP", packtest::build(pack));
+        static const PKRAssetType types[] = {
+            {xFourCC('R', 'W', 'T', 'X'), RWTX_Read, nullptr, TextureRW3_Unload}, {}};
+        ASSERT_GE(xSTStartup(types), 1);
+        const uint32_t scene = xFourCC('T', 'S', '0', '1');
+        ASSERT_NE(xSTPreLoadScene(scene, nullptr, XST_KIND_VJP), 0);
+        ASSERT_EQ(xSTQueueSceneAssets(scene, XST_KIND_VJP), 1);
+        int steps = 0;
+        while (xSTLoadStep(scene) < 1.0f)
+            ASSERT_LT(++steps, 100000);
+        xSTDisconnect(scene, XST_KIND_VJP);
+
+        zGameScreenTransitionBegin();
+        zGameScreenTransitionUpdate(10.0f, nullptr);
+        // The texture times the background's colour (96, 96, 96), drawn without blending.
+        for (int y : {0, 12, 23})
+            for (int x : {0, 16, 31}) {
+                const std::vector<int> p = shownPixel(x, y);
+                ASSERT_EQ(p.size(), 4u);
+                for (int c = 0; c < 3; c++)
+                    EXPECT_NEAR(p[c], 96, 1) << x << "," << y;
+            }
+        zGameScreenTransitionEnd();
+        xSTUnLoadSceneMany(scene, 7);
+        xSTShutdown();
+        packtest::releaseDisc();
     });
 }
 
