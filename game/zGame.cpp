@@ -717,7 +717,7 @@ void setPauseWorldCounter() {
 
 void enterStall() {
     zGameModeSwitch(eGameMode_Stall);
-    // The sound groups as the stall's own order has them (the mode switch resumed nothing).
+    // The stall pauses the game's sound groups itself, whatever mode it came from.
     xSndMgrPauseSounds(0, true, true);
     xSndMgrPauseSounds(1, true, true);
     xSndMgrPauseSounds(2, true, false);
