@@ -9,6 +9,7 @@
 #include "core/model/xModelBucket.h"
 #include "core/save/xSerial.h"
 #include "game/fx/zFX.h"
+#include "game/lod/zLOD.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "game/zGoo.h"
@@ -139,6 +140,10 @@ void setVisible(zSimpleMgr* r) {
     r->flags = visible ? (r->flags | ZSIMPLEMGR_VISIBLE) : (r->flags & ~ZSIMPLEMGR_VISIBLE);
 }
 
+RpAtomic* bucketAtomic(xModelBucket** buckets, RpAtomic* atomic) {
+    return buckets != nullptr && buckets[0] != nullptr ? buckets[0]->Data : atomic;
+}
+
 void fillRecord(zSimpleMgr& r, zEntSimpleObj* obj) {
     xModelInstance* model = obj->ent.ent.model;
     r = zSimpleMgr{};
@@ -151,12 +156,31 @@ void fillRecord(zSimpleMgr& r, zEntSimpleObj* obj) {
         iModelSetBoundRadius(atomic, radius);
     }
     r.sphere = {{sphere.center.x, sphere.center.y, sphere.center.z}, sphere.radius};
-    // hook: until the level-of-detail tables: no object has a row, so it draws its own model
-    // at every distance.
+    // Level of detail: the model's row gives the far and detail distances, scaled by the
+    // model's own scale, and the two models drawn. Without a row the object draws its own
+    // model at every distance.
     r.farDist2 = FAR_AWAY2;
     r.detailDist2 = FAR_AWAY2;
     r.bucket[0] = model->Bucket;
     r.bucket[1] = nullptr;
+    RpAtomic* detail = nullptr;
+    if (const zLODTable* lod = zLOD_Get(&obj->ent.ent)) {
+        float s = model->Mat != nullptr ? xVec3Length2(&model->Mat->right) : 1.0f;
+        if (s < 1.0e-4f)
+            s = 1.0f;
+        if (lod->noRenderDist != 0.0f)
+            r.farDist2 = lod->noRenderDist * s;
+        if (lod->lodDist[0] != 0.0f)
+            r.detailDist2 = lod->lodDist[0] * s;
+        r.bucket[0] = lod->baseBucket;
+        r.bucket[1] = lod->lodBucket[0];
+        // Atomics come from the buckets where the models have them, else from the row.
+        atomic =
+            bucketAtomic(lod->baseBucket, lod->baseAtomic != nullptr ? lod->baseAtomic : atomic);
+        detail = bucketAtomic(lod->lodBucket[0], lod->lodAtomic[0]);
+        if (detail == nullptr)
+            r.detailDist2 = FAR_AWAY2;
+    }
     // A model without a bucket pair gives its own pipe flags where the first bucket's are read.
     const uint32_t pipe = model->PipeFlags;
     r.flags = pipe & ~7u;
@@ -164,7 +188,7 @@ void fillRecord(zSimpleMgr& r, zEntSimpleObj* obj) {
         r.flags |= ZSIMPLEMGR_BUCKETS;
     r.fadeDist2 = model->FadeStart < 1.0e19f ? model->FadeStart * model->FadeStart : FAR_AWAY2;
     r.atomic[0] = atomic;
-    r.atomic[1] = nullptr;
+    r.atomic[1] = detail;
     r.matrix = model->Mat;
     r.model = model;
     r.object = obj;

@@ -2,6 +2,7 @@
 
 #include "core/env/xJSP.h"
 
+#include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwRenderState.h"
 #include "platform/camera/iCamera.h"
@@ -29,6 +30,31 @@ int slotOf(const iEnv* env, const xJSPHeader* jsp) {
         if (env->jsp_list[i] == jsp)
             return i;
     return -1;
+}
+
+// Lists (or, with `out` null, counts) the materials of the environment's JSPs.
+struct materialWalk {
+    RpMaterial** out;
+    int32_t count;
+};
+
+RpAtomic* walkAtomic(RpAtomic* atomic, void* data) {
+    materialWalk* w = static_cast<materialWalk*>(data);
+    const RpGeometry* g = RpAtomicGetGeometry(atomic);
+    for (RwInt32 m = 0; g != nullptr && m < g->matList.numMaterials; m++) {
+        if (w->out != nullptr)
+            w->out[w->count] = g->matList.materials[m];
+        w->count++;
+    }
+    return atomic;
+}
+
+int32_t walkMaterials(const iEnv* env, RpMaterial** out) {
+    materialWalk w{out, 0};
+    for (int32_t i = 0; env->jsp_list && i < env->jsp_count; i++)
+        if (env->jsp_list[i] != nullptr && env->jsp_list[i]->clump != nullptr)
+            RpClumpForAllAtomics(env->jsp_list[i]->clump, walkAtomic, &w);
+    return w.count;
 }
 
 void showGroups(const iEnv* env, int slot, bool show) {
@@ -59,6 +85,8 @@ void iEnvLoadBegin(iEnv* env, int dataType, int slotCount) {
     env->jsp_list = nullptr;
     env->jsp_bound = nullptr;
     env->jsp_visibilityCount = nullptr;
+    env->materials = nullptr;
+    env->materialCount = 0;
     if (slotCount > 0 && sAlloc != nullptr) {
         uint32_t n = uint32_t(slotCount);
         env->jsp_aid = static_cast<uint32_t*>(sAlloc(n * sizeof(uint32_t)));
@@ -108,6 +136,12 @@ void iEnvLoadEnd(iEnv* env, int dataType) {
     if (env->loadCamera != nullptr) {
         iCameraDestroy(env->loadCamera); // takes it out of the world first
         env->loadCamera = nullptr;
+    }
+    const int32_t n = walkMaterials(env, nullptr);
+    if (n > 0 && sAlloc != nullptr) {
+        env->materials = static_cast<RpMaterial**>(sAlloc(uint32_t(n) * sizeof(RpMaterial*)));
+        if (env->materials != nullptr)
+            env->materialCount = walkMaterials(env, env->materials);
     }
     env->memlvl = sLevel != nullptr ? sLevel() : 0;
 }
@@ -193,12 +227,14 @@ void iEnvEndRenderFX(iEnv*) {}
 void iEnvLightingBasics(iEnv*, xEnvAsset*) {}
 void iEnvDefaultLighting(iEnv*) {}
 
-int32_t iEnvGetNumMaterials(const iEnv*) {
-    return 0;
+int32_t iEnvGetNumMaterials(const iEnv* env) {
+    return env != nullptr && env->materials != nullptr ? env->materialCount : 0;
 }
 
-RpMaterial* iEnvGetMaterial(const iEnv*, int32_t) {
-    return nullptr;
+RpMaterial* iEnvGetMaterial(const iEnv* env, int32_t index) {
+    if (index < 0 || index >= iEnvGetNumMaterials(env))
+        return nullptr;
+    return env->materials[index];
 }
 
 int32_t iEnvGetNumNodeBoxes(const iEnv* env) {

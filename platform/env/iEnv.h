@@ -10,6 +10,7 @@ struct RpWorld;
 struct RwCamera;
 struct xJSPHeader;
 struct xEnvAsset;
+struct RpMaterial;
 
 struct iEnv {
     RpWorld* world;   // the main world; cameras and lights are added to it
@@ -25,6 +26,9 @@ struct iEnv {
     int32_t slotCount;
     // The camera that stays in the main world while loading runs.
     RwCamera* loadCamera;
+    // The level's materials as the world's, listed when loading ends (see iEnvGetMaterial).
+    RpMaterial** materials;
+    int32_t materialCount;
 };
 
 // The level heap of the layer above: zero-filled blocks of the active heap, and the level
@@ -44,7 +48,8 @@ void iEnvLoadBegin(iEnv* env, int dataType, int slotCount);
 // prepared by iEnvLoadBegin.
 int iEnvLoadJSP(iEnv* env, unsigned int assetId, const void* data, unsigned int size, int dataType,
                 int slot);
-// Takes the loading camera out of the world and destroys it; keeps the heap level.
+// Takes the loading camera out of the world and destroys it, lists the level's materials
+// (iEnvGetMaterial) and keeps the heap level.
 void iEnvLoadEnd(iEnv* env, int dataType);
 
 // Makes the environment the one last set up or drawn.
@@ -75,10 +80,10 @@ typedef void (*iEnvShowGroupFunc)(uint32_t jspAssetId, bool show);
 void iEnvSetJSPRenderFunc(iEnvJSPRenderFunc func);
 void iEnvSetShowGroupFunc(iEnvShowGroupFunc func);
 
-struct RpMaterial;
-
-// The main world's materials, by index: none, as the worlds here hold no geometry of their
-// own (the level is drawn from its JSPs).
+// The world's materials, by index. The worlds here hold no geometry of their own: the level
+// is drawn from its JSPs, so their materials stand as the world's: slot by slot, each JSP's
+// atomics in visiting order, each geometry's materials in list order. The list is made
+// when loading ends; null past its end.
 int32_t iEnvGetNumMaterials(const iEnv* env);
 RpMaterial* iEnvGetMaterial(const iEnv* env, int32_t index);
 // The level geometry's node boxes (each JSP's node-tree leaves, slot by slot), each as an

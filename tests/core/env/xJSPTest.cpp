@@ -6,11 +6,16 @@
 #include "core/str/xString.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/os/hostOS.h"
+#include "platform/env/iEnv.h"
+#include "testGolden.h"
 #include "testKit.h"
 #include "tools/lib/jspWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -585,4 +590,113 @@ TEST_F(xJSPTest, TheEnvironmentDrawsVisibleJSPsInSlotOrder) {
     iEnvRender(&env, false);
     EXPECT_EQ(drawnNodes().size(), 8u);
     iEnvSetJSPRenderFunc(nullptr);
+}
+
+namespace {
+
+std::vector<std::unique_ptr<uint8_t[]>>& envBlocks() {
+    static std::vector<std::unique_ptr<uint8_t[]>> blocks;
+    return blocks;
+}
+void* envAlloc(uint32_t n) {
+    envBlocks().push_back(std::make_unique<uint8_t[]>(n)); // zero-filled
+    return envBlocks().back().get();
+}
+
+// Two squares' texture: "light" squares are pale, the others dark, in the name's colour.
+RwTexture* readLevelTexture(const char* name, const char*) {
+    const bool floor = std::strcmp(name, "floor") == 0;
+    RwRaster* r = RwRasterCreate(8, 8, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    uint8_t* p = RwRasterLock(r, 0, rwRASTERLOCKWRITE);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) {
+            uint8_t* t = p + (y * 8 + x) * 4;
+            const bool light = ((x / 4) + (y / 4)) % 2 == 0;
+            t[0] = floor ? (light ? 230 : 90) : (light ? 240 : 160);
+            t[1] = floor ? (light ? 230 : 90) : (light ? 200 : 120);
+            t[2] = floor ? (light ? 230 : 90) : (light ? 120 : 60);
+            t[3] = 255;
+        }
+    RwRasterUnlock(r);
+    RwTexture* t = RwTextureCreate(r);
+    RwTextureSetFilterMode(t, rwFILTERNEAREST);
+    return t;
+}
+
+// The environment loaded with the test's JSP in its one slot, as the scene loads it.
+struct loadedEnv {
+    iEnv env{};
+    explicit loadedEnv(xJSPHeader* jsp) {
+        iEnvSetHeapFuncs(envAlloc, [] { return 0; });
+        iEnvLoadBegin(&env, 0, 1);
+        iEnvLoadJSP(&env, 0x1234, jsp, 4, 0, 0);
+        iEnvLoadEnd(&env, 0);
+    }
+    ~loadedEnv() {
+        iEnvFree(&env);
+        iEnvSetHeapFuncs(nullptr, nullptr);
+        envBlocks().clear();
+    }
+};
+
+} // namespace
+
+TEST_F(xJSPTest, TheLevelsMaterialsStandAsTheWorldsInVisitingOrder) {
+    write(twoPieces());
+    ASSERT_EQ(readAll(), 1);
+    loadedEnv loaded(jsp);
+    const std::vector<RpAtomic*> order = visited(); // boxes at 30, 20, 10, 0
+    ASSERT_EQ(iEnvGetNumMaterials(&loaded.env), 4);
+    for (int32_t i = 0; i < 4; i++)
+        EXPECT_EQ(iEnvGetMaterial(&loaded.env, i), order[i]->geometry->matList.materials[0]) << i;
+    EXPECT_EQ(iEnvGetMaterial(&loaded.env, 4), nullptr);
+    EXPECT_EQ(iEnvGetMaterial(&loaded.env, -1), nullptr);
+    // A texture given to world material 0 is the one the box at 30 draws with.
+    RwTexture* t = readLevelTexture("floor", "");
+    RpMaterialSetTexture(iEnvGetMaterial(&loaded.env, 0), t);
+    EXPECT_EQ(order[0]->geometry->matList.materials[0]->texture, t);
+    RwTextureDestroy(t);
+}
+
+// A version-5 level (its node tree and corners read in place) drawn by the environment:
+// a textured floor, a textured ramp and a plain wall, prelit, under a camera looking
+// down on them.
+TEST_F(xJSPTest, AVersion5LevelIsDrawnTexturedAndPrelit) {
+    jspLevel level;
+    level.version = 5;
+    level.pieces = {
+        {jspBox({-4, -0.5f, 0}, {4, 0, 8}, {255, 255, 255, 255}, "floor", 2.0f),
+         jspBox({-4, 0, 6}, {-3, 1.5f, 8}, {120, 160, 220, 255})},
+        {jspRamp({-1, 0, 2}, {2, 1, 4}, {255, 230, 200, 255}, "wall", 1.0f),
+         jspBox({2, 0, 2}, {3, 1, 4}, {200, 200, 200, 255}, "wall", 1.0f)},
+    };
+    write(level);
+    RwTextureSetReadCallBack(readLevelTexture);
+    ASSERT_EQ(readAll(), 1);
+    RwTextureSetReadCallBack(nullptr);
+    ASSERT_EQ(jsp->version, 5u);
+    loadedEnv loaded(jsp);
+    loaded.env.jsp_visibilityCount[0] = 1;
+
+    qv27test::testCamera cam(64, 64);
+    const RwV2d window = {0.6f, 0.6f};
+    RwCameraSetViewWindow(cam.camera, &window);
+    const float c = std::cos(0.45f), s = std::sin(0.45f);
+    RwMatrix m{};
+    m.at = {0, -s, c};
+    m.right = {1, 0, 0};
+    m.up = {m.at.y * m.right.z - m.at.z * m.right.y, m.at.z * m.right.x - m.at.x * m.right.z,
+            m.at.x * m.right.y - m.at.y * m.right.x};
+    m.pos = {0, 4, -4};
+    RwFrameTransform(cam.frame, &m, rwCOMBINEREPLACE);
+    RwRGBA sky{30, 30, 50, 255};
+    RwCameraClear(cam.camera, &sky, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+    qv27test::setState(rwRENDERSTATECULLMODE, rwCULLMODECULLBACK);
+    qv27test::setState(rwRENDERSTATEZWRITEENABLE, 1);
+    iEnvSetJSPRenderFunc(Jsp_ClumpRender);
+    iEnvRender(&loaded.env, false);
+    iEnvSetJSPRenderFunc(nullptr);
+    RwCameraEndUpdate(cam.camera);
+    qv27test::expectGoldenPicture("level_v5", cam.picture(), 64, 64);
 }

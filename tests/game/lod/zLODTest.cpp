@@ -7,6 +7,7 @@
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
+#include "game/entity/zEntSimpleObj.h"
 #include "game/scene/zScene.h"
 #include "game/zAssetTypes.h"
 #include "game/zGlobals.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -220,3 +222,43 @@ TEST_F(zLODTest, TheListHoldsAtMost2048) {
 }
 
 } // namespace
+
+// The simple-object manager takes each managed object's distances and models from its
+// level-of-detail row, scaled by the model's size.
+TEST_F(zLODTest, SimpleObjectManagerTakesItsDistancesAndModelsFromTheRow) {
+    zLOD_Setup(4.0f);
+    struct objectCase {
+        const char* model;
+        float scale;
+        float far2, detail2;
+        const char* drawn[2];
+    } cases[] = {
+        {"A", 2.0f, 10000.0f, 400.0f, {"A", "A LO1"}},    // (50 x 2)^2, (10 x 2)^2
+        {"A", 0.001f, 2500.0f, 100.0f, {"A", "A LO1"}},   // a tiny scale counts as 1
+        {"B", 1.0f, 900.0f, 1.0e38f, {"B", ""}},          // no first lower level: no switch
+        {"A LO2", 1.0f, 1.0e38f, 1.0e38f, {"A LO2", ""}}, // no row: its own model, no limit
+    };
+    for (const objectCase& c : cases) {
+        std::unique_ptr<zEntSimpleObj> obj = std::make_unique<zEntSimpleObj>();
+        xModelInstance model{};
+        xMat4x3 m{};
+        m.right = {c.scale, 0, 0};
+        m.up = {0, 1, 0};
+        m.at = {0, 0, 1};
+        m.pos = {3, 0, 0};
+        model.Mat = &m;
+        model.Atomic = zLODTest::model(c.model);
+        obj->ent.ent.model = &model;
+        zEntSimpleObj* list[] = {obj.get()};
+        zEntSimpleObj_MgrInit(list, 1);
+        zSimpleMgr* records = nullptr;
+        ASSERT_EQ(zEntSimpleObj_MgrCount(&records), 1u) << c.model;
+        EXPECT_FLOAT_EQ(records[0].farDist2, c.far2) << c.model << " " << c.scale;
+        EXPECT_FLOAT_EQ(records[0].detailDist2, c.detail2) << c.model << " " << c.scale;
+        EXPECT_EQ(records[0].atomic[0], zLODTest::model(c.drawn[0])) << c.model;
+        EXPECT_EQ(records[0].atomic[1], c.drawn[1][0] ? zLODTest::model(c.drawn[1]) : nullptr)
+            << c.model;
+        EXPECT_EQ(obj->simpleMgr, &records[0]);
+        zEntSimpleObj_MgrInit(nullptr, 0);
+    }
+}
