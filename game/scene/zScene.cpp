@@ -22,6 +22,7 @@ bool g_vjphopForcePortal = false;
 
 void zSceneStoreCheckPoint(uint32_t) {}
 void zSceneUpdateSFXWidgets() {}
+void zSceneDiscSpin(float) {} // hook: until the disc-spin service
 void zScene_UpdateFlyToInterface(float) {}
 void zSceneMemLvlChkCB() {}
 
