@@ -128,31 +128,17 @@ int32_t commandNoInput(int32_t cmd) {
     return out;
 }
 
-// A "pointer" marker: the dynamic header, a place and a facing in degrees.
-struct PointerAsset : xDynAsset {
-    be<float> pos[3];
-    be<float> yaw;
-};
-static_assert(sizeof(PointerAsset) == 32);
-
-// Set Check Point: the widget must be the asset data of a "pointer" marker (base type 0,
-// version 1, the type's hash) that holds its place and facing.
+// Set Check Point: the widget must be the asset data of a "pointer" marker that holds its
+// place and facing.
 void setCheckPoint(const xParamWidget& widget) {
     if (widget.object != nullptr || widget.assetData == nullptr)
         return;
-    xAssetView view(const_cast<void*>(widget.assetData), widget.assetSize);
-    const PointerAsset* pointer = view.at<PointerAsset>(0);
-    if (pointer == nullptr || pointer->baseType != 0 || pointer->version != 1 ||
-        pointer->type != xStrHash("pointer"))
+    const zPointerAsset* pointer = zSceneFindMarker(widget.assetData, widget.assetSize).pointer;
+    if (pointer == nullptr)
         return;
     const xVec3 pos = {pointer->pos[0], pointer->pos[1], pointer->pos[2]};
     zSceneStoreCheckPoint(pos, pointer->yaw * (3.14159265358979323846f / 180.0f), 0);
     zSceneDiscSpin(1.0f);
-}
-
-// The scene switch through the warp's portal, forced.
-void warpSwitch(_zPortal* portal) {
-    (void)portal;
 }
 
 // Warp Go: a portal into the selected world's selected task.
@@ -169,7 +155,7 @@ void warpGo(const float* param) {
     sWarpAsset.sceneID = entry.sceneCode;
     zMusicKill();
     zPortalInit(&sWarpPortal, xAssetView(&sWarpAsset, sizeof(sWarpAsset)));
-    warpSwitch(&sWarpPortal);
+    zSceneSwitch(&sWarpPortal, 1);
     zGameStateSwitchEvent(param != nullptr && param[0] != 0.0f ? EV_SET_STATE_FIRST_TIME
                                                                : EV_SET_STATE_PLAY);
     if (globals.sceneCur != nullptr)

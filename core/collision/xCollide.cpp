@@ -2,6 +2,8 @@
 
 #include "core/collision/xBound.h"
 #include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
+#include "host/gfx/hostRpClump.h"
 #include "core/scene/xScene.h"
 
 float nsn_angle = 0.5235988f;
@@ -29,4 +31,27 @@ void xRayHitsSceneFlags(xScene* scene, xRay3* ray, xCollis* c, uint8_t chk, uint
         c->optr = ent;
         c->mptr = ent->model;
     }
+}
+
+xVec3 xCollisTriHit(const xCollis::tri_data& tri, const xModelInstance* model) {
+    if (model == nullptr || model->Mat == nullptr)
+        return g_O3;
+    const xMat4x3& m = model->Mat[0];
+    const RpAtomic* atomic = model->Atomic;
+    const RpGeometry* geom = atomic != nullptr ? atomic->geometry : nullptr;
+    if (geom == nullptr || geom->triangles == nullptr || geom->morphTarget == nullptr ||
+        geom->morphTarget[0].verts == nullptr || tri.index >= uint32_t(geom->numTriangles))
+        return m.pos;
+    const RpTriangle& t = geom->triangles[tri.index];
+    xVec3 v[3];
+    for (int i = 0; i < 3; i++) {
+        if (t.vertIndex[i] >= geom->numVertices)
+            return m.pos;
+        const RwV3d& c = geom->morphTarget[0].verts[t.vertIndex[i]];
+        v[i] = {c.x, c.y, c.z};
+    }
+    const xVec3 local = v[0] + (v[1] - v[0]) * tri.r + (v[2] - v[0]) * tri.d;
+    xVec3 out;
+    xMat4x3Toworld(&out, &m, &local);
+    return out;
 }

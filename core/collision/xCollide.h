@@ -74,3 +74,9 @@ void xEntCollide(xEnt* ent, xScene* scene, float dt);
 // check mask, `types` against its collision type (0x20 would add the level geometry).
 // Clears the hit bit, adds request 0x100 and starts `dist` at 1e38.
 void xRayHitsSceneFlags(xScene* scene, xRay3* ray, xCollis* c, uint8_t chk, uint8_t types);
+
+// The world position of the point the record's two coordinates give on the record's
+// triangle of the model's geometry: first corner + r x (second - first) + d x (third -
+// first), through the model's matrix. The model's position for a triangle or corner the
+// geometry does not have.
+xVec3 xCollisTriHit(const xCollis::tri_data& tri, const xModelInstance* model);

@@ -442,6 +442,17 @@ void xEntSetup(xEnt* ent) {
         ent->physFlags = XENT_PHYS_GRAVITY;
 }
 
+void xEntAssetMatrix(const xEntAsset* asset, xMat4x3* m) {
+    *m = g_I3;
+    xVec3 ang = assetVec(asset->ang);
+    xMat3x3Euler(m, &ang);
+    m->right *= asset->scale[0];
+    m->up *= asset->scale[1];
+    m->at *= asset->scale[2];
+    m->pos = assetVec(asset->pos);
+    m->flags = 0;
+}
+
 void xEntReset(xEnt* ent) {
     xEntAsset* asset = ent->asset;
     xBaseReset(&ent->base, &asset->base);
@@ -452,14 +463,9 @@ void xEntReset(xEnt* ent) {
 
     deriveFlags(ent);
 
-    xMat4x3 m = g_I3;
-    xVec3 ang = assetVec(asset->ang);
-    xMat3x3Euler(&m, &ang);
-    m.right *= asset->scale[0];
-    m.up *= asset->scale[1];
-    m.at *= asset->scale[2];
-    m.pos = assetVec(asset->pos);
-    m.flags = 0;
+    xMat4x3 m;
+    xEntAssetMatrix(asset, &m);
+    const xVec3 ang = assetVec(asset->ang);
 
     if (xModelInstance* model = ent->model) {
         model->Mat[0] = m;

@@ -257,6 +257,8 @@ void xEntInitForType(xEnt* ent);
 void xEntSetup(xEnt* ent);
 // Back to the asset's state.
 void xEntReset(xEnt* ent);
+// The pose the asset gives: its angles, scale and position.
+void xEntAssetMatrix(const xEntAsset* asset, xMat4x3* m);
 // Saved state: the base part, then the visible flag.
 void xEntSave(xEnt* ent, xSerial* s);
 void xEntLoad(xEnt* ent, xSerial* s);

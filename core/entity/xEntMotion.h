@@ -6,13 +6,16 @@
 
 #include "core/collision/xBound.h"
 #include "core/math/xMath3.h"
+#include "core/math/xQuat.h"
 #include "core/util/xEndian.h"
 
 #include <cstdint>
 
 struct xEnt;
 struct xEntFrame;
+struct xMovePoint;
 struct xScene;
+struct xSpline3;
 
 // ---- The asset record (big-endian, embedded in the owner's asset, used in place) ----
 
@@ -162,15 +165,80 @@ struct xEntMechData {
     float trbd;        // rotation time - rotation acceleration time
 };
 
+// Extend/retract: positions and the cycle's switch times.
+struct xEntERData {
+    xVec3 a;       // retracted position
+    xVec3 b;       // extended position
+    float et;      // extend time
+    float wet;     // wait extended
+    float rt;      // retract time
+    float wrt;     // wait retracted
+    float p;       // period
+    float brt;     // retract start
+    float ert;     // retract end
+    int32_t state; // 0 extending, 1 waiting extended, 2 retracting, 3 waiting retracted
+};
+
+// Orbit: the start of the ellipse and its shape.
+struct xEntOrbitData {
+    xVec3 orig; // the owner's position at reset; the path starts and ends here
+    xVec3 c;    // the asset's centre, carried along but not used by the move
+    float a;    // semi-axis X
+    float b;    // semi-axis Z
+    float p;    // period
+    float w;    // angular speed
+};
+
+// Spline: where on the curve, and the springs that smooth the ride.
+struct xEntSplineData {
+    float speed;
+    float accel;       // 0: no ramp
+    float targetSpeed; // where the ramp stops
+    // The curve asset's bytes, found at set-up; null without a curve.
+    uint8_t* curve;
+    uint32_t curveSize;
+    float u; // the curve parameter
+    uint8_t ended;
+    float posSpring; // the position spring's velocity
+    float rotSpring; // the orientation spring's velocity
+    xQuat orient;    // the smoothed orientation
+};
+
+// Move-point path: the leg under way.
+struct xEntMPData {
+    float speed;
+    float accel;
+    float targetSpeed;
+    float dist; // travelled along the leg
+    xMovePoint* dest;
+    xMovePoint* src;
+    xSpline3* spl;    // a curved leg's curve, null for a straight one
+    float legLength;  // straight distance or the curve's arc length
+    xQuat startQuat;  // the owner's orientation when the leg began
+    xQuat targetQuat; // facing along a straight leg
+};
+
+// Pendulum: the pivot and the pose each period returns to.
+struct xEntPenData {
+    xVec3 top; // pivot
+    float w;   // angular speed
+    xMat4x3 omat;
+};
+
 struct xEntMotion {
     xEntMotionAsset* asset;
     uint8_t type;
     uint16_t flags;
     float t;   // seconds since the last reset
     float tmr; // seconds in the current mechanism state
-    // The kind's block. The other kinds' blocks come with their movers.
+    // The kind's block.
     union {
+        xEntERData er;
+        xEntOrbitData orb;
+        xEntSplineData spl;
+        xEntMPData mp;
         xEntMechData mech;
+        xEntPenData pen;
     };
     float scaleFactor; // the mechanism's scale relative to the start
     float* angle;      // the Euler angle of the owner's frame that the rotation drives
@@ -220,24 +288,37 @@ bool xEntSldMove(xEntMotion* motion, xScene* scene, float dt, xEntFrame* frame);
 bool xEntRotMove(xEntMotion* motion, xScene* scene, float dt, xEntFrame* frame);
 bool xEntScale(xEntMotion* motion, xScene* scene, float dt, xEntFrame* frame);
 
-// ---- The other kinds ------------------------------------------------------------------
-// Their movers come later; today each of these does nothing, so such a motion stands still.
+// ---- Extend/retract, orbit and pendulum -----------------------------------------------
+// Periodic kinds driven by the motion's clock alone; each period ends exactly on its start.
 
 void xEntERInit(xEntMotion* motion);
+// The switch times and the period; the ER move needs it before its first frame.
 void xEntERSetup(xEntMotion* motion);
 void xEntERReset(xEntMotion* motion);
 void xEntERMove(xEntMotion* motion, xScene* scene, float dt, xEntFrame* frame);
 void xEntERTranslate(xEntMotion* motion, const xVec3* dpos, const xMat4x3* dmat);
 void xEntOrbitInit(xEntMotion* motion);
+// Starts from the owner's model position (its frame's without a model).
 void xEntOrbitReset(xEntMotion* motion);
 void xEntOrbitMove(xEntMotion* motion, xScene* scene, float dt, xEntFrame* frame);
 void xEntOrbitTranslate(xEntMotion* motion, const xVec3* dpos, const xMat4x3* dmat);
-void xEntSplineSetup(xEntMotion* motion, xScene* scene);
-void xEntSplineReset(xEntMotion* motion);
-void xEntSplineMove(xEntMotion* motion, xScene* scene, float dt, xEntFrame* frame);
-void xEntMPReset(xEntMotion* motion, xScene* scene);
-void xEntMPMove(xEntMotion* motion, xScene* scene, float dt, xEntFrame* frame);
 void xEntPenInit(xEntMotion* motion);
+// Turns the owner's model matrix (its frame's without a model) to the phase's angle about
+// the pivot that hangs the length above it.
 void xEntPenReset(xEntMotion* motion);
 void xEntPenMove(xEntMotion* motion, xScene* scene, float dt, xEntFrame* frame);
 void xEntPenTranslate(xEntMotion* motion, const xVec3* dpos, const xMat4x3* dmat);
+
+// ---- Spline and move-point path ------------------------------------------------------
+
+// Finds the curve asset ("SPLN") the asset names; an id naming none leaves the motion
+// without a curve, and such a motion stands still.
+void xEntSplineSetup(xEntMotion* motion, xScene* scene);
+// Speed from the asset, no ramp, running from the curve's start; the smoothed orientation
+// starts from the owner's.
+void xEntSplineReset(xEntMotion* motion);
+void xEntSplineMove(xEntMotion* motion, xScene* scene, float dt, xEntFrame* frame);
+// Places the owner on the first move point and prepares the first leg; a first id that
+// names no move point, or a point with nowhere to go, stops the motion.
+void xEntMPReset(xEntMotion* motion, xScene* scene);
+void xEntMPMove(xEntMotion* motion, xScene* scene, float dt, xEntFrame* frame);

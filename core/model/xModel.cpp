@@ -474,3 +474,5 @@ void xModelRender(xModelInstance* model) {
     if (sStandIn.render != nullptr)
         sStandIn.render(model);
 }
+
+void xModelAnimCollRefresh(xModelInstance*) {} // hook: until animated collision

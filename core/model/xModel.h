@@ -103,6 +103,10 @@ extern xModelPool* sxModelPoolList;
 void xModelUpdate(xModelInstance* model, float dt);
 // Evaluates every instance of the chain: bone and world matrices, bounds.
 void xModelEval(xModelInstance* model);
+// Recomputes the animated collision corners of the instance for its pose. Models keep no
+// animated collision corners yet, so today it does nothing and triangle queries read the
+// geometry's own corners.
+void xModelAnimCollRefresh(xModelInstance* model);
 // Evaluates one instance, widening `bound` with its box when it is bounded.
 void xModelEvalSingle(xModelInstance* model, xBox* bound);
 // The world-space and the model-space box of a model; unchanged when it has no geometry.

@@ -45,6 +45,10 @@ void pendulumTimes(zPendulum* pend) {
 
 void resetPendulum(zPendulum* pend, xScene* sc) {
     zEntReset(&pend->ent);
+    // Without a model the swing starts from the asset's pose.
+    xEnt& ent = pend->ent.ent;
+    if (ent.model == nullptr && ent.frame != nullptr && ent.asset != nullptr)
+        xEntAssetMatrix(ent.asset, &ent.frame->transform);
     xEntMotionReset(&pend->mover, sc);
     pendulumTimes(pend);
 }

@@ -9,6 +9,8 @@ void zPlatform_Init(zPlatform* plat, xAssetView view) {
     xBaseSetLinks(&plat->ent.ent.base, view, ZPLATFORM_ASSET_SIZE);
     xEntMotionInit(&plat->motion, &plat->ent.ent,
                    view.at<xEntMotionAsset>(ZPLATFORM_MOTION_OFFSET));
+    xEntDriveInit(&plat->drv, &plat->ent.ent);
+    plat->drv.flags = XENTDRIVE_FOLLOW_YAW;
     plat->ent.ent.move = zPlatform_Move;
     plat->ent.ent.translate = zPlatformTranslate;
 }
@@ -19,11 +21,21 @@ void zPlatform_Setup(zPlatform* plat, xScene* sc) {
 
 void zPlatform_Reset(zPlatform* plat, xScene* sc) {
     zEntReset(&plat->ent);
+    xEnt& ent = plat->ent.ent;
+    if (ent.model == nullptr && ent.frame != nullptr && ent.asset != nullptr)
+        xEntAssetMatrix(ent.asset, &ent.frame->transform);
     xEntMotionReset(&plat->motion, sc);
 }
 
 void zPlatform_Move(xEnt* ent, xScene* sc, float dt, xEntFrame* frame) {
-    xEntMotionMove(&reinterpret_cast<zPlatform*>(ent)->motion, sc, dt, frame);
+    zPlatform* plat = reinterpret_cast<zPlatform*>(ent);
+    xEntMotionMove(&plat->motion, sc, dt, frame);
+    // The carry lands on the frame's position directly; the position change the motion
+    // asked for must survive it, or the platform would lose its own move and take the
+    // carry twice.
+    const xVec3 own = frame->positionDelta;
+    xEntDriveUpdate(&plat->drv, sc, dt, nullptr);
+    frame->positionDelta = own;
 }
 
 void zPlatformTranslate(xEnt* ent, xVec3* dpos, xMat4x3* dmat) {

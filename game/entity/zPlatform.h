@@ -1,6 +1,7 @@
 // Platforms: entities moved by their own motion.
 #pragma once
 
+#include "core/entity/xEntDrive.h"
 #include "core/entity/xEntMotion.h"
 #include "core/util/xAssetView.h"
 #include "game/entity/zEnt.h"
@@ -17,16 +18,20 @@ constexpr uint32_t ZPLATFORM_ASSET_SIZE = 200;
 struct zPlatform {
     zEnt ent;
     xEntMotion motion;
+    // Riding another entity: turns with its driver's yaw.
+    xEntDrive drv;
 };
 
 // Scene creation of a "PLAT" asset: the entity, its links, its motion (none when the asset
-// is too short to hold it), and its move and translate callbacks.
+// is too short to hold it), its drive record, and its move and translate callbacks.
 void zPlatform_Init(zPlatform* plat, xAssetView view);
 // Scene set-up of the motion.
 void zPlatform_Setup(zPlatform* plat, xScene* sc);
-// The entity, then its motion from the entity's pose.
+// The entity, then its motion from the entity's pose. A platform without a model starts
+// its motion frame from the asset's pose.
 void zPlatform_Reset(zPlatform* plat, xScene* sc);
-// The move callback: one frame of the motion.
+// The move callback: one frame of the motion, then the carry of a driver the platform
+// rides, added to the motion's own move.
 void zPlatform_Move(xEnt* ent, xScene* sc, float dt, xEntFrame* frame);
 // The translate callback: the entity, then the motion's world-space data.
 void zPlatformTranslate(xEnt* ent, xVec3* dpos, xMat4x3* dmat);

@@ -1,17 +1,40 @@
 // The game's particle tanks: the scene's batches of particles drawn through one atomic each.
 #pragma once
 
+#include "core/math/xVec3.h"
+
 #include <cstdint>
 
 struct RpAtomic;
 
 // Does nothing yet. Once built: creates the particle tanks of the scene's particle effects.
-inline void zParPTankInit() {} // hook: until zParPTank
+// Today it empties the tank table, so each scene starts with no tank registered.
+void zParPTankInit();
+// Does nothing yet. Once built: destroys each registered tank's atomic and frame and
+// gives the bubble, menu-bubble and sparkle particle data back.
+inline void zParPTankExit() {} // hook: until zParPTank
 
 // Flags of a tank.
 enum : uint32_t {
     ZPARPTANK_UPDATE_PAUSED = 0x1, // updates while the game is paused
     ZPARPTANK_RENDER_PAUSED = 0x2  // draws while the game is paused
+};
+
+// One particle of a tank.
+struct zParPTankParticle {
+    xVec3 pos;
+    xVec3 vel;
+    float size;
+    float age;
+};
+
+// What a tank draws with: its texture asset, three drawing parameters and its particles.
+struct zParPTankPool {
+    uint32_t textureID;
+    int32_t params[3];
+    zParPTankParticle* particles;
+    uint32_t capacity;
+    uint32_t used;
 };
 
 struct zParPTank {
@@ -21,8 +44,18 @@ struct zParPTank {
     uint32_t num_particles;
     // The atomic's render callback.
     void (*render)(RpAtomic* atomic);
+    zParPTankPool pool{};
 };
 
-// The registered tanks.
-inline zParPTank* gParPTank = nullptr;
-inline uint32_t gNumParPTank = 0;
+// The registered tanks: the first gNumParPTank entries of a table of ZPARPTANK_MAX.
+constexpr uint32_t ZPARPTANK_MAX = 16;
+extern zParPTank* gParPTank;
+extern uint32_t gNumParPTank;
+
+// Registers the snow tank in the next free slot of the table: update zParPTankSnowUpdate,
+// flags 0, no atomic yet, capacity 1024 particles on the texture "partex0" with the
+// parameters 5, 2 and 0, and storage for its particles from the current level. Null when
+// the table is full or the level cannot hold the particles (then nothing is registered).
+zParPTank* zParPTankRegisterSnow();
+// Does nothing yet. Once built: moves the snow flakes and retires the ones that melted.
+void zParPTankSnowUpdate(zParPTank* tank, float dt);

@@ -6,6 +6,10 @@
 #include "core/cutscene/xCutscene.h"
 #include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
+#include "core/math/xMath.h"
+#include "core/mem/xMemMgr.h"
+#include "core/pad/xRumble.h"
+#include "platform/env/iEnv.h"
 #include "core/entity/xEntBoulder.h"
 #include "core/entity/xEntMotion.h"
 #include "core/entity/xMovePoint.h"
@@ -477,6 +481,37 @@ void zSceneTraceKind(const char* pass, const xBaseKind* kind) {
     xTrace(pass, kind->name);
 }
 
+namespace {
+
+// The matrix that places the player: its frame's, else its model's; null when it has neither.
+const xMat4x3* playerMatrix(const xEnt* ent) {
+    if (ent->frame != nullptr)
+        return &ent->frame->transform;
+    if (ent->model != nullptr && ent->model->Mat != nullptr)
+        return ent->model->Mat;
+    return nullptr;
+}
+
+// Puts the player at the stored check point: position, a yaw about the y axis, and the same
+// matrix for its model and its frame's previous transform, so nothing reads as motion.
+void placePlayerAtCheckPoint() {
+    xEnt* ent = globals.player.ent;
+    if (ent == nullptr)
+        return;
+    const zPlayerGlobals& p = globals.player;
+    xMat4x3 m;
+    xMat3x3Euler(&m, p.checkpointYaw, 0.0f, 0.0f);
+    m.pos = p.checkpointPos;
+    if (ent->frame != nullptr) {
+        ent->frame->transform = m;
+        ent->frame->prevTransform = m;
+    }
+    if (ent->model != nullptr && ent->model->Mat != nullptr)
+        *ent->model->Mat = m;
+}
+
+} // namespace
+
 void ActivateCB(xBase* b) {
     b->baseFlags &= static_cast<uint16_t>(~kFlagCullSkip);
 }
@@ -490,8 +525,26 @@ void zSceneStoreCheckPoint(const xVec3& position, float facing, uint32_t tag) {
     p.checkpointPos = position;
     p.checkpointYaw = facing;
     p.checkpointId = tag;
+    if (p.checkpointNodes == nullptr) {
+        const zScene* sc = globals.sceneCur;
+        int32_t nodes = 0;
+        if (sc != nullptr && sc->env != nullptr && sc->env->geom != nullptr)
+            nodes = iEnvGetNumNodeBoxes(sc->env->geom);
+        p.checkpointNodes = static_cast<uint8_t*>(
+            xMemAlloc(gActiveHeap, static_cast<uint32_t>(nodes > 0 ? nodes : 0), 0));
+    }
     p.checkpointSndEffect = xSndMgrGetEffect();
     zPlayerVQ::StoreCheckPoint();
+}
+
+void zSceneStoreCheckPoint(uint32_t tag) {
+    const xEnt* ent = globals.player.ent;
+    if (ent == nullptr)
+        return;
+    const xMat4x3* m = playerMatrix(ent);
+    if (m == nullptr)
+        return;
+    zSceneStoreCheckPoint(m->pos, xAngleClampFast(std::atan2(m->at.x, m->at.z)), tag);
 }
 
 void zSceneSetup() {
@@ -599,6 +652,7 @@ void zSceneReset() {
     zSceneSave(sc);
     xSndMgrStopSounds(-3, false);
     xSndMgrUpdate();
+    xRumble::Manager::Get().Reset();
 
     for (int32_t i = 0; i < sc->numObjects; i++) {
         xBase* b = sc->objects[i];
@@ -634,6 +688,7 @@ void zSceneReset() {
         globals.player.rewardsMgr->player_dead = 0;
 
     if (!oob_state::enabled()) {
+        placePlayerAtCheckPoint();
         const xSndEffect effect = globals.player.checkpointSndEffect;
         if (effect != xSndMgrGetEffect())
             xSndMgrSetEffect(effect);

@@ -273,3 +273,43 @@ TEST_F(zMotionOwnersTest, UnloadingAPointForgetsItsCurve) {
     MovePoint_Unload(b.data(), 2);
     EXPECT_EQ(mid->spl, nullptr);
 }
+
+// A platform that rides another is carried once by its driver and keeps its own motion's
+// move on top.
+TEST_F(zMotionOwnersTest, APlatformRidingAnotherIsCarriedOnceAndKeepsItsOwnMove) {
+    std::vector<uint8_t> bytes(200);
+    xEntAsset* e = reinterpret_cast<xEntAsset*>(bytes.data());
+    e->base.id = 78;
+    e->base.baseType = 6;
+    e->base.baseFlags = 1;
+    e->flags = 1;
+    for (int i = 0; i < 3; i++)
+        e->scale[i] = 1.0f;
+    xEntMotionAsset* m = reinterpret_cast<xEntMotionAsset*>(bytes.data() + 140);
+    m->type = XENTMOTION_TYPE_ER;
+    m->er.extDelta[2] = 10.0f;
+    m->er.extTime = 10.0f;
+    m->er.retTime = 10.0f;
+    zPlatform p{};
+    zPlatform_Init(&p, xAssetView(bytes.data(), 200));
+    EXPECT_EQ(p.drv.flags, XENTDRIVE_FOLLOW_YAW);
+    EXPECT_EQ(p.drv.driven, &p.ent.ent);
+    zPlatform_Reset(&p, nullptr);
+    zPlatform_Setup(&p, nullptr);
+
+    xMat4x3 driverMat = g_I3;
+    xModelInstance driverModel{};
+    xEnt driver{};
+    giveModel(&driver, &driverModel, &driverMat);
+    xEntDriveMount(&p.drv, &driver, -1.0f, nullptr);
+
+    xEntFrame* frame = p.ent.ent.frame;
+    for (int i = 1; i <= 3; i++) {
+        driverMat.pos.x += 1.0f;
+        frame->requestBits = 0;
+        zPlatform_Move(&p.ent.ent, nullptr, 1.0f, frame);
+        xEntMotionToMatrix(&p.ent.ent, frame);
+        EXPECT_EQ(frame->transform.pos.x, float(i));
+        EXPECT_EQ(frame->transform.pos.z, float(i));
+    }
+}

@@ -304,14 +304,17 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[11], 7); // floor, two crates, three props and the goo pool
     EXPECT_EQ(sc.baseCount[1], 2);  // triggers
     EXPECT_EQ(sc.baseCount[22], 1); // counter
-    EXPECT_EQ(sc.baseCount[14], 1); // timer
+    EXPECT_EQ(sc.baseCount[14], 2); // the intro timer and the portal's
+    EXPECT_EQ(sc.baseCount[16], 1); // portal
+    EXPECT_EQ(sc.baseCount[29], 1); // volume
     EXPECT_EQ(sc.baseCount[17], 3); // groups
     EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
     for (const char* name : {"FLOOR", "CRATE 01", "CRATE 02", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
-    EXPECT_EQ(sc.baseCount[6], 2); // platforms
-    EXPECT_EQ(sc.numEnts, 12);
+    EXPECT_EQ(sc.baseCount[6], 6);  // platforms
+    EXPECT_EQ(sc.baseCount[18], 1); // the pendulum
+    EXPECT_EQ(sc.numEnts, 17);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");

@@ -1,0 +1,52 @@
+#include "game/fx/zParPTank.h"
+
+#include "core/mem/xMemMgr.h"
+#include "core/str/xString.h"
+
+namespace {
+
+zParPTank sTanks[ZPARPTANK_MAX];
+
+constexpr uint32_t kSnowCapacity = 1024;
+
+} // namespace
+
+zParPTank* gParPTank = nullptr;
+uint32_t gNumParPTank = 0;
+
+void zParPTankInit() { // hook: until zParPTank
+    for (zParPTank& t : sTanks)
+        t = zParPTank{};
+    gParPTank = sTanks;
+    gNumParPTank = 0;
+}
+
+zParPTank* zParPTankRegisterSnow() {
+    if (gParPTank != sTanks) {
+        // A table the scene did not prepare (a test's own, say) is left alone.
+        if (gParPTank != nullptr)
+            return nullptr;
+        zParPTankInit();
+    }
+    if (gNumParPTank >= ZPARPTANK_MAX)
+        return nullptr;
+    void* storage = xMemAlloc(gActiveHeap, kSnowCapacity * sizeof(zParPTankParticle), 0);
+    if (storage == nullptr)
+        return nullptr;
+    zParPTank& t = sTanks[gNumParPTank++];
+    t = zParPTank{};
+    t.flags = 0;
+    t.update = zParPTankSnowUpdate;
+    t.ptank = nullptr;
+    t.num_particles = 0;
+    t.pool.textureID = xStrHash("partex0");
+    t.pool.params[0] = 5;
+    t.pool.params[1] = 2;
+    t.pool.params[2] = 0;
+    t.pool.particles = static_cast<zParPTankParticle*>(storage);
+    t.pool.capacity = kSnowCapacity;
+    t.pool.used = 0;
+    return &t;
+}
+
+void zParPTankSnowUpdate(zParPTank*, float) {} // hook: until the snow effect

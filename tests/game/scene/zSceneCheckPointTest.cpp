@@ -1,0 +1,121 @@
+// Check points, the player's place after a scene reset, and the scene load's snow tank, on
+// the demo scene as the game loads it.
+#include "core/entity/xEnt.h"
+#include "core/math/xMath3.h"
+#include "core/pad/xRumble.h"
+#include "core/str/xString.h"
+#include "game/fx/zParPTank.h"
+#include "game/zGlobals.h"
+#include "zSceneLoadTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace zscenetest;
+
+namespace {
+
+class zSceneCheckPointTest : public sceneLoadTest {
+  protected:
+    void SetUp() override {
+        sceneLoadTest::SetUp();
+        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
+        DVDInit();
+        zSceneInit(code("DM01"), 0);
+        zSceneSetup();
+        // The demo's player has no motion frame until the player module gives it one.
+        ASSERT_NE(player(), nullptr);
+        if (player()->frame == nullptr)
+            player()->frame = &frame;
+    }
+    xEnt* player() { return globals.player.ent; }
+    xMat4x3& place() { return player()->frame->transform; }
+    // Puts the player at `pos`, its forward axis along `at`.
+    void stand(xVec3 pos, xVec3 at) {
+        xMat4x3& m = place();
+        m = xMat4x3{};
+        m.right = {at.z, 0.0f, -at.x};
+        m.up = {0.0f, 1.0f, 0.0f};
+        m.at = at;
+        m.pos = pos;
+    }
+    xEntFrame frame{};
+};
+
+} // namespace
+
+TEST_F(zSceneCheckPointTest, StoringKeepsPlaceFacingTagAndMakesTheNodeBufferOnce) {
+    globals.player.checkpointNodes = nullptr;
+    zSceneStoreCheckPoint(xVec3{1.0f, 2.0f, 3.0f}, 0.5f, 77);
+    EXPECT_EQ(globals.player.checkpointPos.x, 1.0f);
+    EXPECT_EQ(globals.player.checkpointPos.y, 2.0f);
+    EXPECT_EQ(globals.player.checkpointPos.z, 3.0f);
+    EXPECT_EQ(globals.player.checkpointYaw, 0.5f);
+    EXPECT_EQ(globals.player.checkpointId, 77u);
+    uint8_t* nodes = globals.player.checkpointNodes;
+    EXPECT_NE(nodes, nullptr);
+    zSceneStoreCheckPoint(xVec3{0.0f, 0.0f, 0.0f}, 0.0f, 0);
+    EXPECT_EQ(globals.player.checkpointNodes, nodes) << "made once";
+}
+
+// The short form takes the player's own place; facing is the yaw its forward axis points at,
+// in 0..2pi.
+TEST_F(zSceneCheckPointTest, StoringAtThePlayerTakesItsPositionAndYaw) {
+    struct c {
+        xVec3 at;
+        float yaw;
+    } cases[] = {
+        {{0.0f, 0.0f, 1.0f}, 0.0f},
+        {{1.0f, 0.0f, 0.0f}, 1.5707964f},
+        {{0.0f, 0.0f, -1.0f}, 3.1415927f},
+        {{-1.0f, 0.0f, 0.0f}, 4.712389f},
+    };
+    for (const c& k : cases) {
+        stand({3.0f, 0.5f, -4.0f}, k.at);
+        zSceneStoreCheckPoint(9);
+        EXPECT_EQ(globals.player.checkpointPos.x, 3.0f);
+        EXPECT_EQ(globals.player.checkpointPos.z, -4.0f);
+        EXPECT_NEAR(globals.player.checkpointYaw, k.yaw, 1e-5f) << k.at.x << " " << k.at.z;
+        EXPECT_EQ(globals.player.checkpointId, 9u);
+    }
+}
+
+// A reset puts the player back where the check point was stored, turned to its facing, with
+// nothing left over that would read as motion; and it stops every rumble.
+TEST_F(zSceneCheckPointTest, AResetPutsThePlayerAtTheCheckPointAndStopsRumble) {
+    stand({2.0f, 0.0f, 6.0f}, {1.0f, 0.0f, 0.0f});
+    zSceneStoreCheckPoint(1);
+    stand({-30.0f, 5.0f, 12.0f}, {0.0f, 0.0f, 1.0f});
+    frame.prevTransform = place();
+    static xRumble::emitterBase fake{};
+    xRumble::Manager::Get().slots[3].emitter = &fake;
+
+    zSceneReset();
+
+    EXPECT_NEAR(place().pos.x, 2.0f, 1e-6f);
+    EXPECT_NEAR(place().pos.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(place().pos.z, 6.0f, 1e-6f);
+    // Facing +x: the forward axis is (1, 0, 0) again.
+    EXPECT_NEAR(place().at.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(place().at.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(frame.prevTransform.pos.x, 2.0f, 1e-6f);
+    EXPECT_NEAR(frame.prevTransform.at.x, 1.0f, 1e-5f);
+    EXPECT_EQ(xRumble::Manager::Get().slots[3].emitter, nullptr);
+}
+
+// Each scene load registers the snow tank: 1024 particles on "partex0" with 5, 2 and 0.
+TEST_F(zSceneCheckPointTest, TheSceneLoadRegistersTheSnowTank) {
+    ASSERT_EQ(gNumParPTank, 1u);
+    const zParPTank& t = gParPTank[0];
+    EXPECT_EQ(t.update, zParPTankSnowUpdate);
+    EXPECT_EQ(t.flags, 0u);
+    EXPECT_EQ(t.ptank, nullptr);
+    EXPECT_EQ(t.pool.capacity, 1024u);
+    EXPECT_EQ(t.pool.textureID, xStrHash("partex0"));
+    EXPECT_EQ(t.pool.params[0], 5);
+    EXPECT_EQ(t.pool.params[1], 2);
+    EXPECT_EQ(t.pool.params[2], 0);
+    EXPECT_NE(t.pool.particles, nullptr);
+}
