@@ -202,9 +202,10 @@ void zDispatcherParseINI(xIniFile* ini) {
              tok = strtok_r(nullptr, " ", &save)) {
             const size_t len = std::strlen(tok);
             if (first) {
-                // A one-character token gives the second letter as a blank.
+                // A token shorter than what is taken from it gives its end, a zero byte, for
+                // each missing character; nothing past it is read.
                 world.letters[0] = tok[0];
-                world.letters[1] = len >= 2 ? tok[1] : ' ';
+                world.letters[1] = len >= 2 ? tok[1] : '\0';
                 first = false;
                 continue;
             }
@@ -214,12 +215,11 @@ void zDispatcherParseINI(xIniFile* ini) {
             zDispatcherTask& t = world.task[filled++];
             const char* rest;
             if (len >= 3 && tok[2] != '.') {
-                // A token of three characters gives a blank fourth character.
-                t.sceneCode = code4(tok[0], tok[1], tok[2], len >= 4 ? tok[3] : ' ');
+                t.sceneCode = code4(tok[0], tok[1], tok[2], len >= 4 ? tok[3] : '\0');
                 rest = tok + (len >= 4 ? 4 : len);
             } else {
                 t.sceneCode =
-                    code4(world.letters[0], world.letters[1], tok[0], len >= 2 ? tok[1] : ' ');
+                    code4(world.letters[0], world.letters[1], tok[0], len >= 2 ? tok[1] : '\0');
                 rest = tok + (len >= 2 ? 2 : len);
             }
             t.pointerHash = rest[0] == '.' ? xStrHash(rest + 1) : 0;
