@@ -304,7 +304,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[11], 7); // floor, two crates, three props and the goo pool
     EXPECT_EQ(sc.baseCount[1], 2);  // triggers
     EXPECT_EQ(sc.baseCount[22], 1); // counter
-    EXPECT_EQ(sc.baseCount[14], 2); // the intro timer and the portal's
+    EXPECT_EQ(sc.baseCount[14], 3); // the intro timer, the portal's and the check point's
+    EXPECT_EQ(sc.baseCount[30], 1); // dispatcher
+    EXPECT_EQ(sc.baseCount[31], 1); // conditional
     EXPECT_EQ(sc.baseCount[16], 1); // portal
     EXPECT_EQ(sc.baseCount[29], 1); // volume
     EXPECT_EQ(sc.baseCount[17], 3); // groups
