@@ -6,6 +6,9 @@
 #include "core/fx/xScrFx.h"
 #include "core/ini/xIni.h"
 #include "core/math/xColor.h"
+#include "core/camera/xCameraFX.h"
+#include "core/credits/xCM.h"
+#include "core/math/xMath.h"
 #include "core/mem/xMemMgr.h"
 #include "core/pad/xPad.h"
 #include "core/pack/xST.h"
@@ -14,12 +17,17 @@
 #include "core/str/xString.h"
 #include "game/camera/zCamera.h"
 #include "game/event/zEvent.h"
+#include "game/hud/zHud.h"
 #include "game/hud/zUpgradeSparkle.h"
+#include "game/player/zEntCruiseBubble.h"
+#include "game/player/zEntPlayer.h"
 #include "game/menu/zMenu.h"
 #include "game/saveload/zSaveLoad.h"
 #include "game/scene/zScene.h"
+#include "game/sound/zFMV.h"
 #include "game/sound/zMusic.h"
 #include "game/ui/zUIMgr.h"
+#include "game/zGame.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "game/zPortal.h"
@@ -63,8 +71,22 @@ enum : uint32_t {
     EV_SET_STATE_PLAY = 159,
     EV_SET_STATE_LAST = 166,
     EV_SET_CHECK_POINT = 194,
+    EV_BACK = 168,
+    EV_OK = 173,
     EV_GIVE_POWER_UP = 257,
+    EV_FIRE_CRUISE_BUBBLE = 259,
+    EV_CAR_SUCCESS_ANIM = 260,
+    EV_CAR_FAILURE_ANIM = 261,
+    EV_SHOW_HUD = 286,
+    EV_HIDE_HUD = 287,
     EV_FADE_OUT = 288,
+    EV_PLAY_MOVIE = 294,
+    EV_MUSIC_REPLACE = 297,
+    EV_SCREEN_ADJ_ON = 304,
+    EV_SCREEN_ADJ_OFF = 305,
+    EV_CAMERA_SHAKE = 509,
+    EV_CREDITS_START = 528,
+    EV_CREDITS_STOP = 529,
     EV_SET_SOUND_EFFECT = 534,
     EV_WARP_SET_WORLD = 537,
     EV_WARP_SET_TASK = 538,
@@ -75,11 +97,22 @@ enum : uint32_t {
     EV_DISABLE_SCENE_DRAW = 586,
     EV_SET_CAMERA_START_ORIENTATION = 592,
     EV_UPGRADE_POWER_UP = 614,
+    EV_FOLLOW_CAMERA_ORIENTATION = 616,
     EV_FORCE_SCENE_RESET = 632,
     EV_UI_ENABLE_HDR = 660,
     EV_UI_DISABLE_HDR = 661,
+    EV_MUSIC_PLAY_TEMPORARY = 670,
+    EV_MUSIC_STOP_TEMPORARY = 711,
+    EV_CREDITS_SET_DEST = 743,
     EV_ALLOW_ATTRACT = 744,
     EV_DISALLOW_ATTRACT = 745,
+    EV_AUTOSAVE = 748,
+    EV_PAUSE_GAME_SAFE = 753,
+    EV_USER_SELECT_YES = 758,
+    EV_USER_SELECT_BACK = 760,
+    EV_RESET_USER_SELECTION = 762,
+    EV_PAUSE_GAME_NOW = 771,
+    EV_PROMPT_IS_DEAD = 799,
     EV_UI_SPARK_TRAIL = 785,
     EV_SUBTITLES_ON = 792,
     EV_SUBTITLES_OFF = 793,
@@ -160,6 +193,15 @@ void warpGo(const float* param) {
                                                                : EV_SET_STATE_PLAY);
     if (globals.sceneCur != nullptr)
         globals.sceneCur->enableDraw = 0;
+}
+
+// A warp number (1-based) as an index below `count`; anything else, and a number that is
+// none, is the first.
+int32_t warpIndex(const float* param, int32_t count) {
+    if (param == nullptr)
+        return 0;
+    const float i = param[0] - 1.0f;
+    return i > -1.0f && i < static_cast<float>(count) ? static_cast<int32_t>(i) : 0;
 }
 
 // The asset named by a widget id, when it holds `need` bytes.
@@ -381,6 +423,12 @@ int32_t ZDSP_elcb_event(xBase*, xBase* to, uint32_t event, const float* param, x
         zGameStateSwitchEvent(static_cast<int>(event));
         return 1;
     }
+    if ((event >= EV_BACK && event <= EV_OK) ||
+        (event >= EV_USER_SELECT_YES && event <= EV_USER_SELECT_BACK) ||
+        event == EV_RESET_USER_SELECTION || event == EV_PROMPT_IS_DEAD) {
+        zSaveLoad_DispatchCB(event, param);
+        return 1;
+    }
     if (event >= EV_PAD_CONFIG_A && event <= EV_PAD_CONFIG_D) {
         command(1, static_cast<int32_t>(event - EV_PAD_CONFIG_A));
         return 1;
@@ -433,7 +481,7 @@ int32_t ZDSP_elcb_event(xBase*, xBase* to, uint32_t event, const float* param, x
         commandNoInput(19);
         break;
     case EV_SET_STATE_FIRST_TIME:
-        zSaveLoadDisarmAutoSave();
+        globals.autoSaveArmed = 0;
         zGameStateSwitchEvent(EV_SET_STATE_FIRST_TIME);
         break;
     case EV_SET_CHECK_POINT:
@@ -445,6 +493,79 @@ int32_t ZDSP_elcb_event(xBase*, xBase* to, uint32_t event, const float* param, x
             zEntEvent(nullptr, 0, reinterpret_cast<xBase*>(globals.player.ent), event, param,
                       widget, widgetID, FORCE_EVENT_IF_ENABLED);
         break;
+    case EV_FIRE_CRUISE_BUBBLE:
+        if (cruise_bubble::can_launch())
+            cruise_bubble::launch();
+        break;
+    case EV_CAR_SUCCESS_ANIM:
+    case EV_CAR_FAILURE_ANIM:
+        if (gCurrentPlayer == 2)
+            zEntPlayerCarAnimRequest(event == EV_CAR_SUCCESS_ANIM);
+        break;
+    case EV_SHOW_HUD:
+        zHud::show();
+        break;
+    case EV_HIDE_HUD:
+        zHud::hide();
+        break;
+    case EV_PLAY_MOVIE:
+        if (param != nullptr && param[0] >= 0.0f && param[0] < 4294967296.0f) {
+            if (const char* name = zFMVFileGetName(static_cast<uint32_t>(param[0])))
+                zFMVPlay(name, 0x90001, 0.1f, 0, true, true);
+        }
+        break;
+    case EV_MUSIC_REPLACE:
+        zMusicNewSongEvent(param, widgetID);
+        break;
+    case EV_MUSIC_PLAY_TEMPORARY:
+        if (zMenuVQ_EnsureFreeAudioStream(true))
+            zMusicTempSongEvent(param, widgetID);
+        break;
+    case EV_MUSIC_STOP_TEMPORARY:
+        zMusicTempSongStopEvent();
+        break;
+    case EV_SCREEN_ADJ_ON:
+        zSceneEnableScreenAdj(1);
+        zSceneSetOldScreenAdj();
+        break;
+    case EV_SCREEN_ADJ_OFF:
+        zSceneEnableScreenAdj(0);
+        break;
+    case EV_CAMERA_SHAKE:
+        if (param != nullptr)
+            xCameraFXShake(param[0], param[1], param[2], param[3], 0.0f, nullptr, nullptr, false);
+        break;
+    case EV_CREDITS_START:
+        xCMstart(widget.assetData, widget.assetSize, param != nullptr ? param[0] : 0.0f,
+                 &dispatcher->base);
+        break;
+    case EV_CREDITS_STOP:
+        xCMstop();
+        break;
+    case EV_CREDITS_SET_DEST:
+        if (param != nullptr)
+            xCMsetDest(param[0], param[1], param[2], param[3]);
+        break;
+    case EV_FOLLOW_CAMERA_ORIENTATION: {
+        if (param == nullptr)
+            break;
+        float yaw = xAngleClamp((180.0f + param[0]) * (3.14159265358979323846f / 180.0f));
+        if (yaw == 0.0f)
+            yaw = x2PI;
+        zCameraTurnFollow(yaw, param[1]);
+        break;
+    }
+    case EV_AUTOSAVE:
+        if (globals.autoSaveArmed)
+            zSaveLoad_TriggerAutoSave();
+        break;
+    case EV_PAUSE_GAME_SAFE:
+        if (zGameOkToPause() != 0)
+            zGamePause();
+        break;
+    case EV_PAUSE_GAME_NOW:
+        zGamePause();
+        break;
     case EV_FADE_OUT: {
         const xColor_tag clear = {0, 0, 0, 0};
         const xColor_tag black = {0, 0, 0, 255};
@@ -452,19 +573,16 @@ int32_t ZDSP_elcb_event(xBase*, xBase* to, uint32_t event, const float* param, x
         break;
     }
     case EV_SET_SOUND_EFFECT:
-        if (param != nullptr)
+        // A number no effect can have (not a number, or past the integers) is refused.
+        if (param != nullptr && param[0] > -2147483648.0f && param[0] < 2147483648.0f)
             xSndMgrSetEffect(static_cast<xSndEffect>(param[0]));
         break;
-    case EV_WARP_SET_WORLD: {
-        const int32_t w = param != nullptr ? static_cast<int32_t>(param[0] - 1.0f) : 0;
-        sCurrentWorld = static_cast<int16_t>(w >= 0 && w < ZDSP_WORLD_COUNT ? w : 0);
+    case EV_WARP_SET_WORLD:
+        sCurrentWorld = static_cast<int16_t>(warpIndex(param, ZDSP_WORLD_COUNT));
         break;
-    }
-    case EV_WARP_SET_TASK: {
-        const int32_t t = param != nullptr ? static_cast<int32_t>(param[0] - 1.0f) : 0;
-        sCurrentTask = static_cast<int16_t>(t >= 0 && t < ZDSP_TASK_COUNT ? t : 0);
+    case EV_WARP_SET_TASK:
+        sCurrentTask = static_cast<int16_t>(warpIndex(param, ZDSP_TASK_COUNT));
         break;
-    }
     case EV_WARP_GO:
         warpGo(param);
         break;

@@ -677,3 +677,9 @@ void zGameExit() {
 // The Game states' own handling (pause, scene switch, lost life, game over, exit) is not in
 // place yet: a frame changes no state by itself.
 void zGameUpdateMode() {}
+
+// hook: until the pause sequence
+int32_t zGameOkToPause() {
+    return 0;
+}
+void zGamePause() {} // hook: until the pause sequence

@@ -69,3 +69,8 @@ struct zGameAssetFuncs {
     int (*countByType)(uint32_t type);
 };
 void zGameSetAssetFuncs(const zGameAssetFuncs* funcs);
+
+// Does nothing yet (0: no). Once built: the pause verdict, 0 no, 1 yes, 2 stall instead.
+int32_t zGameOkToPause();
+// Does nothing yet. Once built: the pause sequence.
+void zGamePause();

@@ -50,6 +50,10 @@ void zCamReset(const xMat4x3& mat);
 extern float zcam_startOrientation[3];
 extern bool zcam_startOrientationSet;
 
+// Does nothing yet. Once built: turns the follow camera to the absolute yaw (radians) over
+// `seconds`, from a fresh camera reset with camera input off.
+inline void zCameraTurnFollow(float, float) {} // hook: until the follow camera
+
 // The per-frame update and the render bracket; the begin waits for the previous frame.
 void zCamUpdate(float dt);
 void zCamPrepareRender();

@@ -113,3 +113,8 @@ void zMenuVQ_LoadTaskDefaults() {}
 int32_t zMenuGetBadCard() {
     return 0;
 }
+
+// hook: until the front end
+bool zMenuVQ_EnsureFreeAudioStream(bool) {
+    return true;
+}

@@ -37,6 +37,10 @@ bool zMenuVQ_IsTaskUnlocked(uint32_t worldCode, uint32_t task);
 // found bad (1 for the first slot).
 int32_t zMenuGetBadCard();
 
+// Does nothing yet (true: nothing holds a stream). Once built: frees an audio stream for a
+// temporary music track when one can be had.
+bool zMenuVQ_EnsureFreeAudioStream(bool force);
+
 // Lets the front end start the attract sequence (true) or not.
 void zMenuAllowAtract(bool allow);
 bool zMenuIsAttractAllowed();

@@ -3,7 +3,8 @@
 void zSaveLoadAutoSaveUpdate() {}
 void zSaveLoad_SaveLoop() {}
 
-void zSaveLoadDisarmAutoSave() {} // hook: until the save flow
+void zSaveLoad_DispatchCB(uint32_t, const float*) {} // hook: until the save flow
+void zSaveLoad_TriggerAutoSave() {}                  // hook: until the save flow
 
 // hook: until the save flow
 int32_t zSaveLoad_BadCardAvailable() {

@@ -7,9 +7,12 @@
 void zSaveLoadAutoSaveUpdate();
 // The save screen's blocking loop; returns when saving is over.
 void zSaveLoad_SaveLoop();
-// Does nothing yet. Once built: clears the autosave-armed flag, so no autosave runs until
-// it is armed again.
-void zSaveLoadDisarmAutoSave();
+// Does nothing yet. Once built: hands a prompt event (Back, Cancel, Retry, Select Card,
+// Select Slot, OK, the user selections, Prompt is dead) and its parameters to the save and
+// load flow.
+void zSaveLoad_DispatchCB(uint32_t event, const float* param);
+// Does nothing yet. Once built: performs the armed autosave.
+void zSaveLoad_TriggerAutoSave();
 
 // What the save flow knows of the memory cards, as the text variables show it. Each does
 // nothing yet and answers as a save flow that has measured nothing: no free space, nothing

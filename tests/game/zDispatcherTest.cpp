@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -409,4 +410,27 @@ TEST_F(zDispatcherTest, ADisabledDispatcherDoesNothingAndResetRestoresIt) {
     EXPECT_TRUE(xBaseIsEnabled(&d.d.base));
     d.send(744);
     EXPECT_TRUE(zMenuIsAttractAllowed());
+}
+
+TEST_F(zDispatcherTest, FirstTimeDisarmsTheAutosave) {
+    gGameMode = eGameMode_Game;
+    gGameState = eGameState_Play;
+    globals.autoSaveArmed = 1;
+    dispatcher d;
+    d.send(158);
+    EXPECT_EQ(globals.autoSaveArmed, 0);
+    EXPECT_EQ(gGameState, eGameState_FirstTime);
+}
+
+// Events whose services are still to come take absent or odd parameters without harm.
+TEST_F(zDispatcherTest, EventsWithoutParametersOrWithOddOnesAreSafe) {
+    dispatcher d;
+    for (uint32_t e : {168u, 259u, 260u, 286u, 288u, 294u, 297u, 509u, 528u, 534u, 537u,
+                       538u, 592u, 616u, 670u, 743u, 748u, 753u, 771u, 785u, 799u})
+        d.send(e);
+    for (float p : {-1.0f, 1e30f, std::numeric_limits<float>::quiet_NaN()})
+        for (uint32_t e : {294u, 534u, 537u, 538u})
+            d.send1(e, p);
+    EXPECT_EQ(zDispatcher_GetCurrentWorld(), 0);
+    EXPECT_EQ(zDispatcher_GetCurrentTask(), 0);
 }
