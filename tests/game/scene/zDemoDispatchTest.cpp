@@ -5,6 +5,7 @@
 #include "core/event/xEvent.h"
 #include "core/ini/xIni.h"
 #include "core/model/xModel.h"
+#include "game/camera/zCamera.h"
 #include "game/event/zEvent.h"
 #include "game/menu/zMenu.h"
 #include "game/zDispatcher.h"
@@ -127,4 +128,24 @@ TEST_F(zDemoDispatchTest, TwoSecondsInTheRoomConditionalStoresTheCheckPoint) {
     EXPECT_FLOAT_EQ(globals.player.checkpointPos.z, 2.0f);
     EXPECT_NEAR(globals.player.checkpointYaw, 3.14159265f, 1e-5f);
     EXPECT_EQ(globals.player.checkpointId, 0u);
+}
+
+// Set Camera Start Orientation reads three numbers at byte 28 of the asset its widget names,
+// and only from an asset that holds them: the 32-byte marker does not, the portal does.
+TEST_F(zDemoDispatchTest, TheStartOrientationIsReadOnlyFromAnAssetThatHoldsIt) {
+    enter("DM01");
+    xBase* d = find("DISPATCH DM01");
+    ASSERT_NE(d, nullptr);
+    zcam_startOrientationSet = false;
+    const float p[4] = {};
+    zEntEvent(nullptr, 0, d, 592, p, zEventFindWidget(xStrHash("MARKER CHECK")),
+              xStrHash("MARKER CHECK"), FORCE_EVENT_IF_ENABLED);
+    EXPECT_FALSE(zcam_startOrientationSet);
+    zEntEvent(nullptr, 0, d, 592, p, zEventFindWidget(xStrHash("PORTAL DM01")),
+              xStrHash("PORTAL DM01"), FORCE_EVENT_IF_ENABLED);
+    EXPECT_TRUE(zcam_startOrientationSet);
+    // The spark trail needs 32 bytes: the marker holds them.
+    zEntEvent(nullptr, 0, d, 785, p, zEventFindWidget(xStrHash("MARKER CHECK")),
+              xStrHash("MARKER CHECK"), FORCE_EVENT_IF_ENABLED);
+    zcam_startOrientationSet = false;
 }
