@@ -38,7 +38,7 @@ st_ZDISPATCH_DATA* zDispatcher_getInst(st_ZDISPATCH_DATA* pool, int32_t i);
 // Scene creation of a "DPAT" asset: a base record, then the links.
 void zDispatcher_Init(st_ZDISPATCH_DATA* dispatcher, xAssetView view);
 
-// Resolves the dispatcher's references once every object exists.
+// The set-up step: a dispatcher has nothing to resolve.
 void zDispatcher_InitDep(st_ZDISPATCH_DATA* dispatcher, zScene* scene);
 void zDispatcher_Save(st_ZDISPATCH_DATA* dispatcher, xSerial* s);
 void zDispatcher_Load(st_ZDISPATCH_DATA* dispatcher, xSerial* s);

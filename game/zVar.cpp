@@ -314,7 +314,8 @@ const char* var_text_NumChestsTotalCurrentLevel() {
 const char* var_text_PlayerPosition() {
     static char buf[48];
     int x = 0, y = 0, z = 0;
-    if (globals.player.ent != nullptr && globals.player.ent->model != nullptr) {
+    if (globals.player.ent != nullptr && globals.player.ent->model != nullptr &&
+        globals.player.ent->model->Mat != nullptr) {
         const xVec3& p = globals.player.ent->model->Mat->pos;
         x = static_cast<int>(p.x);
         y = static_cast<int>(p.y);
