@@ -434,3 +434,18 @@ TEST_F(zDispatcherTest, EventsWithoutParametersOrWithOddOnesAreSafe) {
     EXPECT_EQ(zDispatcher_GetCurrentWorld(), 0);
     EXPECT_EQ(zDispatcher_GetCurrentTask(), 0);
 }
+
+TEST_F(zDispatcherTest, TaskDefaultsTellWhichTasksAreUnlocked) {
+    readIni("TaskStatus = JK01 1 0 1\nTaskStatus =   AB01 0\n");
+    struct {
+        const char* world;
+        uint32_t task;
+        bool unlocked;
+    } cases[] = {
+        {"JK01", 0, true},  {"JK01", 1, false}, {"JK01", 2, true},  {"JK01", 3, false},
+        {"AB01", 0, false}, {"XX00", 0, false}, {"QQ01", 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zMenuVQ_IsTaskUnlocked(code(c.world), c.task), c.unlocked)
+            << c.world << " " << c.task;
+}
