@@ -4,6 +4,9 @@
 #include <cstdint>
 
 void zMusicUpdate(float dt);
+// Does nothing yet. Once built: pause and resume the music.
+void zMusicPause();
+void zMusicUnpause();
 // Does nothing yet. Once built: stops the music at once.
 inline void zMusicKill() {} // hook: until zMusic
 // Does nothing yet. Once built: replaces the music track as the event's parameters and
