@@ -10,6 +10,9 @@
 #include "game/scene/zScene.h"
 #include "game/surface/zSurface.h"
 #include "game/zGlobals.h"
+#include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRwRaster.h"
+#include "platform/env/iEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +22,20 @@ using namespace assetpack;
 
 namespace {
 
-const PKRAssetType sTypes[] = {typeRow("SURF"), typeRow("MAPR"), typeRow("LKIT"), typeRow("ENV "),
-                               PKRAssetType{}};
+// Textures: each asset becomes a texture of its own (no pixels: the tests look at which
+// texture a material holds).
+PKRAssetType textureRow() {
+    PKRAssetType t = typeRow("RWTX");
+    t.readXForm = [](void*, uint32_t, void*, uint32_t, uint32_t* outsize) -> void* {
+        *outsize = sizeof(RwTexture);
+        return RwTextureCreate(nullptr);
+    };
+    t.unload = [](void* data, uint32_t) { RwTextureDestroy(static_cast<RwTexture*>(data)); };
+    return t;
+}
+
+const PKRAssetType sTypes[] = {typeRow("SURF"), typeRow("MAPR"), typeRow("LKIT"),
+                               typeRow("ENV "), textureRow(),    PKRAssetType{}};
 
 bytes envAsset(uint32_t flags) {
     bytes b;
@@ -54,7 +69,8 @@ class zEnvSurfaceTest : public fixture {
         bytes m;
         m.u32(xStrHash("MAP")).u32(1).u32(xStrHash("WATER")).u32(2);
         load({asset("WATER", "SURF", flipSurface("WATER").v), asset("MAP", "MAPR", m.v),
-              asset("KIT", "LKIT", bytes().zero(16).v)},
+              asset("KIT", "LKIT", bytes().zero(16).v), asset("TEX A", "RWTX", bytes().zero(4).v),
+              asset("TEX B", "RWTX", bytes().zero(4).v)},
              sTypes);
         zSurfaceInit();
         zEnvInit(&obj, xAssetView(env.v.data(), uint32_t(env.v.size())));
@@ -124,3 +140,46 @@ TEST_F(zEnvSurfaceTest, ResetEnablesFromTheAsset) {
 }
 
 } // namespace
+
+// The level's materials stand as the world's: the one mapped to the water takes the
+// flip-book's current texture each time the environment is drawn; the others keep theirs.
+TEST_F(zEnvSurfaceTest, DrawingGivesTheMappedLevelMaterialTheFlipBooksTexture) {
+    bytes g;
+    g.u32(0x47525032)
+        .u8(17)
+        .u8(0)
+        .u16(1)
+        .u16(2)
+        .u16(0)
+        .u32(xStrHash("TEX A"))
+        .u32(xStrHash("TEX B"));
+    xGroup group{};
+    xGroupInit(&group.base, xAssetView(g.v.data(), uint32_t(g.v.size())));
+    group.base.kind = &xGroupKind;
+    xSurface* water = xSurfaceGetByName("WATER");
+    float p[4] = {0, 0, 0, 0};
+    zSurfaceEventCB(nullptr, &water->base, 247, p, xParamWidget::fromObject(&group.base), 0);
+
+    RpMaterial* mats[3] = {RpMaterialCreate(), RpMaterialCreate(), RpMaterialCreate()};
+    xEnv xenv{};
+    xenv.geom = &xenv.ienv;
+    xenv.ienv.materials = mats;
+    xenv.ienv.materialCount = 3;
+    auto* a = static_cast<RwTexture*>(xSTFindAsset(xStrHash("TEX A"), nullptr));
+    auto* b = static_cast<RwTexture*>(xSTFindAsset(xStrHash("TEX B"), nullptr));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+
+    zEnvRender(&xenv);
+    EXPECT_EQ(mats[2]->texture, a);
+    EXPECT_EQ(mats[0]->texture, nullptr);
+    EXPECT_EQ(mats[1]->texture, nullptr);
+    zSurfaceUpdate(&water->base, nullptr, 0.25f); // one frame at 4 a second
+    zEnvRender(&xenv);
+    EXPECT_EQ(mats[2]->texture, b);
+    zSurfaceUpdate(&water->base, nullptr, 0.25f); // and round to the first
+    zEnvRender(&xenv);
+    EXPECT_EQ(mats[2]->texture, a);
+    for (RpMaterial* m : mats)
+        RpMaterialDestroy(m);
+}
