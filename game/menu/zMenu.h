@@ -25,7 +25,21 @@ void zPickupTableInit();
 // Start-up state of the front end, set again at each boot.
 void zMenuStartup();
 
-// Reads the default task states ("TaskStatus" keys) of the parsed main INI file.
+// The default task table: per world its four-character code and the default status (0..9)
+// of each of its tasks, as the main INI file's "TaskStatus" keys give them.
+constexpr int32_t ZMENU_MAX_WORLDS = 20;
+constexpr int32_t ZMENU_MAX_TASKS = 8;
+struct zMenuWorldTasks {
+    uint32_t worldCode;
+    uint8_t status[ZMENU_MAX_TASKS];
+    int32_t taskCount;
+};
+extern zMenuWorldTasks sDefaultWorldTasks[ZMENU_MAX_WORLDS];
+extern int32_t sNumWorlds;
+
+// Fills the default task table from every "TaskStatus" key of the parsed main INI file, in
+// file order: a value is the world code, then one status digit per task ("JK01 1 1 0 0").
+// Values past the 20th and statuses past the 8th do not fit and are dropped.
 void zMenuVQ_InitTaskDefaults(xIniFile* ini);
 
 // The power-up menu: built at set-up in game mode, refreshed at reset.
