@@ -5,6 +5,9 @@
 void xFXInit();
 void xFXHighDynamicRangeInit();
 inline void xFXHighDynamicRangeSceneEnter() {} // hook: until xFX
+inline void xFXHighDynamicRangeSceneExit() {}  // hook: until xFX
+// Does nothing yet. Once built: shuts the scene's engine effects down.
+inline void xFX_SceneShutdown() {} // hook: until xFX
 // Does nothing yet. Once built: stores the background glow and darkening defaults (each clamped to
 // 0..255), and makes them current when `now` is set.
 inline void xFXHighDynamicRangeSetBackgroundDefault(int, int, bool) {} // hook: until xFX
