@@ -89,7 +89,7 @@ void AllTasksCB() {
         for (int32_t t = 0; t < tasks; t++) {
             char name[32];
             std::snprintf(name, sizeof(name), "COUNTER_%02d_%02d_%s", w + 1, t + 1,
-                          xUtil_idtag2string(world.worldCode, 0));
+                          xUtil_idtag2string(world.world, 0));
             xBase* b = zSceneFindObject(xStrHash(name));
             if (b == nullptr || b->baseType != BT_COUNTER)
                 continue;

@@ -75,7 +75,7 @@ void zMenuVQ_InitTaskDefaults(xIniFile* ini) {
         if (std::strlen(value) < 4)
             continue;
         zMenuWorldTasks& world = sDefaultWorldTasks[sNumWorlds++];
-        world.worldCode = xFourCC(value[0], value[1], value[2], value[3]);
+        world.world = xFourCC(value[0], value[1], value[2], value[3]);
         for (const char* p = value + 4; *p != '\0'; p++) {
             if (isBlank(*p))
                 continue;

@@ -30,7 +30,7 @@ void zMenuStartup();
 constexpr int32_t ZMENU_MAX_WORLDS = 20;
 constexpr int32_t ZMENU_MAX_TASKS = 8;
 struct zMenuWorldTasks {
-    uint32_t worldCode;
+    uint32_t world;
     uint8_t status[ZMENU_MAX_TASKS];
     int32_t taskCount;
 };

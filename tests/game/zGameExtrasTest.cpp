@@ -401,12 +401,12 @@ TEST(zMenuTaskDefaults, TaskStatusValuesFillTheTable) {
     zMenuVQ_InitTaskDefaults(ini);
     xIniDestroy(ini);
     ASSERT_EQ(sNumWorlds, 2);
-    EXPECT_EQ(sDefaultWorldTasks[0].worldCode, xFourCC('J', 'K', '0', '1'));
+    EXPECT_EQ(sDefaultWorldTasks[0].world, xFourCC('J', 'K', '0', '1'));
     EXPECT_EQ(sDefaultWorldTasks[0].taskCount, 4);
     const uint8_t jk[4] = {1, 1, 0, 0};
     EXPECT_EQ(std::memcmp(sDefaultWorldTasks[0].status, jk, 4), 0);
     // Only eight statuses fit.
-    EXPECT_EQ(sDefaultWorldTasks[1].worldCode, xFourCC('B', 'B', '0', '2'));
+    EXPECT_EQ(sDefaultWorldTasks[1].world, xFourCC('B', 'B', '0', '2'));
     EXPECT_EQ(sDefaultWorldTasks[1].taskCount, 8);
     EXPECT_EQ(sDefaultWorldTasks[1].status[7], 2);
     sNumWorlds = 0;
