@@ -413,3 +413,33 @@ TEST(zMenuTaskDefaults, TaskStatusValuesFillTheTable) {
 }
 
 } // namespace
+
+namespace {
+
+int gResets = 0;
+void countReset(EGGItem*) {
+    gResets++;
+}
+
+TEST(zGameExtrasCalendar, SceneResetResetsEnabledItemsOnlyWhileExtrasAreOn) {
+    EGGItemFuncs funcs{nullptr, nullptr, countReset, nullptr};
+    EGGItem saved = g_eggBasket[0];
+    g_eggBasket[0].funcs = &funcs;
+    struct row {
+        bool extras;
+        int32_t enabled;
+        int resets;
+    };
+    const row rows[] = {{true, 1, 1}, {true, 0, 0}, {false, 1, 0}};
+    for (const row& r : rows) {
+        gResets = 0;
+        g_enableGameExtras = r.extras;
+        g_eggBasket[0].enabled = r.enabled;
+        zGameExtras_SceneReset();
+        EXPECT_EQ(gResets, r.resets) << r.extras << " " << r.enabled;
+    }
+    g_eggBasket[0] = saved;
+    g_enableGameExtras = false;
+}
+
+} // namespace
