@@ -687,7 +687,7 @@ void zGameUpdateMode() {
     if (gGameMode != eGameMode_Game)
         return;
     if (gSoak && gGameState == eGameState_Play && globals.cmgr == nullptr)
-        zGameSoakUpdate();
+        zGameSoakStep(sTimeElapsed);
 }
 
 // ---- Soak test ---------------------------------------------------------------------------
@@ -751,7 +751,7 @@ uint32_t PickNextSoak() {
     return soakCode(sSoakIndex);
 }
 
-void zGameSoakUpdate() {
+void zGameSoakStep(float) {
     soaktime -= 2.0f * SECS_PER_VBLANK;
     if (soaktime >= 0.0f)
         return;

@@ -45,9 +45,9 @@ extern _zPortal dummyPortal;
 // switch. A list of one scene stays on that scene.
 uint32_t PickNextSoak();
 // The soak step of the mode update (the Game mode, state 1, no cutscene): counts two video
-// frames down from `soaktime` per call; once below 0 it asks for a switch through the
-// dummy portal (state 5, not announced) and draws the next delay.
-void zGameSoakUpdate();
+// frames down from `soaktime` per call, whatever the frame time `dt`; once below 0 it asks
+// for a switch through the dummy portal (state 5, not announced) and draws the next delay.
+void zGameSoakStep(float dt);
 // Starts the soak state over: the list is counted again, forward from its first entry,
 // and `soaktime` is 4.0.
 void zGameSoakRestart();

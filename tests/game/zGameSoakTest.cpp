@@ -158,7 +158,7 @@ TEST_F(zGameSoakTest, EmptyListGoesNowhere) {
     gGameMode = eGameMode_Game;
     gGameState = eGameState_Play;
     soaktime = 0.01f;
-    zGameSoakUpdate();
+    zGameSoakStep(1.0f / 60.0f);
     EXPECT_EQ(gGameState, eGameState_Play);
     EXPECT_EQ(scene.scene.pendingPortal, nullptr);
     EXPECT_GE(soaktime, 2.0f);
@@ -217,10 +217,10 @@ TEST_F(zGameSoakTest, BelowZeroAsksForASwitchThroughTheDummyPortal) {
     dummyPortalAsset.assetMarkerID = 8;
     dummyPortalAsset.ang = 9.0f;
     soaktime = 0.05f;
-    zGameSoakUpdate();
+    zGameSoakStep(1.0f / 60.0f);
     EXPECT_EQ(gGameState, eGameState_Play);
     EXPECT_EQ(scene.scene.pendingPortal, nullptr);
-    zGameSoakUpdate();
+    zGameSoakStep(1.0f / 60.0f);
 
     EXPECT_EQ(gGameState, eGameState_SceneSwitch);
     // Not announced: the dispatcher heard nothing.
@@ -248,7 +248,7 @@ TEST_F(zGameSoakTest, DelaysSpreadBetweenTwoAndSixSeconds) {
     for (int i = 0; i < 400; i++) {
         gGameState = eGameState_Play;
         soaktime = -1.0f;
-        zGameSoakUpdate();
+        zGameSoakStep(1.0f / 60.0f);
         low = std::min(low, soaktime);
         high = std::max(high, soaktime);
         scene.scene.pendingPortal = nullptr;
