@@ -175,6 +175,10 @@ TEST_F(zGameSoakTest, CountdownTakesTwoVideoFramesPerCall) {
     SECS_PER_VBLANK = 1.0f / 50.0f;
     zGameUpdateMode();
     EXPECT_FLOAT_EQ(soaktime, 4.0f - 2.0f / 60.0f - 2.0f / 50.0f);
+    // A long frame counts the same.
+    soaktime = 1.0f;
+    zGameSoakStep(0.1f);
+    EXPECT_FLOAT_EQ(soaktime, 1.0f - 2.0f / 50.0f);
 }
 
 TEST_F(zGameSoakTest, CountdownRunsOnlyInPlayWithoutACutscene) {
