@@ -12,7 +12,6 @@
 #include "game/ui/zUICustomExtras.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
-#include "platform/system/iSystem.h"
 
 #include <cstdio>
 #include <cstring>
@@ -285,10 +284,8 @@ const zDateBit sDateBits[] = {
 } // namespace
 
 int32_t EGG_check_ExtrasFlags(EGGItem*) {
-    const int32_t month = iGetMonth();
-    const int32_t day = iGetDay();
     for (const zDateBit& d : sDateBits)
-        if (d.month == month && d.day == day)
+        if (d.month == g_currMonth && d.day == g_currDay)
             g_gameExtraFlags |= d.bit;
     return 0;
 }

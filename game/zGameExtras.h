@@ -106,8 +106,8 @@ extern int32_t g_currDay;
 // Date bits (holidays and other days); bits are only ever added.
 extern uint32_t g_gameExtraFlags;
 
-// Adds the bits of today's date (the host calendar) to the date flags; always 0, so the
-// item never enables extras.
+// Adds the bits of the date the set-up read from the host calendar (`g_currMonth`,
+// `g_currDay`) to the date flags; always 0, so the item never enables extras.
 int32_t EGG_check_ExtrasFlags(EGGItem* item);
 
 // The date stored at set-up and the date flags.

@@ -363,25 +363,25 @@ TEST(zGameExtrasCalendar, DateBitsFromTheHostCalendar) {
     };
     for (const row& r : rows) {
         g_gameExtraFlags = 0;
-        hostSetCalendar(2026, r.month, r.day, 12, 0, 0);
+        g_currMonth = r.month;
+        g_currDay = r.day;
         EXPECT_EQ(EGG_check_ExtrasFlags(&g_eggBasket[0]), 0);
         EXPECT_EQ(zGameExtras_ExtrasFlags(), r.bits) << r.month << "/" << r.day;
     }
-    hostClockPowerOn();
+    g_currMonth = g_currDay = 0;
+    g_gameExtraFlags = 0;
 }
 
 TEST(zGameExtrasCalendar, BitsAccumulate) {
     g_gameExtraFlags = 0;
-    hostSetCalendar(2026, 3, 22, 0, 0, 0);
-    EGG_check_ExtrasFlags(&g_eggBasket[0]);
-    hostSetCalendar(2026, 7, 4, 0, 0, 0);
-    EGG_check_ExtrasFlags(&g_eggBasket[0]);
-    hostSetCalendar(2026, 10, 31, 0, 0, 0);
-    EGG_check_ExtrasFlags(&g_eggBasket[0]);
-    hostSetCalendar(2026, 12, 25, 0, 0, 0);
-    EGG_check_ExtrasFlags(&g_eggBasket[0]);
+    const int dates[][2] = {{3, 22}, {7, 4}, {10, 31}, {12, 25}};
+    for (const auto& d : dates) {
+        g_currMonth = d[0];
+        g_currDay = d[1];
+        EGG_check_ExtrasFlags(&g_eggBasket[0]);
+    }
     EXPECT_EQ(zGameExtras_ExtrasFlags(), 0x100u | 0x002u | 0x020u);
-    hostClockPowerOn();
+    g_currMonth = g_currDay = 0;
     g_gameExtraFlags = 0;
 }
 
