@@ -1,5 +1,6 @@
 #include "game/zGameExtras.h"
 
+#include "core/base/xBaseKind.h"
 #include "core/logic/xCounter.h"
 #include "core/pad/xPad.h"
 #include "core/save/xSerial.h"
@@ -82,17 +83,20 @@ void AllUpgradedMovesCB() {
 
 // Every task counter of the default task table that stands at 1 goes to 2.
 void AllTasksCB() {
-    for (int32_t w = 0; w < sNumWorlds && w < ZMENU_MAX_WORLDS; w++) {
-        const zMenuWorldTasks& world = sDefaultWorldTasks[w];
-        const int32_t tasks = world.taskCount < ZMENU_MAX_TASKS ? world.taskCount : ZMENU_MAX_TASKS;
+    const int32_t worlds = zMenuVQ_TaskWorldCount();
+    for (int32_t w = 0; w < worlds; w++) {
+        uint32_t code = 0;
+        int32_t tasks = 0;
+        if (!zMenuVQ_TaskWorld(w, &code, &tasks))
+            continue;
         for (int32_t t = 0; t < tasks; t++) {
             char name[32];
             std::snprintf(name, sizeof(name), "COUNTER_%02d_%02d_%s", w + 1, t + 1,
-                          xUtil_idtag2string(world.world, 0));
+                          xUtil_idtag2string(code, 0));
             xBase* b = zSceneFindObject(xStrHash(name));
-            if (b == nullptr || b->baseType != BT_COUNTER)
+            if (b == nullptr || b->baseType != BT_COUNTER || b->kind != &xCounterKind)
                 continue;
-            _xCounter* counter = reinterpret_cast<_xCounter*>(b);
+            _xCounter* counter = xKindRecord<_xCounter>(b);
             if (counter->count == 1)
                 counter->count = 2;
         }
@@ -299,4 +303,9 @@ void zGameExtras_MoDay(int32_t* month, int32_t* day) {
 
 uint32_t zGameExtras_ExtrasFlags() {
     return g_gameExtraFlags;
+}
+
+// hook: until the extras screen
+int32_t zGameExtras_ChestsNeeded() {
+    return 0;
 }

@@ -113,3 +113,6 @@ int32_t EGG_check_ExtrasFlags(EGGItem* item);
 // The date stored at set-up and the date flags.
 void zGameExtras_MoDay(int32_t* month, int32_t* day);
 uint32_t zGameExtras_ExtrasFlags();
+
+// Does nothing yet (0). Once built: the number of treasure chests the extras screen asks for.
+int32_t zGameExtras_ChestsNeeded();

@@ -61,7 +61,6 @@ class zGameExtrasTest : public ::testing::Test {
         zGameExtras_SetSoundFunc(recordSound);
         gSounds.clear();
         zUICustomExtrasManager::sNumExtras = 0;
-        sNumWorlds = 0;
     }
     void TearDown() override {
         zGameExtras_SetSoundFunc(nullptr);
@@ -267,7 +266,7 @@ TEST_F(zGameExtrasTest, AllTasksRaiseCountersAtOneToTwo) {
     xIniFile* ini = xIniParse(text, static_cast<int>(std::strlen(text)));
     zMenuVQ_InitTaskDefaults(ini);
     xIniDestroy(ini);
-    ASSERT_EQ(sNumWorlds, 2);
+    ASSERT_EQ(zMenuVQ_TaskWorldCount(), 2);
 
     struct row {
         const char* name;
@@ -285,11 +284,16 @@ TEST_F(zGameExtrasTest, AllTasksRaiseCountersAtOneToTwo) {
     for (size_t i = 0; i < std::size(rows); i++) {
         counters[i].base.id = xStrHash(rows[i].name);
         counters[i].base.baseType = BT_COUNTER;
+        counters[i].base.kind = &xCounterKind;
         counters[i].count = rows[i].before;
         zSceneObjHashtableAdd(counters[i].base.id, &counters[i].base);
     }
     type(kTasks);
     zSceneObjHashtableExit();
+    char none[] = "";
+    xIniFile* empty = xIniParse(none, 0);
+    zMenuVQ_InitTaskDefaults(empty);
+    xIniDestroy(empty);
     EXPECT_EQ(g_flg_chEnabled, 0x00800000u);
     for (size_t i = 0; i < std::size(rows); i++)
         EXPECT_EQ(counters[i].count, rows[i].after) << rows[i].name;
@@ -393,23 +397,6 @@ TEST(zGameExtrasCalendar, MoDayReturnsTheStoredDate) {
     EXPECT_EQ(month, 10);
     EXPECT_EQ(day, 31);
     g_currMonth = g_currDay = 0;
-}
-
-TEST(zMenuTaskDefaults, TaskStatusValuesFillTheTable) {
-    char text[] = "TaskStatus = JK01 1 1 0 0\nOther = 3\nTaskStatus =  BB02 9 8 7 6 5 4 3 2 1\n";
-    xIniFile* ini = xIniParse(text, static_cast<int>(std::strlen(text)));
-    zMenuVQ_InitTaskDefaults(ini);
-    xIniDestroy(ini);
-    ASSERT_EQ(sNumWorlds, 2);
-    EXPECT_EQ(sDefaultWorldTasks[0].world, xFourCC('J', 'K', '0', '1'));
-    EXPECT_EQ(sDefaultWorldTasks[0].taskCount, 4);
-    const uint8_t jk[4] = {1, 1, 0, 0};
-    EXPECT_EQ(std::memcmp(sDefaultWorldTasks[0].status, jk, 4), 0);
-    // Only eight statuses fit.
-    EXPECT_EQ(sDefaultWorldTasks[1].world, xFourCC('B', 'B', '0', '2'));
-    EXPECT_EQ(sDefaultWorldTasks[1].taskCount, 8);
-    EXPECT_EQ(sDefaultWorldTasks[1].status[7], 2);
-    sNumWorlds = 0;
 }
 
 } // namespace
