@@ -1,7 +1,7 @@
 #include "game/saveload/zSaveLoad.h"
 
-void zSaveLoadAutoSaveUpdate() {}
-void zSaveLoad_SaveLoop() {}
+void zSaveLoadAutoSaveUpdate() {} // hook: until the save flow
+void zSaveLoad_SaveLoop() {}      // hook: until the save flow
 
 void zSaveLoad_DispatchCB(uint32_t, const float*) {} // hook: until the save flow
 void zSaveLoad_TriggerAutoSave() {}                  // hook: until the save flow

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-// The per-frame autosave step.
+// Does nothing yet. Once built: the per-frame autosave step.
 void zSaveLoadAutoSaveUpdate();
-// The save screen's blocking loop; returns when saving is over.
+// Does nothing yet. Once built: the save screen's blocking loop; returns when saving is over.
 void zSaveLoad_SaveLoop();
 // Does nothing yet. Once built: hands a prompt event (Back, Cancel, Retry, Select Card,
 // Select Slot, OK, the user selections, Prompt is dead) and its parameters to the save and
