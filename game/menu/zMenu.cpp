@@ -85,6 +85,18 @@ void zMenuVQ_InitTaskDefaults(xIniFile* ini) {
     }
 }
 
+int32_t zMenuVQ_TaskWorldCount() {
+    return sNumWorlds;
+}
+
+bool zMenuVQ_TaskWorld(int32_t row, uint32_t* worldCode, int32_t* taskCount) {
+    if (row < 0 || row >= sNumWorlds)
+        return false;
+    *worldCode = sTaskDefaults[row].worldCode;
+    *taskCount = sTaskDefaults[row].count;
+    return true;
+}
+
 bool zMenuVQ_IsTaskUnlocked(uint32_t worldCode, uint32_t task) {
     if (worldCode == kPlaceholderWorld)
         return false;

@@ -32,6 +32,10 @@ void zMenuVQ_InitTaskDefaults(xIniFile* ini);
 // True when the task (0-based) of that world code has a non-zero default status. The
 // placeholder world XX00, a code no value names and a task past the value's list give false.
 bool zMenuVQ_IsTaskUnlocked(uint32_t worldCode, uint32_t task);
+// The rows of the default task table, in file order: how many there are, and row `row`'s
+// world code and number of tasks (false, with nothing written, for a row that is not there).
+int32_t zMenuVQ_TaskWorldCount();
+bool zMenuVQ_TaskWorld(int32_t row, uint32_t* worldCode, int32_t* taskCount);
 
 // Does nothing yet (0: no card has failed). Once built: the number of the memory card
 // found bad (1 for the first slot).
