@@ -5,6 +5,7 @@
 #include "core/model/xModel.h"
 #include "game/scene/zScene.h"
 #include "game/surface/zSurface.h"
+#include "host/os/hostOS.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,20 @@ bool isGrabbable(const xEnt* ent) {
 } // namespace
 
 void zGridInit(zScene* sc) {
+    static bool hooked = false;
+    if (!hooked) {
+        // The cells lie in the console's memory: a switched-off console takes them along, so
+        // the next start finds the grids empty, as at the first.
+        hooked = true;
+        hostAddShutdownHook([] {
+            for (xGrid* g : {&colls_grid, &colls_oso_grid, &grabbable_grid, &npcs_grid}) {
+                g->cells = nullptr;
+                g->other = nullptr;
+                g->iter_active = 0;
+            }
+            zGridInitted = false;
+        });
+    }
     const xBox& all = *xEntGetAllEntsBox();
     xBox wide = all;
     wide.upper.x += 3.4567f;

@@ -4,6 +4,8 @@
 #include "core/group/xGroup.h"
 #include "game/env/zEnv.h"
 #include "game/fx/zParCmd.h"
+#include "host/gfx/hostRpClump.h"
+#include "platform/env/iEnv.h"
 #include "zSceneLoadTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -349,18 +351,38 @@ TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
     const xJSPHeader* level = sc.env->geom->jsp_list[0];
     EXPECT_EQ(level, xSTFindAsset(id("DM01 LEVEL"), nullptr));
     EXPECT_EQ(level->version, 3u);
-    // Floor and three walls, then the ramp and its platform: six nodes in one clump.
-    EXPECT_EQ(level->nodeCount, 6u);
-    EXPECT_EQ(RpClumpGetNumAtomics(level->clump), 6);
-    EXPECT_EQ(uint32_t(level->nodeInfo[0].material), 3u); // the platform, visited first
-    EXPECT_EQ(uint32_t(level->nodeInfo[5].material), 1u); // the floor, visited last
+    // Floor and three walls, then the ramp, its platform and the water strip: seven nodes
+    // in one clump.
+    EXPECT_EQ(level->nodeCount, 7u);
+    EXPECT_EQ(RpClumpGetNumAtomics(level->clump), 7);
+    EXPECT_EQ(uint32_t(level->nodeInfo[0].material), 4u); // the water, visited first
+    EXPECT_EQ(uint32_t(level->nodeInfo[6].material), 1u); // the floor, visited last
+    // The level's materials stand as the world's; the water's is material 0, which the
+    // surface mapper gives the water surface.
+    ASSERT_EQ(iEnvGetNumMaterials(sc.env->geom), 7);
+    RpAtomic* first = nullptr;
+    RpClumpForAllAtomics(
+        level->clump,
+        [](RpAtomic* a, void* d) -> RpAtomic* {
+            if (*static_cast<RpAtomic**>(d) == nullptr)
+                *static_cast<RpAtomic**>(d) = a;
+            return a;
+        },
+        &first);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(iEnvGetMaterial(sc.env->geom, 0), first->geometry->matList.materials[0]);
     // Its box: the floor's 40 x 40, from its underside to the top of the walls.
     const RwBBox& box = sc.env->geom->jsp_bound[0];
     EXPECT_EQ(box.sup.x, 20.0f);
     EXPECT_EQ(box.sup.y, 1.5f);
     EXPECT_EQ(box.inf.y, -1.0f);
     EXPECT_EQ(box.inf.z, -20.0f);
-    // Collision triangles carry their node's material.
-    for (uint32_t t = 0; t < level->colltree->numTriangles; t++)
-        ASSERT_LE(level->colltree->triangles[t].material, 3);
+    // Collision triangles carry their node's material; the water's are there but not solid.
+    for (uint32_t t = 0; t < level->colltree->numTriangles; t++) {
+        const auto& tri = level->colltree->triangles[t];
+        ASSERT_LE(tri.material, 4);
+        if (tri.material == 4) {
+            ASSERT_EQ(tri.flags & 0x04, 0);
+        }
+    }
 }
