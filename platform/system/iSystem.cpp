@@ -215,7 +215,10 @@ RwTexture* TextureRead(const char* name, const char* mask) {
         return nullptr;
     RwTextureSetName(texture, name);
     RwTextureSetMaskName(texture, mask);
-    return texture;
+    // The reader's caller (a material) keeps what it is handed and lets go of it when it
+    // goes: it takes a reference of its own, so several materials can share the pack's
+    // texture without the first to go taking it from the others.
+    return RwTextureAddRef(texture);
 }
 
 void iVSync() {

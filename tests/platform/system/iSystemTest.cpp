@@ -267,6 +267,12 @@ TEST(TextureRead, FindsLoadedTexturesByNameAndRefusesShallowOnes) {
     EXPECT_EQ(std::string(t->name), std::string(31, 'L'));
     EXPECT_EQ(std::string(t->mask), std::string(31, 'M'));
     EXPECT_EQ(t->filterAddressing, 0x1102u);
+    // Each texture handed out carries a reference for its taker: two materials sharing the
+    // pack's texture each let go of their own.
+    const RwInt32 before = gTexture.texture.refCount;
+    TextureRead("tree", "mask");
+    TextureRead("tree", "mask");
+    EXPECT_EQ(gTexture.texture.refCount, before + 2);
     for (char g : gTexture.guard)
         ASSERT_EQ(g, 0x5a);
     iSystemSetInitHooks(iSystemInitHooks{});
