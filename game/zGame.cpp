@@ -186,9 +186,11 @@ void extrasShutdown() {
     g_currMonth = 0;
 }
 
-// ---- Game initialisation ---------------------------------------------------------------
+} // namespace
 
-void chooseMusic() {
+// ---- Game initialisation, shared with the menu scene -----------------------------------
+
+void zGameMusicInit() {
     sMusic = zGameMusic{};
     sMusicTrack[0].handle = -1;
     sMusicTrack[1].handle = -1;
@@ -207,7 +209,7 @@ void chooseMusic() {
     sMusic.soundId = xSndMgrGetSoundId(group, index);
 }
 
-void initPlayers(uint32_t sceneId) {
+void zGamePlayersInit(uint32_t sceneId) {
     int count = sAssets.countByType(ASSET_PLYR);
     uint32_t size = 0;
     void* data = count > 0 ? sAssets.findByType(ASSET_PLYR, count - 1, &size) : nullptr;
@@ -227,6 +229,8 @@ void initPlayers(uint32_t sceneId) {
         zPlayerReset(globals.player.ent);
     }
 }
+
+namespace {
 
 // ---- Game set-up -----------------------------------------------------------------------
 
@@ -262,9 +266,16 @@ bool isPointerHeader(const void* data, uint32_t size) {
     return d->baseType == 0 && d->version == 1 && d->type == xStrHash("pointer");
 }
 
-void placePlayerAtStartMarker() {
-    if (sPlayerMarkerStartID == 0 || gCurrentPlayer == PLAYER_CAR)
+} // namespace
+
+void zGamePlayerStartMarker(bool clearForCar) {
+    if (sPlayerMarkerStartID == 0)
         return;
+    if (gCurrentPlayer == PLAYER_CAR) {
+        if (clearForCar)
+            sPlayerMarkerStartID = 0;
+        return;
+    }
 
     uint32_t size = 0;
     const void* data = sAssets.find(sPlayerMarkerStartID, &size);
@@ -301,6 +312,22 @@ void placePlayerAtStartMarker() {
     }
     sPlayerMarkerStartID = 0;
 }
+
+void zGameMusicStop() {
+    for (zGameMusicTrack& track : sMusicTrack) {
+        if (track.handle != -1) {
+            xTrace("music stop");
+            xSndMgrStop(track.handle);
+        }
+        track.soundId = 0;
+    }
+}
+
+void zGameClockRestart() {
+    sTimeLast = iTimeGet();
+}
+
+namespace {
 
 // ---- Gameplay frames -------------------------------------------------------------------
 
@@ -507,8 +534,8 @@ void zGameInit(uint32_t sceneId) {
         xTrace("camera enter");
         zCamSceneEnter(*sc, g_I3);
     }
-    chooseMusic();
-    initPlayers(sceneId);
+    zGameMusicInit();
+    zGamePlayersInit(sceneId);
 
     globals.sceneLoading = 0;
     if (sc != nullptr) {
@@ -561,7 +588,7 @@ void zGameSetup() {
     xTrace("LOD");
     zLOD_Update(100);
     extrasSetup();
-    placePlayerAtStartMarker();
+    zGamePlayerStartMarker(false);
     xTrace("check point");
     zSceneStoreCheckPoint(0);
 }
@@ -672,13 +699,7 @@ void zGameExit() {
     xRumble::Manager::Get().Reset();
     xTrace("HUD destroy");
     zHud::hud_system::instance().destroy();
-    for (zGameMusicTrack& track : sMusicTrack) {
-        if (track.handle != -1) {
-            xTrace("music stop");
-            xSndMgrStop(track.handle);
-        }
-        track.soundId = 0;
-    }
+    zGameMusicStop();
     xTrace("sounds stop");
     xSndMgrStopSounds(-3, false);
     xTrace("sound");

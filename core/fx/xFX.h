@@ -4,6 +4,8 @@
 // Effect start-up once the rendering kit runs.
 void xFXInit();
 void xFXHighDynamicRangeInit();
+// Does nothing yet. Once built: switches the high-dynamic-range effect on or off.
+inline void xFXHighDynamicRangeEnable(bool) {} // hook: until xFX
 inline void xFXHighDynamicRangeSceneEnter() {} // hook: until xFX
 // Does nothing yet. Once built: stores the background glow and darkening defaults (each clamped to
 // 0..255), and makes them current when `now` is set.
