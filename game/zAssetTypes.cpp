@@ -1,6 +1,7 @@
 #include "game/zAssetTypes.h"
 
 #include "core/env/xEnv.h"
+#include "core/env/xJSP.h"
 #include "core/math/xCurveAsset.h"
 #include "core/math/xNURBS.h"
 #include "core/pack/xST.h"
@@ -10,7 +11,9 @@
 #include "core/util/xUtil.h"
 #include "game/entity/zMovePoint.h"
 #include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwTexDict.h"
+#include "host/os/hostOS.h"
 #include "platform/anim/iAnim.h"
 #include "platform/model/iModel.h"
 
@@ -169,21 +172,70 @@ void zAssetShutdown() {
 
 // ---- Rendering types ------------------------------------------------------------------
 
-void* BSP_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
+void* BSP_Read(void*, uint32_t, void* indata, uint32_t insize, uint32_t* outsize) {
+    OSReport("BSP_Read BEGIN\n");
     *outsize = 0;
-    return nullptr;
+    RwMemory mem = {static_cast<RwUInt8*>(indata), insize};
+    RwStream* stream = indata ? RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem) : nullptr;
+    if (stream == nullptr) {
+        OSReport("BSP_Read RwStreamOpen failed\n");
+        return nullptr;
+    }
+    if (!RwStreamFindChunk(stream, rwID_WORLD, nullptr, nullptr)) {
+        OSReport("BSP_Read RwStreamFindChunk failed\n");
+        RwStreamClose(stream, nullptr);
+        return nullptr;
+    }
+    RpWorld* world = RpWorldStreamRead(stream);
+    if (world == nullptr)
+        OSReport("BSP_Read RpWorldStreamRead failed\n");
+    RwStreamClose(stream, nullptr);
+    *outsize = 4;
+    OSReport("BSP_Read END %d\n", int(*outsize));
+    return world;
 }
 
 void BSP_Unload(void*, uint32_t) {
     xEnvFree(gCurXEnv);
 }
 
-void* JSP_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
-    *outsize = 0;
-    return nullptr;
+namespace {
+
+// The JSP being assembled from its pieces, and what the pieces before its last carry.
+xJSPHeader* sJSPAssembling = nullptr;
+const xJSPHeader sJSPPlaceholder{};
+
+} // namespace
+
+const void* JSP_Placeholder() {
+    return &sJSPPlaceholder;
 }
 
-void JSP_Unload(void*, uint32_t) {}
+void* JSP_Read(void*, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize) {
+    *outsize = 44;
+    if (!xJSP_MultiStreamRead(indata, insize, &sJSPAssembling, aid)) {
+        *outsize = 0;
+        return nullptr;
+    }
+    if (sJSPAssembling == nullptr || sJSPAssembling->nodeInfo == nullptr)
+        return const_cast<xJSPHeader*>(&sJSPPlaceholder);
+    xJSPHeader* done = sJSPAssembling;
+    sJSPAssembling = nullptr;
+    *outsize = 4;
+    return done;
+}
+
+void JSP_Unload(void* data, uint32_t) {
+    if (data == &sJSPPlaceholder) {
+        // A JSP whose pieces go before its own-data piece came is never completed: drop
+        // it, or the next pack's pieces would be merged into it.
+        xJSP_Destroy(sJSPAssembling);
+        sJSPAssembling = nullptr;
+        return;
+    }
+    if (data != nullptr)
+        xJSP_Destroy(static_cast<xJSPHeader*>(data));
+}
 
 void* Model_Read(void*, uint32_t, void* indata, uint32_t insize, uint32_t* outsize) {
     *outsize = 0;
@@ -304,7 +356,64 @@ void* x::Spline_Read(void*, uint32_t, void* indata, uint32_t insize, uint32_t* o
     return indata;
 }
 
+namespace {
+
+constexpr uint32_t SPLP_LISTS = 48;
+
+// Whether the record holds its header and both id lists.
+bool splinePathFits(const xAssetView& path) {
+    return path.fits(0, SPLP_LISTS) &&
+           path.fits(SPLP_LISTS, 4, uint64_t(path.u16(12)) + path.u16(14));
+}
+
+} // namespace
+
 void* zAsset::spline_path::init(void*, uint32_t, void* indata, uint32_t insize, uint32_t* outsize) {
+    const xAssetView path(indata, insize);
+    if (!splinePathFits(path)) {
+        *outsize = 0;
+        return nullptr;
+    }
+    path.data[9] = 0;
     *outsize = insize;
     return indata;
+}
+
+uint16_t zAsset::spline_path::firstCount(const xAssetView& path) {
+    return splinePathFits(path) ? path.u16(12) : 0;
+}
+
+uint16_t zAsset::spline_path::secondCount(const xAssetView& path) {
+    return splinePathFits(path) ? path.u16(14) : 0;
+}
+
+uint32_t zAsset::spline_path::firstListOffset(const xAssetView& path) {
+    return splinePathFits(path) ? SPLP_LISTS : 0;
+}
+
+uint32_t zAsset::spline_path::secondListOffset(const xAssetView& path) {
+    return splinePathFits(path) ? SPLP_LISTS + 4u * path.u16(12) : 0;
+}
+
+uint32_t zAsset::spline_path::firstId(const xAssetView& path, uint32_t i) {
+    return i < firstCount(path) ? path.u32(SPLP_LISTS + 4ull * i) : 0;
+}
+
+uint32_t zAsset::spline_path::secondId(const xAssetView& path, uint32_t i) {
+    return i < secondCount(path) ? path.u32(secondListOffset(path) + 4ull * i) : 0;
+}
+
+void* zAsset::spline_path::pathAsset(const xAssetView& path) {
+    uint32_t id = splinePathFits(path) ? path.u32(36) : 0;
+    return id ? xSTFindAsset(id, nullptr) : nullptr;
+}
+
+void* zAsset::spline_path::firstAsset(const xAssetView& path, uint32_t i) {
+    uint32_t id = firstId(path, i);
+    return id ? xSTFindAsset(id, nullptr) : nullptr;
+}
+
+void* zAsset::spline_path::secondAsset(const xAssetView& path, uint32_t i) {
+    uint32_t id = secondId(path, i);
+    return id ? xSTFindAsset(id, nullptr) : nullptr;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/pack/xPkrSvc.h"
+#include "core/util/xAssetView.h"
 
 #include <cstdint>
 
@@ -35,16 +36,22 @@ void zAssetShutdown();
 // The reader keeps the result only when the stored and the converted size are both
 // non-zero. Unload: (data, asset id), when the pack is closed.
 //
-// Until the rendering kit's worlds, level geometry, models, textures, light kits and
-// animation tables are in place, these convert nothing: their assets come out empty.
-
-// "BSP ": the world read from the data's chunk stream; converted size 4.
+// "BSP ": the world read from the data's chunk stream; converted size 4. Data without a
+// world chunk gives none and size 0 (an empty asset). Prints its progress on the report
+// output.
 void* BSP_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
 // Frees the current scene's environment, whatever asset it is given.
 void BSP_Unload(void* data, uint32_t aid);
-// "JSP ": adds the data to the level geometry assembled from several pieces.
+// "JSP ": adds the piece to the level geometry assembled across pieces (xJSP_MultiStreamRead).
+// A piece that leaves it incomplete gives the shared empty placeholder (converted size 44);
+// the piece that completes it gives the assembled header (converted size 4), and the next
+// piece starts a new one. A refused piece gives nothing (size 0).
 void* JSP_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
+// Destroys a complete header. Unloading a placeholder drops a JSP still being assembled
+// (its own-data piece never came); the placeholder itself stays.
 void JSP_Unload(void* data, uint32_t aid);
+// The placeholder the pieces before the last of a JSP carry.
+const void* JSP_Placeholder();
 // "MODL": the model built from the data; converted size 112.
 void* Model_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
 void Model_Unload(void* data, uint32_t aid);
@@ -72,9 +79,26 @@ void* Curve_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, ui
 namespace x {
 void* Spline_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
 }
+//
+// A spline path ("SPLP", big-endian) holds at offset 12 u16 count a, at 14 u16 count b, at
+// 36 the asset id of its path, and from 48 a asset ids and then b asset ids. The read
+// clears the byte at offset 9 and refuses a record whose lists do not fit its bytes.
 namespace zAsset {
 struct spline_path {
     static void* init(void* userdata, uint32_t aid, void* indata, uint32_t insize,
                       uint32_t* outsize);
+    // The accessors take the asset's bytes; a list index past its count, or a record that
+    // does not hold its lists, gives 0 (no offset, id or asset).
+    static uint16_t firstCount(const xAssetView& path);
+    static uint16_t secondCount(const xAssetView& path);
+    // Offsets of the two id lists in the record (48 and 48 + 4a).
+    static uint32_t firstListOffset(const xAssetView& path);
+    static uint32_t secondListOffset(const xAssetView& path);
+    static uint32_t firstId(const xAssetView& path, uint32_t i);
+    static uint32_t secondId(const xAssetView& path, uint32_t i);
+    // The assets the ids name, when loaded (xSTFindAsset); null otherwise.
+    static void* pathAsset(const xAssetView& path);
+    static void* firstAsset(const xAssetView& path, uint32_t i);
+    static void* secondAsset(const xAssetView& path, uint32_t i);
 };
 } // namespace zAsset

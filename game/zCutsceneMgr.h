@@ -42,6 +42,9 @@ inline void zCutsceneMgrUpdate(xBase*, xScene*, float) {} // hook: until zCutsce
 // Blocks until the manager's cutscene is loaded, then starts it.
 void zCutsceneMgrFinishLoad(xBase* mgr);
 
+// Does nothing yet. Once built: ends the playing cutscene at once, as a scene exit needs.
+inline void zCutsceneMgrFinishExit(xBase*) {} // hook: until zCutsceneMgr
+
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).
 extern const xBaseKind zCutsceneMgrKind;

@@ -63,3 +63,20 @@ const xBaseKind zDispatcherKind = {
     .save = [](xBase* b, xSerial* s) { zDispatcher_Save(xKindRecord<st_ZDISPATCH_DATA>(b), s); },
     .load = [](xBase* b, xSerial* s) { zDispatcher_Load(xKindRecord<st_ZDISPATCH_DATA>(b), s); },
 };
+
+bool zDispatcher_FindWorldTask(uint32_t, int32_t* world,
+                               int32_t* task) { // hook: until the world table
+    if (world != nullptr)
+        *world = 0;
+    if (task != nullptr)
+        *task = 0;
+    return false;
+}
+
+uint32_t zDispatcher_FindNextValidWorld(uint32_t sceneID) { // hook: until the world table
+    return sceneID;
+}
+
+uint32_t zDispatcher_FindTaskPointer(uint32_t, int32_t) { // hook: until the world table
+    return 0;
+}

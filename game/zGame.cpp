@@ -116,19 +116,6 @@ constexpr int32_t PLAYER_CAR = 2;
 
 constexpr float DEG_TO_RAD = 0.0174533f;
 
-// A start marker of the "pointer" dynamic type: a place and a facing in degrees.
-struct zPointerAsset : xDynAsset {
-    be<float> pos[3];
-    be<float> yaw;
-};
-static_assert(sizeof(zPointerAsset) == 32);
-
-// Any other marker asset: its data begins with a place.
-struct zPositionAsset {
-    be<float> pos[3];
-};
-static_assert(sizeof(zPositionAsset) == 12);
-
 bool portalPending(const zScene* sc) {
     return sc != nullptr && sc->pendingPortal != nullptr;
 }
@@ -259,13 +246,6 @@ void forceCutscenes() {
         globals.forcedCutscene = 1;
 }
 
-bool isPointerHeader(const void* data, uint32_t size) {
-    if (size < sizeof(xDynAsset))
-        return false;
-    const xDynAsset* d = static_cast<const xDynAsset*>(data);
-    return d->baseType == 0 && d->version == 1 && d->type == xStrHash("pointer");
-}
-
 } // namespace
 
 void zGamePlayerStartMarker(bool clearForCar) {
@@ -282,7 +262,7 @@ void zGamePlayerStartMarker(bool clearForCar) {
     xEnt* player = globals.player.ent;
     xEntFrame* frame = player != nullptr ? player->frame : nullptr;
 
-    if (data != nullptr && isPointerHeader(data, size)) {
+    if (data != nullptr && zSceneIsPointer(data, size)) {
         // A pointer too short for its place and facing is no marker at all.
         if (size < sizeof(zPointerAsset)) {
             sPlayerMarkerStartID = 0;

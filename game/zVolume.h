@@ -12,10 +12,10 @@ struct zVolume : xVolume {};
 inline zVolume* vols = nullptr;
 inline int32_t nvols = 0;
 
-// The volumes' event callback; Reset restores the volume (with the volume module).
-inline int32_t zVolumeEventCB(xBase*, xBase*, uint32_t, const float*, xParamWidget, uint32_t) {
-    return 0;
-}
+// The volumes' event callback: Reset restores the volume from its asset; a volume answers no
+// other event.
+int32_t zVolumeEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
+                       xParamWidget widget, uint32_t widgetID);
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

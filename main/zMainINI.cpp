@@ -477,6 +477,12 @@ void zMainParseINIGlobals(xIniFile* ini) {
     for (const powerUpKey& k : sPowerUpKeys)
         player.powerUp[k.index] = static_cast<uint8_t>(xIniGetInt(ini, k.key, 0));
     std::memcpy(player.powerUpInitial, player.powerUp, sizeof(player.powerUpInitial));
+    // A game that starts without a saved player (the boot scene, a new game) starts at full
+    // health, with the maximum the saved-state load works out from the same power-ups;
+    // otherwise everything that needs a living player would wait for a save that never comes.
+    player.tamblorData.MaxHealth = 3 + player.powerUp[ZPLAYER_POWERUP_HEALTH_VQ];
+    player.dorrelData.MaxHealth = 3 + player.powerUp[ZPLAYER_POWERUP_HEALTH_QEL];
+    zEntPlayerHealthResetAll();
     player.skillPointsLeft = static_cast<int16_t>(xIniGetInt(ini, "g.UnusedSkillPoints", 0));
     player.shinyMultiplier = 1;
 

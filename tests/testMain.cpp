@@ -1,4 +1,5 @@
 #ifdef QV27_TEST_WITH_CORE
+#include "core/env/xEnv.h"
 #include "core/mem/xMemMgr.h"
 #endif
 #include "host/os/hostOS.h"
@@ -17,6 +18,9 @@ class freshMemory : public ::testing::EmptyTestEventListener {
         OSInit();
 #ifdef QV27_TEST_WITH_CORE
         xMemInit();
+        // The scene's environment lived in the memory just laid out anew: unloading a pack's
+        // level geometry must not look into it.
+        gCurXEnv = nullptr;
 #endif
     }
 };

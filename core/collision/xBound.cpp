@@ -101,3 +101,33 @@ void xRayHitsBound(const xRay3* ray, const xBound* b, xCollis* c) {
     c->flags |= XCOLLIS_HIT;
     c->dist = isect.distance;
 }
+
+xBound xBoundFromAsset(const xBoundAsset& stored) {
+    xBound b = {};
+    b.qcd = stored.qcd;
+    b.type = stored.type;
+    auto vec = [&](int i) {
+        return xVec3{stored.shape[i], stored.shape[i + 1], stored.shape[i + 2]};
+    };
+    switch (b.type) {
+    case XBOUND_TYPE_SPHERE:
+        b.sph.center = vec(0);
+        b.sph.r = stored.shape[3];
+        break;
+    case XBOUND_TYPE_CYL:
+        b.cyl.center = vec(0);
+        b.cyl.r = stored.shape[3];
+        b.cyl.h = stored.shape[4];
+        break;
+    case XBOUND_TYPE_BOX:
+    case XBOUND_TYPE_OBB:
+        b.box.center = vec(0);
+        b.box.box.upper = vec(3);
+        b.box.box.lower = vec(6);
+        break;
+    default:
+        break;
+    }
+    b.mat = nullptr;
+    return b;
+}

@@ -3,6 +3,7 @@
 
 #include "core/collision/xQuickCull.h"
 #include "core/math/xMath3.h"
+#include "core/util/xEndian.h"
 
 #include <cstdint>
 
@@ -68,3 +69,18 @@ void xRayHitsBound(const xRay3* ray, const xBound* b, xCollis* c);
 // A ray against the box placed by m, whose rows may carry a scale each: the ray is taken
 // into the box's frame and tested with iBoxIsectRay, whose result lands in out.
 void xBoundOBBIsectRay(const xBox* box, const xMat4x3* m, const xRay3* ray, xIsect* out);
+
+// A bound as level data stores it (88 bytes, big-endian): the quick-cull code, the type, the
+// shape in the layout of the native union, and a matrix word. The word held a pointer on
+// the machine that wrote the data; it is never followed.
+struct xBoundAsset {
+    xQCData qcd;
+    uint8_t type;
+    uint8_t pad[3];
+    be<float> shape[18];
+    be<uint32_t> mat;
+};
+static_assert(sizeof(xBoundAsset) == 88);
+
+// The native bound of a stored one; an oriented box gets no matrix.
+xBound xBoundFromAsset(const xBoundAsset& stored);

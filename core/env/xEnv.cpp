@@ -1,5 +1,6 @@
 #include "core/env/xEnv.h"
 
+#include "core/env/xJSP.h"
 #include "core/mem/xMemMgr.h"
 #include "core/pack/xST.h"
 #include "core/util/xUtil.h"
@@ -24,6 +25,7 @@ void xEnvLoadJSPList(xEnv* env, int dataType) {
     if (dataType == 0) {
         const uint32_t jspType = xFourCC('J', 'S', 'P', ' ');
         iEnvSetHeapFuncs(envAlloc, xMemGetBase);
+        iEnvSetJSPRenderFunc(Jsp_ClumpRender);
         env->geom = &env->ienv;
         int n = xSTAssetCountByType(jspType);
         iEnvLoadBegin(env->geom, 0, n / 2);

@@ -6,6 +6,7 @@ inline void xDecalInit() {} // hook: until xDecal
 
 namespace xDecal {
 inline void scene_enter() {} // hook: until xDecal
+inline void scene_exit() {}  // hook: until xDecal
 inline void reset() {}       // hook: until xDecal
 inline void update(float) {} // hook: until xDecal
 inline void render_all() {}  // hook: until xDecal

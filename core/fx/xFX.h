@@ -7,6 +7,9 @@ void xFXHighDynamicRangeInit();
 // Does nothing yet. Once built: switches the high-dynamic-range effect on or off.
 inline void xFXHighDynamicRangeEnable(bool) {} // hook: until xFX
 inline void xFXHighDynamicRangeSceneEnter() {} // hook: until xFX
+inline void xFXHighDynamicRangeSceneExit() {}  // hook: until xFX
+// Does nothing yet. Once built: shuts the scene's engine effects down.
+inline void xFX_SceneShutdown() {} // hook: until xFX
 // Does nothing yet. Once built: stores the background glow and darkening defaults (each clamped to
 // 0..255), and makes them current when `now` is set.
 inline void xFXHighDynamicRangeSetBackgroundDefault(int, int, bool) {} // hook: until xFX

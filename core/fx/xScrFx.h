@@ -17,6 +17,7 @@ void xScrFxFade(const xColor_tag* from, const xColor_tag* to, float seconds, int
 void xScrFxLetterboxReset();
 void xScrFX_PulseGlaresReset();
 inline void xScrFxLensFlare_SceneEnter() {} // hook: until xScrFx
+inline void xScrFxLensFlare_SceneExit() {}  // hook: until xScrFx
 
 struct RwCamera;
 void xScrFxUpdate(RwCamera* camera, float dt);

@@ -3,6 +3,7 @@
 
 namespace xScreenWarp {
 inline void scene_enter() {} // hook: until xScreenWarp
+inline void scene_exit() {}  // hook: until xScreenWarp
 inline void reset() {}       // hook: until xScreenWarp
 } // namespace xScreenWarp
 

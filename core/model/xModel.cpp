@@ -470,6 +470,11 @@ int32_t xModelCullGroupPlusShadow(xModelInstance* model, float shadowReach, int3
         *shadowCulled = 0;
     return 0;
 }
+int32_t xModelSphereCull(const xSphere*) {
+    // hook: until the model layer culls against the camera
+    return 0;
+}
+
 void xModelRender(xModelInstance* model) {
     if (sStandIn.render != nullptr)
         sStandIn.render(model);

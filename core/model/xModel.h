@@ -133,6 +133,9 @@ int32_t xModelCullGroup(xModelInstance* model);
 int32_t xModelCullGroupPlusShadow(xModelInstance* model, float shadowReach, int32_t* shadowCulled);
 // Draws the chain.
 void xModelRender(xModelInstance* model);
+// Non-zero when the world-space sphere lies outside the view. Everything is in view until
+// the model layer culls against the camera.
+int32_t xModelSphereCull(const xSphere* sphere);
 // An initialised instance of the atomic: `reuse` when given (null when it owns fewer
 // matrices than the atomic needs), else one from the smallest pool with a free instance
 // and enough matrices (the oldest of equal pools), or from the active heap while

@@ -2,4 +2,5 @@
 #pragma once
 
 inline void xPTankPoolSceneEnter() {} // hook: until xPTankPool
+inline void xPTankPoolSceneExit() {}  // hook: until xPTankPool
 inline void xPTankPoolRender() {}     // hook: until xPTankPool

@@ -27,6 +27,8 @@ inline void xParEmitterSetup(xParEmitter*) {} // hook: until xParEmitter
 struct xBase;
 struct xScene;
 inline void xParEmitterUpdate(xBase*, xScene*, float) {} // hook: until xParEmitter
+// Does nothing yet. Once built: releases the emitters' shared particles at scene exit.
+inline void xParEmitterDestroy() {} // hook: until xParEmitter
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

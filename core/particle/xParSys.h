@@ -26,6 +26,8 @@ struct xScene;
 inline void xParSysUpdate(xBase*, xScene*, float) {} // hook: until xParSys
 // Does nothing yet. Once built: draws one particle system.
 inline void xParSysRender(xBase*) {} // hook: until xParSys
+// Does nothing yet. Once built: releases what a particle system holds at scene exit.
+inline void xParSysExit(xParSys*) {} // hook: until xParSys
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

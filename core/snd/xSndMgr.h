@@ -50,6 +50,10 @@ void xSndMgrStopSounds(int16_t group, bool flag);
 
 // Does nothing yet. Once built: prepares the sound manager for a new scene.
 inline void xSndMgrSceneInit() {} // hook: until xSndMgr
+// Does nothing yet. Once built: stops the sounds attached to an object, and
+// releases the scene's sounds at scene exit.
+inline void xSndMgrStopChildren(uint32_t) {} // hook: until xSndMgr
+inline void xSndMgrSceneExit() {}            // hook: until xSndMgr
 void xSndMgrStop(iSndHandle& handle);
 
 // A new sound group of `count` sounds; null when none can be had.

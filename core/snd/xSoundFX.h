@@ -22,6 +22,10 @@ inline void xSoundFXInit(xSoundFX* sfx, xAssetView view) {
         xBaseSetLinks(&sfx->base, view, 32);
 }
 
+// Does nothing yet. Once built: keeps the environmental streamed sounds of the scene's
+// sound-effect objects (`count` of them from `sfx`) playing as the listener moves.
+inline void xSoundFXUpdateEnvironmentalStreamSounds(xSoundFX*, int32_t) {} // hook: until xSoundFX
+
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).
 extern const xBaseKind xSoundFXKind;

@@ -7,6 +7,7 @@ void zNMECentral_ScenePostInit() {}
 void zNMECentral_SceneSetup() {}
 void zNMECentral_ScenePostSetup() {}
 void zNMECentral_SceneReset() {}
+void zNMECentral_SceneFinish() {} // hook: until the enemy modules
 void zNMECentral_Timestep(float) {}
 void zNMECentral_PostTimestep(float) {}
 void zNMECentral_Render() {}

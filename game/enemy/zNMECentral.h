@@ -10,6 +10,7 @@ void zNMECentral_ScenePostInit();
 void zNMECentral_SceneSetup();
 void zNMECentral_ScenePostSetup();
 void zNMECentral_SceneReset();
+void zNMECentral_SceneFinish();
 // The modules' per-frame update and post-update, also while paused.
 void zNMECentral_Timestep(float dt);
 void zNMECentral_PostTimestep(float dt);

@@ -29,6 +29,8 @@ inline void zLightInit(_zLight* light, xAssetView view) {
 inline void zLightSetVolume(zVolume*) {} // hook: until zLight
 // Does nothing yet. Once built: gives each light that follows an object that object.
 inline void zLightResolveLinks() {} // hook: until zLight
+// Does nothing yet. Once built: removes every light of the scene.
+inline void zLightDestroyAll() {} // hook: until zLight
 
 struct xEnv;
 // Does nothing yet. Once built: resets every light object of the scene for the environment.

@@ -8,7 +8,9 @@ struct zSpotlight : xDynObject {
     static void reset_all() {}       // hook: until zSpotlight
     static void update_all(float) {} // hook: until zSpotlight
     static void render_all() {}      // hook: until zSpotlight
-    void refresh_light_volume() {}   // hook: until zSpotlight
+    // Does nothing yet. Once built: destroys the light-cone and aura-cone atomics and frames.
+    static void destroy_cones() {} // hook: until zSpotlight
+    void refresh_light_volume() {} // hook: until zSpotlight
 };
 
 struct xBaseKind;

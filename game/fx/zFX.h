@@ -3,9 +3,13 @@
 
 #include <cstdint>
 
+struct RpWorld;
+
 void zFX_GameInit();
 // Does nothing yet. Once built: makes `count` ribbon records, all free.
 inline void zFXRibbonPoolInit(uint32_t) {} // hook: until zFX
+// Does nothing yet. Once built: releases the game effects of the scene's world.
+inline void zFX_SceneExit(RpWorld*) {} // hook: until zFX
 
 // Clears the state of the goo effect instances in use.
 void zFX_SceneReset();

@@ -3,6 +3,7 @@
 
 namespace zFire {
 inline void scene_enter() {} // hook: until zFire
+inline void scene_exit() {}  // hook: until zFire
 // Does nothing yet. Once built: finds the smoke emitter and explosion type fire uses.
 inline void setup() {} // hook: until zFire
 // Does nothing yet. Once built: marks no flame in use.

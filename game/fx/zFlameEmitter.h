@@ -6,6 +6,7 @@
 
 struct zFlameEmitter : xDynObject {
     static void scene_enter() {} // hook: until zFlameEmitter
+    static void scene_exit() {}  // hook: until zFlameEmitter
     // Does nothing yet. Once built: the emitter's box; until flames have a place, the box is left
     // as it is.
     void get_bounding_box(xBox&) const {} // hook: until zFlameEmitter

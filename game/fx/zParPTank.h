@@ -10,6 +10,9 @@ struct RpAtomic;
 // Does nothing yet. Once built: creates the particle tanks of the scene's particle effects.
 // Today it empties the tank table, so each scene starts with no tank registered.
 void zParPTankInit();
+// Does nothing yet. Once built: destroys each registered tank's atomic and frame and
+// gives the bubble, menu-bubble and sparkle particle data back.
+inline void zParPTankExit() {} // hook: until zParPTank
 
 // Flags of a tank.
 enum : uint32_t {

@@ -4,6 +4,7 @@
 inline void zParticleSetup() {}      // hook: until zParticle
 inline void zParticleReset() {}      // hook: until zParticle
 inline void zParticleSceneEnter() {} // hook: until zParticle
+inline void zParticleSceneExit() {}  // hook: until zParticle
 
 void zParticlePreRender();
 

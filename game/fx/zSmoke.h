@@ -7,6 +7,7 @@ struct zSmokeEmitter : xDynObject {};
 
 // Does nothing yet. Once built: empties the smoke types and resets the wind; at every scene load.
 inline void zSmokeSceneEnter() {}  // hook: until zSmoke
+inline void zSmokeSceneExit() {}   // hook: until zSmoke
 inline void zSmokeUpdate(float) {} // hook: until zSmoke
 
 struct xBaseKind;

@@ -8,6 +8,9 @@ namespace bungee_state {
 // A bungee hook placed in the data.
 struct hook_type : xDynObject {};
 
+// Does nothing yet. Once built: the bungee is no longer active.
+inline void deinit() {} // hook: until zBungeeState
+
 } // namespace bungee_state
 
 struct xBaseKind;

@@ -4,6 +4,8 @@
 namespace cruise_bubble {
 // Does nothing yet. Once built: draws the cruise-bubble display while the missile is fully active.
 inline void render_screen() {} // hook: until zEntCruiseBubble
+// Does nothing yet. Once built: the missile leaves with the scene.
+inline void deinit() {} // hook: until zEntCruiseBubble
 } // namespace cruise_bubble
 
 // Does nothing yet. Once built: draws the cruise bubble's target rings.

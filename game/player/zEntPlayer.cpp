@@ -2,6 +2,19 @@
 
 #include "game/player/zEntPlayer.h"
 
+#include "game/zGlobals.h"
+
 void zEntPlayer_InitPlayerDefaultValues(xIniFile*) {}
 
 int32_t gCurrentPlayer = 0;
+
+void zEntPlayerHealthResetAll() {
+    zPlayerGlobals& p = globals.player;
+    p.tamblorData.Health = p.tamblorData.MaxHealth;
+    p.dorrelData.Health = p.dorrelData.MaxHealth;
+}
+
+int32_t zEntPlayerHealth() {
+    const zPlayerGlobals& p = globals.player;
+    return gCurrentPlayer == 1 ? p.dorrelData.Health : p.tamblorData.Health;
+}

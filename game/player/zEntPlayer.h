@@ -203,8 +203,26 @@ struct zPlayerGlobals {
     uint8_t* checkpointNodes;
 };
 
-// Does nothing yet. Once built: refills the player's health to its maximum.
-inline void zEntPlayerHealthResetAll() {} // hook: until zEntPlayer
+// Refills the health of both characters: each one's health becomes its maximum health.
+void zEntPlayerHealthResetAll();
+// The current health of the character being played (the second character's while it is
+// played, else the first's).
+int32_t zEntPlayerHealth();
+
+// Does nothing yet. Once built: clears the player's per-scene state at scene exit (its scene
+// references, hitch points, boulders it owns and their effects).
+inline void zEntPlayer_SceneExit() {} // hook: until zEntPlayer
+
+// The player's effects that outlive a scene unless the scene exit clears them.
+namespace zEntPlayerFX {
+// Does nothing yet. Once built: switches the cart-shield effect off and forgets its models.
+inline void CartShieldReset() {} // hook: until zEntPlayer
+// Does nothing yet. Once built: stops the hammer throw's dust ring and blur, forgets the
+// thrown object.
+inline void HammerThrowReset() {} // hook: until zEntPlayer
+// Does nothing yet. Once built: kills every live bolt of the bowling lightning.
+inline void SuperMachoBowlLightningRemoveAll() {} // hook: until zEntPlayer
+} // namespace zEntPlayerFX
 
 // False while a cutscene runs, an enemy conversation goes on or player sounds are off.
 inline bool zEntPlayer_SoundsCurrentlyAllowed() {

@@ -2,6 +2,8 @@
 #pragma once
 
 namespace oob_state {
+// Does nothing yet. Once built: the rescue forgets the scene.
+inline void reset() {} // hook: until zEntPlayerOOBState
 // True while the rescue is active.
 inline bool enabled() {
     return false;

@@ -2,11 +2,15 @@
 
 #include "core/base/xBase.h"
 #include "core/pack/xST.h"
+#include "core/snd/xSoundFX.h"
 #include "game/zGlobals.h"
 
 #include <cstring>
 
 namespace {
+
+// The base type of sound-effect objects.
+constexpr int32_t BT_SOUND_FX = 75;
 
 // The object hash table: open addressing with linear probing. The size is the slot count
 // while a scene is loaded and -1 otherwise; nidbps counts the entries added.
@@ -20,7 +24,13 @@ bool gLevelChanged = false;
 bool g_vjphopReloadVJP = false;
 bool g_vjphopForcePortal = false;
 
-void zSceneUpdateSFXWidgets() {}
+void zSceneUpdateSFXWidgets() {
+    const zScene* sc = globals.sceneCur;
+    if (sc == nullptr)
+        return;
+    xSoundFXUpdateEnvironmentalStreamSounds(reinterpret_cast<xSoundFX*>(sc->baseList[BT_SOUND_FX]),
+                                            sc->baseCount[BT_SOUND_FX]);
+}
 void zScene_UpdateFlyToInterface(float) {}
 void zSceneMemLvlChkCB() {}
 

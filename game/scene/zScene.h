@@ -48,14 +48,56 @@ extern bool gLevelChanged;
 extern bool g_vjphopReloadVJP;
 extern bool g_vjphopForcePortal;
 
+// ---- Scene switch and exit ----
+
+// Makes the portal the pending one (redirected to the next world that may be entered), notes
+// whether the level changes and, unless `force`, when the destination is the current scene,
+// teleports the player to the portal's marker at once and clears the pending portal. A
+// switch to another scene, or a forced one, stays pending: the next scene update switches
+// the game state to the scene switch.
+void zSceneSwitch(_zPortal* portal, int force);
+// Whether the pending portal leads out of the current scene's world; false without one.
+bool zSceneLeavingWorld();
+// The zero-based world index of the current scene; 0 for the first world and for a scene
+// in no world.
+uint32_t zSceneGetLevelIndex();
+// The name of a scene's world from the text table; "????" when there is none.
+const char* zSceneGetLevelName(uint32_t sceneID);
+
+// A marker of the "pointer" dynamic type: a place and a facing in degrees.
+struct zPointerAsset : xDynAsset {
+    be<float> pos[3];
+    be<float> yaw;
+};
+static_assert(sizeof(zPointerAsset) == 32);
+// Any other marker asset: its data begins with a place.
+struct zPositionAsset {
+    be<float> pos[3];
+};
+static_assert(sizeof(zPositionAsset) == 12);
+// Whether asset bytes carry the header of a "pointer" (base type 0, version 1, the type's
+// hash); the record itself may still be too short.
+bool zSceneIsPointer(const void* data, uint32_t size);
+// A marker found by id: the pointer, or else the place; both null when the id names no
+// loaded asset, or one too short for the record that would be read from it.
+struct zSceneMarker {
+    const zPointerAsset* pointer;
+    const zPositionAsset* position;
+};
+zSceneMarker zSceneFindMarker(const void* data, uint32_t size);
+
 void zSceneUpdate(float dt);
 void zSceneRender();
-// Leaves the current scene; none is current afterwards.
+// Leaves the current scene, in a fixed order of named steps: the cutscene, sounds, the leave
+// events, the scene's saved state (none for the front-end scene), every per-scene system,
+// the scene's packs and memory levels and (without `reload`) the player packs. None is
+// current afterwards. The pending portal stays for the game loop to read.
 void zSceneExit(int reload);
 // Records the check point at the player's current place: the position of its frame (or of
 // its model when it has no frame) and the yaw its forward axis points at. Nothing without a
 // player.
 void zSceneStoreCheckPoint(uint32_t tag);
+// Every frame: the scene's sound-effect objects keep their environmental streamed sounds going.
 void zSceneUpdateSFXWidgets();
 void zScene_UpdateFlyToInterface(float dt);
 
@@ -122,6 +164,10 @@ struct zSceneSettings {
     uint32_t listBCount;
     xAnimFile** listB;
 };
+
+// Unloads the player characters' packs, last to first (each with its sounds), empties their
+// list, pops their memory level and clears the "loaded" word.
+void zSceneUnloadPlayerPacks();
 
 // Called on every level push and pop; does no work.
 void zSceneMemLvlChkCB();

@@ -177,12 +177,14 @@ bool loadPack(uint32_t id, int mode, bool noLocalised, const char* fileName) {
     return true;
 }
 
-// Unloads the player characters' packs, last to first, and pops their level.
-void unloadPlayerPacks() {
+} // namespace
+
+void zSceneUnloadPlayerPacks() {
     for (int i = 7; i >= 0; i--) {
         const uint32_t id = globals.playerPacks[i];
         if (id == 0)
             continue;
+        traceLoad("unload player pack", id, PLAYER_PACK_UNLOAD_MASK);
         xSTUnLoadSceneMany(id, PLAYER_PACK_UNLOAD_MASK);
         iSndSceneExit();
     }
@@ -193,6 +195,8 @@ void unloadPlayerPacks() {
     gSceneLevels.playerPacks = -1;
     globals.playerPacksLoaded = 0;
 }
+
+namespace {
 
 // The player object and the packs of the scene's player characters; both stay while the
 // next scene plays the same first character.
@@ -206,7 +210,7 @@ void playerConfiguration(uint32_t sceneID) {
             xTrace("player exit");
             zPlayerFromEnt(globals.player.ent)->Exit();
         }
-        unloadPlayerPacks();
+        zSceneUnloadPlayerPacks();
     }
 
     const int kind = zConfig_getPlayerEnumIdx(tag);
@@ -580,54 +584,4 @@ void zSceneInit(uint32_t sceneID, int reload) {
     sc->ready = 1;
     xTrace("ready");
     iSndSuspendCD(0);
-}
-
-// The scene exit proper (ending cutscenes, stopping sounds, the leave events, saving the
-// scene's state and shutting every per-scene system down) comes with the scene switch and
-// exit; until then the exit undoes what the load made: the object table, the packs and the
-// memory levels, and the current scene.
-void zSceneExit(int reload) {
-    zScene* sc = globals.sceneCur;
-    gOccludeCount = 0;
-    xTrace("scene systems exit");
-    z::lightweight_manager::exit();
-    zNPCMgr_sceneFinish();
-    xTransient::scene_exit();
-    zGooExit();
-    zAnimListExit();
-    xTrace("object table exit");
-    zSceneObjHashtableExit();
-    const uint32_t sceneID = sc != nullptr ? sc->sceneID : 0;
-    if (reload != 0) {
-        xTrace("unload scene packs");
-        xSTUnLoadSceneMany(sceneID, 5);
-        if (gSceneLevels.scenePacks != -1)
-            xMemPopBase(gSceneLevels.scenePacks);
-        xSTUnLoadSceneMany(SCENE_ID_MNU_INGAME, 5);
-        gSceneLevels.scenePacks = -1;
-    } else {
-        xTrace("unload scene packs");
-        xSTUnLoadSceneMany(sceneID, 7);
-        if (gSceneLevels.sceneStart != -1)
-            xMemPopBase(gSceneLevels.sceneStart);
-        xSTUnLoadSceneMany(SCENE_ID_MNU_INGAME, 5);
-        gSceneLevels.sceneStart = -1;
-        gSceneLevels.scenePacks = -1;
-    }
-    // With reload the scene-start level stays, above the player packs' level: those packs
-    // stay too, so popping their level cannot take the preload pack's memory with it.
-    if (reload == 0) {
-        if (globals.player.ent != nullptr) {
-            xTrace("player exit");
-            zPlayerFromEnt(globals.player.ent)->Exit();
-        }
-        unloadPlayerPacks();
-    }
-    // The pipe lookup list and the move points lay in the scene's memory, popped above.
-    zSceneClearPipeTables();
-    zMovePoint_GetMemPool(0);
-    globals.sceneCur = nullptr;
-    g_xSceneCur = nullptr;
-    if (sc != nullptr)
-        xSceneExit(sc);
 }

@@ -434,6 +434,25 @@ void hostRpGeometryComputeSphere(RpGeometry* g) {
     mt->boundingSphere = {c, std::sqrt(r2)};
 }
 
+RwInt32 hostRpGeometryGetMeshIndices(const RpGeometry* g, RwUInt16* out) {
+    RwInt32 n = 0;
+    if (!g)
+        return 0;
+    for (RwInt32 m = 0; m < g->matList.numMaterials; m++) {
+        for (RwInt32 t = 0; t < g->numTriangles; t++) {
+            const RpTriangle& tri = g->triangles[t];
+            if (tri.matIndex != m)
+                continue;
+            for (int k = 0; k < 3; k++) {
+                if (out)
+                    out[n] = tri.vertIndex[k];
+                n++;
+            }
+        }
+    }
+    return n;
+}
+
 // ---- Atomics ----
 
 RpAtomic* RpAtomicCreate() {
@@ -442,7 +461,30 @@ RpAtomic* RpAtomicCreate() {
         return nullptr;
     a->object.type = rpATOMIC;
     a->interpolatorFlags = rpINTERPOLATORDIRTYSPHERE;
+    a->renderCallBack = AtomicDefaultRenderCallBack;
     return a;
+}
+
+RpAtomic* RpAtomicRender(RpAtomic* atomic) {
+    if (!atomic)
+        return nullptr;
+    RpAtomicCallBackRender draw =
+        atomic->renderCallBack ? atomic->renderCallBack : AtomicDefaultRenderCallBack;
+    return draw(atomic);
+}
+
+RpAtomic* RpAtomicSetRenderCallBack(RpAtomic* atomic, RpAtomicCallBackRender callback) {
+    atomic->renderCallBack = callback ? callback : AtomicDefaultRenderCallBack;
+    return atomic;
+}
+
+RpAtomicCallBackRender RpAtomicGetRenderCallBack(const RpAtomic* atomic) {
+    return atomic->renderCallBack;
+}
+
+RpAtomic* AtomicDefaultRenderCallBack(RpAtomic* atomic) {
+    // hook: until the software renderer draws atomics
+    return atomic;
 }
 
 RwBool RpAtomicDestroy(RpAtomic* atomic) {
@@ -462,6 +504,16 @@ RpAtomic* RpAtomicSetGeometry(RpAtomic* atomic, RpGeometry* geometry, RwUInt32) 
     atomic->geometry = geometry;
     atomic->interpolatorFlags |= rpINTERPOLATORDIRTYSPHERE;
     return atomic;
+}
+
+void hostRpAtomicAddTie(RpAtomic* atomic, RpTie* tie) {
+    tie->atomic = atomic;
+    tie->next = atomic->worldSectors;
+    atomic->worldSectors = tie;
+}
+
+void hostRpAtomicClearTies(RpAtomic* atomic) {
+    atomic->worldSectors = nullptr;
 }
 
 RpGeometry* RpAtomicGetGeometry(const RpAtomic* atomic) {
@@ -533,6 +585,18 @@ RpClump* RpClumpAddAtomic(RpClump* clump, RpAtomic* atomic) {
     atomic->nextInClump = clump->atomics;
     clump->atomics = atomic;
     return clump;
+}
+
+RpClump* RpClumpRemoveAtomic(RpClump* clump, RpAtomic* atomic) {
+    for (RpAtomic** link = &clump->atomics; *link; link = &(*link)->nextInClump) {
+        if (*link == atomic) {
+            *link = atomic->nextInClump;
+            atomic->nextInClump = nullptr;
+            atomic->clump = nullptr;
+            return clump;
+        }
+    }
+    return nullptr;
 }
 
 RpClump* RpClumpSetFrame(RpClump* clump, RwFrame* frame) {

@@ -14,6 +14,8 @@
 
 struct RpSkin;
 struct RpUserDataArray;
+struct RpWorldSector;
+struct RpAtomic;
 struct RpHAnimHierarchy;
 struct RpClump;
 
@@ -92,6 +94,21 @@ enum RpAtomicInterpolatorFlag : RwUInt32 {
     rpINTERPOLATORDIRTYSPHERE = 0x2, // the bounding sphere follows the geometry
 };
 
+// A link between an atomic and a world sector it lies in, entered in the atomic's list of
+// sectors. The one who made it owns its memory.
+struct RpTie {
+    RpTie* next;
+    RpAtomic* atomic;
+    RpWorldSector* worldSector;
+};
+
+enum RpAtomicFlag : RwUInt32 {
+    rpATOMICCOLLISIONTEST = 0x01,
+    rpATOMICRENDER = 0x04, // drawn; an atomic without it is left out of drawing
+};
+
+typedef RpAtomic* (*RpAtomicCallBackRender)(RpAtomic* atomic);
+
 struct RpAtomic {
     RwObjectHasFrame object;
     RpGeometry* geometry;
@@ -101,7 +118,9 @@ struct RpAtomic {
     RwUInt32 flags;
     RpClump* clump;
     RpAtomic* nextInClump;
-    RpHAnimHierarchy* skinHierarchy; // the hierarchy a skinned atomic is posed by
+    RpHAnimHierarchy* skinHierarchy;       // the hierarchy a skinned atomic is posed by
+    RpTie* worldSectors;                   // the sectors the atomic lies in; none outside a world
+    RpAtomicCallBackRender renderCallBack; // how RpAtomicRender draws it
 };
 
 struct RpClump {
@@ -133,6 +152,11 @@ RpMaterial* RpGeometryGetMaterial(const RpGeometry* geometry, RwInt32 index);
 RwInt32 hostRpGeometryAddMaterial(RpGeometry* geometry, RpMaterial* material);
 // Sets the morph target's sphere around its vertices.
 void hostRpGeometryComputeSphere(RpGeometry* geometry);
+// The geometry's meshes as triangle lists: one mesh per material, in material order, each
+// the three vertex indices of every triangle of that material in triangle order. Writes
+// them to `out` when it is not null (room for the count returned) and returns how many
+// indices there are.
+RwInt32 hostRpGeometryGetMeshIndices(const RpGeometry* geometry, RwUInt16* out);
 
 // ---- Atomics ----
 RpAtomic* RpAtomicCreate();
@@ -142,6 +166,17 @@ RpGeometry* RpAtomicGetGeometry(const RpAtomic* atomic);
 RpAtomic* RpAtomicSetFrame(RpAtomic* atomic, RwFrame* frame);
 RwFrame* RpAtomicGetFrame(const RpAtomic* atomic);
 RpClump* RpAtomicGetClump(const RpAtomic* atomic);
+// Draws the atomic through its render callback (AtomicDefaultRenderCallBack unless set).
+RpAtomic* RpAtomicRender(RpAtomic* atomic);
+RpAtomic* RpAtomicSetRenderCallBack(RpAtomic* atomic, RpAtomicCallBackRender callback);
+RpAtomicCallBackRender RpAtomicGetRenderCallBack(const RpAtomic* atomic);
+// The kit's own drawing of an atomic. Draws nothing yet: the software renderer does not draw
+// atomics.
+RpAtomic* AtomicDefaultRenderCallBack(RpAtomic* atomic);
+// Enters the tie in the atomic's list of sectors (the tie's atomic is set to it).
+void hostRpAtomicAddTie(RpAtomic* atomic, RpTie* tie);
+// Empties the atomic's list of sectors; the ties themselves stay with their owner.
+void hostRpAtomicClearTies(RpAtomic* atomic);
 // The model-space sphere: the geometry's while the dirty-sphere bit is set.
 const RwSphere* RpAtomicGetBoundingSphere(RpAtomic* atomic);
 // The model sphere carried into world space by the frame.
@@ -152,6 +187,8 @@ RpClump* RpClumpCreate();
 // Destroys the atomics (and their geometries' references); frames stay with their owner.
 RwBool RpClumpDestroy(RpClump* clump);
 RpClump* RpClumpAddAtomic(RpClump* clump, RpAtomic* atomic);
+// Takes the atomic out of the clump (the atomic lives on); null when it is not in it.
+RpClump* RpClumpRemoveAtomic(RpClump* clump, RpAtomic* atomic);
 RpClump* RpClumpSetFrame(RpClump* clump, RwFrame* frame);
 RwFrame* RpClumpGetFrame(const RpClump* clump);
 RwInt32 RpClumpGetNumAtomics(const RpClump* clump);

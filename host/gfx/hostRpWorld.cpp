@@ -12,6 +12,23 @@ RpWorld* RpWorldCreate(const RwBBox* boundingBox) {
     return w;
 }
 
+RpWorld* RpWorldStreamRead(RwStream* stream) {
+    if (!stream)
+        return nullptr;
+    hostChunkCursor wc = hostRwStreamTakeChunk(stream);
+    hostChunkCursor s = wc.chunk(rwID_STRUCT);
+    RwBBox box;
+    box.sup.x = s.f32();
+    box.sup.y = s.f32();
+    box.sup.z = s.f32();
+    box.inf.x = s.f32();
+    box.inf.y = s.f32();
+    box.inf.z = s.f32();
+    if (!s.ok || !wc.ok)
+        return nullptr;
+    return RpWorldCreate(&box);
+}
+
 RwBool RpWorldDestroy(RpWorld* world) {
     if (!world)
         return 0;

@@ -4,6 +4,7 @@
 
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwFrame.h"
+#include "host/gfx/hostRwStream.h"
 
 enum RpLightType {
     rpNALIGHTTYPE = 0,
@@ -26,6 +27,12 @@ struct RpLight {
     RpLight* nextInWorld;
 };
 
+// A part of a world's space; atomics in it are lit by its local lights as well as by the
+// world's global ones.
+struct RpWorldSector {
+    RpLight* localLights; // none here: local lights come with the world's geometry
+};
+
 struct RpWorld {
     RwBBox boundingBox;
     RpLight* lights;
@@ -33,6 +40,10 @@ struct RpWorld {
 };
 
 RpWorld* RpWorldCreate(const RwBBox* boundingBox);
+// Reads the world chunk the stream stands at (after RwStreamFindChunk): a world over its
+// bounding box, with no geometry of its own. Null, with the kit's error raised, when the
+// chunk does not hold its box.
+RpWorld* RpWorldStreamRead(RwStream* stream);
 // Lights and cameras still in the world are taken out of it.
 RwBool RpWorldDestroy(RpWorld* world);
 // Draws the world's geometry; a world here holds none, so nothing is drawn.

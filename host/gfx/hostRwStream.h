@@ -30,6 +30,7 @@
 //   0x07 material   struct {u32 0, u8 r, g, b, a, u32 0, u32 textured, f32 ambient,
 //                   specular, diffuse}, a texture (0x06) when textured, extension
 //   0x06 texture    struct {u32 filter-and-addressing}, string name, string mask, extension
+//   0x0B world      struct {bounding box: upper x, y, z, then lower x, y, z (6 f32)}
 //   0x16 tex dict   struct {u16 textures, u16 0}, then that many native textures (0x15)
 //   0x15 native tex struct {u32 filter-and-addressing, char name[32], char mask[32],
 //                   u32 width, u32 height, then width x height RGBA pixels, rows top down},

@@ -1,15 +1,49 @@
 #include "platform/env/iEnv.h"
 
+#include "core/env/xJSP.h"
+
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwRenderState.h"
 #include "platform/camera/iCamera.h"
 #include "platform/system/iSystem.h"
 
+#include <cstring>
+
 namespace {
 iEnvAllocFunc sAlloc = nullptr;
 iEnvLevelFunc sLevel = nullptr;
 iEnv* sLastEnv = nullptr;
+iEnvJSPRenderFunc sRenderJSP = nullptr;
+iEnvShowGroupFunc sShowGroup = nullptr;
+
+void growBox(RwBBox& box, const RwV3d& p) {
+    box.sup = {p.x > box.sup.x ? p.x : box.sup.x, p.y > box.sup.y ? p.y : box.sup.y,
+               p.z > box.sup.z ? p.z : box.sup.z};
+    box.inf = {p.x < box.inf.x ? p.x : box.inf.x, p.y < box.inf.y ? p.y : box.inf.y,
+               p.z < box.inf.z ? p.z : box.inf.z};
+}
+
+// The first slot holding the JSP; -1 when none does.
+int slotOf(const iEnv* env, const xJSPHeader* jsp) {
+    for (int32_t i = 0; env && env->jsp_list && i < env->jsp_count; i++)
+        if (env->jsp_list[i] == jsp)
+            return i;
+    return -1;
+}
+
+void showGroups(const iEnv* env, int slot, bool show) {
+    if (sShowGroup != nullptr)
+        sShowGroup(env->jsp_aid[slot], show);
+}
 } // namespace
+
+void iEnvSetJSPRenderFunc(iEnvJSPRenderFunc func) {
+    sRenderJSP = func;
+}
+
+void iEnvSetShowGroupFunc(iEnvShowGroupFunc func) {
+    sShowGroup = func;
+}
 
 void iEnvSetHeapFuncs(iEnvAllocFunc alloc, iEnvLevelFunc level) {
     sAlloc = alloc;
@@ -43,10 +77,29 @@ void iEnvLoadBegin(iEnv* env, int dataType, int slotCount) {
         RpWorldAddCamera(env->world, env->loadCamera);
 }
 
-int iEnvLoadJSP(iEnv*, unsigned int, const void*, unsigned int, int, int) {
-    // hook: until the level-geometry reader builds complete pieces (a slot at or past
-    // slotCount is to be refused too)
-    return 0;
+int iEnvLoadJSP(iEnv* env, unsigned int assetId, const void* data, unsigned int size, int dataType,
+                int slot) {
+    if (dataType != 0 || data == nullptr || size < 4 || slot < 0 || slot >= env->slotCount)
+        return 0;
+    static const char complete[4] = {'J', 'S', 'P', 0};
+    if (std::memcmp(data, complete, 4) != 0)
+        return 0;
+    // Only the read callback's complete headers carry the tag (their reported size is 4).
+    xJSPHeader* jsp = static_cast<xJSPHeader*>(const_cast<void*>(data));
+    env->jsp_aid[slot] = assetId;
+    env->jsp_list[slot] = jsp;
+    env->jsp_visibilityCount[slot] = 0;
+    RwBBox box{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    const xClumpCollBSPTree* tree = jsp->colltree;
+    for (uint32_t t = 0; tree && tree->vertices && t < tree->numTriangles; t++) {
+        const uint64_t first = tree->triangles[t].vertexRef;
+        for (uint64_t k = first; k < first + 3 && k < tree->numVertices; k++) {
+            const xClumpCollVertex& v = tree->vertices[k];
+            growBox(box, RwV3d{v.x, v.y, v.z});
+        }
+    }
+    env->jsp_bound[slot] = box;
+    return 1;
 }
 
 void iEnvLoadEnd(iEnv* env, int dataType) {
@@ -68,10 +121,13 @@ void iEnvRender(iEnv* env, bool skip) {
         return;
     RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(rwBLENDSRCALPHA));
     RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(rwBLENDINVSRCALPHA));
-    if (env->jsp_count == 0 && env->world != nullptr)
+    if (env->jsp_count > 0) {
+        for (int32_t i = 0; i < env->jsp_count; i++)
+            if (env->jsp_visibilityCount[i] > 0 && sRenderJSP != nullptr)
+                sRenderJSP(env->jsp_list[i]);
+    } else if (env->world != nullptr) {
         RpWorldRender(env->world);
-    // Pieces with a visibility count above 0 are drawn by the level-geometry drawing once
-    // pieces can be loaded; none can be yet.
+    }
     sLastEnv = env;
 }
 
@@ -97,25 +153,80 @@ void iEnvFree(iEnv* env) {
         sLastEnv = nullptr;
 }
 
+void iEnvJSPOn(iEnv* env, const xJSPHeader* jsp) {
+    int i = slotOf(env, jsp);
+    if (i < 0)
+        return;
+    if (env->jsp_visibilityCount[i] == 0)
+        showGroups(env, i, true);
+    env->jsp_visibilityCount[i] = 1;
+}
+
+void iEnvJSPOff(iEnv* env, const xJSPHeader* jsp) {
+    int i = slotOf(env, jsp);
+    if (i < 0)
+        return;
+    if (env->jsp_visibilityCount[i] == 1)
+        showGroups(env, i, false);
+    env->jsp_visibilityCount[i] = 0;
+}
+
+void iEnvJSPVisibilityInc(iEnv* env, const xJSPHeader* jsp) {
+    int i = slotOf(env, jsp);
+    if (i < 0)
+        return;
+    if (env->jsp_visibilityCount[i] == 0)
+        showGroups(env, i, true);
+    env->jsp_visibilityCount[i]++;
+}
+
+void iEnvJSPVisibilityDec(iEnv* env, const xJSPHeader* jsp) {
+    int i = slotOf(env, jsp);
+    if (i < 0)
+        return;
+    if (env->jsp_visibilityCount[i] == 1)
+        showGroups(env, i, false);
+    env->jsp_visibilityCount[i]--;
+}
+
 void iEnvEndRenderFX(iEnv*) {}
 void iEnvLightingBasics(iEnv*, xEnvAsset*) {}
 void iEnvDefaultLighting(iEnv*) {}
 
-void iEnvJSPOn(iEnv*, const xJSPHeader*) {}            // hook: until the level geometry
-void iEnvJSPOff(iEnv*, const xJSPHeader*) {}           // hook: until the level geometry
-void iEnvJSPVisibilityInc(iEnv*, const xJSPHeader*) {} // hook: until the level geometry
-void iEnvJSPVisibilityDec(iEnv*, const xJSPHeader*) {} // hook: until the level geometry
-
-int32_t iEnvGetNumMaterials(const iEnv*) { // hook: until the level geometry
+int32_t iEnvGetNumMaterials(const iEnv*) {
     return 0;
 }
-RpMaterial* iEnvGetMaterial(const iEnv*, int32_t) { // hook: until the level geometry
+
+RpMaterial* iEnvGetMaterial(const iEnv*, int32_t) {
     return nullptr;
 }
-int32_t iEnvGetNumNodeBoxes(const iEnv*) { // hook: until the level geometry
-    return 0;
+
+int32_t iEnvGetNumNodeBoxes(const iEnv* env) {
+    int64_t n = 0;
+    for (int32_t i = 0; env && env->jsp_list && i < env->jsp_count; i++) {
+        const xJSPHeader* jsp = env->jsp_list[i];
+        if (jsp != nullptr && jsp->nodeTree != nullptr)
+            n += jsp->nodeTree->leafCount;
+    }
+    return n > INT32_MAX ? INT32_MAX : int32_t(n);
 }
-bool iEnvGetNodeBox(const iEnv*, int32_t, RwBBox*) { // hook: until the level geometry
+
+bool iEnvGetNodeBox(const iEnv* env, int32_t index, RwBBox* box) {
+    if (index < 0)
+        return false;
+    uint32_t k = uint32_t(index);
+    for (int32_t i = 0; env && env->jsp_list && i < env->jsp_count; i++) {
+        const xJSPHeader* jsp = env->jsp_list[i];
+        if (jsp == nullptr || jsp->nodeTree == nullptr)
+            continue;
+        if (k < jsp->nodeTree->leafCount) {
+            const xJSPNodeTreeLeaf& leaf = jsp->nodeTree->leaves[k];
+            box->sup = {leaf.upper[0], leaf.upper[1], leaf.upper[2]};
+            box->inf = {leaf.lower[0], leaf.lower[1], leaf.lower[2]};
+            return true;
+        }
+        k -= jsp->nodeTree->leafCount;
+    }
     return false;
 }
 void iLightInit(RpWorld*) {} // hook: until the platform lighting

@@ -38,8 +38,10 @@ void iEnvSetHeapFuncs(iEnvAllocFunc alloc, iEnvLevelFunc level);
 // main world over (-1000, -1000, -1000) .. (1000, 1000, 1000) and puts a camera of the
 // frame buffer's size in it for the length of the loading.
 void iEnvLoadBegin(iEnv* env, int dataType, int slotCount);
-// Takes a complete level-geometry piece into `slot`; returns 1 when taken, 0 otherwise.
-// Today every piece is refused: the level-geometry reader is not built yet.
+// Takes a complete JSP (data beginning "JSP" and a zero byte) into `slot`: its asset id,
+// visibility count 0 and a box over the origin and its collision triangles' corners.
+// Returns 1 when taken; 0 for other data types, incomplete JSPs and slots past those
+// prepared by iEnvLoadBegin.
 int iEnvLoadJSP(iEnv* env, unsigned int assetId, const void* data, unsigned int size, int dataType,
                 int slot);
 // Takes the loading camera out of the world and destroys it; keeps the heap level.
@@ -47,27 +49,39 @@ void iEnvLoadEnd(iEnv* env, int dataType);
 
 // Makes the environment the one last set up or drawn.
 void iEnvSetup(iEnv* env);
-// Draws the level: sets source-alpha blending and, with no pieces, draws the main world;
-// remembers the environment as the one last drawn. With `skip` true, or no environment
-// (freed), it does nothing.
+// Draws the level: sets source-alpha blending and draws every JSP whose visibility count is
+// above 0, in slot order, or the main world when there are none; remembers the
+// environment as the one last drawn. With `skip` true, or no environment (freed), it does
+// nothing.
 void iEnvRender(iEnv* env, bool skip);
 // The environment last set up or drawn; null when none.
 iEnv* iEnvLastUsed();
 // Destroys the environment's worlds (and a loading camera still there).
 void iEnvFree(iEnv* env);
 
-struct RpMaterial;
-
-// Do nothing yet. Once the level geometry is read: switch one level-geometry piece of the
-// environment on or off, and raise or lower its visibility count.
+// Visibility counts of a JSP's slot (the first slot holding it; a JSP in none is ignored).
+// On: shows the associated groups when the count was 0, then sets it to 1. Off: hides them
+// when it was 1, then sets it to 0. Inc: shows them when it was 0, then adds 1. Dec: hides
+// them when it was 1, then subtracts 1.
 void iEnvJSPOn(iEnv* env, const xJSPHeader* jsp);
 void iEnvJSPOff(iEnv* env, const xJSPHeader* jsp);
 void iEnvJSPVisibilityInc(iEnv* env, const xJSPHeader* jsp);
 void iEnvJSPVisibilityDec(iEnv* env, const xJSPHeader* jsp);
-// 0 and null yet. Once the level geometry is read: the world's materials, by index.
+
+// What the layers above do for the environment: draw one JSP (the engine's level drawing)
+// and show or hide the groups tied to a JSP's asset id (the game). Unset: nothing.
+typedef void (*iEnvJSPRenderFunc)(xJSPHeader* jsp);
+typedef void (*iEnvShowGroupFunc)(uint32_t jspAssetId, bool show);
+void iEnvSetJSPRenderFunc(iEnvJSPRenderFunc func);
+void iEnvSetShowGroupFunc(iEnvShowGroupFunc func);
+
+struct RpMaterial;
+
+// The main world's materials, by index: none, as the worlds here hold no geometry of their
+// own (the level is drawn from its JSPs).
 int32_t iEnvGetNumMaterials(const iEnv* env);
 RpMaterial* iEnvGetMaterial(const iEnv* env, int32_t index);
-// 0 yet. Once the level geometry is read: the boxes of its collision-tree nodes, each as an
+// The level geometry's node boxes (each JSP's node-tree leaves, slot by slot), each as an
 // upper and a lower corner; false past the last.
 int32_t iEnvGetNumNodeBoxes(const iEnv* env);
 bool iEnvGetNodeBox(const iEnv* env, int32_t index, RwBBox* box);

@@ -163,6 +163,8 @@ TEST_F(zAssetTypesPackTest, AssetsLoadThroughTheTable) {
             const float knots[] = {0.0f, 0.0f, 0.5f, 1.0f, 1.0f};
             for (int k = 0; k < 5; k++)
                 putWord(data, 64 + 4 * k, std::bit_cast<uint32_t>(knots[k]));
+        } else if (code(a.type) == code("SPLP")) {
+            putWord(data, 12, 0x00010001); // one id in each list fills the 56 bytes
         }
         p.assets.push_back(asset(a.name, code(a.type), data));
     }

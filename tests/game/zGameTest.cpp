@@ -649,7 +649,8 @@ TEST_F(zGameTest, InitAndExitNameTheSceneAndResetTheMusic) {
     // (The sound manager keeps no state to look at yet: the exit's steps say what it asked.)
     std::vector<std::string> sound;
     for (const std::string& s : steps())
-        if (s.find("sound") != std::string::npos || s.find("music") != std::string::npos)
+        if ((s.find("sound") != std::string::npos || s.find("music") != std::string::npos) &&
+            s.rfind("exit ", 0) != 0) // the scene exit's own steps aside
             sound.push_back(s);
     EXPECT_EQ(sound, (std::vector<std::string>{"music stop", "sounds stop", "sound"}));
     EXPECT_EQ(qv27test::reportCapture::text(), "scene DM01 loaded\nscene DM01 left\n");

@@ -505,6 +505,11 @@ TEST_F(zMainINI, FileValuesLandWithTheirConversions) {
     }
     EXPECT_EQ(globals.player.powerUp[ZPLAYER_POWERUP_MACHOBOWL], 3);
     EXPECT_EQ(globals.player.powerUp[ZPLAYER_POWERUP_HEALTH_VQ], 9);
+    // A game without a saved player starts at full health: 3 plus the health power-up.
+    EXPECT_EQ(globals.player.tamblorData.MaxHealth, 12);
+    EXPECT_EQ(globals.player.tamblorData.Health, 12);
+    EXPECT_EQ(globals.player.dorrelData.MaxHealth, 4);
+    EXPECT_EQ(globals.player.dorrelData.Health, 4);
     EXPECT_EQ(globals.player.skillPointsLeft, 12);
     EXPECT_EQ(sShowMenuOnBoot, 0);
     EXPECT_EQ(globals.AsyncLoadingScreen, 0);

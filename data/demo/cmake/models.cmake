@@ -1,14 +1,11 @@
-# The demo's models and their texture, written by rwmodel: the floor (scaled by its entity
-# to 40 x 1 x 40, top at y = 0), the crate (1 x 1 x 1, textured "crate_wood"), the skinned
-# figure, and the crate's wood-coloured checker texture.
+# The demo's models and their texture, written by rwmodel: the crate (1 x 1 x 1, textured
+# "crate_wood"), the skinned figure, and the crate's wood-coloured checker texture.
 set(models_gen
-    ${QV27_DEMO_GEN_DIR}/floor.dff
     ${QV27_DEMO_GEN_DIR}/crate.dff
     ${QV27_DEMO_GEN_DIR}/figure.dff
     ${QV27_DEMO_GEN_DIR}/crate_wood.rwtx)
 add_custom_command(OUTPUT ${models_gen}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
-    COMMAND rwmodel box ${QV27_DEMO_GEN_DIR}/floor.dff -1 -1 -1 1 0 1 96 140 80 255
     COMMAND rwmodel box ${QV27_DEMO_GEN_DIR}/crate.dff -0.5 -0.5 -0.5 0.5 0.5 0.5 255 255 255 255
             crate_wood
     COMMAND rwmodel figure ${QV27_DEMO_GEN_DIR}/figure.dff

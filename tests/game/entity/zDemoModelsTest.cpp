@@ -62,13 +62,12 @@ TEST_F(zDemoModelsTest, TheFigureIsASevenBoneSkeletonStandingOnTheGround) {
     EXPECT_FLOAT_EQ(hi, 1.8f);
 }
 
-TEST_F(zDemoModelsTest, TheFloorAndTheCratesCarryTheirModels) {
+TEST_F(zDemoModelsTest, TheCratesCarryTheirModels) {
     struct expected {
         const char* entity;
         const char* model;
     };
-    for (const expected& e : {expected{"FLOOR", "FLOOR.dff"}, expected{"CRATE 01", "CRATE"},
-                              expected{"CRATE 02", "CRATE"}}) {
+    for (const expected& e : {expected{"CRATE 01", "CRATE"}, expected{"CRATE 02", "CRATE"}}) {
         xEnt* ent = reinterpret_cast<xEnt*>(find(e.entity));
         ASSERT_NE(ent, nullptr) << e.entity;
         ASSERT_NE(ent->model, nullptr) << e.entity;
@@ -79,10 +78,6 @@ TEST_F(zDemoModelsTest, TheFloorAndTheCratesCarryTheirModels) {
         // The oriented box follows the model's matrix.
         EXPECT_EQ(ent->bound.mat, ent->model->Mat) << e.entity;
     }
-    // The floor's model: 2 x 1 x 2 (its entity scales it to 40 x 1 x 40), top at 0.
-    xEnt* floor = reinterpret_cast<xEnt*>(find("FLOOR"));
-    EXPECT_FLOAT_EQ(iModelGetBoundRadius(floor->model->Atomic), 1.5f);
-    EXPECT_FLOAT_EQ(RpAtomicGetBoundingSphere(floor->model->Atomic)->center.y, -0.5f);
 }
 
 TEST_F(zDemoModelsTest, TheCrateIsTexturedAndItsTextureLoads) {

@@ -63,4 +63,29 @@ TEST_F(zEnvTest, AnAssetTooShortForItsRecordLoadsNothing) {
     EXPECT_EQ(gCurXEnv, nullptr);
 }
 
+int& levelDraws() {
+    static int n = 0;
+    return n;
+}
+
+// The scene's drawing of the level is not skipped: a single JSP shows from its second frame.
+TEST_F(zEnvTest, RenderDrawsTheLevel) {
+    int32_t count = 0;
+    uint32_t aid = 1;
+    xJSPHeader* list[1] = {nullptr};
+    env.geom = &env.ienv;
+    env.ienv.jsp_count = 1;
+    env.ienv.jsp_aid = &aid;
+    env.ienv.jsp_list = list;
+    env.ienv.jsp_visibilityCount = &count;
+    levelDraws() = 0;
+    iEnvSetJSPRenderFunc([](xJSPHeader*) { levelDraws()++; });
+    zEnvRender(&env);
+    EXPECT_EQ(levelDraws(), 0);
+    zEnvRender(&env);
+    EXPECT_EQ(levelDraws(), 1);
+    iEnvSetJSPRenderFunc(nullptr);
+    env.geom = nullptr;
+}
+
 } // namespace

@@ -50,7 +50,7 @@ TEST_F(zDemoGroupsTest, TheStartTriggerHidesThePropsThroughTheirGroup) {
 
     for (const char* p : props)
         EXPECT_FALSE(ent(p)->flags & XENT_VISIBLE) << p;
-    for (const char* c : {"CRATE 01", "CRATE 02", "FLOOR"})
+    for (const char* c : {"CRATE 01", "CRATE 02"})
         EXPECT_TRUE(ent(c)->flags & XENT_VISIBLE) << c;
     auto* group = reinterpret_cast<xGroup*>(find("GROUP PROPS"));
     ASSERT_NE(group, nullptr);

@@ -1,5 +1,6 @@
 #include "core/entity/xEnt.h"
 #include "core/env/xEnv.h"
+#include "core/env/xJSP.h"
 #include "core/group/xGroup.h"
 #include "game/env/zEnv.h"
 #include "game/fx/zParCmd.h"
@@ -301,18 +302,21 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zSceneInit(code("DM01"), 0);
 
     zScene& sc = scene();
-    EXPECT_EQ(sc.baseCount[11], 7); // floor, two crates, three props and the goo pool
+    EXPECT_EQ(sc.baseCount[11], 6); // two crates, three props and the goo pool (the floor is
+                                    // level geometry)
     EXPECT_EQ(sc.baseCount[1], 2);  // triggers
     EXPECT_EQ(sc.baseCount[22], 1); // counter
-    EXPECT_EQ(sc.baseCount[14], 1); // timer
+    EXPECT_EQ(sc.baseCount[14], 2); // the intro timer and the portal's
+    EXPECT_EQ(sc.baseCount[16], 1); // portal
+    EXPECT_EQ(sc.baseCount[29], 1); // volume
     EXPECT_EQ(sc.baseCount[17], 3); // groups
     EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
-    for (const char* name : {"FLOOR", "CRATE 01", "CRATE 02", "TRIGGER START", "TRIGGER GOAL",
+    for (const char* name : {"CRATE 01", "CRATE 02", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
     EXPECT_EQ(sc.baseCount[6], 6);  // platforms
     EXPECT_EQ(sc.baseCount[18], 1); // the pendulum
-    EXPECT_EQ(sc.numEnts, 17);
+    EXPECT_EQ(sc.numEnts, 16);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
@@ -322,8 +326,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(xGroupGetCount(reinterpret_cast<xGroup*>(find("GROUP CRATES"))), 2u);
 }
 
-// The demo scene's environment object loads its level geometry, which makes the world the
-// cameras and light kits go into.
+// The demo scene's environment object loads its level geometry (one JSP of two clump pieces
+// and a version-3 own-data piece), which makes the world the cameras and light kits go into.
 TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
     std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
     DVDInit();
@@ -336,6 +340,24 @@ TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
     ASSERT_NE(sc.env, nullptr);
     ASSERT_NE(sc.env->geom, nullptr);
     EXPECT_NE(sc.env->geom->world, nullptr);
-    EXPECT_EQ(sc.env->geom->jsp_count, 0);
     EXPECT_EQ(gCurXEnv, sc.env);
+    ASSERT_EQ(sc.env->geom->jsp_count, 1);
+    EXPECT_EQ(sc.env->geom->jsp_aid[0], id("DM01 LEVEL"));
+    const xJSPHeader* level = sc.env->geom->jsp_list[0];
+    EXPECT_EQ(level, xSTFindAsset(id("DM01 LEVEL"), nullptr));
+    EXPECT_EQ(level->version, 3u);
+    // Floor and three walls, then the ramp and its platform: six nodes in one clump.
+    EXPECT_EQ(level->nodeCount, 6u);
+    EXPECT_EQ(RpClumpGetNumAtomics(level->clump), 6);
+    EXPECT_EQ(uint32_t(level->nodeInfo[0].material), 3u); // the platform, visited first
+    EXPECT_EQ(uint32_t(level->nodeInfo[5].material), 1u); // the floor, visited last
+    // Its box: the floor's 40 x 40, from its underside to the top of the walls.
+    const RwBBox& box = sc.env->geom->jsp_bound[0];
+    EXPECT_EQ(box.sup.x, 20.0f);
+    EXPECT_EQ(box.sup.y, 1.5f);
+    EXPECT_EQ(box.inf.y, -1.0f);
+    EXPECT_EQ(box.inf.z, -20.0f);
+    // Collision triangles carry their node's material.
+    for (uint32_t t = 0; t < level->colltree->numTriangles; t++)
+        ASSERT_LE(level->colltree->triangles[t].material, 3);
 }
