@@ -518,10 +518,13 @@ void zGameInit(uint32_t sceneId) {
     zGamePlayersInit(sceneId);
 
     globals.sceneLoading = 0;
-    if (sc != nullptr) {
-        sScenesLoaded++;
-        OSReport("scene %s loaded\n", sceneCode(sc->sceneID));
-    }
+    if (sc != nullptr)
+        zGameNoteSceneLoaded(sc->sceneID);
+}
+
+void zGameNoteSceneLoaded(uint32_t sceneId) {
+    sScenesLoaded++;
+    OSReport("scene %s loaded\n", sceneCode(sceneId));
 }
 
 uint32_t zGameScenesLoaded() {

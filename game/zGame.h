@@ -77,6 +77,8 @@ void zGameClockRestart();
 
 // Scenes loaded (the "scene ... loaded" lines) since the program started.
 uint32_t zGameScenesLoaded();
+// Counts a scene loaded (the game's or the menu's) and prints its line.
+void zGameNoteSceneLoaded(uint32_t sceneId);
 
 // Where the game initialisation and set-up find assets. The asset service, unless a test
 // stands in for it; null puts the asset service back.

@@ -381,7 +381,7 @@ void zMenuInit(uint32_t sceneId) {
     if (sc != nullptr) {
         xTrace("camera enter");
         zCamSceneEnter(*sc, g_I3);
-        OSReport("scene %s loaded\n", sceneCode(sc->sceneID));
+        zGameNoteSceneLoaded(sc->sceneID);
     }
     zGameMusicInit();
     progress(90);
