@@ -33,6 +33,7 @@
 #include "game/entity/zCollGeom.h"
 #include "game/entity/zDestructible.h"
 #include "game/entity/zGrid.h"
+#include "core/scene/xUpdateCull.h"
 #include "game/entity/zLight.h"
 #include "game/fx/zCineFX.h"
 #include "game/fx/zExplosion.h"
@@ -117,6 +118,7 @@ void startHooks() {
     ent.lightAddLocal = zLightAddLocal;
     ent.surfacePipe = zSurfacePipe;
     xEntSetGameHooks(ent);
+    xUpdateCull_SetCamera(&globals.camera.mat);
 }
 
 // Module state that a boot starts from (the console starts from power-on each time).
@@ -197,6 +199,8 @@ void zMain(int argc, char** argv) {
     var_init();
     xTrace("system messages");
     xTRCInit();
+    xTRCSetResetHook(zGameTRCReset);
+    zGameShowProgressBar = zMainShowProgressBar;
     xTrace("main INI");
     zMainReadINI(sININame);
     xTrace("game effects");

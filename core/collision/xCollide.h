@@ -1,7 +1,7 @@
 // Collision results, rays, the entity collision record and the scene queries the entity
 // code needs. Until the collision system is built these stand in with the least that lets
-// entities run: no entity collision pass and no level geometry; the scene ray query tests
-// the scene's entity bounds one by one instead of walking the grids.
+// entities run: no entity collision pass, no level geometry and no model triangles; the
+// scene ray query walks the entity grids and tests the bounds it finds there.
 #pragma once
 
 #include "core/math/xMath3.h"
@@ -70,9 +70,19 @@ extern float nsn_angle;
 // The entity collision pass. Nothing yet.
 void xEntCollide(xEnt* ent, xScene* scene, float dt);
 
-// The nearest entity or level hit along the ray. `chk` is matched against each entity's
-// check mask, `types` against its collision type (0x20 would add the level geometry).
-// Clears the hit bit, adds request 0x100 and starts `dist` at 1e38.
+struct xEnv;
+
+// The ray against the model's triangles; sets the hit bit. Until triangle tests are built
+// every ray passes, and `dist` is left as it stands.
+bool xRayHitsModel(const xRay3* ray, xModelInstance* model, xCollis* c);
+// The ray against the level geometry; clears the hit bit (no level geometry yet).
+void xRayHitsEnv(const xRay3* ray, xEnv* env, xCollis* c);
+
+// The nearest entity or level hit along the ray, among the entities filed in the main and
+// oversize grids (`types` 0x02 or 0x04) and the enemy grid (0x08), and the level geometry
+// (0x20). `chk` is matched against each entity's check mask, `types` against its collision
+// type; of two hits at the same distance the one found last wins. Clears the hit bit, adds
+// request 0x100 and starts `dist` at 1e38.
 void xRayHitsSceneFlags(xScene* scene, xRay3* ray, xCollis* c, uint8_t chk, uint8_t types);
 
 // The world position of the point the record's two coordinates give on the record's

@@ -31,3 +31,15 @@ inline xQCControl xqc_def_ctrl;
 
 // Does nothing yet. Once built: sets the lattice up over the box (the box of all entities).
 inline void xQuickCullInit(xQCControl*, const xBox*) {} // hook: until xQuickCull
+
+struct xRay3;
+
+// True when the two codes' cell ranges overlap. Until the lattice is built every shape
+// covers it all, so every pair overlaps.
+inline bool xQuickCullIsects(const xQCData*, const xQCData*) {
+    return true; // hook: until xQuickCull
+}
+// The code of a ray's segment; until the lattice is built a code that covers everything.
+inline void xQuickCullForRay(xQCData* q, const xRay3*) {
+    *q = {-128, -128, -128, -128, 127, 127, 127, 127}; // hook: until xQuickCull
+}

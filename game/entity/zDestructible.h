@@ -17,6 +17,11 @@ zDestructible* zDestructibleGetFromEntity(xEnt* ent);
 // names.
 inline void zDestructibleAsset_ReReset(zDestructible*&, xEnt*) {} // hook: until zDestructible
 
+// Does nothing yet. Once built: copies the entity's level-of-detail distances to the
+// destructible's other models.
+inline void zDestructibleAsset_CopyLODDistances(xEnt*, zDestructible*) {
+} // hook: until zDestructible
+
 // Sets the destroyed callback of the destructible attached to an entity; false when the
 // entity has none.
 bool zDestructibleSetDestroyedCB(xEnt* ent, void (*cb)(zDestructible*, void*), void* context);

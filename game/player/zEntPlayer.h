@@ -162,6 +162,8 @@ struct zPlayerGlobals {
     // One bit per owner holding pad control away from the player (a cutscene is 0x8000);
     // 0: the player has control.
     uint32_t controlOwner;
+    // Non-zero forbids pausing.
+    uint32_t pauseLock;
     // The four-character tag of the character being played.
     uint32_t currentTag;
 
@@ -202,6 +204,11 @@ struct zPlayerGlobals {
     // null until then.
     uint8_t* checkpointNodes;
 };
+
+// Pad control owners; the cutscene manager takes control as this one.
+constexpr uint32_t ZCONTROL_OWNER_CUTSCENE = 0x8000;
+// Gives pad control back to the player for one owner (clears the owner's bit).
+void zEntPlayerControlOn(uint32_t owner);
 
 // Refills the health of both characters: each one's health becomes its maximum health.
 void zEntPlayerHealthResetAll();

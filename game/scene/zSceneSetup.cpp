@@ -360,6 +360,8 @@ void setupUpdateCulling(zScene* sc) {
     globals.updateMgr = xUpdateCull_Init(reinterpret_cast<void**>(ents + first), culled, groups,
                                          static_cast<uint32_t>(groupCount));
     if (globals.updateMgr != nullptr) {
+        globals.updateMgr->activateCB = [](void* o) { ActivateCB(static_cast<xBase*>(o)); };
+        globals.updateMgr->deactivateCB = [](void* o) { DeactivateCB(static_cast<xBase*>(o)); };
         for (uint32_t i = 0; i < culled; i++) {
             xEnt* e = ents[first + i];
             uintptr_t bits = std::bit_cast<uint32_t>(cullDistanceSquared(e));

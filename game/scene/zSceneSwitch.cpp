@@ -32,6 +32,7 @@
 #include "game/camera/zCamera.h"
 #include "game/enemy/zNMECentral.h"
 #include "game/entity/zGrid.h"
+#include "game/lod/zLOD.h"
 #include "game/entity/zLight.h"
 #include "game/entity/zMovePoint.h"
 #include "game/entity/zSpotlight.h"
@@ -260,6 +261,8 @@ void zSceneExit(int reload) {
     xTrace("exit light kits and grids");
     xLightKit_Enable(nullptr, world);
     zGridExit(sc);
+    globals.updateMgr = nullptr; // it lives in the scene's level heap
+    zLOD_Exit();
 
     xTrace("exit object sounds");
     for (int32_t i = 0; sc != nullptr && sc->objects != nullptr && i < sc->numObjects; i++) {

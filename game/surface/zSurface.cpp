@@ -458,3 +458,9 @@ const xBaseKind zSurfaceKind = {
     .updatesWhilePaused =
         [](const xBase* b) { return reinterpret_cast<const xSurface*>(b)->state == 3; },
 };
+
+bool zSurfaceIsGrabbable(const xSurface* surface) {
+    const zSurfaceProps* props =
+        surface != nullptr ? static_cast<const zSurfaceProps*>(surface->moprops) : nullptr;
+    return props != nullptr && props->asset != nullptr && (props->asset->moveFlags & 0x40) != 0;
+}

@@ -137,3 +137,7 @@ bool zSurfacePipe(const xSurface* surf, xEntSurfacePipe* out);
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).
 extern const xBaseKind zSurfaceKind;
+
+struct xSurface;
+// True when the surface's asset marks it grabbable (movement flags bit 0x40).
+bool zSurfaceIsGrabbable(const xSurface* surface);

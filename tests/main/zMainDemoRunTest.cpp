@@ -73,5 +73,10 @@ TEST(zMainDemoRun, BootsIntoTheMenusIntroAndTitleThenItsPortalPlaysDM01) {
     // The menu's pause timer takes the player through the portal two seconds after the
     // scene is prepared.
     EXPECT_NEAR(gMenuFrames, 120, 3);
-    EXPECT_EQ(reportCapture::text(), "scene MNUS loaded\nscene MNUS left\nscene DM01 loaded\n");
+    // The menu's scene is named as it is loaded and left, then the game's (the scene's own
+    // lines follow).
+    EXPECT_EQ(
+        reportCapture::text().rfind("scene MNUS loaded\nscene MNUS left\nscene DM01 loaded\n", 0),
+        0u)
+        << reportCapture::text();
 }

@@ -3,6 +3,7 @@
 #include "core/base/xBaseKind.h"
 
 #include "core/collision/xCollide.h"
+#include "core/collision/xGrid.h"
 #include "core/model/xModel.h"
 #include "core/save/xSerial.h"
 #include "core/scene/xScene.h"
@@ -104,16 +105,21 @@ class xEntTest : public ::testing::Test {
         scene.drag = 0.08f;
         g_xSceneCur = &scene;
         xEntSetGameHooks({});
+        const xBox area = {{100, 100, 100}, {-100, -100, -100}};
+        xGridInit(&colls_grid, &area, 20, 20, 1);
     }
     void TearDown() override {
+        xGridKill(&colls_grid);
         g_xSceneCur = nullptr;
         xEntSetGameHooks({});
         sObjects.clear();
     }
     void add(xBase* b) { sObjects.push_back(b); }
-    // Files an entity in the scene's list of all entities (what the scene ray walks).
+    // Files an entity in the scene's list of all entities and in the main grid (what the
+    // scene ray walks).
     void addToScene(xEnt* e) {
         add(&e->base);
+        xGridAdd(&colls_grid, e);
         ents.push_back(e);
         scene.ents = ents.data();
         scene.numEnts = static_cast<uint16_t>(ents.size());

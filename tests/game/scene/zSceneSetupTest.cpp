@@ -95,6 +95,7 @@ class sceneTest : public ::testing::Test {
         *scene = zScene{};
         scene->sceneID = xFourCC('B', 'B', '0', '2');
         globals.sceneCur = scene.get();
+        globals.updateMgr = nullptr; // an earlier test's lived in memory that is gone
         globals.player = zPlayerGlobals{};
         globals.player.shinyMultiplier = 1;
         zRewardsMgrStartup();
