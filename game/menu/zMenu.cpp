@@ -630,14 +630,16 @@ void zMenuVQ_LoadMenuCounters(xSerial* s) {
 // ---- Power-up counters ------------------------------------------------------------------
 
 void zMenuVQ_InitPowerUpMenu() {
+    zMenuVQ_UpdatePowerUpMenu();
+}
+
+// The counters are looked up again at every refill: one found in an earlier scene is gone
+// once that scene is left, and a reset may come before this scene's set-up found its own.
+void zMenuVQ_UpdatePowerUpMenu() {
     for (int32_t id = 0; id < POWERUP_ROWS; id++)
         for (zMenuPowerUpRow& row : sPowerUpMenuTable)
             if (row.id == id)
                 row.counter = findCounter(row.name);
-    zMenuVQ_UpdatePowerUpMenu();
-}
-
-void zMenuVQ_UpdatePowerUpMenu() {
     for (const zMenuPowerUpRow& row : sPowerUpMenuTable) {
         if (row.counter == nullptr)
             continue;

@@ -511,6 +511,25 @@ TEST_F(zMenuTest, PowerUpCountersShowTheLevelsAndPointsAndThePausePageEvaluates)
     });
 }
 
+TEST_F(zMenuTest, AResetInTheNextSceneFillsOnlyThatScenesCounters) {
+    {
+        testScene first({});
+        namedObjects o;
+        o.counter("POWERUP_COUNTER_KS");
+        gGameMode = eGameMode_Game;
+        zMenuVQ_InitPowerUpMenu();
+    }
+    // The first scene and its counters are gone; the next scene is reset before any set-up
+    // in the Game mode found its counters.
+    testScene next({});
+    namedObjects o;
+    _xCounter* ba = o.counter("POWERUP_COUNTER_BA", 9);
+    globals.player.powerUp[1] = 5;
+    gGameMode = eGameMode_Title;
+    zMenuVQ_UpdatePowerUpMenu();
+    EXPECT_EQ(ba->count, 5);
+}
+
 // ---- Audio-stream guard -----------------------------------------------------------------------
 
 TEST_F(zMenuTest, TheStreamGuardStopsTheFirstTrackOnlyWhileTheSecondPlays) {
