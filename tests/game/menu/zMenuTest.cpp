@@ -1,11 +1,13 @@
 // The front end's frame loop and its menu-side services.
 #include "game/menu/zMenu.h"
 
+#include "core/entity/xEnt.h"
 #include "core/group/xGroup.h"
 #include "core/ini/xIni.h"
 #include "core/logic/xCounter.h"
 #include "core/pad/xPad.h"
 #include "core/save/xSaveGame.h"
+#include "core/save/xSerial.h"
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
@@ -309,6 +311,44 @@ TEST_F(zMenuTest, FrameTimeIsUnclampedAndLeavesOutMoviesAndTheLoadScreen) {
     });
 }
 
+TEST_F(zMenuTest, TheMenuSceneIsEnteredInTheIntroAndLeftWithThePlayerShownAndSoundsStopped) {
+    qv27test::reportCapture capture;
+    xEnt player{};
+    player.base.id = 0x99;
+    player.base.baseFlags = XBASE_ENABLED;
+    player.base.eventFunc = recordEvent;
+    sMusicTrack[0] = {5, 77, 1};
+    sMusicTrack[1] = {-1, 78, 1};
+
+    zMenuInit(xFourCC('M', 'N', 'U', 'S'));
+    ASSERT_NE(globals.sceneCur, nullptr);
+    EXPECT_TRUE(zMenuRunning());
+    // The first boot starts with the intro; the music is chosen as the game chooses it.
+    EXPECT_EQ(gGameMode, eGameMode_Intro);
+    EXPECT_EQ(gGameState, 0);
+    EXPECT_EQ(sMusicTrack[0].handle, -1);
+
+    sMusicTrack[0] = {5, 77, 1};
+    // The player the menu scene made stands in for a test one.
+    globals.player.ent = &player;
+    std::vector<std::string> steps;
+    gOnStep = [&](const std::string& s) { steps.push_back(s); };
+    zMenuExit();
+    EXPECT_EQ(eventsOf(0x99), (std::vector<uint32_t>{3})); // Visible
+    EXPECT_EQ(sMusicTrack[0].soundId, 0u);
+    EXPECT_EQ(sMusicTrack[1].soundId, 0u);
+    EXPECT_EQ(globals.sceneCur, nullptr);
+    EXPECT_FALSE(zMenuRunning());
+    std::vector<std::string> order;
+    for (const std::string& s : steps)
+        if (s == "music stop" || s == "sounds stop" || s == "camera exit" || s == "scene exit")
+            order.push_back(s);
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"music stop", "sounds stop", "camera exit", "scene exit"}));
+    EXPECT_EQ(qv27test::reportCapture::text(), "scene MNUS loaded\nscene MNUS left\n");
+    globals.player.ent = nullptr;
+}
+
 // ---- What the loop returns ------------------------------------------------------------------
 
 TEST_F(zMenuTest, TheLoadScreensAnswerBecomesTheSceneToPlay) {
@@ -528,6 +568,40 @@ TEST_F(zMenuTest, AResetInTheNextSceneFillsOnlyThatScenesCounters) {
     gGameMode = eGameMode_Title;
     zMenuVQ_UpdatePowerUpMenu();
     EXPECT_EQ(ba->count, 5);
+}
+
+TEST_F(zMenuTest, TaskCountersSaveAndLoadInGroupOrder) {
+    const st_SERIAL_PERCID_SIZE table[] = {{0, 0}};
+    ASSERT_EQ(xSerialStartup(128, table), 1);
+    testScene sc({});
+    namedObjects o;
+    _xCounter* a = o.counter("COUNTER_01_01_JK01", 4);
+    _xCounter* b = o.counter("COUNTER_01_02_JK01", 9);
+    xGroup* group = o.group("TASK COUNTER GROUP");
+    xGroupAsset asset{};
+    asset.itemCount = 2;
+    xParamWidget items[2] = {xParamWidget::fromObject(&a->base),
+                             xParamWidget::fromObject(&b->base)};
+    group->asset = &asset;
+    group->item = items;
+    group->flg_group = XGROUP_RESOLVED | XGROUP_HAS_OBJECT;
+
+    const uint32_t client = xFourCC('C', 'N', 'T', 'R');
+    xSerial out;
+    out.setClient(client);
+    zMenuVQ_SaveMenuCounters(&out);
+
+    // Read back into the group with its members the other way round: the first value saved
+    // goes to whichever counter is first in the group now.
+    a->count = 0;
+    b->count = 0;
+    std::swap(items[0], items[1]);
+    xSerial in;
+    in.setClient(client);
+    zMenuVQ_LoadMenuCounters(&in);
+    EXPECT_EQ(b->count, 4);
+    EXPECT_EQ(a->count, 9);
+    EXPECT_EQ(xSerialShutdown(), 0);
 }
 
 // ---- Audio-stream guard -----------------------------------------------------------------------
