@@ -28,7 +28,7 @@
 #include "game/camera/zCamera.h"
 #include "game/env/zEnv.h"
 #include "game/event/zEvent.h"
-#include "game/fmv/zFMV.h"
+#include "game/sound/zFMV.h"
 #include "game/player/zEntPlayer.h"
 #include "game/saveload/zSaveLoad.h"
 #include "game/scene/zScene.h"
@@ -69,8 +69,8 @@ constexpr int32_t TITLE_START = 0;
 constexpr int32_t TITLE_ATTRACT = 1;
 
 // Movie numbers: the intro sequence, and the attract movie.
-constexpr eFMVFile INTRO_MOVIES_LIST[] = {4, 7, 5, 1};
-constexpr eFMVFile ATTRACT_MOVIE = 6;
+constexpr uint32_t INTRO_MOVIES_LIST[] = {4, 7, 5, 1};
+constexpr uint32_t ATTRACT_MOVIE = 6;
 
 constexpr float ATTRACT_SECS = 45.0f;
 constexpr float IDLE_VOICE_MIN = 46.0f;
@@ -210,7 +210,7 @@ xGroup* findGroup(const char* name) {
     return b != nullptr && b->baseType == BT_GROUP ? reinterpret_cast<xGroup*>(b) : nullptr;
 }
 
-void playMovie(eFMVFile movie, uint32_t buttons, float time, bool lockController) {
+void playMovie(uint32_t movie, uint32_t buttons, float time, bool lockController) {
     xTrace("movie");
     zFMVPlay(zFMVFileGetName(movie), buttons, time, 0, true, lockController);
 }
@@ -237,7 +237,7 @@ bool introFrame() {
     }
     if (gGameState == INTRO_MOVIES) {
         xTrace("intro movies");
-        for (eFMVFile movie : INTRO_MOVIES_LIST)
+        for (uint32_t movie : INTRO_MOVIES_LIST)
             playMovie(movie, 0x10001, 0.0f, false);
         zGameModeSwitch(eGameMode_Title);
         zGameStateSwitch(TITLE_ATTRACT);
@@ -536,6 +536,10 @@ bool zMenuIsFirstBoot() {
 
 void zMenuAllowAtract(bool allow) {
     sAllowAttract = allow;
+}
+
+bool zMenuIsAttractAllowed() {
+    return sAllowAttract;
 }
 
 void zMenuPause(bool paused) {

@@ -31,6 +31,7 @@ bool zMenuRunning();
 bool zMenuIsFirstBoot();
 // Whether the title may start the attract movie (data sets it through a dispatcher).
 void zMenuAllowAtract(bool allow);
+bool zMenuIsAttractAllowed();
 // Around every movie: false restarts both loops' clocks so the movie's time is not counted.
 void zMenuPause(bool paused);
 // The main loop's progress bar, drawn while the menu scene loads (null: none).

@@ -241,3 +241,6 @@ inline void zEntPlayer_ShadowModelEnable() {}  // hook: until zEntPlayer
 inline void zEntPlayer_ShadowModelDisable() {} // hook: until zEntPlayer
 // Does nothing yet. Once built: draws the drivable car's effects.
 inline void zEntPlayerCarRenderFX(xEnt*) {} // hook: until zEntPlayer
+// Does nothing yet. Once built: when a drivable car exists, asks it for its success (true) or
+// failure animation.
+inline void zEntPlayerCarAnimRequest(bool) {} // hook: until zEntPlayer

@@ -11,7 +11,7 @@
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
-#include "game/fmv/zFMV.h"
+#include "game/sound/zFMV.h"
 #include "game/saveload/zSaveLoad.h"
 #include "game/zGameExtras.h"
 #include "game/zPortal.h"
@@ -58,10 +58,10 @@ std::vector<uint32_t> gButtons;
 // Retraces a played movie lasts.
 int gMovieRetraces = 0;
 
-const char* movieName(eFMVFile n) {
+const char* movieName(uint32_t n) {
     static char names[64][8];
-    gAsked.push_back(n);
-    if (n < 0 || n >= 64)
+    gAsked.push_back(static_cast<int>(n));
+    if (n >= 64)
         return nullptr;
     std::snprintf(names[n], sizeof(names[n]), "M%d", n);
     return names[n];
@@ -122,7 +122,7 @@ struct zMenuTest : ::testing::Test {
 
     // The title's first attract state ends the first boot; the loop is left in that frame.
     static void endFirstBoot() {
-        zFMVFuncs none = {[](eFMVFile) -> const char* { return nullptr; }, nullptr};
+        zFMVFuncs none = {[](uint32_t) -> const char* { return nullptr; }, nullptr};
         zFMVSetFuncs(&none);
         gGameMode = eGameMode_Title;
         gGameState = 1;

@@ -1,4 +1,4 @@
-#include "game/fmv/zFMV.h"
+#include "game/sound/zFMV.h"
 
 #include "game/menu/zMenu.h"
 #include "game/zGame.h"
@@ -8,7 +8,7 @@
 namespace {
 
 // hook: until the movie table
-const char* noMovieName(eFMVFile) {
+const char* noMovieName(uint32_t) {
     return nullptr;
 }
 
@@ -30,8 +30,8 @@ void zFMVSetFuncs(const zFMVFuncs* funcs) {
         sFuncs.play = noMoviePlayer;
 }
 
-const char* zFMVFileGetName(eFMVFile movie) {
-    return sFuncs.getName(movie);
+const char* zFMVFileGetName(uint32_t n) {
+    return sFuncs.getName(n);
 }
 
 uint32_t zFMVPlay(const char* name, uint32_t buttons, float time, uint32_t flags, bool skippable,
