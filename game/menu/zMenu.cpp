@@ -592,6 +592,18 @@ bool zMenuVQ_IsTaskUnlocked(uint32_t worldCode, uint32_t task) {
     return false;
 }
 
+int32_t zMenuVQ_TaskWorldCount() {
+    return sNumWorlds;
+}
+
+bool zMenuVQ_TaskWorld(int32_t row, uint32_t* worldCode, int32_t* taskCount) {
+    if (row < 0 || row >= sNumWorlds)
+        return false;
+    *worldCode = sDefaultWorldTasks[row].world;
+    *taskCount = sDefaultWorldTasks[row].taskCount;
+    return true;
+}
+
 void zMenuVQ_LoadTaskDefaults() {
     for (int32_t w = 0; w < sNumWorlds; w++) {
         const zMenuWorldTasks& row = sDefaultWorldTasks[w];

@@ -44,6 +44,10 @@ void zMenuVQ_InitTaskDefaults(xIniFile* ini);
 // Whether a world's task (from 0) has a non-zero default status. False for the empty world
 // "XX00", for a world no row holds and for a task past the row's statuses.
 bool zMenuVQ_IsTaskUnlocked(uint32_t worldCode, uint32_t task);
+// The rows of the default task table, in file order: how many there are, and row `row`'s
+// world code and number of tasks (false, with nothing written, for a row that is not there).
+int32_t zMenuVQ_TaskWorldCount();
+bool zMenuVQ_TaskWorld(int32_t row, uint32_t* worldCode, int32_t* taskCount);
 // Writes the default statuses into the scene's task counters "COUNTER_ww_tt_CODE" (world
 // row and task from 1).
 void zMenuVQ_LoadTaskDefaults();

@@ -172,6 +172,8 @@ struct zPlayerGlobals {
 
     // Progress.
     zRewardsMgr* rewardsMgr;
+    // The rewards manager pays out when this word is 2 (the money cheat sets it).
+    uint32_t rewardsGrant;
     // Reward level 0 to 14; indexes the rewards manager's thresholds.
     uint32_t upgradeLevel;
     // Reward points, 0 to 99999.
