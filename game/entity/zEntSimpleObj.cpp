@@ -112,7 +112,6 @@ uint32_t sSimpleCustomCount = 0;
 
 constexpr float FAR_AWAY2 = 1.0e38f;
 constexpr uint16_t BASE_FLAG_SKIP_UPDATE = 0x40;
-constexpr uint16_t BASE_FLAG_NEVER_CULLED = 0x80;
 
 bool managed(zEntSimpleObj* obj) {
     const xEnt& e = obj->ent.ent;
@@ -206,7 +205,8 @@ void zEntSimpleObj_MgrInit(zEntSimpleObj** objects, uint32_t count) {
             continue;
         obj->simpleMgr = nullptr;
         if (managed(obj)) {
-            obj->ent.ent.base.baseFlags |= BASE_FLAG_NEVER_CULLED;
+            // hook: until the update-cull manager leaves managed objects out: they keep
+            // their update-cull entries (base flag 0x80 is not set).
             temp[front++] = obj;
         } else {
             temp[--back] = obj;
