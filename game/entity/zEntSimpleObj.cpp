@@ -71,8 +71,14 @@ void zEntSimpleObj_Init(zEntSimpleObj* obj, xAssetView view, bool track, bool) {
              track ? xFourCC('T', 'R', 'C', 'K') : xFourCC('S', 'I', 'M', 'P'));
     obj->simpleMgr = nullptr;
     xBaseSetLinks(&obj->ent.ent.base, view, track ? 152 : 92);
-    if (obj->ent.ent.model != nullptr)
-        xEntReset(&obj->ent.ent);
+    if (obj->ent.ent.model != nullptr) {
+        // The scene's grids are made after its objects: the bound is filed at set-up.
+        xEnt* e = &obj->ent.ent;
+        auto boundUpdate = e->boundUpdate;
+        e->boundUpdate = nullptr;
+        xEntReset(e);
+        e->boundUpdate = boundUpdate;
+    }
 }
 
 // hook: until simple objects are built whole: the checkpoint adjustment and the
