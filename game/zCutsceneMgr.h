@@ -1,49 +1,87 @@
-// Cutscene managers: the scene objects that start, run and end in-engine cutscenes.
+// Cutscene managers: the scene objects that start, run and end in-engine cutscenes. Data
+// sends one Preload; it loads its cutscene, takes control from the player and hides the
+// player, keeps its particle emitters running during their spans, lets the player skip, and
+// on the end gives everything back and says Done. At most one manager is active at a time
+// (globals.cmgr).
 #pragma once
 
 #include "core/base/xBase.h"
+#include "core/util/xEndian.h"
+
+#include <cstdint>
 
 // Seconds before the player may skip a cutscene (at least 1).
 extern float gSkipTimeCutscene;
-
-#include <cstdint>
 
 class xSerial;
 struct xCutscene;
 struct xScene;
 
+constexpr int ZCUTSCENEMGR_EMITTERS = 15;
+
+// "CSNM" asset (big-endian, used in place); links follow the record.
+struct zCutsceneMgrAsset {
+    xBaseAsset base;
+    be<uint32_t> cutsceneID;    // the name hash of the cutscene in the scene's cutscene table
+    be<uint32_t> playerData[2]; // the cutscene player's own
+    be<uint32_t> options;       // handed to the cutscene player at creation
+    be<float> startTime[ZCUTSCENEMGR_EMITTERS];
+    be<float> endTime[ZCUTSCENEMGR_EMITTERS];
+    be<uint32_t> emitterID[ZCUTSCENEMGR_EMITTERS]; // 0: an empty slot
+};
+static_assert(sizeof(zCutsceneMgrAsset) == 204);
+
 struct zCutsceneMgr {
     xBase base;
-    const void* asset;
+    const zCutsceneMgrAsset* asset;
     // The cutscene being loaded or played; null when none.
     xCutscene* csn;
+    // Set to end the cutscene at the next update.
+    uint32_t stop;
+    // The camera's field of view when the Preload came.
+    float oldfov;
+    // Set when the Preload paused the music; the end resumes it.
+    uint8_t musicPaused;
+    // Set once the end has been announced; only the release of the cutscene is left.
+    uint8_t ending;
 };
 
 // Scene creation of a "CSNM" asset (204 bytes, then the links); one too short for its
-// record keeps none.
-inline void zCutsceneMgrInit(zCutsceneMgr* mgr, xAssetView view) {
-    xBaseAsset* asset = view.at<xBaseAsset>(0);
-    xBaseInit(&mgr->base, asset);
-    mgr->asset = view.size >= 204 ? asset : nullptr;
-    if (mgr->asset == nullptr)
-        mgr->base.linkCount = 0;
-    else
-        xBaseSetLinks(&mgr->base, view, 204);
-}
+// record keeps none and answers no events.
+void zCutsceneMgrInit(zCutsceneMgr* mgr, xAssetView view);
 
-// Does nothing yet. Once built: a cutscene manager keeps nothing in the save data.
-inline void zCutsceneMgrSave(zCutsceneMgr*, xSerial*) {} // hook: until zCutsceneMgr
-inline void zCutsceneMgrLoad(zCutsceneMgr*, xSerial*) {} // hook: until zCutsceneMgr
+int32_t zCutsceneMgrEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
+                            xParamWidget widget, uint32_t widgetID);
 
-// Does nothing yet. Once built: the active manager's per-frame step, run by the scene update in
-// place of the HUD's.
-inline void zCutsceneMgrUpdate(xBase*, xScene*, float) {} // hook: until zCutsceneMgr
-
-// Blocks until the manager's cutscene is loaded, then starts it.
+// Blocks until the manager's cutscene is loaded, then starts it: the model overrides, Play
+// to itself, ControlOff and Invisible to the player. Nothing without a cutscene.
 void zCutsceneMgrFinishLoad(xBase* mgr);
+// Gives the loaded cutscene's models their fixed overrides (marks and render settings).
+void zCutsceneMgrPlayStart(zCutsceneMgr* mgr);
+// The active manager's per-frame step, run by the scene update in place of the HUD's.
+void zCutsceneMgrUpdate(xBase* mgr, xScene* sc, float dt);
+// Ends the active manager's cutscene at once (scene exit): waits for its reads, releases it
+// and gives the player back control and visibility.
+void zCutsceneMgrFinishExit(xBase* mgr);
 
-// Does nothing yet. Once built: ends the playing cutscene at once, as a scene exit needs.
-inline void zCutsceneMgrFinishExit(xBase*) {} // hook: until zCutsceneMgr
+// A cutscene manager keeps nothing in the save data.
+inline void zCutsceneMgrSave(zCutsceneMgr*, xSerial*) {}
+inline void zCutsceneMgrLoad(zCutsceneMgr*, xSerial*) {}
+
+// The cutscene player the managers drive: the cutscene layer, unless a test stands in for
+// it; null puts the cutscene layer back.
+struct zCutscenePlayer {
+    xCutscene* (*create)(uint32_t id, uint32_t options);
+    int (*destroy)(xCutscene* csn);
+    void (*loadStart)(xCutscene* csn);
+    void (*loadStep)(xCutscene* csn);
+    int (*update)(xCutscene* csn, float dt);
+};
+void zCutsceneMgrSetPlayer(const zCutscenePlayer* player);
+
+// Forgets the module's state (entities shown, effects off, the test mode's time limit back to
+// 2 s), as at power-on.
+void zCutsceneMgrResetModule();
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

@@ -1,10 +1,14 @@
 #include "game/zGame.h"
 
+#include "core/base/xBaseKind.h"
 #include "core/base/xDynAsset.h"
 #include "core/camera/xCameraFX.h"
 #include "core/collision/xCollide.h"
 #include "core/debug/xDebug.h"
 #include "core/debug/xTrace.h"
+#include "core/logic/xCounter.h"
+#include "core/math/xColor.h"
+#include "core/render/xTextureManager.h"
 #include "core/entity/xEnt.h"
 #include "core/env/xEnv.h"
 #include "core/event/xEvent.h"
@@ -42,9 +46,12 @@
 #include "game/player/zPlayer.h"
 #include "game/render/zJSPExtraData.h"
 #include "game/saveload/zSaveLoad.h"
+#include "game/zPortal.h"
 #include "game/scene/zScene.h"
 #include "game/sound/zMusic.h"
+#include "game/menu/zMenu.h"
 #include "game/zCutsceneMgr.h"
+#include "game/zDispatcher.h"
 #include "game/zGameExtras.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
@@ -78,6 +85,8 @@ const char* allsoaklevels[33] = {
     "TR01", "TR02", "TR03", "JK01", "JK02", "B201", "GG02", "SC02", "B301", "PT01", "PT02",
     "PT03", "B401", "B402", "BL01", "BL02", "BL03", "BL04", "FB01", "FB02", "FB03", nullptr,
 };
+
+void zGameSoakStep(float) {} // hook: until the soak test
 
 namespace {
 
@@ -674,6 +683,186 @@ void zGameExit() {
         OSReport("scene %s left\n", sceneCode(id));
 }
 
-// The Game states' own handling (pause, scene switch, lost life, game over, exit) is not in
-// place yet: a frame changes no state by itself.
-void zGameUpdateMode() {}
+// ---- Pause, stall and the Game states ------------------------------------------------------
+
+void (*zGameShowProgressBar)(int percent) = nullptr;
+float sGameOverTimer = 0.0f;
+
+namespace {
+
+// The pause menu's counter that shows the world number.
+constexpr uint32_t PAUSE_WORLD_COUNTER = 0xA7E692A7;
+// In this scene Start belongs to the scene itself.
+constexpr uint32_t SCENE_NO_PAUSE = xFourCC('B', '4', '0', '2');
+// Control owners that still let the game pause.
+constexpr uint32_t PAUSE_TOLERATED_OWNERS = 0x6D00;
+constexpr float GAME_OVER_SECS = 5.0f;
+constexpr float GAME_OVER_FADE_SECS = 4.5f;
+constexpr uint32_t EVENT_PLAY = 24;
+
+void clickSound() {
+    zEntEvent("techbutton6_click", EVENT_PLAY);
+}
+
+void setPauseWorldCounter() {
+    xBase* b = zSceneFindObject(PAUSE_WORLD_COUNTER);
+    if (b == nullptr || b->baseType != BT_COUNTER || b->kind != &xCounterKind)
+        return;
+    int32_t world = 0;
+    int32_t task = 0;
+    const zScene* sc = globals.sceneCur;
+    zDispatcher_FindWorldTask(sc != nullptr ? sc->sceneID : 0, &world, &task);
+    xKindRecord<_xCounter>(b)->count = static_cast<int16_t>(world);
+}
+
+void enterStall() {
+    zGameModeSwitch(eGameMode_Stall);
+    // The stall pauses the game's sound groups itself, whatever mode it came from.
+    xSndMgrPauseSounds(0, true, true);
+    xSndMgrPauseSounds(1, true, true);
+    xSndMgrPauseSounds(2, true, false);
+    iPadStopRumble(globals.pad[0]);
+    clickSound();
+}
+
+// A portal was taken: leave this scene and enter the portal's destination at its marker.
+void switchScene() {
+    const zScene* sc = globals.sceneCur;
+    const xPortalAsset* portal =
+        sc != nullptr && sc->pendingPortal != nullptr ? sc->pendingPortal->passet : nullptr;
+    if (portal == nullptr) {
+        // Nothing to switch to: play on in this scene.
+        zGameStateSwitch(eGameState_Play);
+        return;
+    }
+    const uint32_t destination = portal->sceneID;
+    const uint32_t checkpoint = portal->assetCameraID;
+    sPlayerMarkerStartID = portal->assetMarkerID;
+
+    zGameExit();
+    xTextureManager::Get().FreeMemory();
+    zGameInit(destination);
+    zGameSetup();
+    if (globals.sceneCur != nullptr)
+        globals.sceneCur->preRenderEffects = 1;
+    if (globals.cmgr != nullptr)
+        zCutsceneMgrFinishLoad(&globals.cmgr->base);
+    zSceneStoreCheckPoint(checkpoint);
+
+    // However long the load took, the new scene's first frame lasts one video frame.
+    sTimeLast = iTimeGet() - oneVideoFrame();
+    zGameStateSwitch(eGameState_Play);
+}
+
+void gameOver(float dt) {
+    if (sGameOverTimer == 0.0f) {
+        sGameOverTimer = GAME_OVER_SECS;
+        xScrFxFade(&g_CLEAR, &g_BLACK, GAME_OVER_FADE_SECS, 1);
+        return;
+    }
+    sGameOverTimer -= dt;
+    xprintf("GAME OVER (%f secs)\n", sGameOverTimer);
+    if (sGameOverTimer <= 0.0f) {
+        sGameOverTimer = 0.0f;
+        zGameStateSwitch(eGameState_Exit);
+    }
+}
+
+void watchStart() {
+    const _tagxPad* pad = globals.pad[0];
+    const bool newPress = pad != nullptr && (pad->pressed & XPAD_START) != 0;
+    if (!newPress) {
+        startPressed = 0;
+        return;
+    }
+    switch (zGameOkToPause()) {
+    case 0:
+        xTRCReset();
+        startPressed = 1;
+        break;
+    case 1:
+        if (startPressed == 0 && gGameMode != eGameMode_Pause)
+            zGamePause();
+        break;
+    default:
+        if (!zGameIsPaused())
+            enterStall();
+        break;
+    }
+}
+
+} // namespace
+
+const zGameAssetFuncs& zGameGetAssetFuncs() {
+    return sAssets;
+}
+
+int zGameOkToPause() {
+    const zScene* sc = globals.sceneCur;
+    if (globals.cmgr != nullptr || zGameIsPaused() ||
+        (sc != nullptr && sc->sceneID == SCENE_NO_PAUSE) ||
+        (globals.player.controlOwner & ~PAUSE_TOLERATED_OWNERS) != 0)
+        return 0;
+    if (gTrcPad[0].state == TRC_PadMissing)
+        return 2;
+    if (globals.player.pauseLock != 0)
+        return 0;
+    return 1;
+}
+
+void zGamePause() {
+    if (gGameMode == eGameMode_Pause)
+        return;
+    zMenuVQ_UpdatePowerUpMenu();
+    setPauseWorldCounter();
+    zGameModeSwitch(eGameMode_Pause);
+    zGameStateSwitch(0);
+    xRumble::Manager::Get().StopRumbling();
+    clickSound();
+    OSReport("game paused\n");
+}
+
+void zGameStall() {
+    if (zGameIsPaused())
+        return;
+    enterStall();
+}
+
+void zGameTRCReset() {
+    globals.padMessage = 0;
+    // Leaving the Stall mode resumes the sound groups.
+    if (gGameMode == eGameMode_Stall)
+        zGameModeSwitch(eGameMode_Game);
+}
+
+void zGameUpdateMode() {
+    if (gGameMode != eGameMode_Game)
+        return;
+    const float dt = sTimeElapsed;
+    if (gSoak != 0 && gGameState == eGameState_Play && globals.cmgr == nullptr)
+        zGameSoakStep(dt);
+
+    switch (gGameState) {
+    case eGameState_Play:
+        iTimeGameAdvance(dt);
+        watchStart();
+        break;
+    case eGameState_SceneSwitch:
+        switchScene();
+        break;
+    case eGameState_LoseChance:
+        zSceneReset();
+        zGameStateSwitch(eGameState_Play);
+        break;
+    case eGameState_GameOver:
+        gameOver(dt);
+        break;
+    case eGameState_Exit:
+        sGameOverTimer = 0.0f;
+        if (zGameShowProgressBar != nullptr)
+            zGameShowProgressBar(10);
+        break;
+    default: // 4 waits; 0 and 6 end the loop
+        break;
+    }
+}

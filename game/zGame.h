@@ -16,6 +16,21 @@ void zGameLoop();
 // Leaves the scene.
 void zGameExit();
 
+// The pause verdict: 0 no, 1 yes, 2 stall instead (a controller is missing).
+int zGameOkToPause();
+// Pauses the game (the Pause mode, state 0) unless it is paused already.
+void zGamePause();
+// Freezes the game in the Stall mode (while a system message or the save needs the screen)
+// unless it is frozen already; the system-message reset ends the stall.
+void zGameStall();
+// The game's part of the system-message reset: the controller message may show again, and
+// a stall ends (back to the Game mode).
+void zGameTRCReset();
+// The main loop's progress bar, set by the program at start-up; null for none.
+extern void (*zGameShowProgressBar)(int percent);
+// Seconds left of the game-over countdown; 0 when none runs.
+extern float sGameOverTimer;
+
 // The per-frame handling of the Game states (pause, scene switch, lost life, game over,
 // exit), after the frame is drawn.
 void zGameUpdateMode();
@@ -28,6 +43,8 @@ extern int32_t enableMuttonMasher;
 extern const char** soaklevels;
 // The built-in list: 32 scene codes and the null entry.
 extern const char* allsoaklevels[33];
+// Does nothing yet. Once built: the soak test's step in play (may ask for a scene switch).
+void zGameSoakStep(float dt);
 
 // The frame time of the current frame, seconds: measured, at most 0.1, one video frame on
 // the first frame of a loop and 1/30 on the frame after a disc error.
@@ -69,3 +86,4 @@ struct zGameAssetFuncs {
     int (*countByType)(uint32_t type);
 };
 void zGameSetAssetFuncs(const zGameAssetFuncs* funcs);
+const zGameAssetFuncs& zGameGetAssetFuncs();

@@ -30,3 +30,8 @@ int32_t EGG_check_ExtrasFlags(EGGItem*) {
 }
 
 void zGameCheatsUpdate(float) {}
+
+// hook: until the extras screen
+int32_t zGameExtras_ChestsNeeded() {
+    return 0;
+}

@@ -43,3 +43,6 @@ int32_t EGG_check_ExtrasFlags(EGGItem* item);
 
 // The cheat input; acts only in the Pause mode.
 void zGameCheatsUpdate(float dt);
+
+// Does nothing yet (0). Once built: the number of treasure chests the extras screen asks for.
+int32_t zGameExtras_ChestsNeeded();

@@ -1,7 +1,23 @@
-// The plain loading screen that brackets a scene load: begun before loading, updated
-// between load steps with a progress value and a text, ended after loading.
+// The plain loading screen that brackets a scene load when the loading thread does not draw
+// one: begun before loading, updated between load steps with a progress value and a text,
+// ended after loading. Each update clears the screen, draws the loading background (asset
+// 0x1D33B0BB) when it is loaded and sends up bubbles in front of the camera. With
+// "AsyncLoadingScreen" set none of it is made or drawn.
 #pragma once
 
-inline void zGameScreenTransitionBegin() {}                    // hook: until zGameScreenTransition
-inline void zGameScreenTransitionUpdate(float, const char*) {} // hook: until zGameScreenTransition
-inline void zGameScreenTransitionEnd() {}                      // hook: until zGameScreenTransition
+#include <cstdint>
+
+struct RpWorld;
+struct RwCamera;
+
+// The loading screen's camera and world; null when none exists.
+extern RwCamera* sGameScreenTransCam;
+extern RpWorld* gWorld;
+
+void zGameScreenTransitionBegin();
+// Nothing on the first boot; else the three-argument form with opaque black.
+void zGameScreenTransitionUpdate(float dt, const char* text);
+// `clearColour` is red, green, blue and alpha; null for opaque black. Nothing on the first
+// boot.
+void zGameScreenTransitionUpdate(float dt, const char* text, const uint8_t* clearColour);
+void zGameScreenTransitionEnd();

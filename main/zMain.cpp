@@ -198,6 +198,8 @@ void zMain(int argc, char** argv) {
     var_init();
     xTrace("system messages");
     xTRCInit();
+    xTRCSetResetHook(zGameTRCReset);
+    zGameShowProgressBar = zMainShowProgressBar;
     xTrace("main INI");
     zMainReadINI(sININame);
     xTrace("game effects");

@@ -10,11 +10,18 @@ extern float xcam_collis_stiffness;
 
 struct RwCamera;
 
+// The game camera's screen: its field of view in degrees.
+struct xCamScreen {
+    float fov;
+    void set_fov(float f) { fov = f; }
+};
+
 struct xCamera {
     // Null while no scene camera exists.
     RwCamera* rwCamera;
     xMat4x3 mat;
     xVec3 vel;
+    xCamScreen screen;
 };
 
 // Camera behaviours. Today only the spring helpers that behaviours and entity movers share.

@@ -8,7 +8,10 @@
 struct xParEmitter {
     xBase base;
     const void* asset;
+    // Bit 0: the emitter is running.
+    uint8_t emitFlags;
 };
+constexpr uint8_t XPAREMITTER_RUNNING = 0x1;
 
 // Scene creation of a "PARE" asset (84 bytes, then the links); one too short for its record
 // keeps none.

@@ -14,6 +14,20 @@ void xTRCInit() {
     iFileSetDiskErrorHook(xTRCDisk);
 }
 
+namespace {
+void (*sResetHook)() = nullptr;
+}
+
+void xTRCReset() {
+    // No message is kept yet: the reset is the game's part.
+    if (sResetHook != nullptr)
+        sResetHook();
+}
+
+void xTRCSetResetHook(void (*fn)()) {
+    sResetHook = fn;
+}
+
 void xTRCPad(int, _tagTRCState) {}
 void xTRCInitMessages() {}
 // hook: until the disc-error screen is built. A fatal disc error leaves the read that met it

@@ -23,6 +23,11 @@ constexpr int XTRC_DISK_FATAL = 12; // a fatal read error
 // fatal read error halts the console with a message (the read that met it cannot go on).
 void xTRCDisk(int state);
 // The controller hook the pad layer calls; it does nothing.
+// Resets the system-message service: clears the message, then tells the game (which ends a
+// stall there and lets the controller message show again).
+void xTRCReset();
+// What the game does on a reset of the service; null for nothing.
+void xTRCSetResetHook(void (*fn)());
 void xTRCPad(int pad, _tagTRCState state);
 // The system-message text renderer.
 void RenderText(const char* text, bool centre);

@@ -50,3 +50,15 @@ zParPTank* zParPTankRegisterSnow() {
 }
 
 void zParPTankSnowUpdate(zParPTank*, float) {} // hook: until the snow effect
+
+namespace {
+uint32_t sBubbles = 0;
+} // namespace
+
+void zParPTankSpawnBubbles(xVec3*, xVec3*, unsigned int count, float) {
+    sBubbles += count; // hook: until zParPTank draws its bubble tank
+}
+
+uint32_t zParPTankBubblesSpawned() {
+    return sBubbles;
+}

@@ -59,3 +59,10 @@ extern uint32_t gNumParPTank;
 zParPTank* zParPTankRegisterSnow();
 // Does nothing yet. Once built: moves the snow flakes and retires the ones that melted.
 void zParPTankSnowUpdate(zParPTank* tank, float dt);
+
+struct xVec3;
+// Sends up `count` bubbles at the positions with the velocities. Today it only counts them
+// (zParPTankBubblesSpawned); nothing is drawn.
+void zParPTankSpawnBubbles(xVec3* positions, xVec3* velocities, unsigned int count, float scale);
+// Bubbles sent up since start-up.
+uint32_t zParPTankBubblesSpawned();

@@ -8,6 +8,10 @@ void zEntPlayer_InitPlayerDefaultValues(xIniFile*) {}
 
 int32_t gCurrentPlayer = 0;
 
+void zEntPlayerControlOn(uint32_t owner) {
+    globals.player.controlOwner &= ~owner;
+}
+
 void zEntPlayerHealthResetAll() {
     zPlayerGlobals& p = globals.player;
     p.tamblorData.Health = p.tamblorData.MaxHealth;

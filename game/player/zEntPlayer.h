@@ -162,6 +162,8 @@ struct zPlayerGlobals {
     // One bit per owner holding pad control away from the player (a cutscene is 0x8000);
     // 0: the player has control.
     uint32_t controlOwner;
+    // Non-zero forbids pausing.
+    uint32_t pauseLock;
     // The four-character tag of the character being played.
     uint32_t currentTag;
 
@@ -203,6 +205,11 @@ struct zPlayerGlobals {
     uint8_t* checkpointNodes;
 };
 
+// Pad control owners; the cutscene manager takes control as this one.
+constexpr uint32_t ZCONTROL_OWNER_CUTSCENE = 0x8000;
+// Gives pad control back to the player for one owner (clears the owner's bit).
+void zEntPlayerControlOn(uint32_t owner);
+
 // Refills the health of both characters: each one's health becomes its maximum health.
 void zEntPlayerHealthResetAll();
 // The current health of the character being played (the second character's while it is
@@ -234,3 +241,6 @@ inline void zEntPlayer_ShadowModelEnable() {}  // hook: until zEntPlayer
 inline void zEntPlayer_ShadowModelDisable() {} // hook: until zEntPlayer
 // Does nothing yet. Once built: draws the drivable car's effects.
 inline void zEntPlayerCarRenderFX(xEnt*) {} // hook: until zEntPlayer
+// Does nothing yet. Once built: when a drivable car exists, asks it for its success (true) or
+// failure animation.
+inline void zEntPlayerCarAnimRequest(bool) {} // hook: until zEntPlayer

@@ -49,3 +49,5 @@ void iCameraShowRaster(RwCamera* camera) {
 RwCamera* RwCameraBeginUpdateWrapper(RwCamera* camera) {
     return RwCameraBeginUpdate(camera);
 }
+
+void iCameraSetNearFarClip(float, float) {} // hook: until iCamera

@@ -11,6 +11,9 @@ RwCamera* iCameraCreate(int width, int height, int main);
 // Takes the camera out of its world and destroys it with its frame and rasters.
 void iCameraDestroy(RwCamera* camera);
 void iCameraShowRaster(RwCamera* camera);
+// Does nothing yet. Once built: sets the main camera's near and far clip planes (0 and 0 put
+// back the standard ones).
+void iCameraSetNearFarClip(float nearPlane, float farPlane);
 RwCamera* RwCameraBeginUpdateWrapper(RwCamera* camera);
 
 // Does nothing yet. Once built: switch the kit's fog on or off (only when the scene has fog with

@@ -11,6 +11,7 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/fx/zFX.h"
+#include "game/zPortal.h"
 #include "testUtil.h"
 #include "zGameTestUtil.h"
 
@@ -191,8 +192,9 @@ TEST_F(zGameTest, AFrameUpdatesTheGameAndShowsOnePicture) {
         exitAfterFrame(1);
         zGameLoop();
 
-        // Play begins before the first frame: the first entry into play marks start.
-        EXPECT_EQ(startPressed, 1);
+        // Play begins before the first frame with start marked; a frame without a new press of
+        // Start clears the mark.
+        EXPECT_EQ(startPressed, 0);
         // The frame's time reaches the scene, the player and the globals.
         EXPECT_NEAR(globals.frameTime, 1.0f / 60.0f, 1e-5f);
         EXPECT_EQ(gSceneUpdateTime, globals.frameTime);
@@ -235,8 +237,9 @@ TEST_F(zGameTest, FrozenFramesLeaveOutPlayerListenerAndCamera) {
     steps().clear();
     onConsole([&] {
         testScene sc({OTHER});
-        int portal = 0;
-        sc.scene.pendingPortal = reinterpret_cast<_zPortal*>(&portal);
+        // A portal without its record: the switch it asks for plays on in this scene.
+        _zPortal portal{};
+        sc.scene.pendingPortal = &portal;
         enterPlay();
         exitAfterFrame(1);
         zGameLoop();
@@ -331,8 +334,9 @@ TEST_F(zGameTest, LoopReturnsWhenPlayEnds) {
         bool returns;
     };
     const row rows[] = {
-        {eGameMode_Game, 0, true},   {eGameMode_Game, 1, false},    {eGameMode_Game, 2, true},
-        {eGameMode_Game, 3, false},  {eGameMode_Game, 4, false},    {eGameMode_Game, 5, true},
+        // A lost life (2) and a scene switch (5) are handled in the frame and play on.
+        {eGameMode_Game, 0, true},   {eGameMode_Game, 1, false},    {eGameMode_Game, 2, false},
+        {eGameMode_Game, 3, false},  {eGameMode_Game, 4, false},    {eGameMode_Game, 5, false},
         {eGameMode_Game, 6, true},   {eGameMode_Game, 7, true},     {eGameMode_Pause, 0, false},
         {eGameMode_Stall, 0, false}, {eGameMode_Options, 0, false},
     };

@@ -9,6 +9,7 @@
 #include "game/boss/zBoss.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
+#include "game/zCutsceneMgr.h"
 #include "game/zGame.h"
 #include "game/zGameExtras.h"
 #include "game/zGameState.h"
@@ -109,6 +110,10 @@ inline void resetGame() {
     gCurrentPlayer = 0;
     gWasDiskError = false;
     sPlayerMarkerStartID = 0;
+    sGameOverTimer = 0.0f;
+    zCutsceneMgrSetPlayer(nullptr);
+    zCutsceneMgrResetModule();
+    xTRCSetResetHook(zGameTRCReset);
     zQV27_BossPreRender = nullptr;
     std::memset(gTrcPad, 0, sizeof(gTrcPad));
     VBLANKS_PER_SEC = 60.0f;

@@ -164,3 +164,18 @@ TEST(frontDoor, ALongHeadlessRunShowsProgressOnATerminalOnly) {
     EXPECT_FALSE(has(r.err, "fps")) << r.err;
     EXPECT_TRUE(has(r.err, "1800 frames, 1 scene loaded")) << r.err;
 }
+
+TEST(frontDoor, TheDemoRunSkipsItsCutsceneAndEndsPaused) {
+    // The README's run: the demo switches cutscenes off, so the cutscene trigger's Preload is
+    // answered at once; the pad script presses Start after the picture of frame 300.
+    const std::string run = "-data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR "/DEMO.PAD";
+    programRun r = runProgram(run + " -frames=600");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string all = r.out + r.err;
+    EXPECT_TRUE(has(all, "cutscene skipped\n")) << all;
+    EXPECT_TRUE(has(all, "game paused\n")) << all;
+    // Still playing at the picture's frame.
+    r = runProgram(run + " -frames=301");
+    EXPECT_TRUE(has(r.out + r.err, "cutscene skipped\n")) << r.err;
+    EXPECT_FALSE(has(r.out + r.err, "game paused")) << r.err;
+}

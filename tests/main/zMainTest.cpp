@@ -4,6 +4,8 @@
 #include "game/menu/zMenu.h"
 #include "game/zGame.h"
 #include "game/zGameState.h"
+#include "game/zGlobals.h"
+#include "core/scene/xScene.h"
 #include "main/zMain.h"
 #include "testUtil.h"
 #include "tools/lib/vjpWriter.h"
@@ -68,6 +70,10 @@ mainRun runMain(const std::string& dataDir, std::vector<std::string> args, int f
     mainRun run;
     run.result = runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
     xTraceSet(nullptr);
+    // A run switched off in the middle of a game leaves the scene pointing into memory that
+    // went with the console: the next test must not find it.
+    globals.sceneCur = nullptr;
+    g_xSceneCur = nullptr;
     run.steps = gSteps;
     run.iniName = gIniName;
     run.reports = reportCapture::text();
@@ -168,15 +174,22 @@ TEST(zMainLoop, FiveLevelsAndMenuGameCycle) {
     std::string dir = scratchDir("main_loop");
     writeFile(dir + "/QV27.INI", "BOOT = AB01\n");
     // Every game asks to leave play in its first frame, as data would with "SetGameState_Exit".
+    // The memory levels each time the menu comes round.
+    static std::vector<int> levels;
+    levels.clear();
     gOnStep = [](const char* step) {
         if (std::strcmp(step, "mode update") == 0)
             zGameStateSwitchEvent(166);
+        if (std::strcmp(step, "menu") == 0)
+            levels.push_back(xMemGetBase());
     };
     mainRun run = runMain(dir, {}, 60);
     gOnStep = nullptr;
 
-    // One level by main, four by the loop, none popped.
-    EXPECT_EQ(xMemGetBase(), 5);
+    // One level by main, four by the loop, none popped; each game gives back what it took.
+    ASSERT_GE(levels.size(), 2u);
+    for (int level : levels)
+        EXPECT_EQ(level, 5);
 
     // menu -> game -> menu -> game ...
     std::vector<std::string> cycle;

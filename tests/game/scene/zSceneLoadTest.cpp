@@ -304,9 +304,12 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zScene& sc = scene();
     EXPECT_EQ(sc.baseCount[11], 6); // two crates, three props and the goo pool (the floor is
                                     // level geometry)
-    EXPECT_EQ(sc.baseCount[1], 2);  // triggers
-    EXPECT_EQ(sc.baseCount[22], 1); // counter
-    EXPECT_EQ(sc.baseCount[14], 2); // the intro timer and the portal's
+    EXPECT_EQ(sc.baseCount[1], 3);  // triggers: start, goal and the cutscene's
+    EXPECT_EQ(sc.baseCount[22], 2); // counters: goals and cutscenes
+    EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
+    EXPECT_EQ(sc.baseCount[14], 3); // the intro timer, the portal's and the check point's
+    EXPECT_EQ(sc.baseCount[30], 1); // dispatcher
+    EXPECT_EQ(sc.baseCount[31], 1); // conditional
     EXPECT_EQ(sc.baseCount[16], 1); // portal
     EXPECT_EQ(sc.baseCount[29], 1); // volume
     EXPECT_EQ(sc.baseCount[17], 4); // groups
@@ -316,7 +319,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
         EXPECT_NE(find(name), nullptr) << name;
     EXPECT_EQ(sc.baseCount[6], 6);  // platforms
     EXPECT_EQ(sc.baseCount[18], 1); // the pendulum
-    EXPECT_EQ(sc.numEnts, 16);
+    EXPECT_EQ(sc.numEnts, 17);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");

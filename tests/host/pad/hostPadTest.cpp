@@ -214,7 +214,8 @@ TEST(hostPadScript, TheDemoScriptIsGood) {
     char err[256] = {};
     std::string path = std::string(QV27_DEMO_DIR) + "/DEMO.PAD";
     EXPECT_TRUE(hostPadLoadScript(path.c_str(), err, sizeof(err))) << err;
-    EXPECT_EQ(hostPadScriptStatus(0, 120).buttons, HOST_PAD_START);
+    EXPECT_EQ(hostPadScriptStatus(0, 120).buttons, 0);
+    EXPECT_EQ(hostPadScriptStatus(0, 560).buttons, HOST_PAD_START);
     EXPECT_EQ(hostPadScriptStatus(0, 400).err, HOST_PAD_ERR_NO_CONTROLLER);
     hostPadClearScript();
 }
