@@ -4,6 +4,7 @@
 #include "core/env/xJSP.h"
 #include "core/math/xCurveAsset.h"
 #include "core/math/xNURBS.h"
+#include "core/model/xLightKit.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "core/text/xSubTitles.h"
@@ -325,7 +326,9 @@ void TextureRW3_Unload(void* data, uint32_t) {
     RwTextureDestroy(texture);
 }
 
-void LightKit_Unload(void*, uint32_t) {}
+void LightKit_Unload(void* data, uint32_t) {
+    xLightKit_Destroy(static_cast<xLightKit*>(data));
+}
 
 void* ATBL_Read(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
     *outsize = 0;

@@ -3,6 +3,9 @@
 //     rwmodel box OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE]
 //         a box from (LX, LY, LZ) to (HX, HY, HZ) of one material in colour R G B A
 //         (0..255 each), textured by the texture named TEXTURE when given
+//     rwmodel litbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE]
+//         the same box without prelit colours: the world's lights light it and its
+//         material colour tints it
 //     rwmodel figure OUTPUT
 //         the skinned standing figure: seven bones (hips, torso, head, left thigh, left
 //         shin, right thigh, right shin), 1.8 units tall, feet at y = 0
@@ -20,7 +23,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: rwmodel box OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE]\n"
+    std::fprintf(stderr, "usage: rwmodel box|litbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE]\n"
                          "       rwmodel figure OUTPUT\n"
                          "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2\n");
     return 2;
@@ -37,14 +40,19 @@ int main(int argc, char** argv) {
         return usage();
     const std::string kind = argv[1];
     std::vector<uint8_t> out;
-    if (kind == "box" && (argc == 13 || argc == 14)) {
+    if ((kind == "box" || kind == "litbox") && (argc == 13 || argc == 14)) {
         const mdlVec3 lo = {std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr),
                             std::strtof(argv[5], nullptr)};
         const mdlVec3 hi = {std::strtof(argv[6], nullptr), std::strtof(argv[7], nullptr),
                             std::strtof(argv[8], nullptr)};
-        out = mdlWriteClump(mdlBox(
+        mdlClump box = mdlBox(
             lo, hi, {byteArg(argv[9]), byteArg(argv[10]), byteArg(argv[11]), byteArg(argv[12])},
-            argc == 14 ? argv[13] : ""));
+            argc == 14 ? argv[13] : "");
+        if (kind == "litbox") {
+            box.geometries[0].prelit.clear();
+            box.geometries[0].modulate = true;
+        }
+        out = mdlWriteClump(box);
     } else if (kind == "figure" && argc == 3) {
         out = mdlWriteClump(mdlFigure());
     } else if (kind == "checker" && argc == 12) {

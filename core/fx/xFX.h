@@ -45,11 +45,12 @@ inline void xFXFireworksUpdate(float) {} // hook: until xFX
 inline void xFXAuraRender() {} // hook: until xFX
 
 // The texture-coordinate animation of the model renderer: per layer an offset, a scale and
-// the rows of a 2 x 2 rotation, two floats each; the second layer also has a texture.
-extern float xFXanimUVTrans[2];
-extern float xFXanimUVScale[2];
-extern float xFXanimUVRotMat0[2];
-extern float xFXanimUVRotMat1[2];
+// the rows of a 2 x 2 rotation, two floats each; the second layer also has a texture. The
+// first layer's values are the ones the UV-animation pipeline draws with (iDraw.h).
+extern float (&xFXanimUVTrans)[2];
+extern float (&xFXanimUVScale)[2];
+extern float (&xFXanimUVRotMat0)[2];
+extern float (&xFXanimUVRotMat1)[2];
 extern float xFXanimUV2PTrans[2];
 extern float xFXanimUV2PScale[2];
 extern float xFXanimUV2PRotMat0[2];

@@ -2,6 +2,7 @@
 
 #include "core/anim/xAnim.h"
 #include "core/mem/xMemMgr.h"
+#include "core/model/xLightKit.h"
 #include "core/model/xModelBucket.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
@@ -12,6 +13,7 @@
 #include "platform/model/iModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 static_assert(sizeof(xBox) == sizeof(RwBBox), "boxes are passed to the kit as they are");
@@ -452,32 +454,210 @@ void xBoxForModel(xBox&, const xModelInstance*, bool) {}
 // hook: until the model bounding shapes are built
 void xBoxForModelLocal(xBox&, const xModelInstance*, bool) {}
 
+// ---- Culling and drawing ----
+
 namespace {
-xModelStandIn sStandIn = {};
+
+const RwPlane* viewPlanes() {
+    const RwCamera* cam = RwCameraGetCurrentCamera();
+    return cam != nullptr ? cam->frustumPlanes : nullptr;
+}
+
+float planeDistance(const RwPlane& p, const xVec3& v) {
+    return v.x * p.normal.x + v.y * p.normal.y + v.z * p.normal.z - p.distance;
+}
+
+// The box's projected half size across the plane.
+float boxReach(const RwPlane& p, const xVec3& half) {
+    return std::fabs(half.x * p.normal.x) + std::fabs(half.y * p.normal.y) +
+           std::fabs(half.z * p.normal.z);
+}
+
+void boxCentreHalf(const xBox& box, xVec3& centre, xVec3& half) {
+    centre = {(box.upper.x + box.lower.x) * 0.5f, (box.upper.y + box.lower.y) * 0.5f,
+              (box.upper.z + box.lower.z) * 0.5f};
+    half = {(box.upper.x - box.lower.x) * 0.5f, (box.upper.y - box.lower.y) * 0.5f,
+            (box.upper.z - box.lower.z) * 0.5f};
+}
+
+bool sphereOutside(RpAtomic* atomic, const xMat4x3* mat) {
+    RwCamera* cam = RwCameraGetCurrentCamera();
+    if (cam == nullptr || atomic == nullptr)
+        return false;
+    RwSphere sphere;
+    iModelWorldBoundSphere(atomic, reinterpret_cast<const RwMatrix*>(mat), &sphere);
+    return RwCameraFrustumTestSphere(cam, &sphere) == rwSPHEREOUTSIDE;
+}
+
+// The shape test with a shadow: `reach(plane)` is the shape's extent across the plane.
+template <typename Reach>
+int32_t cullPlusShadow(const xVec3& centre, const xVec3& shadow, Reach reach, int32_t* result) {
+    const RwPlane* planes = viewPlanes();
+    if (planes == nullptr) {
+        *result = 0;
+        return 0;
+    }
+    int i = 0;
+    while (i < 6 && !(planeDistance(planes[i], centre) > reach(planes[i])))
+        i++;
+    if (i == 6) {
+        *result = 0;
+        return 0;
+    }
+    if (planeDistance(planes[i], shadow) > reach(planes[i])) {
+        *result = 1;
+        return 1;
+    }
+    for (int k = i + 1; k < 6; k++) {
+        const float r = reach(planes[k]);
+        if (planeDistance(planes[k], centre) > r && planeDistance(planes[k], shadow) > r) {
+            *result = 1;
+            return 1;
+        }
+    }
+    *result = 0;
+    return 1;
+}
+
+// The visibility test of one instance; a skinned one that stays in view takes its box as
+// its atomic's world sphere.
+int32_t cullInstance(xModelInstance* model) {
+    if (model->BoneCount == 0)
+        return sphereOutside(model->Atomic, &model->Mat[0]) ? 1 : 0;
+    if (xModelBoxCull(&model->Bound))
+        return 1;
+    if (model->Atomic == nullptr)
+        return 0;
+    RwBBox box = {{model->Bound.upper.x, model->Bound.upper.y, model->Bound.upper.z},
+                  {model->Bound.lower.x, model->Bound.lower.y, model->Bound.lower.z}};
+    iModelSetWorldBoundFromBox(model->Atomic, &box);
+    return 0;
+}
+
 } // namespace
 
-void xModelSetStandIn(const xModelStandIn* standIn) {
-    sStandIn = standIn != nullptr ? *standIn : xModelStandIn{};
+int32_t xModelBoxCull(xBox* box) {
+    const RwPlane* planes = viewPlanes();
+    if (planes == nullptr)
+        return 0;
+    xVec3 centre, half;
+    boxCentreHalf(*box, centre, half);
+    for (int i = 0; i < 6; i++)
+        if (planeDistance(planes[i], centre) > boxReach(planes[i], half))
+            return 1;
+    return 0;
+}
+
+int32_t xModelSphereCull(const xSphere* sphere) {
+    RwCamera* cam = RwCameraGetCurrentCamera();
+    if (cam == nullptr)
+        return 0;
+    const RwSphere s = {{sphere->center.x, sphere->center.y, sphere->center.z}, sphere->r};
+    return RwCameraFrustumTestSphere(cam, &s) == rwSPHEREOUTSIDE ? 1 : 0;
+}
+
+int32_t xModelBoxCullPlusShadow(xBox* box, xVec3* shadow, int32_t* result) {
+    if (box->upper.x == -XMODEL_BOX_EMPTY)
+        return 1;
+    xVec3 centre, half;
+    boxCentreHalf(*box, centre, half);
+    return cullPlusShadow(
+        centre, *shadow, [&](const RwPlane& p) { return boxReach(p, half); }, result);
+}
+
+int32_t xModelSphereCullPlusShadow(xSphere* sphere, xVec3* shadow, int32_t* result) {
+    const float r = sphere->r;
+    return cullPlusShadow(
+        sphere->center, *shadow, [r](const RwPlane&) { return r; }, result);
+}
+
+int32_t xModelCullSingle(xModelInstance* model) {
+    return cullInstance(model);
 }
 
 int32_t xModelCullGroup(xModelInstance* model) {
-    return sStandIn.cullGroup != nullptr ? sStandIn.cullGroup(model) : 0;
+    if (model->BoneCount == 0)
+        return sphereOutside(model->Atomic, &model->Mat[0]) ? 1 : 0;
+    return xModelBoxCull(&model->ChainBound);
 }
+
 int32_t xModelCullGroupPlusShadow(xModelInstance* model, float shadowReach, int32_t* shadowCulled) {
-    if (sStandIn.cullGroupPlusShadow != nullptr)
-        return sStandIn.cullGroupPlusShadow(model, shadowReach, shadowCulled);
-    if (shadowCulled != nullptr)
-        *shadowCulled = 0;
-    return 0;
+    int32_t dummy = 0;
+    int32_t* result = shadowCulled != nullptr ? shadowCulled : &dummy;
+    if (model->BoneCount != 0) {
+        xBox box = model->ChainBound;
+        xVec3 shadow = {(box.upper.x + box.lower.x) * 0.5f,
+                        model->Mat[0].pos.y + (box.upper.y - box.lower.y) * 0.5f - shadowReach,
+                        (box.upper.z + box.lower.z) * 0.5f};
+        return xModelBoxCullPlusShadow(&box, &shadow, result);
+    }
+    RwSphere ws = {};
+    if (model->Atomic != nullptr)
+        iModelWorldBoundSphere(model->Atomic, reinterpret_cast<const RwMatrix*>(&model->Mat[0]),
+                               &ws);
+    xSphere sphere = {{ws.center.x, ws.center.y, ws.center.z}, ws.radius};
+    xVec3 shadow = {model->Mat[0].pos.x, model->Mat[0].pos.y - 10.0f, model->Mat[0].pos.z};
+    return xModelSphereCullPlusShadow(&sphere, &shadow, result);
 }
-int32_t xModelSphereCull(const xSphere*) {
-    // hook: until the model layer culls against the camera
-    return 0;
+
+void xModelRenderSingle(xModelInstance* model) {
+    if ((model->Flags & (XMODEL_BOUNDED | XMODEL_HIDDEN)) != XMODEL_BOUNDED ||
+        model->Mat == nullptr)
+        return;
+    xMat4x3& root = model->Mat[0];
+    const xVec3 rows[3] = {root.right, root.up, root.at};
+    const bool scaled = model->Scale.x != 0.0f;
+    if (scaled) {
+        root.right = root.right * model->Scale.x;
+        root.up = root.up * model->Scale.y;
+        root.at = root.at * model->Scale.z;
+    }
+    if (cullInstance(model) == 0) {
+        if (model->LightKit != gLastLightKit)
+            xLightKit_Enable(model->LightKit, xModelDrawingWorld());
+        bool changed = false;
+        if (model->Atomic == nullptr) {
+            // Nothing to draw or change.
+        } else if (model->RedMultiplier != 1.0f || model->GreenMultiplier != 1.0f ||
+                   model->BlueMultiplier != 1.0f) {
+            iModelMaterialMul(model->Atomic, model->RedMultiplier, model->GreenMultiplier,
+                              model->BlueMultiplier);
+            changed = true;
+        }
+        const uint32_t a = static_cast<uint32_t>(static_cast<int32_t>(255.0f * model->Alpha));
+        if (model->Atomic != nullptr && (a & 0xFF) != 0xFF) {
+            iModelSetMaterialAlpha(model->Atomic, static_cast<uint8_t>(a & 0xFF));
+            changed = true;
+        }
+        if ((model->Flags & XMODEL_MORPH) == 0)
+            iModelRender(model->Atomic, reinterpret_cast<RwMatrix*>(model->Mat));
+        else
+            xModelRenderMorph(model);
+        if (changed)
+            iModelResetMaterial(model->Atomic);
+    }
+    if (scaled) {
+        root.right = rows[0];
+        root.up = rows[1];
+        root.at = rows[2];
+    }
 }
 
 void xModelRender(xModelInstance* model) {
-    if (sStandIn.render != nullptr)
-        sStandIn.render(model);
+    for (xModelInstance* m = model; m != nullptr; m = m->Next)
+        xModelRenderSingle(m);
+}
+
+RpWorld* xModelDrawingWorld() {
+    if (gLightWorld != nullptr)
+        return gLightWorld;
+    const RwCamera* cam = RwCameraGetCurrentCamera();
+    return cam != nullptr ? cam->world : nullptr;
+}
+
+// hook: until morph sequences are drawn
+void xModelRenderMorph(xModelInstance* model) {
+    iModelRender(model->Atomic, reinterpret_cast<RwMatrix*>(model->Mat));
 }
 
 void xModelAnimCollRefresh(xModelInstance*) {} // hook: until animated collision

@@ -31,6 +31,7 @@ enum : uint16_t {
     XMODEL_ANIMCOLL = 0x0800,
     XMODEL_ANIMCOLL_FRESH = 0x1000,
     XMODEL_BROTHER_SHARED = 0x2000, // no matrices of its own: uses the parent's
+    XMODEL_COLOR_MUL = 0x4000,      // drawn with its colour multipliers on its materials
 };
 
 // A pool of instances that each own `NumMatrices` matrices; free ones are linked through
@@ -117,25 +118,35 @@ void xModelAnimCollStart(xModelInstance& model);
 // While set, new model instances come from static (level) memory.
 extern int32_t xModelInstStaticAlloc;
 
-// Until the model layer draws and culls against the camera, every model is in view and
-// drawing does nothing; tests stand in for the three through these (null restores that).
-struct xModelStandIn {
-    int32_t (*cullGroup)(xModelInstance* model);
-    int32_t (*cullGroupPlusShadow)(xModelInstance* model, float shadowReach, int32_t* shadowCulled);
-    void (*render)(xModelInstance* model);
-};
-void xModelSetStandIn(const xModelStandIn* standIn);
-
-// Non-zero when the model group lies outside the view.
+// Culling against the view of the camera in update (without one nothing is culled).
+// Non-zero when the instance lies outside the view: a rigid one by its atomic's world
+// sphere, a skinned one by its animated box (which then becomes the atomic's world sphere
+// when it is in view).
+int32_t xModelCullSingle(xModelInstance* model);
+// The same for the chain, through its root (a skinned root by the chain's box).
 int32_t xModelCullGroup(xModelInstance* model);
-// Non-zero when the model lies outside the view; *shadowCulled non-zero when its shadow,
-// reaching `shadowReach` below it, does too.
+// As xModelCullGroup; *shadowCulled is 1 when the shadow, `shadowReach` below a skinned
+// root (10 units below a rigid one), is outside too, else 0.
 int32_t xModelCullGroupPlusShadow(xModelInstance* model, float shadowReach, int32_t* shadowCulled);
-// Draws the chain.
-void xModelRender(xModelInstance* model);
-// Non-zero when the world-space sphere lies outside the view. Everything is in view until
-// the model layer culls against the camera.
+// Non-zero when the box (the sphere) is outside a plane of the view; touching is in view.
+int32_t xModelBoxCull(xBox* box);
 int32_t xModelSphereCull(const xSphere* sphere);
+// Non-zero when the shape is outside the view; *result is 1 when a copy of it moved to
+// `shadow` is outside too (on the same plane, or on a later one together with the shape),
+// else 0. An empty box is culled and leaves *result alone.
+int32_t xModelBoxCullPlusShadow(xBox* box, xVec3* shadow, int32_t* result);
+int32_t xModelSphereCullPlusShadow(xSphere* sphere, xVec3* shadow, int32_t* result);
+// Draws one instance now, when it is bounded, not hidden and in view: scaled by its Scale,
+// with its light kit in the drawing world and its colour and alpha on its materials for
+// the drawing.
+void xModelRenderSingle(xModelInstance* model);
+// Draws a morphing instance; today it draws its atomic as it is.
+void xModelRenderMorph(xModelInstance* model);
+// The world that model light kits go into: the scene's light world, else the world of
+// the camera in update.
+RpWorld* xModelDrawingWorld();
+// Draws each instance of the chain (xModelRenderSingle).
+void xModelRender(xModelInstance* model);
 // An initialised instance of the atomic: `reuse` when given (null when it owns fewer
 // matrices than the atomic needs), else one from the smallest pool with a free instance
 // and enough matrices (the oldest of equal pools), or from the active heap while

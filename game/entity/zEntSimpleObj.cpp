@@ -1,8 +1,25 @@
 #include "game/entity/zEntSimpleObj.h"
 
 #include "core/base/xBaseKind.h"
+#include "core/entity/xEnt.h"
+#include "core/math/xRand.h"
+#include "core/mem/xMemMgr.h"
+#include "core/model/xLightKit.h"
+#include "core/model/xModel.h"
+#include "core/model/xModelBucket.h"
 #include "core/save/xSerial.h"
+#include "game/fx/zFX.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
 #include "game/zGoo.h"
+#include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwEngine.h"
+#include "host/gfx/hostRwMatrix.h"
+#include "host/gfx/hostRwRenderState.h"
+#include "host/os/hostOS.h"
+#include "platform/camera/iCamera.h"
+#include "platform/model/iModel.h"
 
 namespace {
 constexpr uint32_t EVENT_SET_AS_GOO = 315;
@@ -31,6 +48,7 @@ const xBaseKind zEntSimpleObjKind = {
             b->eventFunc = zEntSimpleObjEventCB;
         },
     .setup = [](xBase* b, xScene*) { zEntSimpleObj_Setup(xKindRecord<zEntSimpleObj>(b)); },
+    .reset = [](xBase* b, xScene* s) { zEntSimpleObj_Reset(xKindRecord<zEntSimpleObj>(b), s); },
     .save = [](xBase* b, xSerial* s) { zEntSimpleObj_Save(xKindRecord<zEntSimpleObj>(b), s); },
     .load = [](xBase* b, xSerial* s) { zEntSimpleObj_Load(xKindRecord<zEntSimpleObj>(b), s); },
 };
@@ -43,4 +61,293 @@ const xBaseKind zEntTrackKind = {
     .flags = XKIND_ENTITY,
     .init = xKindInit<zEntTrackPhysics_Init>,
     .setup = [](xBase* b, xScene*) { zEntSimpleObj_Setup(xKindRecord<zEntSimpleObj>(b)); },
+    .reset = [](xBase* b, xScene* s) { zEntSimpleObj_Reset(xKindRecord<zEntSimpleObj>(b), s); },
 };
+
+// hook: until simple objects are built whole: simple flags, callbacks, animation and
+// destructibles are left out.
+void zEntSimpleObj_Init(zEntSimpleObj* obj, xAssetView view, bool track, bool) {
+    zEntInit(&obj->ent, view.at<xEntAsset>(0),
+             track ? xFourCC('T', 'R', 'C', 'K') : xFourCC('S', 'I', 'M', 'P'));
+    obj->simpleMgr = nullptr;
+    xBaseSetLinks(&obj->ent.ent.base, view, track ? 152 : 92);
+    if (obj->ent.ent.model != nullptr) {
+        // The scene's grids are made after its objects: the bound is filed at set-up.
+        xEnt* e = &obj->ent.ent;
+        auto boundUpdate = e->boundUpdate;
+        e->boundUpdate = nullptr;
+        xEntReset(e);
+        e->boundUpdate = boundUpdate;
+    }
+}
+
+// hook: until simple objects are built whole: the checkpoint adjustment and the
+// destructible's collision model are left out.
+void zEntSimpleObj_Setup(zEntSimpleObj* obj) {
+    if (obj->ent.ent.model != nullptr)
+        xEntSetup(&obj->ent.ent);
+}
+
+// hook: until simple objects are built whole: destructibles, riding, animation and
+// opacity are left out.
+void zEntSimpleObj_Reset(zEntSimpleObj* obj, xScene*) {
+    xEnt* e = &obj->ent.ent;
+    xModelInstance* model = e->model;
+    if (model == nullptr)
+        return;
+    e->bound.mat = model->Mat;
+    e->physFlags = 0;
+    xEntReset(e);
+    if (zSimpleMgr* r = obj->simpleMgr) {
+        RwSphere sphere = {};
+        if (model->Atomic != nullptr)
+            iModelWorldBoundSphere(model->Atomic, reinterpret_cast<const RwMatrix*>(model->Mat),
+                                   &sphere);
+        r->sphere = {{sphere.center.x, sphere.center.y, sphere.center.z}, sphere.radius};
+    }
+}
+
+// ---- The simple-object manager ----
+
+namespace {
+
+zSimpleMgr* sMgrList = nullptr;
+uint32_t sMgrCount = 0;
+zEntSimpleObj** sSimpleCustomList = nullptr;
+uint32_t sSimpleCustomCount = 0;
+
+constexpr float FAR_AWAY2 = 1.0e38f;
+constexpr uint16_t BASE_FLAG_SKIP_UPDATE = 0x40;
+
+bool managed(zEntSimpleObj* obj) {
+    const xEnt& e = obj->ent.ent;
+    const xModelInstance* m = e.model;
+    return e.move == nullptr && obj->ent.atbl == nullptr && m != nullptr && m->Next == nullptr &&
+           m->Anim == nullptr && e.base.baseType != BT_TRACK && e.driver == nullptr;
+}
+
+// Records sharing a model come together, and within them those sharing a light kit. The
+// model's asset id stands for its atomic so that the order is the same on every run.
+bool drawsBefore(const zSimpleMgr& a, const zSimpleMgr& b) {
+    const uint32_t ia = a.model->ModelID, ib = b.model->ModelID;
+    if (ia != ib)
+        return ia < ib;
+    const uintptr_t ka = reinterpret_cast<uintptr_t>(a.lightKit);
+    const uintptr_t kb = reinterpret_cast<uintptr_t>(b.lightKit);
+    return ka < kb;
+}
+
+void setVisible(zSimpleMgr* r) {
+    const xEnt& e = r->object->ent.ent;
+    const bool visible =
+        (e.flags & 0x85) == 1 && r->model != nullptr && (r->model->Flags & XMODEL_BOUNDED) != 0;
+    r->flags = visible ? (r->flags | ZSIMPLEMGR_VISIBLE) : (r->flags & ~ZSIMPLEMGR_VISIBLE);
+}
+
+void fillRecord(zSimpleMgr& r, zEntSimpleObj* obj) {
+    xModelInstance* model = obj->ent.ent.model;
+    r = zSimpleMgr{};
+    RpAtomic* atomic = model->Atomic;
+    RwSphere sphere = {};
+    if (atomic != nullptr) {
+        const float radius = iModelGetBoundRadius(atomic);
+        iModelSetBoundRadius(atomic, radius * 1.1f);
+        iModelWorldBoundSphere(atomic, reinterpret_cast<const RwMatrix*>(model->Mat), &sphere);
+        iModelSetBoundRadius(atomic, radius);
+    }
+    r.sphere = {{sphere.center.x, sphere.center.y, sphere.center.z}, sphere.radius};
+    // hook: until the level-of-detail tables: no object has a row, so it draws its own model
+    // at every distance.
+    r.farDist2 = FAR_AWAY2;
+    r.detailDist2 = FAR_AWAY2;
+    r.bucket[0] = model->Bucket;
+    r.bucket[1] = nullptr;
+    // A model without a bucket pair gives its own pipe flags where the first bucket's are read.
+    const uint32_t pipe = model->PipeFlags;
+    r.flags = pipe & ~7u;
+    if ((pipe & 0xFF00u) != 0 || (pipe & 0x1800000u) != 0)
+        r.flags |= ZSIMPLEMGR_BUCKETS;
+    r.fadeDist2 = model->FadeStart < 1.0e19f ? model->FadeStart * model->FadeStart : FAR_AWAY2;
+    r.atomic[0] = atomic;
+    r.atomic[1] = nullptr;
+    r.matrix = model->Mat;
+    r.model = model;
+    r.object = obj;
+    r.lightKit = model->LightKit;
+    if (model->Mat != nullptr)
+        RwMatrixUpdate(reinterpret_cast<RwMatrix*>(model->Mat));
+    xEntUpdate(&obj->ent.ent, globals.sceneCur, 0.0f);
+}
+
+float randomFraction() {
+    return static_cast<float>(static_cast<double>(xrand_GenRandInt32()) * (1.0 / 4294967296.0));
+}
+
+} // namespace
+
+void zEntSimpleObj_MgrInit(zEntSimpleObj** objects, uint32_t count) {
+    static bool hooked = false;
+    if (!hooked) {
+        // The lists lie in the console's memory: a switched-off console takes them along.
+        hooked = true;
+        hostAddShutdownHook([] { zEntSimpleObj_MgrInit(nullptr, 0); });
+    }
+    sMgrList = nullptr;
+    sMgrCount = 0;
+    sSimpleCustomList = nullptr;
+    sSimpleCustomCount = 0;
+    if (count == 0 || objects == nullptr)
+        return;
+    // hook: until reactive animation: no object needs a second record.
+    const uint32_t slots = count;
+    zEntSimpleObj** temp =
+        static_cast<zEntSimpleObj**>(RwMalloc(slots * sizeof(zEntSimpleObj*), 0));
+    if (temp == nullptr)
+        return;
+    uint32_t front = 0, back = slots;
+    for (uint32_t i = 0; i < count; i++) {
+        zEntSimpleObj* obj = objects[i];
+        if (obj == nullptr)
+            continue;
+        obj->simpleMgr = nullptr;
+        if (managed(obj)) {
+            // hook: until the update-cull manager leaves managed objects out: they keep
+            // their update-cull entries (base flag 0x80 is not set).
+            temp[front++] = obj;
+        } else {
+            temp[--back] = obj;
+        }
+    }
+    sSimpleCustomCount = slots - back;
+    if (sSimpleCustomCount != 0) {
+        sSimpleCustomList = static_cast<zEntSimpleObj**>(
+            xMemAlloc(gActiveHeap, sSimpleCustomCount * sizeof(zEntSimpleObj*), 0));
+        if (sSimpleCustomList == nullptr)
+            sSimpleCustomCount = 0;
+        for (uint32_t i = 0; i < sSimpleCustomCount; i++)
+            sSimpleCustomList[i] = temp[slots - 1 - i];
+    }
+    if (front != 0) {
+        sMgrList = static_cast<zSimpleMgr*>(xMemAlloc(gActiveHeap, front * sizeof(zSimpleMgr), 64));
+        if (sMgrList != nullptr) {
+            sMgrCount = front;
+            for (uint32_t i = 0; i < front; i++)
+                fillRecord(sMgrList[i], temp[i]);
+            // Insertion sort: stable, and the lists are short.
+            for (uint32_t i = 1; i < sMgrCount; i++) {
+                const zSimpleMgr r = sMgrList[i];
+                uint32_t k = i;
+                for (; k > 0 && drawsBefore(r, sMgrList[k - 1]); k--)
+                    sMgrList[k] = sMgrList[k - 1];
+                sMgrList[k] = r;
+            }
+            for (uint32_t i = 0; i < sMgrCount; i++) {
+                zSimpleMgr* r = &sMgrList[i];
+                r->object->simpleMgr = r;
+                if (r->object->ent.ent.visUpdate == nullptr)
+                    r->object->ent.ent.visUpdate = VisUpdateSimpleMgr;
+                setVisible(r);
+            }
+        }
+    }
+    RwFree(temp);
+}
+
+void VisUpdateSimpleMgr(xEnt* ent) {
+    zEntSimpleObj* obj = reinterpret_cast<zEntSimpleObj*>(ent);
+    if (obj != nullptr && obj->simpleMgr != nullptr)
+        setVisible(obj->simpleMgr);
+}
+
+void zEntSimpleObj_MgrCustomUpdate(zScene* scene, float dt) {
+    for (uint32_t i = 0; i < sSimpleCustomCount; i++) {
+        xEnt* e = &sSimpleCustomList[i]->ent.ent;
+        if ((e->base.baseFlags & BASE_FLAG_SKIP_UPDATE) == 0 && e->update != nullptr)
+            e->update(e, scene, dt);
+    }
+}
+
+void zEntSimpleObj_MgrCustomRender() {
+    for (uint32_t i = 0; i < sSimpleCustomCount; i++) {
+        xEnt* e = &sSimpleCustomList[i]->ent.ent;
+        if (e->render != nullptr)
+            e->render(e);
+    }
+}
+
+void zEntSimpleObj_MgrUpdateRender(RpWorld* world, float) {
+    if (sMgrCount == 0)
+        return;
+    RwCamera* cam = RwCameraGetCurrentCamera();
+    RwFrame* camFrame = cam != nullptr ? RwCameraGetFrame(cam) : nullptr;
+    const RwV3d eye = camFrame != nullptr ? RwFrameGetLTM(camFrame)->pos : RwV3d{0, 0, 0};
+    // hook: until the camera's fog switch: fog is off, so the no-fog bit never matters.
+    const uint32_t stateMask = 0x30;
+    uint32_t state = 0;
+    for (uint32_t i = 0; i < sMgrCount; i++) {
+        zSimpleMgr& r = sMgrList[i];
+        if ((r.flags & ZSIMPLEMGR_VISIBLE) == 0)
+            continue;
+        const float dx = r.sphere.center.x - eye.x, dy = r.sphere.center.y - eye.y,
+                    dz = r.sphere.center.z - eye.z;
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        if (d2 > r.farDist2 || xModelSphereCull(&r.sphere))
+            continue;
+        const uint32_t s = r.flags & stateMask;
+        if (s != state) {
+            if ((s ^ state) & 0x8)
+                iCameraSetFog((s & 0x8) == 0);
+            if ((s ^ state) & 0x30) {
+                if ((s & 0x30) == 0x20)
+                    RwRenderStateSet(rwRENDERSTATECULLMODE, rwIntState(rwCULLMODECULLBACK));
+                else if ((s & 0x30) != 0x30)
+                    RwRenderStateSet(rwRENDERSTATECULLMODE, rwIntState(rwCULLMODECULLNONE));
+            }
+            state = s;
+        }
+        const int k = d2 > r.detailDist2 && r.atomic[1] != nullptr ? 1 : 0;
+        xModelInstance* model = r.model;
+        if ((r.flags & ZSIMPLEMGR_BUCKETS) != 0 || d2 >= r.fadeDist2) {
+            model->Bucket = r.bucket[k];
+            model->Atomic = r.atomic[k];
+            xModelBucket_Add(model);
+        } else if (r.atomic[k] != nullptr) {
+            if (model->Surface != nullptr)
+                xEntSetupPipeline(model->Surface, model->Atomic);
+            r.atomic[k]->worldBoundingSphere = {
+                {r.sphere.center.x, r.sphere.center.y, r.sphere.center.z}, r.sphere.r};
+            xLightKit_Enable(r.lightKit, world);
+            if (model->Flags & XMODEL_COLOR_MUL) {
+                iModelMaterialMul(model->Atomic, model->RedMultiplier, model->GreenMultiplier,
+                                  model->BlueMultiplier);
+                iModelRender(r.atomic[k], reinterpret_cast<RwMatrix*>(r.matrix));
+                iModelResetMaterial(model->Atomic);
+            } else {
+                iModelRender(r.atomic[k], reinterpret_cast<RwMatrix*>(r.matrix));
+            }
+        }
+        if (k == 0 && (xrand_GenRandInt32() & 0xFFFF) < 85) {
+            const uint32_t bubbles = 1 + (xrand_GenRandInt32() & 7);
+            const xVec3 pos = {r.matrix->pos.x, r.matrix->pos.y + 0.25f + 0.25f * randomFraction(),
+                               r.matrix->pos.z};
+            const xVec3 spread = {0.25f, 1.0f, 0.25f};
+            zFX_SpawnBubbleTrail(&pos, bubbles, &spread, nullptr);
+        }
+    }
+    if (state & 0x8)
+        iCameraSetFog(true);
+    if ((state & 0x30) == 0x20 || (state & 0x30) == 0x30)
+        RwRenderStateSet(rwRENDERSTATECULLMODE, rwIntState(rwCULLMODECULLNONE));
+}
+
+uint32_t zEntSimpleObj_MgrCount(zSimpleMgr** records) {
+    if (records != nullptr)
+        *records = sMgrList;
+    return sMgrCount;
+}
+
+uint32_t zEntSimpleObj_MgrCustomCount(zEntSimpleObj*** objects) {
+    if (objects != nullptr)
+        *objects = sSimpleCustomList;
+    return sSimpleCustomCount;
+}

@@ -1,44 +1,83 @@
 // Simple objects.
 #pragma once
 
+#include "core/math/xMath3.h"
 #include "core/util/xUtil.h"
 #include "game/entity/zEnt.h"
 
 #include <cstdint>
 
 class xSerial;
+struct xScene;
+struct RpAtomic;
+struct xLightKit;
+struct xModelBucket;
+struct xModelInstance;
+
+struct zSimpleMgr;
 
 struct zEntSimpleObj {
     zEnt ent;
+    zSimpleMgr* simpleMgr; // the manager's record of a managed object, else null
 };
+
+// The manager's record of one managed (static, single-model, unanimated) simple object.
+struct zSimpleMgr {
+    xSphere sphere;    // world centre and radius of the model
+    float farDist2;    // beyond it the object is not drawn
+    float detailDist2; // beyond it the second level of detail is drawn
+    float fadeDist2;   // beyond it the model goes through the model buckets
+    // 0x1 visible, 0x2 always through the buckets, 0x8 no fog, 0x30 cull mode; the other
+    // bits are the model's render flags.
+    uint32_t flags;
+    xModelBucket** bucket[2];
+    RpAtomic* atomic[2];
+    xMat4x3* matrix;
+    xModelInstance* model;
+    zEntSimpleObj* object;
+    xLightKit* lightKit;
+};
+constexpr uint32_t ZSIMPLEMGR_VISIBLE = 0x1;
+constexpr uint32_t ZSIMPLEMGR_BUCKETS = 0x2;
+constexpr uint32_t ZSIMPLEMGR_NOFOG = 0x8;
 
 // Scene creation of a simple object ("SIMP", links at byte 92) or a track object ("TRCK",
 // the same object from a longer record, links at byte 152).
-inline void zEntSimpleObj_Init(zEntSimpleObj* obj, xAssetView view, bool track, bool) {
-    zEntInit(&obj->ent, view.at<xEntAsset>(0),
-             track ? xFourCC('T', 'R', 'C', 'K') : xFourCC('S', 'I', 'M', 'P'));
-    xBaseSetLinks(&obj->ent.ent.base, view, track ? 152 : 92);
-}
+// An object with a model starts at its asset's place (xEntReset).
+void zEntSimpleObj_Init(zEntSimpleObj* obj, xAssetView view, bool track, bool destructible);
 inline void zEntTrackPhysics_Init(zEntSimpleObj* obj, xAssetView view) {
     zEntSimpleObj_Init(obj, view, true, true);
 }
 
-inline void zEntSimpleObj_Setup(zEntSimpleObj*) {}          // hook: until zEntSimpleObj
+// Scene set-up: an object with a model is set up as an entity (its surface, its bound).
+void zEntSimpleObj_Setup(zEntSimpleObj* obj);
+// The Reset event: an object with a model goes back to its asset's place, scale and flags
+// (xEntReset), and a managed object's record takes the model's new bound sphere.
+void zEntSimpleObj_Reset(zEntSimpleObj* obj, xScene* scene);
 inline void zEntSimpleObj_Save(zEntSimpleObj*, xSerial*) {} // hook: until zEntSimpleObj
 inline void zEntSimpleObj_Load(zEntSimpleObj*, xSerial*) {} // hook: until zEntSimpleObj
-// Does nothing yet. Once built: sorts the scene's simple objects into the manager's render and
-// custom lists.
-inline void zEntSimpleObj_MgrInit(zEntSimpleObj**, uint32_t) {} // hook: until zEntSimpleObj
+// Splits the scene's simple and track objects (in scene order) into the managed ones (static
+// props drawn by the manager, never updated again) and the custom ones (updated and drawn
+// through their own callbacks). Once per scene set-up; a count of 0 empties both lists (the
+// scene exit does that, as their memory goes with the scene's).
+void zEntSimpleObj_MgrInit(zEntSimpleObj** objects, uint32_t count);
 
 struct RpWorld;
 struct zScene;
-// Does nothing yet. Once built: calls the update of every simple object with a custom update that
-// is not culled.
-inline void zEntSimpleObj_MgrCustomUpdate(zScene*, float) {} // hook: until zEntSimpleObj
-// Does nothing yet. Once built: draws the managed simple objects, and calls the custom render of
-// those that have one.
-inline void zEntSimpleObj_MgrUpdateRender(RpWorld*, float) {} // hook: until zEntSimpleObj
-inline void zEntSimpleObj_MgrCustomRender() {}                // hook: until zEntSimpleObj
+// Calls the update of every custom object whose skip-update flag (base flag 0x40) is clear,
+// in scene order.
+void zEntSimpleObj_MgrCustomUpdate(zScene* scene, float dt);
+// Draws the managed objects in view and within their far distance, grouped by model and
+// light kit, with the kit's lights in `world`; dt is not used.
+void zEntSimpleObj_MgrUpdateRender(RpWorld* world, float dt);
+// Calls the render of every custom object, in scene order.
+void zEntSimpleObj_MgrCustomRender();
+// The visibility callback of managed objects: the record is visible while the entity is
+// visible and its model bounded.
+void VisUpdateSimpleMgr(xEnt* ent);
+// The managed records in drawing order, and the custom objects.
+uint32_t zEntSimpleObj_MgrCount(zSimpleMgr** records);
+uint32_t zEntSimpleObj_MgrCustomCount(zEntSimpleObj*** objects);
 
 // The simple object's events: "Set as Goo" (315) registers it as goo with the sink depth
 // param[0] and the goo effect's freeze group param[1]; it answers no other event yet.

@@ -38,6 +38,10 @@ void setup_entrails(zScene& scene);
 inline void zFXUpdate(float) {} // hook: until zFX
 
 struct xVec3;
+// Does nothing yet. Once built: spawns `count` rising bubbles at a position, spread by
+// `spread`.
+inline void zFX_SpawnBubbleTrail(const xVec3*, uint32_t, const xVec3*, const xVec3*) {
+} // hook: until zFX
 // Does nothing yet. Once built: spawns a trail of menu bubbles at a position.
 inline void zFX_SpawnBubbleMenuTrail(const xVec3*, uint32_t, const xVec3*, const xVec3*) {
 } // hook: until zFX

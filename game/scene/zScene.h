@@ -212,6 +212,10 @@ class xSerial;
 // list so that carriers come before what rides on them, builds the update-culling groups,
 // restores the visited markers and fades the picture in.
 void zSceneSetup();
+// The scene's light kits, at set-up and reset: the environment's level kit becomes the
+// scene environment's kit, and its entity kit (when it exists) goes to every entity model
+// but the enemies'.
+void zSceneSetupLightKits(zScene* sc);
 // Brings the running scene back to its starting state: saves its state, resets every object
 // by type, and restores the saved state.
 void zSceneReset();

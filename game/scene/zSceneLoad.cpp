@@ -334,9 +334,10 @@ void prepareLightKits() {
     xTrace("light kits");
     const int kits = xSTAssetCountByType(ASSET_LKIT);
     for (int i = 0; i < kits; i++) {
-        void* kit = xSTFindAssetByType(ASSET_LKIT, i, nullptr);
+        uint32_t size = 0;
+        void* kit = xSTFindAssetByType(ASSET_LKIT, i, &size);
         if (kit != nullptr)
-            xLightKit_Prepare(kit);
+            xLightKit_Prepare(kit, size);
     }
 }
 

@@ -30,6 +30,7 @@
 #include "core/math/xMath3.h"
 #include "core/model/xAntenna.h"
 #include "core/model/xLightVolume.h"
+#include "core/model/xLightKit.h"
 #include "core/model/xModel.h"
 #include "core/pack/xST.h"
 #include "core/particle/xParEmitter.h"
@@ -539,6 +540,24 @@ void zSceneStoreCheckPoint(const xVec3& position, float facing, uint32_t tag) {
     zPlayerVQ::StoreCheckPoint();
 }
 
+void zSceneSetupLightKits(zScene* sc) {
+    const xEnvAsset* ea = sc->envObject != nullptr ? sc->envObject->easset : nullptr;
+    if (ea == nullptr)
+        return;
+    if (sc->env != nullptr && ea->lightKitID != 0u)
+        sc->env->lightKit = static_cast<xLightKit*>(xSTFindAsset(ea->lightKitID, nullptr));
+    xLightKit* objects = ea->objectLightKitID != 0u
+                             ? static_cast<xLightKit*>(xSTFindAsset(ea->objectLightKitID, nullptr))
+                             : nullptr;
+    if (objects == nullptr || sc->ents == nullptr)
+        return;
+    for (uint32_t i = 0; i < sc->numEnts; i++) {
+        xEnt* ent = sc->ents[i];
+        if (ent != nullptr && ent->model != nullptr && ent->base.baseType != BT_ENEMY)
+            xModelSetLightKit(ent->model, objects);
+    }
+}
+
 void zSceneStoreCheckPoint(uint32_t tag) {
     const xEnt* ent = globals.player.ent;
     if (ent == nullptr)
@@ -604,6 +623,7 @@ void zSceneSetup() {
     zLOD_Setup(4.0f);
     xAntennaSceneInit();
     orderCarriers(sc);
+    zSceneSetupLightKits(sc);
     zReactiveSceneEnter();
 
     int32_t firstSimple = sc->baseCount[BT_TRIGGER] + sc->baseCount[BT_PICKUP];
@@ -662,6 +682,7 @@ void zSceneReset() {
             resetObject(sc, b);
     }
 
+    zSceneSetupLightKits(sc);
     zReactiveReset();
     zSpotlight::reset_all();
     zDustReset();

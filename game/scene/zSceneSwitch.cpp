@@ -31,6 +31,7 @@
 #include "core/text/xText.h"
 #include "game/camera/zCamera.h"
 #include "game/enemy/zNMECentral.h"
+#include "game/entity/zEntSimpleObj.h"
 #include "game/entity/zGrid.h"
 #include "game/lod/zLOD.h"
 #include "game/entity/zLight.h"
@@ -369,6 +370,7 @@ void zSceneExit(int reload) {
     // The pipe lookup list and the move points lay in the scene's memory, popped here.
     zSceneClearPipeTables();
     zMovePoint_GetMemPool(0);
+    zEntSimpleObj_MgrInit(nullptr, 0);
 
     // With reload the scene-start level and the preload pack in it stay, above the player
     // packs' level: popping that level would free the preload pack's memory under it. The

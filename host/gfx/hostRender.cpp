@@ -235,7 +235,9 @@ void shadePixel(int px, int py, float z, const float colour[4], float u, float v
 
     RwUInt8* p = sColour->pixels + index * 4;
     rgba dst{{p[0], p[1], p[2], p[3]}};
-    for (int i = 0; i < 4; i++) {
+    const int first = sStates.colorUpdate ? 0 : 3;
+    const int last = sStates.alphaUpdate ? 4 : 3;
+    for (int i = first; i < last; i++) {
         int sf = blendFactor(sStates.srcBlend, src, dst, i, true);
         int df = blendFactor(sStates.destBlend, src, dst, i, false);
         p[i] = static_cast<RwUInt8>(clamp255((src.c[i] * sf + dst.c[i] * df + 127) / 255));
@@ -293,6 +295,157 @@ int clipPolygon(const hostRenderVertex* in, int n, hostRenderVertex* out, int ax
     return m;
 }
 
+// What the per-pixel pipeline decides once per triangle rather than per pixel.
+struct spanContext {
+    float* zbuf;
+    bool zTest, zWrite, early;
+    const RwRaster* tex;
+    bool linear;
+    bool fastWrap; // wrapping in both directions over power-of-two sizes
+    int wmask, hmask;
+    bool alphaPass[256];
+    enum { BLEND_COPY, BLEND_ALPHA, BLEND_OTHER } blend;
+    bool fog;
+    int first, last; // channels written
+    bool vertexAlpha;
+};
+
+bool isPow2(int n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+void makeContext(spanContext& c) {
+    c.zbuf = depthBuffer();
+    c.zTest = sStates.zTest && c.zbuf;
+    c.zWrite = sStates.zWrite && c.zbuf;
+    c.early = sStates.zCompBeforeTexture;
+    const RwRaster* tex = sStates.textureRaster;
+    c.tex = tex && tex->pixels && tex->width > 0 && tex->height > 0 &&
+                    tex->cType != rwRASTERTYPEZBUFFER
+                ? tex
+                : nullptr;
+    c.linear = sStates.filter == rwFILTERLINEAR || sStates.filter == rwFILTERLINEARMIPNEAREST ||
+               sStates.filter == rwFILTERLINEARMIPLINEAR;
+    c.fastWrap = c.tex && isPow2(c.tex->width) && isPow2(c.tex->height) &&
+                 (sStates.addressU == rwTEXTUREADDRESSWRAP ||
+                  sStates.addressU == rwTEXTUREADDRESSNATEXTUREADDRESS) &&
+                 (sStates.addressV == rwTEXTUREADDRESSWRAP ||
+                  sStates.addressV == rwTEXTUREADDRESSNATEXTUREADDRESS);
+    c.wmask = c.tex ? c.tex->width - 1 : 0;
+    c.hmask = c.tex ? c.tex->height - 1 : 0;
+    for (int a = 0; a < 256; a++)
+        c.alphaPass[a] = alphaPasses(a);
+    if (sStates.srcBlend == rwBLENDONE && sStates.destBlend == rwBLENDZERO)
+        c.blend = spanContext::BLEND_COPY;
+    else if (sStates.srcBlend == rwBLENDSRCALPHA && sStates.destBlend == rwBLENDINVSRCALPHA)
+        c.blend = spanContext::BLEND_ALPHA;
+    else
+        c.blend = spanContext::BLEND_OTHER;
+    c.fog = sStates.fogEnable != 0;
+    c.first = sStates.colorUpdate ? 0 : 3;
+    c.last = sStates.alphaUpdate ? 4 : 3;
+    c.vertexAlpha = sStates.vertexAlpha != 0;
+}
+
+// The texel sample of sampleTexture, for wrapping power-of-two textures.
+inline rgba sampleWrap(const spanContext& c, float u, float v) {
+    const RwRaster* t = c.tex;
+    const RwUInt8* px = t->pixels;
+    const int w = t->width;
+    if (!c.linear) {
+        const double fx = std::floor(static_cast<double>(u) * w);
+        const double fy = std::floor(static_cast<double>(v) * t->height);
+        if (!(std::fabs(fx) < 1e9 && std::fabs(fy) < 1e9))
+            return sampleTexture(t, u, v);
+        const int ix = static_cast<int>(static_cast<int64_t>(fx) & c.wmask);
+        const int iy = static_cast<int>(static_cast<int64_t>(fy) & c.hmask);
+        const RwUInt8* p = px + (static_cast<size_t>(iy) * w + ix) * 4;
+        return {{p[0], p[1], p[2], p[3]}};
+    }
+    const double fx = static_cast<double>(u) * w - 0.5;
+    const double fy = static_cast<double>(v) * t->height - 0.5;
+    if (!(std::fabs(fx) < 1e9 && std::fabs(fy) < 1e9))
+        return sampleTexture(t, u, v);
+    const double flx = std::floor(fx), fly = std::floor(fy);
+    const int64_t x0 = static_cast<int64_t>(flx), y0 = static_cast<int64_t>(fly);
+    const int wx = static_cast<int>((fx - flx) * 256.0 + 0.5);
+    const int wy = static_cast<int>((fy - fly) * 256.0 + 0.5);
+    const int xa = static_cast<int>(x0 & c.wmask), xb = static_cast<int>((x0 + 1) & c.wmask);
+    const int ya = static_cast<int>(y0 & c.hmask), yb = static_cast<int>((y0 + 1) & c.hmask);
+    const RwUInt8* t00 = px + (static_cast<size_t>(ya) * w + xa) * 4;
+    const RwUInt8* t10 = px + (static_cast<size_t>(ya) * w + xb) * 4;
+    const RwUInt8* t01 = px + (static_cast<size_t>(yb) * w + xa) * 4;
+    const RwUInt8* t11 = px + (static_cast<size_t>(yb) * w + xb) * 4;
+    rgba out;
+    for (int i = 0; i < 4; i++) {
+        const int top = t00[i] * (256 - wx) + t10[i] * wx;
+        const int bottom = t01[i] * (256 - wx) + t11[i] * wx;
+        out.c[i] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
+    }
+    return out;
+}
+
+// shadePixel with the triangle's decisions made: the same results.
+inline void shadeFast(const spanContext& c, size_t index, float z, const float colour[4], float u,
+                      float v, float fogDistance) {
+    const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+    if (c.early) {
+        if (c.zTest && !(depth <= c.zbuf[index]))
+            return;
+        if (c.zWrite)
+            c.zbuf[index] = depth;
+    }
+    rgba src{{toByte(colour[0]), toByte(colour[1]), toByte(colour[2]),
+              c.vertexAlpha ? toByte(colour[3]) : 255}};
+    if (c.tex) {
+        const rgba t = c.fastWrap ? sampleWrap(c, u, v) : sampleTexture(c.tex, u, v);
+        for (int i = 0; i < 4; i++)
+            src.c[i] = (src.c[i] * t.c[i] + 127) / 255;
+    }
+    if (!c.alphaPass[src.c[3]])
+        return;
+    if (c.fog) {
+        const float keep = fogKeep(fogDistance);
+        const rgba fog = unpackArgb(sStates.fogColor);
+        for (int i = 0; i < 3; i++)
+            src.c[i] =
+                clamp255(fog.c[i] + static_cast<int>(std::lround((src.c[i] - fog.c[i]) * keep)));
+    }
+    if (!c.early) {
+        if (c.zTest && !(depth <= c.zbuf[index]))
+            return;
+        if (c.zWrite)
+            c.zbuf[index] = depth;
+    }
+    RwUInt8* p = sColour->pixels + index * 4;
+    switch (c.blend) {
+    case spanContext::BLEND_COPY:
+        for (int i = c.first; i < c.last; i++)
+            p[i] = static_cast<RwUInt8>(src.c[i]);
+        break;
+    case spanContext::BLEND_ALPHA: {
+        const int sa = src.c[3], da = 255 - sa;
+        if (sa == 255) {
+            for (int i = c.first; i < c.last; i++)
+                p[i] = static_cast<RwUInt8>(src.c[i]);
+        } else {
+            for (int i = c.first; i < c.last; i++)
+                p[i] = static_cast<RwUInt8>((src.c[i] * sa + p[i] * da + 127) / 255);
+        }
+        break;
+    }
+    default: {
+        const rgba dst{{p[0], p[1], p[2], p[3]}};
+        for (int i = c.first; i < c.last; i++) {
+            const int sf = blendFactor(sStates.srcBlend, src, dst, i, true);
+            const int df = blendFactor(sStates.destBlend, src, dst, i, false);
+            p[i] = static_cast<RwUInt8>(clamp255((src.c[i] * sf + dst.c[i] * df + 127) / 255));
+        }
+        break;
+    }
+    }
+}
+
 void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
                const float flat[4]) {
     const hostRenderVertex* v[3] = {&a, &b0, &c0};
@@ -321,7 +474,7 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         return;
 
     // Edge i lies opposite vertex i; a pixel centre on an edge belongs to the triangle
-    // only when that edge is a top or a left edge.
+    // only when that edge is a top or a left edge. Edge values step exactly in integers.
     int64_t ex[3], ey[3], ox[3], oy[3];
     bool topLeft[3];
     for (int i = 0; i < 3; i++) {
@@ -333,44 +486,59 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         topLeft[i] = ey[i] < 0 || (ey[i] == 0 && ex[i] > 0);
     }
     const double invArea = 1.0 / static_cast<double>(area);
-    float qv[3], attr[3][7];
+    // Attributes are carried multiplied by q (linear on the screen); z and q themselves.
+    constexpr int N = 9; // z, q, then r g b a u v fog times q
+    double val[3][N];
     for (int i = 0; i < 3; i++) {
         const hostRenderVertex& p = *v[i];
-        qv[i] = p.q;
-        const float src[7] = {p.r, p.g, p.b, p.a, p.u, p.v, p.fogDistance};
+        const double q = p.q;
+        const double src[7] = {p.r, p.g, p.b, p.a, p.u, p.v, p.fogDistance};
+        val[i][0] = p.z;
+        val[i][1] = q;
         for (int k = 0; k < 7; k++)
-            attr[i][k] = src[k];
+            val[i][2 + k] = q != 0.0 ? src[k] * q : src[k];
+    }
+    // Without perspective (every q 0) the attributes are plain.
+    const bool perspective = !(v[0]->q == 0.0f && v[1]->q == 0.0f && v[2]->q == 0.0f);
+    double stepX[N];
+    for (int k = 0; k < N; k++) {
+        double d = 0.0;
+        for (int i = 0; i < 3; i++)
+            d += val[i][k] * static_cast<double>(-ey[i] * 16) * invArea;
+        stepX[k] = d;
     }
     const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
+    spanContext ctx;
+    makeContext(ctx);
 
     for (int py = y0; py <= y1; py++) {
-        int64_t sy = static_cast<int64_t>(py) * 16 + 8;
+        const int64_t sy = static_cast<int64_t>(py) * 16 + 8;
+        const int64_t sx0 = static_cast<int64_t>(x0) * 16 + 8;
+        int64_t w[3];
+        for (int i = 0; i < 3; i++)
+            w[i] = ex[i] * (sy - oy[i]) - ey[i] * (sx0 - ox[i]);
+        // The row's values at x0, exactly from the barycentric weights.
+        double rowVal[N];
+        const double l0 = w[0] * invArea, l1 = w[1] * invArea, l2 = w[2] * invArea;
+        for (int k = 0; k < N; k++)
+            rowVal[k] = l0 * val[0][k] + l1 * val[1][k] + l2 * val[2][k];
+        const size_t rowIndex = static_cast<size_t>(py) * W;
         for (int px = x0; px <= x1; px++) {
-            int64_t sx = static_cast<int64_t>(px) * 16 + 8;
-            int64_t w[3];
-            bool inside = true;
-            for (int i = 0; i < 3; i++) {
-                w[i] = ex[i] * (sy - oy[i]) - ey[i] * (sx - ox[i]);
-                if (w[i] < 0 || (w[i] == 0 && !topLeft[i])) {
-                    inside = false;
-                    break;
-                }
+            const bool inside = (w[0] > 0 || (w[0] == 0 && topLeft[0])) &&
+                                (w[1] > 0 || (w[1] == 0 && topLeft[1])) &&
+                                (w[2] > 0 || (w[2] == 0 && topLeft[2]));
+            if (inside) {
+                const double k = px - x0;
+                const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+                const double q = rowVal[1] + stepX[1] * k;
+                const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
+                float out[7];
+                for (int m = 0; m < 7; m++)
+                    out[m] = static_cast<float>((rowVal[2 + m] + stepX[2 + m] * k) * inv);
+                shadeFast(ctx, rowIndex + px, z, flatShade ? flat : out, out[4], out[5], out[6]);
             }
-            if (!inside)
-                continue;
-            double l[3] = {w[0] * invArea, w[1] * invArea, w[2] * invArea};
-            float z = static_cast<float>(l[0] * v[0]->z + l[1] * v[1]->z + l[2] * v[2]->z);
-            double q = l[0] * qv[0] + l[1] * qv[1] + l[2] * qv[2];
-            float out[7];
-            for (int k = 0; k < 7; k++) {
-                double s = q != 0.0 ? (l[0] * attr[0][k] * qv[0] + l[1] * attr[1][k] * qv[1] +
-                                       l[2] * attr[2][k] * qv[2]) /
-                                          q
-                                    : l[0] * attr[0][k] + l[1] * attr[1][k] + l[2] * attr[2][k];
-                out[k] = static_cast<float>(s);
-            }
-            const float* colour = flatShade ? flat : out;
-            shadePixel(px, py, z, colour, out[4], out[5], out[6]);
+            for (int i = 0; i < 3; i++)
+                w[i] -= ey[i] * 16;
         }
     }
 }
@@ -410,6 +578,8 @@ hostRenderStates defaultStates() {
     s.alphaTestRef = 0;
     s.alphaCompare = {GX_GREATER, 0, GX_AOP_AND, GX_ALWAYS, 0};
     s.zCompBeforeTexture = 1;
+    s.colorUpdate = 1;
+    s.alphaUpdate = 1;
     return s;
 }
 
@@ -707,6 +877,14 @@ hostGXAlphaCompare hostGXGetAlphaCompare() {
 
 RwBool hostGXGetZCompLoc() {
     return sStates.zCompBeforeTexture;
+}
+
+void GXSetColorUpdate(RwBool enable) {
+    sStates.colorUpdate = enable != 0;
+}
+
+void GXSetAlphaUpdate(RwBool enable) {
+    sStates.alphaUpdate = enable != 0;
 }
 
 void GXSetMisc(RwUInt32, RwUInt32) {}

@@ -37,6 +37,8 @@ struct hostRenderStates {
     RwInt32 alphaTestRef;
     hostGXAlphaCompare alphaCompare;
     RwBool zCompBeforeTexture;
+    RwBool colorUpdate; // colour channels are written
+    RwBool alphaUpdate; // the alpha channel is written
 };
 
 hostRenderStates& hostRenderGetStates();

@@ -1,5 +1,7 @@
 #include "host/gfx/hostRpClump.h"
 
+#include "host/gfx/hostRpRender.h"
+
 #include "host/gfx/hostRpSkin.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwMatrix.h"
@@ -483,7 +485,7 @@ RpAtomicCallBackRender RpAtomicGetRenderCallBack(const RpAtomic* atomic) {
 }
 
 RpAtomic* AtomicDefaultRenderCallBack(RpAtomic* atomic) {
-    // hook: until the software renderer draws atomics
+    hostRpAtomicDraw(atomic, nullptr);
     return atomic;
 }
 

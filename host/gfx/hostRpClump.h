@@ -121,6 +121,7 @@ struct RpAtomic {
     RpHAnimHierarchy* skinHierarchy;       // the hierarchy a skinned atomic is posed by
     RpTie* worldSectors;                   // the sectors the atomic lies in; none outside a world
     RpAtomicCallBackRender renderCallBack; // how RpAtomicRender draws it
+    struct RxPipeline* pipeline;           // the pipeline it draws through, or null
 };
 
 struct RpClump {

@@ -26,16 +26,21 @@ void requireBaton(const char* caller) {
 
 // Copies the camera's picture into an external frame buffer; the screen has no alpha.
 void copyToXfb(const RwRaster* src, VIFrameBuffer* xfb) {
-    std::memset(xfb->pixels, 0, static_cast<size_t>(xfb->width) * xfb->height * 4);
-    uint32_t w = std::min<uint32_t>(xfb->width, static_cast<uint32_t>(src->width));
-    uint32_t h = std::min<uint32_t>(xfb->height, static_cast<uint32_t>(src->height));
+    const uint32_t w = std::min<uint32_t>(xfb->width, static_cast<uint32_t>(src->width));
+    const uint32_t h = std::min<uint32_t>(xfb->height, static_cast<uint32_t>(src->height));
+    // Whole pixels as words: the picture's colour with alpha forced opaque, black beyond it.
+    constexpr uint32_t OPAQUE = 0xFF000000u; // alpha is the fourth byte, the top of a word
     for (uint32_t y = 0; y < xfb->height; y++) {
-        uint8_t* row = xfb->pixels + static_cast<size_t>(y) * xfb->width * 4;
-        if (y < h && src->pixels)
-            std::memcpy(row, src->pixels + static_cast<size_t>(y) * src->width * 4,
-                        static_cast<size_t>(w) * 4);
-        for (uint32_t x = 0; x < xfb->width; x++)
-            row[x * 4 + 3] = 255;
+        uint32_t* row = reinterpret_cast<uint32_t*>(xfb->pixels + static_cast<size_t>(y) * xfb->width * 4);
+        uint32_t x = 0;
+        if (y < h && src->pixels) {
+            const uint32_t* in =
+                reinterpret_cast<const uint32_t*>(src->pixels + static_cast<size_t>(y) * src->width * 4);
+            for (; x < w; x++)
+                row[x] = in[x] | OPAQUE;
+        }
+        for (; x < xfb->width; x++)
+            row[x] = OPAQUE;
     }
 }
 
@@ -142,12 +147,16 @@ RwCamera* RwCameraClear(RwCamera* camera, const RwRGBA* colour, RwInt32 clearMod
     RwRaster* fb = camera->frameBuffer;
     if ((clearMode & rwCAMERACLEARIMAGE) && fb && fb->pixels && fb->cType != rwRASTERTYPEZBUFFER) {
         RwRGBA c = colour ? *colour : RwRGBA{0, 0, 0, 0};
-        size_t n = static_cast<size_t>(fb->width) * fb->height;
-        for (size_t i = 0; i < n; i++) {
-            fb->pixels[i * 4 + 0] = c.red;
-            fb->pixels[i * 4 + 1] = c.green;
-            fb->pixels[i * 4 + 2] = c.blue;
-            fb->pixels[i * 4 + 3] = c.alpha;
+        const size_t n = static_cast<size_t>(fb->width) * fb->height;
+        // Whole pixels: the first one is written, then copied along in doubling runs.
+        if (n != 0) {
+            std::memcpy(fb->pixels, &c, 4);
+            size_t done = 1;
+            while (done < n) {
+                const size_t run = std::min(done, n - done);
+                std::memcpy(fb->pixels + done * 4, fb->pixels, run * 4);
+                done += run;
+            }
         }
     }
     RwRaster* zb = camera->zBuffer;
@@ -166,6 +175,7 @@ RwCamera* RwCameraBeginUpdate(RwCamera* camera) {
         RwMatrixInvert(&camera->viewMatrix, RwFrameGetLTM(frame));
     else
         RwMatrixSetIdentity(&camera->viewMatrix);
+    hostRwCameraUpdateFrustum(camera);
     sCurrent = camera;
     sUpdateThread = OSGetCurrentThread();
     hostRenderSetTarget(camera->frameBuffer, camera->zBuffer, camera->fogPlane, camera->farPlane);
@@ -180,6 +190,39 @@ RwCamera* RwCameraEndUpdate(RwCamera* camera) {
     sUpdateThread = nullptr;
     hostRenderSetTarget(nullptr, nullptr, 0.0f, 1.0f);
     return camera;
+}
+
+void hostRwCameraUpdateFrustum(RwCamera* camera) {
+    RwMatrix ltm;
+    if (camera->object.frame)
+        ltm = *RwFrameGetLTM(camera->object.frame);
+    else
+        RwMatrixSetIdentity(&ltm);
+    const RwReal wx = camera->viewWindow.x, wy = camera->viewWindow.y;
+    RwPlane local[6];
+    local[0] = {{0.0f, 0.0f, -1.0f}, -camera->nearPlane};
+    local[1] = {{0.0f, 0.0f, 1.0f}, camera->farPlane};
+    if (camera->projectionType == rwPARALLEL) {
+        local[2] = {{1.0f, 0.0f, 0.0f}, wx};
+        local[3] = {{-1.0f, 0.0f, 0.0f}, wx};
+        local[4] = {{0.0f, 1.0f, 0.0f}, wy};
+        local[5] = {{0.0f, -1.0f, 0.0f}, wy};
+    } else {
+        const RwReal nx = 1.0f / std::sqrt(1.0f + wx * wx), ny = 1.0f / std::sqrt(1.0f + wy * wy);
+        local[2] = {{nx, 0.0f, -wx * nx}, 0.0f};
+        local[3] = {{-nx, 0.0f, -wx * nx}, 0.0f};
+        local[4] = {{0.0f, ny, -wy * ny}, 0.0f};
+        local[5] = {{0.0f, -ny, -wy * ny}, 0.0f};
+    }
+    for (int i = 0; i < 6; i++) {
+        const RwV3d& n = local[i].normal;
+        RwPlane& out = camera->frustumPlanes[i];
+        out.normal = {n.x * ltm.right.x + n.y * ltm.up.x + n.z * ltm.at.x,
+                      n.x * ltm.right.y + n.y * ltm.up.y + n.z * ltm.at.y,
+                      n.x * ltm.right.z + n.y * ltm.up.z + n.z * ltm.at.z};
+        out.distance = local[i].distance + out.normal.x * ltm.pos.x + out.normal.y * ltm.pos.y +
+                       out.normal.z * ltm.pos.z;
+    }
 }
 
 RwCamera* RwCameraGetCurrentCamera() {

@@ -22,6 +22,12 @@ enum RwFrustumTestResult { rwSPHEREOUTSIDE = 0, rwSPHEREBOUNDARY = 1, rwSPHEREIN
 
 enum RwRasterFlipMode { rwRASTERFLIPDONTWAIT = 0, rwRASTERFLIPWAITVSYNC = 1 };
 
+// A plane: a point p is on its outer side when p . normal - distance > 0.
+struct RwPlane {
+    RwV3d normal;
+    RwReal distance;
+};
+
 struct RwCamera {
     RwObjectHasFrame object;
     RwCameraProjection projectionType;
@@ -35,6 +41,9 @@ struct RwCamera {
     RwMatrix viewMatrix; // world to camera, set when the update begins
     RpWorld* world;
     RwCamera* nextInWorld;
+    // The view volume in world space, set when the update begins: near, far, then the
+    // sides (x+, x-, y+, y- of the camera), unit normals pointing out of the volume.
+    RwPlane frustumPlanes[6];
 };
 
 RwCamera* RwCameraCreate();
@@ -65,6 +74,9 @@ RwCamera* RwCameraBeginUpdate(RwCamera* camera);
 RwCamera* RwCameraEndUpdate(RwCamera* camera);
 // The camera in update, or null.
 RwCamera* RwCameraGetCurrentCamera();
+// Sets the camera's frustum planes from its frame and view settings (beginning the update
+// does it).
+void hostRwCameraUpdateFrustum(RwCamera* camera);
 // The picture becomes the displayed frame at the next retrace that is at least the
 // minimum retrace count after the previous show; the call returns after that retrace.
 // Without a camera nothing is shown, but the call still waits for one retrace.

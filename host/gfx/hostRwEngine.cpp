@@ -25,7 +25,7 @@ bool sHookRegistered = false;
 // come from the PC and last for the whole process. The largest picture is 640 x 576.
 constexpr uint32_t XFB_MAX_W = 640;
 constexpr uint32_t XFB_MAX_H = 576;
-uint8_t sXfbPixels[2][XFB_MAX_W * XFB_MAX_H * 4];
+alignas(16) uint8_t sXfbPixels[2][XFB_MAX_W * XFB_MAX_H * 4];
 VIFrameBuffer sXfb[2] = {{0, 0, sXfbPixels[0]}, {0, 0, sXfbPixels[1]}};
 
 void onPowerOff() {
@@ -65,6 +65,10 @@ RwBool RwEngineOpen(RwEngineOpenParams* params) {
     VIConfigure(&sMode);
     sStatus = rwENGINESTATUSOPENED;
     return 1;
+}
+
+GXRenderModeObj* RwGameCubeGetRenderMode() {
+    return &sMode;
 }
 
 RwBool RwEngineStart() {

@@ -76,6 +76,9 @@ void RwGameCubeSetMinRetraceCount(RwUInt32 count);
 RwUInt32 RwGameCubeGetMinRetraceCount();
 // The two external frame buffers the started engine shows in turn.
 void RwGameCubeGetXFBs(VIFrameBuffer** first, VIFrameBuffer** second);
+// The render mode the engine was opened with; the program may change its video origins
+// and configure the video interface with it again.
+GXRenderModeObj* RwGameCubeGetRenderMode();
 
 // ---------------------------------------------------------------------------------------
 // Host side.

@@ -9,27 +9,20 @@
 
 namespace {
 
-// A vertex in camera space: x along the camera's right axis, y up, z forward.
-struct camVertex {
-    float x, y, z;
-    float r, g, b, a;
-    float u, v;
-};
-
 constexpr RwUInt32 MAX_BATCH = 65535;
 constexpr int MAX_CLIP_VERTS = 16;
 
-std::vector<camVertex> sBatch; // grows to the largest batch once
+std::vector<hostCamVertex> sBatch; // grows to the largest batch once
 bool sOpen = false;
 
-camVertex lerp(const camVertex& a, const camVertex& b, float t) {
+hostCamVertex lerp(const hostCamVertex& a, const hostCamVertex& b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
             a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
             a.a + (b.a - a.a) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
 }
 
 // Signed distance to plane `p` of the camera's view volume (inside when >= 0).
-float planeDistance(const RwCamera* cam, const camVertex& v, int p) {
+float planeDistance(const RwCamera* cam, const hostCamVertex& v, int p) {
     const bool parallel = cam->projectionType == rwPARALLEL;
     const float wx = cam->viewWindow.x, wy = cam->viewWindow.y;
     const float sx = parallel ? wx : v.z * wx;
@@ -50,14 +43,14 @@ float planeDistance(const RwCamera* cam, const camVertex& v, int p) {
     }
 }
 
-int clip(const RwCamera* cam, camVertex* poly, int n, bool closed) {
-    camVertex tmp[MAX_CLIP_VERTS];
+int clip(const RwCamera* cam, hostCamVertex* poly, int n, bool closed) {
+    hostCamVertex tmp[MAX_CLIP_VERTS];
     for (int p = 0; p < 6 && n > 0; p++) {
         int m = 0;
         int edges = closed ? n : n - 1;
         for (int i = 0; i < edges; i++) {
-            const camVertex& a = poly[i];
-            const camVertex& b = poly[(i + 1) % n];
+            const hostCamVertex& a = poly[i];
+            const hostCamVertex& b = poly[(i + 1) % n];
             float da = planeDistance(cam, a, p), db = planeDistance(cam, b, p);
             if (da >= 0.0f && m < MAX_CLIP_VERTS)
                 tmp[m++] = a;
@@ -73,7 +66,7 @@ int clip(const RwCamera* cam, camVertex* poly, int n, bool closed) {
     return n;
 }
 
-hostRenderVertex project(const RwCamera* cam, const camVertex& c) {
+hostRenderVertex project(const RwCamera* cam, const hostCamVertex& c) {
     const RwRaster* fb = cam->frameBuffer;
     const float halfW = static_cast<float>(fb->width) * 0.5f;
     const float halfH = static_cast<float>(fb->height) * 0.5f;
@@ -106,8 +99,11 @@ bool cameraUsable(const RwCamera* cam) {
            cam->viewWindow.x > 0.0f && cam->viewWindow.y > 0.0f;
 }
 
-void drawTriangle(const RwCamera* cam, const camVertex& a, const camVertex& b, const camVertex& c) {
-    camVertex poly[MAX_CLIP_VERTS] = {a, b, c};
+} // namespace
+
+void hostRwDrawCameraTriangle(const RwCamera* cam, const hostCamVertex& a, const hostCamVertex& b,
+                              const hostCamVertex& c) {
+    hostCamVertex poly[MAX_CLIP_VERTS] = {a, b, c};
     int n = clip(cam, poly, 3, true);
     if (n < 3)
         return;
@@ -116,8 +112,10 @@ void drawTriangle(const RwCamera* cam, const camVertex& a, const camVertex& b, c
         hostRenderTriangle(first, project(cam, poly[i]), project(cam, poly[i + 1]));
 }
 
-void drawLine(const RwCamera* cam, const camVertex& a, const camVertex& b) {
-    camVertex poly[MAX_CLIP_VERTS] = {a, b};
+namespace {
+
+void drawLine(const RwCamera* cam, const hostCamVertex& a, const hostCamVertex& b) {
+    hostCamVertex poly[MAX_CLIP_VERTS] = {a, b};
     int n = clip(cam, poly, 2, false);
     if (n == 2)
         hostRenderLine(project(cam, poly[0]), project(cam, poly[1]));
@@ -129,7 +127,7 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
     if (!sOpen || !cameraUsable(cam) || count <= 0)
         return 0;
     const RwInt32 n = static_cast<RwInt32>(sBatch.size());
-    auto at = [&](RwInt32 i, const camVertex*& out) {
+    auto at = [&](RwInt32 i, const hostCamVertex*& out) {
         RwInt32 k = indices ? indices[i] : i;
         if (k < 0 || k >= n)
             return false;
@@ -139,17 +137,17 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
     hostAssemblePrimitive(
         type, count,
         [&](RwInt32 i, RwInt32 j, RwInt32 k) {
-            const camVertex *a, *b, *c;
+            const hostCamVertex *a, *b, *c;
             if (at(i, a) && at(j, b) && at(k, c))
-                drawTriangle(cam, *a, *b, *c);
+                hostRwDrawCameraTriangle(cam, *a, *b, *c);
         },
         [&](RwInt32 i, RwInt32 j) {
-            const camVertex *a, *b;
+            const hostCamVertex *a, *b;
             if (at(i, a) && at(j, b))
                 drawLine(cam, *a, *b);
         },
         [&](RwInt32 i) {
-            const camVertex* a;
+            const hostCamVertex* a;
             if (at(i, a) && planeDistance(cam, *a, 0) >= 0.0f && planeDistance(cam, *a, 1) >= 0.0f)
                 hostRenderPoint(project(cam, *a));
         });
@@ -174,7 +172,7 @@ void* RwIm3DTransform(RwIm3DVertex* vertices, RwUInt32 numVertices, RwMatrix* lt
         RwV3d p{0.0f, 0.0f, 0.0f};
         if (flags & rwIM3D_VERTEXXYZ)
             RwV3dTransformPoints(&p, &in.objVertex, 1, &toCamera);
-        camVertex& c = sBatch[i];
+        hostCamVertex& c = sBatch[i];
         c.x = p.x;
         c.y = p.y;
         c.z = p.z;

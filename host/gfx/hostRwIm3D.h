@@ -52,3 +52,19 @@ RwBool RwIm3DRenderIndexedPrimitive(RwPrimitiveType type, RwImVertexIndex* indic
 RwBool RwIm3DRenderTriangle(RwInt32 a, RwInt32 b, RwInt32 c);
 RwBool RwIm3DRenderLine(RwInt32 a, RwInt32 b);
 RwBool RwIm3DEnd();
+
+// ---------------------------------------------------------------------------------------
+// Host side.
+
+// A vertex in camera space: x along the camera's right axis, y up, z forward; colour 0 to
+// 255.
+struct hostCamVertex {
+    float x, y, z;
+    float r, g, b, a;
+    float u, v;
+};
+struct RwCamera;
+// Clips the triangle to the camera's view volume and draws what is left with the render
+// states as they are.
+void hostRwDrawCameraTriangle(const RwCamera* cam, const hostCamVertex& a, const hostCamVertex& b,
+                              const hostCamVertex& c);

@@ -113,6 +113,10 @@ void _rwDlRenderStateSetZCompLoc(RwBool beforeTexture);
 hostGXAlphaCompare hostGXGetAlphaCompare();
 RwBool hostGXGetZCompLoc();
 
+// Whether drawing writes the colour channels and the alpha channel of the frame buffer.
+void GXSetColorUpdate(RwBool enable);
+void GXSetAlphaUpdate(RwBool enable);
+
 void GXSetMisc(RwUInt32 token, RwUInt32 value);
 // Waits until the graphics processor has drawn everything sent to it. Drawing here is
 // done when its call returns.

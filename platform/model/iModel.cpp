@@ -2,6 +2,7 @@
 
 #include "core/math/xQuat.h"
 #include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRpRender.h"
 #include "host/gfx/hostRpSkin.h"
 #include "host/gfx/hostRwMatrix.h"
 #include "host/gfx/hostRwStream.h"
@@ -413,31 +414,120 @@ void iModelSetBoundRadius(RpAtomic* atomic, float radius) {
 }
 
 namespace {
-constexpr int kSavedMaterials = 16;
-RpGeometry* sSavedGeometry = nullptr;
-RwTexture* sSavedTextures[kSavedMaterials];
+
+// One save area for the whole game, for one atomic at a time.
+constexpr uint32_t SAVED_ALPHAS = 0x1;
+constexpr uint32_t SAVED_COLORS = 0x2;
+constexpr uint32_t SAVED_TEXTURES = 0x4;
+RpAtomic* sLastMaterial = nullptr;
+uint32_t sMaterialFlags = 0;
+RwRGBA sMaterialColor[IMODEL_SAVED_MATERIALS];
+uint8_t sMaterialAlpha[IMODEL_SAVED_MATERIALS];
+RwTexture* sMaterialTexture[IMODEL_SAVED_MATERIALS];
+
+// The geometry of the atomic to change, with the save area made its own.
+RpGeometry* changing(RpAtomic* atomic) {
+    RpGeometry* g = RpAtomicGetGeometry(atomic);
+    if (g == nullptr)
+        return nullptr;
+    if (atomic != sLastMaterial) {
+        sLastMaterial = atomic;
+        sMaterialFlags = 0;
+    }
+    return g;
+}
+
+// Materials the save area covers.
+RwInt32 savedCount(const RpGeometry* g) {
+    return std::min<RwInt32>(g->matList.numMaterials, static_cast<RwInt32>(IMODEL_SAVED_MATERIALS));
+}
+
+uint8_t scaledChannel(uint8_t c, float k) {
+    const float v = std::clamp(static_cast<float>(c) * k, 0.0f, 255.0f);
+    return static_cast<uint8_t>(v);
+}
+
 } // namespace
 
-void iModelSetMaterialTexture(RpAtomic* atomic, void* texture) {
-    RpGeometry* g = RpAtomicGetGeometry(atomic);
-    if (!g)
+void iModelMaterialMul(RpAtomic* atomic, float r, float g, float b) {
+    RpGeometry* geo = changing(atomic);
+    if (geo == nullptr)
         return;
-    const RwInt32 n = std::min(g->matList.numMaterials, kSavedMaterials);
-    sSavedGeometry = g;
+    geo->flags |= rpGEOMETRYMODULATEMATERIALCOLOR;
+    const RwInt32 n = savedCount(geo);
     for (RwInt32 i = 0; i < n; i++) {
-        RpMaterial* m = g->matList.materials[i];
-        sSavedTextures[i] = m->texture;
+        RpMaterial* m = geo->matList.materials[i];
+        sMaterialColor[i] = m->color;
+        m->color.red = scaledChannel(m->color.red, r);
+        m->color.green = scaledChannel(m->color.green, g);
+        m->color.blue = scaledChannel(m->color.blue, b);
+    }
+    sMaterialFlags |= SAVED_COLORS;
+}
+
+void iModelSetMaterialAlpha(RpAtomic* atomic, uint8_t alpha) {
+    RpGeometry* geo = changing(atomic);
+    if (geo == nullptr)
+        return;
+    geo->flags |= rpGEOMETRYMODULATEMATERIALCOLOR;
+    const RwInt32 n = savedCount(geo);
+    for (RwInt32 i = 0; i < n; i++) {
+        RpMaterial* m = geo->matList.materials[i];
+        sMaterialAlpha[i] = m->color.alpha;
+        m->color.alpha = alpha;
+    }
+    sMaterialFlags |= SAVED_ALPHAS;
+}
+
+void iModelSetMaterialTexture(RpAtomic* atomic, void* texture) {
+    RpGeometry* geo = changing(atomic);
+    if (geo == nullptr)
+        return;
+    const RwInt32 n = savedCount(geo);
+    for (RwInt32 i = 0; i < n; i++) {
+        RpMaterial* m = geo->matList.materials[i];
+        sMaterialTexture[i] = m->texture;
         // The swap lasts one drawing: references stay with the material's own texture.
         m->texture = static_cast<RwTexture*>(texture);
     }
+    sMaterialFlags |= SAVED_TEXTURES;
 }
 
 void iModelResetMaterial(RpAtomic* atomic) {
-    RpGeometry* g = RpAtomicGetGeometry(atomic);
-    if (!g || g != sSavedGeometry)
+    RpGeometry* geo = RpAtomicGetGeometry(atomic);
+    if (geo == nullptr || atomic != sLastMaterial) {
+        sMaterialFlags = 0;
         return;
-    const RwInt32 n = std::min(g->matList.numMaterials, kSavedMaterials);
-    for (RwInt32 i = 0; i < n; i++)
-        g->matList.materials[i]->texture = sSavedTextures[i];
-    sSavedGeometry = nullptr;
+    }
+    const RwInt32 n = savedCount(geo);
+    for (RwInt32 i = 0; i < n; i++) {
+        RpMaterial* m = geo->matList.materials[i];
+        if (sMaterialFlags & SAVED_COLORS) {
+            m->color.red = sMaterialColor[i].red;
+            m->color.green = sMaterialColor[i].green;
+            m->color.blue = sMaterialColor[i].blue;
+        }
+        if (sMaterialFlags & SAVED_ALPHAS)
+            m->color.alpha = sMaterialAlpha[i];
+        if (sMaterialFlags & SAVED_TEXTURES)
+            m->texture = sMaterialTexture[i];
+    }
+    sMaterialFlags = 0;
+}
+
+void iModelRender(RpAtomic* atomic, RwMatrix* mats) {
+    if (atomic == nullptr || mats == nullptr)
+        return;
+    RpHAnimHierarchy* h = iModelGetHierarchy(atomic);
+    RwMatrix* before = h != nullptr ? h->pMatrixArray : nullptr;
+    if (h != nullptr)
+        h->pMatrixArray = mats + 1;
+    if (RwFrame* frame = RpAtomicGetFrame(atomic)) {
+        frame->modelling = mats[0];
+        RwMatrixUpdate(&frame->modelling);
+        RwFrameUpdateObjects(frame);
+    }
+    RpAtomicRender(atomic);
+    if (h != nullptr)
+        h->pMatrixArray = before;
 }

@@ -75,6 +75,20 @@ uint8_t iModelGetMaterialAlpha(const RpAtomic* atomic);
 // set it (kept from then on).
 float iModelGetBoundRadius(const RpAtomic* atomic);
 void iModelSetBoundRadius(RpAtomic* atomic, float radius);
-// Replaces the texture of the atomic's materials until iModelResetMaterial restores it.
+
+// Temporary material changes for one drawing. One save area serves the whole program and
+// one atomic at a time (changing another atomic forgets what was saved); it covers the
+// first IMODEL_SAVED_MATERIALS materials of a geometry, and changes stop there.
+constexpr uint32_t IMODEL_SAVED_MATERIALS = 64;
+// Multiplies the red, green and blue of each material (clamped to 0..255, truncated);
+// the geometry's materials colour its drawing from then on.
+void iModelMaterialMul(RpAtomic* atomic, float r, float g, float b);
+// Sets each material's alpha; the geometry's materials colour its drawing from then on.
+void iModelSetMaterialAlpha(RpAtomic* atomic, uint8_t alpha);
+// Replaces the texture of the atomic's materials.
 void iModelSetMaterialTexture(RpAtomic* atomic, void* texture);
+// Restores what the changes above saved for this atomic, and forgets it.
 void iModelResetMaterial(RpAtomic* atomic);
+// Draws the atomic with the matrix array: entry 0 becomes its frame's matrix, the
+// entries from 1 on are its hierarchy's bone matrices for the drawing.
+void iModelRender(RpAtomic* atomic, RwMatrix* mats);

@@ -94,7 +94,9 @@ void writeGeometry(chunkWriter& w, const mdlGeometry& g) {
     if (!g.prelit.empty())
         flags |= 0x08;
     if (!g.normals.empty())
-        flags |= 0x10;
+        flags |= g.lit ? 0x30 : 0x10;
+    if (g.modulate)
+        flags |= 0x40;
     w.begin(0x0F);
     w.begin(0x01);
     w.u32(flags);

@@ -53,6 +53,8 @@ struct mdlGeometry {
     std::vector<mdlTriangle> triangles;
     std::vector<mdlMaterial> materials;
     bool keepPositions = true; // false: a pre-instanced geometry without positions
+    bool lit = true;           // with normals: lit by the world's lights
+    bool modulate = false;     // the material colours tint the drawing
     bool hasSkin = false;
     mdlSkin skin;
     std::vector<mdlUserData> userData;

@@ -1,12 +1,13 @@
 # The demo's models and their texture, written by rwmodel: the crate (1 x 1 x 1, textured
-# "crate_wood"), the skinned figure, and the crate's wood-coloured checker texture.
+# "crate_wood", lit by the scene's light kit), the skinned figure, and the crate's
+# wood-coloured checker texture.
 set(models_gen
     ${QV27_DEMO_GEN_DIR}/crate.dff
     ${QV27_DEMO_GEN_DIR}/figure.dff
     ${QV27_DEMO_GEN_DIR}/crate_wood.rwtx)
 add_custom_command(OUTPUT ${models_gen}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
-    COMMAND rwmodel box ${QV27_DEMO_GEN_DIR}/crate.dff -0.5 -0.5 -0.5 0.5 0.5 0.5 255 255 255 255
+    COMMAND rwmodel litbox ${QV27_DEMO_GEN_DIR}/crate.dff -0.5 -0.5 -0.5 0.5 0.5 0.5 255 255 255 255
             crate_wood
     COMMAND rwmodel figure ${QV27_DEMO_GEN_DIR}/figure.dff
     COMMAND rwmodel checker ${QV27_DEMO_GEN_DIR}/crate_wood.rwtx crate_wood 32 8 176 112 56 120 72 32

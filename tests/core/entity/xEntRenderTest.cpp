@@ -1,8 +1,11 @@
 #include "core/entity/xEnt.h"
 
 #include "core/fx/xFX.h"
+#include "core/model/xLightKit.h"
 #include "core/model/xModel.h"
 #include "core/surface/xSurface.h"
+
+#include "testKit.h"
 
 #include <gtest/gtest.h>
 
@@ -10,50 +13,63 @@
 
 namespace {
 
-// What the stand-in model layer reports and records.
-int32_t sModelCulled = 0;
-int32_t sShadowCulled = 0;
-float sShadowReach = 0.0f;
-std::vector<xModelInstance*> sDrawn;
 std::vector<xEnt*> sLit;
 
-int32_t cullGroup(xModelInstance*) {
-    return sModelCulled;
-}
-int32_t cullGroupPlusShadow(xModelInstance*, float reach, int32_t* shadowCulled) {
-    sShadowReach = reach;
-    *shadowCulled = sShadowCulled;
-    return sModelCulled;
-}
-void render(xModelInstance* m) {
-    sDrawn.push_back(m);
-}
 void lightAddLocal(xEnt* e) {
     sLit.push_back(e);
 }
 
+// Where a test puts the model's box: in front of the camera, out above the view with the
+// ground below in view, or behind the camera with the ground too.
+enum class place { inView, aboveView, behind };
+
+// A one-bone model drawn through the real culling against a camera at the origin looking
+// along +z; an instance that is drawn makes its light kit the current one.
 class entityRender : public ::testing::Test {
   protected:
     xModelInstance model{};
+    xMat4x3 mats[2]{};
     xEnt ent{};
     xEntShadow shadow{};
+    char kitBytes = 0;
+    xLightKit* kit = reinterpret_cast<xLightKit*>(&kitBytes);
+    qv27test::testCamera* cam = nullptr;
 
     void SetUp() override {
-        static const xModelStandIn standIn = {cullGroup, cullGroupPlusShadow, render};
-        xModelSetStandIn(&standIn);
+        ASSERT_TRUE(qv27test::startKit());
+        cam = new qv27test::testCamera(32, 32);
+        ASSERT_EQ(RwCameraBeginUpdate(cam->camera), cam->camera);
         xEntGameHooks hooks{};
         hooks.lightAddLocal = lightAddLocal;
         xEntSetGameHooks(hooks);
-        sModelCulled = sShadowCulled = 0;
-        sDrawn.clear();
         sLit.clear();
+        for (xMat4x3& m : mats) {
+            m = {};
+            m.right.x = m.up.y = m.at.z = 1.0f;
+        }
+        model.Mat = mats;
+        model.BoneCount = 1;
+        model.Flags = XMODEL_BOUNDED;
+        model.Alpha = 1.0f;
+        model.RedMultiplier = model.GreenMultiplier = model.BlueMultiplier = 1.0f;
+        model.LightKit = kit;
+        put(place::inView);
         ent.model = &model;
         ent.flags = XENT_VISIBLE;
+        xLightKit_Enable(nullptr, nullptr);
     }
     void TearDown() override {
-        xModelSetStandIn(nullptr);
+        xLightKit_Enable(nullptr, nullptr);
         xEntSetGameHooks({});
+        delete cam;
     }
+    void put(place where) {
+        const float y = where == place::aboveView ? 100.0f : 0.0f;
+        const float z = where == place::behind ? -10.0f : 40.0f;
+        model.Bound = {{1.0f, y + 1.0f, z + 1.0f}, {-1.0f, y, z - 1.0f}};
+        model.ChainBound = model.Bound;
+    }
+    bool drawn() const { return gLastLightKit == kit; }
     uint8_t cullResult() const { return static_cast<uint8_t>(ent.eventCullState >> 6); }
 };
 
@@ -64,48 +80,44 @@ TEST_F(entityRender, CullsWithTheShadowForThePlayerAndShadowedEnemies) {
         uint8_t type;
         uint8_t flags;
         bool hasShadow;
-        int32_t modelOut, shadowOut;
+        place where;
         bool drawn, queued;
         uint8_t cull;
     } cases[] = {
         // The player: body and shadow in view; body out but shadow in; both out.
-        {3, XENT_VISIBLE, false, 0, 0, true, true, 0},
-        {3, XENT_VISIBLE, false, 1, 0, false, true, 0},
-        {3, XENT_VISIBLE, false, 1, 1, false, false, 1},
+        {3, XENT_VISIBLE, false, place::inView, true, true, 0},
+        {3, XENT_VISIBLE, false, place::aboveView, false, true, 0},
+        {3, XENT_VISIBLE, false, place::behind, false, false, 1},
         // An enemy with a shadow record behaves the same.
-        {43, XENT_VISIBLE, true, 0, 0, true, true, 0},
-        {43, XENT_VISIBLE, true, 1, 0, false, true, 0},
-        {43, XENT_VISIBLE, true, 1, 1, false, false, 1},
+        {43, XENT_VISIBLE, true, place::inView, true, true, 0},
+        {43, XENT_VISIBLE, true, place::aboveView, false, true, 0},
+        {43, XENT_VISIBLE, true, place::behind, false, false, 1},
         // An enemy without one is drawn but never queued.
-        {43, XENT_VISIBLE, false, 0, 0, true, false, 0},
-        {43, XENT_VISIBLE, false, 1, 0, false, false, 0},
+        {43, XENT_VISIBLE, false, place::inView, true, false, 0},
+        {43, XENT_VISIBLE, false, place::aboveView, false, false, 0},
         // Flag 0x40 makes an enemy an ordinary entity: plain culling, no queue.
-        {43, XENT_VISIBLE | 0x40, true, 0, 0, true, false, 0},
-        {43, XENT_VISIBLE | 0x40, true, 1, 0, false, false, 1},
+        {43, XENT_VISIBLE | 0x40, true, place::inView, true, false, 0},
+        {43, XENT_VISIBLE | 0x40, true, place::aboveView, false, false, 1},
         // Any other entity: plain culling, shadow ignored.
-        {6, XENT_VISIBLE, true, 0, 1, true, false, 0},
-        {6, XENT_VISIBLE, true, 1, 0, false, false, 1},
+        {6, XENT_VISIBLE, true, place::inView, true, false, 0},
+        {6, XENT_VISIBLE, true, place::aboveView, false, false, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.type) << " flags " << int(c.flags) << " model out "
-                                        << c.modelOut << " shadow out " << c.shadowOut);
-        sDrawn.clear();
+        SCOPED_TRACE(testing::Message()
+                     << int(c.type) << " flags " << int(c.flags) << " place " << int(c.where));
         sLit.clear();
+        xLightKit_Enable(nullptr, nullptr);
         ent.base.baseType = c.type;
         ent.flags = c.flags;
         ent.shadow = c.hasShadow ? &shadow : nullptr;
         ent.eventCullState = 0xBF; // a previous result and other bits
-        sModelCulled = c.modelOut;
-        sShadowCulled = c.shadowOut;
+        put(c.where);
         xEntRender(&ent);
-        EXPECT_EQ(sDrawn.size(), c.drawn ? 1u : 0u);
+        EXPECT_EQ(drawn(), c.drawn);
         EXPECT_EQ(sLit.size(), c.queued ? 1u : 0u);
         EXPECT_EQ(cullResult(), c.cull);
         EXPECT_EQ(ent.eventCullState & 0x3F, 0x3F);
     }
-    ent.base.baseType = 3;
-    xEntRender(&ent);
-    EXPECT_EQ(sShadowReach, 10.0f);
 }
 
 TEST_F(entityRender, InvisibleHiddenOrModelLessDrawsNothing) {
@@ -117,12 +129,12 @@ TEST_F(entityRender, InvisibleHiddenOrModelLessDrawsNothing) {
         EXPECT_EQ(ent.eventCullState, 0x40) << int(flags); // untouched
     }
     ent.flags = XENT_VISIBLE;
-    model.Flags = XMODEL_HIDDEN;
+    model.Flags = XMODEL_BOUNDED | XMODEL_HIDDEN;
     xEntRender(&ent);
-    model.Flags = 0;
+    model.Flags = XMODEL_BOUNDED;
     ent.model = nullptr;
     xEntRender(&ent);
-    EXPECT_TRUE(sDrawn.empty());
+    EXPECT_FALSE(drawn());
     EXPECT_TRUE(sLit.empty());
 }
 

@@ -81,13 +81,14 @@ TEST_F(zDemoModelsTest, TheCratesCarryTheirModels) {
 }
 
 TEST_F(zDemoModelsTest, TheCrateIsTexturedAndItsTextureLoads) {
-    RwTexture* wood = static_cast<RwTexture*>(xSTFindAsset(xStrHash("crate_wood"), nullptr));
+    // The kit finds a texture by its name continued by ".rw3".
+    RwTexture* wood = static_cast<RwTexture*>(xSTFindAsset(xStrHash("crate_wood.rw3"), nullptr));
     ASSERT_NE(wood, nullptr);
     EXPECT_STREQ(wood->name, "crate_wood");
     EXPECT_EQ(wood->filterAddressing & 0xFF, 6u);
     EXPECT_EQ(RwRasterGetWidth(wood->raster), 32);
-    // The crate's material names the texture; it is found once the texture manager looks
-    // textures up by name.
+    // The crate's material names the texture (the kit's texture lookup, which the
+    // console's start-up registers, then finds it by that name).
     RpAtomic* crate = model("CRATE");
     ASSERT_NE(crate, nullptr);
     EXPECT_EQ(RpAtomicGetGeometry(crate)->flags & rpGEOMETRYTEXTURED, rpGEOMETRYTEXTURED);

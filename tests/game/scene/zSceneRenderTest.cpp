@@ -10,6 +10,7 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/camera/zCamera.h"
+#include "game/entity/zEntSimpleObj.h"
 #include "game/fx/zParPTank.h"
 #include "game/fx/zShrapnel.h"
 #include "game/render/zRenderState.h"
@@ -118,6 +119,8 @@ class sceneRender : public ::testing::Test {
     void SetUp() override {
         *scene = zScene{};
         scene->ready = 1;
+        // A scene made by hand has no managed simple objects.
+        zEntSimpleObj_MgrInit(nullptr, 0);
         globals.sceneCur = scene.get();
         globals.camera.rwCamera = nullptr;
         globals.player.ent = nullptr;

@@ -1,0 +1,298 @@
+#include "host/gfx/hostRpRender.h"
+
+#include "host/gfx/hostRender.h"
+#include "host/gfx/hostRpSkin.h"
+#include "host/gfx/hostRpWorld.h"
+#include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwEngine.h"
+#include "host/gfx/hostRwIm3D.h"
+#include "host/gfx/hostRwMatrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Camera-space vertices of the atomic being drawn; grows to the largest geometry once.
+std::vector<hostCamVertex> sVerts;
+
+RwV3d add(const RwV3d& a, const RwV3d& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+RwV3d scale(const RwV3d& a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+float dot(const RwV3d& a, const RwV3d& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+RwV3d point(const RwMatrix& m, const RwV3d& p) {
+    return {p.x * m.right.x + p.y * m.up.x + p.z * m.at.x + m.pos.x,
+            p.x * m.right.y + p.y * m.up.y + p.z * m.at.y + m.pos.y,
+            p.x * m.right.z + p.y * m.up.z + p.z * m.at.z + m.pos.z};
+}
+RwV3d vector(const RwMatrix& m, const RwV3d& p) {
+    return {p.x * m.right.x + p.y * m.up.x + p.z * m.at.x,
+            p.x * m.right.y + p.y * m.up.y + p.z * m.at.y,
+            p.x * m.right.z + p.y * m.up.z + p.z * m.at.z};
+}
+RwV3d unit(const RwV3d& v) {
+    const float len = std::sqrt(dot(v, v));
+    return len > 0.0f ? scale(v, 1.0f / len) : v;
+}
+
+// The bone matrices of a skinned atomic (skin to bone, then the hierarchy's matrix), or
+// false when it is drawn rigid.
+bool skinning(const RpAtomic* atomic, const RpSkin*& skin, const RpHAnimHierarchy*& h) {
+    skin = atomic->geometry != nullptr ? atomic->geometry->skin : nullptr;
+    h = atomic->skinHierarchy;
+    return skin != nullptr && h != nullptr && h->pMatrixArray != nullptr &&
+           skin->vertexBoneIndices != nullptr && skin->vertexWeights != nullptr;
+}
+
+void skinVertex(const RpSkin* skin, const RpHAnimHierarchy* h, RwInt32 i, const RwV3d& p,
+                const RwV3d* n, RwV3d& outP, RwV3d& outN) {
+    const RwUInt32 bones = skin->vertexBoneIndices[i];
+    const RwMatrixWeights& w = skin->vertexWeights[i];
+    const float weights[4] = {w.w0, w.w1, w.w2, w.w3};
+    outP = {0.0f, 0.0f, 0.0f};
+    outN = {0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 4 && weights[k] != 0.0f; k++) {
+        const RwUInt32 b = (bones >> (8 * k)) & 0xff;
+        if (b >= skin->numBones || static_cast<RwInt32>(b) >= h->numNodes)
+            continue;
+        const RwMatrix& s2b = skin->skinToBoneMatrices[b];
+        const RwMatrix& bone = h->pMatrixArray[b];
+        outP = add(outP, scale(point(bone, point(s2b, p)), weights[k]));
+        if (n != nullptr)
+            outN = add(outN, scale(vector(bone, vector(s2b, *n)), weights[k]));
+    }
+}
+
+float clamp01(float v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+} // namespace
+
+RwRGBAReal hostRpWorldLightAt(const RpWorld* world, const RwV3d& pos, const RwV3d& normal,
+                              const RwSurfaceProperties& surface) {
+    RwRGBAReal c = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (world == nullptr)
+        return c;
+    for (const RpLight* l = world->lights; l != nullptr; l = l->nextInWorld) {
+        float k = 0.0f;
+        const RwMatrix* frame =
+            l->object.frame != nullptr ? RwFrameGetLTM(l->object.frame) : nullptr;
+        switch (l->type) {
+        case rpLIGHTAMBIENT:
+            k = surface.ambient;
+            break;
+        case rpLIGHTDIRECTIONAL:
+            if (frame != nullptr)
+                k = std::max(0.0f, -dot(normal, unit(frame->at))) * surface.diffuse;
+            break;
+        case rpLIGHTPOINT:
+        case rpLIGHTSPOT:
+        case rpLIGHTSPOTSOFT: {
+            if (frame == nullptr || !(l->radius > 0.0f))
+                break;
+            const RwV3d toLight = {frame->pos.x - pos.x, frame->pos.y - pos.y,
+                                   frame->pos.z - pos.z};
+            const float d = std::sqrt(dot(toLight, toLight));
+            if (!(d < l->radius))
+                break;
+            const RwV3d dir = d > 0.0f ? scale(toLight, 1.0f / d) : normal;
+            k = std::max(0.0f, dot(normal, dir)) * (1.0f - d / l->radius) * surface.diffuse;
+            if (l->type != rpLIGHTPOINT) {
+                const float cosCone = std::cos(l->coneAngle);
+                const float cosAt = -dot(dir, unit(frame->at));
+                if (cosAt < cosCone)
+                    k = 0.0f;
+                else if (l->type == rpLIGHTSPOTSOFT && cosCone < 1.0f)
+                    k *= (cosAt - cosCone) / (1.0f - cosCone);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        c.red += l->color.red * k;
+        c.green += l->color.green * k;
+        c.blue += l->color.blue * k;
+    }
+    return c;
+}
+
+RxPipeline* RxPipelineCreate() {
+    RxPipeline* p = static_cast<RxPipeline*>(RwMalloc(sizeof(RxPipeline), 0));
+    if (p != nullptr)
+        *p = RxPipeline{};
+    return p;
+}
+
+void RxPipelineDestroy(RxPipeline* pipeline) {
+    if (pipeline != nullptr)
+        RwFree(pipeline);
+}
+
+RxPipeline* RxPipelineLock(RxPipeline* pipeline) {
+    if (pipeline == nullptr || pipeline->locked)
+        return nullptr;
+    pipeline->locked = 1;
+    return pipeline;
+}
+
+RxPipeline* RxPipelineUnlock(RxPipeline* pipeline) {
+    if (pipeline == nullptr || !pipeline->locked)
+        return nullptr;
+    pipeline->locked = 0;
+    return pipeline;
+}
+
+void hostRxPipelineSetRenderCallBack(RxPipeline* pipeline, hostRxRenderCallBack callback) {
+    if (pipeline != nullptr)
+        pipeline->renderCallBack = callback;
+}
+
+namespace {
+
+// The render callback of an atomic with a pipeline of its own.
+RpAtomic* pipelineRender(RpAtomic* atomic) {
+    if (atomic->pipeline == nullptr || atomic->pipeline->renderCallBack == nullptr) {
+        hostRpAtomicDraw(atomic, nullptr);
+        return atomic;
+    }
+    hostAtomicDrawSetup setup{};
+    atomic->pipeline->renderCallBack(atomic, &setup);
+    return atomic;
+}
+
+} // namespace
+
+RpAtomic* RpAtomicSetPipeline(RpAtomic* atomic, RxPipeline* pipeline) {
+    if (atomic == nullptr)
+        return nullptr;
+    atomic->pipeline = pipeline;
+    RpAtomicSetRenderCallBack(atomic, pipeline != nullptr ? pipelineRender : nullptr);
+    return atomic;
+}
+
+RxPipeline* RpAtomicGetPipeline(const RpAtomic* atomic) {
+    return atomic != nullptr ? atomic->pipeline : nullptr;
+}
+
+void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
+    RwCamera* cam = RwCameraGetCurrentCamera();
+    const RpGeometry* g = atomic != nullptr ? atomic->geometry : nullptr;
+    if (cam == nullptr || g == nullptr || g->morphTarget == nullptr ||
+        g->morphTarget[0].verts == nullptr || g->numVertices <= 0 || cam->frameBuffer == nullptr)
+        return;
+    const RpMorphTarget& mt = g->morphTarget[0];
+    RwMatrix world;
+    if (atomic->object.frame != nullptr)
+        world = *RwFrameGetLTM(atomic->object.frame);
+    else
+        RwMatrixSetIdentity(&world);
+    const RwMatrix& view = cam->viewMatrix;
+
+    const RpSkin* skin = nullptr;
+    const RpHAnimHierarchy* h = nullptr;
+    const bool skinned = skinning(atomic, skin, h);
+    const bool lit = (g->flags & rpGEOMETRYLIGHT) != 0 && mt.normals != nullptr;
+    const bool prelit = (g->flags & rpGEOMETRYPRELIT) != 0 && g->preLitLum != nullptr;
+    const bool modulate = (g->flags & rpGEOMETRYMODULATEMATERIALCOLOR) != 0;
+    const bool textured = (g->flags & rpGEOMETRYTEXTURED) != 0 && g->texCoords != nullptr;
+    const RpWorld* lights = lit ? cam->world : nullptr;
+
+    sVerts.resize(static_cast<size_t>(g->numVertices));
+    bool translucent = false;
+    for (RwInt32 i = 0; i < g->numVertices; i++) {
+        RwV3d p = mt.verts[i];
+        RwV3d n = mt.normals != nullptr ? mt.normals[i] : RwV3d{0.0f, 0.0f, 0.0f};
+        if (skinned)
+            skinVertex(skin, h, i, mt.verts[i], mt.normals != nullptr ? &mt.normals[i] : nullptr, p,
+                       n);
+        const RwV3d wp = point(world, p);
+        const RwV3d cp = point(view, wp);
+        hostCamVertex& v = sVerts[static_cast<size_t>(i)];
+        v.x = cp.x;
+        v.y = cp.y;
+        v.z = cp.z;
+        float r = 1.0f, gr = 1.0f, b = 1.0f, a = 1.0f;
+        if (prelit) {
+            const RwRGBA& c = g->preLitLum[i];
+            r = c.red / 255.0f;
+            gr = c.green / 255.0f;
+            b = c.blue / 255.0f;
+            a = c.alpha / 255.0f;
+        } else if (lit) {
+            r = gr = b = 0.0f;
+        }
+        if (lit) {
+            // Lighting is per vertex, with the first material's surface.
+            const RpMaterial* m0 = g->matList.numMaterials > 0 ? g->matList.materials[0] : nullptr;
+            const RwSurfaceProperties surf =
+                m0 != nullptr ? m0->surfaceProps : RwSurfaceProperties{1.0f, 1.0f, 1.0f};
+            const RwRGBAReal l = hostRpWorldLightAt(lights, wp, unit(vector(world, n)), surf);
+            r += l.red;
+            gr += l.green;
+            b += l.blue;
+        }
+        v.r = clamp01(r) * 255.0f;
+        v.g = clamp01(gr) * 255.0f;
+        v.b = clamp01(b) * 255.0f;
+        v.a = clamp01(a) * 255.0f;
+        float u = textured ? g->texCoords[i].u : 0.0f, tv = textured ? g->texCoords[i].v : 0.0f;
+        if (setup != nullptr && setup->uvTransform) {
+            const float nu =
+                setup->uv[0][0] * u + setup->uv[0][1] * tv + setup->uv[0][2] + setup->uv[0][3];
+            const float nv =
+                setup->uv[1][0] * u + setup->uv[1][1] * tv + setup->uv[1][2] + setup->uv[1][3];
+            u = nu;
+            tv = nv;
+        }
+        v.u = u;
+        v.v = tv;
+    }
+
+    hostRenderStates& states = hostRenderGetStates();
+    const hostRenderStates saved = states;
+    RwInt32 currentMaterial = -1;
+    for (RwInt32 t = 0; t < g->numTriangles; t++) {
+        const RpTriangle& tri = g->triangles[t];
+        if (tri.vertIndex[0] >= g->numVertices || tri.vertIndex[1] >= g->numVertices ||
+            tri.vertIndex[2] >= g->numVertices)
+            continue;
+        hostCamVertex c[3] = {sVerts[tri.vertIndex[0]], sVerts[tri.vertIndex[1]],
+                              sVerts[tri.vertIndex[2]]};
+        const RpMaterial* m =
+            tri.matIndex < g->matList.numMaterials ? g->matList.materials[tri.matIndex] : nullptr;
+        if (tri.matIndex != currentMaterial) {
+            currentMaterial = tri.matIndex;
+            const RwTexture* tex = textured && m != nullptr ? m->texture : nullptr;
+            states.textureRaster = tex != nullptr ? tex->raster : nullptr;
+            if (tex != nullptr) {
+                states.filter = RwTextureGetFilterMode(tex);
+                states.addressU = RwTextureGetAddressingU(tex);
+                states.addressV = RwTextureGetAddressingV(tex);
+            }
+            translucent = modulate && m != nullptr && m->color.alpha != 255;
+            for (RwInt32 i = 0; i < g->numVertices && !translucent && prelit; i++)
+                translucent = g->preLitLum[i].alpha != 255;
+            states.vertexAlpha = translucent || saved.vertexAlpha;
+        }
+        if (modulate && m != nullptr) {
+            const float mc[4] = {m->color.red / 255.0f, m->color.green / 255.0f,
+                                 m->color.blue / 255.0f, m->color.alpha / 255.0f};
+            for (hostCamVertex& v : c) {
+                v.r *= mc[0];
+                v.g *= mc[1];
+                v.b *= mc[2];
+                v.a *= mc[3];
+            }
+        }
+        hostRwDrawCameraTriangle(cam, c[0], c[1], c[2]);
+    }
+    states = saved;
+}
