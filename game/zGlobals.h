@@ -23,6 +23,7 @@ struct zGlobals {
     char bootScene[4];
     // The first "PICK" asset of the loaded packs.
     void* pickupTable;
+    uint32_t pickupTableSize; // bytes of the "PICK" asset
 
     // The current scene; null when none is loaded.
     zScene* sceneCur;
@@ -77,6 +78,8 @@ struct zGlobals {
 
     // 1 while the loading thread draws the loading screen.
     uint8_t loadingScreenRunning;
+    // Set while an autosave may run: the first-time state clears it.
+    uint8_t autoSaveArmed;
 };
 
 extern zGlobals globals;

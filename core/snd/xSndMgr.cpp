@@ -4,6 +4,29 @@ xSndGlobals gSnd;
 
 void xSndMgrInit() {}
 
+namespace {
+float sUserVolume[XSND_CAT_COUNT] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+} // namespace
+
+float xSndMgrGetUserVolume(int16_t category) {
+    if (category < 0 || category >= XSND_CAT_COUNT)
+        return 0.0f;
+    return sUserVolume[category];
+}
+
+void xSndMgrSetUserVolume(int16_t category, float volume) {
+    volume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
+    if (category >= 0 && category < XSND_CAT_COUNT) {
+        sUserVolume[category] = volume;
+        return;
+    }
+    if (category != -2 && category != -3)
+        return;
+    for (int16_t c = 0; c < XSND_CAT_COUNT; c++)
+        if (category == -3 || c != XSND_CAT_MUSIC)
+            sUserVolume[c] = volume;
+}
+
 xSndEffect xSndMgrGetEffect() {
     return 0;
 }
@@ -32,4 +55,20 @@ iSndHandle xSndMgrPlay(iSndGroupHandle, uint32_t, const xVec3*, const xVec3*, xE
 }
 bool xSndMgrIsPlaying(iSndHandle) {
     return false;
+}
+
+namespace {
+// hook: until the sound manager's voice table
+bool anyVoiceFree(int32_t, int32_t) {
+    return true;
+}
+bool (*sVoiceAvailable)(int32_t, int32_t) = anyVoiceFree;
+} // namespace
+
+void xSndMgrSetVoiceAvailableFunc(bool (*fn)(int32_t, int32_t)) {
+    sVoiceAvailable = fn != nullptr ? fn : anyVoiceFree;
+}
+
+bool xSndMgrVoiceAvailable(int32_t kind, int32_t flags) {
+    return sVoiceAvailable(kind, flags);
 }
