@@ -82,28 +82,24 @@ TEST_F(zDemoGridsTest, TheGridsCoverTheScene) {
     }
 }
 
-TEST_F(zDemoGridsTest, TheUpdateCullManagerHoldsWhatTheSimpleObjectManagerDoesNot) {
+TEST_F(zDemoGridsTest, TheUpdateCullManagerHoldsTheCratesTogether) {
     xUpdateCullMgr* m = globals.updateMgr;
     ASSERT_NE(m, nullptr);
     // Every entity from the first simple object on (the simple objects, the platforms and
-    // the player: all but the triggers and pickups, which come first), each with one entry,
-    // all awake; except the static props the simple-object manager draws, which are never
-    // culled (base flag 0x80): the crates among them, so their update-together group has
-    // no entries. The animated figure is updated, so it is held.
-    const int32_t first = scene().baseCount[BT_TRIGGER] + scene().baseCount[BT_PICKUP];
-    uint32_t held = 0;
-    for (int32_t i = first; i < scene().numEnts; i++)
-        held += (scene().ents[i]->base.baseFlags & 0x80) ? 0 : 1;
-    EXPECT_GE(held, 8u);
-    EXPECT_EQ(m->entCount, held);
-    EXPECT_EQ(m->entActive, held);
-    EXPECT_EQ(m->mgrCount, held);
-    EXPECT_EQ(m->grpCount, 0u);
-    for (const char* c : {"CRATE 01", "CRATE 02"}) {
-        EXPECT_NE(ent(c)->base.baseFlags & 0x80, 0) << c;
-        EXPECT_EQ(slotOf(m, ent(c)), -1) << c;
-    }
-    EXPECT_GE(slotOf(m, ent("DM01 FIGURE")), 0);
+    // the player: all but the triggers and pickups, which come first), each with one entry
+    // (the crates are in one group only), all awake.
+    const uint32_t culled = static_cast<uint32_t>(scene().numEnts - scene().baseCount[BT_TRIGGER] -
+                                                  scene().baseCount[BT_PICKUP]);
+    EXPECT_GE(culled, 10u);
+    EXPECT_EQ(m->entCount, culled);
+    EXPECT_EQ(m->entActive, culled);
+    EXPECT_EQ(m->mgrCount, culled);
+    ASSERT_EQ(m->grpCount, 1u);
+    EXPECT_EQ(m->grpList[0].groupObject, reinterpret_cast<xGroup*>(find("CRATES TOGETHER")));
+    EXPECT_EQ(m->grpList[0].startIndex, 0);
+    EXPECT_EQ(m->grpList[0].endIndex, 1);
+    EXPECT_EQ(m->ent[m->mgrList[0].index], ent("CRATE 01"));
+    EXPECT_EQ(m->ent[m->mgrList[1].index], ent("CRATE 02"));
     EXPECT_EQ(slotOf(m, ent("TRIGGER START")), -1);
 
     // The crates' model has a level-of-detail row (drawn to 50): they sleep beyond 60; the
