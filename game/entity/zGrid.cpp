@@ -51,17 +51,11 @@ bool isGrabbable(const xEnt* ent) {
 void zGridInit(zScene* sc) {
     static bool hooked = false;
     if (!hooked) {
-        // The cells lie in the console's memory: a switched-off console takes them along, so
-        // the next start finds the grids empty, as at the first.
+        // The grids' cells lie in the level's memory: a switched-off console takes them
+        // along, and the next run's scene must not file entities into them before its own
+        // grids are made.
         hooked = true;
-        hostAddShutdownHook([] {
-            for (xGrid* g : {&colls_grid, &colls_oso_grid, &grabbable_grid, &npcs_grid}) {
-                g->cells = nullptr;
-                g->other = nullptr;
-                g->iter_active = 0;
-            }
-            zGridInitted = false;
-        });
+        hostAddShutdownHook([] { zGridInitted = false; });
     }
     const xBox& all = *xEntGetAllEntsBox();
     xBox wide = all;
