@@ -6,7 +6,6 @@
 #include "core/model/xModel.h"
 #include "core/scene/xUpdateCull.h"
 #include "game/entity/zCollGeom.h"
-#include "game/entity/zEntSimpleObj.h"
 #include "game/entity/zGrid.h"
 #include "game/lod/zLOD.h"
 #include "game/scene/zScene.h"
@@ -83,27 +82,24 @@ TEST_F(zDemoGridsTest, TheGridsCoverTheScene) {
     }
 }
 
-TEST_F(zDemoGridsTest, TheUpdateCullManagerLeavesTheManagedSimpleObjectsOut) {
+TEST_F(zDemoGridsTest, TheUpdateCullManagerHoldsTheCratesTogether) {
     xUpdateCullMgr* m = globals.updateMgr;
     ASSERT_NE(m, nullptr);
     // Every entity from the first simple object on (the simple objects, the platforms and
-    // the player: all but the triggers and pickups, which come first), except the simple
-    // objects the simple-object manager took (never culled: static props it draws itself),
-    // each with one entry, all awake. The crates are such props, so their group has no
-    // member in the manager.
+    // the player: all but the triggers and pickups, which come first), each with one entry
+    // (the crates are in one group only), all awake.
     const uint32_t culled = static_cast<uint32_t>(scene().numEnts - scene().baseCount[BT_TRIGGER] -
                                                   scene().baseCount[BT_PICKUP]);
-    const uint32_t managed = zEntSimpleObj_MgrCount(nullptr);
-    EXPECT_GE(managed, 2u);
-    EXPECT_NE(ent("CRATE 01")->base.baseFlags & 0x80, 0);
-    EXPECT_NE(ent("CRATE 02")->base.baseFlags & 0x80, 0);
-    EXPECT_GE(culled - managed, 6u);
-    EXPECT_EQ(m->entCount, culled - managed);
-    EXPECT_EQ(m->entActive, culled - managed);
-    EXPECT_EQ(m->mgrCount, culled - managed);
-    EXPECT_EQ(m->grpCount, 0u);
-    EXPECT_EQ(slotOf(m, ent("CRATE 01")), -1);
-    EXPECT_EQ(slotOf(m, ent("CRATE 02")), -1);
+    EXPECT_GE(culled, 10u);
+    EXPECT_EQ(m->entCount, culled);
+    EXPECT_EQ(m->entActive, culled);
+    EXPECT_EQ(m->mgrCount, culled);
+    ASSERT_EQ(m->grpCount, 1u);
+    EXPECT_EQ(m->grpList[0].groupObject, reinterpret_cast<xGroup*>(find("CRATES TOGETHER")));
+    EXPECT_EQ(m->grpList[0].startIndex, 0);
+    EXPECT_EQ(m->grpList[0].endIndex, 1);
+    EXPECT_EQ(m->ent[m->mgrList[0].index], ent("CRATE 01"));
+    EXPECT_EQ(m->ent[m->mgrList[1].index], ent("CRATE 02"));
     EXPECT_EQ(slotOf(m, ent("TRIGGER START")), -1);
 
     // The crates' model has a level-of-detail row (drawn to 50): they sleep beyond 60; the
