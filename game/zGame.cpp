@@ -19,6 +19,7 @@
 #include "core/fx/xScreenWarp.h"
 #include "core/math/xMath3.h"
 #include "core/math/xRand.h"
+#include "core/mem/xMemMgr.h"
 #include "core/model/xAntenna.h"
 #include "core/model/xModel.h"
 #include "core/pack/xST.h"
@@ -55,6 +56,7 @@
 #include "game/zGameExtras.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
+#include "game/zPortal.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/os/hostOS.h"
 #include "platform/camera/iCamera.h"
@@ -64,6 +66,8 @@
 #include "platform/system/iSystem.h"
 #include "platform/time/iTime.h"
 #include "platform/trc/iTRC.h"
+
+#include <cstring>
 
 float gRealTimeElapsed = 0.0f;
 uint32_t gFrameCount = 0;
@@ -85,8 +89,9 @@ const char* allsoaklevels[33] = {
     "TR01", "TR02", "TR03", "JK01", "JK02", "B201", "GG02", "SC02", "B301", "PT01", "PT02",
     "PT03", "B401", "B402", "BL01", "BL02", "BL03", "BL04", "FB01", "FB02", "FB03", nullptr,
 };
-
-void zGameSoakStep(float) {} // hook: until the soak test
+float soaktime = 4.0f;
+xPortalAsset dummyPortalAsset;
+_zPortal dummyPortal;
 
 namespace {
 
@@ -865,4 +870,94 @@ void zGameUpdateMode() {
     default: // 4 waits; 0 and 6 end the loop
         break;
     }
+}
+
+// ---- Soak test ---------------------------------------------------------------------------
+
+namespace {
+
+enum { SOAK_FORWARD = 0, SOAK_BACKWARD = 1, SOAK_RANDOM = 2 };
+int32_t sSoakIndex = 0;
+int32_t sSoakCount = -1; // -1: not counted yet
+int32_t sSoakDirection = SOAK_FORWARD;
+int32_t sSoakSwitches = 0;
+
+uint32_t soakCode(int32_t index) {
+    const char* code = soaklevels[index];
+    if (std::strlen(code) < 4)
+        return 0;
+    return xFourCC(code[0], code[1], code[2], code[3]);
+}
+
+} // namespace
+
+uint32_t PickNextSoak() {
+    if (sSoakCount < 0) {
+        sSoakCount = 0;
+        while (soaklevels != nullptr && soaklevels[sSoakCount] != nullptr)
+            sSoakCount++;
+    }
+    if (sSoakCount == 0)
+        return 0;
+
+    const char* label = "RANDOM";
+    if (sSoakDirection == SOAK_FORWARD) {
+        label = "FORWARD";
+        if (++sSoakIndex >= sSoakCount) {
+            // With one scene there is no entry before the last: stay on it.
+            sSoakIndex = sSoakCount >= 2 ? sSoakCount - 2 : 0;
+            sSoakDirection = SOAK_BACKWARD;
+            label = "BACKWARD";
+        }
+    } else if (sSoakDirection == SOAK_BACKWARD) {
+        label = "BACKWARD";
+        if (--sSoakIndex < 0) {
+            sSoakIndex = 0;
+            sSoakDirection = SOAK_RANDOM;
+            label = "RANDOM";
+        }
+    } else {
+        const uint32_t current = globals.sceneCur != nullptr ? globals.sceneCur->sceneID : 0;
+        for (int32_t pick = 0; pick < sSoakCount; pick++) {
+            int32_t index =
+                static_cast<int32_t>(static_cast<float>(sSoakCount) * xrand_GenRandFloat());
+            sSoakIndex = index < 0 ? 0 : index >= sSoakCount ? sSoakCount - 1 : index;
+            if (soakCode(sSoakIndex) != current)
+                break;
+        }
+    }
+
+    sSoakSwitches++;
+    OSReport("SOAKTEST: Portal -> Next scene: %s  Total switches: %d (%s)\n",
+             soaklevels[sSoakIndex], sSoakSwitches, label);
+    return soakCode(sSoakIndex);
+}
+
+void zGameSoakStep(float) {
+    soaktime -= 2.0f * SECS_PER_VBLANK;
+    if (soaktime >= 0.0f)
+        return;
+
+    zScene* sc = globals.sceneCur;
+    xMemDebug_SoakLog(xUtil_idtag2string(sc != nullptr ? sc->sceneID : 0, 0));
+    const uint32_t next = PickNextSoak();
+    // An empty list has nowhere to go: play on rather than switch to no scene.
+    if (next != 0 && sc != nullptr) {
+        dummyPortalAsset.assetCameraID = 0;
+        dummyPortalAsset.assetMarkerID = 0;
+        dummyPortalAsset.ang = 0.0f;
+        gGameState = eGameState_SceneSwitch;
+        dummyPortalAsset.sceneID = next;
+        dummyPortal.passet = &dummyPortalAsset;
+        sc->pendingPortal = &dummyPortal;
+    }
+    soaktime = SOAK_DELAY + SOAK_DELAYRAND * xrand_GenRandFloat();
+}
+
+void zGameSoakRestart() {
+    sSoakIndex = 0;
+    sSoakCount = -1;
+    sSoakDirection = SOAK_FORWARD;
+    sSoakSwitches = 0;
+    soaktime = 4.0f;
 }

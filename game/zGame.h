@@ -43,8 +43,29 @@ extern int32_t enableMuttonMasher;
 extern const char** soaklevels;
 // The built-in list: 32 scene codes and the null entry.
 extern const char* allsoaklevels[33];
-// Does nothing yet. Once built: the soak test's step in play (may ask for a scene switch).
+// Seconds of counted play until the next switch; 4.0 at the start of a run. Each switch
+// waits SOAK_DELAY + SOAK_DELAYRAND * r seconds more, r a random number in 0..1.
+extern float soaktime;
+constexpr float SOAK_DELAY = 2.0f;
+constexpr float SOAK_DELAYRAND = 4.0f;
+// The invented portal through which the soak test leaves a scene; never loaded from data.
+struct xPortalAsset;
+struct _zPortal;
+extern xPortalAsset dummyPortalAsset;
+extern _zPortal dummyPortal;
+
+// The next scene of the soak list (the four characters as a big-endian word), 0 when the
+// list is empty: once forward from the second entry to the last, once backward to the first,
+// then at random, avoiding the current scene when another can be found. Prints the
+// switch. A list of one scene stays on that scene.
+uint32_t PickNextSoak();
+// The soak step of the mode update (the Game mode, state 1, no cutscene): counts two video
+// frames down from `soaktime` per call, whatever the frame time `dt`; once below 0 it asks
+// for a switch through the dummy portal (state 5, not announced) and draws the next delay.
 void zGameSoakStep(float dt);
+// Starts the soak state over: the list is counted again, forward from its first entry,
+// and `soaktime` is 4.0.
+void zGameSoakRestart();
 
 // The frame time of the current frame, seconds: measured, at most 0.1, one video frame on
 // the first frame of a loop and 1/30 on the frame after a disc error.

@@ -77,6 +77,8 @@ struct zGlobals {
 
     // 1 while the loading thread draws the loading screen.
     uint8_t loadingScreenRunning;
+    // Set while an autosave may run: the first-time state clears it.
+    uint8_t autoSaveArmed;
 };
 
 extern zGlobals globals;

@@ -56,3 +56,6 @@ void xCameraFXUpdate(xMat4x3&, RwCamera*, float dt) {
     }
 }
 void xCameraFXEnd(xMat4x3&, RwCamera*) {}
+
+void xCameraFXShake(float, float, float, float, float, const xVec3*, const xVec3*, bool) {
+} // hook: until the camera effects

@@ -26,6 +26,10 @@ constexpr float CAMERAFX_FOREVER = 3.40282347e+38f;
 // An endless shake from the first free record; null when every record runs.
 cameraFX* xCameraFXShakeForever(float magnitude, float cycleLen, float roll, float radius,
                                 const xVec3* epicentre, const xVec3* listener, bool vertical);
+// Does nothing yet. Once built: starts a camera shake from the four numbers data gives, a
+// fifth number, optional positions and a flag.
+void xCameraFXShake(float a, float b, float c, float d, float e, const xVec3* p1, const xVec3* p2,
+                    bool flag);
 // The shake fades out over the next `seconds`.
 void xCameraFXShakeEnd(cameraFX* fx, float seconds);
 // Ends every camera effect.

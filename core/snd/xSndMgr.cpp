@@ -4,6 +4,29 @@ xSndGlobals gSnd;
 
 void xSndMgrInit() {}
 
+namespace {
+float sUserVolume[XSND_CAT_COUNT] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+} // namespace
+
+float xSndMgrGetUserVolume(int16_t category) {
+    if (category < 0 || category >= XSND_CAT_COUNT)
+        return 0.0f;
+    return sUserVolume[category];
+}
+
+void xSndMgrSetUserVolume(int16_t category, float volume) {
+    volume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
+    if (category >= 0 && category < XSND_CAT_COUNT) {
+        sUserVolume[category] = volume;
+        return;
+    }
+    if (category != -2 && category != -3)
+        return;
+    for (int16_t c = 0; c < XSND_CAT_COUNT; c++)
+        if (category == -3 || c != XSND_CAT_MUSIC)
+            sUserVolume[c] = volume;
+}
+
 xSndEffect xSndMgrGetEffect() {
     return 0;
 }

@@ -36,6 +36,16 @@ extern xSndGlobals gSnd;
 void xSndMgrInit();
 void xSndMgrUpdate();
 
+// Sound categories 0..5; music is category 3.
+constexpr int16_t XSND_CAT_MUSIC = 3;
+constexpr int32_t XSND_CAT_COUNT = 6;
+// The user volume (0.0..1.0) of a category; every category starts at 1.0. A category outside
+// 0..5 reads 0.0.
+float xSndMgrGetUserVolume(int16_t category);
+// Sets the user volume of a category, clamped to 0.0..1.0: 0..5 one category, -2 every
+// category but music, -3 all six. Other values change nothing.
+void xSndMgrSetUserVolume(int16_t category, float volume);
+
 // The environmental (reverb) effect, by number.
 typedef int32_t xSndEffect;
 

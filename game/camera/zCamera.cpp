@@ -106,3 +106,6 @@ void zCamEndRender() {
     if (globals.camera.rwCamera != nullptr)
         RwCameraEndUpdate(globals.camera.rwCamera);
 }
+
+float zcam_startOrientation[3] = {0.0f, 0.0f, 0.0f};
+bool zcam_startOrientationSet = false;

@@ -45,6 +45,15 @@ void zCamSceneExit();
 // Puts the game camera behind the given matrix (the player's).
 void zCamReset(const xMat4x3& mat);
 
+// The game camera's default start orientation (three numbers, as data gives them), and
+// whether data has set one.
+extern float zcam_startOrientation[3];
+extern bool zcam_startOrientationSet;
+
+// Does nothing yet. Once built: turns the follow camera to the absolute yaw (radians) over
+// `seconds`, from a fresh camera reset with camera input off.
+inline void zCameraTurnFollow(float, float) {} // hook: until the follow camera
+
 // The per-frame update and the render bracket; the begin waits for the previous frame.
 void zCamUpdate(float dt);
 void zCamPrepareRender();

@@ -15,6 +15,10 @@ class hud_system {
     void render();
 };
 
+// Does nothing yet. Once built: shows (hides) the HUD, every element, at once.
+inline void show() {} // hook: until zHud
+inline void hide() {} // hook: until zHud
+
 // The HUD elements the player object carries; they show nothing yet.
 class ManlinessMeter {};
 class WumbbyRovizMeter {};

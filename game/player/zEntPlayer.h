@@ -172,6 +172,8 @@ struct zPlayerGlobals {
 
     // Progress.
     zRewardsMgr* rewardsMgr;
+    // The rewards manager pays out when this word is 2 (the money cheat sets it).
+    uint32_t rewardsGrant;
     // Reward level 0 to 14; indexes the rewards manager's thresholds.
     uint32_t upgradeLevel;
     // Reward points, 0 to 99999.
@@ -241,3 +243,6 @@ inline void zEntPlayer_ShadowModelEnable() {}  // hook: until zEntPlayer
 inline void zEntPlayer_ShadowModelDisable() {} // hook: until zEntPlayer
 // Does nothing yet. Once built: draws the drivable car's effects.
 inline void zEntPlayerCarRenderFX(xEnt*) {} // hook: until zEntPlayer
+// Does nothing yet. Once built: when a drivable car exists, asks it for its success (true) or
+// failure animation.
+inline void zEntPlayerCarAnimRequest(bool) {} // hook: until zEntPlayer

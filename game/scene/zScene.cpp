@@ -31,6 +31,7 @@ void zSceneUpdateSFXWidgets() {
     xSoundFXUpdateEnvironmentalStreamSounds(reinterpret_cast<xSoundFX*>(sc->baseList[BT_SOUND_FX]),
                                             sc->baseCount[BT_SOUND_FX]);
 }
+void zSceneDiscSpin(float) {} // hook: until the disc-spin service
 void zScene_UpdateFlyToInterface(float) {}
 void zSceneMemLvlChkCB() {}
 

@@ -39,6 +39,9 @@ struct zScene : xScene {
     uint8_t ready;
     // Set when effects need a pass before the camera's begin-render.
     uint8_t preRenderEffects;
+    // Scene drawing is on: set when the scene has loaded; data turns it off and on (a warp
+    // turns it off as it leaves).
+    uint8_t enableDraw;
 };
 
 // Set when the last scene switch led into another level (another first letter); the game
@@ -99,6 +102,8 @@ void zSceneExit(int reload);
 void zSceneStoreCheckPoint(uint32_t tag);
 // Every frame: the scene's sound-effect objects keep their environmental streamed sounds going.
 void zSceneUpdateSFXWidgets();
+// Does nothing yet. Once built: keeps the disc spinning for the given seconds.
+void zSceneDiscSpin(float seconds);
 void zScene_UpdateFlyToInterface(float dt);
 
 // ---- Scene load ----

@@ -582,6 +582,7 @@ void zSceneInit(uint32_t sceneID, int reload) {
 
     xTrace("render pacing");
     globals.minRetraceCount = renderPacing(sceneID);
+    sc->enableDraw = 1;
     sc->ready = 1;
     xTrace("ready");
     iSndSuspendCD(0);

@@ -1,9 +1,25 @@
 // The extras screen's list of unlocked extras.
 #pragma once
 
+#include <cstdint>
+
 struct xIniFile;
 
 namespace zUICustomExtrasManager {
+
+// One unlocked extra. A costume (type 4) names its row of the costume list plus one.
+constexpr uint8_t ZUI_EXTRA_COSTUME = 4;
+struct zUIExtra {
+    uint8_t type;
+    uint8_t index;
+    uint8_t spare;
+    uint8_t enabled;
+};
+constexpr int32_t ZUI_EXTRAS_MAX = 32;
+// The list and the entries in use; the extras screen fills it.
+extern zUIExtra sExtrasList[ZUI_EXTRAS_MAX];
+extern int32_t sNumExtras;
+
 void ResetExtrasStatus();
 // Builds the list of extras from the "Extra" keys of the parsed main INI file.
 void InitExtrasList(xIniFile* ini);

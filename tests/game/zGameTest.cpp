@@ -730,3 +730,28 @@ TEST_F(zGameTest, CalendarItemsRunWhileExtrasAreEnabled) {
     });
     g_eggBasket[0] = saved;
 }
+
+// The set-up reads the date from the host calendar: 22 March marks bit 0x100 and leaves
+// extras off; a later set-up on 4 July adds bit 0x002 to it.
+TEST_F(zGameTest, SetupMarksTheHostCalendarsDate) {
+    g_gameExtraFlags = 0;
+    {
+        testScene sc({OTHER});
+        hostSetCalendar(2026, 3, 22, 9, 0, 0);
+        zGameSetup();
+    }
+    int32_t month = 0, day = 0;
+    zGameExtras_MoDay(&month, &day);
+    EXPECT_EQ(month, 3);
+    EXPECT_EQ(day, 22);
+    EXPECT_EQ(zGameExtras_ExtrasFlags(), 0x100u);
+    EXPECT_FALSE(g_enableGameExtras);
+    {
+        testScene sc({OTHER});
+        hostSetCalendar(2026, 7, 4, 9, 0, 0);
+        zGameSetup();
+    }
+    EXPECT_EQ(zGameExtras_ExtrasFlags(), 0x102u);
+    g_gameExtraFlags = 0;
+    g_currMonth = g_currDay = 0;
+}

@@ -307,7 +307,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[1], 3);  // triggers: start, goal and the cutscene's
     EXPECT_EQ(sc.baseCount[22], 2); // counters: goals and cutscenes
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
-    EXPECT_EQ(sc.baseCount[14], 2); // the intro timer and the portal's
+    EXPECT_EQ(sc.baseCount[14], 3); // the intro timer, the portal's and the check point's
+    EXPECT_EQ(sc.baseCount[30], 1); // dispatcher
+    EXPECT_EQ(sc.baseCount[31], 1); // conditional
     EXPECT_EQ(sc.baseCount[16], 1); // portal
     EXPECT_EQ(sc.baseCount[29], 1); // volume
     EXPECT_EQ(sc.baseCount[17], 4); // groups
