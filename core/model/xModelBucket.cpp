@@ -120,10 +120,10 @@ void addInstance(xModelInstance* model, float fade) {
     const float dx = sphere.center.x - eye.x, dy = sphere.center.y - eye.y,
                 dz = sphere.center.z - eye.z;
     const float dist2 = dx * dx + dy * dy + dz * dz;
+    if (!(dist2 < model->FadeEnd * model->FadeEnd))
+        return;
     float alpha = 1.0f;
     if (fade < 0.0f) {
-        if (!(dist2 < model->FadeEnd * model->FadeEnd))
-            return;
         if (dist2 > model->FadeStart * model->FadeStart) {
             alpha = (model->FadeEnd - xsqrt(dist2)) / (model->FadeEnd - model->FadeStart);
             if (alpha <= 0.0f)

@@ -99,8 +99,8 @@ void xModelBucket_Begin();
 // into its bucket. An instance without a bucket pair is never filed; with the alpha list full
 // a blended instance is dropped for the frame.
 void xModelBucket_Add(xModelInstance* model);
-// As xModelBucket_Add without the distance fade: the alpha multiplier is `fade`, and a fade
-// of 0 or less files nothing.
+// As xModelBucket_Add without the fade between FadeStart and FadeEnd: the alpha multiplier
+// is `fade`, and a fade of 0 or less files nothing.
 void xModelBucket_AddAlphaFade(xModelInstance* model, float fade);
 void xModelBucket_RenderOpaqueBegin();
 // Closes filing and draws the opaque buckets in sorted order up to the first layered bucket

@@ -557,3 +557,25 @@ TEST_F(xModelBucketTest, XModelRenderFilesWhileTheBucketsAreOpen) {
     xModelRender(m); // filing closed: drawn at once
     EXPECT_EQ(order(), (std::vector<RpAtomic*>{a}));
 }
+
+TEST_F(xModelBucketTest, AnAlphaFadeTakesTheGivenFadeInPlaceOfTheDistanceFade) {
+    RpAtomic* a = load(boxes(1));
+    registerAll({{a, pipeOf(0), 1}});
+    frameBegin();
+    xModelInstance* m = inst(a, 15);
+    m->FadeStart = 10.0f;
+    m->FadeEnd = 20.0f;
+    xModelBucket_AddAlphaFade(m, 0.25f);
+    ASSERT_EQ(sAlphaCurr, 1);
+    EXPECT_FLOAT_EQ(sAlphaList[0].AlphaFade, 0.25f);
+    // A fade of 1 on an instance that does not fade otherwise is drawn opaque.
+    xModelInstance* near = inst(a, 5);
+    xModelBucket_AddAlphaFade(near, 1.0f);
+    EXPECT_EQ(sBucketList[0].List, near);
+    // Beyond FadeEnd nothing is filed.
+    xModelInstance* far = inst(a, 25);
+    far->FadeEnd = 20.0f;
+    xModelBucket_AddAlphaFade(far, 0.5f);
+    EXPECT_EQ(sAlphaCurr, 1);
+    xModelBucket_RenderAlphaEnd();
+}
