@@ -71,8 +71,14 @@ void zEntSimpleObj_Init(zEntSimpleObj* obj, xAssetView view, bool track, bool) {
              track ? xFourCC('T', 'R', 'C', 'K') : xFourCC('S', 'I', 'M', 'P'));
     obj->simpleMgr = nullptr;
     xBaseSetLinks(&obj->ent.ent.base, view, track ? 152 : 92);
-    if (obj->ent.ent.model != nullptr)
-        xEntReset(&obj->ent.ent);
+    if (obj->ent.ent.model != nullptr) {
+        // The scene's grids are made after its objects: the bound is filed at set-up.
+        xEnt* e = &obj->ent.ent;
+        auto boundUpdate = e->boundUpdate;
+        e->boundUpdate = nullptr;
+        xEntReset(e);
+        e->boundUpdate = boundUpdate;
+    }
 }
 
 // hook: until simple objects are built whole: the checkpoint adjustment and the
@@ -112,7 +118,6 @@ uint32_t sSimpleCustomCount = 0;
 
 constexpr float FAR_AWAY2 = 1.0e38f;
 constexpr uint16_t BASE_FLAG_SKIP_UPDATE = 0x40;
-constexpr uint16_t BASE_FLAG_NEVER_CULLED = 0x80;
 
 bool managed(zEntSimpleObj* obj) {
     const xEnt& e = obj->ent.ent;
@@ -208,7 +213,8 @@ void zEntSimpleObj_MgrInit(zEntSimpleObj** objects, uint32_t count) {
             continue;
         obj->simpleMgr = nullptr;
         if (managed(obj)) {
-            obj->ent.ent.base.baseFlags |= BASE_FLAG_NEVER_CULLED;
+            // hook: until the update-cull manager leaves managed objects out: they keep
+            // their update-cull entries (base flag 0x80 is not set).
             temp[front++] = obj;
         } else {
             temp[--back] = obj;
