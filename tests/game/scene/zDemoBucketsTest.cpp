@@ -5,7 +5,9 @@
 #include "core/model/xModel.h"
 #include "core/model/xModelBucket.h"
 #include "core/pack/xST.h"
+#include "game/entity/zEntSimpleObj.h"
 #include "game/scene/zScene.h"
+#include "testKit.h"
 #include "zSceneLoadTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -54,4 +56,31 @@ TEST_F(zDemoBucketsTest, TheGlassPaneBlendsOnLayerNineAndTheCrateIsOpaque) {
     EXPECT_EQ(crate[0]->Pipe.Layer, 0);
     EXPECT_EQ(sBucketCurr, sBucketCount);
     EXPECT_EQ(sAlphaCount, 512);
+}
+
+TEST_F(zDemoBucketsTest, TheSimpleObjectManagerFilesThePaneAsAnAlphaEntry) {
+    // The camera where the demo's starts: three units up, five back, looking ahead.
+    qv27test::testCamera cam(64, 64);
+    RwFrame* frame = RwCameraGetFrame(cam.camera);
+    RwMatrix* m = RwFrameGetMatrix(frame);
+    m->pos = {0.0f, 3.0f, -5.0f};
+    RwFrameUpdateObjects(frame);
+    ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+    xModelBucket_Begin();
+    zEntSimpleObj_MgrUpdateRender(nullptr, 0.0f);
+    xModelInstance* pane = xEntFromBase(find("GLASS PANE"))->model;
+    int entries = 0;
+    for (int i = 0; i < sAlphaCurr; i++)
+        if (sAlphaList[i].MInst == pane) {
+            entries++;
+            EXPECT_EQ(sAlphaList[i].Layer, 9);
+            EXPECT_NEAR(sAlphaList[i].SortValue, 8.0f, 0.01f);
+        }
+    EXPECT_EQ(entries, 1);
+    xModelBucket_RenderOpaqueBegin();
+    xModelBucket_RenderOpaque(-1);
+    xModelBucket_RenderAlphaBegin();
+    xModelBucket_RenderAlphaLayer(36);
+    xModelBucket_RenderAlphaEnd();
+    RwCameraEndUpdate(cam.camera);
 }
