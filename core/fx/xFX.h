@@ -4,6 +4,8 @@
 // Effect start-up once the rendering kit runs.
 void xFXInit();
 void xFXHighDynamicRangeInit();
+// Does nothing yet. Once built: switches the high-dynamic-range effect on or off.
+inline void xFXHighDynamicRangeEnable(bool) {} // hook: until xFX
 inline void xFXHighDynamicRangeSceneEnter() {} // hook: until xFX
 inline void xFXHighDynamicRangeSceneExit() {}  // hook: until xFX
 // Does nothing yet. Once built: shuts the scene's engine effects down.
