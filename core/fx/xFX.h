@@ -21,6 +21,10 @@ inline void xFXFireworksInit(const char*, const char*, const char*, const char*,
 
 // Finds the aura texture and creates the aura particle tank for the scene.
 void xFX_SceneSetup();
+// Non-zero while models are drawn that write the frame buffer's alpha channel as glow (the
+// model buckets set it around bright pipes; the glow pass reads the channel).
+extern int HDR_brightening;
+
 // Puts the glow and darkening levels back to their defaults.
 void xFXHighDynamicRangeReset();
 
