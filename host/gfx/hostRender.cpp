@@ -303,7 +303,7 @@ struct spanContext {
     bool linear;
     bool fastWrap; // wrapping in both directions over power-of-two sizes
     int wmask, hmask;
-    bool alphaPass[256];
+    const bool* alphaPass; // 256 entries
     enum { BLEND_COPY, BLEND_ALPHA, BLEND_OTHER } blend;
     bool fog;
     int first, last; // channels written
@@ -320,10 +320,10 @@ void makeContext(spanContext& c) {
     c.zWrite = sStates.zWrite && c.zbuf;
     c.early = sStates.zCompBeforeTexture;
     const RwRaster* tex = sStates.textureRaster;
-    c.tex = tex && tex->pixels && tex->width > 0 && tex->height > 0 &&
-                    tex->cType != rwRASTERTYPEZBUFFER
-                ? tex
-                : nullptr;
+    c.tex =
+        tex && tex->pixels && tex->width > 0 && tex->height > 0 && tex->cType != rwRASTERTYPEZBUFFER
+            ? tex
+            : nullptr;
     c.linear = sStates.filter == rwFILTERLINEAR || sStates.filter == rwFILTERLINEARMIPNEAREST ||
                sStates.filter == rwFILTERLINEARMIPLINEAR;
     c.fastWrap = c.tex && isPow2(c.tex->width) && isPow2(c.tex->height) &&
@@ -333,8 +333,20 @@ void makeContext(spanContext& c) {
                   sStates.addressV == rwTEXTUREADDRESSNATEXTUREADDRESS);
     c.wmask = c.tex ? c.tex->width - 1 : 0;
     c.hmask = c.tex ? c.tex->height - 1 : 0;
-    for (int a = 0; a < 256; a++)
-        c.alphaPass[a] = alphaPasses(a);
+    // The alpha compare's table changes only when the compare does.
+    static hostGXAlphaCompare cachedCompare;
+    static bool cachedPass[256];
+    static bool cached = false;
+    const hostGXAlphaCompare& ac = sStates.alphaCompare;
+    if (!cached || ac.comp0 != cachedCompare.comp0 || ac.ref0 != cachedCompare.ref0 ||
+        ac.op != cachedCompare.op || ac.comp1 != cachedCompare.comp1 ||
+        ac.ref1 != cachedCompare.ref1) {
+        for (int a = 0; a < 256; a++)
+            cachedPass[a] = alphaPasses(a);
+        cachedCompare = ac;
+        cached = true;
+    }
+    c.alphaPass = cachedPass;
     if (sStates.srcBlend == rwBLENDONE && sStates.destBlend == rwBLENDZERO)
         c.blend = spanContext::BLEND_COPY;
     else if (sStates.srcBlend == rwBLENDSRCALPHA && sStates.destBlend == rwBLENDINVSRCALPHA)
@@ -446,6 +458,191 @@ inline void shadeFast(const spanContext& c, size_t index, float z, const float c
     }
 }
 
+// The floor of a value well inside the 64-bit range, exactly (std::floor is a library
+// call on the baseline instruction set).
+inline int64_t floorSmall(double d) {
+    const int64_t t = static_cast<int64_t>(d);
+    return static_cast<double>(t) > d ? t - 1 : t;
+}
+
+inline uint32_t loadTexel(const RwUInt8* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The four channels of a texel spread into 16-bit lanes.
+inline uint64_t spread16(uint32_t x) {
+    return (x & 0xff) | static_cast<uint64_t>((x >> 8) & 0xff) << 16 |
+           static_cast<uint64_t>((x >> 16) & 0xff) << 32 | static_cast<uint64_t>(x >> 24) << 48;
+}
+
+enum { TEX_NONE, TEX_POINT, TEX_LINEAR };
+
+// sampleWrap in integers, all four channels at once: the same results.
+// A wrapping power-of-two texture's fields, held apart from the raster.
+struct spanTexture {
+    const RwUInt8* pixels;
+    int width, height, wmask, hmask;
+};
+
+template <int TEX> inline bool sampleSpan(const spanTexture& t, float u, float v, int out[4]) {
+    const int w = t.width;
+    if constexpr (TEX == TEX_POINT) {
+        const double fx = static_cast<double>(u) * w;
+        const double fy = static_cast<double>(v) * t.height;
+        if (!(std::fabs(fx) < 1e9 && std::fabs(fy) < 1e9))
+            return false;
+        const int ix = static_cast<int>(floorSmall(fx) & t.wmask);
+        const int iy = static_cast<int>(floorSmall(fy) & t.hmask);
+        const RwUInt8* p = t.pixels + (static_cast<size_t>(iy) * w + ix) * 4;
+        for (int i = 0; i < 4; i++)
+            out[i] = p[i];
+        return true;
+    } else {
+        const double fx = static_cast<double>(u) * w - 0.5;
+        const double fy = static_cast<double>(v) * t.height - 0.5;
+        if (!(std::fabs(fx) < 1e9 && std::fabs(fy) < 1e9))
+            return false;
+        const int64_t x0 = floorSmall(fx), y0 = floorSmall(fy);
+        const uint64_t wx = static_cast<uint64_t>((fx - static_cast<double>(x0)) * 256.0 + 0.5);
+        const uint64_t wy = static_cast<uint64_t>((fy - static_cast<double>(y0)) * 256.0 + 0.5);
+        const int xa = static_cast<int>(x0 & t.wmask), xb = static_cast<int>((x0 + 1) & t.wmask);
+        const size_t ya = static_cast<size_t>(y0 & t.hmask) * w;
+        const size_t yb = static_cast<size_t>((y0 + 1) & t.hmask) * w;
+        const RwUInt8* px = t.pixels;
+        const uint64_t top = spread16(loadTexel(px + (ya + xa) * 4)) * (256 - wx) +
+                             spread16(loadTexel(px + (ya + xb) * 4)) * wx;
+        const uint64_t bottom = spread16(loadTexel(px + (yb + xa) * 4)) * (256 - wx) +
+                                spread16(loadTexel(px + (yb + xb) * 4)) * wx;
+        // Each channel's row blends fit 16 bits; the column blend needs 32.
+        const uint64_t topLo = (top & 0xffff) | (top & 0xffff0000u) << 16;
+        const uint64_t topHi = ((top >> 32) & 0xffff) | (top >> 48) << 32;
+        const uint64_t botLo = (bottom & 0xffff) | (bottom & 0xffff0000u) << 16;
+        const uint64_t botHi = ((bottom >> 32) & 0xffff) | (bottom >> 48) << 32;
+        constexpr uint64_t half = 0x0000800000008000ull;
+        const uint64_t lo = topLo * (256 - wy) + botLo * wy + half;
+        const uint64_t hi = topHi * (256 - wy) + botHi * wy + half;
+        out[0] = static_cast<int>((lo >> 16) & 0xff);
+        out[1] = static_cast<int>((lo >> 48) & 0xff);
+        out[2] = static_cast<int>((hi >> 16) & 0xff);
+        out[3] = static_cast<int>((hi >> 48) & 0xff);
+        return true;
+    }
+}
+
+// One row's run of covered pixels from xs to xe, for the common states (no fog, all
+// channels written, copy or alpha blend, no texture or a wrapping power-of-two one):
+// shadeFast with every per-triangle decision taken at compile time, the same results.
+struct spanRow {
+    const double* rowVal; // z, q, r g b a u v fog times q at the row's first pixel x0
+    const double* stepX;
+    bool perspective;
+    const int* flatSrc; // the flat colour's bytes, or null for shaded colour
+    int x0;
+    size_t rowIndex;
+};
+
+template <int TEX, int BLEND, bool VALPHA>
+void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
+    // Everything the loop reads is held in locals: the byte stores into the frame buffer
+    // may alias anything, and would otherwise force every value to be read again.
+    double rowVal[9], stepX[9];
+    for (int i = 0; i < 9; i++) {
+        rowVal[i] = r.rowVal[i];
+        stepX[i] = r.stepX[i];
+    }
+    RwUInt8* const pixels = sColour->pixels;
+    float* const zbuf = c.zbuf;
+    const bool early = c.early, zTest = c.zTest, zWrite = c.zWrite;
+    const bool perspective = r.perspective;
+    const bool* const alphaPass = c.alphaPass;
+    const int x0 = r.x0;
+    const size_t rowIndex = r.rowIndex;
+    int flatSrc[4] = {0, 0, 0, 0};
+    const bool flat = r.flatSrc != nullptr;
+    if (flat)
+        for (int i = 0; i < 4; i++)
+            flatSrc[i] = r.flatSrc[i];
+    spanTexture tex{};
+    if (c.tex)
+        tex = {c.tex->pixels, c.tex->width, c.tex->height, c.wmask, c.hmask};
+    for (int px = xs; px <= xe; px++) {
+        const double k = px - x0;
+        const size_t index = rowIndex + px;
+        const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+        const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+        if (early) {
+            if (zTest && !(depth <= zbuf[index]))
+                continue;
+            if (zWrite)
+                zbuf[index] = depth;
+        }
+        const double q = rowVal[1] + stepX[1] * k;
+        const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
+        int src[4];
+        if (flat) {
+            for (int i = 0; i < 4; i++)
+                src[i] = flatSrc[i];
+        } else {
+            for (int i = 0; i < 3; i++)
+                src[i] = toByte(static_cast<float>((rowVal[2 + i] + stepX[2 + i] * k) * inv));
+            src[3] = VALPHA ? toByte(static_cast<float>((rowVal[5] + stepX[5] * k) * inv)) : 255;
+        }
+        if constexpr (TEX != TEX_NONE) {
+            const float u = static_cast<float>((rowVal[6] + stepX[6] * k) * inv);
+            const float v = static_cast<float>((rowVal[7] + stepX[7] * k) * inv);
+            int t[4];
+            if (!sampleSpan<TEX>(tex, u, v, t)) {
+                const rgba s = sampleTexture(c.tex, u, v);
+                for (int i = 0; i < 4; i++)
+                    t[i] = s.c[i];
+            }
+            for (int i = 0; i < 4; i++)
+                src[i] = (src[i] * t[i] + 127) / 255;
+        }
+        if (!alphaPass[src[3]])
+            continue;
+        if (!early) {
+            if (zTest && !(depth <= zbuf[index]))
+                continue;
+            if (zWrite)
+                zbuf[index] = depth;
+        }
+        RwUInt8* p = pixels + index * 4;
+        if (BLEND == spanContext::BLEND_COPY || src[3] == 255) {
+            for (int i = 0; i < 4; i++)
+                p[i] = static_cast<RwUInt8>(src[i]);
+        } else {
+            const int sa = src[3], da = 255 - sa;
+            for (int i = 0; i < 4; i++)
+                p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * da + 127) / 255);
+        }
+    }
+}
+
+using spanFn = void (*)(const spanContext&, const spanRow&, int, int);
+
+template <int TEX, int BLEND> constexpr spanFn pickSpan(bool vertexAlpha) {
+    return vertexAlpha ? drawSpan<TEX, BLEND, true> : drawSpan<TEX, BLEND, false>;
+}
+
+template <int TEX> constexpr spanFn pickSpan(int blend, bool vertexAlpha) {
+    return blend == spanContext::BLEND_COPY ? pickSpan<TEX, spanContext::BLEND_COPY>(vertexAlpha)
+                                            : pickSpan<TEX, spanContext::BLEND_ALPHA>(vertexAlpha);
+}
+
+// The specialised span for the context's states, or null when the general path is needed.
+spanFn chooseSpan(const spanContext& c) {
+    if (c.fog || c.first != 0 || c.last != 4 || c.blend == spanContext::BLEND_OTHER)
+        return nullptr;
+    if (!c.tex)
+        return pickSpan<TEX_NONE>(c.blend, c.vertexAlpha);
+    if (!c.fastWrap)
+        return nullptr;
+    return c.linear ? pickSpan<TEX_LINEAR>(c.blend, c.vertexAlpha)
+                    : pickSpan<TEX_POINT>(c.blend, c.vertexAlpha);
+}
+
 void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
                const float flat[4]) {
     const hostRenderVertex* v[3] = {&a, &b0, &c0};
@@ -510,10 +707,43 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
     spanContext ctx;
     makeContext(ctx);
+    const spanFn span = chooseSpan(ctx);
+    int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
+                      ctx.vertexAlpha ? toByte(flat[3]) : 255};
 
+    // A pixel centre is inside where every edge value reaches its bias: 0 on a top or
+    // left edge, 1 elsewhere. Edge values are exact integers, so each row's run of
+    // covered pixels follows from three integer divisions.
+    int64_t bias[3], stepE[3];
+    for (int i = 0; i < 3; i++) {
+        bias[i] = topLeft[i] ? 0 : 1;
+        stepE[i] = -ey[i] * 16;
+    }
+    const int64_t span0 = x1 - x0;
     for (int py = y0; py <= y1; py++) {
         const int64_t sy = static_cast<int64_t>(py) * 16 + 8;
         const int64_t sx0 = static_cast<int64_t>(x0) * 16 + 8;
+        int64_t kLo = 0, kHi = span0;
+        for (int i = 0; i < 3 && kLo <= kHi; i++) {
+            const int64_t w = ex[i] * (sy - oy[i]) - ey[i] * (sx0 - ox[i]);
+            const int64_t need = bias[i] - w; // stepE * k must reach this
+            const int64_t s = stepE[i];
+            if (s == 0) {
+                if (need > 0)
+                    kHi = -1;
+            } else if (s > 0) {
+                if (need > 0)
+                    kLo = std::max(kLo, (need + s - 1) / s);
+            } else {
+                if (need > 0)
+                    kHi = -1;
+                else
+                    kHi = std::min(kHi, -need / -s);
+            }
+        }
+        if (kLo > kHi)
+            continue;
+        const int xs = x0 + static_cast<int>(kLo), xe = x0 + static_cast<int>(kHi);
         int64_t w[3];
         for (int i = 0; i < 3; i++)
             w[i] = ex[i] * (sy - oy[i]) - ey[i] * (sx0 - ox[i]);
@@ -523,22 +753,21 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         for (int k = 0; k < N; k++)
             rowVal[k] = l0 * val[0][k] + l1 * val[1][k] + l2 * val[2][k];
         const size_t rowIndex = static_cast<size_t>(py) * W;
-        for (int px = x0; px <= x1; px++) {
-            const bool inside = (w[0] > 0 || (w[0] == 0 && topLeft[0])) &&
-                                (w[1] > 0 || (w[1] == 0 && topLeft[1])) &&
-                                (w[2] > 0 || (w[2] == 0 && topLeft[2]));
-            if (inside) {
-                const double k = px - x0;
-                const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
-                const double q = rowVal[1] + stepX[1] * k;
-                const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
-                float out[7];
-                for (int m = 0; m < 7; m++)
-                    out[m] = static_cast<float>((rowVal[2 + m] + stepX[2 + m] * k) * inv);
-                shadeFast(ctx, rowIndex + px, z, flatShade ? flat : out, out[4], out[5], out[6]);
-            }
-            for (int i = 0; i < 3; i++)
-                w[i] -= ey[i] * 16;
+        if (span) {
+            const spanRow row{rowVal, stepX,   perspective, flatShade ? flatSrc : nullptr,
+                              x0,     rowIndex};
+            span(ctx, row, xs, xe);
+            continue;
+        }
+        for (int px = xs; px <= xe; px++) {
+            const double k = px - x0;
+            const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+            const double q = rowVal[1] + stepX[1] * k;
+            const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
+            float out[7];
+            for (int m = 0; m < 7; m++)
+                out[m] = static_cast<float>((rowVal[2 + m] + stepX[2 + m] * k) * inv);
+            shadeFast(ctx, rowIndex + px, z, flatShade ? flat : out, out[4], out[5], out[6]);
         }
     }
 }
