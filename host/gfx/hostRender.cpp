@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 hostRenderStates defaultStates();
@@ -18,6 +22,8 @@ float sFogEnd = 1.0f;
 // the fixed-point edge arithmetic never overflows.
 constexpr float GUARD_BAND = 16384.0f;
 constexpr int MAX_CLIP_VERTS = 12;
+// Triangles up to this many pixels wide and high are textured without perspective.
+constexpr int64_t AFFINE_SIZE = 8;
 
 struct rgba {
     int c[4]; // red, green, blue, alpha
@@ -530,6 +536,70 @@ template <int TEX> inline bool sampleSpan(const spanTexture& t, float u, float v
     }
 }
 
+// A texel sample at texel coordinates in 16.16 fixed point (for bilinear filtering,
+// already moved by half a texel to the texel centres), as the four bytes of a texel
+// with red lowest.
+template <int TEX> inline uint32_t sampleFixed(const spanTexture& t, int64_t fx, int64_t fy) {
+    const int w = t.width;
+    const int64_t x0 = fx >> 16, y0 = fy >> 16;
+    if constexpr (TEX == TEX_POINT) {
+        return loadTexel(
+            t.pixels +
+            (static_cast<size_t>(y0 & t.hmask) * w + static_cast<size_t>(x0 & t.wmask)) * 4);
+    } else {
+        const int wx = static_cast<int>(((fx & 0xffff) + 128) >> 8);
+        const int wy = static_cast<int>(((fy & 0xffff) + 128) >> 8);
+        const size_t xa = static_cast<size_t>(x0 & t.wmask);
+        const size_t xb = static_cast<size_t>((x0 + 1) & t.wmask);
+        const size_t ya = static_cast<size_t>(y0 & t.hmask) * w;
+        const size_t yb = static_cast<size_t>((y0 + 1) & t.hmask) * w;
+        const RwUInt8* px = t.pixels;
+        const uint32_t t00 = loadTexel(px + (ya + xa) * 4), t10 = loadTexel(px + (ya + xb) * 4);
+        const uint32_t t01 = loadTexel(px + (yb + xa) * 4), t11 = loadTexel(px + (yb + xb) * 4);
+#if defined(__SSE2__)
+        // The same sums in vector lanes. Each row blend fits 16 bits unsigned; moving it by
+        // 32768 into the signed range lets one multiply-add do the column blend, and the
+        // 32768 * 256 it takes away is added back with the rounding.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i rowW = _mm_set_epi16(
+            static_cast<short>(wx), static_cast<short>(wx), static_cast<short>(wx),
+            static_cast<short>(wx), static_cast<short>(256 - wx), static_cast<short>(256 - wx),
+            static_cast<short>(256 - wx), static_cast<short>(256 - wx));
+        __m128i a = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)),
+                                                         _mm_cvtsi32_si128(static_cast<int>(t10))),
+                                      zero);
+        __m128i b = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t01)),
+                                                         _mm_cvtsi32_si128(static_cast<int>(t11))),
+                                      zero);
+        a = _mm_mullo_epi16(a, rowW);
+        b = _mm_mullo_epi16(b, rowW);
+        const __m128i top = _mm_add_epi16(a, _mm_srli_si128(a, 8));
+        const __m128i bottom = _mm_add_epi16(b, _mm_srli_si128(b, 8));
+        const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+        const __m128i tb = _mm_sub_epi16(_mm_unpacklo_epi16(top, bottom), bias);
+        const __m128i colW = _mm_set1_epi32(
+            static_cast<int>(static_cast<uint32_t>(wy) << 16 | static_cast<uint32_t>(256 - wy)));
+        __m128i sum = _mm_add_epi32(_mm_madd_epi16(tb, colW), _mm_set1_epi32(32768 * 256 + 32768));
+        sum = _mm_srli_epi32(sum, 16);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+#else
+        const uint64_t ux = static_cast<uint64_t>(wx), uy = static_cast<uint64_t>(wy);
+        const uint64_t top = spread16(t00) * (256 - ux) + spread16(t10) * ux;
+        const uint64_t bottom = spread16(t01) * (256 - ux) + spread16(t11) * ux;
+        const uint64_t topLo = (top & 0xffff) | (top & 0xffff0000u) << 16;
+        const uint64_t topHi = ((top >> 32) & 0xffff) | (top >> 48) << 32;
+        const uint64_t botLo = (bottom & 0xffff) | (bottom & 0xffff0000u) << 16;
+        const uint64_t botHi = ((bottom >> 32) & 0xffff) | (bottom >> 48) << 32;
+        constexpr uint64_t half = 0x0000800000008000ull;
+        const uint64_t lo = topLo * (256 - uy) + botLo * uy + half;
+        const uint64_t hi = topHi * (256 - uy) + botHi * uy + half;
+        return static_cast<uint32_t>(((lo >> 16) & 0xff) | ((lo >> 40) & 0xff00) | (hi & 0xff0000) |
+                                     ((hi >> 24) & 0xff000000u));
+#endif
+    }
+}
+
 // One row's run of covered pixels from xs to xe, for the common states (no fog, all
 // channels written, copy or alpha blend, no texture or a wrapping power-of-two one):
 // shadeFast with every per-triangle decision taken at compile time, the same results.
@@ -566,56 +636,171 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
     spanTexture tex{};
     if (c.tex)
         tex = {c.tex->pixels, c.tex->width, c.tex->height, c.wmask, c.hmask};
-    for (int px = xs; px <= xe; px++) {
-        const double k = px - x0;
-        const size_t index = rowIndex + px;
-        const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
-        const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-        if (early) {
-            if (zTest && !(depth <= zbuf[index]))
+    // The exact pipeline, pixel by pixel, where a run's ends cannot be stepped between.
+    auto exactRun = [&](int from, int to) {
+        for (int px = from; px <= to; px++) {
+            const double k = px - x0;
+            const size_t index = rowIndex + px;
+            const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+            const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+            if (early) {
+                if (zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (zWrite)
+                    zbuf[index] = depth;
+            }
+            const double q = rowVal[1] + stepX[1] * k;
+            const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
+            int src[4];
+            if (flat) {
+                for (int i = 0; i < 4; i++)
+                    src[i] = flatSrc[i];
+            } else {
+                for (int i = 0; i < 3; i++)
+                    src[i] = toByte(static_cast<float>((rowVal[2 + i] + stepX[2 + i] * k) * inv));
+                src[3] =
+                    VALPHA ? toByte(static_cast<float>((rowVal[5] + stepX[5] * k) * inv)) : 255;
+            }
+            if constexpr (TEX != TEX_NONE) {
+                const float u = static_cast<float>((rowVal[6] + stepX[6] * k) * inv);
+                const float v = static_cast<float>((rowVal[7] + stepX[7] * k) * inv);
+                int t[4];
+                if (!sampleSpan<TEX>(tex, u, v, t)) {
+                    const rgba s = sampleTexture(c.tex, u, v);
+                    for (int i = 0; i < 4; i++)
+                        t[i] = s.c[i];
+                }
+                for (int i = 0; i < 4; i++)
+                    src[i] = (src[i] * t[i] + 127) / 255;
+            }
+            if (!alphaPass[src[3]])
                 continue;
-            if (zWrite)
-                zbuf[index] = depth;
+            if (!early) {
+                if (zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (zWrite)
+                    zbuf[index] = depth;
+            }
+            RwUInt8* p = pixels + index * 4;
+            if (BLEND == spanContext::BLEND_COPY || src[3] == 255) {
+                for (int i = 0; i < 4; i++)
+                    p[i] = static_cast<RwUInt8>(src[i]);
+            } else {
+                const int sa = src[3], da = 255 - sa;
+                for (int i = 0; i < 4; i++)
+                    p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * da + 127) / 255);
+            }
         }
+    };
+
+    // Runs of up to RUN pixels: the attributes are found exactly, with perspective, at
+    // both ends of the run and stepped in 16.16 fixed point between them; depth stays
+    // exact at every pixel.
+    constexpr int RUN = 8;
+    constexpr double ONE = 65536.0;
+    const double texW = TEX != TEX_NONE ? tex.width : 0.0,
+                 texH = TEX != TEX_NONE ? tex.height : 0.0;
+    const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
+    auto attributes = [&](int px, double out[6]) {
+        const double k = px - x0;
         const double q = rowVal[1] + stepX[1] * k;
         const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
-        int src[4];
-        if (flat) {
-            for (int i = 0; i < 4; i++)
-                src[i] = flatSrc[i];
-        } else {
-            for (int i = 0; i < 3; i++)
-                src[i] = toByte(static_cast<float>((rowVal[2 + i] + stepX[2 + i] * k) * inv));
-            src[3] = VALPHA ? toByte(static_cast<float>((rowVal[5] + stepX[5] * k) * inv)) : 255;
+        for (int i = 0; i < 4; i++) {
+            const double c = static_cast<float>((rowVal[2 + i] + stepX[2 + i] * k) * inv);
+            out[i] = !(c > 0.0) ? 0.0 : (c >= 255.0 ? 255.0 : c);
         }
-        if constexpr (TEX != TEX_NONE) {
-            const float u = static_cast<float>((rowVal[6] + stepX[6] * k) * inv);
-            const float v = static_cast<float>((rowVal[7] + stepX[7] * k) * inv);
-            int t[4];
-            if (!sampleSpan<TEX>(tex, u, v, t)) {
-                const rgba s = sampleTexture(c.tex, u, v);
-                for (int i = 0; i < 4; i++)
-                    t[i] = s.c[i];
-            }
-            for (int i = 0; i < 4; i++)
-                src[i] = (src[i] * t[i] + 127) / 255;
-        }
-        if (!alphaPass[src[3]])
+        out[4] = static_cast<float>((rowVal[6] + stepX[6] * k) * inv) * texW - texBias;
+        out[5] = static_cast<float>((rowVal[7] + stepX[7] * k) * inv) * texH - texBias;
+    };
+    const int run = perspective ? RUN : xe - xs + 1;
+    for (int from = xs; from <= xe; from += run) {
+        const int to = std::min(xe, from + run - 1);
+        const int n = to - from;
+        double a[6], b[6];
+        attributes(from, a);
+        if (n > 0)
+            attributes(to, b);
+        else
+            std::copy(a, a + 6, b);
+        if (TEX != TEX_NONE && !(std::fabs(a[4]) < 1e9 && std::fabs(a[5]) < 1e9 &&
+                                 std::fabs(b[4]) < 1e9 && std::fabs(b[5]) < 1e9)) {
+            exactRun(from, to);
             continue;
-        if (!early) {
-            if (zTest && !(depth <= zbuf[index]))
-                continue;
-            if (zWrite)
-                zbuf[index] = depth;
         }
-        RwUInt8* p = pixels + index * 4;
-        if (BLEND == spanContext::BLEND_COPY || src[3] == 255) {
-            for (int i = 0; i < 4; i++)
-                p[i] = static_cast<RwUInt8>(src[i]);
-        } else {
-            const int sa = src[3], da = 255 - sa;
-            for (int i = 0; i < 4; i++)
-                p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * da + 127) / 255);
+        const double inv = n > 0 ? 1.0 / n : 0.0;
+        int32_t col[4], colStep[4];
+        bool white = true;
+        for (int i = 0; i < 4; i++) {
+            if (flat) {
+                col[i] = (flatSrc[i] << 16) | 0x8000;
+                colStep[i] = 0;
+            } else {
+                col[i] = static_cast<int32_t>(a[i] * ONE) + 0x8000;
+                colStep[i] = static_cast<int32_t>((b[i] - a[i]) * ONE * inv);
+            }
+            if (i == 3 && !VALPHA) {
+                col[i] = (255 << 16) | 0x8000;
+                colStep[i] = 0;
+            }
+            const int32_t last = col[i] + colStep[i] * n;
+            white = white && (col[i] >> 16) == 255 && (last >> 16) == 255;
+        }
+        int64_t tu = 0, tv = 0, tuStep = 0, tvStep = 0;
+        if (TEX != TEX_NONE) {
+            tu = static_cast<int64_t>(std::floor(a[4] * ONE));
+            tv = static_cast<int64_t>(std::floor(a[5] * ONE));
+            tuStep = static_cast<int64_t>(std::floor((b[4] - a[4]) * ONE * inv));
+            tvStep = static_cast<int64_t>(std::floor((b[5] - a[5]) * ONE * inv));
+        }
+        for (int px = from; px <= to; px++) {
+            const size_t index = rowIndex + px;
+            const double k = px - x0;
+            const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+            const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+            int src[4];
+            for (int i = 0; i < 4; i++) {
+                src[i] = col[i] >> 16;
+                col[i] += colStep[i];
+            }
+            const int64_t u = tu, v = tv;
+            tu += tuStep;
+            tv += tvStep;
+            if (early) {
+                if (zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (zWrite)
+                    zbuf[index] = depth;
+            }
+            if constexpr (TEX != TEX_NONE) {
+                const uint32_t texel = sampleFixed<TEX>(tex, u, v);
+                int t[4];
+                for (int i = 0; i < 4; i++)
+                    t[i] = static_cast<int>((texel >> (8 * i)) & 0xff);
+                if (white) {
+                    for (int i = 0; i < 4; i++)
+                        src[i] = t[i];
+                } else {
+                    for (int i = 0; i < 4; i++)
+                        src[i] = (src[i] * t[i] + 127) / 255;
+                }
+            }
+            if (!alphaPass[src[3]])
+                continue;
+            if (!early) {
+                if (zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (zWrite)
+                    zbuf[index] = depth;
+            }
+            RwUInt8* p = pixels + index * 4;
+            if (BLEND == spanContext::BLEND_COPY || src[3] == 255) {
+                for (int i = 0; i < 4; i++)
+                    p[i] = static_cast<RwUInt8>(src[i]);
+            } else {
+                const int sa = src[3], da = 255 - sa;
+                for (int i = 0; i < 4; i++)
+                    p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * da + 127) / 255);
+            }
         }
     }
 }
@@ -643,13 +828,19 @@ spanFn chooseSpan(const spanContext& c) {
                     : pickSpan<TEX_POINT>(c.blend, c.vertexAlpha);
 }
 
+// std::llround for a float's value times 16 inside the guard band: adding a half is
+// exact there, so rounding half away from zero matches.
+inline int64_t roundSmall(double d) {
+    return static_cast<int64_t>(d >= 0.0 ? d + 0.5 : d - 0.5);
+}
+
 void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
                const float flat[4]) {
     const hostRenderVertex* v[3] = {&a, &b0, &c0};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; i++) {
-        X[i] = std::llround(static_cast<double>(v[i]->x) * 16.0);
-        Y[i] = std::llround(static_cast<double>(v[i]->y) * 16.0);
+        X[i] = roundSmall(static_cast<double>(v[i]->x) * 16.0);
+        Y[i] = roundSmall(static_cast<double>(v[i]->y) * 16.0);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0)
@@ -684,7 +875,13 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     }
     const double invArea = 1.0 / static_cast<double>(area);
     // Attributes are carried multiplied by q (linear on the screen); z and q themselves.
-    constexpr int N = 9; // z, q, then r g b a u v fog times q
+    // The attributes are plain (linear on the screen) without perspective (every q 0),
+    // where q is the same at every corner, and on triangles no more than AFFINE_SIZE
+    // pixels across, where the perspective's bend is far below a texel.
+    const bool sameQ = v[0]->q == v[1]->q && v[1]->q == v[2]->q;
+    const bool small = maxX - minX <= AFFINE_SIZE * 16 && maxY - minY <= AFFINE_SIZE * 16;
+    const bool perspective = !sameQ && !small;
+    constexpr int N = 9; // z, q, then r g b a u v fog (times q with perspective)
     double val[3][N];
     for (int i = 0; i < 3; i++) {
         const hostRenderVertex& p = *v[i];
@@ -693,10 +890,8 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         val[i][0] = p.z;
         val[i][1] = q;
         for (int k = 0; k < 7; k++)
-            val[i][2 + k] = q != 0.0 ? src[k] * q : src[k];
+            val[i][2 + k] = perspective && q != 0.0 ? src[k] * q : src[k];
     }
-    // Without perspective (every q 0) the attributes are plain.
-    const bool perspective = !(v[0]->q == 0.0f && v[1]->q == 0.0f && v[2]->q == 0.0f);
     double stepX[N];
     for (int k = 0; k < N; k++) {
         double d = 0.0;
@@ -712,8 +907,10 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
                       ctx.vertexAlpha ? toByte(flat[3]) : 255};
 
     // A pixel centre is inside where every edge value reaches its bias: 0 on a top or
-    // left edge, 1 elsewhere. Edge values are exact integers, so each row's run of
-    // covered pixels follows from three integer divisions.
+    // left edge, 1 elsewhere. Edge values are exact integers well below 2^53, so each
+    // row's run of covered pixels follows from three divisions: a quotient that is not
+    // a whole number lies at least 1 / |step| from one, far more than the division's
+    // rounding, so floor and ceiling come out exact.
     int64_t bias[3], stepE[3];
     for (int i = 0; i < 3; i++) {
         bias[i] = topLeft[i] ? 0 : 1;
@@ -733,12 +930,12 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
                     kHi = -1;
             } else if (s > 0) {
                 if (need > 0)
-                    kLo = std::max(kLo, (need + s - 1) / s);
+                    kLo = std::max(kLo, -floorSmall(-static_cast<double>(need) / s));
             } else {
                 if (need > 0)
                     kHi = -1;
                 else
-                    kHi = std::min(kHi, -need / -s);
+                    kHi = std::min(kHi, floorSmall(static_cast<double>(need) / s));
             }
         }
         if (kLo > kHi)
