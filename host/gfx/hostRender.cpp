@@ -610,6 +610,10 @@ struct spanRow {
     const int* flatSrc; // the flat colour's bytes, or null for shaded colour
     int x0;
     size_t rowIndex;
+    // Without perspective, with colours inside 0 to 255 and texel coordinates inside the
+    // sampler's range at every corner: the triangle's steps per pixel in 16.16 fixed
+    // point (red, green, blue, alpha, then the texel coordinates), or null.
+    const int64_t* steps;
 };
 
 template <int TEX, int BLEND, bool VALPHA>
@@ -718,7 +722,9 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
         const int n = to - from;
         double a[6], b[6];
         attributes(from, a);
-        if (n > 0)
+        if (r.steps)
+            std::copy(a, a + 6, b); // unused: the steps are known
+        else if (n > 0)
             attributes(to, b);
         else
             std::copy(a, a + 6, b);
@@ -727,7 +733,7 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
             exactRun(from, to);
             continue;
         }
-        const double inv = n > 0 ? 1.0 / n : 0.0;
+        const double inv = n > 0 && !r.steps ? 1.0 / n : 0.0;
         int32_t col[4], colStep[4];
         bool white = true;
         for (int i = 0; i < 4; i++) {
@@ -736,7 +742,8 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
                 colStep[i] = 0;
             } else {
                 col[i] = static_cast<int32_t>(a[i] * ONE) + 0x8000;
-                colStep[i] = static_cast<int32_t>((b[i] - a[i]) * ONE * inv);
+                colStep[i] = r.steps ? static_cast<int32_t>(r.steps[i])
+                                     : static_cast<int32_t>((b[i] - a[i]) * ONE * inv);
             }
             if (i == 3 && !VALPHA) {
                 col[i] = (255 << 16) | 0x8000;
@@ -747,14 +754,14 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
         }
         int64_t tu = 0, tv = 0, tuStep = 0, tvStep = 0;
         if (TEX != TEX_NONE) {
-            tu = static_cast<int64_t>(std::floor(a[4] * ONE));
-            tv = static_cast<int64_t>(std::floor(a[5] * ONE));
-            tuStep = static_cast<int64_t>(std::floor((b[4] - a[4]) * ONE * inv));
-            tvStep = static_cast<int64_t>(std::floor((b[5] - a[5]) * ONE * inv));
+            tu = floorSmall(a[4] * ONE);
+            tv = floorSmall(a[5] * ONE);
+            tuStep = r.steps ? r.steps[4] : floorSmall((b[4] - a[4]) * ONE * inv);
+            tvStep = r.steps ? r.steps[5] : floorSmall((b[5] - a[5]) * ONE * inv);
         }
-        for (int px = from; px <= to; px++) {
+        double k = from - x0; // whole numbers, exact in a double however it is reached
+        for (int px = from; px <= to; px++, k += 1.0) {
             const size_t index = rowIndex + px;
-            const double k = px - x0;
             const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
             const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
             int src[4];
@@ -905,6 +912,25 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     const spanFn span = chooseSpan(ctx);
     int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
                       ctx.vertexAlpha ? toByte(flat[3]) : 255};
+    // Without perspective every attribute is a plane over the triangle, and where the
+    // corners' values are in range so is every value between them: the steps per pixel
+    // hold for the whole triangle.
+    int64_t steps[6] = {0, 0, 0, 0, 0, 0};
+    bool known = !perspective && span;
+    if (known) {
+        const double texW = ctx.tex ? ctx.tex->width : 0.0, texH = ctx.tex ? ctx.tex->height : 0.0;
+        for (int i = 0; i < 3 && known; i++) {
+            const hostRenderVertex& p = *v[i];
+            known = p.r >= 0.0f && p.r <= 255.0f && p.g >= 0.0f && p.g <= 255.0f && p.b >= 0.0f &&
+                    p.b <= 255.0f && p.a >= 0.0f && p.a <= 255.0f && std::fabs(p.u * texW) < 1e8 &&
+                    std::fabs(p.v * texH) < 1e8;
+        }
+        constexpr double ONE = 65536.0;
+        for (int i = 0; i < 4; i++)
+            steps[i] = static_cast<int64_t>(stepX[2 + i] * ONE);
+        steps[4] = floorSmall(stepX[6] * texW * ONE);
+        steps[5] = floorSmall(stepX[7] * texH * ONE);
+    }
 
     // A pixel centre is inside where every edge value reaches its bias: 0 on a top or
     // left edge, 1 elsewhere. Edge values are exact integers well below 2^53, so each
@@ -951,8 +977,13 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
             rowVal[k] = l0 * val[0][k] + l1 * val[1][k] + l2 * val[2][k];
         const size_t rowIndex = static_cast<size_t>(py) * W;
         if (span) {
-            const spanRow row{rowVal, stepX,   perspective, flatShade ? flatSrc : nullptr,
-                              x0,     rowIndex};
+            const spanRow row{rowVal,
+                              stepX,
+                              perspective,
+                              flatShade ? flatSrc : nullptr,
+                              x0,
+                              rowIndex,
+                              known ? steps : nullptr};
             span(ctx, row, xs, xe);
             continue;
         }
