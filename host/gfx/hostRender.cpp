@@ -561,10 +561,8 @@ template <int TEX> inline uint32_t sampleFixed(const spanTexture& t, int64_t fx,
         // 32768 into the signed range lets one multiply-add do the column blend, and the
         // 32768 * 256 it takes away is added back with the rounding.
         const __m128i zero = _mm_setzero_si128();
-        const __m128i rowW = _mm_set_epi16(
-            static_cast<short>(wx), static_cast<short>(wx), static_cast<short>(wx),
-            static_cast<short>(wx), static_cast<short>(256 - wx), static_cast<short>(256 - wx),
-            static_cast<short>(256 - wx), static_cast<short>(256 - wx));
+        const __m128i rowW = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - wx)),
+                                                _mm_set1_epi16(static_cast<short>(wx)));
         __m128i a = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)),
                                                          _mm_cvtsi32_si128(static_cast<int>(t10))),
                                       zero);
@@ -760,6 +758,46 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
             tvStep = r.steps ? r.steps[5] : floorSmall((b[5] - a[5]) * ONE * inv);
         }
         double k = from - x0; // whole numbers, exact in a double however it is reached
+        if (TEX != TEX_NONE && white) {
+            // Texels times white are the texels: no colour to step or multiply.
+            for (int px = from; px <= to; px++, k += 1.0) {
+                const size_t index = rowIndex + px;
+                const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+                const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+                const int64_t u = tu, v = tv;
+                tu += tuStep;
+                tv += tvStep;
+                if (early) {
+                    if (zTest && !(depth <= zbuf[index]))
+                        continue;
+                    if (zWrite)
+                        zbuf[index] = depth;
+                }
+                const uint32_t texel = sampleFixed<TEX>(tex, u, v);
+                const int alpha = static_cast<int>(texel >> 24);
+                if (!alphaPass[alpha])
+                    continue;
+                if (!early) {
+                    if (zTest && !(depth <= zbuf[index]))
+                        continue;
+                    if (zWrite)
+                        zbuf[index] = depth;
+                }
+                RwUInt8* p = pixels + index * 4;
+                if (BLEND == spanContext::BLEND_COPY || alpha == 255) {
+                    for (int i = 0; i < 4; i++)
+                        p[i] = static_cast<RwUInt8>(texel >> (8 * i));
+                } else {
+                    const int da = 255 - alpha;
+                    for (int i = 0; i < 4; i++)
+                        p[i] = static_cast<RwUInt8>(
+                            (static_cast<int>((texel >> (8 * i)) & 0xff) * alpha + p[i] * da +
+                             127) /
+                            255);
+                }
+            }
+            continue;
+        }
         for (int px = from; px <= to; px++, k += 1.0) {
             const size_t index = rowIndex + px;
             const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
