@@ -187,9 +187,11 @@ void extrasShutdown() {
     g_currMonth = 0;
 }
 
-// ---- Game initialisation ---------------------------------------------------------------
+} // namespace
 
-void chooseMusic() {
+// ---- Game initialisation, shared with the menu scene -----------------------------------
+
+void zGameMusicInit() {
     sMusic = zGameMusic{};
     sMusicTrack[0].handle = -1;
     sMusicTrack[1].handle = -1;
@@ -208,7 +210,7 @@ void chooseMusic() {
     sMusic.soundId = xSndMgrGetSoundId(group, index);
 }
 
-void initPlayers(uint32_t sceneId) {
+void zGamePlayersInit(uint32_t sceneId) {
     int count = sAssets.countByType(ASSET_PLYR);
     uint32_t size = 0;
     void* data = count > 0 ? sAssets.findByType(ASSET_PLYR, count - 1, &size) : nullptr;
@@ -228,6 +230,8 @@ void initPlayers(uint32_t sceneId) {
         zPlayerReset(globals.player.ent);
     }
 }
+
+namespace {
 
 // ---- Game set-up -----------------------------------------------------------------------
 
@@ -256,9 +260,16 @@ void forceCutscenes() {
         globals.forcedCutscene = 1;
 }
 
-void placePlayerAtStartMarker() {
-    if (sPlayerMarkerStartID == 0 || gCurrentPlayer == PLAYER_CAR)
+} // namespace
+
+void zGamePlayerStartMarker(bool clearForCar) {
+    if (sPlayerMarkerStartID == 0)
         return;
+    if (gCurrentPlayer == PLAYER_CAR) {
+        if (clearForCar)
+            sPlayerMarkerStartID = 0;
+        return;
+    }
 
     uint32_t size = 0;
     const void* data = sAssets.find(sPlayerMarkerStartID, &size);
@@ -295,6 +306,22 @@ void placePlayerAtStartMarker() {
     }
     sPlayerMarkerStartID = 0;
 }
+
+void zGameMusicStop() {
+    for (zGameMusicTrack& track : sMusicTrack) {
+        if (track.handle != -1) {
+            xTrace("music stop");
+            xSndMgrStop(track.handle);
+        }
+        track.soundId = 0;
+    }
+}
+
+void zGameClockRestart() {
+    sTimeLast = iTimeGet();
+}
+
+namespace {
 
 // ---- Gameplay frames -------------------------------------------------------------------
 
@@ -501,14 +528,17 @@ void zGameInit(uint32_t sceneId) {
         xTrace("camera enter");
         zCamSceneEnter(*sc, g_I3);
     }
-    chooseMusic();
-    initPlayers(sceneId);
+    zGameMusicInit();
+    zGamePlayersInit(sceneId);
 
     globals.sceneLoading = 0;
-    if (sc != nullptr) {
-        sScenesLoaded++;
-        OSReport("scene %s loaded\n", sceneCode(sc->sceneID));
-    }
+    if (sc != nullptr)
+        zGameNoteSceneLoaded(sc->sceneID);
+}
+
+void zGameNoteSceneLoaded(uint32_t sceneId) {
+    sScenesLoaded++;
+    OSReport("scene %s loaded\n", sceneCode(sceneId));
 }
 
 uint32_t zGameScenesLoaded() {
@@ -555,7 +585,7 @@ void zGameSetup() {
     xTrace("LOD");
     zLOD_Update(100);
     extrasSetup();
-    placePlayerAtStartMarker();
+    zGamePlayerStartMarker(false);
     xTrace("check point");
     zSceneStoreCheckPoint(0);
 }
@@ -666,13 +696,7 @@ void zGameExit() {
     xRumble::Manager::Get().Reset();
     xTrace("HUD destroy");
     zHud::hud_system::instance().destroy();
-    for (zGameMusicTrack& track : sMusicTrack) {
-        if (track.handle != -1) {
-            xTrace("music stop");
-            xSndMgrStop(track.handle);
-        }
-        track.soundId = 0;
-    }
+    zGameMusicStop();
     xTrace("sounds stop");
     xSndMgrStopSounds(-3, false);
     xTrace("sound");

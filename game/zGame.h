@@ -96,8 +96,27 @@ extern zGameMusic sMusic;
 extern zGameMusicTrack sMusicTrack[2];
 extern xSndGroup* spMusicGroup;
 
+// The pieces of the game's initialisation and set-up that the menu scene shares.
+// The music: no chosen song, both tracks without handles, a new music sound group, and the
+// scene's song (or a random one of the "music" group).
+void zGameMusicInit();
+// Marks the last "PLYR" asset as the player, gives it the model of each of the scene's
+// player characters, records the first as the current one and resets the player.
+void zGamePlayersInit(uint32_t sceneId);
+// Puts the player at the start marker `sPlayerMarkerStartID` names and clears it. With the
+// car as the current player the car keeps its own place; `clearForCar` then only clears the
+// marker, else it is kept for a later set-up.
+void zGamePlayerStartMarker(bool clearForCar);
+// Stops both music tracks and forgets their songs.
+void zGameMusicStop();
+// Restarts the game loop's frame clock at now, so time spent away (a movie, a load or save
+// screen) is not counted in the next frame.
+void zGameClockRestart();
+
 // Scenes loaded (the "scene ... loaded" lines) since the program started.
 uint32_t zGameScenesLoaded();
+// Counts a scene loaded (the game's or the menu's) and prints its line.
+void zGameNoteSceneLoaded(uint32_t sceneId);
 
 // Where the game initialisation and set-up find assets. The asset service, unless a test
 // stands in for it; null puts the asset service back.

@@ -23,6 +23,7 @@ struct zGlobals {
     char bootScene[4];
     // The first "PICK" asset of the loaded packs.
     void* pickupTable;
+    uint32_t pickupTableSize; // bytes of the "PICK" asset
 
     // The current scene; null when none is loaded.
     zScene* sceneCur;

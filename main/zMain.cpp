@@ -135,6 +135,7 @@ void resetStartState() {
     sProgressBoxReady = false;
     sProgressText[0] = '\0';
     zMenuStartup();
+    zMenuSetProgressFunc(zMainShowProgressBar);
 }
 
 // Centres a text box vertically around the middle of the screen.
@@ -281,7 +282,8 @@ void zMainLoop() {
     zMainShowProgressBar(-1);
 
     xTrace("pickup table");
-    globals.pickupTable = xSTFindAssetByType(xFourCC('P', 'I', 'C', 'K'), 0, nullptr);
+    globals.pickupTable =
+        xSTFindAssetByType(xFourCC('P', 'I', 'C', 'K'), 0, &globals.pickupTableSize);
     zPickupTableInit();
     zMainShowProgressBar(-1);
     zMainShowProgressBar(-1);

@@ -16,12 +16,7 @@ if [ ! -f /usr/include/benchmark/benchmark.h ]; then
         exit 1
     fi
 fi
-launcher=()
-if command -v ccache >/dev/null; then
-    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV27_TESTS=OFF -DQV27_BENCH=ON \
-    "${launcher[@]}" >/dev/null
+source scripts/lib.sh
+qv27_configure build/bench Release -DQV27_TESTS=OFF -DQV27_BENCH=ON
 cmake --build build/bench
 ./build/bench/qv27_bench "$@"

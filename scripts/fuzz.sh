@@ -30,12 +30,9 @@ if ! clang++ -fsanitize=fuzzer "$probe/p.cpp" -o "$probe/p" 2>/dev/null; then
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "libclang-rt-$v-dev" >/dev/null
 fi
 
-launcher=()
-if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQV27_SANITIZE=ON -DQV27_FUZZ=ON -DQV27_TESTS=OFF "${launcher[@]}" >/dev/null
+source scripts/lib.sh
+CC=clang CXX=clang++ qv27_configure build/fuzz RelWithDebInfo -DQV27_SANITIZE=ON -DQV27_FUZZ=ON \
+    -DQV27_TESTS=OFF
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     for f in fuzz/fuzz*.cpp; do

@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV27_TESTS=OFF >/dev/null
+source scripts/lib.sh
+qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
 exec ./build/release/qv27 -data=build/release/demo -window "$@"

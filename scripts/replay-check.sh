@@ -6,14 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-launcher=()
-if command -v ccache >/dev/null; then
-    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV27_TESTS=OFF "${launcher[@]}" >/dev/null
+source scripts/lib.sh
+qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release -j3
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV27_SANITIZE=ON "${launcher[@]}" >/dev/null
+qv27_configure build/test Debug -DQV27_SANITIZE=ON
 cmake --build build/test -j3 --target qv27 qv27_demo
 out=build/replay-check
 mkdir -p "$out"

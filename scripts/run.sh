@@ -6,12 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-launcher=()
-if command -v ccache >/dev/null; then
-    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV27_TESTS=OFF "${launcher[@]}" >/dev/null
+source scripts/lib.sh
+qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
 ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=600 \
     -png=300 -pngdir=build/release "$@"

@@ -11,12 +11,8 @@ cd "$(dirname "$0")/.."
 frames="${1:-100000}"
 case "$frames" in '' | *[!0-9]*) echo "usage: $0 [FRAMES]" >&2; exit 2 ;; esac
 QV27_WANT_CCACHE=1 bash scripts/setup.sh
-launcher=()
-if command -v ccache >/dev/null; then
-    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV27_SANITIZE=ON "${launcher[@]}" >/dev/null
+source scripts/lib.sh
+qv27_configure build/test Debug -DQV27_SANITIZE=ON
 cmake --build build/test --target qv27 qv27_demo
 demo=build/test/demo
 ini=()

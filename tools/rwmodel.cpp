@@ -7,8 +7,9 @@
 //         the same box without prelit colours: the world's lights light it and its
 //         material colour tints it
 //     rwmodel figure OUTPUT
-//         the skinned standing figure: seven bones (hips, torso, head, left thigh, left
-//         shin, right thigh, right shin), 1.8 units tall, feet at y = 0
+//         the skinned standing figure: eight bones (a root on the ground, hips, torso,
+//         head, left thigh, left shin, right thigh, right shin), 1.8 units tall, feet at
+//         y = 0; lit by the world's lights and tinted by its materials' colours
 //     rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2
 //         a texture dictionary holding one SIZE x SIZE texture named NAME, checkered in
 //         squares of CELL pixels of the two colours
@@ -54,7 +55,10 @@ int main(int argc, char** argv) {
         }
         out = mdlWriteClump(box);
     } else if (kind == "figure" && argc == 3) {
-        out = mdlWriteClump(mdlFigure());
+        mdlClump figure = mdlFigure();
+        figure.geometries[0].prelit.clear();
+        figure.geometries[0].modulate = true;
+        out = mdlWriteClump(figure);
     } else if (kind == "checker" && argc == 12) {
         const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
         const uint32_t cell = static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 0));

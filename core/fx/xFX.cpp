@@ -6,6 +6,8 @@ void xFXInit() {}
 void xFXHighDynamicRangeInit() {}
 
 void xFX_SceneSetup() {}
+int HDR_brightening = 0;
+
 void xFXHighDynamicRangeReset() {}
 
 float (&xFXanimUVTrans)[2] = iFXanimUV.trans;

@@ -4,6 +4,8 @@
 // Effect start-up once the rendering kit runs.
 void xFXInit();
 void xFXHighDynamicRangeInit();
+// Does nothing yet. Once built: switches the high-dynamic-range effect on or off.
+inline void xFXHighDynamicRangeEnable(bool) {} // hook: until xFX
 inline void xFXHighDynamicRangeSceneEnter() {} // hook: until xFX
 inline void xFXHighDynamicRangeSceneExit() {}  // hook: until xFX
 // Does nothing yet. Once built: shuts the scene's engine effects down.
@@ -19,6 +21,10 @@ inline void xFXFireworksInit(const char*, const char*, const char*, const char*,
 
 // Finds the aura texture and creates the aura particle tank for the scene.
 void xFX_SceneSetup();
+// Non-zero while models are drawn that write the frame buffer's alpha channel as glow (the
+// model buckets set it around bright pipes; the glow pass reads the channel).
+extern int HDR_brightening;
+
 // Puts the glow and darkening levels back to their defaults.
 void xFXHighDynamicRangeReset();
 

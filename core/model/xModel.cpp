@@ -238,8 +238,8 @@ xModelInstance* xModelInstanceAllocReuse(RpAtomic* atomic, void* owner, uint16_t
     if (inst->Bucket != nullptr && inst->Bucket[0] != nullptr) {
         const xModelPipe& pipe = inst->Bucket[0]->Pipe;
         inst->PipeFlags = pipe.Flags;
-        inst->Layer = pipe.Value0;
-        inst->AlphaDiscard = pipe.Value1;
+        inst->Layer = pipe.Layer;
+        inst->AlphaDiscard = pipe.AlphaDiscard;
         inst->PipeExtra = pipe.Extra;
     } else {
         inst->Bucket = nullptr;
@@ -645,7 +645,10 @@ void xModelRenderSingle(xModelInstance* model) {
 
 void xModelRender(xModelInstance* model) {
     for (xModelInstance* m = model; m != nullptr; m = m->Next)
-        xModelRenderSingle(m);
+        if (xModelBucketEnabled)
+            xModelBucket_Add(m);
+        else
+            xModelRenderSingle(m);
 }
 
 RpWorld* xModelDrawingWorld() {

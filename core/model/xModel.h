@@ -145,7 +145,8 @@ void xModelRenderMorph(xModelInstance* model);
 // The world that model light kits go into: the scene's light world, else the world of
 // the camera in update.
 RpWorld* xModelDrawingWorld();
-// Draws each instance of the chain (xModelRenderSingle).
+// Draws each instance of the chain (xModelRenderSingle); while the model buckets are open
+// for filing, files each instead (xModelBucket_Add).
 void xModelRender(xModelInstance* model);
 // An initialised instance of the atomic: `reuse` when given (null when it owns fewer
 // matrices than the atomic needs), else one from the smallest pool with a free instance
@@ -182,11 +183,12 @@ int32_t xModelIsPreinstanced(xModelInstance* model);
 RpAtomic* xModelFindAtomic(uint32_t id, uint32_t* found);
 
 // The render settings of a model, as the scene's "PIPT" tables give them (big-endian, used
-// in place): the low three bits of the flag word are the bucket layer.
+// in place): the flag word (its fields are listed in xModelBucket.h), the alpha layer and
+// the alpha-discard threshold.
 struct xModelPipe {
     be<uint32_t> Flags;
-    uint8_t Value0;
-    uint8_t Value1;
+    uint8_t Layer;
+    uint8_t AlphaDiscard;
     be<uint16_t> Extra;
 };
 static_assert(sizeof(xModelPipe) == 8);

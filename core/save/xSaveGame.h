@@ -35,3 +35,35 @@ int xSGWriteData(st_XSAVEGAME_DATA* session, st_XSAVEGAME_WRITECONTEXT* ctx, con
 // left of the block is refused and reads nothing).
 int xSGReadData(st_XSAVEGAME_DATA* session, st_XSAVEGAME_READCONTEXT* ctx, char* buffer,
                 int elementSize, int count);
+
+// The memory-card queries of the start-up check. No card layer is built yet: a session
+// opens as null, no card is found, and every other query reports failure (0, or -1 for a
+// format test). Tests install stand-ins with xSGSetCardFuncs.
+st_XSAVEGAME_DATA* xSGInit(en_SAVEGAME_MODE mode);
+// Number of cards present.
+int xSGTgtCount(st_XSAVEGAME_DATA* session, int* max);
+// The physical slot (0 or 1) of a target.
+int xSGTgtPhysSlotIdx(st_XSAVEGAME_DATA* session, int target);
+int xSGTgtSelect(st_XSAVEGAME_DATA* session, int target);
+// 0 not formatted, negative when the test failed, positive formatted.
+int xSGTgtIsFormat(st_XSAVEGAME_DATA* session, int target, int* result);
+// The number of corrupt game files; the names of at most `maxNames` of them are written.
+int xSGCheckForCorruptFiles(st_XSAVEGAME_DATA* session, char (*names)[64], int maxNames);
+// Non-zero when the target has room for `bytes`; fills the three results.
+int xSGTgtHaveRoomStartup(st_XSAVEGAME_DATA* session, int target, int bytes, int slot, int* a,
+                          int* b, int* c);
+int xSGDone(st_XSAVEGAME_DATA* session);
+
+struct xSGCardFuncs {
+    st_XSAVEGAME_DATA* (*init)(en_SAVEGAME_MODE mode);
+    int (*tgtCount)(st_XSAVEGAME_DATA* session, int* max);
+    int (*tgtPhysSlotIdx)(st_XSAVEGAME_DATA* session, int target);
+    int (*tgtSelect)(st_XSAVEGAME_DATA* session, int target);
+    int (*tgtIsFormat)(st_XSAVEGAME_DATA* session, int target, int* result);
+    int (*checkForCorruptFiles)(st_XSAVEGAME_DATA* session, char (*names)[64], int maxNames);
+    int (*tgtHaveRoomStartup)(st_XSAVEGAME_DATA* session, int target, int bytes, int slot, int* a,
+                              int* b, int* c);
+    int (*done)(st_XSAVEGAME_DATA* session);
+};
+// Null, or a null entry, puts the built-in query back.
+void xSGSetCardFuncs(const xSGCardFuncs* funcs);

@@ -56,3 +56,19 @@ iSndHandle xSndMgrPlay(iSndGroupHandle, uint32_t, const xVec3*, const xVec3*, xE
 bool xSndMgrIsPlaying(iSndHandle) {
     return false;
 }
+
+namespace {
+// hook: until the sound manager's voice table
+bool anyVoiceFree(int32_t, int32_t) {
+    return true;
+}
+bool (*sVoiceAvailable)(int32_t, int32_t) = anyVoiceFree;
+} // namespace
+
+void xSndMgrSetVoiceAvailableFunc(bool (*fn)(int32_t, int32_t)) {
+    sVoiceAvailable = fn != nullptr ? fn : anyVoiceFree;
+}
+
+bool xSndMgrVoiceAvailable(int32_t kind, int32_t flags) {
+    return sVoiceAvailable(kind, flags);
+}

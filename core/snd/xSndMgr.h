@@ -78,3 +78,8 @@ iSndHandle xSndMgrPlay(iSndGroupHandle group, uint32_t flags, const xVec3* pos, 
                        xEnt* parent, const float* volume, const float* pitch);
 // True while the sound with that handle plays.
 bool xSndMgrIsPlaying(iSndHandle handle);
+
+// Whether a voice of the kind (0: a stream voice) is free. No voice table is built yet:
+// true. Tests install a stand-in with xSndMgrSetVoiceAvailableFunc (null puts it back).
+bool xSndMgrVoiceAvailable(int32_t kind, int32_t flags);
+void xSndMgrSetVoiceAvailableFunc(bool (*fn)(int32_t kind, int32_t flags));

@@ -1,5 +1,6 @@
 #include "game/entity/zEnt.h"
 
+#include "core/anim/xAnim.h"
 #include "core/base/xBaseKind.h"
 #include "core/event/xEvent.h"
 #include "core/model/xModel.h"
@@ -8,6 +9,7 @@
 
 #include "core/util/xUtil.h"
 #include "game/entity/zEntModelInfo.h"
+#include "game/zAnimList.h"
 
 namespace {
 
@@ -68,6 +70,30 @@ void zEntInitModel(zEnt* ent, xEntAsset* asset, uint32_t type) {
     }
 }
 
+// The asset's animation list gives the entity its table; a model then gets a player from
+// the scene's pool and starts in the table's "idle" state.
+void zEntInitAnim(zEnt* ent, xEntAsset* asset) {
+    ent->atbl = nullptr;
+    const uint32_t listID = asset->animListID;
+    if (listID == 0 || zAnimListGetNumUsed(listID) <= 0)
+        return;
+    ent->atbl = zAnimListGetTable(listID);
+    xModelInstance* model = ent->ent.model;
+    // A player belongs to a model: an entity without one keeps only the table.
+    if (model == nullptr || ent->atbl == nullptr || xAnimScenePool == nullptr)
+        return;
+    xAnimPlay* play = xAnimPoolAlloc(xAnimScenePool, ent, ent->atbl, model);
+    if (play == nullptr || play->NumSingle == 0)
+        return;
+    xAnimState* idle = xAnimTableGetState(ent->atbl, "idle");
+    if (idle == nullptr)
+        return;
+    xAnimSingle* single = &play->Single[0];
+    xAnimPlaySetState(single, idle, 0.0f);
+    single->CurrentSpeed = 1.0f;
+    xModelEval(model);
+}
+
 } // namespace
 
 void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type) {
@@ -93,6 +119,7 @@ void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type) {
     if ((type == xFourCC('S', 'I', 'M', 'P') || type == xFourCC('T', 'R', 'C', 'K')) &&
         ent->ent.model == nullptr)
         return;
+    zEntInitAnim(ent, asset);
     xEntInitForType(&ent->ent);
 }
 

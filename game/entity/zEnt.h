@@ -19,8 +19,10 @@ struct zEnt {
 // is the kind's four-character asset code, which chooses the collision settings and whether
 // the entity loads its model (a model or model-info asset named by the asset's model id;
 // an oriented box bound then follows the model's matrix). Simple and track objects without
-// a model stop after their collision settings. Animation tables come with the animation
-// layer.
+// a model stop after their collision settings. An asset naming an animation list that has
+// animations gives the entity that list's table; its model then gets an animation player
+// from the scene's pool, standing in the table's "idle" state at time 0 (speed 1) with its
+// bone matrices evaluated.
 void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type);
 
 inline void zEntSetup(zEnt*) {} // hook: until zEnt

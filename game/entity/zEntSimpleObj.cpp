@@ -163,7 +163,9 @@ void fillRecord(zSimpleMgr& r, zEntSimpleObj* obj) {
     r.bucket[0] = model->Bucket;
     r.bucket[1] = nullptr;
     // A model without a bucket pair gives its own pipe flags where the first bucket's are read.
-    const uint32_t pipe = model->PipeFlags;
+    const uint32_t pipe = r.bucket[0] != nullptr && r.bucket[0][0] != nullptr
+                              ? static_cast<uint32_t>(r.bucket[0][0]->Pipe.Flags)
+                              : model->PipeFlags;
     r.flags = pipe & ~7u;
     if ((pipe & 0xFF00u) != 0 || (pipe & 0x1800000u) != 0)
         r.flags |= ZSIMPLEMGR_BUCKETS;

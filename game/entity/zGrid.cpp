@@ -5,6 +5,7 @@
 #include "core/model/xModel.h"
 #include "game/scene/zScene.h"
 #include "game/surface/zSurface.h"
+#include "host/os/hostOS.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,14 @@ bool isGrabbable(const xEnt* ent) {
 } // namespace
 
 void zGridInit(zScene* sc) {
+    static bool hooked = false;
+    if (!hooked) {
+        // The grids' cells lie in the level's memory: a switched-off console takes them
+        // along, and the next run's scene must not file entities into them before its own
+        // grids are made.
+        hooked = true;
+        hostAddShutdownHook([] { zGridInitted = false; });
+    }
     const xBox& all = *xEntGetAllEntsBox();
     xBox wide = all;
     wide.upper.x += 3.4567f;

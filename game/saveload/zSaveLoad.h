@@ -5,8 +5,22 @@
 
 // Does nothing yet. Once built: the per-frame autosave step.
 void zSaveLoadAutoSaveUpdate();
-// Does nothing yet. Once built: the save screen's blocking loop; returns when saving is over.
+// The save screen's blocking loop; returns when saving is over. No save screen is built
+// yet: it returns at once.
 void zSaveLoad_SaveLoop();
+// The load screen's blocking loop: returns the scene the game is to start with (the code
+// "0000" for a new game), switching to Game state 0 after a load or back to Title state 0
+// when cancelled. No load screen is built yet: it cancels at once (Title state 0) and
+// returns 0.
+uint32_t zSaveLoad_LoadLoop();
+
+// Stand-ins a test installs for the two loops (null puts the built-in ones back).
+struct zSaveLoadLoopFuncs {
+    void (*saveLoop)();
+    uint32_t (*loadLoop)();
+};
+void zSaveLoadSetLoopFuncs(const zSaveLoadLoopFuncs* funcs);
+
 // Does nothing yet. Once built: hands a prompt event (Back, Cancel, Retry, Select Card,
 // Select Slot, OK, the user selections, Prompt is dead) and its parameters to the save and
 // load flow.

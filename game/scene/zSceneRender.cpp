@@ -666,8 +666,8 @@ uint32_t PipeAddStuffCB(RpAtomic* atomic, const xModelPipe& pipe, uint32_t) {
         xModelPipeLookup& l = xModelLookupList[index];
         l.model = atomic;
         l.PipeFlags = pipe.Flags;
-        l.Value0 = pipe.Value0;
-        l.Value1 = pipe.Value1;
+        l.Value0 = pipe.Layer;
+        l.Value1 = pipe.AlphaDiscard;
         l.Extra = pipe.Extra;
     }
     return static_cast<uint32_t>(index);

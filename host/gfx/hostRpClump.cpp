@@ -395,6 +395,31 @@ RwInt32 RpGeometryGetNumVertices(const RpGeometry* g) {
     return g ? g->numVertices : 0;
 }
 
+RwInt32 RpGeometryGetNumMaterials(const RpGeometry* g) {
+    return g ? g->matList.numMaterials : 0;
+}
+
+RpAtomic* RpMatFXAtomicEnableEffects(RpAtomic* atomic) {
+    if (atomic != nullptr)
+        atomic->matFXEnabled = 1;
+    return atomic;
+}
+
+RwBool RpMatFXAtomicQueryEffects(const RpAtomic* atomic) {
+    return atomic != nullptr ? atomic->matFXEnabled : 0;
+}
+
+RpMaterial* RpMatFXMaterialSetEffects(RpMaterial* material, RpMatFXMaterialFlags flags) {
+    if (material != nullptr)
+        material->matFXEffects = flags;
+    return material;
+}
+
+RpMatFXMaterialFlags RpMatFXMaterialGetEffects(const RpMaterial* material) {
+    return material != nullptr ? static_cast<RpMatFXMaterialFlags>(material->matFXEffects)
+                               : rpMATFXEFFECTNULL;
+}
+
 RpMaterial* RpGeometryGetMaterial(const RpGeometry* g, RwInt32 index) {
     if (!g || index < 0 || index >= g->matList.numMaterials)
         return nullptr;

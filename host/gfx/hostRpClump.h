@@ -35,6 +35,7 @@ struct RpMaterial {
     RpMaterial* hostPrev;
     RpMaterial* hostNext;
     RwUInt32 hostGeneration; // the list it was put on (a reset starts a new one)
+    RwUInt32 matFXEffects;   // the material effect set on it (RpMatFXMaterialFlags), 0 none
 };
 
 struct RpTriangle {
@@ -122,6 +123,8 @@ struct RpAtomic {
     RpTie* worldSectors;                   // the sectors the atomic lies in; none outside a world
     RpAtomicCallBackRender renderCallBack; // how RpAtomicRender draws it
     struct RxPipeline* pipeline;           // the pipeline it draws through, or null
+    RwBool matFXEnabled;                   // material effects switched on for it
+    RwUInt32 skinType;                     // the skinning pipeline chosen (RpSkinType), 0 none
 };
 
 struct RpClump {
@@ -141,6 +144,24 @@ void hostRpMaterialForgetTexture(RwTexture* texture);
 // Forgets every material (the console's memory they lived in is gone).
 void hostRpMaterialReset();
 
+// ---- Material effects ----
+// The material effects a material can carry. The software renderer records them and draws
+// every material as it is.
+enum RpMatFXMaterialFlags : RwUInt32 {
+    rpMATFXEFFECTNULL = 0,
+    rpMATFXEFFECTBUMPMAP = 1,
+    rpMATFXEFFECTENVMAP = 2,
+    rpMATFXEFFECTBUMPENVMAP = 3,
+    rpMATFXEFFECTDUAL = 4,
+    rpMATFXEFFECTUVTRANSFORM = 5,
+    rpMATFXEFFECTDUALUVTRANSFORM = 6,
+};
+// Switches material effects on for the atomic's drawing.
+RpAtomic* RpMatFXAtomicEnableEffects(RpAtomic* atomic);
+RwBool RpMatFXAtomicQueryEffects(const RpAtomic* atomic);
+RpMaterial* RpMatFXMaterialSetEffects(RpMaterial* material, RpMatFXMaterialFlags flags);
+RpMatFXMaterialFlags RpMatFXMaterialGetEffects(const RpMaterial* material);
+
 // ---- Geometry ----
 // A geometry with room for the vertices and triangles, positions present, one morph
 // target; prelit colours, UVs and normals when the flags ask for them.
@@ -148,6 +169,7 @@ RpGeometry* RpGeometryCreate(RwInt32 numVerts, RwInt32 numTriangles, RwUInt32 fo
 RwBool RpGeometryDestroy(RpGeometry* geometry);
 RpMorphTarget* RpGeometryGetMorphTarget(const RpGeometry* geometry, RwInt32 index);
 RwInt32 RpGeometryGetNumVertices(const RpGeometry* geometry);
+RwInt32 RpGeometryGetNumMaterials(const RpGeometry* geometry);
 RpMaterial* RpGeometryGetMaterial(const RpGeometry* geometry, RwInt32 index);
 // Appends a material (one reference taken); returns its index, -1 on failure.
 RwInt32 hostRpGeometryAddMaterial(RpGeometry* geometry, RpMaterial* material);

@@ -59,6 +59,16 @@ RpHAnimHierarchy* RpSkinAtomicGetHAnimHierarchy(const RpAtomic* atomic) {
     return atomic->skinHierarchy;
 }
 
+RpAtomic* RpSkinAtomicSetType(RpAtomic* atomic, RpSkinType type) {
+    if (atomic != nullptr)
+        atomic->skinType = type;
+    return atomic;
+}
+
+RpSkinType RpSkinAtomicGetType(const RpAtomic* atomic) {
+    return atomic != nullptr ? static_cast<RpSkinType>(atomic->skinType) : rpNASKINTYPE;
+}
+
 RpAtomic* RtSkinSplitAtomicSplitGeometry(RpAtomic* atomic, RwUInt32 boneLimit) {
     RpGeometry* g = RpAtomicGetGeometry(atomic);
     RpSkin* skin = RpSkinGeometryGetSkin(g);

@@ -35,6 +35,17 @@ const RwMatrix* RpSkinGetSkinToBoneMatrices(const RpSkin* skin);
 RwUInt32 RpSkinGetNumBones(const RpSkin* skin);
 RpAtomic* RpSkinAtomicSetHAnimHierarchy(RpAtomic* atomic, RpHAnimHierarchy* hierarchy);
 RpHAnimHierarchy* RpSkinAtomicGetHAnimHierarchy(const RpAtomic* atomic);
+// The skinning pipeline a skinned atomic is drawn through; the software renderer draws all
+// of them alike and records the choice.
+enum RpSkinType : RwUInt32 {
+    rpNASKINTYPE = 0,
+    rpSKINTYPEGENERIC = 1,
+    rpSKINTYPEMATFX = 2,
+    rpSKINTYPETOON = 3,
+    rpSKINTYPEMATFXTOON = 4,
+};
+RpAtomic* RpSkinAtomicSetType(RpAtomic* atomic, RpSkinType type);
+RpSkinType RpSkinAtomicGetType(const RpAtomic* atomic);
 // Splits the triangles into runs that each use at most `boneLimit` bones, in triangle
 // order (RpGeometry::splitMeshes); returns the atomic, null when it has no skin.
 RpAtomic* RtSkinSplitAtomicSplitGeometry(RpAtomic* atomic, RwUInt32 boneLimit);

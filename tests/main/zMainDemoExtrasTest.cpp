@@ -28,8 +28,8 @@ std::vector<std::string> matches(const std::string& log, const std::string& patt
     return out;
 }
 
-// Soak run: the list "DM01 DM02" boots DM01, then the switches go forward to DM02, back to
-// DM01 and, turning random, to DM01 again.
+// Soak run: the list "DM01 DM02" boots DM01 (through the front end), then the switches go
+// forward to DM02, back to DM01 and, turning random, to DM01 again.
 TEST(zMainDemoExtras, TheSoakRunSwitchesBetweenTheTwoScenes) {
     const std::string dir = scratchDir("demo_soak");
     const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + QV27_PROGRAM +
@@ -40,10 +40,11 @@ TEST(zMainDemoExtras, TheSoakRunSwitchesBetweenTheTwoScenes) {
     EXPECT_EQ(WEXITSTATUS(raw), 0);
     const std::string log = readFile(dir + "/run.log");
 
+    // The front end's scene comes first; its portal leads into the list's first scene.
     const std::vector<std::string> loaded = matches(log, "scene (\\w{4}) loaded\\n");
     ASSERT_GE(loaded.size(), 4u) << log;
     EXPECT_EQ(std::vector<std::string>(loaded.begin(), loaded.begin() + 4),
-              (std::vector<std::string>{"DM01", "DM02", "DM01", "DM01"}));
+              (std::vector<std::string>{"MNUS", "DM01", "DM02", "DM01"}));
 
     const std::vector<std::string> switches = matches(
         log, "SOAKTEST: Portal -> Next scene: (\\w{4}  Total switches: \\d+ \\(\\w+\\))\\n");

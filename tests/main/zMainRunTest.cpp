@@ -157,12 +157,12 @@ TEST(frontDoor, ALongHeadlessRunShowsProgressOnATerminalOnly) {
     EXPECT_TRUE(has(tty, "\r\033[Kframe ")) << tty;
     EXPECT_TRUE(has(tty, "scene DM01")) << tty;
     EXPECT_TRUE(has(tty, " fps")) << tty;
-    EXPECT_TRUE(has(tty, "1800 frames, 1 scene loaded")) << tty;
+    EXPECT_TRUE(has(tty, "1800 frames, 2 scenes loaded")) << tty;
     // Not a terminal: the summary only.
     programRun r = runProgram("-data=" QV27_DEMO_DIR " -frames=1800");
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(has(r.err, "fps")) << r.err;
-    EXPECT_TRUE(has(r.err, "1800 frames, 1 scene loaded")) << r.err;
+    EXPECT_TRUE(has(r.err, "1800 frames, 2 scenes loaded")) << r.err;
 }
 
 TEST(frontDoor, TheDemoRunSkipsItsCutsceneAndEndsPaused) {

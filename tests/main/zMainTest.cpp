@@ -1,11 +1,11 @@
 #include "core/debug/xTrace.h"
 #include "core/mem/xMemMgr.h"
+#include "core/scene/xScene.h"
 #include "core/util/xUtil.h"
 #include "game/menu/zMenu.h"
 #include "game/zGame.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
-#include "core/scene/xScene.h"
 #include "main/zMain.h"
 #include "testUtil.h"
 #include "tools/lib/vjpWriter.h"
@@ -110,8 +110,9 @@ TEST(zMainCommandLine, DefaultIniAndOnlyTheSceneIsPrinted) {
     EXPECT_EQ(run.result.kind, HOST_STOP_POWER_OFF);
     EXPECT_EQ(run.result.exitCode, 0);
     EXPECT_EQ(run.iniName, "QV27.INI");
-    // Start-up prints nothing; the game names the scene it plays until the power goes off.
-    EXPECT_EQ(run.reports, "scene AB01 loaded\n");
+    // Start-up prints nothing; the front end names its scene, which runs until the power goes
+    // off (nothing in this data leaves it).
+    EXPECT_EQ(run.reports, "scene MNUS loaded\n");
 }
 
 TEST(zMainCommandLine, LastIniArgumentWinsWhateverItsCase) {
@@ -173,13 +174,16 @@ TEST(zMainStartup, NoMenuOnBootSkipsCardQueryAndEntersGame) {
 TEST(zMainLoop, FiveLevelsAndMenuGameCycle) {
     std::string dir = scratchDir("main_loop");
     writeFile(dir + "/QV27.INI", "BOOT = AB01\n");
-    // Every game asks to leave play in its first frame, as data would with "SetGameState_Exit".
+    // Every game asks to leave play in its first frame, as data would with "SetGameState_Exit",
+    // and the front end starts a new game in its first frame, as a load screen would.
     // The memory levels each time the menu comes round.
     static std::vector<int> levels;
     levels.clear();
     gOnStep = [](const char* step) {
         if (std::strcmp(step, "mode update") == 0)
             zGameStateSwitchEvent(166);
+        if (std::strcmp(step, "menu frame") == 0)
+            zGameModeSwitch(eGameMode_Game);
         if (std::strcmp(step, "menu") == 0)
             levels.push_back(xMemGetBase());
     };
@@ -203,14 +207,21 @@ TEST(zMainLoop, FiveLevelsAndMenuGameCycle) {
     // The stand-in menu answers 0 (new game): every game restarts from the boot scene.
     EXPECT_GE(countOf(run.steps, "new game"), 2u);
     EXPECT_EQ(zMainGameSceneId(), xFourCC('A', 'B', '0', '1'));
-    // Each game enters its scene and leaves it again before the menu comes back.
-    EXPECT_EQ(run.reports.rfind("scene AB01 loaded\nscene AB01 left\nscene AB01 loaded\n", 0), 0u)
+    // The menu and each game enter their scene and leave it again before the next comes.
+    EXPECT_EQ(run.reports.rfind("scene MNUS loaded\nscene MNUS left\nscene AB01 loaded\n"
+                                "scene AB01 left\nscene MNUS loaded\nscene MNUS left\n"
+                                "scene AB01 loaded\n",
+                                0),
+              0u)
         << run.reports;
 }
 
 TEST(zMainProgressBar, ClampsDrawsAndAdvances) {
     std::string dir = scratchDir("main_bar");
     runConsole({"-data=" + dir, "-frames=1000"}, [](int, char**) {
+        // Nothing of an earlier run: no scene, no player.
+        std::memset(&globals, 0, sizeof(globals));
+        g_xSceneCur = nullptr;
         zMenuStartup(); // first boot
         percentageDone = 0;
         zGameModeSwitch(eGameMode_Title);
@@ -230,8 +241,16 @@ TEST(zMainProgressBar, ClampsDrawsAndAdvances) {
         zMainShowProgressBar(80);
         EXPECT_EQ(percentageDone, 40);
 
-        // After the first boot, -1 neither draws nor advances.
+        // After the first boot (the title's first attract state ends it; the menu is left in
+        // that frame), -1 neither draws nor advances.
+        xTraceSet([](const char* step) {
+            if (std::strcmp(step, "file service") == 0)
+                gGameMode = eGameMode_Game;
+        });
+        zGameModeSwitch(eGameMode_Title);
+        zGameStateSwitch(1);
         zMenuLoop();
+        xTraceSet(nullptr);
         ASSERT_FALSE(zMenuIsFirstBoot());
         uint32_t frames = hostFrameCount();
         zMainShowProgressBar(-1);

@@ -376,8 +376,8 @@ mdlClump mdlBox(mdlVec3 lo, mdlVec3 hi, std::array<uint8_t, 4> rgba, const std::
 
 mdlVec3 mdlFigureJoint(int bone) {
     static const mdlVec3 joints[MDL_FIGURE_BONES] = {
-        {0, 0.95f, 0},     {0, 1.05f, 0},      {0, 1.5f, 0},       {0.12f, 0.92f, 0},
-        {0.12f, 0.48f, 0}, {-0.12f, 0.92f, 0}, {-0.12f, 0.48f, 0},
+        {0, 0, 0},         {0, 0.95f, 0},     {0, 1.05f, 0},      {0, 1.5f, 0},
+        {0.12f, 0.92f, 0}, {0.12f, 0.48f, 0}, {-0.12f, 0.92f, 0}, {-0.12f, 0.48f, 0},
     };
     return joints[bone];
 }
@@ -387,7 +387,7 @@ mdlClump mdlFigure(bool withHierarchy) {
     c.frames.push_back(mdlFrame{}); // the model's root
     // Depth-first bone order: a bone with a later sibling pushes its parent's matrix, a leaf
     // pops back to the matrix saved last.
-    const uint32_t nodeFlags[MDL_FIGURE_BONES] = {0, 2, 1, 2, 1, 0, 1};
+    const uint32_t nodeFlags[MDL_FIGURE_BONES] = {0, 0, 2, 1, 2, 1, 0, 1};
     for (int b = 0; b < MDL_FIGURE_BONES; b++) {
         mdlFrame f;
         const int p = MDL_FIGURE_PARENT[b];
@@ -409,7 +409,8 @@ mdlClump mdlFigure(bool withHierarchy) {
     g.hasSkin = true;
     g.skin.numBones = MDL_FIGURE_BONES;
     for (int b = 0; b < MDL_FIGURE_BONES; b++) {
-        g.skin.usedBones.push_back(static_cast<uint8_t>(b));
+        if (b != 0) // the root weighs on no vertex
+            g.skin.usedBones.push_back(static_cast<uint8_t>(b));
         const mdlVec3 j = mdlFigureJoint(b);
         g.skin.skinToBone.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1, -j.x, -j.y, -j.z});
     }
@@ -418,13 +419,13 @@ mdlClump mdlFigure(bool withHierarchy) {
     mdlMaterial cloth;
     cloth.rgba = {40, 80, 200, 255};
     g.materials = {cloth, skin};
-    mdlAddBox(g, {-0.2f, 0.85f, -0.12f}, {0.2f, 1.05f, 0.12f}, 0, 0);   // hips
-    mdlAddBox(g, {-0.22f, 1.05f, -0.13f}, {0.22f, 1.5f, 0.13f}, 0, 1);  // torso
-    mdlAddBox(g, {-0.13f, 1.52f, -0.13f}, {0.13f, 1.8f, 0.13f}, 1, 2);  // head
-    mdlAddBox(g, {0.04f, 0.48f, -0.08f}, {0.2f, 0.92f, 0.08f}, 0, 3);   // left thigh
-    mdlAddBox(g, {0.05f, 0.0f, -0.07f}, {0.19f, 0.48f, 0.07f}, 1, 4);   // left shin
-    mdlAddBox(g, {-0.2f, 0.48f, -0.08f}, {-0.04f, 0.92f, 0.08f}, 0, 5); // right thigh
-    mdlAddBox(g, {-0.19f, 0.0f, -0.07f}, {-0.05f, 0.48f, 0.07f}, 1, 6); // right shin
+    mdlAddBox(g, {-0.2f, 0.85f, -0.12f}, {0.2f, 1.05f, 0.12f}, 0, 1);   // hips
+    mdlAddBox(g, {-0.22f, 1.05f, -0.13f}, {0.22f, 1.5f, 0.13f}, 0, 2);  // torso
+    mdlAddBox(g, {-0.13f, 1.52f, -0.13f}, {0.13f, 1.8f, 0.13f}, 1, 3);  // head
+    mdlAddBox(g, {0.04f, 0.48f, -0.08f}, {0.2f, 0.92f, 0.08f}, 0, 4);   // left thigh
+    mdlAddBox(g, {0.05f, 0.0f, -0.07f}, {0.19f, 0.48f, 0.07f}, 1, 5);   // left shin
+    mdlAddBox(g, {-0.2f, 0.48f, -0.08f}, {-0.04f, 0.92f, 0.08f}, 0, 6); // right thigh
+    mdlAddBox(g, {-0.19f, 0.0f, -0.07f}, {-0.05f, 0.48f, 0.07f}, 1, 7); // right shin
     c.geometries.push_back(std::move(g));
     c.atomics.push_back({0, 0});
     return c;

@@ -108,15 +108,17 @@ mdlClump mdlBox(mdlVec3 lo, mdlVec3 hi, std::array<uint8_t, 4> rgba,
 // geometry is skinned.
 void mdlAddBox(mdlGeometry& g, mdlVec3 lo, mdlVec3 hi, uint16_t material, int bone = -1);
 
-// The standing figure, 1.8 units tall with its feet at y = 0, skinned to seven bones:
-// 0 hips (root), 1 torso, 2 head, 3 left thigh, 4 left shin, 5 right thigh, 6 right shin.
-// Frame 0 is the model's root; frames 1..7 are the bones, the hips carrying the hierarchy
-// unless `withHierarchy` is false.
+// The standing figure, 1.8 units tall with its feet at y = 0, skinned to eight bones:
+// 0 root (on the ground at the model's origin, carrying no vertices), 1 hips, 2 torso,
+// 3 head, 4 left thigh, 5 left shin, 6 right thigh, 7 right shin. The animation player
+// leaves the root where the model stands and poses the bones below it. Frame 0 is the
+// model's root; frames 1..8 are the bones, the root bone carrying the hierarchy unless
+// `withHierarchy` is false.
 mdlClump mdlFigure(bool withHierarchy = true);
 // Model-space position of each of the figure's joints.
 mdlVec3 mdlFigureJoint(int bone);
-constexpr int MDL_FIGURE_BONES = 7;
-constexpr int32_t MDL_FIGURE_PARENT[MDL_FIGURE_BONES] = {-1, 0, 1, 0, 3, 0, 5};
+constexpr int MDL_FIGURE_BONES = 8;
+constexpr int32_t MDL_FIGURE_PARENT[MDL_FIGURE_BONES] = {-1, 0, 1, 2, 1, 4, 1, 6};
 
 // A square texture of size x size in two colours, squares of `cell` pixels.
 mdlTexture mdlChecker(const std::string& name, uint32_t size, uint32_t cell,

@@ -294,8 +294,8 @@ TEST_F(modelDraw, SkinnedFigurePosedByItsBoneMatrices) {
     mats[0] = turned(0.4f, 0.0f, {0.0f, -0.9f, 3.2f});
     for (int b = 0; b < MDL_FIGURE_BONES; b++) {
         const mdlVec3 j = mdlFigureJoint(b);
-        const float yaw = b == 2 ? 0.8f : 0.0f;
-        const float pitch = b == 1 ? 0.35f : (b == 3 ? -1.0f : 0.0f);
+        const float yaw = b == 3 ? 0.8f : 0.0f;                       // head
+        const float pitch = b == 2 ? 0.35f : (b == 4 ? -1.0f : 0.0f); // torso, left thigh
         mats[1 + b] = turned(yaw, pitch, {j.x, j.y, j.z});
     }
     // A child moves with its parent's turn: thigh to shin, torso to head.

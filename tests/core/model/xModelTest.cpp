@@ -92,8 +92,9 @@ TEST_F(xModelTest, AFreshInstanceIsInitialised) {
 
     xModelInstance* f = xModelInstanceAllocReuse(figure.atomic, &owner, 0, 0, nullptr, nullptr);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->BoneCount, 7);
-    EXPECT_EQ(poolSize(f), 8u); // 7 bones and the root
+    EXPECT_EQ(f->BoneCount, 8);
+    // 8 bones and the root: more than the pool of 8 matrices holds.
+    EXPECT_EQ(poolSize(f), 64u);
     for (int i = 0; i < 8; i++)
         EXPECT_EQ(f->Mat[i].up.y, 1.0f) << i;
 }
@@ -102,7 +103,7 @@ TEST_F(xModelTest, ReusingAnInstanceWithTooFewMatricesIsRefused) {
     xModelInstance* small = xModelInstanceAllocReuse(crate.atomic, nullptr, 0, 0, nullptr, nullptr);
     ASSERT_NE(small, nullptr);
     ASSERT_EQ(poolSize(small), 1u);
-    // The figure needs 8 matrices; this instance owns 1.
+    // The figure needs 9 matrices; this instance owns 1.
     EXPECT_EQ(xModelInstanceAllocReuse(figure.atomic, nullptr, 0, 0, nullptr, small), nullptr);
     // An instance that owns enough is reused as it is.
     xModelInstance* big = xModelInstanceAllocReuse(figure.atomic, nullptr, 0, 0, nullptr, nullptr);

@@ -31,26 +31,28 @@ class zDemoModelsTest : public sceneLoadTest {
     }
 };
 
-TEST_F(zDemoModelsTest, TheFigureIsASevenBoneSkeletonStandingOnTheGround) {
+TEST_F(zDemoModelsTest, TheFigureIsAnEightBoneSkeletonStandingOnTheGround) {
     RpAtomic* figure = model("FIGURE");
     ASSERT_NE(figure, nullptr);
     RpHAnimHierarchy* h = iModelGetHierarchy(figure);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->numNodes, 7);
+    EXPECT_EQ(h->numNodes, 8);
     EXPECT_EQ(h->flags, 0x4000);
-    // Depth first: hips; torso (pushes the hips) and head (pops back); left thigh (pushes)
-    // and shin (pops); right thigh and shin.
-    const int32_t flags[7] = {0, 2, 1, 2, 1, 0, 1};
-    for (int i = 0; i < 7; i++)
+    // Depth first: the root, the hips below it; torso (pushes the hips) and head (pops
+    // back); left thigh (pushes) and shin (pops); right thigh and shin.
+    const int32_t flags[8] = {0, 0, 2, 1, 2, 1, 0, 1};
+    for (int i = 0; i < 8; i++)
         EXPECT_EQ(h->pNodeInfo[i].flags, flags[i]) << i;
-    // Each bone frame sits at its joint: the head at 1.5, the shins at knee height, the
-    // right leg on the negative x side.
-    EXPECT_FLOAT_EQ(RwFrameGetLTM(h->pNodeInfo[2].pFrame)->pos.y, 1.5f);
-    EXPECT_LT(RwFrameGetLTM(h->pNodeInfo[6].pFrame)->pos.x, 0.0f);
-    EXPECT_GT(RwFrameGetLTM(h->pNodeInfo[4].pFrame)->pos.x, 0.0f);
+    // Each bone frame sits at its joint: the root on the ground, the head at 1.5, the
+    // shins at knee height, the right leg on the negative x side.
+    EXPECT_FLOAT_EQ(RwFrameGetLTM(h->pNodeInfo[0].pFrame)->pos.y, 0.0f);
+    EXPECT_FLOAT_EQ(RwFrameGetLTM(h->pNodeInfo[1].pFrame)->pos.y, 0.95f);
+    EXPECT_FLOAT_EQ(RwFrameGetLTM(h->pNodeInfo[3].pFrame)->pos.y, 1.5f);
+    EXPECT_LT(RwFrameGetLTM(h->pNodeInfo[7].pFrame)->pos.x, 0.0f);
+    EXPECT_GT(RwFrameGetLTM(h->pNodeInfo[5].pFrame)->pos.x, 0.0f);
     RpSkin* skin = RpSkinGeometryGetSkin(RpAtomicGetGeometry(figure));
     ASSERT_NE(skin, nullptr);
-    EXPECT_EQ(RpSkinGetNumBones(skin), 7u);
+    EXPECT_EQ(RpSkinGetNumBones(skin), 8u);
     // Feet at 0, head's top at 1.8.
     const RpGeometry* g = RpAtomicGetGeometry(figure);
     float lo = 1e9f, hi = -1e9f;

@@ -157,7 +157,7 @@ TEST_F(modelInfoTest, AnEntryFollowsItsParentsBoneThenItsRoot) {
     EXPECT_EQ(c[2]->Flags & 0x20, 0x20);
     EXPECT_EQ(c[0]->Object, &ent);
 
-    // Matrix entry 5 of the figure's instance (bone 4), then its root.
+    // Matrix entry 5 of the figure's instance (bone 4, the left thigh), then its root.
     c[1]->Mat[0].pos = {10, 0, 0};
     c[1]->Mat[5].pos = {0, 0.5f, 0};
     xModelEval(root);
@@ -217,7 +217,7 @@ TEST_F(modelInfoTest, EntitiesTakeAModelOrAModelInfoChain) {
     zEntParseModelInfo(&ent, xStrHash("FIGURE"));
     ASSERT_NE(ent.model, nullptr);
     EXPECT_EQ(ent.model->ModelID, xStrHash("FIGURE"));
-    EXPECT_EQ(ent.model->BoneCount, 7);
+    EXPECT_EQ(ent.model->BoneCount, 8);
     xEnt other{};
     zEntParseModelInfo(&other, xStrHash("RIDER"));
     EXPECT_EQ(chain(other.model).size(), 3u);

@@ -109,31 +109,34 @@ TEST_F(zSceneAnimTest, TheDemoSceneMakesTheFiguresAnimations) {
     xAnimFile* walk = s->listA[1];
     EXPECT_EQ(idle->RawData[0], xSTFindAsset(xStrHash("FIGURE IDLE"), nullptr));
     EXPECT_EQ(walk->RawData[0], xSTFindAsset(xStrHash("FIGURE WALK"), nullptr));
-    // Seven bones: hips, torso, head, and two legs of thigh and shin.
-    EXPECT_EQ(idle->BoneCount, 7);
-    EXPECT_EQ(walk->BoneCount, 7);
+    // Eight bones: the root on the ground, hips, torso, head, and two legs of thigh and shin.
+    EXPECT_EQ(idle->BoneCount, 8);
+    EXPECT_EQ(walk->BoneCount, 8);
     EXPECT_FLOAT_EQ(idle->Duration, 2.0f);
     EXPECT_FLOAT_EQ(walk->Duration, 1.0f);
 
-    // Mid-stride at the loop's start: the thighs swing 30 degrees to opposite sides about X,
-    // and the loop ends where it began.
-    xVec3 tran[7];
-    xQuat quat[7];
-    xAnimFileEval(walk, 0.0f, nullptr, 0, tran, quat, nullptr);
+    // Mid-stride at 0.2 s: the thighs swing 30 degrees to opposite sides about X; the root
+    // stays on the ground at the model's origin.
+    xVec3 tran[8];
+    xQuat quat[8];
+    xAnimFileEval(walk, 0.2f, nullptr, 0, tran, quat, nullptr);
     const float s15 = std::sin(15.0f * 3.14159265f / 180.0f);
-    EXPECT_NEAR(quat[3].v.x, -s15, 1e-3f);
-    EXPECT_NEAR(quat[5].v.x, s15, 1e-3f);
-    EXPECT_NEAR(tran[0].y, 0.92f, 1e-3f); // the hips at their lowest
-    xVec3 endTran[7];
-    xQuat endQuat[7];
+    EXPECT_NEAR(quat[4].v.x, -s15, 1e-3f);
+    EXPECT_NEAR(quat[6].v.x, s15, 1e-3f);
+    EXPECT_NEAR(tran[1].y, 0.92f, 1e-3f); // the hips at their lowest
+    EXPECT_NEAR(tran[0].y, 0.0f, 1e-3f);
+    // The loop ends where it began.
+    xAnimFileEval(walk, 0.0f, nullptr, 0, tran, quat, nullptr);
+    xVec3 endTran[8];
+    xQuat endQuat[8];
     xAnimFileEval(walk, 1.0f, nullptr, 0, endTran, endQuat, nullptr);
-    for (int b = 0; b < 7; b++) {
+    for (int b = 0; b < 8; b++) {
         EXPECT_NEAR(endQuat[b].v.x, quat[b].v.x, 1e-3f) << b;
         EXPECT_NEAR(endTran[b].y, tran[b].y, 1e-3f) << b;
     }
-    // A quarter of the way on the legs pass each other.
-    xAnimFileEval(walk, 0.25f, nullptr, 0, tran, quat, nullptr);
-    EXPECT_NEAR(quat[3].v.x, 0.0f, 1e-3f);
-    EXPECT_NEAR(quat[5].v.x, 0.0f, 1e-3f);
-    EXPECT_NEAR(tran[0].y, 0.98f, 1e-3f);
+    // A quarter of a loop later the legs pass each other.
+    xAnimFileEval(walk, 0.45f, nullptr, 0, tran, quat, nullptr);
+    EXPECT_NEAR(quat[4].v.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(quat[6].v.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(tran[1].y, 0.98f, 1e-3f);
 }

@@ -302,8 +302,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zSceneInit(code("DM01"), 0);
 
     zScene& sc = scene();
-    EXPECT_EQ(sc.baseCount[11], 6); // two crates, three props and the goo pool (the floor is
-                                    // level geometry)
+    EXPECT_EQ(sc.baseCount[11], 8); // two crates, three props, the goo pool, the figure and
+                                    // the glass pane (the floor is level geometry)
     EXPECT_EQ(sc.baseCount[1], 3);  // triggers: start, goal and the cutscene's
     EXPECT_EQ(sc.baseCount[22], 2); // counters: goals and cutscenes
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
@@ -319,7 +319,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
         EXPECT_NE(find(name), nullptr) << name;
     EXPECT_EQ(sc.baseCount[6], 6);  // platforms
     EXPECT_EQ(sc.baseCount[18], 1); // the pendulum
-    EXPECT_EQ(sc.numEnts, 17);
+    EXPECT_EQ(sc.numEnts, 19);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");

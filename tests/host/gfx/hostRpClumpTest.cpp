@@ -169,8 +169,8 @@ TEST(hostRpClump, DataThatDoesNotFitGivesNoClump) {
         {"a skin bone index of 64", [](mdlClump& c) { c.geometries[0].skin.indices[5][2] = 64; },
          E_RW_BADDATA},
         {"a skin bone index past the skin's bones",
-         [](mdlClump& c) { c.geometries[0].skin.indices[0][0] = 7; }, E_RW_BADDATA},
-        {"an atomic on a frame that does not exist", [](mdlClump& c) { c.atomics[0].frame = 8; },
+         [](mdlClump& c) { c.geometries[0].skin.indices[0][0] = 8; }, E_RW_BADDATA},
+        {"an atomic on a frame that does not exist", [](mdlClump& c) { c.atomics[0].frame = 9; },
          E_RW_BADDATA},
         {"an atomic of a geometry that does not exist",
          [](mdlClump& c) { c.atomics[0].geometry = 1; }, E_RW_BADDATA},
@@ -207,27 +207,27 @@ TEST(hostRpClump, TheFiguresSkinAndHierarchyAreRead) {
     RpAtomic* a = r.clump->atomics;
     RpSkin* skin = RpSkinGeometryGetSkin(RpAtomicGetGeometry(a));
     ASSERT_NE(skin, nullptr);
-    EXPECT_EQ(RpSkinGetNumBones(skin), 7u);
-    // The head's vertices follow bone 2 alone; its skin-to-bone matrix moves the head's
+    EXPECT_EQ(RpSkinGetNumBones(skin), 8u);
+    // The head's vertices follow bone 3 alone; its skin-to-bone matrix moves the head's
     // joint (y = 1.5) to the origin.
     const RwMatrix* s2b = RpSkinGetSkinToBoneMatrices(skin);
-    EXPECT_FLOAT_EQ(s2b[2].pos.y, -1.5f);
-    EXPECT_EQ(RpSkinGetVertexBoneIndices(skin)[48] & 0xFF, 2u);
+    EXPECT_FLOAT_EQ(s2b[3].pos.y, -1.5f);
+    EXPECT_EQ(RpSkinGetVertexBoneIndices(skin)[48] & 0xFF, 3u);
     EXPECT_EQ(RpSkinGetVertexBoneWeights(skin)[48].w0, 1.0f);
-    // The hierarchy hangs on the hips' frame, a child of the root, with its nodes bound to
-    // the bone frames.
-    RwFrame* hips = RpClumpGetFrame(r.clump)->child;
-    ASSERT_NE(hips, nullptr);
-    RpHAnimHierarchy* h = RpHAnimFrameGetHierarchy(hips);
+    // The hierarchy hangs on the root bone's frame, a child of the model's root, with its
+    // nodes bound to the bone frames.
+    RwFrame* rootBone = RpClumpGetFrame(r.clump)->child;
+    ASSERT_NE(rootBone, nullptr);
+    RpHAnimHierarchy* h = RpHAnimFrameGetHierarchy(rootBone);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->numNodes, 7);
-    EXPECT_EQ(h->pNodeInfo[0].pFrame, hips);
-    for (int i = 0; i < 7; i++) {
+    EXPECT_EQ(h->numNodes, 8);
+    EXPECT_EQ(h->pNodeInfo[0].pFrame, rootBone);
+    for (int i = 0; i < 8; i++) {
         ASSERT_NE(h->pNodeInfo[i].pFrame, nullptr) << i;
         EXPECT_EQ(RpHAnimFrameGetID(h->pNodeInfo[i].pFrame), h->pNodeInfo[i].nodeID);
     }
     // The head's frame sits 1.5 up in the world.
-    EXPECT_FLOAT_EQ(RwFrameGetLTM(h->pNodeInfo[2].pFrame)->pos.y, 1.5f);
+    EXPECT_FLOAT_EQ(RwFrameGetLTM(h->pNodeInfo[3].pFrame)->pos.y, 1.5f);
     destroy(r.clump);
 }
 

@@ -127,8 +127,8 @@ TEST(iModel, ASkinnedModelWithoutAHierarchyGetsOneAndItsBoneSpheres) {
     RpHAnimHierarchy* h = iModelGetHierarchy(m.atomic);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->flags, 0x4000);
-    EXPECT_EQ(h->numNodes, 7);
-    EXPECT_EQ(iModelNumBones(m.atomic), 7u);
+    EXPECT_EQ(h->numNodes, 8);
+    EXPECT_EQ(iModelNumBones(m.atomic), 8u);
     EXPECT_EQ(RpSkinAtomicGetHAnimHierarchy(m.atomic), h);
 
     RpGeometry* g = RpAtomicGetGeometry(m.atomic);
@@ -138,15 +138,16 @@ TEST(iModel, ASkinnedModelWithoutAHierarchyGetsOneAndItsBoneSpheres) {
             vjab = RpGeometryGetUserDataArray(g, i);
     ASSERT_NE(vjab, nullptr);
     const uint32_t* w = static_cast<const uint32_t*>(vjab->data);
+    // A sphere for each bone that weighs on vertices: all but the root.
     ASSERT_EQ(w[0], 7u);
     EXPECT_EQ(vjab->numElements, 5 * 7 + 5);
-    for (uint32_t b = 0; b < 7; b++)
-        EXPECT_EQ(w[2 + b], b);
+    for (uint32_t k = 0; k < 7; k++)
+        EXPECT_EQ(w[2 + k], k + 1);
     // The spheres start on a 16-byte boundary after the bone list.
     EXPECT_GE(w[1], 2u + 7u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(w + w[1]) % 16, 0u);
-    // The head (bone 2): its box from y 1.52 to 1.8 around the joint at 1.5, so in the
-    // bone's space the centre is 0.16 up; the radius reaches the box's corners.
+    // The head (bone 3, the third sphere): its box from y 1.52 to 1.8 around the joint at 1.5, so
+    // in the bone's space the centre is 0.16 up; the radius reaches the box's corners.
     const float* head = reinterpret_cast<const float*>(w + w[1]) + 4 * 2;
     EXPECT_NEAR(head[0], 0.0f, 1e-6f);
     EXPECT_NEAR(head[1], 0.16f, 1e-6f);
@@ -161,17 +162,17 @@ TEST(iModel, AHierarchyInTheFileIsKeptAndSetToLocalSpaceMatrices) {
     RpHAnimHierarchy* h = iModelGetHierarchy(m.atomic);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->flags, 0x4000);
-    EXPECT_EQ(h->pNodeInfo[1].flags, rpHANIMPUSHPARENTMATRIX);
-    // Split for a palette of 10 bones: seven bones fit in one run.
+    EXPECT_EQ(h->pNodeInfo[2].flags, rpHANIMPUSHPARENTMATRIX);
+    // Split for a palette of 10 bones: eight bones fit in one run.
     EXPECT_EQ(RpAtomicGetGeometry(m.atomic)->numSplitMeshes, 1);
 }
 
 // The animated box of the figure in its rest pose: bone matrices that carry each bone's
 // space back to model space.
 struct restPose {
-    RwMatrix bones[7];
+    RwMatrix bones[MDL_FIGURE_BONES];
     restPose() {
-        for (int b = 0; b < 7; b++) {
+        for (int b = 0; b < MDL_FIGURE_BONES; b++) {
             bones[b] = identity();
             const mdlVec3 j = mdlFigureJoint(b);
             bones[b].pos = {j.x, j.y, j.z};
@@ -283,10 +284,10 @@ namespace {
 
 // Rest pose of the figure: no rotation, each bone at its joint relative to its parent.
 struct figurePose {
-    xQuat rot[7];
-    xVec3 pos[7];
+    xQuat rot[MDL_FIGURE_BONES];
+    xVec3 pos[MDL_FIGURE_BONES];
     figurePose() {
-        for (int b = 0; b < 7; b++) {
+        for (int b = 0; b < MDL_FIGURE_BONES; b++) {
             rot[b] = {{0, 0, 0}, 1};
             const mdlVec3 j = mdlFigureJoint(b);
             const int p = MDL_FIGURE_PARENT[b];
@@ -300,9 +301,9 @@ TEST(iModelAnim, TheRestPosePutsEveryBoneAtItsJoint) {
     model m(mdlFigure());
     ASSERT_NE(m.atomic, nullptr);
     figurePose pose;
-    RwMatrix out[7];
+    RwMatrix out[MDL_FIGURE_BONES];
     iModelAnimMatrices(m.atomic, pose.rot, pose.pos, out);
-    for (int b = 0; b < 7; b++) {
+    for (int b = 0; b < MDL_FIGURE_BONES; b++) {
         const mdlVec3 j = mdlFigureJoint(b);
         EXPECT_NEAR(out[b].pos.x, j.x, 1e-6f) << b;
         EXPECT_NEAR(out[b].pos.y, j.y, 1e-6f) << b;
@@ -317,20 +318,22 @@ TEST(iModelAnim, TurningTheHipsCarriesBothLegsAndTheStackReturnsToTheHips) {
     // A quarter turn about y, stored with the scalar part the other way round: the hips'
     // right row becomes (0, 0, -1).
     const float h = std::sqrt(0.5f);
-    pose.rot[0] = {{0, h, 0}, h};
-    RwMatrix out[7];
+    pose.rot[1] = {{0, h, 0}, h};
+    RwMatrix out[MDL_FIGURE_BONES];
     iModelAnimMatrices(m.atomic, pose.rot, pose.pos, out);
-    EXPECT_NEAR(out[0].right.z, -1.0f, 1e-6f);
+    EXPECT_NEAR(out[1].right.z, -1.0f, 1e-6f);
+    // The root below the hips stays as it was.
+    EXPECT_NEAR(out[0].right.x, 1.0f, 1e-6f);
     // Left thigh 0.12 along the hips' right: now -z; its shin below it; the right thigh
     // (after the left shin popped back to the hips) on the other side.
-    EXPECT_NEAR(out[3].pos.z, -0.12f, 1e-6f);
-    EXPECT_NEAR(out[3].pos.x, 0.0f, 1e-6f);
     EXPECT_NEAR(out[4].pos.z, -0.12f, 1e-6f);
-    EXPECT_NEAR(out[4].pos.y, 0.48f, 1e-6f);
-    EXPECT_NEAR(out[5].pos.z, 0.12f, 1e-6f);
-    EXPECT_NEAR(out[6].pos.y, 0.48f, 1e-6f);
+    EXPECT_NEAR(out[4].pos.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(out[5].pos.z, -0.12f, 1e-6f);
+    EXPECT_NEAR(out[5].pos.y, 0.48f, 1e-6f);
+    EXPECT_NEAR(out[6].pos.z, 0.12f, 1e-6f);
+    EXPECT_NEAR(out[7].pos.y, 0.48f, 1e-6f);
     // The head is above the torso, whatever the turn.
-    EXPECT_NEAR(out[2].pos.y, 1.5f, 1e-6f);
+    EXPECT_NEAR(out[3].pos.y, 1.5f, 1e-6f);
 }
 
 TEST(iModelAnim, OneBonesMatrixLeavesTheOtherWordsAlone) {

@@ -1,0 +1,16 @@
+# Shared by the build scripts (sourced, not run).
+
+# qv27_configure DIR TYPE [CMAKE OPTION...]: configures a Ninja build of the repository in
+# DIR with build type TYPE, through the compiler cache when it is installed. The cache keys
+# on paths relative to the repository, so every clone of it (CI's fresh checkout, a second
+# worktree) finds the objects an earlier one compiled.
+qv27_configure() {
+    local dir=$1 type=$2
+    shift 2
+    local launcher=()
+    if command -v ccache >/dev/null; then
+        export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    fi
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
+}

@@ -1,0 +1,86 @@
+// The demo scene's model buckets after a real load and set-up: the glass pane's pipe table
+// entry makes its model a blended bucket on alpha layer 9, and the scene's other models get
+// plain buckets of their own.
+#include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
+#include "core/model/xModelBucket.h"
+#include "core/pack/xST.h"
+#include "game/entity/zEntSimpleObj.h"
+#include "game/scene/zScene.h"
+#include "testKit.h"
+#include "zSceneLoadTestUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace zscenetest;
+
+namespace {
+
+class zDemoBucketsTest : public sceneLoadTest {
+  protected:
+    void SetUp() override {
+        sceneLoadTest::SetUp();
+        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
+        DVDInit();
+        zSceneInit(code("DM01"), 0);
+        zSceneSetup();
+    }
+    static RpAtomic* model(const char* name) {
+        return static_cast<RpAtomic*>(xSTFindAsset(xStrHash(name), nullptr));
+    }
+};
+
+} // namespace
+
+TEST_F(zDemoBucketsTest, TheGlassPaneBlendsOnLayerNineAndTheCrateIsOpaque) {
+    RpAtomic* glass = model("GLASS");
+    ASSERT_NE(glass, nullptr);
+    xModelBucket** pair = xModelBucket_GetBuckets(glass);
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair[0]->Pipe.Flags, 0x6500u);
+    EXPECT_EQ(pair[0]->Pipe.Layer, 9);
+
+    // The pane's instance took its pipe from the bucket.
+    xBase* pane = find("GLASS PANE");
+    ASSERT_NE(pane, nullptr);
+    xModelInstance* m = xEntFromBase(pane)->model;
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Bucket, pair);
+    EXPECT_EQ(m->PipeFlags, 0x6500u);
+    EXPECT_EQ(m->Layer, 9);
+
+    // A model without a table entry has a plain bucket.
+    xModelBucket** crate = xModelBucket_GetBuckets(model("CRATE"));
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate[0]->Pipe.Flags, 0u);
+    EXPECT_EQ(crate[0]->Pipe.Layer, 0);
+    EXPECT_EQ(sBucketCurr, sBucketCount);
+    EXPECT_EQ(sAlphaCount, 512);
+}
+
+TEST_F(zDemoBucketsTest, TheSimpleObjectManagerFilesThePaneAsAnAlphaEntry) {
+    // The camera where the demo's starts: three units up, five back, looking ahead.
+    qv27test::testCamera cam(64, 64);
+    RwFrame* frame = RwCameraGetFrame(cam.camera);
+    RwMatrix* m = RwFrameGetMatrix(frame);
+    m->pos = {0.0f, 3.0f, -5.0f};
+    RwFrameUpdateObjects(frame);
+    ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+    xModelBucket_Begin();
+    zEntSimpleObj_MgrUpdateRender(nullptr, 0.0f);
+    xModelInstance* pane = xEntFromBase(find("GLASS PANE"))->model;
+    int entries = 0;
+    for (int i = 0; i < sAlphaCurr; i++)
+        if (sAlphaList[i].MInst == pane) {
+            entries++;
+            EXPECT_EQ(sAlphaList[i].Layer, 9);
+            EXPECT_NEAR(sAlphaList[i].SortValue, 8.0f, 0.01f);
+        }
+    EXPECT_EQ(entries, 1);
+    xModelBucket_RenderOpaqueBegin();
+    xModelBucket_RenderOpaque(-1);
+    xModelBucket_RenderAlphaBegin();
+    xModelBucket_RenderAlphaLayer(36);
+    xModelBucket_RenderAlphaEnd();
+    RwCameraEndUpdate(cam.camera);
+}
