@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 hostRenderStates defaultStates();
@@ -18,6 +22,8 @@ float sFogEnd = 1.0f;
 // the fixed-point edge arithmetic never overflows.
 constexpr float GUARD_BAND = 16384.0f;
 constexpr int MAX_CLIP_VERTS = 12;
+// Triangles up to this many pixels wide and high are textured without perspective.
+constexpr int64_t AFFINE_SIZE = 8;
 
 struct rgba {
     int c[4]; // red, green, blue, alpha
@@ -303,7 +309,7 @@ struct spanContext {
     bool linear;
     bool fastWrap; // wrapping in both directions over power-of-two sizes
     int wmask, hmask;
-    bool alphaPass[256];
+    const bool* alphaPass; // 256 entries
     enum { BLEND_COPY, BLEND_ALPHA, BLEND_OTHER } blend;
     bool fog;
     int first, last; // channels written
@@ -320,10 +326,10 @@ void makeContext(spanContext& c) {
     c.zWrite = sStates.zWrite && c.zbuf;
     c.early = sStates.zCompBeforeTexture;
     const RwRaster* tex = sStates.textureRaster;
-    c.tex = tex && tex->pixels && tex->width > 0 && tex->height > 0 &&
-                    tex->cType != rwRASTERTYPEZBUFFER
-                ? tex
-                : nullptr;
+    c.tex =
+        tex && tex->pixels && tex->width > 0 && tex->height > 0 && tex->cType != rwRASTERTYPEZBUFFER
+            ? tex
+            : nullptr;
     c.linear = sStates.filter == rwFILTERLINEAR || sStates.filter == rwFILTERLINEARMIPNEAREST ||
                sStates.filter == rwFILTERLINEARMIPLINEAR;
     c.fastWrap = c.tex && isPow2(c.tex->width) && isPow2(c.tex->height) &&
@@ -333,8 +339,20 @@ void makeContext(spanContext& c) {
                   sStates.addressV == rwTEXTUREADDRESSNATEXTUREADDRESS);
     c.wmask = c.tex ? c.tex->width - 1 : 0;
     c.hmask = c.tex ? c.tex->height - 1 : 0;
-    for (int a = 0; a < 256; a++)
-        c.alphaPass[a] = alphaPasses(a);
+    // The alpha compare's table changes only when the compare does.
+    static hostGXAlphaCompare cachedCompare;
+    static bool cachedPass[256];
+    static bool cached = false;
+    const hostGXAlphaCompare& ac = sStates.alphaCompare;
+    if (!cached || ac.comp0 != cachedCompare.comp0 || ac.ref0 != cachedCompare.ref0 ||
+        ac.op != cachedCompare.op || ac.comp1 != cachedCompare.comp1 ||
+        ac.ref1 != cachedCompare.ref1) {
+        for (int a = 0; a < 256; a++)
+            cachedPass[a] = alphaPasses(a);
+        cachedCompare = ac;
+        cached = true;
+    }
+    c.alphaPass = cachedPass;
     if (sStates.srcBlend == rwBLENDONE && sStates.destBlend == rwBLENDZERO)
         c.blend = spanContext::BLEND_COPY;
     else if (sStates.srcBlend == rwBLENDSRCALPHA && sStates.destBlend == rwBLENDINVSRCALPHA)
@@ -446,13 +464,428 @@ inline void shadeFast(const spanContext& c, size_t index, float z, const float c
     }
 }
 
+// The floor of a value well inside the 64-bit range, exactly (std::floor is a library
+// call on the baseline instruction set).
+inline int64_t floorSmall(double d) {
+    const int64_t t = static_cast<int64_t>(d);
+    return static_cast<double>(t) > d ? t - 1 : t;
+}
+
+inline uint32_t loadTexel(const RwUInt8* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The four channels of a texel spread into 16-bit lanes.
+inline uint64_t spread16(uint32_t x) {
+    return (x & 0xff) | static_cast<uint64_t>((x >> 8) & 0xff) << 16 |
+           static_cast<uint64_t>((x >> 16) & 0xff) << 32 | static_cast<uint64_t>(x >> 24) << 48;
+}
+
+enum { TEX_NONE, TEX_POINT, TEX_LINEAR };
+
+// sampleWrap in integers, all four channels at once: the same results.
+// A wrapping power-of-two texture's fields, held apart from the raster.
+struct spanTexture {
+    const RwUInt8* pixels;
+    int width, height, wmask, hmask;
+};
+
+template <int TEX> inline bool sampleSpan(const spanTexture& t, float u, float v, int out[4]) {
+    const int w = t.width;
+    if constexpr (TEX == TEX_POINT) {
+        const double fx = static_cast<double>(u) * w;
+        const double fy = static_cast<double>(v) * t.height;
+        if (!(std::fabs(fx) < 1e9 && std::fabs(fy) < 1e9))
+            return false;
+        const int ix = static_cast<int>(floorSmall(fx) & t.wmask);
+        const int iy = static_cast<int>(floorSmall(fy) & t.hmask);
+        const RwUInt8* p = t.pixels + (static_cast<size_t>(iy) * w + ix) * 4;
+        for (int i = 0; i < 4; i++)
+            out[i] = p[i];
+        return true;
+    } else {
+        const double fx = static_cast<double>(u) * w - 0.5;
+        const double fy = static_cast<double>(v) * t.height - 0.5;
+        if (!(std::fabs(fx) < 1e9 && std::fabs(fy) < 1e9))
+            return false;
+        const int64_t x0 = floorSmall(fx), y0 = floorSmall(fy);
+        const uint64_t wx = static_cast<uint64_t>((fx - static_cast<double>(x0)) * 256.0 + 0.5);
+        const uint64_t wy = static_cast<uint64_t>((fy - static_cast<double>(y0)) * 256.0 + 0.5);
+        const int xa = static_cast<int>(x0 & t.wmask), xb = static_cast<int>((x0 + 1) & t.wmask);
+        const size_t ya = static_cast<size_t>(y0 & t.hmask) * w;
+        const size_t yb = static_cast<size_t>((y0 + 1) & t.hmask) * w;
+        const RwUInt8* px = t.pixels;
+        const uint64_t top = spread16(loadTexel(px + (ya + xa) * 4)) * (256 - wx) +
+                             spread16(loadTexel(px + (ya + xb) * 4)) * wx;
+        const uint64_t bottom = spread16(loadTexel(px + (yb + xa) * 4)) * (256 - wx) +
+                                spread16(loadTexel(px + (yb + xb) * 4)) * wx;
+        // Each channel's row blends fit 16 bits; the column blend needs 32.
+        const uint64_t topLo = (top & 0xffff) | (top & 0xffff0000u) << 16;
+        const uint64_t topHi = ((top >> 32) & 0xffff) | (top >> 48) << 32;
+        const uint64_t botLo = (bottom & 0xffff) | (bottom & 0xffff0000u) << 16;
+        const uint64_t botHi = ((bottom >> 32) & 0xffff) | (bottom >> 48) << 32;
+        constexpr uint64_t half = 0x0000800000008000ull;
+        const uint64_t lo = topLo * (256 - wy) + botLo * wy + half;
+        const uint64_t hi = topHi * (256 - wy) + botHi * wy + half;
+        out[0] = static_cast<int>((lo >> 16) & 0xff);
+        out[1] = static_cast<int>((lo >> 48) & 0xff);
+        out[2] = static_cast<int>((hi >> 16) & 0xff);
+        out[3] = static_cast<int>((hi >> 48) & 0xff);
+        return true;
+    }
+}
+
+// A texel sample at texel coordinates in 16.16 fixed point (for bilinear filtering,
+// already moved by half a texel to the texel centres), as the four bytes of a texel
+// with red lowest.
+template <int TEX> inline uint32_t sampleFixed(const spanTexture& t, int64_t fx, int64_t fy) {
+    const int w = t.width;
+    const int64_t x0 = fx >> 16, y0 = fy >> 16;
+    if constexpr (TEX == TEX_POINT) {
+        return loadTexel(
+            t.pixels +
+            (static_cast<size_t>(y0 & t.hmask) * w + static_cast<size_t>(x0 & t.wmask)) * 4);
+    } else {
+        const int wx = static_cast<int>(((fx & 0xffff) + 128) >> 8);
+        const int wy = static_cast<int>(((fy & 0xffff) + 128) >> 8);
+        const size_t xa = static_cast<size_t>(x0 & t.wmask);
+        const size_t xb = static_cast<size_t>((x0 + 1) & t.wmask);
+        const size_t ya = static_cast<size_t>(y0 & t.hmask) * w;
+        const size_t yb = static_cast<size_t>((y0 + 1) & t.hmask) * w;
+        const RwUInt8* px = t.pixels;
+        const uint32_t t00 = loadTexel(px + (ya + xa) * 4), t10 = loadTexel(px + (ya + xb) * 4);
+        const uint32_t t01 = loadTexel(px + (yb + xa) * 4), t11 = loadTexel(px + (yb + xb) * 4);
+#if defined(__SSE2__)
+        // The same sums in vector lanes. Each row blend fits 16 bits unsigned; moving it by
+        // 32768 into the signed range lets one multiply-add do the column blend, and the
+        // 32768 * 256 it takes away is added back with the rounding.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i rowW = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - wx)),
+                                                _mm_set1_epi16(static_cast<short>(wx)));
+        __m128i a = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)),
+                                                         _mm_cvtsi32_si128(static_cast<int>(t10))),
+                                      zero);
+        __m128i b = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t01)),
+                                                         _mm_cvtsi32_si128(static_cast<int>(t11))),
+                                      zero);
+        a = _mm_mullo_epi16(a, rowW);
+        b = _mm_mullo_epi16(b, rowW);
+        const __m128i top = _mm_add_epi16(a, _mm_srli_si128(a, 8));
+        const __m128i bottom = _mm_add_epi16(b, _mm_srli_si128(b, 8));
+        const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+        const __m128i tb = _mm_sub_epi16(_mm_unpacklo_epi16(top, bottom), bias);
+        const __m128i colW = _mm_set1_epi32(
+            static_cast<int>(static_cast<uint32_t>(wy) << 16 | static_cast<uint32_t>(256 - wy)));
+        __m128i sum = _mm_add_epi32(_mm_madd_epi16(tb, colW), _mm_set1_epi32(32768 * 256 + 32768));
+        sum = _mm_srli_epi32(sum, 16);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+#else
+        const uint64_t ux = static_cast<uint64_t>(wx), uy = static_cast<uint64_t>(wy);
+        const uint64_t top = spread16(t00) * (256 - ux) + spread16(t10) * ux;
+        const uint64_t bottom = spread16(t01) * (256 - ux) + spread16(t11) * ux;
+        const uint64_t topLo = (top & 0xffff) | (top & 0xffff0000u) << 16;
+        const uint64_t topHi = ((top >> 32) & 0xffff) | (top >> 48) << 32;
+        const uint64_t botLo = (bottom & 0xffff) | (bottom & 0xffff0000u) << 16;
+        const uint64_t botHi = ((bottom >> 32) & 0xffff) | (bottom >> 48) << 32;
+        constexpr uint64_t half = 0x0000800000008000ull;
+        const uint64_t lo = topLo * (256 - uy) + botLo * uy + half;
+        const uint64_t hi = topHi * (256 - uy) + botHi * uy + half;
+        return static_cast<uint32_t>(((lo >> 16) & 0xff) | ((lo >> 40) & 0xff00) | (hi & 0xff0000) |
+                                     ((hi >> 24) & 0xff000000u));
+#endif
+    }
+}
+
+// One row's run of covered pixels from xs to xe, for the common states (no fog, all
+// channels written, copy or alpha blend, no texture or a wrapping power-of-two one):
+// shadeFast with every per-triangle decision taken at compile time, the same results.
+struct spanRow {
+    const double* rowVal; // z, q, r g b a u v fog times q at the row's first pixel x0
+    const double* stepX;
+    bool perspective;
+    const int* flatSrc; // the flat colour's bytes, or null for shaded colour
+    int x0;
+    size_t rowIndex;
+    // Without perspective, with colours inside 0 to 255 and texel coordinates inside the
+    // sampler's range at every corner: the triangle's steps per pixel in 16.16 fixed
+    // point (red, green, blue, alpha, then the texel coordinates), or null.
+    const int64_t* steps;
+};
+
+template <int TEX, int BLEND, bool VALPHA>
+void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
+    // Everything the loop reads is held in locals: the byte stores into the frame buffer
+    // may alias anything, and would otherwise force every value to be read again.
+    double rowVal[9], stepX[9];
+    for (int i = 0; i < 9; i++) {
+        rowVal[i] = r.rowVal[i];
+        stepX[i] = r.stepX[i];
+    }
+    RwUInt8* const pixels = sColour->pixels;
+    float* const zbuf = c.zbuf;
+    const bool early = c.early, zTest = c.zTest, zWrite = c.zWrite;
+    const bool perspective = r.perspective;
+    const bool* const alphaPass = c.alphaPass;
+    const int x0 = r.x0;
+    const size_t rowIndex = r.rowIndex;
+    int flatSrc[4] = {0, 0, 0, 0};
+    const bool flat = r.flatSrc != nullptr;
+    if (flat)
+        for (int i = 0; i < 4; i++)
+            flatSrc[i] = r.flatSrc[i];
+    spanTexture tex{};
+    if (c.tex)
+        tex = {c.tex->pixels, c.tex->width, c.tex->height, c.wmask, c.hmask};
+    // The exact pipeline, pixel by pixel, where a run's ends cannot be stepped between.
+    auto exactRun = [&](int from, int to) {
+        for (int px = from; px <= to; px++) {
+            const double k = px - x0;
+            const size_t index = rowIndex + px;
+            const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+            const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+            if (early) {
+                if (zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (zWrite)
+                    zbuf[index] = depth;
+            }
+            const double q = rowVal[1] + stepX[1] * k;
+            const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
+            int src[4];
+            if (flat) {
+                for (int i = 0; i < 4; i++)
+                    src[i] = flatSrc[i];
+            } else {
+                for (int i = 0; i < 3; i++)
+                    src[i] = toByte(static_cast<float>((rowVal[2 + i] + stepX[2 + i] * k) * inv));
+                src[3] =
+                    VALPHA ? toByte(static_cast<float>((rowVal[5] + stepX[5] * k) * inv)) : 255;
+            }
+            if constexpr (TEX != TEX_NONE) {
+                const float u = static_cast<float>((rowVal[6] + stepX[6] * k) * inv);
+                const float v = static_cast<float>((rowVal[7] + stepX[7] * k) * inv);
+                int t[4];
+                if (!sampleSpan<TEX>(tex, u, v, t)) {
+                    const rgba s = sampleTexture(c.tex, u, v);
+                    for (int i = 0; i < 4; i++)
+                        t[i] = s.c[i];
+                }
+                for (int i = 0; i < 4; i++)
+                    src[i] = (src[i] * t[i] + 127) / 255;
+            }
+            if (!alphaPass[src[3]])
+                continue;
+            if (!early) {
+                if (zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (zWrite)
+                    zbuf[index] = depth;
+            }
+            RwUInt8* p = pixels + index * 4;
+            if (BLEND == spanContext::BLEND_COPY || src[3] == 255) {
+                for (int i = 0; i < 4; i++)
+                    p[i] = static_cast<RwUInt8>(src[i]);
+            } else {
+                const int sa = src[3], da = 255 - sa;
+                for (int i = 0; i < 4; i++)
+                    p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * da + 127) / 255);
+            }
+        }
+    };
+
+    // Runs of up to RUN pixels: the attributes are found exactly, with perspective, at
+    // both ends of the run and stepped in 16.16 fixed point between them; depth stays
+    // exact at every pixel.
+    constexpr int RUN = 8;
+    constexpr double ONE = 65536.0;
+    const double texW = TEX != TEX_NONE ? tex.width : 0.0,
+                 texH = TEX != TEX_NONE ? tex.height : 0.0;
+    const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
+    auto attributes = [&](int px, double out[6]) {
+        const double k = px - x0;
+        const double q = rowVal[1] + stepX[1] * k;
+        const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
+        for (int i = 0; i < 4; i++) {
+            const double c = static_cast<float>((rowVal[2 + i] + stepX[2 + i] * k) * inv);
+            out[i] = !(c > 0.0) ? 0.0 : (c >= 255.0 ? 255.0 : c);
+        }
+        out[4] = static_cast<float>((rowVal[6] + stepX[6] * k) * inv) * texW - texBias;
+        out[5] = static_cast<float>((rowVal[7] + stepX[7] * k) * inv) * texH - texBias;
+    };
+    const int run = perspective ? RUN : xe - xs + 1;
+    for (int from = xs; from <= xe; from += run) {
+        const int to = std::min(xe, from + run - 1);
+        const int n = to - from;
+        double a[6], b[6];
+        attributes(from, a);
+        if (r.steps)
+            std::copy(a, a + 6, b); // unused: the steps are known
+        else if (n > 0)
+            attributes(to, b);
+        else
+            std::copy(a, a + 6, b);
+        if (TEX != TEX_NONE && !(std::fabs(a[4]) < 1e9 && std::fabs(a[5]) < 1e9 &&
+                                 std::fabs(b[4]) < 1e9 && std::fabs(b[5]) < 1e9)) {
+            exactRun(from, to);
+            continue;
+        }
+        const double inv = n > 0 && !r.steps ? 1.0 / n : 0.0;
+        int32_t col[4], colStep[4];
+        bool white = true;
+        for (int i = 0; i < 4; i++) {
+            if (flat) {
+                col[i] = (flatSrc[i] << 16) | 0x8000;
+                colStep[i] = 0;
+            } else {
+                col[i] = static_cast<int32_t>(a[i] * ONE) + 0x8000;
+                colStep[i] = r.steps ? static_cast<int32_t>(r.steps[i])
+                                     : static_cast<int32_t>((b[i] - a[i]) * ONE * inv);
+            }
+            if (i == 3 && !VALPHA) {
+                col[i] = (255 << 16) | 0x8000;
+                colStep[i] = 0;
+            }
+            const int32_t last = col[i] + colStep[i] * n;
+            white = white && (col[i] >> 16) == 255 && (last >> 16) == 255;
+        }
+        int64_t tu = 0, tv = 0, tuStep = 0, tvStep = 0;
+        if (TEX != TEX_NONE) {
+            tu = floorSmall(a[4] * ONE);
+            tv = floorSmall(a[5] * ONE);
+            tuStep = r.steps ? r.steps[4] : floorSmall((b[4] - a[4]) * ONE * inv);
+            tvStep = r.steps ? r.steps[5] : floorSmall((b[5] - a[5]) * ONE * inv);
+        }
+        double k = from - x0; // whole numbers, exact in a double however it is reached
+        if (TEX != TEX_NONE && white) {
+            // Texels times white are the texels: no colour to step or multiply.
+            for (int px = from; px <= to; px++, k += 1.0) {
+                const size_t index = rowIndex + px;
+                const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+                const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+                const int64_t u = tu, v = tv;
+                tu += tuStep;
+                tv += tvStep;
+                if (early) {
+                    if (zTest && !(depth <= zbuf[index]))
+                        continue;
+                    if (zWrite)
+                        zbuf[index] = depth;
+                }
+                const uint32_t texel = sampleFixed<TEX>(tex, u, v);
+                const int alpha = static_cast<int>(texel >> 24);
+                if (!alphaPass[alpha])
+                    continue;
+                if (!early) {
+                    if (zTest && !(depth <= zbuf[index]))
+                        continue;
+                    if (zWrite)
+                        zbuf[index] = depth;
+                }
+                RwUInt8* p = pixels + index * 4;
+                if (BLEND == spanContext::BLEND_COPY || alpha == 255) {
+                    for (int i = 0; i < 4; i++)
+                        p[i] = static_cast<RwUInt8>(texel >> (8 * i));
+                } else {
+                    const int da = 255 - alpha;
+                    for (int i = 0; i < 4; i++)
+                        p[i] = static_cast<RwUInt8>(
+                            (static_cast<int>((texel >> (8 * i)) & 0xff) * alpha + p[i] * da +
+                             127) /
+                            255);
+                }
+            }
+            continue;
+        }
+        for (int px = from; px <= to; px++, k += 1.0) {
+            const size_t index = rowIndex + px;
+            const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+            const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+            int src[4];
+            for (int i = 0; i < 4; i++) {
+                src[i] = col[i] >> 16;
+                col[i] += colStep[i];
+            }
+            const int64_t u = tu, v = tv;
+            tu += tuStep;
+            tv += tvStep;
+            if (early) {
+                if (zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (zWrite)
+                    zbuf[index] = depth;
+            }
+            if constexpr (TEX != TEX_NONE) {
+                const uint32_t texel = sampleFixed<TEX>(tex, u, v);
+                int t[4];
+                for (int i = 0; i < 4; i++)
+                    t[i] = static_cast<int>((texel >> (8 * i)) & 0xff);
+                if (white) {
+                    for (int i = 0; i < 4; i++)
+                        src[i] = t[i];
+                } else {
+                    for (int i = 0; i < 4; i++)
+                        src[i] = (src[i] * t[i] + 127) / 255;
+                }
+            }
+            if (!alphaPass[src[3]])
+                continue;
+            if (!early) {
+                if (zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (zWrite)
+                    zbuf[index] = depth;
+            }
+            RwUInt8* p = pixels + index * 4;
+            if (BLEND == spanContext::BLEND_COPY || src[3] == 255) {
+                for (int i = 0; i < 4; i++)
+                    p[i] = static_cast<RwUInt8>(src[i]);
+            } else {
+                const int sa = src[3], da = 255 - sa;
+                for (int i = 0; i < 4; i++)
+                    p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * da + 127) / 255);
+            }
+        }
+    }
+}
+
+using spanFn = void (*)(const spanContext&, const spanRow&, int, int);
+
+template <int TEX, int BLEND> constexpr spanFn pickSpan(bool vertexAlpha) {
+    return vertexAlpha ? drawSpan<TEX, BLEND, true> : drawSpan<TEX, BLEND, false>;
+}
+
+template <int TEX> constexpr spanFn pickSpan(int blend, bool vertexAlpha) {
+    return blend == spanContext::BLEND_COPY ? pickSpan<TEX, spanContext::BLEND_COPY>(vertexAlpha)
+                                            : pickSpan<TEX, spanContext::BLEND_ALPHA>(vertexAlpha);
+}
+
+// The specialised span for the context's states, or null when the general path is needed.
+spanFn chooseSpan(const spanContext& c) {
+    if (c.fog || c.first != 0 || c.last != 4 || c.blend == spanContext::BLEND_OTHER)
+        return nullptr;
+    if (!c.tex)
+        return pickSpan<TEX_NONE>(c.blend, c.vertexAlpha);
+    if (!c.fastWrap)
+        return nullptr;
+    return c.linear ? pickSpan<TEX_LINEAR>(c.blend, c.vertexAlpha)
+                    : pickSpan<TEX_POINT>(c.blend, c.vertexAlpha);
+}
+
+// std::llround for a float's value times 16 inside the guard band: adding a half is
+// exact there, so rounding half away from zero matches.
+inline int64_t roundSmall(double d) {
+    return static_cast<int64_t>(d >= 0.0 ? d + 0.5 : d - 0.5);
+}
+
 void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
                const float flat[4]) {
     const hostRenderVertex* v[3] = {&a, &b0, &c0};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; i++) {
-        X[i] = std::llround(static_cast<double>(v[i]->x) * 16.0);
-        Y[i] = std::llround(static_cast<double>(v[i]->y) * 16.0);
+        X[i] = roundSmall(static_cast<double>(v[i]->x) * 16.0);
+        Y[i] = roundSmall(static_cast<double>(v[i]->y) * 16.0);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0)
@@ -487,7 +920,13 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     }
     const double invArea = 1.0 / static_cast<double>(area);
     // Attributes are carried multiplied by q (linear on the screen); z and q themselves.
-    constexpr int N = 9; // z, q, then r g b a u v fog times q
+    // The attributes are plain (linear on the screen) without perspective (every q 0),
+    // where q is the same at every corner, and on triangles no more than AFFINE_SIZE
+    // pixels across, where the perspective's bend is far below a texel.
+    const bool sameQ = v[0]->q == v[1]->q && v[1]->q == v[2]->q;
+    const bool small = maxX - minX <= AFFINE_SIZE * 16 && maxY - minY <= AFFINE_SIZE * 16;
+    const bool perspective = !sameQ && !small;
+    constexpr int N = 9; // z, q, then r g b a u v fog (times q with perspective)
     double val[3][N];
     for (int i = 0; i < 3; i++) {
         const hostRenderVertex& p = *v[i];
@@ -496,10 +935,8 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         val[i][0] = p.z;
         val[i][1] = q;
         for (int k = 0; k < 7; k++)
-            val[i][2 + k] = q != 0.0 ? src[k] * q : src[k];
+            val[i][2 + k] = perspective && q != 0.0 ? src[k] * q : src[k];
     }
-    // Without perspective (every q 0) the attributes are plain.
-    const bool perspective = !(v[0]->q == 0.0f && v[1]->q == 0.0f && v[2]->q == 0.0f);
     double stepX[N];
     for (int k = 0; k < N; k++) {
         double d = 0.0;
@@ -510,10 +947,64 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
     spanContext ctx;
     makeContext(ctx);
+    const spanFn span = chooseSpan(ctx);
+    int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
+                      ctx.vertexAlpha ? toByte(flat[3]) : 255};
+    // Without perspective every attribute is a plane over the triangle, and where the
+    // corners' values are in range so is every value between them: the steps per pixel
+    // hold for the whole triangle.
+    int64_t steps[6] = {0, 0, 0, 0, 0, 0};
+    bool known = !perspective && span;
+    if (known) {
+        const double texW = ctx.tex ? ctx.tex->width : 0.0, texH = ctx.tex ? ctx.tex->height : 0.0;
+        for (int i = 0; i < 3 && known; i++) {
+            const hostRenderVertex& p = *v[i];
+            known = p.r >= 0.0f && p.r <= 255.0f && p.g >= 0.0f && p.g <= 255.0f && p.b >= 0.0f &&
+                    p.b <= 255.0f && p.a >= 0.0f && p.a <= 255.0f && std::fabs(p.u * texW) < 1e8 &&
+                    std::fabs(p.v * texH) < 1e8;
+        }
+        constexpr double ONE = 65536.0;
+        for (int i = 0; i < 4; i++)
+            steps[i] = static_cast<int64_t>(stepX[2 + i] * ONE);
+        steps[4] = floorSmall(stepX[6] * texW * ONE);
+        steps[5] = floorSmall(stepX[7] * texH * ONE);
+    }
 
+    // A pixel centre is inside where every edge value reaches its bias: 0 on a top or
+    // left edge, 1 elsewhere. Edge values are exact integers well below 2^53, so each
+    // row's run of covered pixels follows from three divisions: a quotient that is not
+    // a whole number lies at least 1 / |step| from one, far more than the division's
+    // rounding, so floor and ceiling come out exact.
+    int64_t bias[3], stepE[3];
+    for (int i = 0; i < 3; i++) {
+        bias[i] = topLeft[i] ? 0 : 1;
+        stepE[i] = -ey[i] * 16;
+    }
+    const int64_t span0 = x1 - x0;
     for (int py = y0; py <= y1; py++) {
         const int64_t sy = static_cast<int64_t>(py) * 16 + 8;
         const int64_t sx0 = static_cast<int64_t>(x0) * 16 + 8;
+        int64_t kLo = 0, kHi = span0;
+        for (int i = 0; i < 3 && kLo <= kHi; i++) {
+            const int64_t w = ex[i] * (sy - oy[i]) - ey[i] * (sx0 - ox[i]);
+            const int64_t need = bias[i] - w; // stepE * k must reach this
+            const int64_t s = stepE[i];
+            if (s == 0) {
+                if (need > 0)
+                    kHi = -1;
+            } else if (s > 0) {
+                if (need > 0)
+                    kLo = std::max(kLo, -floorSmall(-static_cast<double>(need) / s));
+            } else {
+                if (need > 0)
+                    kHi = -1;
+                else
+                    kHi = std::min(kHi, floorSmall(static_cast<double>(need) / s));
+            }
+        }
+        if (kLo > kHi)
+            continue;
+        const int xs = x0 + static_cast<int>(kLo), xe = x0 + static_cast<int>(kHi);
         int64_t w[3];
         for (int i = 0; i < 3; i++)
             w[i] = ex[i] * (sy - oy[i]) - ey[i] * (sx0 - ox[i]);
@@ -523,22 +1014,26 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         for (int k = 0; k < N; k++)
             rowVal[k] = l0 * val[0][k] + l1 * val[1][k] + l2 * val[2][k];
         const size_t rowIndex = static_cast<size_t>(py) * W;
-        for (int px = x0; px <= x1; px++) {
-            const bool inside = (w[0] > 0 || (w[0] == 0 && topLeft[0])) &&
-                                (w[1] > 0 || (w[1] == 0 && topLeft[1])) &&
-                                (w[2] > 0 || (w[2] == 0 && topLeft[2]));
-            if (inside) {
-                const double k = px - x0;
-                const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
-                const double q = rowVal[1] + stepX[1] * k;
-                const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
-                float out[7];
-                for (int m = 0; m < 7; m++)
-                    out[m] = static_cast<float>((rowVal[2 + m] + stepX[2 + m] * k) * inv);
-                shadeFast(ctx, rowIndex + px, z, flatShade ? flat : out, out[4], out[5], out[6]);
-            }
-            for (int i = 0; i < 3; i++)
-                w[i] -= ey[i] * 16;
+        if (span) {
+            const spanRow row{rowVal,
+                              stepX,
+                              perspective,
+                              flatShade ? flatSrc : nullptr,
+                              x0,
+                              rowIndex,
+                              known ? steps : nullptr};
+            span(ctx, row, xs, xe);
+            continue;
+        }
+        for (int px = xs; px <= xe; px++) {
+            const double k = px - x0;
+            const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+            const double q = rowVal[1] + stepX[1] * k;
+            const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
+            float out[7];
+            for (int m = 0; m < 7; m++)
+                out[m] = static_cast<float>((rowVal[2 + m] + stepX[2 + m] * k) * inv);
+            shadeFast(ctx, rowIndex + px, z, flatShade ? flat : out, out[4], out[5], out[6]);
         }
     }
 }

@@ -103,6 +103,15 @@ bool cameraUsable(const RwCamera* cam) {
 
 void hostRwDrawCameraTriangle(const RwCamera* cam, const hostCamVertex& a, const hostCamVertex& b,
                               const hostCamVertex& c) {
+    // A triangle inside every plane is drawn as it stands, without the copies of clipping.
+    bool inside = true;
+    for (int p = 0; p < 6 && inside; p++)
+        inside = planeDistance(cam, a, p) >= 0.0f && planeDistance(cam, b, p) >= 0.0f &&
+                 planeDistance(cam, c, p) >= 0.0f;
+    if (inside) {
+        hostRenderTriangle(project(cam, a), project(cam, b), project(cam, c));
+        return;
+    }
     hostCamVertex poly[MAX_CLIP_VERTS] = {a, b, c};
     int n = clip(cam, poly, 3, true);
     if (n < 3)
