@@ -5,9 +5,8 @@
 namespace {
 cameraFX sCameraFX[CAMERAFX_POOL];
 
-// hook: until the camera shake effects are built. The displacement of the view by one
-// running shake.
-void shakeDisplace(cameraFX&, float) {}
+// The displacement of the view by one running shake.
+void shakeDisplace(cameraFX&, float) {} // hook: until the camera shake effects are built
 } // namespace
 
 cameraFX* xCameraFXShakeForever(float magnitude, float cycleLen, float roll, float radius,

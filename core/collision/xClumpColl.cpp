@@ -441,6 +441,8 @@ bool xClumpColl_GetCorners(const xClumpCollBSPTree* tree, const xClumpCollBSPTri
     return true;
 }
 
+// Nothing to do: references stay corner indices and the tree record holds the corners, so
+// no address is ever written into the body.
 void xClumpColl_InstancePointers(xClumpCollBSPTree*, RpClump*) {}
 
 xClumpCollBSPTree* xClumpColl_ForAllIntersections(xClumpCollBSPTree* tree, RpIntersection* query,

@@ -39,6 +39,7 @@ void xLightVolume::scene_enter() {
     activities_used = 0;
 }
 
+// The table lives in the scene's level and goes with it.
 void xLightVolume::scene_exit() {}
 
 void xLightVolume::reset_all() {
@@ -50,6 +51,7 @@ void xLightVolume::reset_all() {
     activities_used = 0;
 }
 
+// Light volumes light models; they are not drawn themselves here.
 void xLightVolume::render_all() {}
 
 void xLightVolume::render_atomic(RpAtomic*, xColor_tag, bool, unsigned int) {}
