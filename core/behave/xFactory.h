@@ -37,6 +37,7 @@ struct RyzMemGrow {
 // level.
 struct RyzMemData {
     static void* operator new(size_t size, int unused, RyzMemGrow* grow) noexcept;
+    // Item memory lives in a level and goes when the level is popped: nothing to free.
     static void operator delete(void*) {}
     static void operator delete(void*, int, RyzMemGrow*) {}
 };

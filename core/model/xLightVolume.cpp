@@ -54,4 +54,5 @@ void xLightVolume::reset_all() {
 // Light volumes light models; they are not drawn themselves here.
 void xLightVolume::render_all() {}
 
+// Nor is a single atomic drawn with a volume's light: the volumes are not drawn here.
 void xLightVolume::render_atomic(RpAtomic*, xColor_tag, bool, unsigned int) {}

@@ -31,7 +31,7 @@ class xLightVolume {
     static void scene_exit();
     // Every active volume becomes inactive; the table empties.
     static void reset_all();
-    // Light volumes are not drawn on this platform.
+    // Light volumes are not drawn on this platform: both do nothing.
     static void render_all();
     static void render_atomic(RpAtomic*, xColor_tag, bool, unsigned int);
 
