@@ -1,6 +1,7 @@
 #include "host/gfx/hostRender.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,7 @@ hostRenderStates sStates = defaultStates();
 RwRaster* sColour = nullptr;
 RwRaster* sDepth = nullptr;
 float sFogStart = 0.0f;
+bool sSimd = true; // stepped runs four pixels at a time
 float sFogEnd = 1.0f;
 
 // Triangles are clipped to this many pixels around the target before rasterising, so
@@ -309,7 +311,8 @@ struct spanContext {
     bool linear;
     bool fastWrap; // wrapping in both directions over power-of-two sizes
     int wmask, hmask;
-    const bool* alphaPass; // 256 entries
+    const bool* alphaPass;    // 256 entries
+    const int32_t* alphaMask; // the same, as all ones or zero
     enum { BLEND_COPY, BLEND_ALPHA, BLEND_OTHER } blend;
     bool fog;
     int first, last; // channels written
@@ -342,17 +345,21 @@ void makeContext(spanContext& c) {
     // The alpha compare's table changes only when the compare does.
     static hostGXAlphaCompare cachedCompare;
     static bool cachedPass[256];
+    static int32_t cachedMask[256];
     static bool cached = false;
     const hostGXAlphaCompare& ac = sStates.alphaCompare;
     if (!cached || ac.comp0 != cachedCompare.comp0 || ac.ref0 != cachedCompare.ref0 ||
         ac.op != cachedCompare.op || ac.comp1 != cachedCompare.comp1 ||
         ac.ref1 != cachedCompare.ref1) {
-        for (int a = 0; a < 256; a++)
+        for (int a = 0; a < 256; a++) {
             cachedPass[a] = alphaPasses(a);
+            cachedMask[a] = cachedPass[a] ? -1 : 0;
+        }
         cachedCompare = ac;
         cached = true;
     }
     c.alphaPass = cachedPass;
+    c.alphaMask = cachedMask;
     if (sStates.srcBlend == rwBLENDONE && sStates.destBlend == rwBLENDZERO)
         c.blend = spanContext::BLEND_COPY;
     else if (sStates.srcBlend == rwBLENDSRCALPHA && sStates.destBlend == rwBLENDINVSRCALPHA)
@@ -489,6 +496,7 @@ enum { TEX_NONE, TEX_POINT, TEX_LINEAR };
 struct spanTexture {
     const RwUInt8* pixels;
     int width, height, wmask, hmask;
+    int wshift; // log2 of the width
 };
 
 template <int TEX> inline bool sampleSpan(const spanTexture& t, float u, float v, int out[4]) {
@@ -614,6 +622,303 @@ struct spanRow {
     const int64_t* steps;
 };
 
+#if defined(__SSE2__)
+// The widest texture whose rows the stepped run blends into a line first.
+constexpr int kLineTexels = 1024;
+
+// What a stepped run reads, gathered once per row.
+struct runTarget {
+    RwUInt8* pixels;
+    float* zbuf;
+    bool early, zTest, zWrite;
+    const int32_t* alphaMask;
+    size_t rowIndex;
+    double zRow, zStep; // depth at the row's first pixel x0, and per pixel
+};
+
+// The 16-bit lanes' (v + 127) / 255, exact for v up to 65 408 - 127.
+inline __m128i div255(__m128i v) {
+    v = _mm_add_epi16(v, _mm_set1_epi16(127));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_set1_epi16(1)), _mm_srli_epi16(v, 8)),
+                          8);
+}
+
+// Each lane's 16-bit value spread over the four channels of its pixel: lanes 0 and 1 for
+// the low half, 2 and 3 for the high half.
+inline __m128i perPixelLo(__m128i w32) {
+    const __m128i w16 = _mm_packs_epi32(w32, w32);
+    const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
+    return _mm_unpacklo_epi32(pairs, pairs);
+}
+inline __m128i perPixelHi(__m128i w32) {
+    const __m128i w16 = _mm_packs_epi32(w32, w32);
+    const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
+    return _mm_unpackhi_epi32(pairs, pairs);
+}
+
+inline __m128i gatherTexels(const RwUInt8* pixels, __m128i index) {
+    alignas(16) int32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    return _mm_setr_epi32(static_cast<int>(loadTexel(pixels + static_cast<size_t>(i[0]) * 4)),
+                          static_cast<int>(loadTexel(pixels + static_cast<size_t>(i[1]) * 4)),
+                          static_cast<int>(loadTexel(pixels + static_cast<size_t>(i[2]) * 4)),
+                          static_cast<int>(loadTexel(pixels + static_cast<size_t>(i[3]) * 4)));
+}
+
+// Two pixels' column blend of their row blends (top and bottom, 16-bit lanes, both pixels'
+// four channels), with each pixel's column weight word (wy << 16 | 256 - wy).
+inline __m128i columnBlend(__m128i top, __m128i bottom, __m128i w0, __m128i w1) {
+    // Each row blend fits 16 bits unsigned; moving it by 32768 into the signed range lets
+    // one multiply-add do the column blend, and the 32768 * 256 it takes away is added
+    // back with the rounding.
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
+    const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi16(top, bottom), bias);
+    const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi16(top, bottom), bias);
+    const __m128i a = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(lo, w0), back), 16);
+    const __m128i b = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(hi, w1), back), 16);
+    return _mm_packs_epi32(a, b);
+}
+
+// The stepped run of drawSpan, four pixels at a time: the same integer steps, samples,
+// compare, depth and blend as the pixel-by-pixel loop, so the same pixels. Colours step
+// in 16.16 from col, texel coordinates in 16.16 from (tu, tv); k is the run's first pixel
+// counted from the row's x0. Only the low 32 bits of a texel coordinate reach a sample:
+// the wrap keeps fewer bits than that.
+template <int TEX, int BLEND>
+void stepRunSimd(const runTarget& t, const spanTexture& tex, int from, int to, double k,
+                 const int32_t col[4], const int32_t colStep[4], bool white, int64_t tu, int64_t tv,
+                 int64_t tuStep, int64_t tvStep) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi32(-1);
+    const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
+    const __m128d zRow = _mm_set1_pd(t.zRow), zStep = _mm_set1_pd(t.zStep);
+    const bool zRead = t.zTest || t.zWrite;
+
+    __m128i colour = _mm_setr_epi32(col[0], col[1], col[2], col[3]);
+    const __m128i step1 = _mm_setr_epi32(colStep[0], colStep[1], colStep[2], colStep[3]);
+    const __m128i step2 = _mm_add_epi32(step1, step1);
+    const __m128i step3 = _mm_add_epi32(step2, step1);
+    const __m128i step4 = _mm_add_epi32(step2, step2);
+
+    const uint32_t us = static_cast<uint32_t>(tuStep), vs = static_cast<uint32_t>(tvStep);
+    const uint32_t u0 = static_cast<uint32_t>(tu), v0 = static_cast<uint32_t>(tv);
+    __m128i u = _mm_setr_epi32(static_cast<int>(u0), static_cast<int>(u0 + us),
+                               static_cast<int>(u0 + 2 * us), static_cast<int>(u0 + 3 * us));
+    __m128i v = _mm_setr_epi32(static_cast<int>(v0), static_cast<int>(v0 + vs),
+                               static_cast<int>(v0 + 2 * vs), static_cast<int>(v0 + 3 * vs));
+    const __m128i u4 = _mm_set1_epi32(static_cast<int>(4 * us));
+    const __m128i v4 = _mm_set1_epi32(static_cast<int>(4 * vs));
+    const __m128i wmask = _mm_set1_epi32(tex.wmask), hmask = _mm_set1_epi32(tex.hmask);
+    const __m128i wshift = _mm_cvtsi32_si128(tex.wshift);
+    const __m128i one32 = _mm_set1_epi32(1), w256 = _mm_set1_epi32(256);
+
+    // A long run at one texel row (v does not step) blends that row's texel pairs
+    // vertically once, into a line of column blends; each pixel then blends two
+    // neighbours of the line. The sums are exact integers until the one rounding, so the
+    // order of the two blends does not change the result.
+    const int16_t* line = nullptr;
+    if (TEX == TEX_LINEAR && vs == 0 && tex.width <= kLineTexels &&
+        (to - from + 1) * 4 >= tex.width) {
+        static int16_t sLine[(kLineTexels + 1) * 4];
+        const uint32_t y = v0 >> 16;
+        const int wy = static_cast<int>(((v0 & 0xffff) + 128) >> 8);
+        const RwUInt8* rowA =
+            tex.pixels + static_cast<size_t>(y & static_cast<uint32_t>(tex.hmask)) * tex.width * 4;
+        const RwUInt8* rowB =
+            tex.pixels +
+            static_cast<size_t>((y + 1) & static_cast<uint32_t>(tex.hmask)) * tex.width * 4;
+        const __m128i wA = _mm_set1_epi16(static_cast<short>(256 - wy));
+        const __m128i wB = _mm_set1_epi16(static_cast<short>(wy));
+        const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+        for (int x = 0; x < tex.width; x += 2) {
+            // Two texels at a time (widths are powers of two; a width of 1 reads one).
+            __m128i a, b;
+            if (tex.width == 1) {
+                a = _mm_cvtsi32_si128(static_cast<int>(loadTexel(rowA)));
+                b = _mm_cvtsi32_si128(static_cast<int>(loadTexel(rowB)));
+            } else {
+                a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + x * 4));
+                b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + x * 4));
+            }
+            const __m128i c =
+                _mm_sub_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wA),
+                                            _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wB)),
+                              bias);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sLine + 4 * x), c);
+        }
+        std::memcpy(sLine + 4 * tex.width, sLine, 4 * sizeof(int16_t));
+        line = sLine;
+    }
+
+    for (int px = from; px <= to; px += 4, k += 4.0) {
+        const int n = std::min(4, to - px + 1);
+        const size_t index = t.rowIndex + static_cast<size_t>(px);
+        // A short group works on copies, so no read or write passes the run's end.
+        alignas(16) float zCopy[4] = {0, 0, 0, 0};
+        alignas(16) uint32_t pCopy[4] = {0, 0, 0, 0};
+        float* zp = zRead ? t.zbuf + index : zCopy;
+        RwUInt8* pp = t.pixels + index * 4;
+        __m128i alive = ones;
+        if (n < 4) {
+            if (zRead)
+                std::memcpy(zCopy, zp, sizeof(float) * static_cast<size_t>(n));
+            std::memcpy(pCopy, pp, 4 * static_cast<size_t>(n));
+            zp = zCopy;
+            pp = reinterpret_cast<RwUInt8*>(pCopy);
+            alive = _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
+        }
+
+        const __m128d ka = _mm_setr_pd(k, k + 1.0), kb = _mm_setr_pd(k + 2.0, k + 3.0);
+        const __m128 z = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(zRow, _mm_mul_pd(zStep, ka))),
+                                       _mm_cvtpd_ps(_mm_add_pd(zRow, _mm_mul_pd(zStep, kb))));
+        const __m128 below = _mm_cmplt_ps(z, zeroF), above = _mm_cmpgt_ps(z, oneF);
+        const __m128 depth =
+            _mm_or_ps(_mm_andnot_ps(_mm_or_ps(below, above), z), _mm_and_ps(above, oneF));
+        auto depthStage = [&] {
+            if (!zRead)
+                return;
+            const __m128 old = _mm_loadu_ps(zp);
+            if (t.zTest)
+                alive = _mm_and_si128(alive, _mm_castps_si128(_mm_cmple_ps(depth, old)));
+            if (t.zWrite) {
+                const __m128 keep = _mm_castsi128_ps(alive);
+                _mm_storeu_ps(zp, _mm_or_ps(_mm_and_ps(keep, depth), _mm_andnot_ps(keep, old)));
+            }
+        };
+
+        // Colours of the four pixels, two pixels' four channels to a register.
+        __m128i src01 = zero, src23 = zero;
+        if (TEX == TEX_NONE || !white) {
+            const __m128i c0 = _mm_srai_epi32(colour, 16);
+            const __m128i c1 = _mm_srai_epi32(_mm_add_epi32(colour, step1), 16);
+            const __m128i c2 = _mm_srai_epi32(_mm_add_epi32(colour, step2), 16);
+            const __m128i c3 = _mm_srai_epi32(_mm_add_epi32(colour, step3), 16);
+            src01 = _mm_packs_epi32(c0, c1);
+            src23 = _mm_packs_epi32(c2, c3);
+        }
+        const __m128i uNow = u, vNow = v;
+        colour = _mm_add_epi32(colour, step4);
+        u = _mm_add_epi32(u, u4);
+        v = _mm_add_epi32(v, v4);
+
+        if (t.early)
+            depthStage();
+        if (_mm_movemask_epi8(alive) == 0) {
+            if (n < 4 && zRead && t.zWrite)
+                std::memcpy(t.zbuf + index, zCopy, sizeof(float) * static_cast<size_t>(n));
+            continue;
+        }
+
+        if constexpr (TEX != TEX_NONE) {
+            __m128i tex01, tex23;
+            if constexpr (TEX == TEX_POINT) {
+                const __m128i x = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
+                const __m128i y = _mm_and_si128(_mm_srli_epi32(vNow, 16), hmask);
+                const __m128i texels =
+                    gatherTexels(tex.pixels, _mm_add_epi32(_mm_sll_epi32(y, wshift), x));
+                tex01 = _mm_unpacklo_epi8(texels, zero);
+                tex23 = _mm_unpackhi_epi8(texels, zero);
+            } else if (line) {
+                const __m128i xa = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
+                const __m128i wx = _mm_srli_epi32(
+                    _mm_add_epi32(_mm_and_si128(uNow, _mm_set1_epi32(0xffff)), _mm_set1_epi32(128)),
+                    8);
+                const __m128i cw = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(w256, wx));
+                alignas(16) int32_t x[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(x), xa);
+                const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
+                auto blend = [&](int j, __m128i w) {
+                    const __m128i pair =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * x[j]));
+                    const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
+                    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(mixed, w), back), 16);
+                };
+                tex01 = _mm_packs_epi32(blend(0, _mm_shuffle_epi32(cw, 0x00)),
+                                        blend(1, _mm_shuffle_epi32(cw, 0x55)));
+                tex23 = _mm_packs_epi32(blend(2, _mm_shuffle_epi32(cw, 0xAA)),
+                                        blend(3, _mm_shuffle_epi32(cw, 0xFF)));
+            } else {
+                const __m128i x = _mm_srli_epi32(uNow, 16), y = _mm_srli_epi32(vNow, 16);
+                const __m128i xa = _mm_and_si128(x, wmask);
+                const __m128i xb = _mm_and_si128(_mm_add_epi32(x, one32), wmask);
+                const __m128i ya = _mm_sll_epi32(_mm_and_si128(y, hmask), wshift);
+                const __m128i yb =
+                    _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(y, one32), hmask), wshift);
+                const __m128i low = _mm_set1_epi32(0xffff), half = _mm_set1_epi32(128);
+                const __m128i wx = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(uNow, low), half), 8);
+                const __m128i wy = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(vNow, low), half), 8);
+                const __m128i t00 = gatherTexels(tex.pixels, _mm_add_epi32(ya, xa));
+                const __m128i t10 = gatherTexels(tex.pixels, _mm_add_epi32(ya, xb));
+                const __m128i t01 = gatherTexels(tex.pixels, _mm_add_epi32(yb, xa));
+                const __m128i t11 = gatherTexels(tex.pixels, _mm_add_epi32(yb, xb));
+                const __m128i iwx = _mm_sub_epi32(w256, wx);
+                const __m128i wLo = perPixelLo(wx), wHi = perPixelHi(wx);
+                const __m128i iLo = perPixelLo(iwx), iHi = perPixelHi(iwx);
+                const __m128i top01 =
+                    _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t00, zero), iLo),
+                                  _mm_mullo_epi16(_mm_unpacklo_epi8(t10, zero), wLo));
+                const __m128i bot01 =
+                    _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t01, zero), iLo),
+                                  _mm_mullo_epi16(_mm_unpacklo_epi8(t11, zero), wLo));
+                const __m128i top23 =
+                    _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t00, zero), iHi),
+                                  _mm_mullo_epi16(_mm_unpackhi_epi8(t10, zero), wHi));
+                const __m128i bot23 =
+                    _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t01, zero), iHi),
+                                  _mm_mullo_epi16(_mm_unpackhi_epi8(t11, zero), wHi));
+                const __m128i cw = _mm_or_si128(_mm_slli_epi32(wy, 16), _mm_sub_epi32(w256, wy));
+                tex01 = columnBlend(top01, bot01, _mm_shuffle_epi32(cw, 0x00),
+                                    _mm_shuffle_epi32(cw, 0x55));
+                tex23 = columnBlend(top23, bot23, _mm_shuffle_epi32(cw, 0xAA),
+                                    _mm_shuffle_epi32(cw, 0xFF));
+            }
+            if (white) {
+                src01 = tex01;
+                src23 = tex23;
+            } else {
+                src01 = div255(_mm_mullo_epi16(src01, tex01));
+                src23 = div255(_mm_mullo_epi16(src23, tex23));
+            }
+        }
+        const __m128i srcBytes = _mm_packus_epi16(src01, src23);
+
+        alignas(16) int32_t alpha[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(alpha), _mm_srli_epi32(srcBytes, 24));
+        alive = _mm_and_si128(alive, _mm_setr_epi32(t.alphaMask[alpha[0]], t.alphaMask[alpha[1]],
+                                                    t.alphaMask[alpha[2]], t.alphaMask[alpha[3]]));
+        if (!t.early)
+            depthStage();
+
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pp));
+        __m128i out = srcBytes;
+        if (BLEND == spanContext::BLEND_ALPHA) {
+            const __m128i opaque =
+                _mm_cmpeq_epi32(_mm_srli_epi32(srcBytes, 24), _mm_set1_epi32(255));
+            if (_mm_movemask_epi8(opaque) != 0xffff) {
+                const __m128i full = _mm_set1_epi16(255);
+                const __m128i sa01 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src01, 0xFF), 0xFF);
+                const __m128i sa23 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src23, 0xFF), 0xFF);
+                const __m128i d01 = _mm_unpacklo_epi8(dst, zero),
+                              d23 = _mm_unpackhi_epi8(dst, zero);
+                const __m128i o01 = div255(_mm_add_epi16(
+                    _mm_mullo_epi16(src01, sa01), _mm_mullo_epi16(d01, _mm_sub_epi16(full, sa01))));
+                const __m128i o23 = div255(_mm_add_epi16(
+                    _mm_mullo_epi16(src23, sa23), _mm_mullo_epi16(d23, _mm_sub_epi16(full, sa23))));
+                out = _mm_packus_epi16(o01, o23);
+            }
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pp),
+                         _mm_or_si128(_mm_and_si128(alive, out), _mm_andnot_si128(alive, dst)));
+        if (n < 4) {
+            std::memcpy(t.pixels + index * 4, pCopy, 4 * static_cast<size_t>(n));
+            if (zRead && t.zWrite)
+                std::memcpy(t.zbuf + index, zCopy, sizeof(float) * static_cast<size_t>(n));
+        }
+    }
+}
+#endif
+
 template <int TEX, int BLEND, bool VALPHA>
 void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
     // Everything the loop reads is held in locals: the byte stores into the frame buffer
@@ -637,7 +942,14 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
             flatSrc[i] = r.flatSrc[i];
     spanTexture tex{};
     if (c.tex)
-        tex = {c.tex->pixels, c.tex->width, c.tex->height, c.wmask, c.hmask};
+        tex = {c.tex->pixels, c.tex->width, c.tex->height,
+               c.wmask,       c.hmask,      std::countr_zero(static_cast<unsigned>(c.tex->width))};
+#if defined(__SSE2__)
+    // The four-pixel loop keeps texel coordinates and texel numbers in 32 bits.
+    const bool simd = sSimd && (TEX == TEX_NONE || (tex.width <= 4096 && tex.height <= 4096));
+    const runTarget target{pixels,      zbuf,     early,     zTest,   zWrite,
+                           c.alphaMask, rowIndex, rowVal[0], stepX[0]};
+#endif
     // The exact pipeline, pixel by pixel, where a run's ends cannot be stepped between.
     auto exactRun = [&](int from, int to) {
         for (int px = from; px <= to; px++) {
@@ -758,6 +1070,13 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
             tvStep = r.steps ? r.steps[5] : floorSmall((b[5] - a[5]) * ONE * inv);
         }
         double k = from - x0; // whole numbers, exact in a double however it is reached
+#if defined(__SSE2__)
+        if (simd && to - from >= 7) {
+            stepRunSimd<TEX, BLEND>(target, tex, from, to, k, col, colStep, white, tu, tv, tuStep,
+                                    tvStep);
+            continue;
+        }
+#endif
         if (TEX != TEX_NONE && white) {
             // Texels times white are the texels: no colour to step or multiply.
             for (int px = from; px <= to; px++, k += 1.0) {
@@ -1392,4 +1711,8 @@ GXDrawSyncCallback GXSetDrawSyncCallback(GXDrawSyncCallback callback) {
     GXDrawSyncCallback old = sDrawSync;
     sDrawSync = callback;
     return old;
+}
+
+void hostRenderSetVectorRuns(bool on) {
+    sSimd = on;
 }

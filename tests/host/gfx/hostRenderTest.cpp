@@ -258,3 +258,146 @@ TEST_F(renderTest, BadVerticesAndIndicesDrawNothing) {
     RwIm2DRenderPrimitive(rwPRIMTYPELINELIST, wild, 2);
     RwCameraEndUpdate(cam.camera);
 }
+
+namespace {
+
+// Random textures and triangles, from a fixed seed.
+struct lcg {
+    uint32_t s;
+    uint32_t next() { return s = s * 1664525u + 1013904223u; }
+    float in(float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(next() >> 8) / 16777216.0f;
+    }
+    int pick(int n) { return static_cast<int>((next() >> 8) % static_cast<uint32_t>(n)); }
+};
+
+RwRaster* noiseTexture(lcg& rnd, int w, int h) {
+    RwRaster* r = RwRasterCreate(w, h, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    uint8_t* p = RwRasterLock(r, 0, rwRASTERLOCKWRITE);
+    for (int i = 0; i < w * h * 4; i++)
+        p[i] = static_cast<uint8_t>(rnd.next() >> 24);
+    // Some texels opaque, some fully transparent, as real textures have.
+    for (int i = 0; i < w * h; i++)
+        if (rnd.pick(3) == 0)
+            p[i * 4 + 3] = rnd.pick(2) ? 255 : 0;
+    RwRasterUnlock(r);
+    return r;
+}
+
+// One drawing of many triangles under changing states; returns colour and depth bytes.
+std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& textures) {
+    constexpr int W = 97, H = 61;
+    RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+    RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
+    for (int i = 0; i < W * H; i++) {
+        colour->pixels[i * 4 + 0] = static_cast<uint8_t>(i);
+        colour->pixels[i * 4 + 1] = static_cast<uint8_t>(i * 3);
+        colour->pixels[i * 4 + 2] = 90;
+        colour->pixels[i * 4 + 3] = static_cast<uint8_t>(i * 7);
+        reinterpret_cast<float*>(depth->pixels)[i] = (i % 13) / 12.0f;
+    }
+    hostRenderResetStates();
+    hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
+    hostRenderSetVectorRuns(vectorRuns);
+    lcg rnd{12345};
+    for (int n = 0; n < 1500; n++) {
+        hostRenderStates& s = hostRenderGetStates();
+        s.textureRaster =
+            rnd.pick(5) ? textures[static_cast<size_t>(rnd.pick(static_cast<int>(textures.size())))]
+                        : nullptr;
+        s.filter = rnd.pick(2) ? rwFILTERLINEAR : rwFILTERNEAREST;
+        const bool alpha = rnd.pick(2);
+        s.srcBlend = alpha ? rwBLENDSRCALPHA : rwBLENDONE;
+        s.destBlend = alpha ? rwBLENDINVSRCALPHA : rwBLENDZERO;
+        s.vertexAlpha = rnd.pick(2);
+        s.zTest = rnd.pick(3) != 0;
+        s.zWrite = rnd.pick(3) != 0;
+        s.zCompBeforeTexture = rnd.pick(2);
+        s.shadeMode = rnd.pick(4) ? rwSHADEMODEGOURAUD : rwSHADEMODEFLAT;
+        s.alphaCompare = {static_cast<GXCompare>(rnd.pick(8)), static_cast<RwUInt8>(rnd.pick(256)),
+                          GX_AOP_AND, GX_ALWAYS, 0};
+        // Long thin rows, small triangles, screen-aligned quads (one texel row a row)
+        // and triangles with perspective.
+        const int shape = rnd.pick(4);
+        hostRenderVertex v[4];
+        const float q = 1.0f;
+        for (int i = 0; i < 4; i++) {
+            hostRenderVertex& p = v[i];
+            p.x = rnd.in(-20, W + 20);
+            p.y = rnd.in(-10, H + 10);
+            p.z = rnd.in(-0.1f, 1.1f);
+            p.q = shape == 3 ? rnd.in(0.05f, 2.0f) : q;
+            p.r = rnd.in(0, 255);
+            p.g = rnd.in(0, 255);
+            p.b = rnd.in(0, 255);
+            p.a = rnd.in(0, 255);
+            p.u = rnd.in(-3, 3);
+            p.v = rnd.in(-3, 3);
+            p.fogDistance = 0.0f;
+            if (rnd.pick(3) == 0)
+                p.r = p.g = p.b = p.a = 255.0f;
+        }
+        if (shape == 1) { // small
+            for (int i = 1; i < 3; i++) {
+                v[i].x = v[0].x + rnd.in(-6, 6);
+                v[i].y = v[0].y + rnd.in(-6, 6);
+            }
+        }
+        if (shape == 2) { // a screen-aligned quad, texture rows along screen rows
+            const float x0 = rnd.in(-10, 40), x1 = x0 + rnd.in(4, 80);
+            const float y0 = rnd.in(-5, 40), y1 = y0 + rnd.in(1, 30);
+            const float u0 = rnd.in(-2, 2), u1 = u0 + rnd.in(-4, 4);
+            const float v0 = rnd.in(-2, 2), v1 = v0 + rnd.in(-4, 4);
+            const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+            const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+            for (int i = 0; i < 4; i++) {
+                v[i].x = xs[i];
+                v[i].y = ys[i];
+                v[i].u = us[i];
+                v[i].v = vs[i];
+                v[i].z = v[0].z;
+                v[i].r = v[0].r;
+                v[i].g = v[0].g;
+                v[i].b = v[0].b;
+                v[i].a = v[0].a;
+            }
+            hostRenderTriangle(v[0], v[1], v[2]);
+            hostRenderTriangle(v[0], v[2], v[3]);
+            continue;
+        }
+        hostRenderTriangle(v[0], v[1], v[2]);
+    }
+    hostRenderSetVectorRuns(true);
+    hostRenderResetStates();
+    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
+    out.insert(out.end(), depth->pixels, depth->pixels + W * H * 4);
+    RwRasterDestroy(colour);
+    RwRasterDestroy(depth);
+    return out;
+}
+
+} // namespace
+
+TEST_F(renderTest, RunsDrawnFourPixelsAtATimeMatchThePixelByPixelLoop) {
+    lcg rnd{777};
+    std::vector<RwRaster*> textures;
+    for (auto [w, h] : {std::pair{64, 64}, {1, 8}, {2, 2}, {8, 1}, {128, 32}, {16, 256}})
+        textures.push_back(noiseTexture(rnd, w, h));
+    const std::vector<uint8_t> one = drawMix(false, textures);
+    const std::vector<uint8_t> four = drawMix(true, textures);
+    ASSERT_EQ(one.size(), four.size());
+    size_t differ = 0, first = one.size();
+    for (size_t i = 0; i < one.size(); i++)
+        if (one[i] != four[i]) {
+            differ++;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(differ, 0u) << "first differing byte " << first;
+    // The drawing really covers the picture with many states.
+    size_t changed = 0;
+    for (size_t i = 0; i < 97 * 61 * 4; i += 4)
+        changed += one[i] != static_cast<uint8_t>(i / 4);
+    EXPECT_GT(changed, 97u * 61u * 9 / 10);
+    for (RwRaster* t : textures)
+        RwRasterDestroy(t);
+}
