@@ -622,19 +622,21 @@ struct spanRow {
     const int64_t* steps;
 };
 
-#if defined(__SSE2__)
-// The widest texture whose rows the stepped run blends into a line first.
-constexpr int kLineTexels = 1024;
-
 // What a stepped run reads, gathered once per row.
 struct runTarget {
     RwUInt8* pixels;
     float* zbuf;
     bool early, zTest, zWrite;
+    const bool* alphaPass;
     const int32_t* alphaMask;
+    bool vector; // runs may be drawn four pixels at a time
     size_t rowIndex;
     double zRow, zStep; // depth at the row's first pixel x0, and per pixel
 };
+
+#if defined(__SSE2__)
+// The widest texture whose rows the stepped run blends into a line first.
+constexpr int kLineTexels = 1024;
 
 // The 16-bit lanes' (v + 127) / 255, exact for v up to 65 408 - 127.
 inline __m128i div255(__m128i v) {
@@ -919,6 +921,129 @@ void stepRunSimd(const runTarget& t, const spanTexture& tex, int from, int to, d
 }
 #endif
 
+inline runTarget makeTarget(const spanContext& c, const spanTexture& tex, size_t rowIndex,
+                            double zRow, double zStep) {
+    // The four-pixel loop keeps texel coordinates and texel numbers in 32 bits.
+    const bool vector = sSimd && (!c.tex || (tex.width <= 4096 && tex.height <= 4096));
+    return {sColour->pixels, c.zbuf, c.early,  c.zTest, c.zWrite, c.alphaPass,
+            c.alphaMask,     vector, rowIndex, zRow,    zStep};
+}
+
+// The stepped run of drawSpan, pixel by pixel (see stepRunSimd for the arguments).
+template <int TEX, int BLEND>
+void stepRunScalar(const runTarget& t, const spanTexture& tex, int from, int to, double k,
+                   const int32_t colStart[4], const int32_t colStep[4], bool white, int64_t tu,
+                   int64_t tv, int64_t tuStep, int64_t tvStep) {
+    RwUInt8* const pixels = t.pixels;
+    float* const zbuf = t.zbuf;
+    const bool early = t.early, zTest = t.zTest, zWrite = t.zWrite;
+    const bool* const alphaPass = t.alphaPass;
+    const size_t rowIndex = t.rowIndex;
+    const double zRow = t.zRow, zStep = t.zStep;
+    int32_t col[4] = {colStart[0], colStart[1], colStart[2], colStart[3]};
+    if (TEX != TEX_NONE && white) {
+        // Texels times white are the texels: no colour to step or multiply.
+        for (int px = from; px <= to; px++, k += 1.0) {
+            const size_t index = rowIndex + px;
+            const float z = static_cast<float>(zRow + zStep * k);
+            const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+            const int64_t u = tu, v = tv;
+            tu += tuStep;
+            tv += tvStep;
+            if (early) {
+                if (zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (zWrite)
+                    zbuf[index] = depth;
+            }
+            const uint32_t texel = sampleFixed<TEX>(tex, u, v);
+            const int alpha = static_cast<int>(texel >> 24);
+            if (!alphaPass[alpha])
+                continue;
+            if (!early) {
+                if (zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (zWrite)
+                    zbuf[index] = depth;
+            }
+            RwUInt8* p = pixels + index * 4;
+            if (BLEND == spanContext::BLEND_COPY || alpha == 255) {
+                for (int i = 0; i < 4; i++)
+                    p[i] = static_cast<RwUInt8>(texel >> (8 * i));
+            } else {
+                const int da = 255 - alpha;
+                for (int i = 0; i < 4; i++)
+                    p[i] = static_cast<RwUInt8>(
+                        (static_cast<int>((texel >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) /
+                        255);
+            }
+        }
+        return;
+    }
+    for (int px = from; px <= to; px++, k += 1.0) {
+        const size_t index = rowIndex + px;
+        const float z = static_cast<float>(zRow + zStep * k);
+        const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+        int src[4];
+        for (int i = 0; i < 4; i++) {
+            src[i] = col[i] >> 16;
+            col[i] += colStep[i];
+        }
+        const int64_t u = tu, v = tv;
+        tu += tuStep;
+        tv += tvStep;
+        if (early) {
+            if (zTest && !(depth <= zbuf[index]))
+                continue;
+            if (zWrite)
+                zbuf[index] = depth;
+        }
+        if constexpr (TEX != TEX_NONE) {
+            const uint32_t texel = sampleFixed<TEX>(tex, u, v);
+            int t[4];
+            for (int i = 0; i < 4; i++)
+                t[i] = static_cast<int>((texel >> (8 * i)) & 0xff);
+            if (white) {
+                for (int i = 0; i < 4; i++)
+                    src[i] = t[i];
+            } else {
+                for (int i = 0; i < 4; i++)
+                    src[i] = (src[i] * t[i] + 127) / 255;
+            }
+        }
+        if (!alphaPass[src[3]])
+            continue;
+        if (!early) {
+            if (zTest && !(depth <= zbuf[index]))
+                continue;
+            if (zWrite)
+                zbuf[index] = depth;
+        }
+        RwUInt8* p = pixels + index * 4;
+        if (BLEND == spanContext::BLEND_COPY || src[3] == 255) {
+            for (int i = 0; i < 4; i++)
+                p[i] = static_cast<RwUInt8>(src[i]);
+        } else {
+            const int sa = src[3], da = 255 - sa;
+            for (int i = 0; i < 4; i++)
+                p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * da + 127) / 255);
+        }
+    }
+}
+
+template <int TEX, int BLEND>
+inline void stepRun(const runTarget& t, const spanTexture& tex, int from, int to, double k,
+                    const int32_t col[4], const int32_t colStep[4], bool white, int64_t tu,
+                    int64_t tv, int64_t tuStep, int64_t tvStep) {
+#if defined(__SSE2__)
+    if (t.vector && to - from >= 7) {
+        stepRunSimd<TEX, BLEND>(t, tex, from, to, k, col, colStep, white, tu, tv, tuStep, tvStep);
+        return;
+    }
+#endif
+    stepRunScalar<TEX, BLEND>(t, tex, from, to, k, col, colStep, white, tu, tv, tuStep, tvStep);
+}
+
 template <int TEX, int BLEND, bool VALPHA>
 void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
     // Everything the loop reads is held in locals: the byte stores into the frame buffer
@@ -944,12 +1069,7 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
     if (c.tex)
         tex = {c.tex->pixels, c.tex->width, c.tex->height,
                c.wmask,       c.hmask,      std::countr_zero(static_cast<unsigned>(c.tex->width))};
-#if defined(__SSE2__)
-    // The four-pixel loop keeps texel coordinates and texel numbers in 32 bits.
-    const bool simd = sSimd && (TEX == TEX_NONE || (tex.width <= 4096 && tex.height <= 4096));
-    const runTarget target{pixels,      zbuf,     early,     zTest,   zWrite,
-                           c.alphaMask, rowIndex, rowVal[0], stepX[0]};
-#endif
+    const runTarget target = makeTarget(c, tex, rowIndex, rowVal[0], stepX[0]);
     // The exact pipeline, pixel by pixel, where a run's ends cannot be stepped between.
     auto exactRun = [&](int from, int to) {
         for (int px = from; px <= to; px++) {
@@ -1070,103 +1190,159 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
             tvStep = r.steps ? r.steps[5] : floorSmall((b[5] - a[5]) * ONE * inv);
         }
         double k = from - x0; // whole numbers, exact in a double however it is reached
-#if defined(__SSE2__)
-        if (simd && to - from >= 7) {
-            stepRunSimd<TEX, BLEND>(target, tex, from, to, k, col, colStep, white, tu, tv, tuStep,
-                                    tvStep);
-            continue;
-        }
-#endif
-        if (TEX != TEX_NONE && white) {
-            // Texels times white are the texels: no colour to step or multiply.
-            for (int px = from; px <= to; px++, k += 1.0) {
-                const size_t index = rowIndex + px;
-                const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
-                const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-                const int64_t u = tu, v = tv;
-                tu += tuStep;
-                tv += tvStep;
-                if (early) {
-                    if (zTest && !(depth <= zbuf[index]))
-                        continue;
-                    if (zWrite)
-                        zbuf[index] = depth;
-                }
-                const uint32_t texel = sampleFixed<TEX>(tex, u, v);
-                const int alpha = static_cast<int>(texel >> 24);
-                if (!alphaPass[alpha])
-                    continue;
-                if (!early) {
-                    if (zTest && !(depth <= zbuf[index]))
-                        continue;
-                    if (zWrite)
-                        zbuf[index] = depth;
-                }
-                RwUInt8* p = pixels + index * 4;
-                if (BLEND == spanContext::BLEND_COPY || alpha == 255) {
-                    for (int i = 0; i < 4; i++)
-                        p[i] = static_cast<RwUInt8>(texel >> (8 * i));
-                } else {
-                    const int da = 255 - alpha;
-                    for (int i = 0; i < 4; i++)
-                        p[i] = static_cast<RwUInt8>(
-                            (static_cast<int>((texel >> (8 * i)) & 0xff) * alpha + p[i] * da +
-                             127) /
-                            255);
-                }
-            }
-            continue;
-        }
-        for (int px = from; px <= to; px++, k += 1.0) {
-            const size_t index = rowIndex + px;
-            const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
-            const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-            int src[4];
-            for (int i = 0; i < 4; i++) {
-                src[i] = col[i] >> 16;
-                col[i] += colStep[i];
-            }
-            const int64_t u = tu, v = tv;
-            tu += tuStep;
-            tv += tvStep;
-            if (early) {
-                if (zTest && !(depth <= zbuf[index]))
-                    continue;
-                if (zWrite)
-                    zbuf[index] = depth;
-            }
-            if constexpr (TEX != TEX_NONE) {
-                const uint32_t texel = sampleFixed<TEX>(tex, u, v);
-                int t[4];
-                for (int i = 0; i < 4; i++)
-                    t[i] = static_cast<int>((texel >> (8 * i)) & 0xff);
-                if (white) {
-                    for (int i = 0; i < 4; i++)
-                        src[i] = t[i];
-                } else {
-                    for (int i = 0; i < 4; i++)
-                        src[i] = (src[i] * t[i] + 127) / 255;
-                }
-            }
-            if (!alphaPass[src[3]])
-                continue;
-            if (!early) {
-                if (zTest && !(depth <= zbuf[index]))
-                    continue;
-                if (zWrite)
-                    zbuf[index] = depth;
-            }
-            RwUInt8* p = pixels + index * 4;
-            if (BLEND == spanContext::BLEND_COPY || src[3] == 255) {
-                for (int i = 0; i < 4; i++)
-                    p[i] = static_cast<RwUInt8>(src[i]);
-            } else {
-                const int sa = src[3], da = 255 - sa;
-                for (int i = 0; i < 4; i++)
-                    p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * da + 127) / 255);
-            }
+        stepRun<TEX, BLEND>(target, tex, from, to, k, col, colStep, white, tu, tv, tuStep, tvStep);
+    }
+}
+
+// A triangle as rasterise sets it up, for the row loops.
+struct triangleRows {
+    int64_t ex[3], ey[3], ox[3], oy[3]; // edge i, opposite corner i, in 1/16 pixels
+    int64_t bias[3];                    // 0 on a top or left edge, 1 elsewhere
+    int x0, x1, y0, y1;                 // the bounding pixels on the target
+    double invArea;
+    double val[3][9]; // each corner's z, q, then r g b a u v fog (times q with perspective)
+    double stepX[9];
+    const int* flatSrc; // the flat colour's bytes, or null for shaded colour
+    int64_t steps[6];   // the steps per pixel, when they hold for the whole triangle
+};
+
+// A pixel centre is inside where every edge value reaches its bias. Edge values are
+// exact integers well below 2^53, so each row's run of covered pixels follows from three
+// divisions: a quotient that is not a whole number lies at least 1 / |step| from one, far
+// more than the division's rounding, so floor and ceiling come out exact. w holds the
+// row's edge values at its first pixel x0.
+inline bool rowCover(const triangleRows& t, const int64_t w[3], int& xs, int& xe) {
+    int64_t kLo = 0, kHi = t.x1 - t.x0;
+    for (int i = 0; i < 3 && kLo <= kHi; i++) {
+        const int64_t need = t.bias[i] - w[i]; // stepE * k must reach this
+        const int64_t s = -t.ey[i] * 16;
+        if (s == 0) {
+            if (need > 0)
+                kHi = -1;
+        } else if (s > 0) {
+            if (need > 0)
+                kLo = std::max(kLo, -floorSmall(-static_cast<double>(need) / s));
+        } else {
+            if (need > 0)
+                kHi = -1;
+            else
+                kHi = std::min(kHi, floorSmall(static_cast<double>(need) / s));
         }
     }
+    if (kLo > kHi)
+        return false;
+    xs = t.x0 + static_cast<int>(kLo);
+    xe = t.x0 + static_cast<int>(kHi);
+    return true;
+}
+
+// The row's edge values at the first pixel x0 of row py.
+inline void rowEdges(const triangleRows& t, int py, int64_t w[3]) {
+    const int64_t sy = static_cast<int64_t>(py) * 16 + 8;
+    const int64_t sx0 = static_cast<int64_t>(t.x0) * 16 + 8;
+    for (int i = 0; i < 3; i++)
+        w[i] = t.ex[i] * (sy - t.oy[i]) - t.ey[i] * (sx0 - t.ox[i]);
+}
+
+// The row's values at x0, exactly from the barycentric weights.
+inline void rowValues(const triangleRows& t, const int64_t w[3], double rowVal[9]) {
+    const double l0 = w[0] * t.invArea, l1 = w[1] * t.invArea, l2 = w[2] * t.invArea;
+    for (int k = 0; k < 9; k++)
+        rowVal[k] = l0 * t.val[0][k] + l1 * t.val[1][k] + l2 * t.val[2][k];
+}
+
+// A whole triangle without perspective whose steps per pixel are known: drawSpan's
+// stepped runs, one run a row, with the row's start found as drawSpan finds it.
+template <int TEX, int BLEND, bool VALPHA>
+void drawAffine(const spanContext& c, const triangleRows& t) {
+    spanTexture tex{};
+    if (c.tex)
+        tex = {c.tex->pixels, c.tex->width, c.tex->height,
+               c.wmask,       c.hmask,      std::countr_zero(static_cast<unsigned>(c.tex->width))};
+    runTarget target = makeTarget(c, tex, 0, 0.0, t.stepX[0]);
+    constexpr double ONE = 65536.0;
+    const double texW = TEX != TEX_NONE ? tex.width : 0.0,
+                 texH = TEX != TEX_NONE ? tex.height : 0.0;
+    const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
+    const bool flat = t.flatSrc != nullptr;
+    int32_t flatCol[4], colStep[4];
+    for (int i = 0; i < 4; i++) {
+        flatCol[i] = flat ? (t.flatSrc[i] << 16) | 0x8000 : 0;
+        colStep[i] = flat ? 0 : static_cast<int32_t>(t.steps[i]);
+    }
+    if (!VALPHA) {
+        flatCol[3] = (255 << 16) | 0x8000;
+        colStep[3] = 0;
+    }
+    const size_t W = static_cast<size_t>(sColour->width);
+    for (int py = t.y0; py <= t.y1; py++) {
+        int64_t w[3];
+        rowEdges(t, py, w);
+        int xs, xe;
+        if (!rowCover(t, w, xs, xe))
+            continue;
+        const double l0 = w[0] * t.invArea, l1 = w[1] * t.invArea, l2 = w[2] * t.invArea;
+        auto rowValue = [&](int k) {
+            return l0 * t.val[0][k] + l1 * t.val[1][k] + l2 * t.val[2][k];
+        };
+        const double k = xs - t.x0;
+        int32_t col[4];
+        for (int i = 0; i < 4; i++)
+            col[i] = flatCol[i];
+        if (!flat) {
+            for (int i = 0; i < (VALPHA ? 4 : 3); i++) {
+                const double v = static_cast<float>(rowValue(2 + i) + t.stepX[2 + i] * k);
+                const double a = !(v > 0.0) ? 0.0 : (v >= 255.0 ? 255.0 : v);
+                col[i] = static_cast<int32_t>(a * ONE) + 0x8000;
+            }
+        }
+        const int n = xe - xs;
+        bool white = true;
+        for (int i = 0; i < 4; i++) {
+            const int32_t last = col[i] + colStep[i] * n;
+            white = white && (col[i] >> 16) == 255 && (last >> 16) == 255;
+        }
+        int64_t tu = 0, tv = 0;
+        if (TEX != TEX_NONE) {
+            const double a4 = static_cast<float>(rowValue(6) + t.stepX[6] * k) * texW - texBias;
+            const double a5 = static_cast<float>(rowValue(7) + t.stepX[7] * k) * texH - texBias;
+            if (!(std::fabs(a4) < 1e9 && std::fabs(a5) < 1e9)) {
+                // Out of the stepping's range: drawSpan's exact pixels.
+                double rowVal[9];
+                rowValues(t, w, rowVal);
+                const spanRow row{
+                    rowVal, t.stepX, false, t.flatSrc, t.x0, W * static_cast<size_t>(py), t.steps};
+                drawSpan<TEX, BLEND, VALPHA>(c, row, xs, xe);
+                continue;
+            }
+            tu = floorSmall(a4 * ONE);
+            tv = floorSmall(a5 * ONE);
+        }
+        target.rowIndex = W * static_cast<size_t>(py);
+        target.zRow = rowValue(0);
+        stepRun<TEX, BLEND>(target, tex, xs, xe, k, col, colStep, white, tu, tv, t.steps[4],
+                            t.steps[5]);
+    }
+}
+
+using affineFn = void (*)(const spanContext&, const triangleRows&);
+
+template <int TEX, int BLEND> constexpr affineFn pickAffine(bool vertexAlpha) {
+    return vertexAlpha ? drawAffine<TEX, BLEND, true> : drawAffine<TEX, BLEND, false>;
+}
+
+template <int TEX> constexpr affineFn pickAffine(int blend, bool vertexAlpha) {
+    return blend == spanContext::BLEND_COPY
+               ? pickAffine<TEX, spanContext::BLEND_COPY>(vertexAlpha)
+               : pickAffine<TEX, spanContext::BLEND_ALPHA>(vertexAlpha);
+}
+
+// The whole-triangle routine for the context's states (where chooseSpan has a span).
+affineFn chooseAffine(const spanContext& c) {
+    if (!c.tex)
+        return pickAffine<TEX_NONE>(c.blend, c.vertexAlpha);
+    return c.linear ? pickAffine<TEX_LINEAR>(c.blend, c.vertexAlpha)
+                    : pickAffine<TEX_POINT>(c.blend, c.vertexAlpha);
 }
 
 using spanFn = void (*)(const spanContext&, const spanRow&, int, int);
@@ -1227,17 +1403,22 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
 
     // Edge i lies opposite vertex i; a pixel centre on an edge belongs to the triangle
     // only when that edge is a top or a left edge. Edge values step exactly in integers.
-    int64_t ex[3], ey[3], ox[3], oy[3];
-    bool topLeft[3];
+    triangleRows t;
+    t.x0 = x0;
+    t.x1 = x1;
+    t.y0 = y0;
+    t.y1 = y1;
     for (int i = 0; i < 3; i++) {
         int s = (i + 1) % 3, e = (i + 2) % 3;
-        ex[i] = X[e] - X[s];
-        ey[i] = Y[e] - Y[s];
-        ox[i] = X[s];
-        oy[i] = Y[s];
-        topLeft[i] = ey[i] < 0 || (ey[i] == 0 && ex[i] > 0);
+        t.ex[i] = X[e] - X[s];
+        t.ey[i] = Y[e] - Y[s];
+        t.ox[i] = X[s];
+        t.oy[i] = Y[s];
+        const bool topLeft = t.ey[i] < 0 || (t.ey[i] == 0 && t.ex[i] > 0);
+        t.bias[i] = topLeft ? 0 : 1;
     }
     const double invArea = 1.0 / static_cast<double>(area);
+    t.invArea = invArea;
     // Attributes are carried multiplied by q (linear on the screen); z and q themselves.
     // The attributes are plain (linear on the screen) without perspective (every q 0),
     // where q is the same at every corner, and on triangles no more than AFFINE_SIZE
@@ -1246,22 +1427,20 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     const bool small = maxX - minX <= AFFINE_SIZE * 16 && maxY - minY <= AFFINE_SIZE * 16;
     const bool perspective = !sameQ && !small;
     constexpr int N = 9; // z, q, then r g b a u v fog (times q with perspective)
-    double val[3][N];
     for (int i = 0; i < 3; i++) {
         const hostRenderVertex& p = *v[i];
         const double q = p.q;
         const double src[7] = {p.r, p.g, p.b, p.a, p.u, p.v, p.fogDistance};
-        val[i][0] = p.z;
-        val[i][1] = q;
+        t.val[i][0] = p.z;
+        t.val[i][1] = q;
         for (int k = 0; k < 7; k++)
-            val[i][2 + k] = perspective && q != 0.0 ? src[k] * q : src[k];
+            t.val[i][2 + k] = perspective && q != 0.0 ? src[k] * q : src[k];
     }
-    double stepX[N];
     for (int k = 0; k < N; k++) {
         double d = 0.0;
         for (int i = 0; i < 3; i++)
-            d += val[i][k] * static_cast<double>(-ey[i] * 16) * invArea;
-        stepX[k] = d;
+            d += t.val[i][k] * static_cast<double>(-t.ey[i] * 16) * invArea;
+        t.stepX[k] = d;
     }
     const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
     spanContext ctx;
@@ -1269,10 +1448,10 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     const spanFn span = chooseSpan(ctx);
     int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
                       ctx.vertexAlpha ? toByte(flat[3]) : 255};
+    t.flatSrc = flatShade ? flatSrc : nullptr;
     // Without perspective every attribute is a plane over the triangle, and where the
     // corners' values are in range so is every value between them: the steps per pixel
     // hold for the whole triangle.
-    int64_t steps[6] = {0, 0, 0, 0, 0, 0};
     bool known = !perspective && span;
     if (known) {
         const double texW = ctx.tex ? ctx.tex->width : 0.0, texH = ctx.tex ? ctx.tex->height : 0.0;
@@ -1284,74 +1463,37 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         }
         constexpr double ONE = 65536.0;
         for (int i = 0; i < 4; i++)
-            steps[i] = static_cast<int64_t>(stepX[2 + i] * ONE);
-        steps[4] = floorSmall(stepX[6] * texW * ONE);
-        steps[5] = floorSmall(stepX[7] * texH * ONE);
+            t.steps[i] = static_cast<int64_t>(t.stepX[2 + i] * ONE);
+        t.steps[4] = floorSmall(t.stepX[6] * texW * ONE);
+        t.steps[5] = floorSmall(t.stepX[7] * texH * ONE);
+    }
+    if (known) {
+        chooseAffine(ctx)(ctx, t);
+        return;
     }
 
-    // A pixel centre is inside where every edge value reaches its bias: 0 on a top or
-    // left edge, 1 elsewhere. Edge values are exact integers well below 2^53, so each
-    // row's run of covered pixels follows from three divisions: a quotient that is not
-    // a whole number lies at least 1 / |step| from one, far more than the division's
-    // rounding, so floor and ceiling come out exact.
-    int64_t bias[3], stepE[3];
-    for (int i = 0; i < 3; i++) {
-        bias[i] = topLeft[i] ? 0 : 1;
-        stepE[i] = -ey[i] * 16;
-    }
-    const int64_t span0 = x1 - x0;
     for (int py = y0; py <= y1; py++) {
-        const int64_t sy = static_cast<int64_t>(py) * 16 + 8;
-        const int64_t sx0 = static_cast<int64_t>(x0) * 16 + 8;
-        int64_t kLo = 0, kHi = span0;
-        for (int i = 0; i < 3 && kLo <= kHi; i++) {
-            const int64_t w = ex[i] * (sy - oy[i]) - ey[i] * (sx0 - ox[i]);
-            const int64_t need = bias[i] - w; // stepE * k must reach this
-            const int64_t s = stepE[i];
-            if (s == 0) {
-                if (need > 0)
-                    kHi = -1;
-            } else if (s > 0) {
-                if (need > 0)
-                    kLo = std::max(kLo, -floorSmall(-static_cast<double>(need) / s));
-            } else {
-                if (need > 0)
-                    kHi = -1;
-                else
-                    kHi = std::min(kHi, floorSmall(static_cast<double>(need) / s));
-            }
-        }
-        if (kLo > kHi)
-            continue;
-        const int xs = x0 + static_cast<int>(kLo), xe = x0 + static_cast<int>(kHi);
         int64_t w[3];
-        for (int i = 0; i < 3; i++)
-            w[i] = ex[i] * (sy - oy[i]) - ey[i] * (sx0 - ox[i]);
-        // The row's values at x0, exactly from the barycentric weights.
+        rowEdges(t, py, w);
+        int xs, xe;
+        if (!rowCover(t, w, xs, xe))
+            continue;
         double rowVal[N];
-        const double l0 = w[0] * invArea, l1 = w[1] * invArea, l2 = w[2] * invArea;
-        for (int k = 0; k < N; k++)
-            rowVal[k] = l0 * val[0][k] + l1 * val[1][k] + l2 * val[2][k];
+        rowValues(t, w, rowVal);
         const size_t rowIndex = static_cast<size_t>(py) * W;
         if (span) {
-            const spanRow row{rowVal,
-                              stepX,
-                              perspective,
-                              flatShade ? flatSrc : nullptr,
-                              x0,
-                              rowIndex,
-                              known ? steps : nullptr};
+            const spanRow row{rowVal, t.stepX, perspective, t.flatSrc, x0, rowIndex, nullptr};
             span(ctx, row, xs, xe);
             continue;
         }
         for (int px = xs; px <= xe; px++) {
             const double k = px - x0;
-            const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
-            const double q = rowVal[1] + stepX[1] * k;
+            const float z = static_cast<float>(rowVal[0] + t.stepX[0] * k);
+            const double q = rowVal[1] + t.stepX[1] * k;
             const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
             float out[7];
             for (int m = 0; m < 7; m++)
-                out[m] = static_cast<float>((rowVal[2 + m] + stepX[2 + m] * k) * inv);
+                out[m] = static_cast<float>((rowVal[2 + m] + t.stepX[2 + m] * k) * inv);
             shadeFast(ctx, rowIndex + px, z, flatShade ? flat : out, out[4], out[5], out[6]);
         }
     }
