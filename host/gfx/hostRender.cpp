@@ -1274,6 +1274,18 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
         flatCol[3] = (255 << 16) | 0x8000;
         colStep[3] = 0;
     }
+    // The row's start values are worked out in pairs (red and green, blue and alpha, the
+    // texel coordinates): the same operations on each lane as one at a time.
+    typedef double pair __attribute__((vector_size(16)));
+    typedef float pairF __attribute__((vector_size(8)));
+    typedef int32_t pairI __attribute__((vector_size(8)));
+    pair corner[3][3], step[3];
+    for (int p = 0; p < 3; p++) {
+        for (int i = 0; i < 3; i++)
+            corner[i][p] = pair{t.val[i][2 + 2 * p], t.val[i][3 + 2 * p]};
+        step[p] = pair{t.stepX[2 + 2 * p], t.stepX[3 + 2 * p]};
+    }
+    const pair texSize = {texW, texH};
     const size_t W = static_cast<size_t>(sColour->width);
     for (int py = t.y0; py <= t.y1; py++) {
         int64_t w[3];
@@ -1282,31 +1294,37 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
         if (!rowCover(t, w, xs, xe))
             continue;
         const double l0 = w[0] * t.invArea, l1 = w[1] * t.invArea, l2 = w[2] * t.invArea;
-        auto rowValue = [&](int k) {
-            return l0 * t.val[0][k] + l1 * t.val[1][k] + l2 * t.val[2][k];
-        };
         const double k = xs - t.x0;
+        const pair L0 = {l0, l0}, L1 = {l1, l1}, L2 = {l2, l2}, K = {k, k};
+        // Each value as a float at the run's first pixel, back in a double.
+        auto start = [&](int p) {
+            const pair row = L0 * corner[0][p] + L1 * corner[1][p] + L2 * corner[2][p];
+            return __builtin_convertvector(__builtin_convertvector(row + step[p] * K, pairF), pair);
+        };
         int32_t col[4];
         for (int i = 0; i < 4; i++)
             col[i] = flatCol[i];
         if (!flat) {
-            for (int i = 0; i < (VALPHA ? 4 : 3); i++) {
-                const double v = static_cast<float>(rowValue(2 + i) + t.stepX[2 + i] * k);
-                const double a = !(v > 0.0) ? 0.0 : (v >= 255.0 ? 255.0 : v);
-                col[i] = static_cast<int32_t>(a * ONE) + 0x8000;
+            for (int p = 0; p < 2; p++) {
+                pair a = start(p);
+                a = a > 0.0 ? a : pair{0.0, 0.0};
+                a = a >= 255.0 ? pair{255.0, 255.0} : a;
+                const pairI c = __builtin_convertvector(a * ONE, pairI);
+                col[2 * p] = c[0] + 0x8000;
+                if (VALPHA || p == 0)
+                    col[2 * p + 1] = c[1] + 0x8000;
             }
         }
         const int n = xe - xs;
-        bool white = true;
-        for (int i = 0; i < 4; i++) {
+        bool white = TEX != TEX_NONE;
+        for (int i = 0; i < 4 && white; i++) {
             const int32_t last = col[i] + colStep[i] * n;
-            white = white && (col[i] >> 16) == 255 && (last >> 16) == 255;
+            white = (col[i] >> 16) == 255 && (last >> 16) == 255;
         }
         int64_t tu = 0, tv = 0;
         if (TEX != TEX_NONE) {
-            const double a4 = static_cast<float>(rowValue(6) + t.stepX[6] * k) * texW - texBias;
-            const double a5 = static_cast<float>(rowValue(7) + t.stepX[7] * k) * texH - texBias;
-            if (!(std::fabs(a4) < 1e9 && std::fabs(a5) < 1e9)) {
+            const pair uv = start(2) * texSize - texBias;
+            if (!(std::fabs(uv[0]) < 1e9 && std::fabs(uv[1]) < 1e9)) {
                 // Out of the stepping's range: drawSpan's exact pixels.
                 double rowVal[9];
                 rowValues(t, w, rowVal);
@@ -1315,11 +1333,11 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                 drawSpan<TEX, BLEND, VALPHA>(c, row, xs, xe);
                 continue;
             }
-            tu = floorSmall(a4 * ONE);
-            tv = floorSmall(a5 * ONE);
+            tu = floorSmall(uv[0] * ONE);
+            tv = floorSmall(uv[1] * ONE);
         }
         target.rowIndex = W * static_cast<size_t>(py);
-        target.zRow = rowValue(0);
+        target.zRow = l0 * t.val[0][0] + l1 * t.val[1][0] + l2 * t.val[2][0];
         stepRun<TEX, BLEND>(target, tex, xs, xe, k, col, colStep, white, tu, tv, t.steps[4],
                             t.steps[5]);
     }
