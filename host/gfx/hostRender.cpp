@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -547,6 +548,23 @@ template <int TEX> inline bool sampleSpan(const spanTexture& t, float u, float v
 // A texel sample at texel coordinates in 16.16 fixed point (for bilinear filtering,
 // already moved by half a texel to the texel centres), as the four bytes of a texel
 // with red lowest.
+#if defined(__SSE2__)
+// The bilinear weights of a sample, 0 to 256, in the lanes the blends take them.
+struct weightTables {
+    __m128i row[257];    // 256 - w in the first four 16-bit lanes, w in the last four
+    __m128i column[257]; // 256 - w in the low half of each 32-bit lane, w in the high
+    weightTables() {
+        for (int w = 0; w <= 256; w++) {
+            row[w] = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - w)),
+                                        _mm_set1_epi16(static_cast<short>(w)));
+            column[w] = _mm_set1_epi32(
+                static_cast<int>(static_cast<uint32_t>(w) << 16 | static_cast<uint32_t>(256 - w)));
+        }
+    }
+};
+const weightTables kWeights;
+#endif
+
 template <int TEX> inline uint32_t sampleFixed(const spanTexture& t, int64_t fx, int64_t fy) {
     const int w = t.width;
     const int64_t x0 = fx >> 16, y0 = fy >> 16;
@@ -569,8 +587,7 @@ template <int TEX> inline uint32_t sampleFixed(const spanTexture& t, int64_t fx,
         // 32768 into the signed range lets one multiply-add do the column blend, and the
         // 32768 * 256 it takes away is added back with the rounding.
         const __m128i zero = _mm_setzero_si128();
-        const __m128i rowW = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - wx)),
-                                                _mm_set1_epi16(static_cast<short>(wx)));
+        const __m128i rowW = kWeights.row[wx];
         __m128i a = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)),
                                                          _mm_cvtsi32_si128(static_cast<int>(t10))),
                                       zero);
@@ -583,8 +600,7 @@ template <int TEX> inline uint32_t sampleFixed(const spanTexture& t, int64_t fx,
         const __m128i bottom = _mm_add_epi16(b, _mm_srli_si128(b, 8));
         const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
         const __m128i tb = _mm_sub_epi16(_mm_unpacklo_epi16(top, bottom), bias);
-        const __m128i colW = _mm_set1_epi32(
-            static_cast<int>(static_cast<uint32_t>(wy) << 16 | static_cast<uint32_t>(256 - wy)));
+        const __m128i colW = kWeights.column[wy];
         __m128i sum = _mm_add_epi32(_mm_madd_epi16(tb, colW), _mm_set1_epi32(32768 * 256 + 32768));
         sum = _mm_srli_epi32(sum, 16);
         const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
@@ -629,7 +645,8 @@ struct runTarget {
     bool early, zTest, zWrite;
     const bool* alphaPass;
     const int32_t* alphaMask;
-    bool vector; // runs may be drawn four pixels at a time
+    bool vector;         // runs may be drawn four pixels at a time
+    size_t bufferPixels; // pixels in the target
     size_t rowIndex;
     double zRow, zStep; // depth at the row's first pixel x0, and per pixel
 };
@@ -682,15 +699,39 @@ inline __m128i columnBlend(__m128i top, __m128i bottom, __m128i w0, __m128i w1) 
     return _mm_packs_epi32(a, b);
 }
 
+// A run's steps for four pixels at a time: colours for one to four pixels on, texel
+// coordinates for lanes 0 to 3 and for four pixels on.
+struct simdSteps {
+    __m128i step1, step2, step3, step4;
+    __m128i uLanes, vLanes, u4, v4;
+    bool vStill; // v does not step: every pixel reads one texel row
+};
+
+inline simdSteps makeSimdSteps(const int32_t colStep[4], int64_t tuStep, int64_t tvStep) {
+    simdSteps s;
+    s.step1 = _mm_setr_epi32(colStep[0], colStep[1], colStep[2], colStep[3]);
+    s.step2 = _mm_add_epi32(s.step1, s.step1);
+    s.step3 = _mm_add_epi32(s.step2, s.step1);
+    s.step4 = _mm_add_epi32(s.step2, s.step2);
+    const uint32_t us = static_cast<uint32_t>(tuStep), vs = static_cast<uint32_t>(tvStep);
+    s.uLanes =
+        _mm_setr_epi32(0, static_cast<int>(us), static_cast<int>(2 * us), static_cast<int>(3 * us));
+    s.vLanes =
+        _mm_setr_epi32(0, static_cast<int>(vs), static_cast<int>(2 * vs), static_cast<int>(3 * vs));
+    s.u4 = _mm_set1_epi32(static_cast<int>(4 * us));
+    s.v4 = _mm_set1_epi32(static_cast<int>(4 * vs));
+    s.vStill = vs == 0;
+    return s;
+}
+
 // The stepped run of drawSpan, four pixels at a time: the same integer steps, samples,
 // compare, depth and blend as the pixel-by-pixel loop, so the same pixels. Colours step
 // in 16.16 from col, texel coordinates in 16.16 from (tu, tv); k is the run's first pixel
 // counted from the row's x0. Only the low 32 bits of a texel coordinate reach a sample:
 // the wrap keeps fewer bits than that.
 template <int TEX, int BLEND>
-void stepRunSimd(const runTarget& t, const spanTexture& tex, int from, int to, double k,
-                 const int32_t col[4], const int32_t colStep[4], bool white, int64_t tu, int64_t tv,
-                 int64_t tuStep, int64_t tvStep) {
+void stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int from, int to,
+                 double k, const int32_t col[4], bool white, int64_t tu, int64_t tv) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi32(-1);
     const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
@@ -698,19 +739,11 @@ void stepRunSimd(const runTarget& t, const spanTexture& tex, int from, int to, d
     const bool zRead = t.zTest || t.zWrite;
 
     __m128i colour = _mm_setr_epi32(col[0], col[1], col[2], col[3]);
-    const __m128i step1 = _mm_setr_epi32(colStep[0], colStep[1], colStep[2], colStep[3]);
-    const __m128i step2 = _mm_add_epi32(step1, step1);
-    const __m128i step3 = _mm_add_epi32(step2, step1);
-    const __m128i step4 = _mm_add_epi32(step2, step2);
-
-    const uint32_t us = static_cast<uint32_t>(tuStep), vs = static_cast<uint32_t>(tvStep);
+    const __m128i step1 = s.step1, step2 = s.step2, step3 = s.step3, step4 = s.step4;
     const uint32_t u0 = static_cast<uint32_t>(tu), v0 = static_cast<uint32_t>(tv);
-    __m128i u = _mm_setr_epi32(static_cast<int>(u0), static_cast<int>(u0 + us),
-                               static_cast<int>(u0 + 2 * us), static_cast<int>(u0 + 3 * us));
-    __m128i v = _mm_setr_epi32(static_cast<int>(v0), static_cast<int>(v0 + vs),
-                               static_cast<int>(v0 + 2 * vs), static_cast<int>(v0 + 3 * vs));
-    const __m128i u4 = _mm_set1_epi32(static_cast<int>(4 * us));
-    const __m128i v4 = _mm_set1_epi32(static_cast<int>(4 * vs));
+    __m128i u = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u0)), s.uLanes);
+    __m128i v = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v0)), s.vLanes);
+    const __m128i u4 = s.u4, v4 = s.v4;
     const __m128i wmask = _mm_set1_epi32(tex.wmask), hmask = _mm_set1_epi32(tex.hmask);
     const __m128i wshift = _mm_cvtsi32_si128(tex.wshift);
     const __m128i one32 = _mm_set1_epi32(1), w256 = _mm_set1_epi32(256);
@@ -720,7 +753,7 @@ void stepRunSimd(const runTarget& t, const spanTexture& tex, int from, int to, d
     // neighbours of the line. The sums are exact integers until the one rounding, so the
     // order of the two blends does not change the result.
     const int16_t* line = nullptr;
-    if (TEX == TEX_LINEAR && vs == 0 && tex.width <= kLineTexels &&
+    if (TEX == TEX_LINEAR && s.vStill && tex.width <= kLineTexels &&
         (to - from + 1) * 4 >= tex.width) {
         static int16_t sLine[(kLineTexels + 1) * 4];
         const uint32_t y = v0 >> 16;
@@ -762,13 +795,17 @@ void stepRunSimd(const runTarget& t, const spanTexture& tex, int from, int to, d
         float* zp = zRead ? t.zbuf + index : zCopy;
         RwUInt8* pp = t.pixels + index * 4;
         __m128i alive = ones;
-        if (n < 4) {
+        if (n < 4)
+            alive = _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
+        // Lanes past the run read and write back what is there; only a group that would
+        // pass the end of the target works on copies.
+        const bool copies = n < 4 && index + 4 > t.bufferPixels;
+        if (copies) {
             if (zRead)
                 std::memcpy(zCopy, zp, sizeof(float) * static_cast<size_t>(n));
             std::memcpy(pCopy, pp, 4 * static_cast<size_t>(n));
             zp = zCopy;
             pp = reinterpret_cast<RwUInt8*>(pCopy);
-            alive = _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
         }
 
         const __m128d ka = _mm_setr_pd(k, k + 1.0), kb = _mm_setr_pd(k + 2.0, k + 3.0);
@@ -807,7 +844,7 @@ void stepRunSimd(const runTarget& t, const spanTexture& tex, int from, int to, d
         if (t.early)
             depthStage();
         if (_mm_movemask_epi8(alive) == 0) {
-            if (n < 4 && zRead && t.zWrite)
+            if (copies && t.zWrite)
                 std::memcpy(t.zbuf + index, zCopy, sizeof(float) * static_cast<size_t>(n));
             continue;
         }
@@ -912,7 +949,7 @@ void stepRunSimd(const runTarget& t, const spanTexture& tex, int from, int to, d
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pp),
                          _mm_or_si128(_mm_and_si128(alive, out), _mm_andnot_si128(alive, dst)));
-        if (n < 4) {
+        if (copies) {
             std::memcpy(t.pixels + index * 4, pCopy, 4 * static_cast<size_t>(n));
             if (zRead && t.zWrite)
                 std::memcpy(t.zbuf + index, zCopy, sizeof(float) * static_cast<size_t>(n));
@@ -925,69 +962,56 @@ inline runTarget makeTarget(const spanContext& c, const spanTexture& tex, size_t
                             double zRow, double zStep) {
     // The four-pixel loop keeps texel coordinates and texel numbers in 32 bits.
     const bool vector = sSimd && (!c.tex || (tex.width <= 4096 && tex.height <= 4096));
-    return {sColour->pixels, c.zbuf, c.early,  c.zTest, c.zWrite, c.alphaPass,
-            c.alphaMask,     vector, rowIndex, zRow,    zStep};
+    const size_t pixels =
+        static_cast<size_t>(sColour->width) * static_cast<size_t>(sColour->height);
+    return {sColour->pixels, c.zbuf, c.early, c.zTest,  c.zWrite, c.alphaPass,
+            c.alphaMask,     vector, pixels,  rowIndex, zRow,     zStep};
 }
 
 // The stepped run of drawSpan, pixel by pixel (see stepRunSimd for the arguments).
-template <int TEX, int BLEND>
-void stepRunScalar(const runTarget& t, const spanTexture& tex, int from, int to, double k,
-                   const int32_t colStart[4], const int32_t colStep[4], bool white, int64_t tu,
-                   int64_t tv, int64_t tuStep, int64_t tvStep) {
+// Four channel values as a pixel's bytes, red lowest (each kept to its low byte).
+inline uint32_t packBytes(const int c[4]) {
+    return (static_cast<uint32_t>(c[0]) & 0xff) | (static_cast<uint32_t>(c[1]) & 0xff) << 8 |
+           (static_cast<uint32_t>(c[2]) & 0xff) << 16 | static_cast<uint32_t>(c[3]) << 24;
+}
+
+// A pixel's bytes, red first in memory.
+inline void storePixel(RwUInt8* p, uint32_t bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &bytes, 4);
+    } else {
+        for (int i = 0; i < 4; i++)
+            p[i] = static_cast<RwUInt8>(bytes >> (8 * i));
+    }
+}
+
+// The stepped run of drawSpan, pixel by pixel (see stepRunSimd for the arguments);
+// COLOUR false runs white over a texture: the texels as they are.
+template <int TEX, int BLEND, bool COLOUR>
+void stepRunPixels(const runTarget& t, const spanTexture& texture, int from, int to, double k,
+                   const int32_t colStart[4], const int32_t colStep[4], int64_t tu, int64_t tv,
+                   int64_t tuStep, int64_t tvStep) {
+    // Everything the loop reads is held in locals: the stores into the frame buffer may
+    // alias anything read through a pointer, and would force it to be read again.
+    const spanTexture tex = texture;
     RwUInt8* const pixels = t.pixels;
     float* const zbuf = t.zbuf;
     const bool early = t.early, zTest = t.zTest, zWrite = t.zWrite;
     const bool* const alphaPass = t.alphaPass;
     const size_t rowIndex = t.rowIndex;
     const double zRow = t.zRow, zStep = t.zStep;
-    int32_t col[4] = {colStart[0], colStart[1], colStart[2], colStart[3]};
-    if (TEX != TEX_NONE && white) {
-        // Texels times white are the texels: no colour to step or multiply.
-        for (int px = from; px <= to; px++, k += 1.0) {
-            const size_t index = rowIndex + px;
-            const float z = static_cast<float>(zRow + zStep * k);
-            const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-            const int64_t u = tu, v = tv;
-            tu += tuStep;
-            tv += tvStep;
-            if (early) {
-                if (zTest && !(depth <= zbuf[index]))
-                    continue;
-                if (zWrite)
-                    zbuf[index] = depth;
-            }
-            const uint32_t texel = sampleFixed<TEX>(tex, u, v);
-            const int alpha = static_cast<int>(texel >> 24);
-            if (!alphaPass[alpha])
-                continue;
-            if (!early) {
-                if (zTest && !(depth <= zbuf[index]))
-                    continue;
-                if (zWrite)
-                    zbuf[index] = depth;
-            }
-            RwUInt8* p = pixels + index * 4;
-            if (BLEND == spanContext::BLEND_COPY || alpha == 255) {
-                for (int i = 0; i < 4; i++)
-                    p[i] = static_cast<RwUInt8>(texel >> (8 * i));
-            } else {
-                const int da = 255 - alpha;
-                for (int i = 0; i < 4; i++)
-                    p[i] = static_cast<RwUInt8>(
-                        (static_cast<int>((texel >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) /
-                        255);
-            }
-        }
-        return;
-    }
+    int32_t c0 = colStart[0], c1 = colStart[1], c2 = colStart[2], c3 = colStart[3];
+    const int32_t s0 = colStep[0], s1 = colStep[1], s2 = colStep[2], s3 = colStep[3];
     for (int px = from; px <= to; px++, k += 1.0) {
         const size_t index = rowIndex + px;
         const float z = static_cast<float>(zRow + zStep * k);
         const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-        int src[4];
-        for (int i = 0; i < 4; i++) {
-            src[i] = col[i] >> 16;
-            col[i] += colStep[i];
+        int src[4] = {c0 >> 16, c1 >> 16, c2 >> 16, c3 >> 16};
+        if constexpr (COLOUR) {
+            c0 += s0;
+            c1 += s1;
+            c2 += s2;
+            c3 += s3;
         }
         const int64_t u = tu, v = tv;
         tu += tuStep;
@@ -998,20 +1022,25 @@ void stepRunScalar(const runTarget& t, const spanTexture& tex, int from, int to,
             if (zWrite)
                 zbuf[index] = depth;
         }
+        // The pixel's bytes, red lowest, and its alpha.
+        uint32_t out;
+        int alpha;
         if constexpr (TEX != TEX_NONE) {
             const uint32_t texel = sampleFixed<TEX>(tex, u, v);
-            int t[4];
-            for (int i = 0; i < 4; i++)
-                t[i] = static_cast<int>((texel >> (8 * i)) & 0xff);
-            if (white) {
+            if constexpr (COLOUR) {
                 for (int i = 0; i < 4; i++)
-                    src[i] = t[i];
+                    src[i] = (src[i] * static_cast<int>((texel >> (8 * i)) & 0xff) + 127) / 255;
+                out = packBytes(src);
+                alpha = src[3];
             } else {
-                for (int i = 0; i < 4; i++)
-                    src[i] = (src[i] * t[i] + 127) / 255;
+                out = texel;
+                alpha = static_cast<int>(texel >> 24);
             }
+        } else {
+            out = packBytes(src);
+            alpha = src[3];
         }
-        if (!alphaPass[src[3]])
+        if (!alphaPass[alpha])
             continue;
         if (!early) {
             if (zTest && !(depth <= zbuf[index]))
@@ -1020,15 +1049,26 @@ void stepRunScalar(const runTarget& t, const spanTexture& tex, int from, int to,
                 zbuf[index] = depth;
         }
         RwUInt8* p = pixels + index * 4;
-        if (BLEND == spanContext::BLEND_COPY || src[3] == 255) {
-            for (int i = 0; i < 4; i++)
-                p[i] = static_cast<RwUInt8>(src[i]);
+        if (BLEND == spanContext::BLEND_COPY || alpha == 255) {
+            storePixel(p, out);
         } else {
-            const int sa = src[3], da = 255 - sa;
+            const int da = 255 - alpha;
             for (int i = 0; i < 4; i++)
-                p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * da + 127) / 255);
+                p[i] = static_cast<RwUInt8>(
+                    (static_cast<int>((out >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) / 255);
         }
     }
+}
+
+template <int TEX, int BLEND>
+void stepRunScalar(const runTarget& t, const spanTexture& tex, int from, int to, double k,
+                   const int32_t col[4], const int32_t colStep[4], bool white, int64_t tu,
+                   int64_t tv, int64_t tuStep, int64_t tvStep) {
+    // Texels times white are the texels: no colour to step or multiply.
+    if (TEX != TEX_NONE && white)
+        stepRunPixels<TEX, BLEND, false>(t, tex, from, to, k, col, colStep, tu, tv, tuStep, tvStep);
+    else
+        stepRunPixels<TEX, BLEND, true>(t, tex, from, to, k, col, colStep, tu, tv, tuStep, tvStep);
 }
 
 template <int TEX, int BLEND>
@@ -1037,7 +1077,8 @@ inline void stepRun(const runTarget& t, const spanTexture& tex, int from, int to
                     int64_t tv, int64_t tuStep, int64_t tvStep) {
 #if defined(__SSE2__)
     if (t.vector && to - from >= 7) {
-        stepRunSimd<TEX, BLEND>(t, tex, from, to, k, col, colStep, white, tu, tv, tuStep, tvStep);
+        stepRunSimd<TEX, BLEND>(t, tex, makeSimdSteps(colStep, tuStep, tvStep), from, to, k, col,
+                                white, tu, tv);
         return;
     }
 #endif
@@ -1251,6 +1292,70 @@ inline void rowValues(const triangleRows& t, const int64_t w[3], double rowVal[9
         rowVal[k] = l0 * t.val[0][k] + l1 * t.val[1][k] + l2 * t.val[2][k];
 }
 
+// floor(a / b) for b > 0.
+inline int64_t floorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// rowCover from row to row without dividing: each edge's floor((w - bias) / |step|) is
+// carried with its remainder and moved by the edge's change per row, so the runs come out
+// exactly as rowCover finds them.
+struct rowWalker {
+    int64_t floorQ[3], rest[3], divisor[3], addQ[3], addRest[3], over[3], rowStep[3];
+    int side[3]; // 1: the edge bounds the run on the left, -1: on the right, 0: flat
+    int64_t last;
+
+    rowWalker(const triangleRows& t, const int64_t w[3]) {
+        last = t.x1 - t.x0;
+        for (int i = 0; i < 3; i++) {
+            const int64_t s = -t.ey[i] * 16;
+            rowStep[i] = t.ex[i] * 16;
+            side[i] = s > 0 ? 1 : (s < 0 ? -1 : 0);
+            over[i] = w[i] - t.bias[i];
+            divisor[i] = s > 0 ? s : -s;
+            if (side[i] != 0) {
+                floorQ[i] = floorDiv(over[i], divisor[i]);
+                rest[i] = over[i] - floorQ[i] * divisor[i];
+                addQ[i] = floorDiv(rowStep[i], divisor[i]);
+                addRest[i] = rowStep[i] - addQ[i] * divisor[i];
+            } else {
+                floorQ[i] = rest[i] = addQ[i] = addRest[i] = 0;
+            }
+        }
+    }
+    // The covered pixels of the current row.
+    bool cover(const triangleRows& t, int& xs, int& xe) const {
+        int64_t kLo = 0, kHi = last;
+        for (int i = 0; i < 3; i++) {
+            if (side[i] > 0)
+                kLo = std::max(kLo, -floorQ[i]);
+            else if (side[i] < 0)
+                kHi = std::min(kHi, floorQ[i]);
+            else if (over[i] < 0)
+                return false;
+        }
+        if (kLo > kHi)
+            return false;
+        xs = t.x0 + static_cast<int>(kLo);
+        xe = t.x0 + static_cast<int>(kHi);
+        return true;
+    }
+    // On to the next row; w holds the edge values at its first pixel.
+    void next(const triangleRows&, int64_t w[3]) {
+        for (int i = 0; i < 3; i++) {
+            w[i] += rowStep[i];
+            over[i] += rowStep[i];
+            floorQ[i] += addQ[i];
+            rest[i] += addRest[i];
+            if (rest[i] >= divisor[i]) {
+                rest[i] -= divisor[i];
+                floorQ[i]++;
+            }
+        }
+    }
+};
+
 // A whole triangle without perspective whose steps per pixel are known: drawSpan's
 // stepped runs, one run a row, with the row's start found as drawSpan finds it.
 template <int TEX, int BLEND, bool VALPHA>
@@ -1286,12 +1391,19 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
         step[p] = pair{t.stepX[2 + 2 * p], t.stepX[3 + 2 * p]};
     }
     const pair texSize = {texW, texH};
+#if defined(__SSE2__)
+    const simdSteps steps = makeSimdSteps(colStep, t.steps[4], t.steps[5]);
+#endif
+    bool colourSteps = false;
+    for (int i = 0; i < 4; i++)
+        colourSteps = colourSteps || colStep[i] != 0;
     const size_t W = static_cast<size_t>(sColour->width);
-    for (int py = t.y0; py <= t.y1; py++) {
-        int64_t w[3];
-        rowEdges(t, py, w);
+    int64_t w[3];
+    rowEdges(t, t.y0, w);
+    rowWalker walk(t, w);
+    for (int py = t.y0; py <= t.y1; py++, walk.next(t, w)) {
         int xs, xe;
-        if (!rowCover(t, w, xs, xe))
+        if (!walk.cover(t, xs, xe))
             continue;
         const double l0 = w[0] * t.invArea, l1 = w[1] * t.invArea, l2 = w[2] * t.invArea;
         const double k = xs - t.x0;
@@ -1315,11 +1427,13 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                     col[2 * p + 1] = c[1] + 0x8000;
             }
         }
-        const int n = xe - xs;
         bool white = TEX != TEX_NONE;
-        for (int i = 0; i < 4 && white; i++) {
-            const int32_t last = col[i] + colStep[i] * n;
-            white = (col[i] >> 16) == 255 && (last >> 16) == 255;
+        if (white) {
+            for (int i = 0; i < 4; i++)
+                white &= (col[i] >> 16) == 255;
+            const int n = xe - xs;
+            for (int i = 0; i < 4 && white && colourSteps; i++)
+                white &= ((col[i] + colStep[i] * n) >> 16) == 255;
         }
         int64_t tu = 0, tv = 0;
         if (TEX != TEX_NONE) {
@@ -1338,8 +1452,14 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
         }
         target.rowIndex = W * static_cast<size_t>(py);
         target.zRow = l0 * t.val[0][0] + l1 * t.val[1][0] + l2 * t.val[2][0];
-        stepRun<TEX, BLEND>(target, tex, xs, xe, k, col, colStep, white, tu, tv, t.steps[4],
-                            t.steps[5]);
+#if defined(__SSE2__)
+        if (target.vector && xe - xs >= 7) {
+            stepRunSimd<TEX, BLEND>(target, tex, steps, xs, xe, k, col, white, tu, tv);
+            continue;
+        }
+#endif
+        stepRunScalar<TEX, BLEND>(target, tex, xs, xe, k, col, colStep, white, tu, tv, t.steps[4],
+                                  t.steps[5]);
     }
 }
 
