@@ -254,9 +254,23 @@ void shadePixel(int px, int py, float z, const float colour[4], float u, float v
 }
 
 bool finite(const hostRenderVertex& v) {
+#if defined(__SSE2__)
+    // x - x is 0 for every finite x and NaN for infinities and NaN.
+    static_assert(sizeof(hostRenderVertex) == 11 * sizeof(float));
+    const __m128 a = _mm_loadu_ps(&v.x), b = _mm_loadu_ps(&v.r);
+    const __m128 c =
+        _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.u)),
+                      _mm_load_ss(&v.fogDistance));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 ok = _mm_and_ps(
+        _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(a, a), zero), _mm_cmpeq_ps(_mm_sub_ps(b, b), zero)),
+        _mm_cmpeq_ps(_mm_sub_ps(c, c), zero));
+    return _mm_movemask_ps(ok) == 0xF;
+#else
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.q) &&
            std::isfinite(v.r) && std::isfinite(v.g) && std::isfinite(v.b) && std::isfinite(v.a) &&
            std::isfinite(v.u) && std::isfinite(v.v) && std::isfinite(v.fogDistance);
+#endif
 }
 
 // Attributes that vary with perspective are carried multiplied by q while clipping in
@@ -1061,9 +1075,10 @@ void stepRunPixels(const runTarget& t, const spanTexture& texture, int from, int
 }
 
 template <int TEX, int BLEND>
-void stepRunScalar(const runTarget& t, const spanTexture& tex, int from, int to, double k,
-                   const int32_t col[4], const int32_t colStep[4], bool white, int64_t tu,
-                   int64_t tv, int64_t tuStep, int64_t tvStep) {
+inline __attribute__((always_inline)) void
+stepRunScalar(const runTarget& t, const spanTexture& tex, int from, int to, double k,
+              const int32_t col[4], const int32_t colStep[4], bool white, int64_t tu, int64_t tv,
+              int64_t tuStep, int64_t tvStep) {
     // Texels times white are the texels: no colour to step or multiply.
     if (TEX != TEX_NONE && white)
         stepRunPixels<TEX, BLEND, false>(t, tex, from, to, k, col, colStep, tu, tv, tuStep, tvStep);
@@ -1292,6 +1307,15 @@ inline void rowValues(const triangleRows& t, const int64_t w[3], double rowVal[9
         rowVal[k] = l0 * t.val[0][k] + l1 * t.val[1][k] + l2 * t.val[2][k];
 }
 
+// A value well inside the 64-bit range to the nearest whole number (ties to even).
+inline int64_t roundFixed(double d) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(d));
+#else
+    return std::llrint(d);
+#endif
+}
+
 // floor(a / b) for b > 0.
 inline int64_t floorDiv(int64_t a, int64_t b) {
     const int64_t q = a / b;
@@ -1356,19 +1380,67 @@ struct rowWalker {
     }
 };
 
-// A whole triangle without perspective whose steps per pixel are known: drawSpan's
-// stepped runs, one run a row, with the row's start found as drawSpan finds it.
+// A whole triangle without perspective whose steps per pixel are known: one stepped run a
+// row. The colours and texel coordinates are fixed-point planes over the triangle (32.32
+// values at the centre of pixel (x0, y0) and their change per pixel across and per row
+// down), so a run's start is a few integer sums, the same on every machine; depth is
+// found exactly from the row's barycentric weights. Where some value could outgrow 62
+// bits over the bounding box, each row goes to drawSpan instead.
 template <int TEX, int BLEND, bool VALPHA>
 void drawAffine(const spanContext& c, const triangleRows& t) {
     spanTexture tex{};
     if (c.tex)
         tex = {c.tex->pixels, c.tex->width, c.tex->height,
                c.wmask,       c.hmask,      std::countr_zero(static_cast<unsigned>(c.tex->width))};
-    runTarget target = makeTarget(c, tex, 0, 0.0, t.stepX[0]);
-    constexpr double ONE = 65536.0;
     const double texW = TEX != TEX_NONE ? tex.width : 0.0,
                  texH = TEX != TEX_NONE ? tex.height : 0.0;
     const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
+    const size_t W = static_cast<size_t>(sColour->width);
+    int64_t w[3];
+    rowEdges(t, t.y0, w);
+    rowWalker walk(t, w);
+
+    constexpr int PLANES = TEX != TEX_NONE ? 6 : 4; // r g b a, then u v in texels
+    int64_t planeRow[6] = {}, planeX[6] = {}, planeY[6] = {};
+    bool planes = true;
+    {
+        constexpr double SCALE = 4294967296.0;
+        const double l0 = w[0] * t.invArea, l1 = w[1] * t.invArea, l2 = w[2] * t.invArea;
+        const double across = t.x1 - t.x0 + 1, down = t.y1 - t.y0 + 1;
+        for (int i = 0; i < PLANES && planes; i++) {
+            const int k = 2 + i;
+            const double size = i == 4 ? texW : (i == 5 ? texH : 1.0);
+            const double bias = i >= 4 ? texBias : 0.0;
+            const double at =
+                (l0 * t.val[0][k] + l1 * t.val[1][k] + l2 * t.val[2][k]) * size - bias;
+            double perY = 0.0;
+            for (int j = 0; j < 3; j++)
+                perY += t.val[j][k] * static_cast<double>(t.ex[j] * 16) * t.invArea;
+            perY *= size;
+            const double perX = t.stepX[k] * size;
+            const double most =
+                (std::fabs(at) + std::fabs(perX) * across + std::fabs(perY) * down) * SCALE;
+            planes = most < 4.0e18; // false for NaN too
+            planeRow[i] = roundFixed(at * SCALE);
+            planeX[i] = roundFixed(perX * SCALE);
+            planeY[i] = roundFixed(perY * SCALE);
+        }
+    }
+    if (!planes) {
+        for (int py = t.y0; py <= t.y1; py++, walk.next(t, w)) {
+            int xs, xe;
+            if (!walk.cover(t, xs, xe))
+                continue;
+            double rowVal[9];
+            rowValues(t, w, rowVal);
+            const spanRow row{rowVal, t.stepX, false, t.flatSrc, t.x0, W * static_cast<size_t>(py),
+                              t.steps};
+            drawSpan<TEX, BLEND, VALPHA>(c, row, xs, xe);
+        }
+        return;
+    }
+
+    runTarget target = makeTarget(c, tex, 0, 0.0, t.stepX[0]);
     const bool flat = t.flatSrc != nullptr;
     int32_t flatCol[4], colStep[4];
     for (int i = 0; i < 4; i++) {
@@ -1379,87 +1451,54 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
         flatCol[3] = (255 << 16) | 0x8000;
         colStep[3] = 0;
     }
-    // The row's start values are worked out in pairs (red and green, blue and alpha, the
-    // texel coordinates): the same operations on each lane as one at a time.
-    typedef double pair __attribute__((vector_size(16)));
-    typedef float pairF __attribute__((vector_size(8)));
-    typedef int32_t pairI __attribute__((vector_size(8)));
-    pair corner[3][3], step[3];
-    for (int p = 0; p < 3; p++) {
-        for (int i = 0; i < 3; i++)
-            corner[i][p] = pair{t.val[i][2 + 2 * p], t.val[i][3 + 2 * p]};
-        step[p] = pair{t.stepX[2 + 2 * p], t.stepX[3 + 2 * p]};
-    }
-    const pair texSize = {texW, texH};
-#if defined(__SSE2__)
-    const simdSteps steps = makeSimdSteps(colStep, t.steps[4], t.steps[5]);
-#endif
     bool colourSteps = false;
     for (int i = 0; i < 4; i++)
         colourSteps = colourSteps || colStep[i] != 0;
-    const size_t W = static_cast<size_t>(sColour->width);
-    int64_t w[3];
-    rowEdges(t, t.y0, w);
-    rowWalker walk(t, w);
-    for (int py = t.y0; py <= t.y1; py++, walk.next(t, w)) {
-        int xs, xe;
-        if (!walk.cover(t, xs, xe))
-            continue;
-        const double l0 = w[0] * t.invArea, l1 = w[1] * t.invArea, l2 = w[2] * t.invArea;
-        const double k = xs - t.x0;
-        const pair L0 = {l0, l0}, L1 = {l1, l1}, L2 = {l2, l2}, K = {k, k};
-        // Each value as a float at the run's first pixel, back in a double.
-        auto start = [&](int p) {
-            const pair row = L0 * corner[0][p] + L1 * corner[1][p] + L2 * corner[2][p];
-            return __builtin_convertvector(__builtin_convertvector(row + step[p] * K, pairF), pair);
-        };
-        int32_t col[4];
-        for (int i = 0; i < 4; i++)
-            col[i] = flatCol[i];
-        if (!flat) {
-            for (int p = 0; p < 2; p++) {
-                pair a = start(p);
-                a = a > 0.0 ? a : pair{0.0, 0.0};
-                a = a >= 255.0 ? pair{255.0, 255.0} : a;
-                const pairI c = __builtin_convertvector(a * ONE, pairI);
-                col[2 * p] = c[0] + 0x8000;
-                if (VALPHA || p == 0)
-                    col[2 * p + 1] = c[1] + 0x8000;
-            }
-        }
-        bool white = TEX != TEX_NONE;
-        if (white) {
-            for (int i = 0; i < 4; i++)
-                white &= (col[i] >> 16) == 255;
-            const int n = xe - xs;
-            for (int i = 0; i < 4 && white && colourSteps; i++)
-                white &= ((col[i] + colStep[i] * n) >> 16) == 255;
-        }
-        int64_t tu = 0, tv = 0;
-        if (TEX != TEX_NONE) {
-            const pair uv = start(2) * texSize - texBias;
-            if (!(std::fabs(uv[0]) < 1e9 && std::fabs(uv[1]) < 1e9)) {
-                // Out of the stepping's range: drawSpan's exact pixels.
-                double rowVal[9];
-                rowValues(t, w, rowVal);
-                const spanRow row{
-                    rowVal, t.stepX, false, t.flatSrc, t.x0, W * static_cast<size_t>(py), t.steps};
-                drawSpan<TEX, BLEND, VALPHA>(c, row, xs, xe);
-                continue;
-            }
-            tu = floorSmall(uv[0] * ONE);
-            tv = floorSmall(uv[1] * ONE);
-        }
-        target.rowIndex = W * static_cast<size_t>(py);
-        target.zRow = l0 * t.val[0][0] + l1 * t.val[1][0] + l2 * t.val[2][0];
 #if defined(__SSE2__)
-        if (target.vector && xe - xs >= 7) {
-            stepRunSimd<TEX, BLEND>(target, tex, steps, xs, xe, k, col, white, tu, tv);
-            continue;
-        }
+    const simdSteps steps = makeSimdSteps(colStep, t.steps[4], t.steps[5]);
 #endif
-        stepRunScalar<TEX, BLEND>(target, tex, xs, xe, k, col, colStep, white, tu, tv, t.steps[4],
-                                  t.steps[5]);
+    for (int py = t.y0; py <= t.y1; py++) {
+        int xs, xe;
+        if (walk.cover(t, xs, xe)) {
+            const int64_t across = xs - t.x0;
+            int32_t col[4];
+            for (int i = 0; i < 4; i++)
+                col[i] = flatCol[i];
+            if (!flat) {
+                for (int i = 0; i < (VALPHA ? 4 : 3); i++) {
+                    const int64_t a = (planeRow[i] + planeX[i] * across) >> 16;
+                    col[i] = static_cast<int32_t>(std::clamp<int64_t>(a, 0, 255 << 16)) + 0x8000;
+                }
+            }
+            // Texels times white are the texels: no colour to step or multiply.
+            bool white = TEX != TEX_NONE;
+            if (white) {
+                for (int i = 0; i < 4; i++)
+                    white &= (col[i] >> 16) == 255;
+                const int n = xe - xs;
+                for (int i = 0; i < 4 && white && colourSteps; i++)
+                    white &= ((col[i] + colStep[i] * n) >> 16) == 255;
+            }
+            int64_t tu = 0, tv = 0;
+            if (TEX != TEX_NONE) {
+                tu = (planeRow[4] + planeX[4] * across) >> 16;
+                tv = (planeRow[5] + planeX[5] * across) >> 16;
+            }
+            target.rowIndex = W * static_cast<size_t>(py);
+            target.zRow = w[0] * t.invArea * t.val[0][0] + w[1] * t.invArea * t.val[1][0] +
+                          w[2] * t.invArea * t.val[2][0];
+            const double k = static_cast<double>(across);
+#if defined(__SSE2__)
+            if (target.vector && xe - xs >= 7)
+                stepRunSimd<TEX, BLEND>(target, tex, steps, xs, xe, k, col, white, tu, tv);
+            else
+#endif
+                stepRunScalar<TEX, BLEND>(target, tex, xs, xe, k, col, colStep, white, tu, tv,
+                                          t.steps[4], t.steps[5]);
+        }
+        walk.next(t, w);
+        for (int i = 0; i < PLANES; i++)
+            planeRow[i] += planeY[i];
     }
 }
 
@@ -1595,9 +1634,15 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         const double texW = ctx.tex ? ctx.tex->width : 0.0, texH = ctx.tex ? ctx.tex->height : 0.0;
         for (int i = 0; i < 3 && known; i++) {
             const hostRenderVertex& p = *v[i];
+#if defined(__SSE2__)
+            const __m128 colour = _mm_loadu_ps(&p.r);
+            known = _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(colour, _mm_setzero_ps()),
+                                               _mm_cmple_ps(colour, _mm_set1_ps(255.0f)))) == 0xF;
+#else
             known = p.r >= 0.0f && p.r <= 255.0f && p.g >= 0.0f && p.g <= 255.0f && p.b >= 0.0f &&
-                    p.b <= 255.0f && p.a >= 0.0f && p.a <= 255.0f && std::fabs(p.u * texW) < 1e8 &&
-                    std::fabs(p.v * texH) < 1e8;
+                    p.b <= 255.0f && p.a >= 0.0f && p.a <= 255.0f;
+#endif
+            known = known && std::fabs(p.u * texW) < 1e8 && std::fabs(p.v * texH) < 1e8;
         }
         constexpr double ONE = 65536.0;
         for (int i = 0; i < 4; i++)
