@@ -86,8 +86,8 @@ void hostRwCamProjectionSet(hostCamProjection& proj, const RwCamera* cam) {
     proj.farPlane = cam->farPlane;
     proj.windowX = cam->viewWindow.x;
     proj.windowY = cam->viewWindow.y;
-    proj.halfW = static_cast<float>(fb->width) * 0.5f;
-    proj.halfH = static_cast<float>(fb->height) * 0.5f;
+    proj.halfW = fb != nullptr ? static_cast<float>(fb->width) * 0.5f : 0.0f;
+    proj.halfH = fb != nullptr ? static_cast<float>(fb->height) * 0.5f : 0.0f;
     proj.depthRange = proj.farPlane > proj.nearPlane;
     proj.depthSpan = proj.farPlane - proj.nearPlane;
     proj.depthScale = proj.farPlane / proj.depthSpan;

@@ -81,6 +81,7 @@ struct hostCamProjection {
     float depthSpan;  // far - near
     float depthScale; // far / (far - near)
 };
+// A camera without a frame buffer maps everything onto the screen's top-left corner.
 void hostRwCamProjectionSet(hostCamProjection& proj, const RwCamera* cam);
 // The planes of the view volume a camera-space vertex lies outside of, one bit each
 // (near, far, right, left, top, bottom from bit 0); 0 inside them all. A vertex with a

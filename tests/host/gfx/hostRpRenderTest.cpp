@@ -124,15 +124,6 @@ TEST(hostRpRender, AModelCrossingTheViewVolumeDrawsAsItsTrianglesDrawnOneByOne) 
     RpAtomicSetGeometry(atomic, g, 0);
     RpGeometryDestroy(g); // the atomic holds it
 
-    // The model, drawn whole.
-    clear(cam);
-    hostRenderResetStates();
-    ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
-    hostRpAtomicDraw(atomic, nullptr);
-    RwCameraEndUpdate(cam.camera);
-    const picture model = take(cam);
-
-    // The same triangles one at a time, through immediate mode with the texture's states.
     RwIm3DVertex v[kSide * kSide];
     for (int i = 0; i < kSide * kSide; i++) {
         RwIm3DVertexSetPos(&v[i], mesh.pos[i].x, mesh.pos[i].y, mesh.pos[i].z);
@@ -141,29 +132,53 @@ TEST(hostRpRender, AModelCrossingTheViewVolumeDrawsAsItsTrianglesDrawnOneByOne) 
         RwIm3DVertexSetU(&v[i], mesh.uv[i].u);
         RwIm3DVertexSetV(&v[i], mesh.uv[i].v);
     }
-    clear(cam);
-    hostRenderResetStates();
-    ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
-    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, raster);
-    setState(rwRENDERSTATETEXTUREFILTER, RwTextureGetFilterMode(tex));
-    setState(rwRENDERSTATETEXTUREADDRESSU, RwTextureGetAddressingU(tex));
-    setState(rwRENDERSTATETEXTUREADDRESSV, RwTextureGetAddressingV(tex));
-    ASSERT_NE(RwIm3DTransform(v, kSide * kSide, nullptr,
-                              rwIM3D_VERTEXXYZ | rwIM3D_VERTEXUV | rwIM3D_VERTEXRGBA),
-              nullptr);
-    for (const auto& t : mesh.tris)
-        RwIm3DRenderTriangle(t[0], t[1], t[2]);
-    RwIm3DEnd();
-    RwCameraEndUpdate(cam.camera);
-    const picture oneByOne = take(cam);
+    const struct {
+        RwCameraProjection projection;
+        RwV2d window;
+    } cases[] = {{rwPERSPECTIVE, {1.0f, 1.0f}}, {rwPARALLEL, {4.0f, 3.0f}}};
+    for (const auto& c : cases) {
+        RwCameraSetProjection(cam.camera, c.projection);
+        RwCameraSetViewWindow(cam.camera, &c.window);
 
-    EXPECT_EQ(model.colour, oneByOne.colour);
-    EXPECT_EQ(model.depth, oneByOne.depth);
-    // The floor fills the bottom row, cut by the near plane and the sides, and the sky
-    // stays above it.
-    for (int x = 0; x < kSize; x++)
-        EXPECT_NE(cam.pixel(x, kSize - 1), (std::array<int, 4>{10, 20, 30, 255})) << x;
-    EXPECT_EQ(cam.pixel(kSize / 2, 0), (std::array<int, 4>{10, 20, 30, 255}));
+        // The model, drawn whole.
+        clear(cam);
+        hostRenderResetStates();
+        ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+        hostRpAtomicDraw(atomic, nullptr);
+        RwCameraEndUpdate(cam.camera);
+        const picture model = take(cam);
+
+        // The same triangles one at a time, through immediate mode with the texture's
+        // states.
+        clear(cam);
+        hostRenderResetStates();
+        ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+        RwRenderStateSet(rwRENDERSTATETEXTURERASTER, raster);
+        setState(rwRENDERSTATETEXTUREFILTER, RwTextureGetFilterMode(tex));
+        setState(rwRENDERSTATETEXTUREADDRESSU, RwTextureGetAddressingU(tex));
+        setState(rwRENDERSTATETEXTUREADDRESSV, RwTextureGetAddressingV(tex));
+        ASSERT_NE(RwIm3DTransform(v, kSide * kSide, nullptr,
+                                  rwIM3D_VERTEXXYZ | rwIM3D_VERTEXUV | rwIM3D_VERTEXRGBA),
+                  nullptr);
+        for (const auto& t : mesh.tris)
+            RwIm3DRenderTriangle(t[0], t[1], t[2]);
+        RwIm3DEnd();
+        RwCameraEndUpdate(cam.camera);
+        const picture oneByOne = take(cam);
+
+        EXPECT_EQ(model.colour, oneByOne.colour) << c.projection;
+        EXPECT_EQ(model.depth, oneByOne.depth) << c.projection;
+        // The floor, cut by the near plane and the sides, covers the lower part of the
+        // picture; the sky stays above it.
+        const std::array<int, 4> sky = {10, 20, 30, 255};
+        int floor = 0;
+        for (int y = 0; y < kSize; y++)
+            for (int x = 0; x < kSize; x++)
+                floor += cam.pixel(x, y) != sky;
+        EXPECT_GT(floor, kSize * kSize / 4) << c.projection;
+        EXPECT_EQ(cam.pixel(kSize / 2, 0), sky) << c.projection;
+        EXPECT_NE(cam.pixel(kSize / 2, kSize * 5 / 8), sky) << c.projection;
+    }
 
     hostRenderResetStates();
     RpAtomicDestroy(atomic);
