@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -547,6 +548,23 @@ template <int TEX> inline bool sampleSpan(const spanTexture& t, float u, float v
 // A texel sample at texel coordinates in 16.16 fixed point (for bilinear filtering,
 // already moved by half a texel to the texel centres), as the four bytes of a texel
 // with red lowest.
+#if defined(__SSE2__)
+// The bilinear weights of a sample, 0 to 256, in the lanes the blends take them.
+struct weightTables {
+    __m128i row[257];    // 256 - w in the first four 16-bit lanes, w in the last four
+    __m128i column[257]; // 256 - w in the low half of each 32-bit lane, w in the high
+    weightTables() {
+        for (int w = 0; w <= 256; w++) {
+            row[w] = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - w)),
+                                        _mm_set1_epi16(static_cast<short>(w)));
+            column[w] = _mm_set1_epi32(
+                static_cast<int>(static_cast<uint32_t>(w) << 16 | static_cast<uint32_t>(256 - w)));
+        }
+    }
+};
+const weightTables kWeights;
+#endif
+
 template <int TEX> inline uint32_t sampleFixed(const spanTexture& t, int64_t fx, int64_t fy) {
     const int w = t.width;
     const int64_t x0 = fx >> 16, y0 = fy >> 16;
@@ -569,8 +587,7 @@ template <int TEX> inline uint32_t sampleFixed(const spanTexture& t, int64_t fx,
         // 32768 into the signed range lets one multiply-add do the column blend, and the
         // 32768 * 256 it takes away is added back with the rounding.
         const __m128i zero = _mm_setzero_si128();
-        const __m128i rowW = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - wx)),
-                                                _mm_set1_epi16(static_cast<short>(wx)));
+        const __m128i rowW = kWeights.row[wx];
         __m128i a = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)),
                                                          _mm_cvtsi32_si128(static_cast<int>(t10))),
                                       zero);
@@ -583,8 +600,7 @@ template <int TEX> inline uint32_t sampleFixed(const spanTexture& t, int64_t fx,
         const __m128i bottom = _mm_add_epi16(b, _mm_srli_si128(b, 8));
         const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
         const __m128i tb = _mm_sub_epi16(_mm_unpacklo_epi16(top, bottom), bias);
-        const __m128i colW = _mm_set1_epi32(
-            static_cast<int>(static_cast<uint32_t>(wy) << 16 | static_cast<uint32_t>(256 - wy)));
+        const __m128i colW = kWeights.column[wy];
         __m128i sum = _mm_add_epi32(_mm_madd_epi16(tb, colW), _mm_set1_epi32(32768 * 256 + 32768));
         sum = _mm_srli_epi32(sum, 16);
         const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
@@ -622,19 +638,22 @@ struct spanRow {
     const int64_t* steps;
 };
 
-#if defined(__SSE2__)
-// The widest texture whose rows the stepped run blends into a line first.
-constexpr int kLineTexels = 1024;
-
 // What a stepped run reads, gathered once per row.
 struct runTarget {
     RwUInt8* pixels;
     float* zbuf;
     bool early, zTest, zWrite;
+    const bool* alphaPass;
     const int32_t* alphaMask;
+    bool vector;         // runs may be drawn four pixels at a time
+    size_t bufferPixels; // pixels in the target
     size_t rowIndex;
     double zRow, zStep; // depth at the row's first pixel x0, and per pixel
 };
+
+#if defined(__SSE2__)
+// The widest texture whose rows the stepped run blends into a line first.
+constexpr int kLineTexels = 1024;
 
 // The 16-bit lanes' (v + 127) / 255, exact for v up to 65 408 - 127.
 inline __m128i div255(__m128i v) {
@@ -680,15 +699,39 @@ inline __m128i columnBlend(__m128i top, __m128i bottom, __m128i w0, __m128i w1) 
     return _mm_packs_epi32(a, b);
 }
 
+// A run's steps for four pixels at a time: colours for one to four pixels on, texel
+// coordinates for lanes 0 to 3 and for four pixels on.
+struct simdSteps {
+    __m128i step1, step2, step3, step4;
+    __m128i uLanes, vLanes, u4, v4;
+    bool vStill; // v does not step: every pixel reads one texel row
+};
+
+inline simdSteps makeSimdSteps(const int32_t colStep[4], int64_t tuStep, int64_t tvStep) {
+    simdSteps s;
+    s.step1 = _mm_setr_epi32(colStep[0], colStep[1], colStep[2], colStep[3]);
+    s.step2 = _mm_add_epi32(s.step1, s.step1);
+    s.step3 = _mm_add_epi32(s.step2, s.step1);
+    s.step4 = _mm_add_epi32(s.step2, s.step2);
+    const uint32_t us = static_cast<uint32_t>(tuStep), vs = static_cast<uint32_t>(tvStep);
+    s.uLanes =
+        _mm_setr_epi32(0, static_cast<int>(us), static_cast<int>(2 * us), static_cast<int>(3 * us));
+    s.vLanes =
+        _mm_setr_epi32(0, static_cast<int>(vs), static_cast<int>(2 * vs), static_cast<int>(3 * vs));
+    s.u4 = _mm_set1_epi32(static_cast<int>(4 * us));
+    s.v4 = _mm_set1_epi32(static_cast<int>(4 * vs));
+    s.vStill = vs == 0;
+    return s;
+}
+
 // The stepped run of drawSpan, four pixels at a time: the same integer steps, samples,
 // compare, depth and blend as the pixel-by-pixel loop, so the same pixels. Colours step
 // in 16.16 from col, texel coordinates in 16.16 from (tu, tv); k is the run's first pixel
 // counted from the row's x0. Only the low 32 bits of a texel coordinate reach a sample:
 // the wrap keeps fewer bits than that.
 template <int TEX, int BLEND>
-void stepRunSimd(const runTarget& t, const spanTexture& tex, int from, int to, double k,
-                 const int32_t col[4], const int32_t colStep[4], bool white, int64_t tu, int64_t tv,
-                 int64_t tuStep, int64_t tvStep) {
+void stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int from, int to,
+                 double k, const int32_t col[4], bool white, int64_t tu, int64_t tv) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi32(-1);
     const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
@@ -696,19 +739,11 @@ void stepRunSimd(const runTarget& t, const spanTexture& tex, int from, int to, d
     const bool zRead = t.zTest || t.zWrite;
 
     __m128i colour = _mm_setr_epi32(col[0], col[1], col[2], col[3]);
-    const __m128i step1 = _mm_setr_epi32(colStep[0], colStep[1], colStep[2], colStep[3]);
-    const __m128i step2 = _mm_add_epi32(step1, step1);
-    const __m128i step3 = _mm_add_epi32(step2, step1);
-    const __m128i step4 = _mm_add_epi32(step2, step2);
-
-    const uint32_t us = static_cast<uint32_t>(tuStep), vs = static_cast<uint32_t>(tvStep);
+    const __m128i step1 = s.step1, step2 = s.step2, step3 = s.step3, step4 = s.step4;
     const uint32_t u0 = static_cast<uint32_t>(tu), v0 = static_cast<uint32_t>(tv);
-    __m128i u = _mm_setr_epi32(static_cast<int>(u0), static_cast<int>(u0 + us),
-                               static_cast<int>(u0 + 2 * us), static_cast<int>(u0 + 3 * us));
-    __m128i v = _mm_setr_epi32(static_cast<int>(v0), static_cast<int>(v0 + vs),
-                               static_cast<int>(v0 + 2 * vs), static_cast<int>(v0 + 3 * vs));
-    const __m128i u4 = _mm_set1_epi32(static_cast<int>(4 * us));
-    const __m128i v4 = _mm_set1_epi32(static_cast<int>(4 * vs));
+    __m128i u = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u0)), s.uLanes);
+    __m128i v = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v0)), s.vLanes);
+    const __m128i u4 = s.u4, v4 = s.v4;
     const __m128i wmask = _mm_set1_epi32(tex.wmask), hmask = _mm_set1_epi32(tex.hmask);
     const __m128i wshift = _mm_cvtsi32_si128(tex.wshift);
     const __m128i one32 = _mm_set1_epi32(1), w256 = _mm_set1_epi32(256);
@@ -718,7 +753,7 @@ void stepRunSimd(const runTarget& t, const spanTexture& tex, int from, int to, d
     // neighbours of the line. The sums are exact integers until the one rounding, so the
     // order of the two blends does not change the result.
     const int16_t* line = nullptr;
-    if (TEX == TEX_LINEAR && vs == 0 && tex.width <= kLineTexels &&
+    if (TEX == TEX_LINEAR && s.vStill && tex.width <= kLineTexels &&
         (to - from + 1) * 4 >= tex.width) {
         static int16_t sLine[(kLineTexels + 1) * 4];
         const uint32_t y = v0 >> 16;
@@ -760,13 +795,17 @@ void stepRunSimd(const runTarget& t, const spanTexture& tex, int from, int to, d
         float* zp = zRead ? t.zbuf + index : zCopy;
         RwUInt8* pp = t.pixels + index * 4;
         __m128i alive = ones;
-        if (n < 4) {
+        if (n < 4)
+            alive = _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
+        // Lanes past the run read and write back what is there; only a group that would
+        // pass the end of the target works on copies.
+        const bool copies = n < 4 && index + 4 > t.bufferPixels;
+        if (copies) {
             if (zRead)
                 std::memcpy(zCopy, zp, sizeof(float) * static_cast<size_t>(n));
             std::memcpy(pCopy, pp, 4 * static_cast<size_t>(n));
             zp = zCopy;
             pp = reinterpret_cast<RwUInt8*>(pCopy);
-            alive = _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
         }
 
         const __m128d ka = _mm_setr_pd(k, k + 1.0), kb = _mm_setr_pd(k + 2.0, k + 3.0);
@@ -805,7 +844,7 @@ void stepRunSimd(const runTarget& t, const spanTexture& tex, int from, int to, d
         if (t.early)
             depthStage();
         if (_mm_movemask_epi8(alive) == 0) {
-            if (n < 4 && zRead && t.zWrite)
+            if (copies && t.zWrite)
                 std::memcpy(t.zbuf + index, zCopy, sizeof(float) * static_cast<size_t>(n));
             continue;
         }
@@ -910,7 +949,7 @@ void stepRunSimd(const runTarget& t, const spanTexture& tex, int from, int to, d
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pp),
                          _mm_or_si128(_mm_and_si128(alive, out), _mm_andnot_si128(alive, dst)));
-        if (n < 4) {
+        if (copies) {
             std::memcpy(t.pixels + index * 4, pCopy, 4 * static_cast<size_t>(n));
             if (zRead && t.zWrite)
                 std::memcpy(t.zbuf + index, zCopy, sizeof(float) * static_cast<size_t>(n));
@@ -918,6 +957,133 @@ void stepRunSimd(const runTarget& t, const spanTexture& tex, int from, int to, d
     }
 }
 #endif
+
+inline runTarget makeTarget(const spanContext& c, const spanTexture& tex, size_t rowIndex,
+                            double zRow, double zStep) {
+    // The four-pixel loop keeps texel coordinates and texel numbers in 32 bits.
+    const bool vector = sSimd && (!c.tex || (tex.width <= 4096 && tex.height <= 4096));
+    const size_t pixels =
+        static_cast<size_t>(sColour->width) * static_cast<size_t>(sColour->height);
+    return {sColour->pixels, c.zbuf, c.early, c.zTest,  c.zWrite, c.alphaPass,
+            c.alphaMask,     vector, pixels,  rowIndex, zRow,     zStep};
+}
+
+// The stepped run of drawSpan, pixel by pixel (see stepRunSimd for the arguments).
+// Four channel values as a pixel's bytes, red lowest (each kept to its low byte).
+inline uint32_t packBytes(const int c[4]) {
+    return (static_cast<uint32_t>(c[0]) & 0xff) | (static_cast<uint32_t>(c[1]) & 0xff) << 8 |
+           (static_cast<uint32_t>(c[2]) & 0xff) << 16 | static_cast<uint32_t>(c[3]) << 24;
+}
+
+// A pixel's bytes, red first in memory.
+inline void storePixel(RwUInt8* p, uint32_t bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &bytes, 4);
+    } else {
+        for (int i = 0; i < 4; i++)
+            p[i] = static_cast<RwUInt8>(bytes >> (8 * i));
+    }
+}
+
+// The stepped run of drawSpan, pixel by pixel (see stepRunSimd for the arguments);
+// COLOUR false runs white over a texture: the texels as they are.
+template <int TEX, int BLEND, bool COLOUR>
+void stepRunPixels(const runTarget& t, const spanTexture& texture, int from, int to, double k,
+                   const int32_t colStart[4], const int32_t colStep[4], int64_t tu, int64_t tv,
+                   int64_t tuStep, int64_t tvStep) {
+    // Everything the loop reads is held in locals: the stores into the frame buffer may
+    // alias anything read through a pointer, and would force it to be read again.
+    const spanTexture tex = texture;
+    RwUInt8* const pixels = t.pixels;
+    float* const zbuf = t.zbuf;
+    const bool early = t.early, zTest = t.zTest, zWrite = t.zWrite;
+    const bool* const alphaPass = t.alphaPass;
+    const size_t rowIndex = t.rowIndex;
+    const double zRow = t.zRow, zStep = t.zStep;
+    int32_t c0 = colStart[0], c1 = colStart[1], c2 = colStart[2], c3 = colStart[3];
+    const int32_t s0 = colStep[0], s1 = colStep[1], s2 = colStep[2], s3 = colStep[3];
+    for (int px = from; px <= to; px++, k += 1.0) {
+        const size_t index = rowIndex + px;
+        const float z = static_cast<float>(zRow + zStep * k);
+        const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+        int src[4] = {c0 >> 16, c1 >> 16, c2 >> 16, c3 >> 16};
+        if constexpr (COLOUR) {
+            c0 += s0;
+            c1 += s1;
+            c2 += s2;
+            c3 += s3;
+        }
+        const int64_t u = tu, v = tv;
+        tu += tuStep;
+        tv += tvStep;
+        if (early) {
+            if (zTest && !(depth <= zbuf[index]))
+                continue;
+            if (zWrite)
+                zbuf[index] = depth;
+        }
+        // The pixel's bytes, red lowest, and its alpha.
+        uint32_t out;
+        int alpha;
+        if constexpr (TEX != TEX_NONE) {
+            const uint32_t texel = sampleFixed<TEX>(tex, u, v);
+            if constexpr (COLOUR) {
+                for (int i = 0; i < 4; i++)
+                    src[i] = (src[i] * static_cast<int>((texel >> (8 * i)) & 0xff) + 127) / 255;
+                out = packBytes(src);
+                alpha = src[3];
+            } else {
+                out = texel;
+                alpha = static_cast<int>(texel >> 24);
+            }
+        } else {
+            out = packBytes(src);
+            alpha = src[3];
+        }
+        if (!alphaPass[alpha])
+            continue;
+        if (!early) {
+            if (zTest && !(depth <= zbuf[index]))
+                continue;
+            if (zWrite)
+                zbuf[index] = depth;
+        }
+        RwUInt8* p = pixels + index * 4;
+        if (BLEND == spanContext::BLEND_COPY || alpha == 255) {
+            storePixel(p, out);
+        } else {
+            const int da = 255 - alpha;
+            for (int i = 0; i < 4; i++)
+                p[i] = static_cast<RwUInt8>(
+                    (static_cast<int>((out >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) / 255);
+        }
+    }
+}
+
+template <int TEX, int BLEND>
+void stepRunScalar(const runTarget& t, const spanTexture& tex, int from, int to, double k,
+                   const int32_t col[4], const int32_t colStep[4], bool white, int64_t tu,
+                   int64_t tv, int64_t tuStep, int64_t tvStep) {
+    // Texels times white are the texels: no colour to step or multiply.
+    if (TEX != TEX_NONE && white)
+        stepRunPixels<TEX, BLEND, false>(t, tex, from, to, k, col, colStep, tu, tv, tuStep, tvStep);
+    else
+        stepRunPixels<TEX, BLEND, true>(t, tex, from, to, k, col, colStep, tu, tv, tuStep, tvStep);
+}
+
+template <int TEX, int BLEND>
+inline void stepRun(const runTarget& t, const spanTexture& tex, int from, int to, double k,
+                    const int32_t col[4], const int32_t colStep[4], bool white, int64_t tu,
+                    int64_t tv, int64_t tuStep, int64_t tvStep) {
+#if defined(__SSE2__)
+    if (t.vector && to - from >= 7) {
+        stepRunSimd<TEX, BLEND>(t, tex, makeSimdSteps(colStep, tuStep, tvStep), from, to, k, col,
+                                white, tu, tv);
+        return;
+    }
+#endif
+    stepRunScalar<TEX, BLEND>(t, tex, from, to, k, col, colStep, white, tu, tv, tuStep, tvStep);
+}
 
 template <int TEX, int BLEND, bool VALPHA>
 void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
@@ -944,12 +1110,7 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
     if (c.tex)
         tex = {c.tex->pixels, c.tex->width, c.tex->height,
                c.wmask,       c.hmask,      std::countr_zero(static_cast<unsigned>(c.tex->width))};
-#if defined(__SSE2__)
-    // The four-pixel loop keeps texel coordinates and texel numbers in 32 bits.
-    const bool simd = sSimd && (TEX == TEX_NONE || (tex.width <= 4096 && tex.height <= 4096));
-    const runTarget target{pixels,      zbuf,     early,     zTest,   zWrite,
-                           c.alphaMask, rowIndex, rowVal[0], stepX[0]};
-#endif
+    const runTarget target = makeTarget(c, tex, rowIndex, rowVal[0], stepX[0]);
     // The exact pipeline, pixel by pixel, where a run's ends cannot be stepped between.
     auto exactRun = [&](int from, int to) {
         for (int px = from; px <= to; px++) {
@@ -1070,103 +1231,256 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
             tvStep = r.steps ? r.steps[5] : floorSmall((b[5] - a[5]) * ONE * inv);
         }
         double k = from - x0; // whole numbers, exact in a double however it is reached
-#if defined(__SSE2__)
-        if (simd && to - from >= 7) {
-            stepRunSimd<TEX, BLEND>(target, tex, from, to, k, col, colStep, white, tu, tv, tuStep,
-                                    tvStep);
-            continue;
+        stepRun<TEX, BLEND>(target, tex, from, to, k, col, colStep, white, tu, tv, tuStep, tvStep);
+    }
+}
+
+// A triangle as rasterise sets it up, for the row loops.
+struct triangleRows {
+    int64_t ex[3], ey[3], ox[3], oy[3]; // edge i, opposite corner i, in 1/16 pixels
+    int64_t bias[3];                    // 0 on a top or left edge, 1 elsewhere
+    int x0, x1, y0, y1;                 // the bounding pixels on the target
+    double invArea;
+    double val[3][9]; // each corner's z, q, then r g b a u v fog (times q with perspective)
+    double stepX[9];
+    const int* flatSrc; // the flat colour's bytes, or null for shaded colour
+    int64_t steps[6];   // the steps per pixel, when they hold for the whole triangle
+};
+
+// A pixel centre is inside where every edge value reaches its bias. Edge values are
+// exact integers well below 2^53, so each row's run of covered pixels follows from three
+// divisions: a quotient that is not a whole number lies at least 1 / |step| from one, far
+// more than the division's rounding, so floor and ceiling come out exact. w holds the
+// row's edge values at its first pixel x0.
+inline bool rowCover(const triangleRows& t, const int64_t w[3], int& xs, int& xe) {
+    int64_t kLo = 0, kHi = t.x1 - t.x0;
+    for (int i = 0; i < 3 && kLo <= kHi; i++) {
+        const int64_t need = t.bias[i] - w[i]; // stepE * k must reach this
+        const int64_t s = -t.ey[i] * 16;
+        if (s == 0) {
+            if (need > 0)
+                kHi = -1;
+        } else if (s > 0) {
+            if (need > 0)
+                kLo = std::max(kLo, -floorSmall(-static_cast<double>(need) / s));
+        } else {
+            if (need > 0)
+                kHi = -1;
+            else
+                kHi = std::min(kHi, floorSmall(static_cast<double>(need) / s));
         }
-#endif
-        if (TEX != TEX_NONE && white) {
-            // Texels times white are the texels: no colour to step or multiply.
-            for (int px = from; px <= to; px++, k += 1.0) {
-                const size_t index = rowIndex + px;
-                const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
-                const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-                const int64_t u = tu, v = tv;
-                tu += tuStep;
-                tv += tvStep;
-                if (early) {
-                    if (zTest && !(depth <= zbuf[index]))
-                        continue;
-                    if (zWrite)
-                        zbuf[index] = depth;
-                }
-                const uint32_t texel = sampleFixed<TEX>(tex, u, v);
-                const int alpha = static_cast<int>(texel >> 24);
-                if (!alphaPass[alpha])
-                    continue;
-                if (!early) {
-                    if (zTest && !(depth <= zbuf[index]))
-                        continue;
-                    if (zWrite)
-                        zbuf[index] = depth;
-                }
-                RwUInt8* p = pixels + index * 4;
-                if (BLEND == spanContext::BLEND_COPY || alpha == 255) {
-                    for (int i = 0; i < 4; i++)
-                        p[i] = static_cast<RwUInt8>(texel >> (8 * i));
-                } else {
-                    const int da = 255 - alpha;
-                    for (int i = 0; i < 4; i++)
-                        p[i] = static_cast<RwUInt8>(
-                            (static_cast<int>((texel >> (8 * i)) & 0xff) * alpha + p[i] * da +
-                             127) /
-                            255);
-                }
-            }
-            continue;
-        }
-        for (int px = from; px <= to; px++, k += 1.0) {
-            const size_t index = rowIndex + px;
-            const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
-            const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-            int src[4];
-            for (int i = 0; i < 4; i++) {
-                src[i] = col[i] >> 16;
-                col[i] += colStep[i];
-            }
-            const int64_t u = tu, v = tv;
-            tu += tuStep;
-            tv += tvStep;
-            if (early) {
-                if (zTest && !(depth <= zbuf[index]))
-                    continue;
-                if (zWrite)
-                    zbuf[index] = depth;
-            }
-            if constexpr (TEX != TEX_NONE) {
-                const uint32_t texel = sampleFixed<TEX>(tex, u, v);
-                int t[4];
-                for (int i = 0; i < 4; i++)
-                    t[i] = static_cast<int>((texel >> (8 * i)) & 0xff);
-                if (white) {
-                    for (int i = 0; i < 4; i++)
-                        src[i] = t[i];
-                } else {
-                    for (int i = 0; i < 4; i++)
-                        src[i] = (src[i] * t[i] + 127) / 255;
-                }
-            }
-            if (!alphaPass[src[3]])
-                continue;
-            if (!early) {
-                if (zTest && !(depth <= zbuf[index]))
-                    continue;
-                if (zWrite)
-                    zbuf[index] = depth;
-            }
-            RwUInt8* p = pixels + index * 4;
-            if (BLEND == spanContext::BLEND_COPY || src[3] == 255) {
-                for (int i = 0; i < 4; i++)
-                    p[i] = static_cast<RwUInt8>(src[i]);
+    }
+    if (kLo > kHi)
+        return false;
+    xs = t.x0 + static_cast<int>(kLo);
+    xe = t.x0 + static_cast<int>(kHi);
+    return true;
+}
+
+// The row's edge values at the first pixel x0 of row py.
+inline void rowEdges(const triangleRows& t, int py, int64_t w[3]) {
+    const int64_t sy = static_cast<int64_t>(py) * 16 + 8;
+    const int64_t sx0 = static_cast<int64_t>(t.x0) * 16 + 8;
+    for (int i = 0; i < 3; i++)
+        w[i] = t.ex[i] * (sy - t.oy[i]) - t.ey[i] * (sx0 - t.ox[i]);
+}
+
+// The row's values at x0, exactly from the barycentric weights.
+inline void rowValues(const triangleRows& t, const int64_t w[3], double rowVal[9]) {
+    const double l0 = w[0] * t.invArea, l1 = w[1] * t.invArea, l2 = w[2] * t.invArea;
+    for (int k = 0; k < 9; k++)
+        rowVal[k] = l0 * t.val[0][k] + l1 * t.val[1][k] + l2 * t.val[2][k];
+}
+
+// floor(a / b) for b > 0.
+inline int64_t floorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// rowCover from row to row without dividing: each edge's floor((w - bias) / |step|) is
+// carried with its remainder and moved by the edge's change per row, so the runs come out
+// exactly as rowCover finds them.
+struct rowWalker {
+    int64_t floorQ[3], rest[3], divisor[3], addQ[3], addRest[3], over[3], rowStep[3];
+    int side[3]; // 1: the edge bounds the run on the left, -1: on the right, 0: flat
+    int64_t last;
+
+    rowWalker(const triangleRows& t, const int64_t w[3]) {
+        last = t.x1 - t.x0;
+        for (int i = 0; i < 3; i++) {
+            const int64_t s = -t.ey[i] * 16;
+            rowStep[i] = t.ex[i] * 16;
+            side[i] = s > 0 ? 1 : (s < 0 ? -1 : 0);
+            over[i] = w[i] - t.bias[i];
+            divisor[i] = s > 0 ? s : -s;
+            if (side[i] != 0) {
+                floorQ[i] = floorDiv(over[i], divisor[i]);
+                rest[i] = over[i] - floorQ[i] * divisor[i];
+                addQ[i] = floorDiv(rowStep[i], divisor[i]);
+                addRest[i] = rowStep[i] - addQ[i] * divisor[i];
             } else {
-                const int sa = src[3], da = 255 - sa;
-                for (int i = 0; i < 4; i++)
-                    p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * da + 127) / 255);
+                floorQ[i] = rest[i] = addQ[i] = addRest[i] = 0;
             }
         }
     }
+    // The covered pixels of the current row.
+    bool cover(const triangleRows& t, int& xs, int& xe) const {
+        int64_t kLo = 0, kHi = last;
+        for (int i = 0; i < 3; i++) {
+            if (side[i] > 0)
+                kLo = std::max(kLo, -floorQ[i]);
+            else if (side[i] < 0)
+                kHi = std::min(kHi, floorQ[i]);
+            else if (over[i] < 0)
+                return false;
+        }
+        if (kLo > kHi)
+            return false;
+        xs = t.x0 + static_cast<int>(kLo);
+        xe = t.x0 + static_cast<int>(kHi);
+        return true;
+    }
+    // On to the next row; w holds the edge values at its first pixel.
+    void next(const triangleRows&, int64_t w[3]) {
+        for (int i = 0; i < 3; i++) {
+            w[i] += rowStep[i];
+            over[i] += rowStep[i];
+            floorQ[i] += addQ[i];
+            rest[i] += addRest[i];
+            if (rest[i] >= divisor[i]) {
+                rest[i] -= divisor[i];
+                floorQ[i]++;
+            }
+        }
+    }
+};
+
+// A whole triangle without perspective whose steps per pixel are known: drawSpan's
+// stepped runs, one run a row, with the row's start found as drawSpan finds it.
+template <int TEX, int BLEND, bool VALPHA>
+void drawAffine(const spanContext& c, const triangleRows& t) {
+    spanTexture tex{};
+    if (c.tex)
+        tex = {c.tex->pixels, c.tex->width, c.tex->height,
+               c.wmask,       c.hmask,      std::countr_zero(static_cast<unsigned>(c.tex->width))};
+    runTarget target = makeTarget(c, tex, 0, 0.0, t.stepX[0]);
+    constexpr double ONE = 65536.0;
+    const double texW = TEX != TEX_NONE ? tex.width : 0.0,
+                 texH = TEX != TEX_NONE ? tex.height : 0.0;
+    const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
+    const bool flat = t.flatSrc != nullptr;
+    int32_t flatCol[4], colStep[4];
+    for (int i = 0; i < 4; i++) {
+        flatCol[i] = flat ? (t.flatSrc[i] << 16) | 0x8000 : 0;
+        colStep[i] = flat ? 0 : static_cast<int32_t>(t.steps[i]);
+    }
+    if (!VALPHA) {
+        flatCol[3] = (255 << 16) | 0x8000;
+        colStep[3] = 0;
+    }
+    // The row's start values are worked out in pairs (red and green, blue and alpha, the
+    // texel coordinates): the same operations on each lane as one at a time.
+    typedef double pair __attribute__((vector_size(16)));
+    typedef float pairF __attribute__((vector_size(8)));
+    typedef int32_t pairI __attribute__((vector_size(8)));
+    pair corner[3][3], step[3];
+    for (int p = 0; p < 3; p++) {
+        for (int i = 0; i < 3; i++)
+            corner[i][p] = pair{t.val[i][2 + 2 * p], t.val[i][3 + 2 * p]};
+        step[p] = pair{t.stepX[2 + 2 * p], t.stepX[3 + 2 * p]};
+    }
+    const pair texSize = {texW, texH};
+#if defined(__SSE2__)
+    const simdSteps steps = makeSimdSteps(colStep, t.steps[4], t.steps[5]);
+#endif
+    bool colourSteps = false;
+    for (int i = 0; i < 4; i++)
+        colourSteps = colourSteps || colStep[i] != 0;
+    const size_t W = static_cast<size_t>(sColour->width);
+    int64_t w[3];
+    rowEdges(t, t.y0, w);
+    rowWalker walk(t, w);
+    for (int py = t.y0; py <= t.y1; py++, walk.next(t, w)) {
+        int xs, xe;
+        if (!walk.cover(t, xs, xe))
+            continue;
+        const double l0 = w[0] * t.invArea, l1 = w[1] * t.invArea, l2 = w[2] * t.invArea;
+        const double k = xs - t.x0;
+        const pair L0 = {l0, l0}, L1 = {l1, l1}, L2 = {l2, l2}, K = {k, k};
+        // Each value as a float at the run's first pixel, back in a double.
+        auto start = [&](int p) {
+            const pair row = L0 * corner[0][p] + L1 * corner[1][p] + L2 * corner[2][p];
+            return __builtin_convertvector(__builtin_convertvector(row + step[p] * K, pairF), pair);
+        };
+        int32_t col[4];
+        for (int i = 0; i < 4; i++)
+            col[i] = flatCol[i];
+        if (!flat) {
+            for (int p = 0; p < 2; p++) {
+                pair a = start(p);
+                a = a > 0.0 ? a : pair{0.0, 0.0};
+                a = a >= 255.0 ? pair{255.0, 255.0} : a;
+                const pairI c = __builtin_convertvector(a * ONE, pairI);
+                col[2 * p] = c[0] + 0x8000;
+                if (VALPHA || p == 0)
+                    col[2 * p + 1] = c[1] + 0x8000;
+            }
+        }
+        bool white = TEX != TEX_NONE;
+        if (white) {
+            for (int i = 0; i < 4; i++)
+                white &= (col[i] >> 16) == 255;
+            const int n = xe - xs;
+            for (int i = 0; i < 4 && white && colourSteps; i++)
+                white &= ((col[i] + colStep[i] * n) >> 16) == 255;
+        }
+        int64_t tu = 0, tv = 0;
+        if (TEX != TEX_NONE) {
+            const pair uv = start(2) * texSize - texBias;
+            if (!(std::fabs(uv[0]) < 1e9 && std::fabs(uv[1]) < 1e9)) {
+                // Out of the stepping's range: drawSpan's exact pixels.
+                double rowVal[9];
+                rowValues(t, w, rowVal);
+                const spanRow row{
+                    rowVal, t.stepX, false, t.flatSrc, t.x0, W * static_cast<size_t>(py), t.steps};
+                drawSpan<TEX, BLEND, VALPHA>(c, row, xs, xe);
+                continue;
+            }
+            tu = floorSmall(uv[0] * ONE);
+            tv = floorSmall(uv[1] * ONE);
+        }
+        target.rowIndex = W * static_cast<size_t>(py);
+        target.zRow = l0 * t.val[0][0] + l1 * t.val[1][0] + l2 * t.val[2][0];
+#if defined(__SSE2__)
+        if (target.vector && xe - xs >= 7) {
+            stepRunSimd<TEX, BLEND>(target, tex, steps, xs, xe, k, col, white, tu, tv);
+            continue;
+        }
+#endif
+        stepRunScalar<TEX, BLEND>(target, tex, xs, xe, k, col, colStep, white, tu, tv, t.steps[4],
+                                  t.steps[5]);
+    }
+}
+
+using affineFn = void (*)(const spanContext&, const triangleRows&);
+
+template <int TEX, int BLEND> constexpr affineFn pickAffine(bool vertexAlpha) {
+    return vertexAlpha ? drawAffine<TEX, BLEND, true> : drawAffine<TEX, BLEND, false>;
+}
+
+template <int TEX> constexpr affineFn pickAffine(int blend, bool vertexAlpha) {
+    return blend == spanContext::BLEND_COPY
+               ? pickAffine<TEX, spanContext::BLEND_COPY>(vertexAlpha)
+               : pickAffine<TEX, spanContext::BLEND_ALPHA>(vertexAlpha);
+}
+
+// The whole-triangle routine for the context's states (where chooseSpan has a span).
+affineFn chooseAffine(const spanContext& c) {
+    if (!c.tex)
+        return pickAffine<TEX_NONE>(c.blend, c.vertexAlpha);
+    return c.linear ? pickAffine<TEX_LINEAR>(c.blend, c.vertexAlpha)
+                    : pickAffine<TEX_POINT>(c.blend, c.vertexAlpha);
 }
 
 using spanFn = void (*)(const spanContext&, const spanRow&, int, int);
@@ -1227,17 +1541,22 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
 
     // Edge i lies opposite vertex i; a pixel centre on an edge belongs to the triangle
     // only when that edge is a top or a left edge. Edge values step exactly in integers.
-    int64_t ex[3], ey[3], ox[3], oy[3];
-    bool topLeft[3];
+    triangleRows t;
+    t.x0 = x0;
+    t.x1 = x1;
+    t.y0 = y0;
+    t.y1 = y1;
     for (int i = 0; i < 3; i++) {
         int s = (i + 1) % 3, e = (i + 2) % 3;
-        ex[i] = X[e] - X[s];
-        ey[i] = Y[e] - Y[s];
-        ox[i] = X[s];
-        oy[i] = Y[s];
-        topLeft[i] = ey[i] < 0 || (ey[i] == 0 && ex[i] > 0);
+        t.ex[i] = X[e] - X[s];
+        t.ey[i] = Y[e] - Y[s];
+        t.ox[i] = X[s];
+        t.oy[i] = Y[s];
+        const bool topLeft = t.ey[i] < 0 || (t.ey[i] == 0 && t.ex[i] > 0);
+        t.bias[i] = topLeft ? 0 : 1;
     }
     const double invArea = 1.0 / static_cast<double>(area);
+    t.invArea = invArea;
     // Attributes are carried multiplied by q (linear on the screen); z and q themselves.
     // The attributes are plain (linear on the screen) without perspective (every q 0),
     // where q is the same at every corner, and on triangles no more than AFFINE_SIZE
@@ -1246,22 +1565,20 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     const bool small = maxX - minX <= AFFINE_SIZE * 16 && maxY - minY <= AFFINE_SIZE * 16;
     const bool perspective = !sameQ && !small;
     constexpr int N = 9; // z, q, then r g b a u v fog (times q with perspective)
-    double val[3][N];
     for (int i = 0; i < 3; i++) {
         const hostRenderVertex& p = *v[i];
         const double q = p.q;
         const double src[7] = {p.r, p.g, p.b, p.a, p.u, p.v, p.fogDistance};
-        val[i][0] = p.z;
-        val[i][1] = q;
+        t.val[i][0] = p.z;
+        t.val[i][1] = q;
         for (int k = 0; k < 7; k++)
-            val[i][2 + k] = perspective && q != 0.0 ? src[k] * q : src[k];
+            t.val[i][2 + k] = perspective && q != 0.0 ? src[k] * q : src[k];
     }
-    double stepX[N];
     for (int k = 0; k < N; k++) {
         double d = 0.0;
         for (int i = 0; i < 3; i++)
-            d += val[i][k] * static_cast<double>(-ey[i] * 16) * invArea;
-        stepX[k] = d;
+            d += t.val[i][k] * static_cast<double>(-t.ey[i] * 16) * invArea;
+        t.stepX[k] = d;
     }
     const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
     spanContext ctx;
@@ -1269,10 +1586,10 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     const spanFn span = chooseSpan(ctx);
     int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
                       ctx.vertexAlpha ? toByte(flat[3]) : 255};
+    t.flatSrc = flatShade ? flatSrc : nullptr;
     // Without perspective every attribute is a plane over the triangle, and where the
     // corners' values are in range so is every value between them: the steps per pixel
     // hold for the whole triangle.
-    int64_t steps[6] = {0, 0, 0, 0, 0, 0};
     bool known = !perspective && span;
     if (known) {
         const double texW = ctx.tex ? ctx.tex->width : 0.0, texH = ctx.tex ? ctx.tex->height : 0.0;
@@ -1284,74 +1601,37 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         }
         constexpr double ONE = 65536.0;
         for (int i = 0; i < 4; i++)
-            steps[i] = static_cast<int64_t>(stepX[2 + i] * ONE);
-        steps[4] = floorSmall(stepX[6] * texW * ONE);
-        steps[5] = floorSmall(stepX[7] * texH * ONE);
+            t.steps[i] = static_cast<int64_t>(t.stepX[2 + i] * ONE);
+        t.steps[4] = floorSmall(t.stepX[6] * texW * ONE);
+        t.steps[5] = floorSmall(t.stepX[7] * texH * ONE);
+    }
+    if (known) {
+        chooseAffine(ctx)(ctx, t);
+        return;
     }
 
-    // A pixel centre is inside where every edge value reaches its bias: 0 on a top or
-    // left edge, 1 elsewhere. Edge values are exact integers well below 2^53, so each
-    // row's run of covered pixels follows from three divisions: a quotient that is not
-    // a whole number lies at least 1 / |step| from one, far more than the division's
-    // rounding, so floor and ceiling come out exact.
-    int64_t bias[3], stepE[3];
-    for (int i = 0; i < 3; i++) {
-        bias[i] = topLeft[i] ? 0 : 1;
-        stepE[i] = -ey[i] * 16;
-    }
-    const int64_t span0 = x1 - x0;
     for (int py = y0; py <= y1; py++) {
-        const int64_t sy = static_cast<int64_t>(py) * 16 + 8;
-        const int64_t sx0 = static_cast<int64_t>(x0) * 16 + 8;
-        int64_t kLo = 0, kHi = span0;
-        for (int i = 0; i < 3 && kLo <= kHi; i++) {
-            const int64_t w = ex[i] * (sy - oy[i]) - ey[i] * (sx0 - ox[i]);
-            const int64_t need = bias[i] - w; // stepE * k must reach this
-            const int64_t s = stepE[i];
-            if (s == 0) {
-                if (need > 0)
-                    kHi = -1;
-            } else if (s > 0) {
-                if (need > 0)
-                    kLo = std::max(kLo, -floorSmall(-static_cast<double>(need) / s));
-            } else {
-                if (need > 0)
-                    kHi = -1;
-                else
-                    kHi = std::min(kHi, floorSmall(static_cast<double>(need) / s));
-            }
-        }
-        if (kLo > kHi)
-            continue;
-        const int xs = x0 + static_cast<int>(kLo), xe = x0 + static_cast<int>(kHi);
         int64_t w[3];
-        for (int i = 0; i < 3; i++)
-            w[i] = ex[i] * (sy - oy[i]) - ey[i] * (sx0 - ox[i]);
-        // The row's values at x0, exactly from the barycentric weights.
+        rowEdges(t, py, w);
+        int xs, xe;
+        if (!rowCover(t, w, xs, xe))
+            continue;
         double rowVal[N];
-        const double l0 = w[0] * invArea, l1 = w[1] * invArea, l2 = w[2] * invArea;
-        for (int k = 0; k < N; k++)
-            rowVal[k] = l0 * val[0][k] + l1 * val[1][k] + l2 * val[2][k];
+        rowValues(t, w, rowVal);
         const size_t rowIndex = static_cast<size_t>(py) * W;
         if (span) {
-            const spanRow row{rowVal,
-                              stepX,
-                              perspective,
-                              flatShade ? flatSrc : nullptr,
-                              x0,
-                              rowIndex,
-                              known ? steps : nullptr};
+            const spanRow row{rowVal, t.stepX, perspective, t.flatSrc, x0, rowIndex, nullptr};
             span(ctx, row, xs, xe);
             continue;
         }
         for (int px = xs; px <= xe; px++) {
             const double k = px - x0;
-            const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
-            const double q = rowVal[1] + stepX[1] * k;
+            const float z = static_cast<float>(rowVal[0] + t.stepX[0] * k);
+            const double q = rowVal[1] + t.stepX[1] * k;
             const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
             float out[7];
             for (int m = 0; m < 7; m++)
-                out[m] = static_cast<float>((rowVal[2 + m] + stepX[2 + m] * k) * inv);
+                out[m] = static_cast<float>((rowVal[2 + m] + t.stepX[2 + m] * k) * inv);
             shadeFast(ctx, rowIndex + px, z, flatShade ? flat : out, out[4], out[5], out[6]);
         }
     }
