@@ -14,8 +14,12 @@
 
 namespace {
 
-// Camera-space vertices of the atomic being drawn; grows to the largest geometry once.
+// The atomic being drawn, one entry a vertex: in the camera, on the screen (only those
+// inside the view volume), and the planes of the view volume it lies outside of. They grow
+// to the largest geometry once.
 std::vector<hostCamVertex> sVerts;
+std::vector<hostRenderVertex> sScreen;
+std::vector<RwUInt32> sOutcodes;
 
 RwV3d add(const RwV3d& a, const RwV3d& b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
@@ -75,52 +79,82 @@ float clamp01(float v) {
 
 } // namespace
 
+namespace {
+
+// A light of the world as every vertex of one drawing sees it: its frame and the values
+// taken from it, read once.
+struct litSource {
+    const RpLight* light;
+    const RwMatrix* frame; // null without a frame
+    RwV3d at;              // the unit direction it shines in (with a frame)
+    float cosCone;         // spot lights
+};
+
+litSource litSourceOf(const RpLight* l) {
+    litSource s{l, nullptr, {0.0f, 0.0f, 0.0f}, 1.0f};
+    s.frame = l->object.frame != nullptr ? RwFrameGetLTM(l->object.frame) : nullptr;
+    if (s.frame != nullptr)
+        s.at = unit(s.frame->at);
+    if (l->type == rpLIGHTSPOT || l->type == rpLIGHTSPOTSOFT)
+        s.cosCone = std::cos(l->coneAngle);
+    return s;
+}
+
+// Adds what one light gives the surface at `pos` to `c`.
+void addLight(RwRGBAReal& c, const litSource& s, const RwV3d& pos, const RwV3d& normal,
+              const RwSurfaceProperties& surface) {
+    const RpLight* l = s.light;
+    const RwMatrix* frame = s.frame;
+    float k = 0.0f;
+    switch (l->type) {
+    case rpLIGHTAMBIENT:
+        k = surface.ambient;
+        break;
+    case rpLIGHTDIRECTIONAL:
+        if (frame != nullptr)
+            k = std::max(0.0f, -dot(normal, s.at)) * surface.diffuse;
+        break;
+    case rpLIGHTPOINT:
+    case rpLIGHTSPOT:
+    case rpLIGHTSPOTSOFT: {
+        if (frame == nullptr || !(l->radius > 0.0f))
+            break;
+        const RwV3d toLight = {frame->pos.x - pos.x, frame->pos.y - pos.y, frame->pos.z - pos.z};
+        const float d = std::sqrt(dot(toLight, toLight));
+        if (!(d < l->radius))
+            break;
+        const RwV3d dir = d > 0.0f ? scale(toLight, 1.0f / d) : normal;
+        k = std::max(0.0f, dot(normal, dir)) * (1.0f - d / l->radius) * surface.diffuse;
+        if (l->type != rpLIGHTPOINT) {
+            const float cosCone = s.cosCone;
+            const float cosAt = -dot(dir, s.at);
+            if (cosAt < cosCone)
+                k = 0.0f;
+            else if (l->type == rpLIGHTSPOTSOFT && cosCone < 1.0f)
+                k *= (cosAt - cosCone) / (1.0f - cosCone);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    c.red += l->color.red * k;
+    c.green += l->color.green * k;
+    c.blue += l->color.blue * k;
+}
+
+// The lights of the atomic being drawn.
+std::vector<litSource> sLights;
+
+} // namespace
+
 RwRGBAReal hostRpWorldLightAt(const RpWorld* world, const RwV3d& pos, const RwV3d& normal,
                               const RwSurfaceProperties& surface) {
     RwRGBAReal c = {0.0f, 0.0f, 0.0f, 1.0f};
     if (world == nullptr)
         return c;
-    for (const RpLight* l = world->lights; l != nullptr; l = l->nextInWorld) {
-        float k = 0.0f;
-        const RwMatrix* frame =
-            l->object.frame != nullptr ? RwFrameGetLTM(l->object.frame) : nullptr;
-        switch (l->type) {
-        case rpLIGHTAMBIENT:
-            k = surface.ambient;
-            break;
-        case rpLIGHTDIRECTIONAL:
-            if (frame != nullptr)
-                k = std::max(0.0f, -dot(normal, unit(frame->at))) * surface.diffuse;
-            break;
-        case rpLIGHTPOINT:
-        case rpLIGHTSPOT:
-        case rpLIGHTSPOTSOFT: {
-            if (frame == nullptr || !(l->radius > 0.0f))
-                break;
-            const RwV3d toLight = {frame->pos.x - pos.x, frame->pos.y - pos.y,
-                                   frame->pos.z - pos.z};
-            const float d = std::sqrt(dot(toLight, toLight));
-            if (!(d < l->radius))
-                break;
-            const RwV3d dir = d > 0.0f ? scale(toLight, 1.0f / d) : normal;
-            k = std::max(0.0f, dot(normal, dir)) * (1.0f - d / l->radius) * surface.diffuse;
-            if (l->type != rpLIGHTPOINT) {
-                const float cosCone = std::cos(l->coneAngle);
-                const float cosAt = -dot(dir, unit(frame->at));
-                if (cosAt < cosCone)
-                    k = 0.0f;
-                else if (l->type == rpLIGHTSPOTSOFT && cosCone < 1.0f)
-                    k *= (cosAt - cosCone) / (1.0f - cosCone);
-            }
-            break;
-        }
-        default:
-            break;
-        }
-        c.red += l->color.red * k;
-        c.green += l->color.green * k;
-        c.blue += l->color.blue * k;
-    }
+    for (const RpLight* l = world->lights; l != nullptr; l = l->nextInWorld)
+        addLight(c, litSourceOf(l), pos, normal, surface);
     return c;
 }
 
@@ -203,10 +237,29 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
     const bool prelit = (g->flags & rpGEOMETRYPRELIT) != 0 && g->preLitLum != nullptr;
     const bool modulate = (g->flags & rpGEOMETRYMODULATEMATERIALCOLOR) != 0;
     const bool textured = (g->flags & rpGEOMETRYTEXTURED) != 0 && g->texCoords != nullptr;
-    const RpWorld* lights = lit ? cam->world : nullptr;
+    const bool uvTransform = setup != nullptr && setup->uvTransform;
 
-    sVerts.resize(static_cast<size_t>(g->numVertices));
-    bool translucent = false;
+    // Lighting is per vertex, with the first material's surface.
+    sLights.clear();
+    RwSurfaceProperties surf{1.0f, 1.0f, 1.0f};
+    if (lit) {
+        const RpMaterial* m0 = g->matList.numMaterials > 0 ? g->matList.materials[0] : nullptr;
+        if (m0 != nullptr)
+            surf = m0->surfaceProps;
+        if (cam->world != nullptr)
+            for (const RpLight* l = cam->world->lights; l != nullptr; l = l->nextInWorld)
+                sLights.push_back(litSourceOf(l));
+    }
+
+    // Every vertex is placed in the camera, classified against the view volume, and put on
+    // the screen when it lies inside it; triangles with all three corners inside are drawn
+    // from those, the others are clipped from the camera-space corners.
+    hostCamProjection proj;
+    hostRwCamProjectionSet(proj, cam);
+    const size_t count = static_cast<size_t>(g->numVertices);
+    sVerts.resize(count);
+    sScreen.resize(count);
+    sOutcodes.resize(count);
     for (RwInt32 i = 0; i < g->numVertices; i++) {
         RwV3d p = mt.verts[i];
         RwV3d n = mt.normals != nullptr ? mt.normals[i] : RwV3d{0.0f, 0.0f, 0.0f};
@@ -230,11 +283,12 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
             r = gr = b = 0.0f;
         }
         if (lit) {
-            // Lighting is per vertex, with the first material's surface.
-            const RpMaterial* m0 = g->matList.numMaterials > 0 ? g->matList.materials[0] : nullptr;
-            const RwSurfaceProperties surf =
-                m0 != nullptr ? m0->surfaceProps : RwSurfaceProperties{1.0f, 1.0f, 1.0f};
-            const RwRGBAReal l = hostRpWorldLightAt(lights, wp, unit(vector(world, n)), surf);
+            RwRGBAReal l = {0.0f, 0.0f, 0.0f, 1.0f};
+            if (cam->world != nullptr) {
+                const RwV3d wn = unit(vector(world, n));
+                for (const litSource& source : sLights)
+                    addLight(l, source, wp, wn, surf);
+            }
             r += l.red;
             gr += l.green;
             b += l.blue;
@@ -244,7 +298,7 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
         v.b = clamp01(b) * 255.0f;
         v.a = clamp01(a) * 255.0f;
         float u = textured ? g->texCoords[i].u : 0.0f, tv = textured ? g->texCoords[i].v : 0.0f;
-        if (setup != nullptr && setup->uvTransform) {
+        if (uvTransform) {
             const float nu =
                 setup->uv[0][0] * u + setup->uv[0][1] * tv + setup->uv[0][2] + setup->uv[0][3];
             const float nv =
@@ -254,22 +308,33 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
         }
         v.u = u;
         v.v = tv;
+        const RwUInt32 code = hostRwCamOutcode(proj, v);
+        sOutcodes[static_cast<size_t>(i)] = code;
+        if (code == 0)
+            sScreen[static_cast<size_t>(i)] = hostRwCamProject(proj, v);
     }
+
+    // Prelit colours that are not opaque make every material translucent.
+    bool prelitTranslucent = false;
+    for (RwInt32 i = 0; i < g->numVertices && prelit && !prelitTranslucent; i++)
+        prelitTranslucent = g->preLitLum[i].alpha != 255;
 
     hostRenderStates& states = hostRenderGetStates();
     const hostRenderStates saved = states;
     RwInt32 currentMaterial = -1;
+    const RpMaterial* m = nullptr;
+    float mc[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    bool tint = false;  // the material colour changes the vertex colours
+    bool white = false; // ... and it is opaque white, which changes none of them
     for (RwInt32 t = 0; t < g->numTriangles; t++) {
         const RpTriangle& tri = g->triangles[t];
         if (tri.vertIndex[0] >= g->numVertices || tri.vertIndex[1] >= g->numVertices ||
             tri.vertIndex[2] >= g->numVertices)
             continue;
-        hostCamVertex c[3] = {sVerts[tri.vertIndex[0]], sVerts[tri.vertIndex[1]],
-                              sVerts[tri.vertIndex[2]]};
-        const RpMaterial* m =
-            tri.matIndex < g->matList.numMaterials ? g->matList.materials[tri.matIndex] : nullptr;
         if (tri.matIndex != currentMaterial) {
             currentMaterial = tri.matIndex;
+            m = tri.matIndex < g->matList.numMaterials ? g->matList.materials[tri.matIndex]
+                                                       : nullptr;
             const RwTexture* tex = textured && m != nullptr ? m->texture : nullptr;
             states.textureRaster = tex != nullptr ? tex->raster : nullptr;
             if (tex != nullptr) {
@@ -277,14 +342,38 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
                 states.addressU = RwTextureGetAddressingU(tex);
                 states.addressV = RwTextureGetAddressingV(tex);
             }
-            translucent = modulate && m != nullptr && m->color.alpha != 255;
-            for (RwInt32 i = 0; i < g->numVertices && !translucent && prelit; i++)
-                translucent = g->preLitLum[i].alpha != 255;
+            const bool translucent =
+                (modulate && m != nullptr && m->color.alpha != 255) || prelitTranslucent;
             states.vertexAlpha = translucent || saved.vertexAlpha;
+            tint = modulate && m != nullptr;
+            if (tint) {
+                mc[0] = m->color.red / 255.0f;
+                mc[1] = m->color.green / 255.0f;
+                mc[2] = m->color.blue / 255.0f;
+                mc[3] = m->color.alpha / 255.0f;
+            }
+            white = tint && m->color.red == 255 && m->color.green == 255 && m->color.blue == 255 &&
+                    m->color.alpha == 255;
         }
-        if (modulate && m != nullptr) {
-            const float mc[4] = {m->color.red / 255.0f, m->color.green / 255.0f,
-                                 m->color.blue / 255.0f, m->color.alpha / 255.0f};
+        const size_t i0 = tri.vertIndex[0], i1 = tri.vertIndex[1], i2 = tri.vertIndex[2];
+        if ((sOutcodes[i0] | sOutcodes[i1] | sOutcodes[i2]) == 0) {
+            // Scaling by 1 leaves a colour as it is.
+            if (!tint || white) {
+                hostRenderTriangle(sScreen[i0], sScreen[i1], sScreen[i2]);
+                continue;
+            }
+            hostRenderVertex c[3] = {sScreen[i0], sScreen[i1], sScreen[i2]};
+            for (hostRenderVertex& v : c) {
+                v.r *= mc[0];
+                v.g *= mc[1];
+                v.b *= mc[2];
+                v.a *= mc[3];
+            }
+            hostRenderTriangle(c[0], c[1], c[2]);
+            continue;
+        }
+        hostCamVertex c[3] = {sVerts[i0], sVerts[i1], sVerts[i2]};
+        if (tint) {
             for (hostCamVertex& v : c) {
                 v.r *= mc[0];
                 v.g *= mc[1];

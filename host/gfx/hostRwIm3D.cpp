@@ -67,22 +67,61 @@ int clip(const RwCamera* cam, hostCamVertex* poly, int n, bool closed) {
 }
 
 hostRenderVertex project(const RwCamera* cam, const hostCamVertex& c) {
+    hostCamProjection proj;
+    hostRwCamProjectionSet(proj, cam);
+    return hostRwCamProject(proj, c);
+}
+
+bool cameraUsable(const RwCamera* cam) {
+    return cam && cam->frameBuffer && cam->frameBuffer->width > 0 && cam->frameBuffer->height > 0 &&
+           cam->viewWindow.x > 0.0f && cam->viewWindow.y > 0.0f;
+}
+
+} // namespace
+
+void hostRwCamProjectionSet(hostCamProjection& proj, const RwCamera* cam) {
     const RwRaster* fb = cam->frameBuffer;
-    const float halfW = static_cast<float>(fb->width) * 0.5f;
-    const float halfH = static_cast<float>(fb->height) * 0.5f;
-    const float n = cam->nearPlane, f = cam->farPlane;
+    proj.parallel = cam->projectionType == rwPARALLEL;
+    proj.nearPlane = cam->nearPlane;
+    proj.farPlane = cam->farPlane;
+    proj.windowX = cam->viewWindow.x;
+    proj.windowY = cam->viewWindow.y;
+    proj.halfW = fb != nullptr ? static_cast<float>(fb->width) * 0.5f : 0.0f;
+    proj.halfH = fb != nullptr ? static_cast<float>(fb->height) * 0.5f : 0.0f;
+    proj.depthRange = proj.farPlane > proj.nearPlane;
+    proj.depthSpan = proj.farPlane - proj.nearPlane;
+    proj.depthScale = proj.farPlane / proj.depthSpan;
+}
+
+RwUInt32 hostRwCamOutcode(const hostCamProjection& proj, const hostCamVertex& v) {
+    // The same distances as the clipper's: a plane is passed when its distance is >= 0.
+    const float sx = proj.parallel ? proj.windowX : v.z * proj.windowX;
+    const float sy = proj.parallel ? proj.windowY : v.z * proj.windowY;
+    RwUInt32 code = 0;
+    code |= !(v.z - proj.nearPlane >= 0.0f) ? 0x01u : 0u;
+    code |= !(proj.farPlane - v.z >= 0.0f) ? 0x02u : 0u;
+    code |= !(sx - v.x >= 0.0f) ? 0x04u : 0u;
+    code |= !(sx + v.x >= 0.0f) ? 0x08u : 0u;
+    code |= !(sy - v.y >= 0.0f) ? 0x10u : 0u;
+    code |= !(sy + v.y >= 0.0f) ? 0x20u : 0u;
+    return code;
+}
+
+hostRenderVertex hostRwCamProject(const hostCamProjection& proj, const hostCamVertex& c) {
+    const float halfW = proj.halfW, halfH = proj.halfH;
+    const float n = proj.nearPlane;
     hostRenderVertex v;
-    if (cam->projectionType == rwPARALLEL) {
+    if (proj.parallel) {
         v.q = 1.0f;
-        v.x = halfW - c.x * halfW / cam->viewWindow.x;
-        v.y = halfH - c.y * halfH / cam->viewWindow.y;
-        v.z = f > n ? (c.z - n) / (f - n) : 0.0f;
+        v.x = halfW - c.x * halfW / proj.windowX;
+        v.y = halfH - c.y * halfH / proj.windowY;
+        v.z = proj.depthRange ? (c.z - n) / proj.depthSpan : 0.0f;
     } else {
         v.q = 1.0f / c.z;
         // The camera's right axis shows towards the left of the screen.
-        v.x = halfW - c.x * v.q * halfW / cam->viewWindow.x;
-        v.y = halfH - c.y * v.q * halfH / cam->viewWindow.y;
-        v.z = f > n ? (f / (f - n)) * (1.0f - n * v.q) : 0.0f;
+        v.x = halfW - c.x * v.q * halfW / proj.windowX;
+        v.y = halfH - c.y * v.q * halfH / proj.windowY;
+        v.z = proj.depthRange ? proj.depthScale * (1.0f - n * v.q) : 0.0f;
     }
     v.r = c.r;
     v.g = c.g;
@@ -94,22 +133,14 @@ hostRenderVertex project(const RwCamera* cam, const hostCamVertex& c) {
     return v;
 }
 
-bool cameraUsable(const RwCamera* cam) {
-    return cam && cam->frameBuffer && cam->frameBuffer->width > 0 && cam->frameBuffer->height > 0 &&
-           cam->viewWindow.x > 0.0f && cam->viewWindow.y > 0.0f;
-}
-
-} // namespace
-
 void hostRwDrawCameraTriangle(const RwCamera* cam, const hostCamVertex& a, const hostCamVertex& b,
                               const hostCamVertex& c) {
     // A triangle inside every plane is drawn as it stands, without the copies of clipping.
-    bool inside = true;
-    for (int p = 0; p < 6 && inside; p++)
-        inside = planeDistance(cam, a, p) >= 0.0f && planeDistance(cam, b, p) >= 0.0f &&
-                 planeDistance(cam, c, p) >= 0.0f;
-    if (inside) {
-        hostRenderTriangle(project(cam, a), project(cam, b), project(cam, c));
+    hostCamProjection proj;
+    hostRwCamProjectionSet(proj, cam);
+    if ((hostRwCamOutcode(proj, a) | hostRwCamOutcode(proj, b) | hostRwCamOutcode(proj, c)) == 0) {
+        hostRenderTriangle(hostRwCamProject(proj, a), hostRwCamProject(proj, b),
+                           hostRwCamProject(proj, c));
         return;
     }
     hostCamVertex poly[MAX_CLIP_VERTS] = {a, b, c};

@@ -68,3 +68,24 @@ struct RwCamera;
 // states as they are.
 void hostRwDrawCameraTriangle(const RwCamera* cam, const hostCamVertex& a, const hostCamVertex& b,
                               const hostCamVertex& c);
+
+// What drawing many vertices into one camera needs of it, read once: the view volume and
+// the mapping to the screen. Projecting and classifying through it gives the very values
+// hostRwDrawCameraTriangle works with.
+struct hostCamProjection {
+    bool parallel;
+    float nearPlane, farPlane;
+    float windowX, windowY;
+    float halfW, halfH;
+    bool depthRange;  // the far plane lies beyond the near one
+    float depthSpan;  // far - near
+    float depthScale; // far / (far - near)
+};
+// A camera without a frame buffer maps everything onto the screen's top-left corner.
+void hostRwCamProjectionSet(hostCamProjection& proj, const RwCamera* cam);
+// The planes of the view volume a camera-space vertex lies outside of, one bit each
+// (near, far, right, left, top, bottom from bit 0); 0 inside them all. A vertex with a
+// NaN coordinate lies outside the planes that test it.
+RwUInt32 hostRwCamOutcode(const hostCamProjection& proj, const hostCamVertex& v);
+// The vertex on the screen (meaningful for a vertex inside the near plane).
+struct hostRenderVertex hostRwCamProject(const hostCamProjection& proj, const hostCamVertex& v);

@@ -1,0 +1,186 @@
+// The standard drawing of atomics against immediate-mode drawing of the same triangles.
+#include "host/gfx/hostRpRender.h"
+#include "host/gfx/hostRender.h"
+#include "testKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+using namespace qv27test;
+
+namespace {
+
+constexpr int kSize = 64;
+constexpr int kCells = 6;
+constexpr int kSide = kCells + 1;
+
+// A 4 x 4 texture of four colours.
+RwRaster* makeTexture() {
+    RwRaster* r = RwRasterCreate(4, 4, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    uint8_t* p = RwRasterLock(r, 0, rwRASTERLOCKWRITE);
+    for (int i = 0; i < 16; i++) {
+        p[i * 4 + 0] = static_cast<uint8_t>((i % 4) * 80);
+        p[i * 4 + 1] = static_cast<uint8_t>((i / 4) * 80);
+        p[i * 4 + 2] = 200;
+        p[i * 4 + 3] = 255;
+    }
+    RwRasterUnlock(r);
+    return r;
+}
+
+// A floor of 6 x 6 cells below the camera, from 2 units behind it to 10 in front and wider
+// than the view: its triangles cross the near plane, the sides and the bottom of the view,
+// and some lie wholly behind the camera. Corner colours are pure, so that prelit and
+// immediate-mode colours are the same numbers.
+struct floorMesh {
+    RwV3d pos[kSide * kSide];
+    RwRGBA colour[kSide * kSide];
+    RwTexCoords uv[kSide * kSide];
+    RwUInt16 tris[kCells * kCells * 2][3];
+
+    floorMesh() {
+        for (int z = 0; z < kSide; z++)
+            for (int x = 0; x < kSide; x++) {
+                const int i = z * kSide + x;
+                pos[i] = {-6.0f + 2.0f * x, -1.0f, -2.0f + 2.0f * z};
+                const uint8_t r = (x % 2) ? 255 : 0, g = (z % 2) ? 255 : 0,
+                              b = ((x + z) % 3) ? 255 : 0;
+                colour[i] = {r, g, b, 255};
+                uv[i] = {0.5f * x, 0.75f * z};
+            }
+        int t = 0;
+        for (int z = 0; z < kCells; z++)
+            for (int x = 0; x < kCells; x++) {
+                const auto i = static_cast<RwUInt16>(z * kSide + x);
+                const auto right = static_cast<RwUInt16>(i + 1);
+                const auto far = static_cast<RwUInt16>(i + kSide);
+                tris[t][0] = i;
+                tris[t][1] = far;
+                tris[t][2] = right;
+                t++;
+                tris[t][0] = right;
+                tris[t][1] = far;
+                tris[t][2] = static_cast<RwUInt16>(far + 1);
+                t++;
+            }
+    }
+};
+
+struct picture {
+    std::vector<uint8_t> colour;
+    std::vector<uint8_t> depth;
+};
+
+picture take(const testCamera& cam) {
+    const RwRaster* z = RwCameraGetZRaster(cam.camera);
+    return {cam.picture(),
+            std::vector<uint8_t>(z->pixels, z->pixels + static_cast<size_t>(z->width) * z->height *
+                                                            sizeof(float))};
+}
+
+void clear(const testCamera& cam) {
+    RwRGBA c{10, 20, 30, 255};
+    RwCameraClear(cam.camera, &c, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+}
+
+} // namespace
+
+TEST(hostRpRender, AModelCrossingTheViewVolumeDrawsAsItsTrianglesDrawnOneByOne) {
+    ASSERT_TRUE(startKit(kSize, kSize));
+    testCamera cam(kSize, kSize);
+    // The camera a little above the origin, looking slightly down.
+    RwMatrix pose = {};
+    pose.right = {1.0f, 0.0f, 0.0f};
+    pose.up = {0.0f, 0.96f, 0.28f};
+    pose.at = {0.0f, -0.28f, 0.96f};
+    pose.pos = {0.25f, 0.5f, 0.0f};
+    RwFrameTransform(cam.frame, &pose, rwCOMBINEREPLACE);
+
+    RwRaster* raster = makeTexture();
+    RwTexture* tex = RwTextureCreate(raster);
+    RwTextureSetFilterMode(tex, rwFILTERLINEAR);
+    const floorMesh mesh;
+
+    RpGeometry* g =
+        RpGeometryCreate(kSide * kSide, kCells * kCells * 2,
+                         rpGEOMETRYTEXTURED | rpGEOMETRYPRELIT | rpGEOMETRYMODULATEMATERIALCOLOR);
+    ASSERT_NE(g, nullptr);
+    std::memcpy(g->morphTarget[0].verts, mesh.pos, sizeof(mesh.pos));
+    std::memcpy(g->preLitLum, mesh.colour, sizeof(mesh.colour));
+    std::memcpy(g->texCoords, mesh.uv, sizeof(mesh.uv));
+    for (int t = 0; t < g->numTriangles; t++) {
+        for (int k = 0; k < 3; k++)
+            g->triangles[t].vertIndex[k] = mesh.tris[t][k];
+        g->triangles[t].matIndex = 0;
+    }
+    RpMaterial* mat = RpMaterialCreate();
+    RpMaterialSetTexture(mat, tex);
+    ASSERT_EQ(hostRpGeometryAddMaterial(g, mat), 0);
+    RpMaterialDestroy(mat);
+    RpAtomic* atomic = RpAtomicCreate();
+    RpAtomicSetGeometry(atomic, g, 0);
+    RpGeometryDestroy(g); // the atomic holds it
+
+    RwIm3DVertex v[kSide * kSide];
+    for (int i = 0; i < kSide * kSide; i++) {
+        RwIm3DVertexSetPos(&v[i], mesh.pos[i].x, mesh.pos[i].y, mesh.pos[i].z);
+        RwIm3DVertexSetRGBA(&v[i], mesh.colour[i].red, mesh.colour[i].green, mesh.colour[i].blue,
+                            mesh.colour[i].alpha);
+        RwIm3DVertexSetU(&v[i], mesh.uv[i].u);
+        RwIm3DVertexSetV(&v[i], mesh.uv[i].v);
+    }
+    const struct {
+        RwCameraProjection projection;
+        RwV2d window;
+    } cases[] = {{rwPERSPECTIVE, {1.0f, 1.0f}}, {rwPARALLEL, {4.0f, 3.0f}}};
+    for (const auto& c : cases) {
+        RwCameraSetProjection(cam.camera, c.projection);
+        RwCameraSetViewWindow(cam.camera, &c.window);
+
+        // The model, drawn whole.
+        clear(cam);
+        hostRenderResetStates();
+        ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+        hostRpAtomicDraw(atomic, nullptr);
+        RwCameraEndUpdate(cam.camera);
+        const picture model = take(cam);
+
+        // The same triangles one at a time, through immediate mode with the texture's
+        // states.
+        clear(cam);
+        hostRenderResetStates();
+        ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+        RwRenderStateSet(rwRENDERSTATETEXTURERASTER, raster);
+        setState(rwRENDERSTATETEXTUREFILTER, RwTextureGetFilterMode(tex));
+        setState(rwRENDERSTATETEXTUREADDRESSU, RwTextureGetAddressingU(tex));
+        setState(rwRENDERSTATETEXTUREADDRESSV, RwTextureGetAddressingV(tex));
+        ASSERT_NE(RwIm3DTransform(v, kSide * kSide, nullptr,
+                                  rwIM3D_VERTEXXYZ | rwIM3D_VERTEXUV | rwIM3D_VERTEXRGBA),
+                  nullptr);
+        for (const auto& t : mesh.tris)
+            RwIm3DRenderTriangle(t[0], t[1], t[2]);
+        RwIm3DEnd();
+        RwCameraEndUpdate(cam.camera);
+        const picture oneByOne = take(cam);
+
+        EXPECT_EQ(model.colour, oneByOne.colour) << c.projection;
+        EXPECT_EQ(model.depth, oneByOne.depth) << c.projection;
+        // The floor, cut by the near plane and the sides, covers the lower part of the
+        // picture; the sky stays above it.
+        const std::array<int, 4> sky = {10, 20, 30, 255};
+        int floor = 0;
+        for (int y = 0; y < kSize; y++)
+            for (int x = 0; x < kSize; x++)
+                floor += cam.pixel(x, y) != sky;
+        EXPECT_GT(floor, kSize * kSize / 4) << c.projection;
+        EXPECT_EQ(cam.pixel(kSize / 2, 0), sky) << c.projection;
+        EXPECT_NE(cam.pixel(kSize / 2, kSize * 5 / 8), sky) << c.projection;
+    }
+
+    hostRenderResetStates();
+    RpAtomicDestroy(atomic);
+    RwTextureDestroy(tex);
+}
