@@ -11,6 +11,10 @@ constexpr double kVideoFrameMs = 1000.0 / 60.0;
 // The console's memory: 24 MB main memory and 16 MB sound memory.
 constexpr double kConsoleMemoryMB = 24.0 + 16.0;
 
+// Keeps a benchmark's last sentence; the program prints each one once, when every benchmark
+// has run (the library calls a benchmark several times while it settles on a count).
+void benchKeepSentence(const char* what, const char* sentence);
+
 // Puts the figure and its ratio to the budget beside the benchmark's line, and prints them
 // as a sentence: "within aim" when the ratio is at most `aim` (for rates, `higherIsBetter`
 // turns the comparison round).
@@ -21,7 +25,10 @@ inline void benchReport(benchmark::State& state, const char* what, const char* n
     state.counters["ratio"] = ratio;
     state.counters["aim"] = aim;
     bool within = higherIsBetter ? ratio >= aim : ratio <= aim;
-    std::printf("%s: %s = %.3f, budget %.3f, ratio %.3f (aim %s %.2f): %s\n", what, name, value,
-                budget, ratio, higherIsBetter ? ">=" : "<=", aim,
-                within ? "within aim" : "OUTSIDE AIM");
+    char sentence[256];
+    std::snprintf(sentence, sizeof sentence,
+                  "%s: %s = %.3f, budget %.3f, ratio %.3f (aim %s %.2f): %s", what, name, value,
+                  budget, ratio, higherIsBetter ? ">=" : "<=", aim,
+                  within ? "within aim" : "OUTSIDE AIM");
+    benchKeepSentence(what, sentence);
 }

@@ -51,6 +51,9 @@ struct renderRig {
         RwCameraSetFrame(camera, frame);
         RwCameraSetRaster(camera, RwRasterCreate(kWidth, kHeight, 0, rwRASTERTYPECAMERA));
         RwCameraSetZRaster(camera, RwRasterCreate(kWidth, kHeight, 0, rwRASTERTYPEZBUFFER));
+        // Touched once here, so that no benchmark pays for the first use of their pages.
+        RwRGBA black{0, 0, 0, 255};
+        RwCameraClear(camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
         RwCameraSetNearClipPlane(camera, 0.1f);
         RwCameraSetFarClipPlane(camera, 100.0f);
         const RwBBox box = {{100, 100, 100}, {-100, -100, -100}};
