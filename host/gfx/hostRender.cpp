@@ -330,7 +330,9 @@ struct spanContext {
     const int32_t* alphaMask; // the same, as all ones or zero
     enum { BLEND_COPY, BLEND_ALPHA, BLEND_OTHER } blend;
     bool fog;
-    int first, last; // channels written
+    int first, last;  // channels written
+    bool allChannels; // first 0 and last 4, worked out apart (a read of both at once
+                      // would wait for their two stores)
     bool vertexAlpha;
 };
 
@@ -384,6 +386,7 @@ void makeContext(spanContext& c) {
     c.fog = sStates.fogEnable != 0;
     c.first = sStates.colorUpdate ? 0 : 3;
     c.last = sStates.alphaUpdate ? 4 : 3;
+    c.allChannels = sStates.colorUpdate && sStates.alphaUpdate;
     c.vertexAlpha = sStates.vertexAlpha != 0;
 }
 
@@ -1535,7 +1538,7 @@ template <int TEX> constexpr spanFn pickSpan(int blend, bool vertexAlpha) {
 
 // The specialised span for the context's states, or null when the general path is needed.
 spanFn chooseSpan(const spanContext& c) {
-    if (c.fog || c.first != 0 || c.last != 4 || c.blend == spanContext::BLEND_OTHER)
+    if (c.fog || !c.allChannels || c.blend == spanContext::BLEND_OTHER)
         return nullptr;
     if (!c.tex)
         return pickSpan<TEX_NONE>(c.blend, c.vertexAlpha);
