@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds the benchmark suite in a Release build and runs it. Each benchmark prints its
-# figure and the ratio to its budget: the demo frame against the 16.7 ms video frame (aim:
-# a quarter or less), pack loading in MB/s from a warm page cache against 100 MB/s (aim: at
-# least that), the demo run's peak resident memory against the console's 40 MB (24 MB main
-# and 16 MB sound memory; aim: 4 times or less).
+# Builds the benchmark suite in a Release build and runs it. When all have run, each figure
+# is printed once with its ratio to its budget: the demo frame against the 16.7 ms video
+# frame (aim: a quarter or less), pack loading in MB/s from a warm page cache against
+# 100 MB/s (aim: at least that), the demo run's peak resident memory against the console's
+# 40 MB (24 MB main and 16 MB sound memory; aim: 4 times or less), the stacking ray's grid
+# walk against a scan of every bound, and the software renderer on one core (small lit
+# textured triangles against 5 million a second, full-screen textured fill against 300
+# million pixels a second).
 # Extra arguments go to the benchmark program (for example --benchmark_filter=Pack).
 set -euo pipefail
 cd "$(dirname "$0")/.."
