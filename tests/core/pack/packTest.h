@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/pack/xPkrSvc.h"
+#include "core/pack/xST.h"
 #include "host/dvd/hostDvd.h"
 #include "platform/file/iFile.h"
 #include "testUtil.h"
@@ -50,6 +51,23 @@ inline int loadAll(int limit = 100000) {
         steps++;
     }
     return steps;
+}
+
+// Opens scene `id`'s pack from the disc and runs the scene table's load steps to the end;
+// false when the pack does not open or the loading has not ended after `limit` steps.
+[[nodiscard]] inline bool loadScene(uint32_t id, int limit = 100000) {
+    if (xSTPreLoadScene(id, nullptr, XST_KIND_VJP) == 0)
+        return false;
+    for (int steps = 0; xSTLoadStep(0) < 1.0f; steps++)
+        if (steps >= limit)
+            return false;
+    return true;
+}
+
+// Unloads what loadScene loaded and shuts the scene table down; xSTShutdown's result.
+inline int unloadScene(uint32_t id) {
+    xSTUnLoadSceneMany(id, 7);
+    return xSTShutdown();
 }
 
 inline std::vector<uint8_t> bytesOf(const std::string& s) {

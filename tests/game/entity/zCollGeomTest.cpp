@@ -79,14 +79,10 @@ class zCollGeomTest : public ::testing::Test {
             add("EMPTY " + std::to_string(i), COLL, collTable({}, 0));
         p.layers.push_back(l);
         put(dir, "COLL.VJP", packtest::build(p));
-        ASSERT_NE(xSTPreLoadScene(xFourCC('C', 'O', 'L', 'L'), nullptr, XST_KIND_VJP), 0);
-        int steps = 0;
-        while (xSTLoadStep(0) < 1.0f)
-            ASSERT_LT(++steps, 100000);
+        ASSERT_TRUE(packtest::loadScene(xFourCC('C', 'O', 'L', 'L')));
     }
     void TearDown() override {
-        xSTUnLoadSceneMany(xFourCC('C', 'O', 'L', 'L'), 7);
-        EXPECT_EQ(xSTShutdown(), 0);
+        EXPECT_EQ(packtest::unloadScene(xFourCC('C', 'O', 'L', 'L')), 0);
         releaseDisc();
         xModelInit();
         xMemPopBase(-1);

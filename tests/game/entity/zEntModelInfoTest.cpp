@@ -113,14 +113,10 @@ class modelInfoTest : public ::testing::Test {
             modelInfo({{"", 0, 0, 0}, {"NOWHERE", 0, 0, 0}, {"NESTED", 0, 0, 0}}));
         p.layers.push_back(l);
         put(dir, "MINF.VJP", packtest::build(p));
-        ASSERT_NE(xSTPreLoadScene(xFourCC('M', 'I', 'N', 'F'), nullptr, XST_KIND_VJP), 0);
-        int steps = 0;
-        while (xSTLoadStep(0) < 1.0f)
-            ASSERT_LT(++steps, 100000);
+        ASSERT_TRUE(packtest::loadScene(xFourCC('M', 'I', 'N', 'F')));
     }
     void TearDown() override {
-        xSTUnLoadSceneMany(xFourCC('M', 'I', 'N', 'F'), 7);
-        EXPECT_EQ(xSTShutdown(), 0);
+        EXPECT_EQ(packtest::unloadScene(xFourCC('M', 'I', 'N', 'F')), 0);
         releaseDisc();
         xModelInit();
         xMemPopBase(-1);

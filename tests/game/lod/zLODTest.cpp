@@ -92,10 +92,7 @@ class zLODTest : public ::testing::Test {
         add("SHORT", LODT, lodTable({{"A", 5, 0, {"", "", ""}, {0, 0, 0}}}, 2));
         p.layers.push_back(l);
         put(dir, "LODT.VJP", packtest::build(p));
-        ASSERT_NE(xSTPreLoadScene(xFourCC('L', 'O', 'D', 'T'), nullptr, XST_KIND_VJP), 0);
-        int steps = 0;
-        while (xSTLoadStep(0) < 1.0f)
-            ASSERT_LT(++steps, 100000);
+        ASSERT_TRUE(packtest::loadScene(xFourCC('L', 'O', 'D', 'T')));
         globals.sceneCur = nullptr;
         globals.camera.mat = {};
         mat.right = {1, 0, 0};
@@ -107,8 +104,7 @@ class zLODTest : public ::testing::Test {
     void TearDown() override {
         globals.sceneCur = nullptr;
         zLOD_Setup(4.0f); // forget this test's rows
-        xSTUnLoadSceneMany(xFourCC('L', 'O', 'D', 'T'), 7);
-        EXPECT_EQ(xSTShutdown(), 0);
+        EXPECT_EQ(packtest::unloadScene(xFourCC('L', 'O', 'D', 'T')), 0);
         releaseDisc();
         xMemPopBase(-1);
     }

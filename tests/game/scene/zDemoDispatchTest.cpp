@@ -43,41 +43,18 @@ void readDemoIni(const char* text = nullptr) {
     xIniDestroy(ini);
 }
 
-class zDemoDispatchTest : public sceneLoadTest {
+class zDemoDispatchTest : public demoSceneTest {
   protected:
-    xEnt ent = {};
-    xEntFrame frame = {};
-    xModelInstance model = {};
-    xMat4x3 modelMat = {};
-    xEnt* scenePlayer = nullptr;
-
     void SetUp() override {
-        sceneLoadTest::SetUp();
-        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
-        DVDInit();
+        demoSceneTest::SetUp();
         readDemoIni();
         zVarInit(zVarEntryTable);
         zMenuAllowAtract(false);
     }
-    void enter(const char* sceneName) {
-        zSceneInit(code(sceneName), 0);
-        zSceneSetup();
-        scenePlayer = globals.player.ent;
-        frame.transform = g_I3;
-        frame.transform.pos = {0, 1, 0};
-        modelMat = frame.transform;
-        model.Mat = &modelMat;
-        ent.frame = &frame;
-        ent.model = &model;
-        globals.player.ent = &ent;
-        globals.player.tamblorData = {3, 3};
-    }
     void TearDown() override {
-        if (scenePlayer != nullptr)
-            globals.player.ent = scenePlayer;
         zMenuAllowAtract(false);
         readDemoIni("");
-        sceneLoadTest::TearDown();
+        demoSceneTest::TearDown();
     }
 };
 

@@ -18,33 +18,11 @@ using namespace zscenetest;
 
 namespace {
 
-class zDemoPortalTest : public sceneLoadTest {
+class zDemoPortalTest : public demoSceneTest {
   protected:
-    xEnt ent = {};
-    xEntFrame frame = {};
-    xModelInstance model = {};
-    xMat4x3 modelMat = {};
-    xEnt* scenePlayer = nullptr;
-
     void SetUp() override {
-        sceneLoadTest::SetUp();
-        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
-        DVDInit();
-        zSceneInit(code("DM01"), 0);
-        zSceneSetup();
-        scenePlayer = globals.player.ent;
-        frame.transform = g_I3;
-        frame.transform.pos = {0, 1, 0};
-        modelMat = frame.transform;
-        model.Mat = &modelMat;
-        ent.frame = &frame;
-        ent.model = &model;
-        globals.player.ent = &ent;
-        globals.player.tamblorData = {3, 3};
-    }
-    void TearDown() override {
-        globals.player.ent = scenePlayer;
-        sceneLoadTest::TearDown();
+        demoSceneTest::SetUp();
+        enter("DM01");
     }
 };
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "core/debug/xTrace.h"
+#include "core/entity/xEnt.h"
+#include "core/math/xMath3.h"
+#include "core/model/xModel.h"
 #include "core/mem/xMemMgr.h"
 #include "core/pack/packTest.h"
 #include "core/pack/xST.h"
@@ -12,10 +15,13 @@
 #include "game/scene/zScene.h"
 #include "game/zAssetTypes.h"
 #include "game/zGlobals.h"
+#include "host/dvd/hostDvd.h"
+#include "host/os/hostOS.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -137,6 +143,41 @@ class sceneLoadTest : public ::testing::Test {
     zScene& scene() { return *globals.sceneCur; }
     // The object of the current scene with the name's id.
     xBase* find(const std::string& name) { return zSceneFindObject(xStrHash(name.c_str())); }
+};
+
+// Scenes of the demo data, entered with a stand-in player entity (the player is not built):
+// a model at (0, 1, 0) with three units of health, put back when the test ends.
+class demoSceneTest : public sceneLoadTest {
+  protected:
+    xEnt ent = {};
+    xEntFrame frame = {};
+    xModelInstance model = {};
+    xMat4x3 modelMat = {};
+    xEnt* scenePlayer = nullptr;
+
+    void SetUp() override {
+        sceneLoadTest::SetUp();
+        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
+        DVDInit();
+    }
+    void TearDown() override {
+        if (scenePlayer != nullptr)
+            globals.player.ent = scenePlayer;
+        sceneLoadTest::TearDown();
+    }
+    void enter(const char* sceneName) {
+        zSceneInit(code(sceneName), 0);
+        zSceneSetup();
+        scenePlayer = globals.player.ent;
+        frame.transform = g_I3;
+        frame.transform.pos = {0, 1, 0};
+        modelMat = frame.transform;
+        model.Mat = &modelMat;
+        ent.frame = &frame;
+        ent.model = &model;
+        globals.player.ent = &ent;
+        globals.player.tamblorData = {3, 3};
+    }
 };
 
 } // namespace zscenetest

@@ -412,8 +412,7 @@ class pipeTables : public ::testing::Test {
     }
     void TearDown() override {
         zSceneClearPipeTables();
-        xSTUnLoadSceneMany(xFourCC('P', 'I', 'P', 'E'), 7);
-        EXPECT_EQ(xSTShutdown(), 0);
+        EXPECT_EQ(packtest::unloadScene(xFourCC('P', 'I', 'P', 'E')), 0);
         releaseDisc();
     }
 
@@ -434,10 +433,7 @@ class pipeTables : public ::testing::Test {
         }
         p.layers.push_back(l);
         put(dir, "PIPE.VJP", build(p));
-        ASSERT_NE(xSTPreLoadScene(xFourCC('P', 'I', 'P', 'E'), nullptr, XST_KIND_VJP), 0);
-        int steps = 0;
-        while (xSTLoadStep(0) < 1.0f)
-            ASSERT_LT(++steps, 100000);
+        ASSERT_TRUE(packtest::loadScene(xFourCC('P', 'I', 'P', 'E')));
         for (size_t i = 0; i < tables.size(); i++) {
             uint32_t size = 0;
             void* data = xSTFindAssetByType(PIPT, static_cast<int>(i), &size);
