@@ -367,7 +367,9 @@ void zSceneExit(int reload) {
         gSceneLevels.sceneStart = -1;
         gSceneLevels.scenePacks = -1;
     }
-    // The pipe lookup list and the move points lay in the scene's memory, popped here.
+    // The pipe lookup list, the move points and the environment record lay in the scene's
+    // memory, popped here.
+    gCurXEnv = nullptr;
     zSceneClearPipeTables();
     zMovePoint_GetMemPool(0);
     zEntSimpleObj_MgrInit(nullptr, 0);

@@ -386,3 +386,18 @@ TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
         }
     }
 }
+
+// The environment record lies in the scene's memory: once the scene has exited, nothing
+// may still point at it (the next scene's level pieces look it up while they load).
+TEST_F(zSceneLoadTest, LeavingTheDemoSceneForgetsItsEnvironment) {
+    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
+    DVDInit();
+    zSceneInit(code("DM01"), 0);
+    ASSERT_NE(gCurXEnv, nullptr);
+    zSceneExit(0);
+    EXPECT_EQ(gCurXEnv, nullptr);
+    zSceneInit(code("DM01"), 0);
+    ASSERT_NE(scene().env, nullptr);
+    EXPECT_EQ(gCurXEnv, scene().env);
+    EXPECT_NE(scene().env->geom->world, nullptr);
+}
