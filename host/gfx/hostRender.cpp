@@ -1005,7 +1005,7 @@ inline void storePixel(RwUInt8* p, uint32_t bytes) {
 // The stepped run of drawSpan, pixel by pixel (see stepRunSimd for the arguments);
 // COLOUR false runs white over a texture: the texels as they are.
 template <int TEX, int BLEND, bool COLOUR>
-void stepRunPixels(const runTarget& t, const spanTexture& texture, int from, int to, double k,
+inline __attribute__((always_inline)) void stepRunPixels(const runTarget& t, const spanTexture& texture, int from, int to, double k,
                    const int32_t colStart[4], const int32_t colStep[4], int64_t tu, int64_t tv,
                    int64_t tuStep, int64_t tvStep) {
     // Everything the loop reads is held in locals: the stores into the frame buffer may
