@@ -1005,9 +1005,10 @@ inline void storePixel(RwUInt8* p, uint32_t bytes) {
 // The stepped run of drawSpan, pixel by pixel (see stepRunSimd for the arguments);
 // COLOUR false runs white over a texture: the texels as they are.
 template <int TEX, int BLEND, bool COLOUR>
-inline __attribute__((always_inline)) void stepRunPixels(const runTarget& t, const spanTexture& texture, int from, int to, double k,
-                   const int32_t colStart[4], const int32_t colStep[4], int64_t tu, int64_t tv,
-                   int64_t tuStep, int64_t tvStep) {
+inline __attribute__((always_inline)) void
+stepRunPixels(const runTarget& t, const spanTexture& texture, int from, int to, double k,
+              const int32_t colStart[4], const int32_t colStep[4], int64_t tu, int64_t tv,
+              int64_t tuStep, int64_t tvStep) {
     // Everything the loop reads is held in locals: the stores into the frame buffer may
     // alias anything read through a pointer, and would force it to be read again.
     const spanTexture tex = texture;
@@ -1265,36 +1266,6 @@ struct triangleRows {
     int64_t steps[6];   // the steps per pixel, when they hold for the whole triangle
 };
 
-// A pixel centre is inside where every edge value reaches its bias. Edge values are
-// exact integers well below 2^53, so each row's run of covered pixels follows from three
-// divisions: a quotient that is not a whole number lies at least 1 / |step| from one, far
-// more than the division's rounding, so floor and ceiling come out exact. w holds the
-// row's edge values at its first pixel x0.
-inline bool rowCover(const triangleRows& t, const int64_t w[3], int& xs, int& xe) {
-    int64_t kLo = 0, kHi = t.x1 - t.x0;
-    for (int i = 0; i < 3 && kLo <= kHi; i++) {
-        const int64_t need = t.bias[i] - w[i]; // stepE * k must reach this
-        const int64_t s = -t.ey[i] * 16;
-        if (s == 0) {
-            if (need > 0)
-                kHi = -1;
-        } else if (s > 0) {
-            if (need > 0)
-                kLo = std::max(kLo, -floorSmall(-static_cast<double>(need) / s));
-        } else {
-            if (need > 0)
-                kHi = -1;
-            else
-                kHi = std::min(kHi, floorSmall(static_cast<double>(need) / s));
-        }
-    }
-    if (kLo > kHi)
-        return false;
-    xs = t.x0 + static_cast<int>(kLo);
-    xe = t.x0 + static_cast<int>(kHi);
-    return true;
-}
-
 // The row's edge values at the first pixel x0 of row py.
 inline void rowEdges(const triangleRows& t, int py, int64_t w[3]) {
     const int64_t sy = static_cast<int64_t>(py) * 16 + 8;
@@ -1325,9 +1296,13 @@ inline int64_t floorDiv(int64_t a, int64_t b) {
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-// rowCover from row to row without dividing: each edge's floor((w - bias) / |step|) is
-// carried with its remainder and moved by the edge's change per row, so the runs come out
-// exactly as rowCover finds them.
+// A row's run of covered pixels. A pixel centre is inside where every edge value w + step * k
+// (k pixels from x0) reaches its bias: 0 on a top or left edge, 1 elsewhere. An edge whose
+// value grows along the row bounds the run on the left at k = ceil((bias - w) / step), one
+// whose value falls bounds it on the right at k = floor((w - bias) / -step), and a flat
+// edge takes the whole row or none of it. Each edge's floor((w - bias) / |step|) is carried
+// from row to row with its remainder, moved by the edge's exact change per row, so the
+// runs are exact without a division per row.
 struct rowWalker {
     int64_t floorQ[3], rest[3], divisor[3], addQ[3], addRest[3], over[3], rowStep[3];
     int side[3]; // 1: the edge bounds the run on the left, -1: on the right, 0: flat
@@ -1658,11 +1633,12 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         return;
     }
 
-    for (int py = y0; py <= y1; py++) {
-        int64_t w[3];
-        rowEdges(t, py, w);
+    int64_t w[3];
+    rowEdges(t, y0, w);
+    rowWalker walk(t, w);
+    for (int py = y0; py <= y1; py++, walk.next(t, w)) {
         int xs, xe;
-        if (!rowCover(t, w, xs, xe))
+        if (!walk.cover(t, xs, xe))
             continue;
         double rowVal[N];
         rowValues(t, w, rowVal);
