@@ -43,3 +43,8 @@ inline bool xQuickCullIsects(const xQCData*, const xQCData*) {
 inline void xQuickCullForRay(xQCData* q, const xRay3*) {
     *q = {-128, -128, -128, -128, 127, 127, 127, 127}; // hook: until xQuickCull
 }
+// The code of a box on the scene's lattice; until the lattice is built a code that covers
+// everything.
+inline void xQuickCullForBox(xQCData* q, const xBox*) {
+    *q = {-128, -128, -128, -128, 127, 127, 127, 127}; // hook: until xQuickCull
+}
