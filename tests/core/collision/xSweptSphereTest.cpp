@@ -415,11 +415,20 @@ TEST(xSweptSphere, PolygonFaceAndEdges) {
     expectVec(res.point, 1, 1, 0.2f);
 
     // Beyond the edges z = -1 (edge 0) and x = -1 (the last edge), moving along x = -1 into
-    // the face: the run wraps round the list, and its trailing edge is touched.
+    // the face, and touching neither corner: the run wraps round the list, and its trailing
+    // edge is found and touched.
     const xVec3 dir = unit({0.3f, 0, 1});
+    ASSERT_EQ(onSquare(sq, {-1.5f, 1.3f, -1.05f}, dir, 3, 0.5f, res), 1);
+    EXPECT_EQ(res.feature, XSWEPT_EDGE);
+    float t = (0.5f - std::sqrt(0.16f)) / dir.x;
+    EXPECT_NEAR(res.dist, t, 1e-4f);
+    expectVec(res.point, -1, 1, -1.05f + dir.z * t, 1e-4f);
+
+    // The same nearer the corner, which the sphere would touch too: the corner is recorded
+    // first, and the trailing edge touched later in the walk replaces it.
     ASSERT_EQ(onSquare(sq, {-1.45f, 1.25f, -1.02f}, dir, 3, 0.5f, res), 1);
     EXPECT_EQ(res.feature, XSWEPT_EDGE);
-    const float t = (0.45f - std::sqrt(0.1875f)) / dir.x;
+    t = (0.45f - std::sqrt(0.1875f)) / dir.x;
     EXPECT_NEAR(res.dist, t, 1e-4f);
     expectVec(res.point, -1, 1, -1.02f + dir.z * t, 1e-4f);
 
