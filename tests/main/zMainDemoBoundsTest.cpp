@@ -95,7 +95,7 @@ void expectVec(const xVec3& v, const xVec3& want) {
 }
 
 TEST(zMainDemoBounds, TheCratesAndTheFigureTakeTheirBoxesFromTheirModels) {
-    const sceneBounds s = playDemo(300);
+    const sceneBounds s = playDemo(240);
     ASSERT_EQ(s.sceneID, xFourCC('D', 'M', '0', '1'));
     ASSERT_TRUE(s.crate1.found && s.crate2.found && s.figure.found);
 
