@@ -5,6 +5,7 @@
 #include "core/collision/xBound.h"
 #include "core/collision/xCollide.h"
 #include "core/collision/xGrid.h"
+#include "core/collision/xQuickCull.h"
 #include "core/entity/xEnt.h"
 #include "core/mem/xMemMgr.h"
 #include "game/entity/zGrid.h"
@@ -76,6 +77,11 @@ void BM_StackingRay(benchmark::State& state) {
         e.bound.sph.r = (i % 100 == 0) ? 8.0f : 0.5f + rng.next();
         xEntGrowGlobalBoundingBox(&c);
     }
+    // As at a scene's start: the quick-cull lattice over the entities, their codes on it,
+    // then the grids.
+    xQuickCullInit(&xqc_def_ctrl, xEntGetAllEntsBox());
+    for (xEnt& e : ents)
+        xBoundUpdate(&e.bound);
     zGridInit(nullptr);
     for (xEnt& e : ents)
         zGridUpdateEnt(&e);

@@ -1,6 +1,7 @@
 #include "main/zMain.h"
 
 #include "core/behave/xBehaveMgr.h"
+#include "core/collision/xCollide.h"
 #include "core/debug/xDebug.h"
 #include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
@@ -118,6 +119,7 @@ void startHooks() {
     ent.lightAddLocal = zLightAddLocal;
     ent.surfacePipe = zSurfacePipe;
     xEntSetGameHooks(ent);
+    xCollideSetGameHooks({zSurfaceGetStandOn});
     xUpdateCull_SetCamera(&globals.camera.mat);
 }
 

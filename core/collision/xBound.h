@@ -56,11 +56,54 @@ inline const xVec3& xBoundCenter(const xBound& b) {
     return b.sph.center;
 }
 
+// ---- Set-up and queries ----------------------------------------------------------------------
+//
+// An oriented box without its matrix counts as a bound of no type everywhere below.
+
+// A sphere bound with its quick-cull code on the scene's lattice.
+void xBoundMakeSphere(xBound& b, const xVec3& centre, float r);
 // Refreshes the derived data after the owner moved or reshaped the bound: the centre of a
-// box or an oriented box. The quick-cull code comes with the quick-cull module.
+// box or an oriented box, and the quick-cull code of any typed bound on the scene's lattice.
+// A bound of no type keeps its old code.
 void xBoundUpdate(xBound* b);
+// The centre of a sphere, box, cylinder or oriented box; left unchanged for another type.
+void xBoundGetCenter(const xBound* b, xVec3* out);
 // The world box of the bound; left unchanged for a type this does not know.
 void xBoundGetBox(xBox& out, const xBound& b);
+// A sphere around the bound (an oriented box's grows with its matrix's scale); left
+// unchanged for a cylinder or another type.
+void xBoundGetSphere(xSphere& out, const xBound& b);
+// Draws nothing in this build.
+void xBoundDraw(const xBound* b);
+
+// ---- Yes or no ------------------------------------------------------------------------------
+//
+// Touching counts. A cylinder, or a bound of no type, meets nothing here; the quick-cull
+// codes are not consulted.
+
+bool xBoundHitsBound(const xBound& a, const xBound& b);
+bool xSphereHitsBound(const xVec3& centre, float r, const xBound& b);
+// The box placed by m against the bound.
+bool xOBBHitsBound(const xBox& box, const xMat4x3& m, const xBound& b);
+
+// ---- Into a result record -------------------------------------------------------------------
+//
+// The hit bit tells the answer; what else is filled follows the record's request bits as
+// the shape tests of xCollide.h fill them. Sphere against sphere (B the bound's sphere, S
+// the tested one): dist = distance from S's centre to B's surface (negative inside),
+// tohit = from S's centre to B's surface point, depen = along the centres' line away from
+// B with the overlap as its length (both zero when the centres coincide), hdng = tohit
+// normalised, norm = -hdng, and XCOLLIS_INSIDE when S's centre lies in B.
+
+// Clears the hit bit when the quick-cull codes do not overlap. Otherwise by the pair of
+// types: sphere, box and oriented box pairs, and a cylinder against a sphere; a pair it has
+// no test for leaves the record as it was.
+void xBoundHitsBound(const xBound* a, const xBound* b, xCollis* c);
+// A cylinder or a bound of no type leaves the record as it was.
+void xSphereHitsBound(const xSphere* s, const xBound* b, xCollis* c);
+// Sets the hit bit when the point lies in the bound, clears it otherwise; a cylinder or a
+// bound of no type never holds it. Nothing else is written.
+void xVecHitsBound(const xVec3* p, const xBound* b, xCollis* c);
 // Sets hit bit 0x1 and `dist` (along the ray from its origin, in units of its direction)
 // when the ray's segment meets the bound, clears the hit bit otherwise: the entry, or the
 // exit for a segment that starts inside. Spheres, boxes and oriented boxes; other types

@@ -96,7 +96,7 @@ void xEntDriveMount(xEntDrive* drv, xEnt* driver, float blendTime, xCollis* coll
         drv->flags |= XENTDRIVE_TRI;
         drv->tri = coll->tri;
         drv->coll = coll;
-        drv->tri_loc = toLocal(*dm, xCollisTriHit(drv->tri, driver->model));
+        drv->tri_loc = toLocal(*dm, xCollisTriHit(drv->tri, *driver->model));
         drv->mat = *dm;
     }
     if (drv->driven != nullptr && drv->driven->frame != nullptr) {
@@ -193,11 +193,11 @@ void xEntDriveUpdate(xEntDrive* drv, xScene*, float dt, xCollis*) {
             if ((model->Flags & 0x1800) == 0x800)
                 xModelAnimCollRefresh(model);
             const xVec3 before = toWorld(drv->mat, drv->tri_loc);
-            d = xCollisTriHit(drv->tri, model) - before;
+            d = xCollisTriHit(drv->tri, *model) - before;
             // The rider's own record says which triangle it stands on now.
             if (drv->coll != nullptr && !sameContact(drv->coll->tri, drv->tri))
                 drv->tri = drv->coll->tri;
-            drv->tri_loc = toLocal(*dm, xCollisTriHit(drv->tri, model));
+            drv->tri_loc = toLocal(*dm, xCollisTriHit(drv->tri, *model));
         } else {
             d = toWorld(*dm, drv->p) - drv->q;
         }

@@ -147,6 +147,12 @@ struct xRay3 {
     uint32_t flags;
 };
 
+// A segment between two points.
+struct xLine3 {
+    xVec3 p1;
+    xVec3 p2;
+};
+
 // A segment with a radius.
 struct xCapsule {
     xVec3 start;

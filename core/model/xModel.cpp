@@ -6,6 +6,7 @@
 #include "core/model/xModelBucket.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
+#include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwRaster.h"
@@ -447,12 +448,124 @@ RpAtomic* xModelFindAtomic(uint32_t id, uint32_t* found) {
     return a;
 }
 
-// ---- Until the model layer draws ----
+// ---- Bounding shapes ------------------------------------------------------------------------
 
-// hook: until the model bounding shapes are built
-void xBoxForModel(xBox&, const xModelInstance*, bool) {}
-// hook: until the model bounding shapes are built
-void xBoxForModelLocal(xBox&, const xModelInstance*, bool) {}
+namespace {
+
+// What one instance adds to a bounding shape: its rest vertices, or the kit's model-space
+// sphere when the geometry keeps no triangles (or no positions); `stop` ends the walk.
+struct shapeSource {
+    bool stop;
+    const RwSphere* sphere;
+    const RwV3d* verts;
+    int32_t count;
+};
+
+shapeSource shapeSourceOf(const xModelInstance* m) {
+    const RpGeometry* geom = m->Atomic != nullptr ? m->Atomic->geometry : nullptr;
+    if (geom == nullptr)
+        return {true, nullptr, nullptr, 0};
+    if (geom->triangles != nullptr && geom->numMorphTargets < 1)
+        return {true, nullptr, nullptr, 0};
+    const RwV3d* verts = geom->morphTarget != nullptr ? geom->morphTarget[0].verts : nullptr;
+    if (geom->triangles == nullptr || verts == nullptr || geom->numVertices < 1)
+        return {false, &m->Atomic->boundingSphere, nullptr, 0};
+    return {false, nullptr, verts, geom->numVertices};
+}
+
+xVec3 vecOf(const RwV3d& v) {
+    return {v.x, v.y, v.z};
+}
+
+// The model-space box of the walk; false when it built nothing. A walk that stopped early
+// keeps its box as built, without the minimum thickness.
+bool boxForModelLocal(xBox& out, const xModelInstance* model, bool chain) {
+    bool built = false;
+    for (const xModelInstance* m = model; m != nullptr; m = chain ? m->Next : nullptr) {
+        const shapeSource src = shapeSourceOf(m);
+        if (src.stop)
+            return built;
+        if (src.sphere != nullptr) {
+            const xVec3 c = vecOf(src.sphere->center);
+            const xVec3 r = {src.sphere->radius, src.sphere->radius, src.sphere->radius};
+            const xVec3 lower = c - r;
+            const xVec3 upper = c + r;
+            if (!built) {
+                out.upper = upper;
+                out.lower = lower;
+            } else {
+                iBoxBoundVec(&out, &out, &lower);
+                iBoxBoundVec(&out, &out, &upper);
+            }
+        } else {
+            int32_t k = 0;
+            if (!built) {
+                const xVec3 v = vecOf(src.verts[0]);
+                iBoxInitBoundVec(&out, &v);
+                k = 1;
+            }
+            for (; k < src.count; k++) {
+                const xVec3 v = vecOf(src.verts[k]);
+                iBoxBoundVec(&out, &out, &v);
+            }
+        }
+        built = true;
+    }
+    if (!built)
+        return false;
+    // A flat model still gets a box of some thickness on every axis.
+    out.upper.x = std::max(out.upper.x, out.lower.x + 0.01f);
+    out.upper.y = std::max(out.upper.y, out.lower.y + 0.01f);
+    out.upper.z = std::max(out.upper.z, out.lower.z + 0.01f);
+    return built;
+}
+
+} // namespace
+
+void xSphereForModel(xSphere& out, const xModelInstance* model, bool chain) {
+    bool built = false;
+    for (const xModelInstance* m = model; m != nullptr; m = chain ? m->Next : nullptr) {
+        const shapeSource src = shapeSourceOf(m);
+        if (src.stop)
+            return;
+        if (src.sphere != nullptr) {
+            const xSphere s = {vecOf(src.sphere->center), src.sphere->radius};
+            if (!built)
+                out = s;
+            else
+                iSphereBoundSphere(&out, &out, &s);
+        } else {
+            int32_t k = 0;
+            if (!built) {
+                const xVec3 v = vecOf(src.verts[0]);
+                iSphereInitBoundVec(&out, &v);
+                k = 1;
+            }
+            for (; k < src.count; k++) {
+                const xVec3 v = vecOf(src.verts[k]);
+                iSphereBoundVec(&out, &out, &v);
+            }
+        }
+        built = true;
+    }
+}
+
+void xBoxForModelLocal(xBox& out, const xModelInstance* model, bool chain) {
+    boxForModelLocal(out, model, chain);
+}
+
+void xBoxForModel(xBox& out, const xModelInstance* model, bool chain) {
+    if (!boxForModelLocal(out, model, chain) || model->Mat == nullptr)
+        return;
+    out.upper += model->Mat[0].pos;
+    out.lower += model->Mat[0].pos;
+}
+
+void xBoxForTriangle(xBox& out, const xVec3& a, const xVec3& b, const xVec3& c) {
+    out.lower = {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z};
+    out.upper = {a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y, a.z < b.z ? b.z : a.z};
+    iBoxBoundVec(&out, &out, &c);
+}
 
 // ---- Culling and drawing ----
 

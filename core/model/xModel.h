@@ -110,9 +110,18 @@ void xModelEval(xModelInstance* model);
 void xModelAnimCollRefresh(xModelInstance* model);
 // Evaluates one instance, widening `bound` with its box when it is bounded.
 void xModelEvalSingle(xModelInstance* model, xBox* bound);
-// The world-space and the model-space box of a model; unchanged when it has no geometry.
-void xBoxForModel(xBox& box, const xModelInstance* model, bool allAtomics);
-void xBoxForModelLocal(xBox& box, const xModelInstance* model, bool allAtomics);
+// Bounding shapes of the instance, or of the chain from it when `chain` is set, from the
+// geometries' rest positions (an instance whose geometry keeps no triangles gives the
+// atomic's model-space sphere). Each is left unchanged when its first instance has no
+// geometry to measure.
+// The model-space sphere; a single vertex gives radius 0.00001.
+void xSphereForModel(xSphere& out, const xModelInstance* model, bool chain);
+// The model-space box, at least 0.01 thick on every axis.
+void xBoxForModelLocal(xBox& out, const xModelInstance* model, bool chain);
+// The model-space box moved by the root's position; rotation and scale are not applied.
+void xBoxForModel(xBox& out, const xModelInstance* model, bool chain);
+// The smallest box around three points.
+void xBoxForTriangle(xBox& out, const xVec3& a, const xVec3& b, const xVec3& c);
 // Prepares a model of several bones for collision against its animated surface.
 void xModelAnimCollStart(xModelInstance& model);
 // While set, new model instances come from static (level) memory.
