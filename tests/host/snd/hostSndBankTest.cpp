@@ -260,10 +260,9 @@ TEST_F(sndBankTest, BankInsideAPackRange) {
     std::vector<uint8_t> bank;
     std::string err;
     ASSERT_TRUE(sndBankWrite(twoSamples(true), &bank, &err));
-    std::vector<uint8_t> pack(1000, 0xEE);
-    pack.insert(pack.end(), bank.begin(), bank.end());
-    pack.insert(pack.end(), 300, 0xEE);
-    putBytes("SND/LEVEL.VJP", pack);
+    qv27test::writeFile(dir + "/SND/LEVEL.VJP", std::string(1000, 'E') +
+                                                    std::string(bank.begin(), bank.end()) +
+                                                    std::string(300, 'E'));
     FMUSIC_MODULE* m = FMUSIC_LoadSongEx(
         "SND\\LEVEL.VJP", 1000, static_cast<int>(bank.size() + 1000), SND_MODE_GCADPCM, nullptr, 0);
     ASSERT_EQ(FMUSIC_GetOpenState(m), FSOUND_OPEN_READY);

@@ -327,9 +327,8 @@ TEST_F(sndMixTest, StreamsFromPacksAndFromACallback) {
     std::vector<uint8_t> bank;
     std::string err;
     ASSERT_TRUE(sndBankWrite(d, &bank, &err));
-    std::vector<uint8_t> pack(4096, 0);
-    pack.insert(pack.end(), bank.begin(), bank.end());
-    putBytes("MUSIC/PACK.VJP", pack);
+    qv27test::writeFile(dir + "/MUSIC/PACK.VJP",
+                        std::string(4096, '\0') + std::string(bank.begin(), bank.end()));
     FSOUND_Stream_SetBufferSize(100);
     FSOUND_STREAM* st = FSOUND_Stream_Open(
         "music\\pack.vjp", SND_MODE_GCADPCM | SND_MODE_NONBLOCKING | SND_MODE_LOOP_OFF, 4096,
