@@ -114,7 +114,7 @@ struct kit {
     float rolloff;
     float listenerPos[3], listenerVel[3], listenerFwd[3], listenerTop[3];
     int streamBufferMs;
-    channelRec ch[HOST_SND_CHANNELS];
+    channelRec ch[HOST_SND_MAX_CHANNELS];
     FSOUND_SAMPLE samples[HOST_SND_SAMPLES];
     FMUSIC_MODULE songs[HOST_SND_SONGS];
     FSOUND_STREAM streams[HOST_SND_STREAMS];
@@ -129,8 +129,10 @@ struct kit {
 kit sKit;
 uint8_t* sAram = nullptr; // the console's auxiliary RAM, made when first used
 
-// Mixing scratch, shared by the channels (each is mixed whole before the next).
-int16_t sScratch[2][SCRATCH];
+// Mixing scratch, shared by the channels (each is mixed whole before the next); a mono
+// sound uses the first row only.
+constexpr int GROUP = 8;
+int16_t sScratch[GROUP][2][SCRATCH];
 int32_t sAccL[SUB_FRAMES], sAccR[SUB_FRAMES], sAccAux[SUB_FRAMES];
 
 uint8_t* aram() {
@@ -390,85 +392,130 @@ void wrap(channelRec& c) {
     c.overrideFrame = s->loopStart / DSP_FRAME_SAMPLES;
 }
 
-// Decodes samples into the scratch after `valid` until `needed` are there or the sound
-// has no more.
-uint32_t decodeInto(channelRec& c, uint32_t valid, uint32_t needed) {
+// One DSP-ADPCM frame of a sound to decode: one lane per channel of the sound.
+struct frameJob {
+    int lanes; // 0: nothing to decode
+    int i0, i1;
+    const uint8_t* frame[2];
+    uint8_t ps[2];
+    const int16_t* coef[2];
+    hostSndAdpcmState* st[2];
+    int16_t* out[2];
+};
+
+// Takes a sound one step on: jumps back at its loop end, copies 16-bit PCM into its scratch,
+// or prepares its next DSP-ADPCM frame as a job that the caller decodes (together with other
+// sounds' frames) and then finishes. False when the sound has no more.
+bool decodeStep(channelRec& c, int16_t* const scr[2], uint32_t& valid, uint32_t needed,
+                frameJob& job) {
+    job.lanes = 0;
     const FSOUND_SAMPLE* s = c.sample;
     const int nch = s->channels;
-    while (valid < needed) {
-        bool looping = c.loop == SND_MODE_LOOP_NORMAL && s->length > 0;
-        uint32_t limit = looping ? s->loopEnd + 1 : s->length;
-        if (c.srcPos >= limit) {
-            if (!looping) {
-                c.exhausted = true;
-                break;
-            }
-            wrap(c);
-            continue;
+    bool looping = c.loop == SND_MODE_LOOP_NORMAL && s->length > 0;
+    uint32_t limit = looping ? s->loopEnd + 1 : s->length;
+    if (c.srcPos >= limit) {
+        if (!looping) {
+            c.exhausted = true;
+            return false;
         }
-        if (s->kind == SND_DATA_ADPCM) {
-            uint32_t frame = c.srcPos / DSP_FRAME_SAMPLES;
-            int i0 = static_cast<int>(c.srcPos % DSP_FRAME_SAMPLES);
-            uint32_t left = limit - c.srcPos;
-            int i1 = left < static_cast<uint32_t>(DSP_FRAME_SAMPLES - i0)
-                         ? i0 + static_cast<int>(left)
-                         : DSP_FRAME_SAMPLES;
-            const uint32_t frameBytes = DSP_FRAME_BYTES * static_cast<uint32_t>(nch);
-            const uint8_t* src =
-                sourceBytes(c, static_cast<uint64_t>(frame) * frameBytes, frameBytes);
-            if (!src) {
-                c.exhausted = true;
-                break;
-            }
-            bool useOverride = c.overrideFrame == static_cast<int64_t>(frame);
-            for (int k = 0; k < nch; k++) {
-                const uint8_t* f = src + DSP_FRAME_BYTES * k;
-                uint8_t ps = useOverride ? c.overridePS[k] : f[0];
-                hostSndAdpcmDecodeFrame(f, ps, s->adpcm[k].coef, c.st[k], i0, i1,
-                                        sScratch[k] + valid);
-            }
-            if (nch == 1)
-                std::memcpy(sScratch[1] + valid, sScratch[0] + valid,
-                            sizeof(int16_t) * static_cast<size_t>(i1 - i0));
-            c.overrideFrame = -1;
-            valid += static_cast<uint32_t>(i1 - i0);
-            c.srcPos += static_cast<uint32_t>(i1 - i0);
+        wrap(c);
+        return true;
+    }
+    if (s->kind == SND_DATA_ADPCM) {
+        uint32_t frame = c.srcPos / DSP_FRAME_SAMPLES;
+        int i0 = static_cast<int>(c.srcPos % DSP_FRAME_SAMPLES);
+        uint32_t left = limit - c.srcPos;
+        int i1 = left < static_cast<uint32_t>(DSP_FRAME_SAMPLES - i0) ? i0 + static_cast<int>(left)
+                                                                      : DSP_FRAME_SAMPLES;
+        const uint32_t frameBytes = DSP_FRAME_BYTES * static_cast<uint32_t>(nch);
+        const uint8_t* src = sourceBytes(c, static_cast<uint64_t>(frame) * frameBytes, frameBytes);
+        if (!src) {
+            c.exhausted = true;
+            return false;
+        }
+        bool useOverride = c.overrideFrame == static_cast<int64_t>(frame);
+        job.lanes = nch;
+        job.i0 = i0;
+        job.i1 = i1;
+        for (int k = 0; k < nch; k++) {
+            job.frame[k] = src + DSP_FRAME_BYTES * k;
+            job.ps[k] = useOverride ? c.overridePS[k] : job.frame[k][0];
+            job.coef[k] = s->adpcm[k].coef;
+            job.st[k] = &c.st[k];
+            job.out[k] = scr[k] + valid;
+        }
+        return true;
+    }
+    uint32_t count = limit - c.srcPos;
+    if (count > needed - valid)
+        count = needed - valid;
+    uint32_t frameBytes = 2u * static_cast<uint32_t>(nch);
+    if (c.stream && !c.stream->callback && count * frameBytes > c.stream->bufferBytes)
+        count = c.stream->bufferBytes / frameBytes;
+    const uint8_t* src =
+        sourceBytes(c, static_cast<uint64_t>(c.srcPos) * frameBytes, count * frameBytes);
+    if (!src) {
+        c.exhausted = true;
+        return false;
+    }
+    if (c.stream) {
+        // Streams keep the file's byte order.
+        for (uint32_t i = 0; i < count; i++) {
+            scr[0][valid + i] = pcmAt(src + i * frameBytes);
+            scr[1][valid + i] = pcmAt(src + i * frameBytes + 2 * (nch - 1));
+        }
+    } else {
+        const int16_t* p = reinterpret_cast<const int16_t*>(src);
+        if (nch == 1) {
+            std::memcpy(scr[0] + valid, p, count * sizeof(int16_t));
         } else {
-            uint32_t count = limit - c.srcPos;
-            if (count > needed - valid)
-                count = needed - valid;
-            uint32_t frameBytes = 2u * static_cast<uint32_t>(nch);
-            if (c.stream && !c.stream->callback && count * frameBytes > c.stream->bufferBytes)
-                count = c.stream->bufferBytes / frameBytes;
-            const uint8_t* src =
-                sourceBytes(c, static_cast<uint64_t>(c.srcPos) * frameBytes, count * frameBytes);
-            if (!src) {
-                c.exhausted = true;
-                break;
+            for (uint32_t i = 0; i < count; i++) {
+                scr[0][valid + i] = p[2 * i];
+                scr[1][valid + i] = p[2 * i + 1];
             }
-            if (c.stream) {
-                // Streams keep the file's byte order.
-                for (uint32_t i = 0; i < count; i++) {
-                    sScratch[0][valid + i] = pcmAt(src + i * frameBytes);
-                    sScratch[1][valid + i] = pcmAt(src + i * frameBytes + 2 * (nch - 1));
-                }
-            } else {
-                const int16_t* p = reinterpret_cast<const int16_t*>(src);
-                if (nch == 1) {
-                    std::memcpy(sScratch[0] + valid, p, count * sizeof(int16_t));
-                    std::memcpy(sScratch[1] + valid, p, count * sizeof(int16_t));
-                } else {
-                    for (uint32_t i = 0; i < count; i++) {
-                        sScratch[0][valid + i] = p[2 * i];
-                        sScratch[1][valid + i] = p[2 * i + 1];
-                    }
-                }
-            }
-            valid += count;
-            c.srcPos += count;
         }
     }
-    return valid;
+    valid += count;
+    c.srcPos += count;
+    return true;
+}
+
+void finishJob(channelRec& c, const frameJob& job, uint32_t& valid) {
+    c.overrideFrame = -1;
+    valid += static_cast<uint32_t>(job.i1 - job.i0);
+    c.srcPos += static_cast<uint32_t>(job.i1 - job.i0);
+}
+
+// Decodes the jobs' frames. Each channel's samples hang on the one before, so one channel
+// alone keeps the processor waiting; whole frames of four channels go through together.
+void runJobs(frameJob* jobs, int n) {
+    const uint8_t* frame[4];
+    uint8_t ps[4];
+    const int16_t* coef[4];
+    hostSndAdpcmState* st[4];
+    int16_t* out[4];
+    int lanes = 0;
+    for (int j = 0; j < n; j++) {
+        frameJob& job = jobs[j];
+        for (int k = 0; k < job.lanes; k++) {
+            if (job.i0 != 0 || job.i1 != DSP_FRAME_SAMPLES) {
+                hostSndAdpcmDecodeFrame(job.frame[k], job.ps[k], job.coef[k], *job.st[k], job.i0,
+                                        job.i1, job.out[k]);
+                continue;
+            }
+            frame[lanes] = job.frame[k];
+            ps[lanes] = job.ps[k];
+            coef[lanes] = job.coef[k];
+            st[lanes] = job.st[k];
+            out[lanes] = job.out[k];
+            if (++lanes == 4) {
+                hostSndAdpcmDecodeFrames4(frame, ps, coef, st, out);
+                lanes = 0;
+            }
+        }
+    }
+    for (int k = 0; k < lanes; k++)
+        hostSndAdpcmDecodeFrame(frame[k], ps[k], coef[k], *st[k], 0, DSP_FRAME_SAMPLES, out[k]);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -538,9 +585,8 @@ gains channelGains(const channelRec& c) {
 // The inner loops: linear interpolation between the decoded samples around the play
 // position, then each side's gain. Fixed point throughout.
 template <bool Stereo, bool Aux>
-uint64_t resample(uint64_t pos, uint64_t step, uint32_t frames, const gains& g) {
-    const int16_t* sl = sScratch[0];
-    const int16_t* sr = sScratch[1];
+uint64_t resample(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_t step,
+                  uint32_t frames, const gains& g) {
     for (uint32_t i = 0; i < frames; i++) {
         uint32_t k = static_cast<uint32_t>(pos >> 32);
         int32_t f = static_cast<int32_t>(static_cast<uint32_t>(pos) >> 17);
@@ -560,52 +606,88 @@ uint64_t resample(uint64_t pos, uint64_t step, uint32_t frames, const gains& g) 
     return pos;
 }
 
-// Mixes `frames` (at most SUB_FRAMES) of one channel into the accumulators.
-void mixChannel(channelRec& c, uint32_t frames) {
-    const gains g = channelGains(c);
-    const int freq = clampInt(c.frequency, 1, MAX_FREQUENCY);
-    const uint64_t step = (static_cast<uint64_t>(freq) << 32) / HOST_SND_RATE;
-    for (int k = 0; k < 2; k++)
-        std::memcpy(sScratch[k], c.carry[k], sizeof(int16_t) * static_cast<size_t>(c.carryN));
-    uint32_t valid = static_cast<uint32_t>(c.carryN);
-    uint64_t pos = c.frac;
-    uint64_t span = pos + step * frames;
-    uint32_t needed = static_cast<uint32_t>(span >> 32) + 2;
-    if (!c.exhausted)
-        valid = decodeInto(c, valid, needed);
-    uint32_t run = frames;
-    if (c.exhausted) {
-        // Past the last sample the sound has ended; the one before it fades into silence.
-        uint32_t endAt = valid;
-        sScratch[0][valid] = sScratch[1][valid] = 0;
-        sScratch[0][valid + 1] = sScratch[1][valid + 1] = 0;
-        uint64_t endPos = static_cast<uint64_t>(endAt) << 32;
-        uint64_t left = endPos > pos ? (endPos - pos + step - 1) / step : 0;
-        if (left < run)
-            run = static_cast<uint32_t>(left);
+// A channel being mixed: its gains, its step and where it stands in its scratch.
+struct mixLane {
+    channelRec* c;
+    gains g;
+    uint64_t step, pos;
+    uint32_t valid, needed;
+};
+
+// Mixes `frames` (at most SUB_FRAMES) of up to GROUP channels into the accumulators: first
+// every channel's samples are decoded, frame by frame in step, then each is resampled.
+void mixGroup(const int* idx, int n, uint32_t frames) {
+    mixLane lane[GROUP];
+    for (int g = 0; g < n; g++) {
+        mixLane& l = lane[g];
+        channelRec& c = sKit.ch[idx[g]];
+        l.c = &c;
+        l.g = channelGains(c);
+        const int freq = clampInt(c.frequency, 1, MAX_FREQUENCY);
+        l.step = (static_cast<uint64_t>(freq) << 32) / HOST_SND_RATE;
+        for (int k = 0; k < 2; k++)
+            std::memcpy(sScratch[g][k], c.carry[k],
+                        sizeof(int16_t) * static_cast<size_t>(c.carryN));
+        l.valid = static_cast<uint32_t>(c.carryN);
+        l.pos = c.frac;
+        l.needed = static_cast<uint32_t>((l.pos + l.step * frames) >> 32) + 2;
     }
-    bool stereo = c.sample->channels == 2;
-    bool aux = g.aux > 0;
-    if (stereo)
-        pos = aux ? resample<true, true>(pos, step, run, g)
-                  : resample<true, false>(pos, step, run, g);
-    else
-        pos = aux ? resample<false, true>(pos, step, run, g)
-                  : resample<false, false>(pos, step, run, g);
-    if (run < frames) {
-        endChannel(c);
-        return;
+    frameJob jobs[GROUP];
+    for (;;) {
+        bool any = false;
+        for (int g = 0; g < n; g++) {
+            mixLane& l = lane[g];
+            int16_t* const scr[2] = {sScratch[g][0], sScratch[g][1]};
+            jobs[g].lanes = 0;
+            while (!l.c->exhausted && l.valid < l.needed &&
+                   decodeStep(*l.c, scr, l.valid, l.needed, jobs[g]) && jobs[g].lanes == 0) {
+            }
+            any |= jobs[g].lanes > 0;
+        }
+        if (!any)
+            break;
+        runJobs(jobs, n);
+        for (int g = 0; g < n; g++)
+            if (jobs[g].lanes > 0)
+                finishJob(*lane[g].c, jobs[g], lane[g].valid);
     }
-    uint32_t k = static_cast<uint32_t>(pos >> 32);
-    int n = static_cast<int>(valid) - static_cast<int>(k);
-    if (n < 0)
-        n = 0;
-    if (n > CARRY)
-        n = CARRY;
-    for (int ch = 0; ch < 2; ch++)
-        std::memcpy(c.carry[ch], sScratch[ch] + k, sizeof(int16_t) * static_cast<size_t>(n));
-    c.carryN = n;
-    c.frac = static_cast<uint32_t>(pos);
+    for (int g = 0; g < n; g++) {
+        mixLane& l = lane[g];
+        channelRec& c = *l.c;
+        const int16_t* sl = sScratch[g][0];
+        const int16_t* sr = sScratch[g][1];
+        uint32_t run = frames;
+        if (c.exhausted) {
+            // Past the last sample the sound has ended; the one before it fades into silence.
+            sScratch[g][0][l.valid] = sScratch[g][1][l.valid] = 0;
+            sScratch[g][0][l.valid + 1] = sScratch[g][1][l.valid + 1] = 0;
+            uint64_t endPos = static_cast<uint64_t>(l.valid) << 32;
+            uint64_t left = endPos > l.pos ? (endPos - l.pos + l.step - 1) / l.step : 0;
+            if (left < run)
+                run = static_cast<uint32_t>(left);
+        }
+        bool stereo = c.sample->channels == 2;
+        bool aux = l.g.aux > 0;
+        uint64_t pos = l.pos;
+        if (stereo)
+            pos = aux ? resample<true, true>(sl, sr, pos, l.step, run, l.g)
+                      : resample<true, false>(sl, sr, pos, l.step, run, l.g);
+        else
+            pos = aux ? resample<false, true>(sl, sr, pos, l.step, run, l.g)
+                      : resample<false, false>(sl, sr, pos, l.step, run, l.g);
+        if (run < frames) {
+            endChannel(c);
+            continue;
+        }
+        uint32_t k = static_cast<uint32_t>(pos >> 32);
+        int left = static_cast<int>(l.valid) - static_cast<int>(k);
+        left = left < 0 ? 0 : left > CARRY ? CARRY : left;
+        for (int ch = 0; ch < 2; ch++)
+            std::memcpy(c.carry[ch], sScratch[g][ch] + k,
+                        sizeof(int16_t) * static_cast<size_t>(left));
+        c.carryN = left;
+        c.frac = static_cast<uint32_t>(pos);
+    }
 }
 
 int16_t saturate(int32_t v) {
@@ -705,7 +787,7 @@ void describe(FSOUND_SAMPLE& r, const hostSndBank& b, const hostSndBankSample& s
 }
 
 void freeSampleRecord(FSOUND_SAMPLE& r) {
-    for (int i = 0; i < HOST_SND_CHANNELS; i++)
+    for (int i = 0; i < HOST_SND_MAX_CHANNELS; i++)
         if (sKit.ch[i].active && sKit.ch[i].sample == &r)
             endChannel(sKit.ch[i]);
     if (r.auxBytes)
@@ -939,7 +1021,7 @@ bool FSOUND_SetMixer(int) {
 }
 
 bool FSOUND_SetMaxHardwareChannels(int max) {
-    if (sKit.started || max < 1 || max > HOST_SND_CHANNELS)
+    if (sKit.started || max < 1 || max > HOST_SND_MAX_CHANNELS)
         return false;
     sKit.maxChannels = max;
     return true;
@@ -1446,10 +1528,16 @@ void hostSndMix(int16_t* out, uint32_t frames) {
         std::memset(sAccR, 0, sizeof(int32_t) * n);
         std::memset(sAccAux, 0, sizeof(int32_t) * n);
         if (sKit.started) {
+            int idx[GROUP];
+            int count = 0;
             for (int i = 0; i < sKit.maxChannels; i++) {
-                channelRec& c = sKit.ch[i];
+                const channelRec& c = sKit.ch[i];
                 if (c.active && !c.paused)
-                    mixChannel(c, n);
+                    idx[count++] = i;
+                if (count == GROUP || (count > 0 && i + 1 == sKit.maxChannels)) {
+                    mixGroup(idx, count, n);
+                    count = 0;
+                }
             }
             hostSndReverbRun(sAccAux, sAccL, sAccR, n);
         }

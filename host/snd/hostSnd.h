@@ -8,10 +8,11 @@
 // hostSndOutput.h), so a headless run mixes the same samples every time. Mixing is in
 // integers; nothing a mix does depends on the machine or the build.
 //
-// Channels. A channel handle is the channel number (0-47) with a serial number above bit 12
-// that changes with every sound started there; a handle of a sound that has been replaced
-// no longer reaches the channel. A bare channel number reaches whatever plays there now.
-// FSOUND_FREE (-1) asks for a free channel (or one whose sound has a priority no higher
+// Channels: 48 (FSOUND_SetMaxHardwareChannels may ask for up to 64, the console's DSP
+// voices). Samples and streams alike play on them. A channel handle is the channel number with a
+// serial number above bit 12 that changes with every sound started there; a handle of a sound that
+// has been replaced no longer reaches the channel. A bare channel number reaches whatever plays
+// there now. FSOUND_FREE (-1) asks for a free channel (or one whose sound has a priority no higher
 // than the new one's, the lowest first); FSOUND_ALL (-3) applies a setting to every channel.
 //
 //   volume      0-255, linear (255 plays the sample at its own level)
@@ -71,7 +72,8 @@
 #include <cstdint>
 
 constexpr int HOST_SND_RATE = 48000;
-constexpr int HOST_SND_CHANNELS = 48;
+constexpr int HOST_SND_CHANNELS = 48;     // what the kit starts with (the game asks for 48)
+constexpr int HOST_SND_MAX_CHANNELS = 64; // the console's DSP voices
 constexpr int HOST_SND_STREAMS = 16;
 constexpr int HOST_SND_SONGS = 32;
 constexpr int HOST_SND_SAMPLES = 2048; // sample records of all songs, streams and single loads
@@ -109,7 +111,7 @@ float FSOUND_GetVersion(); // 3.73
 // Where the kit's auxiliary RAM lies: [address, address + size) inside the console's 16 MiB.
 bool FSOUND_SetAramBlock(uint32_t address, uint32_t size);
 bool FSOUND_SetMixer(int mixer);             // any mixer: there is one
-bool FSOUND_SetMaxHardwareChannels(int max); // 1-48 channels (default 48)
+bool FSOUND_SetMaxHardwareChannels(int max); // 1-64 channels (default 48)
 // Starts the kit (the mix rate asked for is noted; the output is 48 kHz whatever it is).
 // Without FSOUND_SetAramBlock the kit takes 13 MiB at auxiliary-RAM address 0.
 bool FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned flags);

@@ -42,6 +42,13 @@ int hostSndAdpcmDecodeFrame(const uint8_t frame[DSP_FRAME_BYTES], uint8_t predSc
                             const int16_t coef[16], hostSndAdpcmState& st, int from, int to,
                             int16_t* out);
 
+// Decodes four whole frames of four independent channels: the same as four calls of
+// hostSndAdpcmDecodeFrame, but worked on together (each channel's samples wait on the one
+// before, so one channel alone leaves the processor idle most of the time).
+void hostSndAdpcmDecodeFrames4(const uint8_t* const frame[4], const uint8_t predScale[4],
+                               const int16_t* const coef[4], hostSndAdpcmState* const st[4],
+                               int16_t* const out[4]);
+
 // Bytes of ADPCM data that hold `samples` samples of one channel (whole frames).
 inline uint64_t hostSndAdpcmBytes(uint64_t samples) {
     return (samples + DSP_FRAME_SAMPLES - 1) / DSP_FRAME_SAMPLES * DSP_FRAME_BYTES;
