@@ -1,8 +1,17 @@
 #include "sndTestKit.h"
+#include "tools/lib/dspAdpcmEncoder.h"
+
+#include <cstring>
 
 using namespace sndtest;
 
 namespace {
+
+struct dspEncodedHolder {
+    dspEncoded e;
+    explicit dspEncodedHolder(const std::vector<int16_t>& pcm)
+        : e(dspAdpcmEncode(pcm.data(), pcm.size(), 0)) {}
+};
 
 class sndMixTest : public kitTest {
   protected:
@@ -372,4 +381,80 @@ TEST_F(sndMixTest, StreamsFromPacksAndFromACallback) {
     EXPECT_TRUE(FSOUND_IsPlaying(ch));
     FSOUND_Stream_Close(user);
     EXPECT_FALSE(FSOUND_IsPlaying(ch));
+}
+
+// A user-fed DSP-ADPCM stream plays its two halves round and round. When the feeder marks
+// each refill of the front half as continuing the data (as the cutscene feed does every
+// other call), the decoder's history carries over the wrap and the sound comes out as one
+// continuous decode; without the mark the wrap restores the stream's loop context.
+TEST_F(sndMixTest, UserFedAdpcmStreamCarriesItsHistoryOverTheWrap) {
+    std::vector<int16_t> pcm = tone(14 * 64 * 6, 53.0, 15000);
+    dspEncodedHolder enc(pcm);
+    for (bool mark : {true, false}) {
+        struct feed {
+            const std::vector<uint8_t>* bytes;
+            size_t at;
+            bool front;
+            bool mark;
+        } f{&enc.e.bytes, 0, true, mark};
+        FSOUND_STREAM* st = FSOUND_Stream_Create(
+            [](FSOUND_STREAM* s, void* buf, int len, void* ud) {
+                feed* f = static_cast<feed*>(ud);
+                std::memcpy(buf, f->bytes->data() + f->at, static_cast<size_t>(len));
+                f->at += static_cast<size_t>(len);
+                if (f->front && f->mark)
+                    FSOUND_GC_Stream_SetGCADPCMLoopContext(s);
+                f->front = !f->front;
+                return true;
+            },
+            64 * 8, SND_MODE_MONO | SND_MODE_GCADPCM, 48000, &f);
+        ASSERT_NE(st, nullptr);
+        ASSERT_TRUE(FSOUND_GC_Sample_SetGCADPCMInfo(FSOUND_Stream_GetSample(st), &enc.e.info));
+        int ch = FSOUND_Stream_PlayEx(FSOUND_FREE, st, nullptr, false);
+        ASSERT_GE(ch, 0);
+        // Two laps of the ring and a little.
+        std::vector<int16_t> l = side(mix(14 * 64 * 4 + 100), 0);
+        size_t lap = 14 * 64 * 2, same = 0;
+        for (size_t i = 0; i < lap; i++)
+            ASSERT_EQ(l[i], enc.e.decoded[i]) << i;
+        for (size_t i = lap; i < l.size(); i++)
+            same += l[i] == enc.e.decoded[i];
+        if (mark)
+            EXPECT_EQ(same, l.size() - lap);
+        else
+            EXPECT_LT(same, (l.size() - lap) / 2);
+        FSOUND_Stream_Close(st);
+    }
+}
+
+// A read error while a stream plays ends that stream and is told to the drive-status
+// callback at once and to the update callback at the next update.
+TEST_F(sndMixTest, AReadErrorEndsAStreamAndIsReported) {
+    sndBankDesc d;
+    d.adpcm = false;
+    sndBankSample smp;
+    smp.name = "long";
+    smp.left = tone(200000, 101.0, 9000);
+    smp.frequency = 48000;
+    d.samples.push_back(smp);
+    putBank("LONG.FSB", d);
+    static int status = 0, updated = 0;
+    status = updated = 0;
+    FSOUND_GC_SetDvdStatusCallback([](int s) { return status = s; });
+    FSOUND_GC_SetUpdateDvdStatusCallback([](int s) { updated = s; });
+    FSOUND_Stream_SetBufferSize(100);
+    FSOUND_STREAM* st = FSOUND_Stream_Open("LONG.FSB", 0, 0, 0);
+    ASSERT_EQ(FSOUND_Stream_GetOpenState(st), FSOUND_OPEN_READY);
+    int ch = FSOUND_Stream_PlayEx(FSOUND_FREE, st, nullptr, false);
+    mix(4800);
+    EXPECT_TRUE(FSOUND_IsPlaying(ch));
+    hostDvdInjectReadErrors(1);
+    mix(48000);
+    EXPECT_FALSE(FSOUND_IsPlaying(ch));
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(updated, 0);
+    FSOUND_Update();
+    EXPECT_EQ(updated, status);
+    hostDvdClearFaults();
+    FSOUND_Stream_Close(st);
 }
