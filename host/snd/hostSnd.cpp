@@ -606,6 +606,31 @@ uint64_t resample(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_t s
     return pos;
 }
 
+// Two mono channels without a reverb send at once: the accumulators are read and written
+// once for both.
+void resamplePair(const int16_t* s0, const int16_t* s1, uint64_t& pos0, uint64_t& pos1,
+                  uint64_t step0, uint64_t step1, const gains& g0, const gains& g1,
+                  uint32_t frames) {
+    uint64_t p0 = pos0, p1 = pos1;
+    const int32_t l0 = g0.l, r0 = g0.r, l1 = g1.l, r1 = g1.r;
+    for (uint32_t i = 0; i < frames; i++) {
+        uint32_t k0 = static_cast<uint32_t>(p0 >> 32);
+        int32_t f0 = static_cast<int32_t>(static_cast<uint32_t>(p0) >> 17);
+        int32_t a0 = s0[k0];
+        int32_t v0 = a0 + (((s0[k0 + 1] - a0) * f0) >> 15);
+        uint32_t k1 = static_cast<uint32_t>(p1 >> 32);
+        int32_t f1 = static_cast<int32_t>(static_cast<uint32_t>(p1) >> 17);
+        int32_t a1 = s1[k1];
+        int32_t v1 = a1 + (((s1[k1 + 1] - a1) * f1) >> 15);
+        sAccL[i] += ((v0 * l0) >> 16) + ((v1 * l1) >> 16);
+        sAccR[i] += ((v0 * r0) >> 16) + ((v1 * r1) >> 16);
+        p0 += step0;
+        p1 += step1;
+    }
+    pos0 = p0;
+    pos1 = p1;
+}
+
 // A channel being mixed: its gains, its step and where it stands in its scratch.
 struct mixLane {
     channelRec* c;
@@ -651,31 +676,54 @@ void mixGroup(const int* idx, int n, uint32_t frames) {
             if (jobs[g].lanes > 0)
                 finishJob(*lane[g].c, jobs[g], lane[g].valid);
     }
+    uint32_t run[GROUP];
     for (int g = 0; g < n; g++) {
         mixLane& l = lane[g];
-        channelRec& c = *l.c;
-        const int16_t* sl = sScratch[g][0];
-        const int16_t* sr = sScratch[g][1];
-        uint32_t run = frames;
-        if (c.exhausted) {
+        run[g] = frames;
+        if (l.c->exhausted) {
             // Past the last sample the sound has ended; the one before it fades into silence.
             sScratch[g][0][l.valid] = sScratch[g][1][l.valid] = 0;
             sScratch[g][0][l.valid + 1] = sScratch[g][1][l.valid + 1] = 0;
             uint64_t endPos = static_cast<uint64_t>(l.valid) << 32;
             uint64_t left = endPos > l.pos ? (endPos - l.pos + l.step - 1) / l.step : 0;
-            if (left < run)
-                run = static_cast<uint32_t>(left);
+            if (left < run[g])
+                run[g] = static_cast<uint32_t>(left);
         }
-        bool stereo = c.sample->channels == 2;
+    }
+    int pending = -1; // a plain mono channel waiting for a partner
+    for (int g = 0; g < n; g++) {
+        mixLane& l = lane[g];
+        const int16_t* sl = sScratch[g][0];
+        const int16_t* sr = sScratch[g][1];
+        bool stereo = l.c->sample->channels == 2;
         bool aux = l.g.aux > 0;
-        uint64_t pos = l.pos;
+        if (!stereo && !aux && run[g] == frames) {
+            if (pending < 0) {
+                pending = g;
+                continue;
+            }
+            mixLane& m = lane[pending];
+            resamplePair(sScratch[pending][0], sl, m.pos, l.pos, m.step, l.step, m.g, l.g, frames);
+            pending = -1;
+            continue;
+        }
         if (stereo)
-            pos = aux ? resample<true, true>(sl, sr, pos, l.step, run, l.g)
-                      : resample<true, false>(sl, sr, pos, l.step, run, l.g);
+            l.pos = aux ? resample<true, true>(sl, sr, l.pos, l.step, run[g], l.g)
+                        : resample<true, false>(sl, sr, l.pos, l.step, run[g], l.g);
         else
-            pos = aux ? resample<false, true>(sl, sr, pos, l.step, run, l.g)
-                      : resample<false, false>(sl, sr, pos, l.step, run, l.g);
-        if (run < frames) {
+            l.pos = aux ? resample<false, true>(sl, sr, l.pos, l.step, run[g], l.g)
+                        : resample<false, false>(sl, sr, l.pos, l.step, run[g], l.g);
+    }
+    if (pending >= 0) {
+        mixLane& m = lane[pending];
+        m.pos = resample<false, false>(sScratch[pending][0], sScratch[pending][1], m.pos, m.step,
+                                       frames, m.g);
+    }
+    for (int g = 0; g < n; g++) {
+        mixLane& l = lane[g];
+        channelRec& c = *l.c;
+        uint64_t pos = l.pos;
+        if (run[g] < frames) {
             endChannel(c);
             continue;
         }
