@@ -1,7 +1,8 @@
 // The sound kit's mixer: 64 DSP-ADPCM voices (the console DSP's count), each pitched and
 // panned differently, mixed into one second of 48 kHz stereo. The figure is the share of one
 // core that takes: the processor time the mixing thread spends on a second of sound, over a
-// second (processor time, so that other work on the machine does not count).
+// second (processor time, and the median of the seconds mixed, so that other work on a
+// shared machine counts as little as it can).
 #include "benchMain.h"
 
 #include "host/dvd/hostDvd.h"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <cstdio>
@@ -82,11 +84,11 @@ void BM_SoundMix(benchmark::State& state) {
         FSOUND_SetPaused(ch, false);
     }
     std::vector<int16_t> out(2 * 48000);
-    double seconds = 0;
+    std::vector<double> seconds;
     for (auto _ : state) {
         double t0 = threadSeconds();
         hostSndMix(out.data(), 48000);
-        seconds += threadSeconds() - t0;
+        seconds.push_back(threadSeconds() - t0);
         benchmark::DoNotOptimize(out.data());
     }
     int playing = 0;
@@ -98,10 +100,11 @@ void BM_SoundMix(benchmark::State& state) {
         state.SkipWithError("not every voice played to the end");
         return;
     }
-    double share = seconds / static_cast<double>(state.iterations());
+    std::sort(seconds.begin(), seconds.end());
+    double share = seconds[seconds.size() / 2];
     benchReport(state, "sound mixer: 64 DSP-ADPCM voices, pitched and panned, at 48 kHz",
                 "core_share", share, 0.01, 1.0);
 }
-BENCHMARK(BM_SoundMix)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SoundMix)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace

@@ -428,7 +428,8 @@ bool decodeStep(channelRec& c, int16_t* const scr[2], uint32_t& valid, uint32_t 
         int i1 = left < static_cast<uint32_t>(DSP_FRAME_SAMPLES - i0) ? i0 + static_cast<int>(left)
                                                                       : DSP_FRAME_SAMPLES;
         const uint32_t frameBytes = DSP_FRAME_BYTES * static_cast<uint32_t>(nch);
-        const uint8_t* src = sourceBytes(c, static_cast<uint64_t>(frame) * frameBytes, frameBytes);
+        const uint64_t at = static_cast<uint64_t>(frame) * frameBytes;
+        const uint8_t* src = c.stream ? sourceBytes(c, at, frameBytes) : sAram + s->aux + at;
         if (!src) {
             c.exhausted = true;
             return false;

@@ -2,16 +2,21 @@
 
 namespace {
 
-// `scale` is 2 to the power of (the frame's scale + 11).
+// 2 to the power of (scale + 11), from a table: a multiply by it is cheaper than a shift by a
+// variable count, and a table keeps the compiler from turning it back into one.
+constexpr int64_t kScale[16] = {
+    int64_t{1} << 11, int64_t{1} << 12, int64_t{1} << 13, int64_t{1} << 14,
+    int64_t{1} << 15, int64_t{1} << 16, int64_t{1} << 17, int64_t{1} << 18,
+    int64_t{1} << 19, int64_t{1} << 20, int64_t{1} << 21, int64_t{1} << 22,
+    int64_t{1} << 23, int64_t{1} << 24, int64_t{1} << 25, int64_t{1} << 26};
+
 inline int32_t predict(int64_t nibble, int64_t scale, int64_t c1, int64_t c2, int32_t h1,
                        int32_t h2) {
-    // 64-bit: scale 15 on nibble -8 lands outside 32 bits after the 11-bit shift. The part
-    // that does not wait for the previous sample is summed first.
+    // 64-bit: scale 15 on nibble -8 lands outside 32 bits after the 11-bit shift.
     int64_t v = (nibble * scale + 1024 + c2 * h2 + c1 * h1) >> 11;
-    if (v > 32767)
-        v = 32767;
-    if (v < -32767)
-        v = -32767;
+    // One test for both clamps: they seldom apply.
+    if (__builtin_expect(static_cast<uint64_t>(v + 32767) > 65534, 0))
+        v = v < 0 ? -32767 : 32767;
     return static_cast<int32_t>(v);
 }
 
@@ -22,7 +27,7 @@ int hostSndAdpcmDecodeFrame(const uint8_t frame[DSP_FRAME_BYTES], uint8_t predSc
                             int16_t* out) {
     const int64_t c1 = coef[((predScale >> 4) & 7) * 2];
     const int64_t c2 = coef[((predScale >> 4) & 7) * 2 + 1];
-    const int64_t scale = int64_t{1} << ((predScale & 15) + 11);
+    const int64_t scale = kScale[predScale & 15];
     int32_t h1 = st.hist1, h2 = st.hist2;
     if (from == 0 && to == DSP_FRAME_SAMPLES) {
         // The whole frame: two nibbles a byte, each sign-extended by an arithmetic shift.
@@ -65,7 +70,7 @@ void hostSndAdpcmDecodeFrames4(const uint8_t* const frame[4], const uint8_t pred
     for (int k = 0; k < 4; k++) {
         c1[k] = coef[k][((predScale[k] >> 4) & 7) * 2];
         c2[k] = coef[k][((predScale[k] >> 4) & 7) * 2 + 1];
-        scale[k] = int64_t{1} << ((predScale[k] & 15) + 11);
+        scale[k] = kScale[predScale[k] & 15];
         h1[k] = st[k]->hist1;
         h2[k] = st[k]->hist2;
     }
