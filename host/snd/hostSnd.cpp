@@ -134,6 +134,7 @@ uint8_t* sAram = nullptr; // the console's auxiliary RAM, made when first used
 constexpr int GROUP = 8;
 int16_t sScratch[GROUP][2][SCRATCH];
 int32_t sAccL[SUB_FRAMES], sAccR[SUB_FRAMES], sAccAux[SUB_FRAMES];
+int16_t sSideL[SUB_FRAMES], sSideR[SUB_FRAMES]; // one channel's frames before its gains
 
 uint8_t* aram() {
     if (!sAram) {
@@ -523,15 +524,16 @@ void runJobs(frameJob* jobs, int n) {
 // Mixing.
 
 struct gains {
-    int32_t l, r, aux; // fixed point, 65536 = 1
+    int32_t l, r, aux; // fixed point, 32768 = 1 (the only value above 32767)
 };
 
-int32_t q16(float v) {
+int32_t q15(float v) {
     if (!(v > 0.0f))
         return 0;
     if (v >= 1.0f)
-        return 65536;
-    return static_cast<int32_t>(v * 65536.0f + 0.5f);
+        return 32768;
+    int32_t q = static_cast<int32_t>(v * 32768.0f + 0.5f);
+    return q > 32767 ? 32767 : q;
 }
 
 float distanceGain(const channelRec& c, float d) {
@@ -575,61 +577,56 @@ gains channelGains(const channelRec& c) {
     float panL = pan <= 128.0f ? 1.0f : (255.0f - pan) / 127.0f;
     float panR = pan >= 128.0f ? 1.0f : pan / 128.0f;
     gains out;
-    out.l = q16(g * panL);
-    out.r = q16(g * panR);
+    out.l = q15(g * panL);
+    out.r = q15(g * panR);
     float send = hostSndReverbOn() ? c.send / 255.0f : 0.0f;
     // A stereo source sends both sides, each at half.
-    out.aux = q16(g * send * (c.sample->channels == 2 ? 0.5f : 1.0f));
+    out.aux = q15(g * send * (c.sample->channels == 2 ? 0.5f : 1.0f));
     return out;
 }
 
-// The inner loops: linear interpolation between the decoded samples around the play
-// position, then each side's gain. Fixed point throughout.
-template <bool Stereo, bool Aux>
-uint64_t resample(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_t step,
-                  uint32_t frames, const gains& g) {
+// The inner loops, in two passes. First linear interpolation between the decoded samples
+// around the play position, one sample per output frame (each side of a stereo sound);
+// then each side's gain, added into the accumulators. The second pass works on blocks of 16
+// frames (past the end of the first pass's frames it adds zeros), which lets the compiler
+// do it several frames at a time.
+template <bool Stereo>
+uint64_t interpolate(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_t step,
+                     uint32_t frames, int16_t* tl, int16_t* tr) {
     for (uint32_t i = 0; i < frames; i++) {
         uint32_t k = static_cast<uint32_t>(pos >> 32);
         int32_t f = static_cast<int32_t>(static_cast<uint32_t>(pos) >> 17);
         int32_t a = sl[k];
-        int32_t vl = a + (((sl[k + 1] - a) * f) >> 15);
-        int32_t vr = vl;
+        tl[i] = static_cast<int16_t>(a + (((sl[k + 1] - a) * f) >> 15));
         if (Stereo) {
             int32_t b = sr[k];
-            vr = b + (((sr[k + 1] - b) * f) >> 15);
+            tr[i] = static_cast<int16_t>(b + (((sr[k + 1] - b) * f) >> 15));
         }
-        sAccL[i] += (vl * g.l) >> 16;
-        sAccR[i] += (vr * g.r) >> 16;
-        if (Aux)
-            sAccAux[i] += (Stereo ? ((vl + vr) * g.aux) >> 16 : (vl * g.aux) >> 16);
         pos += step;
+    }
+    uint32_t end = (frames + 15) & ~15u;
+    for (uint32_t i = frames; i < end; i++) {
+        tl[i] = 0;
+        if (Stereo)
+            tr[i] = 0;
     }
     return pos;
 }
 
-// Two mono channels without a reverb send at once: the accumulators are read and written
-// once for both.
-void resamplePair(const int16_t* s0, const int16_t* s1, uint64_t& pos0, uint64_t& pos1,
-                  uint64_t step0, uint64_t step1, const gains& g0, const gains& g1,
-                  uint32_t frames) {
-    uint64_t p0 = pos0, p1 = pos1;
-    const int32_t l0 = g0.l, r0 = g0.r, l1 = g1.l, r1 = g1.r;
-    for (uint32_t i = 0; i < frames; i++) {
-        uint32_t k0 = static_cast<uint32_t>(p0 >> 32);
-        int32_t f0 = static_cast<int32_t>(static_cast<uint32_t>(p0) >> 17);
-        int32_t a0 = s0[k0];
-        int32_t v0 = a0 + (((s0[k0 + 1] - a0) * f0) >> 15);
-        uint32_t k1 = static_cast<uint32_t>(p1 >> 32);
-        int32_t f1 = static_cast<int32_t>(static_cast<uint32_t>(p1) >> 17);
-        int32_t a1 = s1[k1];
-        int32_t v1 = a1 + (((s1[k1 + 1] - a1) * f1) >> 15);
-        sAccL[i] += ((v0 * l0) >> 16) + ((v1 * l1) >> 16);
-        sAccR[i] += ((v0 * r0) >> 16) + ((v1 * r1) >> 16);
-        p0 += step0;
-        p1 += step1;
+void addScaled(const int16_t* t, int32_t* acc, int32_t g, uint32_t frames) {
+    const uint32_t end = (frames + 15) & ~15u;
+    if (g == 0)
+        return;
+    if (g >= 32768) {
+        for (uint32_t b = 0; b < end; b += 16)
+            for (uint32_t j = 0; j < 16; j++)
+                acc[b + j] += t[b + j];
+        return;
     }
-    pos0 = p0;
-    pos1 = p1;
+    const int16_t g16 = static_cast<int16_t>(g);
+    for (uint32_t b = 0; b < end; b += 16)
+        for (uint32_t j = 0; j < 16; j++)
+            acc[b + j] += (static_cast<int32_t>(t[b + j]) * g16) >> 15;
 }
 
 // A channel being mixed: its gains, its step and where it stands in its scratch.
@@ -691,34 +688,22 @@ void mixGroup(const int* idx, int n, uint32_t frames) {
                 run[g] = static_cast<uint32_t>(left);
         }
     }
-    int pending = -1; // a plain mono channel waiting for a partner
     for (int g = 0; g < n; g++) {
         mixLane& l = lane[g];
         const int16_t* sl = sScratch[g][0];
         const int16_t* sr = sScratch[g][1];
-        bool stereo = l.c->sample->channels == 2;
-        bool aux = l.g.aux > 0;
-        if (!stereo && !aux && run[g] == frames) {
-            if (pending < 0) {
-                pending = g;
-                continue;
-            }
-            mixLane& m = lane[pending];
-            resamplePair(sScratch[pending][0], sl, m.pos, l.pos, m.step, l.step, m.g, l.g, frames);
-            pending = -1;
-            continue;
+        if (l.c->sample->channels == 2) {
+            l.pos = interpolate<true>(sl, sr, l.pos, l.step, run[g], sSideL, sSideR);
+            addScaled(sSideL, sAccL, l.g.l, run[g]);
+            addScaled(sSideR, sAccR, l.g.r, run[g]);
+            addScaled(sSideL, sAccAux, l.g.aux, run[g]);
+            addScaled(sSideR, sAccAux, l.g.aux, run[g]);
+        } else {
+            l.pos = interpolate<false>(sl, sr, l.pos, l.step, run[g], sSideL, sSideR);
+            addScaled(sSideL, sAccL, l.g.l, run[g]);
+            addScaled(sSideL, sAccR, l.g.r, run[g]);
+            addScaled(sSideL, sAccAux, l.g.aux, run[g]);
         }
-        if (stereo)
-            l.pos = aux ? resample<true, true>(sl, sr, l.pos, l.step, run[g], l.g)
-                        : resample<true, false>(sl, sr, l.pos, l.step, run[g], l.g);
-        else
-            l.pos = aux ? resample<false, true>(sl, sr, l.pos, l.step, run[g], l.g)
-                        : resample<false, false>(sl, sr, l.pos, l.step, run[g], l.g);
-    }
-    if (pending >= 0) {
-        mixLane& m = lane[pending];
-        m.pos = resample<false, false>(sScratch[pending][0], sScratch[pending][1], m.pos, m.step,
-                                       frames, m.g);
     }
     for (int g = 0; g < n; g++) {
         mixLane& l = lane[g];

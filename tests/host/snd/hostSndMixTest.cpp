@@ -89,7 +89,7 @@ TEST_F(sndMixTest, FrequencyScalesTheLength) {
     }
 }
 
-// Volume and pan (gains to 1/65536, products rounded down): half volume halves both sides; a sound
+// Volume and pan (gains to 1/32768, products rounded down): half volume halves both sides; a sound
 // panned right keeps its right side whole and turns the left down.
 TEST_F(sndMixTest, VolumeAndPan) {
     FSOUND_SAMPLE* s = oneSample(constant(2000, 10000), false);
