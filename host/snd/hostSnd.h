@@ -15,7 +15,8 @@
 // there now. FSOUND_FREE (-1) asks for a free channel (or one whose sound has a priority no higher
 // than the new one's, the lowest first); FSOUND_ALL (-3) applies a setting to every channel.
 //
-//   volume      0-255, linear (255 plays the sample at its own level)
+//   volume      0-255, linear (255 plays the sample at its own level; gains are kept to
+//               1/32768 and products rounded down)
 //   pan         0 left, 128 centre, 255 right: the far side is turned down linearly, the
 //               near side stays whole (so a centred sound plays at full level on both)
 //   frequency   the rate the sample is played at, in Hz (1 to 384000); the sample's own
