@@ -5,6 +5,7 @@
 #include "host/backend/hostBackend.h"
 #include "host/os/hostHash.h"
 #include "host/os/hostOS.h"
+#include "host/snd/hostSndOutput.h"
 #include "main/zMain.h"
 #include "main/zMainRun.h"
 
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
     }
     char err[1600];
     if (!zMainRunCheckData(err, sizeof(err))) {
+        std::fprintf(stderr, "qv27: %s\n", err);
+        return 1;
+    }
+    if (!hostSndOutputInstall(err, sizeof(err))) {
         std::fprintf(stderr, "qv27: %s\n", err);
         return 1;
     }

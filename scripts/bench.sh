@@ -6,7 +6,8 @@
 # 40 MB (24 MB main and 16 MB sound memory; aim: 4 times or less), the stacking ray's grid
 # walk against a scan of every bound, and the software renderer on one core (small lit
 # textured triangles against 5 million a second, full-screen textured fill against 300
-# million pixels a second).
+# million pixels a second), and the sound mixer (64 DSP-ADPCM voices at 48 kHz as a share of
+# one core against 1%).
 # Extra arguments go to the benchmark program (for example --benchmark_filter=Pack).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -6,7 +6,8 @@
 // OUTPUT_DIR/NAME receives the seeds of target NAME: the demo packs for "pack" and
 // "scene", the INI file for "ini", the pad script for "pad", the assets of every pack
 // description as records for "assets" (one input per asset type, and one per pack), and
-// for "save" a save image written by the serialiser from a player's progress; the model,
+// for "save" a save image written by the serialiser from a player's progress; for "sndbank"
+// sample banks of every layout the bank writer knows and the faults it forges; the model,
 // texture and animation assets of the descriptions for "model", "texture" and "anim"; and
 // for "colltree" collision trees the tree writer builds over a few triangles.
 #include "core/mem/xMemMgr.h"
@@ -15,6 +16,7 @@
 #include "core/util/xUtil.h"
 #include "host/os/hostOS.h"
 #include "tools/lib/collTreeWriter.h"
+#include "tools/lib/sndBankWriter.h"
 #include "tools/lib/vjpDesc.h"
 #include "tools/lib/vjpWriter.h"
 
@@ -158,6 +160,42 @@ int main(int argc, char** argv) {
             input.insert(input.end(), tree.body.begin(), tree.body.end());
             ok &= put(out / "colltree", "seed-tree" + std::to_string(treeSeed++), input);
         }
+    }
+
+    // Sample banks: each layout once, short sounds, and the faults forged from one of them.
+    int bankSeed = 0;
+    for (int layout = 0; layout < 6; layout++) {
+        sndBankDesc d;
+        d.fsb2 = layout == 0;
+        d.version = layout == 2 ? SND_BANK_VERSION_3_1 : SND_BANK_VERSION_3_0;
+        d.basicHeaders = layout == 3;
+        d.adpcm = layout != 4;
+        for (int i = 0; i < 3; i++) {
+            sndBankSample smp;
+            smp.name = "s" + std::to_string(i);
+            for (int k = 0; k < 40 + 30 * i; k++)
+                smp.left.push_back(static_cast<int16_t>((k * 2971 + i * 613) % 20000 - 10000));
+            if (layout == 5 || d.basicHeaders)
+                smp.right = smp.left;
+            smp.loop = i == 1;
+            smp.loopStart = 10;
+            smp.loopEnd = 30;
+            d.samples.push_back(smp);
+        }
+        std::vector<uint8_t> bank;
+        std::string error;
+        if (!sndBankWrite(d, &bank, &error)) {
+            std::fprintf(stderr, "fuzzseed: %s\n", error.c_str());
+            return 1;
+        }
+        ok &= put(out / "sndbank", "seed-bank" + std::to_string(bankSeed++), bank);
+        if (layout == 1)
+            for (sndBankFault f :
+                 {SND_FAULT_MAGIC, SND_FAULT_COUNT_ZERO, SND_FAULT_SECTION_PAST,
+                  SND_FAULT_HEADER_SIZE, SND_FAULT_HEADER_TINY, SND_FAULT_DATA_PAST, SND_FAULT_VAG,
+                  SND_FAULT_IMA, SND_FAULT_SHORT_DATA})
+                ok &= put(out / "sndbank", "seed-fault" + std::to_string(static_cast<int>(f)),
+                          sndBankForge(bank, f));
     }
 
     // A save image: the serialiser's clients after a player's progress was written.

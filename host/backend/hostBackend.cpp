@@ -13,9 +13,10 @@ bool headlessOpen(char*, size_t) {
 void headlessClose() {}
 void headlessPresent(const hostFrame&) {}
 void headlessPoll() {}
+void headlessAudio(const int16_t*, uint32_t) {}
 
-const hostBackend kHeadless = {"headless",      headlessOpen, headlessClose,
-                               headlessPresent, headlessPoll, hostBackendSleepUntil};
+const hostBackend kHeadless = {"headless",   headlessOpen,          headlessClose, headlessPresent,
+                               headlessPoll, hostBackendSleepUntil, headlessAudio};
 
 const hostBackend* sCurrent = &kHeadless;
 

@@ -30,7 +30,9 @@ struct hostBackend {
     void (*pollInput)();
     // Sleeps until the real clock reads `until`; called with the baton released.
     void (*pace)(OSTime until);
-    // Sound output is handed out here once the mixer exists.
+    // Takes one retrace's share of the mixed sound (48 kHz, 16-bit stereo, interleaved;
+    // host/snd); once per retrace, with the baton held. The window plays it.
+    void (*queueAudio)(const int16_t* frames, uint32_t count);
 };
 
 // The back end in use: headless until another one is opened.
@@ -61,3 +63,14 @@ hostRect hostWindowPictureRect(int windowWidth, int windowHeight);
 bool hostWindowResize(int width, int height);
 bool hostWindowIsFullscreen();
 bool hostWindowGrab(std::vector<uint8_t>& rgba, int* width, int* height);
+
+// The window's sound output: frames its sound card has taken from the ring, and how often
+// the card asked for more than the ring held (it played silence for the rest) or the ring
+// was too full to take a share (the share was dropped). All 0 without a window or sound.
+struct hostAudioStats {
+    bool open;
+    uint64_t framesPlayed;
+    uint64_t underruns;
+    uint64_t dropped;
+};
+hostAudioStats hostWindowAudioStats();

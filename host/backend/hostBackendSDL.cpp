@@ -8,6 +8,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -197,6 +198,67 @@ void updateRumble(int port, bool on) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Sound. The console thread puts each retrace's share of the mix into a ring; SDL's audio
+// callback only takes from it, and plays silence (counted) when the ring runs dry. The card
+// starts once two retraces' worth wait, so that a run does not begin with a gap.
+
+constexpr uint32_t RING_FRAMES = 16384; // a power of two: about a third of a second
+constexpr uint32_t START_FRAMES = 1600;
+
+struct audioRing {
+    int16_t frames[2 * RING_FRAMES];
+    std::atomic<uint64_t> written{0}, read{0};
+    std::atomic<uint64_t> underruns{0}, dropped{0};
+};
+audioRing sRing;
+SDL_AudioDeviceID sAudio = 0;
+bool sAudioStarted = false;
+
+void audioCallback(void*, Uint8* stream, int len) {
+    int16_t* out = reinterpret_cast<int16_t*>(stream);
+    uint64_t want = static_cast<uint64_t>(len) / 4;
+    uint64_t r = sRing.read.load(std::memory_order_relaxed);
+    uint64_t w = sRing.written.load(std::memory_order_acquire);
+    uint64_t have = w - r < want ? w - r : want;
+    for (uint64_t i = 0; i < have; i++) {
+        uint64_t at = (r + i) & (RING_FRAMES - 1);
+        out[2 * i] = sRing.frames[2 * at];
+        out[2 * i + 1] = sRing.frames[2 * at + 1];
+    }
+    sRing.read.store(r + have, std::memory_order_release);
+    if (have < want) {
+        std::memset(out + 2 * have, 0, static_cast<size_t>(want - have) * 4);
+        sRing.underruns.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void openAudio() {
+    sRing.written = 0;
+    sRing.read = 0;
+    sRing.underruns = 0;
+    sRing.dropped = 0;
+    sAudioStarted = false;
+    sAudio = 0;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{}, have{};
+        want.freq = 48000;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        want.callback = audioCallback;
+        sAudio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+    if (sAudio == 0)
+        std::fprintf(stderr, "qv27: the window plays no sound (%s)\n", SDL_GetError());
+}
+
+void closeAudio() {
+    if (sAudio != 0)
+        SDL_CloseAudioDevice(sAudio);
+    sAudio = 0;
+}
+
+// ---------------------------------------------------------------------------------------
 // Everything SDL does happens on one thread of the window's own: the console's retraces
 // come on whichever console thread runs, and a window wants one thread for its drawing
 // and its events. Between retraces (a long load) that thread keeps taking in the window's
@@ -305,6 +367,7 @@ bool openOnThread(char* err, size_t errSize) {
         SDL_Quit();
         return false;
     }
+    openAudio();
     sFullscreen = false;
     std::memset(sKeys, 0, sizeof(sKeys));
     sKeyboardPresent = true;
@@ -314,6 +377,7 @@ bool openOnThread(char* err, size_t errSize) {
 }
 
 void closeOnThread() {
+    closeAudio();
     for (padSlot& s : sPads) {
         if (s.pad)
             SDL_GameControllerClose(s.pad);
@@ -429,8 +493,30 @@ void windowPoll() {
         hostPadSetLive(p, status[p]);
 }
 
-const hostBackend kWindow = {"window",      windowOpen, windowClose,
-                             windowPresent, windowPoll, hostBackendSleepUntil};
+void windowQueueAudio(const int16_t* frames, uint32_t count) {
+    if (sAudio == 0)
+        return;
+    uint64_t w = sRing.written.load(std::memory_order_relaxed);
+    uint64_t r = sRing.read.load(std::memory_order_acquire);
+    if (w - r + count > RING_FRAMES) {
+        sRing.dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        uint64_t at = (w + i) & (RING_FRAMES - 1);
+        sRing.frames[2 * at] = frames[2 * i];
+        sRing.frames[2 * at + 1] = frames[2 * i + 1];
+    }
+    sRing.written.store(w + count, std::memory_order_release);
+    if (!sAudioStarted && w + count - r >= START_FRAMES) {
+        sAudioStarted = true;
+        onWindowThread([] { SDL_PauseAudioDevice(sAudio, 0); }, false);
+    }
+}
+
+const hostBackend kWindow = {"window",        windowOpen, windowClose,
+                             windowPresent,   windowPoll, hostBackendSleepUntil,
+                             windowQueueAudio};
 
 bool windowIsOpen() {
     return hostBackendCurrent() == &kWindow;
@@ -483,10 +569,22 @@ bool hostWindowGrab(std::vector<uint8_t>& rgba, int* width, int* height) {
     return ok;
 }
 
+hostAudioStats hostWindowAudioStats() {
+    hostAudioStats st{};
+    st.open = windowIsOpen() && sAudio != 0;
+    st.framesPlayed = sRing.read.load();
+    st.underruns = sRing.underruns.load();
+    st.dropped = sRing.dropped.load();
+    return st;
+}
+
 #else
 
 const hostBackend* hostBackendWindow() {
     return nullptr;
+}
+hostAudioStats hostWindowAudioStats() {
+    return hostAudioStats{};
 }
 bool hostWindowResize(int, int) {
     return false;

@@ -131,6 +131,8 @@ const optionRow kOptions[] = {
          o.discLatencyUs = static_cast<int>(n);
          return true;
      }},
+    {"-wav=", "FILE", "write the mixed sound to FILE as a WAV file (48 kHz, 16-bit stereo)",
+     [](hostOptions& o, const char* v) { return copyPath(o.wavFile, v); }},
     {"-quiet", nullptr, "no progress line and no summary line on stderr",
      [](hostOptions& o, const char*) { return o.quiet = true; }},
     {"-launcher=", "USER", "tells the game it was started by a launcher",

@@ -28,6 +28,7 @@ struct hostOptions {
     bool quiet;                      // -quiet: no progress or summary lines
     char hashFile[1024];             // -hash=FILE: per-frame hashes (see hostHash.h)
     int discLatencyUs;               // -disclatency=US: a slower disc (see host/dvd)
+    char wavFile[1024];              // -wav=FILE: the mixed sound as a WAV file (empty: none)
 };
 
 // Frames a headless run lasts when no -frames= is given.
