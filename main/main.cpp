@@ -1,6 +1,6 @@
-// The process entry: reads the options, checks the data directory, opens the back end
-// (headless, or the window), then runs the console's program until the console is
-// switched off (frame limit, window closed) or halts.
+// The process entry: reads the options, checks the data directory and the output files,
+// opens the back end (headless, or the window), then runs the console's program until the
+// console is switched off (frame limit, window closed, SIGINT or SIGTERM) or halts.
 #include "game/zStateHash.h"
 #include "host/backend/hostBackend.h"
 #include "host/os/hostHash.h"
@@ -41,16 +41,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     const hostOptions& options = hostGetOptions();
+    // Output that could not be written would be lost at the end of a long run: ask first.
+    if ((!options.pngFrames.empty() && !hostCheckOutputDir(options.pngDir, err, sizeof(err))) ||
+        (options.hashFile[0] && !hostCheckOutputFile(options.hashFile, err, sizeof(err)))) {
+        std::fprintf(stderr, "qv27: %s\n", err);
+        return 1;
+    }
     if (options.window && !hostBackendOpen("window", err, sizeof(err))) {
         std::fprintf(stderr, "qv27: cannot open a window: %s\n", err);
         return 1;
     }
     zMainRunWatch();
     hostHashInstall(zStateHashFeed);
+    hostCatchStopSignals();
     commandLine cl{argc, argv};
     hostRunResult result = hostRunConsole(consoleMain, &cl);
     hostBackendClose();
-    if (!options.quiet)
+    if (result.message[0])
+        std::fprintf(stderr, "qv27: %s\n", result.message);
+    // A run that halted before its first frame has already said why; "0 frames" adds nothing.
+    if (!options.quiet && hostFrameCount() > 0)
         zMainRunPrintSummary(zMainRunSummarise());
     return result.exitCode;
 }
