@@ -45,9 +45,36 @@ constexpr int START_WIDTH = 960;
 constexpr int START_HEIGHT = 720;
 constexpr int TRIGGER_CLICK = 230; // a trigger pressed this far also clicks
 
+bool windowManagerRuns();
+
+// Full screen is the window manager's to give (SDL asks it); with no window manager running
+// (an X server on its own) nobody answers, so the window itself covers its display with no
+// border, and goes back to where it was.
+SDL_Rect sWindowedRect;
+bool sCoveringDisplay = false;
+
 void toggleFullscreen() {
     sFullscreen = !sFullscreen;
-    SDL_SetWindowFullscreen(sWindow, sFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (sFullscreen && !windowManagerRuns()) {
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(sWindow), &display) != 0) {
+            sFullscreen = false;
+            return;
+        }
+        SDL_GetWindowPosition(sWindow, &sWindowedRect.x, &sWindowedRect.y);
+        SDL_GetWindowSize(sWindow, &sWindowedRect.w, &sWindowedRect.h);
+        SDL_SetWindowBordered(sWindow, SDL_FALSE);
+        SDL_SetWindowPosition(sWindow, display.x, display.y);
+        SDL_SetWindowSize(sWindow, display.w, display.h);
+        sCoveringDisplay = true;
+    } else if (!sFullscreen && sCoveringDisplay) {
+        SDL_SetWindowSize(sWindow, sWindowedRect.w, sWindowedRect.h);
+        SDL_SetWindowPosition(sWindow, sWindowedRect.x, sWindowedRect.y);
+        SDL_SetWindowBordered(sWindow, SDL_TRUE);
+        sCoveringDisplay = false;
+    } else {
+        SDL_SetWindowFullscreen(sWindow, sFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
 }
 
 void addController(int deviceIndex) {
@@ -233,6 +260,8 @@ windowThread sThread;
 Window sXWindow = 0; // the window's X id, 0 when it is not an X window
 Display* sXDisplay = nullptr;
 int (*sXSync)(Display*, int) = nullptr;
+Atom (*sXInternAtom)(Display*, const char*, int) = nullptr;
+Window (*sXGetSelectionOwner)(Display*, Atom) = nullptr;
 
 int onXError(Display*, XErrorEvent* e) {
     if (sXWindow != 0 && e->resourceid == sXWindow &&
@@ -279,7 +308,21 @@ void catchXErrors() {
     if (setIOError != nullptr)
         setIOError(onXIOError);
     sXSync = reinterpret_cast<int (*)(Display*, int)>(dlsym(xlib, "XSync"));
+    sXInternAtom =
+        reinterpret_cast<Atom (*)(Display*, const char*, int)>(dlsym(xlib, "XInternAtom"));
+    sXGetSelectionOwner =
+        reinterpret_cast<Window (*)(Display*, Atom)>(dlsym(xlib, "XGetSelectionOwner"));
     dlclose(xlib);
+}
+
+// A window manager that keeps to the conventions owns the selection WM_S<screen>.
+bool windowManagerRuns() {
+    if (sXDisplay == nullptr || sXInternAtom == nullptr || sXGetSelectionOwner == nullptr)
+        return true; // not X: the desktop's own fullscreen works
+    char name[32];
+    std::snprintf(name, sizeof(name), "WM_S%d", DefaultScreen(sXDisplay));
+    Atom selection = sXInternAtom(sXDisplay, name, 0);
+    return selection != 0 && sXGetSelectionOwner(sXDisplay, selection) != 0;
 }
 
 // Errors come back from the display some time after the request that caused them. Those of
@@ -295,6 +338,10 @@ void takeXErrors() {
 
 void catchXErrors() {}
 void takeXErrors() {}
+
+bool windowManagerRuns() {
+    return true;
+}
 
 #endif
 
@@ -414,6 +461,7 @@ bool openOnThread(char* err, size_t errSize) {
     }
     catchXErrors();
     sFullscreen = false;
+    sCoveringDisplay = false;
     std::memset(sKeys, 0, sizeof(sKeys));
     sKeyboardPresent = true;
     for (padSlot& s : sPads)
