@@ -6,6 +6,7 @@
 #include "host/os/hostHash.h"
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
+#include "main/zMainPause.h"
 #include "main/zMainRun.h"
 
 #include <cstdio>
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     zMainRunWatch();
+    zMainPauseWatch();
     hostHashInstall(zStateHashFeed);
     hostCatchStopSignals();
     commandLine cl{argc, argv};
