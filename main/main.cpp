@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qv27: %s (qv27 -help lists the options)\n", hostOptionsError());
         return 2;
     }
+    // From here on Ctrl+C ends the run with its summary (taken once the console runs).
+    hostCatchStopSignals();
     char err[1600];
     if (!zMainRunCheckData(err, sizeof(err))) {
         std::fprintf(stderr, "qv27: %s\n", err);
@@ -55,7 +57,6 @@ int main(int argc, char** argv) {
     zMainRunWatch();
     zMainPauseWatch();
     hostHashInstall(zStateHashFeed);
-    hostCatchStopSignals();
     commandLine cl{argc, argv};
     hostRunResult result = hostRunConsole(consoleMain, &cl);
     hostBackendClose();

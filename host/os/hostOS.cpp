@@ -119,7 +119,7 @@ const optionRow kOptions[] = {
          o.frameLimit = static_cast<int>(n);
          return o.frameLimitSet = true;
      }},
-    {"-png=", "F1,F2,...", "write the frame buffer as a PNG picture at these frames",
+    {"-png=", "F1,F2,...", "write the frame buffer as a PNG picture at these frames (adds up)",
      [](hostOptions& o, const char* v) { return readFrameList(o, v); }},
     {"-pngdir=", "DIR", "where the PNG pictures go (default: .)",
      [](hostOptions& o, const char* v) { return copyPath(o.pngDir, v); }},
@@ -199,13 +199,11 @@ hostParseResult hostParseOptions(int argc, char** argv) {
             else
                 std::snprintf(sOptionsError, sizeof(sOptionsError), "unknown option '%s'", a);
             result = HOST_OPTIONS_BAD;
-        } else if (row->value && a[std::strlen(row->name)] == '\0') {
-            std::snprintf(sOptionsError, sizeof(sOptionsError), "option '%s' needs a value (%s%s)",
-                          a, row->name, row->value);
-            result = HOST_OPTIONS_BAD;
         } else if (!row->apply(sOptions, a + std::strlen(row->name))) {
-            std::snprintf(sOptionsError, sizeof(sOptionsError), "bad value in '%s' (%s%s)", a,
-                          row->name, row->value ? row->value : "");
+            bool empty = row->value && a[std::strlen(row->name)] == '\0';
+            std::snprintf(sOptionsError, sizeof(sOptionsError),
+                          empty ? "option '%s' needs a value (%s%s)" : "bad value in '%s' (%s%s)",
+                          a, row->name, row->value ? row->value : "");
             result = HOST_OPTIONS_BAD;
         }
     }
@@ -228,8 +226,9 @@ void hostPrintHelp(FILE* out) {
         std::fprintf(out, "  %-22s %s\n", left, r.help);
     }
     std::fprintf(out, "\nThe exit status is 0 after a switch-off (frame limit or window closed),\n"
-                      "1 when the console halts or the data directory is unusable, 2 for a bad\n"
-                      "option.\n");
+                      "1 when the console halts, the data directory, an output file or the\n"
+                      "window's display is unusable, 2 for a bad option, and 130 or 143 when\n"
+                      "SIGINT or SIGTERM ended the run.\n");
 }
 
 const hostOptions& hostGetOptions() {

@@ -1,8 +1,14 @@
 // The demo's soak run and the cheat its pad script types while the game is paused.
+#include "core/entity/xEnt.h"
+#include "core/str/xString.h"
 #include "game/player/zEntPlayer.h"
+#include "game/scene/zScene.h"
+#include "game/zGameState.h"
 #include "game/zGameExtras.h"
 #include "game/zGlobals.h"
+#include "host/video/hostVideo.h"
 #include "main/zMain.h"
+#include "main/zMainPause.h"
 #include "testUtil.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +16,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -73,6 +80,63 @@ TEST(zMainDemoExtras, TheDemoRunTypesTheHealthSlotsCheat) {
     EXPECT_EQ(flags, 0x100u);
     EXPECT_EQ(tamblor, 6);
     EXPECT_EQ(dorrel, 6);
+}
+
+// Start pauses the demo scene, the paused game shows dimmed, and a second Start plays on:
+// the demo's data stands in for the pause menu (its shade and its answer to Start).
+struct pauseSample {
+    eGameMode mode;
+    bool shadeShown;
+    double light; // mean of the picture's red, green and blue
+};
+bool gSampling = false;
+std::map<uint32_t, pauseSample> gSamples;
+
+void samplePause(uint32_t frame) {
+    if (!gSampling || (frame != 555 && frame != 570 && frame != 640))
+        return;
+    pauseSample s{gGameMode, false, 0.0};
+    xBase* shade = zSceneFindObject(xStrHash("PAUSE SHADE"));
+    s.shadeShown = shade != nullptr && xBaseIsEntity(shade) && xEntIsVisible(xEntFromBase(shade));
+    if (const VIFrameBuffer* fb = hostVideoShownFrameBuffer()) {
+        uint64_t sum = 0;
+        const size_t n = static_cast<size_t>(fb->width) * fb->height;
+        for (size_t i = 0; i < n; i++)
+            sum += fb->pixels[i * 4] + fb->pixels[i * 4 + 1] + fb->pixels[i * 4 + 2];
+        s.light = static_cast<double>(sum) / (3.0 * n);
+    }
+    gSamples[frame] = s;
+}
+
+TEST(zMainDemoExtras, StartPausesTheDemoDimmedAndASecondStartPlaysOn) {
+    zMainPauseWatch();
+    hostAddFrameEndObserver(samplePause);
+    gSamples.clear();
+    gSampling = true;
+    reportCapture capture;
+    hostRunResult r =
+        runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD", "-frames=650"},
+                   [](int argc, char** argv) { zMain(argc, argv); });
+    gSampling = false;
+    g_flg_chEnabled = 0;
+    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
+    ASSERT_EQ(gSamples.size(), 3u);
+
+    // Playing before the Start at frame 560, paused and dimmed after it.
+    EXPECT_EQ(gSamples[555].mode, eGameMode_Game);
+    EXPECT_FALSE(gSamples[555].shadeShown);
+    EXPECT_EQ(gSamples[570].mode, eGameMode_Pause);
+    EXPECT_TRUE(gSamples[570].shadeShown);
+    EXPECT_LT(gSamples[570].light, 0.6 * gSamples[555].light);
+    EXPECT_GT(gSamples[570].light, 0.3 * gSamples[555].light);
+    // The second Start at frame 620 plays on, the picture as bright as before.
+    EXPECT_EQ(gSamples[640].mode, eGameMode_Game);
+    EXPECT_EQ(gGameState, eGameState_Play);
+    EXPECT_FALSE(gSamples[640].shadeShown);
+    EXPECT_GT(gSamples[640].light, 0.8 * gSamples[555].light);
+    // The press that resumed did not pause again.
+    EXPECT_EQ(reportCapture::text().find("game paused"),
+              reportCapture::text().rfind("game paused"));
 }
 
 } // namespace
