@@ -259,7 +259,8 @@ bool hostCheckOutputFile(const char* path, char* err, size_t errSize) {
     bool existed = stat(path, &st) == 0;
     if (existed && S_ISDIR(st.st_mode))
         return outputError(path, EISDIR, err, errSize);
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Not blocking: a named pipe with nobody reading it is refused rather than waited on.
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0)
         return outputError(path, errno, err, errSize);
     close(fd);

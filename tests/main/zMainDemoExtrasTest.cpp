@@ -63,34 +63,25 @@ TEST(zMainDemoExtras, TheSoakRunSwitchesBetweenTheTwoScenes) {
     EXPECT_GE(matches(log, "(MEM FREE = -?\\d+ K)\\n").size(), switches.size());
 }
 
-// The README's run: paused after the picture of frame 300, the pad script holds L and R and
-// types X X X X Y Y Y Y, the maximum-health-slots cheat.
-TEST(zMainDemoExtras, TheDemoRunTypesTheHealthSlotsCheat) {
-    g_flg_chEnabled = 0;
-    reportCapture capture;
-    hostRunResult r =
-        runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD", "-frames=600"},
-                   [](int argc, char** argv) { zMain(argc, argv); });
-    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
-    const uint32_t flags = g_flg_chEnabled;
-    const int32_t tamblor = globals.player.tamblorData.MaxHealth;
-    const int32_t dorrel = globals.player.dorrelData.MaxHealth;
-    g_flg_chEnabled = 0;
-
-    EXPECT_EQ(flags, 0x100u);
-    EXPECT_EQ(tamblor, 6);
-    EXPECT_EQ(dorrel, 6);
-}
-
-// Start pauses the demo scene, the paused game shows dimmed, and a second Start plays on:
-// the demo's data stands in for the pause menu (its shade and its answer to Start).
+// The README's run (650 frames of it), once for the tests below: the cheat typed while paused
+// and samples of frames before, during and after the pause.
 struct pauseSample {
     eGameMode mode;
     bool shadeShown;
     double light; // mean of the picture's red, green and blue
 };
+
+struct demoPadRun {
+    hostRunResult result;
+    uint32_t cheatFlags;
+    int32_t tamblorHealth, dorrelHealth;
+    int32_t lastState;
+    std::string reports;
+    std::map<uint32_t, pauseSample> samples;
+};
+
 bool gSampling = false;
-std::map<uint32_t, pauseSample> gSamples;
+demoPadRun* gRun = nullptr;
 
 void samplePause(uint32_t frame) {
     if (!gSampling || (frame != 555 && frame != 570 && frame != 640))
@@ -105,38 +96,68 @@ void samplePause(uint32_t frame) {
             sum += fb->pixels[i * 4] + fb->pixels[i * 4 + 1] + fb->pixels[i * 4 + 2];
         s.light = static_cast<double>(sum) / (3.0 * n);
     }
-    gSamples[frame] = s;
+    gRun->samples[frame] = s;
 }
 
-TEST(zMainDemoExtras, StartPausesTheDemoDimmedAndASecondStartPlaysOn) {
-    zMainPauseWatch();
+const demoPadRun& theDemoPadRun() {
+    static demoPadRun run;
+    static bool done = false;
+    if (done)
+        return run;
+    done = true;
+    zMainPauseWatch(); // as main does
     hostAddFrameEndObserver(samplePause);
-    gSamples.clear();
+    gRun = &run;
     gSampling = true;
+    g_flg_chEnabled = 0;
     reportCapture capture;
-    hostRunResult r =
+    run.result =
         runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD", "-frames=650"},
                    [](int argc, char** argv) { zMain(argc, argv); });
     gSampling = false;
+    run.cheatFlags = g_flg_chEnabled;
+    run.tamblorHealth = globals.player.tamblorData.MaxHealth;
+    run.dorrelHealth = globals.player.dorrelData.MaxHealth;
+    run.lastState = gGameState;
+    run.reports = reportCapture::text();
     g_flg_chEnabled = 0;
-    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
-    ASSERT_EQ(gSamples.size(), 3u);
+    return run;
+}
+
+// Paused after the picture of frame 300, the pad script holds L and R and types X X X X
+// Y Y Y Y, the maximum-health-slots cheat.
+TEST(zMainDemoExtras, TheDemoRunTypesTheHealthSlotsCheat) {
+    const demoPadRun& run = theDemoPadRun();
+    EXPECT_EQ(run.result.kind, HOST_STOP_POWER_OFF) << run.result.reason;
+    EXPECT_EQ(run.cheatFlags, 0x100u);
+    EXPECT_EQ(run.tamblorHealth, 6);
+    EXPECT_EQ(run.dorrelHealth, 6);
+}
+
+// Start pauses the demo scene, the paused game shows dimmed, and a second Start plays on:
+// the demo's data stands in for the pause menu (its shade and its answer to Start).
+TEST(zMainDemoExtras, StartPausesTheDemoDimmedAndASecondStartPlaysOn) {
+    const demoPadRun& run = theDemoPadRun();
+    EXPECT_EQ(run.result.kind, HOST_STOP_POWER_OFF) << run.result.reason;
+    ASSERT_EQ(run.samples.size(), 3u);
+    const pauseSample& before = run.samples.at(555);
+    const pauseSample& paused = run.samples.at(570);
+    const pauseSample& after = run.samples.at(640);
 
     // Playing before the Start at frame 560, paused and dimmed after it.
-    EXPECT_EQ(gSamples[555].mode, eGameMode_Game);
-    EXPECT_FALSE(gSamples[555].shadeShown);
-    EXPECT_EQ(gSamples[570].mode, eGameMode_Pause);
-    EXPECT_TRUE(gSamples[570].shadeShown);
-    EXPECT_LT(gSamples[570].light, 0.6 * gSamples[555].light);
-    EXPECT_GT(gSamples[570].light, 0.3 * gSamples[555].light);
+    EXPECT_EQ(before.mode, eGameMode_Game);
+    EXPECT_FALSE(before.shadeShown);
+    EXPECT_EQ(paused.mode, eGameMode_Pause);
+    EXPECT_TRUE(paused.shadeShown);
+    EXPECT_LT(paused.light, 0.6 * before.light);
+    EXPECT_GT(paused.light, 0.3 * before.light);
     // The second Start at frame 620 plays on, the picture as bright as before.
-    EXPECT_EQ(gSamples[640].mode, eGameMode_Game);
-    EXPECT_EQ(gGameState, eGameState_Play);
-    EXPECT_FALSE(gSamples[640].shadeShown);
-    EXPECT_GT(gSamples[640].light, 0.8 * gSamples[555].light);
+    EXPECT_EQ(after.mode, eGameMode_Game);
+    EXPECT_EQ(run.lastState, eGameState_Play);
+    EXPECT_FALSE(after.shadeShown);
+    EXPECT_GT(after.light, 0.8 * before.light);
     // The press that resumed did not pause again.
-    EXPECT_EQ(reportCapture::text().find("game paused"),
-              reportCapture::text().rfind("game paused"));
+    EXPECT_EQ(run.reports.find("game paused"), run.reports.rfind("game paused"));
 }
 
 } // namespace
