@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (len > size - at)
             len = size - at;
         vjpAsset a;
-        a.name = "A" + std::to_string(pack.assets.size());
+        a.name = "A";
+        a.name += std::to_string(pack.assets.size());
         a.type = type;
         a.data.assign(data + at, data + at + len);
         // Records begin with their own id: the pack's id for the asset is taken from there,

@@ -286,10 +286,13 @@ const char* var_text_MCSelectedGame() {
     std::snprintf(buf, sizeof(buf), "%d", static_cast<int>(zSaveLoad_SelectedGame() + 1));
     return buf;
 }
-// The chest counts have room for two digits: a larger count shows as 99.
+// The chest counts have room for two digits: a larger count shows as 99, and a count below
+// zero (none there can be) as 0.
 void chestText(char* buf, size_t size, int32_t count) {
     if (count > 99)
         count = 99;
+    if (count < 0)
+        count = 0;
     std::snprintf(buf, size, "%d", static_cast<int>(count));
 }
 const char* var_text_NumChestsCurrentLevel() {

@@ -1,12 +1,13 @@
-// The process entry: reads the options, checks the data directory, opens the back end
-// (headless, or the window), then runs the console's program until the console is
-// switched off (frame limit, window closed) or halts.
+// The process entry: reads the options, checks the data directory and the output files,
+// opens the back end (headless, or the window), then runs the console's program until the
+// console is switched off (frame limit, window closed, SIGINT or SIGTERM) or halts.
 #include "game/zStateHash.h"
 #include "host/backend/hostBackend.h"
 #include "host/os/hostHash.h"
 #include "host/os/hostOS.h"
 #include "host/snd/hostSndOutput.h"
 #include "main/zMain.h"
+#include "main/zMainPause.h"
 #include "main/zMainRun.h"
 
 #include <cstdio>
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qv27: %s (qv27 -help lists the options)\n", hostOptionsError());
         return 2;
     }
+    // From here on Ctrl+C ends the run with its summary (taken once the console runs).
+    hostCatchStopSignals();
     char err[1600];
     if (!zMainRunCheckData(err, sizeof(err))) {
         std::fprintf(stderr, "qv27: %s\n", err);
@@ -46,16 +49,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     const hostOptions& options = hostGetOptions();
+    // Output that could not be written would be lost at the end of a long run: ask first.
+    if ((!options.pngFrames.empty() && !hostCheckOutputDir(options.pngDir, err, sizeof(err))) ||
+        (options.hashFile[0] && !hostCheckOutputFile(options.hashFile, err, sizeof(err)))) {
+        std::fprintf(stderr, "qv27: %s\n", err);
+        return 1;
+    }
     if (options.window && !hostBackendOpen("window", err, sizeof(err))) {
         std::fprintf(stderr, "qv27: cannot open a window: %s\n", err);
         return 1;
     }
     zMainRunWatch();
+    zMainPauseWatch();
     hostHashInstall(zStateHashFeed);
     commandLine cl{argc, argv};
     hostRunResult result = hostRunConsole(consoleMain, &cl);
     hostBackendClose();
-    if (!options.quiet)
+    if (result.message[0])
+        std::fprintf(stderr, "qv27: %s\n", result.message);
+    // A run that halted before its first frame has already said why; "0 frames" adds nothing.
+    if (!options.quiet && hostFrameCount() > 0)
         zMainRunPrintSummary(zMainRunSummarise());
     return result.exitCode;
 }

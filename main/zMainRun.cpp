@@ -5,19 +5,24 @@
 #include "game/zGlobals.h"
 #include "host/dvd/hostDvd.h"
 #include "host/os/hostOS.h"
+#include "host/video/hostVideo.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 using wallClock = std::chrono::steady_clock;
 
 wallClock::time_point sStart;
+wallClock::time_point sFirstFrame; // when the first video frame ended
+wallClock::time_point sFirstPictureAt;
 wallClock::time_point sLastShown;
+uint32_t sFirstPicture = 0; // the first frame that showed a picture (0: none yet)
 uint32_t sLastShownFrame = 0;
 bool sShowProgress = false;
 bool sProgressOnScreen = false;
@@ -43,6 +48,32 @@ const char* sceneName(char out[5]) {
     }
     out[4] = '\0';
     return out;
+}
+
+// Whether the screen shows anything but black. A drawn picture has lit pixels all over, so a
+// grid of samples finds them without reading every pixel of every black frame.
+bool screenShowsSomething() {
+    const VIFrameBuffer* fb = hostVideoShownFrameBuffer();
+    if (fb == nullptr || fb->pixels == nullptr || VIGetBlack())
+        return false;
+    constexpr uint32_t STEP = 8;
+    for (uint32_t y = STEP / 2; y < fb->height; y += STEP) {
+        const uint8_t* row = fb->pixels + static_cast<size_t>(y) * fb->width * 4;
+        for (uint32_t x = STEP / 2; x < fb->width; x += STEP)
+            if ((row[x * 4] | row[x * 4 + 1] | row[x * 4 + 2]) != 0)
+                return true;
+    }
+    return false;
+}
+
+// After every other observer, so the frame's picture is the one the screen shows.
+void frameEndObserver(uint32_t frame) {
+    if (frame == 1)
+        sFirstFrame = wallClock::now();
+    if (sFirstPicture == 0 && screenShowsSomething()) {
+        sFirstPicture = frame;
+        sFirstPictureAt = wallClock::now();
+    }
 }
 
 void progressObserver(uint32_t frame) {
@@ -96,10 +127,12 @@ bool zMainRunCheckData(char* err, size_t errSize) {
 
 void zMainRunWatch() {
     const hostOptions& o = hostGetOptions();
-    sStart = sLastShown = wallClock::now();
+    sStart = sFirstFrame = sLastShown = wallClock::now();
     sLastShownFrame = 0;
+    sFirstPicture = 0;
     sShowProgress = !o.quiet && !o.window && isatty(STDERR_FILENO);
     hostAddFrameObserver(progressObserver);
+    hostAddFrameEndObserver(frameEndObserver);
 }
 
 zMainRunSummary zMainRunSummarise() {
@@ -107,13 +140,35 @@ zMainRunSummary zMainRunSummarise() {
     s.frames = hostFrameCount();
     s.scenes = zGameScenesLoaded();
     s.seconds = secondsSince(sStart);
-    double played = static_cast<double>(s.frames) / hostGetRetraceRate();
-    s.speed = s.seconds > 0 ? played / s.seconds : 0;
+    // The speed counts from the first picture on (from the first frame when nothing was
+    // drawn): the start-up before it (the arena, the first screen's wait on the real clock,
+    // the first loads) says nothing about how fast the game plays.
+    uint32_t from = sFirstPicture != 0 ? sFirstPicture : 1;
+    double since = secondsSince(sFirstPicture != 0 ? sFirstPictureAt : sFirstFrame);
+    double played = static_cast<double>(s.frames - from) / hostGetRetraceRate();
+    s.speed = s.frames > from && since > 0 ? played / since : 0;
+    s.blackFrames = sFirstPicture != 0 ? sFirstPicture - 1 : s.frames;
+    // On the real clock the start-up waits (the first screen's) pass without frames, so the
+    // black start is measured on the wall clock there.
+    if (hostClockIsVirtual())
+        s.blackSeconds = static_cast<double>(s.blackFrames) / hostGetRetraceRate();
+    else
+        s.blackSeconds = sFirstPicture != 0
+                             ? std::chrono::duration<double>(sFirstPictureAt - sStart).count()
+                             : s.seconds;
     return s;
 }
 
 void zMainRunPrintSummary(const zMainRunSummary& s) {
     endProgressLine();
-    std::fprintf(stderr, "%u frames, %u scene%s loaded, %.2f s, %.1fx real time\n", s.frames,
-                 s.scenes, s.scenes == 1 ? "" : "s", s.seconds, s.speed);
+    char black[160] = "";
+    if (s.blackFrames >= s.frames)
+        std::snprintf(black, sizeof(black), "; every frame black");
+    else if (s.blackFrames > 0)
+        std::snprintf(black, sizeof(black), "; the first %.1f s black", s.blackSeconds);
+    if (black[0])
+        std::snprintf(black + std::strlen(black), sizeof(black) - std::strlen(black),
+                      " (the start-up screens are not drawn yet)");
+    std::fprintf(stderr, "%u frames, %u scene%s loaded, %.2f s, %.1fx real time%s\n", s.frames,
+                 s.scenes, s.scenes == 1 ? "" : "s", s.seconds, s.speed, black);
 }

@@ -14,14 +14,19 @@ bool zMainRunCheckData(char* err, size_t errSize);
 // terminal. Call before the console runs.
 void zMainRunWatch();
 
-// The summary of a finished run: frames, scenes loaded, wall time and speed as a multiple
-// of real time (frames at the retrace rate over wall time).
+// The summary of a finished run: frames, scenes loaded, wall time, speed as a multiple of
+// real time (frames at the retrace rate over the wall time from the first frame on), and how
+// long the screen stayed black at the start: the start-up screens (loading screen, intro
+// pictures) are not drawn yet, so a run shows nothing until the first scene is drawn.
 struct zMainRunSummary {
     uint32_t frames;
     uint32_t scenes;
     double seconds;
     double speed;
+    uint32_t blackFrames; // frames before the first one that showed a picture
+    double blackSeconds;  // how long that lasted (console time; wall time on the real clock)
 };
 zMainRunSummary zMainRunSummarise();
-// Writes the summary as one line.
+// Writes the summary as one line (on stderr). A run that did not reach its first frame has
+// no summary: main prints none then.
 void zMainRunPrintSummary(const zMainRunSummary& s);

@@ -10,6 +10,11 @@ command -v g++ >/dev/null || need+=(g++)
 # The window back end (window, keyboard, game controllers); the build runs headless without it.
 [ -f /usr/include/SDL2/SDL.h ] || need+=(libsdl2-dev)
 if [ "${QV27_WANT_CCACHE:-0}" = 1 ] && ! command -v ccache >/dev/null; then need+=(ccache); fi
+# The tests of the window under a display of its own (skipped without them).
+if [ "${QV27_WANT_XVFB:-0}" = 1 ]; then
+    command -v Xvfb >/dev/null || need+=(xvfb)
+    command -v xdotool >/dev/null || need+=(xdotool)
+fi
 if [ ${#need[@]} -gt 0 ]; then
     if [ "$(id -u)" = 0 ]; then
         apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null || true

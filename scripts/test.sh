@@ -2,7 +2,7 @@
 # Builds QV27 with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-QV27_WANT_CCACHE=1 bash scripts/setup.sh
+QV27_WANT_CCACHE=1 QV27_WANT_XVFB=1 bash scripts/setup.sh
 source scripts/lib.sh
 qv27_configure build/test Debug -DQV27_SANITIZE=ON
 cmake --build build/test

@@ -152,10 +152,10 @@ int main(int argc, char** argv) {
                 ok = false;
                 continue;
             }
-            std::vector<uint8_t> input;
             const size_t corners = tree.vertices.size() / 12;
-            input.push_back(static_cast<uint8_t>(corners >> 8));
-            input.push_back(static_cast<uint8_t>(corners));
+            std::vector<uint8_t> input = {static_cast<uint8_t>(corners >> 8),
+                                          static_cast<uint8_t>(corners)};
+            input.reserve(2 + tree.vertices.size() + tree.body.size());
             input.insert(input.end(), tree.vertices.begin(), tree.vertices.end());
             input.insert(input.end(), tree.body.begin(), tree.body.end());
             ok &= put(out / "colltree", "seed-tree" + std::to_string(treeSeed++), input);

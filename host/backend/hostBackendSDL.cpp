@@ -7,6 +7,12 @@
 #include "host/pad/hostPad.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -40,9 +46,36 @@ constexpr int START_WIDTH = 960;
 constexpr int START_HEIGHT = 720;
 constexpr int TRIGGER_CLICK = 230; // a trigger pressed this far also clicks
 
+bool windowManagerRuns();
+
+// Full screen is the window manager's to give (SDL asks it); with no window manager running
+// (an X server on its own) nobody answers, so the window itself covers its display with no
+// border, and goes back to where it was.
+SDL_Rect sWindowedRect;
+bool sCoveringDisplay = false;
+
 void toggleFullscreen() {
     sFullscreen = !sFullscreen;
-    SDL_SetWindowFullscreen(sWindow, sFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (sFullscreen && !windowManagerRuns()) {
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(sWindow), &display) != 0) {
+            sFullscreen = false;
+            return;
+        }
+        SDL_GetWindowPosition(sWindow, &sWindowedRect.x, &sWindowedRect.y);
+        SDL_GetWindowSize(sWindow, &sWindowedRect.w, &sWindowedRect.h);
+        SDL_SetWindowBordered(sWindow, SDL_FALSE);
+        SDL_SetWindowPosition(sWindow, display.x, display.y);
+        SDL_SetWindowSize(sWindow, display.w, display.h);
+        sCoveringDisplay = true;
+    } else if (!sFullscreen && sCoveringDisplay) {
+        SDL_SetWindowSize(sWindow, sWindowedRect.w, sWindowedRect.h);
+        SDL_SetWindowPosition(sWindow, sWindowedRect.x, sWindowedRect.y);
+        SDL_SetWindowBordered(sWindow, SDL_TRUE);
+        sCoveringDisplay = false;
+    } else {
+        SDL_SetWindowFullscreen(sWindow, sFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
 }
 
 void addController(int deviceIndex) {
@@ -271,8 +304,108 @@ struct windowThread {
     std::deque<std::function<void()>> jobs;
     uint64_t queued = 0, done = 0;
     bool stop = false;
+    // The display went away under the window thread, which can never come back from the
+    // library call it was in: nothing more is handed to it, and nobody waits for it.
+    bool lost = false;
 };
 windowThread sThread;
+
+// ---------------------------------------------------------------------------------------
+// X11's error handling. By default Xlib ends the process from inside the failed call, on the
+// window thread, when the window was destroyed from outside (an error about it) or the
+// connection to the display broke, while the console waits for that thread: the run neither
+// ends properly nor, at times, at all. Here an error about our window counts as the window
+// being closed, any other one is left alone, and a lost display ends the run with status 1.
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+Window sXWindow = 0; // the window's X id, 0 when it is not an X window
+Display* sXDisplay = nullptr;
+int (*sXSync)(Display*, int) = nullptr;
+Atom (*sXInternAtom)(Display*, const char*, int) = nullptr;
+Window (*sXGetSelectionOwner)(Display*, Atom) = nullptr;
+
+int onXError(Display*, XErrorEvent* e) {
+    if (sXWindow != 0 && e->resourceid == sXWindow &&
+        (e->error_code == BadWindow || e->error_code == BadDrawable))
+        hostRequestPowerOff();
+    return 0;
+}
+
+// Xlib does not let the thread that met the broken connection go back: it is parked, and
+// the console is told to stop.
+int onXIOError(Display*) {
+    {
+        std::lock_guard<std::mutex> l(sThread.lock);
+        sThread.lost = true;
+        sThread.changed.notify_all();
+    }
+    hostRequestStop(1, "lost the connection to the display");
+    for (;;)
+        pause();
+}
+
+void catchXErrors() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    sXWindow = 0;
+    sXDisplay = nullptr;
+    sXSync = nullptr;
+    if (!SDL_GetWindowWMInfo(sWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    sXWindow = info.info.x11.window;
+    sXDisplay = info.info.x11.display;
+    // SDL loads Xlib itself; only the handlers are set here.
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr)
+        return;
+    using errorHandler = int (*)(Display*, XErrorEvent*);
+    using ioErrorHandler = int (*)(Display*);
+    auto setError =
+        reinterpret_cast<errorHandler (*)(errorHandler)>(dlsym(xlib, "XSetErrorHandler"));
+    auto setIOError =
+        reinterpret_cast<ioErrorHandler (*)(ioErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
+    if (setError != nullptr)
+        setError(onXError);
+    if (setIOError != nullptr)
+        setIOError(onXIOError);
+    sXSync = reinterpret_cast<int (*)(Display*, int)>(dlsym(xlib, "XSync"));
+    sXInternAtom =
+        reinterpret_cast<Atom (*)(Display*, const char*, int)>(dlsym(xlib, "XInternAtom"));
+    sXGetSelectionOwner =
+        reinterpret_cast<Window (*)(Display*, Atom)>(dlsym(xlib, "XGetSelectionOwner"));
+    dlclose(xlib);
+}
+
+// A window manager that keeps to the conventions owns the selection WM_S<screen>.
+bool windowManagerRuns() {
+    if (sXDisplay == nullptr || sXInternAtom == nullptr || sXGetSelectionOwner == nullptr)
+        return true; // not X: the desktop's own fullscreen works
+    char name[32];
+    std::snprintf(name, sizeof(name), "WM_S%d", DefaultScreen(sXDisplay));
+    Atom selection = sXInternAtom(sXDisplay, name, 0);
+    return selection != 0 && sXGetSelectionOwner(sXDisplay, selection) != 0;
+}
+
+// Errors come back from the display some time after the request that caused them. Those of
+// the window's last requests (destroying a window that is already gone) are taken in here,
+// before SDL gives Xlib its default handler back when it shuts down.
+void takeXErrors() {
+    if (sXSync != nullptr && sXDisplay != nullptr)
+        sXSync(sXDisplay, 0);
+    sXWindow = 0;
+}
+
+#else
+
+void catchXErrors() {}
+void takeXErrors() {}
+
+bool windowManagerRuns() {
+    return true;
+}
+
+#endif
 
 constexpr auto EVENT_PUMP_EVERY = std::chrono::milliseconds(10);
 
@@ -331,18 +464,40 @@ void threadLoop() {
 }
 
 // Runs `fn` on the window's thread, after everything queued before it; `wait` waits until
-// it has run.
-void onWindowThread(std::function<void()> fn, bool wait) {
+// it has run. False when it will not run (or did not finish): the display was lost.
+bool onWindowThread(std::function<void()> fn, bool wait) {
     std::unique_lock<std::mutex> l(sThread.lock);
+    if (sThread.lost)
+        return false;
     sThread.jobs.push_back(std::move(fn));
     uint64_t ticket = ++sThread.queued;
     sThread.changed.notify_all();
     if (wait)
-        sThread.changed.wait(l, [ticket] { return sThread.done >= ticket; });
+        sThread.changed.wait(l, [ticket] { return sThread.done >= ticket || sThread.lost; });
+    return sThread.done >= ticket || (!wait && !sThread.lost);
 }
 
 bool openOnThread(char* err, size_t errSize) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The picture is drawn in software; the window's own surface takes it as it is, with no
+    // rendering library (and its threads) between them.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Without a display SDL would try every driver it has, and some print their own
+    // complaints on stderr; the program says it once, in its own words. With only an X
+    // display, only the X driver is tried.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked == nullptr || asked[0] == '\0') {
+        const char* x = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        bool hasX = x != nullptr && x[0] != '\0';
+        bool hasWayland = wayland != nullptr && wayland[0] != '\0';
+        if (!hasX && !hasWayland) {
+            std::snprintf(err, errSize, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+            return false;
+        }
+        if (!hasWayland)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC) != 0 &&
         SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         std::snprintf(err, errSize, "no display (%s)", SDL_GetError());
@@ -351,7 +506,6 @@ bool openOnThread(char* err, size_t errSize) {
     // SDL falls back on a driver without a screen when there is no display; those count
     // only when asked for by name (SDL_VIDEODRIVER=offscreen, as the tests do).
     const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     bool screenless =
         driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     if (screenless && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
@@ -367,8 +521,10 @@ bool openOnThread(char* err, size_t errSize) {
         SDL_Quit();
         return false;
     }
+    catchXErrors();
     openAudio();
     sFullscreen = false;
+    sCoveringDisplay = false;
     std::memset(sKeys, 0, sizeof(sKeys));
     sKeyboardPresent = true;
     for (padSlot& s : sPads)
@@ -386,6 +542,7 @@ void closeOnThread() {
     if (sWindow)
         SDL_DestroyWindow(sWindow);
     sWindow = nullptr;
+    takeXErrors();
     SDL_Quit();
 }
 
@@ -440,6 +597,7 @@ bool windowOpen(char* err, size_t errSize) {
         sThread.jobs.clear();
         sThread.queued = sThread.done = 0;
         sThread.stop = false;
+        sThread.lost = false;
     }
     sThread.thread = std::thread(threadLoop);
     bool ok = false;
@@ -456,7 +614,11 @@ bool windowOpen(char* err, size_t errSize) {
 }
 
 void windowClose() {
-    onWindowThread(closeOnThread, true);
+    if (!onWindowThread(closeOnThread, true)) {
+        // The window thread is parked for good inside the broken display connection.
+        sThread.thread.detach();
+        return;
+    }
     {
         std::lock_guard<std::mutex> l(sThread.lock);
         sThread.stop = true;
@@ -480,7 +642,7 @@ void windowPoll() {
     for (int p = 0; p < HOST_PAD_PORTS; p++)
         motor[p] = hostPadMotorOn(p);
     hostPadStatus status[HOST_PAD_PORTS];
-    onWindowThread(
+    bool ran = onWindowThread(
         [&] {
             takeEvents();
             for (int p = 0; p < HOST_PAD_PORTS; p++) {
@@ -489,6 +651,8 @@ void windowPoll() {
             }
         },
         true);
+    if (!ran)
+        return;
     for (int p = 0; p < HOST_PAD_PORTS; p++)
         hostPadSetLive(p, status[p]);
 }

@@ -3,6 +3,7 @@
 #include "host/os/hostOS.h"
 #include "host/video/hostVideo.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -44,29 +45,35 @@ inline uint64_t finalMix(uint64_t k) {
 hostStateHashFunc sStateFunc = nullptr;
 bool sInstalled = false;
 FILE* sFile = nullptr;
-bool sFailed = false; // the file could not be opened this run: said once
+bool sFailed = false; // the file failed this run: said once, and the run ends
+
+// A write that failed (a full disc) ends the run with status 1, never silently.
+void fail(int errnum) {
+    if (!sFailed)
+        hostOutputFailed(hostGetOptions().hashFile, errnum);
+    sFailed = true;
+}
 
 void closeFile() {
-    if (sFile)
-        std::fclose(sFile);
+    if (sFile && std::fclose(sFile) != 0)
+        fail(errno);
     sFile = nullptr;
-    sFailed = false;
 }
 
 void onFrameEnd(uint32_t frame) {
     const char* path = hostGetOptions().hashFile;
     if (!path[0])
         return;
-    if (frame == 1)
+    if (frame == 1) {
         closeFile();
+        sFailed = false;
+    }
     if (!sFile && !sFailed) {
         // A run's first frame starts the file; a later one (the writer installed mid-run)
         // adds to it.
         sFile = std::fopen(path, frame == 1 ? "w" : "a");
-        if (!sFile) {
-            sFailed = true;
-            OSReport("cannot write the hash file %s\n", path);
-        }
+        if (!sFile)
+            fail(errno);
     }
     if (!sFile)
         return;
@@ -74,9 +81,14 @@ void onFrameEnd(uint32_t frame) {
     hostHashInit(state);
     if (sStateFunc)
         sStateFunc(state);
-    std::fprintf(sFile, "%06u %016llx %016llx\n", frame,
-                 static_cast<unsigned long long>(hostHashScreen()),
-                 static_cast<unsigned long long>(hostHashFinish(state)));
+    if (std::fprintf(sFile, "%06u %016llx %016llx\n", frame,
+                     static_cast<unsigned long long>(hostHashScreen()),
+                     static_cast<unsigned long long>(hostHashFinish(state))) < 0) {
+        int errnum = errno;
+        std::fclose(sFile);
+        sFile = nullptr;
+        fail(errnum);
+    }
 }
 
 } // namespace

@@ -36,6 +36,7 @@ uint64_t hostHashScreen();
 typedef void (*hostStateHashFunc)(hostHash& h);
 
 // Installs the writer: from now on every run with -hash=FILE writes its lines there
-// (created afresh at the run's first frame, closed when the console stops). `state` feeds
-// the game state; null leaves the state hash that of nothing.
+// (created afresh at the run's first frame, closed when the console stops; a write that
+// fails ends the run with status 1, see hostOutputFailed). `state` feeds the game state;
+// null leaves the state hash that of nothing.
 void hostHashInstall(hostStateHashFunc state);

@@ -1,5 +1,9 @@
 #include "host/os/hostOS.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -64,9 +68,11 @@ bool readNumber(const char* s, long lo, long hi, long* out) {
     return true;
 }
 
-// "F1,F2,..." with frames in any order; a frame named twice is written once.
+// "F1,F2,..." with frames in any order, added to those of an earlier -png= (so a script's
+// own frames and the user's are all written); a frame named twice is written once.
 bool readFrameList(hostOptions& o, const char* s) {
-    o.pngFrames.clear();
+    if (!*s)
+        return false;
     while (*s) {
         char item[32];
         size_t n = std::strcspn(s, ",");
@@ -113,11 +119,11 @@ const optionRow kOptions[] = {
          o.frameLimit = static_cast<int>(n);
          return o.frameLimitSet = true;
      }},
-    {"-png=", "F1,F2,...", "write the frame buffer as a PNG picture at these frames",
+    {"-png=", "F1,F2,...", "write the frame buffer as a PNG picture at these frames (adds up)",
      [](hostOptions& o, const char* v) { return readFrameList(o, v); }},
     {"-pngdir=", "DIR", "where the PNG pictures go (default: .)",
      [](hostOptions& o, const char* v) { return copyPath(o.pngDir, v); }},
-    {"-save=", "DIR", "the memory cards' directory (default: save in the data directory)",
+    {"-save=", "DIR", "the memory cards' directory (not used yet: nothing is saved)",
      [](hostOptions& o, const char* v) { return copyPath(o.saveDir, v); }},
     {"-realtime", nullptr, "run on the real clock instead of the repeatable virtual clock",
      [](hostOptions& o, const char*) { return o.realTime = true; }},
@@ -139,6 +145,17 @@ const optionRow kOptions[] = {
      [](hostOptions&, const char*) { return true; }},
     {"-help", nullptr, "print this help and exit (also --help, -h)", nullptr},
 };
+
+// The option that takes a value whose name `a` is, without its "=" (as in "-data").
+const optionRow* withoutItsValue(const char* a) {
+    for (const optionRow& r : kOptions) {
+        size_t n = std::strlen(r.name);
+        if (r.value && r.name[n - 1] == '=' && std::strlen(a) == n - 1 &&
+            std::strncmp(a, r.name, n - 1) == 0)
+            return &r;
+    }
+    return nullptr;
+}
 
 bool isHelp(const char* a) {
     return std::strcmp(a, "-help") == 0 || std::strcmp(a, "--help") == 0 ||
@@ -177,11 +194,18 @@ hostParseResult hostParseOptions(int argc, char** argv) {
             }
         }
         if (!row) {
-            std::snprintf(sOptionsError, sizeof(sOptionsError), "unknown option '%s'", a);
+            const optionRow* bare = withoutItsValue(a);
+            if (bare)
+                std::snprintf(sOptionsError, sizeof(sOptionsError),
+                              "option '%s' needs a value (%s%s)", a, bare->name, bare->value);
+            else
+                std::snprintf(sOptionsError, sizeof(sOptionsError), "unknown option '%s'", a);
             result = HOST_OPTIONS_BAD;
         } else if (!row->apply(sOptions, a + std::strlen(row->name))) {
-            std::snprintf(sOptionsError, sizeof(sOptionsError), "bad value in '%s' (%s%s)", a,
-                          row->name, row->value ? row->value : "");
+            bool empty = row->value && a[std::strlen(row->name)] == '\0';
+            std::snprintf(sOptionsError, sizeof(sOptionsError),
+                          empty ? "option '%s' needs a value (%s%s)" : "bad value in '%s' (%s%s)",
+                          a, row->name, row->value ? row->value : "");
             result = HOST_OPTIONS_BAD;
         }
     }
@@ -204,8 +228,9 @@ void hostPrintHelp(FILE* out) {
         std::fprintf(out, "  %-22s %s\n", left, r.help);
     }
     std::fprintf(out, "\nThe exit status is 0 after a switch-off (frame limit or window closed),\n"
-                      "1 when the console halts or the data directory is unusable, 2 for a bad\n"
-                      "option.\n");
+                      "1 when the console halts, the data directory, an output file or the\n"
+                      "window's display is unusable, 2 for a bad option, and 130 or 143 when\n"
+                      "SIGINT or SIGTERM ended the run.\n");
 }
 
 const hostOptions& hostGetOptions() {
@@ -218,6 +243,50 @@ hostOptions& hostEditOptions() {
     if (!sOptionsReady)
         hostResetOptions();
     return sOptions;
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+bool outputError(const char* path, int errnum, char* err, size_t errSize) {
+    std::snprintf(err, errSize, "%s: %s", path, std::strerror(errnum));
+    return false;
+}
+
+} // namespace
+
+bool hostCheckOutputFile(const char* path, char* err, size_t errSize) {
+    struct stat st;
+    bool existed = stat(path, &st) == 0;
+    if (existed && S_ISDIR(st.st_mode))
+        return outputError(path, EISDIR, err, errSize);
+    // Not blocking: a named pipe with nobody reading it is refused rather than waited on.
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return outputError(path, errno, err, errSize);
+    close(fd);
+    if (!existed)
+        unlink(path);
+    return true;
+}
+
+bool hostCheckOutputDir(const char* dir, char* err, size_t errSize) {
+    struct stat st;
+    if (stat(dir, &st) != 0)
+        return outputError(dir, errno, err, errSize);
+    if (!S_ISDIR(st.st_mode))
+        return outputError(dir, ENOTDIR, err, errSize);
+    char probe[1100];
+    int n = std::snprintf(probe, sizeof(probe), "%s/.qv27-probe-XXXXXX", dir);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof(probe))
+        return outputError(dir, ENAMETOOLONG, err, errSize);
+    int fd = mkstemp(probe);
+    if (fd < 0)
+        return outputError(dir, errno, err, errSize);
+    close(fd);
+    unlink(probe);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -247,6 +316,7 @@ bool hostAddPowerOnHook(hostPowerOnHook fn) {
     return true;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || QV27_HAS_ASAN
 namespace {
 
 // The part of [p, p + size) that lies in the arena block; false when none does.
@@ -263,6 +333,7 @@ bool clipToArena(const void* p, size_t size, uintptr_t* lo, uintptr_t* hi) {
 }
 
 } // namespace
+#endif
 
 void hostPoison(const void* p, size_t size) {
 #if defined(__SANITIZE_ADDRESS__) || QV27_HAS_ASAN

@@ -146,8 +146,13 @@ enum hostStopKind { HOST_STOP_NONE, HOST_STOP_POWER_OFF, HOST_STOP_HALT };
 
 struct hostRunResult {
     hostStopKind kind;
-    int exitCode; // 0 for a power-off, 1 for a halt
+    // 0 for a power-off, 1 for a halt; a stop asked for from outside (hostRequestStop) or an
+    // output file that failed (hostOutputFailed) gives its own.
+    int exitCode;
     char reason[256];
+    // One line for the player about why the run ended badly ("PATH: reason", "lost the
+    // display"), without the program's prefix; empty when there is nothing to say.
+    char message[1400];
 };
 
 //
@@ -158,8 +163,32 @@ struct hostRunResult {
 hostRunResult hostRunConsole(void (*entry)(void* arg), void* arg);
 [[noreturn]] void hostPowerOff();
 // Asks for a switch-off at the end of the current retrace (a window closed): safe to call
-// from code that must not unwind, such as a retrace observer.
+// from code that must not unwind, such as a retrace observer, and from any thread of the PC.
 void hostRequestPowerOff();
+// The same with the exit status the run ends with and a line for the player (may be empty).
+// The first request of a run holds; one that comes while the console is already being
+// switched off still sets the status, unless the run had already failed.
+void hostRequestStop(int exitCode, const char* message);
+// From now on SIGINT and SIGTERM end the run at the end of the current retrace as a switch-off
+// with status 128 + the signal's number (130, 143), so the summary is still written. The
+// handler is taken back after the first signal: a second one ends the process at once.
+void hostCatchStopSignals();
+
+// ---------------------------------------------------------------------------------------
+// Output files (pictures, hashes, sound). Each is checked before the run starts, so a path
+// that cannot be written stops the program at once, and a write that fails later ends the
+// run with status 1: a run that lost its output never reports success.
+
+// Whether the file can be written: a missing one is created and removed again, one that
+// exists is opened for appending, so nothing it holds is lost. False with "PATH: reason"
+// (the system's words for the error) in `err`.
+bool hostCheckOutputFile(const char* path, char* err, size_t errSize);
+// Whether files can be created in the directory (a probe file is made and removed).
+bool hostCheckOutputDir(const char* dir, char* err, size_t errSize);
+// A write to an output file failed with `errnum` (0: unknown, taken as an I/O error): the run
+// ends with status 1 and the message "PATH: reason". Any thread may call it; only the first
+// failure of a run is kept.
+void hostOutputFailed(const char* path, int errnum);
 
 // Called once when the console is switched off or halts, before hostRunConsole returns
 // (writing the last pictures and sound, closing files).

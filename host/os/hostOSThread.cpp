@@ -5,9 +5,12 @@
 
 #include "host/backend/hostBackend.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -30,10 +33,42 @@ int sShutdownHookCount = 0;
 struct hostStop {
     hostStopKind kind;
     char reason[256];
+    int exitCode; // what the process ends with
+    char message[1400];
 };
 
+hostStop makeStop(hostStopKind kind, const char* reason, int exitCode, const char* message) {
+    hostStop stop{kind, {}, exitCode, {}};
+    std::snprintf(stop.reason, sizeof(stop.reason), "%s", reason);
+    std::snprintf(stop.message, sizeof(stop.message), "%s", message);
+    return stop;
+}
+
 std::mutex sBaton;
-std::atomic<bool> sPowerOffRequested{false};
+
+// A stop asked for from outside the console (a window closed, a signal, an output file that
+// failed): taken at the end of the next retrace, and looked at again when the run has ended
+// so that a failure during the switch-off still counts.
+std::mutex sRequestLock;
+bool sRequested = false;
+int sRequestedCode = 0;
+char sRequestedMessage[1400];
+std::atomic<bool> sRequestPending{false};
+// Written by the signal handler, so a plain lock-free flag.
+volatile std::sig_atomic_t sCaughtSignal = 0;
+
+void onStopSignal(int sig) {
+    sCaughtSignal = sig;
+}
+
+// The request waiting to be taken, as the stop it makes.
+bool takeRequest(hostStop* stop) {
+    if (!sRequestPending.load(std::memory_order_relaxed) || !sRequestPending.exchange(false))
+        return false;
+    std::lock_guard<std::mutex> l(sRequestLock);
+    *stop = makeStop(HOST_STOP_POWER_OFF, "power off", sRequestedCode, sRequestedMessage);
+    return true;
+}
 
 } // namespace
 
@@ -114,9 +149,23 @@ void requestStop(const hostStop& stop) {
     }
 }
 
+constexpr int REQUEST_CHECK_MS = 20;
+
 void checkStop() {
     if (sStopRequested)
         throw hostStop(sStopRecord);
+}
+
+// A stop asked for from outside is also taken where the console waits without retraces (the
+// first screen's wait, a long load), so closing the window never waits for the next frame.
+void checkRequest() {
+    if (int sig = sCaughtSignal) {
+        sCaughtSignal = 0;
+        hostRequestStop(128 + sig, "");
+    }
+    hostStop requested;
+    if (takeRequest(&requested))
+        throw requested;
 }
 
 // Counts a retrace, runs the observers and switches the console off at the frame limit.
@@ -127,10 +176,11 @@ void countFrame(bool checkLimit) {
         sObservers[i](frame);
     for (int i = 0; i < sEndObserverCount; i++)
         sEndObservers[i](frame);
+    if (!checkLimit)
+        return;
+    checkRequest();
     int limit = hostGetOptions().frameLimit;
-    if (checkLimit && limit > 0 && frame >= static_cast<uint32_t>(limit))
-        hostPowerOff();
-    if (checkLimit && sPowerOffRequested.exchange(false))
+    if (limit > 0 && frame >= static_cast<uint32_t>(limit))
         hostPowerOff();
 }
 
@@ -248,6 +298,7 @@ void idle() {
         sBaton.unlock();
         std::this_thread::sleep_for(std::chrono::microseconds(50));
         sBaton.lock();
+        checkRequest();
         deliverEvents();
         return;
     }
@@ -257,9 +308,8 @@ void idle() {
     if (sAlarms && sAlarms->fire < due)
         due = sAlarms->fire;
     if (due == INT64_MAX) {
-        hostStop stop{HOST_STOP_HALT, {}};
-        std::snprintf(stop.reason, sizeof(stop.reason),
-                      "every console thread waits and nothing can wake one");
+        hostStop stop =
+            makeStop(HOST_STOP_HALT, "every console thread waits and nothing can wake one", 1, "");
         OSReport("halt: %s\n", stop.reason);
         requestStop(stop);
         return;
@@ -267,10 +317,13 @@ void idle() {
     if (hostClockIsVirtual()) {
         hostClockAdvanceTo(due);
     } else {
-        // Nothing of the console runs meanwhile; threads of the PC may take the baton.
+        // Nothing of the console runs meanwhile; threads of the PC may take the baton. A long
+        // wait is slept in short steps, so a stop asked for meanwhile is taken at once.
+        OSTime until = std::min(due, hostClockNow() + OSMillisecondsToTicks(REQUEST_CHECK_MS));
         sBaton.unlock();
-        hostBackendCurrent()->pace(due);
+        hostBackendCurrent()->pace(until);
         sBaton.lock();
+        checkRequest();
     }
     deliverEvents();
 }
@@ -411,6 +464,7 @@ void hostSwitchPoint() {
     OSThread* self = switchableSelf();
     if (!self || self->interruptsOff || sStopRequested)
         return;
+    checkRequest();
     if (eventsDue(hostClockNow()))
         deliverEvents();
     preemptIfNeeded(self);
@@ -674,22 +728,24 @@ void OSPanic(const char* file, int line, const char* fmt, ...) {
 
 void OSHalt(const char* reason) {
     OSReport("halt: %s\n", reason);
-    hostStop stop{HOST_STOP_HALT, {}};
-    std::snprintf(stop.reason, sizeof(stop.reason), "%s", reason);
-    throw stop;
+    throw makeStop(HOST_STOP_HALT, reason, 1, "");
 }
 
 void hostPowerOff() {
-    hostStop stop{HOST_STOP_POWER_OFF, {}};
-    std::snprintf(stop.reason, sizeof(stop.reason), "power off");
-    throw stop;
+    throw makeStop(HOST_STOP_POWER_OFF, "power off", 0, "");
 }
 
 hostRunResult hostRunConsole(void (*entry)(void* arg), void* arg) {
-    hostRunResult result{HOST_STOP_NONE, 0, {}};
+    hostRunResult result{HOST_STOP_NONE, 0, {}, {}};
     sFrameCount.store(0);
     hostClockPowerOn();
-    sPowerOffRequested.store(false);
+    {
+        std::lock_guard<std::mutex> l(sRequestLock);
+        sRequested = false;
+        sRequestedCode = 0;
+        sRequestedMessage[0] = '\0';
+        sRequestPending.store(false);
+    }
 
     hostBatonAcquire();
     // Power-on: the main thread runs; nothing else exists yet.
@@ -709,13 +765,14 @@ hostRunResult hostRunConsole(void (*entry)(void* arg), void* arg) {
 
     try {
         entry(arg);
-        requestStop(hostStop{HOST_STOP_NONE, "returned"});
+        requestStop(makeStop(HOST_STOP_NONE, "returned", 0, ""));
     } catch (const hostStop& stop) {
         requestStop(stop);
     }
     result.kind = sStopRecord.kind;
-    result.exitCode = sStopRecord.kind == HOST_STOP_HALT ? 1 : 0;
+    result.exitCode = sStopRecord.exitCode;
     std::snprintf(result.reason, sizeof(result.reason), "%s", sStopRecord.reason);
+    std::snprintf(result.message, sizeof(result.message), "%s", sStopRecord.message);
 
     // Every other console thread unwinds from where it waits, one at a time.
     for (int i = 1; i < sThreadCount; i++) {
@@ -731,6 +788,17 @@ hostRunResult hostRunConsole(void (*entry)(void* arg), void* arg) {
 
     for (int i = 0; i < sShutdownHookCount; i++)
         sShutdownHooks[i]();
+
+    // A failure asked for while the console stopped (the last pictures could not be
+    // written) still decides how the run ended, unless it had failed already.
+    {
+        std::lock_guard<std::mutex> l(sRequestLock);
+        if (sRequested && sRequestedCode != 0 && result.exitCode == 0) {
+            result.exitCode = sRequestedCode;
+            std::snprintf(result.message, sizeof(result.message), "%s", sRequestedMessage);
+        }
+        sRequestPending.store(false);
+    }
 
     sConsoleRunning.store(false);
     sCurrent = nullptr;
@@ -750,7 +818,34 @@ hostRunResult hostRunConsole(void (*entry)(void* arg), void* arg) {
 }
 
 void hostRequestPowerOff() {
-    sPowerOffRequested.store(true);
+    hostRequestStop(0, "");
+}
+
+void hostRequestStop(int exitCode, const char* message) {
+    std::lock_guard<std::mutex> l(sRequestLock);
+    // A failure outweighs a plain switch-off asked for before it; otherwise the first holds.
+    if (!sRequested || (exitCode != 0 && sRequestedCode == 0)) {
+        sRequested = true;
+        sRequestedCode = exitCode;
+        std::snprintf(sRequestedMessage, sizeof(sRequestedMessage), "%s",
+                      message != nullptr ? message : "");
+    }
+    sRequestPending.store(true);
+}
+
+void hostCatchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+void hostOutputFailed(const char* path, int errnum) {
+    char message[1400];
+    std::snprintf(message, sizeof(message), "%s: %s", path, std::strerror(errnum ? errnum : EIO));
+    hostRequestStop(1, message);
 }
 
 void hostIdleSleep(int64_t microseconds) {

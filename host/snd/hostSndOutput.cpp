@@ -52,8 +52,11 @@ void onRetrace(uint32_t) {
     uint32_t n = hostSndFramesPerRetrace();
     hostSndMix(sShare, n);
     sFrames += n;
-    if (sWav)
+    if (sWav && !sWav->failed) {
         hostWavWrite(sWav, sShare, n);
+        if (sWav->failed)
+            hostOutputFailed(hostGetOptions().wavFile, errno);
+    }
     hostBackendCurrent()->queueAudio(sShare, n);
 }
 
@@ -62,7 +65,7 @@ void onShutdown() {
         hostWavWriter* w = sWav;
         sWav = nullptr;
         if (!hostWavFinish(w))
-            OSReport("cannot finish the sound file %s\n", hostGetOptions().wavFile);
+            hostOutputFailed(hostGetOptions().wavFile, errno);
     }
 }
 
@@ -113,8 +116,7 @@ bool hostSndOutputInstall(char* err, size_t errSize) {
     if (path[0] != '\0') {
         sWav = hostWavOpen(path);
         if (!sWav) {
-            std::snprintf(err, errSize, "cannot write the sound file '%s' (%s)", path,
-                          std::strerror(errno));
+            std::snprintf(err, errSize, "%s: %s", path, std::strerror(errno));
             return false;
         }
     }

@@ -4,6 +4,7 @@
 #include "host/os/hostOS.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +66,9 @@ struct pictureWriter {
             queue.pop_front();
             busy = true;
             l.unlock();
-            hostWritePng(job.path.c_str(), job.rgba.data(), job.width, job.height);
+            errno = 0;
+            if (!hostWritePng(job.path.c_str(), job.rgba.data(), job.width, job.height))
+                hostOutputFailed(job.path.c_str(), errno);
             l.lock();
             busy = false;
             changed.notify_all();
@@ -206,21 +209,23 @@ const VIFrameBuffer* hostVideoShownFrameBuffer() {
 bool hostWritePng(const char* path, const uint8_t* rgba, uint32_t width, uint32_t height) {
 #ifdef QV27_HAVE_PNG
     FILE* f = std::fopen(path, "wb");
-    if (!f) {
-        OSReport("cannot write the picture %s\n", path);
+    if (!f)
         return false;
-    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
         std::fclose(f);
+        errno = ENOMEM;
         return false;
     }
-    // libpng reports its errors by a long jump; nothing here needs unwinding.
+    // libpng reports its errors by a long jump; nothing here needs unwinding. The failed
+    // write left its reason in errno.
     if (setjmp(png_jmpbuf(png))) {
+        int errnum = errno;
         png_destroy_write_struct(&png, &info);
         std::fclose(f);
+        errno = errnum;
         return false;
     }
     png_init_io(png, f);
@@ -231,7 +236,15 @@ bool hostWritePng(const char* path, const uint8_t* rgba, uint32_t width, uint32_
         png_write_row(png, const_cast<png_bytep>(rgba + static_cast<size_t>(y) * width * 4));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    // A full disc shows only when the last buffered bytes go out.
+    bool written = std::fflush(f) == 0;
+    int errnum = errno;
+    if (std::fclose(f) != 0 && written) {
+        written = false;
+        errnum = errno;
+    }
+    errno = errnum;
+    return written;
 #else
     static bool told = false;
     if (!told) {
@@ -241,6 +254,7 @@ bool hostWritePng(const char* path, const uint8_t* rgba, uint32_t width, uint32_
     (void)rgba;
     (void)width;
     (void)height;
+    errno = ENOTSUP;
     return false;
 #endif
 }

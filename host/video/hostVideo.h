@@ -60,5 +60,7 @@ void hostVideoSetTvFormat(VITVFormat format);
 const VIFrameBuffer* hostVideoShownFrameBuffer();
 // Waits until every PNG picture asked for so far is written (the switch-off does this).
 void hostVideoFinishPictures();
-// Writes RGBA pixels as a PNG file; false when it cannot (no PNG support, bad path).
+// Writes RGBA pixels as a PNG file; false with errno telling why when it cannot (no PNG
+// support, a bad path, a full disc). A picture of a run that cannot be written ends the run
+// with status 1 (hostOutputFailed).
 bool hostWritePng(const char* path, const uint8_t* rgba, uint32_t width, uint32_t height);

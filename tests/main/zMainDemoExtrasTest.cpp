@@ -1,8 +1,14 @@
 // The demo's soak run and the cheat its pad script types while the game is paused.
+#include "core/entity/xEnt.h"
+#include "core/str/xString.h"
 #include "game/player/zEntPlayer.h"
+#include "game/scene/zScene.h"
+#include "game/zGameState.h"
 #include "game/zGameExtras.h"
 #include "game/zGlobals.h"
+#include "host/video/hostVideo.h"
 #include "main/zMain.h"
+#include "main/zMainPause.h"
 #include "testUtil.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +16,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -56,23 +63,101 @@ TEST(zMainDemoExtras, TheSoakRunSwitchesBetweenTheTwoScenes) {
     EXPECT_GE(matches(log, "(MEM FREE = -?\\d+ K)\\n").size(), switches.size());
 }
 
-// The README's run: paused after the picture of frame 300, the pad script holds L and R and
-// types X X X X Y Y Y Y, the maximum-health-slots cheat.
-TEST(zMainDemoExtras, TheDemoRunTypesTheHealthSlotsCheat) {
+// The README's run (650 frames of it), once for the tests below: the cheat typed while paused
+// and samples of frames before, during and after the pause.
+struct pauseSample {
+    eGameMode mode;
+    bool shadeShown;
+    double light; // mean of the picture's red, green and blue
+};
+
+struct demoPadRun {
+    hostRunResult result;
+    uint32_t cheatFlags;
+    int32_t tamblorHealth, dorrelHealth;
+    int32_t lastState;
+    std::string reports;
+    std::map<uint32_t, pauseSample> samples;
+};
+
+bool gSampling = false;
+demoPadRun* gRun = nullptr;
+
+void samplePause(uint32_t frame) {
+    if (!gSampling || (frame != 555 && frame != 570 && frame != 640))
+        return;
+    pauseSample s{gGameMode, false, 0.0};
+    xBase* shade = zSceneFindObject(xStrHash("PAUSE SHADE"));
+    s.shadeShown = shade != nullptr && xBaseIsEntity(shade) && xEntIsVisible(xEntFromBase(shade));
+    if (const VIFrameBuffer* fb = hostVideoShownFrameBuffer()) {
+        uint64_t sum = 0;
+        const size_t n = static_cast<size_t>(fb->width) * fb->height;
+        for (size_t i = 0; i < n; i++)
+            sum += fb->pixels[i * 4] + fb->pixels[i * 4 + 1] + fb->pixels[i * 4 + 2];
+        s.light = static_cast<double>(sum) / (3.0 * n);
+    }
+    gRun->samples[frame] = s;
+}
+
+const demoPadRun& theDemoPadRun() {
+    static demoPadRun run;
+    static bool done = false;
+    if (done)
+        return run;
+    done = true;
+    zMainPauseWatch(); // as main does
+    hostAddFrameEndObserver(samplePause);
+    gRun = &run;
+    gSampling = true;
     g_flg_chEnabled = 0;
     reportCapture capture;
-    hostRunResult r =
-        runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD", "-frames=600"},
+    run.result =
+        runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD", "-frames=650"},
                    [](int argc, char** argv) { zMain(argc, argv); });
-    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
-    const uint32_t flags = g_flg_chEnabled;
-    const int32_t tamblor = globals.player.tamblorData.MaxHealth;
-    const int32_t dorrel = globals.player.dorrelData.MaxHealth;
+    gSampling = false;
+    run.cheatFlags = g_flg_chEnabled;
+    run.tamblorHealth = globals.player.tamblorData.MaxHealth;
+    run.dorrelHealth = globals.player.dorrelData.MaxHealth;
+    run.lastState = gGameState;
+    run.reports = reportCapture::text();
     g_flg_chEnabled = 0;
+    return run;
+}
 
-    EXPECT_EQ(flags, 0x100u);
-    EXPECT_EQ(tamblor, 6);
-    EXPECT_EQ(dorrel, 6);
+// Paused after the picture of frame 300, the pad script holds L and R and types X X X X
+// Y Y Y Y, the maximum-health-slots cheat.
+TEST(zMainDemoExtras, TheDemoRunTypesTheHealthSlotsCheat) {
+    const demoPadRun& run = theDemoPadRun();
+    EXPECT_EQ(run.result.kind, HOST_STOP_POWER_OFF) << run.result.reason;
+    EXPECT_EQ(run.cheatFlags, 0x100u);
+    EXPECT_EQ(run.tamblorHealth, 6);
+    EXPECT_EQ(run.dorrelHealth, 6);
+}
+
+// Start pauses the demo scene, the paused game shows dimmed, and a second Start plays on:
+// the demo's data stands in for the pause menu (its shade and its answer to Start).
+TEST(zMainDemoExtras, StartPausesTheDemoDimmedAndASecondStartPlaysOn) {
+    const demoPadRun& run = theDemoPadRun();
+    EXPECT_EQ(run.result.kind, HOST_STOP_POWER_OFF) << run.result.reason;
+    ASSERT_EQ(run.samples.size(), 3u);
+    const pauseSample& before = run.samples.at(555);
+    const pauseSample& paused = run.samples.at(570);
+    const pauseSample& after = run.samples.at(640);
+
+    // Playing before the Start at frame 560, paused and dimmed after it.
+    EXPECT_EQ(before.mode, eGameMode_Game);
+    EXPECT_FALSE(before.shadeShown);
+    EXPECT_EQ(paused.mode, eGameMode_Pause);
+    EXPECT_TRUE(paused.shadeShown);
+    EXPECT_LT(paused.light, 0.6 * before.light);
+    EXPECT_GT(paused.light, 0.3 * before.light);
+    // The second Start at frame 620 plays on, the picture as bright as before.
+    EXPECT_EQ(after.mode, eGameMode_Game);
+    EXPECT_EQ(run.lastState, eGameState_Play);
+    EXPECT_FALSE(after.shadeShown);
+    EXPECT_GT(after.light, 0.8 * before.light);
+    // The press that resumed did not pause again.
+    EXPECT_EQ(run.reports.find("game paused"), run.reports.rfind("game paused"));
 }
 
 } // namespace

@@ -68,6 +68,54 @@ TEST(frontDoor, AnUnknownOptionIsNamedAndStopsWithStatusTwo) {
     EXPECT_TRUE(has(r.err, "-frames=many")) << r.err;
 }
 
+TEST(frontDoor, AnOptionWithoutItsValueSaysItNeedsOne) {
+    for (const char* opt : {"-data", "-data=", "-input", "-pngdir"}) {
+        programRun r = runProgram(opt);
+        EXPECT_EQ(r.status, 2) << opt;
+        EXPECT_TRUE(has(r.err, std::string("option '") + opt + "' needs a value")) << r.err;
+        EXPECT_EQ(lines(r.err), 1u) << r.err;
+    }
+}
+
+TEST(frontDoor, AnUnwritableOutputPathStopsTheRunBeforeItsFirstFrame) {
+    std::string dir = scratchDir("frontDoor_outputs");
+    writeFile(dir + "/plain", "x");
+    struct {
+        std::string args;
+        std::string says;
+    } const cases[] = {
+        {"-png=5 -pngdir=" + dir + "/missing",
+         "qv27: " + dir + "/missing: No such file or directory\n"},
+        {"-png=5 -pngdir=" + dir + "/plain", "qv27: " + dir + "/plain: Not a directory\n"},
+        {"-hash=" + dir + "/missing/run.hash",
+         "qv27: " + dir + "/missing/run.hash: No such file or directory\n"},
+        {"-hash=" + dir, "qv27: " + dir + ": Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        programRun r = runProgram("-data=" QV27_DEMO_DIR " -frames=30 " + c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.err, c.says) << c.args; // that line alone: nothing ran
+    }
+}
+
+TEST(frontDoor, AWriteThatFailsLaterEndsTheRunWithStatusOne) {
+    // /dev/full takes the file and refuses every byte written to it, as a full disc does.
+    programRun r = runProgram("-data=" QV27_DEMO_DIR " -frames=200 -hash=/dev/full");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "qv27: /dev/full: No space left on device\n")) << r.err;
+    EXPECT_TRUE(has(r.err, " frames, ")) << r.err;
+}
+
+TEST(frontDoor, AHaltBeforeTheFirstFramePrintsNoSummary) {
+    std::string dir = scratchDir("frontDoor_badpad");
+    writeFile(dir + "/bad.pad", "0: bogus\n");
+    programRun r = runProgram("-data=" QV27_DEMO_DIR " -input=" + dir + "/bad.pad");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.err, "unknown item: 'bogus'")) << r.err;
+    EXPECT_FALSE(has(r.err, "frames,")) << r.err;
+    EXPECT_EQ(lines(r.err), 1u) << r.err;
+}
+
 TEST(frontDoor, AnUnusableDataDirectoryIsNamedWithStatusOne) {
     std::string empty = scratchDir("frontDoor_empty");
     std::string noBoot = scratchDir("frontDoor_noboot");
@@ -109,11 +157,14 @@ TEST(frontDoor, ARunEndsWithASummaryAndWritesEveryPictureAskedFor) {
     EXPECT_FALSE(has(r.err, "frames,")) << r.err;
 }
 
-TEST(frontDoor, AWindowWithoutADisplayIsRefused) {
-    programRun r = runProgram("-data=" QV27_DEMO_DIR " -window -frames=5",
-                              "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+TEST(frontDoor, AWindowWithoutADisplayIsRefusedInOneLine) {
+    // Without XDG_RUNTIME_DIR either, a display library tried on the way would add a line.
+    programRun r =
+        runProgram("-data=" QV27_DEMO_DIR " -window -frames=5",
+                   "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(has(r.err, "cannot open a window")) << r.err;
+    EXPECT_TRUE(has(r.err, "qv27: cannot open a window: no display")) << r.err;
+    EXPECT_EQ(lines(r.err), 1u) << r.err;
 }
 
 #ifdef QV27_HAVE_SDL2

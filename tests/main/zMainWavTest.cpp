@@ -42,6 +42,14 @@ TEST(frontDoorWav, ARunWritesItsSoundAsAWavFile) {
 TEST(frontDoorWav, AnUnwritableWavFileStopsTheProgram) {
     std::string err;
     EXPECT_EQ(runQuiet("-data=" QV27_DEMO_DIR " -frames=5 -wav=/nonexistent-dir/x.wav", &err), 1);
-    EXPECT_NE(err.find("cannot write the sound file '/nonexistent-dir/x.wav'"), std::string::npos)
+    EXPECT_NE(err.find("qv27: /nonexistent-dir/x.wav: No such file or directory"),
+              std::string::npos)
         << err;
+}
+
+TEST(frontDoorWav, AWavWriteThatFailsLaterEndsTheRunWithStatusOne) {
+    // /dev/full accepts the open and refuses every write: a full disc mid-run.
+    std::string err;
+    EXPECT_EQ(runQuiet("-data=" QV27_DEMO_DIR " -frames=5 -quiet -wav=/dev/full", &err), 1);
+    EXPECT_NE(err.find("qv27: /dev/full: No space left on device"), std::string::npos) << err;
 }

@@ -304,24 +304,25 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zSceneInit(code("DM01"), 0);
 
     zScene& sc = scene();
-    EXPECT_EQ(sc.baseCount[11], 8); // two crates, three props, the goo pool, the figure and
-                                    // the glass pane (the floor is level geometry)
+    EXPECT_EQ(sc.baseCount[11], 9); // two crates, three props, the goo pool, the figure, the
+                                    // glass pane and the pause shade (the floor is level
+                                    // geometry)
     EXPECT_EQ(sc.baseCount[1], 3);  // triggers: start, goal and the cutscene's
     EXPECT_EQ(sc.baseCount[22], 2); // counters: goals and cutscenes
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     EXPECT_EQ(sc.baseCount[14], 3); // the intro timer, the portal's and the check point's
-    EXPECT_EQ(sc.baseCount[30], 1); // dispatcher
+    EXPECT_EQ(sc.baseCount[30], 2); // dispatchers: the scene's and the pause menu's
     EXPECT_EQ(sc.baseCount[31], 1); // conditional
     EXPECT_EQ(sc.baseCount[16], 1); // portal
     EXPECT_EQ(sc.baseCount[29], 1); // volume
-    EXPECT_EQ(sc.baseCount[17], 4); // groups
+    EXPECT_EQ(sc.baseCount[17], 5); // groups
     EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
     for (const char* name : {"CRATE 01", "CRATE 02", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
     EXPECT_EQ(sc.baseCount[6], 6);  // platforms
     EXPECT_EQ(sc.baseCount[18], 1); // the pendulum
-    EXPECT_EQ(sc.numEnts, 19);
+    EXPECT_EQ(sc.numEnts, 20);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");

@@ -3,10 +3,13 @@
 #include "host/pad/hostPad.h"
 #include "host/video/hostVideo.h"
 #include "testUtil.h"
+#include "testXvfb.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #ifdef QV27_HAVE_SDL2
@@ -299,6 +302,84 @@ TEST_F(windowTest, ControllersFillPortsAndComeAndGo) {
     pushKey(SDL_SCANCODE_Z, false);
     poll();
     (void)again;
+}
+
+// On an X server with no window manager (nobody grants full screen there), F11 and Alt+Enter
+// still make the window cover its display, the picture growing with it, and put it back.
+TEST(hostWindowX11, FullscreenTogglesBackToTheOriginalSizeWithoutAWindowManager) {
+    if (!haveCommand("Xvfb"))
+        GTEST_SKIP() << "no Xvfb to give the window a display of its own";
+    xvfbServer x(1280, 1024);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    char err[256] = {};
+    ASSERT_TRUE(hostBackendOpen("window", err, sizeof(err))) << err;
+    PADInit();
+
+    std::vector<uint8_t> pixels(640 * 480 * 4, 200);
+    auto present = [&] { hostBackendCurrent()->present(hostFrame{pixels.data(), 640, 480, 1}); };
+    auto size = [](int* w, int* h) {
+        std::vector<uint8_t> shown;
+        return hostWindowGrab(shown, w, h);
+    };
+    // The window's size once the X server has answered (a resize takes a round trip).
+    auto settledSize = [&](int wantW, int wantH, int* w, int* h) {
+        for (int i = 0; i < 200; i++) {
+            hostBackendCurrent()->pollInput();
+            present();
+            if (size(w, h) && *w == wantW && *h == wantH)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    auto pushKey = [](SDL_Scancode sc, bool down, Uint16 mod) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    };
+
+    int w0 = 0, h0 = 0;
+    present();
+    ASSERT_TRUE(size(&w0, &h0));
+    ASSERT_LT(w0, 1280);
+    struct {
+        const char* name;
+        SDL_Scancode key;
+        Uint16 mod;
+    } const toggles[] = {{"F11", SDL_SCANCODE_F11, KMOD_NONE},
+                         {"Alt+Enter", SDL_SCANCODE_RETURN, KMOD_LALT}};
+    for (const auto& t : toggles) {
+        int w = 0, h = 0;
+        pushKey(t.key, true, t.mod);
+        pushKey(t.key, false, t.mod);
+        settledSize(1280, 1024, &w, &h);
+        EXPECT_TRUE(hostWindowIsFullscreen()) << t.name;
+        EXPECT_EQ(w, 1280) << t.name;
+        EXPECT_EQ(h, 1024) << t.name;
+        // The picture fills the display's width, between borders above and below.
+        std::vector<uint8_t> shown;
+        ASSERT_TRUE(hostWindowGrab(shown, &w, &h));
+        auto at = [&](int px, int py) { return shown[(static_cast<size_t>(py) * w + px) * 4]; };
+        EXPECT_EQ(at(5, 512), 200) << t.name;
+        EXPECT_EQ(at(1275, 512), 200) << t.name;
+        EXPECT_EQ(at(640, 10), 0) << t.name;
+
+        pushKey(t.key, true, t.mod);
+        pushKey(t.key, false, t.mod);
+        settledSize(w0, h0, &w, &h);
+        EXPECT_FALSE(hostWindowIsFullscreen()) << t.name;
+        EXPECT_EQ(w, w0) << t.name;
+        EXPECT_EQ(h, h0) << t.name;
+    }
+    hostBackendClose();
+    hostPadClearLive();
+    unsetenv("DISPLAY");
 }
 
 #endif

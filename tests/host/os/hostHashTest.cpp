@@ -138,13 +138,26 @@ TEST(hostHash, WritesOneLinePerFrameOfWhatTheFrameShows) {
     hostHashInstall(nullptr);
 }
 
-TEST(hostHash, AnUnwritableFileIsReportedAndTheRunGoesOn) {
+// A hash file that cannot be written ends the run with status 1 and the path and the reason,
+// whether the file cannot be made or the disc fills up under it (a short run's lines reach
+// the full disc only when the file is closed).
+TEST(hostHash, AFileThatCannotBeWrittenEndsTheRunWithStatusOne) {
     hostHashInstall(feedState);
-    reportCapture capture;
-    hostRunResult r = runConsole({"-frames=3", "-hash=/nonexistent-dir/x.hash"}, showFrames);
-    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF);
-    EXPECT_NE(reportCapture::text().find("cannot write the hash file /nonexistent-dir/x.hash"),
-              std::string::npos);
+    struct {
+        const char* file;
+        const char* frames;
+        const char* message;
+    } const cases[] = {
+        {"/nonexistent-dir/x.hash", "-frames=3",
+         "/nonexistent-dir/x.hash: No such file or directory"},
+        {"/dev/full", "-frames=3", "/dev/full: No space left on device"},
+        {"/dev/full", "-frames=400", "/dev/full: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        hostRunResult r = runConsole({c.frames, std::string("-hash=") + c.file}, showFrames);
+        EXPECT_EQ(r.exitCode, 1) << c.file << " " << c.frames;
+        EXPECT_STREQ(r.message, c.message);
+    }
     hostHashInstall(nullptr);
 }
 

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
 using namespace qv27test;
 
 TEST(hostRun, FrameLimitSwitchesTheConsoleOff) {
@@ -105,6 +111,13 @@ TEST(hostOptions, PngTakesAnyNumberOfFrames) {
     hostResetOptions();
 }
 
+TEST(hostOptions, ASecondPngAddsItsFrames) {
+    // scripts/run.sh asks for frame 300 itself; the user's -png= comes after it.
+    ASSERT_EQ(parse({"-png=300", "-png=450,300,20"}), HOST_OPTIONS_RUN);
+    EXPECT_EQ(hostGetOptions().pngFrames, (std::vector<uint32_t>{20, 300, 450}));
+    hostResetOptions();
+}
+
 TEST(hostOptions, WindowPlaysOnTheRealClockUntilClosed) {
     ASSERT_EQ(parse({"-window"}), HOST_OPTIONS_RUN);
     EXPECT_TRUE(hostGetOptions().window);
@@ -125,10 +138,17 @@ TEST(hostOptions, HelpAndBadArgumentsAreReported) {
         const char* arg;
         const char* named;
     } cases[] = {
-        {"-bogus", "unknown option '-bogus'"},       {"data=x", "unknown option 'data=x'"},
-        {"-window=1", "unknown option '-window=1'"}, {"-frames=ten", "bad value in '-frames=ten'"},
-        {"-frames=-3", "bad value in '-frames=-3'"}, {"-png=1,,2", "bad value in '-png=1,,2'"},
-        {"-png=", "bad value in '-png='"},           {"-data=", "bad value in '-data='"},
+        {"-bogus", "unknown option '-bogus'"},
+        {"data=x", "unknown option 'data=x'"},
+        {"-window=1", "unknown option '-window=1'"},
+        {"-frames=ten", "bad value in '-frames=ten'"},
+        {"-frames=-3", "bad value in '-frames=-3'"},
+        {"-png=1,,2", "bad value in '-png=1,,2'"},
+        {"-png=", "option '-png=' needs a value (-png=F1,F2,...)"},
+        {"-data=", "option '-data=' needs a value (-data=DIR)"},
+        {"-data", "option '-data' needs a value (-data=DIR)"},
+        {"-hash", "option '-hash' needs a value (-hash=FILE)"},
+        {"-frames", "option '-frames' needs a value (-frames=N)"},
     };
     for (const badCase& c : cases) {
         EXPECT_EQ(parse({c.arg}), HOST_OPTIONS_BAD) << c.arg;
@@ -152,4 +172,119 @@ TEST(hostClock, PollingTheRealClockSleepsInsteadOfSpinning) {
     // frame each read sleeps half a millisecond.
     EXPECT_LT(reads, 1000);
     EXPECT_GT(reads, 100);
+}
+
+// ---------------------------------------------------------------------------------------
+// Output files and stops asked for from outside the console.
+
+TEST(hostOutput, PathsAreCheckedWithTheSystemsReason) {
+    std::string dir = scratchDir("output_check");
+    writeFile(dir + "/kept", "what was there");
+    writeFile(dir + "/plain", "x");
+    char err[1400];
+    struct {
+        bool dir;
+        std::string path;
+        bool ok;
+        std::string says;
+    } const cases[] = {
+        {false, dir + "/new.hash", true, ""},
+        {false, dir + "/kept", true, ""},
+        {false, dir + "/missing/x.hash", false, dir + "/missing/x.hash: No such file or directory"},
+        {false, dir, false, dir + ": Is a directory"},
+        {true, dir, true, ""},
+        {true, dir + "/missing", false, dir + "/missing: No such file or directory"},
+        {true, dir + "/plain", false, dir + "/plain: Not a directory"},
+    };
+    for (const auto& c : cases) {
+        err[0] = '\0';
+        bool ok = c.dir ? hostCheckOutputDir(c.path.c_str(), err, sizeof(err))
+                        : hostCheckOutputFile(c.path.c_str(), err, sizeof(err));
+        EXPECT_EQ(ok, c.ok) << c.path;
+        if (!c.ok) {
+            EXPECT_EQ(std::string(err), c.says);
+        }
+    }
+    // The checks leave nothing behind and take nothing away.
+    EXPECT_FALSE(std::filesystem::exists(dir + "/new.hash"));
+    EXPECT_EQ(readFile(dir + "/kept"), "what was there");
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        (void)e;
+        entries++;
+    }
+    EXPECT_EQ(entries, 2u);
+}
+
+TEST(hostRun, AStopAskedForFromOutsideEndsTheRunWithItsStatus) {
+    // Asked from another thread of the PC while the console only polls the clock on the real
+    // clock (a wait without retraces): taken at once, not at the next frame.
+    std::thread asker;
+    hostRunResult r = runConsole({"-realtime"}, [&](int, char**) {
+        asker = std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            hostRequestStop(1, "lost the connection to the display");
+        });
+        OSTime start = OSGetTime();
+        while (OSGetTime() - start < OSMillisecondsToTicks(10000)) {
+        }
+    });
+    asker.join();
+    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_STREQ(r.message, "lost the connection to the display");
+    EXPECT_EQ(hostFrameCount(), 0u);
+
+    // A plain switch-off asked for first, then a failure: the failure decides.
+    r = runConsole({"-frames=20"}, [](int, char**) {
+        hostRequestPowerOff();
+        hostOutputFailed("out/frame000001.png", ENOSPC);
+        for (;;)
+            hostRetrace();
+    });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_STREQ(r.message, "out/frame000001.png: No space left on device");
+    EXPECT_EQ(hostFrameCount(), 1u);
+}
+
+// The last pictures are written while the console switches off; one that fails then still
+// makes the run fail. (Shutdown hooks stay for the process: this one acts once.)
+bool gFailWhileStopping = false;
+void failWhileStopping() {
+    if (gFailWhileStopping)
+        hostOutputFailed("out/frame000003.png", EISDIR);
+    gFailWhileStopping = false;
+}
+
+TEST(hostRun, AnOutputFailureDuringTheSwitchOffStillFailsTheRun) {
+    hostAddShutdownHook(failWhileStopping);
+    gFailWhileStopping = true;
+    hostRunResult r = runConsole({"-frames=3"}, [&](int, char**) {
+        for (;;)
+            hostRetrace();
+    });
+    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_STREQ(r.message, "out/frame000003.png: Is a directory");
+}
+
+TEST(hostRun, SigtermEndsTheRunWithStatus143) {
+    hostCatchStopSignals();
+    hostRunResult r = runConsole({"-frames=100"}, [](int, char**) {
+        for (int i = 0;; i++) {
+            if (i == 5)
+                raise(SIGTERM);
+            hostRetrace();
+        }
+    });
+    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF);
+    EXPECT_EQ(r.exitCode, 143);
+    EXPECT_EQ(hostFrameCount(), 6u);
+    // The handler was given back after its one signal.
+    struct sigaction now {};
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &dfl, nullptr);
 }

@@ -1,0 +1,151 @@
+// The window as a player meets it, under an X server of the test's own: every way the window
+// goes away ends the run at once, with its summary line and its status.
+#include "testUtil.h"
+#include "testXvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+using namespace qv27test;
+
+#ifdef QV27_HAVE_SDL2
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+double secondsSince(steady::time_point t) {
+    return std::chrono::duration<double>(steady::now() - t).count();
+}
+
+// Starts qv27 in a window on `display`, its stderr going to `errFile`.
+pid_t startInWindow(const std::string& display, const std::string& errFile) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(err, STDERR_FILENO);
+        dup2(null, STDOUT_FILENO);
+        execl(QV27_PROGRAM, QV27_PROGRAM, "-data=" QV27_DEMO_DIR, "-window",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// The program's visible window, as xdotool finds it (empty when none shows within the time).
+std::string findWindow(const std::string& display, pid_t pid, double seconds) {
+    std::string cmd = "DISPLAY=" + display + " xdotool search --onlyvisible --pid " +
+                      std::to_string(pid) + " 2>/dev/null";
+    steady::time_point start = steady::now();
+    while (secondsSince(start) < seconds) {
+        std::string out;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char line[64];
+            if (std::fgets(line, sizeof(line), p))
+                out = line;
+            pclose(p);
+        }
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+            out.pop_back();
+        if (!out.empty())
+            return out;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+}
+
+// Waits up to `seconds` for the program to end; false (and the program killed) when it did
+// not.
+bool waitForExit(pid_t pid, double seconds, int* status) {
+    steady::time_point start = steady::now();
+    while (secondsSince(start) < seconds) {
+        if (waitpid(pid, status, WNOHANG) == pid)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+    return false;
+}
+
+} // namespace
+
+TEST(frontDoorWindow, EveryWayTheWindowGoesEndsTheRunAtOnceWithItsStatus) {
+    if (!haveCommand("Xvfb") || !haveCommand("xdotool"))
+        GTEST_SKIP() << "no Xvfb or xdotool to give the window a display of its own";
+    enum how { DESTROYED, INTERRUPTED, TERMINATED, DISPLAY_LOST };
+    struct {
+        how what;
+        const char* name;
+        int status;
+        const char* says; // a line of its own, or null
+    } const cases[] = {
+        {DESTROYED, "window destroyed from outside", 0, nullptr},
+        {INTERRUPTED, "SIGINT", 130, nullptr},
+        {TERMINATED, "SIGTERM", 143, nullptr},
+        {DISPLAY_LOST, "display lost", 1, "qv27: lost the connection to the display\n"},
+    };
+    const std::string dir = scratchDir("frontDoor_window");
+    for (const auto& c : cases) {
+        xvfbServer x;
+        ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+        const std::string errFile = dir + "/stderr";
+        pid_t pid = startInWindow(x.display(), errFile);
+        ASSERT_GT(pid, 0);
+        std::string window = findWindow(x.display(), pid, 60.0);
+        if (window.empty()) {
+            int status;
+            waitForExit(pid, 0, &status);
+            FAIL() << c.name << ": no window showed; " << readFile(errFile);
+        }
+        // Let the console start (start-up, the first screen's wait) before the window goes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+        steady::time_point gone = steady::now();
+        switch (c.what) {
+        case DESTROYED: {
+            std::string cmd = "DISPLAY=" + x.display() + " xdotool windowclose " + window;
+            EXPECT_EQ(std::system(cmd.c_str()), 0) << c.name;
+            break;
+        }
+        case INTERRUPTED:
+            kill(pid, SIGINT);
+            break;
+        case TERMINATED:
+            kill(pid, SIGTERM);
+            break;
+        case DISPLAY_LOST:
+            x.stop();
+            break;
+        }
+        int status = 0;
+        bool ended = waitForExit(pid, 2.0, &status);
+        double took = secondsSince(gone);
+        const std::string err = readFile(errFile);
+        ASSERT_TRUE(ended) << c.name << ": still running 2 s later; " << err;
+        EXPECT_LT(took, 2.0) << c.name;
+        ASSERT_TRUE(WIFEXITED(status)) << c.name << ": ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.name << "; " << err;
+        EXPECT_NE(err.find(" frames, "), std::string::npos) << c.name << ": no summary; " << err;
+        if (c.says) {
+            EXPECT_NE(err.find(c.says), std::string::npos) << c.name << "; " << err;
+        }
+        EXPECT_EQ(err.find("X Error"), std::string::npos) << c.name << "; " << err;
+    }
+}
+
+#endif
