@@ -199,7 +199,9 @@ void zSceneUnloadPlayerPacks() {
 namespace {
 
 // The player object and the packs of the scene's player characters; both stay while the
-// next scene plays the same first character.
+// next scene plays the same first character. The scene exit unloads the packs, so they are
+// loaded again for nearly every scene; the player object is made again only when the
+// configuration changes, or every scene would leave one behind in the level below it.
 void playerConfiguration(uint32_t sceneID) {
     const uint32_t tag = zConfig_getPlayerTag(sceneID, 0);
     if (tag == globals.playerTag && globals.playerPacksLoaded)
@@ -214,7 +216,8 @@ void playerConfiguration(uint32_t sceneID) {
     }
 
     const int kind = zConfig_getPlayerEnumIdx(tag);
-    if (kind >= 0 && kind < PLAYER_KIND_COUNT) {
+    const bool samePlayer = globals.player.ent != nullptr && tag == globals.playerTag;
+    if (!samePlayer && kind >= 0 && kind < PLAYER_KIND_COUNT) {
         // Made in the level the load began in, below the scene's levels, so the player
         // outlives the scene.
         void* mem = levelAlloc(sizeof(zPlayerVQ), 16);
