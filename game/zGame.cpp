@@ -67,6 +67,7 @@
 #include "platform/time/iTime.h"
 #include "platform/trc/iTRC.h"
 
+#include <cstdio>
 #include <cstring>
 
 float gRealTimeElapsed = 0.0f;
@@ -511,7 +512,7 @@ void zGameSetAssetFuncs(const zGameAssetFuncs* funcs) {
     sAssets = funcs != nullptr ? *funcs : sAssetService;
 }
 
-void zGameInit(uint32_t sceneId) {
+bool zGameInit(uint32_t sceneId) {
     globals.sceneLoading = 1;
     xRumble::SetPlayerGroundedHook(playerGrounded);
 
@@ -519,7 +520,7 @@ void zGameInit(uint32_t sceneId) {
     xRumble::Manager::Get().Reset();
     xCameraFXKill();
     xTrace("scene load");
-    zSceneInit(sceneId, g_vjphopReloadVJP ? 1 : 0);
+    const bool loaded = zSceneInit(sceneId, g_vjphopReloadVJP ? 1 : 0);
     g_vjphopReloadVJP = false;
     g_vjphopForcePortal = false;
 
@@ -532,8 +533,16 @@ void zGameInit(uint32_t sceneId) {
     zGamePlayersInit(sceneId);
 
     globals.sceneLoading = 0;
-    if (sc != nullptr)
+    if (sc != nullptr && loaded)
         zGameNoteSceneLoaded(sc->sceneID);
+    return loaded;
+}
+
+void zGameHaltSceneNotLoaded(uint32_t sceneId) {
+    char text[640];
+    std::snprintf(text, sizeof(text), "%s; the game cannot go on",
+                  xSTWhyNotLoaded(zSceneUpperCaseID(sceneId), XST_KIND_VJP));
+    OSHalt(text);
 }
 
 void zGameNoteSceneLoaded(uint32_t sceneId) {
@@ -756,7 +765,7 @@ void enterStall() {
 
 // A portal was taken: leave this scene and enter the portal's destination at its marker.
 void switchScene() {
-    const zScene* sc = globals.sceneCur;
+    zScene* sc = globals.sceneCur;
     const xPortalAsset* portal =
         sc != nullptr && sc->pendingPortal != nullptr ? sc->pendingPortal->passet : nullptr;
     if (portal == nullptr) {
@@ -765,12 +774,24 @@ void switchScene() {
         return;
     }
     const uint32_t destination = portal->sceneID;
+    // A scene whose pack is not on the disc is nowhere to go: rather than leave this scene
+    // for a black screen, the game stays here and says why.
+    if (!xSTPackExists(zSceneUpperCaseID(destination), XST_KIND_VJP)) {
+        OSReport("scene %s not loaded: %s; the game stays in %s\n",
+                 xUtil_idtag2string(destination, 0),
+                 xSTWhyNotLoaded(zSceneUpperCaseID(destination), XST_KIND_VJP),
+                 xUtil_idtag2string(sc->sceneID, 1));
+        sc->pendingPortal = nullptr;
+        zGameStateSwitch(eGameState_Play);
+        return;
+    }
     const uint32_t checkpoint = portal->assetCameraID;
     sPlayerMarkerStartID = portal->assetMarkerID;
 
     zGameExit();
     xTextureManager::Get().FreeMemory();
-    zGameInit(destination);
+    if (!zGameInit(destination))
+        zGameHaltSceneNotLoaded(destination);
     zGameSetup();
     if (globals.sceneCur != nullptr)
         globals.sceneCur->preRenderEffects = 1;

@@ -174,6 +174,24 @@ TEST_F(zSceneLoadTest, ThePlayerIsMadeAgainOnlyWhenTheConfigurationChanges) {
     EXPECT_NE(globals.player.ent, player);
 }
 
+// The load tells whether the scene's own pack loaded; without it the scene is still built,
+// empty, so that the exit can leave it.
+TEST_F(zSceneLoadTest, TheLoadSaysWhetherTheScenesOwnPackLoaded) {
+    write("OK/OK01.VJP", marker("SCENE"));
+    packtest::put(dir, "EM/EM01.VJP", {});
+    write("PR/PR01.HOP", marker("PRELOAD ONLY"));
+    const struct {
+        const char* scene;
+        bool loaded;
+    } cases[] = {{"OK01", true}, {"ok01", true}, {"MI01", false}, {"EM01", false}, {"PR01", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(zSceneInit(code(c.scene), 0), c.loaded) << c.scene;
+        ASSERT_NE(globals.sceneCur, nullptr) << c.scene;
+        EXPECT_EQ(scene().ready, 1) << c.scene;
+        zSceneExit(0);
+    }
+}
+
 TEST_F(zSceneLoadTest, PlayerPacksAreLoadedAgainOnlyAfterTheyWereUnloaded) {
     zSceneInit(code("PP01"), 0);
     zSceneExit(0);
