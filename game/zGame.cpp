@@ -27,6 +27,7 @@
 #include "core/pad/xRumble.h"
 #include "core/particle/xParticleBatch.h"
 #include "core/render/xSkyDome.h"
+#include "core/scene/xUpdateCull.h"
 #include "core/str/xString.h"
 #include "core/trc/xTRC.h"
 #include "core/util/xUtil.h"
@@ -591,6 +592,11 @@ void zGameSetup() {
         zEntEventAll(nullptr, 0, XEVENT_LEVEL_BEGIN, nullptr);
     }
 
+    // The whole list, not the per-frame slice: the first frame already skips what is far.
+    if (globals.updateMgr != nullptr) {
+        xTrace("update culling");
+        xUpdateCull_Update(globals.updateMgr, 100);
+    }
     xTrace("LOD");
     zLOD_Update(100);
     extrasSetup();
