@@ -54,12 +54,16 @@
 #include "game/menu/zMenu.h"
 #include "game/zCutsceneMgr.h"
 #include "game/zDispatcher.h"
+#include "game/ui/zLoadingScreen.h"
+#include "game/zAsync.h"
 #include "game/zGameExtras.h"
+#include "game/zGameScreenTransition.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "game/zPortal.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/os/hostOS.h"
+#include "platform/async/iAsync.h"
 #include "platform/camera/iCamera.h"
 #include "platform/env/iEnv.h"
 #include "platform/file/iFile.h"
@@ -507,6 +511,26 @@ bool stillPlaying() {
     return true;
 }
 
+// Starts the loading thread on the loading screen for the scene about to load (the screen
+// may name another scene to load). False when it cannot run, for want of a camera to draw
+// into or of the thread itself: nothing of it is left then.
+bool startLoadingScreen(zLoadingScreen& screen, uint32_t& sceneId) {
+    zLoadingScreen::sceneID = sceneId;
+    globals.loadingScreenAlloc = 1;
+    xTrace("loading screen");
+    zAsync::Init(&screen);
+    zAsync::Allocate();
+    globals.loadingScreenAlloc = 0;
+    if (zAsync::Allocated())
+        iAsyncStart(zAsync::RenderThread);
+    sceneId = zLoadingScreen::sceneID;
+    if (!iAsyncIsDone())
+        return true;
+    zAsync::Free();
+    zAsync::Init(nullptr);
+    return false;
+}
+
 } // namespace
 
 void zGameSetAssetFuncs(const zGameAssetFuncs* funcs) {
@@ -515,6 +539,9 @@ void zGameSetAssetFuncs(const zGameAssetFuncs* funcs) {
 
 bool zGameInit(uint32_t sceneId) {
     globals.sceneLoading = 1;
+    zLoadingScreen screen;
+    const bool threaded = globals.AsyncLoadingScreen != 0 && startLoadingScreen(screen, sceneId);
+    zGameScreenTransitionStandIn(globals.AsyncLoadingScreen != 0 && !threaded);
     xRumble::SetPlayerGroundedHook(playerGrounded);
 
     xTrace("rumble reset");
@@ -533,6 +560,13 @@ bool zGameInit(uint32_t sceneId) {
     zGameMusicInit();
     zGamePlayersInit(sceneId);
 
+    if (threaded) {
+        xTrace("loading screen stop");
+        iAsyncTerminate();
+        zAsync::Free();
+        zAsync::Init(nullptr);
+    }
+    zGameScreenTransitionStandIn(false);
     globals.sceneLoading = 0;
     if (sc != nullptr && loaded)
         zGameNoteSceneLoaded(sc->sceneID);

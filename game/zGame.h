@@ -6,9 +6,10 @@
 
 #include <cstdint>
 
-// Loads the scene and creates the players. False when the scene's own pack did not load:
-// the scene is not counted as loaded and the caller decides whether the game can go on
-// (xSTWhyNotLoaded says why).
+// Loads the scene and creates the players. With "AsyncLoadingScreen" set the loading thread
+// draws the loading screen meanwhile; when it cannot run, the plain loading screen does.
+// False when the scene's own pack did not load: the scene is not counted as loaded and
+// the caller decides whether the game can go on (xSTWhyNotLoaded says why).
 bool zGameInit(uint32_t sceneId);
 // Prepares the loaded scene for play.
 void zGameSetup();
