@@ -1046,3 +1046,8 @@ void zGameSoakRestart() {
     sSoakSwitches = 0;
     soaktime = 4.0f;
 }
+
+namespace {
+// Every power-on starts the soak over: the list it counted may not be the next run's.
+const bool sSoakPowerOnHooked = hostAddPowerOnHook(zGameSoakRestart);
+} // namespace

@@ -1,6 +1,7 @@
 // The game's initialisation and set-up on the demo data, as the main loop and a portal run
 // them.
 #include "core/entity/xEnt.h"
+#include "core/math/xRand.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "core/scene/xUpdateCull.h"
@@ -8,11 +9,13 @@
 #include "game/menu/zMenu.h"
 #include "game/zAssetTypes.h"
 #include "game/zGame.h"
+#include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "host/dvd/hostDvd.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/video/hostVideo.h"
 #include "platform/async/iAsync.h"
+#include "platform/mem/iMemMgr.h"
 #include "platform/system/iSystem.h"
 #include "scene/zSceneLoadTestUtil.h"
 #include "testUtil.h"
@@ -22,6 +25,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 using namespace zscenetest;
 
@@ -175,6 +179,63 @@ TEST(zGameDemoLoad, WithoutItsThreadThePlainLoadingScreenStandsIn) {
             EXPECT_EQ(gLoadingScreenFrames, 0);
             EXPECT_EQ(globals.loadingScreenRunning, 0);
             zGameExit();
+            zAssetShutdown();
+            hostPowerOff();
+        });
+    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
+    FB_XRES = 640;
+    FB_YRES = 480;
+}
+
+namespace {
+constexpr int SWITCHES = 1000;
+} // namespace
+
+// The soak between the two demo scenes, switching as fast as it can (no frame is played in
+// between), with the loading screen on: each scene shows the same free memory at every
+// visit, so a switch leaves nothing behind and splits nothing up.
+TEST(zGameDemoSoak, FreeMemoryStaysLevelOverSceneSwitches) {
+    static const char* list[] = {"DM01", "DM02", nullptr};
+    qv27test::reportCapture quiet; // a line per switch
+    hostRunResult r =
+        qv27test::runConsole({"-frames=100000", "-data=" QV27_DEMO_DIR}, [](int, char**) {
+            bootDemo(false);
+            xrand_RandomInit();
+            gSoak = 1;
+            soaklevels = list;
+            zGameSoakRestart();
+            ASSERT_TRUE(zGameInit(xFourCC('D', 'M', '0', '1')));
+            zGameSetup();
+            gGameMode = eGameMode_Game;
+            gGameState = eGameState_Play;
+
+            std::map<uint32_t, int> level;
+            std::map<uint32_t, int> visits;
+            for (int i = 0; i < SWITCHES; i++) {
+                ASSERT_NE(globals.sceneCur, nullptr);
+                const uint32_t scene = globals.sceneCur->sceneID;
+                const int free = iMemMgrGetMinFreeSpace();
+                // From the second visit on: the first load came from another state than a
+                // switch (no scene left before it).
+                const int visit = visits[scene]++;
+                if (visit == 1)
+                    level[scene] = free;
+                if (visit >= 1) {
+                    EXPECT_EQ(free, level[scene]) << "switch " << i;
+                }
+                // One retrace between switches, as play has: the last load's loading thread
+                // ends at it, and the next load starts its own.
+                iVSync();
+                soaktime = -1.0f;
+                zGameUpdateMode();
+                ASSERT_EQ(gGameState, eGameState_Play);
+            }
+            EXPECT_GT(visits[xFourCC('D', 'M', '0', '1')], SWITCHES / 4);
+            EXPECT_GT(visits[xFourCC('D', 'M', '0', '2')], SWITCHES / 4);
+            zGameExit();
+            gSoak = 0;
+            soaklevels = nullptr;
+            zGameSoakRestart();
             zAssetShutdown();
             hostPowerOff();
         });
