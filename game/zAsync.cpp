@@ -81,6 +81,10 @@ void Free() {
     sWorld = nullptr;
 }
 
+bool Allocated() {
+    return sCamera != nullptr;
+}
+
 void* RenderThread(void*) {
     globals.loadingScreenRunning = 1;
     iTime last = iTimeGet();

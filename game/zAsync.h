@@ -25,6 +25,8 @@ void Init(Screen* screen);
 void Allocate();
 // The screen's Exit(), then everything Allocate made is taken apart.
 void Free();
+// True when Allocate made the camera the loading thread draws into.
+bool Allocated();
 // The thread body (iAsyncStart): until the loading thread is told to end, draws a frame
 // whenever no camera is in update and no scratch memory is in use, else waits for the
 // next retrace. Returns null.

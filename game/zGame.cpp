@@ -27,6 +27,7 @@
 #include "core/pad/xRumble.h"
 #include "core/particle/xParticleBatch.h"
 #include "core/render/xSkyDome.h"
+#include "core/scene/xUpdateCull.h"
 #include "core/str/xString.h"
 #include "core/trc/xTRC.h"
 #include "core/util/xUtil.h"
@@ -53,12 +54,16 @@
 #include "game/menu/zMenu.h"
 #include "game/zCutsceneMgr.h"
 #include "game/zDispatcher.h"
+#include "game/ui/zLoadingScreen.h"
+#include "game/zAsync.h"
 #include "game/zGameExtras.h"
+#include "game/zGameScreenTransition.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "game/zPortal.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/os/hostOS.h"
+#include "platform/async/iAsync.h"
 #include "platform/camera/iCamera.h"
 #include "platform/env/iEnv.h"
 #include "platform/file/iFile.h"
@@ -67,6 +72,7 @@
 #include "platform/time/iTime.h"
 #include "platform/trc/iTRC.h"
 
+#include <cstdio>
 #include <cstring>
 
 float gRealTimeElapsed = 0.0f;
@@ -505,21 +511,44 @@ bool stillPlaying() {
     return true;
 }
 
+// Starts the loading thread on the loading screen for the scene about to load (the screen
+// may name another scene to load). False when it cannot run, for want of a camera to draw
+// into or of the thread itself: nothing of it is left then.
+bool startLoadingScreen(zLoadingScreen& screen, uint32_t& sceneId) {
+    zLoadingScreen::sceneID = sceneId;
+    globals.loadingScreenAlloc = 1;
+    xTrace("loading screen");
+    zAsync::Init(&screen);
+    zAsync::Allocate();
+    globals.loadingScreenAlloc = 0;
+    if (zAsync::Allocated())
+        iAsyncStart(zAsync::RenderThread);
+    sceneId = zLoadingScreen::sceneID;
+    if (!iAsyncIsDone())
+        return true;
+    zAsync::Free();
+    zAsync::Init(nullptr);
+    return false;
+}
+
 } // namespace
 
 void zGameSetAssetFuncs(const zGameAssetFuncs* funcs) {
     sAssets = funcs != nullptr ? *funcs : sAssetService;
 }
 
-void zGameInit(uint32_t sceneId) {
+bool zGameInit(uint32_t sceneId) {
     globals.sceneLoading = 1;
+    zLoadingScreen screen;
+    const bool threaded = globals.AsyncLoadingScreen != 0 && startLoadingScreen(screen, sceneId);
+    zGameScreenTransitionStandIn(globals.AsyncLoadingScreen != 0 && !threaded);
     xRumble::SetPlayerGroundedHook(playerGrounded);
 
     xTrace("rumble reset");
     xRumble::Manager::Get().Reset();
     xCameraFXKill();
     xTrace("scene load");
-    zSceneInit(sceneId, g_vjphopReloadVJP ? 1 : 0);
+    const bool loaded = zSceneInit(sceneId, g_vjphopReloadVJP ? 1 : 0);
     g_vjphopReloadVJP = false;
     g_vjphopForcePortal = false;
 
@@ -531,9 +560,24 @@ void zGameInit(uint32_t sceneId) {
     zGameMusicInit();
     zGamePlayersInit(sceneId);
 
+    if (threaded) {
+        xTrace("loading screen stop");
+        iAsyncTerminate();
+        zAsync::Free();
+        zAsync::Init(nullptr);
+    }
+    zGameScreenTransitionStandIn(false);
     globals.sceneLoading = 0;
-    if (sc != nullptr)
+    if (sc != nullptr && loaded)
         zGameNoteSceneLoaded(sc->sceneID);
+    return loaded;
+}
+
+void zGameHaltSceneNotLoaded(uint32_t sceneId) {
+    char text[640];
+    std::snprintf(text, sizeof(text), "%s; the game cannot go on",
+                  xSTWhyNotLoaded(zSceneUpperCaseID(sceneId), XST_KIND_VJP));
+    OSHalt(text);
 }
 
 void zGameNoteSceneLoaded(uint32_t sceneId) {
@@ -582,6 +626,11 @@ void zGameSetup() {
         zEntEventAll(nullptr, 0, XEVENT_LEVEL_BEGIN, nullptr);
     }
 
+    // The whole list, not the per-frame slice: the first frame already skips what is far.
+    if (globals.updateMgr != nullptr) {
+        xTrace("update culling");
+        xUpdateCull_Update(globals.updateMgr, 100);
+    }
     xTrace("LOD");
     zLOD_Update(100);
     extrasSetup();
@@ -756,7 +805,7 @@ void enterStall() {
 
 // A portal was taken: leave this scene and enter the portal's destination at its marker.
 void switchScene() {
-    const zScene* sc = globals.sceneCur;
+    zScene* sc = globals.sceneCur;
     const xPortalAsset* portal =
         sc != nullptr && sc->pendingPortal != nullptr ? sc->pendingPortal->passet : nullptr;
     if (portal == nullptr) {
@@ -765,12 +814,24 @@ void switchScene() {
         return;
     }
     const uint32_t destination = portal->sceneID;
+    // A scene whose pack is not on the disc is nowhere to go: rather than leave this scene
+    // for a black screen, the game stays here and says why.
+    if (!xSTPackExists(zSceneUpperCaseID(destination), XST_KIND_VJP)) {
+        OSReport("scene %s not loaded: %s; the game stays in %s\n",
+                 xUtil_idtag2string(destination, 0),
+                 xSTWhyNotLoaded(zSceneUpperCaseID(destination), XST_KIND_VJP),
+                 xUtil_idtag2string(sc->sceneID, 1));
+        sc->pendingPortal = nullptr;
+        zGameStateSwitch(eGameState_Play);
+        return;
+    }
     const uint32_t checkpoint = portal->assetCameraID;
     sPlayerMarkerStartID = portal->assetMarkerID;
 
     zGameExit();
     xTextureManager::Get().FreeMemory();
-    zGameInit(destination);
+    if (!zGameInit(destination))
+        zGameHaltSceneNotLoaded(destination);
     zGameSetup();
     if (globals.sceneCur != nullptr)
         globals.sceneCur->preRenderEffects = 1;
@@ -985,3 +1046,8 @@ void zGameSoakRestart() {
     sSoakSwitches = 0;
     soaktime = 4.0f;
 }
+
+namespace {
+// Every power-on starts the soak over: the list it counted may not be the next run's.
+const bool sSoakPowerOnHooked = hostAddPowerOnHook(zGameSoakRestart);
+} // namespace

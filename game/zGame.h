@@ -6,8 +6,11 @@
 
 #include <cstdint>
 
-// Loads the scene and creates the players.
-void zGameInit(uint32_t sceneId);
+// Loads the scene and creates the players. With "AsyncLoadingScreen" set the loading thread
+// draws the loading screen meanwhile; when it cannot run, the plain loading screen does.
+// False when the scene's own pack did not load: the scene is not counted as loaded and
+// the caller decides whether the game can go on (xSTWhyNotLoaded says why).
+bool zGameInit(uint32_t sceneId);
 // Prepares the loaded scene for play.
 void zGameSetup();
 // Runs gameplay frames until the game leaves play (the Game mode with a state other than
@@ -117,6 +120,8 @@ void zGameClockRestart();
 uint32_t zGameScenesLoaded();
 // Counts a scene loaded (the game's or the menu's) and prints its line.
 void zGameNoteSceneLoaded(uint32_t sceneId);
+// Halts the console for a scene whose own pack did not load, naming the file and why.
+[[noreturn]] void zGameHaltSceneNotLoaded(uint32_t sceneId);
 
 // Where the game initialisation and set-up find assets. The asset service, unless a test
 // stands in for it; null puts the asset service back.

@@ -17,6 +17,7 @@
 #include "host/gfx/hostRwIm2D.h"
 #include "host/gfx/hostRwRaster.h"
 #include "host/gfx/hostRwRenderState.h"
+#include "host/os/hostOS.h"
 #include "platform/camera/iCamera.h"
 #include "platform/mem/iMemMgr.h"
 #include "platform/render/iDraw.h"
@@ -40,8 +41,12 @@ constexpr float bgu2 = 1.3333f, bgv2 = 1.0f;
 constexpr uint32_t ASSET_RWTX = xFourCC('R', 'W', 'T', 'X');
 constexpr int BUBBLES = 50;
 
+bool sStandIn = false;
+// A load that a halt cut short leaves nothing on for the next power-on.
+const bool sPowerOnHooked = hostAddPowerOnHook([] { sStandIn = false; });
+
 bool isOff() {
-    return globals.AsyncLoadingScreen != 0;
+    return globals.AsyncLoadingScreen != 0 && !sStandIn;
 }
 
 RwTexture* background() {
@@ -206,4 +211,8 @@ void zGameScreenTransitionEnd() {
         iCameraDestroy(sGameScreenTransCam);
     }
     sGameScreenTransCam = nullptr;
+}
+
+void zGameScreenTransitionStandIn(bool on) {
+    sStandIn = on;
 }

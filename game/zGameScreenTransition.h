@@ -2,7 +2,8 @@
 // one: begun before loading, updated between load steps with a progress value and a text,
 // ended after loading. Each update clears the screen, draws the loading background (asset
 // 0x1D33B0BB) when it is loaded and sends up bubbles in front of the camera. With
-// "AsyncLoadingScreen" set none of it is made or drawn.
+// "AsyncLoadingScreen" set none of it is made or drawn, unless it stands in for a loading
+// thread that cannot run.
 #pragma once
 
 #include <cstdint>
@@ -21,3 +22,7 @@ void zGameScreenTransitionUpdate(float dt, const char* text);
 // boot.
 void zGameScreenTransitionUpdate(float dt, const char* text, const uint8_t* clearColour);
 void zGameScreenTransitionEnd();
+// The game's initialisation turns this on for a load whose loading thread cannot run (no
+// camera or no thread for it), so that the plain screen is drawn although
+// "AsyncLoadingScreen" is set; off again after the load.
+void zGameScreenTransitionStandIn(bool on);

@@ -78,6 +78,8 @@ struct zGlobals {
 
     // 1 while the loading thread draws the loading screen.
     uint8_t loadingScreenRunning;
+    // 1 while the game's initialisation builds the loading screen.
+    uint8_t loadingScreenAlloc;
     // Set while an autosave may run: the first-time state clears it.
     uint8_t autoSaveArmed;
 };

@@ -117,13 +117,15 @@ bool isRootOnlyPack(uint32_t id) {
 }
 
 // Copies the name into the slot and asks the reader to open it. `mustExist` checks the
-// file first, as the folder try does.
+// file first, as the folder try does. Without `cltver` the file is only looked for.
 bool tryOpen(xSTScene* s, const char* name, bool mustExist, int open_flags, int32_t* cltver) {
     if (std::strlen(name) >= sizeof(s->fnam))
         return false;
     std::snprintf(s->fnam, sizeof(s->fnam), "%s", name);
-    if (mustExist && !iFileExists(s->fnam, open_flags))
+    if ((mustExist || cltver == nullptr) && !iFileExists(s->fnam, open_flags))
         return false;
+    if (cltver == nullptr)
+        return true;
     s->spkg = sFuncs->Init(s->userdata, s->fnam, 0, cltver, sTypes, open_flags);
     if (!s->spkg && PKRLastOpenReadError() >= 0)
         haltUnreadable(s->fnam, PKRLastOpenReadError());
@@ -237,6 +239,14 @@ int xSTPreLoadScene(uint32_t id, void* userdata, int kind, int open_flags, const
         return 0;
     }
     return cltver;
+}
+
+bool xSTPackExists(uint32_t id, int kind) {
+    xSTScene probe{};
+    probe.scnid = id;
+    probe.kind = kind;
+    const int k = kind & 3;
+    return k != 0 && openPack(&probe, id, k, 0, nullptr, nullptr);
 }
 
 int xSTQueueSceneAssets(uint32_t id, int kind) {

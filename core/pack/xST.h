@@ -54,6 +54,9 @@ int xSTShutdown();
 // suffix with characters other than letters, digits and "_" never names a file.
 int xSTPreLoadScene(uint32_t id, void* userdata, int kind, int open_flags = 0,
                     const char* path = nullptr);
+// True when the disc holds a file under one of the names xSTPreLoadScene tries for the
+// scene and kind; nothing is opened or read. When it holds none, xSTWhyNotLoaded names them.
+bool xSTPackExists(uint32_t id, int kind);
 // 1 when a pack of that scene and kind is open (its layers are then found by the load
 // steps), 0 otherwise.
 int xSTQueueSceneAssets(uint32_t id, int kind);

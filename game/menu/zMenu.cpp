@@ -376,7 +376,9 @@ void zMenuInit(uint32_t sceneId) {
     xrand_GenRandInt32();
     progress(50);
     xTrace("menu scene load");
-    zSceneInit(sceneId, 0);
+    // The front end has no scene to fall back on.
+    if (!zSceneInit(sceneId, 0))
+        zGameHaltSceneNotLoaded(sceneId);
     zScene* sc = globals.sceneCur;
     if (sc != nullptr) {
         xTrace("camera enter");

@@ -113,8 +113,13 @@ void zScene_UpdateFlyToInterface(float dt);
 // their localised companions, the scene record, every per-scene subsystem, every object of
 // the scene (by the object-type tables), the update list. Objects are created but not set up
 // (zSceneSetup does that). `reload` is 1 when the scene's packs are loaded again without a
-// fresh preload (and without a fresh scene-start level).
-void zSceneInit(uint32_t sceneID, int reload);
+// fresh preload (and without a fresh scene-start level). False when the scene's own pack
+// did not load (missing, empty, refused or cut short before its assets; xSTWhyNotLoaded
+// says why): the scene is then built without its objects, so that zSceneExit can leave it,
+// and the caller decides whether the game can go on.
+bool zSceneInit(uint32_t sceneID, int reload);
+// The scene id as the load takes it: letters a-z of its four characters upper-cased.
+uint32_t zSceneUpperCaseID(uint32_t sceneID);
 
 // Loads a pack synchronously into the current memory level: `name`'s first four characters
 // are the pack id; `mode` is the pack kind (1 ordinary, 2 preload, 3 localised). An ordinary

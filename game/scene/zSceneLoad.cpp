@@ -124,17 +124,6 @@ void* levelAlloc(uint64_t size, int align = 0) {
     return xMemAlloc(gActiveHeap, static_cast<uint32_t>(size), align);
 }
 
-uint32_t upperCaseID(uint32_t id) {
-    uint32_t out = 0;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        uint32_t c = (id >> shift) & 0xFF;
-        if (c >= 'a' && c <= 'z')
-            c -= 'a' - 'A';
-        out |= c << shift;
-    }
-    return out;
-}
-
 void traceLoad(const char* what, uint32_t id, int mode) {
     char step[64];
     std::snprintf(step, sizeof(step), "%s %s mode %d", what, xUtil_idtag2string(id, 0), mode);
@@ -199,7 +188,9 @@ void zSceneUnloadPlayerPacks() {
 namespace {
 
 // The player object and the packs of the scene's player characters; both stay while the
-// next scene plays the same first character.
+// next scene plays the same first character. The scene exit unloads the packs, so they are
+// loaded again for nearly every scene; the player object is made again only when the
+// configuration changes, or every scene would leave one behind in the level below it.
 void playerConfiguration(uint32_t sceneID) {
     const uint32_t tag = zConfig_getPlayerTag(sceneID, 0);
     if (tag == globals.playerTag && globals.playerPacksLoaded)
@@ -214,7 +205,8 @@ void playerConfiguration(uint32_t sceneID) {
     }
 
     const int kind = zConfig_getPlayerEnumIdx(tag);
-    if (kind >= 0 && kind < PLAYER_KIND_COUNT) {
+    const bool samePlayer = globals.player.ent != nullptr && tag == globals.playerTag;
+    if (!samePlayer && kind >= 0 && kind < PLAYER_KIND_COUNT) {
         // Made in the level the load began in, below the scene's levels, so the player
         // outlives the scene.
         void* mem = levelAlloc(sizeof(zPlayerVQ), 16);
@@ -362,13 +354,24 @@ uint32_t renderPacing(uint32_t sceneID) {
 
 } // namespace
 
+uint32_t zSceneUpperCaseID(uint32_t id) {
+    uint32_t out = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        uint32_t c = (id >> shift) & 0xFF;
+        if (c >= 'a' && c <= 'z')
+            c -= 'a' - 'A';
+        out |= c << shift;
+    }
+    return out;
+}
+
 uint32_t zSceneLoadPackFile(const char* name, int mode, bool noLocalised, const char* fileName) {
     if (name == nullptr)
         return 0;
     return loadPack(xFourCCFromText(name), mode, noLocalised, fileName) ? 1 : 0;
 }
 
-void zSceneInit(uint32_t sceneID, int reload) {
+bool zSceneInit(uint32_t sceneID, int reload) {
     xTrace("font model cache");
     xFontInitModelCache();
     xTrace("player configuration");
@@ -381,7 +384,7 @@ void zSceneInit(uint32_t sceneID, int reload) {
 
     gOccludeCount = 0;
     gTransitionSceneID = sceneID;
-    sceneID = upperCaseID(sceneID);
+    sceneID = zSceneUpperCaseID(sceneID);
 
     xTrace("fog");
     xFogClearFog();
@@ -408,14 +411,15 @@ void zSceneInit(uint32_t sceneID, int reload) {
     gSceneLevels.scenePacks = xMemPushBase();
     zScene* sc = static_cast<zScene*>(levelAlloc(sizeof(zScene), 16));
     if (sc == nullptr)
-        return;
+        return false;
     globals.sceneCur = sc;
     xTrace("scene record");
     xSceneInit(sc, SCENE_TRIGGERS, SCENE_STATICS, SCENE_DYNAMICS, SCENE_NPCS);
     sc->env = static_cast<xEnv*>(levelAlloc(sizeof(xEnv), 16));
     sc->sceneID = sceneID;
 
-    loadPack(sceneID, XST_KIND_VJP, false, nullptr);
+    const bool loaded =
+        loadPack(sceneID, XST_KIND_VJP, false, nullptr) && xSTPackLoaded(sceneID, XST_KIND_VJP);
     xTrace("settings");
     zGameScreenTransitionUpdate(4.0f, "...initializing scene - sound\n");
 
@@ -586,4 +590,5 @@ void zSceneInit(uint32_t sceneID, int reload) {
     sc->ready = 1;
     xTrace("ready");
     iSndSuspendCD(0);
+    return loaded;
 }

@@ -245,6 +245,7 @@ TEST_F(zGameModeTest, ASceneSwitchWithoutAPortalRecordPlaysOn) {
 TEST_F(zGameModeTest, APortalLoadsItsDestinationAndPlaysOnInTheSameFrame) {
     qv27test::reportCapture capture;
     onConsole([&] {
+        demoDisc disc;
         zGameInit(SCENE_DM01);
         ASSERT_NE(globals.sceneCur, nullptr);
         zGameSetup();
@@ -285,3 +286,51 @@ TEST_F(zGameModeTest, APortalLoadsItsDestinationAndPlaysOnInTheSameFrame) {
 }
 
 } // namespace
+
+// A portal to a scene whose pack is not on the disc says so and leaves the game where it
+// was: the same scene, in play, the portal no longer pending, nothing counted as loaded.
+TEST_F(zGameModeTest, APortalToASceneWithoutItsPackStaysInTheScene) {
+    qv27test::reportCapture capture;
+    onConsole([&] {
+        demoDisc disc;
+        zGameInit(SCENE_DM01);
+        ASSERT_NE(globals.sceneCur, nullptr);
+        zGameSetup();
+        zScene* before = globals.sceneCur;
+        const uint32_t loaded = zGameScenesLoaded();
+        xPortalAsset rec{};
+        rec.sceneID = xFourCC('D', 'M', '0', '9');
+        _zPortal portal{};
+        portal.passet = &rec;
+        globals.sceneCur->pendingPortal = &portal;
+        gGameMode = eGameMode_Game;
+        gGameState = eGameState_SceneSwitch;
+        zGameUpdateMode();
+        EXPECT_EQ(gGameState, eGameState_Play);
+        EXPECT_EQ(globals.sceneCur, before);
+        EXPECT_EQ(globals.sceneCur->sceneID, SCENE_DM01);
+        EXPECT_EQ(globals.sceneCur->pendingPortal, nullptr);
+        EXPECT_EQ(zGameScenesLoaded(), loaded);
+        zGameExit();
+    });
+    EXPECT_EQ(capture.text(), "scene DM01 loaded\n"
+                              "scene DM09 not loaded: DM/DM09.VJP: no such pack file (nor "
+                              "DM09.VJP); the game stays in DM01\n"
+                              "scene DM01 left\n");
+}
+
+// The game's initialisation of a scene without its pack tells its caller and counts nothing
+// (the boot path and a portal then halt, naming the file).
+TEST_F(zGameModeTest, ASceneWithoutItsPackIsNotCountedAsLoaded) {
+    demoDisc disc;
+    qv27test::reportCapture capture;
+    const uint32_t loaded = zGameScenesLoaded();
+    EXPECT_FALSE(zGameInit(xFourCC('D', 'M', '0', '9')));
+    EXPECT_EQ(zGameScenesLoaded(), loaded);
+    EXPECT_TRUE(globals.sceneCur != nullptr) << "an empty scene the exit can leave";
+    zGameExit();
+    EXPECT_TRUE(zGameInit(SCENE_DM01));
+    EXPECT_EQ(zGameScenesLoaded(), loaded + 1);
+    zGameExit();
+    EXPECT_EQ(capture.text(), "scene DM09 left\nscene DM01 loaded\nscene DM01 left\n");
+}

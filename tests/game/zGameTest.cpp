@@ -626,6 +626,7 @@ TEST_F(zGameTest, SetupPlaysEveryCutsceneInTurnWhenForced) {
 }
 
 TEST_F(zGameTest, InitAndExitNameTheSceneAndResetTheMusic) {
+    demoDisc disc;
     qv27test::reportCapture capture;
     sMusicTrack[0] = {5, 77, 1};
     sMusicTrack[1] = {-1, 78, 1};

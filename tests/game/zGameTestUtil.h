@@ -13,10 +13,14 @@
 #include "game/zGame.h"
 #include "game/zGameExtras.h"
 #include "game/zGameState.h"
+#include "game/zAssetTypes.h"
 #include "game/zGlobals.h"
+#include "host/dvd/hostDvd.h"
+#include "host/os/hostOS.h"
 #include "platform/system/iSystem.h"
 #include "platform/trc/iTRC.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -96,6 +100,23 @@ inline std::vector<std::string>& steps() {
 inline void recordStep(const char* step) {
     steps().push_back(step);
 }
+
+// While in scope the demo data is the disc and the asset service runs, so that scenes load
+// from their real packs.
+struct demoDisc {
+    demoDisc() {
+        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
+        DVDInit();
+        zAssetStartup();
+    }
+    ~demoDisc() {
+        zAssetShutdown();
+        hostResetOptions();
+        DVDInit();
+    }
+    demoDisc(const demoDisc&) = delete;
+    demoDisc& operator=(const demoDisc&) = delete;
+};
 
 // The game's module state as a fresh boot leaves it.
 inline void resetGame() {

@@ -1,6 +1,7 @@
 // The program on damaged copies of the demo data: every damage that stops the game names
 // the file and why and ends the run with status 1; a pack that loads in part says so and
 // the game plays on.
+#include "game/zGame.h"
 #include "main/zMain.h"
 #include "testUtil.h"
 
@@ -76,6 +77,8 @@ const std::vector<damage>& damages() {
              writeBytes(p, b);
          },
          1, "halt: BOOT.VJP: not a pack (its table of contents is refused)"},
+        {"menu scene pack deleted", "MN/MNUS.VJP", [](const std::string& p) { fs::remove(p); }, 1,
+         "halt: MN/MNUS.VJP: no such pack file (nor MNUS.VJP); the game cannot go on"},
         {"scene pack deleted", "DM/DM01.VJP", [](const std::string& p) { fs::remove(p); }, 1,
          "halt: DM/DM01.VJP: no such pack file (nor DM01.VJP); the game cannot go on"},
         {"scene pack empty", "DM/DM01.VJP", [](const std::string& p) { truncateTo(p, 0); }, 1,
@@ -116,13 +119,21 @@ struct runResult {
     std::string reports;
 };
 
-runResult runOn(const std::string& dir) {
+runResult runOn(const std::string& dir, const std::vector<std::string>& more = {}) {
     reportCapture capture;
     runResult r;
-    r.result = runConsole({"-data=" + dir, "-frames=200"},
-                          [](int argc, char** argv) { zMain(argc, argv); });
+    std::vector<std::string> args = {"-data=" + dir, "-frames=200"};
+    args.insert(args.end(), more.begin(), more.end());
+    r.result = runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
     r.reports = reportCapture::text();
     return r;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
+        n++;
+    return n;
 }
 
 std::string copyOfDemo(const std::string& name) {
@@ -161,4 +172,40 @@ TEST(zMainDamagedData, EachDamageIsNamedAndStopsTheRunWhereTheGameCannotGoOn) {
             lines++;
         EXPECT_LE(lines, 2u) << d.name << "\n" << r.reports;
     }
+}
+
+// The menu scene the INI file names has no pack: the front end cannot start, and the run
+// stops naming the file instead of playing a black screen.
+TEST(zMainDamagedData, AMenuSceneWithoutItsPackStopsTheRun) {
+    std::string dir = copyOfDemo("damaged_menu_scene");
+    writeFile(dir + "/MENU.INI", "BOOT = DM01\nMNUS = MZUS\nMNUI = MNUI\nShowMenuOnBoot = 1\n");
+    const uint32_t loaded = zGameScenesLoaded();
+    runResult r = runOn(dir, {"-ini=MENU.INI"});
+    EXPECT_EQ(r.result.exitCode, 1) << r.reports;
+    EXPECT_NE(r.reports.find("halt: MZ/MZUS.VJP: no such pack file (nor MZUS.VJP); the game "
+                             "cannot go on"),
+              std::string::npos)
+        << r.reports;
+    EXPECT_EQ(r.reports.find(" loaded\n"), std::string::npos) << r.reports;
+    EXPECT_EQ(zGameScenesLoaded(), loaded);
+}
+
+// A soak list naming a scene without a pack: the switch to it is refused with one line, the
+// game plays on in the scene it was in, and only scenes that loaded are counted.
+TEST(zMainDamagedData, ASwitchToASceneWithoutItsPackStaysInTheScene) {
+    std::string dir = copyOfDemo("damaged_soak_scene");
+    writeFile(dir + "/MISS.INI",
+              "BOOT = DM01 DM09\nMNUS = MNUS\nMNUI = MNUI\nShowMenuOnBoot = 1\n");
+    const uint32_t loaded = zGameScenesLoaded();
+    runResult r = runOn(dir, {"-ini=MISS.INI", "-frames=300"});
+    EXPECT_EQ(r.result.exitCode, 0) << r.reports;
+    EXPECT_EQ(count(r.reports, "scene DM09 not loaded: DM/DM09.VJP: no such pack file (nor "
+                               "DM09.VJP); the game stays in DM01\n"),
+              1u)
+        << r.reports;
+    EXPECT_EQ(r.reports.find("scene DM09 loaded"), std::string::npos) << r.reports;
+    EXPECT_EQ(r.reports.find("scene DM01 left\n", r.reports.find("DM09 not loaded")),
+              std::string::npos)
+        << r.reports;
+    EXPECT_EQ(zGameScenesLoaded() - loaded, count(r.reports, " loaded\n"));
 }

@@ -54,10 +54,12 @@ void putEmptyPack(const std::string& path) {
     writeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
-// Runs the program on a data directory; the boot pack and the packs of the scenes these
-// tests boot are put there (as packs of no assets) unless the directory has its own.
+// Runs the program on a data directory; the boot pack and the packs of the menu scene and
+// the scenes these tests boot are put there (as packs of no assets) unless the directory
+// has its own.
 mainRun runMain(const std::string& dataDir, std::vector<std::string> args, int frames) {
     putEmptyPack(dataDir + "/BOOT.VJP");
+    putEmptyPack(dataDir + "/MN/MNUS.VJP");
     putEmptyPack(dataDir + "/AB/AB01.VJP");
     const std::string soak = allsoaklevels[0];
     putEmptyPack(dataDir + "/" + soak.substr(0, 2) + "/" + soak + ".VJP");

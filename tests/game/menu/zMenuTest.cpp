@@ -312,6 +312,7 @@ TEST_F(zMenuTest, FrameTimeIsUnclampedAndLeavesOutMoviesAndTheLoadScreen) {
 }
 
 TEST_F(zMenuTest, TheMenuSceneIsEnteredInTheIntroAndLeftWithThePlayerShownAndSoundsStopped) {
+    demoDisc disc;
     qv27test::reportCapture capture;
     xEnt player{};
     player.base.id = 0x99;

@@ -147,6 +147,51 @@ TEST_F(zSceneLoadTest, PushesThreeLevelsAndTheExitPopsThem) {
     EXPECT_EQ(globals.player.ent, player);
 }
 
+// The scene exit unloads the player packs, so the next scene loads them again; the player
+// object below the scene's levels is kept while the configuration stays, and nothing is
+// left behind in that level.
+TEST_F(zSceneLoadTest, ThePlayerIsMadeAgainOnlyWhenTheConfigurationChanges) {
+    zSceneInit(code("PP01"), 0);
+    xEnt* player = globals.player.ent;
+    ASSERT_NE(player, nullptr);
+    zSceneExit(0);
+    const xMemHeap* heap = xMemGetHeap(gActiveHeap);
+    const uintptr_t top = heap->levels[heap->current].top;
+    for (const char* scene : {"PP02", "PP01", "PP03"}) {
+        steps().clear();
+        zSceneInit(code(scene), 0);
+        EXPECT_EQ(globals.player.ent, player) << scene;
+        EXPECT_FALSE(contains(steps(), "new player")) << scene;
+        EXPECT_TRUE(contains(steps(), "player packs")) << scene;
+        zSceneExit(0);
+        EXPECT_EQ(heap->levels[heap->current].top, top) << scene;
+    }
+    // Another configuration was loaded last: the player is made anew.
+    globals.playerTag = code("PLS2");
+    steps().clear();
+    zSceneInit(code("PP01"), 0);
+    EXPECT_TRUE(contains(steps(), "new player"));
+    EXPECT_NE(globals.player.ent, player);
+}
+
+// The load tells whether the scene's own pack loaded; without it the scene is still built,
+// empty, so that the exit can leave it.
+TEST_F(zSceneLoadTest, TheLoadSaysWhetherTheScenesOwnPackLoaded) {
+    write("OK/OK01.VJP", marker("SCENE"));
+    packtest::put(dir, "EM/EM01.VJP", {});
+    write("PR/PR01.HOP", marker("PRELOAD ONLY"));
+    const struct {
+        const char* scene;
+        bool loaded;
+    } cases[] = {{"OK01", true}, {"ok01", true}, {"MI01", false}, {"EM01", false}, {"PR01", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(zSceneInit(code(c.scene), 0), c.loaded) << c.scene;
+        ASSERT_NE(globals.sceneCur, nullptr) << c.scene;
+        EXPECT_EQ(scene().ready, 1) << c.scene;
+        zSceneExit(0);
+    }
+}
+
 TEST_F(zSceneLoadTest, PlayerPacksAreLoadedAgainOnlyAfterTheyWereUnloaded) {
     zSceneInit(code("PP01"), 0);
     zSceneExit(0);
