@@ -207,10 +207,9 @@ void xMat3x3GetEuler(const xMat3x3* m, xVec3* o) {
     float yaw;
     float roll;
     if (pitch >= halfPi) {
-        // Looking straight down or up only one turn is left; callers (cameras, the
-        // player's facing) take the yaw as these two cases have always given it: straight
-        // down in 0..2pi, straight up negated into -2pi..0. The angles need not rebuild the
-        // matrix there.
+        // Looking straight down or up only one turn is left, and callers (cameras, the
+        // player's facing) rely on the yaw these two cases give: straight down in 0..2pi,
+        // straight up negated into -2pi..0. There the angles need not rebuild the matrix.
         yaw = xatan2(-m->up.x, m->right.x);
         roll = 0.0f;
     } else if (pitch <= -halfPi) {

@@ -153,7 +153,7 @@ TEST(xMat3x3GetEuler, RoundTripsWithYawAndRollWrapped) {
 }
 
 // Straight down or up only yaw - roll or yaw + roll is defined, and the yaw given there is
-// the one callers have always had: straight down atan2(-up.x, right.x) = roll - yaw wrapped
+// the one callers rely on: straight down atan2(-up.x, right.x) = roll - yaw wrapped
 // into 0..2pi; straight up the negated wrap of atan2(-up.x, right.x) = yaw + roll, so in
 // -2pi..0. Roll is 0 in both.
 TEST(xMat3x3GetEuler, StraightUpOrDownGivesTheYawOfTheFormula) {
