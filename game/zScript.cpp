@@ -113,9 +113,11 @@ int sendWindow(_zScript* script, float start, float end) {
 } // namespace
 
 int zScriptExecuteEvents(_zScript* script, float start, float end) {
-    sSceneReset = false;
+    // A run from inside this script's own run sends nothing, and leaves the scene-reset flag
+    // to the run it is inside.
     if (script->sending)
         return 1;
+    sSceneReset = false;
     script->sending = true;
     const int result = sendWindow(script, start, end);
     script->sending = false;
