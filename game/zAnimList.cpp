@@ -45,7 +45,8 @@ void build(int32_t i, const be<uint32_t>* ids) {
         xAnimFile* file = xAnimFileNew(raw, "", 0, nullptr);
         xAnimState* st = newState(table, "idle", XANIM_STATE_LOOP, xAnimDefaultBeforeEnter);
         if (file != nullptr && st != nullptr) {
-            st->Data = file;
+            // Through the table, which marks the state's slot as skeletal or morph.
+            xAnimTableAddFile(table, file, "idle");
             idle = true;
             anused[i]++;
         }
@@ -67,9 +68,9 @@ void build(int32_t i, const be<uint32_t>* ids) {
         }
         xAnimState* loop = newState(table, astnames[ALST_ANIMS + k], XANIM_STATE_LOOP, nullptr);
         if (stop != nullptr)
-            stop->Data = file;
+            xAnimTableAddFile(table, file, astnames[k]);
         if (loop != nullptr)
-            loop->Data = file;
+            xAnimTableAddFile(table, file, astnames[ALST_ANIMS + k]);
         anused[i]++;
     }
 }

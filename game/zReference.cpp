@@ -42,5 +42,6 @@ const xBaseKind zReferenceKind = {
     .name = "logic:reference",
     .baseType = 72,
     .size = sizeof(zReference),
+    .flags = XKIND_HEARS_DISABLE,
     .init = xKindInit<zReferenceInit>,
 };

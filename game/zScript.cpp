@@ -25,6 +25,8 @@ void zScriptInit(_zScript* script, xAssetView asset) {
     script->asset = asset.at<zScriptAsset>(0);
     script->events = nullptr;
     script->eventCount = 0;
+    script->sending = false;
+    script->rewinds = 0;
     script->base.linkCount = script->asset != nullptr ? script->base.linkCount : 0;
     if (script->asset != nullptr) {
         const uint32_t n = script->asset->eventCount;
@@ -52,10 +54,12 @@ void zScriptReset(_zScript* script) {
     script->clock = 0.0f;
     script->next = 0;
     script->state = ZSCRIPT_STOPPED;
+    script->rewinds++;
 }
 
-int zScriptExecuteEvents(_zScript* script, float start, float end) {
-    sSceneReset = false;
+namespace {
+
+int sendWindow(_zScript* script, float start, float end) {
     while (script->next < script->eventCount) {
         const zScriptEvent& e = script->events[script->next];
         const float time = e.time;
@@ -90,14 +94,34 @@ int zScriptExecuteEvents(_zScript* script, float start, float end) {
                       FORCE_EVENT_IF_ENABLED);
             return 1;
         }
+        const uint32_t rewinds = script->rewinds;
         zEntEvent(&script->base, 0, target, event, param, widget, widgetID, FORCE_EVENT_IF_ENABLED);
         if (sSceneReset)
+            return 1;
+        // A target that reset or re-timed the script has put the list back: going on would
+        // send this window's events again, and a target that does it every time would keep
+        // the update from ever returning.
+        if (script->rewinds != rewinds)
             return 1;
         script->next++;
     }
     zEntEvent(nullptr, 0, &script->base, XEVENT_EXPIRED, nullptr, xParamWidget::none(), 0,
               FORCE_EVENT_IF_ENABLED);
     return 1;
+}
+
+} // namespace
+
+int zScriptExecuteEvents(_zScript* script, float start, float end) {
+    // A run from inside this script's own run sends nothing, and leaves the scene-reset flag
+    // to the run it is inside.
+    if (script->sending)
+        return 1;
+    sSceneReset = false;
+    script->sending = true;
+    const int result = sendWindow(script, start, end);
+    script->sending = false;
+    return result;
 }
 
 int32_t zScriptEventCB(xBase*, xBase* to, uint32_t event, const float* param, xParamWidget,
@@ -110,7 +134,7 @@ int32_t zScriptEventCB(xBase*, xBase* to, uint32_t event, const float* param, xP
         break;
     case XEVENT_RUN:
         script->state = ZSCRIPT_RUNNING;
-        if (script->clock == 0.0f) {
+        if (script->clock == 0.0f && !script->sending) {
             zScriptExecuteEvents(script, 0.0f, kFirstWindow);
             if (script->state == ZSCRIPT_RUNNING)
                 script->clock = kFirstWindow;
@@ -136,6 +160,7 @@ int32_t zScriptEventCB(xBase*, xBase* to, uint32_t event, const float* param, xP
         if (param != nullptr) {
             script->clock = param[0];
             script->next = 0;
+            script->rewinds++;
         }
         break;
     default:

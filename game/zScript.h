@@ -45,8 +45,14 @@ struct _zScript {
     // Index of the next timed event to consider; eventCount when the list is done.
     uint32_t next;
     uint8_t state;
+    // Set while zScriptExecuteEvents sends this script's events: a target that links back
+    // with Run cannot start a second run inside the first.
+    bool sending;
     float clock;
     float scaleFactor;
+    // Counts resets and Timer Sets: a run that sees it change while an event is out stops,
+    // so a target that links back never makes the script send an event twice in one update.
+    uint32_t rewinds;
 };
 
 // Scene creation of a "SCRP" asset: events through zScriptEventCB, links behind the last
@@ -59,10 +65,13 @@ void zScriptReset(_zScript* script);
 // Sends the events whose times lie in [start, end), skipping earlier ones and events whose
 // target is not in the scene. Returns 0 when it stopped at an event at or after the end of
 // the window; 1 when the list ran out (the script is sent Expired), the script sent an
-// event to itself, or a scene reset happened during the run.
+// event to itself, a target reset or re-timed the script, a scene reset happened during the
+// run, or the script's events are being sent already (a run from inside a run sends
+// nothing).
 int zScriptExecuteEvents(_zScript* script, float start, float end);
 // Reset, ScriptReset, Run, Stop, Expired (reset; runs again when looping), SetScaleFactor,
-// Scene Reset (death) and Timer Set.
+// Scene Reset (death) and Timer Set. Run while the script's own events are being sent only
+// sets it running: the next update sends its window.
 int32_t zScriptEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
                        xParamWidget widget, uint32_t widgetID);
 

@@ -27,12 +27,14 @@ animWork sWork;
 // Root-motion curves live here, never in the raw data: the data's curve slot holds the
 // 1-based index of its entry, and the entry names the raw data it belongs to, so data
 // loaded fresh (slot 0) or at the address of data gone since never finds a stale curve.
-// An entry is also stale once the memory level its curve was allocated on is popped.
+// An entry is also stale once the memory level its curve was allocated on is popped, even
+// when a later scene pushes a level of the same depth: the entry keeps the push's serial.
 constexpr uint32_t kCurveEntries = 256;
 struct curveEntry {
     void* raw;
     xAnimPhysicsData* curve;
     int level;
+    uint32_t serial;
 };
 curveEntry sCurves[kCurveEntries];
 
@@ -41,7 +43,7 @@ bool isMorph(void* raw) {
 }
 
 bool curveLive(const curveEntry& e) {
-    return e.raw != nullptr && e.level <= xMemGetBase();
+    return e.raw != nullptr && e.level <= xMemGetBase() && xMemGetBaseSerial(e.level) == e.serial;
 }
 
 // Data that can give a root-motion curve: SKB data with two or more times and a bone 1.
@@ -302,8 +304,9 @@ void xAnimCalcPhysicsData(xAnimFile* file, xAnimFile* base) {
 
     curve->NumData = written;
     const int level = xMemGetBase();
+    const uint32_t serial = xMemGetBaseSerial(level);
     for (uint32_t r = 0; r < rawCount; r++) {
-        sCurves[entries[r]] = {raws[r], curve, level};
+        sCurves[entries[r]] = {raws[r], curve, level, serial};
         static_cast<iAnimSKBHeader*>(raws[r])->Curve = entries[r] + 1;
     }
     file->PhysicsData = curve;

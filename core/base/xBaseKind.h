@@ -39,6 +39,9 @@ class xSerial;
 
 enum : uint32_t {
     XKIND_ENTITY = 0x1, // the record starts with an xEnt and joins the entity lists
+    // The event callback hears Disable even though the event switches the object off (a
+    // reference passes it on to its target as it passes Enable on).
+    XKIND_HEARS_DISABLE = 0x2,
 };
 
 struct xBaseKind {

@@ -241,11 +241,6 @@ void xEntMechInit(xEntMotion* motion) {
     xEntMotionMechData& a = motion->asset->mech;
     if (a.sldTime < 0.00001f)
         a.sldTime = 1.0f;
-    if (a.sldAccelTime + a.sldDecelTime > a.sldTime) {
-        const float half = a.sldTime * 0.5f;
-        a.sldAccelTime = half;
-        a.sldDecelTime = half;
-    }
     if (a.rotTime < 0.00001f)
         a.rotTime = 1.0f;
     if (a.scaleDuration < 0.00001f)
@@ -254,6 +249,14 @@ void xEntMechInit(xEntMotion* motion) {
         a.rotTime = float(a.sldTime);
     if (a.type == XENTMOTION_MECH_SCALE_SLIDE)
         a.sldTime = float(a.scaleDuration);
+    // The ramps are fitted to the times the mechanism really runs: fitted to a slide time
+    // that the scale time then shortens, they would meet past the end (an infinite cruise
+    // speed), and a second Init would shorten them again.
+    if (a.sldAccelTime + a.sldDecelTime > a.sldTime) {
+        const float half = a.sldTime * 0.5f;
+        a.sldAccelTime = half;
+        a.sldDecelTime = half;
+    }
     if (a.rotAccelTime + a.rotDecelTime > a.rotTime) {
         const float half = a.rotTime * 0.5f;
         a.rotAccelTime = half;
@@ -716,16 +719,19 @@ void xEntERReset(xEntMotion* motion) {
 void xEntERMove(xEntMotion* motion, xScene*, float dt, xEntFrame* frame) {
     xEntERData& e = motion->er;
     const float t = wrapClock(motion, e.p);
-    if (t < e.et) {
+    // A phase is over once the clock is within the slack of its end, as for the wrap and
+    // the snap: a clock a hair short of the retract start would otherwise wait one frame
+    // more and the retract would end with a double step.
+    if (t < e.et - CLOCK_SLACK) {
         if (endsThisFrame(e.et - t, dt))
             frame->positionDelta = e.b - frame->transform.pos;
         else
             frame->positionDelta = (e.b - e.a) * (dt / e.et);
         frame->requestBits = XENT_REQ_POS;
         e.state = 0;
-    } else if (t < e.brt) {
+    } else if (t < e.brt - CLOCK_SLACK) {
         e.state = 1;
-    } else if (t < e.ert) {
+    } else if (t < e.ert - CLOCK_SLACK) {
         if (endsThisFrame(e.ert - t, dt))
             frame->positionDelta = e.a - frame->transform.pos;
         else

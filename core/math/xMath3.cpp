@@ -207,13 +207,13 @@ void xMat3x3GetEuler(const xMat3x3* m, xVec3* o) {
     float yaw;
     float roll;
     if (pitch >= halfPi) {
-        // Looking straight down only yaw - roll is defined. Its sine is up.x and its cosine
-        // right.x, so the yaw read here rebuilds the same matrix with roll 0.
-        yaw = xatan2(m->up.x, m->right.x);
+        // Looking straight down or up only one turn is left, and callers (cameras, the
+        // player's facing) rely on the yaw these two cases give: straight down in 0..2pi,
+        // straight up negated into -2pi..0. There the angles need not rebuild the matrix.
+        yaw = xatan2(-m->up.x, m->right.x);
         roll = 0.0f;
     } else if (pitch <= -halfPi) {
-        // Looking straight up only yaw + roll is defined: sine -up.x, cosine right.x.
-        yaw = xatan2(-m->up.x, m->right.x);
+        yaw = -xatan2(-m->up.x, m->right.x);
         roll = 0.0f;
     } else {
         yaw = xatan2(m->at.x, m->at.z);

@@ -86,7 +86,9 @@ void xMat3x3Euler(xMat3x3* o, float yaw, float pitch, float roll);
 // The angles as (x, y, z) = (yaw, pitch, roll).
 void xMat3x3Euler(xMat3x3* o, const xVec3* v);
 // Yaw, pitch and roll of a rotation into o.x, o.y, o.z; yaw and roll in 0..2pi. Looking
-// straight up or down the roll is 0 and the yaw carries the whole turn.
+// straight down (pitch pi/2) or up (-pi/2) the roll is 0 and the yaw is atan2(-up.x,
+// right.x) in 0..2pi, negated (into -2pi..0) looking up; only strictly between the two do
+// the angles rebuild the matrix.
 void xMat3x3GetEuler(const xMat3x3* m, xVec3* o);
 // An upright frame (right horizontal) whose at points away from dir; returns |dir|. Looking
 // straight up or down, fixed frames are used instead, and those point at along dir.

@@ -12,6 +12,10 @@ constexpr uint32_t RECORD_BYTES = sizeof(xMemBlock);
 
 xMemHeap sHeaps[XMEM_HEAP_COUNT];
 xMemBaseNotifyFunc sNotify = nullptr;
+// The push that made each level, numbered from one count for all heaps, so that no two
+// pushes ever share a number.
+uint32_t sLevelSerial[XMEM_HEAP_COUNT][XMEM_LEVEL_COUNT];
+uint32_t sLastSerial = 0;
 
 alignas(64) uint8_t sScratch[XMEM_SCRATCH_SIZE];
 uint32_t sScratchUsed = 0;
@@ -95,6 +99,8 @@ void xMemInitHeap(unsigned int heap, void* start, unsigned int size, unsigned in
         return;
     xMemHeap& h = sHeaps[heap];
     std::memset(&h, 0, sizeof(h));
+    std::memset(sLevelSerial[heap], 0, sizeof(sLevelSerial[heap]));
+    sLevelSerial[heap][0] = ++sLastSerial;
     h.flags = flags;
     uint64_t a = minAlign(h);
     uint64_t low = reinterpret_cast<uintptr_t>(start);
@@ -220,6 +226,7 @@ int xMemPushBase() {
     }
     h.levels[prev + 1] = h.levels[prev];
     h.current = static_cast<uint16_t>(prev + 1);
+    sLevelSerial[&h - sHeaps][prev + 1] = ++sLastSerial;
     notify();
     return prev;
 }
@@ -246,6 +253,11 @@ int xMemPopBase(int level) {
 
 int xMemGetBase() {
     return activeHeap().current;
+}
+
+uint32_t xMemGetBaseSerial(int level) {
+    const xMemHeap& h = activeHeap();
+    return level >= 0 && level <= h.current ? sLevelSerial[&h - sHeaps][level] : 0;
 }
 
 void xMemRegisterBaseNotifyFunc(xMemBaseNotifyFunc func) {

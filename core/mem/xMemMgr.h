@@ -77,6 +77,9 @@ int xMemPushBase();
 // level (-1 pops one). Returns the new current level.
 int xMemPopBase(int level);
 int xMemGetBase();
+// The push that made `level` of the active heap: a number that no other push of any heap
+// had, so a level popped and pushed again has a new one. 0 for a level not in use.
+uint32_t xMemGetBaseSerial(int level);
 
 // Called after every push and pop, with the new level in force.
 typedef void (*xMemBaseNotifyFunc)();

@@ -1,11 +1,13 @@
 #include "core/model/xLightKit.h"
 
+#include "core/pack/xST.h"
 #include "core/util/xAssetView.h"
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwMatrix.h"
 #include "host/os/hostOS.h"
 
 #include <cmath>
+#include <cstdio>
 
 xLightKit* gLastLightKit = nullptr;
 RpWorld* gLightWorld = nullptr;
@@ -15,15 +17,58 @@ namespace {
 constexpr uint32_t KIT_COUNT_OFFSET = 8;
 constexpr uint32_t KIT_RECORDS_OFFSET = 16;
 
-// What a prepared kit owns: the asset stays as the file gave it, but for its colours.
+// What a prepared kit owns: the asset stays as the file gave it, but for its colours. Its
+// lights are a run of `count` slots from `first` in the shared light slots, so a kit has as
+// many lights as its asset holds.
 struct kitSide {
     const void* asset;
     uint32_t count;
     xLightKitRecord* records;
-    RpLight* lights[XLIGHTKIT_MAX_LIGHTS];
+    uint32_t first;
 };
 
 kitSide sKits[XLIGHTKIT_MAX_KITS];
+RpLight* sLights[XLIGHTKIT_MAX_LIGHTS];
+bool sTaken[XLIGHTKIT_MAX_LIGHTS];
+
+RpLight** lightsOf(const kitSide& k) {
+    return k.count != 0 ? &sLights[k.first] : nullptr;
+}
+
+// The first run of `count` free light slots; false when there is none that long.
+bool takeRun(uint32_t count, uint32_t* first) {
+    if (count == 0) {
+        *first = 0;
+        return true;
+    }
+    uint32_t run = 0;
+    for (uint32_t i = 0; i < XLIGHTKIT_MAX_LIGHTS; i++) {
+        run = sTaken[i] ? 0 : run + 1;
+        if (run == count) {
+            *first = i + 1 - count;
+            for (uint32_t j = *first; j <= i; j++)
+                sTaken[j] = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t freeSlots() {
+    uint32_t n = 0;
+    for (bool taken : sTaken)
+        n += taken ? 0 : 1;
+    return n;
+}
+
+// A well-formed kit that finds no room is said in one line, by name: the scene would be drawn
+// without its lights.
+void reportRefused(const void* asset, uint32_t count, const char* why) {
+    const uint32_t id = *static_cast<const be<uint32_t>*>(asset);
+    const char* name = xSTAssetName(id);
+    OSReport("xLightKit_Prepare: light kit %s (0x%08X) with %u lights left unlit: %s\n",
+             name != nullptr ? name : "unnamed", unsigned(id), unsigned(count), why);
+}
 
 kitSide* findSide(const void* asset) {
     if (asset == nullptr)
@@ -81,6 +126,10 @@ RpLight* makeLight(xLightKitRecord& rec) {
 void forgetAll() {
     for (kitSide& k : sKits)
         k = kitSide{};
+    for (uint32_t i = 0; i < XLIGHTKIT_MAX_LIGHTS; i++) {
+        sLights[i] = nullptr;
+        sTaken[i] = false;
+    }
     gLastLightKit = nullptr;
     gLightWorld = nullptr;
 }
@@ -100,7 +149,7 @@ xLightKit* xLightKit_Prepare(void* asset, uint32_t size) {
     const uint32_t count = *countField;
     xLightKitRecord* records =
         count != 0 ? view.array<xLightKitRecord>(KIT_RECORDS_OFFSET, count) : nullptr;
-    if ((count != 0 && records == nullptr) || count > XLIGHTKIT_MAX_LIGHTS)
+    if (count != 0 && records == nullptr)
         return nullptr;
     kitSide* side = findSide(asset);
     if (side == nullptr) {
@@ -109,17 +158,32 @@ xLightKit* xLightKit_Prepare(void* asset, uint32_t size) {
                 side = &k;
                 break;
             }
-        if (side == nullptr)
+        if (side == nullptr) {
+            char why[64];
+            std::snprintf(why, sizeof why, "all %u kit records are in use",
+                          unsigned(XLIGHTKIT_MAX_KITS));
+            reportRefused(asset, count, why);
             return nullptr;
+        }
+        uint32_t first = 0;
+        if (!takeRun(count, &first)) {
+            char why[80];
+            std::snprintf(why, sizeof why, "not as many free light slots in a row (%u of %u free)",
+                          unsigned(freeSlots()), unsigned(XLIGHTKIT_MAX_LIGHTS));
+            reportRefused(asset, count, why);
+            return nullptr;
+        }
         *side = kitSide{};
         side->asset = asset;
         side->count = count;
         side->records = records;
+        side->first = first;
     }
+    RpLight** lights = lightsOf(*side);
     for (uint32_t i = 0; i < side->count; i++) {
-        if (side->lights[i] != nullptr)
+        if (lights[i] != nullptr)
             break;
-        side->lights[i] = makeLight(side->records[i]);
+        lights[i] = makeLight(side->records[i]);
     }
     return static_cast<xLightKit*>(asset);
 }
@@ -127,15 +191,19 @@ xLightKit* xLightKit_Prepare(void* asset, uint32_t size) {
 void xLightKit_Enable(xLightKit* kit, RpWorld* world) {
     if (kit == gLastLightKit)
         return;
-    if (const kitSide* old = findSide(gLastLightKit))
+    if (const kitSide* old = findSide(gLastLightKit)) {
+        RpLight** lights = lightsOf(*old);
         for (uint32_t i = 0; i < old->count; i++)
-            if (old->lights[i] != nullptr)
-                RpWorldRemoveLight(world, old->lights[i]);
+            if (lights[i] != nullptr)
+                RpWorldRemoveLight(world, lights[i]);
+    }
     gLastLightKit = kit;
-    if (const kitSide* side = findSide(kit))
+    if (const kitSide* side = findSide(kit)) {
+        RpLight** lights = lightsOf(*side);
         for (uint32_t i = 0; i < side->count; i++)
-            if (side->lights[i] != nullptr)
-                RpWorldAddLight(world, side->lights[i]);
+            if (lights[i] != nullptr)
+                RpWorldAddLight(world, lights[i]);
+    }
 }
 
 xLightKit* xLightKit_GetCurrent(RpWorld*) {
@@ -148,8 +216,10 @@ void xLightKit_Destroy(xLightKit* kit) {
         return;
     if (gLastLightKit == kit)
         gLastLightKit = nullptr;
+    RpLight** lights = lightsOf(*side);
     for (uint32_t i = 0; i < side->count; i++) {
-        RpLight* light = side->lights[i];
+        sTaken[side->first + i] = false;
+        RpLight* light = lights[i];
         if (light == nullptr)
             continue;
         if (RwFrame* frame = RpLightGetFrame(light)) {
@@ -158,7 +228,7 @@ void xLightKit_Destroy(xLightKit* kit) {
             RwFrameDestroy(frame);
         }
         RpLightDestroy(light);
-        side->lights[i] = nullptr;
+        lights[i] = nullptr;
     }
     *side = kitSide{};
 }
@@ -166,6 +236,6 @@ void xLightKit_Destroy(xLightKit* kit) {
 uint32_t xLightKit_GetLights(const xLightKit* kit, RpLight* const** lights) {
     const kitSide* side = findSide(kit);
     if (lights != nullptr)
-        *lights = side != nullptr ? side->lights : nullptr;
+        *lights = side != nullptr ? lightsOf(*side) : nullptr;
     return side != nullptr ? side->count : 0;
 }

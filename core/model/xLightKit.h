@@ -30,9 +30,10 @@ struct xLightKitRecord {
 };
 static_assert(sizeof(xLightKitRecord) == 96);
 
-// The most kits prepared at one time, and lights per kit.
-constexpr uint32_t XLIGHTKIT_MAX_KITS = 64;
-constexpr uint32_t XLIGHTKIT_MAX_LIGHTS = 16;
+// The most kits prepared at one time, and the most lights of all of them together (a kit
+// holds as many of them as its asset has).
+constexpr uint32_t XLIGHTKIT_MAX_KITS = 256;
+constexpr uint32_t XLIGHTKIT_MAX_LIGHTS = 1024;
 
 // The kit whose lights are in the drawing world, or null.
 extern xLightKit* gLastLightKit;
@@ -43,7 +44,8 @@ extern RpWorld* gLightWorld;
 // asset) and each record gets its light (ambient, directional, point or soft-edged spot)
 // with its frame, kept in a record beside the asset. A kit prepared before is left as it
 // is. Returns the kit; null (nothing changed) when the light count does not fit the bytes
-// there, or is more than a kit can hold, or no kit record is free.
+// there, or when the kit records or the light slots left cannot hold it (said in one line
+// naming the kit and its light count).
 xLightKit* xLightKit_Prepare(void* asset, uint32_t size);
 // Makes `kit` (or none, for null) the kit whose lights are in `world`: the current kit's
 // lights leave the world, the new kit's lights join it, each in record order. The current

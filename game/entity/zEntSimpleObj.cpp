@@ -8,6 +8,7 @@
 #include "core/model/xModel.h"
 #include "core/model/xModelBucket.h"
 #include "core/save/xSerial.h"
+#include "game/entity/zDestructible.h"
 #include "game/fx/zFX.h"
 #include "game/lod/zLOD.h"
 #include "game/scene/zScene.h"
@@ -120,11 +121,19 @@ uint32_t sSimpleCustomCount = 0;
 constexpr float FAR_AWAY2 = 1.0e38f;
 constexpr uint16_t BASE_FLAG_SKIP_UPDATE = 0x40;
 
+// More-flags of props that move or animate on their own: thrown (0x8), with animated
+// collision (0x20), and 0x80.
+constexpr uint16_t MORE_FLAGS_NOT_STATIC = 0x8 | 0x20 | 0x80;
+
+// hook: until simple objects are built whole: own animations and the auto-animation mode
+// do not exist yet, so they cannot keep an object out of the managed list.
 bool managed(zEntSimpleObj* obj) {
-    const xEnt& e = obj->ent.ent;
+    xEnt& e = obj->ent.ent;
     const xModelInstance* m = e.model;
-    return e.move == nullptr && obj->ent.atbl == nullptr && m != nullptr && m->Next == nullptr &&
-           m->Anim == nullptr && e.base.baseType != BT_TRACK && e.driver == nullptr;
+    return zDestructibleGetFromEntity(&e) == nullptr && e.move == nullptr &&
+           (e.extraFlags & MORE_FLAGS_NOT_STATIC) == 0 && obj->ent.atbl == nullptr &&
+           m != nullptr && m->Next == nullptr && m->Anim == nullptr &&
+           e.base.baseType != BT_TRACK && e.driver == nullptr;
 }
 
 // Records sharing a model come together, and within them those sharing a light kit. The
@@ -183,7 +192,9 @@ void fillRecord(zSimpleMgr& r, zEntSimpleObj* obj) {
         atomic =
             bucketAtomic(lod->baseBucket, lod->baseAtomic != nullptr ? lod->baseAtomic : atomic);
         detail = bucketAtomic(lod->lodBucket[0], lod->lodAtomic[0]);
-        if (detail == nullptr)
+        // Without a bucket for the second level there is nothing to draw it through: the
+        // object keeps its first level at every distance.
+        if (r.bucket[1] == nullptr || detail == nullptr)
             r.detailDist2 = FAR_AWAY2;
     }
     // A model without a bucket pair gives its own pipe flags where the first bucket's are read.

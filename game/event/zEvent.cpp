@@ -1,5 +1,6 @@
 #include "game/event/zEvent.h"
 
+#include "core/base/xBaseKind.h"
 #include "core/entity/xEnt.h"
 #include "core/event/xEvent.h"
 #include "core/pack/xST.h"
@@ -134,7 +135,10 @@ void zEntEvent(xBase* from, uint32_t, xBase* to, uint32_t event, const float* pa
     else if (event == XEVENT_DISABLE)
         xBaseDisable(to);
 
-    if (to->eventFunc != nullptr && (xBaseIsEnabled(to) || force == FORCE_EVENT_ALWAYS)) {
+    const bool hearsDisable = event == XEVENT_DISABLE && to->kind != nullptr &&
+                              (to->kind->flags & XKIND_HEARS_DISABLE) != 0;
+    if (to->eventFunc != nullptr &&
+        (xBaseIsEnabled(to) || force == FORCE_EVENT_ALWAYS || hearsDisable)) {
         to->eventFunc(from, to, event, param, widget, widgetID);
         if (xBaseIsEntity(to))
             setEventState(to, event);

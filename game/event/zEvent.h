@@ -20,7 +20,9 @@ constexpr int32_t ZEVENT_MAX_DEPTH = 1024;
 constexpr int32_t ZEVENT_MAX_DELIVERIES = 16384;
 
 // The full form. `fromEvent` is carried along for the record and not used; a null `to`
-// receives nothing.
+// receives nothing. Enable and Disable switch `to` first; the callback then runs when `to`
+// is enabled, with force 0, or for a Disable to a kind that hears it (XKIND_HEARS_DISABLE).
+// Links fire only from an enabled `to`.
 void zEntEvent(xBase* from, uint32_t fromEvent, xBase* to, uint32_t event, const float* param,
                xParamWidget widget, uint32_t widgetID, ForceEvent force);
 

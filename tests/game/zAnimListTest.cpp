@@ -98,6 +98,28 @@ TEST_F(zAnimListTest, WithoutIdleTheOneShotsStopWithoutTransitions) {
     }
 }
 
+// The files are bound through the table, which marks the slot they play on as skeletal or
+// morph: the player reads those masks to know what each slot evaluates.
+TEST_F(zAnimListTest, TheTableKnowsWhichSlotsPlaySkeletalOrMorphFiles) {
+    std::vector<uint8_t> morph(32, 0);
+    morph[0] = 'Q', morph[1] = 'S', morph[2] = 'P', morph[3] = 'M';
+    load({asset("IDLE", "ANIM", anim(2.0f)), asset("FACE", "ANIM", morph),
+          asset("BODY", "ALST", list({"IDLE", "IDLE"})),
+          asset("TALK", "ALST", list({nullptr, "FACE"}))},
+         sTypes);
+    zAnimListInit();
+    xAnimTable* body = zAnimListGetTable(xStrHash("BODY"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->AnimIndex, 1u); // every state plays on slot 0
+    EXPECT_EQ(body->MorphIndex, 0u);
+    xAnimTable* talk = zAnimListGetTable(xStrHash("TALK"));
+    ASSERT_NE(talk, nullptr);
+    EXPECT_EQ(talk->MorphIndex, 1u);
+    EXPECT_EQ(talk->AnimIndex, 0u);
+    ASSERT_NE(xAnimTableGetState(talk, "loop1"), nullptr);
+    EXPECT_TRUE(xAnimTableGetState(talk, "loop1")->Data->FileFlags & XANIM_FILE_MORPH);
+}
+
 TEST_F(zAnimListTest, UnknownIdsAndShortListsHaveNoTable) {
     std::vector<uint8_t> shortList = list({"JUMP"});
     shortList.resize(39);

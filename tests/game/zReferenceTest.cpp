@@ -119,6 +119,23 @@ TEST_F(zReferenceTest, EnableAndDisableSwitchTheReferenceToo) {
     EXPECT_FALSE(xBaseIsEnabled(&x.base));
 }
 
+// Disable sent the ordinary way (force 1) switches the reference off and, like Enable, goes
+// on to the target; other events then stop at the switched-off reference.
+TEST_F(zReferenceTest, DisableGoesOnToTheTargetAsEnableDoes) {
+    recorder x(X);
+    reference ref(R, X);
+    zEntEvent(nullptr, 0, &ref.r.base, XEVENT_DISABLE, nullptr, xParamWidget::none(), 0,
+              FORCE_EVENT_IF_ENABLED);
+    EXPECT_FALSE(xBaseIsEnabled(&ref.r.base));
+    EXPECT_FALSE(xBaseIsEnabled(&x.base));
+    ref.send(123);
+    EXPECT_TRUE(gLog.empty());
+    zEntEvent(nullptr, 0, &ref.r.base, XEVENT_ENABLE, nullptr, xParamWidget::none(), 0,
+              FORCE_EVENT_IF_ENABLED);
+    EXPECT_TRUE(xBaseIsEnabled(&ref.r.base));
+    EXPECT_TRUE(xBaseIsEnabled(&x.base));
+}
+
 TEST_F(zReferenceTest, SetReferenceTakesOnlyASceneObject) {
     recorder x(X), y(Y);
     reference ref(R, X);

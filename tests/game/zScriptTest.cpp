@@ -276,3 +276,78 @@ TEST_F(zScriptTest, SetScaleFactorAndReset) {
     EXPECT_EQ(s.s.state, ZSCRIPT_STOPPED);
     EXPECT_EQ(s.s.clock, 0.0f);
 }
+
+namespace {
+
+// A target that links back to the script. After a hundred events it drops its links, so a
+// script that keeps re-sending to it still comes back and the test can count.
+int gBounced = 0;
+int32_t bounceCB(xBase* from, xBase* to, uint32_t event, const float* param, xParamWidget w,
+                 uint32_t id) {
+    if (++gBounced >= 100)
+        to->linkCount = 0;
+    return recordCB(from, to, event, param, w, id);
+}
+
+} // namespace
+
+// Whatever a target does to the script, one update sends each event of the window once.
+TEST_F(zScriptTest, ATargetLinkingBackNeverMakesAnEventGoOutTwiceInAnUpdate) {
+    struct backLink {
+        uint16_t event;
+        float p0;
+    };
+    const struct {
+        const char* name;
+        float time; // of both events
+        std::vector<backLink> back;
+    } cases[] = {
+        {"Reset", 0.1f, {{XEVENT_RESET, 0.0f}}},
+        {"ScriptReset", 0.1f, {{XEVENT_SCRIPT_RESET, 0.0f}}},
+        {"Timer Set", 0.1f, {{XEVENT_TIMER_SET, 0.0f}}},
+        {"Reset then Run", 0.0f, {{XEVENT_RESET, 0.0f}, {XEVENT_RUN, 0.0f}}},
+        {"ScriptReset then Run", 0.1f, {{XEVENT_SCRIPT_RESET, 0.0f}, {XEVENT_RUN, 0.0f}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zSceneObjHashtableExit();
+        zSceneObjHashtableInit(slots.data(), static_cast<int32_t>(slots.size()));
+        gLog.clear();
+        gBounced = 0;
+        recorder a(A), b(B);
+        b.base.eventFunc = bounceCB;
+        for (const backLink& l : c.back) {
+            b.link(101, l.event, S);
+            b.links.back().param[0] = l.p0;
+        }
+        script s({{c.time, A, 100}, {c.time, B, 101}});
+        s.send(XEVENT_RUN);
+        if (c.time > 0.0f)
+            s.update(0.2f);
+        EXPECT_EQ(eventsTo(A), std::vector<uint32_t>{100});
+        EXPECT_EQ(eventsTo(B), std::vector<uint32_t>{101});
+
+        // The next update sends the window again if the target put the script back to its
+        // start and left it running, once more and no more.
+        gLog.clear();
+        s.update(0.2f);
+        EXPECT_LE(eventsTo(A).size(), 1u);
+        EXPECT_LE(eventsTo(B).size(), 1u);
+    }
+}
+
+// A script whose Expired comes back to it as Run: each update expires it once.
+TEST_F(zScriptTest, ExpiredLinkedBackToRunExpiresOncePerUpdate) {
+    recorder b(B);
+    b.base.eventFunc = bounceCB;
+    b.link(77, XEVENT_RUN, S);
+    gBounced = 0;
+    script s({}, 1.0f, false, {link(XEVENT_EXPIRED, 77, B)});
+    s.send(XEVENT_RUN);
+    EXPECT_EQ(eventsTo(B).size(), 1u);
+    EXPECT_EQ(s.s.state, ZSCRIPT_RUNNING);
+    s.update(kFrame);
+    EXPECT_EQ(eventsTo(B).size(), 2u);
+    s.update(kFrame);
+    EXPECT_EQ(eventsTo(B).size(), 3u);
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -293,4 +294,30 @@ TEST_F(xAnimTest, DataWithASingleTimeGetsNoCurve) {
     xAnimCalcPhysicsData(f, nullptr);
     EXPECT_EQ(f->PhysicsData, nullptr);
     EXPECT_NEAR(evalX(f, 0.0f, 1), 3.0f, 1e-3f);
+}
+
+// Scene after scene pushes a memory level of the same depth, loads its animations there,
+// takes their curves and pops the level again. Each scene's curves must be made, however
+// many came before, while a curve on the level below (a pack that stays loaded) lives on.
+TEST_F(xAnimTest, EveryScenesCurvesAreMadeOverAThousandSceneLoads) {
+    std::vector<uint8_t> kept = walker(2, 1, 2.0f);
+    xAnimFile* keptFile = xAnimFileNew(kept.data(), "KEPT", XANIM_FILE_ROOT_X, nullptr);
+    xAnimCalcPhysicsData(keptFile, nullptr);
+    ASSERT_NE(keptFile->PhysicsData, nullptr);
+
+    const std::vector<uint8_t> walk = walker(2, 1, 2.0f);
+    for (int scene = 0; scene < 1000; scene++) {
+        xMemPushBase();
+        void* raw = xMemAlloc(gActiveHeap, uint32_t(walk.size()), 16);
+        ASSERT_NE(raw, nullptr);
+        std::memcpy(raw, walk.data(), walk.size());
+        xAnimFile* f = xAnimFileNew(raw, "WALK", XANIM_FILE_ROOT_X, nullptr);
+        xAnimCalcPhysicsData(f, nullptr);
+        ASSERT_NE(f->PhysicsData, nullptr) << "scene " << scene;
+        EXPECT_NEAR(f->PhysicsData->Translation[60].x, 2.0f, 1e-3f) << "scene " << scene;
+        // The raw animation keeps no root motion of its own.
+        ASSERT_NEAR(evalX(f, 2.0f, 1), 2.0f, 1e-3f) << "scene " << scene;
+        xMemPopBase(-1);
+    }
+    EXPECT_EQ(xAnimRawPhysicsData(kept.data()), keptFile->PhysicsData);
 }

@@ -117,6 +117,38 @@ TEST(xEntER, ExactlyExtendedAndRetractedOnItsCycleAtAnyFrameRate) {
     }
 }
 
+// The same cycle against its closed form, frame by frame over ten cycles: the clock summed
+// from 1/50 or 1/60 s frames lands a hair short of the phase ends, which must not start a
+// phase a frame late.
+TEST(xEntER, TheCycleFollowsItsClosedFormAtTheVideoRates) {
+    for (int rate : {50, 60}) {
+        SCOPED_TRACE(rate);
+        owner o(XENTMOTION_TYPE_ER, {0, 0, 0}, false);
+        xEntMotionERData& er = o.asset.er;
+        er.extDelta[1] = 4.0f;
+        er.extTime = 1.0f;
+        er.extWaitTime = 2.0f;
+        er.retTime = 1.0f;
+        er.retWaitTime = 2.0f;
+        o.start();
+        int worst = 0;
+        double worstError = 0.0;
+        for (int i = 1; i <= 60 * rate; i++) {
+            o.step(1.0f / float(rate));
+            // Height at the end of frame i: up over [0, 1], held to 3, down over [3, 4],
+            // held to 6.
+            const double t = std::fmod(double(i) / rate, 6.0);
+            const double want = t < 1.0 ? 4.0 * t : t < 3.0 ? 4.0 : t < 4.0 ? 4.0 * (4.0 - t) : 0.0;
+            const double error = std::fabs(o.pos().y - want);
+            if (error > worstError) {
+                worstError = error;
+                worst = i;
+            }
+        }
+        EXPECT_LE(worstError, 1e-4) << "worst at frame " << worst;
+    }
+}
+
 // The phase follows the clock; the owners read it.
 TEST(xEntER, ThePhaseFollowsTheClock) {
     owner o(XENTMOTION_TYPE_ER, {0, 0, 0}, false);

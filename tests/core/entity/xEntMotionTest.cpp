@@ -135,6 +135,9 @@ TEST(xEntMech, InitNormalisesTheTimes) {
         {"slide with rotation takes the slide time", 2, 4, 0, 0, 2, 1.5f, 1.5f, 1, 4, 0, 0, 4, 1.5f,
          1.5f, 1},
         {"scale with slide takes the scale time", 6, 4, 0, 0, 1, 0, 0, 2, 2, 0, 0, 1, 0, 0, 2},
+        // The ramps must fit the slide time the mechanism really uses, the scale time.
+        {"scale with slide fits its ramps into the scale time", 6, 3, 1, 1, 1, 0, 0, 1, 1, 0.5f,
+         0.5f, 1, 0, 0, 1},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -180,6 +183,83 @@ TEST(xEntMotion, InitTwiceEqualsOnce) {
     EXPECT_EQ(twice.motion.type, once.motion.type);
     EXPECT_EQ(twice.motion.flags, once.motion.flags);
     EXPECT_EQ(twice.motion.owner, &twice.ent);
+}
+
+// The button owner runs Init again on every reset: what Init writes into the asset must be
+// what a second Init leaves alone, for every mechanism kind.
+TEST(xEntMech, InitTwiceEqualsOnceForEveryKind) {
+    for (uint8_t kind = 0; kind <= 6; kind++) {
+        SCOPED_TRACE(int(kind));
+        rig once(kind);
+        xEntMotionMechData& m = once.mech();
+        m.sldDist = 2.0f;
+        m.sldTime = 3.0f;
+        m.sldAccelTime = 1.0f;
+        m.sldDecelTime = 1.0f;
+        m.rotDist = 90.0f;
+        m.rotTime = 0.0f;
+        m.rotAccelTime = 0.75f;
+        m.rotDecelTime = 0.75f;
+        m.scaleAmount = 2.0f;
+        m.scaleDuration = 1.0f;
+        xEntMotionAsset asset = once.asset;
+        xEntMotionInit(&once.motion, &once.ent, &once.asset);
+        const xEntMotionAsset afterOne = once.asset;
+        xEntMotionInit(&once.motion, &once.ent, &once.asset);
+        EXPECT_EQ(std::memcmp(&afterOne, &once.asset, sizeof asset), 0);
+        // Whatever the kind, the ramps fit into the times they belong to.
+        EXPECT_LE(m.sldAccelTime + m.sldDecelTime, m.sldTime);
+        EXPECT_LE(m.rotAccelTime + m.rotDecelTime, m.rotTime);
+    }
+    // The same for every motion kind, over an asset whose bytes each kind reads its own way
+    // (the orbit's and the pendulum's period among them is 0 and made 1).
+    for (uint8_t type = 0; type <= 6; type++) {
+        SCOPED_TRACE(100 + int(type));
+        rig g(0);
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(&g.asset);
+        for (size_t i = 4; i < sizeof g.asset; i++)
+            bytes[i] = (i % 4 == 0 && i != 24 && i != 16) ? 0x3F : 0x00;
+        g.asset.type = type;
+        xEntMotionInit(&g.motion, &g.ent, &g.asset);
+        const xEntMotionAsset assetOnce = g.asset;
+        const xEntMotion motionOnce = g.motion;
+        xEntMotionInit(&g.motion, &g.ent, &g.asset);
+        EXPECT_EQ(std::memcmp(&assetOnce, &g.asset, sizeof assetOnce), 0);
+        EXPECT_EQ(std::memcmp(&motionOnce, &g.motion, sizeof motionOnce), 0);
+    }
+}
+
+// Scale time 1 with slide ramps of 1 + 1 (fitting the 3 s slide time the asset gives): the
+// slide runs over the scale time with its ramps halved, and ends where it should.
+TEST(xEntMech, ScaleWithSlideEndsItsSlideOnTheScale) {
+    rig g(XENTMOTION_MECH_SCALE_SLIDE, XENTMOTION_MECH_ONCE);
+    g.mech().sldDist = 4.0f;
+    g.mech().sldTime = 3.0f;
+    g.mech().sldAccelTime = 1.0f;
+    g.mech().sldDecelTime = 1.0f;
+    g.mech().scaleAmount = 1.0f;
+    g.mech().scaleDuration = 1.0f;
+    g.mech().scaleAxis = 1; // up: the slide along X is not divided by the scale
+    g.start();
+    EXPECT_FLOAT_EQ(g.motion.mech.ss, 4.0f / 0.5f);
+    float previous = 0.0f;
+    int frames = 0;
+    while (g.motion.mech.state != 6 && frames < 120) {
+        g.step(1.0f / 60.0f);
+        frames++;
+        ASSERT_TRUE(std::isfinite(g.mat.pos.x)) << "frame " << frames;
+        EXPECT_GE(g.mat.pos.x, previous - 1e-6f);
+        previous = g.mat.pos.x;
+    }
+    EXPECT_LE(frames, 61); // one second, give or take the clock's rounding
+    EXPECT_NEAR(g.mat.pos.x, 4.0f, 1e-5f);
+    // Halfway, where the two ramps meet, it has covered half the distance.
+    rig h(XENTMOTION_MECH_SCALE_SLIDE, XENTMOTION_MECH_ONCE);
+    h.asset = g.asset;
+    h.start();
+    for (int i = 0; i < 30; i++)
+        h.step(1.0f / 60.0f);
+    EXPECT_NEAR(h.mat.pos.x, 2.0f, 1e-4f);
 }
 
 TEST(xEntMech, CruiseSpeedOfShortenedRamps) {

@@ -152,19 +152,31 @@ TEST(xMat3x3GetEuler, RoundTripsWithYawAndRollWrapped) {
     }
 }
 
-TEST(xMat3x3GetEuler, StraightUpOrDownRebuildsTheSameRotation) {
-    // Only yaw - roll (down) or yaw + roll (up) is defined there; the angles found must
-    // still rebuild the matrix, with roll 0.
+// Straight down or up only yaw - roll or yaw + roll is defined, and the yaw given there is
+// the one callers rely on: straight down atan2(-up.x, right.x) = roll - yaw wrapped
+// into 0..2pi; straight up the negated wrap of atan2(-up.x, right.x) = yaw + roll, so in
+// -2pi..0. Roll is 0 in both.
+TEST(xMat3x3GetEuler, StraightUpOrDownGivesTheYawOfTheFormula) {
     for (float pitch : {kPi / 2, -kPi / 2}) {
         for (float yaw : {0.0f, 0.8f, 2.5f}) {
             for (float roll : {0.0f, 0.3f, 4.0f}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "yaw " << yaw << " pitch " << pitch << " roll " << roll);
                 xMat3x3 m = euler(yaw, pitch, roll);
                 xVec3 out;
                 xMat3x3GetEuler(&m, &out);
                 EXPECT_EQ(out.y, pitch);
                 EXPECT_EQ(out.z, 0.0f);
-                EXPECT_TRUE(rotNear(euler(out.x, out.y, out.z), m, 1e-5f))
-                    << "yaw " << yaw << " pitch " << pitch << " roll " << roll;
+                double want = pitch > 0 ? double(roll) - yaw : double(yaw) + roll;
+                want = std::fmod(want + 4 * 3.14159265358979, 2 * 3.14159265358979);
+                if (pitch < 0)
+                    want = -want;
+                EXPECT_NEAR(out.x, want, 1e-5);
+                if (pitch > 0) {
+                    EXPECT_GE(out.x, 0.0f);
+                } else {
+                    EXPECT_LE(out.x, 0.0f);
+                }
             }
         }
     }

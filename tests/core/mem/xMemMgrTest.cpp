@@ -116,6 +116,22 @@ TEST_F(xMemMgrTest, PushAllocatePopGivesTheSameZeroedAddressAgain) {
     EXPECT_EQ(std::count(q, q + 300, 0), 300);
 }
 
+// What lived on a popped level is gone even when the next push reaches the same depth:
+// the level's serial tells the two apart, while the levels below keep theirs.
+TEST_F(xMemMgrTest, ALevelPushedAgainHasANewSerial) {
+    const uint32_t base = xMemGetBaseSerial(0);
+    EXPECT_NE(base, 0u);
+    xMemPushBase();
+    const uint32_t first = xMemGetBaseSerial(1);
+    xMemPopBase(-1);
+    EXPECT_EQ(xMemGetBaseSerial(1), 0u) << "not in use";
+    xMemPushBase();
+    EXPECT_NE(xMemGetBaseSerial(1), first);
+    EXPECT_NE(xMemGetBaseSerial(1), base);
+    EXPECT_EQ(xMemGetBaseSerial(0), base);
+    EXPECT_EQ(xMemGetBaseSerial(-1), 0u);
+}
+
 TEST_F(xMemMgrTest, PopsCountBackFromNegativeLevelsAndNotifyAfterEveryChange) {
     xMemRegisterBaseNotifyFunc(recordLevel);
     EXPECT_EQ(xMemPushBase(), 0);

@@ -2,11 +2,14 @@
 
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwFrame.h"
+#include "host/os/hostOS.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace {
@@ -51,6 +54,25 @@ std::vector<uint8_t> kitAsset(const std::vector<kitLight>& lights, uint32_t coun
     return bytes;
 }
 
+// A kit's id sits where every asset keeps its own: in its first four bytes.
+std::vector<uint8_t> withId(std::vector<uint8_t> asset, uint32_t id) {
+    for (int i = 0; i < 4; i++)
+        asset[i] = static_cast<uint8_t>(id >> (24 - 8 * i));
+    return asset;
+}
+
+std::vector<kitLight> points(size_t n) {
+    std::vector<kitLight> lights;
+    for (size_t i = 0; i < n; i++)
+        lights.push_back({3, {1, 1, 1, 1}, {0, 0, 1}, {float(i), 0, 0}, 2.0f});
+    return lights;
+}
+
+std::string& reports() {
+    static std::string r;
+    return r;
+}
+
 float colourOf(const std::vector<uint8_t>& asset, int light, int channel) {
     const auto* rec = reinterpret_cast<const xLightKitRecord*>(asset.data() + 16 + 96 * light);
     return rec->color[channel];
@@ -69,6 +91,8 @@ class lightKit : public ::testing::Test {
     std::deque<std::vector<uint8_t>> assets;
 
     void SetUp() override {
+        reports().clear();
+        hostSetReportSink([](const char* t) { reports() += t; });
         const RwBBox box = {{10, 10, 10}, {-10, -10, -10}};
         world = RpWorldCreate(&box);
         xLightKit_Enable(nullptr, world);
@@ -78,6 +102,7 @@ class lightKit : public ::testing::Test {
         for (auto& a : assets)
             xLightKit_Destroy(reinterpret_cast<xLightKit*>(a.data()));
         RpWorldDestroy(world);
+        hostSetReportSink(nullptr);
     }
     xLightKit* prepare(std::vector<uint8_t>& asset) {
         return xLightKit_Prepare(asset.data(), static_cast<uint32_t>(asset.size()));
@@ -181,4 +206,54 @@ TEST_F(lightKit, ADestroyedKitCanBePreparedAgain) {
     ASSERT_NE(lights[0], nullptr);
     xLightKit_Enable(kit, world);
     EXPECT_EQ(lightsIn(world), 1);
+}
+
+// A kit holds every light its asset has, and the 65th kit and those after it are held too.
+TEST_F(lightKit, BigKitsAndManyKitsKeepAllTheirLights) {
+    auto& big = add(kitAsset(points(40), 40));
+    xLightKit* kit = prepare(big);
+    ASSERT_NE(kit, nullptr);
+    RpLight* const* lights = nullptr;
+    ASSERT_EQ(xLightKit_GetLights(kit, &lights), 40u);
+    for (int i = 0; i < 40; i++) {
+        ASSERT_NE(lights[i], nullptr) << i;
+        EXPECT_FLOAT_EQ(RwFrameGetLTM(RpLightGetFrame(lights[i]))->pos.x, float(i)) << i;
+    }
+    xLightKit_Enable(kit, world);
+    EXPECT_EQ(lightsIn(world), 40);
+    xLightKit_Enable(nullptr, world);
+
+    std::vector<xLightKit*> kits;
+    for (int k = 0; k < 80; k++) {
+        auto& a = add(kitAsset(points(2), 2));
+        kits.push_back(prepare(a));
+        ASSERT_NE(kits.back(), nullptr) << "kit " << k;
+    }
+    xLightKit_Enable(kits[70], world);
+    EXPECT_EQ(lightsIn(world), 2);
+    EXPECT_EQ(xLightKit_GetLights(kits[79], nullptr), 2u);
+    EXPECT_TRUE(reports().empty()) << reports();
+}
+
+// Past what the storage holds, a kit is refused out loud: one line naming it and its count.
+TEST_F(lightKit, AKitThatFindsNoRoomIsNamedWithItsCount) {
+    auto& huge = add(
+        withId(kitAsset(points(XLIGHTKIT_MAX_LIGHTS + 1), XLIGHTKIT_MAX_LIGHTS + 1), 0x4B495431));
+    EXPECT_EQ(prepare(huge), nullptr);
+    EXPECT_EQ(xLightKit_GetLights(reinterpret_cast<xLightKit*>(huge.data()), nullptr), 0u);
+    EXPECT_NE(reports().find("4B495431"), std::string::npos) << reports();
+    EXPECT_NE(reports().find(std::to_string(XLIGHTKIT_MAX_LIGHTS + 1) + " lights"),
+              std::string::npos)
+        << reports();
+    EXPECT_EQ(std::count(reports().begin(), reports().end(), '\n'), 1) << reports();
+
+    // Every kit record in use: the next kit, even without lights, is said too.
+    reports().clear();
+    for (uint32_t k = 0; k < XLIGHTKIT_MAX_KITS; k++)
+        ASSERT_NE(prepare(add(kitAsset({}, 0))), nullptr) << k;
+    auto& extra = add(withId(kitAsset(points(3), 3), 0x4B495432));
+    EXPECT_EQ(prepare(extra), nullptr);
+    EXPECT_NE(reports().find("4B495432"), std::string::npos) << reports();
+    EXPECT_NE(reports().find("3 lights"), std::string::npos) << reports();
+    EXPECT_EQ(std::count(reports().begin(), reports().end(), '\n'), 1) << reports();
 }

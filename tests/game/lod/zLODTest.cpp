@@ -3,6 +3,7 @@
 #include "core/entity/xEnt.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
+#include "core/model/xModelBucket.h"
 #include "core/pack/packTest.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
@@ -220,8 +221,17 @@ TEST_F(zLODTest, TheListHoldsAtMost2048) {
 } // namespace
 
 // The simple-object manager takes each managed object's distances and models from its
-// level-of-detail row, scaled by the model's size.
+// level-of-detail row, scaled by the model's size. The second level is drawn through its
+// bucket: a row whose second model has none keeps the first level at every distance.
 TEST_F(zLODTest, SimpleObjectManagerTakesItsDistancesAndModelsFromTheRow) {
+    const char* bucketed[] = {"A", "A LO1", "A LO2", "B", "B LO2", "C"}; // not "C LO1"
+    xModelBucket_PreCountReset();
+    for (const char* m : bucketed)
+        xModelBucket_PreCountBucket(model(m), xModelPipe{}, 1);
+    xModelBucket_PreCountAlloc(16);
+    for (const char* m : bucketed)
+        xModelBucket_InsertBucket(model(m), xModelPipe{}, 1);
+    xModelBucket_Init();
     zLOD_Setup(4.0f);
     struct objectCase {
         const char* model;
@@ -233,6 +243,7 @@ TEST_F(zLODTest, SimpleObjectManagerTakesItsDistancesAndModelsFromTheRow) {
         {"A", 0.001f, 2500.0f, 100.0f, {"A", "A LO1"}},   // a tiny scale counts as 1
         {"B", 1.0f, 900.0f, 1.0e38f, {"B", ""}},          // no first lower level: no switch
         {"A LO2", 1.0f, 1.0e38f, 1.0e38f, {"A LO2", ""}}, // no row: its own model, no limit
+        {"C", 1.0f, 1600.0f, 1.0e38f, {"C", "C LO1"}},    // C LO1 has no bucket
     };
     for (const objectCase& c : cases) {
         std::unique_ptr<zEntSimpleObj> obj = std::make_unique<zEntSimpleObj>();
@@ -257,4 +268,5 @@ TEST_F(zLODTest, SimpleObjectManagerTakesItsDistancesAndModelsFromTheRow) {
         EXPECT_EQ(obj->simpleMgr, &records[0]);
         zEntSimpleObj_MgrInit(nullptr, 0);
     }
+    xModelBucket_Deinit();
 }
