@@ -334,7 +334,10 @@ void xModelEvalSingle(xModelInstance* model, xBox* bound) {
         if (parent != nullptr && parent->Mat != nullptr && parent->Mat != model->Mat) {
             xMat4x3* mat = model->Mat;
             if (model->Flags & XMODEL_COPY_ALL) {
-                std::memcpy(mat, parent->Mat, (model->BoneCount + 1u) * sizeof(xMat4x3));
+                // Bone counts come with the models: a child with more bones than its parent
+                // keeps its own matrices past what the parent holds.
+                const uint32_t n = std::min<uint32_t>(model->BoneCount, parent->BoneCount) + 1u;
+                std::memcpy(mat, parent->Mat, n * sizeof(xMat4x3));
             } else if (model->Flags & XMODEL_COPY_REMAP) {
                 mat[0] = parent->Mat[0];
                 for (uint32_t i = 0; i < model->BoneCount && model->BoneRemap != nullptr; i++) {
@@ -345,7 +348,7 @@ void xModelEvalSingle(xModelInstance* model, xBox* bound) {
                 }
             } else if (model->Flags & XMODEL_FOLLOW_BONE) {
                 if (parent->BoneCount != 0 && model->BoneIndex != 0 &&
-                    model->BoneIndex <= parent->BoneCount)
+                    model->BoneIndex < parent->BoneCount)
                     xMat4x3Mul(&mat[0], &parent->Mat[model->BoneIndex + 1], &parent->Mat[0]);
                 else
                     mat[0] = parent->Mat[0];
