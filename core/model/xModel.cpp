@@ -69,6 +69,20 @@ bool isModelInfo(const void* data, uint32_t size) {
     return word == kMinfMagic;
 }
 
+// The integer part of 255 x alpha, whose low byte is the material alpha drawn. Alpha comes
+// from the data (an entity's see-through value): past what an int holds it stops at the
+// int's ends, and NaN draws the materials as they are.
+int32_t alphaWord(float alpha) {
+    const float a = 255.0f * alpha;
+    if (std::isnan(a))
+        return 0xFF;
+    if (a >= 2147483520.0f) // the largest float below 2^31
+        return INT32_MAX;
+    if (a <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(a);
+}
+
 // The first model of a model-info asset: entries in order, nested ones depth first.
 RpAtomic* findFirstAtomic(const void* data, uint32_t size, int depth) {
     if (depth >= kMaxNesting || size < 20)
@@ -627,7 +641,7 @@ void xModelRenderSingle(xModelInstance* model) {
                               model->BlueMultiplier);
             changed = true;
         }
-        const uint32_t a = static_cast<uint32_t>(static_cast<int32_t>(255.0f * model->Alpha));
+        const uint32_t a = static_cast<uint32_t>(alphaWord(model->Alpha));
         if (model->Atomic != nullptr && (a & 0xFF) != 0xFF) {
             iModelSetMaterialAlpha(model->Atomic, static_cast<uint8_t>(a & 0xFF));
             changed = true;
