@@ -6,6 +6,7 @@
 #include "core/model/xModelBucket.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
+#include "core/util/xUtil.h"
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwRaster.h"
@@ -34,6 +35,7 @@ void forgetLookups() {
 const bool sPowerOnHooked = hostAddPowerOnHook(forgetLookups);
 
 constexpr uint32_t kMinfMagic = 0x464E494D; // "FNIM" as a big-endian word
+constexpr uint32_t kModelType = xFourCC('M', 'O', 'D', 'L');
 constexpr float kFadeStart = 9e37f;
 constexpr float kFadeEnd = 1e38f;
 constexpr uint32_t kBlendBits = 0xFF00;
@@ -98,12 +100,12 @@ RpAtomic* findFirstAtomic(const void* data, uint32_t size, int depth) {
             (uint32_t(e[0]) << 24) | (uint32_t(e[1]) << 16) | (uint32_t(e[2]) << 8) | e[3];
         if (id == 0)
             continue;
+        if (void* model = xSTFindAssetOfType(id, kModelType, nullptr))
+            return static_cast<RpAtomic*>(model);
         uint32_t asize = 0;
         void* asset = xSTFindAsset(id, &asize);
-        if (asset == nullptr)
+        if (asset == nullptr || !isModelInfo(asset, asize))
             continue;
-        if (!isModelInfo(asset, asize))
-            return static_cast<RpAtomic*>(asset);
         if (RpAtomic* a = findFirstAtomic(asset, asize, depth + 1))
             return a;
     }
@@ -445,16 +447,17 @@ RpAtomic* xModelFindAtomic(uint32_t id, uint32_t* found) {
         *found = id;
     if (id == 0)
         return nullptr;
-    uint32_t size = 0;
-    if (void* a = xSTFindAsset(id, &size))
+    // Ids come from the data: only a model asset is taken for a model.
+    if (void* a = xSTFindAssetOfType(id, kModelType, nullptr))
         return static_cast<RpAtomic*>(a);
     const uint32_t dff = xStrHashCat(id, ".dff");
-    if (void* a = xSTFindAsset(dff, &size)) {
+    if (void* a = xSTFindAssetOfType(dff, kModelType, nullptr)) {
         if (found != nullptr)
             *found = dff;
         return static_cast<RpAtomic*>(a);
     }
     const uint32_t minf = xStrHashCat(id, ".minf");
+    uint32_t size = 0;
     void* info = xSTFindAsset(minf, &size);
     if (info == nullptr || !isModelInfo(info, size))
         return nullptr;

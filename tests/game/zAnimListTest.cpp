@@ -3,6 +3,7 @@
 
 #include "assetPackTest.h"
 #include "core/anim/xAnim.h"
+#include "platform/anim/iAnim.h"
 #include "tools/lib/skbWriter.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,19 @@ TEST_F(zAnimListTest, WithoutIdleTheOneShotsStopWithoutTransitions) {
         EXPECT_EQ(transitionsFrom(s), 0) << name;
         EXPECT_NE(s->Data, nullptr) << name;
     }
+}
+
+TEST_F(zAnimListTest, AnIdNamingAnAssetOfAnotherTypeIsNoAnimation) {
+    // Raw bytes that begin like skeletal data, with counts far past their 28 bytes: only an
+    // animation asset is ever read as one.
+    bytes fake;
+    fake.u32(IANIM_SKB_MAGIC).u32(0).u16(2).u16(0xFFFF).u32(0x10000000).f32(1).f32(1).f32(1);
+    load({asset("JUMP", "ANIM", anim(0.5f)), asset("FAKE", "RAW ", fake.v),
+          asset("L", "ALST", list({nullptr, "FAKE", "JUMP"}))},
+         sTypes);
+    zAnimListInit();
+    ASSERT_NE(zAnimListGetTable(xStrHash("L")), nullptr);
+    EXPECT_EQ(zAnimListGetNumUsed(xStrHash("L")), 1);
 }
 
 TEST_F(zAnimListTest, UnknownIdsAndShortListsHaveNoTable) {

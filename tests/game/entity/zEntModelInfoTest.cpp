@@ -113,6 +113,10 @@ class modelInfoTest : public ::testing::Test {
         std::vector<uint8_t> notAModel(64, 0x7F);
         add("TRIGGER", xFourCC('T', 'R', 'I', 'G'), notAModel);
         add("NAMES A TRIGGER", MINF, modelInfo({{"CRATE", 0, 0, 0}, {"TRIGGER", 0x20, 0, 0}}));
+        // Found by name with the ".dff" and ".minf" endings: a trigger under a model's name,
+        // and a model info whose first entry is a trigger.
+        add("BELL.dff", xFourCC('T', 'R', 'I', 'G'), notAModel);
+        add("POST.minf", MINF, modelInfo({{"TRIGGER", 0, 0, 0}, {"FIGURE", 0, 0, 0}}));
         add("hatrack.minf", MINF,
             modelInfo({{"", 0, 0, 0}, {"NOWHERE", 0, 0, 0}, {"NESTED", 0, 0, 0}}));
         p.layers.push_back(l);
@@ -266,6 +270,11 @@ TEST_F(modelInfoTest, FindingAModelByNameWithItsFileEnding) {
     EXPECT_EQ(xModelFindAtomic(xStrHash("nothing"), &found), nullptr);
     EXPECT_EQ(found, xStrHash("nothing"));
     EXPECT_EQ(xModelFindAtomic(0, nullptr), nullptr);
+    // Assets of other types under a model's names are never taken for models.
+    EXPECT_EQ(xModelFindAtomic(xStrHash("TRIGGER"), nullptr), nullptr);
+    EXPECT_EQ(xModelFindAtomic(xStrHash("BELL"), nullptr), nullptr);
+    EXPECT_EQ(xModelFindAtomic(xStrHash("POST"), &found), model("FIGURE"));
+    EXPECT_EQ(found, xStrHash("POST.minf"));
 }
 
 TEST_F(modelInfoTest, AModelWithoutAReadableClumpIsAnEmptyAsset) {
