@@ -29,9 +29,10 @@ xAnimState* newState(xAnimTable* table, const char* name, uint32_t flags,
                               beforeEnter, nullptr, nullptr);
 }
 
-// The animation asset's data, or null when it is missing.
+// The animation asset's data, or null when it is missing or the id names an asset of
+// another type (only animation assets went through the animation check).
 void* animData(uint32_t id) {
-    return id != 0 ? xSTFindAsset(id, nullptr) : nullptr;
+    return xSTFindAssetOfType(id, xFourCC('A', 'N', 'I', 'M'), nullptr);
 }
 
 void build(int32_t i, const be<uint32_t>* ids) {

@@ -238,9 +238,19 @@ void xAnimCalcPhysicsData(xAnimFile* file, xAnimFile* base) {
     const uint32_t count = _iAnimSKBNumExtract(first, 1);
     if (count == 0)
         return;
-    const uint32_t size =
-        sizeof(xAnimPhysicsData) + count * sizeof(xVec3) + (yaw ? count * sizeof(float) : 0);
-    xAnimPhysicsData* curve = static_cast<xAnimPhysicsData*>(xMemAlloc(gActiveHeap, size, 0));
+    // Sample counts follow from the data's times: sizes are reckoned in 64 bits, and a curve
+    // or a scratch block that no allocation can hold gives no curve at all.
+    const uint64_t size = sizeof(xAnimPhysicsData) + uint64_t(count) * sizeof(xVec3) +
+                          (yaw ? uint64_t(count) * sizeof(float) : 0);
+    if (size > 0xFFFFFFFFu)
+        return;
+    for (uint32_t r = 1; r < rawCount; r++)
+        if (uint64_t(_iAnimSKBNumExtract(static_cast<iAnimSKBHeader*>(raws[r]), 1)) *
+                sizeof(xVec3) >
+            0xFFFFFFFFu)
+            return;
+    xAnimPhysicsData* curve =
+        static_cast<xAnimPhysicsData*>(xMemAlloc(gActiveHeap, uint32_t(size), 0));
     if (curve == nullptr)
         return;
     curve->Translation = reinterpret_cast<xVec3*>(curve + 1);
@@ -265,7 +275,8 @@ void xAnimCalcPhysicsData(xAnimFile* file, xAnimFile* base) {
     for (uint32_t r = 1; r < rawCount; r++) {
         iAnimSKBHeader* other = static_cast<iAnimSKBHeader*>(raws[r]);
         const uint32_t otherCount = _iAnimSKBNumExtract(other, 1);
-        xVec3* dropped = static_cast<xVec3*>(xMemPushTemp(otherCount * sizeof(xVec3)));
+        xVec3* dropped =
+            static_cast<xVec3*>(xMemPushTemp(uint32_t(uint64_t(otherCount) * sizeof(xVec3))));
         if (dropped != nullptr) {
             _iAnimSKBExtractTranslateAxis(other, 1, dropped, int(otherCount), axes);
             xMemPopTemp(dropped);
@@ -287,7 +298,8 @@ void xAnimCalcPhysicsData(xAnimFile* file, xAnimFile* base) {
         for (uint32_t r = 1; r < rawCount; r++) {
             iAnimSKBHeader* other = static_cast<iAnimSKBHeader*>(raws[r]);
             const uint32_t otherCount = _iAnimSKBNumExtract(other, 1);
-            float* dropped = static_cast<float*>(xMemPushTemp(otherCount * sizeof(float)));
+            float* dropped =
+                static_cast<float*>(xMemPushTemp(uint32_t(uint64_t(otherCount) * sizeof(float))));
             if (dropped != nullptr) {
                 _iAnimSKBExtractYaw(other, 1, dropped, int(otherCount));
                 xMemPopTemp(dropped);
@@ -1412,12 +1424,18 @@ void SingleUpdate(xAnimSingle* s, float dt) {
 void xAnimPhysicsEval(xAnimPhysicsData* data, float time, xVec3* position, float* yaw) {
     if (data == nullptr || data->NumData == 0)
         return;
+    // The time comes from the player's clock and the data: NaN and times past the last
+    // sample stay at the ends.
     float f = time * 30.0f;
-    if (f < 0.0f)
+    if (!(f > 0.0f))
         f = 0.0f;
     const uint32_t last = data->NumData - 1;
-    uint32_t i = static_cast<uint32_t>(f);
-    float frac = f - float(i);
+    uint32_t i = last;
+    float frac = 0.0f;
+    if (f < float(last)) {
+        i = static_cast<uint32_t>(f);
+        frac = f - float(i);
+    }
     if (i >= last) {
         i = last;
         frac = 0.0f;

@@ -66,6 +66,9 @@ void xEntDriveMount(xEntDrive* drv, xEnt* driver, float blendTime, xCollis* coll
     if (driver == nullptr)
         return;
     drv->dloc = g_O3;
+    // A contact belongs to the driver it was taken on: a new mount takes one afresh or none.
+    drv->flags &= ~XENTDRIVE_TRI;
+    drv->coll = nullptr;
     const bool remount = driver == drv->odriver && drv->os != 0.0f;
     drv->driver = driver;
     driver->riderCount++;
@@ -188,8 +191,8 @@ void xEntDriveUpdate(xEntDrive* drv, xScene*, float dt, xCollis*) {
     }
     if (drv->s != 0.0f) {
         xVec3 d;
-        if (drv->flags & XENTDRIVE_TRI) {
-            xModelInstance* model = drv->driver->model;
+        xModelInstance* model = drv->driver->model;
+        if ((drv->flags & XENTDRIVE_TRI) && model != nullptr) {
             if ((model->Flags & 0x1800) == 0x800)
                 xModelAnimCollRefresh(model);
             const xVec3 before = toWorld(drv->mat, drv->tri_loc);

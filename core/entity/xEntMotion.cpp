@@ -996,10 +996,7 @@ void mpStartLeg(xEntMotion* motion, xMovePoint* prev) {
 
 void xEntMPReset(xEntMotion* motion, xScene* scene) {
     xEntMPData& mp = motion->mp;
-    xBase* first = xSceneResolvID(scene, motion->asset->mp.mpID);
-    mp.src = first != nullptr && first->baseType == XMOVEPOINT_BASE_TYPE
-                 ? reinterpret_cast<xMovePoint*>(first)
-                 : nullptr;
+    mp.src = xMovePointFromBase(xSceneResolvID(scene, motion->asset->mp.mpID));
     mp.speed = 0.0f;
     mp.accel = 0.0f;
     mp.targetSpeed = 0.0f;

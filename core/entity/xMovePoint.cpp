@@ -1,11 +1,19 @@
 #include "core/entity/xMovePoint.h"
 
+#include "core/base/xBaseKind.h"
 #include "core/math/xRand.h"
 #include "core/math/xSpline.h"
 #include "core/mem/xMemMgr.h"
 #include "core/scene/xScene.h"
 
 #include <cmath>
+
+xMovePoint* xMovePointFromBase(xBase* b) {
+    // Only the move points' row files its objects under this type.
+    if (b == nullptr || b->kind == nullptr || b->kind->baseType != XMOVEPOINT_BASE_TYPE)
+        return nullptr;
+    return reinterpret_cast<xMovePoint*>(b);
+}
 
 void xMovePointInit(xMovePoint* mvpt, xMovePointAsset* asset, uint32_t assetSize) {
     xBaseInit(&mvpt->base, &asset->base);
@@ -33,10 +41,9 @@ void xMovePointSetup(xMovePoint* mvpt, xScene* sc) {
         return;
     const be<uint32_t>* ids = xMovePointIDs(mvpt->asset);
     for (uint32_t i = 0; i < mvpt->numIDs; i++) {
-        xBase* b = xSceneResolvID(sc, ids[i]);
-        if (b == nullptr || b->baseType != XMOVEPOINT_BASE_TYPE)
+        xMovePoint* node = xMovePointFromBase(xSceneResolvID(sc, ids[i]));
+        if (node == nullptr)
             continue;
-        xMovePoint* node = reinterpret_cast<xMovePoint*>(b);
         // A move point whose record was too short keeps no asset: it is no node to go to.
         if (node->asset == nullptr)
             continue;

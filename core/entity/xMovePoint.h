@@ -54,6 +54,10 @@ struct xMovePoint {
     xSpline3* spl;
 };
 
+// The move point an object found by id is, or null when its kind is no move point's (its
+// base-type byte is data and may say anything).
+xMovePoint* xMovePointFromBase(xBase* b);
+
 // Base init, asset, position, on and wait time; no curve; room for the connected points
 // from the level heap. A count of ids that does not fit in the `assetSize` bytes gives none.
 void xMovePointInit(xMovePoint* mvpt, xMovePointAsset* asset, uint32_t assetSize);

@@ -6,6 +6,7 @@
 #include "core/model/xModelBucket.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
+#include "core/util/xUtil.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwCamera.h"
@@ -35,6 +36,7 @@ void forgetLookups() {
 const bool sPowerOnHooked = hostAddPowerOnHook(forgetLookups);
 
 constexpr uint32_t kMinfMagic = 0x464E494D; // "FNIM" as a big-endian word
+constexpr uint32_t kModelType = xFourCC('M', 'O', 'D', 'L');
 constexpr float kFadeStart = 9e37f;
 constexpr float kFadeEnd = 1e38f;
 constexpr uint32_t kBlendBits = 0xFF00;
@@ -70,6 +72,20 @@ bool isModelInfo(const void* data, uint32_t size) {
     return word == kMinfMagic;
 }
 
+// The integer part of 255 x alpha, whose low byte is the material alpha drawn. Alpha comes
+// from the data (an entity's see-through value): past what an int holds it stops at the
+// int's ends, and NaN draws the materials as they are.
+int32_t alphaWord(float alpha) {
+    const float a = 255.0f * alpha;
+    if (std::isnan(a))
+        return 0xFF;
+    if (a >= 2147483520.0f) // the largest float below 2^31
+        return INT32_MAX;
+    if (a <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(a);
+}
+
 // The first model of a model-info asset: entries in order, nested ones depth first.
 RpAtomic* findFirstAtomic(const void* data, uint32_t size, int depth) {
     if (depth >= kMaxNesting || size < 20)
@@ -85,12 +101,12 @@ RpAtomic* findFirstAtomic(const void* data, uint32_t size, int depth) {
             (uint32_t(e[0]) << 24) | (uint32_t(e[1]) << 16) | (uint32_t(e[2]) << 8) | e[3];
         if (id == 0)
             continue;
+        if (void* model = xSTFindAssetOfType(id, kModelType, nullptr))
+            return static_cast<RpAtomic*>(model);
         uint32_t asize = 0;
         void* asset = xSTFindAsset(id, &asize);
-        if (asset == nullptr)
+        if (asset == nullptr || !isModelInfo(asset, asize))
             continue;
-        if (!isModelInfo(asset, asize))
-            return static_cast<RpAtomic*>(asset);
         if (RpAtomic* a = findFirstAtomic(asset, asize, depth + 1))
             return a;
     }
@@ -335,7 +351,10 @@ void xModelEvalSingle(xModelInstance* model, xBox* bound) {
         if (parent != nullptr && parent->Mat != nullptr && parent->Mat != model->Mat) {
             xMat4x3* mat = model->Mat;
             if (model->Flags & XMODEL_COPY_ALL) {
-                std::memcpy(mat, parent->Mat, (model->BoneCount + 1u) * sizeof(xMat4x3));
+                // Bone counts come with the models: a child with more bones than its parent
+                // keeps its own matrices past what the parent holds.
+                const uint32_t n = std::min<uint32_t>(model->BoneCount, parent->BoneCount) + 1u;
+                std::memcpy(mat, parent->Mat, n * sizeof(xMat4x3));
             } else if (model->Flags & XMODEL_COPY_REMAP) {
                 mat[0] = parent->Mat[0];
                 for (uint32_t i = 0; i < model->BoneCount && model->BoneRemap != nullptr; i++) {
@@ -346,7 +365,7 @@ void xModelEvalSingle(xModelInstance* model, xBox* bound) {
                 }
             } else if (model->Flags & XMODEL_FOLLOW_BONE) {
                 if (parent->BoneCount != 0 && model->BoneIndex != 0 &&
-                    model->BoneIndex <= parent->BoneCount)
+                    model->BoneIndex < parent->BoneCount)
                     xMat4x3Mul(&mat[0], &parent->Mat[model->BoneIndex + 1], &parent->Mat[0]);
                 else
                     mat[0] = parent->Mat[0];
@@ -429,16 +448,17 @@ RpAtomic* xModelFindAtomic(uint32_t id, uint32_t* found) {
         *found = id;
     if (id == 0)
         return nullptr;
-    uint32_t size = 0;
-    if (void* a = xSTFindAsset(id, &size))
+    // Ids come from the data: only a model asset is taken for a model.
+    if (void* a = xSTFindAssetOfType(id, kModelType, nullptr))
         return static_cast<RpAtomic*>(a);
     const uint32_t dff = xStrHashCat(id, ".dff");
-    if (void* a = xSTFindAsset(dff, &size)) {
+    if (void* a = xSTFindAssetOfType(dff, kModelType, nullptr)) {
         if (found != nullptr)
             *found = dff;
         return static_cast<RpAtomic*>(a);
     }
     const uint32_t minf = xStrHashCat(id, ".minf");
+    uint32_t size = 0;
     void* info = xSTFindAsset(minf, &size);
     if (info == nullptr || !isModelInfo(info, size))
         return nullptr;
@@ -737,7 +757,7 @@ void xModelRenderSingle(xModelInstance* model) {
                               model->BlueMultiplier);
             changed = true;
         }
-        const uint32_t a = static_cast<uint32_t>(static_cast<int32_t>(255.0f * model->Alpha));
+        const uint32_t a = static_cast<uint32_t>(alphaWord(model->Alpha));
         if (model->Atomic != nullptr && (a & 0xFF) != 0xFF) {
             iModelSetMaterialAlpha(model->Atomic, static_cast<uint8_t>(a & 0xFF));
             changed = true;

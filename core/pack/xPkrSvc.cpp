@@ -395,6 +395,19 @@ void parseLHDR(st_PACKER_READ_DATA* pr) {
     for (uint32_t cid; (cid = sVJPL->enter(pkg)) != 0; sVJPL->exit(pkg))
         if (cid == ID_LDBG && pr->subver > 1)
             readLong(pkg, &layer->danglecount);
+    if (!PKRLayerTypeKnown(layer->laytyp)) {
+        // Nobody knows how to hold or convert such a layer: it is never read, and its
+        // assets (still its own, so no other layer takes them) are empty.
+        OSReport("PKR: %s: layer %d of %d has the unknown type 0x%08X; its %d assets are not "
+                 "loaded\n",
+                 pr->packfile, index + 1, pr->laycnt, static_cast<uint32_t>(layer->laytyp),
+                 layer->assref.cnt);
+        for (int i = 0; i < layer->assref.cnt; i++) {
+            auto* a = static_cast<st_PACKER_ATOC_NODE*>(layer->assref.list[i]);
+            a->d_size = 0;
+            a->loadflag |= PKR_ASSET_EMPTY;
+        }
+    }
     sizeLayer(pr, layer);
     pr->pool_nextlidx++;
     XOrdAppend(&pr->laytoc, layer);
@@ -561,24 +574,27 @@ void placeLayer(st_PACKER_READ_DATA* pr, st_PACKER_LTOC_NODE* layer) {
             hostUnpoison(a->memloc, static_cast<size_t>(a->d_size));
     }
 
-    if (PKRLayerRunsCallbacks(layer->laytyp)) {
-        for (int i = 0; i < n; i++) {
-            auto* a = static_cast<st_PACKER_ATOC_NODE*>(layer->assref.list[i]);
-            if ((a->loadflag & PKR_ASSET_DUPLICATE) || !a->typeref || !a->typeref->readXForm)
-                continue;
-            uint32_t xsize = 0;
-            uint32_t size = a->memloc ? static_cast<uint32_t>(a->d_size) : 0;
-            void* out = a->typeref->readXForm(pr->userdata, a->aid, a->memloc, size, &xsize);
-            if (size > 0 && xsize > 0 && out) {
-                a->memloc = out;
-                a->x_size = static_cast<int32_t>(xsize);
-            } else {
-                // Nothing came of it: the asset is empty. It keeps its place in its type's
-                // list, built at open, so counts and indices by type stay what they were.
-                a->memloc = nullptr;
-                a->x_size = 0;
-                a->loadflag |= PKR_ASSET_EMPTY;
-            }
+    // An asset whose type converts is handed out only as what its read callback made of
+    // it: in a layer that runs no callbacks its raw bytes are nobody's.
+    const bool converts = PKRLayerRunsCallbacks(layer->laytyp);
+    for (int i = 0; i < n; i++) {
+        auto* a = static_cast<st_PACKER_ATOC_NODE*>(layer->assref.list[i]);
+        if ((a->loadflag & PKR_ASSET_DUPLICATE) || !a->typeref || !a->typeref->readXForm)
+            continue;
+        uint32_t xsize = 0;
+        uint32_t size = a->memloc ? static_cast<uint32_t>(a->d_size) : 0;
+        void* out = converts ? a->typeref->readXForm(pr->userdata, a->aid, a->memloc, size, &xsize)
+                             : nullptr;
+        if (size > 0 && xsize > 0 && out) {
+            a->memloc = out;
+            a->x_size = static_cast<int32_t>(xsize);
+            a->loadflag |= PKR_ASSET_CONVERTED;
+        } else {
+            // Nothing came of it: the asset is empty. It keeps its place in its type's
+            // list, built at open, so counts and indices by type stay what they were.
+            a->memloc = nullptr;
+            a->x_size = 0;
+            a->loadflag |= PKR_ASSET_EMPTY;
         }
     }
 
@@ -614,6 +630,10 @@ PKRMemClass PKRLayerMemClass(int laytyp) {
     default:
         return PKR_MEM_HEAP;
     }
+}
+
+bool PKRLayerTypeKnown(int laytyp) {
+    return laytyp >= PKR_LTYPE_DEFAULT && laytyp <= PKR_LTYPE_JSPINFO;
 }
 
 bool PKRLayerRunsCallbacks(int laytyp) {
@@ -734,7 +754,8 @@ void PKR_ReadDone(st_PACKER_READ_DATA* pr) {
         auto* layer = static_cast<st_PACKER_LTOC_NODE*>(pr->laytoc.list[l]);
         for (int i = layer->assref.cnt - 1; i >= 0; i--) {
             auto* a = static_cast<st_PACKER_ATOC_NODE*>(layer->assref.list[i]);
-            if (!(a->loadflag & PKR_ASSET_DUPLICATE) && a->typeref && a->typeref->unload)
+            if (!(a->loadflag & PKR_ASSET_DUPLICATE) && a->typeref && a->typeref->unload &&
+                (!a->typeref->readXForm || (a->loadflag & PKR_ASSET_CONVERTED)))
                 a->typeref->unload(a->memloc, a->aid);
         }
     }
@@ -863,8 +884,9 @@ void* PKR_AssetByType(st_PACKER_READ_DATA* pr, uint32_t type, int idx, uint32_t*
     if (idx >= list->cnt)
         return nullptr;
     auto* a = static_cast<st_PACKER_ATOC_NODE*>(list->list[idx]);
-    if (size)
-        *size = static_cast<uint32_t>(a->d_size);
+    // The size of what is handed out: the converted object's, as PKR_LoadAsset gives it.
+    if (size && a->memloc)
+        *size = static_cast<uint32_t>(a->x_size >= 1 ? a->x_size : a->d_size);
     return a->memloc;
 }
 
@@ -893,7 +915,8 @@ int PKR_SetActive(st_PACKER_READ_DATA* pr, int laytyp) {
         for (int i = 0; i < layer->assref.cnt; i++) {
             auto* a = static_cast<st_PACKER_ATOC_NODE*>(layer->assref.list[i]);
             if (!(a->loadflag & PKR_ASSET_LOADED) || (a->loadflag & PKR_ASSET_ACTIVE) ||
-                !a->typeref || !a->typeref->activate)
+                !a->typeref || !a->typeref->activate ||
+                (a->typeref->readXForm && !(a->loadflag & PKR_ASSET_CONVERTED)))
                 continue;
             uint32_t size = static_cast<uint32_t>(a->x_size >= 1 ? a->x_size : a->d_size);
             if (a->typeref->activate(pr->userdata, a->aid, a->memloc, size))

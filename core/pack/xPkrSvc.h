@@ -71,6 +71,10 @@ enum PKRMemClass {
 };
 PKRMemClass PKRLayerMemClass(int laytyp);
 bool PKRLayerRunsCallbacks(int laytyp);
+// True for the layer types above. A pack's layer of any other type is refused when the pack
+// is opened (said on the console, naming the pack and the layer): its assets are empty, so
+// raw bytes are never handed out as the objects their types convert to.
+bool PKRLayerTypeKnown(int laytyp);
 
 // Runtime flags of an asset.
 enum {
@@ -78,6 +82,9 @@ enum {
     PKR_ASSET_LOADED = 0x80000,
     PKR_ASSET_DUPLICATE = 0x100000,
     PKR_ASSET_EMPTY = 0x200000,
+    // Its read callback ran and succeeded: the data pointer is the converted object. An
+    // asset whose type converts is handed out (and unloaded) only with this flag.
+    PKR_ASSET_CONVERTED = 0x400000,
 };
 
 // Layer flags.

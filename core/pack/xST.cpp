@@ -360,6 +360,30 @@ void* xSTFindAsset(uint32_t id, uint32_t* size) {
     return found;
 }
 
+void* xSTFindAssetOfType(uint32_t id, uint32_t type, uint32_t* size) {
+    void* found = nullptr;
+    int32_t foundSize = 0;
+    if (id != 0) {
+        // The pack xSTFindAsset takes the asset from decides, with that pack's type.
+        forOpenPacks([&](st_PACKER_READ_DATA* pkg, const xSTScene&) {
+            int32_t sz = 0;
+            void* data = sFuncs->LoadAsset(pkg, id, nullptr, nullptr, &sz);
+            if (data == nullptr)
+                return true;
+            PKRAssetTOCInfo info{};
+            if (sFuncs->GetAssetInfo(pkg, id, &info) && info.typeref != nullptr &&
+                info.typeref->typetag == type) {
+                found = data;
+                foundSize = sz;
+            }
+            return false;
+        });
+    }
+    if (size)
+        *size = found ? static_cast<uint32_t>(foundSize) : 0;
+    return found;
+}
+
 void* xSTFindAssetByType(uint32_t type, int index, uint32_t* size) {
     void* found = nullptr;
     uint32_t foundSize = 0;

@@ -89,9 +89,13 @@ void xSTUnLoadSceneMany(uint32_t id, int mask);
 // The data of the asset with this id from the first open pack that has it loaded, with
 // its size when `size` is given (0 when none); null for id 0 or when no pack has it.
 void* xSTFindAsset(uint32_t id, uint32_t* size);
+// The same, only when that asset's type is `type`: an id in the data may name an asset of
+// any type, and only an asset of the right type may be taken for what that type holds (a
+// converted object or a record).
+void* xSTFindAssetOfType(uint32_t id, uint32_t type, uint32_t* size);
 // The index-th asset of a type, counting the per-type lists of all open packs in slot
-// order as one list (a negative index counts as 0), with its stored size; null when the
-// index is beyond the total.
+// order as one list (a negative index counts as 0), with its size (a converted asset's
+// converted size); null when the index is beyond the total.
 void* xSTFindAssetByType(uint32_t type, int index, uint32_t* size);
 // The number of assets of a type over all open packs (type 0: all assets).
 int xSTAssetCountByType(uint32_t type);

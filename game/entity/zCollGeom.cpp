@@ -16,8 +16,9 @@ constexpr uint32_t ASSET_COLL = xFourCC('C', 'O', 'L', 'L');
 zCollGeomTable sTables[ZCOLLGEOM_MAX_TABLES];
 int32_t sTableCount;
 
+// The table's ids come from the data: only a model asset is taken for a model.
 RpAtomic* findModel(uint32_t id) {
-    return id != 0 ? static_cast<RpAtomic*>(xSTFindAsset(id, nullptr)) : nullptr;
+    return static_cast<RpAtomic*>(xSTFindAssetOfType(id, xFourCC('M', 'O', 'D', 'L'), nullptr));
 }
 
 // An instance of the atomic sharing the drawn model's matrix, with an instance for every

@@ -14,9 +14,13 @@ bool zGridInitted = false;
 
 namespace {
 
+// The entities' box comes from the data and may be any size: the count is clamped while it
+// is still a float.
 uint16_t cellCount(float extent, float cellSize, int most) {
-    const int n = static_cast<int>(std::floor(std::max(0.001f, extent) / cellSize));
-    return static_cast<uint16_t>(std::clamp(n, 1, most));
+    const float n = std::floor(std::max(0.001f, extent) / cellSize);
+    if (!(n >= 1.0f))
+        return 1;
+    return static_cast<uint16_t>(n < float(most) ? int(n) : most);
 }
 
 void fileAll(zScene* sc) {

@@ -52,7 +52,7 @@ struct zRaceTimer {
 
 // The race-timer text tag "RaceTimer", registered at every scene load; parsing it comes with
 // the race timer's module.
-inline const xtextbox::tag_type RaceTimerTag[1] = {{"RaceTimer", 9, nullptr, nullptr, nullptr}};
+inline const xtextbox::tag_type RaceTimerTag[1] = {{{"RaceTimer", 9}, nullptr, nullptr, nullptr}};
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

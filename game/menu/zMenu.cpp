@@ -1,6 +1,7 @@
 #include "game/menu/zMenu.h"
 
 #include "core/anim/xAnim.h"
+#include "core/base/xBaseKind.h"
 #include "core/credits/xCM.h"
 #include "core/debug/xDebug.h"
 #include "core/debug/xTrace.h"
@@ -200,14 +201,16 @@ xBase* playerBase() {
     return globals.player.ent != nullptr ? &globals.player.ent->base : nullptr;
 }
 
+// The names come from the data and any object may carry one: only the object's kind says
+// what its record is (its base-type byte is data too).
 _xCounter* findCounter(const char* name) {
     xBase* b = zSceneFindObject(xStrHash(name));
-    return b != nullptr && b->baseType == BT_COUNTER ? reinterpret_cast<_xCounter*>(b) : nullptr;
+    return b != nullptr && b->kind == &xCounterKind ? xKindRecord<_xCounter>(b) : nullptr;
 }
 
 xGroup* findGroup(const char* name) {
     xBase* b = zSceneFindObject(xStrHash(name));
-    return b != nullptr && b->baseType == BT_GROUP ? reinterpret_cast<xGroup*>(b) : nullptr;
+    return b != nullptr && b->kind == &xGroupKind ? xKindRecord<xGroup>(b) : nullptr;
 }
 
 void playMovie(uint32_t movie, uint32_t buttons, float time, bool lockController) {
@@ -628,8 +631,8 @@ void zMenuVQ_SaveMenuCounters(xSerial* s) {
     const uint32_t count = xGroupGetCount(group);
     for (uint32_t i = 0; i < count; i++) {
         xBase* b = xGroupGetItemPtr(group, i);
-        if (b != nullptr && b->baseType == BT_COUNTER)
-            xCounterSave(reinterpret_cast<_xCounter*>(b), s);
+        if (b != nullptr && b->kind == &xCounterKind)
+            xCounterSave(xKindRecord<_xCounter>(b), s);
     }
 }
 
@@ -640,8 +643,8 @@ void zMenuVQ_LoadMenuCounters(xSerial* s) {
     const uint32_t count = xGroupGetCount(group);
     for (uint32_t i = 0; i < count; i++) {
         xBase* b = xGroupGetItemPtr(group, i);
-        if (b != nullptr && b->baseType == BT_COUNTER)
-            xCounterLoad(reinterpret_cast<_xCounter*>(b), s);
+        if (b != nullptr && b->kind == &xCounterKind)
+            xCounterLoad(xKindRecord<_xCounter>(b), s);
     }
 }
 

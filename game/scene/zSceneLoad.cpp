@@ -240,7 +240,8 @@ void resolveAnimList(const zSceneSettingsAsset* asset, uint32_t assetSize, uint3
     const uint8_t* ids = reinterpret_cast<const uint8_t*>(asset) + sizeof(xDynAsset) + offset;
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t id = *reinterpret_cast<const be<uint32_t>*>(ids + 4 * i);
-        void* anim = xSTFindAsset(id, nullptr);
+        // Only an animation asset went through the animation check.
+        void* anim = xSTFindAssetOfType(id, xFourCC('A', 'N', 'I', 'M'), nullptr);
         if (anim == nullptr)
             continue;
         (*files)[(*found)++] = xAnimFileNew(anim, "", 0, nullptr);

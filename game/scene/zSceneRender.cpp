@@ -232,8 +232,8 @@ void renderCutscene(zScene* sc) {
         return;
     xLightKit* kit = sc->env != nullptr ? sc->env->lightKit : nullptr;
     if (kit == nullptr && sc->envObject != nullptr && sc->envObject->easset != nullptr)
-        kit =
-            static_cast<xLightKit*>(xSTFindAsset(sc->envObject->easset->objectLightKitID, nullptr));
+        kit = static_cast<xLightKit*>(xSTFindAssetOfType(sc->envObject->easset->objectLightKitID,
+                                                         xFourCC('L', 'K', 'I', 'T'), nullptr));
     xTrace("cutscene");
     if (kit != nullptr)
         xLightKit_Enable(kit, gLightWorld);

@@ -111,6 +111,7 @@ constexpr uint16_t kFlagCullSkip = 0x40;
 
 const uint32_t kClientPlayer = xFourCC('P', 'L', 'Y', 'R');
 const uint32_t kClientCounters = xFourCC('C', 'N', 'T', 'R');
+const uint32_t kLightKitType = xFourCC('L', 'K', 'I', 'T');
 
 // Reward points: the reward level stops here and the points never pass the cap.
 constexpr uint32_t kMaxUpgradeLevel = 14;
@@ -544,11 +545,12 @@ void zSceneSetupLightKits(zScene* sc) {
     const xEnvAsset* ea = sc->envObject != nullptr ? sc->envObject->easset : nullptr;
     if (ea == nullptr)
         return;
+    // The environment's ids come from the data: only a light-kit asset is a light kit.
     if (sc->env != nullptr && ea->lightKitID != 0u)
-        sc->env->lightKit = static_cast<xLightKit*>(xSTFindAsset(ea->lightKitID, nullptr));
-    xLightKit* objects = ea->objectLightKitID != 0u
-                             ? static_cast<xLightKit*>(xSTFindAsset(ea->objectLightKitID, nullptr))
-                             : nullptr;
+        sc->env->lightKit =
+            static_cast<xLightKit*>(xSTFindAssetOfType(ea->lightKitID, kLightKitType, nullptr));
+    xLightKit* objects =
+        static_cast<xLightKit*>(xSTFindAssetOfType(ea->objectLightKitID, kLightKitType, nullptr));
     if (objects == nullptr || sc->ents == nullptr)
         return;
     for (uint32_t i = 0; i < sc->numEnts; i++) {

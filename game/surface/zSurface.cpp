@@ -24,7 +24,6 @@
 namespace {
 
 constexpr uint32_t ASSET_SURF = xFourCC('S', 'U', 'R', 'F');
-constexpr uint32_t ASSET_MAPR = xFourCC('M', 'A', 'P', 'R');
 constexpr uint32_t ASSET_RWTX = xFourCC('R', 'W', 'T', 'X');
 constexpr float DEG_TO_RAD = 3.14159265f / 180.0f;
 

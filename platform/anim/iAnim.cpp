@@ -5,6 +5,7 @@
 #include "core/util/xAssetView.h"
 #include "host/gfx/hostRtQuat.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -106,9 +107,21 @@ void boneKeys(const skbParts& p, uint32_t bone, uint32_t* first, uint32_t* end) 
     *end = uint32_t(p.table[(p.times - 2) * p.bones + bone]) + 2;
 }
 
+// The last 30 Hz sample an int holds: the largest float below 2^31.
+constexpr float kLastSample = 2147483520.0f;
+
+// The 30 Hz sample of a time; the check keeps loaded times inside 0 .. kLastSample, and any
+// other value stays in range too.
+int sampleOfTime(float time) {
+    const float f = 30.0f * time;
+    if (!(f > 0.0f))
+        return 0;
+    return f < kLastSample ? int(f) : int(kLastSample);
+}
+
 // The 30 Hz sample a key falls on.
 int sampleOf(const skbParts& p, const iAnimSKBKey& k) {
-    return int(30.0f * p.time[k.TimeIndex.get()].get());
+    return sampleOfTime(p.time[k.TimeIndex.get()].get());
 }
 
 // Where the key lies between the first and the last time, 0 .. 1.
@@ -157,6 +170,15 @@ bool iAnimSKBCheck(const void* data, uint32_t size) {
     if (!view.fits(keyAt, sizeof(iAnimSKBKey), keys) || !view.fits(timeAt, 4, times) ||
         !view.fits(tableAt, 2, tableEntries))
         return false;
+    // Times are seconds from the start, ascending, and each one's 30 Hz sample is an int.
+    float previous = 0.0f;
+    for (uint64_t t = 0; t < times; t++) {
+        const float time = std::bit_cast<float>(view.u32(timeAt + 4 * t));
+        const float sample = 30.0f * time;
+        if (!(sample >= 0.0f && sample <= kLastSample) || time < previous)
+            return false;
+        previous = time;
+    }
     const iAnimSKBKey* key = reinterpret_cast<const iAnimSKBKey*>(view.data + keyAt);
     for (uint64_t k = 0; k < keys; k++)
         if (key[k].TimeIndex.get() >= times)
@@ -314,17 +336,19 @@ uint32_t _iAnimSKBNumExtract(iAnimSKBHeader* data, uint32_t bone) {
         return 0;
     uint32_t first, end;
     boneKeys(p, bone, &first, &end);
-    uint32_t count = 0;
+    // Keys that jump back and forth over the whole range add up past 32 bits: such a count
+    // stays at the largest one, which no caller can hold.
+    uint64_t count = 0;
     int prev = 0;
     for (uint32_t k = first; k < end; k++) {
         const int f = sampleOf(p, p.key[k]);
         if (k == first)
             count = 1;
         else if (f != prev)
-            count += f > prev + 1 ? uint32_t(f - prev) : 1u;
+            count += f > prev + 1 ? uint64_t(f - prev) : 1u;
         prev = f;
     }
-    return count;
+    return count < 0xFFFFFFFFu ? uint32_t(count) : 0xFFFFFFFFu;
 }
 
 uint32_t _iAnimSKBExtractTranslateAxis(iAnimSKBHeader* data, uint32_t bone, xVec3* out, int max,

@@ -48,7 +48,8 @@ static_assert(sizeof(iAnimSKBKey) == 16);
 void iAnimInit();
 
 // True when size bytes at data hold sound SKB data: header, keys, times and interval table
-// inside the bytes, at most IANIM_MAX_BONES bones, at least one time, every key's time
+// inside the bytes, at most IANIM_MAX_BONES bones, at least one time, times ascending (equal
+// neighbours allowed) from 0 with their 30 Hz samples inside an int, every key's time
 // index a time, every interval-table entry a key whose next key also exists (two keys per
 // bone for data with a single time). Data without the magic is not SKB data: false.
 bool iAnimSKBCheck(const void* data, uint32_t size);

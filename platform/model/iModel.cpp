@@ -442,9 +442,12 @@ RwInt32 savedCount(const RpGeometry* g) {
     return std::min<RwInt32>(g->matList.numMaterials, static_cast<RwInt32>(IMODEL_SAVED_MATERIALS));
 }
 
+// The multiplier comes from the data: NaN gives 0, like any value below the range.
 uint8_t scaledChannel(uint8_t c, float k) {
-    const float v = std::clamp(static_cast<float>(c) * k, 0.0f, 255.0f);
-    return static_cast<uint8_t>(v);
+    const float v = static_cast<float>(c) * k;
+    if (!(v > 0.0f))
+        return 0;
+    return static_cast<uint8_t>(v < 255.0f ? v : 255.0f);
 }
 
 } // namespace

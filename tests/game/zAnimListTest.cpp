@@ -3,6 +3,7 @@
 
 #include "assetPackTest.h"
 #include "core/anim/xAnim.h"
+#include "platform/anim/iAnim.h"
 #include "tools/lib/skbWriter.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,19 @@ TEST_F(zAnimListTest, TheTableKnowsWhichSlotsPlaySkeletalOrMorphFiles) {
     EXPECT_EQ(talk->AnimIndex, 0u);
     ASSERT_NE(xAnimTableGetState(talk, "loop1"), nullptr);
     EXPECT_TRUE(xAnimTableGetState(talk, "loop1")->Data->FileFlags & XANIM_FILE_MORPH);
+}
+
+TEST_F(zAnimListTest, AnIdNamingAnAssetOfAnotherTypeIsNoAnimation) {
+    // Raw bytes that begin like skeletal data, with counts far past their 28 bytes: only an
+    // animation asset is ever read as one.
+    bytes fake;
+    fake.u32(IANIM_SKB_MAGIC).u32(0).u16(2).u16(0xFFFF).u32(0x10000000).f32(1).f32(1).f32(1);
+    load({asset("JUMP", "ANIM", anim(0.5f)), asset("FAKE", "RAW ", fake.v),
+          asset("L", "ALST", list({nullptr, "FAKE", "JUMP"}))},
+         sTypes);
+    zAnimListInit();
+    ASSERT_NE(zAnimListGetTable(xStrHash("L")), nullptr);
+    EXPECT_EQ(zAnimListGetNumUsed(xStrHash("L")), 1);
 }
 
 TEST_F(zAnimListTest, UnknownIdsAndShortListsHaveNoTable) {

@@ -285,6 +285,41 @@ TEST_F(xAnimTest, YawComesOutOfTheRootToo) {
     EXPECT_NEAR(quat[1].v.y, 0.0f, 1e-3f);
 }
 
+TEST_F(xAnimTest, ACurveNoBlockCanHoldGivesNoCurveAndLeavesTheDataAlone) {
+    // Bone 1 walks 5 units over 11,930,466 s: 357,913,985 samples of 12 bytes, which with the
+    // curve's head are 548 bytes past 4 GB.
+    skbAnim a;
+    a.times = {0, 11930466.0f};
+    a.bones = {{key(0, 0), key(1, 0)}, {key(0, 0), key(1, 5)}};
+    std::vector<uint8_t> raw = write(a);
+    ASSERT_TRUE(iAnimSKBCheck(raw.data(), uint32_t(raw.size())));
+    const std::vector<uint8_t> before = raw;
+    xAnimFile* f = xAnimFileNew(raw.data(), "LONG", XANIM_FILE_ROOT_X, nullptr);
+    xAnimCalcPhysicsData(f, nullptr);
+    EXPECT_EQ(f->PhysicsData, nullptr);
+    EXPECT_EQ(raw, before);
+}
+
+TEST_F(xAnimTest, CurveTimesOutsideTheSamplesGiveTheEnds) {
+    // Bone 1 walks from x = 0 at 1 unit per second over 2 s: samples 0 to 60.
+    std::vector<uint8_t> raw = walker(0, 1, 2.0f);
+    xAnimFile* f = xAnimFileNew(raw.data(), "W", XANIM_FILE_ROOT_X, nullptr);
+    xAnimCalcPhysicsData(f, nullptr);
+    ASSERT_NE(f->PhysicsData, nullptr);
+    const struct {
+        float time;
+        float x;
+    } rows[] = {{1.0f, 1.0f},  {3.0f, 2.0f},   {1e30f, 2.0f},        {INFINITY, 2.0f},
+                {-1.0f, 0.0f}, {-1e30f, 0.0f}, {std::nanf(""), 0.0f}};
+    for (const auto& r : rows) {
+        xVec3 p = {-9, -9, -9};
+        float yaw = -9;
+        xAnimPhysicsEval(f->PhysicsData, r.time, &p, &yaw);
+        EXPECT_NEAR(p.x, r.x, 1e-3f) << r.time;
+        EXPECT_EQ(yaw, 0.0f) << r.time;
+    }
+}
+
 TEST_F(xAnimTest, DataWithASingleTimeGetsNoCurve) {
     skbAnim a;
     a.times = {0};

@@ -187,3 +187,41 @@ TEST(xEntDrive, ATriangleContactFollowsTheSurface) {
     xEntDriveDismount(&r.drv, 0.3f);
     EXPECT_EQ(r.drv.flags & XENTDRIVE_TRI, 0u);
 }
+
+// Mounted straight from a triangle contact onto a driver with a motion frame and no model:
+// there is no triangle to follow, and the frame carries the rider.
+TEST(xEntDrive, ADriverWithoutAModelTakesNoTriangleContact) {
+    RwV3d verts[3] = {{0, 0, 0}, {2, 0, 0}, {0, 0, 2}};
+    RpTriangle tri = {{0, 1, 2}, 0};
+    RpMorphTarget morph{};
+    morph.verts = verts;
+    RpGeometry geom{};
+    geom.numTriangles = 1;
+    geom.numVertices = 3;
+    geom.numMorphTargets = 1;
+    geom.triangles = &tri;
+    geom.morphTarget = &morph;
+    RpAtomic atomic{};
+    atomic.geometry = &geom;
+
+    ride r;
+    r.driverModel.Atomic = &atomic;
+    xCollis coll{};
+    coll.flags = XCOLLIS_REQ_TRI;
+    coll.tri = {0, 0.5f, 0.0f};
+    xEntDriveMount(&r.drv, &r.driver, -1.0f, &coll);
+    ASSERT_EQ(r.drv.flags & XENTDRIVE_TRI, XENTDRIVE_TRI);
+
+    xEntFrame carrierFrame{};
+    carrierFrame.transform = g_I3;
+    xEnt carrier{};
+    carrier.frame = &carrierFrame;
+    for (xCollis* with : {static_cast<xCollis*>(nullptr), &coll}) {
+        xEntDriveMount(&r.drv, &carrier, -1.0f, with);
+        EXPECT_EQ(r.drv.flags & XENTDRIVE_TRI, 0u);
+        const xVec3 before = r.riderFrame.transform.pos;
+        carrierFrame.transform.pos += {0.0f, 0.0f, 2.0f};
+        xEntDriveUpdate(&r.drv, nullptr, 0.1f, nullptr);
+        expectVec(r.riderFrame.transform.pos - before, {0.0f, 0.0f, 2.0f}, 1e-6f);
+    }
+}

@@ -9,6 +9,8 @@
 #include "core/scene/xScene.h"
 #include "host/os/hostOS.h"
 
+#include "core/base/xBaseKind.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -18,6 +20,10 @@
 #include <vector>
 
 namespace {
+
+// The row a scene creates move points by: look-ups by id take only objects of it.
+const xBaseKind kMovePointKind = {
+    .name = "Move point", .baseType = XMOVEPOINT_BASE_TYPE, .size = sizeof(xMovePoint)};
 
 constexpr float PI = 3.14159265f;
 
@@ -265,6 +271,7 @@ class xEntMPTest : public ::testing::Test {
             ids[i] = links[i];
         xMovePoint& p = points.emplace_back();
         xMovePointInit(&p, r, uint32_t(a.size()));
+        p.base.kind = &kMovePointKind;
         registry()[id] = &p.base;
         return &p;
     }

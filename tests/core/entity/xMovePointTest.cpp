@@ -6,6 +6,8 @@
 #include "core/scene/xScene.h"
 #include "host/os/hostOS.h"
 
+#include "core/base/xBaseKind.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -16,6 +18,10 @@
 #include <vector>
 
 namespace {
+
+// The row a scene creates move points by: look-ups by id take only objects of it.
+const xBaseKind kMovePointKind = {
+    .name = "Move point", .baseType = XMOVEPOINT_BASE_TYPE, .size = sizeof(xMovePoint)};
 
 std::map<uint32_t, xBase*>& registry() {
     static std::map<uint32_t, xBase*> r;
@@ -75,6 +81,7 @@ class xMovePointTest : public ::testing::Test {
             ids[i] = links[i];
         xMovePoint& p = points.emplace_back();
         xMovePointInit(&p, r, uint32_t(a.bytes.size()));
+        p.base.kind = &kMovePointKind;
         registry()[id] = &p.base;
         return &p;
     }
@@ -322,6 +329,7 @@ TEST_F(xMovePointTest, APointThatKeptNoRecordIsNoNode) {
     xMovePoint& empty = points.emplace_back();
     empty.base.id = 2;
     empty.base.baseType = XMOVEPOINT_BASE_TYPE;
+    empty.base.kind = &kMovePointKind;
     empty.asset = nullptr;
     registry()[2] = &empty.base;
     setupAll();

@@ -211,6 +211,38 @@ TEST_F(modelDraw, HalfAlphaDrawsWithAlpha127AndRestoresTheMaterials) {
     EXPECT_EQ(RpGeometryGetMaterial(RpAtomicGetGeometry(a), 0)->color.alpha, 255);
 }
 
+TEST_F(modelDraw, AlphasAndMultipliersPastTheirRangeDrawAsTheirEnds) {
+    // White over black: the pixel's red is the alpha drawn with, times the red multiplier.
+    mdlClump c = mdlBox({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, {255, 255, 255, 255});
+    c.geometries[0].normals.clear();
+    RpAtomic* a = load(c);
+    ASSERT_NE(a, nullptr);
+    xMat4x3 mat = turned(0.0f, 0.0f, {0.0f, 0.0f, 3.0f});
+    const struct {
+        float alpha, red;
+        int pixel;
+    } rows[] = {
+        {1.0f, 1.0f, 255},
+        {1e20f, 1.0f, 255}, // the int's top: low byte 255, drawn as it is
+        {INFINITY, 1.0f, 255},
+        {-1e20f, 1.0f, 0},          // the int's bottom: low byte 0
+        {std::nanf(""), 1.0f, 255}, // no alpha at all: drawn as it is
+        {1.0f, std::nanf(""), 0},   // no red at all
+        {1.0f, 1e20f, 255},
+    };
+    for (const auto& r : rows) {
+        xModelInstance m = instance(a, &mat, nullptr);
+        m.Alpha = r.alpha;
+        m.RedMultiplier = r.red;
+        RwRGBA black{0, 0, 0, 255};
+        RwCameraEndUpdate(cam->camera);
+        RwCameraClear(cam->camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        RwCameraBeginUpdate(cam->camera);
+        xModelRender(&m);
+        EXPECT_EQ(cam->pixel(32, 32)[0], r.pixel) << r.alpha << " " << r.red;
+    }
+}
+
 TEST_F(modelDraw, TwoInstancesWithOneKitPutItsLightsInTheWorldOnce) {
     RpAtomic* a = load(crate());
     ASSERT_NE(a, nullptr);

@@ -90,7 +90,7 @@ vjpPack mainPack(uint32_t subVersion) {
     p.layers[L_SIZES].debug = 0x4C44;
     p.layers[L_STREAM].type = PKR_LTYPE_TEXTURE_STRM;
     p.layers[L_MODEL].type = PKR_LTYPE_MODEL;
-    p.layers[L_OTHER].type = 12; // no callbacks, heap memory
+    p.layers[L_OTHER].type = 12; // a type the reader does not know: refused
     p.layers[L_MISC].type = PKR_LTYPE_DEFAULT;
     p.layers[L_KIT].type = PKR_LTYPE_ANIMATION;
 
@@ -234,7 +234,7 @@ TEST_F(xPkrSvcTest, SubVersionsOneAndTwoReadTheSame) {
 
     loadAll();
     vjpPack p = mainPack(2);
-    for (const char* name : {"HELLO", "WORLD", "UNCONVERTED", "TEXT TWO", "RUN"}) {
+    for (const char* name : {"HELLO", "WORLD", "TEXT TWO", "RUN"}) {
         EXPECT_EQ(loaded(a, name), dataOf(p, name)) << name;
         EXPECT_EQ(loaded(b, name), dataOf(p, name)) << name;
     }
@@ -316,16 +316,23 @@ TEST_F(xPkrSvcTest, LayersStreamOneStepAtATime) {
         ASSERT_LT(steps, 10000);
     }
     EXPECT_EQ(finished, (std::vector<int>{0, 1, 2, 3, 4, 5}));
-    EXPECT_GE(steps, 2 * 5 + 1);
+    // Four layers are read: not the streamed one, nor the refused one of an unknown type.
+    EXPECT_GE(steps, 2 * 4 + 1);
 
-    // Read callbacks ran for the model layer and the default layer, not for the layer
-    // type that runs none, and never for a layer that was not read.
+    // Read callbacks ran for the model layer and the default layer, never for a layer that
+    // was not read. The layer of an unknown type was refused: its model is nobody's.
     std::vector<uint32_t> reads = gLog.reads;
     std::sort(reads.begin(), reads.end());
     std::vector<uint32_t> want{H("ROBOT"), H("NAVMESH")};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(reads, want);
-    EXPECT_EQ(loaded(pr, "UNCONVERTED"), dataOf(mainPack(2), "UNCONVERTED"));
+    EXPECT_EQ(PKR_LoadAsset(pr, H("UNCONVERTED"), nullptr, nullptr, nullptr), nullptr);
+
+    // By type, a converted asset comes with its converted size, as by id.
+    uint32_t robotSize = 0;
+    EXPECT_EQ(PKR_AssetByType(pr, T_MODL, 0, &robotSize),
+              PKR_LoadAsset(pr, H("ROBOT"), nullptr, nullptr, nullptr));
+    EXPECT_EQ(robotSize, 112u);
 
     // Used in place, from the layer buffer.
     EXPECT_EQ(loaded(pr, "HELLO"), dataOf(mainPack(2), "HELLO"));
@@ -436,8 +443,7 @@ TEST_F(xPkrSvcTest, ActivationAndClose) {
 
     PKR_ReadDone(pr);
     // Last layer first, last asset first.
-    EXPECT_EQ(gLog.unloads,
-              (std::vector<uint32_t>{H("RUN"), H("WALK"), H("UNCONVERTED"), H("ROBOT")}));
+    EXPECT_EQ(gLog.unloads, (std::vector<uint32_t>{H("RUN"), H("WALK"), H("ROBOT")}));
     // The slot is free again and the pack is gone.
     EXPECT_FALSE(PKR_PkgHasAsset(pr, H("HELLO")));
 }
@@ -619,6 +625,40 @@ TEST_F(xPkrMalformedTest, ALayerListingAnUnknownIdSkipsIt) {
     EXPECT_EQ(layer(pr, 0)->assref.cnt, 3);
     EXPECT_EQ(loaded(pr, "TWO"), p.assets[1].data);
     PKR_ReadDone(pr);
+}
+
+TEST_F(xPkrMalformedTest, ALayerOfUnknownTypeIsRefusedAndNothingOfItIsHandedOut) {
+    // The first layer holds two texts and a model, whose type converts and unloads; the
+    // second layer is a plain one.
+    const struct {
+        uint32_t type;
+        const char* said;
+    } rows[] = {{12, "0x0000000C"}, {0xFFFFFFFF, "0xFFFFFFFF"}, {0x002D0001, "0x002D0001"}};
+    for (const auto& r : rows) {
+        vjpPack p = smallPack();
+        p.layers[0].type = r.type;
+        gLog = callbackLog{};
+        qv27test::reportCapture reports;
+        st_PACKER_READ_DATA* pr = openForged("ODDLAYER.VJP", p);
+        ASSERT_NE(pr, nullptr);
+        EXPECT_NE(reports.text().find("ODDLAYER.VJP: layer 1 of 2 has the unknown type " +
+                                      std::string(r.said)),
+                  std::string::npos)
+            << reports.text();
+        for (const char* name : {"ONE", "TWO", "THREE"}) {
+            int32_t size = -1;
+            EXPECT_EQ(PKR_LoadAsset(pr, H(name), name, nullptr, &size), nullptr) << name;
+            EXPECT_EQ(size, 0) << name;
+            EXPECT_FALSE(PKR_PkgHasAsset(pr, H(name))) << name;
+        }
+        EXPECT_EQ(PKR_AssetCount(pr, T_MODL), 0);
+        EXPECT_EQ(PKR_AssetByType(pr, T_MODL, 0, nullptr), nullptr);
+        EXPECT_EQ(loaded(pr, "FOUR"), p.assets[3].data);
+        PKR_ReadDone(pr);
+        // The model was never read, so it is never unloaded.
+        EXPECT_TRUE(gLog.reads.empty());
+        EXPECT_TRUE(gLog.unloads.empty());
+    }
 }
 
 TEST_F(xPkrMalformedTest, MoreAssetHeadersThanCounted) {

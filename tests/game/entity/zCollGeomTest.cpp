@@ -71,9 +71,11 @@ class zCollGeomTest : public ::testing::Test {
         goodBytes = collTable({{"DRAWN", "SIMPLE", "CAMERA"},
                                {"BOX2", "", "CAMERA"},
                                {"BOX3", "", ""},
-                               {"MISSING", "SIMPLE", ""}},
+                               {"MISSING", "NOTE", "NOTE"}},
                               4);
         add("GOOD", COLL, goodBytes);
+        // Bytes of another kind of asset that a row may name as a model.
+        add("NOTE", xFourCC('T', 'R', 'I', 'G'), std::vector<uint8_t>(64, 0x7F));
         add("SHORT", COLL, collTable({{"BOX2", "SIMPLE", ""}}, 3));
         for (int i = 0; i < 19; i++)
             add("EMPTY " + std::to_string(i), COLL, collTable({}, 0));
@@ -105,6 +107,9 @@ TEST_F(zCollGeomTest, RowsResolveWithTheDffFallbackAndAgainNextScene) {
         EXPECT_EQ(t->rows[0].camModel, nullptr); // only without a collision model
         EXPECT_EQ(t->rows[1].camModel, model("CAMERA"));
         EXPECT_EQ(t->rows[3].model, nullptr);
+        // A trigger is no model, for collision or for the camera.
+        EXPECT_EQ(t->rows[3].colModel, nullptr);
+        EXPECT_EQ(t->rows[3].camModel, nullptr);
         EXPECT_EQ(zCollGeom_Table(1)->numRows, 0u);
         EXPECT_EQ(zCollGeom_Table(1)->rows, nullptr);
         // The asset's bytes are left as they were.

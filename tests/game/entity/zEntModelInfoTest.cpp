@@ -96,6 +96,10 @@ class modelInfoTest : public ::testing::Test {
         add("RIDER", MINF,
             modelInfo({{"CRATE", 0, 0, 0}, {"FIGURE", 0, 0, 0}, {"CRATE", 0x20, 1, 4}}));
         add("NESTED", MINF, modelInfo({{"FIGURE", 0, 0, 0}, {"RIDER", 0x20, 0, 2}}));
+        // A figure (8 bones) copying everything from a rigid crate, and a crate following
+        // bone 8 of the figure, one past its last bone.
+        add("COPIER", MINF, modelInfo({{"CRATE", 0, 0, 0}, {"FIGURE", 0x08, 0, 0}}));
+        add("PAST THE BONES", MINF, modelInfo({{"FIGURE", 0, 0, 0}, {"CRATE", 0x20, 0, 8}}));
         add("WITH PAIR", MINF, modelInfo({{"CRATE", 0, 0, 0}, {"PAIR", 0, 0, 0}}));
         add("SELF", MINF, modelInfo({{"CRATE", 0, 0, 0}, {"SELF", 0, 0, 0}}));
         add("EMPTY", MINF, modelInfo({}));
@@ -109,6 +113,10 @@ class modelInfoTest : public ::testing::Test {
         std::vector<uint8_t> notAModel(64, 0x7F);
         add("TRIGGER", xFourCC('T', 'R', 'I', 'G'), notAModel);
         add("NAMES A TRIGGER", MINF, modelInfo({{"CRATE", 0, 0, 0}, {"TRIGGER", 0x20, 0, 0}}));
+        // Found by name with the ".dff" and ".minf" endings: a trigger under a model's name,
+        // and a model info whose first entry is a trigger.
+        add("BELL.dff", xFourCC('T', 'R', 'I', 'G'), notAModel);
+        add("POST.minf", MINF, modelInfo({{"TRIGGER", 0, 0, 0}, {"FIGURE", 0, 0, 0}}));
         add("hatrack.minf", MINF,
             modelInfo({{"", 0, 0, 0}, {"NOWHERE", 0, 0, 0}, {"NESTED", 0, 0, 0}}));
         p.layers.push_back(l);
@@ -159,6 +167,33 @@ TEST_F(modelInfoTest, AnEntryFollowsItsParentsBoneThenItsRoot) {
     xModelEval(root);
     EXPECT_EQ(c[2]->Mat[0].pos.x, 10.0f);
     EXPECT_EQ(c[2]->Mat[0].pos.y, 0.5f);
+}
+
+TEST_F(modelInfoTest, AnEntryTakesNoMatrixItsParentDoesNotHave) {
+    // Copying all: the crate has its root only, so the figure's bones stay as they were.
+    const std::vector<xModelInstance*> copier = chain(make("COPIER"));
+    ASSERT_EQ(copier.size(), 2u);
+    ASSERT_EQ(copier[1]->BoneCount, 8);
+    copier[0]->Mat[0].pos = {10, 0, 0};
+    for (int k = 1; k <= 8; k++)
+        copier[1]->Mat[k].pos = {0, 7, 0};
+    xModelEval(copier[0]);
+    EXPECT_EQ(copier[1]->Mat[0].pos.x, 10.0f);
+    for (int k = 1; k <= 8; k++) {
+        EXPECT_EQ(copier[1]->Mat[k].pos.y, 7.0f) << k;
+        EXPECT_EQ(copier[1]->Mat[k].up.y, 1.0f) << k;
+    }
+
+    // Following bone 8 of a figure with bones 0 to 7 follows its root; the matrix after the
+    // figure's last bone is no bone of it.
+    const std::vector<xModelInstance*> rider = chain(make("PAST THE BONES"));
+    ASSERT_EQ(rider.size(), 2u);
+    ASSERT_EQ(rider[1]->BoneIndex, 8);
+    rider[0]->Mat[0].pos = {10, 0, 0};
+    rider[0]->Mat[9].pos = {0, 99, 0};
+    xModelEval(rider[0]);
+    EXPECT_EQ(rider[1]->Mat[0].pos.x, 10.0f);
+    EXPECT_EQ(rider[1]->Mat[0].pos.y, 0.0f);
 }
 
 TEST_F(modelInfoTest, FreeingTheRootReturnsEveryInstanceToItsPool) {
@@ -235,6 +270,11 @@ TEST_F(modelInfoTest, FindingAModelByNameWithItsFileEnding) {
     EXPECT_EQ(xModelFindAtomic(xStrHash("nothing"), &found), nullptr);
     EXPECT_EQ(found, xStrHash("nothing"));
     EXPECT_EQ(xModelFindAtomic(0, nullptr), nullptr);
+    // Assets of other types under a model's names are never taken for models.
+    EXPECT_EQ(xModelFindAtomic(xStrHash("TRIGGER"), nullptr), nullptr);
+    EXPECT_EQ(xModelFindAtomic(xStrHash("BELL"), nullptr), nullptr);
+    EXPECT_EQ(xModelFindAtomic(xStrHash("POST"), &found), model("FIGURE"));
+    EXPECT_EQ(found, xStrHash("POST.minf"));
 }
 
 TEST_F(modelInfoTest, AModelWithoutAReadableClumpIsAnEmptyAsset) {

@@ -52,6 +52,9 @@ TEST_F(zGridTest, CellCountsClampToTheirRanges) {
         {{0, 0, 0}, 1, 1, 1},         // every entity at one point
         {{55, 0, 55}, 5, 1, 2},       // npc counts from the widened box: 59.4567 / 20
         {{5000, 0, 5000}, 32, 8, 16}, // clamped
+        // Far past what an int holds, divided by the cell sizes.
+        {{1e15f, 0, 1e15f}, 32, 8, 16},
+        {{3e38f, 0, 3e38f}, 32, 8, 16},
     };
     for (const auto& c : cases) {
         init({0, 0, 0}, c.upper);

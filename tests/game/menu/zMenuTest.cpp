@@ -5,6 +5,7 @@
 #include "core/group/xGroup.h"
 #include "core/ini/xIni.h"
 #include "core/logic/xCounter.h"
+#include "core/logic/xTimer.h"
 #include "core/pad/xPad.h"
 #include "core/save/xSaveGame.h"
 #include "core/save/xSerial.h"
@@ -18,6 +19,7 @@
 #include "host/gfx/hostRwRenderState.h"
 #include "platform/save/iSaveGame.h"
 #include "testUtil.h"
+#include "../scene/zSceneLoadTestUtil.h"
 #include "../zGameTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -479,6 +481,7 @@ struct namedObjects {
         auto c = std::make_unique<_xCounter>();
         c->base.id = xStrHash(name);
         c->base.baseType = BT_COUNTER;
+        c->base.kind = &xCounterKind;
         c->base.baseFlags = XBASE_ENABLED;
         c->base.eventFunc = recordEvent;
         c->count = count;
@@ -490,6 +493,7 @@ struct namedObjects {
         auto g = std::make_unique<xGroup>();
         g->base.id = xStrHash(name);
         g->base.baseType = BT_GROUP;
+        g->base.kind = &xGroupKind;
         g->base.baseFlags = XBASE_ENABLED;
         g->base.eventFunc = recordEvent;
         zSceneObjHashtableAdd(g->base.id, &g->base);
@@ -602,6 +606,77 @@ TEST_F(zMenuTest, TaskCountersSaveAndLoadInGroupOrder) {
     zMenuVQ_LoadMenuCounters(&in);
     EXPECT_EQ(b->count, 4);
     EXPECT_EQ(a->count, 9);
+    EXPECT_EQ(xSerialShutdown(), 0);
+}
+
+namespace {
+
+class zMenuSceneTest : public zscenetest::sceneLoadTest {};
+
+std::vector<uint8_t> recordBytes(const void* p, size_t n) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    return std::vector<uint8_t>(b, b + n);
+}
+
+} // namespace
+
+TEST_F(zMenuSceneTest, OnlyCountersAndGroupsAreTakenForCountersAndGroups) {
+    using zscenetest::asset;
+    using zscenetest::code;
+    using zscenetest::rec;
+    // A portal whose asset says counter (22), under a power-up counter's name and in the task
+    // counter group beside a real counter; a timer that says group (17) under the name of
+    // the power-up texts' group.
+    const uint32_t portalId = xStrHash("POWERUP_COUNTER_KS");
+    const uint32_t counterId = xStrHash("POWERUP_COUNTER_HP");
+    scenePack(
+        "MK01",
+        {
+            asset("POWERUP_COUNTER_KS", code("PORT"),
+                  rec().base("POWERUP_COUNTER_KS", 22).u32(0).u32(0).f32(0).u32(0)),
+            asset("POWERUP_COUNTER_HP", code("CNTR"),
+                  rec().base("POWERUP_COUNTER_HP", 22).u16(0).u16(0)),
+            asset("PAUSESTATE MENU OR POWERUP COUNTER", code("CNTR"),
+                  rec().base("PAUSESTATE MENU OR POWERUP COUNTER", 22).u16(2).u16(0)),
+            asset("PU SET TEXT ALL GROUP", code("TIMR"),
+                  rec().base("PU SET TEXT ALL GROUP", 17).f32(1).f32(0)),
+            asset("TASK COUNTER GROUP", code("GRUP"),
+                  rec().base("TASK COUNTER GROUP", 17).u16(2).u16(0).u32(portalId).u32(counterId)),
+        });
+    zSceneInit(code("MK01"), 0);
+    xBase* portal = find("POWERUP_COUNTER_KS");
+    xBase* timer = find("PU SET TEXT ALL GROUP");
+    auto* counter = reinterpret_cast<_xCounter*>(find("POWERUP_COUNTER_HP"));
+    ASSERT_NE(portal, nullptr);
+    ASSERT_NE(timer, nullptr);
+    ASSERT_NE(counter, nullptr);
+    ASSERT_EQ(portal->kind, &zPortalKind);
+    ASSERT_EQ(portal->baseType, BT_COUNTER);
+    const std::vector<uint8_t> portalBefore = recordBytes(portal, sizeof(_zPortal));
+    const std::vector<uint8_t> timerBefore = recordBytes(timer, sizeof(xTimer));
+
+    globals.player.powerUp[0] = 3;
+    globals.player.powerUp[9] = 2;
+    gGameMode = eGameMode_Pause;
+    zMenuVQ_UpdatePowerUpMenu();
+    gGameMode = eGameMode_Title;
+    EXPECT_EQ(counter->count, 2);
+    EXPECT_EQ(recordBytes(portal, sizeof(_zPortal)), portalBefore);
+    EXPECT_EQ(recordBytes(timer, sizeof(xTimer)), timerBefore);
+
+    // Saved and loaded again, the group's counter comes back and the portal stays as it was.
+    const st_SERIAL_PERCID_SIZE table[] = {{0, 0}};
+    ASSERT_EQ(xSerialStartup(128, table), 1);
+    const uint32_t client = xFourCC('C', 'N', 'T', 'R');
+    xSerial out;
+    out.setClient(client);
+    zMenuVQ_SaveMenuCounters(&out);
+    counter->count = 0;
+    xSerial in;
+    in.setClient(client);
+    zMenuVQ_LoadMenuCounters(&in);
+    EXPECT_EQ(counter->count, 2);
+    EXPECT_EQ(recordBytes(portal, sizeof(_zPortal)), portalBefore);
     EXPECT_EQ(xSerialShutdown(), 0);
 }
 

@@ -300,6 +300,34 @@ TEST_F(zSceneObjTypesTest, AMovePointTooShortForItsRecordKeepsNone) {
     EXPECT_EQ(mvpt->base.link, nullptr);
 }
 
+TEST_F(zSceneObjTypesTest, AMovePointConnectsOnlyToMovePoints) {
+    // The point lists a portal whose asset says move point (13) and a real point.
+    auto point = [](const char* name, std::vector<const char*> to) {
+        rec r;
+        r.base(name, 13).f32(0).f32(0).f32(0).u16(1).u8(1).u8(0).u16(0).u16(to.size());
+        r.f32(0).f32(0).f32(0);
+        for (const char* t : to)
+            r.u32(id(t));
+        return r;
+    };
+    scenePack("MP02", {
+                          asset("START", code("MVPT"), point("START", {"FAKE", "NEXT"})),
+                          asset("NEXT", code("MVPT"), point("NEXT", {})),
+                          asset("FAKE", code("PORT"), rec().base("FAKE", 13).zero(16)),
+                      });
+    zSceneInit(code("MP02"), 0);
+    xBase* fake = find("FAKE");
+    ASSERT_NE(fake, nullptr);
+    ASSERT_EQ(fake->baseType, 13);
+    auto* start = reinterpret_cast<zMovePoint*>(find("START"));
+    ASSERT_NE(start, nullptr);
+    ASSERT_EQ(start->numIDs, 2);
+    xMovePointSetup(start, &scene());
+    ASSERT_EQ(start->numNodes, 1);
+    EXPECT_EQ(start->nodes[0], reinterpret_cast<xMovePoint*>(find("NEXT")));
+    EXPECT_EQ(start->nodeWeightSum, 1u);
+}
+
 TEST_F(zSceneObjTypesTest, ACounterStoredAsARaceTimerLoadsResetsAndReloadsAsACounter) {
     // The counter's base-type byte says 109 (race timer, a bigger record) and its flags ask
     // for saving: a reset saves, resets and loads it as the counter it was created as, and

@@ -348,6 +348,15 @@ TEST(iAnim, TheCheckRefusesDataThatDoesNotHoldTogether) {
          [](std::vector<uint8_t>* d) { skbPatchU16(d, skbTableAt(5, 3, 0, 2, 0), 900); }},
         {"key names a time out of range",
          [](std::vector<uint8_t>* d) { skbPatchU16(d, skbKeyAt(2), 3); }},
+        {"times going back",
+         [](std::vector<uint8_t>* d) { skbPatchF32(d, skbTimeAt(5, 2), 0.5f); }},
+        {"a negative time", [](std::vector<uint8_t>* d) { skbPatchF32(d, skbTimeAt(5, 0), -1); }},
+        {"a time that is no number",
+         [](std::vector<uint8_t>* d) { skbPatchF32(d, skbTimeAt(5, 1), std::nanf("")); }},
+        {"an endless time",
+         [](std::vector<uint8_t>* d) { skbPatchF32(d, skbTimeAt(5, 2), INFINITY); }},
+        // 30 Hz samples past what an int holds.
+        {"a huge time", [](std::vector<uint8_t>* d) { skbPatchF32(d, skbTimeAt(5, 2), 1e9f); }},
     };
     EXPECT_TRUE(iAnimSKBCheck(good.data(), uint32_t(good.size())));
     for (const row& r : rows) {
@@ -363,6 +372,14 @@ TEST(iAnim, TheCheckRefusesDataThatDoesNotHoldTogether) {
     std::vector<uint8_t> d = bytesOf(one);
     skbPatchU32(&d, SKB_KEY_COUNT_AT, 3);
     EXPECT_FALSE(iAnimSKBCheck(d.data(), uint32_t(d.size())));
+
+    // Equal neighbouring times are an interval of no length, and times up to the last 30 Hz
+    // sample an int holds are fine.
+    for (float last : {1.0f, 7e7f}) {
+        d = good;
+        skbPatchF32(&d, skbTimeAt(5, 2), last);
+        EXPECT_TRUE(iAnimSKBCheck(d.data(), uint32_t(d.size()))) << last;
+    }
 
     // 65 bones are fine.
     std::vector<uint8_t> many = bytesOf(skbDense(65, {0, 1}));
