@@ -120,11 +120,14 @@ uint32_t sSimpleCustomCount = 0;
 constexpr float FAR_AWAY2 = 1.0e38f;
 constexpr uint16_t BASE_FLAG_SKIP_UPDATE = 0x40;
 
+// A stackable object falls until it rests on something: it moves, so it is never a static
+// prop.
 bool managed(zEntSimpleObj* obj) {
     const xEnt& e = obj->ent.ent;
     const xModelInstance* m = e.model;
     return e.move == nullptr && obj->ent.atbl == nullptr && m != nullptr && m->Next == nullptr &&
-           m->Anim == nullptr && e.base.baseType != BT_TRACK && e.driver == nullptr;
+           m->Anim == nullptr && e.base.baseType != BT_TRACK && e.driver == nullptr &&
+           !(e.flags & XENT_STACKABLE);
 }
 
 // Records sharing a model come together, and within them those sharing a light kit. The
