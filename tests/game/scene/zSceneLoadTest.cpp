@@ -304,7 +304,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zSceneInit(code("DM01"), 0);
 
     zScene& sc = scene();
-    EXPECT_EQ(sc.baseCount[11], 8); // two crates, three props, the goo pool, the figure and
+    EXPECT_EQ(sc.baseCount[11], 9); // three crates, three props, the goo pool, the figure and
                                     // the glass pane (the floor is level geometry)
     EXPECT_EQ(sc.baseCount[1], 3);  // triggers: start, goal and the cutscene's
     EXPECT_EQ(sc.baseCount[22], 2); // counters: goals and cutscenes
@@ -316,12 +316,12 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[29], 1); // volume
     EXPECT_EQ(sc.baseCount[17], 4); // groups
     EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
-    for (const char* name : {"CRATE 01", "CRATE 02", "TRIGGER START", "TRIGGER GOAL",
+    for (const char* name : {"CRATE 01", "CRATE 02", "CRATE 03", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
     EXPECT_EQ(sc.baseCount[6], 6);  // platforms
     EXPECT_EQ(sc.baseCount[18], 1); // the pendulum
-    EXPECT_EQ(sc.numEnts, 19);
+    EXPECT_EQ(sc.numEnts, 20);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
