@@ -119,7 +119,7 @@ void startHooks() {
     ent.lightAddLocal = zLightAddLocal;
     ent.surfacePipe = zSurfacePipe;
     xEntSetGameHooks(ent);
-    xCollideSetGameHooks({zSurfaceGetStandOn});
+    xCollideSetGameHooks({zSurfaceGetStandOn, zSurfaceGetRayMark});
     xUpdateCull_SetCamera(&globals.camera.mat);
 }
 

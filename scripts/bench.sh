@@ -4,7 +4,9 @@
 # frame (aim: a quarter or less), pack loading in MB/s from a warm page cache against
 # 100 MB/s (aim: at least that), the demo run's peak resident memory against the console's
 # 40 MB (24 MB main and 16 MB sound memory; aim: 4 times or less), the stacking ray's grid
-# walk against a scan of every bound, and the software renderer on one core (small lit
+# walk against a scan of every bound, the player's six-slot sphere test against DM01's level
+# and a scene ray over it among 2,000 entities (each query against a thousandth of the video
+# frame, 16.7 us; aim: a tenth of that or less), the software renderer on one core (small lit
 # textured triangles against 5 million a second, full-screen textured fill against 300
 # million pixels a second), and the sound mixer (64 DSP-ADPCM voices at 48 kHz as a share of
 # one core against 1%).

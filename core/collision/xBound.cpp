@@ -330,6 +330,13 @@ void xBoundOBBIsectRay(const xBox* box, const xMat4x3* m, const xRay3* ray, xIse
     iBoxIsectRay(&scaled, &local, out);
 }
 
+void xBoundHitsModel(const xBound* b, const xModelInstance* model, xCollis* c, uint8_t n, float f) {
+    if (b->type != XBOUND_TYPE_SPHERE)
+        return;
+    const xSphere s = {b->sph.center, b->sph.r};
+    xSphereHitsModel3(&s, model, c, n, f);
+}
+
 void xRayHitsBound(const xRay3* ray, const xBound* b, xCollis* c) {
     xRay3 r = *ray;
     xIsect isect = {};

@@ -10,6 +10,7 @@
 struct xCollis;
 struct xRay3;
 struct xIsect;
+struct xModelInstance;
 
 enum : uint8_t {
     XBOUND_TYPE_NONE = 0,
@@ -112,6 +113,9 @@ void xRayHitsBound(const xRay3* ray, const xBound* b, xCollis* c);
 // A ray against the box placed by m, whose rows may carry a scale each: the ray is taken
 // into the box's frame and tested with iBoxIsectRay, whose result lands in out.
 void xBoundOBBIsectRay(const xBox* box, const xMat4x3* m, const xRay3* ray, xIsect* out);
+// A sphere bound against the model's triangles into up to n records (xSphereHitsModel3); any
+// other type does nothing.
+void xBoundHitsModel(const xBound* b, const xModelInstance* model, xCollis* c, uint8_t n, float f);
 
 // A bound as level data stores it (88 bytes, big-endian): the quick-cull code, the type, the
 // shape in the layout of the native union, and a matrix word. The word held a pointer on

@@ -1,11 +1,16 @@
 #include "core/collision/xCollide.h"
 
+#include "core/base/xBase.h"
 #include "core/collision/xBound.h"
+#include "core/collision/xClumpColl.h"
 #include "core/collision/xGrid.h"
 #include "core/entity/xEnt.h"
+#include "core/env/xEnv.h"
+#include "core/env/xJSP.h"
 #include "core/model/xModel.h"
 #include "core/scene/xScene.h"
 #include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRpIntersect.h"
 #include "platform/math/iMath3.h"
 
 #include <algorithm>
@@ -14,99 +19,6 @@
 float nsn_angle = 0.5235988f;
 
 void xEntCollide(xEnt*, xScene*, float) {}
-
-bool xRayHitsModel(const xRay3*, xModelInstance*, xCollis* c) {
-    c->flags |= XCOLLIS_HIT; // hook: until model triangle tests
-    return true;
-}
-
-void xRayHitsEnv(const xRay3*, xEnv*, xCollis* c) {
-    c->flags &= ~XCOLLIS_HIT; // hook: until level geometry
-}
-
-namespace {
-
-// The filtered per-entity test; it never stops the walk, and the later of two hits at the
-// same distance wins.
-struct cb_ray_hits_ent {
-    const xRay3* ray;
-    xCollis* coll;
-    uint8_t chk;
-    uint8_t types;
-    uint32_t request;
-
-    bool operator()(xEnt* ent) {
-        if ((ent->collCheckMask & chk) == 0 || (ent->collisionType & types) == 0)
-            return true;
-        if (request & 0x4000) {
-            // Only visible entities; the surface asset's say in this is not read yet.
-            if ((ent->flags & 0x85) != 1)
-                return true;
-        }
-        xCollis scratch{};
-        scratch.flags = ent->collisionLevel == 5 ? XCOLLIS_REQ_DIST : request;
-        xRayHitsBound(ray, &ent->bound, &scratch);
-        if (!(scratch.flags & XCOLLIS_HIT) || scratch.dist > coll->dist)
-            return true;
-        if (ent->collisionLevel == 5) {
-            scratch.flags = request;
-            if (!xRayHitsModel(ray, ent->model, &scratch) || !(scratch.flags & XCOLLIS_HIT) ||
-                scratch.dist > coll->dist)
-                return true;
-        }
-        *coll = scratch;
-        coll->oid = ent->base.id;
-        coll->optr = ent;
-        coll->mptr = ent->model;
-        return true;
-    }
-};
-
-xVec3 rayPoint(const xRay3* r, float t) {
-    return r->origin + r->dir * t;
-}
-
-} // namespace
-
-void xRayHitsSceneFlags(xScene* scene, xRay3* ray, xCollis* c, uint8_t chk, uint8_t types) {
-    c->flags = (c->flags & ~XCOLLIS_HIT) | XCOLLIS_REQ_DIST;
-    c->dist = 1e38f;
-    cb_ray_hits_ent cb = {ray, c, chk, types, c->flags & ~XCOLLIS_HIT};
-
-    // A box around the ray's segment.
-    const float t0 = (ray->flags & XRAY3_USE_MIN) ? ray->min_t : 0.0f;
-    const xVec3 start = rayPoint(ray, t0);
-    float len = 1.0f;
-    if (ray->flags & XRAY3_USE_MAX)
-        len = (ray->flags & XRAY3_USE_MIN) ? ray->max_t - ray->min_t : ray->max_t;
-    const xVec3 end = start + ray->dir * len;
-    xBound bound{};
-    bound.type = XBOUND_TYPE_BOX;
-    bound.box.box.upper = {std::max(start.x, end.x), std::max(start.y, end.y),
-                           std::max(start.z, end.z)};
-    bound.box.box.lower = {std::min(start.x, end.x), std::min(start.y, end.y),
-                           std::min(start.z, end.z)};
-    bound.box.center = (bound.box.box.upper + bound.box.box.lower) * 0.5f;
-    xQuickCullForRay(&bound.qcd, ray);
-
-    if (types & 0x06) {
-        xGridCheckBound(colls_grid, bound, bound.qcd, cb);
-        xGridCheckBound(colls_oso_grid, bound, bound.qcd, cb);
-    }
-    if (types & 0x08)
-        xGridCheckBound(npcs_grid, bound, bound.qcd, cb);
-    if (types & 0x20) {
-        xCollis scratch{};
-        scratch.flags = c->flags;
-        scratch.dist = 1e38f;
-        xRayHitsEnv(ray, scene != nullptr ? scene->env : nullptr, &scratch);
-        if ((scratch.flags & XCOLLIS_HIT) && scratch.dist < c->dist) {
-            *c = scratch;
-            c->optr = nullptr;
-            c->mptr = nullptr;
-        }
-    }
-}
 
 // ---- Direction slots ----------------------------------------------------------------------
 
@@ -563,4 +475,866 @@ uint32_t xBoxHitsObb(const xBox* box, const xBox* obox, const xMat4x3* m, xColli
     }
     c->flags |= XCOLLIS_HIT;
     return 1;
+}
+
+// ---- Sphere tests against the level geometry and models ------------------------------------
+
+namespace {
+
+constexpr float kNoHit = 1e38f;
+constexpr float kCos45 = 0.70710677f;
+constexpr uint8_t kNoSlot = 0xFF;
+constexpr uint32_t kRequestBits = 0x1F00;
+
+// 1 while a level-geometry query runs; the shared callbacks tell tree triangles from model
+// triangles by it. The tree being walked goes beside it, so the callbacks reach a triangle's
+// record (flags and material) by its record number.
+int32_t sCollidingJSP = 0;
+const xClumpCollBSPTree* sCollidingTree = nullptr;
+
+// The three-slot tests: records used, capacity, and the floor-or-ceiling and two wall slots.
+uint8_t cbnumcs = 0;
+uint8_t cbmaxcs = 0;
+uint8_t FLOOR = kNoSlot;
+uint8_t OTHER = kNoSlot;
+uint8_t NEXT2 = kNoSlot;
+// The six-slot test's orientation.
+const xMat3x3* cbmat = nullptr;
+// The sphere of a model test in the model's own space.
+xSphere cbisx_local = {};
+// The ray of a ray test, its max_t holding the segment's length scale.
+xRay3 cbray = {};
+
+xVec3 vecOf(const RwV3d& v) {
+    return {v.x, v.y, v.z};
+}
+
+// The tree record of a level triangle; null outside a level query.
+const xClumpCollBSPTriangle* treeRecord(const RpCollisionTriangle* tri) {
+    if (!sCollidingJSP || sCollidingTree == nullptr || tri->index < 0 ||
+        static_cast<uint32_t>(tri->index) >= sCollidingTree->numTriangles)
+        return nullptr;
+    return &sCollidingTree->triangles[tri->index];
+}
+
+// The id a hit records: the record's material for a level triangle (turned into a surface id
+// once the piece is done), the triangle's number for a model triangle.
+uint32_t triMaterial(const RpCollisionTriangle* tri) {
+    if (sCollidingJSP) {
+        const xClumpCollBSPTriangle* rec = treeRecord(tri);
+        return rec != nullptr ? static_cast<uint32_t>(rec->material) : 0u;
+    }
+    return static_cast<uint32_t>(tri->index);
+}
+
+bool treeMarked(const RpCollisionTriangle* tri, uint8_t mark) {
+    const xClumpCollBSPTriangle* rec = treeRecord(tri);
+    return rec != nullptr && (rec->flags & mark) != 0;
+}
+
+// Walks the level pieces the box test lets through: the tree query with `cb` over the
+// records, and the surface id into each record the piece improved.
+template <class BoxTest>
+void envWalk(const xEnv* env, RpIntersection* query, xClumpCollIntersectionCallback cb,
+             xCollis* recs, int count, BoxTest touches) {
+    const iEnv* ie = env != nullptr ? env->geom : nullptr;
+    if (ie == nullptr || ie->jsp_list == nullptr || ie->jsp_bound == nullptr)
+        return;
+    sCollidingJSP = 1;
+    for (int32_t i = 0; i < ie->jsp_count; i++) {
+        xJSPHeader* jsp = ie->jsp_list[i];
+        if (jsp == nullptr || jsp->colltree == nullptr)
+            continue;
+        const RwBBox& b = ie->jsp_bound[i];
+        const xBox box = {vecOf(b.sup), vecOf(b.inf)};
+        if (!touches(box))
+            continue;
+        for (int k = 0; k < count; k++)
+            recs[k].prev_dist = recs[k].dist;
+        sCollidingTree = jsp->colltree;
+        xClumpColl_ForAllIntersections(jsp->colltree, query, cb, recs);
+        for (int k = 0; k < count; k++)
+            if (recs[k].dist < recs[k].prev_dist)
+                recs[k].oid = get_matid(jsp, recs[k].oid, 0);
+    }
+    sCollidingTree = nullptr;
+    sCollidingJSP = 0;
+}
+
+void sphereEnvWalk(const xSphere* s, const xEnv* env, xClumpCollIntersectionCallback cb,
+                   xCollis* recs, int count) {
+    RpIntersection query = {};
+    query.type = rpINTERSECTSPHERE;
+    query.t.sphere.center = {s->center.x, s->center.y, s->center.z};
+    query.t.sphere.radius = s->r;
+    envWalk(env, &query, cb, recs, count,
+            [s](const xBox& box) { return xSphereHitsBox(s->center, s->r, box); });
+}
+
+// The single-record rule for one triangle; null ends the query.
+RpCollisionTriangle* sphereSingle(const xVec3& centre, float r, xCollis* c,
+                                  RpCollisionTriangle* tri) {
+    if (c->flags == 0) {
+        c->flags |= XCOLLIS_HIT;
+        return nullptr;
+    }
+    xVec3 tohit;
+    float d = kNoHit;
+    properSphereIsectTri(&centre, r, &tohit, &d, tri);
+    if (d == 0.0f || d >= r || d >= c->dist)
+        return tri;
+    c->dist = d;
+    if (c->flags & XCOLLIS_REQ_NORM)
+        c->norm = vecOf(tri->normal);
+    if (c->flags & XCOLLIS_REQ_TOHIT)
+        c->tohit = tohit;
+    if (c->flags & XCOLLIS_REQ_DEPEN)
+        c->depen = tohit * (1.0f - r / d - 0.00001f);
+    if (c->flags & XCOLLIS_REQ_HDNG)
+        xVec3Normalize(&c->hdng, &tohit);
+    c->oid = triMaterial(tri);
+    c->tri.index = static_cast<uint32_t>(tri->index);
+    c->flags |= XCOLLIS_HIT;
+    return tri;
+}
+
+RpCollisionTriangle* sphereHitsEnvCB(RpIntersection* query, RpWorldSector*,
+                                     RpCollisionTriangle* tri, RwReal, void* data) {
+    const RwSphere& s = query->t.sphere;
+    return sphereSingle(vecOf(s.center), s.radius, static_cast<xCollis*>(data), tri);
+}
+
+RpCollisionTriangle* sphereHitsModelCB(RpIntersection*, RpCollisionTriangle* tri, RwReal,
+                                       void* data) {
+    return sphereSingle(cbisx_local.center, cbisx_local.r, static_cast<xCollis*>(data), tri);
+}
+
+// Whether two unit directions lie within 45 degrees of each other or of the opposite.
+bool sameWay(const xVec3& a, const xVec3& b) {
+    return std::fabs(dot(a, b)) > kCos45;
+}
+
+// A merge of the two wall slots gives up the later-opened one: the records after it move
+// down one place, so the records in use stay 0 .. cbnumcs - 1 in the order they were opened
+// and the floor slot keeps naming the floor.
+void mergeWalls(xCollis* colls) {
+    const uint8_t keep = std::min(OTHER, NEXT2);
+    const uint8_t drop = std::max(OTHER, NEXT2);
+    for (uint8_t j = drop; j + 1 < cbnumcs; j++)
+        colls[j] = colls[j + 1];
+    if (FLOOR != kNoSlot && FLOOR > drop)
+        FLOOR--;
+    cbnumcs--;
+    xCollis& freed = colls[cbnumcs];
+    freed.flags &= ~XCOLLIS_HIT;
+    freed.dist = kNoHit;
+    OTHER = keep;
+    NEXT2 = kNoSlot;
+}
+
+// The three-slot rule for one triangle; null ends the query.
+RpCollisionTriangle* sphere3(const xVec3& centre, float r, xCollis* colls,
+                             RpCollisionTriangle* tri) {
+    if (cbnumcs == cbmaxcs)
+        return nullptr;
+    xVec3 tohit;
+    float d = kNoHit;
+    properSphereIsectTri(&centre, r, &tohit, &d, tri);
+    if (d == 0.0f || d > r)
+        return tri;
+    const xVec3 h = tohit * (1.0f / d);
+    const xVec3 n = vecOf(tri->normal);
+
+    uint8_t k = kNoSlot;
+    if (tohit.y * tohit.y > tohit.x * tohit.x + tohit.z * tohit.z) {
+        if (FLOOR == kNoSlot) {
+            FLOOR = cbnumcs++;
+            k = FLOOR;
+        } else {
+            const xCollis& c = colls[FLOOR];
+            const bool heldCeiling = c.hdng.y > 0.0f;
+            const bool better = d < c.dist || (std::fabs(d - c.dist) < 0.001f && n.y > c.norm.y);
+            if (tohit.y < 0.0f) {
+                if (heldCeiling || better)
+                    k = FLOOR;
+            } else if (heldCeiling && better) {
+                k = FLOOR;
+            }
+        }
+    } else if (NEXT2 == kNoSlot && OTHER == kNoSlot) {
+        OTHER = cbnumcs++;
+        k = OTHER;
+    } else if (NEXT2 == kNoSlot) {
+        if (sameWay(h, colls[OTHER].hdng)) {
+            if (d < colls[OTHER].dist)
+                k = OTHER;
+        } else {
+            k = cbnumcs++;
+            NEXT2 = k;
+            if (d < colls[OTHER].dist) {
+                NEXT2 = OTHER;
+                OTHER = k;
+            }
+        }
+    } else if (d <= colls[NEXT2].dist) {
+        const bool withOther = sameWay(h, colls[OTHER].hdng);
+        if (d < colls[OTHER].dist) {
+            if (!withOther) {
+                k = NEXT2;
+            } else if (!sameWay(h, colls[NEXT2].hdng)) {
+                k = OTHER;
+            } else {
+                mergeWalls(colls);
+                k = OTHER;
+            }
+        } else if (!withOther) {
+            k = NEXT2;
+        }
+    }
+    if (k == kNoSlot)
+        return tri;
+
+    const uint32_t request = colls[0].flags;
+    xCollis& c = colls[k];
+    c.dist = d;
+    c.hdng = h;
+    if (request & XCOLLIS_REQ_NORM)
+        c.norm = n;
+    if (request & XCOLLIS_REQ_TOHIT)
+        c.tohit = tohit;
+    if (request & XCOLLIS_REQ_DEPEN)
+        c.depen = h * (d - r);
+    c.flags |= XCOLLIS_HIT;
+    c.oid = triMaterial(tri);
+    c.tri.index = static_cast<uint32_t>(tri->index);
+    return cbnumcs == cbmaxcs ? nullptr : tri;
+}
+
+RpCollisionTriangle* sphereHitsEnv3CB(RpIntersection* query, RpWorldSector*,
+                                      RpCollisionTriangle* tri, RwReal, void* data) {
+    const RwSphere& s = query->t.sphere;
+    return sphere3(vecOf(s.center), s.radius, static_cast<xCollis*>(data), tri);
+}
+
+RpCollisionTriangle* sphereHitsModel3CB(RpIntersection*, RpCollisionTriangle* tri, RwReal,
+                                        void* data) {
+    return sphere3(cbisx_local.center, cbisx_local.r, static_cast<xCollis*>(data), tri);
+}
+
+RpCollisionTriangle* sphereHitsEnv4CB(RpIntersection* query, RpWorldSector*,
+                                      RpCollisionTriangle* tri, RwReal, void* data) {
+    xCollis* colls = static_cast<xCollis*>(data);
+    const xVec3 centre = vecOf(query->t.sphere.center);
+    const float r = query->t.sphere.radius;
+    xVec3 tohit;
+    float d = kNoHit;
+    properSphereIsectTri(&centre, r, &tohit, &d, tri);
+    if (d == 0.0f || d > r)
+        return tri;
+    const xVec3 n = vecOf(tri->normal);
+    const bool noStand = treeMarked(tri, XCLUMPCOLL_TRI_NOSTAND);
+    xCollis probe = {};
+    probe.flags = noStand ? uint32_t(XCOLLIS_NOSTAND) : 0u;
+    xCollis& c = colls[xCollideGetCollsIdxWithNormal(&probe, &tohit, &n, cbmat)];
+    const float delta = d - c.dist;
+    if (!(delta < 0.0f || (delta < 0.001f && c.norm.y > n.y)))
+        return tri;
+    c.dist = d;
+    c.tohit = tohit;
+    c.norm = n;
+    c.tri.index = static_cast<uint32_t>(tri->index);
+    c.flags |= XCOLLIS_HIT;
+    if (noStand)
+        c.flags |= XCOLLIS_NOSTAND;
+    c.oid = triMaterial(tri);
+    return tri;
+}
+
+void reset3(xCollis* colls, uint8_t max) {
+    for (uint8_t i = 0; i < max; i++) {
+        colls[i].flags &= ~XCOLLIS_HIT;
+        colls[i].dist = kNoHit;
+    }
+    cbnumcs = 0;
+    cbmaxcs = max;
+    FLOOR = OTHER = NEXT2 = kNoSlot;
+}
+
+// A model under test: its animated pose swapped into the geometry for the kit's query (and
+// back when the test is done, whichever way it ends), its atomic placed by its root, its
+// scale, and the tested sphere in its own space.
+struct modelUnderTest {
+    const xModelInstance* model;
+    RpGeometry* geom = nullptr;
+    RwV3d* anim_coll_old_mt = nullptr;
+    bool swapped = false;
+    const xMat4x3* root = nullptr;
+    float scale = 1.0f;
+
+    explicit modelUnderTest(const xModelInstance* m) : model(m) {
+        if (m == nullptr || m->Atomic == nullptr || m->Mat == nullptr)
+            return;
+        root = &m->Mat[0];
+        geom = m->Atomic->geometry;
+        if ((m->Flags & XMODEL_ANIMCOLL) && geom != nullptr && geom->morphTarget != nullptr &&
+            geom->numMorphTargets > 0) {
+            if (!(m->Flags & XMODEL_ANIMCOLL_FRESH))
+                xModelAnimCollRefresh(const_cast<xModelInstance*>(m));
+            if (m->AnimCollVerts != nullptr) {
+                anim_coll_old_mt = geom->morphTarget[0].verts;
+                geom->morphTarget[0].verts = reinterpret_cast<RwV3d*>(m->AnimCollVerts);
+                swapped = true;
+            }
+        }
+        if (RwFrame* frame = RpAtomicGetFrame(m->Atomic))
+            RwFrameTransform(frame, reinterpret_cast<const RwMatrix*>(root), rwCOMBINEREPLACE);
+        scale = xsqrt(root->right.length2());
+    }
+    ~modelUnderTest() {
+        if (swapped)
+            geom->morphTarget[0].verts = anim_coll_old_mt;
+    }
+    modelUnderTest(const modelUnderTest&) = delete;
+    modelUnderTest& operator=(const modelUnderTest&) = delete;
+
+    bool ready() const { return root != nullptr; }
+    xVec3 toLocal(const xVec3& p) const {
+        xVec3 out;
+        const xVec3 rel = p - root->pos;
+        xMat3x3Tolocal(&out, root, &rel);
+        return out;
+    }
+    xVec3 dirToLocal(const xVec3& v) const {
+        xVec3 out;
+        xMat3x3Tolocal(&out, root, &v);
+        return out;
+    }
+    xSphere localSphere(const xSphere* s) const { return {toLocal(s->center), s->r / scale}; }
+};
+
+RpIntersection sphereQuery(const xSphere* s) {
+    RpIntersection q = {};
+    q.type = rpINTERSECTSPHERE;
+    q.t.sphere.center = {s->center.x, s->center.y, s->center.z};
+    q.t.sphere.radius = s->r;
+    return q;
+}
+
+} // namespace
+
+bool PointWithinTriangle(xVec3* p, xVec3** corners, xVec3* normal) {
+    const float ax = std::fabs(normal->x), ay = std::fabs(normal->y), az = std::fabs(normal->z);
+    int drop; // 0 x, 1 y, 2 z
+    if (az <= ay)
+        drop = ay <= ax ? 0 : 1;
+    else
+        drop = az <= ax ? 0 : 2;
+    auto u = [drop](const xVec3& v) { return drop == 0 ? v.z : v.x; };
+    auto w = [drop](const xVec3& v) { return drop == 1 ? v.z : v.y; };
+    const float pu = u(*p), pv = w(*p);
+    static const int kPairs[3][2] = {{0, 2}, {1, 0}, {2, 1}};
+    bool inside = false;
+    for (const auto& pair : kPairs) {
+        const xVec3& a = *corners[pair[0]];
+        const xVec3& b = *corners[pair[1]];
+        const float au = u(a), av = w(a), bu = u(b), bv = w(b);
+        if (((av <= pv && pv < bv) || (bv <= pv && pv < av)) &&
+            pu < au + (pv - av) * (bu - au) / (bv - av))
+            inside = !inside;
+    }
+    return inside;
+}
+
+void properSphereIsectTri(const xVec3* centre, float radius, xVec3* tohit, float* dist,
+                          RpCollisionTriangle* tri) {
+    xVec3 n = vecOf(tri->normal);
+    xVec3 v[3] = {vecOf(*tri->vertices[0]), vecOf(*tri->vertices[1]), vecOf(*tri->vertices[2])};
+    const float s = dot(n, v[0]) - dot(n, *centre);
+    *tohit = n * s;
+    xVec3 p = *centre + *tohit;
+    xVec3* corners[3] = {&v[0], &v[1], &v[2]};
+    if (PointWithinTriangle(&p, corners, &n)) {
+        *dist = std::fabs(s);
+        return;
+    }
+    float best = *dist * *dist;
+    for (int i = 0; i < 3; i++) {
+        const xVec3& a = v[i];
+        const xVec3 e = v[(i + 1) % 3] - a;
+        const float e2 = e.length2();
+        const float along = dot(p, e) - dot(a, e);
+        xVec3 q = a;
+        if (along >= e2)
+            q = v[(i + 1) % 3];
+        else if (along > 0.0f)
+            q = a + e * (along / e2);
+        const xVec3 toEdge = q - *centre;
+        const float d2 = toEdge.length2();
+        if (d2 < best && d2 < radius * radius) {
+            *tohit = toEdge;
+            best = d2;
+        }
+    }
+    *dist = xsqrt(best);
+}
+
+uint32_t xSphereHitsEnv(const xSphere* s, const xEnv* env, xCollis* coll) {
+    coll->flags &= ~XCOLLIS_HIT;
+    coll->dist = kNoHit;
+    coll->optr = nullptr;
+    coll->mptr = nullptr;
+    sphereEnvWalk(s, env, sphereHitsEnvCB, coll, 1);
+    return coll->flags & XCOLLIS_HIT;
+}
+
+uint8_t xSphereHitsEnv3(const xSphere* s, const xEnv* env, xCollis* colls, uint8_t max, float) {
+    reset3(colls, max);
+    sphereEnvWalk(s, env, sphereHitsEnv3CB, colls, max);
+    return cbnumcs;
+}
+
+int32_t xSphereHitsEnv4(const xSphere* s, const xEnv* env, const xMat3x3* mat, xCollis* colls) {
+    cbmat = mat;
+    sphereEnvWalk(s, env, sphereHitsEnv4CB, colls, 6);
+    int32_t count = 0;
+    for (int i = 0; i < 6; i++) {
+        xCollis& c = colls[i];
+        if (!(c.flags & XCOLLIS_HIT))
+            continue;
+        count++;
+        c.hdng = c.tohit * (1.0f / c.dist);
+        c.depen = c.hdng * std::min(0.0f, c.dist - s->r);
+        if (dot(c.hdng, c.norm) > 0.0f)
+            c.norm = -c.norm;
+    }
+    return count;
+}
+
+uint32_t xSphereHitsModel(const xSphere* s, const xModelInstance* model, xCollis* coll) {
+    coll->flags &= ~XCOLLIS_HIT;
+    coll->dist = kNoHit;
+    if (coll->flags & XCOLLIS_REQ_TRI)
+        coll->flags |= XCOLLIS_REQ_TOHIT;
+    modelUnderTest m(model);
+    if (!m.ready())
+        return 0;
+    cbisx_local = m.localSphere(s);
+    const xSphere local = cbisx_local;
+    RpIntersection query = sphereQuery(s);
+    RpAtomicForAllIntersections(model->Atomic, &query, sphereHitsModelCB, coll);
+
+    const uint32_t f = coll->flags;
+    if ((f & XCOLLIS_REQ_TRI) && (f & XCOLLIS_HIT))
+        xCollideCalcTri(coll->tri, *model, local.center, coll->tohit);
+    if (f & XCOLLIS_REQ_TOHIT)
+        coll->tohit = rowsToWorld(*m.root, coll->tohit);
+    if (f & XCOLLIS_REQ_DEPEN)
+        coll->depen = rowsToWorld(*m.root, coll->depen);
+    if (f & XCOLLIS_REQ_HDNG)
+        coll->hdng = rowsToWorld(*m.root, coll->hdng);
+    if (f & XCOLLIS_REQ_NORM) {
+        coll->norm = rowsToWorld(*m.root, coll->norm);
+        const float n2 = coll->norm.length2();
+        if (n2 != 0.0f && std::fabs(n2 - 1.0f) > 0.00001f)
+            coll->norm = coll->norm * (1.0f / xsqrt(n2));
+    }
+    coll->dist *= m.scale;
+    return coll->flags & XCOLLIS_HIT;
+}
+
+uint8_t xSphereHitsModel3(const xSphere* s, const xModelInstance* model, xCollis* colls,
+                          uint8_t max, float) {
+    for (uint8_t i = 0; i < max; i++)
+        if (colls[i].flags & XCOLLIS_REQ_TRI)
+            colls[i].flags |= XCOLLIS_REQ_TOHIT;
+    reset3(colls, max);
+    modelUnderTest m(model);
+    if (!m.ready())
+        return 0;
+    cbisx_local = m.localSphere(s);
+    const xSphere local = cbisx_local;
+    RpIntersection query = sphereQuery(s);
+    RpAtomicForAllIntersections(model->Atomic, &query, sphereHitsModel3CB, colls);
+
+    if (max == 0 || !(colls[0].flags & kRequestBits))
+        return cbnumcs;
+    xMat3x3 unit;
+    xMat3x3Normalize(&unit, m.root);
+    for (uint8_t i = 0; i < cbnumcs; i++) {
+        xCollis& c = colls[i];
+        if (!(c.flags & XCOLLIS_HIT))
+            continue;
+        if (c.flags & XCOLLIS_REQ_TRI)
+            xCollideCalcTri(c.tri, *model, local.center, c.tohit);
+        c.tohit = rowsToWorld(*m.root, c.tohit);
+        c.depen = rowsToWorld(*m.root, c.depen);
+        c.hdng = rowsToWorld(unit, c.hdng);
+        c.norm = rowsToWorld(unit, c.norm);
+        c.dist *= m.scale;
+    }
+    return cbnumcs;
+}
+
+// ---- Ray tests ------------------------------------------------------------------------------
+
+namespace {
+
+// The segment a ray stands for, and its length in direction-lengths.
+struct raySegment {
+    RwLine line;
+    float length;
+};
+
+raySegment segmentOf(const xRay3* ray) {
+    const float from = (ray->flags & XRAY3_USE_MIN) ? ray->min_t : 0.0f;
+    const float len = (ray->flags & XRAY3_USE_MAX) ? ray->max_t - from : 1.0f;
+    const xVec3 start = ray->origin + ray->dir * from;
+    const xVec3 end = start + ray->dir * len;
+    return {{{start.x, start.y, start.z}, {end.x, end.y, end.z}}, len};
+}
+
+// Records a triangle met at distance d from the segment's start, unless a nearer one is
+// held. Met from the segment's start (`forward`), a level triangle must carry tree mark 0x08
+// when the record asks for that, its mark 0x10 sets or clears XCOLLIS_NOSTAND, and the
+// normal is taken; met from the far end, only the place and the ids are.
+void rayRecord(xCollis* c, const RpCollisionTriangle* tri, float d, bool forward) {
+    if (d >= c->dist)
+        return;
+    if (sCollidingJSP && forward) {
+        const xClumpCollBSPTriangle* rec = treeRecord(tri);
+        if (rec == nullptr)
+            return;
+        if ((c->flags & XCOLLIS_REQ_MARKED) && !(rec->flags & XCLUMPCOLL_TRI_RECEIVER))
+            return;
+        if (rec->flags & XCLUMPCOLL_TRI_NOSTAND)
+            c->flags |= XCOLLIS_NOSTAND;
+        else
+            c->flags &= ~XCOLLIS_NOSTAND;
+    }
+    c->oid = triMaterial(tri);
+    c->dist = d;
+    c->flags |= XCOLLIS_HIT;
+    c->tri.index = static_cast<uint32_t>(tri->index);
+    if (forward && (c->flags & XCOLLIS_REQ_NORM))
+        c->norm = vecOf(tri->normal);
+}
+
+RpCollisionTriangle* rayHitsEnvCB(RpIntersection*, RpWorldSector*, RpCollisionTriangle* tri,
+                                  RwReal t, void* data) {
+    rayRecord(static_cast<xCollis*>(data), tri, t * cbray.max_t, true);
+    return tri;
+}
+
+RpCollisionTriangle* rayHitsModelCB(RpIntersection*, RpCollisionTriangle* tri, RwReal t,
+                                    void* data) {
+    rayRecord(static_cast<xCollis*>(data), tri, t * cbray.max_t, true);
+    return tri;
+}
+
+// The query from the far end: its places count from there.
+RpCollisionTriangle* rayHitsModelBackwardCB(RpIntersection*, RpCollisionTriangle* tri, RwReal t,
+                                            void* data) {
+    rayRecord(static_cast<xCollis*>(data), tri, (1.0f - t) * cbray.max_t, false);
+    return tri;
+}
+
+} // namespace
+
+uint32_t xRayHitsEnv(const xRay3* ray, const xEnv* env, xCollis* coll) {
+    const raySegment seg = segmentOf(ray);
+    cbray = *ray;
+    cbray.max_t = seg.length;
+    coll->flags &= ~XCOLLIS_HIT;
+    coll->dist = kNoHit;
+
+    RpIntersection query = {};
+    query.type = rpINTERSECTLINE;
+    query.t.line = seg.line;
+    envWalk(env, &query, rayHitsEnvCB, coll, 1, [ray](const xBox& box) {
+        xRay3 probe = *ray;
+        xIsect isect = {};
+        iBoxIsectRay(&box, &probe, &isect);
+        return isect.penetration <= 0.0f;
+    });
+    if (ray->flags & XRAY3_USE_MIN)
+        coll->dist += ray->min_t;
+    return coll->flags & XCOLLIS_HIT;
+}
+
+uint32_t xRayHitsModel(const xRay3* ray, const xModelInstance* model, xCollis* coll) {
+    coll->flags &= ~XCOLLIS_HIT;
+    coll->dist = kNoHit;
+    if (coll->flags & XCOLLIS_REQ_TRI)
+        coll->flags |= XCOLLIS_REQ_TOHIT;
+    modelUnderTest m(model);
+    if (!m.ready())
+        return 0;
+    const raySegment seg = segmentOf(ray);
+    cbray = *ray;
+    cbray.max_t = seg.length / m.scale;
+
+    RpIntersection query = {};
+    query.type = rpINTERSECTLINE;
+    query.t.line = seg.line;
+    RpAtomicForAllIntersections(model->Atomic, &query, rayHitsModelCB, coll);
+    query.t.line = {seg.line.end, seg.line.start};
+    RpAtomicForAllIntersections(model->Atomic, &query, rayHitsModelBackwardCB, coll);
+
+    coll->dist *= m.scale;
+    if (ray->flags & XRAY3_USE_MIN)
+        coll->dist += ray->min_t;
+    if ((coll->flags & XCOLLIS_REQ_TRI) && (coll->flags & XCOLLIS_HIT))
+        xCollideCalcTri(coll->tri, *model, m.toLocal(vecOf(seg.line.start)),
+                        m.dirToLocal(ray->dir));
+    return coll->flags & XCOLLIS_HIT;
+}
+
+uint32_t xRayHitsBoxFast(const xRay3* ray, const xBox* box) {
+    xRay3 probe = *ray;
+    xIsect isect = {};
+    iBoxIsectRay(box, &probe, &isect);
+    return isect.penetration <= 0.0f || isect.containment <= 0.0f;
+}
+
+uint32_t xRayHitsSphereFast(const xRay3* ray, const xSphere* sphere) {
+    const xVec3 D = ray->origin - sphere->center;
+    const float r = sphere->r;
+    const float c = dot(D, D) - r * r;
+    if (c <= 0.0f)
+        return 1;
+    if ((ray->flags & XRAY3_USE_MAX) && c > ray->max_t * (2.0f * r + ray->max_t))
+        return 0;
+    const float b = dot(D, ray->dir);
+    if (b >= 0.0f)
+        return 0;
+    return b * b >= c ? 1 : 0;
+}
+
+// ---- Ray queries through the scene ----------------------------------------------------------
+
+namespace {
+
+void walkRayList(xGridBound* first, xGridIterator& it, xScene* scene, xRay3* ray,
+                 xRayHitsGridCallback cb, xQCData* code, void* data) {
+    for (xGridBound* b = first; b != nullptr; b = xGridIterNextCell(it)) {
+        if (code != nullptr && !xQuickCullIsects(code, &xGridBoundCode(b)))
+            continue;
+        cb(scene, ray, code, xGridBoundEnt(b), data);
+    }
+}
+
+// The bound test of the unfiltered queries: the distance along the ray to the entity's
+// bound, or false.
+bool entBoundDist(xRay3* ray, xQCData* code, xEnt* ent, float* dist) {
+    if (ent->collCheckMask == 0)
+        return false;
+    if (code != nullptr && !xQuickCullIsects(&ent->bound.qcd, code))
+        return false;
+    xCollis scratch = {};
+    xRayHitsBound(ray, &ent->bound, &scratch);
+    if (!(scratch.flags & XCOLLIS_HIT))
+        return false;
+    *dist = scratch.dist;
+    return true;
+}
+
+void takeEnt(xCollis* c, xEnt* ent, float dist) {
+    c->dist = dist;
+    c->oid = ent->base.id;
+    c->optr = ent;
+    c->mptr = ent->model;
+}
+
+// The grids, then the level; the hit bit by whether anything was found.
+void sceneRay(xScene* scene, xRay3* ray, xCollis* c, xRayHitsGridCallback cb, bool withNormal) {
+    c->dist = kNoHit;
+    xQCData code;
+    xQuickCullForRay(&code, ray);
+    xRayHitsGrid(&colls_grid, scene, ray, cb, &code, c);
+    xRayHitsGrid(&colls_oso_grid, scene, ray, cb, &code, c);
+    xRayHitsGrid(&npcs_grid, scene, ray, cb, &code, c);
+
+    xCollis level = {};
+    level.flags = c->flags;
+    xRayHitsEnv(ray, scene != nullptr ? scene->env : nullptr, &level);
+    if (level.dist < c->dist) {
+        c->dist = level.dist;
+        c->oid = level.oid;
+        c->optr = nullptr;
+        c->mptr = nullptr;
+    }
+    if (c->dist < kNoHit)
+        c->flags |= XCOLLIS_HIT;
+    else
+        c->flags &= ~XCOLLIS_HIT;
+    if (withNormal && (c->flags & XCOLLIS_HIT) && (c->flags & XCOLLIS_REQ_NORM) &&
+        (level.flags & XCOLLIS_HIT))
+        c->norm = level.norm;
+}
+
+// The filtered per-entity test; it never stops the walk, and the later of two hits at the
+// same distance wins.
+struct cb_ray_hits_ent {
+    const xRay3* ray;
+    xCollis* coll;
+    uint8_t chk;
+    uint8_t types;
+    uint32_t request;
+
+    bool markedSurface(const xEnt* ent) const {
+        const xSurface* surf = ent->model != nullptr ? ent->model->Surface : nullptr;
+        return surf != nullptr && sHooks.surfaceRayMark != nullptr &&
+               sHooks.surfaceRayMark(surf) != 0;
+    }
+
+    bool operator()(xEnt* ent) {
+        if ((ent->collCheckMask & chk) == 0 || (ent->collisionType & types) == 0)
+            return true;
+        if ((request & XCOLLIS_REQ_MARKED) && (ent->flags & 0x85) != 1 && !markedSurface(ent))
+            return true;
+        xCollis scratch = {};
+        scratch.flags = ent->collisionLevel == 5 ? XCOLLIS_REQ_DIST : request;
+        xRayHitsBound(ray, &ent->bound, &scratch);
+        if (!(scratch.flags & XCOLLIS_HIT) || scratch.dist > coll->dist)
+            return true;
+        if (ent->collisionLevel == 5) {
+            scratch.flags = request;
+            if (!xRayHitsModel(ray, ent->model, &scratch) || scratch.dist > coll->dist)
+                return true;
+        }
+        *coll = scratch;
+        coll->oid = ent->base.id;
+        coll->optr = ent;
+        coll->mptr = ent->model;
+        return true;
+    }
+};
+
+xVec3 rayPoint(const xRay3* r, float t) {
+    return r->origin + r->dir * t;
+}
+
+} // namespace
+
+void xRayHitsEnt(xScene*, xRay3* ray, xQCData* code, xEnt* ent, void* data) {
+    xCollis* c = static_cast<xCollis*>(data);
+    float dist;
+    if (entBoundDist(ray, code, ent, &dist) && dist < c->dist)
+        takeEnt(c, ent, dist);
+}
+
+void xRayHitsTikiLandableEnt(xScene*, xRay3* ray, xQCData* code, xEnt* ent, void* data) {
+    xCollis* c = static_cast<xCollis*>(data);
+    if ((ent->collisionType & XENT_COLLTYPE_NPC) || ent->base.baseType == BT_BOULDER)
+        return;
+    float dist;
+    if (!entBoundDist(ray, code, ent, &dist))
+        return;
+    // A ray starting inside the bound meets it where it leaves; the triangles decide.
+    if (ent->collisionLevel == 5) {
+        xCollis tris = {};
+        if (!xRayHitsModel(ray, ent->model, &tris))
+            return;
+        dist = tris.dist;
+    }
+    if (dist < c->dist)
+        takeEnt(c, ent, dist);
+}
+
+void xRayHitsScene(xScene* scene, xRay3* ray, xCollis* c) {
+    sceneRay(scene, ray, c, xRayHitsEnt, true);
+}
+
+void xRayHitsTikiLandableScene(xScene* scene, xRay3* ray, xCollis* c) {
+    sceneRay(scene, ray, c, xRayHitsTikiLandableEnt, false);
+}
+
+void xRayHitsSceneFlags(xScene* scene, xRay3* ray, xCollis* c, uint8_t chk, uint8_t types) {
+    c->flags = (c->flags & ~XCOLLIS_HIT) | XCOLLIS_REQ_DIST;
+    c->dist = kNoHit;
+    cb_ray_hits_ent cb = {ray, c, chk, types, c->flags & ~XCOLLIS_HIT};
+
+    // A box around the ray's segment.
+    const float t0 = (ray->flags & XRAY3_USE_MIN) ? ray->min_t : 0.0f;
+    const xVec3 start = rayPoint(ray, t0);
+    float len = 1.0f;
+    if (ray->flags & XRAY3_USE_MAX)
+        len = (ray->flags & XRAY3_USE_MIN) ? ray->max_t - ray->min_t : ray->max_t;
+    const xVec3 end = start + ray->dir * len;
+    xBound bound{};
+    bound.type = XBOUND_TYPE_BOX;
+    bound.box.box.upper = {std::max(start.x, end.x), std::max(start.y, end.y),
+                           std::max(start.z, end.z)};
+    bound.box.box.lower = {std::min(start.x, end.x), std::min(start.y, end.y),
+                           std::min(start.z, end.z)};
+    bound.box.center = (bound.box.box.upper + bound.box.box.lower) * 0.5f;
+    xQuickCullForRay(&bound.qcd, ray);
+
+    if (types & 0x06) {
+        xGridCheckBound(colls_grid, bound, bound.qcd, cb);
+        xGridCheckBound(colls_oso_grid, bound, bound.qcd, cb);
+    }
+    if (types & 0x08)
+        xGridCheckBound(npcs_grid, bound, bound.qcd, cb);
+    if (types & 0x20) {
+        xCollis scratch{};
+        scratch.flags = c->flags;
+        scratch.dist = kNoHit;
+        xRayHitsEnv(ray, scene != nullptr ? scene->env : nullptr, &scratch);
+        if (scratch.dist < c->dist) {
+            *c = scratch;
+            c->optr = nullptr;
+            c->mptr = nullptr;
+        }
+    }
+}
+
+void xRayHitsGrid(xGrid* grid, xScene* scene, xRay3* ray, xRayHitsGridCallback cb, xQCData* code,
+                  void* data) {
+    ray->flags |= XRAY3_USE_MIN | XRAY3_USE_MAX;
+    if (std::fabs(ray->dir.z) <= 0.00001f)
+        ray->dir.z = ray->dir.z >= 0.0f ? 0.00001f : -0.00001f;
+    const float slope = ray->dir.x / ray->dir.z;
+    const xVec3 S = rayPoint(ray, ray->min_t);
+    const xVec3 E = rayPoint(ray, ray->max_t);
+
+    xGridIterator it;
+    if (grid->cells != nullptr) {
+        const xVec3& A = S.z < E.z ? S : E;
+        const xVec3& B = S.z < E.z ? E : S;
+        const float qz = 0.25f * grid->csizez, hz = 0.5f * grid->csizez;
+        const float qx = 0.25f * grid->csizex;
+        auto rowCentre = [grid](int r) { return grid->minz + grid->csizez * (r + 0.5f); };
+        auto colCentre = [grid](int k) { return grid->minx + grid->csizex * (k + 0.5f); };
+        int unused, low, high;
+        xGridGetCell(grid, A.x, A.y, A.z, unused, low);
+        xGridGetCell(grid, B.x, B.y, B.z, unused, high);
+        if (low > 0 && A.z < rowCentre(low) - qz)
+            low--;
+        if (high < grid->nz - 1 && B.z > rowCentre(high) + qz)
+            high++;
+        for (int r = low; r <= high; r++) {
+            const float bottom = rowCentre(r) - hz, top = rowCentre(r) + hz;
+            const float xa = bottom < A.z ? A.x : S.x + slope * (bottom - S.z);
+            const float xb = top > B.z ? B.x : S.x + slope * (top - S.z);
+            int ka, kb, row;
+            xGridGetCell(grid, xa, 0.0f, bottom, ka, row);
+            xGridGetCell(grid, xb, 0.0f, top, kb, row);
+            int kLow = ka, kHigh = kb;
+            float xLow = xa, xHigh = xb;
+            if (!(xa < xb)) {
+                kLow = kb;
+                kHigh = ka;
+                xLow = xb;
+                xHigh = xa;
+            }
+            if (kLow > 0 && xLow < colCentre(kLow) - qx)
+                kLow--;
+            if (kHigh < grid->nx - 1 && xHigh > colCentre(kHigh) + qx)
+                kHigh++;
+            for (int k = kLow; k <= kHigh; k++)
+                walkRayList(xGridIterFirstCell(grid, k, r, it), it, scene, ray, cb, code, data);
+        }
+    }
+    walkRayList(xGridIterFirstCell(&grid->other, it), it, scene, ray, cb, code, data);
 }

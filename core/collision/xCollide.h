@@ -1,9 +1,9 @@
 // Collision results and the tests that fill them: the direction slots of an environment
-// hit, the triangle data that finds a contact on a moving model again, and the closed-form
-// tests of a sphere against boxes, oriented boxes, discs, cylinders and cones, and of two
-// oriented boxes. Also the entity collision record, rays and the scene ray query the entity
-// code needs; of those the entity collision pass, the level geometry and the model
-// triangles still stand in with the least that lets entities run.
+// hit, the triangle data that finds a contact on a moving model again, the closed-form tests
+// of a sphere against boxes, oriented boxes, discs, cylinders and cones and of two oriented
+// boxes, the sphere and ray tests against the level geometry and model triangles, and the
+// ray queries through the scene's entity grids. Also the entity collision record; the entity
+// collision pass still stands in with the least that lets entities run.
 #pragma once
 
 #include "core/math/xMath3.h"
@@ -80,19 +80,136 @@ extern float nsn_angle;
 void xEntCollide(xEnt* ent, xScene* scene, float dt);
 
 struct xEnv;
+struct xGrid;
+struct xQCData;
+struct RpCollisionTriangle;
 
-// The ray against the model's triangles; sets the hit bit. Until triangle tests are built
-// every ray passes, and `dist` is left as it stands.
-bool xRayHitsModel(const xRay3* ray, xModelInstance* model, xCollis* c);
-// The ray against the level geometry; clears the hit bit (no level geometry yet).
-void xRayHitsEnv(const xRay3* ray, xEnv* env, xCollis* c);
+// ---- Sphere tests against the level geometry and models ------------------------------------
+//
+// Each measures a triangle with properSphereIsectTri. Level triangles are those the pieces'
+// collision trees report for the sphere (only pieces whose box the sphere touches are
+// asked); a hit's oid is the surface id of the triangle's material and tri.index its record
+// number in the piece's tree. Model triangles are those the rendering kit reports for the
+// sphere, measured in the model's own space; oid and tri.index are the triangle's number in
+// the geometry. A model with animated collision (XMODEL_ANIMCOLL) is tested in the pose of
+// its AnimCollVerts, refreshed first unless XMODEL_ANIMCOLL_FRESH says it is. The tests are
+// not re-entrant: none may be started from another's callback.
 
+// The nearest triangle into one record: clears the hit bit, starts `dist` at 1e38 and
+// clears optr and mptr; takes a triangle nearer than `dist` and strictly within the radius
+// (touching it is not enough), the first of equally near ones. dist is the distance from
+// the centre to the triangle; norm (0x200) its normal, tohit (0x400) from the centre to its
+// nearest point, depen (0x800) tohit * (1 - r / dist - 0.00001), hdng (0x1000) tohit
+// normalised. A record whose flags are all 0 only asks whether any triangle is reported:
+// the first one sets the hit bit, and dist and oid stay as they are. Returns the hit bit.
+uint32_t xSphereHitsEnv(const xSphere* s, const xEnv* env, xCollis* coll);
+// Up to `max` records: one floor-or-ceiling contact (steeper than 45 degrees) and up to two
+// wall contacts in directions more than 45 degrees apart (or apart from opposite); a
+// triangle at exactly the radius counts. A ceiling never replaces a floor, a floor always
+// replaces a ceiling; otherwise the nearer stays, between equally near ones (within 0.001)
+// the one whose normal points more upward. A wall nearer than both kept walls and within 45
+// degrees of both merges them into one record; the records after the one given up move
+// down, so the used records stay in the order they were opened. The first record's request
+// bits govern all: dist, hdng (tohit / dist) and oid always, norm (0x200), tohit (0x400),
+// depen (0x800) = hdng * (dist - r). Returns the number of records used; the query stops
+// as soon as all `max` are. `ath` has no effect.
+uint8_t xSphereHitsEnv3(const xSphere* s, const xEnv* env, xCollis* colls, uint8_t max, float ath);
+// Six records by direction around `mat` (xCollideGetCollsIdxWithNormal; the record of a
+// triangle of tree mark 0x10 gets XCOLLIS_NOSTAND, which only this test sets and never
+// clears). The caller clears them beforehand (hit bit off, dist 1e38). A triangle at
+// exactly the radius counts; in one slot the nearer stays, and of two within 0.001 of each
+// other the later one replaces the kept one when its normal points less upward. Every
+// record with its hit bit set then gets hdng = tohit / dist, depen = hdng * min(0, dist - r),
+// and its normal turned to face the sphere. Returns how many of the six have the hit bit.
+int32_t xSphereHitsEnv4(const xSphere* s, const xEnv* env, const xMat3x3* mat, xCollis* colls);
+// xSphereHitsEnv against the model's triangles. Request 0x2000 (which adds 0x400) fills
+// tri. Results come back in world space: tohit, depen and hdng through the root matrix,
+// scale included (hdng is not normalised again); norm through it, then normalised; dist
+// multiplied by the scale (the length of the root's right row), always.
+uint32_t xSphereHitsModel(const xSphere* s, const xModelInstance* model, xCollis* coll);
+// xSphereHitsEnv3 against the model's triangles (0x2000 on a record adds 0x400 to it). When
+// the first record requests any of 0x100 to 0x1000, every record used is brought to world
+// space: tri filled for a record requesting 0x2000, tohit and depen through the root matrix,
+// hdng and norm through its normalised rows, dist multiplied by the scale; otherwise all
+// stay in the model's units.
+uint8_t xSphereHitsModel3(const xSphere* s, const xModelInstance* model, xCollis* colls,
+                          uint8_t max, float ath);
+
+// The sphere against one triangle (unit normal, corners in the kit's record). `dist` holds
+// a starting value on entry (callers pass 1e38). Centre over the face: dist = the distance
+// to the plane, tohit the perpendicular from the centre. Otherwise the nearest point of the
+// edges nearer than both the radius and the starting value: dist its distance, tohit the
+// vector to it; when there is none, dist = the starting value (infinity for 1e38, whose
+// square overflows) and tohit stays the perpendicular.
+void properSphereIsectTri(const xVec3* centre, float radius, xVec3* tohit, float* dist,
+                          RpCollisionTriangle* tri);
+// Whether p, taken to lie in the plane of the triangle, lies inside it (crossing count in
+// the plane of the normal's two smaller axes).
+bool PointWithinTriangle(xVec3* p, xVec3** corners, xVec3* normal);
+
+// ---- Ray tests ------------------------------------------------------------------------------
+//
+// The level and model tests cast the ray's segment: from origin + dir * min_t (with
+// XRAY3_USE_MIN) to dir * (max_t - min_t) beyond (with XRAY3_USE_MAX; max_t alone without
+// the minimum), or one direction-length from the start without XRAY3_USE_MAX. dist counts
+// along the ray from its origin in direction-lengths; the nearest triangle wins, the first
+// of equally near ones.
+
+// The level geometry of every piece whose box the ray meets (or starts in): clears the hit
+// bit and starts dist at 1e38. On a hit: oid = the triangle's surface id, tri.index its tree
+// record, norm (0x200) its normal, and XCOLLIS_NOSTAND set or cleared by its tree mark 0x10.
+// With request 0x4000 only triangles of tree mark 0x08 count. Returns the hit bit.
+uint32_t xRayHitsEnv(const xRay3* ray, const xEnv* env, xCollis* coll);
+// The model's triangles, met from either side: clears the hit bit, starts dist at 1e38.
+// oid and tri.index = the triangle's number; norm (0x200) is its normal in the model's own
+// space, written only for a triangle the ray meets from its front (one met from behind
+// leaves norm as it was). Request 0x2000 (which adds 0x400) fills tri. A miss leaves dist
+// at 1e38 times the model's scale. Returns the hit bit.
+uint32_t xRayHitsModel(const xRay3* ray, const xModelInstance* model, xCollis* coll);
+// Yes or no: the ray's range meets the box or starts in it.
+uint32_t xRayHitsBoxFast(const xRay3* ray, const xBox* box);
+// Yes or no: the origin lies in or on the sphere, or the ray, running toward the centre,
+// comes within the radius (a tangent counts) and, with XRAY3_USE_MAX, the sphere is not
+// beyond max_t. The minimum is not used.
+uint32_t xRayHitsSphereFast(const xRay3* ray, const xSphere* sphere);
+
+// ---- Ray queries through the scene ----------------------------------------------------------
+
+// The per-entity test of a grid walk along a ray.
+typedef void (*xRayHitsGridCallback)(xScene* scene, xRay3* ray, xQCData* code, xEnt* ent,
+                                     void* data);
+
+// The nearest hit among the entities of the main, oversize and enemy grids (their bounds;
+// entities with check mask 0 never) and the level geometry. dist from 1e38; the hit bit set
+// when something was hit, cleared otherwise. An entity hit sets oid (its id), optr and mptr,
+// a level hit oid (the surface id) with optr and mptr null; of two at one distance the
+// first found stays. With a hit and request 0x200, norm = the level's normal whenever the
+// level was hit (even behind a nearer entity); otherwise norm is left as it was.
+void xRayHitsScene(xScene* scene, xRay3* ray, xCollis* c);
+// The nearest surface a falling stackable enemy can land on: as xRayHitsScene, never norm,
+// leaving out enemies and rolling boulders; an entity colliding by its model's triangles
+// (collision level 5) is hit where its triangles are.
+void xRayHitsTikiLandableScene(xScene* scene, xRay3* ray, xCollis* c);
+// The two queries' per-entity tests (data: the result record).
+void xRayHitsEnt(xScene* scene, xRay3* ray, xQCData* code, xEnt* ent, void* data);
+void xRayHitsTikiLandableEnt(xScene* scene, xRay3* ray, xQCData* code, xEnt* ent, void* data);
 // The nearest entity or level hit along the ray, among the entities filed in the main and
 // oversize grids (`types` 0x02 or 0x04) and the enemy grid (0x08), and the level geometry
 // (0x20). `chk` is matched against each entity's check mask, `types` against its collision
-// type; of two hits at the same distance the one found last wins. Clears the hit bit, adds
-// request 0x100 and starts `dist` at 1e38.
+// type; with request 0x4000 only entities whose flags & 0x85 are 1, or whose surface the game
+// marks for it, count. An entity colliding by its model's triangles (collision level 5)
+// must be hit there. The record of the nearest hit is copied whole (an entity's with its
+// id, optr and mptr; the level's with optr and mptr null); of two entities at one distance
+// the one found last wins. Clears the hit bit, adds request 0x100 and starts dist at 1e38.
 void xRayHitsSceneFlags(xScene* scene, xRay3* ray, xCollis* c, uint8_t chk, uint8_t types);
+// Calls cb for every entity whose quick-cull code overlaps `code` (null: every entity) in the
+// grid's cells along the ray, then on its oversize list. Row by row in z, each row's cells
+// from where the ray enters it to where it leaves, widened by a row or a column wherever the
+// ray ends or passes within a quarter cell of its border. Sets XRAY3_USE_MIN and
+// XRAY3_USE_MAX in the caller's ray, and a dir.z within 0.00001 of 0 becomes 0.00001 with
+// its sign (0 counting as positive).
+void xRayHitsGrid(xGrid* grid, xScene* scene, xRay3* ray, xRayHitsGridCallback cb, xQCData* code,
+                  void* data);
 
 // ---- Direction slots ----------------------------------------------------------------------
 
@@ -110,6 +227,9 @@ enum : uint32_t {
 struct xCollideGameHooks {
     // Non-zero when the surface may be stood on. Missing: every surface may.
     uint32_t (*surfaceStandOn)(const xSurface* surf);
+    // Non-zero when rays asking only for marked triangles (request 0x4000) take entities of
+    // this surface whatever their flags. Missing: none.
+    uint32_t (*surfaceRayMark)(const xSurface* surf);
 };
 void xCollideSetGameHooks(const xCollideGameHooks& hooks);
 

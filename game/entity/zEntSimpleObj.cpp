@@ -127,13 +127,16 @@ constexpr uint16_t MORE_FLAGS_NOT_STATIC = 0x8 | 0x20 | 0x80;
 
 // hook: until simple objects are built whole: own animations and the auto-animation mode
 // do not exist yet, so they cannot keep an object out of the managed list.
+
+// A stackable object falls until it rests on something: it moves, so it is never a static
+// prop.
 bool managed(zEntSimpleObj* obj) {
     xEnt& e = obj->ent.ent;
     const xModelInstance* m = e.model;
     return zDestructibleGetFromEntity(&e) == nullptr && e.move == nullptr &&
            (e.extraFlags & MORE_FLAGS_NOT_STATIC) == 0 && obj->ent.atbl == nullptr &&
            m != nullptr && m->Next == nullptr && m->Anim == nullptr &&
-           e.base.baseType != BT_TRACK && e.driver == nullptr;
+           e.base.baseType != BT_TRACK && e.driver == nullptr && !(e.flags & XENT_STACKABLE);
 }
 
 // Records sharing a model come together, and within them those sharing a light kit. The

@@ -58,8 +58,9 @@ inline void zEntSimpleObj_Save(zEntSimpleObj*, xSerial*) {} // hook: until zEntS
 inline void zEntSimpleObj_Load(zEntSimpleObj*, xSerial*) {} // hook: until zEntSimpleObj
 // Splits the scene's simple and track objects (in scene order) into the managed ones (static
 // props drawn by the manager, never updated again) and the custom ones (updated and drawn
-// through their own callbacks). Once per scene set-up; a count of 0 empties both lists (the
-// scene exit does that, as their memory goes with the scene's).
+// through their own callbacks; stackable objects among them, as they fall). Once per scene
+// set-up; a count of 0 empties both lists (the scene exit does that, as their memory goes
+// with the scene's).
 void zEntSimpleObj_MgrInit(zEntSimpleObj** objects, uint32_t count);
 
 struct RpWorld;

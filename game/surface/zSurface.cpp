@@ -308,6 +308,10 @@ uint32_t zSurfaceGetStandOn(const xSurface* surf) {
     const zSurfAssetBase* a = assetOf(surf);
     return a ? !(a->moveFlags & 0x8) : 1;
 }
+uint32_t zSurfaceGetRayMark(const xSurface* surf) {
+    const zSurfAssetBase* a = assetOf(surf);
+    return a ? a->rayMark : 0;
+}
 uint32_t zSurfaceGetSticky(const xSurface* surf) {
     const zSurfAssetBase* a = assetOf(surf);
     return a ? a->sticky : 0;

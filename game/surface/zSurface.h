@@ -5,6 +5,7 @@
 #include "core/base/xBase.h"
 #include "core/util/xEndian.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct xCollis;
@@ -54,9 +55,14 @@ struct zSurfAssetBase {
     uint8_t on;
     uint8_t pad2[3];
     be<float> oob_delay;
-    uint8_t pad3[156];
+    uint8_t pad3[144];
+    // Rays that take only marked triangles (shadows and decals) also take entities of this
+    // surface.
+    uint8_t rayMark;
+    uint8_t pad4[11];
 };
 static_assert(sizeof(zSurfAssetBase) == 440);
+static_assert(offsetof(zSurfAssetBase, rayMark) == 428);
 
 struct zSurfaceFlipBook {
     uint32_t mode;
@@ -112,6 +118,7 @@ float zSurfaceGetFriction(const xSurface* surf);
 int32_t zSurfaceGetSlickness(const xSurface* surf);
 float zSurfaceGetDamping(const xSurface* surf, float value);
 uint32_t zSurfaceGetStandOn(const xSurface* surf);
+uint32_t zSurfaceGetRayMark(const xSurface* surf);
 uint32_t zSurfaceGetSticky(const xSurface* surf);
 uint32_t zSurfaceGetDamagePassthrough(const xSurface* surf);
 uint32_t zSurfaceGetDamageType(const xSurface* surf);
