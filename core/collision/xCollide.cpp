@@ -1,13 +1,16 @@
 #include "core/collision/xCollide.h"
 
 #include "core/collision/xBound.h"
+#include "core/collision/xClumpColl.h"
 #include "core/collision/xGrid.h"
+#include "core/math/xMath.h"
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
 #include "host/gfx/hostRpClump.h"
 #include "core/scene/xScene.h"
 
 #include <algorithm>
+#include <cmath>
 
 float nsn_angle = 0.5235988f;
 
@@ -127,4 +130,134 @@ xVec3 xCollisTriHit(const xCollis::tri_data& tri, const xModelInstance* model) {
     xVec3 out;
     xMat4x3Toworld(&out, &m, &local);
     return out;
+}
+
+// ---- Spheres against the level geometry ----
+
+int32_t sCollidingJSP = 0;
+const xClumpCollBSPTree* sCollidingTree = nullptr;
+
+bool PointWithinTriangle(xVec3* p, xVec3** corners, xVec3* normal) {
+    const float ax = std::fabs(normal->x), ay = std::fabs(normal->y), az = std::fabs(normal->z);
+    // Drop the axis of the normal's largest component.
+    int drop;
+    if (az <= ay)
+        drop = ay <= ax ? 0 : 1;
+    else
+        drop = az <= ax ? 0 : 2;
+    auto uv = [drop](const xVec3& v, float& u, float& w) {
+        if (drop == 0) {
+            u = v.z;
+            w = v.y;
+        } else if (drop == 1) {
+            u = v.x;
+            w = v.z;
+        } else {
+            u = v.x;
+            w = v.y;
+        }
+    };
+    float pu, pv;
+    uv(*p, pu, pv);
+    const int pairs[3][2] = {{0, 2}, {1, 0}, {2, 1}};
+    bool inside = false;
+    for (const auto& pr : pairs) {
+        float au, av, bu, bv;
+        uv(*corners[pr[0]], au, av);
+        uv(*corners[pr[1]], bu, bv);
+        if (((av <= pv && pv < bv) || (bv <= pv && pv < av)) &&
+            pu < au + (pv - av) * (bu - au) / (bv - av))
+            inside = !inside;
+    }
+    return inside;
+}
+
+void properSphereIsectTri(const xVec3* centre, float radius, xVec3* tohit, float* dist,
+                          RpCollisionTriangle* tri) {
+    const xVec3 n = {tri->normal.x, tri->normal.y, tri->normal.z};
+    xVec3 v[3];
+    for (int i = 0; i < 3; i++)
+        v[i] = {tri->vertices[i]->x, tri->vertices[i]->y, tri->vertices[i]->z};
+    const float s = xVec3Dot(&n, &v[0]) - xVec3Dot(&n, centre);
+    *tohit = n * s;
+    xVec3 P = *centre + *tohit;
+    xVec3* corners[3] = {&v[0], &v[1], &v[2]};
+    xVec3 nn = n;
+    if (PointWithinTriangle(&P, corners, &nn)) {
+        *dist = std::fabs(s);
+        return;
+    }
+    float best = *dist * *dist;
+    for (int i = 0; i < 3; i++) {
+        const xVec3& a = v[i];
+        const xVec3 e = v[(i + 1) % 3] - a;
+        const float e2 = xVec3Dot(&e, &e);
+        const float u = xVec3Dot(&P, &e) - xVec3Dot(&a, &e);
+        xVec3 Q;
+        if (u <= 0.0f)
+            Q = a;
+        else if (u >= e2)
+            Q = v[(i + 1) % 3];
+        else
+            Q = a + e * (u / e2);
+        const xVec3 w = Q - *centre;
+        const float w2 = xVec3Dot(&w, &w);
+        if (w2 < best && w2 < radius * radius) {
+            *tohit = w;
+            best = w2;
+        }
+    }
+    *dist = xsqrt(best);
+}
+
+RpCollisionTriangle* sphereHitsEnvCB(RpIntersection* query, RpWorldSector*,
+                                     RpCollisionTriangle* tri, float, void* data) {
+    xCollis* c = static_cast<xCollis*>(data);
+    if (c->flags == 0) {
+        c->flags |= XCOLLIS_HIT;
+        return nullptr;
+    }
+    const RwSphere& sph = query->t.sphere;
+    const xVec3 centre = {sph.center.x, sph.center.y, sph.center.z};
+    const float r = sph.radius;
+    xVec3 tohit;
+    float d = 1e38f;
+    properSphereIsectTri(&centre, r, &tohit, &d, tri);
+    if (d == 0.0f || d >= r || d >= c->dist)
+        return tri;
+    c->dist = d;
+    if (c->flags & XCOLLIS_REQ_NORM)
+        c->norm = {tri->normal.x, tri->normal.y, tri->normal.z};
+    if (c->flags & XCOLLIS_REQ_TOHIT)
+        c->tohit = tohit;
+    if (c->flags & XCOLLIS_REQ_DEPEN)
+        c->depen = tohit * (1.0f - r / d - 0.00001f);
+    if (c->flags & XCOLLIS_REQ_HDNG)
+        xVec3Normalize(&c->hdng, &tohit);
+    uint32_t material = uint32_t(tri->index);
+    if (sCollidingJSP && sCollidingTree != nullptr && tri->index >= 0 &&
+        uint32_t(tri->index) < sCollidingTree->numTriangles)
+        material = sCollidingTree->triangles[tri->index].material;
+    c->oid = material;
+    c->tri.index = uint32_t(tri->index);
+    c->flags |= XCOLLIS_HIT;
+    return tri;
+}
+
+// ---- Primitive shapes ----
+
+bool xSphereHitsBox(const xVec3& centre, float r, const xBox& box) {
+    const float c[3] = {centre.x, centre.y, centre.z};
+    const float up[3] = {box.upper.x, box.upper.y, box.upper.z};
+    const float lo[3] = {box.lower.x, box.lower.y, box.lower.z};
+    float sum = 0.0f;
+    for (int a = 0; a < 3; a++) {
+        const float half = 0.5f * (up[a] - lo[a]);
+        const float off = std::fabs(c[a] - 0.5f * (up[a] + lo[a]));
+        if (off <= half)
+            continue;
+        const float e = off - half;
+        sum += e * e;
+    }
+    return sum <= r * r;
 }

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+struct RpCollisionTriangle;
+struct RpIntersection;
+struct RpWorldSector;
+struct xClumpCollBSPTree;
 struct xEnt;
 struct xModelInstance;
 struct xScene;
@@ -90,3 +94,36 @@ void xRayHitsSceneFlags(xScene* scene, xRay3* ray, xCollis* c, uint8_t chk, uint
 // first), through the model's matrix. The model's position for a triangle or corner the
 // geometry does not have.
 xVec3 xCollisTriHit(const xCollis::tri_data& tri, const xModelInstance* model);
+
+// ---- Spheres against the level geometry ----
+
+// 1 while a level-geometry query runs, else 0; `sCollidingTree` is then the tree whose
+// record numbers the reported triangles' indices are, through which the shared callbacks
+// read a triangle's material.
+extern int32_t sCollidingJSP;
+extern const xClumpCollBSPTree* sCollidingTree;
+
+// The distance from the centre to the triangle (whose unit normal `tri` carries) into dist,
+// and the vector from the centre to the nearest point found into tohit. The centre's
+// projection on the plane when it lies inside the triangle; otherwise the nearest edge
+// point closer than the radius, and when there is none, dist becomes the root of the square
+// of its starting value and tohit the vector to the plane.
+void properSphereIsectTri(const xVec3* centre, float radius, xVec3* tohit, float* dist,
+                          RpCollisionTriangle* tri);
+// Whether p, lying in the triangle's plane, is inside the triangle (the crossing-number test
+// in the plane of the normal's two smaller axes).
+bool PointWithinTriangle(xVec3* p, xVec3** corners, xVec3* normal);
+// The single-record callback of a sphere query (data: the xCollis). A record with flags 0
+// only learns that a triangle was reported: its hit bit is set and the query stops.
+// Otherwise the nearest triangle closer than the radius (and than the record's dist) is
+// kept, the first of equally near ones: dist, the requested normal (0x200), to-hit vector
+// (0x400), depenetration (0x800) and heading (0x1000), the material (a tree record's while
+// sCollidingJSP is set, else the triangle's index) in oid, the index in tri.index, and the
+// hit bit.
+RpCollisionTriangle* sphereHitsEnvCB(RpIntersection* query, RpWorldSector* sector,
+                                     RpCollisionTriangle* tri, float distance, void* data);
+
+// ---- Primitive shapes ----
+
+// A sphere against a box: true when they touch (a centre in the box always does).
+bool xSphereHitsBox(const xVec3& centre, float r, const xBox& box);

@@ -299,3 +299,60 @@ void xGridCheckPosition(xGrid* g, xVec3* p, xQCData* q, int (*cb)(xEnt*, void*),
             return;
     walkPosition(xGridIterFirstCell(&g->other, it), it, q, cb, data);
 }
+
+// ---- Walks along a ray ----
+
+static void walkRay(xGridBound* first, xGridIterator& it, xScene* scene, xRay3* ray,
+                    xGridRayCallback cb, xQCData* code, void* data) {
+    for (xGridBound* b = first; b != nullptr; b = xGridIterNextCell(it))
+        if (code == nullptr || xQuickCullIsects(code, &xGridBoundCode(b)))
+            cb(scene, ray, code, xGridBoundEnt(b), data);
+}
+
+void xRayHitsGrid(xGrid* grid, xScene* scene, xRay3* ray, xGridRayCallback cb, xQCData* code,
+                  void* data) {
+    ray->flags |= XRAY3_USE_MIN | XRAY3_USE_MAX;
+    if (std::fabs(ray->dir.z) <= 0.00001f)
+        ray->dir.z = ray->dir.z >= 0.0f ? 0.00001f : -0.00001f;
+    const float slope = ray->dir.x / ray->dir.z;
+    const xVec3 S = ray->origin + ray->dir * ray->min_t;
+    const xVec3 E = ray->origin + ray->dir * ray->max_t;
+    const xVec3& A = S.z < E.z ? S : E; // the end with the smaller z
+    const xVec3& B = S.z < E.z ? E : S;
+    const float qx = 0.25f * grid->csizex, qz = 0.25f * grid->csizez;
+    const float hz = 0.5f * grid->csizez;
+    auto rowCentre = [grid](int r) { return grid->minz + grid->csizez * (r + 0.5f); };
+    auto colCentre = [grid](int k) { return grid->minx + grid->csizex * (k + 0.5f); };
+
+    int ax, lowRow, bx, highRow;
+    xGridGetCell(grid, A.x, A.y, A.z, ax, lowRow);
+    xGridGetCell(grid, B.x, B.y, B.z, bx, highRow);
+    if (lowRow > 0 && A.z < rowCentre(lowRow) - qz)
+        lowRow--;
+    if (highRow < grid->nz - 1 && B.z > rowCentre(highRow) + qz)
+        highRow++;
+    xGridIterator it;
+    for (int r = lowRow; r <= highRow; r++) {
+        const float bottom = rowCentre(r) - hz, top = rowCentre(r) + hz;
+        const float xa = bottom < A.z ? A.x : S.x + slope * (bottom - S.z);
+        const float xb = top > B.z ? B.x : S.x + slope * (top - S.z);
+        int ka, kb, unused;
+        xGridGetCell(grid, xa, 0.0f, rowCentre(r), ka, unused);
+        xGridGetCell(grid, xb, 0.0f, rowCentre(r), kb, unused);
+        int low = ka, high = kb;
+        float xl = xa, xh = xb;
+        if (!(xa < xb)) {
+            low = kb;
+            high = ka;
+            xl = xb;
+            xh = xa;
+        }
+        if (low > 0 && xl < colCentre(low) - qx)
+            low--;
+        if (high < grid->nx - 1 && xh > colCentre(high) + qx)
+            high++;
+        for (int k = low; k <= high; k++)
+            walkRay(xGridIterFirstCell(grid, k, r, it), it, scene, ray, cb, code, data);
+    }
+    walkRay(xGridIterFirstCell(&grid->other, it), it, scene, ray, cb, code, data);
+}

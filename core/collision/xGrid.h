@@ -12,6 +12,8 @@
 
 struct xEnt;
 struct xGridBound;
+struct xRay3;
+struct xScene;
 
 struct xGrid {
     uint8_t ingrid; // the grid's number
@@ -132,3 +134,14 @@ template <class CB> void xGridCheckBound(xGrid& g, const xBound& b, const xQCDat
             if (!xGridWalkList(xGridIterFirstCell(&g, x, z, it), it, q, cb))
                 return;
 }
+
+// The per-entity callback of a walk along a ray.
+typedef void (*xGridRayCallback)(xScene* scene, xRay3* ray, xQCData* code, xEnt* ent, void* data);
+// Calls cb for every filed entity whose code overlaps `code` (every one when it is null) in
+// the cells along the ray's segment from min_t to max_t, row by row along z and within a row
+// from the lower column to the higher one, then on the oversize list. A row or column is
+// added on either side when the segment's end reaches into its outer quarter. The ray's
+// flags gain both distances, and a z direction within 0.00001 of 0 becomes 0.00001 with its
+// sign (0 counts as positive), in the caller's record.
+void xRayHitsGrid(xGrid* grid, xScene* scene, xRay3* ray, xGridRayCallback cb, xQCData* code,
+                  void* data);

@@ -6,6 +6,7 @@
 #include "core/model/xModelBucket.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
+#include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwRaster.h"
@@ -447,12 +448,56 @@ RpAtomic* xModelFindAtomic(uint32_t id, uint32_t* found) {
     return a;
 }
 
-// ---- Until the model layer draws ----
+// ---- Bounding boxes ----
 
-// hook: until the model bounding shapes are built
-void xBoxForModel(xBox&, const xModelInstance*, bool) {}
-// hook: until the model bounding shapes are built
-void xBoxForModelLocal(xBox&, const xModelInstance*, bool) {}
+namespace {
+
+// The box of the rest positions of the instance (and the chain after it); false when its
+// first instance has no positions to measure.
+bool restBox(xBox& out, const xModelInstance* model, bool chain) {
+    bool built = false;
+    for (const xModelInstance* m = model; m != nullptr; m = chain ? m->Next : nullptr) {
+        const RpGeometry* g = m->Atomic != nullptr ? m->Atomic->geometry : nullptr;
+        const RwV3d* verts =
+            g != nullptr && g->morphTarget != nullptr ? g->morphTarget[0].verts : nullptr;
+        if (verts == nullptr)
+            break;
+        for (RwInt32 i = 0; i < g->numVertices; i++) {
+            const xVec3 v = {verts[i].x, verts[i].y, verts[i].z};
+            if (!built)
+                iBoxInitBoundVec(&out, &v);
+            else
+                iBoxBoundVec(&out, &out, &v);
+            built = true;
+        }
+    }
+    if (!built)
+        return false;
+    // A flat model still gets a box of some thickness on every axis.
+    out.upper.x = std::max(out.upper.x, out.lower.x + 0.01f);
+    out.upper.y = std::max(out.upper.y, out.lower.y + 0.01f);
+    out.upper.z = std::max(out.upper.z, out.lower.z + 0.01f);
+    return true;
+}
+
+} // namespace
+
+void xBoxForModelLocal(xBox& box, const xModelInstance* model, bool allAtomics) {
+    restBox(box, model, allAtomics);
+}
+
+void xBoxForModel(xBox& box, const xModelInstance* model, bool allAtomics) {
+    if (!restBox(box, model, allAtomics) || model->Mat == nullptr)
+        return;
+    box.upper += model->Mat[0].pos;
+    box.lower += model->Mat[0].pos;
+}
+
+void xBoxForTriangle(xBox& out, const xVec3& a, const xVec3& b, const xVec3& c) {
+    out.lower = {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z};
+    out.upper = {a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y, a.z < b.z ? b.z : a.z};
+    iBoxBoundVec(&out, &out, &c);
+}
 
 // ---- Culling and drawing ----
 

@@ -110,9 +110,14 @@ void xModelEval(xModelInstance* model);
 void xModelAnimCollRefresh(xModelInstance* model);
 // Evaluates one instance, widening `bound` with its box when it is bounded.
 void xModelEvalSingle(xModelInstance* model, xBox* bound);
-// The world-space and the model-space box of a model; unchanged when it has no geometry.
+// The model-space box of the instance's rest positions (of the chain from it with
+// `allAtomics`), at least 0.01 thick on every axis, and the same moved by the root's
+// position (rotation and scale not applied); unchanged when the first instance keeps no
+// positions.
 void xBoxForModel(xBox& box, const xModelInstance* model, bool allAtomics);
 void xBoxForModelLocal(xBox& box, const xModelInstance* model, bool allAtomics);
+// The smallest box around three points.
+void xBoxForTriangle(xBox& out, const xVec3& a, const xVec3& b, const xVec3& c);
 // Prepares a model of several bones for collision against its animated surface.
 void xModelAnimCollStart(xModelInstance& model);
 // While set, new model instances come from static (level) memory.
