@@ -4,9 +4,10 @@
 # frame (aim: a quarter or less), pack loading in MB/s from a warm page cache against
 # 100 MB/s (aim: at least that), the demo run's peak resident memory against the console's
 # 40 MB (24 MB main and 16 MB sound memory; aim: 4 times or less), the stacking ray's grid
-# walk against a scan of every bound, and the software renderer on one core (small lit
-# textured triangles against 5 million a second, full-screen textured fill against 300
-# million pixels a second).
+# walk against a scan of every bound, one swept sphere through the demo level among 2,000
+# entities against a thousandth of the video frame (aim: 0.2), and the software renderer on
+# one core (small lit textured triangles against 5 million a second, full-screen textured
+# fill against 300 million pixels a second).
 # Extra arguments go to the benchmark program (for example --benchmark_filter=Pack).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -853,7 +853,7 @@ int xSweptSphereToBox(xSweptSphere& sws, const xBox& box) {
     if (x == 0 && y == 0 && z == 0)
         return xSweptSphereToBoxInside(sws, box);
     // At most three faces face the start; the sweep can only enter by one of them.
-    int faces[3];
+    int faces[3] = {};
     int n = 0;
     if (x != 0)
         faces[n++] = x > 0 ? 2 : 5;
