@@ -1309,7 +1309,7 @@ int xSweptSphereToEnt(xSweptSphere* sws, xEnt* ent, xRay3* ray) {
     if (!rayReachesGrownBound(ent->bound, *ray, sws->radius))
         return 0;
     xModelInstance* m = ent->collModel != nullptr ? ent->collModel : ent->model;
-    if (m == nullptr || m->Atomic == nullptr)
+    if (m == nullptr || m->Atomic == nullptr || m->Mat == nullptr)
         return 0;
     RpMorphTarget* mt = RpGeometryGetMorphTarget(RpAtomicGetGeometry(m->Atomic), 0);
     const bool animated = (m->Flags & XMODEL_ANIMCOLL) && mt != nullptr;
