@@ -13,6 +13,10 @@
 //     rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2
 //         a texture dictionary holding one SIZE x SIZE texture named NAME, checkered in
 //         squares of CELL pixels of the two colours
+//
+// A model command followed by --colltree[=LEAF] gives each geometry the collision plugin's
+// tree over its triangles, split into leaves of at most LEAF triangles (4 by default,
+// 1..254), with a map from the tree's slots to the triangles.
 
 #include "tools/lib/mdlWriter.h"
 
@@ -24,10 +28,27 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: rwmodel box|litbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE]\n"
-                         "       rwmodel figure OUTPUT\n"
+    std::fprintf(stderr, "usage: rwmodel box|litbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
+                         "[--colltree[=LEAF]]\n"
+                         "       rwmodel figure OUTPUT [--colltree[=LEAF]]\n"
                          "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2\n");
     return 2;
+}
+
+// Takes a trailing --colltree[=LEAF] off the arguments: its leaf size, 0 without one, -1
+// when malformed.
+int collTreeOption(int& argc, char** argv) {
+    if (argc < 2 || std::strncmp(argv[argc - 1], "--colltree", 10) != 0)
+        return 0;
+    const char* rest = argv[argc - 1] + 10;
+    argc--;
+    if (*rest == '\0')
+        return 4;
+    if (*rest != '=')
+        return -1;
+    char* stop = nullptr;
+    const long n = std::strtol(rest + 1, &stop, 10);
+    return (stop == rest + 1 || *stop != '\0' || n < 1 || n > 254) ? -1 : int(n);
 }
 
 uint8_t byteArg(const char* s) {
@@ -37,9 +58,17 @@ uint8_t byteArg(const char* s) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3)
+    const int collLeaf = collTreeOption(argc, argv);
+    if (argc < 3 || collLeaf < 0)
         return usage();
     const std::string kind = argv[1];
+    if (collLeaf > 0 && kind == "checker")
+        return usage();
+    auto withTrees = [&](mdlClump& c) {
+        if (collLeaf > 0)
+            for (mdlGeometry& g : c.geometries)
+                mdlAttachCollTree(g, collLeaf);
+    };
     std::vector<uint8_t> out;
     if ((kind == "box" || kind == "litbox") && (argc == 13 || argc == 14)) {
         const mdlVec3 lo = {std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr),
@@ -53,11 +82,13 @@ int main(int argc, char** argv) {
             box.geometries[0].prelit.clear();
             box.geometries[0].modulate = true;
         }
+        withTrees(box);
         out = mdlWriteClump(box);
     } else if (kind == "figure" && argc == 3) {
         mdlClump figure = mdlFigure();
         figure.geometries[0].prelit.clear();
         figure.geometries[0].modulate = true;
+        withTrees(figure);
         out = mdlWriteClump(figure);
     } else if (kind == "checker" && argc == 12) {
         const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));

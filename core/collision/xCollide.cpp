@@ -4,6 +4,7 @@
 #include "core/collision/xBound.h"
 #include "core/collision/xClumpColl.h"
 #include "core/collision/xGrid.h"
+#include "core/math/xMath.h"
 #include "core/entity/xEnt.h"
 #include "core/env/xEnv.h"
 #include "core/env/xJSP.h"
@@ -1338,3 +1339,4 @@ void xRayHitsGrid(xGrid* grid, xScene* scene, xRay3* ray, xRayHitsGridCallback c
     }
     walkRayList(xGridIterFirstCell(&grid->other, it), it, scene, ray, cb, code, data);
 }
+

@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+struct RpCollisionTriangle;
+struct RpIntersection;
+struct RpWorldSector;
+struct xClumpCollBSPTree;
 struct xEnt;
 struct xModelInstance;
 struct xScene;

@@ -12,6 +12,8 @@
 
 struct xEnt;
 struct xGridBound;
+struct xRay3;
+struct xScene;
 
 struct xGrid {
     uint8_t ingrid; // the grid's number
@@ -132,3 +134,5 @@ template <class CB> void xGridCheckBound(xGrid& g, const xBound& b, const xQCDat
             if (!xGridWalkList(xGridIterFirstCell(&g, x, z, it), it, q, cb))
                 return;
 }
+
+// The walk along a ray, xRayHitsGrid, is in xCollide with the scene's ray queries.

@@ -1,6 +1,15 @@
 #include "core/collision/xSweptSphere.h"
 
 #include "core/collision/xBound.h"
+#include "core/collision/xClumpColl.h"
+#include "core/collision/xCollide.h"
+#include "core/collision/xGrid.h"
+#include "core/entity/xEnt.h"
+#include "core/env/xEnv.h"
+#include "core/env/xJSP.h"
+#include "core/model/xModel.h"
+#include "core/scene/xScene.h"
+#include "host/gfx/hostRpCollision.h"
 
 #include <array>
 
@@ -844,7 +853,7 @@ int xSweptSphereToBox(xSweptSphere& sws, const xBox& box) {
     if (x == 0 && y == 0 && z == 0)
         return xSweptSphereToBoxInside(sws, box);
     // At most three faces face the start; the sweep can only enter by one of them.
-    int faces[3];
+    int faces[3] = {};
     int n = 0;
     if (x != 0)
         faces[n++] = x > 0 ? 2 : 5;
@@ -905,4 +914,489 @@ int xSweptSphereToOBB(xSweptSphere* sws, const xBox* box, const xMat4x3* mat) {
     else
         sws->best_dist = best;
     return hit;
+}
+
+// ---- Models ----
+
+namespace {
+
+// The query state of the model and level tests: whether the current test recorded a hit,
+// and the model's placement.
+struct {
+    uint32_t hit;
+    const RwMatrixTag* mat;
+} sSwsGlobal;
+
+// What the model test's leaf callback works with.
+struct modelQuery {
+    const RpGeometry* geom;
+    const RwV3d* verts;
+    xSweptSphere* sws;
+    xMat4x3 mat;
+};
+
+xVec3 vecOf(const RwV3d& v) {
+    return {v.x, v.y, v.z};
+}
+
+bool boxesOverlap(const xBox& a, const xBox& b) {
+    return a.upper.x >= b.lower.x && a.lower.x <= b.upper.x && a.upper.y >= b.lower.y &&
+           a.lower.y <= b.upper.y && a.upper.z >= b.lower.z && a.lower.z <= b.upper.z;
+}
+
+// Triangle `index` of the model, both sides. A contact counts only when strictly nearer
+// than the best so far; it is brought back to world space (its distance stays in model
+// units until the test ends).
+void modelTriangle(modelQuery& q, uint32_t index, bool touchingCounts) {
+    const RpTriangle& t = q.geom->triangles[index];
+    const xVec3 c0 = vecOf(q.verts[t.vertIndex[0]]);
+    const xVec3 c1 = vecOf(q.verts[t.vertIndex[1]]);
+    const xVec3 c2 = vecOf(q.verts[t.vertIndex[2]]);
+    xSweptSphere& sws = *q.sws;
+    if (touchingCounts) {
+        xBox box;
+        xBoxForTriangle(box, c0, c1, c2);
+        if (!boxesOverlap(box, sws.box))
+            return;
+    } else {
+        const xBox& b = sws.box;
+        if (!(std::fmin(std::fmin(c0.x, c1.x), c2.x) < b.upper.x &&
+              std::fmax(std::fmax(c0.x, c1.x), c2.x) > b.lower.x &&
+              std::fmin(std::fmin(c0.y, c1.y), c2.y) < b.upper.y &&
+              std::fmax(std::fmax(c0.y, c1.y), c2.y) > b.lower.y &&
+              std::fmin(std::fmin(c0.z, c1.z), c2.z) < b.upper.z &&
+              std::fmax(std::fmax(c0.z, c1.z), c2.z) > b.lower.z))
+            return;
+    }
+    xCollideSphereToPolygonResults res;
+    xPlane plane;
+    if (!xSweptSphereToTriangleDoubleSidedUnprocessed(sws, c0, c1, c2, res, plane) ||
+        !(res.dist < sws.best_dist))
+        return;
+    xMat4x3Toworld(&sws.contact, &q.mat, &res.point);
+    sws.best_dist = res.dist;
+    sws.hit_feature = res.feature;
+    sSwsGlobal.hit = 1;
+}
+
+} // namespace
+
+int SweptSphereModelCB(int count, int first, void* data) {
+    modelQuery& q = *static_cast<modelQuery*>(data);
+    const RpCollTree* tree = q.geom->collTree;
+    for (int i = 0; i < count; i++) {
+        const uint32_t slot = uint32_t(first + i);
+        modelTriangle(q, tree->map != nullptr ? tree->map[slot] : slot, true);
+    }
+    return 1;
+}
+
+int xSweptSphereToModel(xSweptSphere* sws, RpAtomic* atomic, const RwMatrixTag* mat) {
+    if (sws->length <= 0.0f || sws->best_dist <= 0.0f)
+        return 0;
+    const RpGeometry* geom = atomic != nullptr ? atomic->geometry : nullptr;
+    const RpMorphTarget* mt = RpGeometryGetMorphTarget(geom, 0);
+    if (mt == nullptr || mt->verts == nullptr)
+        return 0;
+    sSwsGlobal = {0, mat};
+    modelQuery q{geom, mt->verts, sws, {}};
+    q.mat.right = vecOf(mat->right);
+    q.mat.up = vecOf(mat->up);
+    q.mat.at = vecOf(mat->at);
+    q.mat.pos = vecOf(mat->pos);
+    const xVec3 start = sws->start, end = sws->end, dir = sws->dir;
+    const float length = sws->length, radius = sws->radius, best = sws->best_dist;
+    const xBox box = sws->box;
+
+    // The model is taken as uniformly scaled: one scale for every distance.
+    const float scale = xsqrt(dot(q.mat.at, q.mat.at));
+    xVec3 rel = start - q.mat.pos;
+    xMat3x3Tolocal(&sws->start, &q.mat, &rel);
+    rel = end - q.mat.pos;
+    xMat3x3Tolocal(&sws->end, &q.mat, &rel);
+    sws->dir = sws->end - sws->start;
+    float L = xsqrt(dot(sws->dir, sws->dir));
+    if (L < 1e-4f)
+        L = 0.0f;
+    else
+        sws->dir /= L;
+    sws->length = L;
+    if (L == 0.0f) {
+        sws->start = start;
+        sws->end = end;
+        sws->dir = dir;
+        sws->length = length;
+        return 0;
+    }
+    sws->radius /= scale;
+    sws->best_dist /= scale;
+    const float localBest = sws->best_dist;
+    const xCapsule capsule = {sws->start, sws->end, sws->radius};
+    xBoxInitBoundCapsule(&sws->box, &capsule);
+
+    if (geom->collTree != nullptr) {
+        // The capsule's radius in model units: the scale is divided out once, above.
+        RwLine line = {{sws->start.x, sws->start.y, sws->start.z},
+                       {sws->end.x, sws->end.y, sws->end.z}};
+        RpCollTreeForAllCapsuleIntsec(geom->collTree, &line, sws->radius, SweptSphereModelCB, &q);
+    } else {
+        for (RwInt32 t = 0; t < geom->numTriangles; t++)
+            modelTriangle(q, uint32_t(t), false);
+    }
+
+    sws->start = start;
+    sws->end = end;
+    sws->dir = dir;
+    sws->radius = radius;
+    sws->length = length;
+    sws->box = box;
+    if (sws->best_dist < localBest)
+        sws->best_dist *= scale;
+    else
+        sws->best_dist = best;
+    return int(sSwsGlobal.hit);
+}
+
+// ---- The level geometry ----
+
+namespace {
+
+struct levelQuery {
+    xSweptSphere* sws;
+    const xClumpCollBSPTree* tree;
+};
+
+bool passesTreeFilter(uint8_t flags) {
+    return (flags & xClumpColl_FilterFlags) != 0 ||
+           (flags & xClumpColl_FilterFlagsAllMask) == xClumpColl_FilterFlagsAllEqual;
+}
+
+xBox boxOf(const RwBBox& b) {
+    xBox box = {};
+    box.upper = vecOf(b.sup);
+    box.lower = vecOf(b.inf);
+    return box;
+}
+
+// The start sphere against the level: true, with the record filled, when it overlaps.
+bool startOverlaps(xSweptSphere* sws, const iEnv* env) {
+    RpIntersection query = {};
+    query.type = rpINTERSECTSPHERE;
+    query.t.sphere = {{sws->start.x, sws->start.y, sws->start.z}, sws->radius};
+    xCollis coll = {};
+    coll.flags = XCOLLIS_REQ_NORM | XCOLLIS_REQ_TOHIT;
+    coll.dist = 1e38f;
+    sCollidingJSP = 1;
+    for (int32_t i = 0; env != nullptr && i < env->jsp_count; i++) {
+        xJSPHeader* jsp = env->jsp_list[i];
+        if (jsp == nullptr || jsp->colltree == nullptr ||
+            !xSphereHitsBox(sws->start, sws->radius, boxOf(env->jsp_bound[i])))
+            continue;
+        const float before = coll.dist;
+        sCollidingTree = jsp->colltree;
+        xClumpColl_ForAllIntersections(jsp->colltree, &query, sphereHitsEnvCB, &coll);
+        if (coll.dist < before)
+            coll.oid = get_matid(jsp, coll.oid, 0);
+    }
+    sCollidingTree = nullptr;
+    sCollidingJSP = 0;
+    if (!(coll.flags & XCOLLIS_HIT))
+        return false;
+    sws->started_inside = 1;
+    sws->hit_pos = sws->start;
+    sws->hit_norm = coll.norm;
+    sws->contact = sws->start + coll.tohit;
+    sws->hit_ent = coll.optr;
+    sws->hit_model = coll.mptr;
+    sws->hit_id = coll.oid;
+    return true;
+}
+
+} // namespace
+
+uint8_t TestSingleEnvTri(xSweptSphere* sws, const xClumpCollBSPTree* tree,
+                         xClumpCollBSPTriangle* tri, xCollideSphereToPolygonResults& res,
+                         xPlane& plane) {
+    if (!passesTreeFilter(tri->flags))
+        return 0;
+    RwV3d c[3];
+    if (!xClumpColl_GetCorners(tree, tri, c))
+        return 0;
+    const xVec3 A = vecOf(c[0]);
+    const xVec3 B = vecOf((tri->flags & XCLUMPCOLL_TRI_FLIP) ? c[1] : c[2]);
+    const xVec3 C = vecOf((tri->flags & XCLUMPCOLL_TRI_FLIP) ? c[2] : c[1]);
+    xBox box;
+    xBoxForTriangle(box, A, B, C);
+    if (!boxesOverlap(box, sws->box))
+        return 0;
+    return xSweptSphereToTriangleUnprocessed(*sws, A, B, C, res, plane) &&
+           res.dist < sws->best_dist;
+}
+
+int SweptSphereLeafNodeCB(xClumpCollBSPTriangle* first, void* data) {
+    const levelQuery& q = *static_cast<levelQuery*>(data);
+    xSweptSphere* sws = q.sws;
+    for (xClumpCollBSPTriangle* rec = first;; rec++) {
+        xCollideSphereToPolygonResults res;
+        xPlane plane;
+        if (TestSingleEnvTri(sws, q.tree, rec, res, plane)) {
+            sws->contact = res.point;
+            sws->hit_plane = plane;
+            sws->best_dist = res.dist;
+            sws->hit_id = rec->material;
+            sws->hit_ent = nullptr;
+            sws->hit_model = nullptr;
+            sws->hit_tri = rec;
+            sws->hit_feature = res.feature;
+            sSwsGlobal.hit = 1;
+        }
+        if (!(rec->flags & XCLUMPCOLL_TRI_NEXT))
+            return 1;
+    }
+}
+
+int xSweptSphereToEnv(xSweptSphere* sws, xEnv* env) {
+    if (sws->best_dist == 0.0f)
+        return 0;
+    const iEnv* ie = env != nullptr ? env->geom : nullptr;
+    if (sws->check_start && startOverlaps(sws, ie))
+        return 1;
+    sSwsGlobal.hit = 0;
+    RwLine line = {{sws->start.x, sws->start.y, sws->start.z},
+                   {sws->end.x, sws->end.y, sws->end.z}};
+    const RwV3d delta = {line.end.x - line.start.x, line.end.y - line.start.y,
+                         line.end.z - line.start.z};
+    xClumpCollV3dGradient grad;
+    xClumpColl_SetGradient(&grad, &delta);
+    for (int32_t i = 0; ie != nullptr && i < ie->jsp_count; i++) {
+        xJSPHeader* jsp = ie->jsp_list[i];
+        if (jsp == nullptr || jsp->colltree == nullptr ||
+            !boxesOverlap(boxOf(ie->jsp_bound[i]), sws->box))
+            continue;
+        const float before = sws->best_dist;
+        levelQuery q = {sws, jsp->colltree};
+        xClumpColl_ForAllCapsuleLeafNodeIntersections(jsp->colltree, &line, sws->radius, &grad,
+                                                      SweptSphereLeafNodeCB, &q);
+        if (sws->best_dist < before) {
+            sws->hit_jsp = jsp;
+            sws->hit_id = get_matid(jsp, sws->hit_id, 0);
+        }
+    }
+    return int(sSwsGlobal.hit);
+}
+
+// ---- Entities and the scene ----
+
+namespace {
+
+// The query state of the drivers, read by the per-entity filter.
+xEnt* sSweptSphereMover;
+uint8_t sSweptSphereCollType;
+int sSweptSpherePenby;
+int sSweptSphereIgnoreMovers;
+int sSweptSphereEntFound;
+
+void beginDriver(xEnt* mover, uint8_t collType, int penby) {
+    sSweptSphereMover = mover;
+    sSweptSphereEntFound = 0;
+    sSweptSphereCollType = collType;
+    sSweptSpherePenby = penby;
+}
+
+xRay3 sweepRay(const xSweptSphere& sws) {
+    const xVec3 d = sws.end - sws.start;
+    const float L = xsqrt(dot(d, d));
+    xRay3 ray;
+    ray.origin = sws.start;
+    ray.dir = d * (1.0f / (L > 1e-5f ? L : 1e-5f));
+    ray.min_t = 0.0f;
+    ray.max_t = L;
+    ray.flags = XRAY3_USE_MIN | XRAY3_USE_MAX;
+    return ray;
+}
+
+void walkGrid(xGrid& grid, xScene* scene, xRay3& ray, xSweptSphere* sws) {
+    xRayHitsGrid(&grid, scene, &ray, SweptSphereHitsEntCB, &sws->qcd, sws);
+}
+
+bool startIsEnd(const xSweptSphere& sws) {
+    return sws.end.x - sws.start.x == 0.0f && sws.end.y - sws.start.y == 0.0f &&
+           sws.end.z - sws.start.z == 0.0f;
+}
+
+// The entity's frame still places its model where the model was last put: only the values
+// compared here count.
+bool frameMatchesModel(const xEnt* ent) {
+    if (ent->frame == nullptr || ent->model == nullptr || ent->model->Mat == nullptr)
+        return true;
+    const xMat4x3& f = ent->frame->transform;
+    const xMat4x3& m = ent->model->Mat[0];
+    return f.pos.x == m.pos.x && f.pos.y == m.pos.y && f.pos.z == m.pos.z &&
+           f.right.x == m.right.x && f.right.y == m.right.y && f.right.z == m.right.z &&
+           f.up.y == m.up.y && f.up.z == m.up.z && f.at.z == m.at.z;
+}
+
+// A ray test against a box: the ray's range meets it.
+bool rayMeetsBox(const xBox& box, const xRay3& ray) {
+    xRay3 r = ray;
+    xIsect isect = {};
+    iBoxIsectRay(&box, &r, &isect);
+    return isect.penetration <= 0.0f || isect.containment <= 0.0f;
+}
+
+xBox grown(const xBox& box, float by) {
+    xBox out = box;
+    const xVec3 d = {by, by, by};
+    out.upper = box.upper + d;
+    out.lower = box.lower - d;
+    return out;
+}
+
+// Whether the sweep's ray reaches the entity's bound grown by the radius r.
+bool rayReachesGrownBound(const xBound& b, const xRay3& ray, float r) {
+    switch (b.type) {
+    case XBOUND_TYPE_SPHERE: {
+        const float R = b.sph.r + r;
+        const xVec3 v = ray.origin - b.sph.center;
+        const float c = dot(v, v) - R * R;
+        if (c <= 0.0f)
+            return true;
+        if (ray.flags & XRAY3_USE_MAX) {
+            const float m = ray.max_t;
+            if (c > m * (m + 2.0f * R))
+                return false;
+        }
+        const float k = dot(v, ray.dir);
+        if (k >= 0.0f)
+            return false;
+        return k * k >= c;
+    }
+    case XBOUND_TYPE_BOX:
+        return rayMeetsBox(grown(b.box.box, r), ray);
+    case XBOUND_TYPE_OBB: {
+        if (b.mat == nullptr)
+            return false;
+        const xMat4x3& m = *b.mat;
+        const float s = xsqrt(dot(m.right, m.right));
+        xMat3x3 unitRows;
+        xMat3x3Normalize(&unitRows, &m);
+        // Everything in the box's own units: the origin through the scaled rows, the
+        // direction through the unit rows, the range divided by the scale.
+        xRay3 local = ray;
+        const xVec3 rel = ray.origin - m.pos;
+        xMat3x3Tolocal(&local.origin, &m, &rel);
+        xMat3x3Tolocal(&local.dir, &unitRows, &ray.dir);
+        local.min_t = ray.min_t / s;
+        local.max_t = ray.max_t / s;
+        return rayMeetsBox(grown(b.box.box, r / s), local);
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int xSweptSphereToEnt(xSweptSphere* sws, xEnt* ent, xRay3* ray) {
+    if (ent->collisionLevel != 5) {
+        if (!xSweptSphereToBound(sws, &ent->bound))
+            return 0;
+        sws->hit_model = ent->model;
+        sws->hit_id = ent->base.id;
+        sws->hit_ent = ent;
+        return 1;
+    }
+    if (!rayReachesGrownBound(ent->bound, *ray, sws->radius))
+        return 0;
+    xModelInstance* m = ent->collModel != nullptr ? ent->collModel : ent->model;
+    if (m == nullptr || m->Atomic == nullptr || m->Mat == nullptr)
+        return 0;
+    RpMorphTarget* mt = RpGeometryGetMorphTarget(RpAtomicGetGeometry(m->Atomic), 0);
+    const bool animated = (m->Flags & XMODEL_ANIMCOLL) && mt != nullptr;
+    RwV3d* kept = nullptr;
+    if (animated) {
+        if (!(m->Flags & XMODEL_ANIMCOLL_FRESH))
+            xModelAnimCollRefresh(m);
+        kept = mt->verts;
+        mt->verts = reinterpret_cast<RwV3d*>(m->AnimCollVerts);
+    }
+    // A pre-instanced model is told by its geometry's own positions, not by the animated
+    // corners standing in for them.
+    const bool preinstanced = animated ? kept == nullptr : xModelIsPreinstanced(m) != 0;
+    int hit = 0;
+    if (!preinstanced)
+        hit = xSweptSphereToModel(sws, m->Atomic, reinterpret_cast<const RwMatrixTag*>(m->Mat));
+    if (animated)
+        mt->verts = kept;
+    if (!hit)
+        return 0;
+    sws->hit_model = ent->model;
+    sws->hit_id = ent->base.id;
+    sws->hit_ent = ent;
+    return 1;
+}
+
+void SweptSphereHitsEntCB(xScene*, xRay3* ray, xQCData* sweepCode, xEnt* ent, void* data) {
+    xSweptSphere* sws = static_cast<xSweptSphere*>(data);
+    if (!xQuickCullIsects(sweepCode, &ent->bound.qcd))
+        return;
+    if (ent == sSweptSphereMover)
+        return;
+    if ((sSweptSphereCollType & ent->collCheckMask) == 0)
+        return;
+    if (sSweptSpherePenby != 0 && (sSweptSpherePenby & ent->collPenMask) == 0)
+        return;
+    if (sSweptSphereIgnoreMovers) {
+        const xModelInstance* m = ent->collModel != nullptr ? ent->collModel : ent->model;
+        if (m != nullptr && (m->Flags & XMODEL_ANIMCOLL))
+            return;
+        if (!frameMatchesModel(ent))
+            return;
+    }
+    sSweptSphereEntFound |= xSweptSphereToEnt(sws, ent, ray);
+}
+
+int xSweptSphereToNPC(xSweptSphere* sws, xScene* scene, xEnt* mover, uint8_t collType, int penby) {
+    beginDriver(mover, collType, penby);
+    if (startIsEnd(*sws))
+        return 0;
+    xRay3 ray = sweepRay(*sws);
+    walkGrid(npcs_grid, scene, ray, sws);
+    return sSweptSphereEntFound;
+}
+
+int xSweptSphereToStatDyn(xSweptSphere* sws, xScene* scene, xEnt* mover, uint8_t collType,
+                          int penby) {
+    beginDriver(mover, collType, penby);
+    if (startIsEnd(*sws))
+        return 0;
+    xRay3 ray = sweepRay(*sws);
+    walkGrid(colls_grid, scene, ray, sws);
+    walkGrid(colls_oso_grid, scene, ray, sws);
+    return sSweptSphereEntFound;
+}
+
+int xSweptSphereToNonMoving(xSweptSphere* sws, xScene* scene, xEnt* mover, uint8_t collType,
+                            int penby) {
+    beginDriver(mover, collType, penby);
+    const int level = xSweptSphereToEnv(sws, scene != nullptr ? scene->env : nullptr);
+    if (sws->length <= 1e-5f)
+        return level;
+    xRay3 ray = sweepRay(*sws);
+    sSweptSphereIgnoreMovers = 1;
+    walkGrid(colls_grid, scene, ray, sws);
+    walkGrid(colls_oso_grid, scene, ray, sws);
+    sSweptSphereIgnoreMovers = 0;
+    return level | sSweptSphereEntFound;
+}
+
+int xSweptSphereToScene(xSweptSphere* sws, xScene* scene, xEnt* mover, uint8_t collType,
+                        int penby) {
+    beginDriver(mover, collType, penby);
+    const int level = xSweptSphereToEnv(sws, scene != nullptr ? scene->env : nullptr);
+    xRay3 ray = sweepRay(*sws);
+    walkGrid(colls_grid, scene, ray, sws);
+    walkGrid(colls_oso_grid, scene, ray, sws);
+    walkGrid(npcs_grid, scene, ray, sws);
+    return level | sSweptSphereEntFound;
 }

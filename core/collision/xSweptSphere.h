@@ -6,7 +6,8 @@
 // xSweptSphereGetResults. Every test measures a contact as a distance along `dir` from
 // `start` and records it only when it is strictly below `best_dist`, so the earliest contact
 // wins and of two at the same distance the first one found stays. Degenerate input is a
-// miss; nothing is reported as an error. The box tests share one scratch table, so none of
+// miss; nothing is reported as an error. The box tests share one scratch table and the
+// model, level and scene tests keep their query state in process-wide values, so none of
 // these tests may run from inside another one.
 #pragma once
 
@@ -15,11 +16,17 @@
 
 #include <cstdint>
 
+struct RpAtomic;
+struct RwMatrixTag;
 struct xBound;
+struct xClumpCollBSPTree;
 struct xClumpCollBSPTriangle;
 struct xEnt;
+struct xEnv;
 struct xJSPHeader;
 struct xModelInstance;
+struct xRay3;
+struct xScene;
 
 // The points X with norm . X = dist; norm has unit length.
 struct xPlane {
@@ -169,3 +176,72 @@ int xSweptSphereToBox(xSweptSphere& sws, const xBox& box);
 // The box in the local frame of mat, whose rows are taken as uniformly scaled. best_dist and
 // contact come back in world terms; every query field is put back.
 int xSweptSphereToOBB(xSweptSphere* sws, const xBox* box, const xMat4x3* mat);
+
+// ---- Models ----
+
+// The sweep against the triangles of the atomic's geometry placed by mat (rows right, up,
+// at and position, taken as uniformly scaled by the at row's length), both sides colliding.
+// The sweep is taken into model space once; the candidates come from the geometry's
+// collision tree along the capsule, or, without a tree, are every triangle whose box the
+// sweep's box overlaps (touching counts as apart). A hit sets best_dist (world units),
+// contact (world space) and hit_feature; every other field is as it was, hit_plane
+// included. 0, the record untouched, for a sweep already stopped, one shorter than 1e-4 in
+// model space or a geometry that keeps no positions.
+int xSweptSphereToModel(xSweptSphere* sws, RpAtomic* atomic, const RwMatrixTag* mat);
+// The tree's leaf callback of xSweptSphereToModel (data: its own query record): tests the
+// leaf's triangles whose boxes overlap the sweep's box, touching included. Always 1.
+int SweptSphereModelCB(int count, int first, void* data);
+
+// ---- The level geometry ----
+
+// The sweep against every level-geometry piece of the environment whose box overlaps the
+// sweep's (touching counts), along the capsule through each piece's collision tree; only
+// the front faces of the triangles that pass the tree's filter collide. A hit sets
+// best_dist, contact, hit_plane, hit_feature, hit_tri, hit_jsp, hit_id (the surface id of
+// the triangle's material) and clears hit_ent and hit_model. With check_start the start
+// sphere is first tested for overlap: an overlap sets started_inside, hit_pos (the start),
+// hit_norm, contact, hit_ent, hit_model and hit_id and returns 1 without sweeping.
+// 1 when the start overlaps or a hit was recorded; 0 at once when best_dist is 0.
+int xSweptSphereToEnv(xSweptSphere* sws, xEnv* env);
+// The capsule walk's leaf callback of xSweptSphereToEnv (data: its own query record): every
+// triangle of the leaf's run in order. Always 1.
+int SweptSphereLeafNodeCB(xClumpCollBSPTriangle* first, void* data);
+// One triangle of the tree: 1 when it passes the filter, its box overlaps the sweep's and
+// the single-sided test finds it before best_dist; plane receives its plane whenever the
+// exact test ran. The corners are taken in the reverse of the tree's own order, so its
+// front is the side the tree's normal points to.
+uint8_t TestSingleEnvTri(xSweptSphere* sws, const xClumpCollBSPTree* tree,
+                         xClumpCollBSPTriangle* tri, xCollideSphereToPolygonResults& res,
+                         xPlane& plane);
+
+// ---- Entities and the scene ----
+//
+// The drivers share one signature: the prepared sweep, the scene, the entity that moves
+// (never tested; may be null), the collision types of the mover (an entity takes part when
+// its check mask shares a bit with them) and a penetration mask (0: any; else an entity
+// takes part when its penetration mask shares a bit with it). Each walks its grids along
+// the sweep's segment and tests every entity that passes, so the record ends with the
+// nearest contact over everything tested. Results come from xSweptSphereGetResults.
+
+// The non-player entities: 0 at once when start and end are equal.
+int xSweptSphereToNPC(xSweptSphere* sws, xScene* scene, xEnt* mover, uint8_t collType, int penby);
+// The static and dynamic entities (the main and oversize grids): 0 at once when start and
+// end are equal.
+int xSweptSphereToStatDyn(xSweptSphere* sws, xScene* scene, xEnt* mover, uint8_t collType,
+                          int penby);
+// The level geometry, then the main and oversize grids leaving out what may move: entities
+// with animated collision, and those whose frame has moved away from their model's root in
+// its position, right row, up.y, up.z or at.z. A sweep of length up to 1e-5 stops after the
+// level.
+int xSweptSphereToNonMoving(xSweptSphere* sws, xScene* scene, xEnt* mover, uint8_t collType,
+                            int penby);
+// The level geometry, then the main, oversize and non-player grids.
+int xSweptSphereToScene(xSweptSphere* sws, xScene* scene, xEnt* mover, uint8_t collType, int penby);
+// The drivers' per-entity callback for xRayHitsGrid (data: the sweep).
+void SweptSphereHitsEntCB(xScene* scene, xRay3* ray, xQCData* sweepCode, xEnt* ent, void* sws);
+// One entity: of collision level 5 its (collision) model's triangles, provided the ray first
+// meets its bound grown by the radius; otherwise its bound. A hit also sets hit_id (the
+// entity's id), hit_ent and hit_model (its model instance). A pre-instanced model is never
+// hit; an animated-collision model is tested in its current pose, and its geometry's vertex
+// pointer is put back afterwards.
+int xSweptSphereToEnt(xSweptSphere* sws, xEnt* ent, xRay3* ray);

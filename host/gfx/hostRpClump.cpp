@@ -2,6 +2,7 @@
 
 #include "host/gfx/hostRpRender.h"
 
+#include "host/gfx/hostRpCollision.h"
 #include "host/gfx/hostRpSkin.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwMatrix.h"
@@ -160,6 +161,9 @@ RpGeometry* readGeometry(hostChunkCursor& list) {
     }
     if (ok && ext.ok && hostRwExtensionFind(ext, rwID_USERDATAPLUGIN, &plug))
         ok = hostRpUserDataRead(plug, g);
+    // A tree that does not hold together is left off: the geometry is whole without it.
+    if (ok && ext.ok && hostRwExtensionFind(ext, rwID_COLLISIONPLUGIN, &plug))
+        g->collTree = hostRpCollTreeRead(plug, g);
 
     if (!ok || !s.ok || !ml.ok || !ms.ok || !ext.ok || !gc.ok || !list.ok) {
         if (!ok)
@@ -380,6 +384,7 @@ RwBool RpGeometryDestroy(RpGeometry* g) {
     RwFree(g->triangles);
     RwFree(g->splitMeshes);
     hostRpSkinDestroy(g->skin);
+    hostRpCollTreeDestroy(g->collTree);
     hostRpUserDataDestroyAll(g);
     RwFree(g);
     return 1;

@@ -12,6 +12,7 @@
 #include "host/gfx/hostRwRaster.h"
 #include "host/gfx/hostRwStream.h"
 
+struct RpCollTree;
 struct RpSkin;
 struct RpUserDataArray;
 struct RpWorldSector;
@@ -83,6 +84,8 @@ struct RpGeometry {
     RpMorphTarget* morphTarget;
     RpMaterialList matList;
     RpSkin* skin; // null for a rigid geometry
+    // The collision plugin's tree over the triangles; null when it has none.
+    RpCollTree* collTree;
     RpUserDataArray* userData;
     RwInt32 numUserData;
     // The palette meshes after splitting; null before.

@@ -10,8 +10,8 @@
 // Payload layouts (ours; the model writer in tools/ writes the same):
 //   0x01 struct     plain data of the chunk it sits in (layouts with each object)
 //   0x02 string     bytes up to the first NUL (the payload may be padded)
-//   0x03 extension  plugin chunks of the object it follows (0x116 skin, 0x11E hierarchy,
-//                   0x11F user data); unknown ones are skipped
+//   0x03 extension  plugin chunks of the object it follows (0x116 skin, 0x11D collision
+//                   tree, 0x11E hierarchy, 0x11F user data); unknown ones are skipped
 //   0x10 clump      struct {u32 atomics, u32 lights 0, u32 cameras 0}, frame list (0x0E), geometry
 //   list (0x1A), then
 //                   that many atomics (0x14), then an extension
@@ -39,6 +39,11 @@
 //                   (u8 each); per vertex four bone indices (u8 each, first influence
 //                   first); per vertex four weights (f32); per bone the skin-to-bone
 //                   matrix (right, up, at, pos: 12 f32)
+//   0x11D coll tree u32 branches B, u32 triangle slots T, u32 has map (0 or 1), box: upper
+//                   x, y, z, then lower x, y, z (6 f32); B branches of {left reference, f32
+//                   left bound, right reference, f32 right bound}, a reference being u8
+//                   type (bits 2-3: split axis), u8 slot count (0xFF: a branch), u16 index;
+//                   with a map, T u16 triangle numbers (see hostRpCollision.h)
 //   0x11E hierarchy u32 0x100, i32 node id, u32 nodes; with nodes > 0: u32 flags, u32
 //                   key-frame size, then per node i32 node id, i32 node index, u32 flags
 //                   (rpHANIMPUSHPARENTMATRIX, rpHANIMPOPPARENTMATRIX)
@@ -67,6 +72,7 @@ enum RwCorePluginID : RwUInt32 {
     rwID_TEXDICTIONARY = 0x16,
     rwID_GEOMETRYLIST = 0x1A,
     rwID_SKINPLUGIN = 0x116,
+    rwID_COLLISIONPLUGIN = 0x11D,
     rwID_HANIMPLUGIN = 0x11E,
     rwID_USERDATAPLUGIN = 0x11F,
 };

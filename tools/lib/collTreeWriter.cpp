@@ -10,31 +10,27 @@
 
 namespace {
 
-struct branchRec {
-    uint32_t leftRef = 0, rightRef = 0;
-    float leftValue = 0, rightValue = 0;
-};
-
 constexpr uint32_t kLeaf = 1, kBranch = 2;
 constexpr uint32_t kIndexLimit = 1u << 20;
 
+using cornerSet = std::array<std::array<float, 3>, 3>;
+
 struct builder {
-    const std::vector<collTreeTriangle>& tris;
-    const collTreeOptions& opt;
-    std::vector<branchRec> branches;
-    std::vector<uint32_t> order;
-    int depth = 0;
+    const std::vector<cornerSet>& tris;
+    int leafSize;
+    int maxDepth;
+    collTreePartition out;
 
     float centre(uint32_t t, int axis) const {
-        const auto& c = tris[t].corner;
+        const auto& c = tris[t];
         return (c[0][axis] + c[1][axis] + c[2][axis]) / 3.0f;
     }
 
-    // Builds the subtree over ids and returns its reference; `level` is the number of
-    // branch nodes a branch made here would have on its path.
-    uint32_t build(std::vector<uint32_t> ids, int level) {
+    // Builds the subtree over ids; `level` is the number of branch nodes a branch made here
+    // would have on its path.
+    collTreeChild build(std::vector<uint32_t> ids, int level) {
         int axis = -1;
-        if (ids.size() > size_t(opt.leafSize) && level <= opt.maxDepth) {
+        if (ids.size() > size_t(leafSize) && level <= maxDepth) {
             float spread = 0.0f;
             for (int a = 0; a < 3; a++) {
                 float lo = std::numeric_limits<float>::max(), hi = -lo;
@@ -49,32 +45,33 @@ struct builder {
             }
         }
         if (axis < 0) {
-            uint32_t first = uint32_t(order.size());
-            order.insert(order.end(), ids.begin(), ids.end());
-            return kLeaf | (first << 12);
+            collTreeChild leaf{true, uint32_t(out.order.size()), uint32_t(ids.size())};
+            out.order.insert(out.order.end(), ids.begin(), ids.end());
+            return leaf;
         }
-        depth = std::max(depth, level);
+        out.depth = std::max(out.depth, level);
         std::stable_sort(ids.begin(), ids.end(),
                          [&](uint32_t a, uint32_t b) { return centre(a, axis) < centre(b, axis); });
         size_t half = ids.size() / 2;
         std::vector<uint32_t> left(ids.begin(), ids.begin() + half);
         std::vector<uint32_t> right(ids.begin() + half, ids.end());
-        branchRec rec;
+        collTreeBranch rec;
+        rec.axis = axis;
         rec.leftValue = -std::numeric_limits<float>::max();
         rec.rightValue = std::numeric_limits<float>::max();
         for (uint32_t t : left)
-            for (const auto& c : tris[t].corner)
+            for (const auto& c : tris[t])
                 rec.leftValue = std::max(rec.leftValue, c[axis]);
         for (uint32_t t : right)
-            for (const auto& c : tris[t].corner)
+            for (const auto& c : tris[t])
                 rec.rightValue = std::min(rec.rightValue, c[axis]);
-        uint32_t index = uint32_t(branches.size());
-        branches.push_back(rec);
-        uint32_t l = build(std::move(left), level + 1);
-        uint32_t r = build(std::move(right), level + 1);
-        branches[index].leftRef = l | (uint32_t(axis) << 2);
-        branches[index].rightRef = r | (uint32_t(axis) << 2);
-        return kBranch | (index << 12);
+        uint32_t index = uint32_t(out.branches.size());
+        out.branches.push_back(rec);
+        collTreeChild l = build(std::move(left), level + 1);
+        collTreeChild r = build(std::move(right), level + 1);
+        out.branches[index].left = l;
+        out.branches[index].right = r;
+        return {false, index, 0};
     }
 };
 
@@ -89,6 +86,14 @@ void putF(std::vector<uint8_t>& b, float v) {
 }
 
 } // namespace
+
+collTreePartition collTreeSplit(const std::vector<cornerSet>& corners, int leafSize, int maxDepth) {
+    builder b{corners, std::max(leafSize, 1), std::clamp(maxDepth, 0, 32), {}};
+    std::vector<uint32_t> all(corners.size());
+    std::iota(all.begin(), all.end(), 0u);
+    b.build(std::move(all), 1);
+    return std::move(b.out);
+}
 
 bool collTreeBuild(const std::vector<collTreeTriangle>& tris, const collTreeOptions& options,
                    collTreeOutput* out, std::string* error) {
@@ -106,38 +111,43 @@ bool collTreeBuild(const std::vector<collTreeTriangle>& tris, const collTreeOpti
     if (options.leafSize < 1 || options.maxDepth < 0 || options.maxDepth > 32)
         return fail("leaf size below 1 or depth outside 0..32");
 
-    builder b{tris, options, {}, {}, 0};
-    std::vector<uint32_t> all(tris.size());
-    std::iota(all.begin(), all.end(), 0u);
-    b.build(std::move(all), 1);
-    if (b.branches.size() > kIndexLimit)
+    std::vector<cornerSet> corners(tris.size());
+    for (size_t i = 0; i < tris.size(); i++)
+        for (int c = 0; c < 3; c++)
+            for (int a = 0; a < 3; a++)
+                corners[i][size_t(c)][size_t(a)] = tris[i].corner[c][a];
+    collTreePartition part = collTreeSplit(corners, options.leafSize, options.maxDepth);
+    if (part.branches.size() > kIndexLimit)
         return fail("too many branch nodes for a collision tree");
 
     *out = collTreeOutput{};
     std::vector<uint8_t>& body = out->body;
     put32(body, 0);
-    put32(body, uint32_t(b.branches.size()));
+    put32(body, uint32_t(part.branches.size()));
     put32(body, uint32_t(tris.size()));
-    for (const branchRec& r : b.branches) {
-        put32(body, r.leftRef);
-        put32(body, r.rightRef);
+    auto refOf = [](const collTreeChild& c, int axis) {
+        return (c.leaf ? kLeaf : kBranch) | (uint32_t(axis) << 2) | (c.index << 12);
+    };
+    for (const collTreeBranch& r : part.branches) {
+        put32(body, refOf(r.left, r.axis));
+        put32(body, refOf(r.right, r.axis));
         putF(body, r.leftValue);
         putF(body, r.rightValue);
     }
     // Leaves are contiguous in `order`; a record ends its leaf when the next one starts
-    // another. Leaf starts are read back from the references.
+    // another.
     std::vector<bool> starts(tris.size() + 1, false);
     starts[tris.size()] = true;
-    if (b.branches.empty())
+    if (part.branches.empty())
         starts[0] = true;
-    for (const branchRec& r : b.branches)
-        for (uint32_t ref : {r.leftRef, r.rightRef})
-            if ((ref & 3) == kLeaf)
-                starts[ref >> 12] = true;
-    for (size_t i = 0; i < b.order.size(); i++) {
-        const collTreeTriangle& t = tris[b.order[i]];
+    for (const collTreeBranch& r : part.branches)
+        for (const collTreeChild& c : {r.left, r.right})
+            if (c.leaf)
+                starts[c.index] = true;
+    for (size_t i = 0; i < part.order.size(); i++) {
+        const collTreeTriangle& t = tris[part.order[i]];
         uint32_t ref =
-            options.version == 5 ? b.order[i] * 3 : (uint32_t(t.atomic) << 16) | t.vertex;
+            options.version == 5 ? part.order[i] * 3 : (uint32_t(t.atomic) << 16) | t.vertex;
         put32(body, ref);
         body.push_back(uint8_t((t.flags & ~1u) | (starts[i + 1] ? 0u : 1u)));
         body.push_back(0);
@@ -149,9 +159,9 @@ bool collTreeBuild(const std::vector<collTreeTriangle>& tris, const collTreeOpti
             for (const auto& c : t.corner)
                 for (float v : c)
                     putF(out->vertices, v);
-    out->order = std::move(b.order);
-    out->branchCount = uint32_t(b.branches.size());
-    out->depth = b.depth;
+    out->order = std::move(part.order);
+    out->branchCount = uint32_t(part.branches.size());
+    out->depth = part.depth;
     return true;
 }
 

@@ -14,6 +14,7 @@
 // order the split left them, flag bit 0 set on all but the leaf's last.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,28 @@ struct collTreeOutput {
     uint32_t branchCount = 0;
     int depth = 0; // most branch nodes on a path from the root
 };
+
+// The partition alone, which model collision trees share: branches in preorder, each child a
+// branch (its index) or a leaf (its first place in `order` and its triangle count).
+struct collTreeChild {
+    bool leaf = true;
+    uint32_t index = 0;
+    uint32_t count = 0; // leaves only
+};
+struct collTreeBranch {
+    int axis = 0;
+    float leftValue = 0, rightValue = 0;
+    collTreeChild left, right;
+};
+struct collTreePartition {
+    std::vector<collTreeBranch> branches; // empty: one leaf over every triangle
+    std::vector<uint32_t> order;          // input triangle of each leaf place
+    int depth = 0;                        // most branch nodes on a path from the root
+};
+// The split described above over triangles given by their corners (x, y, z each);
+// `leafSize` at least 1, `maxDepth` 0..32.
+collTreePartition collTreeSplit(const std::vector<std::array<std::array<float, 3>, 3>>& corners,
+                                int leafSize, int maxDepth);
 
 // False, with a message, when there are no triangles, more than the format can index
 // (2^20), or options out of range.

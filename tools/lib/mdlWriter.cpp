@@ -1,5 +1,7 @@
 #include "tools/lib/mdlWriter.h"
 
+#include "tools/lib/collTreeWriter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -188,6 +190,30 @@ void writeGeometry(chunkWriter& w, const mdlGeometry& g) {
             for (float f : m)
                 w.f32(f);
         }
+        w.end();
+    }
+    if (g.hasCollTree) {
+        const mdlCollTree& t = g.collTree;
+        w.begin(0x11D);
+        w.u32(static_cast<uint32_t>(t.branches.size()));
+        w.u32(t.slots);
+        w.u32(t.hasMap ? 1 : 0);
+        for (float f : {t.sup.x, t.sup.y, t.sup.z, t.inf.x, t.inf.y, t.inf.z})
+            w.f32(f);
+        auto ref = [&](const mdlCollRef& r) {
+            w.u8(r.type);
+            w.u8(r.count);
+            w.u16(r.index);
+        };
+        for (const mdlCollBranch& b : t.branches) {
+            ref(b.left);
+            w.f32(b.leftValue);
+            ref(b.right);
+            w.f32(b.rightValue);
+        }
+        if (t.hasMap)
+            for (uint16_t m : t.map)
+                w.u16(m);
         w.end();
     }
     if (!g.userData.empty()) {
@@ -443,6 +469,50 @@ mdlTexture mdlChecker(const std::string& name, uint32_t size, uint32_t cell,
             std::memcpy(&t.rgba[(static_cast<size_t>(y) * size + x) * 4], c.data(), 4);
         }
     return t;
+}
+
+void mdlAttachCollTree(mdlGeometry& g, int leafSize, bool sortTriangles) {
+    if (g.triangles.empty())
+        return;
+    std::vector<std::array<std::array<float, 3>, 3>> corners;
+    mdlVec3 lo = g.positions[g.triangles[0].v[0]], hi = lo;
+    for (const mdlTriangle& t : g.triangles) {
+        std::array<std::array<float, 3>, 3> c;
+        for (int k = 0; k < 3; k++) {
+            const mdlVec3 p = g.positions[t.v[k]];
+            c[size_t(k)] = {p.x, p.y, p.z};
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        corners.push_back(c);
+    }
+    const collTreePartition part = collTreeSplit(corners, std::clamp(leafSize, 1, 254), 32);
+    mdlCollTree& tree = g.collTree;
+    tree = mdlCollTree{};
+    tree.sup = hi;
+    tree.inf = lo;
+    tree.slots = static_cast<uint32_t>(g.triangles.size());
+    for (const collTreeBranch& b : part.branches) {
+        auto ref = [&](const collTreeChild& c) {
+            mdlCollRef r;
+            r.type = static_cast<uint8_t>(b.axis << 2);
+            r.count = c.leaf ? static_cast<uint8_t>(c.count) : 0xFF;
+            r.index = static_cast<uint16_t>(c.index);
+            return r;
+        };
+        tree.branches.push_back({ref(b.left), b.leftValue, ref(b.right), b.rightValue});
+    }
+    if (sortTriangles) {
+        std::vector<mdlTriangle> sorted;
+        for (uint32_t t : part.order)
+            sorted.push_back(g.triangles[t]);
+        g.triangles = std::move(sorted);
+    } else {
+        tree.hasMap = true;
+        for (uint32_t t : part.order)
+            tree.map.push_back(static_cast<uint16_t>(t));
+    }
+    g.hasCollTree = true;
 }
 
 void mdlForgeStamp(std::vector<uint8_t>& stream, uint32_t stamp) {

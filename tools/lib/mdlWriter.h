@@ -45,6 +45,27 @@ struct mdlUserData {
     std::vector<std::string> strings; // string arrays
 };
 
+// A geometry's collision tree (the collision plugin's payload, hostRwStream.h), put down as
+// given: slot counts, references and map entries are not checked here.
+struct mdlCollRef {
+    uint8_t type = 0;     // bits 2-3: the split axis, in the left reference of a branch
+    uint8_t count = 0xFF; // 0xFF: a branch; else a leaf of this many slots
+    uint16_t index = 0;   // the branch, or the leaf's first slot
+};
+struct mdlCollBranch {
+    mdlCollRef left;
+    float leftValue = 0;
+    mdlCollRef right;
+    float rightValue = 0;
+};
+struct mdlCollTree {
+    mdlVec3 sup = {0, 0, 0}, inf = {0, 0, 0};
+    uint32_t slots = 0;
+    std::vector<mdlCollBranch> branches;
+    bool hasMap = false;
+    std::vector<uint16_t> map; // the triangle of each slot
+};
+
 struct mdlGeometry {
     std::vector<mdlVec3> positions;
     std::vector<mdlVec3> normals;               // empty: none
@@ -58,6 +79,8 @@ struct mdlGeometry {
     bool hasSkin = false;
     mdlSkin skin;
     std::vector<mdlUserData> userData;
+    bool hasCollTree = false;
+    mdlCollTree collTree;
 };
 
 struct mdlHierarchyNode {
@@ -123,6 +146,13 @@ constexpr int32_t MDL_FIGURE_PARENT[MDL_FIGURE_BONES] = {-1, 0, 1, 2, 1, 4, 1, 6
 // A square texture of size x size in two colours, squares of `cell` pixels.
 mdlTexture mdlChecker(const std::string& name, uint32_t size, uint32_t cell,
                       std::array<uint8_t, 4> a, std::array<uint8_t, 4> b);
+
+// Gives the geometry a collision tree over its triangles, split as the level's trees are
+// (collTreeWriter.h) into leaves of at most `leafSize` triangles (1..254), branches on
+// at most 32 levels. With `sortTriangles` the geometry's triangles are put in leaf order and
+// slot i is triangle i; otherwise the triangles stay and the tree's map names each slot's
+// triangle. A geometry without triangles gets none.
+void mdlAttachCollTree(mdlGeometry& g, int leafSize = 4, bool sortTriangles = false);
 
 // Broken streams: the first chunk header's stamp replaced; the stream cut to `size` bytes.
 void mdlForgeStamp(std::vector<uint8_t>& stream, uint32_t stamp);

@@ -1,6 +1,7 @@
 # The demo's models and their texture, written by rwmodel: the crate (1 x 1 x 1, textured
 # "crate_wood", lit by the scene's light kit), the skinned figure, and the crate's
-# wood-coloured checker texture.
+# wood-coloured checker texture. The crate and the figure carry collision trees over their
+# triangles.
 set(models_gen
     ${QV27_DEMO_GEN_DIR}/crate.dff
     ${QV27_DEMO_GEN_DIR}/figure.dff
@@ -8,8 +9,8 @@ set(models_gen
 add_custom_command(OUTPUT ${models_gen}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
     COMMAND rwmodel litbox ${QV27_DEMO_GEN_DIR}/crate.dff -0.5 -0.5 -0.5 0.5 0.5 0.5 255 255 255 255
-            crate_wood
-    COMMAND rwmodel figure ${QV27_DEMO_GEN_DIR}/figure.dff
+            crate_wood --colltree
+    COMMAND rwmodel figure ${QV27_DEMO_GEN_DIR}/figure.dff --colltree
     COMMAND rwmodel checker ${QV27_DEMO_GEN_DIR}/crate_wood.rwtx crate_wood 32 8 176 112 56 120 72 32
     DEPENDS rwmodel
     COMMENT "Writing the demo's models")

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <vector>
 
@@ -294,6 +295,53 @@ TEST_F(xGridTest, CheckPositionWalksTheQuadrantsNeighbours) {
         EXPECT_EQ(sPositionSeen, c.want);
     }
     EXPECT_EQ(grid.iter_active, 0);
+}
+
+void recordRay(xScene*, xRay3*, xQCData*, xEnt* e, void* seen) {
+    static_cast<Ids*>(seen)->push_back(e->base.id);
+}
+
+TEST_F(xGridTest, ARayWalksItsCellsRowByRowThenTheOversizeList) {
+    // One entity in each cell, id = 10 * x + z + 1, and one on the oversize list.
+    for (int x = 0; x < 4; x++)
+        for (int z = 0; z < 4; z++)
+            xGridAdd(&grid, &at(10 * x + z + 1, {x * 10.0f + 5, 0, z * 10.0f + 5}).ent);
+    xGridAdd(&grid, &at(99, {0, 0, 0}, 8).ent);
+    auto segment = [](xVec3 s, xVec3 e) {
+        const xVec3 d = e - s;
+        const float len = std::sqrt(xVec3Dot(&d, &d));
+        return xRay3{s, d * (1.0f / len), 0.0f, len, XRAY3_USE_MIN | XRAY3_USE_MAX};
+    };
+    const struct {
+        const char* what;
+        xRay3 ray;
+        Ids want;
+    } cases[] = {
+        {"straight down in the middle of a cell", {{15, 5, 15}, {0, -1, 0}, 0, 10, 0}, {12, 99}},
+        // Within a quarter cell of the lower x and the upper z border: the cells beyond too.
+        {"straight down near a corner", {{11, 5, 19}, {0, -1, 0}, 0, 10, 0}, {2, 12, 3, 13, 99}},
+        // Each row from where the segment enters it to where it leaves, widened where it
+        // comes within a quarter cell of the next column.
+        {"across", segment({6, 0, 6}, {26, 0, 24}), {1, 11, 2, 12, 22, 13, 23, 99}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        xRay3 ray = c.ray;
+        Ids seen;
+        xRayHitsGrid(&grid, nullptr, &ray, recordRay, nullptr, &seen);
+        EXPECT_EQ(seen, c.want);
+        EXPECT_EQ(ray.flags & (XRAY3_USE_MIN | XRAY3_USE_MAX), XRAY3_USE_MIN | XRAY3_USE_MAX);
+        EXPECT_EQ(grid.iter_active, 0);
+    }
+    // A ray with (nearly) no z direction gets a hair of one with its sign, in the caller's
+    // record.
+    Ids seen;
+    xRay3 down = {{15, 5, 15}, {0, -1, 0}, 0, 10, 0};
+    xRayHitsGrid(&grid, nullptr, &down, recordRay, nullptr, &seen);
+    EXPECT_EQ(down.dir.z, 0.00001f);
+    xRay3 back = {{15, 5, 15}, {0, -1, -0.000004f}, 0, 10, 0};
+    xRayHitsGrid(&grid, nullptr, &back, recordRay, nullptr, &seen);
+    EXPECT_EQ(back.dir.z, -0.00001f);
 }
 
 } // namespace

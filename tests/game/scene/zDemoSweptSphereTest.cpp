@@ -1,10 +1,13 @@
-// Swept spheres against a crate of the demo scene, once as its oriented box and once as its
-// model's triangles: where the sphere lands on a face, both must stop it at the same place.
+// Swept spheres in the demo scene: against a crate as its oriented box and as its model's
+// triangles, against the models through their collision trees and without, and with the
+// scene driver through the level and the entities.
 #include "core/collision/xSweptSphere.h"
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
 #include "game/scene/zScene.h"
+#include "core/scene/xScene.h"
 #include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRpCollision.h"
 #include "zSceneLoadTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -108,4 +111,108 @@ TEST_F(zDemoSweptSphereTest, ACrateStopsASphereAsItsBoxAndAsItsTrianglesAlike) {
     // With a radius as large as the crate's half size many sweeps meet an edge or a corner
     // first, but a good share land on a face.
     EXPECT_GT(faceContacts, 50);
+}
+
+TEST_F(zDemoSweptSphereTest, TheCrateAndTheFigureAreMetAlikeThroughTheirTreesAndWithout) {
+    for (const char* name : {"CRATE 01", "DM01 FIGURE"}) {
+        SCOPED_TRACE(name);
+        xBase* base = find(name);
+        ASSERT_TRUE(base != nullptr && xBaseIsEntity(base));
+        const xEnt* ent = xEntFromBase(base);
+        ASSERT_NE(ent->model, nullptr);
+        RpAtomic* atomic = ent->model->Atomic;
+        RpGeometry* geom = RpAtomicGetGeometry(atomic);
+        ASSERT_NE(geom, nullptr);
+        RpCollTree* tree = RpCollisionGeometryGetTree(geom);
+        ASSERT_NE(tree, nullptr); // written by rwmodel --colltree
+        const xMat4x3& mat = ent->model->Mat[0];
+        const RwMatrixTag* rw = reinterpret_cast<const RwMatrixTag*>(&mat);
+        xBox local = {};
+        xBoxForModelLocal(local, ent->model, false);
+        const xVec3 middle = (local.upper + local.lower) * 0.5f;
+        xVec3 centre;
+        xMat4x3Toworld(&centre, &mat, &middle);
+
+        std::mt19937 rng(5303);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        int hits = 0;
+        for (int n = 0; n < 300; n++) {
+            xVec3 from = {u(rng), u(rng), u(rng)};
+            from *= 2.5f / std::sqrt(from.x * from.x + from.y * from.y + from.z * from.z);
+            const xVec3 start = centre + from;
+            const xVec3 end = centre - from * 0.3f + xVec3{u(rng), u(rng), u(rng)} * 0.7f;
+            xSweptSphere withTree;
+            xSweptSpherePrepare(&withTree, &start, &end, 0.1f + 0.3f * (u(rng) + 1.0f));
+            xSweptSphere without = withTree;
+            const int a = xSweptSphereToModel(&withTree, atomic, rw);
+            geom->collTree = nullptr;
+            const int b = xSweptSphereToModel(&without, atomic, rw);
+            geom->collTree = tree;
+            SCOPED_TRACE(testing::Message() << "sweep " << n);
+            ASSERT_EQ(a, b);
+            // The same contact, found on whichever triangle each path tests first.
+            EXPECT_NEAR(withTree.best_dist, without.best_dist, 1e-5f);
+            EXPECT_NEAR(withTree.contact.x, without.contact.x, 1e-4f);
+            EXPECT_NEAR(withTree.contact.y, without.contact.y, 1e-4f);
+            EXPECT_NEAR(withTree.contact.z, without.contact.z, 1e-4f);
+            hits += a;
+        }
+        EXPECT_GT(hits, 100);
+    }
+}
+
+TEST_F(zDemoSweptSphereTest, TheSceneStopsASphereAtTheCrateSlidesItUpTheRampAndLetsItOverTheWater) {
+    xScene* scene = g_xSceneCur;
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene->env, nullptr);
+    const xEnt* crate = xEntFromBase(find("CRATE 01"));
+    const float r = 0.5f;
+
+    // Along the floor (resting on it) into the crate's face at x = 3.5.
+    xVec3 start = {1.5f, 0.5f, 6.0f}, end = {6.5f, 0.5f, 6.0f};
+    xSweptSphere sws;
+    xSweptSpherePrepare(&sws, &start, &end, r);
+    ASSERT_EQ(xSweptSphereToScene(&sws, scene, nullptr, 0x10, 0), 1);
+    xSweptSphereGetResults(&sws);
+    ASSERT_EQ(sws.hit, 1u);
+    EXPECT_EQ(sws.hit_ent, crate);
+    EXPECT_EQ(sws.hit_id, crate->base.id);
+    EXPECT_NEAR(sws.best_dist, 1.5f, 1e-4f);
+    EXPECT_NEAR(sws.hit_norm.x, -1.0f, 1e-4f);
+    EXPECT_NEAR(sws.hit_norm.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(sws.hit_norm.z, 0.0f, 1e-4f);
+
+    // Along the floor at z = 12 into the ramp rising 1.5 over x 6 .. 12: the sphere meets its
+    // slope and is sent up along it.
+    start = {2.0f, 0.5f, 12.0f};
+    end = {10.0f, 0.5f, 12.0f};
+    xSweptSpherePrepare(&sws, &start, &end, r);
+    ASSERT_EQ(xSweptSphereToScene(&sws, scene, nullptr, 0x10, 0), 1);
+    xSweptSphereGetResults(&sws);
+    ASSERT_EQ(sws.hit, 1u);
+    EXPECT_EQ(sws.hit_ent, nullptr);
+    EXPECT_NE(sws.hit_jsp, nullptr);
+    const float slope = std::sqrt(6.0f * 6.0f + 1.5f * 1.5f);
+    EXPECT_NEAR(sws.hit_norm.x, -1.5f / slope, 1e-4f);
+    EXPECT_NEAR(sws.hit_norm.y, 6.0f / slope, 1e-4f);
+    EXPECT_NEAR(sws.hit_tangent.x, 6.0f / slope, 1e-4f);
+    EXPECT_NEAR(sws.hit_tangent.y, 1.5f / slope, 1e-4f);
+    EXPECT_NEAR(sws.hit_tangent.z, 0.0f, 1e-4f);
+    // The sphere stops where it touches the slope just past the ramp's foot.
+    EXPECT_GT(sws.hit_pos.x, 5.9f);
+    EXPECT_LT(sws.hit_pos.x, 6.0f);
+
+    // Across the water strip (z -1 .. 3, its top 0.02 above the floor), which is out of
+    // collision: a sphere resting on the floor passes it.
+    start = {-15.0f, 0.5f, -6.0f};
+    end = {-15.0f, 0.5f, 8.0f};
+    xSweptSpherePrepare(&sws, &start, &end, r);
+    EXPECT_EQ(xSweptSphereToScene(&sws, scene, nullptr, 0x10, 0), 0);
+    xSweptSphereGetResults(&sws);
+    EXPECT_EQ(sws.hit, 0u);
+    // The same sphere a hair lower would meet the strip's edge if the strip collided: the
+    // floor alone does not stop it.
+    start.y = end.y = 0.49f;
+    xSweptSpherePrepare(&sws, &start, &end, r);
+    EXPECT_EQ(xSweptSphereToScene(&sws, scene, nullptr, 0x10, 0), 0);
 }
