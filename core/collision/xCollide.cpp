@@ -490,8 +490,12 @@ constexpr uint32_t kRequestBits = 0x1F00;
 // 1 while a level-geometry query runs; the shared callbacks tell tree triangles from model
 // triangles by it. The tree being walked goes beside it, so the callbacks reach a triangle's
 // record (flags and material) by its record number.
+} // namespace
+
 int32_t sCollidingJSP = 0;
 const xClumpCollBSPTree* sCollidingTree = nullptr;
+
+namespace {
 
 // The three-slot tests: records used, capacity, and the floor-or-ceiling and two wall slots.
 uint8_t cbnumcs = 0;
@@ -599,11 +603,15 @@ RpCollisionTriangle* sphereSingle(const xVec3& centre, float r, xCollis* c,
     return tri;
 }
 
+} // namespace
+
 RpCollisionTriangle* sphereHitsEnvCB(RpIntersection* query, RpWorldSector*,
                                      RpCollisionTriangle* tri, RwReal, void* data) {
     const RwSphere& s = query->t.sphere;
     return sphereSingle(vecOf(s.center), s.radius, static_cast<xCollis*>(data), tri);
 }
+
+namespace {
 
 RpCollisionTriangle* sphereHitsModelCB(RpIntersection*, RpCollisionTriangle* tri, RwReal,
                                        void* data) {

@@ -139,6 +139,18 @@ uint32_t xSphereHitsModel(const xSphere* s, const xModelInstance* model, xCollis
 uint8_t xSphereHitsModel3(const xSphere* s, const xModelInstance* model, xCollis* colls,
                           uint8_t max, float ath);
 
+// 1 while a level-geometry query runs, else 0; `sCollidingTree` is then the tree whose
+// record numbers the reported triangles' indices are, through which the shared callbacks
+// read a triangle's material.
+extern int32_t sCollidingJSP;
+extern const xClumpCollBSPTree* sCollidingTree;
+// The single-record callback of a sphere query against level triangles (data: the xCollis),
+// as xSphereHitsEnv uses it: with flags 0 the record only learns that a triangle was
+// reported; otherwise the nearest triangle within the radius is kept with what the request
+// bits ask for.
+RpCollisionTriangle* sphereHitsEnvCB(RpIntersection* query, RpWorldSector* sector,
+                                     RpCollisionTriangle* tri, float distance, void* data);
+
 // The sphere against one triangle (unit normal, corners in the kit's record). `dist` holds
 // a starting value on entry (callers pass 1e38). Centre over the face: dist = the distance
 // to the plane, tohit the perpendicular from the centre. Otherwise the nearest point of the
