@@ -776,4 +776,14 @@ void xModelRenderMorph(xModelInstance* model) {
     iModelRender(model->Atomic, reinterpret_cast<RwMatrix*>(model->Mat));
 }
 
-void xModelAnimCollRefresh(xModelInstance*) {} // hook: until animated collision
+void xModelAnimCollRefresh(xModelInstance* model) {
+    if (model->AnimCollVerts != nullptr) {
+        // The pose in model space: collision applies the root itself.
+        const xMat4x3 root = model->Mat[0];
+        model->Mat[0] = g_I3;
+        iModelVertEval(model->Atomic, 0, iModelVertCount(model->Atomic),
+                       reinterpret_cast<RwMatrix*>(model->Mat), nullptr, model->AnimCollVerts);
+        model->Mat[0] = root;
+    }
+    model->Flags = static_cast<uint16_t>(model->Flags | XMODEL_ANIMCOLL_FRESH);
+}
