@@ -148,7 +148,8 @@ int32_t xModelSphereCullPlusShadow(xSphere* sphere, xVec3* shadow, int32_t* resu
 // with its light kit in the drawing world and its colour and alpha on its materials for
 // the drawing.
 void xModelRenderSingle(xModelInstance* model);
-// Draws a morphing instance; today it draws its atomic as it is.
+// Draws a morphing instance: the morph sequence of its first morph single at that single's
+// time (reversed and ping-pong files counted back from their end).
 void xModelRenderMorph(xModelInstance* model);
 // The world that model light kits go into: the scene's light world, else the world of
 // the camera in update.

@@ -4,6 +4,7 @@
 #include "core/math/xQuat.h"
 #include "core/mem/xMemMgr.h"
 #include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRpRender.h"
 #include "host/gfx/hostRpSkin.h"
 #include "host/gfx/hostRwMatrix.h"
@@ -816,4 +817,194 @@ RwTexCoords* iModelLockAndGetTextureCoords(RpAtomic* atomic, int* count) {
 
 void iModelUnlock(RpAtomic* atomic) {
     RpGeometryUnlock(RpAtomicGetGeometry(atomic));
+}
+
+namespace {
+
+// The cache header: targets in use, scale, weights, then the targets' identities (the low
+// 32 bits of their addresses: distinct for the live targets of one arena), never pointers.
+struct morphHeader {
+    uint32_t count;
+    float scale;
+    int16_t weights[4];
+    uint32_t targets[4];
+};
+static_assert(sizeof(morphHeader) == 32, "the cache header is 32 bytes");
+
+constexpr uint32_t kScratchBytes = 16384;
+constexpr uint32_t kScratchNormals = 8192;
+uint32_t sTempBlends = 0;
+
+uint32_t alignUp16(uint64_t v) {
+    return static_cast<uint32_t>((v + 15) & ~uint64_t(15));
+}
+
+// The cache of the geometry, found by its name and only when it holds this many vertices
+// (a file could bring an array of that name too).
+RpUserDataArray* findCache(const RpGeometry* g, bool normals) {
+    for (RwInt32 i = 0; i < RpGeometryGetUserDataArrayCount(g); i++) {
+        RpUserDataArray* a = RpGeometryGetUserDataArray(g, i);
+        if (a->name == nullptr || std::strcmp(a->name, "MORPHSTATE") != 0)
+            continue;
+        const uint64_t n = static_cast<uint64_t>(g->numVertices);
+        const uint64_t need = normals ? 32 + alignUp16(12 * n) + 12 * n : 32 + 12 * n;
+        if (a->format == rpSTRINGUSERDATA || static_cast<uint64_t>(a->numElements) * 4 < need)
+            return nullptr;
+        return a;
+    }
+    return nullptr;
+}
+
+uint32_t targetId(const iMorphTarget* t) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(t));
+}
+
+} // namespace
+
+void iMorphOptimize(RpAtomic* atomic, int normals) {
+    RpGeometry* g = RpAtomicGetGeometry(atomic);
+    if (g == nullptr || RpGeometryGetUserDataArrayCount(g) != 0)
+        return;
+    const int64_t n = g->numVertices;
+    const RwInt32 index = RpGeometryAddUserDataArray(
+        g, "MORPHSTATE", rpINTUSERDATA, static_cast<RwInt32>((normals ? 2 : 1) * n * 12 + 56));
+    if (index >= 0)
+        std::memset(RpGeometryGetUserDataArray(g, index)->data, 0, sizeof(morphHeader));
+}
+
+void MorphCommon(RpAtomic* atomic, RwMatrix* mats, const iMorphTarget* const targets[4],
+                 const int16_t weights[4], unsigned int normals, float scale, int draw) {
+    RpGeometry* g = RpAtomicGetGeometry(atomic);
+    RpMorphTarget* mt = RpGeometryGetMorphTarget(g, 0);
+    if (mt == nullptr || mt->verts == nullptr || g->numVertices <= 0) {
+        if (draw)
+            iModelRender(atomic, mats);
+        return;
+    }
+    const uint32_t n = static_cast<uint32_t>(g->numVertices);
+    const bool withNormals = normals != 0 && mt->normals != nullptr;
+
+    morphHeader want{};
+    const iMorphTarget* used[4] = {};
+    int32_t w[4] = {};
+    int32_t sum = 0;
+    for (int k = 0; k < 4; k++) {
+        if (targets[k] == nullptr || weights[k] == 0)
+            continue;
+        used[want.count] = targets[k];
+        w[want.count] = weights[k];
+        want.weights[want.count] = weights[k];
+        want.targets[want.count] = targetId(targets[k]);
+        sum += weights[k];
+        want.count++;
+    }
+    if (want.count == 0) {
+        if (draw)
+            iModelRender(atomic, mats);
+        return;
+    }
+    if (want.count == 3) {
+        used[3] = used[2];
+        w[3] = 0;
+    }
+    want.scale = scale;
+
+    RpUserDataArray* cache = findCache(g, withNormals);
+    RwV3d* pos = nullptr;
+    RwV3d* nrm = nullptr;
+    void* scratch = nullptr;
+    void* tempPos = nullptr;
+    void* tempNrm = nullptr;
+    bool hit = false;
+    if (cache != nullptr) {
+        uint8_t* base = static_cast<uint8_t*>(cache->data);
+        pos = reinterpret_cast<RwV3d*>(base + sizeof(morphHeader));
+        nrm =
+            withNormals
+                ? reinterpret_cast<RwV3d*>(base + sizeof(morphHeader) + alignUp16(uint64_t(12) * n))
+                : nullptr;
+        hit = std::memcmp(base, &want, sizeof(want)) == 0;
+    } else if (12 * uint64_t(n) <= (withNormals ? kScratchNormals : kScratchBytes) &&
+               (scratch = xMemScratchPush(kScratchBytes, 16)) != nullptr) {
+        pos = static_cast<RwV3d*>(scratch);
+        nrm = withNormals
+                  ? reinterpret_cast<RwV3d*>(static_cast<uint8_t*>(scratch) + kScratchNormals)
+                  : nullptr;
+    } else {
+        // Too large for scratch: blocks of the kit's allocator, owned for this call.
+        tempPos = RwMalloc(12 * size_t(n), 0);
+        tempNrm = withNormals ? RwMalloc(12 * size_t(n), 0) : nullptr;
+        if (tempPos == nullptr || (withNormals && tempNrm == nullptr)) {
+            RwFree(tempPos);
+            RwFree(tempNrm);
+            if (draw)
+                iModelRender(atomic, mats);
+            return;
+        }
+        sTempBlends++;
+        pos = static_cast<RwV3d*>(tempPos);
+        nrm = static_cast<RwV3d*>(tempNrm);
+    }
+
+    if (!hit) {
+        const uint32_t count = want.count == 3 ? 4 : want.count;
+        float* out = &pos->x;
+        for (uint32_t i = 0; i < 3 * n; i++) {
+            float v = 0.0f;
+            for (uint32_t k = 0; k < count; k++)
+                v += static_cast<float>(w[k]) * static_cast<float>(used[k][i].get());
+            out[i] = scale * v;
+        }
+        if (nrm != nullptr) {
+            // Normals follow the positions of each target, padded to 8 components.
+            const uint32_t size = (3 * n + 7) & ~7u;
+            const float k16 = 1.0f / (16384.0f * static_cast<float>(sum));
+            float* on = &nrm->x;
+            for (uint32_t i = 0; i < 3 * n; i++) {
+                float v = 0.0f;
+                for (uint32_t k = 0; k < count; k++)
+                    v += static_cast<float>(w[k]) * static_cast<float>(used[k][size + i].get());
+                on[i] = v * k16;
+            }
+        }
+        if (cache != nullptr)
+            std::memcpy(cache->data, &want, sizeof(want));
+        RpGeometryLock(
+            g, static_cast<RwInt32>(rpGEOMETRYLOCKVERTICES |
+                                    (nrm != nullptr ? RwUInt32(rpGEOMETRYLOCKNORMALS) : 0u)));
+        RpGeometryUnlock(g);
+    }
+
+    if (draw) {
+        RwV3d* ownVerts = mt->verts;
+        RwV3d* ownNormals = mt->normals;
+        mt->verts = pos;
+        if (nrm != nullptr)
+            mt->normals = nrm;
+        iModelRender(atomic, mats);
+        mt->verts = ownVerts;
+        mt->normals = ownNormals;
+    }
+    if (scratch != nullptr)
+        xMemScratchPop(scratch);
+    RwFree(tempPos);
+    RwFree(tempNrm);
+}
+
+void iMorphRender(RpAtomic* atomic, RwMatrix* mats, const iMorphTarget* const targets[4],
+                  const int16_t weights[4], unsigned int normals, float scale) {
+    MorphCommon(atomic, mats, targets, weights, normals, scale, 1);
+}
+
+void FastS16weight2(float* out, const iMorphTarget* const targets[2], const int16_t weights[2],
+                    int count, float scale) {
+    const float w0 = scale * static_cast<float>(weights[0]);
+    const float w1 = scale * static_cast<float>(weights[1]);
+    for (int i = 0; i < count; i++)
+        out[i] = w0 * static_cast<float>(targets[0][i].get()) +
+                 w1 * static_cast<float>(targets[1][i].get());
+}
+
+uint32_t iMorphTempBlends() {
+    return sTempBlends;
 }

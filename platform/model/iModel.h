@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/math/xVec3.h"
+#include "core/util/xEndian.h"
 #include "host/gfx/hostRwTypes.h"
 
 #include <cstdint>
@@ -138,3 +139,26 @@ void iModelUnlock(RpAtomic* atomic);
 // Draws the atomic with the matrix array: entry 0 becomes its frame's matrix, the
 // entries from 1 on are its hierarchy's bone matrices for the drawing.
 void iModelRender(RpAtomic* atomic, RwMatrix* mats);
+
+// Morph targets: whole vertex sets stored as big-endian 16-bit components (3 per vertex,
+// padded to a multiple of 8, then as many normal components with 16384 = 1.0), blended
+// with up to four weights and written into the geometry for drawing.
+typedef be<int16_t> iMorphTarget;
+
+// Adds the blend cache "MORPHSTATE" to the atomic's geometry when it has no user-data
+// array yet; a geometry that has some blends into temporary memory every time.
+void iMorphOptimize(RpAtomic* atomic, int normals);
+// Blends the targets (null or zero-weight slots unused) and draws the atomic with them:
+// positions scale x sum of weight x target, normals (when `normals` is set and the geometry
+// has them) the weighted mean. An unchanged blend is a cache hit: drawn without blending
+// or locking the geometry. No used target draws the atomic as it is.
+void iMorphRender(RpAtomic* atomic, RwMatrix* mats, const iMorphTarget* const targets[4],
+                  const int16_t weights[4], unsigned int normals, float scale);
+// The same, drawing only when `draw` is set.
+void MorphCommon(RpAtomic* atomic, RwMatrix* mats, const iMorphTarget* const targets[4],
+                 const int16_t weights[4], unsigned int normals, float scale, int draw);
+// out[i] = scale x w0 x t0[i] + scale x w1 x t1[i] for `count` values.
+void FastS16weight2(float* out, const iMorphTarget* const targets[2], const int16_t weights[2],
+                    int count, float scale);
+// Host side: blends that went to temporary blocks (too large for scratch) since start.
+uint32_t iMorphTempBlends();
