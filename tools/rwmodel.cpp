@@ -13,6 +13,9 @@
 //     rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2
 //         a texture dictionary holding one SIZE x SIZE texture named NAME, checkered in
 //         squares of CELL pixels of the two colours
+//
+// A model may end in any number of "tag X Y Z": each writes a "VJ_Tags" record at that
+// point, bound like the nearest vertex.
 
 #include "tools/lib/mdlWriter.h"
 
@@ -40,6 +43,18 @@ int main(int argc, char** argv) {
     if (argc < 3)
         return usage();
     const std::string kind = argv[1];
+    std::vector<mdlVec3> tags;
+    while (argc >= 7 && std::strcmp(argv[argc - 4], "tag") == 0) {
+        tags.insert(tags.begin(),
+                    {std::strtof(argv[argc - 3], nullptr), std::strtof(argv[argc - 2], nullptr),
+                     std::strtof(argv[argc - 1], nullptr)});
+        argc -= 4;
+    }
+    auto tagged = [&](mdlClump c) {
+        for (const mdlVec3& t : tags)
+            mdlAddTag(c.geometries[0], t);
+        return c;
+    };
     std::vector<uint8_t> out;
     if ((kind == "box" || kind == "litbox") && (argc == 13 || argc == 14)) {
         const mdlVec3 lo = {std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr),
@@ -53,12 +68,12 @@ int main(int argc, char** argv) {
             box.geometries[0].prelit.clear();
             box.geometries[0].modulate = true;
         }
-        out = mdlWriteClump(box);
+        out = mdlWriteClump(tagged(box));
     } else if (kind == "figure" && argc == 3) {
         mdlClump figure = mdlFigure();
         figure.geometries[0].prelit.clear();
         figure.geometries[0].modulate = true;
-        out = mdlWriteClump(figure);
+        out = mdlWriteClump(tagged(figure));
     } else if (kind == "checker" && argc == 12) {
         const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
         const uint32_t cell = static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 0));

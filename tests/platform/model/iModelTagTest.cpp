@@ -163,6 +163,34 @@ TEST_F(iModelTagTest, APreinstancedModelTakesItsStoredTags) {
     EXPECT_EQ(std::memcmp(&tag, &zero, sizeof(tag)), 0);
 }
 
+// The writer's tags on a pre-instanced figure: bound like the nearest vertex, so a tag on
+// the head rides the head bone.
+TEST_F(iModelTagTest, AStoredTagOnAPreinstancedFigureFollowsItsBone) {
+    mdlClump c = mdlFigure();
+    mdlAddTag(c.geometries[0], {0.0f, 1.9f, 0.0f}); // above the head
+    mdlAddTag(c.geometries[0], {0.1f, 0.0f, 0.0f}); // at the left foot
+    c.geometries[0].keepPositions = false;
+    model m(c);
+    ASSERT_NE(m.atomic, nullptr);
+    xModelTag tag;
+    EXPECT_EQ(iModelTagSetup(&tag, m.atomic, 0.0f, 2.0f, 0.0f), 0);
+    EXPECT_EQ(tag.matidx & 0xFF, 3u);
+    EXPECT_EQ(tag.wt[0], 1.0f);
+    RwMatrix mats[1 + MDL_FIGURE_BONES];
+    mats[0] = translation(0, 0, 5);
+    for (int b = 0; b < MDL_FIGURE_BONES; b++) {
+        const mdlVec3 j = mdlFigureJoint(b);
+        mats[b + 1] = translation(j.x, j.y + (b == 3 ? 1.0f : 0.0f), j.z);
+    }
+    xVec3 p;
+    iModelTagEval(m.atomic, &tag, mats, &p);
+    EXPECT_NEAR(p.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(p.y, 2.9f, 1e-5f);
+    EXPECT_NEAR(p.z, 5.0f, 1e-5f);
+    EXPECT_EQ(iModelTagSetup(&tag, m.atomic, 0.1f, 0.1f, 0.0f), 1);
+    EXPECT_EQ(tag.matidx & 0xFF, 5u);
+}
+
 TEST_F(iModelTagTest, VertexRunsAreCutToTheGeometry) {
     model m(line());
     ASSERT_NE(m.atomic, nullptr);
