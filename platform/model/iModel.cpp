@@ -1,6 +1,5 @@
 #include "platform/model/iModel.h"
 
-#include "core/math/xMath3.h"
 #include "core/math/xQuat.h"
 #include "core/mem/xMemMgr.h"
 #include "host/gfx/hostRpClump.h"
@@ -537,6 +536,15 @@ void iModelRender(RpAtomic* atomic, RwMatrix* mats) {
 
 namespace {
 
+// The three axis rows each made unit length (a zero row stays zero); the other words stay.
+void unitRows(RwMatrix* m) {
+    for (RwV3d* r : {&m->right, &m->up, &m->at}) {
+        const float len = std::sqrt(RwV3dDotProduct(r, r));
+        if (len > 0.0f)
+            *r = {r->x / len, r->y / len, r->z / len};
+    }
+}
+
 // Combined skin matrices of one evaluation: skin-to-bone of bone b followed by its matrix
 // (entry b + 1), each computed at most once. Scratch holds them when it has room; without
 // it each use computes its own.
@@ -565,7 +573,7 @@ struct skinner {
     void combine(uint32_t b, RwMatrix* out) const {
         RwMatrixMultiply(out, &skin->skinToBoneMatrices[b], &mats[b + 1]);
         if (normals) {
-            xMat3x3Normalize(reinterpret_cast<xMat3x3*>(out), reinterpret_cast<xMat3x3*>(out));
+            unitRows(out);
             out->pos = {0.0f, 0.0f, 0.0f};
         }
     }
@@ -789,7 +797,7 @@ int iModelNormalEval(xVec3* out, const RpAtomic& atomic, const RwMatrix* mats, u
     RwV3d* dst = reinterpret_cast<RwV3d*>(out);
     if (skin == nullptr) {
         RwMatrix rot = mats[0];
-        xMat3x3Normalize(reinterpret_cast<xMat3x3*>(&rot), reinterpret_cast<const xMat3x3*>(&rot));
+        unitRows(&rot);
         RwV3dTransformVectors(dst, src, count, &rot);
         return count;
     }
