@@ -123,14 +123,17 @@ void xMorphSeqSetup(void* data, uint32_t size, xMorphFindAsset find) {
             if (nm[j] == nullptr)
                 return; // names run past the end: emptied
         }
-        uint32_t asz = 0;
-        if (ids[0] != 0 && find != nullptr)
-            mm.atomic = static_cast<RpAtomic*>(find(ids[0], nm[0], &asz));
+        uint32_t asz = 0, type = 0;
+        if (ids[0] != 0 && find != nullptr) {
+            void* a = find(ids[0], nm[0], &asz, &type);
+            mm.atomic = type == XMORPH_TYPE_MODEL ? static_cast<RpAtomic*>(a) : nullptr;
+        }
         if (ids[1] == 0 || find == nullptr)
             continue;
         uint32_t tsz = 0;
-        void* td = find(ids[1], nm[1], &tsz);
-        const xAssetView tv(td, tsz);
+        type = 0;
+        void* td = find(ids[1], nm[1], &tsz, &type);
+        const xAssetView tv(type == XMORPH_TYPE_TARGETS ? td : nullptr, tsz);
         const xMorphTargetHeader* th = tv.at<xMorphTargetHeader>(0);
         // Targets must have the vertices of the geometry they are blended into.
         if (th == nullptr || mm.atomic == nullptr ||

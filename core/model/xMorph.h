@@ -56,9 +56,14 @@ struct xMorphTargetHeader {
 };
 static_assert(sizeof(xMorphTargetHeader) == 32, "target data header");
 
+// The asset types a sequence names: models and their morph target data.
+constexpr uint32_t XMORPH_TYPE_MODEL = uint32_t('M') << 24 | uint32_t('O') << 16 | 'D' << 8 | 'L';
+constexpr uint32_t XMORPH_TYPE_TARGETS = uint32_t('M') << 24 | uint32_t('P') << 16 | 'H' << 8 | 'T';
+
 // Finds an asset by id (and its name when the sequence carries names, else null), giving
-// its size; null when there is none.
-typedef void* (*xMorphFindAsset)(uint32_t id, char* name, uint32_t* size);
+// its size and asset type; null when there is none. An asset of another type than the
+// sequence expects is not used.
+typedef void* (*xMorphFindAsset)(uint32_t id, char* name, uint32_t* size, uint32_t* type);
 
 // Prepares the sequence of `size` bytes once: resolves its models (atomics) and target data,
 // adds the blend cache to each model with targets, and sets the prepared bit.

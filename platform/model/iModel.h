@@ -148,6 +148,7 @@ typedef be<int16_t> iMorphTarget;
 // Adds the blend cache "MORPHSTATE" to the atomic's geometry when it has no user-data
 // array yet; a geometry that has some blends into temporary memory every time.
 void iMorphOptimize(RpAtomic* atomic, int normals);
+// Each target holds the geometry's vertex count (with normals when `normals` is set).
 // Blends the targets (null or zero-weight slots unused) and draws the atomic with them:
 // positions scale x sum of weight x target, normals (when `normals` is set and the geometry
 // has them) the weighted mean. An unchanged blend is a cache hit: drawn without blending

@@ -80,13 +80,15 @@ std::vector<int16_t> faceTarget(bool open) {
 
 void* sFace = nullptr;
 std::vector<uint8_t> sTargets;
-void* findFace(uint32_t id, char*, uint32_t* size) {
+void* findFace(uint32_t id, char*, uint32_t* size, uint32_t* type) {
     if (id == 1) {
         *size = 0;
+        *type = XMORPH_TYPE_MODEL;
         return sFace;
     }
     if (id == 2) {
         *size = static_cast<uint32_t>(sTargets.size());
+        *type = XMORPH_TYPE_TARGETS;
         return sTargets.data();
     }
     return nullptr;

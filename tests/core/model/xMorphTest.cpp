@@ -75,15 +75,17 @@ void capture(RpAtomic* atomic, hostAtomicDrawSetup*) {
 struct asset {
     void* data;
     uint32_t size;
+    uint32_t type;
 };
 std::map<uint32_t, asset> sAssets;
 int sFinds = 0;
-void* find(uint32_t id, char*, uint32_t* size) {
+void* find(uint32_t id, char*, uint32_t* size, uint32_t* type) {
     sFinds++;
     auto it = sAssets.find(id);
     if (it == sAssets.end())
         return nullptr;
     *size = it->second.size;
+    *type = it->second.type;
     return it->second.data;
 }
 
@@ -138,8 +140,9 @@ struct faceSeq {
     }
     void build() {
         seq = morphWriteSeq(desc);
-        sAssets[0x100] = {model.atomic, 0};
-        sAssets[0x200] = {targets.data(), static_cast<uint32_t>(targets.size())};
+        sAssets[0x100] = {model.atomic, 0, XMORPH_TYPE_MODEL};
+        sAssets[0x200] = {targets.data(), static_cast<uint32_t>(targets.size()),
+                          XMORPH_TYPE_TARGETS};
     }
     xMorphSeqFile* file() { return reinterpret_cast<xMorphSeqFile*>(seq.data()); }
     void setup() { xMorphSeqSetup(seq.data(), static_cast<uint32_t>(seq.size()), find); }
@@ -355,6 +358,16 @@ TEST_F(xMorphTest, BadSequencesAreEmptiedOrDrawnPlain) {
              f.targets[7] = 5;
              f.build();
          }},
+        {"a model id naming target data",
+         [](faceSeq& f) {
+             f.desc.models[0].atomicID = 0x200;
+             f.build();
+         }},
+        {"a target id naming a model",
+         [](faceSeq& f) {
+             f.desc.models[0].targetsID = 0x100;
+             f.build();
+         }},
         {"target data shorter than its header",
          [](faceSeq& f) {
              f.targets.resize(20);
@@ -382,9 +395,9 @@ TEST_F(xMorphTest, NamesArePassedOnePerIdOfTheTable) {
     static std::vector<std::string> names;
     names.clear();
     xMorphSeqSetup(f.seq.data(), static_cast<uint32_t>(f.seq.size()),
-                   [](uint32_t id, char* name, uint32_t* size) -> void* {
+                   [](uint32_t id, char* name, uint32_t* size, uint32_t* type) -> void* {
                        names.push_back(name != nullptr ? name : "");
-                       return find(id, name, size);
+                       return find(id, name, size, type);
                    });
     // The zero id of the second model takes its name too, and no look-up.
     EXPECT_EQ(names, (std::vector<std::string>{"FACE", "FACE_TARGETS", "OTHER"}));
