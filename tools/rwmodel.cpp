@@ -17,6 +17,8 @@
 // A model command followed by --colltree[=LEAF] gives each geometry the collision plugin's
 // tree over its triangles, split into leaves of at most LEAF triangles (4 by default,
 // 1..254), with a map from the tree's slots to the triangles.
+// A model may end in any number of "tag X Y Z": each writes a "VJ_Tags" record at that
+// point, bound like the nearest vertex.
 
 #include "tools/lib/mdlWriter.h"
 
@@ -68,6 +70,18 @@ int main(int argc, char** argv) {
         if (collLeaf > 0)
             for (mdlGeometry& g : c.geometries)
                 mdlAttachCollTree(g, collLeaf);
+        };
+    std::vector<mdlVec3> tags;
+    while (argc >= 7 && std::strcmp(argv[argc - 4], "tag") == 0) {
+        tags.insert(tags.begin(),
+                    {std::strtof(argv[argc - 3], nullptr), std::strtof(argv[argc - 2], nullptr),
+                     std::strtof(argv[argc - 1], nullptr)});
+        argc -= 4;
+    }
+    auto tagged = [&](mdlClump c) {
+        for (const mdlVec3& t : tags)
+            mdlAddTag(c.geometries[0], t);
+        return c;
     };
     std::vector<uint8_t> out;
     if ((kind == "box" || kind == "litbox") && (argc == 13 || argc == 14)) {
@@ -83,13 +97,13 @@ int main(int argc, char** argv) {
             box.geometries[0].modulate = true;
         }
         withTrees(box);
-        out = mdlWriteClump(box);
+        out = mdlWriteClump(tagged(box));
     } else if (kind == "figure" && argc == 3) {
         mdlClump figure = mdlFigure();
         figure.geometries[0].prelit.clear();
         figure.geometries[0].modulate = true;
         withTrees(figure);
-        out = mdlWriteClump(figure);
+        out = mdlWriteClump(tagged(figure));
     } else if (kind == "checker" && argc == 12) {
         const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
         const uint32_t cell = static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 0));

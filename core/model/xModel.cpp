@@ -4,6 +4,7 @@
 #include "core/mem/xMemMgr.h"
 #include "core/model/xLightKit.h"
 #include "core/model/xModelBucket.h"
+#include "core/model/xMorph.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
@@ -791,9 +792,37 @@ RpWorld* xModelDrawingWorld() {
     return cam != nullptr ? cam->world : nullptr;
 }
 
-// hook: until morph sequences are drawn
 void xModelRenderMorph(xModelInstance* model) {
-    iModelRender(model->Atomic, reinterpret_cast<RwMatrix*>(model->Mat));
+    RwMatrix* mats = reinterpret_cast<RwMatrix*>(model->Mat);
+    const xAnimPlay* play = model->Anim;
+    const xAnimSingle* single = nullptr;
+    for (uint32_t i = 0; play != nullptr && i < play->NumSingle && single == nullptr; i++)
+        if (play->Single[i].SingleFlags & 0x8000)
+            single = &play->Single[i];
+    if (single == nullptr) {
+        iModelRender(model->Atomic, mats);
+        return;
+    }
+    const xAnimFile* f = single->State != nullptr ? single->State->Data : nullptr;
+    if (f == nullptr || f->RawData == nullptr)
+        return;
+    float t = single->Time;
+    if ((f->FileFlags & XANIM_FILE_REVERSED) ||
+        ((f->FileFlags & XANIM_FILE_PINGPONG) && t > 0.5f * f->Duration))
+        t = f->TimeOffset + f->Duration - t;
+    else
+        t = f->TimeOffset + t;
+    xMorphSeqRender(static_cast<xMorphSeqFile*>(f->RawData[0]), t, model->Atomic, mats);
 }
 
-void xModelAnimCollRefresh(xModelInstance*) {} // hook: until animated collision
+void xModelAnimCollRefresh(xModelInstance* model) {
+    if (model->AnimCollVerts != nullptr) {
+        // The pose in model space: collision applies the root itself.
+        const xMat4x3 root = model->Mat[0];
+        model->Mat[0] = g_I3;
+        iModelVertEval(model->Atomic, 0, iModelVertCount(model->Atomic),
+                       reinterpret_cast<RwMatrix*>(model->Mat), nullptr, model->AnimCollVerts);
+        model->Mat[0] = root;
+    }
+    model->Flags = static_cast<uint16_t>(model->Flags | XMODEL_ANIMCOLL_FRESH);
+}

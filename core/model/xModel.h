@@ -104,9 +104,8 @@ extern xModelPool* sxModelPoolList;
 void xModelUpdate(xModelInstance* model, float dt);
 // Evaluates every instance of the chain: bone and world matrices, bounds.
 void xModelEval(xModelInstance* model);
-// Recomputes the animated collision corners of the instance for its pose. Models keep no
-// animated collision corners yet, so today it does nothing and triangle queries read the
-// geometry's own corners.
+// Skins every vertex of the instance's pose into AnimCollVerts, in model space (entry 0 of
+// Mat is left exactly as it was), and marks the buffer fresh until the next evaluation.
 void xModelAnimCollRefresh(xModelInstance* model);
 // Evaluates one instance, widening `bound` with its box when it is bounded.
 void xModelEvalSingle(xModelInstance* model, xBox* bound);
@@ -149,7 +148,8 @@ int32_t xModelSphereCullPlusShadow(xSphere* sphere, xVec3* shadow, int32_t* resu
 // with its light kit in the drawing world and its colour and alpha on its materials for
 // the drawing.
 void xModelRenderSingle(xModelInstance* model);
-// Draws a morphing instance; today it draws its atomic as it is.
+// Draws a morphing instance: the morph sequence of its first morph single at that single's
+// time (reversed and ping-pong files counted back from their end).
 void xModelRenderMorph(xModelInstance* model);
 // The world that model light kits go into: the scene's light world, else the world of
 // the camera in update.

@@ -400,6 +400,29 @@ RwInt32 RpGeometryGetNumVertices(const RpGeometry* g) {
     return g ? g->numVertices : 0;
 }
 
+namespace {
+RwUInt32 sGeometryLocks = 0;
+}
+
+RpGeometry* RpGeometryLock(RpGeometry* g, RwInt32 lockMode) {
+    if (g == nullptr)
+        return nullptr;
+    g->lockedSinceLastInst |= static_cast<RwUInt32>(lockMode);
+    sGeometryLocks++;
+    return g;
+}
+
+RpGeometry* RpGeometryUnlock(RpGeometry* g) {
+    if (g == nullptr)
+        return nullptr;
+    g->lockedSinceLastInst = 0;
+    return g;
+}
+
+RwUInt32 hostRpGeometryLockCount() {
+    return sGeometryLocks;
+}
+
 RwInt32 RpGeometryGetNumMaterials(const RpGeometry* g) {
     return g ? g->matList.numMaterials : 0;
 }

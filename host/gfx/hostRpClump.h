@@ -91,6 +91,17 @@ struct RpGeometry {
     // The palette meshes after splitting; null before.
     RpSkinSplitMesh* splitMeshes;
     RwInt32 numSplitMeshes;
+    RwUInt32 lockedSinceLastInst; // RpGeometryLockMode bits of the lock in force, 0 unlocked
+};
+
+// What a lock opens for editing.
+enum RpGeometryLockMode : RwUInt32 {
+    rpGEOMETRYLOCKPOLYGONS = 0x01,
+    rpGEOMETRYLOCKVERTICES = 0x02,
+    rpGEOMETRYLOCKNORMALS = 0x04,
+    rpGEOMETRYLOCKPRELIGHT = 0x08,
+    rpGEOMETRYLOCKTEXCOORDS = 0x10,
+    rpGEOMETRYLOCKALL = 0xFF,
 };
 
 enum RpAtomicInterpolatorFlag : RwUInt32 {
@@ -172,6 +183,14 @@ RpGeometry* RpGeometryCreate(RwInt32 numVerts, RwInt32 numTriangles, RwUInt32 fo
 RwBool RpGeometryDestroy(RpGeometry* geometry);
 RpMorphTarget* RpGeometryGetMorphTarget(const RpGeometry* geometry, RwInt32 index);
 RwInt32 RpGeometryGetNumVertices(const RpGeometry* geometry);
+// Opens the arrays named by `lockMode` for editing (locks add up until the unlock).
+RpGeometry* RpGeometryLock(RpGeometry* geometry, RwInt32 lockMode);
+// Ends the edit: what the renderer draws from is rebuilt from the arrays. The software
+// renderer draws every frame straight from the geometry's arrays, so the rebuild is the
+// count below and nothing more.
+RpGeometry* RpGeometryUnlock(RpGeometry* geometry);
+// Host side: geometry locks since the kit was started (tests count rebuilds with it).
+RwUInt32 hostRpGeometryLockCount();
 RwInt32 RpGeometryGetNumMaterials(const RpGeometry* geometry);
 RpMaterial* RpGeometryGetMaterial(const RpGeometry* geometry, RwInt32 index);
 // Appends a material (one reference taken); returns its index, -1 on failure.

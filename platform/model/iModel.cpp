@@ -1,7 +1,9 @@
 #include "platform/model/iModel.h"
 
 #include "core/math/xQuat.h"
+#include "core/mem/xMemMgr.h"
 #include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRpRender.h"
 #include "host/gfx/hostRpSkin.h"
 #include "host/gfx/hostRwMatrix.h"
@@ -533,4 +535,487 @@ void iModelRender(RpAtomic* atomic, RwMatrix* mats) {
     RpAtomicRender(atomic);
     if (h != nullptr)
         h->pMatrixArray = before;
+}
+
+namespace {
+
+// The three axis rows each made unit length (a zero row stays zero); the other words stay.
+void unitRows(RwMatrix* m) {
+    for (RwV3d* r : {&m->right, &m->up, &m->at}) {
+        const float len = std::sqrt(RwV3dDotProduct(r, r));
+        if (len > 0.0f)
+            *r = {r->x / len, r->y / len, r->z / len};
+    }
+}
+
+// Combined skin matrices of one evaluation: skin-to-bone of bone b followed by its matrix
+// (entry b + 1), each computed at most once. Scratch holds them when it has room; without
+// it each use computes its own.
+struct skinner {
+    const RpSkin* skin = nullptr;
+    const RwMatrix* mats = nullptr;
+    uint32_t numBones = 0; // bones with both a skin matrix and an instance matrix
+    bool normals = false;
+    RwMatrix* cache = nullptr;
+    uint64_t done = 0;
+
+    skinner(RpAtomic* atomic, const RwMatrix* m, bool forNormals) : mats(m), normals(forNormals) {
+        RpGeometry* g = RpAtomicGetGeometry(atomic);
+        skin = RpSkinGeometryGetSkin(g);
+        if (skin == nullptr)
+            return;
+        numBones = std::min({skin->numBones, iModelNumBones(atomic), rpSKINMAXBONES});
+        cache = static_cast<RwMatrix*>(xMemScratchPush(rpSKINMAXBONES * sizeof(RwMatrix), 16));
+    }
+    ~skinner() {
+        if (cache != nullptr)
+            xMemScratchPop(cache);
+    }
+    skinner(const skinner&) = delete;
+
+    void combine(uint32_t b, RwMatrix* out) const {
+        RwMatrixMultiply(out, &skin->skinToBoneMatrices[b], &mats[b + 1]);
+        if (normals) {
+            unitRows(out);
+            out->pos = {0.0f, 0.0f, 0.0f};
+        }
+    }
+    const RwMatrix* bone(uint32_t b, RwMatrix* local) {
+        if (cache == nullptr) {
+            combine(b, local);
+            return local;
+        }
+        if (!(done & (uint64_t(1) << b))) {
+            combine(b, &cache[b]);
+            done |= uint64_t(1) << b;
+        }
+        return &cache[b];
+    }
+
+    // The blended point (or vector) in model space, before the root.
+    RwV3d blend(const RwV3d& q, uint32_t packed, const float* w) {
+        RwV3d sum = {0.0f, 0.0f, 0.0f};
+        for (int k = 0; k < 4 && w[k] != 0.0f; k++) {
+            const uint32_t b = (packed >> (8 * k)) & 0xFF;
+            // Bones the file names past the skeleton carry nothing.
+            if (b >= numBones)
+                continue;
+            RwMatrix local;
+            const RwMatrix* c = bone(b, &local);
+            RwV3d t;
+            if (normals)
+                RwV3dTransformVectors(&t, &q, 1, c);
+            else
+                RwV3dTransformPoints(&t, &q, 1, c);
+            sum.x += w[k] * t.x;
+            sum.y += w[k] * t.y;
+            sum.z += w[k] * t.z;
+        }
+        return sum;
+    }
+};
+
+const RwV3d& rw(const xVec3& v) {
+    return reinterpret_cast<const RwV3d&>(v);
+}
+
+void setTag(xModelTag* tag, const RpSkin* skin, uint32_t v) {
+    if (skin != nullptr) {
+        tag->matidx = skin->vertexBoneIndices[v];
+        const RwMatrixWeights& w = skin->vertexWeights[v];
+        tag->wt[0] = w.w0;
+        tag->wt[1] = w.w1;
+        tag->wt[2] = w.w2;
+        tag->wt[3] = w.w3;
+    } else {
+        tag->matidx = 0;
+        tag->wt[0] = tag->wt[1] = tag->wt[2] = tag->wt[3] = 0.0f;
+    }
+}
+
+float dist2(const RwV3d& a, float x, float y, float z) {
+    const float dx = a.x - x, dy = a.y - y, dz = a.z - z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// The "VJ_Tags" records of the geometry: a count word, then eight words a record. An array
+// shorter than its count says is no tag list.
+const xModelTag* findTags(const RpGeometry* g, uint32_t* count) {
+    for (RwInt32 i = 0; i < RpGeometryGetUserDataArrayCount(g); i++) {
+        const RpUserDataArray* a = RpGeometryGetUserDataArray(g, i);
+        if (a->name == nullptr || std::strcmp(a->name, "VJ_Tags") != 0)
+            continue;
+        if (a->format == rpSTRINGUSERDATA || a->numElements < 1)
+            return nullptr;
+        const uint32_t* w = static_cast<const uint32_t*>(a->data);
+        if (1 + uint64_t(w[0]) * 8 > static_cast<uint64_t>(a->numElements))
+            return nullptr;
+        *count = w[0];
+        return reinterpret_cast<const xModelTag*>(w + 1);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int iModelTagInternal(xModelTag* tag, const RpAtomic* atomic, float x, float y, float z,
+                      int index) {
+    const RpGeometry* g = RpAtomicGetGeometry(atomic);
+    const RpMorphTarget* mt = RpGeometryGetMorphTarget(g, 0);
+    if (mt == nullptr || mt->verts == nullptr)
+        return iModelTagUserData(tag, atomic, x, y, z, index);
+    const int n = g->numVertices;
+    if (index >= 0 && index < n) {
+        tag->v = {mt->verts[index].x, mt->verts[index].y, mt->verts[index].z};
+    } else {
+        float best = 1e9f;
+        index = 0;
+        for (int i = 0; i < n; i++) {
+            const float d = dist2(mt->verts[i], x, y, z);
+            if (d < best) {
+                best = d;
+                index = i;
+            }
+        }
+        tag->v = {x, y, z};
+    }
+    if (n > 0)
+        setTag(tag, RpSkinGeometryGetSkin(g), static_cast<uint32_t>(index));
+    else
+        setTag(tag, nullptr, 0);
+    return index;
+}
+
+int iModelTagUserData(xModelTag* tag, const RpAtomic* atomic, float x, float y, float z,
+                      int index) {
+    uint32_t n = 0;
+    const xModelTag* tags = findTags(RpAtomicGetGeometry(atomic), &n);
+    if (tags == nullptr) {
+        *tag = xModelTag{};
+        return 0;
+    }
+    if (index < 0 || static_cast<uint32_t>(index) >= n) {
+        float best = 1e9f;
+        index = 0;
+        for (uint32_t i = 0; i < n; i++) {
+            const float d = dist2(rw(tags[i].v), x, y, z);
+            if (d < best) {
+                best = d;
+                index = static_cast<int>(i);
+            }
+        }
+    }
+    if (n == 0)
+        *tag = xModelTag{};
+    else
+        std::memcpy(tag, &tags[index], sizeof(xModelTag));
+    return index;
+}
+
+int iModelTagSetup(xModelTag* tag, const RpAtomic* atomic, float x, float y, float z) {
+    return iModelTagInternal(tag, atomic, x, y, z, -1);
+}
+
+int iModelTagSetup(xModelTagWithNormal* tag, const RpAtomic* atomic, float x, float y, float z) {
+    const int index = iModelTagInternal(tag, atomic, x, y, z, -1);
+    const RpGeometry* g = RpAtomicGetGeometry(atomic);
+    const RpMorphTarget* mt = RpGeometryGetMorphTarget(g, 0);
+    if (mt != nullptr && mt->normals != nullptr && index >= 0 && index < g->numVertices)
+        tag->normal = {mt->normals[index].x, mt->normals[index].y, mt->normals[index].z};
+    return index;
+}
+
+void iModelTagEval(RpAtomic* atomic, const xModelTag* tag, RwMatrix* mats, xVec3* out) {
+    RwV3d p = rw(tag->v);
+    if (tag->wt[0] != 0.0f) {
+        skinner s(atomic, mats, false);
+        p = s.blend(p, tag->matidx, tag->wt);
+    }
+    RwV3dTransformPoints(reinterpret_cast<RwV3d*>(out), &p, 1, &mats[0]);
+}
+
+void iModelTagEval(RpAtomic* atomic, const xModelTagWithNormal* tag, RwMatrix* mats, xVec3* out,
+                   xVec3* normal) {
+    iModelTagEval(atomic, static_cast<const xModelTag*>(tag), mats, out);
+    RwV3d n = rw(tag->normal);
+    if (tag->wt[0] != 0.0f) {
+        skinner s(atomic, mats, true);
+        n = s.blend(n, tag->matidx, tag->wt);
+    }
+    RwV3dTransformVectors(reinterpret_cast<RwV3d*>(normal), &n, 1, &mats[0]);
+}
+
+uint32_t iModelVertEval(RpAtomic* atomic, uint32_t first, uint32_t count, RwMatrix* mats,
+                        const xVec3* in, xVec3* out) {
+    const RpGeometry* g = RpAtomicGetGeometry(atomic);
+    const RpMorphTarget* mt = RpGeometryGetMorphTarget(g, 0);
+    const uint32_t nv = static_cast<uint32_t>(RpGeometryGetNumVertices(g));
+    const RpSkin* skin = RpSkinGeometryGetSkin(g);
+    const RwV3d* src = reinterpret_cast<const RwV3d*>(in);
+    // The geometry's arrays are read from `first` on: its positions without an input, its
+    // bone weights when skinned.
+    if (in == nullptr || skin != nullptr) {
+        if (in == nullptr && (mt == nullptr || mt->verts == nullptr))
+            return 0;
+        if (first >= nv || count == 0)
+            return 0;
+        count = std::min(count, nv - first);
+        if (in == nullptr)
+            src = mt->verts + first;
+    }
+    RwV3d* dst = reinterpret_cast<RwV3d*>(out);
+    if (skin == nullptr) {
+        RwV3dTransformPoints(dst, src, static_cast<RwInt32>(count), &mats[0]);
+        return count;
+    }
+    skinner s(atomic, mats, false);
+    for (uint32_t i = 0; i < count; i++) {
+        const RwV3d p =
+            s.blend(src[i], skin->vertexBoneIndices[first + i], &skin->vertexWeights[first + i].w0);
+        RwV3dTransformPoints(&dst[i], &p, 1, &mats[0]);
+    }
+    return count;
+}
+
+int iModelNormalEval(xVec3* out, const RpAtomic& atomic, const RwMatrix* mats, unsigned long first,
+                     int count, const xVec3* in) {
+    RpAtomic* a = const_cast<RpAtomic*>(&atomic);
+    const RpGeometry* g = RpAtomicGetGeometry(a);
+    const RpMorphTarget* mt = RpGeometryGetMorphTarget(g, 0);
+    const uint64_t nv = static_cast<uint64_t>(RpGeometryGetNumVertices(g));
+    const RpSkin* skin = RpSkinGeometryGetSkin(g);
+    const RwV3d* src = reinterpret_cast<const RwV3d*>(in);
+    if (in == nullptr || skin != nullptr) {
+        if (in == nullptr && (mt == nullptr || mt->normals == nullptr))
+            return 0;
+        if (first >= nv)
+            return 0;
+        if (count < 0 || static_cast<uint64_t>(count) > nv - first)
+            count = static_cast<int>(nv - first);
+        if (in == nullptr)
+            src = mt->normals + first;
+    }
+    if (count <= 0)
+        return 0;
+    RwV3d* dst = reinterpret_cast<RwV3d*>(out);
+    if (skin == nullptr) {
+        RwMatrix rot = mats[0];
+        unitRows(&rot);
+        RwV3dTransformVectors(dst, src, count, &rot);
+        return count;
+    }
+    skinner s(a, mats, true);
+    for (int i = 0; i < count; i++) {
+        const RwV3d n = s.blend(src[i], skin->vertexBoneIndices[first + static_cast<uint32_t>(i)],
+                                &skin->vertexWeights[first + static_cast<uint32_t>(i)].w0);
+        RwV3dTransformVectors(&dst[i], &n, 1, &mats[0]);
+    }
+    return count;
+}
+
+RwTexCoords* iModelLockAndGetTextureCoords(RpAtomic* atomic, int* count) {
+    RpGeometry* g = RpAtomicGetGeometry(atomic);
+    if (g == nullptr) {
+        if (count != nullptr)
+            *count = 0;
+        return nullptr;
+    }
+    RpGeometryLock(g, rpGEOMETRYLOCKTEXCOORDS);
+    if (count != nullptr)
+        *count = g->numVertices;
+    return g->texCoords;
+}
+
+void iModelUnlock(RpAtomic* atomic) {
+    RpGeometryUnlock(RpAtomicGetGeometry(atomic));
+}
+
+namespace {
+
+// The cache header: targets in use, scale, weights, then the targets' identities (the low
+// 32 bits of their addresses: distinct for the live targets of one arena), never pointers.
+struct morphHeader {
+    uint32_t count;
+    float scale;
+    int16_t weights[4];
+    uint32_t targets[4];
+};
+static_assert(sizeof(morphHeader) == 32, "the cache header is 32 bytes");
+
+constexpr uint32_t kScratchBytes = 16384;
+constexpr uint32_t kScratchNormals = 8192;
+uint32_t sTempBlends = 0;
+
+uint32_t alignUp16(uint64_t v) {
+    return static_cast<uint32_t>((v + 15) & ~uint64_t(15));
+}
+
+// The cache of the geometry, found by its name and only when it holds this many vertices
+// (a file could bring an array of that name too).
+RpUserDataArray* findCache(const RpGeometry* g, bool normals) {
+    for (RwInt32 i = 0; i < RpGeometryGetUserDataArrayCount(g); i++) {
+        RpUserDataArray* a = RpGeometryGetUserDataArray(g, i);
+        if (a->name == nullptr || std::strcmp(a->name, "MORPHSTATE") != 0)
+            continue;
+        const uint64_t n = static_cast<uint64_t>(g->numVertices);
+        const uint64_t need = normals ? 32 + alignUp16(12 * n) + 12 * n : 32 + 12 * n;
+        if (a->format == rpSTRINGUSERDATA || static_cast<uint64_t>(a->numElements) * 4 < need)
+            return nullptr;
+        return a;
+    }
+    return nullptr;
+}
+
+uint32_t targetId(const iMorphTarget* t) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(t));
+}
+
+} // namespace
+
+void iMorphOptimize(RpAtomic* atomic, int normals) {
+    RpGeometry* g = RpAtomicGetGeometry(atomic);
+    if (g == nullptr || RpGeometryGetUserDataArrayCount(g) != 0)
+        return;
+    const int64_t n = g->numVertices;
+    const RwInt32 index = RpGeometryAddUserDataArray(
+        g, "MORPHSTATE", rpINTUSERDATA, static_cast<RwInt32>((normals ? 2 : 1) * n * 12 + 56));
+    if (index >= 0)
+        std::memset(RpGeometryGetUserDataArray(g, index)->data, 0, sizeof(morphHeader));
+}
+
+void MorphCommon(RpAtomic* atomic, RwMatrix* mats, const iMorphTarget* const targets[4],
+                 const int16_t weights[4], unsigned int normals, float scale, int draw) {
+    RpGeometry* g = RpAtomicGetGeometry(atomic);
+    RpMorphTarget* mt = RpGeometryGetMorphTarget(g, 0);
+    if (mt == nullptr || mt->verts == nullptr || g->numVertices <= 0) {
+        if (draw)
+            iModelRender(atomic, mats);
+        return;
+    }
+    const uint32_t n = static_cast<uint32_t>(g->numVertices);
+    const bool withNormals = normals != 0 && mt->normals != nullptr;
+
+    morphHeader want{};
+    const iMorphTarget* used[4] = {};
+    int32_t w[4] = {};
+    int32_t sum = 0;
+    for (int k = 0; k < 4; k++) {
+        if (targets[k] == nullptr || weights[k] == 0)
+            continue;
+        used[want.count] = targets[k];
+        w[want.count] = weights[k];
+        want.weights[want.count] = weights[k];
+        want.targets[want.count] = targetId(targets[k]);
+        sum += weights[k];
+        want.count++;
+    }
+    if (want.count == 0) {
+        if (draw)
+            iModelRender(atomic, mats);
+        return;
+    }
+    if (want.count == 3) {
+        used[3] = used[2];
+        w[3] = 0;
+    }
+    want.scale = scale;
+
+    RpUserDataArray* cache = findCache(g, withNormals);
+    RwV3d* pos = nullptr;
+    RwV3d* nrm = nullptr;
+    void* scratch = nullptr;
+    void* tempPos = nullptr;
+    void* tempNrm = nullptr;
+    bool hit = false;
+    if (cache != nullptr) {
+        uint8_t* base = static_cast<uint8_t*>(cache->data);
+        pos = reinterpret_cast<RwV3d*>(base + sizeof(morphHeader));
+        nrm =
+            withNormals
+                ? reinterpret_cast<RwV3d*>(base + sizeof(morphHeader) + alignUp16(uint64_t(12) * n))
+                : nullptr;
+        hit = std::memcmp(base, &want, sizeof(want)) == 0;
+    } else if (12 * uint64_t(n) <= (withNormals ? kScratchNormals : kScratchBytes) &&
+               (scratch = xMemScratchPush(kScratchBytes, 16)) != nullptr) {
+        pos = static_cast<RwV3d*>(scratch);
+        nrm = withNormals
+                  ? reinterpret_cast<RwV3d*>(static_cast<uint8_t*>(scratch) + kScratchNormals)
+                  : nullptr;
+    } else {
+        // Too large for scratch: blocks of the kit's allocator, owned for this call.
+        tempPos = RwMalloc(12 * size_t(n), 0);
+        tempNrm = withNormals ? RwMalloc(12 * size_t(n), 0) : nullptr;
+        if (tempPos == nullptr || (withNormals && tempNrm == nullptr)) {
+            RwFree(tempPos);
+            RwFree(tempNrm);
+            if (draw)
+                iModelRender(atomic, mats);
+            return;
+        }
+        sTempBlends++;
+        pos = static_cast<RwV3d*>(tempPos);
+        nrm = static_cast<RwV3d*>(tempNrm);
+    }
+
+    if (!hit) {
+        const uint32_t count = want.count == 3 ? 4 : want.count;
+        float* out = &pos->x;
+        for (uint32_t i = 0; i < 3 * n; i++) {
+            float v = 0.0f;
+            for (uint32_t k = 0; k < count; k++)
+                v += static_cast<float>(w[k]) * static_cast<float>(used[k][i].get());
+            out[i] = scale * v;
+        }
+        if (nrm != nullptr) {
+            // Normals follow the positions of each target, padded to 8 components.
+            const uint32_t size = (3 * n + 7) & ~7u;
+            const float k16 = 1.0f / (16384.0f * static_cast<float>(sum));
+            float* on = &nrm->x;
+            for (uint32_t i = 0; i < 3 * n; i++) {
+                float v = 0.0f;
+                for (uint32_t k = 0; k < count; k++)
+                    v += static_cast<float>(w[k]) * static_cast<float>(used[k][size + i].get());
+                on[i] = v * k16;
+            }
+        }
+        if (cache != nullptr)
+            std::memcpy(cache->data, &want, sizeof(want));
+        RpGeometryLock(
+            g, static_cast<RwInt32>(rpGEOMETRYLOCKVERTICES |
+                                    (nrm != nullptr ? RwUInt32(rpGEOMETRYLOCKNORMALS) : 0u)));
+        RpGeometryUnlock(g);
+    }
+
+    if (draw) {
+        RwV3d* ownVerts = mt->verts;
+        RwV3d* ownNormals = mt->normals;
+        mt->verts = pos;
+        if (nrm != nullptr)
+            mt->normals = nrm;
+        iModelRender(atomic, mats);
+        mt->verts = ownVerts;
+        mt->normals = ownNormals;
+    }
+    if (scratch != nullptr)
+        xMemScratchPop(scratch);
+    RwFree(tempPos);
+    RwFree(tempNrm);
+}
+
+void iMorphRender(RpAtomic* atomic, RwMatrix* mats, const iMorphTarget* const targets[4],
+                  const int16_t weights[4], unsigned int normals, float scale) {
+    MorphCommon(atomic, mats, targets, weights, normals, scale, 1);
+}
+
+void FastS16weight2(float* out, const iMorphTarget* const targets[2], const int16_t weights[2],
+                    int count, float scale) {
+    const float w0 = scale * static_cast<float>(weights[0]);
+    const float w1 = scale * static_cast<float>(weights[1]);
+    for (int i = 0; i < count; i++)
+        out[i] = w0 * static_cast<float>(targets[0][i].get()) +
+                 w1 * static_cast<float>(targets[1][i].get());
+}
+
+uint32_t iMorphTempBlends() {
+    return sTempBlends;
 }

@@ -6,6 +6,8 @@
 // radius) and matrices the kit's 4 x 3 layout, which the engine's types share.
 #pragma once
 
+#include "core/math/xVec3.h"
+#include "core/util/xEndian.h"
 #include "host/gfx/hostRwTypes.h"
 
 #include <cstdint>
@@ -14,7 +16,21 @@ struct RpAtomic;
 struct RpHAnimHierarchy;
 struct RwStream;
 struct xQuat;
-struct xVec3;
+
+// A tracked point on a model: a model-space position bound to up to four bones. The bone
+// indices are packed one byte each, the first influence in the low byte; a weight of 0 ends
+// the influences, and a first weight of 0 makes the tag rigid (it follows the root only).
+// The layout is that of a "VJ_Tags" record.
+struct xModelTag {
+    xVec3 v;
+    uint32_t matidx;
+    float wt[4];
+};
+// A tag with a model-space normal.
+struct xModelTagWithNormal : xModelTag {
+    xVec3 normal;
+};
+static_assert(sizeof(xModelTag) == 32, "a tag is one VJ_Tags record");
 
 // A model file can hold this many atomics that get a common sphere and a split skin.
 constexpr uint32_t IMODEL_MAX_ATOMICS = 256;
@@ -49,6 +65,33 @@ void iModelAnimMatrices(RpAtomic* atomic, const xQuat* rotations, const xVec3* p
 void iModelQuatToMat(const xQuat* rotation, const xVec3* position, RwMatrix* out);
 // Vertices of the atomic's geometry (0 without one).
 uint32_t iModelVertCount(RpAtomic* atomic);
+
+// Tags. The set-ups bind the tag to the vertex nearest to (x, y, z) (the lower index on a
+// tie; vertex 0 when none lies within sqrt(1e9)) and keep the point itself; a pre-instanced
+// geometry takes the nearest record of its "VJ_Tags" array instead, or an all-zero tag
+// without a usable one. They return the vertex or record index used.
+int iModelTagSetup(xModelTag* tag, const RpAtomic* atomic, float x, float y, float z);
+// Also copies the vertex's normal when the geometry keeps normals.
+int iModelTagSetup(xModelTagWithNormal* tag, const RpAtomic* atomic, float x, float y, float z);
+// The two paths of the set-up; `index` in range picks that vertex (or record, whose own
+// point the tag then keeps), -1 searches.
+int iModelTagInternal(xModelTag* tag, const RpAtomic* atomic, float x, float y, float z, int index);
+int iModelTagUserData(xModelTag* tag, const RpAtomic* atomic, float x, float y, float z, int index);
+// The tag's world position under the matrix array (entry 0 the root, entry b + 1 bone b's
+// model-space matrix); the normal variant also gives the world normal.
+void iModelTagEval(RpAtomic* atomic, const xModelTag* tag, RwMatrix* mats, xVec3* out);
+void iModelTagEval(RpAtomic* atomic, const xModelTagWithNormal* tag, RwMatrix* mats, xVec3* out,
+                   xVec3* normal);
+// Software skinning of a run of vertices into `out`: from the geometry's own positions from
+// `first` on when `in` is null (the run cut to the vertices there), else from `in`; skinned
+// geometry takes the bone weights of vertices `first` on in either case. Returns how many
+// were evaluated.
+uint32_t iModelVertEval(RpAtomic* atomic, uint32_t first, uint32_t count, RwMatrix* mats,
+                        const xVec3* in, xVec3* out);
+// The same for normals (rigid: by the root's rotation with unit rows); a negative or too
+// large count is cut to the vertices from `first` on when reading the geometry's normals.
+int iModelNormalEval(xVec3* out, const RpAtomic& atomic, const RwMatrix* mats, unsigned long first,
+                     int count, const xVec3* in);
 // 1 when the geometry keeps no vertex positions in memory (or there is none), else 0.
 int32_t iModelIsPreinstanced(RpAtomic* atomic);
 
@@ -89,6 +132,34 @@ void iModelSetMaterialAlpha(RpAtomic* atomic, uint8_t alpha);
 void iModelSetMaterialTexture(RpAtomic* atomic, void* texture);
 // Restores what the changes above saved for this atomic, and forgets it.
 void iModelResetMaterial(RpAtomic* atomic);
+// Locks the geometry's texture coordinates for editing and returns the first set (null
+// without); `count`, when given, receives the vertex count. iModelUnlock unlocks it.
+RwTexCoords* iModelLockAndGetTextureCoords(RpAtomic* atomic, int* count);
+void iModelUnlock(RpAtomic* atomic);
 // Draws the atomic with the matrix array: entry 0 becomes its frame's matrix, the
 // entries from 1 on are its hierarchy's bone matrices for the drawing.
 void iModelRender(RpAtomic* atomic, RwMatrix* mats);
+
+// Morph targets: whole vertex sets stored as big-endian 16-bit components (3 per vertex,
+// padded to a multiple of 8, then as many normal components with 16384 = 1.0), blended
+// with up to four weights and written into the geometry for drawing.
+typedef be<int16_t> iMorphTarget;
+
+// Adds the blend cache "MORPHSTATE" to the atomic's geometry when it has no user-data
+// array yet; a geometry that has some blends into temporary memory every time.
+void iMorphOptimize(RpAtomic* atomic, int normals);
+// Each target holds the geometry's vertex count (with normals when `normals` is set).
+// Blends the targets (null or zero-weight slots unused) and draws the atomic with them:
+// positions scale x sum of weight x target, normals (when `normals` is set and the geometry
+// has them) the weighted mean. An unchanged blend is a cache hit: drawn without blending
+// or locking the geometry. No used target draws the atomic as it is.
+void iMorphRender(RpAtomic* atomic, RwMatrix* mats, const iMorphTarget* const targets[4],
+                  const int16_t weights[4], unsigned int normals, float scale);
+// The same, drawing only when `draw` is set.
+void MorphCommon(RpAtomic* atomic, RwMatrix* mats, const iMorphTarget* const targets[4],
+                 const int16_t weights[4], unsigned int normals, float scale, int draw);
+// out[i] = scale x w0 x t0[i] + scale x w1 x t1[i] for `count` values.
+void FastS16weight2(float* out, const iMorphTarget* const targets[2], const int16_t weights[2],
+                    int count, float scale);
+// Host side: blends that went to temporary blocks (too large for scratch) since start.
+uint32_t iMorphTempBlends();

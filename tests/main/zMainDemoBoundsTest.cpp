@@ -105,10 +105,11 @@ TEST(zMainDemoBounds, TheCratesAndTheFigureTakeTheirBoxesFromTheirModels) {
     expectVec(s.crate1.box.lower, {-0.5f, -0.5f, -0.5f});
     EXPECT_EQ(s.crate2.type, XBOUND_TYPE_OBB);
     expectVec(s.crate2.box.upper, {0.5f, 0.5f, 0.5f});
-    // The figure's box holds it from the ground up.
+    // The figure's box holds it from the ground up (0 to 1.8), widened on every side by its
+    // largest extent and one unit more: its animated collision reaches past its rest pose.
     EXPECT_EQ(s.figure.type, XBOUND_TYPE_OBB);
-    EXPECT_GT(s.figure.box.upper.y - s.figure.box.lower.y, 1.0f);
-    EXPECT_NEAR(s.figure.box.lower.y, 0.0f, 0.1f);
+    EXPECT_NEAR(s.figure.box.lower.y, -2.8f, 1e-4f);
+    EXPECT_NEAR(s.figure.box.upper.y, 1.8f + 2.8f, 1e-4f);
 
     // Real codes: the crates, 8 apart on x (the lattice's cells are under half a unit
     // there), share no cell on x.

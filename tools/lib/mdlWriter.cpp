@@ -408,6 +408,44 @@ mdlVec3 mdlFigureJoint(int bone) {
     return joints[bone];
 }
 
+void mdlAddTag(mdlGeometry& g, mdlVec3 p) {
+    mdlUserData* tags = nullptr;
+    for (mdlUserData& u : g.userData)
+        if (u.name == "VJ_Tags")
+            tags = &u;
+    if (tags == nullptr) {
+        g.userData.push_back({"VJ_Tags", 1, {0}, {}});
+        tags = &g.userData.back();
+    }
+    size_t best = 0;
+    float bestD = 0.0f;
+    for (size_t i = 0; i < g.positions.size(); i++) {
+        const mdlVec3 d = sub(g.positions[i], p);
+        const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (i == 0 || d2 < bestD) {
+            best = i;
+            bestD = d2;
+        }
+    }
+    std::array<uint8_t, 4> bones = {};
+    std::array<float, 4> weights = {};
+    if (g.hasSkin && best < g.skin.indices.size() && best < g.skin.weights.size()) {
+        bones = g.skin.indices[best];
+        weights = g.skin.weights[best];
+    }
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return u;
+    };
+    tags->words[0]++;
+    tags->words.insert(tags->words.end(),
+                       {bits(p.x), bits(p.y), bits(p.z),
+                        uint32_t(bones[0]) | uint32_t(bones[1]) << 8 | uint32_t(bones[2]) << 16 |
+                            uint32_t(bones[3]) << 24,
+                        bits(weights[0]), bits(weights[1]), bits(weights[2]), bits(weights[3])});
+}
+
 mdlClump mdlFigure(bool withHierarchy) {
     mdlClump c;
     c.frames.push_back(mdlFrame{}); // the model's root

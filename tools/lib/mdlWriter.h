@@ -131,6 +131,11 @@ mdlClump mdlBox(mdlVec3 lo, mdlVec3 hi, std::array<uint8_t, 4> rgba,
 // geometry is skinned.
 void mdlAddBox(mdlGeometry& g, mdlVec3 lo, mdlVec3 hi, uint16_t material, int bone = -1);
 
+// Adds a record to the geometry's "VJ_Tags" array (made on first use): the point, bound like
+// the vertex nearest to it (the lower index on a tie; rigid without a skin). Tags let
+// attachment points be found on geometry that keeps no positions.
+void mdlAddTag(mdlGeometry& g, mdlVec3 p);
+
 // The standing figure, 1.8 units tall with its feet at y = 0, skinned to eight bones:
 // 0 root (on the ground at the model's origin, carrying no vertices), 1 hips, 2 torso,
 // 3 head, 4 left thigh, 5 left shin, 6 right thigh, 7 right shin. The animation player
