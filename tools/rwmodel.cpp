@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         if (collLeaf > 0)
             for (mdlGeometry& g : c.geometries)
                 mdlAttachCollTree(g, collLeaf);
-        };
+    };
     std::vector<mdlVec3> tags;
     while (argc >= 7 && std::strcmp(argv[argc - 4], "tag") == 0) {
         tags.insert(tags.begin(),
