@@ -5,8 +5,9 @@
 # A shard is a run of whole suites, in the order the program lists them, until it holds at
 # least TESTS_PER_SHARD tests; a suite is never split, because its tests may share fixtures
 # set up once per suite or per process. A shard is named after the layer and its first suite
-# ("core.xMathTest"). With TESTS_PER_SHARD 1 every suite is an entry of its own, for programs
-# whose tests each play the game for seconds.
+# ("core.xMathTest"). With TESTS_PER_SHARD 0 every test is an entry of its own
+# ("main.frontDoor.HelpListsTheOptionsAndExitsZero"), for programs whose tests each play the
+# game for seconds and share what they share across processes.
 #
 # A suite whose name ends in "SharedRuns" plays runs that other tests of the program read
 # (see tests/main/zMainSharedRuns.h): it becomes a CTest fixture set-up entry that the
@@ -64,8 +65,9 @@ foreach(line IN LISTS lines)
         set(suite ${CMAKE_MATCH_1})
         list(APPEND suites ${suite})
         set(count_${suite} 0)
-    elseif(line MATCHES "^  [^ ]" AND DEFINED suite)
+    elseif(line MATCHES "^  ([^ ]+)" AND DEFINED suite)
         math(EXPR count_${suite} "${count_${suite}} + 1")
+        list(APPEND tests_${suite} ${CMAKE_MATCH_1})
     endif()
 endforeach()
 
@@ -76,6 +78,14 @@ set(size 0)
 foreach(suite IN LISTS suites)
     if(suite MATCHES "SharedRuns$")
         list(APPEND setup ${suite})
+        continue()
+    endif()
+    if(PER_SHARD EQUAL 0)
+        foreach(test IN LISTS tests_${suite})
+            list(APPEND shards ${suite}.${test})
+            set(filter_${suite}.${test} ${suite}.${test})
+            set(size_${suite}.${test} 1)
+        endforeach()
         continue()
     endif()
     if(size EQUAL 0)

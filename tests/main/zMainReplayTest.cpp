@@ -143,12 +143,19 @@ TEST_F(zMainReplay, GoldenFrameMatchesPixelForPixel) {
     ASSERT_TRUE(readPng(std::string(QV27_GOLDEN_DIR "/") + name, golden))
         << "no golden picture: bash scripts/renew-golden.sh";
     ASSERT_TRUE(readPng(getSharedRun(RUN_SANITIZER).dir + "/" + name, now));
-    std::string outDir = std::filesystem::absolute(std::string(QV27_TEST_TMP) + "/golden_failed");
+    // Where the README says a failing comparison leaves its pictures.
+    const std::filesystem::path outDir =
+        std::filesystem::absolute(std::filesystem::path(QV27_TEST_TMP) / "golden_failed");
+    auto freshOutDir = [&] {
+        std::filesystem::remove_all(outDir);
+        std::filesystem::create_directories(outDir);
+    };
     if (now.width != golden.width || now.height != golden.height) {
-        scratchDir("golden_failed");
-        writePng(outDir + "/" + name, now);
+        freshOutDir();
+        writePng((outDir / name).string(), now);
         FAIL() << "the picture is " << now.width << " x " << now.height << ", the golden one "
-               << golden.width << " x " << golden.height << "; the new picture is in " << outDir;
+               << golden.width << " x " << golden.height << "; the new picture is in "
+               << outDir.string();
     }
     // The difference picture: black where equal, white where any channel differs.
     picture diff{now.width, now.height, std::vector<uint8_t>(now.rgba.size(), 0)};
@@ -161,11 +168,11 @@ TEST_F(zMainReplay, GoldenFrameMatchesPixelForPixel) {
         differing += same ? 0 : 1;
     }
     if (differing) {
-        scratchDir("golden_failed");
-        writePng(outDir + "/" + name, now);
-        writePng(outDir + "/diff_" + name, diff);
+        freshOutDir();
+        writePng((outDir / name).string(), now);
+        writePng((outDir / ("diff_" + std::string(name))).string(), diff);
         ADD_FAILURE() << differing << " pixels differ from the golden picture; the new picture"
-                      << " and a difference picture are in " << outDir;
+                      << " and a difference picture are in " << outDir.string();
     }
 }
 

@@ -41,7 +41,9 @@ std::string runDir(const runSpec& r) {
 }
 
 void play(const runSpec& r) {
-    const std::string dir = scratchDir(r.dir);
+    const std::string dir = runDir(r);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
     const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.program +
                             " -data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR "/DEMO.PAD -frames=" +
                             std::to_string(r.frames) + " -hash=" + dir +
