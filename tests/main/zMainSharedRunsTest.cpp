@@ -19,7 +19,8 @@ namespace {
 #ifdef QV27_RELEASE_PROGRAM
 constexpr const char* kReleaseProgram = QV27_RELEASE_PROGRAM;
 #else
-constexpr const char* kReleaseProgram = QV27_PROGRAM; // this build is the Release build
+// Without a Release build beside the tests, this build's program plays the long runs too.
+constexpr const char* kReleaseProgram = QV27_PROGRAM;
 #endif
 
 struct runSpec {
