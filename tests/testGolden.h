@@ -1,6 +1,7 @@
 // Golden pictures of tests: a picture drawn by a test is compared pixel for pixel with the
 // PNG kept under tests/golden/pictures. A difference writes the new picture and a
-// difference picture (differing pixels red) into <build>/testtmp/golden_failed.
+// difference picture (differing pixels red) into the test's scratch folder under
+// <build>/testtmp, which the failure names.
 // Renew on purpose: QV27_RENEW_GOLDEN=1 build/test/test_core --gtest_filter=..., look at
 // the pictures, commit them.
 #pragma once

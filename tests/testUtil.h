@@ -3,6 +3,8 @@
 
 #include "host/os/hostOS.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,9 +12,13 @@
 
 namespace qv27test {
 
-// A fresh, empty directory under the build's scratch area; an absolute path.
+// A fresh, empty directory under the build's scratch area; an absolute path. Inside a test it
+// lies in a folder of that test's own: tests run side by side, in processes of their own.
 inline std::string scratchDir(const std::string& name) {
-    std::filesystem::path p = std::filesystem::path(QV27_TEST_TMP) / name;
+    std::filesystem::path p = QV27_TEST_TMP;
+    if (const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info())
+        p /= std::string(t->test_suite_name()) + "." + t->name();
+    p /= name;
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
     return std::filesystem::absolute(p).string();

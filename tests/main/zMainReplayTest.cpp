@@ -1,27 +1,23 @@
 // The demo run is a replay: the same data and pad script give the same pictures and the
-// same game state frame after frame, whatever the disc's speed, and they match the hashes
-// and pictures kept under tests/golden (renewed on purpose by scripts/renew-golden.sh).
+// same game state frame after frame, whatever the disc's speed and whichever the build, and
+// they match the hashes and pictures kept under tests/golden (renewed on purpose by
+// scripts/renew-golden.sh).
 #include "testUtil.h"
+#include "zMainSharedRuns.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <sys/wait.h>
+#include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace qv27test;
 
 namespace {
-
-// The README's run, lengthened to the replay's 1,200 frames.
-constexpr int kReplayFrames = 1200;
-constexpr int kGoldenFrame = 300;
 
 struct picture {
     uint32_t width = 0;
@@ -52,19 +48,6 @@ bool writePng(const std::string& path, const picture& p) {
     return png_image_write_to_file(&image, path.c_str(), 0, p.rgba.data(), 0, nullptr) != 0;
 }
 
-// Runs the program on the demo with its pad script, as the README's run does, writing the
-// hash file and the golden frame's picture into `dir`. Each run is a process of its own, as
-// a player's or a bug report's is. Returns the exit status.
-int runDemo(const std::string& dir, const std::string& extra = "") {
-    std::string cmd = std::string(QV27_PROGRAM) +
-                      " -data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR "/DEMO.PAD -frames=" +
-                      std::to_string(kReplayFrames) + " -hash=" + dir +
-                      "/replay.hash -png=" + std::to_string(kGoldenFrame) + " -pngdir=" + dir +
-                      " " + extra + " >" + dir + "/run.log 2>&1";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -86,35 +69,18 @@ std::string firstDifference(const std::string& a, const std::string& b) {
     return "";
 }
 
-// The demo runs (the reference run, a second one and one with a slow disc) are the slow
-// part: they run once for the whole suite, side by side.
+// The demo runs (the reference run, a second one and one with a slow disc on the Release
+// build, and the sanitizer build's shorter stretch) are the slow part: they are played once,
+// side by side, for every test that reads them.
 class zMainReplay : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        sDir = scratchDir("replay_a");
-        sAgainDir = scratchDir("replay_b");
-        sSlowDir = scratchDir("replay_slow");
-        std::thread again([] { sAgainExit = runDemo(sAgainDir); });
-        std::thread slow([] { sSlowExit = runDemo(sSlowDir, "-disclatency=3000"); });
-        sExit = runDemo(sDir);
-        again.join();
-        slow.join();
-        sHashes = readFile(sDir + "/replay.hash");
-    }
-    static std::string sDir, sAgainDir, sSlowDir;
-    static std::string sHashes;
-    static int sExit, sAgainExit, sSlowExit;
+    const sharedRun& run = getSharedRun(RUN_RELEASE);
+    const std::string& sHashes = run.hashes;
+    const std::string& sDir = run.dir;
 };
-std::string zMainReplay::sDir;
-std::string zMainReplay::sAgainDir;
-std::string zMainReplay::sSlowDir;
-std::string zMainReplay::sHashes;
-int zMainReplay::sExit;
-int zMainReplay::sAgainExit;
-int zMainReplay::sSlowExit;
 
 TEST_F(zMainReplay, WritesOneLinePerFrame) {
-    EXPECT_EQ(sExit, 0) << readFile(sDir + "/run.log");
+    EXPECT_EQ(run.status, 0) << run.err;
     std::vector<std::string> l = lines(sHashes);
     ASSERT_EQ(l.size(), static_cast<size_t>(kReplayFrames));
     for (int i = 0; i < kReplayFrames; i++) {
@@ -132,15 +98,17 @@ TEST_F(zMainReplay, WritesOneLinePerFrame) {
 }
 
 TEST_F(zMainReplay, SecondRunGivesTheSameFrames) {
-    EXPECT_EQ(sAgainExit, 0);
-    EXPECT_EQ(firstDifference(sHashes, readFile(sAgainDir + "/replay.hash")), "");
+    const sharedRun& again = getSharedRun(RUN_RELEASE_AGAIN);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(firstDifference(sHashes, again.hashes), "");
 }
 
 // The disc stand-in takes 3 ms longer over every transfer: the loading thread, the disc
 // completions and the asynchronous reads still reach the game at the same frames.
 TEST_F(zMainReplay, SlowDiscGivesTheSameFrames) {
-    EXPECT_EQ(sSlowExit, 0);
-    EXPECT_EQ(firstDifference(sHashes, readFile(sSlowDir + "/replay.hash")), "");
+    const sharedRun& slow = getSharedRun(RUN_RELEASE_SLOW_DISC);
+    EXPECT_EQ(slow.status, 0) << slow.err;
+    EXPECT_EQ(firstDifference(sHashes, slow.hashes), "");
 }
 
 TEST_F(zMainReplay, MatchesTheStoredHashes) {
@@ -152,19 +120,42 @@ TEST_F(zMainReplay, MatchesTheStoredHashes) {
                         << "/replay.hash; renew on purpose with bash scripts/renew-golden.sh";
 }
 
+// The sanitizer build plays the start of the same run: frame for frame the stored run's.
+TEST_F(zMainReplay, SanitizerBuildPlaysTheSameFramesAsTheStoredRun) {
+    const sharedRun& checked = getSharedRun(RUN_SANITIZER);
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    std::vector<std::string> stored = lines(readFile(QV27_GOLDEN_DIR "/demo.hash"));
+    ASSERT_GE(stored.size(), static_cast<size_t>(kSanitizerFrames));
+    stored.resize(kSanitizerFrames);
+    std::string start;
+    for (const std::string& l : stored)
+        start += l + "\n";
+    EXPECT_EQ(firstDifference(start, checked.hashes), "")
+        << "the sanitizer build plays differently from the stored run (stored | now); its "
+        << "hashes are in " << checked.dir << "/replay.hash";
+}
+
+// The picture is the sanitizer build's (the Release build's is in its hashes).
 TEST_F(zMainReplay, GoldenFrameMatchesPixelForPixel) {
     char name[32];
     std::snprintf(name, sizeof(name), "frame%06d.png", kGoldenFrame);
     picture golden, now;
     ASSERT_TRUE(readPng(std::string(QV27_GOLDEN_DIR "/") + name, golden))
         << "no golden picture: bash scripts/renew-golden.sh";
-    ASSERT_TRUE(readPng(sDir + "/" + name, now));
-    std::string outDir = std::filesystem::absolute(std::string(QV27_TEST_TMP) + "/golden_failed");
+    ASSERT_TRUE(readPng(getSharedRun(RUN_SANITIZER).dir + "/" + name, now));
+    // Where the README says a failing comparison leaves its pictures.
+    const std::filesystem::path outDir =
+        std::filesystem::absolute(std::filesystem::path(QV27_TEST_TMP) / "golden_failed");
+    auto freshOutDir = [&] {
+        std::filesystem::remove_all(outDir);
+        std::filesystem::create_directories(outDir);
+    };
     if (now.width != golden.width || now.height != golden.height) {
-        scratchDir("golden_failed");
-        writePng(outDir + "/" + name, now);
+        freshOutDir();
+        writePng((outDir / name).string(), now);
         FAIL() << "the picture is " << now.width << " x " << now.height << ", the golden one "
-               << golden.width << " x " << golden.height << "; the new picture is in " << outDir;
+               << golden.width << " x " << golden.height << "; the new picture is in "
+               << outDir.string();
     }
     // The difference picture: black where equal, white where any channel differs.
     picture diff{now.width, now.height, std::vector<uint8_t>(now.rgba.size(), 0)};
@@ -177,11 +168,11 @@ TEST_F(zMainReplay, GoldenFrameMatchesPixelForPixel) {
         differing += same ? 0 : 1;
     }
     if (differing) {
-        scratchDir("golden_failed");
-        writePng(outDir + "/" + name, now);
-        writePng(outDir + "/diff_" + name, diff);
+        freshOutDir();
+        writePng((outDir / name).string(), now);
+        writePng((outDir / ("diff_" + std::string(name))).string(), diff);
         ADD_FAILURE() << differing << " pixels differ from the golden picture; the new picture"
-                      << " and a difference picture are in " << outDir;
+                      << " and a difference picture are in " << outDir.string();
     }
 }
 

@@ -1,5 +1,6 @@
 // The program's front door, checked by running the program itself.
 #include "testUtil.h"
+#include "zMainSharedRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -198,35 +199,38 @@ TEST(frontDoor, ARealTimeRunSleepsThroughItsWaits) {
 TEST(frontDoor, ALongHeadlessRunShowsProgressOnATerminalOnly) {
     if (std::system("command -v script >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no 'script' to give the program a terminal";
-    // On a terminal (script gives it one): progress lines, each rewriting the last.
+    // On a terminal (script gives it one): progress lines, each rewriting the last. The
+    // sanitizer build plays 900 frames in well over the three seconds after which a run
+    // shows its progress.
     std::string dir = scratchDir("frontDoor_tty");
     std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 script -qec \"'") + QV27_PROGRAM +
-                      "' -data=" QV27_DEMO_DIR " -frames=1800\" /dev/null >'" + dir + "/tty' 2>&1";
+                      "' -data=" QV27_DEMO_DIR " -frames=900\" /dev/null >'" + dir + "/tty' 2>&1";
     int raw = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
     std::string tty = readFile(dir + "/tty");
     EXPECT_TRUE(has(tty, "\r\033[Kframe ")) << tty;
     EXPECT_TRUE(has(tty, "scene DM01")) << tty;
     EXPECT_TRUE(has(tty, " fps")) << tty;
-    EXPECT_TRUE(has(tty, "1800 frames, 2 scenes loaded")) << tty;
-    // Not a terminal: the summary only.
-    programRun r = runProgram("-data=" QV27_DEMO_DIR " -frames=1800");
+    EXPECT_TRUE(has(tty, "900 frames, 2 scenes loaded")) << tty;
+    // Not a terminal: the summary only (the shared run's output went to files).
+    const sharedRun& r = getSharedRun(RUN_SANITIZER);
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(has(r.err, "fps")) << r.err;
-    EXPECT_TRUE(has(r.err, "1800 frames, 2 scenes loaded")) << r.err;
+    EXPECT_TRUE(has(r.err, std::to_string(kSanitizerFrames) + " frames, 2 scenes loaded")) << r.err;
 }
 
 TEST(frontDoor, TheDemoRunSkipsItsCutsceneAndEndsPaused) {
     // The README's run: the demo switches cutscenes off, so the cutscene trigger's Preload is
     // answered at once; the pad script presses Start after the picture of frame 300.
-    const std::string run = "-data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR "/DEMO.PAD";
-    programRun r = runProgram(run + " -frames=600");
-    EXPECT_EQ(r.status, 0) << r.err;
-    const std::string all = r.out + r.err;
+    static_assert(kSanitizerFrames >= 600, "the shared run plays on past the pause");
+    const sharedRun& played = getSharedRun(RUN_SANITIZER);
+    EXPECT_EQ(played.status, 0) << played.err;
+    const std::string all = played.out + played.err;
     EXPECT_TRUE(has(all, "cutscene skipped\n")) << all;
     EXPECT_TRUE(has(all, "game paused\n")) << all;
     // Still playing at the picture's frame.
-    r = runProgram(run + " -frames=301");
+    programRun r =
+        runProgram("-data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR "/DEMO.PAD -frames=301");
     EXPECT_TRUE(has(r.out + r.err, "cutscene skipped\n")) << r.err;
     EXPECT_FALSE(has(r.out + r.err, "game paused")) << r.err;
 }

@@ -160,7 +160,7 @@ TEST(xCollideRay, AModelIsMetFromEitherSideAtItsWorldDistance) {
     for (const RwV3d& v : w.m.verts)
         pose.push_back({v.x, v.y + 0.5f, v.z});
     w.m.inst.AnimCollVerts = pose.data();
-    w.m.inst.Flags = XMODEL_ANIMCOLL;
+    w.m.inst.Flags = XMODEL_ANIMCOLL | XMODEL_ANIMCOLL_FRESH; // refreshed this frame
     RwV3d* const rest = w.m.geom.morphTarget[0].verts;
     ASSERT_EQ(xRayHitsModel(&ray, &w.m.inst, &c), 1u);
     EXPECT_NEAR(c.dist, 3.0f, 1e-5f);

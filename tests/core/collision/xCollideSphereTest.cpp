@@ -321,7 +321,8 @@ TEST(xCollideSphere, AnAnimatedModelIsTestedInItsPoseAndItsGeometryKeepsItsCorne
     for (const RwV3d& v : f.m.verts)
         pose.push_back({v.x, v.y + 0.2f, v.z});
     f.m.inst.AnimCollVerts = pose.data();
-    f.m.inst.Flags = XMODEL_ANIMCOLL;
+    // A pose already refreshed this frame is tested as it stands.
+    f.m.inst.Flags = XMODEL_ANIMCOLL | XMODEL_ANIMCOLL_FRESH;
     RwV3d* const rest = f.m.geom.morphTarget[0].verts;
 
     xCollis c = fresh(0x100);
@@ -329,7 +330,6 @@ TEST(xCollideSphere, AnAnimatedModelIsTestedInItsPoseAndItsGeometryKeepsItsCorne
     EXPECT_NEAR(c.dist, 0.2f, 1e-5f);
     EXPECT_EQ(f.m.geom.morphTarget[0].verts, rest);
 
-    f.m.inst.Flags = XMODEL_ANIMCOLL | XMODEL_ANIMCOLL_FRESH;
     xCollis three[1] = {fresh(0x100)};
     ASSERT_EQ(xSphereHitsModel3(&kNearWall, &f.m.inst, three, 1, 0.7853982f), 1u);
     EXPECT_NEAR(three[0].dist, 0.2f, 1e-5f);
@@ -338,5 +338,13 @@ TEST(xCollideSphere, AnAnimatedModelIsTestedInItsPoseAndItsGeometryKeepsItsCorne
     // Out of reach in the pose as well: the corners are put back on a miss too.
     const xSphere far = {{5, 0.4f, 0.2f}, 1.0f};
     EXPECT_EQ(xSphereHitsModel(&far, &f.m.inst, &c), 0u);
+    EXPECT_EQ(f.m.geom.morphTarget[0].verts, rest);
+
+    // A stale pose is refreshed first: this rigid model's pose is its rest, 0.6 away.
+    f.m.inst.Flags = XMODEL_ANIMCOLL;
+    c = fresh(0x100);
+    ASSERT_EQ(xSphereHitsModel(&kNearWall, &f.m.inst, &c), 1u);
+    EXPECT_NEAR(c.dist, 0.6f, 1e-5f);
+    EXPECT_TRUE(f.m.inst.Flags & XMODEL_ANIMCOLL_FRESH);
     EXPECT_EQ(f.m.geom.morphTarget[0].verts, rest);
 }

@@ -1,0 +1,39 @@
+// The demo runs that several tests read: each is played once, as a process of its own, and
+// its hash file, pictures and output are kept for every test that asks for them.
+//
+// Under CTest the suite zMainSharedRuns plays them (a fixture set-up entry) and the other
+// entries, told so through QV27_SHARED_RUNS_PLAYED, read what it left; run directly, the test
+// program plays them the first time a test asks.
+#pragma once
+
+#include <string>
+
+namespace qv27test {
+
+// The demo with its pad script, as the README's run plays it.
+constexpr int kReplayFrames = 1200;   // the long replay, on the Release build
+constexpr int kSanitizerFrames = 600; // the sanitizer build's stretch of the same run
+constexpr int kGoldenFrame = 300;     // written as a picture by every run
+
+enum sharedRunId {
+    RUN_RELEASE,           // kReplayFrames frames on the Release build
+    RUN_RELEASE_AGAIN,     // the same once more
+    RUN_RELEASE_SLOW_DISC, // the same with every disc transfer 3 ms slower
+    RUN_SANITIZER,         // kSanitizerFrames frames on the sanitizer build
+    RUN_COUNT
+};
+
+struct sharedRun {
+    std::string dir;    // absolute; holds replay.hash and frame000300.png
+    int status = -1;    // the program's exit status (-1: it did not exit)
+    std::string hashes; // replay.hash
+    std::string out;    // stdout
+    std::string err;    // stderr
+};
+
+// Plays every shared run side by side (once per process).
+void playSharedRuns();
+
+const sharedRun& getSharedRun(sharedRunId id);
+
+} // namespace qv27test
