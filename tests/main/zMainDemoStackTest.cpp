@@ -67,7 +67,7 @@ void capture() {
     }
     sState.floor = castDown(sc, -10, -10);
     sState.ramp = castDown(sc, 7, 11); // a third of the way up, beside the crate
-    sState.water = castDown(sc, 0, 1);
+    sState.water = castDown(sc, 16, 2); // clear of the figure and the moving platforms
 }
 
 stackState playDemo(int frames) {

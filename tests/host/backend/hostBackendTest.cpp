@@ -315,7 +315,15 @@ TEST(hostWindowX11, FullscreenTogglesBackToTheOriginalSizeWithoutAWindowManager)
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("WAYLAND_DISPLAY");
     char err[256] = {};
-    ASSERT_TRUE(hostBackendOpen("window", err, sizeof(err))) << err;
+    // A server just started on a busy machine (other tests start theirs beside it) can turn
+    // the first connection away; the test is about the window, so it asks again briefly.
+    bool opened = false;
+    for (int attempt = 0; attempt < 5 && !opened; attempt++) {
+        if (attempt > 0)
+            usleep(200 * 1000);
+        opened = hostBackendOpen("window", err, sizeof(err));
+    }
+    ASSERT_TRUE(opened) << err;
     PADInit();
 
     std::vector<uint8_t> pixels(640 * 480 * 4, 200);
