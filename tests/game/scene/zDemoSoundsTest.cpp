@@ -59,8 +59,8 @@ TEST_F(zDemoSoundsTest, TheSceneLoadFindsTheDemoSounds) {
     ASSERT_TRUE(iSndBankRange(0, tune->bank, &offset, &length));
     FSOUND_STREAM* st = FSOUND_Stream_Open(sinfoArray[0].path, 0, offset, length);
     ASSERT_EQ(FSOUND_Stream_GetOpenState(st), FSOUND_OPEN_READY);
-    // 32 beats at 144 a minute, at 22050 Hz.
-    EXPECT_NEAR(FSOUND_Sample_GetLength(FSOUND_Stream_GetSample(st)), 32 * 60.0 / 144 * 22050, 32);
+    // 16 beats at 144 a minute, at 16 kHz.
+    EXPECT_NEAR(FSOUND_Sample_GetLength(FSOUND_Stream_GetSample(st)), 16 * 60.0 / 144 * 16000, 16);
     FSOUND_Stream_Close(st);
 
     // Every entry of the scene's groups names one of its sounds.
