@@ -206,7 +206,7 @@ void zGameMusicInit() {
 
     // Without a song of the scene's own, a random one of the "music" group.
     iSndGroupHandle group = xSndMgrGetSoundGroup(xStrHash("music"));
-    if (group == -1)
+    if (group == nullptr)
         return;
     uint32_t count = xSndMgrGetSoundCount(group);
     if (count == 0)

@@ -58,6 +58,7 @@
 #include "host/os/hostOS.h"
 #include "platform/camera/iCamera.h"
 #include "platform/fmv/iFMV.h"
+#include "platform/snd/iSnd.h"
 #include "platform/system/iSystem.h"
 #include "platform/time/iTime.h"
 #include "platform/trc/iTRC.h"
@@ -203,6 +204,7 @@ void zMain(int argc, char** argv) {
     xTRCInit();
     xTRCSetResetHook(zGameTRCReset);
     zGameShowProgressBar = zMainShowProgressBar;
+    iSndSetProgressFunc(zMainShowProgressBar);
     xTrace("main INI");
     zMainReadINI(sININame);
     xTrace("game effects");

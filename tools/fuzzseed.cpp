@@ -7,7 +7,8 @@
 // "scene", the INI file for "ini", the pad script for "pad", the assets of every pack
 // description as records for "assets" (one input per asset type, and one per pack), and
 // for "save" a save image written by the serialiser from a player's progress; for "sndbank"
-// sample banks of every layout the bank writer knows and the faults it forges; the model,
+// sample banks of every layout the bank writer knows and the faults it forges; for "sndinfo"
+// the demo's sound-info assets, a few the writer makes and the faults it forges; the model,
 // texture and animation assets of the descriptions for "model", "texture" and "anim"; and
 // for "colltree" collision trees the tree writer builds over a few triangles.
 #include "core/mem/xMemMgr.h"
@@ -17,6 +18,7 @@
 #include "host/os/hostOS.h"
 #include "tools/lib/collTreeWriter.h"
 #include "tools/lib/sndBankWriter.h"
+#include "tools/lib/sndInfoWriter.h"
 #include "tools/lib/vjpDesc.h"
 #include "tools/lib/vjpWriter.h"
 
@@ -196,6 +198,53 @@ int main(int argc, char** argv) {
                   SND_FAULT_IMA, SND_FAULT_SHORT_DATA})
                 ok &= put(out / "sndbank", "seed-fault" + std::to_string(static_cast<int>(f)),
                           sndBankForge(bank, f));
+    }
+
+    // Sound-info assets: the demo's, then small ones of one bank, of bank 0 and streams, of
+    // streams and stream records only, and the faults forged from the second.
+    for (const auto& e : fs::directory_iterator(build / "demo_gen"))
+        if (e.path().extension() == ".sndi")
+            ok &= put(out / "sndinfo", "seed-" + e.path().stem().string(), readAll(e.path()));
+    for (int layout = 0; layout < 3; layout++) {
+        sndInfoDesc d;
+        d.assetId = 0x100;
+        d.loadBank0 = layout < 2;
+        d.streamBuffer = layout == 1;
+        auto bank = [](int samples, int length) {
+            sndBankDesc b;
+            for (int i = 0; i < samples; i++) {
+                sndBankSample smp;
+                smp.name = "s" + std::to_string(i);
+                for (int k = 0; k < length; k++)
+                    smp.left.push_back(static_cast<int16_t>((k * 1987 + i * 311) % 16000 - 8000));
+                b.samples.push_back(smp);
+            }
+            return b;
+        };
+        if (layout < 2)
+            d.banks.push_back(bank(2, 60));
+        for (int i = 0; i < 2 * layout; i++)
+            d.banks.push_back(bank(1, 90));
+        for (uint32_t i = 0; i < d.banks.size() + 1; i++)
+            d.sounds.push_back({0x80000000u - 3 + i * 2,
+                                uint8_t(i % 2 ? SND_INFO_STREAMED : SND_INFO_LOOP), uint8_t(i % 2),
+                                uint8_t(i)});
+        if (layout == 2)
+            d.streams.push_back({0x7777, 2800, 32000, true, {}});
+        std::vector<uint8_t> asset;
+        std::string error;
+        if (!sndInfoWrite(d, &asset, &error)) {
+            std::fprintf(stderr, "fuzzseed: %s\n", error.c_str());
+            return 1;
+        }
+        ok &= put(out / "sndinfo", "seed-info" + std::to_string(layout), asset);
+        if (layout == 1)
+            for (sndInfoFault f : {SND_INFO_FAULT_SHORT, SND_INFO_FAULT_TABLES_PAST,
+                                   SND_INFO_FAULT_BANK_PAST, SND_INFO_FAULT_DATA_END_PAST,
+                                   SND_INFO_FAULT_BANKS_BACKWARDS, SND_INFO_FAULT_NO_BANKS,
+                                   SND_INFO_FAULT_BANK0_BROKEN, SND_INFO_FAULT_MISSING_BANK})
+                ok &= put(out / "sndinfo", "seed-fault" + std::to_string(static_cast<int>(f)),
+                          sndInfoForge(asset, f));
     }
 
     // A save image: the serialiser's clients after a player's progress was written.

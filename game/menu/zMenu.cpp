@@ -252,7 +252,7 @@ bool introFrame() {
 
 void playIdleVoice() {
     iSndGroupHandle group = xSndMgrGetSoundGroup(xStrHash("BRISKER_START_MENU_IDLE_GRP"));
-    if (group != -1)
+    if (group != nullptr)
         xSndMgrPlay(group, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 

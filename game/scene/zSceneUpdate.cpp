@@ -139,7 +139,7 @@ void updateStreamedSound() {
     zStreamedSound::sDelayedSound = nullptr;
 
     const bool allowed =
-        snd->group != -1 && (snd->flags & ZSTREAMSND_PLAYED) == 0 &&
+        snd->group != nullptr && (snd->flags & ZSTREAMSND_PLAYED) == 0 &&
         zEntPlayer_SoundsCurrentlyAllowed() && (gSnd.stateFlags & kSpeechPlaying) == 0 &&
         ztalkbox::get_active() == nullptr && (last == -1 || !xSndMgrIsPlaying(last));
     if (!allowed)

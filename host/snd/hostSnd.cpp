@@ -34,10 +34,11 @@ struct FMUSIC_MODULE {
     int state;
     int first; // its samples: records first .. first + count - 1
     int count;
-    // A load waiting for the next retrace.
+    // A load waiting for the next retrace, and when it was asked for.
     char path[DVD_PATH_MAX * 2];
     int offset, length;
     unsigned mode;
+    OSTime asked;
 };
 
 struct FSOUND_STREAM {
@@ -61,9 +62,10 @@ struct FSOUND_STREAM {
     uint32_t bufferBytes; // its capacity
     uint64_t winStart;    // window: the data bytes it holds (from the start of the data)
     uint32_t winLen;
-    // An open waiting for the next retrace.
+    // An open waiting for the next retrace, and when it was asked for.
     char path[DVD_PATH_MAX * 2];
     int offset, length;
+    OSTime asked;
 };
 
 namespace {
@@ -940,6 +942,13 @@ int loadSamples(const char* path, int offset, int length, unsigned mode, bool si
     return FSOUND_OPEN_READY;
 }
 
+// The kit's loading thread runs while the console's threads wait: an open asked for without
+// blocking is done once the console's clock has moved on by a millisecond (a caller that
+// sleeps between its looks finds it done), if the next retrace has not done it before.
+bool openTimeIsUp(OSTime asked) {
+    return hostClockNow() - asked >= OSMillisecondsToTicks(1);
+}
+
 void loadSong(FMUSIC_MODULE& m) {
     m.state = loadSamples(m.path, m.offset, m.length, m.mode, false, &m.first, &m.count);
     for (int i = 0; i < m.count && m.state == FSOUND_OPEN_READY; i++)
@@ -1382,6 +1391,7 @@ FMUSIC_MODULE* FMUSIC_LoadSongEx(const char* path, int offset, int length, unsig
         m.length = length;
         m.mode = mode;
         m.state = FSOUND_OPEN_OPENING;
+        m.asked = hostClockNow();
         if (!(mode & SND_MODE_NONBLOCKING))
             loadSong(m);
         return &m;
@@ -1390,7 +1400,11 @@ FMUSIC_MODULE* FMUSIC_LoadSongEx(const char* path, int offset, int length, unsig
 }
 
 int FMUSIC_GetOpenState(FMUSIC_MODULE* song) {
-    return song && song->used ? song->state : FSOUND_OPEN_FAILED;
+    if (!song || !song->used)
+        return FSOUND_OPEN_FAILED;
+    if (song->state == FSOUND_OPEN_OPENING && openTimeIsUp(song->asked))
+        loadSong(*song);
+    return song->state;
 }
 
 bool FMUSIC_FreeSong(FMUSIC_MODULE* song) {
@@ -1435,6 +1449,7 @@ FSOUND_STREAM* FSOUND_Stream_Open(const char* path, unsigned mode, int offset, i
     st->length = length;
     st->mode = mode;
     st->state = FSOUND_OPEN_OPENING;
+    st->asked = hostClockNow();
     if (!(mode & SND_MODE_NONBLOCKING))
         openFileStream(*st);
     return st;
@@ -1486,7 +1501,11 @@ FSOUND_STREAM* FSOUND_Stream_Create(FSOUND_STREAMCALLBACK callback, int length, 
 }
 
 int FSOUND_Stream_GetOpenState(FSOUND_STREAM* stream) {
-    return stream && stream->used ? stream->state : FSOUND_OPEN_FAILED;
+    if (!stream || !stream->used)
+        return FSOUND_OPEN_FAILED;
+    if (stream->state == FSOUND_OPEN_OPENING && openTimeIsUp(stream->asked))
+        openFileStream(*stream);
+    return stream->state;
 }
 
 int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream, void*, bool paused) {

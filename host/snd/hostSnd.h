@@ -53,7 +53,9 @@
 //
 // Open states (FMUSIC_GetOpenState, FSOUND_Stream_GetOpenState): 0 ready, -2 still
 // opening, -1 failed (no file, a bad bank, a read error), -3 out of auxiliary RAM. An open
-// with SND_MODE_NONBLOCKING is carried out by the kit at the next retrace; until then it
+// with SND_MODE_NONBLOCKING is carried out by the kit at the next retrace, or, as the kit's
+// own loading thread would have it done while the caller slept, when its state is asked for
+// once the console's clock has moved on by a millisecond since the open; until then it
 // reports -2.
 //
 // Streams play one sample from the disc a piece at a time: FSOUND_Stream_Open reads the

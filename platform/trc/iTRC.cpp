@@ -20,7 +20,9 @@ trcHooks sHooks{};
 
 namespace iTRCDisk {
 void Init() {}
-void TRCCheck() {}
+bool TRCCheck() {
+    return false;
+}
 bool CheckDiskErrorInHigherPriorityThread() {
     return false;
 }

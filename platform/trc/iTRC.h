@@ -7,7 +7,8 @@ extern bool gWasDiskError;
 namespace iTRCDisk {
 void Init();
 // Checks the disc once; on an error shows the message and waits until it is resolved.
-void TRCCheck();
+// True when it found a problem.
+bool TRCCheck();
 // True when the drive reports an error state or the sound kit reported a disc error: the
 // loading thread then suspends itself.
 bool CheckDiskErrorInHigherPriorityThread();

@@ -267,7 +267,7 @@ TEST_F(sceneUpdate, CutsceneReplacesTheHudAndSkippedOneHearsDoneOnce) {
 
 TEST_F(sceneUpdate, DelayedStreamedSoundPlaysWhenDue) {
     iTimeSetGame(10.0f);
-    zStreamedSound line{"line", 4.0f, ZSTREAMSND_ONCE, 10.5f, 3};
+    zStreamedSound line{"line", 4.0f, ZSTREAMSND_ONCE, 10.5f, xSndMgr_AllocGroup(1)};
     zStreamedSound::sDelayedSound = &line;
     zSceneUpdate(0.1f);
     EXPECT_EQ(zStreamedSound::sDelayedSound, &line); // not due yet
@@ -280,7 +280,7 @@ TEST_F(sceneUpdate, DelayedStreamedSoundPlaysWhenDue) {
     EXPECT_EQ(line.flags, ZSTREAMSND_ONCE | ZSTREAMSND_PLAYED);
 
     // A line that has played once, or one without a group, is dropped without playing.
-    for (zStreamedSound other : {line, zStreamedSound{"none", 1.0f, 0, 0.0f, -1}}) {
+    for (zStreamedSound other : {line, zStreamedSound{"none", 1.0f, 0, 0.0f, nullptr}}) {
         sSteps.clear();
         other.nextTime = 0.0f;
         zStreamedSound::sDelayedSound = &other;

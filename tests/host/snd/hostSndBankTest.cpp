@@ -294,6 +294,25 @@ TEST_F(sndBankTest, LoadWithoutBlockingFinishesAtTheNextRetrace) {
     EXPECT_NE(FMUSIC_GetSample(m, 1), nullptr);
 }
 
+// The kit's loading thread works while the caller sleeps: once the console's clock has moved
+// on by a millisecond, asking for the state finds the load done, with no retrace between.
+TEST_F(sndBankTest, LoadWithoutBlockingIsDoneWhenTheCallerLooksAfterAMillisecond) {
+    putBank("NB.FSB", twoSamples(false));
+    sndBankDesc one = twoSamples(true);
+    one.samples.pop_back();
+    putBank("ONE.FSB", one);
+    FMUSIC_MODULE* m = load("NB.FSB", SND_MODE_NONBLOCKING | SND_MODE_GCADPCM);
+    FSOUND_STREAM* st = FSOUND_Stream_Open("ONE.FSB", SND_MODE_NONBLOCKING, 0, 0);
+    hostClockAdvanceTo(hostClockNow() + OSMillisecondsToTicks(1) - 1);
+    EXPECT_EQ(FMUSIC_GetOpenState(m), FSOUND_OPEN_OPENING);
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(st), FSOUND_OPEN_OPENING);
+    hostClockAdvanceTo(hostClockNow() + 1);
+    EXPECT_EQ(FMUSIC_GetOpenState(m), FSOUND_OPEN_READY);
+    EXPECT_NE(FMUSIC_GetSample(m, 1), nullptr);
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(st), FSOUND_OPEN_READY);
+    FSOUND_Stream_Close(st);
+}
+
 // The kit's 13 MiB of auxiliary RAM holds its samples: a bank that does not fit fails with
 // -3 and leaves nothing behind; freeing a bank gives its memory back.
 TEST_F(sndBankTest, AuxiliaryRamIsTheSampleBudget) {
