@@ -163,6 +163,8 @@ void xBoundGetSphere(xSphere& out, const xBound& b) {
     }
 }
 
+// Bound outlines are a debugging aid of the console's development builds; a release build
+// draws none.
 void xBoundDraw(const xBound*) {}
 
 // ---- Yes or no ------------------------------------------------------------------------------

@@ -13,6 +13,8 @@ bool headlessOpen(char*, size_t) {
 void headlessClose() {}
 void headlessPresent(const hostFrame&) {}
 void headlessPoll() {}
+// Headless runs have no sound card: the mix goes only to -wav=, which the sound output
+// writes itself.
 void headlessAudio(const int16_t*, uint32_t) {}
 
 const hostBackend kHeadless = {"headless",   headlessOpen,          headlessClose, headlessPresent,

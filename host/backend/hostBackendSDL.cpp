@@ -398,6 +398,7 @@ void takeXErrors() {
 
 #else
 
+// Without the X11 driver there are no X errors to catch.
 void catchXErrors() {}
 void takeXErrors() {}
 
