@@ -1,6 +1,7 @@
 // Rays against the level geometry, model triangles, boxes and spheres, and the ray queries
 // through the scene's entity grids.
 #include "core/base/xBase.h"
+#include "xCollideTestEnt.h"
 #include "core/collision/xBound.h"
 #include "core/collision/xCollide.h"
 #include "core/collision/xGrid.h"
@@ -202,20 +203,7 @@ TEST(xCollideRay, TheFastTestsAnswerYesOrNo) {
 
 namespace {
 
-struct sceneEnt {
-    xEnt ent{};
-    sceneEnt(uint32_t id, xVec3 c, float r, uint8_t type) {
-        ent.base.id = id;
-        ent.gridBound.data = &ent;
-        ent.gridBound.gx = ent.gridBound.gz = -1;
-        ent.bound.type = XBOUND_TYPE_SPHERE;
-        ent.bound.sph.center = c;
-        ent.bound.sph.r = r;
-        ent.collisionType = type;
-        ent.collCheckMask = 0x10;
-        xBoundUpdate(&ent.bound);
-    }
-};
+using sceneEnt = qv27test::sphereEnt;
 
 // The main grid over 0..100 on x and z in cells of 10, the oversize and enemy grids beside,
 // and a level floor at y = 0 under all of it.

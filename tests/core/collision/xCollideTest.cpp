@@ -1,4 +1,5 @@
 #include "core/collision/xCollide.h"
+#include "xCollideTestEnt.h"
 
 #include "core/collision/xGrid.h"
 #include "core/entity/xEnt.h"
@@ -13,20 +14,7 @@
 
 namespace {
 
-struct RayEnt {
-    xEnt ent{};
-    RayEnt(uint32_t id, xVec3 c, float r, uint8_t type = XENT_COLLTYPE_STATIC) {
-        ent.base.id = id;
-        ent.gridBound.data = &ent;
-        ent.gridBound.gx = ent.gridBound.gz = -1;
-        ent.bound.type = XBOUND_TYPE_SPHERE;
-        ent.bound.sph.center = c;
-        ent.bound.sph.r = r;
-        ent.collisionType = type;
-        ent.collCheckMask = 0x10;
-        xBoundUpdate(&ent.bound);
-    }
-};
+using RayEnt = qv27test::sphereEnt;
 
 // The main grid over 0..100 on x and z in cells of 10, the oversize and enemy grids beside.
 class xRayHitsSceneFlagsTest : public ::testing::Test {
