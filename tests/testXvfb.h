@@ -3,11 +3,15 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace qv27test {
@@ -20,27 +24,19 @@ inline bool haveCommand(const char* name) {
 class xvfbServer {
   public:
     // Starts Xvfb with one screen of the given size; display() is empty when it failed.
+    // The display number is picked here, not by Xvfb: a machine can share its abstract socket
+    // names with other containers, where another X server may already answer to ":0", and
+    // clients try that name before the socket file. A number is taken only when neither its
+    // lock file nor its abstract socket is in use.
     explicit xvfbServer(int width = 1280, int height = 1024) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
         std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        std::string fd = std::to_string(fds[1]);
-        mPid = fork();
-        if (mPid == 0) {
-            close(fds[0]);
-            std::freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
+        int first = 100 + static_cast<int>(getpid() % 800);
+        for (int i = 0; i < 64 && mDisplay.empty(); i++) {
+            int n = 100 + (first - 100 + i * 7) % 800;
+            if (inUse(n))
+                continue;
+            start(n, screen);
         }
-        close(fds[1]);
-        // Xvfb writes its display number once it takes connections.
-        char buf[32] = {};
-        ssize_t n = mPid > 0 ? read(fds[0], buf, sizeof(buf) - 1) : -1;
-        close(fds[0]);
-        if (n > 0 && buf[0] >= '0' && buf[0] <= '9')
-            mDisplay = ":" + std::to_string(std::atoi(buf));
     }
     ~xvfbServer() { stop(); }
     xvfbServer(const xvfbServer&) = delete;
@@ -58,6 +54,52 @@ class xvfbServer {
     }
 
   private:
+    static bool inUse(int n) {
+        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (access(lock.c_str(), F_OK) == 0)
+            return true;
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+        std::memcpy(addr.sun_path + 1, name.data(), name.size()); // abstract: leading NUL
+        socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        bool answered = connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0;
+        close(fd);
+        return answered;
+    }
+
+    // Runs Xvfb on display n; it writes the number to the pipe once it takes connections,
+    // and nothing when it cannot have the display (then the next number is tried).
+    void start(int n, const std::string& screen) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        std::string fd = std::to_string(fds[1]);
+        std::string display = ":" + std::to_string(n);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::freopen("/dev/null", "w", stderr);
+            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+                   screen.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[32] = {};
+        ssize_t got = pid > 0 ? read(fds[0], buf, sizeof(buf) - 1) : -1;
+        close(fds[0]);
+        if (got > 0 && std::atoi(buf) == n) {
+            mPid = pid;
+            mDisplay = display;
+        } else if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
     pid_t mPid = -1;
     std::string mDisplay;
 };
