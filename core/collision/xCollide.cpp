@@ -17,10 +17,6 @@
 #include <algorithm>
 #include <cmath>
 
-float nsn_angle = 0.5235988f;
-
-void xEntCollide(xEnt*, xScene*, float) {}
-
 // ---- Direction slots ----------------------------------------------------------------------
 
 namespace {
@@ -1348,3 +1344,370 @@ void xRayHitsGrid(xGrid* grid, xScene* scene, xRay3* ray, xRayHitsGridCallback c
     walkRayList(xGridIterFirstCell(&grid->other, it), it, scene, ray, cb, code, data);
 }
 
+// ---- Entity collision -----------------------------------------------------------------------
+
+float nsn_angle = 0.5235988f;
+
+namespace {
+
+constexpr uint8_t kFirstCollected = 6;
+constexpr uint8_t kEntitySlotsEnd = 15; // entities fill up to here, the level the rest
+constexpr uint8_t kSlots = 18;
+constexpr float kCos30 = 0.866025f;
+constexpr float kCos60 = 0.5f;
+constexpr float kQuarterPi = 0.7853982f;
+// Radius of the pushes for a mover that has no sphere bound.
+constexpr float kDefaultRadius = 0.7f;
+// Besides boulders, the one kind that is still collected when it carries the mover's id.
+constexpr uint8_t kSharedIdBaseType = 89;
+
+constexpr uint8_t kCollStatic = XENT_COLLTYPE_STATIC;
+constexpr uint8_t kCollDynamic = XENT_COLLTYPE_DYNAMIC;
+constexpr uint8_t kCollNPC = XENT_COLLTYPE_NPC;
+constexpr uint8_t kCollLevel = 0x20;
+constexpr uint8_t kCollActs = kCollStatic | kCollDynamic | kCollNPC | kCollLevel;
+
+float moverRadius(const xEnt* ent) {
+    return ent->bound.type == XBOUND_TYPE_SPHERE ? ent->bound.sph.r : kDefaultRadius;
+}
+
+// The sphere a mover meets triangles with. A box gives the sphere round its middle whose
+// radius is about half its mean edge; an oriented box's middle is placed by its matrix, so
+// the sphere stands where the mover is.
+bool moverSphere(const xEnt* ent, xSphere* out) {
+    const xBound& b = ent->bound;
+    switch (b.type) {
+    case XBOUND_TYPE_SPHERE:
+        *out = {b.sph.center, b.sph.r};
+        return true;
+    case XBOUND_TYPE_BOX:
+    case XBOUND_TYPE_OBB: {
+        const xBox& box = b.box.box;
+        const xVec3 middle = (box.upper + box.lower) * 0.5f;
+        if (b.type == XBOUND_TYPE_BOX) {
+            out->center = middle;
+        } else {
+            if (b.mat == nullptr)
+                return false;
+            xMat4x3Toworld(&out->center, b.mat, &middle);
+        }
+        out->r = 0.167f * ((box.upper.x + box.upper.y + box.upper.z) -
+                           (box.lower.x + box.lower.y + box.lower.z));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Whether a collected contact pushes the mover: the mover's own say when it has a callback,
+// else the kinds on both sides must agree; the level pushes a mover that takes it.
+bool contactPushes(xEnt* ent, xScene* scene, float dt, xCollis* c) {
+    const xEntCollis* coll = ent->collis;
+    xEnt* other = c->optr;
+    if (other == nullptr)
+        return (coll->pen_flags & kCollLevel) != 0;
+    if (coll->depen_cb != nullptr)
+        return coll->depen_cb(ent, other, scene, dt, c) != 0;
+    return (other->collisionType & coll->pen_flags) != 0 &&
+           (other->collPenMask & ent->collisionType) != 0;
+}
+
+void collectLevel(xEnt* ent, xScene* scene) {
+    xEntCollis* coll = ent->collis;
+    // A record already full has no first free slot to hand the test.
+    if (coll->next_slot >= kSlots)
+        return;
+    xSphere s;
+    if (!moverSphere(ent, &s))
+        return;
+    xCollis* first = &coll->colls[coll->next_slot];
+    first->flags = kRequestBits;
+    const uint8_t room = static_cast<uint8_t>(kSlots - coll->next_slot);
+    coll->next_slot = static_cast<uint8_t>(
+        coll->next_slot +
+        xSphereHitsEnv3(&s, scene != nullptr ? scene->env : nullptr, first, room, kQuarterPi));
+}
+
+void collideCeiling(xEnt* ent, xScene* scene, float dt) {
+    xEntCollis* coll = ent->collis;
+    xCollis* best = &coll->colls[1];
+    for (uint8_t i = kFirstCollected; i < coll->next_slot && i < kSlots; i++) {
+        xCollis* c = &coll->colls[i];
+        if (!contactPushes(ent, scene, dt, c) || !(c->hdng.y > kCos45))
+            continue;
+        if (c->dist < best->dist)
+            best = c;
+    }
+    if (best == &coll->colls[1])
+        return;
+    coll->colls[1] = *best;
+    best->flags |= XCOLLIS_FLOOR_OR_CEILING | XCOLLIS_CEILING;
+
+    const float r = moverRadius(ent);
+    const float h = best->dist * std::fabs(best->hdng.y);
+    if (h < r) {
+        ent->frame->transform.pos.y -= r - h;
+        ent->frame->velocity.y = 0.0f;
+    }
+}
+
+// The wall pushes of one kind's range; `npc` keeps an enemy's purely vertical push whole.
+void collideWallRange(xEnt* ent, xScene* scene, float dt, uint8_t start, uint8_t end, bool entity,
+                      bool npc) {
+    xEntCollis* coll = ent->collis;
+    const float r = moverRadius(ent);
+    xVec3& pos = ent->frame->transform.pos;
+    for (uint8_t i = start; i < end && i < kSlots; i++) {
+        xCollis* c = &coll->colls[i];
+        if ((c->flags & XCOLLIS_FLOOR_OR_CEILING) || c->dist >= r)
+            continue;
+        if (entity) {
+            const bool push = coll->depen_cb != nullptr
+                                  ? coll->depen_cb(ent, c->optr, scene, dt, c) != 0
+                                  : (c->optr->collPenMask & ent->collisionType) != 0;
+            if (!push)
+                continue;
+        }
+        if (!npc || c->depen.x != 0.0f || c->depen.z != 0.0f)
+            c->depen.y = 0.0f;
+        pos += c->depen;
+    }
+}
+
+// The grid walk's visit: the collector's callback on every entity met, whatever it says.
+struct gridVisit {
+    xScene* scene;
+    xEntCollCheckCallback cb;
+    xEnt* ent;
+};
+
+int gridVisitOne(xEnt* other, void* data) {
+    const gridVisit* v = static_cast<const gridVisit*>(data);
+    v->cb(other, v->scene, v->ent);
+    return 1;
+}
+
+} // namespace
+
+void xEntBeginCollide(xEnt* ent, xScene*, float) {
+    if (ent->boundUpdate != nullptr)
+        ent->boundUpdate(ent, &ent->frame->transform.pos);
+    xEntCollis* coll = ent->collis;
+    for (xCollis& c : coll->colls) {
+        c.flags = kRequestBits;
+        c.optr = nullptr;
+        c.mptr = nullptr;
+        c.dist = kNoHit;
+    }
+    coll->next_slot = kFirstCollected;
+    coll->env_start = coll->env_end = kFirstCollected;
+    coll->npc_start = coll->npc_end = kFirstCollected;
+    coll->dyn_start = coll->dyn_end = kFirstCollected;
+    coll->stat_start = coll->stat_end = kFirstCollected;
+}
+
+void xEntEndCollide(xEnt* ent, xScene* scene, float dt) {
+    if (ent->collis->post_cb != nullptr)
+        ent->collis->post_cb(ent, scene, dt, ent->collis);
+}
+
+void xEntCollide(xEnt* ent, xScene* scene, float dt) {
+    if (ent->model == nullptr)
+        return;
+    xEntCollis* coll = ent->collis;
+    const uint8_t chk = coll->chk_flags;
+    if (!(chk & kCollActs))
+        return;
+    xEntBeginCollide(ent, scene, dt);
+    if (chk & kCollNPC)
+        xEntCollCheckNPCsByGrid(ent, scene, xEntCollCheckOneEntNoDepen);
+    if (chk & (kCollStatic | kCollDynamic))
+        xEntCollCheckByGrid(ent, scene, xEntCollCheckOneEntNoDepen);
+    if (chk & kCollLevel)
+        xEntCollCheckEnv(ent, scene);
+
+    if (ent->frame->velocity.y <= 0.0f)
+        xEntCollideFloor(ent, scene, dt);
+    else
+        collideCeiling(ent, scene, dt);
+    xEntCollideWalls(ent, scene, dt);
+    xEntEndCollide(ent, scene, dt);
+}
+
+void xEntCollideFloor(xEnt* ent, xScene* scene, float dt) {
+    xEntCollis* coll = ent->collis;
+    xEntFrame* frame = ent->frame;
+    xVec3& pos = frame->transform.pos;
+    const xVec3& prev = frame->prevTransform.pos;
+    const float r = moverRadius(ent);
+    const float dx = pos.x - prev.x, dz = pos.z - prev.z;
+    const float moved = xsqrt(dx * dx + dz * dz);
+    const float cosNoStep = icos(nsn_angle);
+    const float gravity = scene != nullptr ? scene->gravity : 0.0f;
+    // A steep contact still carries a mover that has not risen by more than gravity's
+    // reach over the frame.
+    const bool settling = prev.y > pos.y + gravity * dt * dt;
+
+    xCollis* best = &coll->colls[0];
+    bool step = false;
+    for (uint8_t i = kFirstCollected; i < coll->next_slot && i < kSlots; i++) {
+        xCollis* c = &coll->colls[i];
+        if (!(c->flags & XCOLLIS_HIT))
+            continue;
+        if (xEnt* other = c->optr) {
+            if (other->collisionType != kCollStatic && other->collisionType != kCollDynamic &&
+                (!(other->physFlags & XENT_PHYS_SPHERE_FLOOR) || c->hdng.x != 0.0f ||
+                 c->hdng.z != 0.0f))
+                continue;
+            if (!contactPushes(ent, scene, dt, c))
+                continue;
+        } else if (!(coll->pen_flags & kCollLevel)) {
+            continue;
+        }
+        if (!(c->dist < best->dist))
+            continue;
+        if (c->hdng.y < -kCos60) {
+            if (c->norm.y > cosNoStep || settling) {
+                best = c;
+                step = false;
+            }
+        } else if (moved > 0.001f && c->hdng.y < 0.65f / r - 1.0f && c->norm.y > cosNoStep) {
+            best = c;
+            step = true;
+        }
+    }
+    if (best == &coll->colls[0])
+        return;
+    coll->colls[0] = *best;
+
+    const float h = best->dist * std::fabs(best->hdng.y);
+    if (h >= r)
+        return;
+    best->flags |= XCOLLIS_FLOOR_OR_CEILING | XCOLLIS_FLOOR;
+    if (step) {
+        pos.y += 1.5f * dt;
+        pos.x += best->depen.x;
+        pos.z += best->depen.z;
+    } else {
+        pos.y += best->depen.y;
+    }
+    frame->velocity.y = 0.0f;
+}
+
+void xEntCollideWalls(xEnt* ent, xScene* scene, float dt) {
+    const xEntCollis* coll = ent->collis;
+    const uint8_t pen = coll->pen_flags;
+    if (pen & kCollNPC)
+        collideWallRange(ent, scene, dt, coll->npc_start, coll->npc_end, true, true);
+    if (pen & kCollDynamic)
+        collideWallRange(ent, scene, dt, coll->dyn_start, coll->dyn_end, true, false);
+    if (pen & kCollStatic)
+        collideWallRange(ent, scene, dt, coll->stat_start, coll->stat_end, true, false);
+    if (pen & kCollLevel)
+        collideWallRange(ent, scene, dt, coll->env_start, coll->env_end, false, false);
+}
+
+xEnt* xEntCollCheckOneEntNoDepen(xEnt* other, xScene*, void* data) {
+    xEnt* ent = static_cast<xEnt*>(data);
+    xEntCollis* coll = ent->collis;
+    if (coll->next_slot >= kEntitySlotsEnd)
+        return nullptr;
+    if (!(other->collCheckMask & ent->collisionType) || other == ent)
+        return other;
+    if (other->base.id == ent->base.id && other->base.baseType != BT_BOULDER &&
+        other->base.baseType != kSharedIdBaseType)
+        return other;
+
+    const bool byModel = other->collisionLevel == 5 &&
+                         (ent->collisionType & (XENT_COLLTYPE_NPC | XENT_COLLTYPE_PLAYER)) != 0;
+    xCollis* s = &coll->colls[coll->next_slot];
+    s->flags = byModel ? 0u : kRequestBits;
+    xBoundHitsBound(&ent->bound, &other->bound, s);
+    if (!(s->flags & XCOLLIS_HIT))
+        return other;
+
+    if (byModel) {
+        s->flags = kRequestBits;
+        xSphere sphere;
+        if (!moverSphere(ent, &sphere))
+            return other;
+        const xModelInstance* model = other->collModel != nullptr ? other->collModel : other->model;
+        const uint8_t n = xSphereHitsModel3(
+            &sphere, model, s, static_cast<uint8_t>(kEntitySlotsEnd - coll->next_slot), kQuarterPi);
+        for (uint8_t k = 0; k < n; k++) {
+            s[k].optr = other;
+            s[k].mptr = other->model;
+        }
+        coll->next_slot = static_cast<uint8_t>(coll->next_slot + n);
+        return other;
+    }
+
+    s->oid = other->base.id;
+    s->optr = other;
+    s->mptr = other->model;
+    coll->next_slot++;
+    // Standing on top of a sphere that may be stood on: lifted straight up onto it, rather
+    // than slid off along the line of the centres.
+    if ((other->physFlags & XENT_PHYS_SPHERE_FLOOR) && ent->bound.type == XBOUND_TYPE_SPHERE &&
+        other->bound.type == XBOUND_TYPE_SPHERE && s->hdng.y < -kCos30) {
+        const xVec3 d = ent->bound.sph.center - other->bound.sph.center;
+        const float R = ent->bound.sph.r + other->bound.sph.r;
+        const float h2 = R * R - (d.x * d.x + d.z * d.z);
+        if (h2 >= 0.0f) {
+            s->depen = {0.0f, xsqrt(h2) - d.y, 0.0f};
+            s->dist = kDefaultRadius - s->depen.y;
+            s->hdng = {0.0f, -1.0f, 0.0f};
+        }
+    }
+    return other;
+}
+
+void xEntCollCheckOneGrid(xEnt* ent, xScene* scene, xEntCollCheckCallback cb, xGrid* grid) {
+    gridVisit visit = {scene, cb, ent};
+    xVec3 centre = xBoundCenter(ent->bound);
+    xGridCheckPosition(grid, &centre, &ent->bound.qcd, gridVisitOne, &visit);
+}
+
+void xEntCollCheckNPCs(xEnt* ent, xScene* scene, xEntCollCheckCallback cb) {
+    xEntCollis* coll = ent->collis;
+    coll->npc_start = coll->next_slot;
+    xSceneForAllNPCs(scene, cb, ent);
+    coll->npc_end = coll->next_slot;
+}
+
+void xEntCollCheckDyns(xEnt* ent, xScene* scene, xEntCollCheckCallback cb) {
+    xEntCollis* coll = ent->collis;
+    coll->dyn_start = coll->next_slot;
+    xSceneForAllDynamics(scene, cb, ent);
+    coll->dyn_end = coll->next_slot;
+}
+
+void xEntCollCheckStats(xEnt* ent, xScene* scene, xEntCollCheckCallback cb) {
+    xEntCollis* coll = ent->collis;
+    coll->stat_start = coll->next_slot;
+    xSceneForAllStatics(scene, cb, ent);
+    coll->stat_end = coll->next_slot;
+}
+
+void xEntCollCheckNPCsByGrid(xEnt* ent, xScene* scene, xEntCollCheckCallback cb) {
+    xEntCollis* coll = ent->collis;
+    coll->npc_start = coll->next_slot;
+    xEntCollCheckOneGrid(ent, scene, cb, &npcs_grid);
+    coll->npc_end = coll->next_slot;
+}
+
+void xEntCollCheckByGrid(xEnt* ent, xScene* scene, xEntCollCheckCallback cb) {
+    xEntCollis* coll = ent->collis;
+    coll->stat_start = coll->dyn_start = coll->next_slot;
+    xEntCollCheckOneGrid(ent, scene, cb, &colls_grid);
+    xEntCollCheckOneGrid(ent, scene, cb, &colls_oso_grid);
+    coll->stat_end = coll->dyn_end = coll->next_slot;
+}
+
+void xEntCollCheckEnv(xEnt* ent, xScene* scene) {
+    xEntCollis* coll = ent->collis;
+    coll->env_start = coll->next_slot;
+    collectLevel(ent, scene);
+    coll->env_end = coll->next_slot;
+}

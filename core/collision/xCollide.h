@@ -2,8 +2,8 @@
 // hit, the triangle data that finds a contact on a moving model again, the closed-form tests
 // of a sphere against boxes, oriented boxes, discs, cylinders and cones and of two oriented
 // boxes, the sphere and ray tests against the level geometry and model triangles, and the
-// ray queries through the scene's entity grids. Also the entity collision record; the entity
-// collision pass still stands in with the least that lets entities run.
+// ray queries through the scene's entity grids. Also entity collision: gathering one mover's
+// contacts with the entities and the level into its collision record, and pushing it out.
 #pragma once
 
 #include "core/math/xMath3.h"
@@ -15,6 +15,7 @@ struct RpIntersection;
 struct RpWorldSector;
 struct xClumpCollBSPTree;
 struct xEnt;
+struct xGrid;
 struct xModelInstance;
 struct xScene;
 struct xSurface;
@@ -22,6 +23,10 @@ struct xSurface;
 // Request and result bits of xCollis::flags.
 enum : uint32_t {
     XCOLLIS_HIT = 0x1,
+    // Written by the entity collision pass on the collected contact it chose.
+    XCOLLIS_FLOOR_OR_CEILING = 0x2, // the wall step leaves it alone
+    XCOLLIS_FLOOR = 0x4,
+    XCOLLIS_CEILING = 0x8,
     XCOLLIS_INSIDE = 0x10,
     XCOLLIS_REQ_DIST = 0x100,
     XCOLLIS_REQ_NORM = 0x200,
@@ -59,10 +64,16 @@ struct xCollis {
     tri_data tri;
 };
 
-// The collision record of an entity that collides actively (the player).
+// ---- Entity collision ------------------------------------------------------------------------
+
+// The collision record of a mover. Slot 0 holds a copy of the contact taken as floor, slot 1
+// of the one taken as ceiling, slots 2 to 5 are the player's direction slots, and the
+// collectors fill slots 6 to 17 in the order they run; each [start, end) pair names the
+// slots one kind of contact went to. Flag bytes: 0x02 statics, 0x04 dynamics, 0x08 NPCs,
+// 0x20 the level; only these bits are acted on.
 struct xEntCollis {
-    uint8_t chk_flags;
-    uint8_t pen_flags;
+    uint8_t chk_flags; // what to collect
+    uint8_t pen_flags; // what pushes the mover out
     uint8_t env_start;
     uint8_t env_end;
     uint8_t npc_start;
@@ -73,15 +84,67 @@ struct xEntCollis {
     uint8_t stat_end;
     uint8_t next_slot;
     xCollis colls[18];
+    // Called at the end of every pass that acted; may be null.
     void (*post_cb)(xEnt* ent, xScene* scene, float dt, xEntCollis* coll);
+    // Non-zero when the contact with `other` pushes; null leaves it to the collision masks.
     int32_t (*depen_cb)(xEnt* ent, xEnt* other, xScene* scene, float dt, xCollis* coll);
 };
 
 // The steepest slope, from the vertical, that still counts as floor (radians).
 extern float nsn_angle;
 
-// The entity collision pass. Nothing yet.
+// The per-entity callback of the collectors, the scene's entity walks and the grid walk.
+typedef xEnt* (*xEntCollCheckCallback)(xEnt* other, xScene* scene, void* data);
+
+// The whole pass for a mover with a collision record and a motion frame (one without a model
+// instance is left alone; one whose chk_flags hold none of 0x2E too): refreshes its bound
+// and clears the slots, collects enemies (0x08, enemy grid), statics and dynamics (0x06, the
+// main and oversize grids; one range for both) and the level (0x20), then pushes: onto a
+// floor when it is not moving up, else down from a ceiling, then out of walls; post_cb last.
+// A mover whose pen_flags hold both 0x02 and 0x04 is pushed by each static or dynamic wall
+// contact twice.
 void xEntCollide(xEnt* ent, xScene* scene, float dt);
+// The bound-update callback at the frame's position, then every slot cleared (request bits
+// all set, hit bit clear, no entity or model, dist 1e38) and next_slot and all ranges 6.
+void xEntBeginCollide(xEnt* ent, xScene* scene, float dt);
+// Calls post_cb when set; nothing else.
+void xEntEndCollide(xEnt* ent, xScene* scene, float dt);
+// The floor step: the nearest collected contact that may carry the mover (a floor within
+// nsn_angle of level, a steeper one while the mover is not rising faster than the scene's
+// gravity over dt allows, or a step ahead while it moves) is copied to slot 0; when it lies
+// within the radius (the bound's for a sphere, else 0.7) it is marked 0x6, the mover rises
+// by its depen.y (a step: 1.5 * dt up and depen's x and z across) and stops falling.
+void xEntCollideFloor(xEnt* ent, xScene* scene, float dt);
+// The wall step: enemy, dynamic, static and level contacts, each kind when pen_flags has
+// it, that lie within the radius and were not taken as floor or ceiling move the mover by
+// their depen, whose y is zeroed in the slot (an enemy contact pushing straight up keeps it).
+void xEntCollideWalls(xEnt* ent, xScene* scene, float dt);
+
+// Collects the contact of the mover `data` with `other` into the next slot and returns
+// other, or returns null once slots 6 to 14 are all used. Skipped: other is the mover, its
+// check mask lacks the mover's collision type, or it carries the mover's id (unless it is a
+// boulder or of base type 89). The bounds are tested after their quick-cull codes. An
+// enemy or player mover meets an entity of collision level 5 at its model's triangles
+// (the collision model when it has one), one slot per contact up to slot 14. A sphere
+// standing on top of a sphere entity with physics flag 0x20 gets a contact that lifts it
+// straight onto it.
+xEnt* xEntCollCheckOneEntNoDepen(xEnt* other, xScene* scene, void* data);
+// cb(other, scene, ent) for the entities of the grid in the cell of the centre of ent's
+// bound, the three neighbours of its quadrant and the oversize list whose quick-cull codes
+// meet ent's; cb's result does not end the walk.
+void xEntCollCheckOneGrid(xEnt* ent, xScene* scene, xEntCollCheckCallback cb, xGrid* grid);
+// The collectors: each sets its range's start to next_slot before and its end after. The
+// scene-list walks stop when cb returns null.
+void xEntCollCheckNPCs(xEnt* ent, xScene* scene, xEntCollCheckCallback cb);
+void xEntCollCheckDyns(xEnt* ent, xScene* scene, xEntCollCheckCallback cb);
+void xEntCollCheckStats(xEnt* ent, xScene* scene, xEntCollCheckCallback cb);
+void xEntCollCheckNPCsByGrid(xEnt* ent, xScene* scene, xEntCollCheckCallback cb);
+// The main grid, then the oversize grid, into the static and the dynamic range alike.
+void xEntCollCheckByGrid(xEnt* ent, xScene* scene, xEntCollCheckCallback cb);
+// The level's contacts with the mover's sphere (a sphere bound's own; for a box or oriented
+// box the sphere round its middle with radius 0.167 times the sum of its three edges; none
+// for other bounds), as xSphereHitsEnv3 finds them, into the slots left.
+void xEntCollCheckEnv(xEnt* ent, xScene* scene);
 
 struct xEnv;
 struct xGrid;

@@ -125,7 +125,9 @@ enum : uint8_t {
     XENT_PHYS_MOVE = 0x01,
     XENT_PHYS_VELOCITY = 0x02,
     XENT_PHYS_GRAVITY = 0x04, // for a stackable entity: it is falling
-    XENT_PHYS_DAMPING = 0x08
+    XENT_PHYS_DAMPING = 0x08,
+    // Entity collision lets a sphere mover stand on this entity's sphere bound.
+    XENT_PHYS_SPHERE_FLOOR = 0x20
 };
 // `extraFlags`
 enum : uint16_t { XENT_HITTABLE = 0x10, XENT_ANIMATED_COLLISION = 0x20 };
