@@ -1,7 +1,9 @@
 // The static collision queries over the demo's level: the player's six-slot sphere test
 // against DM01's level geometry, and scene rays over DM01's level in a scene of 2,000
 // entities filed in the grids (100 of them on the level). Each figure is the time of one
-// query against a thousandth of the video frame (aim: a tenth of that or less).
+// query against a thousandth of the video frame (aim: a tenth of that or less). Also the
+// entity collision pass of 100 sphere movers on the level among the same entities, per
+// call against 1/500 of the video frame (aim: a tenth of that or less).
 #include "benchMain.h"
 
 #include "core/collision/xBound.h"
@@ -12,6 +14,7 @@
 #include "core/env/xEnv.h"
 #include "core/env/xJSP.h"
 #include "core/mem/xMemMgr.h"
+#include "core/model/xModel.h"
 #include "core/scene/xScene.h"
 #include "core/str/xString.h"
 #include "game/entity/zGrid.h"
@@ -30,6 +33,8 @@
 namespace {
 
 constexpr double kQueryBudgetUs = kVideoFrameMs * 1000.0 / 1000.0;
+constexpr double kCollideBudgetUs = kVideoFrameMs * 1000.0 / 500.0;
+constexpr int kMovers = 100;
 constexpr int kEntities = 2000;
 constexpr int kQueries = 512;
 
@@ -240,5 +245,85 @@ void BM_SceneRay(benchmark::State& state) {
                 "us_per_query", us, kQueryBudgetUs, 0.1);
 }
 BENCHMARK(BM_SceneRay)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_EntCollide(benchmark::State& state) {
+    demoLevel d;
+    if (!d.ok) {
+        state.SkipWithError("the demo's level could not be read");
+        return;
+    }
+    d.scene.gravity = -50.0f;
+    // The scene's entities as statics and dynamics that enemies collide with and are
+    // pushed by.
+    for (size_t i = 0; i < d.ents.size(); i++) {
+        xEnt& e = d.ents[i];
+        e.collisionType = (i % 2) ? XENT_COLLTYPE_DYNAMIC : XENT_COLLTYPE_STATIC;
+        e.collCheckMask = 0x18;
+        e.collPenMask = 0x18;
+        e.collisionLevel = 4;
+    }
+    // Enemy-sized spheres resting on the floor, the ramp and the platform, some against the
+    // walls, each with its record, frame and model, collecting and pushed by everything.
+    struct mover {
+        xEnt ent;
+        xEntFrame frame;
+        xEntCollis coll;
+        xModelInstance model;
+        xVec3 start;
+    };
+    std::vector<mover> movers(kMovers);
+    lcg rng;
+    for (int i = 0; i < kMovers; i++) {
+        mover& m = movers[i];
+        m = {};
+        const float r = rng.in(0.5f, 0.7f);
+        const float x = rng.in(-19.4f, 19.4f), z = rng.in(-19.4f, 19.4f);
+        float floor = 0.0f;
+        if (z > 10.0f && z < 14.0f && x > 6.0f)
+            floor = x < 12.0f ? 0.25f * (x - 6.0f) : (x < 16.0f ? 1.5f : 0.0f);
+        m.start = {x, floor + r - 0.05f, z};
+        m.ent.base.id = 50000 + i;
+        m.ent.collisionType = XENT_COLLTYPE_NPC;
+        m.ent.model = &m.model;
+        m.ent.frame = &m.frame;
+        m.ent.collis = &m.coll;
+        m.coll.chk_flags = 0x2E;
+        m.coll.pen_flags = 0x2E;
+        m.frame.transform = g_I3;
+        xBoundMakeSphere(m.ent.bound, m.start, r);
+    }
+    auto pass = [&movers, &d] {
+        for (mover& m : movers) {
+            m.frame.transform.pos = m.start;
+            m.frame.prevTransform.pos = m.start;
+            m.frame.velocity = {0, -1, 0};
+            xEntCollide(&m.ent, &d.scene, 1.0f / 60.0f);
+        }
+    };
+    pass();
+    int contacts = 0, entities = 0;
+    for (const mover& m : movers) {
+        contacts += m.coll.next_slot - 6;
+        entities += m.coll.env_start - 6;
+    }
+    if (contacts < kMovers || entities == 0) {
+        state.SkipWithError("the movers meet too little of the level or the entities");
+        return;
+    }
+
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        pass();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize(movers.data());
+    }
+    const double us = seconds * 1e6 / (static_cast<double>(state.iterations()) * kMovers);
+    benchReport(state,
+                "entity collision of 100 sphere movers on DM01's level among 2,000 entities, "
+                "per call",
+                "us_per_call", us, kCollideBudgetUs, 0.1);
+}
+BENCHMARK(BM_EntCollide)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace
