@@ -9,11 +9,10 @@
 # frame, 16.7 us; aim: a tenth of that or less), one swept sphere through the demo level
 # among 2,000 entities (aim: 0.2 of a thousandth of the frame), the entity collision pass of
 # 100 sphere movers there (each call against 1/500 of the frame; aim: a tenth of that or
-# less), the software renderer on one
-# core (small lit textured triangles against 5 million a second, full-screen textured fill
-# against 300 million pixels a second), and the sound mixer (64 DSP-ADPCM voices at 48 kHz
-# as a share of one core against 1%), and software skinning of the figure's vertices against
-# 20 million a second (aim: at least that).
+# less), the software renderer on one core (small lit textured triangles against 5 million
+# a second, full-screen textured fill against 300 million pixels a second), and the sound
+# mixer (64 DSP-ADPCM voices at 48 kHz as a share of one core against 1%), and software
+# skinning of the figure's vertices against 20 million a second (aim: at least that).
 # Extra arguments go to the benchmark program (for example --benchmark_filter=Pack).
 set -euo pipefail
 cd "$(dirname "$0")/.."
