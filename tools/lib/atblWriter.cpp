@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <sstream>
 
 namespace {
@@ -120,12 +121,12 @@ bool atblParseDescription(const std::string& text, atblDesc* d, std::string* err
             continue;
         if (word == "kind") {
             std::string name;
-            if (!(ls >> name))
+            if (!(ls >> std::quoted(name)))
                 return fail("kind needs a name or 0");
             d->kind = idOf(name);
         } else if (word == "raw") {
             std::string name;
-            if (!(ls >> name))
+            if (!(ls >> std::quoted(name)))
                 return fail("raw needs an asset name");
             d->raws.push_back(idOf(name));
         } else if (word == "file") {
@@ -145,10 +146,10 @@ bool atblParseDescription(const std::string& text, atblDesc* d, std::string* err
         } else if (word == "state") {
             atblStateDesc st;
             std::string name, sub;
-            if (!(ls >> name >> st.file >> st.speed))
+            if (!(ls >> std::quoted(name) >> st.file >> st.speed))
                 return fail("state needs a name, a file index and a speed");
             st.id = idOf(name);
-            if (ls >> sub) {
+            if (ls >> std::quoted(sub)) {
                 st.subState = idOf(sub);
                 if (!(ls >> st.subCount))
                     return fail("a sub-state needs its set's size");
@@ -170,7 +171,7 @@ bool atblParseDescription(const std::string& text, atblDesc* d, std::string* err
             e.callback = static_cast<uint8_t>(callback);
             e.param = static_cast<uint8_t>(param);
             for (std::string kind, value; ls >> kind;) {
-                if (!(ls >> value))
+                if (!(ls >> std::quoted(value)))
                     return fail(kind + " needs a value");
                 if (kind == "hash") {
                     std::vector<uint8_t> w;

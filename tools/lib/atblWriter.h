@@ -4,7 +4,8 @@
 // plain records, so tests can also describe damaged data (counts, offsets and indices that
 // point past what is there) and the writer puts it down as given.
 //
-// Text description, one statement a line ("#" starts a comment; numbers may be hex):
+// Text description, one statement a line ("#" starts a comment; numbers may be hex; names
+// holding blanks are quoted):
 //     kind NAME|0                   the creator's name (its hash is written) or 0
 //     raw NAME                      a raw animation: the asset named (its id is the hash)
 //     file FLAGS DURATION OFFSET W H I0 I1 ...

@@ -3,6 +3,7 @@
 #include "core/str/xString.h"
 
 #include <cstdlib>
+#include <iomanip>
 #include <sstream>
 
 namespace {
@@ -46,7 +47,7 @@ bool jawParseDescription(const std::string& text, jawDesc* desc, std::string* er
             continue;
         if (word == "curve") {
             std::string name;
-            if (!(ls >> name)) {
+            if (!(ls >> std::quoted(name))) {
                 *error = "line " + std::to_string(lineNo) + ": curve needs a sound name";
                 return false;
             }

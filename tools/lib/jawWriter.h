@@ -4,8 +4,9 @@
 // as given.
 //
 // Text description, one statement a line ("#" starts a comment):
-//     curve NAME S0 S1 ...     the curve of the sound whose id is the hash of NAME (or a
-//                              number: "curve 0x1234 ..."), samples 0..255 at 60 a second
+//     curve NAME S0 S1 ...     the curve of the sound whose id is the hash of NAME (quoted
+//                              when it holds blanks; or a number: "curve 0x1234 ..."),
+//                              samples 0..255 at 60 a second
 //     swapped                  the last curve's count is written in the other byte order
 #pragma once
 
