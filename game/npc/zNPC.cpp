@@ -3,8 +3,9 @@
 #include "core/base/xBaseKind.h"
 #include "core/math/xRand.h"
 
+// hook: until the enemy framework
 xAnimTable* zNPC::create_anim_table(uint32_t) {
-    return nullptr; // hook: until the enemy framework
+    return nullptr;
 }
 
 iSndHandle zNPC::base::play_sound(const zAnimFxSoundGroup* group) {
