@@ -9,6 +9,7 @@
 #include "core/mem/xMemMgr.h"
 #include "core/mem/xMemPool.h"
 #include "core/model/xModel.h"
+#include "core/model/xMorph.h"
 #include "core/pack/packTest.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
@@ -133,6 +134,36 @@ TEST(zAssetAnimTableDemo, TheDemoTablesFaceAndJawCurveLoadAndPlay) {
     EXPECT_EQ(xJaw_EvalData(chime, 1.0f), 0.0f);
 
     xAnimPoolFree(play);
+    xSTUnLoadSceneMany(code("DM01"), 7);
+    zAssetShutdown();
+    packtest::releaseDisc();
+    xMemPopBase(-1);
+}
+
+// As the demo runs today, with no creator for the tables' kind: both tables come out empty,
+// and the face's sequence is prepared all the same, as the face table was read.
+TEST(zAssetAnimTableDemo, WithoutACreatorTheTablesAreEmptyAndTheFaceIsPrepared) {
+    OSInit();
+    xMemInit();
+    xMemPushBase();
+    xAnimInit();
+    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
+    DVDInit();
+    zAssetStartup();
+    ASSERT_NE(xSTPreLoadScene(code("DM01"), nullptr, XST_KIND_VJP), 0);
+    ASSERT_EQ(xSTQueueSceneAssets(code("DM01"), XST_KIND_VJP), 1);
+    int steps = 0;
+    while (xSTLoadStep(code("DM01")) < 1.0f)
+        ASSERT_LT(++steps, 100000);
+    xSTDisconnect(code("DM01"), XST_KIND_VJP);
+
+    EXPECT_EQ(xSTFindAsset(xStrHash("DM01 FIGURE TABLE"), nullptr), nullptr);
+    EXPECT_EQ(xSTFindAsset(xStrHash("DM01 FACE TABLE"), nullptr), nullptr);
+    uint8_t* seq = static_cast<uint8_t*>(xSTFindAsset(xStrHash("DM01_FACE_SEQ"), nullptr));
+    ASSERT_NE(seq, nullptr);
+    EXPECT_EQ(seq[4] & 0x80, 0x80);
+    EXPECT_EQ(xMorphSeqDuration(reinterpret_cast<xMorphSeqFile*>(seq)), 1.0f);
+
     xSTUnLoadSceneMany(code("DM01"), 7);
     zAssetShutdown();
     packtest::releaseDisc();
