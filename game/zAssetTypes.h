@@ -11,6 +11,8 @@
 #include <cstdint>
 
 struct xAnimTable;
+struct xAnimActiveEffect;
+struct xAnimSingle;
 
 constexpr int ZASSET_TYPE_COUNT = 101;
 
@@ -65,8 +67,88 @@ void* RWTX_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uin
 void TextureRW3_Unload(void* data, uint32_t aid);
 // "LKIT" is used in place; unloading destroys its lights.
 void LightKit_Unload(void* data, uint32_t aid);
-// "ATBL": the animation table built from the data, through animTable.
+// "ATBL": the animation table built from the data; converted size 24. The data names a table
+// creator (its kind: 0, or the hash of a name in animTable), its raw animations ("ANIM"
+// assets: skeletal data or morph sequences, which are prepared here), the files built over
+// them, and per state its file, speed and timed effects. Creators that are not there yet
+// and unknown kinds ask the enemy framework (zNPC::create_anim_table). The data stays as
+// loaded: the pointers it resolves live in a record on the table's memory level.
+//
+// States the creator does not know get a fallback state each ("Debug00", "Debug01" ...) that
+// plays its file once and returns to the head state; states left without a file share the
+// first state's file that has one (user flag 0x40000000). Missing raws are replaced by the
+// first one found. The asset is left empty, with a line on the report output, when no table
+// comes from the creator or when the data does not hold together: counts, offsets and indices
+// past what is there, an effect callback other than 0 to 2, or more sub-states than their
+// set was made for.
 void* ATBL_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
+
+// ATBL records, big-endian, used in place.
+struct zAnimTableAssetHeader {
+    be<uint32_t> unused;
+    be<uint32_t> rawCount;
+    be<uint32_t> fileCount;
+    be<uint32_t> stateCount;
+    be<uint32_t> kind;
+    // Then rawCount asset ids, the file records and the state records.
+};
+static_assert(sizeof(zAnimTableAssetHeader) == 20, "animation table header");
+
+struct zAnimTableFileRecord {
+    be<uint32_t> flags;
+    be<float> duration;
+    be<float> timeOffset; // negative: the whole raw animation
+    be<uint16_t> width;
+    be<uint16_t> height;
+    be<uint32_t> listOffset; // width x height raw indices, row by row
+    uint8_t unused[12];
+};
+static_assert(sizeof(zAnimTableFileRecord) == 32, "animation table file record");
+
+struct zAnimTableStateRecord {
+    be<uint32_t> stateID;
+    be<uint32_t> fileIndex;
+    be<uint32_t> effectCount;
+    be<uint32_t> effectOffset;
+    be<float> speed;
+    be<uint32_t> subStateID; // 0: the state's main file
+    be<uint32_t> subStateCount;
+};
+static_assert(sizeof(zAnimTableStateRecord) == 28, "animation table state record");
+
+struct zAnimTableEffectRecord {
+    be<uint32_t> unused0;
+    be<float> startTime;
+    be<float> endTime;
+    be<uint32_t> userDataSize; // the user data follows; then the next record
+    uint8_t flags;
+    uint8_t callback; // index into effectFuncList
+    uint8_t param;
+    uint8_t unused1;
+};
+static_assert(sizeof(zAnimTableEffectRecord) == 20, "animation table effect record");
+
+// The creator of kind-0 tables: none, so kind 0 goes to the enemy framework.
+extern xAnimTable* (*tableFuncList[1])();
+
+typedef uint32_t (*zAnimEffectCallback)(uint32_t event, xAnimActiveEffect* active,
+                                        xAnimSingle* single, void* object);
+// The effect callbacks an effect record chooses from by index.
+constexpr int ZASSET_EFFECT_FUNC_COUNT = 3;
+extern const zAnimEffectCallback effectFuncList[ZASSET_EFFECT_FUNC_COUNT];
+// Does nothing; 0.
+uint32_t dummyEffectCB(uint32_t event, xAnimActiveEffect* active, xAnimSingle* single,
+                       void* object);
+// The sound of an effect whose user data is a zAnimFxSoundGroup. At the start event it plays
+// with a chance in percent of the effect's parameter, through the enemy's own play_sound for
+// an enemy owner, else through the sound manager attached to the owner; the result is the
+// sound's handle (0 when it did not play). The stop event stops that sound; other events do
+// nothing and give 0.
+uint32_t soundEffectCB(uint32_t event, xAnimActiveEffect* active, xAnimSingle* single,
+                       void* object);
+// The asset finder morph sequences are prepared with: any loaded asset by id, its size and
+// its type (the name is not used).
+void* FindAssetCB(uint32_t id, char* name, uint32_t* size, uint32_t* type);
 // "MVPT": forgets the move point's spline.
 void MovePoint_Unload(void* data, uint32_t aid);
 

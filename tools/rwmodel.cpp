@@ -10,6 +10,10 @@
 //         the skinned standing figure: eight bones (a root on the ground, hips, torso,
 //         head, left thigh, left shin, right thigh, right shin), 1.8 units tall, feet at
 //         y = 0; lit by the world's lights and tinted by its materials' colours
+//     rwmodel face OUTPUT
+//         a flat prelit face, 1 unit across, facing +z: a 7 x 7 grid of vertices (row by row
+//         from the top-left, x = column / 6 - 0.5, y = 0.5 - row / 6) with brows on row 1,
+//         eyes on row 2 and a mouth on row 5, for morph targets to move
 //     rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2
 //         a texture dictionary holding one SIZE x SIZE texture named NAME, checkered in
 //         squares of CELL pixels of the two colours
@@ -33,6 +37,7 @@ int usage() {
     std::fprintf(stderr, "usage: rwmodel box|litbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
                          "[--colltree[=LEAF]]\n"
                          "       rwmodel figure OUTPUT [--colltree[=LEAF]]\n"
+                         "       rwmodel face OUTPUT\n"
                          "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2\n");
     return 2;
 }
@@ -51,6 +56,36 @@ int collTreeOption(int& argc, char** argv) {
     char* stop = nullptr;
     const long n = std::strtol(rest + 1, &stop, 10);
     return (stop == rest + 1 || *stop != '\0' || n < 1 || n > 254) ? -1 : int(n);
+}
+
+mdlClump faceModel() {
+    constexpr int side = 7;
+    mdlClump clump;
+    clump.frames.push_back(mdlFrame{});
+    mdlGeometry g;
+    for (int r = 0; r < side; r++)
+        for (int c = 0; c < side; c++) {
+            g.positions.push_back({c / 6.0f - 0.5f, 0.5f - r / 6.0f, 0.0f});
+            std::array<uint8_t, 4> colour = {230, 180, 140, 255};
+            const bool eye = r == 2 && (c == 2 || c == 4), mouth = r == 5 && c >= 2 && c <= 4;
+            if (eye || mouth)
+                colour = {60, 20, 20, 255};
+            if (r == 1 && c >= 1 && c <= 5 && c != 3)
+                colour = {90, 60, 30, 255};
+            g.prelit.push_back(colour);
+        }
+    for (int r = 0; r + 1 < side; r++)
+        for (int c = 0; c + 1 < side; c++) {
+            const uint16_t a = static_cast<uint16_t>(r * side + c);
+            const uint16_t b = static_cast<uint16_t>(a + 1), d = static_cast<uint16_t>(a + side),
+                           e = static_cast<uint16_t>(a + side + 1);
+            g.triangles.push_back({{a, d, b}, 0});
+            g.triangles.push_back({{b, d, e}, 0});
+        }
+    g.materials.push_back(mdlMaterial{});
+    clump.geometries.push_back(g);
+    clump.atomics.push_back({0, 0});
+    return clump;
 }
 
 uint8_t byteArg(const char* s) {
@@ -104,6 +139,10 @@ int main(int argc, char** argv) {
         figure.geometries[0].modulate = true;
         withTrees(figure);
         out = mdlWriteClump(tagged(figure));
+    } else if (kind == "face" && argc == 3) {
+        mdlClump face = faceModel();
+        withTrees(face);
+        out = mdlWriteClump(tagged(face));
     } else if (kind == "checker" && argc == 12) {
         const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
         const uint32_t cell = static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 0));

@@ -42,6 +42,8 @@ enum : uint32_t {
     // The event callback hears Disable even though the event switches the object off (a
     // reference passes it on to its target as it passes Enable on).
     XKIND_HEARS_DISABLE = 0x2,
+    // The record is an enemy's: it starts with the game's non-player-character base.
+    XKIND_NPC = 0x4,
 };
 
 struct xBaseKind {

@@ -281,8 +281,9 @@ TEST_F(zGameModeTest, APortalLoadsItsDestinationAndPlaysOnInTheSameFrame) {
         gOnStep = nullptr;
         zGameExit();
     });
-    EXPECT_EQ(capture.text(),
-              "scene DM01 loaded\nscene DM01 left\nscene DM01 loaded\nscene DM01 left\n");
+    EXPECT_EQ(capture.text(), ZGAMETEST_DM01_TABLE_LINES
+              "scene DM01 loaded\nscene DM01 left\n" ZGAMETEST_DM01_TABLE_LINES
+              "scene DM01 loaded\nscene DM01 left\n");
 }
 
 } // namespace
@@ -313,10 +314,11 @@ TEST_F(zGameModeTest, APortalToASceneWithoutItsPackStaysInTheScene) {
         EXPECT_EQ(zGameScenesLoaded(), loaded);
         zGameExit();
     });
-    EXPECT_EQ(capture.text(), "scene DM01 loaded\n"
-                              "scene DM09 not loaded: DM/DM09.VJP: no such pack file (nor "
-                              "DM09.VJP); the game stays in DM01\n"
-                              "scene DM01 left\n");
+    EXPECT_EQ(capture.text(), ZGAMETEST_DM01_TABLE_LINES
+              "scene DM01 loaded\n"
+              "scene DM09 not loaded: DM/DM09.VJP: no such pack file (nor "
+              "DM09.VJP); the game stays in DM01\n"
+              "scene DM01 left\n");
 }
 
 // The game's initialisation of a scene without its pack tells its caller and counts nothing
@@ -332,5 +334,6 @@ TEST_F(zGameModeTest, ASceneWithoutItsPackIsNotCountedAsLoaded) {
     EXPECT_TRUE(zGameInit(SCENE_DM01));
     EXPECT_EQ(zGameScenesLoaded(), loaded + 1);
     zGameExit();
-    EXPECT_EQ(capture.text(), "scene DM09 left\nscene DM01 loaded\nscene DM01 left\n");
+    EXPECT_EQ(capture.text(), "scene DM09 left\n" ZGAMETEST_DM01_TABLE_LINES
+                              "scene DM01 loaded\nscene DM01 left\n");
 }

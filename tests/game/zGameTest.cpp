@@ -658,7 +658,8 @@ TEST_F(zGameTest, InitAndExitNameTheSceneAndResetTheMusic) {
             s.rfind("exit ", 0) != 0) // the scene exit's own steps aside
             sound.push_back(s);
     EXPECT_EQ(sound, (std::vector<std::string>{"music stop", "sounds stop", "sound"}));
-    EXPECT_EQ(qv27test::reportCapture::text(), "scene DM01 loaded\nscene DM01 left\n");
+    EXPECT_EQ(qv27test::reportCapture::text(),
+              ZGAMETEST_DM01_TABLE_LINES "scene DM01 loaded\nscene DM01 left\n");
 }
 
 // A grounded-only rumble emitter is felt while the player stands on something (the first
