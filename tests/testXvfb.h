@@ -72,7 +72,10 @@ class xvfbServer {
     }
 
     // Runs Xvfb on display n; it writes the number to the pipe once it takes connections,
-    // and nothing when it cannot have the display (then the next number is tried).
+    // and nothing when it cannot have the display (then the next number is tried). The
+    // server must not reset when its last client leaves: a test's probe (xdotool) comes and
+    // goes while the program is still connecting, and a connection that arrives during the
+    // reset is turned away.
     void start(int n, const std::string& screen) {
         int fds[2];
         if (pipe(fds) != 0)
@@ -84,14 +87,24 @@ class xvfbServer {
             close(fds[0]);
             std::freopen("/dev/null", "w", stderr);
             execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-                   screen.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+                   screen.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
+        // The number and its newline come in two writes, and Xvfb gives up when the second
+        // finds the pipe closed: read up to the newline before closing.
         char buf[32] = {};
-        ssize_t got = pid > 0 ? read(fds[0], buf, sizeof(buf) - 1) : -1;
+        size_t got = 0;
+        while (pid > 0 && got < sizeof(buf) - 1) {
+            ssize_t r = read(fds[0], buf + got, sizeof(buf) - 1 - got);
+            if (r <= 0)
+                break;
+            got += static_cast<size_t>(r);
+            if (std::memchr(buf, '\n', got))
+                break;
+        }
         close(fds[0]);
-        if (got > 0 && std::atoi(buf) == n) {
+        if (got > 0 && std::memchr(buf, '\n', got) && std::atoi(buf) == n) {
             mPid = pid;
             mDisplay = display;
         } else if (pid > 0) {
