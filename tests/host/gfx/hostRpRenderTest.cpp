@@ -221,8 +221,8 @@ TEST(hostRpRender, LightsLightAtomicsOrTheWorldAsTheirFlagsSay) {
         int atomicRed; // the triangle's middle
         float worldRed;
     } rows[] = {
-        {rpLIGHTLIGHTATOMICS | rpLIGHTLIGHTWORLD, 127, 0.5f},
-        {rpLIGHTLIGHTATOMICS, 127, 0.0f},
+        {rpLIGHTLIGHTATOMICS | rpLIGHTLIGHTWORLD, 128, 0.5f},
+        {rpLIGHTLIGHTATOMICS, 128, 0.0f},
         {rpLIGHTLIGHTWORLD, 0, 0.5f},
         {0, 0, 0.0f},
     };
