@@ -120,7 +120,9 @@ void startHooks() {
     ent.lightAddLocal = zLightAddLocal;
     ent.surfacePipe = zSurfacePipe;
     xEntSetGameHooks(ent);
-    xCollideSetGameHooks({zSurfaceGetStandOn, zSurfaceGetRayMark});
+    xCollideSetGameHooks({zSurfaceGetStandOn, zSurfaceGetRayMark, [](const xSurface* surf) {
+                              return zSurfaceIsGrabbable(surf) ? 1u : 0u;
+                          }});
     xUpdateCull_SetCamera(&globals.camera.mat);
 }
 

@@ -484,6 +484,22 @@ xClumpCollBSPTree* xClumpColl_ForAllIntersections(xClumpCollBSPTree* tree, RpInt
     }
 }
 
+xClumpCollBSPTree* xClumpColl_ForAllBoxLeafNodeIntersections(xClumpCollBSPTree* tree,
+                                                             const RwBBox* box,
+                                                             xClumpCollLeafCallback callback,
+                                                             void* data) {
+    queryState q{tree, nullptr, nullptr, data};
+    const bool finished = descend(
+        q, box->inf, box->sup, [callback](queryState& qs, const xClumpCollBSPTriangle* rec) {
+            return callback(const_cast<xClumpCollBSPTriangle*>(rec), qs.data) != 0;
+        });
+    return finished ? tree : nullptr;
+}
+
+bool xClumpColl_PassesFilter(const xClumpCollBSPTriangle* tri) {
+    return passesFilter(tri->flags);
+}
+
 xClumpCollBSPTree* xClumpColl_ForAllLineLeafNodeIntersections(xClumpCollBSPTree* tree, RwLine* line,
                                                               xClumpCollV3dGradient* grad,
                                                               xClumpCollLeafCallback callback,

@@ -133,6 +133,14 @@ typedef int (*xClumpCollLeafCallback)(xClumpCollBSPTriangle* first, void* data);
 xClumpCollBSPTree* xClumpColl_ForAllIntersections(xClumpCollBSPTree* tree, RpIntersection* query,
                                                   xClumpCollIntersectionCallback callback,
                                                   void* data);
+// Calls back with the first record of every leaf the box may touch, descending as the
+// shape queries do; returns the tree, or null when the callback returned 0.
+xClumpCollBSPTree* xClumpColl_ForAllBoxLeafNodeIntersections(xClumpCollBSPTree* tree,
+                                                             const RwBBox* box,
+                                                             xClumpCollLeafCallback callback,
+                                                             void* data);
+// Whether a triangle record takes part in the traversals (the filter above).
+bool xClumpColl_PassesFilter(const xClumpCollBSPTriangle* tri);
 // Calls back with the first record of every leaf the segment may touch; returns the tree,
 // or null when the callback returned 0. `grad` is the segment's gradient.
 xClumpCollBSPTree* xClumpColl_ForAllLineLeafNodeIntersections(xClumpCollBSPTree* tree, RwLine* line,

@@ -56,6 +56,10 @@ void xCollideSetGameHooks(const xCollideGameHooks& hooks) {
     sHooks = hooks;
 }
 
+const xCollideGameHooks& xCollideGetGameHooks() {
+    return sHooks;
+}
+
 uint32_t xCollideGetCollsIdx(const xCollis* coll, const xVec3* tohit, const xMat3x3* mat) {
     if (!(coll->flags & XCOLLIS_NOSTAND) && steep(*tohit) && standAllowed(coll))
         return tohit->y < 0.0f ? XCOLLIS_SLOT_FLOOR : XCOLLIS_SLOT_CEILING;

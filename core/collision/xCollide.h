@@ -14,6 +14,7 @@ struct RpCollisionTriangle;
 struct RpIntersection;
 struct RpWorldSector;
 struct xClumpCollBSPTree;
+struct xClumpCollBSPTriangle;
 struct xEnt;
 struct xGrid;
 struct xModelInstance;
@@ -309,8 +310,12 @@ struct xCollideGameHooks {
     // Non-zero when rays asking only for marked triangles (request 0x4000) take entities of
     // this surface whatever their flags. Missing: none.
     uint32_t (*surfaceRayMark)(const xSurface* surf);
+    // Non-zero when entities of this surface offer their model's triangles to the
+    // nearest-floor search. Missing: none do.
+    uint32_t (*surfaceFloor)(const xSurface* surf);
 };
 void xCollideSetGameHooks(const xCollideGameHooks& hooks);
+const xCollideGameHooks& xCollideGetGameHooks();
 
 // The slot of a hit whose to-hit vector is `tohit`: floor or ceiling when the hit is
 // steeper than 45 degrees, its triangle is not marked XCOLLIS_NOSTAND and the surface of the
@@ -381,3 +386,77 @@ int32_t Mgc_BoxBoxTest(const xBox* a, const xMat4x3* ma, const xBox* b, const xM
 bool xOBBHitsOBB(const xBox& a, const xMat4x3& ma, const xBox& b, const xMat4x3& mb);
 // A world box against the box placed by m: sets or clears the hit bit, nothing else.
 uint32_t xBoxHitsObb(const xBox* box, const xBox* obox, const xMat4x3* m, xCollis* c);
+
+// ---- Nearest floor ------------------------------------------------------------------------
+//
+// The walkable triangle nearest to the middle of a search box, among the level geometry and
+// the model triangles of nearby entities (the player's ledge search). Not re-entrant.
+
+// The query and its result.
+struct xNearFloorPoly {
+    xBox box;     // in: the search box (upper corner, lower corner), world space
+    xVec3 center; // out: the box's middle, from which distances are measured
+    xVec3 dir;    // in: the preferred horizontal direction; only x and z count
+    // in: the least cosine between dir and the horizontal way from center to the nearest
+    // point; 0 or less takes any way.
+    float facing_cos;
+    float min_normal_y; // in: triangles whose world normal has a smaller y are no floor
+    xVec3 vert[3];      // out: the triangle's corners, world space
+    // out: from center to the nearest point; 0 when center lies over or under the triangle.
+    float dist;
+    xVec3 nearest;      // out: the nearest point of the triangle's edges (not written for 0)
+    int32_t vert_index; // out: 0..2 when the nearest point is a corner, else -1
+    int32_t edge_index; // out: 0..2 inside edge i (corner i to the next one), else -1
+    uint32_t matid;     // out: the level's surface id, or the model triangle's number
+    xEnt* optr;         // out: the entity whose model it is; null for the level
+    xModelInstance* mptr;
+};
+
+// 1 when a triangle was found (the out fields hold it); 0 leaves dist at 1e38 and vert,
+// nearest and the indices as they were. `types` picks the sources (0x02 or 0x04 the main
+// and oversize grids, and then the grabbable grid whatever chk and types say; 0x20 the
+// level) and, like `chk`, filters the grids' entities: types against an entity's collision
+// type, chk against its check mask (0: no filter). An entity offers its model's triangles
+// only when its surface says so (xCollideGameHooks::surfaceFloor), its bound meets the box
+// and it collides by its model's triangles (collision level 5). A triangle qualifies when
+// its normal's y is at least min_normal_y and, with facing_cos above 0, its nearest point
+// lies that way; level triangles of tree mark 0x10 and triangles with an edge shorter than
+// 0.001 never do. A triangle center lies over or under is taken at distance 0 and ends the
+// search of its source. Earlier hits are replaced then; otherwise only a strictly nearer one
+// replaces the one held.
+uint32_t xSceneNearestFloorPoly(xScene* scene, xNearFloorPoly* nfp, uint8_t chk, uint8_t types);
+// The search's per-entity test on a grid walk (data: the query); never stops the walk.
+int gridNearestFloorCB(xEnt* ent, void* nfp);
+// The per-triangle rule for level triangles, model triangles (placed in the world by the
+// entity's root matrix and cut by the search box first) and both alike.
+RpCollisionTriangle* sectorNearestFloorCB(RpIntersection* query, RpWorldSector* sector,
+                                          RpCollisionTriangle* tri, float distance, void* nfp);
+RpCollisionTriangle* boxNearestFloorCB(RpIntersection* query, RpCollisionTriangle* tri,
+                                       float distance, void* nfp);
+RpCollisionTriangle* nearestFloorCB(RpIntersection* query, RpCollisionTriangle* tri, float distance,
+                                    void* nfp);
+// 1 when the triangle (three corners) and the box overlap; touching counts.
+uint32_t Mgc_TriBoxTest(xVec3* corners, xBox* box);
+
+// ---- Parabolas against the level ----------------------------------------------------------
+
+// A throw under gravity: p(t) = initPos + initVel t - (0, gravity t^2 / 2, 0).
+struct xParabola {
+    xVec3 initPos;
+    xVec3 initVel;
+    float gravity; // positive pulls toward -y
+    float minTime; // the window tested
+    float maxTime;
+};
+
+// The first time in [minTime, maxTime) at which the arc meets a level triangle: 1 with the
+// hit bit, dist = that time, norm = the triangle's unit normal and oid = its surface id;
+// otherwise 0 (hit bit clear, dist 1e38). The record's flags are cleared first. A window
+// that is empty or inverted returns 0 and leaves the record untouched. Triangles are met
+// only where they cross the arc's vertical plane (x = initPos.x for a vertical throw);
+// corners on the plane count as behind it.
+uint32_t xParabolaHitsEnv(xParabola* p, const xEnv* env, xCollis* coll);
+// The collision tree's leaf callback of that test (block: its query); always 1.
+int xParabolaEnvCB(xClumpCollBSPTriangle* first, void* block);
+// Makes time t the new time 0: the old p(t) and v(t) become the start, the window moves by -t.
+void xParabolaRecenter(xParabola* p, float t);

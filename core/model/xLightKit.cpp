@@ -10,7 +10,6 @@
 #include <cstdio>
 
 xLightKit* gLastLightKit = nullptr;
-RpWorld* gLightWorld = nullptr;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/util/xEndian.h"
+#include "platform/env/iLight.h"
 
 #include <cstdint>
 
@@ -37,8 +38,7 @@ constexpr uint32_t XLIGHTKIT_MAX_LIGHTS = 1024;
 
 // The kit whose lights are in the drawing world, or null.
 extern xLightKit* gLastLightKit;
-// The world that the scene's local lights go into; the scene render records it each frame.
-extern RpWorld* gLightWorld;
+// gLightWorld (platform/env/iLight.h): the world the kits' lights go into.
 
 // Prepares the "LKIT" asset of `size` bytes: colours above 1 are scaled down to 1 (in the
 // asset) and each record gets its light (ambient, directional, point or soft-edged spot)

@@ -13,6 +13,7 @@
 #include "game/scene/zScene.h"
 #include "game/surface/zSurface.h"
 #include "game/zGlobals.h"
+#include "platform/env/iLight.h"
 #include "host/gfx/hostRpClump.h"
 
 namespace {

@@ -154,7 +154,8 @@ RwRGBAReal hostRpWorldLightAt(const RpWorld* world, const RwV3d& pos, const RwV3
     if (world == nullptr)
         return c;
     for (const RpLight* l = world->lights; l != nullptr; l = l->nextInWorld)
-        addLight(c, litSourceOf(l), pos, normal, surface);
+        if (l->flags & rpLIGHTLIGHTWORLD)
+            addLight(c, litSourceOf(l), pos, normal, surface);
     return c;
 }
 
@@ -248,7 +249,8 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
             surf = m0->surfaceProps;
         if (cam->world != nullptr)
             for (const RpLight* l = cam->world->lights; l != nullptr; l = l->nextInWorld)
-                sLights.push_back(litSourceOf(l));
+                if (l->flags & rpLIGHTLIGHTATOMICS)
+                    sLights.push_back(litSourceOf(l));
     }
 
     // Every vertex is placed in the camera, classified against the view volume, and put on

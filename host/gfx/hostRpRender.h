@@ -1,9 +1,9 @@
 // The rendering kit's drawing of atomics: the standard drawing behind
 // AtomicDefaultRenderCallBack, and pipelines whose render callback changes it. The standard
 // drawing places the geometry by the atomic's frame, skins it through the hierarchy's
-// matrix array, lights it with the lights of the world the camera in update belongs to,
-// takes prelit and material colours and the materials' textures, and clips and draws its
-// triangles into the camera.
+// matrix array, lights it with those lights of the world the camera in update belongs to
+// that light atomics, takes prelit and material colours and the materials' textures, and
+// clips and draws its triangles into the camera.
 #pragma once
 
 #include "host/gfx/hostRpClump.h"
@@ -39,8 +39,8 @@ RxPipeline* RpAtomicGetPipeline(const RpAtomic* atomic);
 // The standard drawing with the setup's changes (null: none). Render states are restored
 // afterwards.
 void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup);
-// The colour (0 to 1 each, before material colour) that the lights of `world` give a
-// surface at `pos` with the unit normal `normal`, with the surface's ambient and diffuse
-// factors.
+// The colour (0 to 1 each, before material colour) that the lights of `world` that light
+// the world give a surface of the world's own geometry at `pos` with the unit normal
+// `normal`, with the surface's ambient and diffuse factors.
 RwRGBAReal hostRpWorldLightAt(const struct RpWorld* world, const RwV3d& pos, const RwV3d& normal,
                               const RwSurfaceProperties& surface);

@@ -103,6 +103,7 @@ RpLight* RpLightCreate(RwInt32 type) {
     l->type = static_cast<RpLightType>(type);
     l->color = {1.0f, 1.0f, 1.0f, 1.0f};
     l->radius = 1.0f;
+    l->flags = rpLIGHTLIGHTATOMICS | rpLIGHTLIGHTWORLD;
     return l;
 }
 
@@ -140,4 +141,11 @@ RwFrame* RpLightGetFrame(const RpLight* light) {
 }
 RpLightType RpLightGetType(const RpLight* light) {
     return light->type;
+}
+RpLight* RpLightSetFlags(RpLight* light, RwUInt32 flags) {
+    light->flags = flags;
+    return light;
+}
+RwUInt32 RpLightGetFlags(const RpLight* light) {
+    return light->flags;
 }

@@ -15,6 +15,12 @@ enum RpLightType {
     rpLIGHTSPOTSOFT = 0x82,
 };
 
+// What a light lights: the world's own geometry, atomics, or both (a new light's flags).
+enum RpLightFlag {
+    rpLIGHTLIGHTATOMICS = 0x01,
+    rpLIGHTLIGHTWORLD = 0x02,
+};
+
 struct RpWorld;
 
 struct RpLight {
@@ -23,6 +29,7 @@ struct RpLight {
     RwRGBAReal color;
     RwReal radius;
     RwReal coneAngle; // radians
+    RwUInt32 flags;   // RpLightFlag bits
     RpWorld* world;
     RpLight* nextInWorld;
 };
@@ -53,6 +60,7 @@ RpWorld* RpWorldRemoveLight(RpWorld* world, RpLight* light);
 RpWorld* RpWorldAddCamera(RpWorld* world, RwCamera* camera);
 RpWorld* RpWorldRemoveCamera(RpWorld* world, RwCamera* camera);
 
+// A light of the type, white, radius 1, lighting both the world and atomics.
 RpLight* RpLightCreate(RwInt32 type);
 // A light still in a world is taken out of it.
 RwBool RpLightDestroy(RpLight* light);
@@ -63,3 +71,5 @@ RpLight* RpLightSetConeAngle(RpLight* light, RwReal angle);
 RpLight* RpLightSetFrame(RpLight* light, RwFrame* frame);
 RwFrame* RpLightGetFrame(const RpLight* light);
 RpLightType RpLightGetType(const RpLight* light);
+RpLight* RpLightSetFlags(RpLight* light, RwUInt32 flags);
+RwUInt32 RpLightGetFlags(const RpLight* light);

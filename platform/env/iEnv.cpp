@@ -265,4 +265,3 @@ bool iEnvGetNodeBox(const iEnv* env, int32_t index, RwBBox* box) {
     }
     return false;
 }
-void iLightInit(RpWorld*) {} // hook: until the platform lighting

@@ -90,8 +90,6 @@ RpMaterial* iEnvGetMaterial(const iEnv* env, int32_t index);
 // upper and a lower corner; false past the last.
 int32_t iEnvGetNumNodeBoxes(const iEnv* env);
 bool iEnvGetNodeBox(const iEnv* env, int32_t index, RwBBox* box);
-// Does nothing yet. Once the lighting is built: initialises the platform lighting for a world.
-void iLightInit(RpWorld* world);
 
 // These have no effect.
 void iEnvEndRenderFX(iEnv* env);

@@ -393,7 +393,7 @@ TEST_F(xCollideSceneRay, MarkedRaysTakeVisibleEntitiesOrThoseOfAMarkedSurface) {
     xEnt* e = add(&colls_grid, 1, {35, 5, 35}, 1.0f);
     xModelInstance model = {};
     e->model = &model;
-    xCollideSetGameHooks({nullptr, markedOnly});
+    xCollideSetGameHooks({nullptr, markedOnly, nullptr});
     const struct {
         uint8_t flags;
         xSurface* surface;

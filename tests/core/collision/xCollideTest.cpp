@@ -142,7 +142,7 @@ TEST(xCollideSlots, SteepHitsAreFloorOrCeilingTheRestGoByQuadrant) {
 }
 
 TEST(xCollideSlots, AnEntitysSurfaceMaySayItCannotBeStoodOn) {
-    xCollideSetGameHooks({standOnAllButNoStand, nullptr});
+    xCollideSetGameHooks({standOnAllButNoStand, nullptr, nullptr});
     const xMat3x3 m = facing(0.0f);
     const xVec3 below = {0, -1, 0};
     xEnt ent = {};

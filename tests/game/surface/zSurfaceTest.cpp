@@ -152,6 +152,22 @@ TEST_F(zSurfaceTest, AnAssetShorterThanItsRecordGetsNoProperties) {
     EXPECT_EQ(zSurfaceGetProps(s), nullptr);
 }
 
+TEST_F(zSurfaceTest, FloorCandidatesAreMarkedByBit0x40OfByte15OfAFullRecord) {
+    bytes full = surf("LEDGE");
+    full.v[15] = 0x40;
+    bytes other = surf("PLAIN");
+    other.v[15] = 0x3F;
+    bytes shortOne = surf("SHORT LEDGE");
+    shortOne.v[15] = 0x40;
+    shortOne.v.resize(439);
+    loadSurfaces({asset("LEDGE", "SURF", full.v), asset("PLAIN", "SURF", other.v),
+                  asset("SHORT LEDGE", "SURF", shortOne.v)});
+    EXPECT_TRUE(zSurfaceIsGrabbable(byName("LEDGE")));
+    EXPECT_FALSE(zSurfaceIsGrabbable(byName("PLAIN")));
+    EXPECT_FALSE(zSurfaceIsGrabbable(byName("SHORT LEDGE")));
+    EXPECT_FALSE(zSurfaceIsGrabbable(nullptr));
+}
+
 TEST_F(zSurfaceTest, TheFirstMapperNamingAnExistingSurfaceWins) {
     loadSurfaces({asset("A", "SURF", surf("A").v), asset("B", "SURF", surf("B").v),
                   asset("M1", "MAPR", mapper("M1", {{"GONE", 3}, {"A", 5}}).v),

@@ -184,3 +184,63 @@ TEST(hostRpRender, AModelCrossingTheViewVolumeDrawsAsItsTrianglesDrawnOneByOne) 
     RpAtomicDestroy(atomic);
     RwTextureDestroy(tex);
 }
+
+TEST(hostRpRender, LightsLightAtomicsOrTheWorldAsTheirFlagsSay) {
+    ASSERT_TRUE(startKit(kSize, kSize));
+    testCamera cam(kSize, kSize);
+    const RwBBox box = {{100, 100, 100}, {-100, -100, -100}};
+    RpWorld* world = RpWorldCreate(&box);
+    RpWorldAddCamera(world, cam.camera);
+
+    // One lit triangle facing the camera, 3 in front of it.
+    RpGeometry* g = RpGeometryCreate(3, 1, rpGEOMETRYLIGHT | rpGEOMETRYNORMALS);
+    ASSERT_NE(g, nullptr);
+    const RwV3d corners[3] = {{-2.0f, -2.0f, 3.0f}, {2.0f, -2.0f, 3.0f}, {0.0f, 2.0f, 3.0f}};
+    for (int i = 0; i < 3; i++) {
+        g->morphTarget[0].verts[i] = corners[i];
+        g->morphTarget[0].normals[i] = {0.0f, 0.0f, -1.0f};
+        g->triangles[0].vertIndex[i] = static_cast<RwUInt16>(i);
+    }
+    RpMaterial* mat = RpMaterialCreate();
+    ASSERT_EQ(hostRpGeometryAddMaterial(g, mat), 0);
+    RpMaterialDestroy(mat);
+    RpAtomic* atomic = RpAtomicCreate();
+    RpAtomicSetGeometry(atomic, g, 0);
+    RpGeometryDestroy(g);
+    RwRenderStateSet(rwRENDERSTATECULLMODE, rwIntState(rwCULLMODECULLNONE));
+
+    RpLight* ambient = RpLightCreate(rpLIGHTAMBIENT);
+    const RwRGBAReal half = {0.5f, 0.5f, 0.5f, 1.0f};
+    RpLightSetColor(ambient, &half);
+    RpWorldAddLight(world, ambient);
+    EXPECT_EQ(RpLightGetFlags(ambient), rpLIGHTLIGHTATOMICS | rpLIGHTLIGHTWORLD);
+
+    const RwSurfaceProperties surface = {1.0f, 1.0f, 1.0f};
+    const struct {
+        RwUInt32 flags;
+        int atomicRed; // the triangle's middle
+        float worldRed;
+    } rows[] = {
+        {rpLIGHTLIGHTATOMICS | rpLIGHTLIGHTWORLD, 128, 0.5f},
+        {rpLIGHTLIGHTATOMICS, 128, 0.0f},
+        {rpLIGHTLIGHTWORLD, 0, 0.5f},
+        {0, 0, 0.0f},
+    };
+    for (const auto& r : rows) {
+        RpLightSetFlags(ambient, r.flags);
+        RwRGBA black{0, 0, 0, 255};
+        RwCameraClear(cam.camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+        hostRpAtomicDraw(atomic, nullptr);
+        RwCameraEndUpdate(cam.camera);
+        EXPECT_EQ(cam.pixel(kSize / 2, kSize / 2)[0], r.atomicRed) << r.flags;
+        const RwRGBAReal lit =
+            hostRpWorldLightAt(world, {0.0f, 0.0f, 3.0f}, {0.0f, 0.0f, -1.0f}, surface);
+        EXPECT_FLOAT_EQ(lit.red, r.worldRed) << r.flags;
+    }
+
+    hostRenderResetStates();
+    RpAtomicDestroy(atomic);
+    RpLightDestroy(ambient);
+    RpWorldDestroy(world);
+}
