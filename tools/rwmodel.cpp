@@ -10,9 +10,12 @@
 //         the skinned standing figure: eight bones (a root on the ground, hips, torso,
 //         head, left thigh, left shin, right thigh, right shin), 1.8 units tall, feet at
 //         y = 0; lit by the world's lights and tinted by its materials' colours
-//     rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2
+//     rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 [FORMAT[:PALETTE] [MIPS]]
 //         a texture dictionary holding one SIZE x SIZE texture named NAME, checkered in
-//         squares of CELL pixels of the two colours
+//         squares of CELL pixels of the two colours, written in the console texture
+//         format FORMAT (I4 I8 IA4 IA8 RGB565 RGB5A3 RGBA8 C4 C8 C14X2 CMPR; default
+//         RGBA8) with the palette format PALETTE for C4, C8 and C14X2 (IA8 RGB565 RGB5A3;
+//         default RGB565) and MIPS levels (default 1)
 //
 // A model command followed by --colltree[=LEAF] gives each geometry the collision plugin's
 // tree over its triangles, split into leaves of at most LEAF triangles (4 by default,
@@ -20,6 +23,8 @@
 // A model may end in any number of "tag X Y Z": each writes a "VJ_Tags" record at that
 // point, bound like the nearest vertex.
 
+#include "host/gfx/hostGxTexture.h"
+#include "tools/lib/gxTexEncoder.h"
 #include "tools/lib/mdlWriter.h"
 
 #include <cstdio>
@@ -33,7 +38,8 @@ int usage() {
     std::fprintf(stderr, "usage: rwmodel box|litbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
                          "[--colltree[=LEAF]]\n"
                          "       rwmodel figure OUTPUT [--colltree[=LEAF]]\n"
-                         "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2\n");
+                         "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 "
+                         "[FORMAT[:PALETTE] [MIPS]]\n");
     return 2;
 }
 
@@ -104,14 +110,28 @@ int main(int argc, char** argv) {
         figure.geometries[0].modulate = true;
         withTrees(figure);
         out = mdlWriteClump(tagged(figure));
-    } else if (kind == "checker" && argc == 12) {
+    } else if (kind == "checker" && argc >= 12 && argc <= 14) {
         const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
         const uint32_t cell = static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 0));
         if (size == 0 || size > 1024 || cell == 0)
             return usage();
-        out = mdlWriteTexDict({mdlChecker(
-            argv[3], size, cell, {byteArg(argv[6]), byteArg(argv[7]), byteArg(argv[8]), 255},
-            {byteArg(argv[9]), byteArg(argv[10]), byteArg(argv[11]), 255})});
+        mdlTexture t = mdlChecker(argv[3], size, cell,
+                                  {byteArg(argv[6]), byteArg(argv[7]), byteArg(argv[8]), 255},
+                                  {byteArg(argv[9]), byteArg(argv[10]), byteArg(argv[11]), 255});
+        if (argc >= 13) {
+            const std::string spec = argv[12];
+            const size_t colon = spec.find(':');
+            if (!gxTexFormatFromName(spec.substr(0, colon), &t.format) ||
+                (colon != std::string::npos &&
+                 !gxTexPaletteFormatFromName(spec.substr(colon + 1), &t.paletteFormat)))
+                return usage();
+        }
+        if (argc == 14) {
+            t.mips = static_cast<uint32_t>(std::strtoul(argv[13], nullptr, 0));
+            if (t.mips == 0 || t.mips > hostGxTexMaxMips(size, size))
+                return usage();
+        }
+        out = mdlWriteTexDict({t});
     } else {
         return usage();
     }
