@@ -410,6 +410,9 @@ bool vjpParseDescription(const std::string& text, const std::string& baseDir, vj
             }
             if (hasData && empty)
                 return fail("an asset is either empty or has data");
+            // Streamed textures are read from whole 32-byte sectors of the file.
+            if (pack->layers.back().type == VJP_LAYER_TEXTURE_STRM && a.align < 32)
+                a.align = 32;
             for (const vjpAsset& b : pack->assets)
                 if (vjpAssetId(b) == vjpAssetId(a))
                     return fail("asset \"" + a.name + "\" has the id of \"" + b.name + "\"");
