@@ -4,6 +4,7 @@
 #include "core/pack/xST.h"
 #include "core/util/xUtil.h"
 #include "host/gfx/hostRwEngine.h"
+#include "host/os/hostOS.h"
 #include "platform/fmv/iFMV.h"
 #include "platform/trc/iTRC.h"
 
@@ -43,6 +44,13 @@ void dropRead(xTextureManager& m, xInternalTextureNode* node) {
 
 xTextureManager& xTextureManager::Get() {
     static xTextureManager sManager;
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        // Switching the console off forgets the textures and the reads under way, as the
+        // next power-on would: the file layer forgets its queue then too.
+        hostAddShutdownHook([] { sManager = xTextureManager(); });
+    }
     return sManager;
 }
 
