@@ -92,7 +92,7 @@ class xTextureManager {
     // the read buffer and the texture built from it (twice the asset's size in whole disc
     // sectors). False, with the node left absent, when that room cannot be made, a texture
     // larger than half the budget is asked for, every read slot is busy, or no open pack
-    // provides the asset as a texture any more.
+    // provides the asset as a texture starting on a whole disc sector.
     bool reload(xTextureHandle* handle);
     // Evicts one loaded texture: the first unreferenced one, else the least recently used,
     // never `keep` unless nothing else is loaded. False when nothing is loaded.

@@ -168,10 +168,12 @@ bool expandIncludes(const std::string& text, const std::string& file, const std:
                     *error = where() + "cannot read \"" + n + "\"";
                     return false;
                 }
-                std::string sub((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+                std::string sub((std::istreambuf_iterator<char>(f)),
+                                std::istreambuf_iterator<char>());
                 if (files)
                     files->push_back(n);
-                std::string subDir = n.rfind('/') == std::string::npos ? "." : n.substr(0, n.rfind('/'));
+                std::string subDir =
+                    n.rfind('/') == std::string::npos ? "." : n.substr(0, n.rfind('/'));
                 if (!expandIncludes(sub, n, subDir, depth + 1, out, files, error))
                     return false;
             }
