@@ -11,8 +11,10 @@
 # 100 sphere movers there (each call against 1/500 of the frame; aim: a tenth of that or
 # less), the software renderer on one core (small lit textured triangles against 5 million
 # a second, full-screen textured fill against 300 million pixels a second), and the sound
-# mixer (64 DSP-ADPCM voices at 48 kHz as a share of one core against 1%), and software
-# skinning of the figure's vertices against 20 million a second (aim: at least that).
+# mixer (64 DSP-ADPCM voices at 48 kHz as a share of one core against 1%), software
+# skinning of the figure's vertices against 20 million a second (aim: at least that), and
+# decoding a 256 x 256 texture of each console texture format against 50 million texels a
+# second (aim: at least that).
 # Extra arguments go to the benchmark program (for example --benchmark_filter=Pack).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -9,7 +9,8 @@
 // for "save" a save image written by the serialiser from a player's progress; for "sndbank"
 // sample banks of every layout the bank writer knows and the faults it forges; for "sndinfo"
 // the demo's sound-info assets, a few the writer makes and the faults it forges; the model,
-// texture and animation assets of the descriptions for "model", "texture" and "anim"; and
+// texture and animation assets of the descriptions for "model", "texture" and "anim" (and
+// for "texture" a small dictionary in each console texture format); and
 // for "colltree" collision trees the tree writer builds over a few triangles.
 #include "core/mem/xMemMgr.h"
 #include "core/save/xSerial.h"
@@ -17,6 +18,8 @@
 #include "core/util/xUtil.h"
 #include "host/os/hostOS.h"
 #include "tools/lib/collTreeWriter.h"
+#include "tools/lib/gxTexEncoder.h"
+#include "tools/lib/mdlWriter.h"
 #include "tools/lib/sndBankWriter.h"
 #include "tools/lib/sndInfoWriter.h"
 #include "tools/lib/vjpDesc.h"
@@ -130,6 +133,16 @@ int main(int argc, char** argv) {
     }
     for (const auto& [type, bytes] : byType)
         ok &= put(out / "assets", "seed-type-" + codeName(type), bytes);
+
+    // Textures: a small dictionary in each of the console's texture formats, with mip levels.
+    for (const char* format :
+         {"I4", "I8", "IA4", "IA8", "RGB565", "RGB5A3", "RGBA8", "C4", "C8", "C14X2", "CMPR"}) {
+        mdlTexture t = mdlChecker(format, 12, 4, {200, 120, 40, 255}, {30, 60, 250, 100});
+        gxTexFormatFromName(format, &t.format);
+        t.paletteFormat = 2;
+        t.mips = 3;
+        ok &= put(out / "texture", std::string("seed-format-") + format, mdlWriteTexDict({t}));
+    }
 
     // Collision trees: a floor of two triangles and a small stair, in both layouts.
     std::vector<collTreeTriangle> floor = {

@@ -14,9 +14,12 @@
 //         a flat prelit face, 1 unit across, facing +z: a 7 x 7 grid of vertices (row by row
 //         from the top-left, x = column / 6 - 0.5, y = 0.5 - row / 6) with brows on row 1,
 //         eyes on row 2 and a mouth on row 5, for morph targets to move
-//     rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2
+//     rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 [FORMAT[:PALETTE] [MIPS]]
 //         a texture dictionary holding one SIZE x SIZE texture named NAME, checkered in
-//         squares of CELL pixels of the two colours
+//         squares of CELL pixels of the two colours, written in the console texture
+//         format FORMAT (I4 I8 IA4 IA8 RGB565 RGB5A3 RGBA8 C4 C8 C14X2 CMPR; default
+//         RGBA8) with the palette format PALETTE for C4, C8 and C14X2 (IA8 RGB565 RGB5A3;
+//         default RGB565) and MIPS levels (default 1)
 //
 // A model command followed by --colltree[=LEAF] gives each geometry the collision plugin's
 // tree over its triangles, split into leaves of at most LEAF triangles (4 by default,
@@ -24,6 +27,8 @@
 // A model may end in any number of "tag X Y Z": each writes a "VJ_Tags" record at that
 // point, bound like the nearest vertex.
 
+#include "host/gfx/hostGxTexture.h"
+#include "tools/lib/gxTexEncoder.h"
 #include "tools/lib/mdlWriter.h"
 
 #include <cstdio>
@@ -38,7 +43,8 @@ int usage() {
                          "[--colltree[=LEAF]]\n"
                          "       rwmodel figure OUTPUT [--colltree[=LEAF]]\n"
                          "       rwmodel face OUTPUT\n"
-                         "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2\n");
+                         "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 "
+                         "[FORMAT[:PALETTE] [MIPS]]\n");
     return 2;
 }
 
@@ -143,14 +149,28 @@ int main(int argc, char** argv) {
         mdlClump face = faceModel();
         withTrees(face);
         out = mdlWriteClump(tagged(face));
-    } else if (kind == "checker" && argc == 12) {
+    } else if (kind == "checker" && argc >= 12 && argc <= 14) {
         const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
         const uint32_t cell = static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 0));
         if (size == 0 || size > 1024 || cell == 0)
             return usage();
-        out = mdlWriteTexDict({mdlChecker(
-            argv[3], size, cell, {byteArg(argv[6]), byteArg(argv[7]), byteArg(argv[8]), 255},
-            {byteArg(argv[9]), byteArg(argv[10]), byteArg(argv[11]), 255})});
+        mdlTexture t = mdlChecker(argv[3], size, cell,
+                                  {byteArg(argv[6]), byteArg(argv[7]), byteArg(argv[8]), 255},
+                                  {byteArg(argv[9]), byteArg(argv[10]), byteArg(argv[11]), 255});
+        if (argc >= 13) {
+            const std::string spec = argv[12];
+            const size_t colon = spec.find(':');
+            if (!gxTexFormatFromName(spec.substr(0, colon), &t.format) ||
+                (colon != std::string::npos &&
+                 !gxTexPaletteFormatFromName(spec.substr(colon + 1), &t.paletteFormat)))
+                return usage();
+        }
+        if (argc == 14) {
+            t.mips = static_cast<uint32_t>(std::strtoul(argv[13], nullptr, 0));
+            if (t.mips == 0 || t.mips > hostGxTexMaxMips(size, size))
+                return usage();
+        }
+        out = mdlWriteTexDict({t});
     } else {
         return usage();
     }

@@ -472,6 +472,20 @@ const char* xST_xAssetID_VJPFullPath(uint32_t id) {
     return path;
 }
 
+const char* xSTGetAssetInfoInFile(uint32_t id, PKRAssetTOCInfo* info) {
+    const char* path = nullptr;
+    if (id != 0) {
+        forOpenPacks([&](st_PACKER_READ_DATA* pkg, const xSTScene& s) {
+            if (sFuncs->PkgHasAsset(pkg, id) && sFuncs->GetAssetInfo(pkg, id, info))
+                path = s.fnam;
+            return path == nullptr;
+        });
+    }
+    if (!path && info)
+        std::memset(info, 0, sizeof(*info));
+    return path;
+}
+
 void xSTSetLocalizationCode(const char* code) {
     if (!code)
         return;

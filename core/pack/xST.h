@@ -110,6 +110,9 @@ const char* xSTAssetName(uint32_t id);
 const char* xSTAssetName(const void* data);
 // The file name of the first open pack that provides the asset; null when none.
 const char* xST_xAssetID_VJPFullPath(uint32_t id);
+// The same, with the asset's location in that pack (the record cleared when none): where a
+// reader that streams the asset itself finds its bytes.
+const char* xSTGetAssetInfoInFile(uint32_t id, PKRAssetTOCInfo* info);
 
 // Localisation: the pack-name suffix ("_" + at most two characters of the code, initially
 // "_US") and the index of the code among the region codes (initially 0, "US"). A code

@@ -7,6 +7,7 @@
 // PC; the raster records come through the kit's memory functions.
 #pragma once
 
+#include "host/gfx/hostGxTexture.h"
 #include "host/gfx/hostRwTypes.h"
 
 constexpr RwInt32 rwRASTERTYPENORMAL = 0x00;
@@ -32,9 +33,6 @@ constexpr RwInt32 rwRASTERFORMATPIXELFORMATMASK = 0x0f00;
 
 constexpr RwInt32 rwRASTERLOCKWRITE = 0x01;
 constexpr RwInt32 rwRASTERLOCKREAD = 0x02;
-
-// The console's compressed texture format.
-constexpr RwUInt32 HOST_GX_TF_CMPR = 14;
 
 struct RwRaster {
     RwRaster* parent;

@@ -33,8 +33,12 @@
 //   0x0B world      struct {bounding box: upper x, y, z, then lower x, y, z (6 f32)}
 //   0x16 tex dict   struct {u16 textures, u16 0}, then that many native textures (0x15)
 //   0x15 native tex struct {u32 filter-and-addressing, char name[32], char mask[32],
-//                   u32 width, u32 height, then width x height RGBA pixels, rows top down},
-//                   extension
+//                   u32 width, u32 height (1..4096), u32 console texture format, u32
+//                   palette format, u32 mip levels (1 up to the levels down to 1 x 1); for
+//                   the palette formats the palette (16, 256 or 16384 entries of 2 bytes);
+//                   then the texels of each level in the console's tiled layout
+//                   (hostGxTexture.h)}, extension. Data that does not fit refuses the
+//                   dictionary.
 //   0x116 skin      u8 bones, u8 used bones, u8 max weights, u8 0; the used bone indices
 //                   (u8 each); per vertex four bone indices (u8 each, first influence
 //                   first); per vertex four weights (f32); per bone the skin-to-bone

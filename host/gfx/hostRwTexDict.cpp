@@ -8,6 +8,32 @@ namespace {
 
 constexpr RwUInt32 kMaxSide = 4096;
 
+// The kit's raster format that stands for a console texture format.
+RwInt32 rasterFormat(RwUInt32 format, RwUInt32 paletteFormat) {
+    switch (format) {
+    case HOST_GX_TF_I4:
+    case HOST_GX_TF_I8:
+        return rwRASTERFORMATLUM8;
+    case HOST_GX_TF_RGB565:
+    case HOST_GX_TF_CMPR:
+        return rwRASTERFORMAT565;
+    case HOST_GX_TF_RGB5A3:
+        return rwRASTERFORMAT1555;
+    case HOST_GX_TF_C4:
+    case HOST_GX_TF_C8:
+    case HOST_GX_TF_C14X2:
+        return (format == HOST_GX_TF_C4 ? rwRASTERFORMATPAL4 : rwRASTERFORMATPAL8) |
+               (paletteFormat == HOST_GX_TL_RGB565   ? rwRASTERFORMAT565
+                : paletteFormat == HOST_GX_TL_RGB5A3 ? rwRASTERFORMAT1555
+                                                     : rwRASTERFORMAT4444);
+    case HOST_GX_TF_IA4:
+    case HOST_GX_TF_IA8:
+        return rwRASTERFORMAT4444;
+    default:
+        return rwRASTERFORMAT8888;
+    }
+}
+
 } // namespace
 
 RwTexDictionary* RwTexDictionaryCreate() {
@@ -105,17 +131,35 @@ RwTexDictionary* RwTexDictionaryStreamRead(RwStream* stream) {
         name[sizeof(name) - 1] = mask[sizeof(mask) - 1] = 0;
         const RwUInt32 w = ts.u32();
         const RwUInt32 h = ts.u32();
+        const RwUInt32 format = ts.u32();
+        const RwUInt32 paletteFormat = ts.u32();
+        const RwUInt32 mips = ts.u32();
         tc.chunk(rwID_EXTENSION);
+        const RwUInt32 entries = hostGxTexPaletteEntries(format);
         const bool sizeOk = w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide;
-        const RwUInt8* pixels = sizeOk ? ts.view(w * h * 4) : nullptr;
-        if (!ts.ok || !tc.ok || !sizeOk || !pixels) {
+        const bool formatOk = hostGxTexFormatKnown(format) &&
+                              (entries == 0 || hostGxTexPaletteFormatKnown(paletteFormat));
+        const bool mipsOk = sizeOk && mips >= 1 && mips <= hostGxTexMaxMips(w, h);
+        const RwUInt8* palette = nullptr;
+        const RwUInt8* texels = nullptr;
+        if (ts.ok && sizeOk && formatOk && mipsOk) {
+            const uint64_t paletteBytes = uint64_t{entries} * 2;
+            const uint64_t texelBytes = hostGxTexDataSize(format, w, h, mips);
+            if (paletteBytes + texelBytes <= ts.left()) {
+                palette = entries ? ts.view(static_cast<RwUInt32>(paletteBytes)) : nullptr;
+                texels = ts.view(static_cast<RwUInt32>(texelBytes));
+            }
+        }
+        if (!ts.ok || !tc.ok || !texels) {
             if (ts.ok && tc.ok)
                 hostRwErrorRaise(E_RW_BADDATA);
             RwTexDictionaryDestroy(dict);
             return nullptr;
         }
-        RwRaster* r = RwRasterCreate(static_cast<RwInt32>(w), static_cast<RwInt32>(h), 32,
-                                     rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+        RwRaster* r =
+            RwRasterCreate(static_cast<RwInt32>(w), static_cast<RwInt32>(h), hostGxTexDepth(format),
+                           rwRASTERTYPETEXTURE | rasterFormat(format, paletteFormat) |
+                               (mips > 1 ? rwRASTERFORMATMIPMAP : 0));
         RwTexture* t = r ? RwTextureCreate(r) : nullptr;
         if (!t) {
             RwRasterDestroy(r);
@@ -123,10 +167,12 @@ RwTexDictionary* RwTexDictionaryStreamRead(RwStream* stream) {
             hostRwErrorRaise(E_RW_NOMEM);
             return nullptr;
         }
-        std::memcpy(r->pixels, pixels, static_cast<size_t>(w) * h * 4);
+        // Only the top level is drawn; the smaller ones were checked to be there.
+        hostGxTexDecode(format, paletteFormat, w, h, texels, palette, r->pixels);
+        r->gcnFormat = format;
         r->hasAlpha = 0;
-        for (RwUInt32 p = 0; p < w * h; p++)
-            if (pixels[p * 4 + 3] != 255)
+        for (size_t p = 0; p < size_t{w} * h; p++)
+            if (r->pixels[p * 4 + 3] != 255)
                 r->hasAlpha = 1;
         RwTextureSetName(t, name);
         RwTextureSetMaskName(t, mask);

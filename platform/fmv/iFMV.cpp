@@ -4,3 +4,11 @@ void iFMVSystemInit() {}
 void iFMVSuspend() {}
 void iFMVResume() {}
 void iFMVKill() {}
+
+MOVIE* iFMVOpen(PKRAssetTOCInfo&) {
+    return nullptr; // hook: until the movie player
+}
+
+void iFMVClose(MOVIE*& movie) {
+    movie = nullptr; // hook: until the movie player
+}

@@ -89,6 +89,34 @@ end
     EXPECT_EQ(p.assets[2].data, want);
 }
 
+TEST(vjpDescTest, StreamedTexturesStartOnWholeSectors) {
+    // Three bytes before each texture would put the next on an odd offset at alignment 16.
+    const char* text = R"(layer TEXTURE_STRM
+asset RAW "ODD"
+    u8 1 2 3
+end
+asset RWTX "PIC A"
+    zero 17
+end
+asset RWTX "PIC B" align=16
+    zero 5
+end
+asset RWTX "PIC C" align=64
+    zero 5
+end
+)";
+    vjpPack p;
+    std::string error;
+    ASSERT_TRUE(vjpParseDescription(text, ".", &p, &error)) << error;
+    std::vector<uint8_t> bytes;
+    std::vector<vjpPlacement> place;
+    ASSERT_TRUE(vjpWritePack(p, &bytes, &error, &place)) << error;
+    ASSERT_EQ(place.size(), 4u);
+    for (size_t i = 1; i < 4; i++)
+        EXPECT_EQ(place[i].offset % 32, 0u) << p.assets[i].name;
+    EXPECT_EQ(p.assets[3].align, 64u);
+}
+
 TEST(vjpDescTest, IncludesTakePiecesInNameOrderAndGeneratedData) {
     std::string dir = scratchDir("vjpinclude");
     std::filesystem::create_directories(dir + "/parts");

@@ -1,6 +1,7 @@
 #include "tools/lib/mdlWriter.h"
 
 #include "tools/lib/collTreeWriter.h"
+#include "tools/lib/gxTexEncoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -335,7 +336,19 @@ std::vector<uint8_t> mdlWriteTexDict(const std::vector<mdlTexture>& textures, ui
         w.bytes(mask, 32);
         w.u32(t.width);
         w.u32(t.height);
-        w.bytes(t.rgba.data(), t.rgba.size());
+        w.u32(t.format);
+        w.u32(t.paletteFormat);
+        w.u32(t.mips);
+        if (!t.stored.empty()) {
+            w.bytes(t.stored.data(), t.stored.size());
+        } else {
+            std::vector<uint8_t> palette, texels;
+            if (gxTexEncode(t.format, t.paletteFormat, t.width, t.height, t.mips, t.rgba, &palette,
+                            &texels)) {
+                w.bytes(palette.data(), palette.size());
+                w.bytes(texels.data(), texels.size());
+            }
+        }
         w.end();
         w.emptyExtension();
         w.end();

@@ -114,12 +114,20 @@ struct mdlTexture {
     uint32_t filterAddressing = 0x1102; // linear, wrap in u and v
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> rgba; // width x height x 4, rows top down
+    // The console texture format the pixels are written in (host/gfx/hostGxTexture.h),
+    // the palette format of the palette formats, and the mip levels.
+    uint32_t format = 6; // RGBA8: the pixels as they are
+    uint32_t paletteFormat = 1;
+    uint32_t mips = 1;
+    // Non-empty: written as the palette and texels as given, in place of the encoded pixels.
+    std::vector<uint8_t> stored;
 };
 
 // The library version written into every chunk stamp.
 constexpr uint32_t MDL_VERSION = 0x36003;
 
 std::vector<uint8_t> mdlWriteClump(const mdlClump& clump, uint32_t version = MDL_VERSION);
+// A texture whose pixels cannot be encoded as asked (gxTexEncode) is written without texels.
 std::vector<uint8_t> mdlWriteTexDict(const std::vector<mdlTexture>& textures,
                                      uint32_t version = MDL_VERSION);
 

@@ -168,10 +168,12 @@ bool expandIncludes(const std::string& text, const std::string& file, const std:
                     *error = where() + "cannot read \"" + n + "\"";
                     return false;
                 }
-                std::string sub((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+                std::string sub((std::istreambuf_iterator<char>(f)),
+                                std::istreambuf_iterator<char>());
                 if (files)
                     files->push_back(n);
-                std::string subDir = n.rfind('/') == std::string::npos ? "." : n.substr(0, n.rfind('/'));
+                std::string subDir =
+                    n.rfind('/') == std::string::npos ? "." : n.substr(0, n.rfind('/'));
                 if (!expandIncludes(sub, n, subDir, depth + 1, out, files, error))
                     return false;
             }
@@ -410,6 +412,9 @@ bool vjpParseDescription(const std::string& text, const std::string& baseDir, vj
             }
             if (hasData && empty)
                 return fail("an asset is either empty or has data");
+            // Streamed textures are read from whole 32-byte sectors of the file.
+            if (pack->layers.back().type == VJP_LAYER_TEXTURE_STRM && a.align < 32)
+                a.align = 32;
             for (const vjpAsset& b : pack->assets)
                 if (vjpAssetId(b) == vjpAssetId(a))
                     return fail("asset \"" + a.name + "\" has the id of \"" + b.name + "\"");

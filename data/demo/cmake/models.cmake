@@ -1,7 +1,7 @@
 # The demo's models and their texture, written by rwmodel: the crate (1 x 1 x 1, textured
 # "crate_wood", lit by the scene's light kit), the skinned figure, and the crate's
-# wood-coloured checker texture. The crate and the figure carry collision trees over their
-# triangles.
+# wood-coloured checker texture, in the console's compressed format. The crate and the
+# figure carry collision trees over their triangles.
 set(models_gen
     ${QV27_DEMO_GEN_DIR}/crate.dff
     ${QV27_DEMO_GEN_DIR}/figure.dff
@@ -12,6 +12,7 @@ add_custom_command(OUTPUT ${models_gen}
             crate_wood --colltree
     COMMAND rwmodel figure ${QV27_DEMO_GEN_DIR}/figure.dff --colltree
     COMMAND rwmodel checker ${QV27_DEMO_GEN_DIR}/crate_wood.rwtx crate_wood 32 8 176 112 56 120 72 32
+            CMPR
     DEPENDS rwmodel
     COMMENT "Writing the demo's models")
 list(APPEND QV27_DEMO_GEN_OUTPUTS ${models_gen})

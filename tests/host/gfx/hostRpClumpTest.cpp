@@ -292,7 +292,7 @@ TEST(hostRwTexDict, TexturesAreReadWithTheirPixelsNamesAndFilter) {
 
 TEST(hostRwTexDict, ATextureLargerThanItsDataGivesNoDictionary) {
     mdlTexture t = mdlChecker("big", 4, 1, {0, 0, 0, 255}, {9, 9, 9, 255});
-    t.width = 400; // the pixels written are still 4 x 4
+    t.width = 400; // the 4 x 4 pixels cannot fill it: the texture is written without texels
     std::vector<uint8_t> bytes = mdlWriteTexDict({t});
     RwMemory mem = {bytes.data(), static_cast<RwUInt32>(bytes.size())};
     RwStream* s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem);

@@ -5,10 +5,14 @@
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwRaster.h"
 #include "host/gfx/hostRwRenderState.h"
+#include "host/gfx/hostRwStream.h"
+#include "host/gfx/hostRwTexDict.h"
 #include "host/os/hostOS.h"
 #include "host/video/hostVideo.h"
 #include "platform/system/iSystem.h"
 #include "testUtil.h"
+#include "tools/lib/gxTexEncoder.h"
+#include "tools/lib/mdlWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +239,43 @@ void* recordAsset(uint32_t id, uint32_t* size) {
 }
 
 } // namespace
+
+// Textures read from a dictionary carry the depth and format their data came in.
+static RwTexture* sDictTexture = nullptr;
+static void* dictAsset(uint32_t, uint32_t*) {
+    return sDictTexture;
+}
+
+TEST(TextureRead, TheRefusalSeesTheFormatTheDataCameIn) {
+    iSystemInitHooks hooks{};
+    hooks.strHash = static_cast<uint32_t (*)(const char*)>(xStrHash);
+    hooks.findAsset = dictAsset;
+    iSystemSetInitHooks(hooks);
+    const struct {
+        const char* format;
+        bool handedOut;
+    } cases[] = {{"I4", false}, {"C4", false}, {"CMPR", true}, {"I8", true}, {"RGB565", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        mdlTexture t = mdlChecker("t", 8, 4, {0, 0, 0, 255}, {255, 255, 255, 255});
+        ASSERT_TRUE(gxTexFormatFromName(c.format, &t.format));
+        std::vector<uint8_t> bytes = mdlWriteTexDict({t});
+        RwMemory mem = {bytes.data(), static_cast<RwUInt32>(bytes.size())};
+        RwStream* s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem);
+        ASSERT_TRUE(RwStreamFindChunk(s, rwID_TEXDICTIONARY, nullptr, nullptr));
+        RwTexDictionary* d = RwTexDictionaryStreamRead(s);
+        RwStreamClose(s, nullptr);
+        ASSERT_NE(d, nullptr);
+        sDictTexture = d->textures[0];
+        RwTexture* got = TextureRead("t", "");
+        EXPECT_EQ(got, c.handedOut ? sDictTexture : nullptr);
+        if (got)
+            RwTextureDestroy(got);
+        RwTexDictionaryDestroy(d);
+    }
+    sDictTexture = nullptr;
+    iSystemSetInitHooks(iSystemInitHooks{});
+}
 
 TEST(TextureRead, FindsLoadedTexturesByNameAndRefusesShallowOnes) {
     iSystemInitHooks hooks{};
