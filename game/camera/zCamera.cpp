@@ -55,6 +55,11 @@ xCamScreen global_screen = {};
 // behind the start: zcam_far_d behind, zcam_far_h above, looking zcam_far_pitch down.
 void zCamSceneEnter(zScene& scene, const xMat4x3& mat) {
     gCameraScreen = &global_screen;
+    // The screen's camera lives as long as the game camera refers to it: a boot clears the
+    // reference with the rest of globals (the camera went with the previous boot's memory),
+    // and so does leaving a scene by unloading its packs.
+    if (globals.camera.render_camera == nullptr)
+        global_screen.camera = nullptr;
     if (global_screen.camera == nullptr)
         global_screen.create(static_cast<int>(FB_XRES), static_cast<int>(FB_YRES));
     if (global_screen.camera == nullptr)
