@@ -141,7 +141,8 @@ void dropCutscene(zCutsceneMgr* mgr) {
     mgr->ending = 0;
     if (globals.cmgr == mgr)
         globals.cmgr = nullptr;
-    globals.camera.screen.set_fov(mgr->oldfov);
+    if (gCameraScreen != nullptr)
+        gCameraScreen->set_fov(mgr->oldfov);
 }
 
 void startPlay(zCutsceneMgr* mgr) {
@@ -236,7 +237,7 @@ void preload(zCutsceneMgr* mgr, const float* param) {
     sPlayer.loadStart(mgr->csn);
     globals.cmgr = mgr;
     mgr->ending = 0;
-    mgr->oldfov = globals.camera.screen.fov;
+    mgr->oldfov = gCameraScreen != nullptr ? gCameraScreen->fov : 0.0f;
     if (param != nullptr && param[1] == 0.0f)
         return; // the update finishes the load
     zCutsceneMgrFinishLoad(&mgr->base);

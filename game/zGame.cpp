@@ -471,7 +471,7 @@ void showFrame() {
     zScene* sc = globals.sceneCur;
     if (sc != nullptr && !portalPending(sc)) {
         xTrace("show frame");
-        iCameraShowRaster(globals.camera.rwCamera);
+        iCameraShowRaster(globals.camera.render_camera);
     } else if (sc == nullptr) {
         // Without a scene nothing is shown, yet the frame must still take its retrace, or
         // the loop would spin without the console's time moving on.
@@ -702,7 +702,7 @@ void zGameLoop() {
 
         xTrace("camera effects");
         xCameraFXBegin(globals.camera.mat);
-        xCameraFXUpdate(globals.camera.mat, globals.camera.rwCamera, dt);
+        xCameraFXUpdate(globals.camera.mat, globals.camera.render_camera, dt);
         zScene_UpdateFlyToInterface(dt);
 
         xTrace("prepare render");
@@ -712,7 +712,7 @@ void zGameLoop() {
         beginRender();
 
         xTrace("screen effects");
-        xScrFxUpdate(globals.camera.rwCamera, dt);
+        xScrFxUpdate(globals.camera.render_camera, dt);
         xTrace("scene render");
         zSceneRender();
         xFontPrintTopText();
@@ -724,7 +724,7 @@ void zGameLoop() {
         iEnvEndRenderFX(nullptr);
         RwGameCubeSetMinRetraceCount(globals.minRetraceCount);
         showFrame();
-        xCameraFXEnd(globals.camera.mat, globals.camera.rwCamera);
+        xCameraFXEnd(globals.camera.mat, globals.camera.render_camera);
 
         xTrace("music update");
         zMusicUpdate(dt);

@@ -30,6 +30,8 @@
 #include "core/trc/xTRC.h"
 #include "core/util/xUtil.h"
 #include "game/camera/zCameraTweak.h"
+#include "game/entity/zEntSimpleObj.h"
+#include "game/entity/zPlatform.h"
 #include "game/enemy/zNMECentral.h"
 #include "game/entity/zCollGeom.h"
 #include "game/entity/zDestructible.h"
@@ -123,6 +125,14 @@ void startHooks() {
     xCollideSetGameHooks({zSurfaceGetStandOn, zSurfaceGetRayMark, [](const xSurface* surf) {
                               return zSurfaceIsGrabbable(surf) ? 1u : 0u;
                           }});
+    // The camera asks only after checking the entity's base type.
+    xCameraSetGameHooks(
+        {[](xEnt* e) {
+             return zEntSimpleObj_UsePartialCameraCollision(reinterpret_cast<zEntSimpleObj*>(e));
+         },
+         [](xEnt* e) {
+             return zPlatform_UsePartialCameraCollision(reinterpret_cast<zPlatform*>(e));
+         }});
     xUpdateCull_SetCamera(&globals.camera.mat);
 }
 

@@ -4,10 +4,6 @@
 
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
-#include "core/env/xEnv.h"
-#include "host/gfx/hostRpWorld.h"
-#include "platform/env/iEnv.h"
-#include "host/gfx/hostRwCamera.h"
 #include "platform/camera/iCamera.h"
 #include "platform/system/iSystem.h"
 
@@ -48,63 +44,65 @@ float zcam_overrot_velmin = 3.0f;
 float zcam_overrot_velmax = 5.0f;
 float zcam_overrot_tmanual = 1.5f;
 
+namespace {
+// The scene's screen: the render camera every frame is drawn with.
+xCamScreen global_screen = {};
+} // namespace
+
 // Until the camera group and its behaviours are in, the scene's camera is the screen: a
 // render camera the size of the frame buffer, made when a scene is entered, in the scene's
 // world, and destroyed when it is left. It frames every gameplay frame from the far view
 // behind the start: zcam_far_d behind, zcam_far_h above, looking zcam_far_pitch down.
 void zCamSceneEnter(zScene& scene, const xMat4x3& mat) {
-    if (globals.camera.rwCamera == nullptr)
-        globals.camera.rwCamera =
-            iCameraCreate(static_cast<int>(FB_XRES), static_cast<int>(FB_YRES), 1);
-    RwCamera* camera = globals.camera.rwCamera;
-    if (camera == nullptr)
+    gCameraScreen = &global_screen;
+    // The screen's camera lives as long as the game camera refers to it: a boot clears the
+    // reference with the rest of globals (the camera went with the previous boot's memory),
+    // and so does leaving a scene by unloading its packs.
+    if (globals.camera.render_camera == nullptr)
+        global_screen.camera = nullptr;
+    if (global_screen.camera == nullptr)
+        global_screen.create(static_cast<int>(FB_XRES), static_cast<int>(FB_YRES));
+    if (global_screen.camera == nullptr)
         return;
-    if (scene.env != nullptr && scene.env->geom != nullptr && scene.env->geom->world != nullptr)
-        RpWorldAddCamera(scene.env->geom->world, camera);
+    global_screen.set_scene(scene);
+    xCameraInit(&globals.camera, FB_XRES, FB_YRES);
     zCamReset(mat);
 }
 
 void zCamSceneExit() {
-    RwCamera* camera = globals.camera.rwCamera;
-    if (camera != nullptr && camera->world != nullptr)
-        RpWorldRemoveCamera(camera->world, camera);
-    iCameraDestroy(camera);
-    globals.camera.rwCamera = nullptr;
+    global_screen.destroy();
+    globals.camera.render_camera = nullptr;
 }
 
 // hook: until the camera behaviours: a fixed far view behind the matrix
 void zCamReset(const xMat4x3& mat) {
-    RwCamera* camera = globals.camera.rwCamera;
-    RwFrame* frame = camera != nullptr ? RwCameraGetFrame(camera) : nullptr;
-    if (frame == nullptr)
+    if (global_screen.camera == nullptr)
         return;
     // The facing in the ground plane; a matrix facing straight up or down faces +z.
     xVec3 fwd = {mat.at.x, 0.0f, mat.at.z};
     float len = std::sqrt(fwd.x * fwd.x + fwd.z * fwd.z);
     fwd = len > 1e-5f ? xVec3{fwd.x / len, 0.0f, fwd.z / len} : xVec3{0.0f, 0.0f, 1.0f};
     const float c = std::cos(zcam_far_pitch), s = std::sin(zcam_far_pitch);
-    RwMatrix m = {};
+    xMat4x3 m = {};
     m.at = {fwd.x * c, -s, fwd.z * c};
     m.right = {fwd.z, 0.0f, -fwd.x}; // up x at, level
     m.up = {m.at.y * m.right.z - m.at.z * m.right.y, m.at.z * m.right.x - m.at.x * m.right.z,
             m.at.x * m.right.y - m.at.y * m.right.x};
     m.pos = {mat.pos.x - fwd.x * zcam_far_d, mat.pos.y + zcam_far_h,
              mat.pos.z - fwd.z * zcam_far_d};
-    RwFrameTransform(frame, &m, rwCOMBINEREPLACE);
+    global_screen.set_world_matrix(m);
 }
 
 void zCamUpdate(float) {}
-void zCamPrepareRender() {}
+void zCamPrepareRender() {
+    global_screen.prepare_render();
+}
 void zCamBeginRender() {
-    RwCamera* camera = globals.camera.rwCamera;
-    if (camera == nullptr)
-        return;
-    RwCameraBeginUpdateWrapper(camera);
+    global_screen.begin_render(false);
 }
 
 void zCamEndRender() {
-    if (globals.camera.rwCamera != nullptr)
-        RwCameraEndUpdate(globals.camera.rwCamera);
+    global_screen.end_render();
 }
 
 float zcam_startOrientation[3] = {0.0f, 0.0f, 0.0f};

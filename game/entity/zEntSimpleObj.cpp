@@ -391,3 +391,7 @@ uint32_t zEntSimpleObj_MgrCustomCount(zEntSimpleObj*** objects) {
         *objects = sSimpleCustomList;
     return sSimpleCustomCount;
 }
+
+int zEntSimpleObj_UsePartialCameraCollision(zEntSimpleObj*) { // hook: until simple objects
+    return 0;
+}

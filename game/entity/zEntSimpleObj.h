@@ -89,3 +89,7 @@ struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).
 extern const xBaseKind zEntSimpleObjKind;
 extern const xBaseKind zEntTrackKind;
+
+// Does nothing yet. Once built: nonzero when the simple object wants the camera to test its
+// bound and model before sweeping against it. Answers 0.
+int zEntSimpleObj_UsePartialCameraCollision(zEntSimpleObj* obj);

@@ -61,3 +61,7 @@ const xBaseKind zPlatformKind = {
     .save = [](xBase* b, xSerial* s) { zEntSave(&xKindRecord<zPlatform>(b)->ent, s); },
     .load = [](xBase* b, xSerial* s) { zEntLoad(&xKindRecord<zPlatform>(b)->ent, s); },
 };
+
+int zPlatform_UsePartialCameraCollision(zPlatform*) { // hook: until the platform behaviours
+    return 0;
+}

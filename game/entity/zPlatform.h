@@ -39,3 +39,7 @@ void zPlatformTranslate(xEnt* ent, xVec3* dpos, xMat4x3* dmat);
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).
 extern const xBaseKind zPlatformKind;
+
+// Does nothing yet. Once built: nonzero when the platform wants the camera to test its bound
+// and model before sweeping against it. Answers 0.
+int zPlatform_UsePartialCameraCollision(zPlatform* plat);

@@ -298,7 +298,7 @@ void titleFrame() {
 void showFrame() {
     if (globals.sceneCur != nullptr) {
         xTrace("show frame");
-        iCameraShowRaster(globals.camera.rwCamera);
+        iCameraShowRaster(globals.camera.render_camera);
     } else {
         // Without a scene nothing is shown, yet the frame takes its retrace.
         xTrace("retrace");

@@ -459,7 +459,7 @@ void zSceneRenderPreFX() {
 void zSceneRenderPostFX() {
     zScene* sc = globals.sceneCur;
     const bool ready = sc != nullptr && sc->ready;
-    RwCamera* camera = globals.camera.rwCamera;
+    RwCamera* camera = globals.camera.render_camera;
 
     if (memCardMessageShown())
         renderMemCardNoSpace();
@@ -552,7 +552,7 @@ void zSceneRender() {
         xScrFXGlareRender(globals.camera.mat);
         xScrFX_PulseGlaresRender(globals.camera.mat);
         xScrFXFullScreenGlareRender();
-        xScrFxRender(globals.camera.rwCamera);
+        xScrFxRender(globals.camera.render_camera);
     }
     xTrace("post-effect pass");
     zSceneRenderPostFX();

@@ -360,7 +360,7 @@ void zSceneExit(int reload) {
         gSceneLevels.scenePacks = -1;
     } else {
         xSTUnLoadSceneMany(sceneID, 7);
-        globals.camera.rwCamera = nullptr;
+        globals.camera.render_camera = nullptr;
         if (gSceneLevels.sceneStart != -1)
             xMemPopBase(gSceneLevels.sceneStart);
         xSTUnLoadSceneMany(SCENE_ID_MNU_INGAME, 5);

@@ -31,11 +31,12 @@ void copyToXfb(const RwRaster* src, VIFrameBuffer* xfb) {
     // Whole pixels as words: the picture's colour with alpha forced opaque, black beyond it.
     constexpr uint32_t OPAQUE = 0xFF000000u; // alpha is the fourth byte, the top of a word
     for (uint32_t y = 0; y < xfb->height; y++) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(xfb->pixels + static_cast<size_t>(y) * xfb->width * 4);
+        uint32_t* row =
+            reinterpret_cast<uint32_t*>(xfb->pixels + static_cast<size_t>(y) * xfb->width * 4);
         uint32_t x = 0;
         if (y < h && src->pixels) {
-            const uint32_t* in =
-                reinterpret_cast<const uint32_t*>(src->pixels + static_cast<size_t>(y) * src->width * 4);
+            const uint32_t* in = reinterpret_cast<const uint32_t*>(
+                src->pixels + static_cast<size_t>(y) * src->width * 4);
             for (; x < w; x++)
                 row[x] = in[x] | OPAQUE;
         }
@@ -116,6 +117,13 @@ RwReal RwCameraGetNearClipPlane(const RwCamera* camera) {
 }
 RwCamera* RwCameraSetFarClipPlane(RwCamera* camera, RwReal farClip) {
     camera->farPlane = farClip;
+    // A camera in update takes the new distance for the draws that follow, as the fog
+    // settings change it between begin and end.
+    if (camera == sCurrent) {
+        hostRwCameraUpdateFrustum(camera);
+        hostRenderSetTarget(camera->frameBuffer, camera->zBuffer, camera->fogPlane,
+                            camera->farPlane);
+    }
     return camera;
 }
 RwReal RwCameraGetFarClipPlane(const RwCamera* camera) {
@@ -123,6 +131,9 @@ RwReal RwCameraGetFarClipPlane(const RwCamera* camera) {
 }
 RwCamera* RwCameraSetFogDistance(RwCamera* camera, RwReal fogDistance) {
     camera->fogPlane = fogDistance;
+    if (camera == sCurrent)
+        hostRenderSetTarget(camera->frameBuffer, camera->zBuffer, camera->fogPlane,
+                            camera->farPlane);
     return camera;
 }
 RwReal RwCameraGetFogDistance(const RwCamera* camera) {

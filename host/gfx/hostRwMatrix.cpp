@@ -119,8 +119,35 @@ RwMatrix* RwMatrixInvert(RwMatrix* dst, const RwMatrix* src) {
     return dst;
 }
 
+namespace {
+
+RwReal dot3(const RwV3d& a, const RwV3d& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// Unit rows at right angles, right = up x at, all within float rounding.
+bool alreadyOrthoNormal(const RwMatrix& m) {
+    constexpr RwReal eps = 1e-5f;
+    RwV3d cross;
+    RwV3dCrossProduct(&cross, &m.up, &m.at);
+    return std::fabs(dot3(m.right, m.right) - 1.0f) <= eps &&
+           std::fabs(dot3(m.up, m.up) - 1.0f) <= eps && std::fabs(dot3(m.at, m.at) - 1.0f) <= eps &&
+           std::fabs(dot3(m.right, m.up)) <= eps && std::fabs(dot3(m.right, m.at)) <= eps &&
+           std::fabs(dot3(m.up, m.at)) <= eps && std::fabs(cross.x - m.right.x) <= eps &&
+           std::fabs(cross.y - m.right.y) <= eps && std::fabs(cross.z - m.right.z) <= eps;
+}
+
+} // namespace
+
+// Rows that are orthonormal already stay as they are, bit for bit, so a matrix handed in
+// again and again does not drift with rebuilding.
 RwMatrix* RwMatrixOrthoNormalize(RwMatrix* dst, const RwMatrix* src) {
     RwMatrix r = *src;
+    if (alreadyOrthoNormal(r)) {
+        r.flags = (r.flags & ~rwMATRIXINTERNALIDENTITY) | rwMATRIXTYPEORTHONORMAL;
+        *dst = r;
+        return dst;
+    }
     RwV3dNormalize(&r.at, &r.at);
     RwV3d right;
     RwV3dCrossProduct(&right, &r.up, &r.at);

@@ -94,6 +94,7 @@ struct csnmAsset {
 static_assert(sizeof(csnmAsset) == 204 + 64);
 
 struct zCutsceneMgrTest : ::testing::Test {
+    xCamScreen screen = {};
     standIn player;
     testScene sc{{OTHER}};
     xEnt playerEnt{};
@@ -112,11 +113,15 @@ struct zCutsceneMgrTest : ::testing::Test {
         playerEnt.base.eventFunc = recordEvent;
         globals.player.ent = &playerEnt;
         globals.pad[0] = &pad;
-        globals.camera.screen.fov = 75.0f;
+        // The game's screen, without a render camera: only its field of view is kept.
+        screen = {};
+        screen.fov = 1.309f;
+        gCameraScreen = &screen;
         makeManager(mgr, asset);
     }
     void TearDown() override {
         gStandIn = nullptr;
+        gCameraScreen = nullptr;
         resetGame();
     }
 
@@ -219,7 +224,7 @@ TEST_F(zCutsceneMgrTest, NothingMovesWhileThePauseLasts) {
 TEST_F(zCutsceneMgrTest, SkipCountsOnlyPastHalfASecondAndTheEndGivesEverythingBack) {
     const float param[4] = {0.0f, 1.0f, 0.0f, 0.0f};
     preload(param);
-    globals.camera.screen.fov = 40.0f; // the cutscene's own view
+    screen.fov = 0.7f; // the cutscene's own view
     eventLog().clear();
     player.csn.Time = 0.5f;
     pad.pressed = XPAD_A;
@@ -235,7 +240,7 @@ TEST_F(zCutsceneMgrTest, SkipCountsOnlyPastHalfASecondAndTheEndGivesEverythingBa
     EXPECT_EQ(globals.cmgr, nullptr);
     EXPECT_EQ(mgr.csn, nullptr);
     EXPECT_EQ(mgr.musicPaused, 0);
-    EXPECT_EQ(globals.camera.screen.fov, 75.0f);
+    EXPECT_EQ(screen.fov, 1.309f);
     EXPECT_EQ(eventsOf(PLAYER_ID), (std::vector<uint32_t>{9, 3}));
     EXPECT_EQ(eventsOf(LISTENER), std::vector<uint32_t>{191});
 

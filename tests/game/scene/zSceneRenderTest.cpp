@@ -122,7 +122,7 @@ class sceneRender : public ::testing::Test {
         // A scene made by hand has no managed simple objects.
         zEntSimpleObj_MgrInit(nullptr, 0);
         globals.sceneCur = scene.get();
-        globals.camera.rwCamera = nullptr;
+        globals.camera.render_camera = nullptr;
         globals.player.ent = nullptr;
         globals.cmgr = nullptr;
         gGameMode = eGameMode_Game;
@@ -552,7 +552,7 @@ TEST(sceneRenderDemo, TheDemoSceneIsDrawnThroughThePassesIntoAClearedPicture) {
             zSceneInit(xFourCC('D', 'M', '0', '1'), 0);
             ASSERT_NE(globals.sceneCur, nullptr);
             zCamSceneEnter(*globals.sceneCur, g_I3);
-            RwCamera* camera = globals.camera.rwCamera;
+            RwCamera* camera = globals.camera.render_camera;
             ASSERT_NE(camera, nullptr);
 
             // Paint the picture, as a previous frame would have.
@@ -577,7 +577,7 @@ TEST(sceneRenderDemo, TheDemoSceneIsDrawnThroughThePassesIntoAClearedPicture) {
             EXPECT_TRUE(pictureIs(camera, 0, 0, 0, 255));
 
             zCamSceneExit();
-            EXPECT_EQ(globals.camera.rwCamera, nullptr);
+            EXPECT_EQ(globals.camera.render_camera, nullptr);
             zSceneExit(0);
             zAssetShutdown();
             gGameMode = eGameMode_None;
