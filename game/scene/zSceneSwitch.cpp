@@ -141,7 +141,8 @@ void teleportWithinScene(const xPortalAsset& portal) {
         if (model != nullptr)
             *model = frame->transform;
         zCamReset(model != nullptr ? *model : frame->transform);
-        zPlayerVQ::SetCamera();
+        if (zPlayerVQ* player = zPlayerGet())
+            player->SetCamera();
         return;
     }
 
@@ -161,7 +162,8 @@ void teleportWithinScene(const xPortalAsset& portal) {
         model->at = frame->transform.at;
     }
     zCamReset(frame->transform);
-    zPlayerVQ::SetCamera();
+    if (zPlayerVQ* player = zPlayerGet())
+        player->SetCamera();
 }
 
 } // namespace
