@@ -38,6 +38,7 @@ constexpr uint32_t TAG_PLPX = tag("PLPX");
 constexpr int PLAYER_PACK_SLOTS = 8;
 // Localised player packs older than this are not loaded.
 constexpr int LOCALISED_PACK_VERSION = 0x000A000F;
+constexpr int LOCALISED_PACK_MASK = 0x4; // xSTUnLoadSceneMany's bit of the localised pack
 
 struct ScenePlayerMapEntry {
     uint32_t scene;
@@ -103,8 +104,15 @@ void loadPlayerPack(uint32_t code) {
     }
     xSTDisconnect(code, XST_KIND_VJP);
 
-    if (xSTPreLoadScene(code, nullptr, XST_KIND_LOC, 0, nullptr) < LOCALISED_PACK_VERSION)
+    const int version = xSTPreLoadScene(code, nullptr, XST_KIND_LOC, 0, nullptr);
+    if (version == 0)
         return;
+    if (version < LOCALISED_PACK_VERSION) {
+        // Left open, the refused pack would load with the next pack's steps and hold its
+        // slot for good.
+        xSTUnLoadSceneMany(code, LOCALISED_PACK_MASK);
+        return;
+    }
     tracePack(code, XST_KIND_LOC);
     xSTQueueSceneAssets(code, XST_KIND_LOC);
     while (xSTLoadStep(code) < 1.0f) {
