@@ -230,7 +230,9 @@ void zGamePlayersInit(uint32_t sceneId) {
             const uint32_t tag = zConfig_getAlternateCostume(zConfig_getPlayerTag(sceneId, slot));
             asset->modelInfoID = xStrHash(zConfig_getPlayerModelInfoString(tag));
             if (player != nullptr) {
-                xTrace("player init");
+                char step[32];
+                std::snprintf(step, sizeof(step), "player init slot %d", slot);
+                xTrace(step);
                 player->Init(view, slot);
             }
         }

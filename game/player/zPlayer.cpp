@@ -5,6 +5,7 @@
 #include "core/base/xBaseKind.h"
 #include "core/camera/xCamera.h"
 #include "core/collision/xCollide.h"
+#include "core/debug/xTrace.h"
 #include "core/event/xEvent.h"
 #include "core/math/xRand.h"
 #include "core/model/xModel.h"
@@ -18,6 +19,9 @@
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "platform/pad/iPad.h"
+
+#include <cmath>
+#include <cstdio>
 
 zPlayer::TalkData zPlayer::playerTalkData = {-1, nullptr, nullptr, 0.0f};
 
@@ -294,6 +298,7 @@ bool xRayHitsTrigger(const xVec3& start, const xVec3& end, const xBox& box, bool
 void zPlayerVQ::Init(xAssetView asset) {
     if (entityInitialised || asset.at<xEntAsset>(0) == nullptr)
         return;
+    xTrace("player entity set-up");
     zPlayer::Init(asset);
     entityInitialised = 1;
     flags |= FLAG_ENTITY_SET_UP;
@@ -315,16 +320,26 @@ void zPlayerVQ::Init(xAssetView view, int32_t slot) {
     const ePlayerEnum e = zConfig_getPlayerEnum(sceneId, slot);
     Init(view);
     const int32_t costume = zConfig_getPlayerEnum(zConfig_getAlternateCostume(e));
-    if (zConfig_isPlayerTamblor(e))
+    char step[48];
+    if (zConfig_isPlayerTamblor(e)) {
+        std::snprintf(step, sizeof(step), "player first character, costume %d", costume);
+        xTrace(step);
         zEntPlayer_TamblorInit(&ent, asset, costume);
-    else if (zConfig_isPlayerDorrel(e))
+    } else if (zConfig_isPlayerDorrel(e)) {
+        std::snprintf(step, sizeof(step), "player second character, costume %d",
+                      costume - ePlayer_FirstDorrel);
+        xTrace(step);
         zEntPlayer_DorrelInit(&ent, asset, costume - ePlayer_FirstDorrel);
-    else if (e >= ePlayer_FirstTambQel && e <= ePlayer_LastTambQel)
+    } else if (e >= ePlayer_FirstTambQel && e <= ePlayer_LastTambQel) {
+        xTrace("player duo");
         zEntPlayer_TambQelInit(&ent, asset);
-    else if (e == ePlayer_Car)
+    } else if (e == ePlayer_Car) {
+        xTrace("player car");
         zEntPlayer_CarInit(&ent, asset);
-    else if (e == ePlayer_TambBall)
+    } else if (e == ePlayer_TambBall) {
+        xTrace("player rolling ball");
         zEntPlayer_TambBallInit(&ent, asset);
+    }
 }
 
 void zPlayerVQ::InitPlayerSpecifics(ePlayerEnum e) {
