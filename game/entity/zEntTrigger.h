@@ -25,7 +25,7 @@ static_assert(sizeof(zEntTriggerAsset) == 144);
 
 enum : uint8_t { ZENTTRIGGER_BOX = 0, ZENTTRIGGER_SPHERE = 1 };
 enum : uint32_t {
-    ZENTTRIGGER_DIRECTIONAL = 0x1, // asset flag: only a player moving against the direction
+    ZENTTRIGGER_DIRECTIONAL = 0x1,  // asset flag: only a player moving against the direction
     ZENTTRIGGER_PLAYER_INSIDE = 0x1 // occupancy flag, kept by the player's trigger test
 };
 

@@ -66,18 +66,18 @@ void dropCarried(xEnt* ent) {
 
 // The see-enemy row of each enemy type from 53 on; 0 none.
 constexpr uint8_t sSeeEnemyRow[NPC_TYPE_LAST_NOTICE - NPC_TYPE_FIRST_NOTICE + 1] = {
-    0,  0,                                  // 53, 54 critters
-    89, 89,                                 // 55, 56 jellies
-    88, 88, 88, 88, 88, 88, 88, 88, 88,     // 57..65 turrets
-    0,                                      // 66 standard
-    82, 82, 82,                             // 67..69 foggers
-    83, 83, 83,                             // 70..72 slammers
-    86, 86, 86,                             // 73..75 flingers
-    85, 85, 85,                             // 76..78 spinners
-    84, 84, 84,                             // 79..81 poppers
-    87, 87, 87,                             // 82..84 zappers
-    90, 90, 90,                             // 85..87 quorvins
-    91, 91, 91, 91, 91, 91, 91,             // 88..94 buckotrons
+    0,  0,                              // 53, 54 critters
+    89, 89,                             // 55, 56 jellies
+    88, 88, 88, 88, 88, 88, 88, 88, 88, // 57..65 turrets
+    0,                                  // 66 standard
+    82, 82, 82,                         // 67..69 foggers
+    83, 83, 83,                         // 70..72 slammers
+    86, 86, 86,                         // 73..75 flingers
+    85, 85, 85,                         // 76..78 spinners
+    84, 84, 84,                         // 79..81 poppers
+    87, 87, 87,                         // 82..84 zappers
+    90, 90, 90,                         // 85..87 quorvins
+    91, 91, 91, 91, 91, 91, 91,         // 88..94 buckotrons
 };
 
 void playRow(zStreamedSoundList& list, uint32_t row) {
@@ -126,7 +126,7 @@ void zEntPlayerHealthResetAll() {
 
 void HealthReset() {
     zPlayerGlobals& p = globals.player;
-    zPlayerCharData& d = gCurrentPlayer == 1 ? p.dorrelData
+    zPlayerCharData& d = gCurrentPlayer == 1   ? p.dorrelData
                          : gCurrentPlayer == 3 ? p.tambqelData
                                                : p.tamblorData;
     d.Health = d.MaxHealth;

@@ -310,8 +310,8 @@ struct xScene;
 void zEntPlayer_Update(xEnt* ent, xScene* scene, float dt);
 void zEntPlayer_Render(xEnt* ent);
 void zEntPlayer_RenderEffects(xEnt* ent);
-int32_t zEntPlayerEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
-                          xBase* widget, uint32_t widgetId);
+int32_t zEntPlayerEventCB(xBase* from, xBase* to, uint32_t event, const float* param, xBase* widget,
+                          uint32_t widgetId);
 void zEntPlayerReset(xEnt* ent);
 void zEntPlayer_TamblorInit(xEnt* ent, xEntAsset* asset, int32_t costume);
 void zEntPlayer_DorrelInit(xEnt* ent, xEntAsset* asset, int32_t costume);

@@ -75,8 +75,8 @@ void bound_update_wrapper(xEnt* ent, xVec3* pos) {
 }
 
 bool inside(const xVec3& p, const xBox& box) {
-    return p.x >= box.lower.x && p.x <= box.upper.x && p.y >= box.lower.y &&
-           p.y <= box.upper.y && p.z >= box.lower.z && p.z <= box.upper.z;
+    return p.x >= box.lower.x && p.x <= box.upper.x && p.y >= box.lower.y && p.y <= box.upper.y &&
+           p.z >= box.lower.z && p.z <= box.upper.z;
 }
 
 float axis(const xVec3& v, int a) {
@@ -208,8 +208,8 @@ void zPlayer::CollideTrigger(xScene* scene) {
 
     const _tagxPad* pad = globals.pad[0];
     const bool actionPressed = pad != nullptr && (pad->pressed & PAD_X) != 0;
-    const xVec3 facing =
-        ent.model != nullptr && ent.model->Mat != nullptr ? ent.model->Mat->at : frame->transform.at;
+    const xVec3 facing = ent.model != nullptr && ent.model->Mat != nullptr ? ent.model->Mat->at
+                                                                           : frame->transform.at;
 
     for (uint32_t i = 0; i < scene->numTrigs && scene->trigs != nullptr; i++) {
         xEnt* te = scene->trigs[i];
@@ -279,7 +279,8 @@ bool xRayHitsTrigger(const xVec3& start, const xVec3& end, const xBox& box, bool
         return true;
     for (int a = 0; a < 3; a++) {
         const float lo = axis(box.lower, a), hi = axis(box.upper, a);
-        if ((axis(start, a) < lo && axis(end, a) < lo) || (axis(start, a) > hi && axis(end, a) > hi))
+        if ((axis(start, a) < lo && axis(end, a) < lo) ||
+            (axis(start, a) > hi && axis(end, a) > hi))
             return false;
     }
     for (int a = 0; a < 3; a++) {

@@ -122,9 +122,8 @@ TEST_F(zConfigTest, EntriesAndTagsBeyondTheTableAreIgnored) {
 
 TEST_F(zConfigTest, AnAlternateCostumeMustBeATagOfTheTable) {
     static uint32_t answer[2];
-    zUICustomExtrasManager::SetCostumeQuery([](int32_t player) {
-        return player == 0 || player == 1 ? answer[player] : 0u;
-    });
+    zUICustomExtrasManager::SetCostumeQuery(
+        [](int32_t player) { return player == 0 || player == 1 ? answer[player] : 0u; });
     answer[0] = code("PLS3");
     answer[1] = code("../X"); // names a pack file: refused
     EXPECT_EQ(zConfig_getAlternateCostume(code("PLS1")), code("PLS3"));
@@ -155,8 +154,8 @@ class zConfigPacksTest : public sceneLoadTest {
     }
     // "PL/NAME.VJP" (or its localised companion) holding one marker asset.
     void pack(const std::string& name, uint32_t version = 0xA000F) {
-        write("PL/" + name + ".VJP", packOf({asset(name + " NOTE", code("RAW "), rec().u32(1))},
-                                            version));
+        write("PL/" + name + ".VJP",
+              packOf({asset(name + " NOTE", code("RAW "), rec().u32(1))}, version));
     }
     std::vector<std::string> loads() const {
         std::vector<std::string> out;
@@ -195,8 +194,8 @@ TEST_F(zConfigPacksTest, CharacterPackFirstThenEachSlotsCostumeWithItsCompanion)
 }
 
 TEST_F(zConfigPacksTest, EachCharacterPackLoadsOnceAndAScenePastEightPacksLoadsTheFirstEight) {
-    for (const char* n : {"PLSX", "PLPX", "PLS1", "PLS2", "PLS3", "PLS4", "PLS5", "PLS6", "PLP1",
-                          "PLP2"})
+    for (const char* n :
+         {"PLSX", "PLPX", "PLS1", "PLS2", "PLS3", "PLS4", "PLS5", "PLS6", "PLP1", "PLP2"})
         pack(n);
     map("DU01", {"PLS1", "PLP1", "PLS2"});
     zPlayerLoadMultipleVJPs(code("DU01"));

@@ -214,20 +214,20 @@ TEST(zPlayerTalk, ALineAnimatesForAtLeastAFifthOfASecond) {
 
 TEST(xRayHitsTrigger, SegmentsAgainstABox) {
     const xBox box = {{2, 1, 1}, {0, -1, -1}}; // maxima first
-    const float e = 1e-5f / 2; // 2e is exactly the 1e-5 limit
+    const float e = 1e-5f / 2;                 // 2e is exactly the 1e-5 limit
     const struct {
         xVec3 start, end;
         bool hit, endInside;
     } cases[] = {
-        {{-3, 0, 0}, {1, 0, 0}, true, true},       // ends inside
-        {{1, 0, 0}, {5, 0, 0}, true, false},       // starts inside
-        {{2, 1, 1}, {3, 3, 3}, true, false},       // the corner counts
-        {{-3, 0, 0}, {5, 0, 0}, true, false},      // through both x faces
-        {{1, -3, 0}, {1, 3, 0}, true, false},      // through both y faces
-        {{1, 0, 5}, {1, 0, -5}, true, false},      // through both z faces, from above
-        {{-3, 2, 0}, {5, 2, 0}, false, false},     // both above
-        {{-3, 0.5f, 0}, {0.5f, 3, 0}, false, false}, // past the corner
-        {{-e, -3, 0}, {e, 3, 0}, true, false},     // an x component of exactly 1e-5
+        {{-3, 0, 0}, {1, 0, 0}, true, true},            // ends inside
+        {{1, 0, 0}, {5, 0, 0}, true, false},            // starts inside
+        {{2, 1, 1}, {3, 3, 3}, true, false},            // the corner counts
+        {{-3, 0, 0}, {5, 0, 0}, true, false},           // through both x faces
+        {{1, -3, 0}, {1, 3, 0}, true, false},           // through both y faces
+        {{1, 0, 5}, {1, 0, -5}, true, false},           // through both z faces, from above
+        {{-3, 2, 0}, {5, 2, 0}, false, false},          // both above
+        {{-3, 0.5f, 0}, {0.5f, 3, 0}, false, false},    // past the corner
+        {{-e, -3, 0}, {e, 3, 0}, true, false},          // an x component of exactly 1e-5
         {{-e / 2, -3, 0}, {e / 2, 3, 0}, false, false}, // below it the x faces are skipped
     };
     for (const auto& c : cases) {
@@ -333,17 +333,28 @@ TEST(zPlayerTrigger, EnterExitAndPassThrough) {
     } cases[] = {
         {"sphere enter", 0, {0, 0, 5}, {0, 0, 5}, {0, 0, 4}, 0, {"1:5", "1:423"}, 1},
         {"sphere exit", 1, {0, 0, 9}, {0, 0, 9}, {0, 0, 5}, 1, {"1:6", "1:427"}, 0},
-        {"sphere passed", 0, {0, 0, 5}, {0, 0, 5}, {0, 0, 10}, 0,
-         {"1:5", "1:423", "1:6", "1:426"}, 0},
+        {"sphere passed",
+         0,
+         {0, 0, 5},
+         {0, 0, 5},
+         {0, 0, 10},
+         0,
+         {"1:5", "1:423", "1:6", "1:426"},
+         0},
         {"box enter", 0, {0, 0, 17}, {0, 0, 17}, {0, 0, 2.5f}, 1, {"2:5", "2:424"}, 2},
         {"box exit", 2, {0, 0, 20}, {0, 0, 20}, {0, 5, 0}, 0, {"2:6", "2:426"}, 0},
-        {"box passed", 0, {0, 0, 17}, {0, 0, 17}, {0, 0, 6}, 0,
-         {"2:5", "2:423", "2:6", "2:426"}, 0},
+        {"box passed",
+         0,
+         {0, 0, 17},
+         {0, 0, 17},
+         {0, 0, 6},
+         0,
+         {"2:5", "2:423", "2:6", "2:426"},
+         0},
         {"turned box", 0, {0, 0, 44}, {0, 0, 44}, {0, 0, -1.5f}, 0, {"4:5", "4:423"}, 8},
         {"car", 0, {0, 0, 5}, {0, 0, 5}, {0, 0, 4}, 2, {"1:5"}, 1},
         {"duo", 1, {0, 0, 9}, {0, 0, 9}, {0, 0, 5}, 3, {"1:6"}, 0},
-        {"first test after a reset", 0, {NONE, 0, 0}, {0, 0, 9}, {0, 0, 0}, 0,
-         {"1:5", "1:423"}, 1},
+        {"first test after a reset", 0, {NONE, 0, 0}, {0, 0, 9}, {0, 0, 0}, 0, {"1:5", "1:423"}, 1},
         // Over 20 units since the last test: the path starts at the frame, so the box
         // between the old point and the frame is not passed.
         {"teleport", 0, {0, 0, 33}, {0, 0, 5}, {0, 0, 4}, 0, {"1:5", "1:423"}, 1},
@@ -395,9 +406,9 @@ TEST(zPlayerTrigger, TheActionButtonInsideATrigger) {
         bool sent;
     } cases[] = {
         {0x20000, 0x20000, 0, true},
-        {0, 0x20000, 0, false},         // held, not newly pressed
+        {0, 0x20000, 0, false},          // held, not newly pressed
         {0x20000, 0x20000, 0x10, false}, // an owner holds control
-        {0x40000, 0x40000, 0, false},   // Y
+        {0x40000, 0x40000, 0, false},    // Y
     };
     for (const auto& c : cases) {
         triggerScene s;
