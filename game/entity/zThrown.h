@@ -15,8 +15,9 @@ inline void zThrown_Setup(zScene*) {} // hook: until zThrown
 
 // Does nothing yet (0). Once built: 1 when the entity is a thrown fruit, which is then made
 // to expire.
+// hook: until zThrown
 inline int32_t zThrown_KillFruit(xEnt*) {
     return 0;
-} // hook: until zThrown
+}
 // Does nothing yet. Once built: launches a carried object along the direction.
 inline void zThrown_LaunchDir(xEnt*, const xVec3*) {} // hook: until zThrown
