@@ -27,6 +27,9 @@ zPlayer::TalkData zPlayer::playerTalkData = {-1, nullptr, nullptr, 0.0f};
 
 namespace {
 
+// The one player object: the last one made, until it is destroyed.
+zPlayer* sPlayerObject = nullptr;
+
 constexpr uint32_t PLAYER_ASSET_LINKS_AT = 80;
 constexpr uint32_t CLEARED_AT_INIT = 0x400 | 0x800;
 constexpr uint32_t CLEARED_AFTER_ZENTINIT = 0x100 | 0x200;
@@ -108,6 +111,15 @@ void send(xEnt* trig, uint32_t event) {
 } // namespace
 
 // ---- zPlayer ----
+
+zPlayer::zPlayer() : zEnt{} {
+    sPlayerObject = this;
+}
+
+zPlayer::~zPlayer() {
+    if (sPlayerObject == this)
+        sPlayerObject = nullptr;
+}
 
 void zPlayer::Init(xAssetView view) {
     xEntAsset* asset = view.at<xEntAsset>(0);
@@ -426,12 +438,15 @@ void zPlayerVQ::RenderEffects() {
 }
 
 zPlayerVQ* zPlayerGet() {
-    return globals.player.ent != nullptr ? zPlayerFromEnt(globals.player.ent) : nullptr;
+    // Only zPlayerVQ is ever made.
+    if (sPlayerObject == nullptr || globals.player.ent != &sPlayerObject->ent)
+        return nullptr;
+    return static_cast<zPlayerVQ*>(sPlayerObject);
 }
 
 void zPlayerReset(xEnt* player) {
-    if (player != nullptr)
-        zPlayerFromEnt(player)->Reset();
+    if (sPlayerObject != nullptr && player == &sPlayerObject->ent)
+        sPlayerObject->Reset();
 }
 
 const xBaseKind zPlayerKind = {

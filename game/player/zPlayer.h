@@ -48,7 +48,10 @@ class zPlayer : public zEnt {
     };
     static TalkData playerTalkData;
 
-    virtual ~zPlayer() = default;
+    zPlayer();
+    virtual ~zPlayer();
+    zPlayer(const zPlayer&) = delete;
+    zPlayer& operator=(const zPlayer&) = delete;
 
     // Entity set-up from the player asset (its links follow the 80-byte entity head).
     virtual void Init(xAssetView asset);
@@ -137,14 +140,16 @@ class zPlayerVQ : public zPlayer {
     void RenderEffects() override;
 };
 
-// The player object whose entity is the given one (the current player's, for instance).
+// The player object whose entity is the given one; only for an entity known to be a player
+// object's (its own callbacks).
 inline zPlayerVQ* zPlayerFromEnt(xEnt* ent) {
     return static_cast<zPlayerVQ*>(reinterpret_cast<zEnt*>(ent));
 }
-// The current player object; null before the first scene made one.
+// The player object whose entity is the globals' player entity; null when there is none or
+// the globals hold another entity.
 zPlayerVQ* zPlayerGet();
 
-// Calls the player object's Reset.
+// Calls the player object's Reset, when the entity is the player object's.
 void zPlayerReset(xEnt* player);
 
 // True when the segment from start to end touches the box (bounds included); endInside is

@@ -449,7 +449,8 @@ void zSceneRenderPreFX() {
     z::lightweight_manager::post_render_2d();
     if (globals.player.ent != nullptr) {
         xTrace("player effects");
-        zPlayerFromEnt(globals.player.ent)->RenderEffects();
+        if (zPlayerVQ* player = zPlayerGet())
+            player->RenderEffects();
     }
     alphaLayer(36);
     xTrace("alpha models end");

@@ -381,8 +381,8 @@ void zSceneExit(int reload) {
     // player packs (and the player's hold on them) stay with it.
     if (reload == 0) {
         xTrace("exit player packs");
-        if (globals.player.ent != nullptr)
-            zPlayerFromEnt(globals.player.ent)->Exit();
+        if (zPlayerVQ* player = zPlayerGet())
+            player->Exit();
         zSceneUnloadPlayerPacks();
     } else {
         xTrace("exit player packs kept");
