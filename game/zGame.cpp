@@ -220,18 +220,25 @@ void zGamePlayersInit(uint32_t sceneId) {
     int count = sAssets.countByType(ASSET_PLYR);
     uint32_t size = 0;
     void* data = count > 0 ? sAssets.findByType(ASSET_PLYR, count - 1, &size) : nullptr;
-    xEntAsset* asset = size >= sizeof(xEntAsset) ? static_cast<xEntAsset*>(data) : nullptr;
+    const xAssetView view(data, size);
+    xEntAsset* asset = view.at<xEntAsset>(0);
+    zPlayerVQ* player = zPlayerGet();
     if (asset != nullptr) {
         asset->base.baseType = BT_PLAYER;
-        for (int i = zConfig_getPlayerCount(sceneId) - 1; i >= 0; i--) {
-            uint32_t tag = zConfig_getPlayerTag(sceneId, i);
-            if (uint32_t costume = zConfig_getAlternateCostume(tag))
-                tag = costume;
+        // Slot 0 is initialised last, so its character is the one in play.
+        for (int slot = zConfig_getPlayerCount(sceneId) - 1; slot >= 0; slot--) {
+            const uint32_t tag = zConfig_getAlternateCostume(zConfig_getPlayerTag(sceneId, slot));
             asset->modelInfoID = xStrHash(zConfig_getPlayerModelInfoString(tag));
+            if (player != nullptr) {
+                char step[32];
+                std::snprintf(step, sizeof(step), "player init slot %d", slot);
+                xTrace(step);
+                player->Init(view, slot);
+            }
         }
     }
     globals.player.currentTag = zConfig_getPlayerTag(sceneId, 0);
-    if (globals.player.ent != nullptr) {
+    if (player != nullptr) {
         xTrace("player reset");
         zPlayerReset(globals.player.ent);
     }

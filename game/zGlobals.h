@@ -75,6 +75,8 @@ struct zGlobals {
     uint32_t playerTag;
     int32_t playerPacksLoaded;
     uint32_t playerPacks[8];
+    // One bit (1 << kind) per player kind of the scene whose packs were loaded.
+    uint32_t playerEnumMask;
 
     // 1 while the loading thread draws the loading screen.
     uint8_t loadingScreenRunning;

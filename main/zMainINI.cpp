@@ -342,13 +342,15 @@ inline bool isBlank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-// Takes the next four characters as an upper-case code; a shorter rest of the line gives
-// a code padded with zero bytes, and nothing past the line's end is read.
-uint32_t takeCode(const char*& p) {
+// Takes the next four characters as an upper-case code; false when the line ends before
+// four characters (the code is then not used, and nothing past the line's end is read).
+bool takeCode(const char*& p, uint32_t* code) {
     char c[4] = {};
-    for (int i = 0; i < 4 && *p; i++, p++)
+    int i = 0;
+    for (; i < 4 && *p; i++, p++)
         c[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-    return xFourCC(c[0], c[1], c[2], c[3]);
+    *code = xFourCC(c[0], c[1], c[2], c[3]);
+    return i == 4;
 }
 
 // "SCENE CODE CODE ...": one call per code, at most ten per line.
@@ -356,13 +358,17 @@ void readMappingLine(const char* line, void (*add)(uint32_t, uint32_t), const ch
     const char* p = line;
     while (isBlank(*p))
         p++;
-    uint32_t scene = takeCode(p);
+    uint32_t scene = 0;
+    if (!takeCode(p, &scene))
+        return;
     for (int i = 0; i < MAX_MAPPING_CODES; i++) {
         while (isBlank(*p))
             p++;
         if (!*p)
             break;
-        uint32_t code = takeCode(p);
+        uint32_t code = 0;
+        if (!takeCode(p, &code))
+            break;
         traceCall("%s(0x%08X, 0x%08X)", addName, scene, code);
         add(scene, code);
     }

@@ -169,4 +169,8 @@ struct xCam {
     // with the vector variant's snap, clamp and stop rules.
     static void spring_interp(xQuat& out, float& vel, const xQuat& cur, const xQuat& goal, float dt,
                               float k);
+
+    // Does nothing yet (false). Once built: true while the camera is a member of a camera
+    // group.
+    bool active() const { return false; } // hook: until the camera group
 };

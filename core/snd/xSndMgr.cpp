@@ -235,6 +235,15 @@ bool xSndMgrIsPlaying(iSndHandle) {
     return false;
 }
 
+// hook: until the sound manager's voice table
+bool xSndMgrIsPlaying(iSndGroupHandle) {
+    return false;
+}
+
+void xSndMgrSelectListenerMode(int32_t mode) {
+    gSnd.listenerMode = mode;
+}
+
 namespace {
 // hook: until the sound manager's voice table
 bool anyVoiceFree(int32_t, int32_t) {

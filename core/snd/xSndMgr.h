@@ -77,6 +77,9 @@ struct xSndGlobals {
     xVec3 cameraVel;
     xVec3 playerVel;
 
+    // Where the listener hears from: 0 the camera; 1 the camera's orientation at the player.
+    int32_t listenerMode;
+
     // Listener velocities at this speed or faster count as standing still.
     static constexpr float speedOfSound = 200.0f;
 };
@@ -151,6 +154,10 @@ iSndHandle xSndMgrPlay(iSndGroupHandle group, uint32_t flags, const xVec3* pos, 
                        xEnt* parent, const float* volume, const float* pitch);
 // True while the sound with that handle plays.
 bool xSndMgrIsPlaying(iSndHandle handle);
+// Does nothing yet (false). Once built: true while a sound of the group plays.
+bool xSndMgrIsPlaying(iSndGroupHandle group);
+// Sets the listener mode (0 the camera, 1 the camera's orientation at the player).
+void xSndMgrSelectListenerMode(int32_t mode);
 
 // Whether a voice of the kind (0: a stream voice) is free. No voice table is built yet:
 // true. Tests install a stand-in with xSndMgrSetVoiceAvailableFunc (null puts it back).

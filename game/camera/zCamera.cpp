@@ -93,6 +93,17 @@ void zCamReset(const xMat4x3& mat) {
     global_screen.set_world_matrix(m);
 }
 
+xCam* gzBinaryCam = nullptr;
+
+// hook: until the camera group
+void zCamAdd(xCam&, bool) {}
+// hook: until the camera group
+void zCamRemove(xCam&, bool) {}
+// hook: until the camera group
+const xMat4x3* zCamGetMatrix() {
+    return &globals.camera.mat;
+}
+
 void zCamUpdate(float) {}
 void zCamPrepareRender() {
     global_screen.prepare_render();

@@ -54,6 +54,16 @@ extern bool zcam_startOrientationSet;
 // `seconds`, from a fresh camera reset with camera input off.
 inline void zCameraTurnFollow(float, float) {} // hook: until the follow camera
 
+struct xCam;
+// Do nothing yet. Once built: show a camera behaviour in the game camera group and release
+// it again (cut: without a blend).
+void zCamAdd(xCam& cam, bool cut);
+void zCamRemove(xCam& cam, bool cut);
+// The camera matrix of the frame (position and at row); today the engine camera's.
+const xMat4x3* zCamGetMatrix();
+// The boss camera in use; null when none (no boss camera is built yet).
+extern xCam* gzBinaryCam;
+
 // The per-frame update and the render bracket; the begin waits for the previous frame.
 void zCamUpdate(float dt);
 void zCamPrepareRender();

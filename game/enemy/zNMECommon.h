@@ -1,9 +1,40 @@
-// Helpers shared by the enemies.
+// The enemy base and helpers shared by the enemies.
 #pragma once
 
+#include "game/entity/zEnt.h"
+
 #include <cstdint>
+
+struct xVec3;
 
 // The number of enemy shadows the scene will need.
 inline int32_t zNMECommon_MaxShadowNeededLater() {
     return 0;
+}
+
+// Enemy kinds (en_npctyp) named outside the enemy code.
+enum : int32_t {
+    NPC_TYPE_FIRST_TIKI = 47,
+    NPC_TYPE_LAST_TIKI = 52,
+    NPC_TYPE_FIRST_NOTICE = 53, // the first kind with a see-enemy one-liner row
+    NPC_TYPE_LAST_NOTICE = 94,
+};
+
+// The base of every enemy: an entity of base type 43 whose kind says what it is. Only what
+// other subsystems use of it is here yet.
+class zNMECommon : public zEnt {
+  public:
+    int32_t typeId = 0; // en_npctyp
+
+    virtual ~zNMECommon() = default;
+    // Does nothing yet. Once built: damages the enemy (kind en_npcdmg, power en_plyrpup).
+    virtual void Damage(int32_t kind, const xBase* source, const xVec3* dir, int32_t amount,
+                        int32_t power);
+    // Does nothing yet. Once built: sets how the player carries the enemy (en_carystat).
+    virtual void SetCarryState(int32_t state);
+};
+
+// The enemy whose entity is the given one.
+inline zNMECommon* zNMECommonFromEnt(xEnt* ent) {
+    return static_cast<zNMECommon*>(reinterpret_cast<zEnt*>(ent));
 }

@@ -1,6 +1,7 @@
 // Triggers.
 #pragma once
 
+#include "core/math/xMath3.h"
 #include "core/util/xUtil.h"
 #include "game/entity/zEnt.h"
 
@@ -8,16 +9,41 @@
 
 class xSerial;
 
-struct zEntTrigger {
-    zEnt ent;
+// The "TRIG" asset (big-endian, used in place; its links begin at byte 144). The entity
+// head's subtype is the shape.
+struct zEntTriggerAsset {
+    xEntAsset ent;
+    // Box: two corners in world coordinates, the second the larger. Sphere: the centre,
+    // then the radius in the first value of p1.
+    be<float> p0[3];
+    be<float> p1[3];
+    uint8_t unread[24];
+    be<float> direction[3];
+    be<uint32_t> flags; // ZENTTRIGGER_DIRECTIONAL
+};
+static_assert(sizeof(zEntTriggerAsset) == 144);
+
+enum : uint8_t { ZENTTRIGGER_BOX = 0, ZENTTRIGGER_SPHERE = 1 };
+enum : uint32_t {
+    ZENTTRIGGER_DIRECTIONAL = 0x1,  // asset flag: only a player moving against the direction
+    ZENTTRIGGER_PLAYER_INSIDE = 0x1 // occupancy flag, kept by the player's trigger test
 };
 
-// Scene creation of a "TRIG" asset (its links begin at byte 144).
-inline void zEntTriggerInit(zEntTrigger* trig, xAssetView view) {
-    xEntAsset* asset = view.at<xEntAsset>(0);
-    zEntInit(&trig->ent, asset, xFourCC('T', 'R', 'I', 'G'));
-    xBaseSetLinks(&trig->ent.ent.base, view, 144);
-}
+struct zEntTrigger {
+    zEnt ent;
+    // The asset's trigger fields; null when the asset is too short to hold them (the
+    // trigger then never contains anything).
+    const zEntTriggerAsset* tasset;
+    // Box shape: its world rotation and centre, and half the extents around that centre,
+    // maxima first.
+    xMat4x3 triggerMat;
+    xBox triggerBox;
+    uint32_t entered; // ZENTTRIGGER_PLAYER_INSIDE
+};
+
+// Scene creation of a "TRIG" asset: the box shape's matrix (rotation from the asset's
+// angles, centre between the corners) and local box.
+void zEntTriggerInit(zEntTrigger* trig, xAssetView view);
 
 inline void zEntTriggerSave(zEntTrigger*, xSerial*) {} // hook: until zEntTrigger
 inline void zEntTriggerLoad(zEntTrigger*, xSerial*) {} // hook: until zEntTrigger

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct xEnt;
+struct xVec3;
 struct zScene;
 
 // The throwable objects found by the set-up; the scene load clears it.
@@ -10,3 +12,12 @@ inline uint32_t zThrownCount = 0;
 
 // Does nothing yet. Once built: collects the throwable objects of the scene.
 inline void zThrown_Setup(zScene*) {} // hook: until zThrown
+
+// Does nothing yet (0). Once built: 1 when the entity is a thrown fruit, which is then made
+// to expire.
+// hook: until zThrown
+inline int32_t zThrown_KillFruit(xEnt*) {
+    return 0;
+}
+// Does nothing yet. Once built: launches a carried object along the direction.
+inline void zThrown_LaunchDir(xEnt*, const xVec3*) {} // hook: until zThrown

@@ -3,6 +3,8 @@
 
 #include "core/math/xMath3.h"
 #include "core/snd/xSndMgr.h"
+#include "game/player/zTimerBase.h"
+#include "game/sound/zStreamedSound.h"
 
 #include <cstdint>
 
@@ -169,6 +171,12 @@ struct zPlayerGlobals {
 
     zPlayerCharData tamblorData;
     zPlayerCharData dorrelData;
+    zPlayerCharData tambqelData; // the duo
+
+    // Set to 1.0 whenever a control owner takes control; no damage is taken while above 0.
+    float controlGraceTime;
+    // The entity the player carries; null when none.
+    xEnt* carryEnt;
 
     // Progress.
     zRewardsMgr* rewardsMgr;
@@ -207,13 +215,43 @@ struct zPlayerGlobals {
     uint8_t* checkpointNodes;
 };
 
-// Pad control owners; the cutscene manager takes control as this one.
-constexpr uint32_t ZCONTROL_OWNER_CUTSCENE = 0x8000;
-// Gives pad control back to the player for one owner (clears the owner's bit).
+// Pad control owners: each part of the game that takes the pad from the player holds a bit
+// of the control-owner mask; the player has control while the mask is 0.
+enum zControlOwner : uint32_t {
+    ZCONTROL_OWNER_DEATH = 0x1,
+    ZCONTROL_OWNER_EVENT = 0x2, // the "ControlOff" event and the player reset
+    ZCONTROL_OWNER_OOB = 0x4,
+    ZCONTROL_OWNER_BOSS = 0x8,
+    ZCONTROL_OWNER_TALKBOX = 0x10,
+    ZCONTROL_OWNER_TAXI = 0x20,
+    ZCONTROL_OWNER_BUS_STOP = 0x40,
+    ZCONTROL_OWNER_TELEPORT_BOX = 0x80,
+    ZCONTROL_OWNER_FLYTHROUGH = 0x200,
+    ZCONTROL_OWNER_PICKUP = 0x1000,
+    ZCONTROL_OWNER_DRIVE = 0x4000,
+    ZCONTROL_OWNER_CUTSCENE = 0x8000,
+};
+// The owner takes control: the grace time restarts, the sound listener follows the mask and
+// a carried object is dropped (a fruit expires, a destructible is destroyed, a tiki is
+// damaged, another enemy is thrown along the throw angle).
+void zEntPlayerControlOff(uint32_t owner);
+// The owner gives control back. When the last owner leaves, the bowl, bash and cartwheel
+// latches take the held X and Y buttons, so a button still held does not start its move
+// (owners 0x4000, 0x1000, 0x400 and 0x80 leave the latches alone).
 void zEntPlayerControlOn(uint32_t owner);
 
-// Refills the health of both characters: each one's health becomes its maximum health.
+// Refills health: both characters to their maximum, the duo to 3.
 void zEntPlayerHealthResetAll();
+// Refills the current character's health.
+void HealthReset();
+// The defeat one-liner of the current character (the duo's sliding line); the time is not
+// used.
+void SetPlayerKillsVillainTimer(float);
+class zNMECommon;
+// The one-liner of the first or second character on noticing an enemy of type 53..94 in
+// front of the camera.
+void VillainNoticesPlayer(zNMECommon* enemy);
+
 // The current health of the character being played (the second character's while it is
 // played, else the first's).
 int32_t zEntPlayerHealth();
@@ -246,3 +284,46 @@ inline void zEntPlayerCarRenderFX(xEnt*) {} // hook: until zEntPlayer
 // Does nothing yet. Once built: when a drivable car exists, asks it for its success (true) or
 // failure animation.
 inline void zEntPlayerCarAnimRequest(bool) {} // hook: until zEntPlayer
+
+// ---- Control, carrying and one-liners ----------------------------------------------------
+
+// The yaw (radians) along which the player throws.
+extern float sThrowAngle;
+// The second character's carry comment; stopped whenever an owner takes control.
+extern zTimerBase sQelCarryCommentTimer;
+
+// One-liner rows, addressed by fixed row numbers: the first character's (0) and the
+// second's (1), and the sliding duo's. Empty until the player's sounds are bound.
+extern zStreamedSoundList sPlayerOneLiners[2];
+extern zStreamedSoundList sPlayerSlideOneLiners;
+enum : uint32_t {
+    ONELINER_DEFEAT_ENEMY = 81, // "onel_vq_defeatnme_sg", "onel_ps_defeatnme_sg"
+};
+
+// ---- The player entity's functions, reached through the player object ------------------
+
+struct xBase;
+struct xEntAsset;
+struct xScene;
+// Do nothing yet. Once built: the player's per-frame update, drawing and events, its reset,
+// and the set-up of each character (first, second, the duo, the car, the rolling ball).
+void zEntPlayer_Update(xEnt* ent, xScene* scene, float dt);
+void zEntPlayer_Render(xEnt* ent);
+void zEntPlayer_RenderEffects(xEnt* ent);
+int32_t zEntPlayerEventCB(xBase* from, xBase* to, uint32_t event, const float* param, xBase* widget,
+                          uint32_t widgetId);
+void zEntPlayerReset(xEnt* ent);
+void zEntPlayer_TamblorInit(xEnt* ent, xEntAsset* asset, int32_t costume);
+void zEntPlayer_DorrelInit(xEnt* ent, xEntAsset* asset, int32_t costume);
+void zEntPlayer_TambQelInit(xEnt* ent, xEntAsset* asset);
+void zEntPlayer_CarInit(xEnt* ent, xEntAsset* asset);
+void zEntPlayer_TambBallInit(xEnt* ent, xEntAsset* asset);
+// Does nothing yet. Once built: switches the first character's rolling-ball mode on (1) or
+// off (0).
+void zEntPlayer_setBoulderMode(int32_t on);
+// Does nothing yet. Once built: leaves the drivable car.
+void zEntPlayerCarExit();
+
+struct xCam;
+// The drivable car's camera; null until the car's set-up makes it.
+extern xCam* carCam;

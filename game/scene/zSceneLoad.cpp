@@ -199,7 +199,8 @@ void playerConfiguration(uint32_t sceneID) {
     if (globals.playerPacksLoaded) {
         if (globals.player.ent != nullptr) {
             xTrace("player exit");
-            zPlayerFromEnt(globals.player.ent)->Exit();
+            if (zPlayerVQ* player = zPlayerGet())
+                player->Exit();
         }
         zSceneUnloadPlayerPacks();
     }

@@ -449,7 +449,8 @@ void zSceneRenderPreFX() {
     z::lightweight_manager::post_render_2d();
     if (globals.player.ent != nullptr) {
         xTrace("player effects");
-        reinterpret_cast<zPlayerVQ*>(globals.player.ent)->RenderEffects();
+        if (zPlayerVQ* player = zPlayerGet())
+            player->RenderEffects();
     }
     alphaLayer(36);
     xTrace("alpha models end");
@@ -506,7 +507,8 @@ void zSceneRenderPostFX() {
     }
 
     xTrace("UI");
-    zPlayer::RenderCustomUI();
+    if (zPlayerVQ* player = zPlayerGet())
+        player->RenderCustomUI();
     zUIMgrRender();
 
     if (gGameMode != eGameMode_Game && gGameMode != eGameMode_Stall) {
@@ -557,7 +559,8 @@ void zSceneRender() {
     xTrace("post-effect pass");
     zSceneRenderPostFX();
     xTrace("post-render cleanup");
-    zPlayer::PostRenderCleanup();
+    if (zPlayerVQ* player = zPlayerGet())
+        player->PostRenderCleanup();
 }
 
 // ---- Model pipe tables ----

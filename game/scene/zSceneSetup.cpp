@@ -538,7 +538,8 @@ void zSceneStoreCheckPoint(const xVec3& position, float facing, uint32_t tag) {
             xMemAlloc(gActiveHeap, static_cast<uint32_t>(nodes > 0 ? nodes : 0), 0));
     }
     p.checkpointSndEffect = xSndMgrGetEffect();
-    zPlayerVQ::StoreCheckPoint();
+    if (zPlayerVQ* player = zPlayerGet())
+        player->StoreCheckPoint();
 }
 
 void zSceneSetupLightKits(zScene* sc) {
@@ -606,7 +607,8 @@ void zSceneSetup() {
     xFX_SceneSetup();
     findRewardPickups();
     zEntHangable_SetupFX();
-    zPlayerVQ::SceneSetup();
+    if (zPlayerVQ* player = zPlayerGet())
+        player->SceneSetup();
     if (zGameModeGet() == eGameMode_Game)
         zMenuVQ_InitPowerUpMenu();
 
@@ -717,8 +719,10 @@ void zSceneReset() {
         const xSndEffect effect = globals.player.checkpointSndEffect;
         if (effect != xSndMgrGetEffect())
             xSndMgrSetEffect(effect);
-        zPlayerVQ::LoadCheckPoint();
-        zPlayerVQ::SetCamera();
+        if (zPlayerVQ* player = zPlayerGet()) {
+            player->LoadCheckPoint();
+            player->SetCamera();
+        }
     }
     zEntPickup_UpdateReset();
 }

@@ -141,7 +141,8 @@ void teleportWithinScene(const xPortalAsset& portal) {
         if (model != nullptr)
             *model = frame->transform;
         zCamReset(model != nullptr ? *model : frame->transform);
-        zPlayerVQ::SetCamera();
+        if (zPlayerVQ* player = zPlayerGet())
+            player->SetCamera();
         return;
     }
 
@@ -161,7 +162,8 @@ void teleportWithinScene(const xPortalAsset& portal) {
         model->at = frame->transform.at;
     }
     zCamReset(frame->transform);
-    zPlayerVQ::SetCamera();
+    if (zPlayerVQ* player = zPlayerGet())
+        player->SetCamera();
 }
 
 } // namespace
@@ -379,8 +381,8 @@ void zSceneExit(int reload) {
     // player packs (and the player's hold on them) stay with it.
     if (reload == 0) {
         xTrace("exit player packs");
-        if (globals.player.ent != nullptr)
-            zPlayerFromEnt(globals.player.ent)->Exit();
+        if (zPlayerVQ* player = zPlayerGet())
+            player->Exit();
         zSceneUnloadPlayerPacks();
     } else {
         xTrace("exit player packs kept");

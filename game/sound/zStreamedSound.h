@@ -22,8 +22,19 @@ struct zStreamedSound {
     float nextTime;
     iSndGroupHandle group;
 
+    // Does nothing yet. Once built: requests the line (it plays now, after its delay or not
+    // at all). Tests may watch the requests with SetPlayStandIn (null puts the hook back).
+    void PlaySound();
+    static void SetPlayStandIn(void (*standIn)(zStreamedSound* line));
+
     // The one line waiting for its delay to pass, or null.
     static inline zStreamedSound* sDelayedSound = nullptr;
     // The last line started; -1 when none.
     static inline iSndHandle sLastPlayedSoundHdl = -1;
+};
+
+// A table of lines: its count and first line.
+struct zStreamedSoundList {
+    uint32_t count;
+    zStreamedSound* sounds;
 };

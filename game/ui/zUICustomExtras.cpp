@@ -6,4 +6,17 @@ int32_t sNumExtras = 0;
 
 void ResetExtrasStatus() {}
 void InitExtrasList(xIniFile*) {}
+
+namespace {
+uint32_t (*sCostumeQuery)(int32_t) = nullptr;
+}
+
+// hook: until the extras screen's costume list
+uint32_t IsCostumeEnabled(int32_t player) {
+    return sCostumeQuery != nullptr ? sCostumeQuery(player) : 0;
+}
+
+void SetCostumeQuery(uint32_t (*query)(int32_t)) {
+    sCostumeQuery = query;
+}
 } // namespace zUICustomExtrasManager

@@ -23,4 +23,10 @@ extern int32_t sNumExtras;
 void ResetExtrasStatus();
 // Builds the list of extras from the "Extra" keys of the parsed main INI file.
 void InitExtrasList(xIniFile* ini);
+
+// The tag of the first enabled alternate costume of a character (0 the first, 1 the
+// second), or 0 when none is enabled. The costume list is not built yet: 0, or the answer of
+// a stand-in that tests install with SetCostumeQuery (null puts the hook back).
+uint32_t IsCostumeEnabled(int32_t player);
+void SetCostumeQuery(uint32_t (*query)(int32_t player));
 } // namespace zUICustomExtrasManager

@@ -64,6 +64,9 @@ void captureBounds() {
     xQCData all;
     xQuickCullForEverything(&all);
     for (int i = 0; i < sc->numEnts; i++) {
+        // The player codes its bound in its own update, which is not built yet.
+        if (sc->ents[i] == globals.player.ent)
+            continue;
         const xBound& b = sc->ents[i]->bound;
         if (b.type < XBOUND_TYPE_SPHERE || b.type > XBOUND_TYPE_OBB)
             continue;

@@ -29,9 +29,13 @@ struct modeState {
 
 std::vector<modeState> gSeen;
 int gMenuFrames = 0;
+// The scenes loaded and the player packs loaded with them, in order.
+std::vector<std::string> gLoads;
 
 // The mode and state each frame of either loop begins in, each change once.
 void watch(const char* step) {
+    if (std::strncmp(step, "load player pack ", 17) == 0 || std::strcmp(step, "player packs") == 0)
+        gLoads.push_back(step);
     const char* loop = nullptr;
     if (std::strcmp(step, "menu frame") == 0) {
         loop = "menu";
@@ -51,6 +55,7 @@ void watch(const char* step) {
 TEST(zMainDemoRun, BootsIntoTheMenusIntroAndTitleThenItsPortalPlaysDM01) {
     gSeen.clear();
     gMenuFrames = 0;
+    gLoads.clear();
     reportCapture capture;
     xTraceSet(watch);
     hostRunResult r = runConsole({"-data=" QV27_DEMO_DIR, "-frames=400"},
@@ -85,4 +90,12 @@ TEST(zMainDemoRun, BootsIntoTheMenusIntroAndTitleThenItsPortalPlaysDM01) {
                   0),
               0u)
         << reportCapture::text();
+    // QV27.INI maps DM01 to the first character's first costume; the menu scene, which it
+    // does not name, plays that costume too. Each scene loads the character's pack, then
+    // the costume's.
+    const std::vector<std::string> perScene = {"player packs", "load player pack PLSX mode 1",
+                                               "load player pack PLS1 mode 1"};
+    std::vector<std::string> expectedLoads = perScene;
+    expectedLoads.insert(expectedLoads.end(), perScene.begin(), perScene.end());
+    EXPECT_EQ(gLoads, expectedLoads);
 }

@@ -794,9 +794,9 @@ TEST_F(zMainINI, MappingLinesGiveOneCallPerCode) {
     // Four characters at a time, blanks included.
     for (const char* code : {"A1 A", "2 A3", "A4 A", "5 A6", "A7 A", "8 A9", "B0 B", "1 B2"})
         expected.push_back(mapCall(S, "CD01", code));
-    // A short last code is padded with zero bytes; nothing past the line is read.
+    // A code shorter than four characters at the line's end is left out, and so is a line
+    // whose scene code is short; nothing past the line is read.
     expected.push_back(mapCall(S, "EF01", "PLS1"));
-    expected.push_back(mapCall(S, "EF01", "PL"));
     // Every scene mapping comes before every pointer mapping.
     expected.push_back(mapCall(P, "BB01", "PTR1"));
     expected.push_back(mapCall(P, "BB02", "PTR2"));

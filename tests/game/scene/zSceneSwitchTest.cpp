@@ -303,6 +303,9 @@ TEST_F(zSceneSwitchTest, ExitRunsItsStepsInOrder) {
 
 TEST_F(zSceneSwitchTest, ExitUnloadsThePlayerPacksLastToFirst) {
     zSceneInit(code("EP01"), 0);
+    // The list as the scene's player configuration left it, replaced by one with gaps.
+    for (uint32_t& p : globals.playerPacks)
+        p = 0;
     globals.playerPacks[0] = code("PKAA");
     globals.playerPacks[2] = code("PKBB");
     globals.playerPacks[5] = code("PKCC");
