@@ -121,6 +121,10 @@ void startHooks() {
     ent.surfacePipe = zSurfacePipe;
     xEntSetGameHooks(ent);
     xCollideSetGameHooks({zSurfaceGetStandOn, zSurfaceGetRayMark});
+    xSndMgrSetGameHooks(
+        {[] { return globals.cmgr != nullptr; },
+         [] { return globals.sceneCur != nullptr ? globals.sceneCur->sceneID : 0u; },
+         [] { return globals.frameTime; }});
     xUpdateCull_SetCamera(&globals.camera.mat);
 }
 

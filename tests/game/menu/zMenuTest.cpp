@@ -101,7 +101,8 @@ struct zMenuTest : ::testing::Test {
         zSaveLoadSetLoopFuncs(nullptr);
         xSGSetCardFuncs(nullptr);
         iSGSetWrongDeviceFunc(nullptr);
-        xSndMgrSetVoiceAvailableFunc(nullptr);
+        for (xSndVoiceInfo& v : gSnd.voices)
+            v.flags = 0;
         g_flg_chEnabled = 0;
         resetGame();
     }
@@ -683,7 +684,9 @@ TEST_F(zMenuSceneTest, OnlyCountersAndGroupsAreTakenForCountersAndGroups) {
 // ---- Audio-stream guard -----------------------------------------------------------------------
 
 TEST_F(zMenuTest, TheStreamGuardStopsTheFirstTrackOnlyWhileTheSecondPlays) {
-    xSndMgrSetVoiceAvailableFunc([](int32_t, int32_t) { return false; });
+    // Every real voice busy: no voice of any priority is to be had.
+    for (int i = 0; i < XSND_REAL_VOICES; i++)
+        gSnd.voices[i].flags = XSND_VOICE_IN_USE;
     struct testCase {
         iSndHandle h0, h1;
         int32_t state1;
@@ -704,7 +707,8 @@ TEST_F(zMenuTest, TheStreamGuardStopsTheFirstTrackOnlyWhileTheSecondPlays) {
         EXPECT_EQ(sMusicTrack[1].soundId, 78u);
     }
     // With a stream voice free nothing of the music is touched.
-    xSndMgrSetVoiceAvailableFunc(nullptr);
+    for (xSndVoiceInfo& v : gSnd.voices)
+        v.flags = 0;
     sMusic = zGameMusic{};
     sMusicTrack[0] = {5, 77, 1};
     sMusicTrack[1] = {6, 78, 2};
