@@ -373,6 +373,26 @@ void managerPrint(const char* format, ...) {
     xprintf("%s", line);
 }
 
+iSndManager managerServices() {
+    return {&gSnd,
+            xSndMgr_SetInaudible,
+            xSndMgrStopSounds,
+            xSndMgrIsPaused,
+            xSndMgrGetUserVolume,
+            xSndMgrSetUserVolume,
+            xSndMgrPauseSounds,
+            xSndMgrUpdate,
+            xSndMgrGetDampedVolume,
+            xSndMgrGetEffect,
+            cutscenePlaying,
+            iCSSoundGetData,
+            managerPrint};
+}
+
+// The platform layer knows the voice table from the start, so that the voice queries answer
+// before the manager has started.
+const bool sManagerRegistered = (iSndSetManager(managerServices()), true);
+
 } // namespace
 
 void xSndMgrSetGameHooks(const xSndMgrGameHooks& hooks) {
@@ -384,10 +404,7 @@ void xSndMgrInit() {
     std::memset(static_cast<void*>(&gSnd), 0, sizeof(gSnd));
     iSndSetEngineServices(
         {xSTAssetCountByType, xSTGetAssetInfoByType, xST_xAssetID_VJPFullPath, activeLevelAlloc});
-    iSndSetManager({&gSnd, xSndMgr_SetInaudible, xSndMgrStopSounds, xSndMgrIsPaused,
-                    xSndMgrGetUserVolume, xSndMgrSetUserVolume, xSndMgrPauseSounds, xSndMgrUpdate,
-                    xSndMgrGetDampedVolume, xSndMgrGetEffect, cutscenePlaying, iCSSoundGetData,
-                    managerPrint});
+    iSndSetManager(managerServices());
     iSndInit();
     for (xSndVoiceInfo& v : gSnd.voices) {
         v.flags = 0;
