@@ -24,6 +24,7 @@
 #include "core/save/xSaveGame.h"
 #include "core/save/xSerial.h"
 #include "core/snd/xSndMgr.h"
+#include "core/snd/xSoundFX.h"
 #include "core/str/xString.h"
 #include "core/text/xText.h"
 #include "core/text/xTextBox.h"

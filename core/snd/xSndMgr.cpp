@@ -1,4 +1,5 @@
 #include "core/snd/xSndMgr.h"
+#include "core/snd/xSoundFX.h"
 
 #include "core/cutscene/xCutscene.h"
 #include "core/debug/xDebug.h"
@@ -460,8 +461,7 @@ void xSndMgrSceneExit() {
     updatePositions();
     iSndUpdate();
     iSndSceneExit();
-    // The scene's environmental sound object goes with the scene; the sound-effect objects
-    // keep no such state yet.
+    xSoundFXSceneExit();
     gSnd.stateFlags &= ~pausedBits(-3);
 }
 
@@ -633,6 +633,10 @@ bool xSndMgrIsPlaying(iSndGroupHandle group) {
 bool xSndMgrVoiceAvailable(int32_t kind, uint32_t priority) {
     return iSndGetFreeVoiceInfo(priority, kind == 0 ? uint32_t(XSND_VOICE_STREAMED) : 0u) !=
            nullptr;
+}
+
+void xSndMgrProcessSoundPosition(xVec3* out, const xVec3* in) {
+    *out = audiblePosition(*in);
 }
 
 xSndVoiceInfo* xSndMgr_GetFreeVirtualVoiceInfo() {

@@ -270,5 +270,8 @@ bool xSndMgrVoiceAvailable(int32_t kind, uint32_t priority);
 bool xSndMgr_UpdateVoicePosition(xSndVoiceInfo* voice);
 // A looping sample moves to a free virtual voice (false); anything else stays (true).
 bool xSndMgr_SetInaudible(xSndVoiceInfo* voice);
+// Where a sound at `in` is heard: in listener mode 1 a sound farther from the player than
+// from the camera is pulled toward the player to the mean of both distances.
+void xSndMgrProcessSoundPosition(xVec3* out, const xVec3* in);
 // The first free virtual voice, or null.
 xSndVoiceInfo* xSndMgr_GetFreeVirtualVoiceInfo();
