@@ -219,7 +219,9 @@ void zMusicUpdate(float) {
         if (!cutsceneRuns()) {
             if (!playing(t1)) {
                 const uint32_t song = sMusic.resumeSong != 0 ? sMusic.resumeSong : sMusic.sceneSong;
-                fill(t0, 1.0f, 1.0f, 0.0f, song, eTrackReason_Scene);
+                // Song 0 names no song: nothing to play, and no entry to choose every frame.
+                if (song != 0)
+                    fill(t0, 1.0f, 1.0f, 0.0f, song, eTrackReason_Scene);
                 sMusic.resumeSong = 0;
             } else if (t1.reason == eTrackReason_NewSong) {
                 moveToTrack0(eTrackReason_Scene);
