@@ -82,9 +82,6 @@ float gloop_time_secs = 0.0f;
 float gloop_net_time_secs = 0.0f;
 float gwait_time_secs = 0.0f;
 uint32_t sPlayerMarkerStartID = 0;
-zGameMusic sMusic;
-zGameMusicTrack sMusicTrack[2] = {{-1, 0, 0}, {-1, 0, 0}};
-xSndGroup* spMusicGroup = nullptr;
 
 int32_t gSoak = 0;
 int32_t enableSuperSoaker = 0;
@@ -197,25 +194,6 @@ void extrasShutdown() {
 
 // ---- Game initialisation, shared with the menu scene -----------------------------------
 
-void zGameMusicInit() {
-    sMusic = zGameMusic{};
-    sMusicTrack[0].handle = -1;
-    sMusicTrack[1].handle = -1;
-    xTrace("music");
-    spMusicGroup = xSndMgr_AllocGroup(1);
-
-    // Without a song of the scene's own, a random one of the "music" group.
-    iSndGroupHandle group = xSndMgrGetSoundGroup(xStrHash("music"));
-    if (group == nullptr)
-        return;
-    uint32_t count = xSndMgrGetSoundCount(group);
-    if (count == 0)
-        return;
-    uint32_t r = xrand_GenRandInt32();
-    uint32_t index = ((count & 0xFF) * (r & 0xFFFF)) >> 16;
-    sMusic.soundId = xSndMgrGetSoundId(group, index);
-}
-
 void zGamePlayersInit(uint32_t sceneId) {
     int count = sAssets.countByType(ASSET_PLYR);
     uint32_t size = 0;
@@ -318,16 +296,6 @@ void zGamePlayerStartMarker(bool clearForCar) {
         frame->transform.pos = {p->pos[0], p->pos[1], p->pos[2]};
     }
     sPlayerMarkerStartID = 0;
-}
-
-void zGameMusicStop() {
-    for (zGameMusicTrack& track : sMusicTrack) {
-        if (track.handle != -1) {
-            xTrace("music stop");
-            xSndMgrStop(track.handle);
-        }
-        track.soundId = 0;
-    }
 }
 
 void zGameClockRestart() {
@@ -564,7 +532,7 @@ bool zGameInit(uint32_t sceneId) {
         xTrace("camera enter");
         zCamSceneEnter(*sc, g_I3);
     }
-    zGameMusicInit();
+    zMusicInit();
     zGamePlayersInit(sceneId);
 
     if (threaded) {
@@ -752,7 +720,7 @@ void zGameExit() {
     xRumble::Manager::Get().Reset();
     xTrace("HUD destroy");
     zHud::hud_system::instance().destroy();
-    zGameMusicStop();
+    zMusicKill();
     xTrace("sounds stop");
     xSndMgrStopSounds(-3, false);
     xTrace("sound");

@@ -84,25 +84,7 @@ extern float gwait_time_secs;
 // The marker the player starts at in the next set-up; 0 for none.
 extern uint32_t sPlayerMarkerStartID;
 
-// The music state shared with the music player.
-struct zGameMusic {
-    uint32_t soundId; // the scene's music
-    uint32_t resumeId;
-    uint8_t flag;
-};
-struct zGameMusicTrack {
-    iSndHandle handle; // -1: none
-    uint32_t soundId;
-    int32_t state;
-};
-extern zGameMusic sMusic;
-extern zGameMusicTrack sMusicTrack[2];
-extern xSndGroup* spMusicGroup;
-
 // The pieces of the game's initialisation and set-up that the menu scene shares.
-// The music: no chosen song, both tracks without handles, a new music sound group, and the
-// scene's song (or a random one of the "music" group).
-void zGameMusicInit();
 // Marks the last "PLYR" asset as the player, gives it the model of each of the scene's
 // player characters, records the first as the current one and resets the player.
 void zGamePlayersInit(uint32_t sceneId);
@@ -110,8 +92,6 @@ void zGamePlayersInit(uint32_t sceneId);
 // car as the current player the car keeps its own place; `clearForCar` then only clears the
 // marker, else it is kept for a later set-up.
 void zGamePlayerStartMarker(bool clearForCar);
-// Stops both music tracks and forgets their songs.
-void zGameMusicStop();
 // Restarts the game loop's frame clock at now, so time spent away (a movie, a load or save
 // screen) is not counted in the next frame.
 void zGameClockRestart();

@@ -24,6 +24,7 @@
 #include "core/save/xSaveGame.h"
 #include "core/save/xSerial.h"
 #include "core/snd/xSndMgr.h"
+#include "core/snd/xSoundFX.h"
 #include "core/str/xString.h"
 #include "core/text/xText.h"
 #include "core/text/xTextBox.h"
@@ -133,6 +134,10 @@ void startHooks() {
          [](xEnt* e) {
              return zPlatform_UsePartialCameraCollision(reinterpret_cast<zPlatform*>(e));
          }});
+    xSndMgrSetGameHooks(
+        {[] { return globals.cmgr != nullptr; },
+         [] { return globals.sceneCur != nullptr ? globals.sceneCur->sceneID : 0u; },
+         [] { return globals.frameTime; }});
     xUpdateCull_SetCamera(&globals.camera.mat);
 }
 

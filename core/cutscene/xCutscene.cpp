@@ -14,6 +14,11 @@ void xCutscene_LoadStart(xCutscene*) {} // hook: until the cutscene player
 
 void iCSLoadStep(xCutscene*) {} // hook: until the cutscene player
 
+const void* iCSSoundGetData(uint32_t, uint32_t* size) {
+    *size = 0;
+    return nullptr; // hook: until the cutscene player
+}
+
 int xCutscene_Update(xCutscene*, float) {
     return 0; // hook: until the cutscene player
 }

@@ -48,6 +48,9 @@ int xCutscene_Destroy(xCutscene* csn);
 void xCutscene_LoadStart(xCutscene* csn);
 // Does nothing yet. Once built: one load step; `Ready` turns non-zero when playback can start.
 void iCSLoadStep(xCutscene* csn);
+// Gives null (no block) yet. Once built: the next audio block of the running cutscene's
+// stream with that sound id, its size in bytes in `size`; the sound layer's feed asks for it.
+const void* iCSSoundGetData(uint32_t soundId, uint32_t* size);
 // Advances playback by dt: non-zero while the cutscene goes on. Today the cutscene has
 // ended at once (0).
 int xCutscene_Update(xCutscene* csn, float dt);

@@ -388,7 +388,7 @@ void zMenuInit(uint32_t sceneId) {
         zCamSceneEnter(*sc, g_I3);
         zGameNoteSceneLoaded(sc->sceneID);
     }
-    zGameMusicInit();
+    zMusicInit();
     progress(90);
     zGameModeSwitch(sFirstBoot ? eGameMode_Intro : eGameMode_Title);
     zGameStateSwitch(0);
@@ -516,7 +516,7 @@ uint32_t zMenuLoop() {
 
 void zMenuExit() {
     sendForced(playerBase(), EVENT_VISIBLE);
-    zGameMusicStop();
+    zMusicKill();
     xTrace("sounds stop");
     xSndMgrStopSounds(-3, false);
     xTrace("camera exit");
@@ -685,10 +685,10 @@ bool zMenuVQ_EnsureFreeAudioStream(bool mayStopMusic) {
     if (xSndMgrVoiceAvailable(0, 0))
         return true;
     if (mayStopMusic && sMusicTrack[0].handle != -1 && sMusicTrack[1].handle != -1 &&
-        sMusicTrack[1].state == 2) {
-        sMusic.resumeId = sMusicTrack[0].soundId;
+        sMusicTrack[1].reason == eTrackReason_Temporary) {
+        sMusic.resumeSong = sMusicTrack[0].songId;
         xSndMgrStop(sMusicTrack[0].handle);
-        sMusicTrack[0].soundId = 0;
+        sMusicTrack[0].songId = 0;
     }
     return xSndMgrVoiceAvailable(0, 0);
 }

@@ -271,7 +271,8 @@ void zSceneExit(int reload) {
     for (int32_t i = 0; sc != nullptr && sc->objects != nullptr && i < sc->numObjects; i++) {
         if (sc->objects[i] == nullptr)
             break;
-        xSndMgrStopChildren(sc->objects[i]->id);
+        // Only compared with the entities sounds were started on.
+        xSndMgrStopChildren(reinterpret_cast<const xEnt*>(sc->objects[i]));
     }
 
     xTrace("exit rumble, lightweight systems and sound");

@@ -89,7 +89,6 @@ constexpr int kStickRange = 90;
 constexpr uint16_t kBaseCulled = 0x40;
 constexpr uint8_t kLastUpdatedType = 134;
 constexpr uint32_t kEventDone = 191;
-constexpr uint32_t kSpeechPlaying = 0x2;
 
 // A base type with no kind of its own; its objects run their update slot even while paused.
 constexpr uint8_t BT_UPDATE_ALWAYS = 33;
@@ -133,24 +132,10 @@ void updateStreamedSound() {
         last = -1;
 
     zStreamedSound* snd = zStreamedSound::sDelayedSound;
-    const float now = iTimeGetGame();
-    if (snd == nullptr || now < snd->nextTime)
+    if (snd == nullptr || iTimeGetGame() < snd->nextTime)
         return;
     zStreamedSound::sDelayedSound = nullptr;
-
-    const bool allowed =
-        snd->group != nullptr && (snd->flags & ZSTREAMSND_PLAYED) == 0 &&
-        zEntPlayer_SoundsCurrentlyAllowed() && (gSnd.stateFlags & kSpeechPlaying) == 0 &&
-        ztalkbox::get_active() == nullptr && (last == -1 || !xSndMgrIsPlaying(last));
-    if (!allowed)
-        return;
-    const uint32_t chance = (snd->flags & ZSTREAMSND_CHANCE_MASK) >> 7;
-    if (chance != 0 && !(xrand_GenRandFloat() < 0.01f * static_cast<float>(chance)))
-        return;
-    last = xSndMgrPlay(snd->group, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
-    snd->nextTime = now + snd->interval;
-    if (snd->flags & ZSTREAMSND_ONCE)
-        snd->flags |= ZSTREAMSND_PLAYED;
+    snd->PlayIfAllowed();
 }
 
 // One stick axis: nothing inside the dead zone, then up to kStickRange steps either way.

@@ -316,6 +316,41 @@ bool hostAddPowerOnHook(hostPowerOnHook fn) {
     return true;
 }
 
+namespace {
+constexpr uint32_t AR_SYSTEM_BYTES = 0x4000;
+uint32_t sARBase = AR_SYSTEM_BYTES;
+uint32_t sSoundMode = OS_SOUND_MODE_STEREO;
+void auxPowerOn() {
+    sARBase = AR_SYSTEM_BYTES;
+    sSoundMode = OS_SOUND_MODE_STEREO;
+}
+const bool sAuxPowerOnHooked = hostAddPowerOnHook(auxPowerOn);
+} // namespace
+
+uint32_t ARInit(uint32_t*, uint32_t) {
+    return sARBase;
+}
+
+uint32_t ARGetBaseAddress() {
+    return sARBase;
+}
+
+uint32_t ARGetSize() {
+    return HOST_AR_SIZE;
+}
+
+uint32_t OSGetSoundMode() {
+    return sSoundMode;
+}
+
+void OSSetSoundMode(uint32_t mode) {
+    sSoundMode = mode == OS_SOUND_MODE_MONO ? OS_SOUND_MODE_MONO : OS_SOUND_MODE_STEREO;
+}
+
+void hostARSetBaseAddress(uint32_t address) {
+    sARBase = address < HOST_AR_SIZE ? address : HOST_AR_SIZE;
+}
+
 #if defined(__SANITIZE_ADDRESS__) || QV27_HAS_ASAN
 namespace {
 

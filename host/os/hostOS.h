@@ -56,6 +56,23 @@ void* OSGetArenaHi();
 void OSSetArenaLo(void* lo);
 void OSSetArenaHi(void* hi);
 
+// Auxiliary (audio) RAM: 16 MiB beside main memory. The console's audio system keeps the
+// first 16 KiB for itself; ARGetBaseAddress answers the first address after it. Addresses
+// are auxiliary-RAM addresses, not pointers (the sound kit holds the memory itself).
+// ARInit starts the driver (the stack of block addresses it is given is not used here) and
+// answers the base address. OSGetSoundMode answers the console's sound setting, 0 mono or 1
+// stereo (stereo after power-on).
+constexpr uint32_t HOST_AR_SIZE = 16u * 1024u * 1024u;
+constexpr uint32_t OS_SOUND_MODE_MONO = 0;
+constexpr uint32_t OS_SOUND_MODE_STEREO = 1;
+uint32_t ARInit(uint32_t* stack, uint32_t entries);
+uint32_t ARGetBaseAddress();
+uint32_t ARGetSize();
+uint32_t OSGetSoundMode();
+void OSSetSoundMode(uint32_t mode);
+// Tests move the base address (kept until the next power-on).
+void hostARSetBaseAddress(uint32_t address);
+
 // Memory checking. In a build with AddressSanitizer the managers of the arena (level heaps,
 // pools, the general heap, pack layer buffers) mark the bytes that belong to no live block
 // as poisoned, so a read or write past a block into them is reported where it happens.

@@ -126,6 +126,7 @@ struct kit {
     FSOUND_DVDSTATUSCALLBACK dvdStatus;
     FSOUND_DVDUPDATECALLBACK dvdUpdate;
     int pendingDriveError; // 0: none
+    int reverbCall;        // hostSndReverbCall
 };
 
 kit sKit;
@@ -1276,12 +1277,14 @@ bool FSOUND_AUXFX_SetReverbHi(int effect, float time, float preDelay, float colo
     if (effect != 0)
         return false;
     hostSndReverbSet(hostSndReverbSettings{time, preDelay, coloration, damping, crosstalk, mix});
+    sKit.reverbCall = 1;
     return true;
 }
 
 bool FSOUND_AUXFX_SetReverbHiDpl2(float time, float preDelay, float coloration, float damping,
                                   float mix) {
     hostSndReverbSet(hostSndReverbSettings{time, preDelay, coloration, damping, 0.0f, mix});
+    sKit.reverbCall = 2;
     return true;
 }
 
@@ -1289,6 +1292,7 @@ bool FSOUND_AUXFX_ShutdownEffect(int effect) {
     if (effect != 0)
         return false;
     hostSndReverbOff();
+    sKit.reverbCall = 0;
     return true;
 }
 
@@ -1640,6 +1644,10 @@ uint32_t hostSndSampleDecode(FSOUND_SAMPLE* s, int channel, uint32_t first, uint
 
 int hostSndSampleChannels(FSOUND_SAMPLE* sample) {
     return sample && sample->used ? sample->channels : 0;
+}
+
+int hostSndReverbCall() {
+    return hostSndReverbOn() ? sKit.reverbCall : 0;
 }
 
 void hostSndReset() {

@@ -239,5 +239,8 @@ void hostSndRunPending();
 uint32_t hostSndSampleDecode(FSOUND_SAMPLE* sample, int channel, uint32_t first, uint32_t count,
                              int16_t* out);
 int hostSndSampleChannels(FSOUND_SAMPLE* sample);
+// Which call gave the reverb its settings last: 1 FSOUND_AUXFX_SetReverbHi, 2 its surround
+// variant FSOUND_AUXFX_SetReverbHiDpl2; 0 while the reverb is off.
+int hostSndReverbCall();
 // Forgets everything the kit holds (a console power-on does this too).
 void hostSndReset();

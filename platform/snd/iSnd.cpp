@@ -1,12 +1,14 @@
 #include "platform/snd/iSnd.h"
 
 #include "core/pack/xPkrSvc.h"
+#include "core/snd/xSndMgr.h"
 #include "host/dvd/hostDvd.h"
 #include "host/os/hostOS.h"
 #include "host/snd/hostSnd.h"
 #include "platform/system/iSystem.h"
 #include "platform/trc/iTRC.h"
 
+#include <cmath>
 #include <cstring>
 
 iSndInfoSlot sinfoArray[ISND_SOUND_INFO_SLOTS];
@@ -143,17 +145,6 @@ void iSndSetProgressFunc(void (*fn)(int percent)) {
     sProgress = fn;
 }
 
-void iSndInit() {
-    if (FSOUND_GetVersion() < 3.73f || !FSOUND_SetAramBlock(0, KIT_ARAM_BYTES))
-        return;
-    FSOUND_SetMixer(4);
-    FSOUND_SetMaxHardwareChannels(48);
-    if (FSOUND_Init(32000, 0, 0x100))
-        FSOUND_3D_SetRolloffFactor(0.0f);
-}
-
-void iSndSetMode() {}
-
 bool loadSoundInfoAsset(uint32_t slot, PKRAssetTOCInfo& info) {
     if (slot >= ISND_SOUND_INFO_SLOTS || sServices.assetPackPath == nullptr ||
         sServices.alloc == nullptr)
@@ -268,6 +259,615 @@ void iSndSceneExit() {
     FSOUND_AUXFX_ShutdownEffect(0);
 }
 
-void iSndSuspend() {}
-void iSndResume() {}
-void iSndKill() {}
+// ---------------------------------------------------------------------------------------
+// Voices on the kit.
+
+uint32_t pARAMBaseAddressFMOD = 0;
+uint32_t ARAMBytesForFMOD = 0;
+uint32_t pARAMBaseAddressBink = 0;
+uint32_t ARAMBytesForBink = 0;
+uint32_t gCurrSoundMemoryUsed = 0;
+uint32_t gHighwaterSoundMemoryUsed = 0;
+
+namespace {
+
+constexpr uint32_t ARAM_END = 0x1000000;
+constexpr int KIT_CHANNELS = XSND_REAL_VOICES;
+constexpr int EXTERNAL_STREAM_BYTES = 16384;
+constexpr float REVERB_TIME = 1.5f, REVERB_PRE_DELAY = 0.008f, REVERB_COLORATION = 0.0f,
+                REVERB_DAMPING = 1.0f, REVERB_CROSSTALK = 0.0f, REVERB_MIX = 0.5f;
+
+struct queuedStream {
+    xSndVoiceInfo* voice;
+    unsigned mode;
+};
+
+iSndManager sMgr{};
+queuedStream pTempStreams[ISND_STREAM_QUEUE];
+xSndVoiceInfo* pCurrentTempStream = nullptr;
+// The cutscene feed: bytes of the current block not handed to the kit yet, where they are,
+// and which half of the kit's ring the next request fills.
+uint32_t bytesToConsume = 0;
+const uint8_t* sFeedBlock = nullptr;
+bool sFrontBuffer = true;
+// What a disc error found: which categories were paused, and their user volumes.
+bool sSuspendedPaused[XSND_CAT_COUNT];
+float sSuspendedVolume[XSND_CAT_COUNT];
+
+void voicesPowerOn() {
+    std::memset(pTempStreams, 0, sizeof(pTempStreams));
+    pCurrentTempStream = nullptr;
+    bytesToConsume = 0;
+    sFeedBlock = nullptr;
+    sFrontBuffer = true;
+    pARAMBaseAddressFMOD = ARAMBytesForFMOD = pARAMBaseAddressBink = ARAMBytesForBink = 0;
+    gCurrSoundMemoryUsed = gHighwaterSoundMemoryUsed = 0;
+}
+const bool sVoicesPowerOnHooked = hostAddPowerOnHook(voicesPowerOn);
+
+bool loops(const xSndVoiceInfo& v) {
+    return v.soundInfo != nullptr && (v.soundInfo->flags & ISND_SOUND_LOOP) != 0;
+}
+bool isExternal(const xSndVoiceInfo& v) {
+    return (v.flags & XSND_PLAY_EXTERNAL) != 0;
+}
+bool isStream(const xSndVoiceInfo& v) {
+    return (v.flags & XSND_VOICE_STREAMED) != 0;
+}
+
+xSndVoiceInfo* freeVirtualVoice() {
+    for (int i = KIT_CHANNELS; i < XSND_VOICES; i++)
+        if (sMgr.snd->voices[i].flags == 0)
+            return &sMgr.snd->voices[i];
+    return nullptr;
+}
+
+void freeVoice(xSndVoiceInfo& v) {
+    v.flags = 0;
+    v.channel = -1;
+}
+
+// The disc-error handling must know when the kit closes a stream.
+void closeStream(FSOUND_STREAM* stream) {
+    iTRCDisk::SetInFModLockingCode(true);
+    FSOUND_Stream_Close(stream);
+    iTRCDisk::SetInFModLockingCode(false);
+}
+
+// The kit takes positions with x negated: its frame is left-handed.
+void kitVector(const xVec3& v, float out[3]) {
+    out[0] = -v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
+int queueSlotOf(const xSndVoiceInfo* v) {
+    for (int i = 0; i < ISND_STREAM_QUEUE; i++)
+        if (pTempStreams[i].voice == v)
+            return i;
+    return -1;
+}
+
+int queueSlotOfHandle(iSndHandle handle) {
+    for (int i = 0; i < ISND_STREAM_QUEUE; i++)
+        if (pTempStreams[i].voice != nullptr && pTempStreams[i].voice->handle == handle)
+            return i;
+    return -1;
+}
+
+// A stream or cutscene voice goes away: out of the queue, or its stream closed (unless the
+// kit is still opening it: the update closes that one when it finishes).
+void discardStream(xSndVoiceInfo& v, int slot) {
+    if (isExternal(v))
+        bytesToConsume = 0;
+    if (slot >= 0) {
+        pTempStreams[slot] = queuedStream{};
+        v.flags = 0;
+        return;
+    }
+    if (v.stream != nullptr && FSOUND_Stream_GetOpenState(v.stream) != FSOUND_OPEN_OPENING)
+        closeStream(v.stream);
+    v.stream = nullptr;
+    v.channel = -1;
+    v.flags = 0;
+}
+
+void setReverb(const xSndVoiceInfo& v) {
+    if (sMgr.effect == nullptr || sMgr.effect() != 1 || (v.flags & XSND_VOICE_REVERB) == 0)
+        return;
+    FSOUND_AUXFX_SetLevels(v.channel, 255, 0);
+    if (sMgr.snd->soundMode == 2)
+        FSOUND_AUXFX_SetReverbHiDpl2(REVERB_TIME, REVERB_PRE_DELAY, REVERB_COLORATION,
+                                     REVERB_DAMPING, REVERB_MIX);
+    else
+        FSOUND_AUXFX_SetReverbHi(0, REVERB_TIME, REVERB_PRE_DELAY, REVERB_COLORATION,
+                                 REVERB_DAMPING, REVERB_CROSSTALK, REVERB_MIX);
+}
+
+void setPlacement(const xSndVoiceInfo& v) {
+    if ((v.flags & XSND_VOICE_3D) == 0)
+        return;
+    FSOUND_3D_SetMinMaxDistance(v.channel, v.innerRadius, v.outerRadius);
+    float at[3];
+    kitVector(v.position, at);
+    FSOUND_3D_SetAttributes(v.channel, at, nullptr);
+}
+
+// The real voice of the channel the kit chose becomes the sound's home; what lived there
+// goes (a stream closed, a looping sample parked, a one-shot overwritten). The record that
+// came from elsewhere is freed. Null when the kit answered a channel beyond the real voices.
+xSndVoiceInfo* moveHome(xSndVoiceInfo* v, int channel) {
+    const int home = FSOUND_GetSubChannel(channel, 0);
+    if (home < 0 || home >= KIT_CHANNELS)
+        return nullptr;
+    xSndVoiceInfo* to = &sMgr.snd->voices[home];
+    if (to == v)
+        return v;
+    if (to->flags & XSND_VOICE_IN_USE) {
+        if (isStream(*to))
+            discardStream(*to, -1);
+        else if (loops(*to) && sMgr.setInaudible != nullptr)
+            sMgr.setInaudible(to);
+    }
+    *to = *v;
+    freeVoice(*v);
+    return to;
+}
+
+// A channel or stream the kit could not give the sound a home for.
+void dropChannel(xSndVoiceInfo& v, int channel, FSOUND_STREAM* stream) {
+    if (stream != nullptr)
+        closeStream(stream);
+    else
+        FSOUND_StopSound(channel);
+    v.stream = nullptr;
+    v.channel = -1;
+}
+
+const iSndStreamRecord* findStreamRecord(uint32_t soundId) {
+    for (uint32_t k = 0; k < sinfoArrayLoaded; k++) {
+        const iSndInfoSlot& s = sinfoArray[k];
+        for (uint32_t i = 0; i < s.header.streamCount; i++)
+            if (uint32_t(s.streams[i].soundId) == soundId)
+                return &s.streams[i];
+    }
+    return nullptr;
+}
+
+// The decoder information of a stream record's big-endian DSP-ADPCM header.
+hostSndAdpcmInfo adpcmInfoOf(const iSndDspAdpcmHeader& h) {
+    hostSndAdpcmInfo info{};
+    for (int i = 0; i < 16; i++)
+        info.coef[i] = h.coef[i];
+    info.gain = h.gain;
+    info.predScale = h.predScale;
+    info.hist1 = h.hist1;
+    info.hist2 = h.hist2;
+    info.loopPredScale = h.loopPredScale;
+    info.loopHist1 = h.loopHist1;
+    info.loopHist2 = h.loopHist2;
+    return info;
+}
+
+// Everything a sound gets once it has its channel, but its volume.
+void applyChannelSettings(xSndVoiceInfo& v) {
+    FSOUND_SetPriority(v.channel, v.priority);
+    FSOUND_AUXFX_SetLevels(v.channel, 0, 0);
+    iSndSetPitch(&v, v.pitch);
+    setPlacement(v);
+    setReverb(v);
+}
+
+// The stream being opened: wait, give up, or start it on its channel.
+void finishOpeningStream() {
+    xSndVoiceInfo* v = pCurrentTempStream;
+    if (v == nullptr)
+        return;
+    const int state = FSOUND_Stream_GetOpenState(v->stream);
+    if (state == FSOUND_OPEN_OPENING)
+        return;
+    if (state < 0) {
+        discardStream(*v, -1);
+        pCurrentTempStream = nullptr;
+        return;
+    }
+    FSOUND_STREAM* stream = v->stream;
+    int channel = -1;
+    if (v->flags & XSND_VOICE_IN_USE)
+        channel = FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, true);
+    xSndVoiceInfo* home = channel != -1 ? moveHome(v, channel) : nullptr;
+    if (home != nullptr) {
+        home->channel = channel;
+        applyChannelSettings(*home);
+        FSOUND_SetPaused(channel, false);
+    } else {
+        closeStream(stream);
+        v->stream = nullptr;
+    }
+    v->flags = 0;
+    v->channel = -1;
+    pCurrentTempStream = nullptr;
+}
+
+// The first queued stream still wanted starts opening; the ones no longer wanted go.
+void openNextStream() {
+    for (int i = 0; i < ISND_STREAM_QUEUE; i++) {
+        queuedStream& q = pTempStreams[i];
+        if (q.voice == nullptr)
+            continue;
+        if ((q.voice->flags & XSND_VOICE_IN_USE) == 0) {
+            q.voice->flags = 0;
+            q = queuedStream{};
+            continue;
+        }
+        if (pCurrentTempStream != nullptr)
+            continue;
+        xSndVoiceInfo* v = q.voice;
+        const unsigned mode = q.mode;
+        q = queuedStream{};
+        pCurrentTempStream = v;
+        const int32_t slot = iSndRecordSlot(v->soundInfo);
+        int32_t offset = 0, length = 0;
+        if (slot >= 0 &&
+            iSndBankRange(static_cast<uint32_t>(slot), v->soundInfo->bank, &offset, &length))
+            v->stream = FSOUND_Stream_Open(sinfoArray[slot].path, mode, offset, length);
+        if (v->stream == nullptr) {
+            v->flags = 0;
+            pCurrentTempStream = nullptr;
+            continue;
+        }
+        return;
+    }
+}
+
+} // namespace
+
+void iSndSetManager(const iSndManager& manager) {
+    sMgr = manager;
+}
+
+void iSndInit() {
+    std::memset(pTempStreams, 0, sizeof(pTempStreams));
+    pCurrentTempStream = nullptr;
+    if (sMgr.snd != nullptr)
+        for (xSndVoiceInfo& v : sMgr.snd->voices)
+            v.channel = -1;
+
+    ARInit(nullptr, 0);
+    const uint32_t base = (ARGetBaseAddress() + 255u) & ~255u;
+    pARAMBaseAddressFMOD = base;
+    ARAMBytesForFMOD = KIT_ARAM_BYTES;
+    pARAMBaseAddressBink = base + KIT_ARAM_BYTES;
+    ARAMBytesForBink = pARAMBaseAddressBink < ARAM_END ? ARAM_END - pARAMBaseAddressBink : 0;
+    const uint32_t block = (ARAMBytesForBink / ARAM_SLOT_COUNT) & ~0xE0u;
+    for (int i = 0; i < ARAM_SLOT_COUNT; i++)
+        AramMgr[i] = iARAMSlot{pARAMBaseAddressBink + uint32_t(i) * block, block, 0};
+
+    if (FSOUND_GetVersion() < 3.73f || !FSOUND_SetAramBlock(base, KIT_ARAM_BYTES))
+        return;
+    FSOUND_SetMixer(4);
+    FSOUND_SetMaxHardwareChannels(KIT_CHANNELS);
+    if (!FSOUND_Init(32000, 0, 0x100))
+        return;
+    FSOUND_3D_SetRolloffFactor(0.0f);
+    const bool mono = OSGetSoundMode() == OS_SOUND_MODE_MONO;
+    if (sMgr.snd != nullptr)
+        sMgr.snd->soundMode = mono ? 0 : 2;
+    FSOUND_SetSpeakerMode(mono ? FSOUND_SPEAKER_MONO : FSOUND_SPEAKER_DPL2);
+}
+
+void iSndExit() {
+    FSOUND_Close();
+}
+
+void iSndKill() {
+    if (sMgr.stopSounds != nullptr)
+        sMgr.stopSounds(-3, false);
+    // The stream being opened finishes (and is closed) before the kit goes.
+    for (int guard = 0; pCurrentTempStream != nullptr && guard < 1000; guard++) {
+        iSndUpdate();
+        if (pCurrentTempStream != nullptr)
+            hostSndRunPending();
+    }
+    FSOUND_Close();
+}
+
+void iSndSuspend() {
+    static_assert(XSND_CAT_COUNT == 6);
+    if (sMgr.isPaused == nullptr || sMgr.userVolume == nullptr || sMgr.pauseSounds == nullptr)
+        return;
+    for (int16_t c = 0; c < XSND_CAT_COUNT; c++) {
+        sSuspendedPaused[c] = sMgr.isPaused(c);
+        sSuspendedVolume[c] = sMgr.userVolume(c);
+    }
+    sMgr.pauseSounds(-3, true, true);
+    if (sMgr.update != nullptr)
+        sMgr.update();
+}
+
+void iSndResume() {
+    if (sMgr.pauseSounds == nullptr || sMgr.setUserVolume == nullptr)
+        return;
+    for (int16_t c = 0; c < XSND_CAT_COUNT; c++) {
+        if (!sSuspendedPaused[c])
+            sMgr.pauseSounds(c, false, true);
+        sMgr.setUserVolume(c, sSuspendedVolume[c]);
+    }
+}
+
+void iSndSuspendCD(int) {}
+void iSndSetExternalCallback(void*) {}
+void iSndStartStereo(int32_t, int32_t) {}
+bool iSndIsReady() {
+    return true;
+}
+
+void iSndEnableEffects(bool on) {
+    if (on)
+        FSOUND_AUXFX_SetReverbHiDpl2(REVERB_TIME, REVERB_PRE_DELAY, REVERB_COLORATION,
+                                     REVERB_DAMPING, REVERB_MIX);
+}
+
+void iSndSetEnvironmentalEffect(int32_t effect) {
+    if (effect == 0)
+        FSOUND_AUXFX_SetLevels(FSOUND_ALL, 0, 0);
+}
+
+void iSndSetMode() {
+    if (sMgr.snd == nullptr)
+        return;
+    switch (sMgr.snd->soundMode) {
+    case 0:
+        FSOUND_SetSpeakerMode(FSOUND_SPEAKER_MONO);
+        break;
+    case 1:
+        FSOUND_SetSpeakerMode(FSOUND_SPEAKER_STEREO);
+        break;
+    case 2:
+        FSOUND_SetSpeakerMode(FSOUND_SPEAKER_DPL2);
+        break;
+    default:
+        break;
+    }
+}
+
+bool iSndPlay(xSndVoiceInfo* v) {
+    if (sMgr.snd == nullptr || v == nullptr)
+        return false;
+    const bool external = isExternal(*v);
+    const iSndSoundRecord* record = v->soundInfo;
+    if (!external && record == nullptr)
+        return false;
+    const unsigned placement = (v->flags & XSND_VOICE_3D) ? SND_MODE_HW3D : SND_MODE_HW2D;
+    int channel = -1;
+    FSOUND_STREAM* stream = nullptr;
+
+    if (!external && (record->flags & ISND_SOUND_STREAMED) == 0) {
+        const int32_t slot = iSndRecordSlot(record);
+        FSOUND_SAMPLE* sample =
+            slot >= 0 ? FMUSIC_GetSample(sinfoArray[slot].song, record->sample) : nullptr;
+        if (sample == nullptr)
+            return false;
+        FSOUND_Sample_SetMode(sample,
+                              placement | ((record->flags & ISND_SOUND_LOOP) ? SND_MODE_LOOP_NORMAL
+                                                                             : SND_MODE_LOOP_OFF));
+        channel = FSOUND_PlaySoundEx(FSOUND_FREE, sample, nullptr, true);
+        if (channel == -1)
+            return false;
+    } else {
+        const bool loop = !external && ((record->flags & ISND_SOUND_LOOP) != 0 ||
+                                        (v->flags & XSND_PLAY_LOOP_STREAM) != 0);
+        const unsigned mode =
+            SND_MODE_GCADPCM | placement | (loop ? SND_MODE_LOOP_NORMAL : SND_MODE_LOOP_OFF);
+        if (!external) {
+            // Streams open one at a time without blocking: the sound waits on a virtual
+            // voice until the update has opened its stream.
+            xSndVoiceInfo* parked = freeVirtualVoice();
+            if (parked == nullptr)
+                return false;
+            *parked = *v;
+            freeVoice(*v);
+            int slot = queueSlotOf(nullptr);
+            if (slot < 0) {
+                discardStream(*parked, -1);
+                return false;
+            }
+            pTempStreams[slot] = queuedStream{parked, mode | SND_MODE_NONBLOCKING};
+            iSndSetVol(parked, parked->volume);
+            return true;
+        }
+        const iSndStreamRecord* rec = findStreamRecord(v->soundId);
+        if (rec == nullptr)
+            return false;
+        stream = FSOUND_Stream_Create(iSndExternalCB, EXTERNAL_STREAM_BYTES, mode | SND_MODE_MONO,
+                                      static_cast<int>(uint32_t(rec->header.sampleRate)),
+                                      reinterpret_cast<void*>(uintptr_t(v->soundId)));
+        if (stream == nullptr)
+            return false;
+        const hostSndAdpcmInfo info = adpcmInfoOf(rec->header);
+        if (!FSOUND_GC_Sample_SetGCADPCMInfo(FSOUND_Stream_GetSample(stream), &info)) {
+            closeStream(stream);
+            return false;
+        }
+        channel = FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, true);
+        if (channel == -1) {
+            closeStream(stream);
+            return false;
+        }
+    }
+
+    xSndVoiceInfo* home = moveHome(v, channel);
+    if (home == nullptr) {
+        dropChannel(*v, channel, stream);
+        return false;
+    }
+    home->channel = channel;
+    home->stream = stream;
+    iSndSetVol(home, home->volume);
+    applyChannelSettings(*home);
+    FSOUND_SetPaused(channel, false);
+    return true;
+}
+
+void iSndStop(xSndVoiceInfo* v) {
+    if (v == nullptr)
+        return;
+    if (v->channel == -1) {
+        const int slot = queueSlotOf(v);
+        if (slot >= 0) {
+            pTempStreams[slot] = queuedStream{};
+            v->flags = 0;
+        }
+        return;
+    }
+    if (isStream(*v)) {
+        discardStream(*v, queueSlotOfHandle(v->handle));
+        return;
+    }
+    if (FSOUND_IsPlaying(v->channel) && FSOUND_GetSubChannel(v->channel, 0) != -1)
+        FSOUND_StopSound(v->channel);
+    v->channel = -1;
+    v->flags = 0;
+}
+
+void iSndPause(xSndVoiceInfo* v, bool pause) {
+    if (v != nullptr)
+        FSOUND_SetPaused(v->channel, pause);
+}
+
+void iSndSetVol(xSndVoiceInfo* v, float volume) {
+    if (v == nullptr)
+        return;
+    const float damped = sMgr.dampedVolume != nullptr ? sMgr.dampedVolume(v->category) : 1.0f;
+    // The console took the low byte of a negative level, which played a silenced sound at
+    // nearly full volume; below 0 is silence.
+    float level = volume * damped;
+    level = level > 0.0f ? (level < 1.0f ? level : 1.0f) : 0.0f;
+    FSOUND_SetVolume(v->channel, static_cast<int>(255.0f * level));
+}
+
+void iSndSetPitch(xSndVoiceInfo* v, float pitch) {
+    if (v == nullptr)
+        return;
+    int frequency = 0;
+    if (!FSOUND_Sample_GetDefaults(FSOUND_GetCurrentSample(v->channel), &frequency, nullptr,
+                                   nullptr, nullptr))
+        return;
+    const double hz = frequency * std::exp2(pitch / 12.0) * v->dopplerFactor;
+    FSOUND_SetFrequency(v->channel, hz < 1.0 ? 1 : hz > 384000.0 ? 384000 : static_cast<int>(hz));
+}
+
+xSndVoiceInfo* iSndGetFreeVoiceInfo(uint32_t priority, uint32_t) {
+    if (sMgr.snd == nullptr)
+        return nullptr;
+    xSndVoiceInfo* lowest = nullptr;
+    for (int i = 0; i < KIT_CHANNELS; i++) {
+        xSndVoiceInfo& v = sMgr.snd->voices[i];
+        if (v.flags == 0)
+            return &v;
+        if (lowest == nullptr || v.priority < lowest->priority)
+            lowest = &v;
+    }
+    if (lowest->priority >= priority)
+        return nullptr;
+    if (lowest->channel != -1 && !isStream(*lowest) &&
+        (FSOUND_GetLoopMode(lowest->channel) & SND_MODE_LOOP_NORMAL) == 0)
+        iSndStop(lowest);
+    if (lowest->channel != -1 && FSOUND_IsPlaying(lowest->channel))
+        return nullptr;
+    lowest->channel = -1;
+    return lowest;
+}
+
+void iSndUpdate() {
+    if (sMgr.snd == nullptr)
+        return;
+    xSndGlobals& snd = *sMgr.snd;
+    finishOpeningStream();
+    openNextStream();
+
+    bool speech = false;
+    for (int i = 0; i < KIT_CHANNELS; i++) {
+        xSndVoiceInfo& v = snd.voices[i];
+        if ((v.flags & XSND_VOICE_IN_USE) == 0 || (v.flags & XSND_VOICE_PAUSED) != 0)
+            continue;
+        if (!FSOUND_IsPlaying(v.channel) && !FSOUND_GetPaused(v.channel)) {
+            // Ended, or the kit gave the channel to another sound: a looping sample waits to
+            // come back; anything else is over.
+            if (isStream(v)) {
+                discardStream(v, queueSlotOfHandle(v.handle));
+                continue;
+            }
+            if (loops(v) && sMgr.setInaudible != nullptr)
+                sMgr.setInaudible(&v);
+            freeVoice(v);
+            continue;
+        }
+        if (v.flags & XSND_VOICE_3D) {
+            float at[3];
+            kitVector(v.position, at);
+            FSOUND_3D_SetAttributes(v.channel, at, nullptr);
+            if (v.flags & XSND_PLAY_DOPPLER)
+                iSndSetPitch(&v, v.pitch);
+        }
+        iSndSetVol(&v, v.volume);
+        if (v.category == 2)
+            speech = true;
+    }
+    snd.stateFlags =
+        speech ? snd.stateFlags | XSND_STATE_SPEECH : snd.stateFlags & ~uint32_t(XSND_STATE_SPEECH);
+
+    float pos[3];
+    kitVector(snd.listenerPos, pos);
+    FSOUND_3D_Listener_SetAttributes(pos, nullptr, -snd.listenerAt.x, snd.listenerAt.y,
+                                     snd.listenerAt.z, -snd.listenerUp.x, snd.listenerUp.y,
+                                     snd.listenerUp.z);
+    FSOUND_Update();
+    unsigned current = 0, high = 0;
+    FSOUND_GetMemoryStats(&current, &high);
+    gCurrSoundMemoryUsed = current;
+    gHighwaterSoundMemoryUsed = high;
+    if (sMgr.print != nullptr && (sMgr.cutscenePlaying == nullptr || !sMgr.cutscenePlaying()))
+        sMgr.print("sound curr %6.2f KB  high %6.2f KB\n", current / 1024.0, high / 1024.0);
+}
+
+bool iSndExternalCB(FSOUND_STREAM* stream, void* buffer, int length, void* userdata) {
+    const uint32_t soundId = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(userdata));
+    const uint32_t want = length > 0 ? static_cast<uint32_t>(length) : 0;
+    if (bytesToConsume == 0) {
+        uint32_t size = 0;
+        const void* block =
+            sMgr.cutsceneSoundData != nullptr ? sMgr.cutsceneSoundData(soundId, &size) : nullptr;
+        sFeedBlock = static_cast<const uint8_t*>(block);
+        bytesToConsume = block != nullptr ? size : 0;
+    }
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    if (bytesToConsume < want) {
+        // The block's tail, then silence; the next request starts on the next block rather
+        // than hearing the same tail again.
+        if (bytesToConsume > 0)
+            std::memcpy(out, sFeedBlock, bytesToConsume);
+        std::memset(out + bytesToConsume, 0, want - bytesToConsume);
+        bytesToConsume = 0;
+        sFeedBlock = nullptr;
+    } else {
+        std::memcpy(out, sFeedBlock, want);
+        bytesToConsume -= want;
+        sFeedBlock += want;
+    }
+    if (sFrontBuffer)
+        FSOUND_GC_Stream_SetGCADPCMLoopContext(stream);
+    sFrontBuffer = !sFrontBuffer;
+    return true;
+}
+
+int iSndQueuedStreams() {
+    int n = 0;
+    for (const queuedStream& q : pTempStreams)
+        n += q.voice != nullptr ? 1 : 0;
+    return n;
+}
+
+const xSndVoiceInfo* iSndOpeningStream() {
+    return pCurrentTempStream;
+}

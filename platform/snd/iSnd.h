@@ -110,12 +110,85 @@ void iSndSetEngineServices(const iSndEngineServices& services);
 // pending); main hands it over. Null: nothing is drawn.
 void iSndSetProgressFunc(void (*fn)(int percent));
 
-// Starts the sound kit: 13 MiB of auxiliary RAM, 48 channels, mixing at 32 kHz, no rolloff
-// (loudness over distance is the radii's). Nothing else of the layer's start-up is built yet.
+struct xSndGlobals;
+struct xSndVoiceInfo;
+struct FSOUND_STREAM;
+
+// What the layer needs of the sound manager above it: the manager's state (the voice table,
+// listener and sound mode), the manager operations it calls back, and the cutscene player's
+// audio feed. The sound manager hands them over at its start-up; until then the layer plays
+// nothing.
+struct iSndManager {
+    xSndGlobals* snd;
+    bool (*setInaudible)(xSndVoiceInfo* voice);
+    void (*stopSounds)(int16_t category, bool skipPaused);
+    bool (*isPaused)(int16_t category);
+    float (*userVolume)(int16_t category);
+    void (*setUserVolume)(int16_t category, float volume);
+    void (*pauseSounds)(int16_t category, bool pause, bool remember);
+    void (*update)();
+    float (*dampedVolume)(int16_t category);
+    int32_t (*effect)();
+    bool (*cutscenePlaying)();
+    // The next block of a cutscene's audio for a stream id and its size; null when none.
+    const void* (*cutsceneSoundData)(uint32_t soundId, uint32_t* size);
+    // The engine's debug print, for the memory line of each update.
+    void (*print)(const char* format, ...);
+};
+void iSndSetManager(const iSndManager& manager);
+
+// The split of the auxiliary RAM that iSndInit makes: the kit's 13 MiB from the base
+// (rounded up to 256), then the movie player's area up to 16 MiB, cut into the 32 blocks of
+// AramMgr (platform/system/iSystem.h).
+extern uint32_t pARAMBaseAddressFMOD;
+extern uint32_t ARAMBytesForFMOD;
+extern uint32_t pARAMBaseAddressBink;
+extern uint32_t ARAMBytesForBink;
+// Auxiliary RAM the kit uses now and at most so far, from the last update.
+extern uint32_t gCurrSoundMemoryUsed;
+extern uint32_t gHighwaterSoundMemoryUsed;
+
+// Start-up: every voice without a channel, an empty stream queue, the auxiliary RAM split,
+// then the kit: 48 channels, mixing at 32 kHz, no rolloff (loudness over distance is the
+// radii's), and speaker mode surround, or mono (soundMode 0) on a console set to mono. A kit
+// that fails to start stays silent without a message.
 void iSndInit();
+void iSndExit();
+// Reset button: stops every voice, lets the stream being opened finish, closes the kit.
+void iSndKill();
 
 // Applies the sound manager's output mode (0 mono, 1 stereo, 2 surround) to the kit.
 void iSndSetMode();
+// Reverb for the scene: on turns the kit's surround reverb on; off does nothing.
+void iSndEnableEffects(bool on);
+// 0 turns every channel's reverb send off; other values act as each voice starts.
+void iSndSetEnvironmentalEffect(int32_t effect);
+
+// Starts a voice: a sample on a kit channel, a cutscene stream, or a streamed sound queued to
+// open (it moves to a virtual voice). The voice may move to the real voice of the channel
+// the kit chose. True when it started or was queued; on false the caller frees the voice.
+bool iSndPlay(xSndVoiceInfo* voice);
+void iSndStop(xSndVoiceInfo* voice);
+void iSndPause(xSndVoiceInfo* voice, bool pause);
+// Volume 0..1, scaled by the category's damped volume.
+void iSndSetVol(xSndVoiceInfo* voice, float volume);
+// Pitch in semitones, with the voice's Doppler factor.
+void iSndSetPitch(xSndVoiceInfo* voice, float pitch);
+// The voice allocation: a free real voice, else the first of the lowest priority when it is
+// below `priority` and its sound can be taken over (a one-shot sample, stopped for it), else
+// null. A playing looped or streamed sound is never taken.
+xSndVoiceInfo* iSndGetFreeVoiceInfo(uint32_t priority, uint32_t flags);
+// Per frame: the stream being opened starts, the next queued one opens, ended voices are
+// freed (a looping sample whose channel was taken is parked), live ones get their position
+// and volume, the speech bit and the listener are refreshed, and the kit is updated.
+void iSndUpdate();
+// The kit's stream callback for cutscene audio: fills `length` bytes from the cutscene
+// player's blocks, silence where there are none. The user data is the stream's sound id.
+bool iSndExternalCB(FSOUND_STREAM* stream, void* buffer, int length, void* userdata);
+// The streams waiting to open (at most eight), and the one opening now.
+constexpr int ISND_STREAM_QUEUE = 8;
+int iSndQueuedStreams();
+const xSndVoiceInfo* iSndOpeningStream();
 
 // Loads every sound-info asset of the open packs that no slot holds yet, each into the next
 // free slot; an asset that fails to load leaves its slot to the next one. The twelve slots
@@ -140,13 +213,14 @@ bool iSndBankRange(uint32_t slot, uint32_t bank, int32_t* offset, int32_t* lengt
 // The tables lie in the scene's memory level and go with it.
 void iSndSceneExit();
 
-// Does nothing yet. Once built: switches the sound kit's effects (reverb) on or off for the scene.
-inline void iSndEnableEffects(bool) {} // hook: until iSnd
-// Does nothing yet. Once built: suspends (non-zero) or resumes the sound kit's disc streaming.
-inline void iSndSuspendCD(int) {} // hook: until iSnd
+// Do nothing: the kit streams from the disc on its own, the cutscene feed is fixed, and
+// stereo pairs are not linked.
+void iSndSuspendCD(int suspend);
+void iSndSetExternalCallback(void* callback);
+void iSndStartStereo(int32_t a, int32_t b);
+bool iSndIsReady();
 
-// Suspend and resume all game sound (the disc-error handling calls them).
+// Disc error: pauses every category, remembering which were paused before. Resume unpauses
+// only those that were not, and puts the user volumes back.
 void iSndSuspend();
 void iSndResume();
-// Stops all sound at once (the reset handling calls it).
-void iSndKill();

@@ -35,6 +35,7 @@ void SetSndSuspendFunction(void (*fn)()) {
 void SetSndResumeFunction(void (*fn)()) {
     sHooks.sndResume = fn;
 }
+void SetInFModLockingCode(bool) {} // hook: until the disc-error handling
 void SetMovieSuspendFunction(void (*fn)()) {
     sHooks.movieSuspend = fn;
 }

@@ -21,6 +21,9 @@ void SetMovieSuspendFunction(void (*fn)());
 void SetMovieResumeFunction(void (*fn)());
 void SetAsyncLoadSuspendFunction(void (*fn)());
 void SetAsyncLoadResumeFunction(void (*fn)());
+// The sound layer brackets every close of a stream with true and false. Does nothing yet;
+// once built, a disc error met meanwhile waits until the close is done.
+void SetInFModLockingCode(bool inLockingCode);
 } // namespace iTRCDisk
 
 namespace ResetButton {

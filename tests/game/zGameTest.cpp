@@ -1,3 +1,4 @@
+#include "game/sound/zMusic.h"
 #include "game/zGame.h"
 
 #include "core/base/xDynAsset.h"
@@ -628,8 +629,8 @@ TEST_F(zGameTest, SetupPlaysEveryCutsceneInTurnWhenForced) {
 TEST_F(zGameTest, InitAndExitNameTheSceneAndResetTheMusic) {
     demoDisc disc;
     qv27test::reportCapture capture;
-    sMusicTrack[0] = {5, 77, 1};
-    sMusicTrack[1] = {-1, 78, 1};
+    sMusicTrack[0] = zMusicTrack{.handle = 5, .songId = 77, .reason = 1};
+    sMusicTrack[1] = zMusicTrack{.handle = -1, .songId = 78, .reason = 1};
     // The last player asset becomes the player object's.
     xEntAsset plyr[2] = {};
     assets.byType[xFourCC('P', 'L', 'Y', 'R')] = {bytesOf(plyr[0]), bytesOf(plyr[1])};
@@ -643,13 +644,13 @@ TEST_F(zGameTest, InitAndExitNameTheSceneAndResetTheMusic) {
     EXPECT_EQ(assets.byType[xFourCC('P', 'L', 'Y', 'R')][1][4], 3);
     EXPECT_EQ(assets.byType[xFourCC('P', 'L', 'Y', 'R')][0][4], 0);
 
-    sMusicTrack[0] = {5, 77, 1};
-    sMusicTrack[1] = {-1, 78, 1};
+    sMusicTrack[0] = zMusicTrack{.handle = 5, .songId = 77, .reason = 1};
+    sMusicTrack[1] = zMusicTrack{.handle = -1, .songId = 78, .reason = 1};
     steps().clear();
     zGameExit();
     EXPECT_EQ(globals.sceneCur, nullptr);
-    EXPECT_EQ(sMusicTrack[0].soundId, 0u);
-    EXPECT_EQ(sMusicTrack[1].soundId, 0u);
+    EXPECT_EQ(sMusicTrack[0].songId, 0u);
+    EXPECT_EQ(sMusicTrack[1].songId, 0u);
     // Only the track that plays is stopped, before all sounds are.
     // (The sound manager keeps no state to look at yet: the exit's steps say what it asked.)
     std::vector<std::string> sound;

@@ -13,6 +13,7 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/sound/zFMV.h"
+#include "game/sound/zMusic.h"
 #include "game/saveload/zSaveLoad.h"
 #include "game/zGameExtras.h"
 #include "game/zPortal.h"
@@ -101,7 +102,8 @@ struct zMenuTest : ::testing::Test {
         zSaveLoadSetLoopFuncs(nullptr);
         xSGSetCardFuncs(nullptr);
         iSGSetWrongDeviceFunc(nullptr);
-        xSndMgrSetVoiceAvailableFunc(nullptr);
+        for (xSndVoiceInfo& v : gSnd.voices)
+            v.flags = 0;
         g_flg_chEnabled = 0;
         resetGame();
     }
@@ -320,8 +322,8 @@ TEST_F(zMenuTest, TheMenuSceneIsEnteredInTheIntroAndLeftWithThePlayerShownAndSou
     player.base.id = 0x99;
     player.base.baseFlags = XBASE_ENABLED;
     player.base.eventFunc = recordEvent;
-    sMusicTrack[0] = {5, 77, 1};
-    sMusicTrack[1] = {-1, 78, 1};
+    sMusicTrack[0] = zMusicTrack{.handle = 5, .songId = 77, .reason = 1};
+    sMusicTrack[1] = zMusicTrack{.handle = -1, .songId = 78, .reason = 1};
 
     zMenuInit(xFourCC('M', 'N', 'U', 'S'));
     ASSERT_NE(globals.sceneCur, nullptr);
@@ -331,15 +333,15 @@ TEST_F(zMenuTest, TheMenuSceneIsEnteredInTheIntroAndLeftWithThePlayerShownAndSou
     EXPECT_EQ(gGameState, 0);
     EXPECT_EQ(sMusicTrack[0].handle, -1);
 
-    sMusicTrack[0] = {5, 77, 1};
+    sMusicTrack[0] = zMusicTrack{.handle = 5, .songId = 77, .reason = 1};
     // The player the menu scene made stands in for a test one.
     globals.player.ent = &player;
     std::vector<std::string> steps;
     gOnStep = [&](const std::string& s) { steps.push_back(s); };
     zMenuExit();
     EXPECT_EQ(eventsOf(0x99), (std::vector<uint32_t>{3})); // Visible
-    EXPECT_EQ(sMusicTrack[0].soundId, 0u);
-    EXPECT_EQ(sMusicTrack[1].soundId, 0u);
+    EXPECT_EQ(sMusicTrack[0].songId, 0u);
+    EXPECT_EQ(sMusicTrack[1].songId, 0u);
     EXPECT_EQ(globals.sceneCur, nullptr);
     EXPECT_FALSE(zMenuRunning());
     std::vector<std::string> order;
@@ -683,7 +685,9 @@ TEST_F(zMenuSceneTest, OnlyCountersAndGroupsAreTakenForCountersAndGroups) {
 // ---- Audio-stream guard -----------------------------------------------------------------------
 
 TEST_F(zMenuTest, TheStreamGuardStopsTheFirstTrackOnlyWhileTheSecondPlays) {
-    xSndMgrSetVoiceAvailableFunc([](int32_t, int32_t) { return false; });
+    // Every real voice busy: no voice of any priority is to be had.
+    for (int i = 0; i < XSND_REAL_VOICES; i++)
+        gSnd.voices[i].flags = XSND_VOICE_IN_USE;
     struct testCase {
         iSndHandle h0, h1;
         int32_t state1;
@@ -695,21 +699,22 @@ TEST_F(zMenuTest, TheStreamGuardStopsTheFirstTrackOnlyWhileTheSecondPlays) {
         {5, -1, 2, true, false}, {5, 6, 2, false, false},
     };
     for (const testCase& c : cases) {
-        sMusic = zGameMusic{};
-        sMusicTrack[0] = {c.h0, 77, 1};
-        sMusicTrack[1] = {c.h1, 78, c.state1};
+        sMusic = zMusicState{};
+        sMusicTrack[0] = zMusicTrack{.handle = c.h0, .songId = 77, .reason = 1};
+        sMusicTrack[1] = zMusicTrack{.handle = c.h1, .songId = 78, .reason = c.state1};
         EXPECT_FALSE(zMenuVQ_EnsureFreeAudioStream(c.mayStop));
-        EXPECT_EQ(sMusicTrack[0].soundId, c.stops ? 0u : 77u) << c.h0 << c.h1 << c.state1;
-        EXPECT_EQ(sMusic.resumeId, c.stops ? 77u : 0u);
-        EXPECT_EQ(sMusicTrack[1].soundId, 78u);
+        EXPECT_EQ(sMusicTrack[0].songId, c.stops ? 0u : 77u) << c.h0 << c.h1 << c.state1;
+        EXPECT_EQ(sMusic.resumeSong, c.stops ? 77u : 0u);
+        EXPECT_EQ(sMusicTrack[1].songId, 78u);
     }
     // With a stream voice free nothing of the music is touched.
-    xSndMgrSetVoiceAvailableFunc(nullptr);
-    sMusic = zGameMusic{};
-    sMusicTrack[0] = {5, 77, 1};
-    sMusicTrack[1] = {6, 78, 2};
+    for (xSndVoiceInfo& v : gSnd.voices)
+        v.flags = 0;
+    sMusic = zMusicState{};
+    sMusicTrack[0] = zMusicTrack{.handle = 5, .songId = 77, .reason = 1};
+    sMusicTrack[1] = zMusicTrack{.handle = 6, .songId = 78, .reason = 2};
     EXPECT_TRUE(zMenuVQ_EnsureFreeAudioStream(true));
-    EXPECT_EQ(sMusicTrack[0].soundId, 77u);
+    EXPECT_EQ(sMusicTrack[0].songId, 77u);
 }
 
 // ---- Start-up card check ----------------------------------------------------------------------

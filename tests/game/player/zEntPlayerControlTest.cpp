@@ -183,7 +183,11 @@ zStreamedSound gRows[2][92];
 zStreamedSound gSlideRows[1];
 std::vector<std::string> gPlayed;
 
+// The line a one-liner asked for: every row has a delay, so the request leaves it waiting
+// (the scene update would play it), where the test can see it.
 void recordPlay(zStreamedSound* line) {
+    if (line == nullptr)
+        return;
     for (int c = 0; c < 2; c++)
         if (line >= gRows[c] && line < gRows[c] + 92)
             gPlayed.push_back(std::to_string(c) + ":" + std::to_string(line - gRows[c]));
@@ -201,11 +205,15 @@ class zEntPlayerOneLinerTest : public zEntPlayerControlTest {
         sPlayerOneLiners[0] = {92, gRows[0]};
         sPlayerOneLiners[1] = {92, gRows[1]};
         sPlayerSlideOneLiners = {1, gSlideRows};
-        zStreamedSound::SetPlayStandIn(recordPlay);
+        for (auto& rows : gRows)
+            for (zStreamedSound& row : rows)
+                row = {"", 10.0f, 1u, 0.0f, nullptr};
+        gSlideRows[0] = {"", 10.0f, 1u, 0.0f, nullptr};
+        zStreamedSound::sDelayedSound = nullptr;
         gPlayed.clear();
     }
     void TearDown() override {
-        zStreamedSound::SetPlayStandIn(nullptr);
+        zStreamedSound::sDelayedSound = nullptr;
         sPlayerOneLiners[0] = sPlayerOneLiners[1] = sPlayerSlideOneLiners = {};
         globals.camera.mat = savedCam;
         zEntPlayerControlTest::TearDown();
@@ -240,6 +248,8 @@ TEST_F(zEntPlayerOneLinerTest, NoticingAnEnemySpeaksItsRowOnlyWhenSeenByACharact
         model.Mat = &mat;
         enemy.ent.model = &model;
         VillainNoticesPlayer(&enemy);
+        recordPlay(zStreamedSound::sDelayedSound);
+        zStreamedSound::sDelayedSound = nullptr;
         const std::vector<std::string> expected =
             *c.played ? std::vector<std::string>{c.played} : std::vector<std::string>{};
         EXPECT_EQ(gPlayed, expected) << "player " << c.player << " type " << c.type;
@@ -262,6 +272,8 @@ TEST_F(zEntPlayerOneLinerTest, TheDefeatLineNeedsMoreThan81Rows) {
         sPlayerOneLiners[0].count = sPlayerOneLiners[1].count = c.rows;
         sPlayerSlideOneLiners.count = c.slideRows;
         SetPlayerKillsVillainTimer(0.0f);
+        recordPlay(zStreamedSound::sDelayedSound);
+        zStreamedSound::sDelayedSound = nullptr;
         const std::vector<std::string> expected =
             *c.played ? std::vector<std::string>{c.played} : std::vector<std::string>{};
         EXPECT_EQ(gPlayed, expected) << "player " << c.player << " rows " << c.rows;
