@@ -188,7 +188,9 @@ void xBoulderGenerator_Setup(xBoulderGenerator* gen) {
 
     uint32_t size = 0;
     const uint32_t id = a->object;
-    void* data = id != 0 ? xSTFindAsset(id, &size) : nullptr;
+    void* data = nullptr;
+    if (id != 0)
+        data = sHooks.findAsset != nullptr ? sHooks.findAsset(id, &size) : xSTFindAsset(id, &size);
     const xAssetView spawn(data, size);
     if (spawn.size == 12) {
         gen->object_is_pos = 1;
@@ -202,7 +204,8 @@ void xBoulderGenerator_Setup(xBoulderGenerator* gen) {
     const int32_t n = RecurseLinks(gen->base.link, gen->base.linkCount, nullptr);
     gen->num_boulders = 0;
     if (n > 0) {
-        void* block = xMemAlloc(gActiveHeap, static_cast<uint32_t>(n) * (sizeof(xEntBoulder*) + 4), 0);
+        void* block =
+            xMemAlloc(gActiveHeap, static_cast<uint32_t>(n) * (sizeof(xEntBoulder*) + 4), 0);
         if (block != nullptr) {
             gen->boulders = static_cast<xEntBoulder**>(block);
             gen->ages = reinterpret_cast<int32_t*>(gen->boulders + n);
@@ -374,8 +377,19 @@ int32_t xBoulderGenerator_EventCB(xBase*, xBase* to, uint32_t event, const float
         xVec3 target;
         bool found = false;
         switch (w->baseType) {
-        case 2: case 3: case 4: case 6: case 8: case 11: case 12: case 18: case 23: case 24:
-        case 27: case 43: case 47:
+        case 2:
+        case 3:
+        case 4:
+        case 6:
+        case 8:
+        case 11:
+        case 12:
+        case 18:
+        case 23:
+        case 24:
+        case 27:
+        case 43:
+        case 47:
             if (xBaseIsEntity(w) && xEntFromBase(w)->model != nullptr) {
                 target = xEntFromBase(w)->model->Mat[0].pos;
                 found = true;

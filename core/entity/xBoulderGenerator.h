@@ -54,6 +54,8 @@ struct xBoulderGenerator {
 // What generators need of the game, installed by it. A missing service answers "none".
 struct xBoulderGeneratorGameHooks {
     xBase* (*findObject)(uint32_t id);
+    // An asset's data and size by id; null uses the asset table (xSTFindAsset).
+    void* (*findAsset)(uint32_t id, uint32_t* size);
     // Delivers the event, forced, to `to`.
     void (*sendEvent)(xBase* from, xBase* to, uint32_t event);
     // The position of a move point; false when the object is none.

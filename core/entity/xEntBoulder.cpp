@@ -64,11 +64,13 @@ float dot(const xVec3& a, const xVec3& b) {
 xVec3 cross(const xVec3& a, const xVec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-// The unit vector along v; zero stays zero.
+// The unit vector along v; zero stays zero. A contact only a hair deep still has its
+// direction (the engine's quick normalisation would call it straight up).
 xVec3 unit(const xVec3& v) {
-    xVec3 o;
-    xVec3Normalize(&o, &v);
-    return o;
+    const float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (!(l2 > 0.0f))
+        return g_O3;
+    return v * (1.0f / std::sqrt(l2));
 }
 
 float radiusOf(const xEntBoulder* b) {
@@ -493,9 +495,8 @@ void xEntBoulder_Update(xEnt* ent, xScene* scene, float dt) {
     };
     const bool any = coll->env_end > coll->env_start || coll->dyn_end > coll->dyn_start ||
                      coll->stat_end > coll->stat_start || coll->npc_end > coll->npc_start;
-    const float headOn = scene != nullptr && scene->sceneID == xFourCC('B', '3', '0', '1')
-                             ? -0.9f
-                             : -0.7071068f;
+    const float headOn =
+        scene != nullptr && scene->sceneID == xFourCC('B', '3', '0', '1') ? -0.9f : -0.7071068f;
     if (any) {
         for (uint32_t i = coll->env_start; i < coll->env_end && i < 18; i++) {
             xCollis& col = coll->colls[i];
@@ -639,15 +640,15 @@ void xEntBoulder_Update(xEnt* ent, xScene* scene, float dt) {
 
     if (b->impact_group != nullptr && N > 0 && b->air_frames > 15 && -nv > a.sound_speed_min) {
         const float range = a.sound_speed_max - a.sound_speed_min;
-        const float volume = range > 0.0f ? std::fmin(1.0f, (-nv - a.sound_speed_min) / range) : 1.0f;
+        const float volume =
+            range > 0.0f ? std::fmin(1.0f, (-nv - a.sound_speed_min) / range) : 1.0f;
         b->snd_handle = xSndMgrPlay(b->impact_group, 0, nullptr, nullptr, ent, &volume, nullptr);
     }
     b->air_frames = N > 0 ? 0 : b->air_frames + 1;
     if (b->snd_handle != -1 && b->air_frames > 15)
         stopSound(b);
     // The rolling sound starts whenever no sound is held.
-    if (N > 0 && b->roll_sound != 0 &&
-        (b->snd_handle == -1 || !xSndMgrIsPlaying(b->snd_handle)))
+    if (N > 0 && b->roll_sound != 0 && (b->snd_handle == -1 || !xSndMgrIsPlaying(b->snd_handle)))
         b->snd_handle = xSndMgrPlay(xSndMgrGetSoundGroup(b->roll_sound), 2, nullptr, nullptr, ent,
                                     nullptr, nullptr);
     letGo();
@@ -718,14 +719,19 @@ void xEntBoulder_BubbleBowl(float speed) {
         ray.max_t = dist;
         ray.flags = XRAY3_USE_MIN | XRAY3_USE_MAX;
         xCollis hit{};
+        // The ray ends inside the ball itself, which must not hide what lies in the way.
+        const uint8_t mask = ent->collCheckMask;
+        ent->collCheckMask = 0;
         xRayHitsScene(g_xSceneCur, &ray, &hit);
+        ent->collCheckMask = mask;
         bool blocked = false;
         if (hit.flags & XCOLLIS_HIT) {
             xEnt* o2 = hit.optr;
             if (o2 == nullptr) {
                 blocked = true;
             } else if ((o2->collCheckMask & 0x10) && o2->base.baseType != BT_ENEMY &&
-                       (o2->base.baseType == BT_SIMPLE_OBJECT || !(o2->extraFlags & XENT_HITTABLE))) {
+                       (o2->base.baseType == BT_SIMPLE_OBJECT ||
+                        !(o2->extraFlags & XENT_HITTABLE))) {
                 blocked = true;
                 if (o2->collisionLevel == 5) {
                     xCollis mh{};

@@ -586,7 +586,6 @@ void zSceneInstallBoulderHooks() {
     xBoulderGeneratorSetGameHooks(g);
 }
 
-
 int32_t zSceneCreateObjects(zScene& sc, int32_t index) {
     zSceneInstallLogicHooks();
     for (const zSceneObjectInstanceDesc* row = sInitTable; row->name != nullptr; row++) {
