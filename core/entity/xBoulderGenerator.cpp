@@ -53,7 +53,9 @@ void append(xEntBoulder* b, xEntBoulder** out, int32_t& n) {
     n++;
 }
 
-void recurseChild(xBase* obj, xEntBoulder** out, int32_t& n, int depth) {
+// `path` holds the groups being entered, so a group that holds itself (directly or further
+// down) is not entered again, and nesting deeper than kMaxGroupDepth is not followed.
+void recurseChild(xBase* obj, xEntBoulder** out, int32_t& n, const xGroup** path, int depth) {
     if (obj == nullptr)
         return;
     if (xEntBoulder_Is(obj)) {
@@ -63,9 +65,13 @@ void recurseChild(xBase* obj, xEntBoulder** out, int32_t& n, int depth) {
     if (obj->kind != &xGroupKind || depth >= kMaxGroupDepth)
         return;
     xGroup* g = reinterpret_cast<xGroup*>(obj);
+    for (int i = 0; i < depth; i++)
+        if (path[i] == g)
+            return;
+    path[depth] = g;
     const uint32_t count = xGroupGetCount(g);
     for (uint32_t i = 0; i < count; i++)
-        recurseChild(xGroupGetItemPtr(g, i), out, n, depth + 1);
+        recurseChild(xGroupGetItemPtr(g, i), out, n, path, depth + 1);
 }
 
 // The spawn object's model matrix, or null for a bare position or an object without one.
@@ -156,14 +162,17 @@ int32_t RecurseLinks(const xLinkAsset* links, int32_t count, xEntBoulder** out) 
     for (int32_t i = 0; links != nullptr && i < count; i++) {
         if (links[i].dstEvent != EV_CONNECT_IOWNYOU)
             continue;
-        recurseChild(findObject(links[i].dstAssetID), out, n, 0);
+        const xGroup* path[kMaxGroupDepth];
+        recurseChild(findObject(links[i].dstAssetID), out, n, path, 0);
     }
     return n;
 }
 
 void xBoulderGenerator_Init(xBase& base, xAssetView view) {
     xBoulderGenerator* gen = reinterpret_cast<xBoulderGenerator*>(&base);
-    xDynAssetBaseInit(base, view, 0);
+    if (const xDynAsset* header = view.at<xDynAsset>(0))
+        xBaseInit(&base, header);
+    base.link = nullptr;
     base.eventFunc = nullptr;
     gen->asset = nullptr;
     gen->num_boulders = 0;
@@ -175,8 +184,10 @@ void xBoulderGenerator_Init(xBase& base, xAssetView view) {
     gen->object_pos = g_O3;
     const xBoulderGeneratorAsset* asset = view.at<xBoulderGeneratorAsset>(0);
     // A record or links cut short leave a generator that ignores its events.
-    if (asset == nullptr || !xBaseSetLinks(&base, view, sizeof(xBoulderGeneratorAsset)))
+    if (asset == nullptr || !xBaseSetLinks(&base, view, sizeof(xBoulderGeneratorAsset))) {
+        base.linkCount = 0;
         return;
+    }
     gen->asset = asset;
     base.eventFunc = xBoulderGenerator_EventCB;
 }

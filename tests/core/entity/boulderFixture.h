@@ -10,6 +10,7 @@
 #include "core/collision/xGrid.h"
 #include "core/collision/xQuickCull.h"
 #include "core/entity/xEntBoulder.h"
+#include "core/env/xEnv.h"
 #include "core/model/xModel.h"
 #include "core/scene/xScene.h"
 #include "core/str/xString.h"
