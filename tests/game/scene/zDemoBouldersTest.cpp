@@ -31,7 +31,6 @@ class zDemoBouldersTest : public sceneLoadTest {
         xrand_RandomInit(); // as the program's start does
         zSceneInit(code("DM01"), 0);
         zSceneSetup();
-        zEntEventAll(nullptr, 0, XEVENT_SCENE_PREPARE, nullptr);
     }
     void play(int frames) {
         gGameMode = eGameMode_Game;
@@ -84,6 +83,7 @@ TEST_F(zDemoBouldersTest, TheGeneratorsBouldersRollDownTheRampThroughNothing) {
         ASSERT_NE(gen->boulders[i]->ent.model, nullptr) << "the ball model";
         EXPECT_FALSE(xEntIsVisible(&gen->boulders[i]->ent)) << "out of play until thrown";
     }
+    zEntEventAll(nullptr, 0, XEVENT_SCENE_PREPARE, nullptr); // the first throw
 
     int thrown[3] = {};
     bool wasInPlay[3] = {};
@@ -115,9 +115,11 @@ TEST_F(zDemoBouldersTest, TheGeneratorsBouldersRollDownTheRampThroughNothing) {
             onFloor = onFloor || (c.x < 6.0f && c.y < r + 0.05f);
         }
     }
-    // Three throws in 10 s (at 3, 6 and 9 s), one boulder each; they left the platform,
-    // came down the ramp and rolled on along the floor.
-    EXPECT_EQ(thrown[0] + thrown[1] + thrown[2], 3);
+    // Four throws in 10 s (at 0, 3, 6 and 9 s): the fourth takes the first boulder again,
+    // which died of age at 8 s. They left the platform, came down the ramp and rolled on
+    // along the floor.
+    EXPECT_EQ(thrown[0], 2);
+    EXPECT_EQ(thrown[1] + thrown[2], 2);
     EXPECT_LT(lowestX, 6.0f);
     EXPECT_TRUE(onFloor);
 }
