@@ -59,7 +59,10 @@ void recurseChild(xBase* obj, xEntBoulder** out, int32_t& n, const xGroup** path
     if (obj == nullptr)
         return;
     if (xEntBoulder_Is(obj)) {
-        append(reinterpret_cast<xEntBoulder*>(obj), out, n);
+        // An inert boulder (its asset cut short) cannot be thrown.
+        xEntBoulder* b = reinterpret_cast<xEntBoulder*>(obj);
+        if (b->basset != nullptr && b->ent.frame != nullptr)
+            append(b, out, n);
         return;
     }
     if (obj->kind != &xGroupKind || depth >= kMaxGroupDepth)

@@ -162,6 +162,14 @@ void xEntBoulder_Init(xEntBoulder* b, xAssetView view) {
     b->snd_handle = -1;
     b->impact_group = nullptr;
     b->mass = 1.0f;
+    b->cull_dist2 = 0.0f;
+    if (asset == nullptr) {
+        // Not even an entity head: nothing to be.
+        ent->base.eventFunc = nullptr;
+        ent->update = nullptr;
+        ent->render = nullptr;
+        return;
+    }
     xEntInit(ent, asset);
     ent->update = nullptr;
     ent->render = nullptr;
@@ -815,8 +823,11 @@ int32_t xEntBoulderEventCB(xBase* from, xBase* to, uint32_t event, const float* 
             sHooks.popOff(ent, param[1], param[2]);
         break;
     case EV_SET_UPDATE_DISTANCE:
-        if (sHooks.setUpdateDistance != nullptr)
-            sHooks.setUpdateDistance(ent, param0(param, 0));
+        if (sHooks.setUpdateDistance != nullptr) {
+            const float d = param0(param, 0);
+            b->cull_dist2 = d * d;
+            sHooks.setUpdateDistance(ent, d > 0.0f ? &b->cull_dist2 : nullptr);
+        }
         break;
     case EV_LAUNCH_SHRAPNEL:
         if (widget.object != nullptr && sHooks.launchShrapnel != nullptr)

@@ -80,6 +80,8 @@ struct xEntBoulder {
     uint32_t roll_sound;   // sound group id of the rolling sound, 0 for none
     uint8_t coll_chk;      // what the update's collision record collects and is pushed by
     uint8_t coll_pen;
+    // The squared distance within which the scene's update culling keeps it updating.
+    float cull_dist2;
 };
 
 // What boulders need of the game and its neighbours, installed by the game. A missing
@@ -135,8 +137,9 @@ struct xEntBoulderGameHooks {
     void (*bubbleSpawnStop)(xEnt* ent);
     void (*launchShrapnel)(xBase* widget, xModelInstance* model, const xVec3* vel);
     void (*camCollide)(xEnt* ent, bool on);
-    // Update culling of the entity: always (distance <= 0) or within the distance.
-    void (*setUpdateDistance)(xEnt* ent, float distance);
+    // Update culling of the entity: always (null), or within the squared distance that
+    // `dist2` holds for as long as the entity lives.
+    void (*setUpdateDistance)(xEnt* ent, const float* dist2);
 };
 void xEntBoulderSetGameHooks(const xEntBoulderGameHooks& hooks);
 

@@ -515,21 +515,14 @@ void boulderCamCollide(xEnt* ent, bool on) {
         zCollGeom_CamDisable(ent);
 }
 
-void boulderUpdateDistance(xEnt* ent, float distance) {
+void boulderUpdateDistance(xEnt* ent, const float* dist2) {
     xUpdateCullMgr* m = globals.updateMgr;
     if (m == nullptr)
         return;
-    if (distance <= 0.0f) {
+    if (dist2 == nullptr)
         xUpdateCull_SetCB(m, ent, xUpdateCull_AlwaysTrueCB, nullptr);
-        return;
-    }
-    // The manager keeps the pointer it is given: one squared distance per boulder would need
-    // a record of its own, so the scene's level heap holds it.
-    float* d2 = static_cast<float*>(xMemAlloc(gActiveHeap, sizeof(float), 0));
-    if (d2 == nullptr)
-        return;
-    *d2 = distance * distance;
-    xUpdateCull_SetCB(m, ent, xUpdateCull_DistanceSquaredCB, d2);
+    else
+        xUpdateCull_SetCB(m, ent, xUpdateCull_DistanceSquaredCB, const_cast<float*>(dist2));
 }
 
 bool generatorMovePointPos(xBase* object, xVec3* pos) {

@@ -437,3 +437,22 @@ TEST_F(xBoulderGeneratorTest, AShortAssetLeavesAGeneratorThatIgnoresItsEvents) {
         EXPECT_EQ(g.num_boulders, 0);
     }
 }
+
+TEST_F(xBoulderGeneratorTest, AnInertBoulderIsNotOwned) {
+    std::vector<uint8_t>& bytes = bytesFor(5, {});
+    xEntBoulder& inert = boulders.emplace_back();
+    inert.ent.base.kind = &xEntBoulderKind;
+    xEntBoulder_Init(&inert, xAssetView(bytes.data(), 100)); // no boulder record
+    inert.ent.base.kind = &xEntBoulderKind;
+    objects[5] = &inert.ent.base;
+    boulder(6, {});
+    spawnAt({0, 0, 0});
+    genParams p;
+    p.object = kSpawnPos;
+    xBoulderGenerator& g = generator(p, {{307, 5}, {307, 6}});
+    ASSERT_EQ(g.num_boulders, 1);
+    EXPECT_EQ(g.boulders[0]->ent.base.id, 6u);
+    event(g, 369);
+    event(g, 369);
+    EXPECT_EQ(inert.ent.update, nullptr);
+}
