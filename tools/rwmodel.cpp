@@ -6,6 +6,10 @@
 //     rwmodel litbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE]
 //         the same box without prelit colours: the world's lights light it and its
 //         material colour tints it
+//     rwmodel ball OUTPUT RADIUS R G B A [TEXTURE]
+//         a ball of that radius around the origin (12 bands of 16 quads), lit by the
+//         world's lights and tinted by its material colour R G B A, textured when TEXTURE
+//         is given
 //     rwmodel figure OUTPUT
 //         the skinned standing figure: eight bones (a root on the ground, hips, torso,
 //         head, left thigh, left shin, right thigh, right shin), 1.8 units tall, feet at
@@ -40,6 +44,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: rwmodel box|litbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
+                         "| ball OUTPUT RADIUS R G B A [TEXTURE] "
                          "[--colltree[=LEAF]]\n"
                          "       rwmodel figure OUTPUT [--colltree[=LEAF]]\n"
                          "       rwmodel face OUTPUT\n"
@@ -139,6 +144,17 @@ int main(int argc, char** argv) {
         }
         withTrees(box);
         out = mdlWriteClump(tagged(box));
+    } else if (kind == "ball" && (argc == 8 || argc == 9)) {
+        const float r = std::strtof(argv[3], nullptr);
+        if (!(r > 0.0f))
+            return usage();
+        mdlClump ball = mdlBall(
+            r, 12, 16, {byteArg(argv[4]), byteArg(argv[5]), byteArg(argv[6]), byteArg(argv[7])},
+            argc == 9 ? argv[8] : "");
+        ball.geometries[0].prelit.clear();
+        ball.geometries[0].modulate = true;
+        withTrees(ball);
+        out = mdlWriteClump(tagged(ball));
     } else if (kind == "figure" && argc == 3) {
         mdlClump figure = mdlFigure();
         figure.geometries[0].prelit.clear();

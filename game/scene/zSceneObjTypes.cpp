@@ -58,6 +58,12 @@
 #include "game/zCutsceneMgr.h"
 #include "game/zDispatcher.h"
 #include "game/zGlobals.h"
+#include "game/zGoo.h"
+#include "game/entity/zCollGeom.h"
+#include "game/entity/zEntModelInfo.h"
+#include "game/entity/zGrid.h"
+#include "game/fx/zFX.h"
+#include "core/scene/xUpdateCull.h"
 #include "game/zPortal.h"
 #include "game/zReference.h"
 #include "game/zScript.h"
@@ -458,6 +464,119 @@ static void logicSendEvent(xBase* from, xBase* to, uint32_t event, const float* 
 void zSceneInstallLogicHooks() {
     xGroupSetGameHooks({zSceneFindObject, nullptr, groupSendEvent});
     xLogicSetGameHooks({zSceneFindObject, logicSendEvent});
+    zSceneInstallBoulderHooks();
+}
+
+// ---- Boulders and their generators ---------------------------------------------------------
+
+namespace {
+
+void boulderSendEvent(xBase* from, xBase* to, uint32_t event, const float* param) {
+    zEntEvent(from, 0, to, event, param, xParamWidget::none(), 0, FORCE_EVENT_IF_ENABLED);
+}
+
+void generatorSendEvent(xBase* from, xBase* to, uint32_t event) {
+    zEntEvent(from, 0, to, event, nullptr, xParamWidget::none(), 0, FORCE_EVENT_IF_ENABLED);
+}
+
+bool boulderIsGoo(xEnt* ent) {
+    float depth = 0.0f;
+    return zGooIs(ent, depth, 0) != 0;
+}
+
+bool boulderSurfaceDamage(const xCollis* coll, uint32_t* damageType, uint32_t* propFlags) {
+    const xSurface* surf = zSurfaceGetSurface(coll);
+    if (surf == nullptr || surf->state != 0)
+        return false;
+    const zSurfaceProps* props = zSurfaceGetProps(surf);
+    if (props == nullptr || props->asset == nullptr)
+        return false;
+    *damageType = props->asset->damageType;
+    *propFlags = props->asset->moveFlags;
+    return true;
+}
+
+xEnt* boulderPlayer() {
+    return globals.player.ent;
+}
+
+int32_t boulderControllerNumber() {
+    return globals.currentActivePad;
+}
+
+void boulderBubbleTrail(const xVec3* pos, uint32_t count, const xVec3* size) {
+    zFX_SpawnBubbleTrail(pos, count, nullptr, size);
+}
+
+void boulderCamCollide(xEnt* ent, bool on) {
+    if (on)
+        zCollGeom_CamEnable(ent);
+    else
+        zCollGeom_CamDisable(ent);
+}
+
+void boulderUpdateDistance(xEnt* ent, const float* dist2) {
+    xUpdateCullMgr* m = globals.updateMgr;
+    if (m == nullptr)
+        return;
+    if (dist2 == nullptr)
+        xUpdateCull_SetCB(m, ent, xUpdateCull_AlwaysTrueCB, nullptr);
+    else
+        xUpdateCull_SetCB(m, ent, xUpdateCull_DistanceSquaredCB, const_cast<float*>(dist2));
+}
+
+bool generatorMovePointPos(xBase* object, xVec3* pos) {
+    if (object == nullptr || object->kind != &zMovePointKind)
+        return false;
+    *pos = *zMovePointGetPos(reinterpret_cast<zMovePoint*>(object));
+    return true;
+}
+
+bool generatorPlayerMotion(xVec3* pos, xVec3* delta, float* lastDt) {
+    const xEnt* player = globals.player.ent;
+    if (player == nullptr || player->model == nullptr)
+        return false;
+    *pos = player->model->Mat[0].pos;
+    *delta = player->frame != nullptr ? player->frame->positionDelta : g_O3;
+    *lastDt = 1.0f / 60.0f; // hook: until the game loop keeps the last frame's elapsed time
+    return true;
+}
+
+} // namespace
+
+void zSceneInstallBoulderHooks() {
+    xEntBoulderGameHooks b{};
+    b.parseModelInfo = zEntParseModelInfo;
+    b.gridUpdateEnt = zGridUpdateEnt;
+    b.findObject = zSceneFindObject;
+    b.sendEvent = boulderSendEvent;
+    b.gooCollsBegin = zGooCollsBegin;
+    b.gooCollsEnd = zGooCollsEnd;
+    b.isGoo = boulderIsGoo;
+    b.surfaceDamage = boulderSurfaceDamage;
+    b.player = boulderPlayer;
+    b.controllerNumber = boulderControllerNumber;
+    b.bubbleTrail = boulderBubbleTrail;
+    b.camCollide = boulderCamCollide;
+    b.setUpdateDistance = boulderUpdateDistance;
+    // hook: until the player's bubble bowl, boulder vehicle, damage, sliding and launch
+    // tuning: bowlBall, setBowlSlot, boulderVehicle, playerDamage, playerDamageKnockBack,
+    // playerSliding, bowlBlastRadius, bowlExplode and bowlLaunchTuning stay unset.
+    // hook: until buttons and paddle platforms are pressed and hit by balls: buttonPress and
+    // paddleCollide stay unset.
+    // hook: until the enemies take damage and report their kinds: enemyKind, enemyFlags,
+    // enemyDamage, tikiKilledBy and playerStream stay unset.
+    // hook: until bubbles, pops and shrapnel: bubbleHit, popOn, popOff, bubbleSpawnStart,
+    // bubbleSpawnStop and launchShrapnel stay unset.
+    xEntBoulderSetGameHooks(b);
+
+    xBoulderGeneratorGameHooks g{};
+    g.findObject = zSceneFindObject;
+    g.sendEvent = generatorSendEvent;
+    g.movePointPos = generatorMovePointPos;
+    g.playerMotion = generatorPlayerMotion;
+    // hook: until the player's bubble bowl: bowlBall stays unset.
+    xBoulderGeneratorSetGameHooks(g);
 }
 
 int32_t zSceneCreateObjects(zScene& sc, int32_t index) {

@@ -89,6 +89,8 @@ int32_t zSceneCreateObjects(zScene& sc, int32_t index);
 // Lets the core's groups and logic objects find scene objects and send events through the
 // game's delivery; done by every scene creation.
 void zSceneInstallLogicHooks();
+// Installs what boulders and boulder generators need of the game.
+void zSceneInstallBoulderHooks();
 
 // False for the base types the per-frame update never visits.
 bool BaseTypeNeedsUpdate(uint8_t baseType);

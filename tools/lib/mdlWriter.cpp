@@ -413,6 +413,44 @@ mdlClump mdlBox(mdlVec3 lo, mdlVec3 hi, std::array<uint8_t, 4> rgba, const std::
     return c;
 }
 
+mdlClump mdlBall(float r, int rings, int segments, std::array<uint8_t, 4> rgba,
+                 const std::string& texture) {
+    mdlClump c;
+    c.frames.push_back(mdlFrame{});
+    mdlGeometry g;
+    mdlMaterial m;
+    m.rgba = rgba;
+    m.texture = texture;
+    g.materials.push_back(m);
+    const float pi = 3.14159265f;
+    for (int i = 0; i <= rings; i++) {
+        const float theta = pi * float(i) / float(rings);
+        for (int j = 0; j <= segments; j++) {
+            const float phi = 2.0f * pi * float(j) / float(segments);
+            const mdlVec3 n = {std::sin(theta) * std::cos(phi), std::cos(theta),
+                               std::sin(theta) * std::sin(phi)};
+            g.positions.push_back({n.x * r, n.y * r, n.z * r});
+            g.normals.push_back(n);
+            g.prelit.push_back({255, 255, 255, 255});
+            g.uvs.push_back({float(j) / float(segments), float(i) / float(rings)});
+        }
+    }
+    // Each quad counter-clockwise seen from outside: a, the next longitude, then down.
+    const int row = segments + 1;
+    for (int i = 0; i < rings; i++)
+        for (int j = 0; j < segments; j++) {
+            const uint16_t a = uint16_t(i * row + j), b = uint16_t((i + 1) * row + j);
+            const uint16_t d = uint16_t(a + 1), e = uint16_t(b + 1);
+            if (i > 0)
+                g.triangles.push_back({{a, d, e}, 0});
+            if (i < rings - 1)
+                g.triangles.push_back({{a, e, b}, 0});
+        }
+    c.geometries.push_back(std::move(g));
+    c.atomics.push_back({0, 0});
+    return c;
+}
+
 mdlVec3 mdlFigureJoint(int bone) {
     static const mdlVec3 joints[MDL_FIGURE_BONES] = {
         {0, 0, 0},         {0, 0.95f, 0},     {0, 1.05f, 0},      {0, 1.5f, 0},

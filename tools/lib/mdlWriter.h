@@ -131,6 +131,11 @@ std::vector<uint8_t> mdlWriteClump(const mdlClump& clump, uint32_t version = MDL
 std::vector<uint8_t> mdlWriteTexDict(const std::vector<mdlTexture>& textures,
                                      uint32_t version = MDL_VERSION);
 
+// A ball of radius r around the origin: `rings` bands from pole to pole, each of
+// `segments` quads, with outward normals and longitude/latitude texture coordinates; one
+// material in colour rgba, textured by `texture` when it is not empty.
+mdlClump mdlBall(float r, int rings, int segments, std::array<uint8_t, 4> rgba,
+                 const std::string& texture = "");
 // A box from lo to hi: 24 vertices with normals, UVs and prelit white, 12 triangles, one
 // material of the colour (textured when `texture` is not empty); one frame, one atomic.
 mdlClump mdlBox(mdlVec3 lo, mdlVec3 hi, std::array<uint8_t, 4> rgba,

@@ -16,3 +16,12 @@ add_custom_command(OUTPUT ${models_gen}
     DEPENDS rwmodel
     COMMENT "Writing the demo's models")
 list(APPEND QV27_DEMO_GEN_OUTPUTS ${models_gen})
+
+# The boulders' ball (radius 0.5, the crate's checker tinted stone-grey, so its rolling
+# shows), with a collision tree like the crate's.
+add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/ball.dff
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
+    COMMAND rwmodel ball ${QV27_DEMO_GEN_DIR}/ball.dff 0.5 210 200 190 255 crate_wood --colltree
+    DEPENDS rwmodel
+    COMMENT "Writing the demo's ball")
+list(APPEND QV27_DEMO_GEN_OUTPUTS ${QV27_DEMO_GEN_DIR}/ball.dff)

@@ -355,7 +355,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[1], 3);  // triggers: start, goal and the cutscene's
     EXPECT_EQ(sc.baseCount[22], 2); // counters: goals and cutscenes
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
-    EXPECT_EQ(sc.baseCount[14], 3); // the intro timer, the portal's and the check point's
+    EXPECT_EQ(sc.baseCount[14], 4); // timers: intro, portal's, check point's and boulders'
     EXPECT_EQ(sc.baseCount[30], 2); // dispatchers: the scene's and the pause menu's
     EXPECT_EQ(sc.baseCount[31], 1); // conditional
     EXPECT_EQ(sc.baseCount[16], 1); // portal
@@ -367,7 +367,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
         EXPECT_NE(find(name), nullptr) << name;
     EXPECT_EQ(sc.baseCount[6], 6);  // platforms
     EXPECT_EQ(sc.baseCount[18], 1); // the pendulum
-    EXPECT_EQ(sc.numEnts, 21);
+    EXPECT_EQ(sc.baseCount[47], 3); // the boulders
+    EXPECT_EQ(sc.baseCount[54], 1); // their generator
+    EXPECT_EQ(sc.numEnts, 24);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
