@@ -68,6 +68,9 @@ zCamVQ* follow_cam = nullptr;
 // The camera of each camera mode; mode 0 is the follow camera.
 xCam* mode_cams[1] = {};
 int32_t current_mode = -1;
+// The place of the last reset: the follow control's stand-in target while the player has no
+// matrix of its own.
+xMat4x3 sResetStart = {};
 
 } // namespace
 
@@ -98,9 +101,13 @@ void zCamVQ::update(xScene&, float dt) {
     if (globals.sceneCur != nullptr && globals.sceneCur->sceneID == xFourCC('M', 'N', 'U', 'S'))
         return;
     xEnt* player = globals.player.ent;
-    xCameraSetTargetMatrix(&globals.camera, player != nullptr && player->model != nullptr
-                                                ? player->model->Mat
-                                                : nullptr);
+    // A player without its model yet is followed by its motion frame.
+    xMat4x3* target = nullptr;
+    if (player != nullptr && player->model != nullptr && player->model->Mat != nullptr)
+        target = player->model->Mat;
+    else if (player != nullptr && player->frame != nullptr)
+        target = &player->frame->transform;
+    xCameraSetTargetMatrix(&globals.camera, target);
     zCameraUpdate(&globals.camera, dt);
     const xMat4x3& m = globals.camera.mat;
     coord[0] = m.pos.x;
@@ -120,9 +127,7 @@ void zCamVQ::update(xScene&, float dt) {
 
 // hook: until the follow camera: the far view of the target along the reset's heading
 void zCameraUpdate(xCamera* cam, float) {
-    if (cam->target_mat == nullptr)
-        return;
-    const xMat4x3& t = *cam->target_mat;
+    const xMat4x3& t = cam->target_mat != nullptr ? *cam->target_mat : sResetStart;
     cam->dist_cur = zcam_far_d;
     cam->height_cur = zcam_far_h;
     cam->orbit_cur = cam->orbit_goal;
@@ -195,6 +200,7 @@ void zCamReset(const xMat4x3& start) {
     xMat3x3Euler(&global_cam.mat, zcam_startOrientation[0], zcam_startOrientation[1],
                  zcam_startOrientation[2]);
     global_cam.mat.pos = start.pos;
+    sResetStart = start;
 
     // Behind the start, looking along its heading.
     const float h = xAngleClampFast(std::atan2(start.at.x, start.at.z));

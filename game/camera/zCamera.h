@@ -72,8 +72,8 @@ extern bool zcam_startOrientationSet;
 inline void zCameraTurnFollow(float, float) {} // hook: until the follow camera
 
 // The follow control. Today: the engine camera takes the far view (zcam_far_d behind,
-// zcam_far_h above, zcam_far_pitch down) of its target along the heading its last reset
-// gave it; nothing without a target.
+// zcam_far_h above, zcam_far_pitch down) of its target, or of the last reset's place while
+// it has none, along the heading its last reset gave it.
 void zCameraUpdate(xCamera* cam, float dt);
 // Today: the engine camera in the far view, field of view 75, the follow camera's priority 0.
 void zCameraReset(xCamera* cam);
