@@ -32,7 +32,7 @@ void putQuat(float* o, const xQuat& q) {
 // The marker camera enters without a blend object: it starts from the last shown view and
 // eases to the marker by itself.
 void activate_camera(const xCamAsset& asset) {
-    if (widget_cam == nullptr)
+    if (widget_cam == nullptr || !zCamLevelAlive())
         return;
     if (!activated) {
         widget_cam->blend_time = 0.0f;
@@ -161,7 +161,7 @@ int32_t zCamMarkerEventCB(xBase*, xBase* to, uint32_t event, const float*, xPara
         activate_camera(*marker->asset);
         break;
     case EV_END_CONVERSATION:
-        if (widget_cam != nullptr && widget_cam->active()) {
+        if (widget_cam != nullptr && zCamLevelAlive() && widget_cam->active()) {
             widget_cam->blend_time = 0.0f;
             zCamRemove(*widget_cam, true);
         }
@@ -183,8 +183,13 @@ void zCamMarkerSceneEnter() {
 }
 
 void zCamMarkerReset() {
-    if (activated && widget_cam != nullptr)
+    if (activated && widget_cam != nullptr && zCamLevelAlive())
         zCamRemove(*widget_cam, true);
+    activated = false;
+}
+
+void zCamMarkerForget() {
+    widget_cam = nullptr;
     activated = false;
 }
 

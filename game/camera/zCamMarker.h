@@ -69,6 +69,8 @@ void zCamMarkerReset();
 // On and Switch show the marker; End Conversation takes the marker camera away by a cut.
 int32_t zCamMarkerEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
                           xParamWidget widget, uint32_t widgetID);
+// Forgets the marker camera without touching it: its level is gone.
+void zCamMarkerForget();
 // The marker camera; null before the first scene entry made it.
 zCamWidget* zCamMarkerCamera();
 

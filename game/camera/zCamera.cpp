@@ -5,6 +5,7 @@
 #include "core/math/xMath.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
+#include "game/camera/zCamMarker.h"
 #include "game/entity/zEntTrigger.h"
 #include "game/event/zEvent.h"
 #include "game/player/zEntPlayerOOBState.h"
@@ -71,6 +72,25 @@ int32_t current_mode = -1;
 // The place of the last reset: the follow control's stand-in target while the player has no
 // matrix of its own.
 xMat4x3 sResetStart = {};
+// The level the scene's cameras and blends were made in, and the push that made it: once
+// it is gone, the group forgets them without touching them.
+bool sCamsMade = false;
+int sCamLevel = 0;
+uint32_t sCamSerial = 0;
+
+void forgetCameras() {
+    global_cam.current = nullptr;
+    for (xCam*& c : global_cam.cams)
+        c = nullptr;
+    global_cam.count = 0;
+    for (xCamBlend*& b : global_cam.blends)
+        b = nullptr;
+    follow_cam = nullptr;
+    mode_cams[0] = nullptr;
+    current_mode = -1;
+    zCamMarkerForget();
+    sCamsMade = false;
+}
 
 } // namespace
 
@@ -151,6 +171,15 @@ void zCameraReset(xCamera* cam) {
 
 // ---- The camera service ----
 
+bool zCamLevelAlive() {
+    if (!sCamsMade)
+        return false;
+    if (xMemGetBase() >= sCamLevel && xMemGetBaseSerial(sCamLevel) == sCamSerial)
+        return true;
+    forgetCameras();
+    return false;
+}
+
 void zCamSceneEnter(zScene& scene, const xMat4x3& start) {
     xCam::scene_enter();
     gCameraScreen = &global_screen;
@@ -182,21 +211,25 @@ void zCamSceneEnter(zScene& scene, const xMat4x3& start) {
     }
     current_mode = -1;
     mode_cams[0] = follow_cam;
+    sCamsMade = true;
+    sCamLevel = xMemGetBase();
+    sCamSerial = xMemGetBaseSerial(sCamLevel);
     zCamReset(start);
 }
 
 void zCamSceneExit() {
-    global_cam.destroy();
+    if (zCamLevelAlive())
+        global_cam.destroy();
     global_screen.destroy();
     globals.camera.render_camera = nullptr;
-    follow_cam = nullptr;
-    mode_cams[0] = nullptr;
-    current_mode = -1;
+    // The cameras go with the scene's level.
+    forgetCameras();
     xCam::scene_exit();
 }
 
 void zCamReset(const xMat4x3& start) {
-    global_cam.reset();
+    if (zCamLevelAlive())
+        global_cam.reset();
     xMat3x3Euler(&global_cam.mat, zcam_startOrientation[0], zcam_startOrientation[1],
                  zcam_startOrientation[2]);
     global_cam.mat.pos = start.pos;
@@ -214,7 +247,7 @@ void zCamReset(const xMat4x3& start) {
 }
 
 void zCamUpdate(float dt) {
-    if (globals.sceneCur != nullptr)
+    if (globals.sceneCur != nullptr && zCamLevelAlive())
         global_cam.update(*globals.sceneCur, dt);
     if (global_screen.fov != global_cam.fov)
         global_screen.set_fov(global_cam.fov);
@@ -259,11 +292,13 @@ void zCamNotifyTriggers() {
 }
 
 void zCamAdd(xCam& cam, bool cut) {
-    global_cam.add(cam, cut);
+    if (zCamLevelAlive())
+        global_cam.add(cam, cut);
 }
 
 void zCamRemove(xCam& cam, bool cut) {
-    global_cam.remove(cam, cut);
+    if (zCamLevelAlive())
+        global_cam.remove(cam, cut);
 }
 
 xCam* zCamGetDefault() {

@@ -87,7 +87,13 @@ void zCamEndRender();
 // Enter Camera / Exit Camera to the scene's triggers the camera went into or out of.
 void zCamNotifyTriggers();
 
-// How any part of the game shows or releases a camera behaviour.
+// Whether the cameras made at the last scene entry still exist. They live in the level that
+// was in force then; once it is popped the group forgets its members and blends, and the
+// marker camera is forgotten, without touching them, and this answers false.
+bool zCamLevelAlive();
+
+// How any part of the game shows or releases a camera behaviour (ignored while the scene's
+// cameras are gone).
 void zCamAdd(xCam& cam, bool cut);
 void zCamRemove(xCam& cam, bool cut);
 xCam* zCamGetDefault();

@@ -309,3 +309,29 @@ TEST(zEntTriggerHitsSphere, ShapesDirectionAndShortRecords) {
 }
 
 } // namespace
+
+namespace {
+
+// The cameras live in the scene's level: once it is popped the group forgets them and never
+// reads them again (the sanitizer build would catch a read of the popped level).
+TEST_F(zCamServiceTest, PoppingTheScenesLevelForgetsItsCameras) {
+    bytes a = camAsset(1, {0, 5, 0}, 60.0f, 0.0f);
+    zCamMarker ma;
+    marker(ma, a);
+    send(ma, 38);
+    zCamUpdate(DT);
+    ASSERT_TRUE(zCamLevelAlive());
+    xMemPopBase(-1);
+    xMemPushBase();
+    zCamUpdate(DT);
+    zCamReset(start);
+    zCamMarkerReset();
+    send(ma, 38);
+    EXPECT_FALSE(zCamLevelAlive());
+    EXPECT_EQ(gCameraGroup->count, 0);
+    EXPECT_EQ(gCameraGroup->current, nullptr);
+    EXPECT_EQ(zCamGetDefault(), nullptr);
+    EXPECT_EQ(zCamMarkerCamera(), nullptr);
+}
+
+} // namespace

@@ -352,10 +352,12 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[11], 10); // three crates, three props, the goo pool, the figure,
                                      // the glass pane and the pause shade (the floor is level
                                      // geometry)
-    EXPECT_EQ(sc.baseCount[1], 3);  // triggers: start, goal and the cutscene's
-    EXPECT_EQ(sc.baseCount[22], 2); // counters: goals and cutscenes
-    EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
-    EXPECT_EQ(sc.baseCount[14], 3); // the intro timer, the portal's and the check point's
+    EXPECT_EQ(sc.baseCount[1], 3);   // triggers: start, goal and the cutscene's
+    EXPECT_EQ(sc.baseCount[22], 2);  // counters: goals and cutscenes
+    EXPECT_EQ(sc.baseCount[40], 1);  // the cutscene manager
+    // The intro timer, the portal's, the check point's and the marker camera's two.
+    EXPECT_EQ(sc.baseCount[14], 5);
+    EXPECT_EQ(sc.baseCount[7], 1);  // the camera marker over the level
     EXPECT_EQ(sc.baseCount[30], 2); // dispatchers: the scene's and the pause menu's
     EXPECT_EQ(sc.baseCount[31], 1); // conditional
     EXPECT_EQ(sc.baseCount[16], 1); // portal
