@@ -221,6 +221,18 @@ TEST_F(xCamGroupTest, BlendEasesAndFinishesInTheSameFrame) {
     EXPECT_TRUE(b.running());
 }
 
+TEST_F(xCamGroupTest, PriorityForceCutMakesTheComingSwitchACut) {
+    PoseCam& a = make(1, 1.0f, {0, 0, 0});
+    PoseCam& b = make(2, 1.0f, {0, 0, 100});
+    group.add(a, false);
+    step();
+    group.add(b, false);
+    group.priority_force_cut();
+    step(0.25f);
+    EXPECT_TRUE(cutTo(b));
+    EXPECT_FLOAT_EQ(group.mat.pos.z, 100.0f);
+}
+
 TEST_F(xCamGroupTest, SourceWinningAgainReversesTheBlend) {
     PoseCam& a = make(3, 1.0f, {0, 0, 0});
     PoseCam& b = make(4, 1.0f, {0, 0, 100});

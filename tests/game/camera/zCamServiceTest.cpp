@@ -42,10 +42,13 @@ struct bytes {
 
 // A "CAM " record at pos looking along +x (right -z, up +y), with its field of view and
 // transition time.
-bytes camAsset(uint32_t id, xVec3 pos, float fovDeg, float time) {
+bytes camAsset(uint32_t id, xVec3 pos, float fovDeg, float time, bool alongZ = false) {
     bytes a;
     a.u32(id).u8(7).u8(0).u16(1);
-    a.vec(pos).vec({1, 0, 0}).vec({0, 1, 0}).vec({0, 0, -1});
+    if (alongZ) // looking along +z, right +x
+        a.vec(pos).vec({0, 0, 1}).vec({0, 1, 0}).vec({1, 0, 0});
+    else
+        a.vec(pos).vec({1, 0, 0}).vec({0, 1, 0}).vec({0, 0, -1});
     a.zero(16).f32(fovDeg).f32(time).zero(56);
     return a;
 }
@@ -143,7 +146,7 @@ TEST_F(zCamServiceTest, InTheMenuSceneTheFollowCameraDoesNotMove) {
 
 TEST_F(zCamServiceTest, MarkerOnJumpsThenASecondMarkerEasesWithoutACut) {
     bytes a = camAsset(1, {0, 5, 0}, 60.0f, 0.0f);
-    bytes b = camAsset(2, {8, 5, 0}, 90.0f, 1.0f);
+    bytes b = camAsset(2, {8, 5, 0}, 90.0f, 1.0f, true);
     zCamMarker ma, mb;
     marker(ma, a);
     marker(mb, b);
@@ -168,6 +171,10 @@ TEST_F(zCamServiceTest, MarkerOnJumpsThenASecondMarkerEasesWithoutACut) {
         EXPECT_EQ(gCameraGroup->current, w); // no cut, no blend object
         EXPECT_NEAR(view().pos.x, 8.0f * st.s, 1e-4f);
         EXPECT_NEAR(gCameraGroup->fov, (60.0f + 30.0f * st.s) * xPI / 180.0f, 1e-5f);
+        // The orientation turns from +x to +z by the eased share too.
+        const float a = st.s * 0.5f * xPI;
+        EXPECT_NEAR(view().at.x, std::cos(a), 1e-4f);
+        EXPECT_NEAR(view().at.z, std::sin(a), 1e-4f);
     }
 
     send(ma, 336); // End Conversation: back to the follow camera by a cut
