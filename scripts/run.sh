@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds QV27 and runs it headless on the demo data for a bounded number of frames, with
 # the demo's pad script as the controller, and writes frame 300 as
-# build/release/frame000300.png.
+# build/release/frame000300.png and frame 720, seen from the scene's marker camera, as
+# build/release/frame000720.png.
 # Extra arguments go to the program (for example -frames=900 -png=600,800).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,5 +10,5 @@ bash scripts/setup.sh
 source scripts/lib.sh
 qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
-./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=600 \
-    -png=300 -pngdir=build/release "$@"
+./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=900 \
+    -png=300,720 -pngdir=build/release "$@"

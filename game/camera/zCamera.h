@@ -36,17 +36,34 @@ extern float zcam_overrot_velmin;
 extern float zcam_overrot_velmax;
 extern float zcam_overrot_tmanual;
 
-struct xMat4x3;
+#include "core/camera/xCam.h"
+
+struct xCamera;
 struct zScene;
 
-// Enter and leave a scene's camera; the game enters with the unit matrix.
-void zCamSceneEnter(zScene& scene, const xMat4x3& mat);
-void zCamSceneExit();
-// Puts the game camera behind the given matrix (the player's).
-void zCamReset(const xMat4x3& mat);
+// The default follow camera: runs the engine camera through the follow control and shows
+// its pose. Priority 0, blend 1 s, so it is shown whenever no other camera wants the view.
+class zCamVQ : public xCam {
+  public:
+    void create() override;
+    void destroy() override;
+    void start() override;
+    void update(xScene& scene, float dt) override;
+};
 
-// The game camera's default start orientation (three numbers, as data gives them), and
-// whether data has set one.
+// The game camera group and screen; the group is null before the first scene entry.
+extern xCamGroup* gCameraGroup;
+
+// Enter and leave a scene's camera: the screen (75 degrees), the group and the follow
+// camera, then a reset at `start`.
+void zCamSceneEnter(zScene& scene, const xMat4x3& start);
+void zCamSceneExit();
+// Restarts the group at `start`: the group's rotation from the start orientation, the
+// engine camera behind the start's heading, the follow camera back in the group.
+void zCamReset(const xMat4x3& start);
+
+// The game camera's default start orientation (Euler yaw, pitch, roll), set by the
+// dispatcher's "Set Camera Start Orientation", and whether data has set one.
 extern float zcam_startOrientation[3];
 extern bool zcam_startOrientationSet;
 
@@ -54,18 +71,33 @@ extern bool zcam_startOrientationSet;
 // `seconds`, from a fresh camera reset with camera input off.
 inline void zCameraTurnFollow(float, float) {} // hook: until the follow camera
 
-struct xCam;
-// Do nothing yet. Once built: show a camera behaviour in the game camera group and release
-// it again (cut: without a blend).
-void zCamAdd(xCam& cam, bool cut);
-void zCamRemove(xCam& cam, bool cut);
-// The camera matrix of the frame (position and at row); today the engine camera's.
-const xMat4x3* zCamGetMatrix();
-// The boss camera in use; null when none (no boss camera is built yet).
-extern xCam* gzBinaryCam;
+// The follow control. Today: the engine camera takes the far view (zcam_far_d behind,
+// zcam_far_h above, zcam_far_pitch down) of its target, or of the last reset's place while
+// it has none, along the heading its last reset gave it.
+void zCameraUpdate(xCamera* cam, float dt);
+// Today: the engine camera in the far view, field of view 75, the follow camera's priority 0.
+void zCameraReset(xCamera* cam);
 
-// The per-frame update and the render bracket; the begin waits for the previous frame.
+// The per-frame update: the group, the screen's field of view and matrix, the camera
+// triggers. Then the render bracket; the begin waits for the previous frame.
 void zCamUpdate(float dt);
 void zCamPrepareRender();
 void zCamBeginRender();
 void zCamEndRender();
+// Enter Camera / Exit Camera to the scene's triggers the camera went into or out of.
+void zCamNotifyTriggers();
+
+// Whether the cameras made at the last scene entry still exist. They live in the level that
+// was in force then; once it is popped the group forgets its members and blends, and the
+// marker camera is forgotten, without touching them, and this answers false.
+bool zCamLevelAlive();
+
+// How any part of the game shows or releases a camera behaviour (ignored while the scene's
+// cameras are gone).
+void zCamAdd(xCam& cam, bool cut);
+void zCamRemove(xCam& cam, bool cut);
+// The boss camera in use; null when none (no boss camera is built yet).
+extern xCam* gzBinaryCam;
+xCam* zCamGetDefault();
+// The camera matrix of the frame.
+xMat4x3* zCamGetMatrix();

@@ -25,12 +25,14 @@ static_assert(sizeof(zEntTriggerAsset) == 144);
 
 enum : uint8_t { ZENTTRIGGER_BOX = 0, ZENTTRIGGER_SPHERE = 1 };
 enum : uint32_t {
-    ZENTTRIGGER_DIRECTIONAL = 0x1,  // asset flag: only a player moving against the direction
-    ZENTTRIGGER_PLAYER_INSIDE = 0x1 // occupancy flag, kept by the player's trigger test
+    ZENTTRIGGER_DIRECTIONAL = 0x1,   // asset flag: only a player moving against the direction
+    ZENTTRIGGER_PLAYER_INSIDE = 0x1, // state flag, kept by the player's trigger test
+    ZTRIG_CAMERA_INSIDE = 0x4        // state flag, kept by the camera's trigger notice
 };
 
 struct zEntTrigger {
     zEnt ent;
+    xAssetView asset; // the whole record; shorter than 144 bytes it has no shape
     // The asset's trigger fields; null when the asset is too short to hold them (the
     // trigger then never contains anything).
     const zEntTriggerAsset* tasset;
@@ -38,12 +40,20 @@ struct zEntTrigger {
     // maxima first.
     xMat4x3 triggerMat;
     xBox triggerBox;
-    uint32_t entered; // ZENTTRIGGER_PLAYER_INSIDE
+    uint32_t entered; // ZENTTRIGGER_PLAYER_INSIDE, ZTRIG_CAMERA_INSIDE
 };
 
 // Scene creation of a "TRIG" asset: the box shape's matrix (rotation from the asset's
 // angles, centre between the corners) and local box.
 void zEntTriggerInit(zEntTrigger* trig, xAssetView view);
+
+struct xSphere;
+// The asset's flag bit 0: the trigger only counts what moves along its direction.
+bool zEntTriggerIsDirectional(const zEntTrigger& trig);
+// Whether the sphere touches the trigger's shape (oriented box, sphere, vertical cylinder or
+// vertical circle). A disabled trigger, a directional one the sphere does not move along
+// (velocity . direction > 0), another shape or a record too short for its shape never hits.
+bool zEntTriggerHitsSphere(const zEntTrigger& trig, const xSphere& sphere, const xVec3& velocity);
 
 inline void zEntTriggerSave(zEntTrigger*, xSerial*) {} // hook: until zEntTrigger
 inline void zEntTriggerLoad(zEntTrigger*, xSerial*) {} // hook: until zEntTrigger

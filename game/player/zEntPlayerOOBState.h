@@ -1,6 +1,8 @@
 // The out-of-bounds rescue.
 #pragma once
 
+struct xMat4x3;
+
 namespace oob_state {
 // Does nothing yet. Once built: the rescue forgets the scene.
 inline void reset() {} // hook: until zEntPlayerOOBState
@@ -10,6 +12,12 @@ inline bool enabled() {
 }
 // While the rescue runs it draws the player itself and returns true.
 inline bool render() {
+    return false;
+}
+// Answers false: the rescue never takes the view over yet, and the caller places the screen.
+// Once built: blends the camera matrix toward the rescue's view and places the screen
+// itself, true while the rescue camera is active.
+inline bool update_camera(xMat4x3*, float) { // hook: until zEntPlayerOOBState
     return false;
 }
 } // namespace oob_state

@@ -135,21 +135,18 @@ TEST_F(zMainReplay, SanitizerBuildPlaysTheSameFramesAsTheStoredRun) {
         << "hashes are in " << checked.dir << "/replay.hash";
 }
 
-// The picture is the sanitizer build's (the Release build's is in its hashes).
-TEST_F(zMainReplay, GoldenFrameMatchesPixelForPixel) {
+// The run's picture of `frame` against the golden one.
+void expectGolden(int frame, sharedRunId run) {
     char name[32];
-    std::snprintf(name, sizeof(name), "frame%06d.png", kGoldenFrame);
+    std::snprintf(name, sizeof(name), "frame%06d.png", frame);
     picture golden, now;
     ASSERT_TRUE(readPng(std::string(QV27_GOLDEN_DIR "/") + name, golden))
         << "no golden picture: bash scripts/renew-golden.sh";
-    ASSERT_TRUE(readPng(getSharedRun(RUN_SANITIZER).dir + "/" + name, now));
+    ASSERT_TRUE(readPng(getSharedRun(run).dir + "/" + name, now));
     // Where the README says a failing comparison leaves its pictures.
     const std::filesystem::path outDir =
         std::filesystem::absolute(std::filesystem::path(QV27_TEST_TMP) / "golden_failed");
-    auto freshOutDir = [&] {
-        std::filesystem::remove_all(outDir);
-        std::filesystem::create_directories(outDir);
-    };
+    auto freshOutDir = [&] { std::filesystem::create_directories(outDir); };
     if (now.width != golden.width || now.height != golden.height) {
         freshOutDir();
         writePng((outDir / name).string(), now);
@@ -171,9 +168,21 @@ TEST_F(zMainReplay, GoldenFrameMatchesPixelForPixel) {
         freshOutDir();
         writePng((outDir / name).string(), now);
         writePng((outDir / ("diff_" + std::string(name))).string(), diff);
-        ADD_FAILURE() << differing << " pixels differ from the golden picture; the new picture"
+        ADD_FAILURE() << differing << " pixels of " << name
+                      << " differ from the golden picture; the new picture"
                       << " and a difference picture are in " << outDir.string();
     }
+}
+
+// The picture is the sanitizer build's (the Release build's is in its hashes).
+TEST_F(zMainReplay, GoldenFrameMatchesPixelForPixel) {
+    expectGolden(kGoldenFrame, RUN_SANITIZER);
+}
+
+// The view from DM01's marker camera, which a timer switches on after the sanitizer run's
+// stretch: the Release run's picture.
+TEST_F(zMainReplay, MarkerCameraFrameMatchesPixelForPixel) {
+    expectGolden(kMarkerFrame, RUN_RELEASE);
 }
 
 TEST(zMainReplayPicture, ReadsBackWhatItWrote) {

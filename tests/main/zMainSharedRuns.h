@@ -14,6 +14,7 @@ namespace qv27test {
 constexpr int kReplayFrames = 1200;   // the long replay, on the Release build
 constexpr int kSanitizerFrames = 600; // the sanitizer build's stretch of the same run
 constexpr int kGoldenFrame = 300;     // written as a picture by every run
+constexpr int kMarkerFrame = 720;     // seen from DM01's marker camera; Release runs only
 
 enum sharedRunId {
     RUN_RELEASE,           // kReplayFrames frames on the Release build

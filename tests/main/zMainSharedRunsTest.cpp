@@ -48,7 +48,8 @@ void play(const runSpec& r) {
     const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.program +
                             " -data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR "/DEMO.PAD -frames=" +
                             std::to_string(r.frames) + " -hash=" + dir +
-                            "/replay.hash -png=" + std::to_string(kGoldenFrame) +
+                            "/replay.hash -png=" + std::to_string(kGoldenFrame) + "," +
+                            std::to_string(kMarkerFrame) +
                             " -pngdir=" + dir + r.extra + " >" + dir + "/stdout 2>" + dir +
                             "/stderr";
     const int raw = std::system(cmd.c_str());

@@ -115,7 +115,9 @@ TEST_F(zPlayerCreateTest, ResetDuringPlayKeepsThePlayerKindAndTheCarCamera) {
     zSceneInit(code("RS01"), 0);
     zPlayerVQ* player = zPlayerGet();
     ASSERT_NE(player, nullptr);
-    xCam cam;
+    struct stillCam : xCam {
+        void update(xScene&, float) override {}
+    } cam;
     const struct {
         int state;
         const char* tag;

@@ -355,7 +355,10 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[1], 3);  // triggers: start, goal and the cutscene's
     EXPECT_EQ(sc.baseCount[22], 2); // counters: goals and cutscenes
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
-    EXPECT_EQ(sc.baseCount[14], 4); // timers: intro, portal's, check point's and boulders'
+    // The intro timer, the portal's, the check point's, the boulders' and the marker
+    // camera's two.
+    EXPECT_EQ(sc.baseCount[14], 6);
+    EXPECT_EQ(sc.baseCount[7], 1); // the camera marker over the level
     EXPECT_EQ(sc.baseCount[30], 2); // dispatchers: the scene's and the pause menu's
     EXPECT_EQ(sc.baseCount[31], 1); // conditional
     EXPECT_EQ(sc.baseCount[16], 1); // portal
