@@ -23,4 +23,6 @@ extern int32_t sNumExtras;
 void ResetExtrasStatus();
 // Builds the list of extras from the "Extra" keys of the parsed main INI file.
 void InitExtrasList(xIniFile* ini);
+// Always false yet. Once built: whether the extras screen's cheat `id` is switched on.
+bool IsCheatEnabled(int32_t id);
 } // namespace zUICustomExtrasManager
