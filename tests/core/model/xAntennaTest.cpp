@@ -6,6 +6,7 @@
 #include "core/base/xBase.h"
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
+#include "host/gfx/hostRwIm3D.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,24 @@ TEST_F(antenna, AHeldEnemyRestartsAtRestWithAFreshPull) {
         expectVec(a.vel, 0.01f * a.pull.x, 0.01f * a.pull.y, 0.01f * a.pull.z);
         xAntennaRemoveAll();
     }
+}
+
+TEST_F(antenna, WithoutTheGlowTextureNothingIsDrawnAndTheSpringsStillRun) {
+    xAntennaSceneInit(); // no scene holds the glow texture
+    owner o(BT_ENEMY);
+    xAntennaAddAntenna(&o.ent, 0.0f, 0.0f, 1, 2, false);
+    sAntennaList[0].flash_timer = 0.1f; // in the lit half
+    hostIm3DLogStart();
+    for (float x : {0.0f, 0.5f}) {
+        o.animate(x);
+        xAntennaUpdate(1.0f / 60.0f);
+        xAntennaRender();
+    }
+    size_t calls = 0;
+    hostIm3DLogCalls(&calls);
+    hostIm3DLogStop();
+    EXPECT_EQ(calls, 0u);
+    EXPECT_LT(o.mat[2].pos.x, -0.1f); // the tip trailed the move
 }
 
 TEST_F(antenna, TheTableAddsRemovesAndRefuses) {
