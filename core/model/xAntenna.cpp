@@ -300,6 +300,9 @@ void xAntennaRemove(xEnt* owner, int32_t first, int32_t last) {
 void xAntennaRemoveAll() {
     for (xAntenna& a : sAntennaList)
         a = xAntenna{};
+    // The texture goes with the scene's assets: a frame drawn before the next scene's
+    // set-up must not reach it.
+    sAntennaTex = nullptr;
 }
 
 void xAntennaUpdate(float dt) {

@@ -87,6 +87,7 @@ void xAntennaAddAntenna(xEnt* owner, float length, float f, int32_t first, int32
 // A negative `first` or `last` frees all of the owner's antennas; otherwise the first one
 // with exactly these entries.
 void xAntennaRemove(xEnt* owner, int32_t first, int32_t last);
+// Scene exit: frees every entry and forgets the scene's glow texture.
 void xAntennaRemoveAll();
 
 // One step of every antenna, after the entities' animation.

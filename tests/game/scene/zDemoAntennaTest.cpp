@@ -239,3 +239,12 @@ TEST_F(zDemoAntennaTest, TheGlowAndSparksTakeTheirColourFromTheEnemysStatus) {
     EXPECT_EQ(dst, rwBLENDINVSRCALPHA);
     EXPECT_EQ(zwrite, 1);
 }
+
+TEST_F(zDemoAntennaTest, AFrameDrawnAfterTheSceneExitReachesNoTextureOfIt) {
+    enemy e;
+    xAntennaAddAntenna(&e.ent, 0.0f, 0.0f, 1, 2, false);
+    sAntennaList[0].flash_timer = 0.1f;
+    ASSERT_EQ(render().size(), 3u);
+    zSceneExit(0); // the glow texture is released with the scene
+    EXPECT_TRUE(render().empty());
+}
