@@ -1,10 +1,15 @@
 // The software renderer's speed: small lit textured triangles of a model through the
 // kit's atomic drawing (aim: at least 5 million a second on one core), full-screen
-// textured fill (aim: at least 300 million pixels a second on one core), and a headless
-// frame's clear and show of the 512 x 480 frame buffer.
+// textured fill (aim: at least 300 million pixels a second on one core), a headless
+// frame's clear and show of the 512 x 480 frame buffer, and 10,000 small textured sprite
+// particles a frame through the particle drawing's batches (aim: a quarter of the video
+// frame or less).
 #include "benchMain.h"
 
+#include "core/math/xMath3.h"
 #include "core/model/xLightKit.h"
+#include "core/particle/xPar.h"
+#include "core/render/xRenderBuffer.h"
 #include "host/gfx/hostRender.h"
 #include "host/gfx/hostRpRender.h"
 #include "host/gfx/hostRpWorld.h"
@@ -14,6 +19,7 @@
 #include "host/gfx/hostRwRaster.h"
 #include "host/os/hostOS.h"
 #include "platform/model/iModel.h"
+#include "platform/render/iParMgr.h"
 #include "tools/lib/mdlWriter.h"
 
 #include <chrono>
@@ -183,6 +189,42 @@ void BM_FullScreenTexturedFill(benchmark::State& state) {
                 static_cast<double>(pixels) / seconds / 1e6, 300.0, 1.0, true);
 }
 BENCHMARK(BM_FullScreenTexturedFill)->Unit(benchmark::kMillisecond);
+
+void BM_SpriteParticles(benchmark::State& state) {
+    renderRig& r = rig();
+    xRenderBufferInit();
+    static RwTexture* texture = nullptr;
+    texture = r.texture;
+    iParMgrSetHooks({&gRenderBuffer, [](void*) { return texture; },
+                     [](xMat3x3* o, float y, float p, float ro) { xMat3x3Euler(o, y, p, ro); }});
+    // A 100 x 100 sheet of particles a few pixels wide, 4 units ahead of the camera.
+    constexpr int n = 100;
+    std::vector<xPar> pars(n * n);
+    for (int i = 0; i < n * n; i++) {
+        xPar& p = pars[i];
+        p.next = i + 1 < n * n ? &pars[i + 1] : nullptr;
+        p.pos = {-1.5f + 3.0f * (i % n) / n, -1.5f + 3.0f * (i / n) / n, 4.0f};
+        p.size = 0.02f;
+        p.color[0] = p.color[1] = p.color[2] = p.color[3] = 255;
+    }
+    xParGroup group{pars.data(), nullptr};
+    RwFrameSetIdentity(r.frame);
+    RwCameraBeginUpdate(r.camera);
+    int64_t frames = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        RwCameraClear(r.camera, nullptr, rwCAMERACLEARZ);
+        iParMgrRenderParSys_Sprite(nullptr, &group);
+        frames++;
+    }
+    RwCameraEndUpdate(r.camera);
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    benchReport(state, "10,000 sprite particles a frame", "ms", ms / static_cast<double>(frames),
+                kVideoFrameMs, 0.25);
+}
+BENCHMARK(BM_SpriteParticles)->Unit(benchmark::kMillisecond);
 
 void BM_ClearFrame(benchmark::State& state) {
     renderRig& r = rig();

@@ -16,6 +16,9 @@
 #include "core/math/xRand.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xAntenna.h"
+#include "game/enemy/zNMECommon.h"
+#include "game/enemy/zNMEParFX.h"
+#include "game/zCutsceneMgr.h"
 #include "core/model/xModel.h"
 #include "core/pack/xST.h"
 #include "core/pad/xPad.h"
@@ -139,6 +142,20 @@ void startHooks() {
          [] { return globals.sceneCur != nullptr ? globals.sceneCur->sceneID : 0u; },
          [] { return globals.frameTime; }});
     xUpdateCull_SetCamera(&globals.camera.mat);
+    xAntennaGameHooks antenna{};
+    antenna.healthRatio = zNMECommon_HealthRatio;
+    antenna.simpleStatus = zNMECommon_SimpleStatus;
+    antenna.isPresent = zNMECommon_IsPresent;
+    antenna.cutscenePlaying = [] {
+        return globals.cmgr != nullptr && globals.cmgr->csn != nullptr;
+    };
+    antenna.cheatEnabled = zUICustomExtrasManager::IsCheatEnabled;
+    antenna.emitSparks = [](const xAntennaSparkSettings* settings, const xVec3* pos,
+                            const xVec3* axis,
+                            float scale) { SparkyEmitter{settings}.EmitOnAxis(pos, axis, scale); };
+    antenna.partyInvite = [](int32_t type) { zNMEParFX_PartyInvite(type, nullptr, 0); };
+    antenna.camera = &globals.camera.mat;
+    xAntennaSetGameHooks(antenna);
 }
 
 // Module state that a boot starts from (the console starts from power-on each time).

@@ -10,7 +10,9 @@
 # among 2,000 entities (aim: 0.2 of a thousandth of the frame), the entity collision pass of
 # 100 sphere movers there (each call against 1/500 of the frame; aim: a tenth of that or
 # less), the software renderer on one core (small lit textured triangles against 5 million
-# a second, full-screen textured fill against 300 million pixels a second), and the sound
+# a second, full-screen textured fill against 300 million pixels a second), 10,000 small
+# sprite particles a frame through the particle drawing against the video frame (aim: a
+# quarter or less), and the sound
 # mixer (64 DSP-ADPCM voices at 48 kHz as a share of one core against 1%), software
 # skinning of the figure's vertices against 20 million a second (aim: at least that), and
 # decoding a 256 x 256 texture of each console texture format against 50 million texels a

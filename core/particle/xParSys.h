@@ -9,6 +9,7 @@
 struct xParSys {
     xBase base;
     const void* asset;
+    uint32_t assetSize;
 };
 
 // Scene creation of a "PARS" asset. Its links follow its command records, which come with
@@ -16,8 +17,14 @@ struct xParSys {
 inline void xParSysInit(xParSys* sys, xAssetView asset) {
     xBaseInit(&sys->base, asset.at<xBaseAsset>(0));
     sys->asset = asset.data;
+    sys->assetSize = asset.size;
     sys->base.linkCount = 0;
 }
+
+struct RwTexture;
+// The texture the system's asset names (a u32 id 16 bytes in), or null when the asset is
+// too short for it or the scene has no texture of that id.
+RwTexture* xParSysTexture(const xParSys* sys);
 
 inline void xParSysSetup(xParSys*) {} // hook: until xParSys
 

@@ -4,3 +4,15 @@
 void zNMECommon::Damage(int32_t, const xBase*, const xVec3*, int32_t, int32_t) {}
 // hook: until the enemy framework
 void zNMECommon::SetCarryState(int32_t) {}
+
+float zNMECommon_HealthRatio(xEnt*) { // hook: until zNMECommon
+    return 1.0f;
+}
+
+int32_t zNMECommon_SimpleStatus(xEnt*) { // hook: until zNMECommon
+    return 0;
+}
+
+bool zNMECommon_IsPresent(xEnt*) { // hook: until zNMECommon
+    return true;
+}

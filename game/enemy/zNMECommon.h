@@ -38,3 +38,11 @@ class zNMECommon : public zEnt {
 inline zNMECommon* zNMECommonFromEnt(xEnt* ent) {
     return static_cast<zNMECommon*>(reinterpret_cast<zEnt*>(ent));
 }
+
+struct xEnt;
+
+// What the antennas ask of an enemy. Until the enemies exist each answers as for an enemy
+// at full health (1.0), in status 0, and present.
+float zNMECommon_HealthRatio(xEnt* enemy);
+int32_t zNMECommon_SimpleStatus(xEnt* enemy);
+bool zNMECommon_IsPresent(xEnt* enemy);

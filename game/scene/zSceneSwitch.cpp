@@ -22,6 +22,7 @@
 #include "core/pad/xRumble.h"
 #include "core/particle/xPTankPool.h"
 #include "core/particle/xParEmitter.h"
+#include "core/model/xAntenna.h"
 #include "core/particle/xParSys.h"
 #include "core/particle/xParticleBatch.h"
 #include "core/render/xRenderFix.h"
@@ -324,6 +325,7 @@ void zSceneExit(int reload) {
     xTrace("exit scene managers");
     zAnimListExit();
     zGooExit();
+    xAntennaRemoveAll();
     zThrownCount = 0;
     zNMECentral_SceneFinish();
     cruise_bubble::deinit();

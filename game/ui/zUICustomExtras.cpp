@@ -20,3 +20,7 @@ void SetCostumeQuery(uint32_t (*query)(int32_t)) {
     sCostumeQuery = query;
 }
 } // namespace zUICustomExtrasManager
+
+bool zUICustomExtrasManager::IsCheatEnabled(int32_t) { // hook: until the extras screen
+    return false;
+}

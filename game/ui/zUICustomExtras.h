@@ -29,4 +29,7 @@ void InitExtrasList(xIniFile* ini);
 // a stand-in that tests install with SetCostumeQuery (null puts the hook back).
 uint32_t IsCostumeEnabled(int32_t player);
 void SetCostumeQuery(uint32_t (*query)(int32_t player));
+
+// Always false yet. Once built: whether the extras screen's cheat `id` is switched on.
+bool IsCheatEnabled(int32_t id);
 } // namespace zUICustomExtrasManager

@@ -95,6 +95,7 @@ enum hostRwFault : RwUInt32 {
     HOST_RW_FAIL_HANIM_PLUGIN = 1u << 7,
     HOST_RW_FAIL_USERDATA_PLUGIN = 1u << 8,
     HOST_RW_FAIL_PTANK_PLUGIN = 1u << 9,
+    HOST_RW_FAIL_IM3D_TRANSFORM = 1u << 10, // RwIm3DTransform returns null
 };
 void hostRwSetFaults(RwUInt32 faults);
 RwUInt32 hostRwGetFaults();

@@ -1,6 +1,7 @@
 #include "host/gfx/hostRwIm3D.h"
 
 #include "host/gfx/hostRender.h"
+#include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwMatrix.h"
 
@@ -14,6 +15,14 @@ constexpr int MAX_CLIP_VERTS = 16;
 
 std::vector<hostCamVertex> sBatch; // grows to the largest batch once
 bool sOpen = false;
+
+bool sLogOn = false;
+std::vector<hostIm3DCall> sLog;
+
+void logCall(const hostIm3DCall& call) {
+    if (sLogOn)
+        sLog.push_back(call);
+}
 
 hostCamVertex lerp(const hostCamVertex& a, const hostCamVertex& b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
@@ -196,10 +205,13 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
 
 } // namespace
 
-void* RwIm3DTransform(RwIm3DVertex* vertices, RwUInt32 numVertices, RwMatrix* ltm, RwUInt32 flags) {
+namespace {
+
+void* transform(RwIm3DVertex* vertices, RwUInt32 numVertices, RwMatrix* ltm, RwUInt32 flags) {
     RwCamera* cam = hostRwDrawingCamera("RwIm3DTransform");
     sOpen = false;
-    if (!cam || !vertices || numVertices > MAX_BATCH)
+    if (!cam || !vertices || numVertices > MAX_BATCH ||
+        (hostRwGetFaults() & HOST_RW_FAIL_IM3D_TRANSFORM) != 0)
         return nullptr;
     RwMatrix toCamera;
     if (ltm)
@@ -231,15 +243,27 @@ void* RwIm3DTransform(RwIm3DVertex* vertices, RwUInt32 numVertices, RwMatrix* lt
     return vertices;
 }
 
+} // namespace
+
+void* RwIm3DTransform(RwIm3DVertex* vertices, RwUInt32 numVertices, RwMatrix* ltm, RwUInt32 flags) {
+    void* out = transform(vertices, numVertices, ltm, flags);
+    logCall({HOST_IM3D_TRANSFORM, out != nullptr, rwPRIMTYPENAPRIMTYPE, numVertices, 0, flags,
+             vertices && numVertices ? vertices[0].color : 0u});
+    return out;
+}
+
 RwBool RwIm3DRenderPrimitive(RwPrimitiveType type) {
-    return render("RwIm3DRenderPrimitive", type, nullptr, static_cast<RwInt32>(sBatch.size()));
+    RwBool ok = render("RwIm3DRenderPrimitive", type, nullptr, static_cast<RwInt32>(sBatch.size()));
+    logCall({HOST_IM3D_RENDER, ok != 0, type, 0, 0, 0, 0});
+    return ok;
 }
 
 RwBool RwIm3DRenderIndexedPrimitive(RwPrimitiveType type, RwImVertexIndex* indices,
                                     RwInt32 numIndices) {
-    if (!indices)
-        return 0;
-    return render("RwIm3DRenderIndexedPrimitive", type, indices, numIndices);
+    RwBool ok =
+        indices ? render("RwIm3DRenderIndexedPrimitive", type, indices, numIndices) : RwBool(0);
+    logCall({HOST_IM3D_RENDER_INDEXED, ok != 0, type, 0, numIndices, 0, 0});
+    return ok;
 }
 
 RwBool RwIm3DRenderTriangle(RwInt32 a, RwInt32 b, RwInt32 c) {
@@ -260,5 +284,20 @@ RwBool RwIm3DRenderLine(RwInt32 a, RwInt32 b) {
 RwBool RwIm3DEnd() {
     sOpen = false;
     sBatch.clear();
+    logCall({HOST_IM3D_END, true, rwPRIMTYPENAPRIMTYPE, 0, 0, 0, 0});
     return 1;
+}
+
+void hostIm3DLogStart() {
+    sLog.clear();
+    sLogOn = true;
+}
+
+void hostIm3DLogStop() {
+    sLogOn = false;
+}
+
+const hostIm3DCall* hostIm3DLogCalls(size_t* count) {
+    *count = sLog.size();
+    return sLog.data();
 }

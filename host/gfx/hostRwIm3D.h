@@ -5,6 +5,8 @@
 
 #include "host/gfx/hostRwIm2D.h"
 
+#include <cstddef>
+
 // The kit's 36-byte vertex: position, normal, colour (packed alpha, red, green, blue
 // from the top byte) and texture coordinates.
 struct RwIm3DVertex {
@@ -89,3 +91,26 @@ void hostRwCamProjectionSet(hostCamProjection& proj, const RwCamera* cam);
 RwUInt32 hostRwCamOutcode(const hostCamProjection& proj, const hostCamVertex& v);
 // The vertex on the screen (meaningful for a vertex inside the near plane).
 struct hostRenderVertex hostRwCamProject(const hostCamProjection& proj, const hostCamVertex& v);
+
+// The draw-call log: while on, every immediate-mode 3D call is recorded, so tests can see
+// how drawing was batched. Off by default, and then it costs nothing.
+enum hostIm3DCallKind : RwUInt8 {
+    HOST_IM3D_TRANSFORM,
+    HOST_IM3D_RENDER,         // RwIm3DRenderPrimitive
+    HOST_IM3D_RENDER_INDEXED, // RwIm3DRenderIndexedPrimitive
+    HOST_IM3D_END,
+};
+struct hostIm3DCall {
+    hostIm3DCallKind kind;
+    bool ok;                 // what the call returned (non-null, or true)
+    RwPrimitiveType type;    // the primitive of a render call
+    RwUInt32 vertices;       // a transform's vertex count
+    RwInt32 indices;         // an indexed render's index count
+    RwUInt32 transformFlags; // a transform's flags
+    RwUInt32 color;          // a transform's first vertex colour (packed), 0 without one
+};
+// Starting the log clears it.
+void hostIm3DLogStart();
+void hostIm3DLogStop();
+// The calls recorded since the log started.
+const hostIm3DCall* hostIm3DLogCalls(size_t* count);

@@ -1,0 +1,112 @@
+// The six particle system types drawn over the demo scene's level, textured with the
+// crate's texture where their system names it: a golden picture.
+#include "core/env/xEnv.h"
+#include "core/particle/xPar.h"
+#include "core/particle/xParMgr.h"
+#include "core/particle/xParSys.h"
+#include "core/render/xRenderBuffer.h"
+#include "core/scene/xScene.h"
+#include "core/str/xString.h"
+#include "platform/render/iParMgr.h"
+#include "testGolden.h"
+#include "testKit.h"
+#include "zSceneLoadTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+using namespace zscenetest;
+using namespace qv27test;
+
+namespace {
+
+// A particle system whose asset names a texture (its id 16 bytes in), or none.
+struct parSystem {
+    std::array<uint8_t, 36> asset{};
+    xParSys sys{};
+
+    explicit parSystem(uint32_t texture) {
+        for (int i = 0; i < 4; i++)
+            asset[16 + i] = static_cast<uint8_t>(texture >> (24 - 8 * i));
+        sys.asset = asset.data();
+        sys.assetSize = static_cast<uint32_t>(asset.size());
+    }
+};
+
+// A row of particles from `start`, `step` apart.
+struct group {
+    std::vector<xPar> pars;
+    xParGroup g{};
+
+    group(int n, xVec3 start, xVec3 step, std::array<uint8_t, 4> colour, float size, xVec3 vel) {
+        pars.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; i++) {
+            xPar& p = pars[static_cast<size_t>(i)];
+            p.next = i + 1 < n ? &pars[static_cast<size_t>(i) + 1] : nullptr;
+            p.pos = start + step * static_cast<float>(i);
+            p.size = size;
+            p.vel = vel;
+            std::copy(colour.begin(), colour.end(), p.color);
+            p.rot[0] = static_cast<uint8_t>(i * 20);
+            p.rot[1] = static_cast<uint8_t>(i * 35);
+            p.rot[2] = static_cast<uint8_t>(i * 50);
+        }
+        g.first = pars.data();
+    }
+};
+
+class zDemoParticlesTest : public demoSceneTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(startKit(128, 96));
+        demoSceneTest::SetUp();
+        enter("DM01");
+        xRenderBufferInit();
+        xParMgrInit();
+    }
+};
+
+} // namespace
+
+TEST_F(zDemoParticlesTest, TheSixDrawingTypesOverTheLevel) {
+    xScene* scene = g_xSceneCur;
+    ASSERT_TRUE(scene != nullptr && scene->env != nullptr);
+    testCamera cam(128, 96);
+    // From behind the start, a little above it, looking along +z and down.
+    const RwV3d xAxis{1.0f, 0.0f, 0.0f};
+    RwFrameRotate(cam.frame, &xAxis, 12.0f, rwCOMBINEREPLACE);
+    const RwV3d eye{0.0f, 2.6f, -3.5f};
+    RwFrameTranslate(cam.frame, &eye, rwCOMBINEPOSTCONCAT);
+    RwRGBA sky{60, 80, 120, 255};
+    RwCameraClear(cam.camera, &sky, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+    // The level's one piece shows from the second drawing on, as in the game's frames.
+    xEnvRender(scene->env, false);
+    xEnvRender(scene->env, false);
+
+    parSystem textured(xStrHash("crate_wood.rw3"));
+    parSystem bare(0);
+    ASSERT_NE(xParSysTexture(&textured.sys), nullptr);
+    // The camera's right points to the picture's left: rows run from right to left.
+    const xVec3 row = {-0.7f, 0.0f, 0.0f};
+    group quads(5, {1.4f, 3.4f, 1.0f}, row, {120, 160, 255, 255}, 0.08f, {0.0f, 0.06f, 0});
+    group sprites(5, {1.4f, 2.7f, 1.0f}, row, {255, 255, 255, 255}, 0.5f, {0, 0, 0});
+    group streaks(5, {1.4f, 2.1f, 1.0f}, row, {255, 160, 40, 255}, 0.1f, {0.03f, 0.06f, 0});
+    group inv(5, {1.4f, 1.6f, 1.0f}, row, {80, 255, 120, 255}, 0.1f, {-0.03f, 0.06f, 0});
+    group grounds(5, {1.4f, 1.0f, 1.0f}, row, {255, 220, 220, 255}, 0.5f, {0, 0, 0});
+    group flats(5, {1.4f, 0.05f, 0.0f}, row, {255, 255, 255, 255}, 0.5f, {0, 0, 0});
+    group statics(5, {0.0f, 1.0f, 1.0f}, row, {255, 0, 0, 255}, 1.0f, {0, 0, 0});
+    iParMgrRenderParSys_Sprite(&textured.sys, &sprites.g);
+    iParMgrRenderParSys_Streak(&bare.sys, &streaks.g);
+    iParMgrRenderParSys_InvStreak(&bare.sys, &inv.g);
+    iParMgrRenderParSys_Flat(&textured.sys, &flats.g);
+    iParMgrRenderParSys_Ground(&textured.sys, &grounds.g);
+    iParMgrRenderParSys_QuadStreak(&bare.sys, &quads.g);
+    iParMgrRenderParSys_Static(&textured.sys, &statics.g);
+    RwCameraEndUpdate(cam.camera);
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+    EXPECT_EQ(gRenderBuffer.count[0] + gRenderBuffer.count[1], 0);
+    expectGoldenPicture("demo_particles", cam.picture(), 128, 96);
+}
