@@ -129,16 +129,8 @@ void zCamVQ::update(xScene&, float dt) {
         target = &player->frame->transform;
     xCameraSetTargetMatrix(&globals.camera, target);
     zCameraUpdate(&globals.camera, dt);
-    const xMat4x3& m = globals.camera.mat;
-    coord[0] = m.pos.x;
-    coord[1] = m.pos.y;
-    coord[2] = m.pos.z;
-    xQuat q;
-    xQuatFromMat(&q, &m);
-    orient[0] = q.v.x;
-    orient[1] = q.v.y;
-    orient[2] = q.v.z;
-    orient[3] = q.s;
+    mat = globals.camera.mat;
+    set_from_mat();
     fov = globals.camera.fov * DEG;
     refresh_mat();
 }
