@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds QV27 and runs it headless on the demo data for a bounded number of frames, with
 # the demo's pad script as the controller, and writes frame 300 as
-# build/release/frame000300.png.
+# build/release/frame000300.png and the run's mixed sound as build/release/demo.wav.
 # Extra arguments go to the program (for example -frames=900 -png=600,800).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,4 +10,4 @@ source scripts/lib.sh
 qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
 ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=600 \
-    -png=300 -pngdir=build/release "$@"
+    -png=300 -pngdir=build/release -wav=build/release/demo.wav "$@"
