@@ -390,6 +390,10 @@ void updateListener(float dt) {
         return;
     if (player->model != nullptr && player->model->Mat != nullptr)
         gSnd.playerMat = *player->model->Mat;
+    else if (player->frame != nullptr)
+        // A player without a model (none is built for the character yet) still stands
+        // somewhere: placed sounds are heard from there, not from the far-away reset place.
+        gSnd.playerMat = player->frame->transform;
     xVec3 vel = {0.0f, 0.0f, 0.0f};
     if (player->frame != nullptr && (dt > 0.00001f || dt < -0.00001f)) {
         const xVec3& now = player->frame->transform.pos;

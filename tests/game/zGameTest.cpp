@@ -493,6 +493,24 @@ TEST_F(zGameTest, ListenerVelocitiesStopAtTheSpeedOfSound) {
     });
 }
 
+TEST_F(zGameTest, APlayerWithoutAModelIsHeardWhereItsFrameStands) {
+    onConsole([&] {
+        testScene sc({OTHER});
+        testPlayer player;
+        player.ent.model = nullptr;
+        player.frame.transform.pos = {-4.0f, 1.0f, 3.0f};
+        gSnd.playerMat.pos = {999999.0f, 999999.0f, 999999.0f};
+        enterPlay();
+        exitAfterFrame(1);
+        zGameLoop();
+        EXPECT_EQ(gSnd.playerMat.pos.x, -4.0f);
+        EXPECT_EQ(gSnd.playerMat.pos.y, 1.0f);
+        EXPECT_EQ(gSnd.playerMat.pos.z, 3.0f);
+        // The listener stands at the player (mode 1), so the update takes it from there.
+        EXPECT_EQ(gSnd.listenerPos.x, -4.0f);
+    });
+}
+
 TEST_F(zGameTest, SetupSendsSceneEventsToAllObjectsButGroups) {
     for (bool levelChanged : {false, true}) {
         testScene sc({OTHER, GROUP, DISPATCHER});

@@ -77,9 +77,11 @@ TEST(zMainDemoSound, AGroupPlayedInTheDemoSceneIsInTheWavFromItsFrame) {
 
     const std::string bytes = readFile(wav);
     ASSERT_EQ(bytes.size(), 44u + RUN_FRAMES * FRAMES_PER_VIDEO_FRAME * 4u);
-    // Nothing of the scene plays a sound by itself: silence up to the chime, the chime right
-    // after the frame it was played in, ringing out over half a second.
-    EXPECT_EQ(loudness(bytes, 0, at), 0.0);
-    EXPECT_GT(loudness(bytes, at + 1, at + 3), 1.0e6);
-    EXPECT_LT(loudness(bytes, at + 15, at + 18), 0.5 * loudness(bytes, at + 1, at + 3));
+    // The scene's own song and water loop play under it: the chime stands well above them
+    // right after the frame it was played in, and rings out over half a second.
+    const double before = loudness(bytes, at - 10, at);
+    EXPECT_GT(before, 1.0e6);
+    EXPECT_GT(loudness(bytes, at + 1, at + 3), 2.5 * before);
+    EXPECT_LT(loudness(bytes, at + 15, at + 18) - before,
+              0.5 * (loudness(bytes, at + 1, at + 3) - before));
 }

@@ -38,9 +38,10 @@ TEST_F(zDemoSoundsTest, TheSceneLoadFindsTheDemoSounds) {
     ASSERT_EQ(sinfoArrayLoaded, 1u);
     EXPECT_EQ(uint32_t(sinfoArray[0].header.assetId), xStrHash("DM01 SOUNDS"));
     // The sounds played from memory are bank 0's samples, in the order they are described.
-    const char* inMemory[] = {"DM01 HUM", "DM01 CHIME", "DM01 CHIME 2", "DM01 STEP", "DM01 WHOOSH"};
-    ASSERT_EQ(FMUSIC_GetNumSamples(sinfoArray[0].song), 5);
-    for (int i = 0; i < 5; i++) {
+    const char* inMemory[] = {"DM01 HUM",  "DM01 CHIME",  "DM01 CHIME 2",
+                              "DM01 STEP", "DM01 WHOOSH", "DM01 WATER"};
+    ASSERT_EQ(FMUSIC_GetNumSamples(sinfoArray[0].song), 6);
+    for (int i = 0; i < 6; i++) {
         const iSndSoundRecord* r = iSndLookup(xStrHash(inMemory[i]));
         ASSERT_NE(r, nullptr) << inMemory[i];
         EXPECT_EQ(iSndRecordSlot(r), 0);
@@ -50,6 +51,7 @@ TEST_F(zDemoSoundsTest, TheSceneLoadFindsTheDemoSounds) {
                      inMemory[i]);
     }
     EXPECT_EQ(iSndLookup(xStrHash("DM01 HUM"))->flags, ISND_SOUND_LOOP);
+    EXPECT_EQ(iSndLookup(xStrHash("DM01 WATER"))->flags, ISND_SOUND_LOOP);
 
     // The tune streams from its own bank of the pack.
     const iSndSoundRecord* tune = iSndLookup(xStrHash("DM01 TUNE"));
@@ -64,8 +66,8 @@ TEST_F(zDemoSoundsTest, TheSceneLoadFindsTheDemoSounds) {
     FSOUND_Stream_Close(st);
 
     // Every entry of the scene's groups names one of its sounds.
-    const char* groups[] = {"DM01 HUM SG", "DM01 CHIME SG", "DM01 STEP SG", "DM01 WHOOSH SG",
-                            "DM01 TUNE SG"};
+    const char* groups[] = {"DM01 HUM SG",    "DM01 CHIME SG", "DM01 STEP SG",
+                            "DM01 WHOOSH SG", "DM01 TUNE SG",  "DM01 WATER SG"};
     for (const char* name : groups) {
         iSndGroupHandle g = xSndMgrGetSoundGroup(xStrHash(name));
         ASSERT_NE(g, nullptr) << name;
@@ -77,4 +79,9 @@ TEST_F(zDemoSoundsTest, TheSceneLoadFindsTheDemoSounds) {
     EXPECT_EQ(xSndMgrGetSoundCount(xSndMgrGetSoundGroup(xStrHash("DM01 CHIME SG"))), 2u);
     EXPECT_EQ(xSndMgrGroupHeader(xSndMgrGetSoundGroup(xStrHash("DM01 TUNE SG")))->category,
               XSND_CAT_MUSIC);
+    // The water's group is an environmental stream that loops, heard within 80 units.
+    const xSndGroupHeader* water =
+        xSndMgrGroupHeader(xSndMgrGetSoundGroup(xStrHash("DM01 WATER SG")));
+    EXPECT_EQ(water->flags, XSND_GROUP_LOOP | XSND_GROUP_ENV_STREAM);
+    EXPECT_EQ(water->priority, 80);
 }
