@@ -1,7 +1,17 @@
 #include "game/player/zEntPlayer.h"
 
 #include "core/base/xBase.h"
+#include "core/anim/xAnim.h"
 #include "core/event/xEvent.h"
+#include "core/ini/xIni.h"
+#include "core/math/xMath.h"
+#include "core/pack/xST.h"
+#include "core/str/xString.h"
+#include "core/util/xAssetView.h"
+#include "game/entity/zEntModelInfo.h"
+#include "game/player/zBungeeState.h"
+#include "game/player/zEntPlayerOOBState.h"
+#include "game/ui/zTalkBox.h"
 #include "core/model/xModel.h"
 #include "game/camera/zCamera.h"
 #include "game/enemy/zNMECommon.h"
@@ -12,8 +22,9 @@
 #include "platform/pad/iPad.h"
 
 #include <cmath>
-
-void zEntPlayer_InitPlayerDefaultValues(xIniFile*) {}
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 int32_t gCurrentPlayer = 0;
 
@@ -132,6 +143,11 @@ void HealthReset() {
     d.Health = d.MaxHealth;
 }
 
+xEntBoulder* zEntPlayerGetBBowl() {
+    const zPlayerGlobals& p = globals.player;
+    return p.bubbleBowlBall[p.powerUp[ZPLAYER_POWERUP_MACHOBOWL] >= 2 ? 1 : 0];
+}
+
 int32_t zEntPlayerHealth() {
     const zPlayerGlobals& p = globals.player;
     return gCurrentPlayer == 1 ? p.dorrelData.Health : p.tamblorData.Health;
@@ -193,3 +209,215 @@ void zEntPlayer_TambBallInit(xEnt*, xEntAsset*) {}
 void zEntPlayer_setBoulderMode(int32_t) {}
 // hook: until the driving mode
 void zEntPlayerCarExit() {}
+
+// ---- Tuning ------------------------------------------------------------------------------
+
+float CalcJumpImpulse_Smooth(float g1, float g2, float h, float T, float S) {
+    // Apex while the jump gravity still holds.
+    float q = 2.0f * h / g2;
+    float t = q > 0.0f ? xsqrt(q) : q;
+    if (t >= 0.0f && t <= T)
+        return g2 * t;
+
+    // Apex after the blend.
+    const float dg = g1 - g2;
+    q = (2.0f * h + dg * (T * T + T * S + S * S / 3.0f)) / g1;
+    t = q > 0.0f ? xsqrt(q) : q;
+    if (t >= T + S)
+        return g1 * t - dg * (T + 0.5f * S);
+
+    // Apex inside the blend: the height at the apex is a cubic in its time. Without a blend
+    // interval there is no such time.
+    if (!(S > 0.0f))
+        return 1.0f;
+    float r[3] = {};
+    const int n = xMathSolveCubic(dg / (3.0f * S), 0.5f * g2 - dg * T / (2.0f * S), 0.0f,
+                                  dg * T * T * T / (6.0f * S) - h, &r[0], &r[1], &r[2]);
+    bool found = false;
+    float best = 0.0f;
+    for (int i = 0; i < n && i < 3; i++) {
+        if (r[i] >= T && r[i] <= T + S && (!found || r[i] < best)) {
+            best = r[i];
+            found = true;
+        }
+    }
+    if (!found)
+        return 1.0f;
+    return g2 * best + dg * (best - T) * (best - T) / (2.0f * S);
+}
+
+namespace {
+
+constexpr float FRAMES_PER_SECOND = 30.0f;
+
+struct charDefaults {
+    float MoveSpeed[6];
+    float AnimSneak[3];
+    float AnimWalk[3];
+    float AnimRun[3];
+};
+constexpr charDefaults sCharDefaults = {
+    {0.6f, 3.0f, 7.0f, 0.1f, 0.5f, 1.0f},
+    {1.5f, 0.5f, 1.5f},
+    {3.0f, 0.5f, 2.5f},
+    {3.0f, 0.5f, 2.5f},
+};
+
+// Built-in values of a list key, then the key's numbers over them: a short list changes only
+// its leading values.
+void readList(xIniFile* ini, const char* prefix, const char* word, float* dst, const float* def,
+              int count) {
+    for (int i = 0; i < count; i++)
+        dst[i] = def[i];
+    char key[64];
+    std::snprintf(key, sizeof(key), "%s%s", prefix, word);
+    xStrParseFloatList(dst, xIniGetString(ini, key, nullptr), count);
+}
+
+float readFloat(xIniFile* ini, const char* prefix, const char* word, float def) {
+    char key[64];
+    std::snprintf(key, sizeof(key), "%s%s", prefix, word);
+    return xIniGetFloat(ini, key, def);
+}
+
+void readJump(xIniFile* ini, const char* prefix, const char* word, zJumpParams& jump, float h,
+              float hold, float button) {
+    const float def[4] = {h, hold, button, 0.0f};
+    float v[4];
+    readList(ini, prefix, word, v, def, 4);
+    jump.height = v[0];
+    jump.holdTime = v[1];
+    jump.buttonTime = v[2];
+    jump.impulse = v[3];
+}
+
+void computeImpulses(zPlayerCharData& d) {
+    const float g = globals.player.g.Gravity;
+    for (zJumpParams* j : {&d.Jump, &d.Double, &d.Bounce, &d.Spring, &d.Wall})
+        j->impulse = CalcJumpImpulse_Smooth(g, d.JumpGravity, j->height, j->holdTime, d.GravSmooth);
+}
+
+void readCharacter(xIniFile* ini, const char* prefix, zPlayerCharData& d, bool first) {
+    readList(ini, prefix, "MoveSpeed", d.MoveSpeed, sCharDefaults.MoveSpeed, 6);
+    readList(ini, prefix, "AnimSneak", d.AnimSneak, sCharDefaults.AnimSneak, 3);
+    readList(ini, prefix, "AnimWalk", d.AnimWalk, sCharDefaults.AnimWalk, 3);
+    readList(ini, prefix, "AnimRun", d.AnimRun, sCharDefaults.AnimRun, 3);
+    d.JumpGravity = readFloat(ini, prefix, "JumpGravity", 7.0f);
+    d.GravSmooth = readFloat(ini, prefix, "GravSmooth", 0.25f);
+    d.FloatSpeed = readFloat(ini, prefix, "FloatSpeed", 1.0f);
+    d.ButtsmashSpeed = readFloat(ini, prefix, "ButtsmashSpeed", 5.0f);
+    d.ledge.animGrab = readFloat(ini, prefix, "ledge.animGrab", 3.0f) / FRAMES_PER_SECOND;
+    if (first) {
+        bungee_state::load_settings(*ini);
+        oob_state::load_settings(*ini);
+        ztalkbox::load_settings(*ini);
+    }
+    readJump(ini, prefix, "Jump", d.Jump, 2.0f, 0.7f, 0.35f);
+    readJump(ini, prefix, "Double", d.Double, 1.0f, 0.7f, 0.35f);
+    readJump(ini, prefix, "Bounce", d.Bounce, 1.5f, 0.2f, 0.2f);
+    readJump(ini, prefix, "Spring", d.Spring, 3.0f, 0.2f, 0.2f);
+    readJump(ini, prefix, "Wall", d.Wall, 0.0f, 0.0f, 0.0f);
+    if (first) {
+        d.WallJumpVelocity = readFloat(ini, prefix, "WallJumpVelocity", 0.0f);
+        d.spin_damp_xz = readFloat(ini, prefix, "spin_damp_xz", 15.0f);
+        d.spin_damp_y = readFloat(ini, prefix, "spin_damp_y", 15.0f);
+        computeImpulses(d);
+    } else {
+        computeImpulses(d);
+        d.WallJumpVelocity = readFloat(ini, prefix, "WallJumpVelocity", 0.0f);
+    }
+}
+
+} // namespace
+
+void zEntPlayer_InitPlayerDefaultValues(xIniFile* ini) {
+    zPlayerGlobals& p = globals.player;
+    readCharacter(ini, "vq.", p.tamblorData, true);
+    readCharacter(ini, "dorrel.", p.dorrelData, false);
+    readCharacter(ini, "tambqel.", p.tambqelData, false);
+    p.currentCharData = &p.tamblorData;
+}
+
+// ---- Talk animations ---------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t MAX_TALK_ANIMS = 4;
+constexpr uint64_t MODEL_INFO_PARAM_HEAD = 8;
+
+// The text of a model-info parameter, NUL-ended in `out`; false when the asset has none by
+// that name. A parameter that runs past the asset ends the walk.
+bool modelInfoParam(xAssetView info, uint32_t nameHash, char* out, uint32_t outSize) {
+    const xModelAssetInfo* head = info.at<xModelAssetInfo>(0);
+    if (head == nullptr || head->Magic != XMODEL_INFO_MAGIC)
+        return false;
+    uint64_t off = sizeof(xModelAssetInfo) + uint64_t(head->NumModelInst) * sizeof(xModelAssetInst);
+    while (info.fits(off, MODEL_INFO_PARAM_HEAD)) {
+        const uint32_t hash = info.u32(off);
+        const uint64_t textLen = uint64_t(info.u8(off + 4)) * 4;
+        if (!info.fits(off + MODEL_INFO_PARAM_HEAD, textLen))
+            return false;
+        if (hash == nameHash) {
+            const uint64_t n = textLen < outSize - 1 ? textLen : outSize - 1;
+            std::memcpy(out, info.data + off + MODEL_INFO_PARAM_HEAD, n);
+            out[n] = '\0';
+            return true;
+        }
+        off += MODEL_INFO_PARAM_HEAD + textLen;
+    }
+    return false;
+}
+
+} // namespace
+
+void zEntPlayerTalkSetup(const xModelInstance* model, zPlayerCharData& d, xAssetView info) {
+    if (model == nullptr || model->Anim == nullptr || model->Anim->Table == nullptr)
+        return;
+    // "Talk01", "Talk02" ... in the order the state list holds them; a state that plays the
+    // first state's animation is a placeholder and ends the count.
+    const xAnimState* first = model->Anim->Table->StateList;
+    uint32_t count = 0;
+    char name[16] = "Talk01";
+    for (const xAnimState* st = first; st != nullptr; st = st->Next) {
+        if (st->Name == nullptr || strcasecmp(st->Name, name) != 0)
+            continue;
+        if (st->Data == first->Data)
+            break;
+        if (++count == MAX_TALK_ANIMS)
+            break;
+        std::snprintf(name, sizeof(name), "Talk%02u", count + 1);
+    }
+    d.talkAnimCount = static_cast<uint8_t>(count);
+
+    float fixed[MAX_TALK_ANIMS] = {};
+    int fixedCount = 0;
+    char text[1024 + 1];
+    if (count != 0 && modelInfoParam(info, xStrHash("NonRandomTalkAnims"), text, sizeof(text)))
+        fixedCount = xStrParseFloatList(fixed, text, static_cast<int>(count));
+
+    d.randomTalkCount = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        bool isFixed = false;
+        for (int k = 0; k < fixedCount; k++)
+            isFixed = isFixed || static_cast<int32_t>(fixed[k]) == static_cast<int32_t>(i + 1);
+        if (!isFixed)
+            d.randomTalkAnims[d.randomTalkCount++] = static_cast<uint8_t>(i);
+    }
+    if (d.randomTalkCount == 0) {
+        d.randomTalkAnims[0] = 0;
+        d.randomTalkCount = 1;
+    }
+}
+
+void load_player_ini() {
+    zPlayerGlobals& p = globals.player;
+    xAssetView info;
+    if (p.ent != nullptr && p.ent->asset != nullptr) {
+        uint32_t size = 0;
+        void* data = xSTFindAsset(p.ent->asset->modelInfoID, &size);
+        if (data != nullptr && zEntIsModelInfo(data, size))
+            info = xAssetView(data, size);
+    }
+    zEntPlayerTalkSetup(p.modelTamblor, p.tamblorData, info);
+    zEntPlayerTalkSetup(p.modelDorrel, p.dorrelData, info);
+}

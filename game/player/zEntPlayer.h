@@ -3,6 +3,7 @@
 
 #include "core/math/xMath3.h"
 #include "core/snd/xSndMgr.h"
+#include "core/util/xAssetView.h"
 #include "game/player/zTimerBase.h"
 #include "game/sound/zStreamedSound.h"
 
@@ -19,12 +20,65 @@ void zEntPlayer_InitPlayerDefaultValues(xIniFile* ini);
 
 class zRewardsMgr;
 struct xEnt;
+struct xEntBoulder;
+struct xLightKit;
+struct xModelInstance;
 
-// Per-character values.
+// The four values of one jump kind: the apex height, the seconds the jump gravity holds, the
+// window in which letting go of the button cuts the jump, and the take-off speed, which is
+// worked out from the other values at start-up.
+struct zJumpParams {
+    float height;
+    float holdTime;
+    float buttonTime;
+    float impulse;
+};
+
+// Ledge-grab tuning of a character; the ledge grab owns the rest of its values.
+struct zLedgeGrabParams {
+    float animGrab; // seconds (frames at 30 per second in the key)
+};
+
+// Per-character values: health, and the tuning read from the keys with the character's
+// prefix ("vq.", "dorrel.", "tambqel.").
 struct zPlayerCharData {
     int32_t Health;
     int32_t MaxHealth;
+
+    float MoveSpeed[6];
+    float AnimSneak[3];
+    float AnimWalk[3];
+    float AnimRun[3];
+    float JumpGravity;
+    float GravSmooth; // seconds over which the jump gravity blends into the world's
+    float FloatSpeed;
+    float ButtsmashSpeed;
+    zJumpParams Jump;
+    zJumpParams Bounce;
+    zJumpParams Spring;
+    zJumpParams Wall;
+    zJumpParams Double;
+    float WallJumpVelocity;
+    zLedgeGrabParams ledge;
+    float spin_damp_xz;
+    float spin_damp_y;
+    // Talk animations "Talk01".. of the character's model (0 to 4), and those of them (by
+    // zero-based index) that may be picked at random; at least one entry.
+    uint8_t talkAnimCount;
+    uint8_t randomTalkCount;
+    uint8_t randomTalkAnims[4];
 };
+
+// The take-off speed that puts the apex of a jump at height h: gravity g2 holds for T
+// seconds, blends linearly into g1 over S seconds, then g1 holds. 1.0 when no apex time
+// fits the blend.
+float CalcJumpImpulse_Smooth(float g1, float g2, float h, float T, float S);
+// Counts the talk animations of the two single characters' models and picks those that may
+// play at random (the player model info's "NonRandomTalkAnims" names the others, from 1).
+void load_player_ini();
+// The same for one character's model, with the model info that holds the parameter (an
+// empty view: none). A model without an animation player keeps the old values.
+void zEntPlayerTalkSetup(const xModelInstance* model, zPlayerCharData& d, xAssetView info);
 
 // Power-up levels, one byte each, kept together and used as one array: the eight attack
 // kinds, then the health upgrade levels of the two characters.
@@ -169,6 +223,8 @@ struct zPlayerGlobals {
     // The four-character tag of the character being played.
     uint32_t currentTag;
 
+    // The record of the character now played.
+    zPlayerCharData* currentCharData;
     zPlayerCharData tamblorData;
     zPlayerCharData dorrelData;
     zPlayerCharData tambqelData; // the duo
@@ -177,6 +233,18 @@ struct zPlayerGlobals {
     float controlGraceTime;
     // The entity the player carries; null when none.
     xEnt* carryEnt;
+
+    // The light kit the player asset names, used when the player is drawn.
+    xLightKit* lightKit;
+    // The model chain of each character; null until its model info is found.
+    xModelInstance* modelTamblor;
+    xModelInstance* modelDorrel;
+    xModelInstance* modelTambQel;
+    xModelInstance* modelCar;
+    // 1: the player is drawn and casts its shadow.
+    uint32_t playerVisible;
+    // The two bubble-bowl balls ("BUBBLEBOWL", and "BUBBLEBOWL2" from MachoBowl level 2).
+    xEntBoulder* bubbleBowlBall[2];
 
     // Progress.
     zRewardsMgr* rewardsMgr;
@@ -239,6 +307,9 @@ void zEntPlayerControlOff(uint32_t owner);
 // latches take the held X and Y buttons, so a button still held does not start its move
 // (owners 0x4000, 0x1000, 0x400 and 0x80 leave the latches alone).
 void zEntPlayerControlOn(uint32_t owner);
+
+// The bubble-bowl ball in use: the second from MachoBowl level 2 on, else the first.
+xEntBoulder* zEntPlayerGetBBowl();
 
 // Refills health: both characters to their maximum, the duo to 3.
 void zEntPlayerHealthResetAll();
