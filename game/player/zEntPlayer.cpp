@@ -2,12 +2,14 @@
 
 #include "core/base/xBase.h"
 #include "core/anim/xAnim.h"
+#include "core/collision/xCollide.h"
 #include "core/event/xEvent.h"
 #include "core/ini/xIni.h"
 #include "core/math/xMath.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "core/util/xAssetView.h"
+#include "core/util/xUtil.h"
 #include "game/entity/zEntModelInfo.h"
 #include "game/player/zBungeeState.h"
 #include "game/player/zEntPlayerOOBState.h"
@@ -27,6 +29,9 @@
 #include <initializer_list>
 
 int32_t gCurrentPlayer = 0;
+int32_t lastgCurrentPlayer = 4;
+int32_t gCurrentCostume = 0;
+float bbash_vel = 0.0f;
 
 float sThrowAngle = 0.0f;
 zTimerBase sQelCarryCommentTimer = {};
@@ -195,16 +200,6 @@ int32_t zEntPlayerEventCB(xBase*, xBase*, uint32_t, const float*, xBase*, uint32
 }
 // hook: until the player's reset
 void zEntPlayerReset(xEnt*) {}
-// hook: until the player's creation
-void zEntPlayer_TamblorInit(xEnt*, xEntAsset*, int32_t) {}
-// hook: until the player's creation
-void zEntPlayer_DorrelInit(xEnt*, xEntAsset*, int32_t) {}
-// hook: until the player's creation
-void zEntPlayer_TambQelInit(xEnt*, xEntAsset*) {}
-// hook: until the player's creation
-void zEntPlayer_CarInit(xEnt*, xEntAsset*) {}
-// hook: until the player's creation
-void zEntPlayer_TambBallInit(xEnt*, xEntAsset*) {}
 // hook: until the rolling ball
 void zEntPlayer_setBoulderMode(int32_t) {}
 // hook: until the driving mode
@@ -420,4 +415,239 @@ void load_player_ini() {
     }
     zEntPlayerTalkSetup(p.modelTamblor, p.tamblorData, info);
     zEntPlayerTalkSetup(p.modelDorrel, p.dorrelData, info);
+}
+
+// ---- Creation ----------------------------------------------------------------------------
+
+const uint8_t tamblorCostumeAtomicOrder[11][11] = {
+    {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10}, {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10},
+    {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10}, {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10},
+    {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10}, {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10},
+    {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10}, {0, 1, 2, 5, 6, 3, 4, 7, 8, 9, 10},
+    {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10}, {3, 4, 7, 8, 1, 2, 0, 5, 6, 9, 10},
+    {3, 4, 7, 8, 0, 1, 2, 5, 6, 9, 10},
+};
+
+namespace {
+
+constexpr uint32_t LKIT = xFourCC('L', 'K', 'I', 'T');
+constexpr uint32_t ENT_ASSET_SIZE = sizeof(xEntAsset);
+constexpr uint16_t MODEL_SHARES_PARENT_BONES = 0x2000;
+constexpr int32_t SLOT_BODY = 0;
+constexpr int32_t SLOT_LASSO = 5;
+constexpr int32_t SLOT_SHADOW = 10;
+constexpr uint32_t NO_PLAYER_YET = 4;
+constexpr float OOB_GRACE_TIME = 1e38f;
+
+// The plain model infos of the two single characters, tried before their costumes.
+const char* const sTamblorPlainModel = "tamblor_bind.MINF";
+const char* const sDorrelPlainModel = "dorrel_bind.MINF";
+const char* const sTamblorCostumes[11] = {
+    "costume_vq_1_bind.MINF", "costume_vq_2_bind.MINF", "costume_vq_3_bind.MINF",
+    "costume_vq_4_bind.MINF", "costume_vq_5_bind.MINF", "costume_vq_6_bind.MINF",
+    "costume_vq_7_bind.MINF", "costume_vq_a_bind.MINF", "costume_vq_b_bind.MINF",
+    "costume_vq_c_bind.MINF", "costume_vq_d_bind.MINF",
+};
+const char* const sDorrelCostumes[11] = {
+    "costume_qel_1_bind.MINF", "costume_qel_2_bind.MINF", "costume_qel_3_bind.MINF",
+    "costume_qel_4_bind.MINF", "costume_qel_5_bind.MINF", "costume_qel_6_bind.MINF",
+    "costume_qel_7_bind.MINF", "costume_qel_a_bind.MINF", "costume_qel_b_bind.MINF",
+    "costume_qel_c_bind.MINF", "costume_qel_d_bind.MINF",
+};
+const char* const sTambQelModels[3] = {"tambqel_0_bind.MINF", "tambqel_1_bind.MINF",
+                                       "tambqel_2_bind.MINF"};
+const char* const sCarModel = "roviz_wagon_bind.MINF";
+
+xAssetView sPlayerAssetView;
+int32_t gInitShadow = 0;
+
+// Model tags: fixed points on the characters' atomics for attacks and effects.
+xModelTag sTamblorLHand, sTamblorRHand, sTamblorRElbow, sTamblorLElbow, sStankTag;
+xModelTag sDorrelBelly, sDorrelLFoot, sDorrelRFoot, sDorrelLKnee, sDorrelRKnee, sDorrelRHand,
+    sDorrelLHand, sDorrelRElbow, sDorrelLElbow, sDorrelHead;
+
+void tag(xModelTag& t, const xModelInstance* m, float x, float y, float z) {
+    if (m != nullptr && m->Atomic != nullptr)
+        iModelTagSetup(&t, m->Atomic, x, y, z);
+}
+
+// The chain of a model-info asset, built so that it survives the scene's model pool resets;
+// null when the asset is not loaded.
+bool buildModel(xEnt* ent, const char* name, xModelInstance** out) {
+    uint32_t size = 0;
+    void* data = xSTFindAsset(xStrHash(name), &size);
+    if (data == nullptr)
+        return false;
+    const int32_t wasStatic = xModelInstStaticAlloc;
+    xModelInstStaticAlloc = 1;
+    *out = zEntRecurseModelInfo(data, size, ent);
+    xModelInstStaticAlloc = wasStatic;
+    return true;
+}
+
+bool searchModels(xEnt* ent, const char* const* names, int count, xModelInstance** out) {
+    for (int i = 0; i < count; i++)
+        if (buildModel(ent, names[i], out))
+            return true;
+    return false;
+}
+
+void sortCostumeSlots(zPlayerGlobals& p) {
+    for (xModelInstance*& slot : p.costumeAtomics)
+        slot = nullptr;
+    // A chain longer than the row has no slot for its further instances.
+    int32_t n = 0;
+    for (xModelInstance* m = p.modelTamblor; m != nullptr && n < ZPLAYER_COSTUME_SLOTS;
+         m = m->Next, n++)
+        p.costumeAtomics[p.costumeAtomicOrder[n]] = m;
+    xModelInstance* shadow = p.costumeAtomics[SLOT_SHADOW];
+    if (shadow != nullptr && shadow != p.modelTamblor) {
+        shadow->Parent = p.modelTamblor;
+        shadow->Flags = MODEL_SHARES_PARENT_BONES;
+        shadow->Mat = p.modelTamblor->Mat;
+    }
+}
+
+void tamblorTags(zPlayerGlobals& p, const xEnt* ent) {
+    xModelInstance* lasso = p.costumeAtomics[SLOT_LASSO];
+    tag(p.lassoTags[0], lasso, -0.946f, 0.471f, 0.1705f);
+    tag(p.lassoTags[1], lasso, -0.682f, 0.471f, 0.302f);
+    p.lassoTagModel = lasso;
+    const xModelInstance* body = p.costumeAtomics[SLOT_BODY];
+    tag(sTamblorLHand, body, 0.55f, 0.496f, 0.02f);
+    tag(sTamblorRHand, body, -0.55f, 0.496f, -0.011f);
+    tag(sTamblorRElbow, body, -0.442f, 0.458f, -0.007f);
+    tag(sTamblorLElbow, body, 0.43f, 0.458f, -0.004f);
+    tag(sStankTag, ent->model, -0.014f, 0.546f, 0.168f);
+}
+
+void dorrelTags(const xModelInstance* m) {
+    tag(sDorrelBelly, m, 0.0f, 0.475f, 0.252f);
+    tag(sDorrelLFoot, m, 0.187f, 0.0f, -0.068f);
+    tag(sDorrelRFoot, m, -0.187f, 0.0f, -0.068f);
+    tag(sDorrelLKnee, m, 0.19f, 0.099f, -0.138f);
+    tag(sDorrelRKnee, m, -0.19f, 0.099f, -0.138f);
+    tag(sDorrelRHand, m, -0.632f, 0.711f, -0.235f);
+    tag(sDorrelLHand, m, 0.684f, 0.694f, -0.215f);
+    tag(sDorrelRElbow, m, -0.475f, 0.733f, -0.269f);
+    tag(sDorrelLElbow, m, 0.475f, 0.733f, -0.269f);
+    tag(sDorrelHead, m, 0.0f, 1.517f, 0.23f);
+}
+
+// The player asset's bytes: the view the player object gave when it is this asset's, else
+// the entity record alone.
+xAssetView playerAssetBytes(xEntAsset* asset) {
+    if (sPlayerAssetView.data == reinterpret_cast<uint8_t*>(asset))
+        return sPlayerAssetView;
+    return xAssetView(asset, ENT_ASSET_SIZE);
+}
+
+} // namespace
+
+void zEntPlayerSetAssetView(xAssetView view) {
+    sPlayerAssetView = view;
+}
+
+void zEntPlayerCommonInit(xEnt* ent, xEntAsset* asset) {
+    zPlayerGlobals& p = globals.player;
+    const xAssetView view = playerAssetBytes(asset);
+    if (!gInitShadow) {
+        xEntInitShadow(*ent, p.playerShadow);
+        gInitShadow = 1;
+    }
+
+    // The light-kit id follows the links; an asset that ends before it names none.
+    const uint64_t kitAt = ENT_ASSET_SIZE + uint64_t(asset->base.linkCount) * sizeof(xLinkAsset);
+    const uint32_t kitId = view.u32(kitAt, 0);
+    if (kitId != 0)
+        p.lightKit = static_cast<xLightKit*>(xSTFindAssetOfType(kitId, LKIT, nullptr));
+
+    load_player_ini();
+
+    ent->base.baseFlags |= XBASE_ENABLED;
+    xEntShow(ent);
+    p.playerVisible = 1;
+    p.absControlMode = 0;
+    ent->physFlags &= static_cast<uint8_t>(~0x4);
+    if (ent->collis != nullptr)
+        ent->collis->chk_flags &= ~0x1u;
+
+    if (asset->base.linkCount == 0 || !xBaseSetLinks(&ent->base, view, ENT_ASSET_SIZE))
+        ent->base.link = nullptr;
+
+    lastgCurrentPlayer = NO_PLAYER_YET;
+    p.controlOwner = 0;
+    p.frozen = 0;
+    if (oob_state::enabled()) {
+        zEntPlayerControlOff(ZCONTROL_OWNER_OOB);
+        p.controlGraceTime = OOB_GRACE_TIME;
+    }
+}
+
+void zEntPlayer_TamblorInit(xEnt* ent, xEntAsset* asset, int32_t costume) {
+    zPlayerGlobals& p = globals.player;
+    const int32_t row = costume >= 0 && costume < 11 ? costume : 0;
+    p.costumeAtomicOrder = tamblorCostumeAtomicOrder[row];
+
+    xModelInstance* model = nullptr;
+    bool found = buildModel(ent, sTamblorPlainModel, &model);
+    for (int32_t k = 0; !found && k < 11; k++) {
+        found = buildModel(ent, sTamblorCostumes[k], &model);
+        gCurrentCostume = k;
+    }
+    if (found) {
+        p.modelTamblor = model;
+        sortCostumeSlots(p);
+        tamblorTags(p, ent);
+    }
+
+    // The bubble bash rises at this speed for BBashCVTime, then falls under gravity.
+    const zGlobalSettings& g = p.g;
+    const float fall = g.BBashTime - g.BBashCVTime;
+    bbash_vel = (g.BBashHeight + 0.5f * g.Gravity * fall * fall) / g.BBashTime;
+
+    zEntPlayerCommonInit(ent, asset);
+    p.currentCharData = &p.tamblorData;
+}
+
+void zEntPlayer_DorrelInit(xEnt* ent, xEntAsset* asset, int32_t) {
+    zPlayerGlobals& p = globals.player;
+    xModelInstance* model = nullptr;
+    if (buildModel(ent, sDorrelPlainModel, &model) ||
+        searchModels(ent, sDorrelCostumes, 11, &model)) {
+        p.modelDorrel = model;
+        dorrelTags(model);
+    } else {
+        p.modelDorrel = nullptr;
+    }
+    zEntPlayerCommonInit(ent, asset);
+    p.currentCharData = &p.dorrelData;
+}
+
+void zEntPlayer_TambQelInit(xEnt* ent, xEntAsset* asset) {
+    zPlayerGlobals& p = globals.player;
+    xModelInstance* model = nullptr;
+    p.modelTambQel = searchModels(ent, sTambQelModels, 3, &model) ? model : nullptr;
+    p.currentCharData = &p.tambqelData;
+    zEntPlayerCommonInit(ent, asset);
+}
+
+void zEntPlayer_CarInit(xEnt* ent, xEntAsset* asset) {
+    zPlayerGlobals& p = globals.player;
+    xModelInstance* model = nullptr;
+    p.modelCar = buildModel(ent, sCarModel, &model) ? model : nullptr;
+    zEntPlayerCommonInit(ent, asset);
+}
+
+void zEntPlayer_TambBallInit(xEnt* ent, xEntAsset* asset) {
+    zEntPlayerCommonInit(ent, asset);
+    globals.player.currentCharData = &globals.player.tamblorData;
+}
+
+void zEntPlayer_SceneExit() {
+    zPlayerGlobals& p = globals.player;
+    p.modelTamblor = p.modelDorrel = p.modelTambQel = p.modelCar = nullptr;
+    p.lassoTagModel = nullptr;
+    for (xModelInstance*& slot : p.costumeAtomics)
+        slot = nullptr;
 }

@@ -1,7 +1,9 @@
 // The player entity and the player block of the game globals.
 #pragma once
 
+#include "core/entity/xEnt.h"
 #include "core/math/xMath3.h"
+#include "platform/model/iModel.h"
 #include "core/snd/xSndMgr.h"
 #include "core/util/xAssetView.h"
 #include "game/player/zTimerBase.h"
@@ -14,6 +16,14 @@ struct xIniFile;
 
 // The current player kind: 0 first character, 1 second, 2 the car, 3 both.
 extern int32_t gCurrentPlayer;
+// The character drawn last; 4 after a creation (none yet).
+extern int32_t lastgCurrentPlayer;
+// Index 0 to 10 of the first character's costume model info that was found; 10 when none.
+extern int32_t gCurrentCostume;
+// Launch speed of the bubble bash, worked out at the first character's set-up.
+extern float bbash_vel;
+// Slot numbers of the first character's model instances, one row per costume.
+extern const uint8_t tamblorCostumeAtomicOrder[11][11];
 
 // Reads the player's tuning keys from the parsed main INI file; once, at start-up.
 void zEntPlayer_InitPlayerDefaultValues(xIniFile* ini);
@@ -206,6 +216,9 @@ struct zPlayerCarryInfo {
 };
 
 constexpr int32_t ZPLAYER_LEVEL_COUNT = 20;
+constexpr int32_t ZPLAYER_COSTUME_SLOTS = 11;
+// The costume index that stands for "no costume found" (and draws no shadow model).
+constexpr int32_t ZPLAYER_NO_COSTUME = 10;
 
 // The player block of the game globals: tuning from the main INI file, progress kept in the
 // save data and the check point; the rest comes with the player module.
@@ -243,6 +256,20 @@ struct zPlayerGlobals {
     xModelInstance* modelCar;
     // 1: the player is drawn and casts its shadow.
     uint32_t playerVisible;
+    // Shadow record of the player entity, set up by the first creation after each reset.
+    xEntShadow playerShadow;
+    // The first character's chain sorted into costume slots: 0 the body, 3 to 8 parts shown
+    // by animation, 9 a part animated with the body, 10 the shadow model sharing the body's
+    // bones. `costumeAtomicOrder` is the costume's row of slot numbers, one per instance.
+    const uint8_t* costumeAtomicOrder;
+    xModelInstance* costumeAtomics[ZPLAYER_COSTUME_SLOTS];
+    // Two points on the costume part that carries the lasso, and that part.
+    xModelTag lassoTags[2];
+    xModelInstance* lassoTagModel;
+    // 1 between the freeze and unfreeze events: the player update returns at once.
+    uint32_t frozen;
+    // Scripted movement while the pad is off: 0 none.
+    uint32_t absControlMode;
     // The two bubble-bowl balls ("BUBBLEBOWL", and "BUBBLEBOWL2" from MachoBowl level 2).
     xEntBoulder* bubbleBowlBall[2];
 
@@ -327,9 +354,9 @@ void VillainNoticesPlayer(zNMECommon* enemy);
 // played, else the first's).
 int32_t zEntPlayerHealth();
 
-// Does nothing yet. Once built: clears the player's per-scene state at scene exit (its scene
-// references, hitch points, boulders it owns and their effects).
-inline void zEntPlayer_SceneExit() {} // hook: until zEntPlayer
+// Forgets the character models and costume slots at scene exit (their memory goes with the
+// scene's); the boulders and effects the player owns are not built yet.
+void zEntPlayer_SceneExit();
 
 // The player's effects that outlive a scene unless the scene exit clears them.
 namespace zEntPlayerFX {
@@ -389,6 +416,12 @@ void zEntPlayer_DorrelInit(xEnt* ent, xEntAsset* asset, int32_t costume);
 void zEntPlayer_TambQelInit(xEnt* ent, xEntAsset* asset);
 void zEntPlayer_CarInit(xEnt* ent, xEntAsset* asset);
 void zEntPlayer_TambBallInit(xEnt* ent, xEntAsset* asset);
+// The set-up every character shares: shadow, light kit, talk animations, visibility, links,
+// and control handed to the player.
+void zEntPlayerCommonInit(xEnt* ent, xEntAsset* asset);
+// The player asset's bytes for the set-up (the asset record alone does not say how many bytes
+// follow its links); the player object gives them before it calls a character set-up.
+void zEntPlayerSetAssetView(xAssetView view);
 // Does nothing yet. Once built: switches the first character's rolling-ball mode on (1) or
 // off (0).
 void zEntPlayer_setBoulderMode(int32_t on);
