@@ -10,6 +10,12 @@
 #include "core/str/xString.h"
 #include "core/util/xAssetView.h"
 #include "core/util/xUtil.h"
+#include "core/fx/xScrFx.h"
+#include "core/math/xColor.h"
+#include "core/pad/xPad.h"
+#include "game/menu/zMenu.h"
+#include "game/scene/zScene.h"
+#include "game/zDispatcher.h"
 #include "game/entity/zEntModelInfo.h"
 #include "game/player/zBungeeState.h"
 #include "game/player/zEntPlayerOOBState.h"
@@ -31,6 +37,9 @@
 int32_t gCurrentPlayer = 0;
 int32_t lastgCurrentPlayer = 4;
 int32_t gCurrentCostume = 0;
+namespace {
+int32_t gInitShadow = 0;
+}
 float bbash_vel = 0.0f;
 
 float sThrowAngle = 0.0f;
@@ -198,8 +207,6 @@ void zEntPlayer_RenderEffects(xEnt*) {}
 int32_t zEntPlayerEventCB(xBase*, xBase*, uint32_t, const float*, xBase*, uint32_t) {
     return 0;
 }
-// hook: until the player's reset
-void zEntPlayerReset(xEnt*) {}
 // hook: until the rolling ball
 void zEntPlayer_setBoulderMode(int32_t) {}
 // hook: until the driving mode
@@ -459,7 +466,6 @@ const char* const sTambQelModels[3] = {"tambqel_0_bind.MINF", "tambqel_1_bind.MI
 const char* const sCarModel = "roviz_wagon_bind.MINF";
 
 xAssetView sPlayerAssetView;
-int32_t gInitShadow = 0;
 
 // Model tags: fixed points on the characters' atomics for attacks and effects.
 xModelTag sTamblorLHand, sTamblorRHand, sTamblorRElbow, sTamblorLElbow, sStankTag;
@@ -650,4 +656,191 @@ void zEntPlayer_SceneExit() {
     p.lassoTagModel = nullptr;
     for (xModelInstance*& slot : p.costumeAtomics)
         slot = nullptr;
+}
+
+// ---- Reset -------------------------------------------------------------------------------
+
+zPlayerHitTran dorrelHitTran[8] = {};
+int32_t dorrelHitMax = 0;
+
+namespace {
+
+struct treasureRow {
+    uint32_t scene;
+    int32_t count;
+};
+constexpr treasureRow TreasureChestsPerLevel[] = {
+    {xFourCC('B', 'B', '0', '2'), 1},
+    {xFourCC('B', 'B', '0', '3'), 2},
+    {xFourCC('B', 'B', '0', '1'), 3},
+    {xFourCC('D', 'E', '0', '1'), 3},
+    {xFourCC('D', 'E', '0', '2'), 3},
+    {xFourCC('T', 'T', '0', '1'), 3},
+    {xFourCC('T', 'T', '0', '2'), 2},
+    {xFourCC('T', 'R', '0', '1'), 3},
+    {xFourCC('T', 'R', '0', '2'), 5},
+    {xFourCC('J', 'K', '0', '1'), 4},
+    {xFourCC('G', 'G', '0', '2'), 3},
+    {xFourCC('S', 'C', '0', '2'), 3},
+    {xFourCC('P', 'T', '0', '1'), 3},
+    {xFourCC('P', 'T', '0', '2'), 4},
+    {0, 0},
+};
+
+constexpr int32_t GAME_STATE_PLAY = 1;
+constexpr int32_t GAME_STATE_LOSE_CHANCE = 2;
+constexpr int32_t GAME_STATE_AFTER_GAME_OVER = 4;
+constexpr int32_t GAME_STATE_SCENE_SWITCH = 5;
+constexpr int32_t NEW_GAME_HEALTH = 3;
+constexpr uint32_t MAX_SHINY_POINTS = 99999;
+constexpr uint8_t BT_SLIDE_PLATFORM = 6;
+constexpr uint8_t BT_SLIDE_SIMPLE = 11;
+constexpr uint16_t SLIDE_TRACK_CLEARED_FLAGS = 0x08 | 0x10;
+constexpr int32_t MAX_HIT_ANIMS = 8;
+constexpr float FADE_IN_TIME = 1.0f;
+
+zPlayerCharData& currentData(zPlayerGlobals& p) {
+    return gCurrentPlayer == 1 ? p.dorrelData : gCurrentPlayer == 3 ? p.tambqelData : p.tamblorData;
+}
+
+void resetProgress(zPlayerGlobals& p) {
+    for (zPlayerCharData* d : {&p.tamblorData, &p.dorrelData, &p.tambqelData}) {
+        d->Health = NEW_GAME_HEALTH;
+        d->MaxHealth = NEW_GAME_HEALTH;
+    }
+    p.skillPointsUsed = static_cast<int16_t>(-static_cast<int16_t>(p.UnusedSkillPoints & 0xFFFF));
+    const int32_t shiny = p.g.InitialShinyCount > 0 ? p.g.InitialShinyCount : 0;
+    p.shinyPoints = static_cast<uint32_t>(shiny);
+    p.totalSocks = 0;
+    p.virarovCount = p.g.InitialVirarovCount;
+    p.extrasSeenSocks = 0;
+    if (p.shinyPoints > MAX_SHINY_POINTS)
+        p.shinyPoints = MAX_SHINY_POINTS;
+    for (int32_t i = 0; i < ZPLAYER_LEVEL_COUNT; i++)
+        p.levelSocks[i] = p.levelSocksTotal[i] = p.levelCollectables[i] = 0;
+    for (const treasureRow* r = TreasureChestsPerLevel; r->scene != 0; r++) {
+        int32_t world = 0, task = 0;
+        zDispatcher_FindWorldTask(r->scene, &world, &task);
+        if (world > 0 && world <= ZPLAYER_LEVEL_COUNT)
+            p.levelSocksTotal[world - 1] = r->count;
+    }
+    std::memcpy(p.powerUp, p.powerUpInitial, sizeof(p.powerUp));
+    p.tamblorData.MaxHealth += p.powerUp[ZPLAYER_POWERUP_HEALTH_VQ];
+    p.dorrelData.MaxHealth += p.powerUp[ZPLAYER_POWERUP_HEALTH_QEL];
+}
+
+void resetTransient(zPlayerGlobals& p) {
+    p.controlOnPending = 0;
+    p.playerVisible = 1;
+    p.absControlMode = 0;
+    p.controlGraceTime = 0.0f;
+    p.jumpState = 0;
+    p.lastJumpState = 0;
+    p.canDoubleJump = 1;
+    p.springLaunch = 0;
+    p.canJump = 1;
+    p.groundJumpMade = 0;
+    p.highFall = 0;
+    p.highLanding = 0;
+    p.wallJumpState = 0;
+    p.slideState = 0;
+    p.slideTime = 0.0f;
+    p.slideTrackHit = 0;
+    p.bspinActive = 0;
+    p.bubbleBowlRoll = 0;
+    p.damageTimer = 0.0f;
+    p.fallDeathTimer = 0.0f;
+    p.gooFrictionTime = -1.0f;
+    p.bouncePending = 0;
+    p.carryEnt = nullptr;
+    p.throwTarget = nullptr;
+    p.grabActive = 0;
+    p.launchEnt = nullptr;
+    p.knockBackTime = 0.0f;
+    p.knockLockTime = 0.0f;
+    p.slideTrackFlags = 0;
+    p.frozen = 0;
+    p.airGravity = p.g.Gravity;
+}
+
+void collectHitAnims(const xModelInstance* model) {
+    dorrelHitMax = 0;
+    if (model == nullptr || model->Anim == nullptr || model->Anim->Table == nullptr)
+        return;
+    for (xAnimState* st = model->Anim->Table->StateList;
+         st != nullptr && dorrelHitMax < MAX_HIT_ANIMS; st = st->Next) {
+        if (st->Name == nullptr || std::strncmp(st->Name, "Hit0", 4) != 0)
+            continue;
+        dorrelHitTran[dorrelHitMax++] = {st, 0, {0.0f, 0.0f, 5.0f}, 0};
+    }
+}
+
+void collectSlideTracks(zPlayerGlobals& p) {
+    p.slideTrackCount = 0;
+    const zScene* scene = globals.sceneCur;
+    if (scene == nullptr || scene->objects == nullptr)
+        return;
+    for (int32_t i = 0; i < scene->numObjects; i++) {
+        xBase* b = scene->objects[i];
+        if (b == nullptr || (b->baseType != BT_SLIDE_PLATFORM && b->baseType != BT_SLIDE_SIMPLE) ||
+            !zEntPlayerIsSlideTrackId(b->id))
+            continue;
+        // A scene with more tracks than the list holds keeps the first ones.
+        if (p.slideTrackCount >= ZPLAYER_SLIDE_TRACKS)
+            break;
+        p.slideTracks[p.slideTrackCount++] = xEntFromBase(b);
+        b->baseFlags &= static_cast<uint16_t>(~SLIDE_TRACK_CLEARED_FLAGS);
+    }
+}
+
+} // namespace
+
+bool zEntPlayerIsSlideTrackId(uint32_t id) {
+    if (id == 0xCD8DD617u || (id >= 0x2F948DF5u && id <= 0x2F948DFEu))
+        return true;
+    for (uint32_t i = 0; i < 10; i++) {
+        const uint32_t lo = 0x5904A48Fu + 131u * i;
+        if (id >= lo && id <= lo + 9)
+            return true;
+    }
+    for (uint32_t i = 0; i < 6; i++) {
+        const uint32_t lo = 0x8D607866u + 131u * i;
+        if (id >= lo && id <= lo + 9)
+            return true;
+    }
+    return false;
+}
+
+void zEntPlayerReset(xEnt* ent) {
+    zPlayerGlobals& p = globals.player;
+    gInitShadow = 0;
+
+    const bool play = gGameMode == eGameMode_Game;
+    if (play && (gGameState == GAME_STATE_PLAY || gGameState == GAME_STATE_AFTER_GAME_OVER)) {
+        // Progress goes on untouched.
+    } else if (play &&
+               (gGameState == GAME_STATE_SCENE_SWITCH || gGameState == GAME_STATE_LOSE_CHANCE)) {
+        zPlayerCharData& d = currentData(p);
+        d.Health = d.MaxHealth;
+    } else {
+        resetProgress(p);
+    }
+
+    resetTransient(p);
+    (void)ent;
+
+    if (globals.sceneCur != nullptr && globals.sceneCur->sceneID == SCENE_ID_MNU_START) {
+        globals.pad[0] = &mPad[0];
+        globals.currentActivePad = 0;
+        p.controlOnPending = 0;
+        zEntPlayerControlOff(ZCONTROL_OWNER_EVENT);
+    }
+
+    const xColor_tag black = {0, 0, 0, 255};
+    const xColor_tag clear = {0, 0, 0, 0};
+    xScrFxFade(&black, &clear, FADE_IN_TIME, 0);
+
+    if (p.modelDorrel != nullptr)
+        collectHitAnims(p.modelDorrel);
+    collectSlideTracks(p);
 }

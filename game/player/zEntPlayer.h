@@ -33,6 +33,7 @@ struct xEnt;
 struct xEntBoulder;
 struct xLightKit;
 struct xModelInstance;
+struct xAnimState;
 
 // The four values of one jump kind: the apex height, the seconds the jump gravity holds, the
 // window in which letting go of the button cuts the jump, and the take-off speed, which is
@@ -217,6 +218,7 @@ struct zPlayerCarryInfo {
 
 constexpr int32_t ZPLAYER_LEVEL_COUNT = 20;
 constexpr int32_t ZPLAYER_COSTUME_SLOTS = 11;
+constexpr uint32_t ZPLAYER_SLIDE_TRACKS = 161;
 // The costume index that stands for "no costume found" (and draws no shadow model).
 constexpr int32_t ZPLAYER_NO_COSTUME = 10;
 
@@ -270,6 +272,39 @@ struct zPlayerGlobals {
     uint32_t frozen;
     // Scripted movement while the pad is off: 0 none.
     uint32_t absControlMode;
+    // 1 after the "ControlOn" event: the next update gives the event's owner back.
+    uint32_t controlOnPending;
+
+    // Transient state the reset restores.
+    float damageTimer;
+    float fallDeathTimer;
+    float gooFrictionTime; // -1: no friction override
+    uint32_t bouncePending;
+    int32_t slideState;
+    float slideTime;
+    int32_t jumpState;
+    int32_t lastJumpState;
+    float airGravity;
+    uint32_t canDoubleJump;
+    uint32_t springLaunch;
+    uint32_t canJump;
+    uint32_t groundJumpMade;
+    uint32_t highFall;
+    uint32_t highLanding;
+    int32_t wallJumpState;
+    uint32_t bspinActive;
+    uint32_t bubbleBowlRoll;
+    xEnt* throwTarget;
+    uint32_t grabActive;
+    xEnt* launchEnt;
+    float knockBackTime;
+    float knockLockTime;
+
+    // The scene's slide tracks, collected by the reset.
+    uint32_t slideTrackFlags;
+    uint32_t slideTrackCount;
+    xEnt* slideTracks[ZPLAYER_SLIDE_TRACKS];
+    uint32_t slideTrackHit;
     // The two bubble-bowl balls ("BUBBLEBOWL", and "BUBBLEBOWL2" from MachoBowl level 2).
     xEntBoulder* bubbleBowlBall[2];
 
@@ -288,10 +323,14 @@ struct zPlayerGlobals {
     // Treasure chests found per level, and the second per-level collectable count.
     int32_t levelSocks[ZPLAYER_LEVEL_COUNT];
     int32_t levelCollectables[ZPLAYER_LEVEL_COUNT];
+    // Socks placed in each level.
+    int32_t levelSocksTotal[ZPLAYER_LEVEL_COUNT];
     // Treasure chests in total, and the total as last shown by the extras menu.
     int32_t totalSocks;
     int32_t extrasSeenSocks;
     // Upgrade points still to spend, and spent.
+    // "g.UnusedSkillPoints": what a new game counts as spent below zero.
+    uint32_t UnusedSkillPoints;
     int16_t skillPointsLeft;
     int16_t skillPointsUsed;
     uint8_t powerUp[ZPLAYER_POWERUP_COUNT];
@@ -358,6 +397,26 @@ int32_t zEntPlayerHealth();
 // scene's); the boulders and effects the player owns are not built yet.
 void zEntPlayer_SceneExit();
 
+// Puts the player back into its start state at a scene set-up, a respawn and a scene switch:
+// progress by game mode and state (a new game refills health, power-ups and sock totals, a
+// respawn heals the current character), transient state, the slide-track list and the
+// second character's hit animations; in the start menu the pad stays with the menu. The
+// screen fades in from black.
+void zEntPlayerReset(xEnt* ent);
+
+// The second character's hit animations ("Hit0..." states of its table), at most 8.
+struct zPlayerHitTran {
+    xAnimState* state;
+    uint32_t word0;
+    float value[3];
+    uint32_t word1;
+};
+extern zPlayerHitTran dorrelHitTran[8];
+extern int32_t dorrelHitMax;
+// True when the id is one of the slide-track names ("Track", "Track0".."Track99",
+// "Track100".."Track159").
+bool zEntPlayerIsSlideTrackId(uint32_t id);
+
 // The player's effects that outlive a scene unless the scene exit clears them.
 namespace zEntPlayerFX {
 // Does nothing yet. Once built: switches the cart-shield effect off and forgets its models.
@@ -410,7 +469,6 @@ void zEntPlayer_Render(xEnt* ent);
 void zEntPlayer_RenderEffects(xEnt* ent);
 int32_t zEntPlayerEventCB(xBase* from, xBase* to, uint32_t event, const float* param, xBase* widget,
                           uint32_t widgetId);
-void zEntPlayerReset(xEnt* ent);
 void zEntPlayer_TamblorInit(xEnt* ent, xEntAsset* asset, int32_t costume);
 void zEntPlayer_DorrelInit(xEnt* ent, xEntAsset* asset, int32_t costume);
 void zEntPlayer_TambQelInit(xEnt* ent, xEntAsset* asset);
