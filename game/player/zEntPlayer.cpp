@@ -11,6 +11,8 @@
 #include "core/util/xAssetView.h"
 #include "core/util/xUtil.h"
 #include "core/fx/xScrFx.h"
+#include "core/fx/xShadowManager.h"
+#include "core/model/xModelBucket.h"
 #include "core/math/xColor.h"
 #include "core/pad/xPad.h"
 #include "game/menu/zMenu.h"
@@ -199,8 +201,6 @@ void VillainNoticesPlayer(zNMECommon* enemy) {
 
 // hook: until the player's per-frame update
 void zEntPlayer_Update(xEnt*, xScene*, float) {}
-// hook: until the player's drawing
-void zEntPlayer_Render(xEnt*) {}
 // hook: until the player's effects
 void zEntPlayer_RenderEffects(xEnt*) {}
 // hook: until the player's events
@@ -843,4 +843,179 @@ void zEntPlayerReset(xEnt* ent) {
     if (p.modelDorrel != nullptr)
         collectHitAnims(p.modelDorrel);
     collectSlideTracks(p);
+}
+
+// ---- Drawing -----------------------------------------------------------------------------
+
+xEnt* gReticleTarget[2] = {};
+float sReticleAlpha[2] = {};
+
+namespace {
+
+constexpr uint16_t PART_DRAWN = 0x1;
+constexpr uint16_t PART_REQUESTED = 0x2;
+constexpr uint16_t PART_BONELESS_CLEARED = 0x1 | 0x2 | 0x4;
+bool sModelUpdatedOnce = false;
+
+const char* stateName(const xModelInstance* m) {
+    if (m == nullptr || m->Anim == nullptr || m->Anim->Single == nullptr ||
+        m->Anim->Single[0].State == nullptr || m->Anim->Single[0].State->Name == nullptr)
+        return "";
+    return m->Anim->Single[0].State->Name;
+}
+
+bool startsWith(const char* s, const char* prefix) {
+    return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
+
+// A part asked to appear is marked first and drawn when asked again the next frame.
+void showPart(xModelInstance* part) {
+    if (part == nullptr)
+        return;
+    if (part->Flags & PART_REQUESTED)
+        part->Flags |= PART_DRAWN;
+    else
+        part->Flags |= PART_REQUESTED;
+}
+
+void hidePart(xModelInstance* part) {
+    if (part != nullptr)
+        part->Flags &= static_cast<uint16_t>(~(PART_DRAWN | PART_REQUESTED));
+}
+
+bool drawn(const xModelInstance* part) {
+    return part != nullptr && (part->Flags & PART_DRAWN) != 0;
+}
+
+float reticleSide(const xEnt* player, const xEnt* target) {
+    if (player->model == nullptr || player->model->Mat == nullptr || target->model == nullptr ||
+        target->model->Mat == nullptr)
+        return 0.0f;
+    const xVec3& pp = player->model->Mat->pos;
+    const xVec3& cam = globals.camera.mat.pos;
+    const xVec3& tp = target->model->Mat->pos;
+    return (cam.x - pp.x) * (tp.x - pp.x) + (cam.y - pp.y) * (tp.y - pp.y) +
+           (cam.z - pp.z) * (tp.z - pp.z);
+}
+
+} // namespace
+
+void zEntPlayerUpdateModelVQ() {
+    zPlayerGlobals& p = globals.player;
+    xModelInstance** slot = p.costumeAtomics;
+    if (slot[0] != nullptr) {
+        slot[0]->Flags |= PART_DRAWN | PART_REQUESTED;
+        if (p.modelTamblor != nullptr && slot[0] != p.modelTamblor && slot[0]->Mat != nullptr &&
+            p.modelTamblor->Mat != nullptr)
+            slot[0]->Mat[0] = p.modelTamblor->Mat[0];
+    }
+    hidePart(slot[1]);
+    hidePart(slot[2]);
+
+    const char* state = stateName(p.modelTamblor);
+    if (!startsWith(state, "Bspin")) {
+        hidePart(slot[5]);
+        hidePart(slot[6]);
+    } else if (p.powerUp[ZPLAYER_POWERUP_KARATESPIN] > 1) {
+        showPart(slot[6]);
+        hidePart(slot[5]);
+    } else {
+        showPart(slot[5]);
+        hidePart(slot[6]);
+    }
+    hidePart(slot[7]);
+    hidePart(slot[8]);
+    // The part that follows the body's animation needs the animation player's state lookup;
+    // until the body is animated it stays hidden.
+    if (slot[9] != nullptr)
+        slot[9]->Flags = 0;
+
+    const bool blending = p.modelTamblor != nullptr && p.modelTamblor->Anim != nullptr &&
+                          p.modelTamblor->Anim->Single != nullptr &&
+                          p.modelTamblor->Anim->Single[0].BlendSingle != nullptr;
+    const float time = p.modelTamblor != nullptr && p.modelTamblor->Anim != nullptr &&
+                               p.modelTamblor->Anim->Single != nullptr
+                           ? p.modelTamblor->Anim->Single[0].Time
+                           : 0.0f;
+    xModelInstance* bashPart = nullptr;
+    if (p.powerUp[ZPLAYER_POWERUP_BASH] > 1) {
+        hidePart(slot[3]);
+        const bool start =
+            std::strcmp(state, "BbashStart01") == 0 || std::strcmp(state, "BbashStart02") == 0;
+        if (start && !blending) {
+            showPart(slot[4]);
+            bashPart = slot[4];
+        } else {
+            hidePart(slot[4]);
+        }
+    } else {
+        hidePart(slot[4]);
+        if (std::strcmp(state, "BbashStrike01") == 0 ||
+            (std::strcmp(state, "BbashStart01") == 0 && time < 0.75f) ||
+            std::strcmp(state, "BbashStart02") == 0) {
+            showPart(slot[3]);
+            bashPart = slot[3];
+        } else {
+            hidePart(slot[3]);
+        }
+    }
+    if (drawn(bashPart))
+        p.bashBubbleShown = 1;
+    sModelUpdatedOnce = true;
+}
+
+// hook: until the reticle models are loaded with the targeting
+void zEntPlayer_ReticleRender(xEnt*, int32_t) {}
+
+void zEntPlayer_Render(xEnt* ent) {
+    zPlayerGlobals& p = globals.player;
+    if (ent == nullptr || gCurrentPlayer != lastgCurrentPlayer)
+        return;
+    if (p.playerVisible == 0) {
+        xShadowManager_Remove(ent);
+        return;
+    }
+
+    if (ent->model != nullptr && ent->model == p.modelTamblor)
+        zEntPlayerUpdateModelVQ();
+    for (xModelInstance* m = ent->model; m != nullptr; m = m->Next)
+        if (m->Atomic == nullptr || iModelNumBones(m->Atomic) == 0)
+            m->Flags &= static_cast<uint16_t>(~PART_BONELESS_CLEARED);
+
+    // Reticles on the far side of the player, seen from the camera, are drawn before it.
+    float side[2] = {};
+    for (int32_t i = 0; i < 2; i++) {
+        if (gReticleTarget[i] == nullptr)
+            continue;
+        side[i] = reticleSide(ent, gReticleTarget[i]);
+        if (side[i] <= 0.0f)
+            zEntPlayer_ReticleRender(ent, i);
+    }
+    const int32_t bucket = xModelBucketEnabled;
+    xModelBucketEnabled = 0;
+    xEntRender(ent);
+    xModelBucketEnabled = bucket;
+    for (int32_t i = 0; i < 2; i++)
+        if (gReticleTarget[i] != nullptr && side[i] > 0.0f)
+            zEntPlayer_ReticleRender(ent, i);
+}
+
+void zEntPlayer_ShadowModelEnable() {
+    zPlayerGlobals& p = globals.player;
+    if (p.ent == nullptr || p.ent->model == nullptr || p.ent->model != p.modelTamblor ||
+        gCurrentCostume == ZPLAYER_NO_COSTUME || p.costumeAtomics[10] == nullptr ||
+        p.costumeAtomics[0] == nullptr)
+        return;
+    p.costumeAtomics[10]->Flags |= PART_DRAWN;
+    p.costumeAtomics[0]->Flags &= static_cast<uint16_t>(~PART_DRAWN);
+}
+
+void zEntPlayer_ShadowModelDisable() {
+    zPlayerGlobals& p = globals.player;
+    if (p.ent == nullptr || p.ent->model == nullptr || p.ent->model != p.modelTamblor ||
+        gCurrentCostume == ZPLAYER_NO_COSTUME || p.costumeAtomics[10] == nullptr ||
+        p.costumeAtomics[0] == nullptr)
+        return;
+    p.costumeAtomics[0]->Flags |= PART_DRAWN;
+    p.costumeAtomics[10]->Flags &= static_cast<uint16_t>(~PART_DRAWN);
 }

@@ -293,6 +293,8 @@ struct zPlayerGlobals {
     uint32_t highLanding;
     int32_t wallJumpState;
     uint32_t bspinActive;
+    // Set while the first character shows its bubble-bash part.
+    uint32_t bashBubbleShown;
     uint32_t bubbleBowlRoll;
     xEnt* throwTarget;
     uint32_t grabActive;
@@ -432,10 +434,19 @@ inline void SuperMachoBowlLightningRemoveAll() {} // hook: until zEntPlayer
 inline bool zEntPlayer_SoundsCurrentlyAllowed() {
     return true;
 }
-// Does nothing yet. Once built: switch the player's shadow model in for the shadow pass and back
-// out.
-inline void zEntPlayer_ShadowModelEnable() {}  // hook: until zEntPlayer
-inline void zEntPlayer_ShadowModelDisable() {} // hook: until zEntPlayer
+// Around the shadow pass the first character's shadow model (costume slot 10) is drawn in
+// place of its body; nothing changes for another model or without a costume.
+void zEntPlayer_ShadowModelEnable();
+void zEntPlayer_ShadowModelDisable();
+// The first character's costume parts for this frame: the body always, the spin and bash
+// parts by animation state and power-up level, the rest hidden. A part asked to appear is
+// drawn from the second frame it is asked for.
+void zEntPlayerUpdateModelVQ();
+// The two targeting reticles: their targets (null: none) and opacities.
+extern xEnt* gReticleTarget[2];
+extern float sReticleAlpha[2];
+// Does nothing yet. Once built: draws reticle `which` around its target.
+void zEntPlayer_ReticleRender(xEnt* ent, int32_t which);
 // Does nothing yet. Once built: draws the drivable car's effects.
 inline void zEntPlayerCarRenderFX(xEnt*) {} // hook: until zEntPlayer
 // Does nothing yet. Once built: when a drivable car exists, asks it for its success (true) or
@@ -462,11 +473,15 @@ enum : uint32_t {
 struct xBase;
 struct xEntAsset;
 struct xScene;
-// Do nothing yet. Once built: the player's per-frame update, drawing and events, its reset,
-// and the set-up of each character (first, second, the duo, the car, the rolling ball).
+// Does nothing yet. Once built: the player's per-frame update.
 void zEntPlayer_Update(xEnt* ent, xScene* scene, float dt);
+// Draws the player: nothing while the character changes or while it is invisible (then it
+// casts no shadow either); the first character with its costume parts, the reticles behind
+// it first and those in front after it; instances without bones are not drawn.
 void zEntPlayer_Render(xEnt* ent);
+// Does nothing yet. Once built: the bowl lane and throw arrow decals.
 void zEntPlayer_RenderEffects(xEnt* ent);
+// Does nothing yet. Once built: the player's events.
 int32_t zEntPlayerEventCB(xBase* from, xBase* to, uint32_t event, const float* param, xBase* widget,
                           uint32_t widgetId);
 void zEntPlayer_TamblorInit(xEnt* ent, xEntAsset* asset, int32_t costume);
