@@ -489,7 +489,8 @@ void zMainParseINIGlobals(xIniFile* ini) {
     player.tamblorData.MaxHealth = 3 + player.powerUp[ZPLAYER_POWERUP_HEALTH_VQ];
     player.dorrelData.MaxHealth = 3 + player.powerUp[ZPLAYER_POWERUP_HEALTH_QEL];
     zEntPlayerHealthResetAll();
-    player.skillPointsLeft = static_cast<int16_t>(xIniGetInt(ini, "g.UnusedSkillPoints", 0));
+    player.UnusedSkillPoints = static_cast<uint32_t>(xIniGetInt(ini, "g.UnusedSkillPoints", 0));
+    player.skillPointsLeft = static_cast<int16_t>(player.UnusedSkillPoints);
     player.shinyMultiplier = 1;
 
     // Menus, video and region.

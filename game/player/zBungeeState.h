@@ -3,10 +3,16 @@
 
 #include "core/base/xDynAsset.h"
 
+struct xIniFile;
+
 namespace bungee_state {
 
 // A bungee hook placed in the data.
 struct hook_type : xDynObject {};
+
+// Does nothing yet. Once built: reads the bungee keys of the parsed main INI file; once, at
+// start-up.
+inline void load_settings(xIniFile&) {} // hook: until zBungeeState
 
 // Does nothing yet. Once built: the bungee is no longer active.
 inline void deinit() {} // hook: until zBungeeState

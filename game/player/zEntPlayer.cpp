@@ -1,7 +1,27 @@
 #include "game/player/zEntPlayer.h"
 
 #include "core/base/xBase.h"
+#include "core/anim/xAnim.h"
+#include "core/collision/xCollide.h"
 #include "core/event/xEvent.h"
+#include "core/ini/xIni.h"
+#include "core/math/xMath.h"
+#include "core/pack/xST.h"
+#include "core/str/xString.h"
+#include "core/util/xAssetView.h"
+#include "core/util/xUtil.h"
+#include "core/fx/xScrFx.h"
+#include "core/fx/xShadowManager.h"
+#include "core/model/xModelBucket.h"
+#include "core/math/xColor.h"
+#include "core/pad/xPad.h"
+#include "game/menu/zMenu.h"
+#include "game/scene/zScene.h"
+#include "game/zDispatcher.h"
+#include "game/entity/zEntModelInfo.h"
+#include "game/player/zBungeeState.h"
+#include "game/player/zEntPlayerOOBState.h"
+#include "game/ui/zTalkBox.h"
 #include "core/model/xModel.h"
 #include "game/camera/zCamera.h"
 #include "game/enemy/zNMECommon.h"
@@ -12,10 +32,17 @@
 #include "platform/pad/iPad.h"
 
 #include <cmath>
-
-void zEntPlayer_InitPlayerDefaultValues(xIniFile*) {}
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 int32_t gCurrentPlayer = 0;
+int32_t lastgCurrentPlayer = 4;
+int32_t gCurrentCostume = 0;
+namespace {
+int32_t gInitShadow = 0;
+}
+float bbash_vel = 0.0f;
 
 float sThrowAngle = 0.0f;
 zTimerBase sQelCarryCommentTimer = {};
@@ -132,6 +159,11 @@ void HealthReset() {
     d.Health = d.MaxHealth;
 }
 
+xEntBoulder* zEntPlayerGetBBowl() {
+    const zPlayerGlobals& p = globals.player;
+    return p.bubbleBowlBall[p.powerUp[ZPLAYER_POWERUP_MACHOBOWL] >= 2 ? 1 : 0];
+}
+
 int32_t zEntPlayerHealth() {
     const zPlayerGlobals& p = globals.player;
     return gCurrentPlayer == 1 ? p.dorrelData.Health : p.tamblorData.Health;
@@ -169,27 +201,821 @@ void VillainNoticesPlayer(zNMECommon* enemy) {
 
 // hook: until the player's per-frame update
 void zEntPlayer_Update(xEnt*, xScene*, float) {}
-// hook: until the player's drawing
-void zEntPlayer_Render(xEnt*) {}
 // hook: until the player's effects
 void zEntPlayer_RenderEffects(xEnt*) {}
 // hook: until the player's events
 int32_t zEntPlayerEventCB(xBase*, xBase*, uint32_t, const float*, xBase*, uint32_t) {
     return 0;
 }
-// hook: until the player's reset
-void zEntPlayerReset(xEnt*) {}
-// hook: until the player's creation
-void zEntPlayer_TamblorInit(xEnt*, xEntAsset*, int32_t) {}
-// hook: until the player's creation
-void zEntPlayer_DorrelInit(xEnt*, xEntAsset*, int32_t) {}
-// hook: until the player's creation
-void zEntPlayer_TambQelInit(xEnt*, xEntAsset*) {}
-// hook: until the player's creation
-void zEntPlayer_CarInit(xEnt*, xEntAsset*) {}
-// hook: until the player's creation
-void zEntPlayer_TambBallInit(xEnt*, xEntAsset*) {}
 // hook: until the rolling ball
 void zEntPlayer_setBoulderMode(int32_t) {}
 // hook: until the driving mode
 void zEntPlayerCarExit() {}
+
+// ---- Tuning ------------------------------------------------------------------------------
+
+float CalcJumpImpulse_Smooth(float g1, float g2, float h, float T, float S) {
+    // Apex while the jump gravity still holds.
+    float q = 2.0f * h / g2;
+    float t = q > 0.0f ? xsqrt(q) : q;
+    if (t >= 0.0f && t <= T)
+        return g2 * t;
+
+    // Apex after the blend.
+    const float dg = g1 - g2;
+    q = (2.0f * h + dg * (T * T + T * S + S * S / 3.0f)) / g1;
+    t = q > 0.0f ? xsqrt(q) : q;
+    if (t >= T + S)
+        return g1 * t - dg * (T + 0.5f * S);
+
+    // Apex inside the blend: the height at the apex is a cubic in its time. Without a blend
+    // interval there is no such time.
+    if (!(S > 0.0f))
+        return 1.0f;
+    float r[3] = {};
+    const int n = xMathSolveCubic(dg / (3.0f * S), 0.5f * g2 - dg * T / (2.0f * S), 0.0f,
+                                  dg * T * T * T / (6.0f * S) - h, &r[0], &r[1], &r[2]);
+    bool found = false;
+    float best = 0.0f;
+    for (int i = 0; i < n && i < 3; i++) {
+        if (r[i] >= T && r[i] <= T + S && (!found || r[i] < best)) {
+            best = r[i];
+            found = true;
+        }
+    }
+    if (!found)
+        return 1.0f;
+    return g2 * best + dg * (best - T) * (best - T) / (2.0f * S);
+}
+
+namespace {
+
+constexpr float FRAMES_PER_SECOND = 30.0f;
+
+struct charDefaults {
+    float MoveSpeed[6];
+    float AnimSneak[3];
+    float AnimWalk[3];
+    float AnimRun[3];
+};
+constexpr charDefaults sCharDefaults = {
+    {0.6f, 3.0f, 7.0f, 0.1f, 0.5f, 1.0f},
+    {1.5f, 0.5f, 1.5f},
+    {3.0f, 0.5f, 2.5f},
+    {3.0f, 0.5f, 2.5f},
+};
+
+// Built-in values of a list key, then the key's numbers over them: a short list changes only
+// its leading values.
+void readList(xIniFile* ini, const char* prefix, const char* word, float* dst, const float* def,
+              int count) {
+    for (int i = 0; i < count; i++)
+        dst[i] = def[i];
+    char key[64];
+    std::snprintf(key, sizeof(key), "%s%s", prefix, word);
+    xStrParseFloatList(dst, xIniGetString(ini, key, nullptr), count);
+}
+
+float readFloat(xIniFile* ini, const char* prefix, const char* word, float def) {
+    char key[64];
+    std::snprintf(key, sizeof(key), "%s%s", prefix, word);
+    return xIniGetFloat(ini, key, def);
+}
+
+void readJump(xIniFile* ini, const char* prefix, const char* word, zJumpParams& jump, float h,
+              float hold, float button) {
+    const float def[4] = {h, hold, button, 0.0f};
+    float v[4];
+    readList(ini, prefix, word, v, def, 4);
+    jump.height = v[0];
+    jump.holdTime = v[1];
+    jump.buttonTime = v[2];
+    jump.impulse = v[3];
+}
+
+void computeImpulses(zPlayerCharData& d) {
+    const float g = globals.player.g.Gravity;
+    for (zJumpParams* j : {&d.Jump, &d.Double, &d.Bounce, &d.Spring, &d.Wall})
+        j->impulse = CalcJumpImpulse_Smooth(g, d.JumpGravity, j->height, j->holdTime, d.GravSmooth);
+}
+
+void readCharacter(xIniFile* ini, const char* prefix, zPlayerCharData& d, bool first) {
+    readList(ini, prefix, "MoveSpeed", d.MoveSpeed, sCharDefaults.MoveSpeed, 6);
+    readList(ini, prefix, "AnimSneak", d.AnimSneak, sCharDefaults.AnimSneak, 3);
+    readList(ini, prefix, "AnimWalk", d.AnimWalk, sCharDefaults.AnimWalk, 3);
+    readList(ini, prefix, "AnimRun", d.AnimRun, sCharDefaults.AnimRun, 3);
+    d.JumpGravity = readFloat(ini, prefix, "JumpGravity", 7.0f);
+    d.GravSmooth = readFloat(ini, prefix, "GravSmooth", 0.25f);
+    d.FloatSpeed = readFloat(ini, prefix, "FloatSpeed", 1.0f);
+    d.ButtsmashSpeed = readFloat(ini, prefix, "ButtsmashSpeed", 5.0f);
+    d.ledge.animGrab = readFloat(ini, prefix, "ledge.animGrab", 3.0f) / FRAMES_PER_SECOND;
+    if (first) {
+        bungee_state::load_settings(*ini);
+        oob_state::load_settings(*ini);
+        ztalkbox::load_settings(*ini);
+    }
+    readJump(ini, prefix, "Jump", d.Jump, 2.0f, 0.7f, 0.35f);
+    readJump(ini, prefix, "Double", d.Double, 1.0f, 0.7f, 0.35f);
+    readJump(ini, prefix, "Bounce", d.Bounce, 1.5f, 0.2f, 0.2f);
+    readJump(ini, prefix, "Spring", d.Spring, 3.0f, 0.2f, 0.2f);
+    readJump(ini, prefix, "Wall", d.Wall, 0.0f, 0.0f, 0.0f);
+    if (first) {
+        d.WallJumpVelocity = readFloat(ini, prefix, "WallJumpVelocity", 0.0f);
+        d.spin_damp_xz = readFloat(ini, prefix, "spin_damp_xz", 15.0f);
+        d.spin_damp_y = readFloat(ini, prefix, "spin_damp_y", 15.0f);
+        computeImpulses(d);
+    } else {
+        computeImpulses(d);
+        d.WallJumpVelocity = readFloat(ini, prefix, "WallJumpVelocity", 0.0f);
+    }
+}
+
+} // namespace
+
+void zEntPlayer_InitPlayerDefaultValues(xIniFile* ini) {
+    zPlayerGlobals& p = globals.player;
+    readCharacter(ini, "vq.", p.tamblorData, true);
+    readCharacter(ini, "dorrel.", p.dorrelData, false);
+    readCharacter(ini, "tambqel.", p.tambqelData, false);
+    p.currentCharData = &p.tamblorData;
+}
+
+// ---- Talk animations ---------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t MAX_TALK_ANIMS = 4;
+constexpr uint64_t MODEL_INFO_PARAM_HEAD = 8;
+
+// The text of a model-info parameter, NUL-ended in `out`; false when the asset has none by
+// that name. A parameter that runs past the asset ends the walk.
+bool modelInfoParam(xAssetView info, uint32_t nameHash, char* out, uint32_t outSize) {
+    const xModelAssetInfo* head = info.at<xModelAssetInfo>(0);
+    if (head == nullptr || head->Magic != XMODEL_INFO_MAGIC)
+        return false;
+    uint64_t off = sizeof(xModelAssetInfo) + uint64_t(head->NumModelInst) * sizeof(xModelAssetInst);
+    while (info.fits(off, MODEL_INFO_PARAM_HEAD)) {
+        const uint32_t hash = info.u32(off);
+        const uint64_t textLen = uint64_t(info.u8(off + 4)) * 4;
+        if (!info.fits(off + MODEL_INFO_PARAM_HEAD, textLen))
+            return false;
+        if (hash == nameHash) {
+            const uint64_t n = textLen < outSize - 1 ? textLen : outSize - 1;
+            std::memcpy(out, info.data + off + MODEL_INFO_PARAM_HEAD, n);
+            out[n] = '\0';
+            return true;
+        }
+        off += MODEL_INFO_PARAM_HEAD + textLen;
+    }
+    return false;
+}
+
+} // namespace
+
+void zEntPlayerTalkSetup(const xModelInstance* model, zPlayerCharData& d, xAssetView info) {
+    if (model == nullptr || model->Anim == nullptr || model->Anim->Table == nullptr)
+        return;
+    // "Talk01", "Talk02" ... in the order the state list holds them; a state that plays the
+    // first state's animation is a placeholder and ends the count.
+    const xAnimState* first = model->Anim->Table->StateList;
+    uint32_t count = 0;
+    char name[16] = "Talk01";
+    for (const xAnimState* st = first; st != nullptr; st = st->Next) {
+        if (st->Name == nullptr || strcasecmp(st->Name, name) != 0)
+            continue;
+        if (st->Data == first->Data)
+            break;
+        if (++count == MAX_TALK_ANIMS)
+            break;
+        std::snprintf(name, sizeof(name), "Talk%02u", count + 1);
+    }
+    d.talkAnimCount = static_cast<uint8_t>(count);
+
+    float fixed[MAX_TALK_ANIMS] = {};
+    int fixedCount = 0;
+    char text[1024 + 1];
+    if (count != 0 && modelInfoParam(info, xStrHash("NonRandomTalkAnims"), text, sizeof(text)))
+        fixedCount = xStrParseFloatList(fixed, text, static_cast<int>(count));
+
+    d.randomTalkCount = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        bool isFixed = false;
+        for (int k = 0; k < fixedCount; k++)
+            isFixed = isFixed || static_cast<int32_t>(fixed[k]) == static_cast<int32_t>(i + 1);
+        if (!isFixed)
+            d.randomTalkAnims[d.randomTalkCount++] = static_cast<uint8_t>(i);
+    }
+    if (d.randomTalkCount == 0) {
+        d.randomTalkAnims[0] = 0;
+        d.randomTalkCount = 1;
+    }
+}
+
+void load_player_ini() {
+    zPlayerGlobals& p = globals.player;
+    xAssetView info;
+    if (p.ent != nullptr && p.ent->asset != nullptr) {
+        uint32_t size = 0;
+        void* data = xSTFindAsset(p.ent->asset->modelInfoID, &size);
+        if (data != nullptr && zEntIsModelInfo(data, size))
+            info = xAssetView(data, size);
+    }
+    zEntPlayerTalkSetup(p.modelTamblor, p.tamblorData, info);
+    zEntPlayerTalkSetup(p.modelDorrel, p.dorrelData, info);
+}
+
+// ---- Creation ----------------------------------------------------------------------------
+
+const uint8_t tamblorCostumeAtomicOrder[11][11] = {
+    {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10}, {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10},
+    {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10}, {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10},
+    {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10}, {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10},
+    {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10}, {0, 1, 2, 5, 6, 3, 4, 7, 8, 9, 10},
+    {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10}, {3, 4, 7, 8, 1, 2, 0, 5, 6, 9, 10},
+    {3, 4, 7, 8, 0, 1, 2, 5, 6, 9, 10},
+};
+
+namespace {
+
+constexpr uint32_t LKIT = xFourCC('L', 'K', 'I', 'T');
+constexpr uint32_t ENT_ASSET_SIZE = sizeof(xEntAsset);
+constexpr uint16_t MODEL_SHARES_PARENT_BONES = 0x2000;
+constexpr int32_t SLOT_BODY = 0;
+constexpr int32_t SLOT_LASSO = 5;
+constexpr int32_t SLOT_SHADOW = 10;
+constexpr uint32_t NO_PLAYER_YET = 4;
+constexpr float OOB_GRACE_TIME = 1e38f;
+
+// The plain model infos of the two single characters, tried before their costumes.
+const char* const sTamblorPlainModel = "tamblor_bind.MINF";
+const char* const sDorrelPlainModel = "dorrel_bind.MINF";
+const char* const sTamblorCostumes[11] = {
+    "costume_vq_1_bind.MINF", "costume_vq_2_bind.MINF", "costume_vq_3_bind.MINF",
+    "costume_vq_4_bind.MINF", "costume_vq_5_bind.MINF", "costume_vq_6_bind.MINF",
+    "costume_vq_7_bind.MINF", "costume_vq_a_bind.MINF", "costume_vq_b_bind.MINF",
+    "costume_vq_c_bind.MINF", "costume_vq_d_bind.MINF",
+};
+const char* const sDorrelCostumes[11] = {
+    "costume_qel_1_bind.MINF", "costume_qel_2_bind.MINF", "costume_qel_3_bind.MINF",
+    "costume_qel_4_bind.MINF", "costume_qel_5_bind.MINF", "costume_qel_6_bind.MINF",
+    "costume_qel_7_bind.MINF", "costume_qel_a_bind.MINF", "costume_qel_b_bind.MINF",
+    "costume_qel_c_bind.MINF", "costume_qel_d_bind.MINF",
+};
+const char* const sTambQelModels[3] = {"tambqel_0_bind.MINF", "tambqel_1_bind.MINF",
+                                       "tambqel_2_bind.MINF"};
+const char* const sCarModel = "roviz_wagon_bind.MINF";
+
+xAssetView sPlayerAssetView;
+
+// Model tags: fixed points on the characters' atomics for attacks and effects.
+xModelTag sTamblorLHand, sTamblorRHand, sTamblorRElbow, sTamblorLElbow, sStankTag;
+xModelTag sDorrelBelly, sDorrelLFoot, sDorrelRFoot, sDorrelLKnee, sDorrelRKnee, sDorrelRHand,
+    sDorrelLHand, sDorrelRElbow, sDorrelLElbow, sDorrelHead;
+
+void tag(xModelTag& t, const xModelInstance* m, float x, float y, float z) {
+    if (m != nullptr && m->Atomic != nullptr)
+        iModelTagSetup(&t, m->Atomic, x, y, z);
+}
+
+// The chain of a model-info asset, built so that it survives the scene's model pool resets;
+// null when the asset is not loaded.
+bool buildModel(xEnt* ent, const char* name, xModelInstance** out) {
+    uint32_t size = 0;
+    void* data = xSTFindAsset(xStrHash(name), &size);
+    if (data == nullptr)
+        return false;
+    const int32_t wasStatic = xModelInstStaticAlloc;
+    xModelInstStaticAlloc = 1;
+    *out = zEntRecurseModelInfo(data, size, ent);
+    xModelInstStaticAlloc = wasStatic;
+    return true;
+}
+
+bool searchModels(xEnt* ent, const char* const* names, int count, xModelInstance** out) {
+    for (int i = 0; i < count; i++)
+        if (buildModel(ent, names[i], out))
+            return true;
+    return false;
+}
+
+void sortCostumeSlots(zPlayerGlobals& p) {
+    for (xModelInstance*& slot : p.costumeAtomics)
+        slot = nullptr;
+    // A chain longer than the row has no slot for its further instances.
+    int32_t n = 0;
+    for (xModelInstance* m = p.modelTamblor; m != nullptr && n < ZPLAYER_COSTUME_SLOTS;
+         m = m->Next, n++)
+        p.costumeAtomics[p.costumeAtomicOrder[n]] = m;
+    xModelInstance* shadow = p.costumeAtomics[SLOT_SHADOW];
+    if (shadow != nullptr && shadow != p.modelTamblor) {
+        shadow->Parent = p.modelTamblor;
+        shadow->Flags = MODEL_SHARES_PARENT_BONES;
+        shadow->Mat = p.modelTamblor->Mat;
+    }
+}
+
+void tamblorTags(zPlayerGlobals& p, const xEnt* ent) {
+    xModelInstance* lasso = p.costumeAtomics[SLOT_LASSO];
+    tag(p.lassoTags[0], lasso, -0.946f, 0.471f, 0.1705f);
+    tag(p.lassoTags[1], lasso, -0.682f, 0.471f, 0.302f);
+    p.lassoTagModel = lasso;
+    const xModelInstance* body = p.costumeAtomics[SLOT_BODY];
+    tag(sTamblorLHand, body, 0.55f, 0.496f, 0.02f);
+    tag(sTamblorRHand, body, -0.55f, 0.496f, -0.011f);
+    tag(sTamblorRElbow, body, -0.442f, 0.458f, -0.007f);
+    tag(sTamblorLElbow, body, 0.43f, 0.458f, -0.004f);
+    tag(sStankTag, ent->model, -0.014f, 0.546f, 0.168f);
+}
+
+void dorrelTags(const xModelInstance* m) {
+    tag(sDorrelBelly, m, 0.0f, 0.475f, 0.252f);
+    tag(sDorrelLFoot, m, 0.187f, 0.0f, -0.068f);
+    tag(sDorrelRFoot, m, -0.187f, 0.0f, -0.068f);
+    tag(sDorrelLKnee, m, 0.19f, 0.099f, -0.138f);
+    tag(sDorrelRKnee, m, -0.19f, 0.099f, -0.138f);
+    tag(sDorrelRHand, m, -0.632f, 0.711f, -0.235f);
+    tag(sDorrelLHand, m, 0.684f, 0.694f, -0.215f);
+    tag(sDorrelRElbow, m, -0.475f, 0.733f, -0.269f);
+    tag(sDorrelLElbow, m, 0.475f, 0.733f, -0.269f);
+    tag(sDorrelHead, m, 0.0f, 1.517f, 0.23f);
+}
+
+// The player asset's bytes: the view the player object gave when it is this asset's, else
+// the entity record alone.
+xAssetView playerAssetBytes(xEntAsset* asset) {
+    if (sPlayerAssetView.data == reinterpret_cast<uint8_t*>(asset))
+        return sPlayerAssetView;
+    return xAssetView(asset, ENT_ASSET_SIZE);
+}
+
+} // namespace
+
+void zEntPlayerSetAssetView(xAssetView view) {
+    sPlayerAssetView = view;
+}
+
+void zEntPlayerCommonInit(xEnt* ent, xEntAsset* asset) {
+    zPlayerGlobals& p = globals.player;
+    const xAssetView view = playerAssetBytes(asset);
+    if (!gInitShadow) {
+        xEntInitShadow(*ent, p.playerShadow);
+        gInitShadow = 1;
+    }
+
+    // The light-kit id follows the links; an asset that ends before it names none.
+    const uint64_t kitAt = ENT_ASSET_SIZE + uint64_t(asset->base.linkCount) * sizeof(xLinkAsset);
+    const uint32_t kitId = view.u32(kitAt, 0);
+    if (kitId != 0)
+        p.lightKit = static_cast<xLightKit*>(xSTFindAssetOfType(kitId, LKIT, nullptr));
+
+    load_player_ini();
+
+    ent->base.baseFlags |= XBASE_ENABLED;
+    xEntShow(ent);
+    p.playerVisible = 1;
+    p.absControlMode = 0;
+    ent->physFlags &= static_cast<uint8_t>(~0x4);
+    if (ent->collis != nullptr)
+        ent->collis->chk_flags &= ~0x1u;
+
+    if (asset->base.linkCount == 0 || !xBaseSetLinks(&ent->base, view, ENT_ASSET_SIZE))
+        ent->base.link = nullptr;
+
+    lastgCurrentPlayer = NO_PLAYER_YET;
+    p.controlOwner = 0;
+    p.frozen = 0;
+    if (oob_state::enabled()) {
+        zEntPlayerControlOff(ZCONTROL_OWNER_OOB);
+        p.controlGraceTime = OOB_GRACE_TIME;
+    }
+}
+
+void zEntPlayer_TamblorInit(xEnt* ent, xEntAsset* asset, int32_t costume) {
+    zPlayerGlobals& p = globals.player;
+    const int32_t row = costume >= 0 && costume < 11 ? costume : 0;
+    p.costumeAtomicOrder = tamblorCostumeAtomicOrder[row];
+
+    xModelInstance* model = nullptr;
+    bool found = buildModel(ent, sTamblorPlainModel, &model);
+    for (int32_t k = 0; !found && k < 11; k++) {
+        found = buildModel(ent, sTamblorCostumes[k], &model);
+        gCurrentCostume = k;
+    }
+    if (found) {
+        p.modelTamblor = model;
+        sortCostumeSlots(p);
+        tamblorTags(p, ent);
+    }
+
+    // The bubble bash rises at this speed for BBashCVTime, then falls under gravity.
+    const zGlobalSettings& g = p.g;
+    const float fall = g.BBashTime - g.BBashCVTime;
+    bbash_vel = (g.BBashHeight + 0.5f * g.Gravity * fall * fall) / g.BBashTime;
+
+    zEntPlayerCommonInit(ent, asset);
+    p.currentCharData = &p.tamblorData;
+}
+
+void zEntPlayer_DorrelInit(xEnt* ent, xEntAsset* asset, int32_t) {
+    zPlayerGlobals& p = globals.player;
+    xModelInstance* model = nullptr;
+    if (buildModel(ent, sDorrelPlainModel, &model) ||
+        searchModels(ent, sDorrelCostumes, 11, &model)) {
+        p.modelDorrel = model;
+        dorrelTags(model);
+    } else {
+        p.modelDorrel = nullptr;
+    }
+    zEntPlayerCommonInit(ent, asset);
+    p.currentCharData = &p.dorrelData;
+}
+
+void zEntPlayer_TambQelInit(xEnt* ent, xEntAsset* asset) {
+    zPlayerGlobals& p = globals.player;
+    xModelInstance* model = nullptr;
+    p.modelTambQel = searchModels(ent, sTambQelModels, 3, &model) ? model : nullptr;
+    p.currentCharData = &p.tambqelData;
+    zEntPlayerCommonInit(ent, asset);
+}
+
+void zEntPlayer_CarInit(xEnt* ent, xEntAsset* asset) {
+    zPlayerGlobals& p = globals.player;
+    xModelInstance* model = nullptr;
+    p.modelCar = buildModel(ent, sCarModel, &model) ? model : nullptr;
+    zEntPlayerCommonInit(ent, asset);
+}
+
+void zEntPlayer_TambBallInit(xEnt* ent, xEntAsset* asset) {
+    zEntPlayerCommonInit(ent, asset);
+    globals.player.currentCharData = &globals.player.tamblorData;
+}
+
+void zEntPlayer_SceneExit() {
+    zPlayerGlobals& p = globals.player;
+    p.modelTamblor = p.modelDorrel = p.modelTambQel = p.modelCar = nullptr;
+    p.lassoTagModel = nullptr;
+    for (xModelInstance*& slot : p.costumeAtomics)
+        slot = nullptr;
+}
+
+// ---- Reset -------------------------------------------------------------------------------
+
+zPlayerHitTran dorrelHitTran[8] = {};
+int32_t dorrelHitMax = 0;
+
+namespace {
+
+struct treasureRow {
+    uint32_t scene;
+    int32_t count;
+};
+constexpr treasureRow TreasureChestsPerLevel[] = {
+    {xFourCC('B', 'B', '0', '2'), 1},
+    {xFourCC('B', 'B', '0', '3'), 2},
+    {xFourCC('B', 'B', '0', '1'), 3},
+    {xFourCC('D', 'E', '0', '1'), 3},
+    {xFourCC('D', 'E', '0', '2'), 3},
+    {xFourCC('T', 'T', '0', '1'), 3},
+    {xFourCC('T', 'T', '0', '2'), 2},
+    {xFourCC('T', 'R', '0', '1'), 3},
+    {xFourCC('T', 'R', '0', '2'), 5},
+    {xFourCC('J', 'K', '0', '1'), 4},
+    {xFourCC('G', 'G', '0', '2'), 3},
+    {xFourCC('S', 'C', '0', '2'), 3},
+    {xFourCC('P', 'T', '0', '1'), 3},
+    {xFourCC('P', 'T', '0', '2'), 4},
+    {0, 0},
+};
+
+constexpr int32_t GAME_STATE_PLAY = 1;
+constexpr int32_t GAME_STATE_LOSE_CHANCE = 2;
+constexpr int32_t GAME_STATE_AFTER_GAME_OVER = 4;
+constexpr int32_t GAME_STATE_SCENE_SWITCH = 5;
+constexpr int32_t NEW_GAME_HEALTH = 3;
+constexpr uint32_t MAX_SHINY_POINTS = 99999;
+constexpr uint8_t BT_SLIDE_PLATFORM = 6;
+constexpr uint8_t BT_SLIDE_SIMPLE = 11;
+constexpr uint16_t SLIDE_TRACK_CLEARED_FLAGS = 0x08 | 0x10;
+constexpr int32_t MAX_HIT_ANIMS = 8;
+constexpr float FADE_IN_TIME = 1.0f;
+
+zPlayerCharData& currentData(zPlayerGlobals& p) {
+    return gCurrentPlayer == 1 ? p.dorrelData : gCurrentPlayer == 3 ? p.tambqelData : p.tamblorData;
+}
+
+void resetProgress(zPlayerGlobals& p) {
+    for (zPlayerCharData* d : {&p.tamblorData, &p.dorrelData, &p.tambqelData}) {
+        d->Health = NEW_GAME_HEALTH;
+        d->MaxHealth = NEW_GAME_HEALTH;
+    }
+    p.skillPointsUsed = static_cast<int16_t>(-static_cast<int16_t>(p.UnusedSkillPoints & 0xFFFF));
+    const int32_t shiny = p.g.InitialShinyCount > 0 ? p.g.InitialShinyCount : 0;
+    p.shinyPoints = static_cast<uint32_t>(shiny);
+    p.totalSocks = 0;
+    p.virarovCount = p.g.InitialVirarovCount;
+    p.extrasSeenSocks = 0;
+    if (p.shinyPoints > MAX_SHINY_POINTS)
+        p.shinyPoints = MAX_SHINY_POINTS;
+    for (int32_t i = 0; i < ZPLAYER_LEVEL_COUNT; i++)
+        p.levelSocks[i] = p.levelSocksTotal[i] = p.levelCollectables[i] = 0;
+    for (const treasureRow* r = TreasureChestsPerLevel; r->scene != 0; r++) {
+        int32_t world = 0, task = 0;
+        zDispatcher_FindWorldTask(r->scene, &world, &task);
+        if (world > 0 && world <= ZPLAYER_LEVEL_COUNT)
+            p.levelSocksTotal[world - 1] = r->count;
+    }
+    std::memcpy(p.powerUp, p.powerUpInitial, sizeof(p.powerUp));
+    p.tamblorData.MaxHealth += p.powerUp[ZPLAYER_POWERUP_HEALTH_VQ];
+    p.dorrelData.MaxHealth += p.powerUp[ZPLAYER_POWERUP_HEALTH_QEL];
+}
+
+void resetTransient(zPlayerGlobals& p) {
+    p.controlOnPending = 0;
+    p.playerVisible = 1;
+    p.absControlMode = 0;
+    p.controlGraceTime = 0.0f;
+    p.jumpState = 0;
+    p.lastJumpState = 0;
+    p.canDoubleJump = 1;
+    p.springLaunch = 0;
+    p.canJump = 1;
+    p.groundJumpMade = 0;
+    p.highFall = 0;
+    p.highLanding = 0;
+    p.wallJumpState = 0;
+    p.slideState = 0;
+    p.slideTime = 0.0f;
+    p.slideTrackHit = 0;
+    p.bspinActive = 0;
+    p.bubbleBowlRoll = 0;
+    p.damageTimer = 0.0f;
+    p.fallDeathTimer = 0.0f;
+    p.gooFrictionTime = -1.0f;
+    p.bouncePending = 0;
+    p.carryEnt = nullptr;
+    p.throwTarget = nullptr;
+    p.grabActive = 0;
+    p.launchEnt = nullptr;
+    p.knockBackTime = 0.0f;
+    p.knockLockTime = 0.0f;
+    p.slideTrackFlags = 0;
+    p.frozen = 0;
+    p.airGravity = p.g.Gravity;
+}
+
+void collectHitAnims(const xModelInstance* model) {
+    dorrelHitMax = 0;
+    if (model == nullptr || model->Anim == nullptr || model->Anim->Table == nullptr)
+        return;
+    for (xAnimState* st = model->Anim->Table->StateList;
+         st != nullptr && dorrelHitMax < MAX_HIT_ANIMS; st = st->Next) {
+        if (st->Name == nullptr || std::strncmp(st->Name, "Hit0", 4) != 0)
+            continue;
+        dorrelHitTran[dorrelHitMax++] = {st, 0, {0.0f, 0.0f, 5.0f}, 0};
+    }
+}
+
+void collectSlideTracks(zPlayerGlobals& p) {
+    p.slideTrackCount = 0;
+    const zScene* scene = globals.sceneCur;
+    if (scene == nullptr || scene->objects == nullptr)
+        return;
+    for (int32_t i = 0; i < scene->numObjects; i++) {
+        xBase* b = scene->objects[i];
+        if (b == nullptr || (b->baseType != BT_SLIDE_PLATFORM && b->baseType != BT_SLIDE_SIMPLE) ||
+            !zEntPlayerIsSlideTrackId(b->id))
+            continue;
+        // A scene with more tracks than the list holds keeps the first ones.
+        if (p.slideTrackCount >= ZPLAYER_SLIDE_TRACKS)
+            break;
+        p.slideTracks[p.slideTrackCount++] = xEntFromBase(b);
+        b->baseFlags &= static_cast<uint16_t>(~SLIDE_TRACK_CLEARED_FLAGS);
+    }
+}
+
+} // namespace
+
+bool zEntPlayerIsSlideTrackId(uint32_t id) {
+    if (id == 0xCD8DD617u || (id >= 0x2F948DF5u && id <= 0x2F948DFEu))
+        return true;
+    for (uint32_t i = 0; i < 10; i++) {
+        const uint32_t lo = 0x5904A48Fu + 131u * i;
+        if (id >= lo && id <= lo + 9)
+            return true;
+    }
+    for (uint32_t i = 0; i < 6; i++) {
+        const uint32_t lo = 0x8D607866u + 131u * i;
+        if (id >= lo && id <= lo + 9)
+            return true;
+    }
+    return false;
+}
+
+void zEntPlayerReset(xEnt* ent) {
+    zPlayerGlobals& p = globals.player;
+    gInitShadow = 0;
+
+    const bool play = gGameMode == eGameMode_Game;
+    if (play && (gGameState == GAME_STATE_PLAY || gGameState == GAME_STATE_AFTER_GAME_OVER)) {
+        // Progress goes on untouched.
+    } else if (play &&
+               (gGameState == GAME_STATE_SCENE_SWITCH || gGameState == GAME_STATE_LOSE_CHANCE)) {
+        zPlayerCharData& d = currentData(p);
+        d.Health = d.MaxHealth;
+    } else {
+        resetProgress(p);
+    }
+
+    resetTransient(p);
+    (void)ent;
+
+    if (globals.sceneCur != nullptr && globals.sceneCur->sceneID == SCENE_ID_MNU_START) {
+        globals.pad[0] = &mPad[0];
+        globals.currentActivePad = 0;
+        p.controlOnPending = 0;
+        zEntPlayerControlOff(ZCONTROL_OWNER_EVENT);
+    }
+
+    const xColor_tag black = {0, 0, 0, 255};
+    const xColor_tag clear = {0, 0, 0, 0};
+    xScrFxFade(&black, &clear, FADE_IN_TIME, 0);
+
+    if (p.modelDorrel != nullptr)
+        collectHitAnims(p.modelDorrel);
+    collectSlideTracks(p);
+}
+
+// ---- Drawing -----------------------------------------------------------------------------
+
+xEnt* gReticleTarget[2] = {};
+float sReticleAlpha[2] = {};
+
+namespace {
+
+constexpr uint16_t PART_DRAWN = 0x1;
+constexpr uint16_t PART_REQUESTED = 0x2;
+constexpr uint16_t PART_BONELESS_CLEARED = 0x1 | 0x2 | 0x4;
+bool sModelUpdatedOnce = false;
+
+const char* stateName(const xModelInstance* m) {
+    if (m == nullptr || m->Anim == nullptr || m->Anim->Single == nullptr ||
+        m->Anim->Single[0].State == nullptr || m->Anim->Single[0].State->Name == nullptr)
+        return "";
+    return m->Anim->Single[0].State->Name;
+}
+
+bool startsWith(const char* s, const char* prefix) {
+    return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
+
+// A part asked to appear is marked first and drawn when asked again the next frame.
+void showPart(xModelInstance* part) {
+    if (part == nullptr)
+        return;
+    if (part->Flags & PART_REQUESTED)
+        part->Flags |= PART_DRAWN;
+    else
+        part->Flags |= PART_REQUESTED;
+}
+
+void hidePart(xModelInstance* part) {
+    if (part != nullptr)
+        part->Flags &= static_cast<uint16_t>(~(PART_DRAWN | PART_REQUESTED));
+}
+
+bool drawn(const xModelInstance* part) {
+    return part != nullptr && (part->Flags & PART_DRAWN) != 0;
+}
+
+float reticleSide(const xEnt* player, const xEnt* target) {
+    if (player->model == nullptr || player->model->Mat == nullptr || target->model == nullptr ||
+        target->model->Mat == nullptr)
+        return 0.0f;
+    const xVec3& pp = player->model->Mat->pos;
+    const xVec3& cam = globals.camera.mat.pos;
+    const xVec3& tp = target->model->Mat->pos;
+    return (cam.x - pp.x) * (tp.x - pp.x) + (cam.y - pp.y) * (tp.y - pp.y) +
+           (cam.z - pp.z) * (tp.z - pp.z);
+}
+
+} // namespace
+
+void zEntPlayerUpdateModelVQ() {
+    zPlayerGlobals& p = globals.player;
+    xModelInstance** slot = p.costumeAtomics;
+    if (slot[0] != nullptr) {
+        slot[0]->Flags |= PART_DRAWN | PART_REQUESTED;
+        if (p.modelTamblor != nullptr && slot[0] != p.modelTamblor && slot[0]->Mat != nullptr &&
+            p.modelTamblor->Mat != nullptr)
+            slot[0]->Mat[0] = p.modelTamblor->Mat[0];
+    }
+    hidePart(slot[1]);
+    hidePart(slot[2]);
+
+    const char* state = stateName(p.modelTamblor);
+    if (!startsWith(state, "Bspin")) {
+        hidePart(slot[5]);
+        hidePart(slot[6]);
+    } else if (p.powerUp[ZPLAYER_POWERUP_KARATESPIN] > 1) {
+        showPart(slot[6]);
+        hidePart(slot[5]);
+    } else {
+        showPart(slot[5]);
+        hidePart(slot[6]);
+    }
+    hidePart(slot[7]);
+    hidePart(slot[8]);
+    // The part that follows the body's animation needs the animation player's state lookup;
+    // until the body is animated it stays hidden.
+    if (slot[9] != nullptr)
+        slot[9]->Flags = 0;
+
+    const bool blending = p.modelTamblor != nullptr && p.modelTamblor->Anim != nullptr &&
+                          p.modelTamblor->Anim->Single != nullptr &&
+                          p.modelTamblor->Anim->Single[0].BlendSingle != nullptr;
+    const float time = p.modelTamblor != nullptr && p.modelTamblor->Anim != nullptr &&
+                               p.modelTamblor->Anim->Single != nullptr
+                           ? p.modelTamblor->Anim->Single[0].Time
+                           : 0.0f;
+    xModelInstance* bashPart = nullptr;
+    if (p.powerUp[ZPLAYER_POWERUP_BASH] > 1) {
+        hidePart(slot[3]);
+        const bool start =
+            std::strcmp(state, "BbashStart01") == 0 || std::strcmp(state, "BbashStart02") == 0;
+        if (start && !blending) {
+            showPart(slot[4]);
+            bashPart = slot[4];
+        } else {
+            hidePart(slot[4]);
+        }
+    } else {
+        hidePart(slot[4]);
+        if (std::strcmp(state, "BbashStrike01") == 0 ||
+            (std::strcmp(state, "BbashStart01") == 0 && time < 0.75f) ||
+            std::strcmp(state, "BbashStart02") == 0) {
+            showPart(slot[3]);
+            bashPart = slot[3];
+        } else {
+            hidePart(slot[3]);
+        }
+    }
+    if (drawn(bashPart))
+        p.bashBubbleShown = 1;
+    sModelUpdatedOnce = true;
+}
+
+// hook: until the reticle models are loaded with the targeting
+void zEntPlayer_ReticleRender(xEnt*, int32_t) {}
+
+void zEntPlayer_Render(xEnt* ent) {
+    zPlayerGlobals& p = globals.player;
+    if (ent == nullptr || gCurrentPlayer != lastgCurrentPlayer)
+        return;
+    if (p.playerVisible == 0) {
+        xShadowManager_Remove(ent);
+        return;
+    }
+
+    if (ent->model != nullptr && ent->model == p.modelTamblor)
+        zEntPlayerUpdateModelVQ();
+    for (xModelInstance* m = ent->model; m != nullptr; m = m->Next)
+        if (m->Atomic == nullptr || iModelNumBones(m->Atomic) == 0)
+            m->Flags &= static_cast<uint16_t>(~PART_BONELESS_CLEARED);
+
+    // Reticles on the far side of the player, seen from the camera, are drawn before it.
+    float side[2] = {};
+    for (int32_t i = 0; i < 2; i++) {
+        if (gReticleTarget[i] == nullptr)
+            continue;
+        side[i] = reticleSide(ent, gReticleTarget[i]);
+        if (side[i] <= 0.0f)
+            zEntPlayer_ReticleRender(ent, i);
+    }
+    const int32_t bucket = xModelBucketEnabled;
+    xModelBucketEnabled = 0;
+    xEntRender(ent);
+    xModelBucketEnabled = bucket;
+    for (int32_t i = 0; i < 2; i++)
+        if (gReticleTarget[i] != nullptr && side[i] > 0.0f)
+            zEntPlayer_ReticleRender(ent, i);
+}
+
+void zEntPlayer_ShadowModelEnable() {
+    zPlayerGlobals& p = globals.player;
+    if (p.ent == nullptr || p.ent->model == nullptr || p.ent->model != p.modelTamblor ||
+        gCurrentCostume == ZPLAYER_NO_COSTUME || p.costumeAtomics[10] == nullptr ||
+        p.costumeAtomics[0] == nullptr)
+        return;
+    p.costumeAtomics[10]->Flags |= PART_DRAWN;
+    p.costumeAtomics[0]->Flags &= static_cast<uint16_t>(~PART_DRAWN);
+}
+
+void zEntPlayer_ShadowModelDisable() {
+    zPlayerGlobals& p = globals.player;
+    if (p.ent == nullptr || p.ent->model == nullptr || p.ent->model != p.modelTamblor ||
+        gCurrentCostume == ZPLAYER_NO_COSTUME || p.costumeAtomics[10] == nullptr ||
+        p.costumeAtomics[0] == nullptr)
+        return;
+    p.costumeAtomics[0]->Flags |= PART_DRAWN;
+    p.costumeAtomics[10]->Flags &= static_cast<uint16_t>(~PART_DRAWN);
+}

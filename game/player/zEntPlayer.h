@@ -1,8 +1,11 @@
 // The player entity and the player block of the game globals.
 #pragma once
 
+#include "core/entity/xEnt.h"
 #include "core/math/xMath3.h"
+#include "platform/model/iModel.h"
 #include "core/snd/xSndMgr.h"
+#include "core/util/xAssetView.h"
 #include "game/player/zTimerBase.h"
 #include "game/sound/zStreamedSound.h"
 
@@ -13,18 +16,80 @@ struct xIniFile;
 
 // The current player kind: 0 first character, 1 second, 2 the car, 3 both.
 extern int32_t gCurrentPlayer;
+// The character drawn last; 4 after a creation (none yet).
+extern int32_t lastgCurrentPlayer;
+// Index 0 to 10 of the first character's costume model info that was found; 10 when none.
+extern int32_t gCurrentCostume;
+// Launch speed of the bubble bash, worked out at the first character's set-up.
+extern float bbash_vel;
+// Slot numbers of the first character's model instances, one row per costume.
+extern const uint8_t tamblorCostumeAtomicOrder[11][11];
 
 // Reads the player's tuning keys from the parsed main INI file; once, at start-up.
 void zEntPlayer_InitPlayerDefaultValues(xIniFile* ini);
 
 class zRewardsMgr;
 struct xEnt;
+struct xEntBoulder;
+struct xLightKit;
+struct xModelInstance;
+struct xAnimState;
 
-// Per-character values.
+// The four values of one jump kind: the apex height, the seconds the jump gravity holds, the
+// window in which letting go of the button cuts the jump, and the take-off speed, which is
+// worked out from the other values at start-up.
+struct zJumpParams {
+    float height;
+    float holdTime;
+    float buttonTime;
+    float impulse;
+};
+
+// Ledge-grab tuning of a character; the ledge grab owns the rest of its values.
+struct zLedgeGrabParams {
+    float animGrab; // seconds (frames at 30 per second in the key)
+};
+
+// Per-character values: health, and the tuning read from the keys with the character's
+// prefix ("vq.", "dorrel.", "tambqel.").
 struct zPlayerCharData {
     int32_t Health;
     int32_t MaxHealth;
+
+    float MoveSpeed[6];
+    float AnimSneak[3];
+    float AnimWalk[3];
+    float AnimRun[3];
+    float JumpGravity;
+    float GravSmooth; // seconds over which the jump gravity blends into the world's
+    float FloatSpeed;
+    float ButtsmashSpeed;
+    zJumpParams Jump;
+    zJumpParams Bounce;
+    zJumpParams Spring;
+    zJumpParams Wall;
+    zJumpParams Double;
+    float WallJumpVelocity;
+    zLedgeGrabParams ledge;
+    float spin_damp_xz;
+    float spin_damp_y;
+    // Talk animations "Talk01".. of the character's model (0 to 4), and those of them (by
+    // zero-based index) that may be picked at random; at least one entry.
+    uint8_t talkAnimCount;
+    uint8_t randomTalkCount;
+    uint8_t randomTalkAnims[4];
 };
+
+// The take-off speed that puts the apex of a jump at height h: gravity g2 holds for T
+// seconds, blends linearly into g1 over S seconds, then g1 holds. 1.0 when no apex time
+// fits the blend.
+float CalcJumpImpulse_Smooth(float g1, float g2, float h, float T, float S);
+// Counts the talk animations of the two single characters' models and picks those that may
+// play at random (the player model info's "NonRandomTalkAnims" names the others, from 1).
+void load_player_ini();
+// The same for one character's model, with the model info that holds the parameter (an
+// empty view: none). A model without an animation player keeps the old values.
+void zEntPlayerTalkSetup(const xModelInstance* model, zPlayerCharData& d, xAssetView info);
 
 // Power-up levels, one byte each, kept together and used as one array: the eight attack
 // kinds, then the health upgrade levels of the two characters.
@@ -152,6 +217,10 @@ struct zPlayerCarryInfo {
 };
 
 constexpr int32_t ZPLAYER_LEVEL_COUNT = 20;
+constexpr int32_t ZPLAYER_COSTUME_SLOTS = 11;
+constexpr uint32_t ZPLAYER_SLIDE_TRACKS = 161;
+// The costume index that stands for "no costume found" (and draws no shadow model).
+constexpr int32_t ZPLAYER_NO_COSTUME = 10;
 
 // The player block of the game globals: tuning from the main INI file, progress kept in the
 // save data and the check point; the rest comes with the player module.
@@ -169,6 +238,8 @@ struct zPlayerGlobals {
     // The four-character tag of the character being played.
     uint32_t currentTag;
 
+    // The record of the character now played.
+    zPlayerCharData* currentCharData;
     zPlayerCharData tamblorData;
     zPlayerCharData dorrelData;
     zPlayerCharData tambqelData; // the duo
@@ -177,6 +248,67 @@ struct zPlayerGlobals {
     float controlGraceTime;
     // The entity the player carries; null when none.
     xEnt* carryEnt;
+
+    // The light kit the player asset names, used when the player is drawn.
+    xLightKit* lightKit;
+    // The model chain of each character; null until its model info is found.
+    xModelInstance* modelTamblor;
+    xModelInstance* modelDorrel;
+    xModelInstance* modelTambQel;
+    xModelInstance* modelCar;
+    // 1: the player is drawn and casts its shadow.
+    uint32_t playerVisible;
+    // Shadow record of the player entity, set up by the first creation after each reset.
+    xEntShadow playerShadow;
+    // The first character's chain sorted into costume slots: 0 the body, 3 to 8 parts shown
+    // by animation, 9 a part animated with the body, 10 the shadow model sharing the body's
+    // bones. `costumeAtomicOrder` is the costume's row of slot numbers, one per instance.
+    const uint8_t* costumeAtomicOrder;
+    xModelInstance* costumeAtomics[ZPLAYER_COSTUME_SLOTS];
+    // Two points on the costume part that carries the lasso, and that part.
+    xModelTag lassoTags[2];
+    xModelInstance* lassoTagModel;
+    // 1 between the freeze and unfreeze events: the player update returns at once.
+    uint32_t frozen;
+    // Scripted movement while the pad is off: 0 none.
+    uint32_t absControlMode;
+    // 1 after the "ControlOn" event: the next update gives the event's owner back.
+    uint32_t controlOnPending;
+
+    // Transient state the reset restores.
+    float damageTimer;
+    float fallDeathTimer;
+    float gooFrictionTime; // -1: no friction override
+    uint32_t bouncePending;
+    int32_t slideState;
+    float slideTime;
+    int32_t jumpState;
+    int32_t lastJumpState;
+    float airGravity;
+    uint32_t canDoubleJump;
+    uint32_t springLaunch;
+    uint32_t canJump;
+    uint32_t groundJumpMade;
+    uint32_t highFall;
+    uint32_t highLanding;
+    int32_t wallJumpState;
+    uint32_t bspinActive;
+    // Set while the first character shows its bubble-bash part.
+    uint32_t bashBubbleShown;
+    uint32_t bubbleBowlRoll;
+    xEnt* throwTarget;
+    uint32_t grabActive;
+    xEnt* launchEnt;
+    float knockBackTime;
+    float knockLockTime;
+
+    // The scene's slide tracks, collected by the reset.
+    uint32_t slideTrackFlags;
+    uint32_t slideTrackCount;
+    xEnt* slideTracks[ZPLAYER_SLIDE_TRACKS];
+    uint32_t slideTrackHit;
+    // The two bubble-bowl balls ("BUBBLEBOWL", and "BUBBLEBOWL2" from MachoBowl level 2).
+    xEntBoulder* bubbleBowlBall[2];
 
     // Progress.
     zRewardsMgr* rewardsMgr;
@@ -193,10 +325,14 @@ struct zPlayerGlobals {
     // Treasure chests found per level, and the second per-level collectable count.
     int32_t levelSocks[ZPLAYER_LEVEL_COUNT];
     int32_t levelCollectables[ZPLAYER_LEVEL_COUNT];
+    // Socks placed in each level.
+    int32_t levelSocksTotal[ZPLAYER_LEVEL_COUNT];
     // Treasure chests in total, and the total as last shown by the extras menu.
     int32_t totalSocks;
     int32_t extrasSeenSocks;
     // Upgrade points still to spend, and spent.
+    // "g.UnusedSkillPoints": what a new game counts as spent below zero.
+    uint32_t UnusedSkillPoints;
     int16_t skillPointsLeft;
     int16_t skillPointsUsed;
     uint8_t powerUp[ZPLAYER_POWERUP_COUNT];
@@ -240,6 +376,9 @@ void zEntPlayerControlOff(uint32_t owner);
 // (owners 0x4000, 0x1000, 0x400 and 0x80 leave the latches alone).
 void zEntPlayerControlOn(uint32_t owner);
 
+// The bubble-bowl ball in use: the second from MachoBowl level 2 on, else the first.
+xEntBoulder* zEntPlayerGetBBowl();
+
 // Refills health: both characters to their maximum, the duo to 3.
 void zEntPlayerHealthResetAll();
 // Refills the current character's health.
@@ -256,9 +395,29 @@ void VillainNoticesPlayer(zNMECommon* enemy);
 // played, else the first's).
 int32_t zEntPlayerHealth();
 
-// Does nothing yet. Once built: clears the player's per-scene state at scene exit (its scene
-// references, hitch points, boulders it owns and their effects).
-inline void zEntPlayer_SceneExit() {} // hook: until zEntPlayer
+// Forgets the character models and costume slots at scene exit (their memory goes with the
+// scene's); the boulders and effects the player owns are not built yet.
+void zEntPlayer_SceneExit();
+
+// Puts the player back into its start state at a scene set-up, a respawn and a scene switch:
+// progress by game mode and state (a new game refills health, power-ups and sock totals, a
+// respawn heals the current character), transient state, the slide-track list and the
+// second character's hit animations; in the start menu the pad stays with the menu. The
+// screen fades in from black.
+void zEntPlayerReset(xEnt* ent);
+
+// The second character's hit animations ("Hit0..." states of its table), at most 8.
+struct zPlayerHitTran {
+    xAnimState* state;
+    uint32_t word0;
+    float value[3];
+    uint32_t word1;
+};
+extern zPlayerHitTran dorrelHitTran[8];
+extern int32_t dorrelHitMax;
+// True when the id is one of the slide-track names ("Track", "Track0".."Track99",
+// "Track100".."Track159").
+bool zEntPlayerIsSlideTrackId(uint32_t id);
 
 // The player's effects that outlive a scene unless the scene exit clears them.
 namespace zEntPlayerFX {
@@ -275,10 +434,19 @@ inline void SuperMachoBowlLightningRemoveAll() {} // hook: until zEntPlayer
 inline bool zEntPlayer_SoundsCurrentlyAllowed() {
     return true;
 }
-// Does nothing yet. Once built: switch the player's shadow model in for the shadow pass and back
-// out.
-inline void zEntPlayer_ShadowModelEnable() {}  // hook: until zEntPlayer
-inline void zEntPlayer_ShadowModelDisable() {} // hook: until zEntPlayer
+// Around the shadow pass the first character's shadow model (costume slot 10) is drawn in
+// place of its body; nothing changes for another model or without a costume.
+void zEntPlayer_ShadowModelEnable();
+void zEntPlayer_ShadowModelDisable();
+// The first character's costume parts for this frame: the body always, the spin and bash
+// parts by animation state and power-up level, the rest hidden. A part asked to appear is
+// drawn from the second frame it is asked for.
+void zEntPlayerUpdateModelVQ();
+// The two targeting reticles: their targets (null: none) and opacities.
+extern xEnt* gReticleTarget[2];
+extern float sReticleAlpha[2];
+// Does nothing yet. Once built: draws reticle `which` around its target.
+void zEntPlayer_ReticleRender(xEnt* ent, int32_t which);
 // Does nothing yet. Once built: draws the drivable car's effects.
 inline void zEntPlayerCarRenderFX(xEnt*) {} // hook: until zEntPlayer
 // Does nothing yet. Once built: when a drivable car exists, asks it for its success (true) or
@@ -305,19 +473,28 @@ enum : uint32_t {
 struct xBase;
 struct xEntAsset;
 struct xScene;
-// Do nothing yet. Once built: the player's per-frame update, drawing and events, its reset,
-// and the set-up of each character (first, second, the duo, the car, the rolling ball).
+// Does nothing yet. Once built: the player's per-frame update.
 void zEntPlayer_Update(xEnt* ent, xScene* scene, float dt);
+// Draws the player: nothing while the character changes or while it is invisible (then it
+// casts no shadow either); the first character with its costume parts, the reticles behind
+// it first and those in front after it; instances without bones are not drawn.
 void zEntPlayer_Render(xEnt* ent);
+// Does nothing yet. Once built: the bowl lane and throw arrow decals.
 void zEntPlayer_RenderEffects(xEnt* ent);
+// Does nothing yet. Once built: the player's events.
 int32_t zEntPlayerEventCB(xBase* from, xBase* to, uint32_t event, const float* param, xBase* widget,
                           uint32_t widgetId);
-void zEntPlayerReset(xEnt* ent);
 void zEntPlayer_TamblorInit(xEnt* ent, xEntAsset* asset, int32_t costume);
 void zEntPlayer_DorrelInit(xEnt* ent, xEntAsset* asset, int32_t costume);
 void zEntPlayer_TambQelInit(xEnt* ent, xEntAsset* asset);
 void zEntPlayer_CarInit(xEnt* ent, xEntAsset* asset);
 void zEntPlayer_TambBallInit(xEnt* ent, xEntAsset* asset);
+// The set-up every character shares: shadow, light kit, talk animations, visibility, links,
+// and control handed to the player.
+void zEntPlayerCommonInit(xEnt* ent, xEntAsset* asset);
+// The player asset's bytes for the set-up (the asset record alone does not say how many bytes
+// follow its links); the player object gives them before it calls a character set-up.
+void zEntPlayerSetAssetView(xAssetView view);
 // Does nothing yet. Once built: switches the first character's rolling-ball mode on (1) or
 // off (0).
 void zEntPlayer_setBoulderMode(int32_t on);

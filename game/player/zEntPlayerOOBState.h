@@ -1,9 +1,13 @@
 // The out-of-bounds rescue.
 #pragma once
 
+struct xIniFile;
 struct xMat4x3;
 
 namespace oob_state {
+// Does nothing yet. Once built: reads the rescue's keys of the parsed main INI file; once, at
+// start-up.
+inline void load_settings(xIniFile&) {} // hook: until zEntPlayerOOBState
 // Does nothing yet. Once built: the rescue forgets the scene.
 inline void reset() {} // hook: until zEntPlayerOOBState
 // True while the rescue is active.

@@ -332,6 +332,7 @@ void zPlayerVQ::Init(xAssetView view, int32_t slot) {
     const uint32_t sceneId = globals.sceneCur != nullptr ? globals.sceneCur->sceneID : 0;
     const ePlayerEnum e = zConfig_getPlayerEnum(sceneId, slot);
     Init(view);
+    zEntPlayerSetAssetView(view);
     const int32_t costume = zConfig_getPlayerEnum(zConfig_getAlternateCostume(e));
     char step[48];
     if (zConfig_isPlayerTamblor(e)) {

@@ -159,9 +159,12 @@ TEST_F(zEntPlayerControlTest, TakingControlDropsTheCarriedObjectByItsKind) {
 
 TEST_F(zEntPlayerControlTest, HealthRefills) {
     zPlayerGlobals& p = globals.player;
-    p.tamblorData = {1, 5};
-    p.dorrelData = {0, 4};
-    p.tambqelData = {1, 7};
+    p.tamblorData.Health = 1;
+    p.tamblorData.MaxHealth = 5;
+    p.dorrelData.Health = 0;
+    p.dorrelData.MaxHealth = 4;
+    p.tambqelData.Health = 1;
+    p.tambqelData.MaxHealth = 7;
     zEntPlayerHealthResetAll();
     EXPECT_EQ(p.tamblorData.Health, 5);
     EXPECT_EQ(p.dorrelData.Health, 4);

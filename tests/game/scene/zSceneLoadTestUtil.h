@@ -176,7 +176,8 @@ class demoSceneTest : public sceneLoadTest {
         ent.frame = &frame;
         ent.model = &model;
         globals.player.ent = &ent;
-        globals.player.tamblorData = {3, 3};
+        globals.player.tamblorData.Health = 3;
+        globals.player.tamblorData.MaxHealth = 3;
     }
 };
 

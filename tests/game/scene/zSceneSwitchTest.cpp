@@ -359,8 +359,10 @@ TEST_F(zSceneSwitchTest, ExitSavesTheSceneButNotTheFrontEnd) {
 
 TEST(zEntPlayerHealth, ResetAllRefillsBothCharacters) {
     const zPlayerGlobals saved = globals.player;
-    globals.player.tamblorData = {1, 4};
-    globals.player.dorrelData = {0, 5};
+    globals.player.tamblorData.Health = 1;
+    globals.player.tamblorData.MaxHealth = 4;
+    globals.player.dorrelData.Health = 0;
+    globals.player.dorrelData.MaxHealth = 5;
     zEntPlayerHealthResetAll();
     EXPECT_EQ(globals.player.tamblorData.Health, 4);
     EXPECT_EQ(globals.player.dorrelData.Health, 5);

@@ -1,0 +1,215 @@
+// The player reset: progress by game mode and state, the slide-track list, the start menu's
+// hold on the pad and the second character's hit animations.
+#include "core/anim/xAnim.h"
+#include "core/base/xBase.h"
+#include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
+#include "core/pad/xPad.h"
+#include "core/util/xUtil.h"
+#include "game/menu/zMenu.h"
+#include "game/player/zEntPlayer.h"
+#include "game/scene/zScene.h"
+#include "game/zDispatcher.h"
+#include "game/zGameState.h"
+#include "game/zGlobals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class zEntPlayerResetTest : public ::testing::Test {
+  protected:
+    zPlayerGlobals saved = {};
+    eGameMode savedMode{};
+    int32_t savedState = 0;
+    zScene* savedScene = nullptr;
+    _tagxPad* savedPad = nullptr;
+    std::vector<zDispatcherWorld> savedWorlds;
+    zScene scene{};
+    std::vector<xEnt> ents;
+    std::vector<xBase*> objects;
+
+    void SetUp() override {
+        saved = globals.player;
+        savedMode = gGameMode;
+        savedState = gGameState;
+        savedScene = globals.sceneCur;
+        savedPad = globals.pad[0];
+        savedWorlds.assign(gDispatcherWorlds, gDispatcherWorlds + ZDSP_WORLD_COUNT);
+        std::memset(static_cast<void*>(gDispatcherWorlds), 0, sizeof(gDispatcherWorlds));
+        globals.sceneCur = &scene;
+        globals.player.modelDorrel = nullptr;
+        gCurrentPlayer = 0;
+    }
+    void TearDown() override {
+        globals.player = saved;
+        gGameMode = savedMode;
+        gGameState = savedState;
+        globals.sceneCur = savedScene;
+        globals.pad[0] = savedPad;
+        std::copy(savedWorlds.begin(), savedWorlds.end(), gDispatcherWorlds);
+        gCurrentPlayer = 0;
+    }
+
+    void addObjects(const std::vector<std::pair<uint8_t, uint32_t>>& list) {
+        ents.assign(list.size(), xEnt{});
+        objects.clear();
+        for (size_t i = 0; i < list.size(); i++) {
+            ents[i].base.baseType = list[i].first;
+            ents[i].base.id = list[i].second;
+            ents[i].base.baseFlags = 0x1F;
+            objects.push_back(&ents[i].base);
+        }
+        scene.objects = objects.data();
+        scene.numObjects = static_cast<int32_t>(objects.size());
+    }
+};
+
+} // namespace
+
+TEST_F(zEntPlayerResetTest, ARespawnHealsOnlyTheCurrentCharacter) {
+    gGameMode = eGameMode_Game;
+    zPlayerGlobals& p = globals.player;
+    for (int32_t state : {2, 5}) {
+        gGameState = state;
+        gCurrentPlayer = 1;
+        p.tamblorData.Health = 1;
+        p.tamblorData.MaxHealth = 4;
+        p.dorrelData.Health = 0;
+        p.dorrelData.MaxHealth = 5;
+        p.shinyPoints = 321;
+        p.powerUp[ZPLAYER_POWERUP_BASH] = 2;
+        zEntPlayerReset(nullptr);
+        EXPECT_EQ(p.dorrelData.Health, 5) << state;
+        EXPECT_EQ(p.tamblorData.Health, 1) << state;
+        EXPECT_EQ(p.shinyPoints, 321u);
+        EXPECT_EQ(p.powerUp[ZPLAYER_POWERUP_BASH], 2);
+    }
+    gGameState = 1;
+    zEntPlayerReset(nullptr);
+    EXPECT_EQ(p.tamblorData.Health, 1);
+}
+
+TEST_F(zEntPlayerResetTest, ANewGameStartsTheProgressOver) {
+    gGameMode = static_cast<eGameMode>(0);
+    gGameState = 1;
+    zPlayerGlobals& p = globals.player;
+    p.powerUpInitial[ZPLAYER_POWERUP_HEALTH_VQ] = 2;
+    p.powerUpInitial[ZPLAYER_POWERUP_HEALTH_QEL] = 1;
+    p.powerUpInitial[ZPLAYER_POWERUP_BASH] = 1;
+    p.powerUp[ZPLAYER_POWERUP_BASH] = 3;
+    p.g.InitialShinyCount = 150000;
+    p.g.InitialVirarovCount = 4;
+    p.UnusedSkillPoints = 0x10007;
+    p.levelSocks[3] = 9;
+    p.totalSocks = 12;
+    gDispatcherWorlds[2].task[0].sceneCode = xFourCC('B', 'B', '0', '2');
+    gDispatcherWorlds[2].task[1].sceneCode = xFourCC('B', 'B', '0', '1');
+    gDispatcherWorlds[4].task[2].sceneCode = xFourCC('T', 'R', '0', '2');
+    zEntPlayerReset(nullptr);
+    EXPECT_EQ(p.tamblorData.MaxHealth, 5);
+    EXPECT_EQ(p.tamblorData.Health, 3);
+    EXPECT_EQ(p.dorrelData.MaxHealth, 4);
+    EXPECT_EQ(p.tambqelData.MaxHealth, 3);
+    EXPECT_EQ(p.powerUp[ZPLAYER_POWERUP_BASH], 1);
+    EXPECT_EQ(p.shinyPoints, 99999u);
+    EXPECT_EQ(p.virarovCount, 4);
+    EXPECT_EQ(p.skillPointsUsed, -7);
+    EXPECT_EQ(p.levelSocks[3], 0);
+    EXPECT_EQ(p.totalSocks, 0);
+    // A later row of the same level wins: BB01 (3) comes after BB02 (1).
+    for (int32_t i = 0; i < ZPLAYER_LEVEL_COUNT; i++)
+        EXPECT_EQ(p.levelSocksTotal[i], i == 2 ? 3 : i == 4 ? 5 : 0) << i;
+}
+
+TEST_F(zEntPlayerResetTest, SlideTracksAreThePlatformsAndObjectsWithTrackNames) {
+    gGameMode = eGameMode_Game;
+    gGameState = 1;
+    addObjects({{6, 0x8D607867u},  // "Track101" platform
+                {4, 0x8D607867u},  // the same id on another kind
+                {11, 0xCD8DD617u}, // "Track"
+                {11, 0x2F948DF5u},
+                {6, 0x5904A48Fu + 131u * 9 + 9},
+                {6, 0x8D607866u + 131u * 6}, // past the last range
+                {6, 0x12345678u}});
+    zEntPlayerReset(nullptr);
+    const zPlayerGlobals& p = globals.player;
+    ASSERT_EQ(p.slideTrackCount, 4u);
+    EXPECT_EQ(p.slideTracks[0], &ents[0]);
+    EXPECT_EQ(p.slideTracks[1], &ents[2]);
+    EXPECT_EQ(p.slideTracks[2], &ents[3]);
+    EXPECT_EQ(p.slideTracks[3], &ents[4]);
+    EXPECT_EQ(ents[0].base.baseFlags, 0x07);
+    EXPECT_EQ(ents[1].base.baseFlags, 0x1F);
+}
+
+TEST_F(zEntPlayerResetTest, MoreTracksThanTheListHoldsNeverWritePastIt) {
+    gGameMode = eGameMode_Game;
+    gGameState = 1;
+    std::vector<std::pair<uint8_t, uint32_t>> many(200, {6, 0xCD8DD617u});
+    addObjects(many);
+    zEntPlayerReset(nullptr);
+    const zPlayerGlobals& p = globals.player;
+    EXPECT_EQ(p.slideTrackCount, ZPLAYER_SLIDE_TRACKS);
+    EXPECT_EQ(p.slideTracks[ZPLAYER_SLIDE_TRACKS - 1], &ents[ZPLAYER_SLIDE_TRACKS - 1]);
+    EXPECT_EQ(p.slideTrackHit, 0u);
+}
+
+TEST_F(zEntPlayerResetTest, TheStartMenuKeepsThePadAndTheTransientStateIsCleared) {
+    gGameMode = eGameMode_Game;
+    gGameState = 1;
+    scene.sceneID = SCENE_ID_MNU_START;
+    zPlayerGlobals& p = globals.player;
+    p.controlOwner = 0;
+    p.playerVisible = 0;
+    p.jumpState = 2;
+    p.gooFrictionTime = 3.0f;
+    p.g.Gravity = 30.0f;
+    p.airGravity = 7.0f;
+    p.controlOnPending = 1;
+    zEntPlayerReset(nullptr);
+    EXPECT_EQ(p.controlOwner & ZCONTROL_OWNER_EVENT, ZCONTROL_OWNER_EVENT);
+    EXPECT_EQ(globals.pad[0], &mPad[0]);
+    EXPECT_EQ(p.controlOnPending, 0u);
+    EXPECT_EQ(p.playerVisible, 1u);
+    EXPECT_EQ(p.jumpState, 0);
+    EXPECT_EQ(p.gooFrictionTime, -1.0f);
+    EXPECT_EQ(p.airGravity, 30.0f);
+
+    scene.sceneID = xFourCC('D', 'M', '0', '1');
+    p.controlOwner = 0;
+    zEntPlayerReset(nullptr);
+    EXPECT_EQ(p.controlOwner, 0u);
+}
+
+TEST_F(zEntPlayerResetTest, TheSecondCharactersHitTableKeepsEightHitStates) {
+    gGameMode = eGameMode_Game;
+    gGameState = 1;
+    std::vector<std::string> names = {"Idle01"};
+    for (int i = 0; i < 10; i++)
+        names.push_back("Hit0" + std::to_string(i));
+    names.push_back("Hit10");
+    std::vector<xAnimState> states(names.size());
+    for (size_t i = 0; i < states.size(); i++) {
+        states[i].Name = names[i].c_str();
+        states[i].Next = i + 1 < states.size() ? &states[i + 1] : nullptr;
+    }
+    xAnimTable table{};
+    table.StateList = states.data();
+    xAnimPlay play{};
+    play.Table = &table;
+    xModelInstance model{};
+    model.Anim = &play;
+    globals.player.modelDorrel = &model;
+    zEntPlayerReset(nullptr);
+    ASSERT_EQ(dorrelHitMax, 8);
+    for (int i = 0; i < 8; i++) {
+        EXPECT_EQ(dorrelHitTran[i].state, &states[size_t(i) + 1]);
+        EXPECT_EQ(dorrelHitTran[i].value[2], 5.0f);
+    }
+    globals.player.modelDorrel = nullptr;
+}
