@@ -500,13 +500,14 @@ TEST_F(zGameTest, APlayerWithoutAModelIsHeardWhereItsFrameStands) {
         player.ent.model = nullptr;
         player.frame.transform.pos = {-4.0f, 1.0f, 3.0f};
         gSnd.playerMat.pos = {999999.0f, 999999.0f, 999999.0f};
+        xSndMgrSelectListenerMode(1); // the start-up's mode: the listener at the player
         enterPlay();
         exitAfterFrame(1);
         zGameLoop();
         EXPECT_EQ(gSnd.playerMat.pos.x, -4.0f);
         EXPECT_EQ(gSnd.playerMat.pos.y, 1.0f);
         EXPECT_EQ(gSnd.playerMat.pos.z, 3.0f);
-        // The listener stands at the player (mode 1), so the update takes it from there.
+        // The listener stands at the player in mode 1, so the update takes it from there.
         EXPECT_EQ(gSnd.listenerPos.x, -4.0f);
     });
 }

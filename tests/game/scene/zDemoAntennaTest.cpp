@@ -93,6 +93,7 @@ class zDemoAntennaTest : public demoSceneTest {
         delete cam;
         xAntennaSetGameHooks({});
         demoSceneTest::TearDown();
+        hostRwReset(); // the kit back at power-on, for tests that start the console later
     }
     // Draws the antennas into the camera; the immediate-mode calls they made.
     std::vector<hostIm3DCall> render() {

@@ -66,6 +66,12 @@ class zDemoParticlesTest : public demoSceneTest {
         xRenderBufferInit();
         xParMgrInit();
     }
+    // The kit goes back to power-on, so tests that start the console after this one find it
+    // closed.
+    void TearDown() override {
+        demoSceneTest::TearDown();
+        hostRwReset();
+    }
 };
 
 } // namespace
