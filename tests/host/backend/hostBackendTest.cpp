@@ -370,7 +370,11 @@ TEST(hostWindowX11, FullscreenTogglesBackToTheOriginalSizeWithoutAWindowManager)
         EXPECT_TRUE(hostWindowIsFullscreen()) << t.name;
         EXPECT_EQ(w, 1280) << t.name;
         EXPECT_EQ(h, 1024) << t.name;
-        // The picture fills the display's width, between borders above and below.
+        // The picture fills the display's width, between borders above and below. (The
+        // frame that showed the new size may have been drawn before the resize reached the
+        // window: one more is drawn at the size now known.)
+        hostBackendCurrent()->pollInput();
+        present();
         std::vector<uint8_t> shown;
         ASSERT_TRUE(hostWindowGrab(shown, &w, &h));
         auto at = [&](int px, int py) { return shown[(static_cast<size_t>(py) * w + px) * 4]; };
