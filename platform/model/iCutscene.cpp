@@ -162,3 +162,59 @@ bool iCSChunkNextEntry(const xCutsceneChunkView& chunk, uint64_t* pos, xCutscene
     *pos = start + (size + 15) / 16 * 16;
     return true;
 }
+
+void iCSSoundPick(const xCutsceneTocView& toc, const xCutsceneChunkView& chunk0, uint32_t language,
+                  uint32_t* left, uint32_t* right, uint32_t* blocks) {
+    const xCutsceneSoundRow& row = toc.info->sound[language < XCSN_LANGUAGES ? language : 0];
+    *left = row.left;
+    *right = row.right;
+    *blocks = 0;
+    uint32_t firstID = 0;
+    bool leftFound = false;
+    uint64_t pos = sizeof(xCutsceneTime);
+    xCutsceneEntry* e;
+    xAssetView payload;
+    for (uint32_t i = 0; i < chunk0.numEntries && iCSChunkNextEntry(chunk0, &pos, &e, &payload);
+         i++) {
+        if (e->dataType != XCSN_ENTRY_AUDIO)
+            continue;
+        if (*blocks == 0)
+            firstID = e->assetID;
+        (*blocks)++;
+        if (e->assetID == *left)
+            leftFound = true;
+    }
+    if (leftFound)
+        return;
+    *left = firstID;
+    *right = 0;
+    for (uint32_t l = 0; l < XCSN_LANGUAGES; l++) {
+        if (toc.info->sound[l].left == firstID) {
+            *left = toc.info->sound[l].left;
+            *right = toc.info->sound[l].right;
+        }
+    }
+}
+
+const uint8_t* iCSAudioBlock(const xCutsceneChunkView& chunk, uint32_t soundID, uint32_t* size) {
+    *size = 0;
+    uint64_t pos = sizeof(xCutsceneTime);
+    xCutsceneEntry* e;
+    xAssetView payload;
+    for (uint32_t i = 0; i < chunk.numEntries && iCSChunkNextEntry(chunk, &pos, &e, &payload);
+         i++) {
+        if (e->dataType != XCSN_ENTRY_AUDIO || e->assetID != soundID)
+            continue;
+        const uint8_t* p = payload.data;
+        uint32_t n = payload.size;
+        while (p && (reinterpret_cast<uintptr_t>(p) & 31) != 0) {
+            if (n < 16)
+                return nullptr;
+            p += 16;
+            n -= 16;
+        }
+        *size = n;
+        return p;
+    }
+    return nullptr;
+}

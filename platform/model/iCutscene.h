@@ -137,3 +137,15 @@ bool iCSChunkCheck(xAssetView chunk, xCutsceneChunkView* out);
 // view and moves `*pos` on; false past the last entry that fits.
 bool iCSChunkNextEntry(const xCutsceneChunkView& chunk, uint64_t* pos, xCutsceneEntry** entry,
                        xAssetView* payload);
+
+// The soundtrack of a cutscene: the language row's left and right sound ids, checked against
+// the audio blocks of chunk 0 (`blocks` is how many it holds). When no block carries the left
+// id, the left id becomes the first block's id (0 without blocks), the right id 0, and every
+// row whose left id equals it sets both (the last such row wins). A language past the table
+// reads row 0.
+void iCSSoundPick(const xCutsceneTocView& toc, const xCutsceneChunkView& chunk0, uint32_t language,
+                  uint32_t* left, uint32_t* right, uint32_t* blocks);
+// The chunk's first audio block with that sound id, its start moved on 16 bytes at a time
+// (and its size cut by as much) until it lies on a 32-byte boundary; null when there is none
+// or it cannot be aligned.
+const uint8_t* iCSAudioBlock(const xCutsceneChunkView& chunk, uint32_t soundID, uint32_t* size);

@@ -187,3 +187,83 @@ TEST(iCutsceneVis, TrackHidesItsAtomicAtClearedFramesOnly) {
 }
 
 } // namespace
+
+namespace {
+
+struct Chunk {
+    std::vector<uint8_t> storage;
+    xCutsceneChunkView view;
+};
+// A chunk copied to a 64-byte boundary, as in the cutscene's buffers.
+void placeChunk(Chunk& c, const csnChunkDesc& d) {
+    std::vector<uint8_t> bytes = csnWriteChunk(d, 0);
+    c.storage.assign(bytes.size() + 64, 0);
+    uint8_t* p = c.storage.data();
+    p += (64 - (reinterpret_cast<uintptr_t>(p) & 63)) & 63;
+    std::copy(bytes.begin(), bytes.end(), p);
+    ASSERT_TRUE(iCSChunkCheck(xAssetView(p, uint32_t(bytes.size())), &c.view));
+}
+
+TEST(iCutsceneSound, LanguageRowFallsBackToChunkZerosFirstBlock) {
+    csnDesc d = twoChunkCutscene(0x100);
+    d.sound[0] = {0x5001, 0x5002};
+    d.sound[3] = {0x7777, 0x7778}; // absent from chunk 0
+    d.sound[5] = {0x5001, 0x6002};
+    d.sound[6] = {0x5001, 0x5002};
+    std::vector<uint8_t> entry = csnWriteTocEntry(d);
+    xCutsceneTocView v;
+    ASSERT_TRUE(iCSTocEntryCheck(viewOf(entry), &v));
+    Chunk c;
+    placeChunk(c,
+               {0,
+                2,
+                -1,
+                {{2, 9, bytesOf(8, 0)}, {5, 0x5001, bytesOf(64, 1)}, {5, 0x5002, bytesOf(64, 2)}}});
+    struct Case {
+        uint32_t language, left, right;
+    };
+    const Case cases[] = {{0, 0x5001, 0x5002}, {5, 0x5001, 0x6002}, {3, 0x5001, 0x5002}};
+    for (const Case& k : cases) {
+        uint32_t l, r, n;
+        iCSSoundPick(v, c.view, k.language, &l, &r, &n);
+        EXPECT_EQ(l, k.left) << k.language;
+        EXPECT_EQ(r, k.right) << k.language;
+        EXPECT_EQ(n, 2u);
+    }
+    // No audio at all: the left id becomes 0, and no row names 0 here but the empty ones.
+    Chunk silent;
+    placeChunk(silent, {0, 2, -1, {{2, 9, bytesOf(8, 0)}}});
+    uint32_t l, r, n;
+    iCSSoundPick(v, silent.view, 3, &l, &r, &n);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(l, 0u);
+    EXPECT_EQ(r, 0u);
+}
+
+TEST(iCutsceneSound, AudioBlocksComeOut32Aligned) {
+    Chunk c;
+    // Block 0x5001 starts 32 bytes into the chunk (aligned); 0x5002 at 32 + 32 + 16 = 80, so
+    // its start moves on by 16; 0x5003 at 80 + 48 + 16 = 144 has only 8 bytes to move over.
+    placeChunk(
+        c,
+        {0,
+         2,
+         -1,
+         {{5, 0x5001, bytesOf(32, 1)}, {5, 0x5002, bytesOf(48, 2)}, {5, 0x5003, bytesOf(8, 3)}}});
+    uint32_t size;
+    const uint8_t* a = iCSAudioBlock(c.view, 0x5001, &size);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) & 31, 0u);
+    EXPECT_EQ(size, 32u);
+    EXPECT_EQ(a - c.view.bytes.data, 32);
+    const uint8_t* b = iCSAudioBlock(c.view, 0x5002, &size);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) & 31, 0u);
+    EXPECT_EQ(b - c.view.bytes.data, 96);
+    EXPECT_EQ(size, 32u);
+    EXPECT_EQ(b[0], 2);
+    EXPECT_EQ(iCSAudioBlock(c.view, 0x5004, &size), nullptr);
+    EXPECT_EQ(iCSAudioBlock(c.view, 0x5003, &size), nullptr);
+}
+
+} // namespace
