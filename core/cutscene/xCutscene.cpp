@@ -24,3 +24,48 @@ int xCutscene_Update(xCutscene*, float) {
 }
 
 void xCutscene_Render(xCutscene*, xEnt**, int*, float*) {} // hook: until the cutscene player
+
+namespace {
+constexpr float FRAME = 1.0f / 30.0f;
+constexpr float MAX_RATE = 4.0f;
+constexpr float MIN_RATE = 0.001f;
+} // namespace
+
+float xCutsceneRenderTime(const xCutsceneTocView& toc, float time, int32_t model) {
+    for (uint32_t i = 0; i < toc.breakCount; i++) {
+        const float ahead = toc.breaks[i].time - time;
+        if (toc.breaks[i].index == model && ahead > 0.0f && ahead < FRAME)
+            return toc.breaks[i].time - FRAME;
+    }
+    return time;
+}
+
+xCutsceneClockResult xCutsceneClockStep(xCutsceneClock* c, const xCutsceneTocView& toc, float dt,
+                                        float chunkEnd, bool last, bool nextBusy) {
+    c->time += c->rate * dt;
+    c->renderTime = xCutsceneRenderTime(toc, c->time, -1);
+    if (c->time <= chunkEnd && c->held == 0)
+        return XCSN_CLOCK_PLAY;
+    if (last) {
+        c->time = chunkEnd;
+        return XCSN_CLOCK_ENDED;
+    }
+    if (c->held != 0 && !nextBusy) {
+        c->held = 0;
+        float r = c->heldRate > MAX_RATE ? MAX_RATE : c->heldRate;
+        c->rate = r < MIN_RATE ? 0.0f : r;
+    }
+    if (c->renderTime != c->time)
+        return XCSN_CLOCK_PLAY; // a cut is being held back
+    if (nextBusy) {
+        c->time = chunkEnd;
+        c->renderTime = xCutsceneRenderTime(toc, c->time, -1);
+        if (c->held == 0) {
+            c->heldRate = c->rate;
+            c->rate = 0.0f;
+            c->held = 1;
+        }
+        return XCSN_CLOCK_PLAY;
+    }
+    return XCSN_CLOCK_NEXT;
+}

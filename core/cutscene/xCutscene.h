@@ -1,6 +1,8 @@
 // The cutscene player.
 #pragma once
 
+#include "platform/model/iCutscene.h"
+
 #include <cstdint>
 
 // Does nothing yet. Once built: initialises the cutscene layer from the scene's cutscene table of
@@ -57,3 +59,28 @@ int xCutscene_Update(xCutscene* csn, float dt);
 
 // Does nothing yet. Once built: draws the running cutscene.
 void xCutscene_Render(xCutscene* csn, xEnt** ents, int* count, float* time);
+
+// The playback clock of a cutscene: the time played, the time shown, the rate, and the hold
+// that keeps the picture at a chunk's end while the next chunk is still being read.
+struct xCutsceneClock {
+    float time = 0.0f;
+    float renderTime = 0.0f;
+    float rate = 1.0f;
+    float heldRate = 0.0f;
+    uint32_t held = 0;
+};
+
+// The time shown for `time`: a cut for `model` (-1: a whole-picture cut) lying ahead by less
+// than one frame at 30 per second holds the picture one frame before the cut (the first such
+// cut in list order); otherwise `time` itself.
+float xCutsceneRenderTime(const xCutsceneTocView& toc, float time, int32_t model);
+
+enum xCutsceneClockResult {
+    XCSN_CLOCK_PLAY,  // stay in the current chunk
+    XCSN_CLOCK_NEXT,  // the next chunk is in: swap the buffers and read the one after
+    XCSN_CLOCK_ENDED, // the last chunk has played out
+};
+// One step of `dt` seconds in the chunk [chunk start, `chunkEnd`]: `last` when it is the
+// cutscene's last chunk, `nextBusy` while the next chunk's read has not completed.
+xCutsceneClockResult xCutsceneClockStep(xCutsceneClock* clock, const xCutsceneTocView& toc,
+                                        float dt, float chunkEnd, bool last, bool nextBusy);
