@@ -1,5 +1,10 @@
 #include "core/cutscene/xCutscene.h"
 
+#include "core/math/xMath.h"
+#include "core/math/xQuat.h"
+
+#include <cmath>
+
 void xCutscene_Init(void*) {} // hook: until the cutscene player
 
 xCutscene* xCutscene_Create(uint32_t, uint32_t) {
@@ -68,4 +73,63 @@ xCutsceneClockResult xCutsceneClockStep(xCutsceneClock* c, const xCutsceneTocVie
         return XCSN_CLOCK_PLAY;
     }
     return XCSN_CLOCK_NEXT;
+}
+
+namespace {
+
+void keyQuat(const xCutsceneCameraKey& k, xQuat* q) {
+    xMat3x3 m = {};
+    m.right = {-k.right[0], -k.right[1], -k.right[2]};
+    m.up = {k.up[0], k.up[1], k.up[2]};
+    m.at = {-k.at[0], -k.at[1], -k.at[2]};
+    xQuatFromMat(q, &m);
+}
+
+} // namespace
+
+bool xCutsceneCameraEval(xAssetView payload, float renderTime, xMat4x3* mat, float* fov) {
+    const be<uint32_t>* count = payload.at<be<uint32_t>>(0);
+    if (!count || *count == 0)
+        return false;
+    const uint32_t n = *count;
+    const xCutsceneCameraKey* keys = payload.array<xCutsceneCameraKey>(4, n);
+    if (!keys)
+        return false;
+    const float frameTime = 30.0f * renderTime;
+    const float f = std::floor(frameTime);
+    const float first = float(uint32_t(keys[0].frame));
+    const float lastFrame = float(uint32_t(keys[n - 1].frame));
+    // A one-key track stands still on its key.
+    uint32_t k0 = 0, k1 = n > 1 ? 1 : 0;
+    float u = 0.0f;
+    if (f >= lastFrame) {
+        k0 = n > 1 ? n - 2 : 0;
+        k1 = n - 1;
+        u = 1.0f;
+    } else if (f >= first) {
+        const float i = f - first;
+        if (i + 1.0f < float(n)) {
+            k0 = uint32_t(i);
+            k1 = k0 + 1;
+            u = frameTime - f;
+        } else { // frame numbers with gaps run out of keys: hold the last pair's end
+            k0 = n > 1 ? n - 2 : 0;
+            k1 = n - 1;
+            u = 1.0f;
+        }
+    }
+    const xCutsceneCameraKey& a = keys[k0];
+    const xCutsceneCameraKey& b = keys[k1];
+    xQuat q0, q1, q;
+    keyQuat(a, &q0);
+    keyQuat(b, &q1);
+    xQuatSlerp(&q, &q0, &q1, u);
+    *mat = {};
+    xQuatToMat(&q, mat);
+    mat->pos = {a.pos[0] + (b.pos[0] - a.pos[0]) * u, a.pos[1] + (b.pos[1] - a.pos[1]) * u,
+                a.pos[2] + (b.pos[2] - a.pos[2]) * u};
+    const float aperture = a.aperture + (b.aperture - a.aperture) * u;
+    const float focal = a.focal + (b.focal - a.focal) * u;
+    *fov = 2.0f * xAngleClampFast(std::atan2(12.7f * aperture, focal));
+    return true;
 }

@@ -1,6 +1,7 @@
 // The cutscene player.
 #pragma once
 
+#include "core/math/xMath3.h"
 #include "platform/model/iCutscene.h"
 
 #include <cstdint>
@@ -84,3 +85,23 @@ enum xCutsceneClockResult {
 // cutscene's last chunk, `nextBusy` while the next chunk's read has not completed.
 xCutsceneClockResult xCutsceneClockStep(xCutsceneClock* clock, const xCutsceneTocView& toc,
                                         float dt, float chunkEnd, bool last, bool nextBusy);
+
+// One frame of a camera track (64 bytes, big-endian): the right and forward axes are stored
+// negated.
+struct xCutsceneCameraKey {
+    be<uint32_t> frame;
+    be<float> right[3];
+    be<float> up[3];
+    be<float> at[3];
+    be<float> pos[3];
+    be<float> aperture; // film aperture, inches
+    be<float> unused;
+    be<float> focal; // focal length, millimetres
+};
+static_assert(sizeof(xCutsceneCameraKey) == 64);
+
+// The camera of a camera-track payload (u32 key count, then the keys, 30 per second) at
+// `renderTime`: the orientation slerped and the position blended between the two keys around
+// it, and the view angle (radians) 2 * atan2(12.7 * aperture, focal length) over the blended
+// lens. False, with nothing written, for a payload whose keys do not fit or that has none.
+bool xCutsceneCameraEval(xAssetView payload, float renderTime, xMat4x3* mat, float* fov);
