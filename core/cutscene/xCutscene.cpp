@@ -2,7 +2,10 @@
 
 #include "core/math/xMath.h"
 #include "core/math/xQuat.h"
+#include "core/render/xRenderBuffer.h"
+#include "platform/model/iModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 void xCutscene_Init(void*) {} // hook: until the cutscene player
@@ -131,5 +134,78 @@ bool xCutsceneCameraEval(xAssetView payload, float renderTime, xMat4x3* mat, flo
     const float aperture = a.aperture + (b.aperture - a.aperture) * u;
     const float focal = a.focal + (b.focal - a.focal) * u;
     *fov = 2.0f * xAngleClampFast(std::atan2(12.7f * aperture, focal));
+    return true;
+}
+
+namespace {
+
+struct xCutsceneMorphKeyHdr {
+    uint8_t unused0[6];
+    be<uint16_t> vertCount;
+    be<uint32_t> flags;
+    be<float> scale;
+    uint8_t unused1[16];
+};
+static_assert(sizeof(xCutsceneMorphKeyHdr) == 32);
+
+struct xCutsceneRange {
+    be<uint32_t> first;
+    be<uint32_t> count;
+};
+
+} // namespace
+
+bool xCutsceneMorphEval(xAssetView payload, float t, float* verts, uint32_t vertCount) {
+    const be<uint32_t>* head = payload.array<be<uint32_t>>(0, 2);
+    if (!head)
+        return false;
+    const uint64_t keyCount = head[0], rangeCount = head[1];
+    if (keyCount < 2)
+        return false; // a blend needs two keys
+    const be<float>* times = payload.array<be<float>>(8, keyCount * 2);
+    if (!times)
+        return false;
+    const uint64_t rangeAt = 8 + keyCount * 8;
+    const xCutsceneRange* ranges =
+        rangeCount ? payload.array<xCutsceneRange>(rangeAt, rangeCount) : nullptr;
+    if (rangeCount && !ranges)
+        return false;
+    const uint64_t blockAt = (rangeAt + rangeCount * 8 + 15) / 16 * 16;
+    const xCutsceneMorphKeyHdr* block = payload.at<xCutsceneMorphKeyHdr>(blockAt);
+    if (!block)
+        return false;
+    const uint64_t values = 3 * uint64_t(block->vertCount);
+    const uint64_t stride = (values + 7) / 8 * 8 * ((block->flags & 1) ? 2 : 1);
+    const iMorphTarget* keys =
+        payload.array<iMorphTarget>(blockAt + sizeof(xCutsceneMorphKeyHdr), keyCount * stride);
+    if (!keys || values * sizeof(float) > RENDER_ARR_SIZE)
+        return false;
+    uint64_t used = 0;
+    for (uint64_t r = 0; r < rangeCount; r++) {
+        const uint64_t first = ranges[r].first, count = ranges[r].count;
+        used += count;
+        if (first + count > vertCount || used > block->vertCount)
+            return false;
+    }
+
+    uint64_t i = 1;
+    if (keyCount >= 3)
+        while (i < keyCount - 1 && float(times[2 * i]) < t)
+            i++;
+    const float t0 = times[2 * (i - 1)], t1 = times[2 * i];
+    // Keys at one time, or a time before the first key: the nearer key whole.
+    float w = t1 > t0 ? 16384.0f * (t - t0) / (t1 - t0) : 16384.0f;
+    w = w < 0.0f ? 0.0f : (w > 16384.0f ? 16384.0f : w);
+    const int16_t weights[2] = {int16_t(16384 - int32_t(w)), int16_t(int32_t(w))};
+    const iMorphTarget* pair[2] = {keys + (i - 1) * stride, keys + i * stride};
+    float* out = reinterpret_cast<float*>(gRenderArr);
+    FastS16weight2(out, pair, weights, int(values), block->scale / 16384.0f);
+
+    const float* src = out;
+    for (uint64_t r = 0; r < rangeCount; r++) {
+        const uint64_t n = 3 * uint64_t(ranges[r].count);
+        std::copy(src, src + n, verts + 3 * uint64_t(ranges[r].first));
+        src += n;
+    }
     return true;
 }

@@ -105,3 +105,10 @@ static_assert(sizeof(xCutsceneCameraKey) == 64);
 // it, and the view angle (radians) 2 * atan2(12.7 * aperture, focal length) over the blended
 // lens. False, with nothing written, for a payload whose keys do not fit or that has none.
 bool xCutsceneCameraEval(xAssetView payload, float renderTime, xMat4x3* mat, float* fov);
+
+// Applies a vertex-morph key payload at `t` seconds into its chunk to `verts` (x, y, z per
+// vertex, `vertCount` vertices): the two keys around `t` are blended and their values copied
+// into the vertices of each range, in range order. False, with nothing written, when the keys
+// or ranges do not fit the payload, the ranges run past `vertCount` or past the keys' V
+// vertices, or the blend does not fit the render scratch area.
+bool xCutsceneMorphEval(xAssetView payload, float t, float* verts, uint32_t vertCount);
