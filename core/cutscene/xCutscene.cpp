@@ -209,3 +209,103 @@ bool xCutsceneMorphEval(xAssetView payload, float t, float* verts, uint32_t vert
     }
     return true;
 }
+
+namespace {
+
+struct xCutsceneDeltaHdr {
+    be<uint32_t> size;
+    be<uint32_t> rangeCount;
+    be<uint32_t> unused;
+    be<float> scale; // 0: f32 values; otherwise i16 values times this
+};
+
+// A delta block checked against the payload and the geometry: its ranges, and its values
+// starting at the next 16-byte boundary of the payload.
+struct deltaBlock {
+    const xCutsceneDeltaHdr* hdr = nullptr;
+    const xCutsceneRange* ranges = nullptr;
+    uint64_t valuesAt = 0;
+};
+
+bool checkDelta(xAssetView p, uint64_t at, uint32_t vertCount, deltaBlock* out) {
+    const xCutsceneDeltaHdr* h = p.at<xCutsceneDeltaHdr>(at);
+    if (!h)
+        return false;
+    const uint64_t r = h->rangeCount;
+    const xCutsceneRange* ranges = r ? p.array<xCutsceneRange>(at + 16, r) : nullptr;
+    if (r && !ranges)
+        return false;
+    uint64_t values = 0;
+    for (uint64_t i = 0; i < r; i++) {
+        if (uint64_t(ranges[i].first) + ranges[i].count > vertCount)
+            return false;
+        values += 3 * uint64_t(ranges[i].count);
+    }
+    const uint64_t valuesAt = (at + 16 + r * 8 + 15) / 16 * 16;
+    if (!p.fits(valuesAt, h->scale == 0.0f ? 4 : 2, values))
+        return false;
+    *out = {h, ranges, valuesAt};
+    return true;
+}
+
+void applyDelta(xAssetView p, const deltaBlock& b, float weight, bool add, float* verts) {
+    const float scale = b.hdr->scale;
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < b.hdr->rangeCount; i++) {
+        float* dst = verts + 3 * uint64_t(b.ranges[i].first);
+        for (uint64_t k = 0; k < 3 * uint64_t(b.ranges[i].count); k++, v++) {
+            const float x = scale == 0.0f
+                                ? float(*p.at<be<float>>(b.valuesAt + 4 * v))
+                                : float(int16_t(*p.at<be<int16_t>>(b.valuesAt + 2 * v))) * scale;
+            dst[k] = add ? dst[k] + weight * x : x;
+        }
+    }
+}
+
+} // namespace
+
+bool JDeltaEval(xAssetView deltas, xAssetView weights, float t, float* verts, uint32_t vertCount) {
+    deltaBlock base;
+    if (!checkDelta(deltas, 8, vertCount, &base))
+        return false;
+    applyDelta(deltas, base, 1.0f, false, verts);
+
+    const be<uint32_t>* head = weights.array<be<uint32_t>>(0, 3);
+    if (!head)
+        return true;
+    const uint64_t keys = head[1], channels = head[2];
+    const be<float>* times = keys ? weights.array<be<float>>(12, keys) : nullptr;
+    const be<float>* rows =
+        times ? weights.array<be<float>>(12 + 4 * keys, keys * channels) : nullptr;
+    if (!rows)
+        return true; // a weight curve that does not fit leaves the base
+    uint64_t row = 0, next = 0;
+    float u = 0.0f;
+    if (keys == 1 || t <= times[0]) {
+        row = next = 0;
+    } else if (t >= times[keys - 1]) {
+        row = next = keys - 1;
+    } else {
+        while (row + 1 < keys - 1 && !(times[row] < t && t <= times[row + 1]))
+            row++;
+        next = row + 1;
+        const float span = times[next] - times[row];
+        u = span > 0.0f ? (t - times[row]) / span : 0.0f;
+    }
+
+    uint64_t at = 8;
+    for (uint64_t c = 0; c < channels; c++) {
+        const uint64_t size = deltas.at<xCutsceneDeltaHdr>(at)->size;
+        if (size < sizeof(xCutsceneDeltaHdr))
+            break;
+        at += size;
+        deltaBlock b;
+        if (!checkDelta(deltas, at, vertCount, &b))
+            break;
+        const float w0 = rows[row * channels + c], w1 = rows[next * channels + c];
+        const float w = w0 + (w1 - w0) * u;
+        if (w != 0.0f)
+            applyDelta(deltas, b, w, true, verts);
+    }
+    return true;
+}

@@ -112,3 +112,10 @@ bool xCutsceneCameraEval(xAssetView payload, float renderTime, xMat4x3* mat, flo
 // or ranges do not fit the payload, the ranges run past `vertCount` or past the keys' V
 // vertices, or the blend does not fit the render scratch area.
 bool xCutsceneMorphEval(xAssetView payload, float t, float* verts, uint32_t vertCount);
+
+// Applies a blend-shape payload to `verts` (x, y, z per vertex): the base block's values are
+// written into the vertices of its ranges, then each delta block whose channel has a non-zero
+// weight at `t` in `weights` (the model's raw weight-curve record; empty: base only) adds
+// weight x its values. False, with nothing written, when the base block does not fit; a delta
+// block that does not fit ends the deltas.
+bool JDeltaEval(xAssetView deltas, xAssetView weights, float t, float* verts, uint32_t vertCount);
