@@ -309,3 +309,16 @@ bool JDeltaEval(xAssetView deltas, xAssetView weights, float t, float* verts, ui
     }
     return true;
 }
+
+uint32_t xCutsceneVisibleMask(const xCutsceneTocView& toc, uint32_t model, float t) {
+    uint32_t mask = 0xFFFFFFFFu;
+    const float frames = 30.0f * t;
+    const uint32_t frame = frames > 0.0f ? (frames < 4.0e9f ? uint32_t(frames) : 0xFFFFFFFFu) : 0;
+    uint32_t pos = 0;
+    xCutsceneVisTrack track;
+    for (uint32_t i = 0; i < toc.visCount && iCSVisTrackNext(toc, &pos, &track); i++) {
+        if (track.model == model && track.atomic < 32 && !iCSVisTrackShows(track, frame))
+            mask &= ~(1u << track.atomic);
+    }
+    return mask;
+}

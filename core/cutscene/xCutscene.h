@@ -119,3 +119,8 @@ bool xCutsceneMorphEval(xAssetView payload, float t, float* verts, uint32_t vert
 // weight x its values. False, with nothing written, when the base block does not fit; a delta
 // block that does not fit ends the deltas.
 bool JDeltaEval(xAssetView deltas, xAssetView weights, float t, float* verts, uint32_t vertCount);
+
+// The atomics of model `model` shown at `t` seconds: all bits set, less the atomic bit of
+// every visibility track of that model whose bit for frame trunc(30 t) is clear. A track
+// reads bit min(frame, last - first), counted from its own start.
+uint32_t xCutsceneVisibleMask(const xCutsceneTocView& toc, uint32_t model, float t);

@@ -79,3 +79,29 @@ TEST(xCutsceneClock, LastChunkEndsAtItsEnd) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(xCutsceneVisibility, TrackHidesItsAtomicAtOneFrame) {
+    csnDesc d;
+    d.chunks = {{0.0f, 2.0f, -1, {}}};
+    // Model 0 atomic 2: bit 35 clear. Model 1 atomic 0 starts at frame 60: its bit index
+    // counts from its start, so bit 3 clear hides frame 3 (and nothing at 63).
+    d.visTracks = {{0, 2, 0, 40, {0xFFFFFFFFu, ~(1u << 3)}}, {1, 0, 60, 70, {~(1u << 3)}}};
+    std::vector<uint8_t> bytes = csnWriteTocEntry(d);
+    xCutsceneTocView toc;
+    ASSERT_TRUE(iCSTocEntryCheck(xAssetView(bytes.data(), uint32_t(bytes.size())), &toc));
+    struct Case {
+        uint32_t model;
+        float frame;
+        uint32_t mask;
+    };
+    const Case cases[] = {{0, 34.5f, ~0u},  {0, 35.2f, ~(1u << 2)}, {0, 36.0f, ~0u},
+                          {0, 400.0f, ~0u}, {1, 3.0f, ~1u},         {1, 63.0f, ~0u},
+                          {2, 35.0f, ~0u}};
+    for (const Case& c : cases)
+        EXPECT_EQ(xCutsceneVisibleMask(toc, c.model, c.frame / 30.0f), c.mask)
+            << c.model << " " << c.frame;
+}
+
+} // namespace
