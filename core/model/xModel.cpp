@@ -7,10 +7,12 @@
 #include "core/model/xMorph.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
+#include "core/text/xTextBox.h"
 #include "core/util/xUtil.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwFrame.h"
 #include "host/gfx/hostRwRaster.h"
 #include "host/os/hostOS.h"
 #include "platform/model/iModel.h"
@@ -775,6 +777,54 @@ void xModelRenderSingle(xModelInstance* model) {
         root.up = rows[1];
         root.at = rows[2];
     }
+}
+
+void xModelRender2D(const xModelInstance& model, const basic_rect& rect, const xVec3& a,
+                    const xVec3& b) {
+    if (!(rect.w > 0.0f && rect.h > 0.0f && rect.x + rect.w >= 0.0f && rect.x <= 1.0f &&
+          rect.y + rect.h >= 0.0f && rect.y <= 1.0f))
+        return;
+    RwCamera* cam = RwCameraGetCurrentCamera();
+    if (cam == nullptr || model.Mat == nullptr)
+        return;
+    RwFrame* camFrame = RwCameraGetFrame(cam);
+    if (camFrame == nullptr)
+        return;
+
+    // The model seen along a - b from |b - a| away, in camera space.
+    xVec3 dir = a - b;
+    xMat3x3 look;
+    xMat3x3LookVec(&look, &dir);
+    xMat4x3 view{};
+    xMat3x3Transpose(&view, &look);
+    const xVec3 ab = b - a;
+    view.pos = {0.0f, 0.0f, std::sqrt(ab.x * ab.x + ab.y * ab.y + ab.z * ab.z)};
+
+    // Squeezes the whole view into the rectangle: its width sets the scale, its centre the
+    // slant of the view axis.
+    const RwV2d* vw = RwCameraGetViewWindow(cam);
+    xMat4x3 squeeze{};
+    squeeze.right = {2.0f * vw->x * rect.w, 0.0f, 0.0f};
+    squeeze.up = {0.0f, 2.0f * vw->x * rect.w, 0.0f};
+    squeeze.at = {vw->x * (1.0f - (2.0f * rect.x + rect.w)),
+                  vw->y * (1.0f - (2.0f * rect.y + rect.h)), 1.0f};
+
+    xMat4x3 camWorld;
+    xMat4x3Copy(&camWorld, reinterpret_cast<const xMat4x3*>(RwFrameGetLTM(camFrame)));
+
+    const xMat4x3 kept = model.Mat[0];
+    xMat4x3 m = kept;
+    xMat4x3Mul(&m, &m, &view);
+    xMat4x3Mul(&m, &m, &squeeze);
+    xMat4x3Mul(&m, &m, &camWorld);
+    if (model.Scale.x != 0.0f) {
+        m.right = m.right * model.Scale.x;
+        m.up = m.up * model.Scale.y;
+        m.at = m.at * model.Scale.z;
+    }
+    model.Mat[0] = m;
+    iModelRender(model.Atomic, reinterpret_cast<RwMatrix*>(model.Mat));
+    model.Mat[0] = kept;
 }
 
 void xModelRender(xModelInstance* model) {

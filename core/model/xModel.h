@@ -13,6 +13,7 @@ struct xAnimPlay;
 struct xLightKit;
 struct xModelBucket;
 struct xModelInstance;
+struct basic_rect;
 struct xModelPool;
 struct xSurface;
 
@@ -154,6 +155,12 @@ void xModelRenderMorph(xModelInstance* model);
 // The world that model light kits go into: the scene's light world, else the world of
 // the camera in update.
 RpWorld* xModelDrawingWorld();
+// Draws the instance into a rectangle of the screen ({x, y, w, h} in fractions of it, 0..1)
+// of the current camera, seen from a towards b at the distance between them; nothing when
+// the rectangle is empty or wholly off the screen. No culling, light kit or material
+// change.
+void xModelRender2D(const xModelInstance& model, const basic_rect& rect, const xVec3& a,
+                    const xVec3& b);
 // Draws each instance of the chain (xModelRenderSingle); while the model buckets are open
 // for filing, files each instead (xModelBucket_Add).
 void xModelRender(xModelInstance* model);

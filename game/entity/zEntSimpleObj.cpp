@@ -7,6 +7,7 @@
 #include "core/model/xLightKit.h"
 #include "core/model/xModel.h"
 #include "core/model/xModelBucket.h"
+#include "core/render/xSkyDome.h"
 #include "core/save/xSerial.h"
 #include "game/entity/zDestructible.h"
 #include "game/fx/zFX.h"
@@ -24,6 +25,7 @@
 #include "platform/model/iModel.h"
 
 namespace {
+constexpr uint32_t EVENT_SET_AS_SKYDOME = 306;
 constexpr uint32_t EVENT_SET_AS_GOO = 315;
 } // namespace
 
@@ -34,6 +36,10 @@ int32_t zEntSimpleObjEventCB(xBase*, xBase* to, uint32_t event, const float* par
         const float depth = param != nullptr ? param[0] : 0.0f;
         const int32_t freezeGroup = param != nullptr ? static_cast<int32_t>(param[1]) : 0;
         zGooAdd(&obj->ent.ent, depth, freezeGroup);
+    } else if (event == EVENT_SET_AS_SKYDOME && param != nullptr) {
+        zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
+        xSkyDome_AddEntity(&obj->ent.ent, static_cast<int32_t>(param[0]),
+                           static_cast<int32_t>(param[1]), param[2] == 0.0f);
     }
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "core/logic/xFunctionGenerator.h"
 #include "core/logic/xTimer.h"
 #include "core/mem/xMemMgr.h"
+#include "core/render/xSkyDome.h"
 #include "core/pack/xST.h"
 #include "core/pad/xRumble.h"
 #include "core/particle/xParEmitter.h"
@@ -461,7 +462,13 @@ static void logicSendEvent(xBase* from, xBase* to, uint32_t event, const float* 
     zEntEvent(from, 0, to, event, param, widget, widgetID, FORCE_EVENT_IF_ENABLED);
 }
 
+// Sky entities stop colliding through the ordinary forced delivery.
+static void skySendEvent(xBase* to, uint32_t event) {
+    zEntEvent(to, event);
+}
+
 void zSceneInstallLogicHooks() {
+    xSkyDome_SetEventSender(skySendEvent);
     xGroupSetGameHooks({zSceneFindObject, nullptr, groupSendEvent});
     xLogicSetGameHooks({zSceneFindObject, logicSendEvent});
     zSceneInstallBoulderHooks();

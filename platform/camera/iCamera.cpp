@@ -10,6 +10,7 @@
 #include "platform/mem/iMemMgr.h"
 #include "platform/render/iScrFX.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -231,6 +232,12 @@ void iCameraSetFog(bool on) {
 
 void iCameraSetBlurriness(float amount) {
     sBlurriness = amount;
+    if (amount <= 0.0f) {
+        sMotionBlurEnabled = 0;
+        return;
+    }
+    sMotionBlurEnabled = 1;
+    sMBD.motionBlurAlpha = static_cast<int32_t>(254.0f * std::min(amount, 1.0f) + 0.5f);
 }
 
 float iCameraGetBlurriness() {

@@ -86,6 +86,7 @@ void iCameraSetFogRenderStates();
 // other than 0 and its start below its stop).
 void iCameraSetFog(bool on);
 
-// The screen's motion-blur amount (0 none). Stored; nothing draws the blur yet.
+// The screen's motion-blur amount: 0 or less switches the blur off, more switches it on with
+// an alpha of 254 at 1 and above. The amount is kept as given.
 void iCameraSetBlurriness(float amount);
 float iCameraGetBlurriness();

@@ -2,6 +2,7 @@
 // changes around a drawing, and golden pictures of lit, faded and skinned models.
 #include "core/model/xLightKit.h"
 #include "core/model/xModel.h"
+#include "core/text/xTextBox.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpSkin.h"
 #include "platform/model/iModel.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -357,4 +360,77 @@ TEST_F(modelDraw, SkinnedFigurePosedByItsBoneMatrices) {
     m.Bound = {{2.0f, 2.0f, 5.0f}, {-2.0f, -2.0f, 1.0f}};
     xModelRender(&m);
     golden("figure_posed");
+}
+
+// ---- Drawing into a screen rectangle ----
+
+namespace {
+// Where on a 64 x 64 picture anything other than the background was drawn.
+struct drawnBox {
+    int x0 = 64, y0 = 64, x1 = -1, y1 = -1;
+};
+drawnBox drawnArea(const testCamera& cam, std::array<int, 4> background) {
+    drawnBox b;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++)
+            if (cam.pixel(x, y) != background) {
+                b.x0 = std::min(b.x0, x);
+                b.y0 = std::min(b.y0, y);
+                b.x1 = std::max(b.x1, x);
+                b.y1 = std::max(b.y1, y);
+            }
+    return b;
+}
+} // namespace
+
+TEST_F(modelDraw, AModelDrawnIntoAScreenRectangleLandsInsideIt) {
+    RpAtomic* a = load(crate());
+    ASSERT_NE(a, nullptr);
+    xMat4x3 mat = turned(0.6f, 0.4f, {0.0f, 0.0f, 0.0f});
+    const xMat4x3 before = mat;
+    xModelInstance m = instance(a, &mat, kit);
+    xLightKit_Enable(kit, world);
+    const std::array<int, 4> grey = {40, 40, 60, 255};
+    const xVec3 from = {0.0f, 0.0f, 0.0f}, to = {0.0f, 0.0f, 2.0f};
+    const struct {
+        basic_rect rect;
+        int x0, y0, x1, y1; // the pixels the rectangle covers
+    } rows[] = {
+        {{0.0f, 0.0f, 0.5f, 0.5f}, 0, 0, 31, 31},
+        {{0.5f, 0.5f, 0.5f, 0.5f}, 32, 32, 63, 63},
+        {{0.5f, 0.0f, 0.25f, 0.25f}, 32, 0, 47, 15},
+    };
+    for (const auto& r : rows) {
+        RwCameraEndUpdate(cam->camera);
+        const RwRGBA g{40, 40, 60, 255};
+        RwCameraClear(cam->camera, &g, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        RwCameraBeginUpdate(cam->camera);
+        xModelRender2D(m, r.rect, from, to);
+        const drawnBox d = drawnArea(*cam, grey);
+        EXPECT_GE(d.x0, r.x0) << r.rect.x << "," << r.rect.y;
+        EXPECT_GE(d.y0, r.y0) << r.rect.x << "," << r.rect.y;
+        EXPECT_LE(d.x1, r.x1) << r.rect.x << "," << r.rect.y;
+        EXPECT_LE(d.y1, r.y1) << r.rect.x << "," << r.rect.y;
+        // The crate fills a good part of it.
+        EXPECT_GT(d.x1 - d.x0, (r.x1 - r.x0) / 3) << r.rect.x << "," << r.rect.y;
+        EXPECT_EQ(std::memcmp(&mat, &before, sizeof mat), 0);
+    }
+    const basic_rect off[] = {
+        {1.01f, 0.25f, 0.5f, 0.5f}, {-0.6f, 0.25f, 0.5f, 0.5f},  {0.25f, 1.2f, 0.5f, 0.5f},
+        {0.25f, 0.25f, 0.0f, 0.5f}, {0.25f, 0.25f, 0.5f, -1.0f},
+    };
+    for (const basic_rect& r : off) {
+        RwCameraEndUpdate(cam->camera);
+        const RwRGBA g{40, 40, 60, 255};
+        RwCameraClear(cam->camera, &g, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        RwCameraBeginUpdate(cam->camera);
+        xModelRender2D(m, r, from, to);
+        EXPECT_EQ(drawnArea(*cam, grey).x1, -1) << r.x << "," << r.y << "," << r.w << "," << r.h;
+    }
+    RwCameraEndUpdate(cam->camera);
+    const RwRGBA g{40, 40, 60, 255};
+    RwCameraClear(cam->camera, &g, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwCameraBeginUpdate(cam->camera);
+    xModelRender2D(m, {0.25f, 0.25f, 0.5f, 0.5f}, from, to);
+    golden("model_render_2d");
 }

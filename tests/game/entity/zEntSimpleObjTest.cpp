@@ -3,6 +3,7 @@
 
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
+#include "core/render/xSkyDome.h"
 #include "game/zGlobals.h"
 
 #include <gtest/gtest.h>
@@ -51,4 +52,25 @@ TEST(zEntSimpleObjMgr, PropsThatMoveOnTheirOwnAreCustom) {
         EXPECT_EQ(p->obj.simpleMgr != nullptr, c.managed);
         zEntSimpleObj_MgrInit(nullptr, 0);
     }
+}
+
+// "Set as Skydome": param 0 is the sort order, param 1 follows vertically, and the object
+// follows horizontally unless param 2 is set.
+TEST(zEntSimpleObjEvents, SetAsSkydomePutsTheObjectInTheSkyList) {
+    const struct {
+        float param[4];
+        int32_t order, vertically, horizontally;
+    } cases[] = {{{3, 1, 0, 0}, 3, 1, 1}, {{0, 0, 2, 0}, 0, 0, 0}};
+    for (const auto& c : cases) {
+        xSkyDome_Setup();
+        auto p = std::make_unique<prop>(0);
+        zEntSimpleObjEventCB(nullptr, &p->obj.ent.ent.base, 306, c.param, xParamWidget::none(), 0);
+        ASSERT_EQ(sSkyCount, 1);
+        EXPECT_EQ(sSkyList[0].ent, &p->obj.ent.ent);
+        EXPECT_EQ(sSkyList[0].sortOrder, c.order);
+        EXPECT_EQ(sSkyList[0].followVertically, c.vertically);
+        EXPECT_EQ(sSkyList[0].followHorizontally, c.horizontally);
+        EXPECT_EQ(p->obj.ent.ent.render, xSkyDome_EmptyRender);
+    }
+    xSkyDome_Setup();
 }

@@ -1,5 +1,6 @@
 // The platform camera: clip distances, fog settings and blends, and fog as drawn.
 #include "platform/camera/iCamera.h"
+#include "platform/render/iScrFX.h"
 
 #include "core/math/xColor.h"
 #include "core/math/xMath3.h"
@@ -215,4 +216,23 @@ TEST_F(iCameraTest, BlurrinessIsKept) {
     EXPECT_EQ(iCameraGetBlurriness(), 0.25f);
     iCameraSetBlurriness(0.0f);
     EXPECT_EQ(iCameraGetBlurriness(), 0.0f);
+}
+
+TEST(iCameraBlur, AmountsAboveOneGiveFullBlurAndZeroSwitchesItOff) {
+    iScrFxCameraCreated(nullptr);
+    EXPECT_EQ(sMBD.motionBlurAlpha, 144);
+    EXPECT_EQ(sMBD.motionBlurFrontBuffer, nullptr);
+    const struct {
+        float amount;
+        uint32_t on;
+        int32_t alpha;
+    } rows[] = {{2.0f, 1, 254}, {0.5f, 1, 127}, {0.0f, 0, 127}, {1.0f, 1, 254}, {-1.0f, 0, 254}};
+    for (const auto& r : rows) {
+        iCameraSetBlurriness(r.amount);
+        EXPECT_EQ(sMotionBlurEnabled, r.on) << r.amount;
+        EXPECT_EQ(sMBD.motionBlurAlpha, r.alpha) << r.amount;
+    }
+    // Without a blur raster there is nothing to destroy.
+    EXPECT_FALSE(iScrFxCameraDestroyed(nullptr));
+    iCameraMotionBlurActivate(0);
 }
