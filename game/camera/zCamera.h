@@ -37,6 +37,9 @@ extern float zcam_overrot_velmax;
 extern float zcam_overrot_tmanual;
 
 #include "core/camera/xCam.h"
+#include "core/camera/xCamera.h"
+
+#include <cstdint>
 
 struct xCamera;
 struct zScene;
@@ -67,16 +70,66 @@ void zCamReset(const xMat4x3& start);
 extern float zcam_startOrientation[3];
 extern bool zcam_startOrientationSet;
 
-// Does nothing yet. Once built: turns the follow camera to the absolute yaw (radians) over
-// `seconds`, from a fresh camera reset with camera input off.
-inline void zCameraTurnFollow(float, float) {} // hook: until the follow camera
+// Turns the follow camera to the absolute yaw (radians) over `seconds`, from a fresh camera
+// reset with camera input off until the turn is done.
+void zCameraTurnFollow(float yaw, float seconds);
 
-// The follow control. Today: the engine camera takes the far view (zcam_far_d behind,
-// zcam_far_h above, zcam_far_pitch down) of its target, or of the last reset's place while
-// it has none, along the heading its last reset gave it.
+// The follow control's state that other parts of the game read or steer.
+extern int32_t zcam_near;          // view mode: 1 near, 0 far; kept across resets
+extern uint8_t zcam_centering;     // re-centring behind the target is running
+extern uint8_t zcam_lastcentering; // its value of the previous frame
+extern float zcam_overrot_tmr;     // auto-rotation timer; negative after manual input
+extern uint32_t zcam_stop_track;   // owners that stopped tracking (see below)
+extern int32_t zcam_highbounce, zcam_longbounce, zcam_bbounce, zcam_lbbounce;
+extern int32_t zcam_reward;
+extern int32_t zcam_cutscene; // the camera is saved in zcam_backupcam for a cutscene
+extern xVec3* zcam_playervel;
+extern float zcam_mintgtheight; // -1e38 for none
+extern xCamera zcam_backupcam;
+
+// One frame of the follow control: base view from the view mode and the tweaks, the cutscene
+// hand-over, the reward camera, stopped tracking, rigid follow, the camera button (held:
+// near/far, tapped: re-centre), the right stick, auto-rotation, the special views, then the
+// engine camera's move, look and update.
 void zCameraUpdate(xCamera* cam, float dt);
-// Today: the engine camera in the far view, field of view 75, the follow camera's priority 0.
+// Clears the special views and flags and puts the engine camera behind its target in the
+// base view, field of view 75; the follow camera's priority goes back to 0.
 void zCameraReset(xCamera* cam);
+// The distance, height and pitch goals of the frame for the pitch stick value (-1..1); the
+// look time falls toward 0.1 while the stick steers.
+void zCameraFreeLookSetGoals(xCamera* cam, float pitchStick, float& d, float& h, float& pitch,
+                             float& lookTime, float dt);
+// One frame of the reward camera: closes in under the player, zooms and tilts. Returns 1.
+int zCameraRewardUpdate(xCamera* cam, float dt);
+
+// Tracking owners (bits of zcam_stop_track): 0x10 keeps the engine camera's own motion
+// running, 0x80 runs the reward camera, any other freezes the camera.
+void zCameraEnableTracking(uint32_t owner);
+void zCameraDisableTracking(uint32_t owner);
+uint32_t zCameraIsTrackingDisabled();
+void zCameraEnableInput();
+void zCameraDisableInput();
+void zCameraSetReward(int on);
+void zCameraSetHighbounce(int on);
+void zCameraSetLongbounce(int on);
+void zCameraSetBbounce(int on);
+void zCameraEnableLassoCam();
+void zCameraDisableLassoCam();
+void zCameraSetLassoCamFactor(float factor);
+float zCameraGetLassoCamFactor();
+// The wall-jump view looks along the wall (its normal × up), toward the camera's at side.
+// States: 3 starting, 2 on, 1 leaving, 0 off.
+void zCameraEnableWallJump(xCamera* cam, const xVec3& wallNormal);
+void zCameraDisableWallJump(xCamera* cam);
+int32_t zCameraWallJumpState();
+const xVec3& zCameraWallJumpView();
+void zCameraMinTargetHeightSet(float h);
+void zCameraMinTargetHeightClear();
+void zCameraSetPlayerVel(xVec3* vel);
+// Moves the camera with an explicit translation the next update discounts from the
+// target's motion.
+void zCameraTranslate(xCamera* cam, float x, float y, float z);
+int zCameraGetConvers();
 
 // The per-frame update: the group, the screen's field of view and matrix, the camera
 // triggers. Then the render bracket; the begin waits for the previous frame.

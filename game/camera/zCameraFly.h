@@ -34,6 +34,11 @@ inline void zCameraFly_Load(zCameraFly* fly, xSerial* s) {
 bool zCameraIsFlyCamRunning();
 
 struct xScene;
+struct xCamera;
+// Copies a saved camera's motion state back into the game camera: its matrices, basis,
+// flags, move and rotation times, current values, goals, rates, view angles and springs;
+// not the render camera, targets, translation, field of view or collision distance.
+void zCameraFlyRestoreBackup(const xCamera* saved);
 // Does nothing yet. Once built: a fly-through is driven by its camera, not by the scene update.
 inline void zCameraFly_Update(xBase*, xScene*, float) {} // hook: until zCameraFly
 
