@@ -352,7 +352,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[11], 10); // three crates, three props, the goo pool, the figure,
                                      // the glass pane and the pause shade (the floor is level
                                      // geometry)
-    EXPECT_EQ(sc.baseCount[1], 3);  // triggers: start, goal and the cutscene's
+    EXPECT_EQ(sc.baseCount[1], 4);  // triggers: start, goal, the cutscene's and the ramp's
     EXPECT_EQ(sc.baseCount[22], 2); // counters: goals and cutscenes
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     // The intro timer, the portal's, the check point's, the boulders' and the marker
@@ -372,7 +372,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[18], 1); // the pendulum
     EXPECT_EQ(sc.baseCount[47], 3); // the boulders
     EXPECT_EQ(sc.baseCount[54], 1); // their generator
-    EXPECT_EQ(sc.numEnts, 24);
+    EXPECT_EQ(sc.baseCount[69], 1); // the camera tweak over the ramp
+    EXPECT_EQ(sc.numEnts, 25);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
