@@ -1,4 +1,5 @@
 #include "tools/lib/atblWriter.h"
+#include "tools/lib/beBytes.h"
 
 #include "core/str/xString.h"
 
@@ -9,19 +10,9 @@
 
 namespace {
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8)
-        out.push_back(static_cast<uint8_t>(v >> s));
-}
-void put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
-}
-void putF(std::vector<uint8_t>& out, float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    put32(out, u);
-}
+using beBytes::put16;
+using beBytes::put32;
+using beBytes::putF;
 
 // A number, or the hash of a name.
 uint32_t idOf(const std::string& s) {

@@ -1,4 +1,5 @@
 #include "tools/lib/collTreeWriter.h"
+#include "tools/lib/beBytes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -75,15 +76,8 @@ struct builder {
     }
 };
 
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(uint8_t(v >> 24));
-    b.push_back(uint8_t(v >> 16));
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-void putF(std::vector<uint8_t>& b, float v) {
-    put32(b, std::bit_cast<uint32_t>(v));
-}
+using beBytes::put32;
+using beBytes::putF;
 
 } // namespace
 

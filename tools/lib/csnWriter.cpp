@@ -1,27 +1,15 @@
 #include "tools/lib/csnWriter.h"
+#include "tools/lib/beBytes.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8)
-        out.push_back(static_cast<uint8_t>(v >> s));
-}
-void put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
-}
-void putF(std::vector<uint8_t>& out, float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    put32(out, u);
-}
-void set32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++)
-        out[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
+using beBytes::put16;
+using beBytes::put32;
+using beBytes::putF;
+using beBytes::set32;
 void padTo(std::vector<uint8_t>& out, size_t align) {
     while (out.size() % align)
         out.push_back(0);

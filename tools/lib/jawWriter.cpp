@@ -1,4 +1,5 @@
 #include "tools/lib/jawWriter.h"
+#include "tools/lib/beBytes.h"
 
 #include "core/str/xString.h"
 
@@ -8,10 +9,7 @@
 
 namespace {
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8)
-        out.push_back(static_cast<uint8_t>(v >> s));
-}
+using beBytes::put32;
 
 } // namespace
 

@@ -1,16 +1,12 @@
 #include "tools/lib/sndGroupWriter.h"
+#include "tools/lib/beBytes.h"
 
 #include <bit>
 
 namespace {
 
-void put32(std::vector<uint8_t>& o, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8)
-        o.push_back(static_cast<uint8_t>(v >> s));
-}
-void putF(std::vector<uint8_t>& o, float f) {
-    put32(o, std::bit_cast<uint32_t>(f));
-}
+using beBytes::put32;
+using beBytes::putF;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "tools/lib/sndInfoWriter.h"
+#include "tools/lib/beBytes.h"
 
 #include <algorithm>
 
@@ -6,14 +7,8 @@ namespace {
 
 constexpr uint32_t HEADER = 32;
 
-void put16(std::vector<uint8_t>& o, uint16_t v) {
-    o.push_back(static_cast<uint8_t>(v >> 8));
-    o.push_back(static_cast<uint8_t>(v));
-}
-void put32(std::vector<uint8_t>& o, uint32_t v) {
-    put16(o, static_cast<uint16_t>(v >> 16));
-    put16(o, static_cast<uint16_t>(v));
-}
+using beBytes::put16;
+using beBytes::put32;
 void pad32(std::vector<uint8_t>& o) {
     while (o.size() % 32 != 0)
         o.push_back(0);
