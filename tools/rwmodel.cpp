@@ -174,11 +174,11 @@ int main(int argc, char** argv) {
                                   {byteArg(argv[6]), byteArg(argv[7]), byteArg(argv[8]), 255},
                                   {byteArg(argv[9]), byteArg(argv[10]), byteArg(argv[11]), 255});
         if (argc >= 13) {
-            const std::string spec = argv[12];
-            const size_t colon = spec.find(':');
-            if (!gxTexFormatFromName(spec.substr(0, colon), &t.format) ||
+            const std::string formatArg = argv[12];
+            const size_t colon = formatArg.find(':');
+            if (!gxTexFormatFromName(formatArg.substr(0, colon), &t.format) ||
                 (colon != std::string::npos &&
-                 !gxTexPaletteFormatFromName(spec.substr(colon + 1), &t.paletteFormat)))
+                 !gxTexPaletteFormatFromName(formatArg.substr(colon + 1), &t.paletteFormat)))
                 return usage();
         }
         if (argc == 14) {

@@ -60,6 +60,7 @@ void xCam::create() {
     group = nullptr;
 }
 
+// A plain camera holds nothing of its own to release; behaviours that do override this.
 void xCam::destroy() {}
 
 void xCam::start() {
@@ -134,6 +135,7 @@ void xCam::refresh_mat() {
     }
 }
 
+// A plain camera keeps no scene state; behaviours that do override these.
 void xCam::scene_enter() {}
 void xCam::scene_exit() {}
 
@@ -146,6 +148,7 @@ void xCamBlend::create() {
     elapsed = 0.0f;
 }
 
+// A blend's state lives in its record, which its level frees.
 void xCamBlend::destroy() {}
 
 void xCamBlend::start() {

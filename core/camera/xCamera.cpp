@@ -208,6 +208,7 @@ void xCamScreen::set_world_matrix(const xMat4x3& m) {
     iCameraUpdatePos(camera, &m);
 }
 
+// Nothing to prepare on this platform: begin_render does the work.
 void xCamScreen::prepare_render() {}
 
 void xCamScreen::begin_render(bool) {
