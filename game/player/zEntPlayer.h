@@ -501,6 +501,6 @@ void zEntPlayer_setBoulderMode(int32_t on);
 // Does nothing yet. Once built: leaves the drivable car.
 void zEntPlayerCarExit();
 
-struct xCam;
+class xCam;
 // The drivable car's camera; null until the car's set-up makes it.
 extern xCam* carCam;
