@@ -13,6 +13,10 @@ struct xColor_tag;
 // Fades the whole screen from one colour to the other over `seconds`; with `hold` not 0 the
 // end colour stays.
 void xScrFxFade(const xColor_tag* from, const xColor_tag* to, float seconds, int hold);
+// Answers false: no fade is tracked yet. Once built: whether a fade is running.
+inline bool xScrFxIsFading() { // hook: until xScrFx
+    return false;
+}
 // Opens the letterbox bars.
 void xScrFxLetterboxReset();
 void xScrFX_PulseGlaresReset();

@@ -36,6 +36,9 @@ inline void zEntPickup_UpdateReset() {}                     // hook: until zEntP
 // Does nothing yet. Once built: turns the orientation that all pickups share about the vertical
 // axis.
 inline void zEntPickup_SceneUpdate(float) {} // hook: until zEntPickup
+struct xScene;
+// Does nothing yet. Once built: collects the pickups that touch the player.
+inline void zEntPickup_CheckAllPickupsAgainstPlayer(xScene*, float) {} // hook: until zEntPickup
 // Does nothing yet. Once built: updates every enabled pickup of the list of pickups that need
 // updating.
 inline void zEntPickup_UpdateAll(float) {} // hook: until zEntPickup

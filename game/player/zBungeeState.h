@@ -4,6 +4,7 @@
 #include "core/base/xDynAsset.h"
 
 struct xIniFile;
+struct xScene;
 
 namespace bungee_state {
 
@@ -16,6 +17,11 @@ inline void load_settings(xIniFile&) {} // hook: until zBungeeState
 
 // Does nothing yet. Once built: the bungee is no longer active.
 inline void deinit() {} // hook: until zBungeeState
+// Answers false: no bungee is ever active yet. Once built: runs the bungee, true while it
+// has the player.
+inline bool update(xScene*, float) { // hook: until zBungeeState
+    return false;
+}
 
 } // namespace bungee_state
 

@@ -1,6 +1,7 @@
 // The cruise bubble: the steerable missile.
 #pragma once
 
+struct xScene;
 namespace cruise_bubble {
 // Does nothing yet. Once built: draws the cruise-bubble display while the missile is fully active.
 inline void render_screen() {} // hook: until zEntCruiseBubble
@@ -12,6 +13,11 @@ inline bool can_launch() {
 } // hook: until zEntCruiseBubble
 // Does nothing yet. Once built: launches the missile.
 inline void launch() {} // hook: until zEntCruiseBubble
+// Answers false: the missile never has the player yet. Once built: runs the missile, true
+// while it has the player.
+inline bool update(xScene*, float) { // hook: until zEntCruiseBubble
+    return false;
+}
 } // namespace cruise_bubble
 
 // Does nothing yet. Once built: draws the cruise bubble's target rings.

@@ -20,6 +20,7 @@
 #include "game/zDispatcher.h"
 #include "game/entity/zEntModelInfo.h"
 #include "game/player/zBungeeState.h"
+#include "game/player/zEntPlayerMove.h"
 #include "game/player/zEntPlayerOOBState.h"
 #include "game/ui/zTalkBox.h"
 #include "core/model/xModel.h"
@@ -199,8 +200,6 @@ void VillainNoticesPlayer(zNMECommon* enemy) {
     playRow(sPlayerOneLiners[gCurrentPlayer], row);
 }
 
-// hook: until the player's per-frame update
-void zEntPlayer_Update(xEnt*, xScene*, float) {}
 // hook: until the player's effects
 void zEntPlayer_RenderEffects(xEnt*) {}
 // hook: until the player's events
@@ -577,9 +576,11 @@ void zEntPlayerCommonInit(xEnt* ent, xEntAsset* asset) {
     ent->physFlags &= static_cast<uint8_t>(~0x4);
     if (ent->collis != nullptr)
         ent->collis->chk_flags &= ~0x1u;
+    ent->move = zEntPlayer_Move;
 
     if (asset->base.linkCount == 0 || !xBaseSetLinks(&ent->base, view, ENT_ASSET_SIZE))
         ent->base.link = nullptr;
+    zEntPlayerRotMatchAdd(ent);
 
     lastgCurrentPlayer = NO_PLAYER_YET;
     p.controlOwner = 0;
@@ -827,7 +828,20 @@ void zEntPlayerReset(xEnt* ent) {
     }
 
     resetTransient(p);
-    (void)ent;
+    if (ent != nullptr) {
+        ent->move = zEntPlayer_Move;
+        xEntDriveInit(&p.drive, ent);
+        p.drive.flags = 1;
+        // The frame turns about the vertical from the asset's heading.
+        if (ent->frame != nullptr) {
+            ent->frame->rotation.axis = {0.0f, 1.0f, 0.0f};
+            ent->frame->rotation.angle = ent->asset != nullptr ? float(ent->asset->ang[0]) : 0.0f;
+        }
+    }
+    p.floorSurface = nullptr;
+    p.floorNormal = p.drawnUp = p.modelUp = {0.0f, 1.0f, 0.0f};
+    p.modelUpTime = 0.0f;
+    p.walkSpeedScale = 1.0f;
 
     if (globals.sceneCur != nullptr && globals.sceneCur->sceneID == SCENE_ID_MNU_START) {
         globals.pad[0] = &mPad[0];

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/entity/xEnt.h"
+#include "core/entity/xEntDrive.h"
 #include "core/math/xMath3.h"
 #include "platform/model/iModel.h"
 #include "core/snd/xSndMgr.h"
@@ -13,6 +14,7 @@
 
 struct xEnt;
 struct xIniFile;
+struct xSurface;
 
 // The current player kind: 0 first character, 1 second, 2 the car, 3 both.
 extern int32_t gCurrentPlayer;
@@ -349,6 +351,42 @@ struct zPlayerGlobals {
     // One byte per node of the world geometry, made at the first check point of a scene;
     // null until then.
     uint8_t* checkpointNodes;
+
+    // Movement, riding, floor and orientation.
+    // Stick speed class of the movement controller: 0 standing, 1 walking, 2 running.
+    int32_t speedClass;
+    // Multiplier of the walk and run speeds; 1.0 after every full update.
+    float walkSpeedScale;
+    // Seconds left of the push along the last slip-deck floor after it stops being slick.
+    float slipPushTime;
+    // The sock count of the current level.
+    int32_t currentLevelSocks;
+    // What the player stands on and moves with.
+    xEntDrive drive;
+    xSurface* floorSurface;
+    xVec3 floorNormal;
+    // The up direction the model is drawn with (follows modelUp; y exactly 1: upright), the
+    // up direction it should have, and the seconds since that last changed.
+    xVec3 drawnUp;
+    xVec3 modelUp;
+    float modelUpTime;
+    // Scripted walk or turn while the pad is off: the target and the object it came from.
+    xVec3 absControlTarget;
+    xBase* absControlTargetObj;
+    // The pick-up in progress: the item's yaw, the turn rate toward a throw target, the step
+    // the grab takes the item through, and the animation time the step last reached.
+    float grabYaw;
+    float grabYawRate;
+    xVec3 grabOffset;
+    float grabTime;
+    // The hitch the lasso is aimed at; null when none.
+    xEnt* lassoTarget;
+    // Slide tracks: the velocity the slide steers, the track's direction, and the seconds
+    // the slide motion goes on in the air (0: none).
+    xVec3 slideVel;
+    float slideDirX;
+    float slideDirZ;
+    float slideAirMomentum;
 };
 
 // Pad control owners: each part of the game that takes the pad from the player holds a bit
@@ -473,7 +511,7 @@ enum : uint32_t {
 struct xBase;
 struct xEntAsset;
 struct xScene;
-// Does nothing yet. Once built: the player's per-frame update.
+// The player's per-frame update (zEntPlayerUpdate.h).
 void zEntPlayer_Update(xEnt* ent, xScene* scene, float dt);
 // Draws the player: nothing while the character changes or while it is invisible (then it
 // casts no shadow either); the first character with its costume parts, the reticles behind

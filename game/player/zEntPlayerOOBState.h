@@ -3,6 +3,7 @@
 
 struct xIniFile;
 struct xMat4x3;
+struct xScene;
 
 namespace oob_state {
 // Does nothing yet. Once built: reads the rescue's keys of the parsed main INI file; once, at
@@ -10,6 +11,13 @@ namespace oob_state {
 inline void load_settings(xIniFile&) {} // hook: until zEntPlayerOOBState
 // Does nothing yet. Once built: the rescue forgets the scene.
 inline void reset() {} // hook: until zEntPlayerOOBState
+// Answers false: the rescue never runs yet. Once built: runs the rescue, true while it is
+// active.
+inline bool update(xScene*, float) { // hook: until zEntPlayerOOBState
+    return false;
+}
+// Does nothing yet. Once built: starts the rescue.
+inline void force_start() {} // hook: until zEntPlayerOOBState
 // True while the rescue is active.
 inline bool enabled() {
     return false;

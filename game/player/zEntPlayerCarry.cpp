@@ -1,0 +1,6 @@
+#include "game/player/zEntPlayerCarry.h"
+
+// hook: until carrying and throwing
+void zEntPlayerCarryUpdate(xEnt*, xScene*, float) {}
+// hook: until carrying and throwing
+void zEntPlayer_PredictionUpdate(xEnt*, float) {}

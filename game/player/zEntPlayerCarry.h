@@ -1,0 +1,10 @@
+// Carrying, throwing, the grab search and the motion prediction.
+#pragma once
+
+struct xEnt;
+struct xScene;
+
+// Does nothing yet. Once built: the carried item's pose and the throw.
+void zEntPlayerCarryUpdate(xEnt* ent, xScene* scene, float dt);
+// Does nothing yet. Once built: the smoothed heading, speed and turning of the player.
+void zEntPlayer_PredictionUpdate(xEnt* player, float dt);

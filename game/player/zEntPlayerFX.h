@@ -1,0 +1,37 @@
+// The player's visual effects and the effect sounds they carry.
+#pragma once
+
+struct xEnt;
+struct xModelInstance;
+
+// Does nothing yet. Once built: the slide-track dust and sounds.
+void zEntPlayerSlideFXUpdate(float dt);
+// Does nothing yet. Once built: the springboard launch effect.
+void zEntPlayer_SpringboardFX(xEnt* ent, float dt);
+// Does nothing yet. Once built: the streaks behind the player's hands and feet.
+void zEntPlayer_StreakFX(xEnt* ent, float dt);
+// Does nothing yet. Once built: a costume part pops off in a burst of the given size.
+void zEntPlayerPopOffOnAtomic(xModelInstance* part, float size);
+
+namespace zEntPlayerFX {
+namespace SFX {
+// Does nothing yet. Once built: the failure riff, with the music turned down.
+void PlayFailure();
+} // namespace SFX
+namespace CartShield {
+// Does nothing yet. Once built: the cartwheel shield follows the player.
+void Update(float dt);
+} // namespace CartShield
+namespace HammerThrow {
+// Does nothing yet. Once built: the hammer throw's dust ring and blur.
+void Update(float dt);
+} // namespace HammerThrow
+namespace MotionBlur {
+// Does nothing yet. Once built: the player's motion blurs.
+void Update(float dt);
+} // namespace MotionBlur
+namespace SuperMachoBowlLightning {
+// Does nothing yet. Once built: kills every live bolt of the bowling lightning.
+void RemoveAll();
+} // namespace SuperMachoBowlLightning
+} // namespace zEntPlayerFX

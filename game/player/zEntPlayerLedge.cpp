@@ -1,0 +1,4 @@
+#include "game/player/zEntPlayerLedge.h"
+
+// hook: until the ledge grab
+void PlayerLedgeUpdate(xEnt*, xScene*, float) {}

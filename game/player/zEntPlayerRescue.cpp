@@ -1,0 +1,10 @@
+#include "game/player/zEntPlayerRescue.h"
+
+unsigned int in_goo = 0;
+float sHackStuckTimer = 0.0f;
+float sCatchCapsuleTimer = 0.0f;
+
+// hook: until the rescue passes
+void zEntPlayerStuckPush(xEnt*, xScene*, float) {}
+// hook: until the rescue passes
+void zEntPlayerRescuePasses(xEnt*, xScene*, float) {}

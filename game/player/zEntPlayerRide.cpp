@@ -1,0 +1,4 @@
+#include "game/player/zEntPlayerRide.h"
+
+// hook: until riding
+void zEntPlayerDriveUpdate(xEnt*, xScene*, float) {}

@@ -1,0 +1,7 @@
+#include "game/player/zEntPlayerSlide.h"
+
+float tslide_inair_tmr = 0.0f;
+float tslide_dbl_tmr = 0.0f;
+
+// hook: until the slide tracks
+void zEntPlayerTSlideUpdate(xEnt*, xScene*, float) {}

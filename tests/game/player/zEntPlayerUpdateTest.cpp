@@ -1,0 +1,518 @@
+// The player's per-frame update (sub-steps, step order, stuck rescue, death, drawing matrix,
+// re-run after a switch, slip decks) and movement from the pad.
+#include "core/anim/xAnim.h"
+#include "core/collision/xCollide.h"
+#include "core/debug/xTrace.h"
+#include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
+#include "core/str/xString.h"
+#include "core/trc/xTRC.h"
+#include "game/camera/zCamera.h"
+#include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerFloor.h"
+#include "game/player/zEntPlayerJumpCB.h"
+#include "game/player/zEntPlayerMove.h"
+#include "game/player/zEntPlayerUpdate.h"
+#include "game/zGlobals.h"
+#include "platform/camera/iCamera.h"
+#include "platform/pad/iPad.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gSteps;
+xMat4x3 gSeenMat = {};
+void (*gOnStep)(const std::string&) = nullptr;
+void watch(const char* step) {
+    if (std::string(step).rfind("player ", 0) != 0)
+        return;
+    gSteps.emplace_back(step);
+    if (gOnStep != nullptr)
+        gOnStep(step);
+}
+
+int count(const std::string& step) {
+    return static_cast<int>(std::count(gSteps.begin(), gSteps.end(), step));
+}
+
+class zEntPlayerUpdateTest : public ::testing::Test {
+  protected:
+    zPlayerGlobals savedPlayer = {};
+    _tagxPad* savedPad = nullptr;
+    _tagTRCState savedTrc = TRC_Unknown;
+    xMat4x3 savedCam = {};
+    _tagxPad pad = {};
+    xEnt ent = {};
+    xEntFrame frame = {};
+    xEntCollis collis = {};
+    xModelInstance model = {};
+    xMat4x3 mat = {};
+    xAnimPlay play = {};
+    xAnimSingle single = {};
+    xAnimState state = {};
+
+    void SetUp() override {
+        savedPlayer = globals.player;
+        savedPad = globals.pad[0];
+        savedTrc = gTrcPad[0].state;
+        savedCam = *zCamGetMatrix();
+        *zCamGetMatrix() = g_I3;
+        gTrcPad[0].state = TRC_PadInserted;
+        globals.pad[0] = &pad;
+
+        mat = g_I3;
+        frame.transform = g_I3;
+        frame.prevTransform = g_I3;
+        frame.rotation.axis = {0.0f, 1.0f, 0.0f};
+        model.Mat = &mat;
+        state.Name = "Run01";
+        state.UserFlags = 8; // the stick's magnitude is the speed
+        state.Speed = 1.0f;
+        single.State = &state;
+        single.CurrentSpeed = 1.0f;
+        play.NumSingle = 1;
+        play.Single = &single;
+        model.Anim = &play;
+        ent.model = &model;
+        ent.frame = &frame;
+        ent.collis = &collis;
+        ent.move = zEntPlayer_Move;
+        for (xCollis& c : collis.colls)
+            c.flags = 0;
+
+        zPlayerGlobals& p = globals.player;
+        p.ent = &ent;
+        p.controlOwner = 0;
+        p.frozen = 0;
+        p.lassoTarget = nullptr;
+        p.currentCharData = &p.tamblorData;
+        p.tamblorData.Health = 3;
+        const float moves[6] = {0.6f, 3.0f, 7.0f, 0.1f, 0.5f, 1.0f};
+        std::copy(moves, moves + 6, p.tamblorData.MoveSpeed);
+        p.tamblorData.spin_damp_xz = p.tamblorData.spin_damp_y = 15.0f;
+        p.g.AnalogMin = 32;
+        p.g.AnalogMax = 110;
+        p.walkSpeedScale = 1.0f;
+        p.jumpState = 2; // no slope press: these tests watch the stick's motion alone
+        p.wallJumpState = 0;
+        p.knockBackTime = p.knockLockTime = 0.0f;
+        p.floorNormal = p.drawnUp = p.modelUp = {0.0f, 1.0f, 0.0f};
+        p.damageTimer = 0.0f;
+        p.fallDeathTimer = 0.0f;
+        p.bspinActive = 0;
+        p.carryEnt = nullptr;
+        p.throwTarget = nullptr;
+        p.grabActive = 0;
+        p.slideTrackFlags = 0;
+        p.slideAirMomentum = 0.0f;
+        p.drive = {};
+        gCurrentPlayer = 0;
+        surfSlickRatio = 0.0f;
+        lastFloorEnt = nullptr;
+        stuck_timer = not_stuck_timer = 0.0f;
+        sPlayerUpdateIndex = 0;
+        sPlayerUpdateCount = 1;
+        gSteps.clear();
+        gOnStep = nullptr;
+        xTraceSet(watch);
+    }
+    void TearDown() override {
+        xTraceSet(nullptr);
+        gOnStep = nullptr;
+        globals.player = savedPlayer;
+        globals.pad[0] = savedPad;
+        gTrcPad[0].state = savedTrc;
+        *zCamGetMatrix() = savedCam;
+        gCurrentPlayer = 0;
+        surfSlickRatio = 0.0f;
+        lastFloorEnt = nullptr;
+    }
+    void update(float dt) { zEntPlayer_Update(&ent, nullptr, dt); }
+    // One move step with the frame cleared as the entity's begin step leaves it.
+    void move(float dt) {
+        frame.positionDelta = {0.0f, 0.0f, 0.0f};
+        zEntPlayer_Move(&ent, nullptr, dt, &frame);
+    }
+    float moved() const {
+        return std::sqrt(frame.positionDelta.x * frame.positionDelta.x +
+                         frame.positionDelta.z * frame.positionDelta.z);
+    }
+};
+
+} // namespace
+
+TEST_F(zEntPlayerUpdateTest, SubStepsFollowTheFrameTime) {
+    struct row {
+        float dt;
+        bool lasso;
+        int steps;
+    };
+    const float aboveFifth = std::nextafter(0.05f, 1.0f);
+    xEnt hitch = {};
+    for (const row& r : {row{1.0f / 60.0f, false, 2}, row{0.05f, false, 2},
+                         row{aboveFifth, false, 3}, row{0.1f, false, 5}, row{0.2f, false, 6},
+                         row{1.0f / 60.0f, true, 1}, row{0.2f, true, 1}}) {
+        globals.player.lassoTarget = r.lasso ? &hitch : nullptr;
+        update(r.dt);
+        EXPECT_EQ(sPlayerUpdateCount, r.steps) << r.dt << " lasso " << r.lasso;
+        EXPECT_FLOAT_EQ(update_dt, r.dt);
+    }
+}
+
+TEST_F(zEntPlayerUpdateTest, StepsRunInTheirOrderAndTheEarlyReturnsCutThem) {
+    update(1.0f / 60.0f);
+    const std::vector<std::string> full = {"player slide effect",
+                                           "player velocity blur",
+                                           "player prediction",
+                                           "player reticles",
+                                           "player bowl release",
+                                           "player bungee",
+                                           "player cruise bubble",
+                                           "player out of bounds",
+                                           "player springboard effect",
+                                           "player sneak sound",
+                                           "player bowl",
+                                           "player pickups",
+                                           "player character switch",
+                                           "player slide attack",
+                                           "player comment timers",
+                                           "player wall jump camera",
+                                           "player begin update",
+                                           "player stuck push",
+                                           "player sub-steps",
+                                           "player rescue passes",
+                                           "player ledge",
+                                           "player move attacks",
+                                           "player floor",
+                                           "player jump",
+                                           "player slide track",
+                                           "player triggers",
+                                           "player drawn up",
+                                           "player velocity",
+                                           "player end update",
+                                           "player spin attack",
+                                           "player carry",
+                                           "player tilt",
+                                           "player hitches",
+                                           "player streaks"};
+    EXPECT_EQ(gSteps, full);
+
+    // In the car the update ends after the car's own.
+    gSteps.clear();
+    gCurrentPlayer = 2;
+    update(1.0f / 60.0f);
+    ASSERT_FALSE(gSteps.empty());
+    EXPECT_EQ(gSteps.back(), "player car");
+    EXPECT_EQ(count("player sub-steps"), 0);
+    gCurrentPlayer = 0;
+
+    // Frozen: nothing after the slide effect.
+    gSteps.clear();
+    globals.player.frozen = 1;
+    update(1.0f / 60.0f);
+    EXPECT_EQ(gSteps, std::vector<std::string>{"player slide effect"});
+
+    // A frame time below 0.00001 runs only the light kit and the character check.
+    gSteps.clear();
+    globals.player.frozen = 0;
+    gCurrentPlayer = 1;
+    globals.player.modelDorrel = nullptr;
+    xLightKit* kit = reinterpret_cast<xLightKit*>(&kit);
+    globals.player.lightKit = kit;
+    update(0.000009f);
+    EXPECT_TRUE(gSteps.empty());
+    EXPECT_EQ(gCurrentPlayer, 0);
+    EXPECT_EQ(model.LightKit, kit);
+    model.LightKit = nullptr;
+}
+
+TEST_F(zEntPlayerUpdateTest, AirborneStatesRunTheWallJumpCheckBeforeTheCamera) {
+    state.UserFlags = 10;
+    update(1.0f / 60.0f);
+    const auto check = std::find(gSteps.begin(), gSteps.end(), "player wall jump check");
+    ASSERT_NE(check, gSteps.end());
+    EXPECT_EQ(*(check + 1), "player wall jump camera");
+    // An airborne attack (0x800) does not.
+    gSteps.clear();
+    state.UserFlags = 0x800 | 10;
+    update(1.0f / 60.0f);
+    EXPECT_EQ(count("player wall jump check"), 0);
+}
+
+TEST_F(zEntPlayerUpdateTest, AStuckPlayerIsRescuedOnlyPastOneAndAHalfSeconds) {
+    collis.colls[2].flags = XCOLLIS_HIT; // a wall at the side, no floor
+    // Sub-steps of 1/64 s add up exactly: 48 frames hold the player for exactly 1.5 s.
+    for (int i = 0; i < 48; i++)
+        update(1.0f / 32.0f);
+    EXPECT_FLOAT_EQ(stuck_timer, 1.5f);
+    EXPECT_EQ(count("player stuck rescue"), 0);
+    // The first sub-step past 1.5 s starts the rescue, and so does the next.
+    update(1.0f / 32.0f);
+    EXPECT_EQ(count("player stuck rescue"), 2);
+
+    // A floor hit, or an owner other than riding, clears the timers.
+    collis.colls[0].flags = XCOLLIS_HIT;
+    update(1.0f / 32.0f);
+    EXPECT_EQ(stuck_timer, 0.0f);
+    collis.colls[0].flags = 0;
+    update(1.0f / 32.0f);
+    EXPECT_GT(stuck_timer, 0.0f);
+    globals.player.controlOwner = ZCONTROL_OWNER_TALKBOX;
+    update(1.0f / 32.0f);
+    EXPECT_EQ(stuck_timer, 0.0f);
+    EXPECT_EQ(not_stuck_timer, 0.0f);
+}
+
+TEST_F(zEntPlayerUpdateTest, DeathFadesToBlackThenLosesAChanceWithHealthBack) {
+    zPlayerGlobals& p = globals.player;
+    p.tamblorData.Health = 0;
+    p.tamblorData.MaxHealth = 3;
+    state.UserFlags = 0x400; // the death fade may start
+    single.CurrentSpeed = 0.0f;
+    p.damageTimer = 0.5f;
+    update(0.1f);
+    EXPECT_EQ(count("player failure sound"), 1);
+    EXPECT_EQ(count("player death fade"), 1);
+    EXPECT_FLOAT_EQ(p.damageTimer, 1.0f / 3.0f);
+    // The failure sound is asked every frame until the chance is lost.
+    update(0.1f);
+    update(0.1f);
+    EXPECT_EQ(count("player failure sound"), 3);
+    EXPECT_EQ(count("player lose chance"), 0);
+    EXPECT_EQ(p.tamblorData.Health, 0);
+    update(0.1f);
+    EXPECT_EQ(count("player lose chance"), 1);
+    EXPECT_EQ(p.tamblorData.Health, 3);
+}
+
+TEST_F(zEntPlayerUpdateTest, TheDrawnMatrixTiltsOnlyWhileDrawingAndUprightIsTheModelMatrix) {
+    mat.pos = {1.0f, 2.0f, 3.0f};
+    update(1.0f / 60.0f);
+    EXPECT_EQ(0, std::memcmp(&rendermat, &mat, sizeof(mat)));
+
+    // Tilted: the up row is drawnUp, the matrix flags word 0, the rows stay square to it.
+    zPlayerGlobals& p = globals.player;
+    const float s = std::sqrt(0.5f);
+    p.drawnUp = p.modelUp = {s, s, 0.0f};
+    mat.flags = 0x3;
+    gOnStep = [](const std::string& step) {
+        if (step == "player hitches")
+            gSeenMat = *globals.player.ent->model->Mat;
+    };
+    update(1.0f / 60.0f);
+    EXPECT_NEAR(rendermat.up.x, s, 1e-5f);
+    EXPECT_NEAR(rendermat.up.y, s, 1e-5f);
+    EXPECT_EQ(rendermat.flags, 0u);
+    EXPECT_NEAR(xVec3Dot(&rendermat.right, &rendermat.up), 0.0f, 1e-5f);
+    EXPECT_NEAR(xVec3Dot(&rendermat.at, &rendermat.up), 0.0f, 1e-5f);
+    EXPECT_EQ(rendermat.pos.x, 1.0f);
+    // The effects after the tilt see it; then the model gets its own matrix back.
+    EXPECT_NEAR(gSeenMat.up.x, s, 1e-5f);
+    EXPECT_EQ(mat.up.x, 0.0f);
+    EXPECT_EQ(mat.up.y, 1.0f);
+    EXPECT_EQ(mat.flags, 0x3u);
+}
+
+TEST_F(zEntPlayerUpdateTest, VelocityBlurStartsAtTenUnitsASecond) {
+    struct row {
+        float speed, blur;
+    };
+    for (const row& r : {row{9.99f, 0.0f}, row{10.0f, 0.5f * 100.0f / 2400.0f},
+                         row{30.0f, 0.5f * 900.0f / 2400.0f}, row{60.0f, 0.5f}}) {
+        frame.velocity = {0.0f, 0.0f, r.speed};
+        zEntPlayer_UpdateVelocityBlur();
+        EXPECT_NEAR(iCameraGetBlurriness(), r.blur, 1e-6f) << r.speed;
+    }
+    iCameraSetBlurriness(0.0f);
+}
+
+TEST_F(zEntPlayerUpdateTest, ASwitchRunsTheUpdateOnceMoreWithTheSameFrameTimeNeverThrice) {
+    // Character switching asks again in every run it makes.
+    gOnStep = [](const std::string& step) {
+        if (step == "player character switch")
+            g_doPlayerUpdateAgainDueToPlayerSwitch = 1;
+    };
+    update(0.04f);
+    EXPECT_EQ(count("player sub-steps"), 2);
+    EXPECT_EQ(count("player update again"), 1);
+    EXPECT_FLOAT_EQ(update_dt, 0.04f);
+    EXPECT_FLOAT_EQ(last_update_dt, 0.04f);
+}
+
+TEST_F(zEntPlayerUpdateTest, SlipDecksPushThePlayerDownTheirSlope) {
+    zPlayerGlobals& p = globals.player;
+    xEnt deck = {};
+    deck.base.id = xStrHash("slipdeck01");
+    collis.colls[0].optr = &deck;
+    const xVec3 n = {0.3f, 0.9f, 0.2f};
+    p.floorNormal = n;
+    surfSlickRatio = 1.0f;
+    lastFloorEnt = &deck;
+    const float dt = 0.1f; // five sub-steps of 0.02 s
+    update(dt);
+    const float k = 13.0f * dt;
+    EXPECT_NEAR(frame.transform.pos.x, k * n.x, 1e-5f);
+    EXPECT_NEAR(frame.transform.pos.z, k * n.z, 1e-5f);
+    EXPECT_NEAR(frame.transform.pos.y, -k * std::sqrt(n.x * n.x + n.z * n.z), 1e-5f);
+    EXPECT_EQ(lastFloorEnt, &deck);
+
+    // Another slippery entity is no slip deck: the push stops at the end of the frame.
+    xEnt other = {};
+    other.base.id = xStrHash("icefloor");
+    collis.colls[0].optr = &other;
+    update(dt);
+    EXPECT_EQ(lastFloorEnt, nullptr);
+    const xVec3 at = frame.transform.pos;
+    update(dt);
+    EXPECT_EQ(frame.transform.pos.x, at.x);
+    EXPECT_EQ(frame.transform.pos.z, at.z);
+}
+
+// ---- Movement from the pad -----------------------------------------------------------------
+
+TEST_F(zEntPlayerUpdateTest, DPadBeatsTheStickLeftOverRightUpOverDown) {
+    struct row {
+        uint32_t held;
+        int8_t stickX, stickY;
+        float dirX, dirZ; // expected direction of the step, camera straight ahead
+    };
+    // x positive left: left is -x in the world seen from a camera looking along +z.
+    for (const row& r :
+         {row{XPAD_LEFT | XPAD_RIGHT, 0, 0, 1.0f, 0.0f}, row{XPAD_UP | XPAD_DOWN, 0, 0, 0.0f, 1.0f},
+          row{XPAD_DOWN, 0, -127, 0.0f, -1.0f}, row{XPAD_RIGHT, 127, 0, -1.0f, 0.0f}}) {
+        pad.held = r.held;
+        pad.analogRaw[0] = r.stickX;
+        pad.analogRaw[1] = r.stickY;
+        move(0.1f);
+        const float l = moved();
+        ASSERT_GT(l, 0.0f) << r.held;
+        EXPECT_NEAR(frame.positionDelta.x / l, r.dirX, 1e-5f) << r.held;
+        EXPECT_NEAR(frame.positionDelta.z / l, r.dirZ, 1e-5f) << r.held;
+    }
+}
+
+TEST_F(zEntPlayerUpdateTest, WithoutHealthTheStickIsIgnoredButWallFacingAndDampingRun) {
+    zPlayerGlobals& p = globals.player;
+    p.tamblorData.Health = 0;
+    pad.analogRaw[1] = -127;
+    p.wallJumpState = 3;
+    sWallNormal = {-1.0f, 0.0f, 0.0f}; // the wall lies to the right: face +x
+    frame.velocity = {4.0f, 2.0f, 0.0f};
+    p.bspinActive = 1;
+    p.jumpState = 0;
+    move(0.1f);
+    EXPECT_EQ(moved(), 0.0f);
+    // At most 10 radians a second.
+    EXPECT_TRUE(frame.requestBits & XENT_REQ_ROT);
+    EXPECT_NEAR(frame.rotationDelta.angle, 1.0f, 1e-5f);
+    EXPECT_EQ(frame.velocity.y, 0.0f);
+    // 4 - 0.1 x 4 x 15 crosses 0 and stops there.
+    EXPECT_EQ(frame.velocity.x, 0.0f);
+    sWallNormal = {0.0f, 0.0f, 0.0f};
+}
+
+TEST_F(zEntPlayerUpdateTest, DampingUsesTheFirstCharactersValuesForEveryCharacter) {
+    zPlayerGlobals& p = globals.player;
+    p.tamblorData.spin_damp_xz = 2.0f;
+    p.dorrelData.spin_damp_xz = 50.0f;
+    p.dorrelData.Health = 0;
+    p.currentCharData = &p.dorrelData;
+    p.bspinActive = 1;
+    p.jumpState = 0;
+    frame.velocity = {4.0f, 0.0f, -4.0f};
+    move(0.1f);
+    EXPECT_FLOAT_EQ(frame.velocity.x, 4.0f - 0.1f * 4.0f * 2.0f);
+    EXPECT_FLOAT_EQ(frame.velocity.z, -4.0f + 0.1f * 4.0f * 2.0f);
+}
+
+TEST_F(zEntPlayerUpdateTest, StickMagnitudeRunsFromTheDeadZoneToFullDeflection) {
+    struct row {
+        int8_t stick;
+        float magnitude;
+    };
+    const float dt = 0.1f;
+    for (const row& r :
+         {row{31, 0.0f}, row{32, 0.0f}, row{71, 0.5f}, row{110, 1.0f}, row{127, 1.0f}}) {
+        pad.analogRaw[1] = static_cast<int8_t>(-r.stick);
+        move(dt);
+        EXPECT_NEAR(moved(), r.magnitude * dt, 1e-6f) << +r.stick;
+    }
+}
+
+TEST_F(zEntPlayerUpdateTest, PushingAwayFromTheViewerFollowsTheTurnedCamera) {
+    xMat4x3 cam = g_I3;
+    xMat3x3RotY(&cam, xPI / 2.0f);
+    *zCamGetMatrix() = cam;
+    pad.analogRaw[1] = -127;
+    move(0.1f);
+    const float l = moved();
+    ASSERT_GT(l, 0.0f);
+    EXPECT_NEAR(frame.positionDelta.x / l, cam.at.x, 1e-5f);
+    EXPECT_NEAR(frame.positionDelta.z / l, cam.at.z, 1e-5f);
+}
+
+TEST_F(zEntPlayerUpdateTest, GaitsTakeTheirSpeedFromTheMoveSpeedList) {
+    zPlayerGlobals& p = globals.player;
+    state.UserFlags = 4; // walking: the gait's speed, turned by the facing
+    struct row {
+        float magnitude;
+        float speed, top;
+        int32_t gait;
+    };
+    const float dt = 0.1f;
+    for (const row& r : {row{0.3f, 1.8f, 3.0f, 1}, row{0.75f, 5.0f, 7.0f, 2}}) {
+        PlayerAbsControl(&ent, 0.0f, 32.0f + r.magnitude * 78.0f, dt);
+        EXPECT_NEAR(moved(), r.speed * dt, 1e-4f) << r.magnitude;
+        EXPECT_FLOAT_EQ(maxVelmag, r.top) << r.magnitude;
+        EXPECT_EQ(p.speedClass, r.gait) << r.magnitude;
+    }
+    // At 0.1 or less the gait stays.
+    PlayerAbsControl(&ent, 0.0f, 32.0f + 0.1f * 78.0f, dt);
+    EXPECT_EQ(p.speedClass, 2);
+    // Any control owner releases the stick.
+    p.controlOwner = ZCONTROL_OWNER_TALKBOX;
+    PlayerAbsControl(&ent, 0.0f, 110.0f, dt);
+    EXPECT_EQ(moved(), 0.0f);
+    EXPECT_EQ(p.speedClass, 0);
+}
+
+TEST_F(zEntPlayerUpdateTest, SmallTurnsAreTakenWholeOrAtTheMinimumStep) {
+    struct row {
+        float diff, step;
+    };
+    for (const row& r : {row{0.005f, 0.005f}, row{0.01f, 0.006f}, row{-0.01f, -0.006f}}) {
+        frame.requestBits = 0;
+        // The direction is taken before the dead zone: the tiny x still steers.
+        PlayerAbsControl(&ent, 100.0f * std::tan(r.diff), 100.0f, 1.0f / 60.0f);
+        EXPECT_NEAR(frame.rotationDelta.angle, r.step, 1e-6f) << r.diff;
+        EXPECT_TRUE(frame.requestBits & XENT_REQ_ROT);
+    }
+}
+
+TEST_F(zEntPlayerUpdateTest, DrivingOwnerFacesTheVelocityAndVirarovGrabFacesTheCamera) {
+    zPlayerGlobals& p = globals.player;
+    p.controlOwner = ZCONTROL_OWNER_DRIVE;
+    frame.velocity = {0.0f, 0.0f, -1.0f}; // behind: turns toward pi, positive way first
+    PlayerAbsControl(&ent, 0.0f, 110.0f, 0.1f);
+    EXPECT_NEAR(std::fabs(frame.rotationDelta.angle), 4.0f * xPI * 0.1f, 1e-4f);
+    frame.rotationDelta.angle = 0.0f;
+    frame.velocity = {0.0f, 0.0f, -0.09f}; // below 0.1 a second: no turn
+    PlayerAbsControl(&ent, 0.0f, 110.0f, 0.1f);
+    EXPECT_EQ(frame.rotationDelta.angle, 0.0f);
+
+    p.controlOwner = 0;
+    state.Name = "VirarovGrab01";
+    xMat4x3 cam = g_I3;
+    cam.pos = {10.0f, 0.0f, 0.0f}; // the camera at +x: a quarter turn
+    *zCamGetMatrix() = cam;
+    PlayerAbsControl(&ent, 0.0f, 0.0f, 0.1f);
+    EXPECT_NEAR(frame.rotationDelta.angle, 4.0f * (xPI / 2.0f) * 0.1f, 1e-4f);
+    EXPECT_EQ(moved(), 0.0f);
+}
