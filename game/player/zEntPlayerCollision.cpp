@@ -6,5 +6,7 @@
 void zEntPlayerCollide(xEnt*, xScene*, float) {}
 
 void zEntPlayerCollTrigger(xEnt* ent, xScene* scene) {
-    zPlayerFromEnt(ent)->CollideTrigger(scene);
+    zPlayerVQ* player = zPlayerGet();
+    if (player != nullptr && &player->ent == ent)
+        player->CollideTrigger(scene);
 }

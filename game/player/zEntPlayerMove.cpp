@@ -218,18 +218,23 @@ bool slideStep(xEntFrame* frame, xAnimSingle* single, uint32_t F, float yaw, flo
     return true;
 }
 
-// The speed the class of the state gives; v on entry is the gait's speed.
-float classSpeed(uint32_t c, uint32_t F, float v, float m, float f, float& d, float yaw,
-                 xEntFrame* frame, float dt) {
+// The speed the class of the state gives; v on entry is the gait's speed. `still` is set
+// when the class asks for no motion at all.
+float classSpeed(uint32_t c, uint32_t F, float v, float m, float f, float& d, xEntFrame* frame,
+                 float dt, bool& still) {
+    still = false;
     switch (c) {
     case 2:
-        return f <= 0.0f || m == 0.0f ? v : v * f;
+        still = f <= 0.0f || m == 0.0f;
+        return v * f;
     case 4:
     case 10:
-        return f <= 0.0f ? v : v * f;
+        still = f <= 0.0f;
+        return v * f;
     case 6:
         if (F & F_COAST) {
-            if (surfSlickRatio != 0.0f)
+            still = surfSlickRatio != 0.0f;
+            if (still)
                 return v;
             const float coast = sPlayerCoastSpeed;
             sPlayerCoastSpeed -= 1.3333f * sPlayerCoastStartSpeed * dt;
@@ -237,7 +242,8 @@ float classSpeed(uint32_t c, uint32_t F, float v, float m, float f, float& d, fl
                 sPlayerCoastSpeed = 0.0f;
             return coast;
         }
-        if (m != 0.0f)
+        still = m == 0.0f;
+        if (!still)
             sPlayerCoastSpeed = sPlayerCoastStartSpeed = v;
         return v;
     case 12: {
@@ -249,7 +255,8 @@ float classSpeed(uint32_t c, uint32_t F, float v, float m, float f, float& d, fl
         return m;
     }
     case 14: {
-        if (f <= 0.0f)
+        still = f <= 0.0f;
+        if (still)
             return v;
         const float h = modelPos(globals.player.ent).y;
         if (frame->velocity.y < 0.0f && h < bbash_start_ht + 3.0f)
@@ -257,7 +264,6 @@ float classSpeed(uint32_t c, uint32_t F, float v, float m, float f, float& d, fl
         return 0.0f;
     }
     default:
-        (void)yaw;
         return m;
     }
 }
@@ -468,8 +474,7 @@ void PlayerAbsControl(xEnt* ent, float x, float y, float dt) {
             if ((F & (F_FULL_TURN | F_NO_TURN)) == 0) {
                 d = wrap(s - yaw);
                 f = std::cos(d);
-                frame->rotationDelta.angle = TURN_RATE * d * dt;
-                frame->requestBits |= XENT_REQ_ROT;
+                turnToward(frame, yaw, s, TURN_RATE, dt);
                 if (p.bubbleBowlRoll != 0) {
                     d *= 0.1f;
                     f = std::cos(d);
@@ -539,7 +544,12 @@ void PlayerAbsControl(xEnt* ent, float x, float y, float dt) {
         else if (std::fabs(d) >= 30.0f * DEG)
             s = d > 0.0f ? yaw + 30.0f * DEG : yaw - 30.0f * DEG;
     }
-    v = classSpeed(c, F, v, m, f, d, yaw, frame, dt);
+    bool still = false;
+    v = classSpeed(c, F, v, m, f, d, frame, dt, still);
+    if (still) {
+        leanStep(single, F, G, d, dt);
+        return;
+    }
     animSpeed(single, c, v);
 
     if (surfSlickRatio != 0.0f && p.controlOwner == 0) {

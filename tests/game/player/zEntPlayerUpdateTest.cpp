@@ -282,9 +282,11 @@ TEST_F(zEntPlayerUpdateTest, DeathFadesToBlackThenLosesAChanceWithHealthBack) {
     EXPECT_EQ(count("player death fade"), 1);
     EXPECT_FLOAT_EQ(p.damageTimer, 1.0f / 3.0f);
     // The failure sound is asked every frame until the chance is lost.
+    // 1/3 s runs out in the fourth frame after the fade began.
     update(0.1f);
     update(0.1f);
-    EXPECT_EQ(count("player failure sound"), 3);
+    update(0.1f);
+    EXPECT_EQ(count("player failure sound"), 4);
     EXPECT_EQ(count("player lose chance"), 0);
     EXPECT_EQ(p.tamblorData.Health, 0);
     update(0.1f);
