@@ -1,4 +1,5 @@
 #ifdef QV27_TEST_WITH_CORE
+#include "core/entity/xFFX.h"
 #include "core/env/xEnv.h"
 #include "core/mem/xMemMgr.h"
 #endif
@@ -21,6 +22,10 @@ class freshMemory : public ::testing::EmptyTestEventListener {
         // The scene's environment lived in the memory just laid out anew: unloading a pack's
         // level geometry must not look into it.
         gCurXEnv = nullptr;
+        // So did the entity effect pools: a scene init makes them again.
+        xFFXPoolInit(0);
+        xFFXShakePoolInit(0);
+        xFFXRotMatchPoolInit(0);
 #endif
     }
 };
