@@ -377,6 +377,25 @@ TEST_F(zEntPlayerUpdateTest, SlipDecksPushThePlayerDownTheirSlope) {
     EXPECT_EQ(frame.transform.pos.z, at.z);
 }
 
+TEST_F(zEntPlayerUpdateTest, ThePadWalksAndRunsThePlayerThroughTheUpdate) {
+    struct row {
+        uint32_t kind; // movement class of the state
+        int8_t stickY; // pushed away from the viewer
+        float speed;   // units a second: walk 3 x 0.3 / 0.5, run 7
+    };
+    for (const row& r : {row{4, static_cast<int8_t>(-(32 + 23)), 3.0f * (23.0f / 78.0f) / 0.5f},
+                         row{6, -127, 7.0f}}) {
+        mat = g_I3;
+        state.UserFlags = r.kind;
+        pad.analogRaw[1] = r.stickY;
+        for (int i = 0; i < 60; i++)
+            update(1.0f / 60.0f);
+        EXPECT_NEAR(mat.pos.z, r.speed, 1e-3f) << r.kind;
+        EXPECT_NEAR(mat.pos.x, 0.0f, 1e-5f) << r.kind;
+        EXPECT_EQ(globals.player.speedClass, r.kind == 4 ? 1 : 2);
+    }
+}
+
 // ---- Movement from the pad -----------------------------------------------------------------
 
 TEST_F(zEntPlayerUpdateTest, DPadBeatsTheStickLeftOverRightUpOverDown) {
