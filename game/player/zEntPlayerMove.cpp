@@ -208,8 +208,9 @@ bool slideStep(xEntFrame* frame, xAnimSingle* single, uint32_t F, float yaw, flo
         p.slideAirMomentum = g.SlideAirHoldTime;
     } else {
         p.slideAirMomentum -= dt;
-        if (p.slideAirMomentum < 0.0f) {
-            // The slide's motion is handed to the physics.
+        if (p.slideAirMomentum <= 0.0f) {
+            // The slide's motion is handed to the physics, also when the hold runs out
+            // exactly: a hold time left of 0 ends the slide motion without another step.
             p.slideAirMomentum = 0.0f;
             frame->velocity.x = V.x;
             frame->velocity.z = V.z;

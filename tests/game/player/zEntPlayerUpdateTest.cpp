@@ -13,6 +13,9 @@
 #include "game/player/zEntPlayerJumpCB.h"
 #include "game/player/zEntPlayerMove.h"
 #include "game/player/zEntPlayerUpdate.h"
+#include "game/surface/zSurface.h"
+#include "core/entity/xFFX.h"
+#include "core/surface/xSurface.h"
 #include "game/zGlobals.h"
 #include "platform/camera/iCamera.h"
 #include "platform/pad/iPad.h"
@@ -536,4 +539,116 @@ TEST_F(zEntPlayerUpdateTest, DrivingOwnerFacesTheVelocityAndVirarovGrabFacesTheC
     PlayerAbsControl(&ent, 0.0f, 0.0f, 0.1f);
     EXPECT_NEAR(frame.rotationDelta.angle, 4.0f * (xPI / 2.0f) * 0.1f, 1e-4f);
     EXPECT_EQ(moved(), 0.0f);
+}
+
+TEST_F(zEntPlayerUpdateTest, SlidesFollowTheirVelocityRaiseTheCapAndHandTheMotionOver) {
+    zPlayerGlobals& p = globals.player;
+    zGlobalSettings& g = p.g;
+    g.SlideAccelVelMin = 6.0f;
+    g.SlideAccelVelMax = 9.0f;
+    g.SlideAccelStart = 9.0f;
+    g.SlideAccelEnd = 4.5f;
+    g.SlideAccelPlayerFwd = g.SlideAccelPlayerBack = 5.0f;
+    g.SlideAccelPlayerSide = 15.0f;
+    g.SlideVelMaxStart = 12.0f;
+    g.SlideVelMaxEnd = 17.0f;
+    g.SlideVelMaxIncTime = 6.0f;
+    g.SlideVelMaxIncAccel = 1.0f;
+    g.SlideAirHoldTime = 1.0f;
+    tslide_maxspd = 12.0f;
+    tslide_maxspd_tmr = 0.0f;
+    p.jumpState = 0;
+    p.slideTrackFlags = 1;
+    p.slideDirX = 1.0f;
+    p.slideDirZ = 0.0f;
+    p.slideVel = {12.0f, 0.0f, 0.0f};
+
+    // The stick pushes the slide sideways, and the facing follows the slide's velocity (near
+    // a quarter turn to +x), not the stick (straight ahead).
+    PlayerAbsControl(&ent, 0.0f, 110.0f, 0.125f);
+    EXPECT_GT(p.slideVel.z, 1.0f);
+    EXPECT_NEAR(std::hypot(p.slideVel.x, p.slideVel.z), 12.0f, 1e-4f); // the starting cap
+    EXPECT_NEAR(frame.rotationDelta.angle, 4.0f * std::atan2(p.slideVel.x, p.slideVel.z) * 0.125f,
+                1e-5f);
+    EXPECT_FLOAT_EQ(p.slideAirMomentum, 1.0f);
+    // The cap rises from 12 to 17 over 6 s on the track: half way after 3 s more.
+    for (int i = 0; i < 24; i++)
+        PlayerAbsControl(&ent, 0.0f, 0.0f, 0.125f);
+    EXPECT_NEAR(tslide_maxspd, 14.5f, 1e-4f);
+    for (int i = 0; i < 40; i++)
+        PlayerAbsControl(&ent, 0.0f, 0.0f, 0.125f);
+    EXPECT_NEAR(tslide_maxspd, 17.0f, 1e-4f);
+    EXPECT_NEAR(std::hypot(p.slideVel.x, p.slideVel.z), 17.0f, 1e-4f);
+
+    // Off the track the slide's motion goes on for 1 s, then the physics velocity takes it.
+    p.slideTrackFlags = 0;
+    p.jumpState = 2;
+    for (int i = 0; i < 7; i++) {
+        PlayerAbsControl(&ent, 0.0f, 0.0f, 0.125f);
+        EXPECT_NEAR(frame.positionDelta.x, 0.125f * p.slideVel.x, 1e-4f) << i;
+        EXPECT_EQ(frame.velocity.x, 0.0f) << i;
+    }
+    PlayerAbsControl(&ent, 0.0f, 0.0f, 0.125f);
+    EXPECT_EQ(p.slideAirMomentum, 0.0f);
+    EXPECT_FLOAT_EQ(frame.velocity.x, p.slideVel.x);
+}
+
+TEST_F(zEntPlayerUpdateTest, RootMotionOfTheFirstSubStepIsSpreadOverTheFrame) {
+    single.SingleFlags = 0x4;
+    single.PhysicsDelta = {0.0f, 0.0f, 0.3f};
+    sPlayerUpdateCount = 3;
+    for (int32_t i = 0; i < 3; i++) {
+        sPlayerUpdateIndex = i;
+        PlayerAbsControl(&ent, 0.0f, 0.0f, 1.0f / 60.0f);
+        EXPECT_NEAR(frame.positionDelta.z, 0.1f, 1e-6f) << i;
+        EXPECT_TRUE(frame.requestBits & XENT_REQ_POS);
+    }
+    EXPECT_EQ(single.SingleFlags & 0x4u, 0u);
+    EXPECT_EQ(single.PhysicsDelta.z, 0.0f);
+}
+
+TEST_F(zEntPlayerUpdateTest, RotationMatchingStopsAtTheMaximumAndRelaxesAfterATenthOfASecond) {
+    zPlayerGlobals& p = globals.player;
+    zSurfAssetBase asset = {};
+    asset.moveFlags = 0x2; // match orientation
+    zSurfaceProps props = {};
+    props.asset = &asset;
+    xSurface surf = {};
+    surf.moprops = &props;
+    xModelInstance floorModel = {};
+    floorModel.Surface = &surf;
+    xEnt floorEnt = {};
+    collis.colls[0].flags = XCOLLIS_HIT;
+    collis.colls[0].optr = &floorEnt;
+    collis.colls[0].mptr = &floorModel;
+
+    xFFXRotMatchState rm = {};
+    const float maxAngle = 30.0f * xPI / 180.0f;
+    rm.state[ROTMATCH_MAX_ANGLE] = maxAngle;
+    rm.state[ROTMATCH_MATCH_TIME] = 0.1f;
+    rm.state[ROTMATCH_RELAX_TIME] = 0.3f;
+    const float s = std::sqrt(0.5f);
+    p.floorNormal = {s, s, 0.0f}; // 45 degrees: steeper than the maximum
+    for (int i = 0; i < 4; i++) {
+        PlayerRotMatchUpdateEnt(&ent, nullptr, 1.0f, &rm);
+        EXPECT_NEAR(std::acos(p.modelUp.y), maxAngle, 0.0015f) << i;
+        EXPECT_GT(p.modelUp.x, 0.0f);
+    }
+    // A floor that does not ask for matching: the model stays tilted for 0.1 s, then rights.
+    asset.moveFlags = 0;
+    const xVec3 tilted = p.modelUp;
+    for (int i = 0; i < 3; i++) {
+        PlayerRotMatchUpdateEnt(&ent, nullptr, 0.04f, &rm);
+        EXPECT_EQ(p.modelUp.y, tilted.y) << i;
+    }
+    PlayerRotMatchUpdateEnt(&ent, nullptr, 0.04f, &rm);
+    EXPECT_GT(p.modelUp.y, tilted.y);
+    // A model already tilted beyond the maximum on such a floor is left alone.
+    asset.moveFlags = 0x2;
+    const xVec3 far = {std::sin(0.7f), std::cos(0.7f), 0.0f};
+    p.modelUp = far;
+    p.floorNormal = {std::sin(0.9f), std::cos(0.9f), 0.0f};
+    PlayerRotMatchUpdateEnt(&ent, nullptr, 1.0f, &rm);
+    EXPECT_EQ(p.modelUp.x, far.x);
+    EXPECT_EQ(p.modelUp.y, far.y);
 }
