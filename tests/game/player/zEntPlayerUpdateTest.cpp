@@ -652,3 +652,22 @@ TEST_F(zEntPlayerUpdateTest, RotationMatchingStopsAtTheMaximumAndRelaxesAfterATe
     EXPECT_EQ(p.modelUp.x, far.x);
     EXPECT_EQ(p.modelUp.y, far.y);
 }
+
+TEST_F(zEntPlayerUpdateTest, GrabTurnsAreLimitedAlikeBothWays) {
+    zPlayerGlobals& p = globals.player;
+    xEnt target = {};
+    state.Name = "Carry_Pickup";
+    p.grabActive = 1;
+    p.throwTarget = &target;
+    p.grabYawRate = 10.0f;
+    struct row {
+        float diff, dt, turn;
+    };
+    for (const row& r : {row{0.5f, 0.01f, 0.1f}, row{-0.5f, 0.01f, -0.1f}, row{0.5f, 0.1f, 0.5f},
+                         row{-0.5f, 0.1f, -0.5f}}) {
+        p.grabYaw = r.diff < 0.0f ? x2PI + r.diff : r.diff;
+        PlayerAbsControl(&ent, 0.0f, 110.0f, r.dt);
+        EXPECT_NEAR(frame.rotationDelta.angle, r.turn, 1e-5f) << r.diff << " " << r.dt;
+        EXPECT_FALSE(frame.requestBits & XENT_REQ_POS);
+    }
+}
