@@ -488,6 +488,7 @@ void zEntPlayer_Update(xEnt* ent, xScene* scene, float dt) {
         gCurrentPlayer = 0;
     if (dt < MIN_DT)
         return;
+    // A player whose character has no model yet has no matrix to move or draw.
     if (ent->frame == nullptr || ent->model == nullptr || ent->model->Mat == nullptr)
         return;
 
