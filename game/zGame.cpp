@@ -216,7 +216,9 @@ void zGamePlayersInit(uint32_t sceneId) {
         }
     }
     globals.player.currentTag = zConfig_getPlayerTag(sceneId, 0);
-    if (player != nullptr) {
+    // A scene without its player asset has no player of its own: the player object found is
+    // the previous scene's, whose memory went with that scene.
+    if (player != nullptr && asset != nullptr) {
         xTrace("player reset");
         zPlayerReset(globals.player.ent);
     }

@@ -10,10 +10,12 @@
 //         a ball of that radius around the origin (12 bands of 16 quads), lit by the
 //         world's lights and tinted by its material colour R G B A, textured when TEXTURE
 //         is given
-//     rwmodel figure OUTPUT
+//     rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid]
 //         the skinned standing figure: eight bones (a root on the ground, hips, torso,
 //         head, left thigh, left shin, right thigh, right shin), 1.8 units tall, feet at
-//         y = 0; lit by the world's lights and tinted by its materials' colours
+//         y = 0; lit by the world's lights and tinted by its materials' colours (cloth
+//         CR CG CB and skin SR SG SB when given); --rigid binds every vertex to the root
+//         bone alone, so the figure stands whole while no animation poses its limbs
 //     rwmodel face OUTPUT
 //         a flat prelit face, 1 unit across, facing +z: a 7 x 7 grid of vertices (row by row
 //         from the top-left, x = column / 6 - 0.5, y = 0.5 - row / 6) with brows on row 1,
@@ -46,7 +48,8 @@ int usage() {
     std::fprintf(stderr, "usage: rwmodel box|litbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
                          "| ball OUTPUT RADIUS R G B A [TEXTURE] "
                          "[--colltree[=LEAF]]\n"
-                         "       rwmodel figure OUTPUT [--colltree[=LEAF]]\n"
+                         "       rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid] "
+                         "[--colltree[=LEAF]]\n"
                          "       rwmodel face OUTPUT\n"
                          "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 "
                          "[FORMAT[:PALETTE] [MIPS]]\n");
@@ -155,8 +158,25 @@ int main(int argc, char** argv) {
         ball.geometries[0].modulate = true;
         withTrees(ball);
         out = mdlWriteClump(tagged(ball));
-    } else if (kind == "figure" && argc == 3) {
+    } else if (kind == "figure" && (argc == 3 || argc == 4 || argc == 9 || argc == 10)) {
+        const bool rigid = std::strcmp(argv[argc - 1], "--rigid") == 0;
+        if (rigid)
+            argc--;
+        if (argc != 3 && argc != 9)
+            return usage();
         mdlClump figure = mdlFigure();
+        mdlGeometry& g = figure.geometries[0];
+        if (argc == 9) {
+            g.materials[0].rgba = {byteArg(argv[3]), byteArg(argv[4]), byteArg(argv[5]), 255};
+            g.materials[1].rgba = {byteArg(argv[6]), byteArg(argv[7]), byteArg(argv[8]), 255};
+        }
+        if (rigid) {
+            g.skin.usedBones = {0};
+            for (auto& i : g.skin.indices)
+                i = {0, 0, 0, 0};
+            for (auto& w : g.skin.weights)
+                w = {1.0f, 0.0f, 0.0f, 0.0f};
+        }
         figure.geometries[0].prelit.clear();
         figure.geometries[0].modulate = true;
         withTrees(figure);

@@ -3,6 +3,8 @@
 
 struct xScene;
 namespace cruise_bubble {
+// Does nothing yet. Once built: prepares the missile for the first character's scene.
+inline void init() {} // hook: until zEntCruiseBubble
 // Does nothing yet. Once built: draws the cruise-bubble display while the missile is fully active.
 inline void render_screen() {} // hook: until zEntCruiseBubble
 // Does nothing yet. Once built: the missile leaves with the scene.

@@ -2,7 +2,9 @@
 
 #include "core/base/xBase.h"
 #include "core/anim/xAnim.h"
+#include "core/camera/xCamera.h"
 #include "core/collision/xCollide.h"
+#include "core/entity/xEntBoulder.h"
 #include "core/event/xEvent.h"
 #include "core/ini/xIni.h"
 #include "core/math/xMath.h"
@@ -22,6 +24,10 @@
 #include "game/player/zBungeeState.h"
 #include "game/player/zEntPlayerMove.h"
 #include "game/player/zEntPlayerOOBState.h"
+#include "game/fx/zParEmitter.h"
+#include "game/player/zEntCruiseBubble.h"
+#include "game/player/zEntPlayerLedge.h"
+#include "game/player/zEntPlayerSwitch.h"
 #include "game/ui/zTalkBox.h"
 #include "core/model/xModel.h"
 #include "game/camera/zCamera.h"
@@ -30,6 +36,7 @@
 #include "game/event/zEvent.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
+#include "host/gfx/hostRwRaster.h"
 #include "platform/pad/iPad.h"
 
 #include <cmath>
@@ -44,6 +51,8 @@ namespace {
 int32_t gInitShadow = 0;
 }
 float bbash_vel = 0.0f;
+xMat4x3 rendermat = {};
+bool sModelUpdatedOnce = false;
 
 float sThrowAngle = 0.0f;
 zTimerBase sQelCarryCommentTimer = {};
@@ -425,6 +434,20 @@ void load_player_ini() {
 
 // ---- Creation ----------------------------------------------------------------------------
 
+xParEmitter* sEmitSpinBubbles = nullptr;
+xParEmitter* sEmitSundae = nullptr;
+xParEmitter* sEmitStankBreath = nullptr;
+xParEmitter* gEmitBFX = nullptr;
+xParEmitter* sSlideDustEmit = nullptr;
+iSndGroupHandle surfaceSoundGroupID[SURFACE_SOUND_GROUPS] = {};
+iSndGroupHandle surfaceSoundGroupTamblor = nullptr;
+iSndGroupHandle surfaceSoundGroupDorrel = nullptr;
+int32_t sCurrentSurface = -1;
+xEnt* sHitch[MAX_HITCHES] = {};
+int32_t sNumHitches = 0;
+float sHitchAngle = 0.0f;
+xBase* stun_rumble[STUN_RUMBLES] = {};
+
 const uint8_t tamblorCostumeAtomicOrder[11][11] = {
     {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10}, {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10},
     {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10}, {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10},
@@ -465,6 +488,17 @@ const char* const sTambQelModels[3] = {"tambqel_0_bind.MINF", "tambqel_1_bind.MI
 const char* const sCarModel = "roviz_wagon_bind.MINF";
 
 xAssetView sPlayerAssetView;
+
+constexpr uint8_t BT_HITCH_A = 27;
+constexpr uint8_t BT_HITCH_B = 6;
+constexpr uint8_t BT_HITCH_C = 11;
+constexpr int32_t FIRST_SLIDE_SOUND_SURFACE = 14;
+constexpr int32_t SLIDE_SOUND_SURFACES = 8;
+const char* const sStunRumbleNames[STUN_RUMBLES] = {
+    "QEL_STUN_SMALL",       "QEL_STUN_MEDIUM",          "QEL_STUN_LARGE",
+    "QEL_STUN_LUDICROUS",   "QEL_STUN_SMALL_SUPER",     "QEL_STUN_MEDIUM_SUPER",
+    "QEL_STUN_LARGE_SUPER", "QEL_STUN_LUDICROUS_SUPER",
+};
 
 // Model tags: fixed points on the characters' atomics for attacks and effects.
 xModelTag sTamblorLHand, sTamblorRHand, sTamblorRElbow, sTamblorLElbow, sStankTag;
@@ -547,6 +581,43 @@ xAssetView playerAssetBytes(xEntAsset* asset) {
     return xAssetView(asset, ENT_ASSET_SIZE);
 }
 
+// Trailer hitches: entities of the three kinds that carry hitches whose asset names the
+// hitch model info.
+void findHitches() {
+    sNumHitches = 0;
+    sHitchAngle = 0.0f;
+    const zScene* scene = globals.sceneCur;
+    if (scene == nullptr || scene->objects == nullptr)
+        return;
+    const uint32_t hitchInfo = xStrHash("trailer_hitch");
+    for (int32_t i = 0; i < scene->numObjects && sNumHitches < MAX_HITCHES; i++) {
+        xBase* b = scene->objects[i];
+        if (b == nullptr || !xBaseIsEntity(b) ||
+            (b->baseType != BT_HITCH_A && b->baseType != BT_HITCH_B && b->baseType != BT_HITCH_C))
+            continue;
+        xEnt* e = xEntFromBase(b);
+        if (e->asset != nullptr && e->asset->modelInfoID == hitchInfo)
+            sHitch[sNumHitches++] = e;
+    }
+}
+
+void findSlideSounds() {
+    static const char* const names[SLIDE_SOUND_SURFACES] = {
+        "SLIDE_TUB_WOOD_SG",    "SLIDE_TUB_SAND_SG",     "SLIDE_TUB_ROCK_SG",
+        "SLIDE_SHELL_ROCK_SG",  "SLIDE_SHELL_TONGUE_SG", "SLIDE_CROWN_HOSE_SG",
+        "SLIDE_CROWN_CABLE_SG", "SLIDE_CROWN_METAL_SG",
+    };
+    for (iSndGroupHandle& h : surfaceSoundGroupID)
+        h = nullptr;
+    for (int32_t i = 0; i < SLIDE_SOUND_SURFACES; i++)
+        surfaceSoundGroupID[FIRST_SLIDE_SOUND_SURFACE + i] =
+            xSndMgrGetSoundGroup(xStrHash(names[i]));
+    surfaceSoundGroupTamblor = xSndMgrGetSoundGroup(xStrHash("VQ_tb_loop_grp"));
+    surfaceSoundGroupDorrel = xSndMgrGetSoundGroup(xStrHash("Qel_slide_loop_grp"));
+    sSlideDustEmit = zParEmitterFind(xStrHash("TUB_DUST_EMIT"));
+    sCurrentSurface = -1;
+}
+
 } // namespace
 
 void zEntPlayerSetAssetView(xAssetView view) {
@@ -582,6 +653,7 @@ void zEntPlayerCommonInit(xEnt* ent, xEntAsset* asset) {
         ent->base.link = nullptr;
     zEntPlayerRotMatchAdd(ent);
 
+    gBowlButton = 0;
     lastgCurrentPlayer = NO_PLAYER_YET;
     p.controlOwner = 0;
     p.frozen = 0;
@@ -608,11 +680,20 @@ void zEntPlayer_TamblorInit(xEnt* ent, xEntAsset* asset, int32_t costume) {
         tamblorTags(p, ent);
     }
 
+    sEmitSpinBubbles = zParEmitterFind(xStrHash("PAREMIT_GRAB_BUBBLES"));
+    sEmitSundae = zParEmitterFind(xStrHash("PAREMIT_CLOUD"));
+    sEmitStankBreath = zParEmitterFind(xStrHash("PAREMIT_STANK"));
+    gEmitBFX = zParEmitterFind(xStrHash("PAREMIT_BFX"));
+
+    sModelUpdatedOnce = false;
     // The bubble bash rises at this speed for BBashCVTime, then falls under gravity.
     const zGlobalSettings& g = p.g;
     const float fall = g.BBashTime - g.BBashCVTime;
     bbash_vel = (g.BBashHeight + 0.5f * g.Gravity * fall * fall) / g.BBashTime;
 
+    cruise_bubble::init();
+    findHitches();
+    findSlideSounds();
     zEntPlayerCommonInit(ent, asset);
     p.currentCharData = &p.tamblorData;
 }
@@ -628,6 +709,9 @@ void zEntPlayer_DorrelInit(xEnt* ent, xEntAsset* asset, int32_t) {
         p.modelDorrel = nullptr;
     }
     zEntPlayerCommonInit(ent, asset);
+    for (int32_t i = 0; i < STUN_RUMBLES; i++)
+        stun_rumble[i] = zSceneFindObject(xStrHash(sStunRumbleNames[i]));
+    findSlideSounds();
     p.currentCharData = &p.dorrelData;
 }
 
@@ -635,6 +719,7 @@ void zEntPlayer_TambQelInit(xEnt* ent, xEntAsset* asset) {
     zPlayerGlobals& p = globals.player;
     xModelInstance* model = nullptr;
     p.modelTambQel = searchModels(ent, sTambQelModels, 3, &model) ? model : nullptr;
+    findSlideSounds();
     p.currentCharData = &p.tambqelData;
     zEntPlayerCommonInit(ent, asset);
 }
@@ -653,6 +738,16 @@ void zEntPlayer_TambBallInit(xEnt* ent, xEntAsset* asset) {
 
 void zEntPlayer_SceneExit() {
     zPlayerGlobals& p = globals.player;
+    sNumHitches = 0;
+    const bool hadBall = zEntPlayerGetBBowl() != nullptr;
+    for (xEntBoulder*& ball : p.bubbleBowlBall) {
+        if (ball != nullptr)
+            xEntBoulder_Kill(ball);
+        ball = nullptr;
+    }
+    if (hadBall)
+        zEntPlayerFX::SuperMachoBowlLightningRemoveAll();
+    zEntPlayerFX::CartShieldReset();
     p.modelTamblor = p.modelDorrel = p.modelTambQel = p.modelCar = nullptr;
     p.lassoTagModel = nullptr;
     for (xModelInstance*& slot : p.costumeAtomics)
@@ -663,6 +758,10 @@ void zEntPlayer_SceneExit() {
 
 zPlayerHitTran dorrelHitTran[8] = {};
 int32_t dorrelHitMax = 0;
+RpAtomic* sReticleModel[4] = {};
+RwRaster* sBowlingLaneRast = nullptr;
+RwRaster* sThrowArrowRast = nullptr;
+xMat4x3 sReticleMat[2] = {};
 
 namespace {
 
@@ -699,6 +798,15 @@ constexpr uint8_t BT_SLIDE_SIMPLE = 11;
 constexpr uint16_t SLIDE_TRACK_CLEARED_FLAGS = 0x08 | 0x10;
 constexpr int32_t MAX_HIT_ANIMS = 8;
 constexpr float FADE_IN_TIME = 1.0f;
+constexpr uint8_t PLAYER_COLLISION_CHECKS = 0x2E;
+constexpr uint32_t ANIM_STATE_FLAG_CLEARED = 0x40;
+constexpr uint32_t MODL = xFourCC('M', 'O', 'D', 'L');
+constexpr uint32_t RWTX = xFourCC('R', 'W', 'T', 'X');
+// The slope from which the player slides until a surface gives another: 20 degrees.
+constexpr float SLIDE_START_ANGLE = 0.349066f;
+
+// The target matrix of the follow camera's previous frame, cleared at a reset.
+xMat4x3 sCameraLastMat = {};
 
 zPlayerCharData& currentData(zPlayerGlobals& p) {
     return gCurrentPlayer == 1 ? p.dorrelData : gCurrentPlayer == 3 ? p.tambqelData : p.tamblorData;
@@ -762,6 +870,102 @@ void resetTransient(zPlayerGlobals& p) {
     p.slideTrackFlags = 0;
     p.frozen = 0;
     p.airGravity = p.g.Gravity;
+    p.springboard = nullptr;
+    p.lassoFlags = 0;
+    p.speedClass = 0;
+    p.walkSpeedScale = 1.0f;
+    p.moveAnimSpeed = 1.0f;
+    p.slideVel = {0.0f, 0.0f, 0.0f};
+    p.slideAirMomentum = 0.0f;
+    p.drawnUp = {0.0f, 1.0f, 0.0f};
+    p.modelUp = {0.0f, 1.0f, 0.0f};
+    p.modelUpTime = 0.0f;
+}
+
+// The entity back at its asset's place and heading, standing on nothing, with the player's
+// collision checks; the follow camera starts behind it.
+void resetEntity(zPlayerGlobals& p, xEnt* ent) {
+    p.floorSurface = nullptr;
+    p.floorNormal = {0.0f, 1.0f, 0.0f};
+    if (ent->collis != nullptr)
+        ent->collis->chk_flags = PLAYER_COLLISION_CHECKS;
+    if (ent->asset != nullptr) {
+        xEntReset(ent);
+        if (ent->frame != nullptr) {
+            ent->frame->rotation.axis = {0.0f, 1.0f, 0.0f};
+            ent->frame->rotation.angle = ent->asset->ang[0];
+        }
+    }
+    xEntDriveInit(&p.drive, ent);
+    p.drive.flags = XENTDRIVE_FOLLOW_YAW;
+
+    xCamera* cam = &globals.camera;
+    xMat4x3* target = ent->model != nullptr && ent->model->Mat != nullptr ? ent->model->Mat
+                      : ent->frame != nullptr                             ? &ent->frame->transform
+                                                                          : nullptr;
+    xCameraSetTargetMatrix(cam, target);
+    sCameraLastMat = {};
+    xCameraSetTargetOMatrix(cam, &sCameraLastMat);
+    zCameraReset(cam);
+
+    if (ent->collis != nullptr) {
+        for (xCollis& c : ent->collis->colls)
+            c = {};
+        if (ent->frame != nullptr)
+            xEntBeginCollide(ent, globals.sceneCur, 0.0f);
+    }
+    xEntSetNostepNormAngle(SLIDE_START_ANGLE);
+}
+
+// A state's animation is a blend grid of three by one.
+bool isGrid3x1(const xAnimState* st) {
+    const xAnimFile* f = st->Data;
+    return f != nullptr && (f->FileFlags & XANIM_FILE_BILINEAR) != 0 && f->NumAnims[0] == 3 &&
+           f->NumAnims[1] == 1;
+}
+
+void firstState(xModelInstance* m) {
+    if (m == nullptr || m->Anim == nullptr || m->Anim->Table == nullptr ||
+        m->Anim->Single == nullptr || m->Anim->Table->StateList == nullptr)
+        return;
+    xAnimPlaySetState(&m->Anim->Single[0], m->Anim->Table->StateList, 0.0f);
+}
+
+// Animation flags, costume parts and first states of the character models.
+void resetModels(zPlayerGlobals& p, xEnt* ent) {
+    xModelInstance* model = ent != nullptr ? ent->model : nullptr;
+    if (model != nullptr && model->Anim != nullptr && model->Anim->Table != nullptr)
+        for (xAnimState* st = model->Anim->Table->StateList; st != nullptr; st = st->Next)
+            if ((st->Flags & ANIM_STATE_FLAG_CLEARED) != 0 && !isGrid3x1(st))
+                st->Flags &= ~ANIM_STATE_FLAG_CLEARED;
+    // Parts from the fourth on are shown again only when the drawing asks for them.
+    int32_t n = 0;
+    for (xModelInstance* m = model; m != nullptr; m = m->Next, n++)
+        if (n >= 3)
+            m->Flags &= static_cast<uint16_t>(~(XMODEL_BOUNDED | XMODEL_EVAL));
+    firstState(p.modelTamblor);
+    firstState(p.modelDorrel);
+    firstState(p.modelTambQel);
+    if (model != p.modelTamblor && model != p.modelDorrel && model != p.modelTambQel)
+        firstState(model);
+}
+
+// The raster of the texture asset of that name; null when the scene has none.
+RwRaster* textureRaster(const char* name) {
+    const RwTexture* t =
+        static_cast<const RwTexture*>(xSTFindAssetOfType(xStrHash(name), RWTX, nullptr));
+    return t != nullptr ? RwTextureGetRaster(t) : nullptr;
+}
+
+// The reticle models: the hand, and the joke marker while the extras cheat is on.
+void findReticleModels() {
+    const char* const names[4] = {"target_reticle_hand", "target_reticle_hand",
+                                  "joke_target_marker", "joke_target_marker"};
+    for (int32_t i = 0; i < 4; i++)
+        sReticleModel[i] =
+            static_cast<RpAtomic*>(xSTFindAssetOfType(xStrHash(names[i]), MODL, nullptr));
+    for (xMat4x3& m : sReticleMat)
+        m = g_I3;
 }
 
 void collectHitAnims(const xModelInstance* model) {
@@ -827,20 +1031,24 @@ void zEntPlayerReset(xEnt* ent) {
         resetProgress(p);
     }
 
+    p.predictDir = {0.0f, 1.0f, 0.0f};
+    p.predictSpeed = 0.0f;
+    for (xEntBoulder* ball : p.bubbleBowlBall)
+        if (ball != nullptr)
+            xEntBoulder_Kill(ball);
+    zEntPlayerFX::SuperMachoBowlLightningRemoveAll();
+    zEntPlayerFX::HammerThrowReset();
+
     resetTransient(p);
+    if (p.lassoTarget != nullptr) {
+        p.lassoTarget = nullptr;
+        zCameraDisableLassoCam();
+    }
     if (ent != nullptr) {
         ent->move = zEntPlayer_Move;
-        xEntDriveInit(&p.drive, ent);
-        p.drive.flags = 1;
-        // The frame turns about the vertical from the asset's heading.
-        if (ent->frame != nullptr) {
-            ent->frame->rotation.axis = {0.0f, 1.0f, 0.0f};
-            ent->frame->rotation.angle = ent->asset != nullptr ? float(ent->asset->ang[0]) : 0.0f;
-        }
+        resetEntity(p, ent);
     }
-    p.floorSurface = nullptr;
-    p.floorNormal = p.drawnUp = p.modelUp = {0.0f, 1.0f, 0.0f};
-    p.modelUpTime = 0.0f;
+    resetModels(p, ent);
     p.walkSpeedScale = 1.0f;
 
     if (globals.sceneCur != nullptr && globals.sceneCur->sceneID == SCENE_ID_MNU_START) {
@@ -854,9 +1062,19 @@ void zEntPlayerReset(xEnt* ent) {
     const xColor_tag clear = {0, 0, 0, 0};
     xScrFxFade(&black, &clear, FADE_IN_TIME, 0);
 
+    if (p.modelTamblor != nullptr)
+        PlayerLedgeInit(&p.tamblorData.ledge, p.modelTamblor);
+    if (p.modelDorrel != nullptr)
+        PlayerLedgeInit(&p.dorrelData.ledge, p.modelDorrel);
     if (p.modelDorrel != nullptr)
         collectHitAnims(p.modelDorrel);
     collectSlideTracks(p);
+
+    findReticleModels();
+    gReticleTarget[0] = gReticleTarget[1] = nullptr;
+    sBowlingLaneRast = textureRaster("bowling_lane");
+    sThrowArrowRast = textureRaster("directional");
+    sQelCarryCommentTimer.TimerReset();
 }
 
 // ---- Drawing -----------------------------------------------------------------------------
@@ -869,13 +1087,25 @@ namespace {
 constexpr uint16_t PART_DRAWN = 0x1;
 constexpr uint16_t PART_REQUESTED = 0x2;
 constexpr uint16_t PART_BONELESS_CLEARED = 0x1 | 0x2 | 0x4;
-bool sModelUpdatedOnce = false;
 
 const char* stateName(const xModelInstance* m) {
     if (m == nullptr || m->Anim == nullptr || m->Anim->Single == nullptr ||
         m->Anim->Single[0].State == nullptr || m->Anim->Single[0].State->Name == nullptr)
         return "";
     return m->Anim->Single[0].State->Name;
+}
+
+bool isSetDown(const xAnimSingle* s) {
+    return s != nullptr && s->State != nullptr && s->State->Name != nullptr &&
+           (std::strcmp(s->State->Name, "SD0_SetDown") == 0 ||
+            std::strcmp(s->State->Name, "SD1_SetDown") == 0);
+}
+
+// A set-down animation playing, or blending out.
+bool setDownPlaying(const xModelInstance* m) {
+    if (m->Anim == nullptr || m->Anim->Single == nullptr)
+        return false;
+    return isSetDown(&m->Anim->Single[0]) || isSetDown(m->Anim->Single[0].BlendSingle);
 }
 
 bool startsWith(const char* s, const char* prefix) {
@@ -990,6 +1220,19 @@ void zEntPlayer_Render(xEnt* ent) {
         return;
     }
 
+    // The body is drawn with the matrix the update built (tilted by the drawn up direction);
+    // the model's own matrix comes back afterwards.
+    xModelInstance* model = ent->model;
+    xMat4x3 bodyMat = {};
+    if (model != nullptr && model->Mat != nullptr) {
+        bodyMat = model->Mat[0];
+        model->Mat[0] = rendermat;
+        if (p.drawnUp.y != 1.0f || setDownPlaying(model))
+            for (xModelInstance* m = model->Next; m != nullptr; m = m->Next)
+                if (m->Mat != nullptr && m->Mat != model->Mat)
+                    m->Mat[0] = rendermat;
+    }
+
     if (ent->model != nullptr && ent->model == p.modelTamblor)
         zEntPlayerUpdateModelVQ();
     for (xModelInstance* m = ent->model; m != nullptr; m = m->Next)
@@ -1005,6 +1248,9 @@ void zEntPlayer_Render(xEnt* ent) {
         if (side[i] <= 0.0f)
             zEntPlayer_ReticleRender(ent, i);
     }
+    // The light kit the player asset names lights the whole chain.
+    if (p.lightKit != nullptr && model != nullptr)
+        xModelSetLightKit(model, p.lightKit);
     const int32_t bucket = xModelBucketEnabled;
     xModelBucketEnabled = 0;
     xEntRender(ent);
@@ -1012,6 +1258,8 @@ void zEntPlayer_Render(xEnt* ent) {
     for (int32_t i = 0; i < 2; i++)
         if (gReticleTarget[i] != nullptr && side[i] > 0.0f)
             zEntPlayer_ReticleRender(ent, i);
+    if (model != nullptr && model->Mat != nullptr)
+        model->Mat[0] = bodyMat;
 }
 
 void zEntPlayer_ShadowModelEnable() {

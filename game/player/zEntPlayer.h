@@ -24,8 +24,38 @@ extern int32_t lastgCurrentPlayer;
 extern int32_t gCurrentCostume;
 // Launch speed of the bubble bash, worked out at the first character's set-up.
 extern float bbash_vel;
+// The matrix the player's body is drawn with this frame; the per-frame update writes it.
+extern xMat4x3 rendermat;
 // Slot numbers of the first character's model instances, one row per costume.
 extern const uint8_t tamblorCostumeAtomicOrder[11][11];
+// True after the first costume update since the first character's set-up; the parts'
+// pop effects wait for it.
+extern bool sModelUpdatedOnce;
+
+// Found by name at the characters' set-up; null where the scene has none.
+struct xParEmitter;
+extern xParEmitter* sEmitSpinBubbles; // "PAREMIT_GRAB_BUBBLES"
+extern xParEmitter* sEmitSundae;      // "PAREMIT_CLOUD"
+extern xParEmitter* sEmitStankBreath; // "PAREMIT_STANK"
+extern xParEmitter* gEmitBFX;         // "PAREMIT_BFX"
+extern xParEmitter* sSlideDustEmit;   // "TUB_DUST_EMIT"
+// Sliding sounds by surface kind (the slide-track surfaces 14 to 21; null elsewhere), and
+// each single character's slide loop. `sCurrentSurface` is -1 until a slide sound plays.
+constexpr int32_t SURFACE_SOUND_GROUPS = 22;
+extern iSndGroupHandle surfaceSoundGroupID[SURFACE_SOUND_GROUPS];
+extern iSndGroupHandle surfaceSoundGroupTamblor;
+extern iSndGroupHandle surfaceSoundGroupDorrel;
+extern int32_t sCurrentSurface;
+// The scene's trailer hitches (entities whose asset names the "trailer_hitch" model info),
+// at most 32.
+constexpr int32_t MAX_HITCHES = 32;
+extern xEnt* sHitch[MAX_HITCHES];
+extern int32_t sNumHitches;
+extern float sHitchAngle;
+// The second character's stun rumbles, small to ludicrous, then their super forms.
+constexpr int32_t STUN_RUMBLES = 8;
+struct xBase;
+extern xBase* stun_rumble[STUN_RUMBLES];
 
 // Reads the player's tuning keys from the parsed main INI file; once, at start-up.
 void zEntPlayer_InitPlayerDefaultValues(xIniFile* ini);
@@ -34,6 +64,7 @@ class zRewardsMgr;
 struct xEnt;
 struct xEntBoulder;
 struct xLightKit;
+struct xSurface;
 struct xModelInstance;
 struct xAnimState;
 
@@ -304,6 +335,29 @@ struct zPlayerGlobals {
     float knockBackTime;
     float knockLockTime;
 
+    // Movement, riding, floor and the drawn orientation.
+    int32_t speedClass;   // 0 standing, 1 walking, 2 running
+    float walkSpeedScale; // multiplier of the walk speed
+    float moveAnimSpeed;
+    xEntDrive drive;        // what the player rides on
+    xSurface* floorSurface; // surface of the current floor; null when none
+    xVec3 floorNormal;
+    // The up direction the model is drawn with follows `modelUp`; y exactly 1 is upright.
+    xVec3 drawnUp;
+    xVec3 modelUp;
+    float modelUpTime; // seconds since `modelUp` last changed
+    xEnt* springboard; // what launched the player; cleared on landing
+    // Motion prediction: unit horizontal direction and smoothed speed.
+    xVec3 predictDir;
+    float predictSpeed;
+    // Slide-track velocity, and the airborne steering it leaves.
+    xVec3 slideVel;
+    float slideAirMomentum;
+    // The lasso's target (null: none; the lasso camera may run while it is set) and the
+    // rope's flag word.
+    xEnt* lassoTarget;
+    uint32_t lassoFlags;
+
     // The scene's slide tracks, collected by the reset.
     uint32_t slideTrackFlags;
     uint32_t slideTrackCount;
@@ -352,24 +406,10 @@ struct zPlayerGlobals {
     // null until then.
     uint8_t* checkpointNodes;
 
-    // Movement, riding, floor and orientation.
-    // Stick speed class of the movement controller: 0 standing, 1 walking, 2 running.
-    int32_t speedClass;
-    // Multiplier of the walk and run speeds; 1.0 after every full update.
-    float walkSpeedScale;
     // Seconds left of the push along the last slip-deck floor after it stops being slick.
     float slipPushTime;
     // The sock count of the current level.
     int32_t currentLevelSocks;
-    // What the player stands on and moves with.
-    xEntDrive drive;
-    xSurface* floorSurface;
-    xVec3 floorNormal;
-    // The up direction the model is drawn with (follows modelUp; y exactly 1: upright), the
-    // up direction it should have, and the seconds since that last changed.
-    xVec3 drawnUp;
-    xVec3 modelUp;
-    float modelUpTime;
     // Scripted walk or turn while the pad is off: the target and the object it came from.
     xVec3 absControlTarget;
     xBase* absControlTargetObj;
@@ -379,14 +419,9 @@ struct zPlayerGlobals {
     float grabYawRate;
     xVec3 grabOffset;
     float grabTime;
-    // The hitch the lasso is aimed at; null when none.
-    xEnt* lassoTarget;
-    // Slide tracks: the velocity the slide steers, the track's direction, and the seconds
-    // the slide motion goes on in the air (0: none).
-    xVec3 slideVel;
+    // Slide tracks: the track's direction.
     float slideDirX;
     float slideDirZ;
-    float slideAirMomentum;
 };
 
 // Pad control owners: each part of the game that takes the pad from the player holds a bit
@@ -433,14 +468,16 @@ void VillainNoticesPlayer(zNMECommon* enemy);
 // played, else the first's).
 int32_t zEntPlayerHealth();
 
-// Forgets the character models and costume slots at scene exit (their memory goes with the
-// scene's); the boulders and effects the player owns are not built yet.
+// Forgets the character models, costume slots and hitches at scene exit (their memory goes
+// with the scene's), kills both bubble-bowl balls and ends the player's effects.
 void zEntPlayer_SceneExit();
 
 // Puts the player back into its start state at a scene set-up, a respawn and a scene switch:
 // progress by game mode and state (a new game refills health, power-ups and sock totals, a
-// respawn heals the current character), transient state, the slide-track list and the
-// second character's hit animations; in the start menu the pad stays with the menu. The
+// respawn heals the current character), transient state, the entity at its asset's place
+// with the follow camera behind it, the models' first animation states with the costume
+// parts from the fourth on hidden, the slide-track list, the second character's hit
+// animations and the reticle models; in the start menu the pad stays with the menu. The
 // screen fades in from black.
 void zEntPlayerReset(xEnt* ent);
 
@@ -480,9 +517,19 @@ void zEntPlayer_ShadowModelDisable();
 // parts by animation state and power-up level, the rest hidden. A part asked to appear is
 // drawn from the second frame it is asked for.
 void zEntPlayerUpdateModelVQ();
-// The two targeting reticles: their targets (null: none) and opacities.
+// The two targeting reticles: their targets (null: none) and opacities; their models (the
+// hand twice, then the joke marker twice; null where the scene has none) and matrices,
+// found again at each reset.
 extern xEnt* gReticleTarget[2];
 extern float sReticleAlpha[2];
+struct RpAtomic;
+extern RpAtomic* sReticleModel[4];
+extern xMat4x3 sReticleMat[2];
+// The floor decals' textures, found again at each reset: the bowl lane ("bowling_lane") and
+// the throw arrow ("directional"); null where the scene has none.
+struct RwRaster;
+extern RwRaster* sBowlingLaneRast;
+extern RwRaster* sThrowArrowRast;
 // Does nothing yet. Once built: draws reticle `which` around its target.
 void zEntPlayer_ReticleRender(xEnt* ent, int32_t which);
 // Does nothing yet. Once built: draws the drivable car's effects.

@@ -1,5 +1,7 @@
 #include "game/player/zEntPlayerRescue.h"
 
+#include "game/zGoo.h"
+
 unsigned int in_goo = 0;
 float sHackStuckTimer = 0.0f;
 float sCatchCapsuleTimer = 0.0f;
@@ -7,4 +9,7 @@ float sCatchCapsuleTimer = 0.0f;
 // hook: until the rescue passes
 void zEntPlayerStuckPush(xEnt*, xScene*, float) {}
 // hook: until the rescue passes
-void zEntPlayerRescuePasses(xEnt*, xScene*, float) {}
+// Only raises the goo back that the update lowered for its collision passes.
+void zEntPlayerRescuePasses(xEnt*, xScene*, float) {
+    zGooCollsEnd();
+}

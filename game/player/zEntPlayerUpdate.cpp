@@ -75,10 +75,8 @@ float stun_power_tmr = 0.0f;
 float shrapDeathTimer = -1.0f;
 
 xMat4x3 sCameraLastMat = {};
-xMat4x3 rendermat = {};
 int32_t lastWallJumpState = 0;
 uint32_t sWallJumpResult = 0;
-uint32_t gTambBall = 0;
 zTimerBase sIdleCommentTimer = {};
 zTimerBase sRunningCommentTimer = {};
 
@@ -544,6 +542,9 @@ void zEntPlayer_Update(xEnt* ent, xScene* scene, float dt) {
     zEntPickup_CheckAllPickupsAgainstPlayer(scene, dt);
     xTrace("player character switch");
     zEntPlayer_UpdateCharacterSwitchingInMidPlayerUpdate(ent, scene, dt);
+    // A switch to a character without a model leaves nothing to move or draw.
+    if (ent->model == nullptr || ent->model->Mat == nullptr)
+        return;
     if (gCurrentPlayer == 2) {
         xTrace("player car");
         zEntPlayerCarUpdate(ent, scene, dt);

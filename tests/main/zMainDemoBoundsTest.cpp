@@ -64,7 +64,7 @@ void captureBounds() {
     xQCData all;
     xQuickCullForEverything(&all);
     for (int i = 0; i < sc->numEnts; i++) {
-        // The player codes its bound in its own update, which is not built yet.
+        // The player codes its bound in its own update.
         if (sc->ents[i] == globals.player.ent)
             continue;
         const xBound& b = sc->ents[i]->bound;

@@ -4,6 +4,7 @@
 #include "core/event/xEvent.h"
 #include "core/model/xModel.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/camera/zCamera.h"
 #include "game/player/zEntPlayer.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
@@ -203,8 +204,9 @@ class zEntPlayerOneLinerTest : public zEntPlayerControlTest {
     xMat4x3 savedCam = {};
     void SetUp() override {
         zEntPlayerControlTest::SetUp();
-        savedCam = globals.camera.mat;
-        globals.camera.mat = g_I3; // at the origin, looking along +z
+        // The game camera's matrix is the one the one-liner looks along.
+        savedCam = *zCamGetMatrix();
+        *zCamGetMatrix() = g_I3; // at the origin, looking along +z
         sPlayerOneLiners[0] = {92, gRows[0]};
         sPlayerOneLiners[1] = {92, gRows[1]};
         sPlayerSlideOneLiners = {1, gSlideRows};
@@ -218,7 +220,7 @@ class zEntPlayerOneLinerTest : public zEntPlayerControlTest {
     void TearDown() override {
         zStreamedSound::sDelayedSound = nullptr;
         sPlayerOneLiners[0] = sPlayerOneLiners[1] = sPlayerSlideOneLiners = {};
-        globals.camera.mat = savedCam;
+        *zCamGetMatrix() = savedCam;
         zEntPlayerControlTest::TearDown();
     }
 };

@@ -10,6 +10,7 @@
 #include "core/util/xUtil.h"
 #include "game/entity/zEntModelInfo.h"
 #include "game/player/zEntPlayer.h"
+#include "game/scene/zScene.h"
 #include "game/zAssetTypes.h"
 #include "game/zGlobals.h"
 #include "tools/lib/mdlWriter.h"
@@ -240,4 +241,68 @@ TEST_F(zEntPlayerCreateTest, TheSetUpHandsControlToAVisiblePlayer) {
     EXPECT_EQ(globals.player.modelDorrel, nullptr);
     EXPECT_EQ(globals.player.currentCharData, &globals.player.dorrelData);
     EXPECT_NE(ent.base.baseFlags & XBASE_ENABLED, 0);
+}
+
+TEST_F(zEntPlayerCreateTest, TrailerHitchesAreEntitiesOfTheHitchKindsNamingTheHitchModel) {
+    load({{"costume_vq_1_bind.MINF", 1}});
+    setAsset(playerAsset(0, nullptr));
+    const uint32_t hitch = xStrHash("trailer_hitch");
+    const struct {
+        uint8_t type;
+        bool entity;
+        uint32_t info;
+        bool found;
+    } rows[] = {
+        {27, true, hitch, true},   {6, true, xStrHash("crate"), false},
+        {11, false, hitch, false}, // not an entity: its record is not read as one
+        {4, true, hitch, false},   {11, true, hitch, true},
+        {6, true, hitch, true},
+    };
+    constexpr size_t N = sizeof(rows) / sizeof(rows[0]);
+    std::vector<xEntAsset> assets(N);
+    std::vector<xEnt> ents(N);
+    std::vector<xBase*> objects;
+    for (size_t i = 0; i < N; i++) {
+        assets[i].modelInfoID = rows[i].info;
+        ents[i].asset = &assets[i];
+        ents[i].base.baseType = rows[i].type;
+        ents[i].base.baseFlags = rows[i].entity ? XBASE_IS_ENTITY : 0;
+        objects.push_back(&ents[i].base);
+    }
+    zScene scene{};
+    scene.objects = objects.data();
+    scene.numObjects = static_cast<int32_t>(N);
+    zScene* const savedScene = globals.sceneCur;
+    globals.sceneCur = &scene;
+    sHitchAngle = 1.0f;
+    zEntPlayer_TamblorInit(&ent, ent.asset, 0);
+    globals.sceneCur = savedScene;
+    ASSERT_EQ(sNumHitches, 3);
+    EXPECT_EQ(sHitch[0], &ents[0]);
+    EXPECT_EQ(sHitch[1], &ents[4]);
+    EXPECT_EQ(sHitch[2], &ents[5]);
+    EXPECT_EQ(sHitchAngle, 0.0f);
+    zEntPlayer_SceneExit();
+    EXPECT_EQ(sNumHitches, 0);
+}
+
+TEST_F(zEntPlayerCreateTest, TheResetFindsTheReticleModelsByNameAndKind) {
+    // The hand is a model; an asset of another kind under the joke marker's name is none.
+    load({}, {asset("target_reticle_hand", MODL,
+                    mdlWriteClump(mdlBox({0, 0, 0}, {1, 1, 1}, {255, 255, 255, 255}))),
+              asset("joke_target_marker", LKIT, std::vector<uint8_t>(16, 0))});
+    sReticleModel[2] = reinterpret_cast<RpAtomic*>(0x40);
+    sReticleMat[1] = {};
+    zEntPlayerReset(nullptr);
+    RpAtomic* hand = static_cast<RpAtomic*>(xSTFindAsset(xStrHash("target_reticle_hand"), nullptr));
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(sReticleModel[0], hand);
+    EXPECT_EQ(sReticleModel[1], hand);
+    EXPECT_EQ(sReticleModel[2], nullptr);
+    EXPECT_EQ(sReticleModel[3], nullptr);
+    EXPECT_EQ(sReticleMat[1].right.x, 1.0f);
+    EXPECT_EQ(sReticleMat[1].up.y, 1.0f);
+    // Neither decal texture is in the pack.
+    EXPECT_EQ(sBowlingLaneRast, nullptr);
+    EXPECT_EQ(sThrowArrowRast, nullptr);
 }

@@ -213,3 +213,73 @@ TEST_F(zEntPlayerResetTest, TheSecondCharactersHitTableKeepsEightHitStates) {
     }
     globals.player.modelDorrel = nullptr;
 }
+
+TEST_F(zEntPlayerResetTest, TheEntityStandsAtItsAssetWithTheCameraBehindIt) {
+    gGameMode = eGameMode_Game;
+    gGameState = 1;
+    const xCamera savedCamera = globals.camera;
+    xEntAsset asset{};
+    asset.ang[0] = 0.5f;
+    asset.pos[0] = 4.0f;
+    asset.pos[2] = -3.0f;
+    asset.scale[0] = asset.scale[1] = asset.scale[2] = 1.0f;
+    asset.flags = XENT_VISIBLE;
+    xMat4x3 mats[5] = {};
+    xModelInstance chain[5] = {};
+    for (int i = 0; i < 5; i++) {
+        chain[i].Mat = &mats[i];
+        chain[i].Flags = 0x3;
+        chain[i].Next = i < 4 ? &chain[i + 1] : nullptr;
+    }
+    xAnimState states[2] = {};
+    states[0].Next = &states[1];
+    states[0].Flags = 0x40;
+    states[1].Flags = 0x41;
+    xAnimTable table{};
+    table.StateList = &states[0];
+    xAnimSingle single{};
+    single.State = &states[1];
+    xAnimPlay play{};
+    play.Table = &table;
+    play.Single = &single;
+    play.NumSingle = 1;
+    chain[0].Anim = &play;
+    xEntFrame frame{};
+    xEntCollis collis{};
+    collis.chk_flags = 0xFF;
+    xEnt ent{};
+    ent.asset = &asset;
+    ent.model = &chain[0];
+    ent.frame = &frame;
+    ent.collis = &collis;
+    zPlayerGlobals& p = globals.player;
+    p.modelTamblor = &chain[0];
+    p.floorNormal = {1.0f, 0.0f, 0.0f};
+    p.drawnUp = p.modelUp = {0.0f, 0.0f, 1.0f};
+    p.modelUpTime = 2.0f;
+
+    zEntPlayerReset(&ent);
+    // At the asset's place, heading along its first angle.
+    EXPECT_EQ(mats[0].pos.x, 4.0f);
+    EXPECT_EQ(mats[0].pos.z, -3.0f);
+    EXPECT_EQ(frame.transform.pos.x, 4.0f);
+    EXPECT_EQ(frame.rotation.angle, 0.5f);
+    EXPECT_EQ(frame.rotation.axis.y, 1.0f);
+    EXPECT_EQ(collis.chk_flags, 0x2E);
+    EXPECT_EQ(p.drive.flags, 1u);
+    EXPECT_EQ(p.drive.driven, &ent);
+    EXPECT_EQ(p.floorNormal.y, 1.0f);
+    EXPECT_EQ(p.drawnUp.y, 1.0f);
+    EXPECT_EQ(p.modelUp.y, 1.0f);
+    EXPECT_EQ(p.modelUpTime, 0.0f);
+    // The follow camera looks at the model, from behind its heading.
+    EXPECT_EQ(globals.camera.target_mat, &mats[0]);
+    // The first state plays again with its flag 0x40 cleared; parts from the fourth on are
+    // hidden until the drawing asks for them.
+    EXPECT_EQ(single.State, &states[0]);
+    EXPECT_EQ(states[0].Flags, 0u);
+    EXPECT_EQ(states[1].Flags, 0x1u);
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(chain[i].Flags & 0x3, i < 3 ? 0x3 : 0) << i;
+    globals.camera = savedCamera;
+}

@@ -210,11 +210,13 @@ TEST_F(zEntPlayerUpdateTest, StepsRunInTheirOrderAndTheEarlyReturnsCutThem) {
     // In the car the update ends after the car's own.
     gSteps.clear();
     gCurrentPlayer = 2;
+    globals.player.modelCar = &model;
     update(1.0f / 60.0f);
     ASSERT_FALSE(gSteps.empty());
     EXPECT_EQ(gSteps.back(), "player car");
     EXPECT_EQ(count("player sub-steps"), 0);
-    gCurrentPlayer = 0;
+    gCurrentPlayer = lastgCurrentPlayer = 0;
+    globals.player.modelCar = nullptr;
 
     // Frozen: nothing after the slide effect.
     gSteps.clear();

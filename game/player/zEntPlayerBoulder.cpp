@@ -1,0 +1,9 @@
+#include "game/player/zEntPlayerBoulder.h"
+
+uint32_t boulderRollShouldStart = 0;
+uint32_t gTambBall = 0;
+
+// hook: until the rolling ball
+uint32_t BoulderRollCB(xAnimTransition*, xAnimSingle*, void*) {
+    return 1;
+}

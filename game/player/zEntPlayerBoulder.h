@@ -1,0 +1,15 @@
+// The first character's rolling-ball mode.
+#pragma once
+
+#include <cstdint>
+
+struct xAnimTransition;
+struct xAnimSingle;
+
+// A request to start the rolling ball, and whether it is being played.
+extern uint32_t boulderRollShouldStart;
+extern uint32_t gTambBall;
+
+// Does nothing yet (1: there is no rolling-ball entity). Once built: starts the rolling ball;
+// non-zero when the scene has no rolling-ball entity.
+uint32_t BoulderRollCB(xAnimTransition* tran, xAnimSingle* single, void* data);

@@ -1,0 +1,107 @@
+// Applying the played character: the entity takes the character's model where the old one
+// stood, the per-character record follows, and a character without its model falls back.
+#include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
+#include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerSwitch.h"
+#include "game/zGlobals.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class zEntPlayerSwitchTest : public ::testing::Test {
+  protected:
+    zPlayerGlobals saved = {};
+    xMat4x3 mats[4] = {};
+    xModelInstance tamblor{}, dorrel{}, old{};
+    xEntFrame frame{};
+    xEnt ent{};
+    xEnt target{};
+
+    void SetUp() override {
+        saved = globals.player;
+        zPlayerGlobals& p = globals.player;
+        tamblor.Mat = &mats[0];
+        dorrel.Mat = &mats[1];
+        old.Mat = &mats[2];
+        p.modelTamblor = &tamblor;
+        p.modelDorrel = &dorrel;
+        p.modelTambQel = nullptr;
+        p.modelCar = nullptr;
+        p.currentCharData = nullptr;
+        ent.frame = &frame;
+        frame.transform = g_I3;
+        frame.transform.pos = {3.0f, 0.0f, -2.0f};
+        gReticleTarget[0] = gReticleTarget[1] = &target;
+        g_doPlayerUpdateAgainDueToPlayerSwitch = 0;
+    }
+    void TearDown() override {
+        globals.player = saved;
+        gCurrentPlayer = 0;
+        lastgCurrentPlayer = 4;
+        gReticleTarget[0] = gReticleTarget[1] = nullptr;
+        g_doPlayerUpdateAgainDueToPlayerSwitch = 0;
+    }
+};
+
+} // namespace
+
+TEST_F(zEntPlayerSwitchTest, TheFirstCharacterAfterTheSetUpStandsWhereTheFrameIs) {
+    // A player asset without a model: the motion frame places the character.
+    gCurrentPlayer = 0;
+    lastgCurrentPlayer = 4;
+    zEntPlayer_UpdateCharacterSwitchingInMidPlayerUpdate(&ent, nullptr, 0.0f);
+    EXPECT_EQ(ent.model, &tamblor);
+    EXPECT_EQ(mats[0].pos.x, 3.0f);
+    EXPECT_EQ(mats[0].pos.z, -2.0f);
+    EXPECT_EQ(globals.player.currentCharData, &globals.player.tamblorData);
+    EXPECT_EQ(gReticleTarget[0], nullptr);
+    EXPECT_EQ(gReticleTarget[1], nullptr);
+    EXPECT_EQ(g_doPlayerUpdateAgainDueToPlayerSwitch, 1u);
+    EXPECT_EQ(lastgCurrentPlayer, 0);
+
+    // Nothing changes while the character stays.
+    ent.model = &old;
+    zEntPlayer_UpdateCharacterSwitchingInMidPlayerUpdate(&ent, nullptr, 0.0f);
+    EXPECT_EQ(ent.model, &old);
+}
+
+TEST_F(zEntPlayerSwitchTest, TheNewModelTakesTheOldModelsPlace) {
+    ent.model = &old;
+    mats[2] = g_I3;
+    mats[2].pos = {-5.0f, 1.0f, 7.0f};
+    gCurrentPlayer = 1;
+    lastgCurrentPlayer = 0;
+    zEntPlayer_UpdateCharacterSwitchingInMidPlayerUpdate(&ent, nullptr, 0.0f);
+    EXPECT_EQ(ent.model, &dorrel);
+    EXPECT_EQ(mats[1].pos.x, -5.0f);
+    EXPECT_EQ(mats[1].pos.z, 7.0f);
+    EXPECT_EQ(globals.player.currentCharData, &globals.player.dorrelData);
+    // Only the first character asks for the update again; the frame stays.
+    EXPECT_EQ(g_doPlayerUpdateAgainDueToPlayerSwitch, 0u);
+    EXPECT_EQ(frame.transform.pos.x, 3.0f);
+}
+
+TEST_F(zEntPlayerSwitchTest, CharactersWithoutTheirModels) {
+    const struct {
+        int32_t from, to;
+        bool tamblorModel;
+        int32_t after;         // gCurrentPlayer afterwards
+        xModelInstance* model; // the entity's model afterwards (the old one: unchanged)
+    } rows[] = {
+        {0, 2, true, 0, &tamblor}, // no car: the first character in its place
+        {1, 3, true, 3, &old},     // no duo: nothing applied, the value stays
+        {1, 0, false, 1, &old},    // no first character and no rolling ball: back to 1
+    };
+    for (const auto& r : rows) {
+        globals.player.modelTamblor = r.tamblorModel ? &tamblor : nullptr;
+        ent.model = &old;
+        gCurrentPlayer = r.to;
+        lastgCurrentPlayer = r.from;
+        zEntPlayer_UpdateCharacterSwitchingInMidPlayerUpdate(&ent, nullptr, 0.0f);
+        EXPECT_EQ(gCurrentPlayer, r.after) << r.from << "->" << r.to;
+        EXPECT_EQ(lastgCurrentPlayer, r.after) << r.from << "->" << r.to;
+        EXPECT_EQ(ent.model, r.model) << r.from << "->" << r.to;
+    }
+}
