@@ -4,6 +4,10 @@
 void zNMECommon::Damage(int32_t, const xBase*, const xVec3*, int32_t, int32_t) {}
 // hook: until the enemy framework
 void zNMECommon::SetCarryState(int32_t) {}
+// hook: until the enemy framework
+uint32_t zNMECommon::IsHealthy() {
+    return 1;
+}
 
 float zNMECommon_HealthRatio(xEnt*) { // hook: until zNMECommon
     return 1.0f;

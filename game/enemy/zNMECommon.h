@@ -32,6 +32,8 @@ class zNMECommon : public zEnt {
                         int32_t power);
     // Does nothing yet. Once built: sets how the player carries the enemy (en_carystat).
     virtual void SetCarryState(int32_t state);
+    // Answers 1 (healthy) yet. Once built: 0 while the enemy is down, dying or dead.
+    virtual uint32_t IsHealthy();
 };
 
 // The enemy whose entity is the given one.

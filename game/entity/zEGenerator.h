@@ -11,6 +11,9 @@ struct xScene;
 
 struct zEGenerator {
     zEnt ent;
+    uint32_t flags; // bit 0: on
+    xVec3 src_pos;  // the beam's end points
+    xVec3 dst_pos;
 };
 
 // Scene creation of an "EGEN" asset (its links begin at byte 104).

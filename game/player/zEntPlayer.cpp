@@ -1,4 +1,5 @@
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerFloor.h"
 
 #include "core/base/xBase.h"
 #include "core/anim/xAnim.h"
@@ -896,6 +897,7 @@ void resetEntity(zPlayerGlobals& p, xEnt* ent) {
             ent->frame->rotation.angle = ent->asset->ang[0];
         }
     }
+    zEntPlayerFloorReset(ent);
     xEntDriveInit(&p.drive, ent);
     p.drive.flags = XENTDRIVE_FOLLOW_YAW;
 

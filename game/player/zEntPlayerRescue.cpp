@@ -3,6 +3,8 @@
 #include "game/zGoo.h"
 
 unsigned int in_goo = 0;
+uint32_t sGooKnockedToSafety = 0;
+float sGooKnockedTimer = 0.0f;
 float sHackStuckTimer = 0.0f;
 float sCatchCapsuleTimer = 0.0f;
 

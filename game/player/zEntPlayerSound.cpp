@@ -19,3 +19,7 @@ void zEntPlayer_SNDPlay(_tagePlayerSnd, bool) {}
 void zEntPlayer_SNDStop(_tagePlayerSnd) {}
 // hook: until the player's sounds
 void zEntPlayer_SNDPlayStream(_tagePlayerStreamSnd) {}
+// hook: until the player's sounds
+void zEntPlayer_SNDSetVolume(_tagePlayerSnd, float) {}
+// hook: until the player's sounds
+void zEntPlayer_SNDRumble(_tagePlayerSnd, float) {}

@@ -7,6 +7,7 @@
 
 // Player sound slots of a character's sound table (52 per character).
 enum _tagePlayerSnd : int32_t {
+    ePlayerSnd_Land = 1,   // landing
     ePlayerSnd_Sneak = 41, // the sneaking loop
 };
 // One-liner rows of a character's one-liner table.
@@ -23,3 +24,8 @@ void zEntPlayer_SNDPlay(_tagePlayerSnd snd, bool rumble);
 void zEntPlayer_SNDStop(_tagePlayerSnd snd);
 // Does nothing yet. Once built: plays a one-liner of the current character.
 void zEntPlayer_SNDPlayStream(_tagePlayerStreamSnd row);
+// Does nothing yet. Once built: sets the volume of the last play of a sound of the current
+// character to `scale` times its group's volume.
+void zEntPlayer_SNDSetVolume(_tagePlayerSnd snd, float scale);
+// Does nothing yet. Once built: sets the strength of the sound's rumble object and starts it.
+void zEntPlayer_SNDRumble(_tagePlayerSnd snd, float strength);
