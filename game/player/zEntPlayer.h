@@ -424,11 +424,11 @@ struct zPlayerGlobals {
     float slideDirZ;
 
     // Collision, floor and jumps.
-    float fallTime;      // seconds since walking off an edge
-    float jumpHoldTime;  // what is left of the window in which letting go cuts the jump
-    float gravBlendTime; // from the jump's hold time down to -GravSmooth; 0 when no blend
-    uint32_t egenContact; // bit 0: a generator beam touches the player
-    float gooFriction;    // friction of the goo under the player; 0 none
+    float fallTime;             // seconds since walking off an edge
+    float jumpHoldTime;         // what is left of the window in which letting go cuts the jump
+    float gravBlendTime;        // from the jump's hold time down to -GravSmooth; 0 when no blend
+    uint32_t egenContact;       // bit 0: a generator beam touches the player
+    float gooFriction;          // friction of the goo under the player; 0 none
     float bubbleBowlStartSpeed; // speed of the bubble-bowl roll at its start
 };
 

@@ -292,8 +292,7 @@ int32_t CollidePyramidBoxTop(xCollis* coll, const xBox* box, float h, const xSph
     const xVec3 apex = {(lo.x + hi.x) * 0.5f, hi.y + h, (lo.z + hi.z) * 0.5f};
     const xVec3& c = sphere->center;
     const float r = sphere->r;
-    if (!(c.x > lo.x - r && c.x < hi.x + r && c.z > lo.z - r && c.z < hi.z + r &&
-          c.y < apex.y + r))
+    if (!(c.x > lo.x - r && c.x < hi.x + r && c.z > lo.z - r && c.z < hi.z + r && c.y < apex.y + r))
         return 0;
 
     float dx = c.x - apex.x, dz = c.z - apex.z;

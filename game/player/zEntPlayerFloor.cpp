@@ -449,8 +449,7 @@ void zEntPlayerEGenUpdate(xEnt* ent, xScene*, float) {
         if (health() != 0)
             p.damageTimer = p.g.DamageTimeEGen;
         if (xBase* rumble = zSceneFindObject(xStrHash("RUMBLE_EGEN_DAMAGE"))) {
-            const float param[4] = {static_cast<float>(globals.currentActivePad), 0.0f, 0.0f,
-                                    0.0f};
+            const float param[4] = {static_cast<float>(globals.currentActivePad), 0.0f, 0.0f, 0.0f};
             zEntEvent(nullptr, 0, rumble, XEVENT_START_RUMBLE_EFFECT, param, xParamWidget::none(),
                       0, FORCE_EVENT_IF_ENABLED);
         }

@@ -140,9 +140,8 @@ void zEntPlayerJumpUpdate(xEnt* ent, xScene*, float dt) {
     }
 
     const xCollis& fl = ent->collis->colls[0];
-    const bool airborne = !isHit(fl) ||
-                          (fl.optr != nullptr && fl.optr->base.baseType == BT_BOULDER) ||
-                          vel.y > 0.0f;
+    const bool airborne =
+        !isHit(fl) || (fl.optr != nullptr && fl.optr->base.baseType == BT_BOULDER) || vel.y > 0.0f;
     if (airborne) {
         if (p.jumpState == 2) {
             if (vel.y < SPRING_SLOW_SPEED && p.springLaunch != 0)

@@ -140,11 +140,33 @@ TEST_F(zEntPlayerCollisionTest, OnlyTikisOrARisingOrBashingPlayerStandOnEnemies)
     }
 }
 
+// Two side slots near at once, front and back: walls at a right angle.
 TEST_F(zEntPlayerCollisionTest, TwoWallsAtARightAngleAtBodyHeightPushOutOfBothExactly) {
-    place({4.6f, 0, 4.6f}); // 0.4 from both walls
-    collide();
-    EXPECT_NEAR(pos().x, 4.5f, 1e-4f);
-    EXPECT_NEAR(pos().z, 4.5f, 1e-4f);
+    auto wall = [&](int i, const xVec3& tohit, const xVec3& depen) {
+        xCollis& c = slot(i);
+        c.flags |= XCOLLIS_HIT;
+        c.tohit = tohit;
+        c.dist = xVec3Length(&tohit);
+        c.hdng = tohit * (1.0f / c.dist);
+        c.depen = depen;
+    };
+    for (float height : {0.0f, -0.1f, -0.2f}) {
+        SCOPED_TRACE(height);
+        place({0, 1, 0});
+        xEntBeginCollide(&player, &scene, 0.0f);
+        wall(XCOLLIS_SLOT_AHEAD, {0, height, 0.4f}, {0, 0, -0.1f});
+        wall(XCOLLIS_SLOT_BEHIND, {0.3f, height, 0}, {-0.2f, 0, 0});
+        PlayerCollsSelectDepen(&player, &scene, 0.0f);
+        if (height > -0.15f) {
+            // At body height (and from 0.1 under the centre up): out of both walls.
+            EXPECT_NEAR(pos().x, -0.2f, 1e-6f);
+            EXPECT_NEAR(pos().z, -0.1f, 1e-6f);
+        } else {
+            // At the feet: the mean of the two pushes.
+            EXPECT_NEAR(pos().x, -0.1f, 1e-6f);
+            EXPECT_NEAR(pos().z, -0.05f, 1e-6f);
+        }
+    }
 }
 
 TEST_F(zEntPlayerCollisionTest, CombinedPushesSolveCornersAndLimitNearlyParallelWalls) {

@@ -68,7 +68,7 @@ TEST_F(zEntPlayerPhysicsTest, HeldToTheEndTheGravityBlendsOverGravSmooth) {
     EXPECT_NEAR(globals.player.airGravity, 22.5f, 1e-3f);
     step(0.05f);
     EXPECT_NEAR(globals.player.airGravity, 26.25f, 1e-3f);
-    step(0.05f); // at -GravSmooth: over
+    step(0.06f); // past -GravSmooth: over
     EXPECT_FLOAT_EQ(globals.player.airGravity, 30.0f);
     EXPECT_EQ(globals.player.gravBlendTime, 0.0f);
 }

@@ -45,6 +45,20 @@ int count(const std::string& step) {
     return static_cast<int>(std::count(gSteps.begin(), gSteps.end(), step));
 }
 
+// Contacts a test puts into the collision record: the collision pass starts the record
+// afresh, so they are written again at its end.
+uint32_t gForcedFlags[2] = {};
+xEnt* gForcedFloor = nullptr;
+void keepForcedContacts(xEnt*, xScene*, float, xEntCollis* c) {
+    c->colls[0].flags = gForcedFlags[0];
+    c->colls[2].flags = gForcedFlags[1];
+    if (gForcedFloor != nullptr) {
+        c->colls[0].flags |= XCOLLIS_HIT;
+        c->colls[0].optr = gForcedFloor;
+        c->colls[0].mptr = gForcedFloor->model;
+    }
+}
+
 class zEntPlayerUpdateTest : public ::testing::Test {
   protected:
     zPlayerGlobals savedPlayer = {};
@@ -124,6 +138,8 @@ class zEntPlayerUpdateTest : public ::testing::Test {
         sPlayerUpdateCount = 1;
         gSteps.clear();
         gOnStep = nullptr;
+        gForcedFlags[0] = gForcedFlags[1] = 0;
+        gForcedFloor = nullptr;
         xTraceSet(watch);
     }
     void TearDown() override {
@@ -252,7 +268,9 @@ TEST_F(zEntPlayerUpdateTest, AirborneStatesRunTheWallJumpCheckBeforeTheCamera) {
 }
 
 TEST_F(zEntPlayerUpdateTest, AStuckPlayerIsRescuedOnlyPastOneAndAHalfSeconds) {
-    collis.colls[2].flags = XCOLLIS_HIT; // a wall at the side, no floor
+    collis.post_cb = keepForcedContacts;
+    gForcedFlags[0] = 0;
+    gForcedFlags[1] = XCOLLIS_HIT; // a wall at the side, no floor
     // Sub-steps of 1/64 s add up exactly: 48 frames hold the player for exactly 1.5 s.
     for (int i = 0; i < 48; i++)
         update(1.0f / 32.0f);
@@ -263,10 +281,10 @@ TEST_F(zEntPlayerUpdateTest, AStuckPlayerIsRescuedOnlyPastOneAndAHalfSeconds) {
     EXPECT_EQ(count("player stuck rescue"), 2);
 
     // A floor hit, or an owner other than riding, clears the timers.
-    collis.colls[0].flags = XCOLLIS_HIT;
+    gForcedFlags[0] = XCOLLIS_HIT;
     update(1.0f / 32.0f);
     EXPECT_EQ(stuck_timer, 0.0f);
-    collis.colls[0].flags = 0;
+    gForcedFlags[0] = 0;
     update(1.0f / 32.0f);
     EXPECT_GT(stuck_timer, 0.0f);
     globals.player.controlOwner = ZCONTROL_OWNER_TALKBOX;
@@ -355,9 +373,16 @@ TEST_F(zEntPlayerUpdateTest, ASwitchRunsTheUpdateOnceMoreWithTheSameFrameTimeNev
 
 TEST_F(zEntPlayerUpdateTest, SlipDecksPushThePlayerDownTheirSlope) {
     zPlayerGlobals& p = globals.player;
+    // Both floors are slippery (friction 0.5).
+    xSurface ice = {};
+    ice.friction = 0.5f;
+    xModelInstance deckModel = {}, otherModel = {};
+    deckModel.Surface = otherModel.Surface = &ice;
     xEnt deck = {};
     deck.base.id = xStrHash("slipdeck01");
-    collis.colls[0].optr = &deck;
+    deck.model = &deckModel;
+    collis.post_cb = keepForcedContacts;
+    gForcedFloor = &deck;
     const xVec3 n = {0.3f, 0.9f, 0.2f};
     p.floorNormal = n;
     surfSlickRatio = 1.0f;
@@ -373,10 +398,12 @@ TEST_F(zEntPlayerUpdateTest, SlipDecksPushThePlayerDownTheirSlope) {
     // Another slippery entity is no slip deck: the push stops at the end of the frame.
     xEnt other = {};
     other.base.id = xStrHash("icefloor");
-    collis.colls[0].optr = &other;
+    other.model = &otherModel;
+    gForcedFloor = &other;
     update(dt);
     EXPECT_EQ(lastFloorEnt, nullptr);
     const xVec3 at = frame.transform.pos;
+    frame.velocity = {0.0f, 0.0f, 0.0f}; // only the push is watched
     update(dt);
     EXPECT_EQ(frame.transform.pos.x, at.x);
     EXPECT_EQ(frame.transform.pos.z, at.z);
