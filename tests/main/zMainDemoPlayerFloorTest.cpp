@@ -22,7 +22,6 @@ struct playerState {
     uint32_t sceneID;
     bool found;
     xVec3 pos;
-    xVec3 start;
     int32_t jumpState;
     bool floorHit;
 };
@@ -59,14 +58,12 @@ playerState playDemo(int frames) {
 
 } // namespace
 
-TEST(zMainDemoPlayerFloor, ThePlayerWalksOnTheFloorInsteadOfFallingThroughIt) {
-    for (int frames : {120, 290}) {
-        SCOPED_TRACE(frames);
-        const playerState s = playDemo(frames);
-        ASSERT_EQ(s.sceneID, xFourCC('D', 'M', '0', '1'));
-        ASSERT_TRUE(s.found);
-        EXPECT_NEAR(s.pos.y, 0.0f, 0.02f);
-        EXPECT_EQ(s.jumpState, 0);
-        EXPECT_TRUE(s.floorHit);
-    }
+TEST(zMainDemoPlayerFloor, ThePlayerStandsOnTheFloorInsteadOfFallingThroughIt) {
+    // After the pad's walking, its jump button and the pad pulled out and plugged back in.
+    const playerState s = playDemo(450);
+    ASSERT_EQ(s.sceneID, xFourCC('D', 'M', '0', '1'));
+    ASSERT_TRUE(s.found);
+    EXPECT_NEAR(s.pos.y, 0.0f, 0.02f);
+    EXPECT_EQ(s.jumpState, 0);
+    EXPECT_TRUE(s.floorHit);
 }

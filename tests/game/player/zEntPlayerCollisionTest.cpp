@@ -58,6 +58,35 @@ TEST_F(zEntPlayerCollisionTest, OrdinarySlopesPushUpOnlyASlideSurfacePushesFully
     EXPECT_GT(pos().x, -7.0f + 0.01f);
 }
 
+TEST_F(zEntPlayerCollisionTest, WalkingUpTheRampAndIntoAWall) {
+    // Up the 30-degree ramp: each step forward and pressed down, the floor lifts the body
+    // straight up (a sphere resting on the slope has its centre 0.5 / cos 30 above it).
+    const float t30 = std::tan(0.5235988f), lift = 0.5f / std::cos(0.5235988f) - 0.5f;
+    place({-4.5f, 0, -20});
+    for (int i = 0; i < 60; i++) {
+        frame.prevTransform.pos = pos();
+        pos().x -= 0.05f;
+        pos().y -= 0.05f;
+        collide();
+    }
+    EXPECT_NEAR(pos().x, -7.5f, 1e-4f);
+    // Pressed into the slope each step and lifted only vertically, the feet ride between
+    // the slope and where the sphere would rest on it.
+    EXPECT_GT(pos().y, 2.5f * t30);
+    EXPECT_LT(pos().y, 2.5f * t30 + lift + 1e-4f);
+    EXPECT_NEAR(pos().z, -20.0f, 1e-5f);
+
+    // Into the wall at x = 5: the body stops 0.5 from it.
+    place({3, 0, 0});
+    for (int i = 0; i < 60; i++) {
+        frame.prevTransform.pos = pos();
+        pos().x += 0.05f;
+        collide();
+    }
+    EXPECT_NEAR(pos().x, 4.5f, 1e-3f);
+    EXPECT_NEAR(pos().y, 0.0f, 1e-4f);
+}
+
 TEST_F(zEntPlayerCollisionTest, RisingAwayFromTheFloorIgnoresIt) {
     place({0, -0.1f, 0});
     frame.prevTransform.pos = {0, -0.2f, 0};
