@@ -1,5 +1,4 @@
 #include "game/player/zEntPlayer.h"
-#include "game/player/zEntPlayerFloor.h"
 
 #include "core/base/xBase.h"
 #include "core/anim/xAnim.h"
@@ -23,6 +22,7 @@
 #include "game/zDispatcher.h"
 #include "game/entity/zEntModelInfo.h"
 #include "game/player/zBungeeState.h"
+#include "game/player/zEntPlayerFloor.h"
 #include "game/player/zEntPlayerMove.h"
 #include "game/player/zEntPlayerOOBState.h"
 #include "game/fx/zParEmitter.h"
