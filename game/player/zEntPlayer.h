@@ -422,6 +422,14 @@ struct zPlayerGlobals {
     // Slide tracks: the track's direction.
     float slideDirX;
     float slideDirZ;
+
+    // Animation tables: jumps and landings.
+    // Non-zero when the landing under way is onto a slide track.
+    uint32_t trackLanding;
+    // Set by a take-off: the window in which letting go of jump cuts the jump, and the
+    // seconds the jump gravity holds before it blends into the world's.
+    float jumpHoldTime;
+    float gravBlendTime;
 };
 
 // Pad control owners: each part of the game that takes the pad from the player holds a bit
@@ -540,6 +548,9 @@ inline void zEntPlayerCarAnimRequest(bool) {} // hook: until zEntPlayer
 
 // ---- Control, carrying and one-liners ----------------------------------------------------
 
+// The carried object leaves the player's hands the way its kind goes: a fruit expires, a
+// destroy-on-drop object is destroyed, a tiki is damaged, another enemy is thrown.
+void zEntPlayerDropCarried(xEnt* ent);
 // The yaw (radians) along which the player throws.
 extern float sThrowAngle;
 // The second character's carry comment; stopped whenever an owner takes control.

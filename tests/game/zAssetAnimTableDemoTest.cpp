@@ -54,6 +54,7 @@ TEST(zAssetAnimTableDemo, TheDemoTablesFaceAndJawCurveLoadAndPlay) {
     std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
     DVDInit();
     zAssetStartup();
+    xAnimTable* (*const savedQel)() = animTable[2].create;
     animTable[2].create = demoQel;
     ASSERT_NE(xSTPreLoadScene(code("DM01"), nullptr, XST_KIND_VJP), 0);
     ASSERT_EQ(xSTQueueSceneAssets(code("DM01"), XST_KIND_VJP), 1);
@@ -61,7 +62,7 @@ TEST(zAssetAnimTableDemo, TheDemoTablesFaceAndJawCurveLoadAndPlay) {
     while (xSTLoadStep(code("DM01")) < 1.0f)
         ASSERT_LT(++steps, 100000);
     xSTDisconnect(code("DM01"), XST_KIND_VJP);
-    animTable[2].create = nullptr;
+    animTable[2].create = savedQel;
 
     // The figure's table: idle and walk on their animations, the step a quarter second in.
     xAnimTable* figure =
