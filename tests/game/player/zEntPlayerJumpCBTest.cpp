@@ -30,7 +30,7 @@ class zEntPlayerJumpCBTest : public ::testing::Test {
         ent.frame = &frame;
         frame.transform.pos = {1.0f, 3.0f, 2.0f};
         p.currentCharData = &data;
-        data.JumpGravity = -30.0f;
+        data.JumpGravity = 12.0f;
         data.GravSmooth = 0.2f;
         data.Jump = {1.5f, 0.7f, 0.35f, 9.0f};
         data.Double = {1.0f, 0.5f, 0.25f, 7.0f};
@@ -75,7 +75,7 @@ TEST_F(zEntPlayerJumpCBTest, AJumpTakesOffWithTheJumpValuesOfTheCharacter) {
     single.State = &from;
     JumpCB(nullptr, &single, nullptr);
     const zPlayerGlobals& p = globals.player;
-    EXPECT_EQ(p.airGravity, -30.0f);
+    EXPECT_EQ(p.airGravity, 12.0f);
     EXPECT_EQ(p.jumpHoldTime, 0.35f);
     EXPECT_EQ(p.gravBlendTime, 0.7f);
     EXPECT_EQ(frame.velocity.y, 9.0f);
@@ -231,7 +231,7 @@ TEST_F(zEntPlayerJumpCBTest, ADoubleJumpTakesOffAndEndsTheLasso) {
     frame.transform.pos.y = 6.0f;
     DblJumpCB(nullptr, nullptr, nullptr);
     const zPlayerGlobals& p = globals.player;
-    EXPECT_EQ(p.airGravity, -30.0f);
+    EXPECT_EQ(p.airGravity, 12.0f);
     EXPECT_EQ(p.jumpHoldTime, 0.25f);
     EXPECT_EQ(p.gravBlendTime, 0.5f);
     EXPECT_EQ(frame.velocity.y, 7.0f);
@@ -253,11 +253,12 @@ TEST_F(zEntPlayerJumpCBTest, ADoubleJumpOffATrackKeepsItsSpeedOnlyAlongTheTrack)
         xVec3 motion;
         float addX, addZ;
     };
-    // Slowly along the track (0.5 per 0.1 s = 5 a second, below 2 * 5 along): added once
-    // more; across or against the track: nothing.
+    // Slowly along the track (0.05 per 0.1 s = 0.5 a second, below the boost 2 x 1 along
+    // it): added once more; fast along it, across it or against it: nothing.
     for (const boostCase& c :
-         {boostCase{{0.0f, 0.3f, 0.5f}, 0.0f, 5.0f}, boostCase{{0.5f, 0.0f, 0.0f}, 0.0f, 0.0f},
-          boostCase{{0.0f, 0.0f, -0.5f}, 0.0f, 0.0f}}) {
+         {boostCase{{0.0f, 0.3f, 0.05f}, 0.0f, 0.5f}, boostCase{{0.0f, 0.0f, 0.5f}, 0.0f, 0.0f},
+          boostCase{{0.05f, 0.0f, 0.0f}, 0.0f, 0.0f},
+          boostCase{{0.0f, 0.0f, -0.05f}, 0.0f, 0.0f}}) {
         SCOPED_TRACE(testing::Message() << c.motion.x << " " << c.motion.z);
         update_motion = c.motion;
         frame.velocity = {0.0f, 0.0f, 0.0f};
@@ -269,7 +270,7 @@ TEST_F(zEntPlayerJumpCBTest, ADoubleJumpOffATrackKeepsItsSpeedOnlyAlongTheTrack)
     }
     // Outside the slide air time nothing is added.
     tslide_inair_tmr = 0.0f;
-    update_motion = {0.0f, 0.0f, 0.5f};
+    update_motion = {0.0f, 0.0f, 0.05f};
     frame.velocity = {0.0f, 0.0f, 0.0f};
     DblJumpCB(nullptr, nullptr, nullptr);
     EXPECT_EQ(frame.velocity.z, 0.0f);
@@ -306,6 +307,7 @@ TEST_F(zEntPlayerJumpCBTest, ThePushOffLeavesTheWallAlongItsNormal) {
     sWallCollisionSurface = &props;
     sWallNormal = {1.0f, 0.0f, 0.0f};
     frame.velocity = {3.0f, -2.0f, 4.0f};
+    globals.player.g.Gravity = 20.0f;
     WallJumpCallback(nullptr, nullptr, nullptr);
     const zPlayerGlobals& p = globals.player;
     EXPECT_EQ(p.jumpState, 2);
@@ -316,6 +318,8 @@ TEST_F(zEntPlayerJumpCBTest, ThePushOffLeavesTheWallAlongItsNormal) {
     // Horizontal speed replaced by the push: 10 * 0.5 along the normal.
     EXPECT_EQ(frame.velocity.x, 5.0f);
     EXPECT_EQ(frame.velocity.z, 0.0f);
+    // Up with the take-off speed of the wall's height (2 x 1.0).
+    EXPECT_EQ(frame.velocity.y, CalcJumpImpulse_Smooth(20.0f, 12.0f, 2.0f, 0.6f, 0.2f));
     EXPECT_GT(frame.velocity.y, 0.0f);
     EXPECT_EQ(frame.prevVelocity.x, frame.velocity.x);
     sWallCollisionSurface = nullptr;
