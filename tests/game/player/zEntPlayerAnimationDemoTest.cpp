@@ -9,6 +9,7 @@
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
+#include "game/npc/zNPC.h"
 #include "game/zAssetTypes.h"
 #include "host/os/hostOS.h"
 
