@@ -16,6 +16,7 @@
 #include "core/util/xUtil.h"
 #include "game/entity/zMovePoint.h"
 #include "game/npc/zNPC.h"
+#include "game/player/zEntPlayerAnimationTables.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwTexDict.h"
@@ -163,11 +164,17 @@ static_assert(ZASSET_TYPE_COUNT + 1 <= PKR_MAX_TYPES,
               "a type's row is its per-type list in the pack reader");
 
 // The builders belong to the player character, its vehicles and abilities and the HUD;
-// each joins its row when its module is built.
+// each joins its row when its module is built (the car, the cruise bubble and the HUD have
+// none yet).
 zAssetAnimTable animTable[ZASSET_ANIM_TABLE_COUNT] = {
-    {"PlayerVQ", nullptr, 0},    {"PlayerVQTongue", nullptr, 0}, {"PlayerQel", nullptr, 0},
-    {"PlayerCar", nullptr, 0},   {"TambBall", nullptr, 0},       {"CruiseBubble", nullptr, 0},
-    {"PlayerSlide", nullptr, 0}, {"xHUD", nullptr, 0},
+    {"PlayerVQ", zEntPlayer_AnimTable, 0},
+    {"PlayerVQTongue", zTamblorTongue_AnimTable, 0},
+    {"PlayerQel", zDorrel_AnimTable, 0},
+    {"PlayerCar", nullptr, 0},
+    {"TambBall", zEntPlayer_BoulderVehicleAnimTable, 0},
+    {"CruiseBubble", nullptr, 0},
+    {"PlayerSlide", zTambQel_AnimTable, 0},
+    {"xHUD", nullptr, 0},
 };
 
 void zAssetStartup() {

@@ -3,6 +3,7 @@
 
 #include "core/base/xDynAsset.h"
 
+struct xAnimTable;
 struct xIniFile;
 struct xScene;
 
@@ -17,6 +18,9 @@ inline void load_settings(xIniFile&) {} // hook: until zBungeeState
 
 // Does nothing yet. Once built: the bungee is no longer active.
 inline void deinit() {} // hook: until zBungeeState
+// Adds nothing yet. Once built: adds the bungee's states and transitions to the first
+// character's animation table while it is built.
+inline void insert_animations(xAnimTable&) {} // hook: until zBungeeState
 // Answers false: no bungee is ever active yet. Once built: runs the bungee, true while it
 // has the player.
 inline bool update(xScene*, float) { // hook: until zBungeeState

@@ -1,8 +1,17 @@
 // The cruise bubble: the steerable missile.
 #pragma once
 
+#include <cstdint>
+
+struct xAnimSingle;
+struct xAnimTransition;
 struct xScene;
 namespace cruise_bubble {
+struct CruiseBubble {
+    // The check of the first character's transition into the aiming stance: always 0, the
+    // missile starts that transition itself.
+    static uint32_t check_anim_aim(xAnimTransition*, xAnimSingle*, void*) { return 0; }
+};
 // Does nothing yet. Once built: prepares the missile for the first character's scene.
 inline void init() {} // hook: until zEntCruiseBubble
 // Does nothing yet. Once built: draws the cruise-bubble display while the missile is fully active.

@@ -1283,3 +1283,7 @@ void zEntPlayer_ShadowModelDisable() {
     p.costumeAtomics[0]->Flags |= PART_DRAWN;
     p.costumeAtomics[10]->Flags &= static_cast<uint16_t>(~PART_DRAWN);
 }
+
+void zEntPlayerDropCarried(xEnt* ent) {
+    dropCarried(ent);
+}

@@ -430,6 +430,8 @@ struct zPlayerGlobals {
     uint32_t egenContact;       // bit 0: a generator beam touches the player
     float gooFriction;          // friction of the goo under the player; 0 none
     float bubbleBowlStartSpeed; // speed of the bubble-bowl roll at its start
+    // Non-zero when the landing under way is onto a slide track.
+    uint32_t trackLanding;
 };
 
 // Pad control owners: each part of the game that takes the pad from the player holds a bit
@@ -548,6 +550,9 @@ inline void zEntPlayerCarAnimRequest(bool) {} // hook: until zEntPlayer
 
 // ---- Control, carrying and one-liners ----------------------------------------------------
 
+// The carried object leaves the player's hands the way its kind goes: a fruit expires, a
+// destroy-on-drop object is destroyed, a tiki is damaged, another enemy is thrown.
+void zEntPlayerDropCarried(xEnt* ent);
 // The yaw (radians) along which the player throws.
 extern float sThrowAngle;
 // The second character's carry comment; stopped whenever an owner takes control.

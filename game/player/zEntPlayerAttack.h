@@ -1,6 +1,12 @@
 // The player's move attacks inside the per-frame update.
 #pragma once
 
+#include <cstdint>
+
+struct xAnimTransition;
+struct xAnimSingle;
+struct xAnimActiveEffect;
+
 struct xEnt;
 struct xScene;
 
@@ -22,3 +28,55 @@ void zEntPlayerStunRingMessage(xEnt* ent, xScene* scene);
 void zEntPlayerSpinAttackUpdate(xEnt* ent, xScene* scene, float dt);
 // Does nothing yet. Once built: a ring of bubbles where the player meets the wall.
 void zEntPlayerWallJumpSpawnBubbleRing();
+
+// Checks and callbacks of the animation tables. Until built each check answers 0 (its
+// transition is never taken) and each callback does nothing.
+uint32_t BubbleBashCheckPunch(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BubbleBashCheckGauntlet(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BubbleBashCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BubbleSpinCheck1(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BubbleSpinCheck2(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BubbleSpinCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BubbleBounceCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BubbleBounceCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BBashStrikeCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BBashStrikeCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BBounceAttackCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BBounceStrikeCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BBounceStrikeCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BBounceToJumpCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BBounceToJumpCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BbowlCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BbowlCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BbowlWindupEndCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BbowlTossEndCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BbowlRecoverWalkCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BbowlRecoverRunCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BbowlRecoverRunOutOfWorldCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t BbowlRecoverRunSlipCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelStunCheckButtslam(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelStunCheckHeadbutt(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t StunStartFallCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t StunRadiusCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t QelCartwheelCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t QelCartwheelCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t QelCartwheelNoCartwheelCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t QelNoCartwheelCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t QelCartwheelLoopCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelGrabThrowStart(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelGrabThrowStartCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelGrabCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelGrabCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelGrabFailed(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelGrabKill(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelHammerCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelHammerCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelHammerSpinCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelHammerThrowCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelHammerThrowCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelAttackCheckMelee1(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelAttackCheckMelee2(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t DorrelMeleeCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+// The effect 0.4 s into the bubble bash start that decides whether the bash missed.
+uint32_t BbashStart01EffectMissCB(uint32_t event, xAnimActiveEffect* active, xAnimSingle* single,
+                                  void* object);

@@ -7,3 +7,23 @@ uint32_t gTambBall = 0;
 uint32_t BoulderRollCB(xAnimTransition*, xAnimSingle*, void*) {
     return 1;
 }
+
+// hook: until the rolling ball
+uint32_t BoulderRollCheck(xAnimTransition*, xAnimSingle*, void*) {
+    return 0;
+}
+
+// hook: until the rolling ball
+uint32_t BoulderRollWindupCB(xAnimTransition*, xAnimSingle*, void*) {
+    return 0;
+}
+
+// hook: until the rolling ball
+uint32_t BoulderRollMoveCheck(xAnimTransition*, xAnimSingle*, void*) {
+    return 0;
+}
+
+// hook: until the rolling ball
+uint32_t BoulderRollIdleCheck(xAnimTransition*, xAnimSingle*, void*) {
+    return 0;
+}

@@ -1,6 +1,11 @@
 // Targets, reticles, hitches, the lasso and the lasso swing.
 #pragma once
 
+#include <cstdint>
+
+struct xAnimTransition;
+struct xAnimSingle;
+
 struct xEnt;
 struct xScene;
 
@@ -17,3 +22,15 @@ void zEntPlayer_Update_HitchSpinAndFade(float dt);
 void zEntPlayerLassoUpdate(xEnt* ent, xScene* scene, float dt);
 // Does nothing yet. Once built: the lasso swing from the stick.
 void PlayerSwingUpdate(xEnt* player, float stick, float angle, float dt);
+
+// Checks and callbacks of the animation tables. Until built each check answers 0 (its
+// transition is never taken) and each callback does nothing.
+uint32_t LassoSwingGroundedBeginCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t LassoSwingGroundedBeginCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t LassoSwingBeginCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t LassoSwingBeginCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t LassoSwingTossCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t LassoSwingCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t LassoSwingGroundedCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t LassoSwingReleaseCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
+uint32_t LassoSwingReleaseCB(xAnimTransition* tran, xAnimSingle* single, void* data);

@@ -6,6 +6,10 @@ struct xMat4x3;
 struct xScene;
 
 namespace oob_state {
+// The rescue's countdown to the grab while the player stands out of bounds (the rescue in its
+// out state with its reset timer held); -1 otherwise. The run checks read it; nothing sets it
+// until the rescue is built.
+inline float out_time = -1.0f;
 // Does nothing yet. Once built: reads the rescue's keys of the parsed main INI file; once, at
 // start-up.
 inline void load_settings(xIniFile&) {} // hook: until zEntPlayerOOBState

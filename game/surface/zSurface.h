@@ -45,7 +45,8 @@ struct zSurfAssetBase {
     uint8_t pad0[2];
     uint8_t slideStart; // whole degrees
     uint8_t slideStop;
-    uint8_t moveFlags; // bit 0 slide, 1 match orientation, 2 step, 3 no standing, 4 out of bounds
+    uint8_t moveFlags; // bit 0 slide, 1 match orientation, 2 step, 3 no standing, 4 out of bounds,
+                       // 5 wall jump
     be<float> friction;
     uint8_t pad1[32];
     be<uint32_t> texanim_flags;
@@ -55,7 +56,10 @@ struct zSurfAssetBase {
     uint8_t on;
     uint8_t pad2[3];
     be<float> oob_delay;
-    uint8_t pad3[144];
+    // Wall jumps off this surface: factors of the push-off speed and of the jump height.
+    be<float> wallJumpSpeed;
+    be<float> wallJumpHeight;
+    uint8_t pad3[136];
     // Rays that take only marked triangles (shadows and decals) also take entities of this
     // surface.
     uint8_t rayMark;
@@ -63,6 +67,8 @@ struct zSurfAssetBase {
 };
 static_assert(sizeof(zSurfAssetBase) == 440);
 static_assert(offsetof(zSurfAssetBase, rayMark) == 428);
+static_assert(offsetof(zSurfAssetBase, wallJumpSpeed) == 284);
+static_assert(offsetof(zSurfAssetBase, wallJumpHeight) == 288);
 
 struct zSurfaceFlipBook {
     uint32_t mode;

@@ -1,5 +1,5 @@
 // The demo scene's animation tables, lip-sync curves and morph-target face, read from DM01's
-// packs with a creator standing in for the second character's table: the figure's idle and
+// packs, once with a creator standing in for the second character's table: the figure's idle and
 // walk with the walk's step sound, the face's sequence played on a morph instance (drawn at
 // its two keys), and the chime's jaw curve.
 #include "game/zAssetTypes.h"
@@ -54,6 +54,7 @@ TEST(zAssetAnimTableDemo, TheDemoTablesFaceAndJawCurveLoadAndPlay) {
     std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
     DVDInit();
     zAssetStartup();
+    xAnimTable* (*const savedQel)() = animTable[2].create;
     animTable[2].create = demoQel;
     ASSERT_NE(xSTPreLoadScene(code("DM01"), nullptr, XST_KIND_VJP), 0);
     ASSERT_EQ(xSTQueueSceneAssets(code("DM01"), XST_KIND_VJP), 1);
@@ -61,7 +62,7 @@ TEST(zAssetAnimTableDemo, TheDemoTablesFaceAndJawCurveLoadAndPlay) {
     while (xSTLoadStep(code("DM01")) < 1.0f)
         ASSERT_LT(++steps, 100000);
     xSTDisconnect(code("DM01"), XST_KIND_VJP);
-    animTable[2].create = nullptr;
+    animTable[2].create = savedQel;
 
     // The figure's table: idle and walk on their animations, the step a quarter second in.
     xAnimTable* figure =
@@ -140,9 +141,10 @@ TEST(zAssetAnimTableDemo, TheDemoTablesFaceAndJawCurveLoadAndPlay) {
     xMemPopBase(-1);
 }
 
-// As the demo runs today, with no creator for the tables' kind: both tables come out empty,
-// and the face's sequence is prepared all the same, as the face table was read.
-TEST(zAssetAnimTableDemo, WithoutACreatorTheTablesAreEmptyAndTheFaceIsPrepared) {
+// As the demo runs today, the tables' kind builds the second character's table: its states
+// do not bear the files' names, so each file gets a state of its own; the face's sequence is
+// prepared as the face table is read.
+TEST(zAssetAnimTableDemo, WithTheSecondCharactersTableEachFileGetsAStateOfItsOwn) {
     OSInit();
     xMemInit();
     xMemPushBase();
@@ -157,8 +159,21 @@ TEST(zAssetAnimTableDemo, WithoutACreatorTheTablesAreEmptyAndTheFaceIsPrepared) 
         ASSERT_LT(++steps, 100000);
     xSTDisconnect(code("DM01"), XST_KIND_VJP);
 
-    EXPECT_EQ(xSTFindAsset(xStrHash("DM01 FIGURE TABLE"), nullptr), nullptr);
-    EXPECT_EQ(xSTFindAsset(xStrHash("DM01 FACE TABLE"), nullptr), nullptr);
+    for (const char* name : {"DM01 FIGURE TABLE", "DM01 FACE TABLE"}) {
+        SCOPED_TRACE(name);
+        xAnimTable* t = static_cast<xAnimTable*>(xSTFindAsset(xStrHash(name), nullptr));
+        ASSERT_NE(t, nullptr);
+        EXPECT_STREQ(t->Name, "Dorrel");
+        const xAnimState* own = xAnimTableGetState(t, "Debug00");
+        ASSERT_NE(own, nullptr);
+        EXPECT_NE(own->Data, nullptr);
+    }
+    xAnimTable* figure =
+        static_cast<xAnimTable*>(xSTFindAsset(xStrHash("DM01 FIGURE TABLE"), nullptr));
+    EXPECT_EQ(xAnimTableGetState(figure, "Debug00")->Data->RawData[0],
+              xSTFindAsset(xStrHash("FIGURE IDLE"), nullptr));
+    EXPECT_EQ(xAnimTableGetState(figure, "Debug01")->Data->RawData[0],
+              xSTFindAsset(xStrHash("FIGURE WALK"), nullptr));
     uint8_t* seq = static_cast<uint8_t*>(xSTFindAsset(xStrHash("DM01_FACE_SEQ"), nullptr));
     ASSERT_NE(seq, nullptr);
     EXPECT_EQ(seq[4] & 0x80, 0x80);

@@ -90,6 +90,7 @@ void keepReport(const char* text) {
 
 class zAssetAnimTableTest : public ::testing::Test {
   protected:
+    xAnimTable* (*savedQel)() = nullptr;
     void SetUp() override {
         OSInit();
         xMemInit();
@@ -104,10 +105,11 @@ class zAssetAnimTableTest : public ::testing::Test {
         hostSetReportSink(keepReport);
         zAssetStartup();
         ASSERT_STREQ(animTable[kQel].name, "PlayerQel");
+        savedQel = animTable[kQel].create;
         animTable[kQel].create = qelTable;
     }
     void TearDown() override {
-        animTable[kQel].create = nullptr;
+        animTable[kQel].create = savedQel;
         if (loaded)
             xSTUnLoadSceneMany(code("AT01"), 7);
         zAssetShutdown();

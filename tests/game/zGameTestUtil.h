@@ -28,13 +28,9 @@
 
 namespace zgametest {
 
-// What loading DM01 reports before "scene DM01 loaded": its two animation tables come out
-// empty while no character's table creator is built.
-#define ZGAMETEST_DM01_TABLE_LINES                                                                 \
-    "ATBL_Read: animation table DM01 FIGURE TABLE (0xEA1CBB30) left empty: no table for its "      \
-    "kind 0x6036EB97\n"                                                                            \
-    "ATBL_Read: animation table DM01 FACE TABLE (0xE36FEA11) left empty: no table for its "        \
-    "kind 0x6036EB97\n"
+// What loading DM01 reports before "scene DM01 loaded": nothing, now that its two animation
+// tables have their creator.
+#define ZGAMETEST_DM01_TABLE_LINES ""
 
 struct received {
     uint32_t to;

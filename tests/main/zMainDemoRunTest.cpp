@@ -78,16 +78,11 @@ TEST(zMainDemoRun, BootsIntoTheMenusIntroAndTitleThenItsPortalPlaysDM01) {
     // The menu's pause timer takes the player through the portal two seconds after the
     // scene is prepared.
     EXPECT_NEAR(gMenuFrames, 120, 3);
-    // The menu's scene is named as it is loaded and left, then the game's, after its two
-    // animation tables that no creator builds yet (the scene's own lines follow).
-    EXPECT_EQ(reportCapture::text().rfind(
-                  "scene MNUS loaded\nscene MNUS left\n"
-                  "ATBL_Read: animation table DM01 FIGURE TABLE (0xEA1CBB30) left empty: no "
-                  "table for its kind 0x6036EB97\n"
-                  "ATBL_Read: animation table DM01 FACE TABLE (0xE36FEA11) left empty: no table "
-                  "for its kind 0x6036EB97\n"
-                  "scene DM01 loaded\n",
-                  0),
+    // The menu's scene is named as it is loaded and left, then the game's (the scene's own
+    // lines follow).
+    EXPECT_EQ(reportCapture::text().rfind("scene MNUS loaded\nscene MNUS left\n"
+                                          "scene DM01 loaded\n",
+                                          0),
               0u)
         << reportCapture::text();
     // QV27.INI maps DM01 to the first character's first costume; the menu scene, which it
