@@ -38,6 +38,11 @@
 
 constexpr int HOST_PAD_PORTS = 4;
 
+// The sticks' full travel as the library reports it: -40..40 on each axis (the platform
+// layer spreads that range over the signed byte). A live controller's stick pushed all the
+// way reads 40; values beyond it count as 40.
+constexpr int HOST_PAD_STICK_FULL = 40;
+
 // Buttons of a controller status (the stand-in's own layout).
 enum : uint16_t {
     HOST_PAD_A = 1u << 0,
