@@ -142,8 +142,8 @@ hostPadStatus keyboardStatus() {
     const int stick = key(SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT) ? full / 2 : full;
     s.stickX = keyAxis(key(SDL_SCANCODE_LEFT, SDL_SCANCODE_A),
                        key(SDL_SCANCODE_RIGHT, SDL_SCANCODE_D), stick);
-    s.stickY = keyAxis(key(SDL_SCANCODE_DOWN, SDL_SCANCODE_S),
-                       key(SDL_SCANCODE_UP, SDL_SCANCODE_W), stick);
+    s.stickY = keyAxis(key(SDL_SCANCODE_DOWN, SDL_SCANCODE_S), key(SDL_SCANCODE_UP, SDL_SCANCODE_W),
+                       stick);
     s.substickX = keyAxis(key(SDL_SCANCODE_J), key(SDL_SCANCODE_L), full);
     s.substickY = keyAxis(key(SDL_SCANCODE_K), key(SDL_SCANCODE_I), full);
     struct {

@@ -3,6 +3,7 @@
 // (the stick keys at full travel and at half with Shift, Space as A, C as the camera button).
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
+#include "core/pad/xPad.h"
 #include "core/util/xUtil.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
 
 #ifdef QV27_HAVE_SDL2
@@ -48,11 +50,13 @@ const keyStep kSteps[] = {
     {360, SDL_SCANCODE_LSHIFT, false}, //
     {360, SDL_SCANCODE_UP, false},     //
     {370, SDL_SCANCODE_SPACE, true},   // A: jump
-    {372, SDL_SCANCODE_SPACE, false},  //
+    {376, SDL_SCANCODE_SPACE, false},  //
     {380, SDL_SCANCODE_C, true},       // the camera button
-    {382, SDL_SCANCODE_C, false},
+    {386, SDL_SCANCODE_C, false},
 };
-const uint32_t kSampleFrames[] = {315, 330, 350, 365, 371, 381, 390};
+// A key pushed at the end of a frame is taken in at the next retrace and read by the game in
+// the frame after it: the samples come a few frames after the keys.
+const uint32_t kSampleFrames[] = {315, 330, 350, 365, 374, 384, 392};
 
 bool sPlaying = false;
 std::map<uint32_t, padSample> sSamples;
@@ -105,7 +109,7 @@ TEST(zMainKeys, KeysInTheWindowReachTheGamesPad) {
     }
     sSamples.clear();
     sPlaying = true;
-    const hostRunResult r = runConsole({"-data=" QV27_DEMO_DIR, "-frames=392"},
+    const hostRunResult r = runConsole({"-data=" QV27_DEMO_DIR, "-frames=394"},
                                        [](int argc, char** argv) { zMain(argc, argv); });
     sPlaying = false;
     hostBackendClose();
@@ -131,9 +135,9 @@ TEST(zMainKeys, KeysInTheWindowReachTheGamesPad) {
     // Let go.
     EXPECT_EQ(sSamples[365].rawY, 0);
     // Space is A, C the camera button L.
-    EXPECT_EQ(sSamples[371].held & XPAD_A, XPAD_A);
-    EXPECT_EQ(sSamples[381].held & XPAD_L, XPAD_L);
-    EXPECT_EQ(sSamples[390].held, 0u);
+    EXPECT_EQ(sSamples[374].held & XPAD_A, XPAD_A);
+    EXPECT_EQ(sSamples[384].held & XPAD_L, XPAD_L);
+    EXPECT_EQ(sSamples[392].held, 0u);
 }
 
 #endif
