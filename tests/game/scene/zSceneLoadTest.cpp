@@ -409,8 +409,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
     EXPECT_EQ(level->nodeCount, 9u);
     EXPECT_EQ(RpClumpGetNumAtomics(level->clump), 9);
     EXPECT_EQ(uint32_t(level->nodeInfo[0].material), 4u); // the water, visited first
-    EXPECT_EQ(uint32_t(level->nodeInfo[4].material), 6u); // the slick patch
-    EXPECT_EQ(uint32_t(level->nodeInfo[5].material), 5u); // the wall-jump panel
+    EXPECT_EQ(uint32_t(level->nodeInfo[3].material), 6u); // the slick patch
+    EXPECT_EQ(uint32_t(level->nodeInfo[4].material), 5u); // the wall-jump panel
     EXPECT_EQ(uint32_t(level->nodeInfo[8].material), 1u); // the floor, visited last
     // The level's materials stand as the world's; the water's is material 0, which the
     // surface mapper gives the water surface.
