@@ -17,6 +17,7 @@
 //              a b x y z l r start up down left right
 //                            buttons held (l and r are the triggers' digital clicks)
 //              stick=X,Y     main stick, -128..127 each, x positive right, y positive up
+//                            (full travel is 40: HOST_PAD_STICK_FULL)
 //              cstick=X,Y    C-stick, the same
 //              lt=N rt=N     analogue triggers, 0..255
 //              A line with no items is a controller with nothing pressed and sticks
