@@ -129,18 +129,23 @@ bool key(SDL_Scancode a, SDL_Scancode b = SDL_SCANCODE_UNKNOWN) {
     return sKeys[a] || (b != SDL_SCANCODE_UNKNOWN && sKeys[b]);
 }
 
-int8_t keyAxis(bool minus, bool plus) {
-    return static_cast<int8_t>((plus ? 127 : 0) - (minus ? 127 : 0));
+// A pair of keys as one stick axis: `full` one way or the other, 0 for neither or both.
+int8_t keyAxis(bool minus, bool plus, int full) {
+    return static_cast<int8_t>((plus ? full : 0) - (minus ? full : 0));
 }
 
+// The keyboard as port 0's pad: the stick keys push the main stick all the way (a walk
+// needs it only half way: Shift held), the C-stick keys the C-stick all the way.
 hostPadStatus keyboardStatus() {
     hostPadStatus s{};
-    s.stickX =
-        keyAxis(key(SDL_SCANCODE_LEFT, SDL_SCANCODE_A), key(SDL_SCANCODE_RIGHT, SDL_SCANCODE_D));
-    s.stickY =
-        keyAxis(key(SDL_SCANCODE_DOWN, SDL_SCANCODE_S), key(SDL_SCANCODE_UP, SDL_SCANCODE_W));
-    s.substickX = keyAxis(key(SDL_SCANCODE_J), key(SDL_SCANCODE_L));
-    s.substickY = keyAxis(key(SDL_SCANCODE_K), key(SDL_SCANCODE_I));
+    const int full = HOST_PAD_STICK_FULL;
+    const int stick = key(SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT) ? full / 2 : full;
+    s.stickX = keyAxis(key(SDL_SCANCODE_LEFT, SDL_SCANCODE_A),
+                       key(SDL_SCANCODE_RIGHT, SDL_SCANCODE_D), stick);
+    s.stickY = keyAxis(key(SDL_SCANCODE_DOWN, SDL_SCANCODE_S), key(SDL_SCANCODE_UP, SDL_SCANCODE_W),
+                       stick);
+    s.substickX = keyAxis(key(SDL_SCANCODE_J), key(SDL_SCANCODE_L), full);
+    s.substickY = keyAxis(key(SDL_SCANCODE_K), key(SDL_SCANCODE_I), full);
     struct {
         SDL_Scancode sc;
         uint16_t button;
@@ -151,6 +156,7 @@ hostPadStatus keyboardStatus() {
         {SDL_SCANCODE_F, HOST_PAD_Y},
         {SDL_SCANCODE_Z, HOST_PAD_Z},
         {SDL_SCANCODE_U, HOST_PAD_L},
+        {SDL_SCANCODE_C, HOST_PAD_L}, // the camera button, by its initial
         {SDL_SCANCODE_O, HOST_PAD_R},
         {SDL_SCANCODE_RETURN, HOST_PAD_START},
         {SDL_SCANCODE_KP_ENTER, HOST_PAD_START},
@@ -170,10 +176,15 @@ hostPadStatus keyboardStatus() {
     return s;
 }
 
+// A controller's stick axis (-32768..32767) over the pad's full travel: pushed all the way
+// it reads HOST_PAD_STICK_FULL, as the console pad's stick does, so the whole of the
+// controller's travel steers (a walk half way, a run near the rim).
 int8_t stickAxis(Sint16 v, bool flip) {
     int x = flip ? -static_cast<int>(v) - 1 : v; // SDL's y grows downwards
-    x /= 256;
-    return static_cast<int8_t>(x < -128 ? -128 : x > 127 ? 127 : x);
+    x = x * HOST_PAD_STICK_FULL / 32767;
+    return static_cast<int8_t>(x < -HOST_PAD_STICK_FULL  ? -HOST_PAD_STICK_FULL
+                               : x > HOST_PAD_STICK_FULL ? HOST_PAD_STICK_FULL
+                                                         : x);
 }
 
 uint8_t triggerAxis(Sint16 v) {

@@ -17,6 +17,7 @@
 //              a b x y z l r start up down left right
 //                            buttons held (l and r are the triggers' digital clicks)
 //              stick=X,Y     main stick, -128..127 each, x positive right, y positive up
+//                            (full travel is 40: HOST_PAD_STICK_FULL)
 //              cstick=X,Y    C-stick, the same
 //              lt=N rt=N     analogue triggers, 0..255
 //              A line with no items is a controller with nothing pressed and sticks
@@ -37,6 +38,11 @@
 #include <cstdint>
 
 constexpr int HOST_PAD_PORTS = 4;
+
+// The sticks' full travel as the library reports it: -40..40 on each axis (the platform
+// layer spreads that range over the signed byte). A live controller's stick pushed all the
+// way reads 40; values beyond it count as 40.
+constexpr int HOST_PAD_STICK_FULL = 40;
 
 // Buttons of a controller status (the stand-in's own layout).
 enum : uint16_t {

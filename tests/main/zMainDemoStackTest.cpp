@@ -8,6 +8,7 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/scene/zScene.h"
+#include "game/surface/zSurface.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
@@ -33,7 +34,10 @@ struct stackState {
     bool found;
     xVec3 cratePos;
     uint8_t physFlags;
-    rayResult floor, ramp, water;
+    rayResult floor, ramp, water, slick, panel;
+    // The surfaces the slick patch's and the panel's ids find, through the mappers.
+    float slickFriction, panelFriction;
+    uint8_t slickMoveFlags, panelMoveFlags;
 };
 
 bool sArmed = false;
@@ -66,8 +70,24 @@ void capture() {
         }
     }
     sState.floor = castDown(sc, -10, -10);
-    sState.ramp = castDown(sc, 7, 11); // a third of the way up, beside the crate
+    sState.ramp = castDown(sc, 7, 11);  // a third of the way up, beside the crate
     sState.water = castDown(sc, 16, 2); // clear of the figure and the moving platforms
+    sState.slick = castDown(sc, 13, 6);
+    // Across from the platform's edge towards the blue panel, at the player's height.
+    {
+        xRay3 ray = {{16.5f, 2.5f, 12}, {1, 0, 0}, 0.0f, 5.0f, XRAY3_USE_MIN | XRAY3_USE_MAX};
+        xCollis c = {};
+        xRayHitsScene(sc, &ray, &c);
+        sState.panel = {(c.flags & XCOLLIS_HIT) != 0, c.dist, c.oid, c.optr != nullptr};
+    }
+    auto surfaceOf = [](uint32_t id, float* friction, uint8_t* moveFlags) {
+        const xSurface* surf = zSurfaceGetSurface(id);
+        const zSurfaceProps* props = zSurfaceGetProps(surf);
+        *friction = zSurfaceGetFriction(surf);
+        *moveFlags = props && props->asset ? props->asset->moveFlags : 0xFF;
+    };
+    surfaceOf(sState.slick.oid, &sState.slickFriction, &sState.slickMoveFlags);
+    surfaceOf(sState.panel.oid, &sState.panelFriction, &sState.panelMoveFlags);
 }
 
 stackState playDemo(int frames) {
@@ -111,4 +131,19 @@ TEST(zMainDemoStack, TheCrateRestsOnTheRampAndRaysFindTheLevelsSurfaces) {
     ASSERT_TRUE(s.water.hit);
     EXPECT_EQ(s.water.oid, floorID);
     EXPECT_NEAR(s.water.dist, 5.0f, 1e-4f);
+
+    // The route's surfaces: the slick patch (material 6) a hair above the floor, slick
+    // (friction 0.2); the blue panel (material 5) a wall to jump from (movement flag 0x20).
+    ASSERT_TRUE(s.slick.hit);
+    EXPECT_EQ(s.slick.oid, xStrHashCat(level, "6"));
+    EXPECT_EQ(s.slick.oid, xStrHash("DM01 LEVEL6"));
+    EXPECT_NEAR(s.slick.dist, 4.98f, 1e-4f);
+    EXPECT_FLOAT_EQ(s.slickFriction, 0.2f);
+    EXPECT_EQ(s.slickMoveFlags, 0);
+    ASSERT_TRUE(s.panel.hit);
+    EXPECT_FALSE(s.panel.entity);
+    EXPECT_EQ(s.panel.oid, xStrHashCat(level, "5"));
+    EXPECT_NEAR(s.panel.dist, 1.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(s.panelFriction, 1.0f);
+    EXPECT_EQ(s.panelMoveFlags, 0x20);
 }

@@ -352,13 +352,14 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[11], 10); // three crates, three props, the goo pool, the figure,
                                      // the glass pane and the pause shade (the floor is level
                                      // geometry)
-    EXPECT_EQ(sc.baseCount[1], 4);  // triggers: start, goal, the cutscene's and the ramp's
+    // Triggers: start, goal, the cutscene's, the ramp's and the goal camera's.
+    EXPECT_EQ(sc.baseCount[1], 5);
     EXPECT_EQ(sc.baseCount[22], 2); // counters: goals and cutscenes
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
-    // The intro timer, the portal's, the check point's, the boulders' and the marker
-    // camera's two.
-    EXPECT_EQ(sc.baseCount[14], 6);
-    EXPECT_EQ(sc.baseCount[7], 1); // the camera marker over the level
+    // The intro timer, the portal's, the check point's, the boulders', the marker
+    // camera's two, the goal camera's and the follow camera's start.
+    EXPECT_EQ(sc.baseCount[14], 8);
+    EXPECT_EQ(sc.baseCount[7], 2);  // the camera markers over the level and the goal
     EXPECT_EQ(sc.baseCount[30], 2); // dispatchers: the scene's and the pause menu's
     EXPECT_EQ(sc.baseCount[31], 1); // conditional
     EXPECT_EQ(sc.baseCount[16], 1); // portal
@@ -373,7 +374,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[47], 3); // the boulders
     EXPECT_EQ(sc.baseCount[54], 1); // their generator
     EXPECT_EQ(sc.baseCount[69], 1); // the camera tweak over the ramp
-    EXPECT_EQ(sc.numEnts, 25);
+    EXPECT_EQ(sc.numEnts, 26);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
@@ -403,15 +404,17 @@ TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
     const xJSPHeader* level = sc.env->geom->jsp_list[0];
     EXPECT_EQ(level, xSTFindAsset(id("DM01 LEVEL"), nullptr));
     EXPECT_EQ(level->version, 3u);
-    // Floor and three walls, then the ramp, its platform and the water strip: seven nodes
-    // in one clump.
-    EXPECT_EQ(level->nodeCount, 7u);
-    EXPECT_EQ(RpClumpGetNumAtomics(level->clump), 7);
+    // Floor, three walls, the wall-jump panel and the slick patch, then the ramp, its
+    // platform and the water strip: nine nodes in one clump.
+    EXPECT_EQ(level->nodeCount, 9u);
+    EXPECT_EQ(RpClumpGetNumAtomics(level->clump), 9);
     EXPECT_EQ(uint32_t(level->nodeInfo[0].material), 4u); // the water, visited first
-    EXPECT_EQ(uint32_t(level->nodeInfo[6].material), 1u); // the floor, visited last
+    EXPECT_EQ(uint32_t(level->nodeInfo[3].material), 6u); // the slick patch
+    EXPECT_EQ(uint32_t(level->nodeInfo[4].material), 5u); // the wall-jump panel
+    EXPECT_EQ(uint32_t(level->nodeInfo[8].material), 1u); // the floor, visited last
     // The level's materials stand as the world's; the water's is material 0, which the
     // surface mapper gives the water surface.
-    ASSERT_EQ(iEnvGetNumMaterials(sc.env->geom), 7);
+    ASSERT_EQ(iEnvGetNumMaterials(sc.env->geom), 9);
     RpAtomic* first = nullptr;
     RpClumpForAllAtomics(
         level->clump,
@@ -423,16 +426,16 @@ TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
         &first);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(iEnvGetMaterial(sc.env->geom, 0), first->geometry->matList.materials[0]);
-    // Its box: the floor's 40 x 40, from its underside to the top of the walls.
+    // Its box: the floor's 40 x 40, from its underside to the top of the wall-jump panel.
     const RwBBox& box = sc.env->geom->jsp_bound[0];
     EXPECT_EQ(box.sup.x, 20.0f);
-    EXPECT_EQ(box.sup.y, 1.5f);
+    EXPECT_EQ(box.sup.y, 3.0f);
     EXPECT_EQ(box.inf.y, -1.0f);
     EXPECT_EQ(box.inf.z, -20.0f);
     // Collision triangles carry their node's material; the water's are there but not solid.
     for (uint32_t t = 0; t < level->colltree->numTriangles; t++) {
         const auto& tri = level->colltree->triangles[t];
-        ASSERT_LE(tri.material, 4);
+        ASSERT_LE(tri.material, 6);
         if (tri.material == 4) {
             ASSERT_EQ(tri.flags & 0x04, 0);
         }

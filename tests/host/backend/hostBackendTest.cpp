@@ -149,6 +149,7 @@ TEST_F(windowTest, KeysDrivePortZero) {
     EXPECT_EQ(port(0).buttons, 0);
     EXPECT_EQ(port(1).err, HOST_PAD_ERR_NO_CONTROLLER);
 
+    // The stick keys push the stick to the pad's full travel (40), the C-stick keys too.
     pushKey(SDL_SCANCODE_RIGHT, true);
     pushKey(SDL_SCANCODE_W, true);
     pushKey(SDL_SCANCODE_J, true);
@@ -157,9 +158,9 @@ TEST_F(windowTest, KeysDrivePortZero) {
     pushKey(SDL_SCANCODE_RETURN, true);
     poll();
     hostPadStatus s = port(0);
-    EXPECT_EQ(s.stickX, 127);
-    EXPECT_EQ(s.stickY, 127);
-    EXPECT_EQ(s.substickX, -127);
+    EXPECT_EQ(s.stickX, 40);
+    EXPECT_EQ(s.stickY, 40);
+    EXPECT_EQ(s.substickX, -40);
     EXPECT_EQ(s.substickY, 0);
     EXPECT_EQ(s.buttons, HOST_PAD_A | HOST_PAD_L | HOST_PAD_START);
     EXPECT_EQ(s.triggerL, 255);
@@ -179,6 +180,44 @@ TEST_F(windowTest, KeysDrivePortZero) {
     EXPECT_EQ(s.triggerR, 255);
     pushKey(SDL_SCANCODE_O, false);
     poll();
+}
+
+// Shift held halves the main stick (a walk); the C-stick keys stay at full travel; C is the
+// camera button L as U is.
+TEST_F(windowTest, ShiftWalksTheStickHalfWay) {
+    struct {
+        const char* name;
+        SDL_Scancode shift;
+        int8_t stick;
+    } const cases[] = {
+        {"no shift", SDL_SCANCODE_UNKNOWN, 40},
+        {"left shift", SDL_SCANCODE_LSHIFT, 20},
+        {"right shift", SDL_SCANCODE_RSHIFT, 20},
+    };
+    for (const auto& c : cases) {
+        if (c.shift != SDL_SCANCODE_UNKNOWN)
+            pushKey(c.shift, true);
+        pushKey(SDL_SCANCODE_A, true);
+        pushKey(SDL_SCANCODE_DOWN, true);
+        pushKey(SDL_SCANCODE_I, true);
+        pushKey(SDL_SCANCODE_C, true);
+        poll();
+        hostPadStatus s = port(0);
+        EXPECT_EQ(s.stickX, -c.stick) << c.name;
+        EXPECT_EQ(s.stickY, -c.stick) << c.name;
+        EXPECT_EQ(s.substickY, 40) << c.name;
+        EXPECT_EQ(s.buttons, HOST_PAD_L) << c.name;
+        if (c.shift != SDL_SCANCODE_UNKNOWN)
+            pushKey(c.shift, false);
+        pushKey(SDL_SCANCODE_A, false);
+        pushKey(SDL_SCANCODE_DOWN, false);
+        pushKey(SDL_SCANCODE_I, false);
+        pushKey(SDL_SCANCODE_C, false);
+        poll();
+        s = port(0);
+        EXPECT_EQ(s.stickX, 0) << c.name;
+        EXPECT_EQ(s.buttons, 0) << c.name;
+    }
 }
 
 TEST_F(windowTest, F11AndAltEnterToggleFullscreenWithoutPressingStart) {
@@ -264,11 +303,19 @@ TEST_F(windowTest, ControllersFillPortsAndComeAndGo) {
     poll();
     hostPadStatus s = port(1);
     EXPECT_EQ(s.buttons, HOST_PAD_A | HOST_PAD_B | HOST_PAD_Z | HOST_PAD_LEFT | HOST_PAD_L);
-    EXPECT_EQ(s.stickX, 127);
-    EXPECT_EQ(s.stickY, 127);
-    EXPECT_EQ(s.substickX, -128);
+    // Full travel either way is the pad's full travel, 40.
+    EXPECT_EQ(s.stickX, 40);
+    EXPECT_EQ(s.stickY, 40);
+    EXPECT_EQ(s.substickX, -40);
     EXPECT_EQ(s.triggerL, 255);
     EXPECT_NEAR(s.triggerR, 128, 1);
+    // Half way is half the travel, a quarter a quarter.
+    SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_LEFTX, -16384);
+    SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_LEFTY, 8192); // pulled down
+    poll();
+    s = port(1);
+    EXPECT_EQ(s.stickX, -20);
+    EXPECT_EQ(s.stickY, -10);
 
     // The rumble motor of port 1 shakes the second controller, and stops it.
     gRumble = {};

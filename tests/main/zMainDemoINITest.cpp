@@ -1,0 +1,42 @@
+// The demo's INI files as the program reads them: both give the first character the wall
+// jump that DM01's blue panel is there for.
+#include "game/zGlobals.h"
+#include "host/os/hostOS.h"
+#include "main/zMain.h"
+#include "testUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv27test;
+
+namespace {
+
+const char* gIniName = nullptr;
+
+zPlayerCharData readDemoINI(const char* name) {
+    const zPlayerCharData saved = globals.player.tamblorData;
+    gIniName = name;
+    runConsole({"-data=" QV27_DEMO_DIR, "-frames=10"}, [](int, char**) {
+        zMainReadINI(gIniName);
+        hostPowerOff();
+    });
+    const zPlayerCharData read = globals.player.tamblorData;
+    globals.player.tamblorData = saved;
+    return read;
+}
+
+} // namespace
+
+TEST(zMainDemoINI, BothINIFilesGiveTheFirstCharacterAWallJump) {
+    for (const char* name : {"QV27.INI", "SOAK.INI"}) {
+        const zPlayerCharData d = readDemoINI(name);
+        EXPECT_FLOAT_EQ(d.Wall.height, 1.5f) << name;
+        EXPECT_FLOAT_EQ(d.Wall.holdTime, 0.7f) << name;
+        EXPECT_FLOAT_EQ(d.Wall.buttonTime, 0.35f) << name;
+        // The take-off speed is worked out from the height: a jump at all.
+        EXPECT_GT(d.Wall.impulse, 0.0f) << name;
+        EXPECT_FLOAT_EQ(d.WallJumpVelocity, 6.0f) << name;
+        // The ordinary jump keeps its defaults.
+        EXPECT_FLOAT_EQ(d.Jump.height, 2.0f) << name;
+    }
+}
