@@ -87,19 +87,22 @@ TEST_F(zCamDriveTest, TheFollowFadesInQuadraticallyOverTwoSeconds) {
     a.responsiveness = a.follow_stiffness = 1.0f; // the follow at full stiffness
     // The frame turns a quarter right: the follow has somewhere to go.
     xMat3x3Euler(&frame.transform, 1.5707963f, 0.0f, 0.0f);
-    zCamDrive half = a, full = a;
-    half.follow_ramp_timer = 1.0f - DT; // ends the update at 1 s: strength 1/4
+    zCamDrive half = a, quarter = a, full = a;
+    half.follow_ramp_timer = 1.0f - DT;    // ends the update at 1 s: strength 1/4
+    quarter.follow_ramp_timer = 0.5f - DT; // at 0.5 s: 1/16
     full.follow_ramp_timer = 2.0f;
     float before[4];
     std::copy(a.orient, a.orient + 4, before);
     a.update(scene, DT);
     half.update(scene, DT);
+    quarter.update(scene, DT);
     full.update(scene, DT);
     const float turnFull = angleBetween(before, full.orient);
     ASSERT_GT(turnFull, 1e-4f);
     EXPECT_NEAR(angleBetween(before, half.orient) / turnFull, 0.25f, 0.01f);
-    // Right after start: (1/60 / 2)^2 of it.
-    EXPECT_NEAR(angleBetween(before, a.orient) / turnFull, (DT / 2.0f) * (DT / 2.0f), 1e-5f);
+    EXPECT_NEAR(angleBetween(before, quarter.orient) / turnFull, 1.0f / 16.0f, 0.01f);
+    // Right after start ((1/60 / 2)^2 of it) the start orientation holds.
+    EXPECT_LT(angleBetween(before, a.orient), 1e-3f * turnFull);
 }
 
 TEST_F(zCamDriveTest, ASlowCarNeverEntersTheHardTurnAndItsMinimumFollowRisesToOne) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace zscenetest;
 
@@ -81,10 +82,15 @@ class zCameraFlyTest : public sceneLoadTest {
         std::vector<flyFrameDesc> cut = {at(0), at(0.1f), at(0.2f), at(10.2f), at(10.3f),
                                          at(10.4f)};
         std::vector<flyFrameDesc> turn = steady(6);
-        // Frame 3 turns every row: right, up and at take each other's places.
-        turn[3].right[0] = 0, turn[3].right[1] = 1, turn[3].right[2] = 0;
-        turn[3].up[0] = 0, turn[3].up[1] = 0, turn[3].up[2] = 1;
-        turn[3].at[0] = 1, turn[3].at[1] = 0, turn[3].at[2] = 0;
+        // From frame 3 on every row has turned: right, up and at take each other's places.
+        for (size_t k = 3; k < turn.size(); k++) {
+            turn[k].right[0] = 0, turn[k].right[1] = 1, turn[k].right[2] = 0;
+            turn[k].up[0] = 0, turn[k].up[1] = 0, turn[k].up[2] = 1;
+            turn[k].at[0] = 1, turn[k].at[1] = 0, turn[k].at[2] = 0;
+        }
+        // An object asset that ends one byte into its data id.
+        rec cutoff = flyObject("FLY CUTOFF", "PATH STEADY");
+        cutoff.b.resize(19);
         std::vector<uint8_t> shortData = flyWrite(steady(1));
         shortData.resize(63);
         scenePack("FL01",
@@ -97,12 +103,7 @@ class zCameraFlyTest : public sceneLoadTest {
                    asset("FLY STEADY", DYNA, flyObject("FLY STEADY", "PATH STEADY", "FLY MARK")),
                    asset("FLY TWO", DYNA, flyObject("FLY TWO", "PATH TWO", "FLY MARK")),
                    asset("FLY MARK", DYNA, flyObject("FLY MARK", "PATH THREE")),
-                   asset("FLY CUTOFF", DYNA,
-                         bytesOf(std::vector<uint8_t>(flyObject("FLY CUTOFF", "PATH STEADY")
-                                                          .b.begin(),
-                                                      flyObject("FLY CUTOFF", "PATH STEADY")
-                                                              .b.begin() +
-                                                          19)))});
+                   asset("FLY CUTOFF", DYNA, cutoff)});
         zSceneInit(code("FL01"), 0);
         zSceneSetup();
         zCamSceneEnter(scene(), g_I3);
