@@ -28,8 +28,8 @@ struct cameraFX {
     float cycle_time;  // seconds into the current cycle
     float cycle_len;   // seconds per cycle
     float inv_duration;
-    float roll;   // roll amount
-    float radius; // reach around the epicentre; 0: no fall-off
+    float roll;             // roll amount
+    float radius;           // reach around the epicentre; 0: no fall-off
     const xVec3* epicentre; // given at the start; null: no fall-off
     xVec3 epicentre_pos;    // its position then
     const xVec3* listener;  // whose distance counts; null: the unshaken camera position

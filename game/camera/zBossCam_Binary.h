@@ -33,8 +33,8 @@ class zBossCam_Binary : public xCam {
     float stick_rate;      // smoothing of the stick values
     float stick_yaw_scale; // stick x to yaw offset
     float max_yaw_speed;   // greatest turn of the heading, radians a second
-    float view_margin; // added to half the field of view: the angle the second target keeps
-                       // within (radians; may be negative)
+    float view_margin;     // added to half the field of view: the angle the second target keeps
+                           // within (radians; may be negative)
     const xVec3* target_a; // the first target (the player)
     const xVec3* target_b; // the second target (the boss)
     float target_b_radius;

@@ -11,9 +11,9 @@ namespace {
 alignas(zCamCar) unsigned char sCarCamStore[sizeof(zCamCar)] = {};
 zCamCar* sCarCam = nullptr;
 
-constexpr float FOV_NO_BOOST = 1.39626f;    // 80 degrees
-constexpr float FOV_BOOST_START = 1.8326f;  // 105 degrees
-constexpr float FOV_BOOST = 1.74533f;       // 100 degrees
+constexpr float FOV_NO_BOOST = 1.39626f;   // 80 degrees
+constexpr float FOV_BOOST_START = 1.8326f; // 105 degrees
+constexpr float FOV_BOOST = 1.74533f;      // 100 degrees
 
 } // namespace
 

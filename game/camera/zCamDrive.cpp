@@ -168,8 +168,8 @@ void zCamDrive::update(xScene&, float dt) {
         }
     }
     if (!entered) {
-        const float goal = steering && m2 < 0.05f ? MIN_RESPONSIVENESS_SMALL_VEL
-                                                  : MIN_RESPONSIVENESS_NORMAL;
+        const float goal =
+            steering && m2 < 0.05f ? MIN_RESPONSIVENESS_SMALL_VEL : MIN_RESPONSIVENESS_NORMAL;
         spring_interp(responsiveness, responsiveness_vel, responsiveness, goal, dt,
                       responsiveness_k);
         if (hard_turn) {
@@ -196,8 +196,8 @@ void zCamDrive::update(xScene&, float dt) {
 
     // 5, 6. Field of view and look-at point.
     spring_interp(fov, fov_vel, fov, fov_goal, dt, fov_k);
-    spring_interp(lookat, lookat_vel, lookat,
-                  f.pos + f.up * lookat_height + f.right * side_offset, dt, follow_k);
+    spring_interp(lookat, lookat_vel, lookat, f.pos + f.up * lookat_height + f.right * side_offset,
+                  dt, follow_k);
 
     // 7. The automatic follow swings the orbit behind the frame.
     distance = base_distance;

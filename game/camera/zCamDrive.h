@@ -29,9 +29,9 @@ class zCamDrive : public xCam {
     float collide_distance_vel;
     float collide_k;
     float distance = 0.0f; // in use this frame
-    float height;   // in use this frame
-    float turn_k;   // base spring constant of the automatic follow
-    float follow_k; // spring constant of the target velocity and of the look-at point
+    float height;          // in use this frame
+    float turn_k;          // base spring constant of the automatic follow
+    float follow_k;        // spring constant of the target velocity and of the look-at point
     float lookat_height;
     xVec3 lookat; // the look-at point, sprung
     float orient_vel;

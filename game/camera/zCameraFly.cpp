@@ -70,7 +70,8 @@ float absDot(const xVec3& a, const xVec3& b) {
 
 // How far apart two orientations are: the arc cosine of the best-matching row pair.
 float rowAngle(const flyFrame& a, const flyFrame& b) {
-    float m = std::fmax(absDot(a.right, b.right), std::fmax(absDot(a.up, b.up), absDot(a.at, b.at)));
+    float m =
+        std::fmax(absDot(a.right, b.right), std::fmax(absDot(a.up, b.up), absDot(a.at, b.at)));
     return std::acos(std::fmin(m, 1.0f));
 }
 
@@ -118,8 +119,7 @@ void zCameraFly_Load(zCameraFly* fly, xSerial* s) {
     xBaseLoad(&fly->base, s);
 }
 
-int32_t zCameraFlyEventCB(xBase*, xBase* to, uint32_t event, const float*, xParamWidget,
-                          uint32_t) {
+int32_t zCameraFlyEventCB(xBase*, xBase* to, uint32_t event, const float*, xParamWidget, uint32_t) {
     zCameraFly& fly = *reinterpret_cast<zCameraFly*>(to);
     if (fly.asset == nullptr)
         return 1;

@@ -52,12 +52,12 @@ constexpr uint32_t ZCAMFLY_SKIP_BUTTONS = 0x50000;
 constexpr uint32_t ZCAMFLY_CONTROL_OWNER = 0x200;
 
 // The playback state other parts of the game read.
-extern int32_t zcam_fly;             // a fly-through runs
-extern int32_t zcam_flypaused;       // it ended while a cutscene was being prepared
-extern float zcam_flytime;           // seconds of playback
-extern float zcam_flyrate;           // playback speed, 1
+extern int32_t zcam_fly;               // a fly-through runs
+extern int32_t zcam_flypaused;         // it ended while a cutscene was being prepared
+extern float zcam_flytime;             // seconds of playback
+extern float zcam_flyrate;             // playback speed, 1
 extern uint32_t zcam_flyasset_current; // id of the data playing; 0 when none
-extern int32_t zcam_flyJustStopped;  // a fly-through stopped in this frame's follow update
+extern int32_t zcam_flyJustStopped;    // a fly-through stopped in this frame's follow update
 
 // Scene creation of a "game_object:Flythrough" asset (its links begin at byte 20).
 void zCameraFly_Init(xBase& object, xAssetView view);

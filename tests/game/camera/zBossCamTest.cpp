@@ -76,7 +76,7 @@ TEST_F(zBossCamTest, ACircleWiderThanTheViewOrAroundTheCameraGivesTheLookFromFir
 }
 
 TEST_F(zBossCamTest, ALargeTurnIsSpreadAtMaxYawSpeed) {
-    B = {10, 0, 0};             // heading pi/2 from the first target
+    B = {10, 0, 0};              // heading pi/2 from the first target
     cam.target_b_radius = 20.0f; // the camera stands inside its circle
     cam.max_yaw_speed = 1.0f;
     // From (0, 2, -5) the first target lies at heading 0; 0.1 s allows 0.1 of the turn.

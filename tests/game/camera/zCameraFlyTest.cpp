@@ -79,8 +79,8 @@ class zCameraFlyTest : public sceneLoadTest {
     // Scene "FL01": a steady path, a cut path, a turn path, a two-frame path, a too-short
     // path, their objects and a marker object that hears Stop.
     void enter() {
-        std::vector<flyFrameDesc> cut = {at(0), at(0.1f), at(0.2f), at(10.2f), at(10.3f),
-                                         at(10.4f)};
+        std::vector<flyFrameDesc> cut = {at(0),     at(0.1f),  at(0.2f),
+                                         at(10.2f), at(10.3f), at(10.4f)};
         std::vector<flyFrameDesc> turn = steady(6);
         // From frame 3 on every row has turned: right, up and at take each other's places.
         for (size_t k = 3; k < turn.size(); k++) {
