@@ -524,6 +524,7 @@ bool zGameInit(uint32_t sceneId) {
     const bool threaded = globals.AsyncLoadingScreen != 0 && startLoadingScreen(screen, sceneId);
     zGameScreenTransitionStandIn(globals.AsyncLoadingScreen != 0 && !threaded);
     xRumble::SetPlayerGroundedHook(playerGrounded);
+    xCameraFXSetPausedQuery(zGameIsPaused);
 
     xTrace("rumble reset");
     xRumble::Manager::Get().Reset();
@@ -682,8 +683,8 @@ void zGameLoop() {
         }
 
         xTrace("camera effects");
-        xCameraFXBegin(globals.camera.mat);
-        xCameraFXUpdate(globals.camera.mat, globals.camera.render_camera, dt);
+        xCameraFXBegin(*zCamGetMatrix());
+        xCameraFXUpdate(*zCamGetMatrix(), globals.camera.render_camera, dt);
         zScene_UpdateFlyToInterface(dt);
 
         xTrace("prepare render");
@@ -705,7 +706,7 @@ void zGameLoop() {
         iEnvEndRenderFX(nullptr);
         RwGameCubeSetMinRetraceCount(globals.minRetraceCount);
         showFrame();
-        xCameraFXEnd(globals.camera.mat, globals.camera.render_camera);
+        xCameraFXEnd(*zCamGetMatrix(), globals.camera.render_camera);
 
         xTrace("music update");
         zMusicUpdate(dt);

@@ -1,60 +1,150 @@
 #include "core/camera/xCameraFX.h"
 
-#include <cstring>
+#include "core/math/xRand.h"
+#include "platform/camera/iCamera.h"
+
+#include <cmath>
 
 namespace {
+
 cameraFX sCameraFX[CAMERAFX_POOL];
+xMat4x3 sCameraFXMatOld = {};
+bool anycameraFXActive = false;
+bool (*sPaused)() = nullptr;
 
-// The displacement of the view by one running shake.
-void shakeDisplace(cameraFX&, float) {} // hook: until the camera shake effects are built
-} // namespace
+constexpr float PI = 3.14159265358979f;
 
-cameraFX* xCameraFXShakeForever(float magnitude, float cycleLen, float roll, float radius,
-                                const xVec3*, const xVec3*, bool vertical) {
+// -0.05 .. 0.05, so no two cycles of a shake peak alike.
+float jitter() {
+    return (float(xrand_GenRandInt32()) * (1.0f / 4294967296.0f) - 0.5f) * 0.1f;
+}
+
+void xCameraFXShakeUpdate(cameraFX& fx, float dt, const xMat4x3& remembered, xMat4x3& m) {
+    fx.cycle_time += dt;
+    while (fx.cycle_time > fx.cycle_len && fx.cycle_len > 0.0f) {
+        fx.dir_x = -fx.dir_x;
+        fx.dir_y = -fx.dir_y;
+        fx.cycle_time -= fx.cycle_len;
+    }
+    float f = fx.duration == CAMERAFX_FOREVER ? 1.0f : fx.inv_duration * (fx.duration - fx.elapsed);
+    if (fx.radius > 0.0f && fx.epicentre != nullptr) {
+        const xVec3& p = fx.listener != nullptr ? *fx.listener : remembered.pos;
+        const float dx = p.x - fx.epicentre_pos.x, dy = p.y - fx.epicentre_pos.y,
+                    dz = p.z - fx.epicentre_pos.z;
+        const float r = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (r > fx.radius) {
+            f = 0.0f;
+        } else {
+            const float k = 1.0f - r / fx.radius;
+            f *= k * k;
+        }
+    }
+    // A zero-length cycle has no phase: it holds still.
+    const float u = fx.cycle_len > 0.0f ? fx.cycle_time / fx.cycle_len : 0.0f;
+    const float s = std::sin(PI * u);
+    const float j1 = jitter();
+    const float j2 = jitter();
+    xMat4x3MoveLocalRight(&m, u * f * fx.dir_x * (fx.magnitude + j1) * s);
+    xMat4x3MoveLocalUp(&m, u * f * fx.dir_y * (fx.magnitude + j2) * s);
+    xVec3 euler;
+    xMat3x3GetEuler(&m, &euler);
+    euler.z += fx.roll * f * 0.1f * (2.0f / PI) * u;
+    xMat3x3Euler(&m, &euler);
+}
+
+cameraFX* startShake(float duration, float magnitude, float cycleLen, float roll, float radius,
+                     const xVec3* epicentre, const xVec3* listener, bool vertical) {
     for (cameraFX& fx : sCameraFX) {
-        if (fx.flags != 0)
+        if (fx.fx_flags != 0)
             continue;
         fx = cameraFX{};
-        fx.kind = 2;
-        fx.flags = 0x1;
-        fx.duration = CAMERAFX_FOREVER;
+        fx.kind = CAMERAFX_KIND_SHAKE;
+        fx.fx_flags = CAMERAFX_RUNNING;
+        fx.duration = duration;
+        fx.inv_duration = 1.0f / duration;
         fx.magnitude = magnitude;
-        fx.cycleLen = cycleLen;
+        fx.cycle_len = cycleLen;
         fx.roll = roll;
         fx.radius = radius;
-        fx.vertical = vertical;
+        fx.dir_x = vertical ? 0.0f : 1.0f;
+        fx.dir_y = vertical ? 1.0f : 0.0f;
+        fx.epicentre = epicentre;
+        if (epicentre != nullptr)
+            fx.epicentre_pos = *epicentre;
+        fx.listener = listener;
         return &fx;
     }
     return nullptr;
 }
 
+} // namespace
+
+void xCameraFXInit() {
+    for (cameraFX& fx : sCameraFX)
+        fx = cameraFX{};
+    anycameraFXActive = false;
+}
+
+cameraFX* xCameraFXShake(float duration, float magnitude, float cycleLen, float roll, float radius,
+                         const xVec3* epicentre, const xVec3* listener, bool vertical) {
+    return startShake(duration, magnitude, cycleLen, roll, radius, epicentre, listener, vertical);
+}
+
+cameraFX* xCameraFXShakeForever(float magnitude, float cycleLen, float roll, float radius,
+                                const xVec3* epicentre, const xVec3* listener, bool vertical) {
+    return startShake(CAMERAFX_FOREVER, magnitude, cycleLen, roll, radius, epicentre, listener,
+                      vertical);
+}
+
 void xCameraFXShakeEnd(cameraFX* fx, float seconds) {
-    if (!fx)
+    if (fx == nullptr)
         return;
     fx->duration = seconds;
     fx->elapsed = 0.0f;
+    fx->inv_duration = 1.0f / seconds;
 }
 
-// Nothing updates the effects yet, so ending them frees their records at once.
 void xCameraFXKill() {
-    std::memset(sCameraFX, 0, sizeof(sCameraFX));
+    for (cameraFX& fx : sCameraFX)
+        if (fx.fx_flags & CAMERAFX_RUNNING)
+            fx.fx_flags |= CAMERAFX_KILL;
 }
 
-void xCameraFXBegin(const xMat4x3&) {}
+void xCameraFXSetPausedQuery(bool (*paused)()) {
+    sPaused = paused;
+}
 
-// Ages the running effects; one whose time is up goes back to the pool.
-void xCameraFXUpdate(xMat4x3&, RwCamera*, float dt) {
+void xCameraFXBegin(const xMat4x3& camera) {
+    sCameraFXMatOld = camera;
+}
+
+void xCameraFXUpdate(xMat4x3& camera, RwCamera* rwCamera, float dt) {
+    if (sPaused != nullptr && sPaused())
+        return;
+    anycameraFXActive = false;
     for (cameraFX& fx : sCameraFX) {
-        if (!(fx.flags & 0x1))
+        if (!(fx.fx_flags & CAMERAFX_RUNNING))
             continue;
+        anycameraFXActive = true;
         fx.elapsed += dt;
-        if (fx.duration > 0.0f && fx.elapsed > fx.duration)
+        if ((fx.duration > 0.0f && fx.elapsed > fx.duration) || (fx.fx_flags & CAMERAFX_KILL)) {
+            // No kind has anything to do at its end.
             fx = cameraFX{};
-        else
-            shakeDisplace(fx, dt);
+            continue;
+        }
+        if (fx.kind == CAMERAFX_KIND_SHAKE)
+            xCameraFXShakeUpdate(fx, dt, sCameraFXMatOld, camera);
     }
+    if (rwCamera != nullptr)
+        iCameraUpdatePos(rwCamera, &camera);
 }
-void xCameraFXEnd(xMat4x3&, RwCamera*) {}
 
-void xCameraFXShake(float, float, float, float, float, const xVec3*, const xVec3*, bool) {
-} // hook: until the camera effects
+void xCameraFXEnd(xMat4x3& camera, RwCamera* rwCamera) {
+    camera = sCameraFXMatOld;
+    if (rwCamera != nullptr)
+        iCameraUpdatePos(rwCamera, &camera);
+}
+
+bool xCameraFXAnyActive() {
+    return anycameraFXActive;
+}

@@ -1,44 +1,71 @@
-// Camera effects: shakes that disturb the view for one frame at a time. Only what other
-// modules start and end is in place yet: a pool of effect records, endless shakes, their
-// ending and their return to the pool once ended.
+// Camera effects: shakes that disturb the view for one frame at a time without touching the
+// camera's own state. Before drawing the game remembers the camera matrix, lets every running
+// effect displace it, draws, and puts the remembered matrix back afterwards.
+//
+// A shake moves the view back and forth along the camera's right (or up) axis and rolls it a
+// little; its strength fades over its duration and, with an epicentre, with the distance
+// from it. The table's zoom kind is not here: nothing in the game starts one.
 #pragma once
 
 #include "core/math/xMath3.h"
 #include <cstdint>
 
-// One camera effect. Rumble writes a running shake's two magnitudes and its decay step.
+// `cameraFX::fx_flags`
+enum : uint32_t {
+    CAMERAFX_RUNNING = 0x1,
+    CAMERAFX_KILL = 0x2, // ended, unapplied, at the next update
+};
+
+// One camera effect. Rumble writes a running shake's magnitude and roll and its decay step.
 struct cameraFX {
-    int32_t kind;    // 2: shake
-    uint32_t flags;  // 0x1 running
-    float elapsed;   // seconds since the start, or since it was ended
-    float duration;  // seconds until it ends; CAMERAFX_FOREVER for an endless shake
-    float magnitude; // peak displacement
-    float cycleLen;  // seconds per cycle
-    float roll;      // roll amount
-    float radius;    // reach around the epicentre; 0: no fall-off
-    float decayStep; // per-frame lowering of the magnitudes, written by rumble
-    bool vertical;
+    int32_t kind;      // 2: shake
+    uint32_t fx_flags; // CAMERAFX_RUNNING, CAMERAFX_KILL
+    float elapsed;     // seconds since the start, or since it was ended
+    float duration;    // seconds until it ends; CAMERAFX_FOREVER for an endless shake
+    float magnitude;   // peak displacement
+    float dir_x;       // factors along the camera's right and up axes; both change sign
+    float dir_y;       // every cycle
+    float cycle_time;  // seconds into the current cycle
+    float cycle_len;   // seconds per cycle
+    float inv_duration;
+    float roll;             // roll amount
+    float radius;           // reach around the epicentre; 0: no fall-off
+    const xVec3* epicentre; // given at the start; null: no fall-off
+    xVec3 epicentre_pos;    // its position then
+    const xVec3* listener;  // whose distance counts; null: the unshaken camera position
+    float decayStep;        // per-frame lowering of magnitude and roll, written by rumble
 };
 
 constexpr int CAMERAFX_POOL = 10;
+constexpr int32_t CAMERAFX_KIND_SHAKE = 2;
 constexpr float CAMERAFX_FOREVER = 3.40282347e+38f;
 
-// An endless shake from the first free record; null when every record runs.
+// Clears the pool (screen-effect start-up).
+void xCameraFXInit();
+
+// A shake from the first free record, or null when all ten run. `duration` should be
+// positive. Vertical shakes move along the camera's up axis, others along its right.
+cameraFX* xCameraFXShake(float duration, float magnitude, float cycleLen, float roll, float radius,
+                         const xVec3* epicentre, const xVec3* listener, bool vertical);
+// The same, endless: full strength until xCameraFXShakeEnd or xCameraFXKill.
 cameraFX* xCameraFXShakeForever(float magnitude, float cycleLen, float roll, float radius,
                                 const xVec3* epicentre, const xVec3* listener, bool vertical);
-// Does nothing yet. Once built: starts a camera shake from the four numbers data gives, a
-// fifth number, optional positions and a flag.
-void xCameraFXShake(float a, float b, float c, float d, float e, const xVec3* p1, const xVec3* p2,
-                    bool flag);
 // The shake fades out over the next `seconds`.
 void xCameraFXShakeEnd(cameraFX* fx, float seconds);
-// Ends every camera effect.
+// Marks every running effect: the next update frees it without applying it.
 void xCameraFXKill();
+
+// The game tells the effects whether it is paused; while it is, the update does nothing.
+void xCameraFXSetPausedQuery(bool (*paused)());
 
 struct RwCamera;
 
+// Remembers the camera matrix of the frame.
 void xCameraFXBegin(const xMat4x3& camera);
-// Ages every running effect by dt; one whose duration has passed returns to the pool.
-// Running shakes do not yet move the view.
+// Ages every running effect by dt, frees the timed-out and marked ones and lets the others
+// displace `camera`; then places `rwCamera` (when given) from it.
 void xCameraFXUpdate(xMat4x3& camera, RwCamera* rwCamera, float dt);
+// Puts the remembered matrix back and places `rwCamera` (when given) from it.
 void xCameraFXEnd(xMat4x3& camera, RwCamera* rwCamera);
+// Whether an effect ran during the last update.
+bool xCameraFXAnyActive();

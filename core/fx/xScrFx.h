@@ -19,6 +19,9 @@ inline bool xScrFxIsFading() { // hook: until xScrFx
 }
 // Opens the letterbox bars.
 void xScrFxLetterboxReset();
+// Shows (on not 0) or hides the letterbox bars, and whether they are shown.
+void xScrFxLetterbox(int on);
+bool xScrFxLetterboxShown();
 void xScrFX_PulseGlaresReset();
 inline void xScrFxLensFlare_SceneEnter() {} // hook: until xScrFx
 inline void xScrFxLensFlare_SceneExit() {}  // hook: until xScrFx

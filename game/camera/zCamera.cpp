@@ -11,6 +11,7 @@
 #include "game/camera/zCameraTweak.h"
 #include "game/zCutsceneMgr.h"
 #include "core/cutscene/xCutscene.h"
+#include "core/event/xEvent.h"
 #include "game/entity/zEntTrigger.h"
 #include "game/event/zEvent.h"
 #include "game/player/zEntPlayerOOBState.h"
@@ -171,11 +172,19 @@ void zCamVQ::update(xScene&, float dt) {
                                         : nullptr);
         xCameraSetTargetOMatrix(cam, nullptr);
         sCameraLastMatSet = false;
-        holdStartPose(cam);
+        // A fly-through plays whether or not the player has a model.
+        if (zcam_fly)
+            zCameraUpdate(cam, dt);
+        else
+            holdStartPose(cam);
     }
-    mat = globals.camera.mat;
-    set_from_mat();
-    fov = globals.camera.fov * DEG;
+    // Right after a fly-through, while another camera is still in the group, the follow
+    // camera holds its previous pose.
+    if (!(zcam_flyJustStopped && global_cam.count > 1)) {
+        mat = globals.camera.mat;
+        set_from_mat();
+        fov = globals.camera.fov * DEG;
+    }
     refresh_mat();
 }
 
@@ -358,12 +367,16 @@ int zCameraRewardUpdate(xCamera* cam, float dt) {
 void zCameraUpdate(xCamera* cam, float dt) {
     // 1. The base view; the explicit translation since the last frame is taken out.
     zcam_near &= 1;
+    zcam_flyJustStopped = 0;
     baseView(dt);
     const xVec3 t = cam->translate_sum;
     cam->translate_sum = {0.0f, 0.0f, 0.0f};
 
     // 2. A running cutscene owns the view; the camera is saved once and restored after.
     if (cutsceneRunning()) {
+        // A fly-through that ended while this cutscene was prepared gives way to it now.
+        if (zcam_flypaused)
+            zCameraFlyStop();
         if (!zcam_cutscene) {
             zcam_backupcam = globals.camera;
             zcam_cutscene = 1;
@@ -388,10 +401,24 @@ void zCameraUpdate(xCamera* cam, float dt) {
             zcam_stop_track |= OWNER_REWARD;
     }
 
-    // 4. A fly-through owns the view while it plays; none plays before they are built.
-    if (zCameraIsFlyCamRunning()) {
-        placeRenderCamera(cam);
-        return;
+    // 4. A fly-through owns the view while it plays. At its end its object hears Stop
+    // (once); a cutscene being prepared holds it paused until the cutscene starts.
+    if (zcam_fly) {
+        if (zCameraFlyUpdate(cam, dt)) {
+            placeRenderCamera(cam);
+            return;
+        }
+        if (!zcam_flypaused) {
+            if (zCameraFly* fly = zCameraFlyFindObject(zcam_flyasset_current))
+                zEntEvent(&fly->base, XEVENT_STOP);
+        }
+        if (globals.cmgr != nullptr) {
+            zcam_flypaused = 1;
+            placeRenderCamera(cam);
+            return;
+        }
+        if (zcam_fly)
+            zCameraFlyStop();
     }
 
     // 5. Stopped tracking: frozen, or the engine camera's own motion for the rescue.
@@ -626,6 +653,7 @@ void zCameraReset(xCamera* cam) {
     zcam_highbounce = zcam_longbounce = zcam_bbounce = 0;
     zcam_lbbounce = 0;
     zcam_reward = zcam_cutscene = 0;
+    zcam_fly = zcam_flypaused = 0;
     zcam_overrot_tmr = 0.0f;
     wall_jump_enabled = 0;
     lassocam_enabled = 0;

@@ -31,6 +31,7 @@
 #include "game/player/zEntPlayerSwitch.h"
 #include "game/ui/zTalkBox.h"
 #include "core/model/xModel.h"
+#include "game/camera/zCamCar.h"
 #include "game/camera/zCamera.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/entity/zThrown.h"
@@ -729,6 +730,11 @@ void zEntPlayer_CarInit(xEnt* ent, xEntAsset* asset) {
     zPlayerGlobals& p = globals.player;
     xModelInstance* model = nullptr;
     p.modelCar = buildModel(ent, sCarModel, &model) ? model : nullptr;
+    // The one car camera of the run follows the player's motion frame.
+    zCamCar* cam = zCamCarMake();
+    carCam = cam;
+    cam->create();
+    cam->set_frame(ent->frame);
     zEntPlayerCommonInit(ent, asset);
 }
 

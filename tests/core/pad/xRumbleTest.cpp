@@ -59,14 +59,14 @@ struct rumbleFixture {
         sPadTable[1] = nullptr;
         xPadRumbleEnable(0, 1);
         xPadSetGameHooks({nullptr, nullptr, nullptr, sPadTable, 2});
-        xCameraFXKill();
+        xCameraFXInit();
         Manager::Get().Reset();
         sGrounded = false;
         SetPlayerGroundedHook([] { return sGrounded; });
     }
     ~rumbleFixture() {
         Manager::Get().Reset();
-        xCameraFXKill();
+        xCameraFXInit();
         xPadSetGameHooks({});
         hostPadUseScript(0);
         SetPlayerGroundedHook(nullptr);

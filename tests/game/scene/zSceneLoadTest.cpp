@@ -352,8 +352,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[11], 10); // three crates, three props, the goo pool, the figure,
                                      // the glass pane and the pause shade (the floor is level
                                      // geometry)
-    // Triggers: start, goal, the cutscene's, the ramp's and the goal camera's.
-    EXPECT_EQ(sc.baseCount[1], 5);
+    // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
+    // fly-through and the ramp foot's shake.
+    EXPECT_EQ(sc.baseCount[1], 7);
     EXPECT_EQ(sc.baseCount[22], 2); // counters: goals and cutscenes
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     // The intro timer, the portal's, the check point's, the boulders', the marker
@@ -374,7 +375,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[47], 3); // the boulders
     EXPECT_EQ(sc.baseCount[54], 1); // their generator
     EXPECT_EQ(sc.baseCount[69], 1); // the camera tweak over the ramp
-    EXPECT_EQ(sc.numEnts, 26);
+    EXPECT_EQ(sc.baseCount[62], 1); // the goal's fly-through
+    EXPECT_EQ(sc.numEnts, 28);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
