@@ -107,6 +107,7 @@ class iFMVTest : public ::testing::Test {
             GTEST_SKIP() << "built without FFmpeg";
         static bool added = false;
         if (!added) {
+            VIInit(); // the video output follows the retraces from here on
             hostAddFrameObserver(watch);
             added = true;
         }
