@@ -2,11 +2,13 @@
 #include "host/fmv/hostARQ.h"
 #include "host/fmv/hostFmv.h"
 #include "host/os/hostOS.h"
+#include "testGolden.h"
 #include "testUtil.h"
 #include "tools/lib/fmvWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace qv27test;
@@ -204,4 +206,25 @@ TEST(hostARQTest, CopiesBothWaysAndCallsBack) {
     EXPECT_FALSE(ARQPostRequest(&r, 0, ARQ_TYPE_MRAM_TO_ARAM, ARQ_PRIORITY_HIGH, main,
                                 HOST_AR_SIZE - 32, 64, [](ARQRequest*) { calls++; }));
     EXPECT_EQ(calls, 1);
+}
+
+// The demo's logo movie, as the tools write it: a second at 30 frames a second with a
+// sound track; frame 20 (the sun on its way in, the bar two thirds grown) is kept as a
+// golden picture.
+TEST_F(hostFmvTest, TheDemoLogoMovieShowsItsPicture) {
+    const std::string path = std::string(QV27_DEMO_DIR) + "/FMV/LogoWemG.BIK";
+    const std::string bytes = readFile(path);
+    ASSERT_FALSE(bytes.empty()) << path;
+    HBINK b = BinkOpenMemory(bytes.data(), bytes.size(), 0, "FMV/LogoWemG.BIK");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Frames, 30u);
+    EXPECT_EQ(b->Width, 160u);
+    EXPECT_EQ(b->Height, 120u);
+    EXPECT_EQ(b->NumTracks, 1u);
+    BinkGoto(b, 21, 0);
+    ASSERT_TRUE(BinkDoFrame(b));
+    std::vector<uint8_t> px(160 * 120 * 4);
+    ASSERT_TRUE(BinkCopyToBuffer(b, px.data(), 160 * 4, 120, 0, 0, BINK_SURFACEYUY2));
+    BinkClose(b);
+    expectGoldenPicture("demo_logo_movie_frame20", px, 160, 120);
 }
