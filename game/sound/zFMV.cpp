@@ -143,7 +143,8 @@ uint32_t zFMVPlay(const char* name, uint32_t skipButtons, float time, uint32_t s
     zMenuPause(true);
     const xSndEffect effect = xSndMgrGetEffect();
     xSndMgrSetEffect(0);
-    const uint32_t result = sFuncs.play(name, skipButtons, time, subtitleId, skippable, activePadOnly);
+    const uint32_t result =
+        sFuncs.play(name, skipButtons, time, subtitleId, skippable, activePadOnly);
     xSndMgrSetEffect(effect);
     xPadUpdate(0, 0.0001f);
     xPadUpdate(0, 0.0001f);

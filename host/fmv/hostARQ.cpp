@@ -36,8 +36,8 @@ bool ARQPostRequest(ARQRequest* request, uint32_t owner, uint32_t type, uint32_t
     uint8_t* a = hostARQBytes(aramAddress, length);
     if (!a)
         return false;
-    *request = ARQRequest{owner, type, priority, mainAddress, aramAddress, length, callback,
-                          request->userData};
+    *request = ARQRequest{owner,       type,   priority, mainAddress,
+                          aramAddress, length, callback, request->userData};
     if (length > 0) {
         if (type == ARQ_TYPE_MRAM_TO_ARAM)
             std::memcpy(a, mainAddress, length);

@@ -82,7 +82,7 @@ struct hostFmvMovie {
     int channel = -1;
     int volume = 255;
     bool started = false;
-    OSTime start = 0;      // when the first frame was decoded (moved on by pauses)
+    OSTime start = 0;        // when the first frame was decoded (moved on by pauses)
     uint64_t framesDone = 0; // frames decoded so far
     OSTime pausedAt = 0;
 #if QV27_HAVE_FFMPEG
@@ -173,10 +173,17 @@ int64_t seekBytes(void* opaque, int64_t offset, int whence) {
         return size;
     int64_t base;
     switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = static_cast<int64_t>(m->pos); break;
-    case SEEK_END: base = size; break;
-    default: return AVERROR(EINVAL);
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = static_cast<int64_t>(m->pos);
+        break;
+    case SEEK_END:
+        base = size;
+        break;
+    default:
+        return AVERROR(EINVAL);
     }
     if ((offset > 0 && base > INT64_MAX - offset))
         return AVERROR(EINVAL);
@@ -222,8 +229,8 @@ void decodeSound(hostFmvMovie* m, AVCodecContext* dec, const std::vector<AVPacke
     }
     AVFrame* f = av_frame_alloc();
     auto take = [&](const AVFrame* fr) {
-        if (fr && (fr->ch_layout.nb_channels != in.nb_channels || fr->sample_rate != dec->sample_rate ||
-                   fr->format != dec->sample_fmt))
+        if (fr && (fr->ch_layout.nb_channels != in.nb_channels ||
+                   fr->sample_rate != dec->sample_rate || fr->format != dec->sample_fmt))
             return; // the stream changed its kind mid-way: not this track's sound
         const int want = swr_get_out_samples(swr, fr ? fr->nb_samples : 0);
         if (want <= 0 || m->pcm.size() + size_t(want) * 2 > MAX_PCM)
@@ -231,7 +238,8 @@ void decodeSound(hostFmvMovie* m, AVCodecContext* dec, const std::vector<AVPacke
         const size_t at = m->pcm.size();
         m->pcm.resize(at + size_t(want) * 2);
         uint8_t* dst = reinterpret_cast<uint8_t*>(m->pcm.data() + at);
-        const int got = swr_convert(swr, &dst, want, fr ? const_cast<const uint8_t**>(fr->extended_data) : nullptr,
+        const int got = swr_convert(swr, &dst, want,
+                                    fr ? const_cast<const uint8_t**>(fr->extended_data) : nullptr,
                                     fr ? fr->nb_samples : 0);
         m->pcm.resize(at + size_t(got > 0 ? got : 0) * 2);
     };
@@ -366,11 +374,10 @@ bool decodeFrame(hostFmvMovie* m, uint32_t n, uint32_t width, uint32_t height) {
             bool ok = m->frame->width == int(width) && m->frame->height == int(height) &&
                       m->frame->format >= 0;
             if (ok) {
-                m->sws = sws_getCachedContext(m->sws, int(width), int(height),
-                                              AVPixelFormat(m->frame->format), int(width), int(height),
-                                              AV_PIX_FMT_RGBA,
-                                              SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND, nullptr,
-                                              nullptr, nullptr);
+                m->sws = sws_getCachedContext(
+                    m->sws, int(width), int(height), AVPixelFormat(m->frame->format), int(width),
+                    int(height), AV_PIX_FMT_RGBA, SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND,
+                    nullptr, nullptr, nullptr);
                 uint8_t* dst[4] = {m->picture, nullptr, nullptr, nullptr};
                 int stride[4] = {int(width) * 4, 0, 0, 0};
                 ok = m->sws && sws_scale(m->sws, m->frame->data, m->frame->linesize, 0, int(height),
@@ -415,8 +422,8 @@ bool streamFeed(FSOUND_STREAM*, void* buffer, int length, void* userdata) {
 void startSound(hostFmvMovie* m) {
     if (m->stream || m->pcm.empty())
         return;
-    m->stream = FSOUND_Stream_Create(streamFeed, STREAM_HALF_BYTES, SND_MODE_16BITS | SND_MODE_STEREO,
-                                     HOST_SND_RATE, m);
+    m->stream = FSOUND_Stream_Create(streamFeed, STREAM_HALF_BYTES,
+                                     SND_MODE_16BITS | SND_MODE_STEREO, HOST_SND_RATE, m);
     if (!m->stream)
         return;
     m->channel = FSOUND_Stream_PlayEx(FSOUND_FREE, m->stream, nullptr, true);

@@ -22,8 +22,8 @@ namespace {
 
 iFMVHooks sHooks = {};
 
-constexpr uint32_t ANIM = (uint32_t('A') << 24) | (uint32_t('N') << 16) | (uint32_t('I') << 8) |
-                          uint32_t('M');
+constexpr uint32_t ANIM =
+    (uint32_t('A') << 24) | (uint32_t('N') << 16) | (uint32_t('I') << 8) | uint32_t('M');
 constexpr uint32_t PARK_BYTES = 0x280000;
 constexpr int OPEN_ATTEMPTS = 100;
 constexpr OSTime FAILED_OPEN_WAIT = 200;
@@ -114,8 +114,8 @@ void drawThroughRaster(HBINK m, RwRaster* half, uint32_t x, uint32_t y, uint32_t
     if (top) {
         fillBlack(back);
         for (uint32_t r = 0; r < h && y + r < back->height; r++)
-            std::memcpy(back->pixels + (size_t(y + r) * back->width + x) * 4, px + size_t(r) * stride,
-                        size_t(m->Width) * 4);
+            std::memcpy(back->pixels + (size_t(y + r) * back->width + x) * 4,
+                        px + size_t(r) * stride, size_t(m->Width) * 4);
         BinkCopyToBufferRect(m, px, stride, h, 0, 0, 0, h, m->Width, m->Height - h, COPY_BOTTOM);
         for (uint32_t r = 0; r < m->Height - h && y + h + r < back->height; r++)
             std::memcpy(back->pixels + (size_t(y + h + r) * back->width + x) * 4,
@@ -397,8 +397,8 @@ MOVIE* iFMVOpen(PKRAssetTOCInfo& info) {
     }
     if (movie->bink) {
         const uint32_t w = pow2(movie->bink->Width), h = pow2(movie->bink->Height);
-        movie->raster = RwRasterCreate(int32_t(w), int32_t(h), 32,
-                                       rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+        movie->raster =
+            RwRasterCreate(int32_t(w), int32_t(h), 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
         if (movie->raster) {
             uint8_t* px = RwRasterLock(movie->raster, 0, rwRASTERLOCKWRITE);
             const int32_t stride = RwRasterGetStride(movie->raster);

@@ -31,8 +31,8 @@ struct iFMVHooks {
     int (*activePad)();               // the active controller's index
     int (*trcPadState)();             // the state of the first disc-check pad entry (2 enabled)
     void (*stopRumble)(int port);
-    int (*localization)();   // the language, the sound track a movie plays
-    int32_t (*volume)();     // the kit volume of movies (0..32768)
+    int (*localization)(); // the language, the sound track a movie plays
+    int32_t (*volume)();   // the kit volume of movies (0..32768)
     void (*pauseSound)(bool pause);
     int (*gameMode)();
     int (*setOstrich)(int state); // answers the previous state

@@ -114,10 +114,17 @@ int64_t seekBytes(void* opaque, int64_t offset, int whence) {
         return int64_t(o->bytes->size());
     int64_t base = 0;
     switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = int64_t(o->pos); break;
-    case SEEK_END: base = int64_t(o->bytes->size()); break;
-    default: return -1;
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = int64_t(o->pos);
+        break;
+    case SEEK_END:
+        base = int64_t(o->bytes->size());
+        break;
+    default:
+        return -1;
     }
     if (base + offset < 0)
         return -1;
@@ -209,7 +216,8 @@ bool fmvWrite(const fmvWriterSpec& spec, std::vector<uint8_t>& out, std::string&
         else
             fmvDrawNumbered(f, spec.width, spec.height, rgba.data());
         for (uint32_t y = 0; y < spec.height; y++) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(frame->data[0] + size_t(y) * frame->linesize[0]);
+            uint32_t* row =
+                reinterpret_cast<uint32_t*>(frame->data[0] + size_t(y) * frame->linesize[0]);
             for (uint32_t x = 0; x < spec.width; x++) {
                 const uint8_t* p = &rgba[(size_t(y) * spec.width + x) * 4];
                 row[x] = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];

@@ -14,7 +14,7 @@ struct fmvWriterSpec {
     uint32_t height = 48;
     uint32_t frames = 10;
     uint32_t fps = 30;
-    int soundTracks = 1;       // sound tracks (0: none)
+    int soundTracks = 1; // sound tracks (0: none)
     uint32_t sampleRate = 32000;
     // Draws frame `frame` (0-based) as RGBA rows of `width` pixels.
     std::function<void(uint32_t frame, uint8_t* rgba)> draw;

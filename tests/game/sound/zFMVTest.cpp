@@ -34,10 +34,12 @@ TEST_F(zFMVTest, TheTableNamesItsFortyNineMovies) {
     struct row {
         uint32_t id;
         const char* name;
-    } rows[] = {{4, "FMV\\LogoWemG"}, {5, "FMV\\LogoZVN"},  {1, "FMV\\LogoVJ"},
-                {7, "FMV\\LogoWemM"}, {6, "FMV\\VQAttr"},   {26, "FMV\\ps_krat2"},
-                {39, "FMV\\pp_hlth6"}, {50, "FMV\\story1"}, {59, "FMV\\story10"},
-                {61, "FMV\\story12"}, {80, "FMV\\MakingOf"}, {83, "FMV\\Trailer3"},
+    } rows[] = {{4, "FMV\\LogoWemG"},   {5, "FMV\\LogoZVN"},
+                {1, "FMV\\LogoVJ"},     {7, "FMV\\LogoWemM"},
+                {6, "FMV\\VQAttr"},     {26, "FMV\\ps_krat2"},
+                {39, "FMV\\pp_hlth6"},  {50, "FMV\\story1"},
+                {59, "FMV\\story10"},   {61, "FMV\\story12"},
+                {80, "FMV\\MakingOf"},  {83, "FMV\\Trailer3"},
                 {100, "FMV\\pp_wagon"}, {0, ""}};
     for (const row& r : rows) {
         ASSERT_NE(zFMVFileGetName(r.id), nullptr) << r.id;
