@@ -9,6 +9,10 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/png.h ] || need+=(libpng-dev)
 # The window back end (window, keyboard, game controllers); the build runs headless without it.
 [ -f /usr/include/SDL2/SDL.h ] || need+=(libsdl2-dev)
+# The movie kit's decoders (FFmpeg); the build plays no movie without them.
+[ -f /usr/include/x86_64-linux-gnu/libavformat/avformat.h ] || [ -f /usr/include/libavformat/avformat.h ] ||
+    need+=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
+command -v pkg-config >/dev/null || need+=(pkg-config)
 if [ "${QV27_WANT_CCACHE:-0}" = 1 ] && ! command -v ccache >/dev/null; then need+=(ccache); fi
 # The tests of the window under a display of its own (skipped without them).
 if [ "${QV27_WANT_XVFB:-0}" = 1 ]; then

@@ -36,6 +36,14 @@ void SetSndResumeFunction(void (*fn)()) {
     sHooks.sndResume = fn;
 }
 void SetInFModLockingCode(bool) {} // hook: until the disc-error handling
+// hook: until the disc-error handling
+bool IsDiskIDed() {
+    return true;
+}
+// hook: until the reset handling
+void SetMovieResetCallBack(void (*)()) {}
+// hook: until the reset handling
+void EnableMovieResetCallBack(bool) {}
 void SetMovieSuspendFunction(void (*fn)()) {
     sHooks.movieSuspend = fn;
 }

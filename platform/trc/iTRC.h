@@ -24,6 +24,12 @@ void SetAsyncLoadResumeFunction(void (*fn)());
 // The sound layer brackets every close of a stream with true and false. Does nothing yet;
 // once built, a disc error met meanwhile waits until the close is done.
 void SetInFModLockingCode(bool inLockingCode);
+// The disc has been recognised. Until the disc handling is in place: always.
+bool IsDiskIDed();
+// The reset-button callback while a movie plays, and whether it is armed. Until the reset
+// handling is in place they only keep what they are given.
+void SetMovieResetCallBack(void (*cb)());
+void EnableMovieResetCallBack(bool enable);
 } // namespace iTRCDisk
 
 namespace ResetButton {

@@ -122,7 +122,8 @@ struct runResult {
 runResult runOn(const std::string& dir, const std::vector<std::string>& more = {}) {
     reportCapture capture;
     runResult r;
-    std::vector<std::string> args = {"-data=" + dir, "-frames=200"};
+    // The logo movie before the title holds the start-up for 61 frames.
+    std::vector<std::string> args = {"-data=" + dir, "-frames=261"};
     args.insert(args.end(), more.begin(), more.end());
     r.result = runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
     r.reports = reportCapture::text();
@@ -197,7 +198,7 @@ TEST(zMainDamagedData, ASwitchToASceneWithoutItsPackStaysInTheScene) {
     writeFile(dir + "/MISS.INI",
               "BOOT = DM01 DM09\nMNUS = MNUS\nMNUI = MNUI\nShowMenuOnBoot = 1\n");
     const uint32_t loaded = zGameScenesLoaded();
-    runResult r = runOn(dir, {"-ini=MISS.INI", "-frames=300"});
+    runResult r = runOn(dir, {"-ini=MISS.INI", "-frames=361"});
     EXPECT_EQ(r.result.exitCode, 0) << r.reports;
     EXPECT_EQ(count(r.reports, "scene DM09 not loaded: DM/DM09.VJP: no such pack file (nor "
                                "DM09.VJP); the game stays in DM01\n"),

@@ -126,8 +126,10 @@ TEST(zMainDemoMusic, TheSongFromTheFirstGameplayFrameAndTheWaterLoopUnderIt) {
     const std::string bytes = readFile(wav);
     ASSERT_EQ(bytes.size(), 44u + RUN_FRAMES * FRAMES_PER_VIDEO_FRAME * 4u);
 
-    // The menus before the scene play nothing.
-    EXPECT_EQ(power(mid(bytes, 0, s)), 0.0);
+    // The menus before the scene play nothing but the logo movie's jingle, which has ended
+    // by frame 90 (the movie takes frames 23 to 83).
+    EXPECT_GT(power(mid(bytes, 23, 83)), 0.0);
+    EXPECT_EQ(power(mid(bytes, 90, s)), 0.0);
 
     // The tune's beats last 25 video frames (144 a minute): C4 from the first gameplay
     // frame on, then E4.

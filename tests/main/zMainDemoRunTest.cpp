@@ -65,7 +65,7 @@ TEST(zMainDemoRun, BootsIntoTheMenusIntroAndTitleThenItsPortalPlaysDM01) {
 
     const std::vector<modeState> expected = {
         {"menu", eGameMode_Intro, 0}, // the first boot's intro, drawn black
-        {"menu", eGameMode_Intro, 3}, // its movies (none on the demo's disc)
+        {"menu", eGameMode_Intro, 3}, // its movies (only the first logo is on the disc)
         {"menu", eGameMode_Title, 0}, // the title, after the first attract state
         {"game", eGameMode_Game, 1},  // play in the portal's scene
     };
