@@ -19,6 +19,8 @@ inline bool xScrFxIsFading() { // hook: until xScrFx
 }
 // Opens the letterbox bars.
 void xScrFxLetterboxReset();
+// Does nothing yet. Once built: closes (non-zero) or opens (0) the letterbox bars.
+void xScrFxLetterbox(int32_t on);
 void xScrFX_PulseGlaresReset();
 inline void xScrFxLensFlare_SceneEnter() {} // hook: until xScrFx
 inline void xScrFxLensFlare_SceneExit() {}  // hook: until xScrFx

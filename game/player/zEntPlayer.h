@@ -422,6 +422,15 @@ struct zPlayerGlobals {
     // Slide tracks: the track's direction.
     float slideDirX;
     float slideDirZ;
+
+    // Events, sounds and damage.
+    // The scripted movement's parameter (a speed or a distance, by mode).
+    float absControlParam;
+    // The last thing that hurt the player; null before any hit.
+    xBase* lastDamageSource;
+    // Seconds the jump gravity still holds, and over which it blends into the world's.
+    float jumpHoldTime;
+    float gravBlendTime;
 };
 
 // Pad control owners: each part of the game that takes the pad from the player holds a bit
@@ -506,9 +515,7 @@ inline void SuperMachoBowlLightningRemoveAll() {} // hook: until zEntPlayer
 } // namespace zEntPlayerFX
 
 // False while a cutscene runs, an enemy conversation goes on or player sounds are off.
-inline bool zEntPlayer_SoundsCurrentlyAllowed() {
-    return true;
-}
+bool zEntPlayer_SoundsCurrentlyAllowed();
 // Around the shadow pass the first character's shadow model (costume slot 10) is drawn in
 // place of its body; nothing changes for another model or without a costume.
 void zEntPlayer_ShadowModelEnable();
@@ -545,9 +552,10 @@ extern float sThrowAngle;
 // The second character's carry comment; stopped whenever an owner takes control.
 extern zTimerBase sQelCarryCommentTimer;
 
-// One-liner rows, addressed by fixed row numbers: the first character's (0) and the
-// second's (1), and the sliding duo's. Empty until the player's sounds are bound.
-extern zStreamedSoundList sPlayerOneLiners[2];
+// One-liner rows, addressed by fixed row numbers: one table per character slot (0 the first
+// character, 1 the second, 2 the car, 3 the duo), and the sliding duo's. Empty until the
+// player's sounds are bound.
+extern zStreamedSoundList sPlayerOneLiners[4];
 extern zStreamedSoundList sPlayerSlideOneLiners;
 enum : uint32_t {
     ONELINER_DEFEAT_ENEMY = 81, // "onel_vq_defeatnme_sg", "onel_ps_defeatnme_sg"
@@ -566,7 +574,7 @@ void zEntPlayer_Update(xEnt* ent, xScene* scene, float dt);
 void zEntPlayer_Render(xEnt* ent);
 // Does nothing yet. Once built: the bowl lane and throw arrow decals.
 void zEntPlayer_RenderEffects(xEnt* ent);
-// Does nothing yet. Once built: the player's events.
+// The player's events (zEntPlayerEvent.cpp).
 int32_t zEntPlayerEventCB(xBase* from, xBase* to, uint32_t event, const float* param, xBase* widget,
                           uint32_t widgetId);
 void zEntPlayer_TamblorInit(xEnt* ent, xEntAsset* asset, int32_t costume);
@@ -580,8 +588,8 @@ void zEntPlayerCommonInit(xEnt* ent, xEntAsset* asset);
 // The player asset's bytes for the set-up (the asset record alone does not say how many bytes
 // follow its links); the player object gives them before it calls a character set-up.
 void zEntPlayerSetAssetView(xAssetView view);
-// Does nothing yet. Once built: switches the first character's rolling-ball mode on (1) or
-// off (0).
+// Asks for the first character's rolling-ball mode to start (non-zero) or end (0)
+// (zEntPlayerDamage.cpp).
 void zEntPlayer_setBoulderMode(int32_t on);
 // Does nothing yet. Once built: leaves the drivable car.
 void zEntPlayerCarExit();

@@ -6,10 +6,19 @@
 struct xAnimTransition;
 struct xAnimSingle;
 
-// A request to start the rolling ball, and whether it is being played.
+// Requests to start and to end the rolling ball, and whether it is being played.
 extern uint32_t boulderRollShouldStart;
+extern uint32_t boulderRollShouldEnd;
 extern uint32_t gTambBall;
 
 // Does nothing yet (1: there is no rolling-ball entity). Once built: starts the rolling ball;
 // non-zero when the scene has no rolling-ball entity.
 uint32_t BoulderRollCB(xAnimTransition* tran, xAnimSingle* single, void* data);
+
+struct xEnt;
+struct xScene;
+// Does nothing yet. Once built: ends the rolling ball and gives the first character back.
+void BoulderRollDoneCB();
+// Does nothing yet. Once built: the player entity's update while it rolls as the ball (the
+// player is in rolling-ball mode while this is its update).
+void zEntPlayer_BoulderVehicleUpdate(xEnt* ent, xScene* scene, float dt);
