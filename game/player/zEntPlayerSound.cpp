@@ -1,6 +1,7 @@
 #include "game/player/zEntPlayerSound.h"
 
 #include "core/base/xBase.h"
+#include "core/entity/xEntBoulder.h"
 #include "core/event/xEvent.h"
 #include "core/pad/xRumble.h"
 #include "core/str/xString.h"

@@ -463,6 +463,7 @@ TEST_F(zEntPlayerEventTest, PowerupLevelQueries) {
 
 TEST_F(zEntPlayerEventTest, KnockBacksPushAwayOrBackwards) {
     zPlayerGlobals& p = globals.player;
+    health() = 10;
     mat.pos = {0.0f, 0.0f, 0.0f};
     mat.at = {0.0f, 0.0f, 1.0f};
     xVec3 from = {3.0f, 5.0f, 4.0f};

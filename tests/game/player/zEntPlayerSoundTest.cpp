@@ -3,6 +3,7 @@
 #include "game/player/zEntPlayerSound.h"
 
 #include "core/base/xBase.h"
+#include "core/entity/xEntBoulder.h"
 #include "core/pack/packTest.h"
 #include "core/snd/sndMgrTestKit.h"
 #include "core/str/xString.h"
