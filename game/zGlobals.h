@@ -84,6 +84,8 @@ struct zGlobals {
     uint8_t loadingScreenAlloc;
     // Set while an autosave may run: the first-time state clears it.
     uint8_t autoSaveArmed;
+    // Set by the player's "OutOfBounds" event: the player asks to be put back.
+    uint8_t oobRequested;
 };
 
 extern zGlobals globals;

@@ -20,3 +20,11 @@ int32_t zNMECommon_SimpleStatus(xEnt*) { // hook: until zNMECommon
 bool zNMECommon_IsPresent(xEnt*) { // hook: until zNMECommon
     return true;
 }
+
+// hook: until the enemy conversations
+bool zNMECommon_IsConversation() {
+    return false;
+}
+
+// hook: until the enemy messages
+void zNMEMsg_AreaNotify(xBase*, int32_t, float, uint32_t, xBase*) {}

@@ -48,3 +48,10 @@ struct xEnt;
 float zNMECommon_HealthRatio(xEnt* enemy);
 int32_t zNMECommon_SimpleStatus(xEnt* enemy);
 bool zNMECommon_IsPresent(xEnt* enemy);
+
+// Answers false: enemies never talk yet. Once built: whether an enemy conversation runs.
+bool zNMECommon_IsConversation();
+// Does nothing yet. Once built: sends message `msg` to the enemies of the class mask within
+// `radius` of the sender (null: the player).
+void zNMEMsg_AreaNotify(xBase* sender, int32_t msg, float radius, uint32_t classMask,
+                        xBase* toward);

@@ -1,6 +1,8 @@
 // Fragments and shrapnel.
 #pragma once
 
+#include <cstdint>
+
 struct zScene;
 
 void zShrapnel_GameInit();
@@ -8,6 +10,17 @@ void zShrapnel_GameInit();
 inline void zShrapnel_SceneInit(zScene*) {} // hook: until zShrapnel
 
 inline void zShrapnel_Update(float) {} // hook: until zShrapnel
+
+struct xModelInstance;
+struct xVec3;
+// The launch of a shrapnel asset's pieces from a parent model, with an initial velocity.
+typedef void (*zShrapnelLaunchCB)(uint32_t assetId, xModelInstance* parent, const xVec3* vel,
+                                  void* data);
+// Null yet. Once built: the launch callback that the scene set-up keeps for the shrapnel asset
+// with that id; null when the id names no shrapnel asset.
+inline zShrapnelLaunchCB zShrapnel_FindLaunchCB(uint32_t) { // hook: until zShrapnel
+    return nullptr;
+}
 
 #include <cstdint>
 

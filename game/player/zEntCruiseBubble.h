@@ -24,6 +24,15 @@ inline bool can_launch() {
 } // hook: until zEntCruiseBubble
 // Does nothing yet. Once built: launches the missile.
 inline void launch() {} // hook: until zEntCruiseBubble
+// Null yet. Once built: the flying missile's life, while the current state is the flight
+// (`missle_fly`); null otherwise.
+inline float* missile_life() { // hook: until zEntCruiseBubble
+    return nullptr;
+}
+// 0 yet. Once built: the missile's tuned maximum life.
+inline float max_life() { // hook: until zEntCruiseBubble
+    return 0.0f;
+}
 // Answers false: the missile never has the player yet. Once built: runs the missile, true
 // while it has the player.
 inline bool update(xScene*, float) { // hook: until zEntCruiseBubble

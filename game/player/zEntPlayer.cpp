@@ -29,6 +29,7 @@
 #include "game/player/zEntCruiseBubble.h"
 #include "game/player/zEntPlayerLedge.h"
 #include "game/player/zEntPlayerSwitch.h"
+#include "game/player/zEntPlayerSound.h"
 #include "game/ui/zTalkBox.h"
 #include "core/model/xModel.h"
 #include "game/camera/zCamCar.h"
@@ -58,7 +59,7 @@ bool sModelUpdatedOnce = false;
 
 float sThrowAngle = 0.0f;
 zTimerBase sQelCarryCommentTimer = {};
-zStreamedSoundList sPlayerOneLiners[2] = {};
+zStreamedSoundList sPlayerOneLiners[4] = {};
 zStreamedSoundList sPlayerSlideOneLiners = {};
 xCam* carCam = nullptr;
 
@@ -213,12 +214,6 @@ void VillainNoticesPlayer(zNMECommon* enemy) {
 
 // hook: until the player's effects
 void zEntPlayer_RenderEffects(xEnt*) {}
-// hook: until the player's events
-int32_t zEntPlayerEventCB(xBase*, xBase*, uint32_t, const float*, xBase*, uint32_t) {
-    return 0;
-}
-// hook: until the rolling ball
-void zEntPlayer_setBoulderMode(int32_t) {}
 // hook: until the driving mode
 void zEntPlayerCarExit() {}
 
@@ -663,6 +658,9 @@ void zEntPlayerCommonInit(xEnt* ent, xEntAsset* asset) {
         zEntPlayerControlOff(ZCONTROL_OWNER_OOB);
         p.controlGraceTime = OOB_GRACE_TIME;
     }
+
+    zEntPlayer_SNDInit();
+    sPlayerIgnoreSound = sPlayerIgnoreSound > 0 ? sPlayerIgnoreSound - 1 : 0;
 }
 
 void zEntPlayer_TamblorInit(xEnt* ent, xEntAsset* asset, int32_t costume) {

@@ -432,6 +432,11 @@ struct zPlayerGlobals {
     float bubbleBowlStartSpeed; // speed of the bubble-bowl roll at its start
     // Non-zero when the landing under way is onto a slide track.
     uint32_t trackLanding;
+    // Events, sounds and damage.
+    // The scripted movement's parameter (a speed or a distance, by mode).
+    float absControlParam;
+    // The last thing that hurt the player; null before any hit.
+    xBase* lastDamageSource;
 };
 
 // Pad control owners: each part of the game that takes the pad from the player holds a bit
@@ -516,9 +521,7 @@ inline void SuperMachoBowlLightningRemoveAll() {} // hook: until zEntPlayer
 } // namespace zEntPlayerFX
 
 // False while a cutscene runs, an enemy conversation goes on or player sounds are off.
-inline bool zEntPlayer_SoundsCurrentlyAllowed() {
-    return true;
-}
+bool zEntPlayer_SoundsCurrentlyAllowed();
 // Around the shadow pass the first character's shadow model (costume slot 10) is drawn in
 // place of its body; nothing changes for another model or without a costume.
 void zEntPlayer_ShadowModelEnable();
@@ -558,9 +561,10 @@ extern float sThrowAngle;
 // The second character's carry comment; stopped whenever an owner takes control.
 extern zTimerBase sQelCarryCommentTimer;
 
-// One-liner rows, addressed by fixed row numbers: the first character's (0) and the
-// second's (1), and the sliding duo's. Empty until the player's sounds are bound.
-extern zStreamedSoundList sPlayerOneLiners[2];
+// One-liner rows, addressed by fixed row numbers: one table per character slot (0 the first
+// character, 1 the second, 2 the car, 3 the duo), and the sliding duo's. Empty until the
+// player's sounds are bound.
+extern zStreamedSoundList sPlayerOneLiners[4];
 extern zStreamedSoundList sPlayerSlideOneLiners;
 enum : uint32_t {
     ONELINER_DEFEAT_ENEMY = 81, // "onel_vq_defeatnme_sg", "onel_ps_defeatnme_sg"
@@ -579,7 +583,7 @@ void zEntPlayer_Update(xEnt* ent, xScene* scene, float dt);
 void zEntPlayer_Render(xEnt* ent);
 // Does nothing yet. Once built: the bowl lane and throw arrow decals.
 void zEntPlayer_RenderEffects(xEnt* ent);
-// Does nothing yet. Once built: the player's events.
+// The player's events (zEntPlayerEvent.cpp).
 int32_t zEntPlayerEventCB(xBase* from, xBase* to, uint32_t event, const float* param, xBase* widget,
                           uint32_t widgetId);
 void zEntPlayer_TamblorInit(xEnt* ent, xEntAsset* asset, int32_t costume);
@@ -593,8 +597,8 @@ void zEntPlayerCommonInit(xEnt* ent, xEntAsset* asset);
 // The player asset's bytes for the set-up (the asset record alone does not say how many bytes
 // follow its links); the player object gives them before it calls a character set-up.
 void zEntPlayerSetAssetView(xAssetView view);
-// Does nothing yet. Once built: switches the first character's rolling-ball mode on (1) or
-// off (0).
+// Asks for the first character's rolling-ball mode to start (non-zero) or end (0)
+// (zEntPlayerDamage.cpp).
 void zEntPlayer_setBoulderMode(int32_t on);
 // Does nothing yet. Once built: leaves the drivable car.
 void zEntPlayerCarExit();

@@ -19,5 +19,7 @@ void HammerThrow::Update(float) {}
 // hook: until the player's effects
 void MotionBlur::Update(float) {}
 // hook: until the player's effects
+void MotionBlur::Stop() {}
+// hook: until the player's effects
 void SuperMachoBowlLightning::RemoveAll() {}
 } // namespace zEntPlayerFX

@@ -29,6 +29,8 @@ void Update(float dt);
 namespace MotionBlur {
 // Does nothing yet. Once built: the player's motion blurs.
 void Update(float dt);
+// Does nothing yet. Once built: switches the motion blurs off and forgets their entity.
+void Stop();
 } // namespace MotionBlur
 namespace SuperMachoBowlLightning {
 // Does nothing yet. Once built: kills every live bolt of the bowling lightning.

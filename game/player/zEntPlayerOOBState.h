@@ -22,6 +22,8 @@ inline bool update(xScene*, float) { // hook: until zEntPlayerOOBState
 }
 // Does nothing yet. Once built: starts the rescue.
 inline void force_start() {} // hook: until zEntPlayerOOBState
+// Does nothing yet. Once built: stops the running rescue's current state and starts its grab.
+inline void start_grab() {} // hook: until zEntPlayerOOBState
 // True while the rescue is active.
 inline bool enabled() {
     return false;

@@ -23,4 +23,14 @@ class zRewardsMgr {
     uint8_t player_dead;
 
     void Update(float) {} // hook: until zRewardsMgr
+
+    // Adds points x the player's multiplier to the reward points, or with `set` makes them the
+    // points (upgrade level and points to spend start again from 0). Each threshold reached
+    // raises the upgrade level and the points to spend (the first raise of a gain tells the
+    // dispatchers, event 802); the points stay at most 99999.
+    void IncManlinessPoints(uint32_t points, bool set);
+    // Does nothing yet. Once built: hands out the rewards still pending.
+    void GiveAllRewardsNow();
+    // Marks the player dead for the rewards.
+    void SetPlayerDead() { player_dead = 1; }
 };

@@ -24,3 +24,6 @@ void SetCostumeQuery(uint32_t (*query)(int32_t)) {
 bool zUICustomExtrasManager::IsCheatEnabled(int32_t) { // hook: until the extras screen
     return false;
 }
+
+// hook: until the extras screen
+void zUICustomExtrasManager::GivePlayerTreasureChest(int32_t) {}

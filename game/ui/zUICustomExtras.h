@@ -32,4 +32,6 @@ void SetCostumeQuery(uint32_t (*query)(int32_t player));
 
 // Always false yet. Once built: whether the extras screen's cheat `id` is switched on.
 bool IsCheatEnabled(int32_t id);
+// Does nothing yet. Once built: gives the player `count` treasure chests (socks).
+void GivePlayerTreasureChest(int32_t count);
 } // namespace zUICustomExtrasManager

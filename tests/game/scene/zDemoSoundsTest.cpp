@@ -38,10 +38,11 @@ TEST_F(zDemoSoundsTest, TheSceneLoadFindsTheDemoSounds) {
     ASSERT_EQ(sinfoArrayLoaded, 1u);
     EXPECT_EQ(uint32_t(sinfoArray[0].header.assetId), xStrHash("DM01 SOUNDS"));
     // The sounds played from memory are bank 0's samples, in the order they are described.
-    const char* inMemory[] = {"DM01 HUM",  "DM01 CHIME",  "DM01 CHIME 2",
-                              "DM01 STEP", "DM01 WHOOSH", "DM01 WATER"};
-    ASSERT_EQ(FMUSIC_GetNumSamples(sinfoArray[0].song), 6);
-    for (int i = 0; i < 6; i++) {
+    const char* inMemory[] = {"DM01 HUM",    "DM01 CHIME", "DM01 CHIME 2", "DM01 STEP",
+                              "DM01 WHOOSH", "DM01 WATER", "VQ JUMP",      "VQ DOUBLE JUMP",
+                              "VQ LAND",     "VQ OUCH"};
+    ASSERT_EQ(FMUSIC_GetNumSamples(sinfoArray[0].song), 10);
+    for (int i = 0; i < 10; i++) {
         const iSndSoundRecord* r = iSndLookup(xStrHash(inMemory[i]));
         ASSERT_NE(r, nullptr) << inMemory[i];
         EXPECT_EQ(iSndRecordSlot(r), 0);
@@ -84,4 +85,19 @@ TEST_F(zDemoSoundsTest, TheSceneLoadFindsTheDemoSounds) {
         xSndMgrGroupHeader(xSndMgrGetSoundGroup(xStrHash("DM01 WATER SG")));
     EXPECT_EQ(water->flags, XSND_GROUP_LOOP | XSND_GROUP_ENV_STREAM);
     EXPECT_EQ(water->priority, 80);
+}
+
+// The first character's pack plays its jump, double jump, landing and ouch by the groups the
+// player code names, each with a sound of the scene's bank.
+TEST_F(zDemoSoundsTest, ThePlayerPackHasTheFirstCharactersEffectGroups) {
+    zSceneInit(code("DM01"), 0);
+    const char* groups[] = {"VQ_jump_sngl_grp", "VQ_jump_dub_grp", "vq_land_grp", "VQ_Ouch_grp"};
+    const char* sounds[] = {"VQ JUMP", "VQ DOUBLE JUMP", "VQ LAND", "VQ OUCH"};
+    for (int i = 0; i < 4; i++) {
+        iSndGroupHandle g = xSndMgrGetSoundGroup(xStrHash(groups[i]));
+        ASSERT_NE(g, nullptr) << groups[i];
+        ASSERT_EQ(xSndMgrGetSoundCount(g), 1u) << groups[i];
+        EXPECT_EQ(xSndMgrGetSoundId(g, 0), xStrHash(sounds[i])) << groups[i];
+        EXPECT_NE(iSndLookup(xStrHash(sounds[i])), nullptr) << sounds[i];
+    }
 }
