@@ -229,7 +229,8 @@ void BM_Fill(benchmark::State& state) {
     RwCameraBeginUpdate(r.camera);
     hostRenderResetStates();
     hostRenderSetTarget(RwCameraGetRaster(r.camera), RwCameraGetZRaster(r.camera), 0.0f, 1.0f);
-    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, blended ? translucentTexture() : r.texture->raster);
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER,
+                     blended ? translucentTexture() : r.texture->raster);
     RwRenderStateSet(rwRENDERSTATETEXTUREFILTER,
                      rwIntState(blended ? rwFILTERLINEAR : rwFILTERNEAREST));
     RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(blended ? rwBLENDSRCALPHA : rwBLENDONE));

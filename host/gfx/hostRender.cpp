@@ -770,8 +770,9 @@ inline simdSteps makeSimdSteps(const int32_t colStep[4], int64_t tuStep, int64_t
 // counted from the row's x0. Only the low 32 bits of a texel coordinate reach a sample:
 // the wrap keeps fewer bits than that.
 template <int TEX, int BLEND>
-inline __attribute__((always_inline)) void stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int from, int to,
-                 double k, const int32_t col[4], bool white, int64_t tu, int64_t tv) {
+inline __attribute__((always_inline)) void
+stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int from, int to,
+            double k, const int32_t col[4], bool white, int64_t tu, int64_t tv) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi32(-1);
     const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
@@ -956,14 +957,14 @@ inline __attribute__((always_inline)) void stepRunSimd(const runTarget& t, const
                         a = pair(ia[j]);
                         b = pair(ib[j]);
                     } else {
-                        a = _mm_loadl_epi64(
-                            reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(ia[j]) * 4));
-                        b = _mm_loadl_epi64(
-                            reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(ib[j]) * 4));
+                        a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                            texels + static_cast<size_t>(ia[j]) * 4));
+                        b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                            texels + static_cast<size_t>(ib[j]) * 4));
                     }
-                    const __m128i down =
-                        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), kWeights.fill[256 - wy[j]]),
-                                      _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), kWeights.fill[wy[j]]));
+                    const __m128i down = _mm_add_epi16(
+                        _mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), kWeights.fill[256 - wy[j]]),
+                        _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), kWeights.fill[wy[j]]));
                     const __m128i biased = _mm_sub_epi16(down, bias);
                     const __m128i mixed = _mm_unpacklo_epi16(biased, _mm_srli_si128(biased, 8));
                     return _mm_srli_epi32(
@@ -991,9 +992,9 @@ inline __attribute__((always_inline)) void stepRunSimd(const runTarget& t, const
         } else {
             alignas(16) int32_t alpha[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(alpha), alpha32);
-            alive = _mm_and_si128(alive,
-                                  _mm_setr_epi32(t.alphaMask[alpha[0]], t.alphaMask[alpha[1]],
-                                                 t.alphaMask[alpha[2]], t.alphaMask[alpha[3]]));
+            alive =
+                _mm_and_si128(alive, _mm_setr_epi32(t.alphaMask[alpha[0]], t.alphaMask[alpha[1]],
+                                                    t.alphaMask[alpha[2]], t.alphaMask[alpha[3]]));
         }
         if (!t.early)
             depthStage();
@@ -1033,8 +1034,8 @@ inline runTarget makeTarget(const spanContext& c, const spanTexture& tex, size_t
     const bool vector = sSimd && (!c.tex || (tex.width <= 4096 && tex.height <= 4096));
     const size_t pixels =
         static_cast<size_t>(sColour->width) * static_cast<size_t>(sColour->height);
-    return {sColour->pixels, c.zbuf,  c.early,  c.zTest, c.zWrite,     c.alphaPass,
-            c.alphaMask,     vector,  pixels,   rowIndex, zRow,       zStep,
+    return {sColour->pixels, c.zbuf,    c.early,  c.zTest,  c.zWrite, c.alphaPass,
+            c.alphaMask,     vector,    pixels,   rowIndex, zRow,     zStep,
             c.alphaRange,    c.alphaLo, c.alphaHi};
 }
 
@@ -1294,8 +1295,8 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
     };
 #endif
     // 1 / n for the run lengths, without a division a run.
-    static constexpr double kInverse[RUN] = {0.0,       1.0 / 1, 1.0 / 2, 1.0 / 3,
-                                             1.0 / 4,   1.0 / 5, 1.0 / 6, 1.0 / 7};
+    static constexpr double kInverse[RUN] = {0.0,     1.0 / 1, 1.0 / 2, 1.0 / 3,
+                                             1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7};
     const int run = perspective ? RUN : xe - xs + 1;
     // The ends of a batch of runs are found first, then the runs drawn: the divisions of
     // one batch do not wait on each other or on the drawing.
