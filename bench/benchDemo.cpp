@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -15,7 +16,8 @@
 namespace {
 
 struct demoRun {
-    double seconds = 0;
+    double seconds = 0;    // wall time
+    double cpuSeconds = 0; // CPU time of the program, all its threads
     double peakMB = 0;
     bool ok = false;
 };
@@ -42,30 +44,39 @@ demoRun runDemo(int frames) {
     if (wait4(pid, &status, 0, &usage) != pid)
         return r;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     r.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
 }
 
-// One frame of the demo in play: the difference between a long and a short run, so that
-// start-up and the scene load do not count.
+// One frame of the demo in play: the difference in CPU time between a long and a short
+// run, so that start-up and the scene load do not count, the median of five. Both runs end
+// before the pad script pauses the game (its Start at frame 560), so every frame counted
+// is a frame of play: the scene updated and drawn.
 void BM_DemoFrame(benchmark::State& state) {
-    constexpr int shortRun = 600, longRun = 1800;
+    constexpr int shortRun = 250, longRun = 550;
     double frameSeconds = 0;
     for (auto _ : state) {
-        demoRun a = runDemo(shortRun);
-        demoRun b = runDemo(longRun);
-        if (!a.ok || !b.ok) {
-            state.SkipWithError("the demo run failed");
-            return;
+        double each[5];
+        for (double& e : each) {
+            demoRun a = runDemo(shortRun);
+            demoRun b = runDemo(longRun);
+            if (!a.ok || !b.ok) {
+                state.SkipWithError("the demo run failed");
+                return;
+            }
+            e = (b.cpuSeconds - a.cpuSeconds) / (longRun - shortRun);
         }
-        frameSeconds = (b.seconds - a.seconds) / (longRun - shortRun);
+        std::sort(each, each + 5);
+        frameSeconds = each[2];
         state.SetIterationTime(frameSeconds);
     }
-    benchReport(state, "demo frame (update + render)", "frame_ms", frameSeconds * 1000.0,
-                kVideoFrameMs, 0.25);
+    benchReport(state, "demo frame in play (update + render, CPU time)", "frame_ms",
+                frameSeconds * 1000.0, kVideoFrameMs, 0.25);
 }
-BENCHMARK(BM_DemoFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The most memory the demo run holds at once.
 void BM_DemoPeakMemory(benchmark::State& state) {

@@ -1,6 +1,8 @@
-// The software renderer's speed: small lit textured triangles of a model through the
-// kit's atomic drawing (aim: at least 5 million a second on one core), full-screen
-// textured fill (aim: at least 300 million pixels a second on one core), a headless
+// The software renderer's speed, by CPU time: small lit textured triangles of a model
+// through the kit's atomic drawing (aim: at least 8 million a second on one core), quad
+// fills of the frame as the game draws them (screen-aligned, turned and in perspective;
+// bilinear, blended and alpha-compared, and beside each the point-sampled opaque case; aim:
+// at least 300 million pixels a second on one core), a headless
 // frame's clear and show of the 512 x 480 frame buffer, and 10,000 small textured sprite
 // particles a frame through the particle drawing's batches (aim: a quarter of the video
 // frame or less).
@@ -23,6 +25,8 @@
 #include "tools/lib/mdlWriter.h"
 
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -124,6 +128,9 @@ mdlClump grid(int n) {
     return c;
 }
 
+// The CPU time the calling thread has used, in seconds.
+double processSeconds();
+
 RwTexture* readWood(const char*, const char*) {
     return RwTextureAddRef(rig().texture);
 }
@@ -139,7 +146,7 @@ void BM_SmallLitTexturedTriangles(benchmark::State& state) {
     mats[0].pos.z = 2.2f;
     RwCameraBeginUpdate(r.camera);
     int64_t triangles = 0;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = processSeconds();
     for (auto _ : state) {
         RwCameraClear(r.camera, nullptr, rwCAMERACLEARZ);
         iModelRender(atomic, mats);
@@ -148,47 +155,131 @@ void BM_SmallLitTexturedTriangles(benchmark::State& state) {
     RwCameraEndUpdate(r.camera);
     iModelUnload(atomic);
     RwTextureSetReadCallBack(nullptr);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds = processSeconds() - t0;
     benchReport(state, "small lit textured triangles (one core)", "Mtriangles/s",
-                static_cast<double>(triangles) / seconds / 1e6, 5.0, 1.0, true);
+                static_cast<double>(triangles) / seconds / 1e6, 8.0, 1.0, true);
 }
 BENCHMARK(BM_SmallLitTexturedTriangles)->Unit(benchmark::kMillisecond);
 
-void BM_FullScreenTexturedFill(benchmark::State& state) {
+double processSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// A 64 x 64 texture whose alpha runs from 96 to 255, for the blended fills.
+RwRaster* translucentTexture() {
+    static RwRaster* r = nullptr;
+    if (r)
+        return r;
+    r = RwRasterCreate(64, 64, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    uint8_t* p = RwRasterLock(r, 0, rwRASTERLOCKWRITE);
+    for (int i = 0; i < 64 * 64; i++) {
+        p[i * 4 + 0] = static_cast<uint8_t>(i * 7);
+        p[i * 4 + 1] = static_cast<uint8_t>(i / 64 * 3);
+        p[i * 4 + 2] = 90;
+        p[i * 4 + 3] = static_cast<uint8_t>(96 + (i * 13) % 160);
+    }
+    RwRasterUnlock(r);
+    return r;
+}
+
+enum fillShape { FILL_ALIGNED, FILL_ROTATED, FILL_PERSPECTIVE };
+
+// The fill's quad, as the game hands the kit its 2D and projected 3D drawing: the screen-
+// aligned full frame; a 330-pixel square turned by 0.5 rad about the frame's centre; the
+// full frame with perspective, 1/w falling from 1 at the bottom-left corner to 0.25 at the
+// top-right (a floor seen turned), each corner's texel coordinates over eight repeats.
+void fillQuad(fillShape shape, RwIm2DVertex quad[4]) {
+    float xs[4] = {0, kWidth, kWidth, 0}, ys[4] = {0, 0, kHeight, kHeight};
+    const float us[4] = {0, 8, 8, 0}, vs[4] = {0, 0, 8, 8};
+    if (shape == FILL_ROTATED) {
+        const float c = std::cos(0.5f), s = std::sin(0.5f), h = 165.0f;
+        const float dx[4] = {-h, h, h, -h}, dy[4] = {-h, -h, h, h};
+        for (int i = 0; i < 4; i++) {
+            xs[i] = kWidth / 2.0f + dx[i] * c - dy[i] * s;
+            ys[i] = kHeight / 2.0f + dx[i] * s + dy[i] * c;
+        }
+    }
+    for (int i = 0; i < 4; i++) {
+        RwIm2DVertex& v = quad[i];
+        v = {};
+        float q = 1.0f;
+        if (shape == FILL_PERSPECTIVE)
+            q = 1.0f - 0.375f * (xs[i] / kWidth) - 0.375f * (1.0f - ys[i] / kHeight);
+        RwIm2DVertexSetScreenX(&v, xs[i]);
+        RwIm2DVertexSetScreenY(&v, ys[i]);
+        RwIm2DVertexSetScreenZ(&v, 0.5f);
+        RwIm2DVertexSetRecipCameraZ(&v, shape == FILL_PERSPECTIVE ? q : 0.0f);
+        RwIm2DVertexSetIntRGBA(&v, 255, 255, 255, 255);
+        RwIm2DVertexSetU(&v, us[i], q);
+        RwIm2DVertexSetV(&v, vs[i], q);
+    }
+}
+
+// Fill rate in millions of pixels a second of CPU time, for one quad shape, bilinear with
+// alpha blend and the alpha compare (blended) or point-sampled and opaque. The pixels
+// counted are those the drawing really writes (found from the depth buffer after one
+// drawing), checked against the quad's area, so a path that draws fewer pixels cannot
+// look faster.
+void BM_Fill(benchmark::State& state) {
     renderRig& r = rig();
+    const fillShape shape = static_cast<fillShape>(state.range(0));
+    const bool blended = state.range(1) != 0;
     RwCameraBeginUpdate(r.camera);
     hostRenderResetStates();
     hostRenderSetTarget(RwCameraGetRaster(r.camera), RwCameraGetZRaster(r.camera), 0.0f, 1.0f);
-    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, r.texture->raster);
-    RwRenderStateSet(rwRENDERSTATEZTESTENABLE, rwIntState(0));
-    auto vert = [](float x, float y, float u, float v) {
-        RwIm2DVertex vx{};
-        RwIm2DVertexSetScreenX(&vx, x);
-        RwIm2DVertexSetScreenY(&vx, y);
-        RwIm2DVertexSetScreenZ(&vx, 0.5f);
-        RwIm2DVertexSetRecipCameraZ(&vx, 1.0f);
-        RwIm2DVertexSetIntRGBA(&vx, 255, 255, 255, 255);
-        RwIm2DVertexSetU(&vx, u, 1.0f);
-        RwIm2DVertexSetV(&vx, v, 1.0f);
-        return vx;
-    };
-    RwIm2DVertex quad[4] = {vert(0, 0, 0, 0), vert(kWidth, 0, 8, 0), vert(kWidth, kHeight, 8, 8),
-                            vert(0, kHeight, 0, 8)};
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER,
+                     blended ? translucentTexture() : r.texture->raster);
+    RwRenderStateSet(rwRENDERSTATETEXTUREFILTER,
+                     rwIntState(blended ? rwFILTERLINEAR : rwFILTERNEAREST));
+    RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(blended ? rwBLENDSRCALPHA : rwBLENDONE));
+    RwRenderStateSet(rwRENDERSTATEDESTBLEND,
+                     rwIntState(blended ? rwBLENDINVSRCALPHA : rwBLENDZERO));
+    RwRenderStateSet(rwRENDERSTATEALPHATESTFUNCTION,
+                     rwIntState(blended ? rwALPHATESTFUNCTIONGREATER : rwALPHATESTFUNCTIONALWAYS));
+    RwRenderStateSet(rwRENDERSTATEALPHATESTFUNCTIONREF, rwIntState(blended ? 32 : 0));
+    RwRenderStateSet(rwRENDERSTATEZTESTENABLE, rwIntState(1));
+    RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwIntState(1));
+    RwIm2DVertex quad[4];
+    fillQuad(shape, quad);
+
+    // The pixels one drawing writes.
+    RwRGBA grey{40, 40, 40, 255};
+    RwCameraClear(r.camera, &grey, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwIm2DRenderPrimitive(rwPRIMTYPETRIFAN, quad, 4);
+    const float* z = reinterpret_cast<const float*>(RwCameraGetZRaster(r.camera)->pixels);
+    int64_t drawn = 0;
+    for (int i = 0; i < kWidth * kHeight; i++)
+        drawn += z[i] != 1.0f;
+    const double area = shape == FILL_ROTATED ? 330.0 * 330.0 : double(kWidth) * kHeight;
+    if (std::fabs(static_cast<double>(drawn) - area) > area * 0.01) {
+        RwCameraEndUpdate(r.camera);
+        hostRenderResetStates();
+        state.SkipWithError("the quad did not cover its area");
+        return;
+    }
+
     int64_t pixels = 0;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = processSeconds();
     for (auto _ : state) {
         RwIm2DRenderPrimitive(rwPRIMTYPETRIFAN, quad, 4);
-        pixels += int64_t(kWidth) * kHeight;
+        pixels += drawn;
     }
+    const double seconds = processSeconds() - t0;
     RwCameraEndUpdate(r.camera);
     hostRenderResetStates();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    benchReport(state, "full-screen textured fill (one core)", "Mpixels/s",
-                static_cast<double>(pixels) / seconds / 1e6, 300.0, 1.0, true);
+    static const char* const shapes[] = {"screen-aligned", "rotated", "perspective"};
+    char what[128];
+    std::snprintf(what, sizeof what, "%s quad fill, %s (one core)", shapes[shape],
+                  blended ? "bilinear, blended, alpha compare" : "point-sampled, opaque");
+    benchReport(state, what, "Mpixels/s", static_cast<double>(pixels) / seconds / 1e6, 300.0, 1.0,
+                true);
 }
-BENCHMARK(BM_FullScreenTexturedFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill)
+    ->ArgNames({"shape", "blended"})
+    ->ArgsProduct({{FILL_ALIGNED, FILL_ROTATED, FILL_PERSPECTIVE}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SpriteParticles(benchmark::State& state) {
     renderRig& r = rig();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmark suite in a Release build and runs it. When all have run, each figure
-# is printed once with its ratio to its budget: the demo frame against the 16.7 ms video
-# frame (aim: a quarter or less), pack loading in MB/s from a warm page cache against
+# is printed once with its ratio to its budget: the demo frame in play (CPU time, median of
+# five) against the 16.7 ms video frame (aim: a quarter or less), pack loading in MB/s from a warm page cache against
 # 100 MB/s (aim: at least that), the demo run's peak resident memory against the console's
 # 40 MB (24 MB main and 16 MB sound memory; aim: 4 times or less), the stacking ray's grid
 # walk against a scan of every bound, the player's six-slot sphere test against DM01's level
@@ -9,8 +9,9 @@
 # frame, 16.7 us; aim: a tenth of that or less), one swept sphere through the demo level
 # among 2,000 entities (aim: 0.2 of a thousandth of the frame), the entity collision pass of
 # 100 sphere movers there (each call against 1/500 of the frame; aim: a tenth of that or
-# less), the software renderer on one core (small lit textured triangles against 5 million
-# a second, full-screen textured fill against 300 million pixels a second), 10,000 small
+# less), the software renderer on one core by CPU time (small lit textured triangles against
+# 8 million a second; screen-aligned, turned and perspective quad fills, bilinear blended
+# alpha-compared and point-sampled opaque, against 300 million pixels a second), 10,000 small
 # sprite particles a frame through the particle drawing against the video frame (aim: a
 # quarter or less), and the sound
 # mixer (64 DSP-ADPCM voices at 48 kHz as a share of one core against 1%), software

@@ -328,6 +328,8 @@ struct spanContext {
     int wmask, hmask;
     const bool* alphaPass;    // 256 entries
     const int32_t* alphaMask; // the same, as all ones or zero
+    bool alphaRange;          // the alpha values that pass are alphaLo to alphaHi
+    int alphaLo, alphaHi;
     enum { BLEND_COPY, BLEND_ALPHA, BLEND_OTHER } blend;
     bool fog;
     int first, last;  // channels written
@@ -363,6 +365,8 @@ void makeContext(spanContext& c) {
     static hostGXAlphaCompare cachedCompare;
     static bool cachedPass[256];
     static int32_t cachedMask[256];
+    static bool cachedRange = false;
+    static int cachedLo = 0, cachedHi = -1;
     static bool cached = false;
     const hostGXAlphaCompare& ac = sStates.alphaCompare;
     if (!cached || ac.comp0 != cachedCompare.comp0 || ac.ref0 != cachedCompare.ref0 ||
@@ -372,11 +376,26 @@ void makeContext(spanContext& c) {
             cachedPass[a] = alphaPasses(a);
             cachedMask[a] = cachedPass[a] ? -1 : 0;
         }
+        // Most compares pass one range of values, which four pixels test at once.
+        int lo = 0;
+        while (lo < 256 && !cachedPass[lo])
+            lo++;
+        int hi = 255;
+        while (hi >= 0 && !cachedPass[hi])
+            hi--;
+        cachedRange = true;
+        for (int a = lo; a <= hi; a++)
+            cachedRange = cachedRange && cachedPass[a];
+        cachedLo = lo;
+        cachedHi = hi;
         cachedCompare = ac;
         cached = true;
     }
     c.alphaPass = cachedPass;
     c.alphaMask = cachedMask;
+    c.alphaRange = cachedRange;
+    c.alphaLo = cachedLo;
+    c.alphaHi = cachedHi;
     if (sStates.srcBlend == rwBLENDONE && sStates.destBlend == rwBLENDZERO)
         c.blend = spanContext::BLEND_COPY;
     else if (sStates.srcBlend == rwBLENDSRCALPHA && sStates.destBlend == rwBLENDINVSRCALPHA)
@@ -570,8 +589,10 @@ template <int TEX> inline bool sampleSpan(const spanTexture& t, float u, float v
 struct weightTables {
     __m128i row[257];    // 256 - w in the first four 16-bit lanes, w in the last four
     __m128i column[257]; // 256 - w in the low half of each 32-bit lane, w in the high
+    __m128i fill[257];   // w in every 16-bit lane
     weightTables() {
         for (int w = 0; w <= 256; w++) {
+            fill[w] = _mm_set1_epi16(static_cast<short>(w));
             row[w] = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - w)),
                                         _mm_set1_epi16(static_cast<short>(w)));
             column[w] = _mm_set1_epi32(
@@ -666,6 +687,8 @@ struct runTarget {
     size_t bufferPixels; // pixels in the target
     size_t rowIndex;
     double zRow, zStep; // depth at the row's first pixel x0, and per pixel
+    bool alphaRange;    // see spanContext
+    int alphaLo, alphaHi;
 };
 
 #if defined(__SSE2__)
@@ -747,8 +770,9 @@ inline simdSteps makeSimdSteps(const int32_t colStep[4], int64_t tuStep, int64_t
 // counted from the row's x0. Only the low 32 bits of a texel coordinate reach a sample:
 // the wrap keeps fewer bits than that.
 template <int TEX, int BLEND>
-void stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int from, int to,
-                 double k, const int32_t col[4], bool white, int64_t tu, int64_t tv) {
+inline __attribute__((always_inline)) void
+stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int from, int to,
+            double k, const int32_t col[4], bool white, int64_t tu, int64_t tv) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi32(-1);
     const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
@@ -764,6 +788,8 @@ void stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s,
     const __m128i wmask = _mm_set1_epi32(tex.wmask), hmask = _mm_set1_epi32(tex.hmask);
     const __m128i wshift = _mm_cvtsi32_si128(tex.wshift);
     const __m128i one32 = _mm_set1_epi32(1), w256 = _mm_set1_epi32(256);
+    const __m128i alphaLo = _mm_set1_epi32(t.alphaLo), alphaHi = _mm_set1_epi32(t.alphaHi);
+    const bool alphaAll = t.alphaRange && t.alphaLo == 0 && t.alphaHi == 255;
 
     // A long run at one texel row (v does not step) blends that row's texel pairs
     // vertically once, into a line of column blends; each pixel then blends two
@@ -895,39 +921,57 @@ void stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s,
                 tex23 = _mm_packs_epi32(blend(2, _mm_shuffle_epi32(cw, 0xAA)),
                                         blend(3, _mm_shuffle_epi32(cw, 0xFF)));
             } else {
+                // Each pixel's two texel pairs, side by side in a row of the texture, are
+                // read at once (two apart where the pair wraps round the row's end),
+                // blended down the column first and then across: the sum of each texel
+                // times its two weights is exact until the one rounding, so the order of
+                // the blends does not change it.
                 const __m128i x = _mm_srli_epi32(uNow, 16), y = _mm_srli_epi32(vNow, 16);
                 const __m128i xa = _mm_and_si128(x, wmask);
-                const __m128i xb = _mm_and_si128(_mm_add_epi32(x, one32), wmask);
                 const __m128i ya = _mm_sll_epi32(_mm_and_si128(y, hmask), wshift);
                 const __m128i yb =
                     _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(y, one32), hmask), wshift);
                 const __m128i low = _mm_set1_epi32(0xffff), half = _mm_set1_epi32(128);
-                const __m128i wx = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(uNow, low), half), 8);
-                const __m128i wy = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(vNow, low), half), 8);
-                const __m128i t00 = gatherTexels(tex.pixels, _mm_add_epi32(ya, xa));
-                const __m128i t10 = gatherTexels(tex.pixels, _mm_add_epi32(ya, xb));
-                const __m128i t01 = gatherTexels(tex.pixels, _mm_add_epi32(yb, xa));
-                const __m128i t11 = gatherTexels(tex.pixels, _mm_add_epi32(yb, xb));
-                const __m128i iwx = _mm_sub_epi32(w256, wx);
-                const __m128i wLo = perPixelLo(wx), wHi = perPixelHi(wx);
-                const __m128i iLo = perPixelLo(iwx), iHi = perPixelHi(iwx);
-                const __m128i top01 =
-                    _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t00, zero), iLo),
-                                  _mm_mullo_epi16(_mm_unpacklo_epi8(t10, zero), wLo));
-                const __m128i bot01 =
-                    _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t01, zero), iLo),
-                                  _mm_mullo_epi16(_mm_unpacklo_epi8(t11, zero), wLo));
-                const __m128i top23 =
-                    _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t00, zero), iHi),
-                                  _mm_mullo_epi16(_mm_unpackhi_epi8(t10, zero), wHi));
-                const __m128i bot23 =
-                    _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t01, zero), iHi),
-                                  _mm_mullo_epi16(_mm_unpackhi_epi8(t11, zero), wHi));
-                const __m128i cw = _mm_or_si128(_mm_slli_epi32(wy, 16), _mm_sub_epi32(w256, wy));
-                tex01 = columnBlend(top01, bot01, _mm_shuffle_epi32(cw, 0x00),
-                                    _mm_shuffle_epi32(cw, 0x55));
-                tex23 = columnBlend(top23, bot23, _mm_shuffle_epi32(cw, 0xAA),
-                                    _mm_shuffle_epi32(cw, 0xFF));
+                alignas(16) int32_t ia[4], ib[4], wx[4], wy[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(ia), _mm_add_epi32(ya, xa));
+                _mm_store_si128(reinterpret_cast<__m128i*>(ib), _mm_add_epi32(yb, xa));
+                _mm_store_si128(reinterpret_cast<__m128i*>(wx),
+                                _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(uNow, low), half), 8));
+                _mm_store_si128(reinterpret_cast<__m128i*>(wy),
+                                _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(vNow, low), half), 8));
+                const int wraps = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(xa, wmask)));
+                const RwUInt8* const texels = tex.pixels;
+                const int rowEnd = tex.wmask;
+                const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+                const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
+                auto sample = [&](int j) {
+                    __m128i a, b;
+                    if (wraps & (1 << j)) {
+                        auto pair = [&](int32_t i) {
+                            return _mm_unpacklo_epi32(
+                                _mm_cvtsi32_si128(static_cast<int>(
+                                    loadTexel(texels + static_cast<size_t>(i) * 4))),
+                                _mm_cvtsi32_si128(static_cast<int>(
+                                    loadTexel(texels + static_cast<size_t>(i - rowEnd) * 4))));
+                        };
+                        a = pair(ia[j]);
+                        b = pair(ib[j]);
+                    } else {
+                        a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                            texels + static_cast<size_t>(ia[j]) * 4));
+                        b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                            texels + static_cast<size_t>(ib[j]) * 4));
+                    }
+                    const __m128i down = _mm_add_epi16(
+                        _mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), kWeights.fill[256 - wy[j]]),
+                        _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), kWeights.fill[wy[j]]));
+                    const __m128i biased = _mm_sub_epi16(down, bias);
+                    const __m128i mixed = _mm_unpacklo_epi16(biased, _mm_srli_si128(biased, 8));
+                    return _mm_srli_epi32(
+                        _mm_add_epi32(_mm_madd_epi16(mixed, kWeights.column[wx[j]]), back), 16);
+                };
+                tex01 = _mm_packs_epi32(sample(0), sample(1));
+                tex23 = _mm_packs_epi32(sample(2), sample(3));
             }
             if (white) {
                 src01 = tex01;
@@ -939,10 +983,19 @@ void stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s,
         }
         const __m128i srcBytes = _mm_packus_epi16(src01, src23);
 
-        alignas(16) int32_t alpha[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(alpha), _mm_srli_epi32(srcBytes, 24));
-        alive = _mm_and_si128(alive, _mm_setr_epi32(t.alphaMask[alpha[0]], t.alphaMask[alpha[1]],
+        const __m128i alpha32 = _mm_srli_epi32(srcBytes, 24);
+        if (t.alphaRange) {
+            if (!alphaAll)
+                alive = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(alphaLo, alpha32),
+                                                      _mm_cmpgt_epi32(alpha32, alphaHi)),
+                                         alive);
+        } else {
+            alignas(16) int32_t alpha[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(alpha), alpha32);
+            alive =
+                _mm_and_si128(alive, _mm_setr_epi32(t.alphaMask[alpha[0]], t.alphaMask[alpha[1]],
                                                     t.alphaMask[alpha[2]], t.alphaMask[alpha[3]]));
+        }
         if (!t.early)
             depthStage();
 
@@ -981,8 +1034,9 @@ inline runTarget makeTarget(const spanContext& c, const spanTexture& tex, size_t
     const bool vector = sSimd && (!c.tex || (tex.width <= 4096 && tex.height <= 4096));
     const size_t pixels =
         static_cast<size_t>(sColour->width) * static_cast<size_t>(sColour->height);
-    return {sColour->pixels, c.zbuf, c.early, c.zTest,  c.zWrite, c.alphaPass,
-            c.alphaMask,     vector, pixels,  rowIndex, zRow,     zStep};
+    return {sColour->pixels, c.zbuf,    c.early,  c.zTest,  c.zWrite, c.alphaPass,
+            c.alphaMask,     vector,    pixels,   rowIndex, zRow,     zStep,
+            c.alphaRange,    c.alphaLo, c.alphaHi};
 }
 
 // The stepped run of drawSpan, pixel by pixel (see stepRunSimd for the arguments).
@@ -1206,24 +1260,82 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
         out[4] = static_cast<float>((rowVal[6] + stepX[6] * k) * inv) * texW - texBias;
         out[5] = static_cast<float>((rowVal[7] + stepX[7] * k) * inv) * texH - texBias;
     };
+#if defined(__SSE2__)
+    // Both ends of a run at once, in the two lanes of a vector: the same operations in the
+    // same order as attributes, so the same values.
+    const __m128d rowQ = _mm_set1_pd(rowVal[1]), stepQ = _mm_set1_pd(stepX[1]);
+    const __m128d oneD = _mm_set1_pd(1.0), zeroD = _mm_setzero_pd();
+    const __m128d full = _mm_set1_pd(255.0);
+    const __m128d scaleU = _mm_set1_pd(texW), scaleV = _mm_set1_pd(texH);
+    const __m128d bias = _mm_set1_pd(texBias);
+    auto ends = [&](int from, int to, double a[6], double b[6]) {
+        const __m128d k = _mm_setr_pd(from - x0, to - x0);
+        __m128d inv = oneD;
+        if (perspective) {
+            const __m128d q = _mm_add_pd(rowQ, _mm_mul_pd(stepQ, k));
+            const __m128d some = _mm_cmpneq_pd(q, zeroD);
+            inv = _mm_or_pd(_mm_and_pd(some, _mm_div_pd(oneD, q)), _mm_andnot_pd(some, oneD));
+        }
+        auto value = [&](int i) {
+            const __m128d v = _mm_mul_pd(
+                _mm_add_pd(_mm_set1_pd(rowVal[i]), _mm_mul_pd(_mm_set1_pd(stepX[i]), k)), inv);
+            return _mm_cvtps_pd(_mm_cvtpd_ps(v));
+        };
+        alignas(16) double out[12];
+        for (int i = 0; i < 4; i++) {
+            const __m128d c = value(2 + i);
+            _mm_store_pd(out + 2 * i, _mm_min_pd(_mm_and_pd(_mm_cmpgt_pd(c, zeroD), c), full));
+        }
+        _mm_store_pd(out + 8, _mm_sub_pd(_mm_mul_pd(value(6), scaleU), bias));
+        _mm_store_pd(out + 10, _mm_sub_pd(_mm_mul_pd(value(7), scaleV), bias));
+        for (int i = 0; i < 6; i++) {
+            a[i] = out[2 * i];
+            b[i] = out[2 * i + 1];
+        }
+    };
+#endif
+    // 1 / n for the run lengths, without a division a run.
+    static constexpr double kInverse[RUN] = {0.0,     1.0 / 1, 1.0 / 2, 1.0 / 3,
+                                             1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7};
     const int run = perspective ? RUN : xe - xs + 1;
+    // The ends of a batch of runs are found first, then the runs drawn: the divisions of
+    // one batch do not wait on each other or on the drawing.
+    constexpr int BATCH = 16;
+    double ends0[BATCH][6], ends1[BATCH][6];
+    int batched = 0, next = 0;
     for (int from = xs; from <= xe; from += run) {
         const int to = std::min(xe, from + run - 1);
         const int n = to - from;
-        double a[6], b[6];
-        attributes(from, a);
-        if (r.steps)
-            std::copy(a, a + 6, b); // unused: the steps are known
-        else if (n > 0)
-            attributes(to, b);
-        else
-            std::copy(a, a + 6, b);
+        if (next == batched) {
+            next = batched = 0;
+            for (int f = from; f <= xe && batched < BATCH; f += run, batched++) {
+                const int e = std::min(xe, f + run - 1);
+                double* a = ends0[batched];
+                double* b = ends1[batched];
+#if defined(__SSE2__)
+                if (target.vector && !r.steps && e > f) {
+                    ends(f, e, a, b);
+                    continue;
+                }
+#endif
+                attributes(f, a);
+                if (r.steps)
+                    std::copy(a, a + 6, b); // unused: the steps are known
+                else if (e > f)
+                    attributes(e, b);
+                else
+                    std::copy(a, a + 6, b);
+            }
+        }
+        const double* a = ends0[next];
+        const double* b = ends1[next];
+        next++;
         if (TEX != TEX_NONE && !(std::fabs(a[4]) < 1e9 && std::fabs(a[5]) < 1e9 &&
                                  std::fabs(b[4]) < 1e9 && std::fabs(b[5]) < 1e9)) {
             exactRun(from, to);
             continue;
         }
-        const double inv = n > 0 && !r.steps ? 1.0 / n : 0.0;
+        const double inv = r.steps ? 0.0 : (n < RUN ? kInverse[n] : 1.0 / n);
         int32_t col[4], colStep[4];
         bool white = true;
         for (int i = 0; i < 4; i++) {

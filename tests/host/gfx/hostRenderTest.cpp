@@ -316,9 +316,10 @@ std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& text
         s.shadeMode = rnd.pick(4) ? rwSHADEMODEGOURAUD : rwSHADEMODEFLAT;
         s.alphaCompare = {static_cast<GXCompare>(rnd.pick(8)), static_cast<RwUInt8>(rnd.pick(256)),
                           GX_AOP_AND, GX_ALWAYS, 0};
-        // Long thin rows, small triangles, screen-aligned quads (one texel row a row)
-        // and triangles with perspective.
-        const int shape = rnd.pick(4);
+        // Long thin rows, small triangles, screen-aligned quads (one texel row a row),
+        // triangles with perspective, and quads over most of the picture turned or in
+        // perspective (long rows of stepped runs).
+        const int shape = rnd.pick(6);
         hostRenderVertex v[4];
         const float q = 1.0f;
         for (int i = 0; i < 4; i++) {
@@ -360,6 +361,32 @@ std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& text
                 v[i].g = v[0].g;
                 v[i].b = v[0].b;
                 v[i].a = v[0].a;
+            }
+            hostRenderTriangle(v[0], v[1], v[2]);
+            hostRenderTriangle(v[0], v[2], v[3]);
+            continue;
+        }
+        if (shape >= 4) {
+            // A square turned by a random angle, or the whole picture with 1/w a plane
+            // over it (as a turned floor or a receding wall has), texel coordinates
+            // repeating several times.
+            const float turn = rnd.in(0.0f, 6.2832f), side = rnd.in(30, 90);
+            const float qa = rnd.in(0.05f, 2.0f), qx = rnd.in(-0.015f, 0.015f),
+                        qy = rnd.in(-0.015f, 0.015f);
+            const float cx[4] = {-1, 1, 1, -1}, cy[4] = {-1, -1, 1, 1};
+            for (int i = 0; i < 4; i++) {
+                if (shape == 4) {
+                    const float dx = cx[i] * side / 2, dy = cy[i] * side / 2;
+                    v[i].x = W / 2.0f + dx * std::cos(turn) - dy * std::sin(turn);
+                    v[i].y = H / 2.0f + dx * std::sin(turn) + dy * std::cos(turn);
+                    v[i].q = 1.0f;
+                } else {
+                    v[i].x = (cx[i] + 1) / 2 * (W + 8) - 4;
+                    v[i].y = (cy[i] + 1) / 2 * (H + 8) - 4;
+                    v[i].q = std::max(0.02f, qa + qx * v[i].x + qy * v[i].y);
+                }
+                v[i].u = v[0].u + (cx[i] + 1) * rnd.in(1, 3);
+                v[i].v = v[0].v + (cy[i] + 1) * rnd.in(1, 3);
             }
             hostRenderTriangle(v[0], v[1], v[2]);
             hostRenderTriangle(v[0], v[2], v[3]);
