@@ -195,6 +195,7 @@ void endCutscene(zCutsceneMgr* mgr, xScene* sc, float dt) {
         mgr->ending = 1;
     if (announced)
         return;
+    OSReport("cutscene ended\n");
 
     if (mgr->musicPaused) {
         mgr->musicPaused = 0;

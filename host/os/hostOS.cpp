@@ -46,6 +46,7 @@ void setDefaults(hostOptions& o) {
     std::snprintf(o.iniName, sizeof(o.iniName), "QV27.INI");
     o.frameLimit = HOST_DEFAULT_HEADLESS_FRAMES;
     std::snprintf(o.pngDir, sizeof(o.pngDir), ".");
+    o.discHoldLength = -1;
 }
 
 template <size_t N> bool copyPath(char (&dst)[N], const char* src) {
@@ -135,6 +136,21 @@ const optionRow kOptions[] = {
          if (!readNumber(v, 0, 10000000L, &n))
              return false;
          o.discLatencyUs = static_cast<int>(n);
+         return true;
+     }},
+    {"-dischold=", "LENGTH:POLLS",
+     "hold back the first disc transfer of LENGTH bytes for POLLS polls of the drive",
+     [](hostOptions& o, const char* v) {
+         const char* colon = std::strchr(v, ':');
+         if (!colon || colon - v >= 16)
+             return false;
+         char len[16] = {};
+         std::memcpy(len, v, size_t(colon - v));
+         long n, p;
+         if (!readNumber(len, 0, 0x7fffffffL, &n) || !readNumber(colon + 1, 1, 100000L, &p))
+             return false;
+         o.discHoldLength = static_cast<int>(n);
+         o.discHoldPolls = static_cast<int>(p);
          return true;
      }},
     {"-wav=", "FILE", "write the mixed sound to FILE as a WAV file (48 kHz, 16-bit stereo)",
