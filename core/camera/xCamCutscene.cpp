@@ -5,6 +5,8 @@
 void xCamCutscene::create() {
     xCam::create();
     cutscene = nullptr;
+    // A playing cutscene is shown over every camera of the game.
+    priority = XCAMCUTSCENE_PRIORITY;
 }
 
 void xCamCutscene::start() {

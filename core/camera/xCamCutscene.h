@@ -6,11 +6,14 @@
 
 struct xCutscene;
 
+// Above the game's cameras (the marker camera's 192); blends take 255.
+constexpr uint8_t XCAMCUTSCENE_PRIORITY = 250;
+
 class xCamCutscene : public xCam {
   public:
     xCutscene* cutscene = nullptr; // the cutscene it follows; null when none
 
-    // No flags and no follow state.
+    // No flags and no follow state; the cutscene priority.
     void create() override;
     // Running; keeps the matrix it takes over, and its position and orientation.
     void start() override;

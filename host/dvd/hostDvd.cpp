@@ -303,7 +303,6 @@ void dropAll() {
     d.fault = DVD_STATE_END;
     d.faultLooks = 0;
     d.readErrors = 0;
-    d.holdLength = -2;
 }
 
 int32_t stateForResult(int32_t result) {
@@ -324,9 +323,6 @@ bool DVDInit() {
     hostAddShutdownHook(dropAll);
     dropAll();
     sObserver = nullptr;
-    if (hostGetOptions().discHoldLength >= 0)
-        hostDvdHoldTransfer(hostGetOptions().discHoldLength, hostGetOptions().discHoldPolls,
-                            false);
     std::lock_guard<std::mutex> g(sTableLock);
     sEntryCount = 0;
     sNextAddress = DVD_BLOCK;

@@ -125,8 +125,8 @@ void hostDvdInjectReadErrors(int count);
 // bytes (-1: the next one of any length). It is carried out, but its completion is not
 // delivered by the next `polls` polls of the drive (at least 1); with `fail` it then
 // completes with DVD_RESULT_READ_ERROR. The drive reports busy while it is kept back. One
-// switch at a time; a new call replaces an unused one. The host option -dischold=LENGTH:POLLS
-// sets it for a whole program run.
+// switch at a time; a new call replaces an unused one. DVDInit leaves it (the host option
+// -dischold=LENGTH:POLLS sets it for a program run); hostDvdClearFaults clears it.
 void hostDvdHoldTransfer(int32_t length, int polls, bool fail);
 void hostDvdClearFaults();
 

@@ -1,5 +1,7 @@
 #include "host/os/hostOS.h"
 
+#include "host/dvd/hostDvd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +48,6 @@ void setDefaults(hostOptions& o) {
     std::snprintf(o.iniName, sizeof(o.iniName), "QV27.INI");
     o.frameLimit = HOST_DEFAULT_HEADLESS_FRAMES;
     std::snprintf(o.pngDir, sizeof(o.pngDir), ".");
-    o.discHoldLength = -1;
 }
 
 template <size_t N> bool copyPath(char (&dst)[N], const char* src) {
@@ -140,7 +141,7 @@ const optionRow kOptions[] = {
      }},
     {"-dischold=", "LENGTH:POLLS",
      "hold back the first disc transfer of LENGTH bytes for POLLS polls of the drive",
-     [](hostOptions& o, const char* v) {
+     [](hostOptions&, const char* v) {
          const char* colon = std::strchr(v, ':');
          if (!colon || colon - v >= 16)
              return false;
@@ -149,8 +150,8 @@ const optionRow kOptions[] = {
          long n, p;
          if (!readNumber(len, 0, 0x7fffffffL, &n) || !readNumber(colon + 1, 1, 100000L, &p))
              return false;
-         o.discHoldLength = static_cast<int>(n);
-         o.discHoldPolls = static_cast<int>(p);
+         // Kept by the drive for the whole run (DVDInit leaves it).
+         hostDvdHoldTransfer(static_cast<int32_t>(n), static_cast<int>(p), false);
          return true;
      }},
     {"-wav=", "FILE", "write the mixed sound to FILE as a WAV file (48 kHz, 16-bit stereo)",

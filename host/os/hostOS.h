@@ -28,8 +28,6 @@ struct hostOptions {
     bool quiet;                      // -quiet: no progress or summary lines
     char hashFile[1024];             // -hash=FILE: per-frame hashes (see hostHash.h)
     int discLatencyUs;               // -disclatency=US: a slower disc (see host/dvd)
-    int discHoldLength;              // -dischold=LENGTH:POLLS: one transfer held back (-1 none)
-    int discHoldPolls;
     char wavFile[1024];              // -wav=FILE: the mixed sound as a WAV file (empty: none)
 };
 

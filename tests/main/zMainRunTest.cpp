@@ -247,7 +247,8 @@ TEST(frontDoor, TheDemoCutsceneWaitsForAChunkHeldBackAndPlaysToItsEnd) {
     ASSERT_TRUE(iCSTocFind(xAssetView(bytes.data(), uint32_t(bytes.size())),
                            xStrHash("demo_intro"), &toc));
     ASSERT_EQ(toc.numTime, 2u);
-    const uint32_t chunk1 = iCSChunkSize(toc, 1);
+    // A read goes to the disc as 32 bytes and then the rest: the rest is held back.
+    const uint32_t chunk1 = iCSChunkSize(toc, 1) - 32;
     programRun r = runProgram("-data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR
                               "/DEMO.PAD -frames=301 -dischold=" +
                               std::to_string(chunk1) + ":40");

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -139,6 +140,12 @@ struct xCutscenePlayTest : ::testing::Test {
     }
 };
 
+// A read goes to the disc as a first transfer of 32 bytes and then the rest: the length of
+// the rest of chunk i's read picks that read for the hold switch.
+int32_t restOf(const csnDesc& d, uint32_t i) {
+    return int32_t(csnWriteChunk(d.chunks[i], i).size()) - 32;
+}
+
 csnDesc threeChunks(uint32_t id) {
     csnDesc d;
     d.assetID = id;
@@ -211,12 +218,19 @@ TEST_F(xCutscenePlayTest, RecordsThePacksHoldAreSkippedAndRawRecordsGetTheirOwnB
     const int32_t start = assetStart(xStrHash("intro"));
     ASSERT_GE(transfers().size(), 3u);
     EXPECT_EQ(transfers()[0].first, start + 2048 + 4096);
+    auto readAt = [&](int32_t at) {
+        for (const auto& t : transfers())
+            if (t.first == at)
+                return true;
+        return false;
+    };
     ASSERT_NE(cs->loaded[1].object, nullptr);
     EXPECT_EQ(cs->loaded[1].flags & XCSN_FLAG_LOADED, XCSN_FLAG_LOADED);
     EXPECT_EQ(std::memcmp(cs->loaded[1].object, curve.data(), curve.size()), 0);
     // Then chunks 0 and 1, back to back after the raw record's sector.
-    EXPECT_EQ(transfers()[1].first, start + 2048 + 4096 + 2048);
-    EXPECT_EQ(transfers()[2].first, transfers()[1].first + transfers()[1].second);
+    const int32_t chunk0 = start + 2048 + 4096 + 2048;
+    EXPECT_TRUE(readAt(chunk0));
+    EXPECT_TRUE(readAt(chunk0 + int32_t(csnWriteChunk(d.chunks[0], 0).size())));
 }
 
 TEST_F(xCutscenePlayTest, ASingleChunkNeverReadsChunkOneAndPlaysToItsEnd) {
@@ -228,7 +242,16 @@ TEST_F(xCutscenePlayTest, ASingleChunkNeverReadsChunkOneAndPlaysToItsEnd) {
     ASSERT_EQ(xCutscene_LoadStart(cs), 1);
     load();
     ASSERT_EQ(cs->ready, 1u);
-    EXPECT_EQ(transfers().size(), 1u); // chunk 0 alone
+    // Chunk 0 alone is read: nothing past its end.
+    auto readEnd = [] {
+        int32_t end = 0;
+        for (const auto& t : transfers())
+            end = std::max(end, t.first + t.second);
+        return end;
+    };
+    const int32_t chunkEnd =
+        assetStart(d.assetID) + 2048 + int32_t(csnWriteChunk(d.chunks[0], 0).size());
+    EXPECT_EQ(readEnd(), chunkEnd);
     int frames = 0;
     while (xCutscene_Update(cs, 1.0f / 30.0f) != 0 && frames < 100) {
         iFileAsyncService();
@@ -236,7 +259,7 @@ TEST_F(xCutscenePlayTest, ASingleChunkNeverReadsChunkOneAndPlaysToItsEnd) {
     }
     EXPECT_EQ(frames, 3);
     EXPECT_FLOAT_EQ(cs->time, 0.1f);
-    EXPECT_EQ(transfers().size(), 1u);
+    EXPECT_EQ(readEnd(), chunkEnd);
 }
 
 TEST_F(xCutscenePlayTest, ALateChunkHoldsThePictureAtTheChunkEndThenResumes) {
@@ -247,7 +270,7 @@ TEST_F(xCutscenePlayTest, ALateChunkHoldsThePictureAtTheChunkEndThenResumes) {
     load();
     ASSERT_EQ(cs->ready, 1u);
     // Chunk 2 (its own length) is kept back for 12 polls of the drive.
-    hostDvdHoldTransfer(int32_t(csnWriteChunk(d.chunks[2], 2).size()), 12, false);
+    hostDvdHoldTransfer(restOf(d, 2), 12, false);
     cs->rate = 1.5f;
     int held = 0, frames = 0;
     float heldAt = -1.0f;
@@ -274,7 +297,7 @@ TEST_F(xCutscenePlayTest, AFailedReadIsNeverParsed) {
     makeScene(d);
     cs = xCutscene_Create(d.assetID, 0);
     ASSERT_EQ(xCutscene_LoadStart(cs), 1);
-    hostDvdHoldTransfer(int32_t(csnWriteChunk(d.chunks[1], 1).size()), 1, true);
+    hostDvdHoldTransfer(restOf(d, 1), 1, true);
     load();
     EXPECT_EQ(cs->ready, 0u);
     EXPECT_EQ(cs->aborted, 1u);
@@ -287,7 +310,7 @@ TEST_F(xCutscenePlayTest, AFailedReadIsNeverParsed) {
     ASSERT_EQ(xCutscene_LoadStart(cs), 1);
     load();
     ASSERT_EQ(cs->ready, 1u);
-    hostDvdHoldTransfer(int32_t(csnWriteChunk(d.chunks[2], 2).size()), 1, true);
+    hostDvdHoldTransfer(restOf(d, 2), 1, true);
     int frames = 0;
     while (xCutscene_Update(cs, 1.0f / 30.0f) != 0 && frames < 100) {
         iFileAsyncService();
