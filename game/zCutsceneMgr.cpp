@@ -247,7 +247,12 @@ void preload(zCutsceneMgr* mgr, const float* param) {
     mgr->csn = sPlayer.create(mgr->asset->cutsceneID, mgr->asset->options);
     if (mgr->csn == nullptr)
         return;
-    sPlayer.loadStart(mgr->csn);
+    // A cutscene whose file cannot be opened does not start.
+    if (sPlayer.loadStart(mgr->csn) == 0) {
+        sPlayer.destroy(mgr->csn);
+        mgr->csn = nullptr;
+        return;
+    }
     globals.cmgr = mgr;
     mgr->ending = 0;
     mgr->oldfov = gCameraScreen != nullptr ? gCameraScreen->fov : 0.0f;

@@ -93,8 +93,8 @@ void xCutscene_InitView(xAssetView toc) {
     prepareFakes();
     sCutsceneMaxRecords = iCSTocMaxRecords(sCutToc);
     const uint32_t n = sCutsceneMaxRecords ? sCutsceneMaxRecords : 1;
-    sCutsceneModelHackBuf = static_cast<const xModelPipe**>(
-        xMemAlloc(gActiveHeap, n * sizeof(xModelPipe*), 0));
+    sCutsceneModelHackBuf =
+        static_cast<const xModelPipe**>(xMemAlloc(gActiveHeap, n * sizeof(xModelPipe*), 0));
     sCutsceneLoadedBuf =
         static_cast<xCutsceneLoaded*>(xMemAlloc(gActiveHeap, n * sizeof(xCutsceneLoaded), 0));
     sCamera.create();
@@ -212,8 +212,7 @@ entryModel findModel(xCutscene* cs, uint32_t id) {
     entryModel m;
     const xCutsceneTocView& toc = cs->toc;
     for (uint32_t i = 0; i < toc.numData; i++) {
-        if ((toc.data[i].dataType & XCSN_KIND_MASK) != XCSN_KIND_MODEL ||
-            toc.data[i].assetID != id)
+        if ((toc.data[i].dataType & XCSN_KIND_MASK) != XCSN_KIND_MODEL || toc.data[i].assetID != id)
             continue;
         m.atomic = static_cast<RpAtomic*>(cs->loaded[i].object);
         m.pipe = cs->pipes[i];
@@ -228,10 +227,9 @@ entryModel findModel(xCutscene* cs, uint32_t id) {
 xAssetView findWeights(xCutscene* cs, uint32_t id) {
     const xCutsceneTocView& toc = cs->toc;
     for (uint32_t i = 0; i < toc.numData; i++) {
-        if ((toc.data[i].dataType & XCSN_KIND_MASK) == XCSN_KIND_RAW &&
-            toc.data[i].assetID == id && cs->loaded[i].object)
-            return xAssetView(static_cast<uint8_t*>(cs->loaded[i].object),
-                              toc.data[i].chunkSize);
+        if ((toc.data[i].dataType & XCSN_KIND_MASK) == XCSN_KIND_RAW && toc.data[i].assetID == id &&
+            cs->loaded[i].object)
+            return xAssetView(static_cast<uint8_t*>(cs->loaded[i].object), toc.data[i].chunkSize);
     }
     return {};
 }
@@ -374,7 +372,8 @@ void xCutscene_Render(xCutscene* cs, xEnt**, int*, float*) {
             } else {
                 bool culled = false;
                 if (bones > 0) {
-                    xBox xb = {{box.sup.x, box.sup.y, box.sup.z}, {box.inf.x, box.inf.y, box.inf.z}};
+                    xBox xb = {{box.sup.x, box.sup.y, box.sup.z},
+                               {box.inf.x, box.inf.y, box.inf.z}};
                     culled = xModelBoxCull(&xb) != 0;
                     if (!culled)
                         iModelSetWorldBoundFromBox(atomic, &box);

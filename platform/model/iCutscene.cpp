@@ -353,7 +353,8 @@ void iCSAsyncReadCB(tag_xFile* file) {
     if (status == IFILE_RDSTAT_DONE && done >= 0 && uint32_t(done) >= cs->readSize)
         cs->readPosition += uint32_t(done);
     else {
-        OSReport("cutscene read failed\n");
+        if (cs->fileOpen) // not the read cancelled by the close
+            OSReport("cutscene read failed\n");
         cs->readFailed = 1;
     }
     cs->readBusy = 0;
@@ -364,11 +365,11 @@ void iCSFileClose(xCutscene* cs) {
         return;
     // Closing cancels the cutscene's own read still under way; its completion is run now,
     // so no later one can be taken for a read of the next cutscene.
+    cs->fileOpen = 0;
     iFileClose(&cs->file);
     if (cs->readBusy)
         iFileAsyncService();
     cs->readBusy = 0;
-    cs->fileOpen = 0;
 }
 
 bool iCSParseChunk(xCutscene* cs, uint8_t* buffer, uint32_t chunk, xCutsceneChunkView* out) {

@@ -171,7 +171,7 @@ constexpr int32_t XCSN_STEP_SOUND = -3;  // wait for the sound
 
 // The single cutscene being loaded or played.
 struct xCutscene {
-    xCutsceneTocView toc; // the TOC entry, its records, chunk offsets, tracks and cuts
+    xCutsceneTocView toc;    // the TOC entry, its records, chunk offsets, tracks and cuts
     xCutsceneLoaded* loaded; // one per data record
     // The chunk played and the one streamed next; each points at buffer A or B.
     uint8_t* current;
@@ -183,15 +183,15 @@ struct xCutscene {
     uint32_t readBusy; // non-zero while a queued read has not completed
     uint32_t held;     // playback waits at the chunk's end for the next chunk
     float heldRate;
-    void* bufferAlloc; // as the kit's allocator gave it
+    void* bufferAlloc;    // as the kit's allocator gave it
     uint8_t* bufferStart; // aligned to 64 bytes: buffer A, then buffer B
     uint32_t bufferBytes; // room from bufferStart on
-    float time;       // seconds played
-    float renderTime; // seconds shown
-    uint32_t chunk;   // the current chunk
-    uint32_t ready;   // loaded and the soundtrack ready
-    int32_t loadStep; // the next data record, or XCSN_STEP_*
-    uint32_t readDone; // the current step's read has been queued
+    float time;           // seconds played
+    float renderTime;     // seconds shown
+    uint32_t chunk;       // the current chunk
+    uint32_t ready;       // loaded and the soundtrack ready
+    int32_t loadStep;     // the next data record, or XCSN_STEP_*
+    uint32_t readDone;    // the current step's read has been queued
     float rate;
     uint32_t fileOpen;
     tag_xFile file;

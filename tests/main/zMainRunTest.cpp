@@ -244,8 +244,8 @@ TEST(frontDoor, TheDemoCutsceneWaitsForAChunkHeldBackAndPlaysToItsEnd) {
     const std::string ctoc = qv27test::readFile("demo_gen/demo_intro.ctoc");
     std::vector<uint8_t> bytes(ctoc.begin(), ctoc.end());
     xCutsceneTocView toc;
-    ASSERT_TRUE(iCSTocFind(xAssetView(bytes.data(), uint32_t(bytes.size())),
-                           xStrHash("demo_intro"), &toc));
+    ASSERT_TRUE(
+        iCSTocFind(xAssetView(bytes.data(), uint32_t(bytes.size())), xStrHash("demo_intro"), &toc));
     ASSERT_EQ(toc.numTime, 2u);
     // A read goes to the disc as 32 bytes and then the rest: the rest is held back.
     const uint32_t chunk1 = iCSChunkSize(toc, 1) - 32;

@@ -260,10 +260,10 @@ bool csnParseDescription(const std::string& text, const std::string& baseDir,
                 return fail("the last frame lies before the first");
             csnEntryDesc e;
             e.type = 3;
-            e.data = cameraTrack(int(f[0]), int(f[1]), {float(f[2]), float(f[3]), float(f[4])},
-                                 {float(f[5]), float(f[6]), float(f[7])},
-                                 {float(f[8]), float(f[9]), float(f[10])}, float(f[11]),
-                                 float(f[12]));
+            e.data =
+                cameraTrack(int(f[0]), int(f[1]), {float(f[2]), float(f[3]), float(f[4])},
+                            {float(f[5]), float(f[6]), float(f[7])},
+                            {float(f[8]), float(f[9]), float(f[10])}, float(f[11]), float(f[12]));
             out->chunks.back().entries.push_back(e);
         } else if ((d == "audio" && w.size() == 3) || (d == "entry" && w.size() == 4)) {
             if (out->chunks.empty())

@@ -4,6 +4,7 @@
 
 #include "../pack/packTest.h"
 #include "core/camera/xCamCutscene.h"
+#include "core/model/xModel.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "host/dvd/hostDvd.h"
@@ -82,8 +83,9 @@ struct xCutscenePlayTest : ::testing::Test {
         if (cs)
             xCutscene_Destroy(cs);
         hostDvdSetTransferObserver(nullptr);
-        if (loaded)
+        if (loaded) {
             EXPECT_EQ(unloadScene(SCENE), 0);
+        }
         releaseDisc();
     }
     bool loaded = false;
@@ -139,6 +141,11 @@ struct xCutscenePlayTest : ::testing::Test {
         return steps;
     }
 };
+
+// The TOC copy at the start of the cutscene file, padded to whole 2048-byte sectors.
+int32_t tocPad(const csnDesc& d) {
+    return int32_t((csnWriteTocEntry(d).size() + 2047) / 2048 * 2048);
+}
 
 // A read goes to the disc as a first transfer of 32 bytes and then the rest: the length of
 // the rest of chunk i's read picks that read for the hold switch.
@@ -215,9 +222,10 @@ TEST_F(xCutscenePlayTest, RecordsThePacksHoldAreSkippedAndRawRecordsGetTheirOwnB
     EXPECT_EQ(cs->loaded[0].object, &sPackModel);
     EXPECT_EQ(cs->loaded[0].flags & XCSN_FLAG_LOADED, 0u);
     // The raw record's read starts past the TOC copy and the skipped record's 2048 x 2 bytes.
-    const int32_t start = assetStart(xStrHash("intro"));
+    const int32_t start = assetStart(xStrHash("intro")) + tocPad(d);
+    EXPECT_EQ(tocPad(d), 4096); // the TOC entry alone is 0x830 bytes
     ASSERT_GE(transfers().size(), 3u);
-    EXPECT_EQ(transfers()[0].first, start + 2048 + 4096);
+    EXPECT_EQ(transfers()[0].first, start + 4096);
     auto readAt = [&](int32_t at) {
         for (const auto& t : transfers())
             if (t.first == at)
@@ -228,7 +236,7 @@ TEST_F(xCutscenePlayTest, RecordsThePacksHoldAreSkippedAndRawRecordsGetTheirOwnB
     EXPECT_EQ(cs->loaded[1].flags & XCSN_FLAG_LOADED, XCSN_FLAG_LOADED);
     EXPECT_EQ(std::memcmp(cs->loaded[1].object, curve.data(), curve.size()), 0);
     // Then chunks 0 and 1, back to back after the raw record's sector.
-    const int32_t chunk0 = start + 2048 + 4096 + 2048;
+    const int32_t chunk0 = start + 4096 + 2048;
     EXPECT_TRUE(readAt(chunk0));
     EXPECT_TRUE(readAt(chunk0 + int32_t(csnWriteChunk(d.chunks[0], 0).size())));
 }
@@ -250,14 +258,14 @@ TEST_F(xCutscenePlayTest, ASingleChunkNeverReadsChunkOneAndPlaysToItsEnd) {
         return end;
     };
     const int32_t chunkEnd =
-        assetStart(d.assetID) + 2048 + int32_t(csnWriteChunk(d.chunks[0], 0).size());
+        assetStart(d.assetID) + tocPad(d) + int32_t(csnWriteChunk(d.chunks[0], 0).size());
     EXPECT_EQ(readEnd(), chunkEnd);
     int frames = 0;
     while (xCutscene_Update(cs, 1.0f / 30.0f) != 0 && frames < 100) {
         iFileAsyncService();
         frames++;
     }
-    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(frames, 2); // the third frame reaches 0.1 s and ends it
     EXPECT_FLOAT_EQ(cs->time, 0.1f);
     EXPECT_EQ(readEnd(), chunkEnd);
 }
@@ -352,13 +360,15 @@ TEST(xCutsceneSoundFeed, EachChannelKeepsItsOwnCounterAndBlocksComeOut32Aligned)
     const uint32_t L = 0x5001, R = 0x5002;
     csnChunkDesc c[3];
     for (int i = 0; i < 3; i++)
-        c[i] = {float(i), float(i + 1), -1,
+        c[i] = {float(i),
+                float(i + 1),
+                -1,
                 {{5, L, fill(96, uint8_t(10 * i))}, {5, R, fill(96, uint8_t(10 * i + 5))}}};
     std::vector<uint8_t> bytes[3];
     // Room for each chunk at 16 past a 64-byte boundary, so the blocks need moving on.
     std::vector<uint8_t> room(3 * 512 + 64);
-    uint8_t* base = reinterpret_cast<uint8_t*>(
-        (reinterpret_cast<uintptr_t>(room.data()) + 63) & ~uintptr_t(63));
+    uint8_t* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(room.data()) + 63) &
+                                               ~uintptr_t(63));
     uint8_t* buf[3];
     for (int i = 0; i < 3; i++) {
         bytes[i] = csnWriteChunk(c[i], uint32_t(i));
@@ -387,8 +397,9 @@ TEST(xCutsceneSoundFeed, EachChannelKeepsItsOwnCounterAndBlocksComeOut32Aligned)
 
     auto block = [&](uint32_t id, uint32_t* size) {
         const uint8_t* p = static_cast<const uint8_t*>(iCSSoundGetData(id, size));
-        if (p)
+        if (p) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 32, 0u);
+        }
         return p;
     };
     uint32_t size = 0;
@@ -400,10 +411,11 @@ TEST(xCutsceneSoundFeed, EachChannelKeepsItsOwnCounterAndBlocksComeOut32Aligned)
     const uint8_t* l1 = block(L, &size);
     ASSERT_NE(l1, nullptr);
     EXPECT_EQ(l1[0], fill(96, 10)[16]);
-    // Right on its own: still chunk 0.
+    // Right on its own: still chunk 0. Its block lies on a 32-byte boundary already.
     const uint8_t* r0 = block(R, &size);
     ASSERT_NE(r0, nullptr);
-    EXPECT_EQ(r0[0], fill(96, 5)[16]);
+    EXPECT_EQ(size, 96u);
+    EXPECT_EQ(r0[0], fill(96, 5)[0]);
     // Playback moves on to chunk 2; the right channel fell behind and reads the current one.
     cs->current = buf[2];
     cs->currentChunk = view(2);
@@ -411,7 +423,7 @@ TEST(xCutsceneSoundFeed, EachChannelKeepsItsOwnCounterAndBlocksComeOut32Aligned)
     cs->nextNumber = -1;
     const uint8_t* r2 = block(R, &size);
     ASSERT_NE(r2, nullptr);
-    EXPECT_EQ(r2[0], fill(96, 25)[16]);
+    EXPECT_EQ(r2[0], fill(96, 25)[0]);
     EXPECT_EQ(cs->channelChunk[1], 3u);
     // An id no channel has.
     EXPECT_EQ(block(0x5003, &size), nullptr);
@@ -426,9 +438,9 @@ TEST(xCutsceneShadow, CastOnlyNearTheCameraByModelsWithFiveBoneAtomics) {
         bool casts;
     } rows[] = {
         {1, 0, {0.0f, 0.0f, 10.0f}, true},
-        {1, 0, {0.0f, 0.0f, 30.0f}, false},            // 30 units away
-        {1, 0, {0.0f, 0.0f, 25.0f}, false},            // not less than 25
-        {0, 0, {0.0f, 0.0f, 1.0f}, false},             // only 4-bone atomics
+        {1, 0, {0.0f, 0.0f, 30.0f}, false}, // 30 units away
+        {1, 0, {0.0f, 0.0f, 25.0f}, false}, // not less than 25
+        {0, 0, {0.0f, 0.0f, 1.0f}, false},  // only 4-bone atomics
         {1, XCSN_FLAG_NO_SHADOW, {0.0f, 0.0f, 1.0f}, false},
     };
     for (const row& r : rows)
@@ -483,8 +495,8 @@ TEST(xCutsceneAnim, FoldCarriesTheSecondBonesRotationInTheFirst) {
     // Data with more bones than the matrices hold is refused.
     std::vector<uint8_t> big = payload;
     skbPatchU16(&big, 16 + SKB_BONE_COUNT_AT, 66);
-    EXPECT_FALSE(xcsCalcAnimMatrices(plain, figure, xAssetView(big.data(), uint32_t(big.size())),
-                                     0.5f, 0));
+    EXPECT_FALSE(
+        xcsCalcAnimMatrices(plain, figure, xAssetView(big.data(), uint32_t(big.size())), 0.5f, 0));
     iModelUnload(figure);
 }
 
