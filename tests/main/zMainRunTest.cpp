@@ -221,22 +221,31 @@ TEST(frontDoor, ALongHeadlessRunShowsProgressOnATerminalOnly) {
     EXPECT_TRUE(has(r.err, std::to_string(kSanitizerFrames) + " frames, 2 scenes loaded")) << r.err;
 }
 
-TEST(frontDoor, TheDemoRunPlaysItsCutsceneAndEndsPaused) {
-    // The README's run: the cutscene trigger's Preload plays "demo_intro" to its end when
-    // DM01 is prepared; the pad script presses Start after the picture of frame 300.
+TEST(frontDoor, TheDemoRunSkipsItsCutsceneAndEndsPaused) {
+    // The README's run: the demo switches cutscenes off, so the cutscene trigger's Preload is
+    // answered at once; the pad script presses Start after the picture of frame 300.
     static_assert(kSanitizerFrames >= 600, "the shared run plays on past the pause");
     const sharedRun& played = getSharedRun(RUN_SANITIZER);
     EXPECT_EQ(played.status, 0) << played.err;
     const std::string all = played.out + played.err;
-    EXPECT_FALSE(has(all, "cutscene skipped\n")) << all;
-    EXPECT_TRUE(has(all, "cutscene ended\n")) << all;
-    EXPECT_FALSE(has(all, "cutscene read failed")) << all;
+    EXPECT_TRUE(has(all, "cutscene skipped\n")) << all;
     EXPECT_TRUE(has(all, "game paused\n")) << all;
     // Still playing at the picture's frame.
     programRun r =
         runProgram("-data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR "/DEMO.PAD -frames=301");
-    EXPECT_TRUE(has(r.out + r.err, "cutscene ended\n")) << r.err;
+    EXPECT_TRUE(has(r.out + r.err, "cutscene skipped\n")) << r.err;
     EXPECT_FALSE(has(r.out + r.err, "game paused")) << r.err;
+}
+
+TEST(frontDoor, TheCutsceneRunPlaysTheDemoCutsceneToItsEnd) {
+    // CUTSCENE.INI leaves cutscenes on: "demo_intro" plays when DM01 is prepared.
+    programRun r = runProgram("-data=" QV27_DEMO_DIR " -ini=CUTSCENE.INI -input=" QV27_DEMO_DIR
+                              "/DEMO.PAD -frames=301");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string all = r.out + r.err;
+    EXPECT_FALSE(has(all, "cutscene skipped\n")) << all;
+    EXPECT_TRUE(has(all, "cutscene ended\n")) << all;
+    EXPECT_FALSE(has(all, "cutscene read failed")) << all;
 }
 
 TEST(frontDoor, TheDemoCutsceneWaitsForAChunkHeldBackAndPlaysToItsEnd) {
@@ -249,7 +258,7 @@ TEST(frontDoor, TheDemoCutsceneWaitsForAChunkHeldBackAndPlaysToItsEnd) {
     ASSERT_EQ(toc.numTime, 2u);
     // A read goes to the disc as 32 bytes and then the rest: the rest is held back.
     const uint32_t chunk1 = iCSChunkSize(toc, 1) - 32;
-    programRun r = runProgram("-data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR
+    programRun r = runProgram("-data=" QV27_DEMO_DIR " -ini=CUTSCENE.INI -input=" QV27_DEMO_DIR
                               "/DEMO.PAD -frames=301 -dischold=" +
                               std::to_string(chunk1) + ":40");
     EXPECT_EQ(r.status, 0) << r.err;
