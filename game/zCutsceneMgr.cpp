@@ -5,6 +5,7 @@
 #include "core/debug/xTrace.h"
 #include "core/util/xUtil.h"
 #include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
 #include "core/pad/xPad.h"
 #include "core/particle/xParEmitter.h"
 #include "core/render/xTextureManager.h"
@@ -16,6 +17,7 @@
 #include "game/fx/zCineFX.h"
 #include "game/fx/zParEmitter.h"
 #include "game/player/zEntPlayer.h"
+#include "game/camera/zCamera.h"
 #include "game/scene/zScene.h"
 #include "game/sound/zMusic.h"
 #include "game/zGame.h"
@@ -92,8 +94,17 @@ const modelOverride sModelOverrides[] = {
 };
 static_assert(sizeof(sModelOverrides) / sizeof(sModelOverrides[0]) == 17);
 
-// The render-settings block of the overridden models (64 bytes).
-const uint32_t sModelSettings[16] = {0x00401200, 0x18000000};
+// The render-settings block of the overridden models (64 bytes): the pipe records of their
+// atomics, the first flagged 0x00401200 on layer 0x18, the rest zero.
+struct modelSettings {
+    xModelPipe pipes[8];
+    modelSettings() : pipes() {
+        pipes[0].Flags = 0x00401200;
+        pipes[0].Layer = 0x18;
+    }
+};
+const modelSettings sModelSettings;
+static_assert(sizeof(sModelSettings) == 64);
 
 xBase* playerBase() {
     return globals.player.ent != nullptr ? &globals.player.ent->base : nullptr;
@@ -184,6 +195,7 @@ void endCutscene(zCutsceneMgr* mgr, xScene* sc, float dt) {
         mgr->ending = 1;
     if (announced)
         return;
+    OSReport("cutscene ended\n");
 
     if (mgr->musicPaused) {
         mgr->musicPaused = 0;
@@ -231,10 +243,16 @@ void preload(zCutsceneMgr* mgr, const float* param) {
         return;
     xTextureManager::Get().FreeMemoryBlockingCall();
     mgr->stop = 0;
+    xCutscene_SetGameLinks({zCamAdd, zCamRemove, &gSoak});
     mgr->csn = sPlayer.create(mgr->asset->cutsceneID, mgr->asset->options);
     if (mgr->csn == nullptr)
         return;
-    sPlayer.loadStart(mgr->csn);
+    // A cutscene whose file cannot be opened does not start.
+    if (sPlayer.loadStart(mgr->csn) == 0) {
+        sPlayer.destroy(mgr->csn);
+        mgr->csn = nullptr;
+        return;
+    }
     globals.cmgr = mgr;
     mgr->ending = 0;
     mgr->oldfov = gCameraScreen != nullptr ? gCameraScreen->fov : 0.0f;
@@ -317,33 +335,33 @@ void zCutsceneMgrFinishLoad(xBase* b) {
     if (mgr == nullptr || mgr->csn == nullptr)
         return;
     xTrace("cutscene load");
-    while (mgr->csn->Ready == 0) {
+    while (mgr->csn->ready == 0 && mgr->csn->aborted == 0) {
         iTRCDisk::TRCCheck();
         iFileAsyncService();
         xSndMgrUpdate();
         sPlayer.loadStep(mgr->csn);
     }
-    startPlay(mgr);
+    if (mgr->csn->ready != 0)
+        startPlay(mgr);
 }
 
 void zCutsceneMgrPlayStart(zCutsceneMgr* mgr) {
     xCutscene* csn = mgr->csn;
-    if (csn == nullptr || csn->models == nullptr)
+    if (csn == nullptr || csn->loaded == nullptr)
         return;
     for (const modelOverride& row : sModelOverrides) {
         if (xStrHash(row.cutscene) != mgr->asset->cutsceneID)
             continue;
         const uint32_t model = xStrHash(row.model);
-        for (uint32_t i = 0; i < csn->modelCount; i++) {
-            xCutsceneModel& m = csn->models[i];
-            if (m.nameHash != model ||
-                (m.flags & XCUTSCENE_MODEL_KIND_MASK) != XCUTSCENE_MODEL_KIND_MODEL ||
-                m.modelData == nullptr)
+        for (uint32_t i = 0; i < csn->toc.numData; i++) {
+            const xCutsceneData& rec = csn->toc.data[i];
+            if (rec.assetID != model || (rec.dataType & XCSN_KIND_MASK) != XCSN_KIND_MODEL ||
+                csn->loaded[i].object == nullptr)
                 continue;
             if (row.mark)
-                m.flags |= XCUTSCENE_MODEL_MARKED;
+                csn->loaded[i].flags |= XCSN_FLAG_NO_SHADOW;
             if (row.settings)
-                m.settings = sModelSettings;
+                csn->pipes[i] = sModelSettings.pipes;
         }
     }
 }
@@ -360,7 +378,7 @@ void zCutsceneMgrUpdate(xBase* b, xScene* sc, float dt) {
             globals.cmgr = nullptr;
     } else if (mgr->ending) {
         endCutscene(mgr, sc, dt);
-    } else if (csn->Aborted != 0) {
+    } else if (csn->aborted != 0) {
         if (sPlayer.destroy(csn) != 0) {
             if (sCineFXRunning) {
                 zCineFXCutsceneDone(sc, dt, mgr);
@@ -368,9 +386,9 @@ void zCutsceneMgrUpdate(xBase* b, xScene* sc, float dt) {
             }
             dropCutscene(mgr);
         }
-    } else if (csn->Ready == 0) {
+    } else if (csn->ready == 0) {
         sPlayer.loadStep(csn);
-        if (csn->Ready != 0) {
+        if (csn->ready != 0) {
             startPlay(mgr);
             sCineFXRunning = zCineFXCutscenePrep(sc, dt, mgr) != 0;
         }
@@ -379,7 +397,7 @@ void zCutsceneMgrUpdate(xBase* b, xScene* sc, float dt) {
             sCineFXRunning = zCineFXCutscenePrep(sc, dt, mgr) != 0;
         if (sCineFXRunning)
             zCineFXCutscene(sc, dt, mgr);
-        emittersFollowTime(mgr, csn->Time);
+        emittersFollowTime(mgr, csn->time);
 
         if (globals.ForceAllCinematics != 0) {
             sForcedTimeLeft -= dt;
@@ -393,7 +411,7 @@ void zCutsceneMgrUpdate(xBase* b, xScene* sc, float dt) {
         if (mgr->stop == 0) {
             goesOn = sPlayer.update(csn, dt) != 0;
             const _tagxPad* pad = globals.pad[0];
-            if (goesOn && csn->Time > SKIP_AFTER_SECS && pad != nullptr &&
+            if (goesOn && csn->time > SKIP_AFTER_SECS && pad != nullptr &&
                 (pad->pressed & (XPAD_A | XPAD_Y)) != 0)
                 mgr->stop = 1;
         }
@@ -411,7 +429,7 @@ void zCutsceneMgrFinishExit(xBase* b) {
             globals.cmgr = nullptr;
         return;
     }
-    while (mgr->csn->Loading != 0) {
+    while (mgr->csn->readBusy != 0) {
         iFileAsyncService();
         xSndMgrUpdate();
         iVSync();

@@ -54,9 +54,11 @@ int32_t zCutsceneMgrEventCB(xBase* from, xBase* to, uint32_t event, const float*
                             xParamWidget widget, uint32_t widgetID);
 
 // Blocks until the manager's cutscene is loaded, then starts it: the model overrides, Play
-// to itself, ControlOff and Invisible to the player. Nothing without a cutscene.
+// to itself, ControlOff and Invisible to the player. Nothing without a cutscene; a cutscene
+// whose load failed is left for the update to drop.
 void zCutsceneMgrFinishLoad(xBase* mgr);
-// Gives the loaded cutscene's models their fixed overrides (marks and render settings).
+// Gives the loaded cutscene's models their fixed overrides: the mark (no shadow) and the
+// render settings (a blended pipe).
 void zCutsceneMgrPlayStart(zCutsceneMgr* mgr);
 // The active manager's per-frame step, run by the scene update in place of the HUD's.
 void zCutsceneMgrUpdate(xBase* mgr, xScene* sc, float dt);
@@ -72,10 +74,10 @@ inline void zCutsceneMgrLoad(zCutsceneMgr*, xSerial*) {}
 // it; null puts the cutscene layer back.
 struct zCutscenePlayer {
     xCutscene* (*create)(uint32_t id, uint32_t options);
-    int (*destroy)(xCutscene* csn);
-    void (*loadStart)(xCutscene* csn);
-    void (*loadStep)(xCutscene* csn);
-    int (*update)(xCutscene* csn, float dt);
+    int32_t (*destroy)(xCutscene* csn);
+    int32_t (*loadStart)(xCutscene* csn);
+    int32_t (*loadStep)(xCutscene* csn);
+    int32_t (*update)(xCutscene* csn, float dt);
 };
 void zCutsceneMgrSetPlayer(const zCutscenePlayer* player);
 

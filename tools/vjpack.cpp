@@ -37,8 +37,8 @@
 //             empty          the asset has no data (size 0)
 //             flags=N        the flags word kept with the asset
 //             align=N        the data's alignment inside its layer, a power of two (default
-//                            16; in a TEXTURE_STRM layer at least 32, as its textures are
-//                            streamed from whole 32-byte sectors)
+//                            16; in a TEXTURE_STRM or CUTSCENE layer at least 32, as their
+//                            data is streamed from whole 32-byte sectors)
 //             id=N           an explicit asset id
 //             source=TEXT    the source file name kept in the debug block
 //         Without file= or empty, the data follows inline, one directive per line, up

@@ -1,37 +1,519 @@
 #include "core/cutscene/xCutscene.h"
 
+#include "core/camera/xCamCutscene.h"
+#include "core/fx/xShadow.h"
 #include "core/math/xMath.h"
+#include "core/mem/xMemMgr.h"
+#include "core/model/xLightKit.h"
+#include "core/model/xModel.h"
+#include "core/model/xModelBucket.h"
+#include "core/pack/xPkrSvc.h"
+#include "core/pack/xST.h"
+#include "core/snd/xSndMgr.h"
+#include "core/text/xSubTitles.h"
+#include "core/util/xUtil.h"
+#include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwEngine.h"
+#include "host/gfx/hostRwFrame.h"
+#include "platform/anim/iAnim.h"
+#include "platform/snd/iSnd.h"
 #include "core/math/xQuat.h"
 #include "core/render/xRenderBuffer.h"
 #include "platform/model/iModel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
-void xCutscene_Init(void*) {} // hook: until the cutscene player
+namespace {
 
-xCutscene* xCutscene_Create(uint32_t, uint32_t) {
-    return nullptr; // hook: until the cutscene player
+constexpr uint32_t ASSET_MODL = xFourCC('M', 'O', 'D', 'L');
+
+xCutsceneGameLinks sLinks = {};
+// The CTOC in use.
+xAssetView sCutToc;
+uint32_t sCutTocCount = 0;
+// Storage of the pipe list and the loaded-record array, one entry per data record of the
+// CTOC's largest cutscene.
+const xModelPipe** sCutsceneModelHackBuf = nullptr;
+xCutsceneLoaded* sCutsceneLoadedBuf = nullptr;
+uint32_t sCutsceneMaxRecords = 0;
+
+xCamCutscene sCamera;
+
+// Substitute instances: blended cutscene models go through the render buckets in these.
+struct fakeModel {
+    xModelInstance inst;
+    xModelBucket bucket;
+    xModelBucket* pair[2];
+    xMat4x3 mat[XCSN_MAX_MATRICES];
+};
+fakeModel sFake[XCSN_FAKE_MODELS];
+uint32_t sFakeUsed = 0;
+
+void prepareFakes() {
+    for (fakeModel& f : sFake) {
+        f.inst = {};
+        f.bucket = {};
+        f.pair[0] = f.pair[1] = &f.bucket;
+        f.inst.Bucket = f.pair;
+        f.inst.Mat = f.mat;
+        f.inst.RedMultiplier = f.inst.GreenMultiplier = f.inst.BlueMultiplier = 1.0f;
+        f.inst.Alpha = 1.0f;
+    }
 }
 
-int xCutscene_Destroy(xCutscene*) {
-    return 1; // hook: until the cutscene player
+} // namespace
+
+void xCutscene_SetGameLinks(const xCutsceneGameLinks& links) {
+    sLinks = links;
 }
 
-void xCutscene_LoadStart(xCutscene*) {} // hook: until the cutscene player
-
-void iCSLoadStep(xCutscene*) {} // hook: until the cutscene player
-
-const void* iCSSoundGetData(uint32_t, uint32_t* size) {
-    *size = 0;
-    return nullptr; // hook: until the cutscene player
+void xCutscene_Init(void* toc) {
+    // Only the CTOC's own bytes are read: its size comes from the pack that holds it.
+    xAssetView view;
+    const uint32_t type = xFourCC('C', 'T', 'O', 'C');
+    for (int i = 0; toc && i < xSTAssetCountByType(type); i++) {
+        uint32_t size = 0;
+        if (xSTFindAssetByType(type, i, &size) == toc) {
+            view = xAssetView(static_cast<uint8_t*>(toc), size);
+            break;
+        }
+    }
+    xCutscene_InitView(view);
 }
 
-int xCutscene_Update(xCutscene*, float) {
-    return 0; // hook: until the cutscene player
+void xCutscene_InitView(xAssetView toc) {
+    xCutscene* cs = iCSActive();
+    *cs = {};
+    sCutToc = toc;
+    const be<uint32_t>* count = toc.at<be<uint32_t>>(0);
+    sCutTocCount = count ? uint32_t(*count) : 0;
+    prepareFakes();
+    sCutsceneMaxRecords = iCSTocMaxRecords(sCutToc);
+    const uint32_t n = sCutsceneMaxRecords ? sCutsceneMaxRecords : 1;
+    sCutsceneModelHackBuf =
+        static_cast<const xModelPipe**>(xMemAlloc(gActiveHeap, n * sizeof(xModelPipe*), 0));
+    sCutsceneLoadedBuf =
+        static_cast<xCutsceneLoaded*>(xMemAlloc(gActiveHeap, n * sizeof(xCutsceneLoaded), 0));
+    sCamera.create();
 }
 
-void xCutscene_Render(xCutscene*, xEnt**, int*, float*) {} // hook: until the cutscene player
+xCutscene* xCutscene_Create(uint32_t assetID, uint32_t subtitleID) {
+    xCutsceneTocView toc;
+    if (!iCSTocFind(sCutToc, assetID, &toc))
+        return nullptr;
+    if (toc.numData > sCutsceneMaxRecords || !sCutsceneModelHackBuf || !sCutsceneLoadedBuf)
+        return nullptr;
+    xSndMgrPauseSounds(-2, true, true);
+    xCutscene* cs = iCSActive();
+    *cs = {};
+    cs->rate = 1.0f;
+    cs->toc = toc;
+    const uint64_t ab = uint64_t(toc.info->maxBufferA) + toc.info->maxBufferB;
+    const uint64_t bytes = std::max<uint64_t>(toc.info->maxRecordSize, ab);
+    if (bytes + 60 > 0x7FFFFFFF)
+        return nullptr;
+    cs->bufferAlloc = RwMalloc(size_t(bytes + 60), 0);
+    if (!cs->bufferAlloc) {
+        xSndMgrPauseSounds(-2, false, true);
+        *cs = {};
+        return nullptr;
+    }
+    cs->bufferStart = reinterpret_cast<uint8_t*>(
+        (reinterpret_cast<uintptr_t>(cs->bufferAlloc) + 63) & ~uintptr_t(63));
+    cs->bufferBytes = uint32_t(bytes);
+    cs->current = cs->bufferStart;
+    cs->next = cs->bufferStart + uint32_t(toc.info->maxBufferA);
+    cs->currentNumber = cs->nextNumber = -1;
+    cs->soundID[0] = cs->soundID[1] = 0xFFFFFFFFu;
+    cs->sndHandle[0] = cs->sndHandle[1] = -1;
+    cs->subtitleID = subtitleID;
+    cs->loaded = sCutsceneLoadedBuf;
+    cs->pipes = sCutsceneModelHackBuf;
+    for (uint32_t i = 0; i < toc.numData; i++) {
+        cs->loaded[i] = {};
+        cs->pipes[i] = nullptr;
+    }
+    return cs;
+}
+
+int32_t xCutscene_LoadStart(xCutscene* cs) {
+    if (!cs || !iCSFileOpen(cs))
+        return 0;
+    cs->fileOpen = 1;
+    return 1;
+}
+
+int32_t xCutscene_Update(xCutscene* cs, float dt) {
+    if (cs->ready && !cs->cameraAdded) {
+        sCamera.cutscene = cs;
+        if (sLinks.camAdd)
+            sLinks.camAdd(sCamera, true);
+        cs->cameraAdded = 1;
+    }
+    if (!cs->soundStarted && cs->audioBlocks != 0) {
+        xSndMgrStartStereo(cs->sndHandle[0], cs->sndHandle[1]);
+        cs->soundStarted = 1;
+    }
+    const xCutsceneTocView& toc = cs->toc;
+    // The soak test ends a cutscene with the chunk it is in once 2 s have passed.
+    const bool soakEnd = sLinks.soak && *sLinks.soak && cs->time + cs->rate * dt > 2.0f;
+    if (cs->currentNumber < 0 || uint32_t(cs->currentNumber) != cs->chunk) {
+        // Nothing playable is in: the cutscene cannot go on.
+        cs->renderTime = cs->time;
+        return 0;
+    }
+    // A next chunk whose read failed is never played: the cutscene ends with this one.
+    const bool last = cs->chunk + 1 >= toc.numTime || cs->readFailed || soakEnd;
+    xCutsceneClock clock;
+    clock.time = cs->time;
+    clock.renderTime = cs->renderTime;
+    clock.rate = cs->rate;
+    clock.heldRate = cs->heldRate;
+    clock.held = cs->held;
+    const float chunkEnd = cs->currentChunk.hdr->endTime;
+    const xCutsceneClockResult r =
+        xCutsceneClockStep(&clock, toc, dt, chunkEnd, last, cs->readBusy != 0);
+    cs->time = clock.time;
+    cs->renderTime = clock.renderTime;
+    cs->rate = clock.rate;
+    cs->heldRate = clock.heldRate;
+    cs->held = clock.held;
+    if (r == XCSN_CLOCK_ENDED)
+        return 0;
+    if (r == XCSN_CLOCK_NEXT) {
+        std::swap(cs->current, cs->next);
+        cs->chunk++;
+        cs->currentNumber = int32_t(cs->chunk);
+        iCSParseChunk(cs, cs->current, cs->chunk, &cs->currentChunk);
+        cs->nextNumber = -1;
+        if (cs->chunk + 1 < toc.numTime) {
+            const uint32_t size = iCSChunkSize(toc, cs->chunk + 1);
+            cs->nextNumber = int32_t(cs->chunk + 1);
+            iCSFileAsyncRead(cs, cs->next, size, size);
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+// The loaded model of an animation entry: the first model record of that asset, else the
+// model asset of the packs.
+struct entryModel {
+    RpAtomic* atomic = nullptr;
+    const xModelPipe* pipe = nullptr;
+    uint32_t flags = 0;
+};
+
+entryModel findModel(xCutscene* cs, uint32_t id) {
+    entryModel m;
+    const xCutsceneTocView& toc = cs->toc;
+    for (uint32_t i = 0; i < toc.numData; i++) {
+        if ((toc.data[i].dataType & XCSN_KIND_MASK) != XCSN_KIND_MODEL || toc.data[i].assetID != id)
+            continue;
+        m.atomic = static_cast<RpAtomic*>(cs->loaded[i].object);
+        m.pipe = cs->pipes[i];
+        m.flags = cs->loaded[i].flags;
+        return m;
+    }
+    m.atomic = static_cast<RpAtomic*>(xSTFindAssetOfType(id, ASSET_MODL, nullptr));
+    return m;
+}
+
+// The weight curves of a model: its raw record.
+xAssetView findWeights(xCutscene* cs, uint32_t id) {
+    const xCutsceneTocView& toc = cs->toc;
+    for (uint32_t i = 0; i < toc.numData; i++) {
+        if ((toc.data[i].dataType & XCSN_KIND_MASK) == XCSN_KIND_RAW && toc.data[i].assetID == id &&
+            cs->loaded[i].object)
+            return xAssetView(static_cast<uint8_t*>(cs->loaded[i].object), toc.data[i].chunkSize);
+    }
+    return {};
+}
+
+// Applies the first morph-key or blend-shape entry of the chunk for (model m, atomic a).
+void applyVertexEntry(xCutscene* cs, RpAtomic* atomic, uint32_t modelID, uint32_t m, uint32_t a,
+                      float t, float chunkT) {
+    const xCutsceneChunkView& chunk = cs->currentChunk;
+    const uint32_t packed = (m & 0xFFFF) | (a << 16);
+    uint64_t pos = sizeof(xCutsceneTime);
+    xCutsceneEntry* e;
+    xAssetView payload;
+    for (uint32_t i = 0; i < chunk.numEntries && iCSChunkNextEntry(chunk, &pos, &e, &payload);
+         i++) {
+        if ((e->dataType != XCSN_ENTRY_MORPH && e->dataType != XCSN_ENTRY_BLEND) ||
+            e->assetID != packed)
+            continue;
+        RpGeometry* geom = RpAtomicGetGeometry(atomic);
+        RpMorphTarget* target = geom ? RpGeometryGetMorphTarget(geom, 0) : nullptr;
+        if (!target || !target->verts || geom->numVertices <= 0)
+            return;
+        RpGeometryLock(geom, 2);
+        float* verts = reinterpret_cast<float*>(target->verts);
+        const uint32_t count = uint32_t(geom->numVertices);
+        if (e->dataType == XCSN_ENTRY_MORPH)
+            xCutsceneMorphEval(payload, chunkT, verts, count);
+        else
+            JDeltaEval(payload, findWeights(cs, modelID), t, verts, count);
+        RpGeometryUnlock(geom);
+        return;
+    }
+}
+
+void boxUnion(RwBBox& u, const RwBBox& b) {
+    u.sup = {std::max(u.sup.x, b.sup.x), std::max(u.sup.y, b.sup.y), std::max(u.sup.z, b.sup.z)};
+    u.inf = {std::min(u.inf.x, b.inf.x), std::min(u.inf.y, b.inf.y), std::min(u.inf.z, b.inf.z)};
+}
+
+xVec3 cameraPosition() {
+    if (RwCamera* cam = RwCameraGetCurrentCamera())
+        if (RwFrame* frame = RwCameraGetFrame(cam)) {
+            const RwMatrix* ltm = RwFrameGetLTM(frame);
+            return {ltm->pos.x, ltm->pos.y, ltm->pos.z};
+        }
+    return {0.0f, 0.0f, 0.0f};
+}
+
+xShadowCache sShadowCache;
+
+} // namespace
+
+bool xCutsceneCastsShadow(uint32_t mask, uint32_t recordFlags, const xVec3& root,
+                          const xVec3& camera) {
+    if (mask == 0 || (recordFlags & XCSN_FLAG_NO_SHADOW))
+        return false;
+    const float dx = root.x - camera.x, dy = root.y - camera.y, dz = root.z - camera.z;
+    return dx * dx + dy * dy + dz * dz < XCSN_SHADOW_RANGE * XCSN_SHADOW_RANGE;
+}
+
+uint32_t xCutsceneFakeModelsUsed() {
+    return sFakeUsed;
+}
+
+void CutsceneShadowRender(CutsceneShadowModel* shadow) {
+    uint32_t a = 0;
+    for (RpAtomic* at = shadow->model; at && a < 32; at = iModelFile_RWMultiAtomic(at), a++)
+        if (shadow->mask & (1u << a))
+            iModelRender(at, shadow->matrices);
+}
+
+static void shadowRenderCB(void* model) {
+    CutsceneShadowRender(static_cast<CutsceneShadowModel*>(model));
+}
+
+void xCutscene_Render(xCutscene* cs, xEnt**, int*, float*) {
+    sFakeUsed = 0;
+    if (!cs || cs->currentNumber < 0 || uint32_t(cs->currentNumber) != cs->chunk)
+        return;
+    const xCutsceneChunkView& chunk = cs->currentChunk;
+    const float chunkStart = chunk.hdr->startTime;
+    uint64_t pos = sizeof(xCutsceneTime);
+    xCutsceneEntry* e;
+    xAssetView payload;
+    uint32_t m = 0;
+    for (uint32_t index = 0;
+         index < chunk.numEntries && iCSChunkNextEntry(chunk, &pos, &e, &payload); index++) {
+        if (e->dataType != XCSN_ENTRY_ANIM)
+            continue;
+        const uint32_t model = m++;
+        const float t = xCutsceneRenderTime(cs->toc, cs->renderTime, int32_t(model));
+        const entryModel em = findModel(cs, e->assetID);
+        if (!em.atomic)
+            continue;
+        uint32_t visible = xCutsceneVisibleMask(cs->toc, model, t);
+        RwMatrix mats[XCSN_MAX_MATRICES];
+        if (!xcsCalcAnimMatrices(mats, em.atomic, payload, t - chunkStart,
+                                 em.flags & XCSN_FLAG_FOLD))
+            continue;
+        if (cs->nosey && (cs->nosey->flags & XCSN_NOSEY_ANIMATED))
+            cs->nosey->UpdatedAnimated(em.atomic, mats, model, index, visible);
+
+        uint32_t shadowMask = 0;
+        RwBBox unionBox = {{-IMODEL_BOX_EMPTY, -IMODEL_BOX_EMPTY, -IMODEL_BOX_EMPTY},
+                           {IMODEL_BOX_EMPTY, IMODEL_BOX_EMPTY, IMODEL_BOX_EMPTY}};
+        const xModelPipe* pipe = em.pipe;
+        uint32_t a = 0;
+        for (RpAtomic* atomic = em.atomic; atomic;
+             atomic = iModelFile_RWMultiAtomic(atomic), a++, pipe = pipe ? pipe + 1 : nullptr) {
+            if (a < 32 && !(visible & (1u << a)))
+                continue;
+            applyVertexEntry(cs, atomic, e->assetID, model, a, t, t - chunkStart);
+            const uint32_t bones = iModelNumBones(atomic);
+            RwBBox box;
+            if (bones > 0) {
+                iModelAnimBoundWorld(&box, nullptr, atomic, &mats[0], &mats[1]);
+                boxUnion(unionBox, box);
+            }
+            if (pipe && (pipe->Flags & 0xFF00)) {
+                if (sFakeUsed >= XCSN_FAKE_MODELS)
+                    continue; // no substitute left this frame
+                fakeModel& f = sFake[sFakeUsed++];
+                f.inst.Atomic = atomic;
+                f.inst.BoneCount = uint8_t(bones);
+                std::memcpy(f.mat, mats, sizeof(mats));
+                f.inst.Flags = XMODEL_BOUNDED;
+                f.inst.FadeStart = f.inst.FadeEnd = 100.0f;
+                f.bucket.Data = f.bucket.OriginalData = atomic;
+                f.bucket.Pipe = *pipe;
+                f.inst.Alpha = float(iModelGetMaterialAlpha(atomic)) / 255.0f;
+                f.inst.PipeFlags = pipe->Flags;
+                f.inst.Layer = pipe->Layer;
+                f.inst.AlphaDiscard = pipe->AlphaDiscard;
+                f.inst.PipeExtra = pipe->Extra;
+                f.inst.LightKit = gLastLightKit;
+                if (bones > 0) {
+                    f.inst.Bound.upper = {box.sup.x, box.sup.y, box.sup.z};
+                    f.inst.Bound.lower = {box.inf.x, box.inf.y, box.inf.z};
+                }
+                xModelBucket_Add(&f.inst);
+            } else {
+                bool culled = false;
+                if (bones > 0) {
+                    xBox xb = {{box.sup.x, box.sup.y, box.sup.z},
+                               {box.inf.x, box.inf.y, box.inf.z}};
+                    culled = xModelBoxCull(&xb) != 0;
+                    if (!culled)
+                        iModelSetWorldBoundFromBox(atomic, &box);
+                } else {
+                    iModelWorldBoundSphere(atomic, &mats[0], nullptr);
+                }
+                if (!culled)
+                    iModelRender(atomic, mats);
+            }
+            if (bones >= 5 && a < 32)
+                shadowMask |= 1u << a;
+        }
+
+        const xVec3 root = {mats[0].pos.x, mats[0].pos.y, mats[0].pos.z};
+        if (xCutsceneCastsShadow(shadowMask, em.flags, root, cameraPosition())) {
+            xVec3 centre = {(unionBox.sup.x + unionBox.inf.x) * 0.5f,
+                            (unionBox.sup.y + unionBox.inf.y) * 0.5f,
+                            (unionBox.sup.z + unionBox.inf.z) * 0.5f};
+            const float dx = unionBox.sup.x - unionBox.inf.x, dy = unionBox.sup.y - unionBox.inf.y,
+                        dz = unionBox.sup.z - unionBox.inf.z;
+            const float radius = 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
+            CutsceneShadowModel shadow = {em.atomic, mats, shadowMask};
+            xLightKit* prev = gLastLightKit;
+            xLightKit_Enable(nullptr, nullptr);
+            xVec3 down = {0.0f, -1.0f, 0.0f};
+            xShadowSetLight(&centre, &down, 1.0f);
+            xShadowVertical_FillCache(&sShadowCache, &centre, radius, 6.0f, 0.0871557f);
+            xShadowCameraUpdate(&shadow, shadowRenderCB, &centre, radius, 0);
+            xShadowVertical_DrawCache(&sShadowCache, 0.3f, 0.0f, 0, nullptr, nullptr);
+            xLightKit_Enable(prev, nullptr);
+        }
+    }
+    if (cs->nosey && (cs->nosey->flags & XCSN_NOSEY_RENDER))
+        cs->nosey->CanRenderNow();
+    xSubTitlesRender(cs->subtitleID, cs->time);
+}
+
+int32_t xCutscene_Destroy(xCutscene* cs) {
+    if (!cs)
+        return 1;
+    if (cs->cameraAdded) {
+        sCamera.cutscene = nullptr;
+        if (sLinks.camRemove)
+            sLinks.camRemove(sCamera, true);
+        cs->cameraAdded = 0;
+    }
+    cs->ready = 0;
+    iSndSetExternalCallback(nullptr);
+    if (cs->soundStarted) {
+        xSndMgrStop(cs->sndHandle[0]);
+        if (cs->audioBlocks == 2)
+            xSndMgrStop(cs->sndHandle[1]);
+    }
+    xSndMgrPauseSounds(-2, false, true);
+    xSndMgrUpdate();
+    iCSFileClose(cs);
+    for (uint32_t i = 0; i < cs->toc.numData && cs->loaded; i++) {
+        xCutsceneLoaded& l = cs->loaded[i];
+        // Only what the cutscene read itself is its own to release.
+        if ((l.flags & XCSN_FLAG_LOADED) && l.object) {
+            if ((cs->toc.data[i].dataType & XCSN_KIND_MASK) == XCSN_KIND_RAW)
+                RwFree(l.object);
+            else
+                iModelUnload(static_cast<RpAtomic*>(l.object));
+        }
+        l = {};
+    }
+    if (cs->bufferAlloc)
+        RwFree(cs->bufferAlloc);
+    *cs = {};
+    return 1;
+}
+
+xCutscene* xCutscene_CurrentCutscene() {
+    return iCSActive();
+}
+
+xCam* xCutscene_Camera() {
+    return &sCamera;
+}
+
+bool xcsCalcAnimMatrices(RwMatrixTag* matrices, RpAtomic* model, xAssetView payload, float t,
+                         uint32_t fold) {
+    const xCutsceneAnimHdr* hdr = payload.at<xCutsceneAnimHdr>(0);
+    if (!hdr || payload.size <= sizeof(xCutsceneAnimHdr))
+        return false;
+    void* skb = const_cast<uint8_t*>(payload.data) + sizeof(xCutsceneAnimHdr);
+    if (!iAnimSKBCheck(skb, payload.size - uint32_t(sizeof(xCutsceneAnimHdr))))
+        return false;
+    const uint32_t skbBones = iAnimBoneCount(skb);
+    const uint32_t bones = iModelNumBones(model);
+    if (skbBones == 0 || skbBones > XCSN_MAX_MATRICES || bones + 1 > XCSN_MAX_MATRICES)
+        return false;
+    xQuat q[XCSN_MAX_MATRICES];
+    xVec3 v[XCSN_MAX_MATRICES];
+    for (uint32_t i = 0; i < XCSN_MAX_MATRICES; i++) {
+        q[i] = {{0.0f, 0.0f, 0.0f}, 1.0f};
+        v[i] = {0.0f, 0.0f, 0.0f};
+    }
+    iAnimEval(skb, t, 0, v, q);
+    const xVec3 offset = {hdr->rootOffset[0], hdr->rootOffset[1], hdr->rootOffset[2]};
+    xMat4x3* m = reinterpret_cast<xMat4x3*>(matrices);
+    if (bones == 0) {
+        const xVec3 p = {v[0].x + offset.x, v[0].y + offset.y, v[0].z + offset.z};
+        iModelQuatToMat(&q[0], &p, matrices);
+        return true;
+    }
+    m[0] = {};
+    m[0].right = {1.0f, 0.0f, 0.0f};
+    m[0].up = {0.0f, 1.0f, 0.0f};
+    m[0].at = {0.0f, 0.0f, 1.0f};
+    m[0].pos = offset;
+    if (fold && skbBones > 2) {
+        xQuat q1 = q[1], q2 = q[2];
+        q1.s = -q1.s;
+        q2.s = -q2.s;
+        xMat4x3 m1 = {}, m2 = {}, r;
+        xQuatToMat(&q1, &m1);
+        xQuatToMat(&q2, &m2);
+        m1.pos = v[1];
+        m2.pos = v[2];
+        xMat4x3Mul(&r, &m2, &m1);
+        v[2] = {0.0f, 0.0f, 0.0f};
+        q[2] = {{0.0f, 0.0f, 0.0f}, 1.0f};
+        xQuatFromMat(&q[1], &r);
+        q[1].s = -q[1].s;
+        v[1] = r.pos;
+    }
+    const uint32_t limit = hdr->boneLimit;
+    for (uint32_t i = 0; i < skbBones && i <= limit; i++) {
+        m[0].pos.x += v[i].x;
+        m[0].pos.y += v[i].y;
+        m[0].pos.z += v[i].z;
+        v[i] = {0.0f, 0.0f, 0.0f};
+        if (std::fabs(q[i].s) < 0.9999f)
+            break;
+    }
+    iModelAnimMatrices(model, q, v, matrices + 1);
+    return true;
+}
 
 namespace {
 constexpr float FRAME = 1.0f / 30.0f;

@@ -6,60 +6,93 @@
 
 #include <cstdint>
 
-// Does nothing yet. Once built: initialises the cutscene layer from the scene's cutscene table of
-// contents ("CTOC").
-void xCutscene_Init(void* tocAsset);
-
 struct xEnt;
+struct RpAtomic;
+struct RwMatrixTag;
+class xCam;
 
-// Kind of a cutscene model entry (the low 28 bits of its flags).
-constexpr uint32_t XCUTSCENE_MODEL_KIND_MASK = 0x0FFFFFFF;
-constexpr uint32_t XCUTSCENE_MODEL_KIND_MODEL = 1;
-// Set on an entry that the renderer treats as marked.
-constexpr uint32_t XCUTSCENE_MODEL_MARKED = 0x10000000;
-
-// One model of a cutscene.
-struct xCutsceneModel {
-    uint32_t flags;
-    uint32_t nameHash; // the hash of the model file's name
-    void* modelData;   // null until the model is loaded
-    // A render-settings block the renderer applies to this model; null for none.
-    const void* settings;
+// An observer the owner may attach to the cutscene (`xCutscene::nosey`). The player tests
+// `flags`: bit 0 calls CanRenderNow after the models are drawn, bit 1 UpdatedAnimated after
+// each model is posed (the model, its matrices, its index among the chunk's animations, the
+// entry's index in the chunk, and the mask of its shown atomics, which the observer may
+// change).
+class XCSNNosey {
+  public:
+    uint32_t flags = 0;
+    virtual ~XCSNNosey() = default;
+    virtual void CanRenderNow() {}
+    virtual void UpdatedAnimated(RpAtomic*, RwMatrixTag*, uint32_t, uint32_t, uint32_t&) {}
 };
 
-// A cutscene being loaded or played.
-struct xCutscene {
-    // Non-zero once playback can start.
-    uint32_t Ready;
-    // Non-zero while reads are outstanding.
-    uint32_t Loading;
-    // Non-zero when playback was aborted.
-    uint32_t Aborted;
-    // Seconds of cutscene time.
-    float Time;
-    uint32_t modelCount;
-    xCutsceneModel* models;
+constexpr uint32_t XCSN_NOSEY_RENDER = 0x1;
+constexpr uint32_t XCSN_NOSEY_ANIMATED = 0x2;
+
+// Model animation entry payload: bone limit and root offset, then SKB data.
+struct xCutsceneAnimHdr {
+    be<uint32_t> boneLimit;
+    be<float> rootOffset[3];
 };
+static_assert(sizeof(xCutsceneAnimHdr) == 16);
 
-// Does nothing yet and gives null, as for an id missing from the scene's cutscene table.
-// Once built: prepares the single cutscene slot for the cutscene with that id and option word.
-xCutscene* xCutscene_Create(uint32_t id, uint32_t options);
-// Releases the cutscene: non-zero on success, 0 when it cannot be released yet. Today it
-// always succeeds.
-int xCutscene_Destroy(xCutscene* csn);
-// Does nothing yet. Once built: starts streaming the cutscene's data.
-void xCutscene_LoadStart(xCutscene* csn);
-// Does nothing yet. Once built: one load step; `Ready` turns non-zero when playback can start.
-void iCSLoadStep(xCutscene* csn);
-// Gives null (no block) yet. Once built: the next audio block of the running cutscene's
-// stream with that sound id, its size in bytes in `size`; the sound layer's feed asks for it.
-const void* iCSSoundGetData(uint32_t soundId, uint32_t* size);
-// Advances playback by dt: non-zero while the cutscene goes on. Today the cutscene has
-// ended at once (0).
-int xCutscene_Update(xCutscene* csn, float dt);
+// Matrices of one posed model: the root and at most 64 bones.
+constexpr uint32_t XCSN_MAX_MATRICES = 65;
+// Blended models drawn through the render buckets per frame.
+constexpr uint32_t XCSN_FAKE_MODELS = 8;
+// Models farther than this from the camera cast no shadow.
+constexpr float XCSN_SHADOW_RANGE = 25.0f;
 
-// Does nothing yet. Once built: draws the running cutscene.
-void xCutscene_Render(xCutscene* csn, xEnt** ents, int* count, float* time);
+// What the cutscene needs of the game: its camera stack and the soak-test switch.
+struct xCutsceneGameLinks {
+    void (*camAdd)(xCam& cam, bool cut);
+    void (*camRemove)(xCam& cam, bool cut);
+    const int32_t* soak; // non-zero: cutscenes end after their chunk past 2 s
+};
+void xCutscene_SetGameLinks(const xCutsceneGameLinks& links);
+
+// Scene set-up: keeps the CTOC (null: none), prepares the substitute instances and the pipe
+// list storage for the CTOC's largest record count, and creates the cutscene camera.
+void xCutscene_Init(void* toc);
+// The same for a CTOC given with its bytes (an empty view: no CTOC).
+void xCutscene_InitView(xAssetView toc);
+// The cutscene of that asset from the CTOC, or null when the CTOC has no (well-formed) entry
+// of it or the chunk buffers cannot be had: pauses all sounds, rate 1, the chunk buffers
+// allocated, the subtitle id kept.
+xCutscene* xCutscene_Create(uint32_t assetID, uint32_t subtitleID);
+// 1 when the cutscene's file could be opened (loading then runs through iCSLoadStep), else 0.
+int32_t xCutscene_LoadStart(xCutscene* cs);
+// Advances playback by dt: 0 when the cutscene has finished, else 1.
+int32_t xCutscene_Update(xCutscene* cs, float dt);
+// Draws the current state: the models of the current chunk, their shadows, the subtitles.
+// The last three arguments are not used.
+void xCutscene_Render(xCutscene* cs, xEnt** ents, int* count, float* time);
+// Releases everything the cutscene holds (camera, sounds, file, loaded records, buffers)
+// and clears the record. Returns 1.
+int32_t xCutscene_Destroy(xCutscene* cs);
+// The cutscene record (the single instance).
+xCutscene* xCutscene_CurrentCutscene();
+// The cutscene camera (created by xCutscene_Init).
+xCam* xCutscene_Camera();
+
+// The pose of a model animation entry at `t` seconds into its chunk: matrix 0 is the root
+// (at the root offset, carrying the root bones' translations up to the first rotated bone,
+// within the bone limit), the bones from matrix 1 on. With `fold` the second bone's rotation
+// is carried by the first. False, with nothing written, when the payload holds no usable
+// SKB data or the model or the data has more bones than XCSN_MAX_MATRICES allows.
+bool xcsCalcAnimMatrices(RwMatrixTag* matrices, RpAtomic* model, xAssetView payload, float t,
+                         uint32_t fold);
+// Renders every atomic of the shadow model whose bit is set in its mask.
+struct CutsceneShadowModel {
+    RpAtomic* model;
+    RwMatrixTag* matrices;
+    uint32_t mask;
+};
+void CutsceneShadowRender(CutsceneShadowModel* shadow);
+// Whether a drawn model casts its shadow: some atomic has 5 or more bones (`mask`), the
+// owner did not switch it off, and its root lies less than 25 units from the camera.
+bool xCutsceneCastsShadow(uint32_t mask, uint32_t recordFlags, const xVec3& root,
+                          const xVec3& camera);
+// Substitute instances used by the last xCutscene_Render.
+uint32_t xCutsceneFakeModelsUsed();
 
 // The playback clock of a cutscene: the time played, the time shown, the rate, and the hold
 // that keeps the picture at a chunk's end while the next chunk is still being read.

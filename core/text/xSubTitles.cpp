@@ -17,3 +17,6 @@ void* xSubTitlesRead(void*, uint32_t, void* indata, uint32_t insize, uint32_t* o
 }
 
 void xSubTitlesUnloaded(void*, uint32_t) {}
+
+// hook: until the subtitle drawing
+void xSubTitlesRender(uint32_t, float) {}

@@ -9,3 +9,6 @@ void* xSubTitlesRead(void* userdata, uint32_t aid, void* indata, uint32_t insize
                      uint32_t* outsize);
 // Unload callback of "SUBT" assets: nothing to do, the copy goes with its level.
 void xSubTitlesUnloaded(void* data, uint32_t aid);
+
+// Does nothing yet. Once built: draws the lines of the subtitles asset `id` due at `time`.
+void xSubTitlesRender(uint32_t id, float time);

@@ -269,7 +269,7 @@ float lenXZ(float x, float z) {
 // Whether the cutscene manager in globals has its cutscene under way.
 bool cutsceneRunning() {
     const zCutsceneMgr* m = globals.cmgr;
-    return m != nullptr && m->csn != nullptr && m->csn->Ready != 0;
+    return m != nullptr && m->csn != nullptr && m->csn->ready != 0;
 }
 
 // The follow camera's goals for the frame from the base view, the special views and the

@@ -228,7 +228,7 @@ void renderRings(zScene* sc) {
 
 void renderCutscene(zScene* sc) {
     zCutsceneMgr* mgr = globals.cmgr;
-    if (mgr == nullptr || mgr->csn == nullptr || mgr->csn->Ready == 0)
+    if (mgr == nullptr || mgr->csn == nullptr || mgr->csn->ready == 0)
         return;
     xLightKit* kit = sc->env != nullptr ? sc->env->lightKit : nullptr;
     if (kit == nullptr && sc->envObject != nullptr && sc->envObject->easset != nullptr)

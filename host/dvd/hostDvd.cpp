@@ -128,6 +128,10 @@ struct dvdDrive {
     int32_t fault = DVD_STATE_END;   // the injected drive state, END when none
     int faultLooks = 0;              // looks left before it clears; 0 = until cleared
     int readErrors = 0;
+    // The hold switch: the length to match (-2: none), the polls and whether it then fails.
+    int32_t holdLength = -2;
+    int holdPolls = 0;
+    bool holdFail = false;
     int outstanding = 0; // issued and not yet delivered
     uint32_t seq = 0;
     bool quit = false;
@@ -449,6 +453,12 @@ bool DVDReadAsyncPrio(DVDFileInfo* info, void* addr, int32_t length, int32_t off
         c.failRead = d.readErrors > 0;
         if (c.failRead)
             d.readErrors--;
+        c.holdPolls = 0;
+        if (d.holdLength != -2 && (d.holdLength == -1 || d.holdLength == length)) {
+            c.holdPolls = d.holdPolls;
+            c.failRead = c.failRead || d.holdFail;
+            d.holdLength = -2;
+        }
         if (d.queueTail[prio])
             d.queueTail[prio]->next = &c;
         else
@@ -482,8 +492,10 @@ bool DVDCancelAllAsync() {
     dvdDrive& d = drive();
     std::unique_lock<std::mutex> lk(d.lock);
     d.idle.wait(lk, [&] { return d.inFlight == nullptr; });
-    for (DVDCommandBlock* c = d.done; c; c = c->next)
+    for (DVDCommandBlock* c = d.done; c; c = c->next) {
         c->result = DVD_RESULT_CANCELED;
+        c->holdPolls = 0;
+    }
     while (DVDCommandBlock* c = popLocked(d)) {
         c->result = DVD_RESULT_CANCELED;
         addDoneLocked(d, c);
@@ -522,13 +534,29 @@ void hostDvdPoll() {
             if (first)
                 lookLocked(d);
             d.idle.wait(lk, [&] { return idleLocked(d); });
-            list = d.done;
-            d.done = nullptr;
-            for (DVDCommandBlock* c = list; c; c = c->next)
+            // Transfers kept back by the hold switch stay in the done list.
+            list = nullptr;
+            DVDCommandBlock** tail = &list;
+            for (DVDCommandBlock** at = &d.done; *at;) {
+                DVDCommandBlock* c = *at;
+                if (c->holdPolls > 0) {
+                    at = &c->next;
+                    continue;
+                }
+                *at = c->next;
+                c->next = nullptr;
+                *tail = c;
+                tail = &c->next;
                 d.outstanding--;
+            }
         }
-        if (!list)
+        if (!list) {
+            std::lock_guard<std::mutex> g(d.lock);
+            for (DVDCommandBlock* c = d.done; c; c = c->next)
+                if (c->holdPolls > 0)
+                    c->holdPolls--;
             return;
+        }
         // A callback may queue the next transfer of its file; that one is delivered by
         // the next round, after the drive has carried it out.
         while (list) {
@@ -564,10 +592,19 @@ void hostDvdInjectReadErrors(int count) {
     d.readErrors = count > 0 ? count : 0;
 }
 
+void hostDvdHoldTransfer(int32_t length, int polls, bool fail) {
+    dvdDrive& d = drive();
+    std::lock_guard<std::mutex> g(d.lock);
+    d.holdLength = length < 0 ? -1 : length;
+    d.holdPolls = polls > 0 ? polls : 1;
+    d.holdFail = fail;
+}
+
 void hostDvdClearFaults() {
     dvdDrive& d = drive();
     {
         std::lock_guard<std::mutex> g(d.lock);
+        d.holdLength = -2;
         d.fault = DVD_STATE_END;
         d.faultLooks = 0;
         d.readErrors = 0;

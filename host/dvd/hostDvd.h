@@ -56,6 +56,7 @@ struct DVDCommandBlock {
     uint32_t seq;
     int32_t result;
     bool failRead;
+    int32_t holdPolls; // polls the finished transfer is still kept back (the hold switch)
 };
 
 // An open disc file. A zero-filled record is a closed one.
@@ -120,6 +121,13 @@ void hostDvdPoll();
 void hostDvdInjectDriveState(int32_t state, int looks);
 // The next `count` transfers issued complete with DVD_RESULT_READ_ERROR.
 void hostDvdInjectReadErrors(int count);
+// Holds back one chosen transfer: the first one issued from now on whose length is `length`
+// bytes (-1: the next one of any length). It is carried out, but its completion is not
+// delivered by the next `polls` polls of the drive (at least 1); with `fail` it then
+// completes with DVD_RESULT_READ_ERROR. The drive reports busy while it is kept back. One
+// switch at a time; a new call replaces an unused one. DVDInit leaves it (the host option
+// -dischold=LENGTH:POLLS sets it for a program run); hostDvdClearFaults clears it.
+void hostDvdHoldTransfer(int32_t length, int polls, bool fail);
 void hostDvdClearFaults();
 
 // Makes every transfer take at least `microseconds` longer on the worker (0: as fast as the

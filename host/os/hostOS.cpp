@@ -1,5 +1,7 @@
 #include "host/os/hostOS.h"
 
+#include "host/dvd/hostDvd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +137,21 @@ const optionRow kOptions[] = {
          if (!readNumber(v, 0, 10000000L, &n))
              return false;
          o.discLatencyUs = static_cast<int>(n);
+         return true;
+     }},
+    {"-dischold=", "LENGTH:POLLS",
+     "hold back the first disc transfer of LENGTH bytes for POLLS polls of the drive",
+     [](hostOptions&, const char* v) {
+         const char* colon = std::strchr(v, ':');
+         if (!colon || colon - v >= 16)
+             return false;
+         char len[16] = {};
+         std::memcpy(len, v, size_t(colon - v));
+         long n, p;
+         if (!readNumber(len, 0, 0x7fffffffL, &n) || !readNumber(colon + 1, 1, 100000L, &p))
+             return false;
+         // Kept by the drive for the whole run (DVDInit leaves it).
+         hostDvdHoldTransfer(static_cast<int32_t>(n), static_cast<int>(p), false);
          return true;
      }},
     {"-wav=", "FILE", "write the mixed sound to FILE as a WAV file (48 kHz, 16-bit stereo)",

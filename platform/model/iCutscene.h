@@ -5,6 +5,7 @@
 
 #include "core/util/xAssetView.h"
 #include "core/util/xEndian.h"
+#include "platform/file/iFile.h"
 
 #include <cstdint>
 
@@ -149,3 +150,94 @@ void iCSSoundPick(const xCutsceneTocView& toc, const xCutsceneChunkView& chunk0,
 // (and its size cut by as much) until it lies on a 32-byte boundary; null when there is none
 // or it cannot be aligned.
 const uint8_t* iCSAudioBlock(const xCutsceneChunkView& chunk, uint32_t soundID, uint32_t* size);
+
+// ---------------------------------------------------------------------------------------
+// The running cutscene and its streaming.
+
+class XCSNNosey;
+struct xModelPipe;
+
+// What a data record holds at run time, kept beside the TOC entry: the record's own "data"
+// word stays as the file has it.
+struct xCutsceneLoaded {
+    void* object;   // the model's first atomic, or the raw block; null when none
+    uint32_t flags; // XCSN_FLAG_LOADED, and the owner's XCSN_FLAG_NO_SHADOW, XCSN_FLAG_FOLD
+};
+
+// Load steps below the record indices.
+constexpr int32_t XCSN_STEP_CHUNK0 = -1; // records done: read chunk 0
+constexpr int32_t XCSN_STEP_CHUNK1 = -2; // chunk 0 in: start the sound, read chunk 1
+constexpr int32_t XCSN_STEP_SOUND = -3;  // wait for the sound
+
+// The single cutscene being loaded or played.
+struct xCutscene {
+    xCutsceneTocView toc;    // the TOC entry, its records, chunk offsets, tracks and cuts
+    xCutsceneLoaded* loaded; // one per data record
+    // The chunk played and the one streamed next; each points at buffer A or B.
+    uint8_t* current;
+    uint8_t* next;
+    xCutsceneChunkView currentChunk; // the chunks parsed where they landed; empty when none
+    xCutsceneChunkView nextChunk;
+    int32_t currentNumber; // the chunk each buffer holds, -1 when none
+    int32_t nextNumber;
+    uint32_t readBusy; // non-zero while a queued read has not completed
+    uint32_t held;     // playback waits at the chunk's end for the next chunk
+    float heldRate;
+    void* bufferAlloc;    // as the kit's allocator gave it
+    uint8_t* bufferStart; // aligned to 64 bytes: buffer A, then buffer B
+    uint32_t bufferBytes; // room from bufferStart on
+    float time;           // seconds played
+    float renderTime;     // seconds shown
+    uint32_t chunk;       // the current chunk
+    uint32_t ready;       // loaded and the soundtrack ready
+    int32_t loadStep;     // the next data record, or XCSN_STEP_*
+    uint32_t readDone;    // the current step's read has been queued
+    float rate;
+    uint32_t fileOpen;
+    tag_xFile file;
+    uint64_t readPosition; // where the next read starts in the pack file
+    uint64_t fileEnd;      // where the cutscene asset ends in the pack file
+    uint64_t skipBytes;    // records passed over, not yet added to the read position
+    uint32_t readSize;     // bytes the read in flight must bring
+    uint32_t readFailed;   // a read failed or came short: its bytes are never parsed
+    uint32_t aborted;      // the cutscene cannot go on (a failed load); the owner drops it
+    uint32_t soundStarted;
+    uint32_t audioBlocks; // audio blocks of chunk 0
+    uint32_t channelChunk[2];
+    uint32_t soundID[2]; // left and right, -1 when absent
+    int32_t sndHandle[2];
+    uint32_t subtitleID;
+    XCSNNosey* nosey;
+    const xModelPipe** pipes; // one per data record, set by the owner; null entries for none
+    uint8_t cameraAdded;
+};
+
+// The cutscene record (one instance).
+xCutscene* iCSActive();
+
+// Opens the pack file that holds the cutscene asset and places the read position after the
+// padded TOC copy: non-zero on success. 0 for an asset no open pack holds, one that is not a
+// cutscene ("CSN ") or does not start on a 32-byte boundary, one too short for the TOC copy,
+// its records and chunks, or a file the disc does not know.
+uint32_t iCSFileOpen(xCutscene* cs);
+// Queues a read of `size` bytes at the read position into `buffer`; the busy flag stays set
+// until the completion runs. `need` is how many of them must arrive for the read to count.
+void iCSFileAsyncRead(xCutscene* cs, void* buffer, uint32_t size, uint32_t need);
+// Completion of a queued read (run by the file layer's service): a read that brought its
+// bytes moves the read position on by them; one that failed or came short marks the
+// cutscene's read as failed. The busy flag is cleared in every case.
+void iCSAsyncReadCB(tag_xFile* file);
+// Cancels every queued read and closes the file.
+void iCSFileClose(xCutscene* cs);
+// One load step: 1 once loading is complete and the soundtrack ready, else 0. A failed
+// read stops the load and sets `aborted`.
+int32_t iCSLoadStep(xCutscene* cs);
+// Picks the soundtrack from the language row and chunk 0's audio blocks.
+void iCSSoundSetup(xCutscene* cs);
+// The next audio block of the channel with that sound id (32-byte aligned), its size in
+// `size`; null when no channel has that id or the chunk has no block of it.
+const void* iCSSoundGetData(uint32_t soundID, uint32_t* size);
+// The chunk a buffer holds, parsed where it landed: the chunk's bytes are checked as
+// iCSChunkCheck checks them. False (and an empty view) for a chunk that does not hold its
+// header.
+bool iCSParseChunk(xCutscene* cs, uint8_t* buffer, uint32_t chunk, xCutsceneChunkView* out);

@@ -3,6 +3,7 @@
 #include "core/base/xBaseKind.h"
 #include "core/cutscene/xCutscene.h"
 #include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
 #include "core/pad/xPad.h"
 #include "core/particle/xParEmitter.h"
 #include "core/str/xString.h"
@@ -49,10 +50,10 @@ const zCutscenePlayer kStandIn = {
         gStandIn->createdOptions = options;
         if (gStandIn->createFails)
             return nullptr;
-        gStandIn->csn.Ready = gStandIn->loadStepsToReady == 0 ? 1 : 0;
+        gStandIn->csn.ready = gStandIn->loadStepsToReady == 0 ? 1 : 0;
         return &gStandIn->csn;
     },
-    [](xCutscene*) -> int {
+    [](xCutscene*) -> int32_t {
         gStandIn->destroys++;
         if (gStandIn->destroyFailures > 0) {
             gStandIn->destroyFailures--;
@@ -60,14 +61,15 @@ const zCutscenePlayer kStandIn = {
         }
         return 1;
     },
-    [](xCutscene*) {},
-    [](xCutscene* c) {
+    [](xCutscene*) -> int32_t { return 1; },
+    [](xCutscene* c) -> int32_t {
         if (++gStandIn->loadSteps >= gStandIn->loadStepsToReady)
-            c->Ready = 1;
+            c->ready = 1;
+        return int32_t(c->ready);
     },
-    [](xCutscene* c, float dt) -> int {
+    [](xCutscene* c, float dt) -> int32_t {
         gStandIn->updates++;
-        c->Time += dt;
+        c->time += dt;
         return gStandIn->endsAfterUpdate ? 0 : 1;
     },
 };
@@ -226,7 +228,7 @@ TEST_F(zCutsceneMgrTest, SkipCountsOnlyPastHalfASecondAndTheEndGivesEverythingBa
     preload(param);
     screen.fov = 0.7f; // the cutscene's own view
     eventLog().clear();
-    player.csn.Time = 0.5f;
+    player.csn.time = 0.5f;
     pad.pressed = XPAD_A;
     update(0.0f); // time 0.5: too early
     EXPECT_EQ(mgr.stop, 0u);
@@ -250,9 +252,9 @@ TEST_F(zCutsceneMgrTest, SkipCountsOnlyPastHalfASecondAndTheEndGivesEverythingBa
         bool skips;
     };
     for (const row& r : {row{XPAD_Y, true}, row{XPAD_X | XPAD_START, false}}) {
-        player.csn.Time = 0.0f;
+        player.csn.time = 0.0f;
         preload();
-        player.csn.Time = 1.0f;
+        player.csn.time = 1.0f;
         pad.pressed = r.buttons;
         update();
         EXPECT_EQ(mgr.stop != 0, r.skips) << r.buttons;
@@ -278,12 +280,12 @@ TEST_F(zCutsceneMgrTest, AnEmitterRunsExactlyInsideItsSpan) {
     };
     for (const row& r :
          {row{1.9f, false}, row{2.0f, true}, row{2.5f, true}, row{3.0f, true}, row{3.1f, false}}) {
-        player.csn.Time = r.time;
+        player.csn.time = r.time;
         update(0.0f);
         EXPECT_EQ((emitter.emitFlags & XPAREMITTER_RUNNING) != 0, r.running) << r.time;
     }
     // Running when the cutscene ends: switched off.
-    player.csn.Time = 2.5f;
+    player.csn.time = 2.5f;
     update(0.0f);
     ASSERT_NE(emitter.emitFlags & XPAREMITTER_RUNNING, 0);
     player.endsAfterUpdate = true;
@@ -312,7 +314,7 @@ TEST_F(zCutsceneMgrTest, ARefusedReleaseIsTriedAgainAndTheEndIsSaidOnce) {
 TEST_F(zCutsceneMgrTest, AnAbortedCutsceneIsDroppedWithoutDone) {
     preload();
     eventLog().clear();
-    player.csn.Aborted = 1;
+    player.csn.aborted = 1;
     update();
     EXPECT_EQ(globals.cmgr, nullptr);
     EXPECT_EQ(mgr.csn, nullptr);
@@ -414,35 +416,45 @@ TEST_F(zCutsceneMgrTest, SceneExitEndsTheCutsceneAtOnce) {
 }
 
 TEST_F(zCutsceneMgrTest, ModelOverridesMarkModelsAndGiveThemRenderSettings) {
-    xCutsceneModel models[4] = {};
+    xCutsceneData recs[4] = {};
+    xCutsceneLoaded loaded[4] = {};
+    const xModelPipe* pipes[4] = {};
     int data = 0;
-    models[0] = {1, xStrHash("signs.dff"), &data, nullptr};
-    models[1] = {2, xStrHash("lights.dff"), &data, nullptr};   // no model kind
-    models[2] = {1, xStrHash("lights.dff"), nullptr, nullptr}; // no model data
-    models[3] = {1, xStrHash("popper_t_bind.dff"), &data, nullptr};
+    const uint32_t kinds[4] = {1, 2, 1, 1};
+    const char* names[4] = {"signs.dff", "lights.dff", "lights.dff", "popper_t_bind.dff"};
+    for (int i = 0; i < 4; i++) {
+        recs[i].dataType = kinds[i];
+        recs[i].assetID = xStrHash(names[i]);
+        loaded[i].object = i == 2 ? nullptr : &data; // record 2: no model data
+        loaded[i].flags = XCSN_FLAG_LOADED;
+    }
     xCutscene csn{};
-    csn.models = models;
-    csn.modelCount = 4;
+    csn.toc.data = recs;
+    csn.toc.numData = 4;
+    csn.loaded = loaded;
+    csn.pipes = pipes;
     mgr.csn = &csn;
 
     asset.rec.cutsceneID = xStrHash("enemy_fogger_intro");
     zCutsceneMgrPlayStart(&mgr);
-    EXPECT_EQ(models[0].flags, 0x10000001u);
-    EXPECT_EQ(models[1].flags, 2u);
-    EXPECT_EQ(models[2].flags, 1u);
-    EXPECT_EQ(models[3].flags, 1u);
-    EXPECT_EQ(models[3].settings, nullptr);
+    EXPECT_EQ(loaded[0].flags, XCSN_FLAG_LOADED | XCSN_FLAG_NO_SHADOW);
+    EXPECT_EQ(loaded[1].flags, XCSN_FLAG_LOADED); // not a model
+    EXPECT_EQ(loaded[2].flags, XCSN_FLAG_LOADED); // nothing loaded
+    EXPECT_EQ(loaded[3].flags, XCSN_FLAG_LOADED);
+    EXPECT_EQ(pipes[3], nullptr);
 
     asset.rec.cutsceneID = xStrHash("enemy_popper_intro");
     zCutsceneMgrPlayStart(&mgr);
-    ASSERT_NE(models[3].settings, nullptr);
-    const uint32_t* block = static_cast<const uint32_t*>(models[3].settings);
-    EXPECT_EQ(block[0], 0x00401200u);
-    EXPECT_EQ(block[1], 0x18000000u);
-    for (int i = 2; i < 16; i++)
-        EXPECT_EQ(block[i], 0u);
-    EXPECT_EQ(models[3].flags, 1u);
-    EXPECT_EQ(models[0].settings, nullptr);
+    ASSERT_NE(pipes[3], nullptr);
+    // The 64-byte settings block: big-endian words 0x00401200 and 0x18000000, then zeros.
+    const uint8_t* block = reinterpret_cast<const uint8_t*>(pipes[3]);
+    const uint8_t head[8] = {0x00, 0x40, 0x12, 0x00, 0x18, 0x00, 0x00, 0x00};
+    for (int i = 0; i < 64; i++)
+        EXPECT_EQ(block[i], i < 8 ? head[i] : 0) << i;
+    // A blended pipe: the player draws the model through the render buckets.
+    EXPECT_NE(pipes[3]->Flags & 0xFF00u, 0u);
+    EXPECT_EQ(loaded[3].flags, XCSN_FLAG_LOADED);
+    EXPECT_EQ(pipes[0], nullptr);
     mgr.csn = nullptr;
 }
 

@@ -1,4 +1,6 @@
 // The program's front door, checked by running the program itself.
+#include "core/str/xString.h"
+#include "platform/model/iCutscene.h"
 #include "testUtil.h"
 #include "zMainSharedRuns.h"
 
@@ -233,4 +235,34 @@ TEST(frontDoor, TheDemoRunSkipsItsCutsceneAndEndsPaused) {
         runProgram("-data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR "/DEMO.PAD -frames=301");
     EXPECT_TRUE(has(r.out + r.err, "cutscene skipped\n")) << r.err;
     EXPECT_FALSE(has(r.out + r.err, "game paused")) << r.err;
+}
+
+TEST(frontDoor, TheCutsceneRunPlaysTheDemoCutsceneToItsEnd) {
+    // CUTSCENE.INI leaves cutscenes on: "demo_intro" plays when DM01 is prepared.
+    programRun r = runProgram("-data=" QV27_DEMO_DIR " -ini=CUTSCENE.INI -input=" QV27_DEMO_DIR
+                              "/DEMO.PAD -frames=301");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string all = r.out + r.err;
+    EXPECT_FALSE(has(all, "cutscene skipped\n")) << all;
+    EXPECT_TRUE(has(all, "cutscene ended\n")) << all;
+    EXPECT_FALSE(has(all, "cutscene read failed")) << all;
+}
+
+TEST(frontDoor, TheDemoCutsceneWaitsForAChunkHeldBackAndPlaysToItsEnd) {
+    // The length of chunk 1 of "demo_intro", from the table of contents the build wrote.
+    const std::string ctoc = qv27test::readFile("demo_gen/demo_intro.ctoc");
+    std::vector<uint8_t> bytes(ctoc.begin(), ctoc.end());
+    xCutsceneTocView toc;
+    ASSERT_TRUE(
+        iCSTocFind(xAssetView(bytes.data(), uint32_t(bytes.size())), xStrHash("demo_intro"), &toc));
+    ASSERT_EQ(toc.numTime, 2u);
+    // A read goes to the disc as 32 bytes and then the rest: the rest is held back.
+    const uint32_t chunk1 = iCSChunkSize(toc, 1) - 32;
+    programRun r = runProgram("-data=" QV27_DEMO_DIR " -ini=CUTSCENE.INI -input=" QV27_DEMO_DIR
+                              "/DEMO.PAD -frames=301 -dischold=" +
+                              std::to_string(chunk1) + ":40");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string all = r.out + r.err;
+    EXPECT_TRUE(has(all, "cutscene ended\n")) << all;
+    EXPECT_FALSE(has(all, "cutscene read failed")) << all;
 }

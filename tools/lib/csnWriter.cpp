@@ -1,8 +1,15 @@
 #include "tools/lib/csnWriter.h"
 #include "tools/lib/beBytes.h"
 
+#include "core/math/xMath3.h"
+#include "core/str/xString.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -121,4 +128,178 @@ std::vector<uint8_t> csnWriteFile(const csnDesc& csn) {
         out.insert(out.end(), c.begin(), c.end());
     }
     return out;
+}
+
+namespace {
+
+bool readFile(const std::string& path, std::vector<uint8_t>* out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return false;
+    out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+std::string resolve(const std::string& name, const std::string& baseDir,
+                    const std::string& genDir) {
+    if (name.rfind("$GEN/", 0) == 0)
+        return genDir + "/" + name.substr(5);
+    if (!name.empty() && name[0] == '/')
+        return name;
+    return baseDir.empty() ? name : baseDir + "/" + name;
+}
+
+uint32_t nameHash(const std::string& s) {
+    return s == "-" ? 0u : xStrHash(s.c_str());
+}
+
+bool number(const std::string& s, double* out) {
+    char* end = nullptr;
+    *out = std::strtod(s.c_str(), &end);
+    return !s.empty() && end && *end == '\0';
+}
+
+bool integer(const std::string& s, int64_t* out) {
+    char* end = nullptr;
+    *out = std::strtoll(s.c_str(), &end, 0);
+    return !s.empty() && end && *end == '\0';
+}
+
+// One key per frame of a camera moving from `from` to `to` while it looks at `target`.
+std::vector<uint8_t> cameraTrack(int first, int last, const xVec3& from, const xVec3& to,
+                                 const xVec3& target, float aperture, float focal) {
+    std::vector<uint8_t> out;
+    put32(out, uint32_t(last - first + 1));
+    for (int f = first; f <= last; f++) {
+        const float u = last > first ? float(f - first) / float(last - first) : 0.0f;
+        const xVec3 eye = {from.x + (to.x - from.x) * u, from.y + (to.y - from.y) * u,
+                           from.z + (to.z - from.z) * u};
+        const xVec3 dir = {eye.x - target.x, eye.y - target.y, eye.z - target.z};
+        xMat3x3 m;
+        xMat3x3LookVec(&m, &dir);
+        put32(out, uint32_t(f));
+        // The right and forward axes are stored negated.
+        putF(out, -m.right.x), putF(out, -m.right.y), putF(out, -m.right.z);
+        putF(out, m.up.x), putF(out, m.up.y), putF(out, m.up.z);
+        putF(out, -m.at.x), putF(out, -m.at.y), putF(out, -m.at.z);
+        putF(out, eye.x), putF(out, eye.y), putF(out, eye.z);
+        putF(out, aperture);
+        putF(out, 0.0f);
+        putF(out, focal);
+    }
+    return out;
+}
+
+} // namespace
+
+bool csnParseDescription(const std::string& text, const std::string& baseDir,
+                         const std::string& genDir, csnDesc* out, std::string* error) {
+    *out = csnDesc();
+    std::istringstream lines(text);
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](const std::string& what) {
+        *error = "line " + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+    while (std::getline(lines, line)) {
+        lineNo++;
+        if (size_t hash = line.find('#'); hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string s; words >> s;)
+            w.push_back(s);
+        if (w.empty())
+            continue;
+        const std::string& d = w[0];
+        std::vector<double> f;
+        for (size_t i = 1; i < w.size(); i++) {
+            double v;
+            f.push_back(number(w[i], &v) ? v : 0.0);
+        }
+        if (d == "cutscene" && w.size() == 2) {
+            out->assetID = xStrHash(w[1].c_str());
+        } else if (d == "sound" && w.size() == 4) {
+            int64_t lang;
+            if (!integer(w[1], &lang) || lang < 0 || lang >= 21)
+                return fail("a language is 0 to 20");
+            out->sound[size_t(lang)] = {nameHash(w[2]), nameHash(w[3])};
+        } else if (d == "record" && w.size() == 4) {
+            csnRecordDesc r;
+            int64_t kind;
+            if (!integer(w[1], &kind))
+                return fail("bad record kind");
+            r.type = uint32_t(kind);
+            r.assetID = xStrHash(w[2].c_str());
+            if (!readFile(resolve(w[3], baseDir, genDir), &r.bytes))
+                return fail("cannot read " + w[3]);
+            out->records.push_back(r);
+        } else if (d == "chunk" && w.size() == 3) {
+            csnChunkDesc c;
+            c.start = float(f[0]);
+            c.end = float(f[1]);
+            out->chunks.push_back(c);
+        } else if (d == "anim" && w.size() == 7) {
+            if (out->chunks.empty())
+                return fail("an entry outside a chunk");
+            csnEntryDesc e;
+            e.type = 2;
+            e.id = xStrHash(w[1].c_str());
+            put32(e.data, uint32_t(f[1]));
+            putF(e.data, float(f[2])), putF(e.data, float(f[3])), putF(e.data, float(f[4]));
+            std::vector<uint8_t> skb;
+            if (!readFile(resolve(w[6], baseDir, genDir), &skb))
+                return fail("cannot read " + w[6]);
+            e.data.insert(e.data.end(), skb.begin(), skb.end());
+            out->chunks.back().entries.push_back(e);
+        } else if (d == "camera" && w.size() == 14) {
+            if (out->chunks.empty())
+                return fail("an entry outside a chunk");
+            if (f[1] < f[0])
+                return fail("the last frame lies before the first");
+            csnEntryDesc e;
+            e.type = 3;
+            e.data =
+                cameraTrack(int(f[0]), int(f[1]), {float(f[2]), float(f[3]), float(f[4])},
+                            {float(f[5]), float(f[6]), float(f[7])},
+                            {float(f[8]), float(f[9]), float(f[10])}, float(f[11]), float(f[12]));
+            out->chunks.back().entries.push_back(e);
+        } else if ((d == "audio" && w.size() == 3) || (d == "entry" && w.size() == 4)) {
+            if (out->chunks.empty())
+                return fail("an entry outside a chunk");
+            csnEntryDesc e;
+            int64_t type = 5, id = 0;
+            if (d == "audio") {
+                id = xStrHash(w[1].c_str());
+            } else if (!integer(w[1], &type) || !integer(w[2], &id)) {
+                return fail("bad entry type or id");
+            }
+            e.type = uint32_t(type);
+            e.id = uint32_t(id);
+            if (!readFile(resolve(w.back(), baseDir, genDir), &e.data))
+                return fail("cannot read " + w.back());
+            out->chunks.back().entries.push_back(e);
+        } else if (d == "vis" && w.size() >= 5) {
+            csnVisTrackDesc t;
+            t.model = uint16_t(f[0]), t.atomic = uint16_t(f[1]);
+            t.first = uint16_t(f[2]), t.last = uint16_t(f[3]);
+            for (size_t i = 5; i < w.size(); i++) {
+                int64_t v;
+                if (!integer(w[i], &v))
+                    return fail("bad visibility word");
+                t.words.push_back(uint32_t(v));
+            }
+            out->visTracks.push_back(t);
+        } else if (d == "cut" && w.size() == 3) {
+            out->cuts.push_back({float(f[0]), int32_t(f[1])});
+        } else {
+            return fail("cannot read \"" + line + "\"");
+        }
+    }
+    if (out->assetID == 0)
+        return fail("no cutscene name");
+    if (out->chunks.empty())
+        return fail("no chunk");
+    return true;
 }

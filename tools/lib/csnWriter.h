@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct csnRecordDesc {
@@ -66,3 +67,23 @@ std::vector<uint8_t> csnWriteCtoc(const std::vector<csnDesc>& csns);
 // The cutscene asset: the TOC entry padded to 2048 bytes, each record padded to 2048 bytes,
 // then the chunks back to back.
 std::vector<uint8_t> csnWriteFile(const csnDesc& csn);
+
+// Reads a cutscene description. One directive per line; "#" starts a comment; names are
+// hashed with xStrHash; FILE paths are relative to `baseDir`, or "$GEN/NAME" in `genDir`.
+//
+//     cutscene NAME                 the cutscene asset's name (its id is the name's hash)
+//     sound LANG LEFT RIGHT         the soundtrack row of a language: sound names, "-" for none
+//     record KIND NAME FILE         a data record (kind 1 a model file, 6 raw weight curves)
+//     chunk START END               starts a time chunk (seconds); entries below go into it
+//     anim MODEL LIMIT X Y Z FILE   a model animation: bone limit, root offset, SKB data
+//     camera FIRST LAST EX EY EZ FX FY FZ TX TY TZ APERTURE FOCAL
+//                                   a camera track with one key per frame FIRST..LAST, the
+//                                   eye moving from E to F while it looks at T
+//     audio SOUND FILE              an audio block of the named sound (raw stream data)
+//     entry TYPE ID FILE            any entry, its id a number (morph keys, blend shapes)
+//     vis MODEL ATOMIC FIRST LAST WORD...   a visibility track
+//     cut TIME MODEL                a cut (model -1: the whole picture)
+//
+// False with a message naming the line for a description it cannot read.
+bool csnParseDescription(const std::string& text, const std::string& baseDir,
+                         const std::string& genDir, csnDesc* out, std::string* error);

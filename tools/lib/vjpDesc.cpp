@@ -412,8 +412,10 @@ bool vjpParseDescription(const std::string& text, const std::string& baseDir, vj
             }
             if (hasData && empty)
                 return fail("an asset is either empty or has data");
-            // Streamed textures are read from whole 32-byte sectors of the file.
-            if (pack->layers.back().type == VJP_LAYER_TEXTURE_STRM && a.align < 32)
+            // Streamed textures and cutscenes are read from whole 32-byte sectors of the file.
+            const uint32_t layerType = pack->layers.back().type;
+            if ((layerType == VJP_LAYER_TEXTURE_STRM || layerType == VJP_LAYER_CUTSCENE) &&
+                a.align < 32)
                 a.align = 32;
             for (const vjpAsset& b : pack->assets)
                 if (vjpAssetId(b) == vjpAssetId(a))

@@ -373,7 +373,7 @@ TEST_F(zFollowCameraTest, ACutsceneSavesTheCameraOnceAndRestoresItWithFov75) {
     // Not started yet: the follow camera runs on.
     zCameraUpdate(&cam, DT);
     EXPECT_EQ(zcam_cutscene, 0);
-    csn.Ready = 1;
+    csn.ready = 1;
     const xVec3 saved = cam.mat.pos;
     zCameraUpdate(&cam, DT);
     EXPECT_EQ(zcam_cutscene, 1);

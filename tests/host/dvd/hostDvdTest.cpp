@@ -274,3 +274,57 @@ TEST_F(hostDvdTest, SwitchingOffForgetsTransfersOfTheRun) {
     EXPECT_TRUE(deliveries().empty());
     EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
 }
+
+TEST_F(hostDvdTest, TheHoldSwitchKeepsBackOrFailsOneChosenTransfer) {
+    useDir("dvd_hold");
+    writeFile(dir + "/F.BIN", pattern(64));
+    DVDFileInfo f = {}, g = {};
+    char buf[64];
+    ASSERT_TRUE(DVDOpen("F.BIN", &f));
+    ASSERT_TRUE(DVDOpen("F.BIN", &g));
+
+    // The transfer of 12 bytes is kept back for two polls; the 8-byte one is not.
+    hostDvdHoldTransfer(12, 2, false);
+    ASSERT_TRUE(DVDReadAsyncPrio(&f, buf, 12, 0, record, 2));
+    ASSERT_TRUE(DVDReadAsyncPrio(&g, buf + 16, 8, 0, record, 2));
+    hostDvdPoll();
+    ASSERT_EQ(deliveries().size(), 1u);
+    EXPECT_EQ(deliveries()[0].info, &g);
+    EXPECT_EQ(DVDGetCommandBlockStatus(&f.cb), DVD_STATE_BUSY);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_BUSY);
+    hostDvdPoll();
+    EXPECT_EQ(deliveries().size(), 1u);
+    hostDvdPoll();
+    ASSERT_EQ(deliveries().size(), 2u);
+    EXPECT_EQ(deliveries()[1].info, &f);
+    EXPECT_EQ(deliveries()[1].result, 12);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+
+    // Used once: the next 12-byte transfer goes through at once.
+    deliveries().clear();
+    ASSERT_TRUE(DVDReadAsyncPrio(&f, buf, 12, 0, record, 2));
+    hostDvdPoll();
+    ASSERT_EQ(deliveries().size(), 1u);
+
+    // With `fail` the chosen transfer (any length: -1) completes with a read error.
+    deliveries().clear();
+    hostDvdHoldTransfer(-1, 1, true);
+    ASSERT_TRUE(DVDReadAsyncPrio(&f, buf, 4, 0, record, 2));
+    hostDvdPoll();
+    EXPECT_TRUE(deliveries().empty());
+    hostDvdPoll();
+    ASSERT_EQ(deliveries().size(), 1u);
+    EXPECT_EQ(deliveries()[0].result, DVD_RESULT_READ_ERROR);
+
+    // A held transfer is cancelled with its file.
+    deliveries().clear();
+    hostDvdHoldTransfer(-1, 10, false);
+    ASSERT_TRUE(DVDReadAsyncPrio(&f, buf, 4, 0, record, 2));
+    hostDvdPoll();
+    EXPECT_TRUE(deliveries().empty());
+    DVDClose(&f);
+    ASSERT_EQ(deliveries().size(), 1u);
+    EXPECT_EQ(deliveries()[0].result, DVD_RESULT_CANCELED);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+    DVDClose(&g);
+}
