@@ -272,7 +272,7 @@ TEST_F(zCameraFlyTest, AnEndWhileACutsceneIsPreparedPausesUntilItStarts) {
     EXPECT_TRUE(zCameraIsFlyCamRunning());
 
     // The cutscene starts: the fly-through ends, then the cutscene saves the camera.
-    csn.Ready = 1;
+    csn.ready = 1;
     frameOfCamera();
     EXPECT_FALSE(zCameraIsFlyCamRunning());
     EXPECT_EQ(zcam_flypaused, 0);
