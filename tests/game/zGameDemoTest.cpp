@@ -204,6 +204,9 @@ TEST(zGameDemoSoak, FreeMemoryStaysLevelOverSceneSwitches) {
             gSoak = 1;
             soaklevels = list;
             zGameSoakRestart();
+            // No frames are played here, so DM01's cutscene could never end: it is skipped.
+            const uint8_t noCutscenes = globals.NoCutscenes;
+            globals.NoCutscenes = 1;
             ASSERT_TRUE(zGameInit(xFourCC('D', 'M', '0', '1')));
             zGameSetup();
             gGameMode = eGameMode_Game;
@@ -233,6 +236,7 @@ TEST(zGameDemoSoak, FreeMemoryStaysLevelOverSceneSwitches) {
             EXPECT_GT(visits[xFourCC('D', 'M', '0', '1')], SWITCHES / 4);
             EXPECT_GT(visits[xFourCC('D', 'M', '0', '2')], SWITCHES / 4);
             zGameExit();
+            globals.NoCutscenes = noCutscenes;
             gSoak = 0;
             soaklevels = nullptr;
             zGameSoakRestart();

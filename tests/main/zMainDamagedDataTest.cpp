@@ -198,7 +198,7 @@ TEST(zMainDamagedData, ASwitchToASceneWithoutItsPackStaysInTheScene) {
     writeFile(dir + "/MISS.INI",
               "BOOT = DM01 DM09\nMNUS = MNUS\nMNUI = MNUI\nShowMenuOnBoot = 1\n");
     const uint32_t loaded = zGameScenesLoaded();
-    runResult r = runOn(dir, {"-ini=MISS.INI", "-frames=361"});
+    runResult r = runOn(dir, {"-ini=MISS.INI", "-frames=601"});
     EXPECT_EQ(r.result.exitCode, 0) << r.reports;
     EXPECT_EQ(count(r.reports, "scene DM09 not loaded: DM/DM09.VJP: no such pack file (nor "
                                "DM09.VJP); the game stays in DM01\n"),

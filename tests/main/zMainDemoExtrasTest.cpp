@@ -40,7 +40,7 @@ std::vector<std::string> matches(const std::string& log, const std::string& patt
 TEST(zMainDemoExtras, TheSoakRunSwitchesBetweenTheTwoScenes) {
     const std::string dir = scratchDir("demo_soak");
     const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + QV27_PROGRAM +
-                            " -data=" QV27_DEMO_DIR " -ini=SOAK.INI -frames=900 >" + dir +
+                            " -data=" QV27_DEMO_DIR " -ini=SOAK.INI -frames=1200 >" + dir +
                             "/run.log 2>&1";
     const int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw));

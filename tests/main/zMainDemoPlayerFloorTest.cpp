@@ -59,8 +59,8 @@ playerState playDemo(int frames) {
 } // namespace
 
 TEST(zMainDemoPlayerFloor, ThePlayerStandsOnTheFloorInsteadOfFallingThroughIt) {
-    // After the pad's walking, its jump button and the pad pulled out and plugged back in.
-    const playerState s = playDemo(450);
+    // Standing at the portal's marker, after the pad was pulled out and plugged back in.
+    const playerState s = playDemo(540);
     ASSERT_EQ(s.sceneID, xFourCC('D', 'M', '0', '1'));
     ASSERT_TRUE(s.found);
     EXPECT_NEAR(s.pos.y, 0.0f, 0.02f);

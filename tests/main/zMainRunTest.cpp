@@ -240,7 +240,7 @@ TEST(frontDoor, TheDemoRunSkipsItsCutsceneAndEndsPaused) {
 TEST(frontDoor, TheCutsceneRunPlaysTheDemoCutsceneToItsEnd) {
     // CUTSCENE.INI leaves cutscenes on: "demo_intro" plays when DM01 is prepared.
     programRun r = runProgram("-data=" QV27_DEMO_DIR " -ini=CUTSCENE.INI -input=" QV27_DEMO_DIR
-                              "/DEMO.PAD -frames=301");
+                              "/DEMO.PAD -frames=362");
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string all = r.out + r.err;
     EXPECT_FALSE(has(all, "cutscene skipped\n")) << all;
@@ -259,7 +259,7 @@ TEST(frontDoor, TheDemoCutsceneWaitsForAChunkHeldBackAndPlaysToItsEnd) {
     // A read goes to the disc as 32 bytes and then the rest: the rest is held back.
     const uint32_t chunk1 = iCSChunkSize(toc, 1) - 32;
     programRun r = runProgram("-data=" QV27_DEMO_DIR " -ini=CUTSCENE.INI -input=" QV27_DEMO_DIR
-                              "/DEMO.PAD -frames=301 -dischold=" +
+                              "/DEMO.PAD -frames=362 -dischold=" +
                               std::to_string(chunk1) + ":40");
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string all = r.out + r.err;
