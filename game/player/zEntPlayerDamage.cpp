@@ -62,24 +62,7 @@ void dropCarried(zPlayerGlobals& p) {
         return;
     sQelCarryCommentTimer.remaining = 0.0f;
     p.carryEnt = nullptr;
-    if (zThrown_KillFruit(ent))
-        return;
-    const uint8_t type = ent->base.baseType;
-    if (type == BT_DESTROYED_WHEN_DROPPED) {
-        zEntEvent(nullptr, 0, &ent->base, XEVENT_DESTROY, nullptr, xParamWidget::none(), 0,
-                  FORCE_EVENT_IF_ENABLED);
-        return;
-    }
-    if (type != BT_ENEMY)
-        return;
-    zNMECommon* enemy = zNMECommonFromEnt(ent);
-    if (enemy->typeId >= NPC_TYPE_FIRST_TIKI && enemy->typeId <= NPC_TYPE_LAST_TIKI) {
-        enemy->Damage(DAMAGE_KIND_CARRIED_TIKI, nullptr, nullptr, -1, 1);
-        return;
-    }
-    enemy->SetCarryState(CARRY_STATE_THROWN);
-    const xVec3 dir = {std::sin(sThrowAngle), 0.0f, std::cos(sThrowAngle)};
-    zThrown_LaunchDir(ent, &dir);
+    zEntPlayerDropCarried(ent);
 }
 
 const xAnimState* playerState() {
