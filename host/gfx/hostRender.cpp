@@ -702,19 +702,6 @@ inline __m128i div255(__m128i v) {
                           8);
 }
 
-// Each lane's 16-bit value spread over the four channels of its pixel: lanes 0 and 1 for
-// the low half, 2 and 3 for the high half.
-inline __m128i perPixelLo(__m128i w32) {
-    const __m128i w16 = _mm_packs_epi32(w32, w32);
-    const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
-    return _mm_unpacklo_epi32(pairs, pairs);
-}
-inline __m128i perPixelHi(__m128i w32) {
-    const __m128i w16 = _mm_packs_epi32(w32, w32);
-    const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
-    return _mm_unpackhi_epi32(pairs, pairs);
-}
-
 inline __m128i gatherTexels(const RwUInt8* pixels, __m128i index) {
     alignas(16) int32_t i[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
@@ -722,21 +709,6 @@ inline __m128i gatherTexels(const RwUInt8* pixels, __m128i index) {
                           static_cast<int>(loadTexel(pixels + static_cast<size_t>(i[1]) * 4)),
                           static_cast<int>(loadTexel(pixels + static_cast<size_t>(i[2]) * 4)),
                           static_cast<int>(loadTexel(pixels + static_cast<size_t>(i[3]) * 4)));
-}
-
-// Two pixels' column blend of their row blends (top and bottom, 16-bit lanes, both pixels'
-// four channels), with each pixel's column weight word (wy << 16 | 256 - wy).
-inline __m128i columnBlend(__m128i top, __m128i bottom, __m128i w0, __m128i w1) {
-    // Each row blend fits 16 bits unsigned; moving it by 32768 into the signed range lets
-    // one multiply-add do the column blend, and the 32768 * 256 it takes away is added
-    // back with the rounding.
-    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
-    const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi16(top, bottom), bias);
-    const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi16(top, bottom), bias);
-    const __m128i a = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(lo, w0), back), 16);
-    const __m128i b = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(hi, w1), back), 16);
-    return _mm_packs_epi32(a, b);
 }
 
 // A run's steps for four pixels at a time: colours for one to four pixels on, texel
