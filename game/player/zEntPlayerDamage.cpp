@@ -32,9 +32,6 @@ constexpr uint32_t DAMAGE_IGNORE_PROTECTION = 666;
 constexpr uint32_t EVENT_PLAYER_DEATH = 51;
 constexpr float DEATH_DAMAGE_TIME = 10.0f;
 constexpr uint32_t LISTENER_AT_CAMERA_OWNERS = 0x202;
-constexpr uint8_t BT_DESTROYED_WHEN_DROPPED = 27;
-constexpr int32_t DAMAGE_KIND_CARRIED_TIKI = 16;
-constexpr int32_t CARRY_STATE_THROWN = 3;
 constexpr int32_t PLAYER_CAR = 2;
 constexpr int32_t PLAYER_DUO = 3;
 // Closer than this the source counts as on the player: pushed back from the facing.
