@@ -7,13 +7,13 @@
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "game/zStateHash.h"
+#include "host/os/hostHash.h"
 #include "host/os/hostOS.h"
+#include "host/snd/hostSndOutput.h"
 #include "main/zMain.h"
 #include "main/zMainPause.h"
 #include "main/zMainRun.h"
-#include "game/zStateHash.h"
-#include "host/os/hostHash.h"
-#include "host/snd/hostSndOutput.h"
 #include "testUtil.h"
 
 #include <gtest/gtest.h>
@@ -77,9 +77,9 @@ void watch(uint32_t frame) {
         pos.z > kCrateMinZ && pos.z < kCrateMaxZ && pos.y > kCrateTop - 0.05f &&
         pos.y < kCrateTop + 0.05f)
         sLog.firstOnCrate = frame;
-    if (standing && sLog.firstOnPlatform == 0 && pos.x > kPlatformMinX &&
-        pos.x < kPlatformMaxX && pos.z > kPlatformMinZ && pos.z < kPlatformMaxZ &&
-        pos.y > kPlatformTop - 0.05f && pos.y < kPlatformTop + 0.05f)
+    if (standing && sLog.firstOnPlatform == 0 && pos.x > kPlatformMinX && pos.x < kPlatformMaxX &&
+        pos.z > kPlatformMinZ && pos.z < kPlatformMaxZ && pos.y > kPlatformTop - 0.05f &&
+        pos.y < kPlatformTop + 0.05f)
         sLog.firstOnPlatform = frame;
     if (pos.z > kFarWallZ - 0.6f) {
         if (sLog.firstAtWall == 0)
