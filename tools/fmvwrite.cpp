@@ -14,20 +14,20 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    fmvWriterSpec spec;
+    fmvMovieLayout layout;
     const char* out = nullptr;
     if (argc == 3 && std::strcmp(argv[1], "logo") == 0) {
-        spec = fmvLogoSpec();
+        layout = fmvLogoLayout();
         out = argv[2];
     } else if (argc == 4 && std::strcmp(argv[1], "numbered") == 0) {
-        spec.frames = uint32_t(std::strtoul(argv[2], nullptr, 10));
+        layout.frames = uint32_t(std::strtoul(argv[2], nullptr, 10));
         out = argv[3];
     } else {
         std::fprintf(stderr, "usage: fmvwrite logo OUTPUT | fmvwrite numbered FRAMES OUTPUT\n");
         return 2;
     }
     std::string error;
-    if (!fmvWriteFile(spec, out, error)) {
+    if (!fmvWriteFile(layout, out, error)) {
         std::fprintf(stderr, "fmvwrite: %s\n", error.c_str());
         return 1;
     }

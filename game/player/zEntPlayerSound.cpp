@@ -421,7 +421,9 @@ void zEntPlayer_SNDRumble(_tagePlayerSnd snd, float strength) {
         return;
     xBase* obj = sPlayerRumble[snd];
     // Only the rumble kinds carry a strength.
-    if (obj == nullptr || obj->baseType < 91 || obj->baseType > 93)
+    if (obj == nullptr ||
+        (obj->kind != &xRumbleEffectKind && obj->kind != &xRumbleSphericalEmitterKind &&
+         obj->kind != &xRumbleBoxEmitterKind))
         return;
     reinterpret_cast<xRumble::emitterBase*>(obj)->SetIntensity(strength);
     const float param[4] = {static_cast<float>(globals.currentActivePad), 0.0f, 0.0f, 0.0f};

@@ -36,8 +36,8 @@ std::vector<uint8_t> fmvFlipBits(const std::vector<uint8_t>& bytes, size_t first
     return v;
 }
 
-fmvWriterSpec fmvLogoSpec() {
-    fmvWriterSpec s;
+fmvMovieLayout fmvLogoLayout() {
+    fmvMovieLayout s;
     s.width = 160;
     s.height = 120;
     s.frames = 30;
@@ -148,7 +148,7 @@ bool drain(AVFormatContext* fmt, AVCodecContext* c, AVStream* st, AVPacket* pkt)
 
 } // namespace
 
-bool fmvWrite(const fmvWriterSpec& spec, std::vector<uint8_t>& out, std::string& error) {
+bool fmvWrite(const fmvMovieLayout& layout, std::vector<uint8_t>& out, std::string& error) {
     out.clear();
     Out sink{&out};
     AVFormatContext* fmt = nullptr;
@@ -169,11 +169,11 @@ bool fmvWrite(const fmvWriterSpec& spec, std::vector<uint8_t>& out, std::string&
     std::vector<AVCodecContext*> ac;
     bool ok = vc != nullptr && acodec != nullptr;
     if (ok) {
-        vc->width = int(spec.width);
-        vc->height = int(spec.height);
+        vc->width = int(layout.width);
+        vc->height = int(layout.height);
         vc->pix_fmt = AV_PIX_FMT_0RGB32;
-        vc->time_base = AVRational{1, int(spec.fps)};
-        vc->framerate = AVRational{int(spec.fps), 1};
+        vc->time_base = AVRational{1, int(layout.fps)};
+        vc->framerate = AVRational{int(layout.fps), 1};
         vc->gop_size = 1;
         vc->thread_count = 1;
         vc->flags |= AV_CODEC_FLAG_BITEXACT;
@@ -184,15 +184,15 @@ bool fmvWrite(const fmvWriterSpec& spec, std::vector<uint8_t>& out, std::string&
         vs->time_base = vc->time_base;
         vs->avg_frame_rate = vc->framerate;
     }
-    for (int t = 0; ok && t < spec.soundTracks; t++) {
+    for (int t = 0; ok && t < layout.soundTracks; t++) {
         AVStream* s = avformat_new_stream(fmt, nullptr);
         AVCodecContext* c = avcodec_alloc_context3(acodec);
         as.push_back(s);
         ac.push_back(c);
         c->sample_fmt = AV_SAMPLE_FMT_S16;
-        c->sample_rate = int(spec.sampleRate);
+        c->sample_rate = int(layout.sampleRate);
         c->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
-        c->time_base = AVRational{1, int(spec.sampleRate)};
+        c->time_base = AVRational{1, int(layout.sampleRate)};
         c->flags |= AV_CODEC_FLAG_BITEXACT;
         ok = avcodec_open2(c, acodec, nullptr) >= 0 &&
              avcodec_parameters_from_context(s->codecpar, c) >= 0;
@@ -202,8 +202,8 @@ bool fmvWrite(const fmvWriterSpec& spec, std::vector<uint8_t>& out, std::string&
 
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    std::vector<uint8_t> rgba(size_t(spec.width) * spec.height * 4);
-    for (uint32_t f = 0; ok && f < spec.frames; f++) {
+    std::vector<uint8_t> rgba(size_t(layout.width) * layout.height * 4);
+    for (uint32_t f = 0; ok && f < layout.frames; f++) {
         av_frame_unref(frame);
         frame->format = vc->pix_fmt;
         frame->width = vc->width;
@@ -211,15 +211,15 @@ bool fmvWrite(const fmvWriterSpec& spec, std::vector<uint8_t>& out, std::string&
         ok = av_frame_get_buffer(frame, 0) >= 0;
         if (!ok)
             break;
-        if (spec.draw)
-            spec.draw(f, rgba.data());
+        if (layout.draw)
+            layout.draw(f, rgba.data());
         else
-            fmvDrawNumbered(f, spec.width, spec.height, rgba.data());
-        for (uint32_t y = 0; y < spec.height; y++) {
+            fmvDrawNumbered(f, layout.width, layout.height, rgba.data());
+        for (uint32_t y = 0; y < layout.height; y++) {
             uint32_t* row =
                 reinterpret_cast<uint32_t*>(frame->data[0] + size_t(y) * frame->linesize[0]);
-            for (uint32_t x = 0; x < spec.width; x++) {
-                const uint8_t* p = &rgba[(size_t(y) * spec.width + x) * 4];
+            for (uint32_t x = 0; x < layout.width; x++) {
+                const uint8_t* p = &rgba[(size_t(y) * layout.width + x) * 4];
                 row[x] = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
             }
         }
@@ -229,14 +229,14 @@ bool fmvWrite(const fmvWriterSpec& spec, std::vector<uint8_t>& out, std::string&
     if (ok)
         ok = avcodec_send_frame(vc, nullptr) >= 0 && drain(fmt, vc, vs, pkt);
 
-    const uint32_t samples = uint32_t(uint64_t(spec.sampleRate) * spec.frames / spec.fps);
+    const uint32_t samples = uint32_t(uint64_t(layout.sampleRate) * layout.frames / layout.fps);
     constexpr uint32_t CHUNK = 1024;
     for (size_t t = 0; ok && t < ac.size(); t++) {
         for (uint32_t at = 0; ok && at < samples; at += CHUNK) {
             const uint32_t n = std::min(CHUNK, samples - at);
             av_frame_unref(frame);
             frame->format = AV_SAMPLE_FMT_S16;
-            frame->sample_rate = int(spec.sampleRate);
+            frame->sample_rate = int(layout.sampleRate);
             frame->nb_samples = int(n);
             av_channel_layout_copy(&frame->ch_layout, &ac[t]->ch_layout);
             ok = av_frame_get_buffer(frame, 0) >= 0;
@@ -245,7 +245,7 @@ bool fmvWrite(const fmvWriterSpec& spec, std::vector<uint8_t>& out, std::string&
             int16_t* s = reinterpret_cast<int16_t*>(frame->data[0]);
             for (uint32_t i = 0; i < n; i++)
                 for (int ch = 0; ch < 2; ch++) {
-                    float v = spec.sound ? spec.sound(int(t), at + i, ch) : 0.0f;
+                    float v = layout.sound ? layout.sound(int(t), at + i, ch) : 0.0f;
                     v = std::max(-1.0f, std::min(1.0f, v));
                     s[i * 2 + ch] = int16_t(std::lround(v * 32767.0f));
                 }
@@ -273,7 +273,7 @@ bool fmvWrite(const fmvWriterSpec& spec, std::vector<uint8_t>& out, std::string&
 
 #else
 
-bool fmvWrite(const fmvWriterSpec&, std::vector<uint8_t>& out, std::string& error) {
+bool fmvWrite(const fmvMovieLayout&, std::vector<uint8_t>& out, std::string& error) {
     out.clear();
     error = "built without FFmpeg";
     return false;
@@ -281,9 +281,9 @@ bool fmvWrite(const fmvWriterSpec&, std::vector<uint8_t>& out, std::string& erro
 
 #endif
 
-bool fmvWriteFile(const fmvWriterSpec& spec, const char* path, std::string& error) {
+bool fmvWriteFile(const fmvMovieLayout& layout, const char* path, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!fmvWrite(spec, bytes, error))
+    if (!fmvWrite(layout, bytes, error))
         return false;
     FILE* f = std::fopen(path, "wb");
     if (!f) {

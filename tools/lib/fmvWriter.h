@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct fmvWriterSpec {
+struct fmvMovieLayout {
     uint32_t width = 64;
     uint32_t height = 48;
     uint32_t frames = 10;
@@ -23,8 +23,8 @@ struct fmvWriterSpec {
 };
 
 // Fills `out` with the movie; false with `error` set when FFmpeg is missing or refuses.
-bool fmvWrite(const fmvWriterSpec& spec, std::vector<uint8_t>& out, std::string& error);
-bool fmvWriteFile(const fmvWriterSpec& spec, const char* path, std::string& error);
+bool fmvWrite(const fmvMovieLayout& layout, std::vector<uint8_t>& out, std::string& error);
+bool fmvWriteFile(const fmvMovieLayout& layout, const char* path, std::string& error);
 
 // Picture of frame `frame`: a plain colour that changes with the frame number (red = frame x
 // 8, green = 255 - frame x 8, blue 64): tests read frame numbers back from pixels.
@@ -33,7 +33,7 @@ void fmvDrawNumbered(uint32_t frame, uint32_t width, uint32_t height, uint8_t* r
 uint8_t fmvNumberedRed(uint32_t frame);
 
 // The demo's logo movie: 1 s at 30 frames a second, 160 x 120, with a three-note jingle.
-fmvWriterSpec fmvLogoSpec();
+fmvMovieLayout fmvLogoLayout();
 
 // Damaged copies: the first `keep` bytes; or every `step`-th byte from `first` on with its
 // bits flipped by `mask`.

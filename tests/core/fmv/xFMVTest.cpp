@@ -40,7 +40,7 @@ class xFMVTextureTest : public ::testing::Test {
         h.assetLocation = location;
         iFMVSetHooks(h);
         // A pack with 100 bytes before the movie and some after.
-        fmvWriterSpec s;
+        fmvMovieLayout s;
         s.width = 20;
         s.height = 12;
         s.frames = 14;

@@ -16,7 +16,7 @@ using namespace qv27test;
 namespace {
 
 std::vector<uint8_t> numbered(uint32_t frames, int tracks = 1, uint32_t w = 32, uint32_t h = 24) {
-    fmvWriterSpec s;
+    fmvMovieLayout s;
     s.width = w;
     s.height = h;
     s.frames = frames;

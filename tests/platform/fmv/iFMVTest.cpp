@@ -86,7 +86,7 @@ iFMVHooks testHooks() {
 }
 
 std::vector<uint8_t> movieBytes(uint32_t w, uint32_t h, uint32_t frames, int tracks = 1) {
-    fmvWriterSpec s;
+    fmvMovieLayout s;
     s.width = w;
     s.height = h;
     s.frames = frames;
