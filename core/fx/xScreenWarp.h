@@ -8,9 +8,12 @@ inline void reset() {}       // hook: until xScreenWarp
 } // namespace xScreenWarp
 
 struct RwCamera;
+struct xVec3;
 
 namespace xScreenWarp {
 void pre_render();
 inline void update(float) {}     // hook: until xScreenWarp
 inline void render(RwCamera*) {} // hook: until xScreenWarp
+// Does nothing yet. Once built: starts a screen warp of a type at a position.
+inline void emit(const xVec3&, float, float, int, float, float, int) {} // hook: until xScreenWarp
 } // namespace xScreenWarp

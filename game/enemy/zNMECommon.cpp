@@ -3,7 +3,9 @@
 // hook: until the enemy framework
 void zNMECommon::Damage(int32_t, const xBase*, const xVec3*, int32_t, int32_t) {}
 // hook: until the enemy framework
-void zNMECommon::SetCarryState(int32_t) {}
+int32_t zNMECommon::SetCarryState(int32_t) {
+    return 0;
+}
 // hook: until the enemy framework
 uint32_t zNMECommon::IsHealthy() {
     return 1;

@@ -30,10 +30,13 @@ class zNMECommon : public zEnt {
     // Does nothing yet. Once built: damages the enemy (kind en_npcdmg, power en_plyrpup).
     virtual void Damage(int32_t kind, const xBase* source, const xVec3* dir, int32_t amount,
                         int32_t power);
-    // Does nothing yet. Once built: sets how the player carries the enemy (en_carystat).
-    virtual void SetCarryState(int32_t state);
+    // Answers 0 yet. Once built: sets how the player carries the enemy (en_carystat); for
+    // state 4 answers nonzero when the enemy agrees to be lifted.
+    virtual int32_t SetCarryState(int32_t state);
     // Answers 1 (healthy) yet. Once built: 0 while the enemy is down, dying or dead.
     virtual uint32_t IsHealthy();
+    // Answers 1 yet. Once built: whether a lasso may take hold of the enemy.
+    virtual uint32_t CanRope() { return 1; } // hook: until the enemies
 };
 
 // The enemy whose entity is the given one.

@@ -12,6 +12,15 @@ inline void zLightningReset() {} // hook: until zLightning
 inline void zLightningUpdate(float) {} // hook: until zLightning
 inline void zLightningRender() {}      // hook: until zLightning
 
+// One bolt of lightning in flight.
+struct zLightning;
+struct xVec3;
+// Does nothing yet. Once built: moves the bolt's two ends.
+inline void zLightningModifyEndpoints(zLightning*, const xVec3*, const xVec3*) {
+} // hook: until zLightning
+// Does nothing yet. Once built: ends the bolt.
+inline void _zLightningKill(zLightning*) {} // hook: until zLightning
+
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).
 extern const xBaseKind zLightningKind;

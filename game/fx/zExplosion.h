@@ -1,6 +1,8 @@
 // Explosions.
 #pragma once
 
+struct xVec3;
+
 namespace zExplosion {
 void startup();
 inline void scene_enter() {} // hook: until zExplosion
@@ -8,4 +10,6 @@ inline void scene_exit() {}  // hook: until zExplosion
 void pre_render();
 inline void update(float) {} // hook: until zExplosion
 inline void render() {}      // hook: until zExplosion
+// Does nothing yet. Once built: starts an explosion of a type of the explosion definitions.
+inline void emit(int, const xVec3&) {} // hook: until zExplosion
 } // namespace zExplosion

@@ -437,6 +437,16 @@ struct zPlayerGlobals {
     float absControlParam;
     // The last thing that hurt the player; null before any hit.
     xBase* lastDamageSource;
+
+    // Carrying, throwing, the prediction and the lasso swing.
+    xMat4x3 carryMat;          // the carried item's turn, taken out for enemies
+    uint32_t grabAboveItem;    // 1 once the carry pose rose above the item's pick-up height
+    xEnt* throwPlatformTarget; // the launcher platform the item was thrown at; null when none
+    float predictTurnRate;     // radians a second, smoothed
+    xVec3 predictRadius;       // from the turning circle's centre to the player
+    xVec3 predictCenter;
+    xVec3 swingVel;       // velocity of the lasso swing
+    float lassoStartDist; // a quarter of the distance to the hitch when the lasso started
 };
 
 // Pad control owners: each part of the game that takes the pad from the player holds a bit

@@ -16,6 +16,18 @@ void zEntPlayerStunRingMessage(xEnt*, xScene*) {}
 void zEntPlayerSpinAttackUpdate(xEnt*, xScene*, float) {}
 // hook: until the player's attacks
 void zEntPlayerWallJumpSpawnBubbleRing() {}
+// hook: until the player's attacks
+uint8_t AttackBoundCollide(xEnt*, zScene*, xBound*, int32_t) {
+    return 0;
+}
+// hook: until the player's attacks
+int CheckNMEAgainstBubbleBowl(xEnt*, void*) {
+    return 1;
+}
+// hook: until the player's attacks
+xEnt* GetDorrelTarget(xEnt*) {
+    return nullptr;
+}
 
 // hook: until the player's attacks
 uint32_t BubbleBashCheckPunch(xAnimTransition*, xAnimSingle*, void*) {

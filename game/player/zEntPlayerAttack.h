@@ -9,6 +9,8 @@ struct xAnimActiveEffect;
 
 struct xEnt;
 struct xScene;
+struct xBound;
+struct zScene;
 
 // The model height at which the bubble bash began.
 extern float bbash_start_ht;
@@ -28,6 +30,14 @@ void zEntPlayerStunRingMessage(xEnt* ent, xScene* scene);
 void zEntPlayerSpinAttackUpdate(xEnt* ent, xScene* scene, float dt);
 // Does nothing yet. Once built: a ring of bubbles where the player meets the wall.
 void zEntPlayerWallJumpSpawnBubbleRing();
+// Answers 0 yet (nothing hit). Once built: what the attack volume of the attack kind touches
+// is hit; 1 when anything was.
+uint8_t AttackBoundCollide(xEnt* player, zScene* scene, xBound* bound, int32_t kind);
+// Answers 1 (go on) yet. Once built: the grid walk's callback that makes enemies beside the
+// upgraded bowl ball's path lightning targets; data is the ball's unit direction (xVec3).
+int CheckNMEAgainstBubbleBowl(xEnt* ent, void* data);
+// Answers null yet. Once built: the second character's throw target.
+xEnt* GetDorrelTarget(xEnt* ent);
 
 // Checks and callbacks of the animation tables. Until built each check answers 0 (its
 // transition is never taken) and each callback does nothing.

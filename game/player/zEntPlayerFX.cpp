@@ -17,9 +17,22 @@ void CartShield::Update(float) {}
 // hook: until the player's effects
 void HammerThrow::Update(float) {}
 // hook: until the player's effects
+void HammerThrow::SetDust(bool) {}
+// hook: until the player's effects
+void HammerThrow::SetBlur(bool) {}
+uint32_t HammerThrow::Blur = 0;
+xEnt* HammerThrow::ThrownObject = nullptr;
+// hook: until the player's effects
 void MotionBlur::Update(float) {}
 // hook: until the player's effects
 void MotionBlur::Stop() {}
 // hook: until the player's effects
 void SuperMachoBowlLightning::RemoveAll() {}
+// hook: until the player's effects
+void SuperMachoBowlLightning::Update(float) {}
+int32_t SuperMachoBowlLightning::TargetCount = 0;
+uint32_t SuperMachoBowlLightning::Exploding = 0;
+float SuperMachoBowlLightning::TimeLeftForExplosion = 0.0f;
+uint32_t GauntletExplosion::Sparking = 0;
+uint32_t GauntletExplosion::Exploding = 0;
 } // namespace zEntPlayerFX

@@ -1,6 +1,8 @@
 // The player's visual effects and the effect sounds they carry.
 #pragma once
 
+#include <cstdint>
+
 struct xEnt;
 struct xModelInstance;
 
@@ -25,6 +27,12 @@ void Update(float dt);
 namespace HammerThrow {
 // Does nothing yet. Once built: the hammer throw's dust ring and blur.
 void Update(float dt);
+// Does nothing yet. Once built: starts or stops the dust ring, and the blur of the thrown item.
+void SetDust(bool on);
+void SetBlur(bool on);
+// 1 while the blur of the thrown item is on; the item the blur follows (null: none).
+extern uint32_t Blur;
+extern xEnt* ThrownObject;
 } // namespace HammerThrow
 namespace MotionBlur {
 // Does nothing yet. Once built: the player's motion blurs.
@@ -35,5 +43,16 @@ void Stop();
 namespace SuperMachoBowlLightning {
 // Does nothing yet. Once built: kills every live bolt of the bowling lightning.
 void RemoveAll();
+// Does nothing yet. Once built: the flashes and the explosion of the bowling lightning.
+void Update(float dt);
+// Bolts in flight; set once the lightning explodes, with the seconds until it does.
+extern int32_t TargetCount;
+extern uint32_t Exploding;
+extern float TimeLeftForExplosion;
 } // namespace SuperMachoBowlLightning
+namespace GauntletExplosion {
+// Set once the bowl's or gauntlet's sparks started, and once the gauntlet went off.
+extern uint32_t Sparking;
+extern uint32_t Exploding;
+} // namespace GauntletExplosion
 } // namespace zEntPlayerFX

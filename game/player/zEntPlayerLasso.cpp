@@ -1,17 +1,359 @@
 #include "game/player/zEntPlayerLasso.h"
 
+#include "core/anim/xAnim.h"
+#include "core/collision/xCollide.h"
+#include "core/entity/xEnt.h"
+#include "core/math/xMath.h"
+#include "core/math/xMath3.h"
+#include "core/model/xModel.h"
+#include "game/camera/zCamera.h"
+#include "game/enemy/zNMECommon.h"
+#include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerAttack.h"
+#include "game/player/zEntPlayerCarry.h"
+#include "game/player/zEntPlayerSound.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "platform/pad/iPad.h"
+
+#include <cmath>
+#include <cstring>
+
 unsigned int sLassoCamLinger = 0;
 
-// hook: until the lasso and targets
-void zEntPlayerReticleUpdate(float) {}
-// hook: until the lasso and targets
-void zEntPlayerDorrelTargetUpdate(xEnt*, xScene*, float) {}
-// hook: until the lasso and targets
-void zEntPlayer_Update_HitchSpinAndFade(float) {}
-// hook: until the lasso and targets
-void zEntPlayerLassoUpdate(xEnt*, xScene*, float) {}
-// hook: until the lasso and targets
-void PlayerSwingUpdate(xEnt*, float, float, float) {}
+int32_t sTypeOfTarget[2] = {};
+float sTimeToRetarget[2] = {};
+float sReticleRot[2] = {};
+float sShowThrowArrow = 0.0f;
+float sThrowDecalFactor = 0.0f;
+xEnt* sGrabFound = nullptr;
+int32_t sGrabFailed = 0;
+xVec3 sLassoSwingPoint = {};
+xVec3 sLassoSwingOffset = {};
+float sSwingTimeElapsed = 0.0f;
+
+void (*zEntPlayerSwingSound)() = [] { zEntPlayer_SNDPlay(ePlayerSnd_LassoYank, true); };
+
+namespace {
+
+constexpr int32_t TARGET_HITCH = 1;
+constexpr int32_t TARGET_GRAB = 2;
+constexpr int32_t TARGET_THROW = 3;
+constexpr float RETARGET_PERIOD = 0.25f;
+constexpr float RETICLE_SPIN = 8.0f;
+constexpr float RETICLE_FADE = 3.0f;
+constexpr float LASSO_REACH2 = 100.0f; // squared
+constexpr uint32_t ROPE_OUT = 0x1;
+constexpr uint32_t ROPE_SWING_OFFSET = 0x800;
+constexpr uint32_t STATE_SLIDING = 0x1000;
+constexpr uint8_t BASE_TYPE_ENEMY = 0x2B;
+constexpr float HITCH_SPIN = 3.14f;
+constexpr float HITCH_NEAR = 4.5f;
+constexpr float HITCH_FADE = 3.0f;
+
+// The swing.
+constexpr float ROPE_SLACK = 3.96f; // the rope pulls beyond this length
+constexpr float SWING_GRAVITY = 15.0f;
+constexpr float STICK_PUSH = 2.0f;
+constexpr float SIDE_DAMPING = 1.5f;
+constexpr float ANIM_FOLLOW = 6.0f;
+constexpr float SOUND_HIGH = 1.8f;
+constexpr float SOUND_LOW = 0.2f;
+
+const _tagxPad* pad() {
+    return globals.pad[0];
+}
+bool padPressed(uint32_t mask) {
+    return pad() != nullptr && (pad()->pressed & mask) != 0;
+}
+
+xAnimSingle* single(xEnt* ent) {
+    xModelInstance* m = ent != nullptr ? ent->model : nullptr;
+    if (m == nullptr || m->Anim == nullptr || m->Anim->Single == nullptr || m->Anim->NumSingle == 0)
+        return nullptr;
+    return &m->Anim->Single[0];
+}
+const xAnimState* state(xEnt* ent) {
+    const xAnimSingle* s = single(ent);
+    return s != nullptr ? s->State : nullptr;
+}
+bool inState(xEnt* ent, const char* name) {
+    const xAnimState* st = state(ent);
+    return st != nullptr && st->Name != nullptr && std::strcmp(st->Name, name) == 0;
+}
+
+xVec3 modelPos(const xEnt* e) {
+    return e->model != nullptr && e->model->Mat != nullptr ? e->model->Mat->pos : e->bound.sph.center;
+}
+float dist2(const xVec3& a, const xVec3& b) {
+    const xVec3 d = a - b;
+    return xVec3Dot(&d, &d);
+}
+xVec3 unit(const xVec3& v) {
+    xVec3 u = v;
+    xVec3Normalize(&u, &v);
+    return u;
+}
+
+bool shown(const xEnt* e) {
+    return (e->flags & 0x85) == 0x01;
+}
+
+void countDownTarget(int32_t slot, float dt, xEnt* chosen, bool choose, int32_t type) {
+    if (!choose)
+        return;
+    sTimeToRetarget[slot] -= dt;
+    if (sTimeToRetarget[slot] >= 0.0f)
+        return;
+    sTimeToRetarget[slot] = RETARGET_PERIOD;
+    if (gReticleTarget[slot] != chosen)
+        sReticleAlpha[slot] = 0.0f;
+    gReticleTarget[slot] = chosen;
+    sTypeOfTarget[slot] = type;
+}
+
+// The nearest visible hitch in front of the player, within reach; unless airborne it must
+// hang more than 1 above the player.
+xEnt* nearestHitch(xEnt* ent) {
+    const zPlayerGlobals& p = globals.player;
+    const xMat4x3& pm = *ent->model->Mat;
+    xEnt* best = nullptr;
+    float bestD2 = LASSO_REACH2;
+    for (int32_t i = 0; i < sNumHitches && i < MAX_HITCHES; i++) {
+        xEnt* h = sHitch[i];
+        if (h == nullptr || h == p.lassoTarget || !xEntIsVisible(h))
+            continue;
+        const xVec3 hp = modelPos(h);
+        const float d2 = dist2(hp, pm.pos);
+        if (d2 >= bestD2)
+            continue;
+        const xVec3 d = hp - pm.pos;
+        if (xVec3Dot(&d, &pm.at) <= 0.0f)
+            continue;
+        if (p.jumpState == 0 && !(hp.y - pm.pos.y > 1.0f))
+            continue;
+        best = h;
+        bestD2 = d2;
+    }
+    return best;
+}
+
+} // namespace
+
+void zEntPlayerReticleUpdate(float dt) {
+    for (int32_t i = 0; i < 2; i++) {
+        if (gReticleTarget[i] == nullptr)
+            continue;
+        sReticleRot[i] += RETICLE_SPIN * dt;
+        if (sReticleRot[i] > x2PI)
+            sReticleRot[i] -= x2PI;
+        sReticleAlpha[i] += RETICLE_FADE * dt;
+        if (sReticleAlpha[i] > 1.0f)
+            sReticleAlpha[i] = 1.0f;
+    }
+}
+
+void zEntPlayerDorrelTargetUpdate(xEnt* ent, xScene* scene, float dt) {
+    zPlayerGlobals& p = globals.player;
+    zScene* zs = static_cast<zScene*>(scene);
+    sGrabFound = nullptr;
+    sGrabFailed = 0;
+    const bool countDown = sTypeOfTarget[0] != TARGET_HITCH;
+    if (p.carryEnt == nullptr) {
+        if (countDown && sTimeToRetarget[0] - dt < 0.0f)
+            countDownTarget(0, dt, zEntPlayer_FindGrabEnt(ent, zs, nullptr), true, TARGET_GRAB);
+        else if (countDown)
+            sTimeToRetarget[0] -= dt;
+        sShowThrowArrow = 0.0f;
+    } else {
+        if (countDown && sTimeToRetarget[0] - dt < 0.0f)
+            countDownTarget(0, dt, GetDorrelTarget(ent), true, TARGET_THROW);
+        else if (countDown)
+            sTimeToRetarget[0] -= dt;
+        sShowThrowArrow = 1.0f;
+    }
+
+    if (sShowThrowArrow == 0.0f) {
+        if (sThrowDecalFactor > 0.0f) {
+            sThrowDecalFactor -= 8.0f * dt;
+            if (sThrowDecalFactor < 0.0f)
+                sThrowDecalFactor = 0.0f;
+        }
+    } else if (sThrowDecalFactor < 0.5f) {
+        sThrowDecalFactor += 5.0f * dt;
+        if (sThrowDecalFactor > 1.0f)
+            sThrowDecalFactor = 1.0f;
+    }
+
+    if (p.carryEnt == nullptr && p.controlOwner == 0 && padPressed(XPAD_R) &&
+        p.powerUp[ZPLAYER_POWERUP_THROW] != 0) {
+        if (gReticleTarget[0] != nullptr && sTypeOfTarget[0] == TARGET_GRAB)
+            sGrabFound = gReticleTarget[0];
+        else
+            sGrabFound = zEntPlayer_FindGrabEnt(ent, zs, &sGrabFailed);
+    }
+}
+
+void zEntPlayer_Update_HitchSpinAndFade(float dt) {
+    sHitchAngle += HITCH_SPIN * dt;
+    if (sHitchAngle > x2PI)
+        sHitchAngle -= x2PI;
+    xMat3x3 r = {};
+    xMat3x3RotY(&r, sHitchAngle);
+    const xMat4x3& cam = globals.camera.mat;
+    for (int32_t i = 0; i < sNumHitches && i < MAX_HITCHES; i++) {
+        xEnt* h = sHitch[i];
+        if (h == nullptr || !shown(h) || h->model == nullptr || h->model->Mat == nullptr)
+            continue;
+        xMat4x3& m = *h->model->Mat;
+        const xVec3 pos = m.pos;
+        static_cast<xMat3x3&>(m) = r;
+        m.pos = pos;
+        const xVec3 d = pos - cam.pos;
+        float& alpha = h->model->Alpha;
+        alpha += (xVec3Dot(&d, &cam.at) >= HITCH_NEAR ? HITCH_FADE : -HITCH_FADE) * globals.frameTime;
+        alpha = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
+    }
+}
+
+void zEntPlayerLassoUpdate(xEnt* ent, xScene*, float dt) {
+    zPlayerGlobals& p = globals.player;
+    if (ent == nullptr || ent->model == nullptr || ent->model->Mat == nullptr)
+        return;
+    const xVec3 at = ent->model->Mat->pos;
+    const bool ropeOut = (p.lassoFlags & ROPE_OUT) != 0;
+
+    if (p.carryEnt == nullptr && ropeOut && p.lassoTarget != nullptr) {
+        xEnt* t = p.lassoTarget;
+        const xVec3 c = t->bound.sph.center;
+        const xVec3 u = t->model != nullptr && t->model->Mat != nullptr ? t->model->Mat->up
+                                                                         : xVec3{0, 1, 0};
+        if (inState(ent, "LassoSwingCatch02")) {
+            if ((p.lassoFlags & ROPE_SWING_OFFSET) == 0)
+                sLassoSwingPoint = c - u * 0.6f;
+            else
+                sLassoSwingOffset = c - at - u * 0.6f;
+        } else if (inState(ent, "LassoSwing")) {
+            const xVec3 pos = ent->frame != nullptr ? ent->frame->transform.pos : at;
+            sLassoSwingOffset = c - pos - u * 0.6f;
+        }
+    }
+
+    if (p.carryEnt == nullptr) {
+        xEnt* t = gReticleTarget[1];
+        if (t != nullptr) {
+            const bool unropable =
+                t->base.baseType == BASE_TYPE_ENEMY && zNMECommonFromEnt(t)->CanRope() == 0;
+            if (unropable || dist2(modelPos(t), at) > LASSO_REACH2) {
+                gReticleTarget[1] = nullptr;
+                sTimeToRetarget[1] = 0.0f;
+            }
+        }
+        sTimeToRetarget[1] -= dt;
+        const xAnimState* st = state(ent);
+        if (st != nullptr && (st->UserFlags & STATE_SLIDING) != 0 && gReticleTarget[1] != nullptr &&
+            sTypeOfTarget[1] != TARGET_HITCH) {
+            gReticleTarget[1] = nullptr;
+            sTimeToRetarget[1] = RETARGET_PERIOD;
+        }
+        if (sTimeToRetarget[1] < 0.0f && (!ropeOut || p.lassoTarget != nullptr)) {
+            xEnt* old = gReticleTarget[1];
+            sTimeToRetarget[1] = RETARGET_PERIOD;
+            if (p.jumpState != 0 || gReticleTarget[1] == nullptr) {
+                if (xEnt* h = nearestHitch(ent)) {
+                    gReticleTarget[1] = h;
+                    sTypeOfTarget[1] = TARGET_HITCH;
+                }
+            }
+            if (gReticleTarget[1] != old)
+                sReticleAlpha[1] = 0.0f;
+        }
+    } else {
+        gReticleTarget[1] = nullptr;
+    }
+
+    if (!ropeOut) {
+        p.lassoTarget = nullptr;
+        xEnt* h = gReticleTarget[1];
+        if (p.controlOwner == 0 && padPressed(XPAD_Y) && h != nullptr &&
+            sTypeOfTarget[1] == TARGET_HITCH) {
+            p.lassoTarget = h;
+            p.lassoStartDist = 0.25f * std::sqrt(dist2(at, modelPos(h)));
+        }
+    }
+}
+
+void PlayerSwingUpdate(xEnt* player, float stick, float angle, float dt) {
+    zPlayerGlobals& p = globals.player;
+    xEnt* target = p.lassoTarget;
+    if (player == nullptr || target == nullptr || player->frame == nullptr ||
+        player->model == nullptr || player->model->Mat == nullptr)
+        return;
+    const xVec3 anchor = modelPos(target);
+    const float radius = player->bound.sph.r;
+    const xVec3 body = player->model->Mat->pos + xVec3{0.0f, radius, 0.0f};
+    xVec3& v = p.swingVel;
+
+    xVec3 force = {STICK_PUSH * stick * std::sin(angle), 0.0f, STICK_PUSH * stick * std::cos(angle)};
+    const xVec3 pushDir = unit(force);
+
+    if (player->collis != nullptr) {
+        static const int32_t sides[] = {XCOLLIS_SLOT_AHEAD, XCOLLIS_SLOT_RIGHT, XCOLLIS_SLOT_BEHIND,
+                                        XCOLLIS_SLOT_LEFT};
+        for (int32_t slot : sides) {
+            const xCollis& c = player->collis->colls[slot];
+            if ((c.flags & XCOLLIS_HIT) != 0)
+                v = v - c.norm * xVec3Dot(&v, &c.norm);
+        }
+    }
+    const xVec3 vDir = unit(v);
+
+    xVec3 r = body - anchor;
+    const float len = xVec3Length(&r);
+    const xVec3 rDir = len > 0.0f ? r * (1.0f / len) : xVec3{0.0f, -1.0f, 0.0f};
+    force = force - rDir * xVec3Dot(&rDir, &force);
+
+    const float push = xVec3Length(&force);
+    if (push > 0.00001f) {
+        const xVec3 t = force * (1.0f / push);
+        if (xVec3Dot(&t, &v) < 0.0f)
+            force = -force;
+        force = force - (v - t * xVec3Dot(&t, &v)) * SIDE_DAMPING;
+    }
+    force.y -= SWING_GRAVITY;
+    v = v + force * dt;
+    if (len > ROPE_SLACK && xVec3Dot(&rDir, &v) > 0.0f)
+        v = v - rDir * xVec3Dot(&rDir, &v);
+
+    const xVec3 moved = body + v * dt;
+    r = moved - anchor;
+    float newLen = xVec3Length(&r);
+    const xVec3 newDir = newLen > 0.0f ? r * (1.0f / newLen) : rDir;
+    if (newLen > ROPE_SLACK)
+        newLen = 0.95f * newLen + 0.2f;
+
+    p.modelUp = -newDir;
+    p.modelUpTime += dt;
+    player->frame->transform.pos = anchor + newDir * newLen - xVec3{0.0f, radius, 0.0f};
+
+    if (xAnimSingle* s = single(player)) {
+        const float goal = 1.0f - stick * xVec3Dot(&pushDir, &vDir);
+        const float t0 = s->Time;
+        const float change = ANIM_FOLLOW * dt * (goal - t0);
+        s->Time += change;
+        if (s->BlendSingle != nullptr)
+            s->BlendSingle->Time += change;
+        const float t1 = s->Time;
+        if ((t0 <= SOUND_HIGH && SOUND_HIGH < t1) || (t0 >= SOUND_LOW && SOUND_LOW > t1)) {
+            if (zEntPlayer_SoundsCurrentlyAllowed() && zEntPlayerSwingSound != nullptr)
+                zEntPlayerSwingSound();
+        }
+    }
+    sSwingTimeElapsed += dt;
+
+    const float d = xVec3Dot(&globals.camera.mat.at, &newDir);
+    zCameraSetLassoCamFactor(0.8f * zCameraGetLassoCamFactor() + 0.2f * (0.5f - 0.5f * d));
+}
 
 // hook: until the lasso swing
 uint32_t LassoSwingGroundedBeginCheck(xAnimTransition*, xAnimSingle*, void*) {

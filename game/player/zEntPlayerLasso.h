@@ -1,6 +1,8 @@
 // Targets, reticles, hitches, the lasso and the lasso swing.
 #pragma once
 
+#include "core/math/xVec3.h"
+
 #include <cstdint>
 
 struct xAnimTransition;
@@ -12,15 +14,38 @@ struct xScene;
 // 1 while the lasso camera lingers after a swing.
 extern unsigned int sLassoCamLinger;
 
-// Does nothing yet. Once built: animates the two target reticles.
+// The two target slots (0 the grab or throw target, 1 the lasso target; the targets and the
+// reticle opacities are `gReticleTarget` and `sReticleAlpha`, zEntPlayer.h): how each target
+// was chosen (1 a hitch, 2 a thing to pick up, 3 a throw target), seconds until it is chosen
+// again, and the reticle's spin.
+extern int32_t sTypeOfTarget[2];
+extern float sTimeToRetarget[2];
+extern float sReticleRot[2];
+// 1 while the throw arrow shows, and the fade of its decal.
+extern float sShowThrowArrow;
+extern float sThrowDecalFactor;
+// What this frame's pick-up takes (null: none), and 1 when the pick-up was refused.
+extern xEnt* sGrabFound;
+extern int32_t sGrabFailed;
+// Where the rope pulls: its swing point, and the swing offset from the player.
+extern xVec3 sLassoSwingPoint;
+extern xVec3 sLassoSwingOffset;
+// Seconds spent swinging.
+extern float sSwingTimeElapsed;
+// The swing sound at an end of the arc (the player's sound, unless a test puts its own).
+extern void (*zEntPlayerSwingSound)();
+
+// Spins both reticles at 8 radians a second and fades them in at 3 a second.
 void zEntPlayerReticleUpdate(float dt);
-// Does nothing yet. Once built: the second character's grab target and throw arrow.
+// The second character's grab or throw target every quarter second, the throw arrow, and the
+// pick-up asked for with R.
 void zEntPlayerDorrelTargetUpdate(xEnt* ent, xScene* scene, float dt);
-// Does nothing yet. Once built: spins and fades the hitches.
+// Spins the hitches together and fades each by its distance along the camera's view.
 void zEntPlayer_Update_HitchSpinAndFade(float dt);
-// Does nothing yet. Once built: the lasso rope, the lasso target and the lasso start.
+// Points the rope at its hitch, chooses the lasso target, and starts the lasso with Y.
 void zEntPlayerLassoUpdate(xEnt* ent, xScene* scene, float dt);
-// Does nothing yet. Once built: the lasso swing from the stick.
+// The swing on the lasso: a pendulum on a rope settling at 4 units under gravity 15, pumped
+// by the stick (deflection 0 to 1, direction `angle` about the vertical).
 void PlayerSwingUpdate(xEnt* player, float stick, float angle, float dt);
 
 // Checks and callbacks of the animation tables. Until built each check answers 0 (its

@@ -46,6 +46,7 @@
 #include "game/fx/zFlameEmitter.h"
 #include "game/fx/zSmoke.h"
 #include "game/player/zBungeeState.h"
+#include "game/player/zEntPlayerBowl.h"
 #include "game/player/zPlayer.h"
 #include "game/render/zJSPExtraData.h"
 #include "game/event/zEvent.h"
@@ -566,9 +567,10 @@ void zSceneInstallBoulderHooks() {
     b.bubbleTrail = boulderBubbleTrail;
     b.camCollide = boulderCamCollide;
     b.setUpdateDistance = boulderUpdateDistance;
-    // hook: until the player's bubble bowl, boulder vehicle, damage, sliding and launch
-    // tuning: bowlBall, setBowlSlot, boulderVehicle, playerDamage, playerDamageKnockBack,
-    // playerSliding, bowlBlastRadius, bowlExplode and bowlLaunchTuning stay unset.
+    zEntPlayerBowlBoulderHooks(b);
+    // hook: until the player's boulder vehicle, damage, sliding and launch tuning:
+    // boulderVehicle, playerDamage, playerDamageKnockBack, playerSliding and
+    // bowlLaunchTuning stay unset.
     // hook: until buttons and paddle platforms are pressed and hit by balls: buttonPress and
     // paddleCollide stay unset.
     // hook: until the enemies take damage and report their kinds: enemyKind, enemyFlags,
@@ -582,7 +584,7 @@ void zSceneInstallBoulderHooks() {
     g.sendEvent = generatorSendEvent;
     g.movePointPos = generatorMovePointPos;
     g.playerMotion = generatorPlayerMotion;
-    // hook: until the player's bubble bowl: bowlBall stays unset.
+    g.bowlBall = zEntPlayerGetBBowl;
     xBoulderGeneratorSetGameHooks(g);
 }
 

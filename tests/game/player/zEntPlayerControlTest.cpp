@@ -118,8 +118,9 @@ class carriedEnemy : public zNMECommon {
         gLog.push_back("damage " + std::to_string(kind) + " " + std::to_string(amount) + " " +
                        std::to_string(power) + (source || dir ? " with source" : ""));
     }
-    void SetCarryState(int32_t state) override {
+    int32_t SetCarryState(int32_t state) override {
         gLog.push_back("carry state " + std::to_string(state));
+        return 0;
     }
 };
 
