@@ -1214,9 +1214,6 @@ void zEntPlayerUpdateModelVQ() {
     sModelUpdatedOnce = true;
 }
 
-// hook: until the reticle models are loaded with the targeting
-void zEntPlayer_ReticleRender(xEnt*, int32_t) {}
-
 void zEntPlayer_Render(xEnt* ent) {
     zPlayerGlobals& p = globals.player;
     if (ent == nullptr || gCurrentPlayer != lastgCurrentPlayer)

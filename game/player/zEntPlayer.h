@@ -553,7 +553,8 @@ extern xMat4x3 sReticleMat[2];
 struct RwRaster;
 extern RwRaster* sBowlingLaneRast;
 extern RwRaster* sThrowArrowRast;
-// Does nothing yet. Once built: draws reticle `which` around its target.
+// Draws reticle `which` above and, upside down, below its target, larger and more faded the
+// newer the target and the farther from the camera (zEntPlayerLasso.cpp).
 void zEntPlayer_ReticleRender(xEnt* ent, int32_t which);
 // Does nothing yet. Once built: draws the drivable car's effects.
 inline void zEntPlayerCarRenderFX(xEnt*) {} // hook: until zEntPlayer

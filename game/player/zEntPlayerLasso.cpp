@@ -7,6 +7,12 @@
 #include "core/math/xMath3.h"
 #include "core/model/xModel.h"
 #include "game/camera/zCamera.h"
+#include "game/render/zRenderState.h"
+#include "game/ui/zUICustomExtras.h"
+#include "core/model/xLightKit.h"
+#include "host/gfx/hostRpClump.h"
+#include "platform/env/iLight.h"
+#include "platform/model/iModel.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerAttack.h"
@@ -99,17 +105,19 @@ bool shown(const xEnt* e) {
     return (e->flags & 0x85) == 0x01;
 }
 
-void countDownTarget(int32_t slot, float dt, xEnt* chosen, bool choose, int32_t type) {
-    if (!choose)
+// Slot 0 is chosen again every quarter second, unless it holds a hitch.
+void retargetGrab(xEnt* ent, zScene* scene, float dt, bool carrying) {
+    if (sTypeOfTarget[0] == TARGET_HITCH)
         return;
-    sTimeToRetarget[slot] -= dt;
-    if (sTimeToRetarget[slot] >= 0.0f)
+    sTimeToRetarget[0] -= dt;
+    if (sTimeToRetarget[0] >= 0.0f)
         return;
-    sTimeToRetarget[slot] = RETARGET_PERIOD;
-    if (gReticleTarget[slot] != chosen)
-        sReticleAlpha[slot] = 0.0f;
-    gReticleTarget[slot] = chosen;
-    sTypeOfTarget[slot] = type;
+    sTimeToRetarget[0] = RETARGET_PERIOD;
+    xEnt* chosen = carrying ? GetDorrelTarget(ent) : zEntPlayer_FindGrabEnt(ent, scene, nullptr);
+    if (gReticleTarget[0] != chosen)
+        sReticleAlpha[0] = 0.0f;
+    gReticleTarget[0] = chosen;
+    sTypeOfTarget[0] = carrying ? TARGET_THROW : TARGET_GRAB;
 }
 
 // The nearest visible hitch in front of the player, within reach; unless airborne it must
@@ -158,20 +166,8 @@ void zEntPlayerDorrelTargetUpdate(xEnt* ent, xScene* scene, float dt) {
     zScene* zs = static_cast<zScene*>(scene);
     sGrabFound = nullptr;
     sGrabFailed = 0;
-    const bool countDown = sTypeOfTarget[0] != TARGET_HITCH;
-    if (p.carryEnt == nullptr) {
-        if (countDown && sTimeToRetarget[0] - dt < 0.0f)
-            countDownTarget(0, dt, zEntPlayer_FindGrabEnt(ent, zs, nullptr), true, TARGET_GRAB);
-        else if (countDown)
-            sTimeToRetarget[0] -= dt;
-        sShowThrowArrow = 0.0f;
-    } else {
-        if (countDown && sTimeToRetarget[0] - dt < 0.0f)
-            countDownTarget(0, dt, GetDorrelTarget(ent), true, TARGET_THROW);
-        else if (countDown)
-            sTimeToRetarget[0] -= dt;
-        sShowThrowArrow = 1.0f;
-    }
+    retargetGrab(ent, zs, dt, p.carryEnt != nullptr);
+    sShowThrowArrow = p.carryEnt != nullptr ? 1.0f : 0.0f;
 
     if (sShowThrowArrow == 0.0f) {
         if (sThrowDecalFactor > 0.0f) {
@@ -281,6 +277,57 @@ void zEntPlayerLassoUpdate(xEnt* ent, xScene*, float dt) {
             p.lassoStartDist = 0.25f * std::sqrt(dist2(at, modelPos(h)));
         }
     }
+}
+
+void zEntPlayer_ReticleRender(xEnt*, int32_t which) {
+    if (which < 0 || which > 1)
+        return;
+    xEnt* target = gReticleTarget[which];
+    RpAtomic* model = sReticleModel[zUICustomExtrasManager::IsCheatEnabled(1) ? which + 2 : which];
+    const float alpha = sReticleAlpha[which];
+    if (target == nullptr || model == nullptr || alpha < 1.0f / 255.0f || target->model == nullptr ||
+        target->model->Mat == nullptr)
+        return;
+    const int32_t oldState = zRenderStateCurrent();
+    zRenderState(2);
+    xLightKit* oldKit = xLightKit_GetCurrent(gLightWorld);
+    xLightKit_Enable(globals.player.lightKit, gLightWorld);
+
+    iModelSetMaterialAlpha(model, static_cast<uint8_t>(255.0f * alpha));
+    const xMat4x3& cam = globals.camera.mat;
+    const xMat4x3& tm = *target->model->Mat;
+    const xVec3 toTarget = tm.pos - cam.pos;
+    float scale = (1.0f + 4.0f * (1.0f - alpha)) * 0.2f * xVec3Length(&toTarget);
+    if (scale < 1.0f)
+        scale = 1.0f;
+
+    xMat4x3& m = sReticleMat[which];
+    m.up = {0.0f, scale, 0.0f};
+    m.at = unit(xVec3{-cam.right.z, 0.0f, cam.right.x}) * scale;
+    m.right = {m.at.z, 0.0f, -m.at.x};
+    const RpAtomic* targetAtomic = target->model->Atomic;
+    const float centreY = targetAtomic != nullptr ? targetAtomic->boundingSphere.center.y : 0.0f;
+    const float radius = targetAtomic != nullptr ? targetAtomic->boundingSphere.radius : 0.0f;
+    const xVec3 pos = tm.pos + xVec3{0.0f, centreY, 0.0f};
+    const float h = radius * xVec3Length(&tm.up) + std::fabs(0.3f * std::sin(sReticleRot[which]));
+
+    for (int32_t side = 0; side < 2; side++) {
+        m.pos = side == 0 ? pos + xVec3{0.0f, h, 0.0f} : pos - xVec3{0.0f, h, 0.0f};
+        RwMatrix* rw = reinterpret_cast<RwMatrix*>(&m);
+        RwSphere bound = {};
+        iModelWorldBoundSphere(model, rw, &bound);
+        const xSphere sphere = {{bound.center.x, bound.center.y, bound.center.z}, bound.radius};
+        if (xModelSphereCull(&sphere) == 0)
+            iModelRender(model, rw);
+        // The second copy hangs upside down below the target.
+        m.up.y = -scale;
+        m.right = -m.right;
+        m.at = -m.at;
+    }
+    m.up.y = 1.0f;
+
+    zRenderState(oldState);
+    xLightKit_Enable(oldKit, gLightWorld);
 }
 
 void PlayerSwingUpdate(xEnt* player, float stick, float angle, float dt) {
