@@ -2,7 +2,9 @@
 // hammer throw, the knock to safety and the motion prediction.
 #include "game/player/zEntPlayerCarry.h"
 
+#include "core/str/xString.h"
 #include "game/player/zEntPlayerFloor.h"
+#include "tools/lib/skbWriter.h"
 #include "bowlCarryFixture.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +242,63 @@ TEST_F(zEntPlayerCarryTest, AnItemWithoutAnItemTwinStaysWhereItWas) {
     tiki.healthy = 0;
     zEntPlayerCarryUpdate(&player, &scene, 0.1f);
     EXPECT_EQ(tiki.ent.collCheckMask, 0);
+}
+
+// The pick-up's "Item" twin holds the item still at (0, 1, 1) in the player's space.
+class zEntPlayerCarryPoseTest : public zEntPlayerCarryTest {
+  protected:
+    std::vector<uint8_t> animBytes;
+    void* raw = nullptr;
+    xAnimFile file{};
+    xAnimState twin{};
+    xAnimTable table{};
+
+    void SetUp() override {
+        zEntPlayerCarryTest::SetUp();
+        skbAnim a;
+        a.times = {0.0f, 1.0f};
+        a.bones = {{skbKey{0, {0, 0, 0, 1}, {0, 1, 1}}, skbKey{1, {0, 0, 0, 1}, {0, 1, 1}}}};
+        std::string error;
+        ASSERT_TRUE(skbWrite(a, &animBytes, &error)) << error;
+        raw = animBytes.data();
+        file.RawData = &raw;
+        file.Duration = 1.0f;
+        twin.Name = "Carry_PickupItem";
+        twin.ID = xStrHash("Carry_PickupItem");
+        twin.Data = &file;
+        table.StateList = &twin;
+        animPlay.Table = &table;
+        inState("Carry_Pickup", 0.1f);
+        zPlayerGlobals& p = globals.player;
+        p.grabActive = 1;
+        p.grabYaw = 0.0f;
+        p.grabOffset = {0.5f, 0, -0.4f};
+        p.grabAboveItem = 0;
+        p.carry.grabLerpMin = 0.0f;
+        p.carry.grabLerpMax = 0.2f;
+    }
+};
+
+TEST_F(zEntPlayerCarryPoseTest, APickedItemSlidesLinearlyIntoItsPoseAndNeverDipsBelowItsHeight) {
+    xEnt& item = thing(11, {-0.5f, 1.5f, 1.4f}); // picked up 1.5 high: above the pose
+    zPlayerGlobals& p = globals.player;
+    p.carryEnt = &item;
+    struct row {
+        float grabTime;
+        float x, z;
+    } rows[] = {{0.0f, -0.5f, 1.4f}, {0.05f, -0.375f, 1.3f}, {0.1f, -0.25f, 1.2f},
+                {0.15f, -0.125f, 1.1f}, {0.2f, 0.0f, 1.0f}, {0.3f, 0.0f, 1.0f}};
+    for (const row& r : rows) {
+        p.grabTime = r.grabTime;
+        zEntPlayerCarryUpdate(&player, &scene, 0.05f);
+        expectVec(item.model->Mat->pos, {r.x, 1.5f, r.z}, 1e-3f);
+        EXPECT_EQ(p.grabAboveItem, 0u);
+    }
+    // Picked up below the pose: the pose rises above it and takes over.
+    item.model->Mat->pos.y = 0.5f;
+    zEntPlayerCarryUpdate(&player, &scene, 0.05f);
+    EXPECT_EQ(p.grabAboveItem, 1u);
+    expectVec(item.model->Mat->pos, {0, 1, 1}, 1e-3f);
 }
 
 TEST_F(zEntPlayerCarryTest, TheThrowComesAtThreeTenthsOfTheThrowState) {
