@@ -10,7 +10,7 @@ struct xEnt;
 
 class zNMEHazard {
   public:
-    xVec3 pos = {};         // where the hazard is
+    xVec3 pos = {};          // where the hazard is
     float tmr_remain = 0.0f; // seconds of life left
     xEnt* launcher = nullptr;
     // The gauntlet type's flag word: nonzero keeps the gauntlet alive when it goes off.
@@ -25,6 +25,7 @@ class zNMEHazard {
 };
 
 // Answers null yet (the pool is always full). Once built: a free hazard of the pool.
-inline zNMEHazard* HAZ_Acquire() { // hook: until the hazard pool
+// hook: until the hazard pool
+inline zNMEHazard* HAZ_Acquire() {
     return nullptr;
 }

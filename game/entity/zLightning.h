@@ -16,8 +16,8 @@ inline void zLightningRender() {}      // hook: until zLightning
 struct zLightning;
 struct xVec3;
 // Does nothing yet. Once built: moves the bolt's two ends.
-inline void zLightningModifyEndpoints(zLightning*, const xVec3*, const xVec3*) {
-} // hook: until zLightning
+// hook: until zLightning
+inline void zLightningModifyEndpoints(zLightning*, const xVec3*, const xVec3*) {}
 // Does nothing yet. Once built: ends the bolt.
 inline void _zLightningKill(zLightning*) {} // hook: until zLightning
 

@@ -23,11 +23,18 @@ inline int32_t zThrown_KillFruit(xEnt*) {
 inline void zThrown_LaunchDir(xEnt*, const xVec3*) {} // hook: until zThrown
 // Answers 0 yet. Once built: whether the entity is a fruit, and whether it is part of a
 // thrown stack.
-inline int32_t zThrown_IsFruit(xEnt*, float*) { return 0; } // hook: until zThrown
-inline int32_t zThrown_IsStacked(xEnt*) { return 0; }       // hook: until zThrown
+// hook: until zThrown
+inline int32_t zThrown_IsFruit(xEnt*, float*) {
+    return 0;
+}
+// hook: until zThrown
+inline int32_t zThrown_IsStacked(xEnt*) {
+    return 0;
+}
 // Answers 0 yet. Once built: launches a carried object to land at the point (1 when a
 // path was found).
-inline int32_t zThrown_LaunchPos(xEnt*, const xVec3*, const xVec3*) { // hook: until zThrown
+// hook: until zThrown
+inline int32_t zThrown_LaunchPos(xEnt*, const xVec3*, const xVec3*) {
     return 0;
 }
 // Does nothing yet. Once built: a carried fruit flies onto the stack of the target fruit.

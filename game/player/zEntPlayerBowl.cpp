@@ -88,7 +88,8 @@ bool inState(xAnimSingle* s, const char* name) {
 }
 
 xVec3 modelPos(const xEnt* e) {
-    return e->model != nullptr && e->model->Mat != nullptr ? e->model->Mat->pos : e->bound.sph.center;
+    return e->model != nullptr && e->model->Mat != nullptr ? e->model->Mat->pos
+                                                           : e->bound.sph.center;
 }
 
 void playAt(const char* group, const xVec3& pos, iSndHandle* keep = nullptr) {
@@ -258,7 +259,8 @@ void zEntPlayerExplodeBowl() {
     if (ball == nullptr || !upgraded() || sBowlBlastRadius != 0.0f)
         return;
     sBowlBlastRadius = ball->ent.bound.sph.r;
-    const xVec3 p = ball->ent.frame != nullptr ? ball->ent.frame->transform.pos : modelPos(&ball->ent);
+    const xVec3 p =
+        ball->ent.frame != nullptr ? ball->ent.frame->transform.pos : modelPos(&ball->ent);
     if (zEntPlayerFX::GauntletExplosion::Sparking == 0) {
         zExplosion::emit(4, p);
         zEntPlayerFX::GauntletExplosion::Sparking = 1;

@@ -33,8 +33,8 @@ float sLastHammerTime = 0.0f;
 float sThrowChargeTime = 0.0f;
 float gThrowPower = 0.0f;
 
-zEntPlayerThrownCalls zEntPlayerThrown = {zThrown_IsFruit,   zThrown_IsStacked,
-                                          zThrown_LaunchDir, zThrown_LaunchPos,
+zEntPlayerThrownCalls zEntPlayerThrown = {zThrown_IsFruit,     zThrown_IsStacked,
+                                          zThrown_LaunchDir,   zThrown_LaunchPos,
                                           zThrown_LaunchStack, zThrown_DorrelLauncher};
 
 namespace {
@@ -100,7 +100,8 @@ void carriedPose(xEnt* ent, xEnt* item, xAnimSingle* s) {
     char twin[96];
     std::snprintf(twin, sizeof(twin), "%sItem", name);
     xAnimTable* table = ent->model->Anim != nullptr ? ent->model->Anim->Table : nullptr;
-    xAnimState* st = table != nullptr && name[0] != '\0' ? xAnimTableGetState(table, twin) : nullptr;
+    xAnimState* st =
+        table != nullptr && name[0] != '\0' ? xAnimTableGetState(table, twin) : nullptr;
     void* anim = st != nullptr && st->Data != nullptr && st->Data->RawData != nullptr
                      ? st->Data->RawData[0]
                      : nullptr;
@@ -267,8 +268,8 @@ xEnt* zEntPlayer_FindGrabEnt(xEnt* player, zScene* scene, int32_t* kind) {
     const float max2 = p.carry.maxDist * p.carry.maxDist;
     for (uint32_t i = 0; i < scene->numEnts; i++) {
         xEnt* e = scene->ents[i];
-        if (e == nullptr || (e->base.baseFlags & XBASE_IS_ENTITY) == 0 || (e->flags & 0x85) != 0x01 ||
-            e->model == nullptr || e->model->Mat == nullptr ||
+        if (e == nullptr || (e->base.baseFlags & XBASE_IS_ENTITY) == 0 ||
+            (e->flags & 0x85) != 0x01 || e->model == nullptr || e->model->Mat == nullptr ||
             (e->collCheckMask & PLAYER_COLL_TYPE) == 0)
             continue;
         xVec3 to = e->model->Mat->pos;
@@ -342,7 +343,8 @@ void StartThrow() {
         xVec3 dir = aim - from;
         xVec3Normalize(&dir, &dir);
         dir.y = 0.0f;
-        p.throwPlatformTarget = zEntPlayerThrown.launchPos(item, &aim, &dir) != 0 ? target : nullptr;
+        p.throwPlatformTarget =
+            zEntPlayerThrown.launchPos(item, &aim, &dir) != 0 ? target : nullptr;
     }
     p.carryEnt = nullptr;
     p.throwTarget = nullptr;

@@ -89,7 +89,8 @@ bool inState(xEnt* ent, const char* name) {
 }
 
 xVec3 modelPos(const xEnt* e) {
-    return e->model != nullptr && e->model->Mat != nullptr ? e->model->Mat->pos : e->bound.sph.center;
+    return e->model != nullptr && e->model->Mat != nullptr ? e->model->Mat->pos
+                                                           : e->bound.sph.center;
 }
 float dist2(const xVec3& a, const xVec3& b) {
     const xVec3 d = a - b;
@@ -207,7 +208,8 @@ void zEntPlayer_Update_HitchSpinAndFade(float dt) {
         m.pos = pos;
         const xVec3 d = pos - cam.pos;
         float& alpha = h->model->Alpha;
-        alpha += (xVec3Dot(&d, &cam.at) >= HITCH_NEAR ? HITCH_FADE : -HITCH_FADE) * globals.frameTime;
+        alpha +=
+            (xVec3Dot(&d, &cam.at) >= HITCH_NEAR ? HITCH_FADE : -HITCH_FADE) * globals.frameTime;
         alpha = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
     }
 }
@@ -222,8 +224,8 @@ void zEntPlayerLassoUpdate(xEnt* ent, xScene*, float dt) {
     if (p.carryEnt == nullptr && ropeOut && p.lassoTarget != nullptr) {
         xEnt* t = p.lassoTarget;
         const xVec3 c = t->bound.sph.center;
-        const xVec3 u = t->model != nullptr && t->model->Mat != nullptr ? t->model->Mat->up
-                                                                         : xVec3{0, 1, 0};
+        const xVec3 u =
+            t->model != nullptr && t->model->Mat != nullptr ? t->model->Mat->up : xVec3{0, 1, 0};
         if (inState(ent, "LassoSwingCatch02")) {
             if ((p.lassoFlags & ROPE_SWING_OFFSET) == 0)
                 sLassoSwingPoint = c - u * 0.6f;
@@ -285,8 +287,8 @@ void zEntPlayer_ReticleRender(xEnt*, int32_t which) {
     xEnt* target = gReticleTarget[which];
     RpAtomic* model = sReticleModel[zUICustomExtrasManager::IsCheatEnabled(1) ? which + 2 : which];
     const float alpha = sReticleAlpha[which];
-    if (target == nullptr || model == nullptr || alpha < 1.0f / 255.0f || target->model == nullptr ||
-        target->model->Mat == nullptr)
+    if (target == nullptr || model == nullptr || alpha < 1.0f / 255.0f ||
+        target->model == nullptr || target->model->Mat == nullptr)
         return;
     const int32_t oldState = zRenderStateCurrent();
     zRenderState(2);
@@ -341,7 +343,8 @@ void PlayerSwingUpdate(xEnt* player, float stick, float angle, float dt) {
     const xVec3 body = player->model->Mat->pos + xVec3{0.0f, radius, 0.0f};
     xVec3& v = p.swingVel;
 
-    xVec3 force = {STICK_PUSH * stick * std::sin(angle), 0.0f, STICK_PUSH * stick * std::cos(angle)};
+    xVec3 force = {STICK_PUSH * stick * std::sin(angle), 0.0f,
+                   STICK_PUSH * stick * std::cos(angle)};
     const xVec3 pushDir = unit(force);
 
     if (player->collis != nullptr) {

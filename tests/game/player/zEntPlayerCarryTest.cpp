@@ -99,8 +99,7 @@ TEST_F(zEntPlayerCarryTest, ReachIsBetweenMinAndMaxDistanceExclusiveAndInFront) 
     } rows[] = {
         {{0, 0, 0.675f}, false}, // exactly minDist
         {{0, 0, 1.9f}, false},   // exactly maxDist
-        {{0, 0, 1.2f}, true},
-        {{0, 0.39f, 1.2f}, true},
+        {{0, 0, 1.2f}, true},      {{0, 0.39f, 1.2f}, true},
         {{0, 0.4f, 1.2f}, false},  // exactly maxHeight
         {{0, -0.2f, 1.2f}, false}, // exactly minHeight
         {{1.0f, 0, 1.0f}, true},   // 45 degrees off the facing
@@ -286,8 +285,8 @@ TEST_F(zEntPlayerCarryPoseTest, APickedItemSlidesLinearlyIntoItsPoseAndNeverDips
     struct row {
         float grabTime;
         float x, z;
-    } rows[] = {{0.0f, -0.5f, 1.4f}, {0.05f, -0.375f, 1.3f}, {0.1f, -0.25f, 1.2f},
-                {0.15f, -0.125f, 1.1f}, {0.2f, 0.0f, 1.0f}, {0.3f, 0.0f, 1.0f}};
+    } rows[] = {{0.0f, -0.5f, 1.4f},    {0.05f, -0.375f, 1.3f}, {0.1f, -0.25f, 1.2f},
+                {0.15f, -0.125f, 1.1f}, {0.2f, 0.0f, 1.0f},     {0.3f, 0.0f, 1.0f}};
     for (const row& r : rows) {
         p.grabTime = r.grabTime;
         zEntPlayerCarryUpdate(&player, &scene, 0.05f);

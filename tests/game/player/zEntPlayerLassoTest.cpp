@@ -94,7 +94,7 @@ TEST_F(zEntPlayerLassoTest, AReticleFadesInAtThreeASecondAndSpinsAtEight) {
         zEntPlayerReticleUpdate(0.1f);
     EXPECT_FLOAT_EQ(sReticleAlpha[0], 1.0f);
     EXPECT_NEAR(sReticleRot[0], 6.4f - 6.2831855f, 1e-5f); // wrapped once
-    EXPECT_EQ(sReticleAlpha[1], 0.0f);                      // no target: untouched
+    EXPECT_EQ(sReticleAlpha[1], 0.0f);                     // no target: untouched
 }
 
 TEST_F(zEntPlayerLassoTest, HitchesNearerThan45AlongTheViewFadeOutFartherOnesFadeIn) {
