@@ -3,6 +3,8 @@
 
 #include "core/base/xDynAsset.h"
 
+#include <cstdint>
+
 struct zLightningWidget : xDynObject {};
 
 // Does nothing yet. Once built: prepares the lightning system for the scene.
@@ -11,6 +13,24 @@ inline void zLightningReset() {} // hook: until zLightning
 
 inline void zLightningUpdate(float) {} // hook: until zLightning
 inline void zLightningRender() {}      // hook: until zLightning
+
+struct xVec3;
+// A lightning request: a bolt between two followed points.
+struct _tagLightningAdd {
+    uint32_t type;
+    float setting; // the value enemies' requests set to 3
+    const xVec3* start;
+    const xVec3* end;
+    uint32_t mainTexture;
+    uint32_t branchTexture;
+};
+struct zLightning;
+// Makes no bolt yet (null). Once built: a lightning bolt for the request.
+inline zLightning* zLightningAdd(_tagLightningAdd*) { // hook: until zLightning
+    return nullptr;
+}
+// Does nothing yet. Once built: removes the bolt.
+inline void _zLightningKill(zLightning*) {} // hook: until zLightning
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

@@ -21,3 +21,12 @@ inline int32_t zThrown_KillFruit(xEnt*) {
 }
 // Does nothing yet. Once built: launches a carried object along the direction.
 inline void zThrown_LaunchDir(xEnt*, const xVec3*) {} // hook: until zThrown
+
+// Answers 0 yet. Once built: 1 when the entity's model is a throwable of the fruit class (its
+// height is then stored when `height` is not null).
+// hook: until zThrown
+inline int32_t zThrown_IsFruit(xEnt*, float*) {
+    return 0;
+}
+// Does nothing yet. Once built: enters the entity in the thrown-object list.
+inline void zThrown_AddFruit(xEnt*) {} // hook: until zThrown

@@ -437,6 +437,12 @@ struct zPlayerGlobals {
     float absControlParam;
     // The last thing that hurt the player; null before any hit.
     xBase* lastDamageSource;
+
+    // Attacks: the carried object's rotation relative to the grab yaw, whether the hands are
+    // above it, and the launcher platform a throw is aimed at.
+    xMat4x3 carryMat;
+    uint32_t grabAboveItem;
+    xEnt* throwPlatformTarget;
 };
 
 // Pad control owners: each part of the game that takes the pad from the player holds a bit
@@ -537,6 +543,8 @@ extern xEnt* gReticleTarget[2];
 extern float sReticleAlpha[2];
 struct RpAtomic;
 extern RpAtomic* sReticleModel[4];
+// The hand tags of both characters, found again at each player creation.
+extern xModelTag sTamblorLHand, sTamblorRHand, sDorrelRHand, sDorrelLHand;
 extern xMat4x3 sReticleMat[2];
 // The floor decals' textures, found again at each reset: the bowl lane ("bowling_lane") and
 // the throw arrow ("directional"); null where the scene has none.

@@ -4,3 +4,5 @@
 void zEntPlayerBowlReleaseOnLostControl() {}
 // hook: until the bubble bowl
 void zEntPlayerBowlUpdate(xEnt*, xScene*, float) {}
+// hook: until bubble bowl, grab targets, carrying, throwing and the lasso swing
+void zEntPlayerExplodeGauntlet() {}

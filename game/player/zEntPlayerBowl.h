@@ -9,3 +9,5 @@ void zEntPlayerBowlReleaseOnLostControl();
 // Does nothing yet. Once built: the wind-up, the rolling ball's enemy scan, the bowl
 // button, the blasts and the bowl targets.
 void zEntPlayerBowlUpdate(xEnt* ent, xScene* scene, float dt);
+// Does nothing yet. Once built: sets off the gauntlet of the upgraded bubble bash.
+void zEntPlayerExplodeGauntlet();

@@ -3,6 +3,9 @@
 
 struct xEnt;
 struct xModelInstance;
+struct xVec3;
+
+#include <cstdint>
 
 // Does nothing yet. Once built: the slide-track dust and sounds.
 void zEntPlayerSlideFXUpdate(float dt);
@@ -35,5 +38,32 @@ void Stop();
 namespace SuperMachoBowlLightning {
 // Does nothing yet. Once built: kills every live bolt of the bowling lightning.
 void RemoveAll();
+// The bowl targets struck by lightning, and the flashes still to show.
+extern int32_t TargetCount;
+extern float TimeToFlash;
 } // namespace SuperMachoBowlLightning
+namespace GauntletExplosion {
+// Set while the gauntlet's blast runs, and while it gives off sparks.
+extern uint32_t Exploding;
+extern uint32_t Sparking;
+// Does nothing yet. Once built: the sparks of a gauntlet that has just been set.
+void Sparks(const xVec3* pos);
+// Does nothing yet. Once built: the gauntlet's blast at the position.
+void Explode(const xVec3* pos);
+} // namespace GauntletExplosion
+namespace CartShield {
+// Does nothing yet. Once built: shows (1) or hides (0) the cartwheel shield.
+void SetVisible(int32_t on);
+} // namespace CartShield
+namespace Ribbon {
+// Do nothing yet. Once built: the ribbons behind the cartwheel, the spin and the melee.
+void EnableRibbonCartWheel();
+void EnableRibbonKarateSpin(const xVec3* point);
+void EnableRibbonMelee(const xVec3* left, const xVec3* right);
+} // namespace Ribbon
+namespace SlamWarp {
+// Do nothing yet. Once built: the screen warp of a slam landing.
+void SetWarp(bool on);
+void Update(float dt);
+} // namespace SlamWarp
 } // namespace zEntPlayerFX
