@@ -1632,7 +1632,8 @@ void zEntPlayerSpinAttackUpdate(xEnt* ent, xScene* scene, float) {
     if (p.bspinActive != 0)
         for (const xVec3& v : centre)
             attack(ent, scene, v, radius, kind);
-    if (single->BlendSingle == nullptr && single->Time < 0.48f) {
+    const bool blending = single->BlendSingle != nullptr && single->BlendSingle->State != nullptr;
+    if (!blending && single->Time < 0.48f) {
         if (second)
             zEntPlayerFX::Ribbon::EnableRibbonMelee(&ribbon[1], &ribbon[0]);
         else
