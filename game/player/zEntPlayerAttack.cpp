@@ -69,8 +69,7 @@ xEnt* sGrabFound = nullptr;
 uint32_t sGrabFailed = 0;
 int32_t sTypeOfTarget[2] = {};
 uint32_t hammer_button = 0, hammer_start = 0, hammer_first = 0, hammer_throw = 0;
-float sLastHammerTime = 0.0f, sThrowChargeTime = 0.0f, gThrowPower = 0.0f,
-      sThrowDecalFactor = 0.0f;
+float sLastHammerTime = 0.0f, sThrowChargeTime = 0.0f, gThrowPower = 0.0f, sThrowDecalFactor = 0.0f;
 
 namespace {
 
@@ -171,8 +170,10 @@ bool shown(const xEnt* e) {
     return (e->flags & XENT_VISIBLE) != 0 && (e->flags & ENT_HIDDEN_BITS) == 0;
 }
 
+// The base-type byte is data: only an enemy kind's row makes the record an enemy's.
 bool isEnemy(const xEnt* e) {
-    return e->base.baseType == BT_ENEMY;
+    return e->base.baseType == BT_ENEMY && e->base.kind != nullptr &&
+           (e->base.kind->flags & XKIND_NPC) != 0;
 }
 
 xEntBoulder* asBoulder(xEnt* e) {
@@ -265,13 +266,13 @@ void bashHitSound() {
 
 void send(xEnt* to, uint32_t event, bool withParams, xBase* from = nullptr) {
     static const float hitParams[4] = {1.0f, 9.0f, 0.0f, 0.0f};
-    zEntEvent(from, 0, &to->base, event, withParams ? hitParams : nullptr, xParamWidget::none(),
-              0, FORCE_EVENT_IF_ENABLED);
+    zEntEvent(from, 0, &to->base, event, withParams ? hitParams : nullptr, xParamWidget::none(), 0,
+              FORCE_EVENT_IF_ENABLED);
 }
 
 void damage(xEnt* enemy, int32_t kind, const xVec3* pos) {
-    zNMECommonFromEnt(enemy)->Damage(kind, P().ent != nullptr ? &P().ent->base : nullptr, pos,
-                                     -1, 1);
+    zNMECommonFromEnt(enemy)->Damage(kind, P().ent != nullptr ? &P().ent->base : nullptr, pos, -1,
+                                     1);
 }
 
 bool healthy(xEnt* enemy) {
@@ -300,8 +301,8 @@ void tikiLine(const zNMECommon* enemy) {
 void pressButton(_zEntButton* b, const AttackRow& row) {
     send(&b->ent.ent, EV_BUTTON_PRESS, false);
     const xVec3 pos = modelPos(&b->ent.ent);
-    xSndMgrPlay(xSndMgrGetSoundGroup(xStrHash("Button_press")), 0, &pos, nullptr, nullptr,
-                nullptr, nullptr);
+    xSndMgrPlay(xSndMgrGetSoundGroup(xStrHash("Button_press")), 0, &pos, nullptr, nullptr, nullptr,
+                nullptr);
     const zStreamedSoundList* lines = currentLines();
     if (row.buttonMask & 0x8) {
         if (zStreamedSound* s = lineRow(lines, LINE_BOWL_BUTTON))
@@ -340,11 +341,12 @@ int32_t CheckObjectAgainstBound(xEnt* ent, void* data) {
     }
     const int32_t k = d.kind >= 0 && d.kind < 10 ? d.kind : 0;
     const AttackRow& row = sAttackRows[k];
-    if (type != BT_ENEMY && type != BT_BOULDER)
+    const bool enemy = isEnemy(ent);
+    if (!enemy && type != BT_BOULDER)
         send(ent, XEVENT_HIT, true);
 
     bool hit = true;
-    if (type == BT_ENEMY) {
+    if (enemy) {
         damage(ent, row.damage, nullptr);
         zNMECommon* enemy = zNMECommonFromEnt(ent);
         if (enemy->typeId >= NPC_TYPE_FIRST_TIKI && enemy->typeId <= NPC_TYPE_LAST_TIKI)
@@ -589,9 +591,8 @@ uint32_t BubbleSpinCheck1(xAnimTransition*, xAnimSingle*, void*) {
 }
 
 uint32_t BubbleSpinCheck2(xAnimTransition*, xAnimSingle*, void*) {
-    return level(PLYRATAK_SPIN) != 1 && sPlayerIn == 0 && noControlOwner() && pressed(PAD_SPIN)
-               ? 1
-               : 0;
+    return level(PLYRATAK_SPIN) != 1 && sPlayerIn == 0 && noControlOwner() && pressed(PAD_SPIN) ? 1
+                                                                                                : 0;
 }
 
 uint32_t BubbleSpinCB(xAnimTransition*, xAnimSingle* single, void*) {
@@ -722,8 +723,7 @@ bool ballInPlay(int32_t i) {
 } // namespace
 
 uint32_t BbowlCheck(xAnimTransition*, xAnimSingle*, void*) {
-    if (sPlayerIn != 0 || sStartBubbleBowlTimer != 0.0f || gBowlButton != 0 ||
-        !noControlOwner())
+    if (sPlayerIn != 0 || sStartBubbleBowlTimer != 0.0f || gBowlButton != 0 || !noControlOwner())
         return 0;
     const int32_t l = level(PLYRATAK_BOWL);
     if (l == 0)
@@ -742,7 +742,8 @@ uint32_t BbowlCB(xAnimTransition*, xAnimSingle*, void*) {
     sndPlay(SND_BOWL_WINDUP);
     zEntPlayer_SNDStop(SND_SLIP_LOOP);
     zEntPlayer_SNDPlayStream(level(PLYRATAK_BOWL) == 1 ? LINE_BOWL : LINE_BOWL_UPGRADE);
-    const float moved = std::sqrt(lastDeltaPos.x * lastDeltaPos.x + lastDeltaPos.z * lastDeltaPos.z);
+    const float moved =
+        std::sqrt(lastDeltaPos.x * lastDeltaPos.x + lastDeltaPos.z * lastDeltaPos.z);
     const float v = last_update_dt > 0.0f ? moved / last_update_dt : 0.0f;
     const float v2 = 0.2f * v * v;
     const float minSpeed = p.g.BubbleBowlMinSpeed;
@@ -819,8 +820,8 @@ uint32_t BubbleBounceContrails(xAnimSingle* single) {
 uint32_t StunBubbleTrail(xAnimSingle* single) {
     if (stateIs(single, "StunFall") || stateIs(single, "StunFall02"))
         return 1;
-    return (stateIs(single, "StunJump") || stateIs(single, "StunJump02")) &&
-                   single->Time >= 0.6f && single->Time <= 1.0f
+    return (stateIs(single, "StunJump") || stateIs(single, "StunJump02")) && single->Time >= 0.6f &&
+                   single->Time <= 1.0f
                ? 1
                : 0;
 }
@@ -1020,7 +1021,7 @@ xEnt* GetDorrelTarget(xEnt* player) {
             if (!carryingFruit || (e->extraFlags & 0x8) == 0 || zThrown_IsFruit(e, nullptr) == 0)
                 continue;
             heightLimit = p.carry.throwMaxStack;
-        } else if (type == BT_ENEMY) {
+        } else if (isEnemy(e)) {
             if ((zNMECommonFromEnt(e)->nmeFlags & 0x10) == 0)
                 continue;
         } else if (type == BT_BUTTON) {
@@ -1109,8 +1110,8 @@ uint32_t DorrelGrabCB(xAnimTransition*, xAnimSingle*, void*) {
 uint32_t DorrelGrabThrowStartCB(xAnimTransition*, xAnimSingle*, void* data) {
     hammer_button = 1;
     hammer_start = 0;
-    P().throwTarget = throwTarget(static_cast<xEnt*>(data) != nullptr ? static_cast<xEnt*>(data)
-                                                                       : P().ent);
+    P().throwTarget =
+        throwTarget(static_cast<xEnt*>(data) != nullptr ? static_cast<xEnt*>(data) : P().ent);
     P().throwPlatformTarget = nullptr;
     sQelCarryCommentTimer.remaining = 0.0f;
     return 0;
@@ -1137,8 +1138,8 @@ uint32_t DorrelHammerSpinCB(xAnimTransition*, xAnimSingle*, void*) {
 }
 
 uint32_t DorrelHammerThrowCB(xAnimTransition*, xAnimSingle*, void* data) {
-    P().throwTarget = throwTarget(static_cast<xEnt*>(data) != nullptr ? static_cast<xEnt*>(data)
-                                                                       : P().ent);
+    P().throwTarget =
+        throwTarget(static_cast<xEnt*>(data) != nullptr ? static_cast<xEnt*>(data) : P().ent);
     P().throwPlatformTarget = nullptr;
     zEntPlayer_SNDStop(ePlayerSnd_HammerThrowLoop);
     sndPlay(ePlayerSnd_HammerThrow);
@@ -1296,8 +1297,8 @@ void startGauntlet(xEnt* ent) {
                              GAUNTLET_BUBBLE_RAND_VEL);
     }
     h->Start(&hand, P().g.BBashGauntletDelay);
-    const xVec3 sparks = h->model != nullptr && h->model->Mat != nullptr ? h->model->Mat->pos
-                                                                          : h->pos;
+    const xVec3 sparks =
+        h->model != nullptr && h->model->Mat != nullptr ? h->model->Mat->pos : h->pos;
     zEntPlayerFX::GauntletExplosion::Sparks(&sparks);
     sGauntletStartHaz = 0;
     sGauntletBoundHit = 0;
@@ -1347,7 +1348,7 @@ void bubbleBash(xEnt* ent, xScene* scene, xAnimSingle* single) {
             } else if (_zEntButton* button = asButton(o)) {
                 if (buttonPressMask(button) & 0x4)
                     pressButton(button, sAttackRows[PLYRATAK_BASH]);
-            } else if (type == BT_ENEMY) {
+            } else if (isEnemy(o)) {
                 damage(o, 2, &h->tohit);
                 pass = !healthy(o);
             } else if (type == BT_SIMPLE_OBJECT) {
@@ -1439,8 +1440,8 @@ void slam(xEnt* ent, xScene* scene, xAnimSingle* single) {
         if (_zEntButton* button = asButton(o)) {
             const uint32_t how = gCurrentPlayer == 1 ? 0x100 : 0x2;
             if (buttonPressMask(button) & how)
-                pressButton(button, sAttackRows[gCurrentPlayer == 1 ? PLYRATAK_BELLYFLOP
-                                                                    : PLYRATAK_NONE]);
+                pressButton(button,
+                            sAttackRows[gCurrentPlayer == 1 ? PLYRATAK_BELLYFLOP : PLYRATAK_NONE]);
         } else if (isEnemy(o)) {
             damage(o, 1, &f->tohit);
             pass = !healthy(o);
@@ -1531,8 +1532,8 @@ void zEntPlayerStunLandingUpdate(xEnt* ent, xScene*, float dt) {
 void zEntPlayerSlideAttackUpdate(xEnt* ent, xScene* scene, float dt) {
     zPlayerGlobals& p = P();
     xAnimSingle* single = primarySingle(ent);
-    const uint32_t flags = single != nullptr && single->State != nullptr ? single->State->UserFlags
-                                                                         : 0;
+    const uint32_t flags =
+        single != nullptr && single->State != nullptr ? single->State->UserFlags : 0;
     if ((flags & STATE_SLIDING) != 0 || tslide_ground != 0) {
         xVec3 c = xBoundCenter(ent->bound);
         c.x += 1.25f * dt * p.slideVel.x;

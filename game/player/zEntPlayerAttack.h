@@ -93,7 +93,8 @@ extern uint32_t bbounce_hit;
 extern uint32_t cartwheel_first;
 extern xEnt* contactEnt;
 extern float sRingDelay;
-// The bowl: whether the update decided to throw, the last wind-up time seen, and the wind-up's charge.
+// The bowl: whether the update decided to throw, the last wind-up time seen, and the wind-up's
+// charge.
 extern uint32_t sShouldBubbleBowl;
 extern float sBubbleBowlLastWindupTime;
 extern float sBubbleBowlMultiplier;

@@ -1,7 +1,8 @@
 // The attacks' corner of DM01 played through the program (data/demo/ATTACK.PAD with
 // ATTACK.INI, which grants the bubble spin and the bubble bash): the bash, rising, pushes the
 // hanging boulder away, and the spin that follows plays out. Read frame by frame from the
-// game state.
+// game state; the picture of the bash under way is kept as a golden one
+// (tests/golden/attack_bash.png, renewed on purpose by copying the run's frame 908).
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntBoulder.h"
@@ -18,9 +19,12 @@
 #include "testUtil.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace qv27test;
 
@@ -76,14 +80,37 @@ void watch(uint32_t frame) {
     sLog.boulderEnd = at;
 }
 
-attackLog playAttacks(int frames) {
+constexpr int kBashPictureFrame = 908;
+
+struct picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+bool readPng(const std::string& path, picture& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    out.width = image.width;
+    out.height = image.height;
+    out.rgba.assign(PNG_IMAGE_SIZE(image), 0);
+    const bool ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+attackLog playAttacks(int frames, const std::string& pngDir) {
     zMainRunWatch();
     zMainPauseWatch();
     hostAddFrameObserver(watch);
     sLog = {};
     sArmed = true;
     runConsole({"-data=" QV27_DEMO_DIR, "-ini=ATTACK.INI", "-input=" QV27_DEMO_DIR "/ATTACK.PAD",
-                "-frames=" + std::to_string(frames)},
+                "-frames=" + std::to_string(frames), "-png=" + std::to_string(kBashPictureFrame),
+                "-pngdir=" + pngDir},
                [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     return sLog;
@@ -92,7 +119,8 @@ attackLog playAttacks(int frames) {
 } // namespace
 
 TEST(zMainDemoAttack, TheBashPushesTheHangingBoulderAndTheSpinPlaysOut) {
-    const attackLog log = playAttacks(1100);
+    const std::string dir = scratchDir("attack_png");
+    const attackLog log = playAttacks(1100, dir);
     ASSERT_TRUE(log.seen);
     // The bash starts at Y (frame 880) and strikes once it is 0.35 s under way.
     EXPECT_GE(log.bashFrame, 880u);
@@ -105,4 +133,16 @@ TEST(zMainDemoAttack, TheBashPushesTheHangingBoulderAndTheSpinPlaysOut) {
     // The spin at B (frame 1000), its volumes live for a part of it.
     EXPECT_GE(log.spinFrame, 1000u);
     EXPECT_GT(log.spinActiveFrames, 10u);
+
+    // The picture of the bash rising past the boulder, pixel for pixel.
+    picture golden, now;
+    ASSERT_TRUE(readPng(QV27_GOLDEN_DIR "/attack_bash.png", golden));
+    ASSERT_TRUE(readPng(dir + "/frame000908.png", now));
+    ASSERT_EQ(now.width, golden.width);
+    ASSERT_EQ(now.height, golden.height);
+    size_t differing = 0;
+    for (size_t i = 0; i < now.rgba.size(); i++)
+        differing += now.rgba[i] != golden.rgba[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "the bash's picture differs from tests/golden/attack_bash.png; "
+                             << "the new one is " << dir << "/frame000908.png";
 }

@@ -78,9 +78,10 @@ void makeTarget(xEnt& e, uint32_t id, uint8_t baseType, const xVec3& at, float r
     model.Mat = &mat;
     e.model = &model;
     xBoundMakeSphere(e.bound, at, r);
+    static const xBaseKind enemyKind = {.name = "test enemy", .flags = XKIND_ENTITY | XKIND_NPC};
+    if (baseType == BT_ENEMY)
+        e.base.kind = &enemyKind;
 }
-
-const xBaseKind sEntityKind = {.name = "test entity", .flags = XKIND_ENTITY};
 
 class zEntPlayerAttackTest : public ::testing::Test {
   protected:
@@ -337,6 +338,19 @@ TEST_F(zEntPlayerAttackTest, APlainSimpleObjectIsIgnoredAndAnAttackableOneIsHit)
     EXPECT_EQ(countOf(40, XEVENT_HIT_DORREL_CARTWHEEL), 1);
 }
 
+TEST_F(zEntPlayerAttackTest, AnEnemyBaseTypeWithoutAnEnemyRecordIsNotDamaged) {
+    xEnt impostor = {};
+    xModelInstance model = {};
+    xMat4x3 mat = {};
+    makeTarget(impostor, 12, BT_ENEMY, {1.0f, 0.5f, 0.0f}, 0.5f, model, mat);
+    impostor.base.kind = &zEntButtonKind; // a record of another kind
+    impostor.extraFlags = XENT_HITTABLE;
+    victim = &impostor;
+    EXPECT_EQ(collide(PLYRATAK_SPIN, {0.8f, 0.5f, 0.0f}, 0.5f), 1u);
+    EXPECT_EQ(countOf(12, XEVENT_HIT), 1) << "told as any other entity";
+    EXPECT_EQ(countOf(12, XEVENT_HIT_MELEE), 1);
+}
+
 TEST_F(zEntPlayerAttackTest, HiddenOrUntouchedEntitiesAreLeftAlone) {
     makeTarget(enemy.ent, 10, BT_ENEMY, {1.0f, 0.5f, 0.0f}, 0.5f, enemyModel, enemyMat);
     enemy.ent.extraFlags = XENT_HITTABLE;
@@ -409,8 +423,8 @@ TEST_F(zEntPlayerAttackTest, ASeventeenthBowlTargetReplacesTheOldestWhichIsStruc
     const xVec3 dir = {0.0f, 0.0f, 1.0f};
     for (int i = 0; i < 17; i++) {
         // Ahead of the ball, 1.5 off its line: 2.25 squared against twice the radius.
-        makeTarget(s.enemies[i].ent, 100 + i, BT_ENEMY, {1.5f, 0.0f, 0.1f * i}, 0.5f,
-                   s.models[i], s.mats[i]);
+        makeTarget(s.enemies[i].ent, 100 + i, BT_ENEMY, {1.5f, 0.0f, 0.1f * i}, 0.5f, s.models[i],
+                   s.mats[i]);
         CheckNMEAgainstBubbleBowl(&s.enemies[i].ent, const_cast<xVec3*>(&dir));
     }
     EXPECT_EQ(sNumActiveBowlTargets, 16);
@@ -436,8 +450,7 @@ TEST_F(zEntPlayerAttackTest, EnemiesOnOrBehindTheBallsPathAreNoLightningTargets)
     const xVec3 dir = {0.0f, 0.0f, 1.0f};
     const xVec3 places[] = {{0.0f, 0.0f, 2.0f}, {1.5f, 0.0f, -0.5f}, {3.0f, 0.0f, 3.0f}};
     for (int i = 0; i < 3; i++) {
-        makeTarget(s.enemies[i].ent, 100 + i, BT_ENEMY, places[i], 0.5f, s.models[i],
-                   s.mats[i]);
+        makeTarget(s.enemies[i].ent, 100 + i, BT_ENEMY, places[i], 0.5f, s.models[i], s.mats[i]);
         CheckNMEAgainstBubbleBowl(&s.enemies[i].ent, const_cast<xVec3*>(&dir));
     }
     EXPECT_EQ(sNumActiveBowlTargets, 0) << "on the path, behind, and beyond 4";
@@ -575,14 +588,14 @@ TEST_F(zEntPlayerAttackTest, TheSpinChecksSplitTheLevels) {
 // ---- Second character's checks and callbacks ------------------------------------------------
 
 TEST_F(zEntPlayerAttackTest, TheSlamLandingRumblesByFallLengthAndLastVelocity) {
-    static const char* const names[] = {
-        "QEL_STUN_SMALL",       "QEL_STUN_MEDIUM",       "QEL_STUN_LARGE",
-        "QEL_STUN_LUDICROUS",   "QEL_STUN_SMALL_SUPER",  "QEL_STUN_MEDIUM_SUPER",
-        "QEL_STUN_LARGE_SUPER", "QEL_STUN_LUDICROUS_SUPER"};
+    static const char* const names[] = {"QEL_STUN_SMALL",       "QEL_STUN_MEDIUM",
+                                        "QEL_STUN_LARGE",       "QEL_STUN_LUDICROUS",
+                                        "QEL_STUN_SMALL_SUPER", "QEL_STUN_MEDIUM_SUPER",
+                                        "QEL_STUN_LARGE_SUPER", "QEL_STUN_LUDICROUS_SUPER"};
     xBase objects[STUN_RUMBLES];
     for (int i = 0; i < STUN_RUMBLES; i++) {
-        objects[i] = {static_cast<uint32_t>(200 + i), 91, 0, XBASE_ENABLED, nullptr, record,
-                      nullptr};
+        objects[i] = {
+            static_cast<uint32_t>(200 + i), 91, 0, XBASE_ENABLED, nullptr, record, nullptr};
         stun_rumble[i] = &objects[i];
     }
     gCurrentPlayer = 1;
@@ -651,9 +664,8 @@ struct ThrowScene {
     // An enemy at horizontal distance 10 whose cosine to +z is c, standing at height y.
     void place(int i, float c, float y) {
         const float s = std::sqrt(1.0f - c * c);
-        makeTarget(enemies[i].ent, 300 + i, BT_ENEMY, {10.0f * s, y, 10.0f * c}, 0.5f,
-                   models[i], mats[i]);
-        enemies[i].ent.base.kind = &sEntityKind;
+        makeTarget(enemies[i].ent, 300 + i, BT_ENEMY, {10.0f * s, y, 10.0f * c}, 0.5f, models[i],
+                   mats[i]);
         enemies[i].nmeFlags = 0x10;
         objects[i] = &enemies[i].ent.base;
     }
@@ -684,9 +696,8 @@ TEST_F(zEntPlayerAttackTest, AHigherThrowTargetWinsWithinOneHundredthOfTheCosine
     EXPECT_EQ(GetDorrelTarget(&player), &t.enemies[0].ent) << "0.95 is short of 0.955";
     t.place(1, 0.956f, 0.0f);
     EXPECT_EQ(GetDorrelTarget(&player), &t.enemies[1].ent);
-    EXPECT_NEAR(globals.player.grabYaw, std::atan2(10.0f * std::sqrt(1.0f - 0.956f * 0.956f),
-                                                   10.0f * 0.956f),
-                1e-4f);
+    EXPECT_NEAR(globals.player.grabYaw,
+                std::atan2(10.0f * std::sqrt(1.0f - 0.956f * 0.956f), 10.0f * 0.956f), 1e-4f);
 }
 
 TEST_F(zEntPlayerAttackTest, WithoutTheThrowPowerUpAChargedThrowAimsWithThePlainRanges) {
