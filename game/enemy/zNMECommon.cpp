@@ -30,3 +30,6 @@ bool zNMECommon_IsConversation() {
 
 // hook: until the enemy messages
 void zNMEMsg_AreaNotify(xBase*, int32_t, float, uint32_t, xBase*) {}
+
+// hook: until the enemy messages
+void zNMEMsg_AreaPlayerStun(float, float, xVec3*) {}

@@ -25,6 +25,7 @@ enum : int32_t {
 class zNMECommon : public zEnt {
   public:
     int32_t typeId = 0; // en_npctyp
+    uint8_t nmeFlags = 0; // bit 0x10: the player may throw at it
 
     virtual ~zNMECommon() = default;
     // Does nothing yet. Once built: damages the enemy (kind en_npcdmg, power en_plyrpup).
@@ -58,3 +59,5 @@ bool zNMECommon_IsConversation();
 // `radius` of the sender (null: the player).
 void zNMEMsg_AreaNotify(xBase* sender, int32_t msg, float radius, uint32_t classMask,
                         xBase* toward);
+// Does nothing yet. Once built: tells the enemies around the player that they are stunned.
+void zNMEMsg_AreaPlayerStun(float radius, float strength, xVec3* pos);

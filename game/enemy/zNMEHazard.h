@@ -1,31 +1,70 @@
-// The pool of enemy hazards (projectiles, blasts, splats and waves). Only what the player
-// uses of it is here yet.
+// Enemy hazards: projectiles, blasts and the player's gauntlet, kept in one fixed pool.
+// Today the pool hands out and walks its records; what each hazard type does in flight
+// (moving, hitting, its life running out, its end) comes with the enemy hazards.
 #pragma once
 
-#include "core/math/xMath3.h"
+#include "core/math/xVec3.h"
 
 #include <cstdint>
 
 struct xEnt;
+struct xModelInstance;
+
+// Hazard types (en_haztyp) named outside the enemy code.
+enum : int32_t {
+    HAZ_TYPE_REFLECTED = 69, // an enemy projectile sent back by the player ("fx_reflect_v1")
+    HAZ_TYPE_GAUNTLET = 70,  // the upgraded bubble bash's gauntlet ("vq_gauntlet.dff")
+    HAZ_TYPE_THROWN = 71,    // the item of a hammer throw
+};
+
+// Hazard flags.
+enum : uint32_t {
+    HAZ_FLAG_REFLECTABLE = 0x400000, // a projectile the player's upgraded melee can send back
+};
+
+constexpr int32_t HAZ_POOL_SIZE = 64;
 
 class zNMEHazard {
   public:
-    xVec3 pos = {};          // where the hazard is
-    float tmr_remain = 0.0f; // seconds of life left
-    xEnt* launcher = nullptr;
-    // The gauntlet type's flag word: nonzero keeps the gauntlet alive when it goes off.
-    uint32_t gauntletHeld = 0;
+    int32_t type = 0;
+    uint32_t flags = 0;
+    xVec3 pos = {};
+    float life = 0.0f; // seconds left; negative: no limit
+    xModelInstance* model = nullptr;
+    xEnt* launcher = nullptr; // may be null
+    float colRadius = 0.0f;
 
-    // Answers 0 yet. Once built: configures the hazard as the type (nonzero on success).
-    int32_t ConfigHelper(int32_t) { return 0; } // hook: until the hazard pool
-    // Does nothing yet. Once built: starts the hazard at the position with the life.
-    void Start(const xVec3*, float) {} // hook: until the hazard pool
-    // Does nothing yet. Once built: gives the hazard back to the pool.
-    void Discard() {} // hook: until the hazard pool
+    // The gauntlet's own data.
+    struct Gauntlet {
+        xEnt* attached = nullptr;
+        xVec3 offset = {}; // in the attached entity's model frame
+        xVec3 angPlayer = {};
+        xVec3 angEnt = {};
+        uint32_t flags = 0;
+    } gauntlet;
+    // The reflected projectile's own data.
+    struct Reflected {
+        xVec3 target = {};
+    } reflected;
+
+    // Makes the record a hazard of the type; nonzero on success.
+    int32_t ConfigHelper(int32_t type);
+    // Turns the hazard into another type; it keeps its position.
+    void Reconfigure(int32_t type);
+    // Puts the hazard in flight at pos with the life in seconds (negative: no limit).
+    void Start(const xVec3* pos, float life);
+    // Gives the record back to the pool.
+    void Discard();
+
+    // Bookkeeping of the pool.
+    bool acquired = false;
+    bool inFlight = false;
 };
 
-// Answers null yet (the pool is always full). Once built: a free hazard of the pool.
-// hook: until the hazard pool
-inline zNMEHazard* HAZ_Acquire() {
-    return nullptr;
-}
+// A free hazard of the pool, or null when the pool is full.
+zNMEHazard* HAZ_Acquire();
+// Calls cb for each hazard in flight that carries all of the flags (every one for 0), in pool
+// order, until cb answers false.
+void HAZ_Iterate(bool (*cb)(zNMEHazard&, void*), void* data, uint32_t flags);
+// Empties the pool (scene start and exit).
+void HAZ_Reset();

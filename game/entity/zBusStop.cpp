@@ -4,6 +4,7 @@
 #include "core/save/xSerial.h"
 
 bool gBusStopIsRunning = false;
+bool gBusStopIsWaiting = false;
 
 const xBaseKind zBusStopKind = {
     .name = "game_object:BusStop",

@@ -9,6 +9,8 @@ inline void zBusStop_Setup(zBusStop*) {} // hook: until zBusStop
 
 // True while a bus-stop ride runs.
 extern bool gBusStopIsRunning;
+// True while a bus stop waits for the player to board.
+extern bool gBusStopIsWaiting;
 
 struct xBase;
 struct xScene;

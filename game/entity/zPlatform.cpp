@@ -65,3 +65,8 @@ const xBaseKind zPlatformKind = {
 int zPlatform_UsePartialCameraCollision(zPlatform*) { // hook: until the platform behaviours
     return 0;
 }
+
+// hook: until paddle platforms
+uint32_t zPlatform_PaddleCollide(xCollis*, const xVec3*, const xVec3*, uint32_t) {
+    return 0;
+}

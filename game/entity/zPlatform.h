@@ -43,3 +43,10 @@ extern const xBaseKind zPlatformKind;
 // Does nothing yet. Once built: nonzero when the platform wants the camera to test its bound
 // and model before sweeping against it. Answers 0.
 int zPlatform_UsePartialCameraCollision(zPlatform* plat);
+
+struct xCollis;
+struct xVec3;
+// Answers 0 yet. Once built: turns a paddle platform that an attack hit; nonzero when it
+// turned.
+uint32_t zPlatform_PaddleCollide(xCollis* coll, const xVec3* centre, const xVec3* dir,
+                                 uint32_t sphereHit);

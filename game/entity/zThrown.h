@@ -21,12 +21,14 @@ inline int32_t zThrown_KillFruit(xEnt*) {
 }
 // Does nothing yet. Once built: launches a carried object along the direction.
 inline void zThrown_LaunchDir(xEnt*, const xVec3*) {} // hook: until zThrown
-// Answers 0 yet. Once built: whether the entity is a fruit, and whether it is part of a
-// thrown stack.
+
+// Answers 0 yet. Once built: 1 when the entity's model is a throwable of the fruit class (its
+// height is then stored when `height` is not null).
 // hook: until zThrown
 inline int32_t zThrown_IsFruit(xEnt*, float*) {
     return 0;
 }
+// Answers 0 yet. Once built: whether the entity is part of a thrown stack.
 // hook: until zThrown
 inline int32_t zThrown_IsStacked(xEnt*) {
     return 0;
@@ -41,3 +43,5 @@ inline int32_t zThrown_LaunchPos(xEnt*, const xVec3*, const xVec3*) {
 inline void zThrown_LaunchStack(xEnt*, xEnt*) {} // hook: until zThrown
 // Does nothing yet. Once built: a carried object thrown at a launcher platform.
 inline void zThrown_DorrelLauncher(xEnt*, xEnt*) {} // hook: until zThrown
+// Does nothing yet. Once built: enters the entity in the thrown-object list.
+inline void zThrown_AddFruit(xEnt*) {} // hook: until zThrown

@@ -42,6 +42,14 @@ struct xVec3;
 // `spread`.
 inline void zFX_SpawnBubbleTrail(const xVec3*, uint32_t, const xVec3*, const xVec3*) {
 } // hook: until zFX
+// Do nothing yet. Once built: the bubble bursts of the player's attacks (a hit, a slam, a
+// blast, a ring along a normal) and the second character's stun rings.
+inline void zFX_SpawnBubbleHit(const xVec3*, uint32_t) {}                        // hook: until zFX
+inline void zFX_SpawnBubbleSlam(const xVec3*, uint32_t, float, float, float) {}  // hook: until zFX
+inline void zFX_SpawnBubbleBlast(const xVec3*, uint32_t, float, float, float) {} // hook: until zFX
+inline void zFX_SpawnBubbleRing(const xVec3*, uint32_t, float, float, float, const xVec3*) {
+} // hook: until zFX
+inline void zFXDorrelStun(const xVec3*) {} // hook: until zFX
 // Does nothing yet. Once built: spawns a trail of menu bubbles at a position.
 inline void zFX_SpawnBubbleMenuTrail(const xVec3*, uint32_t, const xVec3*, const xVec3*) {
 } // hook: until zFX

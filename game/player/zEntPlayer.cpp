@@ -497,10 +497,16 @@ const char* const sStunRumbleNames[STUN_RUMBLES] = {
     "QEL_STUN_LARGE_SUPER", "QEL_STUN_LUDICROUS_SUPER",
 };
 
+} // namespace
+
 // Model tags: fixed points on the characters' atomics for attacks and effects.
-xModelTag sTamblorLHand, sTamblorRHand, sTamblorRElbow, sTamblorLElbow, sStankTag;
-xModelTag sDorrelBelly, sDorrelLFoot, sDorrelRFoot, sDorrelLKnee, sDorrelRKnee, sDorrelRHand,
-    sDorrelLHand, sDorrelRElbow, sDorrelLElbow, sDorrelHead;
+xModelTag sTamblorLHand, sTamblorRHand, sDorrelRHand, sDorrelLHand;
+
+namespace {
+
+xModelTag sTamblorRElbow, sTamblorLElbow, sStankTag;
+xModelTag sDorrelBelly, sDorrelLFoot, sDorrelRFoot, sDorrelLKnee, sDorrelRKnee, sDorrelRElbow,
+    sDorrelLElbow, sDorrelHead;
 
 void tag(xModelTag& t, const xModelInstance* m, float x, float y, float z) {
     if (m != nullptr && m->Atomic != nullptr)

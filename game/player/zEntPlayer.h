@@ -449,6 +449,9 @@ struct zPlayerGlobals {
     float lassoStartDist; // a quarter of the distance to the hitch when the lasso started
 };
 
+// The hand tags of both characters, found again at each player creation.
+extern xModelTag sTamblorLHand, sTamblorRHand, sDorrelRHand, sDorrelLHand;
+
 // Pad control owners: each part of the game that takes the pad from the player holds a bit
 // of the control-owner mask; the player has control while the mask is 0.
 enum zControlOwner : uint32_t {

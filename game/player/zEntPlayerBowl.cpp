@@ -41,7 +41,10 @@ zEntPlayerBowlTarget* sBowlTargetHead = nullptr;
 zEntPlayerBowlTarget* sBowlTargetTail = nullptr;
 int32_t sNumActiveBowlTargets = 0;
 
-uint8_t (*zEntPlayerBowlAttack)(xEnt*, zScene*, xBound*, int32_t) = AttackBoundCollide;
+uint8_t (*zEntPlayerBowlAttack)(xEnt*, zScene*, xBound*, int32_t) =
+    [](xEnt* player, zScene* scene, xBound* bound, int32_t kind) -> uint8_t {
+    return AttackBoundCollide(player, scene, bound, static_cast<en_plyratak>(kind));
+};
 
 namespace {
 
@@ -291,8 +294,8 @@ void zEntPlayerExplodeHammerThrow(xVec3* pos) {
 void zEntPlayerExplodeGauntlet() {
     if (sGauntletHaz == nullptr)
         return;
-    if (sGauntletHaz->gauntletHeld == 0)
-        sGauntletHaz->tmr_remain = 0.0f;
+    if (sGauntletHaz->gauntlet.flags == 0)
+        sGauntletHaz->life = 0.0f;
     const xVec3 p = sGauntletHaz->pos;
     if (zEntPlayerFX::GauntletExplosion::Exploding == 0)
         zExplosion::emit(3, p);

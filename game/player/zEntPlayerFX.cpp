@@ -35,4 +35,21 @@ uint32_t SuperMachoBowlLightning::Exploding = 0;
 float SuperMachoBowlLightning::TimeLeftForExplosion = 0.0f;
 uint32_t GauntletExplosion::Sparking = 0;
 uint32_t GauntletExplosion::Exploding = 0;
+float SuperMachoBowlLightning::TimeToFlash = 0.0f;
+// hook: until the player's effects
+void GauntletExplosion::Sparks(const xVec3*) {}
+// hook: until the player's effects
+void GauntletExplosion::Explode(const xVec3*) {}
+// hook: until the player's effects
+void CartShield::SetVisible(int32_t) {}
+// hook: until the player's effects
+void Ribbon::EnableRibbonCartWheel() {}
+// hook: until the player's effects
+void Ribbon::EnableRibbonKarateSpin(const xVec3*) {}
+// hook: until the player's effects
+void Ribbon::EnableRibbonMelee(const xVec3*, const xVec3*) {}
+// hook: until the player's effects
+void SlamWarp::SetWarp(bool) {}
+// hook: until the player's effects
+void SlamWarp::Update(float) {}
 } // namespace zEntPlayerFX

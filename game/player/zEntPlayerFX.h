@@ -5,6 +5,7 @@
 
 struct xEnt;
 struct xModelInstance;
+struct xVec3;
 
 // Does nothing yet. Once built: the slide-track dust and sounds.
 void zEntPlayerSlideFXUpdate(float dt);
@@ -45,14 +46,35 @@ namespace SuperMachoBowlLightning {
 void RemoveAll();
 // Does nothing yet. Once built: the flashes and the explosion of the bowling lightning.
 void Update(float dt);
-// Bolts in flight; set once the lightning explodes, with the seconds until it does.
+// The bowl targets struck by lightning (bolts in flight), the flashes still to show; set once
+// the lightning explodes, with the seconds until it does.
 extern int32_t TargetCount;
+extern float TimeToFlash;
 extern uint32_t Exploding;
 extern float TimeLeftForExplosion;
 } // namespace SuperMachoBowlLightning
 namespace GauntletExplosion {
-// Set once the bowl's or gauntlet's sparks started, and once the gauntlet went off.
-extern uint32_t Sparking;
+// Set while the gauntlet's (or the bowl's) blast runs, and while it gives off sparks.
 extern uint32_t Exploding;
+extern uint32_t Sparking;
+// Does nothing yet. Once built: the sparks of a gauntlet that has just been set.
+void Sparks(const xVec3* pos);
+// Does nothing yet. Once built: the gauntlet's blast at the position.
+void Explode(const xVec3* pos);
 } // namespace GauntletExplosion
+namespace CartShield {
+// Does nothing yet. Once built: shows (1) or hides (0) the cartwheel shield.
+void SetVisible(int32_t on);
+} // namespace CartShield
+namespace Ribbon {
+// Do nothing yet. Once built: the ribbons behind the cartwheel, the spin and the melee.
+void EnableRibbonCartWheel();
+void EnableRibbonKarateSpin(const xVec3* point);
+void EnableRibbonMelee(const xVec3* left, const xVec3* right);
+} // namespace Ribbon
+namespace SlamWarp {
+// Do nothing yet. Once built: the screen warp of a slam landing.
+void SetWarp(bool on);
+void Update(float dt);
+} // namespace SlamWarp
 } // namespace zEntPlayerFX

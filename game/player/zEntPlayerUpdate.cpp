@@ -274,7 +274,8 @@ void wallJumpCamera() {
 // The attack animations slowed to a stop by a hit go on at their own speed.
 void attackSpeed(xEnt* ent) {
     xAnimSingle* s = primarySingle(ent);
-    if (s == nullptr || s->State == nullptr || s->CurrentSpeed != 0.0f || s->BlendSingle != nullptr)
+    if (s == nullptr || s->State == nullptr || s->CurrentSpeed != 0.0f ||
+        (s->BlendSingle != nullptr && s->BlendSingle->State != nullptr))
         return;
     const xAnimState* st = s->State;
     if (stateIs(st, "Bspin01") || stateIs(st, "Bspin02") || stateIs(st, "Melee01") ||

@@ -101,10 +101,12 @@ class bowlCarryFixture : public playerCollFixture {
         sNumHitches = 0;
         sHitchAngle = 0.0f;
     }
+    // The attack test the bowl uses by default, put back after each test.
+    uint8_t (*savedBowlAttack)(xEnt*, zScene*, xBound*, int32_t) = zEntPlayerBowlAttack;
     void TearDown() override {
         globals.pad[0] = savedPad;
         globals.camera.mat = savedCamera;
-        zEntPlayerBowlAttack = AttackBoundCollide;
+        zEntPlayerBowlAttack = savedBowlAttack;
         sGauntletHaz = nullptr;
         for (int32_t i = 0; i < 2; i++)
             gReticleTarget[i] = nullptr;

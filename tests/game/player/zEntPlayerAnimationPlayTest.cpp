@@ -187,6 +187,8 @@ TEST_F(zEntPlayerAnimationPlayTest, TheBubbleBashEffectFiresItsCallbackFourTenth
 }
 
 TEST_F(zEntPlayerAnimationPlayTest, TheCartwheelStartsOverAtEachEndOfItsAnimation) {
+    // X held: the cartwheel goes on.
+    pad.held = XPAD_X;
     xAnimSingle* s = start(zDorrel_AnimTable(), "Cartwheel01");
     const xAnimState* wheel = s->State;
     float latest = 0.0f;

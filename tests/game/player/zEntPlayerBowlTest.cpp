@@ -187,15 +187,15 @@ TEST_F(zEntPlayerBowlTest, TheGauntletGoesOffOnlyWithItsHazard) {
     EXPECT_EQ(zEntPlayerFX::GauntletExplosion::Exploding, 0u);
 
     zNMEHazard haz;
-    haz.tmr_remain = 3.0f;
-    haz.gauntletHeld = 1; // held: the hazard lives on
+    haz.life = 3.0f;
+    haz.gauntlet.flags = 1; // held: the hazard lives on
     sGauntletHaz = &haz;
     zEntPlayerExplodeGauntlet();
-    EXPECT_EQ(haz.tmr_remain, 3.0f);
+    EXPECT_EQ(haz.life, 3.0f);
     EXPECT_EQ(zEntPlayerFX::GauntletExplosion::Exploding, 1u);
-    haz.gauntletHeld = 0;
+    haz.gauntlet.flags = 0;
     zEntPlayerExplodeGauntlet();
-    EXPECT_EQ(haz.tmr_remain, 0.0f);
+    EXPECT_EQ(haz.life, 0.0f);
 }
 
 class zEntPlayerBowlTargetTest : public zEntPlayerBowlTest {

@@ -355,7 +355,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
     // fly-through and the ramp foot's shake.
     EXPECT_EQ(sc.baseCount[1], 7);
-    EXPECT_EQ(sc.baseCount[22], 2); // counters: goals and cutscenes
+    EXPECT_EQ(sc.baseCount[22], 3); // counters: goals, cutscenes and the attacks' button
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     // The intro timer, the portal's, the check point's, the boulders', the marker
     // camera's two, the goal camera's and the follow camera's start.
@@ -372,11 +372,12 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
         EXPECT_NE(find(name), nullptr) << name;
     EXPECT_EQ(sc.baseCount[6], 6);  // platforms
     EXPECT_EQ(sc.baseCount[18], 1); // the pendulum
-    EXPECT_EQ(sc.baseCount[47], 3); // the boulders
+    EXPECT_EQ(sc.baseCount[47], 4); // the boulders: the generator's three, the attacks' one
+    EXPECT_EQ(sc.baseCount[24], 1); // the attacks' button
     EXPECT_EQ(sc.baseCount[54], 1); // their generator
     EXPECT_EQ(sc.baseCount[69], 1); // the camera tweak over the ramp
     EXPECT_EQ(sc.baseCount[62], 1); // the goal's fly-through
-    EXPECT_EQ(sc.numEnts, 28);
+    EXPECT_EQ(sc.numEnts, 30);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
