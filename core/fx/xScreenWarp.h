@@ -1,6 +1,8 @@
 // Screen warps.
 #pragma once
 
+#include <cstdint>
+
 namespace xScreenWarp {
 inline void scene_enter() {} // hook: until xScreenWarp
 inline void scene_exit() {}  // hook: until xScreenWarp
@@ -13,4 +15,11 @@ namespace xScreenWarp {
 void pre_render();
 inline void update(float) {}     // hook: until xScreenWarp
 inline void render(RwCamera*) {} // hook: until xScreenWarp
+} // namespace xScreenWarp
+
+struct xVec3;
+namespace xScreenWarp {
+// Does nothing yet. Once built: starts a warp of the screen around `pos`.
+inline void emit(const xVec3&, float, float, int32_t, float, float, int32_t) {
+} // hook: until xScreenWarp
 } // namespace xScreenWarp

@@ -34,6 +34,10 @@ class zNMECommon : public zEnt {
     virtual void SetCarryState(int32_t state);
     // Answers 1 (healthy) yet. Once built: 0 while the enemy is down, dying or dead.
     virtual uint32_t IsHealthy();
+    // Answers 0 (no goal) yet. Once built: the id of the active goal of the enemy's psyche.
+    virtual uint32_t GIDOfActive();
+    // Answers 0 yet. Once built: timer `which` of the active goal, in seconds.
+    virtual float TimerGet(int32_t which);
 };
 
 // The enemy whose entity is the given one.
@@ -55,3 +59,5 @@ bool zNMECommon_IsConversation();
 // `radius` of the sender (null: the player).
 void zNMEMsg_AreaNotify(xBase* sender, int32_t msg, float radius, uint32_t classMask,
                         xBase* toward);
+// Does nothing yet. Once built: sends message `msg` with a parameter to one enemy.
+void zNMEMsg_SendMsg(int32_t msg, xBase* to, float param);

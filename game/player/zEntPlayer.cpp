@@ -214,8 +214,6 @@ void VillainNoticesPlayer(zNMECommon* enemy) {
 
 // hook: until the player's effects
 void zEntPlayer_RenderEffects(xEnt*) {}
-// hook: until the driving mode
-void zEntPlayerCarExit() {}
 
 // ---- Tuning ------------------------------------------------------------------------------
 
@@ -497,10 +495,14 @@ const char* const sStunRumbleNames[STUN_RUMBLES] = {
     "QEL_STUN_LARGE_SUPER", "QEL_STUN_LUDICROUS_SUPER",
 };
 
+} // namespace
+
 // Model tags: fixed points on the characters' atomics for attacks and effects.
 xModelTag sTamblorLHand, sTamblorRHand, sTamblorRElbow, sTamblorLElbow, sStankTag;
 xModelTag sDorrelBelly, sDorrelLFoot, sDorrelRFoot, sDorrelLKnee, sDorrelRKnee, sDorrelRHand,
     sDorrelLHand, sDorrelRElbow, sDorrelLElbow, sDorrelHead;
+
+namespace {
 
 void tag(xModelTag& t, const xModelInstance* m, float x, float y, float z) {
     if (m != nullptr && m->Atomic != nullptr)

@@ -511,13 +511,12 @@ bool zEntPlayerIsSlideTrackId(uint32_t id);
 
 // The player's effects that outlive a scene unless the scene exit clears them.
 namespace zEntPlayerFX {
-// Does nothing yet. Once built: switches the cart-shield effect off and forgets its models.
-inline void CartShieldReset() {} // hook: until zEntPlayer
-// Does nothing yet. Once built: stops the hammer throw's dust ring and blur, forgets the
-// thrown object.
-inline void HammerThrowReset() {} // hook: until zEntPlayer
-// Does nothing yet. Once built: kills every live bolt of the bowling lightning.
-inline void SuperMachoBowlLightningRemoveAll() {} // hook: until zEntPlayer
+// Switches the cart-shield effect off and forgets its models.
+void CartShieldReset();
+// Stops the hammer throw's dust ring and blur, forgets the thrown object.
+void HammerThrowReset();
+// Kills every live bolt of the bowling lightning.
+void SuperMachoBowlLightningRemoveAll();
 } // namespace zEntPlayerFX
 
 // False while a cutscene runs, an enemy conversation goes on or player sounds are off.
@@ -530,6 +529,11 @@ void zEntPlayer_ShadowModelDisable();
 // parts by animation state and power-up level, the rest hidden. A part asked to appear is
 // drawn from the second frame it is asked for.
 void zEntPlayerUpdateModelVQ();
+// Model tags: fixed points on the characters' atomics for attacks and effects, set up by
+// the characters' creation.
+extern xModelTag sTamblorLHand, sTamblorRHand, sTamblorRElbow, sTamblorLElbow, sStankTag;
+extern xModelTag sDorrelBelly, sDorrelLFoot, sDorrelRFoot, sDorrelLKnee, sDorrelRKnee,
+    sDorrelRHand, sDorrelLHand, sDorrelRElbow, sDorrelLElbow, sDorrelHead;
 // The two targeting reticles: their targets (null: none) and opacities; their models (the
 // hand twice, then the joke marker twice; null where the scene has none) and matrices,
 // found again at each reset.
@@ -545,8 +549,8 @@ extern RwRaster* sBowlingLaneRast;
 extern RwRaster* sThrowArrowRast;
 // Does nothing yet. Once built: draws reticle `which` around its target.
 void zEntPlayer_ReticleRender(xEnt* ent, int32_t which);
-// Does nothing yet. Once built: draws the drivable car's effects.
-inline void zEntPlayerCarRenderFX(xEnt*) {} // hook: until zEntPlayer
+// Draws the drivable car's effects (its brake lights).
+void zEntPlayerCarRenderFX(xEnt* ent);
 // Does nothing yet. Once built: when a drivable car exists, asks it for its success (true) or
 // failure animation.
 inline void zEntPlayerCarAnimRequest(bool) {} // hook: until zEntPlayer
@@ -600,7 +604,7 @@ void zEntPlayerSetAssetView(xAssetView view);
 // Asks for the first character's rolling-ball mode to start (non-zero) or end (0)
 // (zEntPlayerDamage.cpp).
 void zEntPlayer_setBoulderMode(int32_t on);
-// Does nothing yet. Once built: leaves the drivable car.
+// Leaves the drivable car at scene exit.
 void zEntPlayerCarExit();
 
 class xCam;

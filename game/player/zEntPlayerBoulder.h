@@ -1,6 +1,8 @@
 // The first character's rolling-ball mode.
 #pragma once
 
+#include "game/player/zTimerBase.h"
+
 #include <cstdint>
 
 struct xAnimTransition;
@@ -25,6 +27,33 @@ struct xEnt;
 struct xScene;
 // Does nothing yet. Once built: ends the rolling ball and gives the first character back.
 void BoulderRollDoneCB();
-// Does nothing yet. Once built: the player entity's update while it rolls as the ball (the
-// player is in rolling-ball mode while this is its update).
+
+// ---- The rolling-ball vehicle ----------------------------------------------------------------
+
+struct xBase;
+struct xEntBoulder;
+struct xEntFrame;
+struct zEnt;
+
+// The boulder the player rides; null outside the rolling ball.
+extern xEntBoulder* boulderVehicle;
+// Counts down; 2 while the ball moves faster than 2 units a second.
+extern float bvTimeToIdle;
+// The one-liner while the ball rolls fast.
+extern zTimerBase sRollingCommentTimer;
+
+// The player entity's update while it rolls as the ball: the stick pushes the boulder
+// relative to the camera, the player sits on it facing the push, breakaway platforms are
+// mounted as the ball rolls over them, and a hurting boulder ends the mode with a knock-back.
 void zEntPlayer_BoulderVehicleUpdate(xEnt* ent, xScene* scene, float dt);
+// The move callback while rolling: the engine moves nothing.
+void zEntPlayer_BoulderVehicleMove(xEnt* ent, xScene* scene, float dt, xEntFrame* frame);
+// The render callback while rolling: only the ball's shadow (the ball draws itself).
+void zEntPlayer_BoulderVehicleRender(zEnt* ent);
+// The event callback while rolling: every event is ignored.
+int32_t BoulderVEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
+                        xBase* widget, uint32_t widgetId);
+// The stick's push on the ball, -1 to 1, for a stick x byte (positive right) and y byte
+// (positive down) and the held buttons; the D-pad overrides the stick.
+float zEntPlayer_BoulderVehicleStickX(int32_t x, uint32_t held);
+float zEntPlayer_BoulderVehicleStickY(int32_t y, uint32_t held);
