@@ -28,6 +28,7 @@
 #include "game/fx/zParEmitter.h"
 #include "game/player/zEntCruiseBubble.h"
 #include "game/player/zEntPlayerLedge.h"
+#include "game/player/zEntPlayerCar.h"
 #include "game/player/zEntPlayerSwitch.h"
 #include "game/player/zEntPlayerSound.h"
 #include "game/ui/zTalkBox.h"
@@ -735,6 +736,8 @@ void zEntPlayer_CarInit(xEnt* ent, xEntAsset* asset) {
     carCam = cam;
     cam->create();
     cam->set_frame(ent->frame);
+    zEntPlayerCarGetCar()->Initialize(ent);
+    ent->base.eventFunc = zEntPlayerCarHandleEvents;
     zEntPlayerCommonInit(ent, asset);
 }
 

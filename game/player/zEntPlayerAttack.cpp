@@ -251,3 +251,8 @@ uint32_t DorrelMeleeCB(xAnimTransition*, xAnimSingle*, void*) {
 uint32_t BbashStart01EffectMissCB(uint32_t, xAnimActiveEffect*, xAnimSingle*, void*) {
     return 0;
 }
+
+// hook: until attack hit tests
+uint8_t AttackBoundCollide(xEnt*, xScene*, xBound*, int32_t) {
+    return 0;
+}

@@ -26,6 +26,10 @@ void zEntPlayerMoveAttackUpdate(xEnt* ent, xScene* scene, float dt);
 void zEntPlayerStunRingMessage(xEnt* ent, xScene* scene);
 // Does nothing yet. Once built: the spin and melee attack volumes and their ribbons.
 void zEntPlayerSpinAttackUpdate(xEnt* ent, xScene* scene, float dt);
+struct xBound;
+// Answers 0 yet. Once built: tests an attack volume of attack kind `kind` against what it
+// can hit; 1 when anything was hit.
+uint8_t AttackBoundCollide(xEnt* player, xScene* scene, xBound* bound, int32_t kind);
 // Does nothing yet. Once built: a ring of bubbles where the player meets the wall.
 void zEntPlayerWallJumpSpawnBubbleRing();
 
