@@ -16,6 +16,7 @@
 #include "game/player/zEntPlayerFX.h"
 #include "game/player/zEntPlayerOOBState.h"
 #include "game/player/zEntPlayerRide.h"
+#include "game/player/zEntPlayerSound.h"
 #include "game/player/zEntPlayerUpdate.h"
 #include "game/zGlobals.h"
 #include "platform/pad/iPad.h"
@@ -59,7 +60,7 @@ void BoulderRollDoneCB() {}
 
 xEntBoulder* boulderVehicle = nullptr;
 float bvTimeToIdle = 0.0f;
-zTimerBase sRollingCommentTimer = {};
+void (*zEntPlayer_BoulderVehiclePhysics)(xEnt*, xScene*, float) = xEntBoulder_Update;
 
 namespace {
 
@@ -300,7 +301,7 @@ void zEntPlayer_BoulderVehicleUpdate(xEnt* ent, xScene* scene, float dt) {
         xEntCollis coll = {};
         xEntCollis* keptColl = b->ent.collis;
         b->ent.collis = &coll;
-        xEntBoulder_Update(&b->ent, scene, dt);
+        zEntPlayer_BoulderVehiclePhysics(&b->ent, scene, dt);
         hurting = walkBoulderHits(coll);
         b->ent.collis = keptColl;
 

@@ -1,8 +1,6 @@
 // The first character's rolling-ball mode.
 #pragma once
 
-#include "game/player/zTimerBase.h"
-
 #include <cstdint>
 
 struct xAnimTransition;
@@ -39,8 +37,10 @@ struct zEnt;
 extern xEntBoulder* boulderVehicle;
 // Counts down; 2 while the ball moves faster than 2 units a second.
 extern float bvTimeToIdle;
-// The one-liner while the ball rolls fast.
-extern zTimerBase sRollingCommentTimer;
+
+// The boulder physics the vehicle runs each frame (xEntBoulder_Update); a test may give its
+// own.
+extern void (*zEntPlayer_BoulderVehiclePhysics)(xEnt* boulder, xScene* scene, float dt);
 
 // The player entity's update while it rolls as the ball: the stick pushes the boulder
 // relative to the camera, the player sits on it facing the push, breakaway platforms are
