@@ -737,7 +737,6 @@ void zEntPlayer_CarInit(xEnt* ent, xEntAsset* asset) {
     cam->create();
     cam->set_frame(ent->frame);
     zEntPlayerCarGetCar()->Initialize(ent);
-    ent->base.eventFunc = zEntPlayerCarHandleEvents;
     zEntPlayerCommonInit(ent, asset);
 }
 

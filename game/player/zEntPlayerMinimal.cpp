@@ -29,7 +29,6 @@
 #include "game/zGoo.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -158,7 +157,6 @@ void standOnButton(xEnt* ent) {
     if (hit == nullptr || hit->base.baseType != BASE_TYPE_BUTTON || hit->base.kind != &zEntButtonKind)
         return;
     _zEntButton* button = reinterpret_cast<_zEntButton*>(hit);
-    fprintf(stderr, "BTN mask %x mode %u state %u\n", button->pressMask, button->pressMode, button->state);
     if ((button->pressMask & BUTTON_STAND) == 0)
         return;
     if (button->pressMode == BUTTON_MODE_INSIDE_BOX) {
@@ -182,9 +180,7 @@ void standOnButton(xEnt* ent) {
     const xVec3 at = modelPos(hit);
     xSndMgrPlay(xSndMgrGetSoundGroup(xStrHash("Button_press")), 0, &at, nullptr, nullptr,
                 nullptr, nullptr);
-    const uint32_t rr = xrand_GenRandInt32();
-    fprintf(stderr, "RND %x cnt %u\n", rr, sPlayerOneLiners[0].count);
-    if ((rr & 0x3) == 0x3 && gCurrentPlayer >= 0 && gCurrentPlayer < 4) {
+    if ((xrand_GenRandInt32() & 0x3) == 0x3 && gCurrentPlayer >= 0 && gCurrentPlayer < 4) {
         zStreamedSoundList& lines = sPlayerOneLiners[gCurrentPlayer];
         if (lines.sounds != nullptr && lines.count > ONELINER_BUTTON)
             lines.sounds[ONELINER_BUTTON].PlaySoundDelayed(ONELINER_BUTTON_DELAY);

@@ -7,6 +7,7 @@
 #include "core/collision/xCollide.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntDrive.h"
+#include "core/math/xRand.h"
 #include "core/model/xModel.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/entity/zEntButton.h"
@@ -216,6 +217,7 @@ TEST_F(zEntPlayerMinimalTest, AButtonStoodOnSpeaksInAboutOnePressOfFourWithSixte
     gFloor = &button.ent.ent;
     zStreamedSound lines[16] = {};
     zStreamedSoundList kept = sPlayerOneLiners[0];
+    xrand_RandomInit();
     for (uint32_t rows : {16u, 15u}) {
         sPlayerOneLiners[0].sounds = lines;
         sPlayerOneLiners[0].count = rows;
@@ -229,8 +231,7 @@ TEST_F(zEntPlayerMinimalTest, AButtonStoodOnSpeaksInAboutOnePressOfFourWithSixte
             zEntPlayer_MinimalUpdate(&ent, nullptr, 1.0f / 60.0f, motion);
             if (zStreamedSound::sDelayedSound == &lines[15])
                 spoken++;
-            if (i == 0)
-                printf("DBG optr %p floor %p flags %x del %p\n", (void*)collis.colls[0].optr, (void*)gFloor, collis.colls[0].flags, (void*)zStreamedSound::sDelayedSound);
+
         }
         if (rows == 16) {
             EXPECT_GT(spoken, presses / 4 - 40);
