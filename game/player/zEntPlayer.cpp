@@ -29,6 +29,7 @@
 #include "game/player/zEntCruiseBubble.h"
 #include "game/player/zEntPlayerLedge.h"
 #include "game/player/zEntPlayerCar.h"
+#include "game/player/zEntPlayerFX.h"
 #include "game/player/zEntPlayerSwitch.h"
 #include "game/player/zEntPlayerSound.h"
 #include "game/ui/zTalkBox.h"
@@ -663,6 +664,8 @@ void zEntPlayerCommonInit(xEnt* ent, xEntAsset* asset) {
     }
 
     zEntPlayer_SNDInit();
+    zEntPlayerFX::SFX::Init();
+    zEntPlayerFX::Ribbon::Init();
     sPlayerIgnoreSound = sPlayerIgnoreSound > 0 ? sPlayerIgnoreSound - 1 : 0;
 }
 
@@ -715,6 +718,7 @@ void zEntPlayer_DorrelInit(xEnt* ent, xEntAsset* asset, int32_t) {
     for (int32_t i = 0; i < STUN_RUMBLES; i++)
         stun_rumble[i] = zSceneFindObject(xStrHash(sStunRumbleNames[i]));
     findSlideSounds();
+    zEntPlayerFX::CartShield::Init();
     p.currentCharData = &p.dorrelData;
 }
 
