@@ -51,8 +51,8 @@ void zEntPlayer_BoulderVehicleMove(xEnt* ent, xScene* scene, float dt, xEntFrame
 // The render callback while rolling: only the ball's shadow (the ball draws itself).
 void zEntPlayer_BoulderVehicleRender(zEnt* ent);
 // The event callback while rolling: every event is ignored.
-int32_t BoulderVEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
-                        xBase* widget, uint32_t widgetId);
+int32_t BoulderVEventCB(xBase* from, xBase* to, uint32_t event, const float* param, xBase* widget,
+                        uint32_t widgetId);
 // The stick's push on the ball, -1 to 1, for a stick x byte (positive right) and y byte
 // (positive down) and the held buttons; the D-pad overrides the stick.
 float zEntPlayer_BoulderVehicleStickX(int32_t x, uint32_t held);

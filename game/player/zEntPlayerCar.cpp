@@ -187,8 +187,7 @@ void zEntPlayerCarUpdate(xEnt* ent, xScene* scene, float dt) {
 
 int32_t zEntPlayerCarHandleEvents(xBase* from, xBase* to, uint32_t event, const float* param,
                                   xParamWidget widget, uint32_t widgetId) {
-    return static_cast<int32_t>(
-        sCar->HandleEvent(from, to, event, param, widget.object, widgetId));
+    return static_cast<int32_t>(sCar->HandleEvent(from, to, event, param, widget.object, widgetId));
 }
 
 void zEntPlayerCarRenderFX(xEnt* ent) {

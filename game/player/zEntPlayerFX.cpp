@@ -114,8 +114,8 @@ int32_t health() {
 } // namespace
 
 const Kits defaultKits = {
-    kitRibbonInsert, xFXStreakStart, xFXStreakUpdate, xFXStreakStop,   kitWarpEmit,
-    kitBlurActivate, kitBlurMove,    kitBlurDeactivate, kitSndPlay, kitSndIsPlaying,
+    kitRibbonInsert, xFXStreakStart, xFXStreakUpdate,   xFXStreakStop, kitWarpEmit,
+    kitBlurActivate, kitBlurMove,    kitBlurDeactivate, kitSndPlay,    kitSndIsPlaying,
 };
 Kits kits = defaultKits;
 
@@ -368,8 +368,8 @@ void Init() {
     on = lastOn = render = 0;
     const float maxScales[2] = {1.0f, 1.05f};
     const float spins[2] = {8.0f, -8.0f};
-    const xModelInstance* playerModel = globals.player.ent != nullptr ? globals.player.ent->model
-                                                                      : nullptr;
+    const xModelInstance* playerModel =
+        globals.player.ent != nullptr ? globals.player.ent->model : nullptr;
     for (int32_t i = 0; i < 2; i++) {
         maxAlpha[i] = 0.6f;
         minAlpha[i] = 0.0f;
@@ -793,12 +793,18 @@ void streakSetUp() {
                                      {&sDorrelLFoot, &sDorrelLKnee},
                                      {&sDorrelRFoot, &sDorrelRKnee}};
     for (int32_t i = 0; i < STREAK_SLOTS; i++) {
-        sStreakInfo[0][i] = {false, XFXSTREAK_NONE, {tamblor[i][0], tamblor[i][1]}, 0.7f, 1,
-                             {255, 255, 128, 255}, {196, 196, 64, 255}, {}};
-        sStreakInfo[1][i] = {false, XFXSTREAK_NONE, {dorrel[i][0], dorrel[i][1]}, 0.6f, 1,
-                             {255, 133, 133, 255}, {255, 133, 133, 255}, {}};
-        sStreakInfo[2][i] = {false, XFXSTREAK_NONE, {&sNoTag, &sNoTag}, 0.6f, 1,
-                             {255, 133, 133, 255}, {255, 133, 133, 255}, {}};
+        sStreakInfo[0][i] = {false,
+                             XFXSTREAK_NONE,
+                             {tamblor[i][0], tamblor[i][1]},
+                             0.7f,
+                             1,
+                             {255, 255, 128, 255},
+                             {196, 196, 64, 255},
+                             {}};
+        sStreakInfo[1][i] = {false, XFXSTREAK_NONE,       {dorrel[i][0], dorrel[i][1]}, 0.6f,
+                             1,     {255, 133, 133, 255}, {255, 133, 133, 255},         {}};
+        sStreakInfo[2][i] = {false, XFXSTREAK_NONE,       {&sNoTag, &sNoTag},   0.6f,
+                             1,     {255, 133, 133, 255}, {255, 133, 133, 255}, {}};
     }
 }
 
@@ -827,7 +833,10 @@ void zEntPlayer_StreakFX(xEnt* ent, float) {
     if (ent == nullptr)
         return;
     const zPlayerGlobals& p = globals.player;
-    const int32_t row = gCurrentPlayer == 0 ? 0 : gCurrentPlayer == 1 ? 1 : gCurrentPlayer == 3 ? 2 : -1;
+    const int32_t row = gCurrentPlayer == 0   ? 0
+                        : gCurrentPlayer == 1 ? 1
+                        : gCurrentPlayer == 3 ? 2
+                                              : -1;
     if (row == 0 || row == 1) {
         const xAnimState* st = currentState(ent);
         bool slide = onSlideTrack();

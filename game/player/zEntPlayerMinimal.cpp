@@ -100,8 +100,8 @@ struct stateList {
 };
 
 const char* const sBounceNames[] = {"BBounceStrike01", "BBounceAttack01", "BbounceStart01"};
-const char* const sStunNames[] = {"StunJump", "StunJump02", "StunFall",
-                                  "StunFall02", "StunLand", "StunLand02"};
+const char* const sStunNames[] = {"StunJump",   "StunJump02", "StunFall",
+                                  "StunFall02", "StunLand",   "StunLand02"};
 const char* const sCartwheelNames[] = {"Cartwheel01", "CartwheelEnd01"};
 stateList sBounceStates = {sBounceNames, 3, {}, false};
 stateList sStunStates = {sStunNames, 6, {}, false};
@@ -154,7 +154,8 @@ void standOnButton(xEnt* ent) {
     if (c == nullptr || (c->colls[0].flags & XCOLLIS_HIT) == 0)
         return;
     xEnt* hit = c->colls[0].optr;
-    if (hit == nullptr || hit->base.baseType != BASE_TYPE_BUTTON || hit->base.kind != &zEntButtonKind)
+    if (hit == nullptr || hit->base.baseType != BASE_TYPE_BUTTON ||
+        hit->base.kind != &zEntButtonKind)
         return;
     _zEntButton* button = reinterpret_cast<_zEntButton*>(hit);
     if ((button->pressMask & BUTTON_STAND) == 0)
@@ -178,8 +179,8 @@ void standOnButton(xEnt* ent) {
     zEntEvent(nullptr, 0, &hit->base, EVENT_BUTTON_PRESS, nullptr, xParamWidget::none(), 0,
               FORCE_EVENT_IF_ENABLED);
     const xVec3 at = modelPos(hit);
-    xSndMgrPlay(xSndMgrGetSoundGroup(xStrHash("Button_press")), 0, &at, nullptr, nullptr,
-                nullptr, nullptr);
+    xSndMgrPlay(xSndMgrGetSoundGroup(xStrHash("Button_press")), 0, &at, nullptr, nullptr, nullptr,
+                nullptr);
     if ((xrand_GenRandInt32() & 0x3) == 0x3 && gCurrentPlayer >= 0 && gCurrentPlayer < 4) {
         zStreamedSoundList& lines = sPlayerOneLiners[gCurrentPlayer];
         if (lines.sounds != nullptr && lines.count > ONELINER_BUTTON)
@@ -314,7 +315,7 @@ void zEntPlayer_CheckCritterContact(xEnt* ent, float dt) {
             xVec3 d = {me.x - e.x, 0.0f, me.z - e.z};
             if (xVec3Dot(&d, &d) <= 0.00001f)
                 d = ent->model != nullptr && ent->model->Mat != nullptr ? ent->model->Mat->right
-                                                                         : xVec3{1.0f, 0.0f, 0.0f};
+                                                                        : xVec3{1.0f, 0.0f, 0.0f};
             xVec3Normalize(&d, &d);
             ent->frame->transform.pos += d * (PUSH_OFF_SPEED * dt);
             ent->frame->requestBits |= 0x1;

@@ -182,7 +182,8 @@ TEST_F(zEntPlayerBoulderVehicleTest, AHurtingBoulderEndsTheModeRunsTheUpdateThen
     EXPECT_EQ(globals.player.tamblorData.Health, 2);
 }
 
-TEST_F(zEntPlayerBoulderVehicleTest, ABreakawayIsMountedOnlyInStateZeroAndLeftAtTheNextWalkWithout) {
+TEST_F(zEntPlayerBoulderVehicleTest,
+       ABreakawayIsMountedOnlyInStateZeroAndLeftAtTheNextWalkWithout) {
     zPlatform plat = {};
     plat.ent.ent.base.baseType = 6;
     plat.ent.ent.base.kind = &zPlatformKind;

@@ -86,8 +86,8 @@ TEST_F(zEntPlayerCarTest, TheStickSteersOutsideItsDeadZoneAndEndsAtOne) {
     const struct {
         int32_t v;
         float steer;
-    } rows[] = {{40, 0.0f},  {-40, 0.0f},          {83, 43.0f / 87.0f}, {-84, -0.5f},
-                {127, 1.0f}, {-128, -1.0f},        {41, 1.0f / 87.0f},  {0, 0.0f}};
+    } rows[] = {{40, 0.0f},  {-40, 0.0f},   {83, 43.0f / 87.0f}, {-84, -0.5f},
+                {127, 1.0f}, {-128, -1.0f}, {41, 1.0f / 87.0f},  {0, 0.0f}};
     for (const auto& r : rows)
         EXPECT_FLOAT_EQ(zEntPlayerCarStick(r.v), r.steer) << r.v;
 }

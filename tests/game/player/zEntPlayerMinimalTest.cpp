@@ -154,14 +154,14 @@ TEST_F(zEntPlayerMinimalTest, CritterKindsKnockBackOrSpareByCharacterAndState) {
         float damageTimer;
         bool harmed;
     } rows[] = {
-        {55, 1, "Cartwheel01", 0.0f, false},   // the second character's cartwheel is safe
+        {55, 1, "Cartwheel01", 0.0f, false}, // the second character's cartwheel is safe
         {55, 1, "CartwheelEnd01", 0.0f, false},
-        {55, 0, "Cartwheel01", 0.0f, true},    // the first character always knocked back
+        {55, 0, "Cartwheel01", 0.0f, true}, // the first character always knocked back
         {55, 1, "Run01", 0.0f, true},
         {53, 0, "Idle01", 0.0f, true},
         {56, 0, "Idle01", 0.0f, true},
-        {55, 0, "Idle01", 0.5f, false},        // recovering from damage: no rule
-        {76, 0, "Idle01", 0.0f, false},        // a pouncer without its pounce goal
+        {55, 0, "Idle01", 0.5f, false}, // recovering from damage: no rule
+        {76, 0, "Idle01", 0.0f, false}, // a pouncer without its pounce goal
         {57, 0, "Idle01", 0.0f, false},
     };
     for (const auto& r : rows) {
@@ -186,10 +186,10 @@ TEST_F(zEntPlayerMinimalTest, StandingIdleOnACritterPushesThePlayerOffWalkingDoe
         float down;
         float pushed;
     } rows[] = {
-        {0x1, 1.0f, 0.3f},  // idle on top: 3 units a second away from the enemy
-        {0x0, 1.0f, 0.3f},  // no movement kind counts as idle
-        {0x8, 1.0f, 0.0f},  // running
-        {0x1, 0.6f, 0.0f},  // not from above
+        {0x1, 1.0f, 0.3f}, // idle on top: 3 units a second away from the enemy
+        {0x0, 1.0f, 0.3f}, // no movement kind counts as idle
+        {0x8, 1.0f, 0.0f}, // running
+        {0x1, 0.6f, 0.0f}, // not from above
     };
     for (const auto& r : rows) {
         frame.transform.pos = {0.0f, 0.0f, 0.0f};
@@ -231,7 +231,6 @@ TEST_F(zEntPlayerMinimalTest, AButtonStoodOnSpeaksInAboutOnePressOfFourWithSixte
             zEntPlayer_MinimalUpdate(&ent, nullptr, 1.0f / 60.0f, motion);
             if (zStreamedSound::sDelayedSound == &lines[15])
                 spoken++;
-
         }
         if (rows == 16) {
             EXPECT_GT(spoken, presses / 4 - 40);
