@@ -29,6 +29,7 @@ extern int HDR_brightening;
 void xFXHighDynamicRangeReset();
 
 struct RwTexture;
+struct RwRaster;
 // The texture of the animated-UV pass; null clears it.
 void xFXanimUV2PSetTexture(RwTexture* texture);
 
@@ -65,3 +66,47 @@ struct RpAtomic;
 // Prepares an atomic's materials for the texture-coordinate animation; `secondPass` adds
 // the second layer.
 void xFXanimUVAtomicSetup(RpAtomic* atomic, bool secondPass);
+
+// ---- Streaks and rings ------------------------------------------------------------------------
+
+#include "core/math/xColor.h"
+#include "core/math/xMath3.h"
+
+#include <cstdint>
+
+// The handle of no streak.
+constexpr uint32_t XFXSTREAK_NONE = 0xDEAD;
+// Does nothing yet (no streak: XFXSTREAK_NONE). Once built: starts a streak between two
+// points that the caller moves, and returns its handle.
+inline uint32_t xFXStreakStart(float, float, float, uint32_t, const xColor_tag*, const xColor_tag*,
+                               int32_t) { // hook: until xFX
+    return XFXSTREAK_NONE;
+}
+// Does nothing yet. Once built: the streak's two points this frame.
+inline void xFXStreakUpdate(uint32_t, const xVec3*, const xVec3*) {} // hook: until xFX
+// Does nothing yet. Once built: lets the streak fade out.
+inline void xFXStreakStop(uint32_t) {} // hook: until xFX
+
+// A ring: a band drawn around the vertical axis through `pos`, its inner radius, tilt and
+// width each a start value plus a rate times the fraction of its lifetime gone.
+struct xFXRing {
+    uint32_t texture; // asset id
+    float lifetime;
+    xVec3 pos;
+    float time; // free while 0 or below
+    float radius;
+    float radiusRate;
+    float tilt;
+    float tiltRate;
+    float width;
+    float widthRate;
+    xColor_tag color;
+    uint16_t segments;
+    uint8_t kitByte[2];
+    uint32_t kitWord;
+    RwRaster* raster;
+};
+// Does nothing yet (null: no ring). Once built: starts a copy of `params` at `pos`.
+inline xFXRing* xFXRingCreate(const xVec3*, const xFXRing*) { // hook: until xFX
+    return nullptr;
+}

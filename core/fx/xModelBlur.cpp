@@ -1,5 +1,4 @@
 #include "core/fx/xModelBlur.h"
 
-namespace xModelBlur {
-void update_all(float) {}
-} // namespace xModelBlur
+// hook: until xModelBlur
+void xModelBlur::update_all(float) {}

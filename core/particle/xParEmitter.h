@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/base/xBase.h"
+#include "core/math/xMath3.h"
 
 #include <cstdint>
 
@@ -36,3 +37,24 @@ inline void xParEmitterDestroy() {} // hook: until xParEmitter
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).
 extern const xBaseKind xParEmitterKind;
+
+// Per-call settings of a custom emission: `flags` 0x100 the position given, 0x200 the
+// velocity, 0x40 the angle value; 0x2, 0x4, 0x8 and 0x10 each an interpolated property.
+struct xParEmitterCustomSettings {
+    uint32_t flags;
+    xVec3 pos;
+    xVec3 vel;
+    float angle;
+    struct property {
+        float value[2];
+        uint32_t mode;
+        uint32_t freq[2];
+    };
+    property size;  // 0x2
+    property alpha; // 0x4
+    property scale; // 0x8
+    property rate;  // 0x10
+};
+// Does nothing yet. Once built: emits particles of the emitter with the settings given.
+inline void xParEmitterEmitCustom(xParEmitter*, float, xParEmitterCustomSettings*) {
+} // hook: until xParEmitter

@@ -11,6 +11,15 @@ uint32_t zNMECommon::IsHealthy() {
     return 1;
 }
 
+// hook: until the enemy framework
+uint32_t zNMECommon::GIDOfActive() {
+    return 0;
+}
+// hook: until the enemy framework
+float zNMECommon::TimerGet(int32_t) {
+    return 0.0f;
+}
+
 float zNMECommon_HealthRatio(xEnt*) { // hook: until zNMECommon
     return 1.0f;
 }
@@ -33,3 +42,6 @@ void zNMEMsg_AreaNotify(xBase*, int32_t, float, uint32_t, xBase*) {}
 
 // hook: until the enemy messages
 void zNMEMsg_AreaPlayerStun(float, float, xVec3*) {}
+
+// hook: until the enemy messages
+void zNMEMsg_SendMsg(int32_t, xBase*, float) {}

@@ -38,6 +38,10 @@ class zNMECommon : public zEnt {
     virtual uint32_t IsHealthy();
     // Answers 1 yet. Once built: whether a lasso may take hold of the enemy.
     virtual uint32_t CanRope() { return 1; } // hook: until the enemies
+    // Answers 0 (no goal) yet. Once built: the id of the active goal of the enemy's psyche.
+    virtual uint32_t GIDOfActive();
+    // Answers 0 yet. Once built: timer `which` of the active goal, in seconds.
+    virtual float TimerGet(int32_t which);
 };
 
 // The enemy whose entity is the given one.
@@ -61,3 +65,5 @@ void zNMEMsg_AreaNotify(xBase* sender, int32_t msg, float radius, uint32_t class
                         xBase* toward);
 // Does nothing yet. Once built: tells the enemies around the player that they are stunned.
 void zNMEMsg_AreaPlayerStun(float radius, float strength, xVec3* pos);
+// Does nothing yet. Once built: sends message `msg` with a parameter to one enemy.
+void zNMEMsg_SendMsg(int32_t msg, xBase* to, float param);

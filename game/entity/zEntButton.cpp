@@ -10,6 +10,10 @@ void zEntButton_Init(_zEntButton* button, xAssetView view) {
     xEntMotionInit(&button->motion, &button->ent.ent,
                    view.at<xEntMotionAsset>(ZBUTTON_MOTION_OFFSET));
     button->ent.ent.move = zEntButton_Move;
+    button->pressMode = view.u32(84, 0);
+    button->pressMask = view.u32(100, 0);
+    button->state = 0;
+    button->heldByPlayer = 0;
 }
 
 void zEntButton_Setup(_zEntButton* button, xScene* sc) {

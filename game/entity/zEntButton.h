@@ -18,6 +18,14 @@ constexpr uint32_t ZBUTTON_ASSET_SIZE = 164;
 struct _zEntButton {
     zEnt ent;
     xEntMotion motion;
+    // From the asset: which pressers the button accepts (0x400 the player standing on it) and
+    // its mode.
+    uint32_t pressMask;
+    uint32_t pressMode;
+    // 1 and 3: pressed or being pressed; 0 until pressing is built.
+    uint32_t state;
+    // Set when the player stands on the button while it is down.
+    uint32_t heldByPlayer;
 };
 
 // Scene creation of a "BUTN" asset: the entity, its links, its motion (none when the asset

@@ -39,3 +39,6 @@ inline void _zLightningKill(zLightning*) {} // hook: until zLightning
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).
 extern const xBaseKind zLightningKind;
+// Does nothing yet. Once built: moves the bolt's two ends, with the bolt's setting.
+inline void zLightningModifyEndpoints(zLightning*, const xVec3*, const xVec3*, float) {
+} // hook: until zLightning

@@ -13,6 +13,8 @@ void zPlatform_Init(zPlatform* plat, xAssetView view) {
     plat->drv.flags = XENTDRIVE_FOLLOW_YAW;
     plat->ent.ent.move = zPlatform_Move;
     plat->ent.ent.translate = zPlatformTranslate;
+    plat->kind = 0;
+    plat->state = 0;
 }
 
 void zPlatform_Setup(zPlatform* plat, xScene* sc) {
@@ -69,4 +71,29 @@ int zPlatform_UsePartialCameraCollision(zPlatform*) { // hook: until the platfor
 // hook: until paddle platforms
 uint32_t zPlatform_PaddleCollide(xCollis*, const xVec3*, const xVec3*, uint32_t) {
     return 0;
+}
+
+bool zPlatform_Is(const xBase* object) {
+    return object != nullptr && object->kind == &zPlatformKind;
+}
+
+namespace {
+constexpr uint8_t PLATFORM_BREAKAWAY = 9;
+constexpr uint8_t PLATFORM_SPRINGBOARD = 10;
+} // namespace
+
+// hook: until the platform kinds
+void zPlatform_Mount(zPlatform* plat) {
+    if (plat == nullptr || (plat->kind != PLATFORM_BREAKAWAY && plat->kind != PLATFORM_SPRINGBOARD))
+        return;
+    if (plat->state == 0)
+        plat->state = 1;
+}
+
+// hook: until the platform kinds
+void zPlatform_Dismount(zPlatform* plat) {
+    if (plat == nullptr || (plat->kind != PLATFORM_BREAKAWAY && plat->kind != PLATFORM_SPRINGBOARD))
+        return;
+    if (plat->state == 1 || (plat->kind == PLATFORM_SPRINGBOARD && plat->state == 2))
+        plat->state = 0;
 }

@@ -20,6 +20,10 @@ struct zPlatform {
     xEntMotion motion;
     // Riding another entity: turns with its driver's yaw.
     xEntDrive drv;
+    // The platform kind (9 breakaway, 10 springboard); 0 until the platform kinds are built.
+    uint8_t kind;
+    // Breakaway and springboard platforms: 0 free, 1 the player is on it (a springboard also 2).
+    int32_t state;
 };
 
 // Scene creation of a "PLAT" asset: the entity, its links, its motion (none when the asset
@@ -50,3 +54,10 @@ struct xVec3;
 // turned.
 uint32_t zPlatform_PaddleCollide(xCollis* coll, const xVec3* centre, const xVec3* dir,
                                  uint32_t sphereHit);
+// True when the object was made by the platform kind.
+bool zPlatform_Is(const xBase* object);
+// The player got on a breakaway or springboard platform: state 0 becomes 1 (other kinds:
+// nothing). Until the platform kinds are built no rumble or warning sound goes with it.
+void zPlatform_Mount(zPlatform* plat);
+// The player left it: state 1 (a springboard's 2 too) goes back to 0.
+void zPlatform_Dismount(zPlatform* plat);

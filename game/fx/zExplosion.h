@@ -2,6 +2,7 @@
 #pragma once
 
 struct xVec3;
+#include <cstdint>
 
 namespace zExplosion {
 void startup();
@@ -11,5 +12,5 @@ void pre_render();
 inline void update(float) {} // hook: until zExplosion
 inline void render() {}      // hook: until zExplosion
 // Does nothing yet. Once built: starts an explosion of a type of the explosion definitions.
-inline void emit(int, const xVec3&) {} // hook: until zExplosion
+inline void emit(int32_t, const xVec3&) {} // hook: until zExplosion
 } // namespace zExplosion

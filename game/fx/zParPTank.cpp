@@ -3,6 +3,8 @@
 #include "core/mem/xMemMgr.h"
 #include "core/str/xString.h"
 
+uint32_t gPTankDisable = 0;
+
 namespace {
 
 zParPTank sTanks[ZPARPTANK_MAX];

@@ -7,6 +7,9 @@
 
 struct RpAtomic;
 
+// Non-zero switches the particle tanks off (effects then use their emitters instead).
+extern uint32_t gPTankDisable;
+
 // Does nothing yet. Once built: creates the particle tanks of the scene's particle effects.
 // Today it empties the tank table, so each scene starts with no tank registered.
 void zParPTankInit();

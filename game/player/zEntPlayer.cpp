@@ -28,6 +28,8 @@
 #include "game/fx/zParEmitter.h"
 #include "game/player/zEntCruiseBubble.h"
 #include "game/player/zEntPlayerLedge.h"
+#include "game/player/zEntPlayerCar.h"
+#include "game/player/zEntPlayerFX.h"
 #include "game/player/zEntPlayerSwitch.h"
 #include "game/player/zEntPlayerSound.h"
 #include "game/ui/zTalkBox.h"
@@ -214,8 +216,6 @@ void VillainNoticesPlayer(zNMECommon* enemy) {
 
 // hook: until the player's effects
 void zEntPlayer_RenderEffects(xEnt*) {}
-// hook: until the driving mode
-void zEntPlayerCarExit() {}
 
 // ---- Tuning ------------------------------------------------------------------------------
 
@@ -500,13 +500,11 @@ const char* const sStunRumbleNames[STUN_RUMBLES] = {
 } // namespace
 
 // Model tags: fixed points on the characters' atomics for attacks and effects.
-xModelTag sTamblorLHand, sTamblorRHand, sDorrelRHand, sDorrelLHand;
+xModelTag sTamblorLHand, sTamblorRHand, sTamblorRElbow, sTamblorLElbow, sStankTag;
+xModelTag sDorrelBelly, sDorrelLFoot, sDorrelRFoot, sDorrelLKnee, sDorrelRKnee, sDorrelRHand,
+    sDorrelLHand, sDorrelRElbow, sDorrelLElbow, sDorrelHead;
 
 namespace {
-
-xModelTag sTamblorRElbow, sTamblorLElbow, sStankTag;
-xModelTag sDorrelBelly, sDorrelLFoot, sDorrelRFoot, sDorrelLKnee, sDorrelRKnee, sDorrelRElbow,
-    sDorrelLElbow, sDorrelHead;
 
 void tag(xModelTag& t, const xModelInstance* m, float x, float y, float z) {
     if (m != nullptr && m->Atomic != nullptr)
@@ -666,6 +664,8 @@ void zEntPlayerCommonInit(xEnt* ent, xEntAsset* asset) {
     }
 
     zEntPlayer_SNDInit();
+    zEntPlayerFX::SFX::Init();
+    zEntPlayerFX::Ribbon::Init();
     sPlayerIgnoreSound = sPlayerIgnoreSound > 0 ? sPlayerIgnoreSound - 1 : 0;
 }
 
@@ -718,6 +718,7 @@ void zEntPlayer_DorrelInit(xEnt* ent, xEntAsset* asset, int32_t) {
     for (int32_t i = 0; i < STUN_RUMBLES; i++)
         stun_rumble[i] = zSceneFindObject(xStrHash(sStunRumbleNames[i]));
     findSlideSounds();
+    zEntPlayerFX::CartShield::Init();
     p.currentCharData = &p.dorrelData;
 }
 
@@ -739,6 +740,7 @@ void zEntPlayer_CarInit(xEnt* ent, xEntAsset* asset) {
     carCam = cam;
     cam->create();
     cam->set_frame(ent->frame);
+    zEntPlayerCarGetCar()->Initialize(ent);
     zEntPlayerCommonInit(ent, asset);
 }
 

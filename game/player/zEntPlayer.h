@@ -449,9 +449,6 @@ struct zPlayerGlobals {
     float lassoStartDist; // a quarter of the distance to the hitch when the lasso started
 };
 
-// The hand tags of both characters, found again at each player creation.
-extern xModelTag sTamblorLHand, sTamblorRHand, sDorrelRHand, sDorrelLHand;
-
 // Pad control owners: each part of the game that takes the pad from the player holds a bit
 // of the control-owner mask; the player has control while the mask is 0.
 enum zControlOwner : uint32_t {
@@ -524,13 +521,12 @@ bool zEntPlayerIsSlideTrackId(uint32_t id);
 
 // The player's effects that outlive a scene unless the scene exit clears them.
 namespace zEntPlayerFX {
-// Does nothing yet. Once built: switches the cart-shield effect off and forgets its models.
-inline void CartShieldReset() {} // hook: until zEntPlayer
-// Does nothing yet. Once built: stops the hammer throw's dust ring and blur, forgets the
-// thrown object.
-inline void HammerThrowReset() {} // hook: until zEntPlayer
-// Does nothing yet. Once built: kills every live bolt of the bowling lightning.
-inline void SuperMachoBowlLightningRemoveAll() {} // hook: until zEntPlayer
+// Switches the cart-shield effect off and forgets its models.
+void CartShieldReset();
+// Stops the hammer throw's dust ring and blur, forgets the thrown object.
+void HammerThrowReset();
+// Kills every live bolt of the bowling lightning.
+void SuperMachoBowlLightningRemoveAll();
 } // namespace zEntPlayerFX
 
 // False while a cutscene runs, an enemy conversation goes on or player sounds are off.
@@ -543,6 +539,11 @@ void zEntPlayer_ShadowModelDisable();
 // parts by animation state and power-up level, the rest hidden. A part asked to appear is
 // drawn from the second frame it is asked for.
 void zEntPlayerUpdateModelVQ();
+// Model tags: fixed points on the characters' atomics for attacks and effects, set up by
+// the characters' creation.
+extern xModelTag sTamblorLHand, sTamblorRHand, sTamblorRElbow, sTamblorLElbow, sStankTag;
+extern xModelTag sDorrelBelly, sDorrelLFoot, sDorrelRFoot, sDorrelLKnee, sDorrelRKnee,
+    sDorrelRHand, sDorrelLHand, sDorrelRElbow, sDorrelLElbow, sDorrelHead;
 // The two targeting reticles: their targets (null: none) and opacities; their models (the
 // hand twice, then the joke marker twice; null where the scene has none) and matrices,
 // found again at each reset.
@@ -559,8 +560,8 @@ extern RwRaster* sThrowArrowRast;
 // Draws reticle `which` above and, upside down, below its target, larger and more faded the
 // newer the target and the farther from the camera (zEntPlayerLasso.cpp).
 void zEntPlayer_ReticleRender(xEnt* ent, int32_t which);
-// Does nothing yet. Once built: draws the drivable car's effects.
-inline void zEntPlayerCarRenderFX(xEnt*) {} // hook: until zEntPlayer
+// Draws the drivable car's effects (its brake lights).
+void zEntPlayerCarRenderFX(xEnt* ent);
 // Does nothing yet. Once built: when a drivable car exists, asks it for its success (true) or
 // failure animation.
 inline void zEntPlayerCarAnimRequest(bool) {} // hook: until zEntPlayer
@@ -614,7 +615,7 @@ void zEntPlayerSetAssetView(xAssetView view);
 // Asks for the first character's rolling-ball mode to start (non-zero) or end (0)
 // (zEntPlayerDamage.cpp).
 void zEntPlayer_setBoulderMode(int32_t on);
-// Does nothing yet. Once built: leaves the drivable car.
+// Leaves the drivable car at scene exit.
 void zEntPlayerCarExit();
 
 class xCam;

@@ -1284,9 +1284,8 @@ void startGauntlet(xEnt* ent) {
                              GAUNTLET_BUBBLE_RAND_VEL);
     }
     h->Start(&hand, P().g.BBashGauntletDelay);
-    const xVec3 sparks =
-        h->model != nullptr && h->model->Mat != nullptr ? h->model->Mat->pos : h->pos;
-    zEntPlayerFX::GauntletExplosion::Sparks(&sparks);
+    xVec3 sparks = h->model != nullptr && h->model->Mat != nullptr ? h->model->Mat->pos : h->pos;
+    zEntPlayerFX::GauntletExplosion::Sparks(sparks);
     sGauntletStartHaz = 0;
     sGauntletBoundHit = 0;
     sndPlay(ePlayerSnd_BashHit2);
@@ -1381,7 +1380,7 @@ void gauntlet(xEnt* ent, xScene* scene, xAnimSingle* single) {
                             ? sGauntletHaz->model->Mat->pos
                             : sGauntletHaz->pos;
         attack(ent, scene, c, sGauntletBlastRadius, PLYRATAK_BASH);
-        zEntPlayerFX::GauntletExplosion::Explode(&sGauntletHaz->pos);
+        zEntPlayerFX::GauntletExplosion::Explode(sGauntletHaz->pos);
     }
 }
 
@@ -1623,13 +1622,18 @@ void zEntPlayerSpinAttackUpdate(xEnt* ent, xScene* scene, float) {
     const bool blending = single->BlendSingle != nullptr && single->BlendSingle->State != nullptr;
     if (!blending && single->Time < 0.48f) {
         if (second)
-            zEntPlayerFX::Ribbon::EnableRibbonMelee(&ribbon[1], &ribbon[0]);
+            zEntPlayerFX::Ribbon::EnableRibbonMelee(ribbon[1], ribbon[0]);
         else
-            zEntPlayerFX::Ribbon::EnableRibbonKarateSpin(&ribbon[0]);
+            zEntPlayerFX::Ribbon::EnableRibbonKarateSpin(ribbon[0]);
     }
 }
 
 void zEntPlayerWallJumpSpawnBubbleRing() {
     const xVec3 pos = sWallContactPos + sWallNormal * 0.18f;
     zFX_SpawnBubbleRing(&pos, 50, 3.5f, 3.4f, 2.2f, &sWallNormal);
+}
+
+// hook: until attack hit tests
+uint8_t AttackBoundCollide(xEnt*, xScene*, xBound*, int32_t) {
+    return 0;
 }

@@ -1,80 +1,193 @@
-// The player's visual effects and the effect sounds they carry.
+// The player's visual effects and the effect sounds they carry: ribbons behind swinging limbs,
+// streaks from hands and feet, motion blur, the cartwheel shield, the hammer throw's dust and
+// blur, the belly flop's screen warp, the upgraded bash's explosion, the lightning around the
+// bowling ball, springboard bubbles and the slide-track dust and sounds. The effect kits draw
+// them; this module decides when and where they appear.
 #pragma once
+
+#include "core/fx/xFXRibbon.h"
+#include "core/fx/xModelBlur.h"
+#include "core/math/xColor.h"
+#include "core/math/xMath3.h"
+#include "core/snd/xSndMgr.h"
+#include "game/fx/zDust.h"
 
 #include <cstdint>
 
 struct xEnt;
 struct xModelInstance;
-struct xVec3;
+struct xSurface;
+struct zLightning;
 
-// Does nothing yet. Once built: the slide-track dust and sounds.
+// The slide-track dust (the duo) and the slide-surface sounds, for the three walking
+// characters; a rattling surface rattles faster the faster the player slides.
 void zEntPlayerSlideFXUpdate(float dt);
-// Does nothing yet. Once built: the springboard launch effect.
+// Bubbles rise from the player while a springboard launches it upwards.
 void zEntPlayer_SpringboardFX(xEnt* ent, float dt);
-// Does nothing yet. Once built: the streaks behind the player's hands and feet.
+// The streaks behind the characters' hands and feet, the bowl wind-up's ribbon, the bash and
+// stun jump blurs and the second character's bubble trail from its head.
 void zEntPlayer_StreakFX(xEnt* ent, float dt);
 // Does nothing yet. Once built: a costume part pops off in a burst of the given size.
 void zEntPlayerPopOffOnAtomic(xModelInstance* part, float size);
 
 namespace zEntPlayerFX {
+
+// The effect kits and sound calls the effects go through: the kits' own operations, so
+// that a test can put watchers in their place.
+struct Kits {
+    void (*ribbonInsert)(xFXRibbon& ribbon, const xVec3& point, const xVec3& offset, float a,
+                         float b, int32_t c);
+    uint32_t (*streakStart)(float a, float b, float width, uint32_t c, const xColor_tag* start,
+                            const xColor_tag* end, int32_t mode);
+    void (*streakUpdate)(uint32_t handle, const xVec3* a, const xVec3* b);
+    void (*streakStop)(uint32_t handle);
+    void (*warpEmit)(const xVec3& pos, float amount, float b, int32_t type, float c, float d,
+                     int32_t e);
+    void (*blurActivate)(xModelBlur& blur, float a, float b, const xModelBlur::config_data& cfg,
+                         xModelInstance* model);
+    void (*blurMove)(xModelBlur& blur, const xVec3& pos);
+    void (*blurDeactivate)(xModelBlur& blur);
+    iSndHandle (*sndPlay)(iSndGroupHandle group, uint32_t flags, const xVec3* pos, xEnt* parent);
+    bool (*sndIsPlaying)(iSndGroupHandle group);
+};
+// The kits in use; `defaultKits` are the real ones.
+extern Kits kits;
+extern const Kits defaultKits;
+
 namespace SFX {
-// Does nothing yet. Once built: the failure riff, with the music turned down.
+// Effect sounds: 0 the failure riff, 1 and 2 the collect sounds, 3 the springboard bounce, 4
+// the health collect. `Snd` holds the handle of each sound's last start.
+constexpr int32_t COUNT = 5;
+extern iSndHandle Snd[COUNT];
+extern iSndGroupHandle SndGroup[COUNT];
+// At each player creation: the groups are looked up again and the stored handles cleared,
+// so that a start the sound manager once refused is tried again.
+void Init();
+// Plays the failure riff unless it is already playing (or its last start was refused) and
+// turns the music down.
 void PlayFailure();
+// Starts sound `which` unless it is playing or its last start was refused.
+void PlayOnce(int32_t which);
 } // namespace SFX
-namespace CartShield {
-// Does nothing yet. Once built: the cartwheel shield follows the player.
-void Update(float dt);
-} // namespace CartShield
-namespace HammerThrow {
-// Does nothing yet. Once built: the hammer throw's dust ring and blur.
-void Update(float dt);
-// Does nothing yet. Once built: starts or stops the dust ring, and the blur of the thrown item.
-void SetDust(bool on);
-void SetBlur(bool on);
-// 1 while the blur of the thrown item is on; the item the blur follows (null: none).
-extern uint32_t Blur;
-extern xEnt* ThrownObject;
-} // namespace HammerThrow
-namespace MotionBlur {
-// Does nothing yet. Once built: the player's motion blurs.
-void Update(float dt);
-// Does nothing yet. Once built: switches the motion blurs off and forgets their entity.
-void Stop();
-} // namespace MotionBlur
-namespace SuperMachoBowlLightning {
-// Does nothing yet. Once built: kills every live bolt of the bowling lightning.
-void RemoveAll();
-// Does nothing yet. Once built: the flashes and the explosion of the bowling lightning.
-void Update(float dt);
-// The bowl targets struck by lightning (bolts in flight), the flashes still to show; set once
-// the lightning explodes, with the seconds until it does.
-extern int32_t TargetCount;
-extern float TimeToFlash;
-extern uint32_t Exploding;
-extern float TimeLeftForExplosion;
-} // namespace SuperMachoBowlLightning
-namespace GauntletExplosion {
-// Set while the gauntlet's (or the bowl's) blast runs, and while it gives off sparks.
-extern uint32_t Exploding;
-extern uint32_t Sparking;
-// Does nothing yet. Once built: the sparks of a gauntlet that has just been set.
-void Sparks(const xVec3* pos);
-// Does nothing yet. Once built: the gauntlet's blast at the position.
-void Explode(const xVec3* pos);
-} // namespace GauntletExplosion
-namespace CartShield {
-// Does nothing yet. Once built: shows (1) or hides (0) the cartwheel shield.
-void SetVisible(int32_t on);
-} // namespace CartShield
+
 namespace Ribbon {
-// Do nothing yet. Once built: the ribbons behind the cartwheel, the spin and the melee.
+// The curves the ribbons take their colour and size from.
+extern const xFXRibbon::curve_node PlayerRibbonCurve[2];
+extern const xFXRibbon::curve_node VQKarate2Curve[2];
+extern const xFXRibbon::curve_node QelMelee2Curve[2];
+extern const xFXRibbon::curve_node CartWheelRibbonCurve[2];
+extern const xFXRibbon::curve_node CartWheel2RibbonCurve[2];
+// Four ribbons per single character, the cartwheel's two, and their configurations.
+extern xFXRibbon PlayerRibbons[2][4];
+extern xFXRibbon::config RibbonConfigs[2][4];
+extern xFXRibbon CartRibbon[2];
+extern xFXRibbon::config CartConfig;
+// At the player's creation: makes and configures every ribbon.
+void Init();
+// One segment of the cartwheel ribbons around the player (only the first, in red, from
+// `Cartwheel` level 2 on).
 void EnableRibbonCartWheel();
-void EnableRibbonKarateSpin(const xVec3* point);
-void EnableRibbonMelee(const xVec3* left, const xVec3* right);
+// One segment of each of the second character's melee ribbons, at two points.
+void EnableRibbonMelee(xVec3& a, xVec3& b);
+// One segment of the first character's spin ribbon at a point.
+void EnableRibbonKarateSpin(xVec3& p);
 } // namespace Ribbon
-namespace SlamWarp {
-// Do nothing yet. Once built: the screen warp of a slam landing.
-void SetWarp(bool on);
+
+namespace HammerThrow {
+extern bool Dust;
+extern bool Blur;
+extern zDustRingEmitter DustEmitter;
+extern float DustForce;
+extern xModelBlur ThrowBlur;
+extern xEnt* ThrownObject;
+// Switches everything off and forgets the thrown object.
+void Reset();
+// The blur follows the carried object from the throw on.
+void SetBlur(bool on);
+void SetDust(bool on);
 void Update(float dt);
+} // namespace HammerThrow
+
+namespace CartShield {
+extern int32_t on;
+extern int32_t lastOn;
+extern int32_t render;
+extern xModelInstance* CartShieldModelInstances[2];
+extern float modelRot[2];
+extern float rotSpeed[2];
+extern float minAlpha[2];
+extern float maxAlpha[2];
+extern float minScale[2];
+extern float maxScale[2];
+extern bool isBright[2];
+extern xColor_tag modelColor[2];
+extern xSurface* surface;
+// The second character's set-up: the shields' tuning and models.
+void Init();
+// Stops drawing and forgets the models (scene exit).
+void Reset();
+void SetVisible(int32_t v);
+// The shields spin around the player, growing in while on and fading out after.
+void Update(float dt);
+} // namespace CartShield
+
+namespace MotionBlur {
+extern bool Blurring;
+extern xEnt* EntToTrack;
+extern xModelBlur NormalBlur;
+extern xModelBlur UpgradeBlur;
+extern const xModelBlur::config_data NormalBlurConfig;
+extern const xModelBlur::config_data UpgradeBlurConfig;
+// Moves the running blur to the tracked entity.
+void Update(float dt);
+// Switches the blurs off and forgets their entity (landing, launches, damage).
+void Stop();
+// Starts the normal blur on `ent` unless a blur runs.
+void Start(xEnt* ent, bool upgrade);
+} // namespace MotionBlur
+
+namespace SlamWarp {
+extern bool WarpEmitted;
+// Emits one screen warp at the player per slam.
+void Update(float dt);
+// False re-arms the warp.
+void SetWarp(bool emitted);
 } // namespace SlamWarp
+
+namespace GauntletExplosion {
+extern bool Exploding;
+extern bool Sparking;
+void SetSparks(bool on);
+// One spark burst per bash.
+void Sparks(xVec3& p);
+// One explosion per bash, until the lightning's explosion ends.
+void Explode(xVec3& p);
+} // namespace GauntletExplosion
+
+namespace SuperMachoBowlLightning {
+struct Lightning {
+    float angle;
+    float height; // -1 to 1
+    zLightning* bolt;
+    xVec3 end;
+};
+constexpr int32_t COUNT = 16;
+extern Lightning lightning[COUNT];
+extern float TimeToChangeLightning;
+extern float TimeToFlash;
+extern int32_t TargetCount;
+extern float TimeLeftForExplosion;
+extern bool Exploding;
+// The spacing of the bolts' heights; the entries hold at most COUNT of them.
+extern float Step;
+// Moves the bolts around the bowling ball and colours it by its targets.
+void Update(float dt);
+// Kills every bolt and clears every entry.
+void RemoveAll();
+} // namespace SuperMachoBowlLightning
+
+namespace SuperMachoBowlExplosion {
+extern bool Exploding;
+} // namespace SuperMachoBowlExplosion
+
 } // namespace zEntPlayerFX

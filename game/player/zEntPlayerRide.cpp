@@ -2,3 +2,5 @@
 
 // hook: until riding
 void zEntPlayerDriveUpdate(xEnt*, xScene*, float) {}
+
+xBase* sMountObject = nullptr;

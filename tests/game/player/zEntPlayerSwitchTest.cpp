@@ -3,6 +3,7 @@
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerBoulder.h"
 #include "game/player/zEntPlayerSwitch.h"
 #include "game/zGlobals.h"
 
@@ -104,4 +105,63 @@ TEST_F(zEntPlayerSwitchTest, CharactersWithoutTheirModels) {
         EXPECT_EQ(lastgCurrentPlayer, r.after) << r.from << "->" << r.to;
         EXPECT_EQ(ent.model, r.model) << r.from << "->" << r.to;
     }
+}
+
+TEST_F(zEntPlayerSwitchTest, SecondToFirstPutsTheFirstExactlyWhereTheSecondStood) {
+    // The second character's model, turned and moved; the first's elsewhere.
+    mats[1] = g_I3;
+    mats[1].right = {0.0f, 0.0f, -1.0f};
+    mats[1].at = {1.0f, 0.0f, 0.0f};
+    mats[1].pos = {4.5f, 2.0f, -8.25f};
+    mats[0] = g_I3;
+    mats[0].pos = {100.0f, 0.0f, 0.0f};
+    ent.model = &dorrel;
+    gCurrentPlayer = 0;
+    lastgCurrentPlayer = 1;
+    zEntPlayer_UpdateCharacterSwitchingInMidPlayerUpdate(&ent, nullptr, 0.0f);
+    ASSERT_EQ(ent.model, &tamblor);
+    for (const xMat4x3* m : {&mats[0], &frame.transform, &frame.prevTransform}) {
+        EXPECT_EQ(m->right.z, -1.0f);
+        EXPECT_EQ(m->at.x, 1.0f);
+        EXPECT_EQ(m->pos.x, 4.5f);
+        EXPECT_EQ(m->pos.y, 2.0f);
+        EXPECT_EQ(m->pos.z, -8.25f);
+    }
+    EXPECT_EQ(g_doPlayerUpdateAgainDueToPlayerSwitch, 1u);
+}
+
+TEST_F(zEntPlayerSwitchTest, TheDuoAndTheCarShareTheDuosRecord) {
+    xModelInstance duo{}, car{};
+    xMat4x3 duoMat = g_I3, carMat = g_I3;
+    duo.Mat = &duoMat;
+    car.Mat = &carMat;
+    globals.player.modelTambQel = &duo;
+    globals.player.modelCar = &car;
+    for (int32_t who : {3, 2}) {
+        ent.model = &old;
+        globals.player.currentCharData = nullptr;
+        globals.player.bubbleBowlRoll = 1;
+        gCurrentPlayer = who;
+        lastgCurrentPlayer = 1;
+        zEntPlayer_UpdateCharacterSwitchingInMidPlayerUpdate(&ent, nullptr, 0.0f);
+        EXPECT_EQ(ent.model, who == 3 ? &duo : &car);
+        EXPECT_EQ(globals.player.currentCharData, &globals.player.tambqelData) << who;
+        EXPECT_EQ(globals.player.bubbleBowlRoll, 0u);
+        EXPECT_EQ(gCurrentPlayer, who);
+    }
+}
+
+TEST_F(zEntPlayerSwitchTest, ARollRequestWithTheFirstAlreadySelectedStillTriesTheRoll) {
+    // The first character is in play; a roll request alone starts the switch, and with no
+    // rolling-ball entity in the scene the first character simply stays.
+    ent.model = &tamblor;
+    gCurrentPlayer = 0;
+    lastgCurrentPlayer = 0;
+    boulderRollShouldStart = 1;
+    zEntPlayer_UpdateCharacterSwitchingInMidPlayerUpdate(&ent, nullptr, 0.0f);
+    boulderRollShouldStart = 0;
+    EXPECT_EQ(gCurrentPlayer, 0);
+    // Not the plain first-character switch: no second run of the update.
+    EXPECT_EQ(g_doPlayerUpdateAgainDueToPlayerSwitch, 0u);
+    EXPECT_EQ(gReticleTarget[0], &target);
 }
