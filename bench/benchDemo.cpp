@@ -78,7 +78,8 @@ void BM_DemoFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The most memory the demo run holds at once.
+// The most memory the demo run holds at once: the arena's pages count only once the heaps
+// touch them.
 void BM_DemoPeakMemory(benchmark::State& state) {
     double peak = 0;
     for (auto _ : state) {
@@ -89,8 +90,31 @@ void BM_DemoPeakMemory(benchmark::State& state) {
         }
         peak = r.peakMB;
     }
-    benchReport(state, "demo run peak resident memory", "peak_MB", peak, kConsoleMemoryMB, 4.0);
+    benchReport(state, "demo run peak resident memory", "peak_MB", peak, kConsoleMemoryMB, 1.0);
 }
 BENCHMARK(BM_DemoPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// From the program's start to its first video frame: a run of one frame, by the CPU time of
+// the program (all its threads, start-up and switch-off included), the median of five.
+void BM_DemoStartUp(benchmark::State& state) {
+    double seconds = 0;
+    for (auto _ : state) {
+        double each[5];
+        for (double& e : each) {
+            demoRun r = runDemo(1);
+            if (!r.ok) {
+                state.SkipWithError("the demo run failed");
+                return;
+            }
+            e = r.cpuSeconds;
+        }
+        std::sort(each, each + 5);
+        seconds = each[2];
+        state.SetIterationTime(seconds);
+    }
+    benchReport(state, "demo start-up to the first frame (CPU time)", "startup_ms", seconds * 1000.0,
+                kStartUpMs, 1.0);
+}
+BENCHMARK(BM_DemoStartUp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
