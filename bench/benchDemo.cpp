@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
@@ -19,8 +20,28 @@ struct demoRun {
     double seconds = 0;    // wall time
     double cpuSeconds = 0; // CPU time of the program, all its threads
     double peakMB = 0;
+    double peakOwnMB = 0; // the program's own memory: resident pages not backed by files
     bool ok = false;
 };
+
+// The resident pages of process `pid` that are its own (anonymous memory: heaps, arena,
+// stacks), in megabytes; the shared libraries' pages are left out. 0 when unknown.
+double ownResidentMB(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f)
+        return 0;
+    char line[256];
+    double mb = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        long kb = 0;
+        if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1)
+            mb = static_cast<double>(kb) / 1024.0;
+    }
+    std::fclose(f);
+    return mb;
+}
 
 // Runs the program headless on the demo with its pad script for `frames` frames.
 demoRun runDemo(int frames) {
@@ -41,8 +62,16 @@ demoRun runDemo(int frames) {
         return r;
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return r;
+    // Watched every millisecond until it ends, for the peak of its own memory.
+    for (;;) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid)
+            break;
+        if (done != 0)
+            return r;
+        r.peakOwnMB = std::max(r.peakOwnMB, ownResidentMB(pid));
+        usleep(1000);
+    }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
@@ -79,9 +108,11 @@ void BM_DemoFrame(benchmark::State& state) {
 BENCHMARK(BM_DemoFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The most memory the demo run holds at once: the arena's pages count only once the heaps
-// touch them.
+// touch them. The whole resident size also counts the pages of the shared libraries the
+// program maps (the movie decoder's many libraries among them), which every process using
+// them shares; its own memory leaves those out.
 void BM_DemoPeakMemory(benchmark::State& state) {
-    double peak = 0;
+    double peak = 0, own = 0;
     for (auto _ : state) {
         demoRun r = runDemo(1800);
         if (!r.ok) {
@@ -89,8 +120,11 @@ void BM_DemoPeakMemory(benchmark::State& state) {
             return;
         }
         peak = r.peakMB;
+        own = r.peakOwnMB;
     }
     benchReport(state, "demo run peak resident memory", "peak_MB", peak, kConsoleMemoryMB, 1.0);
+    benchReport(state, "demo run peak of its own memory (no library pages, sampled each ms)",
+                "own_MB", own, kConsoleMemoryMB, 1.0);
 }
 BENCHMARK(BM_DemoPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -112,8 +146,8 @@ void BM_DemoStartUp(benchmark::State& state) {
         seconds = each[2];
         state.SetIterationTime(seconds);
     }
-    benchReport(state, "demo start-up to the first frame (CPU time)", "startup_ms", seconds * 1000.0,
-                kStartUpMs, 1.0);
+    benchReport(state, "demo start-up to the first frame (CPU time)", "startup_ms",
+                seconds * 1000.0, kStartUpMs, 1.0);
 }
 BENCHMARK(BM_DemoStartUp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
