@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -43,8 +44,9 @@ double ownResidentMB(pid_t pid) {
     return mb;
 }
 
-// Runs the program headless on the demo with its pad script for `frames` frames.
-demoRun runDemo(int frames) {
+// Runs the program headless on the demo with its pad script for `frames` frames; its
+// messages go to `errPath` when given.
+demoRun runDemo(int frames, const char* errPath = nullptr) {
     demoRun r;
     std::string framesArg = "-frames=" + std::to_string(frames);
     std::string dataArg = "-data=" QV27_BENCH_DEMO_DIR;
@@ -52,7 +54,7 @@ demoRun runDemo(int frames) {
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        freopen("/dev/null", "w", stderr);
+        freopen(errPath ? errPath : "/dev/null", "w", stderr);
         freopen("/dev/null", "w", stdout);
         execl(QV27_BENCH_PROGRAM, QV27_BENCH_PROGRAM, dataArg.c_str(), inputArg.c_str(),
               framesArg.c_str(), static_cast<char*>(nullptr));
@@ -128,26 +130,59 @@ void BM_DemoPeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The seconds of the run's summary line ("N frames, M scenes loaded, S s, ..."), or -1.
+double summarySeconds(const char* path) {
+    FILE* f = std::fopen(path, "r");
+    if (!f)
+        return -1;
+    char line[512];
+    double seconds = -1;
+    while (std::fgets(line, sizeof line, f)) {
+        const char* at = std::strstr(line, " loaded, ");
+        unsigned frames = 0;
+        if (at && std::sscanf(line, "%u frames,", &frames) == 1)
+            std::sscanf(at, " loaded, %lf s", &seconds);
+    }
+    std::fclose(f);
+    return seconds;
+}
+
 // From the program's start to its first video frame: a run of one frame, by the CPU time of
-// the program (all its threads, start-up and switch-off included), the median of five.
+// the process (all its threads; the loading of its shared libraries, start-up and switch-off
+// included), and by the program's own clock from its start to the end of that frame (wall
+// time, as its summary line gives it), the median of five each.
 void BM_DemoStartUp(benchmark::State& state) {
-    double seconds = 0;
+    double seconds = 0, own = 0;
+    char errPath[] = "/tmp/qv27-bench-startup-XXXXXX";
+    const int fd = mkstemp(errPath);
+    if (fd < 0) {
+        state.SkipWithError("no scratch file");
+        return;
+    }
+    close(fd);
     for (auto _ : state) {
-        double each[5];
-        for (double& e : each) {
-            demoRun r = runDemo(1);
-            if (!r.ok) {
+        double each[5], ownEach[5];
+        for (int i = 0; i < 5; i++) {
+            demoRun r = runDemo(1, errPath);
+            ownEach[i] = summarySeconds(errPath);
+            if (!r.ok || ownEach[i] < 0) {
+                unlink(errPath);
                 state.SkipWithError("the demo run failed");
                 return;
             }
-            e = r.cpuSeconds;
+            each[i] = r.cpuSeconds;
         }
         std::sort(each, each + 5);
+        std::sort(ownEach, ownEach + 5);
         seconds = each[2];
+        own = ownEach[2];
         state.SetIterationTime(seconds);
     }
-    benchReport(state, "demo start-up to the first frame (CPU time)", "startup_ms",
+    unlink(errPath);
+    benchReport(state, "demo start-up to the first frame (CPU time of the process)", "startup_ms",
                 seconds * 1000.0, kStartUpMs, 1.0);
+    benchReport(state, "demo start-up to the first frame (the program's own clock)",
+                "own_startup_ms", own * 1000.0, kStartUpMs, 1.0);
 }
 BENCHMARK(BM_DemoStartUp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
