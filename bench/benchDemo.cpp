@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,11 +21,32 @@ struct demoRun {
     double seconds = 0;    // wall time
     double cpuSeconds = 0; // CPU time of the program, all its threads
     double peakMB = 0;
+    double peakOwnMB = 0; // the program's own memory: resident pages not backed by files
     bool ok = false;
 };
 
-// Runs the program headless on the demo with its pad script for `frames` frames.
-demoRun runDemo(int frames) {
+// The resident pages of process `pid` that are its own (anonymous memory: heaps, arena,
+// stacks), in megabytes; the shared libraries' pages are left out. 0 when unknown.
+double ownResidentMB(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f)
+        return 0;
+    char line[256];
+    double mb = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        long kb = 0;
+        if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1)
+            mb = static_cast<double>(kb) / 1024.0;
+    }
+    std::fclose(f);
+    return mb;
+}
+
+// Runs the program headless on the demo with its pad script for `frames` frames; its
+// messages go to `errPath` when given.
+demoRun runDemo(int frames, const char* errPath = nullptr) {
     demoRun r;
     std::string framesArg = "-frames=" + std::to_string(frames);
     std::string dataArg = "-data=" QV27_BENCH_DEMO_DIR;
@@ -31,7 +54,7 @@ demoRun runDemo(int frames) {
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        freopen("/dev/null", "w", stderr);
+        freopen(errPath ? errPath : "/dev/null", "w", stderr);
         freopen("/dev/null", "w", stdout);
         execl(QV27_BENCH_PROGRAM, QV27_BENCH_PROGRAM, dataArg.c_str(), inputArg.c_str(),
               framesArg.c_str(), static_cast<char*>(nullptr));
@@ -41,8 +64,16 @@ demoRun runDemo(int frames) {
         return r;
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return r;
+    // Watched every millisecond until it ends, for the peak of its own memory.
+    for (;;) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid)
+            break;
+        if (done != 0)
+            return r;
+        r.peakOwnMB = std::max(r.peakOwnMB, ownResidentMB(pid));
+        usleep(1000);
+    }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
@@ -78,9 +109,12 @@ void BM_DemoFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The most memory the demo run holds at once.
+// The most memory the demo run holds at once: the arena's pages count only once the heaps
+// touch them. The whole resident size also counts the pages of the shared libraries the
+// program maps (the movie decoder's many libraries among them), which every process using
+// them shares; its own memory leaves those out.
 void BM_DemoPeakMemory(benchmark::State& state) {
-    double peak = 0;
+    double peak = 0, own = 0;
     for (auto _ : state) {
         demoRun r = runDemo(1800);
         if (!r.ok) {
@@ -88,9 +122,68 @@ void BM_DemoPeakMemory(benchmark::State& state) {
             return;
         }
         peak = r.peakMB;
+        own = r.peakOwnMB;
     }
-    benchReport(state, "demo run peak resident memory", "peak_MB", peak, kConsoleMemoryMB, 4.0);
+    benchReport(state, "demo run peak resident memory", "peak_MB", peak, kConsoleMemoryMB, 1.0);
+    benchReport(state, "demo run peak of its own memory (no library pages, sampled each ms)",
+                "own_MB", own, kConsoleMemoryMB, 1.0);
 }
 BENCHMARK(BM_DemoPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The seconds of the run's summary line ("N frames, M scenes loaded, S s, ..."), or -1.
+double summarySeconds(const char* path) {
+    FILE* f = std::fopen(path, "r");
+    if (!f)
+        return -1;
+    char line[512];
+    double seconds = -1;
+    while (std::fgets(line, sizeof line, f)) {
+        const char* at = std::strstr(line, " loaded, ");
+        unsigned frames = 0;
+        if (at && std::sscanf(line, "%u frames,", &frames) == 1)
+            std::sscanf(at, " loaded, %lf s", &seconds);
+    }
+    std::fclose(f);
+    return seconds;
+}
+
+// From the program's start to its first video frame: a run of one frame, by the CPU time of
+// the process (all its threads; the loading of its shared libraries, start-up and switch-off
+// included), and by the program's own clock from its start to the end of that frame (wall
+// time, as its summary line gives it), the median of five each.
+void BM_DemoStartUp(benchmark::State& state) {
+    double seconds = 0, own = 0;
+    char errPath[] = "/tmp/qv27-bench-startup-XXXXXX";
+    const int fd = mkstemp(errPath);
+    if (fd < 0) {
+        state.SkipWithError("no scratch file");
+        return;
+    }
+    close(fd);
+    for (auto _ : state) {
+        double each[5], ownEach[5];
+        for (int i = 0; i < 5; i++) {
+            demoRun r = runDemo(1, errPath);
+            ownEach[i] = summarySeconds(errPath);
+            if (!r.ok || ownEach[i] < 0) {
+                unlink(errPath);
+                state.SkipWithError("the demo run failed");
+                return;
+            }
+            each[i] = r.cpuSeconds;
+        }
+        std::sort(each, each + 5);
+        std::sort(ownEach, ownEach + 5);
+        seconds = each[2];
+        own = ownEach[2];
+        state.SetIterationTime(seconds);
+    }
+    unlink(errPath);
+    benchReport(state, "demo start-up to the first frame (CPU time of the process)", "startup_ms",
+                seconds * 1000.0, kStartUpMs, 1.0);
+    benchReport(state, "demo start-up to the first frame (the program's own clock)",
+                "own_startup_ms", own * 1000.0, kStartUpMs, 1.0);
+}
+BENCHMARK(BM_DemoStartUp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

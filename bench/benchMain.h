@@ -10,6 +10,8 @@
 constexpr double kVideoFrameMs = 1000.0 / 60.0;
 // The console's memory: 24 MB main memory and 16 MB sound memory.
 constexpr double kConsoleMemoryMB = 24.0 + 16.0;
+// The time from switching on to the first frame that start-up may take.
+constexpr double kStartUpMs = 100.0;
 
 // Keeps a benchmark's last sentence; the program prints each one once, when every benchmark
 // has run (the library calls a benchmark several times while it settles on a count).

@@ -3,7 +3,9 @@
 # is printed once with its ratio to its budget: the demo frame in play (CPU time, median of
 # five) against the 16.7 ms video frame (aim: a quarter or less), pack loading in MB/s from a warm page cache against
 # 100 MB/s (aim: at least that), the demo run's peak resident memory against the console's
-# 40 MB (24 MB main and 16 MB sound memory; aim: 4 times or less), the stacking ray's grid
+# 40 MB (24 MB main and 16 MB sound memory; aim: no more than that), whole and without the
+# shared libraries' pages, the demo's start-up to its first frame (by the process's CPU time
+# and by the program's own clock, median of five each) against 0.1 s (aim: no more), the stacking ray's grid
 # walk against a scan of every bound, the player's six-slot sphere test against DM01's level
 # and a scene ray over it among 2,000 entities (each query against a thousandth of the video
 # frame, 16.7 us; aim: a tenth of that or less), one swept sphere through the demo level

@@ -3,6 +3,7 @@
 #include "host/dvd/hostDvd.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,14 +310,23 @@ bool hostCheckOutputDir(const char* dir, char* err, size_t errSize) {
 // ---------------------------------------------------------------------------------------
 
 void OSInit() {
+    // The arena reads as zero after power-on. It is anonymous mapped memory (page aligned,
+    // so 32-byte aligned like the console's arena): the system hands out zeroed pages as
+    // they are first touched, so only what the heaps really use becomes resident, and
+    // nothing is written at start-up. A later power-on gives the touched pages back, after
+    // which they read as zero again.
     if (!sArenaBlock) {
-        // 32-byte aligned like the console's arena; zeroed like memory after power-on.
-        sArenaBlock = static_cast<uint8_t*>(std::aligned_alloc(32, HOST_ARENA_SIZE));
-        if (!sArenaBlock)
+        void* block = mmap(nullptr, HOST_ARENA_SIZE, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
             OSHalt("cannot allocate the console arena");
+        sArenaBlock = static_cast<uint8_t*>(block);
+        hostUnpoison(sArenaBlock, HOST_ARENA_SIZE);
+    } else {
+        hostUnpoison(sArenaBlock, HOST_ARENA_SIZE);
+        if (madvise(sArenaBlock, HOST_ARENA_SIZE, MADV_DONTNEED) != 0)
+            std::memset(sArenaBlock, 0, HOST_ARENA_SIZE);
     }
-    hostUnpoison(sArenaBlock, HOST_ARENA_SIZE);
-    std::memset(sArenaBlock, 0, HOST_ARENA_SIZE);
     sArenaLo = sArenaBlock;
     sArenaHi = sArenaBlock + HOST_ARENA_SIZE;
     for (int i = 0; i < sPowerOnHookCount; i++)

@@ -351,3 +351,67 @@ TEST_F(zScriptTest, ExpiredLinkedBackToRunExpiresOncePerUpdate) {
     s.update(kFrame);
     EXPECT_EQ(eventsTo(B).size(), 3u);
 }
+
+// The window is [start, end): an event exactly on the start goes out, one exactly on the
+// end waits for the next window.
+TEST_F(zScriptTest, AWindowTakesItsStartAndLeavesItsEnd) {
+    const struct {
+        float time;
+        float start, end;
+        bool sent;
+    } rows[] = {
+        {0.5f, 0.25f, 0.5f, false},
+        {0.5f, 0.5f, 0.75f, true},
+        {0.5f, 0.25f, 0.50000006f, true},
+        {0.5f, 0.50000006f, 0.75f, false}, // below the start: skipped for good
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.start << " .. " << r.end);
+        zSceneObjHashtableExit();
+        zSceneObjHashtableInit(slots.data(), static_cast<int32_t>(slots.size()));
+        gLog.clear();
+        recorder a(A);
+        script s({{r.time, A, 100}, {9.0f, A, 101}});
+        // Each run stops at the event at 9.0, at or after the end of its window.
+        EXPECT_EQ(zScriptExecuteEvents(&s.s, r.start, r.end), 0);
+        EXPECT_EQ(eventsTo(A), r.sent ? std::vector<uint32_t>{100} : std::vector<uint32_t>{});
+    }
+    // Driven by the updates: the event at 0.5 goes out in the update whose window starts
+    // there, not in the one that ends there.
+    zSceneObjHashtableExit();
+    zSceneObjHashtableInit(slots.data(), static_cast<int32_t>(slots.size()));
+    gLog.clear();
+    recorder a(A);
+    script s({{0.5f, A, 100}, {9.0f, A, 101}});
+    s.send(XEVENT_RUN);
+    s.send(XEVENT_TIMER_SET, 0.25f);
+    s.update(0.25f); // [0.25, 0.5)
+    EXPECT_TRUE(eventsTo(A).empty());
+    EXPECT_EQ(s.s.clock, 0.5f);
+    s.update(0.25f); // [0.5, 0.75)
+    EXPECT_EQ(eventsTo(A), std::vector<uint32_t>{100});
+}
+
+// Timer Set rewinds the list to its first event even while a later one is next, so events
+// from the new clock on go out again; the state stays as it was.
+TEST_F(zScriptTest, TimerSetRewindsToTheFirstEvent) {
+    recorder a(A);
+    script s({{0.1f, A, 100}, {0.2f, A, 101}, {9.0f, A, 102}});
+    s.send(XEVENT_RUN);
+    s.update(0.3f);
+    ASSERT_EQ(eventsTo(A), (std::vector<uint32_t>{100, 101}));
+    ASSERT_EQ(s.s.next, 2u);
+    gLog.clear();
+    s.send(XEVENT_TIMER_SET, 0.15f);
+    EXPECT_EQ(s.s.next, 0u);
+    EXPECT_EQ(s.s.clock, 0.15f);
+    EXPECT_EQ(s.s.state, ZSCRIPT_RUNNING);
+    s.update(0.1f); // [0.15, 0.25): 0.1 is skipped, 0.2 goes out again
+    EXPECT_EQ(eventsTo(A), std::vector<uint32_t>{101});
+
+    // Stopped, Timer Set leaves it stopped.
+    s.send(XEVENT_STOP);
+    s.send(XEVENT_TIMER_SET, 0.0f);
+    EXPECT_EQ(s.s.state, ZSCRIPT_STOPPED);
+    EXPECT_EQ(s.s.next, 0u);
+}

@@ -507,3 +507,64 @@ TEST(xClumpColl_ForAllCapsuleLeafNodeIntersections, ReachesLeavesWithinRadiusPlu
 }
 
 } // namespace
+
+namespace {
+
+// A point with its coordinate `along` the split axis and `b`, `c` on the other two.
+RwV3d onAxis(uint32_t axis, float along, float b, float c) {
+    if (axis == 0)
+        return {along, b, c};
+    if (axis == 1)
+        return {c, along, b};
+    return {b, c, along};
+}
+
+// One branch split on `axis`: the left leaf holds triangle 0 reaching up to the left bound
+// 0 with one corner, the right leaf triangle 1 reaching down to the right bound 1.
+struct splitTree {
+    tree tr;
+    explicit splitTree(uint32_t axis)
+        : tr(makeBody({{leafRef(0, axis), leafRef(1, axis), 0.0f, 1.0f}},
+                      {{0, XCLUMPCOLL_TRI_SOLID}, {3, XCLUMPCOLL_TRI_SOLID}}),
+             {onAxis(axis, -2, -1, -1), onAxis(axis, -2, 1, -1), onAxis(axis, 0, 0, 0),
+              onAxis(axis, 3, -1, -1), onAxis(axis, 3, 1, -1), onAxis(axis, 1, 0, 0)}) {}
+};
+
+} // namespace
+
+// The shape descent on its edges: a left bound equal to the query's low side leaves only the
+// right child (a left triangle touching the query there is not tested), and a right bound
+// equal to its high side still visits the right child, where a triangle touching the query
+// is found.
+TEST(xClumpColl_ForAllIntersections, BoundsTouchingTheQueryOnEachAxis) {
+    const struct {
+        const char* what;
+        float lo, hi; // the query along the split axis
+        std::vector<int> found;
+    } cases[] = {
+        {"low side on the left bound, high side on the right bound", 0.0f, 1.0f, {1}},
+        {"low side on the left bound", 0.0f, 0.5f, {}},
+        {"low side just below the left bound", -0.001f, 0.5f, {0}},
+        {"high side on the right bound", -0.5f, 1.0f, {0, 1}},
+        {"high side just below the right bound", -0.5f, 0.999f, {0}},
+    };
+    for (uint32_t axis = 0; axis < 3; axis++) {
+        splitTree s(axis);
+        ASSERT_NE(s.tr.t, nullptr);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "axis " << axis << ": " << c.what);
+            const RwV3d a = onAxis(axis, c.lo, -0.5f, -0.5f), b = onAxis(axis, c.hi, 0.5f, 0.5f);
+            RpIntersection box = boxQuery(a, b);
+            reports byBox;
+            EXPECT_EQ(xClumpColl_ForAllIntersections(s.tr.t, &box, record, &byBox), s.tr.t);
+            EXPECT_EQ(byBox.index, c.found);
+            // A sphere whose box is the same along the axis and that reaches the corners
+            // the box reaches along the axis (both lie on the axis line).
+            const float r = (c.hi - c.lo) / 2;
+            RpIntersection sphere = sphereQuery(onAxis(axis, c.lo + r, 0, 0), r);
+            reports bySphere;
+            EXPECT_EQ(xClumpColl_ForAllIntersections(s.tr.t, &sphere, record, &bySphere), s.tr.t);
+            EXPECT_EQ(bySphere.index, c.found);
+        }
+    }
+}

@@ -589,3 +589,41 @@ TEST(xEntMotion, TranslateGivenBothUsesTheTransform) {
     EXPECT_NEAR(g.motion.mech.apos.x, 100.0f, 1e-5f);
     EXPECT_NEAR(g.motion.mech.dir.z, -1.0f, 1e-5f);
 }
+
+// Frame times that add up exactly to the delays: the state timer reaches each delay on the
+// nose, and the move goes on in that very frame.
+TEST(xEntMech, DelaysEndWhenTheTimerReachesThemExactly) {
+    const struct {
+        uint8_t flags;
+        int32_t waiting, after;
+        float retDelay, postRetDelay;
+    } rows[] = {
+        // Return delay 0.5 s: the waiting state starts with the timer at 0, which grows by
+        // 0.25 a frame, so the third frame in it sees 0.5 and moves on.
+        {XENTMOTION_MECH_RETURN | XENTMOTION_MECH_ONCE, XENTMECH_RETURN_DELAY, XENTMECH_SLIDE_BACK,
+         0.5f, 0.0f},
+        {XENTMOTION_MECH_RETURN | XENTMOTION_MECH_ONCE, XENTMECH_RETURN_DELAY, XENTMECH_SLIDE_BACK,
+         0.75f, 0.0f},
+        // The restart delay the same way: the restart resets the motion to its first state.
+        {0, XENTMECH_RESTART_DELAY, XENTMECH_SLIDE_FWD, 0.0f, 0.5f},
+    };
+    for (const auto& r : rows) {
+        const float delay = r.waiting == XENTMECH_RETURN_DELAY ? r.retDelay : r.postRetDelay;
+        SCOPED_TRACE(delay);
+        rig g(XENTMOTION_MECH_SLIDE, r.flags);
+        g.mech().sldDist = 1.0f;
+        g.mech().sldTime = 1.0f;
+        g.mech().retDelay = r.retDelay;
+        g.mech().postRetDelay = r.postRetDelay;
+        g.start();
+        ASSERT_EQ(g.runUntil(r.waiting, 0.25f), 4); // the slide's fourth frame reaches 1 s
+        const int frames = int(delay / 0.25f) + 1;
+        for (int i = 1; i < frames; i++) {
+            g.step(0.25f);
+            EXPECT_EQ(g.motion.mech.state, r.waiting) << "frame " << i;
+        }
+        g.step(0.25f);
+        EXPECT_EQ(g.motion.mech.state, r.after);
+        EXPECT_EQ(g.motion.tmr, 0.0f);
+    }
+}

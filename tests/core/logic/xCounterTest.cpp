@@ -220,3 +220,27 @@ TEST(xCounterTagTable, TheTagIsNamedCounter) {
     EXPECT_EQ(xCounterTag.parse_tag, &xCounterParseTag);
     EXPECT_EQ(xCounterTag.reset_tag, nullptr);
 }
+
+// The scene reset puts back what the asset says: the start count, counting again, enabled,
+// and its links still fire.
+TEST_F(xCounterTest, SceneResetRestoresTheStartCount) {
+    counter out(OTHER, 0);
+    counter k(C, 3, {link(XEVENT_COUNT1 + 2, 77, OTHER)});
+    k.send(XEVENT_INCREMENT);
+    k.send(XEVENT_INCREMENT);
+    EXPECT_EQ(k.c.count, 5);
+    k.send(XEVENT_EXPIRED);
+    ASSERT_EQ(k.c.state, XCOUNTER_EXPIRED);
+    k.c.base.baseFlags &= static_cast<uint16_t>(~XBASE_ENABLED);
+    xCounterKind.reset(&k.c.base, nullptr);
+    EXPECT_EQ(k.c.count, 3);
+    EXPECT_EQ(k.c.state, XCOUNTER_COUNTING);
+    EXPECT_TRUE(xBaseIsEnabled(&k.c.base));
+    // From 3 a Decrement announces Count2, and the link passes it on.
+    sentLog().clear();
+    k.send(XEVENT_DECREMENT);
+    EXPECT_EQ(k.c.count, 2);
+    EXPECT_EQ(eventsTo(C), (std::vector<uint32_t>{XEVENT_DECREMENT, XEVENT_COUNT1 + 1}));
+    k.send(XEVENT_INCREMENT);
+    EXPECT_EQ(eventsTo(OTHER), std::vector<uint32_t>{77});
+}

@@ -161,3 +161,63 @@ TEST_F(xTimerTest, SetStopAndReset) {
     EXPECT_EQ(k.t.state, XTIMER_STOPPED);
     EXPECT_EQ(k.t.secondsLeft, 4.0f);
 }
+
+// Seconds that halve and quarter exactly: the last update leaves exactly 0.0 left, which
+// runs the timer out.
+TEST_F(xTimerTest, ExactlyZeroSecondsLeftExpires) {
+    listener x(X);
+    timer k(T, 0.5f, 0.0f, {link(XEVENT_EXPIRED, 3, X)});
+    k.send(XEVENT_RUN);
+    k.update(0.25f);
+    EXPECT_EQ(k.t.state, XTIMER_RUNNING);
+    EXPECT_TRUE(eventsTo(X).empty());
+    k.update(0.25f);
+    EXPECT_EQ(k.t.secondsLeft, 0.0f);
+    EXPECT_EQ(k.t.state, XTIMER_STOPPED);
+    EXPECT_EQ(eventsTo(X), std::vector<uint32_t>{3});
+
+    // The same with Timer Set putting exactly one frame's worth in.
+    timer s(X + 1, 10.0f);
+    s.send(XEVENT_RUN);
+    s.send(XEVENT_TIMER_SET, 0.125f);
+    s.update(0.125f);
+    EXPECT_EQ(s.t.state, XTIMER_STOPPED);
+}
+
+// The id ranges on their edges: each first and last value counts, the values beside them
+// do not.
+TEST_F(xTimerTest, PauseTimerIdRangesIncludeBothEnds) {
+    const struct {
+        uint32_t id;
+        bool pause;
+    } cases[] = {
+        {0xCB3F6340, true},  {0xCB3F633F, false}, {0xCB3F6341, false}, // PAUSE_TIMER
+        {0x016FC9F0, true},  {0x016FC9F9, true},                       // PAUSE_TIMER0, 9
+        {0x016FC9EF, false}, {0x016FC9FA, false},                      //
+        {0xBC345600, true},  {0xBC345609, true},  {0xBC3455FF, false}, // 00 .. 09
+        {0xBC34560A, false}, {0xBC345682, false}, {0xBC345683, true},  // 10 ..
+        {0xBC34568C, true},  {0xBC34568D, false}, {0xBC345A9B, true},  // .. 19, 90 ..
+        {0xBC345AA4, true},  {0xBC345AA5, false}, {0xBC345A9A, false}, // .. 99
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xTimerIsPauseTimer(c.id), c.pause) << std::hex << c.id;
+    // The names behind the ends of the one-digit range.
+    EXPECT_EQ(xStrHash("PAUSE_TIMER0"), 0x016FC9F0u);
+    EXPECT_EQ(xStrHash("PAUSE_TIMER9"), 0x016FC9F9u);
+    timer nine(xStrHash("PAUSE_TIMER9"), 1.0f);
+    EXPECT_TRUE(xTimerKind.updatesWhilePaused(&nine.t.base));
+}
+
+// Reset stops a running timer by itself, with no Stop before it, and draws its seconds
+// again.
+TEST_F(xTimerTest, ResetStopsARunningTimer) {
+    timer k(T, 4.0f);
+    k.send(XEVENT_RUN);
+    k.update(1.0f);
+    ASSERT_EQ(k.t.state, XTIMER_RUNNING);
+    k.send(XEVENT_RESET);
+    EXPECT_EQ(k.t.state, XTIMER_STOPPED);
+    EXPECT_EQ(k.t.secondsLeft, 4.0f);
+    k.update(1.0f);
+    EXPECT_EQ(k.t.secondsLeft, 4.0f);
+}

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -578,4 +579,55 @@ TEST_F(xModelBucketTest, AnAlphaFadeTakesTheGivenFadeInPlaceOfTheDistanceFade) {
     xModelBucket_AddAlphaFade(far, 0.5f);
     EXPECT_EQ(sAlphaCurr, 1);
     xModelBucket_RenderAlphaEnd();
+}
+
+// A pair whose far and near references name different buckets: the far one takes an
+// instance whose depth along the camera's view is 1.5 times its sphere's radius or more,
+// the near one anything nearer, for opaque filing and for alpha entries alike.
+TEST_F(xModelBucketTest, FarAtOneAndAHalfRadiiNearBelow) {
+    RpAtomic* a = load(boxes(1));
+    RpAtomic* b = load(boxes(1));
+    registerAll({{a, pipeOf(0), 1}, {b, pipeOf(0), 1}});
+    xModelBucket* farBucket = xModelBucket_GetBuckets(a)[0];
+    xModelBucket* nearBucket = xModelBucket_GetBuckets(b)[0];
+    ASSERT_NE(farBucket, nearBucket);
+    xModelBucket* pair[2] = {farBucket, nearBucket};
+    // The box's sphere, centred on the instance's position.
+    xMat4x3 at0{};
+    at0.right = {1, 0, 0};
+    at0.up = {0, 1, 0};
+    at0.at = {0, 0, 1};
+    RwSphere s{};
+    iModelWorldBoundSphere(a, reinterpret_cast<const RwMatrix*>(&at0), &s);
+    ASSERT_EQ(s.center.z, 0.0f);
+    ASSERT_GT(s.radius, 0.0f);
+    const float edge = 1.5f * s.radius;
+    struct row {
+        float z;
+        bool far;
+    };
+    for (const row& r : {row{edge, true}, row{std::nextafter(edge, 0.0f), false},
+                         row{edge + 0.5f, true}, row{edge - 0.5f, false}}) {
+        for (bool blended : {false, true}) {
+            SCOPED_TRACE(testing::Message() << r.z << (blended ? " blended" : " opaque"));
+            frameBegin();
+            xModelInstance* m = inst(a, r.z);
+            m->Bucket = pair;
+            if (blended)
+                m->PipeFlags = 0x500;
+            xModelBucket_Add(m);
+            xModelBucket* chosen = r.far ? farBucket : nearBucket;
+            xModelBucket* other = r.far ? nearBucket : farBucket;
+            if (blended) {
+                ASSERT_EQ(sAlphaCurr, 1);
+                EXPECT_EQ(sAlphaList[0].Data, chosen->Data);
+                EXPECT_EQ(sAlphaList[0].SortValue, r.z);
+            } else {
+                EXPECT_EQ(sAlphaCurr, 0);
+                EXPECT_EQ(chosen->List, m);
+                EXPECT_EQ(other->List, nullptr);
+            }
+            xModelBucket_RenderAlphaEnd();
+        }
+    }
 }

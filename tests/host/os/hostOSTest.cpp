@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -287,4 +288,29 @@ TEST(hostRun, SigtermEndsTheRunWithStatus143) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigaction(SIGINT, &dfl, nullptr);
+}
+
+// Every power-on finds the whole arena zeroed, as the console's memory after a reset, and
+// in one place for the run.
+TEST(hostArena, EveryPowerOnFindsTheArenaZeroed) {
+    OSInit();
+    uint8_t* lo = static_cast<uint8_t*>(OSGetArenaLo());
+    uint8_t* hi = static_cast<uint8_t*>(OSGetArenaHi());
+    ASSERT_EQ(static_cast<size_t>(hi - lo), size_t{HOST_ARENA_SIZE});
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(lo) % 32, 0u);
+    const size_t at[] = {0, 1, 4095, 4096, HOST_ARENA_SIZE / 2, HOST_ARENA_SIZE - 1};
+    for (size_t i : at) {
+        EXPECT_EQ(lo[i], 0) << i;
+        lo[i] = 0xA5;
+    }
+    std::memset(lo + 100000, 0x5A, 300000);
+    OSInit();
+    EXPECT_EQ(OSGetArenaLo(), lo);
+    EXPECT_EQ(OSGetArenaHi(), hi);
+    for (size_t i : at)
+        EXPECT_EQ(lo[i], 0) << i;
+    size_t nonZero = 0;
+    for (size_t i = 99000; i < 401000; i++)
+        nonZero += lo[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
 }
