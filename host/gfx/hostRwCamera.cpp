@@ -151,6 +151,13 @@ RwMatrix* RwCameraGetViewMatrix(RwCamera* camera) {
     return &camera->viewMatrix;
 }
 
+void RwGameCubeCameraTextureFlush(RwRaster* raster, RwBool) {
+    if (raster && raster->cType == rwRASTERTYPECAMERATEXTURE && raster->pixels) {
+        RwRasterLock(raster, 0, rwRASTERLOCKREAD);
+        RwRasterUnlock(raster);
+    }
+}
+
 RwCamera* RwCameraClear(RwCamera* camera, const RwRGBA* colour, RwInt32 clearMode) {
     requireBaton("RwCameraClear");
     if (!camera)
