@@ -205,9 +205,9 @@ void xFXHighDynamicRangeRender(RwCamera*) {
 
     // The kit's states this pass changes, given back at its end.
     RwInt32 kept[6] = {};
-    const RwRenderState keptStates[6] = {rwRENDERSTATEZTESTENABLE,      rwRENDERSTATEZWRITEENABLE,
-                                         rwRENDERSTATECULLMODE,         rwRENDERSTATETEXTUREADDRESS,
-                                         rwRENDERSTATEVERTEXALPHAENABLE, rwRENDERSTATETEXTUREFILTER};
+    const RwRenderState keptStates[6] = {
+        rwRENDERSTATEZTESTENABLE,    rwRENDERSTATEZWRITEENABLE,      rwRENDERSTATECULLMODE,
+        rwRENDERSTATETEXTUREADDRESS, rwRENDERSTATEVERTEXALPHAENABLE, rwRENDERSTATETEXTUREFILTER};
     for (int i = 0; i < 6; i++)
         RwRenderStateGet(keptStates[i], &kept[i]);
     RwInt32 keptSrc = 0, keptDest = 0;

@@ -76,11 +76,9 @@ void xFX_SceneSetup();
 // model buckets set it around bright pipes; the glow pass reads the channel).
 extern int HDR_brightening;
 
-
 struct RwTexture;
 // The texture of the animated-UV pass; null clears it.
 void xFXanimUV2PSetTexture(RwTexture* texture);
-
 
 inline void xFXStreakUpdate(float) {}    // hook: until xFX
 inline void xFXStreakRender() {}         // hook: until xFX

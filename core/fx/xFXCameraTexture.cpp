@@ -29,8 +29,7 @@ int32_t log2Up(float v) {
 
 } // namespace
 
-bool xFXCameraTexture::create(int w, int h, bool withDepth, int colourDepth,
-                              int depthRasterDepth) {
+bool xFXCameraTexture::create(int w, int h, bool withDepth, int colourDepth, int depthRasterDepth) {
     camera = nullptr;
     raster = nullptr;
     background = nullptr;

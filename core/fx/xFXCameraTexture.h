@@ -18,8 +18,8 @@ struct xFXCameraTexture {
     RwRaster* raster;     // the colour buffer, also the camera's frame buffer
     RwRaster* background; // drawn over the whole texture when the image is cleared (owner's)
     RpWorld* world;
-    RwTexture* texture;  // over `raster`, filtered bilinearly
-    RwRGBA clearColour;  // 0 after creation
+    RwTexture* texture; // over `raster`, filtered bilinearly
+    RwRGBA clearColour; // 0 after creation
     RwCamera* previousCamera;
     RpWorld* previousWorld;
     float width, height;

@@ -236,8 +236,7 @@ void shadePixel(int px, int py, float z, const float colour[4], float u, float v
     if (sStates.addStages > 0) {
         const rgba t = textured ? sampleTexture(tex, u, v) : rgba{{255, 255, 255, 255}};
         for (int i = 0; i < 4; i++)
-            src.c[i] =
-                std::min(255, (sStates.addStages * sStates.addKonst * t.c[i] + 127) / 255);
+            src.c[i] = std::min(255, (sStates.addStages * sStates.addKonst * t.c[i] + 127) / 255);
     } else if (textured) {
         rgba t = sampleTexture(tex, u, v);
         for (int i = 0; i < 4; i++)

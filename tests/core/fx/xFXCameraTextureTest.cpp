@@ -115,7 +115,8 @@ TEST_F(cameraTexture, SizesGiveTheirLogarithmsRoundedUp) {
         int w, h;
         bool withDepth;
         int log2w, log2h;
-    } rows[] = {{8, 8, true, 3, 3}, {100, 60, false, 7, 6}, {128, 128, false, 7, 7}, {1, 3, false, 0, 2}};
+    } rows[] = {
+        {8, 8, true, 3, 3}, {100, 60, false, 7, 6}, {128, 128, false, 7, 7}, {1, 3, false, 0, 2}};
     for (const auto& r : rows) {
         ASSERT_TRUE(ct.create(r.w, r.h, r.withDepth, 32, 32)) << r.w;
         EXPECT_EQ(ct.widthLog2, r.log2w) << r.w;
@@ -128,8 +129,8 @@ TEST_F(cameraTexture, SizesGiveTheirLogarithmsRoundedUp) {
         EXPECT_EQ(RwCameraGetNearClipPlane(ct.camera), 0.3f);
         EXPECT_EQ(RwCameraGetFarClipPlane(ct.camera), 10000.0f);
         EXPECT_EQ(ct.camera->world, ct.world);
-        EXPECT_EQ((std::array<int, 4>{ct.clearColour.red, ct.clearColour.green,
-                                      ct.clearColour.blue, ct.clearColour.alpha}),
+        EXPECT_EQ((std::array<int, 4>{ct.clearColour.red, ct.clearColour.green, ct.clearColour.blue,
+                                      ct.clearColour.alpha}),
                   (std::array<int, 4>{0, 0, 0, 0}));
         if (r.withDepth) {
             ASSERT_NE(ct.depthRaster, nullptr);

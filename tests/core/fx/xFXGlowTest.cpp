@@ -70,9 +70,9 @@ class glow : public ::testing::Test {
         for (int i = 0; i < r->width * r->height && bad < 5; i++)
             for (int c = 0; c < 4; c++)
                 if (std::abs(r->pixels[i * 4 + c] - want[c]) > tolerance) {
-                    ADD_FAILURE() << "pixel " << i % r->width << "," << i / r->width
-                                  << " channel " << c << " is " << int(r->pixels[i * 4 + c])
-                                  << ", not " << want[c];
+                    ADD_FAILURE() << "pixel " << i % r->width << "," << i / r->width << " channel "
+                                  << c << " is " << int(r->pixels[i * 4 + c]) << ", not "
+                                  << want[c];
                     bad++;
                     break;
                 }
@@ -245,8 +245,9 @@ TEST_F(glow, AGlowingQuadBlooms) {
     setState(rwRENDERSTATESRCBLEND, rwBLENDONE);
     setState(rwRENDERSTATEDESTBLEND, rwBLENDZERO);
     // A dim quad that does not glow, and a bright one that writes glow alpha.
-    RwIm2DVertex dim[4] = {im2d(60, 300, 0.5f, 90, 90, 90, 255), im2d(180, 300, 0.5f, 90, 90, 90, 255),
-                           im2d(60, 420, 0.5f, 90, 90, 90, 255), im2d(180, 420, 0.5f, 90, 90, 90, 255)};
+    RwIm2DVertex dim[4] = {
+        im2d(60, 300, 0.5f, 90, 90, 90, 255), im2d(180, 300, 0.5f, 90, 90, 90, 255),
+        im2d(60, 420, 0.5f, 90, 90, 90, 255), im2d(180, 420, 0.5f, 90, 90, 90, 255)};
     RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, dim, 4);
     iDrawSetFBMSK(0, 0xFFFFFFFFu);
     RwIm2DVertex bright[4] = {

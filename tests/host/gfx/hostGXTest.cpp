@@ -39,10 +39,9 @@ class gxExtras : public ::testing::Test {
             p[i] = c[i];
     }
     void quad(float x0, float y0, float x1, float y1, float z, RwUInt8 a = 255) {
-        RwIm2DVertex v[4] = {im2d(x0, y0, z, 255, 255, 255, a, 0, 0),
-                             im2d(x1, y0, z, 255, 255, 255, a, 1, 0),
-                             im2d(x0, y1, z, 255, 255, 255, a, 0, 1),
-                             im2d(x1, y1, z, 255, 255, 255, a, 1, 1)};
+        RwIm2DVertex v[4] = {
+            im2d(x0, y0, z, 255, 255, 255, a, 0, 0), im2d(x1, y0, z, 255, 255, 255, a, 1, 0),
+            im2d(x0, y1, z, 255, 255, 255, a, 0, 1), im2d(x1, y1, z, 255, 255, 255, a, 1, 1)};
         RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, v, 4);
     }
 };
