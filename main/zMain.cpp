@@ -51,6 +51,7 @@
 #include "game/menu/zMenu.h"
 #include "game/npc/zNPCMgr.h"
 #include "game/player/zRewardsMgr.h"
+#include "game/render/zRenderState.h"
 #include "game/scene/zScene.h"
 #include "game/ui/zUICustomExtras.h"
 #include "game/zAssetTypes.h"
@@ -269,6 +270,11 @@ void zMain(int argc, char** argv) {
 
     xTrace("effects start-up");
     xScrFxInit();
+    xFXSetGameHooks({[](int preset) { zRenderState(preset); },
+                     [] {
+                         return globals.loadingScreenRunning == 0 &&
+                                (zMenuRunning() || zGameGetOstrich() == eGameOstrich_InScene);
+                     }});
     xFXHighDynamicRangeInit();
     zExplosion::startup();
     xRenderBufferInit();

@@ -6,6 +6,9 @@
 //     rwmodel litbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE]
 //         the same box without prelit colours: the world's lights light it and its
 //         material colour tints it
+//     rwmodel tintbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE]
+//         the same box with white prelit colours that its material colour tints: it shows
+//         its colour with or without lights
 //     rwmodel ball OUTPUT RADIUS R G B A [TEXTURE]
 //         a ball of that radius around the origin (12 bands of 16 quads), lit by the
 //         world's lights and tinted by its material colour R G B A, textured when TEXTURE
@@ -45,7 +48,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: rwmodel box|litbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
+    std::fprintf(stderr, "usage: rwmodel box|litbox|tintbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
                          "| ball OUTPUT RADIUS R G B A [TEXTURE] "
                          "[--colltree[=LEAF]]\n"
                          "       rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid] "
@@ -133,7 +136,7 @@ int main(int argc, char** argv) {
         return c;
     };
     std::vector<uint8_t> out;
-    if ((kind == "box" || kind == "litbox") && (argc == 13 || argc == 14)) {
+    if ((kind == "box" || kind == "litbox" || kind == "tintbox") && (argc == 13 || argc == 14)) {
         const mdlVec3 lo = {std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr),
                             std::strtof(argv[5], nullptr)};
         const mdlVec3 hi = {std::strtof(argv[6], nullptr), std::strtof(argv[7], nullptr),
@@ -145,6 +148,8 @@ int main(int argc, char** argv) {
             box.geometries[0].prelit.clear();
             box.geometries[0].modulate = true;
         }
+        if (kind == "tintbox")
+            box.geometries[0].modulate = true;
         withTrees(box);
         out = mdlWriteClump(tagged(box));
     } else if (kind == "ball" && (argc == 8 || argc == 9)) {

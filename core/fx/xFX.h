@@ -1,18 +1,69 @@
 // Engine effects and the glow pass.
 #pragma once
 
+#include <cstdint>
+
 // Effect start-up once the rendering kit runs.
 void xFXInit();
+
+// What the engine's effects need of the game: switching the kit's render states to one of
+// the game's numbered presets, and whether the glow may work on the finished frame now
+// (not while the loading screen draws itself, only in normal drawing or the front-end
+// menu). Without hooks no preset is applied and the glow always may.
+struct xFXGameHooks {
+    void (*renderState)(int preset);
+    bool (*glowMayRender)();
+};
+void xFXSetGameHooks(const xFXGameHooks& hooks);
+// Switches to the game's render-state preset through the hook.
+void xFXRenderState(int preset);
+
+// ---- Glow ----
+// The frame buffer's alpha channel carries the glow: the frame starts with the background
+// glow everywhere, drawing that glows writes more, and the end of the scene adds a soft,
+// enlarged copy of the bright parts (weighted by their alpha) over the picture.
+struct xFXHighDynamicRangeConfiguration {
+    int32_t backgroundGlow;
+    int32_t backgroundDarken;
+    int32_t downsamples; // shrinking passes + 1
+    float overbrighten;
+    float overbrightenDecay;
+    bool blurFaster; // kept and reported; no pass reads it
+};
+
+// Start-up: background glow 10, darkening 80 (also the normal values), effect on; normal
+// drawing stops writing the frame buffer's alpha channel.
 void xFXHighDynamicRangeInit();
-// Does nothing yet. Once built: switches the high-dynamic-range effect on or off.
-inline void xFXHighDynamicRangeEnable(bool) {} // hook: until xFX
-inline void xFXHighDynamicRangeSceneEnter() {} // hook: until xFX
-inline void xFXHighDynamicRangeSceneExit() {}  // hook: until xFX
+// Scene reset: background values back to their normal ones, effect on.
+void xFXHighDynamicRangeReset();
+void xFXHighDynamicRangeEnable(bool on);
+bool xFXHighDynamicRangeEnabled();
+// Clamps both to 0..255 and keeps them as the normal values; `now` makes them current too.
+void xFXHighDynamicRangeSetBackgroundDefault(int glow, int darken, bool now);
+int xFXHighDynamicRangeGetBackgroundGlow();
+int xFXHighDynamicRangeGetBackgroundDarken();
+void xFXHighDynamicRangeGetConfiguration(xFXHighDynamicRangeConfiguration& out);
+void xFXHighDynamicRangeSetConfiguration(const xFXHighDynamicRangeConfiguration& in);
+// Clamps the value to 0..255 and sets an alpha test that every pixel passes ((always) or
+// (alpha >= value)), with the depth compare after texturing.
+void xFXHighDynamicRangeSetGlowClamp(int value, bool);
+inline void xFXHighDynamicRangeResetGlowClamp() {}
+// Frame start, when on: writes the background glow (at least 1) into the whole alpha
+// channel, colour untouched.
+void xFXHighDynamicRangeStartRender();
+struct RwCamera;
+// End of the scene, when on and allowed (see xFXGameHooks): the glow pass over the frame
+// buffer of the camera in update. Its scratch textures come from the hidden external frame
+// buffer. The camera is not used.
+void xFXHighDynamicRangeRender(RwCamera*);
+// The pass's effect constant of a brightness: the low 8 bits of 255 x (0.2 + 2.4 b).
+uint8_t xFXHighDynamicRangeBrightness(float brightness);
+inline void xFXHighDynamicRangeSceneEnter() {}
+inline void xFXHighDynamicRangeSceneExit() {}
+inline void xFXHighDynamicRangeUpdate(float) {}
+
 // Does nothing yet. Once built: shuts the scene's engine effects down.
 inline void xFX_SceneShutdown() {} // hook: until xFX
-// Does nothing yet. Once built: stores the background glow and darkening defaults (each clamped to
-// 0..255), and makes them current when `now` is set.
-inline void xFXHighDynamicRangeSetBackgroundDefault(int, int, bool) {} // hook: until xFX
 // Does nothing yet. Once built: scene start of streaks, shines and fireworks.
 inline void xFXStreakInit() {} // hook: until xFX
 inline void xFXShineInit() {}  // hook: until xFX
@@ -25,21 +76,10 @@ void xFX_SceneSetup();
 // model buckets set it around bright pipes; the glow pass reads the channel).
 extern int HDR_brightening;
 
-// Puts the glow and darkening levels back to their defaults.
-void xFXHighDynamicRangeReset();
-
 struct RwTexture;
 struct RwRaster;
 // The texture of the animated-UV pass; null clears it.
 void xFXanimUV2PSetTexture(RwTexture* texture);
-
-// Does nothing yet. Once built: moves the glow and darkening levels towards their targets.
-inline void xFXHighDynamicRangeUpdate(float) {} // hook: until xFX
-// Does nothing yet. Once built: when the glow pass is on, prepares the frame buffer for it; then
-// draws it.
-inline void xFXHighDynamicRangeStartRender() {} // hook: until xFX
-struct RwCamera;
-inline void xFXHighDynamicRangeRender(RwCamera*) {} // hook: until xFX
 
 inline void xFXStreakUpdate(float) {}    // hook: until xFX
 inline void xFXStreakRender() {}         // hook: until xFX

@@ -40,6 +40,7 @@ int32_t zEntSimpleObjEventCB(xBase*, xBase* to, uint32_t event, const float* par
         zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
         xSkyDome_AddEntity(&obj->ent.ent, static_cast<int32_t>(param[0]),
                            static_cast<int32_t>(param[1]), param[2] == 0.0f);
+        VisUpdateSimpleMgr(&obj->ent.ent); // the simple-object manager no longer draws it
     }
     return 1;
 }

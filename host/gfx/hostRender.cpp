@@ -20,6 +20,15 @@ RwRaster* sDepth = nullptr;
 float sFogStart = 0.0f;
 bool sSimd = true; // stepped runs four pixels at a time
 float sFogEnd = 1.0f;
+// The pixel counter: pixels that passed the depth test since it was cleared. It counts only
+// between a clear and the next read, so drawing elsewhere keeps its fast paths.
+bool sCounting = false;
+RwUInt32 sPassed = 0;
+
+// Drawing that needs the per-pixel pipeline: the adding combine stages or the counter.
+bool extrasOn() {
+    return sCounting || sStates.addStages > 0;
+}
 
 // Triangles are clipped to this many pixels around the target before rasterising, so
 // the fixed-point edge arithmetic never overflows.
@@ -215,13 +224,20 @@ void shadePixel(int px, int py, float z, const float colour[4], float u, float v
             return;
         if (zWrite)
             zbuf[index] = depth;
+        if (sCounting)
+            sPassed++;
     }
 
     rgba src{{toByte(colour[0]), toByte(colour[1]), toByte(colour[2]),
               sStates.vertexAlpha ? toByte(colour[3]) : 255}};
     const RwRaster* tex = sStates.textureRaster;
-    if (tex && tex->pixels && tex->width > 0 && tex->height > 0 &&
-        tex->cType != rwRASTERTYPEZBUFFER) {
+    const bool textured = tex && tex->pixels && tex->width > 0 && tex->height > 0 &&
+                          tex->cType != rwRASTERTYPEZBUFFER;
+    if (sStates.addStages > 0) {
+        const rgba t = textured ? sampleTexture(tex, u, v) : rgba{{255, 255, 255, 255}};
+        for (int i = 0; i < 4; i++)
+            src.c[i] = std::min(255, (sStates.addStages * sStates.addKonst * t.c[i] + 127) / 255);
+    } else if (textured) {
         rgba t = sampleTexture(tex, u, v);
         for (int i = 0; i < 4; i++)
             src.c[i] = (src.c[i] * t.c[i] + 127) / 255;
@@ -240,6 +256,8 @@ void shadePixel(int px, int py, float z, const float colour[4], float u, float v
             return;
         if (zWrite)
             zbuf[index] = depth;
+        if (sCounting)
+            sPassed++;
     }
 
     RwUInt8* p = sColour->pixels + index * 4;
@@ -1684,7 +1702,8 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
     spanContext ctx;
     makeContext(ctx);
-    const spanFn span = chooseSpan(ctx);
+    const bool extras = extrasOn();
+    const spanFn span = extras ? nullptr : chooseSpan(ctx);
     int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
                       ctx.vertexAlpha ? toByte(flat[3]) : 255};
     t.flatSrc = flatShade ? flatSrc : nullptr;
@@ -1740,7 +1759,10 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
             float out[7];
             for (int m = 0; m < 7; m++)
                 out[m] = static_cast<float>((rowVal[2 + m] + t.stepX[2 + m] * k) * inv);
-            shadeFast(ctx, rowIndex + px, z, flatShade ? flat : out, out[4], out[5], out[6]);
+            if (extras)
+                shadePixel(px, py, z, flatShade ? flat : out, out[4], out[5], out[6]);
+            else
+                shadeFast(ctx, rowIndex + px, z, flatShade ? flat : out, out[4], out[5], out[6]);
         }
     }
 }
@@ -1782,6 +1804,8 @@ hostRenderStates defaultStates() {
     s.zCompBeforeTexture = 1;
     s.colorUpdate = 1;
     s.alphaUpdate = 1;
+    s.addStages = 0;
+    s.addKonst = 0;
     return s;
 }
 
@@ -1790,6 +1814,12 @@ hostRenderStates defaultStates() {
 void hostRenderResetStates() {
     sStates = defaultStates();
     sColour = sDepth = nullptr;
+    sCounting = false;
+    sPassed = 0;
+}
+
+RwRaster* hostRenderGetTarget() {
+    return targetReady() ? sColour : nullptr;
 }
 
 void hostRenderSetTarget(RwRaster* colour, RwRaster* depth, float fogStart, float fogEnd) {
@@ -2099,6 +2129,136 @@ GXDrawSyncCallback GXSetDrawSyncCallback(GXDrawSyncCallback callback) {
     GXDrawSyncCallback old = sDrawSync;
     sDrawSync = callback;
     return old;
+}
+
+// ---------------------------------------------------------------------------------------
+// Frame-buffer copies, texel memory as textures, combine stages, counters and tokens.
+
+namespace {
+
+struct copySettings {
+    int left, top, width, height; // source
+    int dstWidth, dstHeight;
+    RwUInt32 format;
+    bool halve;
+};
+copySettings sCopy = {0, 0, 0, 0, 0, 0, GX_TF_RGBA8, false};
+RwUInt16 sDrawSyncToken = 0;
+RwUInt16 sKitToken = 0;
+constexpr RwUInt32 KIT_TOKENS = 57344;
+
+// The pixel at (x, y) of the frame buffer; transparent black outside it.
+rgba framePixel(int x, int y) {
+    if (x < 0 || y < 0 || x >= sColour->width || y >= sColour->height)
+        return {{0, 0, 0, 0}};
+    const RwUInt8* p = sColour->pixels + (static_cast<size_t>(y) * sColour->width + x) * 4;
+    return {{p[0], p[1], p[2], p[3]}};
+}
+
+} // namespace
+
+void GXSetTexCopySrc(RwUInt16 left, RwUInt16 top, RwUInt16 width, RwUInt16 height) {
+    sCopy.left = left;
+    sCopy.top = top;
+    sCopy.width = width;
+    sCopy.height = height;
+}
+
+void GXSetTexCopyDst(RwUInt16 width, RwUInt16 height, RwUInt32 format, RwBool halve) {
+    sCopy.dstWidth = width;
+    sCopy.dstHeight = height;
+    sCopy.format = format;
+    sCopy.halve = halve != 0;
+}
+
+void GXCopyTex(void* dest, RwBool) {
+    if (!dest || !targetReady() || sCopy.format != GX_TF_RGBA8)
+        return;
+    RwUInt8* out = static_cast<RwUInt8*>(dest);
+    const int step = sCopy.halve ? 2 : 1;
+    const int w = std::min(sCopy.dstWidth, sCopy.width / step);
+    const int h = std::min(sCopy.dstHeight, sCopy.height / step);
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            const int sx = sCopy.left + x * step, sy = sCopy.top + y * step;
+            rgba c = framePixel(sx, sy);
+            if (sCopy.halve) {
+                const rgba b = framePixel(sx + 1, sy), d = framePixel(sx, sy + 1),
+                           e = framePixel(sx + 1, sy + 1);
+                for (int i = 0; i < 4; i++)
+                    c.c[i] = (c.c[i] + b.c[i] + d.c[i] + e.c[i] + 2) / 4;
+            }
+            RwUInt8* p = out + (static_cast<size_t>(y) * sCopy.dstWidth + x) * 4;
+            for (int i = 0; i < 4; i++)
+                p[i] = static_cast<RwUInt8>(c.c[i]);
+        }
+    }
+}
+
+void GXInitTexObj(GXTexObj* obj, void* image, RwUInt16 width, RwUInt16 height, RwUInt32 format) {
+    static_assert(sizeof(RwRaster) <= sizeof(GXTexObj::own));
+    RwRaster* r = reinterpret_cast<RwRaster*>(obj->own);
+    *r = RwRaster{};
+    const bool usable = image != nullptr && format == GX_TF_RGBA8;
+    r->width = usable ? width : 0;
+    r->height = usable ? height : 0;
+    r->depth = 32;
+    r->stride = r->width * 4;
+    r->cType = rwRASTERTYPETEXTURE;
+    r->cFormat = static_cast<RwUInt8>(rwRASTERFORMAT8888 >> 8);
+    r->cFlags = static_cast<RwUInt8>(rwRASTERDONTALLOCATE);
+    r->pixels = usable ? static_cast<RwUInt8*>(image) : nullptr;
+    r->gcnFormat = format;
+    r->hasAlpha = 1;
+    obj->raster = r;
+}
+
+void GXLoadTexObj(GXTexObj* obj) {
+    sStates.textureRaster = obj ? obj->raster : nullptr;
+}
+
+void GXSetAddStages(RwInt32 stages, RwUInt8 konst) {
+    sStates.addStages = std::clamp(stages, 0, 5);
+    sStates.addKonst = konst;
+}
+
+void GXClearPixMetric() {
+    sPassed = 0;
+    sCounting = true;
+}
+
+void GXReadPixMetric(RwUInt32* topIn, RwUInt32* topOut, RwUInt32* bottomIn, RwUInt32* bottomOut,
+                     RwUInt32* clearIn, RwUInt32* copyClocks) {
+    for (RwUInt32* c : {topIn, topOut, bottomIn, bottomOut})
+        if (c)
+            *c = sPassed;
+    if (clearIn)
+        *clearIn = 0;
+    if (copyClocks)
+        *copyClocks = 0;
+    sCounting = false;
+}
+
+void GXSetDrawSync(RwUInt16 token) {
+    sDrawSyncToken = token;
+    if (sDrawSync)
+        sDrawSync(token);
+}
+
+RwUInt16 GXReadDrawSync() {
+    return sDrawSyncToken;
+}
+
+RwUInt16 _rwDlTokenSet() {
+    sKitToken = static_cast<RwUInt16>((sKitToken + 1u) % KIT_TOKENS);
+    GXSetDrawSync(sKitToken);
+    return sKitToken;
+}
+
+RwBool _rwDlTokenQueryDone(RwUInt16 token) {
+    // Tokens pass in order: one placed at or before the last one passed is done.
+    const RwUInt32 behind = (sDrawSyncToken + KIT_TOKENS - token) % KIT_TOKENS;
+    return token < KIT_TOKENS && behind < KIT_TOKENS / 2;
 }
 
 void hostRenderSetVectorRuns(bool on) {

@@ -39,6 +39,10 @@ struct hostRenderStates {
     RwBool zCompBeforeTexture;
     RwBool colorUpdate; // colour channels are written
     RwBool alphaUpdate; // the alpha channel is written
+    // Combine stages that each add konst x texture (colour and alpha) to the stage
+    // before, clamped; 0 is the standard stage, vertex colour x texture.
+    RwInt32 addStages;
+    RwUInt8 addKonst;
 };
 
 hostRenderStates& hostRenderGetStates();
@@ -48,6 +52,8 @@ void hostRenderResetStates();
 // fog range comes from the camera.
 void hostRenderSetTarget(RwRaster* colour, RwRaster* depth, float fogStart, float fogEnd);
 bool hostRenderHasTarget();
+// The colour raster drawing goes to, or null when there is none to draw into.
+RwRaster* hostRenderGetTarget();
 
 void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
                         const hostRenderVertex& v2);

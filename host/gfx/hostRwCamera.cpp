@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -18,6 +19,32 @@ OSThread* sUpdateThread = nullptr;
 uint32_t sLastShow = 0;
 bool sShownOnce = false;
 int sNextXfb = 0;
+
+// The depth of the drawing buffer a camera texture's camera draws through on the console:
+// such a camera has no depth raster of its own, so it borrows this one.
+std::vector<float> sTextureDepthPixels;
+RwRaster sTextureDepth = {};
+
+RwRaster* depthFor(RwCamera* camera) {
+    if (camera->zBuffer)
+        return camera->zBuffer;
+    const RwRaster* fb = camera->frameBuffer;
+    if (!fb || fb->cType != rwRASTERTYPECAMERATEXTURE || !fb->pixels)
+        return nullptr;
+    const size_t n = static_cast<size_t>(fb->width) * fb->height;
+    if (sTextureDepth.width != fb->width || sTextureDepth.height != fb->height ||
+        sTextureDepthPixels.size() != n) {
+        sTextureDepthPixels.assign(n, 1.0f);
+        sTextureDepth = RwRaster{};
+        sTextureDepth.width = fb->width;
+        sTextureDepth.height = fb->height;
+        sTextureDepth.depth = 32;
+        sTextureDepth.stride = fb->width * 4;
+        sTextureDepth.cType = rwRASTERTYPEZBUFFER;
+        sTextureDepth.pixels = reinterpret_cast<RwUInt8*>(sTextureDepthPixels.data());
+    }
+    return &sTextureDepth;
+}
 
 void requireBaton(const char* caller) {
     if (!hostBatonHeld())
@@ -121,7 +148,7 @@ RwCamera* RwCameraSetFarClipPlane(RwCamera* camera, RwReal farClip) {
     // settings change it between begin and end.
     if (camera == sCurrent) {
         hostRwCameraUpdateFrustum(camera);
-        hostRenderSetTarget(camera->frameBuffer, camera->zBuffer, camera->fogPlane,
+        hostRenderSetTarget(camera->frameBuffer, depthFor(camera), camera->fogPlane,
                             camera->farPlane);
     }
     return camera;
@@ -132,7 +159,7 @@ RwReal RwCameraGetFarClipPlane(const RwCamera* camera) {
 RwCamera* RwCameraSetFogDistance(RwCamera* camera, RwReal fogDistance) {
     camera->fogPlane = fogDistance;
     if (camera == sCurrent)
-        hostRenderSetTarget(camera->frameBuffer, camera->zBuffer, camera->fogPlane,
+        hostRenderSetTarget(camera->frameBuffer, depthFor(camera), camera->fogPlane,
                             camera->farPlane);
     return camera;
 }
@@ -149,6 +176,13 @@ RwCameraProjection RwCameraGetProjection(const RwCamera* camera) {
 
 RwMatrix* RwCameraGetViewMatrix(RwCamera* camera) {
     return &camera->viewMatrix;
+}
+
+void RwGameCubeCameraTextureFlush(RwRaster* raster, RwBool) {
+    if (raster && raster->cType == rwRASTERTYPECAMERATEXTURE && raster->pixels) {
+        RwRasterLock(raster, 0, rwRASTERLOCKREAD);
+        RwRasterUnlock(raster);
+    }
 }
 
 RwCamera* RwCameraClear(RwCamera* camera, const RwRGBA* colour, RwInt32 clearMode) {
@@ -170,7 +204,7 @@ RwCamera* RwCameraClear(RwCamera* camera, const RwRGBA* colour, RwInt32 clearMod
             }
         }
     }
-    RwRaster* zb = camera->zBuffer;
+    RwRaster* zb = depthFor(camera);
     if ((clearMode & rwCAMERACLEARZ) && zb && zb->pixels && zb->cType == rwRASTERTYPEZBUFFER) {
         float* z = reinterpret_cast<float*>(zb->pixels);
         std::fill(z, z + static_cast<size_t>(zb->width) * zb->height, 1.0f);
@@ -189,7 +223,7 @@ RwCamera* RwCameraBeginUpdate(RwCamera* camera) {
     hostRwCameraUpdateFrustum(camera);
     sCurrent = camera;
     sUpdateThread = OSGetCurrentThread();
-    hostRenderSetTarget(camera->frameBuffer, camera->zBuffer, camera->fogPlane, camera->farPlane);
+    hostRenderSetTarget(camera->frameBuffer, depthFor(camera), camera->fogPlane, camera->farPlane);
     return camera;
 }
 

@@ -82,6 +82,10 @@ void hostRwCameraUpdateFrustum(RwCamera* camera);
 // Without a camera nothing is shown, but the call still waits for one retrace.
 RwCamera* RwCameraShowRaster(RwCamera* camera, void* device, RwUInt32 flags);
 RwFrustumTestResult RwCameraFrustumTestSphere(RwCamera* camera, const RwSphere* sphere);
+// Makes what a camera drew into a camera-texture raster (type rwRASTERTYPECAMERATEXTURE)
+// the raster's texture; a camera draws straight into its raster here, so this only takes
+// note of the picture's alpha. Other rasters are left alone. The flag is not used.
+void RwGameCubeCameraTextureFlush(RwRaster* raster, RwBool);
 
 // ---------------------------------------------------------------------------------------
 // Host side.

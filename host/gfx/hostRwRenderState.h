@@ -124,3 +124,51 @@ void GXDrawDone();
 void GXFlush();
 typedef void (*GXDrawSyncCallback)(RwUInt16 token);
 GXDrawSyncCallback GXSetDrawSyncCallback(GXDrawSyncCallback callback);
+
+// ---------------------------------------------------------------------------------------
+// Copies of the frame buffer (the colour raster drawing goes to) into texel memory, and
+// texel memory drawn as a texture. Texels here are RGBA8 as the software renderer reads
+// them: 4 bytes a texel (red, green, blue, alpha), rows top to bottom.
+enum : RwUInt32 { GX_TF_RGBA8 = 6 };
+
+// The frame buffer's area a copy reads.
+void GXSetTexCopySrc(RwUInt16 left, RwUInt16 top, RwUInt16 width, RwUInt16 height);
+// The size the copy writes; with `halve` every 2 x 2 pixels become one texel (their box
+// average), else the pixels are copied as they are. Only GX_TF_RGBA8 is written.
+void GXSetTexCopyDst(RwUInt16 width, RwUInt16 height, RwUInt32 format, RwBool halve);
+// Copies into `dest` (width x height x 4 bytes of the destination size); pixels of the
+// source area outside the frame buffer read as transparent black. `clear` is not used.
+void GXCopyTex(void* dest, RwBool clear);
+
+struct RwRaster;
+// Texel memory described as a texture; it stays the caller's.
+struct GXTexObj {
+    RwRaster* raster;
+    RwUInt8 own[96]; // room for the raster record the object describes the texels with
+};
+// Describes width x height RGBA8 texels at `image`.
+void GXInitTexObj(GXTexObj* obj, void* image, RwUInt16 width, RwUInt16 height, RwUInt32 format);
+// Makes the texels the texture drawing samples (as the texture raster render state).
+void GXLoadTexObj(GXTexObj* obj);
+
+// The combine stages: with `stages` from 1 to 5 each stage adds konst x texture (colour and
+// alpha, each byte on its own, 255 x 255 being 255) to the stage before, and the sum is
+// clamped to 255; vertex colour and alpha take no part. 0 goes back to the standard
+// stage, vertex colour x texture.
+void GXSetAddStages(RwInt32 stages, RwUInt8 konst);
+
+// The pixel counters: pixels of the drawing since the clear that passed the depth test
+// (with no depth buffer or no depth test, every pixel drawn), counted at the early depth
+// stage (entering) and at the late one (leaving); here both give the same count. The
+// counters run from a clear to the next read.
+void GXClearPixMetric();
+void GXReadPixMetric(RwUInt32* topIn, RwUInt32* topOut, RwUInt32* bottomIn, RwUInt32* bottomOut,
+                     RwUInt32* clearIn, RwUInt32* copyClocks);
+
+// Draw-sync tokens: drawing is done when its call returns, so a token is passed as soon as
+// it is placed (the draw-sync callback, when set, is called with it).
+void GXSetDrawSync(RwUInt16 token);
+RwUInt16 GXReadDrawSync();
+// The kit's tokens: each placed token is the one before plus 1, counting modulo 57344.
+RwUInt16 _rwDlTokenSet();
+RwBool _rwDlTokenQueryDone(RwUInt16 token);

@@ -3,6 +3,7 @@
 #include "host/gfx/hostRpRender.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwRenderState.h"
+#include "host/video/hostVideo.h"
 #include "platform/system/iSystem.h"
 
 #include <algorithm>
@@ -65,6 +66,10 @@ void iXFBreset() {
     VIFrameBuffer* disp = nullptr;
     VIFrameBuffer* copy = nullptr;
     RwGameCubeGetXFBs(&disp, &copy);
+    // The one not on the screen: the video shows a buffer again at retraces without a new
+    // frame, so scratch use must never touch it.
+    if (hostVideoShownFrameBuffer() == copy)
+        copy = disp;
     if (copy == nullptr || copy->pixels == nullptr) {
         xfb = {};
         return;

@@ -37,7 +37,7 @@ TEST_F(zDemoBucketsTest, TheGlassPaneBlendsOnLayerNineAndTheCrateIsOpaque) {
     ASSERT_NE(glass, nullptr);
     xModelBucket** pair = xModelBucket_GetBuckets(glass);
     ASSERT_NE(pair, nullptr);
-    EXPECT_EQ(pair[0]->Pipe.Flags, 0x6500u);
+    EXPECT_EQ(pair[0]->Pipe.Flags, 0x406500u); // blended, and bright
     EXPECT_EQ(pair[0]->Pipe.Layer, 9);
 
     // The pane's instance took its pipe from the bucket.
@@ -46,7 +46,7 @@ TEST_F(zDemoBucketsTest, TheGlassPaneBlendsOnLayerNineAndTheCrateIsOpaque) {
     xModelInstance* m = xEntFromBase(pane)->model;
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->Bucket, pair);
-    EXPECT_EQ(m->PipeFlags, 0x6500u);
+    EXPECT_EQ(m->PipeFlags, 0x406500u);
     EXPECT_EQ(m->Layer, 9);
 
     // A model without a table entry has a plain bucket.

@@ -349,12 +349,12 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zSceneInit(code("DM01"), 0);
 
     zScene& sc = scene();
-    EXPECT_EQ(sc.baseCount[11], 10); // three crates, three props, the goo pool, the figure,
-                                     // the glass pane and the pause shade (the floor is level
-                                     // geometry)
+    EXPECT_EQ(sc.baseCount[11], 11); // three crates, three props, the goo pool, the figure,
+                                     // the glass pane, the pause shade and the sky (the floor
+                                     // is level geometry)
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
-    // fly-through and the ramp foot's shake.
-    EXPECT_EQ(sc.baseCount[1], 7);
+    // fly-through, the ramp foot's shake and the sky's.
+    EXPECT_EQ(sc.baseCount[1], 8);
     EXPECT_EQ(sc.baseCount[22], 3); // counters: goals, cutscenes and the attacks' button
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     // The intro timer, the portal's, the check point's, the boulders', the marker
@@ -377,7 +377,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[54], 1); // their generator
     EXPECT_EQ(sc.baseCount[69], 1); // the camera tweak over the ramp
     EXPECT_EQ(sc.baseCount[62], 1); // the goal's fly-through
-    EXPECT_EQ(sc.numEnts, 30);
+    EXPECT_EQ(sc.numEnts, 32);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
