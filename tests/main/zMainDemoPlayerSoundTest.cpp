@@ -16,6 +16,8 @@
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zAssetTypes.h"
+#include "game/zCutsceneMgr.h"
+#include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 #include "host/pad/hostPad.h"
@@ -52,7 +54,7 @@ struct voiceStart {
 
 // The game state at the end of one frame (`frame` as the retrace counter gives it).
 struct frameState {
-    bool inPlay = false; // the player stands in DM01
+    bool inPlay = false; // the player plays in DM01
     int32_t jumpState = 0;
     float velocityY = 0.0f;
     uint32_t canDoubleJump = 0;
@@ -91,21 +93,25 @@ void watch(uint32_t frame) {
     frameState s;
     const zScene* sc = globals.sceneCur;
     const xEnt* ent = globals.player.ent;
-    s.inPlay = sc != nullptr && sc->sceneID == xFourCC('D', 'M', '0', '1') && ent != nullptr &&
-               !hostIsPoisoned(ent) && ent->frame != nullptr && !hostIsPoisoned(ent->frame) &&
-               ent->model != nullptr && ent->model->Anim != nullptr;
-    if (!s.inPlay) {
+    const bool seen = sc != nullptr && sc->sceneID == xFourCC('D', 'M', '0', '1') &&
+                      ent != nullptr && !hostIsPoisoned(ent) && ent->frame != nullptr &&
+                      !hostIsPoisoned(ent->frame) && ent->model != nullptr &&
+                      ent->model->Anim != nullptr;
+    if (!seen) {
         sLastState = nullptr;
         sLog.frames[frame] = s;
         return;
     }
+    // Paused, or while a cutscene plays, the player neither moves nor sounds.
+    const bool cutscene = globals.cmgr != nullptr && globals.cmgr->csn != nullptr;
+    s.inPlay = gGameMode == eGameMode_Game && !cutscene;
     s.jumpState = globals.player.jumpState;
     s.velocityY = ent->frame->velocity.y;
     s.canDoubleJump = globals.player.canDoubleJump;
     const xAnimSingle* single = ent->model->Anim->Single;
     const xAnimState* state = single->State;
     const float before = state == sLastState ? sLastTime : 0.0f;
-    if (state != nullptr)
+    if (state != nullptr && s.inPlay)
         for (const xAnimEffect* e = state->Effects; e != nullptr; e = e->Next)
             if (e->Callback == soundEffectCB && e->Param >= 100 &&
                 passed(before, single->Time, e->StartTime))
