@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -82,12 +84,35 @@ demoRun runDemo(int frames, const char* errPath = nullptr) {
     return r;
 }
 
+// The frame of the pad script's last press of Start (the one that lets play go on after
+// its pause), or -1 without one. Lines are "FRAME: ITEM ...", "#" starts a comment.
+int lastStartPress() {
+    std::ifstream in(QV27_BENCH_DEMO_DIR "/DEMO.PAD");
+    std::string line;
+    int last = -1;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::istringstream words(line.substr(colon + 1));
+        std::string word;
+        while (words >> word)
+            if (word == "start")
+                last = std::atoi(line.c_str());
+    }
+    return last;
+}
+
 // One frame of the demo in play: the difference in CPU time between a long and a short
-// run, so that start-up and the scene load do not count, the median of five. Both runs end
-// before the pad script pauses the game (its Start at frame 560), so every frame counted
-// is a frame of play: the scene updated and drawn.
+// run, so that start-up and the scene load do not count, the median of five. The frames
+// counted are five seconds of the pad script's route, from a second after its pause ends:
+// the player walks, runs and jumps, his sounds and the scene's play through the mixer, the
+// scene is updated and drawn.
 void BM_DemoFrame(benchmark::State& state) {
-    constexpr int shortRun = 250, longRun = 550;
+    const int resumed = lastStartPress();
+    const int shortRun = resumed >= 0 ? resumed + 60 : 250;
+    const int longRun = shortRun + 300;
     double frameSeconds = 0;
     for (auto _ : state) {
         double each[5];

@@ -135,6 +135,59 @@ TEST_F(zMainReplay, SanitizerBuildPlaysTheSameFramesAsTheStoredRun) {
         << "hashes are in " << checked.dir << "/replay.hash";
 }
 
+// The run's mixed sound (the WAV file of -wav=): the same from run to run and build to build,
+// and the same as the stored run's, whose SHA-256 sum (as sha256sum prints it) is kept in
+// tests/golden/demo.wav.sha256.
+std::string sha256Of(const std::string& path) {
+    std::string out;
+    if (FILE* p = popen(("sha256sum < '" + path + "'").c_str(), "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, p) != nullptr)
+            out = line;
+        pclose(p);
+    }
+    return out.substr(0, out.find_first_of(" \n"));
+}
+
+// The bytes of the sound in a WAV file (what follows its 44-byte header).
+std::string wavData(const std::string& wav) {
+    return wav.size() > 44 ? wav.substr(44) : std::string();
+}
+
+TEST_F(zMainReplay, TheSoundMatchesTheStoredRun) {
+    const std::string stored = readFile(QV27_GOLDEN_DIR "/demo.wav.sha256");
+    ASSERT_FALSE(stored.empty()) << "no stored sound: bash scripts/renew-golden.sh";
+    const std::string wav = sDir + "/demo.wav";
+    // 48 kHz stereo of 16 bits: 800 frames of sound, 3,200 bytes, a video frame.
+    EXPECT_EQ(readFile(wav).size(), 44u + size_t(kReplayFrames) * 3200u);
+    EXPECT_EQ(sha256Of(wav), stored.substr(0, stored.find_first_of(" \n")))
+        << "the demo sounds different from the stored run; the new sound is " << wav
+        << "; renew on purpose with bash scripts/renew-golden.sh";
+}
+
+TEST_F(zMainReplay, EveryReleaseRunMixesTheSameSound) {
+    const std::string reference = readFile(sDir + "/demo.wav");
+    ASSERT_GT(reference.size(), 44u);
+    for (sharedRunId id : {RUN_RELEASE_AGAIN, RUN_RELEASE_SLOW_DISC}) {
+        SCOPED_TRACE(getSharedRun(id).dir);
+        EXPECT_TRUE(readFile(getSharedRun(id).dir + "/demo.wav") == reference);
+    }
+}
+
+// The sanitizer build mixes the start of the same run sample for sample.
+TEST_F(zMainReplay, SanitizerBuildMixesTheSameSoundAsTheReleaseBuild) {
+    const std::string checked = readFile(getSharedRun(RUN_SANITIZER).dir + "/demo.wav");
+    const std::string reference = wavData(readFile(sDir + "/demo.wav"));
+    ASSERT_EQ(checked.size(), 44u + size_t(kSanitizerFrames) * 3200u);
+    ASSERT_GE(reference.size(), checked.size() - 44u);
+    const std::string data = wavData(checked);
+    size_t first = 0;
+    while (first < data.size() && data[first] == reference[first])
+        first++;
+    EXPECT_EQ(first, data.size()) << "the sanitizer build's sound differs from byte " << first
+                                  << " on (video frame " << first / 3200 + 1 << ")";
+}
+
 // The run's picture of `frame` against the golden one.
 void expectGolden(int frame, sharedRunId run) {
     char name[32];

@@ -25,7 +25,7 @@ enum sharedRunId {
 };
 
 struct sharedRun {
-    std::string dir;    // absolute; holds replay.hash and frame000300.png
+    std::string dir;    // absolute; holds replay.hash, frame000300.png and demo.wav
     int status = -1;    // the program's exit status (-1: it did not exit)
     std::string hashes; // replay.hash
     std::string out;    // stdout

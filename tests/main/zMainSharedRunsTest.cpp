@@ -49,9 +49,8 @@ void play(const runSpec& r) {
                             " -data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR "/DEMO.PAD -frames=" +
                             std::to_string(r.frames) + " -hash=" + dir +
                             "/replay.hash -png=" + std::to_string(kGoldenFrame) + "," +
-                            std::to_string(kMarkerFrame) +
-                            " -pngdir=" + dir + r.extra + " >" + dir + "/stdout 2>" + dir +
-                            "/stderr";
+                            std::to_string(kMarkerFrame) + " -pngdir=" + dir + " -wav=" + dir +
+                            "/demo.wav" + r.extra + " >" + dir + "/stdout 2>" + dir + "/stderr";
     const int raw = std::system(cmd.c_str());
     const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     writeFile(dir + "/status", std::to_string(status));

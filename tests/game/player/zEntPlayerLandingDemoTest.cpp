@@ -1,0 +1,137 @@
+// The demo's first character lands and moves on: with the table of his pack and the real
+// checks, a landing while the stick asks for a walk or a run goes on in the walk or the run,
+// and the standing pose (the idle's animation) shows at most in the landing's own frame.
+// The running landing is left only at its animation's end, so it plays the run itself.
+#include "game/player/zEntPlayerAnimationTables.h"
+
+#include "core/anim/xAnim.h"
+#include "core/mem/xMemMgr.h"
+#include "core/mem/xMemPool.h"
+#include "core/model/xModel.h"
+#include "core/pack/packTest.h"
+#include "core/pack/xST.h"
+#include "core/str/xString.h"
+#include "core/util/xUtil.h"
+#include "game/player/zEntPlayerFloor.h"
+#include "game/player/zEntPlayerLocomotion.h"
+#include "game/player/zEntPlayerOOBState.h"
+#include "game/player/zEntPlayerUpdate.h"
+#include "game/player/zPlayer.h"
+#include "game/zAssetTypes.h"
+#include "game/zGlobals.h"
+#include "host/os/hostOS.h"
+#include "platform/model/iModel.h"
+#include "platform/pad/iPad.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+uint32_t code(const char* s) {
+    return xFourCC(s[0], s[1], s[2], s[3]);
+}
+
+void loadPack(const char* name) {
+    ASSERT_NE(xSTPreLoadScene(code(name), nullptr, XST_KIND_VJP), 0) << name;
+    ASSERT_EQ(xSTQueueSceneAssets(code(name), XST_KIND_VJP), 1) << name;
+    int steps = 0;
+    while (xSTLoadStep(code(name)) < 1.0f)
+        ASSERT_LT(++steps, 100000);
+    xSTDisconnect(code(name), XST_KIND_VJP);
+}
+
+struct landing {
+    const char* state;   // where the landing puts him
+    int32_t speedClass;  // what the stick asks for: 1 walk, 2 run
+    const char* movesOn; // the state he moves on in
+};
+
+} // namespace
+
+TEST(zEntPlayerLandingDemo, ALandingWhileMovingGoesOnWalkingOrRunningNotStanding) {
+    OSInit();
+    xMemInit();
+    xMemPushBase();
+    xAnimInit();
+    xAnimTempStateInit(4);
+    xAnimTempTransitionInit(4);
+    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
+    DVDInit();
+    zAssetStartup();
+    loadPack("PLSX");
+    loadPack("PLS1");
+    xAnimTable* t = static_cast<xAnimTable*>(xSTFindAsset(xStrHash("PlayerVQ"), nullptr));
+    RpAtomic* atomic = static_cast<RpAtomic*>(xSTFindAsset(xStrHash("vq_body"), nullptr));
+    const void* idle = xSTFindAsset(xStrHash("VQ IDLE"), nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(atomic, nullptr);
+    ASSERT_NE(idle, nullptr);
+
+    std::vector<xMat4x3> mats(iModelNumBones(atomic) + 1, g_I3);
+    xModelInstance body{};
+    body.Atomic = atomic;
+    body.Mat = mats.data();
+    body.BoneCount = static_cast<uint8_t>(iModelNumBones(atomic));
+    xMemPool pool{};
+    xAnimPoolInit(&pool, 1, 1, 1, 4);
+    xAnimPlay* play = xAnimPoolAlloc(&pool, nullptr, t, &body);
+    ASSERT_NE(play, nullptr);
+    xAnimSingle* single = &play->Single[0];
+
+    // On the ground, nothing else going on.
+    _tagxPad pad{};
+    _tagxPad* savedPad = globals.pad[0];
+    globals.pad[0] = &pad;
+    zPlayerGlobals& p = globals.player;
+    p.jumpState = 0;
+    p.controlOwner = 0;
+    p.canJump = 0;
+    p.canDoubleJump = 0;
+    p.bouncePending = 0;
+    p.slideTrackFlags = 0;
+    p.highLanding = 0;
+    p.trackLanding = 0;
+    surfSlickRatio = 0.0f;
+    oob_state::out_time = -1.0f;
+    idle_tmr = 0.0f;
+    zPlayer::playerTalkData.index = -1;
+
+    const landing cases[] = {
+        {"LandRun01", 2, "Run01"},
+        {"Land01", 1, "Walk01"},
+        {"Land01", 2, "Run01"},
+        {"LandHigh01", 2, "Run01"},
+    };
+    for (const landing& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " with speed class " + std::to_string(c.speedClass));
+        p.speedClass = c.speedClass;
+        xAnimPlaySetState(single, xAnimTableGetState(t, c.state), 0.0f);
+        int standingFrames = 0;
+        int frames = 0;
+        // Two seconds at most: the length of the idle's animation.
+        for (; frames < 120 && std::string(single->State->Name) != c.movesOn; frames++) {
+            if (single->State->Data != nullptr && single->State->Data->RawData[0] == idle)
+                standingFrames++;
+            xAnimPlayChooseTransition(play);
+            xAnimPlayUpdate(play, kDt);
+        }
+        EXPECT_STREQ(single->State->Name, c.movesOn);
+        EXPECT_LE(standingFrames, 1);
+        // Within one stride of the run at most.
+        EXPECT_LE(frames * kDt, xAnimTableGetState(t, "Run01")->Data->Duration + kDt);
+    }
+
+    globals.pad[0] = savedPad;
+    xAnimPoolFree(play);
+    xSTUnLoadSceneMany(code("PLSX"), 7);
+    xSTUnLoadSceneMany(code("PLS1"), 7);
+    zAssetShutdown();
+    packtest::releaseDisc();
+    xMemPopBase(-1);
+}
