@@ -15,7 +15,7 @@ out=build/replay-check
 mkdir -p "$out"
 for b in release test; do
     ASAN_OPTIONS=detect_leaks=0 ./build/$b/qv27 -data=build/$b/demo -input=build/$b/demo/DEMO.PAD \
-        -frames=1200 -hash="$out/$b.hash" >"$out/$b.log" 2>&1
+        -frames=1700 -hash="$out/$b.hash" >"$out/$b.log" 2>&1
 done
 status=0
 echo "Release against sanitizer build:"
