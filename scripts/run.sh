@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds QV27 and runs it headless on the demo data for a bounded number of frames, with
-# the demo's pad script as the controller, and writes frame 300 as
-# build/release/frame000300.png, frame 720, seen from the scene's marker camera, as
-# build/release/frame000720.png, and the run's mixed sound as build/release/demo.wav.
-# Extra arguments go to the program (for example -frames=900 -png=600,800).
+# the demo's pad script as the controller (its route through DM01, data/demo/DEMO.PAD), and
+# writes PNG pictures into build/release: frame 300 (the scene's opening cutscene), 720 (the
+# marker camera's view), 876 (at the top of the jump onto the crate), 1010 (the camera
+# shaking at the ramp's foot), 1100 (running up the ramp), 1390 (running along the far
+# wall), 1550 (at the goal) and 1650 (the goal's fly-through), as frame000300.png and so
+# on, and the run's mixed sound as build/release/demo.wav.
+# Extra arguments go to the program (for example -frames=2000 -png=600,800).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 source scripts/lib.sh
 qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
-./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=900 \
-    -png=300,720 -pngdir=build/release -wav=build/release/demo.wav "$@"
+./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1700 \
+    -png=300,720,876,1010,1100,1390,1550,1650 -pngdir=build/release -wav=build/release/demo.wav "$@"

@@ -1,7 +1,9 @@
 // The README's run of the demo (its pad script, 600 frames, -wav=): the scene's song and the
-// water strip's loop found in the WAV file at the frames they belong to.
+// water strip's loop found in the WAV file at the frames they belong to, once the scene's
+// opening cutscene has ended.
 #include "core/debug/xTrace.h"
 #include "game/zGameState.h"
+#include "game/zGlobals.h"
 #include "host/snd/hostSndOutput.h"
 #include "main/zMain.h"
 #include "testUtil.h"
@@ -24,6 +26,8 @@ constexpr double RATE = 48000.0;
 
 bool gGameLoopRan = false;
 uint32_t gFirstGameFrame = 0;
+bool gCutsceneSeen = false;
+uint32_t gFirstPlayFrame = 0; // the first frame after the scene's cutscene
 uint32_t gFirstPausedFrame = 0;
 
 void watch(const char* step) {
@@ -36,6 +40,10 @@ void noteFrame(uint32_t retraces) {
     const uint32_t frame = retraces - 1;
     if (gGameLoopRan && gFirstGameFrame == 0)
         gFirstGameFrame = frame;
+    if (globals.cmgr != nullptr)
+        gCutsceneSeen = true;
+    else if (gCutsceneSeen && gFirstPlayFrame == 0)
+        gFirstPlayFrame = frame;
     if (gFirstGameFrame != 0 && gFirstPausedFrame == 0 && zGameModeGet() == eGameMode_Pause)
         gFirstPausedFrame = frame;
 }
@@ -105,7 +113,7 @@ double highShare(const std::vector<double>& x) {
 
 } // namespace
 
-TEST(zMainDemoMusic, TheSongFromTheFirstGameplayFrameAndTheWaterLoopUnderIt) {
+TEST(zMainDemoMusic, TheSongFromTheCutscenesEndAndTheWaterLoopUnderIt) {
     const std::string wav = scratchDir("demo_music") + "/demo.wav";
     std::snprintf(hostEditOptions().wavFile, sizeof(hostOptions::wavFile), "%s", wav.c_str());
     char err[256] = {};
@@ -117,9 +125,14 @@ TEST(zMainDemoMusic, TheSongFromTheFirstGameplayFrameAndTheWaterLoopUnderIt) {
                                        [](int argc, char** argv) { zMain(argc, argv); });
     xTraceSet(nullptr);
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
-    const uint32_t s = gFirstGameFrame;
+    const uint32_t g = gFirstGameFrame;
+    const uint32_t s = gFirstPlayFrame;
     const uint32_t p = gFirstPausedFrame;
-    ASSERT_NE(s, 0u) << "the game loop never ran";
+    ASSERT_NE(g, 0u) << "the game loop never ran";
+    // The scene opens with its two-second cutscene ("demo_intro"), which holds the game's
+    // sounds while it plays.
+    ASSERT_TRUE(gCutsceneSeen);
+    EXPECT_EQ(s, g + 120);
     ASSERT_GT(p, s + 60) << "the pad script pauses the game a while into the scene";
     ASSERT_LT(p + 20, RUN_FRAMES);
 
@@ -127,12 +140,12 @@ TEST(zMainDemoMusic, TheSongFromTheFirstGameplayFrameAndTheWaterLoopUnderIt) {
     ASSERT_EQ(bytes.size(), 44u + RUN_FRAMES * FRAMES_PER_VIDEO_FRAME * 4u);
 
     // The menus before the scene play nothing but the logo movie's jingle, which has ended
-    // by frame 90 (the movie takes frames 23 to 83).
+    // by frame 90 (the movie takes frames 23 to 83); the cutscene is silent.
     EXPECT_GT(power(mid(bytes, 23, 83)), 0.0);
     EXPECT_EQ(power(mid(bytes, 90, s)), 0.0);
 
-    // The tune's beats last 25 video frames (144 a minute): C4 from the first gameplay
-    // frame on, then E4.
+    // The tune's beats last 25 video frames (144 a minute): C4 from the first frame after
+    // the cutscene on, then E4.
     const std::vector<double> firstBeat = mid(bytes, s, s + 20);
     const std::vector<double> secondBeat = mid(bytes, s + 26, s + 46);
     EXPECT_GT(power(firstBeat), 1.0e6);
@@ -142,8 +155,8 @@ TEST(zMainDemoMusic, TheSongFromTheFirstGameplayFrameAndTheWaterLoopUnderIt) {
     EXPECT_LT(toneShare(secondBeat, 261.63), 0.01);
 
     // The water's noise fills the band above the tune's (the tune has nothing above 8 kHz):
-    // there from the first gameplay frame, and still looping after it has played through
-    // its two seconds.
+    // there from the first frame after the cutscene, and still looping after it has played
+    // through its two seconds.
     EXPECT_GT(highShare(firstBeat), 0.05);
     EXPECT_GT(highShare(mid(bytes, s + 130, s + 150)), 0.05);
 

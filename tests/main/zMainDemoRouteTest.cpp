@@ -1,7 +1,7 @@
 // The demo's pad script plays a route through DM01 (data/demo/DEMO.PAD): the player lands on
 // top of CRATE 01, climbs the ramp onto the platform, runs into the far wall and stops there,
-// and reaches the goal sphere, whose trigger gives him 5 points, once. Read frame by frame
-// from the game state while the run plays.
+// reaches the goal sphere, whose trigger gives him 5 points, once, and after the goal's
+// fly-through double-jumps. Read frame by frame from the game state while the run plays.
 #include "core/entity/xEnt.h"
 #include "core/util/xUtil.h"
 #include "game/player/zEntPlayer.h"
@@ -46,6 +46,15 @@ struct routeLog {
     std::vector<uint32_t> riseFrames;
     uint32_t lastPoints = 0;
     bool seenPlayer = false;
+    // The double jump: frames on which a second take-off in the air was made (the double
+    // jump spends the player's one double jump while he is airborne), and the height it
+    // took him above the first jump's top.
+    std::vector<uint32_t> doubleJumps;
+    float firstJumpTop = 0.0f, doubleJumpTop = 0.0f;
+    // Carried from frame to frame.
+    uint32_t lastCanDouble = 1;
+    int32_t lastJumpState = 0;
+    float airTop = 0.0f;
 };
 
 bool sArmed = false;
@@ -88,6 +97,24 @@ void watch(uint32_t frame) {
     }
     if (pos.z > sLog.maxZ)
         sLog.maxZ = pos.z;
+
+    const zPlayerGlobals& p = globals.player;
+    const xVec3 vel = ent->frame->velocity;
+    if (p.jumpState != 0 && sLog.lastJumpState == 0)
+        sLog.airTop = pos.y;
+    if (p.jumpState != 0 && pos.y > sLog.airTop)
+        sLog.airTop = pos.y;
+    if (p.jumpState == 2 && sLog.lastJumpState == 2 && sLog.lastCanDouble != 0 &&
+        p.canDoubleJump == 0 && vel.y > 0.0f) {
+        sLog.doubleJumps.push_back(frame);
+        sLog.firstJumpTop = sLog.airTop;
+        sLog.doubleJumpTop = pos.y;
+    }
+    if (!sLog.doubleJumps.empty() && p.canDoubleJump == 0 && p.jumpState != 0 &&
+        pos.y > sLog.doubleJumpTop)
+        sLog.doubleJumpTop = pos.y;
+    sLog.lastCanDouble = p.canDoubleJump;
+    sLog.lastJumpState = p.jumpState;
 }
 
 routeLog playRoute(int frames) {
@@ -110,7 +137,7 @@ routeLog playRoute(int frames) {
 } // namespace
 
 TEST(zMainDemoRoute, ThePlayerLandsOnTheCrateClimbsTheRampStopsAtTheWallAndReachesTheGoalOnce) {
-    const routeLog r = playRoute(1620);
+    const routeLog r = playRoute(2100);
     ASSERT_TRUE(r.seenPlayer);
 
     // Standing on the crate's top, after the pause and the cheat (frames 560 to 626).
@@ -127,4 +154,10 @@ TEST(zMainDemoRoute, ThePlayerLandsOnTheCrateClimbsTheRampStopsAtTheWallAndReach
     ASSERT_EQ(r.pointRises.size(), 1u);
     EXPECT_EQ(r.pointRises[0], kGoalPoints);
     EXPECT_GT(r.riseFrames[0], r.firstAtWall);
+
+    // The double jump, once, after the goal's fly-through: a second take-off in the air
+    // that carries him above the first jump's top.
+    ASSERT_EQ(r.doubleJumps.size(), 1u);
+    EXPECT_GT(r.doubleJumps[0], r.riseFrames[0]);
+    EXPECT_GT(r.doubleJumpTop, r.firstJumpTop + 0.2f);
 }

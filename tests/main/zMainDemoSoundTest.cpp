@@ -24,11 +24,13 @@ constexpr uint32_t FRAMES_PER_VIDEO_FRAME = 800;
 uint32_t gPlayedAt = 0;
 iSndHandle gHandle = -1;
 
-// Ten frames into the demo scene.
+// Ten frames into play in the demo scene, after its opening cutscene (which holds the
+// game's sounds while it plays).
 void playChime(uint32_t frame) {
     static uint32_t sceneSince = 0;
-    const bool demoScene =
-        globals.sceneCur != nullptr && globals.sceneCur->sceneID == xFourCC('D', 'M', '0', '1');
+    const bool demoScene = globals.sceneCur != nullptr &&
+                           globals.sceneCur->sceneID == xFourCC('D', 'M', '0', '1') &&
+                           globals.cmgr == nullptr;
     if (!demoScene || gPlayedAt != 0) {
         sceneSince = demoScene ? sceneSince : 0;
         return;

@@ -238,6 +238,15 @@ TEST_F(zMainReplay, MarkerCameraFrameMatchesPixelForPixel) {
     expectGolden(kMarkerFrame, RUN_RELEASE);
 }
 
+// The route's pictures (the player running, in the air above the crate, on the ramp, at
+// the goal, the goal's fly-through and the shake at the ramp's foot): the Release run's.
+TEST_F(zMainReplay, RouteFramesMatchPixelForPixel) {
+    for (int frame : kRouteFrames) {
+        SCOPED_TRACE(frame);
+        expectGolden(frame, RUN_RELEASE);
+    }
+}
+
 TEST(zMainReplayPicture, ReadsBackWhatItWrote) {
     std::string dir = scratchDir("replay_png");
     picture p{2, 1, {1, 2, 3, 255, 250, 0, 7, 128}};

@@ -11,10 +11,19 @@
 namespace qv27test {
 
 // The demo with its pad script, as the README's run plays it.
-constexpr int kReplayFrames = 1200;   // the long replay, on the Release build
+constexpr int kReplayFrames = 1700;   // the long replay, on the Release build: the whole route
 constexpr int kSanitizerFrames = 600; // the sanitizer build's stretch of the same run
 constexpr int kGoldenFrame = 300;     // written as a picture by every run
 constexpr int kMarkerFrame = 720;     // seen from DM01's marker camera; Release runs only
+// The route's pictures (DEMO.PAD's frame table), written by the Release runs.
+constexpr int kRouteFrames[] = {
+    876,  // at the top of the jump onto CRATE 01, above it
+    1010, // at the foot of the ramp while the camera shakes
+    1100, // running up the ramp
+    1390, // running west along the far wall
+    1550, // at the goal, seen from its marker camera
+    1650, // during the goal's fly-through over the level
+};
 
 enum sharedRunId {
     RUN_RELEASE,           // kReplayFrames frames on the Release build

@@ -41,6 +41,14 @@ std::string runDir(const runSpec& r) {
     return std::filesystem::absolute(std::filesystem::path(QV27_TEST_TMP) / r.dir).string();
 }
 
+// The frames every run writes as pictures: "300,720,876,...".
+std::string pictureList() {
+    std::string list = std::to_string(kGoldenFrame) + "," + std::to_string(kMarkerFrame);
+    for (int f : kRouteFrames)
+        list += "," + std::to_string(f);
+    return list;
+}
+
 void play(const runSpec& r) {
     const std::string dir = runDir(r);
     std::filesystem::remove_all(dir);
@@ -48,9 +56,9 @@ void play(const runSpec& r) {
     const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.program +
                             " -data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR "/DEMO.PAD -frames=" +
                             std::to_string(r.frames) + " -hash=" + dir +
-                            "/replay.hash -png=" + std::to_string(kGoldenFrame) + "," +
-                            std::to_string(kMarkerFrame) + " -pngdir=" + dir + " -wav=" + dir +
-                            "/demo.wav" + r.extra + " >" + dir + "/stdout 2>" + dir + "/stderr";
+                            "/replay.hash -png=" + pictureList() + " -pngdir=" + dir + " -wav=" +
+                            dir + "/demo.wav" + r.extra + " >" + dir + "/stdout 2>" + dir +
+                            "/stderr";
     const int raw = std::system(cmd.c_str());
     const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     writeFile(dir + "/status", std::to_string(status));
