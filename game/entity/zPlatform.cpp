@@ -13,6 +13,7 @@ void zPlatform_Init(zPlatform* plat, xAssetView view) {
     plat->drv.flags = XENTDRIVE_FOLLOW_YAW;
     plat->ent.ent.move = zPlatform_Move;
     plat->ent.ent.translate = zPlatformTranslate;
+    plat->passet = view.at<zPlatformAsset>(sizeof(xEntAsset));
 }
 
 void zPlatform_Setup(zPlatform* plat, xScene* sc) {
@@ -25,6 +26,10 @@ void zPlatform_Reset(zPlatform* plat, xScene* sc) {
     if (ent.model == nullptr && ent.frame != nullptr && ent.asset != nullptr)
         xEntAssetMatrix(ent.asset, &ent.frame->transform);
     xEntMotionReset(&plat->motion, sc);
+    plat->state = 0;
+    plat->pflags = ZPLATFORM_ON;
+    plat->tmr = 0.0f;
+    plat->ctr = 0;
 }
 
 void zPlatform_Move(xEnt* ent, xScene* sc, float dt, xEntFrame* frame) {
@@ -65,3 +70,29 @@ const xBaseKind zPlatformKind = {
 int zPlatform_UsePartialCameraCollision(zPlatform*) { // hook: until the platform behaviours
     return 0;
 }
+
+uint8_t zPlatformType(const zPlatform* plat) {
+    return plat != nullptr && plat->passet != nullptr ? plat->passet->type : 0;
+}
+
+const zSpringboardAsset* zPlatformSpringboard(const zPlatform* plat) {
+    if (zPlatformType(plat) != ZPLATFORM_SPRINGBOARD)
+        return nullptr;
+    return reinterpret_cast<const zSpringboardAsset*>(plat->passet->kind);
+}
+
+void zPlatform_Mount(zPlatform* plat) {
+    const uint8_t k = zPlatformType(plat);
+    if ((k == ZPLATFORM_BREAKAWAY || k == ZPLATFORM_SPRINGBOARD) && plat->state == 0)
+        plat->state = 1;
+}
+
+void zPlatform_Dismount(zPlatform* plat) {
+    const uint8_t k = zPlatformType(plat);
+    if ((k == ZPLATFORM_BREAKAWAY || k == ZPLATFORM_SPRINGBOARD) &&
+        (plat->state == 1 || (k == ZPLATFORM_SPRINGBOARD && plat->state == 2)))
+        plat->state = 0;
+}
+
+// hook: until the platform behaviours
+void zPlatform_Shake(zPlatform*, float, float, float) {}
