@@ -133,7 +133,8 @@ TEST_F(zEntPlayerRideTest, MountEventsCloserThanATenthOfASecondAreHeldBackAndOnl
     EXPECT_EQ(globals.player.drive.driver, c.ent());
     EXPECT_EQ(sMountObject, &c.ent()->base);
     step(0.05f);
-    step(0.05f); // now more than 0.1 s since the last event
+    EXPECT_EQ(gEvents.size(), 1u);
+    step(0.06f); // now more than 0.1 s since the last event
     ASSERT_EQ(gEvents.size(), 2u);
     EXPECT_EQ(gEvents[1], std::make_pair(3u, 32u));
     EXPECT_EQ(sMountObject, nullptr);

@@ -124,7 +124,9 @@ TEST_F(zEntPlayerSlideTest, AboveATriangleThePlayerIsOnTheTrackWhileTheSearchSph
     const Case cases[] = {
         {2.0f, 0.5f, 1.0f, true},  {3.5f, 0.95f, 3.0f, true}, {2.0f, 1.05f, 1.0f, false},
         {2.0f, -0.9f, 1.0f, true}, // under it counts as well
-        {4.5f, 0.0f, 2.0f, false}, // beside it: 0.5 from the edge is beyond 1.1 x 0.5
+        // Beside it: the squared distance to the edge is held against 1.1 x the radius.
+        {4.7f, 0.0f, 2.0f, true},
+        {4.8f, 0.0f, 2.0f, false},
     };
     for (const Case& c : cases) {
         globals.player.slideTrackFlags = 0;
@@ -190,14 +192,16 @@ TEST_F(zEntPlayerSlideTest, AfterLeavingATrackTheSpeedHoldsOneSecondAndIsGoneAtT
     for (int i = 0; i < 200; i++) {
         zEntPlayerTSlideUpdate(&player, nullptr, dt);
         t += dt;
-        if (t < 0.99f)
+        if (t < 0.99f) {
             ASSERT_FLOAT_EQ(frame.velocity.x, 6.0f) << t;
+        }
         if (!half && t > 1.75f) {
             half = true;
             EXPECT_NEAR(frame.velocity.x, 3.0f, 0.15f); // halfway down the slow-down
         }
-        if (t > 2.52f)
+        if (t > 2.52f) {
             ASSERT_EQ(frame.velocity.x, 0.0f) << t;
+        }
     }
     EXPECT_EQ(frame.velocity.y, 3.0f); // the fall is not slowed
     EXPECT_EQ(tslide_ground, 1u);
