@@ -5,6 +5,8 @@
 #include "core/pack/xST.h"
 #include "core/util/xUtil.h"
 
+#include <algorithm>
+
 xEnv* gCurXEnv;
 
 namespace {
@@ -77,4 +79,31 @@ void xEnvFree(xEnv* env) {
         return;
     iEnvFree(env->geom);
     env->geom = nullptr;
+}
+
+const xBox* xEnvGetBBox(const xEnv* env) {
+    static xBox box;
+    if (env == nullptr || env->geom == nullptr || env->geom->jsp_bound == nullptr ||
+        env->geom->jsp_count <= 0)
+        return nullptr;
+    const iEnv* g = env->geom;
+    bool any = false;
+    for (int32_t i = 0; i < g->jsp_count; i++) {
+        if (g->jsp_list == nullptr || g->jsp_list[i] == nullptr)
+            continue; // a slot no piece was loaded into
+        const RwBBox& b = g->jsp_bound[i];
+        const xVec3 up = {b.sup.x, b.sup.y, b.sup.z};
+        const xVec3 lo = {b.inf.x, b.inf.y, b.inf.z};
+        if (!any) {
+            any = true;
+            box.upper = up;
+            box.lower = lo;
+            continue;
+        }
+        box.upper = {std::max(box.upper.x, up.x), std::max(box.upper.y, up.y),
+                     std::max(box.upper.z, up.z)};
+        box.lower = {std::min(box.lower.x, lo.x), std::min(box.lower.y, lo.y),
+                     std::min(box.lower.z, lo.z)};
+    }
+    return any ? &box : nullptr;
 }

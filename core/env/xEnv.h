@@ -2,6 +2,7 @@
 // scene's level-geometry pieces, their boxes and visibility counts.
 #pragma once
 
+#include "core/math/xMath3.h"
 #include "platform/env/iEnv.h"
 
 struct xLightKit;
@@ -32,6 +33,10 @@ void xEnvRender(xEnv* env, bool skip);
 void xEnvSceneReset(xEnv* env);
 // Frees the environment's worlds; geom becomes null (null and unloaded ones are ignored).
 void xEnvFree(xEnv* env);
+// The box around every level-geometry piece of the environment (their boxes joined); null
+// for a missing or unloaded environment and one without pieces. The box is the module's
+// own and stays valid until the next call.
+const xBox* xEnvGetBBox(const xEnv* env);
 
 // The game's hiding or showing of every group tied to a level-geometry piece, called by
 // the scene reset; none until the game registers one.

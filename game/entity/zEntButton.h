@@ -43,6 +43,8 @@ inline void zEntButton_Load(_zEntButton*, xSerial*) {} // hook: until zEntButton
 
 // Does nothing yet. Once built: advances the colour pulse that all buttons share.
 inline void zEntButton_SceneUpdate(float) {} // hook: until zEntButton
+// Does nothing yet. Once built: holds the button down in the given way (0x400: stood on).
+inline void zEntButton_Hold(_zEntButton*, uint32_t) {} // hook: until zEntButton
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

@@ -13,8 +13,7 @@ void zPlatform_Init(zPlatform* plat, xAssetView view) {
     plat->drv.flags = XENTDRIVE_FOLLOW_YAW;
     plat->ent.ent.move = zPlatform_Move;
     plat->ent.ent.translate = zPlatformTranslate;
-    plat->kind = 0;
-    plat->state = 0;
+    plat->passet = view.at<zPlatformAsset>(sizeof(xEntAsset));
 }
 
 void zPlatform_Setup(zPlatform* plat, xScene* sc) {
@@ -27,6 +26,10 @@ void zPlatform_Reset(zPlatform* plat, xScene* sc) {
     if (ent.model == nullptr && ent.frame != nullptr && ent.asset != nullptr)
         xEntAssetMatrix(ent.asset, &ent.frame->transform);
     xEntMotionReset(&plat->motion, sc);
+    plat->state = 0;
+    plat->pflags = ZPLATFORM_ON;
+    plat->tmr = 0.0f;
+    plat->ctr = 0;
 }
 
 void zPlatform_Move(xEnt* ent, xScene* sc, float dt, xEntFrame* frame) {
@@ -77,23 +80,28 @@ bool zPlatform_Is(const xBase* object) {
     return object != nullptr && object->kind == &zPlatformKind;
 }
 
-namespace {
-constexpr uint8_t PLATFORM_BREAKAWAY = 9;
-constexpr uint8_t PLATFORM_SPRINGBOARD = 10;
-} // namespace
+uint8_t zPlatformType(const zPlatform* plat) {
+    return plat != nullptr && plat->passet != nullptr ? plat->passet->type : 0;
+}
 
-// hook: until the platform kinds
+const zSpringboardAsset* zPlatformSpringboard(const zPlatform* plat) {
+    if (zPlatformType(plat) != ZPLATFORM_SPRINGBOARD)
+        return nullptr;
+    return reinterpret_cast<const zSpringboardAsset*>(plat->passet->kind);
+}
+
 void zPlatform_Mount(zPlatform* plat) {
-    if (plat == nullptr || (plat->kind != PLATFORM_BREAKAWAY && plat->kind != PLATFORM_SPRINGBOARD))
-        return;
-    if (plat->state == 0)
+    const uint8_t k = zPlatformType(plat);
+    if ((k == ZPLATFORM_BREAKAWAY || k == ZPLATFORM_SPRINGBOARD) && plat->state == 0)
         plat->state = 1;
 }
 
-// hook: until the platform kinds
 void zPlatform_Dismount(zPlatform* plat) {
-    if (plat == nullptr || (plat->kind != PLATFORM_BREAKAWAY && plat->kind != PLATFORM_SPRINGBOARD))
-        return;
-    if (plat->state == 1 || (plat->kind == PLATFORM_SPRINGBOARD && plat->state == 2))
+    const uint8_t k = zPlatformType(plat);
+    if ((k == ZPLATFORM_BREAKAWAY || k == ZPLATFORM_SPRINGBOARD) &&
+        (plat->state == 1 || (k == ZPLATFORM_SPRINGBOARD && plat->state == 2)))
         plat->state = 0;
 }
+
+// hook: until the platform behaviours
+void zPlatform_Shake(zPlatform*, float, float, float) {}

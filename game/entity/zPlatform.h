@@ -15,16 +15,51 @@ struct xScene;
 constexpr uint32_t ZPLATFORM_MOTION_OFFSET = 140;
 constexpr uint32_t ZPLATFORM_ASSET_SIZE = 200;
 
+// The platform's own part of its asset (bytes 80 to 139): the kind byte, the platform flags
+// (0x1 shake when the player gets on or off, 0x2 a springboard launches only a player coming
+// down from a jump) and the kind record; a springboard's is zSpringboardAsset.
+struct zPlatformAsset {
+    uint8_t type;
+    uint8_t pad;
+    be<uint16_t> flags;
+    uint8_t kind[56];
+};
+static_assert(sizeof(zPlatformAsset) == 60);
+struct zSpringboardAsset {
+    be<float> jmph[3];  // launch heights; the launch takes the largest
+    be<float> jmpbounce; // the height for a bounce-attack landing; 0: the heights above
+    be<uint32_t> animID[2];
+    uint8_t pad[4];
+    be<float> jmpdir[3]; // the launch velocity is this times the launch speed
+    be<uint32_t> springflags; // 0x1, 0x2 camera choice; 0x4 takes the pad during the launch
+};
+static_assert(sizeof(zSpringboardAsset) == 44);
+enum : uint8_t { ZPLATFORM_BREAKAWAY = 9, ZPLATFORM_SPRINGBOARD = 10 };
+enum : uint16_t { ZPLATFORM_ON = 0x1, ZPLATFORM_LAUNCHER = 0x2 };
+
 struct zPlatform {
     zEnt ent;
     xEntMotion motion;
     // Riding another entity: turns with its driver's yaw.
     xEntDrive drv;
-    // The platform kind (9 breakaway, 10 springboard); 0 until the platform kinds are built.
-    uint8_t kind;
-    // Breakaway and springboard platforms: 0 free, 1 the player is on it (a springboard also 2).
-    int32_t state;
+    // The platform's part of the asset; null when the asset is too short to hold it.
+    const zPlatformAsset* passet;
+    uint16_t state;  // per kind; breakaway and springboard: 0 idle, 1 ridden
+    uint16_t pflags; // ZPLATFORM_ON, ZPLATFORM_LAUNCHER
+    float tmr;       // springboard: the bounce cool-down
+    int32_t ctr;     // springboard: the bounce count
 };
+
+// The kind byte (0 for a platform without its own asset part), and a springboard's record
+// (null for another kind or a short asset).
+uint8_t zPlatformType(const zPlatform* plat);
+const zSpringboardAsset* zPlatformSpringboard(const zPlatform* plat);
+// The player got on or off a breakaway or springboard platform (other kinds: nothing): on
+// moves the state from 0 to 1, off moves it back to 0 (a springboard's also from 2).
+void zPlatform_Mount(zPlatform* plat);
+void zPlatform_Dismount(zPlatform* plat);
+// Does nothing yet. Once built: shakes the platform.
+void zPlatform_Shake(zPlatform* plat, float dt, float amplitude, float frequency);
 
 // Scene creation of a "PLAT" asset: the entity, its links, its motion (none when the asset
 // is too short to hold it), its drive record, and its move and translate callbacks.

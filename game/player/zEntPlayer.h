@@ -78,9 +78,24 @@ struct zJumpParams {
     float impulse;
 };
 
-// Ledge-grab tuning of a character; the ledge grab owns the rest of its values.
+// A character's ledge grab: its tuning, the grab animation's root motion, and the climb in
+// progress.
+constexpr int32_t ZLEDGE_TRAN_MAX = 60;
 struct zLedgeGrabParams {
-    float animGrab; // seconds (frames at 30 per second in the key)
+    float animGrab; // seconds (frames at 30 per second in the key): when the hands reach the edge
+    float zdist;    // forward reach of the climb; 0.1 without a usable grab animation
+    xVec3 tranTable[ZLEDGE_TRAN_MAX]; // root-motion samples, relative to the first frame
+    int32_t tranCount;                // 0: no root motion
+    xEnt* ledgeEnt;                   // entity of the grabbed edge; null for the level
+    xMat4x3 ledgeMat;                 // its model matrix at the previous update
+    float turnTime;                   // seconds to face the climb
+    float animTime;                   // length of the climb
+    float timer;                      // 0 idle, -1 grab asked for, above 0 climbing
+    xVec3 startPos;
+    xVec3 ledgePos;
+    xVec3 endPos;
+    float startYaw;
+    float endYaw;
 };
 
 // Per-character values: health, and the tuning read from the keys with the character's

@@ -214,7 +214,7 @@ xEntBoulder* walkBoulderHits(const xEntCollis& coll) {
         if (hit->base.baseType != BASE_TYPE_PLATFORM || !zPlatform_Is(&hit->base))
             continue;
         zPlatform* plat = reinterpret_cast<zPlatform*>(hit);
-        if (plat->kind != PLATFORM_BREAKAWAY || plat->state != 0)
+        if (zPlatformType(plat) != PLATFORM_BREAKAWAY || plat->state != 0)
             continue;
         if (mounted && sMountObject != &hit->base && sMountObject != nullptr)
             zPlatform_Dismount(reinterpret_cast<zPlatform*>(sMountObject));

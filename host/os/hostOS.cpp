@@ -23,6 +23,8 @@
 #endif
 #if defined(__SANITIZE_ADDRESS__) || QV27_HAS_ASAN
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+#define QV27_LSAN_ROOTS 1
 #endif
 
 namespace {
@@ -322,6 +324,11 @@ void OSInit() {
             OSHalt("cannot allocate the console arena");
         sArenaBlock = static_cast<uint8_t*>(block);
         hostUnpoison(sArenaBlock, HOST_ARENA_SIZE);
+#ifdef QV27_LSAN_ROOTS
+        // The leak checker does not look into mapped memory of its own accord: the heaps
+        // hold pointers to host memory (rasters, buffers) there.
+        __lsan_register_root_region(sArenaBlock, HOST_ARENA_SIZE);
+#endif
     } else {
         hostUnpoison(sArenaBlock, HOST_ARENA_SIZE);
         if (madvise(sArenaBlock, HOST_ARENA_SIZE, MADV_DONTNEED) != 0)

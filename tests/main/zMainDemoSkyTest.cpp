@@ -97,7 +97,8 @@ TEST(zMainDemoSky, TheDomeIsDrawnFirstAtTheCameraAndNeverThroughTheBuckets) {
     sWatch = {};
     xTraceSet(onStep);
     hostAddShutdownHook(capture);
-    runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD", "-frames=300"},
+    // Ends after the opening cutscene (frames 206 to 325), in play.
+    runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD", "-frames=400"},
                [](int argc, char** argv) { zMain(argc, argv); });
     xTraceSet(nullptr);
 

@@ -63,12 +63,16 @@ class zEntPlayerAnimationPlayTest : public ::testing::Test {
         model.Mat = mats;
         savedPad = globals.pad[0];
         globals.pad[0] = &pad;
+        savedChar = globals.player.currentCharData;
+        alive.Health = 3; // health left: no defeat is due
+        globals.player.currentCharData = &alive;
         standStill();
         gEffectTimes.clear();
     }
     void TearDown() override {
         standStill();
         globals.pad[0] = savedPad;
+        globals.player.currentCharData = savedChar;
         xMemPopBase(-1);
     }
     // On the ground, standing, no input, nothing pending.
@@ -128,6 +132,8 @@ class zEntPlayerAnimationPlayTest : public ::testing::Test {
     xAnimPlay* play = nullptr;
     _tagxPad pad = {};
     _tagxPad* savedPad = nullptr;
+    zPlayerCharData alive = {};
+    zPlayerCharData* savedChar = nullptr;
 };
 
 } // namespace

@@ -188,10 +188,14 @@ TEST_F(zEntPlayerBoulderVehicleTest, AHurtingBoulderEndsTheModeRunsTheUpdateThen
 
 TEST_F(zEntPlayerBoulderVehicleTest,
        ABreakawayIsMountedOnlyInStateZeroAndLeftAtTheNextWalkWithout) {
+    zPlatformAsset breakaway = {};
+    breakaway.type = 9;
+    zPlatformAsset springboard = {};
+    springboard.type = 10;
     zPlatform plat = {};
     plat.ent.ent.base.baseType = 6;
     plat.ent.ent.base.kind = &zPlatformKind;
-    plat.kind = 9;
+    plat.passet = &breakaway;
     gContacts = {&plat.ent.ent};
     update();
     EXPECT_EQ(sMountObject, &plat.ent.ent.base);
@@ -201,7 +205,7 @@ TEST_F(zEntPlayerBoulderVehicleTest,
     EXPECT_EQ(sMountObject, nullptr);
     EXPECT_EQ(plat.state, 0);
     // A platform of another kind is never mounted.
-    plat.kind = 10;
+    plat.passet = &springboard;
     update();
     EXPECT_EQ(sMountObject, nullptr);
 }

@@ -89,6 +89,10 @@ TEST(zEntPlayerLandingDemo, ALandingWhileMovingGoesOnWalkingOrRunningNotStanding
     _tagxPad* savedPad = globals.pad[0];
     globals.pad[0] = &pad;
     zPlayerGlobals& p = globals.player;
+    zPlayerCharData alive = {};
+    alive.Health = 3; // health left: no defeat is due
+    zPlayerCharData* savedChar = p.currentCharData;
+    p.currentCharData = &alive;
     p.jumpState = 0;
     p.controlOwner = 0;
     p.canJump = 0;
@@ -128,6 +132,7 @@ TEST(zEntPlayerLandingDemo, ALandingWhileMovingGoesOnWalkingOrRunningNotStanding
     }
 
     globals.pad[0] = savedPad;
+    p.currentCharData = savedChar;
     xAnimPoolFree(play);
     xSTUnLoadSceneMany(code("PLSX"), 7);
     xSTUnLoadSceneMany(code("PLS1"), 7);

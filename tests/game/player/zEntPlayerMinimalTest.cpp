@@ -130,6 +130,7 @@ TEST_F(zEntPlayerMinimalTest, TheStickDoesNothingButARiddenPlatformStillCarriesT
     platModel.Mat = &platMat;
     platform.model = &platModel;
     xEntDriveMount(&globals.player.drive, &platform, -1.0f, nullptr);
+    gFloor = &platform; // the player stands on it
     xVec3 motion = {};
     zEntPlayer_MinimalUpdate(&ent, nullptr, 1.0f / 60.0f, motion);
 

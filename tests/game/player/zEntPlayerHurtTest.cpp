@@ -1,0 +1,173 @@
+// The hurt, defeat, reward and ledge-start callbacks of the player's animation tables.
+#include "game/player/zEntPlayerHurt.h"
+
+#include "core/anim/xAnim.h"
+#include "core/base/xBase.h"
+#include "core/entity/xEnt.h"
+#include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerDamage.h"
+#include "game/player/zEntPlayerLedge.h"
+#include "game/player/zEntPlayerRescue.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class zEntPlayerHurtTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved = globals.player;
+        savedScene = globals.sceneCur;
+        savedPlayer = gCurrentPlayer;
+        globals.player.currentCharData = &data;
+        globals.player.ent = &ent;
+        ent.frame = &frame;
+        data.Health = 3;
+        player_hit = 0;
+        player_hit_anim = 1;
+        in_goo = 0;
+        sOnBouncBack = 0;
+        gCurrentPlayer = 0;
+    }
+    void TearDown() override {
+        globals.player = saved;
+        globals.sceneCur = savedScene;
+        gCurrentPlayer = savedPlayer;
+        player_hit = 0;
+        player_hit_anim = 1;
+        in_goo = 0;
+        sOnBouncBack = 0;
+    }
+    zPlayerGlobals saved;
+    zScene* savedScene = nullptr;
+    int32_t savedPlayer = 0;
+    zPlayerCharData data = {};
+    xEnt ent = {};
+    xEntFrame frame = {};
+};
+
+using Check = uint32_t (*)(xAnimTransition*, xAnimSingle*, void*);
+
+} // namespace
+
+TEST_F(zEntPlayerHurtTest, SuccessiveHitsOfTheFirstCharacterCycleThroughTheFiveReactions) {
+    const Check checks[5] = {Hit01Check, Hit02Check, Hit03Check, Hit04Check, Hit05Check};
+    const Check cbs[5] = {Hit01CB, Hit02CB, Hit03CB, Hit04CB, Hit05CB};
+    const int expected[6] = {1, 2, 3, 4, 5, 1};
+    for (int hit : expected) {
+        player_hit = 1;
+        int taken = 0;
+        for (int n = 0; n < 5; n++) {
+            if (checks[n](nullptr, nullptr, &ent) != 0) {
+                EXPECT_EQ(taken, 0) << "two reactions allowed at once";
+                taken = n + 1;
+            }
+        }
+        ASSERT_EQ(taken, hit);
+        cbs[taken - 1](nullptr, nullptr, &ent);
+        EXPECT_EQ(player_hit, 0);
+    }
+    // Without a hit no reaction is allowed.
+    for (Check c : checks)
+        EXPECT_EQ(c(nullptr, nullptr, &ent), 0u);
+}
+
+TEST_F(zEntPlayerHurtTest, OnBounceBackGooOnlyTheFirstCharacterTakesTheGooDefeat) {
+    xAnimTransition three = {};
+    three.UserFlags = 3;
+    xAnimTransition two = {};
+    two.UserFlags = 2;
+    sOnBouncBack = 1;
+    struct Case {
+        int32_t player;
+        uint32_t goo;
+        uint32_t gooCheck;
+    };
+    const Case cases[] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 0}, {1, 1, 0}};
+    for (const Case& c : cases) {
+        gCurrentPlayer = c.player;
+        in_goo = c.goo;
+        EXPECT_EQ(GooCheck(nullptr, nullptr, &ent), c.gooCheck) << c.player << " " << c.goo;
+        // The first defeat holds whatever the health.
+        EXPECT_NE(Defeated01Check(c.player == 0 ? &three : &two, nullptr, &ent), 0u);
+    }
+    // A cutscene holds the goo defeat back.
+    sOnBouncBack = 0;
+    gCurrentPlayer = 0;
+    in_goo = 1;
+    EXPECT_EQ(GooCheck(nullptr, nullptr, &ent), 1u);
+    globals.player.controlOwner = 0x8000;
+    EXPECT_EQ(GooCheck(nullptr, nullptr, &ent), 0u);
+}
+
+TEST_F(zEntPlayerHurtTest, TheDefeatCounterPicksTheDefeatAnimationOnlyWithoutHealth) {
+    xAnimTransition three = {};
+    three.UserFlags = 3;
+    const Check checks[3] = {Defeated01Check, Defeated02Check, Defeated03Check};
+    for (Check c : checks)
+        EXPECT_EQ(c(&three, nullptr, &ent), 0u); // health left
+    data.Health = 0;
+    const uint32_t start = player_dead_anim;
+    for (uint32_t k = 0; k < 3; k++) {
+        const uint32_t pick = (start + k) % 3;
+        for (uint32_t n = 0; n < 3; n++)
+            EXPECT_EQ(checks[n](&three, nullptr, &ent) != 0, n == pick) << k << " " << n;
+        gCurrentPlayer = 1; // no shrapnel draw for the second character
+        DefeatedCB(&three, nullptr, &ent);
+        EXPECT_EQ(player_dead_anim, start + k + 1);
+    }
+}
+
+TEST_F(zEntPlayerHurtTest, TheRewardEndTellsEveryDispatcherTheTokenPickupIsComplete) {
+    static std::vector<std::pair<uint32_t, uint32_t>> got;
+    got.clear();
+    auto record = [](xBase*, xBase* to, uint32_t event, const float*, xParamWidget,
+                     uint32_t) -> int32_t {
+        got.push_back({to->id, event});
+        return 0;
+    };
+    xBase dispatcherA = {}, dispatcherB = {}, other = {};
+    dispatcherA.id = 1;
+    dispatcherA.baseType = 30;
+    dispatcherB.id = 2;
+    dispatcherB.baseType = 30;
+    other.id = 3;
+    other.baseType = 6;
+    for (xBase* b : {&dispatcherA, &dispatcherB, &other}) {
+        b->baseFlags = XBASE_ENABLED;
+        b->eventFunc = record;
+    }
+    xBase* objects[] = {&dispatcherA, nullptr, &other, &dispatcherB};
+    zScene scene = {};
+    scene.numObjects = 4;
+    scene.objects = objects;
+    globals.sceneCur = &scene;
+    globals.player.controlOwner = 0x1000 | 0x2;
+    VirarovGrabStopCB(nullptr, nullptr, &ent);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], std::make_pair(1u, 798u));
+    EXPECT_EQ(got[1], std::make_pair(2u, 798u));
+    EXPECT_EQ(globals.player.controlOwner, 0x2u); // the pickup's hold on the pad ends
+}
+
+TEST_F(zEntPlayerHurtTest, ALedgeStartTakesTheFacingWithinHalfATurnOfTheClimb) {
+    struct Case {
+        float yaw, endYaw, startYaw;
+    };
+    const float twoPi = 6.2831855f;
+    const Case cases[] = {{6.0f, 0.5f, 6.0f - twoPi}, {0.5f, 6.0f, 0.5f + twoPi}, {1.0f, 2.0f, 1.0f}};
+    for (const Case& c : cases) {
+        frame.rotation.angle = c.yaw;
+        data.ledge.endYaw = c.endYaw;
+        data.ledge.timer = -1.0f;
+        EXPECT_NE(LedgeGrabCheck(nullptr, nullptr, &ent), 0u);
+        LedgeGrabCB(nullptr, nullptr, &ent);
+        EXPECT_FLOAT_EQ(data.ledge.startYaw, c.startYaw);
+        EXPECT_EQ(data.ledge.timer, 0.00001f);
+        EXPECT_EQ(LedgeGrabCheck(nullptr, nullptr, &ent), 0u);
+    }
+}
