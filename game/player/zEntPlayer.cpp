@@ -1096,6 +1096,14 @@ void zEntPlayerReset(xEnt* ent) {
 xEnt* gReticleTarget[2] = {};
 float sReticleAlpha[2] = {};
 
+const xAnimState* zEntPlayerCurrentState(const xEnt* ent) {
+    const xModelInstance* m = ent != nullptr ? ent->model : nullptr;
+    if (m == nullptr || m->Anim == nullptr || m->Anim->Single == nullptr ||
+        m->Anim->NumSingle == 0)
+        return nullptr;
+    return m->Anim->Single[0].State;
+}
+
 namespace {
 
 constexpr uint16_t PART_DRAWN = 0x1;

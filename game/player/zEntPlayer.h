@@ -464,6 +464,9 @@ struct zPlayerGlobals {
     float lassoStartDist; // a quarter of the distance to the hitch when the lasso started
 };
 
+// The state the entity's model plays on its first animation layer; null when it has none.
+const xAnimState* zEntPlayerCurrentState(const xEnt* ent);
+
 // Pad control owners: each part of the game that takes the pad from the player holds a bit
 // of the control-owner mask; the player has control while the mask is 0.
 enum zControlOwner : uint32_t {

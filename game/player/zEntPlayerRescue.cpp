@@ -63,19 +63,13 @@ bool hit(const xCollis& c) {
 }
 
 const char* stateName(const xEnt* ent) {
-    const xModelInstance* m = ent->model;
-    if (m == nullptr || m->Anim == nullptr || m->Anim->Single == nullptr ||
-        m->Anim->NumSingle == 0 || m->Anim->Single[0].State == nullptr)
-        return nullptr;
-    return m->Anim->Single[0].State->Name;
+    const xAnimState* s = zEntPlayerCurrentState(ent);
+    return s != nullptr ? s->Name : nullptr;
 }
 
 uint32_t stateFlags(const xEnt* ent) {
-    const xModelInstance* m = ent->model;
-    if (m == nullptr || m->Anim == nullptr || m->Anim->Single == nullptr ||
-        m->Anim->NumSingle == 0 || m->Anim->Single[0].State == nullptr)
-        return 0;
-    return m->Anim->Single[0].State->UserFlags;
+    const xAnimState* s = zEntPlayerCurrentState(ent);
+    return s != nullptr ? s->UserFlags : 0;
 }
 
 float boundRadius(const xEnt* ent) {
