@@ -20,6 +20,7 @@ class XCSNNosey {
   public:
     uint32_t flags = 0;
     virtual ~XCSNNosey() = default;
+    // The observer's callbacks; one that watches nothing leaves them as they are.
     virtual void CanRenderNow() {}
     virtual void UpdatedAnimated(RpAtomic*, RwMatrixTag*, uint32_t, uint32_t, uint32_t&) {}
 };

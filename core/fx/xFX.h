@@ -47,6 +47,7 @@ void xFXHighDynamicRangeSetConfiguration(const xFXHighDynamicRangeConfiguration&
 // Clamps the value to 0..255 and sets an alpha test that every pixel passes ((always) or
 // (alpha >= value)), with the depth compare after texturing.
 void xFXHighDynamicRangeSetGlowClamp(int value, bool);
+// Has no effect: the clamp leaves nothing to undo.
 inline void xFXHighDynamicRangeResetGlowClamp() {}
 // Frame start, when on: writes the background glow (at least 1) into the whole alpha
 // channel, colour untouched.
@@ -58,6 +59,7 @@ struct RwCamera;
 void xFXHighDynamicRangeRender(RwCamera*);
 // The pass's effect constant of a brightness: the low 8 bits of 255 x (0.2 + 2.4 b).
 uint8_t xFXHighDynamicRangeBrightness(float brightness);
+// Have no effect: the glow keeps no per-scene or per-frame state of its own.
 inline void xFXHighDynamicRangeSceneEnter() {}
 inline void xFXHighDynamicRangeSceneExit() {}
 inline void xFXHighDynamicRangeUpdate(float) {}
