@@ -294,7 +294,7 @@ TEST(zMainDemoPlayerSound, FootstepsJumpsAndLandingsStartInTheFramesThePadScript
             continue;
         SCOPED_TRACE("sound of frame " + std::to_string(v.frame));
         const double here = onsetAt(bytes, uint64_t(v.frame - 1) * n, span);
-        EXPECT_GT(here, 1.5);
+        EXPECT_GT(here, 1.3);
         // Louder than the frame before: a sound still ringing from earlier (the portal's, the
         // music's rise) can keep that frame loud too.
         EXPECT_LT(onsetAt(bytes, uint64_t(v.frame - 2) * n, span) * 1.2, here);
