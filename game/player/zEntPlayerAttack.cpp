@@ -67,7 +67,6 @@ constexpr uint32_t EV_HIT_BUBBLE_BASH = 357;
 constexpr uint32_t EV_HIT_BUBBLE_BOWL = 358;
 constexpr uint32_t EV_HIT_DORREL_SLAM = 359;
 constexpr uint32_t EV_HIT_BY_THROWABLE = 360;
-constexpr uint32_t EV_TAMBBALL_ON = 467;
 
 // Pad buttons of the moves.
 constexpr uint32_t PAD_BOWL = XPAD_X;
