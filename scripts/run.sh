@@ -6,6 +6,9 @@
 # shaking at the ramp's foot), 1100 (running up the ramp), 1390 (running along the far
 # wall), 1550 (at the goal) and 1650 (the goal's fly-through), as frame000300.png and so
 # on, and the run's mixed sound as build/release/demo.wav.
+# It then plays the attacks' corner (data/demo/ATTACK.PAD) and writes into
+# build/release/attack frame 908 (the bubble bash rising past the hanging boulder) and frame
+# 1016 and 1026 (the bubble spin pressing the button, going down and down).
 # Extra arguments go to the program (for example -frames=2000 -png=600,800).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,3 +18,4 @@ qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
 ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1700 \
     -png=300,720,876,1010,1100,1390,1550,1650 -pngdir=build/release -wav=build/release/demo.wav "$@"
+mkdir -p build/release/attack && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ATTACK.PAD -frames=1030 -png=908,1016,1026 -pngdir=build/release/attack

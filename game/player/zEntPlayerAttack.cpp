@@ -9,6 +9,7 @@
 #include "core/entity/xEntBoulder.h"
 #include "core/event/xEvent.h"
 #include "core/math/xMath.h"
+#include "core/math/xMath3.h"
 #include "core/math/xRand.h"
 #include "core/model/xModel.h"
 #include "core/snd/xSndMgr.h"
@@ -47,7 +48,6 @@
 
 uint32_t sGauntletBoundHit = 0;
 uint32_t sGauntletStartHaz = 0;
-
 
 float bbash_end_tmr = 0.0f;
 float bbash_start_ht = 0.0f;
@@ -178,13 +178,9 @@ _zEntButton* asButton(xEnt* e) {
                : nullptr;
 }
 
-// The press mask of the button's asset. The asset holds it only when it is long enough for
-// its motion record, which follows the mask.
-uint32_t buttonPressMask(const _zEntButton* b) {
-    if (b->motion.asset == nullptr || b->ent.ent.asset == nullptr)
-        return 0;
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(b->ent.ent.asset);
-    return static_cast<uint32_t>(*reinterpret_cast<const be<uint32_t>*>(bytes + 100));
+// Down or on its way down: an attack does not press it again.
+bool buttonPressed(const _zEntButton* b) {
+    return b->state == ZBUTTON_STATE_GOING_DOWN || b->state == ZBUTTON_STATE_DOWN;
 }
 
 xVec3 modelPos(const xEnt* e) {
@@ -352,7 +348,7 @@ int32_t CheckObjectAgainstBound(xEnt* ent, void* data) {
         }
     } else if (type == BT_BUTTON) {
         if (_zEntButton* b = asButton(ent)) {
-            if ((buttonPressMask(b) & row.buttonMask) != 0)
+            if ((b->pressMask & row.buttonMask) != 0 && !buttonPressed(b))
                 pressButton(b, row);
             if (d.kind == PLYRATAK_BASH)
                 bashHitSound();
@@ -968,6 +964,33 @@ void aimGrabAt(const xVec3& t) {
     p.grabYawRate = wrapAngle(p.grabYaw - playerYaw()) / 0.2f;
 }
 
+// A platform with a throw point under the player, when he stands by its launch spot and the
+// throw point lies ahead of him; else null.
+xEnt* platformThrowTarget(xEnt* player) {
+    const xEntCollis* coll = player->collis;
+    if (coll == nullptr || (coll->colls[0].flags & XCOLLIS_HIT) == 0)
+        return nullptr;
+    xEnt* o = coll->colls[0].optr;
+    if (o == nullptr || !zPlatform_Is(&o->base) || o->model == nullptr || o->model->Mat == nullptr)
+        return nullptr;
+    const zPlatform* plat = reinterpret_cast<const zPlatform*>(o);
+    if ((plat->pflags & ZPLATFORM_LAUNCHER) == 0)
+        return nullptr;
+    const xMat4x3& m = *o->model->Mat;
+    const xVec3 ppos = modelPos(player);
+    const xVec3 d = ppos - m.pos;
+    xVec3 local;
+    xMat3x3Tolocal(&local, &m, &d);
+    if (local.x * local.x + (local.z - 2.0f) * (local.z - 2.0f) >= 0.5625f)
+        return nullptr;
+    const xVec3 t = m.pos + m.up * 1.229f - m.at * 2.0f;
+    const xVec3 at = facing(player);
+    if ((t.x - ppos.x) * at.x + (t.z - ppos.z) * at.z <= 0.0f)
+        return nullptr;
+    aimGrabAt(t);
+    return o;
+}
+
 xEnt* throwTarget(xEnt* player) {
     if (gReticleTarget[0] != nullptr && sTypeOfTarget[0] == 3)
         return gReticleTarget[0];
@@ -979,7 +1002,11 @@ xEnt* throwTarget(xEnt* player) {
 xEnt* GetDorrelTarget(xEnt* player) {
     zPlayerGlobals& p = P();
     zScene* scene = globals.sceneCur;
-    if (player == nullptr || scene == nullptr || scene->objects == nullptr)
+    if (player == nullptr)
+        return nullptr;
+    if (xEnt* plat = platformThrowTarget(player))
+        return plat;
+    if (scene == nullptr || scene->objects == nullptr)
         return nullptr;
     const xVec3 ppos = modelPos(player);
     xEnt* carried = p.carryEnt;
@@ -1014,9 +1041,9 @@ xEnt* GetDorrelTarget(xEnt* player) {
             _zEntButton* button = asButton(e);
             if (button == nullptr)
                 continue;
-            const uint32_t mask = buttonPressMask(button);
+            const uint32_t mask = button->pressMask;
             if (carryingFruit) {
-                if ((mask & 0x10080) == 0 || (e->collPenMask & 0x10) == 0)
+                if ((mask & 0x10080) == 0 || (e->collPenMask & 0x10) == 0 || buttonPressed(button))
                     continue;
             } else if ((mask & (carryingType52 ? 0x2040u : 0x40u)) == 0) {
                 continue;
@@ -1331,8 +1358,7 @@ void bubbleBash(xEnt* ent, xScene* scene, xAnimSingle* single) {
                     xEntBoulder_AddForce(b, &push);
                 }
             } else if (_zEntButton* button = asButton(o)) {
-                if (buttonPressMask(button) & 0x4)
-                    pressButton(button, sAttackRows[PLYRATAK_BASH]);
+                zEntButton_Press(button, 0x4);
             } else if (isEnemy(o)) {
                 damage(o, 2, &h->tohit);
                 pass = !healthy(o);
@@ -1423,10 +1449,7 @@ void slam(xEnt* ent, xScene* scene, xAnimSingle* single) {
     }
     if (hit(f) && o != nullptr) {
         if (_zEntButton* button = asButton(o)) {
-            const uint32_t how = gCurrentPlayer == 1 ? 0x100 : 0x2;
-            if (buttonPressMask(button) & how)
-                pressButton(button,
-                            sAttackRows[gCurrentPlayer == 1 ? PLYRATAK_BELLYFLOP : PLYRATAK_NONE]);
+            zEntButton_Press(button, gCurrentPlayer == 1 ? 0x100 : 0x2);
         } else if (isEnemy(o)) {
             damage(o, 1, &f->tohit);
             pass = !healthy(o);
@@ -1468,8 +1491,7 @@ void cartwheel(xEnt* ent, xScene* scene, xAnimSingle* single) {
     bool pass = false;
     if (hit(c) && bashReactive(o)) {
         if (_zEntButton* button = asButton(o)) {
-            if (buttonPressMask(button) & 0x20000)
-                pressButton(button, sAttackRows[PLYRATAK_CARTWHEEL]);
+            zEntButton_Press(button, 0x20000);
         } else if (isEnemy(o)) {
             damage(o, 20, &c->tohit);
             pass = !healthy(o);

@@ -692,6 +692,7 @@ void zSceneReset() {
     zDustReset();
     xLightVolume::reset_all();
     zLightningReset();
+    zThrown_Reset();
     zNMECentral_SceneReset();
     xAntennaSceneReset();
     zStreamedSound::sDelayedSound = nullptr;

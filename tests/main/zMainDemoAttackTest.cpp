@@ -1,14 +1,17 @@
-// The attacks' corner of DM01 played through the program (data/demo/ATTACK.PAD with
-// ATTACK.INI, which grants the bubble spin and the bubble bash): the bash, rising, pushes the
-// hanging boulder away, and the spin that follows plays out. Read frame by frame from the
-// game state; the picture of the bash under way is kept as a golden one
-// (tests/golden/attack_bash.png, renewed on purpose by copying the run's frame 908).
+// The attacks' corner of DM01 played through the program (data/demo/ATTACK.PAD with the main
+// INI file, which grants the bubble spin and the bubble bash): the bash, rising, pushes the
+// hanging boulder away, and the spin that follows presses the button beside the player, whose
+// counter gives 3 points. Read frame by frame from the game state; the pictures of the bash
+// under way and of the button pressed by the spin are kept as golden ones
+// (tests/golden/attack_bash.png and attack_spin.png, renewed on purpose by copying the run's
+// frames 908 and 1026).
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntBoulder.h"
 #include "core/model/xModel.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
+#include "game/entity/zEntButton.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -37,6 +40,10 @@ struct attackLog {
     uint32_t boulderMovedFrame = 0; // first frame the boulder had left its place
     xVec3 boulderStart = {};
     xVec3 boulderEnd = {};
+    uint32_t buttonPressFrame = 0; // first frame the button was no longer up
+    uint32_t buttonState = 0;      // the button's state at the end
+    uint32_t pointsAtStart = 0;
+    uint32_t pointsAtEnd = 0;
     bool seen = false;
 };
 
@@ -63,10 +70,19 @@ void watch(uint32_t frame) {
     if (b == nullptr || b->kind != &xEntBoulderKind)
         return;
     const xVec3 at = xBoundCenter(reinterpret_cast<const xEntBoulder*>(b)->ent.bound);
+    const xBase* bb = zSceneFindObject(xStrHash("ATTACK BUTTON"));
+    if (bb == nullptr || bb->kind != &zEntButtonKind)
+        return;
+    const _zEntButton* button = reinterpret_cast<const _zEntButton*>(bb);
     if (!sLog.seen) {
         sLog.seen = true;
         sLog.boulderStart = at;
+        sLog.pointsAtStart = globals.player.shinyPoints;
     }
+    if (sLog.buttonPressFrame == 0 && button->state != 0)
+        sLog.buttonPressFrame = frame;
+    sLog.buttonState = button->state;
+    sLog.pointsAtEnd = globals.player.shinyPoints;
     const char* st = stateName(ent);
     if (sLog.spinFrame == 0 && std::strncmp(st, "Bspin", 5) == 0)
         sLog.spinFrame = frame;
@@ -81,6 +97,7 @@ void watch(uint32_t frame) {
 }
 
 constexpr int kBashPictureFrame = 908;
+constexpr int kSpinPictureFrame = 1026;
 
 struct picture {
     uint32_t width = 0;
@@ -108,17 +125,32 @@ attackLog playAttacks(int frames, const std::string& pngDir) {
     hostAddFrameObserver(watch);
     sLog = {};
     sArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=ATTACK.INI", "-input=" QV27_DEMO_DIR "/ATTACK.PAD",
-                "-frames=" + std::to_string(frames), "-png=" + std::to_string(kBashPictureFrame),
-                "-pngdir=" + pngDir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(
+        {"-data=" QV27_DEMO_DIR, "-ini=QV27.INI", "-input=" QV27_DEMO_DIR "/ATTACK.PAD",
+         "-frames=" + std::to_string(frames),
+         "-png=" + std::to_string(kBashPictureFrame) + "," + std::to_string(kSpinPictureFrame),
+         "-pngdir=" + pngDir},
+        [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     return sLog;
 }
 
+void expectSamePicture(const std::string& goldenName, const std::string& path) {
+    picture golden, now;
+    ASSERT_TRUE(readPng(std::string(QV27_GOLDEN_DIR "/") + goldenName, golden)) << goldenName;
+    ASSERT_TRUE(readPng(path, now)) << path;
+    ASSERT_EQ(now.width, golden.width);
+    ASSERT_EQ(now.height, golden.height);
+    size_t differing = 0;
+    for (size_t i = 0; i < now.rgba.size(); i++)
+        differing += now.rgba[i] != golden.rgba[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "the picture differs from tests/golden/" << goldenName
+                             << "; the new one is " << path;
+}
+
 } // namespace
 
-TEST(zMainDemoAttack, TheBashPushesTheHangingBoulderAndTheSpinPlaysOut) {
+TEST(zMainDemoAttack, TheBashPushesTheHangingBoulderAndTheSpinPressesTheButton) {
     const std::string dir = scratchDir("attack_png");
     const attackLog log = playAttacks(1100, dir);
     ASSERT_TRUE(log.seen);
@@ -133,16 +165,15 @@ TEST(zMainDemoAttack, TheBashPushesTheHangingBoulderAndTheSpinPlaysOut) {
     // The spin at B (frame 1000), its volumes live for a part of it.
     EXPECT_GE(log.spinFrame, 1000u);
     EXPECT_GT(log.spinActiveFrames, 10u);
+    // The spin presses the button: down it goes, and its counter gives 3 points, once.
+    ASSERT_NE(log.buttonPressFrame, 0u) << "the button was never pressed";
+    EXPECT_GE(log.buttonPressFrame, log.spinFrame);
+    EXPECT_LT(log.buttonPressFrame, log.spinFrame + 30);
+    EXPECT_EQ(log.buttonState, ZBUTTON_STATE_DOWN);
+    EXPECT_EQ(log.pointsAtEnd, log.pointsAtStart + 3);
 
-    // The picture of the bash rising past the boulder, pixel for pixel.
-    picture golden, now;
-    ASSERT_TRUE(readPng(QV27_GOLDEN_DIR "/attack_bash.png", golden));
-    ASSERT_TRUE(readPng(dir + "/frame000908.png", now));
-    ASSERT_EQ(now.width, golden.width);
-    ASSERT_EQ(now.height, golden.height);
-    size_t differing = 0;
-    for (size_t i = 0; i < now.rgba.size(); i++)
-        differing += now.rgba[i] != golden.rgba[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0u) << "the bash's picture differs from tests/golden/attack_bash.png; "
-                             << "the new one is " << dir << "/frame000908.png";
+    // The pictures of the bash rising past the boulder and of the pressed button, pixel for
+    // pixel.
+    expectSamePicture("attack_bash.png", dir + "/frame000908.png");
+    expectSamePicture("attack_spin.png", dir + "/frame001026.png");
 }

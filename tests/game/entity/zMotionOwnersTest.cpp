@@ -149,7 +149,7 @@ TEST_F(zMotionOwnersTest, AButtonResetBindsItsMotionAgain) {
     xEntMotionStop(&b.motion);
     b.motion.mech.state = XENTMECH_STOPPED_END;
     zEntButton_Reset(&b, nullptr);
-    EXPECT_FALSE(xEntMotionIsStopped(&b.motion));
+    EXPECT_TRUE(xEntMotionIsStopped(&b.motion)) << "up, its mover waits for a press";
     EXPECT_EQ(b.motion.mech.state, XENTMECH_SLIDE_FWD);
     EXPECT_EQ(b.motion.owner, &b.ent.ent);
 }

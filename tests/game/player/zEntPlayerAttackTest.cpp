@@ -11,9 +11,12 @@
 #include "core/entity/xEntBoulder.h"
 #include "core/event/xEvent.h"
 #include "core/model/xModel.h"
+#include "core/str/xString.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/entity/zEntButton.h"
+#include "game/entity/zPlatform.h"
+#include "game/entity/zThrown.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerDamage.h"
 #include "game/player/zEntPlayerPhysics.h"
@@ -279,13 +282,10 @@ TEST_F(zEntPlayerAttackTest, AButtonIsPressedOnlyByTheKindsItsMaskNames) {
     _zEntButton button = {};
     xModelInstance model = {};
     xMat4x3 mat = {};
-    uint8_t asset[ZBUTTON_ASSET_SIZE] = {};
     makeTarget(button.ent.ent, 20, BT_BUTTON, {1.0f, 0.5f, 0.0f}, 0.5f, model, mat);
     button.ent.ent.base.kind = &zEntButtonKind;
     button.ent.ent.extraFlags = XENT_HITTABLE;
-    button.ent.ent.asset = reinterpret_cast<xEntAsset*>(asset);
-    button.motion.asset = reinterpret_cast<xEntMotionAsset*>(asset + ZBUTTON_MOTION_OFFSET);
-    *reinterpret_cast<be<uint32_t>*>(asset + 100) = 0x4u; // pressed by the bash only
+    button.pressMask = 0x4; // pressed by the bash only
     victim = &button.ent.ent;
 
     EXPECT_EQ(collide(PLYRATAK_SPIN, {0.8f, 0.5f, 0.0f}, 0.5f), 1u) << "counts as hit anyway";
@@ -298,6 +298,13 @@ TEST_F(zEntPlayerAttackTest, AButtonIsPressedOnlyByTheKindsItsMaskNames) {
     EXPECT_EQ(collide(PLYRATAK_BASH, {0.8f, 0.5f, 0.0f}, 0.5f), 1u);
     EXPECT_EQ(countOf(20, XEVENT_HIT), 1);
     EXPECT_EQ(countOf(20, 55), 1) << "ButtonPress";
+
+    // Down already: hit, not pressed again.
+    gReceived.clear();
+    button.state = ZBUTTON_STATE_DOWN;
+    EXPECT_EQ(collide(PLYRATAK_BASH, {0.8f, 0.5f, 0.0f}, 0.5f), 1u);
+    EXPECT_EQ(countOf(20, XEVENT_HIT), 1);
+    EXPECT_EQ(countOf(20, 55), 0);
 }
 
 TEST_F(zEntPlayerAttackTest, ABoulderIsPushedAwayWithForceTenAndToldOnlyWithItsFlag) {
@@ -336,6 +343,49 @@ TEST_F(zEntPlayerAttackTest, APlainSimpleObjectIsIgnoredAndAnAttackableOneIsHit)
     EXPECT_EQ(collide(PLYRATAK_CARTWHEEL, {0.8f, 0.5f, 0.0f}, 0.5f), 1u);
     EXPECT_EQ(countOf(40, XEVENT_HIT), 1);
     EXPECT_EQ(countOf(40, XEVENT_HIT_DORREL_CARTWHEEL), 1);
+}
+
+TEST_F(zEntPlayerAttackTest, AThrownFruitTouchedByAnyAttackIsCollectedAtOnce) {
+    const struct {
+        en_plyratak kind;
+        uint32_t event;
+    } cases[] = {{PLYRATAK_SPIN, 355},
+                 {PLYRATAK_BASH, 357},
+                 {PLYRATAK_CARTWHEEL, 643},
+                 {PLYRATAK_SLIDE, 355}};
+    for (const auto& c : cases) {
+        const en_plyratak kind = c.kind;
+        gReceived.clear();
+        zThrown_Reset();
+        // A fruit knocked away from its home at (3, 0, 3), neither attackable nor
+        // destructible.
+        xEntAsset asset = {};
+        asset.flags = XENT_VISIBLE;
+        asset.pos[0] = 3.0f;
+        asset.pos[2] = 3.0f;
+        for (int i = 0; i < 3; i++)
+            asset.scale[i] = 1.0f;
+        asset.modelInfoID = xStrHash("fruit_throw");
+        xEnt fruit = {};
+        xModelInstance model = {};
+        xMat4x3 mat = {};
+        makeTarget(fruit, 45, BT_SIMPLE_OBJECT, {1.0f, 0.5f, 0.0f}, 0.5f, model, mat);
+        fruit.asset = &asset;
+        fruit.collCheckMask = 0x18;
+        victim = &fruit;
+
+        EXPECT_EQ(collide(kind, {0.8f, 0.5f, 0.0f}, 0.5f), 1u) << kind;
+        EXPECT_EQ(countOf(45, XEVENT_HIT), 1) << "still told it was hit, kind " << kind;
+        EXPECT_EQ(countOf(45, c.event), 1) << "and the kind's event";
+        ASSERT_EQ(fruit.update, zFruit_Update) << "in the thrown-object list";
+        // Its next update bursts it: home again, shrunk to nothing and not collidable.
+        fruit.update(&fruit, nullptr, 1.0f / 60.0f);
+        EXPECT_FLOAT_EQ(mat.pos.x, 3.0f);
+        EXPECT_FLOAT_EQ(mat.pos.z, 3.0f);
+        EXPECT_FLOAT_EQ(model.Scale.x, 1e-5f);
+        EXPECT_EQ(fruit.collCheckMask & 0x10, 0);
+        zThrown_Reset();
+    }
 }
 
 TEST_F(zEntPlayerAttackTest, AnEnemyBaseTypeWithoutAnEnemyRecordIsNotDamaged) {
@@ -698,6 +748,50 @@ TEST_F(zEntPlayerAttackTest, AHigherThrowTargetWinsWithinOneHundredthOfTheCosine
     EXPECT_EQ(GetDorrelTarget(&player), &t.enemies[1].ent);
     EXPECT_NEAR(globals.player.grabYaw,
                 std::atan2(10.0f * std::sqrt(1.0f - 0.956f * 0.956f), 10.0f * 0.956f), 1e-4f);
+}
+
+TEST_F(zEntPlayerAttackTest, APlatformThrowPointBehindThePlayerFallsThroughToTheEntityScan) {
+    zPlayerCarryInfo& c = globals.player.carry;
+    c.throwMinDist = 1.0f;
+    c.throwMaxDist = 20.0f;
+    c.throwMinHeight = -5.0f;
+    c.throwMaxHeight = 5.0f;
+    c.throwMaxCosAngle = 0.9f;
+    sThrowAngle = 0.0f;
+    gThrowPower = 0.0f;
+    ThrowScene t;
+    t.scene.numObjects = 1;
+    t.scene.objects = t.objects;
+    globals.sceneCur = &t.scene;
+    t.place(0, 1.0f, 0.0f); // an enemy 10 ahead along +z
+
+    // A launcher platform at the origin, facing +z; the player stands 2 along its at row,
+    // where its launch spot is; its throw point is at (0, 1.229, -2).
+    zPlatform plat = {};
+    xModelInstance platModel = {};
+    xMat4x3 platMat = {};
+    makeTarget(plat.ent.ent, 400, BT_PLATFORM, {0.0f, 0.0f, 0.0f}, 1.0f, platModel, platMat);
+    plat.ent.ent.base.kind = &zPlatformKind;
+    plat.pflags = ZPLATFORM_LAUNCHER;
+    playerMat.pos = {0.3f, 0.5f, 2.2f};
+    collis.colls[0].flags = XCOLLIS_HIT;
+    collis.colls[0].optr = &plat.ent.ent;
+
+    // Facing +z the throw point is behind him: the enemy ahead is the target.
+    EXPECT_EQ(GetDorrelTarget(&player), &t.enemies[0].ent);
+    // Facing -z it is ahead: the platform, and he turns toward the point.
+    playerMat.at = {0.0f, 0.0f, -1.0f};
+    frame.transform.pos = playerMat.pos;
+    EXPECT_EQ(GetDorrelTarget(&player), &plat.ent.ent);
+    EXPECT_NEAR(globals.player.grabYaw, std::atan2(-0.3f, -4.2f) + 2.0f * 3.14159265f, 1e-4f);
+    // Off its launch spot (0.75 from the point 2 along its at row), only the scan counts.
+    playerMat.pos = {0.0f, 0.5f, 2.8f};
+    EXPECT_EQ(GetDorrelTarget(&player), &t.enemies[0].ent) << "the aim still points at it";
+    // Without the launcher flag the platform is no target.
+    playerMat.pos = {0.3f, 0.5f, 2.2f};
+    plat.pflags = 0;
+    EXPECT_EQ(GetDorrelTarget(&player), &t.enemies[0].ent);
+    collis.colls[0] = {};
 }
 
 TEST_F(zEntPlayerAttackTest, WithoutTheThrowPowerUpAChargedThrowAimsWithThePlainRanges) {
