@@ -152,7 +152,7 @@ void expectSamePicture(const std::string& goldenName, const std::string& path) {
 
 TEST(zMainDemoAttack, TheBashPushesTheHangingBoulderAndTheSpinPressesTheButton) {
     const std::string dir = scratchDir("attack_png");
-    const attackLog log = playAttacks(1100, dir);
+    const attackLog log = playAttacks(1030, dir);
     ASSERT_TRUE(log.seen);
     // The bash starts at Y (frame 880) and strikes once it is 0.35 s under way.
     EXPECT_GE(log.bashFrame, 880u);
