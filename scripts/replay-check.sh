@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Shows that a Release build and a sanitizer (Debug, AddressSanitizer and
-# UndefinedBehaviorSanitizer) build play the demo identically: both run 1,700 frames with
+# UndefinedBehaviorSanitizer) build play the demo identically: both run 1,800 frames with
 # the demo's pad script and write their hash files and their mixed sound (WAV files), which
 # must be the same, and the same as the stored run under tests/golden (demo.hash, and the
 # SHA-256 sum of the sound in demo.wav.sha256).
@@ -16,7 +16,7 @@ out=build/replay-check
 mkdir -p "$out"
 for b in release test; do
     ASAN_OPTIONS=detect_leaks=0 ./build/$b/qv27 -data=build/$b/demo -input=build/$b/demo/DEMO.PAD \
-        -frames=1700 -hash="$out/$b.hash" -wav="$out/$b.wav" >"$out/$b.log" 2>&1
+        -frames=1800 -hash="$out/$b.hash" -wav="$out/$b.wav" >"$out/$b.log" 2>&1
 done
 status=0
 echo "Release against sanitizer build:"

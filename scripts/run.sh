@@ -3,8 +3,9 @@
 # the demo's pad script as the controller (its route through DM01, data/demo/DEMO.PAD), and
 # writes PNG pictures into build/release: frame 300 (the scene's opening cutscene), 720 (the
 # marker camera's view), 876 (at the top of the jump onto the crate), 1010 (the camera
-# shaking at the ramp's foot), 1100 (running up the ramp), 1390 (running along the far
-# wall), 1550 (at the goal) and 1650 (the goal's fly-through), as frame000300.png and so
+# shaking at the ramp's foot), 1100 (running up the ramp), 1172 (launching the wall jump
+# off the blue panel), 1355 (pushing against the far wall), 1480 (sliding over the slick
+# patch), 1700 (at the goal) and 1798 (the goal's fly-through), as frame000300.png and so
 # on, and the run's mixed sound as build/release/demo.wav.
 # It then plays the attacks' corner (data/demo/ATTACK.PAD) and writes into
 # build/release/attack frame 908 (the bubble bash rising past the hanging boulder) and frame
@@ -16,6 +17,6 @@ bash scripts/setup.sh
 source scripts/lib.sh
 qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
-./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1700 \
-    -png=300,720,876,1010,1100,1390,1550,1650 -pngdir=build/release -wav=build/release/demo.wav "$@"
+./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1800 \
+    -png=300,720,876,1010,1100,1172,1355,1480,1700,1798 -pngdir=build/release -wav=build/release/demo.wav "$@"
 mkdir -p build/release/attack && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ATTACK.PAD -frames=1030 -png=908,1016,1026 -pngdir=build/release/attack

@@ -56,6 +56,7 @@ struct voiceStart {
 struct frameState {
     bool inPlay = false; // the player plays in DM01
     int32_t jumpState = 0;
+    int32_t wallJumpState = 0;
     float velocityY = 0.0f;
     uint32_t canDoubleJump = 0;
     // The footstep groups whose effect time the walk or the run passed in this frame.
@@ -106,6 +107,7 @@ void watch(uint32_t frame) {
     const bool cutscene = globals.cmgr != nullptr && globals.cmgr->csn != nullptr;
     s.inPlay = gGameMode == eGameMode_Game && !cutscene;
     s.jumpState = globals.player.jumpState;
+    s.wallJumpState = globals.player.wallJumpState;
     s.velocityY = ent->frame->velocity.y;
     s.canDoubleJump = globals.player.canDoubleJump;
     const xAnimSingle* single = ent->model->Anim->Single;
@@ -202,8 +204,9 @@ TEST(zMainDemoPlayerSound, FootstepsJumpsAndLandingsStartInTheFramesThePadScript
 
     // Jumps. The game reads the pad at the start of a frame: a press the script gives from
     // frame F is read in the frame the retrace counter ends as F + 1. On the ground it is
-    // the jump; in the air, while a second jump is left, the double jump (whose sound also
-    // starts when a wall turns it into a wall jump).
+    // the jump; in the air against a wall to jump from, the wall jump, whose launch comes
+    // before the double jump's turn and makes no sound, and whose flight off the wall starts
+    // the jump's sound; elsewhere in the air, while a second jump is left, the double jump.
     int jumps = 0;
     for (uint32_t press : presses) {
         const uint32_t f = press + 1;
@@ -215,6 +218,13 @@ TEST(zMainDemoPlayerSound, FootstepsJumpsAndLandingsStartInTheFramesThePadScript
         if (onGround) {
             EXPECT_EQ(started(f, kJumpGroup), 1);
             EXPECT_EQ(stateAt(f).jumpState, 2);
+        } else if (before.wallJumpState == 0 && stateAt(f).wallJumpState == 1) {
+            EXPECT_EQ(started(f, kDoubleJumpGroup), 0);
+            uint32_t flight = f + 1;
+            while (flight < frames && stateAt(flight).wallJumpState == 1)
+                flight++;
+            ASSERT_EQ(stateAt(flight).wallJumpState, 2) << "the wall jump never leaves the wall";
+            EXPECT_EQ(started(flight, kJumpGroup), 1);
         } else if (before.canDoubleJump != 0) {
             EXPECT_EQ(started(f, kDoubleJumpGroup), 1);
         }

@@ -72,7 +72,7 @@ void capture() {
     sState.floor = castDown(sc, -10, -10);
     sState.ramp = castDown(sc, 7, 11);  // a third of the way up, beside the crate
     sState.water = castDown(sc, 16, 2); // clear of the figure and the moving platforms
-    sState.slick = castDown(sc, 13, 6);
+    sState.slick = castDown(sc, 9, 18); // the slick patch along the far wall
     // Across from the platform's edge towards the blue panel, at the player's height.
     {
         xRay3 ray = {{16.5f, 2.5f, 12}, {1, 0, 0}, 0.0f, 5.0f, XRAY3_USE_MIN | XRAY3_USE_MAX};

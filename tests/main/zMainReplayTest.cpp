@@ -238,8 +238,9 @@ TEST_F(zMainReplay, MarkerCameraFrameMatchesPixelForPixel) {
     expectGolden(kMarkerFrame, RUN_RELEASE);
 }
 
-// The route's pictures (the player running, in the air above the crate, on the ramp, at
-// the goal, the goal's fly-through and the shake at the ramp's foot): the Release run's.
+// The route's pictures (the player in the air above the crate, the shake at the ramp's foot,
+// on the ramp, the wall jump, at the far wall, on the slick patch, at the goal and the
+// goal's fly-through): the Release run's.
 TEST_F(zMainReplay, RouteFramesMatchPixelForPixel) {
     for (int frame : kRouteFrames) {
         SCOPED_TRACE(frame);

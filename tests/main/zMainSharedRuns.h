@@ -11,7 +11,7 @@
 namespace qv27test {
 
 // The demo with its pad script, as the README's run plays it.
-constexpr int kReplayFrames = 1700;   // the long replay, on the Release build: the whole route
+constexpr int kReplayFrames = 1800;   // the long replay, on the Release build: the whole route
 constexpr int kSanitizerFrames = 600; // the sanitizer build's stretch of the same run
 constexpr int kGoldenFrame = 300;     // written as a picture by every run
 constexpr int kMarkerFrame = 720;     // seen from DM01's marker camera; Release runs only
@@ -20,9 +20,11 @@ constexpr int kRouteFrames[] = {
     876,  // at the top of the jump onto CRATE 01, above it
     1010, // at the foot of the ramp while the camera shakes
     1100, // running up the ramp
-    1390, // running west along the far wall
-    1550, // at the goal, seen from its marker camera
-    1650, // during the goal's fly-through over the level
+    1172, // at the blue panel, launching the wall jump off it
+    1355, // pushing against the far wall
+    1480, // sliding over the slick patch without the stick
+    1700, // at the goal
+    1798, // during the goal's fly-through over the level
 };
 
 enum sharedRunId {

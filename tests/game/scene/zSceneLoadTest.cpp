@@ -432,7 +432,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
     // Its box: the floor's 40 x 40, from its underside to the top of the wall-jump panel.
     const RwBBox& box = sc.env->geom->jsp_bound[0];
     EXPECT_EQ(box.sup.x, 20.0f);
-    EXPECT_EQ(box.sup.y, 3.0f);
+    EXPECT_EQ(box.sup.y, 4.0f);
     EXPECT_EQ(box.inf.y, -1.0f);
     EXPECT_EQ(box.inf.z, -20.0f);
     // Collision triangles carry their node's material; the water's are there but not solid.
