@@ -129,10 +129,10 @@ TEST(zMainDemoMusic, TheSongFromTheCutscenesEndAndTheWaterLoopUnderIt) {
     const uint32_t s = gFirstPlayFrame;
     const uint32_t p = gFirstPausedFrame;
     ASSERT_NE(g, 0u) << "the game loop never ran";
-    // The scene opens with its two-second cutscene ("demo_intro"), which holds the game's
-    // sounds while it plays.
+    // The scene opens with its two-and-a-half-second cutscene ("demo_intro"), which holds the
+    // game's sounds while it plays.
     ASSERT_TRUE(gCutsceneSeen);
-    EXPECT_EQ(s, g + 120);
+    EXPECT_EQ(s, g + 150);
     ASSERT_GT(p, s + 60) << "the pad script pauses the game a while into the scene";
     ASSERT_LT(p + 20, RUN_FRAMES);
 

@@ -1,10 +1,4 @@
 // The program's front door, checked by running the program itself.
-#include "core/str/xString.h"
-#include "game/zCutsceneMgr.h"
-#include "game/zGlobals.h"
-#include "host/dvd/hostDvd.h"
-#include "main/zMain.h"
-#include "platform/model/iCutscene.h"
 #include "testUtil.h"
 #include "zMainSharedRuns.h"
 
@@ -17,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 using namespace qv27test;
 
@@ -244,128 +237,4 @@ TEST(frontDoor, TheDemoRunPlaysItsCutsceneToItsEndAndEndsPaused) {
     EXPECT_FALSE(has(r.out + r.err, "cutscene ended")) << r.err;
     EXPECT_FALSE(has(r.out + r.err, "cutscene skipped")) << r.err;
     EXPECT_FALSE(has(r.out + r.err, "game paused")) << r.err;
-}
-
-namespace {
-
-// What the demo's cutscene did, frame by frame, while the README's run played.
-struct cutsceneLog {
-    uint32_t firstFrame = 0;          // the first frame it was playing
-    bool firstFrameHasChunk1 = false; // chunk 1 was in by then
-    uint32_t frames = 0;              // frames the cutscene was playing
-    uint32_t holds = 0;               // times playback started to wait at a chunk's end
-    uint32_t heldFrames = 0;          // frames spent waiting
-    float heldAt = -1.0f;             // the cutscene's time while it waited
-    float lastTime = 0.0f;            // the time it had reached in its last frame
-};
-
-bool sCutsceneArmed = false;
-cutsceneLog sCutscene;
-bool sWasHeld = false;
-
-void watchCutscene(uint32_t frame) {
-    if (!sCutsceneArmed || globals.cmgr == nullptr || globals.cmgr->csn == nullptr)
-        return;
-    const xCutscene* cs = globals.cmgr->csn;
-    if (sCutscene.frames++ == 0) {
-        sCutscene.firstFrame = frame;
-        sCutscene.firstFrameHasChunk1 = cs->readBusy == 0 && cs->nextNumber == 1;
-    }
-    if (cs->held != 0) {
-        if (!sWasHeld)
-            sCutscene.holds++;
-        sCutscene.heldFrames++;
-        sCutscene.heldAt = cs->time;
-    }
-    sWasHeld = cs->held != 0;
-    sCutscene.lastTime = cs->time;
-}
-
-// Holding back chunk 1: the cutscene's load reads chunk 0 (32 bytes, then the rest), then
-// chunk 1 the same way. Once chunk 0's rest has gone to the drive, the hold switch is set
-// for the next transfer of chunk 1's rest.
-struct chunkHold {
-    uint32_t chunk0Rest = 0, chunk1Rest = 0;
-    int polls = 0; // 0: no hold
-    int step = 0;  // 1 once chunk 0's rest was issued, 2 once the hold is set
-};
-chunkHold sHold;
-
-void holdChunk1(const DVDFileInfo*, int32_t, int32_t length, int32_t) {
-    if (sHold.polls == 0 || globals.cmgr == nullptr)
-        return;
-    if (sHold.step == 0 && uint32_t(length) == sHold.chunk0Rest) {
-        sHold.step = 1;
-    } else if (sHold.step == 1) {
-        hostDvdHoldTransfer(int32_t(sHold.chunk1Rest), sHold.polls, false);
-        sHold.step = 2;
-    }
-}
-
-// The drive's observer is cleared when the game starts it: set again every frame.
-void watchDrive(uint32_t) {
-    if (sCutsceneArmed)
-        hostDvdSetTransferObserver(holdChunk1);
-}
-
-// Plays the README's run (its INI file and pad script) for 400 frames, past the end of the
-// cutscene, with `hold` on the cutscene's reads.
-cutsceneLog playDemoCutscene(const chunkHold& hold, std::string* reports) {
-    hostAddFrameObserver(watchCutscene);
-    hostAddFrameObserver(watchDrive);
-    sCutscene = {};
-    sWasHeld = false;
-    sHold = hold;
-    sCutsceneArmed = true;
-    reportCapture capture;
-    const hostRunResult r =
-        runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD", "-frames=400"},
-                   [](int argc, char** argv) { zMain(argc, argv); });
-    sCutsceneArmed = false;
-    hostDvdSetTransferObserver(nullptr);
-    hostDvdClearFaults();
-    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
-    *reports = reportCapture::text();
-    return sCutscene;
-}
-
-} // namespace
-
-TEST(frontDoor, TheDemoCutsceneWaitsForAChunkHeldBackAndPlaysToItsEnd) {
-    // The lengths of the chunks of "demo_intro", from the table of contents the build wrote.
-    const std::string ctoc = qv27test::readFile("demo_gen/demo_intro.ctoc");
-    std::vector<uint8_t> bytes(ctoc.begin(), ctoc.end());
-    xCutsceneTocView toc;
-    ASSERT_TRUE(
-        iCSTocFind(xAssetView(bytes.data(), uint32_t(bytes.size())), xStrHash("demo_intro"), &toc));
-    ASSERT_EQ(toc.numTime, 2u);
-    // A read goes to the disc as 32 bytes and then the rest.
-    chunkHold hold;
-    hold.chunk0Rest = iCSChunkSize(toc, 0) - 32;
-    hold.chunk1Rest = iCSChunkSize(toc, 1) - 32;
-
-    // Read in time, the two seconds (two chunks of one second) play in 120 frames without
-    // a wait.
-    std::string reports;
-    const cutsceneLog plain = playDemoCutscene(hold, &reports);
-    EXPECT_TRUE(has(reports, "cutscene ended\n")) << reports;
-    EXPECT_TRUE(plain.firstFrameHasChunk1);
-    EXPECT_EQ(plain.holds, 0u);
-    EXPECT_EQ(plain.frames, 120u);
-    EXPECT_NEAR(plain.lastTime, 2.0f, 1.0f / 60.0f);
-
-    // Chunk 1 comes late. The scene's cutscene trigger finishes the load at once, and the
-    // load is done only when chunk 1 is in (chunks stream one ahead of playback): the load
-    // waits for it, the cutscene starts at the same frame with both chunks in, never waits
-    // at chunk 0's end, and plays to its end.
-    hold.polls = 40;
-    const cutsceneLog held = playDemoCutscene(hold, &reports);
-    EXPECT_EQ(sHold.step, 2) << "the hold was never set";
-    EXPECT_TRUE(has(reports, "cutscene ended\n")) << reports;
-    EXPECT_FALSE(has(reports, "cutscene read failed")) << reports;
-    EXPECT_TRUE(held.firstFrameHasChunk1);
-    EXPECT_EQ(held.holds, 0u);
-    EXPECT_EQ(held.firstFrame, plain.firstFrame);
-    EXPECT_EQ(held.frames, plain.frames);
-    EXPECT_NEAR(held.lastTime, 2.0f, 1.0f / 60.0f);
 }

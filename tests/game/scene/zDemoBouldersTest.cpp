@@ -8,6 +8,7 @@
 #include "core/model/xModel.h"
 #include "game/zGameState.h"
 #include "game/event/zEvent.h"
+#include "platform/file/iFile.h"
 #include "zSceneLoadTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,12 @@ class zDemoBouldersTest : public sceneLoadTest {
     void play(int frames) {
         gGameMode = eGameMode_Game;
         gGameState = eGameState_Play;
-        for (int i = 0; i < frames; i++)
+        // The disc is serviced before each update, as the game loop does: the scene's
+        // cutscene streams a chunk while it plays.
+        for (int i = 0; i < frames; i++) {
+            iFileAsyncService();
             zSceneUpdate(kDt);
+        }
         gGameMode = eGameMode_None;
         gGameState = 0;
     }

@@ -1,6 +1,6 @@
 // The demo scene's model buckets after a real load and set-up: the glass pane's pipe table
-// entry makes its model a blended bucket on alpha layer 9, and the scene's other models get
-// plain buckets of their own.
+// entry makes its model a blended bucket on alpha layer 10 (drawn after the glow's frame
+// start), and the scene's other models get plain buckets of their own.
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
 #include "core/model/xModelBucket.h"
@@ -32,13 +32,13 @@ class zDemoBucketsTest : public sceneLoadTest {
 
 } // namespace
 
-TEST_F(zDemoBucketsTest, TheGlassPaneBlendsOnLayerNineAndTheCrateIsOpaque) {
+TEST_F(zDemoBucketsTest, TheGlassPaneBlendsOnLayerTenAndTheCrateIsOpaque) {
     RpAtomic* glass = model("GLASS");
     ASSERT_NE(glass, nullptr);
     xModelBucket** pair = xModelBucket_GetBuckets(glass);
     ASSERT_NE(pair, nullptr);
     EXPECT_EQ(pair[0]->Pipe.Flags, 0x406500u); // blended, and bright
-    EXPECT_EQ(pair[0]->Pipe.Layer, 9);
+    EXPECT_EQ(pair[0]->Pipe.Layer, 10);
 
     // The pane's instance took its pipe from the bucket.
     xBase* pane = find("GLASS PANE");
@@ -47,7 +47,7 @@ TEST_F(zDemoBucketsTest, TheGlassPaneBlendsOnLayerNineAndTheCrateIsOpaque) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->Bucket, pair);
     EXPECT_EQ(m->PipeFlags, 0x406500u);
-    EXPECT_EQ(m->Layer, 9);
+    EXPECT_EQ(m->Layer, 10);
 
     // A model without a table entry has a plain bucket.
     xModelBucket** crate = xModelBucket_GetBuckets(model("CRATE"));
@@ -73,7 +73,7 @@ TEST_F(zDemoBucketsTest, TheSimpleObjectManagerFilesThePaneAsAnAlphaEntry) {
     for (int i = 0; i < sAlphaCurr; i++)
         if (sAlphaList[i].MInst == pane) {
             entries++;
-            EXPECT_EQ(sAlphaList[i].Layer, 9);
+            EXPECT_EQ(sAlphaList[i].Layer, 10);
             EXPECT_NEAR(sAlphaList[i].SortValue, 8.0f, 0.01f);
         }
     EXPECT_EQ(entries, 1);
