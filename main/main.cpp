@@ -3,6 +3,7 @@
 // console is switched off (frame limit, window closed, SIGINT or SIGTERM) or halts.
 #include "game/zStateHash.h"
 #include "host/backend/hostBackend.h"
+#include "host/gfx/hostRenderTiles.h"
 #include "host/os/hostHash.h"
 #include "host/os/hostOS.h"
 #include "host/snd/hostSndOutput.h"
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qv27: cannot open a window: %s\n", err);
         return 1;
     }
+    // The picture is the same bytes on any number of drawing threads.
+    hostRenderSetThreads(options.drawThreads > 0 ? options.drawThreads
+                                                 : hostRenderDefaultThreads());
     zMainRunWatch();
     zMainPauseWatch();
     hostHashInstall(zStateHashFeed);
