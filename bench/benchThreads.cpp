@@ -101,9 +101,8 @@ struct floorRig {
         static RwTexture* wood = nullptr;
         wood = texture;
         RwTextureSetReadCallBack([](const char*, const char*) { return RwTextureAddRef(wood); });
-        std::vector<uint8_t> file =
-            mdlWriteClump(mdlBox({-0.45f, 0, -0.45f}, {0.45f, 0.9f, 0.45f}, {255, 255, 255, 255},
-                                 "wood"));
+        std::vector<uint8_t> file = mdlWriteClump(
+            mdlBox({-0.45f, 0, -0.45f}, {0.45f, 0.9f, 0.45f}, {255, 255, 255, 255}, "wood"));
         box = iModelFileNew(file.data(), static_cast<uint32_t>(file.size()));
         RwTextureSetReadCallBack(nullptr);
     }

@@ -1863,8 +1863,7 @@ void hostRenderUseStates(const hostRenderStates& states) {
 }
 
 void hostRenderDrawRows(const hostRenderVertex& a, const hostRenderVertex& b,
-                        const hostRenderVertex& c, const float flat[4], int firstRow,
-                        int lastRow) {
+                        const hostRenderVertex& c, const float flat[4], int firstRow, int lastRow) {
     if (targetReady())
         rasterise(a, b, c, flat, firstRow, lastRow);
 }
@@ -1996,7 +1995,7 @@ void applyAlphaTest() {
                          ? static_cast<GXCompare>(f - 1)
                          : GX_ALWAYS;
     sKit.alphaCompare = {comp, static_cast<RwUInt8>(sKit.alphaTestRef & 0xff), GX_AOP_AND,
-                            GX_ALWAYS, 0};
+                         GX_ALWAYS, 0};
 }
 
 } // namespace

@@ -17,6 +17,9 @@ constexpr int BAND_ROWS = 16;
 // Triangles recorded before they are drawn of their own accord, which bounds the record.
 constexpr size_t MAX_RECORDED = 1u << 16;
 constexpr int MAX_THREADS = 256;
+// A record whose triangles' bounds cover fewer pixels than this is drawn by the console
+// thread alone: waking the pool would cost more than it saves.
+constexpr double SMALL_WORK = 32768.0;
 
 struct recordedStates {
     hostRenderStates states; // as set; the texture pointer is turned to `texture` to draw
@@ -37,15 +40,16 @@ struct tiles {
     std::vector<recordedTriangle> triangles;
     std::vector<std::vector<uint32_t>> bands; // the triangles reaching each band, in order
     int height = 0;                           // the target's rows the bands cut up
+    double work = 0.0; // the recorded triangles' bounds, in pixels (rows by columns)
 
     std::mutex lock;
     std::condition_variable wake, finished;
     std::vector<std::thread> workers;
     uint64_t job = 0; // counts flushes; a worker joins each new one once
     bool stopping = false;
-    int jobBands = 0;   // bands of the current flush
-    int bandsDone = 0;  // of jobBands
-    int busy = 0;       // workers between taking a flush and handing it back
+    int jobBands = 0;  // bands of the current flush
+    int bandsDone = 0; // of jobBands
+    int busy = 0;      // workers between taking a flush and handing it back
     std::atomic<int> nextBand{0};
 
     ~tiles() { stopWorkers(); }
@@ -122,6 +126,7 @@ bool sameStates(const recordedStates& r, const hostRenderStates& s) {
 void clearRecord() {
     sTiles.stateBlocks.clear();
     sTiles.triangles.clear();
+    sTiles.work = 0.0;
     for (std::vector<uint32_t>& b : sTiles.bands)
         b.clear();
 }
@@ -169,6 +174,8 @@ void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& 
     const int last = static_cast<int>(std::min(bottom, static_cast<double>(height - 1)));
     if (first > last)
         return;
+    const double wide = std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x});
+    sTiles.work += (last - first + 1) * std::clamp(wide + 2.0, 1.0, 4096.0);
     if (sTiles.stateBlocks.empty() || !sameStates(sTiles.stateBlocks.back(), states)) {
         recordedStates r;
         r.states = states;
@@ -195,6 +202,12 @@ void hostRenderTilesFlush() {
         if (r.states.textureRaster)
             r.states.textureRaster = &r.texture;
     const int count = static_cast<int>(sTiles.bands.size());
+    if (sTiles.work < SMALL_WORK) {
+        for (int b = 0; b < count; b++)
+            drawBand(b);
+        clearRecord();
+        return;
+    }
     const int wanted = std::min(sTiles.threads, count) - 1;
     while (static_cast<int>(sTiles.workers.size()) < wanted)
         sTiles.workers.emplace_back(workerLoop);

@@ -36,5 +36,4 @@ void hostRenderTilesFlush();
 // next, and one triangle drawn on rows firstRow to lastRow of the target only.
 void hostRenderUseStates(const hostRenderStates& states);
 void hostRenderDrawRows(const hostRenderVertex& a, const hostRenderVertex& b,
-                        const hostRenderVertex& c, const float flat[4], int firstRow,
-                        int lastRow);
+                        const hostRenderVertex& c, const float flat[4], int firstRow, int lastRow);

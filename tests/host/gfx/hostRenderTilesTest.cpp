@@ -20,7 +20,9 @@ struct lcg {
         return s >> 8;
     }
     int pick(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-    float in(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next() % 65536) / 65535.0f; }
+    float in(float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(next() % 65536) / 65535.0f;
+    }
 };
 
 RwRaster* noiseTexture(int w, int h, uint32_t seed) {
@@ -87,7 +89,8 @@ drawing drawMix(int threads, uint32_t seed) {
         s.cullMode = rnd.pick(4) == 0 ? rwCULLMODECULLBACK : rwCULLMODECULLNONE;
         s.alphaCompare = {static_cast<GXCompare>(rnd.pick(8)), static_cast<RwUInt8>(rnd.pick(256)),
                           GX_AOP_AND, GX_ALWAYS, 0};
-        GXSetAddStages(rnd.pick(12) == 0 ? 1 + rnd.pick(3) : 0, static_cast<RwUInt8>(rnd.pick(256)));
+        GXSetAddStages(rnd.pick(12) == 0 ? 1 + rnd.pick(3) : 0,
+                       static_cast<RwUInt8>(rnd.pick(256)));
         // Small triangles, triangles over several bands, long thin ones, ones far past the
         // target (clipped to the guard band) and ones in perspective.
         const int shape = rnd.pick(6);
