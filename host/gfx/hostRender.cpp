@@ -21,6 +21,8 @@ hostRenderStates sKit = defaultStates();
 // The states the drawing on this thread reads: the kit's, taken when a console thread draws,
 // or a recorded triangle's on a thread that draws bands.
 thread_local hostRenderStates sStates;
+// The target and the fog range stay as they are while recorded triangles are drawn (a change
+// draws the record first), so the threads drawing bands read them here.
 RwRaster* sColour = nullptr;
 RwRaster* sDepth = nullptr;
 float sFogStart = 0.0f;
