@@ -3,6 +3,7 @@
 // console is switched off (frame limit, window closed, SIGINT or SIGTERM) or halts.
 #include "game/zStateHash.h"
 #include "host/backend/hostBackend.h"
+#include "host/gfx/hostRenderTiles.h"
 #include "host/os/hostHash.h"
 #include "host/os/hostOS.h"
 #include "host/snd/hostSndOutput.h"
@@ -11,6 +12,7 @@
 #include "main/zMainRun.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -59,6 +61,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qv27: cannot open a window: %s\n", err);
         return 1;
     }
+    // The picture is the same bytes on any number of drawing threads. Without -threads=N,
+    // QV27_THREADS=N sets the count (the test command draws on one thread a run, as its runs
+    // already fill the cores), else there is one a core.
+    int threads = options.drawThreads;
+    if (threads <= 0) {
+        const char* env = std::getenv("QV27_THREADS");
+        threads = env ? std::atoi(env) : 0;
+    }
+    hostRenderSetThreads(threads > 0 ? threads : hostRenderDefaultThreads());
     zMainRunWatch();
     zMainPauseWatch();
     hostHashInstall(zStateHashFeed);

@@ -11,7 +11,9 @@ cmake --build "$dir"
 cd "$dir"
 # A run ends by switching the console off mid-frame, which leaves its allocations behind
 # by design, so leak reports would only describe that.
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$(nproc)"
+# The runs of the program draw on one thread each (ctest already runs one test a core); the
+# tests of drawing threads ask for theirs with -threads=N.
+QV27_THREADS=1 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$(nproc)"
 cd - >/dev/null
 # For information: services that still stand in for a subsystem not built yet.
 echo "hooks remaining: $(grep -rn '// hook: until' core game platform host main | wc -l)"

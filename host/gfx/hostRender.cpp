@@ -1,5 +1,7 @@
 #include "host/gfx/hostRender.h"
 
+#include "host/gfx/hostRenderTiles.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -14,7 +16,13 @@ namespace {
 
 hostRenderStates defaultStates();
 
-hostRenderStates sStates = defaultStates();
+// The states the kit's calls set, whichever console thread makes them.
+hostRenderStates sKit = defaultStates();
+// The states the drawing on this thread reads: the kit's, taken when a console thread draws,
+// or a recorded triangle's on a thread that draws bands.
+thread_local hostRenderStates sStates;
+// The target and the fog range stay as they are while recorded triangles are drawn (a change
+// draws the record first), so the threads drawing bands read them here.
 RwRaster* sColour = nullptr;
 RwRaster* sDepth = nullptr;
 float sFogStart = 0.0f;
@@ -379,13 +387,14 @@ void makeContext(spanContext& c) {
                   sStates.addressV == rwTEXTUREADDRESSNATEXTUREADDRESS);
     c.wmask = c.tex ? c.tex->width - 1 : 0;
     c.hmask = c.tex ? c.tex->height - 1 : 0;
-    // The alpha compare's table changes only when the compare does.
-    static hostGXAlphaCompare cachedCompare;
-    static bool cachedPass[256];
-    static int32_t cachedMask[256];
-    static bool cachedRange = false;
-    static int cachedLo = 0, cachedHi = -1;
-    static bool cached = false;
+    // The alpha compare's table changes only when the compare does (a table per thread that
+    // draws).
+    static thread_local hostGXAlphaCompare cachedCompare;
+    static thread_local bool cachedPass[256];
+    static thread_local int32_t cachedMask[256];
+    static thread_local bool cachedRange = false;
+    static thread_local int cachedLo = 0, cachedHi = -1;
+    static thread_local bool cached = false;
     const hostGXAlphaCompare& ac = sStates.alphaCompare;
     if (!cached || ac.comp0 != cachedCompare.comp0 || ac.ref0 != cachedCompare.ref0 ||
         ac.op != cachedCompare.op || ac.comp1 != cachedCompare.comp1 ||
@@ -788,7 +797,7 @@ stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int 
     const int16_t* line = nullptr;
     if (TEX == TEX_LINEAR && s.vStill && tex.width <= kLineTexels &&
         (to - from + 1) * 4 >= tex.width) {
-        static int16_t sLine[(kLineTexels + 1) * 4];
+        static thread_local int16_t sLine[(kLineTexels + 1) * 4];
         const uint32_t y = v0 >> 16;
         const int wy = static_cast<int>(((v0 & 0xffff) + 128) >> 8);
         const RwUInt8* rowA =
@@ -1361,6 +1370,7 @@ struct triangleRows {
     int64_t ex[3], ey[3], ox[3], oy[3]; // edge i, opposite corner i, in 1/16 pixels
     int64_t bias[3];                    // 0 on a top or left edge, 1 elsewhere
     int x0, x1, y0, y1;                 // the bounding pixels on the target
+    int firstRow, lastRow;              // the rows drawn: y0 to y1, or the band of them asked for
     double invArea;
     double val[3][9]; // each corner's z, q, then r g b a u v fog (times q with perspective)
     double stepX[9];
@@ -1409,9 +1419,11 @@ struct rowWalker {
     int64_t floorQ[3], rest[3], divisor[3], addQ[3], addRest[3], over[3], rowStep[3];
     int side[3]; // 1: the edge bounds the run on the left, -1: on the right, 0: flat
     int64_t last;
+    int row; // the current row; rows above the band asked for are walked over, not drawn
 
     rowWalker(const triangleRows& t, const int64_t w[3]) {
         last = t.x1 - t.x0;
+        row = t.y0;
         for (int i = 0; i < 3; i++) {
             const int64_t s = -t.ey[i] * 16;
             rowStep[i] = t.ex[i] * 16;
@@ -1431,6 +1443,8 @@ struct rowWalker {
     // The covered pixels of the current row.
     bool cover(const triangleRows& t, int& xs, int& xe) const {
         int64_t kLo = 0, kHi = last;
+        if (row < t.firstRow)
+            return false;
         for (int i = 0; i < 3; i++) {
             if (side[i] > 0)
                 kLo = std::max(kLo, -floorQ[i]);
@@ -1447,6 +1461,7 @@ struct rowWalker {
     }
     // On to the next row; w holds the edge values at its first pixel.
     void next(const triangleRows&, int64_t w[3]) {
+        row++;
         for (int i = 0; i < 3; i++) {
             w[i] += rowStep[i];
             over[i] += rowStep[i];
@@ -1507,7 +1522,7 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
         }
     }
     if (!planes) {
-        for (int py = t.y0; py <= t.y1; py++, walk.next(t, w)) {
+        for (int py = t.y0; py <= t.lastRow; py++, walk.next(t, w)) {
             int xs, xe;
             if (!walk.cover(t, xs, xe))
                 continue;
@@ -1537,7 +1552,7 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
 #if defined(__SSE2__)
     const simdSteps steps = makeSimdSteps(colStep, t.steps[4], t.steps[5]);
 #endif
-    for (int py = t.y0; py <= t.y1; py++) {
+    for (int py = t.y0; py <= t.lastRow; py++) {
         int xs, xe;
         if (walk.cover(t, xs, xe)) {
             const int64_t across = xs - t.x0;
@@ -1631,8 +1646,10 @@ inline int64_t roundSmall(double d) {
     return static_cast<int64_t>(d >= 0.0 ? d + 0.5 : d - 0.5);
 }
 
+// Rows firstRow to lastRow of the triangle only (a band of the target); every value is
+// found as for the whole triangle, so a pixel is the same drawn in any band.
 void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
-               const float flat[4]) {
+               const float flat[4], int firstRow = 0, int lastRow = INT32_MAX) {
     const hostRenderVertex* v[3] = {&a, &b0, &c0};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; i++) {
@@ -1655,7 +1672,7 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     int x1 = static_cast<int>(std::min<int64_t>(W - 1, maxX >> 4));
     int y0 = static_cast<int>(std::max<int64_t>(0, minY >> 4));
     int y1 = static_cast<int>(std::min<int64_t>(H - 1, maxY >> 4));
-    if (x0 > x1 || y0 > y1)
+    if (x0 > x1 || y0 > y1 || firstRow > y1 || lastRow < y0)
         return;
 
     // Edge i lies opposite vertex i; a pixel centre on an edge belongs to the triangle
@@ -1665,6 +1682,8 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     t.x1 = x1;
     t.y0 = y0;
     t.y1 = y1;
+    t.firstRow = std::max(y0, firstRow);
+    t.lastRow = std::min(y1, lastRow);
     for (int i = 0; i < 3; i++) {
         int s = (i + 1) % 3, e = (i + 2) % 3;
         t.ex[i] = X[e] - X[s];
@@ -1739,7 +1758,7 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     int64_t w[3];
     rowEdges(t, y0, w);
     rowWalker walk(t, w);
-    for (int py = y0; py <= y1; py++, walk.next(t, w)) {
+    for (int py = y0; py <= t.lastRow; py++, walk.next(t, w)) {
         int xs, xe;
         if (!walk.cover(t, xs, xe))
             continue;
@@ -1775,7 +1794,7 @@ bool targetReady() {
 } // namespace
 
 hostRenderStates& hostRenderGetStates() {
-    return sStates;
+    return sKit;
 }
 
 namespace {
@@ -1812,7 +1831,8 @@ hostRenderStates defaultStates() {
 } // namespace
 
 void hostRenderResetStates() {
-    sStates = defaultStates();
+    hostRenderTilesFlush();
+    sKit = defaultStates();
     sColour = sDepth = nullptr;
     sCounting = false;
     sPassed = 0;
@@ -1823,6 +1843,9 @@ RwRaster* hostRenderGetTarget() {
 }
 
 void hostRenderSetTarget(RwRaster* colour, RwRaster* depth, float fogStart, float fogEnd) {
+    // Recorded triangles draw into the target, with the fog range, they were recorded for.
+    if (colour != sColour || depth != sDepth || fogStart != sFogStart || fogEnd != sFogEnd)
+        hostRenderTilesFlush();
     sColour = colour;
     sDepth = depth;
     sFogStart = fogStart;
@@ -1833,6 +1856,36 @@ bool hostRenderHasTarget() {
     return targetReady();
 }
 
+void hostRenderFlush() {
+    hostRenderTilesFlush();
+}
+
+void hostRenderUseStates(const hostRenderStates& states) {
+    sStates = states;
+}
+
+void hostRenderDrawRows(const hostRenderVertex& a, const hostRenderVertex& b,
+                        const hostRenderVertex& c, const float flat[4], int firstRow, int lastRow) {
+    if (targetReady())
+        rasterise(a, b, c, flat, firstRow, lastRow);
+}
+
+namespace {
+
+// A triangle inside the guard band: recorded for the bands to draw, or drawn now. Counted
+// pixels are drawn now, on the console thread, so the counter needs no sharing.
+void submit(const hostRenderVertex& a, const hostRenderVertex& b, const hostRenderVertex& c,
+            const float flat[4]) {
+    if (hostRenderTilesRecording() && !sCounting) {
+        hostRenderTilesAdd(sKit, a, b, c, flat, sColour->height);
+        return;
+    }
+    sStates = sKit;
+    rasterise(a, b, c, flat);
+}
+
+} // namespace
+
 void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
                         const hostRenderVertex& v2) {
     if (!targetReady() || !finite(v0) || !finite(v1) || !finite(v2))
@@ -1842,9 +1895,9 @@ void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
                   (static_cast<double>(v1.y) - v0.y) * (static_cast<double>(v2.x) - v0.x);
     if (area == 0.0)
         return;
-    if (sStates.cullMode == rwCULLMODECULLBACK && area > 0.0)
+    if (sKit.cullMode == rwCULLMODECULLBACK && area > 0.0)
         return;
-    if (sStates.cullMode == rwCULLMODECULLFRONT && area < 0.0)
+    if (sKit.cullMode == rwCULLMODECULLFRONT && area < 0.0)
         return;
     const float flat[4] = {v0.r, v0.g, v0.b, v0.a};
 
@@ -1855,7 +1908,7 @@ void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
         return v.x >= lo && v.x <= hiX && v.y >= lo && v.y <= hiY;
     };
     if (inGuard(v0) && inGuard(v1) && inGuard(v2)) {
-        rasterise(v0, v1, v2, flat);
+        submit(v0, v1, v2, flat);
         return;
     }
     hostRenderVertex a[MAX_CLIP_VERTS] = {v0, v1, v2}, b[MAX_CLIP_VERTS];
@@ -1865,12 +1918,15 @@ void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
     n = clipPolygon(a, n, b, 1, lo, false);
     n = clipPolygon(b, n, a, 1, hiY, true);
     for (int i = 1; i + 1 < n; i++)
-        rasterise(a[0], a[i], a[i + 1], flat);
+        submit(a[0], a[i], a[i + 1], flat);
 }
 
 void hostRenderLine(const hostRenderVertex& v0, const hostRenderVertex& v1) {
     if (!targetReady() || !finite(v0) || !finite(v1))
         return;
+    // Lines are drawn now, after what was recorded before them.
+    hostRenderTilesFlush();
+    sStates = sKit;
     const float W = static_cast<float>(sColour->width), H = static_cast<float>(sColour->height);
     // Only the part of the line over the target is stepped along.
     float t0 = 0.0f, t1 = 1.0f;
@@ -1905,7 +1961,7 @@ void hostRenderLine(const hostRenderVertex& v0, const hostRenderVertex& v1) {
             continue;
         int px = static_cast<int>(s.x), py = static_cast<int>(s.y);
         const float colour[4] = {s.r, s.g, s.b, s.a};
-        shadePixel(px, py, s.z, sStates.shadeMode == rwSHADEMODEFLAT ? flat : colour, s.u, s.v,
+        shadePixel(px, py, s.z, sKit.shadeMode == rwSHADEMODEFLAT ? flat : colour, s.u, s.v,
                    s.fogDistance);
     }
 }
@@ -1913,6 +1969,8 @@ void hostRenderLine(const hostRenderVertex& v0, const hostRenderVertex& v1) {
 void hostRenderPoint(const hostRenderVertex& v) {
     if (!targetReady() || !finite(v))
         return;
+    hostRenderTilesFlush();
+    sStates = sKit;
     float fx = std::floor(v.x), fy = std::floor(v.y);
     if (fx < 0.0f || fy < 0.0f || fx >= static_cast<float>(sColour->width) ||
         fy >= static_cast<float>(sColour->height))
@@ -1934,12 +1992,12 @@ GXDrawSyncCallback sDrawSync = nullptr;
 
 void applyAlphaTest() {
     // The kit's alpha test is one comparison; the second term always passes.
-    RwInt32 f = sStates.alphaTestFunction;
+    RwInt32 f = sKit.alphaTestFunction;
     GXCompare comp = (f >= rwALPHATESTFUNCTIONNEVER && f <= rwALPHATESTFUNCTIONALWAYS)
                          ? static_cast<GXCompare>(f - 1)
                          : GX_ALWAYS;
-    sStates.alphaCompare = {comp, static_cast<RwUInt8>(sStates.alphaTestRef & 0xff), GX_AOP_AND,
-                            GX_ALWAYS, 0};
+    sKit.alphaCompare = {comp, static_cast<RwUInt8>(sKit.alphaTestRef & 0xff), GX_AOP_AND,
+                         GX_ALWAYS, 0};
 }
 
 } // namespace
@@ -1948,65 +2006,65 @@ RwBool RwRenderStateSet(RwRenderState state, void* value) {
     RwInt32 v = asInt(value);
     switch (state) {
     case rwRENDERSTATETEXTURERASTER:
-        sStates.textureRaster = static_cast<RwRaster*>(value);
+        sKit.textureRaster = static_cast<RwRaster*>(value);
         return 1;
     case rwRENDERSTATETEXTUREADDRESS:
-        sStates.addressU = sStates.addressV = v;
+        sKit.addressU = sKit.addressV = v;
         return 1;
     case rwRENDERSTATETEXTUREADDRESSU:
-        sStates.addressU = v;
+        sKit.addressU = v;
         return 1;
     case rwRENDERSTATETEXTUREADDRESSV:
-        sStates.addressV = v;
+        sKit.addressV = v;
         return 1;
     case rwRENDERSTATETEXTUREPERSPECTIVE:
         return 1;
     case rwRENDERSTATEZTESTENABLE:
-        sStates.zTest = v != 0;
+        sKit.zTest = v != 0;
         return 1;
     case rwRENDERSTATESHADEMODE:
-        sStates.shadeMode = v;
+        sKit.shadeMode = v;
         return 1;
     case rwRENDERSTATEZWRITEENABLE:
-        sStates.zWrite = v != 0;
+        sKit.zWrite = v != 0;
         return 1;
     case rwRENDERSTATETEXTUREFILTER:
-        sStates.filter = v;
+        sKit.filter = v;
         return 1;
     case rwRENDERSTATESRCBLEND:
-        sStates.srcBlend = v;
+        sKit.srcBlend = v;
         return 1;
     case rwRENDERSTATEDESTBLEND:
-        sStates.destBlend = v;
+        sKit.destBlend = v;
         return 1;
     case rwRENDERSTATEVERTEXALPHAENABLE:
-        sStates.vertexAlpha = v != 0;
+        sKit.vertexAlpha = v != 0;
         return 1;
     case rwRENDERSTATEBORDERCOLOR:
-        sStates.borderColor = static_cast<RwUInt32>(reinterpret_cast<uintptr_t>(value));
+        sKit.borderColor = static_cast<RwUInt32>(reinterpret_cast<uintptr_t>(value));
         return 1;
     case rwRENDERSTATEFOGENABLE:
-        sStates.fogEnable = v != 0;
+        sKit.fogEnable = v != 0;
         return 1;
     case rwRENDERSTATEFOGCOLOR:
-        sStates.fogColor = static_cast<RwUInt32>(reinterpret_cast<uintptr_t>(value));
+        sKit.fogColor = static_cast<RwUInt32>(reinterpret_cast<uintptr_t>(value));
         return 1;
     case rwRENDERSTATEFOGTYPE:
-        sStates.fogType = v;
+        sKit.fogType = v;
         return 1;
     case rwRENDERSTATEFOGDENSITY:
         if (value)
-            sStates.fogDensity = *static_cast<const RwReal*>(value);
+            sKit.fogDensity = *static_cast<const RwReal*>(value);
         return 1;
     case rwRENDERSTATECULLMODE:
-        sStates.cullMode = v;
+        sKit.cullMode = v;
         return 1;
     case rwRENDERSTATEALPHATESTFUNCTION:
-        sStates.alphaTestFunction = v;
+        sKit.alphaTestFunction = v;
         applyAlphaTest();
         return 1;
     case rwRENDERSTATEALPHATESTFUNCTIONREF:
-        sStates.alphaTestRef = v;
+        sKit.alphaTestRef = v;
         applyAlphaTest();
         return 1;
     default:
@@ -2020,62 +2078,62 @@ RwBool RwRenderStateGet(RwRenderState state, void* value) {
     RwInt32 v;
     switch (state) {
     case rwRENDERSTATETEXTURERASTER:
-        *static_cast<RwRaster**>(value) = sStates.textureRaster;
+        *static_cast<RwRaster**>(value) = sKit.textureRaster;
         return 1;
     case rwRENDERSTATEBORDERCOLOR:
-        *static_cast<RwUInt32*>(value) = sStates.borderColor;
+        *static_cast<RwUInt32*>(value) = sKit.borderColor;
         return 1;
     case rwRENDERSTATEFOGCOLOR:
-        *static_cast<RwUInt32*>(value) = sStates.fogColor;
+        *static_cast<RwUInt32*>(value) = sKit.fogColor;
         return 1;
     case rwRENDERSTATEFOGDENSITY:
-        *static_cast<RwReal*>(value) = sStates.fogDensity;
+        *static_cast<RwReal*>(value) = sKit.fogDensity;
         return 1;
     case rwRENDERSTATETEXTUREADDRESS:
     case rwRENDERSTATETEXTUREADDRESSU:
-        v = sStates.addressU;
+        v = sKit.addressU;
         break;
     case rwRENDERSTATETEXTUREADDRESSV:
-        v = sStates.addressV;
+        v = sKit.addressV;
         break;
     case rwRENDERSTATETEXTUREPERSPECTIVE:
         v = 1;
         break;
     case rwRENDERSTATEZTESTENABLE:
-        v = sStates.zTest;
+        v = sKit.zTest;
         break;
     case rwRENDERSTATESHADEMODE:
-        v = sStates.shadeMode;
+        v = sKit.shadeMode;
         break;
     case rwRENDERSTATEZWRITEENABLE:
-        v = sStates.zWrite;
+        v = sKit.zWrite;
         break;
     case rwRENDERSTATETEXTUREFILTER:
-        v = sStates.filter;
+        v = sKit.filter;
         break;
     case rwRENDERSTATESRCBLEND:
-        v = sStates.srcBlend;
+        v = sKit.srcBlend;
         break;
     case rwRENDERSTATEDESTBLEND:
-        v = sStates.destBlend;
+        v = sKit.destBlend;
         break;
     case rwRENDERSTATEVERTEXALPHAENABLE:
-        v = sStates.vertexAlpha;
+        v = sKit.vertexAlpha;
         break;
     case rwRENDERSTATEFOGENABLE:
-        v = sStates.fogEnable;
+        v = sKit.fogEnable;
         break;
     case rwRENDERSTATEFOGTYPE:
-        v = sStates.fogType;
+        v = sKit.fogType;
         break;
     case rwRENDERSTATECULLMODE:
-        v = sStates.cullMode;
+        v = sKit.cullMode;
         break;
     case rwRENDERSTATEALPHATESTFUNCTION:
-        v = sStates.alphaTestFunction;
+        v = sKit.alphaTestFunction;
         break;
     case rwRENDERSTATEALPHATESTFUNCTIONREF:
-        v = sStates.alphaTestRef;
+        v = sKit.alphaTestRef;
         break;
     default:
         return 0;
@@ -2085,11 +2143,11 @@ RwBool RwRenderStateGet(RwRenderState state, void* value) {
 }
 
 void GXSetAlphaCompare(GXCompare comp0, RwUInt8 ref0, GXAlphaOp op, GXCompare comp1, RwUInt8 ref1) {
-    sStates.alphaCompare = {comp0, ref0, op, comp1, ref1};
+    sKit.alphaCompare = {comp0, ref0, op, comp1, ref1};
 }
 
 void GXSetZCompLoc(RwBool beforeTexture) {
-    sStates.zCompBeforeTexture = beforeTexture != 0;
+    sKit.zCompBeforeTexture = beforeTexture != 0;
 }
 
 void RwGameCubeSetAlphaCompare(RwInt32 comp0, RwInt32 ref0, RwInt32 op, RwInt32 comp1,
@@ -2104,19 +2162,19 @@ void _rwDlRenderStateSetZCompLoc(RwBool beforeTexture) {
 }
 
 hostGXAlphaCompare hostGXGetAlphaCompare() {
-    return sStates.alphaCompare;
+    return sKit.alphaCompare;
 }
 
 RwBool hostGXGetZCompLoc() {
-    return sStates.zCompBeforeTexture;
+    return sKit.zCompBeforeTexture;
 }
 
 void GXSetColorUpdate(RwBool enable) {
-    sStates.colorUpdate = enable != 0;
+    sKit.colorUpdate = enable != 0;
 }
 
 void GXSetAlphaUpdate(RwBool enable) {
-    sStates.alphaUpdate = enable != 0;
+    sKit.alphaUpdate = enable != 0;
 }
 
 void GXSetMisc(RwUInt32, RwUInt32) {}
@@ -2174,6 +2232,8 @@ void GXSetTexCopyDst(RwUInt16 width, RwUInt16 height, RwUInt32 format, RwBool ha
 void GXCopyTex(void* dest, RwBool) {
     if (!dest || !targetReady() || sCopy.format != GX_TF_RGBA8)
         return;
+    // The copy reads the picture drawn so far and may write texels recorded triangles read.
+    hostRenderTilesFlush();
     RwUInt8* out = static_cast<RwUInt8*>(dest);
     const int step = sCopy.halve ? 2 : 1;
     const int w = std::min(sCopy.dstWidth, sCopy.width / step);
@@ -2214,15 +2274,16 @@ void GXInitTexObj(GXTexObj* obj, void* image, RwUInt16 width, RwUInt16 height, R
 }
 
 void GXLoadTexObj(GXTexObj* obj) {
-    sStates.textureRaster = obj ? obj->raster : nullptr;
+    sKit.textureRaster = obj ? obj->raster : nullptr;
 }
 
 void GXSetAddStages(RwInt32 stages, RwUInt8 konst) {
-    sStates.addStages = std::clamp(stages, 0, 5);
-    sStates.addKonst = konst;
+    sKit.addStages = std::clamp(stages, 0, 5);
+    sKit.addKonst = konst;
 }
 
 void GXClearPixMetric() {
+    hostRenderTilesFlush();
     sPassed = 0;
     sCounting = true;
 }
@@ -2262,5 +2323,6 @@ RwBool _rwDlTokenQueryDone(RwUInt16 token) {
 }
 
 void hostRenderSetVectorRuns(bool on) {
+    hostRenderTilesFlush();
     sSimd = on;
 }

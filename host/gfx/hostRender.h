@@ -2,8 +2,10 @@
 // colour and depth rasters of the camera in update. Triangles are drawn with the top-left
 // fill rule at pixel centres; depth, colour, texture coordinates and fog distance are
 // interpolated with perspective correction; texturing, the alpha compare, fog, the depth
-// test and blending follow the kit's render states. Everything runs on the calling
-// thread in a fixed order, so the same drawing gives the same pixels on every run.
+// test and blending follow the kit's render states. With one drawing thread everything
+// runs on the calling thread in a fixed order; with more, triangles are recorded and drawn
+// by bands of rows on a pool of threads (hostRenderTiles.h), each pixel still in the order
+// drawn, so the same drawing gives the same pixels on every run and any thread count.
 #pragma once
 
 #include "host/gfx/hostRwRaster.h"
@@ -57,6 +59,10 @@ RwRaster* hostRenderGetTarget();
 
 void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
                         const hostRenderVertex& v2);
+// Draws the triangles recorded so far and waits for them. Whatever reads or writes a target
+// or a texture's texels outside the triangle drawing calls it first; the renderer's own
+// copies, counters, lines, points and target changes do.
+void hostRenderFlush();
 void hostRenderLine(const hostRenderVertex& v0, const hostRenderVertex& v1);
 void hostRenderPoint(const hostRenderVertex& v);
 

@@ -53,6 +53,7 @@ void requireBaton(const char* caller) {
 
 // Copies the camera's picture into an external frame buffer; the screen has no alpha.
 void copyToXfb(const RwRaster* src, VIFrameBuffer* xfb) {
+    hostRenderFlush();
     const uint32_t w = std::min<uint32_t>(xfb->width, static_cast<uint32_t>(src->width));
     const uint32_t h = std::min<uint32_t>(xfb->height, static_cast<uint32_t>(src->height));
     // Whole pixels as words: the picture's colour with alpha forced opaque, black beyond it.
@@ -189,6 +190,7 @@ RwCamera* RwCameraClear(RwCamera* camera, const RwRGBA* colour, RwInt32 clearMod
     requireBaton("RwCameraClear");
     if (!camera)
         return nullptr;
+    hostRenderFlush();
     RwRaster* fb = camera->frameBuffer;
     if ((clearMode & rwCAMERACLEARIMAGE) && fb && fb->pixels && fb->cType != rwRASTERTYPEZBUFFER) {
         RwRGBA c = colour ? *colour : RwRGBA{0, 0, 0, 0};

@@ -1,5 +1,6 @@
 #include "host/gfx/hostRwRaster.h"
 
+#include "host/gfx/hostRender.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRwTexDict.h"
 #include "host/gfx/hostRwEngine.h"
@@ -81,6 +82,8 @@ RwRaster* RwRasterCreate(RwInt32 width, RwInt32 height, RwInt32 depth, RwInt32 f
 RwBool RwRasterDestroy(RwRaster* raster) {
     if (!raster)
         return 0;
+    // Recorded drawing may still read or write it.
+    hostRenderFlush();
     std::free(raster->pixels);
     RwFree(raster);
     return 1;
@@ -89,6 +92,7 @@ RwBool RwRasterDestroy(RwRaster* raster) {
 RwUInt8* RwRasterLock(RwRaster* raster, RwUInt8 level, RwInt32) {
     if (!raster || level != 0 || !raster->pixels)
         return nullptr;
+    hostRenderFlush();
     raster->cpPixels = raster->pixels;
     return raster->cpPixels;
 }

@@ -159,6 +159,15 @@ const optionRow kOptions[] = {
      }},
     {"-wav=", "FILE", "write the mixed sound to FILE as a WAV file (48 kHz, 16-bit stereo)",
      [](hostOptions& o, const char* v) { return copyPath(o.wavFile, v); }},
+    {"-threads=", "N",
+     "draw each picture on N threads (default: one a core; 1 draws on the game's thread)",
+     [](hostOptions& o, const char* v) {
+         long n;
+         if (!readNumber(v, 1, 256L, &n))
+             return false;
+         o.drawThreads = static_cast<int>(n);
+         return true;
+     }},
     {"-quiet", nullptr, "no progress line and no summary line on stderr",
      [](hostOptions& o, const char*) { return o.quiet = true; }},
     {"-launcher=", "USER", "tells the game it was started by a launcher",

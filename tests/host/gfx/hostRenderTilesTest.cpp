@@ -1,0 +1,259 @@
+// Drawing on several threads gives the picture of one thread, byte for byte: a randomised
+// drawing under changing states, with frame-buffer copies, pixel counters, lines, a texture
+// object that goes out of scope and states changed before the recorded triangles are drawn,
+// on 1, 2, 3 and 8 threads.
+#include "host/gfx/hostRenderTiles.h"
+#include "host/gfx/hostRwRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct lcg {
+    uint32_t s;
+    uint32_t next() {
+        s = s * 1664525u + 1013904223u;
+        return s >> 8;
+    }
+    int pick(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
+    float in(float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(next() % 65536) / 65535.0f;
+    }
+};
+
+RwRaster* noiseTexture(int w, int h, uint32_t seed) {
+    RwRaster* r = RwRasterCreate(w, h, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    uint8_t* p = RwRasterLock(r, 0, rwRASTERLOCKWRITE);
+    lcg rnd{seed};
+    for (int i = 0; i < w * h * 4; i++)
+        p[i] = static_cast<uint8_t>(rnd.next());
+    for (int i = 0; i < w * h; i++)
+        if (rnd.pick(3) == 0)
+            p[i * 4 + 3] = rnd.pick(2) ? 255 : 0;
+    RwRasterUnlock(r);
+    return r;
+}
+
+struct drawing {
+    std::vector<uint8_t> colour;
+    std::vector<uint8_t> depth;
+    std::vector<uint8_t> copy;      // the frame-buffer copy taken mid-drawing
+    std::vector<RwUInt32> counters; // the pixel counters read
+};
+
+// Many triangles under random states over a target of several bands (its height not a
+// whole number of them), with triangles reaching past every edge.
+drawing drawMix(int threads, uint32_t seed) {
+    constexpr int W = 160, H = 135;
+    constexpr int COPY = 32; // the copy's side
+    hostRenderSetThreads(threads);
+    EXPECT_EQ(hostRenderGetThreads(), threads);
+    static RwRaster* textures[3] = {noiseTexture(32, 32, 7), noiseTexture(20, 12, 8),
+                                    noiseTexture(64, 8, 9)};
+    RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+    RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
+    for (int i = 0; i < W * H; i++) {
+        for (int c = 0; c < 4; c++)
+            colour->pixels[i * 4 + c] = static_cast<uint8_t>(i * (c + 1) * 7);
+        reinterpret_cast<float*>(depth->pixels)[i] = static_cast<float>(i % 17) / 16.0f;
+    }
+    std::vector<uint8_t> copied(COPY * COPY * 4, 0);
+    drawing out;
+    hostRenderResetStates();
+    hostRenderSetTarget(colour, depth, 0.2f, 0.9f);
+    lcg rnd{seed};
+    for (int n = 0; n < 1200; n++) {
+        hostRenderStates& s = hostRenderGetStates();
+        s.textureRaster = rnd.pick(5) ? textures[rnd.pick(3)] : nullptr;
+        s.filter = rnd.pick(2) ? rwFILTERLINEAR : rwFILTERNEAREST;
+        const RwInt32 modes[] = {rwTEXTUREADDRESSWRAP, rwTEXTUREADDRESSCLAMP,
+                                 rwTEXTUREADDRESSMIRROR, rwTEXTUREADDRESSBORDER};
+        s.addressU = rnd.pick(3) ? modes[0] : modes[rnd.pick(4)];
+        s.addressV = rnd.pick(3) ? modes[0] : modes[rnd.pick(4)];
+        const int blend = rnd.pick(5);
+        s.srcBlend = blend == 0 ? rwBLENDONE : (blend == 1 ? rwBLENDONE : rwBLENDSRCALPHA);
+        s.destBlend = blend == 0 ? rwBLENDZERO : (blend == 1 ? rwBLENDONE : rwBLENDINVSRCALPHA);
+        s.vertexAlpha = rnd.pick(2);
+        s.zTest = rnd.pick(3) != 0;
+        s.zWrite = rnd.pick(3) != 0;
+        s.zCompBeforeTexture = rnd.pick(2);
+        s.shadeMode = rnd.pick(4) ? rwSHADEMODEGOURAUD : rwSHADEMODEFLAT;
+        s.fogEnable = rnd.pick(6) == 0;
+        s.fogColor = 0xff4080c0u;
+        s.colorUpdate = rnd.pick(8) != 0;
+        s.alphaUpdate = rnd.pick(8) != 0;
+        s.cullMode = rnd.pick(4) == 0 ? rwCULLMODECULLBACK : rwCULLMODECULLNONE;
+        s.alphaCompare = {static_cast<GXCompare>(rnd.pick(8)), static_cast<RwUInt8>(rnd.pick(256)),
+                          GX_AOP_AND, GX_ALWAYS, 0};
+        GXSetAddStages(rnd.pick(12) == 0 ? 1 + rnd.pick(3) : 0,
+                       static_cast<RwUInt8>(rnd.pick(256)));
+        // Small triangles, triangles over several bands, long thin ones, ones far past the
+        // target (clipped to the guard band) and ones in perspective.
+        const int shape = rnd.pick(6);
+        const float reach = shape == 0 ? 30000.0f : (shape <= 2 ? 60.0f : 8.0f);
+        hostRenderVertex v[3];
+        const float cx = rnd.in(-10, W + 10), cy = rnd.in(-10, H + 10);
+        const float over = rnd.pick(8) == 0 ? 20.0f : 0.0f; // colours past 0 and 255
+        for (hostRenderVertex& p : v) {
+            p.x = cx + rnd.in(-reach, reach);
+            p.y = shape == 5 ? cy + rnd.in(-1.5f, 1.5f) : cy + rnd.in(-reach, reach);
+            p.z = rnd.in(-0.1f, 1.1f);
+            p.q = shape == 3 ? rnd.in(0.05f, 2.0f) : 1.0f;
+            p.r = rnd.in(-over, 255 + over);
+            p.g = rnd.in(0, 255);
+            p.b = rnd.in(0, 255);
+            p.a = rnd.in(0, 255);
+            p.u = rnd.in(-2, 3);
+            p.v = rnd.in(-2, 3);
+            p.fogDistance = rnd.in(0, 1);
+        }
+        hostRenderTriangle(v[0], v[1], v[2]);
+
+        if (n % 97 == 50) {
+            // A line drawn among the triangles.
+            hostRenderLine(v[0], v[1]);
+        }
+        if (n % 211 == 100) {
+            // Pixels counted while triangles are drawn: every thread count counts alike.
+            GXClearPixMetric();
+            hostRenderTriangle(v[0], v[1], v[2]);
+            hostRenderTriangle(v[2], v[1], v[0]);
+            RwUInt32 passed = 0;
+            GXReadPixMetric(&passed, nullptr, nullptr, nullptr, nullptr, nullptr);
+            out.counters.push_back(passed);
+        }
+        if (n == 600) {
+            // A copy of the picture so far, then drawn from through a texture object that
+            // is gone before its triangles are drawn.
+            GXSetTexCopySrc(static_cast<RwUInt16>(rnd.pick(W - COPY)),
+                            static_cast<RwUInt16>(rnd.pick(H - COPY)), COPY, COPY);
+            GXSetTexCopyDst(COPY, COPY, GX_TF_RGBA8, 0);
+            GXCopyTex(copied.data(), 0);
+            out.copy = copied;
+            {
+                GXTexObj obj;
+                GXInitTexObj(&obj, copied.data(), COPY, COPY, GX_TF_RGBA8);
+                GXLoadTexObj(&obj);
+                hostRenderTriangle(v[0], v[1], v[2]);
+            }
+            hostRenderGetStates().textureRaster = nullptr;
+        }
+    }
+    // States changed after the last triangles were recorded do not reach them.
+    hostRenderGetStates().srcBlend = rwBLENDZERO;
+    hostRenderGetStates().destBlend = rwBLENDZERO;
+    GXSetAddStages(0, 0);
+    hostRenderFlush();
+    out.colour.assign(colour->pixels, colour->pixels + W * H * 4);
+    out.depth.assign(depth->pixels, depth->pixels + W * H * 4);
+    hostRenderSetTarget(nullptr, nullptr, 0.0f, 1.0f);
+    hostRenderResetStates();
+    RwRasterDestroy(colour);
+    RwRasterDestroy(depth);
+    hostRenderSetThreads(1);
+    return out;
+}
+
+size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size())
+        return a.size() + b.size();
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        n += a[i] != b[i];
+    return n;
+}
+
+} // namespace
+
+TEST(renderTiles, EveryThreadCountDrawsTheBytesOfOne) {
+    for (uint32_t seed : {1u, 2024u}) {
+        const drawing one = drawMix(1, seed);
+        ASSERT_FALSE(one.counters.empty());
+        for (int threads : {2, 3, 8}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(threads) +
+                         " threads");
+            const drawing many = drawMix(threads, seed);
+            EXPECT_EQ(differing(one.colour, many.colour), 0u);
+            EXPECT_EQ(differing(one.depth, many.depth), 0u);
+            EXPECT_EQ(differing(one.copy, many.copy), 0u);
+            EXPECT_EQ(one.counters, many.counters);
+        }
+    }
+}
+
+// The counter counts the pixels that pass the depth test, as on one thread: a 10 x 10
+// square over a cleared depth buffer passes 100 of them, behind it none.
+TEST(renderTiles, PixelCounterCountsOnEveryThreadCount) {
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        hostRenderSetThreads(threads);
+        RwRaster* colour = RwRasterCreate(40, 40, 0, rwRASTERTYPECAMERA);
+        RwRaster* depth = RwRasterCreate(40, 40, 0, rwRASTERTYPEZBUFFER);
+        hostRenderResetStates();
+        hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
+        auto vert = [](float x, float y, float z) {
+            hostRenderVertex v{};
+            v.x = x, v.y = y, v.z = z, v.q = 1.0f;
+            v.r = v.g = v.b = v.a = 255.0f;
+            return v;
+        };
+        // Drawn before the count and waiting to be drawn when the counter is cleared.
+        hostRenderTriangle(vert(0, 0, 0.2f), vert(40, 0, 0.2f), vert(40, 40, 0.2f));
+        hostRenderTriangle(vert(0, 0, 0.2f), vert(40, 40, 0.2f), vert(0, 40, 0.2f));
+        const hostRenderVertex a = vert(5, 5, 0.5f), b = vert(15, 5, 0.5f), c = vert(15, 15, 0.5f),
+                               d = vert(5, 15, 0.5f);
+        GXClearPixMetric();
+        hostRenderTriangle(a, b, c);
+        hostRenderTriangle(a, c, d);
+        RwUInt32 behind = 1;
+        GXReadPixMetric(&behind, nullptr, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(behind, 0u);
+        const hostRenderVertex e = vert(5, 5, 0.1f), f = vert(15, 5, 0.1f), g = vert(15, 15, 0.1f),
+                               h = vert(5, 15, 0.1f);
+        GXClearPixMetric();
+        hostRenderTriangle(e, f, g);
+        hostRenderTriangle(e, g, h);
+        RwUInt32 front = 0;
+        GXReadPixMetric(&front, nullptr, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(front, 100u);
+        hostRenderSetTarget(nullptr, nullptr, 0.0f, 1.0f);
+        hostRenderResetStates();
+        RwRasterDestroy(colour);
+        RwRasterDestroy(depth);
+    }
+    hostRenderSetThreads(1);
+}
+
+// A target change draws what was recorded for the old target into it first.
+TEST(renderTiles, RecordedTrianglesLandInTheirOwnTarget) {
+    hostRenderSetThreads(4);
+    RwRaster* first = RwRasterCreate(32, 40, 0, rwRASTERTYPECAMERA);
+    RwRaster* second = RwRasterCreate(32, 40, 0, rwRASTERTYPECAMERA);
+    hostRenderResetStates();
+    hostRenderStates& s = hostRenderGetStates();
+    s.srcBlend = rwBLENDONE;
+    s.destBlend = rwBLENDZERO;
+    auto vert = [](float x, float y, float red) {
+        hostRenderVertex v{};
+        v.x = x, v.y = y, v.z = 0.5f, v.q = 1.0f;
+        v.r = red, v.a = 255.0f;
+        return v;
+    };
+    hostRenderSetTarget(first, nullptr, 0.0f, 1.0f);
+    hostRenderTriangle(vert(0, 0, 200), vert(32, 0, 200), vert(0, 40, 200));
+    hostRenderSetTarget(second, nullptr, 0.0f, 1.0f);
+    hostRenderTriangle(vert(0, 0, 90), vert(32, 0, 90), vert(0, 40, 90));
+    hostRenderSetTarget(nullptr, nullptr, 0.0f, 1.0f);
+    EXPECT_EQ(first->pixels[0], 200);
+    EXPECT_EQ(second->pixels[0], 90);
+    // The far corner is outside both triangles.
+    EXPECT_EQ(first->pixels[(39 * 32 + 31) * 4], 0);
+    hostRenderResetStates();
+    RwRasterDestroy(first);
+    RwRasterDestroy(second);
+    hostRenderSetThreads(1);
+}
