@@ -6,6 +6,8 @@
 # shaking at the ramp's foot), 1100 (running up the ramp), 1390 (running along the far
 # wall), 1550 (at the goal) and 1650 (the goal's fly-through), as frame000300.png and so
 # on, and the run's mixed sound as build/release/demo.wav.
+# Then MOVES.PAD plays the moves' course in DM01's south-east (ledge, slide track, ridden
+# platform, springboard) and writes its pictures into build/release/moves/.
 # Extra arguments go to the program (for example -frames=2000 -png=600,800).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,3 +17,4 @@ qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
 ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1700 \
     -png=300,720,876,1010,1100,1390,1550,1650 -pngdir=build/release -wav=build/release/demo.wav "$@"
+mkdir -p build/release/moves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MOVES.PAD -frames=1382 -png=994,1150,1280,1380 -pngdir=build/release/moves

@@ -25,8 +25,14 @@ struct zEnt {
 // bone matrices evaluated.
 void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type);
 
-inline void zEntSetup(zEnt*) {} // hook: until zEnt
-inline void zEntReset(zEnt*) {} // hook: until zEnt
+// The entity's set-up and reset, as every entity has them (xEntSetup, xEntReset): a platform
+// or pendulum with a model is put where its asset says and gets its bound from the model.
+inline void zEntSetup(zEnt* ent) {
+    xEntSetup(&ent->ent);
+}
+inline void zEntReset(zEnt* ent) {
+    xEntReset(&ent->ent);
+}
 // Does nothing yet. Once built: the entity's saved state.
 inline void zEntSave(zEnt*, xSerial*) {} // hook: until zEnt
 inline void zEntLoad(zEnt*, xSerial*) {} // hook: until zEnt

@@ -8,6 +8,7 @@
 #include "core/model/xModel.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
+#include "game/entity/zPlatform.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -21,7 +22,6 @@
 #include <png.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,27 +58,57 @@ const char* stateName(const xEnt* ent) {
     return m->Anim->Single[0].State->Name;
 }
 
-const xBase* object(const char* name) {
-    return zSceneFindObject(xStrHash(name));
+const xEnt* entity(const char* name, const xBaseKind* kind) {
+    const xBase* b = zSceneFindObject(xStrHash(name));
+    return b != nullptr && b->kind == kind ? xEntFromBase(const_cast<xBase*>(b)) : nullptr;
 }
 
 void watch(uint32_t frame) {
-    if (!sArmed || frame < 790)
+    if (!sArmed || frame < 800)
         return;
     const zScene* sc = globals.sceneCur;
     const xEnt* ent = globals.player.ent;
     if (sc == nullptr || sc->sceneID != xFourCC('D', 'M', '0', '1') || ent == nullptr ||
         hostIsPoisoned(ent) || ent->frame == nullptr || hostIsPoisoned(ent->frame))
         return;
+    const xEnt* platform = entity("MOVES RIDE PLATFORM", &zPlatformKind);
+    const xEnt* spring = entity("MOVES SPRINGBOARD", &zPlatformKind);
+    if (platform == nullptr || spring == nullptr)
+        return;
     const zPlayerGlobals& p = globals.player;
     const xVec3 pos = ent->frame->transform.pos;
-    const char* st = stateName(ent);
     sLog.seen = true;
-    if (std::getenv("QV27_MOVES_TRACE") != nullptr)
-        std::printf("%u %.3f %.3f %.3f %s js=%u tr=%u drv=%p led=%.3f spr=%u\n", frame, pos.x,
-                    pos.y, pos.z, st, p.jumpState, p.slideTrackFlags,
-                    static_cast<const void*>(p.drive.driver), p.currentCharData->ledge.timer,
-                    p.springLaunch);
+
+    if (sLog.ledgeGrabFrame == 0 && std::strcmp(stateName(ent), "LedgeGrab01") == 0)
+        sLog.ledgeGrabFrame = frame;
+    if (sLog.ledgeGrabFrame != 0 && sLog.ledgeClimbed == 0 &&
+        std::strcmp(stateName(ent), "LedgeGrab01") != 0 && p.jumpState == 0 && pos.y > 2.7f)
+        sLog.ledgeClimbed = frame;
+
+    if ((p.slideTrackFlags & 1) != 0) {
+        if (sLog.slideFrame == 0) {
+            sLog.slideFrame = frame;
+            sLog.slideTopY = pos.y;
+            sLog.slideDir = {p.slideDirX, 0.0f, p.slideDirZ};
+        }
+        sLog.slideFrames++;
+        sLog.slideEndY = pos.y;
+    }
+
+    if (p.drive.driver == platform) {
+        if (sLog.rideFrame == 0) {
+            sLog.rideFrame = frame;
+            sLog.rideStartX = pos.x;
+        }
+        sLog.rideFrames++;
+        if (pos.x > sLog.rideMaxX)
+            sLog.rideMaxX = pos.x;
+    }
+
+    if (sLog.springFrame == 0 && p.springboard == spring)
+        sLog.springFrame = frame;
+    if (sLog.springFrame != 0 && pos.y > sLog.springTopY)
+        sLog.springTopY = pos.y;
 }
 
 struct picture {
@@ -101,6 +131,16 @@ bool readPng(const std::string& path, picture& out) {
     return ok;
 }
 
+// The pictures kept: hanging at the ledge, sliding down the track, riding the platform
+// out to the east, and high above the springboard.
+struct goldenFrame {
+    int frame;
+    const char* name;
+};
+constexpr goldenFrame kPictures[] = {
+    {994, "moves_ledge"}, {1150, "moves_slide"}, {1280, "moves_ride"}, {1380, "moves_spring"}};
+constexpr int kFrames = 1382;
+
 movesLog playMoves(int frames, const std::string& pngs, const std::string& pngDir) {
     zMainRunWatch();
     zMainPauseWatch();
@@ -116,9 +156,54 @@ movesLog playMoves(int frames, const std::string& pngs, const std::string& pngDi
 
 } // namespace
 
-TEST(zMainDemoMoves, TheCourseIsPlayed) {
-    const char* f = std::getenv("QV27_MOVES_FRAMES");
+TEST(zMainDemoMoves, TheCourseIsClimbedSlidRiddenAndSprungFrom) {
     const std::string dir = scratchDir("moves_png");
-    const movesLog log = playMoves(f != nullptr ? std::atoi(f) : 1400, "1000", dir);
+    std::string pngs;
+    for (const goldenFrame& g : kPictures) {
+        if (!pngs.empty())
+            pngs += ',';
+        pngs += std::to_string(g.frame);
+    }
+    const movesLog log = playMoves(kFrames, pngs, dir);
     ASSERT_TRUE(log.seen);
+
+    // The jump at the block (frame 944) ends hanging at its ledge near the jump's top; the
+    // climb puts him on the block's top (2.8 up).
+    EXPECT_GE(log.ledgeGrabFrame, 975u);
+    EXPECT_LT(log.ledgeGrabFrame, 1000u);
+    EXPECT_GT(log.ledgeClimbed, log.ledgeGrabFrame);
+    EXPECT_LT(log.ledgeClimbed, log.ledgeGrabFrame + 80);
+
+    // From the top he slides down the track to the floor, the track's way down being south.
+    EXPECT_GT(log.slideFrame, log.ledgeClimbed);
+    EXPECT_GT(log.slideTopY, 2.5f);
+    EXPECT_LT(log.slideEndY, 0.3f);
+    EXPECT_GT(log.slideFrames, 60u);
+    EXPECT_NEAR(log.slideDir.x, 0.0f, 0.01f);
+    EXPECT_NEAR(log.slideDir.z, -1.0f, 0.01f);
+
+    // He hops onto the platform and, standing still, is carried 3 to the east.
+    EXPECT_GT(log.rideFrame, log.slideFrame);
+    EXPECT_GT(log.rideFrames, 60u);
+    EXPECT_GT(log.rideMaxX - log.rideStartX, 2.7f);
+
+    // Walking on south, the springboard launches him 3.5 up.
+    EXPECT_GT(log.springFrame, log.rideFrame);
+    EXPECT_LT(log.springFrame, 1370u);
+    EXPECT_GT(log.springTopY, 3.3f);
+
+    for (const goldenFrame& g : kPictures) {
+        char file[32];
+        std::snprintf(file, sizeof(file), "/frame%06d.png", g.frame);
+        picture golden, now;
+        ASSERT_TRUE(readPng(std::string(QV27_GOLDEN_DIR "/") + g.name + ".png", golden)) << g.name;
+        ASSERT_TRUE(readPng(dir + file, now)) << file;
+        ASSERT_EQ(now.width, golden.width);
+        ASSERT_EQ(now.height, golden.height);
+        size_t differing = 0;
+        for (size_t i = 0; i < now.rgba.size(); i++)
+            differing += now.rgba[i] != golden.rgba[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "the picture differs from tests/golden/" << g.name
+                                 << ".png; the new one is " << dir << file;
+    }
 }
