@@ -9,7 +9,9 @@
 # on, and the run's mixed sound as build/release/demo.wav.
 # It then plays the attacks' corner (data/demo/ATTACK.PAD) and writes into
 # build/release/attack frame 908 (the bubble bash rising past the hanging boulder) and frame
-# 1016 and 1026 (the bubble spin pressing the button, going down and down).
+# 1016 and 1026 (the bubble spin pressing the button, going down and down). Then MOVES.PAD
+# plays the moves' course in DM01's south-east (ledge, slide track, ridden platform,
+# springboard) and writes its pictures into build/release/moves/.
 # Extra arguments go to the program (for example -frames=2000 -png=600,800).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,3 +22,4 @@ cmake --build build/release
 ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1800 \
     -png=300,720,876,1010,1100,1172,1355,1480,1700,1798 -pngdir=build/release -wav=build/release/demo.wav "$@"
 mkdir -p build/release/attack && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ATTACK.PAD -frames=1030 -png=908,1016,1026 -pngdir=build/release/attack
+mkdir -p build/release/moves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MOVES.PAD -frames=1382 -png=994,1150,1280,1380 -pngdir=build/release/moves

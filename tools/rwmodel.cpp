@@ -50,6 +50,7 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: rwmodel box|litbox|tintbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
                          "| ball OUTPUT RADIUS R G B A [TEXTURE] "
+                         "| chute OUTPUT HALFWIDTH HALFLENGTH R G B A [TEXTURE] "
                          "[--colltree[=LEAF]]\n"
                          "       rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid] "
                          "[--colltree[=LEAF]]\n"
@@ -152,6 +153,34 @@ int main(int argc, char** argv) {
             box.geometries[0].modulate = true;
         withTrees(box);
         out = mdlWriteClump(tagged(box));
+    } else if (kind == "chute" && (argc == 9 || argc == 10)) {
+        // A lit quad facing up at y = 0, x and z within the half sizes; v runs from 0 at its
+        // -z end to 1 at its +z end, so a slide track made of it runs toward -z.
+        const float w = std::strtof(argv[3], nullptr);
+        const float l = std::strtof(argv[4], nullptr);
+        if (!(w > 0.0f) || !(l > 0.0f))
+            return usage();
+        mdlClump chute;
+        chute.frames.push_back(mdlFrame{});
+        mdlGeometry g;
+        mdlMaterial m;
+        m.rgba = {byteArg(argv[5]), byteArg(argv[6]), byteArg(argv[7]), byteArg(argv[8])};
+        m.texture = argc == 10 ? argv[9] : "";
+        g.materials.push_back(m);
+        const mdlVec3 corners[4] = {{-w, 0, l}, {w, 0, l}, {w, 0, -l}, {-w, 0, -l}};
+        const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        for (int k = 0; k < 4; k++) {
+            g.positions.push_back(corners[k]);
+            g.normals.push_back({0, 1, 0});
+            g.uvs.push_back({uv[k][0], uv[k][1]});
+        }
+        g.triangles.push_back({{0, 1, 2}, 0});
+        g.triangles.push_back({{0, 2, 3}, 0});
+        g.modulate = true;
+        chute.geometries.push_back(std::move(g));
+        chute.atomics.push_back({0, 0});
+        withTrees(chute);
+        out = mdlWriteClump(tagged(chute));
     } else if (kind == "ball" && (argc == 8 || argc == 9)) {
         const float r = std::strtof(argv[3], nullptr);
         if (!(r > 0.0f))

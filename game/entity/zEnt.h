@@ -25,8 +25,17 @@ struct zEnt {
 // bone matrices evaluated.
 void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type);
 
-inline void zEntSetup(zEnt*) {} // hook: until zEnt
-inline void zEntReset(zEnt*) {} // hook: until zEnt
+// The entity's set-up and reset, as every entity has them (xEntSetup, xEntReset): a platform
+// or pendulum with a model is put where its asset says and gets its bound from the model.
+// An entity without an asset has nothing to be reset to.
+inline void zEntSetup(zEnt* ent) {
+    if (ent->ent.asset != nullptr)
+        xEntSetup(&ent->ent);
+}
+inline void zEntReset(zEnt* ent) {
+    if (ent->ent.asset != nullptr)
+        xEntReset(&ent->ent);
+}
 // Does nothing yet. Once built: the entity's saved state.
 inline void zEntSave(zEnt*, xSerial*) {} // hook: until zEnt
 inline void zEntLoad(zEnt*, xSerial*) {} // hook: until zEnt

@@ -6,6 +6,8 @@
 #include "core/math/xMath.h"
 #include "core/math/xMath3.h"
 #include "core/model/xModel.h"
+#include "core/snd/xSndMgr.h"
+#include "core/str/xString.h"
 #include "game/camera/zCamera.h"
 #include "game/render/zRenderState.h"
 #include "game/ui/zUICustomExtras.h"
@@ -17,7 +19,10 @@
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerAttack.h"
 #include "game/player/zEntPlayerCarry.h"
+#include "game/player/zEntPlayerJumpCB.h"
 #include "game/player/zEntPlayerSound.h"
+#include "game/player/zEntPlayerUpdate.h"
+#include "game/player/zLasso.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "platform/pad/iPad.h"
@@ -405,47 +410,138 @@ void PlayerSwingUpdate(xEnt* player, float stick, float angle, float dt) {
     zCameraSetLassoCamFactor(0.8f * zCameraGetLassoCamFactor() + 0.2f * (0.5f - 0.5f * d));
 }
 
-// hook: until the lasso swing
+namespace {
+
+constexpr uint32_t ROPE_CATCH = 0x1043;  // thrown out from rest toward the target
+constexpr uint32_t ROPE_SWINGING = 0xC21; // taut, the swing running
+constexpr float CATCH_TIME = 0.133f;
+constexpr float TOSS_TIME = 0.117f;
+constexpr float SWING_POINT_DROP = 0.6f;
+constexpr float RELEASE_LOCK = 0.5f; // the jump button lets go only after this long
+constexpr float RETARGET_AFTER_SWING = 0.5f;
+constexpr int32_t ONELINER_LASSO = 50;
+
+xEnt* swingEnt(void* data) {
+    return data != nullptr ? static_cast<xEnt*>(data) : globals.player.ent;
+}
+
+// Where the rope leaves the character: its first lasso tag, or the model's position.
+xVec3 ropeRoot(xEnt* ent) {
+    const zPlayerGlobals& p = globals.player;
+    xModelInstance* m = p.lassoTagModel;
+    if (m != nullptr && m->Atomic != nullptr && m->Mat != nullptr) {
+        xVec3 out = {};
+        iModelTagEval(m->Atomic, &p.lassoTags[0], reinterpret_cast<RwMatrix*>(m->Mat), &out);
+        return out;
+    }
+    return ent != nullptr ? modelPos(ent) : xVec3{};
+}
+
+// The catch, from the air or the ground: the rope goes out (or, already out, is pulled in
+// from where it is) and the swing keeps the player's momentum.
+void swingBegin(xEnt* ent) {
+    zPlayerGlobals& p = globals.player;
+    gReticleTarget[1] = nullptr;
+    if ((p.lassoFlags & ROPE_OUT) != 0) {
+        p.lassoFlags = ROPE_OUT;
+        zLasso_ResetTimer(sLasso, CATCH_TIME);
+        sLassoSwingPoint = ropeRoot(ent);
+    } else {
+        p.lassoFlags = ROPE_CATCH;
+        zLasso_InitTimer(sLasso, CATCH_TIME);
+        zEntPlayer_SNDPlay(ePlayerSnd_LassoLoop, true);
+        zEntPlayer_SNDPlayStream(static_cast<_tagePlayerStreamSnd>(ONELINER_LASSO));
+    }
+    p.swingVel = ent != nullptr && ent->frame != nullptr ? ent->frame->velocity : xVec3{};
+    sSwingTimeElapsed = 0.0f;
+    zCameraSetBbounce(0);
+    zCameraSetLongbounce(0);
+    zCameraSetHighbounce(0);
+}
+
+} // namespace
+
 uint32_t LassoSwingGroundedBeginCheck(xAnimTransition*, xAnimSingle*, void*) {
+    const zPlayerGlobals& p = globals.player;
+    return p.lassoTarget != nullptr && p.jumpState == 0 ? 1 : 0;
+}
+
+uint32_t LassoSwingGroundedBeginCB(xAnimTransition* tran, xAnimSingle* single, void* data) {
+    JumpCB(tran, single, data);
+    xEnt* ent = swingEnt(data);
+    if (ent != nullptr && ent->frame != nullptr)
+        ent->frame->velocity.y *= 0.5f;
+    swingBegin(ent);
     return 0;
 }
 
-// hook: until the lasso swing
-uint32_t LassoSwingGroundedBeginCB(xAnimTransition*, xAnimSingle*, void*) {
-    return 0;
-}
-
-// hook: until the lasso swing
 uint32_t LassoSwingBeginCheck(xAnimTransition*, xAnimSingle*, void*) {
+    const zPlayerGlobals& p = globals.player;
+    return p.lassoTarget != nullptr && p.jumpState != 0 ? 1 : 0;
+}
+
+uint32_t LassoSwingBeginCB(xAnimTransition*, xAnimSingle*, void* data) {
+    swingBegin(swingEnt(data));
     return 0;
 }
 
-// hook: until the lasso swing
-uint32_t LassoSwingBeginCB(xAnimTransition*, xAnimSingle*, void*) {
-    return 0;
-}
-
-// hook: until the lasso swing
 uint32_t LassoSwingTossCB(xAnimTransition*, xAnimSingle*, void*) {
+    zPlayerGlobals& p = globals.player;
+    zEntPlayer_SNDStop(ePlayerSnd_LassoLoop);
+    zEntPlayer_SNDPlay(ePlayerSnd_LassoThrow, true);
+    p.lassoFlags = ROPE_OUT;
+    zLasso_ResetTimer(sLasso, TOSS_TIME);
+    if (xEnt* t = p.lassoTarget) {
+        const xVec3 up =
+            t->model != nullptr && t->model->Mat != nullptr ? t->model->Mat->up : xVec3{0, 1, 0};
+        sLassoSwingPoint = t->bound.sph.center - up * SWING_POINT_DROP;
+    }
     return 0;
 }
 
-// hook: until the lasso swing
-uint32_t LassoSwingCB(xAnimTransition*, xAnimSingle*, void*) {
+uint32_t LassoSwingCB(xAnimTransition*, xAnimSingle* single, void*) {
+    zPlayerGlobals& p = globals.player;
+    p.lassoFlags = ROPE_SWINGING;
+    zLasso_ResetTimer(sLasso, 0.0f);
+    if (single != nullptr) {
+        single->BilinearLerp[0] = 1.0f;
+        if (single->BlendSingle != nullptr)
+            single->BlendSingle->BilinearLerp[0] = 1.0f;
+    }
+    zCameraEnableLassoCam();
+    zCameraSetLassoCamFactor(1.0f);
+    if (p.lassoTarget != nullptr) {
+        const xVec3 pos = modelPos(p.lassoTarget);
+        xSndMgrPlay(xSndMgrGetSoundGroup(xStrHash("QEL_SWING_ATTACH_GRP")), 0, &pos, nullptr,
+                    nullptr, nullptr, nullptr);
+    }
     return 0;
 }
 
-// hook: until the lasso swing
 uint32_t LassoSwingGroundedCB(xAnimTransition*, xAnimSingle*, void*) {
+    zPlayerGlobals& p = globals.player;
+    zEntPlayer_SNDStop(ePlayerSnd_LassoLoop);
+    idle_tmr = 0.0f;
+    sTimeToRetarget[1] = RETARGET_AFTER_SWING;
+    p.lassoTarget = nullptr;
+    p.lassoFlags = 0;
+    sLassoCamLinger = 1;
     return 0;
 }
 
-// hook: until the lasso swing
 uint32_t LassoSwingReleaseCheck(xAnimTransition*, xAnimSingle*, void*) {
-    return 0;
+    const zPlayerGlobals& p = globals.player;
+    const xEnt* t = p.lassoTarget;
+    if (t == nullptr || !shown(t))
+        return 1;
+    return p.controlOwner == 0 && padPressed(XPAD_A) && sSwingTimeElapsed > RELEASE_LOCK ? 1 : 0;
 }
 
-// hook: until the lasso swing
-uint32_t LassoSwingReleaseCB(xAnimTransition*, xAnimSingle*, void*) {
+uint32_t LassoSwingReleaseCB(xAnimTransition* tran, xAnimSingle* single, void* data) {
+    zPlayerGlobals& p = globals.player;
+    LassoSwingGroundedCB(tran, single, data);
+    p.canDoubleJump = 1;
+    p.highFall = 0;
+    JumpCB(tran, single, data);
     return 0;
 }

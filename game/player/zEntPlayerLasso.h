@@ -48,8 +48,10 @@ void zEntPlayerLassoUpdate(xEnt* ent, xScene* scene, float dt);
 // by the stick (deflection 0 to 1, direction `angle` about the vertical).
 void PlayerSwingUpdate(xEnt* player, float stick, float angle, float dt);
 
-// Checks and callbacks of the animation tables. Until built each check answers 0 (its
-// transition is never taken) and each callback does nothing.
+// Checks and callbacks of the second character's swing in the animation tables. The swing
+// begins on the lasso target (from the ground with a half-height jump), the rope is tossed,
+// then the swing runs until the player lands or lets go; the jump button lets go only after
+// half a second, losing the target or its going out of sight ends the swing at once.
 uint32_t LassoSwingGroundedBeginCheck(xAnimTransition* tran, xAnimSingle* single, void* data);
 uint32_t LassoSwingGroundedBeginCB(xAnimTransition* tran, xAnimSingle* single, void* data);
 uint32_t LassoSwingBeginCheck(xAnimTransition* tran, xAnimSingle* single, void* data);

@@ -29,7 +29,9 @@ constexpr float TURN_TIME = 0.2f;
 constexpr float CLIMB_START = 0.00001f;
 constexpr float NEAREST_MIN = 0.4f;
 constexpr float REACH = 1.0f;
-constexpr float FACING_COS = 0.7071f;
+// cos 45°: an edge must lie strictly within 45° of straight ahead, so one exactly on the
+// cone's side does not count (0.7071, a hair below, would let it through).
+constexpr float FACING_COS = 0.70710678f;
 constexpr float MIN_OFFSET = 1e-7f;
 constexpr float BOX_RETRY_SHIFT = 0.2f;
 constexpr float DROP_BELOW = 1.25f;

@@ -108,6 +108,8 @@ TEST_F(zMotionOwnersTest, AnAssetTooShortForItsMotionGivesNone) {
 
 TEST_F(zMotionOwnersTest, APlatformSlidesThroughItsMoveCallback) {
     std::vector<uint8_t> plat = ownerAsset(200, 140, 6, 2.0f);
+    // It stands at x 1, where its asset puts it (the reset places the model there).
+    reinterpret_cast<xEntAsset*>(plat.data())->pos[0] = 1.0f;
     zPlatform p{};
     zPlatform_Init(&p, xAssetView(plat.data(), 200));
     xMat4x3 mat = g_I3;

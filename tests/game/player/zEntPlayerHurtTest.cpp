@@ -6,10 +6,14 @@
 #include "core/entity/xEnt.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerDamage.h"
+#include "game/player/zEntPlayerEvent.h"
+#include "game/player/zEntPlayerLasso.h"
 #include "game/player/zEntPlayerLedge.h"
 #include "game/player/zEntPlayerRescue.h"
 #include "game/scene/zScene.h"
+#include "game/sound/zMusic.h"
 #include "game/zGlobals.h"
+#include "platform/pad/iPad.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +174,158 @@ TEST_F(zEntPlayerHurtTest, ALedgeStartTakesTheFacingWithinHalfATurnOfTheClimb) {
         EXPECT_EQ(data.ledge.timer, 0.00001f);
         EXPECT_EQ(LedgeGrabCheck(nullptr, nullptr, &ent), 0u);
     }
+}
+
+TEST_F(zEntPlayerHurtTest, TheRewardEndRestoresTheMusicUnlessATalkBoxHoldsThePad) {
+    const zMusicTrack savedTrack = sMusicTrack[0];
+    const float savedVolume = sOldMusicVolume;
+    sOldMusicVolume = 0.8f;
+    for (uint32_t owner : {0x10u, 0u}) {
+        sMusicTrack[0] = {};
+        sMusicTrack[0].volume = 0.2f;
+        sMusicTrack[0].rampTarget = 0.2f;
+        globals.player.controlOwner = owner;
+        VirarovGrabStopCB(nullptr, nullptr, &ent);
+        if (owner != 0) {
+            EXPECT_FLOAT_EQ(sMusicTrack[0].rampTarget, 0.2f);
+            EXPECT_FLOAT_EQ(sMusicTrack[0].rampTime, 0.0f);
+        } else {
+            EXPECT_FLOAT_EQ(sMusicTrack[0].rampTarget, 0.8f);
+            EXPECT_FLOAT_EQ(sMusicTrack[0].rampTime, 0.75f);
+        }
+    }
+    sMusicTrack[0] = savedTrack;
+    sOldMusicVolume = savedVolume;
+}
+
+namespace {
+
+// The second character on a lasso: a visible swing target, the jump button on a pad.
+class zEntPlayerSwingCBTest : public zEntPlayerHurtTest {
+  protected:
+    void SetUp() override {
+        zEntPlayerHurtTest::SetUp();
+        savedPad = globals.pad[0];
+        globals.pad[0] = &pad;
+        gCurrentPlayer = 1;
+        target.flags = 0x01;
+        target.bound.sph.center = {0, 6, 0};
+        target.model = &targetModel;
+        targetModel.Mat = &targetMat;
+        targetMat.right = {1, 0, 0};
+        targetMat.up = {0, 1, 0};
+        targetMat.at = {0, 0, 1};
+        targetMat.pos = {0, 6, 0};
+        globals.player.lassoTarget = &target;
+        globals.player.lassoFlags = 0;
+        globals.player.controlOwner = 0;
+        sSwingTimeElapsed = 0.0f;
+        savedLinger = sLassoCamLinger;
+        savedRetarget = sTimeToRetarget[1];
+        savedReticle = gReticleTarget[1];
+        savedSwingPoint = sLassoSwingPoint;
+    }
+    void TearDown() override {
+        globals.pad[0] = savedPad;
+        sLassoCamLinger = savedLinger;
+        sTimeToRetarget[1] = savedRetarget;
+        gReticleTarget[1] = savedReticle;
+        sLassoSwingPoint = savedSwingPoint;
+        sSwingTimeElapsed = 0.0f;
+        zEntPlayerHurtTest::TearDown();
+    }
+    uint32_t released() { return LassoSwingReleaseCheck(nullptr, nullptr, &ent); }
+
+    _tagxPad pad = {};
+    _tagxPad* savedPad = nullptr;
+    xEnt target = {};
+    xModelInstance targetModel = {};
+    xMat4x3 targetMat = {};
+    unsigned int savedLinger = 0;
+    float savedRetarget = 0.0f;
+    xEnt* savedReticle = nullptr;
+    xVec3 savedSwingPoint = {};
+};
+
+} // namespace
+
+TEST_F(zEntPlayerSwingCBTest, TheJumpButtonLetsGoOnlyAfterHalfASecondLosingTheTargetAtOnce) {
+    struct Case {
+        float elapsed;
+        uint32_t pressed, owner;
+        uint8_t flags;
+        bool target;
+        uint32_t ends;
+    };
+    const Case cases[] = {
+        {0.3f, XPAD_A, 0, 0x01, true, 0},  // too early: the swing goes on
+        {0.5f, XPAD_A, 0, 0x01, true, 0},  // not yet above half a second
+        {0.6f, XPAD_A, 0, 0x01, true, 1},  // let go
+        {0.6f, 0, 0, 0x01, true, 0},       // no jump
+        {0.6f, XPAD_A, 0x4, 0x01, true, 0}, // the pad is held by someone else
+        {0.1f, 0, 0, 0x01, false, 1},      // the target is gone
+        {0.1f, 0, 0, 0x00, true, 1},       // the target is hidden
+        {0.1f, 0, 0, 0x05, true, 1},       //
+        {0.1f, 0, 0, 0x81, true, 1},       //
+    };
+    for (const Case& c : cases) {
+        sSwingTimeElapsed = c.elapsed;
+        pad.pressed = c.pressed;
+        globals.player.controlOwner = c.owner;
+        target.flags = c.flags;
+        globals.player.lassoTarget = c.target ? &target : nullptr;
+        EXPECT_EQ(released(), c.ends) << c.elapsed << " " << c.pressed << " " << int(c.flags);
+    }
+}
+
+TEST_F(zEntPlayerSwingCBTest, TheCatchFromTheAirOrTheGroundNeedsATargetAndKeepsTheMomentum) {
+    for (uint32_t js : {0u, 2u}) {
+        globals.player.jumpState = js;
+        EXPECT_EQ(LassoSwingGroundedBeginCheck(nullptr, nullptr, &ent), js == 0 ? 1u : 0u);
+        EXPECT_EQ(LassoSwingBeginCheck(nullptr, nullptr, &ent), js == 0 ? 0u : 1u);
+    }
+    globals.player.lassoTarget = nullptr;
+    EXPECT_EQ(LassoSwingBeginCheck(nullptr, nullptr, &ent), 0u);
+    EXPECT_EQ(LassoSwingGroundedBeginCheck(nullptr, nullptr, &ent), 0u);
+    globals.player.lassoTarget = &target;
+
+    gReticleTarget[1] = &target;
+    frame.velocity = {3, -1, 2};
+    sSwingTimeElapsed = 4.0f;
+    LassoSwingBeginCB(nullptr, nullptr, &ent);
+    EXPECT_EQ(gReticleTarget[1], nullptr);
+    EXPECT_EQ(globals.player.lassoFlags, 0x1043u); // thrown out from rest
+    EXPECT_FLOAT_EQ(globals.player.swingVel.x, 3.0f);
+    EXPECT_FLOAT_EQ(globals.player.swingVel.y, -1.0f);
+    EXPECT_FLOAT_EQ(globals.player.swingVel.z, 2.0f);
+    EXPECT_EQ(sSwingTimeElapsed, 0.0f);
+    // Already out, the rope is only pulled on.
+    LassoSwingBeginCB(nullptr, nullptr, &ent);
+    EXPECT_EQ(globals.player.lassoFlags, 0x1u);
+}
+
+TEST_F(zEntPlayerSwingCBTest, TheTossAimsBelowTheTargetAndTheSwingRunsUntilLandingOrLettingGo) {
+    targetMat.up = {0, 0, 1}; // a hitch tipped over: the point lies 0.6 along its up
+    LassoSwingTossCB(nullptr, nullptr, &ent);
+    EXPECT_EQ(globals.player.lassoFlags, 0x1u);
+    EXPECT_FLOAT_EQ(sLassoSwingPoint.x, 0.0f);
+    EXPECT_FLOAT_EQ(sLassoSwingPoint.y, 6.0f);
+    EXPECT_FLOAT_EQ(sLassoSwingPoint.z, -0.6f);
+
+    xAnimSingle blend = {};
+    xAnimSingle single = {};
+    single.BlendSingle = &blend;
+    LassoSwingCB(nullptr, &single, &ent);
+    EXPECT_EQ(globals.player.lassoFlags, 0xC21u);
+    EXPECT_EQ(single.BilinearLerp[0], 1.0f);
+    EXPECT_EQ(blend.BilinearLerp[0], 1.0f);
+
+    sLassoCamLinger = 0;
+    sTimeToRetarget[1] = 0.0f;
+    LassoSwingGroundedCB(nullptr, nullptr, &ent);
+    EXPECT_EQ(globals.player.lassoTarget, nullptr);
+    EXPECT_EQ(globals.player.lassoFlags, 0u);
+    EXPECT_EQ(sLassoCamLinger, 1u);
+    EXPECT_FLOAT_EQ(sTimeToRetarget[1], 0.5f);
+    EXPECT_EQ(released(), 1u); // nothing left to swing on
 }

@@ -7,6 +7,8 @@
 #include "core/model/xModel.h"
 #include "game/entity/zPlatform.h"
 #include "game/player/zEntPlayer.h"
+#include "core/surface/xSurface.h"
+#include "game/surface/zSurface.h"
 #include "game/zGlobals.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +103,7 @@ class zEntPlayerRideTest : public ::testing::Test {
         if (e != nullptr) {
             coll.colls[0].flags = XCOLLIS_HIT;
             coll.colls[0].optr = e;
+            coll.colls[0].mptr = e->model;
         }
     }
     void step(float dt = 1.0f / 60.0f) { zEntPlayerDriveUpdate(&player, nullptr, dt); }
@@ -169,6 +172,31 @@ TEST_F(zEntPlayerRideTest, APlatformThatIsOffIsNotRidden) {
     step();
     EXPECT_EQ(globals.player.drive.driver, nullptr);
     EXPECT_TRUE(gEvents.empty());
+}
+
+TEST_F(zEntPlayerRideTest, AHurtingFloorIsNeverRiddenAndDoesNotEndTheRideBefore) {
+    zSurfAssetBase hurtAsset = {};
+    hurtAsset.damageType = 1;
+    zSurfaceProps hurtProps = {};
+    hurtProps.asset = &hurtAsset;
+    xSurface hurt = {};
+    hurt.moprops = &hurtProps;
+    Plat a(1), spikes(2);
+    spikes.model.Surface = &hurt;
+    // Straight onto it: not mounted, no event.
+    standOn(spikes.ent());
+    step();
+    EXPECT_EQ(globals.player.drive.driver, nullptr);
+    EXPECT_TRUE(gEvents.empty());
+    // From a ridden platform onto it: the ride on the first goes on.
+    standOn(a.ent());
+    step(0.2f);
+    ASSERT_EQ(globals.player.drive.driver, a.ent());
+    standOn(spikes.ent());
+    step(0.2f);
+    EXPECT_EQ(globals.player.drive.driver, a.ent());
+    ASSERT_EQ(gEvents.size(), 1u); // only a's mount
+    EXPECT_EQ(gEvents[0], std::make_pair(1u, 32u));
 }
 
 TEST_F(zEntPlayerRideTest, ASpringboardForJumpersIgnoresWalkersAndLaunchesALandingJumper) {

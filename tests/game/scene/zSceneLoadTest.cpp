@@ -370,14 +370,14 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     for (const char* name : {"CRATE 01", "CRATE 02", "CRATE 03", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
-    EXPECT_EQ(sc.baseCount[6], 6);  // platforms
+    EXPECT_EQ(sc.baseCount[6], 10); // platforms: six movers and the moves' course's four
     EXPECT_EQ(sc.baseCount[18], 1); // the pendulum
     EXPECT_EQ(sc.baseCount[47], 4); // the boulders: the generator's three, the attacks' one
     EXPECT_EQ(sc.baseCount[24], 1); // the attacks' button
     EXPECT_EQ(sc.baseCount[54], 1); // their generator
     EXPECT_EQ(sc.baseCount[69], 1); // the camera tweak over the ramp
     EXPECT_EQ(sc.baseCount[62], 1); // the goal's fly-through
-    EXPECT_EQ(sc.numEnts, 32);
+    EXPECT_EQ(sc.numEnts, 36);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");

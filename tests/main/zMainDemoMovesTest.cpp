@@ -1,0 +1,209 @@
+// The moves' course of DM01 played through the program (data/demo/MOVES.PAD with the main
+// INI file; packs/DM01/moves.txt places the course): the first character grabs the block's
+// ledge and climbs it, slides down the slide track, rides the platform and is launched by the
+// springboard. Read frame by frame from the game state; a picture of each is kept as a
+// golden one (tests/golden/moves_*.png, renewed on purpose by copying the run's frames).
+#include "core/anim/xAnim.h"
+#include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
+#include "core/str/xString.h"
+#include "core/util/xUtil.h"
+#include "game/entity/zPlatform.h"
+#include "game/player/zEntPlayer.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "host/os/hostOS.h"
+#include "main/zMain.h"
+#include "main/zMainPause.h"
+#include "main/zMainRun.h"
+#include "testUtil.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace qv27test;
+
+namespace {
+
+struct movesLog {
+    bool seen = false;
+    uint32_t ledgeGrabFrame = 0;  // first frame in the grab animation
+    uint32_t ledgeClimbed = 0;    // first frame standing on the block's top after it
+    uint32_t slideFrame = 0;      // first frame on the slide track
+    uint32_t slideFrames = 0;     // frames on it
+    float slideTopY = 0.0f;       // height where the slide began
+    float slideEndY = 0.0f;       // and where it left the track
+    xVec3 slideDir = {};          // the track's way down where it began
+    uint32_t rideFrame = 0;       // first frame riding the platform
+    uint32_t rideFrames = 0;      // frames riding it
+    float rideStartX = 0.0f;      // the rider's x when the ride began
+    float rideMaxX = 0.0f;        // the farthest east it carried the rider
+    uint32_t springFrame = 0;     // first frame launched by the springboard
+    float springTopY = 0.0f;      // highest point after the launch
+};
+
+bool sArmed = false;
+movesLog sLog;
+
+const char* stateName(const xEnt* ent) {
+    const xModelInstance* m = ent->model;
+    if (m == nullptr || m->Anim == nullptr || m->Anim->Single == nullptr ||
+        m->Anim->Single[0].State == nullptr || m->Anim->Single[0].State->Name == nullptr)
+        return "";
+    return m->Anim->Single[0].State->Name;
+}
+
+const xEnt* entity(const char* name, const xBaseKind* kind) {
+    const xBase* b = zSceneFindObject(xStrHash(name));
+    return b != nullptr && b->kind == kind ? xEntFromBase(const_cast<xBase*>(b)) : nullptr;
+}
+
+void watch(uint32_t frame) {
+    if (!sArmed || frame < 800)
+        return;
+    const zScene* sc = globals.sceneCur;
+    const xEnt* ent = globals.player.ent;
+    if (sc == nullptr || sc->sceneID != xFourCC('D', 'M', '0', '1') || ent == nullptr ||
+        hostIsPoisoned(ent) || ent->frame == nullptr || hostIsPoisoned(ent->frame))
+        return;
+    const xEnt* platform = entity("MOVES RIDE PLATFORM", &zPlatformKind);
+    const xEnt* spring = entity("MOVES SPRINGBOARD", &zPlatformKind);
+    if (platform == nullptr || spring == nullptr)
+        return;
+    const zPlayerGlobals& p = globals.player;
+    const xVec3 pos = ent->frame->transform.pos;
+    sLog.seen = true;
+
+    if (sLog.ledgeGrabFrame == 0 && std::strcmp(stateName(ent), "LedgeGrab01") == 0)
+        sLog.ledgeGrabFrame = frame;
+    if (sLog.ledgeGrabFrame != 0 && sLog.ledgeClimbed == 0 &&
+        std::strcmp(stateName(ent), "LedgeGrab01") != 0 && p.jumpState == 0 && pos.y > 2.7f)
+        sLog.ledgeClimbed = frame;
+
+    if ((p.slideTrackFlags & 1) != 0) {
+        if (sLog.slideFrame == 0) {
+            sLog.slideFrame = frame;
+            sLog.slideTopY = pos.y;
+            sLog.slideDir = {p.slideDirX, 0.0f, p.slideDirZ};
+        }
+        sLog.slideFrames++;
+        sLog.slideEndY = pos.y;
+    }
+
+    if (p.drive.driver == platform) {
+        if (sLog.rideFrame == 0) {
+            sLog.rideFrame = frame;
+            sLog.rideStartX = pos.x;
+        }
+        sLog.rideFrames++;
+        if (pos.x > sLog.rideMaxX)
+            sLog.rideMaxX = pos.x;
+    }
+
+    if (sLog.springFrame == 0 && p.springboard == spring)
+        sLog.springFrame = frame;
+    if (sLog.springFrame != 0 && pos.y > sLog.springTopY)
+        sLog.springTopY = pos.y;
+}
+
+struct picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+bool readPng(const std::string& path, picture& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    out.width = image.width;
+    out.height = image.height;
+    out.rgba.assign(PNG_IMAGE_SIZE(image), 0);
+    const bool ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+// The pictures kept: hanging at the ledge, sliding down the track, riding the platform
+// out to the east, and high above the springboard.
+struct goldenFrame {
+    int frame;
+    const char* name;
+};
+constexpr goldenFrame kPictures[] = {
+    {994, "moves_ledge"}, {1150, "moves_slide"}, {1280, "moves_ride"}, {1380, "moves_spring"}};
+constexpr int kFrames = 1382;
+
+movesLog playMoves(int frames, const std::string& pngs, const std::string& pngDir) {
+    zMainRunWatch();
+    zMainPauseWatch();
+    hostAddFrameObserver(watch);
+    sLog = {};
+    sArmed = true;
+    runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/MOVES.PAD",
+                "-frames=" + std::to_string(frames), "-png=" + pngs, "-pngdir=" + pngDir},
+               [](int argc, char** argv) { zMain(argc, argv); });
+    sArmed = false;
+    return sLog;
+}
+
+} // namespace
+
+TEST(zMainDemoMoves, TheCourseIsClimbedSlidRiddenAndSprungFrom) {
+    const std::string dir = scratchDir("moves_png");
+    std::string pngs;
+    for (const goldenFrame& g : kPictures) {
+        if (!pngs.empty())
+            pngs += ',';
+        pngs += std::to_string(g.frame);
+    }
+    const movesLog log = playMoves(kFrames, pngs, dir);
+    ASSERT_TRUE(log.seen);
+
+    // The jump at the block (frame 944) ends hanging at its ledge near the jump's top; the
+    // climb puts him on the block's top (2.8 up).
+    EXPECT_GE(log.ledgeGrabFrame, 975u);
+    EXPECT_LT(log.ledgeGrabFrame, 1000u);
+    EXPECT_GT(log.ledgeClimbed, log.ledgeGrabFrame);
+    EXPECT_LT(log.ledgeClimbed, log.ledgeGrabFrame + 80);
+
+    // From the top he slides down the track to the floor, the track's way down being south.
+    EXPECT_GT(log.slideFrame, log.ledgeClimbed);
+    EXPECT_GT(log.slideTopY, 2.5f);
+    EXPECT_LT(log.slideEndY, 0.3f);
+    EXPECT_GT(log.slideFrames, 60u);
+    EXPECT_NEAR(log.slideDir.x, 0.0f, 0.01f);
+    EXPECT_NEAR(log.slideDir.z, -1.0f, 0.01f);
+
+    // He hops onto the platform and, standing still, is carried 3 to the east.
+    EXPECT_GT(log.rideFrame, log.slideFrame);
+    EXPECT_GT(log.rideFrames, 60u);
+    EXPECT_GT(log.rideMaxX - log.rideStartX, 2.7f);
+
+    // Walking on south, the springboard launches him 3.5 up.
+    EXPECT_GT(log.springFrame, log.rideFrame);
+    EXPECT_LT(log.springFrame, 1370u);
+    EXPECT_GT(log.springTopY, 3.3f);
+
+    for (const goldenFrame& g : kPictures) {
+        char file[32];
+        std::snprintf(file, sizeof(file), "/frame%06d.png", g.frame);
+        picture golden, now;
+        ASSERT_TRUE(readPng(std::string(QV27_GOLDEN_DIR "/") + g.name + ".png", golden)) << g.name;
+        ASSERT_TRUE(readPng(dir + file, now)) << file;
+        ASSERT_EQ(now.width, golden.width);
+        ASSERT_EQ(now.height, golden.height);
+        size_t differing = 0;
+        for (size_t i = 0; i < now.rgba.size(); i++)
+            differing += now.rgba[i] != golden.rgba[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "the picture differs from tests/golden/" << g.name
+                                 << ".png; the new one is " << dir << file;
+    }
+}
