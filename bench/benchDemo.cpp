@@ -135,9 +135,11 @@ void BM_DemoFrame(benchmark::State& state) {
 BENCHMARK(BM_DemoFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The most memory the demo run holds at once: the arena's pages count only once the heaps
-// touch them. The whole resident size also counts the pages of the shared libraries the
-// program maps (the movie decoder's many libraries among them), which every process using
-// them shares; its own memory leaves those out.
+// touch them. The whole resident size is the kernel's high-water mark for the process, so
+// it also counts the pages of the shared libraries it maps (the movie decoder's many
+// libraries while the logo movie plays among them), which every process using them shares;
+// its own memory leaves those out, and is sampled, so a peak shorter than a millisecond may
+// slip between samples.
 void BM_DemoPeakMemory(benchmark::State& state) {
     double peak = 0, own = 0;
     for (auto _ : state) {

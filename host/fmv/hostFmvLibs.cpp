@@ -1,8 +1,12 @@
 #include "host/fmv/hostFmvLibs.h"
 
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
+#include <set>
 #include <string>
+#include <sys/mman.h>
+#include <vector>
 
 #if QV27_HAVE_FFMPEG
 
@@ -53,7 +57,69 @@ void report(const std::string& why) {
                  why.c_str());
 }
 
+// The files mapped into the process now.
+std::set<std::string> mappedFiles() {
+    std::set<std::string> files;
+    FILE* f = std::fopen("/proc/self/maps", "r");
+    if (!f)
+        return files;
+    char line[4096];
+    while (std::fgets(line, sizeof line, f)) {
+        const char* path = std::strchr(line, '/');
+        if (path)
+            files.insert(std::string(path, std::strcspn(path, "\n")));
+    }
+    std::fclose(f);
+    return files;
+}
+
+// Loading the libraries reads their relocation and symbol tables once, and the kernel maps
+// whole runs of pages around each page read: some twenty megabytes stay resident that
+// decoding never looks at again. The read-only mappings of the files just loaded that hold
+// no page of their own (nothing the loader wrote: those are private copies) are dropped
+// from the process; the pages decoding does use come back from the page cache as it
+// touches them, unchanged.
+void dropLoaderPages(const std::set<std::string>& before) {
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f)
+        return;
+    struct mapping {
+        unsigned long start = 0, end = 0;
+        bool candidate = false;
+        long ownKb = 0; // pages that are the process's own copies
+    };
+    std::vector<mapping> drop;
+    mapping cur;
+    char line[4096];
+    auto finish = [&] {
+        if (cur.candidate && cur.ownKb == 0)
+            drop.push_back(cur);
+        cur = mapping{};
+    };
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long start = 0, end = 0;
+        char perms[8] = {};
+        long kb = 0;
+        if (std::sscanf(line, "%lx-%lx %7s", &start, &end, perms) == 3) {
+            finish();
+            const char* path = std::strchr(line, '/');
+            cur.start = start;
+            cur.end = end;
+            cur.candidate = path && perms[1] != 'w' && perms[3] == 'p' &&
+                            !before.count(std::string(path, std::strcspn(path, "\n")));
+        } else if (std::sscanf(line, "Private_Dirty: %ld kB", &kb) == 1 ||
+                   std::sscanf(line, "Anonymous: %ld kB", &kb) == 1) {
+            cur.ownKb += kb;
+        }
+    }
+    finish();
+    std::fclose(f);
+    for (const mapping& m : drop)
+        madvise(reinterpret_cast<void*>(m.start), m.end - m.start, MADV_DONTNEED);
+}
+
 bool load() {
+    const std::set<std::string> before = mappedFiles();
     for (int i = 0; i < LIB_COUNT; i++) {
         sHandles[i] = sPretendMissing ? nullptr : dlopen(kLibs[i].file, RTLD_NOW | RTLD_LOCAL);
         if (!sHandles[i]) {
@@ -73,9 +139,12 @@ bool load() {
     }
     HOST_FMV_LIBS_FUNCTIONS(HOST_FMV_LIBS_FIND)
 #undef HOST_FMV_LIBS_FIND
-    if (!ok)
+    if (!ok) {
         unload();
-    return ok;
+        return false;
+    }
+    dropLoaderPages(before);
+    return true;
 }
 
 } // namespace
