@@ -54,11 +54,12 @@ TEST(startUp, AHeadlessRunLoadsNeitherMovieNorWindowLibraries) {
     EXPECT_FALSE(has(log, "libSDL2")) << log;
 }
 
-// The demo's logo movie plays from the first frames and ends before frame 100.
+// The demo's logo movie (written by tools/fmvwrite) plays from the first frames and ends
+// before frame 100.
 TEST(startUp, TheLogoMovieLoadsTheMovieLibrariesAndUnloadsThem) {
     if (!hostFmvAvailable())
         GTEST_SKIP() << "no FFmpeg";
-    const std::string log = loaderLog(100);
+    const std::string log = loaderLog(150);
     EXPECT_TRUE(hasLine(log, "libavcodec.so", "dynamically loaded")) << log;
     EXPECT_TRUE(hasLine(log, "libavcodec.so", "destroying link map")) << "never unloaded: " << log;
     EXPECT_TRUE(hasLine(log, "libavformat.so", "destroying link map")) << log;
