@@ -135,9 +135,11 @@ void BM_DemoFrame(benchmark::State& state) {
 BENCHMARK(BM_DemoFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The most memory the demo run holds at once: the arena's pages count only once the heaps
-// touch them. The whole resident size also counts the pages of the shared libraries the
-// program maps (the movie decoder's many libraries among them), which every process using
-// them shares; its own memory leaves those out.
+// touch them. The whole resident size is the kernel's high-water mark for the process, so
+// it also counts the pages of the shared libraries it maps (the movie decoder's many
+// libraries while the logo movie plays among them), which every process using them shares;
+// its own memory leaves those out, and is sampled, so a peak shorter than a millisecond may
+// slip between samples.
 void BM_DemoPeakMemory(benchmark::State& state) {
     double peak = 0, own = 0;
     for (auto _ : state) {
@@ -172,12 +174,15 @@ double summarySeconds(const char* path) {
     return seconds;
 }
 
-// From the program's start to its first video frame: a run of one frame, by the CPU time of
-// the process (all its threads; the loading of its shared libraries, start-up and switch-off
-// included), and by the program's own clock from its start to the end of that frame (wall
-// time, as its summary line gives it), the median of five each.
+// From the program's start to its first video frame: a run of one frame (start-up and
+// switch-off included), the median of five runs, three ways: by the CPU time of the process
+// (all its threads, from exec: the system loader's work on the shared libraries counts), by
+// the wall clock from the fork to its end as this benchmark sees it, and by the program's
+// own clock (its summary line: from main() on, so the system loader's part is not in it,
+// to the hundredth of a second). The wall clock also counts waiting for a core on a busy
+// machine; the CPU time is the figure to compare between machines.
 void BM_DemoStartUp(benchmark::State& state) {
-    double seconds = 0, own = 0;
+    double seconds = 0, wall = 0, own = 0;
     char errPath[] = "/tmp/qv27-bench-startup-XXXXXX";
     const int fd = mkstemp(errPath);
     if (fd < 0) {
@@ -186,7 +191,7 @@ void BM_DemoStartUp(benchmark::State& state) {
     }
     close(fd);
     for (auto _ : state) {
-        double each[5], ownEach[5];
+        double each[5], wallEach[5], ownEach[5];
         for (int i = 0; i < 5; i++) {
             demoRun r = runDemo(1, errPath);
             ownEach[i] = summarySeconds(errPath);
@@ -196,17 +201,22 @@ void BM_DemoStartUp(benchmark::State& state) {
                 return;
             }
             each[i] = r.cpuSeconds;
+            wallEach[i] = r.seconds;
         }
         std::sort(each, each + 5);
+        std::sort(wallEach, wallEach + 5);
         std::sort(ownEach, ownEach + 5);
         seconds = each[2];
+        wall = wallEach[2];
         own = ownEach[2];
         state.SetIterationTime(seconds);
     }
     unlink(errPath);
     benchReport(state, "demo start-up to the first frame (CPU time of the process)", "startup_ms",
                 seconds * 1000.0, kStartUpMs, 1.0);
-    benchReport(state, "demo start-up to the first frame (the program's own clock)",
+    benchReport(state, "demo start-up to the first frame (wall clock, fork to exit)",
+                "wall_startup_ms", wall * 1000.0, kStartUpMs, 1.0);
+    benchReport(state, "demo start-up to the first frame (the program's own clock, from main)",
                 "own_startup_ms", own * 1000.0, kStartUpMs, 1.0);
 }
 BENCHMARK(BM_DemoStartUp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,8 @@
 # 100 MB/s (aim: at least that), the demo run's peak resident memory against the console's
 # 40 MB (24 MB main and 16 MB sound memory; aim: no more than that), whole and without the
 # shared libraries' pages, the demo's start-up to its first frame (by the process's CPU time
-# and by the program's own clock, median of five each) against 0.1 s (aim: no more), the stacking ray's grid
+# and by the wall clock from fork to exit and the program's own clock from main, median of
+# five each) against 0.1 s (aim: no more), the stacking ray's grid
 # walk against a scan of every bound, the player's six-slot sphere test against DM01's level
 # and a scene ray over it among 2,000 entities (each query against a thousandth of the video
 # frame, 16.7 us; aim: a tenth of that or less), one swept sphere through the demo level

@@ -9,8 +9,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
-#if defined(SDL_VIDEO_DRIVER_X11)
 #include <dlfcn.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
 #include <unistd.h>
 #endif
 
@@ -27,6 +27,90 @@
 #include <vector>
 
 namespace {
+
+// SDL2 is loaded when a window first opens, not linked: it and the display, sound and input
+// libraries it pulls in would cost every headless run (the tests, the benchmarks, CI) their
+// loading time and resident pages. A machine without it runs headless only.
+#define HOST_SDL_FUNCTIONS(X)                                                                      \
+    X(SDL_UpperBlitScaled)                                                                         \
+    X(SDL_UpperBlit)                                                                               \
+    X(SDL_CloseAudioDevice)                                                                        \
+    X(SDL_ConvertSurfaceFormat)                                                                    \
+    X(SDL_CreateRGBSurfaceWithFormatFrom)                                                          \
+    X(SDL_CreateWindow)                                                                            \
+    X(SDL_DestroyWindow)                                                                           \
+    X(SDL_FillRect)                                                                                \
+    X(SDL_FreeSurface)                                                                             \
+    X(SDL_GameControllerClose)                                                                     \
+    X(SDL_GameControllerGetAxis)                                                                   \
+    X(SDL_GameControllerGetButton)                                                                 \
+    X(SDL_GameControllerOpen)                                                                      \
+    X(SDL_GameControllerRumble)                                                                    \
+    X(SDL_GetCurrentVideoDriver)                                                                   \
+    X(SDL_GetDisplayBounds)                                                                        \
+    X(SDL_GetError)                                                                                \
+    X(SDL_GetWindowDisplayIndex)                                                                   \
+    X(SDL_GetWindowPosition)                                                                       \
+    X(SDL_GetWindowSize)                                                                           \
+    X(SDL_GetWindowSurface)                                                                        \
+    X(SDL_GetWindowWMInfo)                                                                         \
+    X(SDL_Init)                                                                                    \
+    X(SDL_InitSubSystem)                                                                           \
+    X(SDL_IsGameController)                                                                        \
+    X(SDL_JoystickGetDeviceInstanceID)                                                             \
+    X(SDL_MapRGB)                                                                                  \
+    X(SDL_OpenAudioDevice)                                                                         \
+    X(SDL_PauseAudioDevice)                                                                        \
+    X(SDL_PollEvent)                                                                               \
+    X(SDL_Quit)                                                                                    \
+    X(SDL_SetHint)                                                                                 \
+    X(SDL_SetSurfaceBlendMode)                                                                     \
+    X(SDL_SetWindowBordered)                                                                       \
+    X(SDL_SetWindowFullscreen)                                                                     \
+    X(SDL_SetWindowPosition)                                                                       \
+    X(SDL_SetWindowSize)                                                                           \
+    X(SDL_UpdateWindowSurface)                                                                     \
+    X(SDL_getenv)                                                                                  \
+    X(SDL_strcasecmp)                                                                              \
+    X(SDL_strcmp)
+
+struct sdlApi {
+#define HOST_SDL_POINTER(name) decltype(&::name) name = nullptr;
+    HOST_SDL_FUNCTIONS(HOST_SDL_POINTER)
+#undef HOST_SDL_POINTER
+};
+sdlApi sdl;
+
+constexpr const char* SDL_LIBRARY = "libSDL2-2.0.so.0";
+
+// Loads SDL once; it stays loaded (SDL_Quit puts it back to rest between windows). False
+// with `err` saying what is missing.
+bool loadSdl(char* err, size_t errSize) {
+    static void* library = nullptr;
+    if (library)
+        return true;
+    void* lib = dlopen(SDL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        const char* why = dlerror();
+        std::snprintf(err, errSize,
+                      "SDL2 will not load (%s; Debian's package libsdl2-2.0-0 has it)",
+                      why ? why : SDL_LIBRARY);
+        return false;
+    }
+    sdlApi found;
+#define HOST_SDL_FIND(name)                                                                        \
+    found.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                           \
+    if (!found.name) {                                                                             \
+        std::snprintf(err, errSize, "%s has no %s", SDL_LIBRARY, #name);                           \
+        dlclose(lib);                                                                              \
+        return false;                                                                              \
+    }
+    HOST_SDL_FUNCTIONS(HOST_SDL_FIND)
+#undef HOST_SDL_FIND
+    sdl = found;
+    library = lib;
+    return true;
+}
 
 SDL_Window* sWindow = nullptr;
 bool sFullscreen = false;
@@ -58,36 +142,36 @@ void toggleFullscreen() {
     sFullscreen = !sFullscreen;
     if (sFullscreen && !windowManagerRuns()) {
         SDL_Rect display;
-        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(sWindow), &display) != 0) {
+        if (sdl.SDL_GetDisplayBounds(sdl.SDL_GetWindowDisplayIndex(sWindow), &display) != 0) {
             sFullscreen = false;
             return;
         }
-        SDL_GetWindowPosition(sWindow, &sWindowedRect.x, &sWindowedRect.y);
-        SDL_GetWindowSize(sWindow, &sWindowedRect.w, &sWindowedRect.h);
-        SDL_SetWindowBordered(sWindow, SDL_FALSE);
-        SDL_SetWindowPosition(sWindow, display.x, display.y);
-        SDL_SetWindowSize(sWindow, display.w, display.h);
+        sdl.SDL_GetWindowPosition(sWindow, &sWindowedRect.x, &sWindowedRect.y);
+        sdl.SDL_GetWindowSize(sWindow, &sWindowedRect.w, &sWindowedRect.h);
+        sdl.SDL_SetWindowBordered(sWindow, SDL_FALSE);
+        sdl.SDL_SetWindowPosition(sWindow, display.x, display.y);
+        sdl.SDL_SetWindowSize(sWindow, display.w, display.h);
         sCoveringDisplay = true;
     } else if (!sFullscreen && sCoveringDisplay) {
-        SDL_SetWindowSize(sWindow, sWindowedRect.w, sWindowedRect.h);
-        SDL_SetWindowPosition(sWindow, sWindowedRect.x, sWindowedRect.y);
-        SDL_SetWindowBordered(sWindow, SDL_TRUE);
+        sdl.SDL_SetWindowSize(sWindow, sWindowedRect.w, sWindowedRect.h);
+        sdl.SDL_SetWindowPosition(sWindow, sWindowedRect.x, sWindowedRect.y);
+        sdl.SDL_SetWindowBordered(sWindow, SDL_TRUE);
         sCoveringDisplay = false;
     } else {
-        SDL_SetWindowFullscreen(sWindow, sFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        sdl.SDL_SetWindowFullscreen(sWindow, sFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
 }
 
 void addController(int deviceIndex) {
-    if (!SDL_IsGameController(deviceIndex))
+    if (!sdl.SDL_IsGameController(deviceIndex))
         return;
-    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    SDL_JoystickID id = sdl.SDL_JoystickGetDeviceInstanceID(deviceIndex);
     for (const padSlot& s : sPads)
         if (s.pad && s.id == id)
             return;
     for (padSlot& s : sPads) {
         if (!s.pad) {
-            s.pad = SDL_GameControllerOpen(deviceIndex);
+            s.pad = sdl.SDL_GameControllerOpen(deviceIndex);
             s.id = id;
             s.rumbling = false;
             return;
@@ -99,7 +183,7 @@ void removeController(SDL_JoystickID id) {
     for (int p = 0; p < HOST_PAD_PORTS; p++) {
         padSlot& s = sPads[p];
         if (s.pad && s.id == id) {
-            SDL_GameControllerClose(s.pad);
+            sdl.SDL_GameControllerClose(s.pad);
             s = padSlot{};
             if (p == 0)
                 sKeyboardPresent = false;
@@ -196,12 +280,12 @@ uint8_t triggerAxis(Sint16 v) {
 // them: A at the bottom, B to its left, X to its right, Y on top; Z on the right shoulder.
 hostPadStatus controllerStatus(SDL_GameController* c) {
     hostPadStatus s{};
-    s.stickX = stickAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX), false);
-    s.stickY = stickAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY), true);
-    s.substickX = stickAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTX), false);
-    s.substickY = stickAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTY), true);
-    s.triggerL = triggerAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
-    s.triggerR = triggerAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+    s.stickX = stickAxis(sdl.SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX), false);
+    s.stickY = stickAxis(sdl.SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY), true);
+    s.substickX = stickAxis(sdl.SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTX), false);
+    s.substickY = stickAxis(sdl.SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTY), true);
+    s.triggerL = triggerAxis(sdl.SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+    s.triggerR = triggerAxis(sdl.SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
     struct {
         SDL_GameControllerButton b;
         uint16_t button;
@@ -218,7 +302,7 @@ hostPadStatus controllerStatus(SDL_GameController* c) {
         {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, HOST_PAD_RIGHT},
     };
     for (const auto& m : map)
-        if (SDL_GameControllerGetButton(c, m.b))
+        if (sdl.SDL_GameControllerGetButton(c, m.b))
             s.buttons |= m.button;
     if (s.triggerL >= TRIGGER_CLICK)
         s.buttons |= HOST_PAD_L;
@@ -237,7 +321,7 @@ void updateRumble(int port, bool on) {
         return;
     // While on, renewed every frame for a little longer than one: a run that stops
     // leaves no controller shaking.
-    SDL_GameControllerRumble(s.pad, on ? 0xffff : 0, on ? 0xffff : 0, on ? 100 : 0);
+    sdl.SDL_GameControllerRumble(s.pad, on ? 0xffff : 0, on ? 0xffff : 0, on ? 100 : 0);
     s.rumbling = on;
 }
 
@@ -283,22 +367,22 @@ void openAudio() {
     sRing.dropped = 0;
     sAudioStarted = false;
     sAudio = 0;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         SDL_AudioSpec want{}, have{};
         want.freq = 48000;
         want.format = AUDIO_S16SYS;
         want.channels = 2;
         want.samples = 1024;
         want.callback = audioCallback;
-        sAudio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        sAudio = sdl.SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     }
     if (sAudio == 0)
-        std::fprintf(stderr, "qv27: the window plays no sound (%s)\n", SDL_GetError());
+        std::fprintf(stderr, "qv27: the window plays no sound (%s)\n", sdl.SDL_GetError());
 }
 
 void closeAudio() {
     if (sAudio != 0)
-        SDL_CloseAudioDevice(sAudio);
+        sdl.SDL_CloseAudioDevice(sAudio);
     sAudio = 0;
 }
 
@@ -362,7 +446,7 @@ void catchXErrors() {
     sXWindow = 0;
     sXDisplay = nullptr;
     sXSync = nullptr;
-    if (!SDL_GetWindowWMInfo(sWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!sdl.SDL_GetWindowWMInfo(sWindow, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
     sXWindow = info.info.x11.window;
     sXDisplay = info.info.x11.display;
@@ -423,7 +507,7 @@ constexpr auto EVENT_PUMP_EVERY = std::chrono::milliseconds(10);
 
 void takeEvents() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl.SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT:
             hostRequestPowerOff();
@@ -490,17 +574,17 @@ bool onWindowThread(std::function<void()> fn, bool wait) {
 }
 
 bool openOnThread(char* err, size_t errSize) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The picture is drawn in software; the window's own surface takes it as it is, with no
     // rendering library (and its threads) between them.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Without a display SDL would try every driver it has, and some print their own
     // complaints on stderr; the program says it once, in its own words. With only an X
     // display, only the X driver is tried.
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const char* asked = sdl.SDL_getenv("SDL_VIDEODRIVER");
     if (asked == nullptr || asked[0] == '\0') {
-        const char* x = SDL_getenv("DISPLAY");
-        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        const char* x = sdl.SDL_getenv("DISPLAY");
+        const char* wayland = sdl.SDL_getenv("WAYLAND_DISPLAY");
         bool hasX = x != nullptr && x[0] != '\0';
         bool hasWayland = wayland != nullptr && wayland[0] != '\0';
         if (!hasX && !hasWayland) {
@@ -508,29 +592,29 @@ bool openOnThread(char* err, size_t errSize) {
             return false;
         }
         if (!hasWayland)
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+            sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC) != 0 &&
-        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
-        std::snprintf(err, errSize, "no display (%s)", SDL_GetError());
+    if (sdl.SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC) != 0 &&
+        sdl.SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::snprintf(err, errSize, "no display (%s)", sdl.SDL_GetError());
         return false;
     }
     // SDL falls back on a driver without a screen when there is no display; those count
     // only when asked for by name (SDL_VIDEODRIVER=offscreen, as the tests do).
-    const char* driver = SDL_GetCurrentVideoDriver();
-    bool screenless =
-        driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
-    if (screenless && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+    const char* driver = sdl.SDL_GetCurrentVideoDriver();
+    bool screenless = driver && (sdl.SDL_strcmp(driver, "offscreen") == 0 ||
+                                 sdl.SDL_strcmp(driver, "dummy") == 0);
+    if (screenless && !(asked && sdl.SDL_strcasecmp(asked, driver) == 0)) {
         std::snprintf(err, errSize,
                       "no display (neither DISPLAY nor WAYLAND_DISPLAY leads to one)");
-        SDL_Quit();
+        sdl.SDL_Quit();
         return false;
     }
-    sWindow = SDL_CreateWindow("QV27", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, START_WIDTH,
-                               START_HEIGHT, SDL_WINDOW_RESIZABLE);
+    sWindow = sdl.SDL_CreateWindow("QV27", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   START_WIDTH, START_HEIGHT, SDL_WINDOW_RESIZABLE);
     if (!sWindow) {
-        std::snprintf(err, errSize, "no display (%s)", SDL_GetError());
-        SDL_Quit();
+        std::snprintf(err, errSize, "no display (%s)", sdl.SDL_GetError());
+        sdl.SDL_Quit();
         return false;
     }
     catchXErrors();
@@ -548,35 +632,35 @@ void closeOnThread() {
     closeAudio();
     for (padSlot& s : sPads) {
         if (s.pad)
-            SDL_GameControllerClose(s.pad);
+            sdl.SDL_GameControllerClose(s.pad);
         s = padSlot{};
     }
     if (sWindow)
-        SDL_DestroyWindow(sWindow);
+        sdl.SDL_DestroyWindow(sWindow);
     sWindow = nullptr;
     takeXErrors();
-    SDL_Quit();
+    sdl.SDL_Quit();
 }
 
 void presentOnThread(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height) {
-    SDL_Surface* screen = sWindow ? SDL_GetWindowSurface(sWindow) : nullptr;
+    SDL_Surface* screen = sWindow ? sdl.SDL_GetWindowSurface(sWindow) : nullptr;
     if (!screen)
         return;
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+    SDL_Surface* picture = sdl.SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint8_t*>(rgba.data()), static_cast<int>(width), static_cast<int>(height), 32,
         static_cast<int>(width * 4), SDL_PIXELFORMAT_RGBA32);
     if (!picture)
         return;
-    SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+    sdl.SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
     hostRect box = hostWindowPictureRect(screen->w, screen->h);
     SDL_Rect r{box.x, box.y, box.w, box.h};
-    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    sdl.SDL_FillRect(screen, nullptr, sdl.SDL_MapRGB(screen->format, 0, 0, 0));
     if (r.w == picture->w && r.h == picture->h)
-        SDL_BlitSurface(picture, nullptr, screen, &r);
+        sdl.SDL_BlitSurface(picture, nullptr, screen, &r);
     else
-        SDL_BlitScaled(picture, nullptr, screen, &r);
-    SDL_FreeSurface(picture);
-    SDL_UpdateWindowSurface(sWindow);
+        sdl.SDL_BlitScaled(picture, nullptr, screen, &r);
+    sdl.SDL_FreeSurface(picture);
+    sdl.SDL_UpdateWindowSurface(sWindow);
 }
 
 hostPadStatus portStatus(int p) {
@@ -604,6 +688,8 @@ hostPadStatus portStatus(int p) {
 // The back end's table, called from the console.
 
 bool windowOpen(char* err, size_t errSize) {
+    if (!loadSdl(err, errSize))
+        return false;
     {
         std::lock_guard<std::mutex> l(sThread.lock);
         sThread.jobs.clear();
@@ -686,7 +772,7 @@ void windowQueueAudio(const int16_t* frames, uint32_t count) {
     sRing.written.store(w + count, std::memory_order_release);
     if (!sAudioStarted && w + count - r >= START_FRAMES) {
         sAudioStarted = true;
-        onWindowThread([] { SDL_PauseAudioDevice(sAudio, 0); }, false);
+        onWindowThread([] { sdl.SDL_PauseAudioDevice(sAudio, 0); }, false);
     }
 }
 
@@ -707,7 +793,7 @@ const hostBackend* hostBackendWindow() {
 bool hostWindowResize(int width, int height) {
     if (!windowIsOpen())
         return false;
-    onWindowThread([=] { SDL_SetWindowSize(sWindow, width, height); }, true);
+    onWindowThread([=] { sdl.SDL_SetWindowSize(sWindow, width, height); }, true);
     return true;
 }
 
@@ -725,9 +811,9 @@ bool hostWindowGrab(std::vector<uint8_t>& rgba, int* width, int* height) {
     bool ok = false;
     onWindowThread(
         [&] {
-            SDL_Surface* screen = SDL_GetWindowSurface(sWindow);
+            SDL_Surface* screen = sdl.SDL_GetWindowSurface(sWindow);
             SDL_Surface* copy =
-                screen ? SDL_ConvertSurfaceFormat(screen, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+                screen ? sdl.SDL_ConvertSurfaceFormat(screen, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
             if (!copy)
                 return;
             *width = copy->w;
@@ -738,7 +824,7 @@ bool hostWindowGrab(std::vector<uint8_t>& rgba, int* width, int* height) {
                             static_cast<const uint8_t*>(copy->pixels) +
                                 static_cast<size_t>(y) * copy->pitch,
                             static_cast<size_t>(copy->w) * 4);
-            SDL_FreeSurface(copy);
+            sdl.SDL_FreeSurface(copy);
             ok = true;
         },
         true);

@@ -1,5 +1,7 @@
 #include "host/fmv/hostFmv.h"
 
+#include "host/fmv/hostFmvLibs.h"
+
 #include "host/dvd/hostDvd.h"
 #include "host/os/hostOS.h"
 #include "host/snd/hostSnd.h"
@@ -9,19 +11,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#ifndef QV27_HAVE_FFMPEG
-#define QV27_HAVE_FFMPEG 0
-#endif
-#if QV27_HAVE_FFMPEG
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-#endif
 
 namespace {
 
@@ -100,7 +89,10 @@ struct hostFmvMovie {
 };
 
 bool hostFmvAvailable() {
-    return QV27_HAVE_FFMPEG != 0;
+    if (!hostFmvLibsAcquire())
+        return false;
+    hostFmvLibsRelease();
+    return true;
 }
 
 void BinkSetMemory(BinkMemAlloc alloc, BinkMemFree free) {
@@ -135,19 +127,20 @@ void destroy(BINK* b) {
         }
 #if QV27_HAVE_FFMPEG
         for (AVPacket*& p : m->packets)
-            av_packet_free(&p);
-        sws_freeContext(m->sws);
-        av_frame_free(&m->frame);
-        avcodec_free_context(&m->video);
+            ffmpeg.av_packet_free(&p);
+        ffmpeg.sws_freeContext(m->sws);
+        ffmpeg.av_frame_free(&m->frame);
+        ffmpeg.avcodec_free_context(&m->video);
         if (m->fmt)
-            avformat_close_input(&m->fmt);
+            ffmpeg.avformat_close_input(&m->fmt);
         if (m->avio) {
-            av_freep(&m->avio->buffer);
-            avio_context_free(&m->avio);
+            ffmpeg.av_freep(&m->avio->buffer);
+            ffmpeg.avio_context_free(&m->avio);
         }
 #endif
         kitFree(m->picture);
         delete m;
+        hostFmvLibsRelease(); // the hold the movie took when it opened
     }
     kitFree(b);
 }
@@ -195,17 +188,18 @@ int64_t seekBytes(void* opaque, int64_t offset, int whence) {
 }
 
 AVCodecContext* openDecoder(AVStream* st) {
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    const AVCodec* codec = ffmpeg.avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec)
         return nullptr;
-    AVCodecContext* c = avcodec_alloc_context3(codec);
+    AVCodecContext* c = ffmpeg.avcodec_alloc_context3(codec);
     if (!c)
         return nullptr;
     // One thread: the same pictures whatever the machine.
     c->thread_count = 1;
     c->flags |= AV_CODEC_FLAG_BITEXACT;
-    if (avcodec_parameters_to_context(c, st->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0)
-        avcodec_free_context(&c);
+    if (ffmpeg.avcodec_parameters_to_context(c, st->codecpar) < 0 ||
+        ffmpeg.avcodec_open2(c, codec, nullptr) < 0)
+        ffmpeg.avcodec_free_context(&c);
     return c;
 }
 
@@ -215,74 +209,74 @@ void decodeSound(hostFmvMovie* m, AVCodecContext* dec, const std::vector<AVPacke
     if (dec->ch_layout.nb_channels <= 0 || dec->ch_layout.nb_channels > 8 || dec->sample_rate <= 0)
         return;
     if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&in, dec->ch_layout.nb_channels);
-    else if (av_channel_layout_copy(&in, &dec->ch_layout) < 0)
+        ffmpeg.av_channel_layout_default(&in, dec->ch_layout.nb_channels);
+    else if (ffmpeg.av_channel_layout_copy(&in, &dec->ch_layout) < 0)
         return;
     AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* swr = nullptr;
-    if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, HOST_SND_RATE, &in, dec->sample_fmt,
-                            dec->sample_rate, 0, nullptr) < 0 ||
-        swr_init(swr) < 0) {
-        swr_free(&swr);
-        av_channel_layout_uninit(&in);
+    if (ffmpeg.swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, HOST_SND_RATE, &in,
+                                   dec->sample_fmt, dec->sample_rate, 0, nullptr) < 0 ||
+        ffmpeg.swr_init(swr) < 0) {
+        ffmpeg.swr_free(&swr);
+        ffmpeg.av_channel_layout_uninit(&in);
         return;
     }
-    AVFrame* f = av_frame_alloc();
+    AVFrame* f = ffmpeg.av_frame_alloc();
     auto take = [&](const AVFrame* fr) {
         if (fr && (fr->ch_layout.nb_channels != in.nb_channels ||
                    fr->sample_rate != dec->sample_rate || fr->format != dec->sample_fmt))
             return; // the stream changed its kind mid-way: not this track's sound
-        const int want = swr_get_out_samples(swr, fr ? fr->nb_samples : 0);
+        const int want = ffmpeg.swr_get_out_samples(swr, fr ? fr->nb_samples : 0);
         if (want <= 0 || m->pcm.size() + size_t(want) * 2 > MAX_PCM)
             return;
         const size_t at = m->pcm.size();
         m->pcm.resize(at + size_t(want) * 2);
         uint8_t* dst = reinterpret_cast<uint8_t*>(m->pcm.data() + at);
-        const int got = swr_convert(swr, &dst, want,
-                                    fr ? const_cast<const uint8_t**>(fr->extended_data) : nullptr,
-                                    fr ? fr->nb_samples : 0);
+        const int got = ffmpeg.swr_convert(
+            swr, &dst, want, fr ? const_cast<const uint8_t**>(fr->extended_data) : nullptr,
+            fr ? fr->nb_samples : 0);
         m->pcm.resize(at + size_t(got > 0 ? got : 0) * 2);
     };
     for (AVPacket* p : packets) {
-        if (avcodec_send_packet(dec, p) < 0)
+        if (ffmpeg.avcodec_send_packet(dec, p) < 0)
             continue;
-        while (avcodec_receive_frame(dec, f) == 0)
+        while (ffmpeg.avcodec_receive_frame(dec, f) == 0)
             take(f);
     }
-    avcodec_send_packet(dec, nullptr);
-    while (avcodec_receive_frame(dec, f) == 0)
+    ffmpeg.avcodec_send_packet(dec, nullptr);
+    while (ffmpeg.avcodec_receive_frame(dec, f) == 0)
         take(f);
     take(nullptr);
-    av_frame_free(&f);
-    swr_free(&swr);
-    av_channel_layout_uninit(&in);
+    ffmpeg.av_frame_free(&f);
+    ffmpeg.swr_free(&swr);
+    ffmpeg.av_channel_layout_uninit(&in);
 }
 
 // The reason the movie cannot be played, or null.
 const char* openMovie(BINK* b, hostFmvMovie* m, uint32_t flags) {
     constexpr int AVIO_BUFFER = 4096;
-    uint8_t* buf = static_cast<uint8_t*>(av_malloc(AVIO_BUFFER));
+    uint8_t* buf = static_cast<uint8_t*>(ffmpeg.av_malloc(AVIO_BUFFER));
     if (!buf)
         return "out of memory";
-    m->avio = avio_alloc_context(buf, AVIO_BUFFER, 0, m, readBytes, nullptr, seekBytes);
+    m->avio = ffmpeg.avio_alloc_context(buf, AVIO_BUFFER, 0, m, readBytes, nullptr, seekBytes);
     if (!m->avio) {
-        av_free(buf);
+        ffmpeg.av_free(buf);
         return "out of memory";
     }
-    m->fmt = avformat_alloc_context();
+    m->fmt = ffmpeg.avformat_alloc_context();
     if (!m->fmt)
         return "out of memory";
     m->fmt->pb = m->avio;
     m->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (avformat_open_input(&m->fmt, nullptr, nullptr, nullptr) < 0) {
+    if (ffmpeg.avformat_open_input(&m->fmt, nullptr, nullptr, nullptr) < 0) {
         m->fmt = nullptr; // freed by the failed open
         return "not a movie FFmpeg can read";
     }
-    if (avformat_find_stream_info(m->fmt, nullptr) < 0)
+    if (ffmpeg.avformat_find_stream_info(m->fmt, nullptr) < 0)
         return "no streams found";
     for (unsigned i = 0; i < m->fmt->nb_streams; i++)
         m->fmt->streams[i]->discard = AVDISCARD_ALL;
-    m->videoStream = av_find_best_stream(m->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    m->videoStream = ffmpeg.av_find_best_stream(m->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m->videoStream < 0)
         return "no pictures";
     AVStream* vs = m->fmt->streams[m->videoStream];
@@ -312,28 +306,28 @@ const char* openMovie(BINK* b, hostFmvMovie* m, uint32_t flags) {
         m->fmt->streams[soundStream]->discard = AVDISCARD_DEFAULT;
 
     std::vector<AVPacket*> soundPackets;
-    AVPacket* pkt = av_packet_alloc();
-    while (pkt && av_read_frame(m->fmt, pkt) >= 0) {
+    AVPacket* pkt = ffmpeg.av_packet_alloc();
+    while (pkt && ffmpeg.av_read_frame(m->fmt, pkt) >= 0) {
         if (m->packets.size() + soundPackets.size() >= MAX_PACKETS) {
-            av_packet_unref(pkt);
+            ffmpeg.av_packet_unref(pkt);
             break;
         }
         if (pkt->stream_index == m->videoStream)
-            m->packets.push_back(av_packet_clone(pkt));
+            m->packets.push_back(ffmpeg.av_packet_clone(pkt));
         else if (sound && pkt->stream_index == soundStream)
-            soundPackets.push_back(av_packet_clone(pkt));
-        av_packet_unref(pkt);
+            soundPackets.push_back(ffmpeg.av_packet_clone(pkt));
+        ffmpeg.av_packet_unref(pkt);
     }
-    av_packet_free(&pkt);
+    ffmpeg.av_packet_free(&pkt);
     if (sound)
         decodeSound(m, sound, soundPackets);
     for (AVPacket*& p : soundPackets)
-        av_packet_free(&p);
-    avcodec_free_context(&sound);
+        ffmpeg.av_packet_free(&p);
+    ffmpeg.avcodec_free_context(&sound);
     if (m->packets.empty())
         return "no pictures";
 
-    m->frame = av_frame_alloc();
+    m->frame = ffmpeg.av_frame_alloc();
     m->picture = static_cast<uint8_t*>(kitAlloc(uint32_t(vp->width) * uint32_t(vp->height) * 4));
     if (!m->frame || !m->picture)
         return "out of memory";
@@ -358,32 +352,32 @@ const char* openMovie(BINK* b, hostFmvMovie* m, uint32_t flags) {
 // Puts frame `n` (1-based) of the movie into its picture.
 bool decodeFrame(hostFmvMovie* m, uint32_t n, uint32_t width, uint32_t height) {
     if (n <= m->decoded) {
-        avcodec_flush_buffers(m->video);
+        ffmpeg.avcodec_flush_buffers(m->video);
         m->nextPacket = 0;
         m->decoded = 0;
         m->drained = false;
     }
     while (m->decoded < n) {
-        int r = avcodec_receive_frame(m->video, m->frame);
+        int r = ffmpeg.avcodec_receive_frame(m->video, m->frame);
         if (r == 0) {
             m->decoded++;
             if (m->decoded < n) {
-                av_frame_unref(m->frame);
+                ffmpeg.av_frame_unref(m->frame);
                 continue;
             }
             bool ok = m->frame->width == int(width) && m->frame->height == int(height) &&
                       m->frame->format >= 0;
             if (ok) {
-                m->sws = sws_getCachedContext(
+                m->sws = ffmpeg.sws_getCachedContext(
                     m->sws, int(width), int(height), AVPixelFormat(m->frame->format), int(width),
                     int(height), AV_PIX_FMT_RGBA, SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND,
                     nullptr, nullptr, nullptr);
                 uint8_t* dst[4] = {m->picture, nullptr, nullptr, nullptr};
                 int stride[4] = {int(width) * 4, 0, 0, 0};
-                ok = m->sws && sws_scale(m->sws, m->frame->data, m->frame->linesize, 0, int(height),
-                                         dst, stride) == int(height);
+                ok = m->sws && ffmpeg.sws_scale(m->sws, m->frame->data, m->frame->linesize, 0,
+                                                int(height), dst, stride) == int(height);
             }
-            av_frame_unref(m->frame);
+            ffmpeg.av_frame_unref(m->frame);
             if (ok)
                 m->havePicture = true;
             return ok;
@@ -392,9 +386,9 @@ bool decodeFrame(hostFmvMovie* m, uint32_t n, uint32_t width, uint32_t height) {
             return false;
         if (m->nextPacket < m->packets.size()) {
             // A damaged packet is left out; the frames after it still come.
-            avcodec_send_packet(m->video, m->packets[m->nextPacket++]);
+            ffmpeg.avcodec_send_packet(m->video, m->packets[m->nextPacket++]);
         } else {
-            avcodec_send_packet(m->video, nullptr);
+            ffmpeg.avcodec_send_packet(m->video, nullptr);
             m->drained = true;
         }
     }
@@ -435,8 +429,11 @@ void startSound(hostFmvMovie* m) {
 
 HBINK openBytes(std::vector<uint8_t>&& bytes, uint32_t flags, const char* name) {
 #if QV27_HAVE_FFMPEG
+    if (!hostFmvLibsAcquire())
+        return nullptr; // the loader has said what is missing
     BINK* b = static_cast<BINK*>(kitAlloc(sizeof(BINK)));
     if (!b) {
+        hostFmvLibsRelease();
         reportFailure(name, "out of memory");
         return nullptr;
     }
@@ -444,7 +441,7 @@ HBINK openBytes(std::vector<uint8_t>&& bytes, uint32_t flags, const char* name) 
     b->impl = new hostFmvMovie;
     b->impl->name = name ? name : "";
     b->impl->bytes = std::move(bytes);
-    av_log_set_level(AV_LOG_QUIET);
+    ffmpeg.av_log_set_level(AV_LOG_QUIET);
     if (const char* why = openMovie(b, b->impl, flags)) {
         reportFailure(name, why);
         destroy(b);
@@ -459,11 +456,7 @@ HBINK openBytes(std::vector<uint8_t>&& bytes, uint32_t flags, const char* name) 
     (void)bytes;
     (void)flags;
     (void)name;
-    static bool said = false;
-    if (!said) {
-        said = true;
-        std::fprintf(stderr, "movies: this build has no FFmpeg; no movie plays\n");
-    }
+    hostFmvLibsAcquire(); // says once that this build has no movies
     return nullptr;
 #endif
 }

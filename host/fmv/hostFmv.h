@@ -15,8 +15,10 @@
 //
 // A file FFmpeg cannot open, or a movie without pictures, gives one line on stderr naming
 // the file and the reason, and no movie. A frame that will not decode keeps the picture
-// before it (the first such frame of a movie is reported by one line too). Built without
-// FFmpeg, no movie opens and one line says so, once.
+// before it (the first such frame of a movie is reported by one line too). The FFmpeg
+// libraries are loaded when the first movie opens and unloaded when the last one closes
+// (host/fmv/hostFmvLibs). Built without FFmpeg, or on a machine without its libraries, no
+// movie opens and one line says so, once.
 #pragma once
 
 #include <cstddef>
@@ -55,7 +57,7 @@ struct BINK {
 };
 typedef BINK* HBINK;
 
-// Whether this build can play movies at all.
+// Whether this build can play movies at all (FFmpeg's libraries are there and load).
 bool hostFmvAvailable();
 
 // Memory the kit takes for its records and pictures (FFmpeg keeps its own). Null

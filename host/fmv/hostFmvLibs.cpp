@@ -1,0 +1,194 @@
+#include "host/fmv/hostFmvLibs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <set>
+#include <string>
+#include <sys/mman.h>
+#include <vector>
+
+#if QV27_HAVE_FFMPEG
+
+hostFmvLibsApi ffmpeg;
+
+namespace {
+
+// The libraries by the names the headers were written for, each after the ones it needs.
+#define HOST_FMV_LIBS_STR2(x) #x
+#define HOST_FMV_LIBS_STR(x) HOST_FMV_LIBS_STR2(x)
+enum libIndex { avutil, swresample, swscale, avcodec, avformat, LIB_COUNT };
+struct libName {
+    const char* file;    // the shared object's name
+    const char* package; // Debian's package of it
+};
+const libName kLibs[LIB_COUNT] = {
+    {"libavutil.so." HOST_FMV_LIBS_STR(LIBAVUTIL_VERSION_MAJOR),
+     "libavutil" HOST_FMV_LIBS_STR(LIBAVUTIL_VERSION_MAJOR)},
+    {"libswresample.so." HOST_FMV_LIBS_STR(LIBSWRESAMPLE_VERSION_MAJOR),
+     "libswresample" HOST_FMV_LIBS_STR(LIBSWRESAMPLE_VERSION_MAJOR)},
+    {"libswscale.so." HOST_FMV_LIBS_STR(LIBSWSCALE_VERSION_MAJOR),
+     "libswscale" HOST_FMV_LIBS_STR(LIBSWSCALE_VERSION_MAJOR)},
+    {"libavcodec.so." HOST_FMV_LIBS_STR(LIBAVCODEC_VERSION_MAJOR),
+     "libavcodec" HOST_FMV_LIBS_STR(LIBAVCODEC_VERSION_MAJOR)},
+    {"libavformat.so." HOST_FMV_LIBS_STR(LIBAVFORMAT_VERSION_MAJOR),
+     "libavformat" HOST_FMV_LIBS_STR(LIBAVFORMAT_VERSION_MAJOR)},
+};
+
+void* sHandles[LIB_COUNT] = {};
+int sHolds = 0;
+bool sReported = false;
+bool sPretendMissing = false;
+
+void unload() {
+    ffmpeg = hostFmvLibsApi{};
+    for (int i = LIB_COUNT - 1; i >= 0; i--)
+        if (sHandles[i]) {
+            dlclose(sHandles[i]);
+            sHandles[i] = nullptr;
+        }
+}
+
+void report(const std::string& why) {
+    if (sReported)
+        return;
+    sReported = true;
+    std::fprintf(stderr, "movies: the FFmpeg libraries will not load (%s); no movie plays\n",
+                 why.c_str());
+}
+
+// The files mapped into the process now.
+std::set<std::string> mappedFiles() {
+    std::set<std::string> files;
+    FILE* f = std::fopen("/proc/self/maps", "r");
+    if (!f)
+        return files;
+    char line[4096];
+    while (std::fgets(line, sizeof line, f)) {
+        const char* path = std::strchr(line, '/');
+        if (path)
+            files.insert(std::string(path, std::strcspn(path, "\n")));
+    }
+    std::fclose(f);
+    return files;
+}
+
+// Loading the libraries reads their relocation and symbol tables once, and the kernel maps
+// whole runs of pages around each page read: some twenty megabytes stay resident that
+// decoding never looks at again. The read-only mappings of the files just loaded that hold
+// no page of their own (nothing the loader wrote: those are private copies) are dropped
+// from the process; the pages decoding does use come back from the page cache as it
+// touches them, unchanged.
+void dropLoaderPages(const std::set<std::string>& before) {
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f)
+        return;
+    struct mapping {
+        unsigned long start = 0, end = 0;
+        bool candidate = false;
+        long ownKb = 0; // pages that are the process's own copies
+    };
+    std::vector<mapping> drop;
+    mapping cur;
+    char line[4096];
+    auto finish = [&] {
+        if (cur.candidate && cur.ownKb == 0)
+            drop.push_back(cur);
+        cur = mapping{};
+    };
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long start = 0, end = 0;
+        char perms[8] = {};
+        long kb = 0;
+        if (std::sscanf(line, "%lx-%lx %7s", &start, &end, perms) == 3) {
+            finish();
+            const char* path = std::strchr(line, '/');
+            cur.start = start;
+            cur.end = end;
+            cur.candidate = path && perms[1] != 'w' && perms[3] == 'p' &&
+                            !before.count(std::string(path, std::strcspn(path, "\n")));
+        } else if (std::sscanf(line, "Private_Dirty: %ld kB", &kb) == 1 ||
+                   std::sscanf(line, "Anonymous: %ld kB", &kb) == 1) {
+            cur.ownKb += kb;
+        }
+    }
+    finish();
+    std::fclose(f);
+    for (const mapping& m : drop)
+        madvise(reinterpret_cast<void*>(m.start), m.end - m.start, MADV_DONTNEED);
+}
+
+bool load() {
+    const std::set<std::string> before = mappedFiles();
+    for (int i = 0; i < LIB_COUNT; i++) {
+        sHandles[i] = sPretendMissing ? nullptr : dlopen(kLibs[i].file, RTLD_NOW | RTLD_LOCAL);
+        if (!sHandles[i]) {
+            const char* err = sPretendMissing ? nullptr : dlerror();
+            report(std::string(err ? err : kLibs[i].file) + "; Debian's package " +
+                   kLibs[i].package + " has it");
+            unload();
+            return false;
+        }
+    }
+    bool ok = true;
+#define HOST_FMV_LIBS_FIND(lib, name)                                                              \
+    ffmpeg.name = reinterpret_cast<decltype(&::name)>(dlsym(sHandles[lib], #name));                \
+    if (!ffmpeg.name && ok) {                                                                      \
+        ok = false;                                                                                \
+        report(std::string(kLibs[lib].file) + " has no " #name);                                   \
+    }
+    HOST_FMV_LIBS_FUNCTIONS(HOST_FMV_LIBS_FIND)
+#undef HOST_FMV_LIBS_FIND
+    if (!ok) {
+        unload();
+        return false;
+    }
+    dropLoaderPages(before);
+    return true;
+}
+
+} // namespace
+
+bool hostFmvLibsAcquire() {
+    if (sHolds == 0 && !load())
+        return false;
+    sHolds++;
+    return true;
+}
+
+void hostFmvLibsRelease() {
+    if (sHolds <= 0)
+        return;
+    if (--sHolds == 0)
+        unload();
+}
+
+bool hostFmvLibsLoaded() {
+    return sHolds > 0;
+}
+
+void hostFmvLibsPretendMissing(bool missing) {
+    sPretendMissing = missing;
+    sReported = false;
+}
+
+#else
+
+bool hostFmvLibsAcquire() {
+    static bool said = false;
+    if (!said) {
+        said = true;
+        std::fprintf(stderr, "movies: this build has no FFmpeg; no movie plays\n");
+    }
+    return false;
+}
+
+void hostFmvLibsRelease() {}
+
+bool hostFmvLibsLoaded() {
+    return false;
+}
+
+void hostFmvLibsPretendMissing(bool) {}
+
+#endif
