@@ -887,9 +887,13 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
                     b = _mm_loadl_epi64(
                         reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(ib[j]) * 4));
                 }
-                const __m128i down = _mm_add_epi16(
-                    _mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), kWeights.fill[256 - wy[j]]),
-                    _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), kWeights.fill[wy[j]]));
+                // a (256 - wy) + b wy as a 256 + (b - a) wy: the terms wrap in 16 bits,
+                // the sum (0 to 65 280) does not.
+                const __m128i a16 = _mm_unpacklo_epi8(a, zero);
+                const __m128i down =
+                    _mm_add_epi16(_mm_slli_epi16(a16, 8),
+                                  _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(b, zero), a16),
+                                                  kWeights.fill[wy[j]]));
                 const __m128i biased = _mm_sub_epi16(down, bias);
                 const __m128i mixed = _mm_unpacklo_epi16(biased, _mm_srli_si128(biased, 8));
                 return _mm_srli_epi32(
@@ -1455,7 +1459,6 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
         rowVal[i] = r.rowVal[i];
         stepX[i] = r.stepX[i];
     }
-    const bool perspective = false; // rows with perspective are drawn by drawPerspective
     const int x0 = r.x0;
     const size_t rowIndex = r.rowIndex;
     int flatSrc[4] = {0, 0, 0, 0};
@@ -1471,129 +1474,62 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
     // The exact pipeline, pixel by pixel, where a run's ends cannot be stepped between.
     auto exactRun = [&](int from, int to) { exactPixels<TEX, BLEND, VALPHA>(c, r, tex, from, to); };
 
-    // Runs of up to RUN pixels: the attributes are found exactly, with perspective, at
-    // both ends of the run and stepped in 16.16 fixed point between them; depth stays
-    // exact at every pixel.
-    constexpr int RUN = 8;
+    // One stepped run over the row: the attributes are found exactly at its ends (at its
+    // first pixel alone where the triangle's steps are known) and stepped in 16.16 fixed
+    // point between them; depth stays exact at every pixel.
     constexpr double ONE = 65536.0;
     const double texW = TEX != TEX_NONE ? tex.width : 0.0,
                  texH = TEX != TEX_NONE ? tex.height : 0.0;
     const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
     auto attributes = [&](int px, double out[6]) {
         const double k = px - x0;
-        const double q = rowVal[1] + stepX[1] * k;
-        const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
         for (int i = 0; i < 4; i++) {
-            const double c = static_cast<float>((rowVal[2 + i] + stepX[2 + i] * k) * inv);
+            const double c = static_cast<float>(rowVal[2 + i] + stepX[2 + i] * k);
             out[i] = !(c > 0.0) ? 0.0 : (c >= 255.0 ? 255.0 : c);
         }
-        out[4] = static_cast<float>((rowVal[6] + stepX[6] * k) * inv) * texW - texBias;
-        out[5] = static_cast<float>((rowVal[7] + stepX[7] * k) * inv) * texH - texBias;
+        out[4] = static_cast<float>(rowVal[6] + stepX[6] * k) * texW - texBias;
+        out[5] = static_cast<float>(rowVal[7] + stepX[7] * k) * texH - texBias;
     };
-#if defined(__SSE2__)
-    // Both ends of a run at once, in the two lanes of a vector: the same operations in the
-    // same order as attributes, so the same values.
-    const __m128d rowQ = _mm_set1_pd(rowVal[1]), stepQ = _mm_set1_pd(stepX[1]);
-    const __m128d oneD = _mm_set1_pd(1.0), zeroD = _mm_setzero_pd();
-    const __m128d full = _mm_set1_pd(255.0);
-    const __m128d scaleU = _mm_set1_pd(texW), scaleV = _mm_set1_pd(texH);
-    const __m128d bias = _mm_set1_pd(texBias);
-    auto ends = [&](int from, int to, double a[6], double b[6]) {
-        const __m128d k = _mm_setr_pd(from - x0, to - x0);
-        __m128d inv = oneD;
-        if (perspective) {
-            const __m128d q = _mm_add_pd(rowQ, _mm_mul_pd(stepQ, k));
-            const __m128d some = _mm_cmpneq_pd(q, zeroD);
-            inv = _mm_or_pd(_mm_and_pd(some, _mm_div_pd(oneD, q)), _mm_andnot_pd(some, oneD));
-        }
-        auto value = [&](int i) {
-            const __m128d v = _mm_mul_pd(
-                _mm_add_pd(_mm_set1_pd(rowVal[i]), _mm_mul_pd(_mm_set1_pd(stepX[i]), k)), inv);
-            return _mm_cvtps_pd(_mm_cvtpd_ps(v));
-        };
-        alignas(16) double out[12];
-        for (int i = 0; i < 4; i++) {
-            const __m128d c = value(2 + i);
-            _mm_store_pd(out + 2 * i, _mm_min_pd(_mm_and_pd(_mm_cmpgt_pd(c, zeroD), c), full));
-        }
-        _mm_store_pd(out + 8, _mm_sub_pd(_mm_mul_pd(value(6), scaleU), bias));
-        _mm_store_pd(out + 10, _mm_sub_pd(_mm_mul_pd(value(7), scaleV), bias));
-        for (int i = 0; i < 6; i++) {
-            a[i] = out[2 * i];
-            b[i] = out[2 * i + 1];
-        }
-    };
-#endif
-    // 1 / n for the run lengths, without a division a run.
-    static constexpr double kInverse[RUN] = {0.0,     1.0 / 1, 1.0 / 2, 1.0 / 3,
-                                             1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7};
-    const int run = perspective ? RUN : xe - xs + 1;
-    // The ends of a batch of runs are found first, then the runs drawn: the divisions of
-    // one batch do not wait on each other or on the drawing.
-    constexpr int BATCH = 16;
-    double ends0[BATCH][6], ends1[BATCH][6];
-    int batched = 0, next = 0;
-    for (int from = xs; from <= xe; from += run) {
-        const int to = std::min(xe, from + run - 1);
-        const int n = to - from;
-        if (next == batched) {
-            next = batched = 0;
-            for (int f = from; f <= xe && batched < BATCH; f += run, batched++) {
-                const int e = std::min(xe, f + run - 1);
-                double* a = ends0[batched];
-                double* b = ends1[batched];
-#if defined(__SSE2__)
-                if (target.vector && !r.steps && e > f) {
-                    ends(f, e, a, b);
-                    continue;
-                }
-#endif
-                attributes(f, a);
-                if (r.steps)
-                    std::copy(a, a + 6, b); // unused: the steps are known
-                else if (e > f)
-                    attributes(e, b);
-                else
-                    std::copy(a, a + 6, b);
-            }
-        }
-        const double* a = ends0[next];
-        const double* b = ends1[next];
-        next++;
-        if (TEX != TEX_NONE && !(std::fabs(a[4]) < 1e9 && std::fabs(a[5]) < 1e9 &&
-                                 std::fabs(b[4]) < 1e9 && std::fabs(b[5]) < 1e9)) {
-            exactRun(from, to);
-            continue;
-        }
-        const double inv = r.steps ? 0.0 : (n < RUN ? kInverse[n] : 1.0 / n);
-        int32_t col[4], colStep[4];
-        bool white = true;
-        for (int i = 0; i < 4; i++) {
-            if (flat) {
-                col[i] = (flatSrc[i] << 16) | 0x8000;
-                colStep[i] = 0;
-            } else {
-                col[i] = static_cast<int32_t>(a[i] * ONE) + 0x8000;
-                colStep[i] = r.steps ? static_cast<int32_t>(r.steps[i])
-                                     : static_cast<int32_t>((b[i] - a[i]) * ONE * inv);
-            }
-            if (i == 3 && !VALPHA) {
-                col[i] = (255 << 16) | 0x8000;
-                colStep[i] = 0;
-            }
-            const int32_t last = col[i] + colStep[i] * n;
-            white = white && (col[i] >> 16) == 255 && (last >> 16) == 255;
-        }
-        int64_t tu = 0, tv = 0, tuStep = 0, tvStep = 0;
-        if (TEX != TEX_NONE) {
-            tu = floorSmall(a[4] * ONE);
-            tv = floorSmall(a[5] * ONE);
-            tuStep = r.steps ? r.steps[4] : floorSmall((b[4] - a[4]) * ONE * inv);
-            tvStep = r.steps ? r.steps[5] : floorSmall((b[5] - a[5]) * ONE * inv);
-        }
-        double k = from - x0; // whole numbers, exact in a double however it is reached
-        stepRun<TEX, BLEND>(target, tex, from, to, k, col, colStep, white, tu, tv, tuStep, tvStep);
+    double a[6], b[6];
+    attributes(xs, a);
+    if (r.steps || xe == xs)
+        std::copy(a, a + 6, b); // unused: the steps are known, or there is one pixel
+    else
+        attributes(xe, b);
+    if (TEX != TEX_NONE && !(std::fabs(a[4]) < 1e9 && std::fabs(a[5]) < 1e9 &&
+                             std::fabs(b[4]) < 1e9 && std::fabs(b[5]) < 1e9)) {
+        exactRun(xs, xe);
+        return;
     }
+    const int n = xe - xs;
+    const double inv = r.steps || n == 0 ? 0.0 : 1.0 / n;
+    int32_t col[4], colStep[4];
+    bool white = true;
+    for (int i = 0; i < 4; i++) {
+        if (flat) {
+            col[i] = (flatSrc[i] << 16) | 0x8000;
+            colStep[i] = 0;
+        } else {
+            col[i] = static_cast<int32_t>(a[i] * ONE) + 0x8000;
+            colStep[i] = r.steps ? static_cast<int32_t>(r.steps[i])
+                                 : static_cast<int32_t>((b[i] - a[i]) * ONE * inv);
+        }
+        if (i == 3 && !VALPHA) {
+            col[i] = (255 << 16) | 0x8000;
+            colStep[i] = 0;
+        }
+        const int32_t last = col[i] + colStep[i] * n;
+        white = white && (col[i] >> 16) == 255 && (last >> 16) == 255;
+    }
+    int64_t tu = 0, tv = 0, tuStep = 0, tvStep = 0;
+    if (TEX != TEX_NONE) {
+        tu = floorSmall(a[4] * ONE);
+        tv = floorSmall(a[5] * ONE);
+        tuStep = r.steps ? r.steps[4] : floorSmall((b[4] - a[4]) * ONE * inv);
+        tvStep = r.steps ? r.steps[5] : floorSmall((b[5] - a[5]) * ONE * inv);
+    }
+    stepRun<TEX, BLEND>(target, tex, xs, xe, static_cast<double>(xs - x0), col, colStep, white, tu,
+                        tv, tuStep, tvStep);
 }
 
 // A triangle as rasterise sets it up, for the row loops.
