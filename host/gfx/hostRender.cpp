@@ -42,8 +42,6 @@ bool extrasOn() {
 // the fixed-point edge arithmetic never overflows.
 constexpr float GUARD_BAND = 16384.0f;
 constexpr int MAX_CLIP_VERTS = 12;
-// Triangles up to this many pixels wide and high are textured without perspective.
-constexpr int64_t AFFINE_SIZE = 8;
 
 struct rgba {
     int c[4]; // red, green, blue, alpha
@@ -763,20 +761,214 @@ inline simdSteps makeSimdSteps(const int32_t colStep[4], int64_t tuStep, int64_t
     return s;
 }
 
-// The stepped run of drawSpan, four pixels at a time: the same integer steps, samples,
-// compare, depth and blend as the pixel-by-pixel loop, so the same pixels. Colours step
-// in 16.16 from col, texel coordinates in 16.16 from (tu, tv); k is the run's first pixel
-// counted from the row's x0. Only the low 32 bits of a texel coordinate reach a sample:
-// the wrap keeps fewer bits than that.
+// Four pixels of a run from px (no further than to) whose colours (src01, src23: two
+// pixels' four channels to a register, unused when white over a texture) and texel
+// coordinates (16.16, lanes 0 to 3) are known: the same depth, samples, compare and blend
+// as the pixel-by-pixel loop, so the same pixels. k is px counted from where t.zRow holds.
+// Only the low 32 bits of a texel coordinate reach a sample: the wrap keeps fewer bits than
+// that. line, when not null, holds the column blends of the one texel row v stays in.
 template <int TEX, int BLEND>
 inline __attribute__((always_inline)) void
-stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int from, int to,
-            double k, const int32_t col[4], bool white, int64_t tu, int64_t tv) {
+shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, double k, __m128i src01,
+               __m128i src23, bool white, __m128i uNow, __m128i vNow, const int16_t* line) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi32(-1);
     const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
     const __m128d zRow = _mm_set1_pd(t.zRow), zStep = _mm_set1_pd(t.zStep);
     const bool zRead = t.zTest || t.zWrite;
+    const __m128i wmask = _mm_set1_epi32(tex.wmask), hmask = _mm_set1_epi32(tex.hmask);
+    const __m128i wshift = _mm_cvtsi32_si128(tex.wshift);
+    const __m128i one32 = _mm_set1_epi32(1), w256 = _mm_set1_epi32(256);
+    const __m128i alphaLo = _mm_set1_epi32(t.alphaLo), alphaHi = _mm_set1_epi32(t.alphaHi);
+    const bool alphaAll = t.alphaRange && t.alphaLo == 0 && t.alphaHi == 255;
+    const int n = std::min(4, to - px + 1);
+    const size_t index = t.rowIndex + static_cast<size_t>(px);
+    // A short group works on copies, so no read or write passes the run's end.
+    alignas(16) float zCopy[4] = {0, 0, 0, 0};
+    alignas(16) uint32_t pCopy[4] = {0, 0, 0, 0};
+    float* zp = zRead ? t.zbuf + index : zCopy;
+    RwUInt8* pp = t.pixels + index * 4;
+    __m128i alive = ones;
+    if (n < 4)
+        alive = _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
+    // Lanes past the run read and write back what is there; only a group that would
+    // pass the end of the target works on copies.
+    const bool copies = n < 4 && index + 4 > t.bufferPixels;
+    if (copies) {
+        if (zRead)
+            std::memcpy(zCopy, zp, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(pCopy, pp, 4 * static_cast<size_t>(n));
+        zp = zCopy;
+        pp = reinterpret_cast<RwUInt8*>(pCopy);
+    }
+
+    const __m128d ka = _mm_setr_pd(k, k + 1.0), kb = _mm_setr_pd(k + 2.0, k + 3.0);
+    const __m128 z = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(zRow, _mm_mul_pd(zStep, ka))),
+                                   _mm_cvtpd_ps(_mm_add_pd(zRow, _mm_mul_pd(zStep, kb))));
+    const __m128 below = _mm_cmplt_ps(z, zeroF), above = _mm_cmpgt_ps(z, oneF);
+    const __m128 depth =
+        _mm_or_ps(_mm_andnot_ps(_mm_or_ps(below, above), z), _mm_and_ps(above, oneF));
+    auto depthStage = [&] {
+        if (!zRead)
+            return;
+        const __m128 old = _mm_loadu_ps(zp);
+        if (t.zTest)
+            alive = _mm_and_si128(alive, _mm_castps_si128(_mm_cmple_ps(depth, old)));
+        if (t.zWrite) {
+            const __m128 keep = _mm_castsi128_ps(alive);
+            _mm_storeu_ps(zp, _mm_or_ps(_mm_and_ps(keep, depth), _mm_andnot_ps(keep, old)));
+        }
+    };
+
+    if (t.early)
+        depthStage();
+    if (_mm_movemask_epi8(alive) == 0) {
+        if (copies && t.zWrite)
+            std::memcpy(t.zbuf + index, zCopy, sizeof(float) * static_cast<size_t>(n));
+        return;
+    }
+
+    if constexpr (TEX != TEX_NONE) {
+        __m128i tex01, tex23;
+        if constexpr (TEX == TEX_POINT) {
+            const __m128i x = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
+            const __m128i y = _mm_and_si128(_mm_srli_epi32(vNow, 16), hmask);
+            const __m128i texels =
+                gatherTexels(tex.pixels, _mm_add_epi32(_mm_sll_epi32(y, wshift), x));
+            tex01 = _mm_unpacklo_epi8(texels, zero);
+            tex23 = _mm_unpackhi_epi8(texels, zero);
+        } else if (line) {
+            const __m128i xa = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
+            const __m128i wx = _mm_srli_epi32(
+                _mm_add_epi32(_mm_and_si128(uNow, _mm_set1_epi32(0xffff)), _mm_set1_epi32(128)), 8);
+            const __m128i cw = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(w256, wx));
+            alignas(16) int32_t x[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(x), xa);
+            const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
+            auto blend = [&](int j, __m128i w) {
+                const __m128i pair =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * x[j]));
+                const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
+                return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(mixed, w), back), 16);
+            };
+            tex01 = _mm_packs_epi32(blend(0, _mm_shuffle_epi32(cw, 0x00)),
+                                    blend(1, _mm_shuffle_epi32(cw, 0x55)));
+            tex23 = _mm_packs_epi32(blend(2, _mm_shuffle_epi32(cw, 0xAA)),
+                                    blend(3, _mm_shuffle_epi32(cw, 0xFF)));
+        } else {
+            // Each pixel's two texel pairs, side by side in a row of the texture, are
+            // read at once (two apart where the pair wraps round the row's end),
+            // blended down the column first and then across: the sum of each texel
+            // times its two weights is exact until the one rounding, so the order of
+            // the blends does not change it.
+            const __m128i x = _mm_srli_epi32(uNow, 16), y = _mm_srli_epi32(vNow, 16);
+            const __m128i xa = _mm_and_si128(x, wmask);
+            const __m128i ya = _mm_sll_epi32(_mm_and_si128(y, hmask), wshift);
+            const __m128i yb = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(y, one32), hmask), wshift);
+            const __m128i low = _mm_set1_epi32(0xffff), half = _mm_set1_epi32(128);
+            alignas(16) int32_t ia[4], ib[4], wx[4], wy[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(ia), _mm_add_epi32(ya, xa));
+            _mm_store_si128(reinterpret_cast<__m128i*>(ib), _mm_add_epi32(yb, xa));
+            _mm_store_si128(reinterpret_cast<__m128i*>(wx),
+                            _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(uNow, low), half), 8));
+            _mm_store_si128(reinterpret_cast<__m128i*>(wy),
+                            _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(vNow, low), half), 8));
+            const int wraps = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(xa, wmask)));
+            const RwUInt8* const texels = tex.pixels;
+            const int rowEnd = tex.wmask;
+            const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+            const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
+            auto sample = [&](int j) {
+                __m128i a, b;
+                if (wraps & (1 << j)) {
+                    auto pair = [&](int32_t i) {
+                        return _mm_unpacklo_epi32(
+                            _mm_cvtsi32_si128(
+                                static_cast<int>(loadTexel(texels + static_cast<size_t>(i) * 4))),
+                            _mm_cvtsi32_si128(static_cast<int>(
+                                loadTexel(texels + static_cast<size_t>(i - rowEnd) * 4))));
+                    };
+                    a = pair(ia[j]);
+                    b = pair(ib[j]);
+                } else {
+                    a = _mm_loadl_epi64(
+                        reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(ia[j]) * 4));
+                    b = _mm_loadl_epi64(
+                        reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(ib[j]) * 4));
+                }
+                // a (256 - wy) + b wy as a 256 + (b - a) wy: the terms wrap in 16 bits,
+                // the sum (0 to 65 280) does not.
+                const __m128i a16 = _mm_unpacklo_epi8(a, zero);
+                const __m128i down =
+                    _mm_add_epi16(_mm_slli_epi16(a16, 8),
+                                  _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(b, zero), a16),
+                                                  kWeights.fill[wy[j]]));
+                const __m128i biased = _mm_sub_epi16(down, bias);
+                const __m128i mixed = _mm_unpacklo_epi16(biased, _mm_srli_si128(biased, 8));
+                return _mm_srli_epi32(
+                    _mm_add_epi32(_mm_madd_epi16(mixed, kWeights.column[wx[j]]), back), 16);
+            };
+            tex01 = _mm_packs_epi32(sample(0), sample(1));
+            tex23 = _mm_packs_epi32(sample(2), sample(3));
+        }
+        if (white) {
+            src01 = tex01;
+            src23 = tex23;
+        } else {
+            src01 = div255(_mm_mullo_epi16(src01, tex01));
+            src23 = div255(_mm_mullo_epi16(src23, tex23));
+        }
+    }
+    const __m128i srcBytes = _mm_packus_epi16(src01, src23);
+
+    const __m128i alpha32 = _mm_srli_epi32(srcBytes, 24);
+    if (t.alphaRange) {
+        if (!alphaAll)
+            alive = _mm_andnot_si128(
+                _mm_or_si128(_mm_cmpgt_epi32(alphaLo, alpha32), _mm_cmpgt_epi32(alpha32, alphaHi)),
+                alive);
+    } else {
+        alignas(16) int32_t alpha[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(alpha), alpha32);
+        alive = _mm_and_si128(alive, _mm_setr_epi32(t.alphaMask[alpha[0]], t.alphaMask[alpha[1]],
+                                                    t.alphaMask[alpha[2]], t.alphaMask[alpha[3]]));
+    }
+    if (!t.early)
+        depthStage();
+
+    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pp));
+    __m128i out = srcBytes;
+    if (BLEND == spanContext::BLEND_ALPHA) {
+        const __m128i opaque = _mm_cmpeq_epi32(_mm_srli_epi32(srcBytes, 24), _mm_set1_epi32(255));
+        if (_mm_movemask_epi8(opaque) != 0xffff) {
+            const __m128i full = _mm_set1_epi16(255);
+            const __m128i sa01 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src01, 0xFF), 0xFF);
+            const __m128i sa23 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src23, 0xFF), 0xFF);
+            const __m128i d01 = _mm_unpacklo_epi8(dst, zero), d23 = _mm_unpackhi_epi8(dst, zero);
+            const __m128i o01 = div255(_mm_add_epi16(
+                _mm_mullo_epi16(src01, sa01), _mm_mullo_epi16(d01, _mm_sub_epi16(full, sa01))));
+            const __m128i o23 = div255(_mm_add_epi16(
+                _mm_mullo_epi16(src23, sa23), _mm_mullo_epi16(d23, _mm_sub_epi16(full, sa23))));
+            out = _mm_packus_epi16(o01, o23);
+        }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pp),
+                     _mm_or_si128(_mm_and_si128(alive, out), _mm_andnot_si128(alive, dst)));
+    if (copies) {
+        std::memcpy(t.pixels + index * 4, pCopy, 4 * static_cast<size_t>(n));
+        if (zRead && t.zWrite)
+            std::memcpy(t.zbuf + index, zCopy, sizeof(float) * static_cast<size_t>(n));
+    }
+}
+
+// The stepped run of drawSpan, four pixels at a time. Colours step in 16.16 from col,
+// texel coordinates in 16.16 from (tu, tv); k is the run's first pixel counted from where
+// t.zRow holds.
+template <int TEX, int BLEND>
+inline __attribute__((always_inline)) void
+stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int from, int to,
+            double k, const int32_t col[4], bool white, int64_t tu, int64_t tv) {
+    const __m128i zero = _mm_setzero_si128();
 
     __m128i colour = _mm_setr_epi32(col[0], col[1], col[2], col[3]);
     const __m128i step1 = s.step1, step2 = s.step2, step3 = s.step3, step4 = s.step4;
@@ -784,11 +976,6 @@ stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int 
     __m128i u = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u0)), s.uLanes);
     __m128i v = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v0)), s.vLanes);
     const __m128i u4 = s.u4, v4 = s.v4;
-    const __m128i wmask = _mm_set1_epi32(tex.wmask), hmask = _mm_set1_epi32(tex.hmask);
-    const __m128i wshift = _mm_cvtsi32_si128(tex.wshift);
-    const __m128i one32 = _mm_set1_epi32(1), w256 = _mm_set1_epi32(256);
-    const __m128i alphaLo = _mm_set1_epi32(t.alphaLo), alphaHi = _mm_set1_epi32(t.alphaHi);
-    const bool alphaAll = t.alphaRange && t.alphaLo == 0 && t.alphaHi == 255;
 
     // A long run at one texel row (v does not step) blends that row's texel pairs
     // vertically once, into a line of column blends; each pixel then blends two
@@ -829,45 +1016,6 @@ stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int 
     }
 
     for (int px = from; px <= to; px += 4, k += 4.0) {
-        const int n = std::min(4, to - px + 1);
-        const size_t index = t.rowIndex + static_cast<size_t>(px);
-        // A short group works on copies, so no read or write passes the run's end.
-        alignas(16) float zCopy[4] = {0, 0, 0, 0};
-        alignas(16) uint32_t pCopy[4] = {0, 0, 0, 0};
-        float* zp = zRead ? t.zbuf + index : zCopy;
-        RwUInt8* pp = t.pixels + index * 4;
-        __m128i alive = ones;
-        if (n < 4)
-            alive = _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
-        // Lanes past the run read and write back what is there; only a group that would
-        // pass the end of the target works on copies.
-        const bool copies = n < 4 && index + 4 > t.bufferPixels;
-        if (copies) {
-            if (zRead)
-                std::memcpy(zCopy, zp, sizeof(float) * static_cast<size_t>(n));
-            std::memcpy(pCopy, pp, 4 * static_cast<size_t>(n));
-            zp = zCopy;
-            pp = reinterpret_cast<RwUInt8*>(pCopy);
-        }
-
-        const __m128d ka = _mm_setr_pd(k, k + 1.0), kb = _mm_setr_pd(k + 2.0, k + 3.0);
-        const __m128 z = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(zRow, _mm_mul_pd(zStep, ka))),
-                                       _mm_cvtpd_ps(_mm_add_pd(zRow, _mm_mul_pd(zStep, kb))));
-        const __m128 below = _mm_cmplt_ps(z, zeroF), above = _mm_cmpgt_ps(z, oneF);
-        const __m128 depth =
-            _mm_or_ps(_mm_andnot_ps(_mm_or_ps(below, above), z), _mm_and_ps(above, oneF));
-        auto depthStage = [&] {
-            if (!zRead)
-                return;
-            const __m128 old = _mm_loadu_ps(zp);
-            if (t.zTest)
-                alive = _mm_and_si128(alive, _mm_castps_si128(_mm_cmple_ps(depth, old)));
-            if (t.zWrite) {
-                const __m128 keep = _mm_castsi128_ps(alive);
-                _mm_storeu_ps(zp, _mm_or_ps(_mm_and_ps(keep, depth), _mm_andnot_ps(keep, old)));
-            }
-        };
-
         // Colours of the four pixels, two pixels' four channels to a register.
         __m128i src01 = zero, src23 = zero;
         if (TEX == TEX_NONE || !white) {
@@ -882,147 +1030,7 @@ stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int 
         colour = _mm_add_epi32(colour, step4);
         u = _mm_add_epi32(u, u4);
         v = _mm_add_epi32(v, v4);
-
-        if (t.early)
-            depthStage();
-        if (_mm_movemask_epi8(alive) == 0) {
-            if (copies && t.zWrite)
-                std::memcpy(t.zbuf + index, zCopy, sizeof(float) * static_cast<size_t>(n));
-            continue;
-        }
-
-        if constexpr (TEX != TEX_NONE) {
-            __m128i tex01, tex23;
-            if constexpr (TEX == TEX_POINT) {
-                const __m128i x = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
-                const __m128i y = _mm_and_si128(_mm_srli_epi32(vNow, 16), hmask);
-                const __m128i texels =
-                    gatherTexels(tex.pixels, _mm_add_epi32(_mm_sll_epi32(y, wshift), x));
-                tex01 = _mm_unpacklo_epi8(texels, zero);
-                tex23 = _mm_unpackhi_epi8(texels, zero);
-            } else if (line) {
-                const __m128i xa = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
-                const __m128i wx = _mm_srli_epi32(
-                    _mm_add_epi32(_mm_and_si128(uNow, _mm_set1_epi32(0xffff)), _mm_set1_epi32(128)),
-                    8);
-                const __m128i cw = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(w256, wx));
-                alignas(16) int32_t x[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(x), xa);
-                const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
-                auto blend = [&](int j, __m128i w) {
-                    const __m128i pair =
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * x[j]));
-                    const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
-                    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(mixed, w), back), 16);
-                };
-                tex01 = _mm_packs_epi32(blend(0, _mm_shuffle_epi32(cw, 0x00)),
-                                        blend(1, _mm_shuffle_epi32(cw, 0x55)));
-                tex23 = _mm_packs_epi32(blend(2, _mm_shuffle_epi32(cw, 0xAA)),
-                                        blend(3, _mm_shuffle_epi32(cw, 0xFF)));
-            } else {
-                // Each pixel's two texel pairs, side by side in a row of the texture, are
-                // read at once (two apart where the pair wraps round the row's end),
-                // blended down the column first and then across: the sum of each texel
-                // times its two weights is exact until the one rounding, so the order of
-                // the blends does not change it.
-                const __m128i x = _mm_srli_epi32(uNow, 16), y = _mm_srli_epi32(vNow, 16);
-                const __m128i xa = _mm_and_si128(x, wmask);
-                const __m128i ya = _mm_sll_epi32(_mm_and_si128(y, hmask), wshift);
-                const __m128i yb =
-                    _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(y, one32), hmask), wshift);
-                const __m128i low = _mm_set1_epi32(0xffff), half = _mm_set1_epi32(128);
-                alignas(16) int32_t ia[4], ib[4], wx[4], wy[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(ia), _mm_add_epi32(ya, xa));
-                _mm_store_si128(reinterpret_cast<__m128i*>(ib), _mm_add_epi32(yb, xa));
-                _mm_store_si128(reinterpret_cast<__m128i*>(wx),
-                                _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(uNow, low), half), 8));
-                _mm_store_si128(reinterpret_cast<__m128i*>(wy),
-                                _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(vNow, low), half), 8));
-                const int wraps = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(xa, wmask)));
-                const RwUInt8* const texels = tex.pixels;
-                const int rowEnd = tex.wmask;
-                const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
-                const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
-                auto sample = [&](int j) {
-                    __m128i a, b;
-                    if (wraps & (1 << j)) {
-                        auto pair = [&](int32_t i) {
-                            return _mm_unpacklo_epi32(
-                                _mm_cvtsi32_si128(static_cast<int>(
-                                    loadTexel(texels + static_cast<size_t>(i) * 4))),
-                                _mm_cvtsi32_si128(static_cast<int>(
-                                    loadTexel(texels + static_cast<size_t>(i - rowEnd) * 4))));
-                        };
-                        a = pair(ia[j]);
-                        b = pair(ib[j]);
-                    } else {
-                        a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
-                            texels + static_cast<size_t>(ia[j]) * 4));
-                        b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
-                            texels + static_cast<size_t>(ib[j]) * 4));
-                    }
-                    const __m128i down = _mm_add_epi16(
-                        _mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), kWeights.fill[256 - wy[j]]),
-                        _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), kWeights.fill[wy[j]]));
-                    const __m128i biased = _mm_sub_epi16(down, bias);
-                    const __m128i mixed = _mm_unpacklo_epi16(biased, _mm_srli_si128(biased, 8));
-                    return _mm_srli_epi32(
-                        _mm_add_epi32(_mm_madd_epi16(mixed, kWeights.column[wx[j]]), back), 16);
-                };
-                tex01 = _mm_packs_epi32(sample(0), sample(1));
-                tex23 = _mm_packs_epi32(sample(2), sample(3));
-            }
-            if (white) {
-                src01 = tex01;
-                src23 = tex23;
-            } else {
-                src01 = div255(_mm_mullo_epi16(src01, tex01));
-                src23 = div255(_mm_mullo_epi16(src23, tex23));
-            }
-        }
-        const __m128i srcBytes = _mm_packus_epi16(src01, src23);
-
-        const __m128i alpha32 = _mm_srli_epi32(srcBytes, 24);
-        if (t.alphaRange) {
-            if (!alphaAll)
-                alive = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(alphaLo, alpha32),
-                                                      _mm_cmpgt_epi32(alpha32, alphaHi)),
-                                         alive);
-        } else {
-            alignas(16) int32_t alpha[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(alpha), alpha32);
-            alive =
-                _mm_and_si128(alive, _mm_setr_epi32(t.alphaMask[alpha[0]], t.alphaMask[alpha[1]],
-                                                    t.alphaMask[alpha[2]], t.alphaMask[alpha[3]]));
-        }
-        if (!t.early)
-            depthStage();
-
-        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pp));
-        __m128i out = srcBytes;
-        if (BLEND == spanContext::BLEND_ALPHA) {
-            const __m128i opaque =
-                _mm_cmpeq_epi32(_mm_srli_epi32(srcBytes, 24), _mm_set1_epi32(255));
-            if (_mm_movemask_epi8(opaque) != 0xffff) {
-                const __m128i full = _mm_set1_epi16(255);
-                const __m128i sa01 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src01, 0xFF), 0xFF);
-                const __m128i sa23 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src23, 0xFF), 0xFF);
-                const __m128i d01 = _mm_unpacklo_epi8(dst, zero),
-                              d23 = _mm_unpackhi_epi8(dst, zero);
-                const __m128i o01 = div255(_mm_add_epi16(
-                    _mm_mullo_epi16(src01, sa01), _mm_mullo_epi16(d01, _mm_sub_epi16(full, sa01))));
-                const __m128i o23 = div255(_mm_add_epi16(
-                    _mm_mullo_epi16(src23, sa23), _mm_mullo_epi16(d23, _mm_sub_epi16(full, sa23))));
-                out = _mm_packus_epi16(o01, o23);
-            }
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pp),
-                         _mm_or_si128(_mm_and_si128(alive, out), _mm_andnot_si128(alive, dst)));
-        if (copies) {
-            std::memcpy(t.pixels + index * 4, pCopy, 4 * static_cast<size_t>(n));
-            if (zRead && t.zWrite)
-                std::memcpy(t.zbuf + index, zCopy, sizeof(float) * static_cast<size_t>(n));
-        }
+        shadeGroupSimd<TEX, BLEND>(t, tex, px, to, k, src01, src23, white, uNow, vNow, line);
     }
 }
 #endif
@@ -1055,41 +1063,35 @@ inline void storePixel(RwUInt8* p, uint32_t bytes) {
     }
 }
 
-// The stepped run of drawSpan, pixel by pixel (see stepRunSimd for the arguments);
-// COLOUR false runs white over a texture: the texels as they are.
-template <int TEX, int BLEND, bool COLOUR>
-inline __attribute__((always_inline)) void
-stepRunPixels(const runTarget& t, const spanTexture& texture, int from, int to, double k,
-              const int32_t colStart[4], const int32_t colStep[4], int64_t tu, int64_t tv,
-              int64_t tuStep, int64_t tvStep) {
-    // Everything the loop reads is held in locals: the stores into the frame buffer may
-    // alias anything read through a pointer, and would force it to be read again.
-    const spanTexture tex = texture;
-    RwUInt8* const pixels = t.pixels;
-    float* const zbuf = t.zbuf;
-    const bool early = t.early, zTest = t.zTest, zWrite = t.zWrite;
-    const bool* const alphaPass = t.alphaPass;
-    const size_t rowIndex = t.rowIndex;
-    const double zRow = t.zRow, zStep = t.zStep;
-    int32_t c0 = colStart[0], c1 = colStart[1], c2 = colStart[2], c3 = colStart[3];
-    const int32_t s0 = colStep[0], s1 = colStep[1], s2 = colStep[2], s3 = colStep[3];
-    for (int px = from; px <= to; px++, k += 1.0) {
+// One pixel of a run after its attributes are known: depth, texel, alpha compare, blend.
+// Everything it reads is held in its own fields, copied from the target once a run: the
+// stores into the frame buffer may alias anything read through a pointer, and would force
+// it to be read again. COLOUR false draws white over a texture: the texels as they are.
+template <int TEX, int BLEND> struct pixelShader {
+    spanTexture tex;
+    RwUInt8* pixels;
+    float* zbuf;
+    bool early, zTest, zWrite;
+    const bool* alphaPass;
+    size_t rowIndex;
+    double zRow, zStep;
+
+    pixelShader(const runTarget& t, const spanTexture& texture)
+        : tex(texture), pixels(t.pixels), zbuf(t.zbuf), early(t.early), zTest(t.zTest),
+          zWrite(t.zWrite), alphaPass(t.alphaPass), rowIndex(t.rowIndex), zRow(t.zRow),
+          zStep(t.zStep) {}
+
+    // Pixel px, k pixels from where zRow holds; src its colour bytes; (u, v) its texel
+    // coordinates in 16.16.
+    template <bool COLOUR>
+    inline __attribute__((always_inline)) void shade(int px, double k, int src[4], int64_t u,
+                                                     int64_t v) const {
         const size_t index = rowIndex + px;
         const float z = static_cast<float>(zRow + zStep * k);
         const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-        int src[4] = {c0 >> 16, c1 >> 16, c2 >> 16, c3 >> 16};
-        if constexpr (COLOUR) {
-            c0 += s0;
-            c1 += s1;
-            c2 += s2;
-            c3 += s3;
-        }
-        const int64_t u = tu, v = tv;
-        tu += tuStep;
-        tv += tvStep;
         if (early) {
             if (zTest && !(depth <= zbuf[index]))
-                continue;
+                return;
             if (zWrite)
                 zbuf[index] = depth;
         }
@@ -1112,10 +1114,10 @@ stepRunPixels(const runTarget& t, const spanTexture& texture, int from, int to, 
             alpha = src[3];
         }
         if (!alphaPass[alpha])
-            continue;
+            return;
         if (!early) {
             if (zTest && !(depth <= zbuf[index]))
-                continue;
+                return;
             if (zWrite)
                 zbuf[index] = depth;
         }
@@ -1128,6 +1130,30 @@ stepRunPixels(const runTarget& t, const spanTexture& texture, int from, int to, 
                 p[i] = static_cast<RwUInt8>(
                     (static_cast<int>((out >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) / 255);
         }
+    }
+};
+
+// The stepped run of drawSpan, pixel by pixel (see stepRunSimd for the arguments);
+// COLOUR false runs white over a texture: the texels as they are.
+template <int TEX, int BLEND, bool COLOUR>
+inline __attribute__((always_inline)) void
+stepRunPixels(const runTarget& t, const spanTexture& texture, int from, int to, double k,
+              const int32_t colStart[4], const int32_t colStep[4], int64_t tu, int64_t tv,
+              int64_t tuStep, int64_t tvStep) {
+    const pixelShader<TEX, BLEND> shader(t, texture);
+    int32_t c0 = colStart[0], c1 = colStart[1], c2 = colStart[2], c3 = colStart[3];
+    const int32_t s0 = colStep[0], s1 = colStep[1], s2 = colStep[2], s3 = colStep[3];
+    for (int px = from; px <= to; px++, k += 1.0) {
+        int src[4] = {c0 >> 16, c1 >> 16, c2 >> 16, c3 >> 16};
+        if constexpr (COLOUR) {
+            c0 += s0;
+            c1 += s1;
+            c2 += s2;
+            c3 += s3;
+        }
+        shader.template shade<COLOUR>(px, k, src, tu, tv);
+        tu += tuStep;
+        tv += tvStep;
     }
 }
 
@@ -1157,8 +1183,284 @@ inline void stepRun(const runTarget& t, const spanTexture& tex, int from, int to
     stepRunScalar<TEX, BLEND>(t, tex, from, to, k, col, colStep, white, tu, tv, tuStep, tvStep);
 }
 
+// The exact pipeline for pixels from to to of a span's row, pixel by pixel in double
+// precision: where stepped or single-precision values cannot be used.
+template <int TEX, int BLEND, bool VALPHA>
+void exactPixels(const spanContext& c, const spanRow& r, const spanTexture& tex, int from, int to) {
+    const double* const rowVal = r.rowVal;
+    const double* const stepX = r.stepX;
+    RwUInt8* const pixels = sColour->pixels;
+    float* const zbuf = c.zbuf;
+    const bool early = c.early, zTest = c.zTest, zWrite = c.zWrite;
+    const bool perspective = r.perspective;
+    const bool* const alphaPass = c.alphaPass;
+    const int x0 = r.x0;
+    const size_t rowIndex = r.rowIndex;
+    const bool flat = r.flatSrc != nullptr;
+    const int* const flatSrc = r.flatSrc;
+    for (int px = from; px <= to; px++) {
+        const double k = px - x0;
+        const size_t index = rowIndex + px;
+        const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+        const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+        if (early) {
+            if (zTest && !(depth <= zbuf[index]))
+                continue;
+            if (zWrite)
+                zbuf[index] = depth;
+        }
+        const double q = rowVal[1] + stepX[1] * k;
+        const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
+        int src[4];
+        if (flat) {
+            for (int i = 0; i < 4; i++)
+                src[i] = flatSrc[i];
+        } else {
+            for (int i = 0; i < 3; i++)
+                src[i] = toByte(static_cast<float>((rowVal[2 + i] + stepX[2 + i] * k) * inv));
+            src[3] = VALPHA ? toByte(static_cast<float>((rowVal[5] + stepX[5] * k) * inv)) : 255;
+        }
+        if constexpr (TEX != TEX_NONE) {
+            const float u = static_cast<float>((rowVal[6] + stepX[6] * k) * inv);
+            const float v = static_cast<float>((rowVal[7] + stepX[7] * k) * inv);
+            int t[4];
+            if (!sampleSpan<TEX>(tex, u, v, t)) {
+                const rgba s = sampleTexture(c.tex, u, v);
+                for (int i = 0; i < 4; i++)
+                    t[i] = s.c[i];
+            }
+            for (int i = 0; i < 4; i++)
+                src[i] = (src[i] * t[i] + 127) / 255;
+        }
+        if (!alphaPass[src[3]])
+            continue;
+        if (!early) {
+            if (zTest && !(depth <= zbuf[index]))
+                continue;
+            if (zWrite)
+                zbuf[index] = depth;
+        }
+        RwUInt8* p = pixels + index * 4;
+        if (BLEND == spanContext::BLEND_COPY || src[3] == 255) {
+            for (int i = 0; i < 4; i++)
+                p[i] = static_cast<RwUInt8>(src[i]);
+        } else {
+            const int sa = src[3], da = 255 - sa;
+            for (int i = 0; i < 4; i++)
+                p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * da + 127) / 255);
+        }
+    }
+}
+
+// A perspective row in single precision: q, the texel coordinates in texels (bilinear ones
+// counted from the texel centres once q is divided out) and r g b a, each times q, at the
+// centre of the row's pixel x0, and their change per pixel.
+struct perspectiveRow {
+    float q, dq, u, du, v, dv, c[4], dc[4];
+    float bias;
+    int x0;
+};
+
+// Texel coordinates as far as this from the texture's origin go through the 16.16 runs.
+constexpr float kPerspectiveReach = 16384.0f;
+
+// f * 65536 to the whole number at or below it, for |f| under kPerspectiveReach.
+inline int32_t floorFixed(float f) {
+    const float s = f * 65536.0f;
+    const int32_t t = static_cast<int32_t>(s);
+    return static_cast<float>(t) > s ? t - 1 : t;
+}
+
+// Pixel px of a perspective row: its texel coordinates in 16.16 and (when COLOUR) its
+// colour bytes, with q divided out at the pixel itself in single precision. False where q
+// is not positive or the coordinates are beyond kPerspectiveReach: the pixel then takes
+// the exact pipeline. perspectiveGroup does the same operations four pixels at a time.
+template <int TEX, bool COLOUR, bool VALPHA>
+inline __attribute__((always_inline)) bool perspectivePixel(const perspectiveRow& r, int px,
+                                                            int64_t& u, int64_t& v, int src[4]) {
+    const float k = static_cast<float>(px - r.x0);
+    const float q = r.q + r.dq * k;
+    const float inv = 1.0f / q;
+    if (!(q > 0.0f && inv < 1e30f))
+        return false;
+    if constexpr (TEX != TEX_NONE) {
+        const float fu = (r.u + r.du * k) * inv - r.bias;
+        const float fv = (r.v + r.dv * k) * inv - r.bias;
+        if (!(std::fabs(fu) < kPerspectiveReach && std::fabs(fv) < kPerspectiveReach))
+            return false;
+        u = floorFixed(fu);
+        v = floorFixed(fv);
+    }
+    if constexpr (COLOUR) {
+        for (int i = 0; i < (VALPHA ? 4 : 3); i++) {
+            float c = (r.c[i] + r.dc[i] * k) * inv;
+            c = c > 0.0f ? c : 0.0f;
+            c = c < 255.0f ? c : 255.0f;
+            src[i] = static_cast<int>(c + 0.5f);
+        }
+        if (!VALPHA)
+            src[3] = 255;
+    }
+    return true;
+}
+
+// Pixels from to to of a perspective row, one at a time. Without COLOUR every pixel has
+// the colour constSrc (white over a texture when white).
+template <int TEX, int BLEND, bool VALPHA, bool COLOUR>
+void perspectivePixels(const spanContext& c, const spanRow& r, const spanTexture& tex,
+                       const perspectiveRow& pr, const runTarget& target, bool white,
+                       const int constSrc[4], int from, int to) {
+    const pixelShader<TEX, BLEND> shader(target, tex);
+    const perspectiveRow row = pr;
+    int colour[4] = {constSrc[0], constSrc[1], constSrc[2], constSrc[3]};
+    for (int px = from; px <= to; px++) {
+        int src[4] = {colour[0], colour[1], colour[2], colour[3]};
+        int64_t u = 0, v = 0;
+        if (!perspectivePixel<TEX, COLOUR, VALPHA>(row, px, u, v, src)) {
+            exactPixels<TEX, BLEND, VALPHA>(c, r, tex, px, px);
+            continue;
+        }
+        const double k = px - row.x0;
+        if (TEX != TEX_NONE && !COLOUR && white)
+            shader.template shade<false>(px, k, src, u, v);
+        else
+            shader.template shade<true>(px, k, src, u, v);
+    }
+}
+
+#if defined(__SSE2__)
+// perspectivePixels four pixels at a time: the same operations on four lanes, so the same
+// values; a group with a pixel that takes the exact pipeline goes pixel by pixel.
+template <int TEX, int BLEND, bool VALPHA, bool COLOUR>
+void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTexture& tex,
+                        const perspectiveRow& pr, const runTarget& target, bool white,
+                        const int constSrc[4], int from, int to) {
+    const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
+    const __m128 huge = _mm_set1_ps(1e30f), reach = _mm_set1_ps(kPerspectiveReach);
+    const __m128 sign = _mm_set1_ps(-0.0f), fixedOne = _mm_set1_ps(65536.0f);
+    const __m128 full = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    const __m128 q0 = _mm_set1_ps(pr.q), dq = _mm_set1_ps(pr.dq);
+    const __m128 u0 = _mm_set1_ps(pr.u), du = _mm_set1_ps(pr.du);
+    const __m128 v0 = _mm_set1_ps(pr.v), dv = _mm_set1_ps(pr.dv);
+    const __m128 bias = _mm_set1_ps(pr.bias);
+    __m128 c0[4], dc[4];
+    for (int i = 0; i < 4; i++) {
+        c0[i] = _mm_set1_ps(pr.c[i]);
+        dc[i] = _mm_set1_ps(pr.dc[i]);
+    }
+    const __m128i constant =
+        _mm_setr_epi16(static_cast<short>(constSrc[0]), static_cast<short>(constSrc[1]),
+                       static_cast<short>(constSrc[2]), static_cast<short>(constSrc[3]),
+                       static_cast<short>(constSrc[0]), static_cast<short>(constSrc[1]),
+                       static_cast<short>(constSrc[2]), static_cast<short>(constSrc[3]));
+    auto floorFixed4 = [&](__m128 f) {
+        const __m128 s = _mm_mul_ps(f, fixedOne);
+        const __m128i t = _mm_cvttps_epi32(s);
+        return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), s)));
+    };
+    for (int px = from; px <= to; px += 4) {
+        const int n = std::min(4, to - px + 1);
+        const __m128 k = _mm_add_ps(_mm_set1_ps(static_cast<float>(px - pr.x0)), lanes);
+        const __m128 q = _mm_add_ps(q0, _mm_mul_ps(dq, k));
+        const __m128 inv = _mm_div_ps(oneF, q);
+        __m128 ok = _mm_and_ps(_mm_cmpgt_ps(q, zeroF), _mm_cmplt_ps(inv, huge));
+        __m128 fu = zeroF, fv = zeroF;
+        if constexpr (TEX != TEX_NONE) {
+            fu = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(u0, _mm_mul_ps(du, k)), inv), bias);
+            fv = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(v0, _mm_mul_ps(dv, k)), inv), bias);
+            ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, fu), reach),
+                                           _mm_cmplt_ps(_mm_andnot_ps(sign, fv), reach)));
+        }
+        const int need = (1 << n) - 1;
+        if ((_mm_movemask_ps(ok) & need) != need) {
+            perspectivePixels<TEX, BLEND, VALPHA, COLOUR>(c, r, tex, pr, target, white, constSrc,
+                                                          px, px + n - 1);
+            continue;
+        }
+        __m128i u = _mm_setzero_si128(), v = _mm_setzero_si128();
+        if constexpr (TEX != TEX_NONE) {
+            u = floorFixed4(fu);
+            v = floorFixed4(fv);
+        }
+        __m128i src01 = constant, src23 = constant;
+        if constexpr (COLOUR) {
+            __m128i ch[4];
+            for (int i = 0; i < 4; i++) {
+                if (i == 3 && !VALPHA) {
+                    ch[i] = _mm_set1_epi32(255);
+                    continue;
+                }
+                __m128 v4 = _mm_mul_ps(_mm_add_ps(c0[i], _mm_mul_ps(dc[i], k)), inv);
+                v4 = _mm_min_ps(_mm_max_ps(v4, zeroF), full);
+                ch[i] = _mm_cvttps_epi32(_mm_add_ps(v4, half));
+            }
+            const __m128i rg = _mm_packs_epi32(ch[0], ch[1]), ba = _mm_packs_epi32(ch[2], ch[3]);
+            const __m128i rb = _mm_unpacklo_epi16(rg, ba), ga = _mm_unpackhi_epi16(rg, ba);
+            src01 = _mm_unpacklo_epi16(rb, ga);
+            src23 = _mm_unpackhi_epi16(rb, ga);
+        }
+        shadeGroupSimd<TEX, BLEND>(target, tex, px, to, static_cast<double>(px - pr.x0), src01,
+                                   src23, !COLOUR && white, u, v, nullptr);
+    }
+}
+#endif
+
+// A row of a triangle with perspective: each pixel's attributes with q divided out at
+// the pixel (see perspectivePixel).
+template <int TEX, int BLEND, bool VALPHA>
+void drawPerspective(const spanContext& c, const spanRow& r, int xs, int xe) {
+    spanTexture tex{};
+    if (c.tex)
+        tex = {c.tex->pixels, c.tex->width, c.tex->height,
+               c.wmask,       c.hmask,      std::countr_zero(static_cast<unsigned>(c.tex->width))};
+    const runTarget target = makeTarget(c, tex, r.rowIndex, r.rowVal[0], r.stepX[0]);
+    const double texW = TEX != TEX_NONE ? tex.width : 0.0,
+                 texH = TEX != TEX_NONE ? tex.height : 0.0;
+    perspectiveRow pr;
+    pr.x0 = r.x0;
+    pr.q = static_cast<float>(r.rowVal[1]);
+    pr.dq = static_cast<float>(r.stepX[1]);
+    pr.u = static_cast<float>(r.rowVal[6] * texW);
+    pr.du = static_cast<float>(r.stepX[6] * texW);
+    pr.v = static_cast<float>(r.rowVal[7] * texH);
+    pr.dv = static_cast<float>(r.stepX[7] * texH);
+    for (int i = 0; i < 4; i++) {
+        pr.c[i] = static_cast<float>(r.rowVal[2 + i]);
+        pr.dc[i] = static_cast<float>(r.stepX[2 + i]);
+    }
+    pr.bias = TEX == TEX_LINEAR ? 0.5f : 0.0f;
+    int constSrc[4] = {255, 255, 255, 255};
+    const bool colour = r.flatSrc == nullptr;
+    if (!colour)
+        for (int i = 0; i < 4; i++)
+            constSrc[i] = r.flatSrc[i];
+    const bool white = TEX != TEX_NONE && !colour && constSrc[0] == 255 && constSrc[1] == 255 &&
+                       constSrc[2] == 255 && constSrc[3] == 255;
+#if defined(__SSE2__)
+    if (target.vector && xe - xs >= 3) {
+        if (colour)
+            perspectiveRunSimd<TEX, BLEND, VALPHA, true>(c, r, tex, pr, target, white, constSrc, xs,
+                                                         xe);
+        else
+            perspectiveRunSimd<TEX, BLEND, VALPHA, false>(c, r, tex, pr, target, white, constSrc,
+                                                          xs, xe);
+        return;
+    }
+#endif
+    if (colour)
+        perspectivePixels<TEX, BLEND, VALPHA, true>(c, r, tex, pr, target, white, constSrc, xs, xe);
+    else
+        perspectivePixels<TEX, BLEND, VALPHA, false>(c, r, tex, pr, target, white, constSrc, xs,
+                                                     xe);
+}
+
 template <int TEX, int BLEND, bool VALPHA>
 void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
+    if (r.perspective) {
+        drawPerspective<TEX, BLEND, VALPHA>(c, r, xs, xe);
+        return;
+    }
     // Everything the loop reads is held in locals: the byte stores into the frame buffer
     // may alias anything, and would otherwise force every value to be read again.
     double rowVal[9], stepX[9];
@@ -1166,11 +1468,6 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
         rowVal[i] = r.rowVal[i];
         stepX[i] = r.stepX[i];
     }
-    RwUInt8* const pixels = sColour->pixels;
-    float* const zbuf = c.zbuf;
-    const bool early = c.early, zTest = c.zTest, zWrite = c.zWrite;
-    const bool perspective = r.perspective;
-    const bool* const alphaPass = c.alphaPass;
     const int x0 = r.x0;
     const size_t rowIndex = r.rowIndex;
     int flatSrc[4] = {0, 0, 0, 0};
@@ -1184,185 +1481,64 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
                c.wmask,       c.hmask,      std::countr_zero(static_cast<unsigned>(c.tex->width))};
     const runTarget target = makeTarget(c, tex, rowIndex, rowVal[0], stepX[0]);
     // The exact pipeline, pixel by pixel, where a run's ends cannot be stepped between.
-    auto exactRun = [&](int from, int to) {
-        for (int px = from; px <= to; px++) {
-            const double k = px - x0;
-            const size_t index = rowIndex + px;
-            const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
-            const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-            if (early) {
-                if (zTest && !(depth <= zbuf[index]))
-                    continue;
-                if (zWrite)
-                    zbuf[index] = depth;
-            }
-            const double q = rowVal[1] + stepX[1] * k;
-            const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
-            int src[4];
-            if (flat) {
-                for (int i = 0; i < 4; i++)
-                    src[i] = flatSrc[i];
-            } else {
-                for (int i = 0; i < 3; i++)
-                    src[i] = toByte(static_cast<float>((rowVal[2 + i] + stepX[2 + i] * k) * inv));
-                src[3] =
-                    VALPHA ? toByte(static_cast<float>((rowVal[5] + stepX[5] * k) * inv)) : 255;
-            }
-            if constexpr (TEX != TEX_NONE) {
-                const float u = static_cast<float>((rowVal[6] + stepX[6] * k) * inv);
-                const float v = static_cast<float>((rowVal[7] + stepX[7] * k) * inv);
-                int t[4];
-                if (!sampleSpan<TEX>(tex, u, v, t)) {
-                    const rgba s = sampleTexture(c.tex, u, v);
-                    for (int i = 0; i < 4; i++)
-                        t[i] = s.c[i];
-                }
-                for (int i = 0; i < 4; i++)
-                    src[i] = (src[i] * t[i] + 127) / 255;
-            }
-            if (!alphaPass[src[3]])
-                continue;
-            if (!early) {
-                if (zTest && !(depth <= zbuf[index]))
-                    continue;
-                if (zWrite)
-                    zbuf[index] = depth;
-            }
-            RwUInt8* p = pixels + index * 4;
-            if (BLEND == spanContext::BLEND_COPY || src[3] == 255) {
-                for (int i = 0; i < 4; i++)
-                    p[i] = static_cast<RwUInt8>(src[i]);
-            } else {
-                const int sa = src[3], da = 255 - sa;
-                for (int i = 0; i < 4; i++)
-                    p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * da + 127) / 255);
-            }
-        }
-    };
+    auto exactRun = [&](int from, int to) { exactPixels<TEX, BLEND, VALPHA>(c, r, tex, from, to); };
 
-    // Runs of up to RUN pixels: the attributes are found exactly, with perspective, at
-    // both ends of the run and stepped in 16.16 fixed point between them; depth stays
-    // exact at every pixel.
-    constexpr int RUN = 8;
+    // One stepped run over the row: the attributes are found exactly at its ends (at its
+    // first pixel alone where the triangle's steps are known) and stepped in 16.16 fixed
+    // point between them; depth stays exact at every pixel.
     constexpr double ONE = 65536.0;
     const double texW = TEX != TEX_NONE ? tex.width : 0.0,
                  texH = TEX != TEX_NONE ? tex.height : 0.0;
     const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
     auto attributes = [&](int px, double out[6]) {
         const double k = px - x0;
-        const double q = rowVal[1] + stepX[1] * k;
-        const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
         for (int i = 0; i < 4; i++) {
-            const double c = static_cast<float>((rowVal[2 + i] + stepX[2 + i] * k) * inv);
+            const double c = static_cast<float>(rowVal[2 + i] + stepX[2 + i] * k);
             out[i] = !(c > 0.0) ? 0.0 : (c >= 255.0 ? 255.0 : c);
         }
-        out[4] = static_cast<float>((rowVal[6] + stepX[6] * k) * inv) * texW - texBias;
-        out[5] = static_cast<float>((rowVal[7] + stepX[7] * k) * inv) * texH - texBias;
+        out[4] = static_cast<float>(rowVal[6] + stepX[6] * k) * texW - texBias;
+        out[5] = static_cast<float>(rowVal[7] + stepX[7] * k) * texH - texBias;
     };
-#if defined(__SSE2__)
-    // Both ends of a run at once, in the two lanes of a vector: the same operations in the
-    // same order as attributes, so the same values.
-    const __m128d rowQ = _mm_set1_pd(rowVal[1]), stepQ = _mm_set1_pd(stepX[1]);
-    const __m128d oneD = _mm_set1_pd(1.0), zeroD = _mm_setzero_pd();
-    const __m128d full = _mm_set1_pd(255.0);
-    const __m128d scaleU = _mm_set1_pd(texW), scaleV = _mm_set1_pd(texH);
-    const __m128d bias = _mm_set1_pd(texBias);
-    auto ends = [&](int from, int to, double a[6], double b[6]) {
-        const __m128d k = _mm_setr_pd(from - x0, to - x0);
-        __m128d inv = oneD;
-        if (perspective) {
-            const __m128d q = _mm_add_pd(rowQ, _mm_mul_pd(stepQ, k));
-            const __m128d some = _mm_cmpneq_pd(q, zeroD);
-            inv = _mm_or_pd(_mm_and_pd(some, _mm_div_pd(oneD, q)), _mm_andnot_pd(some, oneD));
-        }
-        auto value = [&](int i) {
-            const __m128d v = _mm_mul_pd(
-                _mm_add_pd(_mm_set1_pd(rowVal[i]), _mm_mul_pd(_mm_set1_pd(stepX[i]), k)), inv);
-            return _mm_cvtps_pd(_mm_cvtpd_ps(v));
-        };
-        alignas(16) double out[12];
-        for (int i = 0; i < 4; i++) {
-            const __m128d c = value(2 + i);
-            _mm_store_pd(out + 2 * i, _mm_min_pd(_mm_and_pd(_mm_cmpgt_pd(c, zeroD), c), full));
-        }
-        _mm_store_pd(out + 8, _mm_sub_pd(_mm_mul_pd(value(6), scaleU), bias));
-        _mm_store_pd(out + 10, _mm_sub_pd(_mm_mul_pd(value(7), scaleV), bias));
-        for (int i = 0; i < 6; i++) {
-            a[i] = out[2 * i];
-            b[i] = out[2 * i + 1];
-        }
-    };
-#endif
-    // 1 / n for the run lengths, without a division a run.
-    static constexpr double kInverse[RUN] = {0.0,     1.0 / 1, 1.0 / 2, 1.0 / 3,
-                                             1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7};
-    const int run = perspective ? RUN : xe - xs + 1;
-    // The ends of a batch of runs are found first, then the runs drawn: the divisions of
-    // one batch do not wait on each other or on the drawing.
-    constexpr int BATCH = 16;
-    double ends0[BATCH][6], ends1[BATCH][6];
-    int batched = 0, next = 0;
-    for (int from = xs; from <= xe; from += run) {
-        const int to = std::min(xe, from + run - 1);
-        const int n = to - from;
-        if (next == batched) {
-            next = batched = 0;
-            for (int f = from; f <= xe && batched < BATCH; f += run, batched++) {
-                const int e = std::min(xe, f + run - 1);
-                double* a = ends0[batched];
-                double* b = ends1[batched];
-#if defined(__SSE2__)
-                if (target.vector && !r.steps && e > f) {
-                    ends(f, e, a, b);
-                    continue;
-                }
-#endif
-                attributes(f, a);
-                if (r.steps)
-                    std::copy(a, a + 6, b); // unused: the steps are known
-                else if (e > f)
-                    attributes(e, b);
-                else
-                    std::copy(a, a + 6, b);
-            }
-        }
-        const double* a = ends0[next];
-        const double* b = ends1[next];
-        next++;
-        if (TEX != TEX_NONE && !(std::fabs(a[4]) < 1e9 && std::fabs(a[5]) < 1e9 &&
-                                 std::fabs(b[4]) < 1e9 && std::fabs(b[5]) < 1e9)) {
-            exactRun(from, to);
-            continue;
-        }
-        const double inv = r.steps ? 0.0 : (n < RUN ? kInverse[n] : 1.0 / n);
-        int32_t col[4], colStep[4];
-        bool white = true;
-        for (int i = 0; i < 4; i++) {
-            if (flat) {
-                col[i] = (flatSrc[i] << 16) | 0x8000;
-                colStep[i] = 0;
-            } else {
-                col[i] = static_cast<int32_t>(a[i] * ONE) + 0x8000;
-                colStep[i] = r.steps ? static_cast<int32_t>(r.steps[i])
-                                     : static_cast<int32_t>((b[i] - a[i]) * ONE * inv);
-            }
-            if (i == 3 && !VALPHA) {
-                col[i] = (255 << 16) | 0x8000;
-                colStep[i] = 0;
-            }
-            const int32_t last = col[i] + colStep[i] * n;
-            white = white && (col[i] >> 16) == 255 && (last >> 16) == 255;
-        }
-        int64_t tu = 0, tv = 0, tuStep = 0, tvStep = 0;
-        if (TEX != TEX_NONE) {
-            tu = floorSmall(a[4] * ONE);
-            tv = floorSmall(a[5] * ONE);
-            tuStep = r.steps ? r.steps[4] : floorSmall((b[4] - a[4]) * ONE * inv);
-            tvStep = r.steps ? r.steps[5] : floorSmall((b[5] - a[5]) * ONE * inv);
-        }
-        double k = from - x0; // whole numbers, exact in a double however it is reached
-        stepRun<TEX, BLEND>(target, tex, from, to, k, col, colStep, white, tu, tv, tuStep, tvStep);
+    double a[6], b[6];
+    attributes(xs, a);
+    if (r.steps || xe == xs)
+        std::copy(a, a + 6, b); // unused: the steps are known, or there is one pixel
+    else
+        attributes(xe, b);
+    if (TEX != TEX_NONE && !(std::fabs(a[4]) < 1e9 && std::fabs(a[5]) < 1e9 &&
+                             std::fabs(b[4]) < 1e9 && std::fabs(b[5]) < 1e9)) {
+        exactRun(xs, xe);
+        return;
     }
+    const int n = xe - xs;
+    const double inv = r.steps || n == 0 ? 0.0 : 1.0 / n;
+    int32_t col[4], colStep[4];
+    bool white = true;
+    for (int i = 0; i < 4; i++) {
+        if (flat) {
+            col[i] = (flatSrc[i] << 16) | 0x8000;
+            colStep[i] = 0;
+        } else {
+            col[i] = static_cast<int32_t>(a[i] * ONE) + 0x8000;
+            colStep[i] = r.steps ? static_cast<int32_t>(r.steps[i])
+                                 : static_cast<int32_t>((b[i] - a[i]) * ONE * inv);
+        }
+        if (i == 3 && !VALPHA) {
+            col[i] = (255 << 16) | 0x8000;
+            colStep[i] = 0;
+        }
+        const int32_t last = col[i] + colStep[i] * n;
+        white = white && (col[i] >> 16) == 255 && (last >> 16) == 255;
+    }
+    int64_t tu = 0, tv = 0, tuStep = 0, tvStep = 0;
+    if (TEX != TEX_NONE) {
+        tu = floorSmall(a[4] * ONE);
+        tv = floorSmall(a[5] * ONE);
+        tuStep = r.steps ? r.steps[4] : floorSmall((b[4] - a[4]) * ONE * inv);
+        tvStep = r.steps ? r.steps[5] : floorSmall((b[5] - a[5]) * ONE * inv);
+    }
+    stepRun<TEX, BLEND>(target, tex, xs, xe, static_cast<double>(xs - x0), col, colStep, white, tu,
+                        tv, tuStep, tvStep);
 }
 
 // A triangle as rasterise sets it up, for the row loops.
@@ -1371,9 +1547,10 @@ struct triangleRows {
     int64_t bias[3];                    // 0 on a top or left edge, 1 elsewhere
     int x0, x1, y0, y1;                 // the bounding pixels on the target
     int firstRow, lastRow;              // the rows drawn: y0 to y1, or the band of them asked for
-    double invArea;
-    double val[3][9]; // each corner's z, q, then r g b a u v fog (times q with perspective)
-    double stepX[9];
+    // z, q, then r g b a u v fog (times q with perspective) as planes over the screen from
+    // the corners as given (not as rounded for the edges): the value at the centre of
+    // pixel (0, 0) and the change per pixel across and down.
+    double plane[9], stepX[9], stepY[9];
     const int* flatSrc; // the flat colour's bytes, or null for shaded colour
     int64_t steps[6];   // the steps per pixel, when they hold for the whole triangle
 };
@@ -1386,11 +1563,11 @@ inline void rowEdges(const triangleRows& t, int py, int64_t w[3]) {
         w[i] = t.ex[i] * (sy - t.oy[i]) - t.ey[i] * (sx0 - t.ox[i]);
 }
 
-// The row's values at x0, exactly from the barycentric weights.
-inline void rowValues(const triangleRows& t, const int64_t w[3], double rowVal[9]) {
-    const double l0 = w[0] * t.invArea, l1 = w[1] * t.invArea, l2 = w[2] * t.invArea;
+// The row's values at the centre of its pixel 0 (from the planes alone, so the same
+// whatever part of the row is drawn).
+inline void rowValues(const triangleRows& t, int py, double rowVal[9]) {
     for (int k = 0; k < 9; k++)
-        rowVal[k] = l0 * t.val[0][k] + l1 * t.val[1][k] + l2 * t.val[2][k];
+        rowVal[k] = t.plane[k] + t.stepY[k] * py;
 }
 
 // A value well inside the 64-bit range to the nearest whole number (ties to even).
@@ -1496,30 +1673,23 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
     rowWalker walk(t, w);
 
     constexpr int PLANES = TEX != TEX_NONE ? 6 : 4; // r g b a, then u v in texels
-    int64_t planeRow[6] = {}, planeX[6] = {}, planeY[6] = {};
+    // Each row's values at its pixel 0 are rounded from the planes on their own, so a run's
+    // start depends only on where it is.
+    constexpr double SCALE = 4294967296.0;
+    double size[6], bias[6];
+    int64_t planeX[6] = {};
     bool planes = true;
-    {
-        constexpr double SCALE = 4294967296.0;
-        const double l0 = w[0] * t.invArea, l1 = w[1] * t.invArea, l2 = w[2] * t.invArea;
-        const double across = t.x1 - t.x0 + 1, down = t.y1 - t.y0 + 1;
-        for (int i = 0; i < PLANES && planes; i++) {
-            const int k = 2 + i;
-            const double size = i == 4 ? texW : (i == 5 ? texH : 1.0);
-            const double bias = i >= 4 ? texBias : 0.0;
-            const double at =
-                (l0 * t.val[0][k] + l1 * t.val[1][k] + l2 * t.val[2][k]) * size - bias;
-            double perY = 0.0;
-            for (int j = 0; j < 3; j++)
-                perY += t.val[j][k] * static_cast<double>(t.ex[j] * 16) * t.invArea;
-            perY *= size;
-            const double perX = t.stepX[k] * size;
-            const double most =
-                (std::fabs(at) + std::fabs(perX) * across + std::fabs(perY) * down) * SCALE;
-            planes = most < 4.0e18; // false for NaN too
-            planeRow[i] = roundFixed(at * SCALE);
-            planeX[i] = roundFixed(perX * SCALE);
-            planeY[i] = roundFixed(perY * SCALE);
-        }
+    for (int i = 0; i < PLANES && planes; i++) {
+        const int k = 2 + i;
+        size[i] = i == 4 ? texW : (i == 5 ? texH : 1.0);
+        bias[i] = i >= 4 ? texBias : 0.0;
+        const double top = std::fabs(t.plane[k] + t.stepY[k] * t.y0);
+        const double bottom = std::fabs(t.plane[k] + t.stepY[k] * t.y1);
+        const double perX = t.stepX[k] * size[i];
+        const double most =
+            ((std::max(top, bottom) * size[i] + bias[i]) + std::fabs(perX) * (t.x1 + 1.0)) * SCALE;
+        planes = most < 4.0e18; // false for NaN too
+        planeX[i] = roundFixed(perX * SCALE);
     }
     if (!planes) {
         for (int py = t.y0; py <= t.lastRow; py++, walk.next(t, w)) {
@@ -1527,8 +1697,8 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
             if (!walk.cover(t, xs, xe))
                 continue;
             double rowVal[9];
-            rowValues(t, w, rowVal);
-            const spanRow row{rowVal, t.stepX, false, t.flatSrc, t.x0, W * static_cast<size_t>(py),
+            rowValues(t, py, rowVal);
+            const spanRow row{rowVal, t.stepX, false, t.flatSrc, 0, W * static_cast<size_t>(py),
                               t.steps};
             drawSpan<TEX, BLEND, VALPHA>(c, row, xs, xe);
         }
@@ -1555,7 +1725,11 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
     for (int py = t.y0; py <= t.lastRow; py++) {
         int xs, xe;
         if (walk.cover(t, xs, xe)) {
-            const int64_t across = xs - t.x0;
+            int64_t planeRow[6];
+            for (int i = 0; i < PLANES; i++)
+                planeRow[i] = roundFixed(
+                    ((t.plane[2 + i] + t.stepY[2 + i] * py) * size[i] - bias[i]) * SCALE);
+            const int64_t across = xs;
             int32_t col[4];
             for (int i = 0; i < 4; i++)
                 col[i] = flatCol[i];
@@ -1580,8 +1754,7 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                 tv = (planeRow[5] + planeX[5] * across) >> 16;
             }
             target.rowIndex = W * static_cast<size_t>(py);
-            target.zRow = w[0] * t.invArea * t.val[0][0] + w[1] * t.invArea * t.val[1][0] +
-                          w[2] * t.invArea * t.val[2][0];
+            target.zRow = t.plane[0] + t.stepY[0] * py;
             const double k = static_cast<double>(across);
 #if defined(__SSE2__)
             if (target.vector && xe - xs >= 7)
@@ -1592,8 +1765,6 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                                           t.steps[4], t.steps[5]);
         }
         walk.next(t, w);
-        for (int i = 0; i < PLANES; i++)
-            planeRow[i] += planeY[i];
     }
 }
 
@@ -1693,30 +1864,61 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         const bool topLeft = t.ey[i] < 0 || (t.ey[i] == 0 && t.ex[i] > 0);
         t.bias[i] = topLeft ? 0 : 1;
     }
-    const double invArea = 1.0 / static_cast<double>(area);
-    t.invArea = invArea;
+    // The attributes are planes through the corners as given: the rounding to 1/16 pixel
+    // decides only which pixels are covered. A sliver whose corners as given hold less than
+    // half the rounded area (or turn the other way) takes them as rounded.
+    double gx[3], gy[3];
+    for (int i = 0; i < 3; i++) {
+        gx[i] = v[i]->x;
+        gy[i] = v[i]->y;
+    }
+    double given = (gx[1] - gx[0]) * (gy[2] - gy[0]) - (gy[1] - gy[0]) * (gx[2] - gx[0]);
+    if (!(given > static_cast<double>(area) / 512.0)) {
+        for (int i = 0; i < 3; i++) {
+            gx[i] = static_cast<double>(X[i]) / 16.0;
+            gy[i] = static_cast<double>(Y[i]) / 16.0;
+        }
+        given = static_cast<double>(area) / 256.0;
+    }
+    const double invGiven = 1.0 / given;
     // Attributes are carried multiplied by q (linear on the screen); z and q themselves.
-    // The attributes are plain (linear on the screen) without perspective (every q 0),
-    // where q is the same at every corner, and on triangles no more than AFFINE_SIZE
-    // pixels across, where the perspective's bend is far below a texel.
-    const bool sameQ = v[0]->q == v[1]->q && v[1]->q == v[2]->q;
-    const bool small = maxX - minX <= AFFINE_SIZE * 16 && maxY - minY <= AFFINE_SIZE * 16;
-    const bool perspective = !sameQ && !small;
+    // The attributes are plain (linear on the screen) without perspective (every q the
+    // same), and where the perspective's bend over the whole triangle stays under a
+    // sixteenth of a pixel (see below).
     constexpr int N = 9; // z, q, then r g b a u v fog (times q with perspective)
+    double qx, qy;       // q's change per pixel across and down
+    {
+        const double d1 = static_cast<double>(v[1]->q) - v[0]->q;
+        const double d2 = static_cast<double>(v[2]->q) - v[0]->q;
+        qx = (d1 * (gy[2] - gy[0]) - d2 * (gy[1] - gy[0])) * invGiven;
+        qy = (d2 * (gx[1] - gx[0]) - d1 * (gx[2] - gx[0])) * invGiven;
+    }
+    const bool sameQ = v[0]->q == v[1]->q && v[1]->q == v[2]->q;
+    // Between two exact values L pixels apart on a line where q changes by s a pixel, the
+    // linear value is off its exact place by at most L * L * |s| / (4 * q) pixels, q the
+    // smaller end's. Over a triangle (two such steps) L is the bounding box's diagonal.
+    const double qMin = std::min({v[0]->q, v[1]->q, v[2]->q});
+    const double spanX = static_cast<double>(maxX - minX) / 16.0,
+                 spanY = static_cast<double>(maxY - minY) / 16.0;
+    const double reach2 = spanX * spanX + spanY * spanY;
+    const bool gentle = qMin > 0.0 && reach2 * reach2 * (qx * qx + qy * qy) <= qMin * qMin / 16.0;
+    const bool perspective = !sameQ && !gentle;
+    double corner[3][N];
     for (int i = 0; i < 3; i++) {
         const hostRenderVertex& p = *v[i];
-        const double q = p.q;
-        const double src[7] = {p.r, p.g, p.b, p.a, p.u, p.v, p.fogDistance};
-        t.val[i][0] = p.z;
-        t.val[i][1] = q;
-        for (int k = 0; k < 7; k++)
-            t.val[i][2 + k] = perspective && q != 0.0 ? src[k] * q : src[k];
+        const double q = perspective && p.q != 0.0f ? p.q : 1.0;
+        const double src[N] = {p.z, p.q, p.r, p.g, p.b, p.a, p.u, p.v, p.fogDistance};
+        corner[i][0] = src[0];
+        corner[i][1] = src[1];
+        for (int k = 2; k < N; k++)
+            corner[i][k] = src[k] * q;
     }
+    const double ax = gx[1] - gx[0], ay = gy[1] - gy[0], bx = gx[2] - gx[0], by = gy[2] - gy[0];
     for (int k = 0; k < N; k++) {
-        double d = 0.0;
-        for (int i = 0; i < 3; i++)
-            d += t.val[i][k] * static_cast<double>(-t.ey[i] * 16) * invArea;
-        t.stepX[k] = d;
+        const double d1 = corner[1][k] - corner[0][k], d2 = corner[2][k] - corner[0][k];
+        t.stepX[k] = (d1 * by - d2 * ay) * invGiven;
+        t.stepY[k] = (d2 * ax - d1 * bx) * invGiven;
+        t.plane[k] = corner[0][k] + t.stepX[k] * (0.5 - gx[0]) + t.stepY[k] * (0.5 - gy[0]);
     }
     const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
     spanContext ctx;
@@ -1725,7 +1927,13 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     const spanFn span = extras ? nullptr : chooseSpan(ctx);
     int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
                       ctx.vertexAlpha ? toByte(flat[3]) : 255};
-    t.flatSrc = flatShade ? flatSrc : nullptr;
+    // A colour the same at every corner is the same at every pixel, with perspective too.
+    const bool oneColour = v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g &&
+                           v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b &&
+                           (!ctx.vertexAlpha || (v[0]->a == v[1]->a && v[1]->a == v[2]->a));
+    int cornerSrc[4] = {toByte(v[0]->r), toByte(v[0]->g), toByte(v[0]->b),
+                        ctx.vertexAlpha ? toByte(v[0]->a) : 255};
+    t.flatSrc = flatShade ? flatSrc : (perspective && oneColour ? cornerSrc : nullptr);
     // Without perspective every attribute is a plane over the triangle, and where the
     // corners' values are in range so is every value between them: the steps per pixel
     // hold for the whole triangle.
@@ -1763,15 +1971,15 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         if (!walk.cover(t, xs, xe))
             continue;
         double rowVal[N];
-        rowValues(t, w, rowVal);
+        rowValues(t, py, rowVal);
         const size_t rowIndex = static_cast<size_t>(py) * W;
         if (span) {
-            const spanRow row{rowVal, t.stepX, perspective, t.flatSrc, x0, rowIndex, nullptr};
+            const spanRow row{rowVal, t.stepX, perspective, t.flatSrc, 0, rowIndex, nullptr};
             span(ctx, row, xs, xe);
             continue;
         }
         for (int px = xs; px <= xe; px++) {
-            const double k = px - x0;
+            const double k = px;
             const float z = static_cast<float>(rowVal[0] + t.stepX[0] * k);
             const double q = rowVal[1] + t.stepX[1] * k;
             const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;

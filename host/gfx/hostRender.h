@@ -66,7 +66,7 @@ void hostRenderFlush();
 void hostRenderLine(const hostRenderVertex& v0, const hostRenderVertex& v1);
 void hostRenderPoint(const hostRenderVertex& v);
 
-// Stepped runs of pixels are drawn four at a time, and the ends of perspective runs found
-// two at a time, on machines with vector units; false does both one at a time. Both give
-// the same pixels (tests compare the two).
+// Stepped runs of pixels, and rows with perspective (divided out at every pixel), are
+// drawn four pixels at a time on machines with vector units; false draws them one pixel at
+// a time. Both give the same pixels (tests compare the two).
 void hostRenderSetVectorRuns(bool on);

@@ -316,9 +316,9 @@ std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& text
         s.shadeMode = rnd.pick(4) ? rwSHADEMODEGOURAUD : rwSHADEMODEFLAT;
         s.alphaCompare = {static_cast<GXCompare>(rnd.pick(8)), static_cast<RwUInt8>(rnd.pick(256)),
                           GX_AOP_AND, GX_ALWAYS, 0};
-        // Long thin rows, small triangles, screen-aligned quads (one texel row a row),
-        // triangles with perspective, and quads over most of the picture turned or in
-        // perspective (long rows of stepped runs).
+        // Long thin rows, small triangles with perspective, screen-aligned quads (one
+        // texel row a row), triangles with perspective, and quads over most of the picture
+        // turned or in perspective (long rows of runs).
         const int shape = rnd.pick(6);
         hostRenderVertex v[4];
         const float q = 1.0f;
@@ -327,7 +327,7 @@ std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& text
             p.x = rnd.in(-20, W + 20);
             p.y = rnd.in(-10, H + 10);
             p.z = rnd.in(-0.1f, 1.1f);
-            p.q = shape == 3 ? rnd.in(0.05f, 2.0f) : q;
+            p.q = shape == 3 || shape == 1 ? rnd.in(0.05f, 2.0f) : q;
             p.r = rnd.in(0, 255);
             p.g = rnd.in(0, 255);
             p.b = rnd.in(0, 255);
@@ -338,7 +338,7 @@ std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& text
             if (rnd.pick(3) == 0)
                 p.r = p.g = p.b = p.a = 255.0f;
         }
-        if (shape == 1) { // small
+        if (shape == 1) { // small, with perspective
             for (int i = 1; i < 3; i++) {
                 v[i].x = v[0].x + rnd.in(-6, 6);
                 v[i].y = v[0].y + rnd.in(-6, 6);
@@ -374,6 +374,9 @@ std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& text
             const float qa = rnd.in(0.05f, 2.0f), qx = rnd.in(-0.015f, 0.015f),
                         qy = rnd.in(-0.015f, 0.015f);
             const float cx[4] = {-1, 1, 1, -1}, cy[4] = {-1, -1, 1, 1};
+            // Now and then texel coordinates far from the texture's origin, where the
+            // stepped and single-precision runs hand pixels to the exact pipeline.
+            const float reach = rnd.pick(4) == 0 ? 4000.0f : 1.0f;
             for (int i = 0; i < 4; i++) {
                 if (shape == 4) {
                     const float dx = cx[i] * side / 2, dy = cy[i] * side / 2;
@@ -387,6 +390,10 @@ std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& text
                 }
                 v[i].u = v[0].u + (cx[i] + 1) * rnd.in(1, 3);
                 v[i].v = v[0].v + (cy[i] + 1) * rnd.in(1, 3);
+            }
+            for (int i = 0; i < 4; i++) {
+                v[i].u *= reach;
+                v[i].v *= reach;
             }
             hostRenderTriangle(v[0], v[1], v[2]);
             hostRenderTriangle(v[0], v[2], v[3]);
