@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -359,6 +360,8 @@ struct spanContext {
     int first, last;  // channels written
     bool allChannels; // first 0 and last 4, worked out apart (a read of both at once
                       // would wait for their two stores)
+    bool keepAlpha;   // colour written, alpha not: runs put the row's alpha bytes back
+    bool keepColour;  // alpha written, colour not: runs put the row's colour bytes back
     bool vertexAlpha;
 };
 
@@ -431,6 +434,8 @@ void makeContext(spanContext& c) {
     c.first = sStates.colorUpdate ? 0 : 3;
     c.last = sStates.alphaUpdate ? 4 : 3;
     c.allChannels = sStates.colorUpdate && sStates.alphaUpdate;
+    c.keepAlpha = sStates.colorUpdate && !sStates.alphaUpdate;
+    c.keepColour = !sStates.colorUpdate && sStates.alphaUpdate;
     c.vertexAlpha = sStates.vertexAlpha != 0;
 }
 
@@ -709,7 +714,7 @@ struct runTarget {
     const bool* alphaPass;
     const int32_t* alphaMask;
     bool vector;         // runs may be drawn four pixels at a time
-    size_t bufferPixels; // pixels in the target
+    size_t rowPixels;    // pixels in a row of the target
     size_t rowIndex;
     double zRow, zStep; // depth at the row's first pixel x0, and per pixel
     bool alphaRange;    // see spanContext
@@ -791,9 +796,9 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
     __m128i alive = ones;
     if (n < 4)
         alive = _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
-    // Lanes past the run read and write back what is there; only a group that would
-    // pass the end of the target works on copies.
-    const bool copies = n < 4 && index + 4 > t.bufferPixels;
+    // Lanes past the run read and write back what is there; a group that would pass the
+    // end of its row works on copies, as the next row may be another thread's to draw.
+    const bool copies = n < 4 && static_cast<size_t>(px) + 4 > t.rowPixels;
     if (copies) {
         if (zRead)
             std::memcpy(zCopy, zp, sizeof(float) * static_cast<size_t>(n));
@@ -1039,8 +1044,7 @@ inline runTarget makeTarget(const spanContext& c, const spanTexture& tex, size_t
                             double zRow, double zStep) {
     // The four-pixel loop keeps texel coordinates and texel numbers in 32 bits.
     const bool vector = sSimd && (!c.tex || (tex.width <= 4096 && tex.height <= 4096));
-    const size_t pixels =
-        static_cast<size_t>(sColour->width) * static_cast<size_t>(sColour->height);
+    const size_t pixels = static_cast<size_t>(sColour->width);
     return {sColour->pixels, c.zbuf,    c.early,  c.zTest,  c.zWrite, c.alphaPass,
             c.alphaMask,     vector,    pixels,   rowIndex, zRow,     zStep,
             c.alphaRange,    c.alphaLo, c.alphaHi};
@@ -1652,6 +1656,47 @@ struct rowWalker {
     }
 };
 
+// With the alpha channel's writes off (or the colour's), a run is drawn as with every
+// channel written (the copy and alpha blends read no destination alpha, and each channel
+// is found apart from the others) and the row's alpha (or colour) bytes from xs to xe are
+// put back when it is done, so those bytes do not change, as in the pixel pipeline.
+class keptBytes {
+  public:
+    keptBytes(const spanContext& c, size_t rowIndex, int xs, int xe) {
+        if (!(c.keepAlpha || c.keepColour) || xe < xs)
+            return;
+        thread_local std::vector<uint32_t> saved;
+        n = static_cast<size_t>(xe - xs) + 1;
+        if (saved.size() < n)
+            saved.resize(n);
+        keep = saved.data();
+        row = sColour->pixels + (rowIndex + static_cast<size_t>(xs)) * 4;
+        // The bytes kept, as a pixel's four bytes in memory order (alpha the fourth).
+        const RwUInt8 bytes[4] = {0, 0, 0, 0xFF};
+        uint32_t alpha;
+        std::memcpy(&alpha, bytes, 4);
+        mask = c.keepAlpha ? alpha : ~alpha;
+        for (size_t i = 0; i < n; i++)
+            std::memcpy(&keep[i], row + i * 4, 4);
+    }
+    ~keptBytes() {
+        for (size_t i = 0; i < n; i++) {
+            uint32_t now;
+            std::memcpy(&now, row + i * 4, 4);
+            now = (now & ~mask) | (keep[i] & mask);
+            std::memcpy(row + i * 4, &now, 4);
+        }
+    }
+    keptBytes(const keptBytes&) = delete;
+    keptBytes& operator=(const keptBytes&) = delete;
+
+  private:
+    RwUInt8* row = nullptr;
+    uint32_t* keep = nullptr;
+    uint32_t mask = 0;
+    size_t n = 0;
+};
+
 // A whole triangle without perspective whose steps per pixel are known: one stepped run a
 // row. The colours and texel coordinates are fixed-point planes over the triangle (32.32
 // values at the centre of pixel (x0, y0) and their change per pixel across and per row
@@ -1700,6 +1745,7 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
             rowValues(t, py, rowVal);
             const spanRow row{rowVal, t.stepX, false, t.flatSrc, 0, W * static_cast<size_t>(py),
                               t.steps};
+            const keptBytes kept(c, row.rowIndex, xs, xe);
             drawSpan<TEX, BLEND, VALPHA>(c, row, xs, xe);
         }
         return;
@@ -1754,6 +1800,7 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                 tv = (planeRow[5] + planeX[5] * across) >> 16;
             }
             target.rowIndex = W * static_cast<size_t>(py);
+            const keptBytes kept(c, target.rowIndex, xs, xe);
             target.zRow = t.plane[0] + t.stepY[0] * py;
             const double k = static_cast<double>(across);
 #if defined(__SSE2__)
@@ -1801,7 +1848,7 @@ template <int TEX> constexpr spanFn pickSpan(int blend, bool vertexAlpha) {
 
 // The specialised span for the context's states, or null when the general path is needed.
 spanFn chooseSpan(const spanContext& c) {
-    if (c.fog || !c.allChannels || c.blend == spanContext::BLEND_OTHER)
+    if (c.fog || !(c.allChannels || c.keepAlpha || c.keepColour) || c.blend == spanContext::BLEND_OTHER)
         return nullptr;
     if (!c.tex)
         return pickSpan<TEX_NONE>(c.blend, c.vertexAlpha);
@@ -1975,6 +2022,7 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         const size_t rowIndex = static_cast<size_t>(py) * W;
         if (span) {
             const spanRow row{rowVal, t.stepX, perspective, t.flatSrc, 0, rowIndex, nullptr};
+            const keptBytes kept(ctx, rowIndex, xs, xe);
             span(ctx, row, xs, xe);
             continue;
         }

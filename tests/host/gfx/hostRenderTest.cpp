@@ -284,8 +284,10 @@ RwRaster* noiseTexture(lcg& rnd, int w, int h) {
     return r;
 }
 
-// One drawing of many triangles under changing states; returns colour and depth bytes.
-std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& textures) {
+// One drawing of many triangles under changing states, writing the colour and alpha
+// channels as asked; returns colour and depth bytes.
+std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& textures,
+                             bool colourWrites = true, bool alphaWrites = true) {
     constexpr int W = 97, H = 61;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
@@ -314,6 +316,8 @@ std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& text
         s.zWrite = rnd.pick(3) != 0;
         s.zCompBeforeTexture = rnd.pick(2);
         s.shadeMode = rnd.pick(4) ? rwSHADEMODEGOURAUD : rwSHADEMODEFLAT;
+        s.colorUpdate = colourWrites;
+        s.alphaUpdate = alphaWrites;
         s.alphaCompare = {static_cast<GXCompare>(rnd.pick(8)), static_cast<RwUInt8>(rnd.pick(256)),
                           GX_AOP_AND, GX_ALWAYS, 0};
         // Long thin rows, small triangles with perspective, screen-aligned quads (one
@@ -432,6 +436,43 @@ TEST_F(renderTest, RunsDrawnFourPixelsAtATimeMatchThePixelByPixelLoop) {
     for (size_t i = 0; i < 97 * 61 * 4; i += 4)
         changed += one[i] != static_cast<uint8_t>(i / 4);
     EXPECT_GT(changed, 97u * 61u * 9 / 10);
+    for (RwRaster* t : textures)
+        RwRasterDestroy(t);
+}
+
+// With the alpha channel's writes off, every pixel keeps its alpha and gets the colour the
+// same drawing with every channel written gives it (the blends here read no destination
+// alpha); with the colour's writes off, the other way round.
+TEST_F(renderTest, ChannelsWhoseWritesAreOffKeepTheirBytes) {
+    lcg rnd{4242};
+    std::vector<RwRaster*> textures;
+    for (auto [w, h] : {std::pair{64, 64}, {8, 1}, {128, 32}})
+        textures.push_back(noiseTexture(rnd, w, h));
+    constexpr size_t kPixels = 97 * 61;
+    const std::vector<uint8_t> all = drawMix(true, textures);
+    for (bool vector : {true, false}) {
+        SCOPED_TRACE(vector ? "four pixels at a time" : "pixel by pixel");
+        const std::vector<uint8_t> noAlpha = drawMix(vector, textures, true, false);
+        const std::vector<uint8_t> noColour = drawMix(vector, textures, false, true);
+        size_t alphaChanged = 0, colourWrong = 0, colourChanged = 0, alphaWrong = 0;
+        for (size_t i = 0; i < kPixels; i++) {
+            const uint8_t* keptAlpha = &noAlpha[i * 4];
+            const uint8_t* keptColour = &noColour[i * 4];
+            const uint8_t* every = &all[i * 4];
+            alphaChanged += keptAlpha[3] != static_cast<uint8_t>(i * 7);
+            colourWrong += !std::equal(keptAlpha, keptAlpha + 3, every);
+            colourChanged += keptColour[0] != static_cast<uint8_t>(i) ||
+                             keptColour[1] != static_cast<uint8_t>(i * 3) || keptColour[2] != 90;
+            alphaWrong += keptColour[3] != every[3];
+        }
+        EXPECT_EQ(alphaChanged, 0u);
+        EXPECT_EQ(colourWrong, 0u);
+        EXPECT_EQ(colourChanged, 0u);
+        EXPECT_EQ(alphaWrong, 0u);
+        // Depth is written as with every channel.
+        EXPECT_TRUE(std::equal(noAlpha.begin() + kPixels * 4, noAlpha.end(),
+                               all.begin() + kPixels * 4));
+    }
     for (RwRaster* t : textures)
         RwRasterDestroy(t);
 }
