@@ -39,6 +39,17 @@ inline bool readGoldenPng(const std::string& path, std::vector<uint8_t>& rgba, u
     return ok;
 }
 
+// A PNG file's picture as RGBA bytes, with its size.
+struct pngPicture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+inline bool readPng(const std::string& path, pngPicture& out) {
+    return readGoldenPng(path, out.rgba, out.width, out.height);
+}
+
 // Compares an RGBA picture with the golden one of `name`.
 inline void expectGoldenPicture(const std::string& name, const std::vector<uint8_t>& rgba,
                                 uint32_t w, uint32_t h) {

@@ -16,6 +16,7 @@
 #include "main/zMain.h"
 #include "main/zMainPause.h"
 #include "main/zMainRun.h"
+#include "testGolden.h"
 #include "testUtil.h"
 
 #include <gtest/gtest.h>
@@ -111,25 +112,7 @@ void watch(uint32_t frame) {
         sLog.springTopY = pos.y;
 }
 
-struct picture {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-bool readPng(const std::string& path, picture& out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    out.width = image.width;
-    out.height = image.height;
-    out.rgba.assign(PNG_IMAGE_SIZE(image), 0);
-    const bool ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
+using picture = pngPicture;
 
 // The pictures kept: hanging at the ledge, sliding down the track, riding the platform
 // out to the east, and high above the springboard.

@@ -2,6 +2,7 @@
 // same game state frame after frame, whatever the disc's speed and whichever the build, and
 // they match the hashes and pictures kept under tests/golden (renewed on purpose by
 // scripts/renew-golden.sh).
+#include "testGolden.h"
 #include "testUtil.h"
 #include "zMainSharedRuns.h"
 
@@ -19,25 +20,7 @@ using namespace qv27test;
 
 namespace {
 
-struct picture {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-bool readPng(const std::string& path, picture& out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    out.width = image.width;
-    out.height = image.height;
-    out.rgba.assign(PNG_IMAGE_SIZE(image), 0);
-    bool ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
+using picture = pngPicture;
 
 bool writePng(const std::string& path, const picture& p) {
     png_image image{};
