@@ -7,7 +7,7 @@
 # wall), 1550 (at the goal) and 1650 (the goal's fly-through), as frame000300.png and so
 # on, and the run's mixed sound as build/release/demo.wav. Then BOWL.PAD (with BOWL.INI, which
 # grants the bubble bowl) bowls the ball at the crates of DM01's bowling lane and writes the
-# frame of the rolling ball (984) into build/release/bowl.
+# frame of the rolling ball (990) into build/release/bowl.
 # Extra arguments go to the program (for example -frames=2000 -png=600,800).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,4 +17,4 @@ qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
 ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1700 \
     -png=300,720,876,1010,1100,1390,1550,1650 -pngdir=build/release -wav=build/release/demo.wav "$@"
-mkdir -p build/release/bowl && ./build/release/qv27 -data=build/release/demo -ini=BOWL.INI -input=build/release/demo/BOWL.PAD -frames=1000 -png=984 -pngdir=build/release/bowl
+mkdir -p build/release/bowl && ./build/release/qv27 -data=build/release/demo -ini=BOWL.INI -input=build/release/demo/BOWL.PAD -frames=1010 -png=990 -pngdir=build/release/bowl

@@ -1,6 +1,7 @@
 // The bowling lane of DM01 played through the program (data/demo/BOWL.PAD with BOWL.INI,
-// which grants the bubble bowl): the first character winds up and bowls his ball west at
-// the three crates standing across the lane; the ball rolls, strikes them and pops. Read
+// which grants the bubble bowl): south of the start marker the first character winds up and
+// bowls his ball south-east at the two crates standing side by side across the lane; the
+// ball rolls, strikes them where they meet and pops. Read
 // frame by frame from the game state; the picture of the ball rolling down the lane is kept
 // as a golden one (tests/golden/bowl_roll.png, renewed on purpose by copying the run's
 // frame of that number).
@@ -96,7 +97,7 @@ void watch(uint32_t frame) {
     }
 }
 
-constexpr int kRollPictureFrame = 984;
+constexpr int kRollPictureFrame = 990;
 
 struct picture {
     uint32_t width = 0;
@@ -137,7 +138,7 @@ bowlLog playBowl(int frames, const std::string& pngDir) {
 
 TEST(zMainDemoBowl, TheBallRollsDownTheLaneAndKnocksTheCratesAway) {
     const std::string dir = scratchDir("bowl_png");
-    const bowlLog log = playBowl(992, dir);
+    const bowlLog log = playBowl(1010, dir);
     ASSERT_TRUE(log.seen) << "no bowl ball in DM01";
     // X at frame 930: the wind-up follows the bowl's start.
     EXPECT_GT(log.windupFrame, 930u);
@@ -148,8 +149,11 @@ TEST(zMainDemoBowl, TheBallRollsDownTheLaneAndKnocksTheCratesAway) {
     EXPECT_GT(log.rollFrame, log.windupFrame);
     EXPECT_LT(log.rollFrame, log.windupFrame + 60);
     EXPECT_NEAR(log.rollStart.y, 1.0f, 0.05f);
-    // It rolls west down the lane, towards the crates at x -2.6.
-    EXPECT_LT(log.rollFarthest.x, log.rollStart.x - 0.8f);
+    // It rolls south-east down the lane, towards the crates at z -4.5 (x 4.8 to 6.8).
+    EXPECT_LT(log.rollFarthest.z, log.rollStart.z - 0.6f);
+    EXPECT_GT(log.rollFarthest.x, log.rollStart.x + 0.5f);
+    EXPECT_GT(log.rollFarthest.x, 4.8f);
+    EXPECT_LT(log.rollFarthest.x, 6.8f);
     EXPECT_GT(log.rollFrames, 4u);
     // It strikes both crates where they meet, which are knocked away at once, and pops.
     for (int i = 0; i < kCrates; i++) {
@@ -162,12 +166,12 @@ TEST(zMainDemoBowl, TheBallRollsDownTheLaneAndKnocksTheCratesAway) {
     // The picture of the ball rolling down the lane, pixel for pixel.
     picture golden, now;
     ASSERT_TRUE(readPng(QV27_GOLDEN_DIR "/bowl_roll.png", golden));
-    ASSERT_TRUE(readPng(dir + "/frame000984.png", now));
+    ASSERT_TRUE(readPng(dir + "/frame000990.png", now));
     ASSERT_EQ(now.width, golden.width);
     ASSERT_EQ(now.height, golden.height);
     size_t differing = 0;
     for (size_t i = 0; i < now.rgba.size(); i++)
         differing += now.rgba[i] != golden.rgba[i] ? 1 : 0;
     EXPECT_EQ(differing, 0u) << "the rolling ball's picture differs from tests/golden/bowl_roll.png; "
-                             << "the new one is " << dir << "/frame000984.png";
+                             << "the new one is " << dir << "/frame000990.png";
 }
