@@ -40,6 +40,7 @@ struct bowlLog {
     uint32_t poppedFrame = 0;  // first frame after the roll that the ball was gone
     xVec3 rollStart = {};      // where the ball was on its first rolling frame
     xVec3 rollFarthest = {};   // where it was on its last
+    uint32_t shownFrame[kCrates] = {};  // the frame each hidden crate was shown
     uint32_t struckFrame[kCrates] = {}; // the frame each crate was knocked away
     bool seen = false;
 };
@@ -92,7 +93,11 @@ void watch(uint32_t frame) {
     for (int i = 0; i < kCrates; i++) {
         const std::string name = "BOWL CRATE " + std::to_string(i + 1);
         const xEnt* crate = findEnt(name.c_str(), nullptr);
-        if (crate != nullptr && !xEntIsVisible(crate) && sLog.struckFrame[i] == 0)
+        if (crate == nullptr)
+            continue;
+        if (xEntIsVisible(crate) && sLog.shownFrame[i] == 0)
+            sLog.shownFrame[i] = frame;
+        else if (!xEntIsVisible(crate) && sLog.shownFrame[i] != 0 && sLog.struckFrame[i] == 0)
             sLog.struckFrame[i] = frame;
     }
 }
@@ -155,6 +160,12 @@ TEST(zMainDemoBowl, TheBallRollsDownTheLaneAndKnocksTheCratesAway) {
     EXPECT_GT(log.rollFarthest.x, 4.8f);
     EXPECT_LT(log.rollFarthest.x, 6.8f);
     EXPECT_GT(log.rollFrames, 4u);
+    // The crates, hidden at first, are shown as the player walks into the bowling spot's
+    // trigger (he reaches it at about frame 900), before the ball is bowled.
+    for (int i = 0; i < kCrates; i++) {
+        EXPECT_GT(log.shownFrame[i], 800u) << "crate " << i + 1;
+        EXPECT_LT(log.shownFrame[i], log.rollFrame) << "crate " << i + 1;
+    }
     // It strikes both crates where they meet, which are knocked away at once, and pops.
     for (int i = 0; i < kCrates; i++) {
         EXPECT_GT(log.struckFrame[i], log.rollFrame) << "crate " << i + 1;
