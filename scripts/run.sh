@@ -11,7 +11,9 @@
 # build/release/attack frame 908 (the bubble bash rising past the hanging boulder) and frame
 # 1016 and 1026 (the bubble spin pressing the button, going down and down). Then MOVES.PAD
 # plays the moves' course in DM01's south-east (ledge, slide track, ridden platform,
-# springboard) and writes its pictures into build/release/moves/.
+# springboard) and writes its pictures into build/release/moves/. Then BOWL.PAD
+# bowls the ball at the crates of DM01's bowling lane and writes
+# the frame of the rolling ball (990) into build/release/bowl.
 # Extra arguments go to the program (for example -frames=2000 -png=600,800).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,3 +25,4 @@ cmake --build build/release
     -png=300,720,876,1010,1100,1172,1355,1480,1700,1798 -pngdir=build/release -wav=build/release/demo.wav "$@"
 mkdir -p build/release/attack && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ATTACK.PAD -frames=1030 -png=908,1016,1026 -pngdir=build/release/attack
 mkdir -p build/release/moves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MOVES.PAD -frames=1382 -png=994,1150,1280,1380 -pngdir=build/release/moves
+mkdir -p build/release/bowl && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BOWL.PAD -frames=1010 -png=990 -pngdir=build/release/bowl

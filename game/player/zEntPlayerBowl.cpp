@@ -315,6 +315,14 @@ void zEntPlayerBowlBoulderHooks(xEntBoulderGameHooks& hooks) {
             globals.player.bubbleBowlBall[slot] = ball;
     };
     hooks.bowlBlastRadius = [] { return sBowlBlastRadius; };
+    // Where the ball leaves the player and how fast, along the player's sideways, up and
+    // facing rows (the throw's strength multiplies the speed).
+    hooks.bowlLaunchTuning = [](xVec3* offset, xVec3* velocity) {
+        const zGlobalSettings& g = globals.player.g;
+        *offset = {g.BubbleBowlLaunchPosLeft, g.BubbleBowlLaunchPosUp, g.BubbleBowlLaunchPosAt};
+        *velocity = {g.BubbleBowlLaunchVelLeft, g.BubbleBowlLaunchVelUp,
+                     g.BubbleBowlLaunchVelAt};
+    };
     hooks.bowlExplode = [] {
         zEntPlayerBowlTargetRemoveAll();
         zEntPlayerExplodeBowl();

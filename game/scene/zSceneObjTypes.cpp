@@ -568,9 +568,8 @@ void zSceneInstallBoulderHooks() {
     b.camCollide = boulderCamCollide;
     b.setUpdateDistance = boulderUpdateDistance;
     zEntPlayerBowlBoulderHooks(b);
-    // hook: until the player's boulder vehicle, damage, sliding and launch tuning:
-    // boulderVehicle, playerDamage, playerDamageKnockBack, playerSliding and
-    // bowlLaunchTuning stay unset.
+    // hook: until the player's boulder vehicle, damage and sliding: boulderVehicle,
+    // playerDamage, playerDamageKnockBack and playerSliding stay unset.
     // hook: until buttons and paddle platforms are pressed and hit by balls: buttonPress and
     // paddleCollide stay unset.
     // hook: until the enemies take damage and report their kinds: enemyKind, enemyFlags,

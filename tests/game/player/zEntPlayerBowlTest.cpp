@@ -2,6 +2,8 @@
 // blasts of the ball and of a thrown item, the gauntlet, and the lightning targets.
 #include "game/player/zEntPlayerBowl.h"
 
+#include "core/base/xBaseKind.h"
+#include "core/collision/xGrid.h"
 #include "core/entity/xEntBoulder.h"
 #include "game/enemy/zNMEHazard.h"
 #include "bowlCarryFixture.h"
@@ -146,6 +148,29 @@ TEST_F(zEntPlayerBowlTest, WithoutTheUpgradeXAndTheExplosionDoNothing) {
     EXPECT_EQ(sBowlBlastRadius, 0.0f);
     frame(1.0f / 60.0f);
     EXPECT_TRUE(gAttacks.empty());
+}
+
+// An enemy 1.5 beside the ball's path, 2 ahead, filed in the enemies' grid: the rolling
+// upgraded ball makes it a lightning target, the plain ball never does.
+TEST_F(zEntPlayerBowlTest, OnlyTheUpgradedBallMakesEnemiesLightningTargets) {
+    static const xBaseKind enemyKind = {.name = "test enemy", .flags = XKIND_ENTITY | XKIND_NPC};
+    const xBox area = {{20, 5, 20}, {-20, -5, -20}};
+    xGridInit(&npcs_grid, &area, 4, 4, 3);
+    loggingEnemy& robot = logger({3.5f, 0.5f, 8});
+    robot.ent.base.kind = &enemyKind;
+    robot.ent.gridBound.data = &robot.ent;
+    xBoundUpdate(&robot.ent.bound);
+    ASSERT_EQ(xGridAdd(&npcs_grid, &robot.ent), 1u);
+    for (bool upgraded : {false, true}) {
+        globals.player.bubbleBowlBall[0] = globals.player.bubbleBowlBall[1] = nullptr;
+        rolling(upgraded);
+        frame(1.0f / 60.0f);
+        EXPECT_EQ(sNumActiveBowlTargets, upgraded ? 1 : 0) << upgraded;
+    }
+    ASSERT_NE(sBowlTargetHead, nullptr);
+    EXPECT_EQ(sBowlTargetHead->target, &robot.ent);
+    xGridRemove(&robot.ent.gridBound);
+    xGridKill(&npcs_grid);
 }
 
 TEST_F(zEntPlayerBowlTest, TheBowlBlastGrowsFromTheBallsRadiusToFourIn035Seconds) {

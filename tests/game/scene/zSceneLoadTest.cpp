@@ -349,12 +349,12 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zSceneInit(code("DM01"), 0);
 
     zScene& sc = scene();
-    EXPECT_EQ(sc.baseCount[11], 11); // three crates, three props, the goo pool, the figure,
-                                     // the glass pane, the pause shade and the sky (the floor
-                                     // is level geometry)
+    EXPECT_EQ(sc.baseCount[11], 13); // three crates, three props, the goo pool, the figure,
+                                     // the glass pane, the pause shade, the sky and the
+                                     // bowling lane's two crates (the floor is level geometry)
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
-    // fly-through, the ramp foot's shake and the sky's.
-    EXPECT_EQ(sc.baseCount[1], 8);
+    // fly-through, the ramp foot's shake, the sky's and the bowling spot's.
+    EXPECT_EQ(sc.baseCount[1], 9);
     EXPECT_EQ(sc.baseCount[22], 3); // counters: goals, cutscenes and the attacks' button
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     // The intro timer, the portal's, the check point's, the boulders', the marker
@@ -365,19 +365,20 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[31], 1); // conditional
     EXPECT_EQ(sc.baseCount[16], 1); // portal
     EXPECT_EQ(sc.baseCount[29], 1); // volume
-    EXPECT_EQ(sc.baseCount[17], 5); // groups
+    EXPECT_EQ(sc.baseCount[17], 7); // groups (two of them the bowling lane's crates')
     EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
     for (const char* name : {"CRATE 01", "CRATE 02", "CRATE 03", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
     EXPECT_EQ(sc.baseCount[6], 10); // platforms: six movers and the moves' course's four
     EXPECT_EQ(sc.baseCount[18], 1); // the pendulum
-    EXPECT_EQ(sc.baseCount[47], 4); // the boulders: the generator's three, the attacks' one
+    // The boulders: the generator's three, the attacks' one and the bowl's ball.
+    EXPECT_EQ(sc.baseCount[47], 5);
     EXPECT_EQ(sc.baseCount[24], 1); // the attacks' button
     EXPECT_EQ(sc.baseCount[54], 1); // their generator
     EXPECT_EQ(sc.baseCount[69], 1); // the camera tweak over the ramp
     EXPECT_EQ(sc.baseCount[62], 1); // the goal's fly-through
-    EXPECT_EQ(sc.numEnts, 36);
+    EXPECT_EQ(sc.numEnts, 40); // triggers are entities too
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");

@@ -1,0 +1,188 @@
+// The bowling lane of DM01 played through the program (data/demo/BOWL.PAD; QV27.INI
+// grants the bubble bowl): south of the start marker the first character winds up and
+// bowls his ball south-east at the two crates standing side by side across the lane; the
+// ball rolls, strikes them where they meet and pops. Read
+// frame by frame from the game state; the picture of the ball rolling down the lane is kept
+// as a golden one (tests/golden/bowl_roll.png, renewed on purpose by copying the run's
+// frame of that number).
+#include "core/anim/xAnim.h"
+#include "core/entity/xEnt.h"
+#include "core/entity/xEntBoulder.h"
+#include "core/model/xModel.h"
+#include "core/str/xString.h"
+#include "core/util/xUtil.h"
+#include "game/player/zEntPlayer.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "host/os/hostOS.h"
+#include "main/zMain.h"
+#include "main/zMainPause.h"
+#include "main/zMainRun.h"
+#include "testGolden.h"
+#include "testUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace qv27test;
+
+namespace {
+
+constexpr int kCrates = 2;
+
+struct bowlLog {
+    uint32_t windupFrame = 0;  // first frame in the wind-up state
+    uint32_t rollFrame = 0;    // first frame the ball rolled
+    uint32_t rollFrames = 0;   // frames the ball rolled, shown
+    uint32_t poppedFrame = 0;  // first frame after the roll that the ball was gone
+    xVec3 rollStart = {};      // where the ball was on its first rolling frame
+    xVec3 rollFarthest = {};   // where it was on its last
+    uint32_t shownFrame[kCrates] = {};  // the frame each hidden crate was shown
+    uint32_t struckFrame[kCrates] = {}; // the frame each crate was knocked away
+    bool seen = false;
+};
+
+bool sArmed = false;
+bowlLog sLog;
+
+const char* stateName(const xEnt* ent) {
+    const xModelInstance* m = ent->model;
+    if (m == nullptr || m->Anim == nullptr || m->Anim->Single == nullptr ||
+        m->Anim->Single[0].State == nullptr || m->Anim->Single[0].State->Name == nullptr)
+        return "";
+    return m->Anim->Single[0].State->Name;
+}
+
+const xEnt* findEnt(const char* name, const xBaseKind* kind) {
+    const xBase* b = zSceneFindObject(xStrHash(name));
+    if (b == nullptr || (kind != nullptr && b->kind != kind) || !xBaseIsEntity(b))
+        return nullptr;
+    return xEntFromBase(const_cast<xBase*>(b));
+}
+
+void watch(uint32_t frame) {
+    if (!sArmed || frame < 700)
+        return;
+    const zScene* sc = globals.sceneCur;
+    const xEnt* ent = globals.player.ent;
+    if (sc == nullptr || sc->sceneID != xFourCC('D', 'M', '0', '1') || ent == nullptr ||
+        hostIsPoisoned(ent) || ent->frame == nullptr || hostIsPoisoned(ent->frame))
+        return;
+    const xEnt* ball = findEnt("BUBBLEBOWL", &xEntBoulderKind);
+    if (ball == nullptr)
+        return;
+    sLog.seen = true;
+    const char* st = stateName(ent);
+    if (sLog.windupFrame == 0 && std::strcmp(st, "BbowlWindup01") == 0)
+        sLog.windupFrame = frame;
+    const bool rolling = ball->update != nullptr && xEntIsVisible(ball);
+    const xVec3 at = xBoundCenter(ball->bound);
+    if (rolling) {
+        if (sLog.rollFrame == 0) {
+            sLog.rollFrame = frame;
+            sLog.rollStart = at;
+        }
+        sLog.rollFrames++;
+        sLog.rollFarthest = at;
+    } else if (sLog.rollFrame != 0 && sLog.poppedFrame == 0) {
+        sLog.poppedFrame = frame;
+    }
+    for (int i = 0; i < kCrates; i++) {
+        const std::string name = "BOWL CRATE " + std::to_string(i + 1);
+        const xEnt* crate = findEnt(name.c_str(), nullptr);
+        if (crate == nullptr)
+            continue;
+        if (xEntIsVisible(crate) && sLog.shownFrame[i] == 0)
+            sLog.shownFrame[i] = frame;
+        else if (!xEntIsVisible(crate) && sLog.shownFrame[i] != 0 && sLog.struckFrame[i] == 0)
+            sLog.struckFrame[i] = frame;
+    }
+}
+
+constexpr int kRollPictureFrame = 990;
+
+struct picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+bool readPng(const std::string& path, picture& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    out.width = image.width;
+    out.height = image.height;
+    out.rgba.assign(PNG_IMAGE_SIZE(image), 0);
+    const bool ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+bowlLog playBowl(int frames, const std::string& pngDir) {
+    zMainRunWatch();
+    zMainPauseWatch();
+    hostAddFrameObserver(watch);
+    sLog = {};
+    sArmed = true;
+    runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/BOWL.PAD",
+                "-frames=" + std::to_string(frames),
+                "-png=" + std::to_string(kRollPictureFrame),
+                "-pngdir=" + pngDir},
+               [](int argc, char** argv) { zMain(argc, argv); });
+    sArmed = false;
+    return sLog;
+}
+
+} // namespace
+
+TEST(zMainDemoBowl, TheBallRollsDownTheLaneAndKnocksTheCratesAway) {
+    const std::string dir = scratchDir("bowl_png");
+    const bowlLog log = playBowl(1010, dir);
+    ASSERT_TRUE(log.seen) << "no bowl ball in DM01";
+    // X at frame 930: the wind-up follows the bowl's start.
+    EXPECT_GT(log.windupFrame, 930u);
+    EXPECT_LT(log.windupFrame, 950u);
+    // Released with X (frame 944), the ball leaves once the wind-up loop comes round and the
+    // toss ends; it starts ahead of the player (1.5 along his facing, 1 up).
+    ASSERT_NE(log.rollFrame, 0u) << "the ball never rolled";
+    EXPECT_GT(log.rollFrame, log.windupFrame);
+    EXPECT_LT(log.rollFrame, log.windupFrame + 60);
+    EXPECT_NEAR(log.rollStart.y, 1.0f, 0.05f);
+    // It rolls south-east down the lane, towards the crates at z -4.5 (x 4.8 to 6.8).
+    EXPECT_LT(log.rollFarthest.z, log.rollStart.z - 0.6f);
+    EXPECT_GT(log.rollFarthest.x, log.rollStart.x + 0.5f);
+    EXPECT_GT(log.rollFarthest.x, 4.8f);
+    EXPECT_LT(log.rollFarthest.x, 6.8f);
+    EXPECT_GT(log.rollFrames, 4u);
+    // The crates, hidden at first, are shown as the player walks into the bowling spot's
+    // trigger (he reaches it at about frame 900), before the ball is bowled.
+    for (int i = 0; i < kCrates; i++) {
+        EXPECT_GT(log.shownFrame[i], 800u) << "crate " << i + 1;
+        EXPECT_LT(log.shownFrame[i], log.rollFrame) << "crate " << i + 1;
+    }
+    // It strikes both crates where they meet, which are knocked away at once, and pops.
+    for (int i = 0; i < kCrates; i++) {
+        EXPECT_GT(log.struckFrame[i], log.rollFrame) << "crate " << i + 1;
+        EXPECT_LE(log.struckFrame[i], log.rollFrame + log.rollFrames) << "crate " << i + 1;
+    }
+    EXPECT_NE(log.poppedFrame, 0u) << "the ball did not pop";
+    EXPECT_GE(log.poppedFrame, log.struckFrame[0]);
+
+    // The picture of the ball rolling down the lane, pixel for pixel.
+    picture golden, now;
+    ASSERT_TRUE(readPng(QV27_GOLDEN_DIR "/bowl_roll.png", golden));
+    ASSERT_TRUE(readPng(dir + "/frame000990.png", now));
+    ASSERT_EQ(now.width, golden.width);
+    ASSERT_EQ(now.height, golden.height);
+    size_t differing = 0;
+    for (size_t i = 0; i < now.rgba.size(); i++)
+        differing += now.rgba[i] != golden.rgba[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "the rolling ball's picture differs from tests/golden/bowl_roll.png; "
+                             << "the new one is " << dir << "/frame000990.png";
+}
