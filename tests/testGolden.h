@@ -50,6 +50,23 @@ inline bool readPng(const std::string& path, pngPicture& out) {
     return readGoldenPng(path, out.rgba, out.width, out.height);
 }
 
+// Compares a PNG a run wrote with a golden file under tests/golden (by its file name there),
+// pixel for pixel.
+inline void expectSameAsGoldenFile(const std::string& goldenName, const std::string& path) {
+    pngPicture golden, now;
+    ASSERT_TRUE(readPng((std::filesystem::path(__FILE__).parent_path() / "golden" / goldenName).string(),
+                        golden))
+        << goldenName;
+    ASSERT_TRUE(readPng(path, now)) << path;
+    ASSERT_EQ(now.width, golden.width) << goldenName;
+    ASSERT_EQ(now.height, golden.height) << goldenName;
+    size_t differing = 0;
+    for (size_t i = 0; i < now.rgba.size(); i++)
+        differing += now.rgba[i] != golden.rgba[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "the picture differs from tests/golden/" << goldenName
+                             << "; the new one is " << path;
+}
+
 // Compares an RGBA picture with the golden one of `name`.
 inline void expectGoldenPicture(const std::string& name, const std::vector<uint8_t>& rgba,
                                 uint32_t w, uint32_t h) {

@@ -20,6 +20,7 @@
 #include "main/zMainPause.h"
 #include "main/zMainRun.h"
 #include "testGolden.h"
+#include "zMainDemoWatch.h"
 #include "testUtil.h"
 
 #include <gtest/gtest.h>
@@ -51,21 +52,11 @@ struct attackLog {
 bool sArmed = false;
 attackLog sLog;
 
-const char* stateName(const xEnt* ent) {
-    const xModelInstance* m = ent->model;
-    if (m == nullptr || m->Anim == nullptr || m->Anim->Single == nullptr ||
-        m->Anim->Single[0].State == nullptr || m->Anim->Single[0].State->Name == nullptr)
-        return "";
-    return m->Anim->Single[0].State->Name;
-}
-
 void watch(uint32_t frame) {
     if (!sArmed || frame < 700)
         return;
-    const zScene* sc = globals.sceneCur;
-    const xEnt* ent = globals.player.ent;
-    if (sc == nullptr || sc->sceneID != xFourCC('D', 'M', '0', '1') || ent == nullptr ||
-        hostIsPoisoned(ent) || ent->frame == nullptr || hostIsPoisoned(ent->frame))
+    const xEnt* ent = demoPlayerInDM01();
+    if (ent == nullptr)
         return;
     const xBase* b = zSceneFindObject(xStrHash("ATTACK BOULDER"));
     if (b == nullptr || b->kind != &xEntBoulderKind)
@@ -84,7 +75,7 @@ void watch(uint32_t frame) {
         sLog.buttonPressFrame = frame;
     sLog.buttonState = button->state;
     sLog.pointsAtEnd = globals.player.shinyPoints;
-    const char* st = stateName(ent);
+    const char* st = demoStateName(ent);
     if (sLog.spinFrame == 0 && std::strncmp(st, "Bspin", 5) == 0)
         sLog.spinFrame = frame;
     if (globals.player.bspinActive != 0)
@@ -100,8 +91,6 @@ void watch(uint32_t frame) {
 constexpr int kBashPictureFrame = 908;
 constexpr int kSpinPictureFrame = 1026;
 
-using picture = pngPicture;
-
 attackLog playAttacks(int frames, const std::string& pngDir) {
     zMainRunWatch();
     zMainPauseWatch();
@@ -116,19 +105,6 @@ attackLog playAttacks(int frames, const std::string& pngDir) {
         [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     return sLog;
-}
-
-void expectSamePicture(const std::string& goldenName, const std::string& path) {
-    picture golden, now;
-    ASSERT_TRUE(readPng(std::string(QV27_GOLDEN_DIR "/") + goldenName, golden)) << goldenName;
-    ASSERT_TRUE(readPng(path, now)) << path;
-    ASSERT_EQ(now.width, golden.width);
-    ASSERT_EQ(now.height, golden.height);
-    size_t differing = 0;
-    for (size_t i = 0; i < now.rgba.size(); i++)
-        differing += now.rgba[i] != golden.rgba[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0u) << "the picture differs from tests/golden/" << goldenName
-                             << "; the new one is " << path;
 }
 
 } // namespace
@@ -157,6 +133,6 @@ TEST(zMainDemoAttack, TheBashPushesTheHangingBoulderAndTheSpinPressesTheButton) 
 
     // The pictures of the bash rising past the boulder and of the pressed button, pixel for
     // pixel.
-    expectSamePicture("attack_bash.png", dir + "/frame000908.png");
-    expectSamePicture("attack_spin.png", dir + "/frame001026.png");
+    expectSameAsGoldenFile("attack_bash.png", dir + "/frame000908.png");
+    expectSameAsGoldenFile("attack_spin.png", dir + "/frame001026.png");
 }

@@ -19,6 +19,7 @@
 #include "main/zMainPause.h"
 #include "main/zMainRun.h"
 #include "testGolden.h"
+#include "zMainDemoWatch.h"
 #include "testUtil.h"
 
 #include <gtest/gtest.h>
@@ -48,34 +49,17 @@ struct bowlLog {
 bool sArmed = false;
 bowlLog sLog;
 
-const char* stateName(const xEnt* ent) {
-    const xModelInstance* m = ent->model;
-    if (m == nullptr || m->Anim == nullptr || m->Anim->Single == nullptr ||
-        m->Anim->Single[0].State == nullptr || m->Anim->Single[0].State->Name == nullptr)
-        return "";
-    return m->Anim->Single[0].State->Name;
-}
-
-const xEnt* findEnt(const char* name, const xBaseKind* kind) {
-    const xBase* b = zSceneFindObject(xStrHash(name));
-    if (b == nullptr || (kind != nullptr && b->kind != kind) || !xBaseIsEntity(b))
-        return nullptr;
-    return xEntFromBase(const_cast<xBase*>(b));
-}
-
 void watch(uint32_t frame) {
     if (!sArmed || frame < 700)
         return;
-    const zScene* sc = globals.sceneCur;
-    const xEnt* ent = globals.player.ent;
-    if (sc == nullptr || sc->sceneID != xFourCC('D', 'M', '0', '1') || ent == nullptr ||
-        hostIsPoisoned(ent) || ent->frame == nullptr || hostIsPoisoned(ent->frame))
+    const xEnt* ent = demoPlayerInDM01();
+    if (ent == nullptr)
         return;
-    const xEnt* ball = findEnt("BUBBLEBOWL", &xEntBoulderKind);
+    const xEnt* ball = demoEntity("BUBBLEBOWL", &xEntBoulderKind);
     if (ball == nullptr)
         return;
     sLog.seen = true;
-    const char* st = stateName(ent);
+    const char* st = demoStateName(ent);
     if (sLog.windupFrame == 0 && std::strcmp(st, "BbowlWindup01") == 0)
         sLog.windupFrame = frame;
     const bool rolling = ball->update != nullptr && xEntIsVisible(ball);
@@ -92,7 +76,7 @@ void watch(uint32_t frame) {
     }
     for (int i = 0; i < kCrates; i++) {
         const std::string name = "BOWL CRATE " + std::to_string(i + 1);
-        const xEnt* crate = findEnt(name.c_str(), nullptr);
+        const xEnt* crate = demoEntity(name.c_str(), nullptr);
         if (crate == nullptr)
             continue;
         if (xEntIsVisible(crate) && sLog.shownFrame[i] == 0)
@@ -103,26 +87,6 @@ void watch(uint32_t frame) {
 }
 
 constexpr int kRollPictureFrame = 990;
-
-struct picture {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-bool readPng(const std::string& path, picture& out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    out.width = image.width;
-    out.height = image.height;
-    out.rgba.assign(PNG_IMAGE_SIZE(image), 0);
-    const bool ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
 
 bowlLog playBowl(int frames, const std::string& pngDir) {
     zMainRunWatch();
@@ -175,14 +139,5 @@ TEST(zMainDemoBowl, TheBallRollsDownTheLaneAndKnocksTheCratesAway) {
     EXPECT_GE(log.poppedFrame, log.struckFrame[0]);
 
     // The picture of the ball rolling down the lane, pixel for pixel.
-    picture golden, now;
-    ASSERT_TRUE(readPng(QV27_GOLDEN_DIR "/bowl_roll.png", golden));
-    ASSERT_TRUE(readPng(dir + "/frame000990.png", now));
-    ASSERT_EQ(now.width, golden.width);
-    ASSERT_EQ(now.height, golden.height);
-    size_t differing = 0;
-    for (size_t i = 0; i < now.rgba.size(); i++)
-        differing += now.rgba[i] != golden.rgba[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0u) << "the rolling ball's picture differs from tests/golden/bowl_roll.png; "
-                             << "the new one is " << dir << "/frame000990.png";
+    expectSameAsGoldenFile("bowl_roll.png", dir + "/frame000990.png");
 }

@@ -18,6 +18,7 @@
 #include "main/zMainRun.h"
 #include "testGolden.h"
 #include "testUtil.h"
+#include "zMainDemoWatch.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -51,39 +52,24 @@ struct movesLog {
 bool sArmed = false;
 movesLog sLog;
 
-const char* stateName(const xEnt* ent) {
-    const xModelInstance* m = ent->model;
-    if (m == nullptr || m->Anim == nullptr || m->Anim->Single == nullptr ||
-        m->Anim->Single[0].State == nullptr || m->Anim->Single[0].State->Name == nullptr)
-        return "";
-    return m->Anim->Single[0].State->Name;
-}
-
-const xEnt* entity(const char* name, const xBaseKind* kind) {
-    const xBase* b = zSceneFindObject(xStrHash(name));
-    return b != nullptr && b->kind == kind ? xEntFromBase(const_cast<xBase*>(b)) : nullptr;
-}
-
 void watch(uint32_t frame) {
     if (!sArmed || frame < 800)
         return;
-    const zScene* sc = globals.sceneCur;
-    const xEnt* ent = globals.player.ent;
-    if (sc == nullptr || sc->sceneID != xFourCC('D', 'M', '0', '1') || ent == nullptr ||
-        hostIsPoisoned(ent) || ent->frame == nullptr || hostIsPoisoned(ent->frame))
+    const xEnt* ent = demoPlayerInDM01();
+    if (ent == nullptr)
         return;
-    const xEnt* platform = entity("MOVES RIDE PLATFORM", &zPlatformKind);
-    const xEnt* spring = entity("MOVES SPRINGBOARD", &zPlatformKind);
+    const xEnt* platform = demoEntity("MOVES RIDE PLATFORM", &zPlatformKind);
+    const xEnt* spring = demoEntity("MOVES SPRINGBOARD", &zPlatformKind);
     if (platform == nullptr || spring == nullptr)
         return;
     const zPlayerGlobals& p = globals.player;
     const xVec3 pos = ent->frame->transform.pos;
     sLog.seen = true;
 
-    if (sLog.ledgeGrabFrame == 0 && std::strcmp(stateName(ent), "LedgeGrab01") == 0)
+    if (sLog.ledgeGrabFrame == 0 && std::strcmp(demoStateName(ent), "LedgeGrab01") == 0)
         sLog.ledgeGrabFrame = frame;
     if (sLog.ledgeGrabFrame != 0 && sLog.ledgeClimbed == 0 &&
-        std::strcmp(stateName(ent), "LedgeGrab01") != 0 && p.jumpState == 0 && pos.y > 2.7f)
+        std::strcmp(demoStateName(ent), "LedgeGrab01") != 0 && p.jumpState == 0 && pos.y > 2.7f)
         sLog.ledgeClimbed = frame;
 
     if ((p.slideTrackFlags & 1) != 0) {
@@ -111,8 +97,6 @@ void watch(uint32_t frame) {
     if (sLog.springFrame != 0 && pos.y > sLog.springTopY)
         sLog.springTopY = pos.y;
 }
-
-using picture = pngPicture;
 
 // The pictures kept: hanging at the ledge, sliding down the track, riding the platform
 // out to the east, and high above the springboard.
@@ -178,15 +162,6 @@ TEST(zMainDemoMoves, TheCourseIsClimbedSlidRiddenAndSprungFrom) {
     for (const goldenFrame& g : kPictures) {
         char file[32];
         std::snprintf(file, sizeof(file), "/frame%06d.png", g.frame);
-        picture golden, now;
-        ASSERT_TRUE(readPng(std::string(QV27_GOLDEN_DIR "/") + g.name + ".png", golden)) << g.name;
-        ASSERT_TRUE(readPng(dir + file, now)) << file;
-        ASSERT_EQ(now.width, golden.width);
-        ASSERT_EQ(now.height, golden.height);
-        size_t differing = 0;
-        for (size_t i = 0; i < now.rgba.size(); i++)
-            differing += now.rgba[i] != golden.rgba[i] ? 1 : 0;
-        EXPECT_EQ(differing, 0u) << "the picture differs from tests/golden/" << g.name
-                                 << ".png; the new one is " << dir << file;
+        expectSameAsGoldenFile(std::string(g.name) + ".png", dir + file);
     }
 }

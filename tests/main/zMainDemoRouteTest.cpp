@@ -21,6 +21,7 @@
 #include "main/zMainPause.h"
 #include "main/zMainRun.h"
 #include "testUtil.h"
+#include "zMainDemoWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -119,10 +120,8 @@ void watch(uint32_t frame) {
     // before that the scenes' memory changes hands.
     if (!sArmed || frame < kWatchFrom)
         return;
-    const zScene* sc = globals.sceneCur;
-    const xEnt* ent = globals.player.ent;
-    if (sc == nullptr || sc->sceneID != xFourCC('D', 'M', '0', '1') || ent == nullptr ||
-        hostIsPoisoned(ent) || ent->frame == nullptr || hostIsPoisoned(ent->frame))
+    const xEnt* ent = demoPlayerInDM01();
+    if (ent == nullptr)
         return;
     const xVec3 pos = ent->frame->transform.pos;
     const bool standing = globals.player.jumpState == 0;

@@ -10,6 +10,7 @@
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
 #include "testUtil.h"
+#include "zMainDemoWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +67,8 @@ void onFrameEnd(uint32_t frame) {
         hostRequestPowerOff();
         return;
     }
-    const zScene* sc = globals.sceneCur;
-    const xEnt* ent = globals.player.ent;
-    if (sc == nullptr || sc->sceneID != xFourCC('D', 'M', '0', '1') || ent == nullptr ||
-        hostIsPoisoned(ent) || ent->frame == nullptr || hostIsPoisoned(ent->frame))
+    const xEnt* ent = demoPlayerInDM01();
+    if (ent == nullptr)
         return;
     const xVec3 pos = ent->frame->transform.pos;
     playLog& l = sLog;

@@ -1,0 +1,44 @@
+// What the demo tests that play DM01 through the program read of the game state at a frame's
+// end: the player standing in DM01 (not while the scenes' memory changes hands), its
+// animation state's name, and an entity of the scene by name.
+#pragma once
+
+#include "core/anim/xAnim.h"
+#include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
+#include "core/str/xString.h"
+#include "core/util/xUtil.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "host/os/hostOS.h"
+
+namespace qv27test {
+
+// The player's entity when DM01 is the scene and the entity and its frame are live, or null.
+inline const xEnt* demoPlayerInDM01() {
+    const zScene* sc = globals.sceneCur;
+    const xEnt* ent = globals.player.ent;
+    if (sc == nullptr || sc->sceneID != xFourCC('D', 'M', '0', '1') || ent == nullptr ||
+        hostIsPoisoned(ent) || ent->frame == nullptr || hostIsPoisoned(ent->frame))
+        return nullptr;
+    return ent;
+}
+
+// The name of the animation state the entity's model plays, or "".
+inline const char* demoStateName(const xEnt* ent) {
+    const xModelInstance* m = ent->model;
+    if (m == nullptr || m->Anim == nullptr || m->Anim->Single == nullptr ||
+        m->Anim->Single[0].State == nullptr || m->Anim->Single[0].State->Name == nullptr)
+        return "";
+    return m->Anim->Single[0].State->Name;
+}
+
+// The scene's entity of that name, of that kind when kind is not null.
+inline const xEnt* demoEntity(const char* name, const xBaseKind* kind) {
+    const xBase* b = zSceneFindObject(xStrHash(name));
+    if (b == nullptr || (kind != nullptr && b->kind != kind) || !xBaseIsEntity(b))
+        return nullptr;
+    return xEntFromBase(const_cast<xBase*>(b));
+}
+
+} // namespace qv27test
