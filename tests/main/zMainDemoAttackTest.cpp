@@ -92,18 +92,10 @@ constexpr int kBashPictureFrame = 908;
 constexpr int kSpinPictureFrame = 1026;
 
 attackLog playAttacks(int frames, const std::string& pngDir) {
-    zMainRunWatch();
-    zMainPauseWatch();
-    hostAddFrameObserver(watch);
     sLog = {};
-    sArmed = true;
-    runConsole(
-        {"-data=" QV27_DEMO_DIR, "-ini=QV27.INI", "-input=" QV27_DEMO_DIR "/ATTACK.PAD",
-         "-frames=" + std::to_string(frames),
-         "-png=" + std::to_string(kBashPictureFrame) + "," + std::to_string(kSpinPictureFrame),
-         "-pngdir=" + pngDir},
-        [](int argc, char** argv) { zMain(argc, argv); });
-    sArmed = false;
+    playDemoPad("ATTACK.PAD", frames,
+                std::to_string(kBashPictureFrame) + "," + std::to_string(kSpinPictureFrame), pngDir,
+                watch, &sArmed);
     return sLog;
 }
 

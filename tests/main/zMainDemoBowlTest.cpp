@@ -89,17 +89,8 @@ void watch(uint32_t frame) {
 constexpr int kRollPictureFrame = 990;
 
 bowlLog playBowl(int frames, const std::string& pngDir) {
-    zMainRunWatch();
-    zMainPauseWatch();
-    hostAddFrameObserver(watch);
     sLog = {};
-    sArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/BOWL.PAD",
-                "-frames=" + std::to_string(frames),
-                "-png=" + std::to_string(kRollPictureFrame),
-                "-pngdir=" + pngDir},
-               [](int argc, char** argv) { zMain(argc, argv); });
-    sArmed = false;
+    playDemoPad("BOWL.PAD", frames, std::to_string(kRollPictureFrame), pngDir, watch, &sArmed);
     return sLog;
 }
 

@@ -109,15 +109,8 @@ constexpr goldenFrame kPictures[] = {
 constexpr int kFrames = 1382;
 
 movesLog playMoves(int frames, const std::string& pngs, const std::string& pngDir) {
-    zMainRunWatch();
-    zMainPauseWatch();
-    hostAddFrameObserver(watch);
     sLog = {};
-    sArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/MOVES.PAD",
-                "-frames=" + std::to_string(frames), "-png=" + pngs, "-pngdir=" + pngDir},
-               [](int argc, char** argv) { zMain(argc, argv); });
-    sArmed = false;
+    playDemoPad("MOVES.PAD", frames, pngs, pngDir, watch, &sArmed);
     return sLog;
 }
 

@@ -11,6 +11,12 @@
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
+#include "main/zMain.h"
+#include "main/zMainPause.h"
+#include "main/zMainRun.h"
+#include "testUtil.h"
+
+#include <string>
 
 namespace qv27test {
 
@@ -39,6 +45,21 @@ inline const xEnt* demoEntity(const char* name, const xBaseKind* kind) {
     if (b == nullptr || (kind != nullptr && b->kind != kind) || !xBaseIsEntity(b))
         return nullptr;
     return xEntFromBase(const_cast<xBase*>(b));
+}
+
+// Plays the demo data's pad script `pad` (a file name in data/demo) through the program to
+// `frames`, writing the PNG pictures of the frames `pngs` ("908,1026") into pngDir, with
+// `watch` called at the end of each frame while *armed is true (it is set for the run only).
+inline void playDemoPad(const std::string& pad, int frames, const std::string& pngs,
+                        const std::string& pngDir, hostFrameObserver watch, bool* armed) {
+    zMainRunWatch();
+    zMainPauseWatch();
+    hostAddFrameObserver(watch);
+    *armed = true;
+    runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/" + pad,
+                "-frames=" + std::to_string(frames), "-png=" + pngs, "-pngdir=" + pngDir},
+               [](int argc, char** argv) { zMain(argc, argv); });
+    *armed = false;
 }
 
 } // namespace qv27test
