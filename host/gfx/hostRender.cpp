@@ -1858,6 +1858,226 @@ spanFn chooseSpan(const spanContext& c) {
                     : pickSpan<TEX_POINT>(c.blend, c.vertexAlpha);
 }
 
+// Triangles without perspective under the states the stepped runs do not take (blends other
+// than copy and alpha, the adding combine stages, clamped or mirrored texel addressing,
+// textures of any size): every pixel's values are found exactly as the per-pixel pipeline
+// finds them, so the pixels are the same, but the texel addressing is worked out once a
+// column (where u changes only across the screen) and once a row (where v changes only down
+// it), the blend's factors are chosen once a triangle, and the alpha compare is a table.
+struct exactTexel {
+    int a, b; // the texels (a alone when point sampled), counted along the row or column
+    int w;    // the weight of b, 0 to 256
+};
+
+// The texel pair and weight of texel coordinate s (u or v) over n texels, as sampleTexture
+// and texel find them.
+inline exactTexel exactAddress(float s, int n, int mode, bool linear) {
+    exactTexel e{0, 0, 0};
+    if (!linear) {
+        address(floorToInt(static_cast<double>(s) * n), n, mode, e.a);
+        e.b = e.a;
+        return e;
+    }
+    const double f = static_cast<double>(s) * n - 0.5;
+    const int64_t i = floorToInt(f);
+    e.w = std::isfinite(f) ? static_cast<int>((f - std::floor(f)) * 256.0 + 0.5) : 0;
+    address(i, n, mode, e.a);
+    address(i + 1, n, mode, e.b);
+    return e;
+}
+
+// Which blend: the common ones worked out directly, the rest through blendFactor.
+enum { EXACT_COPY, EXACT_ALPHA, EXACT_ADD, EXACT_ALPHA_ONLY, EXACT_FACTORS };
+
+// Whether drawExactRows takes the triangle under the context's states (perspective aside).
+bool exactRowsFit(const spanContext& c) {
+    if (sCounting || c.fog)
+        return false;
+    auto addressable = [](int mode) {
+        return mode == rwTEXTUREADDRESSWRAP || mode == rwTEXTUREADDRESSNATEXTUREADDRESS ||
+               mode == rwTEXTUREADDRESSCLAMP || mode == rwTEXTUREADDRESSMIRROR;
+    };
+    return !c.tex || (addressable(sStates.addressU) && addressable(sStates.addressV));
+}
+
+void drawExactRows(const spanContext& c, const triangleRows& t, const float flat[4], bool flatShade) {
+    const RwRaster* tex = c.tex;
+    const int texW = tex ? tex->width : 0, texH = tex ? tex->height : 0;
+    const RwUInt8* texels = tex ? tex->pixels : nullptr;
+    const int modeU = sStates.addressU, modeV = sStates.addressV;
+    const bool linear = c.linear;
+    const int stages = sStates.addStages;
+    const int addScale = stages * sStates.addKonst;
+    const bool vertexAlpha = c.vertexAlpha;
+    const int srcBlend = sStates.srcBlend, destBlend = sStates.destBlend;
+    int blend = EXACT_FACTORS;
+    if (srcBlend == rwBLENDONE && destBlend == rwBLENDZERO)
+        blend = EXACT_COPY;
+    else if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDINVSRCALPHA)
+        blend = EXACT_ALPHA;
+    else if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDONE)
+        blend = EXACT_ADD;
+    else if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDZERO)
+        blend = EXACT_ALPHA_ONLY;
+    const int first = c.first, last = c.last;
+    const bool zRead = c.zTest || c.zWrite;
+    const size_t W = static_cast<size_t>(sColour->width);
+    RwUInt8* const pixels = sColour->pixels;
+    float* const zbuf = c.zbuf;
+
+    // u the same down every column: its texels are found once for the triangle.
+    const bool columnsOnce = t.stepY[6] == 0.0;
+    const bool rowV = t.stepX[7] == 0.0; // v the same along every row
+    const bool colourOnce = t.stepX[2] == 0.0 && t.stepX[3] == 0.0 && t.stepX[4] == 0.0 &&
+                            t.stepX[5] == 0.0;
+    thread_local std::vector<exactTexel> columns, rowsV;
+    if (tex) {
+        const size_t n = static_cast<size_t>(t.x1) + 1;
+        if (columns.size() < n)
+            columns.resize(n);
+        if (!rowV && rowsV.size() < n)
+            rowsV.resize(n);
+    }
+    bool columnsFound = false;
+    int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
+                      vertexAlpha ? toByte(flat[3]) : 255};
+
+    int64_t w[3];
+    rowEdges(t, t.y0, w);
+    rowWalker walk(t, w);
+    for (int py = t.y0; py <= t.lastRow; py++, walk.next(t, w)) {
+        int xs, xe;
+        if (!walk.cover(t, xs, xe))
+            continue;
+        double rowVal[9];
+        rowValues(t, py, rowVal);
+        const double* stepX = t.stepX;
+        exactTexel vOnce{0, 0, 0};
+        if (tex) {
+            if (!columnsOnce || !columnsFound) {
+                const int from = columnsOnce ? t.x0 : xs, to = columnsOnce ? t.x1 : xe;
+                for (int px = from; px <= to; px++)
+                    columns[static_cast<size_t>(px)] = exactAddress(
+                        static_cast<float>(rowVal[6] + stepX[6] * px), texW, modeU, linear);
+                columnsFound = true;
+            }
+            if (rowV)
+                vOnce = exactAddress(static_cast<float>(rowVal[7] + stepX[7] * xs), texH, modeV,
+                                     linear);
+            else
+                for (int px = xs; px <= xe; px++)
+                    rowsV[static_cast<size_t>(px)] = exactAddress(
+                        static_cast<float>(rowVal[7] + stepX[7] * px), texH, modeV, linear);
+        }
+        int rowSrc[4];
+        if (flatShade) {
+            std::copy(flatSrc, flatSrc + 4, rowSrc);
+        } else if (colourOnce) {
+            for (int i = 0; i < 3; i++)
+                rowSrc[i] = toByte(static_cast<float>(rowVal[2 + i] + stepX[2 + i] * xs));
+            rowSrc[3] = vertexAlpha ? toByte(static_cast<float>(rowVal[5] + stepX[5] * xs)) : 255;
+        }
+        const size_t rowIndex = W * static_cast<size_t>(py);
+        for (int px = xs; px <= xe; px++) {
+            const size_t index = rowIndex + static_cast<size_t>(px);
+            const double k = px;
+            float depth = 0.0f;
+            if (zRead) {
+                const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+                depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+                if (c.early) {
+                    if (c.zTest && !(depth <= zbuf[index]))
+                        continue;
+                    if (c.zWrite)
+                        zbuf[index] = depth;
+                }
+            }
+            int src[4];
+            if (stages > 0) {
+                src[0] = src[1] = src[2] = src[3] = 255;
+            } else if (flatShade || colourOnce) {
+                std::copy(rowSrc, rowSrc + 4, src);
+            } else {
+                for (int i = 0; i < 3; i++)
+                    src[i] = toByte(static_cast<float>(rowVal[2 + i] + stepX[2 + i] * k));
+                src[3] = vertexAlpha ? toByte(static_cast<float>(rowVal[5] + stepX[5] * k)) : 255;
+            }
+            if (tex) {
+                const exactTexel& cu = columns[static_cast<size_t>(px)];
+                const exactTexel& cv = rowV ? vOnce : rowsV[static_cast<size_t>(px)];
+                const RwUInt8* rowA = texels + static_cast<size_t>(cv.a) * texW * 4;
+                int texel[4];
+                if (!linear) {
+                    const RwUInt8* p = rowA + static_cast<size_t>(cu.a) * 4;
+                    for (int i = 0; i < 4; i++)
+                        texel[i] = p[i];
+                } else {
+                    const RwUInt8* rowB = texels + static_cast<size_t>(cv.b) * texW * 4;
+                    const RwUInt8* t00 = rowA + static_cast<size_t>(cu.a) * 4;
+                    const RwUInt8* t10 = rowA + static_cast<size_t>(cu.b) * 4;
+                    const RwUInt8* t01 = rowB + static_cast<size_t>(cu.a) * 4;
+                    const RwUInt8* t11 = rowB + static_cast<size_t>(cu.b) * 4;
+                    const int wx = cu.w, wy = cv.w;
+                    for (int i = 0; i < 4; i++) {
+                        const int top = t00[i] * (256 - wx) + t10[i] * wx;
+                        const int bottom = t01[i] * (256 - wx) + t11[i] * wx;
+                        texel[i] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
+                    }
+                }
+                if (stages > 0) {
+                    for (int i = 0; i < 4; i++)
+                        src[i] = std::min(255, (addScale * texel[i] + 127) / 255);
+                } else {
+                    for (int i = 0; i < 4; i++)
+                        src[i] = (src[i] * texel[i] + 127) / 255;
+                }
+            } else if (stages > 0) {
+                for (int i = 0; i < 4; i++)
+                    src[i] = std::min(255, (addScale * 255 + 127) / 255);
+            }
+            if (!c.alphaPass[src[3]])
+                continue;
+            if (zRead && !c.early) {
+                if (c.zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (c.zWrite)
+                    zbuf[index] = depth;
+            }
+            RwUInt8* p = pixels + index * 4;
+            const int sa = src[3];
+            switch (blend) {
+            case EXACT_COPY:
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>(src[i]);
+                break;
+            case EXACT_ALPHA:
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * (255 - sa) + 127) / 255);
+                break;
+            case EXACT_ADD:
+                // (s sa + d 255 + 127) / 255 is d + (s sa + 127) / 255.
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>(std::min(255, p[i] + (src[i] * sa + 127) / 255));
+                break;
+            case EXACT_ALPHA_ONLY:
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>((src[i] * sa + 127) / 255);
+                break;
+            default: {
+                const rgba s{{src[0], src[1], src[2], src[3]}};
+                const rgba d{{p[0], p[1], p[2], p[3]}};
+                for (int i = first; i < last; i++) {
+                    const int sf = blendFactor(srcBlend, s, d, i, true);
+                    const int df = blendFactor(destBlend, s, d, i, false);
+                    p[i] = static_cast<RwUInt8>(clamp255((s.c[i] * sf + d.c[i] * df + 127) / 255));
+                }
+                break;
+            }
+            }
+        }
+    }
+}
+
 // std::llround for a float's value times 16 inside the guard band: adding a half is
 // exact there, so rounding half away from zero matches.
 inline int64_t roundSmall(double d) {
@@ -2007,6 +2227,10 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     }
     if (known) {
         chooseAffine(ctx)(ctx, t);
+        return;
+    }
+    if (!span && !perspective && exactRowsFit(ctx)) {
+        drawExactRows(ctx, t, flat, flatShade);
         return;
     }
 
