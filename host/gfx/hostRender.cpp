@@ -1900,6 +1900,99 @@ bool exactRowsFit(const spanContext& c) {
     return !c.tex || (addressable(sStates.addressU) && addressable(sStates.addressV));
 }
 
+#if defined(__SSE2__)
+// The widest texture whose blended row drawExactRows keeps as a line.
+constexpr int kExactLine = 4096;
+
+// Pixels xs to xe of a row of drawExactRows whose texels are bilinear over one texel row
+// pair (v the same along the row), blended first down into line (each texel's column sum,
+// less 32768), whose colour is one (src) and which has no depth, no adding stages and one
+// of the direct blends: two pixels at a time, the same sums as the pixel loop. The order of
+// the two texel blends does not change a sum that is exact until its one rounding.
+inline void exactRowSimd(const exactTexel* columns, const int16_t* line, const int src[4],
+                         int blend, const bool* alphaPass, bool alphaAll, __m128i keepMask,
+                         RwUInt8* row, int xs, int xe) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i colour =
+        _mm_setr_epi16(static_cast<short>(src[0]), static_cast<short>(src[1]),
+                       static_cast<short>(src[2]), static_cast<short>(src[3]),
+                       static_cast<short>(src[0]), static_cast<short>(src[1]),
+                       static_cast<short>(src[2]), static_cast<short>(src[3]));
+    auto sample = [&](int px) {
+        const exactTexel& e = columns[px];
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * e.a));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * e.b));
+        return _mm_srli_epi32(
+            _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), kWeights.column[e.w]), back),
+            16);
+    };
+    for (int px = xs; px <= xe; px += 2) {
+        const bool two = px < xe;
+        const __m128i texel = _mm_packs_epi32(sample(px), two ? sample(px + 1) : zero);
+        const __m128i s = div255(_mm_mullo_epi16(colour, texel));
+        RwUInt8* p = row + static_cast<size_t>(px) * 4;
+        const __m128i dst =
+            two ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))
+                : _mm_cvtsi32_si128(static_cast<int>(loadTexel(p)));
+        const __m128i d = _mm_unpacklo_epi8(dst, zero);
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        __m128i out;
+        switch (blend) {
+        case EXACT_COPY:
+            out = s;
+            break;
+        case EXACT_ALPHA:
+            out = div255(
+                _mm_add_epi16(_mm_mullo_epi16(s, sa), _mm_mullo_epi16(d, _mm_sub_epi16(full, sa))));
+            break;
+        case EXACT_ADD:
+            out = _mm_add_epi16(d, div255(_mm_mullo_epi16(s, sa)));
+            break;
+        default: // EXACT_ALPHA_ONLY
+            out = div255(_mm_mullo_epi16(s, sa));
+            break;
+        }
+        __m128i keep = keepMask;
+        if (!alphaAll) {
+            const bool pass0 = alphaPass[_mm_extract_epi16(s, 3)];
+            const bool pass1 = alphaPass[_mm_extract_epi16(s, 7)];
+            keep = _mm_or_si128(keep, _mm_setr_epi32(pass0 ? 0 : -1, pass1 ? 0 : -1, 0, 0));
+        }
+        const __m128i bytes = _mm_packus_epi16(out, zero);
+        const __m128i mixed = _mm_or_si128(_mm_andnot_si128(keep, bytes), _mm_and_si128(keep, dst));
+        if (two)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), mixed);
+        else
+            storePixel(p, static_cast<uint32_t>(_mm_cvtsi128_si32(mixed)));
+    }
+}
+
+// The texel rows a and b of a texture w texels wide blended down by weight wb (of b) into
+// line, each sum less 32768 (see exactRowSimd).
+inline void exactLine(const RwUInt8* texels, int w, int a, int b, int wb, int16_t* line) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wA = _mm_set1_epi16(static_cast<short>(256 - wb));
+    const __m128i wB = _mm_set1_epi16(static_cast<short>(wb));
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    const RwUInt8* rowA = texels + static_cast<size_t>(a) * w * 4;
+    const RwUInt8* rowB = texels + static_cast<size_t>(b) * w * 4;
+    int x = 0;
+    for (; x + 2 <= w; x += 2) {
+        const __m128i ta = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + x * 4));
+        const __m128i tb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + x * 4));
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(ta, zero), wA),
+                                          _mm_mullo_epi16(_mm_unpacklo_epi8(tb, zero), wB));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 4 * x), _mm_sub_epi16(sum, bias));
+    }
+    for (; x < w; x++)
+        for (int i = 0; i < 4; i++)
+            line[4 * x + i] = static_cast<int16_t>(rowA[x * 4 + i] * (256 - wb) +
+                                                   rowB[x * 4 + i] * wb - 32768);
+}
+#endif
+
 void drawExactRows(const spanContext& c, const triangleRows& t, const float flat[4], bool flatShade) {
     const RwRaster* tex = c.tex;
     const int texW = tex ? tex->width : 0, texH = tex ? tex->height : 0;
@@ -1941,6 +2034,18 @@ void drawExactRows(const spanContext& c, const triangleRows& t, const float flat
     bool columnsFound = false;
     int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
                       vertexAlpha ? toByte(flat[3]) : 255};
+#if defined(__SSE2__)
+    // Rows the four-channel vector loop takes: bilinear, no depth, no adding stages, a
+    // direct blend.
+    const bool rowSimd = sSimd && tex && linear && texW <= kExactLine && !zRead && stages == 0 &&
+                         blend != EXACT_FACTORS;
+    const bool alphaAll = c.alphaRange && c.alphaLo == 0 && c.alphaHi == 255;
+    // The bytes of a pixel pair a row keeps: the channels not written.
+    alignas(16) uint8_t keepBytes[16] = {};
+    for (int i = 0; i < 8; i++)
+        keepBytes[i] = (i % 4 >= first && i % 4 < last) ? 0 : 0xFF;
+    const __m128i keepMask = _mm_load_si128(reinterpret_cast<const __m128i*>(keepBytes));
+#endif
 
     int64_t w[3];
     rowEdges(t, t.y0, w);
@@ -1978,6 +2083,15 @@ void drawExactRows(const spanContext& c, const triangleRows& t, const float flat
             rowSrc[3] = vertexAlpha ? toByte(static_cast<float>(rowVal[5] + stepX[5] * xs)) : 255;
         }
         const size_t rowIndex = W * static_cast<size_t>(py);
+#if defined(__SSE2__)
+        if (rowSimd && rowV && (flatShade || colourOnce) && texW <= 4 * (xe - xs + 1)) {
+            thread_local int16_t sLine[kExactLine * 4];
+            exactLine(texels, texW, vOnce.a, vOnce.b, vOnce.w, sLine);
+            exactRowSimd(columns.data(), sLine, rowSrc, blend, c.alphaPass, alphaAll, keepMask,
+                         pixels + rowIndex * 4, xs, xe);
+            continue;
+        }
+#endif
         for (int px = xs; px <= xe; px++) {
             const size_t index = rowIndex + static_cast<size_t>(px);
             const double k = px;
