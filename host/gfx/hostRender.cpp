@@ -2832,6 +2832,42 @@ void GXCopyTex(void* dest, RwBool) {
     const int step = sCopy.halve ? 2 : 1;
     const int w = std::min(sCopy.dstWidth, sCopy.width / step);
     const int h = std::min(sCopy.dstHeight, sCopy.height / step);
+    if (w > 0 && h > 0 && sCopy.left + w * step <= sColour->width &&
+        sCopy.top + h * step <= sColour->height) {
+        // Inside the frame buffer: whole rows at a time.
+        const size_t frameRow = static_cast<size_t>(sColour->width) * 4;
+        for (int y = 0; y < h; y++) {
+            const RwUInt8* from = sColour->pixels + static_cast<size_t>(sCopy.top + y * step) * frameRow +
+                                  static_cast<size_t>(sCopy.left) * 4;
+            RwUInt8* to = out + static_cast<size_t>(y) * sCopy.dstWidth * 4;
+            if (!sCopy.halve) {
+                std::memcpy(to, from, static_cast<size_t>(w) * 4);
+                continue;
+            }
+            int x = 0;
+#if defined(__SSE2__)
+            // Two texels from four pixels of each of two rows: (a + b + c + d + 2) / 4.
+            const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+            for (; x + 2 <= w; x += 2) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x * 8));
+                const __m128i b =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + frameRow + x * 8));
+                const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+                const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+                const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+                const __m128i avg = _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(to + x * 4), _mm_packus_epi16(avg, zero));
+            }
+#endif
+            for (; x < w; x++)
+                for (int i = 0; i < 4; i++)
+                    to[x * 4 + i] = static_cast<RwUInt8>(
+                        (from[x * 8 + i] + from[x * 8 + 4 + i] + from[frameRow + x * 8 + i] +
+                         from[frameRow + x * 8 + 4 + i] + 2) /
+                        4);
+        }
+        return;
+    }
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
             const int sx = sCopy.left + x * step, sy = sCopy.top + y * step;
