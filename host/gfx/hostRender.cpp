@@ -1904,14 +1904,16 @@ bool exactRowsFit(const spanContext& c) {
 // The widest texture whose blended row drawExactRows keeps as a line.
 constexpr int kExactLine = 4096;
 
-// Pixels xs to xe of a row of drawExactRows whose texels are bilinear over one texel row
-// pair (v the same along the row), blended first down into line (each texel's column sum,
-// less 32768), whose colour is one (src) and which has no depth, no adding stages and one
-// of the direct blends: two pixels at a time, the same sums as the pixel loop. The order of
-// the two texel blends does not change a sum that is exact until its one rounding.
-inline void exactRowSimd(const exactTexel* columns, const int16_t* line, const int src[4],
-                         int blend, const bool* alphaPass, bool alphaAll, __m128i keepMask,
-                         RwUInt8* row, int xs, int xe) {
+// Pixels xs to xe of a row of drawExactRows whose texels come from one texel row pair (v
+// the same along the row), blended first down into line (each texel's column sum, less
+// 32768; a point sample is a pair of one row and one texel with weights 256 and 0), whose
+// colour is one (src) and which has no depth and one of the direct blends: two pixels at a
+// time, the same sums as the pixel loop. The order of the two texel blends does not change
+// a sum that is exact until its one rounding. With adding, the adding stages' count times
+// their konst (addScale) times the texel replaces the colour.
+void exactRowSimd(const exactTexel* columns, const int16_t* line, const int src[4], bool adding,
+                  int addScale, int blend, const bool* alphaPass, bool alphaAll, __m128i keepMask, RwUInt8* row,
+                  int xs, int xe) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
     const __m128i full = _mm_set1_epi16(255);
@@ -1920,6 +1922,8 @@ inline void exactRowSimd(const exactTexel* columns, const int16_t* line, const i
                        static_cast<short>(src[2]), static_cast<short>(src[3]),
                        static_cast<short>(src[0]), static_cast<short>(src[1]),
                        static_cast<short>(src[2]), static_cast<short>(src[3]));
+    const __m128i scale = _mm_set1_epi32(addScale), most = _mm_set1_epi32(64898);
+    const __m128i half32 = _mm_set1_epi32(32768), half16 = _mm_set1_epi16(static_cast<short>(0x8000));
     auto sample = [&](int px) {
         const exactTexel& e = columns[px];
         const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * e.a));
@@ -1931,7 +1935,25 @@ inline void exactRowSimd(const exactTexel* columns, const int16_t* line, const i
     for (int px = xs; px <= xe; px += 2) {
         const bool two = px < xe;
         const __m128i texel = _mm_packs_epi32(sample(px), two ? sample(px + 1) : zero);
-        const __m128i s = div255(_mm_mullo_epi16(colour, texel));
+        __m128i s;
+        if (!adding) {
+            s = div255(_mm_mullo_epi16(colour, texel));
+        } else {
+            // min(255, (addScale t + 127) / 255) in 32-bit lanes: from 64 898 on, the
+            // quotient is 255 or more, so the product is held there, which 16 bits take.
+            auto added = [&](__m128i t32) {
+                const __m128i product = _mm_madd_epi16(t32, scale);
+                const __m128i over = _mm_cmpgt_epi32(product, most);
+                return _mm_sub_epi32(
+                    _mm_or_si128(_mm_and_si128(over, most), _mm_andnot_si128(over, product)),
+                    half32);
+            };
+            const __m128i held = _mm_add_epi16(
+                _mm_packs_epi32(added(_mm_unpacklo_epi16(texel, zero)),
+                                added(_mm_unpackhi_epi16(texel, zero))),
+                half16);
+            s = div255(held);
+        }
         RwUInt8* p = row + static_cast<size_t>(px) * 4;
         const __m128i dst =
             two ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))
@@ -2035,10 +2057,8 @@ void drawExactRows(const spanContext& c, const triangleRows& t, const float flat
     int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
                       vertexAlpha ? toByte(flat[3]) : 255};
 #if defined(__SSE2__)
-    // Rows the four-channel vector loop takes: bilinear, no depth, no adding stages, a
-    // direct blend.
-    const bool rowSimd = sSimd && tex && linear && texW <= kExactLine && !zRead && stages == 0 &&
-                         blend != EXACT_FACTORS;
+    // Rows the vector loop takes: textured, no depth, a direct blend.
+    const bool rowSimd = sSimd && tex && texW <= kExactLine && !zRead && blend != EXACT_FACTORS;
     const bool alphaAll = c.alphaRange && c.alphaLo == 0 && c.alphaHi == 255;
     // The bytes of a pixel pair a row keeps: the channels not written.
     alignas(16) uint8_t keepBytes[16] = {};
@@ -2074,7 +2094,7 @@ void drawExactRows(const spanContext& c, const triangleRows& t, const float flat
                     rowsV[static_cast<size_t>(px)] = exactAddress(
                         static_cast<float>(rowVal[7] + stepX[7] * px), texH, modeV, linear);
         }
-        int rowSrc[4];
+        int rowSrc[4] = {255, 255, 255, 255};
         if (flatShade) {
             std::copy(flatSrc, flatSrc + 4, rowSrc);
         } else if (colourOnce) {
@@ -2084,11 +2104,11 @@ void drawExactRows(const spanContext& c, const triangleRows& t, const float flat
         }
         const size_t rowIndex = W * static_cast<size_t>(py);
 #if defined(__SSE2__)
-        if (rowSimd && rowV && (flatShade || colourOnce) && texW <= 4 * (xe - xs + 1)) {
+        if (rowSimd && rowV && (stages > 0 || flatShade || colourOnce) && texW <= 4 * (xe - xs + 1)) {
             thread_local int16_t sLine[kExactLine * 4];
             exactLine(texels, texW, vOnce.a, vOnce.b, vOnce.w, sLine);
-            exactRowSimd(columns.data(), sLine, rowSrc, blend, c.alphaPass, alphaAll, keepMask,
-                         pixels + rowIndex * 4, xs, xe);
+            exactRowSimd(columns.data(), sLine, rowSrc, stages > 0, addScale, blend,
+                         c.alphaPass, alphaAll, keepMask, pixels + rowIndex * 4, xs, xe);
             continue;
         }
 #endif
