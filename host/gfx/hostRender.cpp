@@ -1676,11 +1676,20 @@ class keptBytes {
         uint32_t alpha;
         std::memcpy(&alpha, bytes, 4);
         mask = c.keepAlpha ? alpha : ~alpha;
-        for (size_t i = 0; i < n; i++)
-            std::memcpy(&keep[i], row + i * 4, 4);
+        std::memcpy(keep, row, n * 4);
     }
     ~keptBytes() {
-        for (size_t i = 0; i < n; i++) {
+        size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i kept = _mm_set1_epi32(static_cast<int>(mask));
+        for (; i + 4 <= n; i += 4) {
+            __m128i* const at = reinterpret_cast<__m128i*>(row + i * 4);
+            const __m128i now = _mm_loadu_si128(at);
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + i));
+            _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(kept, now), _mm_and_si128(kept, old)));
+        }
+#endif
+        for (; i < n; i++) {
             uint32_t now;
             std::memcpy(&now, row + i * 4, 4);
             now = (now & ~mask) | (keep[i] & mask);
@@ -1911,7 +1920,7 @@ constexpr int kExactLine = 4096;
 // time, the same sums as the pixel loop. The order of the two texel blends does not change
 // a sum that is exact until its one rounding. With adding, the adding stages' count times
 // their konst (addScale) times the texel replaces the colour.
-void exactRowSimd(const exactTexel* columns, const int16_t* line, const int src[4], bool adding,
+__attribute__((noinline)) void exactRowSimd(const exactTexel* columns, const int16_t* line, const int src[4], bool adding,
                   int addScale, int blend, const bool* alphaPass, bool alphaAll, __m128i keepMask, RwUInt8* row,
                   int xs, int xe) {
     const __m128i zero = _mm_setzero_si128();
@@ -2015,7 +2024,7 @@ inline void exactLine(const RwUInt8* texels, int w, int a, int b, int wb, int16_
 }
 #endif
 
-void drawExactRows(const spanContext& c, const triangleRows& t, const float flat[4], bool flatShade) {
+__attribute__((noinline)) void drawExactRows(const spanContext& c, const triangleRows& t, const float flat[4], bool flatShade) {
     const RwRaster* tex = c.tex;
     const int texW = tex ? tex->width : 0, texH = tex ? tex->height : 0;
     const RwUInt8* texels = tex ? tex->pixels : nullptr;
