@@ -360,8 +360,11 @@ struct spanContext {
     int first, last;  // channels written
     bool allChannels; // first 0 and last 4, worked out apart (a read of both at once
                       // would wait for their two stores)
-    bool keepAlpha;   // colour written, alpha not: runs put the row's alpha bytes back
-    bool keepColour;  // alpha written, colour not: runs put the row's colour bytes back
+    bool keepAlpha;   // colour written, alpha not
+    bool keepColour;  // alpha written, colour not
+    // The bytes of a pixel that runs leave as they are (the channels not written), as
+    // loadTexel gives them (red lowest, alpha highest); 0 when every channel is written.
+    uint32_t keep;
     bool vertexAlpha;
 };
 
@@ -436,6 +439,7 @@ void makeContext(spanContext& c) {
     c.allChannels = sStates.colorUpdate && sStates.alphaUpdate;
     c.keepAlpha = sStates.colorUpdate && !sStates.alphaUpdate;
     c.keepColour = !sStates.colorUpdate && sStates.alphaUpdate;
+    c.keep = c.keepAlpha ? 0xFF000000u : (c.keepColour ? 0x00FFFFFFu : 0u);
     c.vertexAlpha = sStates.vertexAlpha != 0;
 }
 
@@ -719,6 +723,7 @@ struct runTarget {
     double zRow, zStep; // depth at the row's first pixel x0, and per pixel
     bool alphaRange;    // see spanContext
     int alphaLo, alphaHi;
+    uint32_t keep; // see spanContext
 };
 
 #if defined(__SSE2__)
@@ -957,8 +962,10 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
             out = _mm_packus_epi16(o01, o23);
         }
     }
+    // The bytes of the channels not written stay as they are.
+    const __m128i write = _mm_andnot_si128(_mm_set1_epi32(static_cast<int>(t.keep)), alive);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pp),
-                     _mm_or_si128(_mm_and_si128(alive, out), _mm_andnot_si128(alive, dst)));
+                     _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, dst)));
     if (copies) {
         std::memcpy(t.pixels + index * 4, pCopy, 4 * static_cast<size_t>(n));
         if (zRead && t.zWrite)
@@ -1047,7 +1054,7 @@ inline runTarget makeTarget(const spanContext& c, const spanTexture& tex, size_t
     const size_t pixels = static_cast<size_t>(sColour->width);
     return {sColour->pixels, c.zbuf,    c.early,  c.zTest,  c.zWrite, c.alphaPass,
             c.alphaMask,     vector,    pixels,   rowIndex, zRow,     zStep,
-            c.alphaRange,    c.alphaLo, c.alphaHi};
+            c.alphaRange,    c.alphaLo, c.alphaHi, c.keep};
 }
 
 // The stepped run of drawSpan, pixel by pixel (see stepRunSimd for the arguments).
@@ -1079,11 +1086,12 @@ template <int TEX, int BLEND> struct pixelShader {
     const bool* alphaPass;
     size_t rowIndex;
     double zRow, zStep;
+    uint32_t keep;
 
     pixelShader(const runTarget& t, const spanTexture& texture)
         : tex(texture), pixels(t.pixels), zbuf(t.zbuf), early(t.early), zTest(t.zTest),
           zWrite(t.zWrite), alphaPass(t.alphaPass), rowIndex(t.rowIndex), zRow(t.zRow),
-          zStep(t.zStep) {}
+          zStep(t.zStep), keep(t.keep) {}
 
     // Pixel px, k pixels from where zRow holds; src its colour bytes; (u, v) its texel
     // coordinates in 16.16.
@@ -1126,14 +1134,17 @@ template <int TEX, int BLEND> struct pixelShader {
                 zbuf[index] = depth;
         }
         RwUInt8* p = pixels + index * 4;
-        if (BLEND == spanContext::BLEND_COPY || alpha == 255) {
-            storePixel(p, out);
-        } else {
+        if (BLEND != spanContext::BLEND_COPY && alpha != 255) {
             const int da = 255 - alpha;
+            int blended[4];
             for (int i = 0; i < 4; i++)
-                p[i] = static_cast<RwUInt8>(
-                    (static_cast<int>((out >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) / 255);
+                blended[i] =
+                    (static_cast<int>((out >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) / 255;
+            out = packBytes(blended);
         }
+        if (keep)
+            out = (out & ~keep) | (loadTexel(p) & keep);
+        storePixel(p, out);
     }
 };
 
@@ -1246,11 +1257,11 @@ void exactPixels(const spanContext& c, const spanRow& r, const spanTexture& tex,
         }
         RwUInt8* p = pixels + index * 4;
         if (BLEND == spanContext::BLEND_COPY || src[3] == 255) {
-            for (int i = 0; i < 4; i++)
+            for (int i = c.first; i < c.last; i++)
                 p[i] = static_cast<RwUInt8>(src[i]);
         } else {
             const int sa = src[3], da = 255 - sa;
-            for (int i = 0; i < 4; i++)
+            for (int i = c.first; i < c.last; i++)
                 p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * da + 127) / 255);
         }
     }
@@ -1656,56 +1667,6 @@ struct rowWalker {
     }
 };
 
-// With the alpha channel's writes off (or the colour's), a run is drawn as with every
-// channel written (the copy and alpha blends read no destination alpha, and each channel
-// is found apart from the others) and the row's alpha (or colour) bytes from xs to xe are
-// put back when it is done, so those bytes do not change, as in the pixel pipeline.
-class keptBytes {
-  public:
-    keptBytes(const spanContext& c, size_t rowIndex, int xs, int xe) {
-        if (!(c.keepAlpha || c.keepColour) || xe < xs)
-            return;
-        thread_local std::vector<uint32_t> saved;
-        n = static_cast<size_t>(xe - xs) + 1;
-        if (saved.size() < n)
-            saved.resize(n);
-        keep = saved.data();
-        row = sColour->pixels + (rowIndex + static_cast<size_t>(xs)) * 4;
-        // The bytes kept, as a pixel's four bytes in memory order (alpha the fourth).
-        const RwUInt8 bytes[4] = {0, 0, 0, 0xFF};
-        uint32_t alpha;
-        std::memcpy(&alpha, bytes, 4);
-        mask = c.keepAlpha ? alpha : ~alpha;
-        std::memcpy(keep, row, n * 4);
-    }
-    ~keptBytes() {
-        size_t i = 0;
-#if defined(__SSE2__)
-        const __m128i kept = _mm_set1_epi32(static_cast<int>(mask));
-        for (; i + 4 <= n; i += 4) {
-            __m128i* const at = reinterpret_cast<__m128i*>(row + i * 4);
-            const __m128i now = _mm_loadu_si128(at);
-            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + i));
-            _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(kept, now), _mm_and_si128(kept, old)));
-        }
-#endif
-        for (; i < n; i++) {
-            uint32_t now;
-            std::memcpy(&now, row + i * 4, 4);
-            now = (now & ~mask) | (keep[i] & mask);
-            std::memcpy(row + i * 4, &now, 4);
-        }
-    }
-    keptBytes(const keptBytes&) = delete;
-    keptBytes& operator=(const keptBytes&) = delete;
-
-  private:
-    RwUInt8* row = nullptr;
-    uint32_t* keep = nullptr;
-    uint32_t mask = 0;
-    size_t n = 0;
-};
-
 // A whole triangle without perspective whose steps per pixel are known: one stepped run a
 // row. The colours and texel coordinates are fixed-point planes over the triangle (32.32
 // values at the centre of pixel (x0, y0) and their change per pixel across and per row
@@ -1754,7 +1715,6 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
             rowValues(t, py, rowVal);
             const spanRow row{rowVal, t.stepX, false, t.flatSrc, 0, W * static_cast<size_t>(py),
                               t.steps};
-            const keptBytes kept(c, row.rowIndex, xs, xe);
             drawSpan<TEX, BLEND, VALPHA>(c, row, xs, xe);
         }
         return;
@@ -1809,7 +1769,6 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                 tv = (planeRow[5] + planeX[5] * across) >> 16;
             }
             target.rowIndex = W * static_cast<size_t>(py);
-            const keptBytes kept(c, target.rowIndex, xs, xe);
             target.zRow = t.plane[0] + t.stepY[0] * py;
             const double k = static_cast<double>(across);
 #if defined(__SSE2__)
@@ -2389,7 +2348,6 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         const size_t rowIndex = static_cast<size_t>(py) * W;
         if (span) {
             const spanRow row{rowVal, t.stepX, perspective, t.flatSrc, 0, rowIndex, nullptr};
-            const keptBytes kept(ctx, rowIndex, xs, xe);
             span(ctx, row, xs, xe);
             continue;
         }
