@@ -1795,8 +1795,71 @@ template <int TEX> constexpr affineFn pickAffine(int blend, bool vertexAlpha) {
                : pickAffine<TEX, spanContext::BLEND_ALPHA>(vertexAlpha);
 }
 
+// An untextured triangle copied without depth whose colour is the same along every row (as
+// the screen passes' fills of one colour are): each row is that colour, found as
+// drawAffine finds the colour at the row's first pixel, written over the run. Any other
+// triangle goes to drawAffine.
+template <bool VALPHA> void drawAffineFill(const spanContext& c, const triangleRows& t) {
+    const bool flat = t.flatSrc != nullptr;
+    bool alongRows = flat || (t.stepX[2] == 0.0 && t.stepX[3] == 0.0 && t.stepX[4] == 0.0 &&
+                              (!VALPHA || t.stepX[5] == 0.0));
+    // drawAffine's test for its fixed-point planes, for the colours.
+    constexpr double SCALE = 4294967296.0;
+    for (int i = 0; i < 4 && alongRows && !flat; i++) {
+        const int k = 2 + i;
+        const double top = std::fabs(t.plane[k] + t.stepY[k] * t.y0);
+        const double bottom = std::fabs(t.plane[k] + t.stepY[k] * t.y1);
+        const double most = ((std::max(top, bottom) * 1.0 + 0.0) + std::fabs(t.stepX[k]) * (t.x1 + 1.0)) * SCALE;
+        alongRows = most < 4.0e18;
+    }
+    if (!alongRows) {
+        drawAffine<TEX_NONE, spanContext::BLEND_COPY, VALPHA>(c, t);
+        return;
+    }
+    const size_t W = static_cast<size_t>(sColour->width);
+    int64_t w[3];
+    rowEdges(t, t.y0, w);
+    rowWalker walk(t, w);
+    for (int py = t.y0; py <= t.lastRow; py++, walk.next(t, w)) {
+        int xs, xe;
+        if (!walk.cover(t, xs, xe))
+            continue;
+        int src[4];
+        for (int i = 0; i < 4; i++) {
+            if (flat) {
+                src[i] = t.flatSrc[i];
+            } else {
+                const int64_t planeRow =
+                    roundFixed(((t.plane[2 + i] + t.stepY[2 + i] * py) * 1.0 - 0.0) * SCALE);
+                src[i] = static_cast<int>(
+                    (std::clamp<int64_t>(planeRow >> 16, 0, 255 << 16) + 0x8000) >> 16);
+            }
+        }
+        if (!VALPHA)
+            src[3] = 255;
+        if (!c.alphaPass[src[3]])
+            continue;
+        const uint32_t colour = packBytes(src);
+        RwUInt8* p = sColour->pixels + (W * static_cast<size_t>(py) + static_cast<size_t>(xs)) * 4;
+        const size_t n = static_cast<size_t>(xe - xs) + 1;
+        size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i keep = _mm_set1_epi32(static_cast<int>(c.keep));
+        const __m128i fill = _mm_andnot_si128(keep, _mm_set1_epi32(static_cast<int>(colour)));
+        for (; i + 4 <= n; i += 4) {
+            __m128i* const at = reinterpret_cast<__m128i*>(p + i * 4);
+            _mm_storeu_si128(at, _mm_or_si128(fill, _mm_and_si128(keep, _mm_loadu_si128(at))));
+        }
+#endif
+        for (; i < n; i++)
+            storePixel(p + i * 4, (colour & ~c.keep) | (loadTexel(p + i * 4) & c.keep));
+    }
+}
+
 // The whole-triangle routine for the context's states (where chooseSpan has a span).
 affineFn chooseAffine(const spanContext& c) {
+    if (!c.tex && c.blend == spanContext::BLEND_COPY && !c.zTest && !c.zWrite)
+        return c.vertexAlpha ? drawAffineFill<true> : drawAffineFill<false>;
     if (!c.tex)
         return pickAffine<TEX_NONE>(c.blend, c.vertexAlpha);
     return c.linear ? pickAffine<TEX_LINEAR>(c.blend, c.vertexAlpha)

@@ -792,3 +792,102 @@ TEST_F(renderTest, ScreenPassBlendsAndAddingStagesOverClampedTexels) {
         }
     }
 }
+
+namespace {
+
+// Untextured copies of one colour along each row (flat shading, one colour at every
+// corner, or screen-aligned quads shaded top to bottom), with random colours, vertex alpha,
+// alpha compares and channel writes; with depthTest, over a depth buffer of 1 that every
+// pixel passes, which draws them as every run does.
+std::vector<uint8_t> drawRowFills(bool depthTest) {
+    constexpr int W = 71, H = 43;
+    RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+    RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
+    lcg rnd{2718};
+    for (int i = 0; i < W * H; i++) {
+        for (int k = 0; k < 4; k++)
+            colour->pixels[i * 4 + k] = static_cast<uint8_t>(rnd.next() >> 24);
+        reinterpret_cast<float*>(depth->pixels)[i] = 1.0f;
+    }
+    hostRenderResetStates();
+    hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
+    for (int n = 0; n < 600; n++) {
+        hostRenderStates& s = hostRenderGetStates();
+        s.textureRaster = nullptr;
+        s.srcBlend = rwBLENDONE;
+        s.destBlend = rwBLENDZERO;
+        s.zTest = depthTest;
+        s.zWrite = 0;
+        s.vertexAlpha = rnd.pick(2);
+        const int shape = rnd.pick(3);
+        s.shadeMode = shape == 0 ? rwSHADEMODEFLAT : rwSHADEMODEGOURAUD;
+        s.colorUpdate = rnd.pick(4) != 0;
+        s.alphaUpdate = !s.colorUpdate || rnd.pick(2);
+        s.alphaCompare = {rnd.pick(2) ? GX_ALWAYS : GX_GEQUAL, static_cast<RwUInt8>(rnd.pick(256)),
+                          GX_AOP_AND, GX_ALWAYS, 0};
+        hostRenderVertex v[4];
+        // Colours between whole numbers and on the halves, where rounding is decided.
+        auto channel = [&] { return rnd.pick(2) ? rnd.in(0, 255) : 0.5f + rnd.pick(255); };
+        const float c[2][4] = {{channel(), channel(), channel(), channel()},
+                               {channel(), channel(), channel(), channel()}};
+        for (hostRenderVertex& p : v) {
+            p = {};
+            p.x = rnd.in(-10, W + 10);
+            p.y = rnd.in(-10, H + 10);
+            p.z = 0.5f;
+            p.q = 1.0f;
+            p.r = shape == 0 ? rnd.in(0, 255) : c[0][0];
+            p.g = shape == 0 ? rnd.in(0, 255) : c[0][1];
+            p.b = shape == 0 ? rnd.in(0, 255) : c[0][2];
+            p.a = shape == 0 ? rnd.in(0, 255) : c[0][3];
+        }
+        if (shape == 2) { // a quad, the top's colour at the top and the bottom's below
+            const float x0 = rnd.in(-5, 40), x1 = x0 + rnd.in(2, 60);
+            const float y0 = rnd.in(-5, 30), y1 = y0 + rnd.in(1, 40);
+            const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+            for (int i = 0; i < 4; i++) {
+                v[i].x = xs[i];
+                v[i].y = ys[i];
+                v[i].r = c[i / 2][0];
+                v[i].g = c[i / 2][1];
+                v[i].b = c[i / 2][2];
+                v[i].a = c[i / 2][3];
+            }
+            hostRenderTriangle(v[0], v[1], v[2]);
+            hostRenderTriangle(v[0], v[2], v[3]);
+            continue;
+        }
+        hostRenderTriangle(v[0], v[1], v[2]);
+    }
+    hostRenderResetStates();
+    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
+    RwRasterDestroy(colour);
+    RwRasterDestroy(depth);
+    return out;
+}
+
+} // namespace
+
+// Rows of one colour copied without depth are filled with the colour the runs give them.
+TEST_F(renderTest, UntexturedCopiesWithoutDepthFillRowsWithTheRunsColours) {
+    const std::vector<uint8_t> filled = drawRowFills(false);
+    const std::vector<uint8_t> runs = drawRowFills(true);
+    ASSERT_EQ(filled.size(), runs.size());
+    size_t differ = 0, first = filled.size();
+    for (size_t i = 0; i < filled.size(); i++)
+        if (filled[i] != runs[i]) {
+            differ++;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(differ, 0u) << "first differing byte " << first;
+    // The colours reached most of the picture (against a drawing with nothing drawn).
+    lcg rnd{2718};
+    size_t changed = 0;
+    for (size_t i = 0; i < filled.size(); i += 4) {
+        bool same = true;
+        for (int k = 0; k < 4; k++)
+            same = same && filled[i + k] == static_cast<uint8_t>(rnd.next() >> 24);
+        changed += !same;
+    }
+    EXPECT_GT(changed, filled.size() / 4 * 8 / 10);
+}
