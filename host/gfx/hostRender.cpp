@@ -2022,24 +2022,25 @@ __attribute__((noinline)) void exactRowSimd(const exactTexel* columns, const int
     }
 }
 
-// The texel rows a and b of a texture w texels wide blended down by weight wb (of b) into
-// line, each sum less 32768 (see exactRowSimd).
-inline void exactLine(const RwUInt8* texels, int w, int a, int b, int wb, int16_t* line) {
+// Texels from to to of the texel rows a and b of a texture w texels wide blended down by
+// weight wb (of b) into line, each sum less 32768 (see exactRowSimd).
+inline void exactLine(const RwUInt8* texels, int w, int a, int b, int wb, int from, int to,
+                      int16_t* line) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i wA = _mm_set1_epi16(static_cast<short>(256 - wb));
     const __m128i wB = _mm_set1_epi16(static_cast<short>(wb));
     const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
     const RwUInt8* rowA = texels + static_cast<size_t>(a) * w * 4;
     const RwUInt8* rowB = texels + static_cast<size_t>(b) * w * 4;
-    int x = 0;
-    for (; x + 2 <= w; x += 2) {
+    int x = from;
+    for (; x + 1 <= to; x += 2) {
         const __m128i ta = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + x * 4));
         const __m128i tb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + x * 4));
         const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(ta, zero), wA),
                                           _mm_mullo_epi16(_mm_unpacklo_epi8(tb, zero), wB));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 4 * x), _mm_sub_epi16(sum, bias));
     }
-    for (; x < w; x++)
+    for (; x <= to; x++)
         for (int i = 0; i < 4; i++)
             line[4 * x + i] = static_cast<int16_t>(rowA[x * 4 + i] * (256 - wb) +
                                                    rowB[x * 4 + i] * wb - 32768);
@@ -2135,9 +2136,19 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
         }
         const size_t rowIndex = W * static_cast<size_t>(py);
 #if defined(__SSE2__)
-        if (rowSimd && rowV && (stages > 0 || flatShade || colourOnce) && texW <= 4 * (xe - xs + 1)) {
+        // The texels the row reads: clamped ones go one way along the row, from its first
+        // pixel's to its last's.
+        int lineFrom = 0, lineTo = texW - 1;
+        if (tex && modeU == rwTEXTUREADDRESSCLAMP) {
+            const exactTexel& a = columns[static_cast<size_t>(xs)];
+            const exactTexel& b = columns[static_cast<size_t>(xe)];
+            lineFrom = std::min(a.a, b.a);
+            lineTo = std::max(a.b, b.b);
+        }
+        if (rowSimd && rowV && (stages > 0 || flatShade || colourOnce) &&
+            lineTo - lineFrom < 4 * (xe - xs + 1) + 8) {
             thread_local int16_t sLine[kExactLine * 4];
-            exactLine(texels, texW, vOnce.a, vOnce.b, vOnce.w, sLine);
+            exactLine(texels, texW, vOnce.a, vOnce.b, vOnce.w, lineFrom, lineTo, sLine);
             exactRowSimd(columns.data(), sLine, rowSrc, stages > 0, addScale, blend,
                          c.alphaPass, alphaAll, keepMask, pixels + rowIndex * 4, xs, xe);
             continue;
