@@ -1052,8 +1052,8 @@ inline runTarget makeTarget(const spanContext& c, const spanTexture& tex, size_t
     // The four-pixel loop keeps texel coordinates and texel numbers in 32 bits.
     const bool vector = sSimd && (!c.tex || (tex.width <= 4096 && tex.height <= 4096));
     const size_t pixels = static_cast<size_t>(sColour->width);
-    return {sColour->pixels, c.zbuf,    c.early,  c.zTest,  c.zWrite, c.alphaPass,
-            c.alphaMask,     vector,    pixels,   rowIndex, zRow,     zStep,
+    return {sColour->pixels, c.zbuf,    c.early,   c.zTest,  c.zWrite, c.alphaPass,
+            c.alphaMask,     vector,    pixels,    rowIndex, zRow,     zStep,
             c.alphaRange,    c.alphaLo, c.alphaHi, c.keep};
 }
 
@@ -1809,7 +1809,7 @@ template <bool VALPHA> void drawAffineFill(const spanContext& c, const triangleR
         const int k = 2 + i;
         const double top = std::fabs(t.plane[k] + t.stepY[k] * t.y0);
         const double bottom = std::fabs(t.plane[k] + t.stepY[k] * t.y1);
-        const double most = ((std::max(top, bottom) * 1.0 + 0.0) + std::fabs(t.stepX[k]) * (t.x1 + 1.0)) * SCALE;
+        const double most = (std::max(top, bottom) + std::fabs(t.stepX[k]) * (t.x1 + 1.0)) * SCALE;
         alongRows = most < 4.0e18;
     }
     if (!alongRows) {
@@ -1829,8 +1829,7 @@ template <bool VALPHA> void drawAffineFill(const spanContext& c, const triangleR
             if (flat) {
                 src[i] = t.flatSrc[i];
             } else {
-                const int64_t planeRow =
-                    roundFixed(((t.plane[2 + i] + t.stepY[2 + i] * py) * 1.0 - 0.0) * SCALE);
+                const int64_t planeRow = roundFixed((t.plane[2 + i] + t.stepY[2 + i] * py) * SCALE);
                 src[i] = static_cast<int>(
                     (std::clamp<int64_t>(planeRow >> 16, 0, 255 << 16) + 0x8000) >> 16);
             }
@@ -1942,19 +1941,20 @@ constexpr int kExactLine = 4096;
 // time, the same sums as the pixel loop. The order of the two texel blends does not change
 // a sum that is exact until its one rounding. With adding, the adding stages' count times
 // their konst (addScale) times the texel replaces the colour.
-__attribute__((noinline)) void exactRowSimd(const exactTexel* columns, const int16_t* line, const int src[4], bool adding,
-                  int addScale, int blend, const bool* alphaPass, bool alphaAll, __m128i keepMask, RwUInt8* row,
-                  int xs, int xe) {
+__attribute__((noinline)) void exactRowSimd(const exactTexel* columns, const int16_t* line,
+                                            const int src[4], bool adding, int addScale, int blend,
+                                            const bool* alphaPass, bool alphaAll, __m128i keepMask,
+                                            RwUInt8* row, int xs, int xe) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
     const __m128i full = _mm_set1_epi16(255);
-    const __m128i colour =
-        _mm_setr_epi16(static_cast<short>(src[0]), static_cast<short>(src[1]),
-                       static_cast<short>(src[2]), static_cast<short>(src[3]),
-                       static_cast<short>(src[0]), static_cast<short>(src[1]),
-                       static_cast<short>(src[2]), static_cast<short>(src[3]));
+    const __m128i colour = _mm_setr_epi16(static_cast<short>(src[0]), static_cast<short>(src[1]),
+                                          static_cast<short>(src[2]), static_cast<short>(src[3]),
+                                          static_cast<short>(src[0]), static_cast<short>(src[1]),
+                                          static_cast<short>(src[2]), static_cast<short>(src[3]));
     const __m128i scale = _mm_set1_epi32(addScale), most = _mm_set1_epi32(64898);
-    const __m128i half32 = _mm_set1_epi32(32768), half16 = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i half32 = _mm_set1_epi32(32768),
+                  half16 = _mm_set1_epi16(static_cast<short>(0x8000));
     auto sample = [&](int px) {
         const exactTexel& e = columns[px];
         const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * e.a));
@@ -1979,16 +1979,15 @@ __attribute__((noinline)) void exactRowSimd(const exactTexel* columns, const int
                     _mm_or_si128(_mm_and_si128(over, most), _mm_andnot_si128(over, product)),
                     half32);
             };
-            const __m128i held = _mm_add_epi16(
-                _mm_packs_epi32(added(_mm_unpacklo_epi16(texel, zero)),
-                                added(_mm_unpackhi_epi16(texel, zero))),
-                half16);
+            const __m128i held =
+                _mm_add_epi16(_mm_packs_epi32(added(_mm_unpacklo_epi16(texel, zero)),
+                                              added(_mm_unpackhi_epi16(texel, zero))),
+                              half16);
             s = div255(held);
         }
         RwUInt8* p = row + static_cast<size_t>(px) * 4;
-        const __m128i dst =
-            two ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))
-                : _mm_cvtsi32_si128(static_cast<int>(loadTexel(p)));
+        const __m128i dst = two ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))
+                                : _mm_cvtsi32_si128(static_cast<int>(loadTexel(p)));
         const __m128i d = _mm_unpacklo_epi8(dst, zero);
         const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
         __m128i out;
@@ -2042,12 +2041,13 @@ inline void exactLine(const RwUInt8* texels, int w, int a, int b, int wb, int fr
     }
     for (; x <= to; x++)
         for (int i = 0; i < 4; i++)
-            line[4 * x + i] = static_cast<int16_t>(rowA[x * 4 + i] * (256 - wb) +
-                                                   rowB[x * 4 + i] * wb - 32768);
+            line[4 * x + i] =
+                static_cast<int16_t>(rowA[x * 4 + i] * (256 - wb) + rowB[x * 4 + i] * wb - 32768);
 }
 #endif
 
-__attribute__((noinline)) void drawExactRows(const spanContext& c, const triangleRows& t, const float flat[4], bool flatShade) {
+__attribute__((noinline)) void drawExactRows(const spanContext& c, const triangleRows& t,
+                                             const float flat[4], bool flatShade) {
     const RwRaster* tex = c.tex;
     const int texW = tex ? tex->width : 0, texH = tex ? tex->height : 0;
     const RwUInt8* texels = tex ? tex->pixels : nullptr;
@@ -2075,8 +2075,8 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
     // u the same down every column: its texels are found once for the triangle.
     const bool columnsOnce = t.stepY[6] == 0.0;
     const bool rowV = t.stepX[7] == 0.0; // v the same along every row
-    const bool colourOnce = t.stepX[2] == 0.0 && t.stepX[3] == 0.0 && t.stepX[4] == 0.0 &&
-                            t.stepX[5] == 0.0;
+    const bool colourOnce =
+        t.stepX[2] == 0.0 && t.stepX[3] == 0.0 && t.stepX[4] == 0.0 && t.stepX[5] == 0.0;
     thread_local std::vector<exactTexel> columns, rowsV;
     if (tex) {
         const size_t n = static_cast<size_t>(t.x1) + 1;
@@ -2149,8 +2149,8 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
             lineTo - lineFrom < 4 * (xe - xs + 1) + 8) {
             thread_local int16_t sLine[kExactLine * 4];
             exactLine(texels, texW, vOnce.a, vOnce.b, vOnce.w, lineFrom, lineTo, sLine);
-            exactRowSimd(columns.data(), sLine, rowSrc, stages > 0, addScale, blend,
-                         c.alphaPass, alphaAll, keepMask, pixels + rowIndex * 4, xs, xe);
+            exactRowSimd(columns.data(), sLine, rowSrc, stages > 0, addScale, blend, c.alphaPass,
+                         alphaAll, keepMask, pixels + rowIndex * 4, xs, xe);
             continue;
         }
 #endif
@@ -2898,7 +2898,8 @@ void GXCopyTex(void* dest, RwBool) {
         // Inside the frame buffer: whole rows at a time.
         const size_t frameRow = static_cast<size_t>(sColour->width) * 4;
         for (int y = 0; y < h; y++) {
-            const RwUInt8* from = sColour->pixels + static_cast<size_t>(sCopy.top + y * step) * frameRow +
+            const RwUInt8* from = sColour->pixels +
+                                  static_cast<size_t>(sCopy.top + y * step) * frameRow +
                                   static_cast<size_t>(sCopy.left) * 4;
             RwUInt8* to = out + static_cast<size_t>(y) * sCopy.dstWidth * 4;
             if (!sCopy.halve) {
@@ -2913,19 +2914,23 @@ void GXCopyTex(void* dest, RwBool) {
                 const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x * 8));
                 const __m128i b =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + frameRow + x * 8));
-                const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-                const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-                const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+                const __m128i lo =
+                    _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+                const __m128i hi =
+                    _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+                const __m128i sum =
+                    _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
                 const __m128i avg = _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(to + x * 4), _mm_packus_epi16(avg, zero));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(to + x * 4),
+                                 _mm_packus_epi16(avg, zero));
             }
 #endif
             for (; x < w; x++)
                 for (int i = 0; i < 4; i++)
-                    to[x * 4 + i] = static_cast<RwUInt8>(
-                        (from[x * 8 + i] + from[x * 8 + 4 + i] + from[frameRow + x * 8 + i] +
-                         from[frameRow + x * 8 + 4 + i] + 2) /
-                        4);
+                    to[x * 4 + i] = static_cast<RwUInt8>((from[x * 8 + i] + from[x * 8 + 4 + i] +
+                                                          from[frameRow + x * 8 + i] +
+                                                          from[frameRow + x * 8 + 4 + i] + 2) /
+                                                         4);
         }
         return;
     }

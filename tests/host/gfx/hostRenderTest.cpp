@@ -287,10 +287,10 @@ RwRaster* noiseTexture(lcg& rnd, int w, int h) {
 }
 
 // Every blend factor the kit has.
-constexpr RwBlendFunction kBlends[] = {
-    rwBLENDZERO,         rwBLENDONE,        rwBLENDSRCCOLOR,    rwBLENDINVSRCCOLOR,
-    rwBLENDSRCALPHA,     rwBLENDINVSRCALPHA, rwBLENDDESTALPHA,  rwBLENDINVDESTALPHA,
-    rwBLENDDESTCOLOR,    rwBLENDINVDESTCOLOR, rwBLENDSRCALPHASAT};
+constexpr RwBlendFunction kBlends[] = {rwBLENDZERO,         rwBLENDONE,          rwBLENDSRCCOLOR,
+                                       rwBLENDINVSRCCOLOR,  rwBLENDSRCALPHA,     rwBLENDINVSRCALPHA,
+                                       rwBLENDDESTALPHA,    rwBLENDINVDESTALPHA, rwBLENDDESTCOLOR,
+                                       rwBLENDINVDESTCOLOR, rwBLENDSRCALPHASAT};
 
 // The states beyond the copy and alpha blends over wrapping textures, picked at random: any
 // blend (half the time one of the screen passes' own: added by alpha, alpha alone, one plus
@@ -551,9 +551,11 @@ std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
                                                           GX_AOP_AND, GX_ALWAYS, 0};
         pickOtherStates(rnd, s);
         const RwRaster* t = s.textureRaster;
-        const bool pow2 = t && (t->width & (t->width - 1)) == 0 && (t->height & (t->height - 1)) == 0;
-        const bool steppedBlend = (s.srcBlend == rwBLENDONE && s.destBlend == rwBLENDZERO) ||
-                                  (s.srcBlend == rwBLENDSRCALPHA && s.destBlend == rwBLENDINVSRCALPHA);
+        const bool pow2 =
+            t && (t->width & (t->width - 1)) == 0 && (t->height & (t->height - 1)) == 0;
+        const bool steppedBlend =
+            (s.srcBlend == rwBLENDONE && s.destBlend == rwBLENDZERO) ||
+            (s.srcBlend == rwBLENDSRCALPHA && s.destBlend == rwBLENDINVSRCALPHA);
         if (steppedBlend && s.addStages == 0 && (!t || pow2)) {
             if (t)
                 s.addressU = rwTEXTUREADDRESSCLAMP;
@@ -723,15 +725,39 @@ TEST_F(renderTest, ScreenPassBlendsAndAddingStagesOverClampedTexels) {
     const blendCase cases[] = {
         // d + round(s sa / 255), held at 255: 200 + 50, 10 + 25, 255 + 0, 77 + 64; then
         // opaque: 200 + 10, 10 + 20, 255 + 30 held, 77 + 255 held.
-        {"added by alpha", {{100, 50, 0, 128}, {10, 20, 30, 255}}, {255, 255, 255, 255},
-         rwBLENDSRCALPHA, rwBLENDONE, 0, 0, true, {250, 35, 255, 141}, {210, 30, 255, 255}},
+        {"added by alpha",
+         {{100, 50, 0, 128}, {10, 20, 30, 255}},
+         {255, 255, 255, 255},
+         rwBLENDSRCALPHA,
+         rwBLENDONE,
+         0,
+         0,
+         true,
+         {250, 35, 255, 141},
+         {210, 30, 255, 255}},
         // Five stages of konst 60 replace the colour by min(255, round(300 t / 255)).
-        {"five adding stages", {{254, 40, 100, 200}, {255, 1, 128, 0}}, {9, 9, 9, 9},
-         rwBLENDONE, rwBLENDZERO, 5, 60, true, {255, 47, 118, 235}, {255, 1, 151, 0}},
+        {"five adding stages",
+         {{254, 40, 100, 200}, {255, 1, 128, 0}},
+         {9, 9, 9, 9},
+         rwBLENDONE,
+         rwBLENDZERO,
+         5,
+         60,
+         true,
+         {255, 47, 118, 235},
+         {255, 1, 151, 0}},
         // The colour times the texel (200, 50, 50, 128), then times its own alpha; the
         // alpha's writes off keep 77.
-        {"alpha alone, alpha kept", {{200, 100, 50, 128}, {10, 20, 30, 255}}, {255, 128, 255, 255},
-         rwBLENDSRCALPHA, rwBLENDZERO, 0, 0, false, {100, 25, 25, 77}, {10, 10, 30, 77}},
+        {"alpha alone, alpha kept",
+         {{200, 100, 50, 128}, {10, 20, 30, 255}},
+         {255, 128, 255, 255},
+         rwBLENDSRCALPHA,
+         rwBLENDZERO,
+         0,
+         0,
+         false,
+         {100, 25, 25, 77},
+         {10, 10, 30, 77}},
     };
     for (const blendCase& bc : cases) {
         for (bool vector : {true, false}) {
@@ -762,7 +788,8 @@ TEST_F(renderTest, ScreenPassBlendsAndAddingStagesOverClampedTexels) {
             s.alphaUpdate = bc.alphaWrites;
             s.alphaCompare = {GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
             hostRenderVertex v[4];
-            const float xs[4] = {0, W, W, 0}, ys[4] = {0, 0, H, H}, us[4] = {-0.5f, 1.5f, 1.5f, -0.5f};
+            const float xs[4] = {0, W, W, 0}, ys[4] = {0, 0, H, H},
+                        us[4] = {-0.5f, 1.5f, 1.5f, -0.5f};
             for (int i = 0; i < 4; i++) {
                 v[i] = {};
                 v[i].x = xs[i];
