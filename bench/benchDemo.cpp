@@ -47,8 +47,9 @@ double ownResidentMB(pid_t pid) {
 }
 
 // Runs the program headless on the demo with its pad script for `frames` frames; its
-// messages go to `errPath` when given.
-demoRun runDemo(int frames, const char* errPath = nullptr) {
+// messages go to `errPath` when given; `threadsArg` (such as "-threads=1") sets its drawing
+// threads when given.
+demoRun runDemo(int frames, const char* errPath = nullptr, const char* threadsArg = nullptr) {
     demoRun r;
     std::string framesArg = "-frames=" + std::to_string(frames);
     std::string dataArg = "-data=" QV27_BENCH_DEMO_DIR;
@@ -59,7 +60,7 @@ demoRun runDemo(int frames, const char* errPath = nullptr) {
         freopen(errPath ? errPath : "/dev/null", "w", stderr);
         freopen("/dev/null", "w", stdout);
         execl(QV27_BENCH_PROGRAM, QV27_BENCH_PROGRAM, dataArg.c_str(), inputArg.c_str(),
-              framesArg.c_str(), static_cast<char*>(nullptr));
+              framesArg.c_str(), threadsArg, static_cast<char*>(nullptr));
         _exit(127);
     }
     if (pid < 0)
@@ -108,7 +109,8 @@ int lastStartPress() {
 // run, so that start-up and the scene load do not count, the median of five. The frames
 // counted are five seconds of the pad script's route, from a second after its pause ends:
 // the player walks, runs and jumps, his sounds and the scene's play through the mixer, the
-// scene is updated and drawn.
+// scene is updated and drawn on one drawing thread (the thread figures below give the
+// picture drawn on more).
 void BM_DemoFrame(benchmark::State& state) {
     const int resumed = lastStartPress();
     const int shortRun = resumed >= 0 ? resumed + 60 : 250;
@@ -117,8 +119,8 @@ void BM_DemoFrame(benchmark::State& state) {
     for (auto _ : state) {
         double each[5];
         for (double& e : each) {
-            demoRun a = runDemo(shortRun);
-            demoRun b = runDemo(longRun);
+            demoRun a = runDemo(shortRun, nullptr, "-threads=1");
+            demoRun b = runDemo(longRun, nullptr, "-threads=1");
             if (!a.ok || !b.ok) {
                 state.SkipWithError("the demo run failed");
                 return;

@@ -360,8 +360,11 @@ struct spanContext {
     int first, last;  // channels written
     bool allChannels; // first 0 and last 4, worked out apart (a read of both at once
                       // would wait for their two stores)
-    bool keepAlpha;   // colour written, alpha not: runs put the row's alpha bytes back
-    bool keepColour;  // alpha written, colour not: runs put the row's colour bytes back
+    bool keepAlpha;   // colour written, alpha not
+    bool keepColour;  // alpha written, colour not
+    // The bytes of a pixel that runs leave as they are (the channels not written), as
+    // loadTexel gives them (red lowest, alpha highest); 0 when every channel is written.
+    uint32_t keep;
     bool vertexAlpha;
 };
 
@@ -436,6 +439,7 @@ void makeContext(spanContext& c) {
     c.allChannels = sStates.colorUpdate && sStates.alphaUpdate;
     c.keepAlpha = sStates.colorUpdate && !sStates.alphaUpdate;
     c.keepColour = !sStates.colorUpdate && sStates.alphaUpdate;
+    c.keep = c.keepAlpha ? 0xFF000000u : (c.keepColour ? 0x00FFFFFFu : 0u);
     c.vertexAlpha = sStates.vertexAlpha != 0;
 }
 
@@ -719,6 +723,7 @@ struct runTarget {
     double zRow, zStep; // depth at the row's first pixel x0, and per pixel
     bool alphaRange;    // see spanContext
     int alphaLo, alphaHi;
+    uint32_t keep; // see spanContext
 };
 
 #if defined(__SSE2__)
@@ -957,8 +962,10 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
             out = _mm_packus_epi16(o01, o23);
         }
     }
+    // The bytes of the channels not written stay as they are.
+    const __m128i write = _mm_andnot_si128(_mm_set1_epi32(static_cast<int>(t.keep)), alive);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pp),
-                     _mm_or_si128(_mm_and_si128(alive, out), _mm_andnot_si128(alive, dst)));
+                     _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, dst)));
     if (copies) {
         std::memcpy(t.pixels + index * 4, pCopy, 4 * static_cast<size_t>(n));
         if (zRead && t.zWrite)
@@ -1045,9 +1052,9 @@ inline runTarget makeTarget(const spanContext& c, const spanTexture& tex, size_t
     // The four-pixel loop keeps texel coordinates and texel numbers in 32 bits.
     const bool vector = sSimd && (!c.tex || (tex.width <= 4096 && tex.height <= 4096));
     const size_t pixels = static_cast<size_t>(sColour->width);
-    return {sColour->pixels, c.zbuf,    c.early,  c.zTest,  c.zWrite, c.alphaPass,
-            c.alphaMask,     vector,    pixels,   rowIndex, zRow,     zStep,
-            c.alphaRange,    c.alphaLo, c.alphaHi};
+    return {sColour->pixels, c.zbuf,    c.early,   c.zTest,  c.zWrite, c.alphaPass,
+            c.alphaMask,     vector,    pixels,    rowIndex, zRow,     zStep,
+            c.alphaRange,    c.alphaLo, c.alphaHi, c.keep};
 }
 
 // The stepped run of drawSpan, pixel by pixel (see stepRunSimd for the arguments).
@@ -1079,11 +1086,12 @@ template <int TEX, int BLEND> struct pixelShader {
     const bool* alphaPass;
     size_t rowIndex;
     double zRow, zStep;
+    uint32_t keep;
 
     pixelShader(const runTarget& t, const spanTexture& texture)
         : tex(texture), pixels(t.pixels), zbuf(t.zbuf), early(t.early), zTest(t.zTest),
           zWrite(t.zWrite), alphaPass(t.alphaPass), rowIndex(t.rowIndex), zRow(t.zRow),
-          zStep(t.zStep) {}
+          zStep(t.zStep), keep(t.keep) {}
 
     // Pixel px, k pixels from where zRow holds; src its colour bytes; (u, v) its texel
     // coordinates in 16.16.
@@ -1126,14 +1134,17 @@ template <int TEX, int BLEND> struct pixelShader {
                 zbuf[index] = depth;
         }
         RwUInt8* p = pixels + index * 4;
-        if (BLEND == spanContext::BLEND_COPY || alpha == 255) {
-            storePixel(p, out);
-        } else {
+        if (BLEND != spanContext::BLEND_COPY && alpha != 255) {
             const int da = 255 - alpha;
+            int blended[4];
             for (int i = 0; i < 4; i++)
-                p[i] = static_cast<RwUInt8>(
-                    (static_cast<int>((out >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) / 255);
+                blended[i] =
+                    (static_cast<int>((out >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) / 255;
+            out = packBytes(blended);
         }
+        if (keep)
+            out = (out & ~keep) | (loadTexel(p) & keep);
+        storePixel(p, out);
     }
 };
 
@@ -1246,11 +1257,11 @@ void exactPixels(const spanContext& c, const spanRow& r, const spanTexture& tex,
         }
         RwUInt8* p = pixels + index * 4;
         if (BLEND == spanContext::BLEND_COPY || src[3] == 255) {
-            for (int i = 0; i < 4; i++)
+            for (int i = c.first; i < c.last; i++)
                 p[i] = static_cast<RwUInt8>(src[i]);
         } else {
             const int sa = src[3], da = 255 - sa;
-            for (int i = 0; i < 4; i++)
+            for (int i = c.first; i < c.last; i++)
                 p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * da + 127) / 255);
         }
     }
@@ -1656,47 +1667,6 @@ struct rowWalker {
     }
 };
 
-// With the alpha channel's writes off (or the colour's), a run is drawn as with every
-// channel written (the copy and alpha blends read no destination alpha, and each channel
-// is found apart from the others) and the row's alpha (or colour) bytes from xs to xe are
-// put back when it is done, so those bytes do not change, as in the pixel pipeline.
-class keptBytes {
-  public:
-    keptBytes(const spanContext& c, size_t rowIndex, int xs, int xe) {
-        if (!(c.keepAlpha || c.keepColour) || xe < xs)
-            return;
-        thread_local std::vector<uint32_t> saved;
-        n = static_cast<size_t>(xe - xs) + 1;
-        if (saved.size() < n)
-            saved.resize(n);
-        keep = saved.data();
-        row = sColour->pixels + (rowIndex + static_cast<size_t>(xs)) * 4;
-        // The bytes kept, as a pixel's four bytes in memory order (alpha the fourth).
-        const RwUInt8 bytes[4] = {0, 0, 0, 0xFF};
-        uint32_t alpha;
-        std::memcpy(&alpha, bytes, 4);
-        mask = c.keepAlpha ? alpha : ~alpha;
-        for (size_t i = 0; i < n; i++)
-            std::memcpy(&keep[i], row + i * 4, 4);
-    }
-    ~keptBytes() {
-        for (size_t i = 0; i < n; i++) {
-            uint32_t now;
-            std::memcpy(&now, row + i * 4, 4);
-            now = (now & ~mask) | (keep[i] & mask);
-            std::memcpy(row + i * 4, &now, 4);
-        }
-    }
-    keptBytes(const keptBytes&) = delete;
-    keptBytes& operator=(const keptBytes&) = delete;
-
-  private:
-    RwUInt8* row = nullptr;
-    uint32_t* keep = nullptr;
-    uint32_t mask = 0;
-    size_t n = 0;
-};
-
 // A whole triangle without perspective whose steps per pixel are known: one stepped run a
 // row. The colours and texel coordinates are fixed-point planes over the triangle (32.32
 // values at the centre of pixel (x0, y0) and their change per pixel across and per row
@@ -1745,7 +1715,6 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
             rowValues(t, py, rowVal);
             const spanRow row{rowVal, t.stepX, false, t.flatSrc, 0, W * static_cast<size_t>(py),
                               t.steps};
-            const keptBytes kept(c, row.rowIndex, xs, xe);
             drawSpan<TEX, BLEND, VALPHA>(c, row, xs, xe);
         }
         return;
@@ -1800,7 +1769,6 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                 tv = (planeRow[5] + planeX[5] * across) >> 16;
             }
             target.rowIndex = W * static_cast<size_t>(py);
-            const keptBytes kept(c, target.rowIndex, xs, xe);
             target.zRow = t.plane[0] + t.stepY[0] * py;
             const double k = static_cast<double>(across);
 #if defined(__SSE2__)
@@ -1827,8 +1795,70 @@ template <int TEX> constexpr affineFn pickAffine(int blend, bool vertexAlpha) {
                : pickAffine<TEX, spanContext::BLEND_ALPHA>(vertexAlpha);
 }
 
+// An untextured triangle copied without depth whose colour is the same along every row (as
+// the screen passes' fills of one colour are): each row is that colour, found as
+// drawAffine finds the colour at the row's first pixel, written over the run. Any other
+// triangle goes to drawAffine.
+template <bool VALPHA> void drawAffineFill(const spanContext& c, const triangleRows& t) {
+    const bool flat = t.flatSrc != nullptr;
+    bool alongRows = flat || (t.stepX[2] == 0.0 && t.stepX[3] == 0.0 && t.stepX[4] == 0.0 &&
+                              (!VALPHA || t.stepX[5] == 0.0));
+    // drawAffine's test for its fixed-point planes, for the colours.
+    constexpr double SCALE = 4294967296.0;
+    for (int i = 0; i < 4 && alongRows && !flat; i++) {
+        const int k = 2 + i;
+        const double top = std::fabs(t.plane[k] + t.stepY[k] * t.y0);
+        const double bottom = std::fabs(t.plane[k] + t.stepY[k] * t.y1);
+        const double most = (std::max(top, bottom) + std::fabs(t.stepX[k]) * (t.x1 + 1.0)) * SCALE;
+        alongRows = most < 4.0e18;
+    }
+    if (!alongRows) {
+        drawAffine<TEX_NONE, spanContext::BLEND_COPY, VALPHA>(c, t);
+        return;
+    }
+    const size_t W = static_cast<size_t>(sColour->width);
+    int64_t w[3];
+    rowEdges(t, t.y0, w);
+    rowWalker walk(t, w);
+    for (int py = t.y0; py <= t.lastRow; py++, walk.next(t, w)) {
+        int xs, xe;
+        if (!walk.cover(t, xs, xe))
+            continue;
+        int src[4];
+        for (int i = 0; i < 4; i++) {
+            if (flat) {
+                src[i] = t.flatSrc[i];
+            } else {
+                const int64_t planeRow = roundFixed((t.plane[2 + i] + t.stepY[2 + i] * py) * SCALE);
+                src[i] = static_cast<int>(
+                    (std::clamp<int64_t>(planeRow >> 16, 0, 255 << 16) + 0x8000) >> 16);
+            }
+        }
+        if (!VALPHA)
+            src[3] = 255;
+        if (!c.alphaPass[src[3]])
+            continue;
+        const uint32_t colour = packBytes(src);
+        RwUInt8* p = sColour->pixels + (W * static_cast<size_t>(py) + static_cast<size_t>(xs)) * 4;
+        const size_t n = static_cast<size_t>(xe - xs) + 1;
+        size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i keep = _mm_set1_epi32(static_cast<int>(c.keep));
+        const __m128i fill = _mm_andnot_si128(keep, _mm_set1_epi32(static_cast<int>(colour)));
+        for (; i + 4 <= n; i += 4) {
+            __m128i* const at = reinterpret_cast<__m128i*>(p + i * 4);
+            _mm_storeu_si128(at, _mm_or_si128(fill, _mm_and_si128(keep, _mm_loadu_si128(at))));
+        }
+#endif
+        for (; i < n; i++)
+            storePixel(p + i * 4, (colour & ~c.keep) | (loadTexel(p + i * 4) & c.keep));
+    }
+}
+
 // The whole-triangle routine for the context's states (where chooseSpan has a span).
 affineFn chooseAffine(const spanContext& c) {
+    if (!c.tex && c.blend == spanContext::BLEND_COPY && !c.zTest && !c.zWrite)
+        return c.vertexAlpha ? drawAffineFill<true> : drawAffineFill<false>;
     if (!c.tex)
         return pickAffine<TEX_NONE>(c.blend, c.vertexAlpha);
     return c.linear ? pickAffine<TEX_LINEAR>(c.blend, c.vertexAlpha)
@@ -1856,6 +1886,372 @@ spanFn chooseSpan(const spanContext& c) {
         return nullptr;
     return c.linear ? pickSpan<TEX_LINEAR>(c.blend, c.vertexAlpha)
                     : pickSpan<TEX_POINT>(c.blend, c.vertexAlpha);
+}
+
+// Triangles without perspective under the states the stepped runs do not take (blends other
+// than copy and alpha, the adding combine stages, clamped or mirrored texel addressing,
+// textures of any size): every pixel's values are found exactly as the per-pixel pipeline
+// finds them, so the pixels are the same, but the texel addressing is worked out once a
+// column (where u changes only across the screen) and once a row (where v changes only down
+// it), the blend's factors are chosen once a triangle, and the alpha compare is a table.
+struct exactTexel {
+    int a, b; // the texels (a alone when point sampled), counted along the row or column
+    int w;    // the weight of b, 0 to 256
+};
+
+// The texel pair and weight of texel coordinate s (u or v) over n texels, as sampleTexture
+// and texel find them.
+inline exactTexel exactAddress(float s, int n, int mode, bool linear) {
+    exactTexel e{0, 0, 0};
+    if (!linear) {
+        address(floorToInt(static_cast<double>(s) * n), n, mode, e.a);
+        e.b = e.a;
+        return e;
+    }
+    const double f = static_cast<double>(s) * n - 0.5;
+    const int64_t i = floorToInt(f);
+    e.w = std::isfinite(f) ? static_cast<int>((f - std::floor(f)) * 256.0 + 0.5) : 0;
+    address(i, n, mode, e.a);
+    address(i + 1, n, mode, e.b);
+    return e;
+}
+
+// Which blend: the common ones worked out directly, the rest through blendFactor.
+enum { EXACT_COPY, EXACT_ALPHA, EXACT_ADD, EXACT_ALPHA_ONLY, EXACT_FACTORS };
+
+// Whether drawExactRows takes the triangle under the context's states (perspective aside).
+bool exactRowsFit(const spanContext& c) {
+    if (sCounting || c.fog)
+        return false;
+    auto addressable = [](int mode) {
+        return mode == rwTEXTUREADDRESSWRAP || mode == rwTEXTUREADDRESSNATEXTUREADDRESS ||
+               mode == rwTEXTUREADDRESSCLAMP || mode == rwTEXTUREADDRESSMIRROR;
+    };
+    return !c.tex || (addressable(sStates.addressU) && addressable(sStates.addressV));
+}
+
+#if defined(__SSE2__)
+// The widest texture whose blended row drawExactRows keeps as a line.
+constexpr int kExactLine = 4096;
+
+// Pixels xs to xe of a row of drawExactRows whose texels come from one texel row pair (v
+// the same along the row), blended first down into line (each texel's column sum, less
+// 32768; a point sample is a pair of one row and one texel with weights 256 and 0), whose
+// colour is one (src) and which has no depth and one of the direct blends: two pixels at a
+// time, the same sums as the pixel loop. The order of the two texel blends does not change
+// a sum that is exact until its one rounding. With adding, the adding stages' count times
+// their konst (addScale) times the texel replaces the colour.
+__attribute__((noinline)) void exactRowSimd(const exactTexel* columns, const int16_t* line,
+                                            const int src[4], bool adding, int addScale, int blend,
+                                            const bool* alphaPass, bool alphaAll, __m128i keepMask,
+                                            RwUInt8* row, int xs, int xe) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i colour = _mm_setr_epi16(static_cast<short>(src[0]), static_cast<short>(src[1]),
+                                          static_cast<short>(src[2]), static_cast<short>(src[3]),
+                                          static_cast<short>(src[0]), static_cast<short>(src[1]),
+                                          static_cast<short>(src[2]), static_cast<short>(src[3]));
+    const __m128i scale = _mm_set1_epi32(addScale), most = _mm_set1_epi32(64898);
+    const __m128i half32 = _mm_set1_epi32(32768),
+                  half16 = _mm_set1_epi16(static_cast<short>(0x8000));
+    auto sample = [&](int px) {
+        const exactTexel& e = columns[px];
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * e.a));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * e.b));
+        return _mm_srli_epi32(
+            _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), kWeights.column[e.w]), back),
+            16);
+    };
+    for (int px = xs; px <= xe; px += 2) {
+        const bool two = px < xe;
+        const __m128i texel = _mm_packs_epi32(sample(px), two ? sample(px + 1) : zero);
+        __m128i s;
+        if (!adding) {
+            s = div255(_mm_mullo_epi16(colour, texel));
+        } else {
+            // min(255, (addScale t + 127) / 255) in 32-bit lanes: from 64 898 on, the
+            // quotient is 255 or more, so the product is held there, which 16 bits take.
+            auto added = [&](__m128i t32) {
+                const __m128i product = _mm_madd_epi16(t32, scale);
+                const __m128i over = _mm_cmpgt_epi32(product, most);
+                return _mm_sub_epi32(
+                    _mm_or_si128(_mm_and_si128(over, most), _mm_andnot_si128(over, product)),
+                    half32);
+            };
+            const __m128i held =
+                _mm_add_epi16(_mm_packs_epi32(added(_mm_unpacklo_epi16(texel, zero)),
+                                              added(_mm_unpackhi_epi16(texel, zero))),
+                              half16);
+            s = div255(held);
+        }
+        RwUInt8* p = row + static_cast<size_t>(px) * 4;
+        const __m128i dst = two ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))
+                                : _mm_cvtsi32_si128(static_cast<int>(loadTexel(p)));
+        const __m128i d = _mm_unpacklo_epi8(dst, zero);
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        __m128i out;
+        switch (blend) {
+        case EXACT_COPY:
+            out = s;
+            break;
+        case EXACT_ALPHA:
+            out = div255(
+                _mm_add_epi16(_mm_mullo_epi16(s, sa), _mm_mullo_epi16(d, _mm_sub_epi16(full, sa))));
+            break;
+        case EXACT_ADD:
+            out = _mm_add_epi16(d, div255(_mm_mullo_epi16(s, sa)));
+            break;
+        default: // EXACT_ALPHA_ONLY
+            out = div255(_mm_mullo_epi16(s, sa));
+            break;
+        }
+        __m128i keep = keepMask;
+        if (!alphaAll) {
+            const bool pass0 = alphaPass[_mm_extract_epi16(s, 3)];
+            const bool pass1 = alphaPass[_mm_extract_epi16(s, 7)];
+            keep = _mm_or_si128(keep, _mm_setr_epi32(pass0 ? 0 : -1, pass1 ? 0 : -1, 0, 0));
+        }
+        const __m128i bytes = _mm_packus_epi16(out, zero);
+        const __m128i mixed = _mm_or_si128(_mm_andnot_si128(keep, bytes), _mm_and_si128(keep, dst));
+        if (two)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), mixed);
+        else
+            storePixel(p, static_cast<uint32_t>(_mm_cvtsi128_si32(mixed)));
+    }
+}
+
+// Texels from to to of the texel rows a and b of a texture w texels wide blended down by
+// weight wb (of b) into line, each sum less 32768 (see exactRowSimd).
+inline void exactLine(const RwUInt8* texels, int w, int a, int b, int wb, int from, int to,
+                      int16_t* line) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wA = _mm_set1_epi16(static_cast<short>(256 - wb));
+    const __m128i wB = _mm_set1_epi16(static_cast<short>(wb));
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    const RwUInt8* rowA = texels + static_cast<size_t>(a) * w * 4;
+    const RwUInt8* rowB = texels + static_cast<size_t>(b) * w * 4;
+    int x = from;
+    for (; x + 1 <= to; x += 2) {
+        const __m128i ta = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + x * 4));
+        const __m128i tb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + x * 4));
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(ta, zero), wA),
+                                          _mm_mullo_epi16(_mm_unpacklo_epi8(tb, zero), wB));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 4 * x), _mm_sub_epi16(sum, bias));
+    }
+    for (; x <= to; x++)
+        for (int i = 0; i < 4; i++)
+            line[4 * x + i] =
+                static_cast<int16_t>(rowA[x * 4 + i] * (256 - wb) + rowB[x * 4 + i] * wb - 32768);
+}
+#endif
+
+__attribute__((noinline)) void drawExactRows(const spanContext& c, const triangleRows& t,
+                                             const float flat[4], bool flatShade) {
+    const RwRaster* tex = c.tex;
+    const int texW = tex ? tex->width : 0, texH = tex ? tex->height : 0;
+    const RwUInt8* texels = tex ? tex->pixels : nullptr;
+    const int modeU = sStates.addressU, modeV = sStates.addressV;
+    const bool linear = c.linear;
+    const int stages = sStates.addStages;
+    const int addScale = stages * sStates.addKonst;
+    const bool vertexAlpha = c.vertexAlpha;
+    const int srcBlend = sStates.srcBlend, destBlend = sStates.destBlend;
+    int blend = EXACT_FACTORS;
+    if (srcBlend == rwBLENDONE && destBlend == rwBLENDZERO)
+        blend = EXACT_COPY;
+    else if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDINVSRCALPHA)
+        blend = EXACT_ALPHA;
+    else if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDONE)
+        blend = EXACT_ADD;
+    else if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDZERO)
+        blend = EXACT_ALPHA_ONLY;
+    const int first = c.first, last = c.last;
+    const bool zRead = c.zTest || c.zWrite;
+    const size_t W = static_cast<size_t>(sColour->width);
+    RwUInt8* const pixels = sColour->pixels;
+    float* const zbuf = c.zbuf;
+
+    // u the same down every column: its texels are found once for the triangle.
+    const bool columnsOnce = t.stepY[6] == 0.0;
+    const bool rowV = t.stepX[7] == 0.0; // v the same along every row
+    const bool colourOnce =
+        t.stepX[2] == 0.0 && t.stepX[3] == 0.0 && t.stepX[4] == 0.0 && t.stepX[5] == 0.0;
+    thread_local std::vector<exactTexel> columns, rowsV;
+    if (tex) {
+        const size_t n = static_cast<size_t>(t.x1) + 1;
+        if (columns.size() < n)
+            columns.resize(n);
+        if (!rowV && rowsV.size() < n)
+            rowsV.resize(n);
+    }
+    bool columnsFound = false;
+    int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
+                      vertexAlpha ? toByte(flat[3]) : 255};
+#if defined(__SSE2__)
+    // Rows the vector loop takes: textured, no depth, a direct blend.
+    const bool rowSimd = sSimd && tex && texW <= kExactLine && !zRead && blend != EXACT_FACTORS;
+    const bool alphaAll = c.alphaRange && c.alphaLo == 0 && c.alphaHi == 255;
+    // The bytes of a pixel pair a row keeps: the channels not written.
+    alignas(16) uint8_t keepBytes[16] = {};
+    for (int i = 0; i < 8; i++)
+        keepBytes[i] = (i % 4 >= first && i % 4 < last) ? 0 : 0xFF;
+    const __m128i keepMask = _mm_load_si128(reinterpret_cast<const __m128i*>(keepBytes));
+#endif
+
+    int64_t w[3];
+    rowEdges(t, t.y0, w);
+    rowWalker walk(t, w);
+    for (int py = t.y0; py <= t.lastRow; py++, walk.next(t, w)) {
+        int xs, xe;
+        if (!walk.cover(t, xs, xe))
+            continue;
+        double rowVal[9];
+        rowValues(t, py, rowVal);
+        const double* stepX = t.stepX;
+        exactTexel vOnce{0, 0, 0};
+        if (tex) {
+            if (!columnsOnce || !columnsFound) {
+                const int from = columnsOnce ? t.x0 : xs, to = columnsOnce ? t.x1 : xe;
+                for (int px = from; px <= to; px++)
+                    columns[static_cast<size_t>(px)] = exactAddress(
+                        static_cast<float>(rowVal[6] + stepX[6] * px), texW, modeU, linear);
+                columnsFound = true;
+            }
+            if (rowV)
+                vOnce = exactAddress(static_cast<float>(rowVal[7] + stepX[7] * xs), texH, modeV,
+                                     linear);
+            else
+                for (int px = xs; px <= xe; px++)
+                    rowsV[static_cast<size_t>(px)] = exactAddress(
+                        static_cast<float>(rowVal[7] + stepX[7] * px), texH, modeV, linear);
+        }
+        int rowSrc[4] = {255, 255, 255, 255};
+        if (flatShade) {
+            std::copy(flatSrc, flatSrc + 4, rowSrc);
+        } else if (colourOnce) {
+            for (int i = 0; i < 3; i++)
+                rowSrc[i] = toByte(static_cast<float>(rowVal[2 + i] + stepX[2 + i] * xs));
+            rowSrc[3] = vertexAlpha ? toByte(static_cast<float>(rowVal[5] + stepX[5] * xs)) : 255;
+        }
+        const size_t rowIndex = W * static_cast<size_t>(py);
+#if defined(__SSE2__)
+        // The texels the row reads: clamped ones go one way along the row, from its first
+        // pixel's to its last's.
+        int lineFrom = 0, lineTo = texW - 1;
+        if (tex && modeU == rwTEXTUREADDRESSCLAMP) {
+            const exactTexel& a = columns[static_cast<size_t>(xs)];
+            const exactTexel& b = columns[static_cast<size_t>(xe)];
+            lineFrom = std::min(a.a, b.a);
+            lineTo = std::max(a.b, b.b);
+        }
+        if (rowSimd && rowV && (stages > 0 || flatShade || colourOnce) &&
+            lineTo - lineFrom < 4 * (xe - xs + 1) + 8) {
+            thread_local int16_t sLine[kExactLine * 4];
+            exactLine(texels, texW, vOnce.a, vOnce.b, vOnce.w, lineFrom, lineTo, sLine);
+            exactRowSimd(columns.data(), sLine, rowSrc, stages > 0, addScale, blend, c.alphaPass,
+                         alphaAll, keepMask, pixels + rowIndex * 4, xs, xe);
+            continue;
+        }
+#endif
+        for (int px = xs; px <= xe; px++) {
+            const size_t index = rowIndex + static_cast<size_t>(px);
+            const double k = px;
+            float depth = 0.0f;
+            if (zRead) {
+                const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+                depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+                if (c.early) {
+                    if (c.zTest && !(depth <= zbuf[index]))
+                        continue;
+                    if (c.zWrite)
+                        zbuf[index] = depth;
+                }
+            }
+            int src[4];
+            if (stages > 0) {
+                src[0] = src[1] = src[2] = src[3] = 255;
+            } else if (flatShade || colourOnce) {
+                std::copy(rowSrc, rowSrc + 4, src);
+            } else {
+                for (int i = 0; i < 3; i++)
+                    src[i] = toByte(static_cast<float>(rowVal[2 + i] + stepX[2 + i] * k));
+                src[3] = vertexAlpha ? toByte(static_cast<float>(rowVal[5] + stepX[5] * k)) : 255;
+            }
+            if (tex) {
+                const exactTexel& cu = columns[static_cast<size_t>(px)];
+                const exactTexel& cv = rowV ? vOnce : rowsV[static_cast<size_t>(px)];
+                const RwUInt8* rowA = texels + static_cast<size_t>(cv.a) * texW * 4;
+                int texel[4];
+                if (!linear) {
+                    const RwUInt8* p = rowA + static_cast<size_t>(cu.a) * 4;
+                    for (int i = 0; i < 4; i++)
+                        texel[i] = p[i];
+                } else {
+                    const RwUInt8* rowB = texels + static_cast<size_t>(cv.b) * texW * 4;
+                    const RwUInt8* t00 = rowA + static_cast<size_t>(cu.a) * 4;
+                    const RwUInt8* t10 = rowA + static_cast<size_t>(cu.b) * 4;
+                    const RwUInt8* t01 = rowB + static_cast<size_t>(cu.a) * 4;
+                    const RwUInt8* t11 = rowB + static_cast<size_t>(cu.b) * 4;
+                    const int wx = cu.w, wy = cv.w;
+                    for (int i = 0; i < 4; i++) {
+                        const int top = t00[i] * (256 - wx) + t10[i] * wx;
+                        const int bottom = t01[i] * (256 - wx) + t11[i] * wx;
+                        texel[i] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
+                    }
+                }
+                if (stages > 0) {
+                    for (int i = 0; i < 4; i++)
+                        src[i] = std::min(255, (addScale * texel[i] + 127) / 255);
+                } else {
+                    for (int i = 0; i < 4; i++)
+                        src[i] = (src[i] * texel[i] + 127) / 255;
+                }
+            } else if (stages > 0) {
+                for (int i = 0; i < 4; i++)
+                    src[i] = std::min(255, (addScale * 255 + 127) / 255);
+            }
+            if (!c.alphaPass[src[3]])
+                continue;
+            if (zRead && !c.early) {
+                if (c.zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (c.zWrite)
+                    zbuf[index] = depth;
+            }
+            RwUInt8* p = pixels + index * 4;
+            const int sa = src[3];
+            switch (blend) {
+            case EXACT_COPY:
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>(src[i]);
+                break;
+            case EXACT_ALPHA:
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * (255 - sa) + 127) / 255);
+                break;
+            case EXACT_ADD:
+                // (s sa + d 255 + 127) / 255 is d + (s sa + 127) / 255.
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>(std::min(255, p[i] + (src[i] * sa + 127) / 255));
+                break;
+            case EXACT_ALPHA_ONLY:
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>((src[i] * sa + 127) / 255);
+                break;
+            default: {
+                const rgba s{{src[0], src[1], src[2], src[3]}};
+                const rgba d{{p[0], p[1], p[2], p[3]}};
+                for (int i = first; i < last; i++) {
+                    const int sf = blendFactor(srcBlend, s, d, i, true);
+                    const int df = blendFactor(destBlend, s, d, i, false);
+                    p[i] = static_cast<RwUInt8>(clamp255((s.c[i] * sf + d.c[i] * df + 127) / 255));
+                }
+                break;
+            }
+            }
+        }
+    }
 }
 
 // std::llround for a float's value times 16 inside the guard band: adding a half is
@@ -2009,6 +2405,10 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         chooseAffine(ctx)(ctx, t);
         return;
     }
+    if (!span && !perspective && exactRowsFit(ctx)) {
+        drawExactRows(ctx, t, flat, flatShade);
+        return;
+    }
 
     int64_t w[3];
     rowEdges(t, y0, w);
@@ -2022,7 +2422,6 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         const size_t rowIndex = static_cast<size_t>(py) * W;
         if (span) {
             const spanRow row{rowVal, t.stepX, perspective, t.flatSrc, 0, rowIndex, nullptr};
-            const keptBytes kept(ctx, rowIndex, xs, xe);
             span(ctx, row, xs, xe);
             continue;
         }
@@ -2494,6 +2893,47 @@ void GXCopyTex(void* dest, RwBool) {
     const int step = sCopy.halve ? 2 : 1;
     const int w = std::min(sCopy.dstWidth, sCopy.width / step);
     const int h = std::min(sCopy.dstHeight, sCopy.height / step);
+    if (w > 0 && h > 0 && sCopy.left + w * step <= sColour->width &&
+        sCopy.top + h * step <= sColour->height) {
+        // Inside the frame buffer: whole rows at a time.
+        const size_t frameRow = static_cast<size_t>(sColour->width) * 4;
+        for (int y = 0; y < h; y++) {
+            const RwUInt8* from = sColour->pixels +
+                                  static_cast<size_t>(sCopy.top + y * step) * frameRow +
+                                  static_cast<size_t>(sCopy.left) * 4;
+            RwUInt8* to = out + static_cast<size_t>(y) * sCopy.dstWidth * 4;
+            if (!sCopy.halve) {
+                std::memcpy(to, from, static_cast<size_t>(w) * 4);
+                continue;
+            }
+            int x = 0;
+#if defined(__SSE2__)
+            // Two texels from four pixels of each of two rows: (a + b + c + d + 2) / 4.
+            const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+            for (; x + 2 <= w; x += 2) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x * 8));
+                const __m128i b =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + frameRow + x * 8));
+                const __m128i lo =
+                    _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+                const __m128i hi =
+                    _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+                const __m128i sum =
+                    _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+                const __m128i avg = _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(to + x * 4),
+                                 _mm_packus_epi16(avg, zero));
+            }
+#endif
+            for (; x < w; x++)
+                for (int i = 0; i < 4; i++)
+                    to[x * 4 + i] = static_cast<RwUInt8>((from[x * 8 + i] + from[x * 8 + 4 + i] +
+                                                          from[frameRow + x * 8 + i] +
+                                                          from[frameRow + x * 8 + 4 + i] + 2) /
+                                                         4);
+        }
+        return;
+    }
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
             const int sx = sCopy.left + x * step, sy = sCopy.top + y * step;

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace qv27test;
 
@@ -284,10 +286,49 @@ RwRaster* noiseTexture(lcg& rnd, int w, int h) {
     return r;
 }
 
+// Every blend factor the kit has.
+constexpr RwBlendFunction kBlends[] = {rwBLENDZERO,         rwBLENDONE,          rwBLENDSRCCOLOR,
+                                       rwBLENDINVSRCCOLOR,  rwBLENDSRCALPHA,     rwBLENDINVSRCALPHA,
+                                       rwBLENDDESTALPHA,    rwBLENDINVDESTALPHA, rwBLENDDESTCOLOR,
+                                       rwBLENDINVDESTCOLOR, rwBLENDSRCALPHASAT};
+
+// The states beyond the copy and alpha blends over wrapping textures, picked at random: any
+// blend (half the time one of the screen passes' own: added by alpha, alpha alone, one plus
+// one), clamped, mirrored or wrapping texels, the adding combine stages now and then.
+void pickOtherStates(lcg& rnd, hostRenderStates& s) {
+    switch (rnd.pick(6)) {
+    case 0:
+        s.srcBlend = rwBLENDSRCALPHA;
+        s.destBlend = rwBLENDONE;
+        break;
+    case 1:
+        s.srcBlend = rwBLENDSRCALPHA;
+        s.destBlend = rwBLENDZERO;
+        break;
+    case 2:
+        s.srcBlend = rwBLENDONE;
+        s.destBlend = rwBLENDONE;
+        break;
+    default:
+        if (rnd.pick(2)) {
+            s.srcBlend = kBlends[rnd.pick(11)];
+            s.destBlend = kBlends[rnd.pick(11)];
+        }
+        break;
+    }
+    const int modes[3] = {rwTEXTUREADDRESSWRAP, rwTEXTUREADDRESSCLAMP, rwTEXTUREADDRESSMIRROR};
+    s.addressU = modes[rnd.pick(3)];
+    s.addressV = rnd.pick(2) ? s.addressU : modes[rnd.pick(3)];
+    s.addStages = rnd.pick(4) == 0 ? 1 + rnd.pick(5) : 0;
+    s.addKonst = static_cast<RwUInt8>(rnd.pick(4) == 0 ? 0 : rnd.pick(256));
+}
+
 // One drawing of many triangles under changing states, writing the colour and alpha
-// channels as asked; returns colour and depth bytes.
+// channels as asked (with otherStates, the states of pickOtherStates too); returns colour
+// and depth bytes.
 std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& textures,
-                             bool colourWrites = true, bool alphaWrites = true) {
+                             bool colourWrites = true, bool alphaWrites = true,
+                             bool otherStates = false) {
     constexpr int W = 97, H = 61;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
@@ -320,6 +361,8 @@ std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& text
         s.alphaUpdate = alphaWrites;
         s.alphaCompare = {static_cast<GXCompare>(rnd.pick(8)), static_cast<RwUInt8>(rnd.pick(256)),
                           GX_AOP_AND, GX_ALWAYS, 0};
+        if (otherStates)
+            pickOtherStates(rnd, s);
         // Long thin rows, small triangles with perspective, screen-aligned quads (one
         // texel row a row), triangles with perspective, and quads over most of the picture
         // turned or in perspective (long rows of runs).
@@ -421,21 +464,208 @@ TEST_F(renderTest, RunsDrawnFourPixelsAtATimeMatchThePixelByPixelLoop) {
     std::vector<RwRaster*> textures;
     for (auto [w, h] : {std::pair{64, 64}, {1, 8}, {2, 2}, {8, 1}, {128, 32}, {16, 256}})
         textures.push_back(noiseTexture(rnd, w, h));
-    const std::vector<uint8_t> one = drawMix(false, textures);
-    const std::vector<uint8_t> four = drawMix(true, textures);
-    ASSERT_EQ(one.size(), four.size());
-    size_t differ = 0, first = one.size();
-    for (size_t i = 0; i < one.size(); i++)
-        if (one[i] != four[i]) {
-            differ++;
-            first = std::min(first, i);
+    // Textures whose sizes are not powers of two, for the other states.
+    for (auto [w, h] : {std::pair{3, 5}, {100, 7}, {33, 33}, {1, 1}})
+        textures.push_back(noiseTexture(rnd, w, h));
+    const std::vector<RwRaster*> powersOfTwo(textures.begin(), textures.begin() + 6);
+    // The copy and alpha blends over wrapping textures, then every other state too, with
+    // every channel written and with the alpha's or the colour's writes off.
+    struct mixCase {
+        const char* name;
+        bool otherStates, colourWrites, alphaWrites;
+    };
+    for (const mixCase& m : {mixCase{"copy and alpha blends", false, true, true},
+                             mixCase{"other states", true, true, true},
+                             mixCase{"other states, alpha kept", true, true, false},
+                             mixCase{"other states, colour kept", true, false, true}}) {
+        SCOPED_TRACE(m.name);
+        const std::vector<RwRaster*>& used = m.otherStates ? textures : powersOfTwo;
+        const std::vector<uint8_t> one =
+            drawMix(false, used, m.colourWrites, m.alphaWrites, m.otherStates);
+        const std::vector<uint8_t> four =
+            drawMix(true, used, m.colourWrites, m.alphaWrites, m.otherStates);
+        ASSERT_EQ(one.size(), four.size());
+        size_t differ = 0, first = one.size();
+        for (size_t i = 0; i < one.size(); i++)
+            if (one[i] != four[i]) {
+                differ++;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differ, 0u) << "first differing byte " << first;
+        // The drawing really covers the picture with many states.
+        size_t changed = 0;
+        for (size_t i = 0; i < 97 * 61 * 4; i += 4)
+            changed += m.colourWrites ? one[i] != static_cast<uint8_t>(i / 4)
+                                      : one[i + 3] != static_cast<uint8_t>(i / 4 * 7);
+        EXPECT_GT(changed, 97u * 61u * 9 / 10);
+    }
+    for (RwRaster* t : textures)
+        RwRasterDestroy(t);
+}
+
+namespace {
+
+// Triangles without perspective under states the stepped runs do not take (see
+// pickOtherStates; copy and alpha blends only over clamped or mirrored texels, textures
+// whose sizes are not powers of two, or with the adding stages), drawn on a target of
+// noise with depth: long thin and small triangles, screen-aligned quads (the texel row the
+// same along a row, as the screen passes draw) and turned ones. With pixelPipeline the
+// pixel counter is on, which sends every pixel through the per-pixel pipeline.
+std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
+                                     const std::vector<RwRaster*>& textures) {
+    constexpr int W = 83, H = 47;
+    RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+    RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
+    lcg rnd{9001};
+    for (int i = 0; i < W * H; i++) {
+        for (int k = 0; k < 4; k++)
+            colour->pixels[i * 4 + k] = static_cast<uint8_t>(rnd.next() >> 24);
+        reinterpret_cast<float*>(depth->pixels)[i] = (i % 11) / 10.0f;
+    }
+    hostRenderResetStates();
+    hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
+    hostRenderSetVectorRuns(vectorRuns);
+    if (pixelPipeline)
+        GXClearPixMetric();
+    for (int n = 0; n < 1200; n++) {
+        hostRenderStates& s = hostRenderGetStates();
+        s.textureRaster =
+            rnd.pick(6) ? textures[static_cast<size_t>(rnd.pick(static_cast<int>(textures.size())))]
+                        : nullptr;
+        s.filter = rnd.pick(2) ? rwFILTERLINEAR : rwFILTERNEAREST;
+        const bool alpha = rnd.pick(2);
+        s.srcBlend = alpha ? rwBLENDSRCALPHA : rwBLENDONE;
+        s.destBlend = alpha ? rwBLENDINVSRCALPHA : rwBLENDZERO;
+        s.vertexAlpha = rnd.pick(2);
+        // Depth now and then: the screen passes draw without it.
+        const bool depthOn = rnd.pick(3) == 0;
+        s.zTest = depthOn && rnd.pick(2);
+        s.zWrite = depthOn && rnd.pick(2);
+        s.zCompBeforeTexture = rnd.pick(2);
+        s.shadeMode = rnd.pick(4) ? rwSHADEMODEGOURAUD : rwSHADEMODEFLAT;
+        s.colorUpdate = rnd.pick(5) != 0;
+        s.alphaUpdate = !s.colorUpdate || rnd.pick(3) != 0;
+        s.alphaCompare = rnd.pick(2) ? hostGXAlphaCompare{GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0}
+                                     : hostGXAlphaCompare{static_cast<GXCompare>(rnd.pick(8)),
+                                                          static_cast<RwUInt8>(rnd.pick(256)),
+                                                          GX_AOP_AND, GX_ALWAYS, 0};
+        pickOtherStates(rnd, s);
+        const RwRaster* t = s.textureRaster;
+        const bool pow2 =
+            t && (t->width & (t->width - 1)) == 0 && (t->height & (t->height - 1)) == 0;
+        const bool steppedBlend =
+            (s.srcBlend == rwBLENDONE && s.destBlend == rwBLENDZERO) ||
+            (s.srcBlend == rwBLENDSRCALPHA && s.destBlend == rwBLENDINVSRCALPHA);
+        if (steppedBlend && s.addStages == 0 && (!t || pow2)) {
+            if (t)
+                s.addressU = rwTEXTUREADDRESSCLAMP;
+            else
+                s.destBlend = rwBLENDONE;
         }
-    EXPECT_EQ(differ, 0u) << "first differing byte " << first;
-    // The drawing really covers the picture with many states.
-    size_t changed = 0;
-    for (size_t i = 0; i < 97 * 61 * 4; i += 4)
-        changed += one[i] != static_cast<uint8_t>(i / 4);
-    EXPECT_GT(changed, 97u * 61u * 9 / 10);
+        hostRenderVertex v[4];
+        const bool oneColour = rnd.pick(3) == 0;
+        for (hostRenderVertex& p : v) {
+            p.x = rnd.in(-10, W + 10);
+            p.y = rnd.in(-10, H + 10);
+            p.z = rnd.in(-0.1f, 1.1f);
+            p.q = 1.0f;
+            p.r = rnd.in(0, 255);
+            p.g = rnd.in(0, 255);
+            p.b = rnd.in(0, 255);
+            p.a = rnd.in(0, 255);
+            p.u = rnd.in(-1.5f, 2.5f);
+            p.v = rnd.in(-1.5f, 2.5f);
+            p.fogDistance = 0.0f;
+            if (oneColour) {
+                p.r = v[0].r;
+                p.g = v[0].g;
+                p.b = v[0].b;
+                p.a = v[0].a;
+            }
+        }
+        const int shape = rnd.pick(4);
+        if (shape == 0) { // small
+            for (int i = 1; i < 3; i++) {
+                v[i].x = v[0].x + rnd.in(-5, 5);
+                v[i].y = v[0].y + rnd.in(-5, 5);
+            }
+        }
+        if (shape >= 2) {
+            // A screen-aligned quad (u across, v down) or the same quad turned.
+            const float x0 = rnd.in(-10, 50), x1 = x0 + rnd.in(3, 70);
+            const float y0 = rnd.in(-10, 30), y1 = y0 + rnd.in(2, 40);
+            const float u0 = rnd.in(-1, 1), u1 = u0 + rnd.in(-2, 2);
+            const float v0 = rnd.in(-1, 1), v1 = v0 + rnd.in(-2, 2);
+            const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+            const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+            const float turn = shape == 3 ? rnd.in(0.0f, 6.2832f) : 0.0f;
+            const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+            for (int i = 0; i < 4; i++) {
+                const float dx = xs[i] - cx, dy = ys[i] - cy;
+                v[i].x = cx + dx * std::cos(turn) - dy * std::sin(turn);
+                v[i].y = cy + dx * std::sin(turn) + dy * std::cos(turn);
+                v[i].u = us[i];
+                v[i].v = vs[i];
+                v[i].z = v[0].z;
+            }
+            hostRenderTriangle(v[0], v[1], v[2]);
+            hostRenderTriangle(v[0], v[2], v[3]);
+            continue;
+        }
+        hostRenderTriangle(v[0], v[1], v[2]);
+    }
+    if (pixelPipeline) {
+        RwUInt32 passed = 0;
+        GXReadPixMetric(&passed, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    hostRenderSetVectorRuns(true);
+    hostRenderResetStates();
+    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
+    out.insert(out.end(), depth->pixels, depth->pixels + W * H * 4);
+    RwRasterDestroy(colour);
+    RwRasterDestroy(depth);
+    return out;
+}
+
+} // namespace
+
+// The screen passes' states (other blends, the adding stages, clamped texels, textures of
+// any size) give, four pixels at a time and pixel by pixel, the very pixels and depths of
+// the per-pixel pipeline.
+TEST_F(renderTest, OtherStatesDrawThePixelsOfThePixelPipeline) {
+    lcg rnd{31337};
+    std::vector<RwRaster*> textures;
+    for (auto [w, h] : {std::pair{128, 128}, {8, 8}, {1, 4}, {64, 60}, {5, 3}, {37, 1}, {2, 2}})
+        textures.push_back(noiseTexture(rnd, w, h));
+    const std::vector<uint8_t> pipeline = drawOtherStates(true, true, textures);
+    constexpr size_t kPixels = 83 * 47;
+    // The drawing covers most of the picture.
+    size_t drawn = 0;
+    {
+        const std::vector<uint8_t> none = [&] {
+            lcg fill{9001};
+            std::vector<uint8_t> bytes(kPixels * 4);
+            for (uint8_t& b : bytes)
+                b = static_cast<uint8_t>(fill.next() >> 24);
+            return bytes;
+        }();
+        for (size_t i = 0; i < kPixels; i++)
+            drawn += !std::equal(none.begin() + i * 4, none.begin() + i * 4 + 4,
+                                 pipeline.begin() + i * 4);
+    }
+    EXPECT_GT(drawn, kPixels * 9 / 10);
+    for (bool vector : {true, false}) {
+        SCOPED_TRACE(vector ? "four pixels at a time" : "pixel by pixel");
+        const std::vector<uint8_t> runs = drawOtherStates(vector, false, textures);
+        ASSERT_EQ(runs.size(), pipeline.size());
+        size_t differ = 0, first = runs.size();
+        for (size_t i = 0; i < runs.size(); i++)
+            if (runs[i] != pipeline[i]) {
+                differ++;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differ, 0u) << "first differing byte " << first;
+    }
     for (RwRaster* t : textures)
         RwRasterDestroy(t);
 }
@@ -475,4 +705,216 @@ TEST_F(renderTest, ChannelsWhoseWritesAreOffKeepTheirBytes) {
     }
     for (RwRaster* t : textures)
         RwRasterDestroy(t);
+}
+
+// The screen passes' blends and stages over a clamped two-texel texture (point sampled,
+// u from -0.5 to 1.5 over eight pixels: the left half texel 0, the right half texel 1,
+// where wrapping would show texel 1 at the left edge and texel 0 near the right), on a
+// target of one colour, with the values the kit's rules give.
+TEST_F(renderTest, ScreenPassBlendsAndAddingStagesOverClampedTexels) {
+    constexpr int W = 8, H = 2;
+    struct blendCase {
+        const char* name;
+        uint8_t texels[2][4];
+        uint8_t colour[4]; // every vertex's
+        RwBlendFunction src, dest;
+        int stages, konst;
+        bool alphaWrites;
+        uint8_t left[4], right[4]; // the pixels over texel 0 and texel 1
+    };
+    const blendCase cases[] = {
+        // d + round(s sa / 255), held at 255: 200 + 50, 10 + 25, 255 + 0, 77 + 64; then
+        // opaque: 200 + 10, 10 + 20, 255 + 30 held, 77 + 255 held.
+        {"added by alpha",
+         {{100, 50, 0, 128}, {10, 20, 30, 255}},
+         {255, 255, 255, 255},
+         rwBLENDSRCALPHA,
+         rwBLENDONE,
+         0,
+         0,
+         true,
+         {250, 35, 255, 141},
+         {210, 30, 255, 255}},
+        // Five stages of konst 60 replace the colour by min(255, round(300 t / 255)).
+        {"five adding stages",
+         {{254, 40, 100, 200}, {255, 1, 128, 0}},
+         {9, 9, 9, 9},
+         rwBLENDONE,
+         rwBLENDZERO,
+         5,
+         60,
+         true,
+         {255, 47, 118, 235},
+         {255, 1, 151, 0}},
+        // The colour times the texel (200, 50, 50, 128), then times its own alpha; the
+        // alpha's writes off keep 77.
+        {"alpha alone, alpha kept",
+         {{200, 100, 50, 128}, {10, 20, 30, 255}},
+         {255, 128, 255, 255},
+         rwBLENDSRCALPHA,
+         rwBLENDZERO,
+         0,
+         0,
+         false,
+         {100, 25, 25, 77},
+         {10, 10, 30, 77}},
+    };
+    for (const blendCase& bc : cases) {
+        for (bool vector : {true, false}) {
+            SCOPED_TRACE(std::string(bc.name) + (vector ? ", four at a time" : ", one at a time"));
+            RwRaster* tex = RwRasterCreate(2, 1, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+            uint8_t* t = RwRasterLock(tex, 0, rwRASTERLOCKWRITE);
+            std::copy(bc.texels[0], bc.texels[0] + 4, t);
+            std::copy(bc.texels[1], bc.texels[1] + 4, t + 4);
+            RwRasterUnlock(tex);
+            RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+            for (int i = 0; i < W * H; i++) {
+                const uint8_t fill[4] = {200, 10, 255, 77};
+                std::copy(fill, fill + 4, colour->pixels + i * 4);
+            }
+            hostRenderResetStates();
+            hostRenderSetTarget(colour, nullptr, 0.0f, 1.0f);
+            hostRenderSetVectorRuns(vector);
+            hostRenderStates& s = hostRenderGetStates();
+            s.textureRaster = tex;
+            s.filter = rwFILTERNEAREST;
+            s.addressU = s.addressV = rwTEXTUREADDRESSCLAMP;
+            s.srcBlend = bc.src;
+            s.destBlend = bc.dest;
+            s.vertexAlpha = 1;
+            s.zTest = s.zWrite = 0;
+            s.addStages = bc.stages;
+            s.addKonst = static_cast<RwUInt8>(bc.konst);
+            s.alphaUpdate = bc.alphaWrites;
+            s.alphaCompare = {GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
+            hostRenderVertex v[4];
+            const float xs[4] = {0, W, W, 0}, ys[4] = {0, 0, H, H},
+                        us[4] = {-0.5f, 1.5f, 1.5f, -0.5f};
+            for (int i = 0; i < 4; i++) {
+                v[i] = {};
+                v[i].x = xs[i];
+                v[i].y = ys[i];
+                v[i].q = 1.0f;
+                v[i].r = bc.colour[0];
+                v[i].g = bc.colour[1];
+                v[i].b = bc.colour[2];
+                v[i].a = bc.colour[3];
+                v[i].u = us[i];
+                v[i].v = 0.5f;
+            }
+            hostRenderTriangle(v[0], v[1], v[2]);
+            hostRenderTriangle(v[0], v[2], v[3]);
+            hostRenderSetVectorRuns(true);
+            hostRenderResetStates();
+            for (int y = 0; y < H; y++)
+                for (int x = 0; x < W; x++) {
+                    const uint8_t* want = x < W / 2 ? bc.left : bc.right;
+                    const uint8_t* got = colour->pixels + (y * W + x) * 4;
+                    EXPECT_TRUE(std::equal(want, want + 4, got))
+                        << "pixel " << x << "," << y << ": " << int(got[0]) << " " << int(got[1])
+                        << " " << int(got[2]) << " " << int(got[3]);
+                }
+            RwRasterDestroy(colour);
+            RwRasterDestroy(tex);
+        }
+    }
+}
+
+namespace {
+
+// Untextured copies of one colour along each row (flat shading, one colour at every
+// corner, or screen-aligned quads shaded top to bottom), with random colours, vertex alpha,
+// alpha compares and channel writes; with depthTest, over a depth buffer of 1 that every
+// pixel passes, which draws them as every run does.
+std::vector<uint8_t> drawRowFills(bool depthTest) {
+    constexpr int W = 71, H = 43;
+    RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+    RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
+    lcg rnd{2718};
+    for (int i = 0; i < W * H; i++) {
+        for (int k = 0; k < 4; k++)
+            colour->pixels[i * 4 + k] = static_cast<uint8_t>(rnd.next() >> 24);
+        reinterpret_cast<float*>(depth->pixels)[i] = 1.0f;
+    }
+    hostRenderResetStates();
+    hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
+    for (int n = 0; n < 600; n++) {
+        hostRenderStates& s = hostRenderGetStates();
+        s.textureRaster = nullptr;
+        s.srcBlend = rwBLENDONE;
+        s.destBlend = rwBLENDZERO;
+        s.zTest = depthTest;
+        s.zWrite = 0;
+        s.vertexAlpha = rnd.pick(2);
+        const int shape = rnd.pick(3);
+        s.shadeMode = shape == 0 ? rwSHADEMODEFLAT : rwSHADEMODEGOURAUD;
+        s.colorUpdate = rnd.pick(4) != 0;
+        s.alphaUpdate = !s.colorUpdate || rnd.pick(2);
+        s.alphaCompare = {rnd.pick(2) ? GX_ALWAYS : GX_GEQUAL, static_cast<RwUInt8>(rnd.pick(256)),
+                          GX_AOP_AND, GX_ALWAYS, 0};
+        hostRenderVertex v[4];
+        // Colours between whole numbers and on the halves, where rounding is decided.
+        auto channel = [&] { return rnd.pick(2) ? rnd.in(0, 255) : 0.5f + rnd.pick(255); };
+        const float c[2][4] = {{channel(), channel(), channel(), channel()},
+                               {channel(), channel(), channel(), channel()}};
+        for (hostRenderVertex& p : v) {
+            p = {};
+            p.x = rnd.in(-10, W + 10);
+            p.y = rnd.in(-10, H + 10);
+            p.z = 0.5f;
+            p.q = 1.0f;
+            p.r = shape == 0 ? rnd.in(0, 255) : c[0][0];
+            p.g = shape == 0 ? rnd.in(0, 255) : c[0][1];
+            p.b = shape == 0 ? rnd.in(0, 255) : c[0][2];
+            p.a = shape == 0 ? rnd.in(0, 255) : c[0][3];
+        }
+        if (shape == 2) { // a quad, the top's colour at the top and the bottom's below
+            const float x0 = rnd.in(-5, 40), x1 = x0 + rnd.in(2, 60);
+            const float y0 = rnd.in(-5, 30), y1 = y0 + rnd.in(1, 40);
+            const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+            for (int i = 0; i < 4; i++) {
+                v[i].x = xs[i];
+                v[i].y = ys[i];
+                v[i].r = c[i / 2][0];
+                v[i].g = c[i / 2][1];
+                v[i].b = c[i / 2][2];
+                v[i].a = c[i / 2][3];
+            }
+            hostRenderTriangle(v[0], v[1], v[2]);
+            hostRenderTriangle(v[0], v[2], v[3]);
+            continue;
+        }
+        hostRenderTriangle(v[0], v[1], v[2]);
+    }
+    hostRenderResetStates();
+    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
+    RwRasterDestroy(colour);
+    RwRasterDestroy(depth);
+    return out;
+}
+
+} // namespace
+
+// Rows of one colour copied without depth are filled with the colour the runs give them.
+TEST_F(renderTest, UntexturedCopiesWithoutDepthFillRowsWithTheRunsColours) {
+    const std::vector<uint8_t> filled = drawRowFills(false);
+    const std::vector<uint8_t> runs = drawRowFills(true);
+    ASSERT_EQ(filled.size(), runs.size());
+    size_t differ = 0, first = filled.size();
+    for (size_t i = 0; i < filled.size(); i++)
+        if (filled[i] != runs[i]) {
+            differ++;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(differ, 0u) << "first differing byte " << first;
+    // The colours reached most of the picture (against a drawing with nothing drawn).
+    lcg rnd{2718};
+    size_t changed = 0;
+    for (size_t i = 0; i < filled.size(); i += 4) {
+        bool same = true;
+        for (int k = 0; k < 4; k++)
+            same = same && filled[i + k] == static_cast<uint8_t>(rnd.next() >> 24);
+        changed += !same;
+    }
+    EXPECT_GT(changed, filled.size() / 4 * 8 / 10);
 }
