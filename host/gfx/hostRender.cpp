@@ -766,6 +766,25 @@ inline simdSteps makeSimdSteps(const int32_t colStep[4], int64_t tuStep, int64_t
     return s;
 }
 
+// One bilinear sample from its two texel pairs (a in the upper texel row, b in the lower,
+// each the left texel then the right in the low 8 bytes), wy in every 16-bit lane of fw,
+// and 256 - wx and wx in the low and high halves of every 32-bit lane of cw: the four
+// channels in 32-bit lanes. a (256 - wy) + b wy is found as a 256 + (b - a) wy: the terms
+// wrap in 16 bits, the sum (0 to 65 280) does not; moving it by 32768 into the signed range
+// lets one multiply-add blend across, and the 32768 * 256 it takes away comes back with
+// the rounding.
+inline __attribute__((always_inline)) __m128i bilinearPair(__m128i a, __m128i b, __m128i fw,
+                                                           __m128i cw) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a16 = _mm_unpacklo_epi8(a, zero);
+    const __m128i down = _mm_add_epi16(
+        _mm_slli_epi16(a16, 8), _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(b, zero), a16), fw));
+    const __m128i biased = _mm_sub_epi16(down, _mm_set1_epi16(static_cast<short>(0x8000)));
+    const __m128i mixed = _mm_unpacklo_epi16(biased, _mm_srli_si128(biased, 8));
+    return _mm_srli_epi32(
+        _mm_add_epi32(_mm_madd_epi16(mixed, cw), _mm_set1_epi32(32768 * 256 + 32768)), 16);
+}
+
 // Four pixels of a run from px (no further than to) whose colours (src01, src23: two
 // pixels' four channels to a register, unused when white over a texture) and texel
 // coordinates (16.16, lanes 0 to 3) are known: the same depth, samples, compare and blend
@@ -865,56 +884,56 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
             // read at once (two apart where the pair wraps round the row's end),
             // blended down the column first and then across: the sum of each texel
             // times its two weights is exact until the one rounding, so the order of
-            // the blends does not change it.
+            // the blends does not change it. The weights stay in their lanes: a
+            // pixel's are spread over a register by one shuffle.
             const __m128i x = _mm_srli_epi32(uNow, 16), y = _mm_srli_epi32(vNow, 16);
             const __m128i xa = _mm_and_si128(x, wmask);
             const __m128i ya = _mm_sll_epi32(_mm_and_si128(y, hmask), wshift);
             const __m128i yb = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(y, one32), hmask), wshift);
             const __m128i low = _mm_set1_epi32(0xffff), half = _mm_set1_epi32(128);
-            alignas(16) int32_t ia[4], ib[4], wx[4], wy[4];
+            const __m128i wx = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(uNow, low), half), 8);
+            const __m128i wy = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(vNow, low), half), 8);
+            // 256 - wx in the low half of each 32-bit lane and wx in the high; wy in both.
+            const __m128i cw = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(w256, wx));
+            const __m128i fw = _mm_or_si128(_mm_slli_epi32(wy, 16), wy);
+            alignas(16) int32_t ia[4], ib[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(ia), _mm_add_epi32(ya, xa));
             _mm_store_si128(reinterpret_cast<__m128i*>(ib), _mm_add_epi32(yb, xa));
-            _mm_store_si128(reinterpret_cast<__m128i*>(wx),
-                            _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(uNow, low), half), 8));
-            _mm_store_si128(reinterpret_cast<__m128i*>(wy),
-                            _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(vNow, low), half), 8));
             const int wraps = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(xa, wmask)));
             const RwUInt8* const texels = tex.pixels;
-            const int rowEnd = tex.wmask;
-            const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
-            const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
-            auto sample = [&](int j) {
-                __m128i a, b;
-                if (wraps & (1 << j)) {
-                    auto pair = [&](int32_t i) {
-                        return _mm_unpacklo_epi32(
-                            _mm_cvtsi32_si128(
-                                static_cast<int>(loadTexel(texels + static_cast<size_t>(i) * 4))),
-                            _mm_cvtsi32_si128(static_cast<int>(
-                                loadTexel(texels + static_cast<size_t>(i - rowEnd) * 4))));
-                    };
-                    a = pair(ia[j]);
-                    b = pair(ib[j]);
-                } else {
-                    a = _mm_loadl_epi64(
+            __m128i a[4], b[4];
+            if (wraps == 0) {
+                for (int j = 0; j < 4; j++) {
+                    a[j] = _mm_loadl_epi64(
                         reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(ia[j]) * 4));
-                    b = _mm_loadl_epi64(
+                    b[j] = _mm_loadl_epi64(
                         reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(ib[j]) * 4));
                 }
-                // a (256 - wy) + b wy as a 256 + (b - a) wy: the terms wrap in 16 bits,
-                // the sum (0 to 65 280) does not.
-                const __m128i a16 = _mm_unpacklo_epi8(a, zero);
-                const __m128i down =
-                    _mm_add_epi16(_mm_slli_epi16(a16, 8),
-                                  _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(b, zero), a16),
-                                                  kWeights.fill[wy[j]]));
-                const __m128i biased = _mm_sub_epi16(down, bias);
-                const __m128i mixed = _mm_unpacklo_epi16(biased, _mm_srli_si128(biased, 8));
-                return _mm_srli_epi32(
-                    _mm_add_epi32(_mm_madd_epi16(mixed, kWeights.column[wx[j]]), back), 16);
-            };
-            tex01 = _mm_packs_epi32(sample(0), sample(1));
-            tex23 = _mm_packs_epi32(sample(2), sample(3));
+            } else {
+                const int rowEnd = tex.wmask;
+                auto pair = [&](int32_t i, bool wrap) __attribute__((always_inline)) {
+                    if (!wrap)
+                        return _mm_loadl_epi64(
+                            reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * 4));
+                    return _mm_unpacklo_epi32(
+                        _mm_cvtsi32_si128(
+                            static_cast<int>(loadTexel(texels + static_cast<size_t>(i) * 4))),
+                        _mm_cvtsi32_si128(static_cast<int>(
+                            loadTexel(texels + static_cast<size_t>(i - rowEnd) * 4))));
+                };
+                for (int j = 0; j < 4; j++) {
+                    a[j] = pair(ia[j], (wraps >> j) & 1);
+                    b[j] = pair(ib[j], (wraps >> j) & 1);
+                }
+            }
+            tex01 = _mm_packs_epi32(bilinearPair(a[0], b[0], _mm_shuffle_epi32(fw, 0x00),
+                                                 _mm_shuffle_epi32(cw, 0x00)),
+                                    bilinearPair(a[1], b[1], _mm_shuffle_epi32(fw, 0x55),
+                                                 _mm_shuffle_epi32(cw, 0x55)));
+            tex23 = _mm_packs_epi32(bilinearPair(a[2], b[2], _mm_shuffle_epi32(fw, 0xAA),
+                                                 _mm_shuffle_epi32(cw, 0xAA)),
+                                    bilinearPair(a[3], b[3], _mm_shuffle_epi32(fw, 0xFF),
+                                                 _mm_shuffle_epi32(cw, 0xFF)));
         }
         if (white) {
             src01 = tex01;
