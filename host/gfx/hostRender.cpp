@@ -826,12 +826,14 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
         pp = reinterpret_cast<RwUInt8*>(pCopy);
     }
 
-    const __m128d ka = _mm_setr_pd(k, k + 1.0), kb = _mm_setr_pd(k + 2.0, k + 3.0);
+    const __m128d kk = _mm_set1_pd(k);
+    const __m128d ka = _mm_add_pd(kk, _mm_setr_pd(0.0, 1.0));
+    const __m128d kb = _mm_add_pd(kk, _mm_setr_pd(2.0, 3.0));
     const __m128 z = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(zRow, _mm_mul_pd(zStep, ka))),
                                    _mm_cvtpd_ps(_mm_add_pd(zRow, _mm_mul_pd(zStep, kb))));
-    const __m128 below = _mm_cmplt_ps(z, zeroF), above = _mm_cmpgt_ps(z, oneF);
-    const __m128 depth =
-        _mm_or_ps(_mm_andnot_ps(_mm_or_ps(below, above), z), _mm_and_ps(above, oneF));
+    // z below 0 to 0, above 1 to 1: the minimum and maximum hand on their second operand
+    // where one is a NaN or both are zeros, so a NaN and a -0 stay as they are.
+    const __m128 depth = _mm_max_ps(zeroF, _mm_min_ps(oneF, z));
     auto depthStage = [&] {
         if (!zRead)
             return;
@@ -1382,9 +1384,14 @@ void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTextur
         const __m128i t = _mm_cvttps_epi32(s);
         return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), s)));
     };
+    // The lanes' pixel numbers from x0 are whole numbers far inside a float's exact
+    // range, so stepping them by four gives the same values as converting each.
+    const __m128 four = _mm_set1_ps(4.0f);
+    __m128 kNext = _mm_add_ps(_mm_set1_ps(static_cast<float>(from - pr.x0)), lanes);
     for (int px = from; px <= to; px += 4) {
         const int n = std::min(4, to - px + 1);
-        const __m128 k = _mm_add_ps(_mm_set1_ps(static_cast<float>(px - pr.x0)), lanes);
+        const __m128 k = kNext;
+        kNext = _mm_add_ps(kNext, four);
         const __m128 q = _mm_add_ps(q0, _mm_mul_ps(dq, k));
         const __m128 inv = _mm_div_ps(oneF, q);
         __m128 ok = _mm_and_ps(_mm_cmpgt_ps(q, zeroF), _mm_cmplt_ps(inv, huge));
