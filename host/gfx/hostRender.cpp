@@ -903,18 +903,31 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
             _mm_store_si128(reinterpret_cast<__m128i*>(ib), _mm_add_epi32(yb, xa));
             const int wraps = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(xa, wmask)));
             const RwUInt8* const texels = tex.pixels;
-            __m128i a[4], b[4];
+            // The four samples with a reading of a pixel's texel pair: each pixel is blended
+            // as soon as it is read, so few registers are live at once.
+            auto four = [&](auto pair) __attribute__((always_inline)) {
+                tex01 = _mm_packs_epi32(bilinearPair(pair(ia[0], 0), pair(ib[0], 0),
+                                                     _mm_shuffle_epi32(fw, 0x00),
+                                                     _mm_shuffle_epi32(cw, 0x00)),
+                                        bilinearPair(pair(ia[1], 1), pair(ib[1], 1),
+                                                     _mm_shuffle_epi32(fw, 0x55),
+                                                     _mm_shuffle_epi32(cw, 0x55)));
+                tex23 = _mm_packs_epi32(bilinearPair(pair(ia[2], 2), pair(ib[2], 2),
+                                                     _mm_shuffle_epi32(fw, 0xAA),
+                                                     _mm_shuffle_epi32(cw, 0xAA)),
+                                        bilinearPair(pair(ia[3], 3), pair(ib[3], 3),
+                                                     _mm_shuffle_epi32(fw, 0xFF),
+                                                     _mm_shuffle_epi32(cw, 0xFF)));
+            };
             if (wraps == 0) {
-                for (int j = 0; j < 4; j++) {
-                    a[j] = _mm_loadl_epi64(
-                        reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(ia[j]) * 4));
-                    b[j] = _mm_loadl_epi64(
-                        reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(ib[j]) * 4));
-                }
+                four([&](int32_t i, int) __attribute__((always_inline)) {
+                    return _mm_loadl_epi64(
+                        reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * 4));
+                });
             } else {
                 const int rowEnd = tex.wmask;
-                auto pair = [&](int32_t i, bool wrap) __attribute__((always_inline)) {
-                    if (!wrap)
+                four([&](int32_t i, int j) __attribute__((always_inline)) {
+                    if (!((wraps >> j) & 1))
                         return _mm_loadl_epi64(
                             reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * 4));
                     return _mm_unpacklo_epi32(
@@ -922,20 +935,8 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
                             static_cast<int>(loadTexel(texels + static_cast<size_t>(i) * 4))),
                         _mm_cvtsi32_si128(static_cast<int>(
                             loadTexel(texels + static_cast<size_t>(i - rowEnd) * 4))));
-                };
-                for (int j = 0; j < 4; j++) {
-                    a[j] = pair(ia[j], (wraps >> j) & 1);
-                    b[j] = pair(ib[j], (wraps >> j) & 1);
-                }
+                });
             }
-            tex01 = _mm_packs_epi32(bilinearPair(a[0], b[0], _mm_shuffle_epi32(fw, 0x00),
-                                                 _mm_shuffle_epi32(cw, 0x00)),
-                                    bilinearPair(a[1], b[1], _mm_shuffle_epi32(fw, 0x55),
-                                                 _mm_shuffle_epi32(cw, 0x55)));
-            tex23 = _mm_packs_epi32(bilinearPair(a[2], b[2], _mm_shuffle_epi32(fw, 0xAA),
-                                                 _mm_shuffle_epi32(cw, 0xAA)),
-                                    bilinearPair(a[3], b[3], _mm_shuffle_epi32(fw, 0xFF),
-                                                 _mm_shuffle_epi32(cw, 0xFF)));
         }
         if (white) {
             src01 = tex01;
