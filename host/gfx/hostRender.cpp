@@ -733,12 +733,26 @@ inline __m128i div255(__m128i v) {
 }
 
 inline __m128i gatherTexels(const RwUInt8* pixels, __m128i index) {
-    alignas(16) int32_t i[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
-    return _mm_setr_epi32(static_cast<int>(loadTexel(pixels + static_cast<size_t>(i[0]) * 4)),
-                          static_cast<int>(loadTexel(pixels + static_cast<size_t>(i[1]) * 4)),
-                          static_cast<int>(loadTexel(pixels + static_cast<size_t>(i[2]) * 4)),
-                          static_cast<int>(loadTexel(pixels + static_cast<size_t>(i[3]) * 4)));
+    // The texel numbers come out two to a 64-bit move.
+    size_t i[4];
+#if defined(__x86_64__)
+    const uint64_t i01 = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
+    const uint64_t i23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+    i[0] = static_cast<uint32_t>(i01);
+    i[1] = static_cast<size_t>(i01 >> 32);
+    i[2] = static_cast<uint32_t>(i23);
+    i[3] = static_cast<size_t>(i23 >> 32);
+#else
+    alignas(16) uint32_t i32[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i32), index);
+    for (int j = 0; j < 4; j++)
+        i[j] = i32[j];
+#endif
+    auto texel = [&](int j) __attribute__((always_inline)) {
+        return _mm_cvtsi32_si128(static_cast<int>(loadTexel(pixels + i[j] * 4)));
+    };
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(0), texel(1)),
+                              _mm_unpacklo_epi32(texel(2), texel(3)));
 }
 
 // A run's steps for four pixels at a time: colours for one to four pixels on, texel
@@ -802,7 +816,7 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
     const bool zRead = t.zTest || t.zWrite;
     const __m128i wmask = _mm_set1_epi32(tex.wmask), hmask = _mm_set1_epi32(tex.hmask);
     const __m128i wshift = _mm_cvtsi32_si128(tex.wshift);
-    const __m128i one32 = _mm_set1_epi32(1), w256 = _mm_set1_epi32(256);
+    const __m128i w256 = _mm_set1_epi32(256);
     const __m128i alphaLo = _mm_set1_epi32(t.alphaLo), alphaHi = _mm_set1_epi32(t.alphaHi);
     const bool alphaAll = t.alphaRange && t.alphaLo == 0 && t.alphaHi == 255;
     const int n = std::min(4, to - px + 1);
@@ -891,16 +905,33 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
             const __m128i x = _mm_srli_epi32(uNow, 16), y = _mm_srli_epi32(vNow, 16);
             const __m128i xa = _mm_and_si128(x, wmask);
             const __m128i ya = _mm_sll_epi32(_mm_and_si128(y, hmask), wshift);
-            const __m128i yb = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(y, one32), hmask), wshift);
             const __m128i low = _mm_set1_epi32(0xffff), half = _mm_set1_epi32(128);
             const __m128i wx = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(uNow, low), half), 8);
             const __m128i wy = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(vNow, low), half), 8);
             // 256 - wx in the low half of each 32-bit lane and wx in the high; wy in both.
             const __m128i cw = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(w256, wx));
             const __m128i fw = _mm_or_si128(_mm_slli_epi32(wy, 16), wy);
-            alignas(16) int32_t ia[4], ib[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(ia), _mm_add_epi32(ya, xa));
-            _mm_store_si128(reinterpret_cast<__m128i*>(ib), _mm_add_epi32(yb, xa));
+            // The upper texels' numbers, two to a 64-bit move; the lower ones are a row on,
+            // the last row's wrapping to the first (the texel count is a power of two).
+            const __m128i ia4 = _mm_add_epi32(ya, xa);
+            size_t ia[4], ib[4];
+#if defined(__x86_64__)
+            const uint64_t i01 = static_cast<uint64_t>(_mm_cvtsi128_si64(ia4));
+            const uint64_t i23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ia4, ia4)));
+            ia[0] = static_cast<uint32_t>(i01);
+            ia[1] = static_cast<size_t>(i01 >> 32);
+            ia[2] = static_cast<uint32_t>(i23);
+            ia[3] = static_cast<size_t>(i23 >> 32);
+#else
+            alignas(16) uint32_t i32[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(i32), ia4);
+            for (int j = 0; j < 4; j++)
+                ia[j] = i32[j];
+#endif
+            const size_t rowDown = static_cast<size_t>(tex.width);
+            const size_t lastTexel = rowDown * static_cast<size_t>(tex.height) - 1;
+            for (int j = 0; j < 4; j++)
+                ib[j] = (ia[j] + rowDown) & lastTexel;
             const int wraps = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(xa, wmask)));
             const RwUInt8* const texels = tex.pixels;
             // The four samples with a reading of a pixel's texel pair: each pixel is blended
@@ -920,21 +951,18 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
                                                      _mm_shuffle_epi32(cw, 0xFF)));
             };
             if (wraps == 0) {
-                four([&](int32_t i, int) __attribute__((always_inline)) {
-                    return _mm_loadl_epi64(
-                        reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * 4));
+                four([&](size_t i, int) __attribute__((always_inline)) {
+                    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i * 4));
                 });
             } else {
-                const int rowEnd = tex.wmask;
-                four([&](int32_t i, int j) __attribute__((always_inline)) {
+                const size_t rowEnd = static_cast<size_t>(tex.wmask);
+                four([&](size_t i, int j) __attribute__((always_inline)) {
                     if (!((wraps >> j) & 1))
                         return _mm_loadl_epi64(
-                            reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * 4));
+                            reinterpret_cast<const __m128i*>(texels + i * 4));
                     return _mm_unpacklo_epi32(
-                        _mm_cvtsi32_si128(
-                            static_cast<int>(loadTexel(texels + static_cast<size_t>(i) * 4))),
-                        _mm_cvtsi32_si128(static_cast<int>(
-                            loadTexel(texels + static_cast<size_t>(i - rowEnd) * 4))));
+                        _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + i * 4))),
+                        _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + (i - rowEnd) * 4))));
                 });
             }
         }
