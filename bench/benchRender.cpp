@@ -230,12 +230,13 @@ void BM_Fill(benchmark::State& state) {
     hostRenderResetStates();
     hostRenderSetTarget(RwCameraGetRaster(r.camera), RwCameraGetZRaster(r.camera), 0.0f, 1.0f);
     RwRenderStateSet(rwRENDERSTATETEXTURERASTER,
-                     blended ? translucentTexture() : r.texture->raster);
+                     blended && !getenv("XPT") ? translucentTexture() : r.texture->raster);
     RwRenderStateSet(rwRENDERSTATETEXTUREFILTER,
-                     rwIntState(blended ? rwFILTERLINEAR : rwFILTERNEAREST));
-    RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(blended ? rwBLENDSRCALPHA : rwBLENDONE));
+                     rwIntState(blended && !getenv("XPT") ? rwFILTERLINEAR : rwFILTERNEAREST));
+    const bool noBlend = getenv("XNB") != nullptr;
+    RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(blended && !noBlend ? rwBLENDSRCALPHA : rwBLENDONE));
     RwRenderStateSet(rwRENDERSTATEDESTBLEND,
-                     rwIntState(blended ? rwBLENDINVSRCALPHA : rwBLENDZERO));
+                     rwIntState(blended && !noBlend ? rwBLENDINVSRCALPHA : rwBLENDZERO));
     RwRenderStateSet(rwRENDERSTATEALPHATESTFUNCTION,
                      rwIntState(blended ? rwALPHATESTFUNCTIONGREATER : rwALPHATESTFUNCTIONALWAYS));
     RwRenderStateSet(rwRENDERSTATEALPHATESTFUNCTIONREF, rwIntState(blended ? 32 : 0));

@@ -781,20 +781,20 @@ inline simdSteps makeSimdSteps(const int32_t colStep[4], int64_t tuStep, int64_t
 }
 
 // One bilinear sample from its two texel pairs (a in the upper texel row, b in the lower,
-// each the left texel then the right in the low 8 bytes), wy in every 16-bit lane of fw,
-// and 256 - wx and wx in the low and high halves of every 32-bit lane of cw: the four
-// channels in 32-bit lanes. a (256 - wy) + b wy is found as a 256 + (b - a) wy: the terms
-// wrap in 16 bits, the sum (0 to 65 280) does not; moving it by 32768 into the signed range
-// lets one multiply-add blend across, and the 32768 * 256 it takes away comes back with
+// each the left texel then the right in the low 8 bytes), with 256 - wy and wy in the low
+// and high halves of every 32-bit lane of fw and 256 - wx and wx likewise in cw: the four
+// channels in 32-bit lanes. The two rows' bytes side by side make one multiply-add per
+// texel column; the column blends (0 to 65 280) moved by 32768 into the signed range then
+// let one multiply-add blend across, and the 32768 * 256 that takes away comes back with
 // the rounding.
 inline __attribute__((always_inline)) __m128i bilinearPair(__m128i a, __m128i b, __m128i fw,
                                                            __m128i cw) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i a16 = _mm_unpacklo_epi8(a, zero);
-    const __m128i down = _mm_add_epi16(
-        _mm_slli_epi16(a16, 8), _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(b, zero), a16), fw));
-    const __m128i biased = _mm_sub_epi16(down, _mm_set1_epi16(static_cast<short>(0x8000)));
-    const __m128i mixed = _mm_unpacklo_epi16(biased, _mm_srli_si128(biased, 8));
+    const __m128i ab = _mm_unpacklo_epi8(a, b);
+    const __m128i left = _mm_madd_epi16(_mm_unpacklo_epi8(ab, zero), fw);
+    const __m128i right = _mm_madd_epi16(_mm_unpackhi_epi8(ab, zero), fw);
+    const __m128i mixed = _mm_xor_si128(_mm_or_si128(left, _mm_slli_epi32(right, 16)),
+                                        _mm_set1_epi32(static_cast<int>(0x80008000u)));
     return _mm_srli_epi32(
         _mm_add_epi32(_mm_madd_epi16(mixed, cw), _mm_set1_epi32(32768 * 256 + 32768)), 16);
 }
@@ -908,9 +908,9 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
             const __m128i low = _mm_set1_epi32(0xffff), half = _mm_set1_epi32(128);
             const __m128i wx = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(uNow, low), half), 8);
             const __m128i wy = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(vNow, low), half), 8);
-            // 256 - wx in the low half of each 32-bit lane and wx in the high; wy in both.
+            // 256 - w in the low half of each 32-bit lane and w in the high.
             const __m128i cw = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(w256, wx));
-            const __m128i fw = _mm_or_si128(_mm_slli_epi32(wy, 16), wy);
+            const __m128i fw = _mm_or_si128(_mm_slli_epi32(wy, 16), _mm_sub_epi32(w256, wy));
             // The upper texels' numbers, two to a 64-bit move; the lower ones are a row on,
             // the last row's wrapping to the first (the texel count is a power of two).
             const __m128i ia4 = _mm_add_epi32(ya, xa);
