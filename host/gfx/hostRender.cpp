@@ -619,10 +619,8 @@ template <int TEX> inline bool sampleSpan(const spanTexture& t, float u, float v
 struct weightTables {
     __m128i row[257];    // 256 - w in the first four 16-bit lanes, w in the last four
     __m128i column[257]; // 256 - w in the low half of each 32-bit lane, w in the high
-    __m128i fill[257];   // w in every 16-bit lane
     weightTables() {
         for (int w = 0; w <= 256; w++) {
-            fill[w] = _mm_set1_epi16(static_cast<short>(w));
             row[w] = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - w)),
                                         _mm_set1_epi16(static_cast<short>(w)));
             column[w] = _mm_set1_epi32(
@@ -732,22 +730,26 @@ inline __m128i div255(__m128i v) {
                           8);
 }
 
-inline __m128i gatherTexels(const RwUInt8* pixels, __m128i index) {
-    // The texel numbers come out two to a 64-bit move.
-    size_t i[4];
+// The four 32-bit lanes of texel numbers (not negative) as sizes, two to a 64-bit move.
+inline __attribute__((always_inline)) void texelNumbers(__m128i index, size_t out[4]) {
 #if defined(__x86_64__)
     const uint64_t i01 = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
     const uint64_t i23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
-    i[0] = static_cast<uint32_t>(i01);
-    i[1] = static_cast<size_t>(i01 >> 32);
-    i[2] = static_cast<uint32_t>(i23);
-    i[3] = static_cast<size_t>(i23 >> 32);
+    out[0] = static_cast<uint32_t>(i01);
+    out[1] = static_cast<size_t>(i01 >> 32);
+    out[2] = static_cast<uint32_t>(i23);
+    out[3] = static_cast<size_t>(i23 >> 32);
 #else
     alignas(16) uint32_t i32[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i32), index);
     for (int j = 0; j < 4; j++)
-        i[j] = i32[j];
+        out[j] = i32[j];
 #endif
+}
+
+inline __m128i gatherTexels(const RwUInt8* pixels, __m128i index) {
+    size_t i[4];
+    texelNumbers(index, i);
     auto texel = [&](int j) __attribute__((always_inline)) {
         return _mm_cvtsi32_si128(static_cast<int>(loadTexel(pixels + i[j] * 4)));
     };
@@ -882,10 +884,10 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
             const __m128i wx = _mm_srli_epi32(
                 _mm_add_epi32(_mm_and_si128(uNow, _mm_set1_epi32(0xffff)), _mm_set1_epi32(128)), 8);
             const __m128i cw = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(w256, wx));
-            alignas(16) int32_t x[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(x), xa);
+            size_t x[4];
+            texelNumbers(xa, x);
             const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
-            auto blend = [&](int j, __m128i w) {
+            auto blend = [&](int j, __m128i w) __attribute__((always_inline)) {
                 const __m128i pair =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * x[j]));
                 const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
@@ -911,23 +913,10 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
             // 256 - w in the low half of each 32-bit lane and w in the high.
             const __m128i cw = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(w256, wx));
             const __m128i fw = _mm_or_si128(_mm_slli_epi32(wy, 16), _mm_sub_epi32(w256, wy));
-            // The upper texels' numbers, two to a 64-bit move; the lower ones are a row on,
-            // the last row's wrapping to the first (the texel count is a power of two).
-            const __m128i ia4 = _mm_add_epi32(ya, xa);
+            // The upper texels' numbers; the lower ones are a row on, the last row's
+            // wrapping to the first (the texel count is a power of two).
             size_t ia[4], ib[4];
-#if defined(__x86_64__)
-            const uint64_t i01 = static_cast<uint64_t>(_mm_cvtsi128_si64(ia4));
-            const uint64_t i23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ia4, ia4)));
-            ia[0] = static_cast<uint32_t>(i01);
-            ia[1] = static_cast<size_t>(i01 >> 32);
-            ia[2] = static_cast<uint32_t>(i23);
-            ia[3] = static_cast<size_t>(i23 >> 32);
-#else
-            alignas(16) uint32_t i32[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(i32), ia4);
-            for (int j = 0; j < 4; j++)
-                ia[j] = i32[j];
-#endif
+            texelNumbers(_mm_add_epi32(ya, xa), ia);
             const size_t rowDown = static_cast<size_t>(tex.width);
             const size_t lastTexel = rowDown * static_cast<size_t>(tex.height) - 1;
             for (int j = 0; j < 4; j++)
