@@ -1406,50 +1406,69 @@ void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTextur
     // range, so stepping them by four gives the same values as converting each.
     const __m128 four = _mm_set1_ps(4.0f);
     __m128 kNext = _mm_add_ps(_mm_set1_ps(static_cast<float>(from - pr.x0)), lanes);
-    for (int px = from; px <= to; px += 4) {
-        const int n = std::min(4, to - px + 1);
-        const __m128 k = kNext;
-        kNext = _mm_add_ps(kNext, four);
-        const __m128 q = _mm_add_ps(q0, _mm_mul_ps(dq, k));
-        const __m128 inv = _mm_div_ps(oneF, q);
-        __m128 ok = _mm_and_ps(_mm_cmpgt_ps(q, zeroF), _mm_cmplt_ps(inv, huge));
-        __m128 fu = zeroF, fv = zeroF;
-        if constexpr (TEX != TEX_NONE) {
-            fu = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(u0, _mm_mul_ps(du, k)), inv), bias);
-            fv = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(v0, _mm_mul_ps(dv, k)), inv), bias);
-            ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, fu), reach),
-                                           _mm_cmplt_ps(_mm_andnot_ps(sign, fv), reach)));
-        }
-        const int need = (1 << n) - 1;
-        if ((_mm_movemask_ps(ok) & need) != need) {
-            perspectivePixels<TEX, BLEND, VALPHA, COLOUR>(c, r, tex, pr, target, white, constSrc,
-                                                          px, px + n - 1);
-            continue;
-        }
-        __m128i u = _mm_setzero_si128(), v = _mm_setzero_si128();
-        if constexpr (TEX != TEX_NONE) {
-            u = floorFixed4(fu);
-            v = floorFixed4(fv);
-        }
-        __m128i src01 = constant, src23 = constant;
-        if constexpr (COLOUR) {
-            __m128i ch[4];
-            for (int i = 0; i < 4; i++) {
-                if (i == 3 && !VALPHA) {
-                    ch[i] = _mm_set1_epi32(255);
-                    continue;
-                }
-                __m128 v4 = _mm_mul_ps(_mm_add_ps(c0[i], _mm_mul_ps(dc[i], k)), inv);
-                v4 = _mm_min_ps(_mm_max_ps(v4, zeroF), full);
-                ch[i] = _mm_cvttps_epi32(_mm_add_ps(v4, half));
+    // The run goes in pieces of a few groups: first every group's texel coordinates and
+    // colours, then the groups' shading, so that neither loop holds more values than
+    // there are registers.
+    constexpr int kGroups = 16;
+    struct groupInput {
+        __m128i u, v, src01, src23;
+    };
+    alignas(16) groupInput in[kGroups];
+    bool exact[kGroups];
+    for (int start = from; start <= to; start += 4 * kGroups) {
+        const int groups = std::min(kGroups, (to - start) / 4 + 1);
+        for (int g = 0; g < groups; g++) {
+            const int n = std::min(4, to - (start + 4 * g) + 1);
+            const __m128 k = kNext;
+            kNext = _mm_add_ps(kNext, four);
+            const __m128 q = _mm_add_ps(q0, _mm_mul_ps(dq, k));
+            const __m128 inv = _mm_div_ps(oneF, q);
+            __m128 ok = _mm_and_ps(_mm_cmpgt_ps(q, zeroF), _mm_cmplt_ps(inv, huge));
+            __m128 fu = zeroF, fv = zeroF;
+            if constexpr (TEX != TEX_NONE) {
+                fu = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(u0, _mm_mul_ps(du, k)), inv), bias);
+                fv = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(v0, _mm_mul_ps(dv, k)), inv), bias);
+                ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, fu), reach),
+                                               _mm_cmplt_ps(_mm_andnot_ps(sign, fv), reach)));
             }
-            const __m128i rg = _mm_packs_epi32(ch[0], ch[1]), ba = _mm_packs_epi32(ch[2], ch[3]);
-            const __m128i rb = _mm_unpacklo_epi16(rg, ba), ga = _mm_unpackhi_epi16(rg, ba);
-            src01 = _mm_unpacklo_epi16(rb, ga);
-            src23 = _mm_unpackhi_epi16(rb, ga);
+            const int need = (1 << n) - 1;
+            exact[g] = (_mm_movemask_ps(ok) & need) != need;
+            groupInput& gi = in[g];
+            gi.u = gi.v = _mm_setzero_si128();
+            if constexpr (TEX != TEX_NONE) {
+                gi.u = floorFixed4(fu);
+                gi.v = floorFixed4(fv);
+            }
+            gi.src01 = gi.src23 = constant;
+            if constexpr (COLOUR) {
+                __m128i ch[4];
+                for (int i = 0; i < 4; i++) {
+                    if (i == 3 && !VALPHA) {
+                        ch[i] = _mm_set1_epi32(255);
+                        continue;
+                    }
+                    __m128 v4 = _mm_mul_ps(_mm_add_ps(c0[i], _mm_mul_ps(dc[i], k)), inv);
+                    v4 = _mm_min_ps(_mm_max_ps(v4, zeroF), full);
+                    ch[i] = _mm_cvttps_epi32(_mm_add_ps(v4, half));
+                }
+                const __m128i rg = _mm_packs_epi32(ch[0], ch[1]),
+                              ba = _mm_packs_epi32(ch[2], ch[3]);
+                const __m128i rb = _mm_unpacklo_epi16(rg, ba), ga = _mm_unpackhi_epi16(rg, ba);
+                gi.src01 = _mm_unpacklo_epi16(rb, ga);
+                gi.src23 = _mm_unpackhi_epi16(rb, ga);
+            }
         }
-        shadeGroupSimd<TEX, BLEND>(target, tex, px, to, static_cast<double>(px - pr.x0), src01,
-                                   src23, !COLOUR && white, u, v, nullptr);
+        for (int g = 0; g < groups; g++) {
+            const int px = start + 4 * g;
+            if (exact[g]) {
+                perspectivePixels<TEX, BLEND, VALPHA, COLOUR>(c, r, tex, pr, target, white,
+                                                              constSrc, px, std::min(to, px + 3));
+                continue;
+            }
+            shadeGroupSimd<TEX, BLEND>(target, tex, px, to, static_cast<double>(px - pr.x0),
+                                       in[g].src01, in[g].src23, !COLOUR && white, in[g].u,
+                                       in[g].v, nullptr);
+        }
     }
 }
 #endif
