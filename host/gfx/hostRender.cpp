@@ -801,24 +801,118 @@ inline __attribute__((always_inline)) __m128i bilinearPair(__m128i a, __m128i b,
         _mm_add_epi32(_mm_madd_epi16(mixed, cw), _mm_set1_epi32(32768 * 256 + 32768)), 16);
 }
 
+// The texels of four pixels at texel coordinates (16.16, lanes 0 to 3), two pixels' four
+// channels to a register. Only the low 32 bits of a texel coordinate reach a sample: the
+// wrap keeps fewer bits than that. line, when not null, holds the column blends of the one
+// texel row v stays in.
+template <int TEX>
+inline __attribute__((always_inline)) void sampleGroup(const spanTexture& tex, __m128i uNow,
+                                                       __m128i vNow, const int16_t* line,
+                                                       __m128i& tex01, __m128i& tex23) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wmask = _mm_set1_epi32(tex.wmask), hmask = _mm_set1_epi32(tex.hmask);
+    const __m128i wshift = _mm_cvtsi32_si128(tex.wshift);
+    const __m128i w256 = _mm_set1_epi32(256);
+    if constexpr (TEX == TEX_POINT) {
+        const __m128i x = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
+        const __m128i y = _mm_and_si128(_mm_srli_epi32(vNow, 16), hmask);
+        const __m128i texels =
+            gatherTexels(tex.pixels, _mm_add_epi32(_mm_sll_epi32(y, wshift), x));
+        tex01 = _mm_unpacklo_epi8(texels, zero);
+        tex23 = _mm_unpackhi_epi8(texels, zero);
+    } else if (line) {
+        const __m128i xa = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
+        const __m128i wx = _mm_srli_epi32(
+            _mm_add_epi32(_mm_and_si128(uNow, _mm_set1_epi32(0xffff)), _mm_set1_epi32(128)), 8);
+        const __m128i cw = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(w256, wx));
+        size_t x[4];
+        texelNumbers(xa, x);
+        const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
+        auto blend = [&](int j, __m128i w) __attribute__((always_inline)) {
+            const __m128i pair =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * x[j]));
+            const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
+            return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(mixed, w), back), 16);
+        };
+        tex01 = _mm_packs_epi32(blend(0, _mm_shuffle_epi32(cw, 0x00)),
+                                blend(1, _mm_shuffle_epi32(cw, 0x55)));
+        tex23 = _mm_packs_epi32(blend(2, _mm_shuffle_epi32(cw, 0xAA)),
+                                blend(3, _mm_shuffle_epi32(cw, 0xFF)));
+    } else {
+        // Each pixel's two texel pairs, side by side in a row of the texture, are
+        // read at once (two apart where the pair wraps round the row's end),
+        // blended down the column first and then across: the sum of each texel
+        // times its two weights is exact until the one rounding, so the order of
+        // the blends does not change it. The weights stay in their lanes: a
+        // pixel's are spread over a register by one shuffle.
+        const __m128i x = _mm_srli_epi32(uNow, 16), y = _mm_srli_epi32(vNow, 16);
+        const __m128i xa = _mm_and_si128(x, wmask);
+        const __m128i ya = _mm_sll_epi32(_mm_and_si128(y, hmask), wshift);
+        const __m128i low = _mm_set1_epi32(0xffff), half = _mm_set1_epi32(128);
+        const __m128i wx = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(uNow, low), half), 8);
+        const __m128i wy = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(vNow, low), half), 8);
+        // 256 - w in the low half of each 32-bit lane and w in the high.
+        const __m128i cw = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(w256, wx));
+        const __m128i fw = _mm_or_si128(_mm_slli_epi32(wy, 16), _mm_sub_epi32(w256, wy));
+        // The upper texels' numbers; the lower ones are a row on, the last row's
+        // wrapping to the first (the texel count is a power of two).
+        size_t ia[4], ib[4];
+        texelNumbers(_mm_add_epi32(ya, xa), ia);
+        const size_t rowDown = static_cast<size_t>(tex.width);
+        const size_t lastTexel = rowDown * static_cast<size_t>(tex.height) - 1;
+        for (int j = 0; j < 4; j++)
+            ib[j] = (ia[j] + rowDown) & lastTexel;
+        const int wraps = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(xa, wmask)));
+        const RwUInt8* const texels = tex.pixels;
+        // The four samples with a reading of a pixel's texel pair: each pixel is blended
+        // as soon as it is read, so few registers are live at once.
+        auto four = [&](auto pair) __attribute__((always_inline)) {
+            tex01 = _mm_packs_epi32(bilinearPair(pair(ia[0], 0), pair(ib[0], 0),
+                                                 _mm_shuffle_epi32(fw, 0x00),
+                                                 _mm_shuffle_epi32(cw, 0x00)),
+                                    bilinearPair(pair(ia[1], 1), pair(ib[1], 1),
+                                                 _mm_shuffle_epi32(fw, 0x55),
+                                                 _mm_shuffle_epi32(cw, 0x55)));
+            tex23 = _mm_packs_epi32(bilinearPair(pair(ia[2], 2), pair(ib[2], 2),
+                                                 _mm_shuffle_epi32(fw, 0xAA),
+                                                 _mm_shuffle_epi32(cw, 0xAA)),
+                                    bilinearPair(pair(ia[3], 3), pair(ib[3], 3),
+                                                 _mm_shuffle_epi32(fw, 0xFF),
+                                                 _mm_shuffle_epi32(cw, 0xFF)));
+        };
+        if (wraps == 0) {
+            four([&](size_t i, int) __attribute__((always_inline)) {
+                return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i * 4));
+            });
+        } else {
+            const size_t rowEnd = static_cast<size_t>(tex.wmask);
+            four([&](size_t i, int j) __attribute__((always_inline)) {
+                if (!((wraps >> j) & 1))
+                    return _mm_loadl_epi64(
+                        reinterpret_cast<const __m128i*>(texels + i * 4));
+                return _mm_unpacklo_epi32(
+                    _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + i * 4))),
+                    _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + (i - rowEnd) * 4))));
+            });
+        }
+    }
+}
+
 // Four pixels of a run from px (no further than to) whose colours (src01, src23: two
 // pixels' four channels to a register, unused when white over a texture) and texel
 // coordinates (16.16, lanes 0 to 3) are known: the same depth, samples, compare and blend
 // as the pixel-by-pixel loop, so the same pixels. k is px counted from where t.zRow holds.
-// Only the low 32 bits of a texel coordinate reach a sample: the wrap keeps fewer bits than
-// that. line, when not null, holds the column blends of the one texel row v stays in.
+// The texels are sampleGroup's (line as there), or sampled's two registers when given.
 template <int TEX, int BLEND>
 inline __attribute__((always_inline)) void
 shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, double k, __m128i src01,
-               __m128i src23, bool white, __m128i uNow, __m128i vNow, const int16_t* line) {
+               __m128i src23, bool white, __m128i uNow, __m128i vNow, const int16_t* line,
+               const __m128i* sampled = nullptr) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi32(-1);
     const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
     const __m128d zRow = _mm_set1_pd(t.zRow), zStep = _mm_set1_pd(t.zStep);
     const bool zRead = t.zTest || t.zWrite;
-    const __m128i wmask = _mm_set1_epi32(tex.wmask), hmask = _mm_set1_epi32(tex.hmask);
-    const __m128i wshift = _mm_cvtsi32_si128(tex.wshift);
-    const __m128i w256 = _mm_set1_epi32(256);
     const __m128i alphaLo = _mm_set1_epi32(t.alphaLo), alphaHi = _mm_set1_epi32(t.alphaHi);
     const bool alphaAll = t.alphaRange && t.alphaLo == 0 && t.alphaHi == 255;
     const int n = std::min(4, to - px + 1);
@@ -872,88 +966,11 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
 
     if constexpr (TEX != TEX_NONE) {
         __m128i tex01, tex23;
-        if constexpr (TEX == TEX_POINT) {
-            const __m128i x = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
-            const __m128i y = _mm_and_si128(_mm_srli_epi32(vNow, 16), hmask);
-            const __m128i texels =
-                gatherTexels(tex.pixels, _mm_add_epi32(_mm_sll_epi32(y, wshift), x));
-            tex01 = _mm_unpacklo_epi8(texels, zero);
-            tex23 = _mm_unpackhi_epi8(texels, zero);
-        } else if (line) {
-            const __m128i xa = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
-            const __m128i wx = _mm_srli_epi32(
-                _mm_add_epi32(_mm_and_si128(uNow, _mm_set1_epi32(0xffff)), _mm_set1_epi32(128)), 8);
-            const __m128i cw = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(w256, wx));
-            size_t x[4];
-            texelNumbers(xa, x);
-            const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
-            auto blend = [&](int j, __m128i w) __attribute__((always_inline)) {
-                const __m128i pair =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * x[j]));
-                const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
-                return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(mixed, w), back), 16);
-            };
-            tex01 = _mm_packs_epi32(blend(0, _mm_shuffle_epi32(cw, 0x00)),
-                                    blend(1, _mm_shuffle_epi32(cw, 0x55)));
-            tex23 = _mm_packs_epi32(blend(2, _mm_shuffle_epi32(cw, 0xAA)),
-                                    blend(3, _mm_shuffle_epi32(cw, 0xFF)));
+        if (sampled) {
+            tex01 = sampled[0];
+            tex23 = sampled[1];
         } else {
-            // Each pixel's two texel pairs, side by side in a row of the texture, are
-            // read at once (two apart where the pair wraps round the row's end),
-            // blended down the column first and then across: the sum of each texel
-            // times its two weights is exact until the one rounding, so the order of
-            // the blends does not change it. The weights stay in their lanes: a
-            // pixel's are spread over a register by one shuffle.
-            const __m128i x = _mm_srli_epi32(uNow, 16), y = _mm_srli_epi32(vNow, 16);
-            const __m128i xa = _mm_and_si128(x, wmask);
-            const __m128i ya = _mm_sll_epi32(_mm_and_si128(y, hmask), wshift);
-            const __m128i low = _mm_set1_epi32(0xffff), half = _mm_set1_epi32(128);
-            const __m128i wx = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(uNow, low), half), 8);
-            const __m128i wy = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(vNow, low), half), 8);
-            // 256 - w in the low half of each 32-bit lane and w in the high.
-            const __m128i cw = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(w256, wx));
-            const __m128i fw = _mm_or_si128(_mm_slli_epi32(wy, 16), _mm_sub_epi32(w256, wy));
-            // The upper texels' numbers; the lower ones are a row on, the last row's
-            // wrapping to the first (the texel count is a power of two).
-            size_t ia[4], ib[4];
-            texelNumbers(_mm_add_epi32(ya, xa), ia);
-            const size_t rowDown = static_cast<size_t>(tex.width);
-            const size_t lastTexel = rowDown * static_cast<size_t>(tex.height) - 1;
-            for (int j = 0; j < 4; j++)
-                ib[j] = (ia[j] + rowDown) & lastTexel;
-            const int wraps = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(xa, wmask)));
-            const RwUInt8* const texels = tex.pixels;
-            // The four samples with a reading of a pixel's texel pair: each pixel is blended
-            // as soon as it is read, so few registers are live at once.
-            auto four = [&](auto pair) __attribute__((always_inline)) {
-                tex01 = _mm_packs_epi32(bilinearPair(pair(ia[0], 0), pair(ib[0], 0),
-                                                     _mm_shuffle_epi32(fw, 0x00),
-                                                     _mm_shuffle_epi32(cw, 0x00)),
-                                        bilinearPair(pair(ia[1], 1), pair(ib[1], 1),
-                                                     _mm_shuffle_epi32(fw, 0x55),
-                                                     _mm_shuffle_epi32(cw, 0x55)));
-                tex23 = _mm_packs_epi32(bilinearPair(pair(ia[2], 2), pair(ib[2], 2),
-                                                     _mm_shuffle_epi32(fw, 0xAA),
-                                                     _mm_shuffle_epi32(cw, 0xAA)),
-                                        bilinearPair(pair(ia[3], 3), pair(ib[3], 3),
-                                                     _mm_shuffle_epi32(fw, 0xFF),
-                                                     _mm_shuffle_epi32(cw, 0xFF)));
-            };
-            if (wraps == 0) {
-                four([&](size_t i, int) __attribute__((always_inline)) {
-                    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i * 4));
-                });
-            } else {
-                const size_t rowEnd = static_cast<size_t>(tex.wmask);
-                four([&](size_t i, int j) __attribute__((always_inline)) {
-                    if (!((wraps >> j) & 1))
-                        return _mm_loadl_epi64(
-                            reinterpret_cast<const __m128i*>(texels + i * 4));
-                    return _mm_unpacklo_epi32(
-                        _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + i * 4))),
-                        _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + (i - rowEnd) * 4))));
-                });
-            }
+            sampleGroup<TEX>(tex, uNow, vNow, line, tex01, tex23);
         }
         if (white) {
             src01 = tex01;
@@ -1059,22 +1076,40 @@ stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int 
         line = sLine;
     }
 
-    for (int px = from; px <= to; px += 4, k += 4.0) {
-        // Colours of the four pixels, two pixels' four channels to a register.
-        __m128i src01 = zero, src23 = zero;
-        if (TEX == TEX_NONE || !white) {
-            const __m128i c0 = _mm_srai_epi32(colour, 16);
-            const __m128i c1 = _mm_srai_epi32(_mm_add_epi32(colour, step1), 16);
-            const __m128i c2 = _mm_srai_epi32(_mm_add_epi32(colour, step2), 16);
-            const __m128i c3 = _mm_srai_epi32(_mm_add_epi32(colour, step3), 16);
-            src01 = _mm_packs_epi32(c0, c1);
-            src23 = _mm_packs_epi32(c2, c3);
+    // A bilinear run goes in pieces of a few groups: first the groups' texels, then their
+    // shading, so that neither loop holds more values than there are registers.
+    constexpr bool split = TEX == TEX_LINEAR;
+    constexpr int kGroups = split ? 16 : 1;
+    alignas(16) __m128i sampled[kGroups][2];
+    for (int start = from; start <= to; start += 4 * kGroups) {
+        const int groups = std::min(kGroups, (to - start) / 4 + 1);
+        if constexpr (split) {
+            __m128i uAt = u, vAt = v;
+            for (int g = 0; g < groups; g++) {
+                sampleGroup<TEX>(tex, uAt, vAt, line, sampled[g][0], sampled[g][1]);
+                uAt = _mm_add_epi32(uAt, u4);
+                vAt = _mm_add_epi32(vAt, v4);
+            }
         }
-        const __m128i uNow = u, vNow = v;
-        colour = _mm_add_epi32(colour, step4);
-        u = _mm_add_epi32(u, u4);
-        v = _mm_add_epi32(v, v4);
-        shadeGroupSimd<TEX, BLEND>(t, tex, px, to, k, src01, src23, white, uNow, vNow, line);
+        for (int g = 0; g < groups; g++, k += 4.0) {
+            const int px = start + 4 * g;
+            // Colours of the four pixels, two pixels' four channels to a register.
+            __m128i src01 = zero, src23 = zero;
+            if (TEX == TEX_NONE || !white) {
+                const __m128i c0 = _mm_srai_epi32(colour, 16);
+                const __m128i c1 = _mm_srai_epi32(_mm_add_epi32(colour, step1), 16);
+                const __m128i c2 = _mm_srai_epi32(_mm_add_epi32(colour, step2), 16);
+                const __m128i c3 = _mm_srai_epi32(_mm_add_epi32(colour, step3), 16);
+                src01 = _mm_packs_epi32(c0, c1);
+                src23 = _mm_packs_epi32(c2, c3);
+            }
+            const __m128i uNow = u, vNow = v;
+            colour = _mm_add_epi32(colour, step4);
+            u = _mm_add_epi32(u, u4);
+            v = _mm_add_epi32(v, v4);
+            shadeGroupSimd<TEX, BLEND>(t, tex, px, to, k, src01, src23, white, uNow, vNow, line,
+                                       split ? sampled[g] : nullptr);
+        }
     }
 }
 #endif
