@@ -1446,7 +1446,7 @@ void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTextur
     // there are registers.
     constexpr int kGroups = 16;
     struct groupInput {
-        __m128i u, v, src01, src23;
+        __m128i u, v, src01, src23, texels[2];
     };
     alignas(16) groupInput in[kGroups];
     bool exact[kGroups];
@@ -1493,6 +1493,11 @@ void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTextur
                 gi.src23 = _mm_unpackhi_epi16(rb, ga);
             }
         }
+        // Bilinear samples in a loop of their own too.
+        if constexpr (TEX == TEX_LINEAR)
+            for (int g = 0; g < groups; g++)
+                sampleGroup<TEX>(tex, in[g].u, in[g].v, nullptr, in[g].texels[0],
+                                 in[g].texels[1]);
         for (int g = 0; g < groups; g++) {
             const int px = start + 4 * g;
             if (exact[g]) {
@@ -1502,7 +1507,8 @@ void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTextur
             }
             shadeGroupSimd<TEX, BLEND>(target, tex, px, to, static_cast<double>(px - pr.x0),
                                        in[g].src01, in[g].src23, !COLOUR && white, in[g].u,
-                                       in[g].v, nullptr);
+                                       in[g].v, nullptr,
+                                       TEX == TEX_LINEAR ? in[g].texels : nullptr);
         }
     }
 }
