@@ -230,13 +230,12 @@ void BM_Fill(benchmark::State& state) {
     hostRenderResetStates();
     hostRenderSetTarget(RwCameraGetRaster(r.camera), RwCameraGetZRaster(r.camera), 0.0f, 1.0f);
     RwRenderStateSet(rwRENDERSTATETEXTURERASTER,
-                     blended && !getenv("XPT") ? translucentTexture() : r.texture->raster);
+                     blended ? translucentTexture() : r.texture->raster);
     RwRenderStateSet(rwRENDERSTATETEXTUREFILTER,
-                     rwIntState(blended && !getenv("XPT") ? rwFILTERLINEAR : rwFILTERNEAREST));
-    const bool noBlend = getenv("XNB") != nullptr;
-    RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(blended && !noBlend ? rwBLENDSRCALPHA : rwBLENDONE));
+                     rwIntState(blended ? rwFILTERLINEAR : rwFILTERNEAREST));
+    RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(blended ? rwBLENDSRCALPHA : rwBLENDONE));
     RwRenderStateSet(rwRENDERSTATEDESTBLEND,
-                     rwIntState(blended && !noBlend ? rwBLENDINVSRCALPHA : rwBLENDZERO));
+                     rwIntState(blended ? rwBLENDINVSRCALPHA : rwBLENDZERO));
     RwRenderStateSet(rwRENDERSTATEALPHATESTFUNCTION,
                      rwIntState(blended ? rwALPHATESTFUNCTIONGREATER : rwALPHATESTFUNCTIONALWAYS));
     RwRenderStateSet(rwRENDERSTATEALPHATESTFUNCTIONREF, rwIntState(blended ? 32 : 0));
