@@ -623,10 +623,8 @@ template <int TEX> inline bool sampleSpan(const spanTexture& t, float u, float v
 struct weightTables {
     __m128i row[257];    // 256 - w in the first four 16-bit lanes, w in the last four
     __m128i column[257]; // 256 - w in the low half of each 32-bit lane, w in the high
-    __m128i fill[257];   // w in every 16-bit lane
     weightTables() {
         for (int w = 0; w <= 256; w++) {
-            fill[w] = _mm_set1_epi16(static_cast<short>(w));
             row[w] = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - w)),
                                         _mm_set1_epi16(static_cast<short>(w)));
             column[w] = _mm_set1_epi32(
@@ -737,13 +735,31 @@ inline __m128i div255(__m128i v) {
                           8);
 }
 
+// The four 32-bit lanes of texel numbers (not negative) as sizes, two to a 64-bit move.
+inline __attribute__((always_inline)) void texelNumbers(__m128i index, size_t out[4]) {
+#if defined(__x86_64__)
+    const uint64_t i01 = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
+    const uint64_t i23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+    out[0] = static_cast<uint32_t>(i01);
+    out[1] = static_cast<size_t>(i01 >> 32);
+    out[2] = static_cast<uint32_t>(i23);
+    out[3] = static_cast<size_t>(i23 >> 32);
+#else
+    alignas(16) uint32_t i32[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i32), index);
+    for (int j = 0; j < 4; j++)
+        out[j] = i32[j];
+#endif
+}
+
 inline __m128i gatherTexels(const RwUInt8* pixels, __m128i index) {
-    alignas(16) int32_t i[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
-    return _mm_setr_epi32(static_cast<int>(loadTexel(pixels + static_cast<size_t>(i[0]) * 4)),
-                          static_cast<int>(loadTexel(pixels + static_cast<size_t>(i[1]) * 4)),
-                          static_cast<int>(loadTexel(pixels + static_cast<size_t>(i[2]) * 4)),
-                          static_cast<int>(loadTexel(pixels + static_cast<size_t>(i[3]) * 4)));
+    size_t i[4];
+    texelNumbers(index, i);
+    auto texel = [&](int j) __attribute__((always_inline)) {
+        return _mm_cvtsi32_si128(static_cast<int>(loadTexel(pixels + i[j] * 4)));
+    };
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(0), texel(1)),
+                              _mm_unpacklo_epi32(texel(2), texel(3)));
 }
 
 // A run's steps for four pixels at a time: colours for one to four pixels on, texel
@@ -771,24 +787,137 @@ inline simdSteps makeSimdSteps(const int32_t colStep[4], int64_t tuStep, int64_t
     return s;
 }
 
+// One bilinear sample from its two texel pairs (a in the upper texel row, b in the lower,
+// each the left texel then the right in the low 8 bytes), with 256 - wy and wy in the low
+// and high halves of every 32-bit lane of fw and 256 - wx and wx likewise in cw: the four
+// channels in 32-bit lanes. The two rows' bytes side by side make one multiply-add per
+// texel column; the column blends (0 to 65 280) moved by 32768 into the signed range then
+// let one multiply-add blend across, and the 32768 * 256 that takes away comes back with
+// the rounding.
+inline __attribute__((always_inline)) __m128i bilinearPair(__m128i a, __m128i b, __m128i fw,
+                                                           __m128i cw) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ab = _mm_unpacklo_epi8(a, b);
+    const __m128i left = _mm_madd_epi16(_mm_unpacklo_epi8(ab, zero), fw);
+    const __m128i right = _mm_madd_epi16(_mm_unpackhi_epi8(ab, zero), fw);
+    const __m128i mixed = _mm_xor_si128(_mm_or_si128(left, _mm_slli_epi32(right, 16)),
+                                        _mm_set1_epi32(static_cast<int>(0x80008000u)));
+    return _mm_srli_epi32(
+        _mm_add_epi32(_mm_madd_epi16(mixed, cw), _mm_set1_epi32(32768 * 256 + 32768)), 16);
+}
+
+// The texels of four pixels at texel coordinates (16.16, lanes 0 to 3), two pixels' four
+// channels to a register. Only the low 32 bits of a texel coordinate reach a sample: the
+// wrap keeps fewer bits than that. line, when not null, holds the column blends of the one
+// texel row v stays in.
+template <int TEX>
+inline __attribute__((always_inline)) void sampleGroup(const spanTexture& tex, __m128i uNow,
+                                                       __m128i vNow, const int16_t* line,
+                                                       __m128i& tex01, __m128i& tex23) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wmask = _mm_set1_epi32(tex.wmask), hmask = _mm_set1_epi32(tex.hmask);
+    const __m128i wshift = _mm_cvtsi32_si128(tex.wshift);
+    const __m128i w256 = _mm_set1_epi32(256);
+    if constexpr (TEX == TEX_POINT) {
+        const __m128i x = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
+        const __m128i y = _mm_and_si128(_mm_srli_epi32(vNow, 16), hmask);
+        const __m128i texels =
+            gatherTexels(tex.pixels, _mm_add_epi32(_mm_sll_epi32(y, wshift), x));
+        tex01 = _mm_unpacklo_epi8(texels, zero);
+        tex23 = _mm_unpackhi_epi8(texels, zero);
+    } else if (line) {
+        const __m128i xa = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
+        const __m128i wx = _mm_srli_epi32(
+            _mm_add_epi32(_mm_and_si128(uNow, _mm_set1_epi32(0xffff)), _mm_set1_epi32(128)), 8);
+        const __m128i cw = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(w256, wx));
+        size_t x[4];
+        texelNumbers(xa, x);
+        const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
+        auto blend = [&](int j, __m128i w) __attribute__((always_inline)) {
+            const __m128i pair =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * x[j]));
+            const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
+            return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(mixed, w), back), 16);
+        };
+        tex01 = _mm_packs_epi32(blend(0, _mm_shuffle_epi32(cw, 0x00)),
+                                blend(1, _mm_shuffle_epi32(cw, 0x55)));
+        tex23 = _mm_packs_epi32(blend(2, _mm_shuffle_epi32(cw, 0xAA)),
+                                blend(3, _mm_shuffle_epi32(cw, 0xFF)));
+    } else {
+        // Each pixel's two texel pairs, side by side in a row of the texture, are
+        // read at once (two apart where the pair wraps round the row's end),
+        // blended down the column first and then across: the sum of each texel
+        // times its two weights is exact until the one rounding, so the order of
+        // the blends does not change it. The weights stay in their lanes: a
+        // pixel's are spread over a register by one shuffle.
+        const __m128i x = _mm_srli_epi32(uNow, 16), y = _mm_srli_epi32(vNow, 16);
+        const __m128i xa = _mm_and_si128(x, wmask);
+        const __m128i ya = _mm_sll_epi32(_mm_and_si128(y, hmask), wshift);
+        const __m128i low = _mm_set1_epi32(0xffff), half = _mm_set1_epi32(128);
+        const __m128i wx = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(uNow, low), half), 8);
+        const __m128i wy = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(vNow, low), half), 8);
+        // 256 - w in the low half of each 32-bit lane and w in the high.
+        const __m128i cw = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(w256, wx));
+        const __m128i fw = _mm_or_si128(_mm_slli_epi32(wy, 16), _mm_sub_epi32(w256, wy));
+        // The upper texels' numbers; the lower ones are a row on, the last row's
+        // wrapping to the first (the texel count is a power of two).
+        size_t ia[4], ib[4];
+        texelNumbers(_mm_add_epi32(ya, xa), ia);
+        const size_t rowDown = static_cast<size_t>(tex.width);
+        const size_t lastTexel = rowDown * static_cast<size_t>(tex.height) - 1;
+        for (int j = 0; j < 4; j++)
+            ib[j] = (ia[j] + rowDown) & lastTexel;
+        const int wraps = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(xa, wmask)));
+        const RwUInt8* const texels = tex.pixels;
+        // The four samples with a reading of a pixel's texel pair: each pixel is blended
+        // as soon as it is read, so few registers are live at once.
+        auto four = [&](auto pair) __attribute__((always_inline)) {
+            tex01 = _mm_packs_epi32(bilinearPair(pair(ia[0], 0), pair(ib[0], 0),
+                                                 _mm_shuffle_epi32(fw, 0x00),
+                                                 _mm_shuffle_epi32(cw, 0x00)),
+                                    bilinearPair(pair(ia[1], 1), pair(ib[1], 1),
+                                                 _mm_shuffle_epi32(fw, 0x55),
+                                                 _mm_shuffle_epi32(cw, 0x55)));
+            tex23 = _mm_packs_epi32(bilinearPair(pair(ia[2], 2), pair(ib[2], 2),
+                                                 _mm_shuffle_epi32(fw, 0xAA),
+                                                 _mm_shuffle_epi32(cw, 0xAA)),
+                                    bilinearPair(pair(ia[3], 3), pair(ib[3], 3),
+                                                 _mm_shuffle_epi32(fw, 0xFF),
+                                                 _mm_shuffle_epi32(cw, 0xFF)));
+        };
+        if (wraps == 0) {
+            four([&](size_t i, int) __attribute__((always_inline)) {
+                return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i * 4));
+            });
+        } else {
+            const size_t rowEnd = static_cast<size_t>(tex.wmask);
+            four([&](size_t i, int j) __attribute__((always_inline)) {
+                if (!((wraps >> j) & 1))
+                    return _mm_loadl_epi64(
+                        reinterpret_cast<const __m128i*>(texels + i * 4));
+                return _mm_unpacklo_epi32(
+                    _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + i * 4))),
+                    _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + (i - rowEnd) * 4))));
+            });
+        }
+    }
+}
+
 // Four pixels of a run from px (no further than to) whose colours (src01, src23: two
 // pixels' four channels to a register, unused when white over a texture) and texel
 // coordinates (16.16, lanes 0 to 3) are known: the same depth, samples, compare and blend
 // as the pixel-by-pixel loop, so the same pixels. k is px counted from where t.zRow holds.
-// Only the low 32 bits of a texel coordinate reach a sample: the wrap keeps fewer bits than
-// that. line, when not null, holds the column blends of the one texel row v stays in.
+// The texels are sampleGroup's (line as there), or sampled's two registers when given.
 template <int TEX, int BLEND>
 inline __attribute__((always_inline)) void
 shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, double k, __m128i src01,
-               __m128i src23, bool white, __m128i uNow, __m128i vNow, const int16_t* line) {
+               __m128i src23, bool white, __m128i uNow, __m128i vNow, const int16_t* line,
+               const __m128i* sampled = nullptr) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi32(-1);
     const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
     const __m128d zRow = _mm_set1_pd(t.zRow), zStep = _mm_set1_pd(t.zStep);
     const bool zRead = t.zTest || t.zWrite;
-    const __m128i wmask = _mm_set1_epi32(tex.wmask), hmask = _mm_set1_epi32(tex.hmask);
-    const __m128i wshift = _mm_cvtsi32_si128(tex.wshift);
-    const __m128i one32 = _mm_set1_epi32(1), w256 = _mm_set1_epi32(256);
     const __m128i alphaLo = _mm_set1_epi32(t.alphaLo), alphaHi = _mm_set1_epi32(t.alphaHi);
     const bool alphaAll = t.alphaRange && t.alphaLo == 0 && t.alphaHi == 255;
     const int n = std::min(4, to - px + 1);
@@ -812,12 +941,14 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
         pp = reinterpret_cast<RwUInt8*>(pCopy);
     }
 
-    const __m128d ka = _mm_setr_pd(k, k + 1.0), kb = _mm_setr_pd(k + 2.0, k + 3.0);
+    const __m128d kk = _mm_set1_pd(k);
+    const __m128d ka = _mm_add_pd(kk, _mm_setr_pd(0.0, 1.0));
+    const __m128d kb = _mm_add_pd(kk, _mm_setr_pd(2.0, 3.0));
     const __m128 z = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(zRow, _mm_mul_pd(zStep, ka))),
                                    _mm_cvtpd_ps(_mm_add_pd(zRow, _mm_mul_pd(zStep, kb))));
-    const __m128 below = _mm_cmplt_ps(z, zeroF), above = _mm_cmpgt_ps(z, oneF);
-    const __m128 depth =
-        _mm_or_ps(_mm_andnot_ps(_mm_or_ps(below, above), z), _mm_and_ps(above, oneF));
+    // z below 0 to 0, above 1 to 1: the minimum and maximum hand on their second operand
+    // where one is a NaN or both are zeros, so a NaN and a -0 stay as they are.
+    const __m128 depth = _mm_max_ps(zeroF, _mm_min_ps(oneF, z));
     auto depthStage = [&] {
         if (!zRead)
             return;
@@ -840,86 +971,11 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
 
     if constexpr (TEX != TEX_NONE) {
         __m128i tex01, tex23;
-        if constexpr (TEX == TEX_POINT) {
-            const __m128i x = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
-            const __m128i y = _mm_and_si128(_mm_srli_epi32(vNow, 16), hmask);
-            const __m128i texels =
-                gatherTexels(tex.pixels, _mm_add_epi32(_mm_sll_epi32(y, wshift), x));
-            tex01 = _mm_unpacklo_epi8(texels, zero);
-            tex23 = _mm_unpackhi_epi8(texels, zero);
-        } else if (line) {
-            const __m128i xa = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
-            const __m128i wx = _mm_srli_epi32(
-                _mm_add_epi32(_mm_and_si128(uNow, _mm_set1_epi32(0xffff)), _mm_set1_epi32(128)), 8);
-            const __m128i cw = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(w256, wx));
-            alignas(16) int32_t x[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(x), xa);
-            const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
-            auto blend = [&](int j, __m128i w) {
-                const __m128i pair =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * x[j]));
-                const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
-                return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(mixed, w), back), 16);
-            };
-            tex01 = _mm_packs_epi32(blend(0, _mm_shuffle_epi32(cw, 0x00)),
-                                    blend(1, _mm_shuffle_epi32(cw, 0x55)));
-            tex23 = _mm_packs_epi32(blend(2, _mm_shuffle_epi32(cw, 0xAA)),
-                                    blend(3, _mm_shuffle_epi32(cw, 0xFF)));
+        if (sampled) {
+            tex01 = sampled[0];
+            tex23 = sampled[1];
         } else {
-            // Each pixel's two texel pairs, side by side in a row of the texture, are
-            // read at once (two apart where the pair wraps round the row's end),
-            // blended down the column first and then across: the sum of each texel
-            // times its two weights is exact until the one rounding, so the order of
-            // the blends does not change it.
-            const __m128i x = _mm_srli_epi32(uNow, 16), y = _mm_srli_epi32(vNow, 16);
-            const __m128i xa = _mm_and_si128(x, wmask);
-            const __m128i ya = _mm_sll_epi32(_mm_and_si128(y, hmask), wshift);
-            const __m128i yb = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(y, one32), hmask), wshift);
-            const __m128i low = _mm_set1_epi32(0xffff), half = _mm_set1_epi32(128);
-            alignas(16) int32_t ia[4], ib[4], wx[4], wy[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(ia), _mm_add_epi32(ya, xa));
-            _mm_store_si128(reinterpret_cast<__m128i*>(ib), _mm_add_epi32(yb, xa));
-            _mm_store_si128(reinterpret_cast<__m128i*>(wx),
-                            _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(uNow, low), half), 8));
-            _mm_store_si128(reinterpret_cast<__m128i*>(wy),
-                            _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(vNow, low), half), 8));
-            const int wraps = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(xa, wmask)));
-            const RwUInt8* const texels = tex.pixels;
-            const int rowEnd = tex.wmask;
-            const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
-            const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
-            auto sample = [&](int j) {
-                __m128i a, b;
-                if (wraps & (1 << j)) {
-                    auto pair = [&](int32_t i) {
-                        return _mm_unpacklo_epi32(
-                            _mm_cvtsi32_si128(
-                                static_cast<int>(loadTexel(texels + static_cast<size_t>(i) * 4))),
-                            _mm_cvtsi32_si128(static_cast<int>(
-                                loadTexel(texels + static_cast<size_t>(i - rowEnd) * 4))));
-                    };
-                    a = pair(ia[j]);
-                    b = pair(ib[j]);
-                } else {
-                    a = _mm_loadl_epi64(
-                        reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(ia[j]) * 4));
-                    b = _mm_loadl_epi64(
-                        reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(ib[j]) * 4));
-                }
-                // a (256 - wy) + b wy as a 256 + (b - a) wy: the terms wrap in 16 bits,
-                // the sum (0 to 65 280) does not.
-                const __m128i a16 = _mm_unpacklo_epi8(a, zero);
-                const __m128i down =
-                    _mm_add_epi16(_mm_slli_epi16(a16, 8),
-                                  _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(b, zero), a16),
-                                                  kWeights.fill[wy[j]]));
-                const __m128i biased = _mm_sub_epi16(down, bias);
-                const __m128i mixed = _mm_unpacklo_epi16(biased, _mm_srli_si128(biased, 8));
-                return _mm_srli_epi32(
-                    _mm_add_epi32(_mm_madd_epi16(mixed, kWeights.column[wx[j]]), back), 16);
-            };
-            tex01 = _mm_packs_epi32(sample(0), sample(1));
-            tex23 = _mm_packs_epi32(sample(2), sample(3));
+            sampleGroup<TEX>(tex, uNow, vNow, line, tex01, tex23);
         }
         if (white) {
             src01 = tex01;
@@ -1027,22 +1083,40 @@ stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int 
         line = sLine;
     }
 
-    for (int px = from; px <= to; px += 4, k += 4.0) {
-        // Colours of the four pixels, two pixels' four channels to a register.
-        __m128i src01 = zero, src23 = zero;
-        if (TEX == TEX_NONE || !white) {
-            const __m128i c0 = _mm_srai_epi32(colour, 16);
-            const __m128i c1 = _mm_srai_epi32(_mm_add_epi32(colour, step1), 16);
-            const __m128i c2 = _mm_srai_epi32(_mm_add_epi32(colour, step2), 16);
-            const __m128i c3 = _mm_srai_epi32(_mm_add_epi32(colour, step3), 16);
-            src01 = _mm_packs_epi32(c0, c1);
-            src23 = _mm_packs_epi32(c2, c3);
+    // A bilinear run goes in pieces of a few groups: first the groups' texels, then their
+    // shading, so that neither loop holds more values than there are registers.
+    constexpr bool split = TEX == TEX_LINEAR;
+    constexpr int kGroups = split ? 16 : 1;
+    alignas(16) __m128i sampled[kGroups][2];
+    for (int start = from; start <= to; start += 4 * kGroups) {
+        const int groups = std::min(kGroups, (to - start) / 4 + 1);
+        if constexpr (split) {
+            __m128i uAt = u, vAt = v;
+            for (int g = 0; g < groups; g++) {
+                sampleGroup<TEX>(tex, uAt, vAt, line, sampled[g][0], sampled[g][1]);
+                uAt = _mm_add_epi32(uAt, u4);
+                vAt = _mm_add_epi32(vAt, v4);
+            }
         }
-        const __m128i uNow = u, vNow = v;
-        colour = _mm_add_epi32(colour, step4);
-        u = _mm_add_epi32(u, u4);
-        v = _mm_add_epi32(v, v4);
-        shadeGroupSimd<TEX, BLEND>(t, tex, px, to, k, src01, src23, white, uNow, vNow, line);
+        for (int g = 0; g < groups; g++, k += 4.0) {
+            const int px = start + 4 * g;
+            // Colours of the four pixels, two pixels' four channels to a register.
+            __m128i src01 = zero, src23 = zero;
+            if (TEX == TEX_NONE || !white) {
+                const __m128i c0 = _mm_srai_epi32(colour, 16);
+                const __m128i c1 = _mm_srai_epi32(_mm_add_epi32(colour, step1), 16);
+                const __m128i c2 = _mm_srai_epi32(_mm_add_epi32(colour, step2), 16);
+                const __m128i c3 = _mm_srai_epi32(_mm_add_epi32(colour, step3), 16);
+                src01 = _mm_packs_epi32(c0, c1);
+                src23 = _mm_packs_epi32(c2, c3);
+            }
+            const __m128i uNow = u, vNow = v;
+            colour = _mm_add_epi32(colour, step4);
+            u = _mm_add_epi32(u, u4);
+            v = _mm_add_epi32(v, v4);
+            shadeGroupSimd<TEX, BLEND>(t, tex, px, to, k, src01, src23, white, uNow, vNow, line,
+                                       split ? sampled[g] : nullptr);
+        }
     }
 }
 #endif
@@ -1374,49 +1448,79 @@ void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTextur
         const __m128i t = _mm_cvttps_epi32(s);
         return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), s)));
     };
-    for (int px = from; px <= to; px += 4) {
-        const int n = std::min(4, to - px + 1);
-        const __m128 k = _mm_add_ps(_mm_set1_ps(static_cast<float>(px - pr.x0)), lanes);
-        const __m128 q = _mm_add_ps(q0, _mm_mul_ps(dq, k));
-        const __m128 inv = _mm_div_ps(oneF, q);
-        __m128 ok = _mm_and_ps(_mm_cmpgt_ps(q, zeroF), _mm_cmplt_ps(inv, huge));
-        __m128 fu = zeroF, fv = zeroF;
-        if constexpr (TEX != TEX_NONE) {
-            fu = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(u0, _mm_mul_ps(du, k)), inv), bias);
-            fv = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(v0, _mm_mul_ps(dv, k)), inv), bias);
-            ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, fu), reach),
-                                           _mm_cmplt_ps(_mm_andnot_ps(sign, fv), reach)));
-        }
-        const int need = (1 << n) - 1;
-        if ((_mm_movemask_ps(ok) & need) != need) {
-            perspectivePixels<TEX, BLEND, VALPHA, COLOUR>(c, r, tex, pr, target, white, constSrc,
-                                                          px, px + n - 1);
-            continue;
-        }
-        __m128i u = _mm_setzero_si128(), v = _mm_setzero_si128();
-        if constexpr (TEX != TEX_NONE) {
-            u = floorFixed4(fu);
-            v = floorFixed4(fv);
-        }
-        __m128i src01 = constant, src23 = constant;
-        if constexpr (COLOUR) {
-            __m128i ch[4];
-            for (int i = 0; i < 4; i++) {
-                if (i == 3 && !VALPHA) {
-                    ch[i] = _mm_set1_epi32(255);
-                    continue;
-                }
-                __m128 v4 = _mm_mul_ps(_mm_add_ps(c0[i], _mm_mul_ps(dc[i], k)), inv);
-                v4 = _mm_min_ps(_mm_max_ps(v4, zeroF), full);
-                ch[i] = _mm_cvttps_epi32(_mm_add_ps(v4, half));
+    // The lanes' pixel numbers from x0 are whole numbers far inside a float's exact
+    // range, so stepping them by four gives the same values as converting each.
+    const __m128 four = _mm_set1_ps(4.0f);
+    __m128 kNext = _mm_add_ps(_mm_set1_ps(static_cast<float>(from - pr.x0)), lanes);
+    // The run goes in pieces of a few groups: first every group's texel coordinates and
+    // colours, then the groups' shading, so that neither loop holds more values than
+    // there are registers.
+    constexpr int kGroups = 16;
+    struct groupInput {
+        __m128i u, v, src01, src23, texels[2];
+    };
+    alignas(16) groupInput in[kGroups];
+    bool exact[kGroups];
+    for (int start = from; start <= to; start += 4 * kGroups) {
+        const int groups = std::min(kGroups, (to - start) / 4 + 1);
+        for (int g = 0; g < groups; g++) {
+            const int n = std::min(4, to - (start + 4 * g) + 1);
+            const __m128 k = kNext;
+            kNext = _mm_add_ps(kNext, four);
+            const __m128 q = _mm_add_ps(q0, _mm_mul_ps(dq, k));
+            const __m128 inv = _mm_div_ps(oneF, q);
+            __m128 ok = _mm_and_ps(_mm_cmpgt_ps(q, zeroF), _mm_cmplt_ps(inv, huge));
+            __m128 fu = zeroF, fv = zeroF;
+            if constexpr (TEX != TEX_NONE) {
+                fu = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(u0, _mm_mul_ps(du, k)), inv), bias);
+                fv = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(v0, _mm_mul_ps(dv, k)), inv), bias);
+                ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, fu), reach),
+                                               _mm_cmplt_ps(_mm_andnot_ps(sign, fv), reach)));
             }
-            const __m128i rg = _mm_packs_epi32(ch[0], ch[1]), ba = _mm_packs_epi32(ch[2], ch[3]);
-            const __m128i rb = _mm_unpacklo_epi16(rg, ba), ga = _mm_unpackhi_epi16(rg, ba);
-            src01 = _mm_unpacklo_epi16(rb, ga);
-            src23 = _mm_unpackhi_epi16(rb, ga);
+            const int need = (1 << n) - 1;
+            exact[g] = (_mm_movemask_ps(ok) & need) != need;
+            groupInput& gi = in[g];
+            gi.u = gi.v = _mm_setzero_si128();
+            if constexpr (TEX != TEX_NONE) {
+                gi.u = floorFixed4(fu);
+                gi.v = floorFixed4(fv);
+            }
+            gi.src01 = gi.src23 = constant;
+            if constexpr (COLOUR) {
+                __m128i ch[4];
+                for (int i = 0; i < 4; i++) {
+                    if (i == 3 && !VALPHA) {
+                        ch[i] = _mm_set1_epi32(255);
+                        continue;
+                    }
+                    __m128 v4 = _mm_mul_ps(_mm_add_ps(c0[i], _mm_mul_ps(dc[i], k)), inv);
+                    v4 = _mm_min_ps(_mm_max_ps(v4, zeroF), full);
+                    ch[i] = _mm_cvttps_epi32(_mm_add_ps(v4, half));
+                }
+                const __m128i rg = _mm_packs_epi32(ch[0], ch[1]),
+                              ba = _mm_packs_epi32(ch[2], ch[3]);
+                const __m128i rb = _mm_unpacklo_epi16(rg, ba), ga = _mm_unpackhi_epi16(rg, ba);
+                gi.src01 = _mm_unpacklo_epi16(rb, ga);
+                gi.src23 = _mm_unpackhi_epi16(rb, ga);
+            }
         }
-        shadeGroupSimd<TEX, BLEND>(target, tex, px, to, static_cast<double>(px - pr.x0), src01,
-                                   src23, !COLOUR && white, u, v, nullptr);
+        // Bilinear samples in a loop of their own too.
+        if constexpr (TEX == TEX_LINEAR)
+            for (int g = 0; g < groups; g++)
+                sampleGroup<TEX>(tex, in[g].u, in[g].v, nullptr, in[g].texels[0],
+                                 in[g].texels[1]);
+        for (int g = 0; g < groups; g++) {
+            const int px = start + 4 * g;
+            if (exact[g]) {
+                perspectivePixels<TEX, BLEND, VALPHA, COLOUR>(c, r, tex, pr, target, white,
+                                                              constSrc, px, std::min(to, px + 3));
+                continue;
+            }
+            shadeGroupSimd<TEX, BLEND>(target, tex, px, to, static_cast<double>(px - pr.x0),
+                                       in[g].src01, in[g].src23, !COLOUR && white, in[g].u,
+                                       in[g].v, nullptr,
+                                       TEX == TEX_LINEAR ? in[g].texels : nullptr);
+        }
     }
 }
 #endif
