@@ -1593,46 +1593,62 @@ inline int64_t floorDiv(int64_t a, int64_t b) {
 // (k pixels from x0) reaches its bias: 0 on a top or left edge, 1 elsewhere. An edge whose
 // value grows along the row bounds the run on the left at k = ceil((bias - w) / step), one
 // whose value falls bounds it on the right at k = floor((w - bias) / -step), and a flat
-// edge takes the whole row or none of it. Each edge's floor((w - bias) / |step|) is carried
-// from row to row with its remainder, moved by the edge's exact change per row, so the
-// runs are exact without a division per row.
+// edge takes the whole row or none of it, so it only narrows the rows walked. Each sloped
+// edge's floor((w - bias) / |step|) is carried from row to row with its remainder, moved by
+// the edge's exact change per row, so the runs are exact without a division per row; the
+// carry and the choice of side are masks, as the edges of small triangles give the branches
+// nothing to learn.
 struct rowWalker {
-    int64_t floorQ[3], rest[3], divisor[3], addQ[3], addRest[3], over[3], rowStep[3];
-    int side[3]; // 1: the edge bounds the run on the left, -1: on the right, 0: flat
+    int64_t floorQ[3], rest[3], divisor[3], addQ[3], addRest[3];
+    int64_t left[3], right[3]; // all ones where edge i bounds the run on that side
     int64_t last;
-    int row; // the current row; rows above the band asked for are walked over, not drawn
+    int first, end; // the rows walked: the band asked for, less those a flat edge leaves out
 
-    rowWalker(const triangleRows& t, const int64_t w[3]) {
+    explicit rowWalker(const triangleRows& t) {
         last = t.x1 - t.x0;
-        row = t.y0;
+        int64_t from = t.firstRow, to = t.lastRow;
+        for (int i = 0; i < 3; i++) {
+            if (t.ey[i] != 0)
+                continue;
+            // Row r's value is a + b * r, inside where it is at least 0.
+            const int64_t b = t.ex[i] * 16, a = t.ex[i] * (8 - t.oy[i]) - t.bias[i];
+            if (b > 0)
+                from = std::max(from, -floorDiv(a, b));
+            else
+                to = std::min(to, floorDiv(a, -b));
+        }
+        if (from > to) { // no row: none walked
+            from = t.firstRow;
+            to = from - 1;
+        }
+        first = static_cast<int>(from);
+        end = static_cast<int>(to);
+        int64_t w[3];
+        rowEdges(t, first, w);
         for (int i = 0; i < 3; i++) {
             const int64_t s = -t.ey[i] * 16;
-            rowStep[i] = t.ex[i] * 16;
-            side[i] = s > 0 ? 1 : (s < 0 ? -1 : 0);
-            over[i] = w[i] - t.bias[i];
-            divisor[i] = s > 0 ? s : -s;
-            if (side[i] != 0) {
-                floorQ[i] = floorDiv(over[i], divisor[i]);
-                rest[i] = over[i] - floorQ[i] * divisor[i];
-                addQ[i] = floorDiv(rowStep[i], divisor[i]);
-                addRest[i] = rowStep[i] - addQ[i] * divisor[i];
+            const int64_t rowStep = t.ex[i] * 16;
+            left[i] = s > 0 ? -1 : 0;
+            right[i] = s < 0 ? -1 : 0;
+            if (s != 0) {
+                const int64_t over = w[i] - t.bias[i];
+                divisor[i] = s > 0 ? s : -s;
+                floorQ[i] = floorDiv(over, divisor[i]);
+                rest[i] = over - floorQ[i] * divisor[i];
+                addQ[i] = floorDiv(rowStep, divisor[i]);
+                addRest[i] = rowStep - addQ[i] * divisor[i];
             } else {
                 floorQ[i] = rest[i] = addQ[i] = addRest[i] = 0;
+                divisor[i] = 1;
             }
         }
     }
     // The covered pixels of the current row.
     bool cover(const triangleRows& t, int& xs, int& xe) const {
         int64_t kLo = 0, kHi = last;
-        if (row < t.firstRow)
-            return false;
         for (int i = 0; i < 3; i++) {
-            if (side[i] > 0)
-                kLo = std::max(kLo, -floorQ[i]);
-            else if (side[i] < 0)
-                kHi = std::min(kHi, floorQ[i]);
-            else if (over[i] < 0)
-                return false;
+            kLo = std::max(kLo, -floorQ[i] & left[i]);
+            kHi = std::min(kHi, (floorQ[i] & right[i]) | (last & ~right[i]));
         }
         if (kLo > kHi)
             return false;
@@ -1640,18 +1656,14 @@ struct rowWalker {
         xe = t.x0 + static_cast<int>(kHi);
         return true;
     }
-    // On to the next row; w holds the edge values at its first pixel.
-    void next(const triangleRows&, int64_t w[3]) {
-        row++;
+    // On to the next row.
+    void next() {
         for (int i = 0; i < 3; i++) {
-            w[i] += rowStep[i];
-            over[i] += rowStep[i];
             floorQ[i] += addQ[i];
             rest[i] += addRest[i];
-            if (rest[i] >= divisor[i]) {
-                rest[i] -= divisor[i];
-                floorQ[i]++;
-            }
+            const int64_t carry = -static_cast<int64_t>(rest[i] >= divisor[i]);
+            floorQ[i] -= carry;
+            rest[i] -= divisor[i] & carry;
         }
     }
 };
@@ -1713,9 +1725,7 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                  texH = TEX != TEX_NONE ? tex.height : 0.0;
     const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
     const size_t W = static_cast<size_t>(sColour->width);
-    int64_t w[3];
-    rowEdges(t, t.y0, w);
-    rowWalker walk(t, w);
+    rowWalker walk(t);
 
     constexpr int PLANES = TEX != TEX_NONE ? 6 : 4; // r g b a, then u v in texels
     // Each row's values at its pixel 0 are rounded from the planes on their own, so a run's
@@ -1737,7 +1747,7 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
         planeX[i] = roundFixed(perX * SCALE);
     }
     if (!planes) {
-        for (int py = t.y0; py <= t.lastRow; py++, walk.next(t, w)) {
+        for (int py = walk.first; py <= walk.end; py++, walk.next()) {
             int xs, xe;
             if (!walk.cover(t, xs, xe))
                 continue;
@@ -1768,7 +1778,7 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
 #if defined(__SSE2__)
     const simdSteps steps = makeSimdSteps(colStep, t.steps[4], t.steps[5]);
 #endif
-    for (int py = t.y0; py <= t.lastRow; py++) {
+    for (int py = walk.first; py <= walk.end; py++) {
         int xs, xe;
         if (walk.cover(t, xs, xe)) {
             int64_t planeRow[6];
@@ -1811,7 +1821,7 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                 stepRunScalar<TEX, BLEND>(target, tex, xs, xe, k, col, colStep, white, tu, tv,
                                           t.steps[4], t.steps[5]);
         }
-        walk.next(t, w);
+        walk.next();
     }
 }
 
@@ -2010,10 +2020,8 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         return;
     }
 
-    int64_t w[3];
-    rowEdges(t, y0, w);
-    rowWalker walk(t, w);
-    for (int py = y0; py <= t.lastRow; py++, walk.next(t, w)) {
+    rowWalker walk(t);
+    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
         int xs, xe;
         if (!walk.cover(t, xs, xe))
             continue;
