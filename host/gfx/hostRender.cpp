@@ -1778,50 +1778,64 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
 #if defined(__SSE2__)
     const simdSteps steps = makeSimdSteps(colStep, t.steps[4], t.steps[5]);
 #endif
-    for (int py = walk.first; py <= walk.end; py++) {
+    // What the rows read of the triangle, held here: the stores into the target may alias
+    // anything read through a reference, and would force it to be read again every row.
+    // Only the planes a row uses are rounded: the colours unless flat, alpha with vertex
+    // alpha, the texel coordinates with a texture (a colour's size 1 and bias 0 leave its
+    // value as it is).
+    constexpr int COLOURS = VALPHA ? 4 : 3;
+    double base[6] = {}, down[6] = {};
+    for (int i = 0; i < PLANES; i++) {
+        base[i] = t.plane[2 + i];
+        down[i] = t.stepY[2 + i];
+    }
+    const double zBase = t.plane[0], zDown = t.stepY[0];
+    const int64_t tuStep = t.steps[4], tvStep = t.steps[5];
+    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
         int xs, xe;
-        if (walk.cover(t, xs, xe)) {
-            int64_t planeRow[6];
-            for (int i = 0; i < PLANES; i++)
-                planeRow[i] = roundFixed(
-                    ((t.plane[2 + i] + t.stepY[2 + i] * py) * size[i] - bias[i]) * SCALE);
-            const int64_t across = xs;
-            int32_t col[4];
-            for (int i = 0; i < 4; i++)
-                col[i] = flatCol[i];
-            if (!flat) {
-                for (int i = 0; i < (VALPHA ? 4 : 3); i++) {
-                    const int64_t a = (planeRow[i] + planeX[i] * across) >> 16;
-                    col[i] = static_cast<int32_t>(std::clamp<int64_t>(a, 0, 255 << 16)) + 0x8000;
-                }
+        if (!walk.cover(t, xs, xe))
+            continue;
+        const double y = py;
+        const int64_t across = xs;
+        int32_t col[4];
+        for (int i = 0; i < 4; i++)
+            col[i] = flatCol[i];
+        if (!flat) {
+            for (int i = 0; i < COLOURS; i++) {
+                const int64_t a =
+                    (roundFixed((base[i] + down[i] * y) * SCALE) + planeX[i] * across) >> 16;
+                col[i] = static_cast<int32_t>(std::clamp<int64_t>(a, 0, 255 << 16)) + 0x8000;
             }
-            // Texels times white are the texels: no colour to step or multiply.
-            bool white = TEX != TEX_NONE;
-            if (white) {
-                for (int i = 0; i < 4; i++)
-                    white &= (col[i] >> 16) == 255;
-                const int n = xe - xs;
-                for (int i = 0; i < 4 && white && colourSteps; i++)
-                    white &= ((col[i] + colStep[i] * n) >> 16) == 255;
-            }
-            int64_t tu = 0, tv = 0;
-            if (TEX != TEX_NONE) {
-                tu = (planeRow[4] + planeX[4] * across) >> 16;
-                tv = (planeRow[5] + planeX[5] * across) >> 16;
-            }
-            target.rowIndex = W * static_cast<size_t>(py);
-            const keptBytes kept(c, target.rowIndex, xs, xe);
-            target.zRow = t.plane[0] + t.stepY[0] * py;
-            const double k = static_cast<double>(across);
-#if defined(__SSE2__)
-            if (target.vector && xe - xs >= 7)
-                stepRunSimd<TEX, BLEND>(target, tex, steps, xs, xe, k, col, white, tu, tv);
-            else
-#endif
-                stepRunScalar<TEX, BLEND>(target, tex, xs, xe, k, col, colStep, white, tu, tv,
-                                          t.steps[4], t.steps[5]);
         }
-        walk.next();
+        // Texels times white are the texels: no colour to step or multiply.
+        bool white = TEX != TEX_NONE;
+        if (white) {
+            for (int i = 0; i < 4; i++)
+                white &= (col[i] >> 16) == 255;
+            const int n = xe - xs;
+            for (int i = 0; i < 4 && white && colourSteps; i++)
+                white &= ((col[i] + colStep[i] * n) >> 16) == 255;
+        }
+        int64_t tu = 0, tv = 0;
+        if (TEX != TEX_NONE) {
+            tu = (roundFixed(((base[4] + down[4] * y) * texW - texBias) * SCALE) +
+                  planeX[4] * across) >>
+                 16;
+            tv = (roundFixed(((base[5] + down[5] * y) * texH - texBias) * SCALE) +
+                  planeX[5] * across) >>
+                 16;
+        }
+        target.rowIndex = W * static_cast<size_t>(py);
+        target.zRow = zBase + zDown * y;
+        const double k = static_cast<double>(across);
+        const keptBytes kept(c, target.rowIndex, xs, xe);
+#if defined(__SSE2__)
+        if (target.vector && xe - xs >= 7)
+            stepRunSimd<TEX, BLEND>(target, tex, steps, xs, xe, k, col, white, tu, tv);
+        else
+#endif
+            stepRunScalar<TEX, BLEND>(target, tex, xs, xe, k, col, colStep, white, tu, tv,
+                                      tuStep, tvStep);
     }
 }
 
