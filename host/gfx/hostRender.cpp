@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -1554,7 +1555,8 @@ struct triangleRows {
     // z, q, then r g b a u v fog (times q with perspective) as planes over the screen from
     // the corners as given (not as rounded for the edges): the value at the centre of
     // pixel (0, 0) and the change per pixel across and down.
-    double plane[9], stepX[9], stepY[9];
+    // (A tenth lane pads them to pairs.)
+    double plane[10], stepX[10], stepY[10];
     const int* flatSrc; // the flat colour's bytes, or null for shaded colour
     int64_t steps[6];   // the steps per pixel, when they hold for the whole triangle
 };
@@ -1597,14 +1599,24 @@ inline int64_t floorDiv(int64_t a, int64_t b) {
 // edge's floor((w - bias) / |step|) is carried from row to row with its remainder, moved by
 // the edge's exact change per row, so the runs are exact without a division per row; the
 // carry and the choice of side are masks, as the edges of small triangles give the branches
-// nothing to learn.
+// nothing to learn. A narrow triangle (at most eight pixels across its box, and no edge
+// longer than 64 pixels either way) may instead test its row's pixel centres all at once
+// against the three edges, in 32-bit lanes, which hold its edge values with room to spare;
+// the pixels inside make one run, as a row meets a triangle in one piece.
 struct rowWalker {
     int64_t floorQ[3], rest[3], divisor[3], addQ[3], addRest[3];
     int64_t left[3], right[3]; // all ones where edge i bounds the run on that side
     int64_t last;
     int first, end; // the rows walked: the band asked for, less those a flat edge leaves out
+    bool narrow = false;
+#if defined(__SSE2__)
+    __m128i nOver[3][2]; // edge i's value less its bias at pixels 0 to 3 and 4 to 7 of the row
+    __m128i nStep[3];    // edge i's change a row, in every lane
+    int box;             // the bits of the pixels inside the bounding box
+#endif
 
-    explicit rowWalker(const triangleRows& t) {
+    // mayBeNarrow: the caller takes the rows' runs by fill alone.
+    explicit rowWalker(const triangleRows& t, bool mayBeNarrow = false) {
         last = t.x1 - t.x0;
         int64_t from = t.firstRow, to = t.lastRow;
         for (int i = 0; i < 3; i++) {
@@ -1625,6 +1637,23 @@ struct rowWalker {
         end = static_cast<int>(to);
         int64_t w[3];
         rowEdges(t, first, w);
+#if defined(__SSE2__)
+        constexpr int64_t NARROW_EDGE = 64 * 16;
+        narrow = mayBeNarrow && last < 8;
+        for (int i = 0; i < 3; i++)
+            narrow = narrow && std::abs(t.ex[i]) <= NARROW_EDGE && std::abs(t.ey[i]) <= NARROW_EDGE;
+        if (narrow) {
+            for (int i = 0; i < 3; i++) {
+                const int32_t over = static_cast<int32_t>(w[i] - t.bias[i]);
+                const int32_t s = static_cast<int32_t>(-t.ey[i] * 16);
+                nOver[i][0] = _mm_add_epi32(_mm_set1_epi32(over), _mm_setr_epi32(0, s, 2 * s, 3 * s));
+                nOver[i][1] = _mm_add_epi32(nOver[i][0], _mm_set1_epi32(4 * s));
+                nStep[i] = _mm_set1_epi32(static_cast<int32_t>(t.ex[i] * 16));
+            }
+            box = (2 << last) - 1;
+            return;
+        }
+#endif
         for (int i = 0; i < 3; i++) {
             const int64_t s = -t.ey[i] * 16;
             const int64_t rowStep = t.ex[i] * 16;
@@ -1665,6 +1694,38 @@ struct rowWalker {
             floorQ[i] -= carry;
             rest[i] -= divisor[i] & carry;
         }
+    }    // The runs of the next n rows from the current one, moving on past them: xs[j] > xe[j]
+    // where row j has none.
+    void fill(const triangleRows& t, int n, int* xs, int* xe) {
+#if defined(__SSE2__)
+        if (narrow) {
+            const __m128i outside = _mm_set1_epi32(-1);
+            for (int j = 0; j < n; j++) {
+                __m128i lo = _mm_and_si128(_mm_cmpgt_epi32(nOver[0][0], outside),
+                                           _mm_cmpgt_epi32(nOver[1][0], outside));
+                __m128i hi = _mm_and_si128(_mm_cmpgt_epi32(nOver[0][1], outside),
+                                           _mm_cmpgt_epi32(nOver[1][1], outside));
+                lo = _mm_and_si128(lo, _mm_cmpgt_epi32(nOver[2][0], outside));
+                hi = _mm_and_si128(hi, _mm_cmpgt_epi32(nOver[2][1], outside));
+                const unsigned bits = static_cast<unsigned>(
+                    (_mm_movemask_ps(_mm_castsi128_ps(lo)) |
+                     _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4) &
+                    box);
+                xs[j] = bits ? t.x0 + std::countr_zero(bits) : 1;
+                xe[j] = bits ? t.x0 + 31 - std::countl_zero(bits) : 0;
+                for (int i = 0; i < 3; i++) {
+                    nOver[i][0] = _mm_add_epi32(nOver[i][0], nStep[i]);
+                    nOver[i][1] = _mm_add_epi32(nOver[i][1], nStep[i]);
+                }
+            }
+            return;
+        }
+#endif
+        for (int j = 0; j < n; j++, next())
+            if (!cover(t, xs[j], xe[j])) {
+                xs[j] = 1;
+                xe[j] = 0;
+            }
     }
 };
 
@@ -1725,7 +1786,6 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                  texH = TEX != TEX_NONE ? tex.height : 0.0;
     const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
     const size_t W = static_cast<size_t>(sColour->width);
-    rowWalker walk(t);
 
     constexpr int PLANES = TEX != TEX_NONE ? 6 : 4; // r g b a, then u v in texels
     // Each row's values at its pixel 0 are rounded from the planes on their own, so a run's
@@ -1747,6 +1807,7 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
         planeX[i] = roundFixed(perX * SCALE);
     }
     if (!planes) {
+        rowWalker walk(t);
         for (int py = walk.first; py <= walk.end; py++, walk.next()) {
             int xs, xe;
             if (!walk.cover(t, xs, xe))
@@ -1791,10 +1852,18 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
     }
     const double zBase = t.plane[0], zDown = t.stepY[0];
     const int64_t tuStep = t.steps[4], tvStep = t.steps[5];
-    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
-        int xs, xe;
-        if (!walk.cover(t, xs, xe))
+    // The runs are found a band of rows at a time.
+    rowWalker walk(t, true);
+    constexpr int BAND = 32;
+    int runStart[BAND], runEnd[BAND];
+    for (int band = walk.first; band <= walk.end; band += BAND) {
+      const int rows = std::min(BAND, walk.end - band + 1);
+      walk.fill(t, rows, runStart, runEnd);
+      for (int j = 0; j < rows; j++) {
+        const int xs = runStart[j], xe = runEnd[j];
+        if (xs > xe)
             continue;
+        const int py = band + j;
         const double y = py;
         const int64_t across = xs;
         int32_t col[4];
@@ -1836,6 +1905,7 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
 #endif
             stepRunScalar<TEX, BLEND>(target, tex, xs, xe, k, col, colStep, white, tu, tv,
                                       tuStep, tvStep);
+      }
     }
 }
 
@@ -1974,6 +2044,41 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     const double reach2 = spanX * spanX + spanY * spanY;
     const bool gentle = qMin > 0.0 && reach2 * reach2 * (qx * qx + qy * qy) <= qMin * qMin / 16.0;
     const bool perspective = !sameQ && !gentle;
+    const double ax = gx[1] - gx[0], ay = gy[1] - gy[0], bx = gx[2] - gx[0], by = gy[2] - gy[0];
+#if defined(__SSE2__)
+    // Two values at a time, each lane the same operations in the same order as one alone.
+    static_assert(offsetof(hostRenderVertex, fogDistance) - offsetof(hostRenderVertex, z) ==
+                  8 * sizeof(float));
+    __m128d corner[3][5];
+    for (int i = 0; i < 3; i++) {
+        const hostRenderVertex& p = *v[i];
+        const __m128d q = _mm_set1_pd(perspective && p.q != 0.0f ? p.q : 1.0);
+        const __m128 zqrg = _mm_loadu_ps(&p.z), bauv = _mm_loadu_ps(&p.b);
+        corner[i][0] = _mm_cvtps_pd(zqrg);
+        corner[i][1] = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(zqrg, zqrg)), q);
+        corner[i][2] = _mm_mul_pd(_mm_cvtps_pd(bauv), q);
+        corner[i][3] = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(bauv, bauv)), q);
+        corner[i][4] = _mm_mul_pd(_mm_set_pd(0.0, p.fogDistance), q);
+    }
+    {
+        const __m128d vax = _mm_set1_pd(ax), vay = _mm_set1_pd(ay), vbx = _mm_set1_pd(bx),
+                      vby = _mm_set1_pd(by), inv = _mm_set1_pd(invGiven);
+        const __m128d hx = _mm_set1_pd(0.5 - gx[0]), hy = _mm_set1_pd(0.5 - gy[0]);
+        for (int k = 0; k < 5; k++) {
+            const __m128d d1 = _mm_sub_pd(corner[1][k], corner[0][k]);
+            const __m128d d2 = _mm_sub_pd(corner[2][k], corner[0][k]);
+            const __m128d sx =
+                _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, vby), _mm_mul_pd(d2, vay)), inv);
+            const __m128d sy =
+                _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, vax), _mm_mul_pd(d1, vbx)), inv);
+            _mm_storeu_pd(t.stepX + 2 * k, sx);
+            _mm_storeu_pd(t.stepY + 2 * k, sy);
+            _mm_storeu_pd(t.plane + 2 * k,
+                          _mm_add_pd(_mm_add_pd(corner[0][k], _mm_mul_pd(sx, hx)),
+                                     _mm_mul_pd(sy, hy)));
+        }
+    }
+#else
     double corner[3][N];
     for (int i = 0; i < 3; i++) {
         const hostRenderVertex& p = *v[i];
@@ -1984,13 +2089,13 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         for (int k = 2; k < N; k++)
             corner[i][k] = src[k] * q;
     }
-    const double ax = gx[1] - gx[0], ay = gy[1] - gy[0], bx = gx[2] - gx[0], by = gy[2] - gy[0];
     for (int k = 0; k < N; k++) {
         const double d1 = corner[1][k] - corner[0][k], d2 = corner[2][k] - corner[0][k];
         t.stepX[k] = (d1 * by - d2 * ay) * invGiven;
         t.stepY[k] = (d2 * ax - d1 * bx) * invGiven;
         t.plane[k] = corner[0][k] + t.stepX[k] * (0.5 - gx[0]) + t.stepY[k] * (0.5 - gy[0]);
     }
+#endif
     const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
     spanContext ctx;
     makeContext(ctx);
