@@ -1952,6 +1952,57 @@ spanFn chooseSpan(const spanContext& c) {
                     : pickSpan<TEX_POINT>(c.blend, c.vertexAlpha);
 }
 
+// The context and the routines for the states drawn with, made again on this thread only
+// when something they are made from changes: the states, the depth raster and the
+// texture raster (their pixels and sizes too, as a raster may be made again at the same
+// address).
+struct drawChoice {
+    spanContext ctx;
+    spanFn span;     // chooseSpan's
+    affineFn affine; // chooseAffine's, where span is not null
+};
+
+struct drawChoiceKey {
+    hostRenderStates states;
+    const RwRaster* depth;
+    const RwUInt8* depthPixels;
+    RwInt32 depthType, depthWidth, depthHeight, width, height;
+    const RwUInt8* texPixels;
+    RwInt32 texType, texWidth, texHeight;
+};
+
+const drawChoice& chooseDrawing() {
+    static thread_local drawChoice choice;
+    static thread_local drawChoiceKey last;
+    static thread_local bool made = false;
+    drawChoiceKey key;
+    std::memset(&key, 0, sizeof key); // the padding too, as keys are compared byte by byte
+    key.states = sStates;
+    key.depth = sDepth;
+    if (sDepth) {
+        key.depthPixels = sDepth->pixels;
+        key.depthType = sDepth->cType;
+        key.depthWidth = sDepth->width;
+        key.depthHeight = sDepth->height;
+    }
+    key.width = sColour->width;
+    key.height = sColour->height;
+    if (const RwRaster* tex = sStates.textureRaster) {
+        key.texPixels = tex->pixels;
+        key.texType = tex->cType;
+        key.texWidth = tex->width;
+        key.texHeight = tex->height;
+    }
+    if (made && std::memcmp(&key, &last, sizeof key) == 0)
+        return choice;
+    makeContext(choice.ctx);
+    choice.span = chooseSpan(choice.ctx);
+    choice.affine = chooseAffine(choice.ctx);
+    std::memcpy(&last, &key, sizeof key);
+    made = true;
+    return choice;
+}
+
 // std::llround for a float's value times 16 inside the guard band: adding a half is
 // exact there, so rounding half away from zero matches.
 inline int64_t roundSmall(double d) {
@@ -2097,19 +2148,32 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     }
 #endif
     const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
-    spanContext ctx;
-    makeContext(ctx);
+    const drawChoice& choice = chooseDrawing();
+    const spanContext& ctx = choice.ctx;
     const bool extras = extrasOn();
-    const spanFn span = extras ? nullptr : chooseSpan(ctx);
-    int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
-                      ctx.vertexAlpha ? toByte(flat[3]) : 255};
-    // A colour the same at every corner is the same at every pixel, with perspective too.
-    const bool oneColour = v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g &&
-                           v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b &&
-                           (!ctx.vertexAlpha || (v[0]->a == v[1]->a && v[1]->a == v[2]->a));
-    int cornerSrc[4] = {toByte(v[0]->r), toByte(v[0]->g), toByte(v[0]->b),
-                        ctx.vertexAlpha ? toByte(v[0]->a) : 255};
-    t.flatSrc = flatShade ? flatSrc : (perspective && oneColour ? cornerSrc : nullptr);
+    const spanFn span = extras ? nullptr : choice.span;
+    int flatSrc[4], cornerSrc[4];
+    t.flatSrc = nullptr;
+    if (flatShade) {
+        flatSrc[0] = toByte(flat[0]);
+        flatSrc[1] = toByte(flat[1]);
+        flatSrc[2] = toByte(flat[2]);
+        flatSrc[3] = ctx.vertexAlpha ? toByte(flat[3]) : 255;
+        t.flatSrc = flatSrc;
+    } else if (perspective) {
+        // A colour the same at every corner is the same at every pixel, with perspective too.
+        const bool oneColour =
+            v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g &&
+            v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b &&
+            (!ctx.vertexAlpha || (v[0]->a == v[1]->a && v[1]->a == v[2]->a));
+        if (oneColour) {
+            cornerSrc[0] = toByte(v[0]->r);
+            cornerSrc[1] = toByte(v[0]->g);
+            cornerSrc[2] = toByte(v[0]->b);
+            cornerSrc[3] = ctx.vertexAlpha ? toByte(v[0]->a) : 255;
+            t.flatSrc = cornerSrc;
+        }
+    }
     // Without perspective every attribute is a plane over the triangle, and where the
     // corners' values are in range so is every value between them: the steps per pixel
     // hold for the whole triangle.
@@ -2135,7 +2199,7 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         t.steps[5] = floorSmall(t.stepX[7] * texH * ONE);
     }
     if (known) {
-        chooseAffine(ctx)(ctx, t);
+        choice.affine(ctx, t);
         return;
     }
 
