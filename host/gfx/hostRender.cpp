@@ -1791,21 +1791,49 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
     // Each row's values at its pixel 0 are rounded from the planes on their own, so a run's
     // start depends only on where it is.
     constexpr double SCALE = 4294967296.0;
-    double size[6], bias[6];
     int64_t planeX[6] = {};
     bool planes = true;
+#if defined(__SSE2__)
+    // Two planes at a time, each lane the same operations in the same order as one alone.
+    {
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d top = _mm_set1_pd(t.y0), bottom = _mm_set1_pd(t.y1);
+        const __m128d width = _mm_set1_pd(t.x1 + 1.0);
+        const __m128d scale = _mm_set1_pd(SCALE), limit = _mm_set1_pd(4.0e18);
+        for (int i = 0; i < PLANES; i += 2) {
+            const __m128d size = i == 4 ? _mm_setr_pd(texW, texH) : _mm_set1_pd(1.0);
+            const __m128d bias = i == 4 ? _mm_set1_pd(texBias) : _mm_setzero_pd();
+            const __m128d plane = _mm_loadu_pd(t.plane + 2 + i);
+            const __m128d down = _mm_loadu_pd(t.stepY + 2 + i);
+            const __m128d atTop = _mm_andnot_pd(sign, _mm_add_pd(plane, _mm_mul_pd(down, top)));
+            const __m128d atBottom =
+                _mm_andnot_pd(sign, _mm_add_pd(plane, _mm_mul_pd(down, bottom)));
+            const __m128d perX = _mm_mul_pd(_mm_loadu_pd(t.stepX + 2 + i), size);
+            // std::max(atTop, atBottom): atTop unless atBottom is the greater.
+            const __m128d most = _mm_mul_pd(
+                _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_max_pd(atBottom, atTop), size), bias),
+                           _mm_mul_pd(_mm_andnot_pd(sign, perX), width)),
+                scale);
+            planes = planes && _mm_movemask_pd(_mm_cmplt_pd(most, limit)) == 3; // NaN fails
+            const __m128d fixedX = _mm_mul_pd(perX, scale);
+            planeX[i] = roundFixed(_mm_cvtsd_f64(fixedX));
+            planeX[i + 1] = roundFixed(_mm_cvtsd_f64(_mm_unpackhi_pd(fixedX, fixedX)));
+        }
+    }
+#else
     for (int i = 0; i < PLANES && planes; i++) {
         const int k = 2 + i;
-        size[i] = i == 4 ? texW : (i == 5 ? texH : 1.0);
-        bias[i] = i >= 4 ? texBias : 0.0;
+        const double size = i == 4 ? texW : (i == 5 ? texH : 1.0);
+        const double bias = i >= 4 ? texBias : 0.0;
         const double top = std::fabs(t.plane[k] + t.stepY[k] * t.y0);
         const double bottom = std::fabs(t.plane[k] + t.stepY[k] * t.y1);
-        const double perX = t.stepX[k] * size[i];
+        const double perX = t.stepX[k] * size;
         const double most =
-            ((std::max(top, bottom) * size[i] + bias[i]) + std::fabs(perX) * (t.x1 + 1.0)) * SCALE;
+            ((std::max(top, bottom) * size + bias) + std::fabs(perX) * (t.x1 + 1.0)) * SCALE;
         planes = most < 4.0e18; // false for NaN too
         planeX[i] = roundFixed(perX * SCALE);
     }
+#endif
     if (!planes) {
         rowWalker walk(t);
         for (int py = walk.first; py <= walk.end; py++, walk.next()) {
