@@ -1990,43 +1990,43 @@ struct drawChoice {
     affineFn affine; // chooseAffine's, where span is not null
 };
 
+// What else the choice is made from, every field four or eight bytes, so no padding.
 struct drawChoiceKey {
-    hostRenderStates states;
     const RwRaster* depth;
     const RwUInt8* depthPixels;
-    RwInt32 depthType, depthWidth, depthHeight, width, height;
     const RwUInt8* texPixels;
-    RwInt32 texType, texWidth, texHeight;
+    RwInt32 depthType, depthWidth, depthHeight, width, height, texType, texWidth, texHeight;
 };
+static_assert(sizeof(drawChoiceKey) == 3 * sizeof(void*) + 8 * sizeof(RwInt32));
 
 const drawChoice& chooseDrawing() {
     static thread_local drawChoice choice;
+    static thread_local hostRenderStates lastStates;
     static thread_local drawChoiceKey last;
     static thread_local bool made = false;
-    drawChoiceKey key;
-    std::memset(&key, 0, sizeof key); // the padding too, as keys are compared byte by byte
-    key.states = sStates;
-    key.depth = sDepth;
+    drawChoiceKey key{sDepth, nullptr, nullptr, 0, 0, 0, sColour->width, sColour->height, 0, 0, 0};
     if (sDepth) {
         key.depthPixels = sDepth->pixels;
         key.depthType = sDepth->cType;
         key.depthWidth = sDepth->width;
         key.depthHeight = sDepth->height;
     }
-    key.width = sColour->width;
-    key.height = sColour->height;
     if (const RwRaster* tex = sStates.textureRaster) {
         key.texPixels = tex->pixels;
         key.texType = tex->cType;
         key.texWidth = tex->width;
         key.texHeight = tex->height;
     }
-    if (made && std::memcmp(&key, &last, sizeof key) == 0)
+    // The states are compared byte by byte, padding too: a difference there only makes
+    // the choice again.
+    if (made && std::memcmp(&key, &last, sizeof key) == 0 &&
+        std::memcmp(&sStates, &lastStates, sizeof sStates) == 0)
         return choice;
     makeContext(choice.ctx);
     choice.span = chooseSpan(choice.ctx);
     choice.affine = chooseAffine(choice.ctx);
-    std::memcpy(&last, &key, sizeof key);
+    last = key;
+    std::memcpy(static_cast<void*>(&lastStates), &sStates, sizeof sStates);
     made = true;
     return choice;
 }
