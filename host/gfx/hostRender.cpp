@@ -1990,14 +1990,15 @@ struct drawChoice {
     affineFn affine; // chooseAffine's, where span is not null
 };
 
-// What else the choice is made from, every field four or eight bytes, so no padding.
+// What else the choice is made from.
 struct drawChoiceKey {
     const RwRaster* depth;
     const RwUInt8* depthPixels;
     const RwUInt8* texPixels;
     RwInt32 depthType, depthWidth, depthHeight, width, height, texType, texWidth, texHeight;
+
+    bool operator==(const drawChoiceKey&) const = default;
 };
-static_assert(sizeof(drawChoiceKey) == 3 * sizeof(void*) + 8 * sizeof(RwInt32));
 
 const drawChoice& chooseDrawing() {
     static thread_local drawChoice choice;
@@ -2018,9 +2019,9 @@ const drawChoice& chooseDrawing() {
         key.texHeight = tex->height;
     }
     // The states are compared byte by byte, padding too: a difference there only makes
-    // the choice again.
-    if (made && std::memcmp(&key, &last, sizeof key) == 0 &&
-        std::memcmp(&sStates, &lastStates, sizeof sStates) == 0)
+    // the choice again. (The key field by field: it was just written a field at a time,
+    // and wider reads of it would wait for those stores.)
+    if (made && key == last && std::memcmp(&sStates, &lastStates, sizeof sStates) == 0)
         return choice;
     makeContext(choice.ctx);
     choice.span = chooseSpan(choice.ctx);
