@@ -2033,9 +2033,10 @@ const drawChoice& chooseDrawing() {
 }
 
 // std::llround for a float's value times 16 inside the guard band: adding a half is
-// exact there, so rounding half away from zero matches.
+// exact there, so rounding half away from zero matches. (The half takes the value's sign
+// without a branch: corners fall either side of zero at random.)
 inline int64_t roundSmall(double d) {
-    return static_cast<int64_t>(d >= 0.0 ? d + 0.5 : d - 0.5);
+    return static_cast<int64_t>(d + std::copysign(0.5, d));
 }
 
 // Rows firstRow to lastRow of the triangle only (a band of the target); every value is
