@@ -1646,7 +1646,8 @@ struct rowWalker {
             for (int i = 0; i < 3; i++) {
                 const int32_t over = static_cast<int32_t>(w[i] - t.bias[i]);
                 const int32_t s = static_cast<int32_t>(-t.ey[i] * 16);
-                nOver[i][0] = _mm_add_epi32(_mm_set1_epi32(over), _mm_setr_epi32(0, s, 2 * s, 3 * s));
+                nOver[i][0] =
+                    _mm_add_epi32(_mm_set1_epi32(over), _mm_setr_epi32(0, s, 2 * s, 3 * s));
                 nOver[i][1] = _mm_add_epi32(nOver[i][0], _mm_set1_epi32(4 * s));
                 nStep[i] = _mm_set1_epi32(static_cast<int32_t>(t.ex[i] * 16));
             }
@@ -1694,7 +1695,8 @@ struct rowWalker {
             floorQ[i] -= carry;
             rest[i] -= divisor[i] & carry;
         }
-    }    // The runs of the next n rows from the current one, moving on past them: xs[j] > xe[j]
+    }
+    // The runs of the next n rows from the current one, moving on past them: xs[j] > xe[j]
     // where row j has none.
     void fill(const triangleRows& t, int n, int* xs, int* xe) {
 #if defined(__SSE2__)
@@ -1707,10 +1709,10 @@ struct rowWalker {
                                            _mm_cmpgt_epi32(nOver[1][1], outside));
                 lo = _mm_and_si128(lo, _mm_cmpgt_epi32(nOver[2][0], outside));
                 hi = _mm_and_si128(hi, _mm_cmpgt_epi32(nOver[2][1], outside));
-                const unsigned bits = static_cast<unsigned>(
-                    (_mm_movemask_ps(_mm_castsi128_ps(lo)) |
-                     _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4) &
-                    box);
+                const unsigned bits =
+                    static_cast<unsigned>((_mm_movemask_ps(_mm_castsi128_ps(lo)) |
+                                           _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4) &
+                                          box);
                 xs[j] = bits ? t.x0 + std::countr_zero(bits) : 1;
                 xe[j] = bits ? t.x0 + 31 - std::countl_zero(bits) : 0;
                 for (int i = 0; i < 3; i++) {
@@ -1885,55 +1887,55 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
     constexpr int BAND = 32;
     int runStart[BAND], runEnd[BAND];
     for (int band = walk.first; band <= walk.end; band += BAND) {
-      const int rows = std::min(BAND, walk.end - band + 1);
-      walk.fill(t, rows, runStart, runEnd);
-      for (int j = 0; j < rows; j++) {
-        const int xs = runStart[j], xe = runEnd[j];
-        if (xs > xe)
-            continue;
-        const int py = band + j;
-        const double y = py;
-        const int64_t across = xs;
-        int32_t col[4];
-        for (int i = 0; i < 4; i++)
-            col[i] = flatCol[i];
-        if (!flat) {
-            for (int i = 0; i < COLOURS; i++) {
-                const int64_t a =
-                    (roundFixed((base[i] + down[i] * y) * SCALE) + planeX[i] * across) >> 16;
-                col[i] = static_cast<int32_t>(std::clamp<int64_t>(a, 0, 255 << 16)) + 0x8000;
-            }
-        }
-        // Texels times white are the texels: no colour to step or multiply.
-        bool white = TEX != TEX_NONE;
-        if (white) {
+        const int rows = std::min(BAND, walk.end - band + 1);
+        walk.fill(t, rows, runStart, runEnd);
+        for (int j = 0; j < rows; j++) {
+            const int xs = runStart[j], xe = runEnd[j];
+            if (xs > xe)
+                continue;
+            const int py = band + j;
+            const double y = py;
+            const int64_t across = xs;
+            int32_t col[4];
             for (int i = 0; i < 4; i++)
-                white &= (col[i] >> 16) == 255;
-            const int n = xe - xs;
-            for (int i = 0; i < 4 && white && colourSteps; i++)
-                white &= ((col[i] + colStep[i] * n) >> 16) == 255;
-        }
-        int64_t tu = 0, tv = 0;
-        if (TEX != TEX_NONE) {
-            tu = (roundFixed(((base[4] + down[4] * y) * texW - texBias) * SCALE) +
-                  planeX[4] * across) >>
-                 16;
-            tv = (roundFixed(((base[5] + down[5] * y) * texH - texBias) * SCALE) +
-                  planeX[5] * across) >>
-                 16;
-        }
-        target.rowIndex = W * static_cast<size_t>(py);
-        target.zRow = zBase + zDown * y;
-        const double k = static_cast<double>(across);
-        const keptBytes kept(c, target.rowIndex, xs, xe);
+                col[i] = flatCol[i];
+            if (!flat) {
+                for (int i = 0; i < COLOURS; i++) {
+                    const int64_t a =
+                        (roundFixed((base[i] + down[i] * y) * SCALE) + planeX[i] * across) >> 16;
+                    col[i] = static_cast<int32_t>(std::clamp<int64_t>(a, 0, 255 << 16)) + 0x8000;
+                }
+            }
+            // Texels times white are the texels: no colour to step or multiply.
+            bool white = TEX != TEX_NONE;
+            if (white) {
+                for (int i = 0; i < 4; i++)
+                    white &= (col[i] >> 16) == 255;
+                const int n = xe - xs;
+                for (int i = 0; i < 4 && white && colourSteps; i++)
+                    white &= ((col[i] + colStep[i] * n) >> 16) == 255;
+            }
+            int64_t tu = 0, tv = 0;
+            if (TEX != TEX_NONE) {
+                tu = (roundFixed(((base[4] + down[4] * y) * texW - texBias) * SCALE) +
+                      planeX[4] * across) >>
+                     16;
+                tv = (roundFixed(((base[5] + down[5] * y) * texH - texBias) * SCALE) +
+                      planeX[5] * across) >>
+                     16;
+            }
+            target.rowIndex = W * static_cast<size_t>(py);
+            target.zRow = zBase + zDown * y;
+            const double k = static_cast<double>(across);
+            const keptBytes kept(c, target.rowIndex, xs, xe);
 #if defined(__SSE2__)
-        if (target.vector && xe - xs >= 7)
-            stepRunSimd<TEX, BLEND>(target, tex, steps, xs, xe, k, col, white, tu, tv);
-        else
+            if (target.vector && xe - xs >= 7)
+                stepRunSimd<TEX, BLEND>(target, tex, steps, xs, xe, k, col, white, tu, tv);
+            else
 #endif
-            stepRunScalar<TEX, BLEND>(target, tex, xs, xe, k, col, colStep, white, tu, tv,
-                                      tuStep, tvStep);
-      }
+                stepRunScalar<TEX, BLEND>(target, tex, xs, xe, k, col, colStep, white, tu, tv,
+                                          tuStep, tvStep);
+        }
     }
 }
 
@@ -2154,9 +2156,8 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
                 _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, vax), _mm_mul_pd(d1, vbx)), inv);
             _mm_storeu_pd(t.stepX + 2 * k, sx);
             _mm_storeu_pd(t.stepY + 2 * k, sy);
-            _mm_storeu_pd(t.plane + 2 * k,
-                          _mm_add_pd(_mm_add_pd(corner[0][k], _mm_mul_pd(sx, hx)),
-                                     _mm_mul_pd(sy, hy)));
+            _mm_storeu_pd(t.plane + 2 * k, _mm_add_pd(_mm_add_pd(corner[0][k], _mm_mul_pd(sx, hx)),
+                                                      _mm_mul_pd(sy, hy)));
         }
     }
 #else
@@ -2192,10 +2193,9 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         t.flatSrc = flatSrc;
     } else if (perspective) {
         // A colour the same at every corner is the same at every pixel, with perspective too.
-        const bool oneColour =
-            v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g &&
-            v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b &&
-            (!ctx.vertexAlpha || (v[0]->a == v[1]->a && v[1]->a == v[2]->a));
+        const bool oneColour = v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g &&
+                               v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b &&
+                               (!ctx.vertexAlpha || (v[0]->a == v[1]->a && v[1]->a == v[2]->a));
         if (oneColour) {
             cornerSrc[0] = toByte(v[0]->r);
             cornerSrc[1] = toByte(v[0]->g);

@@ -470,8 +470,8 @@ TEST_F(renderTest, ChannelsWhoseWritesAreOffKeepTheirBytes) {
         EXPECT_EQ(colourChanged, 0u);
         EXPECT_EQ(alphaWrong, 0u);
         // Depth is written as with every channel.
-        EXPECT_TRUE(std::equal(noAlpha.begin() + kPixels * 4, noAlpha.end(),
-                               all.begin() + kPixels * 4));
+        EXPECT_TRUE(
+            std::equal(noAlpha.begin() + kPixels * 4, noAlpha.end(), all.begin() + kPixels * 4));
     }
     for (RwRaster* t : textures)
         RwRasterDestroy(t);
@@ -547,8 +547,8 @@ TEST_F(renderTest, TrianglesCoverExactlyThePixelCentresTheFillRuleGives) {
         RwCameraBeginUpdate(cam.camera);
         RwIm2DVertex v[3];
         for (int i = 0; i < 3; i++)
-            v[i] = im2d(static_cast<float>(t[i].x), static_cast<float>(t[i].y), 0.5f, 200, 100,
-                        50, 255);
+            v[i] = im2d(static_cast<float>(t[i].x), static_cast<float>(t[i].y), 0.5f, 200, 100, 50,
+                        255);
         RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, v, 3);
         RwCameraEndUpdate(cam.camera);
         int drawn = 0;
@@ -600,8 +600,8 @@ TEST_F(renderTest, AMeshOfSmallTrianglesDrawsEachPixelOnce) {
                 mesh.insert(mesh.end(), {corner(x1, y0), corner(x1, y1), corner(x0, y1)});
             }
         }
-    const std::vector<uint8_t> quad = draw({corner(1, 1), corner(19, 1), corner(19, 13),
-                                            corner(1, 1), corner(19, 13), corner(1, 13)});
+    const std::vector<uint8_t> quad = draw(
+        {corner(1, 1), corner(19, 1), corner(19, 13), corner(1, 1), corner(19, 13), corner(1, 13)});
     const std::vector<uint8_t> meshed = draw(mesh);
     const uint8_t* once = &quad[(5 * W + 5) * 4];
     EXPECT_NE(once[0], 0);
