@@ -1,5 +1,6 @@
 // The software renderer's speed, by CPU time: small lit textured triangles of a model
-// through the kit's atomic drawing (aim: at least 8 million a second on one core), quad
+// through the kit's atomic drawing, the pixels drawn checked against the model's area
+// (aim: at least 8 million a second on one core), quad
 // fills of the frame as the game draws them (screen-aligned, turned and in perspective;
 // bilinear, blended and alpha-compared, and beside each the point-sampled opaque case; aim:
 // at least 300 million pixels a second on one core), a headless
@@ -145,6 +146,23 @@ void BM_SmallLitTexturedTriangles(benchmark::State& state) {
     mats[0].right.x = mats[0].up.y = mats[0].at.z = 1.0f;
     mats[0].pos.z = 2.2f;
     RwCameraBeginUpdate(r.camera);
+    // The pixels one drawing writes, found from the depth buffer, against the grid's area
+    // on the screen (4 units square at 2.2 units through a view window of 1: 4 / 4.4 of the
+    // frame's width and height), so a path that draws less cannot look faster.
+    RwCameraClear(r.camera, nullptr, rwCAMERACLEARZ);
+    iModelRender(atomic, mats);
+    const float* z = reinterpret_cast<const float*>(RwCameraGetZRaster(r.camera)->pixels);
+    int64_t drawn = 0;
+    for (int i = 0; i < kWidth * kHeight; i++)
+        drawn += z[i] != 1.0f;
+    const double area = (kWidth * 4.0 / 4.4) * (kHeight * 4.0 / 4.4);
+    if (std::fabs(static_cast<double>(drawn) - area) > area * 0.01) {
+        RwCameraEndUpdate(r.camera);
+        iModelUnload(atomic);
+        RwTextureSetReadCallBack(nullptr);
+        state.SkipWithError("the grid did not cover its area");
+        return;
+    }
     int64_t triangles = 0;
     const double t0 = processSeconds();
     for (auto _ : state) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -1669,7 +1670,8 @@ struct triangleRows {
     // z, q, then r g b a u v fog (times q with perspective) as planes over the screen from
     // the corners as given (not as rounded for the edges): the value at the centre of
     // pixel (0, 0) and the change per pixel across and down.
-    double plane[9], stepX[9], stepY[9];
+    // (A tenth lane pads them to pairs.)
+    double plane[10], stepX[10], stepY[10];
     const int* flatSrc; // the flat colour's bytes, or null for shaded colour
     int64_t steps[6];   // the steps per pixel, when they hold for the whole triangle
 };
@@ -1708,46 +1710,90 @@ inline int64_t floorDiv(int64_t a, int64_t b) {
 // (k pixels from x0) reaches its bias: 0 on a top or left edge, 1 elsewhere. An edge whose
 // value grows along the row bounds the run on the left at k = ceil((bias - w) / step), one
 // whose value falls bounds it on the right at k = floor((w - bias) / -step), and a flat
-// edge takes the whole row or none of it. Each edge's floor((w - bias) / |step|) is carried
-// from row to row with its remainder, moved by the edge's exact change per row, so the
-// runs are exact without a division per row.
+// edge takes the whole row or none of it, so it only narrows the rows walked. Each sloped
+// edge's floor((w - bias) / |step|) is carried from row to row with its remainder, moved by
+// the edge's exact change per row, so the runs are exact without a division per row; the
+// carry and the choice of side are masks, as the edges of small triangles give the branches
+// nothing to learn. A narrow triangle (at most eight pixels across its box, and no edge
+// longer than 64 pixels either way) may instead test its row's pixel centres all at once
+// against the three edges, in 32-bit lanes, which hold its edge values with room to spare;
+// the pixels inside make one run, as a row meets a triangle in one piece.
 struct rowWalker {
-    int64_t floorQ[3], rest[3], divisor[3], addQ[3], addRest[3], over[3], rowStep[3];
-    int side[3]; // 1: the edge bounds the run on the left, -1: on the right, 0: flat
+    int64_t floorQ[3], rest[3], divisor[3], addQ[3], addRest[3];
+    int64_t left[3], right[3]; // all ones where edge i bounds the run on that side
     int64_t last;
-    int row; // the current row; rows above the band asked for are walked over, not drawn
+    int first, end; // the rows walked: the band asked for, less those a flat edge leaves out
+    bool narrow = false;
+#if defined(__SSE2__)
+    __m128i nOver[3][2]; // edge i's value less its bias at pixels 0 to 3 and 4 to 7 of the row
+    __m128i nStep[3];    // edge i's change a row, in every lane
+    int box;             // the bits of the pixels inside the bounding box
+#endif
 
-    rowWalker(const triangleRows& t, const int64_t w[3]) {
+    // mayBeNarrow: the caller takes the rows' runs by fill alone.
+    explicit rowWalker(const triangleRows& t, bool mayBeNarrow = false) {
         last = t.x1 - t.x0;
-        row = t.y0;
+        int64_t from = t.firstRow, to = t.lastRow;
+        for (int i = 0; i < 3; i++) {
+            if (t.ey[i] != 0)
+                continue;
+            // Row r's value is a + b * r, inside where it is at least 0.
+            const int64_t b = t.ex[i] * 16, a = t.ex[i] * (8 - t.oy[i]) - t.bias[i];
+            if (b > 0)
+                from = std::max(from, -floorDiv(a, b));
+            else
+                to = std::min(to, floorDiv(a, -b));
+        }
+        if (from > to) { // no row: none walked
+            from = t.firstRow;
+            to = from - 1;
+        }
+        first = static_cast<int>(from);
+        end = static_cast<int>(to);
+        int64_t w[3];
+        rowEdges(t, first, w);
+#if defined(__SSE2__)
+        constexpr int64_t NARROW_EDGE = 64 * 16;
+        narrow = mayBeNarrow && last < 8;
+        for (int i = 0; i < 3; i++)
+            narrow = narrow && std::abs(t.ex[i]) <= NARROW_EDGE && std::abs(t.ey[i]) <= NARROW_EDGE;
+        if (narrow) {
+            for (int i = 0; i < 3; i++) {
+                const int32_t over = static_cast<int32_t>(w[i] - t.bias[i]);
+                const int32_t s = static_cast<int32_t>(-t.ey[i] * 16);
+                nOver[i][0] =
+                    _mm_add_epi32(_mm_set1_epi32(over), _mm_setr_epi32(0, s, 2 * s, 3 * s));
+                nOver[i][1] = _mm_add_epi32(nOver[i][0], _mm_set1_epi32(4 * s));
+                nStep[i] = _mm_set1_epi32(static_cast<int32_t>(t.ex[i] * 16));
+            }
+            box = (2 << last) - 1;
+            return;
+        }
+#endif
         for (int i = 0; i < 3; i++) {
             const int64_t s = -t.ey[i] * 16;
-            rowStep[i] = t.ex[i] * 16;
-            side[i] = s > 0 ? 1 : (s < 0 ? -1 : 0);
-            over[i] = w[i] - t.bias[i];
-            divisor[i] = s > 0 ? s : -s;
-            if (side[i] != 0) {
-                floorQ[i] = floorDiv(over[i], divisor[i]);
-                rest[i] = over[i] - floorQ[i] * divisor[i];
-                addQ[i] = floorDiv(rowStep[i], divisor[i]);
-                addRest[i] = rowStep[i] - addQ[i] * divisor[i];
+            const int64_t rowStep = t.ex[i] * 16;
+            left[i] = s > 0 ? -1 : 0;
+            right[i] = s < 0 ? -1 : 0;
+            if (s != 0) {
+                const int64_t over = w[i] - t.bias[i];
+                divisor[i] = s > 0 ? s : -s;
+                floorQ[i] = floorDiv(over, divisor[i]);
+                rest[i] = over - floorQ[i] * divisor[i];
+                addQ[i] = floorDiv(rowStep, divisor[i]);
+                addRest[i] = rowStep - addQ[i] * divisor[i];
             } else {
                 floorQ[i] = rest[i] = addQ[i] = addRest[i] = 0;
+                divisor[i] = 1;
             }
         }
     }
     // The covered pixels of the current row.
     bool cover(const triangleRows& t, int& xs, int& xe) const {
         int64_t kLo = 0, kHi = last;
-        if (row < t.firstRow)
-            return false;
         for (int i = 0; i < 3; i++) {
-            if (side[i] > 0)
-                kLo = std::max(kLo, -floorQ[i]);
-            else if (side[i] < 0)
-                kHi = std::min(kHi, floorQ[i]);
-            else if (over[i] < 0)
-                return false;
+            kLo = std::max(kLo, -floorQ[i] & left[i]);
+            kHi = std::min(kHi, (floorQ[i] & right[i]) | (last & ~right[i]));
         }
         if (kLo > kHi)
             return false;
@@ -1755,19 +1801,48 @@ struct rowWalker {
         xe = t.x0 + static_cast<int>(kHi);
         return true;
     }
-    // On to the next row; w holds the edge values at its first pixel.
-    void next(const triangleRows&, int64_t w[3]) {
-        row++;
+    // On to the next row.
+    void next() {
         for (int i = 0; i < 3; i++) {
-            w[i] += rowStep[i];
-            over[i] += rowStep[i];
             floorQ[i] += addQ[i];
             rest[i] += addRest[i];
-            if (rest[i] >= divisor[i]) {
-                rest[i] -= divisor[i];
-                floorQ[i]++;
-            }
+            const int64_t carry = -static_cast<int64_t>(rest[i] >= divisor[i]);
+            floorQ[i] -= carry;
+            rest[i] -= divisor[i] & carry;
         }
+    }
+    // The runs of the next n rows from the current one, moving on past them: xs[j] > xe[j]
+    // where row j has none.
+    void fill(const triangleRows& t, int n, int* xs, int* xe) {
+#if defined(__SSE2__)
+        if (narrow) {
+            const __m128i outside = _mm_set1_epi32(-1);
+            for (int j = 0; j < n; j++) {
+                __m128i lo = _mm_and_si128(_mm_cmpgt_epi32(nOver[0][0], outside),
+                                           _mm_cmpgt_epi32(nOver[1][0], outside));
+                __m128i hi = _mm_and_si128(_mm_cmpgt_epi32(nOver[0][1], outside),
+                                           _mm_cmpgt_epi32(nOver[1][1], outside));
+                lo = _mm_and_si128(lo, _mm_cmpgt_epi32(nOver[2][0], outside));
+                hi = _mm_and_si128(hi, _mm_cmpgt_epi32(nOver[2][1], outside));
+                const unsigned bits =
+                    static_cast<unsigned>((_mm_movemask_ps(_mm_castsi128_ps(lo)) |
+                                           _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4) &
+                                          box);
+                xs[j] = bits ? t.x0 + std::countr_zero(bits) : 1;
+                xe[j] = bits ? t.x0 + 31 - std::countl_zero(bits) : 0;
+                for (int i = 0; i < 3; i++) {
+                    nOver[i][0] = _mm_add_epi32(nOver[i][0], nStep[i]);
+                    nOver[i][1] = _mm_add_epi32(nOver[i][1], nStep[i]);
+                }
+            }
+            return;
+        }
+#endif
+        for (int j = 0; j < n; j++, next())
+            if (!cover(t, xs[j], xe[j])) {
+                xs[j] = 1;
+                xe[j] = 0;
+            }
     }
 };
 
@@ -1787,31 +1862,57 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                  texH = TEX != TEX_NONE ? tex.height : 0.0;
     const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
     const size_t W = static_cast<size_t>(sColour->width);
-    int64_t w[3];
-    rowEdges(t, t.y0, w);
-    rowWalker walk(t, w);
 
     constexpr int PLANES = TEX != TEX_NONE ? 6 : 4; // r g b a, then u v in texels
     // Each row's values at its pixel 0 are rounded from the planes on their own, so a run's
     // start depends only on where it is.
     constexpr double SCALE = 4294967296.0;
-    double size[6], bias[6];
     int64_t planeX[6] = {};
     bool planes = true;
+#if defined(__SSE2__)
+    // Two planes at a time, each lane the same operations in the same order as one alone.
+    {
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d top = _mm_set1_pd(t.y0), bottom = _mm_set1_pd(t.y1);
+        const __m128d width = _mm_set1_pd(t.x1 + 1.0);
+        const __m128d scale = _mm_set1_pd(SCALE), limit = _mm_set1_pd(4.0e18);
+        for (int i = 0; i < PLANES; i += 2) {
+            const __m128d size = i == 4 ? _mm_setr_pd(texW, texH) : _mm_set1_pd(1.0);
+            const __m128d bias = i == 4 ? _mm_set1_pd(texBias) : _mm_setzero_pd();
+            const __m128d plane = _mm_loadu_pd(t.plane + 2 + i);
+            const __m128d down = _mm_loadu_pd(t.stepY + 2 + i);
+            const __m128d atTop = _mm_andnot_pd(sign, _mm_add_pd(plane, _mm_mul_pd(down, top)));
+            const __m128d atBottom =
+                _mm_andnot_pd(sign, _mm_add_pd(plane, _mm_mul_pd(down, bottom)));
+            const __m128d perX = _mm_mul_pd(_mm_loadu_pd(t.stepX + 2 + i), size);
+            // std::max(atTop, atBottom): atTop unless atBottom is the greater.
+            const __m128d most = _mm_mul_pd(
+                _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_max_pd(atBottom, atTop), size), bias),
+                           _mm_mul_pd(_mm_andnot_pd(sign, perX), width)),
+                scale);
+            planes = planes && _mm_movemask_pd(_mm_cmplt_pd(most, limit)) == 3; // NaN fails
+            const __m128d fixedX = _mm_mul_pd(perX, scale);
+            planeX[i] = roundFixed(_mm_cvtsd_f64(fixedX));
+            planeX[i + 1] = roundFixed(_mm_cvtsd_f64(_mm_unpackhi_pd(fixedX, fixedX)));
+        }
+    }
+#else
     for (int i = 0; i < PLANES && planes; i++) {
         const int k = 2 + i;
-        size[i] = i == 4 ? texW : (i == 5 ? texH : 1.0);
-        bias[i] = i >= 4 ? texBias : 0.0;
+        const double size = i == 4 ? texW : (i == 5 ? texH : 1.0);
+        const double bias = i >= 4 ? texBias : 0.0;
         const double top = std::fabs(t.plane[k] + t.stepY[k] * t.y0);
         const double bottom = std::fabs(t.plane[k] + t.stepY[k] * t.y1);
-        const double perX = t.stepX[k] * size[i];
+        const double perX = t.stepX[k] * size;
         const double most =
-            ((std::max(top, bottom) * size[i] + bias[i]) + std::fabs(perX) * (t.x1 + 1.0)) * SCALE;
+            ((std::max(top, bottom) * size + bias) + std::fabs(perX) * (t.x1 + 1.0)) * SCALE;
         planes = most < 4.0e18; // false for NaN too
         planeX[i] = roundFixed(perX * SCALE);
     }
+#endif
     if (!planes) {
-        for (int py = t.y0; py <= t.lastRow; py++, walk.next(t, w)) {
+        rowWalker walk(t);
+        for (int py = walk.first; py <= walk.end; py++, walk.next()) {
             int xs, xe;
             if (!walk.cover(t, xs, xe))
                 continue;
@@ -1841,20 +1942,40 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
 #if defined(__SSE2__)
     const simdSteps steps = makeSimdSteps(colStep, t.steps[4], t.steps[5]);
 #endif
-    for (int py = t.y0; py <= t.lastRow; py++) {
-        int xs, xe;
-        if (walk.cover(t, xs, xe)) {
-            int64_t planeRow[6];
-            for (int i = 0; i < PLANES; i++)
-                planeRow[i] = roundFixed(
-                    ((t.plane[2 + i] + t.stepY[2 + i] * py) * size[i] - bias[i]) * SCALE);
+    // What the rows read of the triangle, held here: the stores into the target may alias
+    // anything read through a reference, and would force it to be read again every row.
+    // Only the planes a row uses are rounded: the colours unless flat, alpha with vertex
+    // alpha, the texel coordinates with a texture (a colour's size 1 and bias 0 leave its
+    // value as it is).
+    constexpr int COLOURS = VALPHA ? 4 : 3;
+    double base[6] = {}, down[6] = {};
+    for (int i = 0; i < PLANES; i++) {
+        base[i] = t.plane[2 + i];
+        down[i] = t.stepY[2 + i];
+    }
+    const double zBase = t.plane[0], zDown = t.stepY[0];
+    const int64_t tuStep = t.steps[4], tvStep = t.steps[5];
+    // The runs are found a band of rows at a time.
+    rowWalker walk(t, true);
+    constexpr int BAND = 32;
+    int runStart[BAND], runEnd[BAND];
+    for (int band = walk.first; band <= walk.end; band += BAND) {
+        const int rows = std::min(BAND, walk.end - band + 1);
+        walk.fill(t, rows, runStart, runEnd);
+        for (int j = 0; j < rows; j++) {
+            const int xs = runStart[j], xe = runEnd[j];
+            if (xs > xe)
+                continue;
+            const int py = band + j;
+            const double y = py;
             const int64_t across = xs;
             int32_t col[4];
             for (int i = 0; i < 4; i++)
                 col[i] = flatCol[i];
             if (!flat) {
-                for (int i = 0; i < (VALPHA ? 4 : 3); i++) {
-                    const int64_t a = (planeRow[i] + planeX[i] * across) >> 16;
+                for (int i = 0; i < COLOURS; i++) {
+                    const int64_t a =
+                        (roundFixed((base[i] + down[i] * y) * SCALE) + planeX[i] * across) >> 16;
                     col[i] = static_cast<int32_t>(std::clamp<int64_t>(a, 0, 255 << 16)) + 0x8000;
                 }
             }
@@ -1869,11 +1990,15 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
             }
             int64_t tu = 0, tv = 0;
             if (TEX != TEX_NONE) {
-                tu = (planeRow[4] + planeX[4] * across) >> 16;
-                tv = (planeRow[5] + planeX[5] * across) >> 16;
+                tu = (roundFixed(((base[4] + down[4] * y) * texW - texBias) * SCALE) +
+                      planeX[4] * across) >>
+                     16;
+                tv = (roundFixed(((base[5] + down[5] * y) * texH - texBias) * SCALE) +
+                      planeX[5] * across) >>
+                     16;
             }
             target.rowIndex = W * static_cast<size_t>(py);
-            target.zRow = t.plane[0] + t.stepY[0] * py;
+            target.zRow = zBase + zDown * y;
             const double k = static_cast<double>(across);
 #if defined(__SSE2__)
             if (target.vector && xe - xs >= 7)
@@ -1881,9 +2006,8 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
             else
 #endif
                 stepRunScalar<TEX, BLEND>(target, tex, xs, xe, k, col, colStep, white, tu, tv,
-                                          t.steps[4], t.steps[5]);
+                                          tuStep, tvStep);
         }
-        walk.next(t, w);
     }
 }
 
@@ -1921,10 +2045,8 @@ template <bool VALPHA> void drawAffineFill(const spanContext& c, const triangleR
         return;
     }
     const size_t W = static_cast<size_t>(sColour->width);
-    int64_t w[3];
-    rowEdges(t, t.y0, w);
-    rowWalker walk(t, w);
-    for (int py = t.y0; py <= t.lastRow; py++, walk.next(t, w)) {
+    rowWalker walk(t);
+    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
         int xs, xe;
         if (!walk.cover(t, xs, xe))
             continue;
@@ -2203,10 +2325,8 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
     const __m128i keepMask = _mm_load_si128(reinterpret_cast<const __m128i*>(keepBytes));
 #endif
 
-    int64_t w[3];
-    rowEdges(t, t.y0, w);
-    rowWalker walk(t, w);
-    for (int py = t.y0; py <= t.lastRow; py++, walk.next(t, w)) {
+    rowWalker walk(t);
+    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
         int xs, xe;
         if (!walk.cover(t, xs, xe))
             continue;
@@ -2358,10 +2478,63 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
     }
 }
 
+// The context and the routines for the states drawn with, made again on this thread only
+// when something they are made from changes: the states, the depth raster and the
+// texture raster (their pixels and sizes too, as a raster may be made again at the same
+// address).
+struct drawChoice {
+    spanContext ctx;
+    spanFn span;     // chooseSpan's
+    affineFn affine; // chooseAffine's, where span is not null
+};
+
+// What else the choice is made from.
+struct drawChoiceKey {
+    const RwRaster* depth;
+    const RwUInt8* depthPixels;
+    const RwUInt8* texPixels;
+    RwInt32 depthType, depthWidth, depthHeight, width, height, texType, texWidth, texHeight;
+
+    bool operator==(const drawChoiceKey&) const = default;
+};
+
+const drawChoice& chooseDrawing() {
+    static thread_local drawChoice choice;
+    static thread_local hostRenderStates lastStates;
+    static thread_local drawChoiceKey last;
+    static thread_local bool made = false;
+    drawChoiceKey key{sDepth, nullptr, nullptr, 0, 0, 0, sColour->width, sColour->height, 0, 0, 0};
+    if (sDepth) {
+        key.depthPixels = sDepth->pixels;
+        key.depthType = sDepth->cType;
+        key.depthWidth = sDepth->width;
+        key.depthHeight = sDepth->height;
+    }
+    if (const RwRaster* tex = sStates.textureRaster) {
+        key.texPixels = tex->pixels;
+        key.texType = tex->cType;
+        key.texWidth = tex->width;
+        key.texHeight = tex->height;
+    }
+    // The states are compared byte by byte, padding too: a difference there only makes
+    // the choice again. (The key field by field: it was just written a field at a time,
+    // and wider reads of it would wait for those stores.)
+    if (made && key == last && std::memcmp(&sStates, &lastStates, sizeof sStates) == 0)
+        return choice;
+    makeContext(choice.ctx);
+    choice.span = chooseSpan(choice.ctx);
+    choice.affine = chooseAffine(choice.ctx);
+    last = key;
+    std::memcpy(static_cast<void*>(&lastStates), &sStates, sizeof sStates);
+    made = true;
+    return choice;
+}
+
 // std::llround for a float's value times 16 inside the guard band: adding a half is
-// exact there, so rounding half away from zero matches.
+// exact there, so rounding half away from zero matches. (The half takes the value's sign
+// without a branch: corners fall either side of zero at random.)
 inline int64_t roundSmall(double d) {
-    return static_cast<int64_t>(d >= 0.0 ? d + 0.5 : d - 0.5);
+    return static_cast<int64_t>(d + std::copysign(0.5, d));
 }
 
 // Rows firstRow to lastRow of the triangle only (a band of the target); every value is
@@ -2450,6 +2623,40 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     const double reach2 = spanX * spanX + spanY * spanY;
     const bool gentle = qMin > 0.0 && reach2 * reach2 * (qx * qx + qy * qy) <= qMin * qMin / 16.0;
     const bool perspective = !sameQ && !gentle;
+    const double ax = gx[1] - gx[0], ay = gy[1] - gy[0], bx = gx[2] - gx[0], by = gy[2] - gy[0];
+#if defined(__SSE2__)
+    // Two values at a time, each lane the same operations in the same order as one alone.
+    static_assert(offsetof(hostRenderVertex, fogDistance) - offsetof(hostRenderVertex, z) ==
+                  8 * sizeof(float));
+    __m128d corner[3][5];
+    for (int i = 0; i < 3; i++) {
+        const hostRenderVertex& p = *v[i];
+        const __m128d q = _mm_set1_pd(perspective && p.q != 0.0f ? p.q : 1.0);
+        const __m128 zqrg = _mm_loadu_ps(&p.z), bauv = _mm_loadu_ps(&p.b);
+        corner[i][0] = _mm_cvtps_pd(zqrg);
+        corner[i][1] = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(zqrg, zqrg)), q);
+        corner[i][2] = _mm_mul_pd(_mm_cvtps_pd(bauv), q);
+        corner[i][3] = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(bauv, bauv)), q);
+        corner[i][4] = _mm_mul_pd(_mm_set_pd(0.0, p.fogDistance), q);
+    }
+    {
+        const __m128d vax = _mm_set1_pd(ax), vay = _mm_set1_pd(ay), vbx = _mm_set1_pd(bx),
+                      vby = _mm_set1_pd(by), inv = _mm_set1_pd(invGiven);
+        const __m128d hx = _mm_set1_pd(0.5 - gx[0]), hy = _mm_set1_pd(0.5 - gy[0]);
+        for (int k = 0; k < 5; k++) {
+            const __m128d d1 = _mm_sub_pd(corner[1][k], corner[0][k]);
+            const __m128d d2 = _mm_sub_pd(corner[2][k], corner[0][k]);
+            const __m128d sx =
+                _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, vby), _mm_mul_pd(d2, vay)), inv);
+            const __m128d sy =
+                _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, vax), _mm_mul_pd(d1, vbx)), inv);
+            _mm_storeu_pd(t.stepX + 2 * k, sx);
+            _mm_storeu_pd(t.stepY + 2 * k, sy);
+            _mm_storeu_pd(t.plane + 2 * k, _mm_add_pd(_mm_add_pd(corner[0][k], _mm_mul_pd(sx, hx)),
+                                                      _mm_mul_pd(sy, hy)));
+        }
+    }
+#else
     double corner[3][N];
     for (int i = 0; i < 3; i++) {
         const hostRenderVertex& p = *v[i];
@@ -2460,27 +2667,39 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         for (int k = 2; k < N; k++)
             corner[i][k] = src[k] * q;
     }
-    const double ax = gx[1] - gx[0], ay = gy[1] - gy[0], bx = gx[2] - gx[0], by = gy[2] - gy[0];
     for (int k = 0; k < N; k++) {
         const double d1 = corner[1][k] - corner[0][k], d2 = corner[2][k] - corner[0][k];
         t.stepX[k] = (d1 * by - d2 * ay) * invGiven;
         t.stepY[k] = (d2 * ax - d1 * bx) * invGiven;
         t.plane[k] = corner[0][k] + t.stepX[k] * (0.5 - gx[0]) + t.stepY[k] * (0.5 - gy[0]);
     }
+#endif
     const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
-    spanContext ctx;
-    makeContext(ctx);
+    const drawChoice& choice = chooseDrawing();
+    const spanContext& ctx = choice.ctx;
     const bool extras = extrasOn();
-    const spanFn span = extras ? nullptr : chooseSpan(ctx);
-    int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
-                      ctx.vertexAlpha ? toByte(flat[3]) : 255};
-    // A colour the same at every corner is the same at every pixel, with perspective too.
-    const bool oneColour = v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g &&
-                           v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b &&
-                           (!ctx.vertexAlpha || (v[0]->a == v[1]->a && v[1]->a == v[2]->a));
-    int cornerSrc[4] = {toByte(v[0]->r), toByte(v[0]->g), toByte(v[0]->b),
-                        ctx.vertexAlpha ? toByte(v[0]->a) : 255};
-    t.flatSrc = flatShade ? flatSrc : (perspective && oneColour ? cornerSrc : nullptr);
+    const spanFn span = extras ? nullptr : choice.span;
+    int flatSrc[4], cornerSrc[4];
+    t.flatSrc = nullptr;
+    if (flatShade) {
+        flatSrc[0] = toByte(flat[0]);
+        flatSrc[1] = toByte(flat[1]);
+        flatSrc[2] = toByte(flat[2]);
+        flatSrc[3] = ctx.vertexAlpha ? toByte(flat[3]) : 255;
+        t.flatSrc = flatSrc;
+    } else if (perspective) {
+        // A colour the same at every corner is the same at every pixel, with perspective too.
+        const bool oneColour = v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g &&
+                               v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b &&
+                               (!ctx.vertexAlpha || (v[0]->a == v[1]->a && v[1]->a == v[2]->a));
+        if (oneColour) {
+            cornerSrc[0] = toByte(v[0]->r);
+            cornerSrc[1] = toByte(v[0]->g);
+            cornerSrc[2] = toByte(v[0]->b);
+            cornerSrc[3] = ctx.vertexAlpha ? toByte(v[0]->a) : 255;
+            t.flatSrc = cornerSrc;
+        }
+    }
     // Without perspective every attribute is a plane over the triangle, and where the
     // corners' values are in range so is every value between them: the steps per pixel
     // hold for the whole triangle.
@@ -2506,7 +2725,7 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         t.steps[5] = floorSmall(t.stepX[7] * texH * ONE);
     }
     if (known) {
-        chooseAffine(ctx)(ctx, t);
+        choice.affine(ctx, t);
         return;
     }
     if (!span && !perspective && exactRowsFit(ctx)) {
@@ -2514,10 +2733,8 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         return;
     }
 
-    int64_t w[3];
-    rowEdges(t, y0, w);
-    rowWalker walk(t, w);
-    for (int py = y0; py <= t.lastRow; py++, walk.next(t, w)) {
+    rowWalker walk(t);
+    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
         int xs, xe;
         if (!walk.cover(t, xs, xe))
             continue;

@@ -700,8 +700,8 @@ TEST_F(renderTest, ChannelsWhoseWritesAreOffKeepTheirBytes) {
         EXPECT_EQ(colourChanged, 0u);
         EXPECT_EQ(alphaWrong, 0u);
         // Depth is written as with every channel.
-        EXPECT_TRUE(std::equal(noAlpha.begin() + kPixels * 4, noAlpha.end(),
-                               all.begin() + kPixels * 4));
+        EXPECT_TRUE(
+            std::equal(noAlpha.begin() + kPixels * 4, noAlpha.end(), all.begin() + kPixels * 4));
     }
     for (RwRaster* t : textures)
         RwRasterDestroy(t);
@@ -917,4 +917,141 @@ TEST_F(renderTest, UntexturedCopiesWithoutDepthFillRowsWithTheRunsColours) {
         changed += !same;
     }
     EXPECT_GT(changed, filled.size() / 4 * 8 / 10);
+}
+
+namespace {
+
+struct point2 {
+    double x, y;
+};
+
+// The fill rule as stated: a pixel centre inside all three edges is drawn, one exactly on an
+// edge only when that edge is a top edge (flat, the triangle below it, y down) or a left
+// edge (the triangle to its right). Corners here lie on the 1/16-pixel grid, so every
+// product below is exact.
+bool centreDrawn(const point2 t[3], int px, int py) {
+    const double cx = px + 0.5, cy = py + 0.5;
+    auto cross = [](point2 p, point2 q, double x, double y) {
+        return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+    };
+    const double turn = cross(t[0], t[1], t[2].x, t[2].y) > 0 ? 1.0 : -1.0;
+    for (int i = 0; i < 3; i++) {
+        const point2 p = t[i], q = t[(i + 1) % 3];
+        const double inward = turn * cross(p, q, cx, cy);
+        if (inward < 0)
+            return false;
+        if (inward == 0) {
+            // The way into the triangle across this edge.
+            const double inX = -turn * (q.y - p.y), inY = turn * (q.x - p.x);
+            const bool top = q.y == p.y && inY > 0, left = inX > 0;
+            if (!top && !left)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// Small triangles (the runs found for narrow ones by testing a row's pixel centres at once,
+// wider ones by walking their edges) cover exactly the pixel centres the fill rule gives:
+// edges through pixel centres, flat tops and bottoms, slivers, a triangle that covers no
+// centre, both turning directions, and triangles reaching past the target's edges.
+TEST_F(renderTest, TrianglesCoverExactlyThePixelCentresTheFillRuleGives) {
+    constexpr int W = 24, H = 16;
+    const point2 cases[][3] = {
+        {{1, 1}, {6, 1}, {1, 6}},
+        {{0.5, 0.5}, {5.5, 0.5}, {0.5, 5.5}},
+        {{5.5, 0.5}, {0.5, 0.5}, {0.5, 5.5}},
+        {{2, 2}, {9.5, 3}, {2.0625, 2.5}},
+        {{3.125, 3.125}, {3.375, 3.125}, {3.125, 3.375}},
+        {{10.5, 2.5}, {14.5, 7.5}, {6.5, 7.5}},
+        {{8.5, 8.5}, {12.5, 12.5}, {8.5, 12.5}},
+        {{8.5, 8.5}, {8.5, 12.5}, {12.5, 12.5}},
+        {{12.5, 10.5}, {19.5, 10.5}, {16, 11.5}},
+        {{4.25, 9.75}, {7.9375, 10.1875}, {5.5, 15.5}},
+        {{-3, 4}, {4, 2}, {2, 9}},
+        {{20, 3}, {27, 6}, {21, 12}},
+        {{17.5, 12}, {22, 13.5}, {19, 19}},
+        {{1, 9}, {17, 10}, {5, 15}},
+        {{2.5, 1.5}, {3.5, 14.5}, {1.5, 7.5}},
+        {{0.5, 0.5}, {6.5, 12.5}, {20.5, 12.5}},
+        {{20.5, 0.5}, {1.5, 13.5}, {14.5, 12.5}},
+        {{3.5, 0.5}, {1.5, 4.5}, {5.5, 8.5}},
+    };
+    testCamera cam(W, H);
+    for (size_t c = 0; c < std::size(cases); c++) {
+        SCOPED_TRACE(c);
+        const point2* t = cases[c];
+        RwRGBA clear{0, 0, 0, 0};
+        RwCameraClear(cam.camera, &clear, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        hostRenderResetStates();
+        RwCameraBeginUpdate(cam.camera);
+        RwIm2DVertex v[3];
+        for (int i = 0; i < 3; i++)
+            v[i] = im2d(static_cast<float>(t[i].x), static_cast<float>(t[i].y), 0.5f, 200, 100, 50,
+                        255);
+        RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, v, 3);
+        RwCameraEndUpdate(cam.camera);
+        int drawn = 0;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                const bool expected = centreDrawn(t, x, y);
+                drawn += expected;
+                const std::array<int, 4> want =
+                    expected ? std::array<int, 4>{200, 100, 50, 255} : std::array<int, 4>{};
+                ASSERT_EQ(cam.pixel(x, y), want) << x << "," << y;
+            }
+        // Every case but the one between centres draws something.
+        EXPECT_EQ(drawn == 0, c == 4) << drawn;
+    }
+    hostRenderResetStates();
+}
+
+// A mesh of small triangles, blended at half alpha over black, draws each pixel centre it
+// covers once: every pixel inside it shows what one drawing of one large quad gives.
+TEST_F(renderTest, AMeshOfSmallTrianglesDrawsEachPixelOnce) {
+    constexpr int W = 24, H = 16;
+    testCamera cam(W, H);
+    auto draw = [&](const std::vector<RwIm2DVertex>& tris) {
+        RwRGBA clear{0, 0, 0, 0};
+        RwCameraClear(cam.camera, &clear, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        hostRenderResetStates();
+        RwCameraBeginUpdate(cam.camera);
+        setState(rwRENDERSTATEVERTEXALPHAENABLE, 1);
+        setState(rwRENDERSTATEZTESTENABLE, 0);
+        RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, const_cast<RwIm2DVertex*>(tris.data()),
+                              static_cast<RwInt32>(tris.size()));
+        RwCameraEndUpdate(cam.camera);
+        hostRenderResetStates();
+        return cam.picture();
+    };
+    auto corner = [](float x, float y) { return im2d(x, y, 0.5f, 200, 120, 40, 128); };
+    // The region from (1, 1) to (19.0, 13): cells 2.25 by 1.5 pixels, cut along alternate
+    // diagonals, so edges run through pixel centres and between them.
+    std::vector<RwIm2DVertex> mesh;
+    for (int j = 0; j < 8; j++)
+        for (int i = 0; i < 8; i++) {
+            const float x0 = 1.0f + 2.25f * i, x1 = x0 + 2.25f;
+            const float y0 = 1.0f + 1.5f * j, y1 = y0 + 1.5f;
+            if ((i + j) % 2 == 0) {
+                mesh.insert(mesh.end(), {corner(x0, y0), corner(x1, y0), corner(x1, y1)});
+                mesh.insert(mesh.end(), {corner(x0, y0), corner(x1, y1), corner(x0, y1)});
+            } else {
+                mesh.insert(mesh.end(), {corner(x0, y0), corner(x1, y0), corner(x0, y1)});
+                mesh.insert(mesh.end(), {corner(x1, y0), corner(x1, y1), corner(x0, y1)});
+            }
+        }
+    const std::vector<uint8_t> quad = draw(
+        {corner(1, 1), corner(19, 1), corner(19, 13), corner(1, 1), corner(19, 13), corner(1, 13)});
+    const std::vector<uint8_t> meshed = draw(mesh);
+    const uint8_t* once = &quad[(5 * W + 5) * 4];
+    EXPECT_NE(once[0], 0);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const bool inside = x >= 1 && x < 19 && y >= 1 && y < 13;
+            const uint8_t* p = &meshed[(static_cast<size_t>(y) * W + x) * 4];
+            for (int ch = 0; ch < 4; ch++)
+                ASSERT_EQ(p[ch], inside ? once[ch] : 0) << x << "," << y << " channel " << ch;
+        }
 }
