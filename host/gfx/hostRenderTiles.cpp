@@ -17,9 +17,16 @@
 
 namespace {
 
-// Rows per band: few enough that every thread finds work in a picture whose cost sits in a
-// few places, and enough that the triangles crossing band edges are set up only a few times.
+// Rows per band of a target's first record. After a record the pool drew, the bands are cut
+// again where its work lay, about BANDS_PER_THREAD of them a thread, none under MIN_ROWS
+// rows: thin where many triangles or pixels crowd together, so every thread finds work
+// and no band is left holding up the rest; tall where little is drawn, so the triangles
+// crossing band edges are set up only a few times.
 constexpr int BAND_ROWS = 16;
+constexpr int BANDS_PER_THREAD = 3;
+constexpr int MIN_ROWS = 8;
+// A triangle's set-up, in the pixels' worth of drawing it costs, for cutting the bands.
+constexpr double SET_UP_WORK = 64.0;
 // Triangles recorded before they are drawn of their own accord, which bounds the record.
 constexpr uint32_t MAX_RECORDED = 1u << 16;
 // Different render states within one record; more draw the record first.
@@ -32,7 +39,7 @@ constexpr double SMALL_WORK = 32768.0;
 // While the record grows, the triangles recorded are handed to the drawing threads this
 // many at a time (the rest at the flush): each hand-over sends the threads waiting for
 // work looking through the bands, and a thread that takes a band finds a run of work.
-constexpr uint32_t HAND_OVER = 384;
+constexpr uint32_t HAND_OVER = 1024;
 // How long a thread out of work spins before it sleeps: a wake-up through the system
 // costs more than the gaps between hand-overs in a busy frame.
 constexpr auto SPIN_TIME = std::chrono::microseconds(5);
@@ -73,7 +80,9 @@ struct tiles {
     // Set while nothing is recorded; read by the drawing threads.
     alignas(64) int threads = 1;
     int bandCount = 0;
-    int height = 0; // the target's rows the bands cut up
+    int height = 0;          // the target's rows the bands cut up
+    std::vector<int> tops;   // each band's first row, and the height after the last band
+    std::vector<int> bandOf; // each row's band
     std::unique_ptr<recordedStates[]> stateBlocks;
     std::unique_ptr<recordedTriangle[]> triangles;
     std::unique_ptr<bandShare[]> shares;
@@ -88,14 +97,17 @@ struct tiles {
     bool pooled = false;   // the pool was woken for this record
     uint32_t unhanded = 0; // triangles recorded since the last hand-over
     std::vector<bandRecord> bands;
+    // The record's work by rows, as changes from one row to the next: each triangle's
+    // pixels on the rows it reaches and its set-up on its first row.
+    std::vector<double> rowWork;
 
     alignas(64) std::mutex lock;
     std::condition_variable wake;
     std::vector<std::thread> workers;
     alignas(64) std::atomic<int> sleepers{0}; // threads asleep on `wake`
-    alignas(64) std::atomic<uint64_t> job{
-        0};                          // counts records the pool draws; a worker joins each once
-    std::atomic<bool> active{false}; // workers may join the current record (under `lock`)
+    // Counts the records the pool draws; a worker joins each once, while it is active.
+    alignas(64) std::atomic<uint64_t> job{0};
+    std::atomic<bool> active{false}; // changed under `lock`
     std::atomic<bool> stopping{false};
     alignas(64) std::atomic<bool> finishing{false}; // every triangle of the record is handed over
     std::atomic<uint32_t> handOvers{0};   // counts hand-overs, for threads waiting for work
@@ -159,8 +171,8 @@ bool drawBand(int band) {
     if (share.held.load(std::memory_order_relaxed) != 0 ||
         share.held.exchange(1, std::memory_order_acquire) != 0)
         return false;
-    const int first = band * BAND_ROWS;
-    const int last = std::min(sTiles.height, first + BAND_ROWS) - 1;
+    const int first = sTiles.tops[band];
+    const int last = sTiles.tops[band + 1] - 1;
     const uint32_t* list = sTiles.lists.get() + static_cast<size_t>(band) * MAX_RECORDED;
     uint32_t drawn = share.drawn.load(std::memory_order_relaxed);
     uint32_t current = UINT32_MAX;
@@ -290,15 +302,66 @@ void clearRecord() {
     }
 }
 
-// Cuts a target of `height` rows into bands (nothing is recorded).
-void cutBands(int height) {
+// Sets the bands to start at the given rows (nothing is recorded).
+void setBands(const std::vector<int>& tops) {
+    sTiles.tops = tops;
+    sTiles.bandCount = static_cast<int>(tops.size()) - 1;
+    for (int b = 0; b < sTiles.bandCount; b++)
+        for (int y = tops[b]; y < tops[b + 1]; y++)
+            sTiles.bandOf[y] = b;
+}
+
+// Makes ready for a target of `height` rows, cut into even bands (nothing is recorded).
+void newHeight(int height) {
     sTiles.height = height;
-    sTiles.bandCount = (height + BAND_ROWS - 1) / BAND_ROWS;
-    const size_t count = static_cast<size_t>(sTiles.bandCount);
-    sTiles.bands.assign(count, bandRecord{});
-    sTiles.shares.reset(new bandShare[count]);
+    // Room for the most bands the target can be cut into.
+    const size_t most = static_cast<size_t>((height + MIN_ROWS - 1) / MIN_ROWS);
+    sTiles.bands.assign(most, bandRecord{});
+    sTiles.shares.reset(new bandShare[most]);
     // Left unwritten: a band's pages are touched as its list grows.
-    sTiles.lists.reset(new uint32_t[count * MAX_RECORDED]);
+    sTiles.lists.reset(new uint32_t[most * MAX_RECORDED]);
+    sTiles.bandOf.assign(static_cast<size_t>(height), 0);
+    sTiles.rowWork.assign(static_cast<size_t>(height) + 1, 0.0);
+    std::vector<int> tops;
+    for (int y = 0; y < height; y += BAND_ROWS)
+        tops.push_back(y);
+    tops.push_back(height);
+    setBands(tops);
+}
+
+// Cuts the bands again for the next record by the work of the one just drawn (nothing is
+// recorded), so that each band holds about as much.
+void cutByWork() {
+    const int height = sTiles.height;
+    const int most = height / MIN_ROWS;
+    const int wanted = std::clamp(sTiles.threads * BANDS_PER_THREAD, 1, std::max(most, 1));
+    std::vector<double>& change = sTiles.rowWork;
+    double total = 0.0, row = 0.0;
+    for (int y = 0; y < height; y++) {
+        row += change[y];
+        change[y] = std::max(row, 0.0);
+        total += change[y];
+    }
+    // Rows drawn on little are not free: a floor keeps bands there from growing too tall.
+    const double floor = total / height / 8.0 + 1.0;
+    total += floor * height;
+    std::vector<int> tops = {0};
+    double done = 0.0;
+    int rows = 0;
+    for (int y = 0; y < height; y++) {
+        done += change[y] + floor;
+        rows++;
+        const int left = height - 1 - y; // rows after this one
+        const bool full = done >= total * static_cast<double>(tops.size()) / wanted;
+        if (full && rows >= MIN_ROWS && left >= MIN_ROWS &&
+            static_cast<int>(tops.size()) < wanted) {
+            tops.push_back(y + 1);
+            rows = 0;
+        }
+    }
+    tops.push_back(height);
+    std::fill(change.begin(), change.end(), 0.0);
+    setBands(tops);
 }
 
 } // namespace
@@ -336,21 +399,27 @@ void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& 
         (newStates && sTiles.stateCount >= MAX_STATE_BLOCKS))
         hostRenderTilesFlush();
     if (height != sTiles.height)
-        cutBands(height);
+        newHeight(height);
     if (!sTiles.triangles) {
         sTiles.triangles.reset(new recordedTriangle[MAX_RECORDED]);
         sTiles.stateBlocks.reset(new recordedStates[MAX_STATE_BLOCKS]);
     }
-    // The rows the triangle can reach, a row wider each way than its corners so that the
-    // rasteriser's rounding of the corners stays inside.
-    const double top = std::floor(std::min({a.y, b.y, c.y})) - 1.0;
-    const double bottom = std::floor(std::max({a.y, b.y, c.y})) + 1.0;
+    // The rows the triangle can reach: an eighth of a pixel wider each way than its
+    // corners, more than the rasteriser's rounding of them to sixteenths of a pixel moves
+    // them.
+    const double top = std::floor(static_cast<double>(std::min({a.y, b.y, c.y})) - 0.125);
+    const double bottom = std::floor(static_cast<double>(std::max({a.y, b.y, c.y})) + 0.125);
     const int first = static_cast<int>(std::max(top, 0.0));
     const int last = static_cast<int>(std::min(bottom, static_cast<double>(height - 1)));
     if (first > last)
         return;
-    const double wide = std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x});
-    sTiles.work += (last - first + 1) * std::clamp(wide + 2.0, 1.0, 4096.0);
+    const double wide =
+        std::clamp(std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}) + 2.0, 1.0, 4096.0);
+    sTiles.work += (last - first + 1) * wide;
+    // A triangle covers about half its bounds.
+    sTiles.rowWork[first] += wide * 0.5 + SET_UP_WORK;
+    sTiles.rowWork[first + 1] -= SET_UP_WORK;
+    sTiles.rowWork[last + 1] -= wide * 0.5;
     if (newStates || sTiles.stateCount == 0) {
         recordedStates& r = sTiles.stateBlocks[sTiles.stateCount++];
         r.set = states;
@@ -367,7 +436,7 @@ void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& 
     t.v[2] = c;
     std::memcpy(t.flat, flat, sizeof(t.flat));
     t.states = sTiles.stateCount - 1;
-    for (int band = first / BAND_ROWS; band <= last / BAND_ROWS; band++) {
+    for (int band = sTiles.bandOf[first], end = sTiles.bandOf[last]; band <= end; band++) {
         sTiles.lists[static_cast<size_t>(band) * MAX_RECORDED + sTiles.bands[band].count++] = index;
     }
     if (!sTiles.pooled) {
@@ -406,4 +475,5 @@ void hostRenderTilesFlush() {
     }
     sTiles.finishing.store(false);
     clearRecord();
+    cutByWork();
 }
