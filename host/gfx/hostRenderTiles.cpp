@@ -176,9 +176,10 @@ bool drawBand(int band) {
     const uint32_t* list = sTiles.lists.get() + static_cast<size_t>(band) * MAX_RECORDED;
     uint32_t drawn = share.drawn.load(std::memory_order_relaxed);
     uint32_t current = UINT32_MAX;
-    for (uint32_t handed = share.handed.load(std::memory_order_acquire); drawn != handed;
+    for (uint32_t handed = share.handed.load(std::memory_order_acquire);
+         drawn != handed && !sTiles.stopping.load(std::memory_order_relaxed);
          handed = share.handed.load(std::memory_order_acquire)) {
-        for (; drawn != handed; drawn++) {
+        for (; drawn != handed && !sTiles.stopping.load(std::memory_order_relaxed); drawn++) {
             const recordedTriangle& t = sTiles.triangles[list[drawn]];
             if (t.states != current) {
                 current = t.states;
@@ -210,6 +211,10 @@ bool drawPass(int start) {
 // is left to take.
 void drawRecord(int start) {
     for (;;) {
+        // The pool stopping (the program ending while a record was still growing) leaves
+        // the rest undrawn.
+        if (sTiles.stopping.load())
+            return;
         const uint32_t seen = sTiles.handOvers.load();
         const bool finishing = sTiles.finishing.load();
         if (drawPass(start))
@@ -218,7 +223,10 @@ void drawRecord(int start) {
         // other threads hold, which they finish.
         if (finishing)
             return;
-        waitUntil([&] { return sTiles.finishing.load() || sTiles.handOvers.load() != seen; });
+        waitUntil([&] {
+            return sTiles.finishing.load() || sTiles.stopping.load() ||
+                   sTiles.handOvers.load() != seen;
+        });
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -335,4 +336,39 @@ TEST(renderTiles, RecordedTrianglesLandInTheirOwnTarget) {
     RwRasterDestroy(first);
     RwRasterDestroy(second);
     hostRenderSetThreads(1);
+}
+
+namespace {
+
+// Starts the threads on a long record and ends the program before it is flushed.
+void endWhileRecording() {
+    hostRenderSetThreads(4);
+    RwRaster* colour = RwRasterCreate(64, 256, 0, rwRASTERTYPECAMERA);
+    hostRenderResetStates();
+    hostRenderSetTarget(colour, nullptr, 0.0f, 1.0f);
+    hostRenderVertex v[3] = {};
+    for (hostRenderVertex& p : v) {
+        p.q = 1.0f;
+        p.r = p.a = 255.0f;
+    }
+    for (int n = 0; n < 3000; n++) {
+        const float y = static_cast<float>(n % 250);
+        v[0].x = 0.0f;
+        v[0].y = y;
+        v[1].x = 64.0f;
+        v[1].y = y;
+        v[2].x = 32.0f;
+        v[2].y = y + 6.0f;
+        hostRenderTriangle(v[0], v[1], v[2]);
+    }
+    std::exit(7);
+}
+
+} // namespace
+
+// The program ending while the threads draw a record that is still growing (no flush to
+// come) stops them and ends, rather than leaving them waiting for the rest of it.
+TEST(renderTilesDeathTest, EndingWhileARecordGrowsStopsTheThreads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(endWhileRecording(), testing::ExitedWithCode(7), "");
 }
