@@ -33,8 +33,8 @@ constexpr uint32_t MAX_RECORDED = 1u << 16;
 constexpr uint32_t MAX_STATE_BLOCKS = 1u << 12;
 constexpr int MAX_THREADS = 256;
 // A record whose triangles' bounds cover fewer pixels than this is drawn by the console
-// thread alone: waking the pool would cost more than it saves. Past it, the pool is woken
-// and draws while the console thread goes on recording.
+// thread alone: waking the pool would cost more than it saves. Past it, the pool draws it,
+// a long record while the console thread goes on recording.
 constexpr double SMALL_WORK = 32768.0;
 // While the record grows, the triangles recorded are handed to the drawing threads this
 // many at a time (the rest at the flush): each hand-over sends the threads waiting for
@@ -274,7 +274,7 @@ void handOverAll() {
     wakeSleepers();
 }
 
-// Wakes the pool to draw the record while it grows.
+// Hands the record over and wakes the pool to draw it.
 void startPool() {
     sTiles.pooled = true;
     const int wanted = std::min(sTiles.threads, sTiles.bandCount) - 1;
@@ -447,12 +447,14 @@ void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& 
     for (int band = sTiles.bandOf[first], end = sTiles.bandOf[last]; band <= end; band++) {
         sTiles.lists[static_cast<size_t>(band) * MAX_RECORDED + sTiles.bands[band].count++] = index;
     }
-    if (!sTiles.pooled) {
-        if (sTiles.work >= SMALL_WORK)
-            startPool();
-    } else if (++sTiles.unhanded >= HAND_OVER) {
+    // A record shorter than a hand-over wakes the pool only at its flush, once: most of a
+    // frame's records are.
+    if (++sTiles.unhanded < HAND_OVER)
+        return;
+    if (sTiles.pooled)
         handOverAll();
-    }
+    else if (sTiles.work >= SMALL_WORK)
+        startPool();
 }
 
 void hostRenderTilesFlush() {
@@ -465,11 +467,16 @@ void hostRenderTilesFlush() {
         clearRecord();
         return;
     }
-    if (!sTiles.pooled)
+    // Everything is handed over before the record is finishing; a record the pool has not
+    // started on starts finished, so its threads are woken once.
+    if (sTiles.pooled) {
+        handOverBands();
+        sTiles.finishing.store(true);
+        wakeSleepers();
+    } else {
+        sTiles.finishing.store(true);
         startPool();
-    handOverBands();
-    sTiles.finishing.store(true);
-    wakeSleepers();
+    }
     drawRecord(0);
     // Every band is drawn once no worker is left in the record; the record then ends, so
     // a worker that wakes late does not join it.
