@@ -29,6 +29,10 @@ constexpr int MIN_ROWS = 8;
 constexpr double SET_UP_WORK = 64.0;
 // Triangles recorded before they are drawn of their own accord, which bounds the record.
 constexpr uint32_t MAX_RECORDED = 1u << 16;
+// Entries from one band's list to the next: a cache line more than a list holds, so that the
+// lists' ends, written in turn as triangles are recorded, do not all fall in the same cache
+// sets.
+constexpr size_t LIST_STRIDE = MAX_RECORDED + 16;
 // Different render states within one record; more draw the record first.
 constexpr uint32_t MAX_STATE_BLOCKS = 1u << 12;
 constexpr int MAX_THREADS = 256;
@@ -87,7 +91,7 @@ struct tiles {
     std::unique_ptr<recordedTriangle[]> triangles;
     std::unique_ptr<bandShare[]> shares;
     // Every band's list of the triangles reaching it, in the order recorded: MAX_RECORDED
-    // entries a band.
+    // entries a band, LIST_STRIDE apart.
     std::unique_ptr<uint32_t[]> lists;
 
     // The console thread's own.
@@ -173,7 +177,7 @@ bool drawBand(int band) {
         return false;
     const int first = sTiles.tops[band];
     const int last = sTiles.tops[band + 1] - 1;
-    const uint32_t* list = sTiles.lists.get() + static_cast<size_t>(band) * MAX_RECORDED;
+    const uint32_t* list = sTiles.lists.get() + static_cast<size_t>(band) * LIST_STRIDE;
     uint32_t drawn = share.drawn.load(std::memory_order_relaxed);
     uint32_t current = UINT32_MAX;
     for (uint32_t handed = share.handed.load(std::memory_order_acquire);
@@ -327,7 +331,7 @@ void newHeight(int height) {
     sTiles.bands.assign(most, bandRecord{});
     sTiles.shares.reset(new bandShare[most]);
     // Left unwritten: a band's pages are touched as its list grows.
-    sTiles.lists.reset(new uint32_t[most * MAX_RECORDED]);
+    sTiles.lists.reset(new uint32_t[most * LIST_STRIDE]);
     sTiles.bandOf.assign(static_cast<size_t>(height), 0);
     sTiles.rowWork.assign(static_cast<size_t>(height) + 1, 0.0);
     std::vector<int> tops;
@@ -445,7 +449,7 @@ void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& 
     std::memcpy(t.flat, flat, sizeof(t.flat));
     t.states = sTiles.stateCount - 1;
     for (int band = sTiles.bandOf[first], end = sTiles.bandOf[last]; band <= end; band++) {
-        sTiles.lists[static_cast<size_t>(band) * MAX_RECORDED + sTiles.bands[band].count++] = index;
+        sTiles.lists[static_cast<size_t>(band) * LIST_STRIDE + sTiles.bands[band].count++] = index;
     }
     // A record shorter than a hand-over wakes the pool only at its flush, once: most of a
     // frame's records are.
