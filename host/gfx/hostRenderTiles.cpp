@@ -43,7 +43,7 @@ constexpr double SMALL_WORK = 32768.0;
 // While the record grows, the triangles recorded are handed to the drawing threads this
 // many at a time (the rest at the flush): each hand-over sends the threads waiting for
 // work looking through the bands, and a thread that takes a band finds a run of work.
-constexpr uint32_t HAND_OVER = 1024;
+constexpr uint32_t HAND_OVER = 4096;
 // How long a thread out of work spins before it sleeps: a wake-up through the system
 // costs more than the gaps between hand-overs in a busy frame.
 constexpr auto SPIN_TIME = std::chrono::microseconds(5);

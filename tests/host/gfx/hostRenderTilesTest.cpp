@@ -252,7 +252,7 @@ TEST(renderTiles, EveryThreadCountDrawsTheBytesOfOne) {
 
 TEST(renderTiles, LongRecordsDrawTheBytesOfOne) {
     const longCase cases[] = {
-        {"crowded rows over frames", 4, 4000, 40},
+        {"crowded rows over frames", 3, 9000, 40},
         {"more states than a record keeps", 1, 5000, 1},
         {"more triangles than a record holds", 1, 70000, 5000},
     };
@@ -351,7 +351,7 @@ void endWhileRecording() {
         p.q = 1.0f;
         p.r = p.a = 255.0f;
     }
-    for (int n = 0; n < 3000; n++) {
+    for (int n = 0; n < 10000; n++) {
         const float y = static_cast<float>(n % 250);
         v[0].x = 0.0f;
         v[0].y = y;
