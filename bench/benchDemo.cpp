@@ -2,107 +2,24 @@
 // video frame, and the peak resident memory against the console's memory. Each figure is
 // taken from the program itself, run as a player runs it.
 #include "benchMain.h"
+#include "benchScenes.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-struct demoRun {
-    double seconds = 0;    // wall time
-    double cpuSeconds = 0; // CPU time of the program, all its threads
-    double peakMB = 0;
-    double peakOwnMB = 0; // the program's own memory: resident pages not backed by files
-    bool ok = false;
-};
-
-// The resident pages of process `pid` that are its own (anonymous memory: heaps, arena,
-// stacks), in megabytes; the shared libraries' pages are left out. 0 when unknown.
-double ownResidentMB(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
-    FILE* f = std::fopen(path, "r");
-    if (!f)
-        return 0;
-    char line[256];
-    double mb = 0;
-    while (std::fgets(line, sizeof line, f)) {
-        long kb = 0;
-        if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1)
-            mb = static_cast<double>(kb) / 1024.0;
-    }
-    std::fclose(f);
-    return mb;
-}
-
-// Runs the program headless on the demo with its pad script for `frames` frames; its
-// messages go to `errPath` when given; `threadsArg` (such as "-threads=1") sets its drawing
-// threads when given.
-demoRun runDemo(int frames, const char* errPath = nullptr, const char* threadsArg = nullptr) {
-    demoRun r;
-    std::string framesArg = "-frames=" + std::to_string(frames);
-    std::string dataArg = "-data=" QV27_BENCH_DEMO_DIR;
-    std::string inputArg = "-input=" QV27_BENCH_DEMO_DIR "/DEMO.PAD";
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        freopen(errPath ? errPath : "/dev/null", "w", stderr);
-        freopen("/dev/null", "w", stdout);
-        execl(QV27_BENCH_PROGRAM, QV27_BENCH_PROGRAM, dataArg.c_str(), inputArg.c_str(),
-              framesArg.c_str(), threadsArg, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (pid < 0)
-        return r;
-    int status = 0;
-    rusage usage{};
-    // Watched every millisecond until it ends, for the peak of its own memory.
-    for (;;) {
-        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid)
-            break;
-        if (done != 0)
-            return r;
-        r.peakOwnMB = std::max(r.peakOwnMB, ownResidentMB(pid));
-        usleep(1000);
-    }
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    r.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return r;
-}
-
-// The frame of the pad script's last press of Start (the one that lets play go on after
-// its pause), or -1 without one. Lines are "FRAME: ITEM ...", "#" starts a comment.
-int lastStartPress() {
-    std::ifstream in(QV27_BENCH_DEMO_DIR "/DEMO.PAD");
-    std::string line;
-    int last = -1;
-    while (std::getline(in, line)) {
-        line = line.substr(0, line.find('#'));
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        std::istringstream words(line.substr(colon + 1));
-        std::string word;
-        while (words >> word)
-            if (word == "start")
-                last = std::atoi(line.c_str());
-    }
-    return last;
+// The demo run as a player runs it (its own memory watched each millisecond); `threadsArg`
+// (such as "-threads=1") sets its drawing threads when given.
+benchDemoRun runDemo(int frames, const char* errPath = nullptr, const char* threadsArg = nullptr) {
+    return benchRunDemo(
+        frames, threadsArg ? std::vector<std::string>{threadsArg} : std::vector<std::string>{},
+        errPath, true);
 }
 
 // One frame of the demo in play: the difference in CPU time between a long and a short
@@ -112,15 +29,15 @@ int lastStartPress() {
 // scene is updated and drawn on one drawing thread (the thread figures below give the
 // picture drawn on more).
 void BM_DemoFrame(benchmark::State& state) {
-    const int resumed = lastStartPress();
+    const int resumed = benchLastStartPress();
     const int shortRun = resumed >= 0 ? resumed + 60 : 250;
     const int longRun = shortRun + 300;
     double frameSeconds = 0;
     for (auto _ : state) {
         double each[5];
         for (double& e : each) {
-            demoRun a = runDemo(shortRun, nullptr, "-threads=1");
-            demoRun b = runDemo(longRun, nullptr, "-threads=1");
+            benchDemoRun a = runDemo(shortRun, nullptr, "-threads=1");
+            benchDemoRun b = runDemo(longRun, nullptr, "-threads=1");
             if (!a.ok || !b.ok) {
                 state.SkipWithError("the demo run failed");
                 return;
@@ -145,7 +62,7 @@ BENCHMARK(BM_DemoFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillis
 void BM_DemoPeakMemory(benchmark::State& state) {
     double peak = 0, own = 0;
     for (auto _ : state) {
-        demoRun r = runDemo(1800);
+        benchDemoRun r = runDemo(1800);
         if (!r.ok) {
             state.SkipWithError("the demo run failed");
             return;
@@ -195,7 +112,7 @@ void BM_DemoStartUp(benchmark::State& state) {
     for (auto _ : state) {
         double each[5], wallEach[5], ownEach[5];
         for (int i = 0; i < 5; i++) {
-            demoRun r = runDemo(1, errPath);
+            benchDemoRun r = runDemo(1, errPath);
             ownEach[i] = summarySeconds(errPath);
             if (!r.ok || ownEach[i] < 0) {
                 unlink(errPath);

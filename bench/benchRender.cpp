@@ -8,6 +8,7 @@
 // particles a frame through the particle drawing's batches (aim: a quarter of the video
 // frame or less).
 #include "benchMain.h"
+#include "benchScenes.h"
 
 #include "core/math/xMath3.h"
 #include "core/model/xLightKit.h"
@@ -32,73 +33,15 @@
 
 namespace {
 
-constexpr int kWidth = 512;
-constexpr int kHeight = 480;
+constexpr int kWidth = kBenchWidth;
+constexpr int kHeight = kBenchHeight;
 
 // The kit started on a 512 x 480 frame, a camera with its rasters in a world, and a
 // texture of 64 x 64 texels.
-struct renderRig {
-    RwCamera* camera = nullptr;
-    RwFrame* frame = nullptr;
-    RpWorld* world = nullptr;
-    RwTexture* texture = nullptr;
-
-    renderRig() {
-        OSInit();
-        hostBatonAcquire();
-        hostRwReset();
-        static GXRenderModeObj mode;
-        mode = GXNtsc480IntDf;
-        mode.fbWidth = kWidth;
-        mode.efbHeight = mode.xfbHeight = kHeight;
-        static RwGameCubeDeviceConfig config;
-        config = {&mode, 1, 0x20000};
-        RwEngineOpenParams params{&config};
-        RwEngineInit(nullptr, 1, 0xAE000);
-        RwEngineOpen(&params);
-        RwEngineStart();
-        camera = RwCameraCreate();
-        frame = RwFrameCreate();
-        RwCameraSetFrame(camera, frame);
-        RwCameraSetRaster(camera, RwRasterCreate(kWidth, kHeight, 0, rwRASTERTYPECAMERA));
-        RwCameraSetZRaster(camera, RwRasterCreate(kWidth, kHeight, 0, rwRASTERTYPEZBUFFER));
-        // Touched once here, so that no benchmark pays for the first use of their pages.
-        RwRGBA black{0, 0, 0, 255};
-        RwCameraClear(camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
-        RwCameraSetNearClipPlane(camera, 0.1f);
-        RwCameraSetFarClipPlane(camera, 100.0f);
-        const RwBBox box = {{100, 100, 100}, {-100, -100, -100}};
-        world = RpWorldCreate(&box);
-        RpWorldAddCamera(world, camera);
-        RwRaster* r = RwRasterCreate(64, 64, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
-        uint8_t* p = RwRasterLock(r, 0, rwRASTERLOCKWRITE);
-        for (int i = 0; i < 64 * 64; i++) {
-            p[i * 4 + 0] = static_cast<uint8_t>(i * 7);
-            p[i * 4 + 1] = static_cast<uint8_t>(i / 64 * 3);
-            p[i * 4 + 2] = 90;
-            p[i * 4 + 3] = 255;
-        }
-        RwRasterUnlock(r);
-        texture = RwTextureCreate(r);
-        RwTextureSetFilterMode(texture, rwFILTERLINEAR);
-        RpLight* ambient = RpLightCreate(rpLIGHTAMBIENT);
-        RpWorldAddLight(world, ambient);
-        RpLight* sun = RpLightCreate(rpLIGHTDIRECTIONAL);
-        RwFrame* sunFrame = RwFrameCreate();
-        RwMatrix m = {};
-        m.right = {1, 0, 0};
-        m.up = {0, 0.7071f, 0.7071f};
-        m.at = {0, -0.7071f, 0.7071f};
-        RwFrameTransform(sunFrame, &m, rwCOMBINEREPLACE);
-        RpLightSetFrame(sun, sunFrame);
-        RpWorldAddLight(world, sun);
-    }
-    ~renderRig() { hostBatonRelease(); }
-};
+using renderRig = benchKit;
 
 renderRig& rig() {
-    static renderRig r;
-    return r;
+    return benchTheKit();
 }
 
 // A grid of n x n cells, two triangles each, facing the camera: at 2 units, 4 units wide,

@@ -2,28 +2,56 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-// Rows per band: few enough that every thread finds work in a picture whose cost sits in a
-// few places, and enough that the triangles crossing band edges are set up only a few times.
+// Rows per band of a target's first record. After a record the pool drew, the bands are cut
+// again where its work lay, about BANDS_PER_THREAD of them a thread, none under MIN_ROWS
+// rows: thin where many triangles or pixels crowd together, so every thread finds work
+// and no band is left holding up the rest; tall where little is drawn, so the triangles
+// crossing band edges are set up only a few times.
 constexpr int BAND_ROWS = 16;
+constexpr int BANDS_PER_THREAD = 3;
+constexpr int MIN_ROWS = 8;
+// A triangle's set-up, in the pixels' worth of drawing it costs, for cutting the bands.
+constexpr double SET_UP_WORK = 64.0;
 // Triangles recorded before they are drawn of their own accord, which bounds the record.
-constexpr size_t MAX_RECORDED = 1u << 16;
+constexpr uint32_t MAX_RECORDED = 1u << 16;
+// Entries from one band's list to the next: a cache line more than a list holds, so that the
+// lists' ends, written in turn as triangles are recorded, do not all fall in the same cache
+// sets.
+constexpr size_t LIST_STRIDE = MAX_RECORDED + 16;
+// Different render states within one record; more draw the record first.
+constexpr uint32_t MAX_STATE_BLOCKS = 1u << 12;
 constexpr int MAX_THREADS = 256;
 // A record whose triangles' bounds cover fewer pixels than this is drawn by the console
-// thread alone: waking the pool would cost more than it saves.
+// thread alone: waking the pool would cost more than it saves. Past it, the pool draws it,
+// a long record while the console thread goes on recording.
 constexpr double SMALL_WORK = 32768.0;
+// While the record grows, the triangles recorded are handed to the drawing threads this
+// many at a time (the rest at the flush): each hand-over sends the threads waiting for
+// work looking through the bands, and a thread that takes a band finds a run of work.
+constexpr uint32_t HAND_OVER = 4096;
+// How long a thread out of work spins before it sleeps: a wake-up through the system
+// costs more than the gaps between hand-overs in a busy frame.
+constexpr auto SPIN_TIME = std::chrono::microseconds(5);
 
 struct recordedStates {
-    hostRenderStates states; // as set; the texture pointer is turned to `texture` to draw
-    RwRaster texture;        // the texture's raster record as it was (its texels are not copied)
+    hostRenderStates set;  // as set, to tell whether the next triangle's states differ
+    hostRenderStates draw; // as drawn: the texture pointer turned to `texture`
+    RwRaster texture;      // the texture's raster record as it was (its texels are not copied)
 };
 
 struct recordedTriangle {
@@ -32,103 +60,320 @@ struct recordedTriangle {
     uint32_t states;
 };
 
-// The record and the pool that draws it. The record is written by the console thread only
-// and read by the band drawing only while a flush waits for it.
-struct tiles {
-    int threads = 1;
-    std::vector<recordedStates> stateBlocks;
-    std::vector<recordedTriangle> triangles;
-    std::vector<std::vector<uint32_t>> bands; // the triangles reaching each band, in order
-    int height = 0;                           // the target's rows the bands cut up
-    double work = 0.0; // the recorded triangles' bounds, in pixels (rows by columns)
+// What the console thread keeps of a band while it records; the drawing threads never
+// read it.
+struct bandRecord {
+    uint32_t count = 0;  // triangles in the band's list
+    uint32_t handed = 0; // of them handed over
+};
 
-    std::mutex lock;
-    std::condition_variable wake, finished;
+// What a band shares with the drawing threads, each side on a cache line of its own so
+// the console thread's hand-overs and a drawing thread's progress do not collide.
+struct bandShare {
+    alignas(64) std::atomic<uint32_t> handed{0}; // triangles in the band's list to draw
+    alignas(64) std::atomic<uint32_t> drawn{0};  // of them drawn, by the band's holder
+    std::atomic<int> held{0};                    // a thread draws the band now
+};
+
+// The record and the pool that draws it. The record is written by the console thread only;
+// the drawing threads read a band's triangles only once handed over, and each band is held
+// by one thread at a time, which draws them in order. What the console thread writes for
+// each triangle, what the drawing threads read throughout and each flag of the pool's sit
+// on cache lines of their own, so that neither side stalls the other by touching them.
+struct tiles {
+    // Set while nothing is recorded; read by the drawing threads.
+    alignas(64) int threads = 1;
+    int bandCount = 0;
+    int height = 0;          // the target's rows the bands cut up
+    std::vector<int> tops;   // each band's first row, and the height after the last band
+    std::vector<int> bandOf; // each row's band
+    std::unique_ptr<recordedStates[]> stateBlocks;
+    std::unique_ptr<recordedTriangle[]> triangles;
+    std::unique_ptr<bandShare[]> shares;
+    // Every band's list of the triangles reaching it, in the order recorded: MAX_RECORDED
+    // entries a band, LIST_STRIDE apart.
+    std::unique_ptr<uint32_t[]> lists;
+
+    // The console thread's own.
+    alignas(64) uint32_t stateCount = 0;
+    uint32_t triangleCount = 0;
+    double work = 0.0;     // the recorded triangles' bounds, in pixels (rows by columns)
+    bool pooled = false;   // the pool was woken for this record
+    uint32_t unhanded = 0; // triangles recorded since the last hand-over
+    std::vector<bandRecord> bands;
+    // The record's work by rows, as changes from one row to the next: each triangle's
+    // pixels on the rows it reaches and its set-up on its first row.
+    std::vector<double> rowWork;
+
+    alignas(64) std::mutex lock;
+    std::condition_variable wake;
     std::vector<std::thread> workers;
-    uint64_t job = 0; // counts flushes; a worker joins each new one once
-    bool stopping = false;
-    int jobBands = 0;  // bands of the current flush
-    int bandsDone = 0; // of jobBands
-    int busy = 0;      // workers between taking a flush and handing it back
-    std::atomic<int> nextBand{0};
+    alignas(64) std::atomic<int> sleepers{0}; // threads asleep on `wake`
+    // Counts the records the pool draws; a worker joins each once, while it is active.
+    alignas(64) std::atomic<uint64_t> job{0};
+    std::atomic<bool> active{false}; // changed under `lock`
+    std::atomic<bool> stopping{false};
+    alignas(64) std::atomic<bool> finishing{false}; // every triangle of the record is handed over
+    std::atomic<uint32_t> handOvers{0};   // counts hand-overs, for threads waiting for work
+    alignas(64) std::atomic<int> busy{0}; // workers in the current record (joining under `lock`)
 
     ~tiles() { stopWorkers(); }
 
     void stopWorkers() {
-        {
-            std::lock_guard<std::mutex> l(lock);
-            stopping = true;
-        }
+        stopping.store(true);
+        { std::lock_guard<std::mutex> l(lock); }
         wake.notify_all();
         for (std::thread& t : workers)
             t.join();
         workers.clear();
-        stopping = false;
+        stopping.store(false);
     }
 };
 
 tiles sTiles;
 
-void drawBand(int band) {
-    const int first = band * BAND_ROWS;
-    const int last = std::min(sTiles.height, first + BAND_ROWS) - 1;
+inline void pause() {
+#if defined(__SSE2__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Waits until `ready` holds: spinning a while, then asleep on the pool's wake-up. Whatever
+// makes `ready` hold calls wakeSleepers after.
+template <class Ready> void waitUntil(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+    for (int i = 1;; i++) {
+        if (ready())
+            return;
+        pause();
+        if (i % 32 == 0 && std::chrono::steady_clock::now() > until)
+            break;
+    }
+    std::unique_lock<std::mutex> l(sTiles.lock);
+    // Counted before `ready` is looked at again, so a change made after this look sees the
+    // sleeper and takes the lock, which it gets only once this thread waits.
+    sTiles.sleepers.fetch_add(1);
+    sTiles.wake.wait(l, ready);
+    sTiles.sleepers.fetch_sub(1);
+}
+
+void wakeSleepers() {
+    if (sTiles.sleepers.load() == 0)
+        return;
+    { std::lock_guard<std::mutex> l(sTiles.lock); }
+    sTiles.wake.notify_all();
+}
+
+// Draws the triangles handed to a band that no other thread holds; false when it has none
+// waiting or another thread holds it.
+bool drawBand(int band) {
+    bandShare& share = sTiles.shares[band];
+    if (share.handed.load(std::memory_order_acquire) == share.drawn.load(std::memory_order_relaxed))
+        return false;
+    if (share.held.load(std::memory_order_relaxed) != 0 ||
+        share.held.exchange(1, std::memory_order_acquire) != 0)
+        return false;
+    const int first = sTiles.tops[band];
+    const int last = sTiles.tops[band + 1] - 1;
+    const uint32_t* list = sTiles.lists.get() + static_cast<size_t>(band) * LIST_STRIDE;
+    uint32_t drawn = share.drawn.load(std::memory_order_relaxed);
     uint32_t current = UINT32_MAX;
-    for (uint32_t i : sTiles.bands[band]) {
-        const recordedTriangle& t = sTiles.triangles[i];
-        if (t.states != current) {
-            current = t.states;
-            hostRenderUseStates(sTiles.stateBlocks[current].states);
+    for (uint32_t handed = share.handed.load(std::memory_order_acquire);
+         drawn != handed && !sTiles.stopping.load(std::memory_order_relaxed);
+         handed = share.handed.load(std::memory_order_acquire)) {
+        for (; drawn != handed && !sTiles.stopping.load(std::memory_order_relaxed); drawn++) {
+            const recordedTriangle& t = sTiles.triangles[list[drawn]];
+            if (t.states != current) {
+                current = t.states;
+                hostRenderUseStates(sTiles.stateBlocks[current].draw);
+            }
+            hostRenderDrawRows(t.v[0], t.v[1], t.v[2], t.flat, first, last);
         }
-        hostRenderDrawRows(t.v[0], t.v[1], t.v[2], t.flat, first, last);
+    }
+    share.drawn.store(drawn, std::memory_order_relaxed);
+    share.held.store(0, std::memory_order_release);
+    return true;
+}
+
+// Draws bands of the record, starting at `start`, until every triangle handed over is drawn
+// or held by another thread; false when it drew nothing.
+bool drawPass(int start) {
+    bool drew = false;
+    const int count = sTiles.bandCount;
+    for (int i = 0; i < count; i++) {
+        int band = start + i;
+        if (band >= count)
+            band -= count;
+        drew |= drawBand(band);
+    }
+    return drew;
+}
+
+// Draws the record's bands while there are any, until the record is finished and nothing
+// is left to take.
+void drawRecord(int start) {
+    for (;;) {
+        // The pool stopping (the program ending while a record was still growing) leaves
+        // the rest undrawn.
+        if (sTiles.stopping.load())
+            return;
+        const uint32_t seen = sTiles.handOvers.load();
+        const bool finishing = sTiles.finishing.load();
+        if (drawPass(start))
+            continue;
+        // The pass began after the last hand-over was seen: nothing is left but what
+        // other threads hold, which they finish.
+        if (finishing)
+            return;
+        waitUntil([&] {
+            return sTiles.finishing.load() || sTiles.stopping.load() ||
+                   sTiles.handOvers.load() != seen;
+        });
     }
 }
 
-// Takes bands of the flush until none is left.
-void drawBands(int count) {
-    int done = 0;
-    for (int b = sTiles.nextBand.fetch_add(1); b < count; b = sTiles.nextBand.fetch_add(1)) {
-        drawBand(b);
-        done++;
-    }
-    std::lock_guard<std::mutex> l(sTiles.lock);
-    sTiles.bandsDone += done;
-    if (sTiles.bandsDone == sTiles.jobBands)
-        sTiles.finished.notify_all();
-}
-
-void workerLoop() {
+void workerLoop(int index) {
     uint64_t seen = 0;
     for (;;) {
-        int count;
+        waitUntil([&] {
+            return sTiles.stopping.load() || (sTiles.active.load() && sTiles.job.load() != seen);
+        });
+        if (sTiles.stopping.load())
+            return;
         {
-            std::unique_lock<std::mutex> l(sTiles.lock);
-            sTiles.wake.wait(l, [&] { return sTiles.stopping || sTiles.job != seen; });
-            if (sTiles.stopping)
-                return;
-            seen = sTiles.job;
-            count = sTiles.jobBands;
-            sTiles.busy++;
+            std::lock_guard<std::mutex> l(sTiles.lock);
+            // The record may have been drawn and ended since.
+            if (!sTiles.active.load() || sTiles.job.load() == seen)
+                continue;
+            seen = sTiles.job.load();
+            sTiles.busy.fetch_add(1);
         }
-        drawBands(count);
-        std::lock_guard<std::mutex> l(sTiles.lock);
-        sTiles.busy--;
-        if (sTiles.busy == 0)
-            sTiles.finished.notify_all();
+        // Threads start on different bands, so they do not all queue for the first.
+        drawRecord(sTiles.bandCount > 0 ? (index * sTiles.bandCount / sTiles.threads) : 0);
+        sTiles.busy.fetch_sub(1);
+        wakeSleepers();
     }
+}
+
+void handOver(int band) {
+    bandRecord& r = sTiles.bands[band];
+    r.handed = r.count;
+    sTiles.shares[band].handed.store(r.count, std::memory_order_release);
+}
+
+// Hands every band's new triangles to the drawing threads.
+void handOverBands() {
+    sTiles.unhanded = 0;
+    for (int b = 0; b < sTiles.bandCount; b++)
+        if (sTiles.bands[b].handed != sTiles.bands[b].count)
+            handOver(b);
+}
+
+// The same, and wakes the pool's threads waiting for work.
+void handOverAll() {
+    handOverBands();
+    sTiles.handOvers.fetch_add(1);
+    wakeSleepers();
+}
+
+// Hands the record over and wakes the pool to draw it.
+void startPool() {
+    sTiles.pooled = true;
+    const int wanted = std::min(sTiles.threads, sTiles.bandCount) - 1;
+    while (static_cast<int>(sTiles.workers.size()) < wanted) {
+        const int index = static_cast<int>(sTiles.workers.size()) + 1;
+        sTiles.workers.emplace_back(workerLoop, index);
+    }
+    handOverBands();
+    {
+        std::lock_guard<std::mutex> l(sTiles.lock);
+        sTiles.job.fetch_add(1);
+        sTiles.active.store(true);
+    }
+    wakeSleepers();
 }
 
 bool sameStates(const recordedStates& r, const hostRenderStates& s) {
-    if (std::memcmp(&r.states, &s, sizeof(s)) != 0)
+    if (std::memcmp(&r.set, &s, sizeof(s)) != 0)
         return false;
     return !s.textureRaster || std::memcmp(&r.texture, s.textureRaster, sizeof(RwRaster)) == 0;
 }
 
 void clearRecord() {
-    sTiles.stateBlocks.clear();
-    sTiles.triangles.clear();
+    sTiles.stateCount = 0;
+    sTiles.triangleCount = 0;
     sTiles.work = 0.0;
-    for (std::vector<uint32_t>& b : sTiles.bands)
-        b.clear();
+    sTiles.pooled = false;
+    sTiles.unhanded = 0;
+    for (int b = 0; b < sTiles.bandCount; b++) {
+        sTiles.bands[b].count = sTiles.bands[b].handed = 0;
+        sTiles.shares[b].handed.store(0, std::memory_order_relaxed);
+        sTiles.shares[b].drawn.store(0, std::memory_order_relaxed);
+    }
+}
+
+// Sets the bands to start at the given rows (nothing is recorded).
+void setBands(const std::vector<int>& tops) {
+    sTiles.tops = tops;
+    sTiles.bandCount = static_cast<int>(tops.size()) - 1;
+    for (int b = 0; b < sTiles.bandCount; b++)
+        for (int y = tops[b]; y < tops[b + 1]; y++)
+            sTiles.bandOf[y] = b;
+}
+
+// Makes ready for a target of `height` rows, cut into even bands (nothing is recorded).
+void newHeight(int height) {
+    sTiles.height = height;
+    // Room for the most bands the target can be cut into.
+    const size_t most = static_cast<size_t>((height + MIN_ROWS - 1) / MIN_ROWS);
+    sTiles.bands.assign(most, bandRecord{});
+    sTiles.shares.reset(new bandShare[most]);
+    // Left unwritten: a band's pages are touched as its list grows.
+    sTiles.lists.reset(new uint32_t[most * LIST_STRIDE]);
+    sTiles.bandOf.assign(static_cast<size_t>(height), 0);
+    sTiles.rowWork.assign(static_cast<size_t>(height) + 1, 0.0);
+    std::vector<int> tops;
+    for (int y = 0; y < height; y += BAND_ROWS)
+        tops.push_back(y);
+    tops.push_back(height);
+    setBands(tops);
+}
+
+// Cuts the bands again for the next record by the work of the one just drawn (nothing is
+// recorded), so that each band holds about as much.
+void cutByWork() {
+    const int height = sTiles.height;
+    const int most = height / MIN_ROWS;
+    const int wanted = std::clamp(sTiles.threads * BANDS_PER_THREAD, 1, std::max(most, 1));
+    std::vector<double>& change = sTiles.rowWork;
+    double total = 0.0, row = 0.0;
+    for (int y = 0; y < height; y++) {
+        row += change[y];
+        change[y] = std::max(row, 0.0);
+        total += change[y];
+    }
+    // Rows drawn on little are not free: a floor keeps bands there from growing too tall.
+    const double floor = total / height / 8.0 + 1.0;
+    total += floor * height;
+    std::vector<int> tops = {0};
+    double done = 0.0;
+    int rows = 0;
+    for (int y = 0; y < height; y++) {
+        done += change[y] + floor;
+        rows++;
+        const int left = height - 1 - y; // rows after this one
+        const bool full = done >= total * static_cast<double>(tops.size()) / wanted;
+        if (full && rows >= MIN_ROWS && left >= MIN_ROWS &&
+            static_cast<int>(tops.size()) < wanted) {
+            tops.push_back(y + 1);
+            rows = 0;
+        }
+    }
+    tops.push_back(height);
+    std::fill(change.begin(), change.end(), 0.0);
+    setBands(tops);
 }
 
 } // namespace
@@ -160,72 +405,94 @@ void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& 
                         int height) {
     if (height <= 0)
         return;
-    if (sTiles.triangles.size() >= MAX_RECORDED || height != sTiles.height)
+    const bool newStates =
+        sTiles.stateCount == 0 || !sameStates(sTiles.stateBlocks[sTiles.stateCount - 1], states);
+    if (sTiles.triangleCount >= MAX_RECORDED || height != sTiles.height ||
+        (newStates && sTiles.stateCount >= MAX_STATE_BLOCKS))
         hostRenderTilesFlush();
-    if (height != sTiles.height) {
-        sTiles.height = height;
-        sTiles.bands.resize(static_cast<size_t>((height + BAND_ROWS - 1) / BAND_ROWS));
+    if (height != sTiles.height)
+        newHeight(height);
+    if (!sTiles.triangles) {
+        sTiles.triangles.reset(new recordedTriangle[MAX_RECORDED]);
+        sTiles.stateBlocks.reset(new recordedStates[MAX_STATE_BLOCKS]);
     }
-    // The rows the triangle can reach, a row wider each way than its corners so that the
-    // rasteriser's rounding of the corners stays inside.
-    const double top = std::floor(std::min({a.y, b.y, c.y})) - 1.0;
-    const double bottom = std::floor(std::max({a.y, b.y, c.y})) + 1.0;
+    // The rows the triangle can reach: an eighth of a pixel wider each way than its
+    // corners, more than the rasteriser's rounding of them to sixteenths of a pixel moves
+    // them.
+    const double top = std::floor(static_cast<double>(std::min({a.y, b.y, c.y})) - 0.125);
+    const double bottom = std::floor(static_cast<double>(std::max({a.y, b.y, c.y})) + 0.125);
     const int first = static_cast<int>(std::max(top, 0.0));
     const int last = static_cast<int>(std::min(bottom, static_cast<double>(height - 1)));
     if (first > last)
         return;
-    const double wide = std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x});
-    sTiles.work += (last - first + 1) * std::clamp(wide + 2.0, 1.0, 4096.0);
-    if (sTiles.stateBlocks.empty() || !sameStates(sTiles.stateBlocks.back(), states)) {
-        recordedStates r;
-        r.states = states;
+    const double wide =
+        std::clamp(std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}) + 2.0, 1.0, 4096.0);
+    sTiles.work += (last - first + 1) * wide;
+    // A triangle covers about half its bounds.
+    sTiles.rowWork[first] += wide * 0.5 + SET_UP_WORK;
+    sTiles.rowWork[first + 1] -= SET_UP_WORK;
+    sTiles.rowWork[last + 1] -= wide * 0.5;
+    if (newStates || sTiles.stateCount == 0) {
+        recordedStates& r = sTiles.stateBlocks[sTiles.stateCount++];
+        r.set = states;
         r.texture = states.textureRaster ? *states.textureRaster : RwRaster{};
-        sTiles.stateBlocks.push_back(r);
+        r.draw = states;
+        // Textures are drawn from the raster records as they were when recorded.
+        if (states.textureRaster)
+            r.draw.textureRaster = &r.texture;
     }
-    const uint32_t index = static_cast<uint32_t>(sTiles.triangles.size());
-    recordedTriangle t;
+    const uint32_t index = sTiles.triangleCount++;
+    recordedTriangle& t = sTiles.triangles[index];
     t.v[0] = a;
     t.v[1] = b;
     t.v[2] = c;
     std::memcpy(t.flat, flat, sizeof(t.flat));
-    t.states = static_cast<uint32_t>(sTiles.stateBlocks.size() - 1);
-    sTiles.triangles.push_back(t);
-    for (int band = first / BAND_ROWS; band <= last / BAND_ROWS; band++)
-        sTiles.bands[band].push_back(index);
+    t.states = sTiles.stateCount - 1;
+    for (int band = sTiles.bandOf[first], end = sTiles.bandOf[last]; band <= end; band++) {
+        sTiles.lists[static_cast<size_t>(band) * LIST_STRIDE + sTiles.bands[band].count++] = index;
+    }
+    // A record shorter than a hand-over wakes the pool only at its flush, once: most of a
+    // frame's records are.
+    if (++sTiles.unhanded < HAND_OVER)
+        return;
+    if (sTiles.pooled)
+        handOverAll();
+    else if (sTiles.work >= SMALL_WORK)
+        startPool();
 }
 
 void hostRenderTilesFlush() {
-    if (sTiles.triangles.empty())
+    if (sTiles.triangleCount == 0)
         return;
-    // Textures are drawn from the raster records as they were when recorded.
-    for (recordedStates& r : sTiles.stateBlocks)
-        if (r.states.textureRaster)
-            r.states.textureRaster = &r.texture;
-    const int count = static_cast<int>(sTiles.bands.size());
-    if (sTiles.work < SMALL_WORK) {
-        for (int b = 0; b < count; b++)
+    if (!sTiles.pooled && sTiles.work < SMALL_WORK) {
+        handOverBands();
+        for (int b = 0; b < sTiles.bandCount; b++)
             drawBand(b);
         clearRecord();
         return;
     }
-    const int wanted = std::min(sTiles.threads, count) - 1;
-    while (static_cast<int>(sTiles.workers.size()) < wanted)
-        sTiles.workers.emplace_back(workerLoop);
-    {
-        std::unique_lock<std::mutex> l(sTiles.lock);
-        // A worker that woke late for the last flush may still be looking at it.
-        sTiles.finished.wait(l, [] { return sTiles.busy == 0; });
-        sTiles.jobBands = count;
-        sTiles.bandsDone = 0;
-        sTiles.nextBand.store(0);
-        sTiles.job++;
+    // Everything is handed over before the record is finishing; a record the pool has not
+    // started on starts finished, so its threads are woken once.
+    if (sTiles.pooled) {
+        handOverBands();
+        sTiles.finishing.store(true);
+        wakeSleepers();
+    } else {
+        sTiles.finishing.store(true);
+        startPool();
     }
-    sTiles.wake.notify_all();
-    drawBands(count);
-    {
-        std::unique_lock<std::mutex> l(sTiles.lock);
-        sTiles.finished.wait(
-            l, [&] { return sTiles.bandsDone == sTiles.jobBands && sTiles.busy == 0; });
+    drawRecord(0);
+    // Every band is drawn once no worker is left in the record; the record then ends, so
+    // a worker that wakes late does not join it.
+    for (;;) {
+        waitUntil([] { return sTiles.busy.load() == 0; });
+        std::lock_guard<std::mutex> l(sTiles.lock);
+        if (sTiles.busy.load() == 0) {
+            sTiles.active.store(false);
+            break;
+        }
     }
+    sTiles.finishing.store(false);
     clearRecord();
+    cutByWork();
 }

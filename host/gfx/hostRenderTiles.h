@@ -1,16 +1,20 @@
 // Drawing on every core. With more than one drawing thread the console thread does not
 // rasterise its triangles: it records them, each with the render states it was drawn with
-// (taken by value, the texture's raster record too), and a flush draws the record. The
-// target is cut into bands of whole rows; each band replays, in the order they were
-// recorded, the triangles that reach its rows, on whichever thread takes the band (the
-// pool's workers and the console thread itself). A pixel belongs to one band and a band to
-// one thread, and every triangle is set up exactly as it would be for the whole target, so
-// the picture is the same bytes whatever the thread count. With one thread nothing is
-// recorded: triangles are drawn where they are submitted.
+// (taken by value, the texture's raster record too), and a flush draws what is left of the
+// record and waits for it. The target is cut into bands of whole rows; each band replays, in
+// the order they were recorded, the triangles that reach its rows, on whichever thread holds
+// the band (the pool's workers and, at the flush, the console thread itself). A long record
+// is handed to the pool in parts while it is still recorded, so its bands are drawn beside
+// the recording. A pixel belongs to one band and a band to one thread at a time, and every
+// triangle is set up exactly as it would be for the whole target, so the picture is the same
+// bytes whatever the thread count and however the bands are cut (they are cut again after a
+// record by where its work lay). With one thread nothing is recorded: triangles are drawn
+// where they are submitted.
 //
-// What reads or writes the target or a recorded texture outside the triangle drawing
-// (clears, frame-buffer copies, pixel counters, lines and points, raster locks, a target
-// change, the retrace) flushes first, through hostRenderFlush (hostRender.h).
+// A recorded triangle may be drawn at any time between its recording and the flush: what
+// reads or writes the target or a recorded texture outside the triangle drawing (clears,
+// frame-buffer copies, pixel counters, lines and points, raster locks, a target change, the
+// retrace) flushes first, through hostRenderFlush (hostRender.h).
 #pragma once
 
 #include "host/gfx/hostRender.h"

@@ -1,14 +1,16 @@
 // Drawing on several threads gives the picture of one thread, byte for byte: a randomised
 // drawing under changing states, with frame-buffer copies, pixel counters, lines, a texture
 // object that goes out of scope and states changed before the recorded triangles are drawn,
-// on 1, 2, 3 and 8 threads.
+// on 1, 2, 3 and 8 threads; and long records that the threads draw while they grow.
 #include "host/gfx/hostRenderTiles.h"
 #include "host/gfx/hostRwRaster.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,6 +38,33 @@ RwRaster* noiseTexture(int w, int h, uint32_t seed) {
             p[i * 4 + 3] = rnd.pick(2) ? 255 : 0;
     RwRasterUnlock(r);
     return r;
+}
+
+// Sets random render states.
+void randomStates(lcg& rnd, RwRaster* const textures[3]) {
+    hostRenderStates& s = hostRenderGetStates();
+    s.textureRaster = rnd.pick(5) ? textures[rnd.pick(3)] : nullptr;
+    s.filter = rnd.pick(2) ? rwFILTERLINEAR : rwFILTERNEAREST;
+    const RwInt32 modes[] = {rwTEXTUREADDRESSWRAP, rwTEXTUREADDRESSCLAMP, rwTEXTUREADDRESSMIRROR,
+                             rwTEXTUREADDRESSBORDER};
+    s.addressU = rnd.pick(3) ? modes[0] : modes[rnd.pick(4)];
+    s.addressV = rnd.pick(3) ? modes[0] : modes[rnd.pick(4)];
+    const int blend = rnd.pick(5);
+    s.srcBlend = blend == 0 ? rwBLENDONE : (blend == 1 ? rwBLENDONE : rwBLENDSRCALPHA);
+    s.destBlend = blend == 0 ? rwBLENDZERO : (blend == 1 ? rwBLENDONE : rwBLENDINVSRCALPHA);
+    s.vertexAlpha = rnd.pick(2);
+    s.zTest = rnd.pick(3) != 0;
+    s.zWrite = rnd.pick(3) != 0;
+    s.zCompBeforeTexture = rnd.pick(2);
+    s.shadeMode = rnd.pick(4) ? rwSHADEMODEGOURAUD : rwSHADEMODEFLAT;
+    s.fogEnable = rnd.pick(6) == 0;
+    s.fogColor = 0xff4080c0u;
+    s.colorUpdate = rnd.pick(8) != 0;
+    s.alphaUpdate = rnd.pick(8) != 0;
+    s.cullMode = rnd.pick(4) == 0 ? rwCULLMODECULLBACK : rwCULLMODECULLNONE;
+    s.alphaCompare = {static_cast<GXCompare>(rnd.pick(8)), static_cast<RwUInt8>(rnd.pick(256)),
+                      GX_AOP_AND, GX_ALWAYS, 0};
+    GXSetAddStages(rnd.pick(12) == 0 ? 1 + rnd.pick(3) : 0, static_cast<RwUInt8>(rnd.pick(256)));
 }
 
 struct drawing {
@@ -67,30 +96,7 @@ drawing drawMix(int threads, uint32_t seed) {
     hostRenderSetTarget(colour, depth, 0.2f, 0.9f);
     lcg rnd{seed};
     for (int n = 0; n < 1200; n++) {
-        hostRenderStates& s = hostRenderGetStates();
-        s.textureRaster = rnd.pick(5) ? textures[rnd.pick(3)] : nullptr;
-        s.filter = rnd.pick(2) ? rwFILTERLINEAR : rwFILTERNEAREST;
-        const RwInt32 modes[] = {rwTEXTUREADDRESSWRAP, rwTEXTUREADDRESSCLAMP,
-                                 rwTEXTUREADDRESSMIRROR, rwTEXTUREADDRESSBORDER};
-        s.addressU = rnd.pick(3) ? modes[0] : modes[rnd.pick(4)];
-        s.addressV = rnd.pick(3) ? modes[0] : modes[rnd.pick(4)];
-        const int blend = rnd.pick(5);
-        s.srcBlend = blend == 0 ? rwBLENDONE : (blend == 1 ? rwBLENDONE : rwBLENDSRCALPHA);
-        s.destBlend = blend == 0 ? rwBLENDZERO : (blend == 1 ? rwBLENDONE : rwBLENDINVSRCALPHA);
-        s.vertexAlpha = rnd.pick(2);
-        s.zTest = rnd.pick(3) != 0;
-        s.zWrite = rnd.pick(3) != 0;
-        s.zCompBeforeTexture = rnd.pick(2);
-        s.shadeMode = rnd.pick(4) ? rwSHADEMODEGOURAUD : rwSHADEMODEFLAT;
-        s.fogEnable = rnd.pick(6) == 0;
-        s.fogColor = 0xff4080c0u;
-        s.colorUpdate = rnd.pick(8) != 0;
-        s.alphaUpdate = rnd.pick(8) != 0;
-        s.cullMode = rnd.pick(4) == 0 ? rwCULLMODECULLBACK : rwCULLMODECULLNONE;
-        s.alphaCompare = {static_cast<GXCompare>(rnd.pick(8)), static_cast<RwUInt8>(rnd.pick(256)),
-                          GX_AOP_AND, GX_ALWAYS, 0};
-        GXSetAddStages(rnd.pick(12) == 0 ? 1 + rnd.pick(3) : 0,
-                       static_cast<RwUInt8>(rnd.pick(256)));
+        randomStates(rnd, textures);
         // Small triangles, triangles over several bands, long thin ones, ones far past the
         // target (clipped to the guard band) and ones in perspective.
         const int shape = rnd.pick(6);
@@ -167,6 +173,65 @@ size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     return n;
 }
 
+// Long records, drawn by the pool while they are still recorded, each over several frames
+// so that the bands are cut again by where the last one's work lay.
+struct longCase {
+    const char* what;
+    int frames;
+    int triangles;   // a frame's
+    int statesEvery; // triangles between random state changes
+};
+
+// A frame is the triangles of one record: most of them small and crowded into a few rows
+// of a tall target, the rest large, at random depths.
+std::vector<uint8_t> drawLong(int threads, const longCase& c) {
+    constexpr int W = 96, H = 300;
+    hostRenderSetThreads(threads);
+    static RwRaster* textures[3] = {noiseTexture(16, 16, 3), noiseTexture(8, 32, 4),
+                                    noiseTexture(32, 4, 5)};
+    RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+    RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
+    hostRenderResetStates();
+    hostRenderSetTarget(colour, depth, 0.2f, 0.9f);
+    lcg rnd{77};
+    std::vector<uint8_t> out;
+    for (int frame = 0; frame < c.frames; frame++) {
+        for (int n = 0; n < c.triangles; n++) {
+            if (n % c.statesEvery == 0)
+                randomStates(rnd, textures);
+            const bool small = rnd.pick(10) != 0;
+            const float reach = small ? 3.0f : 50.0f;
+            const float cx = rnd.in(0, W);
+            // The crowded rows move down a little each frame.
+            const float cy = small ? rnd.in(40, 70) + 10.0f * frame : rnd.in(0, H);
+            hostRenderVertex v[3];
+            for (hostRenderVertex& p : v) {
+                p.x = cx + rnd.in(-reach, reach);
+                p.y = cy + rnd.in(-reach, reach);
+                p.z = rnd.in(0.0f, 1.0f);
+                p.q = 1.0f;
+                p.r = rnd.in(0, 255);
+                p.g = rnd.in(0, 255);
+                p.b = rnd.in(0, 255);
+                p.a = rnd.in(0, 255);
+                p.u = rnd.in(-1, 2);
+                p.v = rnd.in(-1, 2);
+                p.fogDistance = rnd.in(0, 1);
+            }
+            hostRenderTriangle(v[0], v[1], v[2]);
+        }
+        hostRenderFlush();
+        out.insert(out.end(), colour->pixels, colour->pixels + W * H * 4);
+        out.insert(out.end(), depth->pixels, depth->pixels + W * H * 4);
+    }
+    hostRenderSetTarget(nullptr, nullptr, 0.0f, 1.0f);
+    hostRenderResetStates();
+    RwRasterDestroy(colour);
+    RwRasterDestroy(depth);
+    hostRenderSetThreads(1);
+    return out;
+}
+
 } // namespace
 
 TEST(renderTiles, EveryThreadCountDrawsTheBytesOfOne) {
@@ -181,6 +246,21 @@ TEST(renderTiles, EveryThreadCountDrawsTheBytesOfOne) {
             EXPECT_EQ(differing(one.depth, many.depth), 0u);
             EXPECT_EQ(differing(one.copy, many.copy), 0u);
             EXPECT_EQ(one.counters, many.counters);
+        }
+    }
+}
+
+TEST(renderTiles, LongRecordsDrawTheBytesOfOne) {
+    const longCase cases[] = {
+        {"crowded rows over frames", 3, 9000, 40},
+        {"more states than a record keeps", 1, 5000, 1},
+        {"more triangles than a record holds", 1, 70000, 5000},
+    };
+    for (const longCase& c : cases) {
+        const std::vector<uint8_t> one = drawLong(1, c);
+        for (int threads : {2, 3, 8}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+            EXPECT_EQ(differing(one, drawLong(threads, c)), 0u);
         }
     }
 }
@@ -256,4 +336,39 @@ TEST(renderTiles, RecordedTrianglesLandInTheirOwnTarget) {
     RwRasterDestroy(first);
     RwRasterDestroy(second);
     hostRenderSetThreads(1);
+}
+
+namespace {
+
+// Starts the threads on a long record and ends the program before it is flushed.
+void endWhileRecording() {
+    hostRenderSetThreads(4);
+    RwRaster* colour = RwRasterCreate(64, 256, 0, rwRASTERTYPECAMERA);
+    hostRenderResetStates();
+    hostRenderSetTarget(colour, nullptr, 0.0f, 1.0f);
+    hostRenderVertex v[3] = {};
+    for (hostRenderVertex& p : v) {
+        p.q = 1.0f;
+        p.r = p.a = 255.0f;
+    }
+    for (int n = 0; n < 10000; n++) {
+        const float y = static_cast<float>(n % 250);
+        v[0].x = 0.0f;
+        v[0].y = y;
+        v[1].x = 64.0f;
+        v[1].y = y;
+        v[2].x = 32.0f;
+        v[2].y = y + 6.0f;
+        hostRenderTriangle(v[0], v[1], v[2]);
+    }
+    std::exit(7);
+}
+
+} // namespace
+
+// The program ending while the threads draw a record that is still growing (no flush to
+// come) stops them and ends, rather than leaving them waiting for the rest of it.
+TEST(renderTilesDeathTest, EndingWhileARecordGrowsStopsTheThreads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(endWhileRecording(), testing::ExitedWithCode(7), "");
 }
