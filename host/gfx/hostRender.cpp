@@ -1001,9 +1001,10 @@ shadeGroupAt(const runTarget& t, const spanTexture& tex, float* zp, RwUInt8* pp,
 }
 
 // shadeGroupAt for a short group at the end of its row: on copies of its pixels and
-// depths, as the next row may be another thread's to draw.
+// depths, as the next row may be another thread's to draw. The target and texture come as
+// copies, so that the hot path's own stay out of memory.
 template <int TEX, int BLEND>
-__attribute__((noinline)) void shadeGroupCopies(const runTarget& t, const spanTexture& tex,
+__attribute__((noinline)) void shadeGroupCopies(const runTarget t, const spanTexture tex,
                                                 size_t index, int n, __m128i alive, double k,
                                                 __m128i src01, __m128i src23, bool white,
                                                 __m128i uNow, __m128i vNow, const int16_t* line,
