@@ -731,9 +731,8 @@ constexpr int kLineTexels = 1024;
 
 // The 16-bit lanes' (v + 127) / 255, exact for v up to 65 408 - 127.
 inline __m128i div255(__m128i v) {
-    v = _mm_add_epi16(v, _mm_set1_epi16(127));
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_set1_epi16(1)), _mm_srli_epi16(v, 8)),
-                          8);
+    v = _mm_add_epi16(v, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
 }
 
 // The four 32-bit lanes of texel numbers (not negative) as sizes, two to a 64-bit move.
@@ -904,43 +903,19 @@ inline __attribute__((always_inline)) void sampleGroup(const spanTexture& tex, _
     }
 }
 
-// Four pixels of a run from px (no further than to) whose colours (src01, src23: two
-// pixels' four channels to a register, unused when white over a texture) and texel
-// coordinates (16.16, lanes 0 to 3) are known: the same depth, samples, compare and blend
-// as the pixel-by-pixel loop, so the same pixels. k is px counted from where t.zRow holds.
-// The texels are sampleGroup's (line as there), or sampled's two registers when given.
+// The shading of four pixels of a run at depths zp and pixels pp (see shadeGroupSimd);
+// alive holds the lanes inside the run.
 template <int TEX, int BLEND>
 inline __attribute__((always_inline)) void
-shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, double k, __m128i src01,
-               __m128i src23, bool white, __m128i uNow, __m128i vNow, const int16_t* line,
-               const __m128i* sampled = nullptr) {
+shadeGroupAt(const runTarget& t, const spanTexture& tex, float* zp, RwUInt8* pp, __m128i alive,
+             double k, __m128i src01, __m128i src23, bool white, __m128i uNow, __m128i vNow,
+             const int16_t* line, const __m128i* sampled) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i ones = _mm_set1_epi32(-1);
     const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
     const __m128d zRow = _mm_set1_pd(t.zRow), zStep = _mm_set1_pd(t.zStep);
     const bool zRead = t.zTest || t.zWrite;
     const __m128i alphaLo = _mm_set1_epi32(t.alphaLo), alphaHi = _mm_set1_epi32(t.alphaHi);
     const bool alphaAll = t.alphaRange && t.alphaLo == 0 && t.alphaHi == 255;
-    const int n = std::min(4, to - px + 1);
-    const size_t index = t.rowIndex + static_cast<size_t>(px);
-    // A short group works on copies, so no read or write passes the run's end.
-    alignas(16) float zCopy[4] = {0, 0, 0, 0};
-    alignas(16) uint32_t pCopy[4] = {0, 0, 0, 0};
-    float* zp = zRead ? t.zbuf + index : zCopy;
-    RwUInt8* pp = t.pixels + index * 4;
-    __m128i alive = ones;
-    if (n < 4)
-        alive = _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
-    // Lanes past the run read and write back what is there; a group that would pass the
-    // end of its row works on copies, as the next row may be another thread's to draw.
-    const bool copies = n < 4 && static_cast<size_t>(px) + 4 > t.rowPixels;
-    if (copies) {
-        if (zRead)
-            std::memcpy(zCopy, zp, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(pCopy, pp, 4 * static_cast<size_t>(n));
-        zp = zCopy;
-        pp = reinterpret_cast<RwUInt8*>(pCopy);
-    }
 
     const __m128d kk = _mm_set1_pd(k);
     const __m128d ka = _mm_add_pd(kk, _mm_setr_pd(0.0, 1.0));
@@ -962,13 +937,14 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
         }
     };
 
+    // The pixels are read before any depth is written: the two buffers often lie a whole
+    // number of pages apart, and a read just after a write at the same place in a page
+    // waits for the write.
+    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pp));
     if (t.early)
         depthStage();
-    if (_mm_movemask_epi8(alive) == 0) {
-        if (copies && t.zWrite)
-            std::memcpy(t.zbuf + index, zCopy, sizeof(float) * static_cast<size_t>(n));
+    if (_mm_movemask_epi8(alive) == 0)
         return;
-    }
 
     if constexpr (TEX != TEX_NONE) {
         __m128i tex01, tex23;
@@ -1003,7 +979,6 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
     if (!t.early)
         depthStage();
 
-    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pp));
     __m128i out = srcBytes;
     if (BLEND == spanContext::BLEND_ALPHA) {
         const __m128i opaque = _mm_cmpeq_epi32(_mm_srli_epi32(srcBytes, 24), _mm_set1_epi32(255));
@@ -1023,21 +998,66 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
     const __m128i write = _mm_andnot_si128(_mm_set1_epi32(static_cast<int>(t.keep)), alive);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pp),
                      _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, dst)));
-    if (copies) {
-        std::memcpy(t.pixels + index * 4, pCopy, 4 * static_cast<size_t>(n));
-        if (zRead && t.zWrite)
-            std::memcpy(t.zbuf + index, zCopy, sizeof(float) * static_cast<size_t>(n));
+}
+
+// shadeGroupAt for a short group at the end of its row: on copies of its pixels and
+// depths, as the next row may be another thread's to draw. The target and texture come as
+// copies, so that the hot path's own stay out of memory.
+template <int TEX, int BLEND>
+__attribute__((noinline)) void shadeGroupCopies(const runTarget t, const spanTexture tex,
+                                                size_t index, int n, __m128i alive, double k,
+                                                __m128i src01, __m128i src23, bool white,
+                                                __m128i uNow, __m128i vNow, const int16_t* line,
+                                                const __m128i* sampled) {
+    const bool zRead = t.zTest || t.zWrite;
+    alignas(16) float zCopy[4] = {0, 0, 0, 0};
+    alignas(16) uint32_t pCopy[4] = {0, 0, 0, 0};
+    if (zRead)
+        std::memcpy(zCopy, t.zbuf + index, sizeof(float) * static_cast<size_t>(n));
+    std::memcpy(pCopy, t.pixels + index * 4, 4 * static_cast<size_t>(n));
+    shadeGroupAt<TEX, BLEND>(t, tex, zCopy, reinterpret_cast<RwUInt8*>(pCopy), alive, k, src01,
+                             src23, white, uNow, vNow, line, sampled);
+    std::memcpy(t.pixels + index * 4, pCopy, 4 * static_cast<size_t>(n));
+    if (zRead && t.zWrite)
+        std::memcpy(t.zbuf + index, zCopy, sizeof(float) * static_cast<size_t>(n));
+}
+
+// Four pixels of a run from px (no further than to) whose colours (src01, src23: two
+// pixels' four channels to a register, unused when white over a texture) and texel
+// coordinates (16.16, lanes 0 to 3) are known: the same depth, samples, compare and blend
+// as the pixel-by-pixel loop, so the same pixels. k is px counted from where t.zRow holds.
+// The texels are sampleGroup's (line as there), or sampled's two registers when given.
+template <int TEX, int BLEND>
+inline __attribute__((always_inline)) void
+shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, double k, __m128i src01,
+               __m128i src23, bool white, __m128i uNow, __m128i vNow, const int16_t* line,
+               const __m128i* sampled = nullptr) {
+    const int n = std::min(4, to - px + 1);
+    const size_t index = t.rowIndex + static_cast<size_t>(px);
+    __m128i alive = _mm_set1_epi32(-1);
+    if (n < 4)
+        alive = _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
+    // Lanes past the run read and write back what is there; a group that would pass the
+    // end of its row works on copies.
+    if (n < 4 && static_cast<size_t>(px) + 4 > t.rowPixels) [[unlikely]] {
+        shadeGroupCopies<TEX, BLEND>(t, tex, index, n, alive, k, src01, src23, white, uNow, vNow,
+                                     line, sampled);
+        return;
     }
+    const bool zRead = t.zTest || t.zWrite;
+    shadeGroupAt<TEX, BLEND>(t, tex, zRead ? t.zbuf + index : nullptr, t.pixels + index * 4, alive,
+                             k, src01, src23, white, uNow, vNow, line, sampled);
 }
 
 // The stepped run of drawSpan, four pixels at a time. Colours step in 16.16 from col,
 // texel coordinates in 16.16 from (tu, tv); k is the run's first pixel counted from where
 // t.zRow holds.
-template <int TEX, int BLEND>
+template <int TEX, int BLEND, bool WHITE>
 inline __attribute__((always_inline)) void
-stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int from, int to,
-            double k, const int32_t col[4], bool white, int64_t tu, int64_t tv) {
+stepRunBody(const runTarget& t, const spanTexture& tex, const simdSteps& s, int from, int to,
+            double k, const int32_t col[4], int64_t tu, int64_t tv) {
     const __m128i zero = _mm_setzero_si128();
+    const bool white = WHITE;
 
     __m128i colour = _mm_setr_epi32(col[0], col[1], col[2], col[3]);
     const __m128i step1 = s.step1, step2 = s.step2, step3 = s.step3, step4 = s.step4;
@@ -1103,7 +1123,7 @@ stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int 
             const int px = start + 4 * g;
             // Colours of the four pixels, two pixels' four channels to a register.
             __m128i src01 = zero, src23 = zero;
-            if (TEX == TEX_NONE || !white) {
+            if constexpr (TEX == TEX_NONE || !WHITE) {
                 const __m128i c0 = _mm_srai_epi32(colour, 16);
                 const __m128i c1 = _mm_srai_epi32(_mm_add_epi32(colour, step1), 16);
                 const __m128i c2 = _mm_srai_epi32(_mm_add_epi32(colour, step2), 16);
@@ -1119,6 +1139,18 @@ stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int 
                                        split ? sampled[g] : nullptr);
         }
     }
+}
+
+// The stepped run of drawSpan, four pixels at a time (see stepRunBody); white over a
+// texture takes the texels as they are.
+template <int TEX, int BLEND>
+inline __attribute__((always_inline)) void
+stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int from, int to,
+            double k, const int32_t col[4], bool white, int64_t tu, int64_t tv) {
+    if (TEX != TEX_NONE && white)
+        stepRunBody<TEX, BLEND, TEX != TEX_NONE>(t, tex, s, from, to, k, col, tu, tv);
+    else
+        stepRunBody<TEX, BLEND, false>(t, tex, s, from, to, k, col, tu, tv);
 }
 #endif
 
