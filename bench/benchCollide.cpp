@@ -5,6 +5,7 @@
 // entity collision pass of 100 sphere movers on the level among the same entities, per
 // call against 1/500 of the video frame (aim: a tenth of that or less).
 #include "benchMain.h"
+#include "benchScenes.h"
 
 #include "core/collision/xBound.h"
 #include "core/collision/xCollide.h"
@@ -72,14 +73,7 @@ struct demoLevel {
         OSInit();
         hostBatonAcquire();
         hostRwReset();
-        static GXRenderModeObj mode;
-        mode = GXNtsc480IntDf;
-        static RwGameCubeDeviceConfig config;
-        config = {&mode, 1, 0x20000};
-        RwEngineOpenParams params{&config};
-        RwEngineInit(nullptr, 1, 0xAE000);
-        RwEngineOpen(&params);
-        RwEngineStart();
+        benchStartEngine();
         xMemInit();
         level = xMemPushBase();
 

@@ -19,20 +19,24 @@
 #include <fstream>
 #include <sstream>
 
+bool benchStartEngine(int width, int height) {
+    static GXRenderModeObj mode;
+    mode = GXNtsc480IntDf;
+    if (width > 0 && height > 0) {
+        mode.fbWidth = static_cast<decltype(mode.fbWidth)>(width);
+        mode.efbHeight = mode.xfbHeight = static_cast<decltype(mode.efbHeight)>(height);
+    }
+    static RwGameCubeDeviceConfig config;
+    config = {&mode, 1, 0x20000};
+    RwEngineOpenParams params{&config};
+    return RwEngineInit(nullptr, 1, 0xAE000) && RwEngineOpen(&params) && RwEngineStart();
+}
+
 benchKit::benchKit() {
     OSInit();
     hostBatonAcquire();
     hostRwReset();
-    static GXRenderModeObj mode;
-    mode = GXNtsc480IntDf;
-    mode.fbWidth = kBenchWidth;
-    mode.efbHeight = mode.xfbHeight = kBenchHeight;
-    static RwGameCubeDeviceConfig config;
-    config = {&mode, 1, 0x20000};
-    RwEngineOpenParams params{&config};
-    RwEngineInit(nullptr, 1, 0xAE000);
-    RwEngineOpen(&params);
-    RwEngineStart();
+    benchStartEngine(kBenchWidth, kBenchHeight);
     const RwBBox bounds = {{100, 100, 100}, {-100, -100, -100}};
     world = RpWorldCreate(&bounds);
     frame = RwFrameCreate();

@@ -13,6 +13,10 @@
 constexpr int kBenchWidth = 512;
 constexpr int kBenchHeight = 480;
 
+// Opens and starts the rendering kit on the NTSC frame, or on a frame `width` x `height`
+// when they are not 0; false when it does not start.
+bool benchStartEngine(int width = 0, int height = 0);
+
 // The kit started on a 512 x 480 frame, a camera with its rasters (cleared once, so that no
 // benchmark pays for the first use of their pages) in a world lit by an ambient and a
 // directional light, and a texture of 64 x 64 opaque texels. Holds the CPU baton while it

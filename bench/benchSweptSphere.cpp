@@ -3,6 +3,7 @@
 // scene driver (level, main, oversize and enemy grids). The figure is the time of one query
 // against a thousandth of the video frame.
 #include "benchMain.h"
+#include "benchScenes.h"
 
 #include "core/collision/xBound.h"
 #include "core/collision/xQuickCull.h"
@@ -97,10 +98,7 @@ void BM_SweptSphereScene(benchmark::State& state) {
     xMemInit();
     const int memLevel = xMemPushBase();
     hostRwReset();
-    static GXRenderModeObj mode = GXNtsc480IntDf;
-    static RwGameCubeDeviceConfig config = {&mode, 1, 0x20000};
-    RwEngineOpenParams params{&config};
-    if (!RwEngineInit(nullptr, 1, 0xAE000) || !RwEngineOpen(&params) || !RwEngineStart()) {
+    if (!benchStartEngine()) {
         state.SkipWithError("the rendering kit did not start");
         return;
     }
