@@ -1878,6 +1878,219 @@ struct rowWalker {
     }
 };
 
+// No edge of the triangle longer than 64 pixels either way.
+inline bool smallEdges(const triangleRows& t) {
+    constexpr int64_t LONGEST = 64 * 16;
+    bool small = true;
+    for (int i = 0; i < 3; i++)
+        small = small && std::abs(t.ex[i]) <= LONGEST && std::abs(t.ey[i]) <= LONGEST;
+    return small;
+}
+
+#if defined(__SSE2__)
+// sampleFixed's texel as four 16-bit lanes, red lowest (the upper four lanes zero). A
+// bilinear sample whose two texel columns lie side by side in the row reads each texel
+// row's pair at once.
+template <int TEX> inline __m128i sampleFixed16(const spanTexture& t, int64_t fx, int64_t fy) {
+    const __m128i zero = _mm_setzero_si128();
+    const size_t w = static_cast<size_t>(t.width);
+    const int64_t x0 = fx >> 16, y0 = fy >> 16;
+    const size_t xa = static_cast<size_t>(x0 & t.wmask);
+    const size_t ya = static_cast<size_t>(y0 & t.hmask) * w;
+    const RwUInt8* const px = t.pixels;
+    if constexpr (TEX == TEX_POINT) {
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(loadTexel(px + (ya + xa) * 4))),
+                                 zero);
+    } else {
+        const int wx = static_cast<int>(((fx & 0xffff) + 128) >> 8);
+        const int wy = static_cast<int>(((fy & 0xffff) + 128) >> 8);
+        const size_t yb = static_cast<size_t>((y0 + 1) & t.hmask) * w;
+        __m128i pairA, pairB; // the left texel then the right, of the upper and lower rows
+        if (xa != static_cast<size_t>(t.wmask)) {
+            pairA = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + (ya + xa) * 4));
+            pairB = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + (yb + xa) * 4));
+        } else {
+            // The right column wraps round to the row's first texel.
+            pairA = _mm_unpacklo_epi32(
+                _mm_cvtsi32_si128(static_cast<int>(loadTexel(px + (ya + xa) * 4))),
+                _mm_cvtsi32_si128(static_cast<int>(loadTexel(px + ya * 4))));
+            pairB = _mm_unpacklo_epi32(
+                _mm_cvtsi32_si128(static_cast<int>(loadTexel(px + (yb + xa) * 4))),
+                _mm_cvtsi32_si128(static_cast<int>(loadTexel(px + yb * 4))));
+        }
+        // sampleFixed's sums.
+        const __m128i rowW = kWeights.row[wx];
+        const __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(pairA, zero), rowW);
+        const __m128i b = _mm_mullo_epi16(_mm_unpacklo_epi8(pairB, zero), rowW);
+        const __m128i top = _mm_add_epi16(a, _mm_srli_si128(a, 8));
+        const __m128i bottom = _mm_add_epi16(b, _mm_srli_si128(b, 8));
+        const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+        const __m128i tb = _mm_sub_epi16(_mm_unpacklo_epi16(top, bottom), bias);
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(tb, kWeights.column[wy]),
+                                          _mm_set1_epi32(32768 * 256 + 32768));
+        return _mm_packs_epi32(_mm_srli_epi32(sum, 16), zero);
+    }
+}
+
+// pixelShader's run from xs to xe, one pixel at a time with its four channels in vector
+// lanes: the same pixels. colour holds the 16.16 colours at xs and step their change a
+// pixel; k is xs counted from where t.zRow holds.
+template <int TEX, int BLEND>
+inline __attribute__((always_inline)) void
+smallRunPixels(const runTarget& t, const spanTexture& tex, int xs, int xe, double k, __m128i colour,
+               __m128i step, int64_t tu, int64_t tv, int64_t tuStep, int64_t tvStep) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
+    RwUInt8* const pixels = t.pixels;
+    float* const zbuf = t.zbuf;
+    const bool early = t.early, zTest = t.zTest, zWrite = t.zWrite;
+    const bool* const alphaPass = t.alphaPass;
+    const uint32_t keep = t.keep;
+    const double zRow = t.zRow, zStep = t.zStep;
+    for (int px = xs; px <= xe;
+         px++, k += 1.0, colour = _mm_add_epi32(colour, step), tu += tuStep, tv += tvStep) {
+        const size_t index = t.rowIndex + static_cast<size_t>(px);
+        // z below 0 to 0, above 1 to 1, a NaN and a -0 as they are (see shadeGroupAt).
+        const float depth = _mm_cvtss_f32(
+            _mm_max_ss(zeroF, _mm_min_ss(oneF, _mm_set_ss(static_cast<float>(zRow + zStep * k)))));
+        if (early) {
+            if (zTest && !(depth <= zbuf[index]))
+                continue;
+            if (zWrite)
+                zbuf[index] = depth;
+        }
+        __m128i src = _mm_packs_epi32(_mm_srai_epi32(colour, 16), zero);
+        if constexpr (TEX != TEX_NONE)
+            src = div255(_mm_mullo_epi16(src, sampleFixed16<TEX>(tex, tu, tv)));
+        uint32_t out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(src, zero)));
+        const int alpha = static_cast<int>(out >> 24);
+        if (!alphaPass[alpha])
+            continue;
+        if (!early) {
+            if (zTest && !(depth <= zbuf[index]))
+                continue;
+            if (zWrite)
+                zbuf[index] = depth;
+        }
+        RwUInt8* p = pixels + index * 4;
+        if (BLEND != spanContext::BLEND_COPY && alpha != 255) {
+            const int da = 255 - alpha;
+            int blended[4];
+            for (int i = 0; i < 4; i++)
+                blended[i] =
+                    (static_cast<int>((out >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) / 255;
+            out = packBytes(blended);
+        }
+        if (keep)
+            out = (out & ~keep) | (loadTexel(p) & keep);
+        storePixel(p, out);
+    }
+}
+
+// A triangle at most eight pixels across its box, with no edge longer than 64 pixels
+// either way, drawn as drawAffine draws it with fewer steps: each row's pixel centres are
+// tested against the three edges at once (as rowWalker's narrow triangles), the run's
+// colours and texel coordinates are rounded from the planes at its first pixel and stepped
+// from there, and its pixels are shaded one at a time with their channels in vector lanes.
+// planeX holds drawAffine's steps across of the fixed-point planes.
+template <int TEX, int BLEND, bool VALPHA>
+void drawSmall(const spanContext& c, const triangleRows& t, const spanTexture& tex,
+               const int64_t planeX[6]) {
+    const double texW = TEX != TEX_NONE ? tex.width : 0.0,
+                 texH = TEX != TEX_NONE ? tex.height : 0.0;
+    const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
+    const size_t W = static_cast<size_t>(sColour->width);
+    // Edge i's value less its bias at the centres of pixels x0 to x0 + 7 of the first row
+    // (32-bit lanes hold them with room to spare), and its change a row.
+    __m128i over[3][2], down[3];
+    {
+        const int64_t sy = static_cast<int64_t>(t.firstRow) * 16 + 8;
+        const int64_t sx = static_cast<int64_t>(t.x0) * 16 + 8;
+        for (int i = 0; i < 3; i++) {
+            const int64_t w = t.ex[i] * (sy - t.oy[i]) - t.ey[i] * (sx - t.ox[i]) - t.bias[i];
+            const int32_t s = static_cast<int32_t>(-t.ey[i] * 16);
+            over[i][0] = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(w)),
+                                       _mm_setr_epi32(0, s, 2 * s, 3 * s));
+            over[i][1] = _mm_add_epi32(over[i][0], _mm_set1_epi32(4 * s));
+            down[i] = _mm_set1_epi32(static_cast<int32_t>(t.ex[i] * 16));
+        }
+    }
+    const unsigned box = (2u << (t.x1 - t.x0)) - 1;
+    // The planes r g, b a and u v (in texels) in pairs: a row's values at its pixel 0 are
+    // ((plane + down * y) * size - bias) * 2^32, which for a colour (size 1, bias 0) is
+    // drawAffine's (plane + down * y) * 2^32 exactly.
+    __m128d base[3], planeDown[3], size[3], bias[3];
+    for (int i = 0; i < 3; i++) {
+        base[i] = _mm_loadu_pd(t.plane + 2 + 2 * i);
+        planeDown[i] = _mm_loadu_pd(t.stepY + 2 + 2 * i);
+        size[i] = i == 2 ? _mm_setr_pd(texW, texH) : _mm_set1_pd(1.0);
+        bias[i] = i == 2 ? _mm_set1_pd(texBias) : _mm_setzero_pd();
+    }
+    const __m128d scale = _mm_set1_pd(4294967296.0);
+    const bool flat = t.flatSrc != nullptr;
+    int32_t flatCol[4], colStep[4];
+    for (int i = 0; i < 4; i++) {
+        flatCol[i] = flat ? (t.flatSrc[i] << 16) | 0x8000 : 0;
+        colStep[i] = flat ? 0 : static_cast<int32_t>(t.steps[i]);
+    }
+    if (!VALPHA) {
+        flatCol[3] = (255 << 16) | 0x8000;
+        colStep[3] = 0;
+    }
+    constexpr int COLOURS = VALPHA ? 4 : 3;
+    const __m128i step = _mm_setr_epi32(colStep[0], colStep[1], colStep[2], colStep[3]);
+    const int64_t tuStep = t.steps[4], tvStep = t.steps[5];
+    runTarget target = makeTarget(c, tex, 0, 0.0, t.stepX[0]);
+    const double zBase = t.plane[0], zDown = t.stepY[0];
+    const __m128i outside = _mm_set1_epi32(-1);
+    for (int py = t.firstRow; py <= t.lastRow; py++) {
+        __m128i lo = _mm_and_si128(_mm_cmpgt_epi32(over[0][0], outside),
+                                   _mm_cmpgt_epi32(over[1][0], outside));
+        __m128i hi = _mm_and_si128(_mm_cmpgt_epi32(over[0][1], outside),
+                                   _mm_cmpgt_epi32(over[1][1], outside));
+        lo = _mm_and_si128(lo, _mm_cmpgt_epi32(over[2][0], outside));
+        hi = _mm_and_si128(hi, _mm_cmpgt_epi32(over[2][1], outside));
+        const unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lo)) |
+                                                    _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4) &
+                              box;
+        for (int i = 0; i < 3; i++) {
+            over[i][0] = _mm_add_epi32(over[i][0], down[i]);
+            over[i][1] = _mm_add_epi32(over[i][1], down[i]);
+        }
+        if (!bits)
+            continue;
+        const int xs = t.x0 + std::countr_zero(bits), xe = t.x0 + 31 - std::countl_zero(bits);
+        const __m128d y = _mm_set1_pd(py);
+        int64_t at[6];
+        for (int i = 0; i < 3; i++) {
+            const __m128d fixed = _mm_mul_pd(
+                _mm_sub_pd(_mm_mul_pd(_mm_add_pd(base[i], _mm_mul_pd(planeDown[i], y)), size[i]),
+                           bias[i]),
+                scale);
+            at[2 * i] = roundFixed(_mm_cvtsd_f64(fixed));
+            at[2 * i + 1] = roundFixed(_mm_cvtsd_f64(_mm_unpackhi_pd(fixed, fixed)));
+        }
+        const int64_t across = xs;
+        int32_t col[4] = {flatCol[0], flatCol[1], flatCol[2], flatCol[3]};
+        if (!flat)
+            for (int i = 0; i < COLOURS; i++)
+                col[i] = static_cast<int32_t>(std::clamp<int64_t>(
+                             (at[i] + planeX[i] * across) >> 16, 0, 255 << 16)) +
+                         0x8000;
+        int64_t tu = 0, tv = 0;
+        if (TEX != TEX_NONE) {
+            tu = (at[4] + planeX[4] * across) >> 16;
+            tv = (at[5] + planeX[5] * across) >> 16;
+        }
+        target.rowIndex = W * static_cast<size_t>(py);
+        target.zRow = zBase + zDown * static_cast<double>(py);
+        smallRunPixels<TEX, BLEND>(target, tex, xs, xe, static_cast<double>(across),
+                                   _mm_setr_epi32(col[0], col[1], col[2], col[3]), step, tu, tv,
+                                   tuStep, tvStep);
+    }
+}
+#endif
+
 // A whole triangle without perspective whose steps per pixel are known: one stepped run a
 // row. The colours and texel coordinates are fixed-point planes over the triangle (32.32
 // values at the centre of pixel (x0, y0) and their change per pixel across and per row
@@ -1957,6 +2170,13 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
         return;
     }
 
+#if defined(__SSE2__)
+    if (sSimd && (TEX == TEX_NONE || (tex.width <= 4096 && tex.height <= 4096)) &&
+        t.x1 - t.x0 < 8 && smallEdges(t)) {
+        drawSmall<TEX, BLEND, VALPHA>(c, t, tex, planeX);
+        return;
+    }
+#endif
     runTarget target = makeTarget(c, tex, 0, 0.0, t.stepX[0]);
     const bool flat = t.flatSrc != nullptr;
     int32_t flatCol[4], colStep[4];

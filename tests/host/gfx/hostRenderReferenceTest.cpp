@@ -77,6 +77,9 @@ struct scene {
     float fogStart = 0, fogEnd = 1;
     hostGXAlphaCompare compare{GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
     bool vectorRuns = true;
+    // Drawn as a mesh of small triangles (cells of 3.2 by 16/7 pixels, cut along alternate
+    // diagonals) whose corners take the planes' values, instead of as one quad.
+    bool mesh = false;
     // How far the renderer's stepped attributes may stray from the exact ones: colour
     // units, texels, fog distance.
     double slackColour = 0.002, slackTexel = 3e-4, slackFog = 0;
@@ -228,27 +231,52 @@ struct vertexSet {
     hostRenderVertex v[4];
 };
 
+// The vertex at screen (x, y) with the scene's values there.
+hostRenderVertex vertexAt(const scene& s, double x, double y) {
+    const double q = s.q.at(x, y);
+    hostRenderVertex p;
+    p.x = static_cast<float>(x);
+    p.y = static_cast<float>(y);
+    p.z = 0.5f;
+    p.q = static_cast<float>(q);
+    p.r = static_cast<float>(s.r.at(x, y) / q);
+    p.g = static_cast<float>(s.g.at(x, y) / q);
+    p.b = static_cast<float>(s.b.at(x, y) / q);
+    p.a = static_cast<float>(s.a.at(x, y) / q);
+    p.u = s.tex ? static_cast<float>(s.u.at(x, y) / q / s.tex->w) : 0.0f;
+    p.v = s.tex ? static_cast<float>(s.v.at(x, y) / q / s.tex->h) : 0.0f;
+    p.fogDistance = static_cast<float>(s.fog.at(x, y) / q);
+    return p;
+}
+
 // The quad's corners: (0,0), (W,0), (W,H), (0,H); drawn as (0,1,2) and (0,2,3).
 vertexSet corners(const scene& s) {
     vertexSet out;
     const double xs[4] = {0, W, W, 0}, ys[4] = {0, 0, H, H};
-    for (int i = 0; i < 4; i++) {
-        const double x = xs[i], y = ys[i];
-        const double q = s.q.at(x, y);
-        hostRenderVertex& p = out.v[i];
-        p.x = static_cast<float>(x);
-        p.y = static_cast<float>(y);
-        p.z = 0.5f;
-        p.q = static_cast<float>(q);
-        p.r = static_cast<float>(s.r.at(x, y) / q);
-        p.g = static_cast<float>(s.g.at(x, y) / q);
-        p.b = static_cast<float>(s.b.at(x, y) / q);
-        p.a = static_cast<float>(s.a.at(x, y) / q);
-        p.u = s.tex ? static_cast<float>(s.u.at(x, y) / q / s.tex->w) : 0.0f;
-        p.v = s.tex ? static_cast<float>(s.v.at(x, y) / q / s.tex->h) : 0.0f;
-        p.fogDistance = static_cast<float>(s.fog.at(x, y) / q);
-    }
+    for (int i = 0; i < 4; i++)
+        out.v[i] = vertexAt(s, xs[i], ys[i]);
     return out;
+}
+
+// The scene's quad as a mesh of small triangles (see scene::mesh), each turning the way the
+// quad's do.
+void drawMesh(const scene& s) {
+    constexpr int COLUMNS = 20, ROWS = 7;
+    auto at = [&](int i, int j) {
+        return vertexAt(s, W * i / double(COLUMNS), H * j / double(ROWS));
+    };
+    for (int j = 0; j < ROWS; j++)
+        for (int i = 0; i < COLUMNS; i++) {
+            const hostRenderVertex a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1),
+                                   d = at(i, j + 1);
+            if ((i + j) % 2 == 0) {
+                hostRenderTriangle(a, b, c);
+                hostRenderTriangle(a, c, d);
+            } else {
+                hostRenderTriangle(a, b, d);
+                hostRenderTriangle(b, c, d);
+            }
+        }
 }
 
 // The exact attributes at the centre of pixel (px, py), from the corners as drawn.
@@ -320,8 +348,12 @@ std::vector<std::string> drawAndCompare(const scene& s) {
     st.fogColor = kFog;
     st.alphaCompare = s.compare;
     const vertexSet vs = corners(s);
-    hostRenderTriangle(vs.v[0], vs.v[1], vs.v[2]);
-    hostRenderTriangle(vs.v[0], vs.v[2], vs.v[3]);
+    if (s.mesh) {
+        drawMesh(s);
+    } else {
+        hostRenderTriangle(vs.v[0], vs.v[1], vs.v[2]);
+        hostRenderTriangle(vs.v[0], vs.v[2], vs.v[3]);
+    }
     hostRenderSetVectorRuns(true);
     hostRenderResetStates();
 
@@ -503,6 +535,18 @@ TEST_F(renderReference, ColoursTexturesFogAndBlendingFollowTheRules) {
         s.tex = &t8, s.u = {1.3, 0.21, 0.02}, s.v = {0.6, 0.01, 0.17};
         s.q = {1, -0.1 / W, 0};
         s.slackColour = 0.06, s.slackTexel = 0.007;
+        add(s);
+    }
+
+    // The drawings without perspective again as meshes of small triangles (not the flat
+    // colours: each triangle takes its own first corner's).
+    const size_t quads = scenes.size();
+    for (size_t i = 0; i < quads; i++) {
+        if (scenes[i].flat || scenes[i].q.dx != 0 || scenes[i].q.dy != 0)
+            continue;
+        scene s = scenes[i];
+        s.mesh = true;
+        s.name += ", as small triangles";
         add(s);
     }
 
