@@ -1891,7 +1891,9 @@ inline bool smallEdges(const triangleRows& t) {
 // sampleFixed's texel as four 16-bit lanes, red lowest (the upper four lanes zero). A
 // bilinear sample whose two texel columns lie side by side in the row reads each texel
 // row's pair at once.
-template <int TEX> inline __m128i sampleFixed16(const spanTexture& t, int64_t fx, int64_t fy) {
+template <int TEX>
+inline __attribute__((always_inline)) __m128i sampleFixed16(const spanTexture& t, int64_t fx,
+                                                            int64_t fy) {
     const __m128i zero = _mm_setzero_si128();
     const size_t w = static_cast<size_t>(t.width);
     const int64_t x0 = fx >> 16, y0 = fy >> 16;
@@ -1934,26 +1936,30 @@ template <int TEX> inline __m128i sampleFixed16(const spanTexture& t, int64_t fx
 
 // pixelShader's run from xs to xe, one pixel at a time with its four channels in vector
 // lanes: the same pixels. colour holds the 16.16 colours at xs and step their change a
-// pixel; k is xs counted from where t.zRow holds.
-template <int TEX, int BLEND>
+// pixel; k is xs counted from where t.zRow holds; EARLY is t.early.
+template <int TEX, int BLEND, bool EARLY>
 inline __attribute__((always_inline)) void
 smallRunPixels(const runTarget& t, const spanTexture& tex, int xs, int xe, double k, __m128i colour,
                __m128i step, int64_t tu, int64_t tv, int64_t tuStep, int64_t tvStep) {
     const __m128i zero = _mm_setzero_si128();
     const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
+    // Everything the loop reads is held here: the stores into the target may alias
+    // anything read through a reference.
+    const spanTexture tx = tex;
+    const size_t rowIndex = t.rowIndex;
     RwUInt8* const pixels = t.pixels;
     float* const zbuf = t.zbuf;
-    const bool early = t.early, zTest = t.zTest, zWrite = t.zWrite;
+    const bool zTest = t.zTest, zWrite = t.zWrite;
     const bool* const alphaPass = t.alphaPass;
     const uint32_t keep = t.keep;
     const double zRow = t.zRow, zStep = t.zStep;
     for (int px = xs; px <= xe;
          px++, k += 1.0, colour = _mm_add_epi32(colour, step), tu += tuStep, tv += tvStep) {
-        const size_t index = t.rowIndex + static_cast<size_t>(px);
+        const size_t index = rowIndex + static_cast<size_t>(px);
         // z below 0 to 0, above 1 to 1, a NaN and a -0 as they are (see shadeGroupAt).
         const float depth = _mm_cvtss_f32(
-            _mm_max_ss(zeroF, _mm_min_ss(oneF, _mm_set_ss(static_cast<float>(zRow + zStep * k)))));
-        if (early) {
+            _mm_max_ss(zeroF, _mm_min_ss(oneF, _mm_cvtsd_ss(zeroF, _mm_set_sd(zRow + zStep * k)))));
+        if (EARLY) {
             if (zTest && !(depth <= zbuf[index]))
                 continue;
             if (zWrite)
@@ -1961,12 +1967,12 @@ smallRunPixels(const runTarget& t, const spanTexture& tex, int xs, int xe, doubl
         }
         __m128i src = _mm_packs_epi32(_mm_srai_epi32(colour, 16), zero);
         if constexpr (TEX != TEX_NONE)
-            src = div255(_mm_mullo_epi16(src, sampleFixed16<TEX>(tex, tu, tv)));
+            src = div255(_mm_mullo_epi16(src, sampleFixed16<TEX>(tx, tu, tv)));
         uint32_t out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(src, zero)));
         const int alpha = static_cast<int>(out >> 24);
         if (!alphaPass[alpha])
             continue;
-        if (!early) {
+        if (!EARLY) {
             if (zTest && !(depth <= zbuf[index]))
                 continue;
             if (zWrite)
@@ -1994,8 +2000,8 @@ smallRunPixels(const runTarget& t, const spanTexture& tex, int xs, int xe, doubl
 // from there, and its pixels are shaded one at a time with their channels in vector lanes.
 // planeX holds drawAffine's steps across of the fixed-point planes.
 template <int TEX, int BLEND, bool VALPHA>
-void drawSmall(const spanContext& c, const triangleRows& t, const spanTexture& tex,
-               const int64_t planeX[6]) {
+__attribute__((noinline)) void drawSmall(const spanContext& c, const triangleRows& t,
+                                         const spanTexture& tex, const int64_t planeX[6]) {
     const double texW = TEX != TEX_NONE ? tex.width : 0.0,
                  texH = TEX != TEX_NONE ? tex.height : 0.0;
     const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
@@ -2084,9 +2090,13 @@ void drawSmall(const spanContext& c, const triangleRows& t, const spanTexture& t
         }
         target.rowIndex = W * static_cast<size_t>(py);
         target.zRow = zBase + zDown * static_cast<double>(py);
-        smallRunPixels<TEX, BLEND>(target, tex, xs, xe, static_cast<double>(across),
-                                   _mm_setr_epi32(col[0], col[1], col[2], col[3]), step, tu, tv,
-                                   tuStep, tvStep);
+        const __m128i colour = _mm_setr_epi32(col[0], col[1], col[2], col[3]);
+        if (target.early)
+            smallRunPixels<TEX, BLEND, true>(target, tex, xs, xe, static_cast<double>(across),
+                                             colour, step, tu, tv, tuStep, tvStep);
+        else
+            smallRunPixels<TEX, BLEND, false>(target, tex, xs, xe, static_cast<double>(across),
+                                              colour, step, tu, tv, tuStep, tvStep);
     }
 }
 #endif
@@ -2858,23 +2868,26 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     // same), and where the perspective's bend over the whole triangle stays under a
     // sixteenth of a pixel (see below).
     constexpr int N = 9; // z, q, then r g b a u v fog (times q with perspective)
-    double qx, qy;       // q's change per pixel across and down
-    {
-        const double d1 = static_cast<double>(v[1]->q) - v[0]->q;
-        const double d2 = static_cast<double>(v[2]->q) - v[0]->q;
-        qx = (d1 * (gy[2] - gy[0]) - d2 * (gy[1] - gy[0])) * invGiven;
-        qy = (d2 * (gx[1] - gx[0]) - d1 * (gx[2] - gx[0])) * invGiven;
-    }
-    const bool sameQ = v[0]->q == v[1]->q && v[1]->q == v[2]->q;
     // Between two exact values L pixels apart on a line where q changes by s a pixel, the
     // linear value is off its exact place by at most L * L * |s| / (4 * q) pixels, q the
     // smaller end's. Over a triangle (two such steps) L is the bounding box's diagonal.
-    const double qMin = std::min({v[0]->q, v[1]->q, v[2]->q});
-    const double spanX = static_cast<double>(maxX - minX) / 16.0,
-                 spanY = static_cast<double>(maxY - minY) / 16.0;
-    const double reach2 = spanX * spanX + spanY * spanY;
-    const bool gentle = qMin > 0.0 && reach2 * reach2 * (qx * qx + qy * qy) <= qMin * qMin / 16.0;
-    const bool perspective = !sameQ && !gentle;
+    // (One q at every corner needs none of it.)
+    const bool sameQ = v[0]->q == v[1]->q && v[1]->q == v[2]->q;
+    bool perspective = false;
+    if (!sameQ) {
+        const double d1 = static_cast<double>(v[1]->q) - v[0]->q;
+        const double d2 = static_cast<double>(v[2]->q) - v[0]->q;
+        // q's change per pixel across and down
+        const double qx = (d1 * (gy[2] - gy[0]) - d2 * (gy[1] - gy[0])) * invGiven;
+        const double qy = (d2 * (gx[1] - gx[0]) - d1 * (gx[2] - gx[0])) * invGiven;
+        const double qMin = std::min({v[0]->q, v[1]->q, v[2]->q});
+        const double spanX = static_cast<double>(maxX - minX) / 16.0,
+                     spanY = static_cast<double>(maxY - minY) / 16.0;
+        const double reach2 = spanX * spanX + spanY * spanY;
+        const bool gentle =
+            qMin > 0.0 && reach2 * reach2 * (qx * qx + qy * qy) <= qMin * qMin / 16.0;
+        perspective = !gentle;
+    }
     const double ax = gx[1] - gx[0], ay = gy[1] - gy[0], bx = gx[2] - gx[0], by = gy[2] - gy[0];
 #if defined(__SSE2__)
     // Two values at a time, each lane the same operations in the same order as one alone.
