@@ -505,6 +505,118 @@ TEST_F(renderTest, RunsDrawnFourPixelsAtATimeMatchThePixelByPixelLoop) {
 
 namespace {
 
+// Small triangles without perspective (at most eight pixels across, as models far away
+// give), alone and as meshes of shared edges, under random copy and alpha blends, depth
+// tests and writes before or after texturing, alpha compares, flat shading and channel
+// writes, some reaching past the target's edges; returns colour and depth bytes.
+std::vector<uint8_t> drawSmallMix(bool vectorRuns, const std::vector<RwRaster*>& textures) {
+    constexpr int W = 61, H = 37;
+    RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+    RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
+    for (int i = 0; i < W * H; i++) {
+        for (int k = 0; k < 4; k++)
+            colour->pixels[i * 4 + k] = static_cast<uint8_t>(i * (k + 3));
+        reinterpret_cast<float*>(depth->pixels)[i] = (i % 7) / 6.0f;
+    }
+    hostRenderResetStates();
+    hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
+    hostRenderSetVectorRuns(vectorRuns);
+    lcg rnd{4242};
+    for (int n = 0; n < 600; n++) {
+        hostRenderStates& s = hostRenderGetStates();
+        s.textureRaster =
+            rnd.pick(6) ? textures[static_cast<size_t>(rnd.pick(static_cast<int>(textures.size())))]
+                        : nullptr;
+        s.filter = rnd.pick(2) ? rwFILTERLINEAR : rwFILTERNEAREST;
+        const bool alpha = rnd.pick(2);
+        s.srcBlend = alpha ? rwBLENDSRCALPHA : rwBLENDONE;
+        s.destBlend = alpha ? rwBLENDINVSRCALPHA : rwBLENDZERO;
+        s.vertexAlpha = rnd.pick(2);
+        s.zTest = rnd.pick(3) != 0;
+        s.zWrite = rnd.pick(3) != 0;
+        s.zCompBeforeTexture = rnd.pick(2);
+        s.shadeMode = rnd.pick(5) ? rwSHADEMODEGOURAUD : rwSHADEMODEFLAT;
+        s.colorUpdate = rnd.pick(6) != 0;
+        s.alphaUpdate = !s.colorUpdate || rnd.pick(3) != 0;
+        s.alphaCompare = {static_cast<GXCompare>(rnd.pick(8)), static_cast<RwUInt8>(rnd.pick(256)),
+                          GX_AOP_AND, GX_ALWAYS, 0};
+        // A small mesh of cells up to 4.5 pixels a side, or one triangle.
+        const int cells = rnd.pick(3) ? 1 + rnd.pick(3) : 0;
+        const float cw = rnd.in(0.5f, 4.5f), ch = rnd.in(0.5f, 4.5f);
+        const float x0 = rnd.in(-6, W + 2), y0 = rnd.in(-6, H + 2);
+        auto corner = [&](float x, float y) {
+            hostRenderVertex p{};
+            p.x = x;
+            p.y = y;
+            p.z = rnd.in(-0.05f, 1.05f);
+            p.q = 1.0f;
+            p.r = rnd.in(0, 255);
+            p.g = rnd.in(0, 255);
+            p.b = rnd.in(0, 255);
+            p.a = rnd.pick(3) ? rnd.in(0, 255) : 255.0f;
+            p.u = rnd.in(-2, 2);
+            p.v = rnd.in(-2, 2);
+            if (rnd.pick(4) == 0)
+                p.r = p.g = p.b = 255.0f;
+            return p;
+        };
+        if (cells == 0) {
+            const hostRenderVertex a = corner(x0, y0),
+                                   b = corner(x0 + rnd.in(-8, 8), y0 + rnd.in(-8, 8)),
+                                   c = corner(x0 + rnd.in(-8, 8), y0 + rnd.in(-8, 8));
+            hostRenderTriangle(a, b, c);
+            continue;
+        }
+        std::vector<hostRenderVertex> grid;
+        for (int j = 0; j <= cells; j++)
+            for (int i = 0; i <= cells; i++)
+                grid.push_back(corner(x0 + cw * i, y0 + ch * j));
+        for (int j = 0; j < cells; j++)
+            for (int i = 0; i < cells; i++) {
+                const size_t a = static_cast<size_t>(j * (cells + 1) + i), b = a + 1,
+                             d = a + static_cast<size_t>(cells) + 1, c = d + 1;
+                hostRenderTriangle(grid[a], grid[d], grid[b]);
+                hostRenderTriangle(grid[b], grid[d], grid[c]);
+            }
+    }
+    hostRenderSetVectorRuns(true);
+    hostRenderResetStates();
+    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
+    out.insert(out.end(), depth->pixels, depth->pixels + W * H * 4);
+    RwRasterDestroy(colour);
+    RwRasterDestroy(depth);
+    return out;
+}
+
+} // namespace
+
+TEST_F(renderTest, SmallTrianglesMatchThePixelByPixelLoop) {
+    lcg rnd{99};
+    std::vector<RwRaster*> textures;
+    for (auto [w, h] : {std::pair{64, 64}, {1, 4}, {2, 2}, {8, 1}, {32, 16}})
+        textures.push_back(noiseTexture(rnd, w, h));
+    const std::vector<uint8_t> one = drawSmallMix(false, textures);
+    const std::vector<uint8_t> four = drawSmallMix(true, textures);
+    ASSERT_EQ(one.size(), four.size());
+    size_t differ = 0, first = one.size();
+    for (size_t i = 0; i < one.size(); i++)
+        if (one[i] != four[i]) {
+            differ++;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(differ, 0u) << "first differing byte " << first;
+    // The triangles really cover most of the picture.
+    size_t changed = 0;
+    for (size_t i = 0; i < 61 * 37; i++)
+        changed += one[i * 4] != static_cast<uint8_t>(i * 3) ||
+                   one[i * 4 + 3] != static_cast<uint8_t>(i * 6);
+    EXPECT_GT(changed, 61u * 37u / 2);
+    for (RwRaster* t : textures)
+        RwRasterDestroy(t);
+}
+
+namespace {
+
 // Triangles without perspective under states the stepped runs do not take (see
 // pickOtherStates; copy and alpha blends only over clamped or mirrored texels, textures
 // whose sizes are not powers of two, or with the adding stages), drawn on a target of
