@@ -70,3 +70,6 @@ void hostRenderPoint(const hostRenderVertex& v);
 // drawn four pixels at a time on machines with vector units; false draws them one pixel at
 // a time. Both give the same pixels (tests compare the two).
 void hostRenderSetVectorRuns(bool on);
+// Where the processor has 256-bit integer vectors, those runs go eight pixels at a time
+// (the default); false keeps them to four. Both give the same pixels (tests compare them).
+void hostRenderSetWideRuns(bool on);
