@@ -731,8 +731,8 @@ struct runTarget {
     bool early, zTest, zWrite;
     const bool* alphaPass;
     const int32_t* alphaMask;
-    bool vector;      // runs may be drawn four pixels at a time
-    size_t rowPixels; // pixels in a row of the target
+    bool vector;         // runs may be drawn four pixels at a time
+    size_t rowPixels;    // pixels in a row of the target
     size_t rowIndex;
     double zRow, zStep; // depth at the row's first pixel x0, and per pixel
     bool alphaRange;    // see spanContext
@@ -836,7 +836,8 @@ inline __attribute__((always_inline)) void sampleGroup(const spanTexture& tex, _
     if constexpr (TEX == TEX_POINT) {
         const __m128i x = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
         const __m128i y = _mm_and_si128(_mm_srli_epi32(vNow, 16), hmask);
-        const __m128i texels = gatherTexels(tex.pixels, _mm_add_epi32(_mm_sll_epi32(y, wshift), x));
+        const __m128i texels =
+            gatherTexels(tex.pixels, _mm_add_epi32(_mm_sll_epi32(y, wshift), x));
         tex01 = _mm_unpacklo_epi8(texels, zero);
         tex23 = _mm_unpackhi_epi8(texels, zero);
     } else if (line) {
@@ -848,7 +849,8 @@ inline __attribute__((always_inline)) void sampleGroup(const spanTexture& tex, _
         texelNumbers(xa, x);
         const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
         auto blend = [&](int j, __m128i w) __attribute__((always_inline)) {
-            const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * x[j]));
+            const __m128i pair =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * x[j]));
             const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
             return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(mixed, w), back), 16);
         };
@@ -885,16 +887,18 @@ inline __attribute__((always_inline)) void sampleGroup(const spanTexture& tex, _
         // The four samples with a reading of a pixel's texel pair: each pixel is blended
         // as soon as it is read, so few registers are live at once.
         auto four = [&](auto pair) __attribute__((always_inline)) {
-            tex01 = _mm_packs_epi32(
-                bilinearPair(pair(ia[0], 0), pair(ib[0], 0), _mm_shuffle_epi32(fw, 0x00),
-                             _mm_shuffle_epi32(cw, 0x00)),
-                bilinearPair(pair(ia[1], 1), pair(ib[1], 1), _mm_shuffle_epi32(fw, 0x55),
-                             _mm_shuffle_epi32(cw, 0x55)));
-            tex23 = _mm_packs_epi32(
-                bilinearPair(pair(ia[2], 2), pair(ib[2], 2), _mm_shuffle_epi32(fw, 0xAA),
-                             _mm_shuffle_epi32(cw, 0xAA)),
-                bilinearPair(pair(ia[3], 3), pair(ib[3], 3), _mm_shuffle_epi32(fw, 0xFF),
-                             _mm_shuffle_epi32(cw, 0xFF)));
+            tex01 = _mm_packs_epi32(bilinearPair(pair(ia[0], 0), pair(ib[0], 0),
+                                                 _mm_shuffle_epi32(fw, 0x00),
+                                                 _mm_shuffle_epi32(cw, 0x00)),
+                                    bilinearPair(pair(ia[1], 1), pair(ib[1], 1),
+                                                 _mm_shuffle_epi32(fw, 0x55),
+                                                 _mm_shuffle_epi32(cw, 0x55)));
+            tex23 = _mm_packs_epi32(bilinearPair(pair(ia[2], 2), pair(ib[2], 2),
+                                                 _mm_shuffle_epi32(fw, 0xAA),
+                                                 _mm_shuffle_epi32(cw, 0xAA)),
+                                    bilinearPair(pair(ia[3], 3), pair(ib[3], 3),
+                                                 _mm_shuffle_epi32(fw, 0xFF),
+                                                 _mm_shuffle_epi32(cw, 0xFF)));
         };
         if (wraps == 0) {
             four([&](size_t i, int) __attribute__((always_inline)) {
@@ -904,7 +908,8 @@ inline __attribute__((always_inline)) void sampleGroup(const spanTexture& tex, _
             const size_t rowEnd = static_cast<size_t>(tex.wmask);
             four([&](size_t i, int j) __attribute__((always_inline)) {
                 if (!((wraps >> j) & 1))
-                    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i * 4));
+                    return _mm_loadl_epi64(
+                        reinterpret_cast<const __m128i*>(texels + i * 4));
                 return _mm_unpacklo_epi32(
                     _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + i * 4))),
                     _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + (i - rowEnd) * 4))));
@@ -1014,10 +1019,11 @@ shadeGroupAt(const runTarget& t, const spanTexture& tex, float* zp, RwUInt8* pp,
 // depths, as the next row may be another thread's to draw. The target and texture come as
 // copies, so that the hot path's own stay out of memory.
 template <int TEX, int BLEND>
-__attribute__((noinline)) void
-shadeGroupCopies(const runTarget t, const spanTexture tex, size_t index, int n, __m128i alive,
-                 double k, __m128i src01, __m128i src23, bool white, __m128i uNow, __m128i vNow,
-                 const int16_t* line, const __m128i* sampled) {
+__attribute__((noinline)) void shadeGroupCopies(const runTarget t, const spanTexture tex,
+                                                size_t index, int n, __m128i alive, double k,
+                                                __m128i src01, __m128i src23, bool white,
+                                                __m128i uNow, __m128i vNow, const int16_t* line,
+                                                const __m128i* sampled) {
     const bool zRead = t.zTest || t.zWrite;
     alignas(16) float zCopy[4] = {0, 0, 0, 0};
     alignas(16) uint32_t pCopy[4] = {0, 0, 0, 0};
@@ -1827,7 +1833,8 @@ void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTextur
         // Bilinear samples in a loop of their own too.
         if constexpr (TEX == TEX_LINEAR)
             for (int g = 0; g < groups; g++)
-                sampleGroup<TEX>(tex, in[g].u, in[g].v, nullptr, in[g].texels[0], in[g].texels[1]);
+                sampleGroup<TEX>(tex, in[g].u, in[g].v, nullptr, in[g].texels[0],
+                                 in[g].texels[1]);
         for (int g = 0; g < groups; g++) {
             const int px = start + 4 * g;
             if (exact[g]) {
@@ -1836,8 +1843,9 @@ void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTextur
                 continue;
             }
             shadeGroupSimd<TEX, BLEND>(target, tex, px, to, static_cast<double>(px - pr.x0),
-                                       in[g].src01, in[g].src23, !COLOUR && white, in[g].u, in[g].v,
-                                       nullptr, TEX == TEX_LINEAR ? in[g].texels : nullptr);
+                                       in[g].src01, in[g].src23, !COLOUR && white, in[g].u,
+                                       in[g].v, nullptr,
+                                       TEX == TEX_LINEAR ? in[g].texels : nullptr);
         }
     }
 }
@@ -2421,8 +2429,7 @@ template <int TEX> constexpr spanFn pickSpan(int blend, bool vertexAlpha) {
 
 // The specialised span for the context's states, or null when the general path is needed.
 spanFn chooseSpan(const spanContext& c) {
-    if (c.fog || !(c.allChannels || c.keepAlpha || c.keepColour) ||
-        c.blend == spanContext::BLEND_OTHER)
+    if (c.fog || !(c.allChannels || c.keepAlpha || c.keepColour) || c.blend == spanContext::BLEND_OTHER)
         return nullptr;
     if (!c.tex)
         return pickSpan<TEX_NONE>(c.blend, c.vertexAlpha);
