@@ -503,6 +503,48 @@ TEST_F(renderTest, RunsDrawnFourPixelsAtATimeMatchThePixelByPixelLoop) {
         RwRasterDestroy(t);
 }
 
+// Where the processor runs eight pixels at a time (the default there), the four-pixel
+// groups still draw every run when that is turned off: both against the pixel loop, over
+// textures as small as a texel pair (every group crosses a texture's edge) and as wide as
+// a group, with and without perspective.
+TEST_F(renderTest, FourAndEightPixelGroupsDrawTheSamePixelsAsThePixelLoop) {
+    lcg rnd{4242};
+    std::vector<RwRaster*> textures;
+    for (auto [w, h] : {std::pair{64, 64}, {2, 1}, {1, 2}, {8, 8}, {256, 4}, {4, 128}})
+        textures.push_back(noiseTexture(rnd, w, h));
+    struct mixCase {
+        const char* name;
+        bool colourWrites, alphaWrites;
+    };
+    for (const mixCase& m : {mixCase{"every channel", true, true},
+                             mixCase{"alpha kept", true, false},
+                             mixCase{"colour kept", false, true}}) {
+        SCOPED_TRACE(m.name);
+        const std::vector<uint8_t> one = drawMix(false, textures, m.colourWrites, m.alphaWrites);
+        hostRenderSetWideRuns(false);
+        const std::vector<uint8_t> four = drawMix(true, textures, m.colourWrites, m.alphaWrites);
+        hostRenderSetWideRuns(true);
+        const std::vector<uint8_t> eight = drawMix(true, textures, m.colourWrites, m.alphaWrites);
+        ASSERT_EQ(one.size(), four.size());
+        ASSERT_EQ(one.size(), eight.size());
+        size_t fourDiffer = 0, eightDiffer = 0;
+        for (size_t i = 0; i < one.size(); i++) {
+            fourDiffer += one[i] != four[i];
+            eightDiffer += one[i] != eight[i];
+        }
+        EXPECT_EQ(fourDiffer, 0u);
+        EXPECT_EQ(eightDiffer, 0u);
+        // The drawing really covers the picture.
+        size_t changed = 0;
+        for (size_t i = 0; i < 97 * 61 * 4; i += 4)
+            changed += m.colourWrites ? one[i] != static_cast<uint8_t>(i / 4)
+                                      : one[i + 3] != static_cast<uint8_t>(i / 4 * 7);
+        EXPECT_GT(changed, 97u * 61u * 9 / 10);
+    }
+    for (RwRaster* t : textures)
+        RwRasterDestroy(t);
+}
+
 namespace {
 
 // Triangles without perspective under states the stepped runs do not take (see
