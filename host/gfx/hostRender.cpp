@@ -1175,6 +1175,79 @@ QV27_WIDE inline __attribute__((always_inline)) __m256i joinHalves(__m128i lo, _
     return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
+// A texel pair from texel number i on, the right texel the row's first (rowEnd before it)
+// where the pair wraps round the row's end.
+inline __attribute__((always_inline)) __m128i texelPair(const RwUInt8* texels, size_t i,
+                                                        bool wraps, size_t rowEnd) {
+    if (!wraps)
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i * 4));
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + i * 4))),
+                              _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + (i - rowEnd) * 4))));
+}
+
+// The bilinear samples of eight pixels whose texel columns xa and rows yr are known, as
+// sampleGroupWide gives them. Without EDGES no pair wraps round a row's end and no row is
+// the texture's last, so the lower pairs lie a row after the upper ones.
+template <bool EDGES>
+QV27_WIDE inline __attribute__((always_inline)) void
+bilinearWide(const spanTexture& tex, __m256i uNow, __m256i vNow, __m256i xa, __m256i yr,
+             __m256i& tex0145, __m256i& tex2367) {
+    const __m256i index =
+        _mm256_add_epi32(_mm256_sll_epi32(yr, _mm_cvtsi32_si128(tex.wshift)), xa);
+    const __m256i low = _mm256_set1_epi32(0xffff), half = _mm256_set1_epi32(128);
+    const __m256i w256 = _mm256_set1_epi32(256);
+    const __m256i wx = _mm256_srli_epi32(_mm256_add_epi32(_mm256_and_si256(uNow, low), half), 8);
+    const __m256i wy = _mm256_srli_epi32(_mm256_add_epi32(_mm256_and_si256(vNow, low), half), 8);
+    const __m256i cw = _mm256_or_si256(_mm256_slli_epi32(wx, 16), _mm256_sub_epi32(w256, wx));
+    const __m256i fw = _mm256_or_si256(_mm256_slli_epi32(wy, 16), _mm256_sub_epi32(w256, wy));
+    size_t ia[8], ib[8];
+    texelNumbers(_mm256_castsi256_si128(index), ia);
+    texelNumbers(_mm256_extracti128_si256(index, 1), ia + 4);
+    const RwUInt8* const texels = tex.pixels;
+    const size_t rowDown = static_cast<size_t>(tex.width);
+    const size_t rowEnd = static_cast<size_t>(tex.wmask);
+    int wraps = 0;
+    if constexpr (EDGES) {
+        // The lower pairs a row on, the last row's wrapping to the first (the texel count
+        // is a power of two).
+        const __m256i lower = _mm256_and_si256(
+            _mm256_add_epi32(index, _mm256_set1_epi32(tex.width)),
+            _mm256_set1_epi32(static_cast<int>(rowDown * static_cast<size_t>(tex.height) - 1)));
+        texelNumbers(_mm256_castsi256_si128(lower), ib);
+        texelNumbers(_mm256_extracti128_si256(lower, 1), ib + 4);
+        wraps = _mm256_movemask_ps(
+            _mm256_castsi256_ps(_mm256_cmpeq_epi32(xa, _mm256_set1_epi32(tex.wmask))));
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80008000u));
+    const __m256i back = _mm256_set1_epi32(32768 * 256 + 32768);
+    __m256i out[4];
+#define QV27_WIDE_PAIR(j, sel)                                                                     \
+    {                                                                                              \
+        const bool wrapLo = EDGES && ((wraps >> (j)) & 1), wrapHi = EDGES && ((wraps >> (j + 4)) & 1); \
+        const size_t bLo = EDGES ? ib[j] : ia[j] + rowDown;                                        \
+        const size_t bHi = EDGES ? ib[j + 4] : ia[j + 4] + rowDown;                                \
+        const __m128i lo = _mm_unpacklo_epi8(texelPair(texels, ia[j], wrapLo, rowEnd),             \
+                                             texelPair(texels, bLo, wrapLo, rowEnd));              \
+        const __m128i hi = _mm_unpacklo_epi8(texelPair(texels, ia[j + 4], wrapHi, rowEnd),         \
+                                             texelPair(texels, bHi, wrapHi, rowEnd));              \
+        const __m256i ab = joinHalves(lo, hi);                                                     \
+        const __m256i f = _mm256_shuffle_epi32(fw, sel), c = _mm256_shuffle_epi32(cw, sel);        \
+        const __m256i left = _mm256_madd_epi16(_mm256_unpacklo_epi8(ab, zero), f);                \
+        const __m256i right = _mm256_madd_epi16(_mm256_unpackhi_epi8(ab, zero), f);               \
+        const __m256i mixed =                                                                      \
+            _mm256_xor_si256(_mm256_or_si256(left, _mm256_slli_epi32(right, 16)), flip);           \
+        out[j] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(mixed, c), back), 16);       \
+    }
+    QV27_WIDE_PAIR(0, 0x00)
+    QV27_WIDE_PAIR(1, 0x55)
+    QV27_WIDE_PAIR(2, 0xAA)
+    QV27_WIDE_PAIR(3, 0xFF)
+#undef QV27_WIDE_PAIR
+    tex0145 = _mm256_packs_epi32(out[0], out[1]);
+    tex2367 = _mm256_packs_epi32(out[2], out[3]);
+}
+
 // The texels of eight pixels at texel coordinates (16.16, lanes 0 to 7), as sampleGroup
 // gives them for the two halves: pixels 0, 1, 4 and 5 in tex0145, 2, 3, 6 and 7 in tex2367.
 template <int TEX>
@@ -1194,58 +1267,14 @@ sampleGroupWide(const spanTexture& tex, __m256i uNow, __m256i vNow, const int16_
     // Bilinear: each pixel's upper texel pair and the pair a row below, read at once, and
     // blended as bilinearPair does, pixel j beside pixel j + 4.
     const __m256i wmask = _mm256_set1_epi32(tex.wmask), hmask = _mm256_set1_epi32(tex.hmask);
-    const __m256i x = _mm256_srli_epi32(uNow, 16), y = _mm256_srli_epi32(vNow, 16);
-    const __m256i xa = _mm256_and_si256(x, wmask), yr = _mm256_and_si256(y, hmask);
-    // A pair round the row's end or a row round the texture's foot: as four-pixel groups.
+    const __m256i xa = _mm256_and_si256(_mm256_srli_epi32(uNow, 16), wmask);
+    const __m256i yr = _mm256_and_si256(_mm256_srli_epi32(vNow, 16), hmask);
     const __m256i edge =
         _mm256_or_si256(_mm256_cmpeq_epi32(xa, wmask), _mm256_cmpeq_epi32(yr, hmask));
-    if (!_mm256_testz_si256(edge, edge)) [[unlikely]] {
-        __m128i a01, a23, b01, b23;
-        sampleGroup<TEX>(tex, uLo, vLo, nullptr, a01, a23);
-        sampleGroup<TEX>(tex, uHi, vHi, nullptr, b01, b23);
-        tex0145 = joinHalves(a01, b01);
-        tex2367 = joinHalves(a23, b23);
-        return;
-    }
-    const __m256i index = _mm256_add_epi32(_mm256_sll_epi32(yr, _mm_cvtsi32_si128(tex.wshift)), xa);
-    const __m256i low = _mm256_set1_epi32(0xffff), half = _mm256_set1_epi32(128);
-    const __m256i w256 = _mm256_set1_epi32(256);
-    const __m256i wx = _mm256_srli_epi32(_mm256_add_epi32(_mm256_and_si256(uNow, low), half), 8);
-    const __m256i wy = _mm256_srli_epi32(_mm256_add_epi32(_mm256_and_si256(vNow, low), half), 8);
-    const __m256i cw = _mm256_or_si256(_mm256_slli_epi32(wx, 16), _mm256_sub_epi32(w256, wx));
-    const __m256i fw = _mm256_or_si256(_mm256_slli_epi32(wy, 16), _mm256_sub_epi32(w256, wy));
-    size_t i[8];
-    texelNumbers(_mm256_castsi256_si128(index), i);
-    texelNumbers(_mm256_extracti128_si256(index, 1), i + 4);
-    const RwUInt8* const upper = tex.pixels;
-    const RwUInt8* const lower = tex.pixels + static_cast<size_t>(tex.width) * 4;
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80008000u));
-    const __m256i back = _mm256_set1_epi32(32768 * 256 + 32768);
-    __m256i out[4];
-#define QV27_WIDE_PAIR(j, sel)                                                                     \
-    {                                                                                              \
-        const __m128i lo = _mm_unpacklo_epi8(                                                      \
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + i[j] * 4)),                   \
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + i[j] * 4)));                  \
-        const __m128i hi = _mm_unpacklo_epi8(                                                      \
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + i[j + 4] * 4)),               \
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + i[j + 4] * 4)));              \
-        const __m256i ab = joinHalves(lo, hi);                                                     \
-        const __m256i f = _mm256_shuffle_epi32(fw, sel), c = _mm256_shuffle_epi32(cw, sel);        \
-        const __m256i left = _mm256_madd_epi16(_mm256_unpacklo_epi8(ab, zero), f);                 \
-        const __m256i right = _mm256_madd_epi16(_mm256_unpackhi_epi8(ab, zero), f);                \
-        const __m256i mixed =                                                                      \
-            _mm256_xor_si256(_mm256_or_si256(left, _mm256_slli_epi32(right, 16)), flip);           \
-        out[j] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(mixed, c), back), 16);       \
-    }
-    QV27_WIDE_PAIR(0, 0x00)
-    QV27_WIDE_PAIR(1, 0x55)
-    QV27_WIDE_PAIR(2, 0xAA)
-    QV27_WIDE_PAIR(3, 0xFF)
-#undef QV27_WIDE_PAIR
-    tex0145 = _mm256_packs_epi32(out[0], out[1]);
-    tex2367 = _mm256_packs_epi32(out[2], out[3]);
+    if (_mm256_testz_si256(edge, edge))
+        bilinearWide<false>(tex, uNow, vNow, xa, yr, tex0145, tex2367);
+    else
+        bilinearWide<true>(tex, uNow, vNow, xa, yr, tex0145, tex2367);
 }
 
 // The 16-bit lanes' (v + 127) / 255, as div255.
@@ -1348,9 +1377,12 @@ shadeGroupWide(const runTarget& t, float* zp, RwUInt8* pp, double k, __m256i src
 
 // stepRunBody eight pixels at a time, the last few pixels four at a time.
 template <int TEX, int BLEND, bool WHITE>
-QV27_WIDE __attribute__((noinline)) void stepRunWide(const runTarget& t, const spanTexture& tex,
-                                                     const simdSteps& s, int from, int to, double k,
-                                                     const int32_t col[4], int64_t tu, int64_t tv) {
+QV27_WIDE __attribute__((noinline)) void
+stepRunWide(const runTarget& target, const spanTexture& texture, const simdSteps& s, int from,
+            int to, double k, const int32_t col[4], int64_t tu, int64_t tv) {
+    // Held here: the stores into the target may alias anything read through a reference.
+    const runTarget t = target;
+    const spanTexture tex = texture;
     const int groups = (to - from + 1) / 8;
     const uint32_t u0 = static_cast<uint32_t>(tu), v0 = static_cast<uint32_t>(tv);
     const int16_t* line = nullptr;
@@ -1857,9 +1889,12 @@ void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTextur
 // pixel by pixel.
 template <int TEX, int BLEND, bool VALPHA, bool COLOUR>
 QV27_WIDE __attribute__((noinline)) void
-perspectiveRunWide(const spanContext& c, const spanRow& r, const spanTexture& tex,
-                   const perspectiveRow& pr, const runTarget& target, bool white,
+perspectiveRunWide(const spanContext& c, const spanRow& r, const spanTexture& texIn,
+                   const perspectiveRow& pr, const runTarget& targetIn, bool white,
                    const int constSrc[4], int from, int to) {
+    // Held here: the stores into the target may alias anything read through a reference.
+    const runTarget target = targetIn;
+    const spanTexture tex = texIn;
     const __m256 zeroF = _mm256_setzero_ps(), oneF = _mm256_set1_ps(1.0f);
     const __m256 huge = _mm256_set1_ps(1e30f), reach = _mm256_set1_ps(kPerspectiveReach);
     const __m256 sign = _mm256_set1_ps(-0.0f), fixedOne = _mm256_set1_ps(65536.0f);
@@ -1919,13 +1954,11 @@ perspectiveRunWide(const spanContext& c, const spanRow& r, const spanTexture& te
             groupInput& gi = in[g];
             gi.u = gi.v = _mm256_setzero_si256();
             if constexpr (TEX != TEX_NONE) {
-                // f * 65536 to the whole number at or below it, as floorFixed.
-                const __m256 su = _mm256_mul_ps(fu, fixedOne), sv = _mm256_mul_ps(fv, fixedOne);
-                const __m256i tu = _mm256_cvttps_epi32(su), tv = _mm256_cvttps_epi32(sv);
-                gi.u = _mm256_add_epi32(tu, _mm256_castps_si256(_mm256_cmp_ps(
-                                                _mm256_cvtepi32_ps(tu), su, _CMP_GT_OS)));
-                gi.v = _mm256_add_epi32(tv, _mm256_castps_si256(_mm256_cmp_ps(
-                                                _mm256_cvtepi32_ps(tv), sv, _CMP_GT_OS)));
+                // f * 65536 to the whole number at or below it, as floorFixed (inside the
+                // reach the floor is exact and converts exactly).
+                constexpr int down = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+                gi.u = _mm256_cvttps_epi32(_mm256_round_ps(_mm256_mul_ps(fu, fixedOne), down));
+                gi.v = _mm256_cvttps_epi32(_mm256_round_ps(_mm256_mul_ps(fv, fixedOne), down));
             }
             gi.src0145 = gi.src2367 = constant;
             if constexpr (COLOUR) {
