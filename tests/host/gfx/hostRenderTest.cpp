@@ -504,9 +504,10 @@ TEST_F(renderTest, RunsDrawnFourPixelsAtATimeMatchThePixelByPixelLoop) {
 }
 
 // Where the processor runs eight pixels at a time (the default there), the four-pixel
-// groups still draw every run when that is turned off: both against the pixel loop, over
-// textures as small as a texel pair (every group crosses a texture's edge) and as wide as
-// a group, with and without perspective.
+// groups still draw every run when that is turned off, and the eight-pixel groups on the
+// 256-bit instruction set alone: each against the pixel loop, over textures as small as a
+// texel pair (every group crosses a texture's edge) and as wide as a group, with and
+// without perspective.
 TEST_F(renderTest, FourAndEightPixelGroupsDrawTheSamePixelsAsThePixelLoop) {
     lcg rnd{4242};
     std::vector<RwRaster*> textures;
@@ -521,19 +522,19 @@ TEST_F(renderTest, FourAndEightPixelGroupsDrawTheSamePixelsAsThePixelLoop) {
                              mixCase{"colour kept", false, true}}) {
         SCOPED_TRACE(m.name);
         const std::vector<uint8_t> one = drawMix(false, textures, m.colourWrites, m.alphaWrites);
-        hostRenderSetWideRuns(false);
-        const std::vector<uint8_t> four = drawMix(true, textures, m.colourWrites, m.alphaWrites);
-        hostRenderSetWideRuns(true);
-        const std::vector<uint8_t> eight = drawMix(true, textures, m.colourWrites, m.alphaWrites);
-        ASSERT_EQ(one.size(), four.size());
-        ASSERT_EQ(one.size(), eight.size());
-        size_t fourDiffer = 0, eightDiffer = 0;
-        for (size_t i = 0; i < one.size(); i++) {
-            fourDiffer += one[i] != four[i];
-            eightDiffer += one[i] != eight[i];
+        // Four pixels at a time, eight with 256-bit vectors, eight with the most registers.
+        for (int widest : {0, 1, 2}) {
+            SCOPED_TRACE(widest);
+            hostRenderSetWideRuns(widest);
+            const std::vector<uint8_t> runs =
+                drawMix(true, textures, m.colourWrites, m.alphaWrites);
+            hostRenderSetWideRuns(2);
+            ASSERT_EQ(one.size(), runs.size());
+            size_t differ = 0;
+            for (size_t i = 0; i < one.size(); i++)
+                differ += one[i] != runs[i];
+            EXPECT_EQ(differ, 0u);
         }
-        EXPECT_EQ(fourDiffer, 0u);
-        EXPECT_EQ(eightDiffer, 0u);
         // The drawing really covers the picture.
         size_t changed = 0;
         for (size_t i = 0; i < 97 * 61 * 4; i += 4)
