@@ -12,8 +12,9 @@ inline __attribute__((always_inline)) __m128i texelPair(const RwUInt8* texels, s
                                                         bool wraps, size_t rowEnd) {
     if (!wraps)
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i * 4));
+    const RwUInt8* right = texels + (i - rowEnd) * 4;
     return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + i * 4))),
-                              _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + (i - rowEnd) * 4))));
+                              _mm_cvtsi32_si128(static_cast<int>(loadTexel(right))));
 }
 
 // The bilinear samples of eight pixels whose texel columns xa and rows yr are known, as
@@ -55,7 +56,8 @@ bilinearWide(const spanTexture& tex, __m256i uNow, __m256i vNow, __m256i xa, __m
     __m256i out[4];
 #define QV27_WIDE_PAIR(j, sel)                                                                     \
     {                                                                                              \
-        const bool wrapLo = EDGES && ((wraps >> (j)) & 1), wrapHi = EDGES && ((wraps >> (j + 4)) & 1); \
+        const bool wrapLo = EDGES && ((wraps >> (j)) & 1);                                         \
+        const bool wrapHi = EDGES && ((wraps >> (j + 4)) & 1);                                     \
         const size_t bLo = EDGES ? ib[j] : ia[j] + rowDown;                                        \
         const size_t bHi = EDGES ? ib[j + 4] : ia[j + 4] + rowDown;                                \
         const __m128i lo = _mm_unpacklo_epi8(texelPair(texels, ia[j], wrapLo, rowEnd),             \
