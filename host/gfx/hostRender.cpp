@@ -13,6 +13,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Runs eight pixels at a time where the processor has 256-bit integer vectors.
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define QV27_WIDE_RUNS 1
+#include <immintrin.h>
+#else
+#define QV27_WIDE_RUNS 0
+#endif
 
 namespace {
 
@@ -29,6 +36,19 @@ RwRaster* sColour = nullptr;
 RwRaster* sDepth = nullptr;
 float sFogStart = 0.0f;
 bool sSimd = true; // stepped runs four pixels at a time
+#if QV27_WIDE_RUNS
+// and eight at a time where the processor can (see hostRenderSetWideRuns)
+enum { WIDE_OFF, WIDE_256, WIDE_REGS };
+int wideRunsAvailable() {
+    __builtin_cpu_init(); // it may run before the runtime's own start-up has
+    if (!__builtin_cpu_supports("avx2"))
+        return WIDE_OFF;
+    const bool regs = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                      __builtin_cpu_supports("avx512bw");
+    return regs ? WIDE_REGS : WIDE_256;
+}
+int sWide = wideRunsAvailable();
+#endif
 float sFogEnd = 1.0f;
 // The pixel counter: pixels that passed the depth test since it was cleared. It counts only
 // between a clear and the next read, so drawing elsewhere keeps its fast paths.
@@ -1049,6 +1069,43 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
                              k, src01, src23, white, uNow, vNow, line, sampled);
 }
 
+// The column blends of the one texel row a run at texel row v0 (16.16) stays in, for
+// sampleGroup: each pixel then blends two neighbours of the line. The sums are exact
+// integers until the one rounding, so the order of the two blends does not change the
+// result. The line is the calling thread's own, good until its next call.
+inline const int16_t* texelLine(const spanTexture& tex, uint32_t v0) {
+    const __m128i zero = _mm_setzero_si128();
+    static thread_local int16_t sLine[(kLineTexels + 1) * 4];
+    const uint32_t y = v0 >> 16;
+    const int wy = static_cast<int>(((v0 & 0xffff) + 128) >> 8);
+    const RwUInt8* rowA =
+        tex.pixels + static_cast<size_t>(y & static_cast<uint32_t>(tex.hmask)) * tex.width * 4;
+    const RwUInt8* rowB =
+        tex.pixels +
+        static_cast<size_t>((y + 1) & static_cast<uint32_t>(tex.hmask)) * tex.width * 4;
+    const __m128i wA = _mm_set1_epi16(static_cast<short>(256 - wy));
+    const __m128i wB = _mm_set1_epi16(static_cast<short>(wy));
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    for (int x = 0; x < tex.width; x += 2) {
+        // Two texels at a time (widths are powers of two; a width of 1 reads one).
+        __m128i a, b;
+        if (tex.width == 1) {
+            a = _mm_cvtsi32_si128(static_cast<int>(loadTexel(rowA)));
+            b = _mm_cvtsi32_si128(static_cast<int>(loadTexel(rowB)));
+        } else {
+            a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + x * 4));
+            b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + x * 4));
+        }
+        const __m128i c =
+            _mm_sub_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wA),
+                                        _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wB)),
+                          bias);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sLine + 4 * x), c);
+    }
+    std::memcpy(sLine + 4 * tex.width, sLine, 4 * sizeof(int16_t));
+    return sLine;
+}
+
 // The stepped run of drawSpan, four pixels at a time. Colours step in 16.16 from col,
 // texel coordinates in 16.16 from (tu, tv); k is the run's first pixel counted from where
 // t.zRow holds.
@@ -1067,42 +1124,11 @@ stepRunBody(const runTarget& t, const spanTexture& tex, const simdSteps& s, int 
     const __m128i u4 = s.u4, v4 = s.v4;
 
     // A long run at one texel row (v does not step) blends that row's texel pairs
-    // vertically once, into a line of column blends; each pixel then blends two
-    // neighbours of the line. The sums are exact integers until the one rounding, so the
-    // order of the two blends does not change the result.
+    // vertically once (see texelLine).
     const int16_t* line = nullptr;
     if (TEX == TEX_LINEAR && s.vStill && tex.width <= kLineTexels &&
-        (to - from + 1) * 4 >= tex.width) {
-        static thread_local int16_t sLine[(kLineTexels + 1) * 4];
-        const uint32_t y = v0 >> 16;
-        const int wy = static_cast<int>(((v0 & 0xffff) + 128) >> 8);
-        const RwUInt8* rowA =
-            tex.pixels + static_cast<size_t>(y & static_cast<uint32_t>(tex.hmask)) * tex.width * 4;
-        const RwUInt8* rowB =
-            tex.pixels +
-            static_cast<size_t>((y + 1) & static_cast<uint32_t>(tex.hmask)) * tex.width * 4;
-        const __m128i wA = _mm_set1_epi16(static_cast<short>(256 - wy));
-        const __m128i wB = _mm_set1_epi16(static_cast<short>(wy));
-        const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
-        for (int x = 0; x < tex.width; x += 2) {
-            // Two texels at a time (widths are powers of two; a width of 1 reads one).
-            __m128i a, b;
-            if (tex.width == 1) {
-                a = _mm_cvtsi32_si128(static_cast<int>(loadTexel(rowA)));
-                b = _mm_cvtsi32_si128(static_cast<int>(loadTexel(rowB)));
-            } else {
-                a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + x * 4));
-                b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + x * 4));
-            }
-            const __m128i c =
-                _mm_sub_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wA),
-                                            _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wB)),
-                              bias);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(sLine + 4 * x), c);
-        }
-        std::memcpy(sLine + 4 * tex.width, sLine, 4 * sizeof(int16_t));
-        line = sLine;
-    }
+        (to - from + 1) * 4 >= tex.width)
+        line = texelLine(tex, v0);
 
     // A bilinear run goes in pieces of a few groups: first the groups' texels, then their
     // shading, so that neither loop holds more values than there are registers.
@@ -1141,12 +1167,51 @@ stepRunBody(const runTarget& t, const spanTexture& tex, const simdSteps& s, int 
     }
 }
 
+#if QV27_WIDE_RUNS
+// Eight pixels at a time, on processors with 256-bit integer vectors (chosen once at start):
+// the same operations as the four-pixel groups on twice the lanes, so the same pixels. A
+// register of eight pixels' 16-bit channels holds pixels 0, 1 and 4, 5 (or 2, 3 and 6, 7):
+// each 128-bit half works as a four-pixel group's register does, and packing the two
+// registers gives the eight pixels' bytes in order.
+// Each is built twice: for 256-bit vectors, and again where the processor also has the
+// 512-bit instruction set's 32 registers on the same 256-bit operations (fewer values go
+// through memory). That set has fused multiply-adds: this file is built without fusing
+// (-ffp-contract=off), so every product is rounded as the baseline rounds it.
+#define QV27_WIDE __attribute__((target("avx2")))
+namespace wide {
+#include "host/gfx/hostRenderWideRuns.inl"
+} // namespace wide
+#undef QV27_WIDE
+#define QV27_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw")))
+namespace wideRegs {
+#include "host/gfx/hostRenderWideRuns.inl"
+} // namespace wideRegs
+#undef QV27_WIDE
+#endif
+
 // The stepped run of drawSpan, four pixels at a time (see stepRunBody); white over a
 // texture takes the texels as they are.
 template <int TEX, int BLEND>
 inline __attribute__((always_inline)) void
 stepRunSimd(const runTarget& t, const spanTexture& tex, const simdSteps& s, int from, int to,
             double k, const int32_t col[4], bool white, int64_t tu, int64_t tv) {
+#if QV27_WIDE_RUNS
+    if (sWide != WIDE_OFF && to - from >= 15) {
+        constexpr bool WHITE = TEX != TEX_NONE;
+        if (sWide == WIDE_REGS) {
+            if (WHITE && white)
+                wideRegs::stepRunWide<TEX, BLEND, WHITE>(t, tex, s, from, to, k, col, tu, tv);
+            else
+                wideRegs::stepRunWide<TEX, BLEND, false>(t, tex, s, from, to, k, col, tu, tv);
+        } else {
+            if (WHITE && white)
+                wide::stepRunWide<TEX, BLEND, WHITE>(t, tex, s, from, to, k, col, tu, tv);
+            else
+                wide::stepRunWide<TEX, BLEND, false>(t, tex, s, from, to, k, col, tu, tv);
+        }
+        return;
+    }
+#endif
     if (TEX != TEX_NONE && white)
         stepRunBody<TEX, BLEND, TEX != TEX_NONE>(t, tex, s, from, to, k, col, tu, tv);
     else
@@ -1558,6 +1623,19 @@ void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTextur
 }
 #endif
 
+#if QV27_WIDE_RUNS
+#define QV27_WIDE __attribute__((target("avx2")))
+namespace wide {
+#include "host/gfx/hostRenderWidePerspective.inl"
+} // namespace wide
+#undef QV27_WIDE
+#define QV27_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw")))
+namespace wideRegs {
+#include "host/gfx/hostRenderWidePerspective.inl"
+} // namespace wideRegs
+#undef QV27_WIDE
+#endif
+
 // A row of a triangle with perspective: each pixel's attributes with q divided out at
 // the pixel (see perspectivePixel).
 template <int TEX, int BLEND, bool VALPHA>
@@ -1589,6 +1667,26 @@ void drawPerspective(const spanContext& c, const spanRow& r, int xs, int xe) {
             constSrc[i] = r.flatSrc[i];
     const bool white = TEX != TEX_NONE && !colour && constSrc[0] == 255 && constSrc[1] == 255 &&
                        constSrc[2] == 255 && constSrc[3] == 255;
+#if QV27_WIDE_RUNS
+    if (target.vector && sWide != WIDE_OFF && xe - xs >= 15) {
+        if (sWide == WIDE_REGS) {
+            if (colour)
+                wideRegs::perspectiveRunWide<TEX, BLEND, VALPHA, true>(c, r, tex, pr, target, white,
+                                                                       constSrc, xs, xe);
+            else
+                wideRegs::perspectiveRunWide<TEX, BLEND, VALPHA, false>(c, r, tex, pr, target,
+                                                                        white, constSrc, xs, xe);
+        } else {
+            if (colour)
+                wide::perspectiveRunWide<TEX, BLEND, VALPHA, true>(c, r, tex, pr, target, white,
+                                                                   constSrc, xs, xe);
+            else
+                wide::perspectiveRunWide<TEX, BLEND, VALPHA, false>(c, r, tex, pr, target, white,
+                                                                    constSrc, xs, xe);
+        }
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     if (target.vector && xe - xs >= 3) {
         if (colour)
@@ -3607,4 +3705,13 @@ RwBool _rwDlTokenQueryDone(RwUInt16 token) {
 void hostRenderSetVectorRuns(bool on) {
     hostRenderTilesFlush();
     sSimd = on;
+}
+
+void hostRenderSetWideRuns(int widest) {
+    hostRenderTilesFlush();
+#if QV27_WIDE_RUNS
+    sWide = std::clamp(std::min(widest, wideRunsAvailable()), 0, 2);
+#else
+    (void)widest;
+#endif
 }

@@ -70,3 +70,8 @@ void hostRenderPoint(const hostRenderVertex& v);
 // drawn four pixels at a time on machines with vector units; false draws them one pixel at
 // a time. Both give the same pixels (tests compare the two).
 void hostRenderSetVectorRuns(bool on);
+// Where the processor has 256-bit integer vectors, those runs go eight pixels at a time:
+// widest 0 keeps them to four, 1 draws eight with 256-bit vectors, 2 (the default: the best
+// the processor has) with the 32 registers of the 512-bit instruction set too where it has
+// them. Every choice gives the same pixels (tests compare them).
+void hostRenderSetWideRuns(int widest);

@@ -503,6 +503,49 @@ TEST_F(renderTest, RunsDrawnFourPixelsAtATimeMatchThePixelByPixelLoop) {
         RwRasterDestroy(t);
 }
 
+// Where the processor runs eight pixels at a time (the default there), the four-pixel
+// groups still draw every run when that is turned off, and the eight-pixel groups on the
+// 256-bit instruction set alone: each against the pixel loop, over textures as small as a
+// texel pair (every group crosses a texture's edge) and as wide as a group, with and
+// without perspective.
+TEST_F(renderTest, FourAndEightPixelGroupsDrawTheSamePixelsAsThePixelLoop) {
+    lcg rnd{4242};
+    std::vector<RwRaster*> textures;
+    for (auto [w, h] : {std::pair{64, 64}, {2, 1}, {1, 2}, {8, 8}, {256, 4}, {4, 128}})
+        textures.push_back(noiseTexture(rnd, w, h));
+    struct mixCase {
+        const char* name;
+        bool colourWrites, alphaWrites;
+    };
+    for (const mixCase& m : {mixCase{"every channel", true, true},
+                             mixCase{"alpha kept", true, false},
+                             mixCase{"colour kept", false, true}}) {
+        SCOPED_TRACE(m.name);
+        const std::vector<uint8_t> one = drawMix(false, textures, m.colourWrites, m.alphaWrites);
+        // Four pixels at a time, eight with 256-bit vectors, eight with the most registers.
+        for (int widest : {0, 1, 2}) {
+            SCOPED_TRACE(widest);
+            hostRenderSetWideRuns(widest);
+            const std::vector<uint8_t> runs =
+                drawMix(true, textures, m.colourWrites, m.alphaWrites);
+            hostRenderSetWideRuns(2);
+            ASSERT_EQ(one.size(), runs.size());
+            size_t differ = 0;
+            for (size_t i = 0; i < one.size(); i++)
+                differ += one[i] != runs[i];
+            EXPECT_EQ(differ, 0u);
+        }
+        // The drawing really covers the picture.
+        size_t changed = 0;
+        for (size_t i = 0; i < 97 * 61 * 4; i += 4)
+            changed += m.colourWrites ? one[i] != static_cast<uint8_t>(i / 4)
+                                      : one[i + 3] != static_cast<uint8_t>(i / 4 * 7);
+        EXPECT_GT(changed, 97u * 61u * 9 / 10);
+    }
+    for (RwRaster* t : textures)
+        RwRasterDestroy(t);
+}
+
 namespace {
 
 // Small triangles without perspective (at most eight pixels across, as models far away
