@@ -47,6 +47,11 @@ constexpr uint32_t HAND_OVER = 4096;
 // How long a thread out of work spins before it sleeps: a wake-up through the system
 // costs more than the gaps between hand-overs in a busy frame.
 constexpr auto SPIN_TIME = std::chrono::microseconds(5);
+// How long a thread in a record that is still growing spins for the next hand-over before
+// it sleeps. Waking a sleeper costs the console thread a system call each time it hands
+// over, more than most of its recording; a record that grows slower than this lets its
+// threads sleep.
+constexpr auto RECORD_SPIN_TIME = std::chrono::microseconds(1000);
 
 struct recordedStates {
     hostRenderStates set;  // as set, to tell whether the next triangle's states differ
@@ -107,8 +112,10 @@ struct tiles {
 
     alignas(64) std::mutex lock;
     std::condition_variable wake;
+    std::condition_variable jobWake; // workers out of a record wait here for the next
     std::vector<std::thread> workers;
-    alignas(64) std::atomic<int> sleepers{0}; // threads asleep on `wake`
+    alignas(64) std::atomic<int> sleepers{0};    // threads asleep on `wake`
+    std::atomic<int> jobSleepers{0};             // workers asleep on `jobWake`
     // Counts the records the pool draws; a worker joins each once, while it is active.
     alignas(64) std::atomic<uint64_t> job{0};
     std::atomic<bool> active{false}; // changed under `lock`
@@ -123,6 +130,7 @@ struct tiles {
         stopping.store(true);
         { std::lock_guard<std::mutex> l(lock); }
         wake.notify_all();
+        jobWake.notify_all();
         for (std::thread& t : workers)
             t.join();
         workers.clear();
@@ -140,10 +148,14 @@ inline void pause() {
 #endif
 }
 
-// Waits until `ready` holds: spinning a while, then asleep on the pool's wake-up. Whatever
-// makes `ready` hold calls wakeSleepers after.
-template <class Ready> void waitUntil(Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+// Waits until `ready` holds: spinning a while, then asleep on `cv`, counted in `asleep`.
+// Whatever makes `ready` hold wakes the sleepers after (wakeSleepers, or wakeJob for
+// workers waiting for a record).
+template <class Ready>
+void waitUntil(Ready ready, std::chrono::microseconds spin = SPIN_TIME,
+               std::condition_variable& cv = sTiles.wake,
+               std::atomic<int>& asleep = sTiles.sleepers) {
+    const auto until = std::chrono::steady_clock::now() + spin;
     for (int i = 1;; i++) {
         if (ready())
             return;
@@ -154,9 +166,9 @@ template <class Ready> void waitUntil(Ready ready) {
     std::unique_lock<std::mutex> l(sTiles.lock);
     // Counted before `ready` is looked at again, so a change made after this look sees the
     // sleeper and takes the lock, which it gets only once this thread waits.
-    sTiles.sleepers.fetch_add(1);
-    sTiles.wake.wait(l, ready);
-    sTiles.sleepers.fetch_sub(1);
+    asleep.fetch_add(1);
+    cv.wait(l, ready);
+    asleep.fetch_sub(1);
 }
 
 void wakeSleepers() {
@@ -164,6 +176,16 @@ void wakeSleepers() {
         return;
     { std::lock_guard<std::mutex> l(sTiles.lock); }
     sTiles.wake.notify_all();
+}
+
+// Wakes one worker waiting for a record. The console thread wakes one this way, which
+// wakes the next as it joins the record, and so on: the console thread pays for one
+// wake-up instead of one a worker.
+void wakeJob() {
+    if (sTiles.jobSleepers.load() == 0)
+        return;
+    { std::lock_guard<std::mutex> l(sTiles.lock); }
+    sTiles.jobWake.notify_one();
 }
 
 // Draws the triangles handed to a band that no other thread holds; false when it has none
@@ -227,19 +249,24 @@ void drawRecord(int start) {
         // other threads hold, which they finish.
         if (finishing)
             return;
-        waitUntil([&] {
-            return sTiles.finishing.load() || sTiles.stopping.load() ||
-                   sTiles.handOvers.load() != seen;
-        });
+        waitUntil(
+            [&] {
+                return sTiles.finishing.load() || sTiles.stopping.load() ||
+                       sTiles.handOvers.load() != seen;
+            },
+            RECORD_SPIN_TIME);
     }
 }
 
 void workerLoop(int index) {
     uint64_t seen = 0;
     for (;;) {
-        waitUntil([&] {
-            return sTiles.stopping.load() || (sTiles.active.load() && sTiles.job.load() != seen);
-        });
+        waitUntil(
+            [&] {
+                return sTiles.stopping.load() ||
+                       (sTiles.active.load() && sTiles.job.load() != seen);
+            },
+            SPIN_TIME, sTiles.jobWake, sTiles.jobSleepers);
         if (sTiles.stopping.load())
             return;
         {
@@ -250,6 +277,7 @@ void workerLoop(int index) {
             seen = sTiles.job.load();
             sTiles.busy.fetch_add(1);
         }
+        wakeJob();
         // Threads start on different bands, so they do not all queue for the first.
         drawRecord(sTiles.bandCount > 0 ? (index * sTiles.bandCount / sTiles.threads) : 0);
         sTiles.busy.fetch_sub(1);
@@ -292,7 +320,7 @@ void startPool() {
         sTiles.job.fetch_add(1);
         sTiles.active.store(true);
     }
-    wakeSleepers();
+    wakeJob();
 }
 
 bool sameStates(const recordedStates& r, const hostRenderStates& s) {

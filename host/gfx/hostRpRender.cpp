@@ -358,6 +358,9 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
                     m->color.alpha == 255;
         }
         const size_t i0 = tri.vertIndex[0], i1 = tri.vertIndex[1], i2 = tri.vertIndex[2];
+        // Corners all outside one plane of the view volume leave nothing once clipped.
+        if ((sOutcodes[i0] & sOutcodes[i1] & sOutcodes[i2]) != 0)
+            continue;
         if ((sOutcodes[i0] | sOutcodes[i1] | sOutcodes[i2]) == 0) {
             // Scaling by 1 leaves a colour as it is.
             if (!tint || white) {
