@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -43,7 +44,7 @@ constexpr double SMALL_WORK = 32768.0;
 // While the record grows, the triangles recorded are handed to the drawing threads this
 // many at a time (the rest at the flush): each hand-over sends the threads waiting for
 // work looking through the bands, and a thread that takes a band finds a run of work.
-constexpr uint32_t HAND_OVER = 4096;
+constexpr uint32_t HAND_OVER = 1024;
 // How long a thread out of work spins before it sleeps: a wake-up through the system
 // costs more than the gaps between hand-overs in a busy frame.
 constexpr auto SPIN_TIME = std::chrono::microseconds(5);
@@ -52,11 +53,26 @@ constexpr auto SPIN_TIME = std::chrono::microseconds(5);
 // over, more than most of its recording; a record that grows slower than this lets its
 // threads sleep.
 constexpr auto RECORD_SPIN_TIME = std::chrono::microseconds(1000);
+// Pieces of geometry work waiting to be run or recorded, at most; more wait for the oldest.
+constexpr uint64_t MAX_JOBS = 1024;
+// Pieces of work waiting that wake the pool to run them beside the recording.
+constexpr uint64_t POOL_JOBS = 8;
 
 struct recordedStates {
     hostRenderStates set;  // as set, to tell whether the next triangle's states differ
     hostRenderStates draw; // as drawn: the texture pointer turned to `texture`
     RwRaster texture;      // the texture's raster record as it was (its texels are not copied)
+};
+
+// One piece of geometry work: its input, recorded by the console thread, and the triangles
+// it gave, written by the thread that ran it.
+struct jobSlot {
+    hostRenderJobFn run = nullptr;
+    std::unique_ptr<std::max_align_t[]> input;
+    size_t inputSize = 0; // bytes room in `input`
+    hostRenderOutput out;
+    // The work's number plus one once it has run (0 before any): slots are used in turn.
+    alignas(64) std::atomic<uint64_t> done{0};
 };
 
 struct recordedTriangle {
@@ -124,6 +140,20 @@ struct tiles {
     std::atomic<uint32_t> handOvers{0};   // counts hand-overs, for threads waiting for work
     alignas(64) std::atomic<int> busy{0}; // workers in the current record (joining under `lock`)
 
+    // Geometry work, numbered in the order recorded: slot number % MAX_JOBS. Published by
+    // the console thread, claimed by whichever thread runs it, and recorded (its triangles
+    // added) in order by the thread holding `recording`, after which its slot is free again.
+    std::unique_ptr<jobSlot[]> jobs;
+    alignas(64) std::atomic<uint64_t> published{0};
+    alignas(64) std::atomic<uint64_t> claimed{0};
+    alignas(64) std::atomic<uint64_t> merged{0};
+    // Held by the thread that writes the record. The console thread holds it through each
+    // of its calls that record or draw; a drawing thread takes it only when free, to record
+    // the triangles of work that has run, and only while the pool draws the record, never
+    // so far as to fill it.
+    alignas(64) std::atomic<bool> recording{false};
+    bool consoleHolds = false; // the console thread's own
+
     ~tiles() { stopWorkers(); }
 
     void stopWorkers() {
@@ -140,7 +170,7 @@ struct tiles {
 
 tiles sTiles;
 
-inline void pause() {
+inline void spinPause() {
 #if defined(__SSE2__)
     _mm_pause();
 #else
@@ -159,7 +189,7 @@ void waitUntil(Ready ready, std::chrono::microseconds spin = SPIN_TIME,
     for (int i = 1;; i++) {
         if (ready())
             return;
-        pause();
+        spinPause();
         if (i % 32 == 0 && std::chrono::steady_clock::now() > until)
             break;
     }
@@ -186,6 +216,30 @@ void wakeJob() {
         return;
     { std::lock_guard<std::mutex> l(sTiles.lock); }
     sTiles.jobWake.notify_one();
+}
+
+// Runs the oldest piece of geometry work no thread has taken; false when there is none.
+bool runJob() {
+    uint64_t c = sTiles.claimed.load(std::memory_order_relaxed);
+    while (c < sTiles.published.load(std::memory_order_acquire)) {
+        if (sTiles.claimed.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) {
+            jobSlot& slot = sTiles.jobs[c % MAX_JOBS];
+            slot.out.states.clear();
+            slot.out.items.clear();
+            slot.run(slot.input.get(), slot.out);
+            slot.done.store(c + 1, std::memory_order_release);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool mergeWaiting();
+bool workerMerge();
+
+bool jobsWaiting() {
+    return sTiles.claimed.load(std::memory_order_relaxed) <
+           sTiles.published.load(std::memory_order_relaxed);
 }
 
 // Draws the triangles handed to a band that no other thread holds; false when it has none
@@ -243,8 +297,17 @@ void drawRecord(int start) {
             return;
         const uint32_t seen = sTiles.handOvers.load();
         const bool finishing = sTiles.finishing.load();
+        // Geometry work that has run is recorded first: the bands wait for its triangles,
+        // and one thread at a time records. Then the bands, and work is run when there is
+        // nothing to draw, so that drawing goes on beside the recording.
+        if (workerMerge())
+            continue;
         if (drawPass(start))
             continue;
+        if (runJob()) {
+            workerMerge();
+            continue;
+        }
         // The pass began after the last hand-over was seen: nothing is left but what
         // other threads hold, which they finish.
         if (finishing)
@@ -252,7 +315,7 @@ void drawRecord(int start) {
         waitUntil(
             [&] {
                 return sTiles.finishing.load() || sTiles.stopping.load() ||
-                       sTiles.handOvers.load() != seen;
+                       sTiles.handOvers.load() != seen || jobsWaiting() || mergeWaiting();
             },
             RECORD_SPIN_TIME);
     }
@@ -428,21 +491,33 @@ bool hostRenderTilesRecording() {
     return sTiles.threads > 1;
 }
 
-void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& a,
-                        const hostRenderVertex& b, const hostRenderVertex& c, const float flat[4],
-                        int height) {
-    if (height <= 0)
-        return;
-    const bool newStates =
-        sTiles.stateCount == 0 || !sameStates(sTiles.stateBlocks[sTiles.stateCount - 1], states);
-    if (sTiles.triangleCount >= MAX_RECORDED || height != sTiles.height ||
-        (newStates && sTiles.stateCount >= MAX_STATE_BLOCKS))
+namespace {
+
+void drawRecorded();
+
+// Makes ready for a target of `height` rows, drawing what is recorded for another first.
+void useHeight(int height) {
+    if (height != sTiles.height) {
         hostRenderTilesFlush();
-    if (height != sTiles.height)
         newHeight(height);
+    }
     if (!sTiles.triangles) {
         sTiles.triangles.reset(new recordedTriangle[MAX_RECORDED]);
         sTiles.stateBlocks.reset(new recordedStates[MAX_STATE_BLOCKS]);
+    }
+}
+
+// Records one triangle; `knownSame` tells that its states are those of the triangle
+// recorded just before, which spares comparing them. False when it reaches no row.
+bool addTriangle(const hostRenderStates& states, bool knownSame, const hostRenderVertex& a,
+                 const hostRenderVertex& b, const hostRenderVertex& c, const float flat[4],
+                 int height) {
+    bool newStates = sTiles.stateCount == 0 ||
+                     (!knownSame && !sameStates(sTiles.stateBlocks[sTiles.stateCount - 1], states));
+    if (sTiles.triangleCount >= MAX_RECORDED ||
+        (newStates && sTiles.stateCount >= MAX_STATE_BLOCKS)) {
+        drawRecorded();
+        newStates = true;
     }
     // The rows the triangle can reach: an eighth of a pixel wider each way than its
     // corners, more than the rasteriser's rounding of them to sixteenths of a pixel moves
@@ -452,7 +527,7 @@ void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& 
     const int first = static_cast<int>(std::max(top, 0.0));
     const int last = static_cast<int>(std::min(bottom, static_cast<double>(height - 1)));
     if (first > last)
-        return;
+        return false;
     const double wide =
         std::clamp(std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}) + 2.0, 1.0, 4096.0);
     sTiles.work += (last - first + 1) * wide;
@@ -460,7 +535,7 @@ void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& 
     sTiles.rowWork[first] += wide * 0.5 + SET_UP_WORK;
     sTiles.rowWork[first + 1] -= SET_UP_WORK;
     sTiles.rowWork[last + 1] -= wide * 0.5;
-    if (newStates || sTiles.stateCount == 0) {
+    if (newStates) {
         recordedStates& r = sTiles.stateBlocks[sTiles.stateCount++];
         r.set = states;
         r.texture = states.textureRaster ? *states.textureRaster : RwRaster{};
@@ -482,15 +557,164 @@ void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& 
     // A record shorter than a hand-over wakes the pool only at its flush, once: most of a
     // frame's records are.
     if (++sTiles.unhanded < HAND_OVER)
-        return;
+        return true;
     if (sTiles.pooled)
         handOverAll();
     else if (sTiles.work >= SMALL_WORK)
         startPool();
+    return true;
+}
+
+// Records the triangles of the geometry work that has run, oldest first, up to the first
+// that has not; with `all`, runs or waits for the rest and records them too. The caller
+// holds `recording`; a drawing thread (`worker`) stops before work that could fill the
+// record, which only the console thread may draw.
+void mergeJobs(bool all, bool worker = false) {
+    const int height = sTiles.height;
+    uint64_t merged = sTiles.merged.load(std::memory_order_relaxed);
+    while (merged < sTiles.published.load(std::memory_order_acquire)) {
+        jobSlot& slot = sTiles.jobs[merged % MAX_JOBS];
+        if (slot.done.load(std::memory_order_acquire) != merged + 1) {
+            if (!all)
+                return;
+            // The oldest is taken first, so the one waited for is running or next.
+            if (!runJob())
+                spinPause();
+            continue;
+        }
+        if (worker && (sTiles.triangleCount + slot.out.items.size() > MAX_RECORDED ||
+                       sTiles.stateCount + slot.out.items.size() > MAX_STATE_BLOCKS))
+            return;
+        uint32_t last = UINT32_MAX; // the states of the last triangle recorded
+        for (const hostRenderOutput::item& t : slot.out.items) {
+            if (addTriangle(slot.out.states[t.states], t.states == last, t.v[0], t.v[1], t.v[2],
+                            t.flat, height))
+                last = t.states;
+        }
+        sTiles.merged.store(++merged, std::memory_order_release);
+    }
+}
+
+// Work that has run and waits to be recorded.
+bool mergeWaiting() {
+    const uint64_t merged = sTiles.merged.load(std::memory_order_relaxed);
+    return merged < sTiles.published.load(std::memory_order_acquire) &&
+           sTiles.jobs[merged % MAX_JOBS].done.load(std::memory_order_acquire) == merged + 1;
+}
+
+// A drawing thread records the work that has run when no other thread writes the record;
+// false when it recorded nothing.
+bool workerMerge() {
+    if (!mergeWaiting() || sTiles.recording.load(std::memory_order_relaxed) ||
+        sTiles.recording.exchange(true, std::memory_order_acquire))
+        return false;
+    const uint64_t before = sTiles.merged.load(std::memory_order_relaxed);
+    mergeJobs(false, true);
+    const bool merged = sTiles.merged.load(std::memory_order_relaxed) != before;
+    sTiles.recording.store(false, std::memory_order_release);
+    return merged;
+}
+
+// The console thread holds the record through one of its calls (and the calls it makes).
+struct consoleHold {
+    bool took;
+    consoleHold() : took(!sTiles.consoleHolds) {
+        if (!took)
+            return;
+        while (sTiles.recording.load(std::memory_order_relaxed) ||
+               sTiles.recording.exchange(true, std::memory_order_acquire))
+            spinPause();
+        sTiles.consoleHolds = true;
+    }
+    ~consoleHold() {
+        if (!took)
+            return;
+        sTiles.consoleHolds = false;
+        sTiles.recording.store(false, std::memory_order_release);
+    }
+    consoleHold(const consoleHold&) = delete;
+};
+
+} // namespace
+
+void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& a,
+                        const hostRenderVertex& b, const hostRenderVertex& c, const float flat[4],
+                        int height) {
+    if (height <= 0)
+        return;
+    consoleHold hold;
+    // After the geometry work recorded before it.
+    if (sTiles.merged.load(std::memory_order_relaxed) !=
+        sTiles.published.load(std::memory_order_relaxed))
+        mergeJobs(true);
+    useHeight(height);
+    addTriangle(states, false, a, b, c, flat, height);
+}
+
+bool hostRenderTilesJobsOn() {
+    return hostRenderTilesRecording() && !hostRenderCounting();
+}
+
+void* hostRenderTilesJobInput(size_t bytes, int height) {
+    if (height <= 0)
+        return nullptr;
+    {
+        consoleHold hold;
+        useHeight(height);
+    }
+    if (!sTiles.jobs)
+        sTiles.jobs.reset(new jobSlot[MAX_JOBS]);
+    // The slot is free once the work it held last is recorded.
+    while (sTiles.published.load(std::memory_order_relaxed) -
+               sTiles.merged.load(std::memory_order_acquire) >=
+           MAX_JOBS) {
+        {
+            consoleHold hold;
+            mergeJobs(false);
+        }
+        if (sTiles.published.load(std::memory_order_relaxed) -
+                sTiles.merged.load(std::memory_order_acquire) >=
+            MAX_JOBS &&
+            !runJob())
+            spinPause();
+    }
+    jobSlot& slot = sTiles.jobs[sTiles.published.load(std::memory_order_relaxed) % MAX_JOBS];
+    if (slot.inputSize < bytes) {
+        const size_t units = (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+        slot.input.reset(new std::max_align_t[units]);
+        slot.inputSize = units * sizeof(std::max_align_t);
+    }
+    return slot.input.get();
+}
+
+void hostRenderTilesJobAdd(hostRenderJobFn run) {
+    const uint64_t n = sTiles.published.load(std::memory_order_relaxed);
+    sTiles.jobs[n % MAX_JOBS].run = run;
+    sTiles.published.store(n + 1, std::memory_order_release);
+    // The pool's threads run it and record it; threads waiting in the record look for it,
+    // and enough waiting work wakes the pool. Without the pool the console thread records
+    // it (at the latest when the record is drawn).
+    if (sTiles.pooled) {
+        wakeSleepers();
+        return;
+    }
+    if (n + 1 - sTiles.claimed.load(std::memory_order_relaxed) >= POOL_JOBS) {
+        consoleHold hold;
+        startPool();
+    }
 }
 
 void hostRenderTilesFlush() {
-    if (sTiles.triangleCount == 0)
+    consoleHold hold;
+    mergeJobs(true);
+    drawRecorded();
+}
+
+namespace {
+
+// Draws the triangles recorded and waits for them; geometry work not yet recorded stays.
+void drawRecorded() {
+    if (sTiles.triangleCount == 0 && !sTiles.pooled)
         return;
     if (!sTiles.pooled && sTiles.work < SMALL_WORK) {
         handOverBands();
@@ -524,3 +748,5 @@ void hostRenderTilesFlush() {
     clearRecord();
     cutByWork();
 }
+
+} // namespace
