@@ -54,7 +54,7 @@ constexpr auto SPIN_TIME = std::chrono::microseconds(5);
 // threads sleep.
 constexpr auto RECORD_SPIN_TIME = std::chrono::microseconds(1000);
 // Pieces of geometry work waiting to be run or recorded, at most; more wait for the oldest.
-constexpr uint64_t MAX_JOBS = 1024;
+constexpr uint64_t MAX_JOBS = 4096;
 // Pieces of work waiting that wake the pool to run them beside the recording.
 constexpr uint64_t POOL_JOBS = 8;
 
@@ -75,11 +75,9 @@ struct jobSlot {
     alignas(64) std::atomic<uint64_t> done{0};
 };
 
-struct recordedTriangle {
-    hostRenderVertex v[3];
-    float flat[4];
-    uint32_t states;
-};
+// A triangle as recorded: the work's triangles are recorded where the work left them, the
+// others in the record's own array.
+using recordedTriangle = hostRenderOutput::item;
 
 // What the console thread keeps of a band while it records; the drawing threads never
 // read it.
@@ -113,11 +111,12 @@ struct tiles {
     std::unique_ptr<bandShare[]> shares;
     // Every band's list of the triangles reaching it, in the order recorded: MAX_RECORDED
     // entries a band, LIST_STRIDE apart.
-    std::unique_ptr<uint32_t[]> lists;
+    std::unique_ptr<const recordedTriangle*[]> lists;
 
     // The console thread's own.
     alignas(64) uint32_t stateCount = 0;
-    uint32_t triangleCount = 0;
+    uint32_t triangleCount = 0; // recorded, the work's too
+    uint32_t ownCount = 0;      // in `triangles`
     double work = 0.0;     // the recorded triangles' bounds, in pixels (rows by columns)
     bool pooled = false;   // the pool was woken for this record
     uint32_t unhanded = 0; // triangles recorded since the last hand-over
@@ -147,6 +146,7 @@ struct tiles {
     alignas(64) std::atomic<uint64_t> published{0};
     alignas(64) std::atomic<uint64_t> claimed{0};
     alignas(64) std::atomic<uint64_t> merged{0};
+    uint64_t drawnThrough = 0; // work whose triangles are drawn: its slot is free (console's)
     // Held by the thread that writes the record. The console thread holds it through each
     // of its calls that record or draw; a drawing thread takes it only when free, to record
     // the triangles of work that has run, and only while the pool draws the record, never
@@ -218,6 +218,23 @@ void wakeJob() {
     sTiles.jobWake.notify_one();
 }
 
+// The rows a triangle can reach on a target of `height` rows: an eighth of a pixel wider
+// each way than its corners, more than the rasteriser's rounding of them to sixteenths of
+// a pixel moves them; none (first past last) when it reaches none.
+void findRows(recordedTriangle& t, int height) {
+    const hostRenderVertex &a = t.v[0], &b = t.v[1], &c = t.v[2];
+    const double top = std::floor(static_cast<double>(std::min({a.y, b.y, c.y})) - 0.125);
+    const double bottom = std::floor(static_cast<double>(std::max({a.y, b.y, c.y})) + 0.125);
+    t.first = static_cast<int>(std::max(top, 0.0));
+    t.last = static_cast<int>(std::min(bottom, static_cast<double>(height - 1)));
+    if (t.first > t.last) {
+        t.first = 1;
+        t.last = 0;
+        return;
+    }
+    t.wide = std::clamp(std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}) + 2.0, 1.0, 4096.0);
+}
+
 // Runs the oldest piece of geometry work no thread has taken; false when there is none.
 bool runJob() {
     uint64_t c = sTiles.claimed.load(std::memory_order_relaxed);
@@ -227,6 +244,8 @@ bool runJob() {
             slot.out.states.clear();
             slot.out.items.clear();
             slot.run(slot.input.get(), slot.out);
+            for (recordedTriangle& t : slot.out.items)
+                findRows(t, sTiles.height);
             slot.done.store(c + 1, std::memory_order_release);
             return true;
         }
@@ -253,14 +272,15 @@ bool drawBand(int band) {
         return false;
     const int first = sTiles.tops[band];
     const int last = sTiles.tops[band + 1] - 1;
-    const uint32_t* list = sTiles.lists.get() + static_cast<size_t>(band) * LIST_STRIDE;
+    const recordedTriangle* const* list =
+        sTiles.lists.get() + static_cast<size_t>(band) * LIST_STRIDE;
     uint32_t drawn = share.drawn.load(std::memory_order_relaxed);
     uint32_t current = UINT32_MAX;
     for (uint32_t handed = share.handed.load(std::memory_order_acquire);
          drawn != handed && !sTiles.stopping.load(std::memory_order_relaxed);
          handed = share.handed.load(std::memory_order_acquire)) {
         for (; drawn != handed && !sTiles.stopping.load(std::memory_order_relaxed); drawn++) {
-            const recordedTriangle& t = sTiles.triangles[list[drawn]];
+            const recordedTriangle& t = *list[drawn];
             if (t.states != current) {
                 current = t.states;
                 hostRenderUseStates(sTiles.stateBlocks[current].draw);
@@ -395,6 +415,7 @@ bool sameStates(const recordedStates& r, const hostRenderStates& s) {
 void clearRecord() {
     sTiles.stateCount = 0;
     sTiles.triangleCount = 0;
+    sTiles.ownCount = 0;
     sTiles.work = 0.0;
     sTiles.pooled = false;
     sTiles.unhanded = 0;
@@ -422,7 +443,7 @@ void newHeight(int height) {
     sTiles.bands.assign(most, bandRecord{});
     sTiles.shares.reset(new bandShare[most]);
     // Left unwritten: a band's pages are touched as its list grows.
-    sTiles.lists.reset(new uint32_t[most * LIST_STRIDE]);
+    sTiles.lists.reset(new const recordedTriangle*[most * LIST_STRIDE]);
     sTiles.bandOf.assign(static_cast<size_t>(height), 0);
     sTiles.rowWork.assign(static_cast<size_t>(height) + 1, 0.0);
     std::vector<int> tops;
@@ -507,29 +528,27 @@ void useHeight(int height) {
     }
 }
 
-// Records one triangle; `knownSame` tells that its states are those of the triangle
-// recorded just before, which spares comparing them. False when it reaches no row.
-bool addTriangle(const hostRenderStates& states, bool knownSame, const hostRenderVertex& a,
-                 const hostRenderVertex& b, const hostRenderVertex& c, const float flat[4],
-                 int height) {
+// Readies the record for a triangle drawn with `states`, drawing it first when full;
+// `knownSame` tells that they are those of the triangle recorded just before, which spares
+// comparing them. True when they need a state block of their own.
+bool prepare(const hostRenderStates& states, bool knownSame) {
     bool newStates = sTiles.stateCount == 0 ||
                      (!knownSame && !sameStates(sTiles.stateBlocks[sTiles.stateCount - 1], states));
-    if (sTiles.triangleCount >= MAX_RECORDED ||
+    if (sTiles.triangleCount >= MAX_RECORDED || sTiles.ownCount >= MAX_RECORDED ||
         (newStates && sTiles.stateCount >= MAX_STATE_BLOCKS)) {
         drawRecorded();
         newStates = true;
     }
-    // The rows the triangle can reach: an eighth of a pixel wider each way than its
-    // corners, more than the rasteriser's rounding of them to sixteenths of a pixel moves
-    // them.
-    const double top = std::floor(static_cast<double>(std::min({a.y, b.y, c.y})) - 0.125);
-    const double bottom = std::floor(static_cast<double>(std::max({a.y, b.y, c.y})) + 0.125);
-    const int first = static_cast<int>(std::max(top, 0.0));
-    const int last = static_cast<int>(std::min(bottom, static_cast<double>(height - 1)));
+    return newStates;
+}
+
+// Records a triangle whose rows are found, after prepare; false when it reaches no row.
+// It stays where it is until drawn.
+bool recordTriangle(recordedTriangle& t, const hostRenderStates& states, bool newStates) {
+    const int first = t.first, last = t.last;
     if (first > last)
         return false;
-    const double wide =
-        std::clamp(std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}) + 2.0, 1.0, 4096.0);
+    const double wide = t.wide;
     sTiles.work += (last - first + 1) * wide;
     // A triangle covers about half its bounds.
     sTiles.rowWork[first] += wide * 0.5 + SET_UP_WORK;
@@ -544,15 +563,10 @@ bool addTriangle(const hostRenderStates& states, bool knownSame, const hostRende
         if (states.textureRaster)
             r.draw.textureRaster = &r.texture;
     }
-    const uint32_t index = sTiles.triangleCount++;
-    recordedTriangle& t = sTiles.triangles[index];
-    t.v[0] = a;
-    t.v[1] = b;
-    t.v[2] = c;
-    std::memcpy(t.flat, flat, sizeof(t.flat));
+    sTiles.triangleCount++;
     t.states = sTiles.stateCount - 1;
     for (int band = sTiles.bandOf[first], end = sTiles.bandOf[last]; band <= end; band++) {
-        sTiles.lists[static_cast<size_t>(band) * LIST_STRIDE + sTiles.bands[band].count++] = index;
+        sTiles.lists[static_cast<size_t>(band) * LIST_STRIDE + sTiles.bands[band].count++] = &t;
     }
     // A record shorter than a hand-over wakes the pool only at its flush, once: most of a
     // frame's records are.
@@ -570,7 +584,6 @@ bool addTriangle(const hostRenderStates& states, bool knownSame, const hostRende
 // holds `recording`; a drawing thread (`worker`) stops before work that could fill the
 // record, which only the console thread may draw.
 void mergeJobs(bool all, bool worker = false) {
-    const int height = sTiles.height;
     uint64_t merged = sTiles.merged.load(std::memory_order_relaxed);
     while (merged < sTiles.published.load(std::memory_order_acquire)) {
         jobSlot& slot = sTiles.jobs[merged % MAX_JOBS];
@@ -583,13 +596,15 @@ void mergeJobs(bool all, bool worker = false) {
             continue;
         }
         if (worker && (sTiles.triangleCount + slot.out.items.size() > MAX_RECORDED ||
+                       sTiles.ownCount >= MAX_RECORDED ||
                        sTiles.stateCount + slot.out.items.size() > MAX_STATE_BLOCKS))
             return;
-        uint32_t last = UINT32_MAX; // the states of the last triangle recorded
-        for (const hostRenderOutput::item& t : slot.out.items) {
-            if (addTriangle(slot.out.states[t.states], t.states == last, t.v[0], t.v[1], t.v[2],
-                            t.flat, height))
-                last = t.states;
+        uint32_t last = UINT32_MAX; // the work's states of the last triangle recorded
+        for (recordedTriangle& t : slot.out.items) {
+            const uint32_t own = t.states;
+            const hostRenderStates& states = slot.out.states[own];
+            if (recordTriangle(t, states, prepare(states, own == last)))
+                last = own;
         }
         sTiles.merged.store(++merged, std::memory_order_release);
     }
@@ -635,6 +650,33 @@ struct consoleHold {
     consoleHold(const consoleHold&) = delete;
 };
 
+// The console thread records all the work recorded so far, without holding the record
+// while it waits: the drawing threads record what has run beside it, and it runs work and
+// draws bands meanwhile.
+void mergeAll() {
+    if (!sTiles.jobs)
+        return;
+    while (sTiles.merged.load(std::memory_order_acquire) <
+           sTiles.published.load(std::memory_order_relaxed)) {
+        if (sTiles.consoleHolds) {
+            mergeJobs(true);
+            return;
+        }
+        if (!sTiles.recording.load(std::memory_order_relaxed) &&
+            !sTiles.recording.exchange(true, std::memory_order_acquire)) {
+            sTiles.consoleHolds = true;
+            mergeJobs(false);
+            sTiles.consoleHolds = false;
+            sTiles.recording.store(false, std::memory_order_release);
+            if (sTiles.merged.load(std::memory_order_relaxed) ==
+                sTiles.published.load(std::memory_order_relaxed))
+                return;
+        }
+        if (!runJob() && !drawPass(0))
+            spinPause();
+    }
+}
+
 } // namespace
 
 void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& a,
@@ -642,13 +684,18 @@ void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& 
                         int height) {
     if (height <= 0)
         return;
-    consoleHold hold;
     // After the geometry work recorded before it.
-    if (sTiles.merged.load(std::memory_order_relaxed) !=
-        sTiles.published.load(std::memory_order_relaxed))
-        mergeJobs(true);
+    mergeAll();
+    consoleHold hold;
     useHeight(height);
-    addTriangle(states, false, a, b, c, flat, height);
+    const bool newStates = prepare(states, false);
+    recordedTriangle& t = sTiles.triangles[sTiles.ownCount++];
+    t.v[0] = a;
+    t.v[1] = b;
+    t.v[2] = c;
+    std::memcpy(t.flat, flat, sizeof(t.flat));
+    findRows(t, height);
+    recordTriangle(t, states, newStates);
 }
 
 bool hostRenderTilesJobsOn() {
@@ -664,18 +711,18 @@ void* hostRenderTilesJobInput(size_t bytes, int height) {
     }
     if (!sTiles.jobs)
         sTiles.jobs.reset(new jobSlot[MAX_JOBS]);
-    // The slot is free once the work it held last is recorded.
-    while (sTiles.published.load(std::memory_order_relaxed) -
-               sTiles.merged.load(std::memory_order_acquire) >=
-           MAX_JOBS) {
+    // The slot is free once the triangles of the work it held last are drawn: draws what
+    // is recorded when every slot waits for that.
+    while (sTiles.published.load(std::memory_order_relaxed) - sTiles.drawnThrough >= MAX_JOBS) {
         {
             consoleHold hold;
             mergeJobs(false);
+            if (sTiles.merged.load(std::memory_order_relaxed) != sTiles.drawnThrough) {
+                drawRecorded();
+                continue;
+            }
         }
-        if (sTiles.published.load(std::memory_order_relaxed) -
-                sTiles.merged.load(std::memory_order_acquire) >=
-            MAX_JOBS &&
-            !runJob())
+        if (!runJob())
             spinPause();
     }
     jobSlot& slot = sTiles.jobs[sTiles.published.load(std::memory_order_relaxed) % MAX_JOBS];
@@ -705,6 +752,7 @@ void hostRenderTilesJobAdd(hostRenderJobFn run) {
 }
 
 void hostRenderTilesFlush() {
+    mergeAll();
     consoleHold hold;
     mergeJobs(true);
     drawRecorded();
@@ -714,13 +762,16 @@ namespace {
 
 // Draws the triangles recorded and waits for them; geometry work not yet recorded stays.
 void drawRecorded() {
-    if (sTiles.triangleCount == 0 && !sTiles.pooled)
+    if (sTiles.triangleCount == 0 && !sTiles.pooled) {
+        sTiles.drawnThrough = sTiles.merged.load(std::memory_order_relaxed);
         return;
+    }
     if (!sTiles.pooled && sTiles.work < SMALL_WORK) {
         handOverBands();
         for (int b = 0; b < sTiles.bandCount; b++)
             drawBand(b);
         clearRecord();
+        sTiles.drawnThrough = sTiles.merged.load(std::memory_order_relaxed);
         return;
     }
     // Everything is handed over before the record is finishing; a record the pool has not
@@ -746,6 +797,7 @@ void drawRecorded() {
     }
     sTiles.finishing.store(false);
     clearRecord();
+    sTiles.drawnThrough = sTiles.merged.load(std::memory_order_relaxed);
     cutByWork();
 }
 

@@ -44,9 +44,12 @@ void hostRenderTilesFlush();
 // as they would have been recorded had they been drawn where the work was recorded.
 struct hostRenderOutput {
     struct item {
-        uint32_t states; // into `states`
+        uint32_t states; // into `states` (once recorded, the record's own states)
         hostRenderVertex v[3];
         float flat[4];
+        // The rows it reaches and its width in pixels, found for the record.
+        int first, last;
+        double wide;
     };
     std::vector<hostRenderStates> states;
     std::vector<item> items;
