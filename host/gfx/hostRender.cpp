@@ -2941,15 +2941,18 @@ void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
     checkTriangle(sKit, v0, v1, v2, submit);
 }
 
-void hostRenderTriangleTo(hostRenderOutput& out, const hostRenderStates& states,
-                          const hostRenderVertex& v0, const hostRenderVertex& v1,
-                          const hostRenderVertex& v2) {
-    checkTriangle(states, v0, v1, v2,
+void hostRenderOutputStates(hostRenderOutput& out, const hostRenderStates& states) {
+    if (out.states.empty() || std::memcmp(&out.states.back(), &states, sizeof states) != 0)
+        out.states.push_back(states);
+}
+
+void hostRenderTriangleTo(hostRenderOutput& out, const hostRenderVertex& v0,
+                          const hostRenderVertex& v1, const hostRenderVertex& v2) {
+    if (out.states.empty())
+        return;
+    checkTriangle(out.states.back(), v0, v1, v2,
                   [&](const hostRenderVertex& a, const hostRenderVertex& b,
                       const hostRenderVertex& c, const float flat[4]) {
-                      if (out.states.empty() ||
-                          std::memcmp(&out.states.back(), &states, sizeof states) != 0)
-                          out.states.push_back(states);
                       hostRenderOutput::item& t = out.items.emplace_back();
                       t.states = static_cast<uint32_t>(out.states.size() - 1);
                       t.v[0] = a;

@@ -70,12 +70,13 @@ bool hostRenderTilesJobsOn();
 void* hostRenderTilesJobInput(size_t bytes, int height);
 void hostRenderTilesJobAdd(hostRenderJobFn run);
 
-// Provided by the renderer for geometry work: what hostRenderTriangle does with a triangle
-// (checked, culled, clipped to the guard band) drawn with `states`, the triangles it gives
-// added to `out` instead of drawn. Any thread may call it while a record is open.
-void hostRenderTriangleTo(hostRenderOutput& out, const hostRenderStates& states,
-                          const hostRenderVertex& v0, const hostRenderVertex& v1,
-                          const hostRenderVertex& v2);
+// Provided by the renderer for geometry work: the states the work's next triangles are
+// drawn with (set before the first), and what hostRenderTriangle does with a triangle
+// (checked, culled, clipped to the guard band) drawn with them, the triangles it gives
+// added to `out` instead of drawn. Any thread may call them while a record is open.
+void hostRenderOutputStates(hostRenderOutput& out, const hostRenderStates& states);
+void hostRenderTriangleTo(hostRenderOutput& out, const hostRenderVertex& v0,
+                          const hostRenderVertex& v1, const hostRenderVertex& v2);
 // True while pixels are counted (they are drawn at once, on the console thread).
 bool hostRenderCounting();
 

@@ -285,13 +285,14 @@ void runMesh(const void* input, hostRenderOutput& out) {
             }
             white = tint && m->color.red == 255 && m->color.green == 255 && m->color.blue == 255 &&
                     m->color.alpha == 255;
+            hostRenderOutputStates(out, states);
         }
         const size_t i0 = tri.vertIndex[0], i1 = tri.vertIndex[1], i2 = tri.vertIndex[2];
         if ((tOutcodes[i0] & tOutcodes[i1] & tOutcodes[i2]) != 0)
             continue;
         if ((tOutcodes[i0] | tOutcodes[i1] | tOutcodes[i2]) == 0) {
             if (!tint || white) {
-                hostRenderTriangleTo(out, states, tScreen[i0], tScreen[i1], tScreen[i2]);
+                hostRenderTriangleTo(out, tScreen[i0], tScreen[i1], tScreen[i2]);
                 continue;
             }
             hostRenderVertex c[3] = {tScreen[i0], tScreen[i1], tScreen[i2]};
@@ -301,7 +302,7 @@ void runMesh(const void* input, hostRenderOutput& out) {
                 v.b *= mc[2];
                 v.a *= mc[3];
             }
-            hostRenderTriangleTo(out, states, c[0], c[1], c[2]);
+            hostRenderTriangleTo(out, c[0], c[1], c[2]);
             continue;
         }
         hostCamVertex c[3] = {tVerts[i0], tVerts[i1], tVerts[i2]};
@@ -313,7 +314,7 @@ void runMesh(const void* input, hostRenderOutput& out) {
                 v.a *= mc[3];
             }
         }
-        hostRwDrawCameraTriangleTo(out, states, proj, c[0], c[1], c[2]);
+        hostRwDrawCameraTriangleTo(out, proj, c[0], c[1], c[2]);
     }
 }
 

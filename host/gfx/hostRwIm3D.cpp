@@ -164,11 +164,10 @@ hostRenderVertex hostRwCamProject(const hostCamProjection& proj, const hostCamVe
     return v;
 }
 
-void hostRwDrawCameraTriangleTo(hostRenderOutput& out, const hostRenderStates& states,
-                                const hostCamProjection& proj, const hostCamVertex& a,
+void hostRwDrawCameraTriangleTo(hostRenderOutput& out, const hostCamProjection& proj, const hostCamVertex& a,
                                 const hostCamVertex& b, const hostCamVertex& c) {
     if ((hostRwCamOutcode(proj, a) | hostRwCamOutcode(proj, b) | hostRwCamOutcode(proj, c)) == 0) {
-        hostRenderTriangleTo(out, states, hostRwCamProject(proj, a), hostRwCamProject(proj, b),
+        hostRenderTriangleTo(out, hostRwCamProject(proj, a), hostRwCamProject(proj, b),
                              hostRwCamProject(proj, c));
         return;
     }
@@ -178,7 +177,7 @@ void hostRwDrawCameraTriangleTo(hostRenderOutput& out, const hostRenderStates& s
         return;
     hostRenderVertex first = hostRwCamProject(proj, poly[0]);
     for (int i = 1; i + 1 < n; i++)
-        hostRenderTriangleTo(out, states, first, hostRwCamProject(proj, poly[i]),
+        hostRenderTriangleTo(out, first, hostRwCamProject(proj, poly[i]),
                              hostRwCamProject(proj, poly[i + 1]));
 }
 
