@@ -699,7 +699,9 @@ void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& 
 }
 
 bool hostRenderTilesJobsOn() {
-    return hostRenderTilesRecording() && !hostRenderCounting();
+    // Only once the pool draws the record: the work's copies and hand-overs cost more than
+    // they save while the console thread draws alone, as it does most of a frame's records.
+    return sTiles.pooled && !hostRenderCounting();
 }
 
 void* hostRenderTilesJobInput(size_t bytes, int height) {

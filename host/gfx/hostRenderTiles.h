@@ -11,6 +11,11 @@
 // record by where its work lay). With one thread nothing is recorded: triangles are drawn
 // where they are submitted.
 //
+// Once the pool draws a record, geometry work (a model to place, light and clip) can be
+// recorded in place of its triangles: the pool's threads run it from copies of what it
+// reads and record its triangles in its place, one thread at a time, so the console thread
+// only copies its input.
+//
 // A recorded triangle may be drawn at any time between its recording and the flush: what
 // reads or writes the target or a recorded texture outside the triangle drawing (clears,
 // frame-buffer copies, pixel counters, lines and points, raster locks, a target change, the
@@ -62,7 +67,8 @@ struct hostRenderOutput {
 // is the same as had it run where it was recorded. It reads nothing but its input, which
 // holds copies of whatever it needs.
 using hostRenderJobFn = void (*)(const void* input, hostRenderOutput& out);
-// True while geometry work can be recorded: triangles are recorded and no pixels counted.
+// True while geometry work is worth recording: the pool draws the record (a long one) and
+// no pixels are counted.
 bool hostRenderTilesJobsOn();
 // Room for the input of one piece of work for a target of `height` rows, to be filled in
 // and then recorded by hostRenderTilesJobAdd (nothing else recorded between the two).
