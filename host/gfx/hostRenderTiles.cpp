@@ -57,6 +57,8 @@ constexpr auto RECORD_SPIN_TIME = std::chrono::microseconds(1000);
 constexpr uint64_t MAX_JOBS = 4096;
 // Pieces of work waiting that wake the pool to run them beside the recording.
 constexpr uint64_t POOL_JOBS = 8;
+// Threads (the console thread counted) from which geometry work is handed to the pool.
+constexpr int JOB_THREADS = 4;
 
 struct recordedStates {
     hostRenderStates set;  // as set, to tell whether the next triangle's states differ
@@ -701,7 +703,9 @@ void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& 
 bool hostRenderTilesJobsOn() {
     // Only once the pool draws the record: the work's copies and hand-overs cost more than
     // they save while the console thread draws alone, as it does most of a frame's records.
-    return sTiles.pooled && !hostRenderCounting();
+    // With fewer than JOB_THREADS threads the console thread's own geometry work beside the
+    // drawing thread shares the frame out better than handing it over.
+    return sTiles.pooled && sTiles.threads >= JOB_THREADS && !hostRenderCounting();
 }
 
 void* hostRenderTilesJobInput(size_t bytes, int height) {
