@@ -108,6 +108,7 @@ benchBoxFloor::benchBoxFloor() {
 }
 
 void benchBoxFloor::drawFrame() {
+    const auto start = std::chrono::steady_clock::now();
     RwCameraBeginUpdate(camera);
     RwRGBA sky{60, 90, 140, 255};
     RwCameraClear(camera, &sky, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
@@ -118,6 +119,8 @@ void benchBoxFloor::drawFrame() {
             at[0].pos = {static_cast<float>(x - kSide / 2), 0.0f, static_cast<float>(z)};
             iModelRender(box, at);
         }
+    submitMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     RwCameraEndUpdate(camera);
 }
 

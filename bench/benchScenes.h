@@ -48,6 +48,9 @@ struct benchBoxFloor {
     // One frame: clear, the boxes, and the end of the camera's update (which waits for the
     // drawing threads).
     void drawFrame();
+    // Milliseconds of wall time the frames drawn so far took up to the end of the camera's
+    // update: the game thread's submission, which the drawing threads cannot take over.
+    double submitMs = 0;
 };
 
 // A run of the demo program, headless, on the demo data and its pad script.

@@ -3,7 +3,7 @@
 // play, each on 1, 2 and 4 threads and on every core. These figures are by wall time (the
 // real time a frame takes): CPU time adds up the time of every thread, so it shows the work
 // done, not how soon the picture is ready; it is given beside, with the game thread's own
-// for the floor. Aim: with eight cores the floor's frame at least four times as fast as on
+// and the wall time of its submission for the floor. Aim: with eight cores the floor's frame at least four times as fast as on
 // one.
 #include "benchMain.h"
 #include "benchScenes.h"
@@ -60,6 +60,7 @@ void BM_BoxFloorFrame(benchmark::State& state) {
     int64_t frames = 0;
     const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const double own0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double submit0 = r.submitMs;
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         r.drawFrame();
@@ -74,6 +75,8 @@ void BM_BoxFloorFrame(benchmark::State& state) {
         (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) * 1000.0 / static_cast<double>(frames);
     state.counters["cpu_ms_game_thread"] =
         (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - own0) * 1000.0 / static_cast<double>(frames);
+    // The wall time of the game thread's submission, up to the end of the camera's update.
+    state.counters["submit_ms"] = (r.submitMs - submit0) / static_cast<double>(frames);
     hostRenderSetThreads(1);
     floorMs()[threads] = ms;
     char what[96];

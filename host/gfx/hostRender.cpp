@@ -3225,8 +3225,13 @@ void submit(const hostRenderVertex& a, const hostRenderVertex& b, const hostRend
 
 } // namespace
 
-void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
-                        const hostRenderVertex& v2) {
+namespace {
+
+// A triangle checked, culled by `kit`'s states and clipped to the guard band; what is left
+// goes to `submit`.
+template <class Submit>
+inline void checkTriangle(const hostRenderStates& kit, const hostRenderVertex& v0,
+                          const hostRenderVertex& v1, const hostRenderVertex& v2, Submit submit) {
     if (!targetReady() || !finite(v0) || !finite(v1) || !finite(v2))
         return;
     // Corners running clockwise on the screen (y down) make a back face.
@@ -3234,9 +3239,9 @@ void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
                   (static_cast<double>(v1.y) - v0.y) * (static_cast<double>(v2.x) - v0.x);
     if (area == 0.0)
         return;
-    if (sKit.cullMode == rwCULLMODECULLBACK && area > 0.0)
+    if (kit.cullMode == rwCULLMODECULLBACK && area > 0.0)
         return;
-    if (sKit.cullMode == rwCULLMODECULLFRONT && area < 0.0)
+    if (kit.cullMode == rwCULLMODECULLFRONT && area < 0.0)
         return;
     const float flat[4] = {v0.r, v0.g, v0.b, v0.a};
 
@@ -3258,6 +3263,38 @@ void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
     n = clipPolygon(b, n, a, 1, hiY, true);
     for (int i = 1; i + 1 < n; i++)
         submit(a[0], a[i], a[i + 1], flat);
+}
+
+} // namespace
+
+void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
+                        const hostRenderVertex& v2) {
+    checkTriangle(sKit, v0, v1, v2, submit);
+}
+
+void hostRenderOutputStates(hostRenderOutput& out, const hostRenderStates& states) {
+    if (out.states.empty() || std::memcmp(&out.states.back(), &states, sizeof states) != 0)
+        out.states.push_back(states);
+}
+
+void hostRenderTriangleTo(hostRenderOutput& out, const hostRenderVertex& v0,
+                          const hostRenderVertex& v1, const hostRenderVertex& v2) {
+    if (out.states.empty())
+        return;
+    checkTriangle(out.states.back(), v0, v1, v2,
+                  [&](const hostRenderVertex& a, const hostRenderVertex& b,
+                      const hostRenderVertex& c, const float flat[4]) {
+                      hostRenderOutput::item& t = out.items.emplace_back();
+                      t.states = static_cast<uint32_t>(out.states.size() - 1);
+                      t.v[0] = a;
+                      t.v[1] = b;
+                      t.v[2] = c;
+                      std::memcpy(t.flat, flat, sizeof t.flat);
+                  });
+}
+
+bool hostRenderCounting() {
+    return sCounting;
 }
 
 void hostRenderLine(const hostRenderVertex& v0, const hostRenderVertex& v1) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -43,10 +44,21 @@ constexpr double SMALL_WORK = 32768.0;
 // While the record grows, the triangles recorded are handed to the drawing threads this
 // many at a time (the rest at the flush): each hand-over sends the threads waiting for
 // work looking through the bands, and a thread that takes a band finds a run of work.
-constexpr uint32_t HAND_OVER = 4096;
+constexpr uint32_t HAND_OVER = 1024;
 // How long a thread out of work spins before it sleeps: a wake-up through the system
 // costs more than the gaps between hand-overs in a busy frame.
 constexpr auto SPIN_TIME = std::chrono::microseconds(5);
+// How long a thread in a record that is still growing spins for the next hand-over before
+// it sleeps. Waking a sleeper costs the console thread a system call each time it hands
+// over, more than most of its recording; a record that grows slower than this lets its
+// threads sleep.
+constexpr auto RECORD_SPIN_TIME = std::chrono::microseconds(1000);
+// Pieces of geometry work waiting to be run or recorded, at most; more wait for the oldest.
+constexpr uint64_t MAX_JOBS = 4096;
+// Pieces of work waiting that wake the pool to run them beside the recording.
+constexpr uint64_t POOL_JOBS = 8;
+// Threads (the console thread counted) from which geometry work is handed to the pool.
+constexpr int JOB_THREADS = 4;
 
 struct recordedStates {
     hostRenderStates set;  // as set, to tell whether the next triangle's states differ
@@ -54,11 +66,20 @@ struct recordedStates {
     RwRaster texture;      // the texture's raster record as it was (its texels are not copied)
 };
 
-struct recordedTriangle {
-    hostRenderVertex v[3];
-    float flat[4];
-    uint32_t states;
+// One piece of geometry work: its input, recorded by the console thread, and the triangles
+// it gave, written by the thread that ran it.
+struct jobSlot {
+    hostRenderJobFn run = nullptr;
+    std::unique_ptr<std::max_align_t[]> input;
+    size_t inputSize = 0; // bytes room in `input`
+    hostRenderOutput out;
+    // The work's number plus one once it has run (0 before any): slots are used in turn.
+    alignas(64) std::atomic<uint64_t> done{0};
 };
+
+// A triangle as recorded: the work's triangles are recorded where the work left them, the
+// others in the record's own array.
+using recordedTriangle = hostRenderOutput::item;
 
 // What the console thread keeps of a band while it records; the drawing threads never
 // read it.
@@ -92,11 +113,12 @@ struct tiles {
     std::unique_ptr<bandShare[]> shares;
     // Every band's list of the triangles reaching it, in the order recorded: MAX_RECORDED
     // entries a band, LIST_STRIDE apart.
-    std::unique_ptr<uint32_t[]> lists;
+    std::unique_ptr<const recordedTriangle*[]> lists;
 
     // The console thread's own.
     alignas(64) uint32_t stateCount = 0;
-    uint32_t triangleCount = 0;
+    uint32_t triangleCount = 0; // recorded, the work's too
+    uint32_t ownCount = 0;      // in `triangles`
     double work = 0.0;     // the recorded triangles' bounds, in pixels (rows by columns)
     bool pooled = false;   // the pool was woken for this record
     uint32_t unhanded = 0; // triangles recorded since the last hand-over
@@ -107,8 +129,10 @@ struct tiles {
 
     alignas(64) std::mutex lock;
     std::condition_variable wake;
+    std::condition_variable jobWake; // workers out of a record wait here for the next
     std::vector<std::thread> workers;
-    alignas(64) std::atomic<int> sleepers{0}; // threads asleep on `wake`
+    alignas(64) std::atomic<int> sleepers{0};    // threads asleep on `wake`
+    std::atomic<int> jobSleepers{0};             // workers asleep on `jobWake`
     // Counts the records the pool draws; a worker joins each once, while it is active.
     alignas(64) std::atomic<uint64_t> job{0};
     std::atomic<bool> active{false}; // changed under `lock`
@@ -117,12 +141,28 @@ struct tiles {
     std::atomic<uint32_t> handOvers{0};   // counts hand-overs, for threads waiting for work
     alignas(64) std::atomic<int> busy{0}; // workers in the current record (joining under `lock`)
 
+    // Geometry work, numbered in the order recorded: slot number % MAX_JOBS. Published by
+    // the console thread, claimed by whichever thread runs it, and recorded (its triangles
+    // added) in order by the thread holding `recording`, after which its slot is free again.
+    std::unique_ptr<jobSlot[]> jobs;
+    alignas(64) std::atomic<uint64_t> published{0};
+    alignas(64) std::atomic<uint64_t> claimed{0};
+    alignas(64) std::atomic<uint64_t> merged{0};
+    uint64_t drawnThrough = 0; // work whose triangles are drawn: its slot is free (console's)
+    // Held by the thread that writes the record. The console thread holds it through each
+    // of its calls that record or draw; a drawing thread takes it only when free, to record
+    // the triangles of work that has run, and only while the pool draws the record, never
+    // so far as to fill it.
+    alignas(64) std::atomic<bool> recording{false};
+    bool consoleHolds = false; // the console thread's own
+
     ~tiles() { stopWorkers(); }
 
     void stopWorkers() {
         stopping.store(true);
         { std::lock_guard<std::mutex> l(lock); }
         wake.notify_all();
+        jobWake.notify_all();
         for (std::thread& t : workers)
             t.join();
         workers.clear();
@@ -132,7 +172,7 @@ struct tiles {
 
 tiles sTiles;
 
-inline void pause() {
+inline void spinPause() {
 #if defined(__SSE2__)
     _mm_pause();
 #else
@@ -140,23 +180,27 @@ inline void pause() {
 #endif
 }
 
-// Waits until `ready` holds: spinning a while, then asleep on the pool's wake-up. Whatever
-// makes `ready` hold calls wakeSleepers after.
-template <class Ready> void waitUntil(Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+// Waits until `ready` holds: spinning a while, then asleep on `cv`, counted in `asleep`.
+// Whatever makes `ready` hold wakes the sleepers after (wakeSleepers, or wakeJob for
+// workers waiting for a record).
+template <class Ready>
+void waitUntil(Ready ready, std::chrono::microseconds spin = SPIN_TIME,
+               std::condition_variable& cv = sTiles.wake,
+               std::atomic<int>& asleep = sTiles.sleepers) {
+    const auto until = std::chrono::steady_clock::now() + spin;
     for (int i = 1;; i++) {
         if (ready())
             return;
-        pause();
+        spinPause();
         if (i % 32 == 0 && std::chrono::steady_clock::now() > until)
             break;
     }
     std::unique_lock<std::mutex> l(sTiles.lock);
     // Counted before `ready` is looked at again, so a change made after this look sees the
     // sleeper and takes the lock, which it gets only once this thread waits.
-    sTiles.sleepers.fetch_add(1);
-    sTiles.wake.wait(l, ready);
-    sTiles.sleepers.fetch_sub(1);
+    asleep.fetch_add(1);
+    cv.wait(l, ready);
+    asleep.fetch_sub(1);
 }
 
 void wakeSleepers() {
@@ -164,6 +208,59 @@ void wakeSleepers() {
         return;
     { std::lock_guard<std::mutex> l(sTiles.lock); }
     sTiles.wake.notify_all();
+}
+
+// Wakes one worker waiting for a record. The console thread wakes one this way, which
+// wakes the next as it joins the record, and so on: the console thread pays for one
+// wake-up instead of one a worker.
+void wakeJob() {
+    if (sTiles.jobSleepers.load() == 0)
+        return;
+    { std::lock_guard<std::mutex> l(sTiles.lock); }
+    sTiles.jobWake.notify_one();
+}
+
+// The rows a triangle can reach on a target of `height` rows: an eighth of a pixel wider
+// each way than its corners, more than the rasteriser's rounding of them to sixteenths of
+// a pixel moves them; none (first past last) when it reaches none.
+void findRows(recordedTriangle& t, int height) {
+    const hostRenderVertex &a = t.v[0], &b = t.v[1], &c = t.v[2];
+    const double top = std::floor(static_cast<double>(std::min({a.y, b.y, c.y})) - 0.125);
+    const double bottom = std::floor(static_cast<double>(std::max({a.y, b.y, c.y})) + 0.125);
+    t.first = static_cast<int>(std::max(top, 0.0));
+    t.last = static_cast<int>(std::min(bottom, static_cast<double>(height - 1)));
+    if (t.first > t.last) {
+        t.first = 1;
+        t.last = 0;
+        return;
+    }
+    t.wide = std::clamp(std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}) + 2.0, 1.0, 4096.0);
+}
+
+// Runs the oldest piece of geometry work no thread has taken; false when there is none.
+bool runJob() {
+    uint64_t c = sTiles.claimed.load(std::memory_order_relaxed);
+    while (c < sTiles.published.load(std::memory_order_acquire)) {
+        if (sTiles.claimed.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) {
+            jobSlot& slot = sTiles.jobs[c % MAX_JOBS];
+            slot.out.states.clear();
+            slot.out.items.clear();
+            slot.run(slot.input.get(), slot.out);
+            for (recordedTriangle& t : slot.out.items)
+                findRows(t, sTiles.height);
+            slot.done.store(c + 1, std::memory_order_release);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool mergeWaiting();
+bool workerMerge();
+
+bool jobsWaiting() {
+    return sTiles.claimed.load(std::memory_order_relaxed) <
+           sTiles.published.load(std::memory_order_relaxed);
 }
 
 // Draws the triangles handed to a band that no other thread holds; false when it has none
@@ -177,14 +274,15 @@ bool drawBand(int band) {
         return false;
     const int first = sTiles.tops[band];
     const int last = sTiles.tops[band + 1] - 1;
-    const uint32_t* list = sTiles.lists.get() + static_cast<size_t>(band) * LIST_STRIDE;
+    const recordedTriangle* const* list =
+        sTiles.lists.get() + static_cast<size_t>(band) * LIST_STRIDE;
     uint32_t drawn = share.drawn.load(std::memory_order_relaxed);
     uint32_t current = UINT32_MAX;
     for (uint32_t handed = share.handed.load(std::memory_order_acquire);
          drawn != handed && !sTiles.stopping.load(std::memory_order_relaxed);
          handed = share.handed.load(std::memory_order_acquire)) {
         for (; drawn != handed && !sTiles.stopping.load(std::memory_order_relaxed); drawn++) {
-            const recordedTriangle& t = sTiles.triangles[list[drawn]];
+            const recordedTriangle& t = *list[drawn];
             if (t.states != current) {
                 current = t.states;
                 hostRenderUseStates(sTiles.stateBlocks[current].draw);
@@ -221,25 +319,39 @@ void drawRecord(int start) {
             return;
         const uint32_t seen = sTiles.handOvers.load();
         const bool finishing = sTiles.finishing.load();
+        // Geometry work that has run is recorded first: the bands wait for its triangles,
+        // and one thread at a time records. Then the bands, and work is run when there is
+        // nothing to draw, so that drawing goes on beside the recording.
+        if (workerMerge())
+            continue;
         if (drawPass(start))
             continue;
+        if (runJob()) {
+            workerMerge();
+            continue;
+        }
         // The pass began after the last hand-over was seen: nothing is left but what
         // other threads hold, which they finish.
         if (finishing)
             return;
-        waitUntil([&] {
-            return sTiles.finishing.load() || sTiles.stopping.load() ||
-                   sTiles.handOvers.load() != seen;
-        });
+        waitUntil(
+            [&] {
+                return sTiles.finishing.load() || sTiles.stopping.load() ||
+                       sTiles.handOvers.load() != seen || jobsWaiting() || mergeWaiting();
+            },
+            RECORD_SPIN_TIME);
     }
 }
 
 void workerLoop(int index) {
     uint64_t seen = 0;
     for (;;) {
-        waitUntil([&] {
-            return sTiles.stopping.load() || (sTiles.active.load() && sTiles.job.load() != seen);
-        });
+        waitUntil(
+            [&] {
+                return sTiles.stopping.load() ||
+                       (sTiles.active.load() && sTiles.job.load() != seen);
+            },
+            SPIN_TIME, sTiles.jobWake, sTiles.jobSleepers);
         if (sTiles.stopping.load())
             return;
         {
@@ -250,6 +362,7 @@ void workerLoop(int index) {
             seen = sTiles.job.load();
             sTiles.busy.fetch_add(1);
         }
+        wakeJob();
         // Threads start on different bands, so they do not all queue for the first.
         drawRecord(sTiles.bandCount > 0 ? (index * sTiles.bandCount / sTiles.threads) : 0);
         sTiles.busy.fetch_sub(1);
@@ -292,7 +405,7 @@ void startPool() {
         sTiles.job.fetch_add(1);
         sTiles.active.store(true);
     }
-    wakeSleepers();
+    wakeJob();
 }
 
 bool sameStates(const recordedStates& r, const hostRenderStates& s) {
@@ -304,6 +417,7 @@ bool sameStates(const recordedStates& r, const hostRenderStates& s) {
 void clearRecord() {
     sTiles.stateCount = 0;
     sTiles.triangleCount = 0;
+    sTiles.ownCount = 0;
     sTiles.work = 0.0;
     sTiles.pooled = false;
     sTiles.unhanded = 0;
@@ -331,7 +445,7 @@ void newHeight(int height) {
     sTiles.bands.assign(most, bandRecord{});
     sTiles.shares.reset(new bandShare[most]);
     // Left unwritten: a band's pages are touched as its list grows.
-    sTiles.lists.reset(new uint32_t[most * LIST_STRIDE]);
+    sTiles.lists.reset(new const recordedTriangle*[most * LIST_STRIDE]);
     sTiles.bandOf.assign(static_cast<size_t>(height), 0);
     sTiles.rowWork.assign(static_cast<size_t>(height) + 1, 0.0);
     std::vector<int> tops;
@@ -400,39 +514,49 @@ bool hostRenderTilesRecording() {
     return sTiles.threads > 1;
 }
 
-void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& a,
-                        const hostRenderVertex& b, const hostRenderVertex& c, const float flat[4],
-                        int height) {
-    if (height <= 0)
-        return;
-    const bool newStates =
-        sTiles.stateCount == 0 || !sameStates(sTiles.stateBlocks[sTiles.stateCount - 1], states);
-    if (sTiles.triangleCount >= MAX_RECORDED || height != sTiles.height ||
-        (newStates && sTiles.stateCount >= MAX_STATE_BLOCKS))
+namespace {
+
+void drawRecorded();
+
+// Makes ready for a target of `height` rows, drawing what is recorded for another first.
+void useHeight(int height) {
+    if (height != sTiles.height) {
         hostRenderTilesFlush();
-    if (height != sTiles.height)
         newHeight(height);
+    }
     if (!sTiles.triangles) {
         sTiles.triangles.reset(new recordedTriangle[MAX_RECORDED]);
         sTiles.stateBlocks.reset(new recordedStates[MAX_STATE_BLOCKS]);
     }
-    // The rows the triangle can reach: an eighth of a pixel wider each way than its
-    // corners, more than the rasteriser's rounding of them to sixteenths of a pixel moves
-    // them.
-    const double top = std::floor(static_cast<double>(std::min({a.y, b.y, c.y})) - 0.125);
-    const double bottom = std::floor(static_cast<double>(std::max({a.y, b.y, c.y})) + 0.125);
-    const int first = static_cast<int>(std::max(top, 0.0));
-    const int last = static_cast<int>(std::min(bottom, static_cast<double>(height - 1)));
+}
+
+// Readies the record for a triangle drawn with `states`, drawing it first when full;
+// `knownSame` tells that they are those of the triangle recorded just before, which spares
+// comparing them. True when they need a state block of their own.
+bool prepare(const hostRenderStates& states, bool knownSame) {
+    bool newStates = sTiles.stateCount == 0 ||
+                     (!knownSame && !sameStates(sTiles.stateBlocks[sTiles.stateCount - 1], states));
+    if (sTiles.triangleCount >= MAX_RECORDED || sTiles.ownCount >= MAX_RECORDED ||
+        (newStates && sTiles.stateCount >= MAX_STATE_BLOCKS)) {
+        drawRecorded();
+        newStates = true;
+    }
+    return newStates;
+}
+
+// Records a triangle whose rows are found, after prepare; false when it reaches no row.
+// It stays where it is until drawn.
+bool recordTriangle(recordedTriangle& t, const hostRenderStates& states, bool newStates) {
+    const int first = t.first, last = t.last;
     if (first > last)
-        return;
-    const double wide =
-        std::clamp(std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}) + 2.0, 1.0, 4096.0);
+        return false;
+    const double wide = t.wide;
     sTiles.work += (last - first + 1) * wide;
     // A triangle covers about half its bounds.
     sTiles.rowWork[first] += wide * 0.5 + SET_UP_WORK;
     sTiles.rowWork[first + 1] -= SET_UP_WORK;
     sTiles.rowWork[last + 1] -= wide * 0.5;
-    if (newStates || sTiles.stateCount == 0) {
+    if (newStates) {
         recordedStates& r = sTiles.stateBlocks[sTiles.stateCount++];
         r.set = states;
         r.texture = states.textureRaster ? *states.textureRaster : RwRaster{};
@@ -441,34 +565,219 @@ void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& 
         if (states.textureRaster)
             r.draw.textureRaster = &r.texture;
     }
-    const uint32_t index = sTiles.triangleCount++;
-    recordedTriangle& t = sTiles.triangles[index];
-    t.v[0] = a;
-    t.v[1] = b;
-    t.v[2] = c;
-    std::memcpy(t.flat, flat, sizeof(t.flat));
+    sTiles.triangleCount++;
     t.states = sTiles.stateCount - 1;
     for (int band = sTiles.bandOf[first], end = sTiles.bandOf[last]; band <= end; band++) {
-        sTiles.lists[static_cast<size_t>(band) * LIST_STRIDE + sTiles.bands[band].count++] = index;
+        sTiles.lists[static_cast<size_t>(band) * LIST_STRIDE + sTiles.bands[band].count++] = &t;
     }
     // A record shorter than a hand-over wakes the pool only at its flush, once: most of a
     // frame's records are.
     if (++sTiles.unhanded < HAND_OVER)
-        return;
+        return true;
     if (sTiles.pooled)
         handOverAll();
     else if (sTiles.work >= SMALL_WORK)
         startPool();
+    return true;
+}
+
+// Records the triangles of the geometry work that has run, oldest first, up to the first
+// that has not; with `all`, runs or waits for the rest and records them too. The caller
+// holds `recording`; a drawing thread (`worker`) stops before work that could fill the
+// record, which only the console thread may draw.
+void mergeJobs(bool all, bool worker = false) {
+    uint64_t merged = sTiles.merged.load(std::memory_order_relaxed);
+    while (merged < sTiles.published.load(std::memory_order_acquire)) {
+        jobSlot& slot = sTiles.jobs[merged % MAX_JOBS];
+        if (slot.done.load(std::memory_order_acquire) != merged + 1) {
+            if (!all)
+                return;
+            // The oldest is taken first, so the one waited for is running or next.
+            if (!runJob())
+                spinPause();
+            continue;
+        }
+        if (worker && (sTiles.triangleCount + slot.out.items.size() > MAX_RECORDED ||
+                       sTiles.ownCount >= MAX_RECORDED ||
+                       sTiles.stateCount + slot.out.items.size() > MAX_STATE_BLOCKS))
+            return;
+        uint32_t last = UINT32_MAX; // the work's states of the last triangle recorded
+        for (recordedTriangle& t : slot.out.items) {
+            const uint32_t own = t.states;
+            const hostRenderStates& states = slot.out.states[own];
+            if (recordTriangle(t, states, prepare(states, own == last)))
+                last = own;
+        }
+        sTiles.merged.store(++merged, std::memory_order_release);
+    }
+}
+
+// Work that has run and waits to be recorded.
+bool mergeWaiting() {
+    const uint64_t merged = sTiles.merged.load(std::memory_order_relaxed);
+    return merged < sTiles.published.load(std::memory_order_acquire) &&
+           sTiles.jobs[merged % MAX_JOBS].done.load(std::memory_order_acquire) == merged + 1;
+}
+
+// A drawing thread records the work that has run when no other thread writes the record;
+// false when it recorded nothing.
+bool workerMerge() {
+    if (!mergeWaiting() || sTiles.recording.load(std::memory_order_relaxed) ||
+        sTiles.recording.exchange(true, std::memory_order_acquire))
+        return false;
+    const uint64_t before = sTiles.merged.load(std::memory_order_relaxed);
+    mergeJobs(false, true);
+    const bool merged = sTiles.merged.load(std::memory_order_relaxed) != before;
+    sTiles.recording.store(false, std::memory_order_release);
+    return merged;
+}
+
+// The console thread holds the record through one of its calls (and the calls it makes).
+struct consoleHold {
+    bool took;
+    consoleHold() : took(!sTiles.consoleHolds) {
+        if (!took)
+            return;
+        while (sTiles.recording.load(std::memory_order_relaxed) ||
+               sTiles.recording.exchange(true, std::memory_order_acquire))
+            spinPause();
+        sTiles.consoleHolds = true;
+    }
+    ~consoleHold() {
+        if (!took)
+            return;
+        sTiles.consoleHolds = false;
+        sTiles.recording.store(false, std::memory_order_release);
+    }
+    consoleHold(const consoleHold&) = delete;
+};
+
+// The console thread records all the work recorded so far, without holding the record
+// while it waits: the drawing threads record what has run beside it, and it runs work and
+// draws bands meanwhile.
+void mergeAll() {
+    if (!sTiles.jobs)
+        return;
+    while (sTiles.merged.load(std::memory_order_acquire) <
+           sTiles.published.load(std::memory_order_relaxed)) {
+        if (sTiles.consoleHolds) {
+            mergeJobs(true);
+            return;
+        }
+        if (!sTiles.recording.load(std::memory_order_relaxed) &&
+            !sTiles.recording.exchange(true, std::memory_order_acquire)) {
+            sTiles.consoleHolds = true;
+            mergeJobs(false);
+            sTiles.consoleHolds = false;
+            sTiles.recording.store(false, std::memory_order_release);
+            if (sTiles.merged.load(std::memory_order_relaxed) ==
+                sTiles.published.load(std::memory_order_relaxed))
+                return;
+        }
+        if (!runJob() && !drawPass(0))
+            spinPause();
+    }
+}
+
+} // namespace
+
+void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& a,
+                        const hostRenderVertex& b, const hostRenderVertex& c, const float flat[4],
+                        int height) {
+    if (height <= 0)
+        return;
+    // After the geometry work recorded before it.
+    mergeAll();
+    consoleHold hold;
+    useHeight(height);
+    const bool newStates = prepare(states, false);
+    recordedTriangle& t = sTiles.triangles[sTiles.ownCount++];
+    t.v[0] = a;
+    t.v[1] = b;
+    t.v[2] = c;
+    std::memcpy(t.flat, flat, sizeof(t.flat));
+    findRows(t, height);
+    recordTriangle(t, states, newStates);
+}
+
+bool hostRenderTilesJobsOn() {
+    // Only once the pool draws the record: the work's copies and hand-overs cost more than
+    // they save while the console thread draws alone, as it does most of a frame's records.
+    // With fewer than JOB_THREADS threads the console thread's own geometry work beside the
+    // drawing thread shares the frame out better than handing it over.
+    return sTiles.pooled && sTiles.threads >= JOB_THREADS && !hostRenderCounting();
+}
+
+void* hostRenderTilesJobInput(size_t bytes, int height) {
+    if (height <= 0)
+        return nullptr;
+    {
+        consoleHold hold;
+        useHeight(height);
+    }
+    if (!sTiles.jobs)
+        sTiles.jobs.reset(new jobSlot[MAX_JOBS]);
+    // The slot is free once the triangles of the work it held last are drawn: draws what
+    // is recorded when every slot waits for that.
+    while (sTiles.published.load(std::memory_order_relaxed) - sTiles.drawnThrough >= MAX_JOBS) {
+        {
+            consoleHold hold;
+            mergeJobs(false);
+            if (sTiles.merged.load(std::memory_order_relaxed) != sTiles.drawnThrough) {
+                drawRecorded();
+                continue;
+            }
+        }
+        if (!runJob())
+            spinPause();
+    }
+    jobSlot& slot = sTiles.jobs[sTiles.published.load(std::memory_order_relaxed) % MAX_JOBS];
+    if (slot.inputSize < bytes) {
+        const size_t units = (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+        slot.input.reset(new std::max_align_t[units]);
+        slot.inputSize = units * sizeof(std::max_align_t);
+    }
+    return slot.input.get();
+}
+
+void hostRenderTilesJobAdd(hostRenderJobFn run) {
+    const uint64_t n = sTiles.published.load(std::memory_order_relaxed);
+    sTiles.jobs[n % MAX_JOBS].run = run;
+    sTiles.published.store(n + 1, std::memory_order_release);
+    // The pool's threads run it and record it; threads waiting in the record look for it,
+    // and enough waiting work wakes the pool. Without the pool the console thread records
+    // it (at the latest when the record is drawn).
+    if (sTiles.pooled) {
+        wakeSleepers();
+        return;
+    }
+    if (n + 1 - sTiles.claimed.load(std::memory_order_relaxed) >= POOL_JOBS) {
+        consoleHold hold;
+        startPool();
+    }
 }
 
 void hostRenderTilesFlush() {
-    if (sTiles.triangleCount == 0)
+    mergeAll();
+    consoleHold hold;
+    mergeJobs(true);
+    drawRecorded();
+}
+
+namespace {
+
+// Draws the triangles recorded and waits for them; geometry work not yet recorded stays.
+void drawRecorded() {
+    if (sTiles.triangleCount == 0 && !sTiles.pooled) {
+        sTiles.drawnThrough = sTiles.merged.load(std::memory_order_relaxed);
         return;
+    }
     if (!sTiles.pooled && sTiles.work < SMALL_WORK) {
         handOverBands();
         for (int b = 0; b < sTiles.bandCount; b++)
             drawBand(b);
         clearRecord();
+        sTiles.drawnThrough = sTiles.merged.load(std::memory_order_relaxed);
         return;
     }
     // Everything is handed over before the record is finishing; a record the pool has not
@@ -494,5 +803,8 @@ void hostRenderTilesFlush() {
     }
     sTiles.finishing.store(false);
     clearRecord();
+    sTiles.drawnThrough = sTiles.merged.load(std::memory_order_relaxed);
     cutByWork();
 }
+
+} // namespace

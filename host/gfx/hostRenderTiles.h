@@ -11,6 +11,11 @@
 // record by where its work lay). With one thread nothing is recorded: triangles are drawn
 // where they are submitted.
 //
+// Once the pool draws a record, geometry work (a model to place, light and clip) can be
+// recorded in place of its triangles: the pool's threads run it from copies of what it
+// reads and record its triangles in its place, one thread at a time, so the console thread
+// only copies its input.
+//
 // A recorded triangle may be drawn at any time between its recording and the flush: what
 // reads or writes the target or a recorded texture outside the triangle drawing (clears,
 // frame-buffer copies, pixel counters, lines and points, raster locks, a target change, the
@@ -18,6 +23,10 @@
 #pragma once
 
 #include "host/gfx/hostRender.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 // Threads that draw, the console thread counted (at least 1). The renderer starts with 1;
 // the program sets the machine's core count unless told otherwise (-threads=N).
@@ -35,6 +44,47 @@ void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& 
                         int height);
 // Draws everything recorded and waits until it is drawn.
 void hostRenderTilesFlush();
+
+// The triangles a piece of recorded geometry work gives, in order, each with its states,
+// as they would have been recorded had they been drawn where the work was recorded.
+struct hostRenderOutput {
+    struct item {
+        uint32_t states; // into `states` (once recorded, the record's own states)
+        hostRenderVertex v[3];
+        float flat[4];
+        // The rows it reaches and its width in pixels, found for the record.
+        int first, last;
+        double wide;
+    };
+    std::vector<hostRenderStates> states;
+    std::vector<item> items;
+};
+
+// Geometry work recorded in place of its triangles (a model's vertices to place, light and
+// clip): run later on one of the drawing threads from the input it was recorded with, it
+// hands its triangles to `out` (through hostRenderTriangleTo). Its triangles are recorded
+// in its place, after those recorded before it and before those after it, so the picture
+// is the same as had it run where it was recorded. It reads nothing but its input, which
+// holds copies of whatever it needs.
+using hostRenderJobFn = void (*)(const void* input, hostRenderOutput& out);
+// True while geometry work is worth recording: the pool draws the record (a long one) and
+// no pixels are counted.
+bool hostRenderTilesJobsOn();
+// Room for the input of one piece of work for a target of `height` rows, to be filled in
+// and then recorded by hostRenderTilesJobAdd (nothing else recorded between the two).
+// 16-byte aligned; valid until the work is recorded.
+void* hostRenderTilesJobInput(size_t bytes, int height);
+void hostRenderTilesJobAdd(hostRenderJobFn run);
+
+// Provided by the renderer for geometry work: the states the work's next triangles are
+// drawn with (set before the first), and what hostRenderTriangle does with a triangle
+// (checked, culled, clipped to the guard band) drawn with them, the triangles it gives
+// added to `out` instead of drawn. Any thread may call them while a record is open.
+void hostRenderOutputStates(hostRenderOutput& out, const hostRenderStates& states);
+void hostRenderTriangleTo(hostRenderOutput& out, const hostRenderVertex& v0,
+                          const hostRenderVertex& v1, const hostRenderVertex& v2);
+// True while pixels are counted (they are drawn at once, on the console thread).
+bool hostRenderCounting();
 
 // Provided by the rasteriser for the replay: the states the calling thread draws with
 // next, and one triangle drawn on rows firstRow to lastRow of the target only.

@@ -1,6 +1,7 @@
 #include "host/gfx/hostRpRender.h"
 
 #include "host/gfx/hostRender.h"
+#include "host/gfx/hostRenderTiles.h"
 #include "host/gfx/hostRpSkin.h"
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwCamera.h"
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -83,18 +86,25 @@ namespace {
 
 // A light of the world as every vertex of one drawing sees it: its frame and the values
 // taken from it, read once.
+// Held by value, so that a drawing recorded for later needs nothing of the light.
 struct litSource {
-    const RpLight* light;
-    const RwMatrix* frame; // null without a frame
-    RwV3d at;              // the unit direction it shines in (with a frame)
-    float cosCone;         // spot lights
+    RpLightType type;
+    RwRGBAReal color;
+    float radius;
+    bool framed; // it has a frame
+    RwV3d pos;   // where it stands (with a frame)
+    RwV3d at;    // the unit direction it shines in (with a frame)
+    float cosCone; // spot lights
 };
 
 litSource litSourceOf(const RpLight* l) {
-    litSource s{l, nullptr, {0.0f, 0.0f, 0.0f}, 1.0f};
-    s.frame = l->object.frame != nullptr ? RwFrameGetLTM(l->object.frame) : nullptr;
-    if (s.frame != nullptr)
-        s.at = unit(s.frame->at);
+    litSource s{l->type, l->color, l->radius, false, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f};
+    const RwMatrix* frame = l->object.frame != nullptr ? RwFrameGetLTM(l->object.frame) : nullptr;
+    if (frame != nullptr) {
+        s.framed = true;
+        s.pos = frame->pos;
+        s.at = unit(frame->at);
+    }
     if (l->type == rpLIGHTSPOT || l->type == rpLIGHTSPOTSOFT)
         s.cosCone = std::cos(l->coneAngle);
     return s;
@@ -103,8 +113,8 @@ litSource litSourceOf(const RpLight* l) {
 // Adds what one light gives the surface at `pos` to `c`.
 void addLight(RwRGBAReal& c, const litSource& s, const RwV3d& pos, const RwV3d& normal,
               const RwSurfaceProperties& surface) {
-    const RpLight* l = s.light;
-    const RwMatrix* frame = s.frame;
+    const litSource* l = &s;
+    const RwV3d* frame = s.framed ? &s.pos : nullptr;
     float k = 0.0f;
     switch (l->type) {
     case rpLIGHTAMBIENT:
@@ -119,7 +129,7 @@ void addLight(RwRGBAReal& c, const litSource& s, const RwV3d& pos, const RwV3d& 
     case rpLIGHTSPOTSOFT: {
         if (frame == nullptr || !(l->radius > 0.0f))
             break;
-        const RwV3d toLight = {frame->pos.x - pos.x, frame->pos.y - pos.y, frame->pos.z - pos.z};
+        const RwV3d toLight = {frame->x - pos.x, frame->y - pos.y, frame->z - pos.z};
         const float d = std::sqrt(dot(toLight, toLight));
         if (!(d < l->radius))
             break;
@@ -145,6 +155,274 @@ void addLight(RwRGBAReal& c, const litSource& s, const RwV3d& pos, const RwV3d& 
 
 // The lights of the atomic being drawn.
 std::vector<litSource> sLights;
+
+// A material as a drawing recorded for later sees it.
+struct materialIn {
+    bool present;
+    RwRGBA color;
+    RwRaster* raster; // of its texture, when it has one
+    bool textured;    // it has a texture
+    RwInt32 filter, addressU, addressV;
+};
+
+// Everything a rigid atomic's drawing reads, copied when it is recorded: run later on a
+// drawing thread, it gives the very triangles hostRpAtomicDraw would have drawn.
+struct meshIn {
+    RwMatrix world, view;
+    hostCamProjection proj;
+    const RwV3d* verts;
+    const RwV3d* normals; // when lit
+    const RwTexCoords* texCoords; // when textured
+    const RwRGBA* preLit; // when prelit
+    const RpTriangle* triangles;
+    const materialIn* materials;
+    const litSource* lights;
+    RwInt32 numVertices, numTriangles, numMaterials, numLights;
+    bool lit, prelit, modulate, textured, uvTransform, hasWorld;
+    float uv[2][4];
+    RwSurfaceProperties surf;
+    hostRenderStates states; // as they were
+};
+
+// Each drawing thread's own room for the vertices of the atomic it draws.
+thread_local std::vector<hostCamVertex> tVerts;
+thread_local std::vector<hostRenderVertex> tScreen;
+thread_local std::vector<RwUInt32> tOutcodes;
+
+void runMesh(const void* input, hostRenderOutput& out) {
+    const meshIn& in = *static_cast<const meshIn*>(input);
+    const hostCamProjection& proj = in.proj;
+    const size_t count = static_cast<size_t>(in.numVertices);
+    tVerts.resize(count);
+    tScreen.resize(count);
+    tOutcodes.resize(count);
+    for (RwInt32 i = 0; i < in.numVertices; i++) {
+        const RwV3d p = in.verts[i];
+        const RwV3d n = in.normals != nullptr ? in.normals[i] : RwV3d{0.0f, 0.0f, 0.0f};
+        const RwV3d wp = point(in.world, p);
+        const RwV3d cp = point(in.view, wp);
+        hostCamVertex& v = tVerts[static_cast<size_t>(i)];
+        v.x = cp.x;
+        v.y = cp.y;
+        v.z = cp.z;
+        float r = 1.0f, gr = 1.0f, b = 1.0f, a = 1.0f;
+        if (in.prelit) {
+            const RwRGBA& c = in.preLit[i];
+            r = c.red / 255.0f;
+            gr = c.green / 255.0f;
+            b = c.blue / 255.0f;
+            a = c.alpha / 255.0f;
+        } else if (in.lit) {
+            r = gr = b = 0.0f;
+        }
+        if (in.lit) {
+            RwRGBAReal l = {0.0f, 0.0f, 0.0f, 1.0f};
+            if (in.hasWorld) {
+                const RwV3d wn = unit(vector(in.world, n));
+                for (RwInt32 k = 0; k < in.numLights; k++)
+                    addLight(l, in.lights[k], wp, wn, in.surf);
+            }
+            r += l.red;
+            gr += l.green;
+            b += l.blue;
+        }
+        v.r = clamp01(r) * 255.0f;
+        v.g = clamp01(gr) * 255.0f;
+        v.b = clamp01(b) * 255.0f;
+        v.a = clamp01(a) * 255.0f;
+        float u = in.textured ? in.texCoords[i].u : 0.0f, tv = in.textured ? in.texCoords[i].v : 0.0f;
+        if (in.uvTransform) {
+            const float nu = in.uv[0][0] * u + in.uv[0][1] * tv + in.uv[0][2] + in.uv[0][3];
+            const float nv = in.uv[1][0] * u + in.uv[1][1] * tv + in.uv[1][2] + in.uv[1][3];
+            u = nu;
+            tv = nv;
+        }
+        v.u = u;
+        v.v = tv;
+        const RwUInt32 code = hostRwCamOutcode(proj, v);
+        tOutcodes[static_cast<size_t>(i)] = code;
+        if (code == 0)
+            tScreen[static_cast<size_t>(i)] = hostRwCamProject(proj, v);
+    }
+
+    bool prelitTranslucent = false;
+    for (RwInt32 i = 0; i < in.numVertices && in.prelit && !prelitTranslucent; i++)
+        prelitTranslucent = in.preLit[i].alpha != 255;
+
+    hostRenderStates states = in.states;
+    const hostRenderStates& saved = in.states;
+    RwInt32 currentMaterial = -1;
+    const materialIn* m = nullptr;
+    float mc[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    bool tint = false;
+    bool white = false;
+    for (RwInt32 t = 0; t < in.numTriangles; t++) {
+        const RpTriangle& tri = in.triangles[t];
+        if (tri.vertIndex[0] >= in.numVertices || tri.vertIndex[1] >= in.numVertices ||
+            tri.vertIndex[2] >= in.numVertices)
+            continue;
+        if (tri.matIndex != currentMaterial) {
+            currentMaterial = tri.matIndex;
+            m = tri.matIndex < in.numMaterials && in.materials[tri.matIndex].present
+                    ? &in.materials[tri.matIndex]
+                    : nullptr;
+            const bool tex = in.textured && m != nullptr && m->textured;
+            states.textureRaster = tex ? m->raster : nullptr;
+            if (tex) {
+                states.filter = m->filter;
+                states.addressU = m->addressU;
+                states.addressV = m->addressV;
+            }
+            const bool translucent =
+                (in.modulate && m != nullptr && m->color.alpha != 255) || prelitTranslucent;
+            states.vertexAlpha = translucent || saved.vertexAlpha;
+            tint = in.modulate && m != nullptr;
+            if (tint) {
+                mc[0] = m->color.red / 255.0f;
+                mc[1] = m->color.green / 255.0f;
+                mc[2] = m->color.blue / 255.0f;
+                mc[3] = m->color.alpha / 255.0f;
+            }
+            white = tint && m->color.red == 255 && m->color.green == 255 && m->color.blue == 255 &&
+                    m->color.alpha == 255;
+            hostRenderOutputStates(out, states);
+        }
+        const size_t i0 = tri.vertIndex[0], i1 = tri.vertIndex[1], i2 = tri.vertIndex[2];
+        if ((tOutcodes[i0] & tOutcodes[i1] & tOutcodes[i2]) != 0)
+            continue;
+        if ((tOutcodes[i0] | tOutcodes[i1] | tOutcodes[i2]) == 0) {
+            if (!tint || white) {
+                hostRenderTriangleTo(out, tScreen[i0], tScreen[i1], tScreen[i2]);
+                continue;
+            }
+            hostRenderVertex c[3] = {tScreen[i0], tScreen[i1], tScreen[i2]};
+            for (hostRenderVertex& v : c) {
+                v.r *= mc[0];
+                v.g *= mc[1];
+                v.b *= mc[2];
+                v.a *= mc[3];
+            }
+            hostRenderTriangleTo(out, c[0], c[1], c[2]);
+            continue;
+        }
+        hostCamVertex c[3] = {tVerts[i0], tVerts[i1], tVerts[i2]};
+        if (tint) {
+            for (hostCamVertex& v : c) {
+                v.r *= mc[0];
+                v.g *= mc[1];
+                v.b *= mc[2];
+                v.a *= mc[3];
+            }
+        }
+        hostRwDrawCameraTriangleTo(out, proj, c[0], c[1], c[2]);
+    }
+}
+
+// Room for `count` of T at `at` in a record of inputs, 16-byte aligned.
+template <class T> size_t place(size_t& at, size_t count) {
+    at = (at + 15) & ~size_t(15);
+    const size_t here = at;
+    at += count * sizeof(T);
+    return here;
+}
+
+// Records the drawing of a rigid atomic for a drawing thread to run; false when it is drawn
+// here after all (nothing to draw into).
+bool recordMesh(const RpAtomic* atomic, const hostAtomicDrawSetup* setup, const RwCamera* cam,
+                const RwMatrix& world) {
+    RwRaster* target = hostRenderGetTarget();
+    if (target == nullptr)
+        return true; // nothing is drawn without a target
+    const RpGeometry* g = atomic->geometry;
+    const RpMorphTarget& mt = g->morphTarget[0];
+    const bool lit = (g->flags & rpGEOMETRYLIGHT) != 0 && mt.normals != nullptr;
+    const bool prelit = (g->flags & rpGEOMETRYPRELIT) != 0 && g->preLitLum != nullptr;
+    const bool textured = (g->flags & rpGEOMETRYTEXTURED) != 0 && g->texCoords != nullptr;
+    const size_t nv = static_cast<size_t>(g->numVertices);
+    const size_t nt = g->numTriangles > 0 && g->triangles != nullptr
+                          ? static_cast<size_t>(g->numTriangles)
+                          : 0;
+    const size_t nm = g->matList.numMaterials > 0 ? static_cast<size_t>(g->matList.numMaterials) : 0;
+    sLights.clear();
+    RwSurfaceProperties surf{1.0f, 1.0f, 1.0f};
+    if (lit) {
+        const RpMaterial* m0 = g->matList.numMaterials > 0 ? g->matList.materials[0] : nullptr;
+        if (m0 != nullptr)
+            surf = m0->surfaceProps;
+        if (cam->world != nullptr)
+            for (const RpLight* l = cam->world->lights; l != nullptr; l = l->nextInWorld)
+                if (l->flags & rpLIGHTLIGHTATOMICS)
+                    sLights.push_back(litSourceOf(l));
+    }
+    size_t at = sizeof(meshIn);
+    const size_t vertsAt = place<RwV3d>(at, nv);
+    const size_t normalsAt = place<RwV3d>(at, lit ? nv : 0);
+    const size_t uvAt = place<RwTexCoords>(at, textured ? nv : 0);
+    const size_t preLitAt = place<RwRGBA>(at, prelit ? nv : 0);
+    const size_t trianglesAt = place<RpTriangle>(at, nt);
+    const size_t materialsAt = place<materialIn>(at, nm);
+    const size_t lightsAt = place<litSource>(at, sLights.size());
+    uint8_t* base = static_cast<uint8_t*>(hostRenderTilesJobInput(at, target->height));
+    if (base == nullptr)
+        return true;
+    meshIn& in = *new (base) meshIn{};
+    in.world = world;
+    in.view = cam->viewMatrix;
+    hostRwCamProjectionSet(in.proj, cam);
+    auto copy = [&](size_t offset, const void* from, size_t bytes) {
+        if (bytes > 0)
+            std::memcpy(base + offset, from, bytes);
+        return base + offset;
+    };
+    in.verts = reinterpret_cast<const RwV3d*>(copy(vertsAt, mt.verts, nv * sizeof(RwV3d)));
+    in.normals = lit ? reinterpret_cast<const RwV3d*>(
+                           copy(normalsAt, mt.normals, nv * sizeof(RwV3d)))
+                     : nullptr;
+    in.texCoords = textured ? reinterpret_cast<const RwTexCoords*>(
+                                  copy(uvAt, g->texCoords, nv * sizeof(RwTexCoords)))
+                            : nullptr;
+    in.preLit = prelit ? reinterpret_cast<const RwRGBA*>(
+                             copy(preLitAt, g->preLitLum, nv * sizeof(RwRGBA)))
+                       : nullptr;
+    in.triangles = reinterpret_cast<const RpTriangle*>(
+        copy(trianglesAt, g->triangles, nt * sizeof(RpTriangle)));
+    materialIn* mats = reinterpret_cast<materialIn*>(base + materialsAt);
+    for (size_t i = 0; i < nm; i++) {
+        const RpMaterial* m = g->matList.materials[i];
+        materialIn& mi = *new (&mats[i]) materialIn{};
+        mi.present = m != nullptr;
+        if (m == nullptr)
+            continue;
+        mi.color = m->color;
+        const RwTexture* tex = m->texture;
+        mi.textured = tex != nullptr;
+        if (tex != nullptr) {
+            mi.raster = tex->raster;
+            mi.filter = RwTextureGetFilterMode(tex);
+            mi.addressU = RwTextureGetAddressingU(tex);
+            mi.addressV = RwTextureGetAddressingV(tex);
+        }
+    }
+    in.materials = mats;
+    in.lights = reinterpret_cast<const litSource*>(
+        copy(lightsAt, sLights.data(), sLights.size() * sizeof(litSource)));
+    in.numVertices = g->numVertices;
+    in.numTriangles = static_cast<RwInt32>(nt);
+    in.numMaterials = static_cast<RwInt32>(nm);
+    in.numLights = static_cast<RwInt32>(sLights.size());
+    in.lit = lit;
+    in.prelit = prelit;
+    in.modulate = (g->flags & rpGEOMETRYMODULATEMATERIALCOLOR) != 0;
+    in.textured = textured;
+    in.uvTransform = setup != nullptr && setup->uvTransform;
+    if (in.uvTransform)
+        std::memcpy(in.uv, setup->uv, sizeof in.uv);
+    in.hasWorld = cam->world != nullptr;
+    in.surf = surf;
+    in.states = hostRenderGetStates();
+    hostRenderTilesJobAdd(runMesh);
+    return true;
+}
 
 } // namespace
 
@@ -234,6 +512,9 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
     const RpSkin* skin = nullptr;
     const RpHAnimHierarchy* h = nullptr;
     const bool skinned = skinning(atomic, skin, h);
+    // A rigid atomic is placed, lit and clipped by a drawing thread when there are several.
+    if (!skinned && hostRenderTilesJobsOn() && recordMesh(atomic, setup, cam, world))
+        return;
     const bool lit = (g->flags & rpGEOMETRYLIGHT) != 0 && mt.normals != nullptr;
     const bool prelit = (g->flags & rpGEOMETRYPRELIT) != 0 && g->preLitLum != nullptr;
     const bool modulate = (g->flags & rpGEOMETRYMODULATEMATERIALCOLOR) != 0;
@@ -358,6 +639,9 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
                     m->color.alpha == 255;
         }
         const size_t i0 = tri.vertIndex[0], i1 = tri.vertIndex[1], i2 = tri.vertIndex[2];
+        // Corners all outside one plane of the view volume leave nothing once clipped.
+        if ((sOutcodes[i0] & sOutcodes[i1] & sOutcodes[i2]) != 0)
+            continue;
         if ((sOutcodes[i0] | sOutcodes[i1] | sOutcodes[i2]) == 0) {
             // Scaling by 1 leaves a colour as it is.
             if (!tint || white) {

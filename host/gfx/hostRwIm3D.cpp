@@ -1,6 +1,7 @@
 #include "host/gfx/hostRwIm3D.h"
 
 #include "host/gfx/hostRender.h"
+#include "host/gfx/hostRenderTiles.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwMatrix.h"
@@ -52,7 +53,28 @@ float planeDistance(const RwCamera* cam, const hostCamVertex& v, int p) {
     }
 }
 
-int clip(const RwCamera* cam, hostCamVertex* poly, int n, bool closed) {
+// The same distances from the camera's values read once.
+float planeDistance(const hostCamProjection& proj, const hostCamVertex& v, int p) {
+    const float wx = proj.windowX, wy = proj.windowY;
+    const float sx = proj.parallel ? wx : v.z * wx;
+    const float sy = proj.parallel ? wy : v.z * wy;
+    switch (p) {
+    case 0:
+        return v.z - proj.nearPlane;
+    case 1:
+        return proj.farPlane - v.z;
+    case 2:
+        return sx - v.x;
+    case 3:
+        return sx + v.x;
+    case 4:
+        return sy - v.y;
+    default:
+        return sy + v.y;
+    }
+}
+
+template <class View> int clip(const View& cam, hostCamVertex* poly, int n, bool closed) {
     hostCamVertex tmp[MAX_CLIP_VERTS];
     for (int p = 0; p < 6 && n > 0; p++) {
         int m = 0;
@@ -140,6 +162,23 @@ hostRenderVertex hostRwCamProject(const hostCamProjection& proj, const hostCamVe
     v.v = c.v;
     v.fogDistance = c.z;
     return v;
+}
+
+void hostRwDrawCameraTriangleTo(hostRenderOutput& out, const hostCamProjection& proj, const hostCamVertex& a,
+                                const hostCamVertex& b, const hostCamVertex& c) {
+    if ((hostRwCamOutcode(proj, a) | hostRwCamOutcode(proj, b) | hostRwCamOutcode(proj, c)) == 0) {
+        hostRenderTriangleTo(out, hostRwCamProject(proj, a), hostRwCamProject(proj, b),
+                             hostRwCamProject(proj, c));
+        return;
+    }
+    hostCamVertex poly[MAX_CLIP_VERTS] = {a, b, c};
+    int n = clip(proj, poly, 3, true);
+    if (n < 3)
+        return;
+    hostRenderVertex first = hostRwCamProject(proj, poly[0]);
+    for (int i = 1; i + 1 < n; i++)
+        hostRenderTriangleTo(out, first, hostRwCamProject(proj, poly[i]),
+                             hostRwCamProject(proj, poly[i + 1]));
 }
 
 void hostRwDrawCameraTriangle(const RwCamera* cam, const hostCamVertex& a, const hostCamVertex& b,

@@ -91,6 +91,11 @@ void hostRwCamProjectionSet(hostCamProjection& proj, const RwCamera* cam);
 RwUInt32 hostRwCamOutcode(const hostCamProjection& proj, const hostCamVertex& v);
 // The vertex on the screen (meaningful for a vertex inside the near plane).
 struct hostRenderVertex hostRwCamProject(const hostCamProjection& proj, const hostCamVertex& v);
+// What hostRwDrawCameraTriangle does for a camera read into `proj`, drawn with the states
+// set on `out`, the triangles given to `out` instead of drawn (hostRenderTriangleTo).
+struct hostRenderOutput;
+void hostRwDrawCameraTriangleTo(hostRenderOutput& out, const hostCamProjection& proj, const hostCamVertex& a,
+                                const hostCamVertex& b, const hostCamVertex& c);
 
 // The draw-call log: while on, every immediate-mode 3D call is recorded, so tests can see
 // how drawing was batched. Off by default, and then it costs nothing.

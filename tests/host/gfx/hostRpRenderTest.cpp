@@ -1,6 +1,7 @@
 // The standard drawing of atomics against immediate-mode drawing of the same triangles.
 #include "host/gfx/hostRpRender.h"
 #include "host/gfx/hostRender.h"
+#include "host/gfx/hostRenderTiles.h"
 #include "testKit.h"
 
 #include <gtest/gtest.h>
@@ -242,5 +243,139 @@ TEST(hostRpRender, LightsLightAtomicsOrTheWorldAsTheirFlagsSay) {
     hostRenderResetStates();
     RpAtomicDestroy(atomic);
     RpLightDestroy(ambient);
+    RpWorldDestroy(world);
+}
+
+// Drawn by several threads, atomics are placed, lit and clipped on the pool from what they
+// were when drawn: a lit, textured floor moved about between its drawings (across the near
+// plane and the sides, and out of sight), its second material's colour and the render
+// states changed after some of them, and immediate-mode triangles between them, give the
+// one thread's picture byte for byte.
+TEST(hostRpRender, AtomicsDrawnBySeveralThreadsGiveTheOneThreadPicture) {
+    constexpr int W = 160, H = 120;
+    ASSERT_TRUE(startKit(W, H));
+    testCamera cam(W, H);
+    const RwBBox box = {{100, 100, 100}, {-100, -100, -100}};
+    RpWorld* world = RpWorldCreate(&box);
+    RpWorldAddCamera(world, cam.camera);
+    RwMatrix pose = {};
+    pose.right = {1.0f, 0.0f, 0.0f};
+    pose.up = {0.0f, 0.96f, 0.28f};
+    pose.at = {0.0f, -0.28f, 0.96f};
+    pose.pos = {0.25f, 0.5f, 0.0f};
+    RwFrameTransform(cam.frame, &pose, rwCOMBINEREPLACE);
+
+    RpLight* ambient = RpLightCreate(rpLIGHTAMBIENT);
+    const RwRGBAReal dim = {0.2f, 0.2f, 0.3f, 1.0f};
+    RpLightSetColor(ambient, &dim);
+    RpWorldAddLight(world, ambient);
+    RpLight* point = RpLightCreate(rpLIGHTPOINT);
+    const RwRGBAReal warm = {0.9f, 0.6f, 0.3f, 1.0f};
+    RpLightSetColor(point, &warm);
+    RpLightSetRadius(point, 8.0f);
+    RwFrame* lamp = RwFrameCreate();
+    RwMatrix at = {};
+    at.right = {1.0f, 0.0f, 0.0f};
+    at.up = {0.0f, 1.0f, 0.0f};
+    at.at = {0.0f, 0.0f, 1.0f};
+    at.pos = {1.0f, 1.0f, 4.0f};
+    RwFrameTransform(lamp, &at, rwCOMBINEREPLACE);
+    RpLightSetFrame(point, lamp);
+    RpWorldAddLight(world, point);
+
+    RwRaster* raster = makeTexture();
+    RwTexture* tex = RwTextureCreate(raster);
+    RwTextureSetFilterMode(tex, rwFILTERLINEAR);
+    const floorMesh mesh;
+    RpGeometry* g = RpGeometryCreate(kSide * kSide, kCells * kCells * 2,
+                                     rpGEOMETRYTEXTURED | rpGEOMETRYLIGHT | rpGEOMETRYNORMALS |
+                                         rpGEOMETRYMODULATEMATERIALCOLOR);
+    ASSERT_NE(g, nullptr);
+    std::memcpy(g->morphTarget[0].verts, mesh.pos, sizeof(mesh.pos));
+    std::memcpy(g->texCoords, mesh.uv, sizeof(mesh.uv));
+    for (int i = 0; i < kSide * kSide; i++)
+        g->morphTarget[0].normals[i] = {0.1f * (i % 3), 1.0f, -0.1f * (i % 5)};
+    for (int t = 0; t < g->numTriangles; t++) {
+        for (int k = 0; k < 3; k++)
+            g->triangles[t].vertIndex[k] = mesh.tris[t][k];
+        g->triangles[t].matIndex = static_cast<RwUInt16>((t / 4) % 2);
+    }
+    RpMaterial* plain = RpMaterialCreate();
+    RpMaterialSetTexture(plain, tex);
+    RpMaterial* tinted = RpMaterialCreate();
+    ASSERT_EQ(hostRpGeometryAddMaterial(g, plain), 0);
+    ASSERT_EQ(hostRpGeometryAddMaterial(g, tinted), 1);
+    RpMaterialDestroy(plain); // the geometry holds them
+    RpMaterialDestroy(tinted);
+    RpAtomic* atomic = RpAtomicCreate();
+    RpAtomicSetGeometry(atomic, g, 0);
+    RpGeometryDestroy(g); // the atomic holds it
+    RwFrame* place = RwFrameCreate();
+    RpAtomicSetFrame(atomic, place);
+
+    RwIm3DVertex quad[3];
+    RwIm3DVertexSetPos(&quad[0], -1.0f, 0.0f, 3.0f);
+    RwIm3DVertexSetPos(&quad[1], 1.0f, 0.0f, 3.0f);
+    RwIm3DVertexSetPos(&quad[2], 0.0f, 1.5f, 3.5f);
+    for (RwIm3DVertex& v : quad)
+        RwIm3DVertexSetRGBA(&v, 250, 40, 90, 160);
+
+    auto draw = [&](int threads) {
+        hostRenderSetThreads(threads);
+        hostRenderResetStates();
+        RwRGBA sky{10, 20, 30, 255};
+        RwCameraClear(cam.camera, &sky, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        EXPECT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+        for (int i = 0; i < 240; i++) {
+            RwMatrix m = at;
+            m.pos = {0.37f * static_cast<float>(i % 11) - 2.0f, 0.05f * static_cast<float>(i % 7),
+                     0.45f * static_cast<float>(i % 13) - 3.0f};
+            if (i % 17 == 0)
+                m.pos.z = -20.0f; // behind the camera
+            RwFrameTransform(place, &m, rwCOMBINEREPLACE);
+            const RwRGBA shade = {static_cast<RwUInt8>(40 + i), 200, static_cast<RwUInt8>(255 - i),
+                                  static_cast<RwUInt8>(i % 3 ? 255 : 150)};
+            tinted->color = shade;
+            hostRpAtomicDraw(atomic, nullptr);
+            // Changed after the drawing: the drawing keeps what it saw.
+            tinted->color = {255, 0, 0, 255};
+            if (i % 5 == 0)
+                setState(rwRENDERSTATECULLMODE,
+                         i % 10 ? rwCULLMODECULLBACK : rwCULLMODECULLNONE);
+            if (i % 9 == 0) {
+                setState(rwRENDERSTATEVERTEXALPHAENABLE, 1);
+                EXPECT_NE(RwIm3DTransform(quad, 3, nullptr, rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA),
+                          nullptr);
+                RwIm3DRenderTriangle(0, 1, 2);
+                RwIm3DEnd();
+                setState(rwRENDERSTATEVERTEXALPHAENABLE, 0);
+            }
+        }
+        RwCameraEndUpdate(cam.camera);
+        const picture p = take(cam);
+        hostRenderSetThreads(1);
+        return p;
+    };
+    const picture one = draw(1);
+    // The floor covers much of the picture.
+    const std::array<int, 4> sky = {10, 20, 30, 255};
+    int covered = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            covered += cam.pixel(x, y) != sky;
+    EXPECT_GT(covered, W * H / 3);
+    for (int threads : {2, 3, 8}) {
+        const picture many = draw(threads);
+        EXPECT_TRUE(many.colour == one.colour) << threads << " threads";
+        EXPECT_TRUE(many.depth == one.depth) << threads << " threads";
+    }
+
+    hostRenderResetStates();
+    RpAtomicDestroy(atomic);
+    RwFrameDestroy(place);
+    RwTextureDestroy(tex);
+    RpLightDestroy(ambient);
+    RpLightDestroy(point);
+    RwFrameDestroy(lamp);
     RpWorldDestroy(world);
 }
