@@ -40,6 +40,40 @@ bool extrasOn() {
     return sCounting || sStates.addStages > 0;
 }
 
+// Counts the writes of this thread's sStates that may have changed them, so the drawing
+// choice made from them is checked again only then. (64 bits: it never comes round.)
+thread_local uint64_t sStatesVersion = 0;
+
+// The two state records byte for byte, padding too (a difference there only takes the
+// states again).
+inline bool sameStates(const hostRenderStates& a, const hostRenderStates& b) {
+#if defined(__SSE2__)
+    static_assert(sizeof(hostRenderStates) >= 16);
+    constexpr size_t SIZE = sizeof(hostRenderStates);
+    const auto* pa = reinterpret_cast<const unsigned char*>(&a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+    __m128i same = _mm_set1_epi8(-1);
+    for (size_t at = 0; at < SIZE; at += 16) {
+        const size_t from = at + 16 <= SIZE ? at : SIZE - 16; // the last piece overlaps
+        same = _mm_and_si128(
+            same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + from)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + from))));
+    }
+    return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+    return std::memcmp(&a, &b, sizeof a) == 0;
+#endif
+}
+
+// This thread draws with the kit's states from now on: they are copied only when they differ
+// from those it holds.
+void takeKitStates() {
+    if (sameStates(sStates, sKit))
+        return;
+    std::memcpy(static_cast<void*>(&sStates), &sKit, sizeof sStates);
+    sStatesVersion++;
+}
+
 // Triangles are clipped to this many pixels around the target before rasterising, so
 // the fixed-point edge arithmetic never overflows.
 constexpr float GUARD_BAND = 16384.0f;
@@ -1936,8 +1970,10 @@ inline __attribute__((always_inline)) __m128i sampleFixed16(const spanTexture& t
 
 // pixelShader's run from xs to xe, one pixel at a time with its four channels in vector
 // lanes: the same pixels. colour holds the 16.16 colours at xs and step their change a
-// pixel; k is xs counted from where t.zRow holds; EARLY is t.early.
-template <int TEX, int BLEND, bool EARLY>
+// pixel; k is xs counted from where t.zRow holds; EARLY is t.early. DEPTH: depth is tested
+// and written and every channel is written (t.zTest, t.zWrite and no t.keep), the usual
+// drawing, whose loop then tests none of them.
+template <int TEX, int BLEND, bool EARLY, bool DEPTH>
 inline __attribute__((always_inline)) void
 smallRunPixels(const runTarget& t, const spanTexture& tex, int xs, int xe, double k, __m128i colour,
                __m128i step, int64_t tu, int64_t tv, int64_t tuStep, int64_t tvStep) {
@@ -1949,9 +1985,9 @@ smallRunPixels(const runTarget& t, const spanTexture& tex, int xs, int xe, doubl
     const size_t rowIndex = t.rowIndex;
     RwUInt8* const pixels = t.pixels;
     float* const zbuf = t.zbuf;
-    const bool zTest = t.zTest, zWrite = t.zWrite;
+    const bool zTest = DEPTH || t.zTest, zWrite = DEPTH || t.zWrite;
     const bool* const alphaPass = t.alphaPass;
-    const uint32_t keep = t.keep;
+    const uint32_t keep = DEPTH ? 0 : t.keep;
     const double zRow = t.zRow, zStep = t.zStep;
     for (int px = xs; px <= xe;
          px++, k += 1.0, colour = _mm_add_epi32(colour, step), tu += tuStep, tv += tvStep) {
@@ -2047,6 +2083,8 @@ __attribute__((noinline)) void drawSmall(const spanContext& c, const triangleRow
     const __m128i step = _mm_setr_epi32(colStep[0], colStep[1], colStep[2], colStep[3]);
     const int64_t tuStep = t.steps[4], tvStep = t.steps[5];
     runTarget target = makeTarget(c, tex, 0, 0.0, t.stepX[0]);
+    const int mode = (target.early ? 2 : 0) |
+                     (target.zbuf && target.zTest && target.zWrite && !target.keep ? 1 : 0);
     const double zBase = t.plane[0], zDown = t.stepY[0];
     const __m128i outside = _mm_set1_epi32(-1);
     for (int py = t.firstRow; py <= t.lastRow; py++) {
@@ -2091,12 +2129,24 @@ __attribute__((noinline)) void drawSmall(const spanContext& c, const triangleRow
         target.rowIndex = W * static_cast<size_t>(py);
         target.zRow = zBase + zDown * static_cast<double>(py);
         const __m128i colour = _mm_setr_epi32(col[0], col[1], col[2], col[3]);
-        if (target.early)
-            smallRunPixels<TEX, BLEND, true>(target, tex, xs, xe, static_cast<double>(across),
-                                             colour, step, tu, tv, tuStep, tvStep);
-        else
-            smallRunPixels<TEX, BLEND, false>(target, tex, xs, xe, static_cast<double>(across),
-                                              colour, step, tu, tv, tuStep, tvStep);
+        const double k = static_cast<double>(across);
+        switch (mode) {
+        case 3:
+            smallRunPixels<TEX, BLEND, true, true>(target, tex, xs, xe, k, colour, step, tu, tv,
+                                                   tuStep, tvStep);
+            break;
+        case 2:
+            smallRunPixels<TEX, BLEND, true, false>(target, tex, xs, xe, k, colour, step, tu, tv,
+                                                    tuStep, tvStep);
+            break;
+        case 1:
+            smallRunPixels<TEX, BLEND, false, true>(target, tex, xs, xe, k, colour, step, tu, tv,
+                                                    tuStep, tvStep);
+            break;
+        default:
+            smallRunPixels<TEX, BLEND, false, false>(target, tex, xs, xe, k, colour, step, tu,
+                                                     tv, tuStep, tvStep);
+        }
     }
 }
 #endif
@@ -2764,6 +2814,7 @@ const drawChoice& chooseDrawing() {
     static thread_local drawChoice choice;
     static thread_local hostRenderStates lastStates;
     static thread_local drawChoiceKey last;
+    static thread_local uint64_t lastVersion = 0;
     static thread_local bool made = false;
     drawChoiceKey key{sDepth, nullptr, nullptr, 0, 0, 0, sColour->width, sColour->height, 0, 0, 0};
     if (sDepth) {
@@ -2778,16 +2829,21 @@ const drawChoice& chooseDrawing() {
         key.texWidth = tex->width;
         key.texHeight = tex->height;
     }
-    // The states are compared byte by byte, padding too: a difference there only makes
-    // the choice again. (The key field by field: it was just written a field at a time,
-    // and wider reads of it would wait for those stores.)
-    if (made && key == last && std::memcmp(&sStates, &lastStates, sizeof sStates) == 0)
+    // The states are compared (byte by byte, padding too: a difference there only makes
+    // the choice again) only when they were written since the last choice. (The key field
+    // by field: it was just written a field at a time, and wider reads of it would wait for
+    // those stores.)
+    if (made && key == last &&
+        (sStatesVersion == lastVersion || sameStates(sStates, lastStates))) {
+        lastVersion = sStatesVersion;
         return choice;
+    }
     makeContext(choice.ctx);
     choice.span = chooseSpan(choice.ctx);
     choice.affine = chooseAffine(choice.ctx);
     last = key;
     std::memcpy(static_cast<void*>(&lastStates), &sStates, sizeof sStates);
+    lastVersion = sStatesVersion;
     made = true;
     return choice;
 }
@@ -3103,6 +3159,7 @@ void hostRenderFlush() {
 
 void hostRenderUseStates(const hostRenderStates& states) {
     sStates = states;
+    sStatesVersion++;
 }
 
 void hostRenderDrawRows(const hostRenderVertex& a, const hostRenderVertex& b,
@@ -3121,7 +3178,7 @@ void submit(const hostRenderVertex& a, const hostRenderVertex& b, const hostRend
         hostRenderTilesAdd(sKit, a, b, c, flat, sColour->height);
         return;
     }
-    sStates = sKit;
+    takeKitStates();
     rasterise(a, b, c, flat);
 }
 
@@ -3167,7 +3224,7 @@ void hostRenderLine(const hostRenderVertex& v0, const hostRenderVertex& v1) {
         return;
     // Lines are drawn now, after what was recorded before them.
     hostRenderTilesFlush();
-    sStates = sKit;
+    takeKitStates();
     const float W = static_cast<float>(sColour->width), H = static_cast<float>(sColour->height);
     // Only the part of the line over the target is stepped along.
     float t0 = 0.0f, t1 = 1.0f;
@@ -3211,7 +3268,7 @@ void hostRenderPoint(const hostRenderVertex& v) {
     if (!targetReady() || !finite(v))
         return;
     hostRenderTilesFlush();
-    sStates = sKit;
+    takeKitStates();
     float fx = std::floor(v.x), fy = std::floor(v.y);
     if (fx < 0.0f || fy < 0.0f || fx >= static_cast<float>(sColour->width) ||
         fy >= static_cast<float>(sColour->height))
