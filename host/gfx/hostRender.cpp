@@ -2042,11 +2042,23 @@ __attribute__((noinline)) void drawSmall(const spanContext& c, const triangleRow
                  texH = TEX != TEX_NONE ? tex.height : 0.0;
     const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
     const size_t W = static_cast<size_t>(sColour->width);
+    // A row whose pixel centres lie above the highest corner or below the lowest (in 1/16
+    // pixels, as the edges are) meets none of the triangle: the box's first row often does,
+    // as may its last.
+    int firstRow = t.firstRow, lastRow = t.lastRow;
+    {
+        const int64_t top = std::min({t.oy[0], t.oy[1], t.oy[2]});
+        const int64_t bottom = std::max({t.oy[0], t.oy[1], t.oy[2]});
+        if (static_cast<int64_t>(firstRow) * 16 + 8 < top)
+            firstRow++;
+        if (static_cast<int64_t>(lastRow) * 16 + 8 > bottom)
+            lastRow--;
+    }
     // Edge i's value less its bias at the centres of pixels x0 to x0 + 7 of the first row
     // (32-bit lanes hold them with room to spare), and its change a row.
     __m128i over[3][2], down[3];
     {
-        const int64_t sy = static_cast<int64_t>(t.firstRow) * 16 + 8;
+        const int64_t sy = static_cast<int64_t>(firstRow) * 16 + 8;
         const int64_t sx = static_cast<int64_t>(t.x0) * 16 + 8;
         for (int i = 0; i < 3; i++) {
             const int64_t w = t.ex[i] * (sy - t.oy[i]) - t.ey[i] * (sx - t.ox[i]) - t.bias[i];
@@ -2087,7 +2099,7 @@ __attribute__((noinline)) void drawSmall(const spanContext& c, const triangleRow
                      (target.zbuf && target.zTest && target.zWrite && !target.keep ? 1 : 0);
     const double zBase = t.plane[0], zDown = t.stepY[0];
     const __m128i outside = _mm_set1_epi32(-1);
-    for (int py = t.firstRow; py <= t.lastRow; py++) {
+    for (int py = firstRow; py <= lastRow; py++) {
         __m128i lo = _mm_and_si128(_mm_cmpgt_epi32(over[0][0], outside),
                                    _mm_cmpgt_epi32(over[1][0], outside));
         __m128i hi = _mm_and_si128(_mm_cmpgt_epi32(over[0][1], outside),
