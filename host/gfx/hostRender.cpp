@@ -1978,7 +1978,6 @@ inline __attribute__((always_inline)) void
 smallRunPixels(const runTarget& t, const spanTexture& tex, int xs, int xe, double k, __m128i colour,
                __m128i step, int64_t tu, int64_t tv, int64_t tuStep, int64_t tvStep) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
     // Everything the loop reads is held here: the stores into the target may alias
     // anything read through a reference.
     const spanTexture tx = tex;
@@ -1992,9 +1991,11 @@ smallRunPixels(const runTarget& t, const spanTexture& tex, int xs, int xe, doubl
     for (int px = xs; px <= xe;
          px++, k += 1.0, colour = _mm_add_epi32(colour, step), tu += tuStep, tv += tvStep) {
         const size_t index = rowIndex + static_cast<size_t>(px);
-        // z below 0 to 0, above 1 to 1, a NaN and a -0 as they are (see shadeGroupAt).
-        const float depth = _mm_cvtss_f32(
-            _mm_max_ss(zeroF, _mm_min_ss(oneF, _mm_cvtsd_ss(zeroF, _mm_set_sd(zRow + zStep * k)))));
+        // z below 0 to 0, above 1 to 1, a NaN and a -0 as they are (see shadeGroupAt): the
+        // comparisons are false for those.
+        float depth = static_cast<float>(zRow + zStep * k);
+        depth = 1.0f < depth ? 1.0f : depth;
+        depth = 0.0f > depth ? 0.0f : depth;
         if (EARLY) {
             if (zTest && !(depth <= zbuf[index]))
                 continue;
