@@ -2044,8 +2044,8 @@ __attribute__((noinline)) void drawSmall(const spanContext& c, const triangleRow
     const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
     const size_t W = static_cast<size_t>(sColour->width);
     // A row whose pixel centres lie above the highest corner or below the lowest (in 1/16
-    // pixels, as the edges are) meets none of the triangle: the box's first row often does,
-    // as may its last.
+    // pixels, as the edges are) meets none of the triangle: the box's first row is often
+    // such a row, and its last may be.
     int firstRow = t.firstRow, lastRow = t.lastRow;
     {
         const int64_t top = std::min({t.oy[0], t.oy[1], t.oy[2]});
@@ -2157,8 +2157,8 @@ __attribute__((noinline)) void drawSmall(const spanContext& c, const triangleRow
                                                     tuStep, tvStep);
             break;
         default:
-            smallRunPixels<TEX, BLEND, false, false>(target, tex, xs, xe, k, colour, step, tu,
-                                                     tv, tuStep, tvStep);
+            smallRunPixels<TEX, BLEND, false, false>(target, tex, xs, xe, k, colour, step, tu, tv,
+                                                     tuStep, tvStep);
         }
     }
 }
@@ -2846,8 +2846,7 @@ const drawChoice& chooseDrawing() {
     // the choice again) only when they were written since the last choice. (The key field
     // by field: it was just written a field at a time, and wider reads of it would wait for
     // those stores.)
-    if (made && key == last &&
-        (sStatesVersion == lastVersion || sameStates(sStates, lastStates))) {
+    if (made && key == last && (sStatesVersion == lastVersion || sameStates(sStates, lastStates))) {
         lastVersion = sStatesVersion;
         return choice;
     }
