@@ -60,6 +60,40 @@ bool extrasOn() {
     return sCounting || sStates.addStages > 0;
 }
 
+// Counts the writes of this thread's sStates that may have changed them, so the drawing
+// choice made from them is checked again only then. (64 bits: it never comes round.)
+thread_local uint64_t sStatesVersion = 0;
+
+// The two state records byte for byte, padding too (a difference there only takes the
+// states again).
+inline bool sameStates(const hostRenderStates& a, const hostRenderStates& b) {
+#if defined(__SSE2__)
+    static_assert(sizeof(hostRenderStates) >= 16);
+    constexpr size_t SIZE = sizeof(hostRenderStates);
+    const auto* pa = reinterpret_cast<const unsigned char*>(&a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+    __m128i same = _mm_set1_epi8(-1);
+    for (size_t at = 0; at < SIZE; at += 16) {
+        const size_t from = at + 16 <= SIZE ? at : SIZE - 16; // the last piece overlaps
+        same = _mm_and_si128(
+            same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + from)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + from))));
+    }
+    return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+    return std::memcmp(&a, &b, sizeof a) == 0;
+#endif
+}
+
+// This thread draws with the kit's states from now on: they are copied only when they differ
+// from those it holds.
+void takeKitStates() {
+    if (sameStates(sStates, sKit))
+        return;
+    std::memcpy(static_cast<void*>(&sStates), &sKit, sizeof sStates);
+    sStatesVersion++;
+}
+
 // Triangles are clipped to this many pixels around the target before rasterising, so
 // the fixed-point edge arithmetic never overflows.
 constexpr float GUARD_BAND = 16384.0f;
@@ -2034,29 +2068,32 @@ inline __attribute__((always_inline)) __m128i sampleFixed16(const spanTexture& t
 
 // pixelShader's run from xs to xe, one pixel at a time with its four channels in vector
 // lanes: the same pixels. colour holds the 16.16 colours at xs and step their change a
-// pixel; k is xs counted from where t.zRow holds; EARLY is t.early.
-template <int TEX, int BLEND, bool EARLY>
+// pixel; k is xs counted from where t.zRow holds; EARLY is t.early. DEPTH: depth is tested
+// and written and every channel is written (t.zTest, t.zWrite and no t.keep), the usual
+// drawing, whose loop then tests none of them.
+template <int TEX, int BLEND, bool EARLY, bool DEPTH>
 inline __attribute__((always_inline)) void
 smallRunPixels(const runTarget& t, const spanTexture& tex, int xs, int xe, double k, __m128i colour,
                __m128i step, int64_t tu, int64_t tv, int64_t tuStep, int64_t tvStep) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
     // Everything the loop reads is held here: the stores into the target may alias
     // anything read through a reference.
     const spanTexture tx = tex;
     const size_t rowIndex = t.rowIndex;
     RwUInt8* const pixels = t.pixels;
     float* const zbuf = t.zbuf;
-    const bool zTest = t.zTest, zWrite = t.zWrite;
+    const bool zTest = DEPTH || t.zTest, zWrite = DEPTH || t.zWrite;
     const bool* const alphaPass = t.alphaPass;
-    const uint32_t keep = t.keep;
+    const uint32_t keep = DEPTH ? 0 : t.keep;
     const double zRow = t.zRow, zStep = t.zStep;
     for (int px = xs; px <= xe;
          px++, k += 1.0, colour = _mm_add_epi32(colour, step), tu += tuStep, tv += tvStep) {
         const size_t index = rowIndex + static_cast<size_t>(px);
-        // z below 0 to 0, above 1 to 1, a NaN and a -0 as they are (see shadeGroupAt).
-        const float depth = _mm_cvtss_f32(
-            _mm_max_ss(zeroF, _mm_min_ss(oneF, _mm_cvtsd_ss(zeroF, _mm_set_sd(zRow + zStep * k)))));
+        // z below 0 to 0, above 1 to 1, a NaN and a -0 as they are (see shadeGroupAt): the
+        // comparisons are false for those.
+        float depth = static_cast<float>(zRow + zStep * k);
+        depth = 1.0f < depth ? 1.0f : depth;
+        depth = 0.0f > depth ? 0.0f : depth;
         if (EARLY) {
             if (zTest && !(depth <= zbuf[index]))
                 continue;
@@ -2104,11 +2141,23 @@ __attribute__((noinline)) void drawSmall(const spanContext& c, const triangleRow
                  texH = TEX != TEX_NONE ? tex.height : 0.0;
     const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
     const size_t W = static_cast<size_t>(sColour->width);
+    // A row whose pixel centres lie above the highest corner or below the lowest (in 1/16
+    // pixels, as the edges are) meets none of the triangle: the box's first row is often
+    // such a row, and its last may be.
+    int firstRow = t.firstRow, lastRow = t.lastRow;
+    {
+        const int64_t top = std::min({t.oy[0], t.oy[1], t.oy[2]});
+        const int64_t bottom = std::max({t.oy[0], t.oy[1], t.oy[2]});
+        if (static_cast<int64_t>(firstRow) * 16 + 8 < top)
+            firstRow++;
+        if (static_cast<int64_t>(lastRow) * 16 + 8 > bottom)
+            lastRow--;
+    }
     // Edge i's value less its bias at the centres of pixels x0 to x0 + 7 of the first row
     // (32-bit lanes hold them with room to spare), and its change a row.
     __m128i over[3][2], down[3];
     {
-        const int64_t sy = static_cast<int64_t>(t.firstRow) * 16 + 8;
+        const int64_t sy = static_cast<int64_t>(firstRow) * 16 + 8;
         const int64_t sx = static_cast<int64_t>(t.x0) * 16 + 8;
         for (int i = 0; i < 3; i++) {
             const int64_t w = t.ex[i] * (sy - t.oy[i]) - t.ey[i] * (sx - t.ox[i]) - t.bias[i];
@@ -2145,9 +2194,11 @@ __attribute__((noinline)) void drawSmall(const spanContext& c, const triangleRow
     const __m128i step = _mm_setr_epi32(colStep[0], colStep[1], colStep[2], colStep[3]);
     const int64_t tuStep = t.steps[4], tvStep = t.steps[5];
     runTarget target = makeTarget(c, tex, 0, 0.0, t.stepX[0]);
+    const int mode = (target.early ? 2 : 0) |
+                     (target.zbuf && target.zTest && target.zWrite && !target.keep ? 1 : 0);
     const double zBase = t.plane[0], zDown = t.stepY[0];
     const __m128i outside = _mm_set1_epi32(-1);
-    for (int py = t.firstRow; py <= t.lastRow; py++) {
+    for (int py = firstRow; py <= lastRow; py++) {
         __m128i lo = _mm_and_si128(_mm_cmpgt_epi32(over[0][0], outside),
                                    _mm_cmpgt_epi32(over[1][0], outside));
         __m128i hi = _mm_and_si128(_mm_cmpgt_epi32(over[0][1], outside),
@@ -2189,12 +2240,24 @@ __attribute__((noinline)) void drawSmall(const spanContext& c, const triangleRow
         target.rowIndex = W * static_cast<size_t>(py);
         target.zRow = zBase + zDown * static_cast<double>(py);
         const __m128i colour = _mm_setr_epi32(col[0], col[1], col[2], col[3]);
-        if (target.early)
-            smallRunPixels<TEX, BLEND, true>(target, tex, xs, xe, static_cast<double>(across),
-                                             colour, step, tu, tv, tuStep, tvStep);
-        else
-            smallRunPixels<TEX, BLEND, false>(target, tex, xs, xe, static_cast<double>(across),
-                                              colour, step, tu, tv, tuStep, tvStep);
+        const double k = static_cast<double>(across);
+        switch (mode) {
+        case 3:
+            smallRunPixels<TEX, BLEND, true, true>(target, tex, xs, xe, k, colour, step, tu, tv,
+                                                   tuStep, tvStep);
+            break;
+        case 2:
+            smallRunPixels<TEX, BLEND, true, false>(target, tex, xs, xe, k, colour, step, tu, tv,
+                                                    tuStep, tvStep);
+            break;
+        case 1:
+            smallRunPixels<TEX, BLEND, false, true>(target, tex, xs, xe, k, colour, step, tu, tv,
+                                                    tuStep, tvStep);
+            break;
+        default:
+            smallRunPixels<TEX, BLEND, false, false>(target, tex, xs, xe, k, colour, step, tu, tv,
+                                                     tuStep, tvStep);
+        }
     }
 }
 #endif
@@ -2862,6 +2925,7 @@ const drawChoice& chooseDrawing() {
     static thread_local drawChoice choice;
     static thread_local hostRenderStates lastStates;
     static thread_local drawChoiceKey last;
+    static thread_local uint64_t lastVersion = 0;
     static thread_local bool made = false;
     drawChoiceKey key{sDepth, nullptr, nullptr, 0, 0, 0, sColour->width, sColour->height, 0, 0, 0};
     if (sDepth) {
@@ -2876,16 +2940,20 @@ const drawChoice& chooseDrawing() {
         key.texWidth = tex->width;
         key.texHeight = tex->height;
     }
-    // The states are compared byte by byte, padding too: a difference there only makes
-    // the choice again. (The key field by field: it was just written a field at a time,
-    // and wider reads of it would wait for those stores.)
-    if (made && key == last && std::memcmp(&sStates, &lastStates, sizeof sStates) == 0)
+    // The states are compared (byte by byte, padding too: a difference there only makes
+    // the choice again) only when they were written since the last choice. (The key field
+    // by field: it was just written a field at a time, and wider reads of it would wait for
+    // those stores.)
+    if (made && key == last && (sStatesVersion == lastVersion || sameStates(sStates, lastStates))) {
+        lastVersion = sStatesVersion;
         return choice;
+    }
     makeContext(choice.ctx);
     choice.span = chooseSpan(choice.ctx);
     choice.affine = chooseAffine(choice.ctx);
     last = key;
     std::memcpy(static_cast<void*>(&lastStates), &sStates, sizeof sStates);
+    lastVersion = sStatesVersion;
     made = true;
     return choice;
 }
@@ -3201,6 +3269,7 @@ void hostRenderFlush() {
 
 void hostRenderUseStates(const hostRenderStates& states) {
     sStates = states;
+    sStatesVersion++;
 }
 
 void hostRenderDrawRows(const hostRenderVertex& a, const hostRenderVertex& b,
@@ -3219,7 +3288,7 @@ void submit(const hostRenderVertex& a, const hostRenderVertex& b, const hostRend
         hostRenderTilesAdd(sKit, a, b, c, flat, sColour->height);
         return;
     }
-    sStates = sKit;
+    takeKitStates();
     rasterise(a, b, c, flat);
 }
 
@@ -3302,7 +3371,7 @@ void hostRenderLine(const hostRenderVertex& v0, const hostRenderVertex& v1) {
         return;
     // Lines are drawn now, after what was recorded before them.
     hostRenderTilesFlush();
-    sStates = sKit;
+    takeKitStates();
     const float W = static_cast<float>(sColour->width), H = static_cast<float>(sColour->height);
     // Only the part of the line over the target is stepped along.
     float t0 = 0.0f, t1 = 1.0f;
@@ -3346,7 +3415,7 @@ void hostRenderPoint(const hostRenderVertex& v) {
     if (!targetReady() || !finite(v))
         return;
     hostRenderTilesFlush();
-    sStates = sKit;
+    takeKitStates();
     float fx = std::floor(v.x), fy = std::floor(v.y);
     if (fx < 0.0f || fy < 0.0f || fx >= static_cast<float>(sColour->width) ||
         fy >= static_cast<float>(sColour->height))

@@ -166,6 +166,42 @@ TEST_F(renderTest, SharedEdgesAreDrawnOnce) {
             ASSERT_EQ(cam.pixel(x, y)[0], 100) << x << "," << y;
 }
 
+TEST_F(renderTest, AStateChangedBetweenTrianglesHoldsForTheNextOne) {
+    testCamera cam(8, 8);
+    RwRGBA black{0, 0, 0, 255};
+    RwCameraClear(cam.camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwCameraBeginUpdate(cam.camera);
+    setState(rwRENDERSTATEZTESTENABLE, 0);
+    setState(rwRENDERSTATEVERTEXALPHAENABLE, 1);
+    setState(rwRENDERSTATESRCBLEND, rwBLENDONE);
+    setState(rwRENDERSTATEDESTBLEND, rwBLENDZERO);
+    auto quad = [](int r, int g, int b, int a) {
+        RwIm2DVertex q[4] = {im2d(0, 0, 0.5f, r, g, b, a), im2d(8, 0, 0.5f, r, g, b, a),
+                             im2d(8, 8, 0.5f, r, g, b, a), im2d(0, 8, 0.5f, r, g, b, a)};
+        RwIm2DRenderPrimitive(rwPRIMTYPETRIFAN, q, 4);
+    };
+    quad(200, 0, 0, 255);
+    EXPECT_EQ(cam.pixel(3, 4), (std::array<int, 4>{200, 0, 0, 255}));
+    // Written straight into the kit's states, the reference kept across triangles as the
+    // model drawing keeps it.
+    hostRenderStates& kit = hostRenderGetStates();
+    kit.colorUpdate = 0;
+    quad(0, 150, 0, 77);
+    EXPECT_EQ(cam.pixel(3, 4), (std::array<int, 4>{200, 0, 0, 77}));
+    GXSetColorUpdate(1);
+    quad(0, 0, 180, 255);
+    EXPECT_EQ(cam.pixel(3, 4), (std::array<int, 4>{0, 0, 180, 255}));
+    setState(rwRENDERSTATESRCBLEND, rwBLENDZERO);
+    setState(rwRENDERSTATEDESTBLEND, rwBLENDONE);
+    quad(90, 90, 90, 90);
+    EXPECT_EQ(cam.pixel(3, 4), (std::array<int, 4>{0, 0, 180, 255}));
+    kit.srcBlend = rwBLENDONE;
+    kit.destBlend = rwBLENDZERO;
+    quad(10, 20, 30, 40);
+    EXPECT_EQ(cam.pixel(3, 4), (std::array<int, 4>{10, 20, 30, 40}));
+    RwCameraEndUpdate(cam.camera);
+}
+
 TEST_F(renderTest, DepthComparedBeforeTexturingIsWrittenEvenForDiscardedPixels) {
     for (int early = 0; early <= 1; early++) {
         testCamera cam(8, 8);
