@@ -115,7 +115,6 @@ TEST(frontDoorWindow, EveryWayTheWindowGoesEndsTheRunAtOnceWithItsStatus) {
         // Let the console start (start-up, the first screen's wait) before the window goes.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
-        steady::time_point gone = steady::now();
         switch (c.what) {
         case DESTROYED: {
             std::string cmd = "DISPLAY=" + x.display() + " xdotool windowclose " + window;
@@ -132,6 +131,9 @@ TEST(frontDoorWindow, EveryWayTheWindowGoesEndsTheRunAtOnceWithItsStatus) {
             x.stop();
             break;
         }
+        // Counted from the moment the window's end was delivered: starting xdotool on a busy
+        // machine can itself take a good part of a second.
+        steady::time_point gone = steady::now();
         int status = 0;
         bool ended = waitForExit(pid, 2.0, &status);
         double took = secondsSince(gone);
