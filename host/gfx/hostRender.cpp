@@ -1280,6 +1280,23 @@ inline void storePixel(RwUInt8* p, uint32_t bytes) {
     }
 }
 
+// One shaded pixel's bytes `out` (alpha `alpha`) put at p: blended over what is there unless
+// the blend copies or the pixel is opaque, the channels `keep` marks left as they were.
+template <int BLEND>
+inline __attribute__((always_inline)) void blendKeepStore(RwUInt8* p, uint32_t out, int alpha,
+                                                          uint32_t keep) {
+    if (BLEND != spanContext::BLEND_COPY && alpha != 255) {
+        const int da = 255 - alpha;
+        int blended[4];
+        for (int i = 0; i < 4; i++)
+            blended[i] = (static_cast<int>((out >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) / 255;
+        out = packBytes(blended);
+    }
+    if (keep)
+        out = (out & ~keep) | (loadTexel(p) & keep);
+    storePixel(p, out);
+}
+
 // One pixel of a run after its attributes are known: depth, texel, alpha compare, blend.
 // Everything it reads is held in its own fields, copied from the target once a run: the
 // stores into the frame buffer may alias anything read through a pointer, and would force
@@ -1339,18 +1356,7 @@ template <int TEX, int BLEND> struct pixelShader {
             if (zWrite)
                 zbuf[index] = depth;
         }
-        RwUInt8* p = pixels + index * 4;
-        if (BLEND != spanContext::BLEND_COPY && alpha != 255) {
-            const int da = 255 - alpha;
-            int blended[4];
-            for (int i = 0; i < 4; i++)
-                blended[i] =
-                    (static_cast<int>((out >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) / 255;
-            out = packBytes(blended);
-        }
-        if (keep)
-            out = (out & ~keep) | (loadTexel(p) & keep);
-        storePixel(p, out);
+        blendKeepStore<BLEND>(pixels + index * 4, out, alpha, keep);
     }
 };
 
@@ -2113,18 +2119,7 @@ smallRunPixels(const runTarget& t, const spanTexture& tex, int xs, int xe, doubl
             if (zWrite)
                 zbuf[index] = depth;
         }
-        RwUInt8* p = pixels + index * 4;
-        if (BLEND != spanContext::BLEND_COPY && alpha != 255) {
-            const int da = 255 - alpha;
-            int blended[4];
-            for (int i = 0; i < 4; i++)
-                blended[i] =
-                    (static_cast<int>((out >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) / 255;
-            out = packBytes(blended);
-        }
-        if (keep)
-            out = (out & ~keep) | (loadTexel(p) & keep);
-        storePixel(p, out);
+        blendKeepStore<BLEND>(pixels + index * 4, out, alpha, keep);
     }
 }
 
