@@ -53,6 +53,11 @@ constexpr auto SPIN_TIME = std::chrono::microseconds(5);
 // over, more than most of its recording; a record that grows slower than this lets its
 // threads sleep.
 constexpr auto RECORD_SPIN_TIME = std::chrono::microseconds(1000);
+// How long a worker out of a record spins for the next before it sleeps. A frame draws
+// its records one after another, a short gap apart (a clear, the first models placed): a
+// worker still spinning joins the next at once, where one asleep is woken through the
+// system, which on a busy machine takes up to a millisecond.
+constexpr auto NEXT_RECORD_SPIN_TIME = std::chrono::microseconds(1000);
 // Pieces of geometry work waiting to be run or recorded, at most; more wait for the oldest.
 constexpr uint64_t MAX_JOBS = 4096;
 // Pieces of work waiting that wake the pool to run them beside the recording.
@@ -182,18 +187,29 @@ inline void spinPause() {
 
 // Waits until `ready` holds: spinning a while, then asleep on `cv`, counted in `asleep`.
 // Whatever makes `ready` hold wakes the sleepers after (wakeSleepers, or wakeJob for
-// workers waiting for a record).
+// workers waiting for a record). Past SPIN_TIME the spinning yields the core between
+// looks: on a quiet machine the thread stays on it, ready at once, while on a busy one the
+// threads with work (the drawing threads among them) run in its place.
 template <class Ready>
 void waitUntil(Ready ready, std::chrono::microseconds spin = SPIN_TIME,
                std::condition_variable& cv = sTiles.wake,
                std::atomic<int>& asleep = sTiles.sleepers) {
-    const auto until = std::chrono::steady_clock::now() + spin;
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + spin, pauseUntil = start + std::min(spin, SPIN_TIME);
+    bool yielding = false;
     for (int i = 1;; i++) {
         if (ready())
             return;
-        spinPause();
-        if (i % 32 == 0 && std::chrono::steady_clock::now() > until)
-            break;
+        if (yielding)
+            std::this_thread::yield();
+        else
+            spinPause();
+        if (i % 32 == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now > until)
+                break;
+            yielding = now > pauseUntil;
+        }
     }
     std::unique_lock<std::mutex> l(sTiles.lock);
     // Counted before `ready` is looked at again, so a change made after this look sees the
@@ -351,7 +367,7 @@ void workerLoop(int index) {
                 return sTiles.stopping.load() ||
                        (sTiles.active.load() && sTiles.job.load() != seen);
             },
-            SPIN_TIME, sTiles.jobWake, sTiles.jobSleepers);
+            NEXT_RECORD_SPIN_TIME, sTiles.jobWake, sTiles.jobSleepers);
         if (sTiles.stopping.load())
             return;
         {
@@ -792,9 +808,11 @@ void drawRecorded() {
     }
     drawRecord(0);
     // Every band is drawn once no worker is left in the record; the record then ends, so
-    // a worker that wakes late does not join it.
+    // a worker that wakes late does not join it. The workers left are finishing their last
+    // bands: the console thread spins for them, as a wake-up through the system would keep
+    // the frame waiting longer than they do.
     for (;;) {
-        waitUntil([] { return sTiles.busy.load() == 0; });
+        waitUntil([] { return sTiles.busy.load() == 0; }, RECORD_SPIN_TIME);
         std::lock_guard<std::mutex> l(sTiles.lock);
         if (sTiles.busy.load() == 0) {
             sTiles.active.store(false);
