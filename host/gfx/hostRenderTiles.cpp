@@ -45,6 +45,13 @@ constexpr double SMALL_WORK = 32768.0;
 // many at a time (the rest at the flush): each hand-over sends the threads waiting for
 // work looking through the bands, and a thread that takes a band finds a run of work.
 constexpr uint32_t HAND_OVER = 1024;
+// The same once the pool draws the record: its threads are awake, and smaller hand-overs
+// keep them fed from sooner on.
+constexpr uint32_t POOLED_HAND_OVER = 256;
+// A record whose first triangles (counted in steps of EARLY_START) already cover this many
+// pixels' bounds is taken for a long one and handed to the pool before a whole hand-over.
+constexpr uint32_t EARLY_START = 128;
+constexpr double LONG_WORK = 4.0 * SMALL_WORK;
 // How long a thread out of work spins before it sleeps: a wake-up through the system
 // costs more than the gaps between hand-overs in a busy frame.
 constexpr auto SPIN_TIME = std::chrono::microseconds(5);
@@ -187,13 +194,14 @@ inline void spinPause() {
 
 // Waits until `ready` holds: spinning a while, then asleep on `cv`, counted in `asleep`.
 // Whatever makes `ready` hold wakes the sleepers after (wakeSleepers, or wakeJob for
-// workers waiting for a record). Past SPIN_TIME the spinning yields the core between
-// looks: on a quiet machine the thread stays on it, ready at once, while on a busy one the
-// threads with work (the drawing threads among them) run in its place.
+// workers waiting for a record). Past SPIN_TIME a worker's spinning yields the core
+// between looks: on a quiet machine the thread stays on it, ready at once, while on a busy
+// one the threads with work run in its place. The console thread (`mayYield` false), whose
+// wait holds up the frame, keeps its core.
 template <class Ready>
 void waitUntil(Ready ready, std::chrono::microseconds spin = SPIN_TIME,
                std::condition_variable& cv = sTiles.wake,
-               std::atomic<int>& asleep = sTiles.sleepers) {
+               std::atomic<int>& asleep = sTiles.sleepers, bool mayYield = true) {
     const auto start = std::chrono::steady_clock::now();
     const auto until = start + spin, pauseUntil = start + std::min(spin, SPIN_TIME);
     bool yielding = false;
@@ -208,7 +216,7 @@ void waitUntil(Ready ready, std::chrono::microseconds spin = SPIN_TIME,
             const auto now = std::chrono::steady_clock::now();
             if (now > until)
                 break;
-            yielding = now > pauseUntil;
+            yielding = mayYield && now > pauseUntil;
         }
     }
     std::unique_lock<std::mutex> l(sTiles.lock);
@@ -587,12 +595,20 @@ bool recordTriangle(recordedTriangle& t, const hostRenderStates& states, bool ne
         sTiles.lists[static_cast<size_t>(band) * LIST_STRIDE + sTiles.bands[band].count++] = &t;
     }
     // A record shorter than a hand-over wakes the pool only at its flush, once: most of a
-    // frame's records are.
-    if (++sTiles.unhanded < HAND_OVER)
+    // frame's records are. A long one wakes it as soon as its work shows it will be long,
+    // so that its geometry work is handed to the pool from then on.
+    ++sTiles.unhanded;
+    if (sTiles.pooled) {
+        if (sTiles.unhanded >= POOLED_HAND_OVER)
+            handOverAll();
         return true;
-    if (sTiles.pooled)
-        handOverAll();
-    else if (sTiles.work >= SMALL_WORK)
+    }
+    if (sTiles.unhanded < HAND_OVER) {
+        if (sTiles.unhanded % EARLY_START == 0 && sTiles.work >= LONG_WORK)
+            startPool();
+        return true;
+    }
+    if (sTiles.work >= SMALL_WORK)
         startPool();
     return true;
 }
@@ -812,7 +828,8 @@ void drawRecorded() {
     // bands: the console thread spins for them, as a wake-up through the system would keep
     // the frame waiting longer than they do.
     for (;;) {
-        waitUntil([] { return sTiles.busy.load() == 0; }, RECORD_SPIN_TIME);
+        waitUntil([] { return sTiles.busy.load() == 0; }, RECORD_SPIN_TIME, sTiles.wake,
+                  sTiles.sleepers, false);
         std::lock_guard<std::mutex> l(sTiles.lock);
         if (sTiles.busy.load() == 0) {
             sTiles.active.store(false);
