@@ -234,14 +234,15 @@ void wakeSleepers() {
     sTiles.wake.notify_all();
 }
 
-// Wakes one worker waiting for a record. The console thread wakes one this way, which
-// wakes the next as it joins the record, and so on: the console thread pays for one
-// wake-up instead of one a worker.
+// Wakes the workers asleep waiting for a record, all at once: woken one by one, each
+// waking the next as it joined, the last joined a wake-up's time after the one before, and
+// a wake-up through the system can take a long while on a busy machine. (A worker that
+// joins wakes any still asleep too.)
 void wakeJob() {
     if (sTiles.jobSleepers.load() == 0)
         return;
     { std::lock_guard<std::mutex> l(sTiles.lock); }
-    sTiles.jobWake.notify_one();
+    sTiles.jobWake.notify_all();
 }
 
 // The rows a triangle can reach on a target of `height` rows: an eighth of a pixel wider
