@@ -45,6 +45,13 @@ constexpr double SMALL_WORK = 32768.0;
 // many at a time (the rest at the flush): each hand-over sends the threads waiting for
 // work looking through the bands, and a thread that takes a band finds a run of work.
 constexpr uint32_t HAND_OVER = 1024;
+// The same once the pool draws the record: its threads are awake, and smaller hand-overs
+// keep them fed from sooner on.
+constexpr uint32_t POOLED_HAND_OVER = 256;
+// A record whose first triangles (counted in steps of EARLY_START) already cover this many
+// pixels' bounds is taken for a long one and handed to the pool before a whole hand-over.
+constexpr uint32_t EARLY_START = 128;
+constexpr double LONG_WORK = 4.0 * SMALL_WORK;
 // How long a thread out of work spins before it sleeps: a wake-up through the system
 // costs more than the gaps between hand-overs in a busy frame.
 constexpr auto SPIN_TIME = std::chrono::microseconds(5);
@@ -53,6 +60,11 @@ constexpr auto SPIN_TIME = std::chrono::microseconds(5);
 // over, more than most of its recording; a record that grows slower than this lets its
 // threads sleep.
 constexpr auto RECORD_SPIN_TIME = std::chrono::microseconds(1000);
+// How long a worker out of a record spins for the next before it sleeps. A frame draws
+// its records one after another, a short gap apart (a clear, the first models placed): a
+// worker still spinning joins the next at once, where one asleep is woken through the
+// system, which on a busy machine takes up to a millisecond.
+constexpr auto NEXT_RECORD_SPIN_TIME = std::chrono::microseconds(1000);
 // Pieces of geometry work waiting to be run or recorded, at most; more wait for the oldest.
 constexpr uint64_t MAX_JOBS = 4096;
 // Pieces of work waiting that wake the pool to run them beside the recording.
@@ -182,18 +194,30 @@ inline void spinPause() {
 
 // Waits until `ready` holds: spinning a while, then asleep on `cv`, counted in `asleep`.
 // Whatever makes `ready` hold wakes the sleepers after (wakeSleepers, or wakeJob for
-// workers waiting for a record).
+// workers waiting for a record). Past SPIN_TIME a worker's spinning yields the core
+// between looks: on a quiet machine the thread stays on it, ready at once, while on a busy
+// one the threads with work run in its place. The console thread (`mayYield` false), whose
+// wait holds up the frame, keeps its core.
 template <class Ready>
 void waitUntil(Ready ready, std::chrono::microseconds spin = SPIN_TIME,
                std::condition_variable& cv = sTiles.wake,
-               std::atomic<int>& asleep = sTiles.sleepers) {
-    const auto until = std::chrono::steady_clock::now() + spin;
+               std::atomic<int>& asleep = sTiles.sleepers, bool mayYield = true) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + spin, pauseUntil = start + std::min(spin, SPIN_TIME);
+    bool yielding = false;
     for (int i = 1;; i++) {
         if (ready())
             return;
-        spinPause();
-        if (i % 32 == 0 && std::chrono::steady_clock::now() > until)
-            break;
+        if (yielding)
+            std::this_thread::yield();
+        else
+            spinPause();
+        if (i % 32 == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now > until)
+                break;
+            yielding = mayYield && now > pauseUntil;
+        }
     }
     std::unique_lock<std::mutex> l(sTiles.lock);
     // Counted before `ready` is looked at again, so a change made after this look sees the
@@ -210,14 +234,15 @@ void wakeSleepers() {
     sTiles.wake.notify_all();
 }
 
-// Wakes one worker waiting for a record. The console thread wakes one this way, which
-// wakes the next as it joins the record, and so on: the console thread pays for one
-// wake-up instead of one a worker.
+// Wakes the workers asleep waiting for a record, all at once: woken one by one, each
+// waking the next as it joined, the last joined a wake-up's time after the one before, and
+// a wake-up through the system can take a long while on a busy machine. (A worker that
+// joins wakes any still asleep too.)
 void wakeJob() {
     if (sTiles.jobSleepers.load() == 0)
         return;
     { std::lock_guard<std::mutex> l(sTiles.lock); }
-    sTiles.jobWake.notify_one();
+    sTiles.jobWake.notify_all();
 }
 
 // The rows a triangle can reach on a target of `height` rows: an eighth of a pixel wider
@@ -351,7 +376,7 @@ void workerLoop(int index) {
                 return sTiles.stopping.load() ||
                        (sTiles.active.load() && sTiles.job.load() != seen);
             },
-            SPIN_TIME, sTiles.jobWake, sTiles.jobSleepers);
+            NEXT_RECORD_SPIN_TIME, sTiles.jobWake, sTiles.jobSleepers);
         if (sTiles.stopping.load())
             return;
         {
@@ -571,12 +596,20 @@ bool recordTriangle(recordedTriangle& t, const hostRenderStates& states, bool ne
         sTiles.lists[static_cast<size_t>(band) * LIST_STRIDE + sTiles.bands[band].count++] = &t;
     }
     // A record shorter than a hand-over wakes the pool only at its flush, once: most of a
-    // frame's records are.
-    if (++sTiles.unhanded < HAND_OVER)
+    // frame's records are. A long one wakes it as soon as its work shows it will be long,
+    // so that its geometry work is handed to the pool from then on.
+    ++sTiles.unhanded;
+    if (sTiles.pooled) {
+        if (sTiles.unhanded >= POOLED_HAND_OVER)
+            handOverAll();
         return true;
-    if (sTiles.pooled)
-        handOverAll();
-    else if (sTiles.work >= SMALL_WORK)
+    }
+    if (sTiles.unhanded < HAND_OVER) {
+        if (sTiles.unhanded % EARLY_START == 0 && sTiles.work >= LONG_WORK)
+            startPool();
+        return true;
+    }
+    if (sTiles.work >= SMALL_WORK)
         startPool();
     return true;
 }
@@ -792,9 +825,12 @@ void drawRecorded() {
     }
     drawRecord(0);
     // Every band is drawn once no worker is left in the record; the record then ends, so
-    // a worker that wakes late does not join it.
+    // a worker that wakes late does not join it. The workers left are finishing their last
+    // bands: the console thread spins for them, as a wake-up through the system would keep
+    // the frame waiting longer than they do.
     for (;;) {
-        waitUntil([] { return sTiles.busy.load() == 0; });
+        waitUntil([] { return sTiles.busy.load() == 0; }, RECORD_SPIN_TIME, sTiles.wake,
+                  sTiles.sleepers, false);
         std::lock_guard<std::mutex> l(sTiles.lock);
         if (sTiles.busy.load() == 0) {
             sTiles.active.store(false);
