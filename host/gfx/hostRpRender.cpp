@@ -233,34 +233,41 @@ void drawMesh(const meshIn& in, List materials, hostRenderStates& states, Sink& 
     hostCamVertex* const verts = tVerts.data();
     hostRenderVertex* const screen = tScreen.data();
     RwUInt32* const outcodes = tOutcodes.data();
+    // Read once here, so that writing the vertices does not make them read again.
+    const RwMatrix world = in.world, view = in.view;
+    const RwSurfaceProperties surf = in.surf;
+    float uv[2][4];
+    std::memcpy(uv, in.uv, sizeof uv);
+    const bool lit = in.lit, prelit = in.prelit, textured = in.textured;
+    const bool uvTransform = in.uvTransform, lights = in.hasWorld;
     for (RwInt32 i = 0; i < in.numVertices; i++) {
         RwV3d p = in.verts[i];
         RwV3d n = in.normals != nullptr ? in.normals[i] : RwV3d{0.0f, 0.0f, 0.0f};
         if (in.skin != nullptr)
             skinVertex(in.skin, in.hierarchy, i, in.verts[i],
                        in.normals != nullptr ? &in.normals[i] : nullptr, p, n);
-        const RwV3d wp = point(in.world, p);
-        const RwV3d cp = point(in.view, wp);
+        const RwV3d wp = point(world, p);
+        const RwV3d cp = point(view, wp);
         hostCamVertex& v = verts[i];
         v.x = cp.x;
         v.y = cp.y;
         v.z = cp.z;
         float r = 1.0f, gr = 1.0f, b = 1.0f, a = 1.0f;
-        if (in.prelit) {
+        if (prelit) {
             const RwRGBA& c = in.preLit[i];
             r = c.red / 255.0f;
             gr = c.green / 255.0f;
             b = c.blue / 255.0f;
             a = c.alpha / 255.0f;
-        } else if (in.lit) {
+        } else if (lit) {
             r = gr = b = 0.0f;
         }
-        if (in.lit) {
+        if (lit) {
             RwRGBAReal l = {0.0f, 0.0f, 0.0f, 1.0f};
-            if (in.hasWorld) {
-                const RwV3d wn = unit(vector(in.world, n));
+            if (lights) {
+                const RwV3d wn = unit(vector(world, n));
                 for (RwInt32 k = 0; k < in.numLights; k++)
-                    addLight(l, in.lights[k], wp, wn, in.surf);
+                    addLight(l, in.lights[k], wp, wn, surf);
             }
             r += l.red;
             gr += l.green;
@@ -270,10 +277,10 @@ void drawMesh(const meshIn& in, List materials, hostRenderStates& states, Sink& 
         v.g = clamp01(gr) * 255.0f;
         v.b = clamp01(b) * 255.0f;
         v.a = clamp01(a) * 255.0f;
-        float u = in.textured ? in.texCoords[i].u : 0.0f, tv = in.textured ? in.texCoords[i].v : 0.0f;
-        if (in.uvTransform) {
-            const float nu = in.uv[0][0] * u + in.uv[0][1] * tv + in.uv[0][2] + in.uv[0][3];
-            const float nv = in.uv[1][0] * u + in.uv[1][1] * tv + in.uv[1][2] + in.uv[1][3];
+        float u = textured ? in.texCoords[i].u : 0.0f, tv = textured ? in.texCoords[i].v : 0.0f;
+        if (uvTransform) {
+            const float nu = uv[0][0] * u + uv[0][1] * tv + uv[0][2] + uv[0][3];
+            const float nv = uv[1][0] * u + uv[1][1] * tv + uv[1][2] + uv[1][3];
             u = nu;
             tv = nv;
         }
