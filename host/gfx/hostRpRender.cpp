@@ -158,8 +158,9 @@ struct materialIn {
     RwInt32 filter, addressU, addressV;
 };
 
-// Everything a rigid atomic's drawing reads, copied when it is recorded: run later on a
-// drawing thread, it gives the very triangles hostRpAtomicDraw would have drawn.
+// Everything an atomic's drawing reads. Recorded for a rigid atomic, it is a copy: run later
+// on a drawing thread, it gives the very triangles hostRpAtomicDraw would have drawn. Drawn
+// here, it points into the atomic's own arrays.
 struct meshIn {
     RwMatrix world, view;
     hostCamProjection proj;
@@ -587,7 +588,7 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
     if (!skinned && hostRenderTilesJobsOn() && recordMesh(atomic, setup, cam, in.world))
         return;
     if (!skinned)
-        in.skin = nullptr;
+        in.skin = nullptr; // drawn rigid
     in.lit = (g->flags & rpGEOMETRYLIGHT) != 0 && mt.normals != nullptr;
     in.prelit = (g->flags & rpGEOMETRYPRELIT) != 0 && g->preLitLum != nullptr;
     in.modulate = (g->flags & rpGEOMETRYMODULATEMATERIALCOLOR) != 0;
