@@ -17,13 +17,6 @@
 
 namespace {
 
-// The atomic being drawn, one entry a vertex: in the camera, on the screen (only those
-// inside the view volume), and the planes of the view volume it lies outside of. They grow
-// to the largest geometry once.
-std::vector<hostCamVertex> sVerts;
-std::vector<hostRenderVertex> sScreen;
-std::vector<RwUInt32> sOutcodes;
-
 RwV3d add(const RwV3d& a, const RwV3d& b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
@@ -165,8 +158,9 @@ struct materialIn {
     RwInt32 filter, addressU, addressV;
 };
 
-// Everything a rigid atomic's drawing reads, copied when it is recorded: run later on a
-// drawing thread, it gives the very triangles hostRpAtomicDraw would have drawn.
+// Everything an atomic's drawing reads. Recorded for a rigid atomic, it is a copy: run later
+// on a drawing thread, it gives the very triangles hostRpAtomicDraw would have drawn. Drawn
+// here, it points into the atomic's own arrays.
 struct meshIn {
     RwMatrix world, view;
     hostCamProjection proj;
@@ -182,45 +176,99 @@ struct meshIn {
     float uv[2][4];
     RwSurfaceProperties surf;
     hostRenderStates states; // as they were
+    const RpSkin* skin = nullptr; // a skinned atomic drawn here: its bones
+    const RpHAnimHierarchy* hierarchy = nullptr;
 };
 
-// Each drawing thread's own room for the vertices of the atomic it draws.
+// Each thread's own room for the vertices of the atomic it draws, one entry a vertex: in the
+// camera, on the screen (only those inside the view volume), and the planes of the view
+// volume it lies outside of. They grow to the largest geometry once.
 thread_local std::vector<hostCamVertex> tVerts;
 thread_local std::vector<hostRenderVertex> tScreen;
 thread_local std::vector<RwUInt32> tOutcodes;
 
-void runMesh(const void* input, hostRenderOutput& out) {
-    const meshIn& in = *static_cast<const meshIn*>(input);
+// A material of the list, or none when the index has none: the recorded copies and the
+// atomic's own materials alike.
+const materialIn* materialAt(const materialIn* list, RwInt32 count, RwInt32 index) {
+    return index < count && list[index].present ? &list[index] : nullptr;
+}
+const RpMaterial* materialAt(RpMaterial* const* list, RwInt32 count, RwInt32 index) {
+    return index < count ? list[index] : nullptr;
+}
+
+// Sets the texture states of a material that has a texture; false when it has none.
+bool useTexture(hostRenderStates& states, const materialIn& m) {
+    if (!m.textured)
+        return false;
+    states.textureRaster = m.raster;
+    states.filter = m.filter;
+    states.addressU = m.addressU;
+    states.addressV = m.addressV;
+    return true;
+}
+bool useTexture(hostRenderStates& states, const RpMaterial& m) {
+    const RwTexture* tex = m.texture;
+    if (tex == nullptr)
+        return false;
+    states.textureRaster = tex->raster;
+    states.filter = RwTextureGetFilterMode(tex);
+    states.addressU = RwTextureGetAddressingU(tex);
+    states.addressV = RwTextureGetAddressingV(tex);
+    return true;
+}
+
+// Draws an atomic as `in` describes it, its materials read from `materials`, its triangles
+// handed to `sink` (triangle: all three corners inside the view volume, on the screen;
+// cameraTriangle: in the camera, to be clipped; states: the states changed for the next
+// material). `states` are the ones drawn with; `in.states` as they were.
+template <class List, class Sink>
+void drawMesh(const meshIn& in, List materials, hostRenderStates& states, Sink& sink) {
+    // Every vertex is placed in the camera, classified against the view volume, and put on
+    // the screen when it lies inside it; triangles with all three corners inside are drawn
+    // from those, the others are clipped from the camera-space corners.
     const hostCamProjection& proj = in.proj;
     const size_t count = static_cast<size_t>(in.numVertices);
     tVerts.resize(count);
     tScreen.resize(count);
     tOutcodes.resize(count);
+    hostCamVertex* const verts = tVerts.data();
+    hostRenderVertex* const screen = tScreen.data();
+    RwUInt32* const outcodes = tOutcodes.data();
+    // Read once here, so that writing the vertices does not make them read again.
+    const RwMatrix world = in.world, view = in.view;
+    const RwSurfaceProperties surf = in.surf;
+    float uv[2][4];
+    std::memcpy(uv, in.uv, sizeof uv);
+    const bool lit = in.lit, prelit = in.prelit, textured = in.textured;
+    const bool uvTransform = in.uvTransform, lights = in.hasWorld;
     for (RwInt32 i = 0; i < in.numVertices; i++) {
-        const RwV3d p = in.verts[i];
-        const RwV3d n = in.normals != nullptr ? in.normals[i] : RwV3d{0.0f, 0.0f, 0.0f};
-        const RwV3d wp = point(in.world, p);
-        const RwV3d cp = point(in.view, wp);
-        hostCamVertex& v = tVerts[static_cast<size_t>(i)];
+        RwV3d p = in.verts[i];
+        RwV3d n = in.normals != nullptr ? in.normals[i] : RwV3d{0.0f, 0.0f, 0.0f};
+        if (in.skin != nullptr)
+            skinVertex(in.skin, in.hierarchy, i, in.verts[i],
+                       in.normals != nullptr ? &in.normals[i] : nullptr, p, n);
+        const RwV3d wp = point(world, p);
+        const RwV3d cp = point(view, wp);
+        hostCamVertex& v = verts[i];
         v.x = cp.x;
         v.y = cp.y;
         v.z = cp.z;
         float r = 1.0f, gr = 1.0f, b = 1.0f, a = 1.0f;
-        if (in.prelit) {
+        if (prelit) {
             const RwRGBA& c = in.preLit[i];
             r = c.red / 255.0f;
             gr = c.green / 255.0f;
             b = c.blue / 255.0f;
             a = c.alpha / 255.0f;
-        } else if (in.lit) {
+        } else if (lit) {
             r = gr = b = 0.0f;
         }
-        if (in.lit) {
+        if (lit) {
             RwRGBAReal l = {0.0f, 0.0f, 0.0f, 1.0f};
-            if (in.hasWorld) {
-                const RwV3d wn = unit(vector(in.world, n));
+            if (lights) {
+                const RwV3d wn = unit(vector(world, n));
                 for (RwInt32 k = 0; k < in.numLights; k++)
-                    addLight(l, in.lights[k], wp, wn, in.surf);
+                    addLight(l, in.lights[k], wp, wn, surf);
             }
             r += l.red;
             gr += l.green;
@@ -230,32 +278,32 @@ void runMesh(const void* input, hostRenderOutput& out) {
         v.g = clamp01(gr) * 255.0f;
         v.b = clamp01(b) * 255.0f;
         v.a = clamp01(a) * 255.0f;
-        float u = in.textured ? in.texCoords[i].u : 0.0f, tv = in.textured ? in.texCoords[i].v : 0.0f;
-        if (in.uvTransform) {
-            const float nu = in.uv[0][0] * u + in.uv[0][1] * tv + in.uv[0][2] + in.uv[0][3];
-            const float nv = in.uv[1][0] * u + in.uv[1][1] * tv + in.uv[1][2] + in.uv[1][3];
+        float u = textured ? in.texCoords[i].u : 0.0f, tv = textured ? in.texCoords[i].v : 0.0f;
+        if (uvTransform) {
+            const float nu = uv[0][0] * u + uv[0][1] * tv + uv[0][2] + uv[0][3];
+            const float nv = uv[1][0] * u + uv[1][1] * tv + uv[1][2] + uv[1][3];
             u = nu;
             tv = nv;
         }
         v.u = u;
         v.v = tv;
         const RwUInt32 code = hostRwCamOutcode(proj, v);
-        tOutcodes[static_cast<size_t>(i)] = code;
+        outcodes[i] = code;
         if (code == 0)
-            tScreen[static_cast<size_t>(i)] = hostRwCamProject(proj, v);
+            screen[i] = hostRwCamProject(proj, v);
     }
 
+    // Prelit colours that are not opaque make every material translucent.
     bool prelitTranslucent = false;
     for (RwInt32 i = 0; i < in.numVertices && in.prelit && !prelitTranslucent; i++)
         prelitTranslucent = in.preLit[i].alpha != 255;
 
-    hostRenderStates states = in.states;
     const hostRenderStates& saved = in.states;
     RwInt32 currentMaterial = -1;
-    const materialIn* m = nullptr;
+    decltype(materialAt(materials, 0, 0)) m = nullptr;
     float mc[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    bool tint = false;
-    bool white = false;
+    bool tint = false;  // the material colour changes the vertex colours
+    bool white = false; // ... and it is opaque white, which changes none of them
     for (RwInt32 t = 0; t < in.numTriangles; t++) {
         const RpTriangle& tri = in.triangles[t];
         if (tri.vertIndex[0] >= in.numVertices || tri.vertIndex[1] >= in.numVertices ||
@@ -263,16 +311,9 @@ void runMesh(const void* input, hostRenderOutput& out) {
             continue;
         if (tri.matIndex != currentMaterial) {
             currentMaterial = tri.matIndex;
-            m = tri.matIndex < in.numMaterials && in.materials[tri.matIndex].present
-                    ? &in.materials[tri.matIndex]
-                    : nullptr;
-            const bool tex = in.textured && m != nullptr && m->textured;
-            states.textureRaster = tex ? m->raster : nullptr;
-            if (tex) {
-                states.filter = m->filter;
-                states.addressU = m->addressU;
-                states.addressV = m->addressV;
-            }
+            m = materialAt(materials, in.numMaterials, tri.matIndex);
+            if (!(in.textured && m != nullptr && useTexture(states, *m)))
+                states.textureRaster = nullptr;
             const bool translucent =
                 (in.modulate && m != nullptr && m->color.alpha != 255) || prelitTranslucent;
             states.vertexAlpha = translucent || saved.vertexAlpha;
@@ -285,27 +326,29 @@ void runMesh(const void* input, hostRenderOutput& out) {
             }
             white = tint && m->color.red == 255 && m->color.green == 255 && m->color.blue == 255 &&
                     m->color.alpha == 255;
-            hostRenderOutputStates(out, states);
+            sink.states(states);
         }
         const size_t i0 = tri.vertIndex[0], i1 = tri.vertIndex[1], i2 = tri.vertIndex[2];
-        if ((tOutcodes[i0] & tOutcodes[i1] & tOutcodes[i2]) != 0)
+        // Corners all outside one plane of the view volume leave nothing once clipped.
+        if ((outcodes[i0] & outcodes[i1] & outcodes[i2]) != 0)
             continue;
-        if ((tOutcodes[i0] | tOutcodes[i1] | tOutcodes[i2]) == 0) {
+        if ((outcodes[i0] | outcodes[i1] | outcodes[i2]) == 0) {
+            // Scaling by 1 leaves a colour as it is.
             if (!tint || white) {
-                hostRenderTriangleTo(out, tScreen[i0], tScreen[i1], tScreen[i2]);
+                sink.triangle(screen[i0], screen[i1], screen[i2]);
                 continue;
             }
-            hostRenderVertex c[3] = {tScreen[i0], tScreen[i1], tScreen[i2]};
+            hostRenderVertex c[3] = {screen[i0], screen[i1], screen[i2]};
             for (hostRenderVertex& v : c) {
                 v.r *= mc[0];
                 v.g *= mc[1];
                 v.b *= mc[2];
                 v.a *= mc[3];
             }
-            hostRenderTriangleTo(out, c[0], c[1], c[2]);
+            sink.triangle(c[0], c[1], c[2]);
             continue;
         }
-        hostCamVertex c[3] = {tVerts[i0], tVerts[i1], tVerts[i2]};
+        hostCamVertex c[3] = {verts[i0], verts[i1], verts[i2]};
         if (tint) {
             for (hostCamVertex& v : c) {
                 v.r *= mc[0];
@@ -314,8 +357,40 @@ void runMesh(const void* input, hostRenderOutput& out) {
                 v.a *= mc[3];
             }
         }
-        hostRwDrawCameraTriangleTo(out, proj, c[0], c[1], c[2]);
+        sink.cameraTriangle(c[0], c[1], c[2]);
     }
+}
+
+// A drawing thread's triangles, handed to its job's output.
+struct outputSink {
+    hostRenderOutput& out;
+    const hostCamProjection& proj;
+    void states(const hostRenderStates& s) { hostRenderOutputStates(out, s); }
+    void triangle(const hostRenderVertex& a, const hostRenderVertex& b, const hostRenderVertex& c) {
+        hostRenderTriangleTo(out, a, b, c);
+    }
+    void cameraTriangle(const hostCamVertex& a, const hostCamVertex& b, const hostCamVertex& c) {
+        hostRwDrawCameraTriangleTo(out, proj, a, b, c);
+    }
+};
+
+// The game thread's triangles, drawn now with the kit's states.
+struct drawSink {
+    const RwCamera* cam;
+    void states(const hostRenderStates&) {}
+    void triangle(const hostRenderVertex& a, const hostRenderVertex& b, const hostRenderVertex& c) {
+        hostRenderTriangle(a, b, c);
+    }
+    void cameraTriangle(const hostCamVertex& a, const hostCamVertex& b, const hostCamVertex& c) {
+        hostRwDrawCameraTriangle(cam, a, b, c);
+    }
+};
+
+void runMesh(const void* input, hostRenderOutput& out) {
+    const meshIn& in = *static_cast<const meshIn*>(input);
+    hostRenderStates states = in.states;
+    outputSink sink{out, in.proj};
+    drawMesh(in, in.materials, states, sink);
 }
 
 // Room for `count` of T at `at` in a record of inputs, 16-byte aligned.
@@ -502,172 +577,56 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
         g->morphTarget[0].verts == nullptr || g->numVertices <= 0 || cam->frameBuffer == nullptr)
         return;
     const RpMorphTarget& mt = g->morphTarget[0];
-    RwMatrix world;
+    meshIn in{};
     if (atomic->object.frame != nullptr)
-        world = *RwFrameGetLTM(atomic->object.frame);
+        in.world = *RwFrameGetLTM(atomic->object.frame);
     else
-        RwMatrixSetIdentity(&world);
-    const RwMatrix& view = cam->viewMatrix;
+        RwMatrixSetIdentity(&in.world);
 
-    const RpSkin* skin = nullptr;
-    const RpHAnimHierarchy* h = nullptr;
-    const bool skinned = skinning(atomic, skin, h);
+    const bool skinned = skinning(atomic, in.skin, in.hierarchy);
     // A rigid atomic is placed, lit and clipped by a drawing thread when there are several.
-    if (!skinned && hostRenderTilesJobsOn() && recordMesh(atomic, setup, cam, world))
+    if (!skinned && hostRenderTilesJobsOn() && recordMesh(atomic, setup, cam, in.world))
         return;
-    const bool lit = (g->flags & rpGEOMETRYLIGHT) != 0 && mt.normals != nullptr;
-    const bool prelit = (g->flags & rpGEOMETRYPRELIT) != 0 && g->preLitLum != nullptr;
-    const bool modulate = (g->flags & rpGEOMETRYMODULATEMATERIALCOLOR) != 0;
-    const bool textured = (g->flags & rpGEOMETRYTEXTURED) != 0 && g->texCoords != nullptr;
-    const bool uvTransform = setup != nullptr && setup->uvTransform;
+    if (!skinned)
+        in.skin = nullptr; // drawn rigid
+    in.lit = (g->flags & rpGEOMETRYLIGHT) != 0 && mt.normals != nullptr;
+    in.prelit = (g->flags & rpGEOMETRYPRELIT) != 0 && g->preLitLum != nullptr;
+    in.modulate = (g->flags & rpGEOMETRYMODULATEMATERIALCOLOR) != 0;
+    in.textured = (g->flags & rpGEOMETRYTEXTURED) != 0 && g->texCoords != nullptr;
+    in.uvTransform = setup != nullptr && setup->uvTransform;
+    if (in.uvTransform)
+        std::memcpy(in.uv, setup->uv, sizeof in.uv);
 
     // Lighting is per vertex, with the first material's surface.
     sLights.clear();
-    RwSurfaceProperties surf{1.0f, 1.0f, 1.0f};
-    if (lit) {
+    in.surf = RwSurfaceProperties{1.0f, 1.0f, 1.0f};
+    if (in.lit) {
         const RpMaterial* m0 = g->matList.numMaterials > 0 ? g->matList.materials[0] : nullptr;
         if (m0 != nullptr)
-            surf = m0->surfaceProps;
+            in.surf = m0->surfaceProps;
         if (cam->world != nullptr)
             for (const RpLight* l = cam->world->lights; l != nullptr; l = l->nextInWorld)
                 if (l->flags & rpLIGHTLIGHTATOMICS)
                     sLights.push_back(litSourceOf(l));
     }
+    in.lights = sLights.data();
+    in.numLights = static_cast<RwInt32>(sLights.size());
+    in.hasWorld = cam->world != nullptr;
 
-    // Every vertex is placed in the camera, classified against the view volume, and put on
-    // the screen when it lies inside it; triangles with all three corners inside are drawn
-    // from those, the others are clipped from the camera-space corners.
-    hostCamProjection proj;
-    hostRwCamProjectionSet(proj, cam);
-    const size_t count = static_cast<size_t>(g->numVertices);
-    sVerts.resize(count);
-    sScreen.resize(count);
-    sOutcodes.resize(count);
-    for (RwInt32 i = 0; i < g->numVertices; i++) {
-        RwV3d p = mt.verts[i];
-        RwV3d n = mt.normals != nullptr ? mt.normals[i] : RwV3d{0.0f, 0.0f, 0.0f};
-        if (skinned)
-            skinVertex(skin, h, i, mt.verts[i], mt.normals != nullptr ? &mt.normals[i] : nullptr, p,
-                       n);
-        const RwV3d wp = point(world, p);
-        const RwV3d cp = point(view, wp);
-        hostCamVertex& v = sVerts[static_cast<size_t>(i)];
-        v.x = cp.x;
-        v.y = cp.y;
-        v.z = cp.z;
-        float r = 1.0f, gr = 1.0f, b = 1.0f, a = 1.0f;
-        if (prelit) {
-            const RwRGBA& c = g->preLitLum[i];
-            r = c.red / 255.0f;
-            gr = c.green / 255.0f;
-            b = c.blue / 255.0f;
-            a = c.alpha / 255.0f;
-        } else if (lit) {
-            r = gr = b = 0.0f;
-        }
-        if (lit) {
-            RwRGBAReal l = {0.0f, 0.0f, 0.0f, 1.0f};
-            if (cam->world != nullptr) {
-                const RwV3d wn = unit(vector(world, n));
-                for (const litSource& source : sLights)
-                    addLight(l, source, wp, wn, surf);
-            }
-            r += l.red;
-            gr += l.green;
-            b += l.blue;
-        }
-        v.r = clamp01(r) * 255.0f;
-        v.g = clamp01(gr) * 255.0f;
-        v.b = clamp01(b) * 255.0f;
-        v.a = clamp01(a) * 255.0f;
-        float u = textured ? g->texCoords[i].u : 0.0f, tv = textured ? g->texCoords[i].v : 0.0f;
-        if (uvTransform) {
-            const float nu =
-                setup->uv[0][0] * u + setup->uv[0][1] * tv + setup->uv[0][2] + setup->uv[0][3];
-            const float nv =
-                setup->uv[1][0] * u + setup->uv[1][1] * tv + setup->uv[1][2] + setup->uv[1][3];
-            u = nu;
-            tv = nv;
-        }
-        v.u = u;
-        v.v = tv;
-        const RwUInt32 code = hostRwCamOutcode(proj, v);
-        sOutcodes[static_cast<size_t>(i)] = code;
-        if (code == 0)
-            sScreen[static_cast<size_t>(i)] = hostRwCamProject(proj, v);
-    }
-
-    // Prelit colours that are not opaque make every material translucent.
-    bool prelitTranslucent = false;
-    for (RwInt32 i = 0; i < g->numVertices && prelit && !prelitTranslucent; i++)
-        prelitTranslucent = g->preLitLum[i].alpha != 255;
+    in.view = cam->viewMatrix;
+    hostRwCamProjectionSet(in.proj, cam);
+    in.verts = mt.verts;
+    in.normals = mt.normals;
+    in.texCoords = g->texCoords;
+    in.preLit = g->preLitLum;
+    in.triangles = g->triangles;
+    in.numVertices = g->numVertices;
+    in.numTriangles = g->triangles != nullptr ? g->numTriangles : 0;
+    in.numMaterials = g->matList.numMaterials;
 
     hostRenderStates& states = hostRenderGetStates();
-    const hostRenderStates saved = states;
-    RwInt32 currentMaterial = -1;
-    const RpMaterial* m = nullptr;
-    float mc[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    bool tint = false;  // the material colour changes the vertex colours
-    bool white = false; // ... and it is opaque white, which changes none of them
-    for (RwInt32 t = 0; t < g->numTriangles; t++) {
-        const RpTriangle& tri = g->triangles[t];
-        if (tri.vertIndex[0] >= g->numVertices || tri.vertIndex[1] >= g->numVertices ||
-            tri.vertIndex[2] >= g->numVertices)
-            continue;
-        if (tri.matIndex != currentMaterial) {
-            currentMaterial = tri.matIndex;
-            m = tri.matIndex < g->matList.numMaterials ? g->matList.materials[tri.matIndex]
-                                                       : nullptr;
-            const RwTexture* tex = textured && m != nullptr ? m->texture : nullptr;
-            states.textureRaster = tex != nullptr ? tex->raster : nullptr;
-            if (tex != nullptr) {
-                states.filter = RwTextureGetFilterMode(tex);
-                states.addressU = RwTextureGetAddressingU(tex);
-                states.addressV = RwTextureGetAddressingV(tex);
-            }
-            const bool translucent =
-                (modulate && m != nullptr && m->color.alpha != 255) || prelitTranslucent;
-            states.vertexAlpha = translucent || saved.vertexAlpha;
-            tint = modulate && m != nullptr;
-            if (tint) {
-                mc[0] = m->color.red / 255.0f;
-                mc[1] = m->color.green / 255.0f;
-                mc[2] = m->color.blue / 255.0f;
-                mc[3] = m->color.alpha / 255.0f;
-            }
-            white = tint && m->color.red == 255 && m->color.green == 255 && m->color.blue == 255 &&
-                    m->color.alpha == 255;
-        }
-        const size_t i0 = tri.vertIndex[0], i1 = tri.vertIndex[1], i2 = tri.vertIndex[2];
-        // Corners all outside one plane of the view volume leave nothing once clipped.
-        if ((sOutcodes[i0] & sOutcodes[i1] & sOutcodes[i2]) != 0)
-            continue;
-        if ((sOutcodes[i0] | sOutcodes[i1] | sOutcodes[i2]) == 0) {
-            // Scaling by 1 leaves a colour as it is.
-            if (!tint || white) {
-                hostRenderTriangle(sScreen[i0], sScreen[i1], sScreen[i2]);
-                continue;
-            }
-            hostRenderVertex c[3] = {sScreen[i0], sScreen[i1], sScreen[i2]};
-            for (hostRenderVertex& v : c) {
-                v.r *= mc[0];
-                v.g *= mc[1];
-                v.b *= mc[2];
-                v.a *= mc[3];
-            }
-            hostRenderTriangle(c[0], c[1], c[2]);
-            continue;
-        }
-        hostCamVertex c[3] = {sVerts[i0], sVerts[i1], sVerts[i2]};
-        if (tint) {
-            for (hostCamVertex& v : c) {
-                v.r *= mc[0];
-                v.g *= mc[1];
-                v.b *= mc[2];
-                v.a *= mc[3];
-            }
-        }
-        hostRwDrawCameraTriangle(cam, c[0], c[1], c[2]);
-    }
-    states = saved;
+    in.states = states;
+    drawSink sink{cam};
+    drawMesh(in, static_cast<RpMaterial* const*>(g->matList.materials), states, sink);
+    states = in.states;
 }

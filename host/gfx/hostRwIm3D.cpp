@@ -164,11 +164,16 @@ hostRenderVertex hostRwCamProject(const hostCamProjection& proj, const hostCamVe
     return v;
 }
 
-void hostRwDrawCameraTriangleTo(hostRenderOutput& out, const hostCamProjection& proj, const hostCamVertex& a,
-                                const hostCamVertex& b, const hostCamVertex& c) {
+namespace {
+
+// Clips a camera-space triangle to the view volume read into `proj` and hands what is left
+// to `draw`, on the screen.
+template <class Draw>
+void drawCameraTriangle(const hostCamProjection& proj, const hostCamVertex& a,
+                        const hostCamVertex& b, const hostCamVertex& c, Draw draw) {
+    // A triangle inside every plane is drawn as it stands, without the copies of clipping.
     if ((hostRwCamOutcode(proj, a) | hostRwCamOutcode(proj, b) | hostRwCamOutcode(proj, c)) == 0) {
-        hostRenderTriangleTo(out, hostRwCamProject(proj, a), hostRwCamProject(proj, b),
-                             hostRwCamProject(proj, c));
+        draw(hostRwCamProject(proj, a), hostRwCamProject(proj, b), hostRwCamProject(proj, c));
         return;
     }
     hostCamVertex poly[MAX_CLIP_VERTS] = {a, b, c};
@@ -177,27 +182,23 @@ void hostRwDrawCameraTriangleTo(hostRenderOutput& out, const hostCamProjection& 
         return;
     hostRenderVertex first = hostRwCamProject(proj, poly[0]);
     for (int i = 1; i + 1 < n; i++)
-        hostRenderTriangleTo(out, first, hostRwCamProject(proj, poly[i]),
-                             hostRwCamProject(proj, poly[i + 1]));
+        draw(first, hostRwCamProject(proj, poly[i]), hostRwCamProject(proj, poly[i + 1]));
+}
+
+} // namespace
+
+void hostRwDrawCameraTriangleTo(hostRenderOutput& out, const hostCamProjection& proj, const hostCamVertex& a,
+                                const hostCamVertex& b, const hostCamVertex& c) {
+    drawCameraTriangle(proj, a, b, c,
+                       [&out](const hostRenderVertex& v0, const hostRenderVertex& v1,
+                              const hostRenderVertex& v2) { hostRenderTriangleTo(out, v0, v1, v2); });
 }
 
 void hostRwDrawCameraTriangle(const RwCamera* cam, const hostCamVertex& a, const hostCamVertex& b,
                               const hostCamVertex& c) {
-    // A triangle inside every plane is drawn as it stands, without the copies of clipping.
     hostCamProjection proj;
     hostRwCamProjectionSet(proj, cam);
-    if ((hostRwCamOutcode(proj, a) | hostRwCamOutcode(proj, b) | hostRwCamOutcode(proj, c)) == 0) {
-        hostRenderTriangle(hostRwCamProject(proj, a), hostRwCamProject(proj, b),
-                           hostRwCamProject(proj, c));
-        return;
-    }
-    hostCamVertex poly[MAX_CLIP_VERTS] = {a, b, c};
-    int n = clip(cam, poly, 3, true);
-    if (n < 3)
-        return;
-    hostRenderVertex first = project(cam, poly[0]);
-    for (int i = 1; i + 1 < n; i++)
-        hostRenderTriangle(first, project(cam, poly[i]), project(cam, poly[i + 1]));
+    drawCameraTriangle(proj, a, b, c, hostRenderTriangle);
 }
 
 namespace {
