@@ -180,12 +180,19 @@ struct meshIn {
     const RpHAnimHierarchy* hierarchy = nullptr;
 };
 
-// Each thread's own room for the vertices of the atomic it draws, one entry a vertex: in the
-// camera, on the screen (only those inside the view volume), and the planes of the view
-// volume it lies outside of. They grow to the largest geometry once.
-thread_local std::vector<hostCamVertex> tVerts;
-thread_local std::vector<hostRenderVertex> tScreen;
-thread_local std::vector<RwUInt32> tOutcodes;
+// Room for the vertices of the atomic being drawn, one entry a vertex: in the camera, on the
+// screen (only those inside the view volume), and the planes of the view volume it lies
+// outside of. They grow to the largest geometry once.
+struct meshRoom {
+    std::vector<hostCamVertex> verts;
+    std::vector<hostRenderVertex> screen;
+    std::vector<RwUInt32> outcodes;
+};
+// Each thread has one room for the atomics it draws now and another for the recorded ones it
+// places as work of the drawing threads: a triangle drawn now can make the game thread run
+// such work before it returns, while the atomic it came from still reads its own room.
+thread_local meshRoom tDrawRoom;
+thread_local meshRoom tJobRoom;
 
 // A material of the list, or none when the index has none: the recorded copies and the
 // atomic's own materials alike.
@@ -222,18 +229,19 @@ bool useTexture(hostRenderStates& states, const RpMaterial& m) {
 // cameraTriangle: in the camera, to be clipped; states: the states changed for the next
 // material). `states` are the ones drawn with; `in.states` as they were.
 template <class List, class Sink>
-void drawMesh(const meshIn& in, List materials, hostRenderStates& states, Sink& sink) {
+void drawMesh(const meshIn& in, List materials, hostRenderStates& states, Sink& sink,
+              meshRoom& room) {
     // Every vertex is placed in the camera, classified against the view volume, and put on
     // the screen when it lies inside it; triangles with all three corners inside are drawn
     // from those, the others are clipped from the camera-space corners.
     const hostCamProjection& proj = in.proj;
     const size_t count = static_cast<size_t>(in.numVertices);
-    tVerts.resize(count);
-    tScreen.resize(count);
-    tOutcodes.resize(count);
-    hostCamVertex* const verts = tVerts.data();
-    hostRenderVertex* const screen = tScreen.data();
-    RwUInt32* const outcodes = tOutcodes.data();
+    room.verts.resize(count);
+    room.screen.resize(count);
+    room.outcodes.resize(count);
+    hostCamVertex* const verts = room.verts.data();
+    hostRenderVertex* const screen = room.screen.data();
+    RwUInt32* const outcodes = room.outcodes.data();
     // Read once here, so that writing the vertices does not make them read again.
     const RwMatrix world = in.world, view = in.view;
     const RwSurfaceProperties surf = in.surf;
@@ -390,7 +398,7 @@ void runMesh(const void* input, hostRenderOutput& out) {
     const meshIn& in = *static_cast<const meshIn*>(input);
     hostRenderStates states = in.states;
     outputSink sink{out, in.proj};
-    drawMesh(in, in.materials, states, sink);
+    drawMesh(in, in.materials, states, sink, tJobRoom);
 }
 
 // Room for `count` of T at `at` in a record of inputs, 16-byte aligned.
@@ -627,6 +635,6 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
     hostRenderStates& states = hostRenderGetStates();
     in.states = states;
     drawSink sink{cam};
-    drawMesh(in, static_cast<RpMaterial* const*>(g->matList.materials), states, sink);
+    drawMesh(in, static_cast<RpMaterial* const*>(g->matList.materials), states, sink, tDrawRoom);
     states = in.states;
 }
