@@ -161,6 +161,11 @@ struct tiles {
     alignas(64) std::atomic<uint64_t> claimed{0};
     alignas(64) std::atomic<uint64_t> merged{0};
     uint64_t drawnThrough = 0; // work whose triangles are drawn: its slot is free (console's)
+    // The number of the work that takes the first slot. Once every piece of work is drawn the
+    // console thread moves it to the next number, before that is published, so each record
+    // starts again at the first slot and only as many slots keep their rooms as one record
+    // uses at most (not every slot in turn over a long run).
+    std::atomic<uint64_t> firstSlotWork{0};
     // Held by the thread that writes the record. The console thread holds it through each
     // of its calls that record or draw; a drawing thread takes it only when free, to record
     // the triangles of work that has run, and only while the pool draws the record, never
@@ -183,6 +188,12 @@ struct tiles {
 };
 
 tiles sTiles;
+
+// The slot of work number n: read after `published` shows n, so firstSlotWork is the one
+// it was published under.
+jobSlot& slotOf(uint64_t n) {
+    return sTiles.jobs[(n - sTiles.firstSlotWork.load(std::memory_order_relaxed)) % MAX_JOBS];
+}
 
 inline void spinPause() {
 #if defined(__SSE2__)
@@ -267,7 +278,7 @@ bool runJob() {
     uint64_t c = sTiles.claimed.load(std::memory_order_relaxed);
     while (c < sTiles.published.load(std::memory_order_acquire)) {
         if (sTiles.claimed.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) {
-            jobSlot& slot = sTiles.jobs[c % MAX_JOBS];
+            jobSlot& slot = slotOf(c);
             slot.out.states.clear();
             slot.out.items.clear();
             slot.run(slot.input.get(), slot.out);
@@ -621,7 +632,7 @@ bool recordTriangle(recordedTriangle& t, const hostRenderStates& states, bool ne
 void mergeJobs(bool all, bool worker = false) {
     uint64_t merged = sTiles.merged.load(std::memory_order_relaxed);
     while (merged < sTiles.published.load(std::memory_order_acquire)) {
-        jobSlot& slot = sTiles.jobs[merged % MAX_JOBS];
+        jobSlot& slot = slotOf(merged);
         if (slot.done.load(std::memory_order_acquire) != merged + 1) {
             if (!all)
                 return;
@@ -649,7 +660,7 @@ void mergeJobs(bool all, bool worker = false) {
 bool mergeWaiting() {
     const uint64_t merged = sTiles.merged.load(std::memory_order_relaxed);
     return merged < sTiles.published.load(std::memory_order_acquire) &&
-           sTiles.jobs[merged % MAX_JOBS].done.load(std::memory_order_acquire) == merged + 1;
+           slotOf(merged).done.load(std::memory_order_acquire) == merged + 1;
 }
 
 // A drawing thread records the work that has run when no other thread writes the record;
@@ -764,7 +775,7 @@ void* hostRenderTilesJobInput(size_t bytes, int height) {
         if (!runJob())
             spinPause();
     }
-    jobSlot& slot = sTiles.jobs[sTiles.published.load(std::memory_order_relaxed) % MAX_JOBS];
+    jobSlot& slot = slotOf(sTiles.published.load(std::memory_order_relaxed));
     if (slot.inputSize < bytes) {
         const size_t units = (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
         slot.input.reset(new std::max_align_t[units]);
@@ -775,7 +786,7 @@ void* hostRenderTilesJobInput(size_t bytes, int height) {
 
 void hostRenderTilesJobAdd(hostRenderJobFn run) {
     const uint64_t n = sTiles.published.load(std::memory_order_relaxed);
-    sTiles.jobs[n % MAX_JOBS].run = run;
+    slotOf(n).run = run;
     sTiles.published.store(n + 1, std::memory_order_release);
     // The pool's threads run it and record it; threads waiting in the record look for it,
     // and enough waiting work wakes the pool. Without the pool the console thread records
@@ -799,10 +810,18 @@ void hostRenderTilesFlush() {
 
 namespace {
 
+// The work recorded so far is drawn: its slots are free; when that is all the work
+// published, the next starts at the first slot again.
+void markDrawn() {
+    sTiles.drawnThrough = sTiles.merged.load(std::memory_order_relaxed);
+    if (sTiles.drawnThrough == sTiles.published.load(std::memory_order_relaxed))
+        sTiles.firstSlotWork.store(sTiles.drawnThrough, std::memory_order_relaxed);
+}
+
 // Draws the triangles recorded and waits for them; geometry work not yet recorded stays.
 void drawRecorded() {
     if (sTiles.triangleCount == 0 && !sTiles.pooled) {
-        sTiles.drawnThrough = sTiles.merged.load(std::memory_order_relaxed);
+        markDrawn();
         return;
     }
     if (!sTiles.pooled && sTiles.work < SMALL_WORK) {
@@ -810,7 +829,7 @@ void drawRecorded() {
         for (int b = 0; b < sTiles.bandCount; b++)
             drawBand(b);
         clearRecord();
-        sTiles.drawnThrough = sTiles.merged.load(std::memory_order_relaxed);
+        markDrawn();
         return;
     }
     // Everything is handed over before the record is finishing; a record the pool has not
@@ -839,7 +858,7 @@ void drawRecorded() {
     }
     sTiles.finishing.store(false);
     clearRecord();
-    sTiles.drawnThrough = sTiles.merged.load(std::memory_order_relaxed);
+    markDrawn();
     cutByWork();
 }
 
