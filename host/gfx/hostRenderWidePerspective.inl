@@ -1,4 +1,4 @@
-// Part of host/gfx/hostRender.cpp, included there once for each instruction set that
+// Code of host/gfx/hostRender.cpp, included there once for each instruction set that
 // QV27_WIDE names, inside a namespace of its own: rows with perspective eight pixels at a
 // time.
 

@@ -1,4 +1,4 @@
-// Part of host/gfx/hostRender.cpp, included there once for each instruction set that
+// Code of host/gfx/hostRender.cpp, included there once for each instruction set that
 // QV27_WIDE names, inside a namespace of its own: the stepped runs eight pixels at a time.
 
 // The 128-bit halves as one register, lo the first.

@@ -385,6 +385,7 @@ struct outputSink {
 // The game thread's triangles, drawn now with the kit's states.
 struct drawSink {
     const RwCamera* cam;
+    // It draws with the kit's states themselves, which drawMesh changes in place.
     void states(const hostRenderStates&) {}
     void triangle(const hostRenderVertex& a, const hostRenderVertex& b, const hostRenderVertex& c) {
         hostRenderTriangle(a, b, c);
