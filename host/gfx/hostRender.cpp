@@ -1666,12 +1666,12 @@ void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTextur
 #if QV27_WIDE_RUNS
 #define QV27_WIDE __attribute__((target("avx2")))
 namespace wide {
-#include "host/gfx/hostRenderWidePerspective.inl"
+#include "host/gfx/hostRenderWideReceding.inl"
 } // namespace wide
 #undef QV27_WIDE
 #define QV27_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw")))
 namespace wideRegs {
-#include "host/gfx/hostRenderWidePerspective.inl"
+#include "host/gfx/hostRenderWideReceding.inl"
 } // namespace wideRegs
 #undef QV27_WIDE
 #endif
