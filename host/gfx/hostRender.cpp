@@ -334,23 +334,7 @@ void shadePixel(int px, int py, float z, const float colour[4], float u, float v
 }
 
 bool finite(const hostRenderVertex& v) {
-#if defined(__SSE2__)
-    // x - x is 0 for every finite x and NaN for infinities and NaN.
-    static_assert(sizeof(hostRenderVertex) == 11 * sizeof(float));
-    const __m128 a = _mm_loadu_ps(&v.x), b = _mm_loadu_ps(&v.r);
-    const __m128 c =
-        _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.u)),
-                      _mm_load_ss(&v.fogDistance));
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 ok = _mm_and_ps(
-        _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(a, a), zero), _mm_cmpeq_ps(_mm_sub_ps(b, b), zero)),
-        _mm_cmpeq_ps(_mm_sub_ps(c, c), zero));
-    return _mm_movemask_ps(ok) == 0xF;
-#else
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.q) &&
-           std::isfinite(v.r) && std::isfinite(v.g) && std::isfinite(v.b) && std::isfinite(v.a) &&
-           std::isfinite(v.u) && std::isfinite(v.v) && std::isfinite(v.fogDistance);
-#endif
+    return hostRenderFinite(v);
 }
 
 // Attributes that vary with perspective are carried multiplied by q while clipping in
@@ -2916,12 +2900,20 @@ struct drawChoiceKey {
     bool operator==(const drawChoiceKey&) const = default;
 };
 
+// While a batch of triangles is drawn on this thread, nothing the choice is made from but
+// the states can change: once checked at one of its triangles, the choice holds for the rest
+// while the states are not written.
+enum { CHOICE_FREE, CHOICE_HOLD, CHOICE_HELD };
+thread_local int sChoiceHold = CHOICE_FREE;
+
 const drawChoice& chooseDrawing() {
     static thread_local drawChoice choice;
     static thread_local hostRenderStates lastStates;
     static thread_local drawChoiceKey last;
     static thread_local uint64_t lastVersion = 0;
     static thread_local bool made = false;
+    if (sChoiceHold == CHOICE_HELD && sStatesVersion == lastVersion)
+        return choice;
     drawChoiceKey key{sDepth, nullptr, nullptr, 0, 0, 0, sColour->width, sColour->height, 0, 0, 0};
     if (sDepth) {
         key.depthPixels = sDepth->pixels;
@@ -2939,6 +2931,8 @@ const drawChoice& chooseDrawing() {
     // the choice again) only when they were written since the last choice. (The key field
     // by field: it was just written a field at a time, and wider reads of it would wait for
     // those stores.)
+    if (sChoiceHold != CHOICE_FREE)
+        sChoiceHold = CHOICE_HELD;
     if (made && key == last && (sStatesVersion == lastVersion || sameStates(sStates, lastStates))) {
         lastVersion = sStatesVersion;
         return choice;
@@ -3291,6 +3285,21 @@ void submit(const hostRenderVertex& a, const hostRenderVertex& b, const hostRend
 
 namespace {
 
+// False when `kit`'s states draw nothing of the triangle: no area, or a face they cull.
+inline bool facing(const hostRenderStates& kit, const hostRenderVertex& v0,
+                   const hostRenderVertex& v1, const hostRenderVertex& v2) {
+    // Corners running clockwise on the screen (y down) make a back face.
+    double area = (static_cast<double>(v1.x) - v0.x) * (static_cast<double>(v2.y) - v0.y) -
+                  (static_cast<double>(v1.y) - v0.y) * (static_cast<double>(v2.x) - v0.x);
+    if (area == 0.0)
+        return false;
+    if (kit.cullMode == rwCULLMODECULLBACK && area > 0.0)
+        return false;
+    if (kit.cullMode == rwCULLMODECULLFRONT && area < 0.0)
+        return false;
+    return true;
+}
+
 // A triangle checked, culled by `kit`'s states and clipped to the guard band; what is left
 // goes to `submit`.
 template <class Submit>
@@ -3298,20 +3307,12 @@ inline void checkTriangle(const hostRenderStates& kit, const hostRenderVertex& v
                           const hostRenderVertex& v1, const hostRenderVertex& v2, Submit submit) {
     if (!targetReady() || !finite(v0) || !finite(v1) || !finite(v2))
         return;
-    // Corners running clockwise on the screen (y down) make a back face.
-    double area = (static_cast<double>(v1.x) - v0.x) * (static_cast<double>(v2.y) - v0.y) -
-                  (static_cast<double>(v1.y) - v0.y) * (static_cast<double>(v2.x) - v0.x);
-    if (area == 0.0)
-        return;
-    if (kit.cullMode == rwCULLMODECULLBACK && area > 0.0)
-        return;
-    if (kit.cullMode == rwCULLMODECULLFRONT && area < 0.0)
+    if (!facing(kit, v0, v1, v2))
         return;
     const float flat[4] = {v0.r, v0.g, v0.b, v0.a};
 
-    const float lo = -GUARD_BAND;
-    const float hiX = static_cast<float>(sColour->width) + GUARD_BAND;
-    const float hiY = static_cast<float>(sColour->height) + GUARD_BAND;
+    const hostRenderGuard guard = hostRenderGetGuard();
+    const float lo = guard.lo, hiX = guard.hiX, hiY = guard.hiY;
     auto inGuard = [&](const hostRenderVertex& v) {
         return v.x >= lo && v.x <= hiX && v.y >= lo && v.y <= hiY;
     };
@@ -3334,6 +3335,61 @@ inline void checkTriangle(const hostRenderStates& kit, const hostRenderVertex& v
 void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
                         const hostRenderVertex& v2) {
     checkTriangle(sKit, v0, v1, v2, submit);
+}
+
+hostRenderGuard hostRenderGetGuard() {
+    if (!targetReady())
+        return {0.0f, -1.0f, -1.0f};
+    return {-GUARD_BAND, static_cast<float>(sColour->width) + GUARD_BAND,
+            static_cast<float>(sColour->height) + GUARD_BAND};
+}
+
+void hostRenderTriangles(const hostRenderVertex* verts, const RwUInt8* fits,
+                         const RwUInt32* indices, size_t count, const float* tint) {
+    if (count == 0 || !targetReady())
+        return;
+    // What submit decides for each triangle holds for them all: nothing drawn here changes
+    // the kit's states, the thread count or the counter.
+    const bool record = hostRenderTilesRecording() && !sCounting;
+    const hostRenderStates& kit = sKit;
+    const int height = sColour->height;
+    if (!record) {
+        takeKitStates();
+        sChoiceHold = CHOICE_HOLD; // only rasterise runs here until the batch is done
+    }
+    for (size_t t = 0; t < count; t++, indices += 3) {
+        const RwUInt32 i0 = indices[0], i1 = indices[1], i2 = indices[2];
+        const hostRenderVertex *a = &verts[i0], *b = &verts[i1], *c = &verts[i2];
+        hostRenderVertex tinted[3];
+        if (tint != nullptr) {
+            tinted[0] = *a;
+            tinted[1] = *b;
+            tinted[2] = *c;
+            for (hostRenderVertex& v : tinted) {
+                v.r *= tint[0];
+                v.g *= tint[1];
+                v.b *= tint[2];
+                v.a *= tint[3];
+            }
+            a = &tinted[0];
+            b = &tinted[1];
+            c = &tinted[2];
+        }
+        // A corner outside the guard band or not finite takes the checks of one triangle
+        // (a tint in 0 to 1 keeps a finite colour finite).
+        if ((fits[i0] & fits[i1] & fits[i2]) == 0) {
+            checkTriangle(kit, *a, *b, *c, submit);
+            continue;
+        }
+        if (!facing(kit, *a, *b, *c))
+            continue;
+        const float flat[4] = {a->r, a->g, a->b, a->a};
+        if (record)
+            hostRenderTilesAdd(kit, *a, *b, *c, flat, height);
+        else
+            rasterise(*a, *b, *c, flat);
+    }
+    sChoiceHold = CHOICE_FREE;
 }
 
 void hostRenderOutputStates(hostRenderOutput& out, const hostRenderStates& states) {

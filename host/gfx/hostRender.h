@@ -11,6 +11,12 @@
 #include "host/gfx/hostRwRaster.h"
 #include "host/gfx/hostRwRenderState.h"
 
+#include <cmath>
+#include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // A vertex in screen space.
 struct hostRenderVertex {
     float x, y;       // pixels; the top-left pixel's centre is (0.5, 0.5)
@@ -59,6 +65,46 @@ RwRaster* hostRenderGetTarget();
 
 void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
                         const hostRenderVertex& v2);
+
+// Many triangles over one array of screen vertices (a model's), drawn with the checks that
+// depend on a vertex alone made once per vertex. Triangles are clipped to this band around
+// the target; a vertex with every value finite and x and y inside it needs no clipping.
+struct hostRenderGuard {
+    float lo, hiX, hiY;
+};
+// The guard band of the target drawing goes to now; with no target, one no vertex fits.
+hostRenderGuard hostRenderGetGuard();
+// True when every value of the vertex is finite.
+inline bool hostRenderFinite(const hostRenderVertex& v) {
+#if defined(__SSE2__)
+    // x - x is 0 for every finite x and NaN for infinities and NaN.
+    static_assert(sizeof(hostRenderVertex) == 11 * sizeof(float));
+    const __m128 a = _mm_loadu_ps(&v.x), b = _mm_loadu_ps(&v.r);
+    const __m128 c =
+        _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.u)),
+                      _mm_load_ss(&v.fogDistance));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 ok = _mm_and_ps(
+        _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(a, a), zero), _mm_cmpeq_ps(_mm_sub_ps(b, b), zero)),
+        _mm_cmpeq_ps(_mm_sub_ps(c, c), zero));
+    return _mm_movemask_ps(ok) == 0xF;
+#else
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.q) &&
+           std::isfinite(v.r) && std::isfinite(v.g) && std::isfinite(v.b) && std::isfinite(v.a) &&
+           std::isfinite(v.u) && std::isfinite(v.v) && std::isfinite(v.fogDistance);
+#endif
+}
+// True when the vertex's values are all finite and its x and y lie inside the guard band.
+inline bool hostRenderFits(const hostRenderGuard& g, const hostRenderVertex& v) {
+    return hostRenderFinite(v) && v.x >= g.lo && v.x <= g.hiX && v.y >= g.lo && v.y <= g.hiY;
+}
+// The triangles of `indices` (three vertex numbers each, into `verts`), in order, each
+// drawn as hostRenderTriangle draws it with the kit's states as they are now: the same
+// pixels. `fits` holds hostRenderFits' answer for each vertex against the guard band now;
+// `tint`, when not null, scales the red, green, blue and alpha of every corner first (each
+// factor 0 to 1).
+void hostRenderTriangles(const hostRenderVertex* verts, const RwUInt8* fits,
+                         const RwUInt32* indices, size_t count, const float* tint);
 // Draws the triangles recorded so far and waits for them. Whatever reads or writes a target
 // or a texture's texels outside the triangle drawing calls it first; the renderer's own
 // copies, counters, lines, points and target changes do.

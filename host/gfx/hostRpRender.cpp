@@ -187,6 +187,8 @@ struct meshRoom {
     std::vector<hostCamVertex> verts;
     std::vector<hostRenderVertex> screen;
     std::vector<RwUInt32> outcodes;
+    std::vector<RwUInt8> fits;      // hostRenderFits of each screen vertex (batched drawing)
+    std::vector<RwUInt32> triangles; // the batch of triangles on the screen, three a triangle
 };
 // Each thread has one room for the atomics it draws now and another for the recorded ones it
 // places as work of the drawing threads: a triangle drawn now can make the game thread run
@@ -224,13 +226,22 @@ bool useTexture(hostRenderStates& states, const RpMaterial& m) {
     return true;
 }
 
+// A sink that takes the triangles inside the view volume in batches (triangles: indices
+// into the screen vertices, three a triangle, with the corners' hostRenderFits and the
+// material's tint, as hostRenderTriangles takes them).
+template <class Sink>
+concept batchSink = requires(Sink& s, const hostRenderVertex* v, const RwUInt8* f,
+                             const RwUInt32* i, const float* t) { s.triangles(v, f, i, size_t{0}, t); };
+
 // Draws an atomic as `in` describes it, its materials read from `materials`, its triangles
-// handed to `sink` (triangle: all three corners inside the view volume, on the screen;
-// cameraTriangle: in the camera, to be clipped; states: the states changed for the next
-// material). `states` are the ones drawn with; `in.states` as they were.
+// handed to `sink` (triangle: all three corners inside the view volume, on the screen, or
+// else batches of them, see batchSink; cameraTriangle: in the camera, to be clipped; states:
+// the states changed for the next material). `states` are the ones drawn with; `in.states`
+// as they were.
 template <class List, class Sink>
 void drawMesh(const meshIn& in, List materials, hostRenderStates& states, Sink& sink,
               meshRoom& room) {
+    constexpr bool batched = batchSink<Sink>;
     // Every vertex is placed in the camera, classified against the view volume, and put on
     // the screen when it lies inside it; triangles with all three corners inside are drawn
     // from those, the others are clipped from the camera-space corners.
@@ -242,6 +253,16 @@ void drawMesh(const meshIn& in, List materials, hostRenderStates& states, Sink& 
     hostCamVertex* const verts = room.verts.data();
     hostRenderVertex* const screen = room.screen.data();
     RwUInt32* const outcodes = room.outcodes.data();
+    RwUInt8* fits = nullptr;
+    RwUInt32* batch = nullptr;
+    hostRenderGuard guard{};
+    if constexpr (batched) {
+        room.fits.resize(count);
+        room.triangles.resize(3 * static_cast<size_t>(std::max(in.numTriangles, 0)));
+        fits = room.fits.data();
+        batch = room.triangles.data();
+        guard = hostRenderGetGuard();
+    }
     // Read once here, so that writing the vertices does not make them read again.
     const RwMatrix world = in.world, view = in.view;
     const RwSurfaceProperties surf = in.surf;
@@ -297,8 +318,11 @@ void drawMesh(const meshIn& in, List materials, hostRenderStates& states, Sink& 
         v.v = tv;
         const RwUInt32 code = hostRwCamOutcode(proj, v);
         outcodes[i] = code;
-        if (code == 0)
+        if (code == 0) {
             screen[i] = hostRwCamProject(proj, v);
+            if constexpr (batched)
+                fits[i] = hostRenderFits(guard, screen[i]);
+        }
     }
 
     // Prelit colours that are not opaque make every material translucent.
@@ -312,12 +336,23 @@ void drawMesh(const meshIn& in, List materials, hostRenderStates& states, Sink& 
     float mc[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     bool tint = false;  // the material colour changes the vertex colours
     bool white = false; // ... and it is opaque white, which changes none of them
+    // Triangles inside the view volume wait in the batch until something else is drawn or
+    // the states change.
+    size_t queued = 0;
+    auto flush = [&] {
+        if constexpr (batched) {
+            if (queued > 0)
+                sink.triangles(screen, fits, batch, queued, tint && !white ? mc : nullptr);
+            queued = 0;
+        }
+    };
     for (RwInt32 t = 0; t < in.numTriangles; t++) {
         const RpTriangle& tri = in.triangles[t];
         if (tri.vertIndex[0] >= in.numVertices || tri.vertIndex[1] >= in.numVertices ||
             tri.vertIndex[2] >= in.numVertices)
             continue;
         if (tri.matIndex != currentMaterial) {
+            flush();
             currentMaterial = tri.matIndex;
             m = materialAt(materials, in.numMaterials, tri.matIndex);
             if (!(in.textured && m != nullptr && useTexture(states, *m)))
@@ -341,19 +376,26 @@ void drawMesh(const meshIn& in, List materials, hostRenderStates& states, Sink& 
         if ((outcodes[i0] & outcodes[i1] & outcodes[i2]) != 0)
             continue;
         if ((outcodes[i0] | outcodes[i1] | outcodes[i2]) == 0) {
-            // Scaling by 1 leaves a colour as it is.
-            if (!tint || white) {
-                sink.triangle(screen[i0], screen[i1], screen[i2]);
-                continue;
+            if constexpr (batched) {
+                RwUInt32* const at = batch + 3 * queued++;
+                at[0] = static_cast<RwUInt32>(i0);
+                at[1] = static_cast<RwUInt32>(i1);
+                at[2] = static_cast<RwUInt32>(i2);
+            } else {
+                // Scaling by 1 leaves a colour as it is.
+                if (!tint || white) {
+                    sink.triangle(screen[i0], screen[i1], screen[i2]);
+                    continue;
+                }
+                hostRenderVertex c[3] = {screen[i0], screen[i1], screen[i2]};
+                for (hostRenderVertex& v : c) {
+                    v.r *= mc[0];
+                    v.g *= mc[1];
+                    v.b *= mc[2];
+                    v.a *= mc[3];
+                }
+                sink.triangle(c[0], c[1], c[2]);
             }
-            hostRenderVertex c[3] = {screen[i0], screen[i1], screen[i2]};
-            for (hostRenderVertex& v : c) {
-                v.r *= mc[0];
-                v.g *= mc[1];
-                v.b *= mc[2];
-                v.a *= mc[3];
-            }
-            sink.triangle(c[0], c[1], c[2]);
             continue;
         }
         hostCamVertex c[3] = {verts[i0], verts[i1], verts[i2]};
@@ -365,8 +407,10 @@ void drawMesh(const meshIn& in, List materials, hostRenderStates& states, Sink& 
                 v.a *= mc[3];
             }
         }
+        flush();
         sink.cameraTriangle(c[0], c[1], c[2]);
     }
+    flush();
 }
 
 // A drawing thread's triangles, handed to its job's output.
@@ -387,8 +431,9 @@ struct drawSink {
     const RwCamera* cam;
     // It draws with the kit's states themselves, which drawMesh changes in place.
     void states(const hostRenderStates&) {}
-    void triangle(const hostRenderVertex& a, const hostRenderVertex& b, const hostRenderVertex& c) {
-        hostRenderTriangle(a, b, c);
+    void triangles(const hostRenderVertex* verts, const RwUInt8* fits, const RwUInt32* indices,
+                   size_t count, const float* tint) {
+        hostRenderTriangles(verts, fits, indices, count, tint);
     }
     void cameraTriangle(const hostCamVertex& a, const hostCamVertex& b, const hostCamVertex& c) {
         hostRwDrawCameraTriangle(cam, a, b, c);

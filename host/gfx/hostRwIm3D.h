@@ -3,6 +3,7 @@
 // primitives, and ended. Primitives are clipped to the camera's view volume.
 #pragma once
 
+#include "host/gfx/hostRender.h"
 #include "host/gfx/hostRwIm2D.h"
 
 #include <cstddef>
@@ -87,10 +88,47 @@ struct hostCamProjection {
 void hostRwCamProjectionSet(hostCamProjection& proj, const RwCamera* cam);
 // The planes of the view volume a camera-space vertex lies outside of, one bit each
 // (near, far, right, left, top, bottom from bit 0); 0 inside them all. A vertex with a
-// NaN coordinate lies outside the planes that test it.
-RwUInt32 hostRwCamOutcode(const hostCamProjection& proj, const hostCamVertex& v);
+// NaN coordinate lies outside the planes that test it. (Inline: a model's every vertex
+// goes through it.)
+inline RwUInt32 hostRwCamOutcode(const hostCamProjection& proj, const hostCamVertex& v) {
+    // The same distances as the clipper's: a plane is passed when its distance is >= 0.
+    const float sx = proj.parallel ? proj.windowX : v.z * proj.windowX;
+    const float sy = proj.parallel ? proj.windowY : v.z * proj.windowY;
+    RwUInt32 code = 0;
+    code |= !(v.z - proj.nearPlane >= 0.0f) ? 0x01u : 0u;
+    code |= !(proj.farPlane - v.z >= 0.0f) ? 0x02u : 0u;
+    code |= !(sx - v.x >= 0.0f) ? 0x04u : 0u;
+    code |= !(sx + v.x >= 0.0f) ? 0x08u : 0u;
+    code |= !(sy - v.y >= 0.0f) ? 0x10u : 0u;
+    code |= !(sy + v.y >= 0.0f) ? 0x20u : 0u;
+    return code;
+}
 // The vertex on the screen (meaningful for a vertex inside the near plane).
-struct hostRenderVertex hostRwCamProject(const hostCamProjection& proj, const hostCamVertex& v);
+inline hostRenderVertex hostRwCamProject(const hostCamProjection& proj, const hostCamVertex& c) {
+    const float halfW = proj.halfW, halfH = proj.halfH;
+    const float n = proj.nearPlane;
+    hostRenderVertex v;
+    if (proj.parallel) {
+        v.q = 1.0f;
+        v.x = halfW - c.x * halfW / proj.windowX;
+        v.y = halfH - c.y * halfH / proj.windowY;
+        v.z = proj.depthRange ? (c.z - n) / proj.depthSpan : 0.0f;
+    } else {
+        v.q = 1.0f / c.z;
+        // The camera's right axis shows towards the left of the screen.
+        v.x = halfW - c.x * v.q * halfW / proj.windowX;
+        v.y = halfH - c.y * v.q * halfH / proj.windowY;
+        v.z = proj.depthRange ? proj.depthScale * (1.0f - n * v.q) : 0.0f;
+    }
+    v.r = c.r;
+    v.g = c.g;
+    v.b = c.b;
+    v.a = c.a;
+    v.u = c.u;
+    v.v = c.v;
+    v.fogDistance = c.z;
+    return v;
+}
 // What hostRwDrawCameraTriangle does for a camera read into `proj`, drawn with the states
 // set on `out`, the triangles given to `out` instead of drawn (hostRenderTriangleTo).
 struct hostRenderOutput;

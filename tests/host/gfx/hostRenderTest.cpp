@@ -1,5 +1,6 @@
 // The software renderer: a reference picture and the rules it rests on.
 #include "host/gfx/hostRender.h"
+#include "host/gfx/hostRenderTiles.h"
 #include "testKit.h"
 #include "testUtil.h"
 
@@ -1245,4 +1246,191 @@ TEST_F(renderTest, AMeshOfSmallTrianglesDrawsEachPixelOnce) {
             for (int ch = 0; ch < 4; ch++)
                 ASSERT_EQ(p[ch], inside ? once[ch] : 0) << x << "," << y << " channel " << ch;
         }
+}
+
+namespace {
+
+// Screen vertices for the batch tests, a vertex a corner, with the triangles over them: a
+// strip of cells across a 40 x 32 target, each cell's two triangles turning opposite ways
+// every other cell (so that either cull mode drops some), and triangles reaching vertices
+// past the guard band, with a value that is not finite, and of no area.
+struct batchScene {
+    std::vector<hostRenderVertex> verts;
+    std::vector<RwUInt32> indices;
+
+    RwUInt32 add(float x, float y, float r, float u) {
+        hostRenderVertex v{};
+        v.x = x;
+        v.y = y;
+        v.z = 0.25f + x / 200.0f;
+        v.q = 1.0f;
+        v.r = r;
+        v.g = 255.0f - r;
+        v.b = 90.0f;
+        v.a = 40.0f + r / 2.0f;
+        v.u = u;
+        v.v = y / 16.0f;
+        v.fogDistance = 1.0f;
+        verts.push_back(v);
+        return static_cast<RwUInt32>(verts.size() - 1);
+    }
+    void tri(RwUInt32 a, RwUInt32 b, RwUInt32 c) { indices.insert(indices.end(), {a, b, c}); }
+
+    batchScene() {
+        for (int i = 0; i < 8; i++) {
+            const float x0 = 1.5f + 4.75f * i, x1 = x0 + 4.75f;
+            const RwUInt32 a = add(x0, 2.0f, 30.0f * i, 0.1f * i), b = add(x1, 2.0f, 250.0f, 0.7f);
+            const RwUInt32 c = add(x0, 14.5f, 0.0f, 0.3f), d = add(x1, 15.25f, 120.0f, 1.9f);
+            if (i % 2 == 0) {
+                tri(a, b, d);
+                tri(a, d, c);
+            } else {
+                tri(a, c, d);
+                tri(a, d, b);
+            }
+        }
+        const RwUInt32 farLeft = add(-17000.0f, 20.0f, 200.0f, 0.5f);
+        const RwUInt32 farDown = add(20.0f, 16500.0f, 10.0f, 0.5f);
+        const RwUInt32 p = add(3.0f, 18.0f, 60.0f, 0.2f), q = add(38.0f, 22.0f, 180.0f, 0.9f);
+        const RwUInt32 r = add(12.0f, 31.0f, 240.0f, 0.4f);
+        tri(farLeft, q, r); // clipped to the guard band
+        tri(p, farDown, q);
+        tri(p, r, farDown);
+        const RwUInt32 notFinite = add(20.0f, 24.0f, 100.0f, std::nanf(""));
+        const RwUInt32 infinite = add(25.0f, 30.0f, 100.0f, 0.0f);
+        verts[infinite].q = INFINITY;
+        tri(p, notFinite, q); // dropped
+        tri(r, q, infinite);
+        tri(p, q, add(73.0f, 26.0f, 0.0f, 0.0f)); // on the line through p and q: no area
+        tri(p, q, r);
+    }
+};
+
+struct batchPicture {
+    std::vector<uint8_t> colour, depth;
+};
+
+// Draws the scene into a fresh 40 x 32 target with the cull mode and tint given, in one
+// batch or triangle by triangle (each corner's colour scaled by the tint here).
+batchPicture drawBatchScene(const batchScene& s, RwInt32 cull, const float* tint, bool batched,
+                            RwRaster* texture) {
+    constexpr int W = 40, H = 32;
+    RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+    RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
+    for (int i = 0; i < W * H; i++) {
+        for (int c = 0; c < 4; c++)
+            colour->pixels[i * 4 + c] = static_cast<uint8_t>(20 * c + 10);
+        reinterpret_cast<float*>(depth->pixels)[i] = 1.0f;
+    }
+    hostRenderResetStates();
+    hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
+    hostRenderStates& st = hostRenderGetStates();
+    st.cullMode = cull;
+    st.vertexAlpha = 1;
+    st.textureRaster = texture;
+    if (batched) {
+        const hostRenderGuard guard = hostRenderGetGuard();
+        std::vector<RwUInt8> fits;
+        for (const hostRenderVertex& v : s.verts)
+            fits.push_back(hostRenderFits(guard, v) ? 1 : 0);
+        hostRenderTriangles(s.verts.data(), fits.data(), s.indices.data(), s.indices.size() / 3,
+                            tint);
+    } else {
+        for (size_t t = 0; t < s.indices.size(); t += 3) {
+            hostRenderVertex c[3] = {s.verts[s.indices[t]], s.verts[s.indices[t + 1]],
+                                     s.verts[s.indices[t + 2]]};
+            for (hostRenderVertex& v : c)
+                if (tint != nullptr) {
+                    v.r *= tint[0];
+                    v.g *= tint[1];
+                    v.b *= tint[2];
+                    v.a *= tint[3];
+                }
+            hostRenderTriangle(c[0], c[1], c[2]);
+        }
+    }
+    hostRenderFlush();
+    batchPicture out{std::vector<uint8_t>(colour->pixels, colour->pixels + W * H * 4),
+                     std::vector<uint8_t>(depth->pixels, depth->pixels + W * H * 4)};
+    hostRenderResetStates();
+    RwRasterDestroy(colour);
+    RwRasterDestroy(depth);
+    return out;
+}
+
+} // namespace
+
+// The guard band reaches 16384 pixels past every edge of the target; a vertex fits it only
+// with every value finite.
+TEST_F(renderTest, AVertexFitsTheGuardBandWithinItsReachAndWithFiniteValues) {
+    RwRaster* colour = RwRasterCreate(40, 32, 0, rwRASTERTYPECAMERA);
+    hostRenderResetStates();
+    hostRenderVertex none{};
+    EXPECT_FALSE(hostRenderFits(hostRenderGetGuard(), none)) << "no target";
+    hostRenderSetTarget(colour, nullptr, 0.0f, 1.0f);
+    const hostRenderGuard guard = hostRenderGetGuard();
+    const float inf = INFINITY, nan = std::nanf("");
+    const struct {
+        float x, y, q, u, fog;
+        bool fits;
+    } cases[] = {
+        {20, 16, 1, 0, 1, true},
+        {-16384, -16384, 1, 0, 1, true},
+        {16424, 16416, 1, 0, 1, true},
+        {-16386, 16, 1, 0, 1, false},
+        {16426, 16, 1, 0, 1, false},
+        {20, 16418, 1, 0, 1, false},
+        {20, -16386, 1, 0, 1, false},
+        {nan, 16, 1, 0, 1, false},
+        {20, 16, inf, 0, 1, false},
+        {20, 16, 1, nan, 1, false},
+        {20, 16, 1, 0, -inf, false},
+    };
+    for (const auto& c : cases) {
+        hostRenderVertex v{};
+        v.x = c.x;
+        v.y = c.y;
+        v.q = c.q;
+        v.u = c.u;
+        v.fogDistance = c.fog;
+        EXPECT_EQ(hostRenderFits(guard, v), c.fits) << c.x << "," << c.y << " q " << c.q;
+    }
+    hostRenderResetStates();
+    RwRasterDestroy(colour);
+}
+
+// A batch over shared vertices draws the very bytes of its triangles drawn one by one: with
+// either cull mode or none, with a tint or without, drawn at once or recorded for threads,
+// its triangles turning either way, reaching past the guard band, not finite or of no area.
+TEST_F(renderTest, TrianglesDrawnInABatchGiveTheBytesOfTrianglesDrawnOneByOne) {
+    const batchScene scene;
+    RwRaster* texture = makeTexture();
+    const float tint[4] = {0.5f, 1.0f, 0.25f, 0.75f};
+    for (int threads : {1, 3}) {
+        hostRenderSetThreads(threads);
+        for (RwInt32 cull : {rwCULLMODECULLNONE, rwCULLMODECULLBACK, rwCULLMODECULLFRONT})
+            for (const float* t : {static_cast<const float*>(nullptr), tint})
+                for (RwRaster* tex : {static_cast<RwRaster*>(nullptr), texture}) {
+                    const batchPicture one = drawBatchScene(scene, cull, t, false, tex);
+                    const batchPicture batch = drawBatchScene(scene, cull, t, true, tex);
+                    const char* what = t ? " tinted" : "";
+                    EXPECT_EQ(batch.colour, one.colour)
+                        << threads << " threads, cull " << cull << what << (tex ? " textured" : "");
+                    EXPECT_EQ(batch.depth, one.depth)
+                        << threads << " threads, cull " << cull << what << (tex ? " textured" : "");
+                }
+    }
+    hostRenderSetThreads(1);
+    // Culling drops some of the cells and keeps others: each cull mode draws a picture of
+    // its own, and the tint changes the colours.
+    const batchPicture none = drawBatchScene(scene, rwCULLMODECULLNONE, nullptr, true, nullptr);
+    const batchPicture back = drawBatchScene(scene, rwCULLMODECULLBACK, nullptr, true, nullptr);
+    const batchPicture front = drawBatchScene(scene, rwCULLMODECULLFRONT, nullptr, true, nullptr);
+    const batchPicture tinted = drawBatchScene(scene, rwCULLMODECULLNONE, tint, true, nullptr);
+    EXPECT_NE(none.colour, back.colour);
+    EXPECT_NE(none.colour, front.colour);
+    EXPECT_NE(back.colour, front.colour);
+    EXPECT_NE(none.colour, tinted.colour);
+    EXPECT_EQ(none.depth, tinted.depth);
+    RwRasterDestroy(texture);
 }
