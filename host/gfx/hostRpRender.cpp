@@ -14,6 +14,9 @@
 #include <cstring>
 #include <new>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -103,8 +106,9 @@ litSource litSourceOf(const RpLight* l) {
     return s;
 }
 
-// Adds what one light gives the surface at `pos` to `c`.
-void addLight(RwRGBAReal& c, const litSource& s, const RwV3d& pos, const RwV3d& normal,
+// Adds what one light gives the surface at `pos` to `c`. (Inline: a model's every vertex
+// goes through it for every light.)
+inline __attribute__((always_inline)) void addLight(RwRGBAReal& c, const litSource& s, const RwV3d& pos, const RwV3d& normal,
               const RwSurfaceProperties& surface) {
     const litSource* l = &s;
     const RwV3d* frame = s.framed ? &s.pos : nullptr;
@@ -226,6 +230,174 @@ bool useTexture(hostRenderStates& states, const RpMaterial& m) {
     return true;
 }
 
+#if defined(__SSE2__)
+// Four vertices of a rigid model placed, lit (by ambient and directional lights alone),
+// classified and put on the screen at once: each lane does the very operations, in the
+// same order, that drawMesh's loop does for one vertex, so the values are the same bits.
+// `fits` and `guard` as drawMesh has them (fits null: not batched).
+void placeFour(const meshIn& in, const RwMatrix& world, const RwMatrix& view, RwInt32 first,
+               hostCamVertex* verts, hostRenderVertex* screen, RwUInt32* outcodes,
+               RwUInt8* fits, const hostRenderGuard& guard) {
+    const size_t i = static_cast<size_t>(first);
+    auto lanes = [](const float* p, size_t stride) {
+        return _mm_setr_ps(p[0], p[stride], p[2 * stride], p[3 * stride]);
+    };
+    auto all = [](float f) { return _mm_set1_ps(f); };
+    auto add = [](__m128 a, __m128 b) { return _mm_add_ps(a, b); };
+    auto mul = [](__m128 a, __m128 b) { return _mm_mul_ps(a, b); };
+    const __m128 zero = _mm_setzero_ps(), one = all(1.0f);
+    // p.x * m.right + p.y * m.up + p.z * m.at (+ m.pos), component by component.
+    auto row = [&](__m128 x, __m128 y, __m128 z, float r, float u, float a) {
+        return add(add(mul(x, all(r)), mul(y, all(u))), mul(z, all(a)));
+    };
+    const float* pv = &in.verts[i].x;
+    const __m128 px = lanes(pv, 3), py = lanes(pv + 1, 3), pz = lanes(pv + 2, 3);
+    const __m128 wx = add(row(px, py, pz, world.right.x, world.up.x, world.at.x), all(world.pos.x));
+    const __m128 wy = add(row(px, py, pz, world.right.y, world.up.y, world.at.y), all(world.pos.y));
+    const __m128 wz = add(row(px, py, pz, world.right.z, world.up.z, world.at.z), all(world.pos.z));
+    const __m128 cx = add(row(wx, wy, wz, view.right.x, view.up.x, view.at.x), all(view.pos.x));
+    const __m128 cy = add(row(wx, wy, wz, view.right.y, view.up.y, view.at.y), all(view.pos.y));
+    const __m128 cz = add(row(wx, wy, wz, view.right.z, view.up.z, view.at.z), all(view.pos.z));
+
+    __m128 r = one, g = one, b = one, a = one;
+    if (in.prelit) {
+        const RwRGBA* c = &in.preLit[i];
+        const __m128 k = all(255.0f);
+        r = _mm_div_ps(_mm_cvtepi32_ps(_mm_setr_epi32(c[0].red, c[1].red, c[2].red, c[3].red)), k);
+        g = _mm_div_ps(
+            _mm_cvtepi32_ps(_mm_setr_epi32(c[0].green, c[1].green, c[2].green, c[3].green)), k);
+        b = _mm_div_ps(_mm_cvtepi32_ps(_mm_setr_epi32(c[0].blue, c[1].blue, c[2].blue, c[3].blue)),
+                       k);
+        a = _mm_div_ps(
+            _mm_cvtepi32_ps(_mm_setr_epi32(c[0].alpha, c[1].alpha, c[2].alpha, c[3].alpha)), k);
+    } else if (in.lit) {
+        r = g = b = zero;
+    }
+    if (in.lit) {
+        __m128 lr = zero, lg = zero, lb = zero;
+        if (in.hasWorld) {
+            const float* pn = &in.normals[i].x;
+            const __m128 nx = lanes(pn, 3), ny = lanes(pn + 1, 3), nz = lanes(pn + 2, 3);
+            __m128 ux = row(nx, ny, nz, world.right.x, world.up.x, world.at.x);
+            __m128 uy = row(nx, ny, nz, world.right.y, world.up.y, world.at.y);
+            __m128 uz = row(nx, ny, nz, world.right.z, world.up.z, world.at.z);
+            const __m128 len = _mm_sqrt_ps(add(add(mul(ux, ux), mul(uy, uy)), mul(uz, uz)));
+            const __m128 inv = _mm_div_ps(one, len);
+            const __m128 scaled = _mm_cmpgt_ps(len, zero);
+            auto pick = [](__m128 m, __m128 yes, __m128 no) {
+                return _mm_or_ps(_mm_and_ps(m, yes), _mm_andnot_ps(m, no));
+            };
+            ux = pick(scaled, mul(ux, inv), ux);
+            uy = pick(scaled, mul(uy, inv), uy);
+            uz = pick(scaled, mul(uz, inv), uz);
+            const __m128 sign = all(-0.0f);
+            for (RwInt32 k = 0; k < in.numLights; k++) {
+                const litSource& l = in.lights[k];
+                __m128 f = zero;
+                if (l.type == rpLIGHTAMBIENT) {
+                    f = all(in.surf.ambient);
+                } else if (l.framed) { // directional
+                    const __m128 d = row(ux, uy, uz, l.at.x, l.at.y, l.at.z);
+                    f = mul(_mm_max_ps(_mm_xor_ps(d, sign), zero), all(in.surf.diffuse));
+                }
+                lr = add(lr, mul(all(l.color.red), f));
+                lg = add(lg, mul(all(l.color.green), f));
+                lb = add(lb, mul(all(l.color.blue), f));
+            }
+        }
+        r = add(r, lr);
+        g = add(g, lg);
+        b = add(b, lb);
+    }
+    // clamp01(v) * 255
+    auto byteRange = [&](__m128 v) {
+        const __m128 high = _mm_cmpgt_ps(v, one);
+        const __m128 c = _mm_or_ps(_mm_and_ps(high, one), _mm_andnot_ps(high, v));
+        return mul(_mm_andnot_ps(_mm_cmplt_ps(v, zero), c), all(255.0f));
+    };
+    r = byteRange(r);
+    g = byteRange(g);
+    b = byteRange(b);
+    a = byteRange(a);
+    __m128 u = zero, tv = zero;
+    if (in.textured) {
+        u = lanes(&in.texCoords[i].u, 2);
+        tv = lanes(&in.texCoords[i].v, 2);
+    }
+
+    // hostRwCamOutcode's planes, then hostRwCamProject.
+    const hostCamProjection& proj = in.proj;
+    const __m128 sx = proj.parallel ? all(proj.windowX) : mul(cz, all(proj.windowX));
+    const __m128 sy = proj.parallel ? all(proj.windowY) : mul(cz, all(proj.windowY));
+    const __m128 inside[6] = {_mm_cmpge_ps(_mm_sub_ps(cz, all(proj.nearPlane)), zero),
+                              _mm_cmpge_ps(_mm_sub_ps(all(proj.farPlane), cz), zero),
+                              _mm_cmpge_ps(_mm_sub_ps(sx, cx), zero),
+                              _mm_cmpge_ps(add(sx, cx), zero),
+                              _mm_cmpge_ps(_mm_sub_ps(sy, cy), zero),
+                              _mm_cmpge_ps(add(sy, cy), zero)};
+    __m128i codes = _mm_setzero_si128();
+    for (int p = 0; p < 6; p++)
+        codes = _mm_or_si128(codes, _mm_andnot_si128(_mm_castps_si128(inside[p]),
+                                                     _mm_set1_epi32(1 << p)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&outcodes[i]), codes);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(codes, _mm_setzero_si128())) == 0) {
+        // Every one outside the view volume: only their camera-space values are used.
+        alignas(16) float o[9][4];
+        const __m128 out[9] = {cx, cy, cz, r, g, b, a, u, tv};
+        for (int k = 0; k < 9; k++)
+            _mm_store_ps(o[k], out[k]);
+        for (int k = 0; k < 4; k++)
+            verts[i + k] = {o[0][k], o[1][k], o[2][k], o[3][k], o[4][k],
+                            o[5][k], o[6][k], o[7][k], o[8][k]};
+        return;
+    }
+    const __m128 halfW = all(proj.halfW), halfH = all(proj.halfH);
+    __m128 q, x, y, z;
+    if (proj.parallel) {
+        q = one;
+        x = _mm_sub_ps(halfW, _mm_div_ps(mul(cx, halfW), all(proj.windowX)));
+        y = _mm_sub_ps(halfH, _mm_div_ps(mul(cy, halfH), all(proj.windowY)));
+        z = proj.depthRange ? _mm_div_ps(_mm_sub_ps(cz, all(proj.nearPlane)), all(proj.depthSpan))
+                            : zero;
+    } else {
+        q = _mm_div_ps(one, cz);
+        x = _mm_sub_ps(halfW, _mm_div_ps(mul(mul(cx, q), halfW), all(proj.windowX)));
+        y = _mm_sub_ps(halfH, _mm_div_ps(mul(mul(cy, q), halfH), all(proj.windowY)));
+        z = proj.depthRange
+                ? mul(all(proj.depthScale), _mm_sub_ps(one, mul(all(proj.nearPlane), q)))
+                : zero;
+    }
+    int fit = 0;
+    if (fits != nullptr) {
+        // hostRenderFits: every value finite (x - x is 0 only then), x and y in the band.
+        auto finite = [&](__m128 v) { return _mm_cmpeq_ps(_mm_sub_ps(v, v), zero); };
+        __m128 ok = _mm_and_ps(_mm_and_ps(finite(x), finite(y)), _mm_and_ps(finite(z), finite(q)));
+        ok = _mm_and_ps(ok, _mm_and_ps(_mm_and_ps(finite(r), finite(g)),
+                                       _mm_and_ps(finite(b), finite(a))));
+        ok = _mm_and_ps(ok, _mm_and_ps(_mm_and_ps(finite(u), finite(tv)), finite(cz)));
+        const __m128 lo = all(guard.lo);
+        ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpge_ps(x, lo), _mm_cmple_ps(x, all(guard.hiX))));
+        ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpge_ps(y, lo), _mm_cmple_ps(y, all(guard.hiY))));
+        fit = _mm_movemask_ps(ok);
+    }
+
+    alignas(16) float o[13][4];
+    const __m128 out[13] = {cx, cy, cz, r, g, b, a, u, tv, x, y, z, q};
+    for (int k = 0; k < 13; k++)
+        _mm_store_ps(o[k], out[k]);
+    for (int k = 0; k < 4; k++) {
+        verts[i + k] = {o[0][k], o[1][k], o[2][k], o[3][k], o[4][k],
+                        o[5][k], o[6][k], o[7][k], o[8][k]};
+        if (outcodes[i + k] != 0)
+            continue;
+        screen[i + k] = {o[9][k], o[10][k], o[11][k], o[12][k], o[3][k], o[4][k],
+                         o[5][k], o[6][k],  o[7][k],  o[8][k],  o[2][k]};
+        if (fits != nullptr)
+            fits[i + k] = static_cast<RwUInt8>((fit >> k) & 1);
+    }
+}
+#endif
+
 // A sink that takes the triangles inside the view volume in batches (triangles: indices
 // into the screen vertices, three a triangle, with the corners' hostRenderFits and the
 // material's tint, as hostRenderTriangles takes them).
@@ -270,7 +442,17 @@ void drawMesh(const meshIn& in, List materials, hostRenderStates& states, Sink& 
     std::memcpy(uv, in.uv, sizeof uv);
     const bool lit = in.lit, prelit = in.prelit, textured = in.textured;
     const bool uvTransform = in.uvTransform, lights = in.hasWorld;
-    for (RwInt32 i = 0; i < in.numVertices; i++) {
+    RwInt32 first = 0;
+#if defined(__SSE2__)
+    // A rigid model lit by ambient and directional lights alone goes four vertices at a time.
+    bool byFour = in.skin == nullptr && !uvTransform;
+    for (RwInt32 k = 0; k < in.numLights && byFour; k++)
+        byFour = in.lights[k].type == rpLIGHTAMBIENT || in.lights[k].type == rpLIGHTDIRECTIONAL;
+    if (byFour)
+        for (; first + 4 <= in.numVertices; first += 4)
+            placeFour(in, world, view, first, verts, screen, outcodes, fits, guard);
+#endif
+    for (RwInt32 i = first; i < in.numVertices; i++) {
         RwV3d p = in.verts[i];
         RwV3d n = in.normals != nullptr ? in.normals[i] : RwV3d{0.0f, 0.0f, 0.0f};
         if (in.skin != nullptr)

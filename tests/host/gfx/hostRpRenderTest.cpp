@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -377,5 +378,130 @@ TEST(hostRpRender, AtomicsDrawnBySeveralThreadsGiveTheOneThreadPicture) {
     RpLightDestroy(ambient);
     RpLightDestroy(point);
     RwFrameDestroy(lamp);
+    RpWorldDestroy(world);
+}
+
+// A point light that reaches nothing (radius 0) adds nothing to a lit model: beside an
+// ambient light and directional ones (one turned, one without a frame) it leaves every
+// byte as it was, for a floor of many vertices crossing the view volume, with normals of
+// every length (none too) and facing every way, prelit or not, in perspective or parallel.
+TEST(hostRpRender, ALightThatReachesNothingChangesNoByteOfALitModel) {
+    ASSERT_TRUE(startKit(kSize, kSize));
+    testCamera cam(kSize, kSize);
+    const RwBBox box = {{100, 100, 100}, {-100, -100, -100}};
+    RpWorld* world = RpWorldCreate(&box);
+    RpWorldAddCamera(world, cam.camera);
+    RwMatrix pose = {};
+    pose.right = {1.0f, 0.0f, 0.0f};
+    pose.up = {0.0f, 0.96f, 0.28f};
+    pose.at = {0.0f, -0.28f, 0.96f};
+    pose.pos = {0.25f, 0.5f, 0.0f};
+    RwFrameTransform(cam.frame, &pose, rwCOMBINEREPLACE);
+
+    RpLight* ambient = RpLightCreate(rpLIGHTAMBIENT);
+    const RwRGBAReal dim = {0.2f, 0.25f, 0.3f, 1.0f};
+    RpLightSetColor(ambient, &dim);
+    RpWorldAddLight(world, ambient);
+    RpLight* sun = RpLightCreate(rpLIGHTDIRECTIONAL);
+    const RwRGBAReal bright = {0.9f, 0.7f, 1.4f, 1.0f};
+    RpLightSetColor(sun, &bright);
+    RwFrame* sunFrame = RwFrameCreate();
+    RwMatrix turned = {};
+    turned.right = {0.8f, 0.0f, -0.6f};
+    turned.up = {0.0f, 1.0f, 0.0f};
+    turned.at = {0.6f, -0.5f, 0.8f}; // not of unit length
+    RwFrameTransform(sunFrame, &turned, rwCOMBINEREPLACE);
+    RpLightSetFrame(sun, sunFrame);
+    RpWorldAddLight(world, sun);
+    RpLight* unframed = RpLightCreate(rpLIGHTDIRECTIONAL);
+    RpLightSetColor(unframed, &bright);
+    RpWorldAddLight(world, unframed);
+
+    const floorMesh mesh;
+    RwRaster* raster = makeTexture();
+    RwTexture* tex = RwTextureCreate(raster);
+    auto makeAtomic = [&](bool prelit) {
+        RpGeometry* g = RpGeometryCreate(
+            kSide * kSide, kCells * kCells * 2,
+            rpGEOMETRYTEXTURED | rpGEOMETRYLIGHT | rpGEOMETRYNORMALS |
+                (prelit ? static_cast<RwUInt32>(rpGEOMETRYPRELIT) : 0u) |
+                rpGEOMETRYMODULATEMATERIALCOLOR);
+        std::memcpy(g->morphTarget[0].verts, mesh.pos, sizeof(mesh.pos));
+        std::memcpy(g->texCoords, mesh.uv, sizeof(mesh.uv));
+        if (prelit)
+            for (int i = 0; i < kSide * kSide; i++)
+                g->preLitLum[i] = {static_cast<RwUInt8>(i * 5), 40, 200,
+                                   static_cast<RwUInt8>(i % 4 ? 255 : 180)};
+        for (int i = 0; i < kSide * kSide; i++)
+            g->morphTarget[0].normals[i] =
+                i % 11 == 0 ? RwV3d{0.0f, 0.0f, 0.0f}
+                            : RwV3d{0.3f * (i % 3) - 0.3f, 0.5f * (i % 4) - 0.7f, -0.2f * (i % 5)};
+        for (int t = 0; t < g->numTriangles; t++) {
+            for (int k = 0; k < 3; k++)
+                g->triangles[t].vertIndex[k] = mesh.tris[t][k];
+            g->triangles[t].matIndex = 0;
+        }
+        RpMaterial* mat = RpMaterialCreate();
+        RpMaterialSetTexture(mat, tex);
+        mat->color = {255, 220, 160, 255};
+        EXPECT_EQ(hostRpGeometryAddMaterial(g, mat), 0);
+        RpMaterialDestroy(mat);
+        RpAtomic* atomic = RpAtomicCreate();
+        RpAtomicSetGeometry(atomic, g, 0);
+        RpGeometryDestroy(g);
+        return atomic;
+    };
+
+    RpLight* none = RpLightCreate(rpLIGHTPOINT);
+    const RwRGBAReal white = {1.0f, 1.0f, 1.0f, 1.0f};
+    RpLightSetColor(none, &white);
+    RpLightSetRadius(none, 0.0f);
+    RwFrame* noneFrame = RwFrameCreate();
+    RpLightSetFrame(none, noneFrame);
+
+    const struct {
+        RwCameraProjection projection;
+        RwV2d window;
+    } views[] = {{rwPERSPECTIVE, {1.0f, 1.0f}}, {rwPARALLEL, {4.0f, 3.0f}}};
+    for (bool prelit : {false, true}) {
+        RpAtomic* atomic = makeAtomic(prelit);
+        for (const auto& view : views) {
+            RwCameraSetProjection(cam.camera, view.projection);
+            RwCameraSetViewWindow(cam.camera, &view.window);
+            auto draw = [&] {
+                clear(cam);
+                hostRenderResetStates();
+                EXPECT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+                hostRpAtomicDraw(atomic, nullptr);
+                RwCameraEndUpdate(cam.camera);
+                return take(cam);
+            };
+            const picture lit = draw();
+            RpWorldAddLight(world, none);
+            const picture alsoNone = draw();
+            RpWorldRemoveLight(world, none);
+            EXPECT_EQ(lit.colour, alsoNone.colour) << prelit << " " << view.projection;
+            EXPECT_EQ(lit.depth, alsoNone.depth) << prelit << " " << view.projection;
+            // The lights shade the floor in many colours.
+            std::vector<uint32_t> seen;
+            for (size_t p = 0; p + 4 <= lit.colour.size(); p += 4)
+                seen.push_back(static_cast<uint32_t>(lit.colour[p]) |
+                               static_cast<uint32_t>(lit.colour[p + 1]) << 8 |
+                               static_cast<uint32_t>(lit.colour[p + 2]) << 16);
+            std::sort(seen.begin(), seen.end());
+            EXPECT_GT(std::unique(seen.begin(), seen.end()) - seen.begin(), 100)
+                << prelit << " " << view.projection;
+        }
+        RpAtomicDestroy(atomic);
+    }
+
+    hostRenderResetStates();
+    RwTextureDestroy(tex);
+    RpLightDestroy(ambient);
+    RpLightDestroy(sun);
+    RpLightDestroy(unframed);
+    RpLightDestroy(none);
+    RwFrameDestroy(sunFrame);
+    RwFrameDestroy(noneFrame);
     RpWorldDestroy(world);
 }
