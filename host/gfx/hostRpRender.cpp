@@ -235,9 +235,10 @@ bool useTexture(hostRenderStates& states, const RpMaterial& m) {
 // classified and put on the screen at once: each lane does the very operations, in the
 // same order, that drawMesh's loop does for one vertex, so the values are the same bits.
 // `fits` and `guard` as drawMesh has them (fits null: not batched).
-void placeFour(const meshIn& in, const RwMatrix& world, const RwMatrix& view, RwInt32 first,
-               hostCamVertex* verts, hostRenderVertex* screen, RwUInt32* outcodes,
-               RwUInt8* fits, const hostRenderGuard& guard) {
+inline __attribute__((always_inline)) void
+placeFour(const meshIn& in, const RwMatrix& world, const RwMatrix& view, RwInt32 first,
+          hostCamVertex* verts, hostRenderVertex* screen, RwUInt32* outcodes, RwUInt8* fits,
+          const hostRenderGuard& guard) {
     const size_t i = static_cast<size_t>(first);
     auto lanes = [](const float* p, size_t stride) {
         return _mm_setr_ps(p[0], p[stride], p[2 * stride], p[3 * stride]);
@@ -340,17 +341,22 @@ void placeFour(const meshIn& in, const RwMatrix& world, const RwMatrix& view, Rw
         codes = _mm_or_si128(codes, _mm_andnot_si128(_mm_castps_si128(inside[p]),
                                                      _mm_set1_epi32(1 << p)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&outcodes[i]), codes);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(codes, _mm_setzero_si128())) == 0) {
-        // Every one outside the view volume: only their camera-space values are used.
-        alignas(16) float o[9][4];
-        const __m128 out[9] = {cx, cy, cz, r, g, b, a, u, tv};
-        for (int k = 0; k < 9; k++)
-            _mm_store_ps(o[k], out[k]);
-        for (int k = 0; k < 4; k++)
-            verts[i + k] = {o[0][k], o[1][k], o[2][k], o[3][k], o[4][k],
-                            o[5][k], o[6][k], o[7][k], o[8][k]};
-        return;
+    // The camera-space vertices, one lane each: x y z r, g b a u, and v.
+    {
+        __m128 xyzr[4] = {cx, cy, cz, r}, gbau[4] = {g, b, a, u};
+        _MM_TRANSPOSE4_PS(xyzr[0], xyzr[1], xyzr[2], xyzr[3]);
+        _MM_TRANSPOSE4_PS(gbau[0], gbau[1], gbau[2], gbau[3]);
+        alignas(16) float vs[4];
+        _mm_store_ps(vs, tv);
+        for (int k = 0; k < 4; k++) {
+            hostCamVertex& v = verts[i + k];
+            _mm_storeu_ps(&v.x, xyzr[k]);
+            _mm_storeu_ps(&v.g, gbau[k]);
+            v.v = vs[k];
+        }
     }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(codes, _mm_setzero_si128())) == 0)
+        return; // every one outside the view volume: only their camera-space values are used
     const __m128 halfW = all(proj.halfW), halfH = all(proj.halfH);
     __m128 q, x, y, z;
     if (proj.parallel) {
@@ -381,17 +387,18 @@ void placeFour(const meshIn& in, const RwMatrix& world, const RwMatrix& view, Rw
         fit = _mm_movemask_ps(ok);
     }
 
-    alignas(16) float o[13][4];
-    const __m128 out[13] = {cx, cy, cz, r, g, b, a, u, tv, x, y, z, q};
-    for (int k = 0; k < 13; k++)
-        _mm_store_ps(o[k], out[k]);
+    // On the screen: x y z q, r g b a, u v fogDistance. (Those outside the view volume are
+    // written too, and never read.)
+    __m128 xyzq[4] = {x, y, z, q}, rgba[4] = {r, g, b, a}, uvf[4] = {u, tv, cz, zero};
+    _MM_TRANSPOSE4_PS(xyzq[0], xyzq[1], xyzq[2], xyzq[3]);
+    _MM_TRANSPOSE4_PS(rgba[0], rgba[1], rgba[2], rgba[3]);
+    _MM_TRANSPOSE4_PS(uvf[0], uvf[1], uvf[2], uvf[3]);
     for (int k = 0; k < 4; k++) {
-        verts[i + k] = {o[0][k], o[1][k], o[2][k], o[3][k], o[4][k],
-                        o[5][k], o[6][k], o[7][k], o[8][k]};
-        if (outcodes[i + k] != 0)
-            continue;
-        screen[i + k] = {o[9][k], o[10][k], o[11][k], o[12][k], o[3][k], o[4][k],
-                         o[5][k], o[6][k],  o[7][k],  o[8][k],  o[2][k]};
+        hostRenderVertex& v = screen[i + k];
+        _mm_storeu_ps(&v.x, xyzq[k]);
+        _mm_storeu_ps(&v.r, rgba[k]);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&v.u), uvf[k]);
+        _mm_store_ss(&v.fogDistance, _mm_movehl_ps(uvf[k], uvf[k]));
         if (fits != nullptr)
             fits[i + k] = static_cast<RwUInt8>((fit >> k) & 1);
     }
