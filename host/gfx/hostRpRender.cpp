@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -108,8 +109,9 @@ litSource litSourceOf(const RpLight* l) {
 
 // Adds what one light gives the surface at `pos` to `c`. (Inline: a model's every vertex
 // goes through it for every light.)
-inline __attribute__((always_inline)) void addLight(RwRGBAReal& c, const litSource& s, const RwV3d& pos, const RwV3d& normal,
-              const RwSurfaceProperties& surface) {
+inline __attribute__((always_inline)) void addLight(RwRGBAReal& c, const litSource& s,
+                                                    const RwV3d& pos, const RwV3d& normal,
+                                                    const RwSurfaceProperties& surface) {
     const litSource* l = &s;
     const RwV3d* frame = s.framed ? &s.pos : nullptr;
     float k = 0.0f;
@@ -191,7 +193,7 @@ struct meshRoom {
     std::vector<hostCamVertex> verts;
     std::vector<hostRenderVertex> screen;
     std::vector<RwUInt32> outcodes;
-    std::vector<RwUInt8> fits;      // hostRenderFits of each screen vertex (batched drawing)
+    std::vector<RwUInt8> fits;       // hostRenderFits of each screen vertex (batched drawing)
     std::vector<RwUInt32> triangles; // the batch of triangles on the screen, three a triangle
 };
 // Each thread has one room for the atomics it draws now and another for the recorded ones it
@@ -235,10 +237,17 @@ bool useTexture(hostRenderStates& states, const RpMaterial& m) {
 // classified and put on the screen at once: each lane does the very operations, in the
 // same order, that drawMesh's loop does for one vertex, so the values are the same bits.
 // `fits` and `guard` as drawMesh has them (fits null: not batched).
-inline __attribute__((always_inline)) void
-placeFour(const meshIn& in, const RwMatrix& world, const RwMatrix& view, RwInt32 first,
-          hostCamVertex* verts, hostRenderVertex* screen, RwUInt32* outcodes, RwUInt8* fits,
-          const hostRenderGuard& guard) {
+static_assert(sizeof(RwV3d) == 3 * sizeof(float) && sizeof(RwTexCoords) == 2 * sizeof(float));
+static_assert(sizeof(hostCamVertex) == 9 * sizeof(float) &&
+              offsetof(hostCamVertex, g) == 4 * sizeof(float));
+static_assert(sizeof(hostRenderVertex) == 11 * sizeof(float) &&
+              offsetof(hostRenderVertex, r) == 4 * sizeof(float) &&
+              offsetof(hostRenderVertex, u) == 8 * sizeof(float));
+inline __attribute__((always_inline)) void placeFour(const meshIn& in, const RwMatrix& world,
+                                                     const RwMatrix& view, RwInt32 first,
+                                                     hostCamVertex* verts, hostRenderVertex* screen,
+                                                     RwUInt32* outcodes, RwUInt8* fits,
+                                                     const hostRenderGuard& guard) {
     const size_t i = static_cast<size_t>(first);
     auto lanes = [](const float* p, size_t stride) {
         return _mm_setr_ps(p[0], p[stride], p[2 * stride], p[3 * stride]);
@@ -338,8 +347,8 @@ placeFour(const meshIn& in, const RwMatrix& world, const RwMatrix& view, RwInt32
                               _mm_cmpge_ps(add(sy, cy), zero)};
     __m128i codes = _mm_setzero_si128();
     for (int p = 0; p < 6; p++)
-        codes = _mm_or_si128(codes, _mm_andnot_si128(_mm_castps_si128(inside[p]),
-                                                     _mm_set1_epi32(1 << p)));
+        codes = _mm_or_si128(codes,
+                             _mm_andnot_si128(_mm_castps_si128(inside[p]), _mm_set1_epi32(1 << p)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&outcodes[i]), codes);
     // The camera-space vertices, one lane each: x y z r, g b a u, and v.
     {
@@ -378,8 +387,8 @@ placeFour(const meshIn& in, const RwMatrix& world, const RwMatrix& view, RwInt32
         // hostRenderFits: every value finite (x - x is 0 only then), x and y in the band.
         auto finite = [&](__m128 v) { return _mm_cmpeq_ps(_mm_sub_ps(v, v), zero); };
         __m128 ok = _mm_and_ps(_mm_and_ps(finite(x), finite(y)), _mm_and_ps(finite(z), finite(q)));
-        ok = _mm_and_ps(ok, _mm_and_ps(_mm_and_ps(finite(r), finite(g)),
-                                       _mm_and_ps(finite(b), finite(a))));
+        ok = _mm_and_ps(
+            ok, _mm_and_ps(_mm_and_ps(finite(r), finite(g)), _mm_and_ps(finite(b), finite(a))));
         ok = _mm_and_ps(ok, _mm_and_ps(_mm_and_ps(finite(u), finite(tv)), finite(cz)));
         const __m128 lo = all(guard.lo);
         ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpge_ps(x, lo), _mm_cmple_ps(x, all(guard.hiX))));
@@ -410,7 +419,9 @@ placeFour(const meshIn& in, const RwMatrix& world, const RwMatrix& view, RwInt32
 // material's tint, as hostRenderTriangles takes them).
 template <class Sink>
 concept batchSink = requires(Sink& s, const hostRenderVertex* v, const RwUInt8* f,
-                             const RwUInt32* i, const float* t) { s.triangles(v, f, i, size_t{0}, t); };
+                             const RwUInt32* i, const float* t) {
+    s.triangles(v, f, i, size_t{0}, t);
+};
 
 // Draws an atomic as `in` describes it, its materials read from `materials`, its triangles
 // handed to `sink` (triangle: all three corners inside the view volume, on the screen, or

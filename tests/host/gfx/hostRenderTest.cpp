@@ -1374,16 +1374,11 @@ TEST_F(renderTest, AVertexFitsTheGuardBandWithinItsReachAndWithFiniteValues) {
         float x, y, q, u, fog;
         bool fits;
     } cases[] = {
-        {20, 16, 1, 0, 1, true},
-        {-16384, -16384, 1, 0, 1, true},
-        {16424, 16416, 1, 0, 1, true},
-        {-16386, 16, 1, 0, 1, false},
-        {16426, 16, 1, 0, 1, false},
-        {20, 16418, 1, 0, 1, false},
-        {20, -16386, 1, 0, 1, false},
-        {nan, 16, 1, 0, 1, false},
-        {20, 16, inf, 0, 1, false},
-        {20, 16, 1, nan, 1, false},
+        {20, 16, 1, 0, 1, true},       {-16384, -16384, 1, 0, 1, true},
+        {16424, 16416, 1, 0, 1, true}, {-16386, 16, 1, 0, 1, false},
+        {16426, 16, 1, 0, 1, false},   {20, 16418, 1, 0, 1, false},
+        {20, -16386, 1, 0, 1, false},  {nan, 16, 1, 0, 1, false},
+        {20, 16, inf, 0, 1, false},    {20, 16, 1, nan, 1, false},
         {20, 16, 1, 0, -inf, false},
     };
     for (const auto& c : cases) {

@@ -421,11 +421,11 @@ TEST(hostRpRender, ALightThatReachesNothingChangesNoByteOfALitModel) {
     RwRaster* raster = makeTexture();
     RwTexture* tex = RwTextureCreate(raster);
     auto makeAtomic = [&](bool prelit) {
-        RpGeometry* g = RpGeometryCreate(
-            kSide * kSide, kCells * kCells * 2,
-            rpGEOMETRYTEXTURED | rpGEOMETRYLIGHT | rpGEOMETRYNORMALS |
-                (prelit ? static_cast<RwUInt32>(rpGEOMETRYPRELIT) : 0u) |
-                rpGEOMETRYMODULATEMATERIALCOLOR);
+        RpGeometry* g =
+            RpGeometryCreate(kSide * kSide, kCells * kCells * 2,
+                             rpGEOMETRYTEXTURED | rpGEOMETRYLIGHT | rpGEOMETRYNORMALS |
+                                 (prelit ? static_cast<RwUInt32>(rpGEOMETRYPRELIT) : 0u) |
+                                 rpGEOMETRYMODULATEMATERIALCOLOR);
         std::memcpy(g->morphTarget[0].verts, mesh.pos, sizeof(mesh.pos));
         std::memcpy(g->texCoords, mesh.uv, sizeof(mesh.uv));
         if (prelit)
