@@ -6,6 +6,7 @@
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwMatrix.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -170,6 +171,25 @@ void drawLine(const RwCamera* cam, const hostCamVertex& a, const hostCamVertex& 
         hostRenderLine(project(cam, poly[0]), project(cam, poly[1]));
 }
 
+// The batch's vertices as one drawing's triangles use them, each found the first time the
+// drawing uses it: the planes of the view volume it lies outside of and, inside them all,
+// the vertex on the screen and whether it fits the guard band (hostRenderFits). Triangles
+// inside the view volume wait in sTriangles (three vertex numbers each) and are drawn
+// together, in order, before any other drawing.
+std::vector<RwUInt32> sPlacedBy; // the drawing that found the vertex's values
+RwUInt32 sDrawing = 0;
+std::vector<RwUInt32> sOutcodes;
+std::vector<hostRenderVertex> sScreen;
+std::vector<RwUInt8> sFits;
+std::vector<RwUInt32> sTriangles;
+
+void drawWaiting() {
+    if (!sTriangles.empty())
+        hostRenderTriangles(sScreen.data(), sFits.data(), sTriangles.data(), sTriangles.size() / 3,
+                            nullptr);
+    sTriangles.clear();
+}
+
 RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* indices,
               RwInt32 count) {
     RwCamera* cam = hostRwDrawingCamera(caller);
@@ -183,12 +203,46 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
         out = &sBatch[static_cast<size_t>(k)];
         return true;
     };
+    hostCamProjection proj;
+    hostRwCamProjectionSet(proj, cam);
+    const size_t size = sBatch.size();
+    sPlacedBy.resize(size, 0);
+    sOutcodes.resize(size);
+    sScreen.resize(size);
+    sFits.resize(size);
+    if (++sDrawing == 0) { // round again: no vertex is placed yet
+        std::fill(sPlacedBy.begin(), sPlacedBy.end(), 0u);
+        sDrawing = 1;
+    }
+    const hostRenderGuard guard = hostRenderGetGuard();
+    auto place = [&](const hostCamVertex* v) {
+        const size_t i = static_cast<size_t>(v - sBatch.data());
+        if (sPlacedBy[i] != sDrawing) {
+            sPlacedBy[i] = sDrawing;
+            sOutcodes[i] = hostRwCamOutcode(proj, *v);
+            if (sOutcodes[i] == 0) {
+                sScreen[i] = hostRwCamProject(proj, *v);
+                sFits[i] = hostRenderFits(guard, sScreen[i]) ? 1 : 0;
+            }
+        }
+        return i;
+    };
+    sTriangles.clear();
     hostAssemblePrimitive(
         type, count,
         [&](RwInt32 i, RwInt32 j, RwInt32 k) {
             const hostCamVertex *a, *b, *c;
-            if (at(i, a) && at(j, b) && at(k, c))
-                hostRwDrawCameraTriangle(cam, *a, *b, *c);
+            if (!at(i, a) || !at(j, b) || !at(k, c))
+                return;
+            const size_t ia = place(a), ib = place(b), ic = place(c);
+            if ((sOutcodes[ia] | sOutcodes[ib] | sOutcodes[ic]) == 0) {
+                sTriangles.insert(sTriangles.end(),
+                                  {static_cast<RwUInt32>(ia), static_cast<RwUInt32>(ib),
+                                   static_cast<RwUInt32>(ic)});
+                return;
+            }
+            drawWaiting();
+            drawCameraTriangle(proj, *a, *b, *c, hostRenderTriangle);
         },
         [&](RwInt32 i, RwInt32 j) {
             const hostCamVertex *a, *b;
@@ -200,6 +254,7 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
             if (at(i, a) && planeDistance(cam, *a, 0) >= 0.0f && planeDistance(cam, *a, 1) >= 0.0f)
                 hostRenderPoint(project(cam, *a));
         });
+    drawWaiting();
     return 1;
 }
 

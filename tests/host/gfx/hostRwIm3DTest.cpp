@@ -1,0 +1,119 @@
+// Immediate-mode 3D drawing: a primitive of many triangles against the same triangles drawn
+// one call each.
+#include "host/gfx/hostRwIm3D.h"
+#include "host/gfx/hostRender.h"
+#include "testKit.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+using namespace qv27test;
+
+namespace {
+
+constexpr int kSize = 64;
+constexpr int kSide = 7; // vertices along each side of a floor
+
+// Two floors of 6 x 6 cells below the camera, from 2 units behind it to 10 in front and
+// wider than the view, the second a little above the first and turned aside, in other
+// colours; half transparent, so that where they overlap the order of drawing shows.
+struct twoFloors {
+    std::vector<RwIm3DVertex> verts;
+    std::vector<RwImVertexIndex> indices; // the floors' triangles in turn, one of each
+
+    twoFloors() {
+        for (int f = 0; f < 2; f++)
+            for (int z = 0; z < kSide; z++)
+                for (int x = 0; x < kSide; x++) {
+                    RwIm3DVertex v{};
+                    const float lift = 0.3f * static_cast<float>(f), turn = 0.4f * f;
+                    RwIm3DVertexSetPos(&v, -6.0f + 2.0f * x + turn * z, -1.0f + lift,
+                                       -2.0f + 2.0f * z);
+                    RwIm3DVertexSetRGBA(&v, static_cast<RwUInt8>(f ? 40 * x : 250),
+                                        static_cast<RwUInt8>(30 * z), f ? 250 : 20, 128);
+                    RwIm3DVertexSetU(&v, 0.5f * x);
+                    RwIm3DVertexSetV(&v, 0.75f * z);
+                    verts.push_back(v);
+                }
+        for (int z = 0; z + 1 < kSide; z++)
+            for (int x = 0; x + 1 < kSide; x++)
+                for (int half = 0; half < 2; half++)
+                    for (int f = 0; f < 2; f++) {
+                        const int i = f * kSide * kSide + z * kSide + x;
+                        const int right = i + 1, far = i + kSide;
+                        // The second floor's cells turn the other way: back faces.
+                        const int tri[2][3] = {{i, far, right}, {right, far, far + 1}};
+                        for (int k = 0; k < 3; k++)
+                            indices.push_back(
+                                static_cast<RwImVertexIndex>(tri[half][f ? 2 - k : k]));
+                    }
+    }
+};
+
+} // namespace
+
+// The triangles of one indexed primitive, some inside the view volume and some cut by the
+// near plane and the sides, blended over each other, give the bytes of the same triangles
+// drawn one call each, with either cull mode; so does the primitive drawn a second time
+// from the same vertices.
+TEST(hostRwIm3D, APrimitiveDrawsTheBytesOfItsTrianglesDrawnOneByOne) {
+    ASSERT_TRUE(startKit(kSize, kSize));
+    testCamera cam(kSize, kSize);
+    RwMatrix pose = {};
+    pose.right = {1.0f, 0.0f, 0.0f};
+    pose.up = {0.0f, 0.96f, 0.28f};
+    pose.at = {0.0f, -0.28f, 0.96f};
+    pose.pos = {0.25f, 0.5f, 0.0f};
+    RwFrameTransform(cam.frame, &pose, rwCOMBINEREPLACE);
+    twoFloors floors;
+
+    struct picture {
+        std::vector<uint8_t> colour, depth;
+    };
+    auto draw = [&](RwCullMode cull, bool whole) {
+        RwRGBA sky{10, 20, 30, 255};
+        RwCameraClear(cam.camera, &sky, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        hostRenderResetStates();
+        EXPECT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+        setState(rwRENDERSTATEVERTEXALPHAENABLE, 1);
+        setState(rwRENDERSTATECULLMODE, cull);
+        EXPECT_NE(RwIm3DTransform(floors.verts.data(), static_cast<RwUInt32>(floors.verts.size()),
+                                  nullptr, rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA),
+                  nullptr);
+        const std::vector<RwImVertexIndex>& idx = floors.indices;
+        for (int pass = 0; pass < 2; pass++) {
+            if (whole) {
+                EXPECT_TRUE(RwIm3DRenderIndexedPrimitive(rwPRIMTYPETRILIST,
+                                                         const_cast<RwImVertexIndex*>(idx.data()),
+                                                         static_cast<RwInt32>(idx.size())));
+                continue;
+            }
+            for (size_t t = 0; t + 2 < idx.size(); t += 3)
+                EXPECT_TRUE(RwIm3DRenderTriangle(idx[t], idx[t + 1], idx[t + 2]));
+        }
+        RwIm3DEnd();
+        RwCameraEndUpdate(cam.camera);
+        hostRenderResetStates();
+        const RwRaster* z = RwCameraGetZRaster(cam.camera);
+        const RwRaster* c = RwCameraGetRaster(cam.camera);
+        return picture{std::vector<uint8_t>(c->pixels, c->pixels + kSize * kSize * 4),
+                       std::vector<uint8_t>(z->pixels, z->pixels + kSize * kSize * 4)};
+    };
+    for (RwCullMode cull : {rwCULLMODECULLNONE, rwCULLMODECULLBACK}) {
+        const picture whole = draw(cull, true);
+        // The floors cover the lower part of the picture; the sky stays above them.
+        int floor = 0;
+        for (int y = 0; y < kSize; y++)
+            for (int x = 0; x < kSize; x++)
+                floor += cam.pixel(x, y) != std::array<int, 4>{10, 20, 30, 255};
+        EXPECT_GT(floor, kSize * kSize / 4) << cull;
+        const picture oneByOne = draw(cull, false);
+        EXPECT_EQ(whole.colour, oneByOne.colour) << cull;
+        EXPECT_EQ(whole.depth, oneByOne.depth) << cull;
+    }
+    // Culling the second floor's back faces leaves the first alone there.
+    EXPECT_NE(draw(rwCULLMODECULLNONE, true).colour, draw(rwCULLMODECULLBACK, true).colour);
+}
