@@ -183,11 +183,12 @@ std::vector<hostRenderVertex> sScreen;
 std::vector<RwUInt8> sFits;
 std::vector<RwUInt32> sTriangles;
 
+size_t sWaiting = 0; // triangles in sTriangles
+
 void drawWaiting() {
-    if (!sTriangles.empty())
-        hostRenderTriangles(sScreen.data(), sFits.data(), sTriangles.data(), sTriangles.size() / 3,
-                            nullptr);
-    sTriangles.clear();
+    if (sWaiting > 0)
+        hostRenderTriangles(sScreen.data(), sFits.data(), sTriangles.data(), sWaiting, nullptr);
+    sWaiting = 0;
 }
 
 RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* indices,
@@ -227,7 +228,7 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
         }
         return i;
     };
-    sTriangles.clear();
+    sWaiting = 0;
     hostAssemblePrimitive(
         type, count,
         [&](RwInt32 i, RwInt32 j, RwInt32 k) {
@@ -236,9 +237,12 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
                 return;
             const size_t ia = place(a), ib = place(b), ic = place(c);
             if ((sOutcodes[ia] | sOutcodes[ib] | sOutcodes[ic]) == 0) {
-                sTriangles.insert(sTriangles.end(),
-                                  {static_cast<RwUInt32>(ia), static_cast<RwUInt32>(ib),
-                                   static_cast<RwUInt32>(ic)});
+                if (3 * sWaiting + 3 > sTriangles.size()) // grows to the largest drawing once
+                    sTriangles.resize(std::max<size_t>(3 * sWaiting + 3, 2 * sTriangles.size()));
+                RwUInt32* const t = &sTriangles[3 * sWaiting++];
+                t[0] = static_cast<RwUInt32>(ia);
+                t[1] = static_cast<RwUInt32>(ib);
+                t[2] = static_cast<RwUInt32>(ic);
                 return;
             }
             drawWaiting();
