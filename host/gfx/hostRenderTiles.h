@@ -42,6 +42,9 @@ bool hostRenderTilesRecording();
 void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& a,
                         const hostRenderVertex& b, const hostRenderVertex& c, const float flat[4],
                         int height);
+// Records a clear of the whole target (`width` by `height`): its colour to the pixel's
+// bytes `bytes` where `colour`, its depth to the far value where `depth`.
+void hostRenderTilesClear(bool colour, uint32_t bytes, bool depth, int width, int height);
 // Draws everything recorded and waits until it is drawn.
 void hostRenderTilesFlush();
 
@@ -50,11 +53,20 @@ void hostRenderTilesFlush();
 struct hostRenderOutput {
     struct item {
         uint32_t states; // into `states` (once recorded, the record's own states)
-        hostRenderVertex v[3];
+        union {
+            hostRenderVertex v[3];
+            // A clear recorded among the triangles (recorded only, never a work's output).
+            struct {
+                bool colour, depth;
+                uint32_t bytes;
+            } clear;
+        };
         float flat[4];
         // The rows it reaches and its width in pixels, found for the record.
         int first, last;
         double wide;
+        // Left unset: whatever makes an item writes every field.
+        item() {}
     };
     std::vector<hostRenderStates> states;
     std::vector<item> items;
@@ -91,3 +103,6 @@ bool hostRenderCounting();
 void hostRenderUseStates(const hostRenderStates& states);
 void hostRenderDrawRows(const hostRenderVertex& a, const hostRenderVertex& b,
                         const hostRenderVertex& c, const float flat[4], int firstRow, int lastRow);
+// Provided by the renderer for a recorded clear: rows firstRow to lastRow of the target
+// cleared as hostRenderTilesClear was asked.
+void hostRenderClearRows(bool colour, uint32_t bytes, bool depth, int firstRow, int lastRow);
