@@ -850,14 +850,9 @@ void hostRenderTilesClear(bool colour, uint32_t bytes, bool depth, int width, in
     sTiles.work += height * wide;
     sTiles.rowWork[0] += wide;
     sTiles.rowWork[height] -= wide;
+    // Drawn by the pool once the record shows it is worth waking (as for a triangle): waking
+    // it for every clear costs a frame with little drawing more than the clear saves.
     addToBands(t);
-    // A whole target's clear (most often a frame's first drawing) is worth the pool at
-    // once: the threads clear while the console thread records, and take the frame's
-    // geometry work from then on.
-    if (sTiles.pooled)
-        handOverAll();
-    else if (static_cast<double>(width) * height >= SMALL_WORK)
-        startPool();
 }
 
 void hostRenderTilesFlush() {

@@ -17,9 +17,11 @@
 // only copies its input.
 //
 // A recorded triangle may be drawn at any time between its recording and the flush: what
-// reads or writes the target or a recorded texture outside the triangle drawing (clears,
-// frame-buffer copies, pixel counters, lines and points, raster locks, a target change, the
-// retrace) flushes first, through hostRenderFlush (hostRender.h).
+// reads or writes the target or a recorded texture outside the triangle drawing (clears of
+// other rasters, frame-buffer copies, pixel counters, lines and points, raster locks, a
+// target change, the retrace) flushes first, through hostRenderFlush (hostRender.h). A
+// clear of the target itself is recorded in its place among the triangles instead, and
+// each band clears its own rows when it comes to it.
 #pragma once
 
 #include "host/gfx/hostRender.h"

@@ -197,8 +197,8 @@ RwCamera* RwCameraClear(RwCamera* camera, const RwRGBA* colour, RwInt32 clearMod
     if (fb && fb == hostRenderGetTarget()) {
         RwRaster* zb = depthFor(camera);
         const bool image = (clearMode & rwCAMERACLEARIMAGE) != 0;
-        const bool depth = (clearMode & rwCAMERACLEARZ) && zb && zb->pixels &&
-                           zb->cType == rwRASTERTYPEZBUFFER;
+        const bool depth =
+            (clearMode & rwCAMERACLEARZ) && zb && zb->pixels && zb->cType == rwRASTERTYPEZBUFFER;
         if ((image || depth) && hostRenderClearLater(image ? &c : nullptr, depth ? zb : nullptr))
             return camera;
     }
