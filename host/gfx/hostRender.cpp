@@ -3267,6 +3267,32 @@ void hostRenderDrawRows(const hostRenderVertex& a, const hostRenderVertex& b,
         rasterise(a, b, c, flat, firstRow, lastRow);
 }
 
+bool hostRenderClearLater(const RwRGBA* colour, const RwRaster* depth) {
+    if (!hostRenderTilesRecording() || sCounting || !targetReady())
+        return false;
+    if (depth && (depth != sDepth || depth->width != sColour->width ||
+                  depth->height != sColour->height))
+        return false;
+    uint32_t bytes = 0;
+    if (colour)
+        std::memcpy(&bytes, colour, sizeof bytes);
+    hostRenderTilesClear(colour != nullptr, bytes, depth != nullptr, sColour->width,
+                         sColour->height);
+    return true;
+}
+
+void hostRenderClearRows(bool colour, uint32_t bytes, bool depth, int firstRow, int lastRow) {
+    if (!targetReady())
+        return;
+    const size_t width = static_cast<size_t>(sColour->width);
+    const size_t from = static_cast<size_t>(firstRow) * width;
+    const size_t count = static_cast<size_t>(lastRow - firstRow + 1) * width;
+    if (colour)
+        std::fill_n(reinterpret_cast<uint32_t*>(sColour->pixels) + from, count, bytes);
+    if (depth && sDepth && sDepth->pixels)
+        std::fill_n(reinterpret_cast<float*>(sDepth->pixels) + from, count, 1.0f);
+}
+
 namespace {
 
 // A triangle inside the guard band: recorded for the bands to draw, or drawn now. Counted
@@ -3397,6 +3423,26 @@ void hostRenderOutputStates(hostRenderOutput& out, const hostRenderStates& state
         out.states.push_back(states);
 }
 
+namespace {
+
+// A vertex copied in a few wide moves (the compiler's own copy of its eleven floats is a
+// string move, slow to start, and the jobs copy three a triangle).
+inline void copyVertex(hostRenderVertex& to, const hostRenderVertex& from) {
+#if defined(__SSE2__)
+    static_assert(sizeof(hostRenderVertex) == 44);
+    const auto* f = reinterpret_cast<const float*>(&from);
+    auto* t = reinterpret_cast<float*>(&to);
+    const __m128 lo = _mm_loadu_ps(f), mid = _mm_loadu_ps(f + 4), hi = _mm_loadu_ps(f + 7);
+    _mm_storeu_ps(t, lo);
+    _mm_storeu_ps(t + 4, mid);
+    _mm_storeu_ps(t + 7, hi);
+#else
+    to = from;
+#endif
+}
+
+} // namespace
+
 void hostRenderTriangleTo(hostRenderOutput& out, const hostRenderVertex& v0,
                           const hostRenderVertex& v1, const hostRenderVertex& v2) {
     if (out.states.empty())
@@ -3406,9 +3452,9 @@ void hostRenderTriangleTo(hostRenderOutput& out, const hostRenderVertex& v0,
                       const hostRenderVertex& c, const float flat[4]) {
                       hostRenderOutput::item& t = out.items.emplace_back();
                       t.states = static_cast<uint32_t>(out.states.size() - 1);
-                      t.v[0] = a;
-                      t.v[1] = b;
-                      t.v[2] = c;
+                      copyVertex(t.v[0], a);
+                      copyVertex(t.v[1], b);
+                      copyVertex(t.v[2], c);
                       std::memcpy(t.flat, flat, sizeof t.flat);
                   });
 }

@@ -109,6 +109,12 @@ void hostRenderTriangles(const hostRenderVertex* verts, const RwUInt8* fits,
 // or a texture's texels outside the triangle drawing calls it first; the renderer's own
 // copies, counters, lines, points and target changes do.
 void hostRenderFlush();
+// The target cleared, in order with its triangles: its colour to `colour` (unless null) and
+// its depth raster `depth` (unless null) to the far value, recorded for the drawing threads
+// to clear band by band. False, with nothing done, where that cannot be (one drawing
+// thread, pixels counted, a depth raster that is not the target's or not its size): the
+// caller then flushes and clears.
+bool hostRenderClearLater(const RwRGBA* colour, const RwRaster* depth);
 void hostRenderLine(const hostRenderVertex& v0, const hostRenderVertex& v1);
 void hostRenderPoint(const hostRenderVertex& v);
 

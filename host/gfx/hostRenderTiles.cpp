@@ -34,6 +34,10 @@ constexpr uint32_t MAX_RECORDED = 1u << 16;
 // lists' ends, written in turn as triangles are recorded, do not all fall in the same cache
 // sets.
 constexpr size_t LIST_STRIDE = MAX_RECORDED + 16;
+// The states of a recorded clear (a record never holds this many state blocks).
+constexpr uint32_t CLEAR = UINT32_MAX;
+// A cleared pixel's work, as a part of a drawn one's, for cutting the bands.
+constexpr double CLEAR_WORK = 0.125;
 // Different render states within one record; more draw the record first.
 constexpr uint32_t MAX_STATE_BLOCKS = 1u << 12;
 constexpr int MAX_THREADS = 256;
@@ -299,6 +303,16 @@ bool jobsWaiting() {
            sTiles.published.load(std::memory_order_relaxed);
 }
 
+// Triangles ahead in a band's list whose bytes are asked for before they are drawn.
+constexpr uint32_t PREFETCH_AHEAD = 2;
+
+inline void prefetchTriangle(const recordedTriangle* t) {
+    const char* p = reinterpret_cast<const char*>(t);
+    for (size_t at = 0; at < sizeof *t; at += 64)
+        __builtin_prefetch(p + at);
+    __builtin_prefetch(p + sizeof *t - 1);
+}
+
 // Draws the triangles handed to a band that no other thread holds; false when it has none
 // waiting or another thread holds it.
 bool drawBand(int band) {
@@ -318,7 +332,15 @@ bool drawBand(int band) {
          drawn != handed && !sTiles.stopping.load(std::memory_order_relaxed);
          handed = share.handed.load(std::memory_order_acquire)) {
         for (; drawn != handed && !sTiles.stopping.load(std::memory_order_relaxed); drawn++) {
+            // A triangle was written on another core, most often: its lines are asked for
+            // a few triangles ahead, so they arrive while those before are drawn.
+            if (handed - drawn > PREFETCH_AHEAD)
+                prefetchTriangle(list[drawn + PREFETCH_AHEAD]);
             const recordedTriangle& t = *list[drawn];
+            if (t.states == CLEAR) {
+                hostRenderClearRows(t.clear.colour, t.clear.bytes, t.clear.depth, first, last);
+                continue;
+            }
             if (t.states != current) {
                 current = t.states;
                 hostRenderUseStates(sTiles.stateBlocks[current].draw);
@@ -580,6 +602,8 @@ bool prepare(const hostRenderStates& states, bool knownSame) {
     return newStates;
 }
 
+void addToBands(recordedTriangle& t);
+
 // Records a triangle whose rows are found, after prepare; false when it reaches no row.
 // It stays where it is until drawn.
 bool recordTriangle(recordedTriangle& t, const hostRenderStates& states, bool newStates) {
@@ -601,9 +625,16 @@ bool recordTriangle(recordedTriangle& t, const hostRenderStates& states, bool ne
         if (states.textureRaster)
             r.draw.textureRaster = &r.texture;
     }
-    sTiles.triangleCount++;
     t.states = sTiles.stateCount - 1;
-    for (int band = sTiles.bandOf[first], end = sTiles.bandOf[last]; band <= end; band++) {
+    addToBands(t);
+    return true;
+}
+
+// Adds a recorded entry to the lists of the bands it reaches, and hands the record over or
+// starts the pool when it has grown enough.
+void addToBands(recordedTriangle& t) {
+    sTiles.triangleCount++;
+    for (int band = sTiles.bandOf[t.first], end = sTiles.bandOf[t.last]; band <= end; band++) {
         sTiles.lists[static_cast<size_t>(band) * LIST_STRIDE + sTiles.bands[band].count++] = &t;
     }
     // A record shorter than a hand-over wakes the pool only at its flush, once: most of a
@@ -613,16 +644,15 @@ bool recordTriangle(recordedTriangle& t, const hostRenderStates& states, bool ne
     if (sTiles.pooled) {
         if (sTiles.unhanded >= POOLED_HAND_OVER)
             handOverAll();
-        return true;
+        return;
     }
     if (sTiles.unhanded < HAND_OVER) {
         if (sTiles.unhanded % EARLY_START == 0 && sTiles.work >= LONG_WORK)
             startPool();
-        return true;
+        return;
     }
     if (sTiles.work >= SMALL_WORK)
         startPool();
-    return true;
 }
 
 // Records the triangles of the geometry work that has run, oldest first, up to the first
@@ -799,6 +829,30 @@ void hostRenderTilesJobAdd(hostRenderJobFn run) {
         consoleHold hold;
         startPool();
     }
+}
+
+void hostRenderTilesClear(bool colour, uint32_t bytes, bool depth, int width, int height) {
+    if (height <= 0 || width <= 0)
+        return;
+    mergeAll();
+    consoleHold hold;
+    useHeight(height);
+    if (sTiles.triangleCount >= MAX_RECORDED || sTiles.ownCount >= MAX_RECORDED)
+        drawRecorded();
+    recordedTriangle& t = sTiles.triangles[sTiles.ownCount++];
+    t.states = CLEAR;
+    t.clear = {colour, depth, bytes};
+    t.first = 0;
+    t.last = height - 1;
+    t.wide = width;
+    // A clear's pixel costs a small part of a drawn one's.
+    const double wide = width * CLEAR_WORK;
+    sTiles.work += height * wide;
+    sTiles.rowWork[0] += wide;
+    sTiles.rowWork[height] -= wide;
+    // Drawn by the pool once the record shows it is worth waking (as for a triangle): waking
+    // it for every clear costs a frame with little drawing more than the clear saves.
+    addToBands(t);
 }
 
 void hostRenderTilesFlush() {

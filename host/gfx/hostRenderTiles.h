@@ -17,9 +17,11 @@
 // only copies its input.
 //
 // A recorded triangle may be drawn at any time between its recording and the flush: what
-// reads or writes the target or a recorded texture outside the triangle drawing (clears,
-// frame-buffer copies, pixel counters, lines and points, raster locks, a target change, the
-// retrace) flushes first, through hostRenderFlush (hostRender.h).
+// reads or writes the target or a recorded texture outside the triangle drawing (clears of
+// other rasters, frame-buffer copies, pixel counters, lines and points, raster locks, a
+// target change, the retrace) flushes first, through hostRenderFlush (hostRender.h). A
+// clear of the target itself is recorded in its place among the triangles instead, and
+// each band clears its own rows when it comes to it.
 #pragma once
 
 #include "host/gfx/hostRender.h"
@@ -42,6 +44,9 @@ bool hostRenderTilesRecording();
 void hostRenderTilesAdd(const hostRenderStates& states, const hostRenderVertex& a,
                         const hostRenderVertex& b, const hostRenderVertex& c, const float flat[4],
                         int height);
+// Records a clear of the whole target (`width` by `height`): its colour to the pixel's
+// bytes `bytes` where `colour`, its depth to the far value where `depth`.
+void hostRenderTilesClear(bool colour, uint32_t bytes, bool depth, int width, int height);
 // Draws everything recorded and waits until it is drawn.
 void hostRenderTilesFlush();
 
@@ -50,11 +55,20 @@ void hostRenderTilesFlush();
 struct hostRenderOutput {
     struct item {
         uint32_t states; // into `states` (once recorded, the record's own states)
-        hostRenderVertex v[3];
+        union {
+            hostRenderVertex v[3];
+            // A clear recorded among the triangles (recorded only, never a work's output).
+            struct {
+                bool colour, depth;
+                uint32_t bytes;
+            } clear;
+        };
         float flat[4];
         // The rows it reaches and its width in pixels, found for the record.
         int first, last;
         double wide;
+        // Left unset: whatever makes an item writes every field.
+        item() {}
     };
     std::vector<hostRenderStates> states;
     std::vector<item> items;
@@ -91,3 +105,6 @@ bool hostRenderCounting();
 void hostRenderUseStates(const hostRenderStates& states);
 void hostRenderDrawRows(const hostRenderVertex& a, const hostRenderVertex& b,
                         const hostRenderVertex& c, const float flat[4], int firstRow, int lastRow);
+// Provided by the renderer for a recorded clear: rows firstRow to lastRow of the target
+// cleared as hostRenderTilesClear was asked.
+void hostRenderClearRows(bool colour, uint32_t bytes, bool depth, int firstRow, int lastRow);

@@ -190,10 +190,20 @@ RwCamera* RwCameraClear(RwCamera* camera, const RwRGBA* colour, RwInt32 clearMod
     requireBaton("RwCameraClear");
     if (!camera)
         return nullptr;
-    hostRenderFlush();
     RwRaster* fb = camera->frameBuffer;
+    const RwRGBA c = colour ? *colour : RwRGBA{0, 0, 0, 0};
+    // The target's own clear is recorded for the drawing threads, each clearing its band
+    // before it draws there, where it can be.
+    if (fb && fb == hostRenderGetTarget()) {
+        RwRaster* zb = depthFor(camera);
+        const bool image = (clearMode & rwCAMERACLEARIMAGE) != 0;
+        const bool depth =
+            (clearMode & rwCAMERACLEARZ) && zb && zb->pixels && zb->cType == rwRASTERTYPEZBUFFER;
+        if ((image || depth) && hostRenderClearLater(image ? &c : nullptr, depth ? zb : nullptr))
+            return camera;
+    }
+    hostRenderFlush();
     if ((clearMode & rwCAMERACLEARIMAGE) && fb && fb->pixels && fb->cType != rwRASTERTYPEZBUFFER) {
-        RwRGBA c = colour ? *colour : RwRGBA{0, 0, 0, 0};
         const size_t n = static_cast<size_t>(fb->width) * fb->height;
         // Whole pixels: the first one is written, then copied along in doubling runs.
         if (n != 0) {

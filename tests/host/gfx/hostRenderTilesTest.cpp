@@ -4,14 +4,19 @@
 // on 1, 2, 3 and 8 threads; and long records that the threads draw while they grow.
 #include "host/gfx/hostRenderTiles.h"
 #include "host/gfx/hostRwRaster.h"
+#include "testKit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+using namespace qv27test;
 
 namespace {
 
@@ -232,7 +237,124 @@ std::vector<uint8_t> drawLong(int threads, const longCase& c) {
     return out;
 }
 
+// A camera's pictures over a few records: the camera cleared among its triangles with
+// `mode` (recorded for the bands when there are threads), and a second camera of another
+// size drawn between two of the first's records. Tall triangles cross every band; others
+// have corners on the rows where the first bands meet (every 16 rows) and on pixel
+// centres there. After the clear only the left half is drawn. Gives both cameras' colour
+// and depth bytes.
+std::vector<uint8_t> drawClears(int threads, RwInt32 mode, testCamera& cam, testCamera& other) {
+    constexpr int W = 120, H = 135;
+    hostRenderSetThreads(threads);
+    hostRenderResetStates();
+    lcg rnd{5};
+    auto triangle = [&](float x0, float x1, float y0, float y1, bool onBandRows) {
+        hostRenderVertex v[3];
+        for (hostRenderVertex& p : v) {
+            p = hostRenderVertex{};
+            p.x = rnd.in(x0, x1);
+            p.y = onBandRows ? 16.0f * rnd.pick(9) + (rnd.pick(2) ? 0.5f : 0.0f) : rnd.in(y0, y1);
+            p.z = rnd.in(0.1f, 0.9f);
+            p.q = rnd.pick(3) == 0 ? rnd.in(0.2f, 2.0f) : 1.0f;
+            p.r = rnd.in(0, 255);
+            p.g = rnd.in(0, 255);
+            p.b = rnd.in(0, 255);
+            p.a = 255.0f;
+        }
+        hostRenderTriangle(v[0], v[1], v[2]);
+    };
+    // Triangles over the left half, past its top and bottom.
+    auto leftHalf = [&](int count) {
+        for (int n = 0; n < count; n++) {
+            const int shape = rnd.pick(3);
+            if (shape == 0)
+                triangle(0, W / 2 - 1, -10, H + 10, false); // tall: every band
+            else
+                triangle(0, W / 2 - 1, 0, H, shape == 1);
+        }
+    };
+    EXPECT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+    for (int n = 0; n < 400; n++)
+        triangle(-20, W + 20, -20, H + 20, n % 2 == 0);
+    const RwRGBA sky{20, 140, 220, 77};
+    RwCameraClear(cam.camera, &sky, mode);
+    leftHalf(300);
+    RwCameraEndUpdate(cam.camera);
+
+    EXPECT_EQ(RwCameraBeginUpdate(other.camera), other.camera);
+    RwCameraClear(other.camera, &sky, mode);
+    for (int n = 0; n < 300; n++)
+        triangle(-5, 50, -5, 80, n % 3 == 0);
+    RwCameraEndUpdate(other.camera);
+
+    EXPECT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+    leftHalf(300);
+    RwCameraEndUpdate(cam.camera);
+
+    std::vector<uint8_t> out;
+    for (const testCamera* c : {&cam, &other}) {
+        const std::vector<uint8_t> colour = c->picture();
+        const RwRaster* z = RwCameraGetZRaster(c->camera);
+        out.insert(out.end(), colour.begin(), colour.end());
+        out.insert(out.end(), z->pixels,
+                   z->pixels + static_cast<size_t>(z->width) * z->height * sizeof(float));
+    }
+    hostRenderResetStates();
+    hostRenderSetThreads(1);
+    return out;
+}
+
 } // namespace
+
+// A clear among the triangles is drawn in its place: the right half, not drawn after it,
+// holds the clear colour (where the picture is cleared) and the far depth 1 (where depth
+// is), else what was drawn before the clear; the bytes are those of one thread.
+TEST(renderTiles, CameraClearsAmongTrianglesDrawTheBytesOfOne) {
+    ASSERT_TRUE(startKit(120, 135));
+    testCamera cam(120, 135), other(50, 70);
+    const struct {
+        const char* what;
+        RwInt32 mode;
+    } cases[] = {
+        {"colour and depth", rwCAMERACLEARIMAGE | rwCAMERACLEARZ},
+        {"colour", rwCAMERACLEARIMAGE},
+        {"depth", rwCAMERACLEARZ},
+    };
+    const std::array<int, 4> sky = {20, 140, 220, 77};
+    for (const auto& c : cases) {
+        for (int threads : {1, 2, 3, 8}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+            // Both cameras start from the same bytes on every run.
+            for (const testCamera* t : {&cam, &other}) {
+                const RwRaster* r = RwCameraGetRaster(t->camera);
+                const RwRaster* z = RwCameraGetZRaster(t->camera);
+                std::memset(r->pixels, 0x33, static_cast<size_t>(r->width) * r->height * 4);
+                std::fill_n(reinterpret_cast<float*>(z->pixels),
+                            static_cast<size_t>(z->width) * z->height, 0.95f);
+            }
+            const std::vector<uint8_t> bytes = drawClears(threads, c.mode, cam, other);
+            static std::vector<uint8_t> one;
+            if (threads == 1) {
+                one = bytes;
+            } else {
+                EXPECT_EQ(differing(one, bytes), 0u);
+            }
+            int cleared = 0, far = 0, drawnBefore = 0;
+            for (int y = 0; y < 135; y++)
+                for (int x = 61; x < 120; x++) {
+                    cleared += cam.pixel(x, y) == sky;
+                    far += cam.depth(x, y) == 1.0f;
+                    drawnBefore += cam.pixel(x, y) != sky && cam.pixel(x, y)[0] != 0x33;
+                }
+            const int half = 135 * 59;
+            EXPECT_EQ(cleared, (c.mode & rwCAMERACLEARIMAGE) ? half : 0);
+            EXPECT_EQ(far, (c.mode & rwCAMERACLEARZ) ? half : 0);
+            if (!(c.mode & rwCAMERACLEARIMAGE)) {
+                EXPECT_GT(drawnBefore, half / 2);
+            }
+        }
+    }
+}
 
 TEST(renderTiles, EveryThreadCountDrawsTheBytesOfOne) {
     for (uint32_t seed : {1u, 2024u}) {
