@@ -2257,6 +2257,20 @@ __attribute__((noinline)) void drawSmall(const spanContext& c, const triangleRow
 }
 #endif
 
+#if QV27_WIDE_RUNS
+// drawSmall a row of the box at a time, built as the wide runs are (see there).
+#define QV27_WIDE __attribute__((target("avx2")))
+namespace wide {
+#include "host/gfx/hostRenderSmallBox.inl"
+} // namespace wide
+#undef QV27_WIDE
+#define QV27_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw")))
+namespace wideRegs {
+#include "host/gfx/hostRenderSmallBox.inl"
+} // namespace wideRegs
+#undef QV27_WIDE
+#endif
+
 // A whole triangle without perspective whose steps per pixel are known: one stepped run a
 // row. The colours and texel coordinates are fixed-point planes over the triangle (32.32
 // values at the centre of pixel (x0, y0) and their change per pixel across and per row
@@ -2339,7 +2353,14 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
 #if defined(__SSE2__)
     if (sSimd && (TEX == TEX_NONE || (tex.width <= 4096 && tex.height <= 4096)) &&
         t.x1 - t.x0 < 8 && smallEdges(t)) {
-        drawSmall<TEX, BLEND, VALPHA>(c, t, tex, planeX);
+#if QV27_WIDE_RUNS
+        if (sWide == WIDE_REGS)
+            wideRegs::drawSmallBox<TEX, BLEND, VALPHA>(c, t, tex, planeX);
+        else if (sWide == WIDE_256)
+            wide::drawSmallBox<TEX, BLEND, VALPHA>(c, t, tex, planeX);
+        else
+#endif
+            drawSmall<TEX, BLEND, VALPHA>(c, t, tex, planeX);
         return;
     }
 #endif
