@@ -2294,6 +2294,7 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
     constexpr double SCALE = 4294967296.0;
     int64_t planeX[6] = {};
     bool planes = true;
+    bool inDoubles = true; // every value the rows' sums reach lies below 2^52 as well
 #if defined(__SSE2__)
     // Two planes at a time, each lane the same operations in the same order as one alone.
     {
@@ -2316,6 +2317,8 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                            _mm_mul_pd(_mm_andnot_pd(sign, perX), width)),
                 scale);
             planes = planes && _mm_movemask_pd(_mm_cmplt_pd(most, limit)) == 3; // NaN fails
+            inDoubles =
+                inDoubles && _mm_movemask_pd(_mm_cmplt_pd(most, _mm_set1_pd(0x1p52))) == 3;
             const __m128d fixedX = _mm_mul_pd(perX, scale);
             planeX[i] = roundFixed(_mm_cvtsd_f64(fixedX));
             planeX[i + 1] = roundFixed(_mm_cvtsd_f64(_mm_unpackhi_pd(fixedX, fixedX)));
@@ -2354,10 +2357,14 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
     if (sSimd && (TEX == TEX_NONE || (tex.width <= 4096 && tex.height <= 4096)) &&
         t.x1 - t.x0 < 8 && smallEdges(t)) {
 #if QV27_WIDE_RUNS
-        if (sWide == WIDE_REGS)
-            wideRegs::drawSmallBox<TEX, BLEND, VALPHA>(c, t, tex, planeX);
+        if (sWide == WIDE_REGS && inDoubles)
+            wideRegs::drawSmallBox<TEX, BLEND, VALPHA, true>(c, t, tex, planeX);
+        else if (sWide == WIDE_REGS)
+            wideRegs::drawSmallBox<TEX, BLEND, VALPHA, false>(c, t, tex, planeX);
+        else if (sWide == WIDE_256 && inDoubles)
+            wide::drawSmallBox<TEX, BLEND, VALPHA, true>(c, t, tex, planeX);
         else if (sWide == WIDE_256)
-            wide::drawSmallBox<TEX, BLEND, VALPHA>(c, t, tex, planeX);
+            wide::drawSmallBox<TEX, BLEND, VALPHA, false>(c, t, tex, planeX);
         else
 #endif
             drawSmall<TEX, BLEND, VALPHA>(c, t, tex, planeX);

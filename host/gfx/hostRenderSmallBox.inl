@@ -182,7 +182,10 @@ shadePieces(const runTarget& t, const spanTexture& tex, const boxPiece& a, const
 // stepped from the run's first pixel in the same 32-bit sums (the texel coordinates wrap
 // at 32 bits, which keeps their texel numbers and fractions for textures up to 65536
 // texels).
-template <int TEX, int BLEND, bool VALPHA>
+// DOUBLES: every value the rows' sums reach lies below 2^52 (see drawAffine), so each
+// row's starting values are found in double lanes, exactly the integers the 64-bit sums
+// give.
+template <int TEX, int BLEND, bool VALPHA, bool DOUBLES>
 QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, const triangleRows& t,
                                                       const spanTexture& texture,
                                                       const int64_t planeX[6]) {
@@ -247,6 +250,14 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
     const __m256i four = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
     const __m256i uLanes = _mm256_mullo_epi32(four, _mm256_set1_epi32(static_cast<int>(tuStep)));
     const __m256i vLanes = _mm256_mullo_epi32(four, _mm256_set1_epi32(static_cast<int>(tvStep)));
+    // The same in double lanes: r g b a, then u v.
+    const __m256d colourBase = _mm256_loadu_pd(t.plane + 2),
+                  colourDown = _mm256_loadu_pd(t.stepY + 2);
+    const __m256d colourAcross =
+        _mm256_setr_pd(static_cast<double>(planeX[0]), static_cast<double>(planeX[1]),
+                       static_cast<double>(planeX[2]), static_cast<double>(planeX[3]));
+    const __m128d texelAcross =
+        _mm_setr_pd(static_cast<double>(planeX[4]), static_cast<double>(planeX[5]));
     runTarget target = makeTarget(c, tex, 0, 0.0, t.stepX[0]);
     const double zBase = t.plane[0], zDown = t.stepY[0];
     // A piece waits for a second to be shaded with it; the last one left alone is shaded
@@ -278,8 +289,51 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
         const int first = std::countr_zero(bits);
         const int64_t across = t.x0 + first;
         const __m128d y = _mm_set1_pd(py);
+        if constexpr (DOUBLES) {
+            // drawSmall's sums: each value rounded to the nearest whole number (ties to
+            // even), the step across added, then divided by 2^16 rounding down; a colour
+            // then kept to 0 to 255, a texel coordinate to its low 32 bits.
+            const __m256d x = _mm256_set1_pd(static_cast<double>(across));
+            if (flat) {
+                piece.colour = _mm_setr_epi32(flatCol[0], flatCol[1], flatCol[2], flatCol[3]);
+            } else {
+                const __m256d at = _mm256_round_pd(
+                    _mm256_mul_pd(_mm256_add_pd(colourBase,
+                                                _mm256_mul_pd(colourDown, _mm256_set1_pd(py))),
+                                  _mm256_set1_pd(4294967296.0)),
+                    _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+                const __m256d sum = _mm256_floor_pd(_mm256_mul_pd(
+                    _mm256_add_pd(at, _mm256_mul_pd(colourAcross, x)), _mm256_set1_pd(0x1p-16)));
+                const __m256d kept = _mm256_min_pd(_mm256_max_pd(sum, _mm256_setzero_pd()),
+                                                   _mm256_set1_pd(255.0 * 65536.0));
+                piece.colour = _mm256_cvtpd_epi32(_mm256_add_pd(kept, _mm256_set1_pd(32768.0)));
+                if (!VALPHA)
+                    piece.colour = _mm_insert_epi32(piece.colour, flatCol[3], 3);
+            }
+            piece.u = piece.v = 0;
+            if constexpr (TEX != TEX_NONE) {
+                const __m128d at = _mm_round_pd(
+                    _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(_mm_add_pd(base[2], _mm_mul_pd(planeDown[2], y)),
+                                                     size[2]),
+                                          bias[2]),
+                               scale),
+                    _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+                const __m128d sum = _mm_floor_pd(
+                    _mm_mul_pd(_mm_add_pd(at, _mm_mul_pd(texelAcross, _mm256_castpd256_pd128(x))),
+                               _mm_set1_pd(0x1p-16)));
+                // The low 32 bits, 0 to 2^32 - 1, then as a signed 32-bit number.
+                const __m128d whole = _mm_set1_pd(4294967296.0);
+                __m128d low = _mm_sub_pd(
+                    sum, _mm_mul_pd(_mm_floor_pd(_mm_mul_pd(sum, _mm_set1_pd(0x1p-32))), whole));
+                low = _mm_sub_pd(low,
+                                 _mm_and_pd(_mm_cmpge_pd(low, _mm_set1_pd(2147483648.0)), whole));
+                const __m128i uv = _mm_cvtpd_epi32(low);
+                piece.u = static_cast<uint32_t>(_mm_cvtsi128_si32(uv));
+                piece.v = static_cast<uint32_t>(_mm_extract_epi32(uv, 1));
+            }
+        }
         int64_t at[6] = {};
-        for (int i = 0; i < 3; i++) {
+        for (int i = 0; i < 3 && !DOUBLES; i++) {
             if ((i < 2 && flat) || (i == 2 && TEX == TEX_NONE))
                 continue; // not used
             const __m128d fixed = _mm_mul_pd(
@@ -289,17 +343,19 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
             at[2 * i] = roundFixed(_mm_cvtsd_f64(fixed));
             at[2 * i + 1] = roundFixed(_mm_cvtsd_f64(_mm_unpackhi_pd(fixed, fixed)));
         }
-        int32_t col[4] = {flatCol[0], flatCol[1], flatCol[2], flatCol[3]};
-        if (!flat)
-            for (int i = 0; i < COLOURS; i++)
-                col[i] = static_cast<int32_t>(std::clamp<int64_t>(
-                             (at[i] + planeX[i] * across) >> 16, 0, 255 << 16)) +
-                         0x8000;
-        piece.colour = _mm_setr_epi32(col[0], col[1], col[2], col[3]);
-        piece.u = piece.v = 0;
-        if (TEX != TEX_NONE) {
-            piece.u = static_cast<uint32_t>((at[4] + planeX[4] * across) >> 16);
-            piece.v = static_cast<uint32_t>((at[5] + planeX[5] * across) >> 16);
+        if constexpr (!DOUBLES) {
+            int32_t col[4] = {flatCol[0], flatCol[1], flatCol[2], flatCol[3]};
+            if (!flat)
+                for (int i = 0; i < COLOURS; i++)
+                    col[i] = static_cast<int32_t>(std::clamp<int64_t>(
+                                 (at[i] + planeX[i] * across) >> 16, 0, 255 << 16)) +
+                             0x8000;
+            piece.colour = _mm_setr_epi32(col[0], col[1], col[2], col[3]);
+            piece.u = piece.v = 0;
+            if (TEX != TEX_NONE) {
+                piece.u = static_cast<uint32_t>((at[4] + planeX[4] * across) >> 16);
+                piece.v = static_cast<uint32_t>((at[5] + planeX[5] * across) >> 16);
+            }
         }
         piece.zRow = zBase + zDown * static_cast<double>(py);
         piece.x = static_cast<int>(across);

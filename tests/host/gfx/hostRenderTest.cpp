@@ -706,7 +706,7 @@ namespace {
 // Small triangles whose boxes are `across` pixels wide (their corners from inside one pixel
 // to inside the pixel across - 1 on) and up to 12 rows tall, some reaching past the
 // target's left and right edges, their texel coordinates wrapping several times over the
-// texture, under random blends, depth orders, alpha compares, flat shading and channel
+// texture (near the origin or far from it), under random blends, depth orders, alpha compares, flat shading and channel
 // writes; returns colour and depth bytes. A triangle's colours lie near one another (the
 // narrowest triangles change colour fast across), so that no covered pixel's colour leaves
 // the range.
@@ -745,6 +745,10 @@ std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int acro
         const float left = pixel + rnd.in(0.05f, 0.45f);
         const float right = pixel + static_cast<float>(across - 1) + rnd.in(0.55f, 0.95f);
         const float top = rnd.in(-3, H), tall = rnd.in(1.0f, 12.0f);
+        // Now and then texel coordinates some 2^24 texels from the origin, whose sums in
+        // 1/2^32 texels outgrow 2^52.
+        const float far =
+            rnd.pick(4) == 0 ? 2.0e7f / static_cast<float>(texture->width) : 0.0f;
         const float base[4] = {rnd.in(60, 195), rnd.in(60, 195), rnd.in(60, 195),
                                rnd.pick(3) ? rnd.in(60, 195) : 255.0f};
         auto corner = [&](float x, float y) {
@@ -757,7 +761,7 @@ std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int acro
             p.g = base[1] + rnd.in(-20, 20);
             p.b = base[2] + rnd.in(-20, 20);
             p.a = base[3] == 255.0f ? 255.0f : base[3] + rnd.in(-20, 20);
-            p.u = rnd.in(-3, 3);
+            p.u = far + rnd.in(-3, 3);
             p.v = rnd.in(-3, 3);
             return p;
         };
