@@ -2241,6 +2241,20 @@ __attribute__((noinline)) void drawSmall(const spanContext& c, const triangleRow
 }
 #endif
 
+#if QV27_WIDE_RUNS
+// drawSmall a row of the box at a time, built as the wide runs are (see there).
+#define QV27_WIDE __attribute__((target("avx2")))
+namespace wide {
+#include "host/gfx/hostRenderSmallBox.inl"
+} // namespace wide
+#undef QV27_WIDE
+#define QV27_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw")))
+namespace wideRegs {
+#include "host/gfx/hostRenderSmallBox.inl"
+} // namespace wideRegs
+#undef QV27_WIDE
+#endif
+
 // A whole triangle without perspective whose steps per pixel are known: one stepped run a
 // row. The colours and texel coordinates are fixed-point planes over the triangle (32.32
 // values at the centre of pixel (x0, y0) and their change per pixel across and per row
@@ -2264,6 +2278,7 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
     constexpr double SCALE = 4294967296.0;
     int64_t planeX[6] = {};
     bool planes = true;
+    bool inDoubles = true; // every value the rows' sums reach lies below 2^52 as well
 #if defined(__SSE2__)
     // Two planes at a time, each lane the same operations in the same order as one alone.
     {
@@ -2286,6 +2301,8 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                            _mm_mul_pd(_mm_andnot_pd(sign, perX), width)),
                 scale);
             planes = planes && _mm_movemask_pd(_mm_cmplt_pd(most, limit)) == 3; // NaN fails
+            inDoubles =
+                inDoubles && _mm_movemask_pd(_mm_cmplt_pd(most, _mm_set1_pd(0x1p52))) == 3;
             const __m128d fixedX = _mm_mul_pd(perX, scale);
             planeX[i] = roundFixed(_mm_cvtsd_f64(fixedX));
             planeX[i + 1] = roundFixed(_mm_cvtsd_f64(_mm_unpackhi_pd(fixedX, fixedX)));
@@ -2323,7 +2340,18 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
 #if defined(__SSE2__)
     if (sSimd && (TEX == TEX_NONE || (tex.width <= 4096 && tex.height <= 4096)) &&
         t.x1 - t.x0 < 8 && smallEdges(t)) {
-        drawSmall<TEX, BLEND, VALPHA>(c, t, tex, planeX);
+#if QV27_WIDE_RUNS
+        if (sWide == WIDE_REGS && inDoubles)
+            wideRegs::drawSmallBox<TEX, BLEND, VALPHA, true>(c, t, tex, planeX);
+        else if (sWide == WIDE_REGS)
+            wideRegs::drawSmallBox<TEX, BLEND, VALPHA, false>(c, t, tex, planeX);
+        else if (sWide == WIDE_256 && inDoubles)
+            wide::drawSmallBox<TEX, BLEND, VALPHA, true>(c, t, tex, planeX);
+        else if (sWide == WIDE_256)
+            wide::drawSmallBox<TEX, BLEND, VALPHA, false>(c, t, tex, planeX);
+        else
+#endif
+            drawSmall<TEX, BLEND, VALPHA>(c, t, tex, planeX);
         return;
     }
 #endif

@@ -676,15 +676,22 @@ TEST_F(renderTest, SmallTrianglesMatchThePixelByPixelLoop) {
     for (auto [w, h] : {std::pair{64, 64}, {1, 4}, {2, 2}, {8, 1}, {32, 16}})
         textures.push_back(noiseTexture(rnd, w, h));
     const std::vector<uint8_t> one = drawSmallMix(false, textures);
-    const std::vector<uint8_t> four = drawSmallMix(true, textures);
-    ASSERT_EQ(one.size(), four.size());
-    size_t differ = 0, first = one.size();
-    for (size_t i = 0; i < one.size(); i++)
-        if (one[i] != four[i]) {
-            differ++;
-            first = std::min(first, i);
-        }
-    EXPECT_EQ(differ, 0u) << "first differing byte " << first;
+    // Four-pixel vectors, the rows' pieces eight lanes at a time with 256-bit vectors, and
+    // the same with the most registers.
+    for (int widest : {0, 1, 2}) {
+        SCOPED_TRACE(widest);
+        hostRenderSetWideRuns(widest);
+        const std::vector<uint8_t> four = drawSmallMix(true, textures);
+        hostRenderSetWideRuns(2);
+        ASSERT_EQ(one.size(), four.size());
+        size_t differ = 0, first = one.size();
+        for (size_t i = 0; i < one.size(); i++)
+            if (one[i] != four[i]) {
+                differ++;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differ, 0u) << "first differing byte " << first;
+    }
     // The triangles really cover most of the picture.
     size_t changed = 0;
     for (size_t i = 0; i < 61 * 37; i++)
@@ -693,6 +700,127 @@ TEST_F(renderTest, SmallTrianglesMatchThePixelByPixelLoop) {
     EXPECT_GT(changed, 61u * 37u / 2);
     for (RwRaster* t : textures)
         RwRasterDestroy(t);
+}
+
+namespace {
+
+// Small triangles whose boxes are `across` pixels wide (their corners from inside one pixel
+// to inside the pixel across - 1 on) and up to 12 rows tall, some reaching past the
+// target's left and right edges, their texel coordinates wrapping several times over the
+// texture (near the origin or far from it), under random blends, depth orders, alpha compares, flat shading and channel
+// writes; returns colour and depth bytes. A triangle's colours lie near one another (the
+// narrowest triangles change colour fast across), so that no covered pixel's colour leaves
+// the range.
+std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int across) {
+    constexpr int W = 29, H = 23;
+    RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+    RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
+    for (int i = 0; i < W * H; i++) {
+        for (int k = 0; k < 4; k++)
+            colour->pixels[i * 4 + k] = static_cast<uint8_t>(i * (k + 5));
+        reinterpret_cast<float*>(depth->pixels)[i] = (i % 5) / 4.0f;
+    }
+    hostRenderResetStates();
+    hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
+    hostRenderSetVectorRuns(vectorRuns);
+    lcg rnd{static_cast<uint32_t>(1000 + across)};
+    for (int n = 0; n < 300; n++) {
+        hostRenderStates& s = hostRenderGetStates();
+        s.textureRaster = rnd.pick(5) ? texture : nullptr;
+        s.filter = rnd.pick(3) ? rwFILTERLINEAR : rwFILTERNEAREST;
+        const bool alpha = rnd.pick(2);
+        s.srcBlend = alpha ? rwBLENDSRCALPHA : rwBLENDONE;
+        s.destBlend = alpha ? rwBLENDINVSRCALPHA : rwBLENDZERO;
+        s.vertexAlpha = rnd.pick(2);
+        s.zTest = rnd.pick(4) != 0;
+        s.zWrite = rnd.pick(4) != 0;
+        s.zCompBeforeTexture = rnd.pick(2);
+        s.shadeMode = rnd.pick(5) ? rwSHADEMODEGOURAUD : rwSHADEMODEFLAT;
+        s.colorUpdate = rnd.pick(6) != 0;
+        s.alphaUpdate = !s.colorUpdate || rnd.pick(3) != 0;
+        s.alphaCompare = rnd.pick(2) ? hostGXAlphaCompare{GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0}
+                                     : hostGXAlphaCompare{static_cast<GXCompare>(rnd.pick(8)),
+                                                          static_cast<RwUInt8>(rnd.pick(256)),
+                                                          GX_AOP_AND, GX_ALWAYS, 0};
+        const float pixel = static_cast<float>(rnd.pick(W + 4) - 4);
+        const float left = pixel + rnd.in(0.05f, 0.45f);
+        const float right = pixel + static_cast<float>(across - 1) + rnd.in(0.55f, 0.95f);
+        const float top = rnd.in(-3, H), tall = rnd.in(1.0f, 12.0f);
+        // Now and then texel coordinates some 2^24 texels from the origin, whose sums in
+        // 1/2^32 texels outgrow 2^52.
+        const float far =
+            rnd.pick(4) == 0 ? 2.0e7f / static_cast<float>(texture->width) : 0.0f;
+        const float base[4] = {rnd.in(60, 195), rnd.in(60, 195), rnd.in(60, 195),
+                               rnd.pick(3) ? rnd.in(60, 195) : 255.0f};
+        auto corner = [&](float x, float y) {
+            hostRenderVertex p{};
+            p.x = x;
+            p.y = y;
+            p.z = rnd.in(-0.05f, 1.05f);
+            p.q = 1.0f;
+            p.r = base[0] + rnd.in(-20, 20);
+            p.g = base[1] + rnd.in(-20, 20);
+            p.b = base[2] + rnd.in(-20, 20);
+            p.a = base[3] == 255.0f ? 255.0f : base[3] + rnd.in(-20, 20);
+            p.u = far + rnd.in(-3, 3);
+            p.v = rnd.in(-3, 3);
+            return p;
+        };
+        // Two corners near the top or the bottom, the third across the box at the other.
+        const bool down = rnd.pick(2);
+        auto near = [&] { return down ? top + rnd.in(0, tall * 0.3f) : top + tall - rnd.in(0, tall * 0.3f); };
+        const hostRenderVertex a = corner(left, near()), b = corner(right, near()),
+                               c = corner(rnd.in(left, right), down ? top + tall : top);
+        hostRenderTriangle(a, b, c);
+    }
+    hostRenderSetVectorRuns(true);
+    hostRenderResetStates();
+    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
+    out.insert(out.end(), depth->pixels, depth->pixels + W * H * 4);
+    RwRasterDestroy(colour);
+    RwRasterDestroy(depth);
+    return out;
+}
+
+} // namespace
+
+// Boxes of every width up to eight pixels, over the smallest textures (each texel its own
+// neighbour across or down, or both) and a larger one, the texel coordinates wrapping:
+// drawn by every instruction set level as by the pixel loop.
+TEST_F(renderTest, SmallTrianglesOfEveryWidthMatchThePixelLoop) {
+    lcg rnd{321};
+    struct sizeCase {
+        int w, h;
+    };
+    for (const sizeCase& size : {sizeCase{1, 1}, {2, 1}, {1, 2}, {2, 2}, {64, 32}}) {
+        RwRaster* texture = noiseTexture(rnd, size.w, size.h);
+        for (int across = 1; across <= 8; across++) {
+            SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << " texels, boxes "
+                                            << across << " pixels across");
+            const std::vector<uint8_t> one = drawSmallBoxes(false, texture, across);
+            for (int widest : {0, 1, 2}) {
+                SCOPED_TRACE(widest);
+                hostRenderSetWideRuns(widest);
+                const std::vector<uint8_t> runs = drawSmallBoxes(true, texture, across);
+                hostRenderSetWideRuns(2);
+                ASSERT_EQ(one.size(), runs.size());
+                size_t differ = 0, first = one.size();
+                for (size_t i = 0; i < one.size(); i++)
+                    if (one[i] != runs[i]) {
+                        differ++;
+                        first = std::min(first, i);
+                    }
+                EXPECT_EQ(differ, 0u) << "first differing byte " << first;
+            }
+            // The triangles really draw: many pixels differ from the target as it was.
+            size_t changed = 0;
+            for (size_t i = 0; i < 29 * 23; i++)
+                changed += one[i * 4] != static_cast<uint8_t>(i * 5) ||
+                           one[i * 4 + 3] != static_cast<uint8_t>(i * 8);
+            EXPECT_GT(changed, 10u * static_cast<size_t>(across));
+        }
+        RwRasterDestroy(texture);
+    }
 }
 
 namespace {
