@@ -1355,7 +1355,11 @@ stepRunPixels(const runTarget& t, const spanTexture& texture, int from, int to, 
     int32_t c0 = colStart[0], c1 = colStart[1], c2 = colStart[2], c3 = colStart[3];
     const int32_t s0 = colStep[0], s1 = colStep[1], s2 = colStep[2], s3 = colStep[3];
     for (int px = from; px <= to; px++, k += 1.0) {
-        int src[4] = {c0 >> 16, c1 >> 16, c2 >> 16, c3 >> 16};
+        // A run's colours are clamped at its first pixel, and a pixel centre covered just
+        // outside the triangle as given can step them past 0 or 255: clamped again, as the
+        // vector runs' saturating packs do, so the alpha test's table is read in range.
+        int src[4] = {clamp255(c0 >> 16), clamp255(c1 >> 16), clamp255(c2 >> 16),
+                      clamp255(c3 >> 16)};
         if constexpr (COLOUR) {
             c0 += s0;
             c1 += s1;

@@ -1557,3 +1557,92 @@ TEST_F(renderTest, TrianglesDrawnInABatchGiveTheBytesOfTrianglesDrawnOneByOne) {
     EXPECT_EQ(none.depth, tinted.depth);
     RwRasterDestroy(texture);
 }
+
+// Long thin triangles at every slant whose alpha runs from 0 along one long edge to 255 at
+// the far corner (hundreds of units a pixel across them): a pixel centre the 1/16-pixel
+// rounding of the corners covers, though it lies just outside the triangle as given, has an
+// alpha past the corners' range, and a run's alpha stepped from its first pixel may leave
+// the range too. Every covered pixel is drawn, with the exact plane's alpha clamped to 0 to
+// 255, with and without vector runs.
+TEST_F(renderTest, ColoursSteppedPastTheCornersRangeAreClamped) {
+    constexpr int W = 64, H = 64;
+    for (bool vectorRuns : {false, true}) {
+        SCOPED_TRACE(vectorRuns);
+        RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+        RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
+        lcg rnd{77};
+        int checked = 0, past = 0;
+        for (int n = 0; n < 400; n++) {
+            std::fill(colour->pixels, colour->pixels + W * H * 4, uint8_t{0});
+            std::fill_n(reinterpret_cast<float*>(depth->pixels), W * H, 1.0f);
+            hostRenderResetStates();
+            hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
+            hostRenderSetVectorRuns(vectorRuns);
+            hostRenderStates& s = hostRenderGetStates();
+            s.vertexAlpha = true;
+            s.zTest = true;
+            s.zWrite = true;
+            s.cullMode = rwCULLMODECULLNONE;
+            s.srcBlend = rwBLENDONE;
+            s.destBlend = rwBLENDZERO;
+            // An alpha test that passes every value in range, so the table is read at every
+            // pixel and none is left out.
+            s.alphaCompare = {GX_GEQUAL, 0, GX_AOP_AND, GX_ALWAYS, 0};
+            // Along a random direction, the thin side across it: runs of one or two pixels
+            // where it stands near upright or on a slant, long ones where it lies level.
+            const float turn = rnd.in(0.0f, 3.14159f);
+            const float ux = std::cos(turn), uy = std::sin(turn);
+            const float along = rnd.in(20.0f, 50.0f), thick = rnd.in(0.2f, 1.2f);
+            const float at[3] = {0.0f, along, rnd.in(0.0f, along)};
+            const float off[3] = {0.0f, 0.0f, thick};
+            const float alpha[3] = {0.0f, 0.0f, 255.0f};
+            hostRenderVertex v[3];
+            for (int i = 0; i < 3; i++) {
+                v[i] = {};
+                v[i].x = 32.0f + (at[i] - along / 2) * ux - off[i] * uy;
+                v[i].y = 32.0f + (at[i] - along / 2) * uy + off[i] * ux;
+                v[i].z = 0.5f;
+                v[i].q = 1.0f;
+                v[i].r = v[i].g = v[i].b = 128.0f;
+                v[i].a = alpha[i];
+            }
+            hostRenderTriangle(v[0], v[1], v[2]);
+            hostRenderFlush();
+            // The alpha plane through the corners as given.
+            const double ax = v[1].x - v[0].x, ay = v[1].y - v[0].y, bx = v[2].x - v[0].x,
+                         by = v[2].y - v[0].y;
+            const double area = ax * by - ay * bx;
+            const double da1 = v[1].a - v[0].a, da2 = v[2].a - v[0].a;
+            const double sx = (da1 * by - da2 * ay) / area, sy = (da2 * ax - da1 * bx) / area;
+            // The pixels covered: the fill rule over the corners rounded to 1/16 pixel.
+            point2 rounded[3];
+            for (int i = 0; i < 3; i++)
+                rounded[i] = {std::round(v[i].x * 16.0) / 16.0, std::round(v[i].y * 16.0) / 16.0};
+            for (int py = 0; py < H; py++)
+                for (int px = 0; px < W; px++) {
+                    const bool drawn =
+                        reinterpret_cast<const float*>(depth->pixels)[py * W + px] == 0.5f;
+                    ASSERT_EQ(drawn, centreDrawn(rounded, px, py))
+                        << "pixel " << px << ", " << py << " of triangle " << n;
+                    if (!drawn)
+                        continue;
+                    const double exact =
+                        v[0].a + sx * (px + 0.5 - v[0].x) + sy * (py + 0.5 - v[0].y);
+                    const double want = std::clamp(exact, 0.0, 255.0);
+                    const int got = colour->pixels[(py * W + px) * 4 + 3];
+                    checked++;
+                    past += exact < -1.0 || exact > 256.0;
+                    // A sliver takes its corners as rounded to 1/16 pixel.
+                    ASSERT_NEAR(got, want, 1.01 + (std::fabs(sx) + std::fabs(sy)) / 16.0) << "pixel " << px << ", " << py << " of triangle "
+                                                 << n << ", exact alpha " << exact;
+                }
+        }
+        hostRenderSetVectorRuns(true);
+        hostRenderResetStates();
+        // The triangles drew, and some of their pixels lay past the corners' range.
+        EXPECT_GT(checked, 1000);
+        EXPECT_GT(past, 10);
+        RwRasterDestroy(colour);
+        RwRasterDestroy(depth);
+    }
+}
