@@ -2973,6 +2973,63 @@ inline void truncatePair(__m128d d, int64_t& lo, int64_t& hi) {
 }
 #endif
 
+#if QV27_WIDE_RUNS
+// rasterise's planes four values at a time where the processor has 256-bit vectors: (z, q,
+// r, g), (b, a, u, v), then (fog, 0) with fog on, each lane the same operations in the same
+// order as rasterise's pairs (z and q times 1 with perspective leave them as they are).
+// (ax, ay) and (bx, by) are corners 1 and 2 from corner 0, hx and hy 0.5 less corner 0.
+template <bool PERSPECTIVE>
+__attribute__((target("avx2"), noinline)) void
+planesWide(triangleRows& t, const hostRenderVertex* const v[3], double ax, double ay, double bx,
+           double by, double hx, double hy, double invGiven, bool fogOn) {
+    const __m256d vax = _mm256_set1_pd(ax), vay = _mm256_set1_pd(ay), vbx = _mm256_set1_pd(bx),
+                  vby = _mm256_set1_pd(by), vhx = _mm256_set1_pd(hx), vhy = _mm256_set1_pd(hy),
+                  inv = _mm256_set1_pd(invGiven);
+    __m256d q[3] = {};
+    if (PERSPECTIVE)
+        for (int i = 0; i < 3; i++)
+            q[i] = _mm256_set1_pd(v[i]->q != 0.0f ? v[i]->q : 1.0);
+    for (int k = 0; k < 8; k += 4) {
+        __m256d c[3];
+        for (int i = 0; i < 3; i++) {
+            c[i] = _mm256_cvtps_pd(_mm_loadu_ps(k == 0 ? &v[i]->z : &v[i]->b));
+            if (PERSPECTIVE)
+                c[i] = _mm256_mul_pd(c[i], k == 0 ? _mm256_blend_pd(_mm256_set1_pd(1.0), q[i], 0xC)
+                                                  : q[i]);
+        }
+        const __m256d d1 = _mm256_sub_pd(c[1], c[0]), d2 = _mm256_sub_pd(c[2], c[0]);
+        const __m256d sx =
+            _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d1, vby), _mm256_mul_pd(d2, vay)), inv);
+        const __m256d sy =
+            _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d2, vax), _mm256_mul_pd(d1, vbx)), inv);
+        _mm256_storeu_pd(t.stepX + k, sx);
+        _mm256_storeu_pd(t.stepY + k, sy);
+        _mm256_storeu_pd(t.plane + k, _mm256_add_pd(_mm256_add_pd(c[0], _mm256_mul_pd(sx, vhx)),
+                                                    _mm256_mul_pd(sy, vhy)));
+    }
+    if (!fogOn)
+        return;
+    __m128d c[3];
+    for (int i = 0; i < 3; i++) {
+        c[i] = _mm_cvtps_pd(_mm_load_ss(&v[i]->fogDistance));
+        if (PERSPECTIVE)
+            c[i] = _mm_mul_pd(c[i], _mm256_castpd256_pd128(q[i]));
+    }
+    const __m128d d1 = _mm_sub_pd(c[1], c[0]), d2 = _mm_sub_pd(c[2], c[0]);
+    const __m128d sx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, _mm256_castpd256_pd128(vby)),
+                                             _mm_mul_pd(d2, _mm256_castpd256_pd128(vay))),
+                                  _mm256_castpd256_pd128(inv));
+    const __m128d sy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, _mm256_castpd256_pd128(vax)),
+                                             _mm_mul_pd(d1, _mm256_castpd256_pd128(vbx))),
+                                  _mm256_castpd256_pd128(inv));
+    _mm_storeu_pd(t.stepX + 8, sx);
+    _mm_storeu_pd(t.stepY + 8, sy);
+    _mm_storeu_pd(t.plane + 8,
+                  _mm_add_pd(_mm_add_pd(c[0], _mm_mul_pd(sx, _mm256_castpd256_pd128(vhx))),
+                             _mm_mul_pd(sy, _mm256_castpd256_pd128(vhy))));
+}
+#endif
+
 // Rows firstRow to lastRow of the triangle only (a band of the target); every value is
 // found as for the whole triangle, so a pixel is the same drawn in any band.
 void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
@@ -3152,6 +3209,15 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
             if (fogOn)
                 planePair(4, WEIGHTED);
         };
+#if QV27_WIDE_RUNS
+        if (sWide != WIDE_OFF) {
+            const double hxs = _mm_cvtsd_f64(half), hys = _mm_cvtsd_f64(_mm_unpackhi_pd(half, half));
+            if (perspective)
+                planesWide<true>(t, v, ax, ay, bx, by, hxs, hys, invGiven, fogOn);
+            else
+                planesWide<false>(t, v, ax, ay, bx, by, hxs, hys, invGiven, fogOn);
+        } else
+#endif
         if (perspective)
             planePairs(std::true_type{});
         else
@@ -3230,10 +3296,19 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         }
 #endif
         constexpr double ONE = 65536.0;
+#if defined(__SSE2__)
+        const __m128d one = _mm_set1_pd(ONE);
+        truncatePair(_mm_mul_pd(_mm_loadu_pd(t.stepX + 2), one), t.steps[0], t.steps[1]);
+        truncatePair(_mm_mul_pd(_mm_loadu_pd(t.stepX + 4), one), t.steps[2], t.steps[3]);
+        const __m128d uv = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(t.stepX + 6), size), one);
+        t.steps[4] = floorSmall(_mm_cvtsd_f64(uv));
+        t.steps[5] = floorSmall(_mm_cvtsd_f64(_mm_unpackhi_pd(uv, uv)));
+#else
         for (int i = 0; i < 4; i++)
             t.steps[i] = static_cast<int64_t>(t.stepX[2 + i] * ONE);
         t.steps[4] = floorSmall(t.stepX[6] * texW * ONE);
         t.steps[5] = floorSmall(t.stepX[7] * texH * ONE);
+#endif
     }
     if (known) {
         choice.affine(ctx, t);
