@@ -3210,17 +3210,21 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
                 planePair(4, WEIGHTED);
         };
 #if QV27_WIDE_RUNS
-        if (sWide != WIDE_OFF) {
-            const double hxs = _mm_cvtsd_f64(half), hys = _mm_cvtsd_f64(_mm_unpackhi_pd(half, half));
+        const bool wide = sWide != WIDE_OFF;
+        if (wide) {
+            const double hxs = _mm_cvtsd_f64(half),
+                         hys = _mm_cvtsd_f64(_mm_unpackhi_pd(half, half));
             if (perspective)
                 planesWide<true>(t, v, ax, ay, bx, by, hxs, hys, invGiven, fogOn);
             else
                 planesWide<false>(t, v, ax, ay, bx, by, hxs, hys, invGiven, fogOn);
-        } else
+        }
+#else
+        const bool wide = false;
 #endif
-        if (perspective)
+        if (!wide && perspective)
             planePairs(std::true_type{});
-        else
+        else if (!wide)
             planePairs(std::false_type{});
     }
 #else
