@@ -2986,16 +2986,101 @@ inline int64_t roundSmall(double d) {
     return static_cast<int64_t>(d + std::copysign(0.5, d));
 }
 
+#if defined(__SSE2__)
+// A corner's x and y (two floats side by side) as doubles.
+inline __m128d loadPair(const float* p) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+
+// Both lanes times 16 with roundSmall's half added: truncated, they are roundSmall's values.
+inline __m128d roundSmallPair(__m128d d) {
+    d = _mm_mul_pd(d, _mm_set1_pd(16.0));
+    return _mm_add_pd(d, _mm_or_pd(_mm_and_pd(d, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5)));
+}
+
+// The low lane and the high lane truncated.
+inline void truncatePair(__m128d d, int64_t& lo, int64_t& hi) {
+    lo = _mm_cvttsd_si64(d);
+    hi = _mm_cvttsd_si64(_mm_unpackhi_pd(d, d));
+}
+#endif
+
+#if QV27_WIDE_RUNS
+// rasterise's planes four values at a time where the processor has 256-bit vectors: (z, q,
+// r, g), (b, a, u, v), then (fog, 0) with fog on, each lane the same operations in the same
+// order as rasterise's pairs (z and q times 1 with perspective leave them as they are).
+// (ax, ay) and (bx, by) are corners 1 and 2 from corner 0, hx and hy 0.5 less corner 0.
+template <bool PERSPECTIVE>
+__attribute__((target("avx2"), noinline)) void
+planesWide(triangleRows& t, const hostRenderVertex* const v[3], double ax, double ay, double bx,
+           double by, double hx, double hy, double invGiven, bool fogOn) {
+    const __m256d vax = _mm256_set1_pd(ax), vay = _mm256_set1_pd(ay), vbx = _mm256_set1_pd(bx),
+                  vby = _mm256_set1_pd(by), vhx = _mm256_set1_pd(hx), vhy = _mm256_set1_pd(hy),
+                  inv = _mm256_set1_pd(invGiven);
+    __m256d q[3] = {};
+    if (PERSPECTIVE)
+        for (int i = 0; i < 3; i++)
+            q[i] = _mm256_set1_pd(v[i]->q != 0.0f ? v[i]->q : 1.0);
+    for (int k = 0; k < 8; k += 4) {
+        __m256d c[3];
+        for (int i = 0; i < 3; i++) {
+            c[i] = _mm256_cvtps_pd(_mm_loadu_ps(k == 0 ? &v[i]->z : &v[i]->b));
+            if (PERSPECTIVE)
+                c[i] = _mm256_mul_pd(c[i], k == 0 ? _mm256_blend_pd(_mm256_set1_pd(1.0), q[i], 0xC)
+                                                  : q[i]);
+        }
+        const __m256d d1 = _mm256_sub_pd(c[1], c[0]), d2 = _mm256_sub_pd(c[2], c[0]);
+        const __m256d sx =
+            _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d1, vby), _mm256_mul_pd(d2, vay)), inv);
+        const __m256d sy =
+            _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d2, vax), _mm256_mul_pd(d1, vbx)), inv);
+        _mm256_storeu_pd(t.stepX + k, sx);
+        _mm256_storeu_pd(t.stepY + k, sy);
+        _mm256_storeu_pd(t.plane + k, _mm256_add_pd(_mm256_add_pd(c[0], _mm256_mul_pd(sx, vhx)),
+                                                    _mm256_mul_pd(sy, vhy)));
+    }
+    if (!fogOn)
+        return;
+    __m128d c[3];
+    for (int i = 0; i < 3; i++) {
+        c[i] = _mm_cvtps_pd(_mm_load_ss(&v[i]->fogDistance));
+        if (PERSPECTIVE)
+            c[i] = _mm_mul_pd(c[i], _mm256_castpd256_pd128(q[i]));
+    }
+    const __m128d d1 = _mm_sub_pd(c[1], c[0]), d2 = _mm_sub_pd(c[2], c[0]);
+    const __m128d sx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, _mm256_castpd256_pd128(vby)),
+                                             _mm_mul_pd(d2, _mm256_castpd256_pd128(vay))),
+                                  _mm256_castpd256_pd128(inv));
+    const __m128d sy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, _mm256_castpd256_pd128(vax)),
+                                             _mm_mul_pd(d1, _mm256_castpd256_pd128(vbx))),
+                                  _mm256_castpd256_pd128(inv));
+    _mm_storeu_pd(t.stepX + 8, sx);
+    _mm_storeu_pd(t.stepY + 8, sy);
+    _mm_storeu_pd(t.plane + 8,
+                  _mm_add_pd(_mm_add_pd(c[0], _mm_mul_pd(sx, _mm256_castpd256_pd128(vhx))),
+                             _mm_mul_pd(sy, _mm256_castpd256_pd128(vhy))));
+}
+#endif
+
 // Rows firstRow to lastRow of the triangle only (a band of the target); every value is
 // found as for the whole triangle, so a pixel is the same drawn in any band.
 void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
                const float flat[4], int firstRow = 0, int lastRow = INT32_MAX) {
     const hostRenderVertex* v[3] = {&a, &b0, &c0};
     int64_t X[3], Y[3];
+#if defined(__SSE2__)
+    __m128d g[3], r[3]; // each corner's x and y as given, and before rounding's truncation
+    for (int i = 0; i < 3; i++) {
+        g[i] = loadPair(&v[i]->x);
+        r[i] = roundSmallPair(g[i]);
+        truncatePair(r[i], X[i], Y[i]);
+    }
+#else
     for (int i = 0; i < 3; i++) {
         X[i] = roundSmall(static_cast<double>(v[i]->x) * 16.0);
         Y[i] = roundSmall(static_cast<double>(v[i]->y) * 16.0);
     }
+#endif
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0)
         return;
@@ -3003,11 +3088,22 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
         std::swap(Y[1], Y[2]);
+#if defined(__SSE2__)
+        std::swap(g[1], g[2]);
+#endif
         area = -area;
     }
     const int W = sColour->width, H = sColour->height;
-    int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-    int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+#if defined(__SSE2__)
+    // Truncation keeps the order, so the least and the greatest rounded corners come from the
+    // least and the greatest before it.
+    int64_t minX, minY, maxX, maxY;
+    truncatePair(_mm_min_pd(r[0], _mm_min_pd(r[1], r[2])), minX, minY);
+    truncatePair(_mm_max_pd(r[0], _mm_max_pd(r[1], r[2])), maxX, maxY);
+#else
+    const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+#endif
     int x0 = static_cast<int>(std::max<int64_t>(0, minX >> 4));
     int x1 = static_cast<int>(std::min<int64_t>(W - 1, maxX >> 4));
     int y0 = static_cast<int>(std::max<int64_t>(0, minY >> 4));
@@ -3030,12 +3126,28 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         t.ey[i] = Y[e] - Y[s];
         t.ox[i] = X[s];
         t.oy[i] = Y[s];
-        const bool topLeft = t.ey[i] < 0 || (t.ey[i] == 0 && t.ex[i] > 0);
-        t.bias[i] = topLeft ? 0 : 1;
+        // 1 unless a top or left edge (ey < 0, or ey == 0 and ex > 0): the sign of
+        // 2 ey + (ex <= 0), without branches, as the edges' directions come at random
+        t.bias[i] = t.ey[i] * 2 + (t.ex[i] <= 0) > 0;
     }
     // The attributes are planes through the corners as given: the rounding to 1/16 pixel
     // decides only which pixels are covered. A sliver whose corners as given hold less than
     // half the rounded area (or turn the other way) takes them as rounded.
+#if defined(__SSE2__)
+    // (ax, ay) and (bx, by): corners 1 and 2 from corner 0
+    __m128d sideA = _mm_sub_pd(g[1], g[0]), sideB = _mm_sub_pd(g[2], g[0]);
+    const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
+    double given = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
+    if (!(given > static_cast<double>(area) / 512.0)) {
+        for (int i = 0; i < 3; i++)
+            g[i] = _mm_setr_pd(static_cast<double>(X[i]) / 16.0, static_cast<double>(Y[i]) / 16.0);
+        sideA = _mm_sub_pd(g[1], g[0]);
+        sideB = _mm_sub_pd(g[2], g[0]);
+        given = static_cast<double>(area) / 256.0;
+    }
+    const double ax = _mm_cvtsd_f64(sideA), ay = _mm_cvtsd_f64(_mm_unpackhi_pd(sideA, sideA)),
+                 bx = _mm_cvtsd_f64(sideB), by = _mm_cvtsd_f64(_mm_unpackhi_pd(sideB, sideB));
+#else
     double gx[3], gy[3];
     for (int i = 0; i < 3; i++) {
         gx[i] = v[i]->x;
@@ -3049,6 +3161,8 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         }
         given = static_cast<double>(area) / 256.0;
     }
+    const double ax = gx[1] - gx[0], ay = gy[1] - gy[0], bx = gx[2] - gx[0], by = gy[2] - gy[0];
+#endif
     const double invGiven = 1.0 / given;
     // Attributes are carried multiplied by q (linear on the screen); z and q themselves.
     // The attributes are plain (linear on the screen) without perspective (every q the
@@ -3065,8 +3179,8 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         const double d1 = static_cast<double>(v[1]->q) - v[0]->q;
         const double d2 = static_cast<double>(v[2]->q) - v[0]->q;
         // q's change per pixel across and down
-        const double qx = (d1 * (gy[2] - gy[0]) - d2 * (gy[1] - gy[0])) * invGiven;
-        const double qy = (d2 * (gx[1] - gx[0]) - d1 * (gx[2] - gx[0])) * invGiven;
+        const double qx = (d1 * by - d2 * ay) * invGiven;
+        const double qy = (d2 * ax - d1 * bx) * invGiven;
         const double qMin = std::min({v[0]->q, v[1]->q, v[2]->q});
         const double spanX = static_cast<double>(maxX - minX) / 16.0,
                      spanY = static_cast<double>(maxY - minY) / 16.0;
@@ -3075,38 +3189,75 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
             qMin > 0.0 && reach2 * reach2 * (qx * qx + qy * qy) <= qMin * qMin / 16.0;
         perspective = !gentle;
     }
-    const double ax = gx[1] - gx[0], ay = gy[1] - gy[0], bx = gx[2] - gx[0], by = gy[2] - gy[0];
 #if defined(__SSE2__)
-    // Two values at a time, each lane the same operations in the same order as one alone.
+    // Two values at a time, each lane the same operations in the same order as one alone:
+    // (z, q), (r, g), (b, a), (u, v) and (fog, 0), each corner's pair read as it is needed.
+    // Fog's plane is read only where fog is on (the fog keep is found only then); with it off
+    // its lanes are left zero. (Without perspective every q is 1, and times 1 leaves each
+    // value as it is.)
     static_assert(offsetof(hostRenderVertex, fogDistance) - offsetof(hostRenderVertex, z) ==
                   8 * sizeof(float));
-    __m128d corner[3][5];
-    for (int i = 0; i < 3; i++) {
-        const hostRenderVertex& p = *v[i];
-        const __m128d q = _mm_set1_pd(perspective && p.q != 0.0f ? p.q : 1.0);
-        const __m128 zqrg = _mm_loadu_ps(&p.z), bauv = _mm_loadu_ps(&p.b);
-        corner[i][0] = _mm_cvtps_pd(zqrg);
-        corner[i][1] = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(zqrg, zqrg)), q);
-        corner[i][2] = _mm_mul_pd(_mm_cvtps_pd(bauv), q);
-        corner[i][3] = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(bauv, bauv)), q);
-        corner[i][4] = _mm_mul_pd(_mm_set_pd(0.0, p.fogDistance), q);
+    const bool fogOn = sStates.fogEnable != 0;
+    if (!fogOn) {
+        _mm_storeu_pd(t.stepX + 8, _mm_setzero_pd());
+        _mm_storeu_pd(t.stepY + 8, _mm_setzero_pd());
+        _mm_storeu_pd(t.plane + 8, _mm_setzero_pd());
     }
     {
-        const __m128d vax = _mm_set1_pd(ax), vay = _mm_set1_pd(ay), vbx = _mm_set1_pd(bx),
-                      vby = _mm_set1_pd(by), inv = _mm_set1_pd(invGiven);
-        const __m128d hx = _mm_set1_pd(0.5 - gx[0]), hy = _mm_set1_pd(0.5 - gy[0]);
-        for (int k = 0; k < 5; k++) {
-            const __m128d d1 = _mm_sub_pd(corner[1][k], corner[0][k]);
-            const __m128d d2 = _mm_sub_pd(corner[2][k], corner[0][k]);
+        const __m128d vax = _mm_unpacklo_pd(sideA, sideA), vay = _mm_unpackhi_pd(sideA, sideA),
+                      vbx = _mm_unpacklo_pd(sideB, sideB), vby = _mm_unpackhi_pd(sideB, sideB),
+                      inv = _mm_set1_pd(invGiven);
+        const __m128d half = _mm_sub_pd(_mm_set1_pd(0.5), g[0]); // 0.5 - x0, 0.5 - y0
+        const __m128d hx = _mm_unpacklo_pd(half, half), hy = _mm_unpackhi_pd(half, half);
+        __m128d weight[3] = {};
+        if (perspective)
+            for (int i = 0; i < 3; i++)
+                weight[i] = _mm_set1_pd(v[i]->q != 0.0f ? v[i]->q : 1.0);
+        // Pair k's plane; WEIGHTED (std::true_type or std::false_type): times q.
+        const auto planePair = [&](int k, auto WEIGHTED) __attribute__((always_inline)) {
+            __m128d corner[3];
+            for (int i = 0; i < 3; i++) {
+                const float* p = reinterpret_cast<const float*>(
+                    reinterpret_cast<const char*>(&v[i]->z) + 2 * k * sizeof(float));
+                corner[i] = k < 4 ? loadPair(p) : _mm_cvtps_pd(_mm_load_ss(p));
+                if (WEIGHTED && k > 0)
+                    corner[i] = _mm_mul_pd(corner[i], weight[i]);
+            }
+            const __m128d d1 = _mm_sub_pd(corner[1], corner[0]);
+            const __m128d d2 = _mm_sub_pd(corner[2], corner[0]);
             const __m128d sx =
                 _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, vby), _mm_mul_pd(d2, vay)), inv);
             const __m128d sy =
                 _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, vax), _mm_mul_pd(d1, vbx)), inv);
             _mm_storeu_pd(t.stepX + 2 * k, sx);
             _mm_storeu_pd(t.stepY + 2 * k, sy);
-            _mm_storeu_pd(t.plane + 2 * k, _mm_add_pd(_mm_add_pd(corner[0][k], _mm_mul_pd(sx, hx)),
+            _mm_storeu_pd(t.plane + 2 * k, _mm_add_pd(_mm_add_pd(corner[0], _mm_mul_pd(sx, hx)),
                                                       _mm_mul_pd(sy, hy)));
+        };
+        const auto planePairs = [&](auto WEIGHTED) __attribute__((always_inline)) {
+#pragma GCC unroll 5
+            for (int k = 0; k < 4; k++)
+                planePair(k, WEIGHTED);
+            if (fogOn)
+                planePair(4, WEIGHTED);
+        };
+#if QV27_WIDE_RUNS
+        const bool wide = sWide != WIDE_OFF;
+        if (wide) {
+            const double hxs = _mm_cvtsd_f64(half),
+                         hys = _mm_cvtsd_f64(_mm_unpackhi_pd(half, half));
+            if (perspective)
+                planesWide<true>(t, v, ax, ay, bx, by, hxs, hys, invGiven, fogOn);
+            else
+                planesWide<false>(t, v, ax, ay, bx, by, hxs, hys, invGiven, fogOn);
         }
+#else
+        const bool wide = false;
+#endif
+        if (!wide && perspective)
+            planePairs(std::true_type{});
+        else if (!wide)
+            planePairs(std::false_type{});
     }
 #else
     double corner[3][N];
@@ -3158,23 +3309,42 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     bool known = !perspective && span;
     if (known) {
         const double texW = ctx.tex ? ctx.tex->width : 0.0, texH = ctx.tex ? ctx.tex->height : 0.0;
+#if defined(__SSE2__)
+        // Every corner's colour in 0 to 255 and |u * texW|, |v * texH| under 1e8 (NaN fails).
+        __m128 colours = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        __m128d texels = _mm_castsi128_pd(_mm_set1_epi32(-1));
+        const __m128d size = _mm_setr_pd(texW, texH);
+        for (int i = 0; i < 3; i++) {
+            const hostRenderVertex& p = *v[i];
+            const __m128 colour = _mm_loadu_ps(&p.r);
+            colours = _mm_and_ps(colours, _mm_and_ps(_mm_cmpge_ps(colour, _mm_setzero_ps()),
+                                                     _mm_cmple_ps(colour, _mm_set1_ps(255.0f))));
+            const __m128d uv = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_mul_pd(loadPair(&p.u), size));
+            texels = _mm_and_pd(texels, _mm_cmplt_pd(uv, _mm_set1_pd(1e8)));
+        }
+        known = (_mm_movemask_ps(colours) | _mm_movemask_pd(texels) << 4) == 0x3F;
+#else
         for (int i = 0; i < 3 && known; i++) {
             const hostRenderVertex& p = *v[i];
-#if defined(__SSE2__)
-            const __m128 colour = _mm_loadu_ps(&p.r);
-            known = _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(colour, _mm_setzero_ps()),
-                                               _mm_cmple_ps(colour, _mm_set1_ps(255.0f)))) == 0xF;
-#else
             known = p.r >= 0.0f && p.r <= 255.0f && p.g >= 0.0f && p.g <= 255.0f && p.b >= 0.0f &&
                     p.b <= 255.0f && p.a >= 0.0f && p.a <= 255.0f;
-#endif
             known = known && std::fabs(p.u * texW) < 1e8 && std::fabs(p.v * texH) < 1e8;
         }
+#endif
         constexpr double ONE = 65536.0;
+#if defined(__SSE2__)
+        const __m128d one = _mm_set1_pd(ONE);
+        truncatePair(_mm_mul_pd(_mm_loadu_pd(t.stepX + 2), one), t.steps[0], t.steps[1]);
+        truncatePair(_mm_mul_pd(_mm_loadu_pd(t.stepX + 4), one), t.steps[2], t.steps[3]);
+        const __m128d uv = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(t.stepX + 6), size), one);
+        t.steps[4] = floorSmall(_mm_cvtsd_f64(uv));
+        t.steps[5] = floorSmall(_mm_cvtsd_f64(_mm_unpackhi_pd(uv, uv)));
+#else
         for (int i = 0; i < 4; i++)
             t.steps[i] = static_cast<int64_t>(t.stepX[2 + i] * ONE);
         t.steps[4] = floorSmall(t.stepX[6] * texW * ONE);
         t.steps[5] = floorSmall(t.stepX[7] * texH * ONE);
+#endif
     }
     if (known) {
         choice.affine(ctx, t);

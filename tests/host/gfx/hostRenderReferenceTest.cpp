@@ -77,6 +77,7 @@ struct scene {
     float fogStart = 0, fogEnd = 1;
     hostGXAlphaCompare compare{GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
     bool vectorRuns = true;
+    int widest = 2; // hostRenderSetWideRuns' choice
     // Drawn as a mesh of small triangles (cells of 3.2 by 16/7 pixels, cut along alternate
     // diagonals) whose corners take the planes' values, instead of as one quad.
     bool mesh = false;
@@ -333,6 +334,7 @@ std::vector<std::string> drawAndCompare(const scene& s) {
     hostRenderResetStates();
     hostRenderSetTarget(colour, nullptr, s.fogStart, s.fogEnd);
     hostRenderSetVectorRuns(s.vectorRuns);
+    hostRenderSetWideRuns(s.widest);
     hostRenderStates& st = hostRenderGetStates();
     st.textureRaster = s.tex ? s.tex->raster : nullptr;
     st.filter = s.filter;
@@ -355,6 +357,7 @@ std::vector<std::string> drawAndCompare(const scene& s) {
         hostRenderTriangle(vs.v[0], vs.v[2], vs.v[3]);
     }
     hostRenderSetVectorRuns(true);
+    hostRenderSetWideRuns(2);
     hostRenderResetStates();
 
     std::vector<std::string> bad;
@@ -547,6 +550,17 @@ TEST_F(renderReference, ColoursTexturesFogAndBlendingFollowTheRules) {
         scene s = scenes[i];
         s.mesh = true;
         s.name += ", as small triangles";
+        add(s);
+    }
+    // Those with fog or perspective again without the 256-bit instructions (the triangles'
+    // planes are then set up two values at a time, not four).
+    const size_t drawings = scenes.size();
+    for (size_t i = 0; i < drawings; i++) {
+        if (!scenes[i].fogOn && scenes[i].q.dx == 0 && scenes[i].q.dy == 0)
+            continue;
+        scene s = scenes[i];
+        s.widest = 0;
+        s.name += ", four pixels at a time";
         add(s);
     }
 
