@@ -1172,8 +1172,11 @@ stepRunBody(const runTarget& t, const spanTexture& tex, const simdSteps& s, int 
                 const __m128i c1 = _mm_srai_epi32(_mm_add_epi32(colour, step1), 16);
                 const __m128i c2 = _mm_srai_epi32(_mm_add_epi32(colour, step2), 16);
                 const __m128i c3 = _mm_srai_epi32(_mm_add_epi32(colour, step3), 16);
-                src01 = _mm_packs_epi32(c0, c1);
-                src23 = _mm_packs_epi32(c2, c3);
+                // Stepped past 0 or 255 at a pixel just outside the triangle as given:
+                // clamped before the texel multiplies them, as the pixel loop clamps.
+                const __m128i full = _mm_set1_epi16(255);
+                src01 = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(c0, c1), zero), full);
+                src23 = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(c2, c3), zero), full);
             }
             const __m128i uNow = u, vNow = v;
             colour = _mm_add_epi32(colour, step4);
@@ -2094,7 +2097,10 @@ smallRunPixels(const runTarget& t, const spanTexture& tex, int xs, int xe, doubl
             if (zWrite)
                 zbuf[index] = depth;
         }
-        __m128i src = _mm_packs_epi32(_mm_srai_epi32(colour, 16), zero);
+        // Clamped as the pixel loop clamps (see stepRunPixels).
+        __m128i src = _mm_min_epi16(
+            _mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(colour, 16), zero), zero),
+            _mm_set1_epi16(255));
         if constexpr (TEX != TEX_NONE)
             src = div255(_mm_mullo_epi16(src, sampleFixed16<TEX>(tx, tu, tv)));
         uint32_t out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(src, zero)));

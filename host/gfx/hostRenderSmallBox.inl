@@ -108,10 +108,20 @@ shadePieces(const runTarget& t, const spanTexture& tex, const boxPiece& a, const
     // Pixels 0 and 1 of each piece in src0145, 2 and 3 in src2367, as sampleGroupWide lays
     // out the texels.
     const __m256i colour = joinHalves(a.colour, b.colour);
-    __m256i src0145 = _mm256_packs_epi32(_mm256_srai_epi32(colour, 16),
-                                         _mm256_srai_epi32(_mm256_add_epi32(colour, step1), 16));
-    __m256i src2367 = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(colour, step2), 16),
-                                         _mm256_srai_epi32(_mm256_add_epi32(colour, step3), 16));
+    // Clamped as the pixel loop clamps (see stepRunPixels).
+    const __m256i none = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    __m256i src0145 = _mm256_min_epi16(
+        _mm256_max_epi16(
+            _mm256_packs_epi32(_mm256_srai_epi32(colour, 16),
+                               _mm256_srai_epi32(_mm256_add_epi32(colour, step1), 16)),
+            none),
+        full);
+    __m256i src2367 = _mm256_min_epi16(
+        _mm256_max_epi16(
+            _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(colour, step2), 16),
+                               _mm256_srai_epi32(_mm256_add_epi32(colour, step3), 16)),
+            none),
+        full);
     if constexpr (TEX != TEX_NONE) {
         const __m256i u = _mm256_add_epi32(
             joinHalves(_mm_set1_epi32(static_cast<int>(a.u)), _mm_set1_epi32(static_cast<int>(b.u))),

@@ -260,8 +260,10 @@ stepRunWide(const runTarget& target, const spanTexture& texture, const simdSteps
                 const __m256i c15 = _mm256_srai_epi32(_mm256_add_epi32(colour, step1), 16);
                 const __m256i c26 = _mm256_srai_epi32(_mm256_add_epi32(colour, step2), 16);
                 const __m256i c37 = _mm256_srai_epi32(_mm256_add_epi32(colour, step3), 16);
-                src0145 = _mm256_packs_epi32(c04, c15);
-                src2367 = _mm256_packs_epi32(c26, c37);
+                // Clamped as the pixel loop clamps (see stepRunPixels).
+                const __m256i none = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+                src0145 = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(c04, c15), none), full);
+                src2367 = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(c26, c37), none), full);
             }
             __m256i tex0145 = src0145, tex2367 = src2367;
             if constexpr (TEX == TEX_LINEAR) {
