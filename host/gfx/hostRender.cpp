@@ -2988,7 +2988,7 @@ const drawChoice& chooseDrawing() {
 // std::llround for a float's value times 16 inside the guard band: adding a half is
 // exact there, so rounding half away from zero matches. (The half takes the value's sign
 // without a branch: corners fall either side of zero at random.)
-inline int64_t roundSmall(double d) {
+[[maybe_unused]] inline int64_t roundSmall(double d) {
     return static_cast<int64_t>(d + std::copysign(0.5, d));
 }
 
