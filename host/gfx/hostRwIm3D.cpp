@@ -32,29 +32,7 @@ hostCamVertex lerp(const hostCamVertex& a, const hostCamVertex& b, float t) {
             a.a + (b.a - a.a) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
 }
 
-// Signed distance to plane `p` of the camera's view volume (inside when >= 0).
-float planeDistance(const RwCamera* cam, const hostCamVertex& v, int p) {
-    const bool parallel = cam->projectionType == rwPARALLEL;
-    const float wx = cam->viewWindow.x, wy = cam->viewWindow.y;
-    const float sx = parallel ? wx : v.z * wx;
-    const float sy = parallel ? wy : v.z * wy;
-    switch (p) {
-    case 0:
-        return v.z - cam->nearPlane;
-    case 1:
-        return cam->farPlane - v.z;
-    case 2:
-        return sx - v.x;
-    case 3:
-        return sx + v.x;
-    case 4:
-        return sy - v.y;
-    default:
-        return sy + v.y;
-    }
-}
-
-// The same distances from the camera's values read once.
+// Signed distance to plane `p` of the view volume read into `proj` (inside when >= 0).
 float planeDistance(const hostCamProjection& proj, const hostCamVertex& v, int p) {
     const float wx = proj.windowX, wy = proj.windowY;
     const float sx = proj.parallel ? wx : v.z * wx;
@@ -96,12 +74,6 @@ template <class View> int clip(const View& cam, hostCamVertex* poly, int n, bool
         n = m;
     }
     return n;
-}
-
-hostRenderVertex project(const RwCamera* cam, const hostCamVertex& c) {
-    hostCamProjection proj;
-    hostRwCamProjectionSet(proj, cam);
-    return hostRwCamProject(proj, c);
 }
 
 bool cameraUsable(const RwCamera* cam) {
@@ -164,11 +136,11 @@ void hostRwDrawCameraTriangle(const RwCamera* cam, const hostCamVertex& a, const
 
 namespace {
 
-void drawLine(const RwCamera* cam, const hostCamVertex& a, const hostCamVertex& b) {
+void drawLine(const hostCamProjection& proj, const hostCamVertex& a, const hostCamVertex& b) {
     hostCamVertex poly[MAX_CLIP_VERTS] = {a, b};
-    int n = clip(cam, poly, 2, false);
+    int n = clip(proj, poly, 2, false);
     if (n == 2)
-        hostRenderLine(project(cam, poly[0]), project(cam, poly[1]));
+        hostRenderLine(hostRwCamProject(proj, poly[0]), hostRwCamProject(proj, poly[1]));
 }
 
 // The batch's vertices as one drawing's triangles use them, each found the first time the
@@ -251,12 +223,13 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
         [&](RwInt32 i, RwInt32 j) {
             const hostCamVertex *a, *b;
             if (at(i, a) && at(j, b))
-                drawLine(cam, *a, *b);
+                drawLine(proj, *a, *b);
         },
         [&](RwInt32 i) {
             const hostCamVertex* a;
-            if (at(i, a) && planeDistance(cam, *a, 0) >= 0.0f && planeDistance(cam, *a, 1) >= 0.0f)
-                hostRenderPoint(project(cam, *a));
+            if (at(i, a) && planeDistance(proj, *a, 0) >= 0.0f &&
+                planeDistance(proj, *a, 1) >= 0.0f)
+                hostRenderPoint(hostRwCamProject(proj, *a));
         });
     drawWaiting();
     return 1;
