@@ -2253,15 +2253,20 @@ __attribute__((noinline)) void drawSmall(const spanContext& c, const triangleRow
 
 #if QV27_WIDE_RUNS
 // drawSmall a row of the box at a time, built as the wide runs are (see there).
+// With the 512-bit instruction set, four pieces of rows at a time in its sixteen lanes.
 #define QV27_WIDE __attribute__((target("avx2")))
+#define QV27_SMALL_BOX_REGS 0
 namespace wide {
 #include "host/gfx/hostRenderSmallBox.inl"
 } // namespace wide
+#undef QV27_SMALL_BOX_REGS
 #undef QV27_WIDE
 #define QV27_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw")))
+#define QV27_SMALL_BOX_REGS 1
 namespace wideRegs {
 #include "host/gfx/hostRenderSmallBox.inl"
 } // namespace wideRegs
+#undef QV27_SMALL_BOX_REGS
 #undef QV27_WIDE
 #endif
 
