@@ -2286,6 +2286,17 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                  texH = TEX != TEX_NONE ? tex.height : 0.0;
     const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
     const size_t W = static_cast<size_t>(sColour->width);
+#if QV27_WIDE_RUNS
+    // A small triangle on the wide builds: the planes' checks made there too.
+    if (sWide != WIDE_OFF && sSimd && (TEX == TEX_NONE || (tex.width <= 4096 && tex.height <= 4096)) &&
+        t.x1 - t.x0 < 8 && smallEdges(t)) {
+        const bool drawn = sWide == WIDE_REGS
+                               ? wideRegs::drawSmallAffine<TEX, BLEND, VALPHA>(c, t, tex)
+                               : wide::drawSmallAffine<TEX, BLEND, VALPHA>(c, t, tex);
+        if (drawn)
+            return;
+    }
+#endif
 
     constexpr int PLANES = TEX != TEX_NONE ? 6 : 4; // r g b a, then u v in texels
     // Each row's values at its pixel 0 are rounded from the planes on their own, so a run's

@@ -905,3 +905,56 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
 }
 #pragma GCC diagnostic pop
 #endif
+
+// drawAffine's preamble for a small triangle: its fixed-point planes' range checks and
+// steps across, each plane in a vector lane by drawAffine's operations in its order, then
+// drawSmallBox. False, with nothing drawn, where some value could outgrow the planes'
+// 62 bits: drawAffine then draws the rows its own way.
+template <int TEX, int BLEND, bool VALPHA>
+QV27_WIDE __attribute__((noinline)) bool drawSmallAffine(const spanContext& c, const triangleRows& t,
+                                                         const spanTexture& tex) {
+    const double texW = TEX != TEX_NONE ? tex.width : 0.0,
+                 texH = TEX != TEX_NONE ? tex.height : 0.0;
+    const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d top = _mm256_set1_pd(t.y0), bottom = _mm256_set1_pd(t.y1);
+    const __m256d width = _mm256_set1_pd(t.x1 + 1.0);
+    const __m256d scale = _mm256_set1_pd(4294967296.0), limit = _mm256_set1_pd(4.0e18),
+                  exact = _mm256_set1_pd(0x1p52);
+    // r g b a in one register, u v (in texels) in the low half of another.
+    alignas(32) double fixedX[8];
+    int planes = 0, inDoubles = 0; // the lanes that pass
+    for (int i = 0; i < (TEX != TEX_NONE ? 2 : 1); i++) {
+        const __m256d size = i ? _mm256_setr_pd(texW, texH, 1.0, 1.0) : _mm256_set1_pd(1.0);
+        const __m256d bias = i ? _mm256_set1_pd(texBias) : _mm256_setzero_pd();
+        const __m256d plane = i ? _mm256_castpd128_pd256(_mm_loadu_pd(t.plane + 6))
+                                : _mm256_loadu_pd(t.plane + 2);
+        const __m256d down = i ? _mm256_castpd128_pd256(_mm_loadu_pd(t.stepY + 6))
+                               : _mm256_loadu_pd(t.stepY + 2);
+        const __m256d across = i ? _mm256_castpd128_pd256(_mm_loadu_pd(t.stepX + 6))
+                                 : _mm256_loadu_pd(t.stepX + 2);
+        const __m256d atTop = _mm256_andnot_pd(sign, _mm256_add_pd(plane, _mm256_mul_pd(down, top)));
+        const __m256d atBottom =
+            _mm256_andnot_pd(sign, _mm256_add_pd(plane, _mm256_mul_pd(down, bottom)));
+        const __m256d perX = _mm256_mul_pd(across, size);
+        // std::max(atTop, atBottom): atTop unless atBottom is the greater.
+        const __m256d most = _mm256_mul_pd(
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_max_pd(atBottom, atTop), size), bias),
+                          _mm256_mul_pd(_mm256_andnot_pd(sign, perX), width)),
+            scale);
+        planes |= _mm256_movemask_pd(_mm256_cmp_pd(most, limit, _CMP_LT_OS)) << 4 * i; // NaN fails
+        inDoubles |= _mm256_movemask_pd(_mm256_cmp_pd(most, exact, _CMP_LT_OS)) << 4 * i;
+        _mm256_store_pd(fixedX + 4 * i, _mm256_mul_pd(perX, scale));
+    }
+    constexpr int ALL = TEX != TEX_NONE ? 0x3f : 0xf;
+    if ((planes & ALL) != ALL)
+        return false;
+    int64_t planeX[6] = {};
+    for (int i = 0; i < (TEX != TEX_NONE ? 6 : 4); i++)
+        planeX[i] = roundFixed(fixedX[i]);
+    if ((inDoubles & ALL) == ALL)
+        drawSmallBox<TEX, BLEND, VALPHA, true>(c, t, tex, planeX);
+    else
+        drawSmallBox<TEX, BLEND, VALPHA, false>(c, t, tex, planeX);
+    return true;
+}
