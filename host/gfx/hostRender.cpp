@@ -2277,7 +2277,7 @@ namespace wideRegs {
 // found exactly from the row's barycentric weights. Where some value could outgrow 62
 // bits over the bounding box, each row goes to drawSpan instead.
 template <int TEX, int BLEND, bool VALPHA>
-void drawAffine(const spanContext& c, const triangleRows& t) {
+__attribute__((noinline)) void drawAffineRows(const spanContext& c, const triangleRows& t) {
     spanTexture tex{};
     if (c.tex)
         tex = {c.tex->pixels, c.tex->width, c.tex->height,
@@ -2286,17 +2286,6 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                  texH = TEX != TEX_NONE ? tex.height : 0.0;
     const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
     const size_t W = static_cast<size_t>(sColour->width);
-#if QV27_WIDE_RUNS
-    // A small triangle on the wide builds: the planes' checks made there too.
-    if (sWide != WIDE_OFF && sSimd && (TEX == TEX_NONE || (tex.width <= 4096 && tex.height <= 4096)) &&
-        t.x1 - t.x0 < 8 && smallEdges(t)) {
-        const bool drawn = sWide == WIDE_REGS
-                               ? wideRegs::drawSmallAffine<TEX, BLEND, VALPHA>(c, t, tex)
-                               : wide::drawSmallAffine<TEX, BLEND, VALPHA>(c, t, tex);
-        if (drawn)
-            return;
-    }
-#endif
 
     constexpr int PLANES = TEX != TEX_NONE ? 6 : 4; // r g b a, then u v in texels
     // Each row's values at its pixel 0 are rounded from the planes on their own, so a run's
@@ -2304,7 +2293,6 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
     constexpr double SCALE = 4294967296.0;
     int64_t planeX[6] = {};
     bool planes = true;
-    bool inDoubles = true; // every value the rows' sums reach lies below 2^52 as well
 #if defined(__SSE2__)
     // Two planes at a time, each lane the same operations in the same order as one alone.
     {
@@ -2327,8 +2315,6 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                            _mm_mul_pd(_mm_andnot_pd(sign, perX), width)),
                 scale);
             planes = planes && _mm_movemask_pd(_mm_cmplt_pd(most, limit)) == 3; // NaN fails
-            inDoubles =
-                inDoubles && _mm_movemask_pd(_mm_cmplt_pd(most, _mm_set1_pd(0x1p52))) == 3;
             const __m128d fixedX = _mm_mul_pd(perX, scale);
             planeX[i] = roundFixed(_mm_cvtsd_f64(fixedX));
             planeX[i + 1] = roundFixed(_mm_cvtsd_f64(_mm_unpackhi_pd(fixedX, fixedX)));
@@ -2366,18 +2352,8 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
 #if defined(__SSE2__)
     if (sSimd && (TEX == TEX_NONE || (tex.width <= 4096 && tex.height <= 4096)) &&
         t.x1 - t.x0 < 8 && smallEdges(t)) {
-#if QV27_WIDE_RUNS
-        if (sWide == WIDE_REGS && inDoubles)
-            wideRegs::drawSmallBox<TEX, BLEND, VALPHA, true>(c, t, tex, planeX);
-        else if (sWide == WIDE_REGS)
-            wideRegs::drawSmallBox<TEX, BLEND, VALPHA, false>(c, t, tex, planeX);
-        else if (sWide == WIDE_256 && inDoubles)
-            wide::drawSmallBox<TEX, BLEND, VALPHA, true>(c, t, tex, planeX);
-        else if (sWide == WIDE_256)
-            wide::drawSmallBox<TEX, BLEND, VALPHA, false>(c, t, tex, planeX);
-        else
-#endif
-            drawSmall<TEX, BLEND, VALPHA>(c, t, tex, planeX);
+        // (On the wide builds drawAffine has drawn it already.)
+        drawSmall<TEX, BLEND, VALPHA>(c, t, tex, planeX);
         return;
     }
 #endif
@@ -2465,6 +2441,21 @@ void drawAffine(const spanContext& c, const triangleRows& t) {
                                           tuStep, tvStep);
         }
     }
+}
+
+template <int TEX, int BLEND, bool VALPHA>
+void drawAffine(const spanContext& c, const triangleRows& t) {
+#if QV27_WIDE_RUNS
+    // A box at most eight pixels across, on the wide builds: the small triangles' drawing
+    // checks the rest of what makes a triangle small, and its planes.
+    if (t.x1 - t.x0 < 8 && sWide != WIDE_OFF && sSimd) {
+        const bool drawn = sWide == WIDE_REGS ? wideRegs::drawSmallAffine<TEX, BLEND, VALPHA>(c, t)
+                                              : wide::drawSmallAffine<TEX, BLEND, VALPHA>(c, t);
+        if (drawn)
+            return;
+    }
+#endif
+    drawAffineRows<TEX, BLEND, VALPHA>(c, t);
 }
 
 using affineFn = void (*)(const spanContext&, const triangleRows&);

@@ -3,6 +3,12 @@
 // most eight pixels across their box) drawn a row of the box at a time, each row's eight
 // pixels in the lanes of one register.
 
+// Four planes' values from p on, in two halves: the set-up has just stored them four at a
+// time from a multiple of four, and a load across two of its stores would wait for both.
+QV27_WIDE inline __attribute__((always_inline)) __m256d loadPlanes(const double* p) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_loadu_pd(p + 2), 1);
+}
+
 #if !QV27_SMALL_BOX_REGS
 // A piece of a row of a small triangle: the four pixels from x on (index in the target),
 // those inside the triangle marked in bits, with the 16.16 colours and the texel
@@ -198,9 +204,13 @@ shadePieces(const runTarget& t, const spanTexture& tex, const boxPiece& a, const
 // give.
 template <int TEX, int BLEND, bool VALPHA, bool DOUBLES>
 QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, const triangleRows& t,
-                                                      const spanTexture& texture,
                                                       const int64_t planeX[6]) {
-    const spanTexture tex = texture;
+    // The texture's fields read from the raster, not from a copy its caller has just
+    // written, whose stores a wide load could not take over.
+    spanTexture tex{};
+    if (c.tex)
+        tex = {c.tex->pixels, c.tex->width, c.tex->height,
+               c.wmask,       c.hmask,      std::countr_zero(static_cast<unsigned>(c.tex->width))};
     const double texW = TEX != TEX_NONE ? tex.width : 0.0,
                  texH = TEX != TEX_NONE ? tex.height : 0.0;
     const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
@@ -262,8 +272,7 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
     const __m256i uLanes = _mm256_mullo_epi32(four, _mm256_set1_epi32(static_cast<int>(tuStep)));
     const __m256i vLanes = _mm256_mullo_epi32(four, _mm256_set1_epi32(static_cast<int>(tvStep)));
     // The same in double lanes: r g b a, then u v.
-    const __m256d colourBase = _mm256_loadu_pd(t.plane + 2),
-                  colourDown = _mm256_loadu_pd(t.stepY + 2);
+    const __m256d colourBase = loadPlanes(t.plane + 2), colourDown = loadPlanes(t.stepY + 2);
     const __m256d colourAcross =
         _mm256_setr_pd(static_cast<double>(planeX[0]), static_cast<double>(planeX[1]),
                        static_cast<double>(planeX[2]), static_cast<double>(planeX[3]));
@@ -425,9 +434,13 @@ QV27_WIDE inline __attribute__((always_inline)) __m512i div255Regs(__m512i v) {
 // row's end touches nothing there, and a pixel left out keeps its bytes.
 template <int TEX, int BLEND, bool VALPHA, bool DOUBLES>
 QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, const triangleRows& t,
-                                                      const spanTexture& texture,
                                                       const int64_t planeX[6]) {
-    const spanTexture tex = texture;
+    // The texture's fields read from the raster, not from a copy its caller has just
+    // written, whose stores a wide load could not take over.
+    spanTexture tex{};
+    if (c.tex)
+        tex = {c.tex->pixels, c.tex->width, c.tex->height,
+               c.wmask,       c.hmask,      std::countr_zero(static_cast<unsigned>(c.tex->width))};
     const double texW = TEX != TEX_NONE ? tex.width : 0.0,
                  texH = TEX != TEX_NONE ? tex.height : 0.0;
     const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
@@ -906,13 +919,20 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
 #pragma GCC diagnostic pop
 #endif
 
-// drawAffine's preamble for a small triangle: its fixed-point planes' range checks and
-// steps across, each plane in a vector lane by drawAffine's operations in its order, then
-// drawSmallBox. False, with nothing drawn, where some value could outgrow the planes'
-// 62 bits: drawAffine then draws the rows its own way.
+// drawAffine for a triangle whose box is at most eight pixels across: drawAffineRows' test
+// of a small triangle, its fixed-point planes' range checks and steps across (each plane
+// in a vector lane by drawAffineRows' operations in its order), then drawSmallBox. False,
+// with nothing drawn, where the triangle is not small or some value could outgrow the
+// planes' 62 bits: drawAffineRows then draws it.
 template <int TEX, int BLEND, bool VALPHA>
-QV27_WIDE __attribute__((noinline)) bool drawSmallAffine(const spanContext& c, const triangleRows& t,
-                                                         const spanTexture& tex) {
+QV27_WIDE __attribute__((noinline)) bool drawSmallAffine(const spanContext& c,
+                                                         const triangleRows& t) {
+    spanTexture tex{};
+    if (c.tex)
+        tex = {c.tex->pixels, c.tex->width, c.tex->height,
+               c.wmask,       c.hmask,      std::countr_zero(static_cast<unsigned>(c.tex->width))};
+    if ((TEX != TEX_NONE && (tex.width > 4096 || tex.height > 4096)) || !smallEdges(t))
+        return false;
     const double texW = TEX != TEX_NONE ? tex.width : 0.0,
                  texH = TEX != TEX_NONE ? tex.height : 0.0;
     const double texBias = TEX == TEX_LINEAR ? 0.5 : 0.0;
@@ -928,11 +948,11 @@ QV27_WIDE __attribute__((noinline)) bool drawSmallAffine(const spanContext& c, c
         const __m256d size = i ? _mm256_setr_pd(texW, texH, 1.0, 1.0) : _mm256_set1_pd(1.0);
         const __m256d bias = i ? _mm256_set1_pd(texBias) : _mm256_setzero_pd();
         const __m256d plane = i ? _mm256_castpd128_pd256(_mm_loadu_pd(t.plane + 6))
-                                : _mm256_loadu_pd(t.plane + 2);
+                                : loadPlanes(t.plane + 2);
         const __m256d down = i ? _mm256_castpd128_pd256(_mm_loadu_pd(t.stepY + 6))
-                               : _mm256_loadu_pd(t.stepY + 2);
+                               : loadPlanes(t.stepY + 2);
         const __m256d across = i ? _mm256_castpd128_pd256(_mm_loadu_pd(t.stepX + 6))
-                                 : _mm256_loadu_pd(t.stepX + 2);
+                                 : loadPlanes(t.stepX + 2);
         const __m256d atTop = _mm256_andnot_pd(sign, _mm256_add_pd(plane, _mm256_mul_pd(down, top)));
         const __m256d atBottom =
             _mm256_andnot_pd(sign, _mm256_add_pd(plane, _mm256_mul_pd(down, bottom)));
@@ -953,8 +973,8 @@ QV27_WIDE __attribute__((noinline)) bool drawSmallAffine(const spanContext& c, c
     for (int i = 0; i < (TEX != TEX_NONE ? 6 : 4); i++)
         planeX[i] = roundFixed(fixedX[i]);
     if ((inDoubles & ALL) == ALL)
-        drawSmallBox<TEX, BLEND, VALPHA, true>(c, t, tex, planeX);
+        drawSmallBox<TEX, BLEND, VALPHA, true>(c, t, planeX);
     else
-        drawSmallBox<TEX, BLEND, VALPHA, false>(c, t, tex, planeX);
+        drawSmallBox<TEX, BLEND, VALPHA, false>(c, t, planeX);
     return true;
 }
