@@ -711,8 +711,8 @@ namespace {
 // writes; returns colour and depth bytes. A triangle's colours lie near one another (the
 // narrowest triangles change colour fast across), so that no covered pixel's colour leaves
 // the range.
-std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int across) {
-    constexpr int W = 29, H = 23;
+std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int across, int W = 29) {
+    constexpr int H = 23;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
     for (int i = 0; i < W * H; i++) {
@@ -821,6 +821,38 @@ TEST_F(renderTest, SmallTrianglesOfEveryWidthMatchThePixelLoop) {
         }
         RwRasterDestroy(texture);
     }
+}
+
+// Targets narrower than a row's piece of four pixels: every piece reaches past its row's
+// end (where the next row's pixels lie), on every instruction set level as by the pixel loop.
+TEST_F(renderTest, SmallTrianglesOnTargetsNarrowerThanAPieceMatchThePixelLoop) {
+    lcg rnd{654};
+    RwRaster* texture = noiseTexture(rnd, 4, 4);
+    for (int width : {1, 2, 3}) {
+        for (int across : {1, 3, 5, 8}) {
+            SCOPED_TRACE(testing::Message() << "target " << width << " pixels wide, boxes "
+                                            << across << " pixels across");
+            const std::vector<uint8_t> one = drawSmallBoxes(false, texture, across, width);
+            for (int widest : {0, 1, 2}) {
+                SCOPED_TRACE(widest);
+                hostRenderSetWideRuns(widest);
+                const std::vector<uint8_t> runs = drawSmallBoxes(true, texture, across, width);
+                hostRenderSetWideRuns(2);
+                ASSERT_EQ(one.size(), runs.size());
+                size_t differ = 0;
+                for (size_t i = 0; i < one.size(); i++)
+                    differ += one[i] != runs[i];
+                EXPECT_EQ(differ, 0u);
+            }
+            // The triangles really draw there.
+            size_t changed = 0;
+            for (size_t i = 0; i < static_cast<size_t>(width) * 23; i++)
+                changed += one[i * 4] != static_cast<uint8_t>(i * 5) ||
+                           one[i * 4 + 3] != static_cast<uint8_t>(i * 8);
+            EXPECT_GT(changed, 0u);
+        }
+    }
+    RwRasterDestroy(texture);
 }
 
 namespace {
