@@ -3072,9 +3072,11 @@ planesWide(triangleRows& t, const hostRenderVertex* const v[3], double ax, doubl
 // found as for the whole triangle, so a pixel is the same drawn in any band. (Built for the
 // processor's widest instruction set too, chosen once at start: the same operations in the same
 // order, in fewer instructions and registers to spare; no multiply and add is fused.)
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
-          const float flat[4], int firstRow = 0, int lastRow = INT32_MAX) {
+#if QV27_WIDE_RUNS
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
+void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
+               const float flat[4], int firstRow = 0, int lastRow = INT32_MAX) {
     const hostRenderVertex* v[3] = {&a, &b0, &c0};
 #if defined(__SSE2__)
     // Each corner's x and y as given, before rounding's truncation, and rounded (in 1/16
