@@ -3076,24 +3076,114 @@ planesWide(triangleRows& t, const hostRenderVertex* const v[3], double ax, doubl
 #endif
 
 // Rows firstRow to lastRow of the triangle only (a band of the target); every value is
-// found as for the whole triangle, so a pixel is the same drawn in any band.
+// found as for the whole triangle, so a pixel is the same drawn in any band. (Built for the
+// processor's widest instruction set too, chosen once at start: the same operations in the same
+// order, in fewer instructions and registers to spare; no multiply and add is fused.)
+#if QV27_WIDE_RUNS
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
 void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
                const float flat[4], int firstRow = 0, int lastRow = INT32_MAX) {
     const hostRenderVertex* v[3] = {&a, &b0, &c0};
-    int64_t X[3], Y[3];
 #if defined(__SSE2__)
-    __m128d g[3], r[3]; // each corner's x and y as given, and before rounding's truncation
+    // Each corner's x and y as given, before rounding's truncation, and rounded (in 1/16
+    // pixels, well inside 32 bits in the guard band) as (X, Y, 0, 0).
+    __m128d g[3], r[3];
+    __m128i xy[3];
     for (int i = 0; i < 3; i++) {
         g[i] = loadPair(&v[i]->x);
         r[i] = roundSmallPair(g[i]);
-        truncatePair(r[i], X[i], Y[i]);
+        xy[i] = _mm_cvttpd_epi32(r[i]);
     }
+    // The area (twice the triangle's, in 1/256 pixels) in doubles: the differences and their
+    // products are whole numbers under 2^53, so it is exact.
+    double area;
+    {
+        const __m128d sideA = _mm_cvtepi32_pd(_mm_sub_epi32(xy[1], xy[0]));
+        const __m128d sideB = _mm_cvtepi32_pd(_mm_sub_epi32(xy[2], xy[0]));
+        const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
+        area = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
+    }
+    if (area == 0.0)
+        return;
+    if (area < 0.0) {
+        std::swap(v[1], v[2]);
+        std::swap(g[1], g[2]);
+        std::swap(xy[1], xy[2]);
+        area = -area;
+    }
+    const int W = sColour->width, H = sColour->height;
+    // The bounding box (x0, y0, x1, y1), clamped to the target. Truncation keeps the order,
+    // so the least and the greatest rounded corners come from the least and the greatest
+    // before it.
+    const __m128i least = _mm_cvttpd_epi32(_mm_min_pd(r[0], _mm_min_pd(r[1], r[2])));
+    const __m128i most = _mm_cvttpd_epi32(_mm_max_pd(r[0], _mm_max_pd(r[1], r[2])));
+    __m128i box = _mm_srai_epi32(_mm_unpacklo_epi64(least, most), 4);
+    {
+        const __m128i bound = _mm_setr_epi32(0, 0, W - 1, H - 1);
+        // box where it is above 0 (x0, y0) or not above the last pixel (x1, y1)
+        const __m128i keep =
+            _mm_xor_si128(_mm_cmpgt_epi32(box, bound), _mm_setr_epi32(0, 0, -1, -1));
+        box = _mm_or_si128(_mm_and_si128(keep, box), _mm_andnot_si128(keep, bound));
+    }
+    const int y0 = _mm_cvtsi128_si32(_mm_shuffle_epi32(box, 1));
+    const int y1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(box, 3));
+    if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(box, _mm_unpackhi_epi64(box, box)))) &
+         3) != 0 ||
+        firstRow > y1 || lastRow < y0)
+        return;
+
+    // Edge i lies opposite vertex i; a pixel centre on an edge belongs to the triangle
+    // only when that edge is a top or a left edge. Edge values step exactly in integers.
+    triangleRows t;
+    static_assert(offsetof(triangleRows, x1) == offsetof(triangleRows, x0) + sizeof(int) &&
+                  offsetof(triangleRows, y0) == offsetof(triangleRows, x0) + 2 * sizeof(int) &&
+                  offsetof(triangleRows, y1) == offsetof(triangleRows, x0) + 3 * sizeof(int));
+    static_assert(offsetof(triangleRows, ey) == offsetof(triangleRows, ex) + 24 &&
+                  offsetof(triangleRows, ox) == offsetof(triangleRows, ex) + 48 &&
+                  offsetof(triangleRows, oy) == offsetof(triangleRows, ex) + 72 &&
+                  offsetof(triangleRows, bias) == offsetof(triangleRows, ex) + 96);
+    {
+        const __m128i xy01 = _mm_unpacklo_epi32(xy[0], xy[1]); // X0 X1 Y0 Y1
+        const __m128i cx = _mm_unpacklo_epi64(xy01, xy[2]);    // X0 X1 X2 -
+        const __m128i cy = _mm_unpackhi_epi64(xy01, _mm_shuffle_epi32(xy[2], 0x55)); // Y0 Y1 Y2 -
+        // edge i from corner s = i + 1 to corner e = i + 2 (both mod 3)
+        const __m128i ox = _mm_shuffle_epi32(cx, _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128i oy = _mm_shuffle_epi32(cy, _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128i ex = _mm_sub_epi32(_mm_shuffle_epi32(cx, _MM_SHUFFLE(3, 1, 0, 2)), ox);
+        const __m128i ey = _mm_sub_epi32(_mm_shuffle_epi32(cy, _MM_SHUFFLE(3, 1, 0, 2)), oy);
+        // 1 unless a top or left edge (ey < 0, or ey == 0 and ex > 0): 2 ey + (ex <= 0) > 0
+        const __m128i twice = _mm_add_epi32(_mm_add_epi32(ey, ey), _mm_set1_epi32(1));
+        const __m128i bias = _mm_srli_epi32(
+            _mm_cmpgt_epi32(_mm_add_epi32(twice, _mm_cmpgt_epi32(ex, _mm_setzero_si128())),
+                            _mm_setzero_si128()),
+            31);
+        // Each three lanes to 64 bits, one array after the other: the fourth lane written
+        // past an array is written again by the next.
+        const auto put = [](int64_t* to, __m128i lanes) __attribute__((always_inline)) {
+            const __m128i sign = _mm_srai_epi32(lanes, 31);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi32(lanes, sign));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2), _mm_unpackhi_epi32(lanes, sign));
+        };
+        put(t.ex, ex);
+        put(t.ey, ey);
+        put(t.ox, ox);
+        put(t.oy, oy);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t.bias),
+                         _mm_unpacklo_epi32(bias, _mm_setzero_si128()));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(t.bias + 2),
+                         _mm_unpackhi_epi32(bias, _mm_setzero_si128()));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&t.x0),
+                     _mm_shuffle_epi32(box, _MM_SHUFFLE(3, 1, 2, 0)));
+    t.firstRow = std::max(y0, firstRow);
+    t.lastRow = std::min(y1, lastRow);
 #else
+    int64_t X[3], Y[3];
     for (int i = 0; i < 3; i++) {
         X[i] = roundSmall(static_cast<double>(v[i]->x) * 16.0);
         Y[i] = roundSmall(static_cast<double>(v[i]->y) * 16.0);
     }
-#endif
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0)
         return;
@@ -3101,22 +3191,11 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
         std::swap(Y[1], Y[2]);
-#if defined(__SSE2__)
-        std::swap(g[1], g[2]);
-#endif
         area = -area;
     }
     const int W = sColour->width, H = sColour->height;
-#if defined(__SSE2__)
-    // Truncation keeps the order, so the least and the greatest rounded corners come from the
-    // least and the greatest before it.
-    int64_t minX, minY, maxX, maxY;
-    truncatePair(_mm_min_pd(r[0], _mm_min_pd(r[1], r[2])), minX, minY);
-    truncatePair(_mm_max_pd(r[0], _mm_max_pd(r[1], r[2])), maxX, maxY);
-#else
     const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
     const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-#endif
     int x0 = static_cast<int>(std::max<int64_t>(0, minX >> 4));
     int x1 = static_cast<int>(std::min<int64_t>(W - 1, maxX >> 4));
     int y0 = static_cast<int>(std::max<int64_t>(0, minY >> 4));
@@ -3143,6 +3222,7 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         // 2 ey + (ex <= 0), without branches, as the edges' directions come at random
         t.bias[i] = t.ey[i] * 2 + (t.ex[i] <= 0) > 0;
     }
+#endif
     // The attributes are planes through the corners as given: the rounding to 1/16 pixel
     // decides only which pixels are covered. A sliver whose corners as given hold less than
     // half the rounded area (or turn the other way) takes them as rounded.
@@ -3151,12 +3231,12 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     __m128d sideA = _mm_sub_pd(g[1], g[0]), sideB = _mm_sub_pd(g[2], g[0]);
     const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
     double given = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
-    if (!(given > static_cast<double>(area) / 512.0)) {
+    if (!(given > area / 512.0)) {
         for (int i = 0; i < 3; i++)
-            g[i] = _mm_setr_pd(static_cast<double>(X[i]) / 16.0, static_cast<double>(Y[i]) / 16.0);
+            g[i] = _mm_div_pd(_mm_cvtepi32_pd(xy[i]), _mm_set1_pd(16.0));
         sideA = _mm_sub_pd(g[1], g[0]);
         sideB = _mm_sub_pd(g[2], g[0]);
-        given = static_cast<double>(area) / 256.0;
+        given = area / 256.0;
     }
     const double ax = _mm_cvtsd_f64(sideA), ay = _mm_cvtsd_f64(_mm_unpackhi_pd(sideA, sideA)),
                  bx = _mm_cvtsd_f64(sideB), by = _mm_cvtsd_f64(_mm_unpackhi_pd(sideB, sideB));
@@ -3195,8 +3275,14 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         const double qx = (d1 * by - d2 * ay) * invGiven;
         const double qy = (d2 * ax - d1 * bx) * invGiven;
         const double qMin = std::min({v[0]->q, v[1]->q, v[2]->q});
+#if defined(__SSE2__)
+        const __m128d span = _mm_cvtepi32_pd(_mm_sub_epi32(most, least));
+        const double spanX = _mm_cvtsd_f64(span) / 16.0,
+                     spanY = _mm_cvtsd_f64(_mm_unpackhi_pd(span, span)) / 16.0;
+#else
         const double spanX = static_cast<double>(maxX - minX) / 16.0,
                      spanY = static_cast<double>(maxY - minY) / 16.0;
+#endif
         const double reach2 = spanX * spanX + spanY * spanY;
         const bool gentle =
             qMin > 0.0 && reach2 * reach2 * (qx * qx + qy * qy) <= qMin * qMin / 16.0;
