@@ -785,7 +785,10 @@ bool hostRenderTilesJobsOn() {
 void* hostRenderTilesJobInput(size_t bytes, int height) {
     if (height <= 0)
         return nullptr;
-    {
+    // Only the console thread changes the target's height and the record's arrays, so it
+    // takes the record (which a drawing thread may hold while it records work that has
+    // run) only when they change: waiting for it there held up every model's submission.
+    if (height != sTiles.height || !sTiles.triangles) {
         consoleHold hold;
         useHeight(height);
     }
