@@ -131,12 +131,16 @@ struct tiles {
     // entries a band, LIST_STRIDE apart.
     std::unique_ptr<const recordedTriangle*[]> lists;
 
-    // The console thread's own.
+    // Written by the console thread once a record, read for every piece of work it
+    // records: away from the counts below, which a drawing thread writes as it records.
+    bool pooled = false; // the pool was woken for this record
+
+    // Written by the thread holding `recording`: the console thread, or a drawing thread
+    // recording work that has run.
     alignas(64) uint32_t stateCount = 0;
     uint32_t triangleCount = 0; // recorded, the work's too
     uint32_t ownCount = 0;      // in `triangles`
     double work = 0.0;     // the recorded triangles' bounds, in pixels (rows by columns)
-    bool pooled = false;   // the pool was woken for this record
     uint32_t unhanded = 0; // triangles recorded since the last hand-over
     std::vector<bandRecord> bands;
     // The record's work by rows, as changes from one row to the next: each triangle's
@@ -164,7 +168,9 @@ struct tiles {
     alignas(64) std::atomic<uint64_t> published{0};
     alignas(64) std::atomic<uint64_t> claimed{0};
     alignas(64) std::atomic<uint64_t> merged{0};
-    uint64_t drawnThrough = 0; // work whose triangles are drawn: its slot is free (console's)
+    // Read by the console thread for every piece of work it records: on a line of their own,
+    // away from `merged`, which the drawing threads write as they record.
+    alignas(64) uint64_t drawnThrough = 0; // work whose triangles are drawn: its slot is free (console's)
     // The number of the work that takes the first slot. Once every piece of work is drawn the
     // console thread moves it to the next number, before that is published, so each record
     // starts again at the first slot and only as many slots keep their rooms as one record
