@@ -134,6 +134,8 @@ struct tiles {
     // Written by the console thread once a record, read for every piece of work it
     // records: away from the counts below, which a drawing thread writes as it records.
     bool pooled = false; // the pool was woken for this record
+    // The pool drew a record since the target was last cleared whole.
+    bool longSinceClear = false;
 
     // Written by the thread holding `recording`: the console thread, or a drawing thread
     // recording work that has run.
@@ -512,6 +514,7 @@ void newHeight(int height) {
     sTiles.lists.reset(new const recordedTriangle*[most * LIST_STRIDE]);
     sTiles.bandOf.assign(static_cast<size_t>(height), 0);
     sTiles.rowWork.assign(static_cast<size_t>(height) + 1, 0.0);
+    sTiles.longSinceClear = false;
     std::vector<int> tops;
     for (int y = 0; y < height; y += BAND_ROWS)
         tops.push_back(y);
@@ -860,8 +863,15 @@ void hostRenderTilesClear(bool colour, uint32_t bytes, bool depth, int width, in
     sTiles.rowWork[0] += wide;
     sTiles.rowWork[height] -= wide;
     // Drawn by the pool once the record shows it is worth waking (as for a triangle): waking
-    // it for every clear costs a frame with little drawing more than the clear saves.
+    // it for every clear costs a frame with little drawing more than the clear saves. But
+    // where the pool drew a long record since the last clear, this one most likely starts
+    // a frame like it: the pool is woken now, so that its threads clear their bands at once
+    // and the frame's models are handed to them from the first.
     addToBands(t);
+    const bool frameOfLongRecords = sTiles.longSinceClear;
+    sTiles.longSinceClear = false;
+    if (frameOfLongRecords && !sTiles.pooled)
+        startPool();
 }
 
 void hostRenderTilesFlush() {
@@ -920,6 +930,7 @@ void drawRecorded() {
         }
     }
     sTiles.finishing.store(false);
+    sTiles.longSinceClear = true;
     clearRecord();
     markDrawn();
     cutByWork();

@@ -185,6 +185,7 @@ struct longCase {
     int frames;
     int triangles;   // a frame's
     int statesEvery; // triangles between random state changes
+    bool cleared = false; // each frame starts with a clear of the whole target
 };
 
 // A frame is the triangles of one record: most of them small and crowded into a few rows
@@ -201,6 +202,16 @@ std::vector<uint8_t> drawLong(int threads, const longCase& c) {
     lcg rnd{77};
     std::vector<uint8_t> out;
     for (int frame = 0; frame < c.frames; frame++) {
+        if (c.cleared) {
+            const RwRGBA sky = {static_cast<RwUInt8>(30 * frame), 90, 140, 255};
+            if (!hostRenderClearLater(&sky, depth)) {
+                hostRenderFlush();
+                for (int i = 0; i < W * H; i++) {
+                    std::memcpy(colour->pixels + i * 4, &sky, 4);
+                    reinterpret_cast<float*>(depth->pixels)[i] = 1.0f;
+                }
+            }
+        }
         for (int n = 0; n < c.triangles; n++) {
             if (n % c.statesEvery == 0)
                 randomStates(rnd, textures);
@@ -377,6 +388,8 @@ TEST(renderTiles, LongRecordsDrawTheBytesOfOne) {
         {"crowded rows over frames", 3, 9000, 40},
         {"more states than a record keeps", 1, 5000, 1},
         {"more triangles than a record holds", 1, 70000, 5000},
+        // From the second frame on, the pool is woken at the clear.
+        {"frames started by a clear", 3, 9000, 40, true},
     };
     for (const longCase& c : cases) {
         const std::vector<uint8_t> one = drawLong(1, c);
