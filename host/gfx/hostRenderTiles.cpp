@@ -22,10 +22,12 @@ namespace {
 // again where its work lay, about BANDS_PER_THREAD of them a thread, none under MIN_ROWS
 // rows: thin where many triangles or pixels crowd together, so every thread finds work
 // and no band is left holding up the rest; tall where little is drawn, so the triangles
-// crossing band edges are set up only a few times.
+// crossing band edges are set up only a few times. A frame's last models often crowd
+// into a few rows (the far end of a scene drawn near to far): their bands, thin, share
+// that last work out among more threads.
 constexpr int BAND_ROWS = 16;
 constexpr int BANDS_PER_THREAD = 3;
-constexpr int MIN_ROWS = 8;
+constexpr int MIN_ROWS = 4;
 // A triangle's set-up, in the pixels' worth of drawing it costs, for cutting the bands.
 constexpr double SET_UP_WORK = 64.0;
 // Triangles recorded before they are drawn of their own accord, which bounds the record.
