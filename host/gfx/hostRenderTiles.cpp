@@ -144,8 +144,8 @@ struct tiles {
     alignas(64) uint32_t stateCount = 0;
     uint32_t triangleCount = 0; // recorded, the work's too
     uint32_t ownCount = 0;      // in `triangles`
-    double work = 0.0;     // the recorded triangles' bounds, in pixels (rows by columns)
-    uint32_t unhanded = 0; // triangles recorded since the last hand-over
+    double work = 0.0;          // the recorded triangles' bounds, in pixels (rows by columns)
+    uint32_t unhanded = 0;      // triangles recorded since the last hand-over
     std::vector<bandRecord> bands;
     // The record's work by rows, as changes from one row to the next: each triangle's
     // pixels on the rows it reaches and its set-up on its first row.
@@ -174,7 +174,8 @@ struct tiles {
     alignas(64) std::atomic<uint64_t> merged{0};
     // Read by the console thread for every piece of work it records: on a line of their own,
     // away from `merged`, which the drawing threads write as they record.
-    alignas(64) uint64_t drawnThrough = 0; // work whose triangles are drawn: its slot is free (console's)
+    // Work whose triangles are drawn: its slot is free (the console thread's).
+    alignas(64) uint64_t drawnThrough = 0;
     // The number of the work that takes the first slot. Once every piece of work is drawn the
     // console thread moves it to the next number, before that is published, so each record
     // starts again at the first slot and only as many slots keep their rooms as one record

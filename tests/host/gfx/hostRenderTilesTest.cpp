@@ -184,8 +184,8 @@ size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 struct longCase {
     const char* what;
     int frames;
-    int triangles;   // a frame's
-    int statesEvery; // triangles between random state changes
+    int triangles;        // a frame's
+    int statesEvery;      // triangles between random state changes
     bool cleared = false; // each frame starts with a clear of the whole target
     float crowd = 30.0f;  // rows the small triangles crowd into
     bool onRows = false;  // corners on whole rows, as band edges are
