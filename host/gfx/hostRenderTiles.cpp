@@ -933,10 +933,16 @@ void drawRecorded() {
         }
     }
     sTiles.finishing.store(false);
-    sTiles.longSinceClear = true;
+    // A record the pool was woken for at a clear may have stayed short (the target changed
+    // soon after): its work says little of the frame's, and it leaves the bands as they are.
+    const bool wasLong = sTiles.work >= SMALL_WORK;
+    sTiles.longSinceClear |= wasLong;
     clearRecord();
     markDrawn();
-    cutByWork();
+    if (wasLong)
+        cutByWork();
+    else
+        std::fill(sTiles.rowWork.begin(), sTiles.rowWork.end(), 0.0);
 }
 
 } // namespace
