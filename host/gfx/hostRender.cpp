@@ -3760,6 +3760,53 @@ void hostRenderTriangleTo(hostRenderOutput& out, const hostRenderVertex& v0,
                   });
 }
 
+void hostRenderTrianglesTo(hostRenderOutput& out, const hostRenderVertex* verts,
+                           const RwUInt8* fits, const RwUInt32* indices, size_t count,
+                           const float* tint) {
+    if (count == 0 || out.states.empty() || !targetReady())
+        return;
+    const hostRenderStates& kit = out.states.back();
+    const uint32_t states = static_cast<uint32_t>(out.states.size() - 1);
+    auto add = [&](const hostRenderVertex& a, const hostRenderVertex& b, const hostRenderVertex& c,
+                   const float flat[4]) {
+        hostRenderOutput::item& t = out.items.emplace_back();
+        t.states = states;
+        copyVertex(t.v[0], a);
+        copyVertex(t.v[1], b);
+        copyVertex(t.v[2], c);
+        std::memcpy(t.flat, flat, sizeof t.flat);
+    };
+    // As hostRenderTriangles takes them, each triangle ending as hostRenderTriangleTo would
+    // leave it.
+    for (size_t t = 0; t < count; t++, indices += 3) {
+        const RwUInt32 i0 = indices[0], i1 = indices[1], i2 = indices[2];
+        const hostRenderVertex *a = &verts[i0], *b = &verts[i1], *c = &verts[i2];
+        hostRenderVertex tinted[3];
+        if (tint != nullptr) {
+            tinted[0] = *a;
+            tinted[1] = *b;
+            tinted[2] = *c;
+            for (hostRenderVertex& v : tinted) {
+                v.r *= tint[0];
+                v.g *= tint[1];
+                v.b *= tint[2];
+                v.a *= tint[3];
+            }
+            a = &tinted[0];
+            b = &tinted[1];
+            c = &tinted[2];
+        }
+        if ((fits[i0] & fits[i1] & fits[i2]) == 0) {
+            checkTriangle(kit, *a, *b, *c, add);
+            continue;
+        }
+        if (!facing(kit, *a, *b, *c))
+            continue;
+        const float flat[4] = {a->r, a->g, a->b, a->a};
+        add(*a, *b, *c, flat);
+    }
+}
+
 bool hostRenderCounting() {
     return sCounting;
 }

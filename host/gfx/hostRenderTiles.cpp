@@ -22,10 +22,12 @@ namespace {
 // again where its work lay, about BANDS_PER_THREAD of them a thread, none under MIN_ROWS
 // rows: thin where many triangles or pixels crowd together, so every thread finds work
 // and no band is left holding up the rest; tall where little is drawn, so the triangles
-// crossing band edges are set up only a few times.
+// crossing band edges are set up only a few times. A frame's last models often crowd
+// into a few rows (the far end of a scene drawn near to far): their bands, thin, share
+// that last work out among more threads.
 constexpr int BAND_ROWS = 16;
 constexpr int BANDS_PER_THREAD = 3;
-constexpr int MIN_ROWS = 8;
+constexpr int MIN_ROWS = 4;
 // A triangle's set-up, in the pixels' worth of drawing it costs, for cutting the bands.
 constexpr double SET_UP_WORK = 64.0;
 // Triangles recorded before they are drawn of their own accord, which bounds the record.
@@ -131,13 +133,19 @@ struct tiles {
     // entries a band, LIST_STRIDE apart.
     std::unique_ptr<const recordedTriangle*[]> lists;
 
-    // The console thread's own.
+    // Written by the console thread once a record, read for every piece of work it
+    // records: away from the counts below, which a drawing thread writes as it records.
+    bool pooled = false; // the pool was woken for this record
+    // The pool drew a record since the target was last cleared whole.
+    bool longSinceClear = false;
+
+    // Written by the thread holding `recording`: the console thread, or a drawing thread
+    // recording work that has run.
     alignas(64) uint32_t stateCount = 0;
     uint32_t triangleCount = 0; // recorded, the work's too
     uint32_t ownCount = 0;      // in `triangles`
-    double work = 0.0;     // the recorded triangles' bounds, in pixels (rows by columns)
-    bool pooled = false;   // the pool was woken for this record
-    uint32_t unhanded = 0; // triangles recorded since the last hand-over
+    double work = 0.0;          // the recorded triangles' bounds, in pixels (rows by columns)
+    uint32_t unhanded = 0;      // triangles recorded since the last hand-over
     std::vector<bandRecord> bands;
     // The record's work by rows, as changes from one row to the next: each triangle's
     // pixels on the rows it reaches and its set-up on its first row.
@@ -164,7 +172,10 @@ struct tiles {
     alignas(64) std::atomic<uint64_t> published{0};
     alignas(64) std::atomic<uint64_t> claimed{0};
     alignas(64) std::atomic<uint64_t> merged{0};
-    uint64_t drawnThrough = 0; // work whose triangles are drawn: its slot is free (console's)
+    // Read by the console thread for every piece of work it records: on a line of their own,
+    // away from `merged`, which the drawing threads write as they record.
+    // Work whose triangles are drawn: its slot is free (the console thread's).
+    alignas(64) uint64_t drawnThrough = 0;
     // The number of the work that takes the first slot. Once every piece of work is drawn the
     // console thread moves it to the next number, before that is published, so each record
     // starts again at the first slot and only as many slots keep their rooms as one record
@@ -506,6 +517,7 @@ void newHeight(int height) {
     sTiles.lists.reset(new const recordedTriangle*[most * LIST_STRIDE]);
     sTiles.bandOf.assign(static_cast<size_t>(height), 0);
     sTiles.rowWork.assign(static_cast<size_t>(height) + 1, 0.0);
+    sTiles.longSinceClear = false;
     std::vector<int> tops;
     for (int y = 0; y < height; y += BAND_ROWS)
         tops.push_back(y);
@@ -785,7 +797,10 @@ bool hostRenderTilesJobsOn() {
 void* hostRenderTilesJobInput(size_t bytes, int height) {
     if (height <= 0)
         return nullptr;
-    {
+    // Only the console thread changes the target's height and the record's arrays, so it
+    // takes the record (which a drawing thread may hold while it records work that has
+    // run) only when they change: waiting for it there held up every model's submission.
+    if (height != sTiles.height || !sTiles.triangles) {
         consoleHold hold;
         useHeight(height);
     }
@@ -851,8 +866,15 @@ void hostRenderTilesClear(bool colour, uint32_t bytes, bool depth, int width, in
     sTiles.rowWork[0] += wide;
     sTiles.rowWork[height] -= wide;
     // Drawn by the pool once the record shows it is worth waking (as for a triangle): waking
-    // it for every clear costs a frame with little drawing more than the clear saves.
+    // it for every clear costs a frame with little drawing more than the clear saves. But
+    // where the pool drew a long record since the last clear, this one most likely starts
+    // a frame like it: the pool is woken now, so that its threads clear their bands at once
+    // and the frame's models are handed to them from the first.
     addToBands(t);
+    const bool frameOfLongRecords = sTiles.longSinceClear;
+    sTiles.longSinceClear = false;
+    if (frameOfLongRecords && !sTiles.pooled)
+        startPool();
 }
 
 void hostRenderTilesFlush() {
@@ -911,9 +933,16 @@ void drawRecorded() {
         }
     }
     sTiles.finishing.store(false);
+    // A record the pool was woken for at a clear may have stayed short (the target changed
+    // soon after): its work says little of the frame's, and it leaves the bands as they are.
+    const bool wasLong = sTiles.work >= SMALL_WORK;
+    sTiles.longSinceClear |= wasLong;
     clearRecord();
     markDrawn();
-    cutByWork();
+    if (wasLong)
+        cutByWork();
+    else
+        std::fill(sTiles.rowWork.begin(), sTiles.rowWork.end(), 0.0);
 }
 
 } // namespace

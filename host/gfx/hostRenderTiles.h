@@ -97,6 +97,11 @@ void hostRenderTilesJobAdd(hostRenderJobFn run);
 void hostRenderOutputStates(hostRenderOutput& out, const hostRenderStates& states);
 void hostRenderTriangleTo(hostRenderOutput& out, const hostRenderVertex& v0,
                           const hostRenderVertex& v1, const hostRenderVertex& v2);
+// The same for triangles taken as hostRenderTriangles takes them (indices into `verts`,
+// each corner's hostRenderFits, an optional tint), added to `out` in order.
+void hostRenderTrianglesTo(hostRenderOutput& out, const hostRenderVertex* verts,
+                           const RwUInt8* fits, const RwUInt32* indices, size_t count,
+                           const float* tint);
 // True while pixels are counted (they are drawn at once, on the console thread).
 bool hostRenderCounting();
 

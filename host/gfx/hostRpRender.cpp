@@ -618,8 +618,9 @@ struct outputSink {
     hostRenderOutput& out;
     const hostCamProjection& proj;
     void states(const hostRenderStates& s) { hostRenderOutputStates(out, s); }
-    void triangle(const hostRenderVertex& a, const hostRenderVertex& b, const hostRenderVertex& c) {
-        hostRenderTriangleTo(out, a, b, c);
+    void triangles(const hostRenderVertex* verts, const RwUInt8* fits, const RwUInt32* indices,
+                   size_t count, const float* tint) {
+        hostRenderTrianglesTo(out, verts, fits, indices, count, tint);
     }
     void cameraTriangle(const hostCamVertex& a, const hostCamVertex& b, const hostCamVertex& c) {
         hostRwDrawCameraTriangleTo(out, proj, a, b, c);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -183,8 +184,11 @@ size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 struct longCase {
     const char* what;
     int frames;
-    int triangles;   // a frame's
-    int statesEvery; // triangles between random state changes
+    int triangles;        // a frame's
+    int statesEvery;      // triangles between random state changes
+    bool cleared = false; // each frame starts with a clear of the whole target
+    float crowd = 30.0f;  // rows the small triangles crowd into
+    bool onRows = false;  // corners on whole rows, as band edges are
 };
 
 // A frame is the triangles of one record: most of them small and crowded into a few rows
@@ -201,6 +205,16 @@ std::vector<uint8_t> drawLong(int threads, const longCase& c) {
     lcg rnd{77};
     std::vector<uint8_t> out;
     for (int frame = 0; frame < c.frames; frame++) {
+        if (c.cleared) {
+            const RwRGBA sky = {static_cast<RwUInt8>(30 * frame), 90, 140, 255};
+            if (!hostRenderClearLater(&sky, depth)) {
+                hostRenderFlush();
+                for (int i = 0; i < W * H; i++) {
+                    std::memcpy(colour->pixels + i * 4, &sky, 4);
+                    reinterpret_cast<float*>(depth->pixels)[i] = 1.0f;
+                }
+            }
+        }
         for (int n = 0; n < c.triangles; n++) {
             if (n % c.statesEvery == 0)
                 randomStates(rnd, textures);
@@ -208,11 +222,13 @@ std::vector<uint8_t> drawLong(int threads, const longCase& c) {
             const float reach = small ? 3.0f : 50.0f;
             const float cx = rnd.in(0, W);
             // The crowded rows move down a little each frame.
-            const float cy = small ? rnd.in(40, 70) + 10.0f * frame : rnd.in(0, H);
+            const float cy = small ? rnd.in(40, 40 + c.crowd) + 10.0f * frame : rnd.in(0, H);
             hostRenderVertex v[3];
             for (hostRenderVertex& p : v) {
                 p.x = cx + rnd.in(-reach, reach);
                 p.y = cy + rnd.in(-reach, reach);
+                if (c.onRows)
+                    p.y = std::round(p.y);
                 p.z = rnd.in(0.0f, 1.0f);
                 p.q = 1.0f;
                 p.r = rnd.in(0, 255);
@@ -377,6 +393,11 @@ TEST(renderTiles, LongRecordsDrawTheBytesOfOne) {
         {"crowded rows over frames", 3, 9000, 40},
         {"more states than a record keeps", 1, 5000, 1},
         {"more triangles than a record holds", 1, 70000, 5000},
+        // From the second frame on, the pool is woken at the clear.
+        {"frames started by a clear", 3, 9000, 40, true},
+        // The bands after the first frame are the thinnest there are, their edges on the
+        // triangles' corner rows.
+        {"a few crowded rows, corners on whole rows", 3, 9000, 40, false, 6.0f, true},
     };
     for (const longCase& c : cases) {
         const std::vector<uint8_t> one = drawLong(1, c);
