@@ -3657,6 +3657,42 @@ inline void checkTriangle(const hostRenderStates& kit, const hostRenderVertex& v
         submit(a[0], a[i], a[i + 1], flat);
 }
 
+// A batch's triangles one by one, each tinted where asked: one with a corner outside the
+// guard band or not finite takes the checks of one triangle on to `checked` (a tint in 0 to 1
+// keeps a finite colour finite); the others facing the camera go straight to `inside`.
+template <class CHECKED, class INSIDE>
+inline void eachBatchTriangle(const hostRenderStates& kit, const hostRenderVertex* verts,
+                              const RwUInt8* fits, const RwUInt32* indices, size_t count,
+                              const float* tint, CHECKED&& checked, INSIDE&& inside) {
+    for (size_t t = 0; t < count; t++, indices += 3) {
+        const RwUInt32 i0 = indices[0], i1 = indices[1], i2 = indices[2];
+        const hostRenderVertex *a = &verts[i0], *b = &verts[i1], *c = &verts[i2];
+        hostRenderVertex tinted[3];
+        if (tint != nullptr) {
+            tinted[0] = *a;
+            tinted[1] = *b;
+            tinted[2] = *c;
+            for (hostRenderVertex& v : tinted) {
+                v.r *= tint[0];
+                v.g *= tint[1];
+                v.b *= tint[2];
+                v.a *= tint[3];
+            }
+            a = &tinted[0];
+            b = &tinted[1];
+            c = &tinted[2];
+        }
+        if ((fits[i0] & fits[i1] & fits[i2]) == 0) {
+            checkTriangle(kit, *a, *b, *c, checked);
+            continue;
+        }
+        if (!facing(kit, *a, *b, *c))
+            continue;
+        const float flat[4] = {a->r, a->g, a->b, a->a};
+        inside(*a, *b, *c, flat);
+    }
+}
+
 } // namespace
 
 void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
@@ -3684,38 +3720,14 @@ void hostRenderTriangles(const hostRenderVertex* verts, const RwUInt8* fits,
         takeKitStates();
         sChoiceHold = CHOICE_HOLD; // only rasterise runs here until the batch is done
     }
-    for (size_t t = 0; t < count; t++, indices += 3) {
-        const RwUInt32 i0 = indices[0], i1 = indices[1], i2 = indices[2];
-        const hostRenderVertex *a = &verts[i0], *b = &verts[i1], *c = &verts[i2];
-        hostRenderVertex tinted[3];
-        if (tint != nullptr) {
-            tinted[0] = *a;
-            tinted[1] = *b;
-            tinted[2] = *c;
-            for (hostRenderVertex& v : tinted) {
-                v.r *= tint[0];
-                v.g *= tint[1];
-                v.b *= tint[2];
-                v.a *= tint[3];
-            }
-            a = &tinted[0];
-            b = &tinted[1];
-            c = &tinted[2];
-        }
-        // A corner outside the guard band or not finite takes the checks of one triangle
-        // (a tint in 0 to 1 keeps a finite colour finite).
-        if ((fits[i0] & fits[i1] & fits[i2]) == 0) {
-            checkTriangle(kit, *a, *b, *c, submit);
-            continue;
-        }
-        if (!facing(kit, *a, *b, *c))
-            continue;
-        const float flat[4] = {a->r, a->g, a->b, a->a};
-        if (record)
-            hostRenderTilesAdd(kit, *a, *b, *c, flat, height);
-        else
-            rasterise(*a, *b, *c, flat);
-    }
+    eachBatchTriangle(kit, verts, fits, indices, count, tint, submit,
+                      [&](const hostRenderVertex& a, const hostRenderVertex& b,
+                          const hostRenderVertex& c, const float flat[4]) {
+                          if (record)
+                              hostRenderTilesAdd(kit, a, b, c, flat, height);
+                          else
+                              rasterise(a, b, c, flat);
+                      });
     sChoiceHold = CHOICE_FREE;
 }
 
@@ -3778,33 +3790,7 @@ void hostRenderTrianglesTo(hostRenderOutput& out, const hostRenderVertex* verts,
     };
     // As hostRenderTriangles takes them, each triangle ending as hostRenderTriangleTo would
     // leave it.
-    for (size_t t = 0; t < count; t++, indices += 3) {
-        const RwUInt32 i0 = indices[0], i1 = indices[1], i2 = indices[2];
-        const hostRenderVertex *a = &verts[i0], *b = &verts[i1], *c = &verts[i2];
-        hostRenderVertex tinted[3];
-        if (tint != nullptr) {
-            tinted[0] = *a;
-            tinted[1] = *b;
-            tinted[2] = *c;
-            for (hostRenderVertex& v : tinted) {
-                v.r *= tint[0];
-                v.g *= tint[1];
-                v.b *= tint[2];
-                v.a *= tint[3];
-            }
-            a = &tinted[0];
-            b = &tinted[1];
-            c = &tinted[2];
-        }
-        if ((fits[i0] & fits[i1] & fits[i2]) == 0) {
-            checkTriangle(kit, *a, *b, *c, add);
-            continue;
-        }
-        if (!facing(kit, *a, *b, *c))
-            continue;
-        const float flat[4] = {a->r, a->g, a->b, a->a};
-        add(*a, *b, *c, flat);
-    }
+    eachBatchTriangle(kit, verts, fits, indices, count, tint, add, add);
 }
 
 bool hostRenderCounting() {
