@@ -119,6 +119,25 @@ struct renderTest : ::testing::Test {
     void TearDown() override { hostRwReset(); }
 };
 
+// The bytes `draw` gives at each instruction-set level of the runs (four pixels at a time,
+// eight with 256-bit vectors, eight with the most registers) against `one`, the pixel loop's.
+template <class DRAW> void expectEveryLevelDraws(const std::vector<uint8_t>& one, DRAW&& draw) {
+    for (int widest : {0, 1, 2}) {
+        SCOPED_TRACE(widest);
+        hostRenderSetWideRuns(widest);
+        const std::vector<uint8_t> runs = draw();
+        hostRenderSetWideRuns(2);
+        ASSERT_EQ(one.size(), runs.size());
+        size_t differ = 0, first = one.size();
+        for (size_t i = 0; i < one.size(); i++)
+            if (one[i] != runs[i]) {
+                differ++;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differ, 0u) << "first differing byte " << first;
+    }
+}
+
 } // namespace
 
 TEST_F(renderTest, ReferencePictureIsDrawnExactlyAndTheSameEveryTime) {
@@ -554,24 +573,14 @@ TEST_F(renderTest, FourAndEightPixelGroupsDrawTheSamePixelsAsThePixelLoop) {
         const char* name;
         bool colourWrites, alphaWrites;
     };
-    for (const mixCase& m : {mixCase{"every channel", true, true},
-                             mixCase{"alpha kept", true, false},
-                             mixCase{"colour kept", false, true}}) {
+    for (const mixCase& m :
+         {mixCase{"every channel", true, true}, mixCase{"alpha kept", true, false},
+          mixCase{"colour kept", false, true}}) {
         SCOPED_TRACE(m.name);
         const std::vector<uint8_t> one = drawMix(false, textures, m.colourWrites, m.alphaWrites);
         // Four pixels at a time, eight with 256-bit vectors, eight with the most registers.
-        for (int widest : {0, 1, 2}) {
-            SCOPED_TRACE(widest);
-            hostRenderSetWideRuns(widest);
-            const std::vector<uint8_t> runs =
-                drawMix(true, textures, m.colourWrites, m.alphaWrites);
-            hostRenderSetWideRuns(2);
-            ASSERT_EQ(one.size(), runs.size());
-            size_t differ = 0;
-            for (size_t i = 0; i < one.size(); i++)
-                differ += one[i] != runs[i];
-            EXPECT_EQ(differ, 0u);
-        }
+        expectEveryLevelDraws(
+            one, [&] { return drawMix(true, textures, m.colourWrites, m.alphaWrites); });
         // The drawing really covers the picture.
         size_t changed = 0;
         for (size_t i = 0; i < 97 * 61 * 4; i += 4)
@@ -678,20 +687,7 @@ TEST_F(renderTest, SmallTrianglesMatchThePixelByPixelLoop) {
     const std::vector<uint8_t> one = drawSmallMix(false, textures);
     // Four-pixel vectors, the rows' pieces eight lanes at a time with 256-bit vectors, and
     // the same with the most registers.
-    for (int widest : {0, 1, 2}) {
-        SCOPED_TRACE(widest);
-        hostRenderSetWideRuns(widest);
-        const std::vector<uint8_t> four = drawSmallMix(true, textures);
-        hostRenderSetWideRuns(2);
-        ASSERT_EQ(one.size(), four.size());
-        size_t differ = 0, first = one.size();
-        for (size_t i = 0; i < one.size(); i++)
-            if (one[i] != four[i]) {
-                differ++;
-                first = std::min(first, i);
-            }
-        EXPECT_EQ(differ, 0u) << "first differing byte " << first;
-    }
+    expectEveryLevelDraws(one, [&] { return drawSmallMix(true, textures); });
     // The triangles really cover most of the picture.
     size_t changed = 0;
     for (size_t i = 0; i < 61 * 37; i++)
@@ -707,10 +703,10 @@ namespace {
 // Small triangles whose boxes are `across` pixels wide (their corners from inside one pixel
 // to inside the pixel across - 1 on) and up to 12 rows tall, some reaching past the
 // target's left and right edges, their texel coordinates wrapping several times over the
-// texture (near the origin or far from it), under random blends, depth orders, alpha compares, flat shading and channel
-// writes; returns colour and depth bytes. A triangle's colours lie near one another (the
-// narrowest triangles change colour fast across), so that no covered pixel's colour leaves
-// the range.
+// texture (near the origin or far from it), under random blends, depth orders, alpha compares, flat
+// shading and channel writes; returns colour and depth bytes. A triangle's colours lie near one
+// another (the narrowest triangles change colour fast across), so that no covered pixel's colour
+// leaves the range.
 std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int across, int W = 29) {
     constexpr int H = 23;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
@@ -748,8 +744,7 @@ std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int acro
         const float top = rnd.in(-3, H), tall = rnd.in(1.0f, 12.0f);
         // Now and then texel coordinates some 2^24 texels from the origin, whose sums in
         // 1/2^32 texels outgrow 2^52.
-        const float far =
-            rnd.pick(4) == 0 ? 2.0e7f / static_cast<float>(texture->width) : 0.0f;
+        const float far = rnd.pick(4) == 0 ? 2.0e7f / static_cast<float>(texture->width) : 0.0f;
         const float base[4] = {rnd.in(60, 195), rnd.in(60, 195), rnd.in(60, 195),
                                rnd.pick(3) ? rnd.in(60, 195) : 255.0f};
         auto corner = [&](float x, float y) {
@@ -768,7 +763,9 @@ std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int acro
         };
         // Two corners near the top or the bottom, the third across the box at the other.
         const bool down = rnd.pick(2);
-        auto near = [&] { return down ? top + rnd.in(0, tall * 0.3f) : top + tall - rnd.in(0, tall * 0.3f); };
+        auto near = [&] {
+            return down ? top + rnd.in(0, tall * 0.3f) : top + tall - rnd.in(0, tall * 0.3f);
+        };
         const hostRenderVertex a = corner(left, near()), b = corner(right, near()),
                                c = corner(rnd.in(left, right), down ? top + tall : top);
         hostRenderTriangle(a, b, c);
@@ -798,20 +795,7 @@ TEST_F(renderTest, SmallTrianglesOfEveryWidthMatchThePixelLoop) {
             SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << " texels, boxes "
                                             << across << " pixels across");
             const std::vector<uint8_t> one = drawSmallBoxes(false, texture, across);
-            for (int widest : {0, 1, 2}) {
-                SCOPED_TRACE(widest);
-                hostRenderSetWideRuns(widest);
-                const std::vector<uint8_t> runs = drawSmallBoxes(true, texture, across);
-                hostRenderSetWideRuns(2);
-                ASSERT_EQ(one.size(), runs.size());
-                size_t differ = 0, first = one.size();
-                for (size_t i = 0; i < one.size(); i++)
-                    if (one[i] != runs[i]) {
-                        differ++;
-                        first = std::min(first, i);
-                    }
-                EXPECT_EQ(differ, 0u) << "first differing byte " << first;
-            }
+            expectEveryLevelDraws(one, [&] { return drawSmallBoxes(true, texture, across); });
             // The triangles really draw: many pixels differ from the target as it was.
             size_t changed = 0;
             for (size_t i = 0; i < 29 * 23; i++)
@@ -833,17 +817,8 @@ TEST_F(renderTest, SmallTrianglesOnTargetsNarrowerThanAPieceMatchThePixelLoop) {
             SCOPED_TRACE(testing::Message() << "target " << width << " pixels wide, boxes "
                                             << across << " pixels across");
             const std::vector<uint8_t> one = drawSmallBoxes(false, texture, across, width);
-            for (int widest : {0, 1, 2}) {
-                SCOPED_TRACE(widest);
-                hostRenderSetWideRuns(widest);
-                const std::vector<uint8_t> runs = drawSmallBoxes(true, texture, across, width);
-                hostRenderSetWideRuns(2);
-                ASSERT_EQ(one.size(), runs.size());
-                size_t differ = 0;
-                for (size_t i = 0; i < one.size(); i++)
-                    differ += one[i] != runs[i];
-                EXPECT_EQ(differ, 0u);
-            }
+            expectEveryLevelDraws(one,
+                                  [&] { return drawSmallBoxes(true, texture, across, width); });
             // The triangles really draw there.
             size_t changed = 0;
             for (size_t i = 0; i < static_cast<size_t>(width) * 23; i++)
@@ -1665,8 +1640,9 @@ TEST_F(renderTest, ColoursSteppedPastTheCornersRangeAreClamped) {
                     checked++;
                     past += exact < -1.0 || exact > 256.0;
                     // A sliver takes its corners as rounded to 1/16 pixel.
-                    ASSERT_NEAR(got, want, 1.01 + (std::fabs(sx) + std::fabs(sy)) / 16.0) << "pixel " << px << ", " << py << " of triangle "
-                                                 << n << ", exact alpha " << exact;
+                    ASSERT_NEAR(got, want, 1.01 + (std::fabs(sx) + std::fabs(sy)) / 16.0)
+                        << "pixel " << px << ", " << py << " of triangle " << n << ", exact alpha "
+                        << exact;
                 }
         }
         hostRenderSetVectorRuns(true);
