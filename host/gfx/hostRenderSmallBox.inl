@@ -406,7 +406,9 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
 // purpose, which its warnings take for a value used before it is set.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // The 256-bit halves as one register, lo the first.
 QV27_WIDE inline __attribute__((always_inline)) __m512i joinQuarters(__m256i lo, __m256i hi) {
     return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
