@@ -3,8 +3,8 @@
 // play, each on 1, 2 and 4 threads and on every core. These figures are by wall time (the
 // real time a frame takes): CPU time adds up the time of every thread, so it shows the work
 // done, not how soon the picture is ready; it is given beside, with the game thread's own
-// and the wall time of its submission for the floor. Aim: with eight cores the floor's frame at least four times as fast as on
-// one.
+// and the wall time of its submission for the floor. Aim: with eight cores the floor's frame at
+// least four times as fast as on one.
 #include "benchMain.h"
 #include "benchScenes.h"
 
@@ -61,9 +61,16 @@ void BM_BoxFloorFrame(benchmark::State& state) {
     const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const double own0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const double submit0 = r.submitMs;
+    // Each frame's own wall time too: on a machine shared with other work a few frames
+    // that lost their cores move the mean, while the median shows the frame as drawn.
+    std::vector<double> each;
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        const auto f0 = std::chrono::steady_clock::now();
         r.drawFrame();
+        each.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0)
+                .count());
         frames++;
     }
     const double ms =
@@ -77,6 +84,8 @@ void BM_BoxFloorFrame(benchmark::State& state) {
         (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - own0) * 1000.0 / static_cast<double>(frames);
     // The wall time of the game thread's submission, up to the end of the camera's update.
     state.counters["submit_ms"] = (r.submitMs - submit0) / static_cast<double>(frames);
+    std::sort(each.begin(), each.end());
+    state.counters["median_ms"] = each.empty() ? 0.0 : each[each.size() / 2];
     hostRenderSetThreads(1);
     floorMs()[threads] = ms;
     char what[96];

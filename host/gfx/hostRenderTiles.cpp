@@ -19,14 +19,15 @@
 namespace {
 
 // Rows per band of a target's first record. After a record the pool drew, the bands are cut
-// again where its work lay, about BANDS_PER_THREAD of them a thread, none under MIN_ROWS
+// again where its work lay, a few of them a thread (BAND_QUARTERS), none under MIN_ROWS
 // rows: thin where many triangles or pixels crowd together, so every thread finds work
 // and no band is left holding up the rest; tall where little is drawn, so the triangles
 // crossing band edges are set up only a few times. A frame's last models often crowd
 // into a few rows (the far end of a scene drawn near to far): their bands, thin, share
 // that last work out among more threads.
 constexpr int BAND_ROWS = 16;
-constexpr int BANDS_PER_THREAD = 3;
+// The band counts a cut tries, in quarters of a band a thread.
+constexpr int BAND_QUARTERS[] = {12};
 constexpr int MIN_ROWS = 4;
 // A triangle's set-up, in the pixels' worth of drawing it costs, for cutting the bands.
 constexpr double SET_UP_WORK = 64.0;
@@ -150,13 +151,16 @@ struct tiles {
     // The record's work by rows, as changes from one row to the next: each triangle's
     // pixels on the rows it reaches and its set-up on its first row.
     std::vector<double> rowWork;
+    // The triangles whose first and whose last row each row is.
+    std::vector<uint32_t> rowStarts, rowEnds;
+    std::vector<int> cutTops, cutTried; // the bands cut for the next record, and a cut tried
 
     alignas(64) std::mutex lock;
     std::condition_variable wake;
     std::condition_variable jobWake; // workers out of a record wait here for the next
     std::vector<std::thread> workers;
-    alignas(64) std::atomic<int> sleepers{0};    // threads asleep on `wake`
-    std::atomic<int> jobSleepers{0};             // workers asleep on `jobWake`
+    alignas(64) std::atomic<int> sleepers{0}; // threads asleep on `wake`
+    std::atomic<int> jobSleepers{0};          // workers asleep on `jobWake`
     // Counts the records the pool draws; a worker joins each once, while it is active.
     alignas(64) std::atomic<uint64_t> job{0};
     std::atomic<bool> active{false}; // changed under `lock`
@@ -271,13 +275,16 @@ void wakeJob() {
     sTiles.jobWake.notify_all();
 }
 
-// The rows a triangle can reach on a target of `height` rows: an eighth of a pixel wider
-// each way than its corners, more than the rasteriser's rounding of them to sixteenths of
-// a pixel moves them; none (first past last) when it reaches none.
+// The rows a triangle can reach on a target of `height` rows: those whose pixel centres
+// (half a row down) lie between its corners, taken an eighth of a pixel wider each way,
+// more than the rasteriser's rounding of them to sixteenths of a pixel moves them; none
+// (first past last) when it reaches none. A row the triangle's corners reach but whose
+// centres they pass by gets no pixel of it, and a band that holds only such a row would
+// set the triangle up for nothing, as small triangles crossing band edges often would.
 void findRows(recordedTriangle& t, int height) {
     const hostRenderVertex &a = t.v[0], &b = t.v[1], &c = t.v[2];
-    const double top = std::floor(static_cast<double>(std::min({a.y, b.y, c.y})) - 0.125);
-    const double bottom = std::floor(static_cast<double>(std::max({a.y, b.y, c.y})) + 0.125);
+    const double top = std::ceil(static_cast<double>(std::min({a.y, b.y, c.y})) - 0.625);
+    const double bottom = std::floor(static_cast<double>(std::max({a.y, b.y, c.y})) - 0.375);
     t.first = static_cast<int>(std::max(top, 0.0));
     t.last = static_cast<int>(std::min(bottom, static_cast<double>(height - 1)));
     if (t.first > t.last) {
@@ -498,6 +505,12 @@ void clearRecord() {
 }
 
 // Sets the bands to start at the given rows (nothing is recorded).
+void clearRowWork() {
+    std::fill(sTiles.rowWork.begin(), sTiles.rowWork.end(), 0.0);
+    std::fill(sTiles.rowStarts.begin(), sTiles.rowStarts.end(), 0u);
+    std::fill(sTiles.rowEnds.begin(), sTiles.rowEnds.end(), 0u);
+}
+
 void setBands(const std::vector<int>& tops) {
     sTiles.tops = tops;
     sTiles.bandCount = static_cast<int>(tops.size()) - 1;
@@ -517,6 +530,8 @@ void newHeight(int height) {
     sTiles.lists.reset(new const recordedTriangle*[most * LIST_STRIDE]);
     sTiles.bandOf.assign(static_cast<size_t>(height), 0);
     sTiles.rowWork.assign(static_cast<size_t>(height) + 1, 0.0);
+    sTiles.rowStarts.assign(static_cast<size_t>(height) + 1, 0);
+    sTiles.rowEnds.assign(static_cast<size_t>(height) + 1, 0);
     sTiles.longSinceClear = false;
     std::vector<int> tops;
     for (int y = 0; y < height; y += BAND_ROWS)
@@ -525,38 +540,118 @@ void newHeight(int height) {
     setBands(tops);
 }
 
+// The work of rows a to b (a band's) as the last record left it: their pixels, a set-up for
+// every triangle reaching them (one crossing a band edge is set up in each band it reaches)
+// and the floor for every row.
+struct bandCost {
+    const double* pixels;   // pixels before each row (height + 1)
+    const uint32_t* starts; // triangles starting before each row
+    const uint32_t* ends;   // triangles ending before each row
+    double floor;
+    double operator()(int a, int b) const {
+        const double setUps = static_cast<double>(starts[b + 1] - ends[a]);
+        return pixels[b + 1] - pixels[a] + SET_UP_WORK * setUps + floor * (b - a + 1);
+    }
+};
+
+// Cuts the target into bands of at most `cap` work each, as few as may be (each of at least
+// MIN_ROWS rows, unless one band holds them all), and returns how many; stops counting past
+// `limit`. The bands' first rows go to `tops` (the height after the last) when given.
+int cutAt(const bandCost& cost, double cap, int limit, std::vector<int>* tops) {
+    const int height = sTiles.height;
+    int a = 0, n = 1;
+    if (tops) {
+        tops->clear();
+        tops->push_back(0);
+    }
+    while (height - a >= 2 * MIN_ROWS && cost(a, height - 1) > cap) {
+        if (n >= limit)
+            return limit + 1;
+        // The band's last row b: the most rows within the cap, found by halving the rows
+        // between the least band and the most that leaves the next its MIN_ROWS.
+        int b = a + MIN_ROWS - 1, over = height - MIN_ROWS;
+        while (over - b > 1) {
+            const int mid = (b + over) / 2;
+            if (cost(a, mid) <= cap)
+                b = mid;
+            else
+                over = mid;
+        }
+        a = b + 1;
+        n++;
+        if (tops)
+            tops->push_back(a);
+    }
+    if (tops)
+        tops->push_back(height);
+    return n;
+}
+
+// The least cap on a band's work that cuts no more than `wanted` bands, to a thousandth: the
+// bands together hold at least the work of one, so no cap under its share does.
+double leastCap(const bandCost& cost, int wanted) {
+    double lo = cost(0, sTiles.height - 1) / wanted, hi = lo;
+    while (cutAt(cost, hi, wanted, nullptr) > wanted)
+        hi *= 2.0;
+    while (hi - lo > hi * 1e-3) {
+        const double mid = 0.5 * (lo + hi);
+        if (cutAt(cost, mid, wanted, nullptr) <= wanted)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return hi;
+}
+
 // Cuts the bands again for the next record by the work of the one just drawn (nothing is
-// recorded), so that each band holds about as much.
+// recorded). A triangle reaching several bands is set up in each, so more bands mean more
+// work where triangles are tall beside thin bands, while fewer leave more work in the band
+// that holds the most, which one thread draws alone. Of a few band counts, each cut so that
+// the most work in a band is as little as it can be, the one whose work shared out among
+// the threads and then its largest band promise the soonest end is kept.
 void cutByWork() {
     const int height = sTiles.height;
-    const int most = height / MIN_ROWS;
-    const int wanted = std::clamp(sTiles.threads * BANDS_PER_THREAD, 1, std::max(most, 1));
-    std::vector<double>& change = sTiles.rowWork;
-    double total = 0.0, row = 0.0;
-    for (int y = 0; y < height; y++) {
-        row += change[y];
-        change[y] = std::max(row, 0.0);
-        total += change[y];
+    const int threads = sTiles.threads;
+    std::vector<double>& pixels = sTiles.rowWork;
+    std::vector<uint32_t>& starts = sTiles.rowStarts;
+    std::vector<uint32_t>& ends = sTiles.rowEnds;
+    // The changes from row to row to the work before each row.
+    double row = 0.0, total = 0.0;
+    uint32_t started = 0, ended = 0;
+    for (int y = 0; y <= height; y++) {
+        const double change = pixels[y];
+        pixels[y] = total;
+        row += change;
+        total += std::max(row, 0.0);
+        const uint32_t s = starts[y], e = ends[y];
+        starts[y] = started;
+        ends[y] = ended;
+        started += s;
+        ended += e;
     }
+    total = pixels[height] + SET_UP_WORK * starts[height];
     // Rows drawn on little are not free: a floor keeps bands there from growing too tall.
-    const double floor = total / height / 8.0 + 1.0;
-    total += floor * height;
-    std::vector<int> tops = {0};
-    double done = 0.0;
-    int rows = 0;
-    for (int y = 0; y < height; y++) {
-        done += change[y] + floor;
-        rows++;
-        const int left = height - 1 - y; // rows after this one
-        const bool full = done >= total * static_cast<double>(tops.size()) / wanted;
-        if (full && rows >= MIN_ROWS && left >= MIN_ROWS &&
-            static_cast<int>(tops.size()) < wanted) {
-            tops.push_back(y + 1);
-            rows = 0;
+    const bandCost cost{pixels.data(), starts.data(), ends.data(), total / height / 8.0 + 1.0};
+    const int most = std::max(height / MIN_ROWS, 1);
+    std::vector<int>& tops = sTiles.cutTops;
+    std::vector<int>& tried = sTiles.cutTried;
+    double soonest = INFINITY;
+    for (const int quarters : BAND_QUARTERS) {
+        const int wanted = std::clamp(threads * quarters / 4, 1, most);
+        cutAt(cost, leastCap(cost, wanted), wanted, &tried);
+        double work = 0.0, largest = 0.0;
+        for (size_t b = 0; b + 1 < tried.size(); b++) {
+            const double band = cost(tried[b], tried[b + 1] - 1);
+            work += band;
+            largest = std::max(largest, band);
+        }
+        const double end = work / threads + largest;
+        if (end < soonest) {
+            soonest = end;
+            tops.swap(tried);
         }
     }
-    tops.push_back(height);
-    std::fill(change.begin(), change.end(), 0.0);
+    clearRowWork();
     setBands(tops);
 }
 
@@ -625,9 +720,10 @@ bool recordTriangle(recordedTriangle& t, const hostRenderStates& states, bool ne
     const double wide = t.wide;
     sTiles.work += (last - first + 1) * wide;
     // A triangle covers about half its bounds.
-    sTiles.rowWork[first] += wide * 0.5 + SET_UP_WORK;
-    sTiles.rowWork[first + 1] -= SET_UP_WORK;
+    sTiles.rowWork[first] += wide * 0.5;
     sTiles.rowWork[last + 1] -= wide * 0.5;
+    sTiles.rowStarts[first]++;
+    sTiles.rowEnds[last]++;
     if (newStates) {
         recordedStates& r = sTiles.stateBlocks[sTiles.stateCount++];
         r.set = states;
@@ -667,6 +763,9 @@ void addToBands(recordedTriangle& t) {
         startPool();
 }
 
+// Triangles ahead in a work's output whose lines are asked for as it is recorded.
+constexpr size_t MERGE_AHEAD = 4;
+
 // Records the triangles of the geometry work that has run, oldest first, up to the first
 // that has not; with `all`, runs or waits for the rest and records them too. The caller
 // holds `recording`; a drawing thread (`worker`) stops before work that could fill the
@@ -688,7 +787,16 @@ void mergeJobs(bool all, bool worker = false) {
                        sTiles.stateCount + slot.out.items.size() > MAX_STATE_BLOCKS))
             return;
         uint32_t last = UINT32_MAX; // the work's states of the last triangle recorded
-        for (recordedTriangle& t : slot.out.items) {
+        // The work's triangles were written on another core: their lines are asked for a
+        // few triangles ahead.
+        recordedTriangle* const items = slot.out.items.data();
+        const size_t count = slot.out.items.size();
+        for (size_t i = 0; i < count; i++) {
+            if (i + MERGE_AHEAD < count) {
+                __builtin_prefetch(&items[i + MERGE_AHEAD].states, 1);
+                __builtin_prefetch(&items[i + MERGE_AHEAD].first);
+            }
+            recordedTriangle& t = items[i];
             const uint32_t own = t.states;
             const hostRenderStates& states = slot.out.states[own];
             if (recordTriangle(t, states, prepare(states, own == last)))
@@ -794,6 +902,22 @@ bool hostRenderTilesJobsOn() {
     return sTiles.pooled && sTiles.threads >= JOB_THREADS && !hostRenderCounting();
 }
 
+namespace {
+
+// The next piece of work's input room was read last by whichever thread ran the work it
+// held before, most often on another core: its lines are asked for, to be written, while
+// the console thread goes on to the next model, rather than one by one as it fills them.
+constexpr size_t INPUT_AHEAD_BYTES = 4096;
+
+void prefetchInput(const jobSlot& slot) {
+    const char* p = reinterpret_cast<const char*>(slot.input.get());
+    const size_t bytes = std::min(slot.inputSize, INPUT_AHEAD_BYTES);
+    for (size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(p + at, 1);
+}
+
+} // namespace
+
 void* hostRenderTilesJobInput(size_t bytes, int height) {
     if (height <= 0)
         return nullptr;
@@ -833,6 +957,7 @@ void hostRenderTilesJobAdd(hostRenderJobFn run) {
     const uint64_t n = sTiles.published.load(std::memory_order_relaxed);
     slotOf(n).run = run;
     sTiles.published.store(n + 1, std::memory_order_release);
+    prefetchInput(slotOf(n + 1));
     // The pool's threads run it and record it; threads waiting in the record look for it,
     // and enough waiting work wakes the pool. Without the pool the console thread records
     // it (at the latest when the record is drawn).
@@ -942,7 +1067,7 @@ void drawRecorded() {
     if (wasLong)
         cutByWork();
     else
-        std::fill(sTiles.rowWork.begin(), sTiles.rowWork.end(), 0.0);
+        clearRowWork();
 }
 
 } // namespace

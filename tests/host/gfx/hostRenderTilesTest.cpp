@@ -184,11 +184,12 @@ size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 struct longCase {
     const char* what;
     int frames;
-    int triangles;        // a frame's
-    int statesEvery;      // triangles between random state changes
-    bool cleared = false; // each frame starts with a clear of the whole target
-    float crowd = 30.0f;  // rows the small triangles crowd into
-    bool onRows = false;  // corners on whole rows, as band edges are
+    int triangles;         // a frame's
+    int statesEvery;       // triangles between random state changes
+    bool cleared = false;  // each frame starts with a clear of the whole target
+    float crowd = 30.0f;   // rows the small triangles crowd into
+    bool onRows = false;   // corners on whole rows, as band edges are
+    float rowShift = 0.0f; // with onRows, the corners this far below the whole rows
 };
 
 // A frame is the triangles of one record: most of them small and crowded into a few rows
@@ -228,7 +229,7 @@ std::vector<uint8_t> drawLong(int threads, const longCase& c) {
                 p.x = cx + rnd.in(-reach, reach);
                 p.y = cy + rnd.in(-reach, reach);
                 if (c.onRows)
-                    p.y = std::round(p.y);
+                    p.y = std::round(p.y) + c.rowShift;
                 p.z = rnd.in(0.0f, 1.0f);
                 p.q = 1.0f;
                 p.r = rnd.in(0, 255);
@@ -398,6 +399,14 @@ TEST(renderTiles, LongRecordsDrawTheBytesOfOne) {
         // The bands after the first frame are the thinnest there are, their edges on the
         // triangles' corner rows.
         {"a few crowded rows, corners on whole rows", 3, 9000, 40, false, 6.0f, true},
+        // A triangle's rows are those whose pixel centres its corners reach: corners on the
+        // centres, and a 32nd of a pixel (the rasteriser's rounding) either side of them and
+        // of the rows' tops, where a row is just reached or just missed.
+        {"corners on pixel centres", 2, 6000, 40, false, 6.0f, true, 0.5f},
+        {"corners a 32nd above pixel centres", 2, 6000, 40, false, 6.0f, true, 0.46875f},
+        {"corners a 32nd below pixel centres", 2, 6000, 40, false, 6.0f, true, 0.53125f},
+        {"corners a 32nd below whole rows", 2, 6000, 40, false, 6.0f, true, 0.03125f},
+        {"corners a 32nd above whole rows", 2, 6000, 40, false, 6.0f, true, -0.03125f},
     };
     for (const longCase& c : cases) {
         const std::vector<uint8_t> one = drawLong(1, c);
