@@ -166,7 +166,10 @@ struct tiles {
     std::atomic<bool> active{false}; // changed under `lock`
     std::atomic<bool> stopping{false};
     alignas(64) std::atomic<bool> finishing{false}; // every triangle of the record is handed over
-    std::atomic<uint32_t> handOvers{0};   // counts hand-overs, for threads waiting for work
+    std::atomic<uint32_t> handOvers{0}; // counts hand-overs, for threads waiting for work
+    // Every triangle placed before this in the record is handed over, in every band it
+    // reaches (set after the bands' own counts).
+    std::atomic<uint32_t> handedPlace{0};
     alignas(64) std::atomic<int> busy{0}; // workers in the current record (joining under `lock`)
 
     // Geometry work, numbered in the order recorded: slot number % MAX_JOBS. Published by
@@ -292,7 +295,8 @@ void findRows(recordedTriangle& t, int height) {
         t.last = 0;
         return;
     }
-    t.wide = std::clamp(std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}) + 2.0, 1.0, 4096.0);
+    t.wide =
+        std::clamp(std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}) + 2.0f, 1.0f, 4096.0f);
 }
 
 // Runs the oldest piece of geometry work no thread has taken; false when there is none.
@@ -331,15 +335,39 @@ inline void prefetchTriangle(const recordedTriangle* t) {
     __builtin_prefetch(p + sizeof *t - 1);
 }
 
-// Draws the triangles handed to a band that no other thread holds; false when it has none
-// waiting or another thread holds it.
-bool drawBand(int band) {
+// Bands drawn together at most by one thread: a triangle reaching two of them is set up and
+// drawn once over both rather than once in each.
+constexpr int MAX_JOINED = 2;
+
+bool bandWaits(int band) {
+    const bandShare& share = sTiles.shares[band];
+    return share.handed.load(std::memory_order_acquire) !=
+           share.drawn.load(std::memory_order_relaxed);
+}
+
+bool holdBand(int band) {
+    std::atomic<int>& held = sTiles.shares[band].held;
+    return held.load(std::memory_order_relaxed) == 0 &&
+           held.exchange(1, std::memory_order_acquire) == 0;
+}
+
+// Draws one recorded entry on rows first to last, with `current` the states the thread
+// draws with now.
+inline void drawEntry(const recordedTriangle& t, int first, int last, uint32_t& current) {
+    if (t.states == CLEAR) {
+        hostRenderClearRows(t.clear.colour, t.clear.bytes, t.clear.depth, first, last);
+        return;
+    }
+    if (t.states != current) {
+        current = t.states;
+        hostRenderUseStates(sTiles.stateBlocks[current].draw);
+    }
+    hostRenderDrawRows(t.v[0], t.v[1], t.v[2], t.flat, first, last);
+}
+
+// Draws the triangles handed to a band the calling thread holds.
+void drawHeld(int band) {
     bandShare& share = sTiles.shares[band];
-    if (share.handed.load(std::memory_order_acquire) == share.drawn.load(std::memory_order_relaxed))
-        return false;
-    if (share.held.load(std::memory_order_relaxed) != 0 ||
-        share.held.exchange(1, std::memory_order_acquire) != 0)
-        return false;
     const int first = sTiles.tops[band];
     const int last = sTiles.tops[band + 1] - 1;
     const recordedTriangle* const* list =
@@ -354,20 +382,81 @@ bool drawBand(int band) {
             // a few triangles ahead, so they arrive while those before are drawn.
             if (handed - drawn > PREFETCH_AHEAD)
                 prefetchTriangle(list[drawn + PREFETCH_AHEAD]);
-            const recordedTriangle& t = *list[drawn];
-            if (t.states == CLEAR) {
-                hostRenderClearRows(t.clear.colour, t.clear.bytes, t.clear.depth, first, last);
-                continue;
-            }
-            if (t.states != current) {
-                current = t.states;
-                hostRenderUseStates(sTiles.stateBlocks[current].draw);
-            }
-            hostRenderDrawRows(t.v[0], t.v[1], t.v[2], t.flat, first, last);
+            drawEntry(*list[drawn], first, last, current);
         }
     }
     share.drawn.store(drawn, std::memory_order_relaxed);
-    share.held.store(0, std::memory_order_release);
+}
+
+// Draws the triangles handed to `count` bands from `band` on, which the calling thread
+// holds, as one band: in the order they were recorded, each once over the rows of the bands
+// it is next in (those it reaches and was not drawn in alone before).
+// A triangle is drawn only once every band it reaches has it handed over (its place is
+// under the record's handed place), and only when it heads the list of each of them, so
+// each band's pixels still get their triangles in its own list's order; one reaching none
+// of a band's rows draws nothing there.
+void drawJoined(int band, int count) {
+    const recordedTriangle* const* lists[MAX_JOINED];
+    uint32_t drawn[MAX_JOINED], handed[MAX_JOINED];
+    for (int k = 0; k < count; k++) {
+        lists[k] = sTiles.lists.get() + static_cast<size_t>(band + k) * LIST_STRIDE;
+        drawn[k] = sTiles.shares[band + k].drawn.load(std::memory_order_relaxed);
+    }
+    uint32_t current = UINT32_MAX;
+    for (bool drew = true; drew && !sTiles.stopping.load(std::memory_order_relaxed);) {
+        drew = false;
+        // The bands' own counts, read after the handed place, hold every triangle under it.
+        const uint32_t until = sTiles.handedPlace.load(std::memory_order_acquire);
+        for (int k = 0; k < count; k++)
+            handed[k] = sTiles.shares[band + k].handed.load(std::memory_order_acquire);
+        while (!sTiles.stopping.load(std::memory_order_relaxed)) {
+            const recordedTriangle* next = nullptr;
+            for (int k = 0; k < count; k++) {
+                if (drawn[k] == handed[k])
+                    continue;
+                if (handed[k] - drawn[k] > PREFETCH_AHEAD)
+                    prefetchTriangle(lists[k][drawn[k] + PREFETCH_AHEAD]);
+                const recordedTriangle* head = lists[k][drawn[k]];
+                if (head->place < until && (next == nullptr || head->place < next->place))
+                    next = head;
+            }
+            if (next == nullptr)
+                break;
+            // Over the bands it heads: in a band drawn alone before, it may be drawn already.
+            int from = count, to = -1;
+            for (int k = 0; k < count; k++)
+                if (drawn[k] != handed[k] && lists[k][drawn[k]] == next) {
+                    drawn[k]++;
+                    from = std::min(from, k);
+                    to = k;
+                }
+            drawEntry(*next, sTiles.tops[band + from], sTiles.tops[band + to + 1] - 1, current);
+            drew = true;
+        }
+    }
+    for (int k = 0; k < count; k++)
+        sTiles.shares[band + k].drawn.store(drawn[k], std::memory_order_relaxed);
+}
+
+// Draws the triangles handed to a band that no other thread holds; false when it has none
+// waiting or another thread holds it. While the record still grows, the next band is drawn
+// with it when it has triangles waiting and no other thread holds it: triangles crossing
+// from one to the other are set up once. Once every triangle is handed over, the bands are
+// drawn one by one, so that the last of the work is shared out among the most threads.
+bool drawBand(int band) {
+    if (!bandWaits(band) || !holdBand(band))
+        return false;
+    int count = 1;
+    while (count < MAX_JOINED && band + count < sTiles.bandCount &&
+           !sTiles.finishing.load(std::memory_order_relaxed) && bandWaits(band + count) &&
+           holdBand(band + count))
+        count++;
+    if (count == 1)
+        drawHeld(band);
+    else
+        drawJoined(band, count);
+    for (int k = 0; k < count; k++)
+        sTiles.shares[band + k].held.store(0, std::memory_order_release);
     return true;
 }
 
@@ -458,6 +547,7 @@ void handOverBands() {
     for (int b = 0; b < sTiles.bandCount; b++)
         if (sTiles.bands[b].handed != sTiles.bands[b].count)
             handOver(b);
+    sTiles.handedPlace.store(sTiles.triangleCount, std::memory_order_release);
 }
 
 // The same, and wakes the pool's threads waiting for work.
@@ -491,6 +581,7 @@ bool sameStates(const recordedStates& r, const hostRenderStates& s) {
 }
 
 void clearRecord() {
+    sTiles.handedPlace.store(0, std::memory_order_relaxed);
     sTiles.stateCount = 0;
     sTiles.triangleCount = 0;
     sTiles.ownCount = 0;
@@ -741,7 +832,7 @@ bool recordTriangle(recordedTriangle& t, const hostRenderStates& states, bool ne
 // Adds a recorded entry to the lists of the bands it reaches, and hands the record over or
 // starts the pool when it has grown enough.
 void addToBands(recordedTriangle& t) {
-    sTiles.triangleCount++;
+    t.place = sTiles.triangleCount++;
     for (int band = sTiles.bandOf[t.first], end = sTiles.bandOf[t.last]; band <= end; band++) {
         sTiles.lists[static_cast<size_t>(band) * LIST_STRIDE + sTiles.bands[band].count++] = &t;
     }
@@ -984,7 +1075,7 @@ void hostRenderTilesClear(bool colour, uint32_t bytes, bool depth, int width, in
     t.clear = {colour, depth, bytes};
     t.first = 0;
     t.last = height - 1;
-    t.wide = width;
+    t.wide = static_cast<float>(width);
     // A clear's pixel costs a small part of a drawn one's.
     const double wide = width * CLEAR_WORK;
     sTiles.work += height * wide;

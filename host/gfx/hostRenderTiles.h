@@ -64,9 +64,11 @@ struct hostRenderOutput {
             } clear;
         };
         float flat[4];
-        // The rows it reaches and its width in pixels, found for the record.
+        // The rows it reaches and its width in pixels, found for the record, and its place
+        // in the record (counted from 0).
         int first, last;
-        double wide;
+        float wide;
+        uint32_t place;
         // Left unset: whatever makes an item writes every field.
         item() {}
     };
