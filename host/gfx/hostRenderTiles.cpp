@@ -19,15 +19,14 @@
 namespace {
 
 // Rows per band of a target's first record. After a record the pool drew, the bands are cut
-// again where its work lay, a few of them a thread (BAND_QUARTERS), none under MIN_ROWS
+// again where its work lay, about BANDS_PER_THREAD of them a thread, none under MIN_ROWS
 // rows: thin where many triangles or pixels crowd together, so every thread finds work
 // and no band is left holding up the rest; tall where little is drawn, so the triangles
 // crossing band edges are set up only a few times. A frame's last models often crowd
 // into a few rows (the far end of a scene drawn near to far): their bands, thin, share
 // that last work out among more threads.
 constexpr int BAND_ROWS = 16;
-// The band counts a cut tries, in quarters of a band a thread.
-constexpr int BAND_QUARTERS[] = {12};
+constexpr int BANDS_PER_THREAD = 3;
 constexpr int MIN_ROWS = 4;
 // A triangle's set-up, in the pixels' worth of drawing it costs, for cutting the bands.
 constexpr double SET_UP_WORK = 64.0;
@@ -153,7 +152,7 @@ struct tiles {
     std::vector<double> rowWork;
     // The triangles whose first and whose last row each row is.
     std::vector<uint32_t> rowStarts, rowEnds;
-    std::vector<int> cutTops, cutTried; // the bands cut for the next record, and a cut tried
+    std::vector<int> cutTops; // the bands cut for the next record
 
     alignas(64) std::mutex lock;
     std::condition_variable wake;
@@ -695,14 +694,11 @@ double leastCap(const bandCost& cost, int wanted) {
 }
 
 // Cuts the bands again for the next record by the work of the one just drawn (nothing is
-// recorded). A triangle reaching several bands is set up in each, so more bands mean more
-// work where triangles are tall beside thin bands, while fewer leave more work in the band
-// that holds the most, which one thread draws alone. Of a few band counts, each cut so that
-// the most work in a band is as little as it can be, the one whose work shared out among
-// the threads and then its largest band promise the soonest end is kept.
+// recorded), so that the band holding the most work holds as little as it can. A triangle
+// reaching several bands is set up in each, so a band's work counts every triangle reaching
+// it: thin bands where triangles are tall hold more than their pixels.
 void cutByWork() {
     const int height = sTiles.height;
-    const int threads = sTiles.threads;
     std::vector<double>& pixels = sTiles.rowWork;
     std::vector<uint32_t>& starts = sTiles.rowStarts;
     std::vector<uint32_t>& ends = sTiles.rowEnds;
@@ -724,24 +720,9 @@ void cutByWork() {
     // Rows drawn on little are not free: a floor keeps bands there from growing too tall.
     const bandCost cost{pixels.data(), starts.data(), ends.data(), total / height / 8.0 + 1.0};
     const int most = std::max(height / MIN_ROWS, 1);
+    const int wanted = std::clamp(sTiles.threads * BANDS_PER_THREAD, 1, most);
     std::vector<int>& tops = sTiles.cutTops;
-    std::vector<int>& tried = sTiles.cutTried;
-    double soonest = INFINITY;
-    for (const int quarters : BAND_QUARTERS) {
-        const int wanted = std::clamp(threads * quarters / 4, 1, most);
-        cutAt(cost, leastCap(cost, wanted), wanted, &tried);
-        double work = 0.0, largest = 0.0;
-        for (size_t b = 0; b + 1 < tried.size(); b++) {
-            const double band = cost(tried[b], tried[b + 1] - 1);
-            work += band;
-            largest = std::max(largest, band);
-        }
-        const double end = work / threads + largest;
-        if (end < soonest) {
-            soonest = end;
-            tops.swap(tried);
-        }
-    }
+    cutAt(cost, leastCap(cost, wanted), wanted, &tops);
     clearRowWork();
     setBands(tops);
 }
@@ -993,22 +974,6 @@ bool hostRenderTilesJobsOn() {
     return sTiles.pooled && sTiles.threads >= JOB_THREADS && !hostRenderCounting();
 }
 
-namespace {
-
-// The next piece of work's input room was read last by whichever thread ran the work it
-// held before, most often on another core: its lines are asked for, to be written, while
-// the console thread goes on to the next model, rather than one by one as it fills them.
-constexpr size_t INPUT_AHEAD_BYTES = 4096;
-
-void prefetchInput(const jobSlot& slot) {
-    const char* p = reinterpret_cast<const char*>(slot.input.get());
-    const size_t bytes = std::min(slot.inputSize, INPUT_AHEAD_BYTES);
-    for (size_t at = 0; at < bytes; at += 64)
-        __builtin_prefetch(p + at, 1);
-}
-
-} // namespace
-
 void* hostRenderTilesJobInput(size_t bytes, int height) {
     if (height <= 0)
         return nullptr;
@@ -1048,7 +1013,6 @@ void hostRenderTilesJobAdd(hostRenderJobFn run) {
     const uint64_t n = sTiles.published.load(std::memory_order_relaxed);
     slotOf(n).run = run;
     sTiles.published.store(n + 1, std::memory_order_release);
-    prefetchInput(slotOf(n + 1));
     // The pool's threads run it and record it; threads waiting in the record look for it,
     // and enough waiting work wakes the pool. Without the pool the console thread records
     // it (at the latest when the record is drawn).
