@@ -148,11 +148,11 @@ struct tiles {
     uint32_t unhanded = 0;      // triangles recorded since the last hand-over
     std::vector<bandRecord> bands;
     // The record's work by rows, as changes from one row to the next: each triangle's
-    // pixels on the rows it reaches and its set-up on its first row.
+    // pixels on the rows it reaches. Its set-ups are counted by the triangles starting and
+    // ending on each row (as each band they reach sets them up).
     std::vector<double> rowWork;
-    // The triangles whose first and whose last row each row is.
-    std::vector<uint32_t> rowStarts, rowEnds;
-    std::vector<int> cutTops; // the bands cut for the next record
+    std::vector<uint32_t> rowStarts, rowEnds; // triangles whose first, and last, row it is
+    std::vector<int> cutTops;                 // the bands cut for the next record
 
     alignas(64) std::mutex lock;
     std::condition_variable wake;
@@ -594,13 +594,14 @@ void clearRecord() {
     }
 }
 
-// Sets the bands to start at the given rows (nothing is recorded).
+// Forgets the record's work by rows.
 void clearRowWork() {
     std::fill(sTiles.rowWork.begin(), sTiles.rowWork.end(), 0.0);
     std::fill(sTiles.rowStarts.begin(), sTiles.rowStarts.end(), 0u);
     std::fill(sTiles.rowEnds.begin(), sTiles.rowEnds.end(), 0u);
 }
 
+// Sets the bands to start at the given rows (nothing is recorded).
 void setBands(const std::vector<int>& tops) {
     sTiles.tops = tops;
     sTiles.bandCount = static_cast<int>(tops.size()) - 1;
@@ -635,8 +636,8 @@ void newHeight(int height) {
 // and the floor for every row.
 struct bandCost {
     const double* pixels;   // pixels before each row (height + 1)
-    const uint32_t* starts; // triangles starting before each row
-    const uint32_t* ends;   // triangles ending before each row
+    const uint32_t* starts; // triangles whose first row is before each row
+    const uint32_t* ends;   // triangles whose last row is before each row
     double floor;
     double operator()(int a, int b) const {
         const double setUps = static_cast<double>(starts[b + 1] - ends[a]);
@@ -702,7 +703,8 @@ void cutByWork() {
     std::vector<double>& pixels = sTiles.rowWork;
     std::vector<uint32_t>& starts = sTiles.rowStarts;
     std::vector<uint32_t>& ends = sTiles.rowEnds;
-    // The changes from row to row to the work before each row.
+    // The changes from row to row, and the triangles starting and ending on each row, to
+    // the totals before each row.
     double row = 0.0, total = 0.0;
     uint32_t started = 0, ended = 0;
     for (int y = 0; y <= height; y++) {
