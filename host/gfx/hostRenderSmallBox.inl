@@ -686,7 +686,10 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
         int pieces = 0;
         auto shade = [&]() QV27_WIDE __attribute__((always_inline)) {
             const __mmask16 secondMask = static_cast<__mmask16>(second);
-            __mmask16 alive = static_cast<__mmask16>(inside);
+            // The texels are read for every lane inside the triangle, so that their reads
+            // need not wait for the depth test.
+            const __mmask16 lanesIn = static_cast<__mmask16>(inside);
+            __mmask16 alive = lanesIn;
             // A lane's pixel counted from its row's first pixel.
             const __m512i k = _mm512_mask_add_epi32(pixelOf, secondMask, pixelOf,
                                                     _mm512_set1_epi32(4));
@@ -768,7 +771,7 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
                 __m512i tex01, tex23;
                 if constexpr (TEX == TEX_POINT) {
                     const __m512i texel = _mm512_mask_i32gather_epi32(
-                        zero, alive, _mm512_add_epi32(ya, xa), tex.pixels, 4);
+                        zero, lanesIn, _mm512_add_epi32(ya, xa), tex.pixels, 4);
                     tex01 = _mm512_unpacklo_epi8(texel, zero);
                     tex23 = _mm512_unpackhi_epi8(texel, zero);
                 } else {
@@ -779,8 +782,8 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
                     const __m512i yb = _mm512_sll_epi32(
                         _mm512_and_si512(_mm512_add_epi32(yr, one), hmask), wshift);
                     const __m512i upper = _mm512_add_epi32(ya, xa), lower = _mm512_add_epi32(yb, xa);
-                    const __mmask16 wraps = _mm512_mask_cmpeq_epi32_mask(alive, xa, wmask);
-                    const __mmask16 paired = alive & ~wraps;
+                    const __mmask16 wraps = _mm512_mask_cmpeq_epi32_mask(lanesIn, xa, wmask);
+                    const __mmask16 paired = lanesIn & ~wraps;
                     const __mmask8 pairedLo = static_cast<__mmask8>(paired),
                                    pairedHi = static_cast<__mmask8>(paired >> 8);
                     const __m512i a0 = _mm512_mask_i32gather_epi64(
