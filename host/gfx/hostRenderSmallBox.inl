@@ -454,7 +454,7 @@ QV27_WIDE inline __attribute__((always_inline)) __m512i div255Regs(__m512i v) {
 // written through masks of the lanes inside the triangle, so a piece reaching past the
 // row's end touches nothing there, and a pixel left out keeps its bytes.
 template <int TEX, int BLEND, bool VALPHA, bool DOUBLES>
-QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, const triangleRows& t,
+QV27_WIDE inline __attribute__((always_inline)) void drawSmallBox(const spanContext& c, const triangleRows& t,
                                                       const int64_t planeX[6]) {
     // The texture's fields read from the raster, not from a copy its caller has just
     // written, whose stores a wide load could not take over.
