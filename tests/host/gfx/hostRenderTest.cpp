@@ -702,7 +702,8 @@ namespace {
 
 // How the corners' colours of drawSmallBoxes' triangles lie: within 20 of one another; all
 // the same (white now and then, as a model lit by one light gives); or within 0.002 of a
-// value just below a whole number, so that a row's colour may round either way.
+// value just below a whole number, so that a row's colour may round either way (half of
+// those with two corners on one line across of one colour, so that it changes down alone).
 enum cornerColours { COLOURS_NEAR, COLOURS_ONE, COLOURS_NEARLY_ONE };
 
 // Small triangles whose boxes are `across` pixels wide (their corners from inside one pixel
@@ -788,8 +789,21 @@ std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int acro
         auto near = [&] {
             return down ? top + rnd.in(0, tall * 0.3f) : top + tall - rnd.in(0, tall * 0.3f);
         };
-        const hostRenderVertex a = corner(left, near()), b = corner(right, near()),
-                               c = corner(rnd.in(left, right), down ? top + tall : top);
+        hostRenderVertex a = corner(left, near()), b = corner(right, near()),
+                         c = corner(rnd.in(left, right), down ? top + tall : top);
+        if (colours == COLOURS_NEARLY_ONE && rnd.pick(2)) {
+            // Two corners on one line across, of one colour a little below the whole number
+            // and the third a little above: the colours change down alone, across it.
+            b.y = a.y;
+            float* const ca[4] = {&a.r, &a.g, &a.b, &a.a};
+            float* const cb[4] = {&b.r, &b.g, &b.b, &b.a};
+            float* const cc[4] = {&c.r, &c.g, &c.b, &c.a};
+            for (int i = 0; i < 4; i++)
+                if (base[i] != 255.0f) {
+                    *ca[i] = *cb[i] = base[i] - 0.005f;
+                    *cc[i] = base[i] + 0.005f;
+                }
+        }
         hostRenderTriangle(a, b, c);
     }
     hostRenderSetVectorRuns(true);
