@@ -9,6 +9,23 @@ QV27_WIDE inline __attribute__((always_inline)) __m256d loadPlanes(const double*
     return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_loadu_pd(p + 2), 1);
 }
 
+// A triangle whose colour planes change neither across nor down (the same colour at every
+// corner, as a model lit by one light gives): drawSmall's sums then give every row the
+// colour of its first, found here once as the 16.16 colour a flat triangle draws with.
+// False, with flatCol as it was, where some colour changes.
+template <int COLOURS>
+inline bool oneColour(const triangleRows& t, const int64_t planeX[6], int row, int32_t flatCol[4]) {
+    for (int i = 0; i < COLOURS; i++)
+        if (t.stepY[2 + i] != 0.0 || planeX[i] != 0 || t.steps[i] != 0)
+            return false;
+    for (int i = 0; i < COLOURS; i++) {
+        const int64_t at = roundFixed((t.plane[2 + i] + t.stepY[2 + i] * static_cast<double>(row)) *
+                                      4294967296.0);
+        flatCol[i] = static_cast<int32_t>(std::clamp<int64_t>(at >> 16, 0, 255 << 16)) + 0x8000;
+    }
+    return true;
+}
+
 #if !QV27_SMALL_BOX_REGS
 // A piece of a row of a small triangle: the four pixels from x on (index in the target),
 // those inside the triangle marked in bits, with the 16.16 colours and the texel
@@ -248,7 +265,7 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
         bias[i] = i == 2 ? _mm_set1_pd(texBias) : _mm_setzero_pd();
     }
     const __m128d scale = _mm_set1_pd(4294967296.0);
-    const bool flat = t.flatSrc != nullptr;
+    bool flat = t.flatSrc != nullptr;
     int32_t flatCol[4], colStep[4];
     for (int i = 0; i < 4; i++) {
         flatCol[i] = flat ? (t.flatSrc[i] << 16) | 0x8000 : 0;
@@ -259,6 +276,8 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
         colStep[3] = 0;
     }
     constexpr int COLOURS = VALPHA ? 4 : 3;
+    if (!flat)
+        flat = oneColour<COLOURS>(t, planeX, firstRow, flatCol);
     // The colours' steps over one to four pixels.
     const __m128i step = _mm_setr_epi32(colStep[0], colStep[1], colStep[2], colStep[3]);
     const __m256i step1 = _mm256_broadcastsi128_si256(step);
@@ -435,7 +454,7 @@ QV27_WIDE inline __attribute__((always_inline)) __m512i div255Regs(__m512i v) {
 // written through masks of the lanes inside the triangle, so a piece reaching past the
 // row's end touches nothing there, and a pixel left out keeps its bytes.
 template <int TEX, int BLEND, bool VALPHA, bool DOUBLES>
-QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, const triangleRows& t,
+QV27_WIDE inline __attribute__((always_inline)) void drawSmallBox(const spanContext& c, const triangleRows& t,
                                                       const int64_t planeX[6]) {
     // The texture's fields read from the raster, not from a copy its caller has just
     // written, whose stores a wide load could not take over.
@@ -472,7 +491,7 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
         }
     }
     const unsigned box = (2u << (t.x1 - t.x0)) - 1;
-    const bool flat = t.flatSrc != nullptr;
+    bool flat = t.flatSrc != nullptr;
     int32_t flatCol[4], colStep[4];
     for (int i = 0; i < 4; i++) {
         flatCol[i] = flat ? (t.flatSrc[i] << 16) | 0x8000 : 0;
@@ -483,6 +502,8 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
         colStep[3] = 0;
     }
     constexpr int COLOURS = VALPHA ? 4 : 3;
+    if (!flat)
+        flat = oneColour<COLOURS>(t, planeX, firstRow, flatCol);
     // The colours' steps over one to four pixels, in every piece.
     const __m512i step1 =
         _mm512_broadcast_i32x4(_mm_setr_epi32(colStep[0], colStep[1], colStep[2], colStep[3]));
@@ -496,6 +517,7 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
     const __m512i vSteps = _mm512_mullo_epi32(upTo15, _mm512_set1_epi32(static_cast<int>(t.steps[5])));
     // A lane's pixel in its piece, and each piece's lanes the same number.
     const __m512i pixelOf = _mm512_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+    const __m512d upTo7 = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
     // Where row r's colours sit in the two registers the rows' colours are turned into.
     const __m512i rowSlot = _mm512_setr_epi32(0, 8, 16, 24, 4, 12, 20, 28, 0, 0, 0, 0, 0, 0, 0, 0);
 
@@ -517,6 +539,14 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
     const __m512i zero = _mm512_setzero_si512();
     const __m512i wmask = _mm512_set1_epi32(tex.wmask), hmask = _mm512_set1_epi32(tex.hmask);
     const __m128i wshift = _mm_cvtsi32_si128(tex.wshift);
+    // A flat colour's channels as every lane shades them, clamped as the pixel loop clamps;
+    // white (each 255) modulates a texel to itself.
+    const __m512i flatWhole = _mm512_srai_epi32(
+        _mm512_broadcast_i32x4(_mm_setr_epi32(flatCol[0], flatCol[1], flatCol[2], flatCol[3])), 16);
+    const __m512i flatSrc = _mm512_min_epi16(
+        _mm512_max_epi16(_mm512_packs_epi32(flatWhole, flatWhole), zero), _mm512_set1_epi16(255));
+    const bool white =
+        flat && _mm512_cmpeq_epi16_mask(flatSrc, _mm512_set1_epi16(255)) == ~uint32_t{0};
 
     for (int block = firstRow; block <= lastRow; block += 8) {
         // Each row's pixels inside the triangle, and its first.
@@ -524,6 +554,7 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
         unsigned rowBits[8];
         int32_t rowFirst[8];
         __m256i first = _mm256_set1_epi32(t.x0);
+        __m512i firstOff = zero; // the rows' first pixels less x0, in 64-bit lanes
         unsigned any = 0;
         for (int r = 0; r < rows; r++) {
             const __m256i outside = _mm256_set1_epi32(-1);
@@ -533,8 +564,11 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
             for (int i = 0; i < 3; i++)
                 over[i] = _mm256_add_epi32(over[i], down[i]);
             rowBits[r] = bits;
-            rowFirst[r] = t.x0 + (bits ? std::countr_zero(bits) : 0);
+            const int off = bits ? std::countr_zero(bits) : 0;
+            rowFirst[r] = t.x0 + off;
             first = _mm256_mask_set1_epi32(first, static_cast<__mmask8>(1u << r), rowFirst[r]);
+            if constexpr (DOUBLES)
+                firstOff = _mm512_mask_set1_epi64(firstOff, static_cast<__mmask8>(1u << r), off);
             any |= bits;
         }
         if (!any)
@@ -550,19 +584,30 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
         if constexpr (DOUBLES) {
             // drawSmall's sums: each value rounded to the nearest whole number (ties to
             // even), the step across added, then divided by 2^16 rounding down; a colour
-            // then kept to 0 to 255, a texel coordinate to its low 32 bits.
-            const __m512d x = _mm512_cvtepi32_pd(first);
+            // then kept to 0 to 255, a texel coordinate to its low 32 bits. The value at
+            // the row's first pixel is its value at x0 plus the step over the pixels from
+            // x0 to it, both found before the row's first pixel is known; every sum is a
+            // whole number below 2^52, so exact.
+            const __m512d x0 = _mm512_set1_pd(static_cast<double>(t.x0));
             const __m512d scale = _mm512_set1_pd(4294967296.0), down16 = _mm512_set1_pd(0x1p-16);
+            // Added to a value below 2^51 and rounded down, the whole number below it in
+            // the low bits of the double.
+            const __m512d whole = _mm512_set1_pd(0x1.8p52);
             constexpr int ROUND = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+            constexpr int DOWN = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+            auto atFirst = [&](__m512d at, int i) QV27_WIDE __attribute__((always_inline)) {
+                const __m512d perX = _mm512_set1_pd(static_cast<double>(planeX[i]));
+                return _mm512_add_pd(_mm512_add_pd(at, _mm512_mul_pd(perX, x0)),
+                                     _mm512_permutexvar_pd(firstOff, _mm512_mul_pd(perX, upTo7)));
+            };
             for (int i = 0; i < COLOURS && !flat; i++) {
                 const __m512d at = _mm512_roundscale_pd(
                     _mm512_mul_pd(_mm512_add_pd(_mm512_set1_pd(t.plane[2 + i]),
                                                 _mm512_mul_pd(_mm512_set1_pd(t.stepY[2 + i]), y)),
                                   scale),
                     ROUND);
-                const __m512d sum = _mm512_floor_pd(_mm512_mul_pd(
-                    _mm512_add_pd(at, _mm512_mul_pd(_mm512_set1_pd(static_cast<double>(planeX[i])), x)),
-                    down16));
+                const __m512d sum = _mm512_sub_pd(
+                    _mm512_fmadd_round_pd(atFirst(at, i), down16, whole, DOWN), whole);
                 const __m512d kept = _mm512_min_pd(_mm512_max_pd(sum, _mm512_setzero_pd()),
                                                    _mm512_set1_pd(255.0 * 65536.0));
                 col[i] = _mm512_cvtpd_epi32(_mm512_add_pd(kept, _mm512_set1_pd(32768.0)));
@@ -580,19 +625,9 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
                                 _mm512_set1_pd(texBias)),
                             scale),
                         ROUND);
-                    const __m512d sum = _mm512_floor_pd(_mm512_mul_pd(
-                        _mm512_add_pd(at, _mm512_mul_pd(
-                                              _mm512_set1_pd(static_cast<double>(planeX[4 + i])), x)),
-                        down16));
-                    // The low 32 bits, 0 to 2^32 - 1, then as a signed 32-bit number.
-                    const __m512d whole = _mm512_set1_pd(4294967296.0);
-                    __m512d low = _mm512_sub_pd(
-                        sum, _mm512_mul_pd(_mm512_floor_pd(_mm512_mul_pd(sum, _mm512_set1_pd(0x1p-32))),
-                                           whole));
-                    low = _mm512_mask_sub_pd(
-                        low, _mm512_cmp_pd_mask(low, _mm512_set1_pd(2147483648.0), _CMP_GE_OQ), low,
-                        whole);
-                    uv[i] = _mm512_cvtpd_epi32(low);
+                    // The low 32 bits of the whole number.
+                    uv[i] = _mm512_cvtepi64_epi32(_mm512_castpd_si512(
+                        _mm512_fmadd_round_pd(atFirst(at, 4 + i), down16, whole, DOWN)));
                 }
                 rowU = uv[0];
                 rowV = uv[1];
@@ -629,8 +664,8 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
         }
         // Rows 0, 4, 1, 5 in rowsA and 2, 6, 3, 7 in rowsB, each row's four colours in 128
         // bits (see rowSlot).
-        __m512i rowsA, rowsB;
-        {
+        __m512i rowsA = zero, rowsB = zero;
+        if (!flat) {
             const __m256i rg0 = _mm256_unpacklo_epi32(col[0], col[1]),
                           rg1 = _mm256_unpackhi_epi32(col[0], col[1]);
             const __m256i ba0 = _mm256_unpacklo_epi32(col[2], col[3]),
@@ -651,7 +686,10 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
         int pieces = 0;
         auto shade = [&]() QV27_WIDE __attribute__((always_inline)) {
             const __mmask16 secondMask = static_cast<__mmask16>(second);
-            __mmask16 alive = static_cast<__mmask16>(inside);
+            // The texels are read for every lane inside the triangle, so that their reads
+            // need not wait for the depth test.
+            const __mmask16 lanesIn = static_cast<__mmask16>(inside);
+            __mmask16 alive = lanesIn;
             // A lane's pixel counted from its row's first pixel.
             const __m512i k = _mm512_mask_add_epi32(pixelOf, secondMask, pixelOf,
                                                     _mm512_set1_epi32(4));
@@ -702,27 +740,26 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
             }
             // Pixels 0 and 1 of each piece in src01, 2 and 3 in src23, clamped as the pixel
             // loop clamps (see stepRunPixels).
-            __m512i colour = flat ? _mm512_broadcast_i32x4(_mm_setr_epi32(flatCol[0], flatCol[1],
-                                                                          flatCol[2], flatCol[3]))
-                                  : _mm512_permutex2var_epi32(
-                                        rowsA,
-                                        _mm512_add_epi32(_mm512_permutexvar_epi32(laneRow, rowSlot),
-                                                         pixelOf),
-                                        rowsB);
-            colour = _mm512_mask_add_epi32(colour, secondMask, colour, step4);
             const __m512i full = _mm512_set1_epi16(255);
-            __m512i src01 = _mm512_min_epi16(
-                _mm512_max_epi16(
-                    _mm512_packs_epi32(_mm512_srai_epi32(colour, 16),
-                                       _mm512_srai_epi32(_mm512_add_epi32(colour, step1), 16)),
-                    zero),
-                full);
-            __m512i src23 = _mm512_min_epi16(
-                _mm512_max_epi16(
-                    _mm512_packs_epi32(_mm512_srai_epi32(_mm512_add_epi32(colour, step2), 16),
-                                       _mm512_srai_epi32(_mm512_add_epi32(colour, step3), 16)),
-                    zero),
-                full);
+            __m512i src01 = flatSrc, src23 = flatSrc;
+            if (!flat) {
+                __m512i colour = _mm512_permutex2var_epi32(
+                    rowsA, _mm512_add_epi32(_mm512_permutexvar_epi32(laneRow, rowSlot), pixelOf),
+                    rowsB);
+                colour = _mm512_mask_add_epi32(colour, secondMask, colour, step4);
+                src01 = _mm512_min_epi16(
+                    _mm512_max_epi16(
+                        _mm512_packs_epi32(_mm512_srai_epi32(colour, 16),
+                                           _mm512_srai_epi32(_mm512_add_epi32(colour, step1), 16)),
+                        zero),
+                    full);
+                src23 = _mm512_min_epi16(
+                    _mm512_max_epi16(
+                        _mm512_packs_epi32(_mm512_srai_epi32(_mm512_add_epi32(colour, step2), 16),
+                                           _mm512_srai_epi32(_mm512_add_epi32(colour, step3), 16)),
+                        zero),
+                    full);
+            }
             if constexpr (TEX != TEX_NONE) {
                 const __m512i u = _mm512_add_epi32(_mm512_permutexvar_epi32(laneRow, rowU16),
                                                    _mm512_permutexvar_epi32(k, uSteps));
@@ -734,7 +771,7 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
                 __m512i tex01, tex23;
                 if constexpr (TEX == TEX_POINT) {
                     const __m512i texel = _mm512_mask_i32gather_epi32(
-                        zero, alive, _mm512_add_epi32(ya, xa), tex.pixels, 4);
+                        zero, lanesIn, _mm512_add_epi32(ya, xa), tex.pixels, 4);
                     tex01 = _mm512_unpacklo_epi8(texel, zero);
                     tex23 = _mm512_unpackhi_epi8(texel, zero);
                 } else {
@@ -745,8 +782,8 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
                     const __m512i yb = _mm512_sll_epi32(
                         _mm512_and_si512(_mm512_add_epi32(yr, one), hmask), wshift);
                     const __m512i upper = _mm512_add_epi32(ya, xa), lower = _mm512_add_epi32(yb, xa);
-                    const __mmask16 wraps = _mm512_mask_cmpeq_epi32_mask(alive, xa, wmask);
-                    const __mmask16 paired = alive & ~wraps;
+                    const __mmask16 wraps = _mm512_mask_cmpeq_epi32_mask(lanesIn, xa, wmask);
+                    const __mmask16 paired = lanesIn & ~wraps;
                     const __mmask8 pairedLo = static_cast<__mmask8>(paired),
                                    pairedHi = static_cast<__mmask8>(paired >> 8);
                     const __m512i a0 = _mm512_mask_i32gather_epi64(
@@ -828,8 +865,13 @@ QV27_WIDE __attribute__((noinline)) void drawSmallBox(const spanContext& c, cons
                     tex01 = _mm512_packs_epi32(p0, p1);
                     tex23 = _mm512_packs_epi32(p2, p3);
                 }
-                src01 = div255Regs(_mm512_mullo_epi16(src01, tex01));
-                src23 = div255Regs(_mm512_mullo_epi16(src23, tex23));
+                if (white) {
+                    src01 = tex01;
+                    src23 = tex23;
+                } else {
+                    src01 = div255Regs(_mm512_mullo_epi16(src01, tex01));
+                    src23 = div255Regs(_mm512_mullo_epi16(src23, tex23));
+                }
             }
             const __m512i srcBytes = _mm512_packus_epi16(src01, src23);
             const __m512i alpha32 = _mm512_srli_epi32(srcBytes, 24);

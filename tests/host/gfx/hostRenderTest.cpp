@@ -700,6 +700,12 @@ TEST_F(renderTest, SmallTrianglesMatchThePixelByPixelLoop) {
 
 namespace {
 
+// How the corners' colours of drawSmallBoxes' triangles lie: within 20 of one another; all
+// the same (white now and then, as a model lit by one light gives); or within 0.002 of a
+// value just below a whole number, so that a row's colour may round either way (half of
+// those with two corners on one line across of one colour, so that it changes down alone).
+enum cornerColours { COLOURS_NEAR, COLOURS_ONE, COLOURS_NEARLY_ONE };
+
 // Small triangles whose boxes are `across` pixels wide (their corners from inside one pixel
 // to inside the pixel across - 1 on) and up to 12 rows tall, some reaching past the
 // target's left and right edges, their texel coordinates wrapping several times over the
@@ -707,7 +713,8 @@ namespace {
 // shading and channel writes; returns colour and depth bytes. A triangle's colours lie near one
 // another (the narrowest triangles change colour fast across), so that no covered pixel's colour
 // leaves the range.
-std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int across, int W = 29) {
+std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int across, int W = 29,
+                                    cornerColours colours = COLOURS_NEAR) {
     constexpr int H = 23;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
@@ -745,18 +752,34 @@ std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int acro
         // Now and then texel coordinates some 2^24 texels from the origin, whose sums in
         // 1/2^32 texels outgrow 2^52.
         const float far = rnd.pick(4) == 0 ? 2.0e7f / static_cast<float>(texture->width) : 0.0f;
-        const float base[4] = {rnd.in(60, 195), rnd.in(60, 195), rnd.in(60, 195),
-                               rnd.pick(3) ? rnd.in(60, 195) : 255.0f};
+        float base[4] = {rnd.in(60, 195), rnd.in(60, 195), rnd.in(60, 195),
+                         rnd.pick(3) ? rnd.in(60, 195) : 255.0f};
+        if (colours == COLOURS_ONE && rnd.pick(3) == 0)
+            base[0] = base[1] = base[2] = 255.0f;
+        if (colours == COLOURS_NEARLY_ONE)
+            for (float& b : base)
+                b = b == 255.0f ? b : std::floor(b) + 0.9995f;
+        auto spread = [&] {
+            switch (colours) {
+            case COLOURS_NEAR:
+                return rnd.in(-20, 20);
+            case COLOURS_ONE:
+                return 0.0f;
+            case COLOURS_NEARLY_ONE:
+                return rnd.in(-0.002f, 0.002f);
+            }
+            return 0.0f;
+        };
         auto corner = [&](float x, float y) {
             hostRenderVertex p{};
             p.x = x;
             p.y = y;
             p.z = rnd.in(-0.05f, 1.05f);
             p.q = 1.0f;
-            p.r = base[0] + rnd.in(-20, 20);
-            p.g = base[1] + rnd.in(-20, 20);
-            p.b = base[2] + rnd.in(-20, 20);
-            p.a = base[3] == 255.0f ? 255.0f : base[3] + rnd.in(-20, 20);
+            p.r = base[0] + spread();
+            p.g = base[1] + spread();
+            p.b = base[2] + spread();
+            p.a = base[3] == 255.0f ? 255.0f : base[3] + spread();
             p.u = far + rnd.in(-3, 3);
             p.v = rnd.in(-3, 3);
             return p;
@@ -766,8 +789,21 @@ std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int acro
         auto near = [&] {
             return down ? top + rnd.in(0, tall * 0.3f) : top + tall - rnd.in(0, tall * 0.3f);
         };
-        const hostRenderVertex a = corner(left, near()), b = corner(right, near()),
-                               c = corner(rnd.in(left, right), down ? top + tall : top);
+        hostRenderVertex a = corner(left, near()), b = corner(right, near()),
+                         c = corner(rnd.in(left, right), down ? top + tall : top);
+        if (colours == COLOURS_NEARLY_ONE && rnd.pick(2)) {
+            // Two corners on one line across, of one colour a little below the whole number
+            // and the third a little above: the colours change down alone, across it.
+            b.y = a.y;
+            float* const ca[4] = {&a.r, &a.g, &a.b, &a.a};
+            float* const cb[4] = {&b.r, &b.g, &b.b, &b.a};
+            float* const cc[4] = {&c.r, &c.g, &c.b, &c.a};
+            for (int i = 0; i < 4; i++)
+                if (base[i] != 255.0f) {
+                    *ca[i] = *cb[i] = base[i] - 0.005f;
+                    *cc[i] = base[i] + 0.005f;
+                }
+        }
         hostRenderTriangle(a, b, c);
     }
     hostRenderSetVectorRuns(true);
@@ -805,6 +841,29 @@ TEST_F(renderTest, SmallTrianglesOfEveryWidthMatchThePixelLoop) {
         }
         RwRasterDestroy(texture);
     }
+}
+
+// Triangles of one colour at every corner (white among them), and of colours a few
+// thousandths apart about a whole number (the rows' colours rounding either way): drawn by
+// every instruction set level as by the pixel loop.
+TEST_F(renderTest, SmallTrianglesOfOneColourMatchThePixelLoop) {
+    lcg rnd{777};
+    RwRaster* texture = noiseTexture(rnd, 16, 8);
+    for (cornerColours colours : {COLOURS_ONE, COLOURS_NEARLY_ONE}) {
+        for (int across : {1, 3, 5, 8}) {
+            SCOPED_TRACE(testing::Message() << (colours == COLOURS_ONE ? "one colour" : "nearly one")
+                                            << ", boxes " << across << " pixels across");
+            const std::vector<uint8_t> one = drawSmallBoxes(false, texture, across, 29, colours);
+            expectEveryLevelDraws(
+                one, [&] { return drawSmallBoxes(true, texture, across, 29, colours); });
+            size_t changed = 0;
+            for (size_t i = 0; i < 29 * 23; i++)
+                changed += one[i * 4] != static_cast<uint8_t>(i * 5) ||
+                           one[i * 4 + 3] != static_cast<uint8_t>(i * 8);
+            EXPECT_GT(changed, 10u * static_cast<size_t>(across));
+        }
+    }
+    RwRasterDestroy(texture);
 }
 
 // Targets narrower than a row's piece of four pixels: every piece reaches past its row's
