@@ -3106,11 +3106,16 @@ planesRegs(triangleRows& t, const hostRenderVertex* const v[3], double ax, doubl
         _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d1, vby), _mm512_mul_pd(d2, vay)), inv);
     const __m512d sy =
         _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d2, vax), _mm512_mul_pd(d1, vbx)), inv);
-    _mm512_storeu_pd(t.stepX, sx);
-    _mm512_storeu_pd(t.stepY, sy);
-    _mm512_storeu_pd(t.plane,
-                     _mm512_add_pd(_mm512_add_pd(c[0], _mm512_mul_pd(sx, _mm512_set1_pd(hx))),
-                                   _mm512_mul_pd(sy, _mm512_set1_pd(hy))));
+    // Stored in 256-bit halves, as the drawings read them back at once: a narrower read
+    // from a 512-bit write waits for the write to reach the cache.
+    const __m512d plane = _mm512_add_pd(_mm512_add_pd(c[0], _mm512_mul_pd(sx, _mm512_set1_pd(hx))),
+                                        _mm512_mul_pd(sy, _mm512_set1_pd(hy)));
+    double* const to[3] = {t.stepX, t.stepY, t.plane};
+    const __m512d value[3] = {sx, sy, plane};
+    for (int k = 0; k < 3; k++) {
+        _mm256_storeu_pd(to[k], _mm512_maskz_extractf64x4_pd(0xFF, value[k], 0));
+        _mm256_storeu_pd(to[k] + 4, _mm512_maskz_extractf64x4_pd(0xFF, value[k], 1));
+    }
     if (!fogOn)
         return;
     __m128d f[3];
@@ -3209,22 +3214,10 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
     }
     if (area == 0.0)
         return;
-    // (ax, ay) and (bx, by): corners 1 and 2 from corner 0, and the area they span as given,
-    // before the turn below (which swaps them and changes only the sign of that area: the
-    // products are the same, and a difference turned round is the same number negated); a
-    // batch's test of the face it turns has found them already.
-    __m128d sideA = _mm_sub_pd(g[1], g[0]), sideB = _mm_sub_pd(g[2], g[0]);
-    double given;
-    {
-        const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
-        given = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
-    }
     if (area < 0.0) {
         std::swap(v[1], v[2]);
         std::swap(g[1], g[2]);
         std::swap(xy[1], xy[2]);
-        std::swap(sideA, sideB);
-        given = -given;
         area = -area;
     }
     const int W = sColour->width, H = sColour->height;
@@ -3354,6 +3347,10 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
     // decides only which pixels are covered. A sliver whose corners as given hold less than
     // half the rounded area (or turn the other way) takes them as rounded.
 #if defined(__SSE2__)
+    // (ax, ay) and (bx, by): corners 1 and 2 from corner 0
+    __m128d sideA = _mm_sub_pd(g[1], g[0]), sideB = _mm_sub_pd(g[2], g[0]);
+    const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
+    double given = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
     if (!(given > area / 512.0)) {
         for (int i = 0; i < 3; i++)
             g[i] = _mm_div_pd(_mm_cvtepi32_pd(xy[i]), _mm_set1_pd(16.0));
