@@ -3160,12 +3160,12 @@ knownRegs(triangleRows& t, const hostRenderVertex* const v[3], double texW, doub
         _mm256_cmp_ps_mask(colour01, _mm256_set1_ps(255.0f), _CMP_LE_OQ) &
         (_mm_cmp_ps_mask(colour2, _mm_setzero_ps(), _CMP_GE_OQ) | static_cast<__mmask8>(0xF0)) &
         (_mm_cmp_ps_mask(colour2, _mm_set1_ps(255.0f), _CMP_LE_OQ) | static_cast<__mmask8>(0xF0));
+    // (a corner's u and v read as one 64-bit lane: floats are only 4-byte aligned)
     const auto pair = [](const hostRenderVertex* p) __attribute__((always_inline)) {
-        return _mm_load_sd(reinterpret_cast<const double*>(&p->u));
+        return _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p->u)));
     };
     // (u, v) of the three corners side by side, as doubles
-    const __m128 uv01 =
-        _mm_castpd_ps(_mm_loadh_pd(pair(v[0]), reinterpret_cast<const double*>(&v[1]->u)));
+    const __m128 uv01 = _mm_castpd_ps(_mm_unpacklo_pd(pair(v[0]), pair(v[1])));
     const __m512d uv = _mm512_maskz_cvtps_pd(
         0x3F, _mm256_insertf128_ps(_mm256_castps128_ps256(uv01), _mm_castpd_ps(pair(v[2])), 1));
     const __m512d size = _mm512_setr_pd(texW, texH, texW, texH, texW, texH, texW, texH);
