@@ -44,7 +44,7 @@ int wideRunsAvailable() {
     if (!__builtin_cpu_supports("avx2"))
         return WIDE_OFF;
     const bool regs = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                      __builtin_cpu_supports("avx512bw");
+                      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
     return regs ? WIDE_REGS : WIDE_256;
 }
 int sWide = wideRunsAvailable();
@@ -2951,14 +2951,18 @@ struct drawChoiceKey {
 enum { CHOICE_FREE, CHOICE_HOLD, CHOICE_HELD };
 thread_local int sChoiceHold = CHOICE_FREE;
 
-const drawChoice& chooseDrawing() {
-    static thread_local drawChoice choice;
+// The choice last made on this thread, and the states' version it was made at.
+thread_local drawChoice tChoice;
+thread_local uint64_t tChoiceVersion = 0;
+
+// chooseDrawing's checks past a held choice (a call of its own, so that the held choice's
+// test is all that is inlined).
+__attribute__((noinline)) const drawChoice& chooseDrawingAgain() {
+    drawChoice& choice = tChoice;
+    uint64_t& lastVersion = tChoiceVersion;
     static thread_local hostRenderStates lastStates;
     static thread_local drawChoiceKey last;
-    static thread_local uint64_t lastVersion = 0;
     static thread_local bool made = false;
-    if (sChoiceHold == CHOICE_HELD && sStatesVersion == lastVersion)
-        return choice;
     drawChoiceKey key{sDepth, nullptr, nullptr, 0, 0, 0, sColour->width, sColour->height, 0, 0, 0};
     if (sDepth) {
         key.depthPixels = sDepth->pixels;
@@ -2990,6 +2994,12 @@ const drawChoice& chooseDrawing() {
     lastVersion = sStatesVersion;
     made = true;
     return choice;
+}
+
+inline const drawChoice& chooseDrawing() {
+    if (sChoiceHold == CHOICE_HELD && sStatesVersion == tChoiceVersion)
+        return tChoice;
+    return chooseDrawingAgain();
 }
 
 // std::llround for a float's value times 16 inside the guard band: adding a half is
@@ -3024,7 +3034,7 @@ inline void truncatePair(__m128d d, int64_t& lo, int64_t& hi) {
 // order as rasterise's pairs (z and q times 1 with perspective leave them as they are).
 // (ax, ay) and (bx, by) are corners 1 and 2 from corner 0, hx and hy 0.5 less corner 0.
 template <bool PERSPECTIVE>
-__attribute__((target("avx2"), noinline)) void
+__attribute__((target("avx2"))) inline void
 planesWide(triangleRows& t, const hostRenderVertex* const v[3], double ax, double ay, double bx,
            double by, double hx, double hy, double invGiven, bool fogOn) {
     const __m256d vax = _mm256_set1_pd(ax), vay = _mm256_set1_pd(ay), vbx = _mm256_set1_pd(bx),
@@ -3073,17 +3083,115 @@ planesWide(triangleRows& t, const hostRenderVertex* const v[3], double ax, doubl
                   _mm_add_pd(_mm_add_pd(c[0], _mm_mul_pd(sx, _mm256_castpd256_pd128(vhx))),
                              _mm_mul_pd(sy, _mm256_castpd256_pd128(vhy))));
 }
+
+// planesWide's first eight values at once where the processor has 512-bit registers: (z, q,
+// r, g, b, a, u, v), then fog as planesWide has it. With perspective only the six lanes from
+// r on are times q (z and q times 1 are left as they are).
+template <bool PERSPECTIVE>
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw"))) inline void
+planesRegs(triangleRows& t, const hostRenderVertex* const v[3], double ax, double ay, double bx,
+           double by, double hx, double hy, double invGiven, bool fogOn) {
+    const __m512d vax = _mm512_set1_pd(ax), vay = _mm512_set1_pd(ay), vbx = _mm512_set1_pd(bx),
+                  vby = _mm512_set1_pd(by), inv = _mm512_set1_pd(invGiven);
+    __m512d c[3];
+    for (int i = 0; i < 3; i++) {
+        // (_mm512_cvtps_pd's own form starts from an undefined vector, which GCC warns of)
+        c[i] = _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(&v[i]->z));
+        if (PERSPECTIVE)
+            c[i] = _mm512_mask_mul_pd(c[i], 0xFC, c[i],
+                                      _mm512_set1_pd(v[i]->q != 0.0f ? v[i]->q : 1.0));
+    }
+    const __m512d d1 = _mm512_sub_pd(c[1], c[0]), d2 = _mm512_sub_pd(c[2], c[0]);
+    const __m512d sx =
+        _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d1, vby), _mm512_mul_pd(d2, vay)), inv);
+    const __m512d sy =
+        _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d2, vax), _mm512_mul_pd(d1, vbx)), inv);
+    // Stored in 256-bit halves, as the drawings read them back at once: a narrower read
+    // from a 512-bit write waits for the write to reach the cache.
+    const __m512d plane = _mm512_add_pd(_mm512_add_pd(c[0], _mm512_mul_pd(sx, _mm512_set1_pd(hx))),
+                                        _mm512_mul_pd(sy, _mm512_set1_pd(hy)));
+    double* const to[3] = {t.stepX, t.stepY, t.plane};
+    const __m512d value[3] = {sx, sy, plane};
+    for (int k = 0; k < 3; k++) {
+        _mm256_storeu_pd(to[k], _mm512_maskz_extractf64x4_pd(0xFF, value[k], 0));
+        _mm256_storeu_pd(to[k] + 4, _mm512_maskz_extractf64x4_pd(0xFF, value[k], 1));
+    }
+    if (!fogOn)
+        return;
+    __m128d f[3];
+    for (int i = 0; i < 3; i++) {
+        f[i] = _mm_cvtps_pd(_mm_load_ss(&v[i]->fogDistance));
+        if (PERSPECTIVE)
+            f[i] = _mm_mul_pd(f[i], _mm_set1_pd(v[i]->q != 0.0f ? v[i]->q : 1.0));
+    }
+    const __m128d e1 = _mm_sub_pd(f[1], f[0]), e2 = _mm_sub_pd(f[2], f[0]);
+    const __m128d fx =
+        _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(e1, _mm_set1_pd(by)), _mm_mul_pd(e2, _mm_set1_pd(ay))),
+                   _mm_set1_pd(invGiven));
+    const __m128d fy =
+        _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(e2, _mm_set1_pd(ax)), _mm_mul_pd(e1, _mm_set1_pd(bx))),
+                   _mm_set1_pd(invGiven));
+    _mm_storeu_pd(t.stepX + 8, fx);
+    _mm_storeu_pd(t.stepY + 8, fy);
+    _mm_storeu_pd(t.plane + 8, _mm_add_pd(_mm_add_pd(f[0], _mm_mul_pd(fx, _mm_set1_pd(hx))),
+                                          _mm_mul_pd(fy, _mm_set1_pd(hy))));
+}
 #endif
 
-// Rows firstRow to lastRow of the triangle only (a band of the target); every value is
-// found as for the whole triangle, so a pixel is the same drawn in any band. (Built for the
-// processor's widest instruction set too, chosen once at start: the same operations in the same
-// order, in fewer instructions and registers to spare; no multiply and add is fused.)
 #if QV27_WIDE_RUNS
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+// Four 32-bit lanes widened to 64 bits and stored at once.
+__attribute__((target("avx2"))) inline void putWide(int64_t* to, __m128i lanes) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_cvtepi32_epi64(lanes));
+}
 #endif
-void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
-               const float flat[4], int firstRow = 0, int lastRow = INT32_MAX) {
+
+// rasterise's test that the steps per pixel hold for the whole triangle, and those steps,
+// where the processor has 512-bit registers: every corner's colour in 0 to 255 and |u * texW|,
+// |v * texH| under 1e8 (NaN fails); the colours' steps truncated, u's and v's floored (as
+// floorSmall finds them: truncated, less one where that went up), each lane the operations
+// rasterise's pairs do.
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) inline bool
+knownRegs(triangleRows& t, const hostRenderVertex* const v[3], double texW, double texH) {
+    const __m256 colour01 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(&v[0]->r)),
+                                                 _mm_loadu_ps(&v[1]->r), 1);
+    const __m128 colour2 = _mm_loadu_ps(&v[2]->r);
+    const __mmask8 colours =
+        _mm256_cmp_ps_mask(colour01, _mm256_setzero_ps(), _CMP_GE_OQ) &
+        _mm256_cmp_ps_mask(colour01, _mm256_set1_ps(255.0f), _CMP_LE_OQ) &
+        (_mm_cmp_ps_mask(colour2, _mm_setzero_ps(), _CMP_GE_OQ) | static_cast<__mmask8>(0xF0)) &
+        (_mm_cmp_ps_mask(colour2, _mm_set1_ps(255.0f), _CMP_LE_OQ) | static_cast<__mmask8>(0xF0));
+    // (a corner's u and v read as one 64-bit lane: floats are only 4-byte aligned)
+    const auto pair = [](const hostRenderVertex* p) __attribute__((always_inline)) {
+        return _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p->u)));
+    };
+    // (u, v) of the three corners side by side, as doubles
+    const __m128 uv01 = _mm_castpd_ps(_mm_unpacklo_pd(pair(v[0]), pair(v[1])));
+    const __m512d uv = _mm512_maskz_cvtps_pd(
+        0x3F, _mm256_insertf128_ps(_mm256_castps128_ps256(uv01), _mm_castpd_ps(pair(v[2])), 1));
+    const __m512d size = _mm512_setr_pd(texW, texH, texW, texH, texW, texH, texW, texH);
+    const __mmask8 texels = _mm512_mask_cmp_pd_mask(
+        0x3F, _mm512_andnot_pd(_mm512_set1_pd(-0.0), _mm512_mul_pd(uv, size)), _mm512_set1_pd(1e8),
+        _CMP_LT_OQ);
+    const __m256d one = _mm256_set1_pd(65536.0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t.steps),
+                        _mm256_cvttpd_epi64(_mm256_mul_pd(_mm256_loadu_pd(t.stepX + 2), one)));
+    const __m128d st = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(t.stepX + 6), _mm_setr_pd(texW, texH)),
+                                  _mm256_castpd256_pd128(one));
+    const __m128i down = _mm_cvttpd_epi64(st);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t.steps + 4),
+                     _mm_mask_sub_epi64(down,
+                                        _mm_cmp_pd_mask(_mm_cvtepi64_pd(down), st, _CMP_GT_OQ),
+                                        down, _mm_set1_epi64x(1)));
+    return colours == 0xFF && texels == 0x3F;
+}
+
+// Rows firstRow to lastRow of the triangle only (a band of the target); every value is
+// found as for the whole triangle, so a pixel is the same drawn in any band. (rasterise's
+// body, inlined into it and into drawBatch, which draws a batch's triangles without a call
+// each.)
+inline __attribute__((always_inline)) void
+rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
+              const float flat[4], int firstRow, int lastRow) {
     const hostRenderVertex* v[3] = {&a, &b0, &c0};
 #if defined(__SSE2__)
     // Each corner's x and y as given, before rounding's truncation, and rounded (in 1/16
@@ -3165,14 +3273,26 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi32(lanes, sign));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2), _mm_unpackhi_epi32(lanes, sign));
         };
-        put(t.ex, ex);
-        put(t.ey, ey);
-        put(t.ox, ox);
-        put(t.oy, oy);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(t.bias),
-                         _mm_unpacklo_epi32(bias, _mm_setzero_si128()));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(t.bias + 2),
-                         _mm_unpackhi_epi32(bias, _mm_setzero_si128()));
+#if QV27_WIDE_RUNS
+        if (sWide != WIDE_OFF) {
+            // (bias's fourth lane lands on x0 and x1, written below)
+            putWide(t.ex, ex);
+            putWide(t.ey, ey);
+            putWide(t.ox, ox);
+            putWide(t.oy, oy);
+            putWide(t.bias, bias);
+        } else
+#endif
+        {
+            put(t.ex, ex);
+            put(t.ey, ey);
+            put(t.ox, ox);
+            put(t.oy, oy);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t.bias),
+                             _mm_unpacklo_epi32(bias, _mm_setzero_si128()));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(t.bias + 2),
+                             _mm_unpackhi_epi32(bias, _mm_setzero_si128()));
+        }
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&t.x0),
                      _mm_shuffle_epi32(box, _MM_SHUFFLE(3, 1, 2, 0)));
@@ -3345,7 +3465,11 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
         if (wide) {
             const double hxs = _mm_cvtsd_f64(half),
                          hys = _mm_cvtsd_f64(_mm_unpackhi_pd(half, half));
-            if (perspective)
+            if (sWide == WIDE_REGS && perspective)
+                planesRegs<true>(t, v, ax, ay, bx, by, hxs, hys, invGiven, fogOn);
+            else if (sWide == WIDE_REGS)
+                planesRegs<false>(t, v, ax, ay, bx, by, hxs, hys, invGiven, fogOn);
+            else if (perspective)
                 planesWide<true>(t, v, ax, ay, bx, by, hxs, hys, invGiven, fogOn);
             else
                 planesWide<false>(t, v, ax, ay, bx, by, hxs, hys, invGiven, fogOn);
@@ -3408,42 +3532,51 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
     bool known = !perspective && span;
     if (known) {
         const double texW = ctx.tex ? ctx.tex->width : 0.0, texH = ctx.tex ? ctx.tex->height : 0.0;
-#if defined(__SSE2__)
-        // Every corner's colour in 0 to 255 and |u * texW|, |v * texH| under 1e8 (NaN fails).
-        __m128 colours = _mm_castsi128_ps(_mm_set1_epi32(-1));
-        __m128d texels = _mm_castsi128_pd(_mm_set1_epi32(-1));
-        const __m128d size = _mm_setr_pd(texW, texH);
-        for (int i = 0; i < 3; i++) {
-            const hostRenderVertex& p = *v[i];
-            const __m128 colour = _mm_loadu_ps(&p.r);
-            colours = _mm_and_ps(colours, _mm_and_ps(_mm_cmpge_ps(colour, _mm_setzero_ps()),
-                                                     _mm_cmple_ps(colour, _mm_set1_ps(255.0f))));
-            const __m128d uv = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_mul_pd(loadPair(&p.u), size));
-            texels = _mm_and_pd(texels, _mm_cmplt_pd(uv, _mm_set1_pd(1e8)));
-        }
-        known = (_mm_movemask_ps(colours) | _mm_movemask_pd(texels) << 4) == 0x3F;
-#else
-        for (int i = 0; i < 3 && known; i++) {
-            const hostRenderVertex& p = *v[i];
-            known = p.r >= 0.0f && p.r <= 255.0f && p.g >= 0.0f && p.g <= 255.0f && p.b >= 0.0f &&
-                    p.b <= 255.0f && p.a >= 0.0f && p.a <= 255.0f;
-            known = known && std::fabs(p.u * texW) < 1e8 && std::fabs(p.v * texH) < 1e8;
-        }
+#if QV27_WIDE_RUNS
+        if (sWide == WIDE_REGS) {
+            known = knownRegs(t, v, texW, texH);
+        } else
 #endif
-        constexpr double ONE = 65536.0;
+        {
 #if defined(__SSE2__)
-        const __m128d one = _mm_set1_pd(ONE);
-        truncatePair(_mm_mul_pd(_mm_loadu_pd(t.stepX + 2), one), t.steps[0], t.steps[1]);
-        truncatePair(_mm_mul_pd(_mm_loadu_pd(t.stepX + 4), one), t.steps[2], t.steps[3]);
-        const __m128d uv = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(t.stepX + 6), size), one);
-        t.steps[4] = floorSmall(_mm_cvtsd_f64(uv));
-        t.steps[5] = floorSmall(_mm_cvtsd_f64(_mm_unpackhi_pd(uv, uv)));
+            // Every corner's colour in 0 to 255 and |u * texW|, |v * texH| under 1e8 (NaN fails).
+            __m128 colours = _mm_castsi128_ps(_mm_set1_epi32(-1));
+            __m128d texels = _mm_castsi128_pd(_mm_set1_epi32(-1));
+            const __m128d size = _mm_setr_pd(texW, texH);
+            for (int i = 0; i < 3; i++) {
+                const hostRenderVertex& p = *v[i];
+                const __m128 colour = _mm_loadu_ps(&p.r);
+                colours =
+                    _mm_and_ps(colours, _mm_and_ps(_mm_cmpge_ps(colour, _mm_setzero_ps()),
+                                                   _mm_cmple_ps(colour, _mm_set1_ps(255.0f))));
+                const __m128d uv =
+                    _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_mul_pd(loadPair(&p.u), size));
+                texels = _mm_and_pd(texels, _mm_cmplt_pd(uv, _mm_set1_pd(1e8)));
+            }
+            known = (_mm_movemask_ps(colours) | _mm_movemask_pd(texels) << 4) == 0x3F;
 #else
-        for (int i = 0; i < 4; i++)
-            t.steps[i] = static_cast<int64_t>(t.stepX[2 + i] * ONE);
-        t.steps[4] = floorSmall(t.stepX[6] * texW * ONE);
-        t.steps[5] = floorSmall(t.stepX[7] * texH * ONE);
+            for (int i = 0; i < 3 && known; i++) {
+                const hostRenderVertex& p = *v[i];
+                known = p.r >= 0.0f && p.r <= 255.0f && p.g >= 0.0f && p.g <= 255.0f &&
+                        p.b >= 0.0f && p.b <= 255.0f && p.a >= 0.0f && p.a <= 255.0f;
+                known = known && std::fabs(p.u * texW) < 1e8 && std::fabs(p.v * texH) < 1e8;
+            }
 #endif
+            constexpr double ONE = 65536.0;
+#if defined(__SSE2__)
+            const __m128d one = _mm_set1_pd(ONE);
+            truncatePair(_mm_mul_pd(_mm_loadu_pd(t.stepX + 2), one), t.steps[0], t.steps[1]);
+            truncatePair(_mm_mul_pd(_mm_loadu_pd(t.stepX + 4), one), t.steps[2], t.steps[3]);
+            const __m128d uv = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(t.stepX + 6), size), one);
+            t.steps[4] = floorSmall(_mm_cvtsd_f64(uv));
+            t.steps[5] = floorSmall(_mm_cvtsd_f64(_mm_unpackhi_pd(uv, uv)));
+#else
+            for (int i = 0; i < 4; i++)
+                t.steps[i] = static_cast<int64_t>(t.stepX[2 + i] * ONE);
+            t.steps[4] = floorSmall(t.stepX[6] * texW * ONE);
+            t.steps[5] = floorSmall(t.stepX[7] * texH * ONE);
+#endif
+        }
     }
     if (known) {
         choice.affine(ctx, t);
@@ -3481,6 +3614,17 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const host
                 shadeFast(ctx, rowIndex + px, z, flatShade ? flat : out, out[4], out[5], out[6]);
         }
     }
+}
+
+// rasteriseBody's triangle. (Built for the processor's widest instruction set too, chosen once
+// at start: the same operations in the same order, in fewer instructions and registers to
+// spare; no multiply and add is fused.)
+#if QV27_WIDE_RUNS
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
+void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
+               const float flat[4], int firstRow = 0, int lastRow = INT32_MAX) {
+    rasteriseBody(a, b0, c0, flat, firstRow, lastRow);
 }
 
 bool targetReady() {
@@ -3613,11 +3757,20 @@ void submit(const hostRenderVertex& a, const hostRenderVertex& b, const hostRend
 namespace {
 
 // False when `kit`'s states draw nothing of the triangle: no area, or a face they cull.
-inline bool facing(const hostRenderStates& kit, const hostRenderVertex& v0,
-                   const hostRenderVertex& v1, const hostRenderVertex& v2) {
+inline __attribute__((always_inline)) bool facing(const hostRenderStates& kit,
+                                                  const hostRenderVertex& v0,
+                                                  const hostRenderVertex& v1,
+                                                  const hostRenderVertex& v2) {
     // Corners running clockwise on the screen (y down) make a back face.
+#if defined(__SSE2__)
+    // (x1 - x0, y1 - y0) times (y2 - y0, x2 - x0), lane by lane as the expression below
+    const __m128d p0 = loadPair(&v0.x), d2 = _mm_sub_pd(loadPair(&v2.x), p0);
+    const __m128d cross = _mm_mul_pd(_mm_sub_pd(loadPair(&v1.x), p0), _mm_shuffle_pd(d2, d2, 1));
+    const double area = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
+#else
     double area = (static_cast<double>(v1.x) - v0.x) * (static_cast<double>(v2.y) - v0.y) -
                   (static_cast<double>(v1.y) - v0.y) * (static_cast<double>(v2.x) - v0.x);
+#endif
     if (area == 0.0)
         return false;
     if (kit.cullMode == rwCULLMODECULLBACK && area > 0.0)
@@ -3661,9 +3814,10 @@ inline void checkTriangle(const hostRenderStates& kit, const hostRenderVertex& v
 // guard band or not finite takes the checks of one triangle on to `checked` (a tint in 0 to 1
 // keeps a finite colour finite); the others facing the camera go straight to `inside`.
 template <class CHECKED, class INSIDE>
-inline void eachBatchTriangle(const hostRenderStates& kit, const hostRenderVertex* verts,
-                              const RwUInt8* fits, const RwUInt32* indices, size_t count,
-                              const float* tint, CHECKED&& checked, INSIDE&& inside) {
+inline __attribute__((always_inline)) void
+eachBatchTriangle(const hostRenderStates& kit, const hostRenderVertex* verts, const RwUInt8* fits,
+                  const RwUInt32* indices, size_t count, const float* tint, CHECKED&& checked,
+                  INSIDE&& inside) {
     for (size_t t = 0; t < count; t++, indices += 3) {
         const RwUInt32 i0 = indices[0], i1 = indices[1], i2 = indices[2];
         const hostRenderVertex *a = &verts[i0], *b = &verts[i1], *c = &verts[i2];
@@ -3693,6 +3847,21 @@ inline void eachBatchTriangle(const hostRenderStates& kit, const hostRenderVerte
     }
 }
 
+// A batch's triangles drawn now on this thread, as hostRenderTriangles takes them: those inside
+// the guard band through rasteriseBody in this one function, the others checked one by one.
+// (Built for the processor's widest instruction set too, as rasterise is.)
+#if QV27_WIDE_RUNS
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
+void drawBatch(const hostRenderStates& kit, const hostRenderVertex* verts, const RwUInt8* fits,
+               const RwUInt32* indices, size_t count, const float* tint) {
+    eachBatchTriangle(
+        kit, verts, fits, indices, count, tint, submit,
+        [](const hostRenderVertex& a, const hostRenderVertex& b, const hostRenderVertex& c,
+           const float flat[4])
+            __attribute__((always_inline)) { rasteriseBody(a, b, c, flat, 0, INT32_MAX); });
+}
+
 } // namespace
 
 void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
@@ -3719,16 +3888,14 @@ void hostRenderTriangles(const hostRenderVertex* verts, const RwUInt8* fits,
     if (!record) {
         takeKitStates();
         sChoiceHold = CHOICE_HOLD; // only rasterise runs here until the batch is done
+        drawBatch(kit, verts, fits, indices, count, tint);
+        sChoiceHold = CHOICE_FREE;
+        return;
     }
     eachBatchTriangle(kit, verts, fits, indices, count, tint, submit,
                       [&](const hostRenderVertex& a, const hostRenderVertex& b,
-                          const hostRenderVertex& c, const float flat[4]) {
-                          if (record)
-                              hostRenderTilesAdd(kit, a, b, c, flat, height);
-                          else
-                              rasterise(a, b, c, flat);
-                      });
-    sChoiceHold = CHOICE_FREE;
+                          const hostRenderVertex& c,
+                          const float flat[4]) { hostRenderTilesAdd(kit, a, b, c, flat, height); });
 }
 
 void hostRenderOutputStates(hostRenderOutput& out, const hostRenderStates& states) {

@@ -186,6 +186,13 @@ struct meshIn {
     const RpHAnimHierarchy* hierarchy = nullptr;
 };
 
+#if defined(__SSE2__)
+// A light's direction and colour in every lane.
+struct lightLanes {
+    __m128 at[3], colour[3];
+};
+#endif
+
 // Room for the vertices of the atomic being drawn, one entry a vertex: in the camera, on the
 // screen (only those inside the view volume), and the planes of the view volume it lies
 // outside of. They grow to the largest geometry once.
@@ -195,6 +202,9 @@ struct meshRoom {
     std::vector<RwUInt32> outcodes;
     std::vector<RwUInt8> fits;       // hostRenderFits of each screen vertex (batched drawing)
     std::vector<RwUInt32> triangles; // the batch of triangles on the screen, three a triangle
+#if defined(__SSE2__)
+    std::vector<lightLanes> lights; // the lights in every lane, for placeFour
+#endif
 };
 // Each thread has one room for the atomics it draws now and another for the recorded ones it
 // places as work of the drawing threads: a triangle drawn now can make the game thread run
@@ -243,11 +253,56 @@ static_assert(sizeof(hostCamVertex) == 9 * sizeof(float) &&
 static_assert(sizeof(hostRenderVertex) == 11 * sizeof(float) &&
               offsetof(hostRenderVertex, r) == 4 * sizeof(float) &&
               offsetof(hostRenderVertex, u) == 8 * sizeof(float));
-inline __attribute__((always_inline)) void placeFour(const meshIn& in, const RwMatrix& world,
-                                                     const RwMatrix& view, RwInt32 first,
+// The values placeFour multiplies, adds and compares by, each in every lane, made once a
+// model (rather than spread again for every four vertices).
+struct placeLanes {
+    __m128 world[4][3], view[4][3]; // right, up, at, pos: x, y, z
+    __m128 ambient, diffuse;
+    __m128 windowX, windowY, nearPlane, farPlane, halfW, halfH, depthSpan, depthScale;
+    __m128 lo, hiX, hiY;
+};
+
+void makePlaceLanes(placeLanes& k, lightLanes* lights, const meshIn& in, const RwMatrix& world,
+                    const RwMatrix& view, const hostRenderGuard& guard) {
+    const RwV3d* const w[4] = {&world.right, &world.up, &world.at, &world.pos};
+    const RwV3d* const c[4] = {&view.right, &view.up, &view.at, &view.pos};
+    for (int r = 0; r < 4; r++) {
+        k.world[r][0] = _mm_set1_ps(w[r]->x);
+        k.world[r][1] = _mm_set1_ps(w[r]->y);
+        k.world[r][2] = _mm_set1_ps(w[r]->z);
+        k.view[r][0] = _mm_set1_ps(c[r]->x);
+        k.view[r][1] = _mm_set1_ps(c[r]->y);
+        k.view[r][2] = _mm_set1_ps(c[r]->z);
+    }
+    k.ambient = _mm_set1_ps(in.surf.ambient);
+    k.diffuse = _mm_set1_ps(in.surf.diffuse);
+    const hostCamProjection& proj = in.proj;
+    k.windowX = _mm_set1_ps(proj.windowX);
+    k.windowY = _mm_set1_ps(proj.windowY);
+    k.nearPlane = _mm_set1_ps(proj.nearPlane);
+    k.farPlane = _mm_set1_ps(proj.farPlane);
+    k.halfW = _mm_set1_ps(proj.halfW);
+    k.halfH = _mm_set1_ps(proj.halfH);
+    k.depthSpan = _mm_set1_ps(proj.depthSpan);
+    k.depthScale = _mm_set1_ps(proj.depthScale);
+    k.lo = _mm_set1_ps(guard.lo);
+    k.hiX = _mm_set1_ps(guard.hiX);
+    k.hiY = _mm_set1_ps(guard.hiY);
+    for (RwInt32 n = 0; n < in.numLights; n++) {
+        const litSource& l = in.lights[n];
+        lights[n].at[0] = _mm_set1_ps(l.at.x);
+        lights[n].at[1] = _mm_set1_ps(l.at.y);
+        lights[n].at[2] = _mm_set1_ps(l.at.z);
+        lights[n].colour[0] = _mm_set1_ps(l.color.red);
+        lights[n].colour[1] = _mm_set1_ps(l.color.green);
+        lights[n].colour[2] = _mm_set1_ps(l.color.blue);
+    }
+}
+
+inline __attribute__((always_inline)) void placeFour(const meshIn& in, const placeLanes& kl,
+                                                     const lightLanes* lightsIn, RwInt32 first,
                                                      hostCamVertex* verts, hostRenderVertex* screen,
-                                                     RwUInt32* outcodes, RwUInt8* fits,
-                                                     const hostRenderGuard& guard) {
+                                                     RwUInt32* outcodes, RwUInt8* fits) {
     const size_t i = static_cast<size_t>(first);
     auto lanes = [](const float* p, size_t stride) {
         return _mm_setr_ps(p[0], p[stride], p[2 * stride], p[3 * stride]);
@@ -256,18 +311,19 @@ inline __attribute__((always_inline)) void placeFour(const meshIn& in, const RwM
     auto add = [](__m128 a, __m128 b) { return _mm_add_ps(a, b); };
     auto mul = [](__m128 a, __m128 b) { return _mm_mul_ps(a, b); };
     const __m128 zero = _mm_setzero_ps(), one = all(1.0f);
-    // p.x * m.right + p.y * m.up + p.z * m.at (+ m.pos), component by component.
-    auto row = [&](__m128 x, __m128 y, __m128 z, float r, float u, float a) {
-        return add(add(mul(x, all(r)), mul(y, all(u))), mul(z, all(a)));
+    // p.x * m.right + p.y * m.up + p.z * m.at (+ m.pos), component by component (m's rows
+    // in every lane; c the component).
+    auto row = [&](__m128 x, __m128 y, __m128 z, const __m128(&m)[4][3], int c) {
+        return add(add(mul(x, m[0][c]), mul(y, m[1][c])), mul(z, m[2][c]));
     };
     const float* pv = &in.verts[i].x;
     const __m128 px = lanes(pv, 3), py = lanes(pv + 1, 3), pz = lanes(pv + 2, 3);
-    const __m128 wx = add(row(px, py, pz, world.right.x, world.up.x, world.at.x), all(world.pos.x));
-    const __m128 wy = add(row(px, py, pz, world.right.y, world.up.y, world.at.y), all(world.pos.y));
-    const __m128 wz = add(row(px, py, pz, world.right.z, world.up.z, world.at.z), all(world.pos.z));
-    const __m128 cx = add(row(wx, wy, wz, view.right.x, view.up.x, view.at.x), all(view.pos.x));
-    const __m128 cy = add(row(wx, wy, wz, view.right.y, view.up.y, view.at.y), all(view.pos.y));
-    const __m128 cz = add(row(wx, wy, wz, view.right.z, view.up.z, view.at.z), all(view.pos.z));
+    const __m128 wx = add(row(px, py, pz, kl.world, 0), kl.world[3][0]);
+    const __m128 wy = add(row(px, py, pz, kl.world, 1), kl.world[3][1]);
+    const __m128 wz = add(row(px, py, pz, kl.world, 2), kl.world[3][2]);
+    const __m128 cx = add(row(wx, wy, wz, kl.view, 0), kl.view[3][0]);
+    const __m128 cy = add(row(wx, wy, wz, kl.view, 1), kl.view[3][1]);
+    const __m128 cz = add(row(wx, wy, wz, kl.view, 2), kl.view[3][2]);
 
     __m128 r = one, g = one, b = one, a = one;
     if (in.prelit) {
@@ -288,9 +344,9 @@ inline __attribute__((always_inline)) void placeFour(const meshIn& in, const RwM
         if (in.hasWorld) {
             const float* pn = &in.normals[i].x;
             const __m128 nx = lanes(pn, 3), ny = lanes(pn + 1, 3), nz = lanes(pn + 2, 3);
-            __m128 ux = row(nx, ny, nz, world.right.x, world.up.x, world.at.x);
-            __m128 uy = row(nx, ny, nz, world.right.y, world.up.y, world.at.y);
-            __m128 uz = row(nx, ny, nz, world.right.z, world.up.z, world.at.z);
+            __m128 ux = row(nx, ny, nz, kl.world, 0);
+            __m128 uy = row(nx, ny, nz, kl.world, 1);
+            __m128 uz = row(nx, ny, nz, kl.world, 2);
             const __m128 len = _mm_sqrt_ps(add(add(mul(ux, ux), mul(uy, uy)), mul(uz, uz)));
             const __m128 inv = _mm_div_ps(one, len);
             const __m128 scaled = _mm_cmpgt_ps(len, zero);
@@ -303,16 +359,18 @@ inline __attribute__((always_inline)) void placeFour(const meshIn& in, const RwM
             const __m128 sign = all(-0.0f);
             for (RwInt32 k = 0; k < in.numLights; k++) {
                 const litSource& l = in.lights[k];
+                const lightLanes& ll = lightsIn[k];
                 __m128 f = zero;
                 if (l.type == rpLIGHTAMBIENT) {
-                    f = all(in.surf.ambient);
+                    f = kl.ambient;
                 } else if (l.framed) { // directional
-                    const __m128 d = row(ux, uy, uz, l.at.x, l.at.y, l.at.z);
-                    f = mul(_mm_max_ps(_mm_xor_ps(d, sign), zero), all(in.surf.diffuse));
+                    const __m128 d =
+                        add(add(mul(ux, ll.at[0]), mul(uy, ll.at[1])), mul(uz, ll.at[2]));
+                    f = mul(_mm_max_ps(_mm_xor_ps(d, sign), zero), kl.diffuse);
                 }
-                lr = add(lr, mul(all(l.color.red), f));
-                lg = add(lg, mul(all(l.color.green), f));
-                lb = add(lb, mul(all(l.color.blue), f));
+                lr = add(lr, mul(ll.colour[0], f));
+                lg = add(lg, mul(ll.colour[1], f));
+                lb = add(lb, mul(ll.colour[2], f));
             }
         }
         r = add(r, lr);
@@ -337,10 +395,10 @@ inline __attribute__((always_inline)) void placeFour(const meshIn& in, const RwM
 
     // hostRwCamOutcode's planes, then hostRwCamProject.
     const hostCamProjection& proj = in.proj;
-    const __m128 sx = proj.parallel ? all(proj.windowX) : mul(cz, all(proj.windowX));
-    const __m128 sy = proj.parallel ? all(proj.windowY) : mul(cz, all(proj.windowY));
-    const __m128 inside[6] = {_mm_cmpge_ps(_mm_sub_ps(cz, all(proj.nearPlane)), zero),
-                              _mm_cmpge_ps(_mm_sub_ps(all(proj.farPlane), cz), zero),
+    const __m128 sx = proj.parallel ? kl.windowX : mul(cz, kl.windowX);
+    const __m128 sy = proj.parallel ? kl.windowY : mul(cz, kl.windowY);
+    const __m128 inside[6] = {_mm_cmpge_ps(_mm_sub_ps(cz, kl.nearPlane), zero),
+                              _mm_cmpge_ps(_mm_sub_ps(kl.farPlane, cz), zero),
                               _mm_cmpge_ps(_mm_sub_ps(sx, cx), zero),
                               _mm_cmpge_ps(add(sx, cx), zero),
                               _mm_cmpge_ps(_mm_sub_ps(sy, cy), zero),
@@ -366,21 +424,18 @@ inline __attribute__((always_inline)) void placeFour(const meshIn& in, const RwM
     }
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(codes, _mm_setzero_si128())) == 0)
         return; // every one outside the view volume: only their camera-space values are used
-    const __m128 halfW = all(proj.halfW), halfH = all(proj.halfH);
+    const __m128 halfW = kl.halfW, halfH = kl.halfH;
     __m128 q, x, y, z;
     if (proj.parallel) {
         q = one;
-        x = _mm_sub_ps(halfW, _mm_div_ps(mul(cx, halfW), all(proj.windowX)));
-        y = _mm_sub_ps(halfH, _mm_div_ps(mul(cy, halfH), all(proj.windowY)));
-        z = proj.depthRange ? _mm_div_ps(_mm_sub_ps(cz, all(proj.nearPlane)), all(proj.depthSpan))
-                            : zero;
+        x = _mm_sub_ps(halfW, _mm_div_ps(mul(cx, halfW), kl.windowX));
+        y = _mm_sub_ps(halfH, _mm_div_ps(mul(cy, halfH), kl.windowY));
+        z = proj.depthRange ? _mm_div_ps(_mm_sub_ps(cz, kl.nearPlane), kl.depthSpan) : zero;
     } else {
         q = _mm_div_ps(one, cz);
-        x = _mm_sub_ps(halfW, _mm_div_ps(mul(mul(cx, q), halfW), all(proj.windowX)));
-        y = _mm_sub_ps(halfH, _mm_div_ps(mul(mul(cy, q), halfH), all(proj.windowY)));
-        z = proj.depthRange
-                ? mul(all(proj.depthScale), _mm_sub_ps(one, mul(all(proj.nearPlane), q)))
-                : zero;
+        x = _mm_sub_ps(halfW, _mm_div_ps(mul(mul(cx, q), halfW), kl.windowX));
+        y = _mm_sub_ps(halfH, _mm_div_ps(mul(mul(cy, q), halfH), kl.windowY));
+        z = proj.depthRange ? mul(kl.depthScale, _mm_sub_ps(one, mul(kl.nearPlane, q))) : zero;
     }
     int fit = 0;
     if (fits != nullptr) {
@@ -390,9 +445,9 @@ inline __attribute__((always_inline)) void placeFour(const meshIn& in, const RwM
         ok = _mm_and_ps(
             ok, _mm_and_ps(_mm_and_ps(finite(r), finite(g)), _mm_and_ps(finite(b), finite(a))));
         ok = _mm_and_ps(ok, _mm_and_ps(_mm_and_ps(finite(u), finite(tv)), finite(cz)));
-        const __m128 lo = all(guard.lo);
-        ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpge_ps(x, lo), _mm_cmple_ps(x, all(guard.hiX))));
-        ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpge_ps(y, lo), _mm_cmple_ps(y, all(guard.hiY))));
+        const __m128 lo = kl.lo;
+        ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpge_ps(x, lo), _mm_cmple_ps(x, kl.hiX)));
+        ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpge_ps(y, lo), _mm_cmple_ps(y, kl.hiY)));
         fit = _mm_movemask_ps(ok);
     }
 
@@ -411,6 +466,23 @@ inline __attribute__((always_inline)) void placeFour(const meshIn& in, const RwM
         if (fits != nullptr)
             fits[i + k] = static_cast<RwUInt8>((fit >> k) & 1);
     }
+}
+#endif
+
+#if defined(__SSE2__)
+// Every whole four of the model's vertices through placeFour; the count placed. (Built for
+// processors with 256-bit vectors too, chosen once at start: the same operations in the same
+// order, without the register copies of the two-operand forms; no multiply and add is fused.)
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+RwInt32
+placeByFour(const meshIn& in, const placeLanes& kl, const lightLanes* lights, hostCamVertex* verts,
+            hostRenderVertex* screen, RwUInt32* outcodes, RwUInt8* fits) {
+    RwInt32 first = 0;
+    for (; first + 4 <= in.numVertices; first += 4)
+        placeFour(in, kl, lights, first, verts, screen, outcodes, fits);
+    return first;
 }
 #endif
 
@@ -466,9 +538,12 @@ void drawMesh(const meshIn& in, List materials, hostRenderStates& states, Sink& 
     bool byFour = in.skin == nullptr && !uvTransform;
     for (RwInt32 k = 0; k < in.numLights && byFour; k++)
         byFour = in.lights[k].type == rpLIGHTAMBIENT || in.lights[k].type == rpLIGHTDIRECTIONAL;
-    if (byFour)
-        for (; first + 4 <= in.numVertices; first += 4)
-            placeFour(in, world, view, first, verts, screen, outcodes, fits, guard);
+    if (byFour && in.numVertices >= 4) {
+        placeLanes kl;
+        room.lights.resize(static_cast<size_t>(std::max(in.numLights, 0)));
+        makePlaceLanes(kl, room.lights.data(), in, world, view, guard);
+        first = placeByFour(in, kl, room.lights.data(), verts, screen, outcodes, fits);
+    }
 #endif
     for (RwInt32 i = first; i < in.numVertices; i++) {
         RwV3d p = in.verts[i];

@@ -1624,6 +1624,63 @@ TEST_F(renderTest, TrianglesDrawnInABatchGiveTheBytesOfTrianglesDrawnOneByOne) {
     RwRasterDestroy(texture);
 }
 
+// A corner colour far out of range (a light's sum, say) is clamped at every pixel rather than
+// stepped in fixed point, where it would overflow: each channel of each corner in turn at 1e7
+// or -1e7, the other channels 100 at every corner, gives 255 or 0 in that channel and 100 in
+// the others at every pixel drawn, at every instruction-set level of the runs.
+TEST_F(renderTest, CornerColoursFarOutOfRangeAreClampedAtEveryLevel) {
+    constexpr int W = 12, H = 12;
+    RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+    for (int widest : {0, 1, 2}) {
+        hostRenderSetWideRuns(widest);
+        for (int corner = 0; corner < 3; corner++)
+            for (int channel = 0; channel < 4; channel++)
+                for (float far : {1e7f, -1e7f}) {
+                    SCOPED_TRACE(::testing::Message() << "level " << widest << ", corner " << corner
+                                                      << ", channel " << channel << ", " << far);
+                    std::fill(colour->pixels, colour->pixels + W * H * 4, uint8_t{7});
+                    hostRenderResetStates();
+                    hostRenderSetTarget(colour, nullptr, 0.0f, 1.0f);
+                    hostRenderStates& s = hostRenderGetStates();
+                    s.vertexAlpha = true;
+                    s.zTest = false;
+                    s.zWrite = false;
+                    s.cullMode = rwCULLMODECULLNONE;
+                    s.srcBlend = rwBLENDONE;
+                    s.destBlend = rwBLENDZERO;
+                    s.alphaCompare = {GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
+                    const float xs[3] = {1.25f, 9.5f, 2.0f}, ys[3] = {1.5f, 3.0f, 9.75f};
+                    hostRenderVertex v[3];
+                    for (int i = 0; i < 3; i++) {
+                        v[i] = {};
+                        v[i].x = xs[i];
+                        v[i].y = ys[i];
+                        v[i].z = 0.5f;
+                        v[i].q = 1.0f;
+                        float* rgba = &v[i].r;
+                        for (int k = 0; k < 4; k++)
+                            rgba[k] = i == corner && k == channel ? far : 100.0f;
+                    }
+                    hostRenderTriangle(v[0], v[1], v[2]);
+                    hostRenderFlush();
+                    int drawn = 0;
+                    for (int i = 0; i < W * H; i++) {
+                        const uint8_t* p = colour->pixels + i * 4;
+                        if (p[0] == 7 && p[1] == 7 && p[2] == 7 && p[3] == 7)
+                            continue;
+                        drawn++;
+                        for (int k = 0; k < 4; k++)
+                            ASSERT_EQ(p[k], k != channel ? 100 : (far > 0 ? 255 : 0))
+                                << "pixel " << i % W << ", " << i / W << " byte " << k;
+                    }
+                    EXPECT_GT(drawn, 25);
+                }
+    }
+    hostRenderSetWideRuns(2);
+    hostRenderResetStates();
+    RwRasterDestroy(colour);
+}
+
 // Long thin triangles at every slant whose alpha runs from 0 along one long edge to 255 at
 // the far corner (hundreds of units a pixel across them): a pixel centre the 1/16-pixel
 // rounding of the corners covers, though it lies just outside the triangle as given, has an
