@@ -3029,6 +3029,32 @@ inline void truncatePair(__m128d d, int64_t& lo, int64_t& hi) {
 #endif
 
 #if QV27_WIDE_RUNS
+// The fog plane (the fog distance, times q with perspective) in the pair at 8 of the
+// planes, by rasterise's pairs' operations in their order.
+template <bool PERSPECTIVE>
+inline __attribute__((always_inline)) void fogPlane(triangleRows& t,
+                                                    const hostRenderVertex* const v[3], double ax,
+                                                    double ay, double bx, double by, double hx,
+                                                    double hy, double invGiven) {
+    __m128d f[3];
+    for (int i = 0; i < 3; i++) {
+        f[i] = _mm_cvtps_pd(_mm_load_ss(&v[i]->fogDistance));
+        if (PERSPECTIVE)
+            f[i] = _mm_mul_pd(f[i], _mm_set1_pd(v[i]->q != 0.0f ? v[i]->q : 1.0));
+    }
+    const __m128d e1 = _mm_sub_pd(f[1], f[0]), e2 = _mm_sub_pd(f[2], f[0]);
+    const __m128d fx =
+        _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(e1, _mm_set1_pd(by)), _mm_mul_pd(e2, _mm_set1_pd(ay))),
+                   _mm_set1_pd(invGiven));
+    const __m128d fy =
+        _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(e2, _mm_set1_pd(ax)), _mm_mul_pd(e1, _mm_set1_pd(bx))),
+                   _mm_set1_pd(invGiven));
+    _mm_storeu_pd(t.stepX + 8, fx);
+    _mm_storeu_pd(t.stepY + 8, fy);
+    _mm_storeu_pd(t.plane + 8, _mm_add_pd(_mm_add_pd(f[0], _mm_mul_pd(fx, _mm_set1_pd(hx))),
+                                          _mm_mul_pd(fy, _mm_set1_pd(hy))));
+}
+
 // rasterise's planes four values at a time where the processor has 256-bit vectors: (z, q,
 // r, g), (b, a, u, v), then (fog, 0) with fog on, each lane the same operations in the same
 // order as rasterise's pairs (z and q times 1 with perspective leave them as they are).
@@ -3062,26 +3088,8 @@ planesWide(triangleRows& t, const hostRenderVertex* const v[3], double ax, doubl
         _mm256_storeu_pd(t.plane + k, _mm256_add_pd(_mm256_add_pd(c[0], _mm256_mul_pd(sx, vhx)),
                                                     _mm256_mul_pd(sy, vhy)));
     }
-    if (!fogOn)
-        return;
-    __m128d c[3];
-    for (int i = 0; i < 3; i++) {
-        c[i] = _mm_cvtps_pd(_mm_load_ss(&v[i]->fogDistance));
-        if (PERSPECTIVE)
-            c[i] = _mm_mul_pd(c[i], _mm256_castpd256_pd128(q[i]));
-    }
-    const __m128d d1 = _mm_sub_pd(c[1], c[0]), d2 = _mm_sub_pd(c[2], c[0]);
-    const __m128d sx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, _mm256_castpd256_pd128(vby)),
-                                             _mm_mul_pd(d2, _mm256_castpd256_pd128(vay))),
-                                  _mm256_castpd256_pd128(inv));
-    const __m128d sy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, _mm256_castpd256_pd128(vax)),
-                                             _mm_mul_pd(d1, _mm256_castpd256_pd128(vbx))),
-                                  _mm256_castpd256_pd128(inv));
-    _mm_storeu_pd(t.stepX + 8, sx);
-    _mm_storeu_pd(t.stepY + 8, sy);
-    _mm_storeu_pd(t.plane + 8,
-                  _mm_add_pd(_mm_add_pd(c[0], _mm_mul_pd(sx, _mm256_castpd256_pd128(vhx))),
-                             _mm_mul_pd(sy, _mm256_castpd256_pd128(vhy))));
+    if (fogOn)
+        fogPlane<PERSPECTIVE>(t, v, ax, ay, bx, by, hx, hy, invGiven);
 }
 
 // planesWide's first eight values at once where the processor has 512-bit registers: (z, q,
@@ -3116,25 +3124,8 @@ planesRegs(triangleRows& t, const hostRenderVertex* const v[3], double ax, doubl
         _mm256_storeu_pd(to[k], _mm512_maskz_extractf64x4_pd(0xFF, value[k], 0));
         _mm256_storeu_pd(to[k] + 4, _mm512_maskz_extractf64x4_pd(0xFF, value[k], 1));
     }
-    if (!fogOn)
-        return;
-    __m128d f[3];
-    for (int i = 0; i < 3; i++) {
-        f[i] = _mm_cvtps_pd(_mm_load_ss(&v[i]->fogDistance));
-        if (PERSPECTIVE)
-            f[i] = _mm_mul_pd(f[i], _mm_set1_pd(v[i]->q != 0.0f ? v[i]->q : 1.0));
-    }
-    const __m128d e1 = _mm_sub_pd(f[1], f[0]), e2 = _mm_sub_pd(f[2], f[0]);
-    const __m128d fx =
-        _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(e1, _mm_set1_pd(by)), _mm_mul_pd(e2, _mm_set1_pd(ay))),
-                   _mm_set1_pd(invGiven));
-    const __m128d fy =
-        _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(e2, _mm_set1_pd(ax)), _mm_mul_pd(e1, _mm_set1_pd(bx))),
-                   _mm_set1_pd(invGiven));
-    _mm_storeu_pd(t.stepX + 8, fx);
-    _mm_storeu_pd(t.stepY + 8, fy);
-    _mm_storeu_pd(t.plane + 8, _mm_add_pd(_mm_add_pd(f[0], _mm_mul_pd(fx, _mm_set1_pd(hx))),
-                                          _mm_mul_pd(fy, _mm_set1_pd(hy))));
+    if (fogOn)
+        fogPlane<PERSPECTIVE>(t, v, ax, ay, bx, by, hx, hy, invGiven);
 }
 #endif
 

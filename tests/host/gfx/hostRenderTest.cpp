@@ -815,6 +815,16 @@ std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int acro
     return out;
 }
 
+// How many of the first `pixels` pixels drawSmallBoxes' triangles changed from the target as
+// it was (red or alpha no longer the starting pattern).
+size_t pixelsChanged(const std::vector<uint8_t>& bytes, size_t pixels) {
+    size_t changed = 0;
+    for (size_t i = 0; i < pixels; i++)
+        changed += bytes[i * 4] != static_cast<uint8_t>(i * 5) ||
+                   bytes[i * 4 + 3] != static_cast<uint8_t>(i * 8);
+    return changed;
+}
+
 } // namespace
 
 // Boxes of every width up to eight pixels, over the smallest textures (each texel its own
@@ -833,10 +843,7 @@ TEST_F(renderTest, SmallTrianglesOfEveryWidthMatchThePixelLoop) {
             const std::vector<uint8_t> one = drawSmallBoxes(false, texture, across);
             expectEveryLevelDraws(one, [&] { return drawSmallBoxes(true, texture, across); });
             // The triangles really draw: many pixels differ from the target as it was.
-            size_t changed = 0;
-            for (size_t i = 0; i < 29 * 23; i++)
-                changed += one[i * 4] != static_cast<uint8_t>(i * 5) ||
-                           one[i * 4 + 3] != static_cast<uint8_t>(i * 8);
+            const size_t changed = pixelsChanged(one, 29 * 23);
             EXPECT_GT(changed, 10u * static_cast<size_t>(across));
         }
         RwRasterDestroy(texture);
@@ -856,10 +863,7 @@ TEST_F(renderTest, SmallTrianglesOfOneColourMatchThePixelLoop) {
             const std::vector<uint8_t> one = drawSmallBoxes(false, texture, across, 29, colours);
             expectEveryLevelDraws(
                 one, [&] { return drawSmallBoxes(true, texture, across, 29, colours); });
-            size_t changed = 0;
-            for (size_t i = 0; i < 29 * 23; i++)
-                changed += one[i * 4] != static_cast<uint8_t>(i * 5) ||
-                           one[i * 4 + 3] != static_cast<uint8_t>(i * 8);
+            const size_t changed = pixelsChanged(one, 29 * 23);
             EXPECT_GT(changed, 10u * static_cast<size_t>(across));
         }
     }
@@ -879,10 +883,7 @@ TEST_F(renderTest, SmallTrianglesOnTargetsNarrowerThanAPieceMatchThePixelLoop) {
             expectEveryLevelDraws(one,
                                   [&] { return drawSmallBoxes(true, texture, across, width); });
             // The triangles really draw there.
-            size_t changed = 0;
-            for (size_t i = 0; i < static_cast<size_t>(width) * 23; i++)
-                changed += one[i * 4] != static_cast<uint8_t>(i * 5) ||
-                           one[i * 4 + 3] != static_cast<uint8_t>(i * 8);
+            const size_t changed = pixelsChanged(one, static_cast<size_t>(width) * 23);
             EXPECT_GT(changed, 0u);
         }
     }
