@@ -2956,7 +2956,13 @@ thread_local drawChoice tChoice;
 thread_local uint64_t tChoiceVersion = 0;
 
 // chooseDrawing's checks past a held choice (a call of its own, so that the held choice's
-// test is all that is inlined).
+// test is all that is inlined). Built for each instruction set like the drawing that calls
+// it: the compiler puts no vzeroupper before this call, so from a wide build the baseline
+// build's first SSE instruction found the vector registers' upper halves in use and waited
+// for the processor to set them aside, which took as long as drawing a small triangle.
+#if QV27_WIDE_RUNS
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
 __attribute__((noinline)) const drawChoice& chooseDrawingAgain() {
     drawChoice& choice = tChoice;
     uint64_t& lastVersion = tChoiceVersion;
@@ -3701,6 +3707,10 @@ void hostRenderDrawRows(const hostRenderVertex& a, const hostRenderVertex& b,
                         const hostRenderVertex& c, const float flat[4], int firstRow, int lastRow) {
     if (targetReady())
         rasterise(a, b, c, flat, firstRow, lastRow);
+}
+
+void hostRenderHoldChoice(bool hold) {
+    sChoiceHold = hold ? CHOICE_HOLD : CHOICE_FREE;
 }
 
 bool hostRenderClearLater(const RwRGBA* colour, const RwRaster* depth) {

@@ -450,10 +450,12 @@ bool drawBand(int band) {
            !sTiles.finishing.load(std::memory_order_relaxed) && bandWaits(band + count) &&
            holdBand(band + count))
         count++;
+    hostRenderHoldChoice(true);
     if (count == 1)
         drawHeld(band);
     else
         drawJoined(band, count);
+    hostRenderHoldChoice(false);
     for (int k = 0; k < count; k++)
         sTiles.shares[band + k].held.store(0, std::memory_order_release);
     return true;

@@ -115,3 +115,7 @@ void hostRenderDrawRows(const hostRenderVertex& a, const hostRenderVertex& b,
 // Provided by the renderer for a recorded clear: rows firstRow to lastRow of the target
 // cleared as hostRenderTilesClear was asked.
 void hostRenderClearRows(bool colour, uint32_t bytes, bool depth, int firstRow, int lastRow);
+// Set around a band's replay, in which nothing but the three above is called on this
+// thread: the drawing routines chosen for the states are chosen again only when the
+// states change, not at every triangle.
+void hostRenderHoldChoice(bool hold);
