@@ -44,16 +44,6 @@ void assetCollision(zEntSimpleObj* obj) {
     e.collisionType = obj->collisionType;
     e.collCheckMask = e.collisionType != XENT_COLLTYPE_NONE ? COLLIDED_BY_ASSET : 0;
 }
-
-void boundUpdate(xEnt* e) {
-    if (e->model == nullptr)
-        return;
-    xVec3 pos = e->model->Mat[0].pos;
-    if (e->boundUpdate != nullptr)
-        e->boundUpdate(e, &pos);
-    else
-        xEntDefaultBoundUpdate(e, &pos);
-}
 } // namespace
 
 int32_t zEntSimpleObjEventCB(xBase*, xBase* to, uint32_t event, const float* param, xParamWidget,
@@ -69,7 +59,7 @@ int32_t zEntSimpleObjEventCB(xBase*, xBase* to, uint32_t event, const float* par
             e.collisionType = on ? XENT_COLLTYPE_STATIC : XENT_COLLTYPE_NONE;
             e.collCheckMask = on ? COLLIDED_BY_EVENT : 0;
         }
-        boundUpdate(&e);
+        zEntBoundUpdate(&e);
     } else if (event == EVENT_SET_AS_GOO) {
         zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
         const float depth = param != nullptr ? param[0] : 0.0f;
