@@ -123,6 +123,17 @@ void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type) {
     xEntInitForType(&ent->ent);
 }
 
+bool zEntBoundUpdate(xEnt* ent) {
+    if (ent->model == nullptr || ent->model->Mat == nullptr)
+        return false;
+    xVec3 pos = ent->model->Mat[0].pos;
+    if (ent->boundUpdate != nullptr)
+        ent->boundUpdate(ent, &pos);
+    else
+        xEntDefaultBoundUpdate(ent, &pos);
+    return true;
+}
+
 const xBaseKind zLobMasterKind = {
     .name = "Lob Master",
     .baseType = BT_LOB_MASTER,

@@ -36,6 +36,9 @@ inline void zEntReset(zEnt* ent) {
     if (ent->ent.asset != nullptr)
         xEntReset(&ent->ent);
 }
+// Runs the entity's bound update (its own, or the default one) at its model's position;
+// false, doing nothing, for an entity without a placed model.
+bool zEntBoundUpdate(xEnt* ent);
 // Does nothing yet. Once built: the entity's saved state.
 inline void zEntSave(zEnt*, xSerial*) {} // hook: until zEnt
 inline void zEntLoad(zEnt*, xSerial*) {} // hook: until zEnt

@@ -25,13 +25,42 @@
 #include "platform/model/iModel.h"
 
 namespace {
+constexpr uint32_t EVENT_COLLISION_ON = 83;
+constexpr uint32_t EVENT_COLLISION_OFF = 84;
 constexpr uint32_t EVENT_SET_AS_SKYDOME = 306;
 constexpr uint32_t EVENT_SET_AS_GOO = 315;
+constexpr uint32_t EVENT_COLLISION_RESET = 747;
+
+// The asset's collision byte (after the entity head and 8 bytes the object does not read).
+constexpr uint32_t ASSET_COLLISION_TYPE = 88;
+// Who collides with a solid object: the player, enemies and dynamic entities; a collision
+// switched on by an event takes only the player and enemies.
+constexpr uint8_t COLLIDED_BY_ASSET = 0x1C;
+constexpr uint8_t COLLIDED_BY_EVENT = 0x18;
+
+// The collision the asset asks for: its byte is the collision type, and 0 is not solid.
+void assetCollision(zEntSimpleObj* obj) {
+    xEnt& e = obj->ent.ent;
+    e.collisionType = obj->collisionType;
+    e.collCheckMask = e.collisionType != XENT_COLLTYPE_NONE ? COLLIDED_BY_ASSET : 0;
+}
 } // namespace
 
 int32_t zEntSimpleObjEventCB(xBase*, xBase* to, uint32_t event, const float* param, xParamWidget,
                              uint32_t) {
-    if (event == EVENT_SET_AS_GOO) {
+    if (event == EVENT_COLLISION_ON || event == EVENT_COLLISION_OFF ||
+        event == EVENT_COLLISION_RESET) {
+        zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
+        xEnt& e = obj->ent.ent;
+        if (event == EVENT_COLLISION_RESET) {
+            assetCollision(obj);
+        } else {
+            const bool on = event == EVENT_COLLISION_ON;
+            e.collisionType = on ? XENT_COLLTYPE_STATIC : XENT_COLLTYPE_NONE;
+            e.collCheckMask = on ? COLLIDED_BY_EVENT : 0;
+        }
+        zEntBoundUpdate(&e);
+    } else if (event == EVENT_SET_AS_GOO) {
         zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
         const float depth = param != nullptr ? param[0] : 0.0f;
         const int32_t freezeGroup = param != nullptr ? static_cast<int32_t>(param[1]) : 0;
@@ -79,7 +108,10 @@ void zEntSimpleObj_Init(zEntSimpleObj* obj, xAssetView view, bool track, bool) {
     zEntInit(&obj->ent, view.at<xEntAsset>(0),
              track ? xFourCC('T', 'R', 'C', 'K') : xFourCC('S', 'I', 'M', 'P'));
     obj->simpleMgr = nullptr;
+    obj->collisionType = view.u8(ASSET_COLLISION_TYPE);
     xBaseSetLinks(&obj->ent.ent.base, view, track ? 152 : 92);
+    obj->ent.ent.collPenMask |= XENT_COLLTYPE_PLAYER;
+    assetCollision(obj);
     if (obj->ent.ent.model != nullptr) {
         // The scene's grids are made after its objects: the bound is filed at set-up.
         xEnt* e = &obj->ent.ent;
@@ -107,6 +139,8 @@ void zEntSimpleObj_Reset(zEntSimpleObj* obj, xScene*) {
     e->bound.mat = model->Mat;
     e->physFlags = 0;
     xEntReset(e);
+    e->collPenMask |= XENT_COLLTYPE_PLAYER;
+    assetCollision(obj);
     if (zSimpleMgr* r = obj->simpleMgr) {
         RwSphere sphere = {};
         if (model->Atomic != nullptr)

@@ -19,6 +19,7 @@ struct zSimpleMgr;
 struct zEntSimpleObj {
     zEnt ent;
     zSimpleMgr* simpleMgr; // the manager's record of a managed object, else null
+    uint8_t collisionType; // the asset's collision byte: 0 not solid, else the entity's type
 };
 
 // The manager's record of one managed (static, single-model, unanimated) simple object.
@@ -43,7 +44,10 @@ constexpr uint32_t ZSIMPLEMGR_NOFOG = 0x8;
 
 // Scene creation of a simple object ("SIMP", links at byte 92) or a track object ("TRCK",
 // the same object from a longer record, links at byte 152).
-// An object with a model starts at its asset's place (xEntReset).
+// An object with a model starts at its asset's place (xEntReset). The asset's collision byte
+// (byte 88) is its collision type: 0 leaves it not solid (collided by nothing), any other
+// value makes it collided by the player, enemies and dynamic entities; the player is pushed
+// out of it.
 void zEntSimpleObj_Init(zEntSimpleObj* obj, xAssetView view, bool track, bool destructible);
 inline void zEntTrackPhysics_Init(zEntSimpleObj* obj, xAssetView view) {
     zEntSimpleObj_Init(obj, view, true, true);
@@ -52,7 +56,8 @@ inline void zEntTrackPhysics_Init(zEntSimpleObj* obj, xAssetView view) {
 // Scene set-up: an object with a model is set up as an entity (its surface, its bound).
 void zEntSimpleObj_Setup(zEntSimpleObj* obj);
 // The Reset event: an object with a model goes back to its asset's place, scale and flags
-// (xEntReset), and a managed object's record takes the model's new bound sphere.
+// (xEntReset) and to its asset's collision, and a managed object's record takes the model's
+// new bound sphere.
 void zEntSimpleObj_Reset(zEntSimpleObj* obj, xScene* scene);
 inline void zEntSimpleObj_Save(zEntSimpleObj*, xSerial*) {} // hook: until zEntSimpleObj
 inline void zEntSimpleObj_Load(zEntSimpleObj*, xSerial*) {} // hook: until zEntSimpleObj
@@ -80,8 +85,11 @@ void VisUpdateSimpleMgr(xEnt* ent);
 uint32_t zEntSimpleObj_MgrCount(zSimpleMgr** records);
 uint32_t zEntSimpleObj_MgrCustomCount(zEntSimpleObj*** objects);
 
-// The simple object's events: "Set as Goo" (315) registers it as goo with the sink depth
-// param[0] and the goo effect's freeze group param[1]; it answers no other event yet.
+// The simple object's events: "Collision On" (83) makes it static and collided by the player
+// and enemies, "Collision Off" (84) not solid, "Collision Reset" (747) solid as its asset
+// says, each refreshing its bound; "Set as Goo" (315) registers it as goo with the sink depth
+// param[0] and the goo effect's freeze group param[1]; "Set as Skydome" (306) puts it in the
+// sky list. It answers no other event yet.
 int32_t zEntSimpleObjEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
                              xParamWidget widget, uint32_t widgetID);
 

@@ -3,6 +3,7 @@
 #include "core/collision/xGrid.h"
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
+#include "game/entity/zEnt.h"
 #include "game/scene/zScene.h"
 #include "game/surface/zSurface.h"
 #include "host/os/hostOS.h"
@@ -30,14 +31,8 @@ void fileAll(zScene* sc) {
             b->baseType == BT_PLAYER)
             continue;
         xEnt* ent = xEntFromBase(b);
-        if (ent->model == nullptr || ent->model->Mat == nullptr)
-            continue;
-        xVec3 pos = ent->model->Mat[0].pos;
-        if (ent->boundUpdate != nullptr)
-            ent->boundUpdate(ent, &pos);
-        else
-            xEntDefaultBoundUpdate(ent, &pos);
-        zGridUpdateEnt(ent);
+        if (zEntBoundUpdate(ent))
+            zGridUpdateEnt(ent);
     }
 }
 

@@ -4,11 +4,13 @@
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
 #include "core/render/xSkyDome.h"
+#include "core/util/xAssetView.h"
 #include "game/zGlobals.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -73,4 +75,53 @@ TEST(zEntSimpleObjEvents, SetAsSkydomePutsTheObjectInTheSkyList) {
         EXPECT_EQ(p->obj.ent.ent.render, xSkyDome_EmptyRender);
     }
     xSkyDome_Setup();
+}
+
+// The asset's collision byte decides whether the object is solid: 0 leaves it collided by
+// nothing, any other value becomes its collision type and makes the player, enemies and
+// dynamic entities collide with it. Collision On makes it static for the player and enemies,
+// Collision Off takes the collision away, and Collision Reset gives back the asset's.
+TEST(zEntSimpleObjEvents, TheAssetsCollisionByteDecidesWhetherTheObjectIsSolid) {
+    const struct {
+        uint8_t byte88;
+        uint8_t type, collidedBy;
+    } cases[] = {{0, 0, 0}, {2, 2, 0x1C}, {4, 4, 0x1C}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.byte88));
+        std::vector<uint8_t> bytes(92);
+        xEntAsset* a = reinterpret_cast<xEntAsset*>(bytes.data());
+        a->base.id = 11;
+        a->base.baseType = BT_SIMPLE_OBJECT;
+        a->base.baseFlags = 1;
+        for (int i = 0; i < 3; i++)
+            a->scale[i] = 1.0f;
+        bytes[88] = c.byte88;
+        auto obj = std::make_unique<zEntSimpleObj>();
+        zEntSimpleObj_Init(obj.get(), xAssetView(bytes.data(), bytes.size()), false, true);
+        xEnt& e = obj->ent.ent;
+        EXPECT_EQ(e.collisionType, c.type);
+        EXPECT_EQ(e.collCheckMask, c.collidedBy);
+        EXPECT_TRUE(e.collPenMask & XENT_COLLTYPE_PLAYER);
+
+        zEntSimpleObjEventCB(nullptr, &e.base, 83, nullptr, xParamWidget::none(), 0);
+        EXPECT_EQ(e.collisionType, XENT_COLLTYPE_STATIC);
+        EXPECT_EQ(e.collCheckMask, 0x18);
+        zEntSimpleObjEventCB(nullptr, &e.base, 84, nullptr, xParamWidget::none(), 0);
+        EXPECT_EQ(e.collisionType, XENT_COLLTYPE_NONE);
+        EXPECT_EQ(e.collCheckMask, 0);
+        zEntSimpleObjEventCB(nullptr, &e.base, 747, nullptr, xParamWidget::none(), 0);
+        EXPECT_EQ(e.collisionType, c.type);
+        EXPECT_EQ(e.collCheckMask, c.collidedBy);
+    }
+}
+
+// An asset too short to hold its collision byte gives an object that is not solid.
+TEST(zEntSimpleObjEvents, AnAssetWithoutItsCollisionByteIsNotSolid) {
+    std::vector<uint8_t> bytes(80);
+    xEntAsset* a = reinterpret_cast<xEntAsset*>(bytes.data());
+    a->base.baseType = BT_SIMPLE_OBJECT;
+    auto obj = std::make_unique<zEntSimpleObj>();
+    zEntSimpleObj_Init(obj.get(), xAssetView(bytes.data(), bytes.size()), false, true);
+    EXPECT_EQ(obj->ent.ent.collisionType, XENT_COLLTYPE_NONE);
+    EXPECT_EQ(obj->ent.ent.collCheckMask, 0);
 }

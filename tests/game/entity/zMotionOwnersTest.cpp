@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -133,6 +134,40 @@ TEST_F(zMotionOwnersTest, APlatformSlidesThroughItsMoveCallback) {
     zPlatformTranslate(&p.ent.ent, &d, nullptr);
     EXPECT_EQ(p.motion.mech.bpos.y, 5.0f);
     EXPECT_EQ(p.motion.mech.apos.y, 5.0f);
+}
+
+// A platform's model is loaded at the origin; the reset stands it where its asset puts it,
+// and its slide starts from there: a slide of 2 along the right row from (5, 0.5, -10) ends
+// at (7, 0.5, -10) and never passes near the origin.
+TEST_F(zMotionOwnersTest, APlatformWithAModelSlidesFromWhereItsAssetPutsIt) {
+    std::vector<uint8_t> plat = ownerAsset(200, 140, 6, 2.0f);
+    xEntAsset* a = reinterpret_cast<xEntAsset*>(plat.data());
+    a->pos[0] = 5.0f;
+    a->pos[1] = 0.5f;
+    a->pos[2] = -10.0f;
+    zPlatform p{};
+    zPlatform_Init(&p, xAssetView(plat.data(), 200));
+    xMat4x3 mat = g_I3;
+    xModelInstance model;
+    giveModel(&p.ent.ent, &model, &mat);
+    zPlatform_Reset(&p, nullptr);
+    zPlatform_Setup(&p, nullptr);
+    EXPECT_EQ(p.motion.mech.apos.x, 5.0f);
+    EXPECT_EQ(p.motion.mech.apos.y, 0.5f);
+    EXPECT_EQ(p.motion.mech.apos.z, -10.0f);
+    EXPECT_EQ(p.motion.mech.bpos.x, 7.0f);
+    float lowestX = 1e9f;
+    for (int i = 0; i < 70; i++) {
+        p.ent.ent.frame->transform = mat;
+        p.ent.ent.frame->requestBits = 0;
+        xEntMove(&p.ent.ent, nullptr, 1.0f / 60);
+        mat = p.ent.ent.frame->transform;
+        lowestX = std::min(lowestX, mat.pos.x);
+    }
+    EXPECT_GE(lowestX, 5.0f);
+    EXPECT_FLOAT_EQ(mat.pos.x, 7.0f);
+    EXPECT_EQ(mat.pos.y, 0.5f);
+    EXPECT_EQ(mat.pos.z, -10.0f);
 }
 
 TEST_F(zMotionOwnersTest, AButtonResetBindsItsMotionAgain) {
