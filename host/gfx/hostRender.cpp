@@ -2956,14 +2956,17 @@ thread_local drawChoice tChoice;
 thread_local uint64_t tChoiceVersion = 0;
 
 // chooseDrawing's checks past a held choice (a call of its own, so that the held choice's
-// test is all that is inlined). Built for each instruction set like the drawing that calls
+// test is all that is inlined; the builds for each instruction set are called through the
+// choice of build, never inlined). Built for each instruction set like the drawing that calls
 // it: the compiler puts no vzeroupper before this call, so from a wide build the baseline
 // build's first SSE instruction found the vector registers' upper halves in use and waited
 // for the processor to set them aside, which took as long as drawing a small triangle.
 #if QV27_WIDE_RUNS
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+__attribute__((noinline))
 #endif
-__attribute__((noinline)) const drawChoice& chooseDrawingAgain() {
+const drawChoice& chooseDrawingAgain() {
     drawChoice& choice = tChoice;
     uint64_t& lastVersion = tChoiceVersion;
     static thread_local hostRenderStates lastStates;

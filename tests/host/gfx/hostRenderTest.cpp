@@ -702,7 +702,7 @@ namespace {
 
 // How the corners' colours of drawSmallBoxes' triangles lie: within 20 of one another; all
 // the same (white now and then, as a model lit by one light gives); or within 0.002 of a
-// value just below a whole number, so that a row's colour may round either way (half of
+// value just below a half, so that a row's colour may round either way to its byte (half of
 // those with two corners on one line across of one colour, so that it changes down alone).
 enum cornerColours { COLOURS_NEAR, COLOURS_ONE, COLOURS_NEARLY_ONE };
 
@@ -758,7 +758,7 @@ std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int acro
             base[0] = base[1] = base[2] = 255.0f;
         if (colours == COLOURS_NEARLY_ONE)
             for (float& b : base)
-                b = b == 255.0f ? b : std::floor(b) + 0.9995f;
+                b = b == 255.0f ? b : std::floor(b) + 0.4995f;
         auto spread = [&] {
             switch (colours) {
             case COLOURS_NEAR:
@@ -792,7 +792,7 @@ std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int acro
         hostRenderVertex a = corner(left, near()), b = corner(right, near()),
                          c = corner(rnd.in(left, right), down ? top + tall : top);
         if (colours == COLOURS_NEARLY_ONE && rnd.pick(2)) {
-            // Two corners on one line across, of one colour a little below the whole number
+            // Two corners on one line across, of one colour a little below the half
             // and the third a little above: the colours change down alone, across it.
             b.y = a.y;
             float* const ca[4] = {&a.r, &a.g, &a.b, &a.a};
