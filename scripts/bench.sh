@@ -4,7 +4,8 @@
 # for that ratio, how it is measured and when (the day, the load average, whether the process
 # was pinned to a core): the table docs/performance.md keeps, which also says what each
 # figure counts. Extra arguments go to the benchmark program (for example
-# --benchmark_filter=Pack); `taskset -c N` before the command pins it to core N.
+# --benchmark_filter=Pack). Once built, `taskset -c N ./build/bench/qv27_bench ...` runs it
+# pinned to core N.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
