@@ -2,9 +2,9 @@
 # Checks that README.md and the program agree, run by the test command as the CTest entry
 # docs.readme:
 #   - every option that `qv27 -help` lists is named in README.md;
-#   - every -option that README.md names is one the program knows: each is given to the
-#     program before -help, which stops at an unknown option (status 2, "unknown option")
-#     and prints the help otherwise, so an option named without its value still counts;
+#   - every -option that README.md names is one the program knows: one that the help lists,
+#     or one that the program, given it before -help, does not call an unknown option (so
+#     -h, --help and an option named without its value count);
 #   - every relative link in README.md and docs/*.md leads to a file or folder that exists.
 # Every "-word" in README.md that starts a word is taken for an option of the program, so
 # the flags of other commands belong in docs/.
@@ -31,6 +31,11 @@ done
 # and the "=" when there is one.
 named=$(grep -oE '(^|[][ `(|,])--?[a-z][a-z0-9]*=?' "$readme" | sed 's/^[][ `(|,]//' | sort -u)
 for opt in $named; do
+    # The help lists the rows of the table the program reads its options with; only the
+    # others (-h, --help, an option named without its value) need a run of their own.
+    if printf '%s\n' $listed | grep -qxF -- "$opt"; then
+        continue
+    fi
     out=$("$prog" "$opt" -help 2>&1 >/dev/null)
     if printf '%s' "$out" | grep -q "unknown option"; then
         echo "FAIL: $readme names $opt, which the program does not know: $out"
