@@ -188,7 +188,8 @@ void BM_SixSlotSphere(benchmark::State& state) {
     }
     const double us = seconds * 1e6 / (static_cast<double>(state.iterations()) * kQueries);
     benchReport(state, "six-slot sphere against DM01's level, per query", "us_per_query", us,
-                kQueryBudgetUs, 0.1);
+                kQueryBudgetUs, 0.1, false,
+                "BM_SixSlotSphere: wall time, mean of 200 iterations of 512 queries");
 }
 BENCHMARK(BM_SixSlotSphere)->Unit(benchmark::kMillisecond)->Iterations(200);
 
@@ -236,7 +237,8 @@ void BM_SceneRay(benchmark::State& state) {
     }
     const double us = seconds * 1e6 / (static_cast<double>(state.iterations()) * kQueries);
     benchReport(state, "scene ray over DM01's level in a scene of 2,000 entities, per query",
-                "us_per_query", us, kQueryBudgetUs, 0.1);
+                "us_per_query", us, kQueryBudgetUs, 0.1, false,
+                "BM_SceneRay: wall time, mean of 200 iterations of 512 queries");
 }
 BENCHMARK(BM_SceneRay)->Unit(benchmark::kMillisecond)->Iterations(200);
 
@@ -316,7 +318,8 @@ void BM_EntCollide(benchmark::State& state) {
     benchReport(state,
                 "entity collision of 100 sphere movers on DM01's level among 2,000 entities, "
                 "per call",
-                "us_per_call", us, kCollideBudgetUs, 0.1);
+                "us_per_call", us, kCollideBudgetUs, 0.1, false,
+                "BM_EntCollide: wall time, mean of 200 passes of 100 movers");
 }
 BENCHMARK(BM_EntCollide)->Unit(benchmark::kMillisecond)->Iterations(200);
 

@@ -49,7 +49,9 @@ void BM_DemoFrame(benchmark::State& state) {
         state.SetIterationTime(frameSeconds);
     }
     benchReport(state, "demo frame in play (update + render, CPU time)", "frame_ms",
-                frameSeconds * 1000.0, kVideoFrameMs, 0.25);
+                frameSeconds * 1000.0, kVideoFrameMs, 0.25, false,
+                "BM_DemoFrame: CPU time of the process, a 300-frame longer run's difference, "
+                "one drawing thread, median of 5");
 }
 BENCHMARK(BM_DemoFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -70,9 +72,13 @@ void BM_DemoPeakMemory(benchmark::State& state) {
         peak = r.peakMB;
         own = r.peakOwnMB;
     }
-    benchReport(state, "demo run peak resident memory", "peak_MB", peak, kConsoleMemoryMB, 1.0);
-    benchReport(state, "demo run peak of its own memory (no library pages, sampled each ms)",
-                "own_MB", own, kConsoleMemoryMB, 1.0);
+    benchReport(state, "demo run peak resident memory", "peak_MB", peak, kConsoleMemoryMB, 1.0,
+                false,
+                "BM_DemoPeakMemory: the kernel's high-water mark of the 1,800-frame run, one run");
+    benchReport(
+        state, "demo run peak of its own memory (no library pages, sampled each ms)", "own_MB", own,
+        kConsoleMemoryMB, 1.0, false,
+        "BM_DemoPeakMemory: anonymous pages sampled each ms in the 1,800-frame run, one run");
 }
 BENCHMARK(BM_DemoPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -132,11 +138,14 @@ void BM_DemoStartUp(benchmark::State& state) {
     }
     unlink(errPath);
     benchReport(state, "demo start-up to the first frame (CPU time of the process)", "startup_ms",
-                seconds * 1000.0, kStartUpMs, 1.0);
+                seconds * 1000.0, kStartUpMs, 1.0, false,
+                "BM_DemoStartUp: CPU time of the process, a one-frame run from exec, median of 5");
     benchReport(state, "demo start-up to the first frame (wall clock, fork to exit)",
-                "wall_startup_ms", wall * 1000.0, kStartUpMs, 1.0);
+                "wall_startup_ms", wall * 1000.0, kStartUpMs, 1.0, false,
+                "BM_DemoStartUp: wall time from fork to exit of a one-frame run, median of 5");
     benchReport(state, "demo start-up to the first frame (the program's own clock, from main)",
-                "own_startup_ms", own * 1000.0, kStartUpMs, 1.0);
+                "own_startup_ms", own * 1000.0, kStartUpMs, 1.0, false,
+                "BM_DemoStartUp: the summary line's seconds (from main, to 10 ms), median of 5");
 }
 BENCHMARK(BM_DemoStartUp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -125,7 +125,8 @@ void BM_StackingRay(benchmark::State& state) {
     const double perRayUs = gridSeconds * 1e6 / (static_cast<double>(state.iterations()) * kRays);
     state.counters["grid_us_per_ray"] = perRayUs;
     benchReport(state, "stacking ray in 2,000 entities, grid walk against a scan of every bound",
-                "time_ratio", gridSeconds / scanSeconds, 1.0, 0.1);
+                "time_ratio", gridSeconds / scanSeconds, 1.0, 0.1, false,
+                "BM_StackingRay: wall time of 256 rays each way, summed over 50 iterations");
 }
 BENCHMARK(BM_StackingRay)->Unit(benchmark::kMillisecond)->Iterations(50);
 

@@ -13,24 +13,28 @@ constexpr double kConsoleMemoryMB = 24.0 + 16.0;
 // The time from switching on to the first frame that start-up may take.
 constexpr double kStartUpMs = 100.0;
 
-// Keeps a benchmark's last sentence; the program prints each one once, when every benchmark
-// has run (the library calls a benchmark several times while it settles on a count).
-void benchKeepSentence(const char* what, const char* sentence);
+// One row of the table of figures that the program prints once every benchmark has run (the
+// library calls a benchmark several times while it settles on a count, so a later report of
+// the same figure replaces the earlier one). docs/performance.md keeps the same table.
+struct benchFigure {
+    const char* what; // the figure, as the table names it
+    const char* name; // the counter beside the benchmark's line; its suffix gives the unit
+    double value;
+    double budget;
+    double aim;          // the ratio to the budget aimed at
+    bool higherIsBetter; // a rate: the ratio should be at least the aim
+    const char* how;     // the benchmark that runs it, its clock and how many runs make it
+};
+void benchKeepFigure(const benchFigure& figure);
 
-// Puts the figure and its ratio to the budget beside the benchmark's line, and prints them
-// as a sentence: "within aim" when the ratio is at most `aim` (for rates, `higherIsBetter`
-// turns the comparison round).
+// Puts the figure and its ratio to the budget beside the benchmark's line and keeps its row
+// for the table: "within aim" when the ratio is at most `aim` (for rates, `higherIsBetter`
+// turns the comparison round). `how` says how it is measured: the benchmark's name (for
+// --benchmark_filter=), CPU or wall time, and the median or mean of how many.
 inline void benchReport(benchmark::State& state, const char* what, const char* name, double value,
-                        double budget, double aim, bool higherIsBetter = false) {
-    double ratio = value / budget;
+                        double budget, double aim, bool higherIsBetter, const char* how) {
     state.counters[name] = value;
-    state.counters["ratio"] = ratio;
+    state.counters["ratio"] = value / budget;
     state.counters["aim"] = aim;
-    bool within = higherIsBetter ? ratio >= aim : ratio <= aim;
-    char sentence[256];
-    std::snprintf(sentence, sizeof sentence,
-                  "%s: %s = %.3f, budget %.3f, ratio %.3f (aim %s %.2f): %s", what, name, value,
-                  budget, ratio, higherIsBetter ? ">=" : "<=", aim,
-                  within ? "within aim" : "OUTSIDE AIM");
-    benchKeepSentence(what, sentence);
+    benchKeepFigure({what, name, value, budget, aim, higherIsBetter, how});
 }

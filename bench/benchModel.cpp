@@ -48,7 +48,8 @@ void BM_SkinnedVertices(benchmark::State& state) {
     iModelUnload(atomic);
     const double millions = seconds > 0 ? static_cast<double>(vertices) / seconds / 1e6 : 0.0;
     benchReport(state, "software skinning of the figure's vertices, millions a second",
-                "Mvertices_per_s", millions, 20.0, 1.0, true);
+                "Mvertices_per_s", millions, 20.0, 1.0, true,
+                "BM_SkinnedVertices: wall time, mean of the library's iterations (0.5 s or more)");
 }
 BENCHMARK(BM_SkinnedVertices)->Unit(benchmark::kMicrosecond);
 

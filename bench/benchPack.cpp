@@ -96,7 +96,8 @@ void BM_PackLoad(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
     double mbPerSecond = static_cast<double>(size) * static_cast<double>(state.iterations()) /
                          (1024.0 * 1024.0) / seconds;
-    benchReport(state, "pack loading, warm page cache", "MB_per_s", mbPerSecond, 100.0, 1.0, true);
+    benchReport(state, "pack loading, warm page cache", "MB_per_s", mbPerSecond, 100.0, 1.0, true,
+                "BM_PackLoad: wall time, mean of 40 loads of a 16 MB pack");
 }
 BENCHMARK(BM_PackLoad)->Unit(benchmark::kMillisecond)->Iterations(40);
 

@@ -118,7 +118,9 @@ void BM_SmallLitTexturedTriangles(benchmark::State& state) {
     RwTextureSetReadCallBack(nullptr);
     const double seconds = processSeconds() - t0;
     benchReport(state, "small lit textured triangles (one core)", "Mtriangles/s",
-                static_cast<double>(triangles) / seconds / 1e6, 8.0, 1.0, true);
+                static_cast<double>(triangles) / seconds / 1e6, 8.0, 1.0, true,
+                "BM_SmallLitTexturedTriangles: CPU time of the thread, mean of the library's "
+                "iterations (0.5 s or more)");
 }
 BENCHMARK(BM_SmallLitTexturedTriangles)->Unit(benchmark::kMillisecond);
 
@@ -234,8 +236,9 @@ void BM_Fill(benchmark::State& state) {
     char what[128];
     std::snprintf(what, sizeof what, "%s quad fill, %s (one core)", shapes[shape],
                   blended ? "bilinear, blended, alpha compare" : "point-sampled, opaque");
-    benchReport(state, what, "Mpixels/s", static_cast<double>(pixels) / seconds / 1e6, 300.0, 1.0,
-                true);
+    benchReport(
+        state, what, "Mpixels/s", static_cast<double>(pixels) / seconds / 1e6, 300.0, 1.0, true,
+        "BM_Fill: CPU time of the thread, mean of the library's iterations (0.5 s or more)");
 }
 BENCHMARK(BM_Fill)
     ->ArgNames({"shape", "blended"})
@@ -274,7 +277,8 @@ void BM_SpriteParticles(benchmark::State& state) {
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     benchReport(state, "10,000 sprite particles a frame", "ms", ms / static_cast<double>(frames),
-                kVideoFrameMs, 0.25);
+                kVideoFrameMs, 0.25, false,
+                "BM_SpriteParticles: wall time, mean of the library's iterations (0.5 s or more)");
 }
 BENCHMARK(BM_SpriteParticles)->Unit(benchmark::kMillisecond);
 

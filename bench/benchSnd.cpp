@@ -103,7 +103,8 @@ void BM_SoundMix(benchmark::State& state) {
     std::sort(seconds.begin(), seconds.end());
     double share = seconds[seconds.size() / 2];
     benchReport(state, "sound mixer: 64 DSP-ADPCM voices, pitched and panned, at 48 kHz",
-                "core_share", share, 0.01, 1.0);
+                "core_share", share, 0.01, 1.0, false,
+                "BM_SoundMix: CPU time of the mixing thread for a second of sound, median of 30");
 }
 BENCHMARK(BM_SoundMix)->Unit(benchmark::kMillisecond)->Iterations(30);
 

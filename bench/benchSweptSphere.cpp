@@ -195,7 +195,8 @@ void BM_SweptSphereScene(benchmark::State& state) {
         state.counters["level_hits"] = levelHits;
         state.counters["entity_hits"] = entityHits;
         benchReport(state, "swept sphere through the demo level among 2,000 entities, per query",
-                    "query_us", perQueryUs, kVideoFrameMs * 1000.0 / 1000.0, 0.2);
+                    "query_us", perQueryUs, kVideoFrameMs * 1000.0 / 1000.0, 0.2, false,
+                    "BM_SweptSphereScene: wall time, mean of 50 iterations of 1,024 sweeps");
     }
     hostRwReset();
     xMemPopBase(memLevel);

@@ -45,7 +45,8 @@ void BM_TextureDecode(benchmark::State& state) {
     std::snprintf(what, sizeof what, "texture decoding, %s 256 x 256 (one core)",
                   format < 15 ? names[format] : "?");
     benchReport(state, what, "Mtexels/s", static_cast<double>(decoded) / seconds / 1e6, 50.0, 1.0,
-                true);
+                true,
+                "BM_TextureDecode: wall time, mean of the library's iterations (0.5 s or more)");
 }
 BENCHMARK(BM_TextureDecode)
     ->Args({HOST_GX_TF_I4, 0})

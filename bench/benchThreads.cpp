@@ -91,11 +91,13 @@ void BM_BoxFloorFrame(benchmark::State& state) {
     char what[96];
     std::snprintf(what, sizeof what, "40 x 40 box floor frame on %d thread%s (wall time)", threads,
                   threads == 1 ? "" : "s");
-    benchReport(state, what, "ms", ms, kVideoFrameMs, 0.25);
+    benchReport(state, what, "ms", ms, kVideoFrameMs, 0.25, false,
+                "BM_BoxFloorFrame: wall time, mean of the library's iterations (0.5 s or more)");
     if (threads > 1 && floorMs().count(1)) {
         // Aim: four times one thread's speed with eight threads, pro rata with fewer.
         std::snprintf(what, sizeof what, "40 x 40 box floor speed-up on %d threads", threads);
-        benchReport(state, what, "speedup", floorMs()[1] / ms, 1.0, threads / 2.0, true);
+        benchReport(state, what, "speedup", floorMs()[1] / ms, 1.0, threads / 2.0, true,
+                    "BM_BoxFloorFrame: one thread's wall time over this count's, in the same run");
     }
 }
 BENCHMARK(BM_BoxFloorFrame)->Apply(threadArgs)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -141,11 +143,14 @@ void BM_DemoFrameThreads(benchmark::State& state) {
     char what[96];
     std::snprintf(what, sizeof what, "demo frame in play on %d drawing thread%s (wall time)",
                   threads, threads == 1 ? "" : "s");
-    benchReport(state, what, "frame_ms", frameSeconds * 1000.0, kVideoFrameMs, 0.25);
+    benchReport(state, what, "frame_ms", frameSeconds * 1000.0, kVideoFrameMs, 0.25, false,
+                "BM_DemoFrameThreads: wall time, a 300-frame longer run's difference, median of 3");
     if (threads > 1 && demoMs().count(1)) {
         std::snprintf(what, sizeof what, "demo frame speed-up on %d drawing threads", threads);
         // No aim of its own: the game's update runs on one thread whatever the count.
-        benchReport(state, what, "speedup", demoMs()[1] / (frameSeconds * 1000.0), 1.0, 1.0, true);
+        benchReport(
+            state, what, "speedup", demoMs()[1] / (frameSeconds * 1000.0), 1.0, 1.0, true,
+            "BM_DemoFrameThreads: one thread's wall time over this count's, in the same run");
     }
 }
 BENCHMARK(BM_DemoFrameThreads)

@@ -20,3 +20,4 @@ mkdir -p tests/golden
     -wav=build/release/golden.wav
 sha256sum <build/release/golden.wav | cut -d' ' -f1 >tests/golden/demo.wav.sha256
 echo "renewed tests/golden/demo.hash, demo.wav.sha256 and the frames 300, 720, 876, 1010, 1100, 1172, 1355, 1480, 1700, 1798"
+bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"
