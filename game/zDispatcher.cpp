@@ -133,9 +133,11 @@ int32_t levelOf(int16_t category) {
     return static_cast<int32_t>(0.5f + 10.0f * xSndMgrGetUserVolume(category));
 }
 
-// Applies a level as the user volume 0.1 x level (the sound manager clamps it).
+// Applies a level as the user volume 0.1 x level, clamped to 0..1: levels below 0 act as 0
+// and above 10 as 10 (the sound manager keeps a user volume as it is given).
 void applyLevel(int16_t category, int32_t level) {
-    xSndMgrSetUserVolume(category, 0.1f * static_cast<float>(level));
+    const float v = 0.1f * static_cast<float>(level);
+    xSndMgrSetUserVolume(category, v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v));
 }
 
 // The effects volume goes to every category but music and is read back from category 0.

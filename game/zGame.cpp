@@ -382,6 +382,10 @@ xVec3 limitToSpeedOfSound(const xVec3& v) {
     return v;
 }
 
+// The player's ears are above its feet (the model's origin): the listener stands this much
+// higher.
+constexpr float LISTENER_HEIGHT = 0.6f;
+
 void updateListener(float dt) {
     xTrace("sound listener");
     gSnd.cameraMat = globals.camera.mat;
@@ -390,12 +394,15 @@ void updateListener(float dt) {
     xEnt* player = globals.player.ent;
     if (player == nullptr)
         return;
-    if (player->model != nullptr && player->model->Mat != nullptr)
+    if (player->model != nullptr && player->model->Mat != nullptr) {
         gSnd.playerMat = *player->model->Mat;
-    else if (player->frame != nullptr)
+        gSnd.playerMat.pos.y += LISTENER_HEIGHT;
+    } else if (player->frame != nullptr) {
         // A player without a model (none is built for the character yet) still stands
         // somewhere: placed sounds are heard from there, not from the far-away reset place.
         gSnd.playerMat = player->frame->transform;
+        gSnd.playerMat.pos.y += LISTENER_HEIGHT;
+    }
     xVec3 vel = {0.0f, 0.0f, 0.0f};
     if (player->frame != nullptr && (dt > 0.00001f || dt < -0.00001f)) {
         const xVec3& now = player->frame->transform.pos;

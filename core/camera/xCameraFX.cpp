@@ -21,6 +21,16 @@ float jitter() {
 
 void xCameraFXShakeUpdate(cameraFX& fx, float dt, const xMat4x3& remembered, xMat4x3& m) {
     fx.cycle_time += dt;
+    if (fx.cycle_len > 0.0f && fx.cycle_time / fx.cycle_len > 16.0f) {
+        // A cycle far shorter than the frame (level data may ask for one): the side after
+        // that many cycles, found without counting them out one by one.
+        const float cycles = std::floor(fx.cycle_time / fx.cycle_len);
+        if (std::fmod(cycles, 2.0f) != 0.0f) {
+            fx.dir_x = -fx.dir_x;
+            fx.dir_y = -fx.dir_y;
+        }
+        fx.cycle_time = std::fmod(fx.cycle_time, fx.cycle_len);
+    }
     while (fx.cycle_time > fx.cycle_len && fx.cycle_len > 0.0f) {
         fx.dir_x = -fx.dir_x;
         fx.dir_y = -fx.dir_y;
@@ -39,6 +49,12 @@ void xCameraFXShakeUpdate(cameraFX& fx, float dt, const xMat4x3& remembered, xMa
             f *= k * k;
         }
     }
+    // The strength stays within 0..1 whatever the positions: a listener or an epicentre that
+    // is not a number leaves the view alone.
+    if (!(f > 0.0f))
+        f = 0.0f;
+    else if (f > 1.0f)
+        f = 1.0f;
     // A zero-length cycle has no phase: it holds still.
     const float u = fx.cycle_len > 0.0f ? fx.cycle_time / fx.cycle_len : 0.0f;
     const float s = std::sin(PI * u);
@@ -54,6 +70,11 @@ void xCameraFXShakeUpdate(cameraFX& fx, float dt, const xMat4x3& remembered, xMa
 
 cameraFX* startShake(float duration, float magnitude, float cycleLen, float roll, float radius,
                      const xVec3* epicentre, const xVec3* listener, bool vertical) {
+    // The dispatcher's shake takes its numbers from level data: a shake with no time to run,
+    // or one that would move the view by something not a number, is over before it starts.
+    if (!(duration > 0.0f) || !std::isfinite(1.0f / duration) || !std::isfinite(magnitude) ||
+        !std::isfinite(roll))
+        return nullptr;
     for (cameraFX& fx : sCameraFX) {
         if (fx.fx_flags != 0)
             continue;
@@ -99,6 +120,10 @@ cameraFX* xCameraFXShakeForever(float magnitude, float cycleLen, float roll, flo
 void xCameraFXShakeEnd(cameraFX* fx, float seconds) {
     if (fx == nullptr)
         return;
+    if (!(seconds > 0.0f) || !std::isfinite(1.0f / seconds)) {
+        fx->fx_flags |= CAMERAFX_KILL; // no time left to fade: over at the next update
+        return;
+    }
     fx->duration = seconds;
     fx->elapsed = 0.0f;
     fx->inv_duration = 1.0f / seconds;

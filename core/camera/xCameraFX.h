@@ -43,14 +43,17 @@ constexpr float CAMERAFX_FOREVER = 3.40282347e+38f;
 // Clears the pool (screen-effect start-up).
 void xCameraFXInit();
 
-// A shake from the first free record, or null when all ten run. `duration` should be
-// positive. Vertical shakes move along the camera's up axis, others along its right.
+// A shake from the first free record, or null when all ten run or when it could not move
+// the view sensibly: a duration that is not above 0 (or too small to invert), a magnitude or
+// roll that is not a finite number. Vertical shakes move along the camera's up axis, others along
+// its right.
 cameraFX* xCameraFXShake(float duration, float magnitude, float cycleLen, float roll, float radius,
                          const xVec3* epicentre, const xVec3* listener, bool vertical);
 // The same, endless: full strength until xCameraFXShakeEnd or xCameraFXKill.
 cameraFX* xCameraFXShakeForever(float magnitude, float cycleLen, float roll, float radius,
                                 const xVec3* epicentre, const xVec3* listener, bool vertical);
-// The shake fades out over the next `seconds`.
+// The shake fades out over the next `seconds`; with no time (0 or less) it is over at the
+// next update, unapplied.
 void xCameraFXShakeEnd(cameraFX* fx, float seconds);
 // Marks every running effect: the next update frees it without applying it.
 void xCameraFXKill();

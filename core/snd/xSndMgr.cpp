@@ -476,8 +476,8 @@ float xSndMgrGetUserVolume(int16_t category) {
     return sUserVolume[category] > 0.0f ? sUserVolume[category] : 0.0f;
 }
 
+// Stored as given: the reading clamps below 0, the damped volume to 0..1.
 void xSndMgrSetUserVolume(int16_t category, float volume) {
-    volume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
     if (category >= 0 && category < XSND_CAT_COUNT) {
         sUserVolume[category] = volume;
         return;
@@ -493,7 +493,7 @@ float xSndMgrGetDampedVolume(int16_t category) {
     if (category < 0 || category >= XSND_CAT_COUNT)
         return 0.0f;
     const float v = sUserVolume[category] - sDamping[category];
-    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 
 xSndEffect xSndMgrGetEffect() {
@@ -677,7 +677,9 @@ bool xSndMgr_UpdateVoicePosition(xSndVoiceInfo* voice) {
             }
         }
     }
-    v.audiblePosition = audiblePosition(v.position);
+    // Listener modes other than 0 and 1 leave the audible position where it was.
+    if (gSnd.listenerMode == 0 || gSnd.listenerMode == 1)
+        v.audiblePosition = audiblePosition(v.position);
     if (v.flags & XSND_PLAY_DOPPLER) {
         const xVec3 d = sub(gSnd.listenerPos, v.position);
         const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;

@@ -171,10 +171,12 @@ void xSndMgrUpdate();
 // category but music, -3 every category.
 constexpr int16_t XSND_CAT_MUSIC = 3;
 constexpr int32_t XSND_CAT_COUNT = 6;
-// The user volume (0.0..1.0) of a category. A category outside 0..5 reads 0.0.
+// The user volume of a category as it was set, read as 0.0 when below 0. A category outside
+// 0..5 reads 0.0.
 float xSndMgrGetUserVolume(int16_t category);
-// Sets the user volume of a category, clamped to 0.0..1.0: 0..5 one category, -2 every
-// category but music, -3 all six. Other values change nothing.
+// Sets the user volume of a category as given (the damped volume is what is clamped to
+// 0.0..1.0): 0..5 one category, -2 every category but music, -3 all six. Other values
+// change nothing.
 void xSndMgrSetUserVolume(int16_t category, float volume);
 // clamp(user volume - the scene's damping, 0, 1); 0 outside 0..5.
 float xSndMgrGetDampedVolume(int16_t category);

@@ -31,6 +31,16 @@
 #include "game/player/zEntPlayerCar.h"
 #include "game/player/zEntPlayerFX.h"
 #include "game/player/zEntPlayerSwitch.h"
+#include "game/player/zEntPlayerAttack.h"
+#include "game/player/zEntPlayerBowl.h"
+#include "game/player/zEntPlayerDamage.h"
+#include "game/player/zEntPlayerEvent.h"
+#include "game/player/zEntPlayerHurt.h"
+#include "game/player/zEntPlayerLasso.h"
+#include "game/player/zEntPlayerRescue.h"
+#include "game/player/zEntPlayerRide.h"
+#include "game/player/zEntPlayerSlide.h"
+#include "game/player/zEntPlayerUpdate.h"
 #include "game/player/zEntPlayerSound.h"
 #include "game/ui/zTalkBox.h"
 #include "core/model/xModel.h"
@@ -851,6 +861,47 @@ void resetProgress(zPlayerGlobals& p) {
     p.dorrelData.MaxHealth += p.powerUp[ZPLAYER_POWERUP_HEALTH_QEL];
 }
 
+// What the player's modules keep between frames of one life: timers, the tongue-slide
+// values, riding and gauntlet state, the goo and hit flags, the motion blur.
+void resetModuleState(const zPlayerGlobals& p) {
+    tslide_maxspd_tmr = 0.0f;
+    tslide_maxspd = p.g.SlideVelMaxStart;
+    tslide_lastrealvel = {0.0f, 0.0f, 0.0f};
+    tslide_inair_tmr = 0.0f;
+    tslide_ground = 0;
+    sRingDelay = 0.0f;
+    player_hit = 0;
+    sMountType = 0;
+    sMountObject = nullptr;
+    sMountTimer = 0.0f;
+    sThrowBlastRadius = 0.0f;
+    sThrowBlastPosition = {0.0f, 0.0f, 0.0f};
+    sGauntletStartHaz = 0;
+    sGauntletBoundHit = 0;
+    sHackStuckTimer = 0.0f;
+
+    in_goo = 0;
+    sOnBouncBack = 0;
+
+    sShowThrowArrow = 0.0f;
+    sThrowDecalFactor = 0.0f;
+    stuck_timer = 0.0f;
+    not_stuck_timer = 0.0f;
+
+    sIdleCommentTimer.TimerReset();
+    sRunningCommentTimer.TimerReset();
+    sQelCarryCommentTimer.TimerReset();
+    sRollingCommentTimer.TimerReset();
+
+    zEntPlayerKillGauntlet();
+    // Off until the next death asks for it: at 0 the next defeat would fade out at once.
+    shrapDeathTimer = -1.0f;
+    zEntPlayerFX::MotionBlur::Stop();
+    gBungeeDeath = 0;
+    sVirarovGrabbed = 0;
+    sPlayerKillAnimMovement = 0;
+}
+
 void resetTransient(zPlayerGlobals& p) {
     p.controlOnPending = 0;
     p.playerVisible = 1;
@@ -1088,7 +1139,7 @@ void zEntPlayerReset(xEnt* ent) {
     gReticleTarget[0] = gReticleTarget[1] = nullptr;
     sBowlingLaneRast = textureRaster("bowling_lane");
     sThrowArrowRast = textureRaster("directional");
-    sQelCarryCommentTimer.TimerReset();
+    resetModuleState(p);
 }
 
 // ---- Drawing -----------------------------------------------------------------------------
@@ -1098,8 +1149,7 @@ float sReticleAlpha[2] = {};
 
 const xAnimState* zEntPlayerCurrentState(const xEnt* ent) {
     const xModelInstance* m = ent != nullptr ? ent->model : nullptr;
-    if (m == nullptr || m->Anim == nullptr || m->Anim->Single == nullptr ||
-        m->Anim->NumSingle == 0)
+    if (m == nullptr || m->Anim == nullptr || m->Anim->Single == nullptr || m->Anim->NumSingle == 0)
         return nullptr;
     return m->Anim->Single[0].State;
 }

@@ -1653,8 +1653,3 @@ void zEntPlayerWallJumpSpawnBubbleRing() {
     const xVec3 pos = sWallContactPos + sWallNormal * 0.18f;
     zFX_SpawnBubbleRing(&pos, 50, 3.5f, 3.4f, 2.2f, &sWallNormal);
 }
-
-// hook: until attack hit tests
-uint8_t AttackBoundCollide(xEnt*, xScene*, xBound*, int32_t) {
-    return 0;
-}

@@ -102,6 +102,18 @@ void death(zPlayerGlobals& p) {
     p.damageTimer = DEATH_DAMAGE_TIME;
     setOwners(p, p.controlOwner | ZCONTROL_OWNER_DEATH);
     p.controlGraceTime = 1.0f;
+    // Dying while resting on another entity: the player leaves it and stops where it is.
+    if (xEnt* ent = p.ent; ent != nullptr && ent->driver != nullptr) {
+        if (ent->driver->riderCount > 0)
+            ent->driver->riderCount--;
+        if (ent->driver->stackedRider == ent)
+            ent->driver->stackedRider = nullptr;
+        ent->driver = nullptr;
+        if (ent->frame != nullptr) {
+            ent->frame->velocity = {0.0f, 0.0f, 0.0f};
+            ent->frame->prevVelocity = {0.0f, 0.0f, 0.0f};
+        }
+    }
     if (p.rewardsMgr != nullptr) {
         p.rewardsMgr->GiveAllRewardsNow();
         p.rewardsMgr->SetPlayerDead();

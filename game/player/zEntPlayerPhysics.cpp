@@ -10,7 +10,9 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/camera/zCamera.h"
+#include "game/entity/zPlatform.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerFX.h"
 #include "game/player/zEntPlayerFloor.h"
 #include "game/player/zEntPlayerSlide.h"
 #include "game/player/zEntPlayerSound.h"
@@ -38,6 +40,7 @@ constexpr float WALK_OFF_TIME = 0.5f;
 constexpr float TRACK_FLOOR_REACH = 0.9f;
 constexpr float SPRING_SLOW_SPEED = 16.0f;
 constexpr float LAND_RUMBLE_EXCESS = 12.0f;
+constexpr float DUO_LANDING_LINE_SPEED = 17.0f;
 constexpr float LAND_RUMBLE_SCALE = 0.008f;
 constexpr float BOULDER_ROLL_SPEED = 2.5f;
 constexpr float COS_15 = 0.965926f;
@@ -63,6 +66,16 @@ uint32_t stateFlags(const xEnt* ent) {
 
 bool isHit(const xCollis& c) {
     return (c.flags & XCOLLIS_HIT) != 0;
+}
+
+// The springboard that launched the player threw it straight up (no sideways direction).
+bool launchedStraightUp(xEnt* springboard) {
+    if (springboard == nullptr || springboard->base.baseType != BT_PLATFORM ||
+        !zPlatform_Is(&springboard->base))
+        return false;
+    const zSpringboardAsset* sb = zPlatformSpringboard(reinterpret_cast<zPlatform*>(springboard));
+    return sb != nullptr && static_cast<float>(sb->jmpdir[0]) == 0.0f &&
+           static_cast<float>(sb->jmpdir[2]) == 0.0f;
 }
 
 void selectListener() {
@@ -144,8 +157,12 @@ void zEntPlayerJumpUpdate(xEnt* ent, xScene*, float dt) {
         !isHit(fl) || (fl.optr != nullptr && fl.optr->base.baseType == BT_BOULDER) || vel.y > 0.0f;
     if (airborne) {
         if (p.jumpState == 2) {
-            if (vel.y < SPRING_SLOW_SPEED && p.springLaunch != 0)
+            if (vel.y < SPRING_SLOW_SPEED && p.springLaunch != 0) {
                 p.springLaunch = 0;
+                // Slowing at the top of a launch straight up, the double jump comes back.
+                if (launchedStraightUp(p.springboard))
+                    p.canDoubleJump = 1;
+            }
         } else if (p.jumpState == 0) {
             if (!((p.slideTrackFlags & 0x1) && fl.dist < TRACK_FLOOR_REACH)) {
                 p.jumpState = 1;
@@ -212,7 +229,12 @@ void zEntPlayerJumpLand(xEnt* ent) {
         sLastLandStrength = f;
         zEntPlayer_SNDPlay(ePlayerSnd_Land, false);
         zEntPlayer_SNDSetVolume(ePlayerSnd_Land, f);
+        if (-ent->frame->velocity.y > DUO_LANDING_LINE_SPEED && gCurrentPlayer == 3 &&
+            sPlayerSlideOneLiners.count > SLIDE_ONELINER_LANDING &&
+            sPlayerSlideOneLiners.sounds != nullptr)
+            sPlayerSlideOneLiners.sounds[SLIDE_ONELINER_LANDING].PlaySound();
     }
+    zEntPlayerFX::MotionBlur::Stop();
     tslide_inair_tmr = 0.0f;
     tslide_dbl_tmr = 0.0f;
 }

@@ -832,17 +832,29 @@ void freeSampleRecord(FSOUND_SAMPLE& r) {
     r = FSOUND_SAMPLE{};
 }
 
+// The mean of some of a sample's channels, rounded down as a shift would.
+int16_t meanOf(const std::vector<int16_t>* chans, int nch, int step, int first, uint32_t i) {
+    int32_t sum = 0, n = 0;
+    for (int k = first; k < nch; k += step, n++)
+        sum += chans[k][i];
+    return static_cast<int16_t>(sum >= 0 ? sum / n : -((-sum + n - 1) / n));
+}
+
 // Reads one sample's data into auxiliary RAM: DSP-ADPCM as it is, PCM in this machine's
-// byte order, and a stereo sample asked to be mono as the mean of its sides (16-bit PCM).
+// byte order. A stereo sample asked to be mono becomes the mean of its sides, and a sample
+// of more than two channels is folded to stereo (the even channels to the left, the odd
+// ones to the right; or all to one when mono is asked for), as 16-bit PCM.
 int loadData(openBank& ob, const hostSndBankSample& s, bool forceMono, FSOUND_SAMPLE& r) {
     uint64_t need = hostSndBankDataNeeded(ob.bank.kind, s.length, s.channels);
-    bool toMono = forceMono && s.channels == 2;
-    uint64_t store = toMono ? static_cast<uint64_t>(s.length) * 2 : need;
+    const int nch = s.channels;
+    const int outCh = forceMono && nch >= 2 ? 1 : nch > 2 ? 2 : nch;
+    const bool fold = outCh != nch;
+    uint64_t store = fold ? static_cast<uint64_t>(s.length) * 2 * outCh : need;
     if (store > 0xFFFFFFE0u || !auxAlloc(static_cast<uint32_t>(store), &r.aux))
         return FSOUND_OPEN_NO_MEMORY;
     r.auxBytes = static_cast<uint32_t>(store);
     uint8_t* dst = aram() + r.aux;
-    if (!toMono) {
+    if (!fold) {
         if (!readAt(ob.file, dst, need, ob.base + s.dataOffset))
             return FSOUND_OPEN_FAILED;
         if (r.kind == SND_DATA_PCM16)
@@ -855,31 +867,35 @@ int loadData(openBank& ob, const hostSndBankSample& s, bool forceMono, FSOUND_SA
     std::vector<uint8_t> raw(need);
     if (!readAt(ob.file, raw.data(), need, ob.base + s.dataOffset))
         return FSOUND_OPEN_FAILED;
-    std::vector<int16_t> side[2];
-    for (int k = 0; k < 2; k++)
-        side[k].resize(s.length + DSP_FRAME_SAMPLES);
+    std::vector<int16_t> chans[SND_BANK_MAX_CHANNELS];
+    for (int k = 0; k < nch; k++)
+        chans[k].resize(s.length + DSP_FRAME_SAMPLES);
     if (r.kind == SND_DATA_ADPCM) {
-        hostSndAdpcmState st[2] = {{s.adpcm[0].hist1, s.adpcm[0].hist2},
-                                   {s.adpcm[1].hist1, s.adpcm[1].hist2}};
+        hostSndAdpcmState st[SND_BANK_MAX_CHANNELS];
+        for (int k = 0; k < nch; k++)
+            st[k] = {s.adpcm[k].hist1, s.adpcm[k].hist2};
         uint64_t frames = hostSndAdpcmBytes(s.length) / DSP_FRAME_BYTES;
         for (uint64_t f = 0; f < frames; f++)
-            for (int k = 0; k < 2; k++) {
-                const uint8_t* p = raw.data() + (f * 2 + k) * DSP_FRAME_BYTES;
+            for (int k = 0; k < nch; k++) {
+                const uint8_t* p = raw.data() + (f * nch + k) * DSP_FRAME_BYTES;
                 hostSndAdpcmDecodeFrame(p, p[0], s.adpcm[k].coef, st[k], 0, DSP_FRAME_SAMPLES,
-                                        side[k].data() + f * DSP_FRAME_SAMPLES);
+                                        chans[k].data() + f * DSP_FRAME_SAMPLES);
             }
     } else {
         for (uint32_t i = 0; i < s.length; i++)
-            for (int k = 0; k < 2; k++)
-                side[k][i] = pcmAt(raw.data() + 4 * static_cast<uint64_t>(i) + 2 * k);
+            for (int k = 0; k < nch; k++)
+                chans[k][i] = pcmAt(raw.data() + 2 * (static_cast<uint64_t>(i) * nch + k));
     }
-    for (uint32_t i = 0; i < s.length; i++) {
-        int16_t v = static_cast<int16_t>((side[0][i] + side[1][i]) >> 1);
-        std::memcpy(dst + 2 * static_cast<uint64_t>(i), &v, 2);
-    }
+    for (uint32_t i = 0; i < s.length; i++)
+        for (int o = 0; o < outCh; o++) {
+            int16_t v = outCh == 1 ? meanOf(chans, nch, 1, 0, i) : meanOf(chans, nch, 2, o, i);
+            std::memcpy(dst + 2 * (static_cast<uint64_t>(i) * outCh + o), &v, 2);
+        }
     r.kind = SND_DATA_PCM16;
-    r.channels = 1;
-    r.mode = (r.mode & ~(SND_MODE_STEREO | SND_MODE_GCADPCM)) | SND_MODE_MONO | SND_MODE_16BITS;
+    r.channels = static_cast<uint8_t>(outCh);
+    r.mode = (r.mode & ~uint32_t(SND_MODE_GCADPCM | SND_MODE_8BITS)) | SND_MODE_16BITS;
+    if (outCh == 1)
+        r.mode = (r.mode & ~uint32_t(SND_MODE_STEREO)) | SND_MODE_MONO;
     return FSOUND_OPEN_READY;
 }
 
@@ -997,6 +1013,14 @@ void openFileStream(FSOUND_STREAM& st) {
                 return false;
             },
             &s);
+        // A stream is mixed from its ring as it comes; only samples loaded whole are folded
+        // down from more than two channels.
+        if (s.channels > 2) {
+            OSReport("sound: the stream at %s+%d is refused: it has %d channels (at most two "
+                     "are streamed)\n",
+                     st.path, st.offset, int(s.channels));
+            st.state = FSOUND_OPEN_FAILED;
+        }
     }
     FSOUND_SAMPLE* r = st.state == FSOUND_OPEN_READY ? newSample() : nullptr;
     if (st.state == FSOUND_OPEN_READY && !r)

@@ -62,7 +62,7 @@ hostSndBankError readFullHeader(const hostSndBank& b, const uint8_t* p, uint32_t
     s.pan = static_cast<int16_t>(le16(p + 58));
     s.priority = le16(p + 60);
     s.channels = le16(p + 62);
-    if (s.channels < 1 || s.channels > 2)
+    if (s.channels < 1 || s.channels > SND_BANK_MAX_CHANNELS)
         return SND_BANK_CHANNELS;
     if (b.fullHeaderSize == 80) {
         s.has3D = true;
@@ -100,7 +100,7 @@ const char* hostSndBankErrorText(hostSndBankError e) {
     case SND_BANK_HEADER:
         return "a sample header lies outside the header section";
     case SND_BANK_CHANNELS:
-        return "a sample has an unsupported channel count";
+        return "a sample has no channel or more than eight";
     case SND_BANK_DATA:
         return "sample data run past its end";
     case SND_BANK_KIND:

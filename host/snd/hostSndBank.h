@@ -12,8 +12,8 @@
 //   data      the samples' data one after the other, from 24 + section size when the version
 //             field is nonzero, else 16 + section size
 //
-// Sample data: 16-bit PCM (stereo interleaved by sample), or DSP-ADPCM (hostSndAdpcm.h;
-// stereo interleaved by 8-byte frame, left first).
+// Sample data: 16-bit PCM (two or more channels interleaved by sample), or DSP-ADPCM
+// (hostSndAdpcm.h; channels interleaved by 8-byte frame, the first channel first).
 //
 // Nothing is trusted: every header, size field and data range is checked against the bytes
 // the bank really has, and a bank that does not hold together is refused with a reason.
@@ -53,7 +53,7 @@ enum hostSndBankError {
     SND_BANK_COUNT,     // sample count below 1
     SND_BANK_SECTION,   // the header section runs past the bank
     SND_BANK_HEADER,    // a sample header (or its size field) lies outside the section
-    SND_BANK_CHANNELS,  // a channel count other than 1 or 2
+    SND_BANK_CHANNELS,  // a channel count of 0 or more than SND_BANK_MAX_CHANNELS
     SND_BANK_DATA,      // sample data past the bank, or shorter than its length needs
     SND_BANK_KIND,      // VAG, IMA ADPCM, 8-bit or per-sample sound files: not read here
     SND_BANK_NOT_SINGLE // opened as one sample but holds several
@@ -61,6 +61,10 @@ enum hostSndBankError {
 const char* hostSndBankErrorText(hostSndBankError e);
 
 enum hostSndDataKind : uint8_t { SND_DATA_PCM16, SND_DATA_ADPCM };
+
+// The most channels a sample may have. More than two come with mode bit 0x4000000 ("several
+// channels", which clears the hardware 2D and 3D bits); the kit folds them to stereo.
+constexpr uint16_t SND_BANK_MAX_CHANNELS = 8;
 
 // A bank's header, with the section it points at (inside the caller's bytes).
 struct hostSndBank {
@@ -97,7 +101,7 @@ struct hostSndBankSample {
     uint32_t freqVariation;
     uint16_t volVariation;
     int16_t panVariation;
-    hostSndAdpcmInfo adpcm[2]; // DSP-ADPCM banks: per channel
+    hostSndAdpcmInfo adpcm[SND_BANK_MAX_CHANNELS]; // DSP-ADPCM banks: per channel
 };
 
 // Reads the header of a bank whose first `have` bytes are at `bytes` and whose whole size

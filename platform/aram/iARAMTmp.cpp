@@ -4,6 +4,8 @@
 #include "platform/system/iSystem.h"
 #include "platform/trc/iTRC.h"
 
+#include <algorithm>
+
 iARAMTmpBlock blockList[IARAMTMP_MAX_BLOCKS];
 int numBlocks = 0;
 
@@ -28,35 +30,56 @@ void setRange(iARAMTmpBlock& b, uintptr_t start, uintptr_t end) {
     b.size = static_cast<uint32_t>(end - start);
 }
 
-// Takes [start, end) into the list; false when it would need a block past the last.
+// A block and a range join when they overlap or when one ends less than 16 bytes before
+// the other begins.
+bool touches(uintptr_t bs, uintptr_t be, uintptr_t start, uintptr_t end) {
+    return bs < end + 16 && start < be + 16;
+}
+
+void removeBlock(int i) {
+    for (int k = i; k + 1 < numBlocks; k++)
+        setRange(blockList[k], blockStart(blockList[k + 1]), blockEnd(blockList[k + 1]));
+    numBlocks--;
+}
+
+// Takes [start, end) into the list; false when it would need a block past the last. The
+// last block (in list order) that the range touches takes it and grows to cover both; any
+// other block that the grown one now touches is joined into it, so the blocks never share a
+// byte whatever order the assets come in, and no loan is ever given out twice.
 bool merge(uintptr_t start, uintptr_t end) {
-    for (int i = numBlocks - 1; i >= 0; i--) {
-        iARAMTmpBlock& b = blockList[i];
-        const uintptr_t bs = blockStart(b), be = blockEnd(b);
-        if (be <= start && start - be < 16) {
-            setRange(b, bs, end); // just before the range: grows over it
-            return true;
+    int into = -1;
+    for (int i = numBlocks - 1; i >= 0; i--)
+        if (touches(blockStart(blockList[i]), blockEnd(blockList[i]), start, end)) {
+            into = i;
+            break;
         }
-        if (start >= bs && start < be) {
-            setRange(b, bs, end); // the range begins inside: the block ends where it ends
-            return true;
-        }
-        if (bs >= end && bs - end < 16) {
-            setRange(b, start, be); // just after the range: grows back to its start
-            return true;
-        }
-        if (start < bs && end > bs) {
-            setRange(b, bs, end); // overlaps the block's start: the part before stays out
-            return true;
+    if (into < 0) {
+        if (numBlocks >= IARAMTMP_MAX_BLOCKS)
+            return false;
+        iARAMTmpBlock& b = blockList[numBlocks++];
+        setRange(b, start, end);
+        b.cursor.store(nullptr);
+        b.aramAddress = 0;
+        b.request = ARQRequest{};
+        return true;
+    }
+    uintptr_t lo = std::min(start, blockStart(blockList[into]));
+    uintptr_t hi = std::max(end, blockEnd(blockList[into]));
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (int i = 0; i < numBlocks; i++) {
+            if (i == into || !touches(blockStart(blockList[i]), blockEnd(blockList[i]), lo, hi))
+                continue;
+            lo = std::min(lo, blockStart(blockList[i]));
+            hi = std::max(hi, blockEnd(blockList[i]));
+            removeBlock(i);
+            if (i < into)
+                into--;
+            joined = true;
+            break;
         }
     }
-    if (numBlocks >= IARAMTMP_MAX_BLOCKS)
-        return false;
-    iARAMTmpBlock& b = blockList[numBlocks++];
-    setRange(b, start, end);
-    b.cursor.store(nullptr);
-    b.aramAddress = 0;
-    b.request = ARQRequest{};
+    setRange(blockList[into], lo, hi);
     return true;
 }
 

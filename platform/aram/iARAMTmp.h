@@ -3,7 +3,9 @@
 // lent to the movie kit as a bump allocator; when the movie ends every byte is copied back.
 //
 // The parked main memory is a list of at most 32 blocks. Assets whose data lie close
-// together share a block (gaps under 16 bytes, after rounding each asset out to 32 bytes);
+// together share a block (gaps under 16 bytes, after rounding each asset out to 32 bytes),
+// and a block that grows to reach another is joined with it, so blocks never overlap in
+// whatever order the assets come;
 // assets that would need a 33rd block, or for which auxiliary RAM runs out, are left
 // unparked and do not count. Loans come in multiples of 32 bytes from the first block with
 // room; IARAMTMP_NO_ROOM is the answer when none has. Loans are given back all at once by

@@ -480,6 +480,9 @@ TEST_F(zGameTest, ListenerVelocitiesStopAtTheSpeedOfSound) {
         exitAfterFrame(1);
         zGameLoop();
         EXPECT_NEAR(gSnd.playerVel.x, 1.0f / gRealTimeElapsed, 0.01f);
+        // The player's matrix with its position raised by 0.6, to the ears.
+        EXPECT_EQ(gSnd.playerMat.pos.x, 3.0f);
+        EXPECT_FLOAT_EQ(gSnd.playerMat.pos.y, 4.6f);
         EXPECT_EQ(gSnd.playerMat.pos.z, 5.0f);
         EXPECT_EQ(gSnd.cameraVel.y, 0.0f);
 
@@ -505,10 +508,11 @@ TEST_F(zGameTest, APlayerWithoutAModelIsHeardWhereItsFrameStands) {
         exitAfterFrame(1);
         zGameLoop();
         EXPECT_EQ(gSnd.playerMat.pos.x, -4.0f);
-        EXPECT_EQ(gSnd.playerMat.pos.y, 1.0f);
+        EXPECT_FLOAT_EQ(gSnd.playerMat.pos.y, 1.6f); // the ears 0.6 above the feet
         EXPECT_EQ(gSnd.playerMat.pos.z, 3.0f);
         // The listener stands at the player in mode 1, so the update takes it from there.
         EXPECT_EQ(gSnd.listenerPos.x, -4.0f);
+        EXPECT_FLOAT_EQ(gSnd.listenerPos.y, 1.6f);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -112,6 +113,92 @@ TEST_F(xCameraFXTest, AnEleventhShakeGetsNothing) {
     xCameraFXKill();
     shakeFrame(1.0f / 60.0f);
     EXPECT_NE(xCameraFXShake(1.0f, 1.0f, 0.1f, 0.0f, 0.0f, nullptr, nullptr, false), nullptr);
+}
+
+bool finiteView(const xMat4x3& m) {
+    for (const xVec3* row : {&m.right, &m.up, &m.at, &m.pos})
+        if (!std::isfinite(row->x) || !std::isfinite(row->y) || !std::isfinite(row->z))
+            return false;
+    return true;
+}
+
+// How many shakes the pool still takes (each taken is killed again at once).
+int freeRecords() {
+    int n = 0;
+    while (xCameraFXShake(1.0f, 1.0f, 0.1f, 0.0f, 0.0f, nullptr, nullptr, false) != nullptr)
+        n++;
+    xCameraFXKill();
+    return n;
+}
+
+// A shake event's first parameter comes from level data: a duration of 0 or less starts
+// nothing, and the view is left where it was.
+TEST_F(xCameraFXTest, AShakeWithNoTimeToRunStartsNothing) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float duration : {0.0f, -0.0f, -1.0f, -inf, std::nanf(""), 1e-40f}) {
+        EXPECT_EQ(xCameraFXShake(duration, 10.0f, 1.0f, 1.0f, 0.0f, nullptr, nullptr, false),
+                  nullptr)
+            << duration;
+        for (int i = 0; i < 3; i++) {
+            const xVec3 d = shakeFrame(1.0f / 60.0f);
+            EXPECT_EQ(d.x, 0.0f) << duration;
+            EXPECT_EQ(d.y, 0.0f) << duration;
+        }
+        EXPECT_EQ(freeRecords(), CAMERAFX_POOL) << duration;
+        shakeFrame(1.0f / 60.0f);
+    }
+}
+
+// Ending a shake with no time left ends it at the next update, unapplied, and frees it.
+TEST_F(xCameraFXTest, EndingAShakeWithNoTimeLeftFreesItAtTheNextUpdate) {
+    for (float t : {0.0f, -2.0f, std::nanf("")}) {
+        cameraFX* fx = xCameraFXShakeForever(10.0f, 1.0f, 0.0f, 0.0f, nullptr, nullptr, false);
+        ASSERT_NE(fx, nullptr);
+        shakeFrame(0.25f);
+        xCameraFXShakeEnd(fx, t);
+        EXPECT_EQ(shakeFrame(0.25f).x, 0.0f) << t;
+        EXPECT_EQ(fx->fx_flags, 0u) << t;
+    }
+}
+
+// Whatever else the level data gives (magnitudes, cycles, rolls, reaches, positions that
+// are not numbers, a cycle far shorter than a frame), the view stays finite and a timed
+// shake is freed once its time is up.
+TEST_F(xCameraFXTest, TheViewStaysFiniteForAnyParameters) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::nanf("");
+    struct row {
+        float magnitude, cycle, roll, radius;
+        xVec3 epicentre, listener;
+    } const rows[] = {
+        {inf, 1.0f, 0.0f, 0.0f, {0, 0, 0}, {0, 0, 0}},
+        {nan, 1.0f, 0.0f, 0.0f, {0, 0, 0}, {0, 0, 0}},
+        {1.0f, 1.0f, nan, 0.0f, {0, 0, 0}, {0, 0, 0}},
+        {1.0f, 1.0f, -inf, 0.0f, {0, 0, 0}, {0, 0, 0}},
+        {1.0f, nan, 1.0f, 0.0f, {0, 0, 0}, {0, 0, 0}},
+        {1.0f, 0.0f, 1.0f, 0.0f, {0, 0, 0}, {0, 0, 0}},
+        {1.0f, -1.0f, 1.0f, 0.0f, {0, 0, 0}, {0, 0, 0}},
+        {1.0f, inf, 1.0f, 0.0f, {0, 0, 0}, {0, 0, 0}},
+        {1.0f, 1e-30f, 1.0f, 0.0f, {0, 0, 0}, {0, 0, 0}},
+        {1.0f, 1.0f, 1.0f, nan, {0, 0, 0}, {0, 0, 0}},
+        {1.0f, 1.0f, 1.0f, inf, {0, 0, 0}, {1, 0, 0}},
+        {1.0f, 1.0f, 1.0f, 10.0f, {nan, 0, 0}, {0, 0, 0}},
+        {1.0f, 1.0f, 1.0f, 10.0f, {0, 0, 0}, {inf, 0, 0}},
+    };
+    for (const row& r : rows) {
+        const int n = int(&r - rows);
+        xCameraFXShake(0.5f, r.magnitude, r.cycle, r.roll, r.radius, &r.epicentre, &r.listener,
+                       n % 2 == 0);
+        for (int i = 0; i < 40; i++) {
+            xMat4x3 m = g_I3;
+            xCameraFXBegin(m);
+            xCameraFXUpdate(m, nullptr, 1.0f / 60.0f);
+            ASSERT_TRUE(finiteView(m)) << "row " << n << " frame " << i;
+            xCameraFXEnd(m, nullptr);
+        }
+        EXPECT_EQ(freeRecords(), CAMERAFX_POOL) << "row " << n; // 0.5 s are up
+        shakeFrame(1.0f / 60.0f);
+    }
 }
 
 } // namespace

@@ -270,3 +270,40 @@ TEST_F(xSndMgrVoiceTest, ListenerModeOnePullsSoundsTowardThePlayer) {
     EXPECT_FLOAT_EQ(voiceOf(a)->position.z, -30.0f);
     EXPECT_FLOAT_EQ(voiceOf(b)->distance, 30.0f);
 }
+
+// The distance rule asks whether the sound loops: a streamed sound that does not loop is a
+// one-shot like any other (refused beyond 1.2 times its range), a looping stream beyond its
+// range keeps its voice.
+TEST_F(xSndMgrVoiceTest, AStreamedSoundThatDoesNotLoopIsAOneShotToTheDistanceRule) {
+    const xVec3 near = {0, 0, 11}, far = {0, 0, 13};
+    iSndGroupHandle once = group(STREAM_ONCE, 0, 128, 10.0f);
+    EXPECT_EQ(play(once, &far), -1);
+    const iSndHandle a = play(once, &near);
+    EXPECT_NE(a, -1);
+    EXPECT_TRUE(xSndMgrIsPlaying(a));
+
+    iSndGroupHandle loop = group(STREAM, 0, 128, 10.0f);
+    const iSndHandle b = play(loop, &far);
+    EXPECT_NE(b, -1);
+    EXPECT_TRUE(xSndMgrIsPlaying(b));
+}
+
+// Listener modes other than 0 and 1 leave a voice's audible position where it was.
+TEST_F(xSndMgrVoiceTest, OtherListenerModesLeaveTheAudiblePositionUnchanged) {
+    gSnd.listenerMode = 1;
+    gSnd.playerMat.pos = {0, 0, 0};
+    gSnd.cameraMat.pos = {0, 0, -10};
+    xSndMgrUpdate();
+    const xVec3 behind = {0, 0, -30}; // pulled to -25 in mode 1
+    const iSndHandle a = play(group(LOOP, 0, 128, 1000.0f), &behind, XSND_PLAY_FOLLOW);
+    ASSERT_NE(a, -1);
+    xSndMgrUpdate();
+    EXPECT_FLOAT_EQ(voiceOf(a)->audiblePosition.z, -25.0f);
+
+    xSndMgrSelectListenerMode(2);
+    xSndMgrUpdate();
+    EXPECT_FLOAT_EQ(voiceOf(a)->audiblePosition.z, -25.0f);
+    xSndMgrSelectListenerMode(0);
+    xSndMgrUpdate();
+    EXPECT_FLOAT_EQ(voiceOf(a)->audiblePosition.z, -30.0f);
+}

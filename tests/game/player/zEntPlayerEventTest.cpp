@@ -418,6 +418,33 @@ TEST_F(zEntPlayerEventTest, DeathRunsOnce) {
     EXPECT_EQ(deaths(), 1);
 }
 
+// Dying while resting on another entity: the player leaves it and stands still; a hit that
+// does not kill leaves it where it rests.
+TEST_F(zEntPlayerEventTest, DyingOnAnEntityLeavesItAndStopsThePlayer) {
+    xEnt crate = {};
+    crate.riderCount = 1;
+    crate.stackedRider = &ent;
+    ent.driver = &crate;
+    frame.velocity = {1.0f, 2.0f, 3.0f};
+    frame.prevVelocity = {4.0f, 5.0f, 6.0f};
+    health() = 2;
+    EXPECT_EQ(zEntPlayer_Damage(nullptr, 1), 1);
+    EXPECT_EQ(ent.driver, &crate) << "still alive: still resting on it";
+    EXPECT_EQ(frame.velocity.y, 2.0f);
+
+    globals.player.damageTimer = 0.0f;
+    EXPECT_EQ(zEntPlayer_Damage(nullptr, 1), 1);
+    EXPECT_EQ(health(), 0);
+    EXPECT_EQ(ent.driver, nullptr);
+    EXPECT_EQ(crate.riderCount, 0u);
+    EXPECT_EQ(crate.stackedRider, nullptr);
+    for (const xVec3& v : {frame.velocity, frame.prevVelocity}) {
+        EXPECT_EQ(v.x, 0.0f);
+        EXPECT_EQ(v.y, 0.0f);
+        EXPECT_EQ(v.z, 0.0f);
+    }
+}
+
 TEST_F(zEntPlayerEventTest, ARefusedHitStillDropsTheCarriedObject) {
     xEnt crate = {};
     crate.base.id = 0x77;

@@ -2,7 +2,10 @@
 #include "game/player/zEntPlayerPhysics.h"
 
 #include "core/util/xUtil.h"
+#include "game/player/zEntPlayerFX.h"
+#include "game/player/zEntPlayerSound.h"
 #include "game/scene/zScene.h"
+#include "game/sound/zStreamedSound.h"
 #include "platform/pad/iPad.h"
 #include "playerCollFixture.h"
 
@@ -188,6 +191,54 @@ TEST_F(zEntPlayerPhysicsTest, AWallNearlyHeadOnStopsAGlancingOneTakesHalfTheSpee
     wall(0.5f); // 28.6 degrees: half of the speed into the wall goes
     const xVec3 n = {-std::sin(0.5f), 0, -std::cos(0.5f)};
     EXPECT_NEAR(vel().x * n.x + vel().z * n.z, -0.5f * std::cos(0.5f), 1e-5f);
+}
+
+int gBlursDeactivated = 0;
+
+// Landing switches the motion blur off, both blurs deactivated; the duo landing faster than
+// 17 units a second asks for its sliding landing line (row 4), when its table has one.
+TEST_F(zEntPlayerPhysicsTest, LandingStopsTheMotionBlurAndTheDuoFallingFastSaysItsLandingLine) {
+    zScene sc{};
+    sc.sceneID = xFourCC('D', 'M', '0', '1');
+    zScene* savedCur = globals.sceneCur;
+    globals.sceneCur = &sc;
+    const zEntPlayerFX::Kits savedKits = zEntPlayerFX::kits;
+    zEntPlayerFX::kits.blurDeactivate = [](xModelBlur&) { gBlursDeactivated++; };
+    zStreamedSound rows[5];
+    for (zStreamedSound& row : rows)
+        row = {"", 10.0f, 1u, 0.0f, nullptr}; // a delayed line waits where the test sees it
+    const zStreamedSoundList savedRows = sPlayerSlideOneLiners;
+
+    const struct {
+        int player;
+        float fall;
+        uint32_t rows;
+        bool line;
+    } cases[] = {
+        {3, 17.5f, 5, true},  {3, 17.0f, 5, false}, {3, 30.0f, 4, false},
+        {0, 30.0f, 5, false}, {1, 30.0f, 5, false},
+    };
+    for (const auto& c : cases) {
+        gCurrentPlayer = c.player;
+        sPlayerSlideOneLiners = {c.rows, rows};
+        zStreamedSound::sDelayedSound = nullptr;
+        zEntPlayerFX::MotionBlur::Blurring = true;
+        zEntPlayerFX::MotionBlur::EntToTrack = &player;
+        gBlursDeactivated = 0;
+        globals.player.jumpState = 2;
+        vel() = {0, -c.fall, 0};
+        zEntPlayerJumpLand(&player);
+        EXPECT_FALSE(zEntPlayerFX::MotionBlur::Blurring) << c.player << " " << c.fall;
+        EXPECT_EQ(zEntPlayerFX::MotionBlur::EntToTrack, nullptr);
+        EXPECT_EQ(gBlursDeactivated, 2);
+        EXPECT_EQ(zStreamedSound::sDelayedSound, c.line ? &rows[4] : nullptr)
+            << "player " << c.player << " falling at " << c.fall << " rows " << c.rows;
+    }
+    zStreamedSound::sDelayedSound = nullptr;
+    sPlayerSlideOneLiners = savedRows;
+    zEntPlayerFX::kits = savedKits;
+    globals.sceneCur = savedCur;
+    gCurrentPlayer = 0;
 }
 
 } // namespace

@@ -8,6 +8,19 @@
 #include "core/util/xUtil.h"
 #include "game/menu/zMenu.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerAttack.h"
+#include "game/player/zEntPlayerBowl.h"
+#include "game/player/zEntPlayerDamage.h"
+#include "game/player/zEntPlayerEvent.h"
+#include "game/player/zEntPlayerFX.h"
+#include "game/player/zEntPlayerHurt.h"
+#include "game/player/zEntPlayerLasso.h"
+#include "game/player/zEntPlayerMove.h"
+#include "game/player/zEntPlayerRescue.h"
+#include "game/player/zEntPlayerRide.h"
+#include "game/player/zEntPlayerSlide.h"
+#include "game/player/zEntPlayerSound.h"
+#include "game/player/zEntPlayerUpdate.h"
 #include "game/scene/zScene.h"
 #include "game/zDispatcher.h"
 #include "game/zGameState.h"
@@ -282,4 +295,79 @@ TEST_F(zEntPlayerResetTest, TheEntityStandsAtItsAssetWithTheCameraBehindIt) {
     for (int i = 0; i < 5; i++)
         EXPECT_EQ(chain[i].Flags & 0x3, i < 3 ? 0x3 : 0) << i;
     globals.camera = savedCamera;
+}
+
+// What the player's modules keep within one life starts over with the next: the comment
+// timers, the stuck timers, the tongue-slide values, the goo, hit and grab flags, the
+// shrapnel death timer (off, -1: at 0 the next defeat would fade out at once) and the blur.
+TEST_F(zEntPlayerResetTest, TheModulesStateStartsOverOnANewLife) {
+    gGameMode = eGameMode_Game;
+    gGameState = 2;
+    zPlayerGlobals& p = globals.player;
+    p.g.SlideVelMaxStart = 12.5f;
+    const zTimerBase savedTimers[4] = {sIdleCommentTimer, sRunningCommentTimer,
+                                       sQelCarryCommentTimer, sRollingCommentTimer};
+    sIdleCommentTimer = {0.25f, 20.0f, 0, nullptr};
+    sRunningCommentTimer = {0.25f, 15.0f, zTimerBase::ONE_SHOT, nullptr};
+    sQelCarryCommentTimer = {0.25f, 30.0f, 0, nullptr};
+    sRollingCommentTimer = {0.25f, 25.0f, 0, nullptr};
+    stuck_timer = not_stuck_timer = 3.0f;
+    tslide_maxspd_tmr = 1.0f;
+    tslide_maxspd = 40.0f;
+    tslide_lastrealvel = {1.0f, 2.0f, 3.0f};
+    tslide_inair_tmr = 0.5f;
+    tslide_ground = 1;
+    sHackStuckTimer = 2.0f;
+    shrapDeathTimer = 0.0f;
+    in_goo = 1;
+    sOnBouncBack = 1;
+    player_hit = 1;
+    sVirarovGrabbed = 1;
+    gBungeeDeath = 1;
+    sPlayerKillAnimMovement = 1;
+    sRingDelay = 0.5f;
+    sMountType = 3;
+    sMountTimer = 0.5f;
+    sGauntletBoundHit = sGauntletStartHaz = 1;
+    sGauntletBlastRadius = 2.0f;
+    sThrowBlastRadius = 1.0f;
+    sShowThrowArrow = sThrowDecalFactor = 1.0f;
+    zEntPlayerFX::MotionBlur::Blurring = true;
+
+    zEntPlayerReset(nullptr);
+
+    EXPECT_EQ(sIdleCommentTimer.remaining, 20.0f);
+    EXPECT_EQ(sRunningCommentTimer.remaining, 0.0f); // a one-shot restarts stopped
+    EXPECT_EQ(sQelCarryCommentTimer.remaining, 30.0f);
+    EXPECT_EQ(sRollingCommentTimer.remaining, 25.0f);
+    EXPECT_EQ(stuck_timer, 0.0f);
+    EXPECT_EQ(not_stuck_timer, 0.0f);
+    EXPECT_EQ(tslide_maxspd_tmr, 0.0f);
+    EXPECT_EQ(tslide_maxspd, 12.5f);
+    EXPECT_EQ(tslide_lastrealvel.y, 0.0f);
+    EXPECT_EQ(tslide_inair_tmr, 0.0f);
+    EXPECT_EQ(tslide_ground, 0u);
+    EXPECT_EQ(sHackStuckTimer, 0.0f);
+    EXPECT_EQ(shrapDeathTimer, -1.0f);
+    EXPECT_EQ(in_goo, 0u);
+    EXPECT_EQ(sOnBouncBack, 0u);
+    EXPECT_EQ(player_hit, 0);
+    EXPECT_EQ(sVirarovGrabbed, 0u);
+    EXPECT_EQ(gBungeeDeath, 0u);
+    EXPECT_EQ(sPlayerKillAnimMovement, 0u);
+    EXPECT_EQ(sRingDelay, 0.0f);
+    EXPECT_EQ(sMountType, 0u);
+    EXPECT_EQ(sMountTimer, 0.0f);
+    EXPECT_EQ(sGauntletBoundHit, 0u);
+    EXPECT_EQ(sGauntletStartHaz, 0u);
+    EXPECT_EQ(sGauntletBlastRadius, 0.0f);
+    EXPECT_EQ(sThrowBlastRadius, 0.0f);
+    EXPECT_EQ(sShowThrowArrow, 0.0f);
+    EXPECT_EQ(sThrowDecalFactor, 0.0f);
+    EXPECT_FALSE(zEntPlayerFX::MotionBlur::Blurring);
+
+    sIdleCommentTimer = savedTimers[0];
+    sRunningCommentTimer = savedTimers[1];
+    sQelCarryCommentTimer = savedTimers[2];
+    sRollingCommentTimer = savedTimers[3];
 }

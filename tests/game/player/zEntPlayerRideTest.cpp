@@ -7,6 +7,7 @@
 #include "core/model/xModel.h"
 #include "game/entity/zPlatform.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerPhysics.h"
 #include "core/surface/xSurface.h"
 #include "game/surface/zSurface.h"
 #include "game/zGlobals.h"
@@ -217,6 +218,37 @@ TEST_F(zEntPlayerRideTest, ASpringboardForJumpersIgnoresWalkersAndLaunchesALandi
     EXPECT_EQ(globals.player.springboard, sb.ent());
     EXPECT_EQ(globals.player.canDoubleJump, 0u);
     EXPECT_EQ(globals.player.airGravity, 20.0f);
+}
+
+// Slowing below 16 units a second in the air after a springboard launch ends the launch;
+// a launch straight up (no sideways direction) gives the double jump back.
+TEST_F(zEntPlayerRideTest, SlowingAfterALaunchStraightUpGivesTheDoubleJumpBack) {
+    const struct {
+        xVec3 dir;
+        uint32_t doubleJump;
+    } cases[] = {{{0, 1, 0}, 1}, {{0, 2, 0}, 1}, {{0.5f, 1, 0}, 0}, {{0, 1, -0.25f}, 0}};
+    for (const auto& c : cases) {
+        Plat sb(7, ZPLATFORM_SPRINGBOARD);
+        sb.launch(4.0f, 0.0f, 0.0f, 0.0f, c.dir);
+        globals.player.jumpState = 2;
+        globals.player.springLaunch = 0;
+        standOn(sb.ent());
+        step();
+        ASSERT_EQ(globals.player.springLaunch, 1u);
+        ASSERT_EQ(globals.player.canDoubleJump, 0u);
+        standOn(nullptr); // in the air
+        frame.velocity = {0.0f, 16.5f, 0.0f};
+        zEntPlayerJumpUpdate(&player, nullptr, 1.0f / 60.0f);
+        EXPECT_EQ(globals.player.springLaunch, 1u) << "still rising fast";
+        EXPECT_EQ(globals.player.canDoubleJump, 0u);
+        frame.velocity = {0.0f, 15.9f, 0.0f};
+        zEntPlayerJumpUpdate(&player, nullptr, 1.0f / 60.0f);
+        EXPECT_EQ(globals.player.springLaunch, 0u);
+        EXPECT_EQ(globals.player.canDoubleJump, c.doubleJump)
+            << c.dir.x << " " << c.dir.y << " " << c.dir.z;
+        globals.player.springboard = nullptr;
+        xEntDriveInit(&globals.player.drive, &player); // the next springboard is a new one
+    }
 }
 
 TEST_F(zEntPlayerRideTest, ALauncherLaunchesOnlyThroughTheSecondCharactersThrownObject) {

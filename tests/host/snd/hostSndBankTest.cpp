@@ -340,3 +340,99 @@ TEST_F(sndBankTest, AuxiliaryRamIsTheSampleBudget) {
     FSOUND_GetMemoryStats(&used, &high);
     EXPECT_EQ(high, 8u * 1024u * 1024u);
 }
+
+namespace {
+
+void le16(std::vector<uint8_t>& o, uint32_t v) {
+    o.push_back(uint8_t(v));
+    o.push_back(uint8_t(v >> 8));
+}
+void le32(std::vector<uint8_t>& o, uint32_t v) {
+    le16(o, v & 0xFFFF);
+    le16(o, v >> 16);
+}
+
+// An "FSB3" bank of one 16-bit PCM sample of `channels` channels (mode bit 0x4000000 and
+// both hardware bits set), `n` samples long; channel k holds `value(k, i)` at sample i.
+template <class F> std::vector<uint8_t> severalChannelBank(uint16_t channels, uint32_t n, F value) {
+    std::vector<uint8_t> b;
+    b.insert(b.end(), {'F', 'S', 'B', '3'});
+    le32(b, 1);
+    le32(b, 64);
+    le32(b, n * 2 * channels);
+    le32(b, SND_BANK_VERSION_3_0);
+    le32(b, 0);
+    le16(b, 64);
+    const char name[30] = "quad";
+    b.insert(b.end(), name, name + 30);
+    le32(b, n);
+    le32(b, n * 2 * channels);
+    le32(b, 0);
+    le32(b, n - 1);
+    le32(b, SND_MODE_LOOP_OFF | SND_MODE_16BITS | SND_MODE_MULTICHANNEL | SND_MODE_HW3D |
+                SND_MODE_HW2D);
+    le32(b, uint32_t(HOST_SND_RATE));
+    le16(b, 255);
+    le16(b, 128);
+    le16(b, 128);
+    le16(b, channels);
+    for (uint32_t i = 0; i < n; i++)
+        for (uint16_t k = 0; k < channels; k++)
+            le16(b, uint16_t(int16_t(value(k, i))));
+    return b;
+}
+
+} // namespace
+
+// A sample of more than two channels loads with its hardware 2D and 3D bits cleared and
+// "several channels" kept, and plays folded to stereo: the even channels on the left, the
+// odd ones on the right.
+TEST_F(sndBankTest, ASampleOfSeveralChannelsLoadsAndPlaysFoldedToStereo) {
+    const uint32_t n = 2000;
+    // Left: the mean of 1000 and 3000; right: the mean of 2000 and -4000.
+    putBytes("QUAD.FSB", severalChannelBank(4, n, [](uint16_t k, uint32_t) {
+                 const int v[4] = {1000, 2000, 3000, -4000};
+                 return v[k];
+             }));
+    FMUSIC_MODULE* m = load("QUAD.FSB");
+    ASSERT_EQ(FMUSIC_GetOpenState(m), FSOUND_OPEN_READY);
+    FSOUND_SAMPLE* s = FMUSIC_GetSample(m, 0);
+    ASSERT_NE(s, nullptr);
+    const unsigned mode = FSOUND_Sample_GetMode(s);
+    EXPECT_NE(mode & SND_MODE_MULTICHANNEL, 0u);
+    EXPECT_EQ(mode & (SND_MODE_HW3D | SND_MODE_HW2D), 0u);
+    EXPECT_EQ(FSOUND_Sample_GetLength(s), n);
+    EXPECT_EQ(hostSndSampleChannels(s), 2);
+    EXPECT_EQ(decoded(s, 0)[100], 2000);
+    EXPECT_EQ(decoded(s, 1)[100], -1000);
+
+    const int ch = FSOUND_PlaySoundEx(FSOUND_FREE, s, nullptr, false);
+    ASSERT_GE(ch, 0);
+    const std::vector<int16_t> out = mix(n / 2);
+    EXPECT_NEAR(side(out, 0)[500], 2000, 2);
+    EXPECT_NEAR(side(out, 1)[500], -1000, 2);
+
+    // Three channels: the third joins the left.
+    putBytes("TRI.FSB", severalChannelBank(3, 64, [](uint16_t k, uint32_t i) {
+                 return k == 1 ? -int(i) : 100 * int(k) + int(i);
+             }));
+    FMUSIC_MODULE* t = load("TRI.FSB");
+    ASSERT_EQ(FMUSIC_GetOpenState(t), FSOUND_OPEN_READY);
+    EXPECT_EQ(decoded(FMUSIC_GetSample(t, 0), 0)[10], 110); // (10 + 210) / 2
+    EXPECT_EQ(decoded(FMUSIC_GetSample(t, 0), 1)[10], -10);
+    // Asked for mono, every channel goes into the one.
+    FMUSIC_MODULE* mono = load("QUAD.FSB", SND_MODE_FORCEMONO);
+    ASSERT_EQ(FMUSIC_GetOpenState(mono), FSOUND_OPEN_READY);
+    EXPECT_EQ(hostSndSampleChannels(FMUSIC_GetSample(mono, 0)), 1);
+    EXPECT_EQ(decoded(FMUSIC_GetSample(mono, 0), 0)[100], 500); // (1000+2000+3000-4000)/4
+
+    // Nine channels are more than any sample has: refused with the reason.
+    qv27test::reportCapture reports;
+    putBytes("NINE.FSB", severalChannelBank(9, 16, [](uint16_t, uint32_t) { return 0; }));
+    EXPECT_EQ(FMUSIC_GetOpenState(load("NINE.FSB")), FSOUND_OPEN_FAILED);
+    EXPECT_NE(reports.text().find("more than eight"), std::string::npos) << reports.text();
+    // Streamed, several channels are refused with a line.
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(FSOUND_Stream_Open("QUAD.FSB", 0, 0, 0)),
+              FSOUND_OPEN_FAILED);
+    EXPECT_NE(reports.text().find("4 channels"), std::string::npos) << reports.text();
+}

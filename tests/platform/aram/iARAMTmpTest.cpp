@@ -136,3 +136,38 @@ TEST_F(iARAMTmpTest, TheCallbackTogglesTheCursor) {
     transferDoneCB(&r);
     EXPECT_EQ(blockList[0].cursor.load(), sMemory);
 }
+
+// Assets parked out of address order: a range that reaches from one block into another
+// joins them, so the parked blocks stay disjoint and every byte is lent at most once.
+TEST_F(iARAMTmpTest, AssetsOutOfOrderLeaveDisjointBlocksAndNoByteIsLentTwice) {
+    struct {
+        std::vector<fakeAsset> assets;
+        uint32_t parked; // one block from 0 to here
+    } const rows[] = {
+        {{{256, 128}, {0, 128}, {64, 236}}, 384},            // 256..384, 0..128, 64..300
+        {{{512, 128}, {0, 128}, {128, 472}}, 640},           // 512..640, 0..128, 128..600
+        {{{512, 128}, {0, 128}, {256, 64}, {96, 480}}, 640}, // the last one spans all three
+    };
+    for (const auto& r : rows) {
+        const int n = int(&r - rows);
+        sAssets = r.assets;
+        EXPECT_EQ(iARAMTmpBegin(ANIM, 0x280000), r.parked) << "row " << n;
+        ASSERT_EQ(numBlocks, 1) << "row " << n;
+        EXPECT_EQ(blockList[0].mainAddress, sMemory) << "row " << n;
+        EXPECT_EQ(blockList[0].size, r.parked) << "row " << n;
+        // Every loan is a different 32 bytes inside what was parked.
+        std::vector<bool> lent(r.parked / 32, false);
+        for (;;) {
+            uint8_t* p = static_cast<uint8_t*>(iARAMTmpMalloc(32));
+            if (p == IARAMTMP_NO_ROOM)
+                break;
+            const size_t at = size_t(p - sMemory);
+            ASSERT_LT(at, r.parked) << "row " << n;
+            ASSERT_FALSE(lent[at / 32]) << "row " << n << ": bytes " << at << " lent twice";
+            lent[at / 32] = true;
+        }
+        for (size_t i = 0; i < lent.size(); i++)
+            EXPECT_TRUE(lent[i]) << "row " << n << " piece " << i;
+        iARAMTmpEnd(false);
+    }
+}
