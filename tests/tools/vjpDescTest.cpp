@@ -262,7 +262,8 @@ TEST(vjpWriterTest, DemoDescriptions) {
 
 TEST(vjpDescTest, TextAndSubtitleForms) {
     // Lengths are counted; Windows-1252 characters beyond ASCII (UTF-8 here, or \x escapes)
-    // become two-byte codes, \u gives any code, \n a line feed.
+    // become two-byte codes, \u gives any code, \n a line feed. Both bytes of a code carry
+    // the top bit, so none is ever a NUL (code 0x100 would end the text otherwise).
     const char* text = "layer DEFAULT\n"
                        "asset TEXT \"T\"\n"
                        "    string \"G\xC3\xBC\\x99\\u3FFF\\n.\"\n"
@@ -275,7 +276,7 @@ TEST(vjpDescTest, TextAndSubtitleForms) {
     std::string error;
     ASSERT_TRUE(vjpParseDescription(text, ".", &p, &error)) << error;
     ASSERT_EQ(p.assets.size(), 2u);
-    const std::vector<uint8_t> t = {0, 0, 0, 9, 'G', 0x81, 0x7C, 0x81, 0x19, 0xFF, 0xFF, '\n', '.', 0};
+    const std::vector<uint8_t> t = {0, 0, 0, 9, 'G', 0x81, 0xFC, 0x81, 0x99, 0xFF, 0xFF, '\n', '.', 0};
     EXPECT_EQ(p.assets[0].data, t);
 
     const std::vector<uint8_t>& s = p.assets[1].data;
@@ -289,7 +290,7 @@ TEST(vjpDescTest, TextAndSubtitleForms) {
     EXPECT_EQ(be32(s, 24), std::bit_cast<uint32_t>(2.0f));
     EXPECT_EQ(be32(s, 32), 3u);
     EXPECT_EQ(std::vector<uint8_t>(s.begin() + 36, s.end()),
-              (std::vector<uint8_t>{'a', 'b', 0, 0x81, 0x7C, 0}));
+              (std::vector<uint8_t>{'a', 'b', 0, 0x81, 0xFC, 0}));
 
     const char* bad[] = {
         "layer DEFAULT\nasset TEXT \"T\"\n    string \"\\u4000\"\nend\n",        // past 3FFF

@@ -198,6 +198,8 @@ bool encodeGameText(const std::string& in, std::string* out, std::string* error)
         if (code < 0x80) {
             out->push_back(static_cast<char>(code));
         } else {
+            // The second byte keeps its top bit too (reading masks it off): a code whose low
+            // seven bits are 0 would otherwise put a NUL into the text.
             out->push_back(static_cast<char>(0x80 | (code >> 7)));
             out->push_back(static_cast<char>(0x80 | (code & 0x7F)));
         }

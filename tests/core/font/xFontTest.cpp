@@ -130,7 +130,7 @@ TEST_F(xFontTest, BuiltInRowsHoldTheirCharacterCounts) {
     } cases[] = {{0, 84}, {1, 117}, {2, 54}, {3, 10}};
     for (const auto& c : cases)
         EXPECT_EQ(std::strlen(default_font_assets[c.font].char_set), c.chars) << c.font;
-    EXPECT_EQ(default_font_assets[1].char_set[113], '\x99'); // the trade mark sign
+    EXPECT_EQ(default_font_assets[1].char_set[114], '\x99'); // the trade mark sign
 }
 
 // ---- Drawing -------------------------------------------------------------------------------
@@ -355,8 +355,9 @@ TEST_F(xFontTest, WorkInProgressAlphaRisesHoldsFallsAndWrapsAt155) {
         const bool shows = xFontWipStep(s.t - at, &alpha);
         at = s.t;
         EXPECT_EQ(shows, s.shows) << s.t;
-        if (s.shows)
+        if (s.shows) {
             EXPECT_NEAR(alpha, s.alpha, 1) << s.t;
+        }
     }
     EXPECT_NEAR(xFontWipTimer(), 0.2f, 1e-5f);
 }
