@@ -31,7 +31,8 @@ RwTexture* inkedTexture(int w, int h) {
     RwRaster* r = RwRasterCreate(w, h, 0, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
     for (int i = 0; i < w * h; i++) {
         r->pixels[i * 4] = r->pixels[i * 4 + 1] = r->pixels[i * 4 + 2] = 255;
-        r->pixels[i * 4 + 3] = ((i % w) % 8 >= 2 && (i / w) % 10 >= 1 && (i / w) % 10 <= 7) ? 255 : 0;
+        r->pixels[i * 4 + 3] =
+            ((i % w) % 8 >= 2 && (i / w) % 10 >= 1 && (i / w) % 10 <= 7) ? 255 : 0;
     }
     return RwTextureCreate(r);
 }
@@ -43,7 +44,8 @@ void parseInsert(xtextbox::jot& j, const xtextbox&, const xtextbox&, const xtext
     j.context_size = static_cast<uint16_t>(std::strlen(static_cast<const char*>(j.context)));
     j.flags.second |= xtextbox::JOT_INSERT;
 }
-void parseDynamic(xtextbox::jot& j, const xtextbox&, const xtextbox&, const xtextbox::split_tag& t) {
+void parseDynamic(xtextbox::jot& j, const xtextbox&, const xtextbox&,
+                  const xtextbox::split_tag& t) {
     std::snprintf(static_cast<char*>(j.context), 32, "%d", static_cast<int>(t.value.size));
     j.context_size = 32;
     j.flags.second |= xtextbox::JOT_INSERT | xtextbox::JOT_DYNAMIC;
@@ -116,9 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         xtextbox::clear_layout_cache();
     } else {
         std::vector<uint8_t> asset(data + 3, data + size);
-        const uint32_t id = asset.size() >= 4 ? (uint32_t(asset[0]) << 24) | (uint32_t(asset[1]) << 16) |
-                                                    (uint32_t(asset[2]) << 8) | asset[3]
-                                              : 0;
+        const uint32_t id = asset.size() >= 4
+                                ? (uint32_t(asset[0]) << 24) | (uint32_t(asset[1]) << 16) |
+                                      (uint32_t(asset[2]) << 8) | asset[3]
+                                : 0;
         for (float t : {0.0f, data[1] / 16.0f, data[2] / 8.0f, 1.0f, 1e9f})
             xSubTitlesRenderAsset(asset.data(), static_cast<uint32_t>(asset.size()), id, t);
         xtextbox::clear_layout_cache();

@@ -28,11 +28,13 @@ struct textureSize {
     const char* name;
     uint32_t width, height;
 };
-const textureSize kTextures[3] = {{"font_vq", 256, 256}, {"font1_vq", 256, 256}, {"font_numbers", 128, 128}};
+const textureSize kTextures[3] = {
+    {"font_vq", 256, 256}, {"font1_vq", 256, 256}, {"font_numbers", 128, 128}};
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(f);
 }
 
@@ -40,10 +42,10 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // The Unicode character of a Windows-1252 byte.
 uint32_t unicodeOf(uint8_t c) {
-    static const uint16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    static const uint16_t high[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     if (c >= 0x80 && c < 0xA0)
         return high[c - 0x80];
     return c;
@@ -120,8 +122,8 @@ int main(int argc, char** argv) {
             const int x0 = row.u + row.du * col, y0 = row.v + row.dv * line;
             if (x0 + row.du > static_cast<int>(t.width) || y0 + row.dv > static_cast<int>(t.height))
                 continue;
-            renderCell(face, unicodeOf(static_cast<uint8_t>(row.char_set[i])),
-                       size, baseline, t, x0, y0, row.du, row.dv);
+            renderCell(face, unicodeOf(static_cast<uint8_t>(row.char_set[i])), size, baseline, t,
+                       x0, y0, row.du, row.dv);
         }
     }
     FT_Done_Face(face);
@@ -135,7 +137,8 @@ int main(int argc, char** argv) {
         if (baked)
             one.push_back(t);
         if (!writeFile(outDir + "/" + t.name + ".rwtx", mdlWriteTexDict(one))) {
-            std::fprintf(stderr, "fontbake: cannot write %s/%s.rwtx\n", outDir.c_str(), t.name.c_str());
+            std::fprintf(stderr, "fontbake: cannot write %s/%s.rwtx\n", outDir.c_str(),
+                         t.name.c_str());
             return 1;
         }
     }

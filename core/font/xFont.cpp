@@ -16,6 +16,7 @@
 
 const char* const default_font_texture[3] = {"font_vq", "font1_vq", "font_numbers"};
 
+// clang-format off
 const font_asset default_font_assets[XFONT_MAX_FONTS] = {
     {1, 0, 0, 18, 22, 14, 0, {0, 0}, XFONT_CAPS_SERVE_LOWER, 0.0f,
      "\x7E\x7B\x7D\x23\x41\x42\x43\x44\x45\x46\x47\x48\x49\x4A\x4B\x4C"
@@ -43,6 +44,7 @@ const font_asset default_font_assets[XFONT_MAX_FONTS] = {
      {}},
     {2, 0, 0, 32, 32, 4, 0, {0, 0}, 0, 0.0f, "\x31\x32\x33\x34\x35\x36\x37\x38\x39\x30", {}},
 };
+// clang-format on
 
 namespace {
 
@@ -65,10 +67,10 @@ RwRaster* current_raster = nullptr;
 float nsz = 0.0f;
 
 // The 8 render states a text pass saves and restores.
-const RwRenderState kSavedStates[8] = {
-    rwRENDERSTATEFOGENABLE,        rwRENDERSTATESRCBLEND,     rwRENDERSTATEDESTBLEND,
-    rwRENDERSTATEVERTEXALPHAENABLE, rwRENDERSTATESHADEMODE,    rwRENDERSTATEZWRITEENABLE,
-    rwRENDERSTATEZTESTENABLE,      rwRENDERSTATETEXTUREFILTER};
+const RwRenderState kSavedStates[8] = {rwRENDERSTATEFOGENABLE,   rwRENDERSTATESRCBLEND,
+                                       rwRENDERSTATEDESTBLEND,   rwRENDERSTATEVERTEXALPHAENABLE,
+                                       rwRENDERSTATESHADEMODE,   rwRENDERSTATEZWRITEENABLE,
+                                       rwRENDERSTATEZTESTENABLE, rwRENDERSTATETEXTUREFILTER};
 RwInt32 oldrs[8];
 
 struct model_cache_entry {
@@ -134,8 +136,8 @@ void restoreStates() {
 // The ink rectangle of a cell: a texel is ink when its alpha is not zero in a cell whose
 // top-left texel is near white (an alpha-keyed cell), else when its red is not zero.
 // False when the cell holds no ink.
-bool find_bounds(const uint8_t* pixels, int stride, int x0, int y0, int w, int h, int& ix,
-                 int& iy, int& iw, int& ih) {
+bool find_bounds(const uint8_t* pixels, int stride, int x0, int y0, int w, int h, int& ix, int& iy,
+                 int& iw, int& ih) {
     const uint8_t* first = pixels + static_cast<size_t>(y0) * stride + static_cast<size_t>(x0) * 4;
     const bool keyed = first[0] >= 240 && first[0] == first[1] && first[1] == first[2];
     const int channel = keyed ? 3 : 0;
@@ -189,7 +191,8 @@ bool reset_font_spacing(font_asset& a, RwRaster* raster) {
     for (int i = 0; i < n; i++) {
         int col, row;
         cellOf(a, i, col, row);
-        const int64_t x = int64_t(a.u) + int64_t(a.du) * col, y = int64_t(a.v) + int64_t(a.dv) * row;
+        const int64_t x = int64_t(a.u) + int64_t(a.du) * col,
+                      y = int64_t(a.v) + int64_t(a.dv) * row;
         if (x + a.du > width || y + a.dv > height)
             return false;
     }

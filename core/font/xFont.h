@@ -64,10 +64,10 @@ extern const font_asset default_font_assets[XFONT_MAX_FONTS];
 // One loaded font.
 struct xfont_data {
     font_asset asset;
-    uint32_t size;             // characters of the set: the glyphs that are drawn
-    uint8_t char_index[256];   // glyph of each code, XFONT_NO_GLYPH for none
-    uint8_t page_glyph;        // the template glyph of localised page characters
-    float iwidth, iheight;     // 1 / texture width and height in texels
+    uint32_t size;                           // characters of the set: the glyphs that are drawn
+    uint8_t char_index[256];                 // glyph of each code, XFONT_NO_GLYPH for none
+    uint8_t page_glyph;                      // the template glyph of localised page characters
+    float iwidth, iheight;                   // 1 / texture width and height in texels
     basic_rect tex_bounds[XFONT_MAX_GLYPHS]; // texture rectangle of each glyph
     basic_rect dims[XFONT_MAX_GLYPHS];       // glyph box in cell units: x, y, advance, height
     struct {
@@ -79,10 +79,10 @@ struct xfont_data {
 
 // The font handle every text drawing takes by value.
 struct xfont {
-    uint32_t id;   // index into the loaded fonts
-    float width;   // screen width of a full cell advance
-    float height;  // screen height of a cell
-    float space;   // extra advance after every character
+    uint32_t id;  // index into the loaded fonts
+    float width;  // screen width of a full cell advance
+    float height; // screen height of a cell
+    float space;  // extra advance after every character
     xColor_tag color;
     xColor_tag shadow_color;
     float shadow_x, shadow_y; // drop-shadow offset in pixels

@@ -14,12 +14,12 @@ const char* xTextFindString(uint32_t id, uint32_t* length) {
     if (id == 0)
         return nullptr;
     uint32_t size = 0;
-    uint8_t* data = static_cast<uint8_t*>(
-        xSTFindAssetOfType(id, xFourCC('T', 'E', 'X', 'T'), &size));
+    uint8_t* data =
+        static_cast<uint8_t*>(xSTFindAssetOfType(id, xFourCC('T', 'E', 'X', 'T'), &size));
     if (data == nullptr || size < 4)
         return nullptr;
-    const uint32_t stored = (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) |
-                            (uint32_t(data[2]) << 8) | data[3];
+    const uint32_t stored =
+        (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) | (uint32_t(data[2]) << 8) | data[3];
     char* text = reinterpret_cast<char*>(data + 4);
     // A length past the asset ends at the asset's end. Readers run to the NUL, so a text
     // without one inside its asset is cut there: its last byte becomes the NUL.

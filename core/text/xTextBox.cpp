@@ -30,7 +30,8 @@ basic_rect glyphBox(const xfont& font, uint32_t code) {
     const xfont_data* fd = xFontData(font.id);
     if (fd == nullptr || code == XFONT_MARKER)
         return {0.0f, 0.0f, 0.0f, 0.0f};
-    uint32_t g = code >= 256 ? fd->page_glyph : (code < 256 ? fd->char_index[code] : XFONT_NO_GLYPH);
+    uint32_t g =
+        code >= 256 ? fd->page_glyph : (code < 256 ? fd->char_index[code] : XFONT_NO_GLYPH);
     if (g == XFONT_NO_GLYPH)
         return {0.0f, 0.0f, 0.0f, 0.0f};
     const basic_rect& d = fd->dims[g];
@@ -179,7 +180,14 @@ xtextbox& xtextbox::operator=(const xtextbox& o) {
 
 xtextbox xtextbox::create() {
     xtextbox t{};
-    t.font = {0, 0.0f, 0.0f, 0.0f, {255, 255, 255, 255}, {0, 0, 0, 255}, 2.0f, 2.0f,
+    t.font = {0,
+              0.0f,
+              0.0f,
+              0.0f,
+              {255, 255, 255, 255},
+              {0, 0, 0, 255},
+              2.0f,
+              2.0f,
               {0.0f, 0.0f, 1.0f, 1.0f}};
     t.bounds = {0.0f, 0.0f, 1.0f, 1.0f};
     t.cb = &text_cb;
@@ -242,7 +250,8 @@ uint32_t xtextbox::format_tag_count() {
 void xtextbox::register_tags(const tag_type* tags, unsigned long count) {
     if (tags == nullptr || count == 0)
         return;
-    tag_type* out = format_tags == format_tags_buffer[0] ? format_tags_buffer[1] : format_tags_buffer[0];
+    tag_type* out =
+        format_tags == format_tags_buffer[0] ? format_tags_buffer[1] : format_tags_buffer[0];
     uint32_t i = 0, n = 0;
     unsigned long j = 0;
     while ((i < format_tags_size || j < count) && n < MAX_TAGS) {
@@ -452,8 +461,7 @@ bool xtextbox::layout::changed(const xtextbox& ctb) {
         again.context_size = 0;
         std::memset(scratch, 0, sizeof(scratch));
         split_tag st;
-        if (j.s.text != nullptr && j.s.size > 0 && j.s.text[0] == '{' &&
-            parse_split_tag(j.s, st))
+        if (j.s.text != nullptr && j.s.size > 0 && j.s.text[0] == '{' && parse_split_tag(j.s, st))
             tagJot(again, tb, ctb, st);
         else if (j.s.text != nullptr && j.s.size > 0)
             textJot(again, tb, j.s.text, j.s.size);

@@ -31,10 +31,10 @@ struct xtextbox {
     // 4 bottom, 8 centre); bits 4-5 wrapping (0 at words, 16 at any character, 32 none); bit 6
     // part of the layout key; bit 7 keeps every character a jot of its own.
     uint32_t flags;
-    float line_space; // extra space per line when drawing
+    float line_space;                          // extra space per line when drawing
     float tab_stop, left_margin, right_margin; // carried, not used by the layout
-    const callback* cb;                         // draws the literal brace
-    void* context;                              // the owner's, carried unchanged
+    const callback* cb;                        // draws the literal brace
+    void* context;                             // the owner's, carried unchanged
     const char* const* texts;
     const unsigned long* text_sizes; // null: every text runs to its NUL
     unsigned long texts_size;
@@ -230,7 +230,7 @@ struct xtextbox::layout {
     void merge_line(jot_line& line);
     void trim_line(jot_line& line);
 
-private:
+  private:
     bool close_line(bool last);
     void measure_line(jot_line& line);
     void remove_jot(uint32_t index);

@@ -276,7 +276,8 @@ TEST(vjpDescTest, TextAndSubtitleForms) {
     std::string error;
     ASSERT_TRUE(vjpParseDescription(text, ".", &p, &error)) << error;
     ASSERT_EQ(p.assets.size(), 2u);
-    const std::vector<uint8_t> t = {0, 0, 0, 9, 'G', 0x81, 0xFC, 0x81, 0x99, 0xFF, 0xFF, '\n', '.', 0};
+    const std::vector<uint8_t> t = {0,    0,    0,    9,    'G',  0x81, 0xFC,
+                                    0x81, 0x99, 0xFF, 0xFF, '\n', '.',  0};
     EXPECT_EQ(p.assets[0].data, t);
 
     const std::vector<uint8_t>& s = p.assets[1].data;
@@ -293,8 +294,9 @@ TEST(vjpDescTest, TextAndSubtitleForms) {
               (std::vector<uint8_t>{'a', 'b', 0, 0x81, 0xFC, 0}));
 
     const char* bad[] = {
-        "layer DEFAULT\nasset TEXT \"T\"\n    string \"\\u4000\"\nend\n",        // past 3FFF
-        "layer DEFAULT\nasset TEXT \"T\"\n    string \"\xE2\x82\xAC\xE4\xB8\x80\"\nend\n", // no 1252
+        "layer DEFAULT\nasset TEXT \"T\"\n    string \"\\u4000\"\nend\n", // past 3FFF
+        "layer DEFAULT\nasset TEXT \"T\"\n    string \"\xE2\x82\xAC\xE4\xB8\x80\"\nend\n", // no
+                                                                                           // 1252
         "layer DEFAULT\nasset SUBT \"S\"\n    subtitle 0 x \"a\"\nend\n",
         "layer DEFAULT\nasset SUBT \"S\"\n    u8 1\n    subtitle 0 1 \"a\"\nend\n",
     };

@@ -189,7 +189,8 @@ bool expandIncludes(const std::string& text, const std::string& file, const std:
 }
 
 // A text in the game's encoding: ASCII as it is, every other UTF-8 character of the
-// description as the two-byte code of its Windows-1252 character; "\xHH" is the Windows-1252 character HH,
+// description as the two-byte code of its Windows-1252 character; "\xHH" is the Windows-1252
+// character HH,
 // "\uHHHH" the character code HHHH (up to 3FFF, two bytes from 0x80 on) and "\n" a line
 // feed.
 bool encodeGameText(const std::string& in, std::string* out, std::string* error) {
@@ -212,7 +213,10 @@ bool encodeGameText(const std::string& in, std::string* out, std::string* error)
         const uint8_t c = static_cast<uint8_t>(in[i]);
         if (c >= 0x80) {
             // A UTF-8 character of the description: its Windows-1252 code.
-            const int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+            const int extra = (c & 0xE0) == 0xC0   ? 1
+                              : (c & 0xF0) == 0xE0 ? 2
+                              : (c & 0xF8) == 0xF0 ? 3
+                                                   : -1;
             uint32_t u = extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
             bool ok = extra > 0 && i + static_cast<size_t>(extra) < in.size();
             for (int k = 1; ok && k <= extra; k++) {
@@ -250,8 +254,9 @@ bool encodeGameText(const std::string& in, std::string* out, std::string* error)
             continue;
         }
         int64_t v;
-        if (i + 2 + digits > in.size() || !parseInt("0x" + in.substr(i + 2, digits), 0, 0x3FFF, &v) ||
-            in[i + 2] == '-' || in[i + 2] == '+') {
+        if (i + 2 + digits > in.size() ||
+            !parseInt("0x" + in.substr(i + 2, digits), 0, 0x3FFF, &v) || in[i + 2] == '-' ||
+            in[i + 2] == '+') {
             *error = "bad escape in \"" + in + "\"";
             return false;
         }
@@ -421,7 +426,7 @@ bool vjpParseDescription(const std::string& text, const std::string& baseDir, vj
                      ": " + m;
         return false;
     };
-    vjpAsset* inlineAsset = nullptr; // the asset whose data lines are being read
+    vjpAsset* inlineAsset = nullptr;     // the asset whose data lines are being read
     std::vector<subtitleLine> subtitles; // its subtitle lines, put together at its "end"
     int inlineLine = 0;
     std::string inlineFile;

@@ -58,7 +58,8 @@ inline RwTexture* makeTexture(int w, int h, const std::vector<inkBox>& boxes) {
         r->pixels[i * 4 + 3] = 0;
     }
     for (size_t i = 0; i < boxes.size(); i++) {
-        const int cx = static_cast<int>(i % PER_ROW) * CELL_W, cy = static_cast<int>(i / PER_ROW) * CELL_H;
+        const int cx = static_cast<int>(i % PER_ROW) * CELL_W,
+                  cy = static_cast<int>(i / PER_ROW) * CELL_H;
         for (int y = boxes[i].y; y < boxes[i].y + boxes[i].h; y++)
             for (int x = boxes[i].x; x < boxes[i].x + boxes[i].w; x++)
                 r->pixels[((cy + y) * w + cx + x) * 4 + 3] = 255;

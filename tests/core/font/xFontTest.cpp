@@ -28,7 +28,8 @@ quad quadAt(const xfont_vertex* v) {
 TEST_F(xFontTest, SpacingPassFindsInkOffsetsWidthsAndTheMostFrequentBottom) {
     // Ink boxes: A at x 2..5, rows 1..7 (bottom 1 + 7 + 1 = 9); B at x 1..6, rows 2..7
     // (bottom 9); C at x 0..2, all ten rows (bottom 11); D at x 3..3, rows 0..3 (bottom 5).
-    shelf().add(TEX_ID, makeTexture(32, 64, {{2, 1, 4, 7}, {1, 2, 6, 6}, {0, 0, 3, 10}, {3, 0, 1, 4}}));
+    shelf().add(TEX_ID,
+                makeTexture(32, 64, {{2, 1, 4, 7}, {1, 2, 6, 6}, {0, 0, 3, 10}, {3, 0, 1, 4}}));
     const font_asset r = row("ABCD", 0, 1);
     xFontBuild(&r, 1, findTexture);
     ASSERT_EQ(xFontCount(), 1u);
@@ -153,7 +154,10 @@ TEST_F(xFontTest, TwoByteCodesAndTheMarker) {
     xFontBatch(&used);
     EXPECT_EQ(used, 12u);
     EXPECT_EQ(h.bounds("\xFF\x7F").w, 0.0f);
-    EXPECT_FLOAT_EQ(h.bounds("A\xFF\x7F" "B").w, h.bounds("AB").w);
+    EXPECT_FLOAT_EQ(h.bounds("A\xFF\x7F"
+                             "B")
+                        .w,
+                    h.bounds("AB").w);
     // A lead byte without its second byte ends the text.
     h.irender("\x81", 0.1f, 0.5f);
     xFontBatch(&used);
@@ -228,7 +232,9 @@ TEST_F(xFontTest, PagesThenTheFontEachBoundOnceADrawOnEveryChange) {
     h.start_render();
     // Code 256 (page 0, glyph 0: bytes 0x82 0x80), code 416 (page 1, glyph 16: 0x83 0xA0),
     // then "A".
-    h.irender("\x82\x80\x83\xA0" "A", 0.0f, 0.5f);
+    h.irender("\x82\x80\x83\xA0"
+              "A",
+              0.0f, 0.5f);
     h.stop_render();
     EXPECT_EQ(xFontBatchDraws() - before, 3u);
     ASSERT_EQ(drawn().size(), 36u);
@@ -296,11 +302,12 @@ TEST_F(xFontTest, TheBatchHolds240VerticesTheNextQuadDrawsItFirst) {
 
 TEST_F(xFontTest, TheEightRenderStatesComeBack) {
     buildEven("AB");
-    const RwRenderState states[8] = {rwRENDERSTATEFOGENABLE,         rwRENDERSTATESRCBLEND,
-                                     rwRENDERSTATEDESTBLEND,         rwRENDERSTATEVERTEXALPHAENABLE,
-                                     rwRENDERSTATESHADEMODE,         rwRENDERSTATEZWRITEENABLE,
-                                     rwRENDERSTATEZTESTENABLE,       rwRENDERSTATETEXTUREFILTER};
-    const RwInt32 values[8] = {1, rwBLENDONE, rwBLENDZERO, 0, rwSHADEMODEGOURAUD, 1, 1, rwFILTERNEAREST};
+    const RwRenderState states[8] = {rwRENDERSTATEFOGENABLE,   rwRENDERSTATESRCBLEND,
+                                     rwRENDERSTATEDESTBLEND,   rwRENDERSTATEVERTEXALPHAENABLE,
+                                     rwRENDERSTATESHADEMODE,   rwRENDERSTATEZWRITEENABLE,
+                                     rwRENDERSTATEZTESTENABLE, rwRENDERSTATETEXTUREFILTER};
+    const RwInt32 values[8] = {1, rwBLENDONE, rwBLENDZERO,    0, rwSHADEMODEGOURAUD,
+                               1, 1,          rwFILTERNEAREST};
     for (int i = 0; i < 8; i++)
         RwRenderStateSet(states[i], rwIntState(values[i]));
     const xfont h = handle(0.1f, 0.1f);

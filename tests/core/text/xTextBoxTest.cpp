@@ -40,7 +40,8 @@ std::vector<std::string> lines(const xtextbox::layout& l) {
 // an insertion of its own text.
 char gDynText[16] = "12";
 const char* gSelfText = "{self}x";
-void parsePageBreak(xtextbox::jot& j, const xtextbox&, const xtextbox&, const xtextbox::split_tag&) {
+void parsePageBreak(xtextbox::jot& j, const xtextbox&, const xtextbox&,
+                    const xtextbox::split_tag&) {
     j.flags.second |= xtextbox::JOT_PAGE_BREAK;
 }
 void parseDynamic(xtextbox::jot& j, const xtextbox&, const xtextbox&, const xtextbox::split_tag&) {
@@ -233,11 +234,11 @@ TEST_F(xTextBoxTest, LinesByWidthAndWrapping) {
     } cases[] = {
         {"aaa bbb", 5.5f * W, 0, {"aaa", "bbb"}},
         {"aaa bbb", 7.0f * W, 0, {"aaa bbb"}},
-        {"abcdef", 4.0f * W, 0, {"abcd", "ef"}},                           // the box width ends a line
-        {"abcdefgh", 3.5f * W, 0, {"abcd", "efgh"}},                       // words overflow
+        {"abcdef", 4.0f * W, 0, {"abcd", "ef"}},     // the box width ends a line
+        {"abcdefgh", 3.5f * W, 0, {"abcd", "efgh"}}, // words overflow
         {"abcdefgh", 3.5f * W, xtextbox::WRAP_CHAR, {"abc", "def", "gh"}}, // broken before
         {"abcdefgh", 3.5f * W, xtextbox::WRAP_NONE, {"abcd"}},             // the rest dropped
-        {"ab-cd", 3.5f * W, 0, {"ab-", "cd"}},                            // after the hyphen
+        {"ab-cd", 3.5f * W, 0, {"ab-", "cd"}},                             // after the hyphen
         {"a\n\nb", 10.0f, 0, {"a\n", "", "b"}}, // the line feed joins the run before it
     };
     for (const auto& c : cases) {
@@ -319,10 +320,25 @@ TEST_F(xTextBoxTest, TheCacheIsReusedOrRebuiltByTheLayoutKey) {
         void (*change)(xtextbox&);
         bool rebuilt;
     } cases[] = {
-        {"colour", [](xtextbox& b) { b.font.color = {1, 2, 3, 4}; }, false},
-        {"position", [](xtextbox& b) { b.bounds.x = 0.3f; b.bounds.y = 0.2f; b.bounds.h = 0.1f; }, false},
-        {"clip", [](xtextbox& b) { b.font.clip = {0.1f, 0.1f, 0.5f, 0.5f}; }, false},
-        {"justification", [](xtextbox& b) { b.flags = xtextbox::JUSTIFY_CENTRE | xtextbox::JUSTIFY_BOTTOM; }, false},
+        {"colour",
+         [](xtextbox& b) {
+             b.font.color = {1, 2, 3, 4};
+         },
+         false},
+        {"position",
+         [](xtextbox& b) {
+             b.bounds.x = 0.3f;
+             b.bounds.y = 0.2f;
+             b.bounds.h = 0.1f;
+         },
+         false},
+        {"clip",
+         [](xtextbox& b) {
+             b.font.clip = {0.1f, 0.1f, 0.5f, 0.5f};
+         },
+         false},
+        {"justification",
+         [](xtextbox& b) { b.flags = xtextbox::JUSTIFY_CENTRE | xtextbox::JUSTIFY_BOTTOM; }, false},
         {"text", [](xtextbox& b) { b.set_text("aaa bbc"); }, true},
         {"width", [](xtextbox& b) { b.font.width = 0.1f; }, true},
         {"height", [](xtextbox& b) { b.font.height = 0.2f; }, true},

@@ -133,8 +133,7 @@ TEST_F(xTextTest, TextsByNameCaseBlindByIdAndFromTheLowerSlot) {
 TEST_F(xTextTest, ATextIsCutAtItsAssetsEnd) {
     open("TX01", {asset("long", TEXT, textAsset("abc", 1000)),
                   asset("unended", TEXT, textAsset("abcd", 4, false)),
-                  asset("counted", TEXT, textAsset("abc", 4)),
-                  asset("short", TEXT, {0, 0}),
+                  asset("counted", TEXT, textAsset("abc", 4)), asset("short", TEXT, {0, 0}),
                   asset("raw", RAW, textAsset("abc", 3))});
     uint32_t length = 0;
     EXPECT_STREQ(xTextFindString("long", &length), "abc");
@@ -154,12 +153,13 @@ TEST_F(xTextTest, ATextIsCutAtItsAssetsEnd) {
 
 TEST_F(xTextTest, SubtitlesShowTheLineOfTheTime) {
     const uint32_t id = xStrHash("subs");
-    open("TX01", {asset("subs", SUBT, subtitleAsset(id, {{0.0f, 2.0f, "one"}, {3.0f, 5.0f, "two"}}))});
+    open("TX01",
+         {asset("subs", SUBT, subtitleAsset(id, {{0.0f, 2.0f, "one"}, {3.0f, 5.0f, "two"}}))});
     const struct {
         float t;
         bool drawn;
         uint32_t line;
-    } cases[] = {{0.0f, true, 0}, {1.0f, true, 0}, {2.5f, false, 0}, {3.0f, true, 1},
+    } cases[] = {{0.0f, true, 0}, {1.0f, true, 0},  {2.5f, false, 0},  {3.0f, true, 1},
                  {4.9f, true, 1}, {5.0f, false, 1}, {-1.0f, false, 1}, {1.5f, true, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(xSubTitlesRender(id, c.t), c.drawn) << c.t;
@@ -195,7 +195,8 @@ TEST_F(xTextTest, SubtitleLinesOutsideTheirAssetDrawNothing) {
     const struct {
         const char* what;
         std::vector<uint8_t> data;
-    } cases[] = {{"count", many}, {"offset", far}, {"no NUL", unended}, {"header only", {0, 0, 0, 0}}};
+    } cases[] = {
+        {"count", many}, {"offset", far}, {"no NUL", unended}, {"header only", {0, 0, 0, 0}}};
     for (const auto& c : cases) {
         std::vector<uint8_t> d = c.data;
         if (d.size() >= 4) {
@@ -209,5 +210,6 @@ TEST_F(xTextTest, SubtitleLinesOutsideTheirAssetDrawNothing) {
     }
     EXPECT_TRUE(xSubTitlesRenderAsset(good.data(), static_cast<uint32_t>(good.size()), id, 1.0f));
     // The asset's own id must be the one asked for.
-    EXPECT_FALSE(xSubTitlesRenderAsset(good.data(), static_cast<uint32_t>(good.size()), id + 1, 1.0f));
+    EXPECT_FALSE(
+        xSubTitlesRenderAsset(good.data(), static_cast<uint32_t>(good.size()), id + 1, 1.0f));
 }
