@@ -25,13 +25,13 @@ bool isOneOf(char c, const char* set) {
     return c != '\0' && std::strchr(set, c) != nullptr;
 }
 
-// The screen box of a character in the text object's font; empty without a glyph.
+// The screen box of a character in the text object's font; empty without a glyph, for the
+// marker and for a lead byte without its second byte.
 basic_rect glyphBox(const xfont& font, uint32_t code) {
     const xfont_data* fd = xFontData(font.id);
-    if (fd == nullptr || code == XFONT_MARKER)
+    if (fd == nullptr || code >= XFONT_MARKER)
         return {0.0f, 0.0f, 0.0f, 0.0f};
-    uint32_t g =
-        code >= 256 ? fd->page_glyph : (code < 256 ? fd->char_index[code] : XFONT_NO_GLYPH);
+    const uint32_t g = code >= 256 ? fd->page_glyph : fd->char_index[code];
     if (g == XFONT_NO_GLYPH)
         return {0.0f, 0.0f, 0.0f, 0.0f};
     const basic_rect& d = fd->dims[g];
