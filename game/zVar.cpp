@@ -247,7 +247,7 @@ template <int N> const char* var_text_GameSlot() {
 const char* var_text_MCAccessType() {
     static const uint32_t ids[4] = {0x31DCA62F, 0xF5F06159, 0x18891A95, 0xC8FAC798};
     const int32_t kind = zSaveLoad_AccessKind();
-    const char* text = kind >= 0 && kind < 4 ? xTextFindStringByID(ids[kind], nullptr) : nullptr;
+    const char* text = kind >= 0 && kind < 4 ? xTextFindString(ids[kind], nullptr) : nullptr;
     return text != nullptr ? text : "";
 }
 const char* var_text_MCAutoSaveCard() {
@@ -277,7 +277,7 @@ const char* var_text_MCSelectedCard() {
     const int32_t card = zSaveLoad_SelectedCard();
     const uint32_t id = card == -1 ? 0x6DE8EACC : (card == 0 ? 0x94F41D1E : 0xA681D36F);
     // A text the tables lack gives an empty text.
-    const char* text = xTextFindStringByID(id, nullptr);
+    const char* text = xTextFindString(id, nullptr);
     std::snprintf(buf, sizeof(buf), "%s", text != nullptr ? text : "");
     return buf;
 }

@@ -29,6 +29,7 @@
 #include "core/snd/xSndMgr.h"
 #include "core/snd/xSoundFX.h"
 #include "core/str/xString.h"
+#include "core/text/xSubTitles.h"
 #include "core/text/xText.h"
 #include "core/text/xTextBox.h"
 #include "core/trc/xTRC.h"
@@ -157,6 +158,12 @@ void startHooks() {
     antenna.partyInvite = [](int32_t type) { zNMEParFX_PartyInvite(type, nullptr, 0); };
     antenna.camera = &globals.camera.mat;
     xAntennaSetGameHooks(antenna);
+    xSubTitlesSetOnQuery([] { return (globals.option_subtitles & 1) != 0; });
+    xFontSetOverlaySource([] {
+        return xFontOverlaySettings{globals.FlashWIP != 0, globals.Watermark,
+                                    globals.WatermarkAlpha, globals.WatermarkSize,
+                                    globals.frameTime};
+    });
 }
 
 // Module state that a boot starts from (the console starts from power-on each time).
@@ -172,15 +179,19 @@ void resetStartState() {
     sGameSceneId = 0;
     sProgressBoxReady = false;
     sProgressText[0] = '\0';
+    xtextbox::reset_tags();
+    xtextbox::clear_layout_cache();
     zMenuStartup();
     zMenuSetProgressFunc(zMainShowProgressBar);
 }
 
-// Centres a text box vertically around the middle of the screen.
+// Places a text box across 0.1 .. 0.9 of the screen, centred vertically on the height of
+// its laid-out lines.
 void centreBox(xtextbox& box) {
     box.bounds.x = 0.1f;
     box.bounds.w = 0.8f;
-    float h = box.yextent(true);
+    int size = 0;
+    const float h = box.yextent(1e38f, size, box.temp_layout(true), 0, -1);
     box.bounds.h = h;
     box.bounds.y = 0.5f - 0.5f * h;
 }
@@ -406,12 +417,12 @@ void zMainFirstScreen(int show) {
     if (!text)
         text = xTextFindString("LEGAL TEXT", nullptr);
 
-    xtextbox box{};
-    box.font = 1;
-    box.width = TEXT_GLYPH_W;
-    box.height = TEXT_GLYPH_H;
-    box.color = {255, 230, 0, 200};
-    box.text = text ? text : "";
+    xtextbox box = xtextbox::create();
+    box.font.id = 1;
+    box.font.width = TEXT_GLYPH_W;
+    box.font.height = TEXT_GLYPH_H;
+    box.font.color = {255, 230, 0, 200};
+    box.set_text(text ? text : "");
     centreBox(box);
 
     // Three times, so that every frame buffer holds the picture.
@@ -419,7 +430,7 @@ void zMainFirstScreen(int show) {
         RwCameraClear(camera, &clear, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
         RwCameraBeginUpdateWrapper(camera);
         if (show)
-            box.render(true);
+            box.render(box.temp_layout(true), 0, -1);
         RwCameraEndUpdate(camera);
         iCameraShowRaster(camera);
     }
@@ -461,16 +472,16 @@ void zMainShowProgressBar(int percent) {
 
     if (!sProgressBoxReady) {
         sProgressBoxReady = true;
-        sProgressBox = xtextbox{};
-        sProgressBox.font = 0;
-        sProgressBox.width = TEXT_GLYPH_W;
-        sProgressBox.height = TEXT_GLYPH_H;
-        sProgressBox.color = {255, 230, 0, 255};
+        sProgressBox = xtextbox::create();
+        sProgressBox.font.id = 0;
+        sProgressBox.font.width = TEXT_GLYPH_W;
+        sProgressBox.font.height = TEXT_GLYPH_H;
+        sProgressBox.font.color = {255, 230, 0, 255};
     }
     const char* background = xTextFindString("startup_loading_background", nullptr);
-    sProgressBox.text = background ? background : "";
+    sProgressBox.set_text(background ? background : "");
     centreBox(sProgressBox);
-    sProgressBox.render(true);
+    sProgressBox.render(sProgressBox.temp_layout(true), 0, -1);
 
     RenderText(sProgressText, true);
     RwCameraEndUpdate(camera);

@@ -166,9 +166,6 @@ void zMainRunPrintSummary(const zMainRunSummary& s) {
         std::snprintf(black, sizeof(black), "; every frame black");
     else if (s.blackFrames > 0)
         std::snprintf(black, sizeof(black), "; the first %.1f s black", s.blackSeconds);
-    if (black[0])
-        std::snprintf(black + std::strlen(black), sizeof(black) - std::strlen(black),
-                      " (the start-up screens are not drawn yet)");
     std::fprintf(stderr, "%u frames, %u scene%s loaded, %.2f s, %.1fx real time%s\n", s.frames,
                  s.scenes, s.scenes == 1 ? "" : "s", s.seconds, s.speed, black);
 }

@@ -16,8 +16,7 @@ void zMainRunWatch();
 
 // The summary of a finished run: frames, scenes loaded, wall time, speed as a multiple of
 // real time (frames at the retrace rate over the wall time from the first frame on), and how
-// long the screen stayed black at the start: the start-up screens (loading screen, intro
-// pictures) are not drawn yet, so a run shows nothing until the first scene is drawn.
+// long the screen stayed black at the start, before the first screen's legal text.
 struct zMainRunSummary {
     uint32_t frames;
     uint32_t scenes;

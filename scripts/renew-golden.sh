@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Renews the reference run kept under tests/golden on purpose: the demo's replay hashes
 # (demo.hash, 1,800 frames with the demo's pad script), the SHA-256 sum of the run's mixed
-# sound (demo.wav.sha256, of its WAV file) and the golden pictures of frame 300 (the opening
-# cutscene), 720 (seen from the marker camera) and the route's frames 876 (above the crate),
+# sound (demo.wav.sha256, of its WAV file) and the golden pictures of frame 5 (the first
+# screen's legal text), 12 (the start-up progress bar), 300 (the opening cutscene with its
+# subtitle), 720 (seen from the marker camera) and the route's frames 876 (above the crate),
 # 1010 (the shake at the ramp's foot), 1100 (on the ramp), 1172 (the wall jump's launch off
 # the blue panel), 1355 (against the far wall), 1480 (sliding over the slick patch), 1700
 # (at the goal) and 1798 (the goal's fly-through).
@@ -16,8 +17,8 @@ qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
 mkdir -p tests/golden
 ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1800 \
-    -png=300,720,876,1010,1100,1172,1355,1480,1700,1798 -pngdir=tests/golden -hash=tests/golden/demo.hash \
+    -png=5,12,300,720,876,1010,1100,1172,1355,1480,1700,1798 -pngdir=tests/golden -hash=tests/golden/demo.hash \
     -wav=build/release/golden.wav
 sha256sum <build/release/golden.wav | cut -d' ' -f1 >tests/golden/demo.wav.sha256
-echo "renewed tests/golden/demo.hash, demo.wav.sha256 and the frames 300, 720, 876, 1010, 1100, 1172, 1355, 1480, 1700, 1798"
+echo "renewed tests/golden/demo.hash, demo.wav.sha256 and the frames 5, 12, 300, 720, 876, 1010, 1100, 1172, 1355, 1480, 1700, 1798"
 bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"

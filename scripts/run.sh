@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds QV27 and runs it headless on the demo data for a bounded number of frames, with
 # the demo's pad script as the controller (its route through DM01, data/demo/DEMO.PAD), and
-# writes PNG pictures into build/release: frame 300 (the scene's opening cutscene), 720 (the
+# writes PNG pictures into build/release: frame 5 (the first screen's legal text), 12 (the
+# start-up progress bar), 300 (the scene's opening cutscene with its subtitle), 720 (the
 # marker camera's view), 876 (at the top of the jump onto the crate), 1010 (the camera
 # shaking at the ramp's foot), 1100 (running up the ramp), 1172 (launching the wall jump
 # off the blue panel), 1355 (pushing against the far wall), 1480 (sliding over the slick
@@ -22,7 +23,7 @@ source scripts/lib.sh
 qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
 ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1800 \
-    -png=300,720,876,1010,1100,1172,1355,1480,1700,1798 -pngdir=build/release -wav=build/release/demo.wav "$@"
+    -png=5,12,300,720,876,1010,1100,1172,1355,1480,1700,1798 -pngdir=build/release -wav=build/release/demo.wav "$@"
 mkdir -p build/release/attack && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ATTACK.PAD -frames=1030 -png=908,1016,1026 -pngdir=build/release/attack
 mkdir -p build/release/moves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MOVES.PAD -frames=1382 -png=994,1150,1280,1380 -pngdir=build/release/moves
 mkdir -p build/release/bowl && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BOWL.PAD -frames=1010 -png=990 -pngdir=build/release/bowl

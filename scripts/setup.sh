@@ -12,6 +12,10 @@ command -v g++ >/dev/null || need+=(g++)
 # The movie kit's decoders (FFmpeg); the build plays no movie without them.
 [ -f /usr/include/x86_64-linux-gnu/libavformat/avformat.h ] || [ -f /usr/include/libavformat/avformat.h ] ||
     need+=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
+# The font baker's glyph renderer (FreeType) and the font it renders (DejaVu Sans Bold);
+# without them the game draws no text.
+[ -f /usr/include/freetype2/ft2build.h ] || need+=(libfreetype-dev)
+[ -f /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf ] || need+=(fonts-dejavu-core)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 if [ "${QV27_WANT_CCACHE:-0}" = 1 ] && ! command -v ccache >/dev/null; then need+=(ccache); fi
 # The tests of the window under a display of its own (skipped without them).

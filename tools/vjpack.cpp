@@ -50,6 +50,14 @@
 //             text "TEXT"...                each text followed by a NUL byte
 //             zero N                        N zero bytes
 //             bytes HEX...                  raw bytes, two hex digits each ("00ff10")
+//             string "TEXT"                 a text asset's body: the length of the text in
+//                                           bytes, the text in the game's encoding, a NUL
+//             subtitle START END "TEXT"     one line of a "SUBT" asset (seconds); an asset of
+//                                           such lines only becomes the subtitle asset: its id,
+//                                           the line count, the lines and their texts
+//         In "string" and "subtitle" texts (UTF-8), a character of Windows-1252 beyond ASCII
+//         becomes its two-byte code, "\xHH" is the Windows-1252 character HH (so "\xFC" is u-umlaut),
+//         "\uHHHH" the character code HHHH (up to 3FFF) and "\n" a line feed.
 //
 // Example:
 //     version 2

@@ -29,7 +29,8 @@ void xTRCReset();
 // What the game does on a reset of the service; null for nothing.
 void xTRCSetResetHook(void (*fn)());
 void xTRCPad(int pad, _tagTRCState state);
-// The system-message text renderer.
-void RenderText(const char* text, bool centre);
+// The system-message text renderer: the text centred on the screen (font 1, yellow with a
+// black shadow); with show false no text, the screen darkened instead.
+void RenderText(const char* text, bool show);
 // Draws the pending console-requirement message, if any.
 void xTRCRender();

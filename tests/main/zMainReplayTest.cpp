@@ -215,6 +215,15 @@ TEST_F(zMainReplay, GoldenFrameMatchesPixelForPixel) {
     expectGolden(kGoldenFrame, RUN_SANITIZER);
 }
 
+// The start-up screens: the first screen's legal text and the progress bar with its text,
+// drawn through the fonts and the text layout (the sanitizer build's pictures).
+TEST_F(zMainReplay, StartUpScreensMatchPixelForPixel) {
+    for (int frame : {kFirstScreenFrame, kProgressBarFrame}) {
+        SCOPED_TRACE(frame);
+        expectGolden(frame, RUN_SANITIZER);
+    }
+}
+
 // The view from DM01's marker camera, which a timer switches on after the sanitizer run's
 // stretch: the Release run's picture.
 TEST_F(zMainReplay, MarkerCameraFrameMatchesPixelForPixel) {

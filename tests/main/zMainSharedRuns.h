@@ -14,6 +14,8 @@ namespace qv27test {
 constexpr int kReplayFrames = 1800;   // the long replay, on the Release build: the whole route
 constexpr int kSanitizerFrames = 600; // the sanitizer build's stretch of the same run
 constexpr int kGoldenFrame = 300;     // written as a picture by every run
+constexpr int kFirstScreenFrame = 5;  // the first screen's legal text, every run
+constexpr int kProgressBarFrame = 12; // the start-up progress bar, every run
 constexpr int kMarkerFrame = 720;     // seen from DM01's marker camera; Release runs only
 // The route's pictures (DEMO.PAD's frame table), written by the Release runs.
 constexpr int kRouteFrames[] = {

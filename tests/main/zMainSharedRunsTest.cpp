@@ -41,9 +41,11 @@ std::string runDir(const runSpec& r) {
     return std::filesystem::absolute(std::filesystem::path(QV27_TEST_TMP) / r.dir).string();
 }
 
-// The frames every run writes as pictures: "300,720,876,...".
+// The frames every run writes as pictures: "5,12,300,720,876,...".
 std::string pictureList() {
-    std::string list = std::to_string(kGoldenFrame) + "," + std::to_string(kMarkerFrame);
+    std::string list = std::to_string(kFirstScreenFrame) + "," +
+                       std::to_string(kProgressBarFrame) + "," + std::to_string(kGoldenFrame) +
+                       "," + std::to_string(kMarkerFrame);
     for (int f : kRouteFrames)
         list += "," + std::to_string(f);
     return list;

@@ -259,3 +259,47 @@ TEST(vjpWriterTest, DemoDescriptions) {
     }
     EXPECT_GE(count, 6);
 }
+
+TEST(vjpDescTest, TextAndSubtitleForms) {
+    // Lengths are counted; Windows-1252 characters beyond ASCII (UTF-8 here, or \x escapes)
+    // become two-byte codes, \u gives any code, \n a line feed. Both bytes of a code carry
+    // the top bit, so none is ever a NUL (code 0x100 would end the text otherwise).
+    const char* text = "layer DEFAULT\n"
+                       "asset TEXT \"T\"\n"
+                       "    string \"G\xC3\xBC\\x99\\u3FFF\\n.\"\n"
+                       "end\n"
+                       "asset SUBT \"S\"\n"
+                       "    subtitle 0 1.5 \"ab\"\n"
+                       "    subtitle 2 3 \"\\xFC\"\n"
+                       "end\n";
+    vjpPack p;
+    std::string error;
+    ASSERT_TRUE(vjpParseDescription(text, ".", &p, &error)) << error;
+    ASSERT_EQ(p.assets.size(), 2u);
+    const std::vector<uint8_t> t = {0,    0,    0,    9,    'G',  0x81, 0xFC,
+                                    0x81, 0x99, 0xFF, 0xFF, '\n', '.',  0};
+    EXPECT_EQ(p.assets[0].data, t);
+
+    const std::vector<uint8_t>& s = p.assets[1].data;
+    ASSERT_EQ(s.size(), 12u + 24u + 3u + 3u);
+    EXPECT_EQ(be32(s, 0), xStrHash("S"));
+    EXPECT_EQ(s[8], 0);
+    EXPECT_EQ(s[9], 2);
+    EXPECT_EQ(be32(s, 12), std::bit_cast<uint32_t>(0.0f));
+    EXPECT_EQ(be32(s, 16), std::bit_cast<uint32_t>(1.5f));
+    EXPECT_EQ(be32(s, 20), 0u);
+    EXPECT_EQ(be32(s, 24), std::bit_cast<uint32_t>(2.0f));
+    EXPECT_EQ(be32(s, 32), 3u);
+    EXPECT_EQ(std::vector<uint8_t>(s.begin() + 36, s.end()),
+              (std::vector<uint8_t>{'a', 'b', 0, 0x81, 0xFC, 0}));
+
+    const char* bad[] = {
+        "layer DEFAULT\nasset TEXT \"T\"\n    string \"\\u4000\"\nend\n", // past 3FFF
+        "layer DEFAULT\nasset TEXT \"T\"\n    string \"\xE2\x82\xAC\xE4\xB8\x80\"\nend\n", // no
+                                                                                           // 1252
+        "layer DEFAULT\nasset SUBT \"S\"\n    subtitle 0 x \"a\"\nend\n",
+        "layer DEFAULT\nasset SUBT \"S\"\n    u8 1\n    subtitle 0 1 \"a\"\nend\n",
+    };
+    for (const char* b : bad)
+        EXPECT_FALSE(vjpParseDescription(b, ".", &p, &error)) << b;
+}

@@ -52,8 +52,12 @@ bool tokenize(const std::string& line, std::vector<token>* out, std::string* err
                     closed = true;
                     break;
                 }
-                if (c == '\\' && i < line.size())
+                if (c == '\\' && i < line.size()) {
                     c = line[i++];
+                    // Character escapes of texts stay for the directives that read them.
+                    if (c == 'x' || c == 'u' || c == 'n')
+                        t.text += '\\';
+                }
                 t.text += c;
             }
             if (!closed) {
@@ -184,6 +188,112 @@ bool expandIncludes(const std::string& text, const std::string& file, const std:
     return true;
 }
 
+// A text in the game's encoding: ASCII as it is, every other UTF-8 character of the
+// description as the two-byte code of its Windows-1252 character; "\xHH" is the Windows-1252
+// character HH,
+// "\uHHHH" the character code HHHH (up to 3FFF, two bytes from 0x80 on) and "\n" a line
+// feed.
+bool encodeGameText(const std::string& in, std::string* out, std::string* error) {
+    out->clear();
+    auto put = [&](uint32_t code) {
+        if (code < 0x80) {
+            out->push_back(static_cast<char>(code));
+        } else {
+            // The second byte keeps its top bit too (reading masks it off): a code whose low
+            // seven bits are 0 would otherwise put a NUL into the text.
+            out->push_back(static_cast<char>(0x80 | (code >> 7)));
+            out->push_back(static_cast<char>(0x80 | (code & 0x7F)));
+        }
+    };
+    static const uint16_t cp1252High[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (size_t i = 0; i < in.size(); i++) {
+        const uint8_t c = static_cast<uint8_t>(in[i]);
+        if (c >= 0x80) {
+            // A UTF-8 character of the description: its Windows-1252 code.
+            const int extra = (c & 0xE0) == 0xC0   ? 1
+                              : (c & 0xF0) == 0xE0 ? 2
+                              : (c & 0xF8) == 0xF0 ? 3
+                                                   : -1;
+            uint32_t u = extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
+            bool ok = extra > 0 && i + static_cast<size_t>(extra) < in.size();
+            for (int k = 1; ok && k <= extra; k++) {
+                const uint8_t b = static_cast<uint8_t>(in[i + static_cast<size_t>(k)]);
+                ok = (b & 0xC0) == 0x80;
+                u = (u << 6) | (b & 0x3Fu);
+            }
+            uint32_t code = 0;
+            if (ok && u >= 0xA0 && u <= 0xFF)
+                code = u;
+            for (uint32_t k = 0; ok && code == 0 && k < 32; k++)
+                if (cp1252High[k] == u)
+                    code = 0x80 + k;
+            if (!ok || code == 0) {
+                *error = "a character of \"" + in + "\" is not in Windows-1252";
+                return false;
+            }
+            put(code);
+            i += static_cast<size_t>(extra);
+            continue;
+        }
+        if (c != '\\' || i + 1 >= in.size()) {
+            put(c);
+            continue;
+        }
+        const char e = in[i + 1];
+        if (e == 'n') {
+            put('\n');
+            i++;
+            continue;
+        }
+        const size_t digits = e == 'x' ? 2 : e == 'u' ? 4 : 0;
+        if (digits == 0) {
+            put(c);
+            continue;
+        }
+        int64_t v;
+        if (i + 2 + digits > in.size() ||
+            !parseInt("0x" + in.substr(i + 2, digits), 0, 0x3FFF, &v) || in[i + 2] == '-' ||
+            in[i + 2] == '+') {
+            *error = "bad escape in \"" + in + "\"";
+            return false;
+        }
+        put(static_cast<uint32_t>(v));
+        i += 1 + digits;
+    }
+    return true;
+}
+
+// One subtitle line of a "SUBT" asset being described.
+struct subtitleLine {
+    float start, end;
+    std::string text; // encoded
+};
+
+// The "SUBT" asset of the lines: its id, a word, the count, a half-word, the lines (start,
+// end, offset of the text in the text area) and the text area of NUL-terminated texts.
+std::vector<uint8_t> subtitleAsset(uint32_t id, const std::vector<subtitleLine>& lines) {
+    std::vector<uint8_t> d;
+    putBE(d, id, 4);
+    putBE(d, 0, 4);
+    putBE(d, lines.size(), 2);
+    putBE(d, 0, 2);
+    uint32_t offset = 0;
+    for (const subtitleLine& l : lines) {
+        putBE(d, std::bit_cast<uint32_t>(l.start), 4);
+        putBE(d, std::bit_cast<uint32_t>(l.end), 4);
+        putBE(d, offset, 4);
+        offset += static_cast<uint32_t>(l.text.size()) + 1;
+    }
+    for (const subtitleLine& l : lines) {
+        d.insert(d.end(), l.text.begin(), l.text.end());
+        d.push_back(0);
+    }
+    return d;
+}
+
 // One line of inline data: a directive and its values.
 bool dataLine(const std::vector<token>& t, std::vector<uint8_t>& d, std::string* error) {
     const std::string& op = t[0].text;
@@ -237,6 +347,19 @@ bool dataLine(const std::vector<token>& t, std::vector<uint8_t>& d, std::string*
             putBE(d, c, 4);
             return true;
         });
+    }
+    if (op == "string") {
+        if (t.size() != 2) {
+            *error = "\"string\" takes one text";
+            return false;
+        }
+        std::string enc;
+        if (!encodeGameText(t[1].text, &enc, error))
+            return false;
+        putBE(d, enc.size(), 4);
+        d.insert(d.end(), enc.begin(), enc.end());
+        d.push_back(0);
+        return true;
     }
     if (op == "text") {
         return each([&](const token& v) {
@@ -303,7 +426,8 @@ bool vjpParseDescription(const std::string& text, const std::string& baseDir, vj
                      ": " + m;
         return false;
     };
-    vjpAsset* inlineAsset = nullptr; // the asset whose data lines are being read
+    vjpAsset* inlineAsset = nullptr;     // the asset whose data lines are being read
+    std::vector<subtitleLine> subtitles; // its subtitle lines, put together at its "end"
     int inlineLine = 0;
     std::string inlineFile;
     std::vector<token> t;
@@ -320,7 +444,28 @@ bool vjpParseDescription(const std::string& text, const std::string& baseDir, vj
 
         if (inlineAsset) {
             if (op == "end" && t.size() == 1) {
+                if (!subtitles.empty()) {
+                    if (!inlineAsset->data.empty())
+                        return fail("subtitle lines and other data do not mix");
+                    inlineAsset->data = subtitleAsset(vjpAssetId(*inlineAsset), subtitles);
+                    subtitles.clear();
+                }
                 inlineAsset = nullptr;
+                continue;
+            }
+            if (op == "subtitle") {
+                subtitleLine l;
+                char* e1 = nullptr;
+                char* e2 = nullptr;
+                if (t.size() != 4)
+                    return fail("\"subtitle\" takes a start, an end and a text");
+                l.start = std::strtof(t[1].text.c_str(), &e1);
+                l.end = std::strtof(t[2].text.c_str(), &e2);
+                if (t[1].text.empty() || t[2].text.empty() || *e1 != '\0' || *e2 != '\0')
+                    return fail("bad subtitle time");
+                if (!encodeGameText(t[3].text, &l.text, &msg))
+                    return fail(msg);
+                subtitles.push_back(l);
                 continue;
             }
             if (!dataLine(t, inlineAsset->data, &msg))
