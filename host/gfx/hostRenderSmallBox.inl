@@ -1,7 +1,6 @@
-// Code of host/gfx/hostRender.cpp, included there once for each instruction set that
-// QV27_WIDE names, inside the namespace of that set's wide runs: the small triangles (at
-// most eight pixels across their box) drawn a row of the box at a time, each row's eight
-// pixels in the lanes of one register.
+// Code of the wide runs, included by hostRenderWideSet.inl once for each instruction set
+// that QV27_WIDE names: the small triangles (at most eight pixels across their box) drawn a
+// row of the box at a time, each row's eight pixels in the lanes of one register.
 
 // Four planes' values from p on, in two halves: the set-up has just stored them four at a
 // time from a multiple of four, and a load across two of its stores would wait for both.

@@ -1,6 +1,5 @@
-// Code of host/gfx/hostRender.cpp, included there once for each instruction set that
-// QV27_WIDE names, inside a namespace of its own: rows with perspective eight pixels at a
-// time.
+// Code of the wide runs, included by hostRenderWideSet.inl once for each instruction set
+// that QV27_WIDE names: rows with perspective eight pixels at a time.
 
 // perspectiveRunSimd eight pixels at a time (the same operations on eight lanes), the
 // last few pixels four at a time; a group with a pixel that takes the exact pipeline goes

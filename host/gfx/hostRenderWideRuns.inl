@@ -1,5 +1,5 @@
-// Code of host/gfx/hostRender.cpp, included there once for each instruction set that
-// QV27_WIDE names, inside a namespace of its own: the stepped runs eight pixels at a time.
+// Code of the wide runs, included by hostRenderWideSet.inl once for each instruction set
+// that QV27_WIDE names: the stepped runs eight pixels at a time.
 
 // The 128-bit halves as one register, lo the first.
 QV27_WIDE inline __attribute__((always_inline)) __m256i joinHalves(__m128i lo, __m128i hi) {

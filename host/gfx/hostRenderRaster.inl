@@ -1,0 +1,701 @@
+// Code of the renderer's triangle set-up, included once for each instruction set by
+// hostRenderRasterBase.cpp, hostRenderRasterWide.cpp and hostRenderRasterRegs.cpp (see
+// hostRenderDraw.h), with QV27_RASTER_SET saying which (0 the baseline, 1 256-bit vectors,
+// 2 the 512-bit instruction set), QV27_RASTER_TARGET the attribute that builds the set's
+// functions for it, and QV27_RASTER_TABLE the table of them the unit defines. Each build
+// does the same operations in the same order, in fewer instructions and with registers to
+// spare on the wider sets; no multiply and add is fused. The wide steps of the set-up are in
+// the builds whose processors can take them: the baseline build is chosen only where there
+// are no wide runs, and the 256-bit build only where the 512-bit set is missing.
+namespace hostRenderDraw {
+namespace {
+
+// The context and the routines for the states drawn with, made again on this thread only
+// when something they are made from changes: the states, the depth raster and the
+// texture raster (their pixels and sizes too, as a raster may be made again at the same
+// address).
+struct drawChoice {
+    spanContext ctx;
+    spanFn span;     // chooseSpan's
+    affineFn affine; // chooseAffine's, where span is not null
+};
+
+// What else the choice is made from.
+struct drawChoiceKey {
+    const RwRaster* depth;
+    const RwUInt8* depthPixels;
+    const RwUInt8* texPixels;
+    RwInt32 depthType, depthWidth, depthHeight, width, height, texType, texWidth, texHeight;
+
+    bool operator==(const drawChoiceKey&) const = default;
+};
+
+// The choice last made on this thread, and the states' version it was made at. (Each
+// instruction set's unit has its own; the process uses one of them.)
+thread_local drawChoice tChoice;
+thread_local uint64_t tChoiceVersion = 0;
+
+// chooseDrawing's checks past a held choice (a call of its own, so that the held choice's
+// test is all that is inlined). Built for the instruction set of the drawing that calls it:
+// the compiler puts no vzeroupper before this call, so from a wide build a baseline build's
+// first SSE instruction found the vector registers' upper halves in use and waited for the
+// processor to set them aside, which took as long as drawing a small triangle.
+QV27_RASTER_TARGET __attribute__((noinline))
+const drawChoice& chooseDrawingAgain() {
+    drawChoice& choice = tChoice;
+    uint64_t& lastVersion = tChoiceVersion;
+    static thread_local hostRenderStates lastStates;
+    static thread_local drawChoiceKey last;
+    static thread_local bool made = false;
+    drawChoiceKey key{sDepth, nullptr, nullptr, 0, 0, 0, sColour->width, sColour->height, 0, 0, 0};
+    if (sDepth) {
+        key.depthPixels = sDepth->pixels;
+        key.depthType = sDepth->cType;
+        key.depthWidth = sDepth->width;
+        key.depthHeight = sDepth->height;
+    }
+    if (const RwRaster* tex = sStates.textureRaster) {
+        key.texPixels = tex->pixels;
+        key.texType = tex->cType;
+        key.texWidth = tex->width;
+        key.texHeight = tex->height;
+    }
+    // The states are compared (byte by byte, padding too: a difference there only makes
+    // the choice again) only when they were written since the last choice. (The key field
+    // by field: it was just written a field at a time, and wider reads of it would wait for
+    // those stores.)
+    if (sChoiceHold != CHOICE_FREE)
+        sChoiceHold = CHOICE_HELD;
+    if (made && key == last && (sStatesVersion == lastVersion || sameStates(sStates, lastStates))) {
+        lastVersion = sStatesVersion;
+        return choice;
+    }
+    makeContext(choice.ctx);
+    choice.span = chooseSpan(choice.ctx);
+    choice.affine = chooseAffine(choice.ctx);
+    last = key;
+    std::memcpy(static_cast<void*>(&lastStates), &sStates, sizeof sStates);
+    lastVersion = sStatesVersion;
+    made = true;
+    return choice;
+}
+
+inline const drawChoice& chooseDrawing() {
+    if (sChoiceHold == CHOICE_HELD && sStatesVersion == tChoiceVersion)
+        return tChoice;
+    return chooseDrawingAgain();
+}
+
+#if QV27_RASTER_SET >= 1
+// The fog plane (the fog distance, times q with perspective) in the pair at 8 of the
+// planes, by rasterise's pairs' operations in their order.
+template <bool PERSPECTIVE>
+inline __attribute__((always_inline)) void fogPlane(triangleRows& t,
+                                                    const hostRenderVertex* const v[3], double ax,
+                                                    double ay, double bx, double by, double hx,
+                                                    double hy, double invGiven) {
+    __m128d f[3];
+    for (int i = 0; i < 3; i++) {
+        f[i] = _mm_cvtps_pd(_mm_load_ss(&v[i]->fogDistance));
+        if (PERSPECTIVE)
+            f[i] = _mm_mul_pd(f[i], _mm_set1_pd(v[i]->q != 0.0f ? v[i]->q : 1.0));
+    }
+    const __m128d e1 = _mm_sub_pd(f[1], f[0]), e2 = _mm_sub_pd(f[2], f[0]);
+    const __m128d fx =
+        _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(e1, _mm_set1_pd(by)), _mm_mul_pd(e2, _mm_set1_pd(ay))),
+                   _mm_set1_pd(invGiven));
+    const __m128d fy =
+        _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(e2, _mm_set1_pd(ax)), _mm_mul_pd(e1, _mm_set1_pd(bx))),
+                   _mm_set1_pd(invGiven));
+    _mm_storeu_pd(t.stepX + 8, fx);
+    _mm_storeu_pd(t.stepY + 8, fy);
+    _mm_storeu_pd(t.plane + 8, _mm_add_pd(_mm_add_pd(f[0], _mm_mul_pd(fx, _mm_set1_pd(hx))),
+                                          _mm_mul_pd(fy, _mm_set1_pd(hy))));
+}
+
+// rasterise's planes four values at a time where the processor has 256-bit vectors: (z, q,
+// r, g), (b, a, u, v), then (fog, 0) with fog on, each lane the same operations in the same
+// order as rasterise's pairs (z and q times 1 with perspective leave them as they are).
+// (ax, ay) and (bx, by) are corners 1 and 2 from corner 0, hx and hy 0.5 less corner 0.
+template <bool PERSPECTIVE>
+__attribute__((target("avx2"))) inline void
+planesWide(triangleRows& t, const hostRenderVertex* const v[3], double ax, double ay, double bx,
+           double by, double hx, double hy, double invGiven, bool fogOn) {
+    const __m256d vax = _mm256_set1_pd(ax), vay = _mm256_set1_pd(ay), vbx = _mm256_set1_pd(bx),
+                  vby = _mm256_set1_pd(by), vhx = _mm256_set1_pd(hx), vhy = _mm256_set1_pd(hy),
+                  inv = _mm256_set1_pd(invGiven);
+    __m256d q[3] = {};
+    if (PERSPECTIVE)
+        for (int i = 0; i < 3; i++)
+            q[i] = _mm256_set1_pd(v[i]->q != 0.0f ? v[i]->q : 1.0);
+    for (int k = 0; k < 8; k += 4) {
+        __m256d c[3];
+        for (int i = 0; i < 3; i++) {
+            c[i] = _mm256_cvtps_pd(_mm_loadu_ps(k == 0 ? &v[i]->z : &v[i]->b));
+            if (PERSPECTIVE)
+                c[i] = _mm256_mul_pd(c[i], k == 0 ? _mm256_blend_pd(_mm256_set1_pd(1.0), q[i], 0xC)
+                                                  : q[i]);
+        }
+        const __m256d d1 = _mm256_sub_pd(c[1], c[0]), d2 = _mm256_sub_pd(c[2], c[0]);
+        const __m256d sx =
+            _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d1, vby), _mm256_mul_pd(d2, vay)), inv);
+        const __m256d sy =
+            _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d2, vax), _mm256_mul_pd(d1, vbx)), inv);
+        _mm256_storeu_pd(t.stepX + k, sx);
+        _mm256_storeu_pd(t.stepY + k, sy);
+        _mm256_storeu_pd(t.plane + k, _mm256_add_pd(_mm256_add_pd(c[0], _mm256_mul_pd(sx, vhx)),
+                                                    _mm256_mul_pd(sy, vhy)));
+    }
+    if (fogOn)
+        fogPlane<PERSPECTIVE>(t, v, ax, ay, bx, by, hx, hy, invGiven);
+}
+
+#endif
+
+#if QV27_RASTER_SET >= 2
+// planesWide's first eight values at once where the processor has 512-bit registers: (z, q,
+// r, g, b, a, u, v), then fog as planesWide has it. With perspective only the six lanes from
+// r on are times q (z and q times 1 are left as they are).
+template <bool PERSPECTIVE>
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw"))) inline void
+planesRegs(triangleRows& t, const hostRenderVertex* const v[3], double ax, double ay, double bx,
+           double by, double hx, double hy, double invGiven, bool fogOn) {
+    const __m512d vax = _mm512_set1_pd(ax), vay = _mm512_set1_pd(ay), vbx = _mm512_set1_pd(bx),
+                  vby = _mm512_set1_pd(by), inv = _mm512_set1_pd(invGiven);
+    __m512d c[3];
+    for (int i = 0; i < 3; i++) {
+        // (_mm512_cvtps_pd's own form starts from an undefined vector, which GCC warns of)
+        c[i] = _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(&v[i]->z));
+        if (PERSPECTIVE)
+            c[i] = _mm512_mask_mul_pd(c[i], 0xFC, c[i],
+                                      _mm512_set1_pd(v[i]->q != 0.0f ? v[i]->q : 1.0));
+    }
+    const __m512d d1 = _mm512_sub_pd(c[1], c[0]), d2 = _mm512_sub_pd(c[2], c[0]);
+    const __m512d sx =
+        _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d1, vby), _mm512_mul_pd(d2, vay)), inv);
+    const __m512d sy =
+        _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d2, vax), _mm512_mul_pd(d1, vbx)), inv);
+    // Stored in 256-bit halves, as the drawings read them back at once: a narrower read
+    // from a 512-bit write waits for the write to reach the cache.
+    const __m512d plane = _mm512_add_pd(_mm512_add_pd(c[0], _mm512_mul_pd(sx, _mm512_set1_pd(hx))),
+                                        _mm512_mul_pd(sy, _mm512_set1_pd(hy)));
+    double* const to[3] = {t.stepX, t.stepY, t.plane};
+    const __m512d value[3] = {sx, sy, plane};
+    for (int k = 0; k < 3; k++) {
+        _mm256_storeu_pd(to[k], _mm512_maskz_extractf64x4_pd(0xFF, value[k], 0));
+        _mm256_storeu_pd(to[k] + 4, _mm512_maskz_extractf64x4_pd(0xFF, value[k], 1));
+    }
+    if (fogOn)
+        fogPlane<PERSPECTIVE>(t, v, ax, ay, bx, by, hx, hy, invGiven);
+}
+#endif
+
+#if QV27_RASTER_SET >= 1
+// Four 32-bit lanes widened to 64 bits and stored at once.
+__attribute__((target("avx2"))) inline void putWide(int64_t* to, __m128i lanes) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_cvtepi32_epi64(lanes));
+}
+#endif
+
+#if QV27_RASTER_SET >= 2
+// rasterise's test that the steps per pixel hold for the whole triangle, and those steps,
+// where the processor has 512-bit registers: every corner's colour in 0 to 255 and |u * texW|,
+// |v * texH| under 1e8 (NaN fails); the colours' steps truncated, u's and v's floored (as
+// floorSmall finds them: truncated, less one where that went up), each lane the operations
+// rasterise's pairs do.
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) inline bool
+knownRegs(triangleRows& t, const hostRenderVertex* const v[3], double texW, double texH) {
+    const __m256 colour01 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(&v[0]->r)),
+                                                 _mm_loadu_ps(&v[1]->r), 1);
+    const __m128 colour2 = _mm_loadu_ps(&v[2]->r);
+    const __mmask8 colours =
+        _mm256_cmp_ps_mask(colour01, _mm256_setzero_ps(), _CMP_GE_OQ) &
+        _mm256_cmp_ps_mask(colour01, _mm256_set1_ps(255.0f), _CMP_LE_OQ) &
+        (_mm_cmp_ps_mask(colour2, _mm_setzero_ps(), _CMP_GE_OQ) | static_cast<__mmask8>(0xF0)) &
+        (_mm_cmp_ps_mask(colour2, _mm_set1_ps(255.0f), _CMP_LE_OQ) | static_cast<__mmask8>(0xF0));
+    // (a corner's u and v read as one 64-bit lane: floats are only 4-byte aligned)
+    const auto pair = [](const hostRenderVertex* p) __attribute__((always_inline)) {
+        return _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p->u)));
+    };
+    // (u, v) of the three corners side by side, as doubles
+    const __m128 uv01 = _mm_castpd_ps(_mm_unpacklo_pd(pair(v[0]), pair(v[1])));
+    const __m512d uv = _mm512_maskz_cvtps_pd(
+        0x3F, _mm256_insertf128_ps(_mm256_castps128_ps256(uv01), _mm_castpd_ps(pair(v[2])), 1));
+    const __m512d size = _mm512_setr_pd(texW, texH, texW, texH, texW, texH, texW, texH);
+    const __mmask8 texels = _mm512_mask_cmp_pd_mask(
+        0x3F, _mm512_andnot_pd(_mm512_set1_pd(-0.0), _mm512_mul_pd(uv, size)), _mm512_set1_pd(1e8),
+        _CMP_LT_OQ);
+    const __m256d one = _mm256_set1_pd(65536.0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t.steps),
+                        _mm256_cvttpd_epi64(_mm256_mul_pd(_mm256_loadu_pd(t.stepX + 2), one)));
+    const __m128d st = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(t.stepX + 6), _mm_setr_pd(texW, texH)),
+                                  _mm256_castpd256_pd128(one));
+    const __m128i down = _mm_cvttpd_epi64(st);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t.steps + 4),
+                     _mm_mask_sub_epi64(down,
+                                        _mm_cmp_pd_mask(_mm_cvtepi64_pd(down), st, _CMP_GT_OQ),
+                                        down, _mm_set1_epi64x(1)));
+    return colours == 0xFF && texels == 0x3F;
+}
+#endif
+
+// Rows firstRow to lastRow of the triangle only (a band of the target); every value is
+// found as for the whole triangle, so a pixel is the same drawn in any band. (rasterise's
+// body, inlined into it and into drawBatch, which draws a batch's triangles without a call
+// each.)
+inline __attribute__((always_inline)) void
+rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
+              const float flat[4], int firstRow, int lastRow) {
+    const hostRenderVertex* v[3] = {&a, &b0, &c0};
+#if defined(__SSE2__)
+    // Each corner's x and y as given, before rounding's truncation, and rounded (in 1/16
+    // pixels, well inside 32 bits in the guard band) as (X, Y, 0, 0).
+    __m128d g[3], r[3];
+    __m128i xy[3];
+    for (int i = 0; i < 3; i++) {
+        g[i] = loadPair(&v[i]->x);
+        r[i] = roundSmallPair(g[i]);
+        xy[i] = _mm_cvttpd_epi32(r[i]);
+    }
+    // The area (twice the triangle's, in 1/256 pixels) in doubles: the differences and their
+    // products are whole numbers under 2^53, so it is exact.
+    double area;
+    {
+        const __m128d sideA = _mm_cvtepi32_pd(_mm_sub_epi32(xy[1], xy[0]));
+        const __m128d sideB = _mm_cvtepi32_pd(_mm_sub_epi32(xy[2], xy[0]));
+        const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
+        area = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
+    }
+    if (area == 0.0)
+        return;
+    if (area < 0.0) {
+        std::swap(v[1], v[2]);
+        std::swap(g[1], g[2]);
+        std::swap(xy[1], xy[2]);
+        area = -area;
+    }
+    const int W = sColour->width, H = sColour->height;
+    // The bounding box (x0, y0, x1, y1), clamped to the target. Truncation keeps the order,
+    // so the least and the greatest rounded corners come from the least and the greatest
+    // before it.
+    const __m128i least = _mm_cvttpd_epi32(_mm_min_pd(r[0], _mm_min_pd(r[1], r[2])));
+    const __m128i most = _mm_cvttpd_epi32(_mm_max_pd(r[0], _mm_max_pd(r[1], r[2])));
+    __m128i box = _mm_srai_epi32(_mm_unpacklo_epi64(least, most), 4);
+    {
+        const __m128i bound = _mm_setr_epi32(0, 0, W - 1, H - 1);
+        // box where it is above 0 (x0, y0) or not above the last pixel (x1, y1)
+        const __m128i keep =
+            _mm_xor_si128(_mm_cmpgt_epi32(box, bound), _mm_setr_epi32(0, 0, -1, -1));
+        box = _mm_or_si128(_mm_and_si128(keep, box), _mm_andnot_si128(keep, bound));
+    }
+    const int y0 = _mm_cvtsi128_si32(_mm_shuffle_epi32(box, 1));
+    const int y1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(box, 3));
+    if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(box, _mm_unpackhi_epi64(box, box)))) &
+         3) != 0 ||
+        firstRow > y1 || lastRow < y0)
+        return;
+
+    // Edge i lies opposite vertex i; a pixel centre on an edge belongs to the triangle
+    // only when that edge is a top or a left edge. Edge values step exactly in integers.
+    triangleRows t;
+    static_assert(offsetof(triangleRows, x1) == offsetof(triangleRows, x0) + sizeof(int) &&
+                  offsetof(triangleRows, y0) == offsetof(triangleRows, x0) + 2 * sizeof(int) &&
+                  offsetof(triangleRows, y1) == offsetof(triangleRows, x0) + 3 * sizeof(int));
+    static_assert(offsetof(triangleRows, ey) == offsetof(triangleRows, ex) + 24 &&
+                  offsetof(triangleRows, ox) == offsetof(triangleRows, ex) + 48 &&
+                  offsetof(triangleRows, oy) == offsetof(triangleRows, ex) + 72 &&
+                  offsetof(triangleRows, bias) == offsetof(triangleRows, ex) + 96);
+    {
+        const __m128i xy01 = _mm_unpacklo_epi32(xy[0], xy[1]); // X0 X1 Y0 Y1
+        const __m128i cx = _mm_unpacklo_epi64(xy01, xy[2]);    // X0 X1 X2 -
+        const __m128i cy = _mm_unpackhi_epi64(xy01, _mm_shuffle_epi32(xy[2], 0x55)); // Y0 Y1 Y2 -
+        // edge i from corner s = i + 1 to corner e = i + 2 (both mod 3)
+        const __m128i ox = _mm_shuffle_epi32(cx, _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128i oy = _mm_shuffle_epi32(cy, _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128i ex = _mm_sub_epi32(_mm_shuffle_epi32(cx, _MM_SHUFFLE(3, 1, 0, 2)), ox);
+        const __m128i ey = _mm_sub_epi32(_mm_shuffle_epi32(cy, _MM_SHUFFLE(3, 1, 0, 2)), oy);
+        // 1 unless a top or left edge (ey < 0, or ey == 0 and ex > 0): 2 ey + (ex <= 0) > 0
+        const __m128i twice = _mm_add_epi32(_mm_add_epi32(ey, ey), _mm_set1_epi32(1));
+        const __m128i bias = _mm_srli_epi32(
+            _mm_cmpgt_epi32(_mm_add_epi32(twice, _mm_cmpgt_epi32(ex, _mm_setzero_si128())),
+                            _mm_setzero_si128()),
+            31);
+        // Each three lanes to 64 bits, one array after the other: the fourth lane written
+        // past an array is written again by the next.
+        const auto put = [](int64_t* to, __m128i lanes) __attribute__((always_inline)) {
+            const __m128i sign = _mm_srai_epi32(lanes, 31);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi32(lanes, sign));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2), _mm_unpackhi_epi32(lanes, sign));
+        };
+#if QV27_RASTER_SET >= 1
+        if (sWide != WIDE_OFF) {
+            // (bias's fourth lane lands on x0 and x1, written below)
+            putWide(t.ex, ex);
+            putWide(t.ey, ey);
+            putWide(t.ox, ox);
+            putWide(t.oy, oy);
+            putWide(t.bias, bias);
+        } else
+#endif
+        {
+            put(t.ex, ex);
+            put(t.ey, ey);
+            put(t.ox, ox);
+            put(t.oy, oy);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t.bias),
+                             _mm_unpacklo_epi32(bias, _mm_setzero_si128()));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(t.bias + 2),
+                             _mm_unpackhi_epi32(bias, _mm_setzero_si128()));
+        }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&t.x0),
+                     _mm_shuffle_epi32(box, _MM_SHUFFLE(3, 1, 2, 0)));
+    t.firstRow = std::max(y0, firstRow);
+    t.lastRow = std::min(y1, lastRow);
+#else
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; i++) {
+        X[i] = roundSmall(static_cast<double>(v[i]->x) * 16.0);
+        Y[i] = roundSmall(static_cast<double>(v[i]->y) * 16.0);
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area == 0)
+        return;
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area = -area;
+    }
+    const int W = sColour->width, H = sColour->height;
+    const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    int x0 = static_cast<int>(std::max<int64_t>(0, minX >> 4));
+    int x1 = static_cast<int>(std::min<int64_t>(W - 1, maxX >> 4));
+    int y0 = static_cast<int>(std::max<int64_t>(0, minY >> 4));
+    int y1 = static_cast<int>(std::min<int64_t>(H - 1, maxY >> 4));
+    if (x0 > x1 || y0 > y1 || firstRow > y1 || lastRow < y0)
+        return;
+
+    // Edge i lies opposite vertex i; a pixel centre on an edge belongs to the triangle
+    // only when that edge is a top or a left edge. Edge values step exactly in integers.
+    triangleRows t;
+    t.x0 = x0;
+    t.x1 = x1;
+    t.y0 = y0;
+    t.y1 = y1;
+    t.firstRow = std::max(y0, firstRow);
+    t.lastRow = std::min(y1, lastRow);
+    for (int i = 0; i < 3; i++) {
+        int s = (i + 1) % 3, e = (i + 2) % 3;
+        t.ex[i] = X[e] - X[s];
+        t.ey[i] = Y[e] - Y[s];
+        t.ox[i] = X[s];
+        t.oy[i] = Y[s];
+        // 1 unless a top or left edge (ey < 0, or ey == 0 and ex > 0): the sign of
+        // 2 ey + (ex <= 0), without branches, as the edges' directions come at random
+        t.bias[i] = t.ey[i] * 2 + (t.ex[i] <= 0) > 0;
+    }
+#endif
+    // The attributes are planes through the corners as given: the rounding to 1/16 pixel
+    // decides only which pixels are covered. A sliver whose corners as given hold less than
+    // half the rounded area (or turn the other way) takes them as rounded.
+#if defined(__SSE2__)
+    // (ax, ay) and (bx, by): corners 1 and 2 from corner 0
+    __m128d sideA = _mm_sub_pd(g[1], g[0]), sideB = _mm_sub_pd(g[2], g[0]);
+    const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
+    double given = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
+    if (!(given > area / 512.0)) {
+        for (int i = 0; i < 3; i++)
+            g[i] = _mm_div_pd(_mm_cvtepi32_pd(xy[i]), _mm_set1_pd(16.0));
+        sideA = _mm_sub_pd(g[1], g[0]);
+        sideB = _mm_sub_pd(g[2], g[0]);
+        given = area / 256.0;
+    }
+    const double ax = _mm_cvtsd_f64(sideA), ay = _mm_cvtsd_f64(_mm_unpackhi_pd(sideA, sideA)),
+                 bx = _mm_cvtsd_f64(sideB), by = _mm_cvtsd_f64(_mm_unpackhi_pd(sideB, sideB));
+#else
+    double gx[3], gy[3];
+    for (int i = 0; i < 3; i++) {
+        gx[i] = v[i]->x;
+        gy[i] = v[i]->y;
+    }
+    double given = (gx[1] - gx[0]) * (gy[2] - gy[0]) - (gy[1] - gy[0]) * (gx[2] - gx[0]);
+    if (!(given > static_cast<double>(area) / 512.0)) {
+        for (int i = 0; i < 3; i++) {
+            gx[i] = static_cast<double>(X[i]) / 16.0;
+            gy[i] = static_cast<double>(Y[i]) / 16.0;
+        }
+        given = static_cast<double>(area) / 256.0;
+    }
+    const double ax = gx[1] - gx[0], ay = gy[1] - gy[0], bx = gx[2] - gx[0], by = gy[2] - gy[0];
+#endif
+    const double invGiven = 1.0 / given;
+    // Attributes are carried multiplied by q (linear on the screen); z and q themselves.
+    // The attributes are plain (linear on the screen) without perspective (every q the
+    // same), and where the perspective's bend over the whole triangle stays under a
+    // sixteenth of a pixel (see below).
+    constexpr int N = 9; // z, q, then r g b a u v fog (times q with perspective)
+    // Between two exact values L pixels apart on a line where q changes by s a pixel, the
+    // linear value is off its exact place by at most L * L * |s| / (4 * q) pixels, q the
+    // smaller end's. Over a triangle (two such steps) L is the bounding box's diagonal.
+    // (One q at every corner needs none of it.)
+    const bool sameQ = v[0]->q == v[1]->q && v[1]->q == v[2]->q;
+    bool perspective = false;
+    if (!sameQ) {
+        const double d1 = static_cast<double>(v[1]->q) - v[0]->q;
+        const double d2 = static_cast<double>(v[2]->q) - v[0]->q;
+        // q's change per pixel across and down
+        const double qx = (d1 * by - d2 * ay) * invGiven;
+        const double qy = (d2 * ax - d1 * bx) * invGiven;
+        const double qMin = std::min({v[0]->q, v[1]->q, v[2]->q});
+#if defined(__SSE2__)
+        const __m128d span = _mm_cvtepi32_pd(_mm_sub_epi32(most, least));
+        const double spanX = _mm_cvtsd_f64(span) / 16.0,
+                     spanY = _mm_cvtsd_f64(_mm_unpackhi_pd(span, span)) / 16.0;
+#else
+        const double spanX = static_cast<double>(maxX - minX) / 16.0,
+                     spanY = static_cast<double>(maxY - minY) / 16.0;
+#endif
+        const double reach2 = spanX * spanX + spanY * spanY;
+        const bool gentle =
+            qMin > 0.0 && reach2 * reach2 * (qx * qx + qy * qy) <= qMin * qMin / 16.0;
+        perspective = !gentle;
+    }
+#if defined(__SSE2__)
+    // Two values at a time, each lane the same operations in the same order as one alone:
+    // (z, q), (r, g), (b, a), (u, v) and (fog, 0), each corner's pair read as it is needed.
+    // Fog's plane is read only where fog is on (the fog keep is found only then); with it off
+    // its lanes are left zero. (Without perspective every q is 1, and times 1 leaves each
+    // value as it is.)
+    static_assert(offsetof(hostRenderVertex, fogDistance) - offsetof(hostRenderVertex, z) ==
+                  8 * sizeof(float));
+    const bool fogOn = sStates.fogEnable != 0;
+    if (!fogOn) {
+        _mm_storeu_pd(t.stepX + 8, _mm_setzero_pd());
+        _mm_storeu_pd(t.stepY + 8, _mm_setzero_pd());
+        _mm_storeu_pd(t.plane + 8, _mm_setzero_pd());
+    }
+    {
+        const __m128d vax = _mm_unpacklo_pd(sideA, sideA), vay = _mm_unpackhi_pd(sideA, sideA),
+                      vbx = _mm_unpacklo_pd(sideB, sideB), vby = _mm_unpackhi_pd(sideB, sideB),
+                      inv = _mm_set1_pd(invGiven);
+        const __m128d half = _mm_sub_pd(_mm_set1_pd(0.5), g[0]); // 0.5 - x0, 0.5 - y0
+        const __m128d hx = _mm_unpacklo_pd(half, half), hy = _mm_unpackhi_pd(half, half);
+        __m128d weight[3] = {};
+        if (perspective)
+            for (int i = 0; i < 3; i++)
+                weight[i] = _mm_set1_pd(v[i]->q != 0.0f ? v[i]->q : 1.0);
+        // Pair k's plane; WEIGHTED (std::true_type or std::false_type): times q.
+        const auto planePair = [&](int k, auto WEIGHTED) __attribute__((always_inline)) {
+            __m128d corner[3];
+            for (int i = 0; i < 3; i++) {
+                const float* p = reinterpret_cast<const float*>(
+                    reinterpret_cast<const char*>(&v[i]->z) + 2 * k * sizeof(float));
+                corner[i] = k < 4 ? loadPair(p) : _mm_cvtps_pd(_mm_load_ss(p));
+                if (WEIGHTED && k > 0)
+                    corner[i] = _mm_mul_pd(corner[i], weight[i]);
+            }
+            const __m128d d1 = _mm_sub_pd(corner[1], corner[0]);
+            const __m128d d2 = _mm_sub_pd(corner[2], corner[0]);
+            const __m128d sx =
+                _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, vby), _mm_mul_pd(d2, vay)), inv);
+            const __m128d sy =
+                _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, vax), _mm_mul_pd(d1, vbx)), inv);
+            _mm_storeu_pd(t.stepX + 2 * k, sx);
+            _mm_storeu_pd(t.stepY + 2 * k, sy);
+            _mm_storeu_pd(t.plane + 2 * k, _mm_add_pd(_mm_add_pd(corner[0], _mm_mul_pd(sx, hx)),
+                                                      _mm_mul_pd(sy, hy)));
+        };
+        const auto planePairs = [&](auto WEIGHTED) __attribute__((always_inline)) {
+#pragma GCC unroll 5
+            for (int k = 0; k < 4; k++)
+                planePair(k, WEIGHTED);
+            if (fogOn)
+                planePair(4, WEIGHTED);
+        };
+#if QV27_RASTER_SET >= 1
+        const bool wide = sWide != WIDE_OFF;
+        if (wide) {
+            const double hxs = _mm_cvtsd_f64(half),
+                         hys = _mm_cvtsd_f64(_mm_unpackhi_pd(half, half));
+#if QV27_RASTER_SET >= 2
+            if (sWide == WIDE_REGS && perspective)
+                planesRegs<true>(t, v, ax, ay, bx, by, hxs, hys, invGiven, fogOn);
+            else if (sWide == WIDE_REGS)
+                planesRegs<false>(t, v, ax, ay, bx, by, hxs, hys, invGiven, fogOn);
+            else
+#endif
+            if (perspective)
+                planesWide<true>(t, v, ax, ay, bx, by, hxs, hys, invGiven, fogOn);
+            else
+                planesWide<false>(t, v, ax, ay, bx, by, hxs, hys, invGiven, fogOn);
+        }
+#else
+        const bool wide = false;
+#endif
+        if (!wide && perspective)
+            planePairs(std::true_type{});
+        else if (!wide)
+            planePairs(std::false_type{});
+    }
+#else
+    double corner[3][N];
+    for (int i = 0; i < 3; i++) {
+        const hostRenderVertex& p = *v[i];
+        const double q = perspective && p.q != 0.0f ? p.q : 1.0;
+        const double src[N] = {p.z, p.q, p.r, p.g, p.b, p.a, p.u, p.v, p.fogDistance};
+        corner[i][0] = src[0];
+        corner[i][1] = src[1];
+        for (int k = 2; k < N; k++)
+            corner[i][k] = src[k] * q;
+    }
+    for (int k = 0; k < N; k++) {
+        const double d1 = corner[1][k] - corner[0][k], d2 = corner[2][k] - corner[0][k];
+        t.stepX[k] = (d1 * by - d2 * ay) * invGiven;
+        t.stepY[k] = (d2 * ax - d1 * bx) * invGiven;
+        t.plane[k] = corner[0][k] + t.stepX[k] * (0.5 - gx[0]) + t.stepY[k] * (0.5 - gy[0]);
+    }
+#endif
+    const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
+    const drawChoice& choice = chooseDrawing();
+    const spanContext& ctx = choice.ctx;
+    const bool extras = extrasOn();
+    const spanFn span = extras ? nullptr : choice.span;
+    int flatSrc[4], cornerSrc[4];
+    t.flatSrc = nullptr;
+    if (flatShade) {
+        flatSrc[0] = toByte(flat[0]);
+        flatSrc[1] = toByte(flat[1]);
+        flatSrc[2] = toByte(flat[2]);
+        flatSrc[3] = ctx.vertexAlpha ? toByte(flat[3]) : 255;
+        t.flatSrc = flatSrc;
+    } else if (perspective) {
+        // A colour the same at every corner is the same at every pixel, with perspective too.
+        const bool oneColour = v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g &&
+                               v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b &&
+                               (!ctx.vertexAlpha || (v[0]->a == v[1]->a && v[1]->a == v[2]->a));
+        if (oneColour) {
+            cornerSrc[0] = toByte(v[0]->r);
+            cornerSrc[1] = toByte(v[0]->g);
+            cornerSrc[2] = toByte(v[0]->b);
+            cornerSrc[3] = ctx.vertexAlpha ? toByte(v[0]->a) : 255;
+            t.flatSrc = cornerSrc;
+        }
+    }
+    // Without perspective every attribute is a plane over the triangle, and where the
+    // corners' values are in range so is every value between them: the steps per pixel
+    // hold for the whole triangle.
+    bool known = !perspective && span;
+    if (known) {
+        const double texW = ctx.tex ? ctx.tex->width : 0.0, texH = ctx.tex ? ctx.tex->height : 0.0;
+#if QV27_RASTER_SET >= 2
+        if (sWide == WIDE_REGS) {
+            known = knownRegs(t, v, texW, texH);
+        } else
+#endif
+        {
+#if defined(__SSE2__)
+            // Every corner's colour in 0 to 255 and |u * texW|, |v * texH| under 1e8 (NaN fails).
+            __m128 colours = _mm_castsi128_ps(_mm_set1_epi32(-1));
+            __m128d texels = _mm_castsi128_pd(_mm_set1_epi32(-1));
+            const __m128d size = _mm_setr_pd(texW, texH);
+            for (int i = 0; i < 3; i++) {
+                const hostRenderVertex& p = *v[i];
+                const __m128 colour = _mm_loadu_ps(&p.r);
+                colours =
+                    _mm_and_ps(colours, _mm_and_ps(_mm_cmpge_ps(colour, _mm_setzero_ps()),
+                                                   _mm_cmple_ps(colour, _mm_set1_ps(255.0f))));
+                const __m128d uv =
+                    _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_mul_pd(loadPair(&p.u), size));
+                texels = _mm_and_pd(texels, _mm_cmplt_pd(uv, _mm_set1_pd(1e8)));
+            }
+            known = (_mm_movemask_ps(colours) | _mm_movemask_pd(texels) << 4) == 0x3F;
+#else
+            for (int i = 0; i < 3 && known; i++) {
+                const hostRenderVertex& p = *v[i];
+                known = p.r >= 0.0f && p.r <= 255.0f && p.g >= 0.0f && p.g <= 255.0f &&
+                        p.b >= 0.0f && p.b <= 255.0f && p.a >= 0.0f && p.a <= 255.0f;
+                known = known && std::fabs(p.u * texW) < 1e8 && std::fabs(p.v * texH) < 1e8;
+            }
+#endif
+            constexpr double ONE = 65536.0;
+#if defined(__SSE2__)
+            const __m128d one = _mm_set1_pd(ONE);
+            truncatePair(_mm_mul_pd(_mm_loadu_pd(t.stepX + 2), one), t.steps[0], t.steps[1]);
+            truncatePair(_mm_mul_pd(_mm_loadu_pd(t.stepX + 4), one), t.steps[2], t.steps[3]);
+            const __m128d uv = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(t.stepX + 6), size), one);
+            t.steps[4] = floorSmall(_mm_cvtsd_f64(uv));
+            t.steps[5] = floorSmall(_mm_cvtsd_f64(_mm_unpackhi_pd(uv, uv)));
+#else
+            for (int i = 0; i < 4; i++)
+                t.steps[i] = static_cast<int64_t>(t.stepX[2 + i] * ONE);
+            t.steps[4] = floorSmall(t.stepX[6] * texW * ONE);
+            t.steps[5] = floorSmall(t.stepX[7] * texH * ONE);
+#endif
+        }
+    }
+    if (known) {
+        choice.affine(ctx, t);
+        return;
+    }
+    if (!span && !perspective && exactRowsFit(ctx)) {
+        drawExactRows(ctx, t, flat, flatShade);
+        return;
+    }
+
+    rowWalker walk(t);
+    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
+        int xs, xe;
+        if (!walk.cover(t, xs, xe))
+            continue;
+        double rowVal[N];
+        rowValues(t, py, rowVal);
+        const size_t rowIndex = static_cast<size_t>(py) * W;
+        if (span) {
+            const spanRow row{rowVal, t.stepX, perspective, t.flatSrc, 0, rowIndex, nullptr};
+            span(ctx, row, xs, xe);
+            continue;
+        }
+        for (int px = xs; px <= xe; px++) {
+            const double k = px;
+            const float z = static_cast<float>(rowVal[0] + t.stepX[0] * k);
+            const double q = rowVal[1] + t.stepX[1] * k;
+            const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
+            float out[7];
+            for (int m = 0; m < 7; m++)
+                out[m] = static_cast<float>((rowVal[2 + m] + t.stepX[2 + m] * k) * inv);
+            if (extras)
+                shadePixel(px, py, z, flatShade ? flat : out, out[4], out[5], out[6]);
+            else
+                shadeFast(ctx, rowIndex + px, z, flatShade ? flat : out, out[4], out[5], out[6]);
+        }
+    }
+}
+
+// rasteriseBody's triangle.
+QV27_RASTER_TARGET void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0,
+                                  const hostRenderVertex& c0, const float flat[4], int firstRow,
+                                  int lastRow) {
+    rasteriseBody(a, b0, c0, flat, firstRow, lastRow);
+}
+
+// A batch's triangles drawn now on this thread, as hostRenderTriangles takes them: those inside
+// the guard band through rasteriseBody in this one function, the others checked one by one
+// (by `checked`).
+QV27_RASTER_TARGET void drawBatch(const hostRenderStates& kit, const hostRenderVertex* verts,
+                                  const RwUInt8* fits, const RwUInt32* indices, size_t count,
+                                  const float* tint, triangleFn checked) {
+    eachBatchTriangle(
+        kit, verts, fits, indices, count, tint, checked,
+        [](const hostRenderVertex& a, const hostRenderVertex& b, const hostRenderVertex& c,
+           const float flat[4])
+            __attribute__((always_inline)) { rasteriseBody(a, b, c, flat, 0, INT32_MAX); });
+}
+
+
+} // namespace
+
+constinit const rasterFns QV27_RASTER_TABLE = {rasterise, drawBatch};
+
+} // namespace hostRenderDraw

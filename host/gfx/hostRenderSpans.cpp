@@ -1,0 +1,456 @@
+// The choice of the renderer's runs and whole-triangle routines for the states (their
+// builds for each combination of states are hostRenderSpans*.cpp; see hostRenderDraw.h), the
+// fills of one colour, and the triangles the fast paths do not take.
+#include "host/gfx/hostRenderDraw.h"
+
+namespace hostRenderDraw {
+namespace {
+
+// The routines for each texture filter (TEX_) and blend (spanContext's BLEND_COPY or
+// BLEND_ALPHA).
+constexpr const spanFns* kSpans[3][2] = {{&kSpansNoneCopy, &kSpansNoneAlpha},
+                                         {&kSpansPointCopy, &kSpansPointAlpha},
+                                         {&kSpansLinearCopy, &kSpansLinearAlpha}};
+
+// An untextured triangle copied without depth whose colour is the same along every row (as
+// the screen passes' fills of one colour are): each row is that colour, found as
+// drawAffine finds the colour at the row's first pixel, written over the run. Any other
+// triangle goes to drawAffine.
+template <bool VALPHA> void drawAffineFill(const spanContext& c, const triangleRows& t) {
+    const bool flat = t.flatSrc != nullptr;
+    bool alongRows = flat || (t.stepX[2] == 0.0 && t.stepX[3] == 0.0 && t.stepX[4] == 0.0 &&
+                              (!VALPHA || t.stepX[5] == 0.0));
+    // drawAffine's test for its fixed-point planes, for the colours.
+    constexpr double SCALE = 4294967296.0;
+    for (int i = 0; i < 4 && alongRows && !flat; i++) {
+        const int k = 2 + i;
+        const double top = std::fabs(t.plane[k] + t.stepY[k] * t.y0);
+        const double bottom = std::fabs(t.plane[k] + t.stepY[k] * t.y1);
+        const double most = (std::max(top, bottom) + std::fabs(t.stepX[k]) * (t.x1 + 1.0)) * SCALE;
+        alongRows = most < 4.0e18;
+    }
+    if (!alongRows) {
+        kSpansNoneCopy.affine[VALPHA](c, t);
+        return;
+    }
+    const size_t W = static_cast<size_t>(sColour->width);
+    rowWalker walk(t);
+    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
+        int xs, xe;
+        if (!walk.cover(t, xs, xe))
+            continue;
+        int src[4];
+        for (int i = 0; i < 4; i++) {
+            if (flat) {
+                src[i] = t.flatSrc[i];
+            } else {
+                const int64_t planeRow = roundFixed((t.plane[2 + i] + t.stepY[2 + i] * py) * SCALE);
+                src[i] = static_cast<int>(
+                    (std::clamp<int64_t>(planeRow >> 16, 0, 255 << 16) + 0x8000) >> 16);
+            }
+        }
+        if (!VALPHA)
+            src[3] = 255;
+        if (!c.alphaPass[src[3]])
+            continue;
+        const uint32_t colour = packBytes(src);
+        RwUInt8* p = sColour->pixels + (W * static_cast<size_t>(py) + static_cast<size_t>(xs)) * 4;
+        const size_t n = static_cast<size_t>(xe - xs) + 1;
+        size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i keep = _mm_set1_epi32(static_cast<int>(c.keep));
+        const __m128i fill = _mm_andnot_si128(keep, _mm_set1_epi32(static_cast<int>(colour)));
+        for (; i + 4 <= n; i += 4) {
+            __m128i* const at = reinterpret_cast<__m128i*>(p + i * 4);
+            _mm_storeu_si128(at, _mm_or_si128(fill, _mm_and_si128(keep, _mm_loadu_si128(at))));
+        }
+#endif
+        for (; i < n; i++)
+            storePixel(p + i * 4, (colour & ~c.keep) | (loadTexel(p + i * 4) & c.keep));
+    }
+}
+
+} // namespace
+
+// The whole-triangle routine for the context's states (where chooseSpan has a span).
+affineFn chooseAffine(const spanContext& c) {
+    if (!c.tex && c.blend == spanContext::BLEND_COPY && !c.zTest && !c.zWrite)
+        return c.vertexAlpha ? drawAffineFill<true> : drawAffineFill<false>;
+    const int tex = !c.tex ? TEX_NONE : (c.linear ? TEX_LINEAR : TEX_POINT);
+    const int blend = c.blend == spanContext::BLEND_COPY ? 0 : 1;
+    return kSpans[tex][blend]->affine[c.vertexAlpha];
+}
+
+// The specialised span for the context's states, or null when the general path is needed.
+spanFn chooseSpan(const spanContext& c) {
+    if (c.fog || !(c.allChannels || c.keepAlpha || c.keepColour) ||
+        c.blend == spanContext::BLEND_OTHER)
+        return nullptr;
+    if (c.tex && !c.fastWrap)
+        return nullptr;
+    const int tex = !c.tex ? TEX_NONE : (c.linear ? TEX_LINEAR : TEX_POINT);
+    const int blend = c.blend == spanContext::BLEND_COPY ? 0 : 1;
+    return kSpans[tex][blend]->span[c.vertexAlpha];
+}
+
+namespace {
+
+// Triangles without perspective under the states the stepped runs do not take (blends other
+// than copy and alpha, the adding combine stages, clamped or mirrored texel addressing,
+// textures of any size): every pixel's values are found exactly as the per-pixel pipeline
+// finds them, so the pixels are the same, but the texel addressing is worked out once a
+// column (where u changes only across the screen) and once a row (where v changes only down
+// it), the blend's factors are chosen once a triangle, and the alpha compare is a table.
+struct exactTexel {
+    int a, b; // the texels (a alone when point sampled), counted along the row or column
+    int w;    // the weight of b, 0 to 256
+};
+
+// The texel pair and weight of texel coordinate s (u or v) over n texels, as sampleTexture
+// and texel find them.
+inline exactTexel exactAddress(float s, int n, int mode, bool linear) {
+    exactTexel e{0, 0, 0};
+    if (!linear) {
+        address(floorToInt(static_cast<double>(s) * n), n, mode, e.a);
+        e.b = e.a;
+        return e;
+    }
+    const double f = static_cast<double>(s) * n - 0.5;
+    const int64_t i = floorToInt(f);
+    e.w = std::isfinite(f) ? static_cast<int>((f - std::floor(f)) * 256.0 + 0.5) : 0;
+    address(i, n, mode, e.a);
+    address(i + 1, n, mode, e.b);
+    return e;
+}
+
+// Which blend: the common ones worked out directly, the rest through blendFactor.
+enum { EXACT_COPY, EXACT_ALPHA, EXACT_ADD, EXACT_ALPHA_ONLY, EXACT_FACTORS };
+
+// Whether drawExactRows takes the triangle under the context's states (perspective aside).
+
+
+#if defined(__SSE2__)
+// The widest texture whose blended row drawExactRows keeps as a line.
+constexpr int kExactLine = 4096;
+
+// Pixels xs to xe of a row of drawExactRows whose texels come from one texel row pair (v
+// the same along the row), blended first down into line (each texel's column sum, less
+// 32768; a point sample is a pair of one row and one texel with weights 256 and 0), whose
+// colour is one (src) and which has no depth and one of the direct blends: two pixels at a
+// time, the same sums as the pixel loop. The order of the two texel blends does not change
+// a sum that is exact until its one rounding. With adding, the adding stages' count times
+// their konst (addScale) times the texel replaces the colour.
+__attribute__((noinline)) void exactRowSimd(const exactTexel* columns, const int16_t* line,
+                                            const int src[4], bool adding, int addScale, int blend,
+                                            const bool* alphaPass, bool alphaAll, __m128i keepMask,
+                                            RwUInt8* row, int xs, int xe) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i colour = _mm_setr_epi16(static_cast<short>(src[0]), static_cast<short>(src[1]),
+                                          static_cast<short>(src[2]), static_cast<short>(src[3]),
+                                          static_cast<short>(src[0]), static_cast<short>(src[1]),
+                                          static_cast<short>(src[2]), static_cast<short>(src[3]));
+    const __m128i scale = _mm_set1_epi32(addScale), most = _mm_set1_epi32(64898);
+    const __m128i half32 = _mm_set1_epi32(32768),
+                  half16 = _mm_set1_epi16(static_cast<short>(0x8000));
+    auto sample = [&](int px) {
+        const exactTexel& e = columns[px];
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * e.a));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * e.b));
+        return _mm_srli_epi32(
+            _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), kWeights.column[e.w]), back),
+            16);
+    };
+    for (int px = xs; px <= xe; px += 2) {
+        const bool two = px < xe;
+        const __m128i texel = _mm_packs_epi32(sample(px), two ? sample(px + 1) : zero);
+        __m128i s;
+        if (!adding) {
+            s = div255(_mm_mullo_epi16(colour, texel));
+        } else {
+            // min(255, (addScale t + 127) / 255) in 32-bit lanes: from 64 898 on, the
+            // quotient is 255 or more, so the product is held there, which 16 bits take.
+            auto added = [&](__m128i t32) {
+                const __m128i product = _mm_madd_epi16(t32, scale);
+                const __m128i over = _mm_cmpgt_epi32(product, most);
+                return _mm_sub_epi32(
+                    _mm_or_si128(_mm_and_si128(over, most), _mm_andnot_si128(over, product)),
+                    half32);
+            };
+            const __m128i held =
+                _mm_add_epi16(_mm_packs_epi32(added(_mm_unpacklo_epi16(texel, zero)),
+                                              added(_mm_unpackhi_epi16(texel, zero))),
+                              half16);
+            s = div255(held);
+        }
+        RwUInt8* p = row + static_cast<size_t>(px) * 4;
+        const __m128i dst = two ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))
+                                : _mm_cvtsi32_si128(static_cast<int>(loadTexel(p)));
+        const __m128i d = _mm_unpacklo_epi8(dst, zero);
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        __m128i out;
+        switch (blend) {
+        case EXACT_COPY:
+            out = s;
+            break;
+        case EXACT_ALPHA:
+            out = div255(
+                _mm_add_epi16(_mm_mullo_epi16(s, sa), _mm_mullo_epi16(d, _mm_sub_epi16(full, sa))));
+            break;
+        case EXACT_ADD:
+            out = _mm_add_epi16(d, div255(_mm_mullo_epi16(s, sa)));
+            break;
+        default: // EXACT_ALPHA_ONLY
+            out = div255(_mm_mullo_epi16(s, sa));
+            break;
+        }
+        __m128i keep = keepMask;
+        if (!alphaAll) {
+            const bool pass0 = alphaPass[_mm_extract_epi16(s, 3)];
+            const bool pass1 = alphaPass[_mm_extract_epi16(s, 7)];
+            keep = _mm_or_si128(keep, _mm_setr_epi32(pass0 ? 0 : -1, pass1 ? 0 : -1, 0, 0));
+        }
+        const __m128i bytes = _mm_packus_epi16(out, zero);
+        const __m128i mixed = _mm_or_si128(_mm_andnot_si128(keep, bytes), _mm_and_si128(keep, dst));
+        if (two)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), mixed);
+        else
+            storePixel(p, static_cast<uint32_t>(_mm_cvtsi128_si32(mixed)));
+    }
+}
+
+// Texels from to to of the texel rows a and b of a texture w texels wide blended down by
+// weight wb (of b) into line, each sum less 32768 (see exactRowSimd).
+inline void exactLine(const RwUInt8* texels, int w, int a, int b, int wb, int from, int to,
+                      int16_t* line) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wA = _mm_set1_epi16(static_cast<short>(256 - wb));
+    const __m128i wB = _mm_set1_epi16(static_cast<short>(wb));
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    const RwUInt8* rowA = texels + static_cast<size_t>(a) * w * 4;
+    const RwUInt8* rowB = texels + static_cast<size_t>(b) * w * 4;
+    int x = from;
+    for (; x + 1 <= to; x += 2) {
+        const __m128i ta = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + x * 4));
+        const __m128i tb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + x * 4));
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(ta, zero), wA),
+                                          _mm_mullo_epi16(_mm_unpacklo_epi8(tb, zero), wB));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 4 * x), _mm_sub_epi16(sum, bias));
+    }
+    for (; x <= to; x++)
+        for (int i = 0; i < 4; i++)
+            line[4 * x + i] =
+                static_cast<int16_t>(rowA[x * 4 + i] * (256 - wb) + rowB[x * 4 + i] * wb - 32768);
+}
+#endif
+
+} // namespace
+
+__attribute__((noinline)) void drawExactRows(const spanContext& c, const triangleRows& t,
+                                             const float flat[4], bool flatShade) {
+    const RwRaster* tex = c.tex;
+    const int texW = tex ? tex->width : 0, texH = tex ? tex->height : 0;
+    const RwUInt8* texels = tex ? tex->pixels : nullptr;
+    const int modeU = sStates.addressU, modeV = sStates.addressV;
+    const bool linear = c.linear;
+    const int stages = sStates.addStages;
+    const int addScale = stages * sStates.addKonst;
+    const bool vertexAlpha = c.vertexAlpha;
+    const int srcBlend = sStates.srcBlend, destBlend = sStates.destBlend;
+    int blend = EXACT_FACTORS;
+    if (srcBlend == rwBLENDONE && destBlend == rwBLENDZERO)
+        blend = EXACT_COPY;
+    else if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDINVSRCALPHA)
+        blend = EXACT_ALPHA;
+    else if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDONE)
+        blend = EXACT_ADD;
+    else if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDZERO)
+        blend = EXACT_ALPHA_ONLY;
+    const int first = c.first, last = c.last;
+    const bool zRead = c.zTest || c.zWrite;
+    const size_t W = static_cast<size_t>(sColour->width);
+    RwUInt8* const pixels = sColour->pixels;
+    float* const zbuf = c.zbuf;
+
+    // u the same down every column: its texels are found once for the triangle.
+    const bool columnsOnce = t.stepY[6] == 0.0;
+    const bool rowV = t.stepX[7] == 0.0; // v the same along every row
+    const bool colourOnce =
+        t.stepX[2] == 0.0 && t.stepX[3] == 0.0 && t.stepX[4] == 0.0 && t.stepX[5] == 0.0;
+    thread_local std::vector<exactTexel> columns, rowsV;
+    if (tex) {
+        const size_t n = static_cast<size_t>(t.x1) + 1;
+        if (columns.size() < n)
+            columns.resize(n);
+        if (!rowV && rowsV.size() < n)
+            rowsV.resize(n);
+    }
+    bool columnsFound = false;
+    int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
+                      vertexAlpha ? toByte(flat[3]) : 255};
+#if defined(__SSE2__)
+    // Rows the vector loop takes: textured, no depth, a direct blend.
+    const bool rowSimd = sSimd && tex && texW <= kExactLine && !zRead && blend != EXACT_FACTORS;
+    const bool alphaAll = c.alphaRange && c.alphaLo == 0 && c.alphaHi == 255;
+    // The bytes of a pixel pair a row keeps: the channels not written.
+    alignas(16) uint8_t keepBytes[16] = {};
+    for (int i = 0; i < 8; i++)
+        keepBytes[i] = (i % 4 >= first && i % 4 < last) ? 0 : 0xFF;
+    const __m128i keepMask = _mm_load_si128(reinterpret_cast<const __m128i*>(keepBytes));
+#endif
+
+    rowWalker walk(t);
+    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
+        int xs, xe;
+        if (!walk.cover(t, xs, xe))
+            continue;
+        double rowVal[9];
+        rowValues(t, py, rowVal);
+        const double* stepX = t.stepX;
+        exactTexel vOnce{0, 0, 0};
+        if (tex) {
+            if (!columnsOnce || !columnsFound) {
+                const int from = columnsOnce ? t.x0 : xs, to = columnsOnce ? t.x1 : xe;
+                for (int px = from; px <= to; px++)
+                    columns[static_cast<size_t>(px)] = exactAddress(
+                        static_cast<float>(rowVal[6] + stepX[6] * px), texW, modeU, linear);
+                columnsFound = true;
+            }
+            if (rowV)
+                vOnce = exactAddress(static_cast<float>(rowVal[7] + stepX[7] * xs), texH, modeV,
+                                     linear);
+            else
+                for (int px = xs; px <= xe; px++)
+                    rowsV[static_cast<size_t>(px)] = exactAddress(
+                        static_cast<float>(rowVal[7] + stepX[7] * px), texH, modeV, linear);
+        }
+        int rowSrc[4] = {255, 255, 255, 255};
+        if (flatShade) {
+            std::copy(flatSrc, flatSrc + 4, rowSrc);
+        } else if (colourOnce) {
+            for (int i = 0; i < 3; i++)
+                rowSrc[i] = toByte(static_cast<float>(rowVal[2 + i] + stepX[2 + i] * xs));
+            rowSrc[3] = vertexAlpha ? toByte(static_cast<float>(rowVal[5] + stepX[5] * xs)) : 255;
+        }
+        const size_t rowIndex = W * static_cast<size_t>(py);
+#if defined(__SSE2__)
+        // The texels the row reads: clamped ones go one way along the row, from its first
+        // pixel's to its last's.
+        int lineFrom = 0, lineTo = texW - 1;
+        if (tex && modeU == rwTEXTUREADDRESSCLAMP) {
+            const exactTexel& a = columns[static_cast<size_t>(xs)];
+            const exactTexel& b = columns[static_cast<size_t>(xe)];
+            lineFrom = std::min(a.a, b.a);
+            lineTo = std::max(a.b, b.b);
+        }
+        if (rowSimd && rowV && (stages > 0 || flatShade || colourOnce) &&
+            lineTo - lineFrom < 4 * (xe - xs + 1) + 8) {
+            thread_local int16_t sLine[kExactLine * 4];
+            exactLine(texels, texW, vOnce.a, vOnce.b, vOnce.w, lineFrom, lineTo, sLine);
+            exactRowSimd(columns.data(), sLine, rowSrc, stages > 0, addScale, blend, c.alphaPass,
+                         alphaAll, keepMask, pixels + rowIndex * 4, xs, xe);
+            continue;
+        }
+#endif
+        for (int px = xs; px <= xe; px++) {
+            const size_t index = rowIndex + static_cast<size_t>(px);
+            const double k = px;
+            float depth = 0.0f;
+            if (zRead) {
+                const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+                depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+                if (c.early) {
+                    if (c.zTest && !(depth <= zbuf[index]))
+                        continue;
+                    if (c.zWrite)
+                        zbuf[index] = depth;
+                }
+            }
+            int src[4];
+            if (stages > 0) {
+                src[0] = src[1] = src[2] = src[3] = 255;
+            } else if (flatShade || colourOnce) {
+                std::copy(rowSrc, rowSrc + 4, src);
+            } else {
+                for (int i = 0; i < 3; i++)
+                    src[i] = toByte(static_cast<float>(rowVal[2 + i] + stepX[2 + i] * k));
+                src[3] = vertexAlpha ? toByte(static_cast<float>(rowVal[5] + stepX[5] * k)) : 255;
+            }
+            if (tex) {
+                const exactTexel& cu = columns[static_cast<size_t>(px)];
+                const exactTexel& cv = rowV ? vOnce : rowsV[static_cast<size_t>(px)];
+                const RwUInt8* rowA = texels + static_cast<size_t>(cv.a) * texW * 4;
+                int texel[4];
+                if (!linear) {
+                    const RwUInt8* p = rowA + static_cast<size_t>(cu.a) * 4;
+                    for (int i = 0; i < 4; i++)
+                        texel[i] = p[i];
+                } else {
+                    const RwUInt8* rowB = texels + static_cast<size_t>(cv.b) * texW * 4;
+                    const RwUInt8* t00 = rowA + static_cast<size_t>(cu.a) * 4;
+                    const RwUInt8* t10 = rowA + static_cast<size_t>(cu.b) * 4;
+                    const RwUInt8* t01 = rowB + static_cast<size_t>(cu.a) * 4;
+                    const RwUInt8* t11 = rowB + static_cast<size_t>(cu.b) * 4;
+                    const int wx = cu.w, wy = cv.w;
+                    for (int i = 0; i < 4; i++) {
+                        const int top = t00[i] * (256 - wx) + t10[i] * wx;
+                        const int bottom = t01[i] * (256 - wx) + t11[i] * wx;
+                        texel[i] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
+                    }
+                }
+                if (stages > 0) {
+                    for (int i = 0; i < 4; i++)
+                        src[i] = std::min(255, (addScale * texel[i] + 127) / 255);
+                } else {
+                    for (int i = 0; i < 4; i++)
+                        src[i] = (src[i] * texel[i] + 127) / 255;
+                }
+            } else if (stages > 0) {
+                for (int i = 0; i < 4; i++)
+                    src[i] = std::min(255, (addScale * 255 + 127) / 255);
+            }
+            if (!c.alphaPass[src[3]])
+                continue;
+            if (zRead && !c.early) {
+                if (c.zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (c.zWrite)
+                    zbuf[index] = depth;
+            }
+            RwUInt8* p = pixels + index * 4;
+            const int sa = src[3];
+            switch (blend) {
+            case EXACT_COPY:
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>(src[i]);
+                break;
+            case EXACT_ALPHA:
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * (255 - sa) + 127) / 255);
+                break;
+            case EXACT_ADD:
+                // (s sa + d 255 + 127) / 255 is d + (s sa + 127) / 255.
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>(std::min(255, p[i] + (src[i] * sa + 127) / 255));
+                break;
+            case EXACT_ALPHA_ONLY:
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>((src[i] * sa + 127) / 255);
+                break;
+            default: {
+                const rgba s{{src[0], src[1], src[2], src[3]}};
+                const rgba d{{p[0], p[1], p[2], p[3]}};
+                for (int i = first; i < last; i++) {
+                    const int sf = blendFactor(srcBlend, s, d, i, true);
+                    const int df = blendFactor(destBlend, s, d, i, false);
+                    p[i] = static_cast<RwUInt8>(clamp255((s.c[i] * sf + d.c[i] * df + 127) / 255));
+                }
+                break;
+            }
+            }
+        }
+    }
+}
+
+} // namespace hostRenderDraw

@@ -1,0 +1,8 @@
+// The renderer's runs and whole-triangle routines for a bilinear-filtered texture, blended by alpha
+// (see hostRenderSpanSet.inl).
+#include "host/gfx/hostRenderDraw.h"
+
+#define QV27_SPAN_TEX TEX_LINEAR
+#define QV27_SPAN_BLEND spanContext::BLEND_ALPHA
+#define QV27_SPAN_TABLE kSpansLinearAlpha
+#include "host/gfx/hostRenderSpanSet.inl"
