@@ -176,6 +176,22 @@ TEST(frontDoor, AWindowRunOnTheOffscreenDriverPlaysAndSwitchesOff) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has(r.err, "20 frames")) << r.err;
 }
+
+TEST(frontDoor, AWindowWithoutASoundCardSaysSoInOneLineOfItsOwn) {
+    // ALSA asked for a card that is not there: its own complaints (some eight lines of its
+    // configuration's errors) stay out of the player's way.
+    programRun r = runProgram("-data=" QV27_DEMO_DIR " -window -frames=5",
+                              "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa "
+                              "ALSA_CARD=qv27NoSuchCard");
+    EXPECT_EQ(r.status, 0) << r.err;
+    size_t said = 0;
+    for (size_t at = 0;
+         (at = r.err.find("qv27: the window plays no sound (", at)) != std::string::npos; at++)
+        said++;
+    EXPECT_EQ(said, 1u) << r.err;
+    EXPECT_FALSE(has(r.err, "ALSA lib")) << r.err;
+    EXPECT_EQ(lines(r.err), 2u) << r.err; // that line and the run's summary
+}
 #endif
 
 TEST(frontDoor, ARealTimeRunSleepsThroughItsWaits) {
