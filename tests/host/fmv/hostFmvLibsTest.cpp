@@ -5,10 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#define QV27_HEAP_FROM_SANITIZER 1
+#else
+#include <malloc.h>
+#define QV27_HEAP_FROM_SANITIZER 0
+#endif
 #include <string>
 #include <vector>
 
 namespace {
+
+// Bytes the process's heap holds now.
+size_t heapInUse() {
+#if QV27_HEAP_FROM_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 std::vector<uint8_t> smallMovie() {
     fmvMovieLayout s;
@@ -33,21 +49,23 @@ class hostFmvLibsTest : public ::testing::Test {
 
 } // namespace
 
-TEST_F(hostFmvLibsTest, HeldWhileAMovieIsOpenAndLetGoAfterTheLast) {
+TEST_F(hostFmvLibsTest, HeldWhileAMovieIsOpenAndKeptLoadedAfterTheLast) {
     const std::vector<uint8_t> bytes = smallMovie();
-    EXPECT_FALSE(hostFmvLibsLoaded()); // asking whether movies play does not keep them
+    EXPECT_EQ(hostFmvLibsHolds(), 0); // asking whether movies play takes no hold
     HBINK a = BinkOpenMemory(bytes.data(), bytes.size(), 0, "a");
     HBINK b = BinkOpenMemory(bytes.data(), bytes.size(), 0, "b");
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(hostFmvLibsLoaded());
+    EXPECT_EQ(hostFmvLibsHolds(), 2);
     BinkClose(a);
-    EXPECT_TRUE(hostFmvLibsLoaded());
+    EXPECT_EQ(hostFmvLibsHolds(), 1);
     ASSERT_TRUE(BinkDoFrame(b)); // the other movie still decodes
     BinkClose(b);
-    EXPECT_FALSE(hostFmvLibsLoaded());
+    EXPECT_EQ(hostFmvLibsHolds(), 0);
+    EXPECT_TRUE(hostFmvLibsLoaded()); // kept for the next movie
 
-    // Loaded again for the next movie, and a movie that fails to open lets go too.
+    // The next movie decodes with them, and a movie that fails to open lets go of its hold.
     HBINK c = BinkOpenMemory(bytes.data(), bytes.size(), 0, "c");
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(BinkDoFrame(c));
@@ -56,7 +74,24 @@ TEST_F(hostFmvLibsTest, HeldWhileAMovieIsOpenAndLetGoAfterTheLast) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(BinkOpenMemory(text.data(), text.size(), 0, "words"), nullptr);
     ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(hostFmvLibsLoaded());
+    EXPECT_EQ(hostFmvLibsHolds(), 0);
+}
+
+TEST_F(hostFmvLibsTest, AMovieOpenedAndClosedLosesNoMemory) {
+    const std::vector<uint8_t> bytes = smallMovie();
+    auto cycle = [&] {
+        HBINK m = BinkOpenMemory(bytes.data(), bytes.size(), 0, "m");
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(BinkDoFrame(m));
+        BinkClose(m);
+    };
+    cycle(); // what the libraries keep for good once loaded
+    const size_t before = heapInUse();
+    for (int i = 0; i < 5; i++)
+        cycle();
+    const size_t after = heapInUse();
+    // Letting the libraries go after each movie lost some twelve kilobytes each time.
+    EXPECT_LT(after, before + 2048) << "grew by " << (after - before) << " bytes in 5 movies";
 }
 
 TEST_F(hostFmvLibsTest, MissingLibrariesAreNamedOnceAndNoMoviePlays) {
@@ -70,7 +105,7 @@ TEST_F(hostFmvLibsTest, MissingLibrariesAreNamedOnceAndNoMoviePlays) {
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(b, nullptr);
     EXPECT_FALSE(available);
-    EXPECT_FALSE(hostFmvLibsLoaded());
+    EXPECT_EQ(hostFmvLibsHolds(), 0);
     EXPECT_EQ(hostFmvOpenCount(), 0);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("libavutil.so."), std::string::npos) << err;
