@@ -24,6 +24,8 @@
 # time adds up every thread's work): a 40 x 40 floor of textured boxes and the demo frame in
 # play on 1, 2 and 4 threads and on every core, each against the video frame, with the
 # speed-up over one thread (aim for the floor: half the thread count, four times with eight).
+# And a windowed run's end once its window is closed, by the wall clock, against 250 ms (on
+# an X server of its own; needs Xvfb and xdotool).
 # Extra arguments go to the benchmark program (for example --benchmark_filter=Pack).
 set -euo pipefail
 cd "$(dirname "$0")/.."
