@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// AddressSanitizer's count of the bytes allocated and not freed.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #define QV27_HEAP_FROM_SANITIZER 1
 #else
 #include <malloc.h>
