@@ -194,6 +194,20 @@ TEST(frontDoor, AWindowWithoutASoundCardSaysSoInOneLineOfItsOwn) {
 }
 #endif
 
+TEST(frontDoor, TheLogoMovieLosesNoMemory) {
+    // The logo movie loads the movie libraries and ends after 61 frames. Letting them go after
+    // the last movie lost what their own start-up code had allocated (12,584 bytes each time),
+    // which LeakSanitizer finds at the end of the run; the run's own memory is the console's.
+    std::string dir = scratchDir("frontDoor_movieLeak");
+    std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=1 '") + QV27_PROGRAM +
+                      "' -data=" QV27_DEMO_DIR " -frames=100 >/dev/null 2>'" + dir + "/stderr'";
+    int raw = std::system(cmd.c_str());
+    std::string err = readFile(dir + "/stderr");
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << err;
+    EXPECT_FALSE(has(err, "LeakSanitizer")) << err;
+    EXPECT_TRUE(has(err, "100 frames")) << err;
+}
+
 TEST(frontDoor, ARealTimeRunSleepsThroughItsWaits) {
     // Wall time against CPU time of the whole program: the first screen's five-second wait
     // and the retrace waits are slept, not spun.
