@@ -115,8 +115,20 @@ TEST(frontDoorWindow, EveryWayTheWindowGoesEndsTheRunAtOnceWithItsStatus) {
             waitForExit(pid, 0, &status);
             FAIL() << c.name << ": no window showed; " << readFile(errFile);
         }
-        // Let the console start (start-up, the first screen's wait) before the window goes.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Let the console play (its first scene loaded, so frames have run) before the window
+        // goes: on a busy machine start-up alone can take seconds, and a run stopped before
+        // its first frame has no summary to give.
+        const steady::time_point started = steady::now();
+        while (readFile(errFile).find(" loaded\n") == std::string::npos &&
+               secondsSince(started) < 60.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::printf("%s: the first scene was in %.2f s after the window showed\n", c.name,
+                    secondsSince(started));
+        if (readFile(errFile).find(" loaded\n") == std::string::npos) {
+            int status;
+            waitForExit(pid, 0, &status);
+            FAIL() << c.name << ": no scene loaded within 60 s; " << readFile(errFile);
+        }
 
         switch (c.what) {
         case DESTROYED: {
