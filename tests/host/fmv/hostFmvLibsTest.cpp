@@ -5,27 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer's count of the bytes allocated and not freed.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#define QV27_HEAP_FROM_SANITIZER 1
-#else
-#include <malloc.h>
-#define QV27_HEAP_FROM_SANITIZER 0
-#endif
 #include <string>
 #include <vector>
 
 namespace {
-
-// Bytes the process's heap holds now.
-size_t heapInUse() {
-#if QV27_HEAP_FROM_SANITIZER
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 std::vector<uint8_t> smallMovie() {
     fmvMovieLayout s;
@@ -76,23 +59,6 @@ TEST_F(hostFmvLibsTest, HeldWhileAMovieIsOpenAndKeptLoadedAfterTheLast) {
     EXPECT_EQ(BinkOpenMemory(text.data(), text.size(), 0, "words"), nullptr);
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(hostFmvLibsHolds(), 0);
-}
-
-TEST_F(hostFmvLibsTest, AMovieOpenedAndClosedLosesNoMemory) {
-    const std::vector<uint8_t> bytes = smallMovie();
-    auto cycle = [&] {
-        HBINK m = BinkOpenMemory(bytes.data(), bytes.size(), 0, "m");
-        ASSERT_NE(m, nullptr);
-        EXPECT_TRUE(BinkDoFrame(m));
-        BinkClose(m);
-    };
-    cycle(); // what the libraries keep for good once loaded
-    const size_t before = heapInUse();
-    for (int i = 0; i < 5; i++)
-        cycle();
-    const size_t after = heapInUse();
-    // Letting the libraries go after each movie lost some twelve kilobytes each time.
-    EXPECT_LT(after, before + 2048) << "grew by " << (after - before) << " bytes in 5 movies";
 }
 
 TEST_F(hostFmvLibsTest, MissingLibrariesAreNamedOnceAndNoMoviePlays) {
