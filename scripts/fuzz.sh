@@ -10,6 +10,7 @@
 # seeds written from the demo data; inputs that reach new code are kept in
 # build/fuzz/corpus/NAME, and a crashing input is written to build/fuzz/findings/. Copy a
 # finding into fuzz/corpus/NAME once it is mended: the test command replays that folder.
+# Leak detection is on: an input after which memory is lost is a finding like a crash.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -57,7 +58,7 @@ for t in "${targets[@]}"; do
     [ -f "$root/fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
     log="findings/$t.log"
     set +e
-    ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
         "./fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=20 -print_final_stats=1 \
         -artifact_prefix="findings/$t-" "${dict[@]}" "corpus/$t" "$root/fuzz/corpus/$t" "seeds/$t" \
         >"$log" 2>&1

@@ -13,6 +13,7 @@
 #include "core/text/xSubTitles.h"
 #include "core/util/xUtil.h"
 #include "host/gfx/hostRpClump.h"
+#include "host/os/hostOS.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwFrame.h"
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -66,9 +69,74 @@ void prepareFakes() {
 
 } // namespace
 
+void xCutsceneSkipped(uint32_t assetID, const char* format, ...) {
+    char why[192];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(why, sizeof(why), format, args);
+    va_end(args);
+    const char* name = xSTAssetName(assetID);
+    PKRAssetTOCInfo info;
+    const char* pack = xSTGetAssetInfoInFile(assetID, &info);
+    OSReport("cutscene %s%s0x%08X%s%s%s is skipped: %s\n", name ? name : "", name ? " (" : "",
+             unsigned(assetID), name ? ")" : "", pack ? " in " : "", pack ? pack : "", why);
+}
+
 void xCutscene_SetGameLinks(const xCutsceneGameLinks& links) {
     sLinks = links;
 }
+
+namespace {
+
+// Names a cutscene table for a report: its name when the packs keep it, and its id.
+void tableName(const xAssetView& toc, char* out, size_t size) {
+    const uint32_t type = xFourCC('C', 'T', 'O', 'C');
+    for (int i = 0; i < xSTAssetCountByType(type); i++) {
+        PKRAssetTOCInfo info;
+        if (xSTFindAssetByType(type, i, nullptr) != toc.data ||
+            !xSTGetAssetInfoByType(type, i, &info))
+            continue;
+        const char* name = xSTAssetName(info.aid);
+        std::snprintf(out, size, "%s%s0x%08X%s", name ? name : "", name ? " (" : "",
+                      unsigned(info.aid), name ? ")" : "");
+        return;
+    }
+    std::snprintf(out, size, "?");
+}
+
+// Says which entries of the table cannot be played: a broken entry hides the ones after it.
+void reportBrokenEntries(const xAssetView& toc) {
+    const be<uint32_t>* count = toc.at<be<uint32_t>>(0);
+    if (!count) {
+        char name[96];
+        tableName(toc, name, sizeof(name));
+        OSReport("cutscene table %s holds %u bytes, too few for its entry count: no cutscene "
+                 "of it plays\n",
+                 name, unsigned(toc.size));
+        return;
+    }
+    uint64_t pos = 4;
+    for (uint32_t i = 0; i < *count; i++) {
+        xCutsceneTocView v;
+        if (iCSTocEntryCheck(toc.from(pos), &v)) {
+            pos += v.entrySize;
+            continue;
+        }
+        char name[96];
+        tableName(toc, name, sizeof(name));
+        const xCutsceneInfo* head = toc.at<xCutsceneInfo>(pos);
+        char which[64] = "";
+        if (head)
+            std::snprintf(which, sizeof(which), " (cutscene 0x%08X, %u bytes)",
+                          unsigned(head->assetID), unsigned(head->entrySize));
+        OSReport("cutscene table %s: entry %u of %u%s does not hold together; it and the %u "
+                 "after it are not played\n",
+                 name, i + 1, unsigned(*count), which, unsigned(*count - i - 1));
+        return;
+    }
+}
+
+} // namespace
 
 void xCutscene_Init(void* toc) {
     // Only the CTOC's own bytes are read: its size comes from the pack that holds it.
@@ -81,6 +149,15 @@ void xCutscene_Init(void* toc) {
             break;
         }
     }
+    // A scene whose cutscene table holds nothing has a table all the same: say so, or its
+    // cutscenes would be missing without a word.
+    PKRAssetTOCInfo info;
+    if (!view.data && xSTAssetCountByType(type) > 0 && xSTGetAssetInfoByType(type, 0, &info)) {
+        const char* name = xSTAssetName(info.aid);
+        OSReport("cutscene table %s%s0x%08X%s is empty (%u bytes): no cutscene of it plays\n",
+                 name ? name : "", name ? " (" : "", unsigned(info.aid), name ? ")" : "",
+                 unsigned(info.size));
+    }
     xCutscene_InitView(view);
 }
 
@@ -90,6 +167,8 @@ void xCutscene_InitView(xAssetView toc) {
     sCutToc = toc;
     const be<uint32_t>* count = toc.at<be<uint32_t>>(0);
     sCutTocCount = count ? uint32_t(*count) : 0;
+    if (toc.data)
+        reportBrokenEntries(toc);
     prepareFakes();
     sCutsceneMaxRecords = iCSTocMaxRecords(sCutToc);
     const uint32_t n = sCutsceneMaxRecords ? sCutsceneMaxRecords : 1;
@@ -102,10 +181,32 @@ void xCutscene_InitView(xAssetView toc) {
 
 xCutscene* xCutscene_Create(uint32_t assetID, uint32_t subtitleID) {
     xCutsceneTocView toc;
-    if (!iCSTocFind(sCutToc, assetID, &toc))
+    if (!iCSTocFind(sCutToc, assetID, &toc)) {
+        xCutsceneSkipped(assetID, "the cutscene table has no whole entry of it");
         return nullptr;
+    }
     if (toc.numData > sCutsceneMaxRecords || !sCutsceneModelHackBuf || !sCutsceneLoadedBuf)
         return nullptr;
+    // The chunk buffers are sized by the table: no read of the cutscene can need more than
+    // its file holds, so a table asking for more is damaged, and its cutscene cannot play.
+    PKRAssetTOCInfo info;
+    if (!xSTGetAssetInfo(assetID, &info)) {
+        xCutsceneSkipped(assetID, "no open pack holds its file");
+        return nullptr;
+    }
+    const struct {
+        const char* what;
+        uint32_t bytes;
+    } sizes[] = {{"its largest record read", toc.info->maxRecordSize},
+                 {"its chunk buffer A", toc.info->maxBufferA},
+                 {"its chunk buffer B", toc.info->maxBufferB}};
+    for (const auto& sz : sizes) {
+        if (sz.bytes > info.size) {
+            xCutsceneSkipped(assetID, "the table gives %s as %u bytes, more than its file's %u",
+                             sz.what, unsigned(sz.bytes), unsigned(info.size));
+            return nullptr;
+        }
+    }
     xSndMgrPauseSounds(-2, true, true);
     xCutscene* cs = iCSActive();
     *cs = {};
@@ -113,8 +214,13 @@ xCutscene* xCutscene_Create(uint32_t assetID, uint32_t subtitleID) {
     cs->toc = toc;
     const uint64_t ab = uint64_t(toc.info->maxBufferA) + toc.info->maxBufferB;
     const uint64_t bytes = std::max<uint64_t>(toc.info->maxRecordSize, ab);
-    if (bytes + 60 > 0x7FFFFFFF)
+    if (bytes + 60 > 0x7FFFFFFF) {
+        xSndMgrPauseSounds(-2, false, true);
+        *cs = {};
+        xCutsceneSkipped(assetID, "its chunk buffers would need %llu bytes",
+                         (unsigned long long)(bytes + 60));
         return nullptr;
+    }
     cs->bufferAlloc = RwMalloc(size_t(bytes + 60), 0);
     if (!cs->bufferAlloc) {
         xSndMgrPauseSounds(-2, false, true);

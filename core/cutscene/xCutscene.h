@@ -56,9 +56,15 @@ void xCutscene_Init(void* toc);
 // The same for a CTOC given with its bytes (an empty view: no CTOC).
 void xCutscene_InitView(xAssetView toc);
 // The cutscene of that asset from the CTOC, or null when the CTOC has no (well-formed) entry
-// of it or the chunk buffers cannot be had: pauses all sounds, rate 1, the chunk buffers
-// allocated, the subtitle id kept.
+// of it, no open pack holds its file, the entry asks for a record read or chunk buffer larger
+// than that file, or the chunk buffers cannot be had: pauses all sounds, rate 1, the chunk
+// buffers allocated, the subtitle id kept. A cutscene that cannot be played is reported in
+// one line naming it (xCutsceneSkipped).
 xCutscene* xCutscene_Create(uint32_t assetID, uint32_t subtitleID);
+// Reports, in one line, that the cutscene of that asset is skipped and why (printf format):
+// its name when the packs keep it, its id and the pack file that holds it.
+void xCutsceneSkipped(uint32_t assetID, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 // 1 when the cutscene's file could be opened (loading then runs through iCSLoadStep), else 0.
 int32_t xCutscene_LoadStart(xCutscene* cs);
 // Advances playback by dt: 0 when the cutscene has finished, else 1.

@@ -380,6 +380,7 @@ void parseLHDR(st_PACKER_READ_DATA* pr) {
     int cap = count < pr->asstoc.cnt ? count : pr->asstoc.cnt;
     XOrdInit(&layer->assref, cap > 2 ? cap : 2, 0);
     int index = pr->pool_nextlidx;
+    int32_t missing = 0;
     for (int32_t i = 0; i < count; i++) {
         int32_t id = 0;
         if (readLong(pkg, &id) != 1)
@@ -387,11 +388,21 @@ void parseLHDR(st_PACKER_READ_DATA* pr) {
         st_PACKER_ATOC_NODE* a = findAsset(pr, static_cast<uint32_t>(id));
         // An id the table of contents lacks, or one another layer already lists, is
         // skipped: an asset read twice would be converted and unloaded twice.
-        if (!a || a->layer >= 0 || layer->assref.cnt >= layer->assref.max)
+        if (!a) {
+            missing++;
+            continue;
+        }
+        if (a->layer >= 0 || layer->assref.cnt >= layer->assref.max)
             continue;
         a->layer = index;
         XOrdAppend(&layer->assref, a);
     }
+    // The scene would load without them, with nothing to say what is missing from it.
+    if (missing > 0)
+        OSReport("PKR: %s: layer %d of %d lists %d asset id%s its asset table lacks; %s not "
+                 "loaded\n",
+                 pr->packfile, index + 1, pr->laycnt, missing, missing == 1 ? "" : "s",
+                 missing == 1 ? "it is" : "they are");
     for (uint32_t cid; (cid = sVJPL->enter(pkg)) != 0; sVJPL->exit(pkg))
         if (cid == ID_LDBG && pr->subver > 1)
             readLong(pkg, &layer->danglecount);

@@ -10,6 +10,7 @@
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 #include "platform/pad/iPad.h"
 
 #include <bit>
@@ -143,9 +144,19 @@ int32_t zCameraFlyEventCB(xBase*, xBase* to, uint32_t event, const float*, xPara
 void zCameraFlyStart(uint32_t id) {
     uint32_t size = 0;
     void* data = xSTFindAssetOfType(id, xFourCC('F', 'L', 'Y', ' '), &size);
-    // A path needs at least one frame to be a path at all.
-    if (data == nullptr || size < ZCAMFLY_FRAME_SIZE)
+    // A path needs at least one frame to be a path at all; the level asked for one, so a
+    // path that cannot play is named.
+    if (data == nullptr || size < ZCAMFLY_FRAME_SIZE) {
+        const char* name = xSTAssetName(id);
+        if (data == nullptr)
+            OSReport("fly-through %s (0x%08X) is not played: no loaded pack holds it\n",
+                     name ? name : "?", unsigned(id));
+        else
+            OSReport("fly-through %s (0x%08X) is not played: its %u bytes are shorter than one "
+                     "frame (%u bytes)\n",
+                     name ? name : "?", unsigned(id), unsigned(size), unsigned(ZCAMFLY_FRAME_SIZE));
         return;
+    }
     if (xCam* follow = zCamGetDefault())
         follow->priority = 127;
     zcam_fly = 1;

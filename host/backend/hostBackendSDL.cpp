@@ -114,6 +114,9 @@ bool loadSdl(char* err, size_t errSize) {
 
 SDL_Window* sWindow = nullptr;
 bool sFullscreen = false;
+// The keys as their events left them, latched between the game's reads (a tap between two
+// frames still shows in one), and what the last read showed.
+hostKeyLatch sKeyLatch[SDL_NUM_SCANCODES];
 bool sKeys[SDL_NUM_SCANCODES];
 // Port 0 is the keyboard's, and a controller's when one is plugged in there; after that
 // controller is pulled out the port shows no controller until a key is pressed.
@@ -204,9 +207,15 @@ void onKey(const SDL_KeyboardEvent& k, bool down) {
         toggleFullscreen();
         return;
     }
-    sKeys[sc] = down;
+    hostKeyLatchChange(&sKeyLatch[sc], down);
     if (down)
         sKeyboardPresent = true;
+}
+
+// Takes the keys' latched changes: what the game reads this frame.
+void readKeys() {
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; sc++)
+        sKeys[sc] = hostKeyLatchRead(&sKeyLatch[sc]);
 }
 
 bool key(SDL_Scancode a, SDL_Scancode b = SDL_SCANCODE_UNKNOWN) {
@@ -244,6 +253,7 @@ hostPadStatus keyboardStatus() {
         {SDL_SCANCODE_O, HOST_PAD_R},
         {SDL_SCANCODE_RETURN, HOST_PAD_START},
         {SDL_SCANCODE_KP_ENTER, HOST_PAD_START},
+        {SDL_SCANCODE_ESCAPE, HOST_PAD_START}, // the pause, as on PC games
         {SDL_SCANCODE_KP_8, HOST_PAD_UP},
         {SDL_SCANCODE_KP_2, HOST_PAD_DOWN},
         {SDL_SCANCODE_KP_4, HOST_PAD_LEFT},
@@ -360,6 +370,24 @@ void audioCallback(void*, Uint8* stream, int len) {
     }
 }
 
+// SDL's ALSA driver leaves ALSA's own error handler in place, which prints some eight lines of
+// its configuration's complaints on stderr when there is no sound card; the program says it
+// once, in its own words. ALSA's handler is silenced while the card is opened. (The library
+// is SDL's own copy: a second load of it gives the same one, kept loaded from then on.)
+using alsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+void alsaQuiet(const char*, int, const char*, int, const char*, ...) {}
+
+void alsaErrorsQuiet(bool quiet) {
+    static int (*setHandler)(alsaErrorHandler) = [] {
+        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        return lib ? reinterpret_cast<int (*)(alsaErrorHandler)>(
+                         dlsym(lib, "snd_lib_error_set_handler"))
+                   : nullptr;
+    }();
+    if (setHandler)
+        setHandler(quiet ? alsaQuiet : nullptr);
+}
+
 void openAudio() {
     sRing.written = 0;
     sRing.read = 0;
@@ -367,6 +395,7 @@ void openAudio() {
     sRing.dropped = 0;
     sAudioStarted = false;
     sAudio = 0;
+    alsaErrorsQuiet(true);
     if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         SDL_AudioSpec want{}, have{};
         want.freq = 48000;
@@ -376,6 +405,7 @@ void openAudio() {
         want.callback = audioCallback;
         sAudio = sdl.SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     }
+    alsaErrorsQuiet(false);
     if (sAudio == 0)
         std::fprintf(stderr, "qv27: the window plays no sound (%s)\n", sdl.SDL_GetError());
 }
@@ -622,6 +652,7 @@ bool openOnThread(char* err, size_t errSize) {
     sFullscreen = false;
     sCoveringDisplay = false;
     std::memset(sKeys, 0, sizeof(sKeys));
+    std::memset(sKeyLatch, 0, sizeof(sKeyLatch));
     sKeyboardPresent = true;
     for (padSlot& s : sPads)
         s = padSlot{};
@@ -743,6 +774,7 @@ void windowPoll() {
     bool ran = onWindowThread(
         [&] {
             takeEvents();
+            readKeys();
             for (int p = 0; p < HOST_PAD_PORTS; p++) {
                 status[p] = portStatus(p);
                 updateRumble(p, motor[p]);

@@ -36,6 +36,8 @@ const libName kLibs[LIB_COUNT] = {
 };
 
 void* sHandles[LIB_COUNT] = {};
+bool sLoaded = false;
+bool sFailed = false; // they would not load: not tried again (each try could lose memory)
 int sHolds = 0;
 bool sReported = false;
 bool sPretendMissing = false;
@@ -121,9 +123,9 @@ void dropLoaderPages(const std::set<std::string>& before) {
 bool load() {
     const std::set<std::string> before = mappedFiles();
     for (int i = 0; i < LIB_COUNT; i++) {
-        sHandles[i] = sPretendMissing ? nullptr : dlopen(kLibs[i].file, RTLD_NOW | RTLD_LOCAL);
+        sHandles[i] = dlopen(kLibs[i].file, RTLD_NOW | RTLD_LOCAL);
         if (!sHandles[i]) {
-            const char* err = sPretendMissing ? nullptr : dlerror();
+            const char* err = dlerror();
             report(std::string(err ? err : kLibs[i].file) + "; Debian's package " +
                    kLibs[i].package + " has it");
             unload();
@@ -150,21 +152,33 @@ bool load() {
 } // namespace
 
 bool hostFmvLibsAcquire() {
-    if (sHolds == 0 && !load())
+    if (sPretendMissing) {
+        report(std::string(kLibs[avutil].file) + "; Debian's package " + kLibs[avutil].package +
+               " has it");
         return false;
+    }
+    if (sFailed)
+        return false;
+    if (!sLoaded && !load()) {
+        sFailed = true;
+        return false;
+    }
+    sLoaded = true;
     sHolds++;
     return true;
 }
 
 void hostFmvLibsRelease() {
-    if (sHolds <= 0)
-        return;
-    if (--sHolds == 0)
-        unload();
+    if (sHolds > 0)
+        sHolds--;
 }
 
 bool hostFmvLibsLoaded() {
-    return sHolds > 0;
+    return sLoaded;
+}
+
+int hostFmvLibsHolds() {
+    return sHolds;
 }
 
 void hostFmvLibsPretendMissing(bool missing) {
@@ -187,6 +201,10 @@ void hostFmvLibsRelease() {}
 
 bool hostFmvLibsLoaded() {
     return false;
+}
+
+int hostFmvLibsHolds() {
+    return 0;
 }
 
 void hostFmvLibsPretendMissing(bool) {}

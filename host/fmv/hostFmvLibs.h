@@ -1,8 +1,13 @@
-// The FFmpeg libraries the movie kit decodes with, loaded when a movie first needs them and
-// let go when the last one closes. The program is not linked against them: FFmpeg and the
-// hundred-odd libraries it pulls in cost a fifth of a second of start-up and some twenty
-// megabytes of resident pages, for a few seconds of logo movie. A machine without them
-// still runs the program; the first movie says, in one line, which library is missing.
+// The FFmpeg libraries the movie kit decodes with, loaded when a movie first needs them. The
+// program is not linked against them: FFmpeg and the hundred-odd libraries it pulls in cost
+// a fifth of a second of start-up and some twenty megabytes of resident pages, for a few
+// seconds of logo movie. A machine without them still runs the program; the first movie
+// says, in one line, which library is missing.
+//
+// Once loaded they stay loaded until the process ends: their own start-up code allocates
+// memory that their unloading never gives back (some twelve kilobytes each time), so a
+// program that let them go after every movie would lose that much per movie. Only the pages
+// decoding touched stay resident between movies.
 //
 // The build needs FFmpeg's headers (QV27_HAVE_FFMPEG): the functions are declared by them,
 // and the library names carry the major versions the headers were written for.
@@ -71,13 +76,14 @@ struct hostFmvLibsApi {
 extern hostFmvLibsApi ffmpeg;
 #endif
 
-// Takes a hold on the libraries, loading them first when nothing holds them; false (and one
-// line on stderr naming what is missing, the first time) when they will not load.
+// Takes a hold on the libraries, loading them first when they are not loaded yet; false (and
+// one line on stderr naming what is missing, the first time) when they will not load.
 bool hostFmvLibsAcquire();
-// Lets go of a hold; the last one unloads the libraries, so their pages leave memory.
+// Lets go of a hold; the libraries stay loaded for the next movie.
 void hostFmvLibsRelease();
-// Whether the libraries are loaded now (tests check that they are let go).
+// Whether the libraries are loaded now, and how many holds are taken on them.
 bool hostFmvLibsLoaded();
+int hostFmvLibsHolds();
 // Fault injection for tests: while set, the libraries act as if they were not installed
 // (and the next failure to load is reported again).
 void hostFmvLibsPretendMissing(bool missing);

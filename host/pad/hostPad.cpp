@@ -470,6 +470,25 @@ void hostPadClearLive() {
         p.live = false;
 }
 
+void hostKeyLatchChange(hostKeyLatch* k, bool down) {
+    if (down == k->held)
+        return; // a repeat of the state it is in
+    k->held = down;
+    if (down)
+        k->pressed = true;
+    else
+        k->released = true;
+}
+
+bool hostKeyLatchRead(hostKeyLatch* k) {
+    // Shown down: a release since stays shown for one read even when the key is down again.
+    // Shown up: a press since shows, even when the key is up again.
+    const bool show = k->shown ? k->held && !k->released : k->held || k->pressed;
+    k->shown = show;
+    k->pressed = k->released = false;
+    return show;
+}
+
 bool hostPadScriptNamesPort(int port) {
     return validPort(port) && !sPorts[port].script.empty();
 }

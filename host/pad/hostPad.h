@@ -102,6 +102,21 @@ void hostPadSetLive(int port, const hostPadStatus& s); // err NO_CONTROLLER: por
 void hostPadClearLive();
 bool hostPadScriptNamesPort(int port);
 
+// One key or button as the game reads it once a video frame, while its presses and releases
+// arrive at any moment between the reads. The changes are latched until the next read, so
+// every press shows in at least one read, however quickly it was let go (a tap between two
+// frames), and a release followed by a new press shows as let go in one read.
+struct hostKeyLatch {
+    bool held;     // down now
+    bool shown;    // what the last read gave
+    bool pressed;  // pressed since the last read
+    bool released; // let go since the last read
+};
+// A press (down) or a release arrived.
+void hostKeyLatchChange(hostKeyLatch* k, bool down);
+// What this read shows; the changes latched until now are taken.
+bool hostKeyLatchRead(hostKeyLatch* k);
+
 // ---------------------------------------------------------------------------------------
 // Fault injection and test control.
 void hostPadPullOut(int port);          // the controller is gone until plugged in again

@@ -9,6 +9,8 @@
 #include "platform/trc/iTRC.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 iSndInfoSlot sinfoArray[ISND_SOUND_INFO_SLOTS];
@@ -59,11 +61,23 @@ bool readExactly(DVDFileInfo* file, void* to, uint64_t length, uint64_t offset) 
                        READ_PRIORITY) == static_cast<int32_t>(length);
 }
 
+// Why the last sound-info asset was refused, for its report.
+char sWhy[160];
+
+__attribute__((format(printf, 1, 2))) bool refuse(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(sWhy, sizeof(sWhy), format, args);
+    va_end(args);
+    return false;
+}
+
 // Header, tables and rebased offsets of a slot, checked against the asset's size; the
-// file is left open for the caller to close.
+// file is left open for the caller to close. False, with the reason in sWhy, for an asset
+// that cannot be used.
 bool readInfo(iSndInfoSlot& s, DVDFileInfo* file, uint64_t position, uint64_t size) {
     if (!readExactly(file, &s.header, HEADER_BYTES, position))
-        return false;
+        return refuse("its header cannot be read");
     const uint64_t banks = s.header.bankCount;
     const uint64_t sounds = s.header.soundCount;
     const uint64_t streams = s.header.streamCount;
@@ -71,22 +85,31 @@ bool readInfo(iSndInfoSlot& s, DVDFileInfo* file, uint64_t position, uint64_t si
         (banks * 4 + sounds * sizeof(iSndSoundRecord) + streams * sizeof(iSndStreamRecord) + 31) &
         ~uint64_t(31);
     const uint64_t dataEnd = s.header.bankDataEnd;
-    if (HEADER_BYTES + tableBytes > size || HEADER_BYTES + dataEnd > size)
-        return false;
+    if (HEADER_BYTES + tableBytes > size)
+        return refuse("its tables of %llu banks, %llu sounds and %llu streams (%llu bytes) do not "
+                      "fit in its %llu bytes",
+                      (unsigned long long)banks, (unsigned long long)sounds,
+                      (unsigned long long)streams, (unsigned long long)tableBytes,
+                      (unsigned long long)size);
+    if (HEADER_BYTES + dataEnd > size)
+        return refuse("its bank data ends at byte %llu, past its %llu bytes",
+                      (unsigned long long)(HEADER_BYTES + dataEnd), (unsigned long long)size);
     if (s.header.loadBank0 != 0 && banks == 0)
-        return false;
+        return refuse("it asks for bank 0 to be loaded but has no banks");
 
     uint8_t* table = nullptr;
     uint32_t* offsets = nullptr;
     if (tableBytes != 0) {
         table = static_cast<uint8_t*>(sServices.alloc(static_cast<uint32_t>(tableBytes)));
-        if (table == nullptr || !readExactly(file, table, tableBytes, position + HEADER_BYTES))
-            return false;
+        if (table == nullptr)
+            return refuse("no memory for its %llu bytes of tables", (unsigned long long)tableBytes);
+        if (!readExactly(file, table, tableBytes, position + HEADER_BYTES))
+            return refuse("its tables cannot be read");
     }
     if (banks != 0) {
         offsets = static_cast<uint32_t*>(sServices.alloc(static_cast<uint32_t>(banks * 4)));
         if (offsets == nullptr)
-            return false;
+            return refuse("no memory for its bank offsets");
     }
 
     // Banks lie in order inside the bank data; the base is where the tables begin.
@@ -94,8 +117,11 @@ bool readInfo(iSndInfoSlot& s, DVDFileInfo* file, uint64_t position, uint64_t si
     const be<uint32_t>* bankTable = reinterpret_cast<const be<uint32_t>*>(table);
     for (uint64_t i = 0; i < banks; i++) {
         const uint32_t at = bankTable[i];
-        if (at > dataEnd || (i > 0 && at < bankTable[i - 1]))
-            return false;
+        if (at > dataEnd)
+            return refuse("bank %llu starts past its bank data", (unsigned long long)i);
+        if (i > 0 && at < bankTable[i - 1])
+            return refuse("bank %llu starts before bank %llu", (unsigned long long)i,
+                          (unsigned long long)(i - 1));
         offsets[i] = static_cast<uint32_t>(base + at);
     }
     s.bankTable = bankTable;
@@ -145,15 +171,16 @@ void iSndSetProgressFunc(void (*fn)(int percent)) {
     sProgress = fn;
 }
 
-bool loadSoundInfoAsset(uint32_t slot, PKRAssetTOCInfo& info) {
-    if (slot >= ISND_SOUND_INFO_SLOTS || sServices.assetPackPath == nullptr ||
-        sServices.alloc == nullptr)
-        return false;
+namespace {
+
+bool loadSlot(uint32_t slot, PKRAssetTOCInfo& info) {
     iSndInfoSlot& s = sinfoArray[slot];
     s = iSndInfoSlot{};
     const char* path = sServices.assetPackPath(info.aid);
-    if (path == nullptr || std::strlen(path) >= sizeof(s.path))
-        return false;
+    if (path == nullptr)
+        return refuse("no open pack holds it");
+    if (std::strlen(path) >= sizeof(s.path))
+        return refuse("its pack's path is longer than %d characters", int(sizeof(s.path) - 1));
     std::strcpy(s.path, path);
     char discPath[sizeof(s.path)];
     for (size_t i = 0; i < sizeof(s.path); i++)
@@ -163,25 +190,44 @@ bool loadSoundInfoAsset(uint32_t slot, PKRAssetTOCInfo& info) {
     const int32_t entry = DVDConvertPathToEntrynum(discPath);
     if (entry < 0 || !DVDFastOpen(entry, &file)) {
         s = iSndInfoSlot{};
-        return false;
+        return refuse("its pack file %s cannot be opened", discPath);
     }
     const uint64_t position = uint64_t(info.sector) * 32 + info.plus_offset;
     const uint64_t size = info.size;
-    bool ok = size >= HEADER_BYTES && position + size <= file.length &&
-              position + size <= INT32_MAX && readInfo(s, &file, position, size);
+    bool ok = true;
+    if (size < HEADER_BYTES)
+        ok = refuse("its %llu bytes do not hold its %u-byte header", (unsigned long long)size,
+                    HEADER_BYTES);
+    else if (position + size > file.length || position + size > INT32_MAX)
+        ok = refuse("it runs past the end of its pack file %s", discPath);
+    else
+        ok = readInfo(s, &file, position, size);
     DVDClose(&file);
     if (!ok) {
         s = iSndInfoSlot{};
         return false;
     }
 
-    if (s.header.loadBank0 != 0)
-        ok = loadBank0(s);
+    if (s.header.loadBank0 != 0 && !loadBank0(s))
+        ok = refuse("the sound kit could not load its bank 0");
     if (s.header.streamBuffer != 0)
         FSOUND_Stream_SetBufferSize(500);
     if (!ok)
         s = iSndInfoSlot{};
     return ok;
+}
+
+} // namespace
+
+bool loadSoundInfoAsset(uint32_t slot, PKRAssetTOCInfo& info) {
+    if (slot >= ISND_SOUND_INFO_SLOTS || sServices.assetPackPath == nullptr ||
+        sServices.alloc == nullptr)
+        return false;
+    if (loadSlot(slot, info))
+        return true;
+    // Without it the scene plays none of its sounds: say which and why.
+    OSReport("sound: sound-info asset %08X is refused: %s\n", unsigned(info.aid), sWhy);
+    return false;
 }
 
 void iSndInitSceneLoaded() {

@@ -198,7 +198,8 @@ void iSndInitSceneLoaded();
 // Reads one sound-info asset into sinfoArray[slot]: header and tables from the pack file,
 // offsets checked against the asset's size and rebased onto the file, bank 0 loaded into the
 // kit when the header asks for it (sleeping in 50 ms steps on a console alarm while the kit
-// loads it). True when the asset can be used; the caller counts the slot in.
+// loads it). True when the asset can be used; the caller counts the slot in. An asset that
+// cannot be used is reported in one line naming its id and why it was refused.
 bool loadSoundInfoAsset(uint32_t slot, PKRAssetTOCInfo& info);
 // The sound record with that id, searched slot by slot (each slot's records by binary
 // search); null when no loaded slot has it.

@@ -38,13 +38,19 @@ struct place {
     size_t headerAt; // the block's first byte
     uint32_t offset;
     uint32_t size;
+    uint32_t type;
 };
 std::vector<place> assetPlaces(const std::vector<uint8_t>& b) {
     std::vector<place> out;
     for (size_t i = 0; i + 24 <= b.size(); i++)
         if (b[i] == 'A' && b[i + 1] == 'H' && b[i + 2] == 'D' && b[i + 3] == 'R')
-            out.push_back({i, be32(b, i + 16), be32(b, i + 20)});
+            out.push_back({i, be32(b, i + 16), be32(b, i + 20), be32(b, i + 12)});
     return out;
+}
+
+void putBe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; k++)
+        b[at + k] = uint8_t(v >> (24 - 8 * k));
 }
 
 struct damage {
@@ -110,6 +116,20 @@ const std::vector<damage>& damages() {
              writeBytes(p, b);
          },
          0, "1 of its"},
+        {"cutscene table's largest record read made 0x7FC00000 bytes", "DM/DM01.VJP",
+         [](const std::string& p) {
+             std::vector<uint8_t> b = readBytes(p);
+             bool found = false;
+             for (const place& a : assetPlaces(b)) {
+                 if (a.type != 0x43544F43) // "CTOC"
+                     continue;
+                 putBe32(b, a.offset + 4 + 0x10, 0x7FC00000); // the first entry's
+                 found = true;
+             }
+             ASSERT_TRUE(found);
+             writeBytes(p, b);
+         },
+         0, "is skipped: the table gives its largest record read as 2143289344 bytes"},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 // The demo played from the keyboard: in a window on SDL's offscreen video driver, with its
 // dummy sound driver, key presses pushed as the window's events reach the game's pad record
-// (the stick keys at full travel and at half with Shift, Space as A, C as the camera button).
+// (the stick keys at full travel and at half with Shift, Space as A, C as the camera button,
+// Escape as Start), a tap between two frames included.
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
 #include "core/pad/xPad.h"
@@ -53,13 +54,21 @@ const keyStep kSteps[] = {
     {376, SDL_SCANCODE_SPACE, false},  //
     {380, SDL_SCANCODE_C, true},       // the camera button
     {386, SDL_SCANCODE_C, false},
+    {398, SDL_SCANCODE_SPACE, true},  // a tap: pressed and let go between two frames
+    {398, SDL_SCANCODE_SPACE, false}, //
+    {410, SDL_SCANCODE_ESCAPE, true}, // Escape: Start
+    {414, SDL_SCANCODE_ESCAPE, false},
 };
+// From this frame on the buttons held are kept for every frame.
+const uint32_t kHeldFrom = 395;
+const uint32_t kLastFrame = 424;
 // A key pushed at the end of a frame is taken in at the next retrace and read by the game in
 // the frame after it: the samples come a few frames after the keys.
 const uint32_t kSampleFrames[] = {315, 330, 350, 365, 374, 384, 392};
 
 bool sPlaying = false;
 std::map<uint32_t, padSample> sSamples;
+std::map<uint32_t, uint32_t> sHeld; // frame -> buttons held, from kHeldFrom on
 
 void pushKey(SDL_Scancode sc, bool down) {
     SDL_Event e{};
@@ -75,6 +84,8 @@ void pushKey(SDL_Scancode sc, bool down) {
 void onFrameEnd(uint32_t frame) {
     if (!sPlaying)
         return;
+    if (frame >= kHeldFrom && globals.pad[0])
+        sHeld[frame] = globals.pad[0]->held;
     for (uint32_t f : kSampleFrames) {
         if (f != frame)
             continue;
@@ -108,8 +119,10 @@ TEST(zMainKeys, KeysInTheWindowReachTheGamesPad) {
         observing = true;
     }
     sSamples.clear();
+    sHeld.clear();
     sPlaying = true;
-    const hostRunResult r = runConsole({"-data=" QV27_DEMO_DIR, "-frames=394"},
+    const std::string frames = "-frames=" + std::to_string(kLastFrame);
+    const hostRunResult r = runConsole({"-data=" QV27_DEMO_DIR, frames.c_str()},
                                        [](int argc, char** argv) { zMain(argc, argv); });
     sPlaying = false;
     hostBackendClose();
@@ -138,6 +151,21 @@ TEST(zMainKeys, KeysInTheWindowReachTheGamesPad) {
     EXPECT_EQ(sSamples[374].held & XPAD_A, XPAD_A);
     EXPECT_EQ(sSamples[384].held & XPAD_L, XPAD_L);
     EXPECT_EQ(sSamples[392].held, 0u);
+
+    // The tap shows in at least one frame, and is over a few frames later; Escape is Start.
+    auto framesWith = [](uint32_t button, uint32_t from, uint32_t to) {
+        int n = 0;
+        for (uint32_t f = from; f <= to; f++)
+            if (sHeld.count(f) && (sHeld[f] & button))
+                n++;
+        return n;
+    };
+    EXPECT_EQ(framesWith(XPAD_A, kHeldFrom, 398), 0);
+    EXPECT_GE(framesWith(XPAD_A, 399, 402), 1);
+    EXPECT_EQ(framesWith(XPAD_A, 403, 408), 0);
+    EXPECT_EQ(framesWith(XPAD_START, kHeldFrom, 410), 0);
+    EXPECT_GE(framesWith(XPAD_START, 411, 416), 3);
+    EXPECT_EQ(framesWith(XPAD_START, 418, kLastFrame), 0);
 }
 
 #endif

@@ -176,7 +176,37 @@ TEST(frontDoor, AWindowRunOnTheOffscreenDriverPlaysAndSwitchesOff) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has(r.err, "20 frames")) << r.err;
 }
+
+TEST(frontDoor, AWindowWithoutASoundCardSaysSoInOneLineOfItsOwn) {
+    // ALSA asked for a card that is not there: its own complaints (some eight lines of its
+    // configuration's errors) stay out of the player's way.
+    programRun r = runProgram("-data=" QV27_DEMO_DIR " -window -frames=5",
+                              "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa "
+                              "ALSA_CARD=qv27NoSuchCard");
+    EXPECT_EQ(r.status, 0) << r.err;
+    size_t said = 0;
+    for (size_t at = 0;
+         (at = r.err.find("qv27: the window plays no sound (", at)) != std::string::npos; at++)
+        said++;
+    EXPECT_EQ(said, 1u) << r.err;
+    EXPECT_FALSE(has(r.err, "ALSA lib")) << r.err;
+    EXPECT_EQ(lines(r.err), 2u) << r.err; // that line and the run's summary
+}
 #endif
+
+TEST(frontDoor, TheLogoMovieLosesNoMemory) {
+    // The logo movie loads the movie libraries and ends after 61 frames. Letting them go after
+    // the last movie lost what their own start-up code had allocated (12,584 bytes each time),
+    // which LeakSanitizer finds at the end of the run; the run's own memory is the console's.
+    std::string dir = scratchDir("frontDoor_movieLeak");
+    std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=1 '") + QV27_PROGRAM +
+                      "' -data=" QV27_DEMO_DIR " -frames=100 >/dev/null 2>'" + dir + "/stderr'";
+    int raw = std::system(cmd.c_str());
+    std::string err = readFile(dir + "/stderr");
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << err;
+    EXPECT_FALSE(has(err, "LeakSanitizer")) << err;
+    EXPECT_TRUE(has(err, "100 frames")) << err;
+}
 
 TEST(frontDoor, ARealTimeRunSleepsThroughItsWaits) {
     // Wall time against CPU time of the whole program: the first screen's five-second wait

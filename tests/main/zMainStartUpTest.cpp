@@ -1,5 +1,5 @@
 // What the program loads at start: a headless run maps neither the movie libraries nor the
-// window's; the movie libraries come in with the first movie and go with the last. Read
+// window's; the movie libraries come in with the first movie and stay. Read
 // from the system loader's own account of the run (LD_DEBUG=files).
 #include "host/fmv/hostFmv.h"
 #include "testUtil.h"
@@ -55,13 +55,14 @@ TEST(startUp, AHeadlessRunLoadsNeitherMovieNorWindowLibraries) {
 }
 
 // The demo's logo movie (written by tools/fmvwrite) plays from the first frames and ends
-// before frame 100.
-TEST(startUp, TheLogoMovieLoadsTheMovieLibrariesAndUnloadsThem) {
+// before frame 100. The libraries stay loaded after it: unloading them lost the memory their
+// own start-up code had allocated, each time.
+TEST(startUp, TheLogoMovieLoadsTheMovieLibrariesAndKeepsThem) {
     if (!hostFmvAvailable())
         GTEST_SKIP() << "no FFmpeg";
     const std::string log = loaderLog(150);
     EXPECT_TRUE(hasLine(log, "libavcodec.so", "dynamically loaded")) << log;
-    EXPECT_TRUE(hasLine(log, "libavcodec.so", "destroying link map")) << "never unloaded: " << log;
-    EXPECT_TRUE(hasLine(log, "libavformat.so", "destroying link map")) << log;
+    EXPECT_FALSE(hasLine(log, "libavcodec.so", "destroying link map")) << "unloaded: " << log;
+    EXPECT_FALSE(hasLine(log, "libavformat.so", "destroying link map")) << log;
     EXPECT_FALSE(has(log, "libSDL2")) << log;
 }

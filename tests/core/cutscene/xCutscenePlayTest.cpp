@@ -16,12 +16,15 @@
 #include "tools/lib/mdlWriter.h"
 #include "tools/lib/skbWriter.h"
 #include "testKit.h"
+#include "testUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace packtest;
@@ -170,8 +173,9 @@ TEST_F(xCutscenePlayTest, AnAssetAbsentFromTheCtocGivesNull) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(cs->bufferStart) % 64, 0u);
 }
 
-TEST_F(xCutscenePlayTest, AFileThatCannotBeOpenedMakesLoadStartReturnZero) {
-    // The CTOC names a cutscene whose asset no pack holds.
+TEST_F(xCutscenePlayTest, ACutsceneNoPackHoldsIsSkippedInOneLine) {
+    // The CTOC names a cutscene whose asset no pack holds: its sizes cannot be checked
+    // against a file, and there is nothing to play.
     csnDesc d = threeChunks(xStrHash("intro"));
     csnDesc ghost = threeChunks(xStrHash("ghost"));
     vjpPack p;
@@ -185,10 +189,101 @@ TEST_F(xCutscenePlayTest, AFileThatCannotBeOpenedMakesLoadStartReturnZero) {
     ASSERT_TRUE(loadScene(SCENE));
     loaded = true;
     xCutscene_Init(xSTFindAssetByType(CTOC, 0, nullptr));
-    cs = xCutscene_Create(xStrHash("ghost"), 0);
+    qv27test::reportCapture reports;
+    EXPECT_EQ(xCutscene_Create(xStrHash("ghost"), 0), nullptr);
+    char named[64];
+    std::snprintf(named, sizeof(named), "0x%08X is skipped: no open pack holds its file\n",
+                  xStrHash("ghost"));
+    EXPECT_NE(reports.text().find(named), std::string::npos) << reports.text();
+    EXPECT_EQ(std::count(reports.text().begin(), reports.text().end(), '\n'), 1) << reports.text();
+}
+
+// The table sizes the chunk buffers: sizes larger than the cutscene's file (a largest record
+// read of 0x7FC00000 bytes asked for 2 GB and stopped the game) make the cutscene one that
+// cannot play. It is skipped, in one line naming it and its pack, and nothing is allocated.
+TEST_F(xCutscenePlayTest, TableSizesLargerThanTheFileSkipTheCutsceneInOneLine) {
+    const uint32_t id = xStrHash("intro");
+    const size_t fileBytes = csnWriteFile(threeChunks(id)).size();
+    struct {
+        const char* name;
+        int64_t record, a, b;
+        const char* says;
+    } const cases[] = {
+        {"largest record 0x7FC00000", 0x7FC00000, -1, -1, "largest record read as 2143289344"},
+        {"largest record 0x10000000", 0x10000000, -1, -1, "largest record read as 268435456"},
+        {"record one byte past the file", int64_t(fileBytes) + 1, -1, -1, "largest record read"},
+        {"buffer A past the file", -1, int64_t(fileBytes) + 1, -1, "chunk buffer A"},
+        {"buffer B 0xFFFFFFFF", -1, -1, 0xFFFFFFFF, "chunk buffer B as 4294967295"},
+    };
+    for (const auto& c : cases) {
+        csnDesc d = threeChunks(id);
+        d.maxRecordOverride = c.record;
+        d.bufferAOverride = c.a;
+        d.bufferBOverride = c.b;
+        makeScene(d);
+        qv27test::reportCapture reports;
+        EXPECT_EQ(xCutscene_Create(id, 0), nullptr) << c.name;
+        EXPECT_EQ(xCutscene_CurrentCutscene()->bufferAlloc, nullptr) << c.name;
+        const std::string said = reports.text();
+        char named[64];
+        std::snprintf(named, sizeof(named), "0x%08X", id);
+        EXPECT_NE(said.find(named), std::string::npos) << c.name << ": " << said;
+        EXPECT_NE(said.find("CS01.VJP is skipped: the table gives "), std::string::npos)
+            << c.name << ": " << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
+        EXPECT_NE(said.find("more than its file's " + std::to_string(fileBytes)), std::string::npos)
+            << c.name << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.name << ": " << said;
+        EXPECT_EQ(unloadScene(SCENE), 0);
+        loaded = false;
+    }
+    // Sizes the file can hold: the whole file as the largest record read plays.
+    csnDesc d = threeChunks(id);
+    d.maxRecordOverride = int64_t(fileBytes);
+    makeScene(d);
+    cs = xCutscene_Create(id, 0);
     ASSERT_NE(cs, nullptr);
-    EXPECT_EQ(xCutscene_LoadStart(cs), 0);
-    EXPECT_EQ(cs->fileOpen, 0u);
+    ASSERT_EQ(xCutscene_LoadStart(cs), 1);
+    load();
+    EXPECT_EQ(cs->ready, 1u);
+}
+
+// A table the scene holds but that cannot give a cutscene is named, not dropped in silence:
+// an empty one, and one whose entry does not hold together (here its size is 0), which hides
+// the entries after it.
+TEST_F(xCutscenePlayTest, AnEmptyOrBrokenTableIsNamed) {
+    const uint32_t id = xStrHash("intro");
+    {
+        qv27test::reportCapture reports;
+        xCutscene_InitView(xAssetView());
+        EXPECT_EQ(reports.text(), ""); // no table at all: nothing to say
+    }
+    {
+        qv27test::reportCapture reports;
+        uint8_t three[3] = {0, 0, 0};
+        xCutscene_InitView(xAssetView(three, 3));
+        EXPECT_NE(reports.text().find("holds 3 bytes, too few for its entry count"),
+                  std::string::npos)
+            << reports.text();
+    }
+    csnDesc broken = threeChunks(id);
+    broken.entrySizeOverride = 0;
+    std::vector<uint8_t> ctoc = csnWriteCtoc({broken, threeChunks(xStrHash("outro"))});
+    {
+        qv27test::reportCapture reports;
+        xCutscene_InitView(xAssetView(ctoc.data(), uint32_t(ctoc.size())));
+        char says[160];
+        std::snprintf(says, sizeof(says),
+                      ": entry 1 of 2 (cutscene 0x%08X, 0 bytes) does not hold together; it "
+                      "and the 1 after it are not played\n",
+                      id);
+        EXPECT_NE(reports.text().find(says), std::string::npos) << reports.text();
+    }
+    // A whole table says nothing.
+    std::vector<uint8_t> whole = csnWriteCtoc({threeChunks(id)});
+    qv27test::reportCapture reports;
+    xCutscene_InitView(xAssetView(whole.data(), uint32_t(whole.size())));
+    EXPECT_EQ(reports.text(), "");
 }
 
 TEST_F(xCutscenePlayTest, AMisalignedOrShortCutsceneIsNotOpened) {

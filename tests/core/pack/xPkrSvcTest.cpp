@@ -617,13 +617,32 @@ vjpPack smallPack() {
 
 } // namespace
 
-TEST_F(xPkrMalformedTest, ALayerListingAnUnknownIdSkipsIt) {
+TEST_F(xPkrMalformedTest, ALayerListingUnknownIdsSkipsThemAndSaysHowMany) {
+    // The second layer lists two ids its asset table lacks, the first one more.
     vjpPack p = smallPack();
     p.layers[0].extraIds = {0x12345678};
+    p.layers[1].extraIds = {0x0BADF00D, 0x00C0FFEE};
+    qv27test::reportCapture reports;
     st_PACKER_READ_DATA* pr = openForged("UNKNOWN.VJP", p);
     ASSERT_NE(pr, nullptr);
     EXPECT_EQ(layer(pr, 0)->assref.cnt, 3);
+    EXPECT_EQ(layer(pr, 1)->assref.cnt, 1);
     EXPECT_EQ(loaded(pr, "TWO"), p.assets[1].data);
+    EXPECT_EQ(loaded(pr, "FOUR"), p.assets[3].data);
+    const std::string said = reports.text();
+    EXPECT_NE(said.find("UNKNOWN.VJP: layer 1 of 2 lists 1 asset id its asset table lacks"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("UNKNOWN.VJP: layer 2 of 2 lists 2 asset ids its asset table lacks"),
+              std::string::npos)
+        << said;
+    PKR_ReadDone(pr);
+
+    // A pack whose layers list only what it holds says nothing of the kind.
+    qv27test::reportCapture quiet;
+    pr = openForged("WHOLE.VJP", smallPack());
+    ASSERT_NE(pr, nullptr);
+    EXPECT_EQ(quiet.text().find("asset table lacks"), std::string::npos) << quiet.text();
     PKR_ReadDone(pr);
 }
 

@@ -11,10 +11,12 @@
 #include "game/zCutsceneMgr.h"
 #include "platform/pad/iPad.h"
 #include "tools/lib/flyWriter.h"
+#include "testUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 using namespace zscenetest;
@@ -300,8 +302,16 @@ TEST_F(zCameraFlyTest, ASecondFlyThroughSavesAgainSoTheEndReturnsToTheFirstOnesP
 
 TEST_F(zCameraFlyTest, BadInputStartsNothing) {
     enter();
-    // Data shorter than one frame.
-    zCameraFlyStart(id("PATH SHORT"));
+    // Data shorter than one frame: not played, and named.
+    {
+        qv27test::reportCapture reports;
+        zCameraFlyStart(id("PATH SHORT"));
+        char named[64];
+        std::snprintf(named, sizeof(named), "(0x%08X) is not played: its ", id("PATH SHORT"));
+        EXPECT_NE(reports.text().find(named), std::string::npos) << reports.text();
+        EXPECT_NE(reports.text().find("shorter than one frame (64 bytes)"), std::string::npos)
+            << reports.text();
+    }
     EXPECT_FALSE(zCameraIsFlyCamRunning());
     // An id that names no "FLY " asset (here an object asset).
     zCameraFlyStart(id("FLY STEADY"));

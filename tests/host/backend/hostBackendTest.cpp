@@ -363,11 +363,16 @@ TEST(hostWindowX11, FullscreenTogglesBackToTheOriginalSizeWithoutAWindowManager)
     unsetenv("WAYLAND_DISPLAY");
     char err[256] = {};
     // A server just started on a busy machine (other tests start theirs beside it) can turn
-    // the first connection away; the test is about the window, so it asks again briefly.
+    // the first connection away; the test is about the window, so it asks again, for as long
+    // as a hang detector allows.
+    const auto openStart = std::chrono::steady_clock::now();
     bool opened = false;
-    for (int attempt = 0; attempt < 5 && !opened; attempt++) {
-        if (attempt > 0)
+    for (int attempt = 0; !opened; attempt++) {
+        if (attempt > 0) {
+            if (std::chrono::steady_clock::now() - openStart > std::chrono::seconds(30))
+                break;
             usleep(200 * 1000);
+        }
         opened = hostBackendOpen("window", err, sizeof(err));
     }
     ASSERT_TRUE(opened) << err;
@@ -380,8 +385,10 @@ TEST(hostWindowX11, FullscreenTogglesBackToTheOriginalSizeWithoutAWindowManager)
         return hostWindowGrab(shown, w, h);
     };
     // The window's size once the X server has answered (a resize takes a round trip).
+    // The bound only catches a window that never takes the size.
     auto settledSize = [&](int wantW, int wantH, int* w, int* h) {
-        for (int i = 0; i < 200; i++) {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
             hostBackendCurrent()->pollInput();
             present();
             if (size(w, h) && *w == wantW && *h == wantH)

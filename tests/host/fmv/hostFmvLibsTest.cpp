@@ -33,21 +33,23 @@ class hostFmvLibsTest : public ::testing::Test {
 
 } // namespace
 
-TEST_F(hostFmvLibsTest, HeldWhileAMovieIsOpenAndLetGoAfterTheLast) {
+TEST_F(hostFmvLibsTest, HeldWhileAMovieIsOpenAndKeptLoadedAfterTheLast) {
     const std::vector<uint8_t> bytes = smallMovie();
-    EXPECT_FALSE(hostFmvLibsLoaded()); // asking whether movies play does not keep them
+    EXPECT_EQ(hostFmvLibsHolds(), 0); // asking whether movies play takes no hold
     HBINK a = BinkOpenMemory(bytes.data(), bytes.size(), 0, "a");
     HBINK b = BinkOpenMemory(bytes.data(), bytes.size(), 0, "b");
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(hostFmvLibsLoaded());
+    EXPECT_EQ(hostFmvLibsHolds(), 2);
     BinkClose(a);
-    EXPECT_TRUE(hostFmvLibsLoaded());
+    EXPECT_EQ(hostFmvLibsHolds(), 1);
     ASSERT_TRUE(BinkDoFrame(b)); // the other movie still decodes
     BinkClose(b);
-    EXPECT_FALSE(hostFmvLibsLoaded());
+    EXPECT_EQ(hostFmvLibsHolds(), 0);
+    EXPECT_TRUE(hostFmvLibsLoaded()); // kept for the next movie
 
-    // Loaded again for the next movie, and a movie that fails to open lets go too.
+    // The next movie decodes with them, and a movie that fails to open lets go of its hold.
     HBINK c = BinkOpenMemory(bytes.data(), bytes.size(), 0, "c");
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(BinkDoFrame(c));
@@ -56,7 +58,7 @@ TEST_F(hostFmvLibsTest, HeldWhileAMovieIsOpenAndLetGoAfterTheLast) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(BinkOpenMemory(text.data(), text.size(), 0, "words"), nullptr);
     ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(hostFmvLibsLoaded());
+    EXPECT_EQ(hostFmvLibsHolds(), 0);
 }
 
 TEST_F(hostFmvLibsTest, MissingLibrariesAreNamedOnceAndNoMoviePlays) {
@@ -70,7 +72,7 @@ TEST_F(hostFmvLibsTest, MissingLibrariesAreNamedOnceAndNoMoviePlays) {
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(b, nullptr);
     EXPECT_FALSE(available);
-    EXPECT_FALSE(hostFmvLibsLoaded());
+    EXPECT_EQ(hostFmvLibsHolds(), 0);
     EXPECT_EQ(hostFmvOpenCount(), 0);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("libavutil.so."), std::string::npos) << err;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace qv27test;
 
@@ -240,4 +241,30 @@ TEST(hostPad, ScriptTakesPrecedenceOverLiveControllersForItsPorts) {
     EXPECT_EQ(st[3].err, HOST_PAD_ERR_NO_CONTROLLER); // never set: its default
     hostPadClearScript();
     hostPadClearLive();
+}
+
+TEST(hostKeyLatch, EveryPressBetweenTwoReadsShowsInAtLeastOneRead) {
+    // Each case: the changes that arrive before each read ("d" down, "u" up), and what the
+    // reads show.
+    struct {
+        const char* name;
+        std::vector<std::string> changes;
+        std::vector<bool> shown;
+    } const cases[] = {
+        {"held over three reads", {"d", "", "u", ""}, {true, true, false, false}},
+        {"a tap between two reads", {"", "du", ""}, {false, true, false}},
+        {"two taps between two reads", {"dudu", ""}, {true, false}},
+        {"let go and pressed again", {"d", "ud", ""}, {true, false, true}},
+        {"a repeated press is no new press", {"d", "d", "u"}, {true, true, false}},
+        {"a release of a key not down", {"u", ""}, {false, false}},
+    };
+    for (const auto& c : cases) {
+        hostKeyLatch k{};
+        ASSERT_EQ(c.changes.size(), c.shown.size()) << c.name;
+        for (size_t i = 0; i < c.changes.size(); i++) {
+            for (char ch : c.changes[i])
+                hostKeyLatchChange(&k, ch == 'd');
+            EXPECT_EQ(hostKeyLatchRead(&k), c.shown[i]) << c.name << ", read " << i;
+        }
+    }
 }

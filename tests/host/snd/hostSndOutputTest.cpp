@@ -5,6 +5,7 @@
 #include "sndTestKit.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -210,9 +211,14 @@ TEST(hostSndOutput, AWindowPlaysThroughSdlAudio) {
     std::vector<int16_t> share(2 * 800, 1234);
     for (int i = 0; i < 10; i++)
         hostBackendCurrent()->queueAudio(share.data(), 800);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The card's thread drains the ring at its own pace; the bound only catches one that
+    // never runs dry.
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + std::chrono::seconds(30);
     while (hostWindowAudioStats().underruns == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::printf("the card ran the ring dry after %.2f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     hostAudioStats st = hostWindowAudioStats();
     hostBackendClose();
     unsetenv("SDL_AUDIODRIVER");

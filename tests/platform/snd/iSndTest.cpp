@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -270,36 +271,59 @@ TEST_F(iSndTest, AFailedBank0LeavesTheSlotToTheNextAsset) {
 }
 
 // Headers whose tables, bank offsets or bank-data end do not fit the asset as the pack lists
-// it are refused before anything past the asset is read; the slot stays free.
-TEST_F(iSndTest, HeadersThatDoNotFitTheAssetAreRefused) {
+// it are refused before anything past the asset is read; the slot stays free, and one line
+// names the asset and says why (a scene without its sounds is otherwise silent for no
+// reason anyone can see).
+TEST_F(iSndTest, HeadersThatDoNotFitTheAssetAreRefusedWithTheirReason) {
     const std::vector<uint8_t> good = write(infoOf("G", 2, 2));
+    const uint32_t id = sndInfoReadU32(good, 0);
     struct {
         const char* what;
         std::vector<uint8_t> asset;
         int64_t listed;
+        const char* why;
     } cases[] = {
-        {"cut inside the header", sndInfoForge(good, SND_INFO_FAULT_SHORT), -1},
-        {"tables past the asset", sndInfoForge(good, SND_INFO_FAULT_TABLES_PAST), -1},
-        {"bank past the data end", sndInfoForge(good, SND_INFO_FAULT_BANK_PAST), -1},
-        {"data end past the asset", sndInfoForge(good, SND_INFO_FAULT_DATA_END_PAST), -1},
-        {"banks backwards", sndInfoForge(good, SND_INFO_FAULT_BANKS_BACKWARDS), -1},
-        {"bank 0 without banks", sndInfoForge(good, SND_INFO_FAULT_NO_BANKS), -1},
-        {"listed shorter than its bank data", good, static_cast<int64_t>(good.size()) - 1},
-        {"listed shorter than its tables", good, 40},
+        {"cut inside the header", sndInfoForge(good, SND_INFO_FAULT_SHORT), -1,
+         "do not hold its 32-byte header"},
+        {"tables past the asset", sndInfoForge(good, SND_INFO_FAULT_TABLES_PAST), -1,
+         "do not fit in its"},
+        {"bank past the data end", sndInfoForge(good, SND_INFO_FAULT_BANK_PAST), -1,
+         "starts past its bank data"},
+        {"data end past the asset", sndInfoForge(good, SND_INFO_FAULT_DATA_END_PAST), -1,
+         "bank data ends at byte"},
+        {"banks backwards", sndInfoForge(good, SND_INFO_FAULT_BANKS_BACKWARDS), -1,
+         "bank 1 starts before bank 0"},
+        {"bank 0 without banks", sndInfoForge(good, SND_INFO_FAULT_NO_BANKS), -1,
+         "asks for bank 0 to be loaded but has no banks"},
+        {"listed shorter than its bank data", good, static_cast<int64_t>(good.size()) - 1,
+         "bank data ends at byte"},
+        {"listed shorter than its tables", good, 40, "do not fit in its 40 bytes"},
     };
+    char named[64];
+    std::snprintf(named, sizeof(named), "sound-info asset %08X is refused: ", id);
     for (const auto& c : cases) {
         sListed.clear();
         place("SN/BAD.VJP", 2048, c.asset, c.listed, 0);
+        qv27test::reportCapture reports;
         iSndInitSceneLoaded();
         EXPECT_EQ(sinfoArrayLoaded, 0u) << c.what;
         EXPECT_EQ(sinfoArray[0].song, nullptr) << c.what;
         EXPECT_EQ(sinfoArray[0].sounds, nullptr) << c.what;
+        const std::string said = reports.text();
+        EXPECT_NE(said.find(named), std::string::npos) << c.what << ": " << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << c.what << ": " << said;
     }
     // An asset listed as running past the end of its file.
     sListed.clear();
     place("SN/BAD.VJP", 2048, good, -1, 0);
     sListed.back().position += 64;
-    iSndInitSceneLoaded();
+    {
+        qv27test::reportCapture reports;
+        iSndInitSceneLoaded();
+        EXPECT_NE(reports.text().find("runs past the end of its pack file SN/BAD.VJP"),
+                  std::string::npos)
+            << reports.text();
+    }
     EXPECT_EQ(sinfoArrayLoaded, 0u);
     // The good asset itself loads.
     sListed.clear();
