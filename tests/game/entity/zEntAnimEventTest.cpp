@@ -55,10 +55,15 @@ class zEntAnimEventTest : public ::testing::Test {
     // A table with "idle", "stop0" .. "stop9" and "loop0" .. "loop9", on the entity's model.
     void numberedTable() {
         table = xAnimTableNew("Numbered", 0);
+        // The table keeps the names it is given.
+        static const char* const stops[10] = {"stop0", "stop1", "stop2", "stop3", "stop4",
+                                              "stop5", "stop6", "stop7", "stop8", "stop9"};
+        static const char* const loops[10] = {"loop0", "loop1", "loop2", "loop3", "loop4",
+                                              "loop5", "loop6", "loop7", "loop8", "loop9"};
         state("idle");
         for (int i = 0; i < 10; i++) {
-            state(("stop" + std::to_string(i)).c_str());
-            state(("loop" + std::to_string(i)).c_str());
+            state(stops[i]);
+            state(loops[i]);
         }
         attach();
     }
