@@ -159,6 +159,8 @@ const xBaseKind zEntHangableKind = {
     .linksAt = ZENTHANGABLE_ASSET_SIZE,
     .flags = XKIND_ENTITY,
     .init = xKindInit<zEntHangable_Init>,
+    // Creation leaves the model where it was made; set-up hangs it at its asset's pose.
+    .setup = [](xBase* b, xScene*) { zEntHangable_Reset(xKindRecord<zEntHangable>(b)); },
     .reset = [](xBase* b, xScene*) { zEntHangable_Reset(xKindRecord<zEntHangable>(b)); },
     .save = [](xBase* b, xSerial* s) { zEntHangable_Save(xKindRecord<zEntHangable>(b), s); },
     .load = [](xBase* b, xSerial* s) { zEntHangable_Load(xKindRecord<zEntHangable>(b), s); },
