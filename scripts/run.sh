@@ -14,7 +14,10 @@
 # plays the moves' course in DM01's south-east (ledge, slide track, ridden platform,
 # springboard) and writes its pictures into build/release/moves/. Then BOWL.PAD
 # bowls the ball at the crates of DM01's bowling lane and writes
-# the frame of the rolling ball (990) into build/release/bowl.
+# the frame of the rolling ball (990) into build/release/bowl. Then ENTITY.PAD walks to the
+# entity corner in DM01's north-west and writes into build/release/entity the lamp shown
+# while the sliding platform is in the trigger, hidden once it has left, and the player
+# against the checkpoint post.
 # Extra arguments go to the program (for example -frames=2000 -png=600,800).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,3 +30,4 @@ cmake --build build/release
 mkdir -p build/release/attack && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ATTACK.PAD -frames=1030 -png=908,1016,1026 -pngdir=build/release/attack
 mkdir -p build/release/moves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MOVES.PAD -frames=1382 -png=994,1150,1280,1380 -pngdir=build/release/moves
 mkdir -p build/release/bowl && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BOWL.PAD -frames=1010 -png=990 -pngdir=build/release/bowl
+mkdir -p build/release/entity && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ENTITY.PAD -frames=1202 -png=1000,1080,1200 -pngdir=build/release/entity

@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
 
     // Assets: every description's assets as records, by type and by pack.
     std::map<uint32_t, std::vector<uint8_t>> byType;
+    std::map<uint32_t, std::vector<uint8_t>> firstOf; // the first asset of each type
     for (const auto& e : fs::directory_iterator(src / "data/demo/packs")) {
         if (e.path().extension() != ".txt")
             continue;
@@ -128,11 +129,70 @@ int main(int argc, char** argv) {
                     put(out / target->second, "seed-" + codeName(xStrHash(a.name.c_str())), a.data);
             record(all, a.type, a.data.data(), a.data.size());
             record(byType[a.type], a.type, a.data.data(), a.data.size());
+            firstOf.emplace(a.type, a.data);
         }
         ok &= put(out / "assets", "seed-" + e.path().stem().string(), all);
     }
     for (const auto& [type, bytes] : byType)
         ok &= put(out / "assets", "seed-type-" + codeName(type), bytes);
+
+    // Cut lists: the first trigger and hangable with their link lists cut short, into their
+    // own records and inside their head.
+    for (uint32_t type : {xFourCC('T', 'R', 'I', 'G'), xFourCC('H', 'A', 'N', 'G')}) {
+        auto found = firstOf.find(type);
+        if (found == firstOf.end())
+            continue;
+        const std::vector<uint8_t>& whole = found->second;
+        std::vector<uint8_t> cuts;
+        for (size_t keep : {whole.size() - 1, size_t(144), size_t(112), size_t(100), size_t(81)})
+            if (keep < whole.size())
+                record(cuts, type, whole.data(), keep);
+        ok &= put(out / "assets", "seed-cut-" + codeName(type), cuts);
+    }
+    // Parameter lists of a model info (one entry, the crate) whose size disagrees with their
+    // records: cut inside a record, a record claiming more words than are left, a record
+    // whose text runs to the end unterminated.
+    {
+        auto modelInfo = [](const std::vector<uint8_t>& list) {
+            std::vector<uint8_t> v;
+            be32(v, 0x464E494D);
+            be32(v, 1);
+            for (int i = 0; i < 3; i++)
+                be32(v, 0);
+            be32(v, xStrHash("CRATE"));
+            v.resize(v.size() + 52, 0);
+            v.insert(v.end(), list.begin(), list.end());
+            return v;
+        };
+        auto param = [](std::vector<uint8_t>& v, const char* name, const char* text,
+                        uint8_t words) {
+            be32(v, xStrHash(name));
+            v.push_back(words);
+            std::vector<uint8_t> area(3 + 4 * size_t(words), 0);
+            for (size_t i = 0; text[i] != 0 && i < area.size(); i++)
+                area[i] = static_cast<uint8_t>(text[i]);
+            v.insert(v.end(), area.begin(), area.end());
+        };
+        std::vector<uint8_t> list;
+        param(list, "Speed", "2.5", 1);
+        param(list, "Flag", "true", 1);
+        std::vector<uint8_t> lists;
+        const uint32_t minf = xFourCC('M', 'I', 'N', 'F');
+        for (size_t keep : {list.size(), list.size() - 3, size_t(5), size_t(2)}) {
+            const std::vector<uint8_t> a =
+                modelInfo(std::vector<uint8_t>(list.begin(), list.begin() + long(keep)));
+            record(lists, minf, a.data(), a.size());
+        }
+        std::vector<uint8_t> over = list;
+        over[4] = 200;
+        std::vector<uint8_t> a = modelInfo(over);
+        record(lists, minf, a.data(), a.size());
+        std::vector<uint8_t> open;
+        param(open, "Open", "abcdefg", 1);
+        a = modelInfo(open);
+        record(lists, minf, a.data(), a.size());
+        ok &= put(out / "assets", "seed-params", lists);
+    }
 
     // Textures: a small dictionary in each of the console's texture formats, with mip levels.
     for (const char* format :

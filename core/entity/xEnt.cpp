@@ -596,7 +596,7 @@ void xEntInitShadow(xEnt& ent, xEntShadow& shadow) {
     shadow.pos = assetVec(ent.asset->pos);
     shadow.dir = g_Y3;
     shadow.word = 0;
-    shadow.val[0] = shadow.val[1] = shadow.val[2] = -1.0f;
+    shadow.castDistance = shadow.radius[0] = shadow.radius[1] = -1.0f;
 }
 
 void xEntOpacityInit(xEntOpacity* op) {

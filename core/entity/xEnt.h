@@ -86,10 +86,15 @@ struct xEntFrame {
 };
 
 struct xEntShadow {
+    // Which radius a shadow query asks for: the vertical shadow cache's, or the projected
+    // shadow's.
+    enum radius_enum { RADIUS_CACHE = 0, RADIUS_RASTER = 1 };
     xVec3 pos;
     xVec3 dir;
     uint32_t word;
-    float val[3]; // read by the shadow code; -1 when set up
+    float castDistance; // read by the shadow code; -1 when set up
+    // The shadow's radius by radius_enum; 0 or less: the entity's bound decides.
+    float radius[2];
 };
 
 struct xEntOpacity {

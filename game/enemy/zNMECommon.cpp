@@ -20,6 +20,14 @@ float zNMECommon::TimerGet(int32_t) {
     return 0.0f;
 }
 
+float zNMECommon_ShadowOpacity(xEnt*) { // hook: until zNMECommon
+    return 0.3f;
+}
+
+float zNMECommon_ShadowCacheFactor(xEnt*) { // hook: until zNMECommon
+    return 1.5f;
+}
+
 float zNMECommon_HealthRatio(xEnt*) { // hook: until zNMECommon
     return 1.0f;
 }

@@ -24,7 +24,7 @@ enum : int32_t {
 // other subsystems use of it is here yet.
 class zNMECommon : public zEnt {
   public:
-    int32_t typeId = 0; // en_npctyp
+    int32_t typeId = 0;   // en_npctyp
     uint8_t nmeFlags = 0; // bit 0x10: the player may throw at it
 
     virtual ~zNMECommon() = default;
@@ -56,6 +56,12 @@ struct xEnt;
 float zNMECommon_HealthRatio(xEnt* enemy);
 int32_t zNMECommon_SimpleStatus(xEnt* enemy);
 bool zNMECommon_IsPresent(xEnt* enemy);
+
+// What an enemy's shadow uses in place of the common values. Until the enemies exist
+// they answer the common ones: opacity 0.3, and 1.5 times the radius for the vertical
+// shadow cache.
+float zNMECommon_ShadowOpacity(xEnt* enemy);
+float zNMECommon_ShadowCacheFactor(xEnt* enemy);
 
 // Answers false: enemies never talk yet. Once built: whether an enemy conversation runs.
 bool zNMECommon_IsConversation();

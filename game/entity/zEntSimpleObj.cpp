@@ -122,11 +122,11 @@ void zEntSimpleObj_Init(zEntSimpleObj* obj, xAssetView view, bool track, bool) {
     }
 }
 
-// hook: until simple objects are built whole: the checkpoint adjustment and the
-// destructible's collision model are left out.
+// hook: until simple objects are built whole: the destructible's collision model is left
+// out.
 void zEntSimpleObj_Setup(zEntSimpleObj* obj) {
     if (obj->ent.ent.model != nullptr)
-        xEntSetup(&obj->ent.ent);
+        zEntSetup(&obj->ent);
 }
 
 // hook: until simple objects are built whole: destructibles, riding, animation and
@@ -138,7 +138,7 @@ void zEntSimpleObj_Reset(zEntSimpleObj* obj, xScene*) {
         return;
     e->bound.mat = model->Mat;
     e->physFlags = 0;
-    xEntReset(e);
+    zEntReset(&obj->ent);
     e->collPenMask |= XENT_COLLTYPE_PLAYER;
     assetCollision(obj);
     if (zSimpleMgr* r = obj->simpleMgr) {

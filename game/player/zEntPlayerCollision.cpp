@@ -185,6 +185,8 @@ xEnt* PlayerCollCheckOneEnt(xEnt* e, xScene*, void* data) {
     if (!(e->collCheckMask & p->collisionType) || e->base.id == p->base.id)
         return e;
     xCollis* r = &pc->colls[pc->next_slot];
+    // hook: until the player's collision treats the checkpoint post's box (the entity's
+    // ZENT_CHECKPOINT_COLLISION mark) on its own, it is an ordinary box.
     bool precise = false;
     if (!(static_cast<uint8_t>(e->extraFlags) & MORE_PYRAMID_ROOF)) {
         precise = e->collisionLevel == COLL_LEVEL_MODEL &&

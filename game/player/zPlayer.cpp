@@ -248,11 +248,11 @@ void zPlayer::CollideTrigger(xScene* scene) {
                 }
             }
         } else if (a != nullptr && te->subtype == ZENTTRIGGER_BOX) {
-            const xVec3 d0 = sub(p0, trig->triggerMat.pos);
-            const xVec3 d1 = sub(p1, trig->triggerMat.pos);
+            const xVec3 d0 = sub(p0, zEntTriggerMat(*trig).pos);
+            const xVec3 d1 = sub(p1, zEntTriggerMat(*trig).pos);
             xVec3 l0, l1;
-            xMat3x3Tolocal(&l0, &trig->triggerMat, &d0);
-            xMat3x3Tolocal(&l1, &trig->triggerMat, &d1);
+            xMat3x3Tolocal(&l0, &zEntTriggerMat(*trig), &d0);
+            xMat3x3Tolocal(&l1, &zEntTriggerMat(*trig), &d1);
             hit = xRayHitsTrigger(l0, l1, trig->triggerBox, endInside);
         }
 

@@ -1145,6 +1145,7 @@ TEST(xEnt, ShadowRecordStartsAtTheAssetPosition) {
     expectVecNear(s.pos, {1, 2, 3});
     expectVecNear(s.dir, {0, 1, 0});
     EXPECT_EQ(s.word, 0u);
-    EXPECT_EQ(s.val[0], -1.0f);
-    EXPECT_EQ(s.val[2], -1.0f);
+    EXPECT_EQ(s.castDistance, -1.0f);
+    EXPECT_EQ(s.radius[0], -1.0f);
+    EXPECT_EQ(s.radius[1], -1.0f);
 }

@@ -233,16 +233,12 @@ bytes trigAsset(uint8_t shape, xVec3 a, xVec3 b, bool directional, xVec3 angles 
 struct trigger {
     bytes asset;
     zEntTrigger trig{};
-    explicit trigger(bytes a) : asset(std::move(a)) {
+    // `size` cuts the record short (0: whole).
+    explicit trigger(bytes a, uint32_t size = 0) : asset(std::move(a)) {
+        zEntTriggerInit(&trig, xAssetView(asset.b.data(), size ? size : uint32_t(asset.b.size())));
         xBase& b = trig.ent.ent.base;
-        b.id = 0x77;
-        b.baseType = BT_TRIGGER;
-        b.baseFlags = XBASE_ENABLED;
         b.kind = &zEntTriggerKind;
         b.eventFunc = hear;
-        trig.asset = xAssetView(asset.b.data(), uint32_t(asset.b.size()));
-        b.linkCount = 2;
-        b.link = reinterpret_cast<const xLinkAsset*>(asset.b.data() + 144);
     }
 };
 
@@ -310,8 +306,7 @@ TEST(zEntTriggerHitsSphere, ShapesDirectionAndShortRecords) {
     off.trig.ent.ent.base.baseFlags = 0;
     EXPECT_FALSE(zEntTriggerHitsSphere(off.trig, {{0, 0, 0}, 0.1f}, still));
 
-    trigger shortRec(trigAsset(1, {0, 0, 0}, {1, 0, 0}, false));
-    shortRec.trig.asset.size = 143;
+    trigger shortRec(trigAsset(1, {0, 0, 0}, {1, 0, 0}, false), 143);
     EXPECT_FALSE(zEntTriggerHitsSphere(shortRec.trig, {{0, 0, 0}, 0.1f}, still));
 }
 

@@ -353,8 +353,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
                                      // the glass pane, the pause shade, the sky and the
                                      // bowling lane's two crates (the floor is level geometry)
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
-    // fly-through, the ramp foot's shake, the sky's and the bowling spot's.
-    EXPECT_EQ(sc.baseCount[1], 9);
+    // fly-through, the ramp foot's shake, the sky's, the bowling spot's and the entity
+    // corner's.
+    EXPECT_EQ(sc.baseCount[1], 10);
     EXPECT_EQ(sc.baseCount[22], 3); // counters: goals, cutscenes and the attacks' button
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     // The intro timer, the portal's, the check point's, the boulders', the marker
@@ -365,12 +366,16 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[31], 1); // conditional
     EXPECT_EQ(sc.baseCount[16], 1); // portal
     EXPECT_EQ(sc.baseCount[29], 1); // volume
-    EXPECT_EQ(sc.baseCount[17], 7); // groups (two of them the bowling lane's crates')
+    // Groups (two of them the bowling lane's crates', one the entity corner's lamp).
+    EXPECT_EQ(sc.baseCount[17], 8);
     EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
     for (const char* name : {"CRATE 01", "CRATE 02", "CRATE 03", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
-    EXPECT_EQ(sc.baseCount[6], 10); // platforms: six movers and the moves' course's four
+    // Platforms: six movers, the moves' course's four, and the entity corner's sliding
+    // platform and checkpoint post.
+    EXPECT_EQ(sc.baseCount[6], 12);
+    EXPECT_EQ(sc.baseCount[23], 1); // the entity corner's hanging lamp
     EXPECT_EQ(sc.baseCount[18], 1); // the pendulum
     // The boulders: the generator's three, the attacks' one and the bowl's ball.
     EXPECT_EQ(sc.baseCount[47], 5);
@@ -378,7 +383,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[54], 1); // their generator
     EXPECT_EQ(sc.baseCount[69], 1); // the camera tweak over the ramp
     EXPECT_EQ(sc.baseCount[62], 1); // the goal's fly-through
-    EXPECT_EQ(sc.numEnts, 40); // triggers are entities too
+    EXPECT_EQ(sc.numEnts, 44); // triggers are entities too
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");

@@ -1,0 +1,140 @@
+// The entity corner of DM01 played through the program (data/demo/ENTITY.PAD): a platform
+// slides east and west through a sphere trigger that watches it; the trigger shows the
+// hanging lamp's group when the platform comes in and hides it when the platform leaves;
+// the first character then runs north against the checkpoint post (a platform standing
+// still, its model the one with the checkpoint id).
+// Read frame by frame from the game state; the pictures of the lamp shown, the lamp hidden
+// and the player at the post are kept as golden ones (tests/golden/entity_*.png, renewed on
+// purpose by copying the run's frames of those numbers).
+#include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
+#include "game/entity/zEnt.h"
+#include "game/entity/zEntHangable.h"
+#include "game/entity/zPlatform.h"
+#include "testGolden.h"
+#include "testUtil.h"
+#include "zMainDemoWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace qv27test;
+
+namespace {
+
+// The trigger's sphere (packs/DM01/entity.txt) and the post's place.
+constexpr xVec3 kTriggerCentre = {-15.0f, 0.3f, 11.0f};
+constexpr float kTriggerRadius = 1.2f;
+constexpr xVec3 kPost = {-9.9f, 0.0f, 16.0f};
+
+struct change {
+    uint32_t frame;
+    bool shown;
+    float platformDistance; // from the trigger's centre, that frame
+};
+
+struct entityLog {
+    std::vector<change> lamp;
+    bool lampSeen = false;
+    bool postSeen = false;
+    bool postBox = false;     // the post stood in its checkpoint box every frame
+    float nearestPost = 1e9f; // the player's nearest approach to the post's axis
+    bool inPostBox = false;   // the player's middle ever in the box
+};
+
+bool sArmed = false;
+entityLog sLog;
+
+float distance(const xVec3& a, const xVec3& b) {
+    const xVec3 d = {a.x - b.x, a.y - b.y, a.z - b.z};
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+void watch(uint32_t frame) {
+    if (!sArmed || frame < 300)
+        return;
+    const xEnt* player = demoPlayerInDM01();
+    const xEnt* lamp = demoEntity("ENTITY LAMP", &zEntHangableKind);
+    const xEnt* platform = demoEntity("ENTITY PLATFORM", &zPlatformKind);
+    const xEnt* post = demoEntity("ENTITY POST", &zPlatformKind);
+    if (player == nullptr || lamp == nullptr || platform == nullptr || platform->model == nullptr)
+        return;
+    const bool shown = xEntIsVisible(lamp);
+    const float d = distance(platform->model->Mat[0].pos, kTriggerCentre);
+    if (!sLog.lampSeen) {
+        sLog.lampSeen = true;
+        sLog.lamp.push_back({frame, shown, d});
+    } else if (sLog.lamp.back().shown != shown) {
+        sLog.lamp.push_back({frame, shown, d});
+    }
+    if (post != nullptr) {
+        const xBox& b = post->bound.box.box;
+        const bool box = post->bound.type == XBOUND_TYPE_BOX &&
+                         (post->miscFlags & ZENT_CHECKPOINT_COLLISION) != 0 &&
+                         std::fabs(b.lower.x - (kPost.x - 0.5f)) < 1e-4f &&
+                         std::fabs(b.upper.y - (kPost.y + 5.0f)) < 1e-4f &&
+                         std::fabs(b.upper.z - (kPost.z + 0.5f)) < 1e-4f;
+        sLog.postBox = sLog.postSeen ? sLog.postBox && box : box;
+        sLog.postSeen = true;
+        const xVec3 p = player->frame->transform.pos;
+        const float flat = std::hypot(p.x - kPost.x, p.z - kPost.z);
+        if (flat < sLog.nearestPost)
+            sLog.nearestPost = flat;
+        if (p.x > b.lower.x && p.x < b.upper.x && p.z > b.lower.z && p.z < b.upper.z)
+            sLog.inPostBox = true;
+    }
+}
+
+constexpr int kShownFrame = 1000, kHiddenFrame = 1080, kPostFrame = 1200;
+
+std::string frameFile(const std::string& dir, int frame) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
+    return dir + name;
+}
+
+} // namespace
+
+TEST(zMainDemoEntity, TheTriggerShowsTheLampWhileThePlatformIsInsideAndThePostHoldsOff) {
+    const std::string dir = scratchDir("entity_png");
+    sLog = {};
+    playDemoPad("ENTITY.PAD", kPostFrame + 2,
+                std::to_string(kShownFrame) + "," + std::to_string(kHiddenFrame) + "," +
+                    std::to_string(kPostFrame),
+                dir, watch, &sArmed);
+    ASSERT_TRUE(sLog.lampSeen) << "no lamp in DM01";
+    // The lamp starts hidden; every change follows the platform: shown as its middle comes
+    // into the sphere, hidden as it leaves (it moves less than 0.2 a frame).
+    ASSERT_FALSE(sLog.lamp.empty());
+    EXPECT_FALSE(sLog.lamp[0].shown);
+    int shows = 0, hides = 0;
+    for (size_t i = 1; i < sLog.lamp.size(); i++) {
+        const change& c = sLog.lamp[i];
+        SCOPED_TRACE(c.frame);
+        if (c.shown) {
+            shows++;
+            EXPECT_LE(c.platformDistance, kTriggerRadius);
+            EXPECT_GT(c.platformDistance, kTriggerRadius - 0.2f);
+        } else {
+            hides++;
+            EXPECT_GT(c.platformDistance, kTriggerRadius);
+            EXPECT_LT(c.platformDistance, kTriggerRadius + 0.2f);
+        }
+    }
+    // Two trips through the sphere in each direction over the run.
+    EXPECT_GE(shows, 2);
+    EXPECT_GE(hides, 2);
+    // The post stands in its box, and the player runs up against it: close, never inside.
+    ASSERT_TRUE(sLog.postSeen) << "no checkpoint post in DM01";
+    EXPECT_TRUE(sLog.postBox);
+    EXPECT_LT(sLog.nearestPost, 1.5f);
+    EXPECT_FALSE(sLog.inPostBox);
+
+    expectSameAsGoldenFile("entity_lamp_shown.png", frameFile(dir, kShownFrame));
+    expectSameAsGoldenFile("entity_lamp_hidden.png", frameFile(dir, kHiddenFrame));
+    expectSameAsGoldenFile("entity_post.png", frameFile(dir, kPostFrame));
+}
