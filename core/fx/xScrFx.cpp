@@ -332,6 +332,7 @@ void xScrFXFullScreenGlareRender() {
     RwRenderStateSet(rwRENDERSTATETEXTURERASTER, sFullScreenGlareTexture != nullptr
                                                      ? RwTextureGetRaster(sFullScreenGlareTexture)
                                                      : nullptr);
+    RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, rwIntState(1));
     RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(rwBLENDSRCALPHA));
     RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(rwBLENDONE));
     xScrFxDrawBox(0.0f, 0.0f, static_cast<float>(FB_XRES), static_cast<float>(FB_YRES),
