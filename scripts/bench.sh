@@ -20,7 +20,9 @@
 # mixer (64 DSP-ADPCM voices at 48 kHz as a share of one core against 1%), software
 # skinning of the figure's vertices against 20 million a second (aim: at least that), and
 # decoding a 256 x 256 texture of each console texture format against 50 million texels a
-# second (aim: at least that). Last, the picture drawn on several threads, by wall time (CPU
+# second (aim: at least that), and the screen effects of a frame (the global fade, two
+# screen-fade objects, ten glares and the letterbox) against the video frame (aim: 0.06 or
+# less). Last, the picture drawn on several threads, by wall time (CPU
 # time adds up every thread's work): a 40 x 40 floor of textured boxes and the demo frame in
 # play on 1, 2 and 4 threads and on every core, each against the video frame, with the
 # speed-up over one thread (aim for the floor: half the thread count, four times with eight).

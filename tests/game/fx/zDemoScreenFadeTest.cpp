@@ -4,7 +4,9 @@
 #include "core/fx/xScrFx.h"
 #include "core/fx/xScreenFade.h"
 #include "game/event/zEvent.h"
+#include "core/logic/xCounter.h"
 #include "game/scene/zSceneLoadTestUtil.h"
+#include "game/zGameState.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +14,20 @@ using namespace zscenetest;
 
 namespace {
 
+// Fades run in play, not in the paused modes.
 class zDemoScreenFadeTest : public demoSceneTest {
   protected:
+    eGameMode mode = eGameMode_None;
+    void SetUp() override {
+        demoSceneTest::SetUp();
+        mode = gGameMode;
+        gGameMode = eGameMode_Game;
+    }
     void TearDown() override {
-        if (xBase* fade = find("FADE GOAL"))
-            zEntEvent(fade, XEVENT_RESET);
+        for (const char* name : {"FADE GOAL", "FADE A"})
+            if (xBase* fade = find(name))
+                zEntEvent(fade, XEVENT_RESET);
+        gGameMode = mode;
         demoSceneTest::TearDown();
     }
 };
@@ -62,6 +73,45 @@ TEST_F(zDemoScreenFadeTest, TheGoalFadesToBlackHoldsAndClearsOnce) {
     EXPECT_FALSE(xBaseIsEnabled(trigger));
     zEntEvent(trigger, 5);
     EXPECT_EQ(fade.state, XSCREENFADE_IDLE);
+}
+
+// A scene's fade objects are stepped by the screen effects in the scene's order, and what
+// they send themselves passes along their links.
+TEST_F(zDemoScreenFadeTest, FadeDownDoneAndFadeUpDoneTravelAlongTheObjectsLinks) {
+    rec a;
+    a.base("FADE A", 110, 2).u32(xStrHash("effect:ScreenFade")).u16(1).u16(0);
+    a.u8(255).u8(255).u8(255).u8(255).f32(0.25f).f32(0.0f).f32(0.25f);
+    a.link(XEVENT_FADE_DOWN_DONE, 11, "COUNTER").link(XEVENT_FADE_UP_DONE, 11, "COUNTER");
+    rec b;
+    b.base("FADE B", 110).u32(xStrHash("effect:ScreenFade")).u16(1).u16(0);
+    b.u8(0).u8(0).u8(0).u8(255).f32(1.0f).f32(1.0f).f32(1.0f);
+    rec counter;
+    counter.base("COUNTER", 22).u16(0).u16(0);
+    scenePack("SF01", {asset("FADE A", DYNA, a), asset("COUNTER", code("CNTR"), counter),
+                       asset("FADE B", DYNA, b)});
+    zSceneInit(code("SF01"), 0);
+    ASSERT_EQ(scene().baseCount[110], 2);
+    xBase* fa = find("FADE A");
+    xBase* fb = find("FADE B");
+    xBase* c = find("COUNTER");
+    ASSERT_NE(fa, nullptr);
+    ASSERT_NE(fb, nullptr);
+    ASSERT_TRUE(c != nullptr && c->kind == &xCounterKind);
+    zEntEvent(fa, XEVENT_START_FADE);
+    zEntEvent(fb, XEVENT_START_FADE);
+    for (int frame = 0; frame < 14; frame++)
+        xScrFxUpdate(nullptr, 1.0f / 60.0f);
+    EXPECT_EQ(xKindRecord<_xCounter>(c)->count, 0);
+    EXPECT_NEAR(xKindRecord<xScreenFade>(fb)->currentColor.a, 59, 1); // 14/60 of its second
+    for (int frame = 0; frame < 2; frame++)
+        xScrFxUpdate(nullptr, 1.0f / 60.0f);
+    EXPECT_EQ(xKindRecord<_xCounter>(c)->count, 1); // Fade Down Done at 0.25 s
+    for (int frame = 0; frame < 17; frame++)
+        xScrFxUpdate(nullptr, 1.0f / 60.0f);
+    EXPECT_EQ(xKindRecord<_xCounter>(c)->count, 2); // Fade Up Done at 0.5 s
+    EXPECT_EQ(xKindRecord<xScreenFade>(fa)->state, XSCREENFADE_IDLE);
+    EXPECT_TRUE(xScreenFade_FadeInProgress()); // B still runs
+    zEntEvent(fb, XEVENT_RESET);
 }
 
 } // namespace
