@@ -36,8 +36,8 @@ void BM_ScreenEffectsFrame(benchmark::State& state) {
         r = {};
         r[3] = static_cast<uint8_t>(i + 1); // id
         r[4] = 110;
-        r[19] = 255;                             // alpha
-        r[20] = r[24] = r[28] = 0x44;            // 1000 s each
+        r[19] = 255;                  // alpha
+        r[20] = r[24] = r[28] = 0x44; // 1000 s each
         r[21] = r[25] = r[29] = 0x7A;
         xScreenFade::load(sFades[i], xAssetView(r.data(), 32));
         sFades[i].base.kind = &xScreenFadeKind;
@@ -76,8 +76,8 @@ void BM_ScreenEffectsFrame(benchmark::State& state) {
     // The game draws on a thread a core unless told otherwise; the benchmark's argument is
     // the thread count (0: the game's default).
     const int before = hostRenderGetThreads();
-    const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0))
-                                           : hostRenderDefaultThreads();
+    const int threads =
+        state.range(0) > 0 ? static_cast<int>(state.range(0)) : hostRenderDefaultThreads();
     hostRenderSetThreads(threads);
     RwCameraBeginUpdate(kit.camera);
     int64_t frames = 0;

@@ -107,8 +107,8 @@ void stripVertex(RwIm3DVertex& v, const xVec3& p, uint8_t r, uint8_t g, uint8_t 
 
 // The quad of half-extents `right` and `up` round P as a strip: P - up - right (0, 0),
 // P - up + right (0, 1), P + up - right (1, 0), P + up + right (1, 1).
-void drawStrip(const xVec3& p, const xVec3& right, const xVec3& up, uint8_t r, uint8_t g,
-               uint8_t b, uint8_t a, RwRaster* raster) {
+void drawStrip(const xVec3& p, const xVec3& right, const xVec3& up, uint8_t r, uint8_t g, uint8_t b,
+               uint8_t a, RwRaster* raster) {
     stripVertex(sStripVert[0], p - up - right, r, g, b, a, 0.0f, 0.0f);
     stripVertex(sStripVert[1], p - up + right, r, g, b, a, 0.0f, 1.0f);
     stripVertex(sStripVert[2], p + up - right, r, g, b, a, 1.0f, 0.0f);

@@ -62,8 +62,8 @@ void xScreenFade::load(xScreenFade& fade, xAssetView asset) {
     }
 }
 
-int32_t xScreenFade::cb_dispatch(xBase* from, xBase* to, uint32_t event, const float*,
-                                 xParamWidget, uint32_t) {
+int32_t xScreenFade::cb_dispatch(xBase* from, xBase* to, uint32_t event, const float*, xParamWidget,
+                                 uint32_t) {
     if (to == nullptr || to->kind != &xScreenFadeKind)
         return 1;
     xScreenFade& fade = *xKindRecord<xScreenFade>(to);

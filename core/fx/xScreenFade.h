@@ -11,7 +11,7 @@
 
 // The "effect:ScreenFade" record (big-endian, used in place); its links follow at byte 32.
 struct xScreenFadeAsset : xDynAsset {
-    uint8_t color[4];      // red, green, blue, alpha
+    uint8_t color[4];       // red, green, blue, alpha
     be<float> fadeDownTime; // seconds from clear to the colour
     be<float> holdTime;     // seconds on the colour
     be<float> fadeUpTime;   // seconds from the colour back to clear

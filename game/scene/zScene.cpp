@@ -60,7 +60,9 @@ void zSceneInstallScrFxHooks() {
     xScrFxGameHooks hooks{};
     hooks.gamePaused = zGameIsPaused;
     hooks.menuRunning = zMenuRunning;
-    hooks.sceneDrawn = [] { return globals.sceneCur != nullptr && globals.sceneCur->enableDraw != 0; };
+    hooks.sceneDrawn = [] {
+        return globals.sceneCur != nullptr && globals.sceneCur->enableDraw != 0;
+    };
     hooks.frameTime = [] { return globals.frameTime; };
     hooks.screenFades = sceneScreenFades;
     hooks.rescueOverlay = oob_state::fx_render;

@@ -178,7 +178,7 @@ TEST_F(xScrFxTest, WhilePausedFadesStandStillAndGlaresGoOnAgeing) {
     // A screen-fade object running beside the global fade.
     std::vector<uint8_t> record(32, 0);
     record[4] = 110;
-    record[19] = 255;                             // alpha
+    record[19] = 255;                            // alpha
     record[20] = record[24] = record[28] = 0x3F; // 1.0 s each
     record[21] = record[25] = record[29] = 0x80;
     fades.emplace_back();
@@ -520,9 +520,9 @@ TEST_F(xScrFxTest, APulseGlareFacingTheCameraIsAQuadOfHalfSizePoint3AndShrinksWi
         float facing;
         float halfSize; // 0 for nothing drawn
     } cases[] = {
-        {1.0f, 0.3f},          {0.5f, 0.15f},  {0.0f, 0.0f},
-        {-0.4f, 0.12f},        // turned away a little: still drawn
-        {-0.45f, 0.0f},        // at or past the limit: not drawn
+        {1.0f, 0.3f},   {0.5f, 0.15f},
+        {0.0f, 0.0f},   {-0.4f, 0.12f}, // turned away a little: still drawn
+        {-0.45f, 0.0f},                 // at or past the limit: not drawn
         {-1.0f, 0.0f},
     };
     for (const auto& c : cases) {

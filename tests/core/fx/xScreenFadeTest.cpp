@@ -56,9 +56,10 @@ class xScreenFadeTest : public ::testing::Test {
         gSent.clear();
         gClock = 0.0f;
         gPaused = false;
-        xLogicSetGameHooks(
-            {nullptr, [](xBase* from, xBase* to, uint32_t event, const float*, xParamWidget,
-                         uint32_t) { gSent.push_back({from, to, event, gClock}); }});
+        xLogicSetGameHooks({nullptr, [](xBase* from, xBase* to, uint32_t event, const float*,
+                                        xParamWidget, uint32_t) {
+                                gSent.push_back({from, to, event, gClock});
+                            }});
         xScrFxGameHooks hooks{};
         hooks.gamePaused = [] { return gPaused; };
         xScrFxSetGameHooks(hooks);
@@ -76,8 +77,8 @@ class xScreenFadeTest : public ::testing::Test {
         assets.push_back(std::move(bytes));
         fades.emplace_back();
         xScreenFade& f = fades.back();
-        xScreenFade::load(f, xAssetView(assets.back().data(),
-                                        static_cast<uint32_t>(assets.back().size())));
+        xScreenFade::load(
+            f, xAssetView(assets.back().data(), static_cast<uint32_t>(assets.back().size())));
         f.base.kind = &xScreenFadeKind;
         return f;
     }
