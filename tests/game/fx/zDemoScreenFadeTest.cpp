@@ -1,6 +1,7 @@
 // DM01's goal fades the screen through black as its fly-through starts: the goal's fade
 // trigger starts the scene's screen-fade object, which the screen effects step.
 #include "core/base/xBaseKind.h"
+#include "core/event/xEvent.h"
 #include "core/fx/xScrFx.h"
 #include "core/fx/xScreenFade.h"
 #include "game/event/zEvent.h"
