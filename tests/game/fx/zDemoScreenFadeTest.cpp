@@ -76,9 +76,26 @@ TEST_F(zDemoScreenFadeTest, TheGoalFadesToBlackHoldsAndClearsOnce) {
     EXPECT_EQ(fade.state, XSCREENFADE_IDLE);
 }
 
+// A scene of fades and a counter on a scratch disc, in play.
+class zSceneScreenFadeTest : public sceneLoadTest {
+  protected:
+    eGameMode mode = eGameMode_None;
+    void SetUp() override {
+        sceneLoadTest::SetUp();
+        mode = gGameMode;
+        gGameMode = eGameMode_Game;
+    }
+    void TearDown() override {
+        if (xBase* fade = find("FADE A"))
+            zEntEvent(fade, XEVENT_RESET);
+        gGameMode = mode;
+        sceneLoadTest::TearDown();
+    }
+};
+
 // A scene's fade objects are stepped by the screen effects in the scene's order, and what
 // they send themselves passes along their links.
-TEST_F(zDemoScreenFadeTest, FadeDownDoneAndFadeUpDoneTravelAlongTheObjectsLinks) {
+TEST_F(zSceneScreenFadeTest, FadeDownDoneAndFadeUpDoneTravelAlongTheObjectsLinks) {
     rec a;
     a.base("FADE A", 110, 2).u32(xStrHash("effect:ScreenFade")).u16(1).u16(0);
     a.u8(255).u8(255).u8(255).u8(255).f32(0.25f).f32(0.0f).f32(0.25f);
