@@ -32,6 +32,9 @@ inline bool enabled() {
 inline bool render() {
     return false;
 }
+// Does nothing yet. Once built: draws the rescue's overlay over the finished frame (last in
+// the screen effects' render).
+inline void fx_render() {} // hook: until zEntPlayerOOBState
 // Answers false: the rescue never takes the view over yet, and the caller places the screen.
 // Once built: blends the camera matrix toward the rescue's view and places the screen
 // itself, true while the rescue camera is active.

@@ -1,8 +1,14 @@
 #include "game/scene/zScene.h"
 
 #include "core/base/xBase.h"
+#include "core/base/xBaseKind.h"
+#include "core/fx/xScrFx.h"
+#include "core/fx/xScreenFade.h"
 #include "core/pack/xST.h"
 #include "core/snd/xSoundFX.h"
+#include "game/menu/zMenu.h"
+#include "game/player/zEntPlayerOOBState.h"
+#include "game/zGameState.h"
 #include "game/zGlobals.h"
 
 #include <cstring>
@@ -31,6 +37,38 @@ void zSceneUpdateSFXWidgets() {
     xSoundFXUpdateEnvironmentalStreamSounds(reinterpret_cast<xSoundFX*>(sc->baseList[BT_SOUND_FX]),
                                             sc->baseCount[BT_SOUND_FX]);
 }
+namespace {
+
+// The scene's screen-fade objects: their records lie in one array, in the scene's order.
+xScreenFade* sceneScreenFades(int32_t* count) {
+    *count = 0;
+    const zScene* sc = globals.sceneCur;
+    if (sc == nullptr)
+        return nullptr;
+    xBase* first = sc->baseList[xScreenFadeKind.baseType];
+    const int32_t n = sc->baseCount[xScreenFadeKind.baseType];
+    // The array is the screen-fade kind's only when its first record was made by that kind.
+    if (first == nullptr || n <= 0 || first->kind != &xScreenFadeKind)
+        return nullptr;
+    *count = n;
+    return xKindRecord<xScreenFade>(first);
+}
+
+} // namespace
+
+void zSceneInstallScrFxHooks() {
+    xScrFxGameHooks hooks{};
+    hooks.gamePaused = zGameIsPaused;
+    hooks.menuRunning = zMenuRunning;
+    hooks.sceneDrawn = [] {
+        return globals.sceneCur != nullptr && globals.sceneCur->enableDraw != 0;
+    };
+    hooks.frameTime = [] { return globals.frameTime; };
+    hooks.screenFades = sceneScreenFades;
+    hooks.rescueOverlay = oob_state::fx_render;
+    xScrFxSetGameHooks(hooks);
+}
+
 void zSceneDiscSpin(float) {} // hook: until the disc-spin service
 void zScene_UpdateFlyToInterface(float) {}
 void zSceneMemLvlChkCB() {}

@@ -91,6 +91,10 @@ zSceneMarker zSceneFindMarker(const void* data, uint32_t size);
 
 void zSceneUpdate(float dt);
 void zSceneRender();
+// Lets the screen effects ask the game whether it is paused or in the front-end menu,
+// whether the scene is drawn, the frame's time step, the scene's screen-fade objects, and
+// draw the rescue's overlay; done by every scene creation.
+void zSceneInstallScrFxHooks();
 // Leaves the current scene, in a fixed order of named steps: the cutscene, sounds, the leave
 // events, the scene's saved state (none for the front-end scene), every per-scene system,
 // the scene's packs and memory levels and (without `reload`) the player packs. None is

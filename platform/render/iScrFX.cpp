@@ -68,6 +68,8 @@ void iScrFxDrawBox(float x1, float y1, float x2, float y2, uint8_t r, uint8_t g,
     for (int i = 0; i < 4; i++) {
         RwIm2DVertexSetScreenX(&sBox[i], xs[i]);
         RwIm2DVertexSetScreenY(&sBox[i], ys[i]);
+        // Flat boxes have no perspective.
+        RwIm2DVertexSetRecipCameraZ(&sBox[i], 1.0f);
         RwIm2DVertexSetIntRGBA(&sBox[i], r, g, b, a);
     }
     if (keepDepth) {

@@ -26,6 +26,7 @@ constexpr int kRouteFrames[] = {
     1355, // pushing against the far wall
     1480, // sliding over the slick patch without the stick
     1700, // at the goal
+    1705, // the screen going black over the cut to the goal's fly-through
     1798, // during the goal's fly-through over the level
 };
 
