@@ -15,6 +15,7 @@
 #include "game/player/zEntPlayerUpdate.h"
 #include "game/surface/zSurface.h"
 #include "core/entity/xFFX.h"
+#include "core/fx/xScrFx.h"
 #include "core/surface/xSurface.h"
 #include "game/zGlobals.h"
 #include "platform/camera/iCamera.h"
@@ -81,6 +82,9 @@ class zEntPlayerUpdateTest : public ::testing::Test {
         savedTrc = gTrcPad[0].state;
         savedCam = *zCamGetMatrix();
         *zCamGetMatrix() = g_I3;
+        // A player reset elsewhere leaves its fade from black running, and the death fade
+        // waits for the screen to stop fading.
+        xScrFxStopFade();
         gTrcPad[0].state = TRC_PadInserted;
         globals.pad[0] = &pad;
 
