@@ -46,28 +46,6 @@ pid_t startInWindow(const std::string& display) {
     return pid;
 }
 
-// The program's visible window as xdotool finds it; empty when none shows within a minute.
-std::string findWindow(const std::string& display, pid_t pid) {
-    const std::string cmd = "DISPLAY=" + display + " xdotool search --onlyvisible --pid " +
-                            std::to_string(pid) + " 2>/dev/null";
-    const steady::time_point start = steady::now();
-    while (secondsSince(start) < 60.0) {
-        std::string out;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char line[64];
-            if (std::fgets(line, sizeof(line), p))
-                out = line;
-            pclose(p);
-        }
-        while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-            out.pop_back();
-        if (!out.empty())
-            return out;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "";
-}
-
 // One run: seconds from the window's close to the process's end, or -1.
 double oneWindowEnd() {
     qv27test::xvfbServer x;
@@ -76,7 +54,7 @@ double oneWindowEnd() {
     const pid_t pid = startInWindow(x.display());
     if (pid <= 0)
         return -1;
-    const std::string window = findWindow(x.display(), pid);
+    const std::string window = findWindow(x.display(), pid, 60.0);
     if (window.empty()) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

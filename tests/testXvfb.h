@@ -8,17 +8,43 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace qv27test {
 
 inline bool haveCommand(const char* name) {
     std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
+}
+
+// The id of the visible window of process `pid` on `display` (xdotool's), asked every 0.1 s
+// for up to `seconds`; empty when none showed by then.
+inline std::string findWindow(const std::string& display, pid_t pid, double seconds) {
+    using steady = std::chrono::steady_clock;
+    const std::string cmd = "DISPLAY=" + display + " xdotool search --onlyvisible --pid " +
+                            std::to_string(pid) + " 2>/dev/null";
+    const steady::time_point start = steady::now();
+    while (std::chrono::duration<double>(steady::now() - start).count() < seconds) {
+        std::string out;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char line[64];
+            if (std::fgets(line, sizeof(line), p))
+                out = line;
+            pclose(p);
+        }
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+            out.pop_back();
+        if (!out.empty())
+            return out;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
 }
 
 class xvfbServer {

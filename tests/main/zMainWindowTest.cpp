@@ -49,28 +49,6 @@ pid_t startInWindow(const std::string& display, const std::string& errFile) {
     return pid;
 }
 
-// The program's visible window, as xdotool finds it (empty when none shows within the time).
-std::string findWindow(const std::string& display, pid_t pid, double seconds) {
-    std::string cmd = "DISPLAY=" + display + " xdotool search --onlyvisible --pid " +
-                      std::to_string(pid) + " 2>/dev/null";
-    steady::time_point start = steady::now();
-    while (secondsSince(start) < seconds) {
-        std::string out;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char line[64];
-            if (std::fgets(line, sizeof(line), p))
-                out = line;
-            pclose(p);
-        }
-        while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-            out.pop_back();
-        if (!out.empty())
-            return out;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "";
-}
-
 // Waits up to `seconds` for the program to end; false (and the program killed) when it did
 // not.
 bool waitForExit(pid_t pid, double seconds, int* status) {
