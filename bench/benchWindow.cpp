@@ -54,7 +54,7 @@ double oneWindowEnd() {
     const pid_t pid = startInWindow(x.display());
     if (pid <= 0)
         return -1;
-    const std::string window = findWindow(x.display(), pid, 60.0);
+    const std::string window = qv27test::findWindow(x.display(), pid, 60.0);
     if (window.empty()) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
