@@ -28,6 +28,7 @@ struct unitRow {
     double scale;
 };
 const unitRow kUnits[] = {
+    {"glyphs/ms", "glyphs/ms", 1},
     {"_ms", "ms", 1},
     {"ms", "ms", 1},
     {"_MB", "MB", 1},
