@@ -13,7 +13,10 @@
 # plays the moves' course in DM01's south-east (ledge, slide track, ridden platform,
 # springboard) and writes its pictures into build/release/moves/. Then BOWL.PAD
 # bowls the ball at the crates of DM01's bowling lane and writes
-# the frame of the rolling ball (990) into build/release/bowl.
+# the frame of the rolling ball (990) into build/release/bowl. Last DISC.PAD plays with the
+# disc cover reported open while the demo scene's first long read waits (-dischold) and
+# writes the cover message in the console's ROM font (260) and the game after the reset
+# button's restart (1090) into build/release/disc.
 # Extra arguments go to the program (for example -frames=2000 -png=600,800).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,3 +29,4 @@ cmake --build build/release
 mkdir -p build/release/attack && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ATTACK.PAD -frames=1030 -png=908,1016,1026 -pngdir=build/release/attack
 mkdir -p build/release/moves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MOVES.PAD -frames=1382 -png=994,1150,1280,1380 -pngdir=build/release/moves
 mkdir -p build/release/bowl && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BOWL.PAD -frames=1010 -png=990 -pngdir=build/release/bowl
+mkdir -p build/release/disc && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DISC.PAD -frames=1100 -dischold=32736:120:cover -png=260,1090 -pngdir=build/release/disc
