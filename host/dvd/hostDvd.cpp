@@ -133,7 +133,7 @@ struct dvdDrive {
     int holdPolls = 0;
     bool holdFail = false;
     int32_t holdState = DVD_STATE_END; // a drive state the hold reports instead (END: none)
-    int outstanding = 0; // issued and not yet delivered
+    int outstanding = 0;               // issued and not yet delivered
     uint32_t seq = 0;
     bool quit = false;
     std::thread worker;

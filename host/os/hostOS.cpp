@@ -121,8 +121,10 @@ bool hostApplyDiscHold(const char* v) {
     static const struct {
         const char* name;
         int32_t state;
-    } kStates[] = {{"nodisc", DVD_STATE_NO_DISK},   {"cover", DVD_STATE_COVER_OPEN},
-                   {"wrong", DVD_STATE_WRONG_DISK}, {"retry", DVD_STATE_RETRY},
+    } kStates[] = {{"nodisc", DVD_STATE_NO_DISK},
+                   {"cover", DVD_STATE_COVER_OPEN},
+                   {"wrong", DVD_STATE_WRONG_DISK},
+                   {"retry", DVD_STATE_RETRY},
                    {"fatal", DVD_STATE_FATAL_ERROR}};
     for (const auto& s : kStates)
         if (std::strcmp(c2 + 1, s.name) == 0)

@@ -160,6 +160,8 @@ void hostSetReportSink(hostReportSink sink); // null: stderr
 // unwinding its stack up to hostRunConsole (or the thread's own start), wherever it was. No
 // other exception crosses a module. So nothing on a console thread's path may swallow or
 // block that unwinding: engine code has no `noexcept` and no `catch (...)`.
+// A restart (OSResetSystem(0, 0, 0)) is taken inside hostRunConsole, which boots the program
+// again: a run's result is never HOST_STOP_RESTART.
 enum hostStopKind { HOST_STOP_NONE, HOST_STOP_POWER_OFF, HOST_STOP_HALT, HOST_STOP_RESTART };
 
 struct hostRunResult {

@@ -27,7 +27,8 @@ bool OSInitFont(OSFontHeader* font) {
     const hostRomFont rom = hostGetRomFont();
     const uint32_t count = uint32_t(rom.header->lastChar - rom.header->firstChar + 1);
     static_assert(sizeof(OSFontHeader) <= WIDTHS_AT, "the header overlaps the widths");
-    if (!font || WIDTHS_AT + count > SHEET_AT || SHEET_AT + rom.header->sheetSize > OS_FONT_SIZE_ANSI)
+    if (!font || WIDTHS_AT + count > SHEET_AT ||
+        SHEET_AT + rom.header->sheetSize > OS_FONT_SIZE_ANSI)
         return false;
     uint8_t* base = reinterpret_cast<uint8_t*>(font);
     *font = *rom.header;

@@ -48,13 +48,13 @@ trcHooks sHooks{};
 // The disc check's state.
 struct trcState {
     char message[256];
-    bool inCriticalSection;   // a check is running...
-    OSThread* checkThread;    // ...on this thread
-    bool fmodError;           // the sound kit reported a drive error
-    bool inFModLockingCode;   // the main thread is inside the kit's disc-locked code
-    OSThread* fmodThread;     // the kit's thread that was lowered, and its former priority
+    bool inCriticalSection; // a check is running...
+    OSThread* checkThread;  // ...on this thread
+    bool fmodError;         // the sound kit reported a drive error
+    bool inFModLockingCode; // the main thread is inside the kit's disc-locked code
+    OSThread* fmodThread;   // the kit's thread that was lowered, and its former priority
     int32_t fmodPriority;
-    bool higherThreadError;   // the loading thread latched an error
+    bool higherThreadError; // the loading thread latched an error
 };
 trcState sTrc;
 
@@ -380,8 +380,7 @@ void ResetSystem() {
 
     const int32_t state = DVDGetDriveStatus();
     const bool ided = DVDCheckDisk() != 0;
-    if (state != DVD_STATE_COVER_OPEN && state != DVD_STATE_WRONG_DISK && sReset.discIded &&
-        ided) {
+    if (state != DVD_STATE_COVER_OPEN && state != DVD_STATE_WRONG_DISK && sReset.discIded && ided) {
         callHook(sHooks.sndKill);
         OSResetSystem(0, 0, false);
     } else {

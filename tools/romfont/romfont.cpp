@@ -198,8 +198,8 @@ const glyphDef kGlyphs[] = {
 
 // Letters with an accent: the base letter and the mark over it (or the cedilla under it).
 enum mark { GRAVE, ACUTE, CIRCUMFLEX, TILDE, DIAERESIS, RING, CARON, CEDILLA };
-const char* const kMarks[] = {"#.|.#", ".#|#.", ".#.|#.#", ".#.#|#.#.", "#.#|...",
-                              "###|#.#", "#.#|.#.", ".#|#."};
+const char* const kMarks[] = {"#.|.#",   ".#|#.",   ".#.|#.#", ".#.#|#.#.",
+                              "#.#|...", "###|#.#", "#.#|.#.", ".#|#."};
 
 struct composed {
     int code;
@@ -208,25 +208,25 @@ struct composed {
 };
 
 const composed kComposed[] = {
-    {0x8A, 'S', CARON},      {0x8E, 'Z', CARON},      {0x9A, 's', CARON},
-    {0x9E, 'z', CARON},      {0x9F, 'Y', DIAERESIS},  {0xC0, 'A', GRAVE},
-    {0xC1, 'A', ACUTE},      {0xC2, 'A', CIRCUMFLEX}, {0xC3, 'A', TILDE},
-    {0xC4, 'A', DIAERESIS},  {0xC5, 'A', RING},       {0xC7, 'C', CEDILLA},
-    {0xC8, 'E', GRAVE},      {0xC9, 'E', ACUTE},      {0xCA, 'E', CIRCUMFLEX},
-    {0xCB, 'E', DIAERESIS},  {0xCC, 'I', GRAVE},      {0xCD, 'I', ACUTE},
-    {0xCE, 'I', CIRCUMFLEX}, {0xCF, 'I', DIAERESIS},  {0xD1, 'N', TILDE},
-    {0xD2, 'O', GRAVE},      {0xD3, 'O', ACUTE},      {0xD4, 'O', CIRCUMFLEX},
-    {0xD5, 'O', TILDE},      {0xD6, 'O', DIAERESIS},  {0xD9, 'U', GRAVE},
-    {0xDA, 'U', ACUTE},      {0xDB, 'U', CIRCUMFLEX}, {0xDC, 'U', DIAERESIS},
-    {0xDD, 'Y', ACUTE},      {0xE0, 'a', GRAVE},      {0xE1, 'a', ACUTE},
-    {0xE2, 'a', CIRCUMFLEX}, {0xE3, 'a', TILDE},      {0xE4, 'a', DIAERESIS},
-    {0xE5, 'a', RING},       {0xE7, 'c', CEDILLA},    {0xE8, 'e', GRAVE},
-    {0xE9, 'e', ACUTE},      {0xEA, 'e', CIRCUMFLEX}, {0xEB, 'e', DIAERESIS},
-    {0xEC, 0x131, GRAVE},    {0xED, 0x131, ACUTE},    {0xEE, 0x131, CIRCUMFLEX},
-    {0xEF, 0x131, DIAERESIS}, {0xF1, 'n', TILDE},     {0xF2, 'o', GRAVE},
-    {0xF3, 'o', ACUTE},      {0xF4, 'o', CIRCUMFLEX}, {0xF5, 'o', TILDE},
-    {0xF6, 'o', DIAERESIS},  {0xF9, 'u', GRAVE},      {0xFA, 'u', ACUTE},
-    {0xFB, 'u', CIRCUMFLEX}, {0xFC, 'u', DIAERESIS},  {0xFD, 'y', ACUTE},
+    {0x8A, 'S', CARON},       {0x8E, 'Z', CARON},      {0x9A, 's', CARON},
+    {0x9E, 'z', CARON},       {0x9F, 'Y', DIAERESIS},  {0xC0, 'A', GRAVE},
+    {0xC1, 'A', ACUTE},       {0xC2, 'A', CIRCUMFLEX}, {0xC3, 'A', TILDE},
+    {0xC4, 'A', DIAERESIS},   {0xC5, 'A', RING},       {0xC7, 'C', CEDILLA},
+    {0xC8, 'E', GRAVE},       {0xC9, 'E', ACUTE},      {0xCA, 'E', CIRCUMFLEX},
+    {0xCB, 'E', DIAERESIS},   {0xCC, 'I', GRAVE},      {0xCD, 'I', ACUTE},
+    {0xCE, 'I', CIRCUMFLEX},  {0xCF, 'I', DIAERESIS},  {0xD1, 'N', TILDE},
+    {0xD2, 'O', GRAVE},       {0xD3, 'O', ACUTE},      {0xD4, 'O', CIRCUMFLEX},
+    {0xD5, 'O', TILDE},       {0xD6, 'O', DIAERESIS},  {0xD9, 'U', GRAVE},
+    {0xDA, 'U', ACUTE},       {0xDB, 'U', CIRCUMFLEX}, {0xDC, 'U', DIAERESIS},
+    {0xDD, 'Y', ACUTE},       {0xE0, 'a', GRAVE},      {0xE1, 'a', ACUTE},
+    {0xE2, 'a', CIRCUMFLEX},  {0xE3, 'a', TILDE},      {0xE4, 'a', DIAERESIS},
+    {0xE5, 'a', RING},        {0xE7, 'c', CEDILLA},    {0xE8, 'e', GRAVE},
+    {0xE9, 'e', ACUTE},       {0xEA, 'e', CIRCUMFLEX}, {0xEB, 'e', DIAERESIS},
+    {0xEC, 0x131, GRAVE},     {0xED, 0x131, ACUTE},    {0xEE, 0x131, CIRCUMFLEX},
+    {0xEF, 0x131, DIAERESIS}, {0xF1, 'n', TILDE},      {0xF2, 'o', GRAVE},
+    {0xF3, 'o', ACUTE},       {0xF4, 'o', CIRCUMFLEX}, {0xF5, 'o', TILDE},
+    {0xF6, 'o', DIAERESIS},   {0xF9, 'u', GRAVE},      {0xFA, 'u', ACUTE},
+    {0xFB, 'u', CIRCUMFLEX},  {0xFC, 'u', DIAERESIS},  {0xFD, 'y', ACUTE},
     {0xFF, 'y', DIAERESIS},
 };
 
@@ -366,8 +366,8 @@ int main(int argc, char** argv) {
     std::fprintf(f,
                  "const OSFontHeader kHeader = {0, %d, %d, %d, %d, %d, %d, 0, %d, %d, %zu, 0, %d, "
                  "%d, %d, %d, 0, 0};\n\n",
-                 FIRST, LAST, '?', (CAP_TOP + 7) * SCALE, (CELL_ROWS - CAP_TOP - 7) * SCALE,
-                 widest, CELL_W, CELL_H, sheet.size(), SHEET_COLUMNS, SHEET_ROWS, SHEET_W, SHEET_H);
+                 FIRST, LAST, '?', (CAP_TOP + 7) * SCALE, (CELL_ROWS - CAP_TOP - 7) * SCALE, widest,
+                 CELL_W, CELL_H, sheet.size(), SHEET_COLUMNS, SHEET_ROWS, SHEET_W, SHEET_H);
     std::fprintf(f, "const uint8_t kWidths[%d] = {", COUNT);
     for (int i = 0; i < COUNT; i++)
         std::fprintf(f, "%s%d,", i % 16 ? " " : "\n    ", widths[i]);

@@ -394,8 +394,8 @@ TEST_F(hostDvdTest, AnOpenCoverStopsTheDriveUntilItIsClosed) {
 }
 
 TEST(hostDvdOption, DiscHoldTakesAStateByName) {
-    const char* good[] = {"-dischold=12:5", "-dischold=12:5:nodisc", "-dischold=12:5:cover",
-                          "-dischold=12:5:wrong", "-dischold=12:5:retry", "-dischold=12:5:fatal"};
+    const char* good[] = {"-dischold=12:5",       "-dischold=12:5:nodisc", "-dischold=12:5:cover",
+                          "-dischold=12:5:wrong", "-dischold=12:5:retry",  "-dischold=12:5:fatal"};
     for (const char* a : good) {
         std::vector<std::string> args = {"qv27", a};
         std::vector<char*> argv;
@@ -406,4 +406,3 @@ TEST(hostDvdOption, DiscHoldTakesAStateByName) {
     hostResetOptions();
     hostDvdClearFaults();
 }
-

@@ -165,8 +165,8 @@ TEST(hostThreads, ANewPriorityTakesEffectAtOnce) {
         EXPECT_EQ(OSGetThreadPriority(&t), 31);
         hostPowerOff();
     });
-    EXPECT_EQ(order, (std::vector<std::string>{"main", "thread runs", "main again",
-                                               "thread again"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"main", "thread runs", "main again", "thread again"}));
 }
 
 TEST(hostRomFont, CodesFrom0x20To0xFFWithTheTrademarkAt0x99) {

@@ -79,7 +79,7 @@ void watchFrames(uint32_t) {
 }
 
 class iTRCTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         OSInit(); // a power-on: the check, the button and the font start over
         hostDvdClearFaults();
@@ -122,13 +122,13 @@ TEST_F(iTRCTest, EachDriveStateSetsItsMessageResultAndRecognisedFlag) {
         flag recognised;
     };
     const row rows[] = {
-        {-1, 1, &kFatal, -1, UNCHANGED},      {-1, 0, &kFatal, -1, UNCHANGED},
-        {0, 1, nullptr, 0, UNCHANGED},        {0, 0, nullptr, 0, UNCHANGED},
-        {4, 1, &kNoDisc, 4, CLEARED},         {5, 1, &kCover, 5, CLEARED},
-        {6, 1, &kWrong, 6, CLEARED},          {11, 1, &kRetry, 11, CLEARED},
-        {11, 0, &kRetry, 11, CLEARED},        {1, 1, &kTenSpaces, 1, SET},
-        {3, 1, &kTenSpaces, 3, SET},          {3, 0, &kPleaseWait, 5, CLEARED},
-        {1, 0, &kPleaseWait, 5, CLEARED},     {42, 1, &kTenSpaces, 42, SET},
+        {-1, 1, &kFatal, -1, UNCHANGED},  {-1, 0, &kFatal, -1, UNCHANGED},
+        {0, 1, nullptr, 0, UNCHANGED},    {0, 0, nullptr, 0, UNCHANGED},
+        {4, 1, &kNoDisc, 4, CLEARED},     {5, 1, &kCover, 5, CLEARED},
+        {6, 1, &kWrong, 6, CLEARED},      {11, 1, &kRetry, 11, CLEARED},
+        {11, 0, &kRetry, 11, CLEARED},    {1, 1, &kTenSpaces, 1, SET},
+        {3, 1, &kTenSpaces, 3, SET},      {3, 0, &kPleaseWait, 5, CLEARED},
+        {1, 0, &kPleaseWait, 5, CLEARED}, {42, 1, &kTenSpaces, 42, SET},
     };
     // Each row from two earlier states: the disc recognised (ten spaces) and not (no disc).
     for (const row& r : rows) {
@@ -172,11 +172,11 @@ TEST_F(iTRCTest, ACoverOpenForAWhileSuspendsShowsItsMessageAndResumes) {
     hostDvdInjectDriveState(DVD_STATE_COVER_OPEN, 10);
     EXPECT_EQ(iTRCDisk::TRCCheck(), 1);
     const std::vector<std::string> order = {
-        "mSndSuspend",         "mPadStopRumbling",    "mMovieSuspendFunction",
-        "mAsyncLoadSuspend",   "mMovieResumeFunction", "mAsyncLoadResume",
+        "mSndSuspend",       "mPadStopRumbling",     "mMovieSuspendFunction",
+        "mAsyncLoadSuspend", "mMovieResumeFunction", "mAsyncLoadResume",
         "mSndResume"};
     EXPECT_EQ(sCalls, order);
-    EXPECT_EQ(gWasDiskError, 1); // the game loop's next frame is then 1/30 s
+    EXPECT_EQ(gWasDiskError, 1);                      // the game loop's next frame is then 1/30 s
     EXPECT_EQ(iTRCDisk::GetMessage(), std::string()); // the message lived for the screen only
 
     // What the screen showed, frame by frame: the message (its first frame blanked) while the
@@ -271,8 +271,8 @@ TEST_F(iTRCTest, AnErrorOnlyTheSoundKitSawSuspendsAndResumesWithoutText) {
     EXPECT_EQ(sFmod.priorityAfterCallback, 31);
     EXPECT_EQ(sFmod.checkResult, 1);
     const std::vector<std::string> order = {
-        "mSndSuspend",         "mPadStopRumbling",    "mMovieSuspendFunction",
-        "mAsyncLoadSuspend",   "mMovieResumeFunction", "mAsyncLoadResume",
+        "mSndSuspend",       "mPadStopRumbling",     "mMovieSuspendFunction",
+        "mAsyncLoadSuspend", "mMovieResumeFunction", "mAsyncLoadResume",
         "mSndResume"};
     EXPECT_EQ(sFmod.calls, order);
     EXPECT_EQ(sFmod.textFrames, 0u);
@@ -352,9 +352,9 @@ TEST_F(iTRCTest, AResetRestartsTheGameOnlyWithTheDiscUsable) {
         bool soundKilled;
     };
     const row rows[] = {
-        {DVD_STATE_END, 1, true, 0, true},          {DVD_STATE_BUSY, 1, true, 0, true},
-        {DVD_STATE_RETRY, 1, true, 0, true},        {DVD_STATE_COVER_OPEN, 1, true, 1, false},
-        {DVD_STATE_WRONG_DISK, 1, true, 1, false},  {DVD_STATE_END, 0, true, 1, false},
+        {DVD_STATE_END, 1, true, 0, true},         {DVD_STATE_BUSY, 1, true, 0, true},
+        {DVD_STATE_RETRY, 1, true, 0, true},       {DVD_STATE_COVER_OPEN, 1, true, 1, false},
+        {DVD_STATE_WRONG_DISK, 1, true, 1, false}, {DVD_STATE_END, 0, true, 1, false},
         {DVD_STATE_END, 1, false, 1, false},
     };
     for (const row& r : rows) {
@@ -441,7 +441,7 @@ void recordQuad(int x0, int y0, int, int, float s0, float t0) {
 }
 
 class iTRCTextBoxTest : public iTRCTest {
-protected:
+  protected:
     void SetUp() override {
         iTRCTest::SetUp();
         sGlyphs.clear();
