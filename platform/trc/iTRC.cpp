@@ -10,6 +10,7 @@
 #include "platform/mem/iMemMgr.h"
 #include "platform/system/iSystem.h"
 
+#include <cstdio>
 #include <cstring>
 
 int gWasDiskError = 0;

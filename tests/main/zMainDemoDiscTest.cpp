@@ -31,6 +31,7 @@ constexpr uint32_t DM01 = 0x444D3031;
 struct discLog {
     uint32_t firstMessage = 0, lastMessage = 0, messageFrames = 0;
     uint32_t firstScene = 0;        // the first frame DM01 was up, after the message
+    float firstSceneFrameTime = 0;  // the game loop's frame time then
     uint32_t restartFrame = 0;      // the first frame of the second boot
     uint32_t sceneAfterRestart = 0; // DM01 up again
 };
@@ -55,8 +56,10 @@ void watch(uint32_t frame) {
     if (hostRestartCount() == 1 && sLog.restartFrame == 0)
         sLog.restartFrame = frame;
     if (sceneUp()) {
-        if (sLog.restartFrame == 0 && sLog.firstScene == 0)
+        if (sLog.restartFrame == 0 && sLog.firstScene == 0) {
             sLog.firstScene = frame;
+            sLog.firstSceneFrameTime = globals.frameTime;
+        }
         if (sLog.restartFrame != 0 && sLog.sceneAfterRestart == 0)
             sLog.sceneAfterRestart = frame;
     }
@@ -91,6 +94,8 @@ TEST(zMainDemoDisc, TheCoverMessageStandsWhileTheReadWaitsThenTheScenePlays) {
     // Then the scene loads and plays.
     EXPECT_GT(sLog.firstScene, sLog.lastMessage);
     EXPECT_LT(sLog.firstScene, sLog.lastMessage + 30);
+    // Its first frame is one of 1/30 s: the wait on the message is no measure of its pace.
+    EXPECT_FLOAT_EQ(sLog.firstSceneFrameTime, 1.0f / 30.0f);
 
     // The button pressed at frame 800 and let go at 810: the game restarts from power-on, and
     // DM01 comes up again about 200 frames later, this time with no message.
