@@ -7,14 +7,14 @@
 _tagTRCPadInfo gTrcPad[4] = {
     {0, 0, TRC_PadMissing}, {0, 1, TRC_PadMissing}, {0, 2, TRC_PadMissing}, {0, 3, TRC_PadMissing}};
 
-_tagTRCDiskInfo gTrcDisk = {TRC_Unknown, 0};
+_tagTRCDiskInfo gTrcDisk = {0, 0};
 
 void xTRCInit() {
     for (int i = 0; i < 4; i++) {
         gTrcPad[i].id = i;
         gTrcPad[i].state = TRC_PadMissing;
     }
-    gTrcDisk = {TRC_Unknown, 0};
+    gTrcDisk = {0, 0};
     iFileSetDiskErrorHook(xTRCDisk);
     // The disc-error screen keeps the first pad read while it waits.
     iTRCDisk::SetPadUpdateFunction([] { xPadUpdate(0, 0.0f); });
@@ -38,7 +38,7 @@ void xTRCPad(int, _tagTRCState) {}
 void xTRCInitMessages() {}
 // Only recorded: the disc check (platform) shows the drive's own message.
 void xTRCDisk(int state) {
-    gTrcDisk.state = static_cast<_tagTRCState>(state);
+    gTrcDisk.state = state;
     gTrcDisk.marker = state == TRC_DISK_CHECKING ? 5 : 6;
 }
 void RenderText(const char*, bool) {}

@@ -23,7 +23,7 @@ constexpr int TRC_DISK_CHECKING = 5;
 // The last disc state reported and a marker: 5 after a report of state 5 (checking the
 // disc), 6 after any other.
 struct _tagTRCDiskInfo {
-    _tagTRCState state;
+    int32_t state; // the disc's console states (5 to 12) lie outside _tagTRCState's values
     int32_t marker;
 };
 extern _tagTRCDiskInfo gTrcDisk;
