@@ -478,6 +478,7 @@ class iTRCTextBoxTest : public iTRCTest {
         }
         return out;
     }
+    static void checkWrapping(const std::string& text);
     static std::vector<std::string> words(const std::string& text) {
         std::vector<std::string> out(1);
         for (char c : text)
@@ -490,7 +491,13 @@ class iTRCTextBoxTest : public iTRCTest {
 };
 
 TEST_F(iTRCTextBoxTest, TheDiscMessageWrapsAtWordsOnly) {
-    const std::string text = kNoDisc;
+    for (const std::string* message : {&kNoDisc, &kCover, &kWrong, &kFatal})
+        checkWrapping(*message);
+}
+
+void iTRCTextBoxTest::checkWrapping(const std::string& text) {
+    SCOPED_TRACE(text);
+    sGlyphs.clear();
     ROMFont::DrawTextBox(50, 170, 452, 100, text.c_str());
     ASSERT_FALSE(sGlyphs.empty());
     EXPECT_EQ(sGlyphs.front().x, 50);
