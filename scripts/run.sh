@@ -18,7 +18,10 @@
 # the frame of the rolling ball (990) into build/release/bowl. Then ENTITY.PAD walks to the
 # entity corner in DM01's north-west and writes into build/release/entity the lamp shown
 # while the sliding platform is in the trigger, hidden once it has left, and the player
-# against the checkpoint post.
+# against the checkpoint post. Last DISC.PAD plays with the
+# disc cover reported open while the demo scene's first long read waits (-dischold) and
+# writes the cover message in the console's ROM font (260) and the game after the reset
+# button's restart (1090) into build/release/disc.
 # Extra arguments go to the program (for example -frames=2000 -png=600,800).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,3 +35,4 @@ mkdir -p build/release/attack && ./build/release/qv27 -data=build/release/demo -
 mkdir -p build/release/moves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MOVES.PAD -frames=1382 -png=994,1150,1280,1380 -pngdir=build/release/moves
 mkdir -p build/release/bowl && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BOWL.PAD -frames=1010 -png=990 -pngdir=build/release/bowl
 mkdir -p build/release/entity && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ENTITY.PAD -frames=1202 -png=1000,1080,1200 -pngdir=build/release/entity
+mkdir -p build/release/disc && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DISC.PAD -frames=1100 -dischold=32736:120:cover -png=260,1090 -pngdir=build/release/disc

@@ -1,18 +1,25 @@
 #include "core/trc/xTRC.h"
 
+#include "core/pad/xPad.h"
 #include "core/text/xTextBox.h"
 #include "host/os/hostOS.h"
 #include "platform/file/iFile.h"
+#include "platform/trc/iTRC.h"
 
 _tagTRCPadInfo gTrcPad[4] = {
     {0, 0, TRC_PadMissing}, {0, 1, TRC_PadMissing}, {0, 2, TRC_PadMissing}, {0, 3, TRC_PadMissing}};
+
+_tagTRCDiskInfo gTrcDisk = {0, 0};
 
 void xTRCInit() {
     for (int i = 0; i < 4; i++) {
         gTrcPad[i].id = i;
         gTrcPad[i].state = TRC_PadMissing;
     }
+    gTrcDisk = {0, 0};
     iFileSetDiskErrorHook(xTRCDisk);
+    // The disc-error screen keeps the first pad read while it waits.
+    iTRCDisk::SetPadUpdateFunction([] { xPadUpdate(0, 0.0f); });
 }
 
 namespace {
@@ -31,11 +38,10 @@ void xTRCSetResetHook(void (*fn)()) {
 
 void xTRCPad(int, _tagTRCState) {}
 void xTRCInitMessages() {}
-// hook: until the disc-error screen is built. A fatal disc error leaves the read that met it
-// waiting for the screen to resolve it; with no screen, it would wait silently for ever.
+// Only recorded: the disc check (platform) shows the drive's own message.
 void xTRCDisk(int state) {
-    if (state == XTRC_DISK_FATAL)
-        OSHalt("xTRC: fatal disc error: the disc cannot be read");
+    gTrcDisk.state = state;
+    gTrcDisk.marker = state == TRC_DISK_CHECKING ? 5 : 6;
 }
 namespace {
 // The text object of RenderText, set up on first use.

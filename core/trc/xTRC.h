@@ -19,8 +19,17 @@ extern _tagTRCPadInfo gTrcPad[4];
 void xTRCInit();
 void xTRCInitMessages();
 constexpr int XTRC_DISK_FATAL = 12; // a fatal read error
-// Records a disc state for the system-message display. Until that display is built, a
-// fatal read error halts the console with a message (the read that met it cannot go on).
+constexpr int TRC_DISK_CHECKING = 5;
+// The last disc state reported and a marker: 5 after a report of state 5 (checking the
+// disc), 6 after any other.
+struct _tagTRCDiskInfo {
+    int32_t state; // the disc's console states (5 to 12) lie outside _tagTRCState's values
+    int32_t marker;
+};
+extern _tagTRCDiskInfo gTrcDisk;
+// Records a disc state for the system-message display (the file layer reports a fatal read
+// error as 12). The read that met the error waits; the disc check (platform/trc) shows the
+// drive's own message, for good when the error is fatal.
 void xTRCDisk(int state);
 // The controller hook the pad layer calls; it does nothing.
 // Resets the system-message service: clears the message, then tells the game (which ends a

@@ -4,6 +4,7 @@
 
 #ifdef QV27_HAVE_SDL2
 
+#include "host/dvd/hostDvd.h"
 #include "host/pad/hostPad.h"
 
 #include <SDL2/SDL.h>
@@ -205,6 +206,16 @@ void onKey(const SDL_KeyboardEvent& k, bool down) {
     if (down && !k.repeat &&
         (sc == SDL_SCANCODE_F11 || (isStartKey(sc) && (k.keysym.mod & KMOD_ALT)))) {
         toggleFullscreen();
+        return;
+    }
+    // The console's own buttons: F9 opens and closes the disc cover, F12 is the reset button.
+    if (sc == SDL_SCANCODE_F9) {
+        if (down && !k.repeat)
+            hostDvdSetCoverOpen(!hostDvdCoverOpen());
+        return;
+    }
+    if (sc == SDL_SCANCODE_F12) {
+        hostSetResetButton(HOST_RESET_WINDOW, down);
         return;
     }
     hostKeyLatchChange(&sKeyLatch[sc], down);

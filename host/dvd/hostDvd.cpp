@@ -132,7 +132,8 @@ struct dvdDrive {
     int32_t holdLength = -2;
     int holdPolls = 0;
     bool holdFail = false;
-    int outstanding = 0; // issued and not yet delivered
+    int32_t holdState = DVD_STATE_END; // a drive state the hold reports instead (END: none)
+    int outstanding = 0;               // issued and not yet delivered
     uint32_t seq = 0;
     bool quit = false;
     std::thread worker;
@@ -154,6 +155,9 @@ dvdDrive& drive() {
 }
 
 hostDvdTransferObserver sObserver = nullptr;
+// A test's override of the status reads.
+std::atomic<bool> sOverride{false};
+std::atomic<int32_t> sOverrideState{0}, sOverrideCheck{1};
 std::atomic<int32_t> sLatencyUs{0};
 
 bool stalledLocked(const dvdDrive& d) {
@@ -455,8 +459,15 @@ bool DVDReadAsyncPrio(DVDFileInfo* info, void* addr, int32_t length, int32_t off
             d.readErrors--;
         c.holdPolls = 0;
         if (d.holdLength != -2 && (d.holdLength == -1 || d.holdLength == length)) {
-            c.holdPolls = d.holdPolls;
-            c.failRead = c.failRead || d.holdFail;
+            if (d.holdState != DVD_STATE_END) {
+                // The drive goes into the state now; the transfer waits in the queue until
+                // it wears off (a fatal error never does).
+                d.fault = d.holdState;
+                d.faultLooks = d.holdState == DVD_STATE_FATAL_ERROR ? 0 : d.holdPolls;
+            } else {
+                c.holdPolls = d.holdPolls;
+                c.failRead = c.failRead || d.holdFail;
+            }
             d.holdLength = -2;
         }
         if (d.queueTail[prio])
@@ -511,12 +522,22 @@ int32_t DVDGetDriveStatus() {
     dvdDrive& d = drive();
     std::lock_guard<std::mutex> g(d.lock);
     lookLocked(d);
+    if (sOverride.load())
+        return sOverrideState.load();
     if (d.fault != DVD_STATE_END)
         return d.fault;
     return d.outstanding > 0 ? DVD_STATE_BUSY : DVD_STATE_END;
 }
 
+void hostDvdOverrideStatus(bool on, int32_t state, int32_t checkDisk) {
+    sOverrideState.store(state);
+    sOverrideCheck.store(checkDisk);
+    sOverride.store(on);
+}
+
 int32_t DVDCheckDisk() {
+    if (sOverride.load())
+        return sOverrideCheck.load();
     dvdDrive& d = drive();
     std::lock_guard<std::mutex> g(d.lock);
     return d.fault == DVD_STATE_NO_DISK || d.fault == DVD_STATE_COVER_OPEN ||
@@ -598,6 +619,41 @@ void hostDvdHoldTransfer(int32_t length, int polls, bool fail) {
     d.holdLength = length < 0 ? -1 : length;
     d.holdPolls = polls > 0 ? polls : 1;
     d.holdFail = fail;
+    d.holdState = DVD_STATE_END;
+}
+
+bool hostDvdHoldTransferInState(int32_t length, int looks, int32_t state) {
+    if (state != DVD_STATE_NO_DISK && state != DVD_STATE_COVER_OPEN &&
+        state != DVD_STATE_WRONG_DISK && state != DVD_STATE_RETRY && state != DVD_STATE_FATAL_ERROR)
+        return false;
+    dvdDrive& d = drive();
+    std::lock_guard<std::mutex> g(d.lock);
+    d.holdLength = length < 0 ? -1 : length;
+    d.holdPolls = looks > 0 ? looks : 1;
+    d.holdFail = false;
+    d.holdState = state;
+    return true;
+}
+
+void hostDvdSetCoverOpen(bool open) {
+    dvdDrive& d = drive();
+    {
+        std::lock_guard<std::mutex> g(d.lock);
+        if (open) {
+            d.fault = DVD_STATE_COVER_OPEN;
+            d.faultLooks = 0;
+        } else if (d.fault == DVD_STATE_COVER_OPEN) {
+            d.fault = DVD_STATE_END;
+            d.faultLooks = 0;
+        }
+    }
+    d.wake.notify_all();
+}
+
+bool hostDvdCoverOpen() {
+    dvdDrive& d = drive();
+    std::lock_guard<std::mutex> g(d.lock);
+    return d.fault == DVD_STATE_COVER_OPEN;
 }
 
 void hostDvdClearFaults() {
@@ -605,6 +661,7 @@ void hostDvdClearFaults() {
     {
         std::lock_guard<std::mutex> g(d.lock);
         d.holdLength = -2;
+        d.holdState = DVD_STATE_END;
         d.fault = DVD_STATE_END;
         d.faultLooks = 0;
         d.readErrors = 0;

@@ -128,7 +128,24 @@ void hostDvdInjectReadErrors(int count);
 // switch at a time; a new call replaces an unused one. DVDInit leaves it (the host option
 // -dischold=LENGTH:POLLS sets it for a program run); hostDvdClearFaults clears it.
 void hostDvdHoldTransfer(int32_t length, int polls, bool fail);
+// The same switch with a drive state (DVD_STATE_NO_DISK, _COVER_OPEN, _WRONG_DISK, _RETRY or
+// _FATAL_ERROR; any other refused with false): from the moment the chosen transfer is
+// issued the drive reports `state` for the next `looks` looks at it (at least 1), and every
+// transfer waits meanwhile; then the transfer is carried out. A fatal error does not wear off:
+// the transfer completes with DVD_RESULT_FATAL_ERROR and the drive reports the error until
+// cleared. The host option -dischold=LENGTH:LOOKS:STATE sets it for a program run.
+bool hostDvdHoldTransferInState(int32_t length, int looks, int32_t state);
 void hostDvdClearFaults();
+
+// Tests: the drive status reads answer `state` and the disc check `checkDisk`, whatever the
+// drive does, until switched off (on = false). Transfers go on as they would.
+void hostDvdOverrideStatus(bool on, int32_t state, int32_t checkDisk);
+
+// The disc cover (the window's F9 opens and closes it): while open, the drive reports
+// DVD_STATE_COVER_OPEN, sees no disc, and transfers wait in the queue. Closing it ends that
+// state (and only that one).
+void hostDvdSetCoverOpen(bool open);
+bool hostDvdCoverOpen();
 
 // Makes every transfer take at least `microseconds` longer on the worker (0: as fast as the
 // PC reads), as a slow drive would (the host option -disclatency=US does the same for a

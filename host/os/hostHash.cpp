@@ -164,6 +164,6 @@ void hostHashInstall(hostStateHashFunc state) {
     if (!sInstalled) {
         sInstalled = true;
         hostAddFrameEndObserver(onFrameEnd);
-        hostAddShutdownHook(closeFile);
+        hostAddRunEndHook(closeFile);
     }
 }

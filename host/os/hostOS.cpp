@@ -98,6 +98,41 @@ bool readFrameList(hostOptions& o, const char* s) {
     return !o.pngFrames.empty();
 }
 
+// "LENGTH:POLLS" or "LENGTH:POLLS:STATE", handed to the drive (kept for the whole run:
+// DVDInit leaves it).
+bool hostApplyDiscHold(const char* v) {
+    char len[16] = {}, polls[16] = {};
+    const char* c1 = std::strchr(v, ':');
+    if (!c1 || c1 - v >= 16)
+        return false;
+    std::memcpy(len, v, size_t(c1 - v));
+    const char* c2 = std::strchr(c1 + 1, ':');
+    const size_t pollsLen = c2 ? size_t(c2 - c1 - 1) : std::strlen(c1 + 1);
+    if (pollsLen >= sizeof(polls))
+        return false;
+    std::memcpy(polls, c1 + 1, pollsLen);
+    long n, p;
+    if (!readNumber(len, 0, 0x7fffffffL, &n) || !readNumber(polls, 1, 100000L, &p))
+        return false;
+    if (!c2) {
+        hostDvdHoldTransfer(static_cast<int32_t>(n), static_cast<int>(p), false);
+        return true;
+    }
+    static const struct {
+        const char* name;
+        int32_t state;
+    } kStates[] = {{"nodisc", DVD_STATE_NO_DISK},
+                   {"cover", DVD_STATE_COVER_OPEN},
+                   {"wrong", DVD_STATE_WRONG_DISK},
+                   {"retry", DVD_STATE_RETRY},
+                   {"fatal", DVD_STATE_FATAL_ERROR}};
+    for (const auto& s : kStates)
+        if (std::strcmp(c2 + 1, s.name) == 0)
+            return hostDvdHoldTransferInState(static_cast<int32_t>(n), static_cast<int>(p),
+                                              s.state);
+    return false;
+}
+
 // One row per option: its name (with "=" when it takes a value), the value's name for the
 // help, the help text, and what it does to the options (false: a bad value).
 struct optionRow {
@@ -142,21 +177,11 @@ const optionRow kOptions[] = {
          o.discLatencyUs = static_cast<int>(n);
          return true;
      }},
-    {"-dischold=", "LENGTH:POLLS",
-     "hold back the first disc transfer of LENGTH bytes for POLLS polls of the drive",
-     [](hostOptions&, const char* v) {
-         const char* colon = std::strchr(v, ':');
-         if (!colon || colon - v >= 16)
-             return false;
-         char len[16] = {};
-         std::memcpy(len, v, size_t(colon - v));
-         long n, p;
-         if (!readNumber(len, 0, 0x7fffffffL, &n) || !readNumber(colon + 1, 1, 100000L, &p))
-             return false;
-         // Kept by the drive for the whole run (DVDInit leaves it).
-         hostDvdHoldTransfer(static_cast<int32_t>(n), static_cast<int>(p), false);
-         return true;
-     }},
+    {"-dischold=", "LENGTH:POLLS[:STATE]",
+     "hold back the first disc transfer of LENGTH bytes for POLLS polls of the drive; with "
+     "STATE (nodisc, cover, wrong, retry, fatal) the drive reports that state for POLLS looks "
+     "instead",
+     [](hostOptions&, const char* v) { return hostApplyDiscHold(v); }},
     {"-wav=", "FILE", "write the mixed sound to FILE as a WAV file (48 kHz, 16-bit stereo)",
      [](hostOptions& o, const char* v) { return copyPath(o.wavFile, v); }},
     {"-threads=", "N",
@@ -258,8 +283,9 @@ void hostPrintHelp(FILE* out) {
     }
     std::fprintf(out, "\nThe exit status is 0 after a switch-off (frame limit or window closed),\n"
                       "1 when the console halts, the data directory, an output file or the\n"
-                      "window's display is unusable, 2 for a bad option, and 130 or 143 when\n"
-                      "SIGINT or SIGTERM ended the run.\n");
+                      "window's display is unusable, 2 for a bad option, 3 when the console was\n"
+                      "reset with its disc unusable, 4 when the game asked for the console's\n"
+                      "menu, and 130 or 143 when SIGINT or SIGTERM ended the run.\n");
 }
 
 const hostOptions& hostGetOptions() {

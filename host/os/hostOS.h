@@ -160,7 +160,9 @@ void hostSetReportSink(hostReportSink sink); // null: stderr
 // unwinding its stack up to hostRunConsole (or the thread's own start), wherever it was. No
 // other exception crosses a module. So nothing on a console thread's path may swallow or
 // block that unwinding: engine code has no `noexcept` and no `catch (...)`.
-enum hostStopKind { HOST_STOP_NONE, HOST_STOP_POWER_OFF, HOST_STOP_HALT };
+// A restart (OSResetSystem(0, 0, 0)) is taken inside hostRunConsole, which boots the program
+// again: a run's result is never HOST_STOP_RESTART.
+enum hostStopKind { HOST_STOP_NONE, HOST_STOP_POWER_OFF, HOST_STOP_HALT, HOST_STOP_RESTART };
 
 struct hostRunResult {
     hostStopKind kind;
@@ -208,10 +210,51 @@ bool hostCheckOutputDir(const char* dir, char* err, size_t errSize);
 // failure of a run is kept.
 void hostOutputFailed(const char* path, int errnum);
 
-// Called once when the console is switched off or halts, before hostRunConsole returns
-// (writing the last pictures and sound, closing files).
+// Called when the console is switched off or halts, before hostRunConsole returns, and when
+// it restarts (OSResetSystem): what forgets the console's state.
 typedef void (*hostShutdownHook)();
 void hostAddShutdownHook(hostShutdownHook fn);
+// Called once when the run ends, after the shutdown hooks, but not at a restart: what
+// finishes the run's output files (the hash file, the WAV file), which go on over a restart.
+void hostAddRunEndHook(hostShutdownHook fn);
+
+// ---------------------------------------------------------------------------------------
+// The console's reset button and its reset.
+//
+// The button is held while F12 is held in the window or a line of the pad script with the
+// item `reset` is in force (host/pad); tests press it themselves. The reset callback is
+// called once for each press, on the main thread as it comes out of the retrace wait in
+// which the press was first seen.
+bool OSGetResetButtonState();
+typedef void (*OSResetCallback)();
+// Installs the callback (null: none) and returns the one it replaces.
+OSResetCallback OSSetResetCallback(OSResetCallback cb);
+// The button as a source sets it: the window's key and the pad script each hold their own
+// part, and the button is down while either does.
+enum hostResetSource { HOST_RESET_WINDOW, HOST_RESET_SCRIPT, HOST_RESET_TEST };
+void hostSetResetButton(hostResetSource source, bool held);
+
+// OSResetSystem(reset, resetCode, forceMenu):
+//   (0, 0, 0)  restart: the console boots the game again in this process from power-on
+//              (hostRunConsole runs its entry again; the shutdown hooks forget the state,
+//              the cards, the options, the frame count and the clock go on).
+//   (1, 0, 0)  the console resets to its own start-up, (1, 0, 1) to its own menu: a PC has
+//              neither, so the run ends as a switch-off with its own exit status and a line
+//              saying why.
+// Every call is recorded. Called with no console running (a test driving the code straight)
+// it only records.
+constexpr int HOST_EXIT_CONSOLE_RESET = 3;
+constexpr int HOST_EXIT_CONSOLE_MENU = 4;
+void OSResetSystem(int reset, uint32_t resetCode, bool forceMenu);
+struct hostResetCall {
+    int reset;
+    uint32_t resetCode;
+    bool forceMenu;
+};
+uint32_t hostResetCallCount(); // calls since the process started
+hostResetCall hostLastResetCall();
+// Restarts a run has seen (the count goes back to 0 when hostRunConsole starts a new run).
+uint32_t hostRestartCount();
 
 // ---------------------------------------------------------------------------------------
 // The CPU baton. The console had one CPU: exactly one console thread runs game code at a
@@ -306,6 +349,9 @@ bool OSIsThreadSuspended(OSThread* thread);
 bool OSIsThreadTerminated(OSThread* thread);
 OSThread* OSGetCurrentThread();
 int32_t OSGetThreadPriority(OSThread* thread);
+// Gives the thread a new priority (0..31; anything else is refused with false). A thread that
+// now outranks the running one takes over at once.
+bool OSSetThreadPriority(OSThread* thread, int32_t priority);
 void OSYieldThread();
 // Waits for a thread that was not created detached to end; false for a detached one.
 bool OSJoinThread(OSThread* thread, void** val);
@@ -368,3 +414,49 @@ void OSTicksToCalendarTime(OSTime ticks, OSCalendarTime* td);
 OSTime hostCalendarTicks();
 // Makes the calendar read the given moment now (month 1-12).
 void hostSetCalendar(int year, int month, int day, int hour, int minute, int second);
+
+// ---------------------------------------------------------------------------------------
+// The ROM font: the fixed-cell font the console keeps in its boot ROM, here a font of our own
+// (tools/romfont writes it; it is built into the program). Codes 0x20 to 0xFF in the ANSI
+// encoding, the trademark sign at 0x99; a code outside has the glyph of invalChar. Every
+// glyph sits in a cell of the same size on one sheet of 4-bit intensity texels (the
+// graphics library's I4 format); its width is its advance.
+struct OSFontHeader {
+    uint16_t fontType; // 0: ANSI
+    uint16_t firstChar;
+    uint16_t lastChar;
+    uint16_t invalChar;
+    uint16_t ascent;
+    uint16_t descent;
+    uint16_t width; // the widest glyph
+    uint16_t leading;
+    uint16_t cellWidth;
+    uint16_t cellHeight;
+    uint32_t sheetSize; // bytes of the sheet
+    uint16_t sheetFormat;
+    uint16_t sheetColumn; // cells a row
+    uint16_t sheetRow;    // rows of cells
+    uint16_t sheetWidth;  // texels
+    uint16_t sheetHeight;
+    uint32_t widthTable; // byte offsets from the header: one width byte a code...
+    uint32_t sheetImage; // ...and the sheet
+};
+constexpr uint16_t OS_FONT_ENCODE_ANSI = 0;
+constexpr uint16_t OS_FONT_ENCODE_SJIS = 1;
+// The size a font buffer needs for the ANSI font (the Shift-JIS one needs 0x120F00 bytes).
+constexpr uint32_t OS_FONT_SIZE_ANSI = 131360;
+uint16_t OSGetFontEncode(); // ANSI here
+// Loads the ROM font into `font` (a buffer of OS_FONT_SIZE_ANSI bytes) and makes it the
+// font OSGetFontTexture reads. False for a null buffer.
+bool OSInitFont(OSFontHeader* font);
+// The glyph of the first character of `string`: the sheet, the glyph's top-left texel on it
+// and its width. Returns the next character (nothing at all before OSInitFont: null).
+const char* OSGetFontTexture(const char* string, void** image, int32_t* x, int32_t* y,
+                             int32_t* width);
+// The font the tools wrote, as built into the program (hostRomFontData, generated).
+struct hostRomFont {
+    const OSFontHeader* header;
+    const uint8_t* widths; // lastChar - firstChar + 1
+    const uint8_t* sheet;  // header->sheetSize bytes
+};
+hostRomFont hostGetRomFont();

@@ -27,6 +27,18 @@ hostFrameObserver sEndObservers[MAX_OBSERVERS];
 int sEndObserverCount = 0;
 hostShutdownHook sShutdownHooks[MAX_OBSERVERS];
 int sShutdownHookCount = 0;
+hostShutdownHook sRunEndHooks[MAX_OBSERVERS];
+int sRunEndHookCount = 0;
+
+// The reset button: each source's part, the state at the last retrace, and a press waiting
+// for the main thread to call the reset callback.
+bool sResetHeld[3] = {};
+bool sResetSeenHeld = false;
+bool sResetPending = false;
+OSResetCallback sResetCallback = nullptr;
+uint32_t sResetCalls = 0;
+hostResetCall sLastResetCall = {0, 0, false};
+uint32_t sRestarts = 0;
 
 // Thrown only by the host and caught only by hostRunConsole: the console stopping is
 // not a failure of the code that happened to be running, so it unwinds through it.
@@ -98,6 +110,42 @@ void hostAddShutdownHook(hostShutdownHook fn) {
             return;
     if (sShutdownHookCount < MAX_OBSERVERS)
         sShutdownHooks[sShutdownHookCount++] = fn;
+}
+
+void hostAddRunEndHook(hostShutdownHook fn) {
+    for (int i = 0; i < sRunEndHookCount; i++)
+        if (sRunEndHooks[i] == fn)
+            return;
+    if (sRunEndHookCount < MAX_OBSERVERS)
+        sRunEndHooks[sRunEndHookCount++] = fn;
+}
+
+bool OSGetResetButtonState() {
+    return sResetHeld[HOST_RESET_WINDOW] || sResetHeld[HOST_RESET_SCRIPT] ||
+           sResetHeld[HOST_RESET_TEST];
+}
+
+OSResetCallback OSSetResetCallback(OSResetCallback cb) {
+    OSResetCallback old = sResetCallback;
+    sResetCallback = cb;
+    return old;
+}
+
+void hostSetResetButton(hostResetSource source, bool held) {
+    if (source >= HOST_RESET_WINDOW && source <= HOST_RESET_TEST)
+        sResetHeld[source] = held;
+}
+
+uint32_t hostResetCallCount() {
+    return sResetCalls;
+}
+
+hostResetCall hostLastResetCall() {
+    return sLastResetCall;
+}
+
+uint32_t hostRestartCount() {
+    return sRestarts;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -176,6 +224,12 @@ void countFrame(bool checkLimit) {
         sObservers[i](frame);
     for (int i = 0; i < sEndObserverCount; i++)
         sEndObservers[i](frame);
+    // The button's interrupt: a press calls the reset callback (on the main thread, once it
+    // comes out of its retrace wait).
+    bool held = OSGetResetButtonState();
+    if (held && !sResetSeenHeld && sResetCallback)
+        sResetPending = true;
+    sResetSeenHeld = held;
     if (!checkLimit)
         return;
     checkRequest();
@@ -451,6 +505,11 @@ void hostRetrace() {
     self->state = OS_THREAD_STATE_WAITING;
     self->wait = WAIT_RETRACE;
     schedule(self);
+    if (self == &sMainThread && sResetPending) {
+        sResetPending = false;
+        if (OSResetCallback cb = sResetCallback)
+            cb();
+    }
 }
 
 bool hostBatonHeld() {
@@ -588,6 +647,15 @@ OSThread* OSGetCurrentThread() {
 
 int32_t OSGetThreadPriority(OSThread* thread) {
     return thread->priority;
+}
+
+bool OSSetThreadPriority(OSThread* thread, int32_t priority) {
+    if (!thread || priority < OS_PRIORITY_MIN || priority > OS_PRIORITY_MAX)
+        return false;
+    thread->priority = priority;
+    if (OSThread* self = switchableSelf())
+        preemptIfNeeded(self);
+    return true;
 }
 
 void OSYieldThread() {
@@ -735,20 +803,28 @@ void hostPowerOff() {
     throw makeStop(HOST_STOP_POWER_OFF, "power off", 0, "");
 }
 
-hostRunResult hostRunConsole(void (*entry)(void* arg), void* arg) {
-    hostRunResult result{HOST_STOP_NONE, 0, {}, {}};
-    sFrameCount.store(0);
-    hostClockPowerOn();
-    {
-        std::lock_guard<std::mutex> l(sRequestLock);
-        sRequested = false;
-        sRequestedCode = 0;
-        sRequestedMessage[0] = '\0';
-        sRequestPending.store(false);
+void OSResetSystem(int reset, uint32_t resetCode, bool forceMenu) {
+    sResetCalls++;
+    sLastResetCall = {reset, resetCode, forceMenu};
+    if (!sConsoleRunning.load())
+        return;
+    if (reset == 0) {
+        OSReport("reset: the game restarts from power-on\n");
+        throw makeStop(HOST_STOP_RESTART, "restart", 0, "");
     }
+    if (forceMenu)
+        throw makeStop(HOST_STOP_POWER_OFF, "reset to the console's menu", HOST_EXIT_CONSOLE_MENU,
+                       "the game reset the console to its own menu (to manage the memory "
+                       "card's files); a PC has no such menu, so the run ends here");
+    throw makeStop(HOST_STOP_POWER_OFF, "console reset", HOST_EXIT_CONSOLE_RESET,
+                   "the console was reset while its disc could not be used; a PC has no "
+                   "console start-up to go back to, so the run ends here");
+}
 
-    hostBatonAcquire();
-    // Power-on: the main thread runs; nothing else exists yet.
+namespace {
+
+// Power-on of the CPU: the main thread runs; nothing else exists yet.
+void bootMainThread() {
     std::memset(&sMainThread, 0, sizeof(sMainThread));
     sMainThread.state = OS_THREAD_STATE_RUNNING;
     sMainThread.priority = HOST_MAIN_THREAD_PRIORITY;
@@ -759,22 +835,16 @@ hostRunResult hostRunConsole(void (*entry)(void* arg), void* arg) {
     sAlarms = nullptr;
     sInInterrupt = false;
     sStopRequested = false;
+    sResetPending = false;
+    sResetCallback = nullptr;
     sCurrent = &sMainThread;
     tSelf = &sMainThread;
     sConsoleRunning.store(true);
+}
 
-    try {
-        entry(arg);
-        requestStop(makeStop(HOST_STOP_NONE, "returned", 0, ""));
-    } catch (const hostStop& stop) {
-        requestStop(stop);
-    }
-    result.kind = sStopRecord.kind;
-    result.exitCode = sStopRecord.exitCode;
-    std::snprintf(result.reason, sizeof(result.reason), "%s", sStopRecord.reason);
-    std::snprintf(result.message, sizeof(result.message), "%s", sStopRecord.message);
-
-    // Every other console thread unwinds from where it waits, one at a time.
+// Every other console thread unwinds from where it waits, one at a time; then the shutdown
+// hooks forget the console's state and the PC threads are joined. The baton is released.
+void stopConsole() {
     for (int i = 1; i < sThreadCount; i++) {
         OSThread* t = sThreads[i];
         if (!live(t))
@@ -788,6 +858,64 @@ hostRunResult hostRunConsole(void (*entry)(void* arg), void* arg) {
 
     for (int i = 0; i < sShutdownHookCount; i++)
         sShutdownHooks[i]();
+}
+
+void joinThreads() {
+    for (int i = 1; i < sThreadCount; i++) {
+        OSThread* t = sThreads[i];
+        if (t->impl) {
+            t->impl->thread.join();
+            delete t->impl;
+            t->impl = nullptr;
+        }
+    }
+    sThreadCount = 0;
+}
+
+} // namespace
+
+hostRunResult hostRunConsole(void (*entry)(void* arg), void* arg) {
+    hostRunResult result{HOST_STOP_NONE, 0, {}, {}};
+    sFrameCount.store(0);
+    sRestarts = 0;
+    hostClockPowerOn();
+    {
+        std::lock_guard<std::mutex> l(sRequestLock);
+        sRequested = false;
+        sRequestedCode = 0;
+        sRequestedMessage[0] = '\0';
+        sRequestPending.store(false);
+    }
+
+    hostBatonAcquire();
+    for (;;) {
+        bootMainThread();
+        try {
+            entry(arg);
+            requestStop(makeStop(HOST_STOP_NONE, "returned", 0, ""));
+        } catch (const hostStop& stop) {
+            requestStop(stop);
+        }
+        stopConsole();
+        if (sStopRecord.kind != HOST_STOP_RESTART)
+            break;
+        // A restart: the same program boots again from power-on; the frame count and the
+        // clock go on, and so do the run's output files.
+        sConsoleRunning.store(false);
+        sCurrent = nullptr;
+        tSelf = nullptr;
+        hostBatonRelease();
+        joinThreads();
+        hostBatonAcquire();
+        sRestarts++;
+    }
+    result.kind = sStopRecord.kind;
+    result.exitCode = sStopRecord.exitCode;
+    std::snprintf(result.reason, sizeof(result.reason), "%s", sStopRecord.reason);
+    std::snprintf(result.message, sizeof(result.message), "%s", sStopRecord.message);
+
+    for (int i = 0; i < sRunEndHookCount; i++)
+        sRunEndHooks[i]();
 
     // A failure asked for while the console stopped (the last pictures could not be
     // written) still decides how the run ended, unless it had failed already.
@@ -804,16 +932,7 @@ hostRunResult hostRunConsole(void (*entry)(void* arg), void* arg) {
     sCurrent = nullptr;
     tSelf = nullptr;
     hostBatonRelease();
-
-    for (int i = 1; i < sThreadCount; i++) {
-        OSThread* t = sThreads[i];
-        if (t->impl) {
-            t->impl->thread.join();
-            delete t->impl;
-            t->impl = nullptr;
-        }
-    }
-    sThreadCount = 0;
+    joinThreads();
     return result;
 }
 

@@ -12,6 +12,7 @@ namespace {
 struct scriptLine {
     uint32_t frame;
     hostPadStatus status;
+    bool reset; // the console's reset button is held while the line is in force
 };
 
 struct portState {
@@ -158,9 +159,10 @@ bool parsePair(const char* s, size_t n, int8_t* x, int8_t* y) {
 }
 
 // Parses the items of one line (after "FRAME:"); sets the port and the status.
-bool parseItems(parser& ps, const char* s, size_t n, int* port, hostPadStatus* st) {
+bool parseItems(parser& ps, const char* s, size_t n, int* port, hostPadStatus* st, bool* reset) {
     *port = 0;
     *st = idleStatus();
+    *reset = false;
     enum { SEEN_STICK = 1, SEEN_CSTICK = 2, SEEN_LT = 4, SEEN_RT = 8, SEEN_NONE = 16 };
     unsigned seen = 0;
     int stateItems = 0; // items other than the port
@@ -193,6 +195,12 @@ bool parseItems(parser& ps, const char* s, size_t n, int* port, hostPadStatus* s
         if (matches(tok, len, "none")) {
             seen |= SEEN_NONE;
             *st = missingStatus();
+            continue;
+        }
+        if (matches(tok, len, "reset")) {
+            if (*reset)
+                return ps.fail("repeated item", tok, len);
+            *reset = true;
             continue;
         }
         bool found = false;
@@ -295,8 +303,9 @@ bool hostPadParseScript(const char* text, size_t size, const char* name, char* e
         }
         int port;
         hostPadStatus st;
+        bool reset;
         const char* items = colon + 1;
-        if (!parseItems(ps, items, static_cast<size_t>(text + stop - items), &port, &st))
+        if (!parseItems(ps, items, static_cast<size_t>(text + stop - items), &port, &st, &reset))
             return false;
         auto& list = lines[port];
         if (!list.empty() && static_cast<uint32_t>(frame) <= list.back().frame) {
@@ -305,7 +314,7 @@ bool hostPadParseScript(const char* text, size_t size, const char* name, char* e
             return ps.fail("frame is not after the port's previous line", shown,
                            std::strlen(shown));
         }
-        list.push_back({static_cast<uint32_t>(frame), st});
+        list.push_back({static_cast<uint32_t>(frame), st, reset});
         pos = next;
     }
     for (int p = 0; p < HOST_PAD_PORTS; p++) {
@@ -363,6 +372,21 @@ hostPadStatus hostPadScriptStatus(int port, uint32_t frame) {
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+// The script's part of the console's reset button, frame by frame.
+void resetButtonObserver(uint32_t frame) {
+    bool held = false;
+    for (int p = 0; p < HOST_PAD_PORTS; p++) {
+        portState& ps = sPorts[p];
+        if (ps.script.empty() || frame < ps.script[0].frame)
+            continue;
+        hostPadScriptStatus(p, frame); // moves the port's cursor to the line in force
+        held = held || ps.script[ps.cursor].reset;
+    }
+    hostSetResetButton(HOST_RESET_SCRIPT, held);
+}
+} // namespace
+
 void PADInit() {
     for (auto& p : sPorts) {
         p.cursor = 0;
@@ -375,6 +399,7 @@ void PADInit() {
     }
     clearMotorLog();
     hostAddFrameObserver(motorFrameObserver);
+    hostAddFrameObserver(resetButtonObserver);
     const char* input = hostGetOptions().inputFile;
     if (input[0] == '\0') {
         hostPadClearScript();

@@ -20,6 +20,8 @@
 //                            (full travel is 40: HOST_PAD_STICK_FULL)
 //              cstick=X,Y    C-stick, the same
 //              lt=N rt=N     analogue triggers, 0..255
+//              reset         the console's reset button held (not a controller's: it
+//                            is held while the line is in force, whatever its port)
 //              A line with no items is a controller with nothing pressed and sticks
 //              centred.
 //

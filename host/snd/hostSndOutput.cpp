@@ -121,7 +121,8 @@ bool hostSndOutputInstall(char* err, size_t errSize) {
         }
     }
     hostAddFrameObserver(onRetrace);
-    hostAddShutdownHook(onShutdown);
+    // The WAV file goes on over a restart of the game.
+    hostAddRunEndHook(onShutdown);
     return true;
 }
 

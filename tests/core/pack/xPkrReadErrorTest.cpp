@@ -6,6 +6,7 @@
 #include "core/trc/xTRC.h"
 #include "core/util/xUtil.h"
 #include "host/os/hostOS.h"
+#include "platform/trc/iTRC.h"
 #include "packTest.h"
 
 #include <gtest/gtest.h>
@@ -269,20 +270,32 @@ TEST_F(xSTReadErrorTest, AnUnreadableTableOfContentsHaltsNamingThePack) {
     EXPECT_NE(std::string(r.reason).find("BIGA.VJP"), std::string::npos) << r.reason;
 }
 
-// A fatal disc error has no disc-error screen to wait for yet: the run halts and says so,
-// instead of waiting in the read for ever.
-TEST_F(xSTReadErrorTest, AFatalDiscErrorHaltsWithAMessage) {
-    hostRunResult r = run([] {
+// A fatal disc error: the load waits and the disc check shows the drive's fatal message for
+// good, until the console is switched off.
+TEST_F(xSTReadErrorTest, AFatalDiscErrorShowsItsMessageForGood) {
+    hostRunResult r = qv27test::runConsole({"-data=" + dir, "-frames=60"}, [](int, char**) {
+        DVDInit();
+        xSTStartup(kTypes);
         xTRCInit();
         ASSERT_NE(xSTPreLoadScene(SCENE, nullptr, XST_KIND_VJP), 0);
         xSTQueueSceneAssets(SCENE, XST_KIND_VJP);
         hostDvdInjectDriveState(DVD_STATE_FATAL_ERROR, 0);
         while (xSTLoadStep(SCENE) < 1.0f) {
         }
+        ADD_FAILURE() << "the load went on past a fatal disc error";
     });
     iFileSetDiskErrorHook(nullptr);
     hostDvdClearFaults();
-    EXPECT_EQ(r.kind, HOST_STOP_HALT);
-    EXPECT_NE(std::string(r.reason).find("fatal disc error"), std::string::npos) << r.reason;
-    EXPECT_NE(reports().find("BIGA.VJP"), std::string::npos) << reports();
+    EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(hostFrameCount(), 60u);
+    EXPECT_EQ(std::string(iTRCDisk::GetMessage()).rfind("An error has occurred.", 0), 0u)
+        << iTRCDisk::GetMessage();
+    // The file layer's report of such an error is only recorded for the system messages.
+    xTRCDisk(XTRC_DISK_FATAL);
+    EXPECT_EQ(gTrcDisk.state, 12);
+    EXPECT_EQ(gTrcDisk.marker, 6);
+    xTRCDisk(TRC_DISK_CHECKING);
+    EXPECT_EQ(gTrcDisk.state, 5);
+    EXPECT_EQ(gTrcDisk.marker, 5);
 }

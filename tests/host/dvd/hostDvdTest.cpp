@@ -328,3 +328,81 @@ TEST_F(hostDvdTest, TheHoldSwitchKeepsBackOrFailsOneChosenTransfer) {
     EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
     DVDClose(&g);
 }
+
+TEST_F(hostDvdTest, AHoldInAStateMakesTheDriveReportItWhileTheTransferWaits) {
+    useDir("dvd_hold_state");
+    writeFile(dir + "/F.BIN", pattern(64));
+    DVDFileInfo f = {};
+    char buf[64];
+    ASSERT_TRUE(DVDOpen("F.BIN", &f));
+    EXPECT_FALSE(hostDvdHoldTransferInState(12, 3, DVD_STATE_BUSY)); // not a fault
+    ASSERT_TRUE(hostDvdHoldTransferInState(12, 3, DVD_STATE_COVER_OPEN));
+    // Nothing happens until the chosen transfer is issued.
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+    ASSERT_TRUE(DVDReadAsyncPrio(&f, buf, 12, 0, record, 2));
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_COVER_OPEN); // look 1
+    EXPECT_EQ(DVDCheckDisk(), 0);
+    hostDvdPoll(); // look 2: the transfer waits
+    EXPECT_TRUE(deliveries().empty());
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_BUSY); // look 3: worn off
+    EXPECT_EQ(DVDCheckDisk(), 1);
+    hostDvdPoll();
+    ASSERT_EQ(deliveries().size(), 1u);
+    EXPECT_EQ(deliveries()[0].result, 12);
+    EXPECT_EQ(std::memcmp(buf, pattern(12).data(), 12), 0);
+
+    // A fatal error does not wear off: the transfer fails and the drive stays in error.
+    deliveries().clear();
+    ASSERT_TRUE(hostDvdHoldTransferInState(-1, 2, DVD_STATE_FATAL_ERROR));
+    ASSERT_TRUE(DVDReadAsyncPrio(&f, buf, 4, 0, record, 2));
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_FATAL_ERROR);
+    hostDvdPoll();
+    ASSERT_EQ(deliveries().size(), 1u);
+    EXPECT_EQ(deliveries()[0].result, DVD_RESULT_FATAL_ERROR);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_FATAL_ERROR);
+    hostDvdClearFaults();
+    DVDClose(&f);
+}
+
+TEST_F(hostDvdTest, AnOpenCoverStopsTheDriveUntilItIsClosed) {
+    useDir("dvd_cover");
+    writeFile(dir + "/F.BIN", pattern(64));
+    DVDFileInfo f = {};
+    char buf[64];
+    ASSERT_TRUE(DVDOpen("F.BIN", &f));
+    hostDvdSetCoverOpen(true);
+    EXPECT_TRUE(hostDvdCoverOpen());
+    ASSERT_TRUE(DVDReadAsyncPrio(&f, buf, 8, 0, record, 2));
+    for (int i = 0; i < 20; i++) {
+        EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_COVER_OPEN);
+        hostDvdPoll();
+    }
+    EXPECT_TRUE(deliveries().empty());
+    EXPECT_EQ(DVDCheckDisk(), 0);
+    hostDvdSetCoverOpen(false);
+    EXPECT_FALSE(hostDvdCoverOpen());
+    hostDvdPoll();
+    ASSERT_EQ(deliveries().size(), 1u);
+    EXPECT_EQ(deliveries()[0].result, 8);
+    // Closing the cover ends only that state.
+    hostDvdInjectDriveState(DVD_STATE_WRONG_DISK, 0);
+    hostDvdSetCoverOpen(false);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_WRONG_DISK);
+    hostDvdClearFaults();
+    DVDClose(&f);
+}
+
+TEST(hostDvdOption, DiscHoldTakesAStateByName) {
+    const char* good[] = {"-dischold=12:5",       "-dischold=12:5:nodisc", "-dischold=12:5:cover",
+                          "-dischold=12:5:wrong", "-dischold=12:5:retry",  "-dischold=12:5:fatal"};
+    for (const char* a : good) {
+        std::vector<std::string> args = {"qv27", a};
+        std::vector<char*> argv;
+        for (auto& s : args)
+            argv.push_back(s.data());
+        EXPECT_EQ(hostParseOptions(2, argv.data()), HOST_OPTIONS_RUN) << a;
+    }
+    hostResetOptions();
+    hostDvdClearFaults();
+}

@@ -150,6 +150,13 @@ TEST(hostOptions, HelpAndBadArgumentsAreReported) {
         {"-data", "option '-data' needs a value (-data=DIR)"},
         {"-hash", "option '-hash' needs a value (-hash=FILE)"},
         {"-frames", "option '-frames' needs a value (-frames=N)"},
+        {"-dischold=12", "bad value in '-dischold=12'"},
+        {"-dischold=12:0", "bad value in '-dischold=12:0'"},
+        {"-dischold=x:5", "bad value in '-dischold=x:5'"},
+        {"-dischold=12:5:", "bad value in '-dischold=12:5:'"},
+        {"-dischold=12:5:open", "bad value in '-dischold=12:5:open'"},
+        {"-dischold=12:5:cover:1", "bad value in '-dischold=12:5:cover:1'"},
+        {"-dischold=", "option '-dischold=' needs a value"},
     };
     for (const badCase& c : cases) {
         EXPECT_EQ(parse({c.arg}), HOST_OPTIONS_BAD) << c.arg;

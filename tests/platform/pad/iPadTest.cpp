@@ -228,16 +228,15 @@ TEST(iPadRumble, StopWithoutAPadStopsTheActivePadOfTheTable) {
 }
 
 TEST(iPad, ResetCombinationNeedsAReleaseAndThenHalfASecond) {
-    reportCapture capture;
+    // The reset (the disc is in, the cover closed) restarts the game: the second boot ends
+    // the run.
+    static int framesHeld;
+    static uint32_t callsBefore;
+    framesHeld = -1;
+    callsBefore = hostResetCallCount();
     hostRunResult r = runConsole({"-frames=0"}, [](int, char**) {
-        const std::string resetLine = "ResetButton: reset requested";
-        auto resets = [&] {
-            size_t n = 0;
-            for (size_t p = reportCapture::text().find(resetLine); p != std::string::npos;
-                 p = reportCapture::text().find(resetLine, p + 1))
-                n++;
-            return n;
-        };
+        if (hostRestartCount() > 0)
+            hostPowerOff();
         hostPadStatus combo = buttons(HOST_PAD_B | HOST_PAD_X | HOST_PAD_START);
         padFixture f(combo);
 
@@ -246,18 +245,21 @@ TEST(iPad, ResetCombinationNeedsAReleaseAndThenHalfASecond) {
             f.read(combo);
             hostRetrace();
         }
-        EXPECT_EQ(resets(), 0u);
+        EXPECT_EQ(hostResetCallCount(), callsBefore);
 
         // Released once, then held again: a reset after half a second, not before.
         f.read(buttons(HOST_PAD_B | HOST_PAD_X));
-        int framesHeld = 0;
-        while (resets() == 0 && framesHeld < 100) {
+        framesHeld = 0;
+        while (framesHeld < 100) {
             hostRetrace();
-            f.read(combo);
             framesHeld++;
+            f.read(combo);
         }
-        EXPECT_EQ(framesHeld, 30); // 0.5 s at 60 frames a second
         hostPowerOff();
     });
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF);
+    EXPECT_EQ(framesHeld, 30); // 0.5 s at 60 frames a second
+    EXPECT_EQ(hostRestartCount(), 1u);
+    EXPECT_EQ(hostResetCallCount(), callsBefore + 1);
+    EXPECT_EQ(hostLastResetCall().reset, 0);
 }
