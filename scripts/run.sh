@@ -35,4 +35,4 @@ mkdir -p build/release/attack && ./build/release/qv27 -data=build/release/demo -
 mkdir -p build/release/moves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MOVES.PAD -frames=1382 -png=994,1150,1280,1380 -pngdir=build/release/moves
 mkdir -p build/release/bowl && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BOWL.PAD -frames=1010 -png=990 -pngdir=build/release/bowl
 mkdir -p build/release/entity && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ENTITY.PAD -frames=1202 -png=1000,1080,1200 -pngdir=build/release/entity
-mkdir -p build/release/disc && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DISC.PAD -frames=1100 -dischold=32736:120:cover -png=260,1090 -pngdir=build/release/disc
+mkdir -p build/release/disc && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DISC.PAD -frames=1100 -dischold=6112:120:cover -png=260,1090 -pngdir=build/release/disc
