@@ -84,6 +84,8 @@ void zEntHangable_Reset(zEntHangable* hang) {
     hangableCommon(hang);
 }
 
+// A hangable has no motion of its own: it swings only as the player moves it, so its
+// per-frame update has nothing to do.
 void zEntHangable_Update(zEntHangable*, xScene*, float) {}
 
 int32_t zEntHangableEventCB(xBase*, xBase* to, uint32_t event, const float* param, xParamWidget,

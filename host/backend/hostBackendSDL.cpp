@@ -386,6 +386,7 @@ void audioCallback(void*, Uint8* stream, int len) {
 // once, in its own words. ALSA's handler is silenced while the card is opened. (The library
 // is SDL's own copy: a second load of it gives the same one, kept loaded from then on.)
 using alsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+// Swallows ALSA's message: the run says in its own line that it plays no sound.
 void alsaQuiet(const char*, int, const char*, int, const char*, ...) {}
 
 void alsaErrorsQuiet(bool quiet) {
