@@ -1,5 +1,17 @@
 #include "core/text/xTextBox.h"
 
+#include "core/logic/xCounter.h"
+#include "core/logic/xLogic.h"
+#include "core/logic/xTimer.h"
+#include "core/math/xMath3.h"
+#include "core/model/xModel.h"
+#include "core/pack/xST.h"
+#include "core/text/xText.h"
+#include "core/util/xUtil.h"
+#include "host/gfx/hostRwRaster.h"
+#include "host/gfx/hostRwRenderState.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,9 +60,10 @@ void parseLiteralBrace(jot& j, const xtextbox& tb, const xtextbox&, const split_
 }
 
 // The shared tag table, in two halves: the one in use and the one the next merge fills.
-tag_type format_tags_buffer[2][MAX_TAGS] = {{{{"", 0}, parseLiteralBrace, nullptr, nullptr}}};
+// Filled with the built-in tags before any caller runs (at the end of this file).
+tag_type format_tags_buffer[2][MAX_TAGS];
 tag_type* format_tags = format_tags_buffer[0];
-uint32_t format_tags_size = 1;
+uint32_t format_tags_size = 0;
 
 xtextbox::layout tl_cache;
 
@@ -220,6 +233,691 @@ void xtextbox::set_text(const char* const* list, unsigned long count) {
         text_hash = text_hash * 131u + (list[i] != nullptr ? xStrHash(list[i]) : 0u);
 }
 
+// --- the built-in markup tags -----------------------------------------------------------
+
+namespace {
+
+// The value of a tag as a NUL-terminated copy.
+void valueText(const substr& v, char (&buf)[48]) {
+    argText(v, buf);
+}
+
+char tagAction(const split_tag& st) {
+    return st.action.size == 1 && st.action.text != nullptr ? st.action.text[0] : '\0';
+}
+
+// How a number combines with the current setting: "=" itself, "+" added, "*" multiplied;
+// false for any other action or an empty value.
+bool combine(const split_tag& st, float current, float lo, float hi, float& out) {
+    if (st.value.size == 0 || st.value.text == nullptr)
+        return false;
+    char buf[48];
+    valueText(st.value, buf);
+    const float v = std::strtof(buf, nullptr);
+    switch (tagAction(st)) {
+    case '=':
+        out = v;
+        break;
+    case '+':
+        out = current + v;
+        break;
+    case '*':
+        out = current * v;
+        break;
+    default:
+        return false;
+    }
+    if (!(out >= lo))
+        out = lo;
+    if (out > hi)
+        out = hi;
+    return true;
+}
+
+// Up to 8 hexadecimal digits, stopping at the first other character.
+uint32_t readHex(const substr& v, unsigned long* digits = nullptr) {
+    uint32_t x = 0;
+    unsigned long n = 0;
+    for (; n < v.size && n < 8 && v.text[n] != '\0'; n++) {
+        const char c = v.text[n];
+        uint32_t d;
+        if (c >= '0' && c <= '9')
+            d = static_cast<uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            d = static_cast<uint32_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            d = static_cast<uint32_t>(c - 'A' + 10);
+        else
+            break;
+        x = (x << 4) | d;
+    }
+    if (digits != nullptr)
+        *digits = n;
+    return x;
+}
+
+uint8_t channelByte(float v) {
+    return static_cast<uint8_t>(static_cast<int>(255.0f * v + 0.5f));
+}
+
+// Which setting a simple tag works on.
+enum setting : uint8_t {
+    S_ALPHA,
+    S_RED,
+    S_GREEN,
+    S_BLUE,
+    S_SALPHA,
+    S_SRED,
+    S_SGREEN,
+    S_SBLUE,
+    S_WIDTH,
+    S_HEIGHT,
+    S_XSPACE,
+    S_YSPACE,
+    S_TAB,
+    S_LEFT,
+    S_RIGHT,
+};
+
+uint8_t* channel(xtextbox& tb, setting s) {
+    switch (s) {
+    case S_ALPHA:
+        return &tb.font.color.a;
+    case S_RED:
+        return &tb.font.color.r;
+    case S_GREEN:
+        return &tb.font.color.g;
+    case S_BLUE:
+        return &tb.font.color.b;
+    case S_SALPHA:
+        return &tb.font.shadow_color.a;
+    case S_SRED:
+        return &tb.font.shadow_color.r;
+    case S_SGREEN:
+        return &tb.font.shadow_color.g;
+    case S_SBLUE:
+        return &tb.font.shadow_color.b;
+    default:
+        return nullptr;
+    }
+}
+
+float* number(xtextbox& tb, setting s) {
+    switch (s) {
+    case S_WIDTH:
+        return &tb.font.width;
+    case S_HEIGHT:
+        return &tb.font.height;
+    case S_XSPACE:
+        return &tb.font.space;
+    case S_YSPACE:
+        return &tb.line_space;
+    case S_TAB:
+        return &tb.tab_stop;
+    case S_LEFT:
+        return &tb.left_margin;
+    case S_RIGHT:
+        return &tb.right_margin;
+    default:
+        return nullptr;
+    }
+}
+
+// One callback set per setting: apply the parsed value, or restore the caller's.
+template <setting S> void applySetting(const jot& j, xtextbox& tb, const xtextbox&) {
+    if (uint8_t* c = channel(tb, S))
+        *c = channelByte(j.context_float);
+    else if (float* f = number(tb, S))
+        *f = j.context_float;
+}
+template <setting S> void restoreSetting(const jot&, xtextbox& tb, const xtextbox& caller) {
+    xtextbox& from = const_cast<xtextbox&>(caller);
+    if (uint8_t* c = channel(tb, S))
+        *c = *channel(from, S);
+    else if (float* f = number(tb, S))
+        *f = *number(from, S);
+}
+// Spacings, tab stop and margins are layout-only: drawing starts from the caller's.
+constexpr bool layoutOnly(setting s) {
+    return s == S_YSPACE || s == S_TAB || s == S_LEFT || s == S_RIGHT;
+}
+template <setting S> struct settingCallbacks {
+    static constexpr xtextbox::callback apply = {nullptr, applySetting<S>,
+                                                 layoutOnly(S) ? nullptr : applySetting<S>};
+    static constexpr xtextbox::callback restore = {nullptr, restoreSetting<S>,
+                                                   layoutOnly(S) ? nullptr : restoreSetting<S>};
+};
+
+template <setting S, int LO, int HI>
+void parseSetting(jot& j, const xtextbox& tb, const xtextbox&, const split_tag& st) {
+    xtextbox& cur = const_cast<xtextbox&>(tb);
+    float current;
+    if (uint8_t* c = channel(cur, S))
+        current = static_cast<float>(*c) / 255.0f;
+    else
+        current = *number(cur, S);
+    float v;
+    if (!combine(st, current, static_cast<float>(LO), static_cast<float>(HI), v))
+        return;
+    j.context_float = v;
+    j.cb = &settingCallbacks<S>::apply;
+}
+template <setting S>
+void resetSetting(jot& j, const xtextbox&, const xtextbox&, const split_tag&) {
+    j.cb = &settingCallbacks<S>::restore;
+}
+
+// Colour: AARRGGBB, the alpha of a shorter value from the current colour; only red, green
+// and blue change.
+void applyColor(const jot& j, xtextbox& tb, const xtextbox&) {
+    tb.font.color.r = j.context_color[0];
+    tb.font.color.g = j.context_color[1];
+    tb.font.color.b = j.context_color[2];
+}
+void restoreColor(const jot&, xtextbox& tb, const xtextbox& caller) {
+    tb.font.color = caller.font.color;
+}
+const xtextbox::callback colorCb = {nullptr, applyColor, applyColor};
+const xtextbox::callback colorResetCb = {nullptr, restoreColor, restoreColor};
+void parseColor(jot& j, const xtextbox& tb, const xtextbox&, const split_tag& st) {
+    const char op = tagAction(st);
+    if (st.value.size < 6 || (op != '=' && op != '+' && op != '*'))
+        return;
+    unsigned long digits = 0;
+    uint32_t v = readHex(st.value, &digits);
+    if (st.value.size < 8)
+        v = (v & 0x00FFFFFFu) | (static_cast<uint32_t>(tb.font.color.a) << 24);
+    const uint8_t val[4] = {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                            static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 24)};
+    const uint8_t cur[4] = {tb.font.color.r, tb.font.color.g, tb.font.color.b, tb.font.color.a};
+    for (int k = 0; k < 4; k++) {
+        int c = val[k];
+        if (op == '+')
+            c = cur[k] + val[k] > 255 ? 255 : cur[k] + val[k];
+        else if (op == '*')
+            c = val[k] * cur[k] / 255;
+        j.context_color[k] = static_cast<uint8_t>(c);
+    }
+    j.cb = &colorCb;
+}
+void resetColor(jot& j, const xtextbox&, const xtextbox&, const split_tag&) {
+    j.cb = &colorResetCb;
+}
+
+// Font: "=" and an index below the number of loaded fonts.
+void applyFont(const jot& j, xtextbox& tb, const xtextbox&) {
+    tb.font.id = static_cast<uint32_t>(j.context_int);
+}
+void restoreFont(const jot&, xtextbox& tb, const xtextbox& caller) {
+    tb.font.id = caller.font.id;
+}
+const xtextbox::callback fontCb = {nullptr, applyFont, applyFont};
+const xtextbox::callback fontResetCb = {nullptr, restoreFont, restoreFont};
+void parseFont(jot& j, const xtextbox&, const xtextbox&, const split_tag& st) {
+    if (tagAction(st) != '=' || st.value.size == 0)
+        return;
+    char buf[48];
+    valueText(st.value, buf);
+    const long id = std::strtol(buf, nullptr, 10);
+    if (id < 0 || static_cast<unsigned long>(id) >= xFontCount())
+        return;
+    j.context_int = static_cast<int32_t>(id);
+    j.cb = &fontCb;
+}
+void resetFont(jot& j, const xtextbox&, const xtextbox&, const split_tag&) {
+    j.cb = &fontResetCb;
+}
+
+// Justification and wrapping: a keyword sets one field of the flags.
+template <uint32_t MASK> void applyFlags(const jot& j, xtextbox& tb, const xtextbox&) {
+    tb.flags = (tb.flags & ~MASK) | (static_cast<uint32_t>(j.context_int) & MASK);
+}
+template <uint32_t MASK> void restoreFlags(const jot&, xtextbox& tb, const xtextbox& caller) {
+    tb.flags = (tb.flags & ~MASK) | (caller.flags & MASK);
+}
+// Justification applies while drawing; wrapping while the layout is built.
+const xtextbox::callback xjCb = {nullptr, nullptr, applyFlags<xtextbox::JUSTIFY_X>};
+const xtextbox::callback xjResetCb = {nullptr, nullptr, restoreFlags<xtextbox::JUSTIFY_X>};
+const xtextbox::callback yjCb = {nullptr, nullptr, applyFlags<xtextbox::JUSTIFY_Y>};
+const xtextbox::callback yjResetCb = {nullptr, nullptr, restoreFlags<xtextbox::JUSTIFY_Y>};
+const xtextbox::callback wrapCb = {nullptr, applyFlags<xtextbox::WRAP>, nullptr};
+const xtextbox::callback wrapResetCb = {nullptr, restoreFlags<xtextbox::WRAP>, nullptr};
+
+bool keyword(const split_tag& st, const char* const (&words)[3], const uint32_t (&bits)[3],
+             uint32_t& out) {
+    if (tagAction(st) != '=')
+        return false;
+    for (int k = 0; k < 3; k++)
+        if (icompare(st.value, {words[k], std::strlen(words[k])}) == 0) {
+            out = bits[k];
+            return true;
+        }
+    return false;
+}
+void parseXJ(jot& j, const xtextbox&, const xtextbox&, const split_tag& st) {
+    static const char* const words[3] = {"left", "center", "right"};
+    static const uint32_t bits[3] = {0, xtextbox::JUSTIFY_CENTRE, xtextbox::JUSTIFY_RIGHT};
+    uint32_t f;
+    if (keyword(st, words, bits, f)) {
+        j.context_int = static_cast<int32_t>(f);
+        j.cb = &xjCb;
+    }
+}
+void resetXJ(jot& j, const xtextbox&, const xtextbox&, const split_tag&) {
+    j.cb = &xjResetCb;
+}
+void parseYJ(jot& j, const xtextbox&, const xtextbox&, const split_tag& st) {
+    static const char* const words[3] = {"top", "center", "bottom"};
+    static const uint32_t bits[3] = {0, xtextbox::JUSTIFY_MIDDLE, xtextbox::JUSTIFY_BOTTOM};
+    uint32_t f;
+    if (keyword(st, words, bits, f)) {
+        j.context_int = static_cast<int32_t>(f);
+        j.cb = &yjCb;
+    }
+}
+void resetYJ(jot& j, const xtextbox&, const xtextbox&, const split_tag&) {
+    j.cb = &yjResetCb;
+}
+void parseWrap(jot& j, const xtextbox&, const xtextbox&, const split_tag& st) {
+    static const char* const words[3] = {"word", "char", "none"};
+    static const uint32_t bits[3] = {0, xtextbox::WRAP_CHAR, xtextbox::WRAP_NONE};
+    uint32_t f;
+    if (st.value.size == 4 && keyword(st, words, bits, f)) {
+        j.context_int = static_cast<int32_t>(f);
+        j.cb = &wrapCb;
+    }
+}
+void resetWrap(jot& j, const xtextbox&, const xtextbox&, const split_tag&) {
+    j.cb = &wrapResetCb;
+}
+
+// {reset:all}: the whole working copy from the caller (the texts are the caller's already).
+void restoreAll(const jot&, xtextbox& tb, const xtextbox& caller) {
+    tb.font = caller.font;
+    tb.bounds = caller.bounds;
+    tb.flags = caller.flags;
+    tb.line_space = caller.line_space;
+    tb.tab_stop = caller.tab_stop;
+    tb.left_margin = caller.left_margin;
+    tb.right_margin = caller.right_margin;
+}
+const xtextbox::callback allResetCb = {nullptr, restoreAll, restoreAll};
+void resetAll(jot& j, const xtextbox&, const xtextbox&, const split_tag&) {
+    j.cb = &allResetCb;
+}
+
+// Breaks and spaces.
+void parseNewline(jot& j, const xtextbox& tb, const xtextbox&, const split_tag&) {
+    j.flags.first = xtextbox::JOT_LINE_BREAK | xtextbox::JOT_WHITESPACE;
+    j.bounds = glyphBox(tb.font, '\n');
+}
+void parsePageBreak(jot& j, const xtextbox&, const xtextbox&, const split_tag&) {
+    j.flags.second |= xtextbox::JOT_PAGE_BREAK;
+}
+void parseWordBreak(jot& j, const xtextbox&, const xtextbox&, const split_tag&) {
+    j.flags.first |= xtextbox::JOT_BREAK_POINT;
+}
+void parseTab(jot& j, const xtextbox&, const xtextbox&, const split_tag&) {
+    j.flags.first |= xtextbox::JOT_TAB;
+}
+void parseNbsp(jot& j, const xtextbox& tb, const xtextbox&, const split_tag&) {
+    static const char space[] = " ";
+    j.s = {space, 1};
+    j.flags.first = xtextbox::JOT_MERGEABLE;
+    j.flags.second = 0;
+    j.cb = &xtextbox::text_cb;
+    j.bounds = glyphBox(tb.font, ' ');
+}
+void parseNothing(jot&, const xtextbox&, const xtextbox&, const split_tag&) {}
+
+// Insertions: a text asset laid out in the tag's place.
+void insertText(jot& j, const char* text, uint32_t length) {
+    if (text == nullptr)
+        return;
+    j.context = const_cast<char*>(text);
+    j.context_size = static_cast<uint16_t>(length < 0xFFFFu ? length : 0xFFFFu);
+    j.flags.second |= xtextbox::JOT_INSERT;
+}
+void parseInsert(jot& j, const xtextbox&, const xtextbox&, const split_tag& st) {
+    if (tagAction(st) != ':' || st.value.size == 0)
+        return;
+    uint32_t length = 0;
+    const char* text = xTextFindString(xStrHash(st.value.text, st.value.size), &length);
+    insertText(j, text, length);
+}
+void parseInsertId(jot& j, const xtextbox&, const xtextbox&, const split_tag& st) {
+    if (tagAction(st) != ':' || st.value.size == 0)
+        return;
+    const uint32_t id = readHex(st.value);
+    if (id == 0)
+        return;
+    uint32_t length = 0;
+    const char* text = xTextFindString(id, &length);
+    insertText(j, text, length);
+}
+
+// The counter and timer tags read only objects of those kinds: an id may name anything.
+void parseCounter(jot& j, const xtextbox&, const xtextbox&, const split_tag& st) {
+    if (tagAction(st) != ':' || st.value.size == 0)
+        return;
+    const xBase* b = xLogicFindObject(xStrHash(st.value.text, st.value.size));
+    if (b == nullptr || b->kind != &xCounterKind || b->baseType != BT_COUNTER)
+        return;
+    char* out = static_cast<char*>(j.context);
+    std::snprintf(out, TAG_CONTEXT_MIN, "%d", reinterpret_cast<const _xCounter*>(b)->count);
+    j.context_size = static_cast<uint16_t>(std::strlen(out));
+    j.flags.second |= xtextbox::JOT_INSERT;
+}
+void parseTimer(jot& j, const xtextbox&, const xtextbox&, const split_tag& st) {
+    if (tagAction(st) != ':' || st.value.size == 0)
+        return;
+    const xBase* b = xLogicFindObject(xStrHash(st.value.text, st.value.size));
+    if (b == nullptr || b->kind != &xTimerKind || b->baseType != BT_TIMER)
+        return;
+    const float left = reinterpret_cast<const xTimer*>(b)->secondsLeft;
+    // Seconds far outside an int print as the largest count.
+    const float whole = left > 2.0e9f ? 2.0e9f : (left < -2.0e9f ? -2.0e9f : left);
+    const int t = static_cast<int>(whole) + 1;
+    char buf[48];
+    if (t >= 60)
+        std::snprintf(buf, sizeof(buf), "%d:%02d", t / 60, t % 60);
+    else
+        std::snprintf(buf, sizeof(buf), "%02d", t);
+    char* out = static_cast<char*>(j.context);
+    std::memset(out, 0, 16);
+    std::memcpy(out, buf, std::strlen(buf) < 15 ? std::strlen(buf) : 15);
+    j.context_size = 16;
+    j.flags.second |= xtextbox::JOT_INSERT | xtextbox::JOT_DYNAMIC;
+}
+
+// Texture and model tags: running arguments shared by the tags of one layout.
+struct texArgs {
+    RwRaster* raster;
+    float rot;
+    basic_rect src, dst;
+    struct {
+        float x, y;
+    } off;
+    int scale;
+};
+struct modelArgs {
+    xModelInstance* model;
+    xVec3 rot;
+    basic_rect dst;
+    struct {
+        float x, y;
+    } off;
+    int scale;
+};
+const texArgs kDefTexArgs = {nullptr, 0.0f, {0, 0, 1, 1}, {0, 0, 1, 1}, {1, 1}, 0};
+const modelArgs kDefModelArgs = {nullptr, {0, 0, 0}, {0, 0, 1, 1}, {1, 1}, 0};
+texArgs def_tex_args = kDefTexArgs;
+modelArgs def_model_args = kDefModelArgs;
+
+struct texContext {
+    RwRaster* raster;
+    float rot;
+    basic_rect src, dst;
+};
+struct modelContext {
+    xModelInstance* model;
+    xVec3 rot;
+    basic_rect dst;
+    xSphere sphere;
+};
+static_assert(sizeof(texContext) <= xtextbox::layout::TAG_CONTEXT_MAX &&
+              sizeof(modelContext) <= xtextbox::layout::TAG_CONTEXT_MAX);
+
+// The id a tag names: "0x" and 8 hexadecimal digits, or the hash of the name.
+uint32_t namedId(const substr& name) {
+    if (name.size == 10 && name.text[0] == '0' && (name.text[1] == 'x' || name.text[1] == 'X'))
+        return readHex({name.text + 2, 8});
+    return xStrHash(name.text, name.size);
+}
+
+// The first group's argument, when it names something.
+const substr* firstArgument(const xtextbox::tag_entry_list& list) {
+    if (list.size == 0)
+        return nullptr;
+    const xtextbox::tag_entry& e = list.entries[0];
+    if ((e.op == ':' && e.args_size > 0) || e.args_size == 1)
+        return &e.args[0];
+    return nullptr;
+}
+
+bool groupNumbers(const xtextbox::tag_entry_list& list, const char* name, float* out,
+                  unsigned long count) {
+    const xtextbox::tag_entry* e = xtextbox::find_entry(list, {name, std::strlen(name)});
+    if (e == nullptr || e->op != '=' || e->args_size != count)
+        return false;
+    xtextbox::read_list(*e, out, count);
+    return true;
+}
+
+const xtextbox::tag_entry* groupWord(const xtextbox::tag_entry_list& list, const char* name) {
+    const xtextbox::tag_entry* e = xtextbox::find_entry(list, {name, std::strlen(name)});
+    if (e == nullptr || e->op != '=' || e->args_size != 1)
+        return nullptr;
+    return e;
+}
+
+void renderTex(const jot& j, const xtextbox& tb, float x, float y) {
+    const texContext& c = *static_cast<const texContext*>(j.context);
+    xfont_set_texture(c.raster);
+    const basic_rect dst = {c.dst.x + x, c.dst.y + y, c.dst.w, c.dst.h};
+    xfont_tex_render(c.src, dst, tb.font.clip, tb.font.color);
+}
+const xtextbox::callback texCb = {renderTex, nullptr, nullptr};
+
+void parseTex(jot& j, const xtextbox& tb, const xtextbox&, const split_tag& st) {
+    const xtextbox::tag_entry_list list = xtextbox::read_tag(st.tag);
+    if (const substr* name = firstArgument(list)) {
+        RwTexture* t = static_cast<RwTexture*>(
+            xSTFindAssetOfType(namedId(*name), xFourCC('R', 'W', 'T', 'X'), nullptr));
+        if (t != nullptr && t->raster != nullptr && t->raster->width >= 1 &&
+            t->raster->width <= 4096 && t->raster->height >= 1 && t->raster->height <= 4096)
+            def_tex_args.raster = t->raster;
+    }
+    float v[4];
+    if (groupNumbers(list, "rot", v, 1))
+        def_tex_args.rot = v[0];
+    if (groupNumbers(list, "src", v, 4))
+        def_tex_args.src = {v[0], v[1], v[2], v[3]};
+    if (groupNumbers(list, "dst", v, 4))
+        def_tex_args.dst = {v[0], v[1], v[2], v[3]};
+    if (groupNumbers(list, "off", v, 2))
+        def_tex_args.off = {v[0], v[1]};
+    if (const xtextbox::tag_entry* e = groupWord(list, "scale")) {
+        static const char* const modes[7] = {"font",       "screen",       "size",
+                                             "font_width", "font_height",  "screen_width",
+                                             "screen_height"};
+        def_tex_args.scale = 0;
+        for (int k = 0; k < 7; k++)
+            if (icompare(e->args[0], {modes[k], std::strlen(modes[k])}) == 0)
+                def_tex_args.scale = k;
+    }
+    const texArgs& a = def_tex_args;
+    if (a.raster == nullptr)
+        return;
+    const float W = tb.font.width, H = tb.font.height;
+    const float tw = static_cast<float>(a.raster->width) / 640.0f;
+    const float th = static_cast<float>(a.raster->height) / 480.0f;
+    float sx = W, sy = H;
+    switch (a.scale) {
+    case 1:
+        sx = 1.0f;
+        sy = 1.0f;
+        break;
+    case 2:
+        sx = tw;
+        sy = th;
+        break;
+    case 3:
+        sx = W;
+        sy = th * W / tw;
+        break;
+    case 4:
+        sx = tw * H / th;
+        sy = H;
+        break;
+    case 5:
+        sx = 1.0f;
+        sy = th / tw;
+        break;
+    case 6:
+        sx = tw / th;
+        sy = 1.0f;
+        break;
+    default:
+        break;
+    }
+    texContext& c = *static_cast<texContext*>(j.context);
+    c.raster = a.raster;
+    c.rot = a.rot;
+    c.src = a.src;
+    c.dst = {a.dst.x * sx, (a.dst.y - a.off.y) * sy, a.dst.w * sx, a.dst.h * sy};
+    j.context_size = sizeof(texContext);
+    j.bounds = {0.0f, -a.off.y * sy, a.off.x * sx, a.off.y * sy};
+    j.flags.first = 0;
+    j.cb = &texCb;
+}
+void resetTex(jot&, const xtextbox&, const xtextbox&, const split_tag&) {
+    def_tex_args = kDefTexArgs;
+}
+
+void renderModel(const jot& j, const xtextbox& tb, float x, float y) {
+    const modelContext& c = *static_cast<const modelContext*>(j.context);
+    if (c.model == nullptr || c.model->Mat == nullptr)
+        return;
+    const basic_rect dst = {c.dst.x + x, c.dst.y + y, c.dst.w, c.dst.h};
+    xMat3x3 rot;
+    xMat3x3Euler(&rot, &c.rot);
+    const float k = c.sphere.r > 0.0f ? 1.001f * 0.5f / c.sphere.r : 1.001f;
+    xMat4x3& m = *c.model->Mat;
+    m.right = rot.right * k;
+    m.up = rot.up * k;
+    m.at = rot.at * k;
+    m.pos = c.sphere.center;
+    c.model->Alpha = static_cast<float>(tb.font.color.a) / 255.0f;
+    xfont_flush();
+    RwRenderStateSet(rwRENDERSTATESHADEMODE, reinterpret_cast<void*>(rwSHADEMODEGOURAUD));
+    RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, reinterpret_cast<void*>(1));
+    RwRenderStateSet(rwRENDERSTATEZTESTENABLE, reinterpret_cast<void*>(1));
+    xModelRender2D(*c.model, dst, xVec3{0.0f, 0.0f, 1.0f}, xVec3{0.0f, 0.0f, -0.001f});
+    RwRenderStateSet(rwRENDERSTATESHADEMODE, reinterpret_cast<void*>(rwSHADEMODEFLAT));
+    RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, reinterpret_cast<void*>(0));
+    RwRenderStateSet(rwRENDERSTATEZTESTENABLE, reinterpret_cast<void*>(0));
+}
+const xtextbox::callback modelCb = {renderModel, nullptr, nullptr};
+
+void parseModel(jot& j, const xtextbox& tb, const xtextbox&, const split_tag& st) {
+    const xtextbox::tag_entry_list list = xtextbox::read_tag(st.tag);
+    if (const substr* name = firstArgument(list)) {
+        if (xModelInstance* m = xFontModelCacheLookup(namedId(*name)))
+            def_model_args.model = m;
+    }
+    float v[4];
+    if (groupNumbers(list, "rot", v, 3))
+        def_model_args.rot = {v[0] * 0.0174533f, v[1] * 0.0174533f, v[2] * 0.0174533f};
+    if (groupNumbers(list, "dst", v, 4))
+        def_model_args.dst = {v[0], v[1], v[2], v[3]};
+    if (groupNumbers(list, "off", v, 2))
+        def_model_args.off = {v[0], v[1]};
+    if (const xtextbox::tag_entry* e = groupWord(list, "scale"))
+        def_model_args.scale = icompare(e->args[0], {"screen", 6}) == 0 ? 1 : 0;
+    const modelArgs& a = def_model_args;
+    if (a.model == nullptr)
+        return;
+    const float sx = a.scale == 0 ? tb.font.width : 1.0f;
+    const float sy = a.scale == 0 ? tb.font.height : 1.0f;
+    modelContext& c = *static_cast<modelContext*>(j.context);
+    c.model = a.model;
+    c.rot = a.rot;
+    c.dst = {a.dst.x * sx, (a.dst.y - a.off.y) * sy, a.dst.w * sx, a.dst.h * sy};
+    xSphereForModel(c.sphere, a.model, false);
+    j.context_size = sizeof(modelContext);
+    j.bounds = {0.0f, -a.off.y * sy, a.off.x * sx, a.off.y * sy};
+    j.flags.first = 0;
+    j.cb = &modelCb;
+}
+void resetModel(jot&, const xtextbox&, const xtextbox&, const split_tag&) {
+    def_model_args = kDefModelArgs;
+}
+
+// The built-in table (sorted at reset).
+#define XTAG(name, parse, reset) {{name, sizeof(name) - 1}, parse, reset, nullptr}
+#define XSET(name, S, LO, HI) XTAG(name, (parseSetting<S, LO, HI>), resetSetting<S>)
+const tag_type kBuiltinTags[] = {
+    XTAG("", parseLiteralBrace, nullptr),
+    XSET("a", S_ALPHA, 0, 1),
+    XSET("alpha", S_ALPHA, 0, 1),
+    XSET("r", S_RED, 0, 1),
+    XSET("red", S_RED, 0, 1),
+    XSET("g", S_GREEN, 0, 1),
+    XSET("green", S_GREEN, 0, 1),
+    XSET("b", S_BLUE, 0, 1),
+    XSET("blue", S_BLUE, 0, 1),
+    XSET("sa", S_SALPHA, 0, 1),
+    XSET("salpha", S_SALPHA, 0, 1),
+    XSET("sr", S_SRED, 0, 1),
+    XSET("sred", S_SRED, 0, 1),
+    XSET("sg", S_SGREEN, 0, 1),
+    XSET("sgreen", S_SGREEN, 0, 1),
+    XSET("sb", S_SBLUE, 0, 1),
+    XSET("sblue", S_SBLUE, 0, 1),
+    XTAG("c", parseColor, resetColor),
+    XTAG("color", parseColor, resetColor),
+    XTAG("f", parseFont, resetFont),
+    XTAG("font", parseFont, resetFont),
+    XSET("w", S_WIDTH, 0, 1),
+    XSET("width", S_WIDTH, 0, 1),
+    XSET("h", S_HEIGHT, 0, 1),
+    XSET("height", S_HEIGHT, 0, 1),
+    XSET("xs", S_XSPACE, -1, 1),
+    XSET("xspace", S_XSPACE, -1, 1),
+    XSET("ys", S_YSPACE, -1, 1),
+    XSET("yspace", S_YSPACE, -1, 1),
+    XSET("ts", S_TAB, 0, 1),
+    XSET("tab_stop", S_TAB, 0, 1),
+    XSET("li", S_LEFT, -1, 1),
+    XSET("left_indent", S_LEFT, -1, 1),
+    XSET("ri", S_RIGHT, -1, 1),
+    XSET("right_indent", S_RIGHT, -1, 1),
+    XTAG("xj", parseXJ, resetXJ),
+    XTAG("xjustify", parseXJ, resetXJ),
+    XTAG("yj", parseYJ, resetYJ),
+    XTAG("yjustify", parseYJ, resetYJ),
+    XTAG("wrap", parseWrap, resetWrap),
+    XTAG("all", nullptr, resetAll),
+    XTAG("n", parseNewline, nullptr),
+    XTAG("newline", parseNewline, nullptr),
+    XTAG("pb", parsePageBreak, nullptr),
+    XTAG("page_break", parsePageBreak, nullptr),
+    XTAG("wb", parseWordBreak, nullptr),
+    XTAG("word_break", parseWordBreak, nullptr),
+    XTAG("t", parseTab, nullptr),
+    XTAG("tab", parseTab, nullptr),
+    XTAG("nbsp", parseNbsp, nullptr),
+    XTAG("pop", parseNothing, nullptr),
+    XTAG("i", parseInsert, nullptr),
+    XTAG("insert", parseInsert, nullptr),
+    XTAG("ih", parseInsertId, nullptr),
+    XTAG("counter", parseCounter, nullptr),
+    XTAG("timer", parseTimer, nullptr),
+    XTAG("tex", parseTex, resetTex),
+    XTAG("model", parseModel, resetModel),
+};
+#undef XSET
+#undef XTAG
+static_assert(sizeof(kBuiltinTags) / sizeof(kBuiltinTags[0]) == 58);
+
+} // namespace
+
+void xTextResetTagArgs() {
+    def_tex_args = kDefTexArgs;
+    def_model_args = kDefModelArgs;
+}
+
 // --- the tag table ----------------------------------------------------------------------
 
 const tag_type* xtextbox::find_format_tag(const substr& name) {
@@ -238,10 +936,27 @@ const tag_type* xtextbox::find_format_tag(const substr& name) {
 }
 
 void xtextbox::reset_tags() {
-    format_tags_buffer[0][0] = {{"", 0}, parseLiteralBrace, nullptr, nullptr};
-    format_tags = format_tags_buffer[0];
-    format_tags_size = 1;
+    // The built-in table, sorted by name the way lookups compare.
+    constexpr uint32_t n = sizeof(kBuiltinTags) / sizeof(kBuiltinTags[0]);
+    tag_type* out = format_tags_buffer[0];
+    for (uint32_t i = 0; i < n; i++) {
+        uint32_t k = i;
+        while (k > 0 && icompare(out[k - 1].name, kBuiltinTags[i].name) > 0) {
+            out[k] = out[k - 1];
+            k--;
+        }
+        out[k] = kBuiltinTags[i];
+    }
+    format_tags = out;
+    format_tags_size = n;
 }
+
+namespace {
+// The built-in tags are there from power-on.
+const struct builtinTagsAtStart {
+    builtinTagsAtStart() { xtextbox::reset_tags(); }
+} sBuiltinTagsAtStart;
+} // namespace
 
 uint32_t xtextbox::format_tag_count() {
     return format_tags_size;
@@ -451,7 +1166,7 @@ bool xtextbox::layout::changed(const xtextbox& ctb) {
         ((tb.flags ^ ctb.flags) & LAYOUT_KEY) != 0 || tb.line_space != ctb.line_space)
         return true;
     // Dynamic jots are parsed again aside; a new text means a new layout.
-    alignas(8) uint8_t scratch[TAG_CONTEXT_MIN * 2];
+    alignas(8) uint8_t scratch[TAG_CONTEXT_MAX];
     for (uint32_t k = dynamics_size; k-- > 0;) {
         if (dynamics[k] >= jots_size)
             continue;
@@ -648,6 +1363,7 @@ void xtextbox::layout::calc(const xtextbox& ctb, unsigned long first_text) {
         dynamics_size = 0;
         dynamic_count = 0;
         lines[0] = jot_line{};
+        xTextResetTagArgs();
     } else if (lines_size < MAX_LINES) {
         // A continued layout starts its first new line after the existing jots, below the
         // existing lines.

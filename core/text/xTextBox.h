@@ -200,6 +200,9 @@ struct xtextbox::layout {
     static constexpr uint32_t CONTEXT_BYTES = 1024;
     static constexpr uint32_t MAX_DYNAMICS = 64;
     static constexpr uint32_t MAX_INSERTS = 16;
+    // A tag finds at least 32 free bytes at its context position, and may write up to this
+    // many there: the buffer has that much room past its end, which the next tag never gets.
+    static constexpr uint32_t TAG_CONTEXT_MAX = 96;
 
     xtextbox tb; // the working copy
     jot jots[MAX_JOTS];
@@ -207,7 +210,7 @@ struct xtextbox::layout {
     // The lines; lines[lines_size] is the line being filled while a layout is built.
     jot_line lines[MAX_LINES];
     uint32_t lines_size;
-    alignas(8) uint8_t context_buffer[CONTEXT_BYTES];
+    alignas(8) uint8_t context_buffer[CONTEXT_BYTES + TAG_CONTEXT_MAX];
     uint32_t context_buffer_size;
     uint16_t dynamics[MAX_DYNAMICS];
     uint32_t dynamics_size;
@@ -237,6 +240,10 @@ struct xtextbox::layout {
     bool full; // a fixed limit was reached: the build stops
     uint32_t dynamic_count;
 };
+
+// Puts the running arguments of the texture and model tags back to their defaults (at the
+// start of every layout build).
+void xTextResetTagArgs();
 
 // How many layouts have been built since start-up (the cache's rebuilds among them).
 uint32_t xTextLayoutBuilds();

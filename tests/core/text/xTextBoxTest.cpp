@@ -157,17 +157,18 @@ TEST_F(xTextBoxTest, BracesInText) {
 
 TEST_F(xTextBoxTest, RegisteredNamesReplaceAnyCase) {
     const uint32_t before = xtextbox::format_tag_count();
-    const xtextbox::tag_type lower[] = {{{"counter", 7}, parseA, nullptr, nullptr}};
-    const xtextbox::tag_type upper[] = {{{"COUNTER", 7}, parseB, nullptr, nullptr}};
+    // A name the built-in table does not have.
+    const xtextbox::tag_type lower[] = {{{"gadget", 6}, parseA, nullptr, nullptr}};
+    const xtextbox::tag_type upper[] = {{{"GADGET", 6}, parseB, nullptr, nullptr}};
     xtextbox::register_tags(lower, 1);
     EXPECT_EQ(xtextbox::format_tag_count(), before + 1);
     xtextbox::register_tags(upper, 1);
     EXPECT_EQ(xtextbox::format_tag_count(), before + 1);
-    const xtextbox::tag_type* t = xtextbox::find_format_tag({"Counter", 7});
+    const xtextbox::tag_type* t = xtextbox::find_format_tag({"Gadget", 6});
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->parse_tag, parseB);
     // The table stays sorted: every name is found.
-    for (const char* n : {"", "ctx", "dyntest", "self", "testpb", "COUNTER"})
+    for (const char* n : {"", "ctx", "dyntest", "self", "testpb", "GADGET", "counter", "yjustify"})
         EXPECT_NE(xtextbox::find_format_tag({n, std::strlen(n)}), nullptr) << n;
 }
 
