@@ -907,6 +907,22 @@ void zGameStall() {
     enterStall();
 }
 
+xTRCGameHooks zGameTRCHooks() {
+    xTRCGameHooks h{};
+    h.gameMode = [] { return static_cast<int>(gGameMode); };
+    h.menuRunning = zMenuRunning;
+    h.busStopRunning = [] { return gBusStopIsRunning; };
+    h.ostrich = [] { return static_cast<int>(zGameGetOstrich()); };
+    // The out-of-bounds rescue never takes the player yet.
+    h.playerNotInControl = nullptr;
+    h.sceneID = [] { return globals.sceneCur != nullptr ? globals.sceneCur->sceneID : 0u; };
+    h.controlOwners = [] { return static_cast<uint32_t>(globals.player.controlOwner); };
+    h.cutsceneRunning = [] { return globals.cmgr != nullptr; };
+    h.stall = zGameStall;
+    h.clearPadReported = [] { globals.padMessage = 0; };
+    return h;
+}
+
 void zGameTRCReset() {
     globals.padMessage = 0;
     // Leaving the Stall mode resumes the sound groups.

@@ -29,6 +29,10 @@ void zGameStall();
 // The game's part of the system-message reset: the controller message may show again, and
 // a stall ends (back to the Game mode).
 void zGameTRCReset();
+// What the system messages ask of the game (the mode, the menu, the bus stop, the loop's
+// state, the scene, the control owners, a cutscene; the stall and the reported flag).
+struct xTRCGameHooks;
+xTRCGameHooks zGameTRCHooks();
 // The main loop's progress bar, set by the program at start-up; null for none.
 extern void (*zGameShowProgressBar)(int percent);
 // Seconds left of the game-over countdown; 0 when none runs.

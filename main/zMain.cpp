@@ -249,6 +249,7 @@ void zMain(int argc, char** argv) {
     xTrace("system messages");
     xTRCInit();
     xTRCSetResetHook(zGameTRCReset);
+    xTRCSetGameHooks(zGameTRCHooks());
     zGameShowProgressBar = zMainShowProgressBar;
     iSndSetProgressFunc(zMainShowProgressBar);
     xTrace("main INI");

@@ -7,7 +7,8 @@
 # 1010 (the shake at the ramp's foot), 1100 (on the ramp), 1172 (the wall jump's launch off
 # the blue panel), 1355 (against the far wall), 1480 (sliding over the slick patch), 1700
 # (at the goal), 1705 (going black over the cut to the goal's fly-through) and 1798 (the
-# goal's fly-through).
+# goal's fly-through), and 430 (the controller-missing message while the controller is pulled
+# out).
 # Run it when a change is meant to alter what the demo shows or does, look at the new
 # picture, and commit the files with the change.
 set -euo pipefail
@@ -18,8 +19,8 @@ qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
 mkdir -p tests/golden
 ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1800 \
-    -png=5,12,300,720,876,1010,1100,1172,1355,1480,1700,1705,1798 -pngdir=tests/golden -hash=tests/golden/demo.hash \
+    -png=5,12,300,720,876,1010,1100,1172,1355,1480,1700,1705,1798,430 -pngdir=tests/golden -hash=tests/golden/demo.hash \
     -wav=build/release/golden.wav
 sha256sum <build/release/golden.wav | cut -d' ' -f1 >tests/golden/demo.wav.sha256
-echo "renewed tests/golden/demo.hash, demo.wav.sha256 and the frames 5, 12, 300, 720, 876, 1010, 1100, 1172, 1355, 1480, 1700, 1705, 1798"
+echo "renewed tests/golden/demo.hash, demo.wav.sha256 and the frames 5, 12, 300, 720, 876, 1010, 1100, 1172, 1355, 1480, 1700, 1705, 1798, 430"
 bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"

@@ -23,7 +23,7 @@ void trcPadSetState(int port, int state) {
         gTrcPad[port].state = static_cast<_tagTRCState>(state);
 }
 void trcPad(int port, int state) {
-    xTRCPad(port, static_cast<_tagTRCState>(state));
+    xTRCPadReport(port, state);
 }
 
 // Auto-repeat is for menus, pause and the other frozen modes; never during play or while

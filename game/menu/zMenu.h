@@ -75,6 +75,3 @@ int32_t zMenuGetCorruptFile(char (*names)[64]);
 // Fills the pickup table's kind and index bytes from the "PICK" asset the globals hold.
 void zPickupTableInit();
 
-// Does nothing yet. Once built: draws the memory card's no-space message with the needed and
-// available amounts.
-inline void render_mem_card_no_space(int32_t, int32_t, int32_t, bool) {} // hook: until zMenu

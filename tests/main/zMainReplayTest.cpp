@@ -224,6 +224,12 @@ TEST_F(zMainReplay, StartUpScreensMatchPixelForPixel) {
     }
 }
 
+// The controller-missing message over the darkened game while the demo's controller is
+// pulled out (the sanitizer build's picture).
+TEST_F(zMainReplay, PadMessageFrameMatchesPixelForPixel) {
+    expectGolden(kPadMessageFrame, RUN_SANITIZER);
+}
+
 // The view from DM01's marker camera, which a timer switches on after the sanitizer run's
 // stretch: the Release run's picture.
 TEST_F(zMainReplay, MarkerCameraFrameMatchesPixelForPixel) {

@@ -17,6 +17,9 @@ constexpr int kGoldenFrame = 300;     // written as a picture by every run
 constexpr int kFirstScreenFrame = 5;  // the first screen's legal text, every run
 constexpr int kProgressBarFrame = 12; // the start-up progress bar, every run
 constexpr int kMarkerFrame = 720;     // seen from DM01's marker camera; Release runs only
+// The controller-missing message over the darkened game while DEMO.PAD has the controller
+// pulled out (frames 400 to 460), every run.
+constexpr int kPadMessageFrame = 430;
 // The route's pictures (DEMO.PAD's frame table), written by the Release runs.
 constexpr int kRouteFrames[] = {
     876,  // at the top of the jump onto CRATE 01, above it

@@ -45,7 +45,7 @@ std::string runDir(const runSpec& r) {
 std::string pictureList() {
     std::string list = std::to_string(kFirstScreenFrame) + "," +
                        std::to_string(kProgressBarFrame) + "," + std::to_string(kGoldenFrame) +
-                       "," + std::to_string(kMarkerFrame);
+                       "," + std::to_string(kMarkerFrame) + "," + std::to_string(kPadMessageFrame);
     for (int f : kRouteFrames)
         list += "," + std::to_string(f);
     return list;

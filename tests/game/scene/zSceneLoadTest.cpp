@@ -353,9 +353,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
                                      // the glass pane, the pause shade, the sky and the
                                      // bowling lane's two crates (the floor is level geometry)
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
-    // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's
-    // and the entity corner's.
-    EXPECT_EQ(sc.baseCount[1], 11);
+    // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
+    // the entity corner's and the ramp foot's sign.
+    EXPECT_EQ(sc.baseCount[1], 12);
     EXPECT_EQ(sc.baseCount[22], 3); // counters: goals, cutscenes and the attacks' button
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     // The intro timer, the portal's, the check point's, the boulders', the marker
@@ -384,7 +384,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[69], 1); // the camera tweak over the ramp
     EXPECT_EQ(sc.baseCount[62], 1);  // the goal's fly-through
     EXPECT_EQ(sc.baseCount[110], 1); // the goal's screen fade
-    EXPECT_EQ(sc.numEnts, 45);       // triggers are entities too
+    EXPECT_EQ(sc.baseCount[51], 1);  // the sign's text box
+    EXPECT_EQ(sc.numEnts, 46);       // triggers are entities too
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
