@@ -94,14 +94,14 @@ TEST_F(zPlayerCreateTest, SlotsInitialiseFromTheLastAndTheEntitySetUpRunsOnce) {
     EXPECT_EQ(ent.base.eventFunc, &zPlayer::zPlayerEventCB);
     EXPECT_EQ(player->entityInitialised, 0); // the reset clears it
 
-    // In game mode the HUD elements join the HUD, in this order.
+    // In game mode the HUD elements join the HUD, each at the head of its list.
     zHud::hud_system& hud = zHud::hud_system::instance();
     ASSERT_EQ(hud.count(), 5);
-    EXPECT_EQ(hud.element(0), &player->wumbbyRoviz);
-    EXPECT_EQ(hud.element(1), &player->manliness);
+    EXPECT_EQ(hud.element(4), &player->wumbbyRoviz);
+    EXPECT_EQ(hud.element(3), &player->manliness);
     EXPECT_EQ(hud.element(2), &player->treasureChest);
-    EXPECT_EQ(hud.element(3), &player->wobbinFlinder);
-    EXPECT_EQ(hud.element(4), &player->nitro);
+    EXPECT_EQ(hud.element(1), &player->wobbinFlinder);
+    EXPECT_EQ(hud.element(0), &player->nitro);
 
     // Outside game mode they do not.
     hud.destroy();
