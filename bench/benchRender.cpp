@@ -266,7 +266,9 @@ void BM_SpriteParticles(benchmark::State& state) {
     RwFrameSetIdentity(r.frame);
     RwCameraBeginUpdate(r.camera);
     int64_t frames = 0;
-    const auto t0 = std::chrono::steady_clock::now();
+    // By the CPU time of this thread, which draws them (one drawing thread): on a shared
+    // machine the wall time also counts the time the thread waited for a core.
+    const double t0 = callingThreadSeconds();
     for (auto _ : state) {
         RwCameraClear(r.camera, nullptr, rwCAMERACLEARZ);
         iParMgrRenderParSys_Sprite(nullptr, &group);
@@ -274,11 +276,11 @@ void BM_SpriteParticles(benchmark::State& state) {
     }
     RwCameraEndUpdate(r.camera);
     RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms = (callingThreadSeconds() - t0) * 1000.0;
     benchReport(state, "10,000 sprite particles a frame", "ms", ms / static_cast<double>(frames),
                 kVideoFrameMs, 0.25, false,
-                "BM_SpriteParticles: wall time, mean of the library's iterations (0.5 s or more)");
+                "BM_SpriteParticles: CPU time of the thread, mean of the library's iterations "
+                "(0.5 s or more)");
 }
 BENCHMARK(BM_SpriteParticles)->Unit(benchmark::kMillisecond);
 
