@@ -1,10 +1,14 @@
 // The picture drawn on several threads: a 40 x 40 floor of textured boxes in perspective (a
 // frame of the kit's model drawing, 1,600 boxes of 12 triangles each) and the demo frame in
-// play, each on 1, 2 and 4 threads and on every core. These figures are by wall time (the
-// real time a frame takes): CPU time adds up the time of every thread, so it shows the work
-// done, not how soon the picture is ready; it is given beside, with the game thread's own
-// and the wall time of its submission for the floor. Aim: with eight cores the floor's frame at
-// least four times as fast as on one.
+// play, each on 1, 2 and 4 threads and on every core. The frame's figures are by wall time
+// (the real time a frame takes); the speed-ups come from runs on one thread and on the count
+// alternated, so that both see the machine as it is in the same seconds. CPU time adds up
+// the time of every thread: it shows the work done, and what drawing on more threads costs
+// over one (the threads' spinning and waking, the set-ups of triangles crossing bands), so
+// it is given beside, against one thread's. Aims: with eight cores the floor's frame at
+// least four times as fast as on one, its work at most 1.5 times one thread's; the demo
+// frame's CPU time at most 1.3 times one thread's. A speed-up above the thread count is
+// refused, not printed.
 #include "benchMain.h"
 #include "benchScenes.h"
 
