@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -150,6 +151,13 @@ struct demoLevel {
     }
 };
 
+// The CPU time the calling thread has used, in seconds.
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 void BM_SixSlotSphere(benchmark::State& state) {
     demoLevel d;
     if (!d.ok) {
@@ -173,9 +181,12 @@ void BM_SixSlotSphere(benchmark::State& state) {
         return;
     }
 
+    // By the CPU time of this thread: on a shared machine the wall time also counts the
+    // time it waited for a core, which at a load of 20 or more moves the figure by more
+    // than its margin to the aim.
     double seconds = 0.0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadCpuSeconds();
         for (const xSphere& s : spheres) {
             xCollis six[6];
             for (xCollis& c : six) {
@@ -184,12 +195,12 @@ void BM_SixSlotSphere(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(xSphereHitsEnv4(&s, &d.env, &g_I3, six));
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds += threadCpuSeconds() - t0;
     }
     const double us = seconds * 1e6 / (static_cast<double>(state.iterations()) * kQueries);
     benchReport(state, "six-slot sphere against DM01's level, per query", "us_per_query", us,
                 kQueryBudgetUs, 0.1, false,
-                "BM_SixSlotSphere: wall time, mean of 200 iterations of 512 queries");
+                "BM_SixSlotSphere: CPU time of the thread, mean of 200 iterations of 512 queries");
 }
 BENCHMARK(BM_SixSlotSphere)->Unit(benchmark::kMillisecond)->Iterations(200);
 

@@ -149,4 +149,77 @@ void BM_DemoStartUp(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoStartUp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// True when the run's messages in `path` report a scene other than the menu's loaded.
+bool sceneLoaded(const char* path) {
+    FILE* f = std::fopen(path, "r");
+    if (!f)
+        return false;
+    char line[512], code[64];
+    bool loaded = false;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "scene %63s loaded", code) == 1 && std::strstr(line, " loaded") &&
+            std::strcmp(code, "MNUS") != 0)
+            loaded = true;
+    std::fclose(f);
+    return loaded;
+}
+
+// The first frame drawn of the demo's scene: one after the shortest run whose messages
+// report it loaded (found by halving between 1 and 1,800 frames), or -1.
+int sceneFirstFrame(const char* errPath) {
+    int lo = 1, hi = 1800; // the scene is not loaded after lo frames; it is after hi
+    if (!runDemo(hi, errPath).ok || !sceneLoaded(errPath))
+        return -1;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (!runDemo(mid, errPath).ok)
+            return -1;
+        (sceneLoaded(errPath) ? hi : lo) = mid;
+    }
+    return hi + 1;
+}
+
+// What a player waits for: from exec to the first drawn frame of the demo's scene (the
+// logo movie, the menu and the scene's load on the way, at the pace of the virtual clock),
+// by the CPU time of the process, the median of five runs that stop at that frame.
+void BM_DemoStartUpToScene(benchmark::State& state) {
+    char errPath[] = "/tmp/qv27-bench-scene-XXXXXX";
+    const int fd = mkstemp(errPath);
+    if (fd < 0) {
+        state.SkipWithError("no scratch file");
+        return;
+    }
+    close(fd);
+    double seconds = 0;
+    int frame = -1;
+    for (auto _ : state) {
+        frame = sceneFirstFrame(errPath);
+        if (frame < 0) {
+            unlink(errPath);
+            state.SkipWithError("the demo run failed or never loaded its scene");
+            return;
+        }
+        double each[5];
+        for (double& e : each) {
+            const benchDemoRun r = runDemo(frame, errPath, "-threads=1");
+            if (!r.ok) {
+                unlink(errPath);
+                state.SkipWithError("the demo run failed");
+                return;
+            }
+            e = r.cpuSeconds;
+        }
+        std::sort(each, each + 5);
+        seconds = each[2];
+        state.SetIterationTime(seconds);
+    }
+    unlink(errPath);
+    state.counters["scene_frame"] = frame;
+    benchReport(state, "demo start-up to the first drawn frame of its scene (CPU time)",
+                "scene_startup_ms", seconds * 1000.0, 500.0, 1.0, false,
+                "BM_DemoStartUpToScene: CPU time of the process from exec, runs ending on the "
+                "scene's first drawn frame, one drawing thread, median of 5");
+}
+BENCHMARK(BM_DemoStartUpToScene)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -14,6 +14,7 @@ struct keptFigure {
     std::string what, name, how, run;
     double value, budget, aim;
     bool higherIsBetter;
+    std::string refused; // why the figure was refused, or empty
 };
 
 std::vector<keptFigure>& figures() {
@@ -43,6 +44,8 @@ const unitRow kUnits[] = {
     {"core_share", "% of a core", 100},
     {"speedup", "× one thread", 1},
     {"time_ratio", "× the scan's time", 1},
+    {"work_ratio", "× one thread's work", 1},
+    {"cpu_ratio", "× one thread's CPU time", 1},
 };
 
 const unitRow& unitOf(const std::string& name) {
@@ -105,15 +108,28 @@ std::string runConditions() {
 
 } // namespace
 
-void benchKeepFigure(const benchFigure& f) {
-    keptFigure k{f.what,   f.name, f.how ? f.how : "", runConditions(), f.value,
-                 f.budget, f.aim,  f.higherIsBetter};
+namespace {
+
+void keep(const keptFigure& k) {
     for (keptFigure& old : figures())
         if (old.what == k.what) {
             old = k;
             return;
         }
     figures().push_back(k);
+}
+
+} // namespace
+
+void benchKeepFigure(const benchFigure& f) {
+    keep({f.what, f.name, f.how ? f.how : "", runConditions(), f.value, f.budget, f.aim,
+          f.higherIsBetter, ""});
+}
+
+void benchRefuse(benchmark::State& state, const char* what, const char* why) {
+    keep({what, "", "", runConditions(), 0, 1, 0, false, why});
+    const std::string message = std::string("refused ") + what + ": " + why;
+    state.SkipWithError(message.c_str());
 }
 
 int main(int argc, char** argv) {
@@ -127,6 +143,11 @@ int main(int argc, char** argv) {
                 "| figure | measured | budget | ratio | aim | how measured | when |\n"
                 "|---|---|---|---|---|---|---|\n");
     for (const keptFigure& f : figures()) {
+        if (!f.refused.empty()) {
+            std::printf("| %s | REFUSED: %s | | | | | %s |\n", f.what.c_str(), f.refused.c_str(),
+                        f.run.c_str());
+            continue;
+        }
         const unitRow& u = unitOf(f.name);
         const double ratio = f.value / f.budget;
         const bool within = f.higherIsBetter ? ratio >= f.aim : ratio <= f.aim;

@@ -27,14 +27,45 @@ struct benchFigure {
 };
 void benchKeepFigure(const benchFigure& figure);
 
+// Why a figure cannot be true, or nullptr when nothing its benchmark knows rules it out: no
+// time, rate or size is zero, negative or not a number, and no speed-up on `threads`
+// threads (0: not a speed-up) is above the thread count.
+inline const char* benchImpossible(double value, int threads = 0) {
+    if (!(value > 0.0) || value > 1e300)
+        return "zero, negative or not a number";
+    if (threads > 0 && value > threads)
+        return "a speed-up above the thread count";
+    return nullptr;
+}
+
+// Keeps a figure's row saying that it was refused and why, and marks the benchmark's line
+// with the error: a figure its own checks show impossible is never printed as measured.
+void benchRefuse(benchmark::State& state, const char* what, const char* why);
+
 // Puts the figure and its ratio to the budget beside the benchmark's line and keeps its row
 // for the table: "within aim" when the ratio is at most `aim` (for rates, `higherIsBetter`
 // turns the comparison round). `how` says how it is measured: the benchmark's name (for
-// --benchmark_filter=), CPU or wall time, and the median or mean of how many.
+// --benchmark_filter=), CPU or wall time, and the median or mean of how many. An impossible
+// figure is refused (benchImpossible).
 inline void benchReport(benchmark::State& state, const char* what, const char* name, double value,
                         double budget, double aim, bool higherIsBetter, const char* how) {
+    if (const char* why = benchImpossible(value)) {
+        benchRefuse(state, what, why);
+        return;
+    }
     state.counters[name] = value;
     state.counters["ratio"] = value / budget;
     state.counters["aim"] = aim;
     benchKeepFigure({what, name, value, budget, aim, higherIsBetter, how});
+}
+
+// A speed-up on `threads` threads over one, against the aim of `aim` times: refused when it
+// is above the thread count (one of its two times was disturbed), reported otherwise.
+inline void benchReportSpeedup(benchmark::State& state, const char* what, double speedup,
+                               int threads, double aim, const char* how) {
+    if (const char* why = benchImpossible(speedup, threads)) {
+        benchRefuse(state, what, why);
+        return;
+    }
+    benchReport(state, what, "speedup", speedup, 1.0, aim, true, how);
 }

@@ -73,7 +73,7 @@ mdlClump grid(int n) {
 }
 
 // The CPU time the calling thread has used, in seconds.
-double processSeconds();
+double callingThreadSeconds();
 
 RwTexture* readWood(const char*, const char*) {
     return RwTextureAddRef(rig().texture);
@@ -107,7 +107,7 @@ void BM_SmallLitTexturedTriangles(benchmark::State& state) {
         return;
     }
     int64_t triangles = 0;
-    const double t0 = processSeconds();
+    const double t0 = callingThreadSeconds();
     for (auto _ : state) {
         RwCameraClear(r.camera, nullptr, rwCAMERACLEARZ);
         iModelRender(atomic, mats);
@@ -116,7 +116,7 @@ void BM_SmallLitTexturedTriangles(benchmark::State& state) {
     RwCameraEndUpdate(r.camera);
     iModelUnload(atomic);
     RwTextureSetReadCallBack(nullptr);
-    const double seconds = processSeconds() - t0;
+    const double seconds = callingThreadSeconds() - t0;
     benchReport(state, "small lit textured triangles (one core)", "Mtriangles/s",
                 static_cast<double>(triangles) / seconds / 1e6, 8.0, 1.0, true,
                 "BM_SmallLitTexturedTriangles: CPU time of the thread, mean of the library's "
@@ -124,7 +124,7 @@ void BM_SmallLitTexturedTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_SmallLitTexturedTriangles)->Unit(benchmark::kMillisecond);
 
-double processSeconds() {
+double callingThreadSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
@@ -224,12 +224,12 @@ void BM_Fill(benchmark::State& state) {
     }
 
     int64_t pixels = 0;
-    const double t0 = processSeconds();
+    const double t0 = callingThreadSeconds();
     for (auto _ : state) {
         RwIm2DRenderPrimitive(rwPRIMTYPETRIFAN, quad, 4);
         pixels += drawn;
     }
-    const double seconds = processSeconds() - t0;
+    const double seconds = callingThreadSeconds() - t0;
     RwCameraEndUpdate(r.camera);
     hostRenderResetStates();
     static const char* const shapes[] = {"screen-aligned", "rotated", "perspective"};
@@ -266,7 +266,9 @@ void BM_SpriteParticles(benchmark::State& state) {
     RwFrameSetIdentity(r.frame);
     RwCameraBeginUpdate(r.camera);
     int64_t frames = 0;
-    const auto t0 = std::chrono::steady_clock::now();
+    // By the CPU time of this thread, which draws them (one drawing thread): on a shared
+    // machine the wall time also counts the time the thread waited for a core.
+    const double t0 = callingThreadSeconds();
     for (auto _ : state) {
         RwCameraClear(r.camera, nullptr, rwCAMERACLEARZ);
         iParMgrRenderParSys_Sprite(nullptr, &group);
@@ -274,11 +276,11 @@ void BM_SpriteParticles(benchmark::State& state) {
     }
     RwCameraEndUpdate(r.camera);
     RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms = (callingThreadSeconds() - t0) * 1000.0;
     benchReport(state, "10,000 sprite particles a frame", "ms", ms / static_cast<double>(frames),
                 kVideoFrameMs, 0.25, false,
-                "BM_SpriteParticles: wall time, mean of the library's iterations (0.5 s or more)");
+                "BM_SpriteParticles: CPU time of the thread, mean of the library's iterations "
+                "(0.5 s or more)");
 }
 BENCHMARK(BM_SpriteParticles)->Unit(benchmark::kMillisecond);
 

@@ -1,10 +1,14 @@
 // The picture drawn on several threads: a 40 x 40 floor of textured boxes in perspective (a
 // frame of the kit's model drawing, 1,600 boxes of 12 triangles each) and the demo frame in
-// play, each on 1, 2 and 4 threads and on every core. These figures are by wall time (the
-// real time a frame takes): CPU time adds up the time of every thread, so it shows the work
-// done, not how soon the picture is ready; it is given beside, with the game thread's own
-// and the wall time of its submission for the floor. Aim: with eight cores the floor's frame at
-// least four times as fast as on one.
+// play, each on 1, 2 and 4 threads and on every core. The frame's figures are by wall time
+// (the real time a frame takes); the speed-ups come from runs on one thread and on the count
+// alternated, so that both see the machine as it is in the same seconds. CPU time adds up
+// the time of every thread: it shows the work done, and what drawing on more threads costs
+// over one (the threads' spinning and waking, the set-ups of triangles crossing bands), so
+// it is given beside, against one thread's. Aims: with eight cores the floor's frame at
+// least four times as fast as on one, its work at most 1.5 times one thread's; the demo
+// frame's CPU time at most 1.3 times one thread's. A speed-up above the thread count is
+// refused, not printed.
 #include "benchMain.h"
 #include "benchScenes.h"
 
@@ -52,6 +56,26 @@ std::map<int, double>& floorMs() {
     return m;
 }
 
+// The work of every thread for one frame, by thread count.
+std::map<int, double>& floorWorkMs() {
+    static std::map<int, double> m;
+    return m;
+}
+
+// Wall time of `frames` frames of the floor, in milliseconds.
+double floorFramesMs(benchBoxFloor& r, int frames) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; i++)
+        r.drawFrame();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+        .count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
 void BM_BoxFloorFrame(benchmark::State& state) {
     benchBoxFloor& r = rig();
     const int threads = static_cast<int>(state.range(0));
@@ -61,6 +85,7 @@ void BM_BoxFloorFrame(benchmark::State& state) {
     const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const double own0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const double submit0 = r.submitMs;
+    const hostRenderWaitStats wait0 = hostRenderGetWaitStats();
     // Each frame's own wall time too: on a machine shared with other work a few frames
     // that lost their cores move the mean, while the median shows the frame as drawn.
     std::vector<double> each;
@@ -78,27 +103,56 @@ void BM_BoxFloorFrame(benchmark::State& state) {
         static_cast<double>(frames);
     // The work of every thread together, beside the wall time: what the bands cost more
     // than one thread's drawing; and the game thread's own, which records the frame.
-    state.counters["cpu_ms_all_threads"] =
+    const double workMs =
         (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) * 1000.0 / static_cast<double>(frames);
+    state.counters["cpu_ms_all_threads"] = workMs;
     state.counters["cpu_ms_game_thread"] =
         (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - own0) * 1000.0 / static_cast<double>(frames);
     // The wall time of the game thread's submission, up to the end of the camera's update.
     state.counters["submit_ms"] = (r.submitMs - submit0) / static_cast<double>(frames);
-    std::sort(each.begin(), each.end());
-    state.counters["median_ms"] = each.empty() ? 0.0 : each[each.size() / 2];
-    hostRenderSetThreads(1);
+    // What the drawing threads' waiting for work cost a frame: the time they spun (every
+    // thread's) and how often one went to sleep.
+    const hostRenderWaitStats wait1 = hostRenderGetWaitStats();
+    state.counters["spin_ms"] =
+        (wait1.spinSeconds - wait0.spinSeconds) * 1000.0 / static_cast<double>(frames);
+    state.counters["sleeps"] =
+        static_cast<double>(wait1.sleeps - wait0.sleeps) / static_cast<double>(frames);
+    state.counters["median_ms"] = median(each);
     floorMs()[threads] = ms;
+    floorWorkMs()[threads] = workMs;
     char what[96];
     std::snprintf(what, sizeof what, "40 x 40 box floor frame on %d thread%s (wall time)", threads,
                   threads == 1 ? "" : "s");
     benchReport(state, what, "ms", ms, kVideoFrameMs, 0.25, false,
                 "BM_BoxFloorFrame: wall time, mean of the library's iterations (0.5 s or more)");
-    if (threads > 1 && floorMs().count(1)) {
-        // Aim: four times one thread's speed with eight threads, pro rata with fewer.
+    if (threads > 1) {
+        // The speed-up in paired runs: rounds of 20 frames on one thread and 20 on this
+        // count, alternated, so that both see the machine as it is in the same second; the
+        // median of the rounds' ratios. Aim: four times one thread's speed with eight
+        // threads, pro rata with fewer.
+        std::vector<double> ratios;
+        for (int round = 0; round < 7; round++) {
+            hostRenderSetThreads(1);
+            r.drawFrame();
+            const double one = floorFramesMs(r, 20);
+            hostRenderSetThreads(threads);
+            r.drawFrame();
+            ratios.push_back(one / floorFramesMs(r, 20));
+        }
         std::snprintf(what, sizeof what, "40 x 40 box floor speed-up on %d threads", threads);
-        benchReport(state, what, "speedup", floorMs()[1] / ms, 1.0, threads / 2.0, true,
-                    "BM_BoxFloorFrame: one thread's wall time over this count's, in the same run");
+        benchReportSpeedup(state, what, median(ratios), threads, threads / 2.0,
+                           "BM_BoxFloorFrame: one thread's wall time over this count's, 20 "
+                           "frames each alternated, median of 7");
+        if (floorWorkMs().count(1)) {
+            // The work of every thread against one thread's: what drawing on more costs.
+            std::snprintf(what, sizeof what,
+                          "40 x 40 box floor work (CPU time) of %d threads over one's", threads);
+            benchReport(state, what, "work_ratio", workMs / floorWorkMs()[1], 1.0, 1.5, false,
+                        "BM_BoxFloorFrame: CPU time of the process a frame over one thread's, "
+                        "mean of the library's iterations");
+        }
     }
+    hostRenderSetThreads(1);
 }
 BENCHMARK(BM_BoxFloorFrame)->Apply(threadArgs)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -107,50 +161,74 @@ benchDemoRun demoRun(int frames, int threads) {
     return benchRunDemo(frames, {"-threads=" + std::to_string(threads), "-quiet"});
 }
 
-std::map<int, double>& demoMs() {
-    static std::map<int, double> m;
-    return m;
-}
-
-// The demo frame in play on a number of drawing threads: the difference in wall time
+// One frame in play on `threads` drawing threads, as BM_DemoFrame takes it: the difference
 // between a long and a short run over the frames between them (five seconds of the route
-// from a second after its pause), the median of three.
-void BM_DemoFrameThreads(benchmark::State& state) {
-    const int threads = static_cast<int>(state.range(0));
+// from a second after its pause), by wall time and by CPU time of the process; false when
+// a run failed.
+bool demoFrame(int threads, double& wallMs, double& cpuMs) {
     const int resumed = benchLastStartPress();
     const int shortRun = resumed >= 0 ? resumed + 60 : 250;
     const int longRun = shortRun + 300;
-    double frameSeconds = 0, frameCpu = 0;
+    const benchDemoRun a = demoRun(shortRun, threads), b = demoRun(longRun, threads);
+    if (!a.ok || !b.ok)
+        return false;
+    wallMs = (b.seconds - a.seconds) * 1000.0 / (longRun - shortRun);
+    cpuMs = (b.cpuSeconds - a.cpuSeconds) * 1000.0 / (longRun - shortRun);
+    return true;
+}
+
+// The demo frame in play on a number of drawing threads, in rounds that measure it on one
+// thread and on this count alternately (so both see the machine as it is in the same
+// seconds): the medians of five rounds of the frame's wall time and of the process's CPU
+// time (every thread's), the speed-up by wall time, and what the CPU time on this count
+// costs over one thread's (aim: at most 1.3 times; the threads sleep while they have
+// nothing to draw). A speed-up above the thread count, or a time of zero or less, is
+// refused.
+void BM_DemoFrameThreads(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    constexpr int kRounds = 5;
+    std::vector<double> wall, cpu, speedup, cost;
     for (auto _ : state) {
-        double each[3], cpu[3];
-        for (int i = 0; i < 3; i++) {
-            const benchDemoRun a = demoRun(shortRun, threads), b = demoRun(longRun, threads);
-            if (!a.ok || !b.ok) {
+        for (int i = 0; i < kRounds; i++) {
+            double oneWall = 0, oneCpu = 0, nWall = 0, nCpu = 0;
+            if (!demoFrame(1, oneWall, oneCpu) ||
+                (threads > 1 && !demoFrame(threads, nWall, nCpu))) {
                 state.SkipWithError("the demo run failed");
                 return;
             }
-            each[i] = (b.seconds - a.seconds) / (longRun - shortRun);
-            cpu[i] = (b.cpuSeconds - a.cpuSeconds) / (longRun - shortRun);
+            if (threads == 1) {
+                nWall = oneWall;
+                nCpu = oneCpu;
+            }
+            wall.push_back(nWall);
+            cpu.push_back(nCpu);
+            speedup.push_back(nWall > 0 ? oneWall / nWall : 0.0);
+            cost.push_back(oneCpu > 0 ? nCpu / oneCpu : 0.0);
         }
-        std::sort(each, each + 3);
-        std::sort(cpu, cpu + 3);
-        frameSeconds = each[1];
-        frameCpu = cpu[1];
-        state.SetIterationTime(frameSeconds);
+        state.SetIterationTime(std::max(median(wall), 0.0) / 1000.0);
     }
-    state.counters["cpu_ms_all_threads"] = frameCpu * 1000.0;
-    demoMs()[threads] = frameSeconds * 1000.0;
-    char what[96];
+    char what[112];
     std::snprintf(what, sizeof what, "demo frame in play on %d drawing thread%s (wall time)",
                   threads, threads == 1 ? "" : "s");
-    benchReport(state, what, "frame_ms", frameSeconds * 1000.0, kVideoFrameMs, 0.25, false,
-                "BM_DemoFrameThreads: wall time, a 300-frame longer run's difference, median of 3");
-    if (threads > 1 && demoMs().count(1)) {
+    benchReport(state, what, "frame_ms", median(wall), kVideoFrameMs, 0.25, false,
+                "BM_DemoFrameThreads: wall time, a 300-frame longer run's difference, median of 5");
+    std::snprintf(what, sizeof what,
+                  "demo frame in play on %d drawing thread%s (CPU time of the process)", threads,
+                  threads == 1 ? "" : "s");
+    benchReport(state, what, "cpu_frame_ms", median(cpu), kVideoFrameMs, 0.25, false,
+                "BM_DemoFrameThreads: CPU time of every thread, a 300-frame longer run's "
+                "difference, median of 5");
+    if (threads > 1) {
         std::snprintf(what, sizeof what, "demo frame speed-up on %d drawing threads", threads);
         // No aim of its own: the game's update runs on one thread whatever the count.
-        benchReport(
-            state, what, "speedup", demoMs()[1] / (frameSeconds * 1000.0), 1.0, 1.0, true,
-            "BM_DemoFrameThreads: one thread's wall time over this count's, in the same run");
+        benchReportSpeedup(state, what, median(speedup), threads, 1.0,
+                           "BM_DemoFrameThreads: one thread's wall time over this count's, "
+                           "runs alternated, median of 5 rounds");
+        std::snprintf(what, sizeof what,
+                      "demo frame CPU time on %d drawing threads over one thread's", threads);
+        benchReport(state, what, "cpu_ratio", median(cost), 1.0, 1.3, false,
+                    "BM_DemoFrameThreads: CPU time of the process a frame in play over one "
+                    "thread's, runs alternated, median of 5 rounds");
     }
 }
 BENCHMARK(BM_DemoFrameThreads)

@@ -63,14 +63,20 @@ constexpr double LONG_WORK = 4.0 * SMALL_WORK;
 constexpr auto SPIN_TIME = std::chrono::microseconds(5);
 // How long a thread in a record that is still growing spins for the next hand-over before
 // it sleeps. Waking a sleeper costs the console thread a system call each time it hands
-// over, more than most of its recording; a record that grows slower than this lets its
-// threads sleep.
-constexpr auto RECORD_SPIN_TIME = std::chrono::microseconds(1000);
+// over; a record that grows slower than this lets its threads sleep. Every microsecond
+// spun is paid by every thread waiting, and on a laptop by its battery: kept short.
+constexpr auto RECORD_SPIN_TIME = std::chrono::microseconds(300);
 // How long a worker out of a record spins for the next before it sleeps. A frame draws
 // its records one after another, a short gap apart (a clear, the first models placed): a
 // worker still spinning joins the next at once, where one asleep is woken through the
-// system, which on a busy machine takes up to a millisecond.
-constexpr auto NEXT_RECORD_SPIN_TIME = std::chrono::microseconds(1000);
+// system. After a frame's last record the workers sleep until the next frame, so that a
+// frame costs about the same processor time on any number of threads.
+constexpr auto NEXT_RECORD_SPIN_TIME = std::chrono::microseconds(20);
+// The work (pixels of triangle bounds) that each drawing thread of a record drawn at its
+// flush is woken for: a short record is drawn by fewer threads than there are, since each
+// thread woken costs a wake-up through the system and the set-ups of the triangles
+// crossing its bands.
+constexpr double WORK_PER_THREAD = 8.0 * SMALL_WORK;
 // Pieces of geometry work waiting to be run or recorded, at most; more wait for the oldest.
 constexpr uint64_t MAX_JOBS = 4096;
 // Pieces of work waiting that wake the pool to run them beside the recording.
@@ -104,6 +110,13 @@ using recordedTriangle = hostRenderOutput::item;
 struct bandRecord {
     uint32_t count = 0;  // triangles in the band's list
     uint32_t handed = 0; // of them handed over
+};
+
+// Where one worker sleeps between records: each has its own, so that a record drawn by
+// fewer threads than there are wakes only those.
+struct workerWait {
+    alignas(64) std::condition_variable cv;
+    std::atomic<int> asleep{0};
 };
 
 // What a band shares with the drawing threads, each side on a cache line of its own so
@@ -156,10 +169,17 @@ struct tiles {
 
     alignas(64) std::mutex lock;
     std::condition_variable wake;
-    std::condition_variable jobWake; // workers out of a record wait here for the next
     std::vector<std::thread> workers;
+    // Workers out of a record wait on their own for the next (the console thread's unused).
+    workerWait jobWaits[MAX_THREADS];
     alignas(64) std::atomic<int> sleepers{0}; // threads asleep on `wake`
-    std::atomic<int> jobSleepers{0};          // workers asleep on `jobWake`
+    // Threads drawing the current record, the console thread counted: workers 1 to
+    // poolSize - 1 join it (changed under `lock`).
+    std::atomic<int> poolSize{0};
+    // What waiting has cost, for the benchmarks: nanoseconds spun (every thread's), and
+    // the times a thread went to sleep.
+    alignas(64) std::atomic<uint64_t> spunNs{0};
+    std::atomic<uint64_t> sleeps{0};
     // Counts the records the pool draws; a worker joins each once, while it is active.
     alignas(64) std::atomic<uint64_t> job{0};
     std::atomic<bool> active{false}; // changed under `lock`
@@ -200,7 +220,8 @@ struct tiles {
         stopping.store(true);
         { std::lock_guard<std::mutex> l(lock); }
         wake.notify_all();
-        jobWake.notify_all();
+        for (workerWait& w : jobWaits)
+            w.cv.notify_all();
         for (std::thread& t : workers)
             t.join();
         workers.clear();
@@ -224,33 +245,48 @@ inline void spinPause() {
 #endif
 }
 
-// Waits until `ready` holds: spinning a while, then asleep on `cv`, counted in `asleep`.
-// Whatever makes `ready` hold wakes the sleepers after (wakeSleepers, or wakeJob for
-// workers waiting for a record). Past SPIN_TIME a worker's spinning yields the core
-// between looks: on a quiet machine the thread stays on it, ready at once, while on a busy
-// one the threads with work run in its place. The console thread (`mayYield` false), whose
-// wait holds up the frame, keeps its core.
+// Waits until `ready` holds: spinning a while (at most `spin`, kept short, since every
+// thread waiting pays for it), then asleep on `cv`, counted in `asleep`. Whatever makes
+// `ready` hold wakes the sleepers after (wakeSleepers, or wakeJob for workers waiting for a
+// record). Past SPIN_TIME a worker's spinning yields the core between looks: on a quiet
+// machine the thread stays on it, ready at once, while on a busy one the threads with work
+// (the console thread's submission first) run in its place. The console thread (`mayYield`
+// false), whose wait holds up the frame, keeps its core. The time spun (by the wall clock,
+// the yields' too) is counted for the benchmarks (hostRenderGetWaitStats).
 template <class Ready>
 void waitUntil(Ready ready, std::chrono::microseconds spin = SPIN_TIME,
                std::condition_variable& cv = sTiles.wake,
                std::atomic<int>& asleep = sTiles.sleepers, bool mayYield = true) {
+    if (ready())
+        return;
     const auto start = std::chrono::steady_clock::now();
     const auto until = start + spin, pauseUntil = start + std::min(spin, SPIN_TIME);
-    bool yielding = false;
+    auto now = start;
+    bool yielding = false, woke = false;
     for (int i = 1;; i++) {
-        if (ready())
-            return;
+        if (ready()) {
+            woke = true;
+            now = std::chrono::steady_clock::now();
+            break;
+        }
         if (yielding)
             std::this_thread::yield();
         else
             spinPause();
         if (i % 32 == 0) {
-            const auto now = std::chrono::steady_clock::now();
+            now = std::chrono::steady_clock::now();
             if (now > until)
                 break;
             yielding = mayYield && now > pauseUntil;
         }
     }
+    sTiles.spunNs.fetch_add(static_cast<uint64_t>(
+                                std::chrono::duration_cast<std::chrono::nanoseconds>(now - start)
+                                    .count()),
+                            std::memory_order_relaxed);
+    if (woke)
+        return;
+    sTiles.sleeps.fetch_add(1, std::memory_order_relaxed);
     std::unique_lock<std::mutex> l(sTiles.lock);
     // Counted before `ready` is looked at again, so a change made after this look sees the
     // sleeper and takes the lock, which it gets only once this thread waits.
@@ -266,15 +302,22 @@ void wakeSleepers() {
     sTiles.wake.notify_all();
 }
 
-// Wakes the workers asleep waiting for a record, all at once: woken one by one, each
-// waking the next as it joined, the last joined a wake-up's time after the one before, and
-// a wake-up through the system can take a long while on a busy machine. (A worker that
-// joins wakes any still asleep too.)
+// Wakes the workers of the record's pool asleep waiting for a record, all at once: woken
+// one by one, each waking the next as it joined, the last joined a wake-up's time after
+// the one before, and a wake-up through the system can take a long while on a busy
+// machine. (A worker that joins wakes any still asleep too.) Workers past the pool's size
+// sleep on.
 void wakeJob() {
-    if (sTiles.jobSleepers.load() == 0)
+    const int n = sTiles.poolSize.load();
+    bool any = false;
+    for (int i = 1; i < n; i++)
+        any |= sTiles.jobWaits[i].asleep.load() != 0;
+    if (!any)
         return;
     { std::lock_guard<std::mutex> l(sTiles.lock); }
-    sTiles.jobWake.notify_all();
+    for (int i = 1; i < n; i++)
+        if (sTiles.jobWaits[i].asleep.load() != 0)
+            sTiles.jobWaits[i].cv.notify_one();
 }
 
 // The rows a triangle can reach on a target of `height` rows: those whose pixel centres
@@ -478,6 +521,11 @@ bool drawPass(int start) {
 // Draws the record's bands while there are any, until the record is finished and nothing
 // is left to take.
 void drawRecord(int start) {
+    // While there is nothing else to do, work that has run waits to be recorded and the
+    // console thread holds the record, this thread tries again for the record until then;
+    // past it, it waits for a hand-over or new work (asleep once its spin is over).
+    bool idle = false;
+    std::chrono::steady_clock::time_point tryUntil;
     for (;;) {
         // The pool stopping (the program ending while a record was still growing) leaves
         // the rest undrawn.
@@ -488,22 +536,30 @@ void drawRecord(int start) {
         // Geometry work that has run is recorded first: the bands wait for its triangles,
         // and one thread at a time records. Then the bands, and work is run when there is
         // nothing to draw, so that drawing goes on beside the recording.
-        if (workerMerge())
+        if (workerMerge() || drawPass(start)) {
+            idle = false;
             continue;
-        if (drawPass(start))
-            continue;
+        }
         if (runJob()) {
             workerMerge();
+            idle = false;
             continue;
         }
         // The pass began after the last hand-over was seen: nothing is left but what
         // other threads hold, which they finish.
         if (finishing)
             return;
+        if (!idle) {
+            idle = true;
+            tryUntil = std::chrono::steady_clock::now() + RECORD_SPIN_TIME;
+        }
         waitUntil(
             [&] {
                 return sTiles.finishing.load() || sTiles.stopping.load() ||
-                       sTiles.handOvers.load() != seen || jobsWaiting() || mergeWaiting();
+                       sTiles.handOvers.load() != seen || jobsWaiting() ||
+                       (mergeWaiting() &&
+                        (!sTiles.recording.load(std::memory_order_relaxed) ||
+                         std::chrono::steady_clock::now() < tryUntil));
             },
             RECORD_SPIN_TIME);
     }
@@ -515,22 +571,24 @@ void workerLoop(int index) {
         waitUntil(
             [&] {
                 return sTiles.stopping.load() ||
-                       (sTiles.active.load() && sTiles.job.load() != seen);
+                       (sTiles.active.load() && sTiles.job.load() != seen &&
+                        index < sTiles.poolSize.load());
             },
-            NEXT_RECORD_SPIN_TIME, sTiles.jobWake, sTiles.jobSleepers);
+            NEXT_RECORD_SPIN_TIME, sTiles.jobWaits[index].cv, sTiles.jobWaits[index].asleep);
         if (sTiles.stopping.load())
             return;
         {
             std::lock_guard<std::mutex> l(sTiles.lock);
             // The record may have been drawn and ended since.
-            if (!sTiles.active.load() || sTiles.job.load() == seen)
+            if (!sTiles.active.load() || sTiles.job.load() == seen ||
+                index >= sTiles.poolSize.load())
                 continue;
             seen = sTiles.job.load();
             sTiles.busy.fetch_add(1);
         }
         wakeJob();
         // Threads start on different bands, so they do not all queue for the first.
-        drawRecord(sTiles.bandCount > 0 ? (index * sTiles.bandCount / sTiles.threads) : 0);
+        drawRecord(sTiles.bandCount > 0 ? (index * sTiles.bandCount / sTiles.poolSize.load()) : 0);
         sTiles.busy.fetch_sub(1);
         wakeSleepers();
     }
@@ -558,8 +616,9 @@ void handOverAll() {
     wakeSleepers();
 }
 
-// Hands the record over and wakes the pool to draw it.
-void startPool() {
+// Hands the record over and wakes the pool to draw it, `size` threads with the console
+// thread (every thread when not given).
+void startPool(int size = MAX_THREADS) {
     sTiles.pooled = true;
     const int wanted = std::min(sTiles.threads, sTiles.bandCount) - 1;
     while (static_cast<int>(sTiles.workers.size()) < wanted) {
@@ -570,6 +629,7 @@ void startPool() {
     {
         std::lock_guard<std::mutex> l(sTiles.lock);
         sTiles.job.fetch_add(1);
+        sTiles.poolSize.store(std::clamp(size, 1, std::min(sTiles.threads, sTiles.bandCount)));
         sTiles.active.store(true);
     }
     wakeJob();
@@ -744,6 +804,10 @@ void hostRenderSetThreads(int count) {
 
 int hostRenderGetThreads() {
     return sTiles.threads;
+}
+
+hostRenderWaitStats hostRenderGetWaitStats() {
+    return {static_cast<double>(sTiles.spunNs.load()) * 1e-9, sTiles.sleeps.load()};
 }
 
 int hostRenderDefaultThreads() {
@@ -1084,7 +1148,12 @@ void drawRecorded() {
         markDrawn();
         return;
     }
-    if (!sTiles.pooled && sTiles.work < SMALL_WORK) {
+    // Threads the record is worth waking, the console thread counted.
+    const int size = sTiles.work < SMALL_WORK
+                         ? 1
+                         : std::min(1 + static_cast<int>(sTiles.work / WORK_PER_THREAD),
+                                    sTiles.threads);
+    if (!sTiles.pooled && size <= 1) {
         handOverBands();
         for (int b = 0; b < sTiles.bandCount; b++)
             drawBand(b);
@@ -1100,7 +1169,7 @@ void drawRecorded() {
         wakeSleepers();
     } else {
         sTiles.finishing.store(true);
-        startPool();
+        startPool(size);
     }
     drawRecord(0);
     // Every band is drawn once no worker is left in the record; the record then ends, so

@@ -36,6 +36,13 @@ void hostRenderSetThreads(int count);
 int hostRenderGetThreads();
 // The machine's cores as the drawing default (at least 1).
 int hostRenderDefaultThreads();
+// What the drawing threads' waiting for work has cost since the program started: the
+// seconds they spun (every thread's added up) and the times one of them went to sleep.
+struct hostRenderWaitStats {
+    double spinSeconds;
+    uint64_t sleeps;
+};
+hostRenderWaitStats hostRenderGetWaitStats();
 
 // True while triangles are recorded rather than drawn at once.
 bool hostRenderTilesRecording();
