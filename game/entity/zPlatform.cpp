@@ -597,11 +597,7 @@ void zPlatform_Init(zPlatform* plat, xAssetView view) {
     xEnt& e = plat->ent.ent;
     xBaseSetLinks(&e.base, view, ZPLATFORM_ASSET_SIZE);
     plat->passet = view.at<zPlatformAsset>(sizeof(xEntAsset));
-    plat->type = plat->passet != nullptr ? plat->passet->type : 0;
-    // A paddle whose orientation count the record cannot hold is a plain platform.
-    if (plat->type == ZPLATFORM_PADDLE && paddleCount(zPlatformPaddle(plat)) == 0)
-        plat->type = 1;
-    e.subtype = plat->type;
+    e.subtype = zPlatformType(plat);
     e.update = zPlatform_Update;
     e.move = zPlatform_Move;
     e.base.eventFunc = zPlatformEventCB;
@@ -1380,14 +1376,20 @@ bool zPlatform_Is(const xBase* object) {
 }
 
 uint8_t zPlatformType(const zPlatform* plat) {
-    return plat != nullptr && plat->passet != nullptr ? plat->type : 0;
+    if (plat == nullptr || plat->passet == nullptr)
+        return 0;
+    const uint8_t t = plat->passet->type;
+    // A paddle whose orientation count the record cannot hold is a plain platform.
+    if (t == ZPLATFORM_PADDLE &&
+        paddleCount(reinterpret_cast<const zPaddleAsset*>(plat->passet->kind)) == 0)
+        return 1;
+    return t;
 }
 
 namespace {
 template <typename T> const T* kindRecord(const zPlatform* plat, uint8_t kind) {
     static_assert(sizeof(T) <= sizeof(zPlatformAsset::kind));
-    if (plat == nullptr || plat->passet == nullptr || plat->passet->type != kind ||
-        zPlatformType(plat) != kind)
+    if (zPlatformType(plat) != kind)
         return nullptr;
     return reinterpret_cast<const T*>(plat->passet->kind);
 }

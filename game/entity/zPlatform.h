@@ -108,9 +108,6 @@ struct zPlatform {
     xEntDrive drv;
     // The platform's part of the asset; null when the asset is too short to hold it.
     const zPlatformAsset* passet;
-    // The kind: the asset's byte, except a paddle whose count of orientations is outside 1..6,
-    // which is a plain platform (1).
-    uint8_t type;
     // Per kind: extend/retract phase, mechanism state, breakaway state (0 waiting, 1 landed
     // on, 2 warning, 3 collapsing, 4 gone, 5 coming back), springboard (0 idle, 1 ridden),
     // paddle (0 still, 1/2 turning backward/forward, 3/4 bumping backward/forward).
@@ -128,8 +125,9 @@ struct zPlatform {
     iSndHandle warnSound; // the breakaway's warning, -1 when none
 };
 
-// The kind byte (0 for a platform without its own asset part), and a kind's record (null
-// for another kind or a short asset).
+// The kind byte (0 for a platform without its own asset part; 1, plain, for a paddle whose
+// count of orientations is outside 1..6), and a kind's record (null for another kind or a
+// short asset).
 uint8_t zPlatformType(const zPlatform* plat);
 const zSpringboardAsset* zPlatformSpringboard(const zPlatform* plat);
 const zBreakawayAsset* zPlatformBreakaway(const zPlatform* plat);
