@@ -21,7 +21,10 @@
 # against the checkpoint post. Last DISC.PAD plays with the
 # disc cover reported open while the demo scene's first long read waits (-dischold) and
 # writes the cover message in the console's ROM font (260) and the game after the reset
-# button's restart (1090) into build/release/disc.
+# button's restart (1090) into build/release/disc. Then PLATFORMS.PAD walks over the
+# platforms' corner in DM01's south-west and writes into build/release/platforms the see-saw
+# tilted under the player (1140), the breakaway fading as it collapses (1262) and the lift
+# up with him (1440).
 # Extra arguments go to the program (for example -frames=2000 -png=600,800).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,3 +39,4 @@ mkdir -p build/release/moves && ./build/release/qv27 -data=build/release/demo -i
 mkdir -p build/release/bowl && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BOWL.PAD -frames=1010 -png=990 -pngdir=build/release/bowl
 mkdir -p build/release/entity && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ENTITY.PAD -frames=1202 -png=1000,1080,1200 -pngdir=build/release/entity
 mkdir -p build/release/disc && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DISC.PAD -frames=1100 -dischold=6112:120:cover -png=260,1090 -pngdir=build/release/disc
+mkdir -p build/release/platforms && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PLATFORMS.PAD -frames=1442 -png=1140,1262,1440 -pngdir=build/release/platforms

@@ -1,4 +1,5 @@
 #include "core/fx/xFX.h"
+#include "core/math/xVec3.h"
 
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwIm2D.h"
@@ -303,3 +304,12 @@ void xFXanimUV2PSetTexture(RwTexture* texture) {
 }
 
 void xFXanimUVAtomicSetup(RpAtomic*, bool) {}
+
+uint32_t xFXFireworksLaunched = 0;
+xFXFireworksLaunchRecord xFXFireworksLast = {};
+
+// hook: until the fireworks are drawn
+void xFXFireworksLaunch(float delay, const xVec3* pos, float flightTime) {
+    xFXFireworksLaunched++;
+    xFXFireworksLast = {delay, {pos->x, pos->y, pos->z}, flightTime};
+}

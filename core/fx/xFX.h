@@ -88,6 +88,18 @@ inline void xFXStreakRender() {}         // hook: until xFX
 inline void xFXShineUpdate(float) {}     // hook: until xFX
 inline void xFXShineRender() {}          // hook: until xFX
 inline void xFXFireworksUpdate(float) {} // hook: until xFX
+struct xVec3;
+// Not drawn yet. Once built: queues a rocket that rises from `pos` after `delay` seconds and
+// bursts after `flightTime`. Until then it only counts the launches asked for and keeps the
+// last one (xFXFireworksLaunched, xFXFireworksLast).
+void xFXFireworksLaunch(float delay, const xVec3* pos, float flightTime);
+struct xFXFireworksLaunchRecord {
+    float delay;
+    float pos[3];
+    float flightTime;
+};
+extern uint32_t xFXFireworksLaunched;
+extern xFXFireworksLaunchRecord xFXFireworksLast;
 // Does nothing yet. Once built: draws the aura particles.
 inline void xFXAuraRender() {} // hook: until xFX
 

@@ -2,14 +2,29 @@
 
 #include "core/base/xBaseKind.h"
 #include "core/save/xSerial.h"
+#include "core/model/xModel.h"
+#include "core/pack/xST.h"
+#include "core/scene/xUpdateCull.h"
 #include "core/util/xUtil.h"
+#include "game/entity/zCollGeom.h"
+#include "game/event/zEvent.h"
+#include "game/fx/zShrapnel.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+
+#include <cstring>
 
 void zPendulum_Init(zPendulum* pend, xAssetView view) {
     zEntInit(&pend->ent, view.at<xEntAsset>(0), xFourCC('P', 'E', 'N', 'D'));
     xBaseSetLinks(&pend->ent.ent.base, view, ZPENDULUM_ASSET_SIZE);
     xEntMotionInit(&pend->mover, &pend->ent.ent, view.at<xEntMotionAsset>(ZPENDULUM_MOTION_OFFSET));
+    pend->ent.ent.update = zPendulum_Update;
     pend->ent.ent.move = zPendulum_Move;
+    pend->ent.ent.base.eventFunc = zPendulumEventCB;
     pend->ent.ent.translate = zPendulumTranslate;
+    pend->lastMoverTime = 0.0f;
+    pend->swingThrough1 = 0.0f;
+    pend->swingThrough2 = 0.0f;
 }
 
 void zPendulum_Move(xEnt* ent, xScene* sc, float dt, xEntFrame* frame) {
@@ -53,7 +68,109 @@ void resetPendulum(zPendulum* pend, xScene* sc) {
     pendulumTimes(pend);
 }
 
+constexpr uint32_t EV_VISIBLE = 3, EV_INVISIBLE = 4, EV_RESET = 10, EV_RUN = 18, EV_STOP = 19,
+                   EV_COLLISION_ON = 83, EV_COLLISION_OFF = 84, EV_COLLISION_VISIBLE_ON = 85,
+                   EV_COLLISION_VISIBLE_OFF = 86, EV_ANIM_FIRST = 195, EV_ANIM_LAST = 202,
+                   EV_SWOOSH = 228, EV_SET_UPDATE_DISTANCE = 377, EV_LAUNCH_SHRAPNEL = 469,
+                   EV_FAST_VISIBLE = 503, EV_FAST_INVISIBLE = 504, EV_CAMERA_COLLIDE_OFF = 520,
+                   EV_CAMERA_COLLIDE_ON = 521, EV_SET_LIGHTKIT = 532,
+                   EV_CAMERA_COLLIDE_PARTIAL = 669;
+constexpr uint8_t COLLIDED_BY_PLAYER_AND_ENEMY = 0x18;
+
 } // namespace
+
+void zPendulum_Update(xEnt* ent, xScene* sc, float dt) {
+    zPendulum* pend = reinterpret_cast<zPendulum*>(ent);
+    xEntUpdate(ent, sc, dt);
+    const xEntMotionAsset* asset = pend->mover.asset;
+    if (asset == nullptr)
+        return;
+    const float now = pend->mover.t;
+    float t = now;
+    // The time wrapped past the period this frame.
+    if (t < pend->lastMoverTime)
+        t += asset->pen.period;
+    const float last = pend->lastMoverTime;
+    if ((last <= pend->swingThrough1 && t > pend->swingThrough1) ||
+        (last <= pend->swingThrough2 && t > pend->swingThrough2))
+        zEntEvent(nullptr, 0, &ent->base, EV_SWOOSH, nullptr, xParamWidget::none(), 0,
+                  FORCE_EVENT_IF_ENABLED);
+    pend->lastMoverTime = now;
+}
+
+int32_t zPendulumEventCB(xBase*, xBase* to, uint32_t event, const float* param,
+                         xParamWidget, uint32_t widgetID) {
+    zPendulum* pend = xKindRecord<zPendulum>(to);
+    xEnt& e = pend->ent.ent;
+    switch (event) {
+    case EV_VISIBLE:
+    case EV_FAST_VISIBLE:
+        xEntShow(&e);
+        break;
+    case EV_INVISIBLE:
+    case EV_FAST_INVISIBLE:
+        xEntHide(&e);
+        break;
+    case EV_RESET:
+        resetPendulum(pend, globals.sceneCur);
+        break;
+    case EV_RUN:
+        xEntMotionRun(&pend->mover);
+        break;
+    case EV_STOP:
+        xEntMotionStop(&pend->mover);
+        break;
+    case EV_COLLISION_VISIBLE_ON:
+        xEntShow(&e);
+        [[fallthrough]];
+    case EV_COLLISION_ON:
+        e.collCheckMask = COLLIDED_BY_PLAYER_AND_ENEMY;
+        zEntBoundUpdate(&e);
+        break;
+    case EV_COLLISION_VISIBLE_OFF:
+        xEntHide(&e);
+        [[fallthrough]];
+    case EV_COLLISION_OFF:
+        e.collCheckMask = 0;
+        break;
+    case EV_SET_UPDATE_DISTANCE:
+        if (param != nullptr && globals.updateMgr != nullptr) {
+            if (param[0] <= 0.0f) {
+                xUpdateCull_SetCB(globals.updateMgr, &e, xUpdateCull_AlwaysTrueCB, nullptr);
+            } else {
+                const float d2 = param[0] * param[0];
+                uint32_t bits = 0;
+                std::memcpy(&bits, &d2, sizeof(d2));
+                xUpdateCull_SetCB(globals.updateMgr, &e, xUpdateCull_DistanceSquaredCB,
+                                  reinterpret_cast<void*>(static_cast<uintptr_t>(bits)));
+            }
+        }
+        break;
+    case EV_LAUNCH_SHRAPNEL:
+        if (zShrapnelLaunchCB cb = zShrapnel_FindLaunchCB(widgetID))
+            cb(widgetID, e.model, nullptr, nullptr);
+        break;
+    case EV_CAMERA_COLLIDE_OFF:
+        zCollGeom_CamDisable(&e);
+        break;
+    case EV_CAMERA_COLLIDE_ON:
+    case EV_CAMERA_COLLIDE_PARTIAL:
+        zCollGeom_CamEnable(&e);
+        break;
+    case EV_SET_LIGHTKIT:
+        // The widget must name a light-kit asset.
+        if (e.model != nullptr && widgetID != 0) {
+            if (void* kit = xSTFindAssetOfType(widgetID, xFourCC('L', 'K', 'I', 'T'), nullptr))
+                xModelSetLightKit(e.model, static_cast<xLightKit*>(kit));
+        }
+        break;
+    default:
+        if (event >= EV_ANIM_FIRST && event <= EV_ANIM_LAST)
+            zEntAnimEvent(&pend->ent, event, param);
+        break;
+    }
+    return 1;
+}
 
 const xBaseKind zPendulumKind = {
     .name = "Pendulum",

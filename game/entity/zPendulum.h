@@ -25,8 +25,13 @@ struct zPendulum {
 };
 
 // Scene creation of a "PEND" asset: the entity, its links, its motion (none when the asset
-// is too short to hold it), and its move and translate callbacks.
+// is too short to hold it), and its update, move, event and translate callbacks.
 void zPendulum_Init(zPendulum* pend, xAssetView view);
+// The update callback: the entity update (which swings it), then Swoosh (228) when the
+// swing passed through its middle this frame; at most one a frame, none while stopped.
+void zPendulum_Update(xEnt* ent, xScene* sc, float dt);
+int32_t zPendulumEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
+                         xParamWidget widget, uint32_t widgetID);
 // The move callback: one frame of the motion.
 void zPendulum_Move(xEnt* ent, xScene* sc, float dt, xEntFrame* frame);
 // The translate callback: the entity, then the motion's world-space data.

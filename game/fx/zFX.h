@@ -53,3 +53,17 @@ inline void zFXDorrelStun(const xVec3*) {} // hook: until zFX
 // Does nothing yet. Once built: spawns a trail of menu bubbles at a position.
 inline void zFX_SpawnBubbleMenuTrail(const xVec3*, uint32_t, const xVec3*, const xVec3*) {
 } // hook: until zFX
+
+struct xEnt;
+// Do nothing yet. Once built: the pop effect of an entity shown or hidden by an event
+// (parameters 1 and 2 of the event).
+inline void zFXPopOn(xEnt*, float, float) {}  // hook: until zFX
+inline void zFXPopOff(xEnt*, float, float) {} // hook: until zFX
+// Do nothing yet. Once built: the goo events of an entity (its wobble coefficients, its
+// freeze duration, melting it).
+inline void zFXGooEventSetWarb(xEnt*, const float*) {}       // hook: until zFX
+inline void zFXGooEventSetFreezeDuration(xEnt*, float) {}    // hook: until zFX
+inline void zFXGooEventMelt(xEnt*) {}                        // hook: until zFX
+// Do nothing yet. Once built: bubbles rising from an entity at a rate, and their stop.
+inline void zFXBubbleSpawnStart(xEnt*, float) {} // hook: until zFX
+inline void zFXBubbleSpawnStop(xEnt*) {}         // hook: until zFX

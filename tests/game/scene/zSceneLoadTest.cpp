@@ -354,13 +354,13 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
                                      // bowling lane's two crates (the floor is level geometry)
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
     // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
-    // the entity corner's and the ramp foot's sign.
-    EXPECT_EQ(sc.baseCount[1], 12);
+    // the entity corner's, the ramp foot's sign and the platforms' corner's lift's.
+    EXPECT_EQ(sc.baseCount[1], 13);
     EXPECT_EQ(sc.baseCount[22], 3); // counters: goals, cutscenes and the attacks' button
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     // The intro timer, the portal's, the check point's, the boulders', the marker
-    // camera's two, the goal camera's and the follow camera's start.
-    EXPECT_EQ(sc.baseCount[14], 8);
+    // camera's two, the goal camera's, the follow camera's start and the breakaway's return.
+    EXPECT_EQ(sc.baseCount[14], 9);
     EXPECT_EQ(sc.baseCount[7], 2);  // the camera markers over the level and the goal
     EXPECT_EQ(sc.baseCount[30], 2); // dispatchers: the scene's and the pause menu's
     EXPECT_EQ(sc.baseCount[31], 1); // conditional
@@ -372,11 +372,12 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     for (const char* name : {"CRATE 01", "CRATE 02", "CRATE 03", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
-    // Platforms: six movers, the moves' course's four, and the entity corner's sliding
-    // platform and checkpoint post.
-    EXPECT_EQ(sc.baseCount[6], 12);
+    // Platforms: six movers, the moves' course's four, the entity corner's sliding
+    // platform and checkpoint post, and the platforms' corner's see-saw, breakaway, lift
+    // and turnstile.
+    EXPECT_EQ(sc.baseCount[6], 16);
     EXPECT_EQ(sc.baseCount[23], 1); // the entity corner's hanging lamp
-    EXPECT_EQ(sc.baseCount[18], 1); // the pendulum
+    EXPECT_EQ(sc.baseCount[18], 2); // the pendulums: the mover's and the platforms' corner's
     // The boulders: the generator's three, the attacks' one and the bowl's ball.
     EXPECT_EQ(sc.baseCount[47], 5);
     EXPECT_EQ(sc.baseCount[24], 1); // the attacks' button
@@ -385,7 +386,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[62], 1);  // the goal's fly-through
     EXPECT_EQ(sc.baseCount[110], 1); // the goal's screen fade
     EXPECT_EQ(sc.baseCount[51], 1);  // the sign's text box
-    EXPECT_EQ(sc.numEnts, 46);       // triggers are entities too
+    EXPECT_EQ(sc.numEnts, 52);       // triggers are entities too
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
