@@ -88,6 +88,13 @@ inline void xFXStreakRender() {}         // hook: until xFX
 inline void xFXShineUpdate(float) {}     // hook: until xFX
 inline void xFXShineRender() {}          // hook: until xFX
 inline void xFXFireworksUpdate(float) {} // hook: until xFX
+struct xColor_tag;
+struct xVec3;
+// Does nothing yet. Once built: adds an aura of that colour and size at the position for this
+// frame.
+inline void xFXAuraAdd(const xVec3*, const xColor_tag*, float, bool) {} // hook: until xFX
+// Does nothing yet. Once built: launches a firework at the position after `delay` seconds.
+inline void xFXFireworksLaunch(float, const xVec3*, float) {} // hook: until xFX
 // Does nothing yet. Once built: draws the aura particles.
 inline void xFXAuraRender() {} // hook: until xFX
 
