@@ -15,7 +15,6 @@
 #include "core/mem/xMemMgr.h"
 #include "core/model/xLightKit.h"
 #include "core/model/xModel.h"
-#include "core/model/xModelBucket.h"
 #include "core/pack/xST.h"
 #include "core/save/xSerial.h"
 #include "core/str/xString.h"
@@ -1104,11 +1103,12 @@ void zEntPickup_RenderList(zEntPickup* pickups, uint32_t count) {
                 model->Alpha = 1.0f;
                 model->PipeFlags &= ~0x30000u;
             }
-            for (xModelInstance* inst = model; inst != nullptr; inst = inst->Next) {
+            for (xModelInstance* inst = model; inst != nullptr; inst = inst->Next)
                 inst->Scale = pk->scale != 1.0f ? xVec3{pk->scale, pk->scale, pk->scale}
                                                 : xVec3{0.0f, 0.0f, 0.0f};
-                xModelBucket_Add(inst);
-            }
+            // Filed into the buckets while they are open, else drawn now (the scene draws
+            // the pickups in its alpha pass, after the buckets were drawn).
+            xModelRender(model);
         }
         if (shadowCulled == 0) {
             const uint32_t st = stateOf(pk);
