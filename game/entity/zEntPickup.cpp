@@ -196,6 +196,7 @@ void refreshBound(zEntPickup* pk) {
     e.bound.type = XBOUND_TYPE_SPHERE;
     e.bound.sph.center = c;
     e.bound.sph.r = 1.0f;
+    xBoundUpdate(&e.bound);
 }
 
 float playerRadius() {
@@ -937,7 +938,6 @@ void zEntPickup_Update(zEntPickup* pk, xScene* scene, float dt) {
         e.frame = old;
         *e.model->Mat = frame.transform;
         refreshBound(pk);
-        xQuickCullForBound(&xqc_def_ctrl, &e.bound.qcd, &e.bound);
         zGridUpdateEnt(&e);
     }
     if ((e.flags & 0x85) != XENT_VISIBLE || (e.model->Flags & XMODEL_HIDDEN) != 0)
@@ -1045,6 +1045,8 @@ void PickupFallPhysics(zEntPickup* pk, xScene* scene, float dt) {
     if (!rising && (gPickupCollis.colls[0].flags & XCOLLIS_HIT) != 0 && pk->vel.y < 0.0f) {
         pk->vel = {0.0f, 0.0f, 0.0f};
         zEntPickup_SetState(pk, ZPICKUP_IDLE);
+        // Landed away from where the scene filed it: filed again, so the touch finds it.
+        zGridUpdateEnt(&e);
     }
 }
 
