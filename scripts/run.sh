@@ -40,3 +40,7 @@ mkdir -p build/release/bowl && ./build/release/qv27 -data=build/release/demo -in
 mkdir -p build/release/entity && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ENTITY.PAD -frames=1202 -png=1000,1080,1200 -pngdir=build/release/entity
 mkdir -p build/release/disc && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DISC.PAD -frames=1100 -dischold=6112:120:cover -png=260,1090 -pngdir=build/release/disc
 mkdir -p build/release/platforms && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PLATFORMS.PAD -frames=1442 -png=1140,1262,1440 -pngdir=build/release/platforms
+# PICKUPS.PAD runs west through the pickups of DM01's west half and writes into
+# build/release/pickups the shinies flying to the player (1040) and the token rising with the
+# crate the fifth shiny showed (1080).
+mkdir -p build/release/pickups && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PICKUPS.PAD -frames=1082 -png=1040,1080 -pngdir=build/release/pickups

@@ -88,6 +88,7 @@ inline void xFXStreakRender() {}         // hook: until xFX
 inline void xFXShineUpdate(float) {}     // hook: until xFX
 inline void xFXShineRender() {}          // hook: until xFX
 inline void xFXFireworksUpdate(float) {} // hook: until xFX
+struct xColor_tag;
 struct xVec3;
 // Not drawn yet. Once built: queues a rocket that rises from `pos` after `delay` seconds and
 // bursts after `flightTime`. Until then it only counts the launches asked for and keeps the
@@ -100,6 +101,9 @@ struct xFXFireworksLaunchRecord {
 };
 extern uint32_t xFXFireworksLaunched;
 extern xFXFireworksLaunchRecord xFXFireworksLast;
+// Does nothing yet. Once built: adds an aura of that colour and size at the position for this
+// frame.
+inline void xFXAuraAdd(const xVec3*, const xColor_tag*, float, bool) {} // hook: until xFX
 // Does nothing yet. Once built: draws the aura particles.
 inline void xFXAuraRender() {} // hook: until xFX
 

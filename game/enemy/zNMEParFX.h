@@ -13,4 +13,6 @@ struct SparkyEmitter {
     const void* settings;
     // Does nothing yet. Once built: emits a burst of sparks at pos along axis.
     void EmitOnAxis(const xVec3* pos, const xVec3* axis, float scale) const;
+    // Does nothing yet. Once built: emits a burst of sparks at pos in the direction dir.
+    void EmitInDir(const xVec3* pos, const xVec3* dir) const;
 };

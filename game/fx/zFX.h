@@ -8,6 +8,11 @@ struct RpWorld;
 void zFX_GameInit();
 // Does nothing yet. Once built: makes `count` ribbon records, all free.
 inline void zFXRibbonPoolInit(uint32_t) {} // hook: until zFX
+class xFXRibbon;
+// None yet (null). Once built: a free ribbon of the pool.
+inline xFXRibbon* zFXRibbonPoolNew() { // hook: until zFX
+    return nullptr;
+}
 // Does nothing yet. Once built: releases the game effects of the scene's world.
 inline void zFX_SceneExit(RpWorld*) {} // hook: until zFX
 

@@ -27,6 +27,12 @@ inline bool update(xScene*, float) { // hook: until zBungeeState
     return false;
 }
 
+// Answers false: no bungee is ever active yet. Once built: true while the bungee has the
+// player.
+inline bool active() { // hook: until zBungeeState
+    return false;
+}
+
 } // namespace bungee_state
 
 struct xBaseKind;

@@ -44,6 +44,18 @@ void zCar::SetFullHealth() {
 }
 
 // hook: until the drivable car
+bool zCar::CanPickupNitros() {
+    return true;
+}
+// hook: until the drivable car
+void zCar::AddNitros(int32_t) {}
+
+void zCar::GiveHealth(int32_t count) {
+    if (count > 0)
+        damage = damage > count ? damage - count : 0;
+}
+
+// hook: until the drivable car
 void zCar::UpdateEffects(float) {}
 // hook: until the drivable car
 void zCar::UpdateAnimState(xEnt*) {}

@@ -50,6 +50,12 @@ struct zCar {
     virtual void SoundPlayHorn();
     // Does nothing yet. Once built: the brake lights on the car's model.
     virtual void RenderBrakeLights(xModelInstance* model);
+    // True yet. Once built: whether the car can take another nitro.
+    virtual bool CanPickupNitros();
+    // Does nothing yet. Once built: adds nitros to the car's stock.
+    virtual void AddNitros(int32_t count);
+    // Takes up to `count` hits away.
+    virtual void GiveHealth(int32_t count);
     // Does nothing yet. Once built: frees the damage models.
     virtual void Exit();
 };

@@ -25,6 +25,8 @@ void zSaveLoadSetLoopFuncs(const zSaveLoadLoopFuncs* funcs);
 // Select Slot, OK, the user selections, Prompt is dead) and its parameters to the save and
 // load flow.
 void zSaveLoad_DispatchCB(uint32_t event, const float* param);
+// Does nothing yet. Once built: arms an autosave when the options allow autosaving.
+inline void zSaveLoadPreAutoSave(bool) {} // hook: until zSaveLoad
 // Does nothing yet. Once built: performs the armed autosave.
 void zSaveLoad_TriggerAutoSave();
 

@@ -349,14 +349,16 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zSceneInit(code("DM01"), 0);
 
     zScene& sc = scene();
-    EXPECT_EQ(sc.baseCount[11], 13); // three crates, three props, the goo pool, the figure,
-                                     // the glass pane, the pause shade, the sky and the
-                                     // bowling lane's two crates (the floor is level geometry)
+    EXPECT_EQ(sc.baseCount[11], 14); // three crates, three props, the goo pool, the figure,
+                                     // the glass pane, the pause shade, the sky, the
+                                     // bowling lane's two crates and the pickups' crate (the
+                                     // floor is level geometry)
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
     // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
     // the entity corner's, the ramp foot's sign and the platforms' corner's lift's.
     EXPECT_EQ(sc.baseCount[1], 13);
-    EXPECT_EQ(sc.baseCount[22], 3); // counters: goals, cutscenes and the attacks' button
+    // Counters: goals, cutscenes, the attacks' button and the shinies' pickups.
+    EXPECT_EQ(sc.baseCount[22], 4);
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     // The intro timer, the portal's, the check point's, the boulders', the marker
     // camera's two, the goal camera's, the follow camera's start and the breakaway's return.
@@ -380,13 +382,15 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[18], 2); // the pendulums: the mover's and the platforms' corner's
     // The boulders: the generator's three, the attacks' one and the bowl's ball.
     EXPECT_EQ(sc.baseCount[47], 5);
-    EXPECT_EQ(sc.baseCount[24], 1); // the attacks' button
+    EXPECT_EQ(sc.baseCount[24], 2); // the attacks' button and the pickups' plate
+    // Pickups: five shinies, the chest, the token, the health and the dropped shiny.
+    EXPECT_EQ(sc.baseCount[4], 9);
     EXPECT_EQ(sc.baseCount[54], 1); // their generator
     EXPECT_EQ(sc.baseCount[69], 1); // the camera tweak over the ramp
     EXPECT_EQ(sc.baseCount[62], 1);  // the goal's fly-through
     EXPECT_EQ(sc.baseCount[110], 1); // the goal's screen fade
     EXPECT_EQ(sc.baseCount[51], 1);  // the sign's text box
-    EXPECT_EQ(sc.numEnts, 52);       // triggers are entities too
+    EXPECT_EQ(sc.numEnts, 63);       // triggers are entities too
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
