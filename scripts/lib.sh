@@ -3,14 +3,16 @@
 # qv27_configure DIR TYPE [CMAKE OPTION...]: configures a Ninja build of the repository in
 # DIR with build type TYPE, through the compiler cache when it is installed. The cache keys
 # on paths relative to the repository, so every clone of it (CI's fresh checkout, a second
-# worktree) finds the objects an earlier one compiled.
+# worktree) finds the objects an earlier one compiled; the launcher carries those settings, so a
+# later `cmake --build` from any shell finds them too.
 qv27_configure() {
     local dir=$1 type=$2
     shift 2
     local launcher=()
     if command -v ccache >/dev/null; then
         export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+        local cache="env;CCACHE_BASEDIR=$PWD;CCACHE_NOHASHDIR=1;ccache"
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="$cache" -DCMAKE_C_COMPILER_LAUNCHER="$cache")
     fi
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
 }

@@ -195,13 +195,21 @@ struct wideRuns {
     stepRunWideFn stepRun[2];            // [white over a texture]
 #endif
     perspectiveRunWideFn perspective[2][2]; // [VALPHA][COLOUR]
-    smallAffineFn smallAffine[2];           // [VALPHA]
+    const smallAffineFn* smallAffine;       // [VALPHA], from the set's own unit
 };
 #if QV27_WIDE_RUNS
 extern const wideRuns kWide256NoneCopy, kWide256NoneAlpha, kWide256PointCopy,
     kWide256PointAlpha, kWide256LinearCopy, kWide256LinearAlpha;
 extern const wideRuns kWideRegsNoneCopy, kWideRegsNoneAlpha, kWideRegsPointCopy,
     kWideRegsPointAlpha, kWideRegsLinearCopy, kWideRegsLinearAlpha;
+// The small triangles' runs of each set, compiled apart from its stepped and perspective runs
+// (hostRenderWideSmall*.cpp, hostRenderWideRegsSmall*.cpp) so no unit holds all of a set.
+extern const smallAffineFn kWide256SmallNoneCopy[2], kWide256SmallNoneAlpha[2],
+    kWide256SmallPointCopy[2], kWide256SmallPointAlpha[2], kWide256SmallLinearCopy[2],
+    kWide256SmallLinearAlpha[2];
+extern const smallAffineFn kWideRegsSmallNoneCopy[2], kWideRegsSmallNoneAlpha[2],
+    kWideRegsSmallPointCopy[2], kWideRegsSmallPointAlpha[2], kWideRegsSmallLinearCopy[2],
+    kWideRegsSmallLinearAlpha[2];
 #endif
 
 // The triangle set-up and the batches drawn on the calling thread, built for one instruction

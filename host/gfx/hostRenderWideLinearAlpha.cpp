@@ -14,4 +14,6 @@
 #define QV27_WIDE_TEX TEX_LINEAR
 #define QV27_WIDE_BLEND spanContext::BLEND_ALPHA
 #define QV27_WIDE_TABLE kWide256LinearAlpha
+#define QV27_WIDE_SMALL kWide256SmallLinearAlpha
+#define QV27_WIDE_PART QV27_WIDE_PART_RUNS
 #include "host/gfx/hostRenderWideSet.inl"

@@ -14,4 +14,6 @@
 #define QV27_WIDE_TEX TEX_LINEAR
 #define QV27_WIDE_BLEND spanContext::BLEND_COPY
 #define QV27_WIDE_TABLE kWide256LinearCopy
+#define QV27_WIDE_SMALL kWide256SmallLinearCopy
+#define QV27_WIDE_PART QV27_WIDE_PART_RUNS
 #include "host/gfx/hostRenderWideSet.inl"

@@ -14,4 +14,6 @@
 #define QV27_WIDE_TEX TEX_NONE
 #define QV27_WIDE_BLEND spanContext::BLEND_COPY
 #define QV27_WIDE_TABLE kWide256NoneCopy
+#define QV27_WIDE_SMALL kWide256SmallNoneCopy
+#define QV27_WIDE_PART QV27_WIDE_PART_RUNS
 #include "host/gfx/hostRenderWideSet.inl"

@@ -14,4 +14,6 @@
 #define QV27_WIDE_TEX TEX_POINT
 #define QV27_WIDE_BLEND spanContext::BLEND_ALPHA
 #define QV27_WIDE_TABLE kWide256PointAlpha
+#define QV27_WIDE_SMALL kWide256SmallPointAlpha
+#define QV27_WIDE_PART QV27_WIDE_PART_RUNS
 #include "host/gfx/hostRenderWideSet.inl"

@@ -14,4 +14,6 @@
 #define QV27_WIDE_TEX TEX_POINT
 #define QV27_WIDE_BLEND spanContext::BLEND_COPY
 #define QV27_WIDE_TABLE kWide256PointCopy
+#define QV27_WIDE_SMALL kWide256SmallPointCopy
+#define QV27_WIDE_PART QV27_WIDE_PART_RUNS
 #include "host/gfx/hostRenderWideSet.inl"

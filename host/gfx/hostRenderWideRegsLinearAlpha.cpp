@@ -10,4 +10,6 @@
 #define QV27_WIDE_TEX TEX_LINEAR
 #define QV27_WIDE_BLEND spanContext::BLEND_ALPHA
 #define QV27_WIDE_TABLE kWideRegsLinearAlpha
+#define QV27_WIDE_SMALL kWideRegsSmallLinearAlpha
+#define QV27_WIDE_PART QV27_WIDE_PART_RUNS
 #include "host/gfx/hostRenderWideSet.inl"

@@ -10,4 +10,6 @@
 #define QV27_WIDE_TEX TEX_LINEAR
 #define QV27_WIDE_BLEND spanContext::BLEND_COPY
 #define QV27_WIDE_TABLE kWideRegsLinearCopy
+#define QV27_WIDE_SMALL kWideRegsSmallLinearCopy
+#define QV27_WIDE_PART QV27_WIDE_PART_RUNS
 #include "host/gfx/hostRenderWideSet.inl"

@@ -10,4 +10,6 @@
 #define QV27_WIDE_TEX TEX_POINT
 #define QV27_WIDE_BLEND spanContext::BLEND_ALPHA
 #define QV27_WIDE_TABLE kWideRegsPointAlpha
+#define QV27_WIDE_SMALL kWideRegsSmallPointAlpha
+#define QV27_WIDE_PART QV27_WIDE_PART_RUNS
 #include "host/gfx/hostRenderWideSet.inl"
