@@ -442,7 +442,7 @@ void preRenderEffects() {
     zExplosion::pre_render();
     zFire::pre_render();
     zParticlePreRender();
-    xParticleBatchPreRender();
+    xParticleBatchPreRender(globals.frameTime);
     xScreenWarp::pre_render();
     if (zQV27_BossPreRender != nullptr)
         zQV27_BossPreRender();

@@ -63,6 +63,13 @@ uint8_t xFXHighDynamicRangeBrightness(float brightness);
 inline void xFXHighDynamicRangeSceneEnter() {}
 inline void xFXHighDynamicRangeSceneExit() {}
 inline void xFXHighDynamicRangeUpdate(float) {}
+// The glow keeps no state of a particle tank's own: brightening a tank does nothing and
+// gives false, and restoring it does nothing.
+struct RpAtomic;
+inline bool xFXHighDynamicRangeBrightenPtank(RpAtomic*, bool) {
+    return false;
+}
+inline void xFXHighDynamicRangeRestorePtank(RpAtomic*, unsigned int) {}
 
 // Does nothing yet. Once built: shuts the scene's engine effects down.
 inline void xFX_SceneShutdown() {} // hook: until xFX

@@ -3,6 +3,7 @@
 #include "host/gfx/hostRender.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpPlugins.h"
+#include "host/gfx/hostRpPTank.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwRaster.h"
 #include "host/os/hostOS.h"
@@ -199,4 +200,5 @@ void hostRwReset() {
     hostRwTextureReset();
     hostRpMaterialReset();
     hostRpPluginsReset();
+    hostRpPTankReset();
 }

@@ -1,0 +1,369 @@
+#include "host/gfx/hostRpPTank.h"
+
+#include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwEngine.h"
+#include "host/gfx/hostRwIm3D.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The fields a tank can keep, in the order their arrays follow the record.
+struct field {
+    RwUInt32 flag;
+    RwInt32 size;
+};
+constexpr field kFields[] = {
+    {rpPTANKDFLAGPOSITION, sizeof(RwV3d)},
+    {rpPTANKDFLAGCOLOR, sizeof(RwRGBA)},
+    {rpPTANKDFLAGSIZE, sizeof(RwV2d)},
+    {rpPTANKDFLAGMATRIX, sizeof(RwMatrix)},
+    {rpPTANKDFLAGNORMAL, sizeof(RwV3d)},
+    {rpPTANKDFLAG2DROTATE, sizeof(RwReal)},
+    {rpPTANKDFLAGVTX2TEXCOORDS, 2 * sizeof(RwTexCoords)},
+};
+constexpr int kFieldCount = sizeof(kFields) / sizeof(kFields[0]);
+
+// The atomic comes first, so a tank's atomic is the tank.
+struct tank {
+    RpAtomic atomic;
+    RwInt32 max;
+    RwInt32 active;
+    RwUInt32 format;
+    RwUInt32 internalFlags;
+    RwInt32 srcBlend, destBlend;
+    RwBool vertexAlpha;
+    RwTexCoords constUV[2];
+    RwUInt8* arrays[kFieldCount]; // null for a field the tank does not keep
+    tank* prev;
+    tank* next;
+};
+
+tank* sTanks = nullptr; // every live tank
+
+tank* tankOf(const RpAtomic* atomic) {
+    for (tank* t = sTanks; t != nullptr; t = t->next)
+        if (&t->atomic == atomic)
+            return t;
+    return nullptr;
+}
+
+int fieldIndex(RwUInt32 flag) {
+    for (int i = 0; i < kFieldCount; i++)
+        if (kFields[i].flag == flag)
+            return i;
+    return -1;
+}
+
+hostRpPTankDraw sLog[HOST_PTANK_DRAW_LOG];
+int sLogCount = 0;
+RwUInt32 (*sProbe)() = nullptr;
+
+constexpr int kBatch = 80; // quads a draw call holds
+RwIm3DVertex sVerts[kBatch * 4];
+RwImVertexIndex sIndices[kBatch * 6];
+
+RwV3d add(RwV3d a, RwV3d b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+RwV3d sub(RwV3d a, RwV3d b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+RwV3d scale(RwV3d a, RwReal s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+
+void flush(RwMatrix* ltm, int quads) {
+    if (quads == 0)
+        return;
+    for (int i = 0; i < quads; i++) {
+        const RwImVertexIndex b = static_cast<RwImVertexIndex>(i * 4);
+        const RwImVertexIndex q[6] = {
+            b, static_cast<RwImVertexIndex>(b + 1), static_cast<RwImVertexIndex>(b + 2),
+            b, static_cast<RwImVertexIndex>(b + 2), static_cast<RwImVertexIndex>(b + 3)};
+        std::memcpy(&sIndices[i * 6], q, sizeof(q));
+    }
+    if (RwIm3DTransform(sVerts, static_cast<RwUInt32>(quads * 4), ltm,
+                        rwIM3D_VERTEXUV | rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA)) {
+        RwIm3DRenderIndexedPrimitive(rwPRIMTYPETRILIST, sIndices, quads * 6);
+        RwIm3DEnd();
+    }
+}
+
+RpAtomic* renderTank(RpAtomic* atomic) {
+    tank* t = tankOf(atomic);
+    if (t == nullptr)
+        return atomic;
+    RpMaterial* material = RpPTankAtomicGetMaterial(atomic);
+    RwTexture* texture = material != nullptr ? material->texture : nullptr;
+    if (sLogCount < HOST_PTANK_DRAW_LOG) {
+        hostRpPTankDraw& d = sLog[sLogCount];
+        RwInt32 zTest = 0, zWrite = 0;
+        RwRenderStateGet(rwRENDERSTATEZTESTENABLE, &zTest);
+        RwRenderStateGet(rwRENDERSTATEZWRITEENABLE, &zWrite);
+        d = {atomic,    texture,    t->srcBlend, t->destBlend,
+             t->active, zTest != 0, zWrite != 0, sProbe != nullptr ? sProbe() : 0u};
+    }
+    sLogCount++;
+
+    RwCamera* cam = RwCameraGetCurrentCamera();
+    if (cam == nullptr || t->active <= 0)
+        return atomic;
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, texture != nullptr ? texture->raster : nullptr);
+    RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(t->srcBlend));
+    RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(t->destBlend));
+    RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, rwIntState(t->vertexAlpha ? 1 : 0));
+
+    // The camera's axes as the screen shows them: the kit's right row points to the
+    // screen's left.
+    const RwMatrix* cm = RwFrameGetLTM(RwCameraGetFrame(cam));
+    const RwV3d camRight = scale(cm->right, -1.0f), camUp = cm->up;
+    RwFrame* frame = RpAtomicGetFrame(atomic);
+    RwMatrix* ltm = frame != nullptr ? RwFrameGetLTM(frame) : nullptr;
+
+    const RwUInt8* pos = t->arrays[fieldIndex(rpPTANKDFLAGPOSITION)];
+    const RwUInt8* col = t->arrays[fieldIndex(rpPTANKDFLAGCOLOR)];
+    const RwUInt8* size = t->arrays[fieldIndex(rpPTANKDFLAGSIZE)];
+    const RwUInt8* mat = t->arrays[fieldIndex(rpPTANKDFLAGMATRIX)];
+    const RwUInt8* rot = t->arrays[fieldIndex(rpPTANKDFLAG2DROTATE)];
+    const RwUInt8* uv = t->arrays[fieldIndex(rpPTANKDFLAGVTX2TEXCOORDS)];
+
+    int quads = 0;
+    for (RwInt32 i = 0; i < t->active; i++) {
+        RwV3d centre{}, r{}, u{};
+        if (mat != nullptr) {
+            RwMatrix m;
+            std::memcpy(&m, mat + static_cast<size_t>(i) * sizeof(RwMatrix), sizeof(m));
+            centre = m.pos;
+            r = scale(m.right, 0.5f);
+            u = scale(m.up, 0.5f);
+        } else if (pos != nullptr) {
+            std::memcpy(&centre, pos + static_cast<size_t>(i) * sizeof(RwV3d), sizeof(RwV3d));
+            RwV2d s{1.0f, 1.0f};
+            if (size != nullptr)
+                std::memcpy(&s, size + static_cast<size_t>(i) * sizeof(RwV2d), sizeof(RwV2d));
+            RwV3d right = camRight, up = camUp;
+            if (rot != nullptr) {
+                RwReal a;
+                std::memcpy(&a, rot + static_cast<size_t>(i) * sizeof(RwReal), sizeof(a));
+                const RwReal c = std::cos(a), sn = std::sin(a);
+                right = add(scale(camRight, c), scale(camUp, sn));
+                up = sub(scale(camUp, c), scale(camRight, sn));
+            }
+            r = scale(right, 0.5f * s.x);
+            u = scale(up, 0.5f * s.y);
+        } else {
+            continue;
+        }
+        RwRGBA c{255, 255, 255, 255};
+        if (col != nullptr)
+            std::memcpy(&c, col + static_cast<size_t>(i) * sizeof(RwRGBA), sizeof(c));
+        RwTexCoords t0 = t->constUV[0], t1 = t->constUV[1];
+        if (uv != nullptr) {
+            std::memcpy(&t0, uv + static_cast<size_t>(i) * 2 * sizeof(RwTexCoords), sizeof(t0));
+            std::memcpy(&t1, uv + (static_cast<size_t>(i) * 2 + 1) * sizeof(RwTexCoords),
+                        sizeof(t1));
+        }
+        const RwV3d corner[4] = {add(sub(centre, r), u), add(add(centre, r), u),
+                                 sub(add(centre, r), u), sub(sub(centre, r), u)};
+        const RwReal cu[4] = {t0.u, t1.u, t1.u, t0.u};
+        const RwReal cv[4] = {t0.v, t0.v, t1.v, t1.v};
+        for (int k = 0; k < 4; k++) {
+            RwIm3DVertex* v = &sVerts[quads * 4 + k];
+            RwIm3DVertexSetPos(v, corner[k].x, corner[k].y, corner[k].z);
+            RwIm3DVertexSetNormal(v, 0.0f, 0.0f, 0.0f);
+            RwIm3DVertexSetRGBA(v, c.red, c.green, c.blue, c.alpha);
+            RwIm3DVertexSetU(v, cu[k]);
+            RwIm3DVertexSetV(v, cv[k]);
+        }
+        if (++quads == kBatch) {
+            flush(ltm, quads);
+            quads = 0;
+        }
+    }
+    flush(ltm, quads);
+    return atomic;
+}
+
+} // namespace
+
+RpAtomic* RpPTankAtomicCreate(RwInt32 maxParticles, RwUInt32 dataFlags, RwUInt32) {
+    if (maxParticles <= 0)
+        return nullptr;
+    tank* t = static_cast<tank*>(RwMalloc(sizeof(tank), 0));
+    if (t == nullptr)
+        return nullptr;
+    std::memset(t, 0, sizeof(tank));
+    t->atomic.object.type = rpATOMIC;
+    t->atomic.interpolatorFlags = rpINTERPOLATORDIRTYSPHERE;
+    t->atomic.flags = rpATOMICRENDER;
+    t->atomic.renderCallBack = renderTank;
+    t->max = maxParticles;
+    t->format = dataFlags;
+    t->srcBlend = rwBLENDSRCALPHA;
+    t->destBlend = rwBLENDINVSRCALPHA;
+    t->constUV[1] = {1.0f, 1.0f};
+    bool ok = true;
+    for (int i = 0; i < kFieldCount; i++) {
+        if ((dataFlags & kFields[i].flag) == 0)
+            continue;
+        const size_t bytes =
+            static_cast<size_t>(maxParticles) * static_cast<size_t>(kFields[i].size);
+        t->arrays[i] = static_cast<RwUInt8*>(RwMalloc(bytes, 0));
+        if (t->arrays[i] == nullptr)
+            ok = false;
+        else
+            std::memset(t->arrays[i], 0, bytes);
+    }
+    RpGeometry* g = ok ? RpGeometryCreate(0, 0, 0) : nullptr;
+    RpMaterial* m = g != nullptr ? RpMaterialCreate() : nullptr;
+    if (m != nullptr && hostRpGeometryAddMaterial(g, m) >= 0) {
+        t->atomic.geometry = g;
+        RpMaterialDestroy(m); // the geometry holds its reference
+    } else {
+        if (m != nullptr)
+            RpMaterialDestroy(m);
+        if (g != nullptr)
+            RpGeometryDestroy(g);
+        ok = false;
+    }
+    t->next = sTanks;
+    if (sTanks != nullptr)
+        sTanks->prev = t;
+    sTanks = t;
+    if (!ok) {
+        RpPTankAtomicDestroy(&t->atomic);
+        return nullptr;
+    }
+    return &t->atomic;
+}
+
+void RpPTankAtomicDestroy(RpAtomic* atomic) {
+    tank* t = tankOf(atomic);
+    if (t == nullptr)
+        return;
+    if (t->atomic.object.frame != nullptr)
+        RpAtomicSetFrame(&t->atomic, nullptr);
+    if (t->atomic.geometry != nullptr)
+        RpGeometryDestroy(t->atomic.geometry);
+    for (RwUInt8* a : t->arrays)
+        RwFree(a);
+    if (t->prev != nullptr)
+        t->prev->next = t->next;
+    else
+        sTanks = t->next;
+    if (t->next != nullptr)
+        t->next->prev = t->prev;
+    RwFree(t);
+}
+
+void hostRpPTankReset() {
+    sTanks = nullptr;
+    sLogCount = 0;
+}
+
+RwBool hostRpPTankIs(const RpAtomic* atomic) {
+    return tankOf(atomic) != nullptr;
+}
+
+RwBool RpPTankAtomicLock(RpAtomic* atomic, RpPTankLockStruct* out, RwUInt32 dataFlags, RwUInt32) {
+    tank* t = tankOf(atomic);
+    const int f = fieldIndex(dataFlags);
+    if (t == nullptr || out == nullptr || f < 0 || t->arrays[f] == nullptr)
+        return 0;
+    out->data = t->arrays[f];
+    out->stride = kFields[f].size;
+    return 1;
+}
+
+void* RpPTankAtomicUnlock(RpAtomic* atomic) {
+    return tankOf(atomic) != nullptr ? atomic : nullptr;
+}
+
+RwInt32 RpPTankAtomicGetActiveParticlesCount(const RpAtomic* atomic) {
+    const tank* t = tankOf(atomic);
+    return t != nullptr ? t->active : 0;
+}
+
+void RpPTankAtomicSetActiveParticlesCount(RpAtomic* atomic, RwInt32 count) {
+    tank* t = tankOf(atomic);
+    if (t != nullptr)
+        t->active = count < 0 ? 0 : (count > t->max ? t->max : count);
+}
+
+RwInt32 RpPTankAtomicGetMaximumParticlesCount(const RpAtomic* atomic) {
+    const tank* t = tankOf(atomic);
+    return t != nullptr ? t->max : 0;
+}
+
+RwUInt32 RpPTankAtomicGetDataFormat(const RpAtomic* atomic) {
+    const tank* t = tankOf(atomic);
+    return t != nullptr ? t->format : 0;
+}
+
+void RpPTankAtomicSetBlendModes(RpAtomic* atomic, RwBlendFunction src, RwBlendFunction dst) {
+    tank* t = tankOf(atomic);
+    if (t != nullptr) {
+        t->srcBlend = src;
+        t->destBlend = dst;
+    }
+}
+
+void RpPTankAtomicGetBlendModes(const RpAtomic* atomic, RwBlendFunction* src,
+                                RwBlendFunction* dst) {
+    const tank* t = tankOf(atomic);
+    if (t == nullptr)
+        return;
+    if (src != nullptr)
+        *src = static_cast<RwBlendFunction>(t->srcBlend);
+    if (dst != nullptr)
+        *dst = static_cast<RwBlendFunction>(t->destBlend);
+}
+
+void RpPTankAtomicSetVertexAlpha(RpAtomic* atomic, RwBool on) {
+    tank* t = tankOf(atomic);
+    if (t != nullptr) {
+        t->vertexAlpha = on;
+        if (on)
+            t->internalFlags |= rpPTANKIFLAGALPHABLENDING;
+        else
+            t->internalFlags &= ~static_cast<RwUInt32>(rpPTANKIFLAGALPHABLENDING);
+    }
+}
+
+void RpPTankAtomicSetConstantVtx2TexCoords(RpAtomic* atomic, const RwTexCoords* uv) {
+    tank* t = tankOf(atomic);
+    if (t != nullptr && uv != nullptr) {
+        t->constUV[0] = uv[0];
+        t->constUV[1] = uv[1];
+    }
+}
+
+RpMaterial* RpPTankAtomicGetMaterial(const RpAtomic* atomic) {
+    const tank* t = tankOf(atomic);
+    if (t == nullptr || t->atomic.geometry == nullptr)
+        return nullptr;
+    return RpGeometryGetMaterial(t->atomic.geometry, 0);
+}
+
+RwUInt32* hostRpPTankInternalFlags(RpAtomic* atomic) {
+    tank* t = tankOf(atomic);
+    return t != nullptr ? &t->internalFlags : nullptr;
+}
+
+void hostRpPTankClearDrawLog() {
+    sLogCount = 0;
+}
+
+int hostRpPTankDrawCount() {
+    return sLogCount;
+}
+
+const hostRpPTankDraw* hostRpPTankDrawLog() {
+    return sLog;
+}
+
+void hostRpPTankSetDrawProbe(RwUInt32 (*probe)()) {
+    sProbe = probe;
+}
