@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const char* name = iSGMakeName(ISG_NGTYP_GAMEFILE, nullptr, g);
                 const int32_t n = iSGFileSize(s, name);
                 if (n > 0 && n <= (1 << 20)) {
-                    std::vector<char> buf(size_t(n));
+                    std::vector<char> buf(static_cast<size_t>(n), 0);
                     iSGLoadFile(s, name, buf.data(), 0);
                 }
                 iSGFileModDate(s, name);

@@ -6,8 +6,10 @@
 //         the card's description and its files (name, game and maker codes, blocks, date,
 //         and the comment of the game's own files)
 //     cardtool churn PATH SEED
-//         saves two payloads made from SEED in turn as the game's first file, through the
-//         card layer, for ever (the kill test stops it at random moments)
+//         for each line "go" on its input: starts a process ("P PID") that saves two
+//         payloads made from SEED in turn as the game's first file, through the card layer,
+//         for ever ("R" once it is saving); for each line "reap": waits for that process to
+//         end ("D"). The kill test stops the saving processes at random moments.
 
 #include "platform/mem/iMemMgr.h"
 #include "host/card/hostCard.h"
@@ -21,6 +23,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,7 +114,7 @@ std::vector<char> payload(unsigned seed, int which) {
     return p;
 }
 
-int churn(const char* path, unsigned seed) {
+void saveForEver(const char* path, unsigned seed) {
     hostResetOptions();
     std::snprintf(hostEditOptions().saveDir, sizeof(hostOptions::saveDir), "%s", path);
     hostEditOptions().frameLimit = 0;
@@ -128,7 +132,7 @@ int churn(const char* path, unsigned seed) {
             st_ISGSESSION* session = iSGSessionBegin(nullptr, nullptr, 0);
             if (!iSGTgtSetActive(session, 0))
                 std::exit(1);
-            std::printf("ready\n");
+            std::printf("R\n");
             std::fflush(stdout);
             for (int n = 0;; n++) {
                 std::vector<char> data = n % 2 ? b : a;
@@ -138,6 +142,31 @@ int churn(const char* path, unsigned seed) {
             }
         },
         &c);
+}
+
+// Forks a saving process for each "go": a process of its own is what a kill stops, and a
+// fork costs far less than starting the program.
+int churn(const char* path, unsigned seed) {
+    char line[64];
+    pid_t child = -1;
+    while (std::fgets(line, sizeof line, stdin) != nullptr) {
+        if (std::strncmp(line, "go", 2) == 0) {
+            std::fflush(stdout);
+            child = fork();
+            if (child == 0) {
+                saveForEver(path, seed);
+                _exit(0);
+            }
+            std::printf("P %d\n", int(child));
+            std::fflush(stdout);
+        } else if (std::strncmp(line, "reap", 4) == 0 && child > 0) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            child = -1;
+            std::printf("D %d\n", WIFSIGNALED(status) ? WTERMSIG(status) : -1);
+            std::fflush(stdout);
+        }
+    }
     return 0;
 }
 

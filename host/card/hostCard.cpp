@@ -197,8 +197,9 @@ bool writeAll(int fd, const uint8_t* p, size_t n) {
 // Replaces `path` with `bytes` in one step: a temporary beside it, written in two halves and
 // flushed, renamed over it, the directory flushed. False on a host error; a stopped store
 // answers true (nothing more reaches the disk, as after a crash).
-bool writeDurably(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string tmp = path + ".tmp";
+bool writeDurably(const std::string& path, const std::vector<uint8_t>& bytes,
+                  const char* tmpSuffix = ".tmp") {
+    const std::string tmp = path + tmpSuffix;
     if (!step())
         return true;
     const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -616,12 +617,30 @@ slot* enter(int32_t chan, bool flush = true) {
     return &s;
 }
 
+// A new card, empty and formatted. Programs started side by side on the same data may make
+// the same card at once: each writes a card of its own under a name of its own and renames
+// it into place, and a directory card already put there by another is kept.
 bool makeIfMissing(slot& s) {
     if (s.path.empty())
         return false;
     if (s.image ? exists(s.path) : (isDirectory(s.path) && !listDir(s.path).empty()))
         return true;
-    return hostCardMake(s.path.c_str(), s.image, hostCardDesc{});
+    const std::string own = "." + std::to_string(long(getpid())) + ".new";
+    if (s.image) {
+        cardImage c;
+        return writeDurably(s.path, imageBytes(c), own.c_str());
+    }
+    const std::string tmpDir = s.path + own;
+    if (!hostCardMake(tmpDir.c_str(), false, hostCardDesc{}))
+        return false;
+    if (rename(tmpDir.c_str(), s.path.c_str()) == 0) {
+        fsyncDir(parentDir(s.path));
+        return true;
+    }
+    for (const std::string& n : listDir(tmpDir))
+        unlink((tmpDir + "/" + n).c_str());
+    rmdir(tmpDir.c_str());
+    return isDirectory(s.path) && exists(s.path + "/" + kInfoName);
 }
 
 void pull(int32_t chan) {

@@ -670,27 +670,60 @@ void killTest(bool image, int runs) {
     iSGSessionEnd(s);
     std::mt19937 rng(image ? 2 : 1);
     int sawSecond = 0;
-    for (int run = 0; run < runs; run++) {
-        int pipeFd[2];
-        ASSERT_EQ(pipe(pipeFd), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            dup2(pipeFd[1], 1);
-            close(pipeFd[0]);
-            execl(kCardTool, "cardtool", "churn", path.c_str(), std::to_string(seed).c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
+    // The card tool forks one saving process a run.
+    int toTool[2], fromTool[2];
+    ASSERT_EQ(pipe(toTool), 0);
+    ASSERT_EQ(pipe(fromTool), 0);
+    const pid_t tool = fork();
+    ASSERT_GE(tool, 0);
+    if (tool == 0) {
+        dup2(toTool[0], 0);
+        dup2(fromTool[1], 1);
+        close(toTool[1]);
+        close(fromTool[0]);
+        execl(kCardTool, "cardtool", "churn", path.c_str(), std::to_string(seed).c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toTool[0]);
+    close(fromTool[1]);
+    // Whatever way the test ends, no saving process is left behind.
+    struct toolGuard {
+        pid_t tool;
+        FILE* in;
+        FILE* out;
+        int child = -1;
+        ~toolGuard() {
+            if (child > 0)
+                kill(child, SIGKILL);
+            std::fclose(out);
+            std::fclose(in);
+            int status = 0;
+            waitpid(tool, &status, 0);
         }
-        close(pipeFd[1]);
-        char ready[6] = {};
-        ASSERT_EQ(read(pipeFd[0], ready, 6), 6) << "the card tool did not start";
-        close(pipeFd[0]);
-        usleep(useconds_t(std::uniform_int_distribution<int>(0, 40000)(rng)));
+    } guard{tool, fdopen(fromTool[0], "r"), fdopen(toTool[1], "w")};
+    FILE* in = guard.in;
+    FILE* out = guard.out;
+    char line[64];
+    for (int run = 0; run < runs; run++) {
+        std::fputs("go\n", out);
+        std::fflush(out);
+        int pid = -1;
+        bool ready = false;
+        while ((pid < 0 || !ready) && std::fgets(line, sizeof line, in) != nullptr) {
+            if (line[0] == 'P')
+                guard.child = pid = std::atoi(line + 2);
+            else if (line[0] == 'R')
+                ready = true;
+        }
+        ASSERT_TRUE(pid > 0 && ready) << "the card tool did not start saving";
+        usleep(useconds_t(std::uniform_int_distribution<int>(0, 30000)(rng)));
         kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the card tool stopped by itself";
+        std::fputs("reap\n", out);
+        std::fflush(out);
+        ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
+        ASSERT_EQ(std::string(line), "D 9\n") << "the saving process stopped by itself";
+        guard.child = -1;
 
         hostCardForget();
         s = iSGSessionBegin(nullptr, nullptr, 0);
@@ -716,13 +749,13 @@ void killTest(bool image, int runs) {
 class iSaveGameKillTest : public iSaveGameTest {};
 
 TEST_F(iSaveGameKillTest, KilledWhileSavingToADirectoryCard) {
-    killTest(false, 100);
+    killTest(false, 150);
 }
 
 class iSaveGameKillImageTest : public iSaveGameTest {};
 
 TEST_F(iSaveGameKillImageTest, KilledWhileSavingToAnImageCard) {
-    killTest(true, 100);
+    killTest(true, 150);
 }
 
 } // namespace
