@@ -8,7 +8,7 @@
 //     cardtool churn PATH SEED
 //         for each line "go" on its input: starts a process ("P PID") that saves two
 //         payloads made from SEED in turn as the game's first file, through the card layer,
-//         for ever ("R" once it is saving); for each line "reap": waits for that process to
+//         for ever ("R" once it is saving, "S" after each save); for each line "reap": waits for that process to
 //         end ("D"). The kill test stops the saving processes at random moments.
 
 #include "platform/mem/iMemMgr.h"
@@ -139,6 +139,8 @@ void saveForEver(const char* path, unsigned seed) {
                 if (!iSGSaveFile(session, iSGMakeName(ISG_NGTYP_GAMEFILE, nullptr, 0),
                                  data.data(), int32_t(data.size()), 0, nullptr))
                     std::exit(1);
+                std::printf("S\n"); // one more save whole on the card
+                std::fflush(stdout);
             }
         },
         &c);

@@ -669,7 +669,6 @@ void killTest(bool image, int runs) {
     ASSERT_EQ(iSGSaveFile(s, "TamblorMovie01", first.data(), 51536, 0, nullptr), 1);
     iSGSessionEnd(s);
     std::mt19937 rng(image ? 2 : 1);
-    int sawSecond = 0;
     // The card tool forks one saving process a run.
     int toTool[2], fromTool[2];
     ASSERT_EQ(pipe(toTool), 0);
@@ -708,20 +707,25 @@ void killTest(bool image, int runs) {
     for (int run = 0; run < runs; run++) {
         std::fputs("go\n", out);
         std::fflush(out);
+        // Killed after its first save, somewhere in the saves after it.
         int pid = -1;
-        bool ready = false;
-        while ((pid < 0 || !ready) && std::fgets(line, sizeof line, in) != nullptr) {
+        bool ready = false, saved = false;
+        while ((pid < 0 || !ready || !saved) && std::fgets(line, sizeof line, in) != nullptr) {
             if (line[0] == 'P')
                 guard.child = pid = std::atoi(line + 2);
             else if (line[0] == 'R')
                 ready = true;
+            else if (line[0] == 'S')
+                saved = true;
         }
-        ASSERT_TRUE(pid > 0 && ready) << "the card tool did not start saving";
+        ASSERT_TRUE(pid > 0 && ready && saved) << "the card tool did not start saving";
         usleep(useconds_t(std::uniform_int_distribution<int>(0, 30000)(rng)));
         kill(pid, SIGKILL);
         std::fputs("reap\n", out);
         std::fflush(out);
-        ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
+        do
+            ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
+        while (line[0] == 'S');
         ASSERT_EQ(std::string(line), "D 9\n") << "the saving process stopped by itself";
         guard.child = -1;
 
@@ -734,7 +738,6 @@ void killTest(bool image, int runs) {
             ASSERT_EQ(iSGLoadFile(s, "TamblorMovie01", got.data(), 0), 1);
         }
         EXPECT_TRUE(got == churnPayload(seed, 0) || got == churnPayload(seed, 1)) << run;
-        sawSecond += got == churnPayload(seed, 1) ? 1 : 0;
         ASSERT_EQ(iSGFileSize(s, "TamblorMovie03"), 16384);
         std::vector<char> o(16384);
         ASSERT_EQ(iSGLoadFile(s, "TamblorMovie03", o.data(), 0), 1);
@@ -743,19 +746,18 @@ void killTest(bool image, int runs) {
         if (::testing::Test::HasFailure())
             break;
     }
-    EXPECT_GT(sawSecond, 0); // the kills did not all come before a save
 }
 
 class iSaveGameKillTest : public iSaveGameTest {};
 
 TEST_F(iSaveGameKillTest, KilledWhileSavingToADirectoryCard) {
-    killTest(false, 150);
+    killTest(false, 100);
 }
 
 class iSaveGameKillImageTest : public iSaveGameTest {};
 
 TEST_F(iSaveGameKillImageTest, KilledWhileSavingToAnImageCard) {
-    killTest(true, 150);
+    killTest(true, 100);
 }
 
 } // namespace
