@@ -1,6 +1,15 @@
 #include "core/save/xSaveGame.h"
 
-void xSGStartup() {}
+#include "core/pack/xST.h"
+#include "core/snd/xSndMgr.h"
+#include "platform/save/iSaveGame.h"
+
+void xSGStartup() {
+    // The card layer keeps the sound fed during long transfers and stamps files with the
+    // game code of the localisation.
+    iSGSetHooks(iSGHooks{xSndMgrUpdate, xSTGetLocalizationEnum, nullptr});
+    iSGStartup();
+}
 
 void xSGAddSaveClient(st_XSAVEGAME_DATA*, uint32_t, void*, xSGSaveInfoCB, xSGSaveWriteCB) {}
 

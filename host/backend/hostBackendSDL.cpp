@@ -4,6 +4,7 @@
 
 #ifdef QV27_HAVE_SDL2
 
+#include "host/card/hostCard.h"
 #include "host/dvd/hostDvd.h"
 #include "host/pad/hostPad.h"
 
@@ -216,6 +217,12 @@ void onKey(const SDL_KeyboardEvent& k, bool down) {
     }
     if (sc == SDL_SCANCODE_F12) {
         hostSetResetButton(HOST_RESET_WINDOW, down);
+        return;
+    }
+    // F5 and F6 pull the memory card out of slot A or B, or put it back.
+    if (sc == SDL_SCANCODE_F5 || sc == SDL_SCANCODE_F6) {
+        if (down && !k.repeat)
+            hostCardRequestToggle(sc == SDL_SCANCODE_F5 ? 0 : 1);
         return;
     }
     hostKeyLatchChange(&sKeyLatch[sc], down);

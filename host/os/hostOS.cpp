@@ -50,6 +50,7 @@ void setDefaults(hostOptions& o) {
     std::snprintf(o.dataDir, sizeof(o.dataDir), ".");
     std::snprintf(o.iniName, sizeof(o.iniName), "QV27.INI");
     o.frameLimit = HOST_DEFAULT_HEADLESS_FRAMES;
+    o.cardPullBytes = -1;
     std::snprintf(o.pngDir, sizeof(o.pngDir), ".");
 }
 
@@ -163,8 +164,24 @@ const optionRow kOptions[] = {
      [](hostOptions& o, const char* v) { return readFrameList(o, v); }},
     {"-pngdir=", "DIR", "where the PNG pictures go (default: .)",
      [](hostOptions& o, const char* v) { return copyPath(o.pngDir, v); }},
-    {"-save=", "DIR", "the memory cards' directory (not used yet: nothing is saved)",
+    {"-save=", "PATH",
+     "the memory card in slot A: a directory, or an image file (a file, or a name ending in "
+     ".card); made empty and formatted when missing; none: no card (default: DATA/save)",
      [](hostOptions& o, const char* v) { return copyPath(o.saveDir, v); }},
+    {"-saveb=", "PATH", "the memory card in slot B, as -save= (default: none)",
+     [](hostOptions& o, const char* v) { return copyPath(o.saveBDir, v); }},
+    {"-cardpull=", "SLOT:BYTES",
+     "pull the card out of slot SLOT (A or B) once BYTES bytes have been written to it",
+     [](hostOptions& o, const char* v) {
+         if (std::strchr("ABab01", v[0]) == nullptr || v[0] == '\0' || v[1] != ':')
+             return false;
+         long n;
+         if (!readNumber(v + 2, 0, 0x7fffffffL, &n))
+             return false;
+         o.cardPullSlot = std::strchr("Aa0", v[0]) != nullptr ? 0 : 1;
+         o.cardPullBytes = n;
+         return true;
+     }},
     {"-realtime", nullptr, "run on the real clock instead of the repeatable virtual clock",
      [](hostOptions& o, const char*) { return o.realTime = true; }},
     {"-hash=", "FILE", "write a picture and a game-state hash of every video frame to FILE",

@@ -16,7 +16,10 @@
 // argument loop ignores every argument it does not know. `hostPrintHelp` lists them all.
 struct hostOptions {
     char dataDir[1024]; // -data=DIR: the disc (default: the working directory)
-    char saveDir[1024]; // -save=DIR: the memory cards (default: DIR/save under the data dir)
+    char saveDir[1024]; // -save=PATH: the card in slot A (default: save under the data dir)
+    char saveBDir[1024]; // -saveb=PATH: the card in slot B (empty: none)
+    int cardPullSlot;    // -cardpull=SLOT:BYTES: the slot (0 A, 1 B) whose card is pulled...
+    long long cardPullBytes; // ...after this many bytes written (-1: never)
     char iniName[256];  // -ini=FILE: the main INI file (the game reads the option itself)
     int frameLimit;     // -frames=N: video frames before the switch-off; 0 = no limit
     bool frameLimitSet; // -frames= was given

@@ -101,7 +101,7 @@ struct zMenuTest : ::testing::Test {
         zFMVSetFuncs(nullptr);
         zSaveLoadSetLoopFuncs(nullptr);
         xSGSetCardFuncs(nullptr);
-        iSGSetWrongDeviceFunc(nullptr);
+        hostCardClearFaults();
         for (xSndVoiceInfo& v : gSnd.voices)
             v.flags = 0;
         g_flg_chEnabled = 0;
@@ -763,7 +763,9 @@ const xSGCardFuncs kCard = {
 
 TEST_F(zMenuTest, TheStartupCardCheckNamesEachProblem) {
     xSGSetCardFuncs(&kCard);
-    iSGSetWrongDeviceFunc([] { return static_cast<int32_t>(gCard.wrongDevice); });
+    // Both slots empty but for the device that is no memory card.
+    hostCardSetSlot(0, nullptr);
+    hostCardSetSlot(1, nullptr);
     struct testCase {
         const char* what;
         cardScene card;
@@ -793,6 +795,9 @@ TEST_F(zMenuTest, TheStartupCardCheckNamesEachProblem) {
     for (const testCase& c : cases) {
         zMenuStartup();
         gCard = c.card;
+        hostCardClearFaults();
+        if (c.card.wrongDevice >= 0)
+            hostCardSetWrongDevice(c.card.wrongDevice, true);
         int32_t a = 99, b = 99, cc = 99;
         EXPECT_EQ(zMenuCardCheckStartup(&a, &b, &cc), c.result) << c.what;
         EXPECT_EQ(a, c.code) << c.what;
