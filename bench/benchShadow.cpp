@@ -19,6 +19,7 @@
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "host/gfx/hostRender.h"
+#include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwFrame.h"
 #include "platform/model/iModel.h"
 #include "tools/lib/collTreeWriter.h"

@@ -13,6 +13,7 @@
 #include "core/scene/xScene.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpCollision.h"
+#include "host/gfx/hostRender.h"
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwFrame.h"
@@ -570,11 +571,23 @@ void xShadowCameraUpdate(void* object, void (*render)(void*), xVec3* centre, flo
     RwCameraClear(ShadowCamera, &clear, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
 
     RwFrameOrthoNormalize(frame);
+    // Every channel is written while the texture is made, whatever mask the frame is drawn
+    // with: the inverted picture is opaque, so no alpha compare drops it when projected.
+    hostRenderStates& states = hostRenderGetStates();
+    const RwBool colourWrites = states.colorUpdate, alphaWrites = states.alphaUpdate;
+    GXSetColorUpdate(1);
+    GXSetAlphaUpdate(1);
     if (RwCameraBeginUpdateWrapper(ShadowCamera) != nullptr) {
         RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
         RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwIntState(0));
         RwRenderStateSet(rwRENDERSTATEZTESTENABLE, rwIntState(0));
         RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, rwIntState(1));
+        // Unlit: whatever lights the caster's world holds and whatever colours its vertices
+        // carry, what it covers becomes black (the blend keeps nothing of either side).
+        if (!keepColours) {
+            RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(rwBLENDZERO));
+            RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(rwBLENDZERO));
+        }
         render(object);
         if (!keepColours)
             InvertRaster(ShadowCamera);
@@ -583,6 +596,8 @@ void xShadowCameraUpdate(void* object, void (*render)(void*), xVec3* centre, flo
         RwCameraEndUpdate(ShadowCamera);
         RwGameCubeCameraTextureFlush(ShadowCameraRaster, 0);
     }
+    GXSetColorUpdate(colourWrites);
+    GXSetAlphaUpdate(alphaWrites);
     if (previous != nullptr)
         RwCameraBeginUpdateWrapper(previous);
 

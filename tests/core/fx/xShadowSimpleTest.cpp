@@ -214,6 +214,12 @@ TEST_F(blobShadow, AShadowOnAMovingPlatformFollowsIt) {
     m.pos.y = 4.0f;
     xShadowSimple_Add_Expert(&cache, &m, 80, 0.5f, 10.0f, 1.0f);
     EXPECT_FLOAT_EQ(cache.floorHeight, 3.0f);
+    EXPECT_EQ(cache.collPriority, 6u);
+    // Still, but carried: +3.
+    xShadowSimple_Reset();
+    cache.lastPos = m.pos;
+    xShadowSimple_Add_Expert(&cache, &m, 80, 0.5f, 10.0f, 1.0f);
+    EXPECT_EQ(cache.collPriority, 9u);
     xShadowSimple_Reset();
     xShadowSimple_Render();
 

@@ -4,6 +4,8 @@
 
 #include "core/model/xModel.h"
 #include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRpCollision.h"
+#include "platform/model/iModel.h"
 #include "shadowFixture.h"
 
 #include <cmath>
@@ -141,7 +143,7 @@ TEST_F(shadowCamera, TheSilhouetteIsBrightOnBlackOrTheCasterOnWhite) {
 
     lookDown(centre);
     xShadowCameraUpdate(&caster.inst, renderModel, &centre, 2.0f, 0);
-    EXPECT_EQ(texel(64, 64), (std::array<int, 4>{255, 255, 255, 0})); // the caster, inverted
+    EXPECT_EQ(texel(64, 64), (std::array<int, 4>{255, 255, 255, 255})); // the caster, inverted
     EXPECT_EQ(texel(4, 4), (std::array<int, 4>{0, 0, 0, 255}));       // the free ground
     EXPECT_EQ(texel(127, 127), (std::array<int, 4>{0, 0, 0, 255}));   // the border too
 
@@ -268,6 +270,31 @@ TEST_F(verticalCache, The17thReceiverEndsTheWalkAndThe257thTriangleDrops) {
     EXPECT_EQ(cache.entCount, 16);
 }
 
+TEST_F(verticalCache, ABigReceiverCountsOnlyWhenATriangleLiesWithinTheRadius) {
+    // Two receivers of bounding radius 5 whose spheres both reach the box: one's triangles
+    // lie 4 to 6 units off to the side (outside the circle of radius 1 round the caster),
+    // the other's right under it.
+    const struct {
+        float x0;
+        bool receiver;
+    } rows[] = {{4.0f, false}, {-1.0f, true}};
+    for (const auto& r : rows) {
+        const float x1 = r.x0 + 2.0f;
+        const std::vector<corners3> tris = {{{{r.x0, 0, -1}, {r.x0, 0, 1}, {x1, 0, -1}}},
+                                            {{{x1, 0, -1}, {r.x0, 0, 1}, {x1, 0, 1}}}};
+        shadowEnt big(tris, {0, 0, 0}, 6.0f, XBASE_KEEP);
+        RpCollTree tree{};
+        tree.bbox = {{x1, 0, 1}, {r.x0, 0, -1}};
+        tree.numTriangles = 2;
+        big.model->geom.collTree = &tree;
+        iModelSetBoundRadius(big.model->inst.Atomic, 5.0f);
+        xVec3 c = {0, 3, 0};
+        xShadowVertical_FillCache(&cache, &c, 1.0f, 10.0f, 0.0871557f);
+        EXPECT_EQ(cache.entCount, r.receiver ? 1 : 0) << r.x0;
+        big.model->geom.collTree = nullptr;
+    }
+}
+
 // ---- Projection -----------------------------------------------------------------------------
 
 class projection : public shadowCamera {
@@ -340,4 +367,28 @@ TEST_F(projection, AReceiverTakesItOnlyOnFacesTurnedToTheProjector) {
     EXPECT_NEAR(cam.pixel(32 - 6, 32)[0], 141, 2); // x = +2: facing up, darkened
     EXPECT_EQ(cam.pixel(32 + 6, 32)[0], 200);      // x = -2: facing down, nothing
     RwTextureDestroy(white);
+}
+
+TEST_F(shadowCamera, TheShadowTextureLandsUnderTheCasterFromTheShadowCamera) {
+    level->add(floorTris(0.0f, 10.0f));
+    squareModel caster(1.0f, 0.0f, true, 1);
+    caster.mat.pos = {0, 2, 0};
+    xVec3 centre = {0, 2, 0};
+    xVec3 above = {0, 3, 0};
+    xVec3 down = {0, -1, 0};
+    xShadowSetLight(&above, &down, 1.0f);
+    xShadowCache cache{};
+    xShadowVertical_FillCache(&cache, &centre, 2.0f, 10.0f, 0.0871557f);
+    ASSERT_EQ(cache.polyCount, 2);
+
+    downCamera cam(64);
+    const RwRGBA grey = {200, 200, 200, 255};
+    RwCameraClear(cam.camera, &grey, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+    xShadowCameraUpdate(&caster.inst, renderModel, &centre, 2.0f, 0);
+    xShadowVertical_DrawCache(&cache, 0.3f, 0.0f, 0, nullptr, nullptr);
+    RwCameraEndUpdate(cam.camera);
+    // Under the 2-unit caster the floor darkens to 70 %; 1.6 units off to the side it does not.
+    EXPECT_NEAR(cam.pixel(32, 32)[0], 141, 2);
+    EXPECT_EQ(cam.pixel(32 + 5, 32)[0], 200);
 }
