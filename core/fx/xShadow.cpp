@@ -466,7 +466,11 @@ void renderInstance(xModelInstance* m) {
 // ---- Shadow camera ------------------------------------------------------------------------
 
 void xShadowInit() {
-    destroyCamera();
+    // A restart of the kit has taken whatever an earlier start made: forget it, destroy nothing.
+    ShadowCamera = nullptr;
+    ShadowCameraRaster = nullptr;
+    sShadowDepthRaster = nullptr;
+    sShadowWorld = nullptr;
     int size = kMaxSize;
     while (size > 640 || size > 480)
         size /= 2;
