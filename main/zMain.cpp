@@ -10,6 +10,8 @@
 #include "core/fx/xFX.h"
 #include "core/fx/xScrFx.h"
 #include "core/fx/xShadow.h"
+#include "core/fx/xShadowManager.h"
+#include "game/entity/zEnt.h"
 #include "core/fx/xShadowSimple.h"
 #include "core/math/xMath.h"
 #include "core/math/xMath3.h"
@@ -128,6 +130,11 @@ void startHooks() {
     ent.lightAddLocal = zLightAddLocal;
     ent.surfacePipe = zSurfacePipe;
     xEntSetGameHooks(ent);
+    xShadowManager_SetParamsHook([](xEnt* e, xVec3* centre, float* radius, float* opacity,
+                                    int kind) {
+        zEntGetShadowParams(e, centre, radius, opacity,
+                            kind == 0 ? xEntShadow::RADIUS_CACHE : xEntShadow::RADIUS_RASTER);
+    });
     xCollideSetGameHooks({zSurfaceGetStandOn, zSurfaceGetRayMark, [](const xSurface* surf) {
                               return zSurfaceIsGrabbable(surf) ? 1u : 0u;
                           }});

@@ -29,6 +29,10 @@
 //         format FORMAT (I4 I8 IA4 IA8 RGB565 RGB5A3 RGBA8 C4 C8 C14X2 CMPR; default
 //         RGBA8) with the palette format PALETTE for C4, C8 and C14X2 (IA8 RGB565 RGB5A3;
 //         default RGB565) and MIPS levels (default 1)
+//     rwmodel round OUTPUT NAME SIZE
+//         a texture dictionary holding one SIZE x SIZE RGBA8 texture named NAME: white, its
+//         alpha 255 in the middle falling smoothly to 0 at the inscribed circle and beyond,
+//         clamped in u and v (a soft round blob)
 //
 // A model command followed by --colltree[=LEAF] gives each geometry the collision plugin's
 // tree over its triangles, split into leaves of at most LEAF triangles (4 by default,
@@ -40,6 +44,7 @@
 #include "tools/lib/gxTexEncoder.h"
 #include "tools/lib/mdlWriter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +61,8 @@ int usage() {
                          "[--colltree[=LEAF]]\n"
                          "       rwmodel face OUTPUT\n"
                          "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 "
-                         "[FORMAT[:PALETTE] [MIPS]]\n");
+                         "[FORMAT[:PALETTE] [MIPS]]\n"
+                         "       rwmodel round OUTPUT NAME SIZE\n");
     return 2;
 }
 
@@ -240,6 +246,29 @@ int main(int argc, char** argv) {
             if (t.mips == 0 || t.mips > hostGxTexMaxMips(size, size))
                 return usage();
         }
+        out = mdlWriteTexDict({t});
+    } else if (kind == "round" && argc == 5) {
+        const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
+        if (size < 2 || size > 1024)
+            return usage();
+        mdlTexture t;
+        t.name = argv[3];
+        t.width = t.height = size;
+        t.filterAddressing = 0x3302; // linear, clamped in u and v
+        t.rgba.resize(size_t(size) * size * 4);
+        const float half = 0.5f * static_cast<float>(size);
+        for (uint32_t y = 0; y < size; y++)
+            for (uint32_t x = 0; x < size; x++) {
+                const float dx = (static_cast<float>(x) + 0.5f - half) / half;
+                const float dy = (static_cast<float>(y) + 0.5f - half) / half;
+                const float d = std::sqrt(dx * dx + dy * dy);
+                // Full in the inner half, then a smooth fall to nothing at the rim.
+                float a = d <= 0.5f ? 1.0f : (d >= 1.0f ? 0.0f : 1.0f - (d - 0.5f) / 0.5f);
+                a = a * a * (3.0f - 2.0f * a);
+                uint8_t* p = &t.rgba[(size_t(y) * size + x) * 4];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = static_cast<uint8_t>(a * 255.0f + 0.5f);
+            }
         out = mdlWriteTexDict({t});
     } else {
         return usage();

@@ -287,8 +287,10 @@ void xCameraReset(xCamera* cam, float d, float h, float pitch) {
 }
 
 void xCameraSetScene(xCamera* cam, xScene* scene) {
-    iCameraAssignEnv(cam->render_camera,
-                     scene != nullptr && scene->env != nullptr ? scene->env->geom : nullptr);
+    iEnv* env = scene != nullptr && scene->env != nullptr ? scene->env->geom : nullptr;
+    iCameraAssignEnv(cam->render_camera, env);
+    // The shadow camera draws in the world the game camera joins.
+    xShadowSetWorld(env != nullptr ? env->world : nullptr);
 }
 
 void xCameraSetTargetMatrix(xCamera* cam, xMat4x3* mat) {

@@ -305,7 +305,7 @@ void xEntInit(xEnt* ent, xEntAsset* asset) {
     ent->camCollModel = nullptr;
     ent->frame = nullptr;
     ent->collis = nullptr;
-    ent->unusedPtr = nullptr;
+    ent->simpShadow = nullptr;
     ent->shadow = nullptr;
     ent->animColl = nullptr;
     ent->base.baseFlags |= XBASE_IS_ENTITY;
@@ -597,6 +597,7 @@ void xEntInitShadow(xEnt& ent, xEntShadow& shadow) {
     shadow.dir = g_Y3;
     shadow.word = 0;
     shadow.castDistance = shadow.radius[0] = shadow.radius[1] = -1.0f;
+    shadow.altAtomic = nullptr;
 }
 
 void xEntOpacityInit(xEntOpacity* op) {

@@ -85,16 +85,24 @@ struct xEntFrame {
     xVec3 positionDelta;
 };
 
+struct xShadowSimpleCache;
+struct RpAtomic;
+
 struct xEntShadow {
     // Which radius a shadow query asks for: the vertical shadow cache's, or the projected
     // shadow's.
     enum radius_enum { RADIUS_CACHE = 0, RADIUS_RASTER = 1 };
     xVec3 pos;
     xVec3 dir;
+    // Low byte: the shadow manager's flags (0x20 an enemy casts onto no level geometry,
+    // 0x40 every receiver takes the shadow, 0x80 only the first one does).
     uint32_t word;
-    float castDistance; // read by the shadow code; -1 when set up
+    float castDistance; // how far below the caster its shadow reaches; 0 or less: 10
     // The shadow's radius by radius_enum; 0 or less: the entity's bound decides.
     float radius[2];
+    // A simplified model drawn into the shadow texture in place of the entity's own; null:
+    // none.
+    RpAtomic* altAtomic;
 };
 
 struct xEntOpacity {
@@ -183,7 +191,8 @@ struct xEnt {
     xEnt* stackedRider;
     // 0 follow the driver's translation, 1 its whole transform.
     int32_t driveMode;
-    void* unusedPtr;
+    // The entity's blob-shadow cache, or null; the shadow manager falls back to it.
+    xShadowSimpleCache* simpShadow;
     xEntShadow* shadow;
     xEntAnimColl* animColl;
 };

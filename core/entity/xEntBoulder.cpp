@@ -5,6 +5,7 @@
 #include "core/collision/xCollide.h"
 #include "core/collision/xQuickCull.h"
 #include "core/collision/xSweptSphere.h"
+#include "core/fx/xShadowManager.h"
 #include "core/math/xMath.h"
 #include "core/math/xRand.h"
 #include "core/mem/xMemMgr.h"
@@ -17,6 +18,7 @@
 #include "host/gfx/hostRpClump.h"
 #include "platform/model/iModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -193,6 +195,8 @@ void xEntBoulder_Init(xEntBoulder* b, xAssetView view) {
     if (sHooks.parseModelInfo != nullptr)
         sHooks.parseModelInfo(ent, asset->modelInfoID);
 
+    ent->simpShadow = &b->shadow_cache;
+    xShadowSimple_CacheInit(&b->shadow_cache, ent, 80);
     ent->shadow = &b->ent_shadow;
     std::memset(&b->ent_shadow, 0, sizeof(b->ent_shadow));
     b->ent_shadow.pos = {asset->pos[0], asset->pos[1], asset->pos[2]};
@@ -888,7 +892,18 @@ void xEntBoulder_Render(xEnt* ent) {
     int32_t shadowCulled = 1;
     if (!xModelSphereCullPlusShadow(&sphere, &shadow, &shadowCulled))
         xModelRender(model);
-    // Simple shadows are drawn by the shadow pass when it is built.
+    if (shadowCulled)
+        return;
+    if (ent->flags & 0x10) {
+        xShadowManager_Add(ent);
+        return;
+    }
+    xEntBoulder* b = reinterpret_cast<xEntBoulder*>(ent);
+    const bool vehicle = sHooks.boulderVehicle != nullptr && sHooks.boulderVehicle() == b;
+    if (!vehicle || (ent->flags & 0x08)) {
+        const float r = model->Atomic != nullptr ? iModelGetBoundRadius(model->Atomic) : 0.0f;
+        xShadowSimple_Add(&b->shadow_cache, ent, 2.0f * std::min(r, 0.75f), 1.0f);
+    }
 }
 
 const xBaseKind xEntBoulderKind = {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/entity/xEnt.h"
+#include "core/fx/xShadowSimple.h"
 #include "core/snd/xSndMgr.h"
 #include "core/util/xAssetView.h"
 
@@ -62,6 +63,7 @@ struct xEntBoulder {
     // stays inert.
     const xEntBoulderAsset* basset;
     xEntShadow ent_shadow;
+    xShadowSimpleCache shadow_cache;
     xVec3 local_center; // centre of the collision sphere in model space
     xVec3 vel;
     xVec3 spin_axis;

@@ -247,6 +247,8 @@ xModelInstance* xModelInstanceAllocReuse(RpAtomic* atomic, void* owner, uint16_t
     inst->Surface = nullptr;
     inst->LightKit = nullptr;
     inst->AnimCollVerts = nullptr;
+    inst->ShadowRaster = nullptr;
+    inst->ShadowRasterKnown = 0;
     inst->SortBias = 0;
     inst->BucketNext = nullptr;
 

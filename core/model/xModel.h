@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct RpAtomic;
+struct RwRaster;
 struct RpWorld;
 struct xAnimPlay;
 struct xLightKit;
@@ -81,6 +82,10 @@ struct xModelInstance {
     // Matrices the instance owns, as its allocation gave them; 0 for an instance its owner
     // made itself, whose room is its owner's business.
     uint32_t MatCapacity;
+    // The blob-shadow raster looked up for this model (ShadowRasterKnown set once looked up;
+    // the raster may still be null when no texture was found).
+    RwRaster* ShadowRaster;
+    uint8_t ShadowRasterKnown;
 };
 
 // The empty box: upper corner at -1e38, lower corner at +1e38.

@@ -14,6 +14,7 @@
 #include "core/util/xUtil.h"
 #include "core/fx/xScrFx.h"
 #include "core/fx/xShadowManager.h"
+#include "core/fx/xShadowSimple.h"
 #include "core/model/xModelBucket.h"
 #include "core/math/xColor.h"
 #include "core/pad/xPad.h"
@@ -640,6 +641,8 @@ void zEntPlayerCommonInit(xEnt* ent, xEntAsset* asset) {
     const xAssetView view = playerAssetBytes(asset);
     if (!gInitShadow) {
         xEntInitShadow(*ent, p.playerShadow);
+        ent->simpShadow = &p.playerShadowCache;
+        xShadowSimple_CacheInit(&p.playerShadowCache, ent, 80);
         gInitShadow = 1;
     }
 

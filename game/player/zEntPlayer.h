@@ -3,6 +3,7 @@
 
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntDrive.h"
+#include "core/fx/xShadowSimple.h"
 #include "core/math/xMath3.h"
 #include "platform/model/iModel.h"
 #include "core/snd/xSndMgr.h"
@@ -308,6 +309,8 @@ struct zPlayerGlobals {
     uint32_t playerVisible;
     // Shadow record of the player entity, set up by the first creation after each reset.
     xEntShadow playerShadow;
+    // Blob-shadow cache of the player entity, set up with the shadow record.
+    xShadowSimpleCache playerShadowCache;
     // The first character's chain sorted into costume slots: 0 the body, 3 to 8 parts shown
     // by animation, 9 a part animated with the body, 10 the shadow model sharing the body's
     // bones. `costumeAtomicOrder` is the costume's row of slot numbers, one per instance.
