@@ -161,10 +161,15 @@ void BM_ShadowManager(benchmark::State& state) {
         std::vector<uint8_t> bytes = mdlWriteClump(mdlFigure(false));
         RpAtomic* atomic = iModelFileNew(bytes.data(), static_cast<uint32_t>(bytes.size()));
 
+        // The figures' instances come from the heap pushed above: no model pool is set up here.
+        const int32_t staticAlloc = xModelInstStaticAlloc;
+        xModelInstStaticAlloc = 1;
         std::vector<std::unique_ptr<figureCaster>> casters;
         for (int i = 0; i < 3 && atomic != nullptr; i++) {
             auto c = std::make_unique<figureCaster>();
             c->model = xModelInstanceAllocReuse(atomic, &c->ent, 0, 0, nullptr, nullptr);
+            if (c->model == nullptr)
+                break;
             c->model->Mat[0].pos = {-4.0f + 4.0f * float(i), 0.0f, 0.0f};
             c->ent.model = c->model;
             c->ent.flags = XENT_VISIBLE;
@@ -179,26 +184,31 @@ void BM_ShadowManager(benchmark::State& state) {
             c->ent.simpShadow = &c->blob;
             casters.push_back(std::move(c));
         }
-        RwCameraBeginUpdate(kit.camera);
-        int64_t frames = 0;
-        const auto t0 = std::chrono::steady_clock::now();
-        for (auto _ : state) {
-            for (auto& c : casters)
-                xShadowManager_Add(&c->ent);
-            xShadowManager_Render();
-            xShadowSimple_Render();
-            hostRenderFlush();
-            frames++;
+        xModelInstStaticAlloc = staticAlloc;
+        if (casters.size() != 3) {
+            state.SkipWithError("the figure's model instances could not be made");
+        } else {
+            RwCameraBeginUpdate(kit.camera);
+            int64_t frames = 0;
+            const auto t0 = std::chrono::steady_clock::now();
+            for (auto _ : state) {
+                for (auto& c : casters)
+                    xShadowManager_Add(&c->ent);
+                xShadowManager_Render();
+                xShadowSimple_Render();
+                hostRenderFlush();
+                frames++;
+            }
+            RwCameraEndUpdate(kit.camera);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+            benchReport(state,
+                        "the shadow manager with three projected casters (one fill, three renders "
+                        "of the figure)",
+                        "ms", ms / double(frames), kVideoFrameMs, 0.10, false,
+                        "BM_ShadowManager: wall time over all iterations, per frame");
         }
-        RwCameraEndUpdate(kit.camera);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count();
-        benchReport(state,
-                    "the shadow manager with three projected casters (one fill, three renders of "
-                    "the figure)",
-                    "ms", ms / double(frames), kVideoFrameMs, 0.10, false,
-                    "BM_ShadowManager: wall time over all iterations, per frame");
         xShadowShutdown();
         for (auto& c : casters)
             xModelInstanceFree(c->model);
