@@ -262,6 +262,16 @@ uint32_t xUpdateCull_AlwaysTrueCB(void*, void*) {
     return 1;
 }
 
+void xUpdateCull_SetDistance(xUpdateCullMgr* m, void* object, float distance) {
+    if (distance <= 0.0f) {
+        xUpdateCull_SetCB(m, object, xUpdateCull_AlwaysTrueCB, nullptr);
+        return;
+    }
+    // The test takes the squared distance as the bits of its data word.
+    const uintptr_t bits = std::bit_cast<uint32_t>(distance * distance);
+    xUpdateCull_SetCB(m, object, xUpdateCull_DistanceSquaredCB, reinterpret_cast<void*>(bits));
+}
+
 void xUpdateCull_SetCamera(const xMat4x3* camera) {
     sCamera = camera;
 }

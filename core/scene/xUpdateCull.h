@@ -63,5 +63,8 @@ uint32_t xUpdateCull_AlwaysTrueCB(void* object, void* data);
 // True when the entity (base flag 0x80 passes always) has its model within the squared
 // distance of the camera; the data word carries the squared distance as a float's bits.
 uint32_t xUpdateCull_DistanceSquaredCB(void* entity, void* data);
+// Sets the object's test from an update distance: within `distance` of the camera, or always
+// where the distance is 0 or less.
+void xUpdateCull_SetDistance(xUpdateCullMgr* m, void* object, float distance);
 // The camera whose position the distance test measures from; the game installs it.
 void xUpdateCull_SetCamera(const xMat4x3* camera);

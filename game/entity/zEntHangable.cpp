@@ -111,16 +111,8 @@ int32_t zEntHangableEventCB(xBase*, xBase* to, uint32_t event, const float* para
         mountBurst(hang);
         break;
     case EV_SET_UPDATE_DISTANCE:
-        if (xUpdateCullMgr* mgr = globals.updateMgr; mgr != nullptr && param != nullptr) {
-            if (param[0] <= 0.0f) {
-                xUpdateCull_SetCB(mgr, &e, xUpdateCull_AlwaysTrueCB, nullptr);
-            } else {
-                // The test takes the squared distance as the bits of its data word.
-                const uintptr_t bits = std::bit_cast<uint32_t>(param[0] * param[0]);
-                xUpdateCull_SetCB(mgr, &e, xUpdateCull_DistanceSquaredCB,
-                                  reinterpret_cast<void*>(bits));
-            }
-        }
+        if (globals.updateMgr != nullptr && param != nullptr)
+            xUpdateCull_SetDistance(globals.updateMgr, &e, param[0]);
         break;
     case EV_SET_LIGHTKIT:
         // The widget must name a light-kit asset.

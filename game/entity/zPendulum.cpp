@@ -134,17 +134,8 @@ int32_t zPendulumEventCB(xBase*, xBase* to, uint32_t event, const float* param,
         e.collCheckMask = 0;
         break;
     case EV_SET_UPDATE_DISTANCE:
-        if (param != nullptr && globals.updateMgr != nullptr) {
-            if (param[0] <= 0.0f) {
-                xUpdateCull_SetCB(globals.updateMgr, &e, xUpdateCull_AlwaysTrueCB, nullptr);
-            } else {
-                const float d2 = param[0] * param[0];
-                uint32_t bits = 0;
-                std::memcpy(&bits, &d2, sizeof(d2));
-                xUpdateCull_SetCB(globals.updateMgr, &e, xUpdateCull_DistanceSquaredCB,
-                                  reinterpret_cast<void*>(static_cast<uintptr_t>(bits)));
-            }
-        }
+        if (param != nullptr && globals.updateMgr != nullptr)
+            xUpdateCull_SetDistance(globals.updateMgr, &e, param[0]);
         break;
     case EV_LAUNCH_SHRAPNEL:
         if (zShrapnelLaunchCB cb = zShrapnel_FindLaunchCB(widgetID))

@@ -597,10 +597,13 @@ gains channelGains(const channelRec& c) {
 // then each side's gain, added into the accumulators. The second pass works on blocks of 16
 // frames (past the end of the first pass's frames it adds zeros), which lets the compiler
 // do it several frames at a time.
+//
+// Frames `first` to `frames` of the first pass, from play position pos; the frames past them up to the
+// next whole 16 are zero.
 template <bool Stereo>
-uint64_t interpolate(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_t step,
-                     uint32_t frames, int16_t* tl, int16_t* tr) {
-    for (uint32_t i = 0; i < frames; i++) {
+uint64_t interpolateFrom(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_t step,
+                         uint32_t first, uint32_t frames, int16_t* tl, int16_t* tr) {
+    for (uint32_t i = first; i < frames; i++) {
         uint32_t k = static_cast<uint32_t>(pos >> 32);
         int32_t f = static_cast<int32_t>(static_cast<uint32_t>(pos) >> 17);
         int32_t a = sl[k];
@@ -618,6 +621,12 @@ uint64_t interpolate(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_
             tr[i] = 0;
     }
     return pos;
+}
+
+template <bool Stereo>
+uint64_t interpolate(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_t step,
+                     uint32_t frames, int16_t* tl, int16_t* tr) {
+    return interpolateFrom<Stereo>(sl, sr, pos, step, 0, frames, tl, tr);
 }
 
 #if defined(__x86_64__)
@@ -673,24 +682,7 @@ __attribute__((target("avx2"))) uint64_t interpolateWide(const int16_t* sl, cons
         }
         pos += step * whole;
     }
-    for (uint32_t i = whole; i < frames; i++) {
-        uint32_t k = static_cast<uint32_t>(pos >> 32);
-        int32_t f = static_cast<int32_t>(static_cast<uint32_t>(pos) >> 17);
-        int32_t a = sl[k];
-        tl[i] = static_cast<int16_t>(a + (((sl[k + 1] - a) * f) >> 15));
-        if (Stereo) {
-            int32_t b = sr[k];
-            tr[i] = static_cast<int16_t>(b + (((sr[k + 1] - b) * f) >> 15));
-        }
-        pos += step;
-    }
-    uint32_t end = (frames + 15) & ~15u;
-    for (uint32_t i = frames; i < end; i++) {
-        tl[i] = 0;
-        if (Stereo)
-            tr[i] = 0;
-    }
-    return pos;
+    return interpolateFrom<Stereo>(sl, sr, pos, step, whole, frames, tl, tr);
 }
 #endif
 
