@@ -1129,41 +1129,55 @@ int32_t CARDGetXferredBytes(int32_t chan) {
     return s.op.active ? 0 : s.op.xferred;
 }
 
-int32_t CARDGetStatus(int32_t chan, int32_t fileNo, CARDStat* stat) {
+namespace {
+
+// The head of a call on one file's status: the card mounted and not busy, no fault injected
+// (which marks the file failed where `markFailed`), the arguments good and the file number in
+// range, the file in use. Null with the call's result in *r where one of them is not so.
+slot* statusCall(int32_t chan, int32_t fileNo, bool argsOk, bool markFailed, int32_t* r) {
     slot* s = enter(chan, false);
-    if (s == nullptr || !s->mounted)
-        return CARD_RESULT_NOCARD;
-    if (busy(*s, HOST_CARD_OP_STATUS))
-        return CARD_RESULT_BUSY;
+    if (s == nullptr || !s->mounted) {
+        *r = CARD_RESULT_NOCARD;
+        return nullptr;
+    }
+    if (busy(*s, HOST_CARD_OP_STATUS)) {
+        *r = CARD_RESULT_BUSY;
+        return nullptr;
+    }
+    if (failed(*s, chan, HOST_CARD_OP_STATUS, r)) {
+        if (markFailed && s->mounted && fileNo >= 0 && fileNo < CARD_MAX_FILE)
+            s->failed[fileNo] = true;
+        return nullptr;
+    }
+    if (fileNo < 0 || fileNo >= CARD_MAX_FILE || !argsOk) {
+        *r = int32_t(CARD_RESULT_LIMIT);
+        return nullptr;
+    }
+    if (!s->live.files[fileNo].used) {
+        *r = CARD_RESULT_NOFILE;
+        return nullptr;
+    }
+    return s;
+}
+
+} // namespace
+
+int32_t CARDGetStatus(int32_t chan, int32_t fileNo, CARDStat* stat) {
     int32_t r;
-    if (failed(*s, chan, HOST_CARD_OP_STATUS, &r))
+    slot* s = statusCall(chan, fileNo, true, false, &r);
+    if (s == nullptr)
         return r;
-    if (fileNo < 0 || fileNo >= CARD_MAX_FILE)
-        return int32_t(CARD_RESULT_LIMIT);
-    if (!s->live.files[fileNo].used)
-        return CARD_RESULT_NOFILE;
     if (stat)
         *stat = s->live.files[fileNo].stat;
     return CARD_RESULT_READY;
 }
 
 int32_t CARDSetStatus(int32_t chan, int32_t fileNo, const CARDStat* stat) {
-    slot* s = enter(chan, false);
-    if (s == nullptr || !s->mounted)
-        return CARD_RESULT_NOCARD;
-    if (busy(*s, HOST_CARD_OP_STATUS))
-        return CARD_RESULT_BUSY;
     int32_t r;
-    if (failed(*s, chan, HOST_CARD_OP_STATUS, &r)) {
-        if (s->mounted && fileNo >= 0 && fileNo < CARD_MAX_FILE)
-            s->failed[fileNo] = true;
+    slot* s = statusCall(chan, fileNo, stat != nullptr, true, &r);
+    if (s == nullptr)
         return r;
-    }
-    if (fileNo < 0 || fileNo >= CARD_MAX_FILE || stat == nullptr)
-        return int32_t(CARD_RESULT_LIMIT);
     entry& e = s->live.files[fileNo];
-    if (!e.used)
-        return CARD_RESULT_NOFILE;
     e.stat.bannerFormat = stat->bannerFormat;
     e.stat.iconAddr = stat->iconAddr;
     e.stat.iconFormat = stat->iconFormat;
@@ -1175,18 +1189,10 @@ int32_t CARDSetStatus(int32_t chan, int32_t fileNo, const CARDStat* stat) {
 }
 
 int32_t CARDSetAttributes(int32_t chan, int32_t fileNo, uint8_t attr) {
-    slot* s = enter(chan, false);
-    if (s == nullptr || !s->mounted)
-        return CARD_RESULT_NOCARD;
-    if (busy(*s, HOST_CARD_OP_STATUS))
-        return CARD_RESULT_BUSY;
     int32_t r;
-    if (failed(*s, chan, HOST_CARD_OP_STATUS, &r))
+    slot* s = statusCall(chan, fileNo, true, false, &r);
+    if (s == nullptr)
         return r;
-    if (fileNo < 0 || fileNo >= CARD_MAX_FILE)
-        return int32_t(CARD_RESULT_LIMIT);
-    if (!s->live.files[fileNo].used)
-        return CARD_RESULT_NOFILE;
     s->live.files[fileNo].attr = attr;
     s->dirty[fileNo] = true;
     return CARD_RESULT_READY;
