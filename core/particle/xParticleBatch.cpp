@@ -165,6 +165,7 @@ void xParticleBatchSceneEnter() {
     freeAllBlocks();
 }
 
+// The block buffer came from the scene's heap and goes with it: nothing to free here.
 void xParticleBatchSceneExit() {}
 
 void xParticleBatchReset() {

@@ -568,6 +568,7 @@ void parseNbsp(jot& j, const xtextbox& tb, const xtextbox&, const split_tag&) {
     j.cb = &xtextbox::text_cb;
     j.bounds = glyphBox(tb.font, ' ');
 }
+// A tag the layout accepts and that changes nothing.
 void parseNothing(jot&, const xtextbox&, const xtextbox&, const split_tag&) {}
 
 // Insertions: a text asset laid out in the tag's place.

@@ -130,7 +130,7 @@ class zTextBoxTest : public fixture {
         FB_YRES = oldH;
         fixture::TearDown();
     }
-    // A box made from the spec's record, as the scene makes one.
+    // A box made from its asset record, as the scene makes one.
     ztextbox make(const boxSpec& s, uint32_t id = 0x7E57) {
         records.push_back(s.record(id));
         ztextbox b{};
