@@ -175,3 +175,8 @@ struct xFXRing {
 inline xFXRing* xFXRingCreate(const xVec3*, const xFXRing*) { // hook: until xFX
     return nullptr;
 }
+
+struct xModelInstance;
+// Does nothing yet. Once built: draws the model again faded out where it comes closer to the
+// camera than `farDist`, fully gone at `nearDist`.
+inline void xFXRenderProximityFade(xModelInstance&, float, float) {} // hook: until xFX

@@ -711,6 +711,8 @@ void zEntPlayer_TamblorInit(xEnt* ent, xEntAsset* asset, int32_t costume) {
     bbash_vel = (g.BBashHeight + 0.5f * g.Gravity * fall * fall) / g.BBashTime;
 
     cruise_bubble::init();
+    if (globals.sceneCur != nullptr)
+        bungee_state::init(*globals.sceneCur);
     findHitches();
     findSlideSounds();
     zEntPlayerCommonInit(ent, asset);
@@ -1137,6 +1139,8 @@ void zEntPlayerReset(xEnt* ent) {
     if (p.modelDorrel != nullptr)
         collectHitAnims(p.modelDorrel);
     collectSlideTracks(p);
+    if (p.modelTamblor != nullptr)
+        bungee_state::reset();
 
     findReticleModels();
     gReticleTarget[0] = gReticleTarget[1] = nullptr;
@@ -1285,6 +1289,9 @@ void zEntPlayerUpdateModelVQ() {
 
 void zEntPlayer_Render(xEnt* ent) {
     zPlayerGlobals& p = globals.player;
+    // A running bungee draws the player its own way.
+    if (ent != nullptr && bungee_state::render())
+        return;
     if (ent == nullptr || gCurrentPlayer != lastgCurrentPlayer)
         return;
     if (p.playerVisible == 0) {

@@ -66,7 +66,7 @@ TEST(zEntPlayerAnimationDemo, TheFirstCharactersPackHoldsHisTableWithEveryStateA
         ASSERT_NE(s->Data, nullptr);
         EXPECT_GT(s->Data->Duration, 0.0f);
     }
-    EXPECT_EQ(states, 76) << "no file left without its state";
+    EXPECT_EQ(states, 83) << "no file left without its state";
     EXPECT_EQ(xAnimTableGetState(t, "Idle01")->Data->RawData[0], raw("VQ IDLE"));
     EXPECT_EQ(xAnimTableGetState(t, "Inactive01")->Data->RawData[0], raw("VQ IDLE"));
     EXPECT_EQ(xAnimTableGetState(t, "Walk01")->Data->RawData[0], raw("VQ WALK"));
