@@ -3,10 +3,13 @@
 #include "core/anim/xAnim.h"
 #include "core/base/xBaseKind.h"
 #include "core/camera/xCamera.h"
+#include "core/collision/xBound.h"
+#include "core/collision/xCollide.h"
 #include "core/entity/xEnt.h"
 #include "core/fx/xFX.h"
 #include "core/ini/xIni.h"
 #include "core/math/xMath.h"
+#include "core/math/xRand.h"
 #include "core/model/xModel.h"
 #include "core/pack/xST.h"
 #include "core/pad/xRumble.h"
@@ -14,11 +17,16 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/camera/zCamera.h"
+#include "game/entity/zEntButton.h"
 #include "game/entity/zEntPickup.h"
+#include "game/entity/zEntSimpleObj.h"
 #include "game/event/zEvent.h"
 #include "game/player/zEntPlayerCollision.h"
+#include "game/player/zEntPlayerHurt.h"
 #include "game/player/zEntPlayerSound.h"
 #include "game/scene/zScene.h"
+#include "game/surface/zSurface.h"
+#include "core/surface/xSurface.h"
 #include "game/ui/zTextBox.h"
 #include "game/zGlobals.h"
 #include "platform/camera/iCamera.h"
@@ -47,6 +55,13 @@ namespace {
 
 constexpr uint32_t EVENT_MOUNT = 32;
 constexpr uint32_t EVENT_DISMOUNT = 33;
+constexpr uint32_t EVENT_PLAYER_DEATH = 51;
+constexpr uint32_t EVENT_BUTTON_PRESS = 55;
+constexpr uint32_t EVENT_HIT = 58;
+// The first character's line after a bump presses a button.
+constexpr uint32_t ONELINER_BUMP = 15;
+// The push-out tests ask for the normal and the depenetration vector.
+constexpr uint32_t PUSH_OUT_REQUEST = 0xA00;
 constexpr uint32_t ASSET_DYNA = xFourCC('D', 'Y', 'N', 'A');
 constexpr float DEG_TO_RAD = 0.017453292f;
 constexpr uint32_t PAD_DIVE = 0x10000;
@@ -1070,16 +1085,299 @@ void hanging_state_type::update_camera_direction(float dt) {
 
 // ---- Collision, damage and letting go ----------------------------------------------------------
 
-void hanging_state_type::update_collision(xScene&, float) {} // hook: until the bungee's bumps
-
-void hanging_state_type::check_damage(bool) {} // hook: until the bungee's hurts
-
-bool hanging_state_type::start_letting_go() { // hook: until the bungee's letting go
-    return false;
+void hanging_state_type::update_collision(xScene& scene, float) {
+    collide_start(scene);
+    for (int32_t pass = 0; pass < MAX_REPATHS && repath(scene); pass++) {
+    }
 }
 
-int32_t hanging_state_type::detach_update(xScene&, float&) { // hook: until the bungee's letting go
-    return -1;
+namespace {
+
+bool masks_collide(const xEnt* ent) {
+    return (ent->collCheckMask & 0x10) && (ent->collPenMask & 0x10);
+}
+
+// The sphere against the entity's bound and, for one that collides through its triangles,
+// its model; the record holds the last test's result.
+bool sphere_hits_ent(const xSphere& sphere, xEnt* ent, xCollis& coll) {
+    xSphereHitsBound(&sphere, &ent->bound, &coll);
+    if (!(coll.flags & XCOLLIS_HIT))
+        return false;
+    if (ent->collisionLevel == 5) {
+        const xModelInstance* model = ent->collModel != nullptr ? ent->collModel : ent->model;
+        if (model == nullptr || model->Mat == nullptr)
+            return false;
+        coll.flags = PUSH_OUT_REQUEST;
+        return xSphereHitsModel(&sphere, model, &coll) != 0;
+    }
+    return true;
+}
+
+float player_radius() {
+    const xEnt* ent = player();
+    return ent != nullptr ? ent->bound.sph.r : 0.0f;
+}
+
+} // namespace
+
+void hanging_state_type::collide_start(xScene& scene) {
+    const xVec3 half = (prev_offset + offset) * 0.5f;
+    const xVec3 move = offset - prev_offset;
+    xSphere sphere = {shared.hook_loc + half, 0.5f * xVec3Length(&move) + player_radius()};
+
+    ent_count = 0;
+    struct list_row {
+        xEnt** ents;
+        uint16_t count;
+    };
+    const list_row lists[3] = {
+        {scene.npcs, scene.numNPCs}, {scene.dyns, scene.numDyns}, {scene.stats, scene.numStats}};
+    for (uint32_t kind = 0; kind < 3; kind++) {
+        if (lists[kind].ents == nullptr)
+            continue;
+        for (uint32_t i = 0; i < lists[kind].count; i++) {
+            xEnt* ent = lists[kind].ents[i];
+            if (ent == nullptr || !masks_collide(ent))
+                continue;
+            xCollis coll = {};
+            coll.flags = 0;
+            if (!sphere_hits_ent(sphere, ent, coll))
+                continue;
+            if (ent_count >= MAX_CONTACTS)
+                break;
+            ents[ent_count++] = {kind, ent, 0};
+        }
+    }
+
+    env.env = scene.env;
+    env.hits = 0;
+    env.hit = false;
+    if (scene.env != nullptr) {
+        xCollis coll = {};
+        coll.flags = 0;
+        env.hit = xSphereHitsEnv(&sphere, scene.env, &coll) != 0;
+    }
+}
+
+bool hanging_state_type::repath(const xScene&) {
+    const bool a = ents_repath();
+    const bool b = env_repath();
+    const bool c = boundary_repath();
+    return a || b || c;
+}
+
+bool hanging_state_type::ents_repath() {
+    bool moved = false;
+    for (int32_t i = 0; i < ent_count; i++) {
+        ent_info& info = ents[i];
+        xEnt* ent = info.ent;
+        if (!masks_collide(ent))
+            continue;
+        const xSphere sphere = {shared.hook_loc + offset, player_radius()};
+        xCollis coll = {};
+        coll.flags = PUSH_OUT_REQUEST;
+        if (!sphere_hits_ent(sphere, ent, coll))
+            continue;
+        const xVec3 n = coll.norm;
+        const float speed = -vel.y * std::fabs(n.y);
+        const float f = trigger_collision(info, speed, coll);
+        if (f != 0.0f) {
+            offset = offset + coll.depen * f;
+            vel = vel - n * (f * xVec3Dot(&n, &vel));
+            moved = true;
+        }
+    }
+    return moved;
+}
+
+bool hanging_state_type::env_repath() {
+    if (!env.hit || env.env == nullptr)
+        return false;
+    const xSphere sphere = {shared.hook_loc + offset, player_radius()};
+    xCollis coll = {};
+    coll.flags = PUSH_OUT_REQUEST;
+    if (!xSphereHitsEnv(&sphere, env.env, &coll))
+        return false;
+    offset = offset + coll.depen;
+    const xVec3 n = coll.norm;
+    const float s = -xVec3Dot(&n, &vel);
+    vel = vel + n * s;
+    trigger_collision(env, s, coll);
+    return true;
+}
+
+bool hanging_state_type::boundary_repath() {
+    const float extent = hook_data.extent;
+    xVec3 fix = {0.0f, 0.0f, 0.0f};
+    xVec3 normal = {0.0f, 0.0f, 0.0f};
+    int32_t out = 0;
+    auto side = [&out](float v, float hi, float lo, float& f, float& n) {
+        if (v > hi) {
+            f = hi - v;
+            n = -1.0f;
+            out++;
+        } else if (v < lo) {
+            f = lo - v;
+            n = 1.0f;
+            out++;
+        }
+    };
+    side(offset.x, extent, -extent, fix.x, normal.x);
+    side(offset.y, hook_data.top, hook_data.bottom, fix.y, normal.y);
+    side(offset.z, extent, -extent, fix.z, normal.z);
+    if (out == 0)
+        return false;
+    if (out == 2)
+        normal = normal * 0.70710677f;
+    else if (out == 3)
+        normal = normal * 0.57735026f;
+    offset = offset + fix;
+    vel = vel - normal * xVec3Dot(&normal, &vel);
+    return true;
+}
+
+float hanging_state_type::trigger_collision(ent_info& info, float speed, const xCollis& coll) {
+    info.hits++;
+    if (dead)
+        return 1.0f;
+    xEnt* ent = info.ent;
+    if (const xSurface* surf = ent->model != nullptr ? ent->model->Surface : nullptr;
+        surf != nullptr && surf->off == 0 && zSurfaceGetDamageType(surf) != 0)
+        ouchie(true);
+    (void)coll;
+
+    const bool button = ent->base.kind == &zEntButtonKind;
+    const bool simple = ent->base.kind == &zEntSimpleObjKind;
+    if (speed >= hook_data.bump_speed) {
+        if (info.kind == 0)
+            return 1.0f;
+        if (button) {
+            _zEntButton* b = xKindRecord<_zEntButton>(&ent->base);
+            if ((b->pressMask & 0x20) && b->state == ZBUTTON_STATE_UP) {
+                zEntEvent(&ent->base, EVENT_BUTTON_PRESS);
+                if (const xVec3* pos = ent_pos(ent))
+                    xSndMgrPlay(xSndMgrGetSoundGroup(xStrHash("Button_press")), 0, pos, nullptr,
+                                nullptr, nullptr, nullptr);
+                if ((xrand_GenRandInt32() & 3) == 3 &&
+                    (gCurrentPlayer == 0 || gCurrentPlayer == 1)) {
+                    zStreamedSoundList& list = sPlayerOneLiners[gCurrentPlayer];
+                    if (list.count > ONELINER_BUMP && list.sounds != nullptr)
+                        list.sounds[ONELINER_BUMP].PlaySoundDelayed(0.2f);
+                }
+            }
+        } else if (simple) {
+            const float hit[4] = {1.0f, 9.0f, 0.0f, 0.0f};
+            zEntEvent(&ent->base, EVENT_HIT, hit);
+        }
+    }
+    if (speed >= hook_data.hurt_speed && info.kind != 0 && !button && !simple)
+        ouchie(true);
+    return 1.0f;
+}
+
+void hanging_state_type::trigger_collision(env_info& info, float speed, const xCollis& coll) {
+    info.hits++;
+    if (dead)
+        return;
+    const xSurface* surf = zSurfaceGetSurface(&coll);
+    if (surf != nullptr && surf->off == 0 && zSurfaceGetDamageType(surf) != 0)
+        ouchie(true);
+    if (speed >= hook_data.hurt_speed)
+        ouchie(true);
+}
+
+void hanging_state_type::ouchie(bool from_bump) {
+    zPlayerGlobals& p = globals.player;
+    if (p.damageTimer > 0.0f || dead || p.g.DamageEnabled == 0 || p.currentCharData == nullptr)
+        return;
+    if (p.currentCharData->Health > 0)
+        p.currentCharData->Health--;
+    check_damage(from_bump);
+}
+
+void hanging_state_type::check_damage(bool from_bump) {
+    zPlayerGlobals& p = globals.player;
+    if (dead || p.currentCharData == nullptr)
+        return;
+    const uint32_t previous = health;
+    const int32_t now = p.currentCharData->Health;
+    health = now > 0 ? uint32_t(now) : 0u;
+    if (health >= previous)
+        return;
+
+    p.damageTimer = 2.0f;
+    control_ramp = 2.0f;
+    control_timer = 2.0f;
+    const float r = float(double(xrand_GenRandInt32()) / 4294967296.0);
+    yaw_rate += x2PI * fixed.damage_rot * (r - 0.5f);
+    shared.anim_flags |= ANIM_HIT;
+    start_transition(shared.hit_in);
+    play_sound(from_bump ? SND_BUMP_HURT : SND_HURT);
+
+    if (health == 0) {
+        dead = true;
+        p.damageTimer = 20.0f;
+        gBungeeDeath = 1;
+        zEntEventAll(nullptr, 0, EVENT_PLAYER_DEATH, nullptr);
+        control_timer = 20.0f;
+        control_ramp = 0.0f;
+        dive_timer = 0.0f;
+        // The bounce dies down five times as fast.
+        hook_data.damping = std::fmin(hook_data.damping * 5.0f, 1.0f);
+        const float w0 = root_or_self(omega2);
+        sigma = -hook_data.damping * w0;
+        omega_d = root_or_self(omega2 - sigma * sigma);
+        bottom_energy = potential(hook_data.bottom);
+        shared.anim_flags |= ANIM_DEAD;
+        shadow_cast_distance() = oldShadowCastDistance;
+    }
+}
+
+bool hanging_state_type::start_letting_go() {
+    const _tagxPad* pad = globals.pad[0];
+    if (pad == nullptr || !(pad->pressed & PAD_LET_GO) || dead || letting_go)
+        return false;
+    if (find_drop() < 0)
+        return false;
+    refresh_help_text(); // keeps the drop point found
+    letting_go = true;
+    const float t = hook_data.release_time;
+    release_vel = {0.0f, 0.0f, 0.0f};
+    if (t > 0.0f) {
+        release_vel = (shared.drop_loc - shared.hook_loc) * (1.0f / t);
+        release_vel.y += 0.5f * globals.player.g.Gravity * t;
+    }
+    return true;
+}
+
+int32_t hanging_state_type::detach_update(xScene&, float& dt) {
+    prev_hook_loc = shared.hook_loc;
+    refresh_hook_loc();
+    stick[0] = stick[1] = 0.0f;
+    prev_offset = offset;
+
+    xVec3 a = {0.0f, 0.0f, 0.0f};
+    const float len = xVec3Length(&offset);
+    if (len > 1e-5f)
+        a = offset * (-hook_data.retract_accel / len);
+    vel = vel + a * dt;
+    offset = offset + vel * dt + a * (dt * dt);
+
+    update_animation(dt);
+    update_camera(dt);
+
+    if (xEnt* ent = player())
+        ent->bound.sph.center = shared.hook_loc + offset;
+    const float r = max_speed > 0.0f ? std::fmin(1.0f, std::fabs(vel.y) / max_speed) : 0.0f;
+    if (has_wind_sound())
+        zEntPlayer_SNDSetVolume(ePlayerSnd_Wind, r * r);
+    iCameraSetBlurriness(r * r * fixed.vel_blur);
+
+    if (offset.y >= 0.0f || xVec3Dot(&offset, &offset) <= 0.1f) {
+        play_sound(SND_BUNGEE2);
+        return -1;
+    }
+    return 1;
 }
 
 // ---- Stop and render --------------------------------------------------------------------------

@@ -14,7 +14,9 @@
 
 struct xAnimTable;
 struct xAnimTransition;
+struct xCollis;
 struct xEnt;
+struct xEnv;
 struct xIniFile;
 struct xModelInstance;
 struct xScene;
@@ -254,6 +256,23 @@ struct spring_model {
 };
 spring_model make_spring(const hook_asset& hook);
 
+// One entity the swept sphere touched this frame: kind 0 a character, 1 a dynamic
+// entity, 2 a static one.
+struct ent_info {
+    uint32_t kind;
+    xEnt* ent;
+    uint32_t hits;
+};
+// The level geometry: whether the swept sphere touches it this frame.
+struct env_info {
+    const xEnv* env;
+    bool hit;
+    uint32_t hits;
+};
+constexpr int32_t MAX_CONTACTS = 256;
+// Push-out passes at most per frame.
+constexpr int32_t MAX_REPATHS = 8;
+
 struct hanging_state_type final : state_type {
     xVec3 offset; // player position - hook point
     xVec3 vel;
@@ -285,6 +304,9 @@ struct hanging_state_type final : state_type {
     float sigma;
     float omega_d;
     float cam_settle_factor;
+    ent_info ents[MAX_CONTACTS];
+    int32_t ent_count;
+    env_info env;
 
     void start() override;
     void stop() override;
@@ -299,7 +321,22 @@ struct hanging_state_type final : state_type {
     void update_camera(float dt);
     void update_camera_direction(float dt);
     void interpolate_camera_loc(const xVec3& target);
+    // Gathers what the frame's motion touches, then pushes the player out of it (at most
+    // eight passes).
     void update_collision(xScene& scene, float dt);
+    void collide_start(xScene& scene);
+    // One pass over the entities, the level and the box; true when any of them moved him.
+    bool repath(const xScene& scene);
+    bool ents_repath();
+    bool env_repath();
+    bool boundary_repath();
+    // The reactions to a contact at `speed` into it: hurts, button presses, hits. The share
+    // of the push-out to apply (always 1).
+    float trigger_collision(ent_info& info, float speed, const xCollis& coll);
+    void trigger_collision(env_info& info, float speed, const xCollis& coll);
+    // A bump hurts: one point of health, outside the hit cool-down and with damage on.
+    void ouchie(bool from_bump);
+    // Notices health lost since last frame: the hit, and at 0 the death.
     void check_damage(bool from_bump);
     bool start_letting_go();
     int32_t detach_update(xScene& scene, float& dt);

@@ -10,7 +10,12 @@
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "game/camera/zCamera.h"
+#include "game/entity/zEntButton.h"
+#include "game/entity/zEntSimpleObj.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerHurt.h"
+#include "core/collision/xBound.h"
+#include "core/collision/xCollide.h"
 #include "platform/camera/iCamera.h"
 #include "game/player/zEntPlayerAnimationTables.h"
 #include "game/scene/zScene.h"
@@ -457,9 +462,8 @@ TEST_F(zBungeeStateTest, AttachingFliesOntoTheHookAtTheAttachTimeAndHandsOnTheRe
     EXPECT_EQ(shared.flags & 0xF, FLAG_EXISTS | FLAG_INITED | FLAG_HOOKED | FLAG_HANGING);
     const hanging_state_type& hs = hanging_state();
     EXPECT_NEAR(hs.prev_offset.y, 0.0f, 1e-6f);
-    // From rest at the hook the spring pulls down over 0.05 s.
-    EXPECT_LT(hs.offset.y, 0.0f);
-    EXPECT_GT(hs.offset.y, -0.05f);
+    // At the hook he is above the bounce's top: the box puts him on it.
+    EXPECT_FLOAT_EQ(hs.offset.y, hs.hook_data.top);
     (void)h;
 
     // A second catch sets its own flight up again.
@@ -775,3 +779,292 @@ TEST_F(zBungeeHangingTest, FollowFactorsSnapOrFreezeAnAxisAndSettleClearsTheAngl
 }
 
 } // namespace
+
+// ---- Bumps, hurts and letting go ----
+
+namespace {
+
+// The parameters of the last "Hit" a test object heard.
+std::vector<float> sHitParam;
+
+class zBungeeContactTest : public zBungeeHangingTest {
+  protected:
+    void SetUp() override {
+        zBungeeHangingTest::SetUp();
+        globals.player.g.DamageEnabled = 1;
+        globals.player.damageTimer = 0.0f;
+        data.Health = 3;
+        hs.health = 3;
+        hs.letting_go = false;
+        hs.control_ramp = 1.0f;
+        hs.hook_data.hurt_speed = -1.0e38f; // the record's 0: every contact counts
+        hs.hook_data.bump_speed = -1.0e38f;
+        shared.anim_flags = 0;
+        events.clear();
+        player.bound.type = XBOUND_TYPE_SPHERE;
+        player.bound.sph.r = 0.5f;
+    }
+    // An entity that collides with the hanging player, its sphere bound at `at`.
+    xEnt& ent(const xBaseKind* kind, const xVec3& at, float r) {
+        auto e = std::make_unique<xEnt>();
+        e->base.kind = kind;
+        e->base.baseFlags = XBASE_ENABLED;
+        e->base.eventFunc = recordEvent;
+        e->collCheckMask = 0x10;
+        e->collPenMask = 0x10;
+        e->bound.type = XBOUND_TYPE_SPHERE;
+        e->bound.sph.center = at;
+        e->bound.sph.r = r;
+        entities.push_back(std::move(e));
+        return *entities.back();
+    }
+    std::vector<std::unique_ptr<xEnt>> entities;
+};
+
+} // namespace
+
+TEST_F(zBungeeContactTest, OutsideTheBoxTheNormalIsScaledPerAxisAndTheSpeedIntoItRemoved) {
+    // Two axes out: x and z beyond the extent 4.
+    hs.offset = {5.0f, hs.rest, 5.0f};
+    hs.vel = {1.0f, 0.0f, 0.0f};
+    EXPECT_TRUE(hs.boundary_repath());
+    EXPECT_FLOAT_EQ(hs.offset.x, 4.0f);
+    EXPECT_FLOAT_EQ(hs.offset.z, 4.0f);
+    // n = (-0.70710677, 0, -0.70710677): v - n (n . v) = (0.5, 0, -0.5).
+    EXPECT_NEAR(hs.vel.x, 0.5f, 1e-6f);
+    EXPECT_NEAR(hs.vel.z, -0.5f, 1e-6f);
+    // Three: above the top as well; n = -0.57735026 on each axis.
+    hs.offset = {-5.0f, 1.0f, 6.0f};
+    hs.vel = {1.0f, 0.0f, 0.0f};
+    EXPECT_TRUE(hs.boundary_repath());
+    EXPECT_FLOAT_EQ(hs.offset.x, -4.0f);
+    EXPECT_FLOAT_EQ(hs.offset.y, hs.hook_data.top);
+    EXPECT_FLOAT_EQ(hs.offset.z, 4.0f);
+    // n = (0.57735026, -0.57735026, -0.57735026), n . v = 0.57735026.
+    EXPECT_NEAR(hs.vel.x, 2.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR(hs.vel.y, 1.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR(hs.vel.z, 1.0f / 3.0f, 1e-6f);
+    // Inside: nothing moves.
+    hs.offset = {0.0f, hs.rest, 0.0f};
+    EXPECT_FALSE(hs.boundary_repath());
+}
+
+TEST_F(zBungeeContactTest, GatheringTakesCharactersThenDynamicsThenStaticsInTheSweptSphere) {
+    shared.hook_loc = {0.0f, 20.0f, 0.0f};
+    hs.prev_offset = {0.0f, -6.0f, 0.0f};
+    hs.offset = {0.0f, -8.0f, 0.0f};
+    // The sweep: centre (0, 13, 0), radius 1 + 0.5.
+    xEnt& stat = ent(nullptr, {0.0f, 13.0f, 1.9f}, 0.5f);
+    xEnt& dyn = ent(nullptr, {0.0f, 11.0f, 0.0f}, 0.7f);
+    xEnt& npc = ent(nullptr, {1.2f, 13.0f, 0.0f}, 0.4f);
+    xEnt& far = ent(nullptr, {0.0f, 13.0f, 3.0f}, 0.5f);
+    xEnt& oneMask = ent(nullptr, {0.0f, 13.0f, 0.0f}, 0.5f);
+    oneMask.collPenMask = 0;
+    xEnt* stats[] = {&stat, &far, &oneMask};
+    xEnt* dyns[] = {&dyn};
+    xEnt* npcs[] = {&npc};
+    xScene sc = {};
+    sc.stats = stats;
+    sc.numStats = 3;
+    sc.dyns = dyns;
+    sc.numDyns = 1;
+    sc.npcs = npcs;
+    sc.numNPCs = 1;
+    hs.collide_start(sc);
+    ASSERT_EQ(hs.ent_count, 3);
+    EXPECT_EQ(hs.ents[0].ent, &npc);
+    EXPECT_EQ(hs.ents[0].kind, 0u);
+    EXPECT_EQ(hs.ents[1].ent, &dyn);
+    EXPECT_EQ(hs.ents[1].kind, 1u);
+    EXPECT_EQ(hs.ents[2].ent, &stat);
+    EXPECT_EQ(hs.ents[2].kind, 2u);
+    EXPECT_FALSE(hs.env.hit);
+
+    // Beyond 256 the rest are ignored.
+    std::vector<xEnt*> many(300, &stat);
+    sc.stats = many.data();
+    sc.numStats = 300;
+    hs.collide_start(sc);
+    EXPECT_EQ(hs.ent_count, MAX_CONTACTS);
+}
+
+TEST_F(zBungeeContactTest, AnyContactHurtsOncePerCoolDownWhenTheHurtSpeedIsZero) {
+    xEnt& wall = ent(nullptr, {0.0f, 0.0f, 0.0f}, 1.0f);
+    ent_info info = {2, &wall, 0};
+    xCollis coll = {};
+    EXPECT_FLOAT_EQ(hs.trigger_collision(info, 0.0f, coll), 1.0f);
+    EXPECT_EQ(data.Health, 2);
+    EXPECT_FLOAT_EQ(globals.player.damageTimer, 2.0f);
+    EXPECT_EQ(shared.anim_flags & ANIM_HIT, ANIM_HIT);
+    hs.trigger_collision(info, 0.0f, coll); // inside the cool-down
+    EXPECT_EQ(data.Health, 2);
+    EXPECT_EQ(info.hits, 2u);
+
+    // With damage off a bump does nothing.
+    globals.player.damageTimer = 0.0f;
+    globals.player.g.DamageEnabled = 0;
+    hs.trigger_collision(info, 0.0f, coll);
+    EXPECT_EQ(data.Health, 2);
+}
+
+TEST_F(zBungeeContactTest, AButtonIsPressedOnlyWhenItTakesBumpsAndIsUp) {
+    struct row {
+        uint32_t mask;
+        uint32_t state;
+        bool pressed;
+    };
+    for (const row& r : {row{0x20, ZBUTTON_STATE_UP, true}, row{0x01, ZBUTTON_STATE_UP, false},
+                         row{0x20, ZBUTTON_STATE_DOWN, false}}) {
+        _zEntButton button = {};
+        button.ent.ent.base.kind = &zEntButtonKind;
+        button.ent.ent.base.baseFlags = XBASE_ENABLED;
+        button.ent.ent.base.eventFunc = recordEvent;
+        button.pressMask = r.mask;
+        button.state = r.state;
+        ent_info info = {1, &button.ent.ent, 0};
+        events.clear();
+        xCollis coll = {};
+        hs.trigger_collision(info, 5.0f, coll);
+        EXPECT_EQ(!events.empty() && events[0].event == 55u, r.pressed) << r.mask << " " << r.state;
+        EXPECT_EQ(data.Health, 3); // a button never hurts
+    }
+}
+
+TEST_F(zBungeeContactTest, ASimpleObjectIsHitAndACharacterNeitherHurtsNorIsTouched) {
+    xEnt& simple = ent(&zEntSimpleObjKind, {0.0f, 0.0f, 0.0f}, 1.0f);
+    simple.base.eventFunc = [](xBase*, xBase*, uint32_t event, const float* p, xParamWidget,
+                               uint32_t) -> int32_t {
+        if (event == 58 && p != nullptr)
+            sHitParam.assign(p, p + 4);
+        return 1;
+    };
+    sHitParam.clear();
+    ent_info info = {1, &simple, 0};
+    xCollis coll = {};
+    hs.trigger_collision(info, 5.0f, coll);
+    EXPECT_EQ(sHitParam, (std::vector<float>{1.0f, 9.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(data.Health, 3);
+
+    // Landing hard on a character: nothing, unless its surface hurts.
+    xEnt& npc = ent(nullptr, {0.0f, 0.0f, 0.0f}, 1.0f);
+    ent_info who = {0, &npc, 0};
+    events.clear();
+    hs.trigger_collision(who, 100.0f, coll);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(data.Health, 3);
+}
+
+TEST_F(zBungeeContactTest, LostHealthGivesTheHitAndTheLastPointEndsTheModeWithADeath) {
+    // Health lost elsewhere is noticed too.
+    data.Health = 2;
+    hs.yaw_rate = 0.0f;
+    hs.check_damage(false);
+    EXPECT_FLOAT_EQ(globals.player.damageTimer, 2.0f);
+    EXPECT_FLOAT_EQ(hs.control_timer, 2.0f);
+    EXPECT_FLOAT_EQ(hs.control_ramp, 2.0f);
+    EXPECT_LE(std::fabs(hs.yaw_rate), float(M_PI) * 10.0f);
+    EXPECT_NE(hs.yaw_rate, 0.0f);
+    EXPECT_EQ(shared.anim_flags & ANIM_HIT, ANIM_HIT);
+    EXPECT_FALSE(hs.dead);
+
+    // The input comes back from 0 over the two seconds.
+    hs.control_timer = 1.5f;
+    // The death: every object but groups hears "PlayerDeath" once.
+    xBase group = {};
+    group.baseType = BT_GROUP;
+    group.baseFlags = XBASE_ENABLED;
+    group.eventFunc = recordEvent;
+    xBase other = {};
+    other.baseType = BT_SIMPLE_OBJECT;
+    other.baseFlags = XBASE_ENABLED;
+    other.eventFunc = recordEvent;
+    xBase* list[] = {&group, &other};
+    zScene sc = {};
+    sc.objects = list;
+    sc.numObjects = 2;
+    zScene* savedScene = globals.sceneCur;
+    globals.sceneCur = &sc;
+    oldShadowCastDistance = 7.0f;
+    globals.player.playerShadow.castDistance = 100.0f;
+    gBungeeDeath = 0;
+    events.clear();
+    data.Health = 0;
+    hs.check_damage(true);
+    globals.sceneCur = savedScene;
+    EXPECT_TRUE(hs.dead);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].to, &other);
+    EXPECT_EQ(events[0].event, 51u);
+    EXPECT_EQ(gBungeeDeath, 1u);
+    EXPECT_FLOAT_EQ(globals.player.damageTimer, 20.0f);
+    EXPECT_FLOAT_EQ(globals.player.playerShadow.castDistance, 7.0f);
+    EXPECT_EQ(shared.anim_flags & ANIM_DEAD, ANIM_DEAD);
+    EXPECT_FLOAT_EQ(hs.hook_data.damping, 0.5f);
+    gBungeeDeath = 0;
+}
+
+TEST_F(zBungeeContactTest, LettingGoThrowsFromTheHookOntoTheDropPointInTheReleaseTime) {
+    hookFixture& h = addHook({0.0f, 20.0f, 0.0f});
+    shared.hook = &h.hook;
+    shared.hook_loc = {0.0f, 20.0f, 0.0f};
+    hs.hook_data.release_time = 1.5f;
+    // No drop point in range: the press does nothing.
+    shared.drop_count = 1;
+    static const drop_asset none = {};
+    shared.drops[0] = &none;
+    shared.drop_points[0] = {0.0f, 0.0f, 30.0f}; // beyond the drop radius 20
+    pad.pressed = 0x80000;
+    EXPECT_FALSE(hs.start_letting_go());
+    EXPECT_FALSE(hs.letting_go);
+
+    shared.drop_points[0] = {6.0f, 8.0f, -9.0f};
+    EXPECT_TRUE(hs.start_letting_go());
+    EXPECT_TRUE(hs.letting_go);
+    // Thrown from the hook under the player's gravity (30), it lands on the point at 1.5 s.
+    const float t = 1.5f, g = 30.0f;
+    const xVec3 v = hs.release_vel;
+    EXPECT_NEAR(20.0f + v.y * t - 0.5f * g * t * t, 8.0f, 1e-4f);
+    EXPECT_NEAR(v.x * t, 6.0f, 1e-5f);
+    EXPECT_NEAR(v.z * t, -9.0f, 1e-5f);
+
+    // The cord pulls him back up to the hook; then the mode ends.
+    hs.hook_data.retract_accel = 20.0f;
+    hs.offset = {0.0f, -8.0f, 0.0f};
+    hs.vel = {0.0f, 0.0f, 0.0f};
+    xScene sc = {};
+    float dt = 1.0f / 60.0f;
+    int frames = 0;
+    int32_t r = 1;
+    while ((r = hs.detach_update(sc, dt)) == 1 && frames < 600)
+        frames++;
+    EXPECT_EQ(r, -1);
+    EXPECT_LT(frames, 600);
+    EXPECT_TRUE(hs.offset.y >= 0.0f || xVec3Dot(&hs.offset, &hs.offset) <= 0.1f);
+}
+
+TEST_F(zBungeeContactTest, TheStopThrowsThePlayerAndGivesBackWhatHangingTook) {
+    hookFixture& h = addHook({0.0f, 20.0f, 0.0f});
+    h.ent.collCheckMask = 0x13;
+    h.ent.collPenMask = 0x12;
+    shared.hook = &h.hook;
+    shared.hook_loc = {0.0f, 21.0f, 0.0f};
+    shared.flags = FLAG_EXISTS | FLAG_INITED | FLAG_HOOKED | FLAG_HANGING;
+    hs.hook_data.release_time = 1.5f;
+    hs.release_vel = {2.0f, 15.0f, -3.0f};
+    hs.dead = false;
+    oldShadowCastDistance = 7.0f;
+    globals.player.playerShadow.castDistance = 100.0f;
+    events.clear();
+    hs.stop();
+    EXPECT_FLOAT_EQ(frame.transform.pos.y, 21.0f);
+    EXPECT_FLOAT_EQ(frame.velocity.y, 15.0f);
+    EXPECT_FLOAT_EQ(frame.velocity.z, -3.0f);
+    EXPECT_FLOAT_EQ(modelMat.pos.y, 21.0f);
+    EXPECT_FLOAT_EQ(shared.pause, 1.5f);
+    EXPECT_EQ(shared.flags & FLAG_HANGING, 0u);
+    EXPECT_FLOAT_EQ(globals.player.playerShadow.castDistance, 7.0f);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event, 33u); // Dismount
+    EXPECT_EQ(h.ent.collCheckMask, 0x03);
+    EXPECT_EQ(h.ent.collPenMask, 0x02);
+}
