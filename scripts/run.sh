@@ -44,3 +44,7 @@ mkdir -p build/release/platforms && ./build/release/qv27 -data=build/release/dem
 # build/release/pickups the shinies flying to the player (1040) and the token rising with the
 # crate the fifth shiny showed (1080).
 mkdir -p build/release/pickups && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PICKUPS.PAD -frames=1082 -png=1040,1080 -pngdir=build/release/pickups
+# BUNGEE.PAD jumps under the bungee hook east of the start, bounces, steers, dives and lets go
+# onto the drop point; it writes into build/release/bungee the player hanging seen from above
+# the hook (600), the throw toward the drop point (960) and the run's sound (bungee.wav).
+mkdir -p build/release/bungee && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BUNGEE.PAD -frames=1050 -png=600,960 -pngdir=build/release/bungee -wav=build/release/bungee/bungee.wav

@@ -349,10 +349,10 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zSceneInit(code("DM01"), 0);
 
     zScene& sc = scene();
-    EXPECT_EQ(sc.baseCount[11], 14); // three crates, three props, the goo pool, the figure,
+    EXPECT_EQ(sc.baseCount[11], 15); // three crates, three props, the goo pool, the figure,
                                      // the glass pane, the pause shade, the sky, the
-                                     // bowling lane's two crates and the pickups' crate (the
-                                     // floor is level geometry)
+                                     // bowling lane's two crates, the pickups' crate and the
+                                     // bungee hook's carrier (the floor is level geometry)
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
     // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
     // the entity corner's, the ramp foot's sign and the platforms' corner's lift's.
@@ -389,8 +389,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[69], 1); // the camera tweak over the ramp
     EXPECT_EQ(sc.baseCount[62], 1);  // the goal's fly-through
     EXPECT_EQ(sc.baseCount[110], 1); // the goal's screen fade
-    EXPECT_EQ(sc.baseCount[51], 1);  // the sign's text box
-    EXPECT_EQ(sc.numEnts, 63);       // triggers are entities too
+    EXPECT_EQ(sc.baseCount[51], 2);  // the sign's text box and the bungee's help
+    EXPECT_EQ(sc.baseCount[61], 1);  // the bungee hook
+    EXPECT_EQ(sc.numEnts, 64);       // triggers are entities too
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
