@@ -23,9 +23,9 @@ using namespace qv27test;
 namespace {
 
 struct bungeeLog {
-    int caught = -1;   // the first frame a hook held him
-    int hanging = -1;  // the first frame of the hanging state
-    int released = -1; // the first frame after the mode ended
+    int caught = -1;                      // the first frame a hook held him
+    int hanging = -1;                     // the first frame of the hanging state
+    int released = -1;                    // the first frame after the mode ended
     float highest = -1e9f, lowest = 1e9f; // his offset below the hook while hanging
     float widest = 0.0f;                  // his largest sideways offset
     bool dived = false;
