@@ -44,3 +44,6 @@ mkdir -p build/release/platforms && ./build/release/qv27 -data=build/release/dem
 # build/release/pickups the shinies flying to the player (1040) and the token rising with the
 # crate the fifth shiny showed (1080).
 mkdir -p build/release/pickups && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PICKUPS.PAD -frames=1082 -png=1040,1080 -pngdir=build/release/pickups
+# MENU.PAD opens the title screen's options, changes them, goes back and starts the game; it
+# writes into build/release/menus the title (105) and the options screen (195).
+mkdir -p build/release/menus && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MENU.PAD -frames=240 -png=105,195 -pngdir=build/release/menus
