@@ -37,9 +37,9 @@ enum : uint32_t {
     ZUI_VISIBLE = 0x1,
     ZUI_FOCUS = 0x2,
     ZUI_SELECTED = 0x4,
-    ZUI_VISIBLE_FOCUS = 0x8,   // becoming visible also gives focus
+    ZUI_VISIBLE_FOCUS = 0x8, // becoming visible also gives focus
     ZUI_INVISIBLE_UNFOCUS = 0x10,
-    ZUI_ALWAYS_INPUT = 0x20,   // reads the pad without focus
+    ZUI_ALWAYS_INPUT = 0x20, // reads the pad without focus
     ZUI_SELECT_MOTION = 0x40,
     ZUI_UNSELECT_MOTION = 0x80,
     ZUI_FOCUS_VISIBILITY = 0x100,
@@ -85,7 +85,7 @@ zUIMotion zUIFindMotion(uint32_t id);
 // What a motion produces at one time.
 struct zUIMotionFrame {
     float offsetX = 0, offsetY = 0;
-    float scaleX = 1, scaleY = 1;       // grows from the top-left corner
+    float scaleX = 1, scaleY = 1; // grows from the top-left corner
     float centreScaleX = 1, centreScaleY = 1;
     float extraA = 1, extraB = 1;
     float angle = 0; // degrees
@@ -178,7 +178,7 @@ struct zUIImageAsset : zUIAsset {
     be<uint32_t> texture; // a texture, or a movie asset
     be<float> uv[4][2];   // top-left, top-right, bottom-left, bottom-right
     be<float> rotation;
-    be<uint16_t> imageFlags; // 0x1 tile by pixels, 0x2 alpha-blend
+    be<uint16_t> imageFlags;    // 0x1 tile by pixels, 0x2 alpha-blend
     uint8_t addressU, addressV; // 0 wrap, 1 clamp, 2 mirror, 3 none
     uint8_t cornerColor[4][4];
 };
@@ -286,9 +286,8 @@ void zUIBaseDoUpdate(zUI& ui, float dt, uint32_t buttons);
 // For screens that run outside a scene: while set, user-string buffers come from the
 // allocator and signals go to the handler instead of the scene's event delivery.
 typedef void* (*zUIStaticAllocator)(uint32_t size, void* user);
-typedef void (*zUISignalHandler)(xBase* from, uint32_t dstID, uint32_t dstEvent,
-                                 const float* param, xParamWidget widget, uint32_t widgetID,
-                                 void* user);
+typedef void (*zUISignalHandler)(xBase* from, uint32_t dstID, uint32_t dstEvent, const float* param,
+                                 xParamWidget widget, uint32_t widgetID, void* user);
 void zUISetStaticAllocator(zUIStaticAllocator fn, void* user);
 // A block from the static allocator while one is set, else from the current heap.
 void* zUIAllocate(uint32_t size);

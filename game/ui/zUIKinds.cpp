@@ -149,12 +149,10 @@ void textRender(const zUI& ui) {
     tb.font.height = a.charHeight / 480.0f;
     tb.font.space = a.pitch / 640.0f - tb.font.width;
     tb.font.color = {ui.color[0], ui.color[1], ui.color[2], ui.color[3]};
-    tb.font.shadow_color = {t.shadowColor[0], t.shadowColor[1], t.shadowColor[2],
-                            t.shadowColor[3]};
+    tb.font.shadow_color = {t.shadowColor[0], t.shadowColor[1], t.shadowColor[2], t.shadowColor[3]};
     tb.font.shadow_x = a.shadowX;
     tb.font.shadow_y = a.shadowY;
-    tb.font.clip = {ui.rect.x / 640.0f, ui.rect.y / 480.0f, ui.rect.w / 640.0f,
-                    ui.rect.h / 480.0f};
+    tb.font.clip = {ui.rect.x / 640.0f, ui.rect.y / 480.0f, ui.rect.w / 640.0f, ui.rect.h / 480.0f};
     tb.bounds = {tb.font.clip.x + a.insetLeft / 640.0f, tb.font.clip.y + a.insetTop / 480.0f,
                  tb.font.clip.w - (a.insetLeft + a.insetRight) / 640.0f,
                  tb.font.clip.h - (a.insetTop + a.insetBottom) / 480.0f};
@@ -625,8 +623,7 @@ void modelExit(zUI& ui) {
     m.freed = 0;
 }
 
-bool modelHandleEvent(zUI& ui, xBase*, uint32_t event, const float* param, xParamWidget,
-                      uint32_t) {
+bool modelHandleEvent(zUI& ui, xBase*, uint32_t event, const float* param, xParamWidget, uint32_t) {
     zUIModel& m = static_cast<zUIModel&>(ui);
     if (event >= EV_ANIM_FIRST && event <= EV_ANIM_LAST) {
         if (m.model != nullptr)
@@ -639,46 +636,91 @@ bool modelHandleEvent(zUI& ui, xBase*, uint32_t event, const float* param, xPara
 
 // ---- The operation tables --------------------------------------------------------------------
 
-const zUIOps kTextOps = {.getSortKey = textSortKey, .blends = nullptr, .isText = true,
-                         .doSetup = nullptr, .doReset = textReset, .doResetMotion = nullptr,
-                         .doHandleEvent = textHandleEvent, .doRender = textRender,
-                         .doUpdate = nullptr, .doExit = nullptr, .doInitMotion = nullptr,
-                         .doApplyMotionFrame = textApplyMotionFrame, .visible = nullptr,
+const zUIOps kTextOps = {.getSortKey = textSortKey,
+                         .blends = nullptr,
+                         .isText = true,
+                         .doSetup = nullptr,
+                         .doReset = textReset,
+                         .doResetMotion = nullptr,
+                         .doHandleEvent = textHandleEvent,
+                         .doRender = textRender,
+                         .doUpdate = nullptr,
+                         .doExit = nullptr,
+                         .doInitMotion = nullptr,
+                         .doApplyMotionFrame = textApplyMotionFrame,
+                         .visible = nullptr,
                          .invisible = nullptr};
-const zUIOps kStringOps = {.getSortKey = ownId, .blends = nullptr, .isText = true,
-                           .doSetup = nullptr, .doReset = stringReset, .doResetMotion = nullptr,
-                           .doHandleEvent =
-                               [](zUI& ui, xBase* from, uint32_t ev, const float* p,
-                                  xParamWidget w, uint32_t id) {
-                                   return stringHandleEvent(ui, from, ev, p, w, id);
-                               },
-                           .doRender = textRender, .doUpdate = nullptr, .doExit = nullptr,
-                           .doInitMotion = nullptr, .doApplyMotionFrame = textApplyMotionFrame,
-                           .visible = nullptr, .invisible = nullptr};
-const zUIOps kImageOps = {.getSortKey = imageSortKey, .blends = imageBlends, .isText = false,
-                          .doSetup = nullptr, .doReset = imageReset,
-                          .doResetMotion = imageResetMotion, .doHandleEvent = imageHandleEvent,
-                          .doRender = imageRender, .doUpdate = nullptr, .doExit = imageExit,
+const zUIOps kStringOps = {
+    .getSortKey = ownId,
+    .blends = nullptr,
+    .isText = true,
+    .doSetup = nullptr,
+    .doReset = stringReset,
+    .doResetMotion = nullptr,
+    .doHandleEvent = [](zUI& ui, xBase* from, uint32_t ev, const float* p, xParamWidget w,
+                        uint32_t id) { return stringHandleEvent(ui, from, ev, p, w, id); },
+    .doRender = textRender,
+    .doUpdate = nullptr,
+    .doExit = nullptr,
+    .doInitMotion = nullptr,
+    .doApplyMotionFrame = textApplyMotionFrame,
+    .visible = nullptr,
+    .invisible = nullptr};
+const zUIOps kImageOps = {.getSortKey = imageSortKey,
+                          .blends = imageBlends,
+                          .isText = false,
+                          .doSetup = nullptr,
+                          .doReset = imageReset,
+                          .doResetMotion = imageResetMotion,
+                          .doHandleEvent = imageHandleEvent,
+                          .doRender = imageRender,
+                          .doUpdate = nullptr,
+                          .doExit = imageExit,
                           .doInitMotion = imageInitMotion,
-                          .doApplyMotionFrame = imageApplyMotionFrame, .visible = nullptr,
+                          .doApplyMotionFrame = imageApplyMotionFrame,
+                          .visible = nullptr,
                           .invisible = imageInvisible};
-const zUIOps kBoxOps = {.getSortKey = ownId, .blends = nullptr, .isText = false,
-                        .doSetup = nullptr, .doReset = boxReset, .doResetMotion = boxResetMotion,
-                        .doHandleEvent = boxHandleEvent, .doRender = boxRender, .doUpdate = nullptr,
-                        .doExit = boxExit, .doInitMotion = nullptr,
-                        .doApplyMotionFrame = boxApplyMotionFrame, .visible = nullptr,
+const zUIOps kBoxOps = {.getSortKey = ownId,
+                        .blends = nullptr,
+                        .isText = false,
+                        .doSetup = nullptr,
+                        .doReset = boxReset,
+                        .doResetMotion = boxResetMotion,
+                        .doHandleEvent = boxHandleEvent,
+                        .doRender = boxRender,
+                        .doUpdate = nullptr,
+                        .doExit = boxExit,
+                        .doInitMotion = nullptr,
+                        .doApplyMotionFrame = boxApplyMotionFrame,
+                        .visible = nullptr,
                         .invisible = nullptr};
-const zUIOps kModelOps = {.getSortKey = modelSortKey, .blends = nullptr, .isText = false,
-                          .doSetup = nullptr, .doReset = nullptr, .doResetMotion = nullptr,
-                          .doHandleEvent = modelHandleEvent, .doRender = modelRender,
-                          .doUpdate = modelUpdate, .doExit = modelExit, .doInitMotion = nullptr,
-                          .doApplyMotionFrame = zUIBaseApplyMotionFrame, .visible = nullptr,
+const zUIOps kModelOps = {.getSortKey = modelSortKey,
+                          .blends = nullptr,
+                          .isText = false,
+                          .doSetup = nullptr,
+                          .doReset = nullptr,
+                          .doResetMotion = nullptr,
+                          .doHandleEvent = modelHandleEvent,
+                          .doRender = modelRender,
+                          .doUpdate = modelUpdate,
+                          .doExit = modelExit,
+                          .doInitMotion = nullptr,
+                          .doApplyMotionFrame = zUIBaseApplyMotionFrame,
+                          .visible = nullptr,
                           .invisible = nullptr};
-const zUIOps kControllerOps = {.getSortKey = ownId, .blends = nullptr, .isText = false,
-                               .doSetup = nullptr, .doReset = nullptr, .doResetMotion = nullptr,
-                               .doHandleEvent = nullptr, .doRender = nullptr, .doUpdate = nullptr,
-                               .doExit = nullptr, .doInitMotion = nullptr,
-                               .doApplyMotionFrame = zUIBaseApplyMotionFrame, .visible = nullptr,
+const zUIOps kControllerOps = {.getSortKey = ownId,
+                               .blends = nullptr,
+                               .isText = false,
+                               .doSetup = nullptr,
+                               .doReset = nullptr,
+                               .doResetMotion = nullptr,
+                               .doHandleEvent = nullptr,
+                               .doRender = nullptr,
+                               .doUpdate = nullptr,
+                               .doExit = nullptr,
+                               .doInitMotion = nullptr,
+                               .doApplyMotionFrame = zUIBaseApplyMotionFrame,
+                               .visible = nullptr,
                                .invisible = nullptr};
 
 // ---- Creation --------------------------------------------------------------------------------

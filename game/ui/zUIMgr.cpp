@@ -63,7 +63,7 @@ void chooseTextScale() {
     }
 }
 
-const xBaseKind* const kGatherOrder[] = {&zUITextKind, &zUIImageKind,       &zUIModelKind,
+const xBaseKind* const kGatherOrder[] = {&zUITextKind, &zUIImageKind,      &zUIModelKind,
                                          &zUIBoxKind,  &zUIUserStringKind, &zUIControllerKind};
 
 } // namespace

@@ -114,10 +114,9 @@ const demoPadRun& theDemoPadRun() {
     g_flg_chEnabled = 0;
     reportCapture capture;
     run.pngDir = scratchDir("pause_png");
-    run.result =
-        runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD", "-frames=650",
-                    "-png=570", "-pngdir=" + run.pngDir},
-                   [](int argc, char** argv) { zMain(argc, argv); });
+    run.result = runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
+                             "-frames=650", "-png=570", "-pngdir=" + run.pngDir},
+                            [](int argc, char** argv) { zMain(argc, argv); });
     gSampling = false;
     run.cheatFlags = g_flg_chEnabled;
     run.tamblorHealth = globals.player.tamblorData.MaxHealth;

@@ -125,15 +125,16 @@ void* readTexture(void*, uint32_t, void* data, uint32_t size, uint32_t* outsize)
 void unloadTexture(void* data, uint32_t) {
     RwTextureDestroy(static_cast<RwTexture*>(data));
 }
-const PKRAssetType sTypes[] = {typeRow("TEXT"), typeRow("UIM "),
+const PKRAssetType sTypes[] = {typeRow("TEXT"),
+                               typeRow("UIM "),
                                {code("RWTX"), readTexture, nullptr, unloadTexture},
                                PKRAssetType{}};
 
 // A motion asset whose pack id is the id its record carries.
 vjpAsset uim(const char* name, std::vector<uint8_t> data) {
     vjpAsset a = asset(name, "UIM ", data);
-    a.id = (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) | (uint32_t(data[2]) << 8) |
-           data[3];
+    a.id =
+        (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) | (uint32_t(data[2]) << 8) | data[3];
     return a;
 }
 
@@ -181,34 +182,27 @@ class zUITest : public fixture {
         gTrcPad[0].state = TRC_PadInserted;
         savedGlobalPad = globals.pad[0];
         globals.pad[0] = &pad;
-        load({uim("MOVE", 
-                    motion(MOVE, 2, 0, true,
-                           {{0, 0, 2, 0.5f, 0.5f, floats({10, 0})}})),
-              uim("LOOP", 
-                    motion(LOOP, 1.5f, 0.5f, true, {{0, 0, 1.5f, 0, 0, floats({15, 0})}})),
-              uim("SHOT",  motion(SHOT, 1, 0, true, {{0, 0, 1, 0, 0, floats({0, 8})}})),
-              uim("SEL",  motion(SEL, 1, 0, true, {{5, 0, 1, 0, 0, {0, 200, 0, 0}}})),
-              uim("STOPS", 
-                    motion(STOPS, 1, 0, true,
-                           {{0, 0, 1, 0, 0, floats({4, 0})},
-                            {9, 0, 1, 0, 0, floats({0, 0})},
-                            {0, 0, 1, 0, 0, floats({100, 0})}})),
-              uim("PIVOT", 
-                    motion(PIVOT, 1, 0, true, {{2, 0, 1, 0, 0, floats({90, 10, 0})}})),
-              uim("CUT",  [] {
-                  auto m = motion(CUT, 1, 0, true,
-                                  {{0, 0, 1, 0, 0, floats({3, 0})},
-                                   {0, 0, 1, 0, 0, floats({50, 0})}});
-                  m.resize(m.size() - 4); // the second command runs past the asset
-                  return m;
-              }()),
-              uim("ZERO LOOP", 
-                    motion(ZERO_LOOP, 0, 0, false, {{0, 0, 0, 0, 0, floats({1, 0})}})),
-              uim("SCROLL", 
-                    motion(SCROLL, 1, 0, true, {{7, 0, 1, 0, 0, floats({1.25f, 0})}})),
+        load({uim("MOVE", motion(MOVE, 2, 0, true, {{0, 0, 2, 0.5f, 0.5f, floats({10, 0})}})),
+              uim("LOOP", motion(LOOP, 1.5f, 0.5f, true, {{0, 0, 1.5f, 0, 0, floats({15, 0})}})),
+              uim("SHOT", motion(SHOT, 1, 0, true, {{0, 0, 1, 0, 0, floats({0, 8})}})),
+              uim("SEL", motion(SEL, 1, 0, true, {{5, 0, 1, 0, 0, {0, 200, 0, 0}}})),
+              uim("STOPS", motion(STOPS, 1, 0, true,
+                                  {{0, 0, 1, 0, 0, floats({4, 0})},
+                                   {9, 0, 1, 0, 0, floats({0, 0})},
+                                   {0, 0, 1, 0, 0, floats({100, 0})}})),
+              uim("PIVOT", motion(PIVOT, 1, 0, true, {{2, 0, 1, 0, 0, floats({90, 10, 0})}})),
+              uim("CUT",
+                  [] {
+                      auto m = motion(
+                          CUT, 1, 0, true,
+                          {{0, 0, 1, 0, 0, floats({3, 0})}, {0, 0, 1, 0, 0, floats({50, 0})}});
+                      m.resize(m.size() - 4); // the second command runs past the asset
+                      return m;
+                  }()),
+              uim("ZERO LOOP", motion(ZERO_LOOP, 0, 0, false, {{0, 0, 0, 0, 0, floats({1, 0})}})),
+              uim("SCROLL", motion(SCROLL, 1, 0, true, {{7, 0, 1, 0, 0, floats({1.25f, 0})}})),
               asset("HELLO", "TEXT", textAssetBytes("#abcdef")),
-              asset("RED", "RWTX", {4, 4, 255, 0, 0}),
-              asset("GREEN", "RWTX", {4, 4, 0, 255, 0}),
+              asset("RED", "RWTX", {4, 4, 255, 0, 0}), asset("GREEN", "RWTX", {4, 4, 0, 255, 0}),
               asset("MARKED", "RWTX", {8, 4, 0, 0, 255, 1})},
              sTypes);
         zSceneObjHashtableInit(slots.data(), static_cast<int32_t>(slots.size()));
@@ -294,10 +288,17 @@ TEST_F(zUITest, PadPressesSignalTheFirstButtonInOrder) {
         uint32_t event;
     };
     const row rows[] = {
-        {XPAD_START | XPAD_A, 71}, {XPAD_A, 63},          {XPAD_X, 65},
-        {XPAD_B | XPAD_Y, 66},     {XPAD_Z | XPAD_A, 697}, {XPAD_UP | XPAD_DOWN, 73},
-        {XPAD_DOWN, 74},           {XPAD_LEFT, 76},       {XPAD_RIGHT, 75},
-        {XPAD_ZR, 70},             {0x2, 72},
+        {XPAD_START | XPAD_A, 71},
+        {XPAD_A, 63},
+        {XPAD_X, 65},
+        {XPAD_B | XPAD_Y, 66},
+        {XPAD_Z | XPAD_A, 697},
+        {XPAD_UP | XPAD_DOWN, 73},
+        {XPAD_DOWN, 74},
+        {XPAD_LEFT, 76},
+        {XPAD_RIGHT, 75},
+        {XPAD_ZR, 70},
+        {0x2, 72},
     };
     for (const row& r : rows) {
         log.clear();
@@ -329,8 +330,8 @@ TEST_F(zUITest, PadPressesSignalTheFirstButtonInOrder) {
 TEST_F(zUITest, FocusDrivesVisibilityOnlyWithItsFlag) {
     uiSpec s;
     s.flags = 0x100;
-    s.links = {toRec(3, 3), toRec(4, 4), toRec(81, 81), toRec(79, 79), toRec(82, 82),
-               toRec(80, 80)};
+    s.links = {toRec(3, 3),   toRec(4, 4),   toRec(81, 81),
+               toRec(79, 79), toRec(82, 82), toRec(80, 80)};
     zUIController& drives = controller(s);
     EXPECT_EQ(drives.visible, 0);
     send(drives, 81);
@@ -521,10 +522,10 @@ TEST_F(zUITest, ImagesDrawTheirTextureAndBoxPartsCanBeHoles) {
     RwCameraBeginUpdate(cam.camera);
     zUIMgrRender();
     RwCameraEndUpdate(cam.camera);
-    EXPECT_EQ(cam.pixel(10, 30)[1], 255);   // the image
-    EXPECT_EQ(cam.pixel(34, 2)[0], 255);    // a corner of the box
-    EXPECT_EQ(cam.pixel(48, 2)[0], 255);    // its top edge
-    EXPECT_EQ(cam.pixel(48, 32)[0], 0);     // the hole where the centre would be
+    EXPECT_EQ(cam.pixel(10, 30)[1], 255); // the image
+    EXPECT_EQ(cam.pixel(34, 2)[0], 255);  // a corner of the box
+    EXPECT_EQ(cam.pixel(48, 2)[0], 255);  // its top edge
+    EXPECT_EQ(cam.pixel(48, 32)[0], 0);   // the hole where the centre would be
 }
 
 // ---- Manager ---------------------------------------------------------------------------------
