@@ -48,3 +48,6 @@ mkdir -p build/release/pickups && ./build/release/qv27 -data=build/release/demo 
 # onto the drop point; it writes into build/release/bungee the player hanging seen from above
 # the hook (600), the throw toward the drop point (960) and the run's sound (bungee.wav).
 mkdir -p build/release/bungee && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BUNGEE.PAD -frames=1050 -png=600,960 -pngdir=build/release/bungee -wav=build/release/bungee/bungee.wav
+# MENU.PAD opens the title screen's options, changes them, goes back and starts the game; it
+# writes into build/release/menus the title (105) and the options screen (195).
+mkdir -p build/release/menus && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MENU.PAD -frames=240 -png=105,195 -pngdir=build/release/menus

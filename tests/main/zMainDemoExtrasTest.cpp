@@ -9,6 +9,7 @@
 #include "host/video/hostVideo.h"
 #include "main/zMain.h"
 #include "main/zMainPause.h"
+#include "testGolden.h"
 #include "testUtil.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,7 @@ struct demoPadRun {
     int32_t lastState;
     std::string reports;
     std::map<uint32_t, pauseSample> samples;
+    std::string pngDir; // the paused frame 570, the pause menu over the dimmed game
 };
 
 bool gSampling = false;
@@ -111,9 +113,10 @@ const demoPadRun& theDemoPadRun() {
     gSampling = true;
     g_flg_chEnabled = 0;
     reportCapture capture;
-    run.result =
-        runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD", "-frames=650"},
-                   [](int argc, char** argv) { zMain(argc, argv); });
+    run.pngDir = scratchDir("pause_png");
+    run.result = runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
+                             "-frames=650", "-png=570", "-pngdir=" + run.pngDir},
+                            [](int argc, char** argv) { zMain(argc, argv); });
     gSampling = false;
     run.cheatFlags = g_flg_chEnabled;
     run.tamblorHealth = globals.player.tamblorData.MaxHealth;
@@ -156,6 +159,8 @@ TEST(zMainDemoExtras, StartPausesTheDemoDimmedAndASecondStartPlaysOn) {
     EXPECT_EQ(run.lastState, eGameState_Play);
     EXPECT_FALSE(after.shadeShown);
     EXPECT_GT(after.light, 0.8 * before.light);
+    // The pause menu (the in-game menu pack's) shows over the dimmed game.
+    expectSameAsGoldenFile("menus_pause.png", run.pngDir + "/frame000570.png");
     // The press that resumed did not pause again.
     EXPECT_EQ(run.reports.find("game paused"), run.reports.rfind("game paused"));
 }

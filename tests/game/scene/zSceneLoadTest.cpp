@@ -364,12 +364,14 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // camera's two, the goal camera's, the follow camera's start and the breakaway's return.
     EXPECT_EQ(sc.baseCount[14], 9);
     EXPECT_EQ(sc.baseCount[7], 2);  // the camera markers over the level and the goal
-    EXPECT_EQ(sc.baseCount[30], 2); // dispatchers: the scene's and the pause menu's
+    // Dispatchers: the scene's, the pause stand-in's and the in-game menu pack's pause menu's.
+    EXPECT_EQ(sc.baseCount[30], 3);
     EXPECT_EQ(sc.baseCount[31], 1); // conditional
     EXPECT_EQ(sc.baseCount[16], 1); // portal
     EXPECT_EQ(sc.baseCount[29], 1); // volume
-    // Groups (two of them the bowling lane's crates', one the entity corner's lamp).
-    EXPECT_EQ(sc.baseCount[17], 8);
+    // Groups (two of them the bowling lane's crates', one the entity corner's lamp, one the
+    // pause menu's elements).
+    EXPECT_EQ(sc.baseCount[17], 9);
     EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
     for (const char* name : {"CRATE 01", "CRATE 02", "CRATE 03", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})

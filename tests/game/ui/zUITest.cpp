@@ -1,0 +1,636 @@
+// Menu elements and the menu manager: pad signals, focus and visibility, motions, the kinds'
+// events and drawing, the manager's throttling, sleeping and drawing order, and records too
+// short for their kind.
+#include "game/ui/zUI.h"
+#include "game/ui/zUIMgr.h"
+
+#include "../assetPackTest.h"
+#include "core/base/xBaseKind.h"
+#include "core/trc/xTRC.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "host/gfx/hostRwRaster.h"
+#include "platform/pad/iPad.h"
+#include "platform/system/iSystem.h"
+#include "testKit.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace assetpack;
+
+namespace {
+
+// ---- Records ---------------------------------------------------------------------------------
+
+struct linkSpec {
+    uint16_t src, dst;
+    uint32_t to;
+    uint32_t widget = 0;
+    float p[4] = {0, 0, 0, 0};
+};
+
+struct uiSpec {
+    uint32_t id = 0x1001;
+    float x = 0, y = 0, depth = 1, w = 64, h = 48;
+    uint32_t flags = 0x1;
+    uint8_t color[4] = {255, 255, 255, 255};
+    uint32_t select = 0, unselect = 0;
+    std::vector<linkSpec> links;
+};
+
+// The common 80 bytes of an element's record.
+bytes common(const uiSpec& s, uint8_t baseType, const char* typeName) {
+    bytes b;
+    b.u32(s.id).u8(baseType).u8(static_cast<uint8_t>(s.links.size())).u16(0x1);
+    b.u32(xStrHash(typeName)).u16(1).u16(0);
+    b.f32(s.x).f32(s.y).f32(s.depth).f32(s.w).f32(s.h).u32(s.flags);
+    for (uint8_t c : s.color)
+        b.u8(c);
+    b.u32(s.select).u32(s.unselect);
+    b.u8(0).zero(3);
+    b.zero(16); // neighbours
+    b.u32(0).u32(0);
+    return b;
+}
+
+void appendLinks(bytes& b, const uiSpec& s) {
+    for (const linkSpec& l : s.links) {
+        b.u16(l.src).u16(l.dst).u32(l.to);
+        for (float p : l.p)
+            b.f32(p);
+        b.u32(l.widget).u32(0);
+    }
+}
+
+// A motion: end time, loop start, "in" byte, then the commands' bytes.
+struct command {
+    uint32_t kind;
+    float start, end, easeIn = 0, easeOut = 0;
+    std::vector<uint8_t> data; // the kind's data after the 24-byte header
+};
+
+std::vector<uint8_t> motion(uint32_t id, float end, float loop, bool in,
+                            const std::vector<command>& cmds) {
+    bytes b;
+    b.u32(id).zero(4).u8(static_cast<uint8_t>(cmds.size())).u8(in ? 1 : 0).zero(6);
+    b.f32(end).f32(loop);
+    for (const command& c : cmds) {
+        b.u32(c.kind).f32(c.start).f32(c.end).f32(c.easeIn).f32(c.easeOut).u8(1).zero(3);
+        b.v.insert(b.v.end(), c.data.begin(), c.data.end());
+    }
+    return b.v;
+}
+
+std::vector<uint8_t> floats(std::initializer_list<float> fs) {
+    bytes b;
+    for (float f : fs)
+        b.f32(f);
+    return b.v;
+}
+
+std::vector<uint8_t> textAssetBytes(const std::string& t) {
+    bytes b;
+    b.u32(static_cast<uint32_t>(t.size()));
+    b.v.insert(b.v.end(), t.begin(), t.end());
+    b.u8(0);
+    return b.v;
+}
+
+// The test's texture type: two bytes give the size; every texel has the colour of the next
+// three bytes (opaque), except that a fourth byte of 1 makes column 0 red.
+void* readTexture(void*, uint32_t, void* data, uint32_t size, uint32_t* outsize) {
+    const uint8_t* d = static_cast<const uint8_t*>(data);
+    if (size < 5)
+        return nullptr;
+    const int w = d[0], h = d[1];
+    RwRaster* r = RwRasterCreate(w, h, 0, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint8_t* p = r->pixels + (y * w + x) * 4;
+            const bool mark = size > 5 && d[5] == 1 && x == 0;
+            p[0] = mark ? 255 : d[2];
+            p[1] = mark ? 0 : d[3];
+            p[2] = mark ? 0 : d[4];
+            p[3] = 255;
+        }
+    *outsize = sizeof(RwTexture);
+    return RwTextureCreate(r);
+}
+void unloadTexture(void* data, uint32_t) {
+    RwTextureDestroy(static_cast<RwTexture*>(data));
+}
+const PKRAssetType sTypes[] = {typeRow("TEXT"),
+                               typeRow("UIM "),
+                               {code("RWTX"), readTexture, nullptr, unloadTexture},
+                               PKRAssetType{}};
+
+// A motion asset whose pack id is the id its record carries.
+vjpAsset uim(const char* name, std::vector<uint8_t> data) {
+    vjpAsset a = asset(name, "UIM ", data);
+    a.id =
+        (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) | (uint32_t(data[2]) << 8) | data[3];
+    return a;
+}
+
+constexpr uint32_t MOVE = 0xA001, LOOP = 0xA002, SHOT = 0xA003, SEL = 0xA004, STOPS = 0xA005,
+                   PIVOT = 0xA006, CUT = 0xA007, ZERO_LOOP = 0xA008, SCROLL = 0xA009;
+
+// ---- The recorder: a scene object that notes what reaches it ----------------------------------
+
+struct heard {
+    uint32_t event;
+    uint32_t from;
+    uint8_t fromType;
+};
+std::vector<heard>* gHeard = nullptr;
+
+int32_t recordEvent(xBase* from, xBase*, uint32_t event, const float*, xParamWidget, uint32_t) {
+    if (gHeard != nullptr)
+        gHeard->push_back({event, from != nullptr ? from->id : 0u,
+                           from != nullptr ? from->baseType : uint8_t(0)});
+    return 1;
+}
+
+constexpr uint32_t REC = 0xEEEE;
+
+class zUITest : public fixture {
+  protected:
+    std::vector<std::vector<uint8_t>> records;
+    std::vector<std::unique_ptr<uint8_t[]>> objects;
+    std::vector<zSceneObjSlot> slots = std::vector<zSceneObjSlot>(64);
+    xBase recorder{};
+    std::vector<heard> log;
+    _tagxPad pad{};
+    _tagTRCState savedPad = TRC_PadInserted;
+    _tagxPad* savedGlobalPad = nullptr;
+    uint32_t oldW = 0, oldH = 0;
+
+    void SetUp() override {
+        fixture::SetUp();
+        ASSERT_TRUE(qv27test::startKit(64, 64));
+        oldW = FB_XRES;
+        oldH = FB_YRES;
+        FB_XRES = 64;
+        FB_YRES = 64;
+        savedPad = gTrcPad[0].state;
+        gTrcPad[0].state = TRC_PadInserted;
+        savedGlobalPad = globals.pad[0];
+        globals.pad[0] = &pad;
+        load({uim("MOVE", motion(MOVE, 2, 0, true, {{0, 0, 2, 0.5f, 0.5f, floats({10, 0})}})),
+              uim("LOOP", motion(LOOP, 1.5f, 0.5f, true, {{0, 0, 1.5f, 0, 0, floats({15, 0})}})),
+              uim("SHOT", motion(SHOT, 1, 0, true, {{0, 0, 1, 0, 0, floats({0, 8})}})),
+              uim("SEL", motion(SEL, 1, 0, true, {{5, 0, 1, 0, 0, {0, 200, 0, 0}}})),
+              uim("STOPS", motion(STOPS, 1, 0, true,
+                                  {{0, 0, 1, 0, 0, floats({4, 0})},
+                                   {9, 0, 1, 0, 0, floats({0, 0})},
+                                   {0, 0, 1, 0, 0, floats({100, 0})}})),
+              uim("PIVOT", motion(PIVOT, 1, 0, true, {{2, 0, 1, 0, 0, floats({90, 10, 0})}})),
+              uim("CUT",
+                  [] {
+                      auto m = motion(
+                          CUT, 1, 0, true,
+                          {{0, 0, 1, 0, 0, floats({3, 0})}, {0, 0, 1, 0, 0, floats({50, 0})}});
+                      m.resize(m.size() - 4); // the second command runs past the asset
+                      return m;
+                  }()),
+              uim("ZERO LOOP", motion(ZERO_LOOP, 0, 0, false, {{0, 0, 0, 0, 0, floats({1, 0})}})),
+              uim("SCROLL", motion(SCROLL, 1, 0, true, {{7, 0, 1, 0, 0, floats({1.25f, 0})}})),
+              asset("HELLO", "TEXT", textAssetBytes("#abcdef")),
+              asset("RED", "RWTX", {4, 4, 255, 0, 0}), asset("GREEN", "RWTX", {4, 4, 0, 255, 0}),
+              asset("MARKED", "RWTX", {8, 4, 0, 0, 255, 1})},
+             sTypes);
+        zSceneObjHashtableInit(slots.data(), static_cast<int32_t>(slots.size()));
+        recorder.id = REC;
+        recorder.baseFlags = XBASE_ENABLED;
+        recorder.eventFunc = recordEvent;
+        zSceneObjHashtableAdd(REC, &recorder);
+        gHeard = &log;
+    }
+    void TearDown() override {
+        gHeard = nullptr;
+        zUIMgrExit(nullptr);
+        zSceneObjHashtableExit();
+        globals.pad[0] = savedGlobalPad;
+        gTrcPad[0].state = savedPad;
+        FB_XRES = oldW;
+        FB_YRES = oldH;
+        fixture::TearDown();
+    }
+
+    // An element made from its record as the scene makes one.
+    template <typename T> T& make(const xBaseKind& kind, std::vector<uint8_t> rec) {
+        records.push_back(std::move(rec));
+        std::vector<uint8_t>& r = records.back();
+        objects.push_back(std::make_unique<uint8_t[]>(kind.size));
+        xBase* b = reinterpret_cast<xBase*>(objects.back().get());
+        kind.init(b, xAssetView(r.data(), static_cast<uint32_t>(r.size())), kind);
+        b->kind = &kind;
+        zSceneObjHashtableAdd(b->id, b);
+        return *reinterpret_cast<T*>(b);
+    }
+    zUIController& controller(const uiSpec& s) {
+        bytes b = common(s, 123, "ui:controller");
+        appendLinks(b, s);
+        return make<zUIController>(zUIControllerKind, b.v);
+    }
+    zUIUserString& userString(const uiSpec& s, uint8_t capacity, uint8_t maxLength) {
+        bytes b = common(s, 90, "ui:text:user string");
+        b.u32(0).u8(0).u8(8).u8(8).u8(8).zero(5).u8(0).u8(0).u8(0).zero(4).f32(0).f32(0).zero(8);
+        b.u8(capacity).u8(maxLength).zero(2);
+        appendLinks(b, s);
+        return make<zUIUserString>(zUIUserStringKind, b.v);
+    }
+    zUIImage& image(const uiSpec& s, uint32_t tex, uint8_t addrU, uint16_t flags = 0) {
+        bytes b = common(s, 81, "ui:image");
+        b.u32(tex);
+        for (float f : {0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 1.f})
+            b.f32(f);
+        b.f32(0).u16(flags).u8(addrU).u8(0);
+        for (int k = 0; k < 16; k++)
+            b.u8(255);
+        appendLinks(b, s);
+        return make<zUIImage>(zUIImageKind, b.v);
+    }
+    void send(zUI& ui, uint32_t event, const float* p = nullptr, uint32_t widget = 0) {
+        zUIEventHandler(nullptr, &ui.base, event, p, xParamWidget::none(), widget);
+    }
+    std::vector<uint32_t> events() const {
+        std::vector<uint32_t> e;
+        for (const heard& h : log)
+            e.push_back(h.event);
+        return e;
+    }
+};
+
+// A link from the element's event to the recorder, which hears it as `dst`.
+linkSpec toRec(uint16_t src, uint16_t dst) {
+    return {src, dst, REC};
+}
+
+// ---- Pad -------------------------------------------------------------------------------------
+
+TEST_F(zUITest, PadPressesSignalTheFirstButtonInOrder) {
+    // Each pad signal is linked to the recorder as the same event number.
+    const uint16_t signals[] = {71, 72, 697, 63, 65, 66, 64, 67, 68, 69, 70, 73, 74, 76, 75};
+    uiSpec s;
+    s.flags = 0x1 | 0x2;
+    for (uint16_t e : signals)
+        s.links.push_back(toRec(e, e));
+    zUIController& ui = controller(s);
+    struct row {
+        uint32_t buttons;
+        uint32_t event;
+    };
+    const row rows[] = {
+        {XPAD_START | XPAD_A, 71},
+        {XPAD_A, 63},
+        {XPAD_X, 65},
+        {XPAD_B | XPAD_Y, 66},
+        {XPAD_Z | XPAD_A, 697},
+        {XPAD_UP | XPAD_DOWN, 73},
+        {XPAD_DOWN, 74},
+        {XPAD_LEFT, 76},
+        {XPAD_RIGHT, 75},
+        {XPAD_ZR, 70},
+        {0x2, 72},
+    };
+    for (const row& r : rows) {
+        log.clear();
+        ui.hadFocus = 1;
+        zUIDoUpdate(ui, 0.016f, r.buttons);
+        EXPECT_EQ(events(), std::vector<uint32_t>{r.event}) << std::hex << r.buttons;
+    }
+    // Without focus at the frame's start nothing is read, unless the element takes input
+    // always; without a controller nothing at all.
+    log.clear();
+    ui.hadFocus = 0;
+    ui.focus = 1;
+    zUIDoUpdate(ui, 0.016f, XPAD_A);
+    EXPECT_TRUE(log.empty());
+    uiSpec always = s;
+    always.id = 0x1002;
+    always.flags = 0x1 | 0x20;
+    zUIController& any = controller(always);
+    zUIDoUpdate(any, 0.016f, XPAD_A);
+    EXPECT_EQ(events(), std::vector<uint32_t>{63});
+    log.clear();
+    gTrcPad[0].state = TRC_PadMissing;
+    zUIDoUpdate(any, 0.016f, XPAD_A);
+    EXPECT_TRUE(log.empty());
+}
+
+// ---- Focus, visibility, selection -------------------------------------------------------------
+
+TEST_F(zUITest, FocusDrivesVisibilityOnlyWithItsFlag) {
+    uiSpec s;
+    s.flags = 0x100;
+    s.links = {toRec(3, 3),   toRec(4, 4),   toRec(81, 81),
+               toRec(79, 79), toRec(82, 82), toRec(80, 80)};
+    zUIController& drives = controller(s);
+    EXPECT_EQ(drives.visible, 0);
+    send(drives, 81);
+    EXPECT_EQ(drives.visible, 1);
+    EXPECT_EQ(drives.focus, 1);
+    EXPECT_EQ(events(), std::vector<uint32_t>{3});
+
+    uiSpec plain = s;
+    plain.id = 0x1002;
+    plain.flags = 0;
+    zUIController& only = controller(plain);
+    log.clear();
+    send(only, 81);
+    EXPECT_EQ(only.focus, 1);
+    EXPECT_EQ(only.visible, 0);
+    EXPECT_TRUE(log.empty());
+
+    // 94: focus on, select, then the signals 81 and 79 (with the visibility's own signal 3
+    // first, from focus on).
+    log.clear();
+    send(drives, 82);
+    log.clear();
+    send(drives, 94);
+    EXPECT_EQ(drives.selected, 1);
+    EXPECT_EQ(events(), (std::vector<uint32_t>{3, 81, 79}));
+    // 645: focus off, unselect, invisible, then 82, 80, 4.
+    log.clear();
+    send(drives, 645);
+    EXPECT_EQ(drives.visible, 0);
+    EXPECT_EQ(drives.focus, 0);
+    EXPECT_EQ(drives.selected, 0);
+    EXPECT_EQ(events(), (std::vector<uint32_t>{4, 82, 80, 4}));
+    // 800 flips the visibility and signals it.
+    log.clear();
+    send(drives, 800);
+    EXPECT_EQ(drives.visible, 1);
+    send(drives, 800);
+    EXPECT_EQ(drives.visible, 0);
+    EXPECT_EQ(events(), (std::vector<uint32_t>{3, 4}));
+}
+
+// ---- Motions ---------------------------------------------------------------------------------
+
+TEST_F(zUITest, MotionsEaseLoopAndFinish) {
+    EXPECT_NEAR(zUIEase(10, 1.0f, 0, 2, 0.5f, 0.5f), 5.0f, 1e-5f);
+    EXPECT_NEAR(zUIEase(10, 0.5f, 0, 2, 0, 0), 2.5f, 1e-5f); // linear
+    EXPECT_NEAR(zUIEase(10, 3.0f, 0, 2, 0.5f, 0.5f), 10.0f, 1e-5f);
+
+    uiSpec s;
+    s.x = 100;
+    s.links = {toRec(556, 556), toRec(555, 555), toRec(647, 647), toRec(648, 648)};
+    zUIController& ui = controller(s);
+    const float loopP[2] = {1, 0};
+    send(ui, 554, loopP, LOOP);
+    ASSERT_TRUE(ui.motion);
+    zUIDoUpdate(ui, 1.7f, 0);
+    // The overshoot of 0.2 past the end 1.5 restarts from the loop start 0.5: drawn at 0.7,
+    // where the move of 15 over 1.5 s is 7.
+    EXPECT_EQ(events(), std::vector<uint32_t>{556});
+    EXPECT_NEAR(ui.motionTime, 0.7f, 1e-5f);
+    EXPECT_NEAR(ui.rect.x, 107.0f, 1e-4f);
+
+    // A one-shot on a selected element with a select motion and flag 0x40 returns to the
+    // select motion, then signals 555 from the motion (base type 83) and 647.
+    uiSpec sel = s;
+    sel.id = 0x1002;
+    sel.flags = 0x1 | 0x4 | 0x40;
+    sel.select = SEL;
+    zUIController& e = controller(sel);
+    log.clear();
+    const float once[2] = {0, 0};
+    send(e, 554, once, SHOT);
+    zUIDoUpdate(e, 0.5f, 0);
+    EXPECT_NEAR(e.rect.y, 4.0f, 1e-4f);
+    zUIDoUpdate(e, 0.6f, 0);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].event, 555u);
+    EXPECT_EQ(log[0].from, SHOT);
+    EXPECT_EQ(log[0].fromType, 83);
+    EXPECT_EQ(log[1].event, 647u);
+    EXPECT_TRUE(e.motion == e.selectMotion);
+
+    // A command of kind 9 ends the walk: only the first move counts. A command that runs
+    // past its asset is not read.
+    uiSpec t;
+    t.id = 0x1003;
+    zUIController& k = controller(t);
+    send(k, 554, once, STOPS);
+    zUIDoUpdate(k, 1.0f, 0);
+    EXPECT_NEAR(k.rect.x, 4.0f, 1e-4f);
+    send(k, 210);
+    send(k, 554, once, CUT);
+    zUIDoUpdate(k, 1.0f, 0);
+    EXPECT_NEAR(k.rect.x, 3.0f, 1e-4f);
+
+    // A turn of 90 degrees about a pivot 10 units to the right moves the offset by
+    // (-10, +10): the pivot swings round.
+    send(k, 210);
+    send(k, 554, once, PIVOT);
+    zUIDoUpdate(k, 1.0f, 0);
+    EXPECT_NEAR(k.rect.x, -10.0f, 1e-3f);
+    EXPECT_NEAR(k.rect.y, 10.0f, 1e-3f);
+
+    // A looping motion of no length ends instead of looping for ever.
+    send(k, 210);
+    send(k, 554, loopP, ZERO_LOOP);
+    zUIDoUpdate(k, 0.1f, 0);
+    EXPECT_FALSE(k.motion);
+}
+
+// ---- Kinds -----------------------------------------------------------------------------------
+
+TEST_F(zUITest, UserStringKeepsToItsCapacity) {
+    uiSpec s;
+    s.links = {toRec(182, 182), toRec(181, 181)};
+    zUIUserString& u = userString(s, 8, 4);
+    const float ch[4] = {65, 0, 0, 0};
+    for (int i = 0; i < 4; i++)
+        send(u, 179, ch);
+    EXPECT_STREQ(u.buffer, "AAAA");
+    EXPECT_EQ(events(), std::vector<uint32_t>{182});
+    send(u, 179, ch);
+    EXPECT_EQ(u.length, 4);
+    const float twenty[4] = {0, 20, 0, 0};
+    send(u, 184, twenty);
+    EXPECT_EQ(u.maxLength, 8);
+    // Set Text drops the text's first character and stops at the capacity.
+    log.clear();
+    send(u, 334, nullptr, xStrHash("HELLO"));
+    EXPECT_STREQ(u.buffer, "abcdef");
+    EXPECT_EQ(u.length, 6);
+    EXPECT_TRUE(log.empty());
+    // Deleting down to empty says so once; on an empty string nothing happens.
+    for (int i = 0; i < 6; i++)
+        send(u, 180);
+    EXPECT_EQ(events(), std::vector<uint32_t>{181});
+    send(u, 180);
+    EXPECT_EQ(events(), std::vector<uint32_t>{181});
+    EXPECT_EQ(u.length, 0);
+}
+
+TEST_F(zUITest, ImageScrollWrapsUnlessClamped) {
+    uiSpec s;
+    zUIImage& wrap = image(s, xStrHash("RED"), 0);
+    const float once[2] = {0, 0};
+    send(wrap, 554, once, SCROLL);
+    zUIDoUpdate(wrap, 1.0f, 0);
+    EXPECT_NEAR(wrap.scrollU, 0.25f, 1e-5f);
+    s.id = 0x1002;
+    zUIImage& clamp = image(s, xStrHash("RED"), 1);
+    send(clamp, 554, once, SCROLL);
+    zUIDoUpdate(clamp, 1.0f, 0);
+    EXPECT_NEAR(clamp.scrollU, 1.25f, 1e-5f);
+}
+
+TEST_F(zUITest, ImagesDrawTheirTextureAndBoxPartsCanBeHoles) {
+    // An image over the left half (32 x 48 units of 640 x 480 map to pixels 0..31 of 64).
+    uiSpec s;
+    s.w = 320;
+    s.h = 480;
+    image(s, xStrHash("GREEN"), 1);
+    // A box over the right half: the centre part is not drawn, the rest red.
+    bytes b;
+    uiSpec bs;
+    bs.id = 0x2002;
+    bs.x = 320;
+    bs.w = 320;
+    bs.h = 480;
+    b = common(bs, 87, "ui:box");
+    for (int p = 0; p < 9; p++) {
+        b.u32(xStrHash("RED")).u8(255).u8(255).u8(255).u8(0);
+        for (float f : {0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 1.f})
+            b.f32(f);
+        b.u32(0).u8(p == 8 ? 0 : 1).zero(3);
+    }
+    b.f32(80).f32(80).f32(0).f32(0).f32(0).f32(0).u8(0).u8(0).u8(0).u8(0).zero(4);
+    make<zUIBox>(zUIBoxKind, b.v);
+
+    zScene sc{};
+    std::vector<xBase*> objs;
+    for (auto& o : objects)
+        objs.push_back(reinterpret_cast<xBase*>(o.get()));
+    sc.objects = objs.data();
+    sc.numObjects = static_cast<int32_t>(objs.size());
+    zUIMgrInit(&sc);
+    ASSERT_EQ(zUIMgrCount(), 2u);
+    qv27test::testCamera cam(64, 64);
+    RwCameraBeginUpdate(cam.camera);
+    zUIMgrRender();
+    RwCameraEndUpdate(cam.camera);
+    EXPECT_EQ(cam.pixel(10, 30)[1], 255); // the image
+    EXPECT_EQ(cam.pixel(34, 2)[0], 255);  // a corner of the box
+    EXPECT_EQ(cam.pixel(48, 2)[0], 255);  // its top edge
+    EXPECT_EQ(cam.pixel(48, 32)[0], 0);   // the hole where the centre would be
+}
+
+// ---- Manager ---------------------------------------------------------------------------------
+
+TEST_F(zUITest, ManagerThrottlesPressesAndSleeps) {
+    uiSpec s;
+    s.flags = 0x1 | 0x2;
+    s.color[3] = 0; // focused but transparent: updated, not drawn
+    s.links = {toRec(63, 63), toRec(65, 65)};
+    zUIController& ui = controller(s);
+    zScene sc{};
+    xBase* objs[1] = {&ui.base};
+    sc.objects = objs;
+    sc.numObjects = 1;
+    zUIMgrInit(&sc);
+    const float dt = 0.02f;
+    auto frame = [&](uint32_t pressed) {
+        pad.pressed = pressed;
+        zUIMgrUpdate(dt);
+        pad.pressed = 0;
+    };
+    // X (0x10000) twice within 0.1 s, O in between: the second batch comes 0.1 s later.
+    frame(XPAD_A);
+    EXPECT_EQ(events(), std::vector<uint32_t>{63});
+    frame(0);
+    frame(XPAD_A);
+    frame(XPAD_X);
+    EXPECT_EQ(events(), std::vector<uint32_t>{63});
+    frame(0);
+    frame(0); // 0.1 s after the first delivery
+    EXPECT_EQ(events(), (std::vector<uint32_t>{63, 63}));
+
+    // Nothing qualifies: one update and the manager sleeps; a press waits in the queue until
+    // Start wakes it.
+    ui.focus = 0;
+    frame(0);
+    EXPECT_FALSE(zUIMgrActive());
+    ui.focus = 1;
+    log.clear();
+    frame(XPAD_X);
+    EXPECT_TRUE(log.empty());
+    frame(XPAD_START);
+    EXPECT_TRUE(zUIMgrActive());
+}
+
+TEST_F(zUITest, DrawingOrderAndTextScale) {
+    // Equal depth: the smaller sort key (an image's texture id) is drawn first, under the
+    // other. GREEN over RED when GREEN's id is the larger.
+    uint32_t red = xStrHash("RED"), green = xStrHash("GREEN");
+    uiSpec s;
+    s.w = 640;
+    s.h = 480;
+    image(s, red, 1);
+    s.id = 0x1002;
+    image(s, green, 1);
+    zScene sc{};
+    std::vector<xBase*> objs;
+    for (auto& o : objects)
+        objs.push_back(reinterpret_cast<xBase*>(o.get()));
+    sc.objects = objs.data();
+    sc.numObjects = 2;
+    zUIMgrInit(&sc);
+    qv27test::testCamera cam(64, 64);
+    RwCameraBeginUpdate(cam.camera);
+    zUIMgrRender();
+    RwCameraEndUpdate(cam.camera);
+    const bool greenOnTop = green > red;
+    EXPECT_EQ(cam.pixel(32, 32)[1], greenOnTop ? 255 : 0);
+    EXPECT_EQ(cam.pixel(32, 32)[0], greenOnTop ? 0 : 255);
+
+    struct row {
+        const char* code;
+        bool cjk;
+        float scale;
+    };
+    for (const row& r : {row{"CH", true, 1.2f}, row{"KR", true, 1.2f}, row{"TW", true, 1.2f},
+                         row{"JP", true, 1.15f}}) {
+        xSTSetLocalizationCode(r.code);
+        zUIMgrInit(nullptr);
+        EXPECT_EQ(zUIMgrIsCJK(), r.cjk) << r.code;
+        EXPECT_FLOAT_EQ(zUIMgrHScale(), r.scale) << r.code;
+        EXPECT_FLOAT_EQ(zUIMgrVScale(), r.scale) << r.code;
+    }
+    xSTSetLocalizationCode("US");
+    zUIMgrInit(nullptr);
+    EXPECT_FALSE(zUIMgrIsCJK());
+}
+
+TEST_F(zUITest, RecordsShorterThanTheirKindAreRefused) {
+    struct row {
+        const xBaseKind* kind;
+        uint32_t size;
+    };
+    const row rows[] = {{&zUITextKind, 116}, {&zUIUserStringKind, 120}, {&zUIImageKind, 140},
+                        {&zUIModelKind, 92}, {&zUIBoxKind, 544},        {&zUIControllerKind, 80}};
+    uint32_t id = 0x3000;
+    for (const row& r : rows) {
+        uiSpec s;
+        s.id = id++;
+        bytes b = common(s, r.kind->baseType, r.kind->name);
+        b.v.resize(r.size - 1);
+        xBase& e = make<xBase>(*r.kind, b.v);
+        EXPECT_EQ(zUIOf(&e), nullptr) << r.kind->name;
+        EXPECT_EQ(e.eventFunc, nullptr) << r.kind->name;
+    }
+}
+
+} // namespace

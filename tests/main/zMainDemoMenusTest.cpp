@@ -1,0 +1,85 @@
+// The title screen and its options screen played through the program (data/demo/MENU.PAD):
+// Down moves the focus to "Options", A opens the options screen, Left and Right change
+// vibration, subtitles and music through the menu's dispatcher, B goes back and Start on
+// "Start a game" sends the player into DM01. The title and the options screen are kept as
+// golden pictures (tests/golden/menus_*.png, renewed on purpose by copying the run's frames
+// of those numbers).
+#include "core/str/xString.h"
+#include "core/util/xUtil.h"
+#include "game/scene/zScene.h"
+#include "game/ui/zUI.h"
+#include "game/zGlobals.h"
+#include "testGolden.h"
+#include "testUtil.h"
+#include "zMainDemoWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+using namespace qv27test;
+
+namespace {
+
+constexpr int kTitleFrame = 105;   // "Start a game" focused, pulsing
+constexpr int kOptionsFrame = 195; // the options screen, "Music volume" focused
+constexpr int kLastFrame = 300;
+
+struct menuLog {
+    bool optionsFocusedOnVibration = false; // after A on "Options"
+    bool musicFocused = false;              // at the options frame
+    bool titleHiddenInOptions = false;
+    bool backOnTitle = false; // after B: "Start a game" focused again
+    uint32_t lastScene = 0;
+};
+menuLog sLog;
+bool sArmed = false;
+
+const zUI* element(const char* name) {
+    return zUIOf(zSceneFindObject(xStrHash(name)));
+}
+
+void watch(uint32_t frame) {
+    if (!sArmed || globals.sceneCur == nullptr)
+        return;
+    sLog.lastScene = globals.sceneCur->sceneID;
+    if (frame == 135) {
+        const zUI* v = element("OPT VIBRATION");
+        sLog.optionsFocusedOnVibration = v != nullptr && v->focus && v->visible;
+    }
+    if (frame == kOptionsFrame) {
+        const zUI* m = element("OPT MUSIC");
+        const zUI* s = element("TITLE START");
+        sLog.musicFocused = m != nullptr && m->focus && m->selected;
+        sLog.titleHiddenInOptions = s != nullptr && !s->visible && !s->focus;
+    }
+    if (frame == 220) {
+        const zUI* s = element("TITLE START");
+        sLog.backOnTitle = s != nullptr && s->visible && s->focus;
+    }
+}
+
+std::string frameFile(const std::string& dir, int frame) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
+    return dir + name;
+}
+
+} // namespace
+
+TEST(zMainDemoMenus, TheTitleOpensItsOptionsGoesBackAndStartsTheGame) {
+    const std::string dir = scratchDir("menus_png");
+    sLog = {};
+    playDemoPad("MENU.PAD", kLastFrame,
+                std::to_string(kTitleFrame) + "," + std::to_string(kOptionsFrame), dir, watch,
+                &sArmed);
+    EXPECT_TRUE(sLog.optionsFocusedOnVibration);
+    EXPECT_TRUE(sLog.musicFocused);
+    EXPECT_TRUE(sLog.titleHiddenInOptions);
+    EXPECT_TRUE(sLog.backOnTitle);
+    EXPECT_EQ(sLog.lastScene, xFourCC('D', 'M', '0', '1'));
+
+    expectSameAsGoldenFile("menus_title.png", frameFile(dir, kTitleFrame));
+    expectSameAsGoldenFile("menus_options.png", frameFile(dir, kOptionsFrame));
+}
