@@ -1,7 +1,9 @@
 #include "game/entity/zEntSimpleObj.h"
 
 #include "core/base/xBaseKind.h"
+#include "core/collision/xGrid.h"
 #include "core/entity/xEnt.h"
+#include "core/event/xEvent.h"
 #include "core/math/xRand.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xLightKit.h"
@@ -46,12 +48,63 @@ void assetCollision(zEntSimpleObj* obj) {
 }
 } // namespace
 
+namespace {
+constexpr uint32_t EVENT_VISIBLE = 3;
+constexpr uint32_t EVENT_INVISIBLE = 4;
+constexpr int POP_TAG = 77;
+
+// The pop effect an event may ask for: param[0] rounds to 77, with the pop's two values.
+void pop(xEnt* e, const float* param, bool on) {
+    if (param == nullptr || static_cast<int>(param[0] + 0.5f) != POP_TAG)
+        return;
+    if (on)
+        zFXPopOn(e, param[1], param[2]);
+    else
+        zFXPopOff(e, param[1], param[2]);
+}
+
+void boundUpdateAtModel(xEnt* e) {
+    if (e->model == nullptr)
+        return;
+    if (e->boundUpdate != nullptr)
+        e->boundUpdate(e, &e->model->Mat->pos);
+    else
+        xEntDefaultBoundUpdate(e, &e->model->Mat->pos);
+}
+} // namespace
+
 int32_t zEntSimpleObjEventCB(xBase*, xBase* to, uint32_t event, const float* param, xParamWidget,
                              uint32_t) {
-    if (event == EVENT_COLLISION_ON || event == EVENT_COLLISION_OFF ||
-        event == EVENT_COLLISION_RESET) {
-        zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
-        xEnt& e = obj->ent.ent;
+    zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
+    xEnt& e = obj->ent.ent;
+    switch (event) {
+    case EVENT_VISIBLE:
+    case XEVENT_FAST_VISIBLE:
+        xEntShow(&e);
+        pop(&e, param, true);
+        break;
+    case EVENT_INVISIBLE:
+    case XEVENT_FAST_INVISIBLE:
+        xEntHide(&e);
+        pop(&e, param, false);
+        break;
+    case XEVENT_COLLISION_VISIBLE_ON:
+        e.collisionType = XENT_COLLTYPE_STATIC;
+        e.collCheckMask |= COLLIDED_BY_EVENT;
+        xEntShow(&e);
+        xGridRemove(&e.gridBound);
+        boundUpdateAtModel(&e);
+        pop(&e, param, true);
+        break;
+    case XEVENT_COLLISION_VISIBLE_OFF:
+        e.collisionType = XENT_COLLTYPE_NONE;
+        e.collCheckMask &= static_cast<uint8_t>(~COLLIDED_BY_EVENT);
+        xEntHide(&e);
+        pop(&e, param, false);
+        break;
+    case EVENT_COLLISION_ON:
+    case EVENT_COLLISION_OFF:
+    case EVENT_COLLISION_RESET:
         if (event == EVENT_COLLISION_RESET) {
             assetCollision(obj);
         } else {
@@ -60,16 +113,22 @@ int32_t zEntSimpleObjEventCB(xBase*, xBase* to, uint32_t event, const float* par
             e.collCheckMask = on ? COLLIDED_BY_EVENT : 0;
         }
         zEntBoundUpdate(&e);
-    } else if (event == EVENT_SET_AS_GOO) {
-        zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
+        break;
+    case EVENT_SET_AS_GOO: {
         const float depth = param != nullptr ? param[0] : 0.0f;
         const int32_t freezeGroup = param != nullptr ? static_cast<int32_t>(param[1]) : 0;
-        zGooAdd(&obj->ent.ent, depth, freezeGroup);
-    } else if (event == EVENT_SET_AS_SKYDOME && param != nullptr) {
-        zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
-        xSkyDome_AddEntity(&obj->ent.ent, static_cast<int32_t>(param[0]),
-                           static_cast<int32_t>(param[1]), param[2] == 0.0f);
-        VisUpdateSimpleMgr(&obj->ent.ent); // the simple-object manager no longer draws it
+        zGooAdd(&e, depth, freezeGroup);
+        break;
+    }
+    case EVENT_SET_AS_SKYDOME:
+        if (param != nullptr) {
+            xSkyDome_AddEntity(&e, static_cast<int32_t>(param[0]), static_cast<int32_t>(param[1]),
+                               param[2] == 0.0f);
+            VisUpdateSimpleMgr(&e); // the simple-object manager no longer draws it
+        }
+        break;
+    default:
+        break;
     }
     return 1;
 }

@@ -85,11 +85,14 @@ void VisUpdateSimpleMgr(xEnt* ent);
 uint32_t zEntSimpleObj_MgrCount(zSimpleMgr** records);
 uint32_t zEntSimpleObj_MgrCustomCount(zEntSimpleObj*** objects);
 
-// The simple object's events: "Collision On" (83) makes it static and collided by the player
-// and enemies, "Collision Off" (84) not solid, "Collision Reset" (747) solid as its asset
-// says, each refreshing its bound; "Set as Goo" (315) registers it as goo with the sink depth
-// param[0] and the goo effect's freeze group param[1]; "Set as Skydome" (306) puts it in the
-// sky list. It answers no other event yet.
+// The simple object's events: "Visible" (3) and "Fast Visible" (503) show it, "Invisible"
+// (4) and "Fast Invisible" (504) hide it, through its visibility callback (a managed object's
+// record follows); "Collision+Visible On" (85) shows it static and collided by the player and
+// enemies, "Collision+Visible Off" (86) hides it not solid; "Collision On" (83) makes it
+// static and collided by the player and enemies, "Collision Off" (84) not solid, "Collision
+// Reset" (747) solid as its asset says, each refreshing its bound; "Set as Goo" (315)
+// registers it as goo with the sink depth param[0] and the goo effect's freeze group
+// param[1]; "Set as Skydome" (306) puts it in the sky list. It answers no other event yet.
 int32_t zEntSimpleObjEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
                              xParamWidget widget, uint32_t widgetID);
 

@@ -125,3 +125,36 @@ TEST(zEntSimpleObjEvents, AnAssetWithoutItsCollisionByteIsNotSolid) {
     EXPECT_EQ(obj->ent.ent.collisionType, XENT_COLLTYPE_NONE);
     EXPECT_EQ(obj->ent.ent.collCheckMask, 0);
 }
+
+// Visible, Invisible and their fast forms switch the object's visible flag, and a managed
+// object's record follows them; the collision-visibility pair switches its collision too.
+TEST(zEntSimpleObjEvents, VisibilityEventsReachTheManagersRecord) {
+    globals.sceneCur = nullptr;
+    auto p = std::make_unique<prop>(0);
+    xEnt& e = p->obj.ent.ent;
+    e.flags = 0; // hidden, as an asset with entity flags 0 starts
+    p->model.Flags = XMODEL_BOUNDED;
+    zEntSimpleObj* list[] = {&p->obj};
+    zEntSimpleObj_MgrInit(list, 1);
+    ASSERT_NE(p->obj.simpleMgr, nullptr);
+    const zSimpleMgr& r = *p->obj.simpleMgr;
+    EXPECT_EQ(r.flags & ZSIMPLEMGR_VISIBLE, 0u);
+    const struct {
+        uint32_t event;
+        bool visible;
+    } steps[] = {{3, true}, {4, false}, {503, true}, {504, false}, {85, true}, {86, false}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.event);
+        zEntSimpleObjEventCB(nullptr, &e.base, s.event, nullptr, xParamWidget::none(), 0);
+        EXPECT_EQ(xEntIsVisible(&e), s.visible);
+        EXPECT_EQ((r.flags & ZSIMPLEMGR_VISIBLE) != 0, s.visible);
+        if (s.event == 85) {
+            EXPECT_EQ(e.collisionType, XENT_COLLTYPE_STATIC);
+            EXPECT_EQ(e.collCheckMask & 0x18, 0x18);
+        } else if (s.event == 86) {
+            EXPECT_EQ(e.collisionType, XENT_COLLTYPE_NONE);
+            EXPECT_EQ(e.collCheckMask & 0x18, 0);
+        }
+    }
+    zEntSimpleObj_MgrInit(nullptr, 0);
+}
