@@ -44,3 +44,7 @@ mkdir -p build/release/platforms && ./build/release/qv27 -data=build/release/dem
 # build/release/pickups the shinies flying to the player (1040) and the token rising with the
 # crate the fifth shiny showed (1080).
 mkdir -p build/release/pickups && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PICKUPS.PAD -frames=1082 -png=1040,1080 -pngdir=build/release/pickups
+# PROPS.PAD walks west of the start to the props and writes into build/release/props the sign
+# turned to the camera (947) and the button its bubble spin pressed, down on its pressed
+# model (1060).
+mkdir -p build/release/props && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PROPS.PAD -frames=1062 -png=947,1060 -pngdir=build/release/props
