@@ -51,3 +51,7 @@ mkdir -p build/release/bungee && ./build/release/qv27 -data=build/release/demo -
 # MENU.PAD opens the title screen's options, changes them, goes back and starts the game; it
 # writes into build/release/menus the title (105) and the options screen (195).
 mkdir -p build/release/menus && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MENU.PAD -frames=240 -png=105,195 -pngdir=build/release/menus
+# PROPS.PAD walks west of the start to the props and writes into build/release/props the sign
+# turned to the camera (947) and the button its bubble spin pressed, down on its pressed
+# model (1060).
+mkdir -p build/release/props && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PROPS.PAD -frames=1062 -png=947,1060 -pngdir=build/release/props

@@ -6,12 +6,16 @@
 #include "core/event/xEvent.h"
 #include "core/math/xMath3.h"
 #include "core/math/xRand.h"
+#include "core/model/xLightKit.h"
 #include "core/model/xModel.h"
+#include "core/pack/xST.h"
 #include "core/save/xSerial.h"
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
+#include "game/entity/zCollGeom.h"
 #include "game/event/zEvent.h"
+#include "game/fx/zFX.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -24,6 +28,18 @@ constexpr uint32_t EVENT_TOGGLE = 15;
 constexpr uint32_t EVENT_VISIBLE = 3;
 constexpr uint32_t EVENT_INVISIBLE = 4;
 constexpr uint32_t EVENT_COLLISION_RESET = 747;
+constexpr uint32_t EVENT_CAMERA_COLLIDE_OFF = 520;
+constexpr uint32_t EVENT_CAMERA_COLLIDE_ON = 521;
+constexpr uint32_t EVENT_CAMERA_COLLIDE_PARTIAL = 669;
+constexpr uint32_t EVENT_SET_LIGHTKIT = 532;
+constexpr uint32_t ASSET_MODL = xFourCC('M', 'O', 'D', 'L');
+constexpr uint32_t ASSET_PRESSED_MODEL = 80;
+constexpr int POP_TAG = 77;
+
+// The pulse: per second, in the multiplier's 0..1; channels between these.
+constexpr float PULSE_RATE = 2.5f;
+constexpr float PULSE_LOW = 0.6f;
+constexpr float PULSE_SPAN = 0.4f;
 
 // The bowl ball's press speaks at once; any other press now and then, a moment later.
 constexpr uint32_t PRESS_BY_BOWL = 0x8;
@@ -116,7 +132,68 @@ void enterState(_zEntButton* b) {
     }
 }
 
+// The pop effect an event may ask for: param[0] rounds to 77, with the pop's two values.
+void pop(xEnt* e, const float* param, bool on) {
+    if (param == nullptr || static_cast<int>(param[0] + 0.5f) != POP_TAG)
+        return;
+    if (on)
+        zFXPopOn(e, param[1], param[2]);
+    else
+        zFXPopOff(e, param[1], param[2]);
+}
+
 } // namespace
+
+float sColorMultiplier = 1.0f;
+int32_t sColorMultiplierSign = 1;
+float sRedMultiplier = 1.0f, sGreenMultiplier = 1.0f, sBlueMultiplier = 1.0f;
+
+void zEntButton_SceneUpdate(float dt) {
+    sColorMultiplier += PULSE_RATE * dt * static_cast<float>(sColorMultiplierSign);
+    if (sColorMultiplier > 1.0f) {
+        sColorMultiplier = 1.0f;
+        sColorMultiplierSign = -sColorMultiplierSign;
+    } else if (sColorMultiplier < 0.0f) {
+        sColorMultiplier = 0.0f;
+        sColorMultiplierSign = -sColorMultiplierSign;
+    }
+    const float c = PULSE_LOW + PULSE_SPAN * sColorMultiplier;
+    sRedMultiplier = sGreenMultiplier = sBlueMultiplier = c;
+}
+
+void zEntButton_Render(xEnt* ent) {
+    _zEntButton* b = reinterpret_cast<_zEntButton*>(ent);
+    xModelInstance* main = ent->model;
+    if (b->state == ZBUTTON_STATE_DOWN && b->pressedModel != nullptr && main != nullptr) {
+        b->pressedModel->LightKit = main->LightKit;
+        b->pressedModel->Mat = main->Mat;
+        ent->model = b->pressedModel;
+        xEntRender(ent);
+        ent->model = main;
+        return;
+    }
+    if (b->pressMode == ZBUTTON_MODE_BUTTON && main != nullptr) {
+        main->RedMultiplier = sRedMultiplier;
+        main->GreenMultiplier = sGreenMultiplier;
+        main->BlueMultiplier = sBlueMultiplier;
+    }
+    xEntRender(ent);
+}
+
+void zEntButton_Save(_zEntButton* button, xSerial* s) {
+    xEntSave(&button->ent.ent, s);
+    s->Write_b1(button->state == ZBUTTON_STATE_DOWN ? 1 : 0);
+    s->Write_b1(button->state == ZBUTTON_STATE_GOING_DOWN ? 1 : 0);
+}
+
+void zEntButton_Load(_zEntButton* button, xSerial* s) {
+    xEntLoad(&button->ent.ent, s);
+    int down = 0, goingDown = 0;
+    s->Read_b1(&down);
+    s->Read_b1(&goingDown);
+    if (down == 1 || goingDown == 1)
+        button->state = ZBUTTON_STATE_GOING_DOWN;
+}
 
 void zEntButton_Init(_zEntButton* button, xAssetView view) {
     zEntInit(&button->ent, view.at<xEntAsset>(0), xFourCC('B', 'U', 'T', 'N'));
@@ -128,6 +205,11 @@ void zEntButton_Init(_zEntButton* button, xAssetView view) {
     e.update = zEntButton_Update;
     e.move = zEntButton_Move;
     e.base.eventFunc = zEntButtonEventCB;
+    e.render = zEntButton_Render;
+    button->pressedModel = nullptr;
+    if (const uint32_t id = view.u32(ASSET_PRESSED_MODEL, 0); id != 0)
+        if (void* atomic = xSTFindAssetOfType(id, ASSET_MODL, nullptr))
+            button->pressedModel = xEntLoadModel(nullptr, static_cast<RpAtomic*>(atomic), nullptr);
     button->pressMode = view.u32(84, 0);
     button->timedRelease = view.u32(92, 0);
     button->releaseTime = view.f32(96, 0.0f);
@@ -144,6 +226,7 @@ void zEntButton_Init(_zEntButton* button, xAssetView view) {
 }
 
 void zEntButton_Setup(_zEntButton* button, xScene* sc) {
+    zEntSetup(&button->ent);
     xEntMotionSetup(&button->motion, sc);
 }
 
@@ -168,6 +251,8 @@ void zEntButton_Reset(_zEntButton* button, xScene* sc) {
 
 void zEntButton_Update(xEnt* ent, xScene* sc, float dt) {
     _zEntButton* b = reinterpret_cast<_zEntButton*>(ent);
+    if (b->pressedModel != nullptr && ent->model != nullptr)
+        b->pressedModel->Mat = ent->model->Mat; // the two share their placement
     xEntUpdate(ent, sc, dt);
 
     // Follow the mover: resting at the far end is down, the way back is coming up, and the
@@ -256,7 +341,8 @@ void zEntButton_Hold(_zEntButton* button, uint32_t mask) {
     }
 }
 
-int32_t zEntButtonEventCB(xBase*, xBase* to, uint32_t event, const float*, xParamWidget, uint32_t) {
+int32_t zEntButtonEventCB(xBase*, xBase* to, uint32_t event, const float* param, xParamWidget,
+                          uint32_t widgetID) {
     if (to == nullptr || to->kind != &zEntButtonKind)
         return 1;
     _zEntButton* b = xKindRecord<_zEntButton>(to);
@@ -287,19 +373,51 @@ int32_t zEntButtonEventCB(xBase*, xBase* to, uint32_t event, const float*, xPara
     case XEVENT_FAST_VISIBLE:
         xEntShow(&e);
         boundUpdate(&e);
+        pop(&e, param, true);
         break;
     case EVENT_INVISIBLE:
     case XEVENT_FAST_INVISIBLE:
         xEntHide(&e);
+        pop(&e, param, false);
         break;
     case XEVENT_COLLISION_VISIBLE_ON:
         e.collCheckMask |= COLL_PLAYER;
         xEntShow(&e);
         boundUpdate(&e);
+        pop(&e, param, true);
         break;
     case XEVENT_COLLISION_VISIBLE_OFF:
         e.collCheckMask &= static_cast<uint8_t>(~COLL_PLAYER);
         xEntHide(&e);
+        pop(&e, param, false);
+        break;
+    case EVENT_CAMERA_COLLIDE_OFF:
+        zCollGeom_CamDisable(&e);
+        break;
+    case EVENT_CAMERA_COLLIDE_ON:
+    case EVENT_CAMERA_COLLIDE_PARTIAL:
+        zCollGeom_CamEnable(&e);
+        break;
+    case ZENT_ANIM_PLAY:
+    case ZENT_ANIM_PLAY_LOOP:
+    case ZENT_ANIM_STOP:
+    case ZENT_ANIM_PAUSE:
+    case ZENT_ANIM_RESUME:
+    case ZENT_ANIM_TOGGLE_PAUSE:
+    case ZENT_ANIM_PLAY_RANDOM:
+    case ZENT_ANIM_PLAY_MAYBE:
+        zEntAnimEvent(&b->ent, event, param);
+        break;
+    case EVENT_SET_LIGHTKIT:
+        // The widget must name a light-kit asset; both models take it.
+        if (widgetID != 0) {
+            if (void* kit = xSTFindAssetOfType(widgetID, xFourCC('L', 'K', 'I', 'T'), nullptr)) {
+                if (e.model != nullptr)
+                    xModelSetLightKit(e.model, static_cast<xLightKit*>(kit));
+                if (b->pressedModel != nullptr)
+                    xModelSetLightKit(b->pressedModel, static_cast<xLightKit*>(kit));
+            }
+        }
         break;
     case XEVENT_COLLISION_ON:
     case EVENT_COLLISION_RESET:

@@ -51,12 +51,22 @@ struct _zEntButton {
     // A Hold arrived while the button was not up, within the current half-second window.
     uint32_t heldByPlayer;
     float holdWindow;
+    // Drawn in the main model's place while the button is down; null when the asset names
+    // no model the packs hold.
+    xModelInstance* pressedModel;
 };
 
+// The brightness pulse all buttons share: the multiplier runs between 0 and 1, falling first
+// (sign -1 after the first step from 1), and each channel is 0.6 + 0.4 times it.
+extern float sColorMultiplier;
+extern int32_t sColorMultiplierSign;
+extern float sRedMultiplier, sGreenMultiplier, sBlueMultiplier;
+
 // Scene creation of a "BUTN" asset: the entity, its links, its motion (none when the asset
-// is too short to hold it), its update, move and event callbacks.
+// is too short to hold it), its pressed model (the model asset whose id is at byte 80), its
+// update, move, event and render callbacks.
 void zEntButton_Init(_zEntButton* button, xAssetView view);
-// Scene set-up of the motion.
+// Scene set-up: the entity's (xEntSetup and the checkpoint post's box), then the motion's.
 void zEntButton_Setup(_zEntButton* button, xScene* sc);
 // Back to the asset's placement, up, with the mover stopped at its start; the next update
 // runs the entry actions of the up state (a pressure plate then tells its links it is up).
@@ -73,15 +83,25 @@ void zEntButton_Press(_zEntButton* button, uint32_t mask);
 // pressure plate down. The player standing (ZBUTTON_HOLD_STAND) counts only inside the
 // footprint of an oriented-box button.
 void zEntButton_Hold(_zEntButton* button, uint32_t mask);
-// Its event callback: ButtonPress, ButtonUnpress, Toggle, Reset, visibility and collision.
+// Its event callback: ButtonPress, ButtonUnpress, Toggle, Reset, visibility and collision,
+// the camera's collision, the animation events (195-202) and Set Lightkit (532, on both
+// models).
 int32_t zEntButtonEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
                           xParamWidget widget, uint32_t widgetID);
+// The render callback: a down button (state 3) with a pressed model draws that model in the
+// main model's place, with the main model's light kit; otherwise a mode-0 button takes the
+// pulse's colour and the main model is drawn.
+void zEntButton_Render(xEnt* ent);
 
-inline void zEntButton_Save(_zEntButton*, xSerial*) {} // hook: until zEntButton
-inline void zEntButton_Load(_zEntButton*, xSerial*) {} // hook: until zEntButton
+// The entity's bits, then whether it is down and whether it is going down (one bit each).
+void zEntButton_Save(_zEntButton* button, xSerial* s);
+// The same; a button saved down or going down loads going down (its links are not told).
+void zEntButton_Load(_zEntButton* button, xSerial* s);
 
-// Does nothing yet. Once built: advances the colour pulse that all buttons share.
-inline void zEntButton_SceneUpdate(float) {} // hook: until zEntButton
+// Advances the pulse all buttons share by 2.5 x dt in its direction, turning at 0 and 1; the
+// scene calls it once a frame with dt > 0 while the game is not paused. From the start the
+// brightness first falls, and a cycle 1.0 -> 0.6 -> 1.0 takes 0.8 s.
+void zEntButton_SceneUpdate(float dt);
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

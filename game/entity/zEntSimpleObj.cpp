@@ -1,15 +1,22 @@
 #include "game/entity/zEntSimpleObj.h"
 
 #include "core/base/xBaseKind.h"
+#include "core/collision/xGrid.h"
 #include "core/entity/xEnt.h"
+#include "core/event/xEvent.h"
 #include "core/math/xRand.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xLightKit.h"
 #include "core/model/xModel.h"
 #include "core/model/xModelBucket.h"
+#include "core/pack/xST.h"
+#include "core/scene/xUpdateCull.h"
 #include "core/render/xSkyDome.h"
 #include "core/save/xSerial.h"
+#include "game/camera/zCamera.h"
+#include "game/entity/zCollGeom.h"
 #include "game/entity/zDestructible.h"
+#include "game/entity/zThrown.h"
 #include "game/fx/zFX.h"
 #include "game/lod/zLOD.h"
 #include "game/scene/zScene.h"
@@ -21,6 +28,7 @@
 #include "host/gfx/hostRwMatrix.h"
 #include "host/gfx/hostRwRenderState.h"
 #include "host/os/hostOS.h"
+#include "platform/anim/iAnim.h"
 #include "platform/camera/iCamera.h"
 #include "platform/model/iModel.h"
 
@@ -30,6 +38,24 @@ constexpr uint32_t EVENT_COLLISION_OFF = 84;
 constexpr uint32_t EVENT_SET_AS_SKYDOME = 306;
 constexpr uint32_t EVENT_SET_AS_GOO = 315;
 constexpr uint32_t EVENT_COLLISION_RESET = 747;
+constexpr uint32_t EVENT_SCENE_PREPARE = 87;
+constexpr uint32_t EVENT_SET_UPDATE_DISTANCE = 377;
+constexpr uint32_t EVENT_CAMERA_COLLIDE_OFF = 520;
+constexpr uint32_t EVENT_CAMERA_COLLIDE_ON = 521;
+constexpr uint32_t EVENT_SET_LIGHTKIT = 532;
+constexpr uint32_t EVENT_SET_OPACITY = 533;
+constexpr uint32_t EVENT_CAMERA_COLLIDE_PARTIAL = 669;
+constexpr uint32_t EVENT_SET_BOUNCE_BACK = 763;
+constexpr uint32_t EVENT_SET_NOT_BOUNCE_BACK = 770;
+constexpr uint8_t ENT_FLAG_BOUNCE_BACK = 0x20;
+// More-flags: a throwable object.
+constexpr uint16_t MORE_FLAG_THROWABLE = 0x8;
+
+// The asset's flags byte and what it asks for.
+constexpr uint32_t ASSET_FLAGS = 89;
+constexpr uint8_t ASSET_FACE_CAMERA = 0x02;
+constexpr uint8_t ASSET_FACE_PLAYER = 0x04;
+constexpr uint8_t ASSET_UPRIGHT = 0x10;
 
 // The asset's collision byte (after the entity head and 8 bytes the object does not read).
 constexpr uint32_t ASSET_COLLISION_TYPE = 88;
@@ -44,14 +70,170 @@ void assetCollision(zEntSimpleObj* obj) {
     e.collisionType = obj->collisionType;
     e.collCheckMask = e.collisionType != XENT_COLLTYPE_NONE ? COLLIDED_BY_ASSET : 0;
 }
+
+void assetSimpleFlags(zEntSimpleObj* obj) {
+    if (obj->assetFlags & ASSET_FACE_CAMERA)
+        obj->sflags |= ZSIMPLE_FACE_CAMERA;
+    if (obj->assetFlags & ASSET_FACE_PLAYER)
+        obj->sflags |= ZSIMPLE_FACE_PLAYER;
+    if (obj->assetFlags & ASSET_UPRIGHT)
+        obj->sflags |= ZSIMPLE_UPRIGHT;
+}
+
+// The animation the asset names as its own, kept only when it is skeletal data made for the
+// model's bones; an auto-animated object or one with an animation table has none.
+void* ownAnimation(zEntSimpleObj* obj) {
+    const xEnt& e = obj->ent.ent;
+    if ((e.miscFlags & ZENT_AUTO_ANIM) || obj->ent.atbl != nullptr || e.asset == nullptr ||
+        e.model == nullptr || e.model->Atomic == nullptr)
+        return nullptr;
+    const uint32_t id = e.asset->animListID;
+    if (id == 0)
+        return nullptr;
+    uint32_t size = 0;
+    void* data = xSTFindAsset(id, &size);
+    if (data == nullptr || !iAnimSKBCheck(data, size))
+        return nullptr;
+    const uint32_t bones = iAnimBoneCount(data);
+    if (bones == 0 || bones != iModelNumBones(e.model->Atomic))
+        return nullptr;
+    return data;
+}
+
+// One frame of the object's own animation: its time wraps once at the duration; the pose
+// goes into the bone matrices after the root's.
+void poseOwnAnimation(zEntSimpleObj* obj, float dt) {
+    xModelInstance* model = obj->ent.ent.model;
+    if (obj->anim == nullptr || (obj->sflags & ZSIMPLE_REACTIVE) || model == nullptr ||
+        (model->Flags & XMODEL_HIDDEN) || model->Atomic == nullptr || model->Mat == nullptr)
+        return;
+    const float duration = iAnimDuration(obj->anim);
+    obj->animTime += dt;
+    if (obj->animTime >= duration)
+        obj->animTime -= duration;
+    const uint32_t bones = iAnimBoneCount(obj->anim);
+    if (bones == 0 || bones > 64 || bones > model->BoneCount)
+        return;
+    xVec3 pos[64];
+    xQuat rot[64];
+    iAnimEval(obj->anim, obj->animTime, 0, pos, rot);
+    iModelAnimMatrices(model->Atomic, rot, pos, reinterpret_cast<RwMatrix*>(model->Mat + 1));
+}
+} // namespace
+
+void zEntSimple_Orientation(const xMat4x3& target, xMat4x3* m, bool upright) {
+    const float lr = xVec3Length(&m->right), lu = xVec3Length(&m->up), la = xVec3Length(&m->at);
+    xVec3 at = target.pos - m->pos;
+    xVec3 right = {at.z, 0.0f, -at.x};
+    xVec3 up;
+    if (upright) {
+        at = {-right.z, 0.0f, right.x};
+        up = {0.0f, 1.0f, 0.0f};
+    } else {
+        xVec3Cross(&up, &at, &right);
+    }
+    xVec3Normalize(&at, &at);
+    xVec3Normalize(&up, &up);
+    xVec3Normalize(&right, &right);
+    m->right = right * lr;
+    m->up = up * lu;
+    m->at = at * la;
+}
+
+void zEntSimpleObj_Update(xEnt* ent, xScene* scene, float dt) {
+    zEntSimpleObj* obj = reinterpret_cast<zEntSimpleObj*>(ent);
+    xEntUpdate(ent, scene, dt);
+    xModelInstance* model = ent->model;
+    if (model != nullptr && model->Mat != nullptr) {
+        const bool upright = (obj->sflags & ZSIMPLE_UPRIGHT) != 0;
+        if (obj->sflags & ZSIMPLE_FACE_CAMERA)
+            if (const xMat4x3* cam = zCamGetMatrix())
+                zEntSimple_Orientation(*cam, model->Mat, upright);
+        if (obj->sflags & ZSIMPLE_FACE_PLAYER) {
+            const xEnt* player = globals.player.ent;
+            if (player != nullptr && player->frame != nullptr)
+                zEntSimple_Orientation(player->frame->transform, model->Mat, upright);
+        }
+    }
+    // hook: until destructibles: no destructible's update runs here.
+    poseOwnAnimation(obj, dt);
+    // The model flags that would hold the fade back do not fit this engine's 16 flag bits.
+    if (model != nullptr)
+        xEntOpacityUpdate(&obj->fade, ent, dt);
+}
+
+void zEntSimpleObj_Render(xEnt* ent) {
+    if (ent->model != nullptr && (ent->flags & 0x85) == 1)
+        xModelRender(ent->model);
+}
+
+void zEntSimpleObj_Move(xEnt*, xScene*, float, xEntFrame*) {}
+
+void zEntSimpleObj_Save(zEntSimpleObj* obj, xSerial* s) {
+    xEntSave(&obj->ent.ent, s);
+}
+
+void zEntSimpleObj_Load(zEntSimpleObj* obj, xSerial* s) {
+    xEntLoad(&obj->ent.ent, s);
+}
+
+namespace {
+constexpr uint32_t EVENT_VISIBLE = 3;
+constexpr uint32_t EVENT_INVISIBLE = 4;
+constexpr int POP_TAG = 77;
+
+// The pop effect an event may ask for: param[0] rounds to 77, with the pop's two values.
+void pop(xEnt* e, const float* param, bool on) {
+    if (param == nullptr || static_cast<int>(param[0] + 0.5f) != POP_TAG)
+        return;
+    if (on)
+        zFXPopOn(e, param[1], param[2]);
+    else
+        zFXPopOff(e, param[1], param[2]);
+}
+
+void boundUpdateAtModel(xEnt* e) {
+    if (e->model == nullptr)
+        return;
+    if (e->boundUpdate != nullptr)
+        e->boundUpdate(e, &e->model->Mat->pos);
+    else
+        xEntDefaultBoundUpdate(e, &e->model->Mat->pos);
+}
 } // namespace
 
 int32_t zEntSimpleObjEventCB(xBase*, xBase* to, uint32_t event, const float* param, xParamWidget,
-                             uint32_t) {
-    if (event == EVENT_COLLISION_ON || event == EVENT_COLLISION_OFF ||
-        event == EVENT_COLLISION_RESET) {
-        zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
-        xEnt& e = obj->ent.ent;
+                             uint32_t widgetID) {
+    zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
+    xEnt& e = obj->ent.ent;
+    switch (event) {
+    case EVENT_VISIBLE:
+    case XEVENT_FAST_VISIBLE:
+        xEntShow(&e);
+        pop(&e, param, true);
+        break;
+    case EVENT_INVISIBLE:
+    case XEVENT_FAST_INVISIBLE:
+        xEntHide(&e);
+        pop(&e, param, false);
+        break;
+    case XEVENT_COLLISION_VISIBLE_ON:
+        e.collisionType = XENT_COLLTYPE_STATIC;
+        e.collCheckMask |= COLLIDED_BY_EVENT;
+        xEntShow(&e);
+        xGridRemove(&e.gridBound);
+        boundUpdateAtModel(&e);
+        pop(&e, param, true);
+        break;
+    case XEVENT_COLLISION_VISIBLE_OFF:
+        e.collisionType = XENT_COLLTYPE_NONE;
+        e.collCheckMask &= static_cast<uint8_t>(~COLLIDED_BY_EVENT);
+        xEntHide(&e);
+        pop(&e, param, false);
+        break;
+    case EVENT_COLLISION_ON:
+    case EVENT_COLLISION_OFF:
+    case EVENT_COLLISION_RESET:
         if (event == EVENT_COLLISION_RESET) {
             assetCollision(obj);
         } else {
@@ -60,16 +242,88 @@ int32_t zEntSimpleObjEventCB(xBase*, xBase* to, uint32_t event, const float* par
             e.collCheckMask = on ? COLLIDED_BY_EVENT : 0;
         }
         zEntBoundUpdate(&e);
-    } else if (event == EVENT_SET_AS_GOO) {
-        zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
+        break;
+    case XEVENT_RESET:
+        zEntSimpleObj_Reset(obj, globals.sceneCur);
+        break;
+    case XEVENT_DESTROY:
+        if (e.extraFlags & MORE_FLAG_THROWABLE)
+            zThrown_KillFruit(&e);
+        if (e.driver != nullptr) {
+            if (e.driver->riderCount > 0)
+                e.driver->riderCount--;
+            e.driver = nullptr;
+        }
+        break;
+    case EVENT_SCENE_PREPARE:
+        boundUpdateAtModel(&e);
+        boundUpdateAtModel(&e);
+        break;
+    case ZENT_ANIM_PLAY:
+    case ZENT_ANIM_PLAY_LOOP:
+    case ZENT_ANIM_STOP:
+    case ZENT_ANIM_PAUSE:
+    case ZENT_ANIM_RESUME:
+    case ZENT_ANIM_TOGGLE_PAUSE:
+    case ZENT_ANIM_PLAY_RANDOM:
+    case ZENT_ANIM_PLAY_MAYBE:
+        zEntAnimEvent(&obj->ent, event, param);
+        break;
+    case EVENT_SET_UPDATE_DISTANCE:
+        if (globals.updateMgr != nullptr && param != nullptr)
+            xUpdateCull_SetDistance(globals.updateMgr, &e, param[0]);
+        break;
+    case EVENT_CAMERA_COLLIDE_OFF:
+        zCollGeom_CamDisable(&e);
+        break;
+    case EVENT_CAMERA_COLLIDE_ON:
+        zCollGeom_CamEnable(&e);
+        break;
+    case EVENT_CAMERA_COLLIDE_PARTIAL:
+        zCollGeom_CamEnable(&e);
+        obj->sflags |= ZSIMPLE_PARTIAL_CAMERA;
+        break;
+    case EVENT_SET_LIGHTKIT:
+        // The widget must name a light-kit asset; a managed object's record draws with it too.
+        if (widgetID != 0) {
+            if (void* found = xSTFindAssetOfType(widgetID, xFourCC('L', 'K', 'I', 'T'), nullptr)) {
+                xLightKit* kit = static_cast<xLightKit*>(found);
+                if (obj->simpleMgr != nullptr)
+                    obj->simpleMgr->lightKit = kit;
+                if (e.model != nullptr)
+                    xModelSetLightKit(e.model, kit);
+            }
+        }
+        break;
+    case EVENT_SET_OPACITY:
+        if (param != nullptr) {
+            if (param[0] >= 0.0f && e.model != nullptr)
+                e.model->Alpha = param[0];
+            obj->fade.rate = param[1];
+            obj->fade.accel = param[2];
+        }
+        break;
+    case EVENT_SET_BOUNCE_BACK:
+        e.flags |= ENT_FLAG_BOUNCE_BACK;
+        break;
+    case EVENT_SET_NOT_BOUNCE_BACK:
+        e.flags &= static_cast<uint8_t>(~ENT_FLAG_BOUNCE_BACK);
+        break;
+    case EVENT_SET_AS_GOO: {
         const float depth = param != nullptr ? param[0] : 0.0f;
         const int32_t freezeGroup = param != nullptr ? static_cast<int32_t>(param[1]) : 0;
-        zGooAdd(&obj->ent.ent, depth, freezeGroup);
-    } else if (event == EVENT_SET_AS_SKYDOME && param != nullptr) {
-        zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
-        xSkyDome_AddEntity(&obj->ent.ent, static_cast<int32_t>(param[0]),
-                           static_cast<int32_t>(param[1]), param[2] == 0.0f);
-        VisUpdateSimpleMgr(&obj->ent.ent); // the simple-object manager no longer draws it
+        zGooAdd(&e, depth, freezeGroup);
+        break;
+    }
+    case EVENT_SET_AS_SKYDOME:
+        if (param != nullptr) {
+            xSkyDome_AddEntity(&e, static_cast<int32_t>(param[0]), static_cast<int32_t>(param[1]),
+                               param[2] == 0.0f);
+            VisUpdateSimpleMgr(&e); // the simple-object manager no longer draws it
+        }
+        break;
+    default:
+        break;
     }
     return 1;
 }
@@ -102,19 +356,26 @@ const xBaseKind zEntTrackKind = {
     .reset = [](xBase* b, xScene* s) { zEntSimpleObj_Reset(xKindRecord<zEntSimpleObj>(b), s); },
 };
 
-// hook: until simple objects are built whole: simple flags, callbacks, animation and
-// destructibles are left out.
+// hook: until destructibles: no destructible is made for the object.
 void zEntSimpleObj_Init(zEntSimpleObj* obj, xAssetView view, bool track, bool) {
     zEntInit(&obj->ent, view.at<xEntAsset>(0),
              track ? xFourCC('T', 'R', 'C', 'K') : xFourCC('S', 'I', 'M', 'P'));
     obj->simpleMgr = nullptr;
     obj->collisionType = view.u8(ASSET_COLLISION_TYPE);
+    obj->assetFlags = view.u8(ASSET_FLAGS);
+    obj->sflags = 0;
+    assetSimpleFlags(obj);
     xBaseSetLinks(&obj->ent.ent.base, view, track ? 152 : 92);
-    obj->ent.ent.collPenMask |= XENT_COLLTYPE_PLAYER;
+    xEnt* e = &obj->ent.ent;
+    e->collPenMask |= XENT_COLLTYPE_PLAYER;
     assetCollision(obj);
-    if (obj->ent.ent.model != nullptr) {
+    e->update = zEntSimpleObj_Update;
+    e->render = zEntSimpleObj_Render;
+    obj->anim = ownAnimation(obj);
+    obj->animTime = 0.0f;
+    xEntOpacityInit(&obj->fade);
+    if (e->model != nullptr) {
         // The scene's grids are made after its objects: the bound is filed at set-up.
-        xEnt* e = &obj->ent.ent;
         auto boundUpdate = e->boundUpdate;
         e->boundUpdate = nullptr;
         xEntReset(e);
@@ -129,8 +390,8 @@ void zEntSimpleObj_Setup(zEntSimpleObj* obj) {
         zEntSetup(&obj->ent);
 }
 
-// hook: until simple objects are built whole: destructibles, riding, animation and
-// opacity are left out.
+// hook: until destructibles: no destructible is rebuilt, and its Drivenby targets are not
+// ridden again.
 void zEntSimpleObj_Reset(zEntSimpleObj* obj, xScene*) {
     xEnt* e = &obj->ent.ent;
     xModelInstance* model = e->model;
@@ -139,8 +400,14 @@ void zEntSimpleObj_Reset(zEntSimpleObj* obj, xScene*) {
     e->bound.mat = model->Mat;
     e->physFlags = 0;
     zEntReset(&obj->ent);
+    assetSimpleFlags(obj); // bits are never cleared here
     e->collPenMask |= XENT_COLLTYPE_PLAYER;
     assetCollision(obj);
+    e->update = zEntSimpleObj_Update;
+    e->render = zEntSimpleObj_Render;
+    if ((obj->sflags & ZSIMPLE_REACTIVE) == 0)
+        obj->animTime = 0.0f;
+    xEntOpacityInit(&obj->fade);
     if (zSimpleMgr* r = obj->simpleMgr) {
         RwSphere sphere = {};
         if (model->Atomic != nullptr)
@@ -161,13 +428,11 @@ uint32_t sSimpleCustomCount = 0;
 
 constexpr float FAR_AWAY2 = 1.0e38f;
 constexpr uint16_t BASE_FLAG_SKIP_UPDATE = 0x40;
+constexpr uint16_t BASE_FLAG_NEVER_CULLED = 0x80;
 
 // More-flags of props that move or animate on their own: thrown (0x8), with animated
 // collision (0x20), and 0x80.
 constexpr uint16_t MORE_FLAGS_NOT_STATIC = 0x8 | 0x20 | 0x80;
-
-// hook: until simple objects are built whole: own animations and the auto-animation mode
-// do not exist yet, so they cannot keep an object out of the managed list.
 
 // A stackable object falls until it rests on something: it moves, so it is never a static
 // prop.
@@ -176,6 +441,7 @@ bool managed(zEntSimpleObj* obj) {
     const xModelInstance* m = e.model;
     return zDestructibleGetFromEntity(&e) == nullptr && e.move == nullptr &&
            (e.extraFlags & MORE_FLAGS_NOT_STATIC) == 0 && obj->ent.atbl == nullptr &&
+           (e.miscFlags & ZENT_AUTO_ANIM) == 0 && obj->anim == nullptr &&
            m != nullptr && m->Next == nullptr && m->Anim == nullptr &&
            e.base.baseType != BT_TRACK && e.driver == nullptr && !(e.flags & XENT_STACKABLE);
 }
@@ -292,8 +558,8 @@ void zEntSimpleObj_MgrInit(zEntSimpleObj** objects, uint32_t count) {
             continue;
         obj->simpleMgr = nullptr;
         if (managed(obj)) {
-            // hook: until the update-cull manager leaves managed objects out: they keep
-            // their update-cull entries (base flag 0x80 is not set).
+            // Never updated again, so never culled either.
+            obj->ent.ent.base.baseFlags |= BASE_FLAG_NEVER_CULLED;
             temp[front++] = obj;
         } else {
             temp[--back] = obj;
@@ -433,6 +699,6 @@ uint32_t zEntSimpleObj_MgrCustomCount(zEntSimpleObj*** objects) {
     return sSimpleCustomCount;
 }
 
-int zEntSimpleObj_UsePartialCameraCollision(zEntSimpleObj*) { // hook: until simple objects
-    return 0;
+int zEntSimpleObj_UsePartialCameraCollision(zEntSimpleObj* obj) {
+    return obj != nullptr && (obj->sflags & ZSIMPLE_PARTIAL_CAMERA) != 0 ? 1 : 0;
 }

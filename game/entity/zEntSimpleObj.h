@@ -20,7 +20,37 @@ struct zEntSimpleObj {
     zEnt ent;
     zSimpleMgr* simpleMgr; // the manager's record of a managed object, else null
     uint8_t collisionType; // the asset's collision byte: 0 not solid, else the entity's type
+    uint8_t assetFlags;    // the asset's flags byte (89)
+    uint32_t sflags;       // ZSIMPLE_*
+    // A looping animation of its own, posed straight on the model's bones (no animation
+    // table); null when none. Its time in seconds.
+    void* anim;
+    float animTime;
+    xEntOpacity fade;
 };
+
+// Simple flags: face the camera, face the player, turn about the vertical only, driven by
+// the reactive animations, the camera tests the model before sweeping against it.
+enum : uint32_t {
+    ZSIMPLE_FACE_CAMERA = 0x20,
+    ZSIMPLE_FACE_PLAYER = 0x40,
+    ZSIMPLE_UPRIGHT = 0x100,
+    ZSIMPLE_REACTIVE = 0x200,
+    ZSIMPLE_PARTIAL_CAMERA = 0x400
+};
+
+// Turns m's rows to face the target's position, keeping their lengths (the scale) and m's
+// position: about the vertical only when upright, else tilted to look straight at it.
+void zEntSimple_Orientation(const xMat4x3& target, xMat4x3* m, bool upright);
+// The update of a custom object: the entity's, then the facing (the camera first, the player
+// second), its own animation (not while hidden or reactive: time wraps at its duration) and
+// the opacity fade.
+void zEntSimpleObj_Update(xEnt* ent, xScene* scene, float dt);
+// Draws the model of a visible, shown entity (flag byte & 0x85 == 1).
+void zEntSimpleObj_Render(xEnt* ent);
+// The move callback of an object riding another entity: nothing; it marks the object as one
+// that moves.
+void zEntSimpleObj_Move(xEnt* ent, xScene* scene, float dt, xEntFrame* frame);
 
 // The manager's record of one managed (static, single-model, unanimated) simple object.
 struct zSimpleMgr {
@@ -59,8 +89,9 @@ void zEntSimpleObj_Setup(zEntSimpleObj* obj);
 // (xEntReset) and to its asset's collision, and a managed object's record takes the model's
 // new bound sphere.
 void zEntSimpleObj_Reset(zEntSimpleObj* obj, xScene* scene);
-inline void zEntSimpleObj_Save(zEntSimpleObj*, xSerial*) {} // hook: until zEntSimpleObj
-inline void zEntSimpleObj_Load(zEntSimpleObj*, xSerial*) {} // hook: until zEntSimpleObj
+// The enabled and visible bits (track objects are not saved).
+void zEntSimpleObj_Save(zEntSimpleObj* obj, xSerial* s);
+void zEntSimpleObj_Load(zEntSimpleObj* obj, xSerial* s);
 // Splits the scene's simple and track objects (in scene order) into the managed ones (static
 // props drawn by the manager, never updated again) and the custom ones (updated and drawn
 // through their own callbacks; stackable objects among them, as they fall). Once per scene
@@ -85,11 +116,18 @@ void VisUpdateSimpleMgr(xEnt* ent);
 uint32_t zEntSimpleObj_MgrCount(zSimpleMgr** records);
 uint32_t zEntSimpleObj_MgrCustomCount(zEntSimpleObj*** objects);
 
-// The simple object's events: "Collision On" (83) makes it static and collided by the player
-// and enemies, "Collision Off" (84) not solid, "Collision Reset" (747) solid as its asset
-// says, each refreshing its bound; "Set as Goo" (315) registers it as goo with the sink depth
-// param[0] and the goo effect's freeze group param[1]; "Set as Skydome" (306) puts it in the
-// sky list. It answers no other event yet.
+// The simple object's events: "Visible" (3) and "Fast Visible" (503) show it, "Invisible"
+// (4) and "Fast Invisible" (504) hide it, through its visibility callback (a managed object's
+// record follows); "Collision+Visible On" (85) shows it static and collided by the player and
+// enemies, "Collision+Visible Off" (86) hides it not solid; "Collision On" (83) makes it
+// static and collided by the player and enemies, "Collision Off" (84) not solid, "Collision
+// Reset" (747) solid as its asset says, each refreshing its bound; "Set as Goo" (315)
+// registers it as goo with the sink depth param[0] and the goo effect's freeze group
+// param[1]; "Set as Skydome" (306) puts it in the sky list; Reset (10); Destroy (22) kills a
+// throwable as fruit and ends a ride; Scene Prepare (87) refreshes the bound; the animation
+// events (195-202); Camera Collide Off, On and Partial (520, 521, 669); Set Lightkit (532,
+// on the manager's record too); Set Opacity (533: alpha param[0] when >= 0, fade speed
+// param[1], acceleration param[2]); Set as (NOT) Bounce Back (763, 770).
 int32_t zEntSimpleObjEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
                              xParamWidget widget, uint32_t widgetID);
 
@@ -98,6 +136,6 @@ struct xBaseKind;
 extern const xBaseKind zEntSimpleObjKind;
 extern const xBaseKind zEntTrackKind;
 
-// Does nothing yet. Once built: nonzero when the simple object wants the camera to test its
-// bound and model before sweeping against it. Answers 0.
+// Nonzero when the simple object wants the camera to test its bound and model before sweeping
+// against it (Camera Collide Partial, 669, set it).
 int zEntSimpleObj_UsePartialCameraCollision(zEntSimpleObj* obj);

@@ -21,7 +21,14 @@ void SetCostumeQuery(uint32_t (*query)(int32_t)) {
 }
 } // namespace zUICustomExtrasManager
 
-bool zUICustomExtrasManager::IsCheatEnabled(int32_t) { // hook: until the extras screen
+// A cheat is an entry of kind 5 whose index is the cheat's id; only switched-on entries count.
+bool zUICustomExtrasManager::IsCheatEnabled(int32_t id) {
+    const int32_t count = sNumExtras < ZUI_EXTRAS_MAX ? sNumExtras : ZUI_EXTRAS_MAX;
+    for (int32_t i = 0; i < count; i++) {
+        const zUIExtra& e = sExtrasList[i];
+        if (e.type == ZUI_EXTRA_CHEAT && e.index == id && e.enabled != 0)
+            return true;
+    }
     return false;
 }
 

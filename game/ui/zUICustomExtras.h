@@ -9,6 +9,8 @@ namespace zUICustomExtrasManager {
 
 // One unlocked extra. A costume (type 4) names its row of the costume list plus one.
 constexpr uint8_t ZUI_EXTRA_COSTUME = 4;
+// A cheat (type 5) names the cheat's id.
+constexpr uint8_t ZUI_EXTRA_CHEAT = 5;
 struct zUIExtra {
     uint8_t type;
     uint8_t index;
@@ -30,7 +32,8 @@ void InitExtrasList(xIniFile* ini);
 uint32_t IsCostumeEnabled(int32_t player);
 void SetCostumeQuery(uint32_t (*query)(int32_t player));
 
-// Always false yet. Once built: whether the extras screen's cheat `id` is switched on.
+// Whether the extras list holds a switched-on cheat entry (type 5) whose index is `id`; the
+// list's first sNumExtras entries are read, at most ZUI_EXTRAS_MAX.
 bool IsCheatEnabled(int32_t id);
 // Does nothing yet. Once built: gives the player `count` treasure chests (socks).
 void GivePlayerTreasureChest(int32_t count);

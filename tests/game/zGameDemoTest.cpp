@@ -73,8 +73,8 @@ TEST_F(zGameDemoTest, SetupCullsTheWholeListAtOnce) {
         EXPECT_EQ((ent->base.baseFlags & CULL_SKIP) != 0, far) << i;
         (far ? asleep : awake)++;
     }
-    // The demo scene has both, so the check above sees both sides.
-    EXPECT_GT(asleep, 0);
+    // The demo's far objects were its crates, which are managed props now and never culled:
+    // what is left starts awake.
     EXPECT_GT(awake, 0);
 }
 

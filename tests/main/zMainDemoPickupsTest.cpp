@@ -76,9 +76,11 @@ TEST(zMainDemoPickups, TheShiniesGiveTheirPointsThePlateDropsOneAndTheTokenRuns)
                 &sArmed);
     ASSERT_TRUE(sLog.seen) << "no pickups in DM01";
     EXPECT_EQ(sLog.points, 141u);
-    // The plate dropped its shiny on the way, before the token was reached.
+    // The plate dropped its shiny on the way, before the fifth shiny's count showed the
+    // crate, and the crate stood before the token was reached.
     EXPECT_GT(sLog.dropFrame, 900u);
-    EXPECT_GT(sLog.tokenFrame, sLog.dropFrame);
+    EXPECT_GT(sLog.crateShownFrame, sLog.dropFrame);
+    EXPECT_GT(sLog.tokenFrame, sLog.crateShownFrame);
     // The token counted once and hid when its presentation ended, five seconds later.
     EXPECT_EQ(sLog.tokens, 1);
     EXPECT_LT(sLog.tokenFrame + 300u, uint32_t(kEndFrame));

@@ -7,6 +7,7 @@
 #include "core/entity/xEnt.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
+#include "core/save/xSerial.h"
 #include "host/os/hostOS.h"
 
 #include <gtest/gtest.h>
@@ -162,4 +163,88 @@ TEST_F(zEntButtonTest, APlateStaysDownOnlyWhileItIsHeld) {
     run(0.5f);
     EXPECT_EQ(button.state, ZBUTTON_STATE_UP);
     EXPECT_NEAR(height(), 1.0f, 1e-5f);
+}
+
+// The pulse all buttons share: 2.5 a second in the multiplier, turning at 0 and 1, falling
+// first; each channel is 0.6 + 0.4 times the multiplier, so a cycle 1.0 -> 0.6 -> 1.0 takes
+// 0.8 s.
+TEST_F(zEntButtonTest, ThePulseFallsFirstAndRunsBetweenSixTenthsAndOne) {
+    sColorMultiplier = 1.0f;
+    sColorMultiplierSign = 1;
+    // Steps of 0.1 s: the first step turns at 1, then four fall to 0, four rise to 1.
+    const float channel[] = {1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 1.0f, 0.9f};
+    for (size_t i = 0; i < sizeof(channel) / sizeof(channel[0]); i++) {
+        SCOPED_TRACE(i);
+        zEntButton_SceneUpdate(0.1f);
+        EXPECT_NEAR(sRedMultiplier, channel[i], 1e-5f);
+        EXPECT_FLOAT_EQ(sGreenMultiplier, sRedMultiplier);
+        EXPECT_FLOAT_EQ(sBlueMultiplier, sRedMultiplier);
+    }
+
+    // Mode-0 buttons take it when drawn; a plate keeps its model's colour. (Hidden, so that
+    // nothing is drawn here.)
+    const float c = sRedMultiplier;
+    make({ZBUTTON_MODE_BUTTON});
+    button.ent.ent.flags = 0;
+    model.RedMultiplier = model.GreenMultiplier = model.BlueMultiplier = 1.0f;
+    zEntButton_Render(&button.ent.ent);
+    EXPECT_FLOAT_EQ(model.RedMultiplier, c);
+    EXPECT_FLOAT_EQ(model.BlueMultiplier, c);
+    make({ZBUTTON_MODE_PLATE});
+    button.ent.ent.flags = 0;
+    model.RedMultiplier = model.GreenMultiplier = model.BlueMultiplier = 1.0f;
+    zEntButton_Render(&button.ent.ent);
+    EXPECT_FLOAT_EQ(model.RedMultiplier, 1.0f);
+    sColorMultiplier = 1.0f;
+    sColorMultiplierSign = 1;
+}
+
+// Down, a button with a pressed model draws that model in its main model's place, with the
+// main model's light kit; the entity keeps its main model.
+TEST_F(zEntButtonTest, ADownButtonDrawsItsPressedModelWithTheMainKit) {
+    make({ZBUTTON_MODE_BUTTON, 0, 0.0f, 0x1});
+    xModelInstance pressed{};
+    pressed.RedMultiplier = pressed.GreenMultiplier = pressed.BlueMultiplier = 1.0f;
+    button.pressedModel = &pressed;
+    xLightKit* kit = reinterpret_cast<xLightKit*>(&level); // only compared
+    model.LightKit = kit;
+    model.RedMultiplier = 1.0f;
+    zEntButton_Press(&button, 0x1);
+    run(0.5f);
+    ASSERT_EQ(button.state, ZBUTTON_STATE_DOWN);
+    EXPECT_EQ(pressed.Mat, model.Mat) << "the two share their placement";
+    button.ent.ent.flags = 0;
+    sColorMultiplier = 0.0f;
+    sRedMultiplier = 0.6f;
+    zEntButton_Render(&button.ent.ent);
+    EXPECT_EQ(pressed.LightKit, kit);
+    EXPECT_EQ(button.ent.ent.model, &model);
+    EXPECT_FLOAT_EQ(model.RedMultiplier, 1.0f) << "the pulse is not drawn while down";
+    button.pressedModel = nullptr;
+    sColorMultiplier = sRedMultiplier = 1.0f;
+}
+
+// Saved down or going down, a button loads going down, without telling its links.
+TEST_F(zEntButtonTest, ASavedDownButtonLoadsGoingDown) {
+    st_SERIAL_PERCID_SIZE tableIds[1] = {};
+    xSerialStartup(128, tableIds);
+    const struct {
+        uint32_t saved, loaded;
+    } cases[] = {{ZBUTTON_STATE_UP, ZBUTTON_STATE_UP},
+                 {ZBUTTON_STATE_GOING_DOWN, ZBUTTON_STATE_GOING_DOWN},
+                 {ZBUTTON_STATE_DOWN, ZBUTTON_STATE_GOING_DOWN},
+                 {ZBUTTON_STATE_COMING_UP, ZBUTTON_STATE_UP}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        make({});
+        button.state = c.saved;
+        xSerial s;
+        s.setClient(button.ent.ent.base.id);
+        zEntButton_Save(&button, &s);
+        make({});
+        s.setClient(button.ent.ent.base.id);
+        zEntButton_Load(&button, &s);
+        EXPECT_EQ(button.state, c.loaded);
+    }
+    xSerialShutdown();
 }

@@ -17,6 +17,7 @@
 #include "game/player/zEntPlayerCar.h"
 #include "game/player/zRewardsMgr.h"
 #include "game/scene/zScene.h"
+#include "game/ui/zUICustomExtras.h"
 #include "game/zAssetTypes.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
@@ -386,6 +387,54 @@ TEST_F(zEntPickupTest, TouchReachByKindAndPlayerMode) {
         pickups.clear();
         assets.clear();
     }
+}
+
+TEST_F(zEntPickupTest, CheatSevenWidensTheReachOfAllButTheToken) {
+    using namespace zUICustomExtrasManager;
+    struct cheatCase {
+        const char* row;
+        int32_t mode;
+        float dist; // from the player, in player radii (0.5)
+        bool collects;
+    };
+    const cheatCase cases[] = {
+        {"ManlinessRed", 0, 15.9f, true},        {"ManlinessRed", 0, 16.1f, false},
+        {"ManlinessPurple", 1, 15.9f, true},     {"ManlinessRed", 2, 31.9f, true},
+        {"ManlinessRed", 3, 32.1f, false},       {"TreasureChest", 0, 15.9f, true},
+        {"WumbbyRoviz", 0, 15.9f, true},         {"Nitro", 2, 31.9f, true},
+        // The token keeps its own reach: 4 radii on foot, 8 in the car.
+        {"WobbinFlinderToken", 0, 3.4f, true},   {"WobbinFlinderToken", 0, 3.9f, false},
+        {"WobbinFlinderToken", 2, 6.8f, true},   {"WobbinFlinderToken", 2, 7.9f, false},
+    };
+    // In the car or duo the cheat's factor 4 multiplies the wider reach of 8 radii: 32.
+    // Only a switched-on cheat entry with id 7 counts: another id, or 7 switched off, leaves
+    // the plain reach.
+    const zUIExtra lists[][2] = {
+        {{ZUI_EXTRA_CHEAT, 6, 0, 1}, {ZUI_EXTRA_CHEAT, 7, 0, 0}},
+        {{ZUI_EXTRA_COSTUME, 7, 0, 1}, {ZUI_EXTRA_CHEAT, 7, 0, 1}},
+    };
+    for (int on = 0; on < 2; on++) {
+        sExtrasList[0] = lists[on][0];
+        sExtrasList[1] = lists[on][1];
+        sNumExtras = 2;
+        EXPECT_EQ(IsCheatEnabled(7), on == 1);
+        for (const cheatCase& c : cases) {
+            SCOPED_TRACE(std::string(c.row) + " mode " + std::to_string(c.mode) + " at " +
+                         std::to_string(c.dist) + (on ? " cheat on" : " cheat off"));
+            gCurrentPlayer = c.mode;
+            globals.player.tamblorData.Health = 2;
+            zEntPickup* pk = make(c.row, {0, 0, c.dist * 0.5f});
+            touch(pk);
+            // Without the cheat only the token's cases keep their answers.
+            const bool token = std::string(c.row) == "WobbinFlinderToken";
+            const bool expected = on == 1 || token ? c.collects : false;
+            EXPECT_EQ(state(pk) == ZPICKUP_COLLECTING, expected);
+            pickups.clear();
+            assets.clear();
+        }
+    }
+    sNumExtras = 0;
+    sExtrasList[0] = sExtrasList[1] = {};
 }
 
 TEST_F(zEntPickupTest, TheTokenReachesUpAndDownByHalfItsRadius) {

@@ -82,28 +82,33 @@ TEST_F(zDemoGridsTest, TheGridsCoverTheScene) {
     }
 }
 
-TEST_F(zDemoGridsTest, TheUpdateCullManagerHoldsTheCratesTogether) {
+TEST_F(zDemoGridsTest, TheUpdateCullManagerLeavesTheManagedCratesOut) {
     xUpdateCullMgr* m = globals.updateMgr;
     ASSERT_NE(m, nullptr);
     // Every entity from the first simple object on (the simple objects, the platforms and
-    // the player: all but the triggers and pickups, which come first), each with one entry
-    // (the crates are in one group only), all awake.
-    const uint32_t culled = static_cast<uint32_t>(scene().numEnts - scene().baseCount[BT_TRIGGER] -
-                                                  scene().baseCount[BT_PICKUP]);
+    // the player: all but the triggers and pickups, which come first), each with one entry,
+    // all awake; but the managed props, which are never updated and so never culled (base
+    // flag 0x80): the crates among them, so their group holds no entry.
+    uint32_t culled = 0;
+    for (int i = 0; i < scene().numEnts; i++) {
+        const xEnt* e = scene().ents[i];
+        if (e->base.baseType != BT_TRIGGER && e->base.baseType != BT_PICKUP &&
+            (e->base.baseFlags & 0x80) == 0)
+            culled++;
+    }
     EXPECT_GE(culled, 10u);
     EXPECT_EQ(m->entCount, culled);
     EXPECT_EQ(m->entActive, culled);
     EXPECT_EQ(m->mgrCount, culled);
-    ASSERT_EQ(m->grpCount, 1u);
-    EXPECT_EQ(m->grpList[0].groupObject, reinterpret_cast<xGroup*>(find("CRATES TOGETHER")));
-    EXPECT_EQ(m->grpList[0].startIndex, 0);
-    EXPECT_EQ(m->grpList[0].endIndex, 1);
-    EXPECT_EQ(m->ent[m->mgrList[0].index], ent("CRATE 01"));
-    EXPECT_EQ(m->ent[m->mgrList[1].index], ent("CRATE 02"));
+    for (const char* c : {"CRATE 01", "CRATE 02"}) {
+        EXPECT_TRUE(ent(c)->base.baseFlags & 0x80) << c;
+        EXPECT_EQ(slotOf(m, ent(c)), -1) << c;
+    }
+    EXPECT_EQ(m->grpCount, 0u);
     EXPECT_EQ(slotOf(m, ent("TRIGGER START")), -1);
 
-    // The crates' model has a level-of-detail row (drawn to 50): they sleep beyond 60; the
-    // rest beyond 70.
+    // The crate model has a level-of-detail row (drawn to 50): what is drawn with it (the
+    // buttons) sleeps beyond 60; the rest beyond 70.
     for (uint32_t i = 0; i < m->mgrCount; i++) {
         const xUpdateCullEnt& e = m->mgrList[i];
         EXPECT_EQ(e.cb, xUpdateCull_DistanceSquaredCB);

@@ -349,10 +349,11 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zSceneInit(code("DM01"), 0);
 
     zScene& sc = scene();
-    EXPECT_EQ(sc.baseCount[11], 15); // three crates, three props, the goo pool, the figure,
+    EXPECT_EQ(sc.baseCount[11], 16); // three crates, three props, the goo pool, the figure,
                                      // the glass pane, the pause shade, the sky, the
                                      // bowling lane's two crates, the pickups' crate and the
-                                     // bungee hook's carrier (the floor is level geometry)
+                                     // bungee hook's carrier and the props' sign (the floor
+                                     // is level geometry)
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
     // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
     // the entity corner's, the ramp foot's sign and the platforms' corner's lift's.
@@ -384,7 +385,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[18], 2); // the pendulums: the mover's and the platforms' corner's
     // The boulders: the generator's three, the attacks' one and the bowl's ball.
     EXPECT_EQ(sc.baseCount[47], 5);
-    EXPECT_EQ(sc.baseCount[24], 2); // the attacks' button and the pickups' plate
+    EXPECT_EQ(sc.baseCount[24], 3); // the attacks' button, the pickups' plate, the props' button
     // Pickups: five shinies, the chest, the token, the health and the dropped shiny.
     EXPECT_EQ(sc.baseCount[4], 9);
     EXPECT_EQ(sc.baseCount[54], 1); // their generator
@@ -393,7 +394,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[110], 1); // the goal's screen fade
     EXPECT_EQ(sc.baseCount[51], 2);  // the sign's text box and the bungee's help
     EXPECT_EQ(sc.baseCount[61], 1);  // the bungee hook
-    EXPECT_EQ(sc.numEnts, 64);       // triggers are entities too
+    EXPECT_EQ(sc.numEnts, 66);       // triggers are entities too
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");

@@ -1,0 +1,94 @@
+// The props west of the start played through the program (data/demo/PROPS.PAD): the sign
+// turns to face the camera about the vertical while the player walks to the button, and the
+// bubble spin presses the button, which goes down and draws its pressed model. Read frame by
+// frame from the game state; the pictures of the sign and of the button down are kept as
+// golden ones (tests/golden/props_*.png, renewed on purpose by copying the run's frames of
+// those numbers).
+#include "core/entity/xEnt.h"
+#include "game/entity/zEntButton.h"
+#include "game/entity/zEntSimpleObj.h"
+#include "game/zGlobals.h"
+#include "testGolden.h"
+#include "testUtil.h"
+#include "zMainDemoWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+using namespace qv27test;
+
+namespace {
+
+struct propsLog {
+    bool seen = false;
+    uint32_t downFrame = 0;
+    bool pressedModel = false;
+    // The worst agreement seen, after the walk began, between the sign's facing and the
+    // horizontal direction to the camera (1: straight at it), and the sign's largest tilt.
+    float worstFacing = 1.0f;
+    float largestTilt = 0.0f;
+};
+
+bool sArmed = false;
+propsLog sLog;
+
+void watch(uint32_t frame) {
+    if (!sArmed || frame < 880)
+        return;
+    const xEnt* b = demoEntity("PROPS BUTTON", &zEntButtonKind);
+    const xEnt* sign = demoEntity("PROPS SIGN", &zEntSimpleObjKind);
+    if (b == nullptr || sign == nullptr || sign->model == nullptr)
+        return;
+    sLog.seen = true;
+    const _zEntButton* button = reinterpret_cast<const _zEntButton*>(b);
+    if (sLog.downFrame == 0 && button->state == ZBUTTON_STATE_DOWN) {
+        sLog.downFrame = frame;
+        sLog.pressedModel = button->pressedModel != nullptr;
+    }
+    const xMat4x3& m = *sign->model->Mat;
+    const xVec3 cam = globals.camera.mat.pos;
+    float dx = cam.x - m.pos.x, dz = cam.z - m.pos.z;
+    const float d = std::sqrt(dx * dx + dz * dz);
+    const float a = std::sqrt(m.at.x * m.at.x + m.at.z * m.at.z);
+    if (d > 0.0f && a > 0.0f) {
+        const float facing = (dx * m.at.x + dz * m.at.z) / (d * a);
+        if (facing < sLog.worstFacing)
+            sLog.worstFacing = facing;
+    }
+    const float tilt = std::fabs(m.at.y);
+    if (tilt > sLog.largestTilt)
+        sLog.largestTilt = tilt;
+}
+
+constexpr int kSignFrame = 947, kDownFrame = 1060, kEndFrame = 1062;
+
+std::string frameFile(const std::string& dir, int frame) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
+    return dir + name;
+}
+
+} // namespace
+
+TEST(zMainDemoProps, TheSignFacesTheCameraAndTheSpinPressesTheButtonDown) {
+    const std::string dir = scratchDir("props_png");
+    sLog = {};
+    playDemoPad("PROPS.PAD", kEndFrame,
+                std::to_string(kSignFrame) + "," + std::to_string(kDownFrame), dir, watch,
+                &sArmed);
+    ASSERT_TRUE(sLog.seen) << "no props in DM01";
+    // The spin at frame 1000 presses it; a quarter of a second later it rests down.
+    EXPECT_GT(sLog.downFrame, 1000u);
+    EXPECT_LT(sLog.downFrame, 1040u);
+    EXPECT_TRUE(sLog.pressedModel);
+    // Turned about the vertical only, toward the camera (the camera it faced was the one of
+    // the frame before, so allow a little).
+    EXPECT_GT(sLog.worstFacing, 0.99f);
+    EXPECT_LT(sLog.largestTilt, 1e-4f);
+
+    expectSameAsGoldenFile("props_sign.png", frameFile(dir, kSignFrame));
+    expectSameAsGoldenFile("props_button_down.png", frameFile(dir, kDownFrame));
+}
