@@ -351,7 +351,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zScene& sc = scene();
     EXPECT_EQ(sc.baseCount[11], 16); // three crates, three props, the goo pool, the figure,
                                      // the glass pane, the pause shade, the sky, the
-                                     // bowling lane's two crates, the pickups' crate and the
+                                     // bowling lane's two crates, the pickups' crate, the
                                      // bungee hook's carrier and the props' sign (the floor
                                      // is level geometry)
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
