@@ -59,8 +59,13 @@ void zEntSimpleObj_Setup(zEntSimpleObj* obj);
 // (xEntReset) and to its asset's collision, and a managed object's record takes the model's
 // new bound sphere.
 void zEntSimpleObj_Reset(zEntSimpleObj* obj, xScene* scene);
-inline void zEntSimpleObj_Save(zEntSimpleObj*, xSerial*) {} // hook: until zEntSimpleObj
-inline void zEntSimpleObj_Load(zEntSimpleObj*, xSerial*) {} // hook: until zEntSimpleObj
+// Save and load keep the entity record: its enabled and visible bits.
+inline void zEntSimpleObj_Save(zEntSimpleObj* obj, xSerial* s) {
+    zEntSave(&obj->ent, s);
+}
+inline void zEntSimpleObj_Load(zEntSimpleObj* obj, xSerial* s) {
+    zEntLoad(&obj->ent, s);
+}
 // Splits the scene's simple and track objects (in scene order) into the managed ones (static
 // props drawn by the manager, never updated again) and the custom ones (updated and drawn
 // through their own callbacks; stackable objects among them, as they fall). Once per scene
