@@ -10,6 +10,7 @@
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
+#include "../scene/zSceneLoadTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -329,4 +330,37 @@ TEST_F(zRewardsMgrTest, ColourValuesBelowOneTakeNoPartInTheSplit) {
     EXPECT_EQ(waiting(2), 1);
     EXPECT_EQ(waiting(0), 0);
     EXPECT_EQ(waiting(1), 0);
+}
+
+// ---- The demo scene's reward pickups ----------------------------------------------------
+
+namespace {
+class zRewardsMgrDemoTest : public zscenetest::demoSceneTest {};
+} // namespace
+
+TEST_F(zRewardsMgrDemoTest, TheDemoScenePoolsItsHundredRewardPickups) {
+    zRewardsMgrStartup();
+    enter("DM01");
+    zRewardsMgr* mgr = globals.player.rewardsMgr;
+    ASSERT_NE(mgr, nullptr);
+    for (int group = 0; group < 5; group++) {
+        for (int i = 0; i < 20; i++) {
+            xBase* b = mgr->pickups[group][i];
+            ASSERT_NE(b, nullptr) << group << " " << i;
+            const zEntPickup* pk = reinterpret_cast<const zEntPickup*>(b);
+            EXPECT_EQ(pk->state, 0x88u);
+            EXPECT_EQ(pk->ent.ent.flags & 1, 0);
+        }
+    }
+    // The groups take their colours' names in order: the first blue is number 61.
+    EXPECT_EQ(mgr->pickups[3][0], find("ENEMY_MANLINESS_POINT61"));
+    // A defeat's points become pickups of the scene (the colours' default values).
+    zGlobalSettings& g = globals.player.g;
+    g.ShinyValueRed = 1;
+    g.ShinyValueYellow = 5;
+    g.ShinyValueGreen = 10;
+    g.ShinyValueBlue = 25;
+    g.ShinyValuePurple = 100;
+    mgr->SpawnRewards(25, xVec3{1, 2, 3});
+    EXPECT_EQ(reinterpret_cast<const zEntPickup*>(mgr->pickups[3][0])->state & 0x7F, 0x40u);
 }
