@@ -301,6 +301,8 @@ void zMain(int argc, char** argv) {
     zParCmdInit();
     zCameraTweakGlobal_Init();
     xSGStartup();
+    // The card layer clears the autosave flag when the autosave's card is gone.
+    xSGSetAutoSaveOffHook([] { globals.autoSaveArmed = 0; });
     xDebugTimestampScreen();
     xTrace("HUD");
     zHud::hud_system::instance().startup();

@@ -30,10 +30,82 @@ inline void zSaveLoadPreAutoSave(bool) {} // hook: until zSaveLoad
 // Does nothing yet. Once built: performs the armed autosave.
 void zSaveLoad_TriggerAutoSave();
 
-// What the save flow knows of the memory cards, as the text variables show it. Each does
-// nothing yet and answers as a save flow that has measured nothing: no free space, nothing
-// needed, no card selected (-1), game 0 selected, card 0 for the autosave, access kind 0,
-// every saved game "Empty" and holding no data.
+// ---- Saving and loading a game ---------------------------------------------------------
+struct st_XSAVEGAME_DATA;
+struct st_XSAVEGAME_WRITECONTEXT;
+struct st_XSAVEGAME_READCONTEXT;
+
+// The save and load module's state, shared with the screens and the autosave: the physical
+// card slot chosen (0 A, 1 B, -1 none), the game slot chosen (0..2, -1 none), the card of the
+// last save or load, the scene code the last "ROOM" save wrote (its length fixes how many
+// characters a "ROOM" load reads) and the one the last load read, the room needed and
+// available on the chosen card, and what the card is used for (0 accessing, 1 loading, 2
+// saving, 3 formatting).
+extern int32_t currentCard;
+extern int32_t currentGame;
+extern int32_t autoSaveCard;
+extern char currSceneStr[32];
+extern char sceneRead[32];
+extern int32_t sNeeded;
+extern int32_t sAvailable;
+extern int32_t sAccessType;
+
+// Payload bytes a save needs on a card (the screens' room check).
+constexpr int32_t ZSAVELOAD_SAVE_BYTES = 52224;
+
+// One game slot of a card as the screens list it.
+struct zSaveLoadGameEntry {
+    char label[64];
+    char date[32];
+    int32_t progress; // percent
+    int32_t size;     // card blocks of 8192 bytes, the file header's two included
+    uint8_t thumbIndex; // 0xFF none
+};
+extern zSaveLoadGameEntry zSaveLoadGameTable[3];
+// Clears the three entries (texts and thumbnail 0, numbers 0), as the screens do on start.
+void zSaveLoad_ClearSlotTable();
+// Fills the table from the card chosen by currentCard: an empty slot and a damaged file get
+// the texts "SV EMPTY TXT" and "SV DAMAGED SAVE NAME TXT"; a stored game its leader's label,
+// date, progress, size and thumbnail.
+void zSaveLoad_ListSlots();
+
+// The target (card index) for a physical slot: the only card when one is there, the slot
+// itself when two are, -1 when none.
+int32_t zSaveLoad_Target(int32_t physicalSlot);
+
+// Saves the game into game slot currentGame of the card in slot currentCard: 1 saved; 7 the
+// card is damaged or failed otherwise; 8 no card or the write failed; -1 any other failure.
+// Success remembers the location in the autosave cache and sets the autosave flag; a failure
+// empties the cache.
+int32_t zSaveLoad_SaveGame();
+// Loads game slot currentGame of the card in slot currentCard: 1 loaded (the preferences
+// applied, sceneRead set, the serialiser's clients filled); 5 the card read failed; 7 the
+// file is corrupt; -1 any other failure. Cache and flag as for saving.
+int32_t zSaveLoad_LoadGame();
+
+// The "ROOM" client: the current scene's code as four characters.
+int xSGT_SaveInfoCB(void* data, st_XSAVEGAME_DATA* session, int* firstSize, int* reservedSize);
+int xSGT_SaveProcCB(void* data, st_XSAVEGAME_DATA* session, st_XSAVEGAME_WRITECONTEXT* ctx);
+// Fails (0) unless it reads as many capitals or digits as currSceneStr holds: the code picks
+// which packs the game opens.
+int xSGT_LoadLoadCB(void* data, st_XSAVEGAME_DATA* session, st_XSAVEGAME_READCONTEXT* ctx,
+                    uint32_t id, int usedSize);
+// The "PREF" client: sound output mode, music and effects volumes, vibration, subtitles.
+int xSGT_SaveInfoPrefsCB(void* data, st_XSAVEGAME_DATA* session, int* firstSize,
+                         int* reservedSize);
+int xSGT_SaveProcPrefsCB(void* data, st_XSAVEGAME_DATA* session, st_XSAVEGAME_WRITECONTEXT* ctx);
+// Applies what it reads at once: a stored mode replaces the current one only when neither is
+// mono (and only a mode 0..2); volumes only when they are numbers.
+int xSGT_LoadPrefsCB(void* data, st_XSAVEGAME_DATA* session, st_XSAVEGAME_READCONTEXT* ctx,
+                     uint32_t id, int usedSize);
+
+// Runs one reduced frame of the screens while they wait. Does nothing yet (the save and load
+// screens build it).
+void zSaveLoad_Tick(bool updatePads);
+
+// What the save flow knows of the memory cards, as the text variables show it: the bad-card
+// pair answers 0 (nothing measured) until the card prompts are built; the others give the
+// module state above.
 int32_t zSaveLoad_BadCardAvailable();
 int32_t zSaveLoad_BadCardNeeded();
 int32_t zSaveLoad_SpaceAvailable();
@@ -42,10 +114,13 @@ int32_t zSaveLoad_AccessKind();
 int32_t zSaveLoad_AutoSaveCard();
 int32_t zSaveLoad_SelectedCard();
 int32_t zSaveLoad_SelectedGame();
-// The name in the save flow's game table of saved game `game` (0..7).
+// The label in the slot table of saved game `game`; games 3..7 (and others) read "Empty".
 const char* zSaveLoad_GameName(int32_t game);
-// Whether saved game `game` (0 or 1) holds data.
+// Whether saved game `game` is on the card in slot currentCard (asked of the card; false
+// while another session is open).
 bool zSaveLoad_GameHasData(int32_t game);
-// Writes the description of saved game `game` into `buf` (at most `size` bytes, NUL
-// included).
+// The description of slot `game` (0..2) into `buf` (at most `size` bytes, NUL included):
+// "%d%%  %s    (%d %s)\n%s" with progress, short date, size, units and label; a second
+// slot of the same label gets " (1)"; a label that is empty or holds a character outside
+// the accepted set gives the damaged text.
 void zSaveLoad_BuildName(char* buf, unsigned long size, int32_t game);

@@ -18,7 +18,10 @@
 #include "game/zGameExtras.h"
 #include "game/zPortal.h"
 #include "host/gfx/hostRwRenderState.h"
+#include "platform/mem/iMemMgr.h"
 #include "platform/save/iSaveGame.h"
+#include "host/card/hostCard.h"
+#include "host/os/hostOS.h"
 #include "testUtil.h"
 #include "../scene/zSceneLoadTestUtil.h"
 #include "../zGameTestUtil.h"
@@ -100,7 +103,6 @@ struct zMenuTest : ::testing::Test {
         gOnStep = nullptr;
         zFMVSetFuncs(nullptr);
         zSaveLoadSetLoopFuncs(nullptr);
-        xSGSetCardFuncs(nullptr);
         hostCardClearFaults();
         for (xSndVoiceInfo& v : gSnd.voices)
             v.flags = 0;
@@ -721,83 +723,83 @@ TEST_F(zMenuTest, TheStreamGuardStopsTheFirstTrackOnlyWhileTheSecondPlays) {
 
 namespace {
 
-struct cardScene {
-    int cards = 1;
-    int slot = 0;
-    int format = 1;
-    int corrupt = 0;
-    int room = 1;
-    int wrongDevice = -1;
-    int opened = 0, closed = 0;
-};
-cardScene gCard;
+// The cards of one case, made on the host: slot A and slot B hold a formatted card, an
+// unformatted one, one of few blocks, a device that is no memory card, or nothing.
+enum cardKind { NONE, FINE, UNFORMATTED, SMALL, WRONG_DEVICE, DAMAGED, CORRUPT };
 
-const xSGCardFuncs kCard = {
-    [](en_SAVEGAME_MODE) {
-        gCard.opened++;
-        return static_cast<st_XSAVEGAME_DATA*>(nullptr);
-    },
-    [](st_XSAVEGAME_DATA*, int*) { return gCard.cards; },
-    [](st_XSAVEGAME_DATA*, int) { return gCard.slot; },
-    [](st_XSAVEGAME_DATA*, int) { return 1; },
-    [](st_XSAVEGAME_DATA*, int, int*) { return gCard.format; },
-    [](st_XSAVEGAME_DATA*, char (*names)[64], int max) {
-        for (int i = 0; i < gCard.corrupt && i < max; i++)
-            std::snprintf(names[i], 64, "GAME%d", i);
-        return gCard.corrupt;
-    },
-    [](st_XSAVEGAME_DATA*, int, int bytes, int, int* a, int* b, int* c) {
-        EXPECT_EQ(bytes, 52224);
-        *a = 11;
-        *b = 22;
-        *c = 33;
-        return gCard.room;
-    },
-    [](st_XSAVEGAME_DATA*) {
-        gCard.closed++;
-        return 1;
-    },
+// Puts a card of the kind in the slot, on a powered-on console.
+void makeCard(int32_t chan, cardKind kind, const std::string& dir) {
+    if (kind == NONE || kind == WRONG_DEVICE) {
+        hostCardSetSlot(chan, nullptr);
+        hostCardSetWrongDevice(chan, kind == WRONG_DEVICE);
+        return;
+    }
+    hostCardSetWrongDevice(chan, false);
+    hostCardDesc desc;
+    desc.formatted = kind != UNFORMATTED;
+    if (kind == SMALL)
+        desc.blocks = 5;
+    ASSERT_TRUE(hostCardMake(dir.c_str(), false, desc));
+    ASSERT_TRUE(hostCardSetSlot(chan, dir.c_str()));
+    if (kind == CORRUPT) {
+        // The three game files, written without the file's header: each fails the file check.
+        static uint8_t work[CARD_WORKAREA_SIZE];
+        ASSERT_EQ(CARDProbeEx(chan, nullptr, nullptr), 0);
+        ASSERT_EQ(CARDMount(chan, work, nullptr), 0);
+        for (int g = 0; g < 3; g++) {
+            CARDFileInfo fi;
+            ASSERT_EQ(CARDCreateAsync(chan, iSGMakeName(ISG_NGTYP_GAMEFILE, nullptr, g), 16384,
+                                      &fi, nullptr),
+                      0);
+            ASSERT_EQ(CARDGetResultCode(chan), 0);
+            CARDClose(&fi);
+        }
+        CARDUnmount(chan);
+    }
+}
+
+struct cardTest {
+    cardTest() {
+        hostCardClearFaults();
+        xSGStartup();
+    }
+    ~cardTest() {
+        xSGShutdown();
+        hostCardClearFaults();
+        hostResetOptions();
+    }
 };
 
 } // namespace
 
 TEST_F(zMenuTest, TheStartupCardCheckNamesEachProblem) {
-    xSGSetCardFuncs(&kCard);
-    // Both slots empty but for the device that is no memory card.
-    hostCardSetSlot(0, nullptr);
-    hostCardSetSlot(1, nullptr);
+    cardTest console;
     struct testCase {
         const char* what;
-        cardScene card;
+        cardKind a, b;
         int32_t result, code, badCard;
-    };
-    auto scene = [](int cards, int slot, int format, int corrupt, int room, int wrong) {
-        cardScene s;
-        s.cards = cards;
-        s.slot = slot;
-        s.format = format;
-        s.corrupt = corrupt;
-        s.room = room;
-        s.wrongDevice = wrong;
-        return s;
+        int32_t freeBlocks; // when the card was measured
     };
     const testCase cases[] = {
-        {"fine", scene(1, 0, 1, 0, 1, -1), 1, 11, 0},
-        {"not formatted", scene(1, 1, 0, 0, 1, -1), 0, -1, 2},
-        {"wrong device beside", scene(1, 1, 1, 0, 1, 0), 0, -2, 1},
-        {"no card", scene(0, 0, 1, 0, 1, -1), 0, -3, 0},
-        {"no card, wrong device", scene(0, 0, 1, 0, 1, 1), 0, -2, 2},
-        {"corrupt", scene(1, 0, 1, 2, 1, -1), 0, -4, 1},
-        {"format test failed", scene(1, 0, -1, 0, 1, -1), 0, -5, 1},
-        {"no room", scene(1, 1, 1, 0, 0, -1), 0, 11, 2},
-        {"two cards, first fine", scene(2, 0, 1, 0, 1, -1), 1, 11, 0},
+        {"fine", FINE, NONE, 1, 9, 0, 59},
+        {"not formatted", NONE, UNFORMATTED, 0, -1, 2, 0},
+        {"wrong device beside", WRONG_DEVICE, FINE, 0, -2, 1, 0},
+        {"no card", NONE, NONE, 0, -3, 0, 0},
+        {"no card, wrong device", NONE, WRONG_DEVICE, 0, -2, 2, 0},
+        {"corrupt", CORRUPT, NONE, 0, -4, 1, 0},
+        {"damaged", DAMAGED, NONE, 0, -5, 1, 0},
+        {"no room", NONE, SMALL, 0, 9, 2, 5},
+        {"two cards, first fine", FINE, SMALL, 1, 9, 0, 59},
     };
     for (const testCase& c : cases) {
         zMenuStartup();
-        gCard = c.card;
         hostCardClearFaults();
-        if (c.card.wrongDevice >= 0)
-            hostCardSetWrongDevice(c.card.wrongDevice, true);
+        makeCard(0, c.a, qv27test::scratchDir("a"));
+        makeCard(1, c.b, qv27test::scratchDir("b"));
+        hostCardForget();
+        // A card whose checks report I/O errors is taken as damaged.
+        if (c.a == DAMAGED)
+            hostCardFailNext(0, HOST_CARD_OP_CHECK, CARD_RESULT_IOERROR, 1000);
         int32_t a = 99, b = 99, cc = 99;
         EXPECT_EQ(zMenuCardCheckStartup(&a, &b, &cc), c.result) << c.what;
         EXPECT_EQ(a, c.code) << c.what;
@@ -805,25 +807,30 @@ TEST_F(zMenuTest, TheStartupCardCheckNamesEachProblem) {
             EXPECT_EQ(b, c.code) << c.what;
             EXPECT_EQ(cc, c.code) << c.what;
         } else {
-            EXPECT_EQ(b, 22) << c.what;
-            EXPECT_EQ(cc, 33) << c.what;
+            // Blocks needed for 52224 bytes and the file header, blocks free, one file.
+            EXPECT_EQ(b, c.freeBlocks) << c.what;
+            EXPECT_EQ(cc, 1) << c.what;
         }
         EXPECT_EQ(zMenuGetBadCard(), c.badCard) << c.what;
-        EXPECT_EQ(gCard.opened, 1) << c.what;
-        EXPECT_EQ(gCard.closed, 1) << c.what;
+        // The check's session was ended: a new one opens.
+        st_XSAVEGAME_DATA* after = xSGInit(XSG_MODE_LOAD);
+        EXPECT_NE(after, nullptr) << c.what;
+        xSGDone(after);
     }
 }
 
-TEST_F(zMenuTest, AtMostThreeCorruptNamesAreKept) {
-    xSGSetCardFuncs(&kCard);
-    gCard = cardScene{};
-    gCard.corrupt = 6;
+TEST_F(zMenuTest, EveryCorruptGameFileIsNamed) {
+    cardTest console;
+    makeCard(0, CORRUPT, qv27test::scratchDir("a"));
+    makeCard(1, NONE, "");
+    hostCardForget();
     int32_t a, b, c;
     EXPECT_EQ(zMenuCardCheckStartup(&a, &b, &c), 0);
+    EXPECT_EQ(a, -4);
     char names[3][64] = {};
     EXPECT_EQ(zMenuGetCorruptFile(names), 3);
-    EXPECT_STREQ(names[0], "GAME0");
-    EXPECT_STREQ(names[2], "GAME2");
+    EXPECT_STREQ(names[0], "TamblorMovie01");
+    EXPECT_STREQ(names[2], "TamblorMovie03");
 }
 
 // ---- Pickup table -------------------------------------------------------------------------------

@@ -386,15 +386,16 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // The boulders: the generator's three, the attacks' one and the bowl's ball.
     EXPECT_EQ(sc.baseCount[47], 5);
     EXPECT_EQ(sc.baseCount[24], 3); // the attacks' button, the pickups' plate, the props' button
-    // Pickups: five shinies, the chest, the token, the health and the dropped shiny.
-    EXPECT_EQ(sc.baseCount[4], 9);
+    // Pickups: five shinies, the chest, the token, the health and the dropped shiny; and the
+    // rewards manager's 100.
+    EXPECT_EQ(sc.baseCount[4], 9 + 100);
     EXPECT_EQ(sc.baseCount[54], 1); // their generator
     EXPECT_EQ(sc.baseCount[69], 1); // the camera tweak over the ramp
     EXPECT_EQ(sc.baseCount[62], 1);  // the goal's fly-through
     EXPECT_EQ(sc.baseCount[110], 1); // the goal's screen fade
     EXPECT_EQ(sc.baseCount[51], 2);  // the sign's text box and the bungee's help
     EXPECT_EQ(sc.baseCount[61], 1);  // the bungee hook
-    EXPECT_EQ(sc.numEnts, 66);       // triggers are entities too
+    EXPECT_EQ(sc.numEnts, 66 + 100); // triggers are entities too
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
