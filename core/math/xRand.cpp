@@ -123,6 +123,17 @@ float xrand_GenRandFloat() {
     return static_cast<float>(xrand_GenRandInt32()) * 0x1p-32f;
 }
 
+uint32_t xrand_RandomInt32() {
+    return xrand_GenRandInt32();
+}
+
+float xurand() {
+    // A draw within 128 of 2^32 rounds to 1.0 in single precision; the largest float
+    // below 1 keeps the result inside [0, 1).
+    const float r = static_cast<float>(xrand_GenRandInt32()) * 0x1p-32f;
+    return r < 1.0f ? r : 0x1.fffffep-1f;
+}
+
 unsigned int xrand_RandomChoice(unsigned int& mask, unsigned char& counter, unsigned int n,
                                 xRandomChoiceRule rule) {
     switch (rule) {

@@ -472,6 +472,7 @@ void zSceneInstallLogicHooks() {
     xSkyDome_SetEventSender(skySendEvent);
     xGroupSetGameHooks({zSceneFindObject, nullptr, groupSendEvent});
     xLogicSetGameHooks({zSceneFindObject, logicSendEvent});
+    xParSysSetGameHooks({zSceneFindObject});
     zSceneInstallScrFxHooks();
     zSceneInstallBoulderHooks();
 }

@@ -6,7 +6,9 @@
 #include "core/particle/xParSys.h"
 #include "core/render/xRenderBuffer.h"
 #include "core/scene/xScene.h"
+#include "core/pack/xST.h"
 #include "core/str/xString.h"
+#include "core/util/xUtil.h"
 #include "platform/render/iParMgr.h"
 #include "testGolden.h"
 #include "testKit.h"
@@ -22,16 +24,14 @@ using namespace qv27test;
 
 namespace {
 
-// A particle system whose asset names a texture (its id 16 bytes in), or none.
+// A particle system holding the texture of that id, or none.
 struct parSystem {
-    std::array<uint8_t, 36> asset{};
     xParSys sys{};
 
     explicit parSystem(uint32_t texture) {
-        for (int i = 0; i < 4; i++)
-            asset[16 + i] = static_cast<uint8_t>(texture >> (24 - 8 * i));
-        sys.asset = asset.data();
-        sys.assetSize = static_cast<uint32_t>(asset.size());
+        sys.txtr_particle = texture != 0 ? static_cast<RwTexture*>(xSTFindAssetOfType(
+                                               texture, xFourCC('R', 'W', 'T', 'X'), nullptr))
+                                         : nullptr;
     }
 };
 
