@@ -64,3 +64,15 @@ void zParPTankSpawnBubbles(xVec3*, xVec3*, unsigned int count, float) {
 uint32_t zParPTankBubblesSpawned() {
     return sBubbles;
 }
+
+namespace {
+uint32_t sSnowFlakes = 0;
+} // namespace
+
+void zParPTankSpawnSnow(const xVec3*, const xVec3*, uint32_t count) {
+    sSnowFlakes += count; // hook: until zParPTank draws its snow tank
+}
+
+uint32_t zParPTankSnowSpawned() {
+    return sSnowFlakes;
+}
