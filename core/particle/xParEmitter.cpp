@@ -544,7 +544,9 @@ void xParEmitterInit(xParEmitter* e, xAssetView view) {
     }
     xParEmitterAsset* a = e->tasset;
     uint32_t size = 0;
-    void* prop = xSTFindAssetOfType(a->propID.get(), xFourCC('P', 'A', 'R', 'P'), &size);
+    const uint32_t parp = xFourCC('P', 'A', 'R', 'P');
+    void* prop = sHooks.findAsset != nullptr ? sHooks.findAsset(a->propID.get(), parp, &size)
+                                             : xSTFindAssetOfType(a->propID.get(), parp, &size);
     if (prop != nullptr && size >= sizeof(xParEmitterPropsAsset))
         e->prop = static_cast<xParEmitterPropsAsset*>(prop);
     if (e->base.linkCount != 0)

@@ -110,6 +110,8 @@ struct xParEmitterGameHooks {
     const xVec3* (*movePointPos)(xBase* object);
     // The object as a volume; null when it is none.
     xVolume* (*volume)(xBase* object);
+    // An asset's data and size by id and type; null uses the asset table.
+    void* (*findAsset)(uint32_t id, uint32_t type, uint32_t* size);
 };
 void xParEmitterSetGameHooks(const xParEmitterGameHooks& hooks);
 

@@ -486,7 +486,8 @@ void zSceneInstallLogicHooks() {
                              [](xBase* b) -> xVolume* {
                                  return b->kind == &zVolumeKind ? reinterpret_cast<zVolume*>(b)
                                                                 : nullptr;
-                             }});
+                             },
+                             nullptr});
     zSceneInstallScrFxHooks();
     zSceneInstallBoulderHooks();
 }

@@ -108,3 +108,72 @@ struct parsSpec {
 };
 
 } // namespace partest
+
+namespace partest {
+
+// An interpolated record: two values, kind, period and inverse period.
+inline void interp(bytes& r, float v0, float v1, uint32_t kind = 0, float period = 0.0f) {
+    r.f32(v0).f32(v1).u32(kind).f32(period).f32(period != 0.0f ? 1.0f / period : 0.0f);
+}
+
+struct interpSpec {
+    float v0 = 0, v1 = 0;
+    uint32_t kind = 0;
+    float period = 0;
+};
+
+// Emitter properties ("PARP", 312 bytes).
+struct parpSpec {
+    uint32_t system = 0;
+    interpSpec rate{10, 10}, life{1, 1}, sizeBirth{1, 1}, sizeDeath{1, 1};
+    interpSpec colorBirth[4] = {{255, 255}, {255, 255}, {255, 255}, {255, 255}};
+    interpSpec colorDeath[4] = {{255, 255}, {255, 255}, {255, 255}, {255, 255}};
+
+    std::vector<uint8_t> build() const {
+        bytes r;
+        r.pad(8).u32(system);
+        for (const interpSpec* s : {&rate, &life, &sizeBirth, &sizeDeath})
+            interp(r, s->v0, s->v1, s->kind, s->period);
+        for (const interpSpec& s : colorBirth)
+            interp(r, s.v0, s.v1, s.kind, s.period);
+        for (const interpSpec& s : colorDeath)
+            interp(r, s.v0, s.v1, s.kind, s.period);
+        return r.to(312).b;
+    }
+};
+
+// An emitter ("PARE", 84 bytes).
+struct pareSpec {
+    uint32_t id = 0x50415245;
+    uint16_t baseFlags = 1;
+    uint8_t flags = 1;
+    uint8_t shape = 0;
+    uint32_t props = 0x50000001;
+    std::vector<uint8_t> shapeParams; // up to 28 bytes
+    uint32_t attach = 0;
+    float pos[3] = {0, 0, 0};
+    float vel[3] = {0, 0, 0};
+    float angle = 0;
+    uint32_t cullMode = 0;
+    float cullDistSq = 0;
+
+    std::vector<uint8_t> build() const {
+        bytes r;
+        r.u32(id).u8(38).u8(0).u16(baseFlags).u8(flags).u8(shape).u16(0).u32(props);
+        std::vector<uint8_t> sp = shapeParams;
+        sp.resize(28, 0);
+        r.add(sp);
+        r.u32(attach).fs({pos[0], pos[1], pos[2], vel[0], vel[1], vel[2], angle});
+        r.u32(cullMode).f32(cullDistSq);
+        return r.b;
+    }
+};
+
+// Shape parameters as floats.
+inline std::vector<uint8_t> params(std::initializer_list<float> f) {
+    bytes r;
+    r.fs(f);
+    return r.b;
+}
+
+} // namespace partest

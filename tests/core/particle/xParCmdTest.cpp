@@ -2,6 +2,7 @@
 #include "core/particle/xParCmd.h"
 
 #include "core/math/xMath3.h"
+#include "core/math/xRand.h"
 #include "core/mem/xMemMgr.h"
 #include "core/particle/xParMgr.h"
 #include "core/particle/xParSys.h"
@@ -28,6 +29,7 @@ class xParCmdTest : public ::testing::Test {
         OSInit();
         xMemInit();
         xMemPushBase();
+        xrand_RandomInit();
         xParCmdInit();
         xParMgrThreadPool();
         g = xParGroup{};
