@@ -17,7 +17,7 @@ const xVec3 snow_dvel = {0.1f, 0.1f, 0.1f};
 constexpr uint32_t MAX_FLAKES = 8;
 
 float draw() {
-    return static_cast<float>(xrand_GenRandInt32()) * 0x1p-32f;
+    return xurand();
 }
 
 bool cameraRows(xVec3& at, xVec3& pos) {

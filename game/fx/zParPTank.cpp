@@ -3,7 +3,8 @@
 #include "core/mem/xMemMgr.h"
 #include "core/str/xString.h"
 
-uint32_t gPTankDisable = 0;
+// The tanks draw nothing yet, so effects that have an emitter to fall back on use it.
+uint32_t gPTankDisable = 1; // hook: until zParPTank draws its tanks
 
 namespace {
 
