@@ -648,3 +648,36 @@ TEST_F(xParEmitterTest, ClimateRainAndSnow) {
     EXPECT_EQ(sys->group->count, 5);
     gCameraScreen = saved;
 }
+
+TEST_F(xParEmitterTest, RandomCellsOfAnEmptySheetAndALifeOfZero) {
+    // A Tex record drawing random cells on a sheet of no rows or columns: cell (0, 0).
+    parsSpec sheet;
+    sheet.id = 0x50530010;
+    sheet.cmds = {tex(0, 0, 1, 1, 1, 0, 0)};
+    makeSystem(sheet);
+    parsSpec grid;
+    grid.id = 0x50530011;
+    grid.cmds = {tex(0, 0, 1, 1, 1, 4, 8)};
+    xParSys* g = makeSystem(grid);
+    xPar p{};
+    for (int i = 0; i < 20; i++) {
+        p.texIdx[0] = p.texIdx[1] = 9;
+        xParEmitterEmitSetTexIdxs(&p, systems[1].get());
+        EXPECT_EQ(p.texIdx[0], 0);
+        EXPECT_EQ(p.texIdx[1], 0);
+        xParEmitterEmitSetTexIdxs(&p, g);
+        EXPECT_LT(p.texIdx[0], 8);
+        EXPECT_LT(p.texIdx[1], 4);
+    }
+    // A life of 0: no rates, never infinities.
+    parpSpec zero = rate(1, 0.0f);
+    zero.sizeDeath = {3, 3};
+    zero.colorDeath[0] = {0, 0};
+    xParEmitter* e = make({}, zero);
+    EXPECT_NE(xParEmitterEmit(e, 1.0f, 1.0f), nullptr);
+    ASSERT_EQ(sys->group->count, 1);
+    EXPECT_EQ(sys->group->first->sizeRate, 0.0f);
+    EXPECT_EQ(sys->group->first->colorRate[0], 0.0f);
+    xParGroupAnimate(sys->group, 0.1f);
+    EXPECT_EQ(sys->group->count, 0);
+}
