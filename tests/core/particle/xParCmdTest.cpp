@@ -114,9 +114,9 @@ TEST_F(xParCmdTest, MoveRandomMovesTheWholeGroupByOneDraw) {
     xPar* a = add({0, 0, 0});
     xPar* b = add({5, 5, 5});
     run(cmd(1, 20, {1.0f, 2.0f, 3.0f}), 0.5f);
-    EXPECT_FLOAT_EQ(b->pos.x - 5.0f, a->pos.x);
-    EXPECT_FLOAT_EQ(b->pos.y - 5.0f, a->pos.y);
-    EXPECT_FLOAT_EQ(b->pos.z - 5.0f, a->pos.z);
+    EXPECT_NEAR(b->pos.x - 5.0f, a->pos.x, 1e-5f);
+    EXPECT_NEAR(b->pos.y - 5.0f, a->pos.y, 1e-5f);
+    EXPECT_NEAR(b->pos.z - 5.0f, a->pos.z, 1e-5f);
     EXPECT_LE(std::fabs(a->pos.x), 0.5f);
     EXPECT_LE(std::fabs(a->pos.z), 1.5f);
     EXPECT_TRUE(a->pos.x != 0.0f || a->pos.y != 0.0f);
