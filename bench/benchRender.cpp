@@ -262,7 +262,8 @@ void BM_SpriteParticles(benchmark::State& state) {
         p.size = 0.02f;
         p.color[0] = p.color[1] = p.color[2] = p.color[3] = 255;
     }
-    xParGroup group{pars.data(), nullptr};
+    xParGroup group{};
+    group.first = pars.data();
     RwFrameSetIdentity(r.frame);
     RwCameraBeginUpdate(r.camera);
     int64_t frames = 0;

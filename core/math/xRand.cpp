@@ -2,6 +2,8 @@
 
 #include "core/str/xString.h"
 
+#include <random>
+
 namespace {
 
 // MT19937.
@@ -67,6 +69,12 @@ void regenerate() {
     sNext = 0;
 }
 
+// The effects' own generator (the same twister, its own fixed seed): particles, emitters
+// and weather draw here, so that adding an effect to a scene never moves the draws that
+// gameplay sees.
+constexpr uint32_t EFFECTS_SEED = 5489u;
+std::mt19937 sEffects(EFFECTS_SEED);
+
 // The bit that marks an index; indices beyond the mask's 32 bits have none.
 inline uint32_t indexBit(unsigned int index) {
     return index < 32 ? 1u << index : 0u;
@@ -100,6 +108,7 @@ const char* const apszRegionCode[XREGION_CODE_COUNT] = {
 void xrand_RandomInit() {
     static const uint32_t key[4] = {0x123u, 0x234u, 0x345u, 0x456u};
     initByArray(key, 4);
+    sEffects.seed(EFFECTS_SEED);
     sLeft = 1;
     sNext = 0;
 }
@@ -121,6 +130,17 @@ xRandPosition xrand_GetPosition() {
 
 float xrand_GenRandFloat() {
     return static_cast<float>(xrand_GenRandInt32()) * 0x1p-32f;
+}
+
+uint32_t xrand_RandomInt32() {
+    return sEffects();
+}
+
+float xurand() {
+    // A draw within 128 of 2^32 rounds to 1.0 in single precision; the largest float
+    // below 1 keeps the result inside [0, 1).
+    const float r = static_cast<float>(sEffects()) * 0x1p-32f;
+    return r < 1.0f ? r : 0x1.fffffep-1f;
 }
 
 unsigned int xrand_RandomChoice(unsigned int& mask, unsigned char& counter, unsigned int n,

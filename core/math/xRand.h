@@ -10,6 +10,13 @@ uint32_t xrand_GenRandInt32();
 // The next output times 2^-32 in single precision: in [0, 1], reaching 1.0 only when the
 // output is within 128 of 2^32.
 float xrand_GenRandFloat();
+// The visual effects' draws (particle commands, emitters and their shapes, rain and snow)
+// come from a generator of their own, seeded with the other by xrand_RandomInit: effects
+// rely only on uniformity, and gameplay's sequence stays the same whatever effects a scene
+// shows. The next 32-bit draw of the effects' generator:
+uint32_t xrand_RandomInt32();
+// The effects' next draw times 2^-32, kept below 1: in [0, 1).
+float xurand();
 
 // Where the generator stands: its state words, the index of the next word drawn and the
 // draws left before the words are regenerated. Two generators with equal positions give

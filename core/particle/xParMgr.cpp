@@ -5,7 +5,23 @@
 #include "core/render/xRenderBuffer.h"
 #include "platform/render/iParMgr.h"
 
+namespace {
+bool sPoolThreaded = false;
+} // namespace
+
+void xParMgrThreadPool() {
+    gParDead = nullptr;
+    for (xPar& p : gParPool) {
+        p.prev = nullptr;
+        p.next = gParDead;
+        gParDead = &p;
+    }
+    sPoolThreaded = true;
+}
+
 void xParMgrInit() {
+    if (!sPoolThreaded)
+        xParMgrThreadPool();
     iParMgrHooks hooks{};
     hooks.buffer = &gRenderBuffer;
     hooks.sysTexture = [](void* sys) { return xParSysTexture(static_cast<xParSys*>(sys)); };
@@ -14,4 +30,12 @@ void xParMgrInit() {
     };
     iParMgrSetHooks(hooks);
     iParMgrInit();
+}
+
+void xParMgrUpdate(float dt) {
+    iParMgrUpdate(dt);
+}
+
+void xParMgrRender() {
+    iParMgrRender();
 }

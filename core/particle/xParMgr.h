@@ -1,7 +1,14 @@
-// The particle manager.
+// The particle manager: the global particle pool's start and the platform's particle hooks.
 #pragma once
 
-// Start-up: hands the platform's particle drawing what it needs of the engine.
+// Start-up: the first call threads the 500 particles of the pool onto the free list (the
+// last of the array at its head); every call hands the platform's particle drawing what
+// it needs of the engine and starts it.
 void xParMgrInit();
-// Does nothing yet. Once built: draws the particle manager's particles.
-inline void xParMgrRender() {} // hook: until xParMgr
+// Threads every particle of the pool onto the free list in array order, whatever groups
+// held (what the first start-up does; tests start afresh with it).
+void xParMgrThreadPool();
+// The platform's frame update of particles (it has nothing to do).
+void xParMgrUpdate(float dt);
+// The platform's particle render, once a frame after the particle systems.
+void xParMgrRender();

@@ -5,6 +5,7 @@
 
 class xVolume;
 
+// Fills the engine's particle-command table; the game's own rows are not registered yet.
 void zParCmdInit();
 
 // The particle clip volumes of the scene: particles inside any of them die. Collected by the

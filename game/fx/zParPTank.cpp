@@ -3,7 +3,8 @@
 #include "core/mem/xMemMgr.h"
 #include "core/str/xString.h"
 
-uint32_t gPTankDisable = 0;
+// The tanks draw nothing yet, so effects that have an emitter to fall back on use it.
+uint32_t gPTankDisable = 1; // hook: until zParPTank draws its tanks
 
 namespace {
 
@@ -63,4 +64,16 @@ void zParPTankSpawnBubbles(xVec3*, xVec3*, unsigned int count, float) {
 
 uint32_t zParPTankBubblesSpawned() {
     return sBubbles;
+}
+
+namespace {
+uint32_t sSnowFlakes = 0;
+} // namespace
+
+void zParPTankSpawnSnow(const xVec3*, const xVec3*, uint32_t count) {
+    sSnowFlakes += count; // hook: until zParPTank draws its snow tank
+}
+
+uint32_t zParPTankSnowSpawned() {
+    return sSnowFlakes;
 }

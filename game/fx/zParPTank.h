@@ -69,3 +69,9 @@ struct xVec3;
 void zParPTankSpawnBubbles(xVec3* positions, xVec3* velocities, unsigned int count, float scale);
 // Bubbles sent up since start-up.
 uint32_t zParPTankBubblesSpawned();
+
+// Adds `count` snow flakes at the positions with the velocities to the snow tank. Today it
+// only counts them (zParPTankSnowSpawned); nothing is drawn.
+void zParPTankSpawnSnow(const xVec3* positions, const xVec3* velocities, uint32_t count);
+// Snow flakes added since start-up.
+uint32_t zParPTankSnowSpawned();

@@ -751,10 +751,10 @@ void zEntPlayer_SpringboardFX(xEnt* ent, float dt) {
     s.vel = {1.0f, 0.0f, 0.0f};
     s.angle = 2.0f * xPI;
     const float size = 0.05f + 0.15f * xrand_GenRandFloat();
-    s.rate = {{100.0f, 100.0f}, 1, {1, 1}};
-    s.size = {{1.0f, 1.0f}, 1, {1, 1}};
-    s.alpha = {{size, size}, 1, {1, 1}};
-    s.scale = {{1.2f * size, 1.2f * size}, 1, {1, 1}};
+    s.rate.set(100.0f, 100.0f, 1.0f, XPARINTERP_CONST_B);
+    s.life.set(1.0f, 1.0f, 1.0f, XPARINTERP_CONST_B);
+    s.size_birth.set(size, size, 1.0f, XPARINTERP_CONST_B);
+    s.size_death.set(1.2f * size, 1.2f * size, 1.0f, XPARINTERP_CONST_B);
     xParEmitterEmitCustom(sEmitSpinBubbles, dt, &s);
 }
 
@@ -939,7 +939,7 @@ void zEntPlayerSlideFXUpdate(float dt) {
         s.pos = pos;
         s.vel = {0.5f * p.slideVel.x, 0.5f + std::fmax(0.0f, (pos.y - sLastDustPos.y) / dt),
                  0.5f * p.slideVel.z};
-        s.scale = {{2.0f * r, 2.0f * r}, 0, {1, 1}};
+        s.size_death.set(2.0f * r, 2.0f * r, 1.0f, XPARINTERP_CONST_A);
         xParEmitterEmitCustom(sSlideDustEmit, dt, &s);
         sLastDustPos = pos;
     }

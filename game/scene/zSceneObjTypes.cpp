@@ -36,6 +36,9 @@
 #include "game/entity/zLight.h"
 #include "game/entity/zLightning.h"
 #include "game/entity/zMovePoint.h"
+#include "core/fx/xClimate.h"
+#include "game/fx/zParEmitter.h"
+#include "game/fx/zParPTank.h"
 #include "game/entity/zPendulum.h"
 #include "game/entity/zPlatform.h"
 #include "game/entity/zRaceTimer.h"
@@ -472,6 +475,19 @@ void zSceneInstallLogicHooks() {
     xSkyDome_SetEventSender(skySendEvent);
     xGroupSetGameHooks({zSceneFindObject, nullptr, groupSendEvent});
     xLogicSetGameHooks({zSceneFindObject, logicSendEvent});
+    xParSysSetGameHooks({zSceneFindObject});
+    xClimateSetGameHooks({[](uint32_t id) { return zParEmitterFind(id); }, zParPTankSpawnSnow});
+    xParEmitterSetGameHooks({zSceneFindObject,
+                             [](xBase* b) -> const xVec3* {
+                                 return b->kind == &zMovePointKind
+                                            ? &reinterpret_cast<zMovePoint*>(b)->pos
+                                            : nullptr;
+                             },
+                             [](xBase* b) -> xVolume* {
+                                 return b->kind == &zVolumeKind ? reinterpret_cast<zVolume*>(b)
+                                                                : nullptr;
+                             },
+                             nullptr});
     zSceneInstallScrFxHooks();
     zSceneInstallBoulderHooks();
 }

@@ -61,8 +61,8 @@ Cell cellOf(const xPar* p, const xParCmdTex* tex) {
     if (tex == nullptr)
         return {0.0f, 1.0f, 0.0f, 1.0f};
     const float c = p->texIdx[0], r = p->texIdx[1];
-    return {c * tex->w + tex->x, (c + 1.0f) * tex->w + tex->x, r * tex->h + tex->y,
-            (r + 1.0f) * tex->h + tex->y};
+    const float w = tex->unitWidth, h = tex->unitHeight, x = tex->x1, y = tex->y1;
+    return {c * w + x, (c + 1.0f) * w + x, r * h + y, (r + 1.0f) * h + y};
 }
 
 void setVertex(RwIm3DVertex* v, const xVec3& pos, const xPar* p, float u, float tv) {

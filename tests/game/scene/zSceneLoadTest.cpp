@@ -356,8 +356,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
                                      // is level geometry)
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
     // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
-    // the entity corner's, the ramp foot's sign and the platforms' corner's lift's.
-    EXPECT_EQ(sc.baseCount[1], 13);
+    // the entity corner's, the ramp foot's sign and the platforms' corner's lift's, and
+    // the rain's two (on at the ramp's foot, off at the goal).
+    EXPECT_EQ(sc.baseCount[1], 15);
     // Counters: goals, cutscenes, the attacks' button and the shinies' pickups.
     EXPECT_EQ(sc.baseCount[22], 4);
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
@@ -395,7 +396,10 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[110], 1); // the goal's screen fade
     EXPECT_EQ(sc.baseCount[51], 2);  // the sign's text box and the bungee's help
     EXPECT_EQ(sc.baseCount[61], 1);  // the bungee hook
-    EXPECT_EQ(sc.numEnts, 66 + 100); // triggers are entities too
+    EXPECT_EQ(sc.numEnts, 68 + 100); // triggers are entities too
+    // Particle systems and their emitters: the fountain, the springboard's bubbles, rain.
+    EXPECT_EQ(sc.baseCount[39], 3);
+    EXPECT_EQ(sc.baseCount[38], 3);
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");

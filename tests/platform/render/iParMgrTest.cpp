@@ -209,7 +209,12 @@ TEST_F(parDraw, TextureCellsComeFromTheAtlasCommandOrTheWholeTexture) {
         EXPECT_EQ(vertex(i)->u, whole[i][0]);
         EXPECT_EQ(vertex(i)->v, whole[i][1]);
     }
-    xParCmdTex cells{0.0f, 0.0f, 0.25f, 0.25f};
+    // The Tex record's origin and cell size (as the system's initialisation derives them).
+    xParCmdTex cells{};
+    cells.x1 = 0.0f;
+    cells.y1 = 0.0f;
+    cells.unitWidth = 0.25f;
+    cells.unitHeight = 0.25f;
     group.cmdTex = &cells;
     iParMgrRenderParSys_Flat(nullptr, &group);
     const float cell[4][2] = {{0.5f, 0.25f}, {0.75f, 0.25f}, {0.75f, 0.5f}, {0.5f, 0.5f}};
