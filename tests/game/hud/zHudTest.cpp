@@ -5,6 +5,7 @@
 #include "core/util/xUtil.h"
 #include "game/scene/zScene.h"
 #include "game/zCutsceneMgr.h"
+#include "platform/model/iCutscene.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "platform/pad/iPad.h"
@@ -103,8 +104,14 @@ TEST_F(zHudTest, PauseShowsOnceAndUnpauseHides) {
 }
 
 TEST_F(zHudTest, CutscenesB402AndThePeek) {
+    // A manager whose cutscene is not playing yet hides nothing; a playing one hides all.
     globals.cmgr = &mgr;
+    EXPECT_EQ(frame(), (calls{"b update", "a update"}));
+    xCutscene playing{};
+    playing.ready = 1;
+    mgr.csn = &playing;
     EXPECT_EQ(frame(), (calls{"b hide", "a hide", "b update", "a update"}));
+    mgr.csn = nullptr;
     globals.cmgr = nullptr;
     // In B402 the elements hide and nothing updates.
     scene.sceneID = xFourCC('B', '4', '0', '2');
@@ -123,4 +130,175 @@ TEST_F(zHudTest, CutscenesB402AndThePeek) {
     globals.player.controlOwner = 0;
     gTrcPad[0].state = TRC_PadMissing;
     EXPECT_EQ(frame(), (calls{"b update", "a update"}));
+}
+
+// ---- The elements made of widgets ---------------------------------------------------------
+
+#include "core/base/xBaseKind.h"
+#include "core/mem/xMemMgr.h"
+#include "game/ui/zTextBox.h"
+#include "host/os/hostOS.h"
+
+#include <bit>
+
+namespace {
+
+// A widget of a kind made from a record: the common part and big-endian words at offsets.
+struct widgetRecord {
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> object;
+    widgetRecord(const xBaseKind& kind, uint32_t size, float x, float y, float w, float h)
+        : bytes(size, 0), object(kind.size, 0) {
+        word(0, 0x4343);
+        const float f[5] = {x, y, 0.0f, w, h};
+        for (int i = 0; i < 5; i++)
+            word(16 + 4 * i, std::bit_cast<uint32_t>(f[i]));
+    }
+    void word(size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            bytes[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    }
+    template <typename T> T* make(const xBaseKind& kind) {
+        xBase* b = reinterpret_cast<xBase*>(object.data());
+        kind.init(b, xAssetView(bytes.data(), static_cast<uint32_t>(bytes.size())), kind);
+        b->kind = &kind;
+        return reinterpret_cast<T*>(b);
+    }
+};
+
+class zHudElementTest : public ::testing::Test {
+  protected:
+    eGameMode savedMode = eGameMode_Game;
+    void SetUp() override {
+        OSInit();
+        xMemInit();
+        xMemPushBase();
+        xhud::widget::scene_enter();
+        savedMode = gGameMode;
+        gGameMode = eGameMode_Game;
+    }
+    void TearDown() override {
+        for (ztextbox*& t : zHud::ModelAndFontHideOnTextBox::includedTextBoxes)
+            t = nullptr;
+        gGameMode = savedMode;
+        xMemPopBase(-1);
+    }
+    static void run(xhud::widget& w, int frames) {
+        for (int i = 0; i < frames; i++)
+            w.update_motives(1.0f / 60.0f);
+    }
+};
+
+} // namespace
+
+TEST_F(zHudElementTest, BarMeterMovesMarkerAndMeterAlongTheBar) {
+    widgetRecord markerRec(xHudModelWidgetKind, 168, 100, 400, 16, 16);
+    widgetRecord meterRec(xHudFontMeterWidgetKind, 352, 120, 380, 16, 16);
+    widgetRecord minRec(xHudTextWidgetKind, 396, 90, 420, 40, 20);
+    widgetRecord maxRec(xHudTextWidgetKind, 396, 400, 420, 40, 20);
+    zHud::BarMeter<uint32_t> bar;
+    zHud::TextureScroller scroller;
+    bar.marker = markerRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    bar.meter = meterRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    bar.minText = minRec.make<xhud::text_widget>(xHudTextWidgetKind);
+    bar.maxText = maxRec.make<xhud::text_widget>(xHudTextWidgetKind);
+    bar.scroller = &scroller;
+    bar.barLength = 256.0f;
+    bar.markerHome[0] = 100.0f / 640.0f;
+    bar.meterHome[0] = 120.0f / 640.0f;
+    uint32_t value = 50;
+    bar.value = &value;
+    bar.update(0.0f);
+    // Half of 256 pixels is 0.2 of the screen's width.
+    EXPECT_FLOAT_EQ(bar.marker->current.x, 100.0f / 640.0f + 0.2f);
+    EXPECT_FLOAT_EQ(bar.marker->home.x, 100.0f / 640.0f + 0.2f);
+    EXPECT_FLOAT_EQ(bar.meter->current.x, 120.0f / 640.0f + 0.2f);
+    EXPECT_FLOAT_EQ(bar.meter->value, 50.0f); // no change time: the meter jumps
+    EXPECT_FLOAT_EQ(scroller.current, 0.5f);
+    EXPECT_STREQ(bar.minText->text, "{c=ffffe600}0");
+    EXPECT_STREQ(bar.maxText->text, "{c=ffffe600}100");
+    // Nothing changes while the value stays.
+    bar.marker->current.x = 0.0f;
+    bar.update(0.0f);
+    EXPECT_EQ(bar.marker->current.x, 0.0f);
+    // A range of 0 leaves the bar as it is.
+    bar.ownMax = 0;
+    value = 0;
+    bar.update(0.0f);
+    EXPECT_EQ(bar.marker->current.x, 0.0f);
+    EXPECT_FLOAT_EQ(scroller.current, 0.5f);
+    // The signed bar prints signed bounds.
+    zHud::BarMeter<int32_t> boss;
+    boss.scroller = &scroller;
+    boss.minText = bar.minText;
+    boss.ownMin = -5;
+    int32_t hp = 0;
+    boss.value = &hp;
+    boss.update(0.0f);
+    EXPECT_STREQ(bar.minText->text, "{c=ffffe600}-5");
+}
+
+TEST_F(zHudElementTest, ModelAndFontShowsForFourSecondsWhenItsCountChanges) {
+    widgetRecord modelRec(xHudModelWidgetKind, 168, 540, 20, 40, 40);
+    widgetRecord fontRec(xHudFontMeterWidgetKind, 352, 580, 20, 16, 16);
+    zHud::ModelAndFont e;
+    e.model = modelRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    e.font = fontRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    uint32_t count = 0;
+    e.source = &count;
+    e.reset(); // hidden: slid out of the top
+    run(*e.font, 120);
+    EXPECT_LT(e.font->current.y, 0.0f);
+    EXPECT_EQ(e.autoHide, 1);
+    count = 3;
+    e.update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(e.font->value, 3.0f);
+    EXPECT_EQ(e.last, 3u);
+    run(*e.font, 60); // shown after a second
+    EXPECT_NEAR(e.font->current.y, e.font->home.y, 1e-5f);
+    run(*e.font, 4 * 60); // and hidden again after four
+    EXPECT_LT(e.font->current.y, 0.0f);
+    // A show that is no peek stays.
+    e.show(false);
+    run(*e.font, 6 * 60);
+    EXPECT_NEAR(e.font->current.y, e.font->home.y, 1e-5f);
+    e.disable();
+    EXPECT_EQ(e.model->enabled, 0);
+    e.enable();
+    EXPECT_EQ(e.font->enabled, 1);
+}
+
+TEST_F(zHudElementTest, HideOnTextBoxWaitsWhileABoxIsUp) {
+    widgetRecord fontRec(xHudFontMeterWidgetKind, 352, 580, 20, 16, 16);
+    zHud::ModelAndFontHideOnTextBox e;
+    e.font = fontRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    uint32_t count = 0;
+    e.source = &count;
+    e.reset();
+    run(*e.font, 120);
+    ztextbox box{};
+    box.flags = ztextbox::ACTIVE;
+    zHud::ModelAndFontHideOnTextBox::includedTextBoxes[3] = &box;
+    EXPECT_TRUE(zHud::ModelAndFontHideOnTextBox::IsIncludedTextboxActive());
+    count = 1;
+    e.update(1.0f / 60.0f);
+    EXPECT_EQ(e.showDeferred, 1);
+    run(*e.font, 60);
+    EXPECT_LT(e.font->current.y, 0.0f); // still out
+    // The box goes: the deferred show runs.
+    box.flags = 0;
+    e.update(1.0f / 60.0f);
+    EXPECT_EQ(e.showDeferred, 0);
+    run(*e.font, 60);
+    EXPECT_NEAR(e.font->current.y, e.font->home.y, 1e-5f);
+    // A box coming up hides a shown element once.
+    box.flags = ztextbox::ACTIVE;
+    e.update(1.0f / 60.0f);
+    EXPECT_EQ(e.hidden, 1);
+    EXPECT_EQ(e.font->activity, 2u);
+    // While paused the element shows even with a box up.
+    gGameMode = eGameMode_Pause;
+    e.show(false);
+    EXPECT_EQ(e.font->activity, 1u);
+    EXPECT_EQ(e.hidden, 0);
 }
