@@ -1210,6 +1210,13 @@ void unitMeterInit(xBase* object, xAssetView view, const xBaseKind&) {
     w->anim_time = 0.0f;
 }
 
+// Scene set-up, once every object exists: a widget set up here finds the objects its record
+// names (a text widget its text box) even when no HUD element owns it.
+void sceneSetup(xBase* b, xScene*) {
+    if (widget* w = as_widget(b))
+        w->setup();
+}
+
 // The kinds in the order they are updated and drawn.
 const xBaseKind* const kOrder[5] = {&xHudImageWidgetKind, &xHudModelWidgetKind,
                                     &xHudUnitMeterWidgetKind, &xHudFontMeterWidgetKind,
@@ -1514,6 +1521,7 @@ const xBaseKind xHudModelWidgetKind = {
     .size = sizeof(xhud::model_widget),
     .linksAt = xhud::MODEL_SIZE,
     .init = xhud::modelInit,
+    .setup = xhud::sceneSetup,
 };
 
 const xBaseKind xHudFontMeterWidgetKind = {
@@ -1522,6 +1530,7 @@ const xBaseKind xHudFontMeterWidgetKind = {
     .size = sizeof(xhud::font_meter_widget),
     .linksAt = xhud::FONT_METER_SIZE,
     .init = xhud::fontMeterInit,
+    .setup = xhud::sceneSetup,
 };
 
 const xBaseKind xHudUnitMeterWidgetKind = {
@@ -1530,6 +1539,7 @@ const xBaseKind xHudUnitMeterWidgetKind = {
     .size = sizeof(xhud::unit_meter_widget),
     .linksAt = xhud::UNIT_METER_SIZE,
     .init = xhud::unitMeterInit,
+    .setup = xhud::sceneSetup,
 };
 
 const xBaseKind xHudTextWidgetKind = {
@@ -1538,6 +1548,7 @@ const xBaseKind xHudTextWidgetKind = {
     .size = sizeof(xhud::text_widget),
     .linksAt = xhud::TEXT_SIZE,
     .init = xhud::textInit,
+    .setup = xhud::sceneSetup,
 };
 
 const xBaseKind xHudImageWidgetKind = {
@@ -1546,4 +1557,5 @@ const xBaseKind xHudImageWidgetKind = {
     .size = sizeof(xhud::image_widget),
     .linksAt = xhud::IMAGE_SIZE,
     .init = xhud::imageInit,
+    .setup = xhud::sceneSetup,
 };

@@ -355,14 +355,16 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
                                      // floor is level geometry)
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
     // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
-    // the entity corner's, the ramp foot's sign and the platforms' corner's lift's.
-    EXPECT_EQ(sc.baseCount[1], 13);
+    // the entity corner's, the ramp foot's sign, the platforms' corner's lift's and the goal
+    // banner's.
+    EXPECT_EQ(sc.baseCount[1], 14);
     // Counters: goals, cutscenes, the attacks' button and the shinies' pickups.
     EXPECT_EQ(sc.baseCount[22], 4);
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     // The intro timer, the portal's, the check point's, the boulders', the marker
-    // camera's two, the goal camera's, the follow camera's start and the breakaway's return.
-    EXPECT_EQ(sc.baseCount[14], 9);
+    // camera's two, the goal camera's, the follow camera's start, the breakaway's return and
+    // the goal banner's.
+    EXPECT_EQ(sc.baseCount[14], 10);
     EXPECT_EQ(sc.baseCount[7], 2);  // the camera markers over the level and the goal
     EXPECT_EQ(sc.baseCount[30], 2); // dispatchers: the scene's and the pause menu's
     EXPECT_EQ(sc.baseCount[31], 1); // conditional
@@ -370,7 +372,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[29], 1); // volume
     // Groups (two of them the bowling lane's crates', one the entity corner's lamp).
     EXPECT_EQ(sc.baseCount[17], 8);
-    EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
+    EXPECT_EQ(sc.baseCount[3], 1); // the player's start
     for (const char* name : {"CRATE 01", "CRATE 02", "CRATE 03", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
@@ -385,12 +387,14 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[24], 2); // the attacks' button and the pickups' plate
     // Pickups: five shinies, the chest, the token, the health and the dropped shiny.
     EXPECT_EQ(sc.baseCount[4], 9);
-    EXPECT_EQ(sc.baseCount[54], 1); // their generator
-    EXPECT_EQ(sc.baseCount[69], 1); // the camera tweak over the ramp
+    EXPECT_EQ(sc.baseCount[54], 1);  // their generator
+    EXPECT_EQ(sc.baseCount[69], 1);  // the camera tweak over the ramp
     EXPECT_EQ(sc.baseCount[62], 1);  // the goal's fly-through
     EXPECT_EQ(sc.baseCount[110], 1); // the goal's screen fade
-    EXPECT_EQ(sc.baseCount[51], 1);  // the sign's text box
-    EXPECT_EQ(sc.numEnts, 63);       // triggers are entities too
+    EXPECT_EQ(sc.baseCount[51], 2);  // the sign's text box and the goal banner's style
+    EXPECT_EQ(sc.baseCount[28], 1);  // the goal banner's plate
+    EXPECT_EQ(sc.baseCount[71], 1);  // the goal banner's text
+    EXPECT_EQ(sc.numEnts, 64);       // triggers are entities too
     // Its settings asset is the one in use, and its wiring is in place.
     EXPECT_EQ(sc.settings->asset, xSTFindAsset(id("DM01 SETTINGS"), nullptr));
     const xBase* start = find("TRIGGER START");
