@@ -8,6 +8,8 @@
 #include "core/trc/xTRC.h"
 #include "core/util/xUtil.h"
 #include "game/camera/zCameraFly.h"
+#include "game/player/zEntPlayer.h"
+#include "game/player/zRewardsMgr.h"
 #include "game/entity/zEntModelInfo.h"
 #include "game/scene/zScene.h"
 #include "game/ui/zTalkBox.h"
@@ -462,5 +464,324 @@ template <typename T> void BarMeter<T>::show(bool) {
 
 template class BarMeter<uint32_t>;
 template class BarMeter<int32_t>;
+
+// ---- The game's meters ----
+
+namespace {
+
+bool carIsCurrent() {
+    return gCurrentPlayer == 2;
+}
+
+// hook: until the drivable car (its nitro count)
+uint32_t carNitros() {
+    return 0;
+}
+
+// hook: until the menu elements (their visible flag)
+bool menuElementVisible(const xBase*) {
+    return false;
+}
+
+void giveLightKit(xModelInstance* m) {
+    for (; m != nullptr && sHudLightKit != nullptr; m = m->Next)
+        m->LightKit = sHudLightKit;
+}
+
+// Makes the instance (when there is one) 0.001 in every axis and adds the motives that grow
+// `value` (three floats: x, y, z) back by 1.0 at k a second over at most a second.
+void pop(xhud::widget& w, float* x, float* y, float* z, float dt) {
+    if (!(dt > 0.0f))
+        return; // no frame time: no speed to grow at
+    const float k = 0.1f / dt;
+    float* axes[3] = {x, y, z};
+    for (float* a : axes) {
+        if (a == nullptr)
+            continue;
+        *a = 0.001f;
+        xhud::motive m{};
+        m.value = a;
+        m.speed = k;
+        m.end = 1.0f;
+        m.life = 1.0f;
+        m.start_speed = k;
+        m.update = xhud::linear_motive_update;
+        w.add_motive(m);
+    }
+}
+
+} // namespace
+
+uint32_t zHudHealth() {
+    const int32_t h = zEntPlayerHealth();
+    return h > 0 ? static_cast<uint32_t>(h) : 0u;
+}
+
+uint32_t zHudMaxHealth() {
+    const zPlayerGlobals& p = globals.player;
+    const int32_t m = gCurrentPlayer == 1 ? p.dorrelData.MaxHealth : p.tamblorData.MaxHealth;
+    return m > 0 ? static_cast<uint32_t>(m) : 0u;
+}
+
+void NitroMeter::setup() {
+    ModelAndFontHideOnTextBox::setup("HUD_MODEL_NITRO", "HUD_FONT_NITRO");
+    nitros = carNitros();
+    source = &nitros;
+    last = nitros;
+    if (font != nullptr)
+        font->set_value(static_cast<float>(nitros));
+    if (!carIsCurrent()) {
+        autoHide = 1;
+        if (model != nullptr)
+            model->hide(xhud::top, true, false);
+        if (font != nullptr)
+            font->hide(xhud::top, true, false);
+    }
+}
+
+void NitroMeter::show(bool peek) {
+    if (carIsCurrent())
+        ModelAndFontHideOnTextBox::show(peek);
+}
+
+void NitroMeter::update(float dt) {
+    if (!carIsCurrent())
+        return;
+    nitros = carNitros();
+    ModelAndFontHideOnTextBox::update(dt);
+}
+
+void WobbinFlinderMeter::setup() {
+    ModelAndFontHideOnTextBox::setup("HUD_MODEL_WOBBIN_FLINDER", "HUD_FONT_WOBBIN_FLINDER");
+    source = reinterpret_cast<const uint32_t*>(&globals.player.virarovCount);
+    last = *source;
+    if (font != nullptr)
+        font->set_value(static_cast<float>(last));
+    if (carIsCurrent())
+        disable();
+    autoSave = findNamed("AUTO_SAVE");
+}
+
+void WobbinFlinderMeter::show(bool peek) {
+    if (carIsCurrent())
+        return;
+    enable();
+    if (menuElementVisible(autoSave)) {
+        showDeferred = 1;
+        return;
+    }
+    ModelAndFontHideOnTextBox::show(peek);
+}
+
+void WobbinFlinderMeter::update(float dt) {
+    if (carIsCurrent())
+        return;
+    if (menuElementVisible(autoSave)) {
+        hide();
+        return;
+    }
+    ModelAndFontHideOnTextBox::update(dt);
+}
+
+void TreasureChest::setup() {
+    ModelAndFontHideOnTextBox::setup("HUD_MODEL_TREASURE_CHEST", "HUD_FONT_TREASURE_CHEST");
+    source = reinterpret_cast<const uint32_t*>(&globals.player.totalSocks);
+    last = *source;
+    if (font != nullptr)
+        font->set_value(static_cast<float>(last));
+}
+
+void WumbbyRovizMeter::setup() {
+    meter = find_unit_meter("HUD_UNIT_METER_HEALTH");
+    if (meter == nullptr)
+        return;
+    meter->setup();
+    meter->enabled = 1;
+    lastHealth = zHudHealth();
+    lastMaxHealth = zHudMaxHealth();
+    meter->max_value = static_cast<float>(lastMaxHealth);
+    for (auto& unit : meter->model)
+        for (xModelInstance* m : unit)
+            giveLightKit(m);
+    reset();
+}
+
+void WumbbyRovizMeter::reset() {
+    if (meter != nullptr)
+        meter->clear_motives();
+    lastHealth = zHudHealth();
+    lastMaxHealth = zHudMaxHealth();
+    first = 1;
+}
+
+void WumbbyRovizMeter::hide() {
+    if (meter != nullptr)
+        meter->hide(xhud::top, true, false);
+}
+
+void WumbbyRovizMeter::show(bool peek) {
+    if (meter == nullptr)
+        return;
+    const uint32_t health = zHudHealth();
+    if (lastHealth == health || first) {
+        first = 0;
+        meter->show(xhud::top, true, false);
+    } else {
+        lastHealth = health;
+    }
+    if (peek)
+        meter->delay_hide_widget(xhud::top, 4.0f);
+}
+
+void WumbbyRovizMeter::update(float dt) {
+    if (meter == nullptr)
+        return;
+    const uint32_t health = zHudHealth(), maxHealth = zHudMaxHealth();
+    if (health == lastHealth && maxHealth == lastMaxHealth && !first)
+        return;
+    meter->set_value_immediate(static_cast<float>(health));
+    if (!first && health >= 1) {
+        meter->show(xhud::top, true, false);
+        // The unit that changed: the one just emptied, or the one just filled.
+        const uint32_t unit = health < lastHealth ? health : health - 1;
+        if (unit < xhud::UNIT_METER_UNITS) {
+            const bool full = health >= lastHealth;
+            if (xModelInstance* m = meter->model[unit][full ? 1 : 0])
+                pop(*meter, &m->Scale.x, &m->Scale.y, &m->Scale.z, dt);
+        }
+    }
+    // The health is remembered by the show: a changed count does not show the row again (that
+    // would complete the pop at once).
+    lastMaxHealth = maxHealth;
+    meter->max_value = static_cast<float>(maxHealth);
+    show(true);
+}
+
+void ManlinessMeter::setup() {
+    lastPoints = 0;
+    for (xhud::widget*& w : slots)
+        w = nullptr;
+    xhud::model_widget* barModel = find_model_widget("HUD_MODEL_MANILESS_POINTS");
+    if (barModel != nullptr) {
+        barModel->setup();
+        barModel->enabled = 1;
+        const xAssetView rec(const_cast<xDynAsset*>(barModel->asset), 40);
+        barLength = rec.f32(28) - 28.0f;
+        bar = barModel;
+        slots[0] = barModel;
+        // The scroller slides the vertices of the bar's lower-left quarter of its texture.
+        barScroller = TextureScroller{};
+        barScroller.model = barModel;
+        barScroller.axis = 1;
+        barScroller.scale = -0.5f;
+        if (barModel->model != nullptr && barModel->model->Atomic != nullptr) {
+            int n = 0;
+            RwTexCoords* uv = iModelLockAndGetTextureCoords(barModel->model->Atomic, &n);
+            uint16_t count = 0;
+            for (int i = 0; uv != nullptr && i < n && count < 64; i++)
+                if (uv[i].u >= 0.0f && uv[i].u <= 0.5f && uv[i].v >= 0.5f && uv[i].v <= 1.0f)
+                    scrollIndices[count++] = static_cast<uint16_t>(i);
+            if (uv != nullptr)
+                iModelUnlock(barModel->model->Atomic);
+            barScroller.indices = scrollIndices;
+            barScroller.count = count;
+        }
+        scroller = &barScroller;
+    }
+    if (xhud::model_widget* notch = find_model_widget("HUD_MODEL_MANILESS_POINTS_NOTCH")) {
+        notch->setup();
+        notch->enabled = 1;
+        markerHome[0] = notch->current.x - 0.00625f;
+        markerHome[1] = notch->current.y;
+        markerHome[2] = notch->current.z;
+        marker = notch;
+        slots[1] = notch;
+    }
+    if (xhud::font_meter_widget* points = find_font_meter("HUD_FONT_MANLINESS_POINTS")) {
+        points->setup();
+        points->enabled = 1;
+        meterHome[0] = points->current.x - 0.5f * points->current.w;
+        meterHome[1] = points->current.y - 0.5f * points->current.h;
+        meterHome[2] = points->current.z;
+        meter = points;
+        points->set_value_immediate(static_cast<float>(globals.player.shinyPoints));
+        slots[2] = points;
+    }
+    value = &globals.player.shinyPoints;
+    minimum = &rangeLower;
+    maximum = &rangeUpper;
+    if (xhud::model_widget* icon = find_model_widget("HUD_MODEL_UPGRADE_ICON")) {
+        icon->setup();
+        icon->enabled = 0;
+        slots[5] = icon;
+        giveLightKit(icon->model);
+    }
+    if (bar != nullptr)
+        giveLightKit(static_cast<xhud::model_widget*>(bar)->model);
+    if (marker != nullptr)
+        giveLightKit(static_cast<xhud::model_widget*>(marker)->model);
+    if (xhud::text_widget* bound = find_text_widget("HUD_TEXT_MANLINESS_UPGRADE")) {
+        bound->setup();
+        bound->enabled = 1;
+        maxText = bound;
+        slots[4] = bound;
+    }
+    const uint32_t level = globals.player.upgradeLevel;
+    rangeUpper = zRewardsMgr::upgradeSlotsPoints[level < 14 ? level : 13];
+    reset();
+}
+
+void ManlinessMeter::reset() {
+    for (xhud::widget* w : slots)
+        if (w != nullptr)
+            w->clear_motives();
+    hide();
+}
+
+void ManlinessMeter::hide() {
+    for (xhud::widget* w : slots)
+        if (w != nullptr)
+            w->hide(xhud::top, true, false);
+}
+
+void ManlinessMeter::show(bool peek) {
+    for (int i = 0; i < SLOTS; i++) {
+        xhud::widget* w = slots[i];
+        if (w == nullptr || i >= 5)
+            continue; // the upgrade icon and the combo texts are not shown yet
+        w->show(xhud::top, true, false);
+        if (i == 4 && peek && rangeUpper != boundShown) {
+            boundShown = rangeUpper;
+            xhud::motive m{};
+            m.value = &w->current.x;
+            m.speed = 0.01f;
+            m.accel = 0.7f;
+            m.update = xhud::shake_motive_update;
+            w->add_motive(m);
+        }
+        if (peek)
+            w->delay_hide_widget(xhud::top, i == 2 ? 4.0f : 4.2f);
+    }
+}
+
+void ManlinessMeter::update(float dt) {
+    const uint32_t points = globals.player.shinyPoints;
+    if (points != lastPoints || changed) {
+        changed = 0;
+        lastPoints = points;
+        const uint32_t level = globals.player.upgradeLevel;
+        rangeLower = level >= 1 && level <= 14 ? zRewardsMgr::upgradeSlotsPoints[level - 1] : 0;
+        rangeUpper = zRewardsMgr::upgradeSlotsPoints[level < 14 ? level : 13];
+        BarMeter<uint32_t>::update(dt);
+        show(true);
+    }
+    if (slots[5] != nullptr)
+        slots[5]->enabled = 0; // no pending upgrades yet
+}
+
+void ManlinessMeter::SetImmediateValue(uint32_t points) {
+    if (meter != nullptr)
+        meter->set_value_immediate(static_cast<float>(points));
+}
 
 } // namespace zHud

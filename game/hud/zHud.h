@@ -178,11 +178,71 @@ template <typename T> class BarMeter : public hud_element {
 extern template class BarMeter<uint32_t>;
 extern template class BarMeter<int32_t>;
 
-// The HUD elements the player object carries; they show nothing yet.
-class ManlinessMeter : public hud_element {};
-class WumbbyRovizMeter : public hud_element {};
-class TreasureChest : public hud_element {};
-class WobbinFlinderMeter : public hud_element {};
-class NitroMeter : public hud_element {};
+// ---- The game's meters (members of the player object) ----------------------------------
+
+// The car's nitro count: only while the car is the current character.
+class NitroMeter : public ModelAndFontHideOnTextBox {
+  public:
+    void setup() override;
+    void show(bool peek) override;
+    void update(float dt) override;
+    uint32_t nitros = 0;
+};
+
+// The collectible tokens; never while the car is the current character, and kept hidden
+// while the "AUTO_SAVE" menu element is visible.
+class WobbinFlinderMeter : public ModelAndFontHideOnTextBox {
+  public:
+    void setup() override;
+    void show(bool peek) override;
+    void update(float dt) override;
+    xBase* autoSave = nullptr;
+};
+
+// The treasure chests found.
+class TreasureChest : public ModelAndFontHideOnTextBox {
+  public:
+    void setup() override;
+};
+
+// Health as a row of units: a lost unit, or a gained one, pops.
+class WumbbyRovizMeter : public hud_element {
+  public:
+    void setup() override;
+    void reset() override;
+    void show(bool peek) override;
+    void hide() override;
+    void update(float dt) override;
+
+    xhud::unit_meter_widget* meter = nullptr;
+    uint32_t lastHealth = 0, lastMaxHealth = 0;
+    uint8_t first = 1;
+};
+
+// The reward points on a bar between the bounds of the current upgrade range, with a
+// marker, the points travelling along it and the upgrade bound at its end.
+class ManlinessMeter : public BarMeter<uint32_t> {
+  public:
+    static constexpr int SLOTS = 8;
+    void setup() override;
+    void reset() override;
+    void show(bool peek) override;
+    void hide() override;
+    void update(float dt) override;
+    // Shows saved points at once, without counting up (after a saved game is loaded).
+    void SetImmediateValue(uint32_t points);
+
+    uint32_t lastPoints = 0;
+    uint32_t rangeLower = 0, rangeUpper = 0;
+    uint32_t boundShown = 0;
+    uint8_t changed = 1;
+    xhud::widget* slots[SLOTS] = {};
+    TextureScroller barScroller;
+    uint16_t scrollIndices[64] = {};
+};
+
+// The current character's health and maximum (the second character's while it is played).
+uint32_t zHudHealth();
+uint32_t zHudMaxHealth();
 
 } // namespace zHud

@@ -302,3 +302,171 @@ TEST_F(zHudElementTest, HideOnTextBoxWaitsWhileABoxIsUp) {
     EXPECT_EQ(e.font->activity, 1u);
     EXPECT_EQ(e.hidden, 0);
 }
+
+// ---- The game's meters --------------------------------------------------------------------
+
+#include "core/model/xModel.h"
+#include "core/str/xString.h"
+#include "game/player/zEntPlayer.h"
+#include "game/player/zRewardsMgr.h"
+
+namespace {
+
+class zHudMeterTest : public zHudElementTest {
+  protected:
+    zSceneObjSlot slots[64] = {};
+    int32_t savedPlayer = 0;
+    zPlayerGlobals savedGlobals{};
+    void SetUp() override {
+        zHudElementTest::SetUp();
+        zSceneObjHashtableInit(slots, 64);
+        savedPlayer = gCurrentPlayer;
+        savedGlobals = globals.player;
+        gCurrentPlayer = 0;
+    }
+    void TearDown() override {
+        globals.player = savedGlobals;
+        gCurrentPlayer = savedPlayer;
+        zSceneObjHashtableExit();
+        zHudElementTest::TearDown();
+    }
+    // Files the widget under the hash of its name.
+    void file(const char* name, xhud::widget* w) {
+        w->base.id = xStrHash(name);
+        zSceneObjHashtableAdd(w->base.id, &w->base);
+    }
+};
+
+} // namespace
+
+TEST_F(zHudMeterTest, TheMetersUpdateNitroTokensChestsPointsHealth) {
+    zHud::hud_system& hud = zHud::hud_system::instance();
+    hud.destroy();
+    zHud::WumbbyRovizMeter health;
+    zHud::ManlinessMeter points;
+    zHud::TreasureChest chests;
+    zHud::WobbinFlinderMeter tokens;
+    zHud::NitroMeter nitro;
+    // The player adds them in this order.
+    hud.add(&health);
+    hud.add(&points);
+    hud.add(&chests);
+    hud.add(&tokens);
+    hud.add(&nitro);
+    const zHud::hud_element* order[5] = {&nitro, &tokens, &chests, &points, &health};
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(hud.element(i), order[i]) << i;
+    hud.destroy();
+}
+
+TEST_F(zHudMeterTest, HealthShowsTheRowFirstAndPopsTheUnitThatChanged) {
+    globals.player.tamblorData.Health = 3;
+    globals.player.tamblorData.MaxHealth = 3;
+    widgetRecord rec(xHudUnitMeterWidgetKind, 412, 20, 20, 32, 32);
+    xhud::unit_meter_widget* u = rec.make<xhud::unit_meter_widget>(xHudUnitMeterWidgetKind);
+    file("HUD_UNIT_METER_HEALTH", u);
+    xModelInstance units[6][2] = {};
+    for (int i = 0; i < 6; i++)
+        for (int k = 0; k < 2; k++) {
+            units[i][k].Scale = {1.0f, 1.0f, 1.0f};
+            u->model[i][k] = &units[i][k];
+        }
+    zHud::WumbbyRovizMeter health;
+    health.setup();
+    ASSERT_EQ(health.meter, u);
+    EXPECT_EQ(u->enabled, 1);
+    EXPECT_EQ(xhud::unit_meter_count(*u), 3u);
+    // The first update after the reset shows the row without a pop.
+    health.update(1.0f / 60.0f);
+    EXPECT_EQ(health.first, 0);
+    EXPECT_EQ(u->activity, 1u);
+    for (int i = 0; i < 6; i++)
+        for (int k = 0; k < 2; k++)
+            EXPECT_EQ(units[i][k].Scale.x, 1.0f);
+    // A unit lost: the unit now empty (index 2) pops and grows back over about ten frames.
+    globals.player.tamblorData.Health = 2;
+    health.update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(u->value, 2.0f);
+    EXPECT_FLOAT_EQ(units[2][0].Scale.x, 0.001f);
+    EXPECT_FLOAT_EQ(units[2][0].Scale.z, 0.001f);
+    EXPECT_EQ(units[2][1].Scale.x, 1.0f);
+    run(*u, 9);
+    EXPECT_LT(units[2][0].Scale.x, 1.0f);
+    run(*u, 2);
+    EXPECT_FLOAT_EQ(units[2][0].Scale.x, 1.001f);
+    // A new maximum shows that many units, at most six.
+    globals.player.tamblorData.MaxHealth = 9;
+    health.update(1.0f / 60.0f);
+    EXPECT_EQ(xhud::unit_meter_count(*u), 6u);
+    // A frame time of 0 pops nothing (no speed to grow at) but still counts.
+    units[1][0].Scale.x = 1.0f;
+    globals.player.tamblorData.Health = 1;
+    health.update(0.0f);
+    EXPECT_EQ(units[1][0].Scale.x, 1.0f);
+    EXPECT_FLOAT_EQ(u->value, 1.0f);
+}
+
+TEST_F(zHudMeterTest, PointsBarTakesItsLengthHomesAndUpgradeBound) {
+    globals.player.upgradeLevel = 2;
+    globals.player.shinyPoints = 2000;
+    widgetRecord barRec(xHudModelWidgetKind, 168, 100, 400, 228, 20);
+    widgetRecord notchRec(xHudModelWidgetKind, 168, 100, 396, 8, 28);
+    widgetRecord pointsRec(xHudFontMeterWidgetKind, 352, 128, 380, 16, 24);
+    widgetRecord boundRec(xHudTextWidgetKind, 396, 340, 380, 60, 20);
+    auto* bar = barRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    auto* notch = notchRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    auto* pts = pointsRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    auto* bound = boundRec.make<xhud::text_widget>(xHudTextWidgetKind);
+    file("HUD_MODEL_MANILESS_POINTS", bar);
+    file("HUD_MODEL_MANILESS_POINTS_NOTCH", notch);
+    file("HUD_FONT_MANLINESS_POINTS", pts);
+    file("HUD_TEXT_MANLINESS_UPGRADE", bound);
+    zHud::ManlinessMeter m;
+    m.setup();
+    EXPECT_FLOAT_EQ(m.barLength, 200.0f);
+    EXPECT_FLOAT_EQ(m.markerHome[0], 100.0f / 640.0f - 0.00625f);
+    EXPECT_FLOAT_EQ(m.meterHome[0], 128.0f / 640.0f - 0.5f * 16.0f / 640.0f);
+    EXPECT_FLOAT_EQ(pts->value, 2000.0f); // set at once
+    EXPECT_EQ(m.scroller, &m.barScroller);
+    EXPECT_FLOAT_EQ(m.barScroller.scale, -0.5f);
+    // Level 2 runs from 1000 to 3000: 2000 points fill half the bar.
+    m.update(1.0f / 60.0f);
+    EXPECT_EQ(m.rangeLower, zRewardsMgr::upgradeSlotsPoints[1]);
+    EXPECT_EQ(m.rangeUpper, zRewardsMgr::upgradeSlotsPoints[2]);
+    const float half = 0.5f * 200.0f / 640.0f;
+    EXPECT_FLOAT_EQ(notch->home.x, m.markerHome[0] + half);
+    EXPECT_FLOAT_EQ(pts->home.x, m.meterHome[0] + half);
+    EXPECT_STREQ(bound->text, "{c=ffffe600}3000");
+    // Saved points are shown without counting.
+    m.SetImmediateValue(2500);
+    EXPECT_FLOAT_EQ(pts->value, 2500.0f);
+    EXPECT_EQ(pts->speed, 0.0f);
+}
+
+TEST_F(zHudMeterTest, WithTheCarCurrentTheTokenMeterIsOffAndTheNitroMeterCounts) {
+    widgetRecord modelRec(xHudModelWidgetKind, 168, 540, 20, 40, 40);
+    widgetRecord fontRec(xHudFontMeterWidgetKind, 352, 580, 20, 16, 16);
+    auto* model = modelRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    auto* font = fontRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    file("HUD_MODEL_WOBBIN_FLINDER", model);
+    file("HUD_FONT_WOBBIN_FLINDER", font);
+    globals.player.virarovCount = 4;
+    gCurrentPlayer = 2;
+    zHud::WobbinFlinderMeter tokens;
+    tokens.setup();
+    EXPECT_EQ(model->enabled, 0);
+    EXPECT_EQ(font->enabled, 0);
+    globals.player.virarovCount = 5;
+    tokens.update(1.0f / 60.0f);
+    tokens.show(false);
+    EXPECT_EQ(tokens.last, 4u);
+    EXPECT_EQ(font->enabled, 0);
+    // Another character: the tokens count and show.
+    gCurrentPlayer = 0;
+    tokens.update(1.0f / 60.0f);
+    EXPECT_EQ(tokens.last, 5u);
+    EXPECT_FLOAT_EQ(font->value, 5.0f);
+    tokens.show(false);
+    EXPECT_EQ(font->enabled, 1);
+    EXPECT_EQ(font->activity, 1u);
+}
