@@ -464,3 +464,65 @@ TEST_F(xHudKindsTest, AlphaPipeModelsWriteNoDepthAndDrawAt254) {
     RwCameraSetRaster(hud.camera, nullptr);
     RwCameraSetZRaster(hud.camera, nullptr);
 }
+
+TEST_F(xHudKindsTest, ImageLayerTypesPlaceTheirQuads) {
+    ASSERT_TRUE(qv27test::startKit(640, 480));
+    const uint32_t oldW = FB_XRES, oldH = FB_YRES;
+    FB_XRES = 640;
+    FB_YRES = 480;
+    {
+        qv27test::testCamera frameCam(640, 480);
+        hudCamera hud;
+        // A widget over the screen's middle: (160, 120) to (480, 360).
+        auto* img =
+            scene.make<image_widget>(xHudImageWidgetKind, recordBuilder(192, 160, 120, 320, 240));
+        img->enabled = 1;
+        img->vertex_capacity = 16;
+        img->index_capacity = 32;
+        image_layer layer{};
+        layer.flags = 1;
+        layer.u_right = layer.v_bottom = 1.0f;
+        layer.alpha = 1.0f;
+        layer.scale_x = layer.scale_y = 1.0f;
+        img->layers = &layer;
+        img->layers_update = img->layers_draw = 1;
+        const struct {
+            uint32_t type;
+            float fill;
+            int inX, inY;   // a pixel the layer covers
+            int outX, outY; // one inside the widget it leaves alone
+        } cases[] = {
+            // A bar filled from the bottom: the lower quarter.
+            {8, 0.25f, 300, 350, 300, 250},
+            // A bar filled from the left: the left three quarters.
+            {9, 0.75f, 380, 200, 460, 200},
+            // Turned a quarter counter-clockwise about the top-left corner: on a screen whose
+            // y points down, the rectangle now stands above that corner, x 160..400.
+            {6, 0.25f, 300, 60, 300, 240},
+            // Turned half a turn about the centre: the same rectangle.
+            {7, 0.5f, 300, 240, 100, 100},
+        };
+        const RwRGBA blue = {0, 0, 255, 255};
+        for (const auto& c : cases) {
+            layer.type = c.type;
+            layer.fill = c.fill;
+            RwCameraClear(frameCam.camera, &blue, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+            RwCameraBeginUpdate(frameCam.camera);
+            render(hud.camera, nullptr);
+            RwCameraEndUpdate(frameCam.camera);
+            EXPECT_EQ(frameCam.pixel(c.inX, c.inY)[0], 255) << "type " << c.type;
+            EXPECT_EQ(frameCam.pixel(c.outX, c.outY)[0], 0) << "type " << c.type;
+        }
+        // A layer of alpha 0 draws nothing.
+        layer.type = 9;
+        layer.fill = 1.0f;
+        layer.alpha = 0.0f;
+        RwCameraClear(frameCam.camera, &blue, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        RwCameraBeginUpdate(frameCam.camera);
+        render(hud.camera, nullptr);
+        RwCameraEndUpdate(frameCam.camera);
+        EXPECT_EQ(frameCam.pixel(300, 240)[0], 0);
+    }
+    FB_XRES = oldW;
+    FB_YRES = oldH;
+}
