@@ -470,3 +470,56 @@ TEST_F(zHudMeterTest, WithTheCarCurrentTheTokenMeterIsOffAndTheNitroMeterCounts)
     EXPECT_EQ(font->enabled, 1);
     EXPECT_EQ(font->activity, 1u);
 }
+
+#include "testKit.h"
+
+TEST_F(zHudMeterTest, TheHudCameraIsParallelWithAUnitWindow) {
+    ASSERT_TRUE(qv27test::startKit(64, 64));
+    zHud::hud_system& hud = zHud::hud_system::instance();
+    hud.shutdown();
+    hud.startup();
+    RwCamera* cam = zHud::HudCamera();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(RwCameraGetProjection(cam), rwPARALLEL);
+    EXPECT_FLOAT_EQ(RwCameraGetViewWindow(cam)->x, 1.0f);
+    EXPECT_FLOAT_EQ(RwCameraGetViewWindow(cam)->y, 1.0f);
+    EXPECT_FLOAT_EQ(RwCameraGetNearClipPlane(cam), 0.3f);
+    EXPECT_FLOAT_EQ(RwCameraGetFarClipPlane(cam), 10000.0f);
+    EXPECT_NE(RwCameraGetFrame(cam), nullptr);
+    hud.shutdown();
+    EXPECT_EQ(zHud::HudCamera(), nullptr);
+}
+
+TEST_F(zHudMeterTest, WidgetsNamingObjectsOfOtherKindsGetNone) {
+    zHud::hud_system::instance().init(); // the game's services for the widgets
+    // A text widget whose text box id names a font meter keeps the default style.
+    widgetRecord fontRec(xHudFontMeterWidgetKind, 352, 0, 0, 16, 16);
+    auto* font = fontRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    file("NOT A TEXT BOX", font);
+    widgetRecord textRec(xHudTextWidgetKind, 396, 0, 0, 100, 20);
+    textRec.word(40, xStrHash("NOT A TEXT BOX"));
+    auto* text = textRec.make<xhud::text_widget>(xHudTextWidgetKind);
+    text->setup();
+    EXPECT_EQ(text->tb.font.width, 0.0f);
+    EXPECT_FLOAT_EQ(text->current.a, 1.0f);
+    // A text box of its kind lends its style and colour.
+    ztextbox box{};
+    box.base.kind = &zTextBoxKind;
+    box.base.id = xStrHash("A TEXT BOX");
+    std::vector<uint8_t> boxRecord(132, 0);
+    box.asset = reinterpret_cast<const ztextboxAsset*>(boxRecord.data());
+    box.tb = xtextbox::create();
+    box.tb.font.width = 0.04f;
+    box.tb.font.color = {255, 0, 0, 128};
+    zSceneObjHashtableAdd(box.base.id, &box.base);
+    textRec.word(40, box.base.id);
+    text = textRec.make<xhud::text_widget>(xHudTextWidgetKind);
+    text->setup();
+    EXPECT_FLOAT_EQ(text->tb.font.width, 0.04f);
+    EXPECT_FLOAT_EQ(text->current.a, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(text->home.g, 0.0f);
+    // Finding a meter's widgets by name checks their kinds: a font meter is no model widget.
+    EXPECT_EQ(zHud::find_model_widget("NOT A TEXT BOX"), nullptr);
+    EXPECT_EQ(zHud::find_font_meter("NOT A TEXT BOX"), font);
+    EXPECT_EQ(zHud::find_unit_meter("A TEXT BOX"), nullptr);
+}
