@@ -1,5 +1,6 @@
 #include "game/zAssetTypes.h"
 
+#include "core/hud/xHud.h"
 #include "core/anim/xAnim.h"
 #include "core/env/xEnv.h"
 #include "core/env/xJSP.h"
@@ -174,7 +175,7 @@ zAssetAnimTable animTable[ZASSET_ANIM_TABLE_COUNT] = {
     {"TambBall", zEntPlayer_BoulderVehicleAnimTable, 0},
     {"CruiseBubble", nullptr, 0},
     {"PlayerSlide", zTambQel_AnimTable, 0},
-    {"xHUD", nullptr, 0},
+    {"xHUD", xHUDCreateAnimTable, 0},
 };
 
 void zAssetStartup() {

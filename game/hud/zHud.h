@@ -1,9 +1,16 @@
 // The heads-up display: one system that keeps the game's HUD elements in a list, decides each
 // frame whether they show (pause, cutscenes, the stall mode, the L button's peek), updates
-// them and then the widgets, and draws.
+// them and then the widgets, and draws them through its own camera.
 #pragma once
 
+#include "core/hud/xHud.h"
+
 #include <cstdint>
+
+struct RwCamera;
+struct xLightKit;
+struct xModelInstance;
+class ztextbox;
 
 namespace zHud {
 
@@ -11,8 +18,8 @@ namespace zHud {
 class hud_element {
   public:
     virtual ~hud_element() = default;
-    // Once per scene.
-    virtual void init() {}
+    // Once per scene: events sent to the element reach handle_event; enabled.
+    virtual void init();
     // When added to the HUD.
     virtual void setup() {}
     virtual void update(float) {}
@@ -20,25 +27,38 @@ class hud_element {
     // Shows the element; a peek shows it for a while only.
     virtual void show(bool) {}
     virtual void hide() {}
-    // Does nothing yet. Once built: puts the element back to its start.
-    virtual void reset() {} // hook: until the game's HUD meters
+    virtual void handle_event(xBase*, uint32_t, const float*, xBase*, uint32_t) {}
+    // Puts the element back to its start.
+    virtual void reset() {}
 
+    // The base events are sent to, and the element it belongs to.
+    struct event_base {
+        xBase base;
+        hud_element* owner;
+    };
+    event_base base{{}, this};
     hud_element* next = nullptr;
 };
 
 class hud_system {
   public:
     static hud_system& instance();
-    // Creates the HUD camera, once at program start.
+    // Creates the HUD camera (view window 1 x 1, parallel, near 0.3, far 10,000) and tells
+    // the widgets where the scene's objects are; once at program start.
     void startup();
-    // Per scene: the paused-shown flag cleared, the widgets' start, every element's init.
+    // Destroys the HUD camera and its frame.
+    void shutdown();
+    // Per scene: the paused-shown flag cleared, the widgets' start, the light kit
+    // "hud_lightkit" found, every element's init.
     void init();
     // Calls every element's destroy and forgets them all; the widgets are disabled.
     void destroy();
-    // Hides or shows the elements by the game's state (scene B402, a cutscene, the L
-    // button's peek, the stall mode, the pause), then updates the elements in list order,
+    // Hides or shows the elements by the game's state (scene B402, a playing cutscene, the
+    // L button's peek, the stall mode, the pause), then updates the elements in list order,
     // then the widgets.
     void update(float dt);
+    // Draws the widgets through the HUD camera; nothing while a cutscene manager is active
+    // or a fly-through camera runs.
     void render();
     // Calls the element's setup and pushes it at the head of the list: elements added later
     // update earlier. Beyond MAX_ELEMENTS elements nothing more is added.
@@ -57,15 +77,172 @@ class hud_system {
     uint8_t pausedShown = 0;
 };
 
+// The camera every widget draws through, made at start-up; null before.
+RwCamera* HudCamera();
+// The scene's light kit "hud_lightkit", or null.
+xLightKit* HudLightKit();
+
 // Shows (a peek) or hides every element of the HUD.
 void show();
 void hide();
 
-// The HUD elements the player object carries; they show nothing yet.
-class ManlinessMeter : public hud_element {};
-class WumbbyRovizMeter : public hud_element {};
-class TreasureChest : public hud_element {};
-class WobbinFlinderMeter : public hud_element {};
-class NitroMeter : public hud_element {};
+// The scene object of that name when it is a widget of the kind; null else.
+xhud::model_widget* find_model_widget(const char* name);
+xhud::font_meter_widget* find_font_meter(const char* name);
+xhud::unit_meter_widget* find_unit_meter(const char* name);
+xhud::text_widget* find_text_widget(const char* name);
+xhud::widget* find_widget(const char* name);
+
+// A model widget and a font meter that count something: the element shows itself for four
+// seconds whenever its count changes.
+class ModelAndFont : public hud_element {
+  public:
+    using hud_element::setup;
+    // Finds both widgets by name (set up, enabled, the model given the HUD light kit), then
+    // reset; a name not found leaves that widget out.
+    virtual void setup(const char* model_name, const char* font_name);
+    void reset() override;
+    void show(bool peek) override;
+    void hide() override;
+    void update(float dt) override;
+    void enable();
+    void disable();
+
+    xhud::model_widget* model = nullptr;
+    xhud::font_meter_widget* font = nullptr;
+    const uint32_t* source = nullptr; // the counter shown; null: never updates
+    uint32_t last = 0;
+    uint8_t autoHide = 0;
+};
+
+// The same, hidden while a conversation or one of seven text boxes is on screen.
+class ModelAndFontHideOnTextBox : public ModelAndFont {
+  public:
+    using hud_element::setup;
+    void setup(const char* model_name, const char* font_name) override;
+    void show(bool peek) override;
+    void update(float dt) override;
+    // Whether one of the seven text boxes is active.
+    static bool IsIncludedTextboxActive();
+    // A conversation runs or one of the boxes is active.
+    static bool Busy();
+
+    uint8_t showDeferred = 0;
+    uint8_t hidden = 0;
+    static constexpr int INCLUDED_BOXES = 7;
+    static ztextbox* includedTextBoxes[INCLUDED_BOXES];
+};
+
+// Slides a bar model's texture: listed vertices move in u (axis 0) or v by the change of the
+// fraction times the scale.
+class TextureScroller {
+  public:
+    void set(float fraction);
+
+    xhud::model_widget* model = nullptr;
+    const uint16_t* indices = nullptr;
+    uint16_t count = 0;
+    int8_t axis = 0;
+    float current = 0.0f;
+    float scale = 0.0f;
+};
+
+// A bar that fills from minimum to maximum with a marker and a value meter travelling along
+// it and texts for both ends; the owner fills the fields.
+template <typename T> class BarMeter : public hud_element {
+  public:
+    void update(float dt) override;
+    void reset() override;
+    void show(bool peek) override;
+    void hide() override;
+
+    xhud::widget* bar = nullptr;
+    xhud::widget* marker = nullptr;
+    xhud::meter_widget* meter = nullptr;
+    float barLength = 0.0f; // pixels from empty to full
+    float markerHome[3] = {};
+    float meterHome[3] = {};
+    xhud::text_widget* minText = nullptr;
+    xhud::text_widget* maxText = nullptr;
+    TextureScroller* scroller = nullptr;
+    xhud::widget* widgets[5] = {};
+    xLightKit* lightKit = nullptr;
+    T ownMin = 0, ownMax = 100;
+    const T* value = nullptr;
+    const T* minimum = &ownMin;
+    const T* maximum = &ownMax;
+    T last = 0;
+    uint8_t dirty = 1;
+};
+
+extern template class BarMeter<uint32_t>;
+extern template class BarMeter<int32_t>;
+
+// ---- The game's meters (members of the player object) ----------------------------------
+
+// The car's nitro count: only while the car is the current character.
+class NitroMeter : public ModelAndFontHideOnTextBox {
+  public:
+    void setup() override;
+    void show(bool peek) override;
+    void update(float dt) override;
+    uint32_t nitros = 0;
+};
+
+// The collectible tokens; never while the car is the current character, and kept hidden
+// while the "AUTO_SAVE" menu element is visible.
+class WobbinFlinderMeter : public ModelAndFontHideOnTextBox {
+  public:
+    void setup() override;
+    void show(bool peek) override;
+    void update(float dt) override;
+    xBase* autoSave = nullptr;
+};
+
+// The treasure chests found.
+class TreasureChest : public ModelAndFontHideOnTextBox {
+  public:
+    void setup() override;
+};
+
+// Health as a row of units: a lost unit, or a gained one, pops.
+class WumbbyRovizMeter : public hud_element {
+  public:
+    void setup() override;
+    void reset() override;
+    void show(bool peek) override;
+    void hide() override;
+    void update(float dt) override;
+
+    xhud::unit_meter_widget* meter = nullptr;
+    uint32_t lastHealth = 0, lastMaxHealth = 0;
+    uint8_t first = 1;
+};
+
+// The reward points on a bar between the bounds of the current upgrade range, with a
+// marker, the points travelling along it and the upgrade bound at its end.
+class ManlinessMeter : public BarMeter<uint32_t> {
+  public:
+    static constexpr int SLOTS = 8;
+    void setup() override;
+    void reset() override;
+    void show(bool peek) override;
+    void hide() override;
+    void update(float dt) override;
+    // Shows saved points at once, without counting up (after a saved game is loaded).
+    void SetImmediateValue(uint32_t points);
+
+    uint32_t lastPoints = 0;
+    uint32_t rangeLower = 0, rangeUpper = 0;
+    uint32_t boundShown = 0;
+    uint8_t changed = 1;
+    xhud::widget* slots[SLOTS] = {};
+    TextureScroller barScroller;
+    uint16_t scrollIndices[64] = {};
+};
+
+// The current character's health and maximum (the second character's while it is played).
+uint32_t zHudHealth();
+uint32_t zHudMaxHealth();
 
 } // namespace zHud

@@ -5,6 +5,7 @@
 #include "core/util/xUtil.h"
 #include "game/scene/zScene.h"
 #include "game/zCutsceneMgr.h"
+#include "platform/model/iCutscene.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "platform/pad/iPad.h"
@@ -103,8 +104,14 @@ TEST_F(zHudTest, PauseShowsOnceAndUnpauseHides) {
 }
 
 TEST_F(zHudTest, CutscenesB402AndThePeek) {
+    // A manager whose cutscene is not playing yet hides nothing; a playing one hides all.
     globals.cmgr = &mgr;
+    EXPECT_EQ(frame(), (calls{"b update", "a update"}));
+    xCutscene playing{};
+    playing.ready = 1;
+    mgr.csn = &playing;
     EXPECT_EQ(frame(), (calls{"b hide", "a hide", "b update", "a update"}));
+    mgr.csn = nullptr;
     globals.cmgr = nullptr;
     // In B402 the elements hide and nothing updates.
     scene.sceneID = xFourCC('B', '4', '0', '2');
@@ -123,4 +130,396 @@ TEST_F(zHudTest, CutscenesB402AndThePeek) {
     globals.player.controlOwner = 0;
     gTrcPad[0].state = TRC_PadMissing;
     EXPECT_EQ(frame(), (calls{"b update", "a update"}));
+}
+
+// ---- The elements made of widgets ---------------------------------------------------------
+
+#include "core/base/xBaseKind.h"
+#include "core/mem/xMemMgr.h"
+#include "game/ui/zTextBox.h"
+#include "host/os/hostOS.h"
+
+#include <bit>
+
+namespace {
+
+// A widget of a kind made from a record: the common part and big-endian words at offsets.
+struct widgetRecord {
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> object;
+    widgetRecord(const xBaseKind& kind, uint32_t size, float x, float y, float w, float h)
+        : bytes(size, 0), object(kind.size, 0) {
+        word(0, 0x4343);
+        const float f[5] = {x, y, 0.0f, w, h};
+        for (int i = 0; i < 5; i++)
+            word(16 + 4 * i, std::bit_cast<uint32_t>(f[i]));
+    }
+    void word(size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            bytes[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    }
+    template <typename T> T* make(const xBaseKind& kind) {
+        xBase* b = reinterpret_cast<xBase*>(object.data());
+        kind.init(b, xAssetView(bytes.data(), static_cast<uint32_t>(bytes.size())), kind);
+        b->kind = &kind;
+        return reinterpret_cast<T*>(b);
+    }
+};
+
+class zHudElementTest : public ::testing::Test {
+  protected:
+    eGameMode savedMode = eGameMode_Game;
+    void SetUp() override {
+        OSInit();
+        xMemInit();
+        xMemPushBase();
+        xhud::widget::scene_enter();
+        savedMode = gGameMode;
+        gGameMode = eGameMode_Game;
+    }
+    void TearDown() override {
+        for (ztextbox*& t : zHud::ModelAndFontHideOnTextBox::includedTextBoxes)
+            t = nullptr;
+        gGameMode = savedMode;
+        xMemPopBase(-1);
+    }
+    static void run(xhud::widget& w, int frames) {
+        for (int i = 0; i < frames; i++)
+            w.update_motives(1.0f / 60.0f);
+    }
+};
+
+} // namespace
+
+TEST_F(zHudElementTest, BarMeterMovesMarkerAndMeterAlongTheBar) {
+    widgetRecord markerRec(xHudModelWidgetKind, 168, 100, 400, 16, 16);
+    widgetRecord meterRec(xHudFontMeterWidgetKind, 352, 120, 380, 16, 16);
+    widgetRecord minRec(xHudTextWidgetKind, 396, 90, 420, 40, 20);
+    widgetRecord maxRec(xHudTextWidgetKind, 396, 400, 420, 40, 20);
+    zHud::BarMeter<uint32_t> bar;
+    zHud::TextureScroller scroller;
+    bar.marker = markerRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    bar.meter = meterRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    bar.minText = minRec.make<xhud::text_widget>(xHudTextWidgetKind);
+    bar.maxText = maxRec.make<xhud::text_widget>(xHudTextWidgetKind);
+    bar.scroller = &scroller;
+    bar.barLength = 256.0f;
+    bar.markerHome[0] = 100.0f / 640.0f;
+    bar.meterHome[0] = 120.0f / 640.0f;
+    uint32_t value = 50;
+    bar.value = &value;
+    bar.update(0.0f);
+    // Half of 256 pixels is 0.2 of the screen's width.
+    EXPECT_FLOAT_EQ(bar.marker->current.x, 100.0f / 640.0f + 0.2f);
+    EXPECT_FLOAT_EQ(bar.marker->home.x, 100.0f / 640.0f + 0.2f);
+    EXPECT_FLOAT_EQ(bar.meter->current.x, 120.0f / 640.0f + 0.2f);
+    EXPECT_FLOAT_EQ(bar.meter->value, 50.0f); // no change time: the meter jumps
+    EXPECT_FLOAT_EQ(scroller.current, 0.5f);
+    EXPECT_STREQ(bar.minText->text, "{c=ffffe600}0");
+    EXPECT_STREQ(bar.maxText->text, "{c=ffffe600}100");
+    // Nothing changes while the value stays.
+    bar.marker->current.x = 0.0f;
+    bar.update(0.0f);
+    EXPECT_EQ(bar.marker->current.x, 0.0f);
+    // A range of 0 leaves the bar as it is.
+    bar.ownMax = 0;
+    value = 0;
+    bar.update(0.0f);
+    EXPECT_EQ(bar.marker->current.x, 0.0f);
+    EXPECT_FLOAT_EQ(scroller.current, 0.5f);
+    // The signed bar prints signed bounds.
+    zHud::BarMeter<int32_t> boss;
+    boss.scroller = &scroller;
+    boss.minText = bar.minText;
+    boss.ownMin = -5;
+    int32_t hp = 0;
+    boss.value = &hp;
+    boss.update(0.0f);
+    EXPECT_STREQ(bar.minText->text, "{c=ffffe600}-5");
+}
+
+TEST_F(zHudElementTest, ModelAndFontShowsForFourSecondsWhenItsCountChanges) {
+    widgetRecord modelRec(xHudModelWidgetKind, 168, 540, 20, 40, 40);
+    widgetRecord fontRec(xHudFontMeterWidgetKind, 352, 580, 20, 16, 16);
+    zHud::ModelAndFont e;
+    e.model = modelRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    e.font = fontRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    uint32_t count = 0;
+    e.source = &count;
+    e.reset(); // hidden: slid out of the top
+    run(*e.font, 120);
+    EXPECT_LT(e.font->current.y, 0.0f);
+    EXPECT_EQ(e.autoHide, 1);
+    count = 3;
+    e.update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(e.font->value, 3.0f);
+    EXPECT_EQ(e.last, 3u);
+    run(*e.font, 60); // shown after a second
+    EXPECT_NEAR(e.font->current.y, e.font->home.y, 1e-5f);
+    run(*e.font, 4 * 60); // and hidden again after four
+    EXPECT_LT(e.font->current.y, 0.0f);
+    // A show that is no peek stays.
+    e.show(false);
+    run(*e.font, 6 * 60);
+    EXPECT_NEAR(e.font->current.y, e.font->home.y, 1e-5f);
+    e.disable();
+    EXPECT_EQ(e.model->enabled, 0);
+    e.enable();
+    EXPECT_EQ(e.font->enabled, 1);
+}
+
+TEST_F(zHudElementTest, HideOnTextBoxWaitsWhileABoxIsUp) {
+    widgetRecord fontRec(xHudFontMeterWidgetKind, 352, 580, 20, 16, 16);
+    zHud::ModelAndFontHideOnTextBox e;
+    e.font = fontRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    uint32_t count = 0;
+    e.source = &count;
+    e.reset();
+    run(*e.font, 120);
+    ztextbox box{};
+    box.flags = ztextbox::ACTIVE;
+    zHud::ModelAndFontHideOnTextBox::includedTextBoxes[3] = &box;
+    EXPECT_TRUE(zHud::ModelAndFontHideOnTextBox::IsIncludedTextboxActive());
+    count = 1;
+    e.update(1.0f / 60.0f);
+    EXPECT_EQ(e.showDeferred, 1);
+    run(*e.font, 60);
+    EXPECT_LT(e.font->current.y, 0.0f); // still out
+    // The box goes: the deferred show runs.
+    box.flags = 0;
+    e.update(1.0f / 60.0f);
+    EXPECT_EQ(e.showDeferred, 0);
+    run(*e.font, 60);
+    EXPECT_NEAR(e.font->current.y, e.font->home.y, 1e-5f);
+    // A box coming up hides a shown element once.
+    box.flags = ztextbox::ACTIVE;
+    e.update(1.0f / 60.0f);
+    EXPECT_EQ(e.hidden, 1);
+    EXPECT_EQ(e.font->activity, 2u);
+    // While paused the element shows even with a box up.
+    gGameMode = eGameMode_Pause;
+    e.show(false);
+    EXPECT_EQ(e.font->activity, 1u);
+    EXPECT_EQ(e.hidden, 0);
+}
+
+// ---- The game's meters --------------------------------------------------------------------
+
+#include "core/model/xModel.h"
+#include "core/str/xString.h"
+#include "game/player/zEntPlayer.h"
+#include "game/player/zRewardsMgr.h"
+
+namespace {
+
+class zHudMeterTest : public zHudElementTest {
+  protected:
+    zSceneObjSlot slots[64] = {};
+    int32_t savedPlayer = 0;
+    zPlayerGlobals savedGlobals{};
+    void SetUp() override {
+        zHudElementTest::SetUp();
+        zSceneObjHashtableInit(slots, 64);
+        savedPlayer = gCurrentPlayer;
+        savedGlobals = globals.player;
+        gCurrentPlayer = 0;
+    }
+    void TearDown() override {
+        globals.player = savedGlobals;
+        gCurrentPlayer = savedPlayer;
+        zSceneObjHashtableExit();
+        zHudElementTest::TearDown();
+    }
+    // Files the widget under the hash of its name.
+    void file(const char* name, xhud::widget* w) {
+        w->base.id = xStrHash(name);
+        zSceneObjHashtableAdd(w->base.id, &w->base);
+    }
+};
+
+} // namespace
+
+TEST_F(zHudMeterTest, TheMetersUpdateNitroTokensChestsPointsHealth) {
+    zHud::hud_system& hud = zHud::hud_system::instance();
+    hud.destroy();
+    zHud::WumbbyRovizMeter health;
+    zHud::ManlinessMeter points;
+    zHud::TreasureChest chests;
+    zHud::WobbinFlinderMeter tokens;
+    zHud::NitroMeter nitro;
+    // The player adds them in this order.
+    hud.add(&health);
+    hud.add(&points);
+    hud.add(&chests);
+    hud.add(&tokens);
+    hud.add(&nitro);
+    const zHud::hud_element* order[5] = {&nitro, &tokens, &chests, &points, &health};
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(hud.element(i), order[i]) << i;
+    hud.destroy();
+}
+
+TEST_F(zHudMeterTest, HealthShowsTheRowFirstAndPopsTheUnitThatChanged) {
+    globals.player.tamblorData.Health = 3;
+    globals.player.tamblorData.MaxHealth = 3;
+    widgetRecord rec(xHudUnitMeterWidgetKind, 412, 20, 20, 32, 32);
+    xhud::unit_meter_widget* u = rec.make<xhud::unit_meter_widget>(xHudUnitMeterWidgetKind);
+    file("HUD_UNIT_METER_HEALTH", u);
+    xModelInstance units[6][2] = {};
+    for (int i = 0; i < 6; i++)
+        for (int k = 0; k < 2; k++) {
+            units[i][k].Scale = {1.0f, 1.0f, 1.0f};
+            u->model[i][k] = &units[i][k];
+        }
+    zHud::WumbbyRovizMeter health;
+    health.setup();
+    ASSERT_EQ(health.meter, u);
+    EXPECT_EQ(u->enabled, 1);
+    EXPECT_EQ(xhud::unit_meter_count(*u), 3u);
+    // The first update after the reset shows the row without a pop.
+    health.update(1.0f / 60.0f);
+    EXPECT_EQ(health.first, 0);
+    EXPECT_EQ(u->activity, 1u);
+    for (int i = 0; i < 6; i++)
+        for (int k = 0; k < 2; k++)
+            EXPECT_EQ(units[i][k].Scale.x, 1.0f);
+    // A unit lost: the unit now empty (index 2) pops and grows back over about ten frames.
+    globals.player.tamblorData.Health = 2;
+    health.update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(u->value, 2.0f);
+    EXPECT_FLOAT_EQ(units[2][0].Scale.x, 0.001f);
+    EXPECT_FLOAT_EQ(units[2][0].Scale.z, 0.001f);
+    EXPECT_EQ(units[2][1].Scale.x, 1.0f);
+    run(*u, 9);
+    EXPECT_LT(units[2][0].Scale.x, 1.0f);
+    run(*u, 2);
+    EXPECT_FLOAT_EQ(units[2][0].Scale.x, 1.001f);
+    // A new maximum shows that many units, at most six.
+    globals.player.tamblorData.MaxHealth = 9;
+    health.update(1.0f / 60.0f);
+    EXPECT_EQ(xhud::unit_meter_count(*u), 6u);
+    // A frame time of 0 pops nothing (no speed to grow at) but still counts.
+    units[1][0].Scale.x = 1.0f;
+    globals.player.tamblorData.Health = 1;
+    health.update(0.0f);
+    EXPECT_EQ(units[1][0].Scale.x, 1.0f);
+    EXPECT_FLOAT_EQ(u->value, 1.0f);
+}
+
+TEST_F(zHudMeterTest, PointsBarTakesItsLengthHomesAndUpgradeBound) {
+    globals.player.upgradeLevel = 2;
+    globals.player.shinyPoints = 2000;
+    widgetRecord barRec(xHudModelWidgetKind, 168, 100, 400, 228, 20);
+    widgetRecord notchRec(xHudModelWidgetKind, 168, 100, 396, 8, 28);
+    widgetRecord pointsRec(xHudFontMeterWidgetKind, 352, 128, 380, 16, 24);
+    widgetRecord boundRec(xHudTextWidgetKind, 396, 340, 380, 60, 20);
+    auto* bar = barRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    auto* notch = notchRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    auto* pts = pointsRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    auto* bound = boundRec.make<xhud::text_widget>(xHudTextWidgetKind);
+    file("HUD_MODEL_MANILESS_POINTS", bar);
+    file("HUD_MODEL_MANILESS_POINTS_NOTCH", notch);
+    file("HUD_FONT_MANLINESS_POINTS", pts);
+    file("HUD_TEXT_MANLINESS_UPGRADE", bound);
+    zHud::ManlinessMeter m;
+    m.setup();
+    EXPECT_FLOAT_EQ(m.barLength, 200.0f);
+    EXPECT_FLOAT_EQ(m.markerHome[0], 100.0f / 640.0f - 0.00625f);
+    EXPECT_FLOAT_EQ(m.meterHome[0], 128.0f / 640.0f - 0.5f * 16.0f / 640.0f);
+    EXPECT_FLOAT_EQ(pts->value, 2000.0f); // set at once
+    EXPECT_EQ(m.scroller, &m.barScroller);
+    EXPECT_FLOAT_EQ(m.barScroller.scale, -0.5f);
+    // Level 2 runs from 1000 to 3000: 2000 points fill half the bar.
+    m.update(1.0f / 60.0f);
+    EXPECT_EQ(m.rangeLower, zRewardsMgr::upgradeSlotsPoints[1]);
+    EXPECT_EQ(m.rangeUpper, zRewardsMgr::upgradeSlotsPoints[2]);
+    const float half = 0.5f * 200.0f / 640.0f;
+    EXPECT_FLOAT_EQ(notch->home.x, m.markerHome[0] + half);
+    EXPECT_FLOAT_EQ(pts->home.x, m.meterHome[0] + half);
+    EXPECT_STREQ(bound->text, "{c=ffffe600}3000");
+    // Saved points are shown without counting.
+    m.SetImmediateValue(2500);
+    EXPECT_FLOAT_EQ(pts->value, 2500.0f);
+    EXPECT_EQ(pts->speed, 0.0f);
+}
+
+TEST_F(zHudMeterTest, WithTheCarCurrentTheTokenMeterIsOffAndTheNitroMeterCounts) {
+    widgetRecord modelRec(xHudModelWidgetKind, 168, 540, 20, 40, 40);
+    widgetRecord fontRec(xHudFontMeterWidgetKind, 352, 580, 20, 16, 16);
+    auto* model = modelRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    auto* font = fontRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    file("HUD_MODEL_WOBBIN_FLINDER", model);
+    file("HUD_FONT_WOBBIN_FLINDER", font);
+    globals.player.virarovCount = 4;
+    gCurrentPlayer = 2;
+    zHud::WobbinFlinderMeter tokens;
+    tokens.setup();
+    EXPECT_EQ(model->enabled, 0);
+    EXPECT_EQ(font->enabled, 0);
+    globals.player.virarovCount = 5;
+    tokens.update(1.0f / 60.0f);
+    tokens.show(false);
+    EXPECT_EQ(tokens.last, 4u);
+    EXPECT_EQ(font->enabled, 0);
+    // Another character: the tokens count and show.
+    gCurrentPlayer = 0;
+    tokens.update(1.0f / 60.0f);
+    EXPECT_EQ(tokens.last, 5u);
+    EXPECT_FLOAT_EQ(font->value, 5.0f);
+    tokens.show(false);
+    EXPECT_EQ(font->enabled, 1);
+    EXPECT_EQ(font->activity, 1u);
+}
+
+#include "testKit.h"
+
+TEST_F(zHudMeterTest, TheHudCameraIsParallelWithAUnitWindow) {
+    ASSERT_TRUE(qv27test::startKit(64, 64));
+    zHud::hud_system& hud = zHud::hud_system::instance();
+    hud.shutdown();
+    hud.startup();
+    RwCamera* cam = zHud::HudCamera();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(RwCameraGetProjection(cam), rwPARALLEL);
+    EXPECT_FLOAT_EQ(RwCameraGetViewWindow(cam)->x, 1.0f);
+    EXPECT_FLOAT_EQ(RwCameraGetViewWindow(cam)->y, 1.0f);
+    EXPECT_FLOAT_EQ(RwCameraGetNearClipPlane(cam), 0.3f);
+    EXPECT_FLOAT_EQ(RwCameraGetFarClipPlane(cam), 10000.0f);
+    EXPECT_NE(RwCameraGetFrame(cam), nullptr);
+    hud.shutdown();
+    EXPECT_EQ(zHud::HudCamera(), nullptr);
+}
+
+TEST_F(zHudMeterTest, WidgetsNamingObjectsOfOtherKindsGetNone) {
+    zHud::hud_system::instance().init(); // the game's services for the widgets
+    // A text widget whose text box id names a font meter keeps the default style.
+    widgetRecord fontRec(xHudFontMeterWidgetKind, 352, 0, 0, 16, 16);
+    auto* font = fontRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    file("NOT A TEXT BOX", font);
+    widgetRecord textRec(xHudTextWidgetKind, 396, 0, 0, 100, 20);
+    textRec.word(40, xStrHash("NOT A TEXT BOX"));
+    auto* text = textRec.make<xhud::text_widget>(xHudTextWidgetKind);
+    text->setup();
+    EXPECT_EQ(text->tb.font.width, 0.0f);
+    EXPECT_FLOAT_EQ(text->current.a, 1.0f);
+    // A text box of its kind lends its style and colour.
+    ztextbox box{};
+    box.base.kind = &zTextBoxKind;
+    box.base.id = xStrHash("A TEXT BOX");
+    std::vector<uint8_t> boxRecord(132, 0);
+    box.asset = reinterpret_cast<const ztextboxAsset*>(boxRecord.data());
+    box.tb = xtextbox::create();
+    box.tb.font.width = 0.04f;
+    box.tb.font.color = {255, 0, 0, 128};
+    zSceneObjHashtableAdd(box.base.id, &box.base);
+    textRec.word(40, box.base.id);
+    text = textRec.make<xhud::text_widget>(xHudTextWidgetKind);
+    text->setup();
+    EXPECT_FLOAT_EQ(text->tb.font.width, 0.04f);
+    EXPECT_FLOAT_EQ(text->current.a, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(text->home.g, 0.0f);
+    // Finding a meter's widgets by name checks their kinds: a font meter is no model widget.
+    EXPECT_EQ(zHud::find_model_widget("NOT A TEXT BOX"), nullptr);
+    EXPECT_EQ(zHud::find_font_meter("NOT A TEXT BOX"), font);
+    EXPECT_EQ(zHud::find_unit_meter("A TEXT BOX"), nullptr);
 }

@@ -356,15 +356,16 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
                                      // is level geometry)
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
     // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
-    // the entity corner's, the ramp foot's sign and the platforms' corner's lift's, and
-    // the rain's two (on at the ramp's foot, off at the goal).
-    EXPECT_EQ(sc.baseCount[1], 15);
+    // the entity corner's, the ramp foot's sign, the platforms' corner's lift's, the rain's
+    // two (on at the ramp's foot, off at the goal) and the goal banner's.
+    EXPECT_EQ(sc.baseCount[1], 16);
     // Counters: goals, cutscenes, the attacks' button and the shinies' pickups.
     EXPECT_EQ(sc.baseCount[22], 4);
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     // The intro timer, the portal's, the check point's, the boulders', the marker
-    // camera's two, the goal camera's, the follow camera's start and the breakaway's return.
-    EXPECT_EQ(sc.baseCount[14], 9);
+    // camera's two, the goal camera's, the follow camera's start, the breakaway's return and
+    // the goal banner's.
+    EXPECT_EQ(sc.baseCount[14], 10);
     EXPECT_EQ(sc.baseCount[7], 2);  // the camera markers over the level and the goal
     // Dispatchers: the scene's, the pause stand-in's and the in-game menu pack's pause menu's.
     EXPECT_EQ(sc.baseCount[30], 3);
@@ -390,13 +391,16 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // Pickups: five shinies, the chest, the token, the health and the dropped shiny; and the
     // rewards manager's 100.
     EXPECT_EQ(sc.baseCount[4], 9 + 100);
-    EXPECT_EQ(sc.baseCount[54], 1); // their generator
-    EXPECT_EQ(sc.baseCount[69], 1); // the camera tweak over the ramp
+    EXPECT_EQ(sc.baseCount[54], 1);  // their generator
+    EXPECT_EQ(sc.baseCount[69], 1);  // the camera tweak over the ramp
     EXPECT_EQ(sc.baseCount[62], 1);  // the goal's fly-through
     EXPECT_EQ(sc.baseCount[110], 1); // the goal's screen fade
-    EXPECT_EQ(sc.baseCount[51], 2);  // the sign's text box and the bungee's help
+    // Text boxes: the sign's, the bungee's help and the goal banner's style.
+    EXPECT_EQ(sc.baseCount[51], 3);
     EXPECT_EQ(sc.baseCount[61], 1);  // the bungee hook
-    EXPECT_EQ(sc.numEnts, 68 + 100); // triggers are entities too
+    EXPECT_EQ(sc.baseCount[28], 1);  // the goal banner's plate
+    EXPECT_EQ(sc.baseCount[71], 1);  // the goal banner's text
+    EXPECT_EQ(sc.numEnts, 69 + 100); // triggers are entities too
     // Particle systems and their emitters: the fountain, the springboard's bubbles, rain.
     EXPECT_EQ(sc.baseCount[39], 3);
     EXPECT_EQ(sc.baseCount[38], 3);
