@@ -11,10 +11,10 @@
 #include "core/pack/packTest.h"
 #include "core/pack/xST.h"
 #include "core/save/xSerial.h"
+#include "core/math/xRand.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/player/zEntPlayer.h"
-#include "core/math/xRand.h"
 #include "game/player/zEntPlayerCar.h"
 #include "game/player/zRewardsMgr.h"
 #include "game/scene/zScene.h"
@@ -49,11 +49,11 @@ struct row {
 
 // The table: its first row is red, and one row names a model the pack does not hold.
 const row kRows[] = {
-    {"ManlinessRed", 1, 0, "shiny.dff"},    {"ManlinessYellow", 1, 1, "shiny.dff"},
-    {"ManlinessGreen", 1, 2, "shiny.dff"},  {"ManlinessBlue", 1, 3, "shiny.dff"},
-    {"ManlinessPurple", 1, 4, "shiny.dff"}, {"Nitro", 0, 0, "shiny.dff"},
-    {"Nothing", 0, 1, "shiny.dff"},         {"WobbinFlinderToken", 0, 2, "shiny.dff"},
-    {"WumbbyRoviz", 0, 3, "shiny.dff"},     {"TreasureChest", 0, 4, "shiny.dff"},
+    {"ManlinessRed", 1, 0, "shiny.dff"},     {"ManlinessYellow", 1, 1, "shiny.dff"},
+    {"ManlinessGreen", 1, 2, "shiny.dff"},   {"ManlinessBlue", 1, 3, "shiny.dff"},
+    {"ManlinessPurple", 1, 4, "shiny.dff"},  {"Nitro", 0, 0, "shiny.dff"},
+    {"Nothing", 0, 1, "shiny.dff"},          {"WobbinFlinderToken", 0, 2, "shiny.dff"},
+    {"WumbbyRoviz", 0, 3, "shiny.dff"},      {"TreasureChest", 0, 4, "shiny.dff"},
     {"Ghost", 0, 3, "no_such_model.dff"},
 };
 
@@ -117,9 +117,9 @@ class zEntPickupTest : public ::testing::Test {
         vjpLayer l;
         l.type = VJP_LAYER_DEFAULT;
         l.assets.push_back(0);
-        p.assets.push_back(asset(
-            "shiny.dff", MODL,
-            mdlWriteClump(mdlBox({-0.2f, 0, -0.2f}, {0.2f, 0.4f, 0.2f}, {255, 200, 0, 255}))));
+        p.assets.push_back(
+            asset("shiny.dff", MODL, mdlWriteClump(mdlBox({-0.2f, 0, -0.2f}, {0.2f, 0.4f, 0.2f},
+                                                          {255, 200, 0, 255}))));
         p.layers.push_back(l);
         put(dir, "PKUP.VJP", packtest::build(p));
         ASSERT_TRUE(packtest::loadScene(xFourCC('P', 'K', 'U', 'P')));
@@ -170,16 +170,18 @@ class zEntPickupTest : public ::testing::Test {
     // Makes a pickup of the row at the position (flags 2: collision on); pointers stay valid
     // for up to 16 pickups.
     zEntPickup* make(const char* rowName, xVec3 pos, uint16_t flags = 2) {
-        assets.push_back(
-            pickupAsset(0x9000 + static_cast<uint32_t>(pickups.size()), rowName, pos, flags));
+        assets.push_back(pickupAsset(0x9000 + static_cast<uint32_t>(pickups.size()), rowName,
+                                     pos, flags));
         pickups.emplace_back();
         zEntPickup* pk = &pickups.back();
-        zEntPickupInit(
-            pk, xAssetView(assets.back().data(), static_cast<uint32_t>(assets.back().size())));
+        zEntPickupInit(pk, xAssetView(assets.back().data(),
+                                      static_cast<uint32_t>(assets.back().size())));
         pk->ent.ent.base.kind = &zEntPickupKind;
         return pk;
     }
-    void listAll() { zEntPickup_UpdateInit(pickups.data(), static_cast<uint32_t>(pickups.size())); }
+    void listAll() {
+        zEntPickup_UpdateInit(pickups.data(), static_cast<uint32_t>(pickups.size()));
+    }
     static void send(zEntPickup* pk, uint32_t event, const float* param = nullptr,
                      xParamWidget w = xParamWidget::none()) {
         zEntEvent(nullptr, &pk->ent.ent.base, event, param, w, 0);
@@ -193,7 +195,9 @@ class zEntPickupTest : public ::testing::Test {
     }
     static xVec3 pos(const zEntPickup* pk) { return pk->ent.ent.model->Mat->pos; }
     static uint32_t state(const zEntPickup* pk) { return pk->state & ZPICKUP_STATE_MASK; }
-    static bool visible(const zEntPickup* pk) { return (pk->ent.ent.flags & XENT_VISIBLE) != 0; }
+    static bool visible(const zEntPickup* pk) {
+        return (pk->ent.ent.flags & XENT_VISIBLE) != 0;
+    }
 };
 
 TEST_F(zEntPickupTest, TheRowTheModelAndTheSizeOfAPickup) {
@@ -361,21 +365,14 @@ TEST_F(zEntPickupTest, TouchReachByKindAndPlayerMode) {
         bool collects;
     };
     const touchCase cases[] = {
-        {"ManlinessRed", 0, 3.9f, 3, true},
-        {"ManlinessRed", 0, 4.1f, 3, false},
-        {"ManlinessRed", 1, 4.1f, 3, false},
-        {"ManlinessRed", 2, 7.9f, 3, true},
-        {"ManlinessRed", 3, 7.9f, 3, true},
-        {"ManlinessRed", 3, 8.1f, 3, false},
-        {"WumbbyRoviz", 0, 1.0f, 3, false},
-        {"WumbbyRoviz", 0, 1.0f, 2, true},
-        {"Nitro", 0, 1.0f, 3, false},
-        {"Nitro", 2, 7.9f, 3, true},
-        {"Nothing", 0, 1.0f, 3, false},
-        {"TreasureChest", 0, 3.9f, 3, true},
+        {"ManlinessRed", 0, 3.9f, 3, true},   {"ManlinessRed", 0, 4.1f, 3, false},
+        {"ManlinessRed", 1, 4.1f, 3, false},  {"ManlinessRed", 2, 7.9f, 3, true},
+        {"ManlinessRed", 3, 7.9f, 3, true},   {"ManlinessRed", 3, 8.1f, 3, false},
+        {"WumbbyRoviz", 0, 1.0f, 3, false},   {"WumbbyRoviz", 0, 1.0f, 2, true},
+        {"Nitro", 0, 1.0f, 3, false},         {"Nitro", 2, 7.9f, 3, true},
+        {"Nothing", 0, 1.0f, 3, false},       {"TreasureChest", 0, 3.9f, 3, true},
         // The token reaches from two points half its reach above and below it.
-        {"WobbinFlinderToken", 0, 3.4f, 3, true},
-        {"WobbinFlinderToken", 0, 3.9f, 3, false},
+        {"WobbinFlinderToken", 0, 3.4f, 3, true}, {"WobbinFlinderToken", 0, 3.9f, 3, false},
         {"WobbinFlinderToken", 2, 6.8f, 3, true},
     };
     for (const touchCase& c : cases) {
@@ -426,8 +423,8 @@ TEST_F(zEntPickupTest, TheDropTimerRunsDownOnlyWhileQueried) {
 }
 
 TEST_F(zEntPickupTest, RewardsOfEachKind) {
-    const char* shinies[] = {"ManlinessRed", "ManlinessYellow", "ManlinessGreen", "ManlinessBlue",
-                             "ManlinessPurple"};
+    const char* shinies[] = {"ManlinessRed", "ManlinessYellow", "ManlinessGreen",
+                             "ManlinessBlue", "ManlinessPurple"};
     const uint32_t values[] = {1, 5, 10, 25, 100};
     for (int i = 0; i < 5; i++) {
         globals.player.shinyPoints = 0;
@@ -625,9 +622,11 @@ TEST_F(zEntPickupTest, DrawingCullsByDistanceAndHeightAndFadesTheBlob) {
         bool drawn;
     };
     const drawCase cases[] = {
-        {"ManlinessRed", {0, 0, 49}, true},   {"ManlinessRed", {0, 0, 60}, false},
+        {"ManlinessRed", {0, 0, 49}, true},
+        {"ManlinessRed", {0, 0, 60}, false},
         {"ManlinessGreen", {0, 0, 60}, true}, // kind index 2: any distance
-        {"ManlinessRed", {0, -80, 0}, false}, {"WobbinFlinderToken", {0, -80, 0}, true},
+        {"ManlinessRed", {0, -80, 0}, false},
+        {"WobbinFlinderToken", {0, -80, 0}, true},
         {"WumbbyRoviz", {0, 80, 10}, false},
     };
     for (const drawCase& c : cases)
@@ -677,8 +676,9 @@ TEST_F(zEntPickupTest, SavedStateAndWhatLoadingMakesOfIt) {
         bool visible;
     };
     const loadCase cases[] = {
-        {0x81, 2, 0x81, true}, {0x84, 2, 0x88, false}, {0x84, 3, 0x81, true}, {0x88, 3, 0x81, true},
-        {0xA0, 2, 0xA0, true}, {0x83, 2, 0x81, true},  {0x80, 2, 0x81, true}, {0x90, 2, 0x90, true},
+        {0x81, 2, 0x81, true},  {0x84, 2, 0x88, false}, {0x84, 3, 0x81, true},
+        {0x88, 3, 0x81, true},  {0xA0, 2, 0xA0, true},  {0x83, 2, 0x81, true},
+        {0x80, 2, 0x81, true},  {0x90, 2, 0x90, true},
     };
     for (const loadCase& c : cases) {
         SCOPED_TRACE(c.savedState);
