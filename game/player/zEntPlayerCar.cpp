@@ -330,10 +330,17 @@ void zCar::GiveHealth(int32_t count) {
     ModelSwap(level, true);
 }
 
-// hook: until the car's effects
-void zCar::UpdateEffects(float) {}
-// hook: until the car's animation state
-void zCar::UpdateAnimState(xEnt*) {}
+void zCar::UpdateEffects(float dt) {
+    float side = std::fabs(mat.right.x * vel.x + mat.right.y * vel.y + mat.right.z * vel.z);
+    float amount = (side - 3.0f) / 3.0f;
+    const float least = boostTime > 0.0f ? 0.1f : 0.0f;
+    skid = amount < least ? least : (amount > 1.0f ? 1.0f : amount);
+    zCarEffectsHook(*this, dt);
+    UpdateVirtualBunTop(dt);
+}
+
+// hook: until the car's propeller, tyre particles and boost streaks
+void zCarEffectsHook(zCar&, float) {}
 // hook: until the car's sounds
 void zCar::SoundUpdate() {}
 // hook: until the car's sounds

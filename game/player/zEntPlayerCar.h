@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+struct xAnimTable;
 struct xBase;
 struct xEnt;
 struct xModelInstance;
@@ -145,9 +146,11 @@ struct zCar {
     virtual void CarUpdate(float dt, float steer, bool throttle, bool brake, bool boost);
     // Repairs the car and drops its spin and success or failure pose.
     virtual void SetFullHealth();
-    // Does nothing yet. Once built: skid amount, propeller, tyre particles, boost effects.
+    // The skid amount and the lean and jump points of the body; the propeller, the tyre
+    // particles and the boost's streaks are not made yet.
     virtual void UpdateEffects(float dt);
-    // Does nothing yet. Once built: the car's animation state.
+    // Once a frame: the body's blend coordinate, then the one requested animation state
+    // (destroyed, spins, in the air, hard landing, poses, crash, reverse, idle, boost, drive).
     virtual void UpdateAnimState(xEnt* ent);
     // Does nothing yet. Once built: the engine and surface loops.
     virtual void SoundUpdate();
@@ -165,6 +168,12 @@ struct zCar {
     // Sets the damage level, swapping to its model (the animation player and root matrix go
     // with it); with `bubbles` a burst of 100 bubbles round the car.
     void ModelSwap(int32_t level, bool bubbles);
+    // The two damped points that follow the car: the bun top, whose sideways offset is the
+    // lean coordinate animBlend (0 to 2, 1 upright), and the jump point, whose height over
+    // the car is the jump coordinate jumpBlend (0 on the ground, 1 two units up).
+    void UpdateVirtualBunTop(float dt);
+    // The animation table "Car": 13 states, 36 transitions, every check comparing animRequest.
+    static xAnimTable* CreateAnimTable();
 
     // The steps of CarUpdate.
     void SphereCollision(const xVec3* center, const xVec3* vel, bool* onGround, float* suspension,
@@ -213,6 +222,8 @@ void zCarPlay(zCar& car, int32_t slot, float volume = -1.0f);
 iSndHandle zCarPlayHandle(zCar& car, int32_t slot);
 void zCarOneLiner(zCar& car, uint32_t slot);
 void zCarRumble(xBase* rumble, float intensity, bool setIntensity);
+// Does nothing yet. Once built: the propeller, the tyre particles and the boost's streaks.
+void zCarEffectsHook(zCar& car, float dt);
 
 // The car the player drives: the one car of the program, unless a test gives another.
 zCar* zEntPlayerCarGetCar();
