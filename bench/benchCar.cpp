@@ -15,6 +15,7 @@
 #include "game/player/zEntPlayerCar.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "host/gfx/hostRwEngine.h"
 #include "tools/lib/collTreeWriter.h"
 
 #include <chrono>
