@@ -18,6 +18,7 @@
 #include "game/entity/zMovePoint.h"
 #include "game/npc/zNPC.h"
 #include "game/player/zEntPlayerAnimationTables.h"
+#include "game/player/zEntPlayerCar.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwTexDict.h"
@@ -165,13 +166,13 @@ static_assert(ZASSET_TYPE_COUNT + 1 <= PKR_MAX_TYPES,
               "a type's row is its per-type list in the pack reader");
 
 // The builders belong to the player character, its vehicles and abilities and the HUD;
-// each joins its row when its module is built (the car, the cruise bubble and the HUD have
-// none yet).
+// each joins its row when its module is built (the cruise bubble and the HUD have none
+// yet).
 zAssetAnimTable animTable[ZASSET_ANIM_TABLE_COUNT] = {
     {"PlayerVQ", zEntPlayer_AnimTable, 0},
     {"PlayerVQTongue", zTamblorTongue_AnimTable, 0},
     {"PlayerQel", zDorrel_AnimTable, 0},
-    {"PlayerCar", nullptr, 0},
+    {"PlayerCar", zCar::CreateAnimTable, 0},
     {"TambBall", zEntPlayer_BoulderVehicleAnimTable, 0},
     {"CruiseBubble", nullptr, 0},
     {"PlayerSlide", zTambQel_AnimTable, 0},

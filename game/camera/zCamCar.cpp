@@ -37,9 +37,9 @@ void zCamCar::update(xScene& scene, float dt) {
     if (dt < 0.00001f)
         return;
     if (const zCar* car = zEntPlayerCarGetCar()) {
-        if (car->boostTimeLeft <= 0.0f)
+        if (car->boostTime <= 0.0f)
             fov_goal = FOV_NO_BOOST;
-        else if (BOOST_DURATION - car->boostTimeLeft < 0.2f * BOOST_DURATION)
+        else if (BOOST_DURATION - car->boostTime < 0.2f * BOOST_DURATION)
             fov_goal = FOV_BOOST_START;
         else
             fov_goal = FOV_BOOST;

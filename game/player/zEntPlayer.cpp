@@ -8,6 +8,7 @@
 #include "core/event/xEvent.h"
 #include "core/ini/xIni.h"
 #include "core/math/xMath.h"
+#include "core/model/xAntenna.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "core/util/xAssetView.h"
@@ -1120,6 +1121,15 @@ void zEntPlayerReset(xEnt* ent) {
     }
     resetModels(p, ent);
     p.walkSpeedScale = 1.0f;
+    if (gCurrentPlayer == 2 && ent != nullptr) {
+        xAntennaRemove(ent, 0x22, 0x25);
+        const float yaw = ent->asset != nullptr ? static_cast<float>(ent->asset->ang[0]) : 0.0f;
+        const xVec3 pos = ent->frame != nullptr ? ent->frame->transform.pos
+                          : ent->model != nullptr && ent->model->Mat != nullptr
+                              ? ent->model->Mat->pos
+                              : xVec3{0.0f, 0.0f, 0.0f};
+        zEntPlayerCarGetCar()->Reset(ent, yaw, &pos);
+    }
 
     if (globals.sceneCur != nullptr && globals.sceneCur->sceneID == SCENE_ID_MNU_START) {
         globals.pad[0] = &mPad[0];

@@ -583,9 +583,8 @@ extern RwRaster* sThrowArrowRast;
 void zEntPlayer_ReticleRender(xEnt* ent, int32_t which);
 // Draws the drivable car's effects (its brake lights).
 void zEntPlayerCarRenderFX(xEnt* ent);
-// Does nothing yet. Once built: when a drivable car exists, asks it for its success (true) or
-// failure animation.
-inline void zEntPlayerCarAnimRequest(bool) {} // hook: until zEntPlayer
+// Asks the drivable car for its success (true) or failure pose.
+void zEntPlayerCarAnimRequest(bool success);
 
 // ---- Control, carrying and one-liners ----------------------------------------------------
 

@@ -1,11 +1,23 @@
 #include "game/player/zEntPlayerCar.h"
 
 #include "core/anim/xAnim.h"
+#include "core/base/xBaseKind.h"
 #include "core/entity/xEnt.h"
+#include "core/event/xEvent.h"
 #include "core/fx/xScrFx.h"
+#include "core/logic/xCounter.h"
 #include "core/math/xColor.h"
+#include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
+#include "core/pack/xST.h"
+#include "core/pad/xRumble.h"
+#include "core/str/xString.h"
+#include "core/util/xUtil.h"
+#include "game/event/zEvent.h"
+#include "game/fx/zParEmitter.h"
+#include "game/fx/zParPTank.h"
 #include "game/player/zEntPlayer.h"
+#include "game/scene/zScene.h"
 #include "game/player/zEntPlayerCollision.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
@@ -13,18 +25,277 @@
 #include "platform/system/iSystem.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
-// ---- The car, as far as it is built -----------------------------------------------------------
+// ---- The car object ---------------------------------------------------------------------------
 
-// hook: until the drivable car
-void zCar::Initialize(xEnt*) {}
+xModelInstance* sDamageModelInstances[4] = {};
 
-// hook: until the drivable car
+namespace {
+
+// Event ids the car answers or sends.
+constexpr uint32_t EV_PLAYER_DEATH = 51;
+constexpr uint32_t EV_GIVE_HEALTH = 54;
+constexpr uint32_t EV_ENGINE_START = 772;
+constexpr uint32_t EV_ENGINE_STOP = 773;
+
+// The one-liners: 7 rows bound, the eighth ends the table.
+zStreamedSound carOneLinersData[8] = {
+    {"OneL_Car_Smash_Crate_SG", 40.0f, 0xA00, 0.0f, nullptr},
+    {"", 0.0f, 0, 0.0f, nullptr},
+    {"OneL_Car_Boost_SG", 40.0f, 0xC80, 0.0f, nullptr},
+    {"OneL_Car_Reverse_SG", 40.0f, 0x1900, 0.0f, nullptr},
+    {"OneL_Car_Slippery_SG", 40.0f, 0x1900, 0.0f, nullptr},
+    {"OneL_Car_Damaged_SG", 40.0f, 0x1080, 0.0f, nullptr},
+    {"OneL_Car_Got_Health_SG", 40.0f, 0x2580, 0.0f, nullptr},
+    {nullptr, 0.0f, 0, 0.0f, nullptr},
+};
+
+// The particle emitters of the car's effects, found at reset (null when missing).
+enum {
+    EMIT_SMOKE,
+    EMIT_KETCHUP,
+    EMIT_MUSTARD,
+    EMIT_SEEDS,
+    EMIT_GRASS,
+    EMIT_SAND,
+    EMIT_DIRT,
+    EMIT_WATER,
+    EMIT_STEAM,
+    EMIT_OIL,
+    EMIT_COUNT
+};
+const char* const sEmitterNames[EMIT_COUNT] = {
+    "CAR_SMOKE_EMIT", "CAR_KETCHUP_EMIT", "CAR_MUSTARD_EMIT", "CAR_SEEDS_EMIT", "CAR_GRASS_EMIT",
+    "CAR_SAND_EMIT",  "CAR_DIRT_EMIT",    "CAR_WATER_EMIT",   "CAR_STEAM_EMIT", "CAR_OIL_EMIT"};
+xParEmitter* sEmitters[EMIT_COUNT] = {};
+
+// The brake lights' texture asset.
+constexpr uint32_t BRAKE_LIGHT_TEXTURE = 0xF09CA85F;
+void* sBrakeLightTexture = nullptr;
+
+constexpr uint32_t ASSET_MODL = xFourCC('M', 'O', 'D', 'L');
+constexpr uint32_t ASSET_RWTX = xFourCC('R', 'W', 'T', 'X');
+
+constexpr iTime REVERSE_BEEP_UNSET = 0xFFFFFFFF;
+
+// A scene object by name, taken only when it is of the kind asked for.
+xBase* findOfKind(const char* name, const xBaseKind* a, const xBaseKind* b = nullptr,
+                  const xBaseKind* c = nullptr) {
+    xBase* o = zSceneFindObject(xStrHash(name));
+    if (o == nullptr || o->kind == nullptr)
+        return nullptr;
+    return o->kind == a || (b != nullptr && o->kind == b) || (c != nullptr && o->kind == c)
+               ? o
+               : nullptr;
+}
+
+xBase* findRumble(const char* name) {
+    return findOfKind(name, &xRumbleEffectKind, &xRumbleSphericalEmitterKind,
+                      &xRumbleBoxEmitterKind);
+}
+
+} // namespace
+
+void zCarPlay(zCar& car, int32_t slot, float volume) {
+    if (slot <= 0 || slot >= ZCAR_SOUND_SLOTS)
+        return;
+    const float* v = volume >= 0.0f ? &volume : nullptr;
+    xSndMgrPlay(zCarSoundAsset[slot], 2, nullptr, nullptr, car.ent, v, nullptr);
+}
+
+iSndHandle zCarPlayHandle(zCar& car, int32_t slot) {
+    if (slot <= 0 || slot >= ZCAR_SOUND_SLOTS)
+        return -1;
+    return xSndMgrPlay(zCarSoundAsset[slot], 2, nullptr, nullptr, car.ent, nullptr, nullptr);
+}
+
+void zCarOneLiner(zCar& car, uint32_t slot) {
+    if (car.oneLiners.count > slot && car.oneLiners.sounds != nullptr)
+        car.oneLiners.sounds[slot].PlaySound();
+}
+
+void zCarRumble(xBase* rumble, float intensity, bool setIntensity) {
+    if (rumble == nullptr)
+        return;
+    if (setIntensity)
+        reinterpret_cast<xRumble::emitterBase*>(rumble)->SetIntensity(intensity);
+    const float param[4] = {static_cast<float>(globals.currentActivePad), 0.0f, 0.0f, 0.0f};
+    zEntEvent(rumble, XEVENT_START_RUMBLE_EFFECT, param);
+}
+
+void zCar::Initialize(xEnt* e) {
+    zCarSoundInitAssetTable();
+    oneLiners.InitWithSounds(carOneLinersData, 7);
+    sDamageModelInstances[0] = globals.player.modelCar != nullptr
+                                   ? globals.player.modelCar
+                                   : (e != nullptr ? e->model : nullptr);
+    for (int32_t level = 1; level <= 3; level++) {
+        char name[40];
+        std::snprintf(name, sizeof(name), "roviz_wagon_damage%1d_bind.dff", level);
+        RpAtomic* atomic =
+            static_cast<RpAtomic*>(xSTFindAssetOfType(xStrHash(name), ASSET_MODL, nullptr));
+        sDamageModelInstances[level] =
+            atomic != nullptr ? xModelInstanceAllocReuse(atomic, nullptr, 0, 0, nullptr, nullptr)
+                              : nullptr;
+    }
+    rumbleCollide = findRumble("RUMBLE_CAR_COLLIDE");
+    rumbleDamage = findRumble("RUMBLE_CAR_DAMAGE");
+    rumbleBoostStart = findRumble("RUMBLE_CAR_BOOST_START");
+    rumbleBoost = findRumble("RUMBLE_CAR_BOOST");
+    blur = xModelBlur{};
+    const xVec3 origin = {0.0f, 0.0f, 0.0f};
+    Reset(e, 0.0f, &origin);
+}
+
+void zCar::Reset(xEnt* e, float startYaw, const xVec3* pos) {
+    ent = e;
+    if (ent != nullptr && sDamageModelInstances[0] != nullptr)
+        ent->model = sDamageModelInstances[0];
+    ModelSwap(DAMAGE_NONE, true);
+    spinning = spinLeft = spinRight = crashed = landedHard = inJump = succeeded = failed = 0;
+    engineOn = 0;
+    playStopSound = 1;
+    boostSound = -1;
+    nitros = 0;
+    yaw = startYaw;
+    bunPos = pos != nullptr ? *pos : xVec3{0.0f, 0.0f, 0.0f};
+    bunVel = {0.0f, 0.0f, 0.0f};
+    jumpHeight = jumpSpeed = jumpBlend = 0.0f;
+    propAngle = 0;
+    vel = {0.0f, 0.0f, 0.0f};
+    suspension = 0.0f;
+    onGround = 1;
+    airTime = 0.0f;
+    sphereHeight = 0.7f;
+    sphereRadius = 1.3f;
+    floorBand = 0.15f;
+    boostTime = oilTimer = animBlend = 0.0f;
+    animRequest = 0;
+    for (int32_t i = 0; i < EMIT_COUNT; i++)
+        sEmitters[i] = zParEmitterFind(xStrHash(sEmitterNames[i]));
+    skid = 0.0f;
+    steer = 0.0f;
+    surface = &surfaceDescriptors[0];
+    surfaceIndex = 0;
+    sBrakeLightTexture = xSTFindAssetOfType(BRAKE_LIGHT_TEXTURE, ASSET_RWTX, nullptr);
+    damage = DAMAGE_NONE;
+    oneLiners.Reset();
+    enginePitch = 1.0f;
+    engineSound = -1;
+    engineSoundLevel = 4;
+    boostLoopSound = -1;
+    throttleEngaged = 1;
+    reverseBeepAt = REVERSE_BEEP_UNSET;
+    reverseSound = -1;
+    soundSurface = nullptr;
+    driveSound = skidSound = -1;
+    oilLinePlayed = 0;
+    nitroCounter = findOfKind("COUNTER_NITRO", &xCounterKind);
+}
+
+void zCar::ModelSwap(int32_t level, bool bubbles) {
+    if (damage == level || level < DAMAGE_NONE || level > DAMAGE_DESTROYED)
+        return;
+    xModelInstance* next = sDamageModelInstances[level];
+    // A level whose model is missing keeps the model it has: only the level changes.
+    if (ent != nullptr && ent->model != nullptr && next != nullptr) {
+        xModelInstance* old = ent->model;
+        if (next != old) {
+            next->Anim = old->Anim;
+            if (old->Mat != nullptr && next->Mat != nullptr)
+                next->Mat[0] = old->Mat[0];
+        }
+        if (next->Anim != nullptr)
+            next->Anim->ModelInst = next;
+        next->Flags |= XMODEL_ANIMATED | XMODEL_CHOOSE_TRANSITION;
+        ent->model = next;
+    }
+    damage = level;
+    if (!bubbles)
+        return;
+    constexpr uint32_t COUNT = 100;
+    void* block = iMemPushTemp(2 * COUNT * sizeof(xVec3));
+    if (block == nullptr)
+        return;
+    xVec3* positions = static_cast<xVec3*>(block);
+    xVec3* velocities = positions + COUNT;
+    const xVec3 centre = mat.pos + mat.up * sphereHeight;
+    const xSphere unit = {{0.0f, 0.0f, 0.0f}, 1.0f};
+    for (uint32_t i = 0; i < COUNT; i++) {
+        xVec3 p;
+        xSphereRandomPointOnSphere(unit, p);
+        velocities[i] = p;
+        positions[i] = p * sphereRadius + centre;
+    }
+    zParPTankSpawnBubbles(positions, velocities, COUNT, 1.0f);
+    iMemPopTemp(block);
+}
+
+void zCar::Exit() {
+    for (int32_t level = 1; level <= 3; level++) {
+        xModelInstance*& m = sDamageModelInstances[level];
+        if (m == nullptr)
+            continue;
+        if (ent != nullptr && ent->model == m)
+            ent->model = sDamageModelInstances[0];
+        m->Anim = nullptr;
+        xModelInstanceFree(m);
+        m = nullptr;
+    }
+}
+
 uint32_t zCar::HandleEvent(xBase* from, xBase* to, uint32_t event, const float* param,
                            xBase* widget, uint32_t widgetId) {
-    // No event is the car's own yet: all of them are the player's.
+    switch (event) {
+    case XEVENT_HIT:
+        // The side of the spin comes from a random draw.
+        SpinHit((std::rand() & 1) == 0);
+        return 0;
+    case EV_GIVE_HEALTH: {
+        int32_t amount = param != nullptr ? static_cast<int32_t>(param[0]) : 1;
+        if (amount == 0)
+            amount = 1;
+        if (amount > 0)
+            GiveHealth(amount);
+        else
+            SpinHit((std::rand() & 1) == 0);
+        return 0;
+    }
+    case EV_ENGINE_START:
+        engineOn = 1;
+        playStopSound = 1;
+        return 0;
+    case EV_ENGINE_STOP:
+        engineOn = 0;
+        playStopSound = param == nullptr || param[0] == 0.0f ? 1 : 0;
+        return 0;
+    default:
+        break;
+    }
     zEntPlayerEventCB(from, to, event, param, widget, widgetId);
     return 0;
+}
+
+void zCar::SpinHit(bool left) {
+    if (spinning || spinLeft || spinRight || damage >= DAMAGE_DESTROYED)
+        return;
+    if (left)
+        spinLeft = 1;
+    else
+        spinRight = 1;
+    ModelSwap(damage + 1, true);
+    if (damage == DAMAGE_DESTROYED) {
+        if (ent != nullptr)
+            zEntEvent(&ent->base, &ent->base, EV_PLAYER_DEATH);
+        engineOn = 0;
+        zCarPlay(*this, ZCAR_SND_DESTROYED);
+        return;
+    }
+    zCarPlay(*this, ZCAR_SND_HIT_DAMAGE, 1.0f);
+    zCarRumble(rumbleDamage, 1.0f, true);
+    zCarOneLiner(*this, 5);
 }
 
 void zCar::SetMatrix(const xMat4x3* m) {
@@ -36,37 +307,46 @@ xMat4x3* zCar::GetMatrix() {
     return &mat;
 }
 
-// hook: until the drivable car
-void zCar::CarUpdate(float, float, bool, bool, bool) {}
-
 void zCar::SetFullHealth() {
-    damage = 0;
+    ModelSwap(DAMAGE_NONE, true);
+    spinning = spinLeft = spinRight = succeeded = failed = 0;
 }
 
-// hook: until the drivable car
 bool zCar::CanPickupNitros() {
-    return true;
+    return nitros < MAX_NITROS;
 }
-// hook: until the drivable car
-void zCar::AddNitros(int32_t) {}
+
+void zCar::AddNitros(int32_t count) {
+    nitros += count;
+    zCarPlay(*this, ZCAR_SND_BOOST_PICKUP);
+}
 
 void zCar::GiveHealth(int32_t count) {
-    if (count > 0)
-        damage = damage > count ? damage - count : 0;
+    if (damage == DAMAGE_DESTROYED)
+        return;
+    zCarOneLiner(*this, 6);
+    int32_t level = damage - count;
+    level = level < 0 ? 0 : (level > 3 ? 3 : level);
+    ModelSwap(level, true);
 }
 
-// hook: until the drivable car
-void zCar::UpdateEffects(float) {}
-// hook: until the drivable car
-void zCar::UpdateAnimState(xEnt*) {}
-// hook: until the drivable car
+void zCar::UpdateEffects(float dt) {
+    float side = std::fabs(mat.right.x * vel.x + mat.right.y * vel.y + mat.right.z * vel.z);
+    float amount = (side - 3.0f) / 3.0f;
+    const float least = boostTime > 0.0f ? 0.1f : 0.0f;
+    skid = amount < least ? least : (amount > 1.0f ? 1.0f : amount);
+    zCarEffectsHook(*this, dt);
+    UpdateVirtualBunTop(dt);
+}
+
+// hook: until the car's propeller, tyre particles and boost streaks
+void zCarEffectsHook(zCar&, float) {}
+// hook: until the car's sounds
 void zCar::SoundUpdate() {}
-// hook: until the drivable car
+// hook: until the car's sounds
 void zCar::SoundPlayHorn() {}
-// hook: until the drivable car
+// hook: until the car's brake lights
 void zCar::RenderBrakeLights(xModelInstance*) {}
-// hook: until the drivable car
-void zCar::Exit() {}
 
 // ---- The driving glue -------------------------------------------------------------------------
 
@@ -135,7 +415,7 @@ void zEntPlayerCarUpdate(xEnt* ent, xScene* scene, float dt) {
     const _tagxPad* pad = globals.pad[0];
     if (p.controlOwner == 0 && pad != nullptr) {
         // The pad's stick x is positive to the right; the car steers by its negation.
-        steer = zEntPlayerCarStick(-static_cast<int32_t>(pad->analogRaw[0]));
+        steer = -static_cast<float>(pad->analogRaw[0]);
         throttle = (pad->held & PAD_THROTTLE) != 0;
         brake = (pad->held & PAD_BRAKE) != 0;
         boost = (pad->held & PAD_BOOST) != 0;

@@ -353,6 +353,14 @@ float zSurfaceGetOutOfBoundsDelay(const xSurface* surf) {
     return a ? static_cast<float>(a->oob_delay) : -1.0f;
 }
 
+int32_t zSurfaceGetCarSurface(const xSurface* surf) {
+    const zSurfAssetBase* a = assetOf(surf);
+    // The car keeps one flag per kind, 22 of them: a larger byte names no kind.
+    if (a == nullptr || a->carSurface > 21)
+        return -1;
+    return a->carSurface;
+}
+
 void zSurfaceUpdate(xBase* b, xScene*, float dt) {
     zSurfaceProps* p = zSurfaceGetProps(reinterpret_cast<xSurface*>(b));
     if (p == nullptr)

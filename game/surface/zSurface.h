@@ -63,10 +63,14 @@ struct zSurfAssetBase {
     // Rays that take only marked triangles (shadows and decals) also take entities of this
     // surface.
     uint8_t rayMark;
-    uint8_t pad4[11];
+    uint8_t pad4[8];
+    // The drivable car's kind of this surface, 0 to 21 (tarmac, grass, sand, oil ...).
+    uint8_t carSurface;
+    uint8_t pad5[2];
 };
 static_assert(sizeof(zSurfAssetBase) == 440);
 static_assert(offsetof(zSurfAssetBase, rayMark) == 428);
+static_assert(offsetof(zSurfAssetBase, carSurface) == 0x1B5);
 static_assert(offsetof(zSurfAssetBase, wallJumpSpeed) == 284);
 static_assert(offsetof(zSurfAssetBase, wallJumpHeight) == 288);
 
@@ -135,6 +139,9 @@ uint32_t zSurfaceOutOfBounds(const xSurface* surf);
 float zSurfaceGetSlideStartAngle(const xSurface* surf);
 float zSurfaceGetSlideStopAngle(const xSurface* surf);
 float zSurfaceGetOutOfBoundsDelay(const xSurface* surf);
+// The drivable car's kind of the surface, 0 to 21; -1 for a surface without game properties
+// (none, or an asset too short for its record) or a kind byte above 21.
+int32_t zSurfaceGetCarSurface(const xSurface* surf);
 
 // The per-frame texture animation of one surface: the two texture-coordinate layers, then
 // the two flip-books. A flip-book with only a group id resolves its group from the scene.

@@ -165,7 +165,7 @@ TEST_F(zCamDriveTest, TheCarCameraWidensItsViewDuringABoost) {
         float fovDeg;
     } rows[] = {{0.0f, 80.0f}, {2.5f, 105.0f}, {2.01f, 105.0f}, {1.99f, 100.0f}, {0.1f, 100.0f}};
     for (const row& r : rows) {
-        car.boostTimeLeft = r.boostLeft;
+        car.boostTime = r.boostLeft;
         cam.update(scene, DT);
         EXPECT_NEAR(cam.fov_goal, r.fovDeg * 3.14159265f / 180.0f, 1e-4f) << r.boostLeft;
     }
@@ -174,7 +174,7 @@ TEST_F(zCamDriveTest, TheCarCameraWidensItsViewDuringABoost) {
     cam.update(scene, DT);
     EXPECT_FLOAT_EQ(cam.side_offset_max, -2.0f);
     // The view eases toward the goal.
-    car.boostTimeLeft = 0.0f;
+    car.boostTime = 0.0f;
     const float fov0 = cam.fov;
     cam.update(scene, DT);
     EXPECT_LT(std::fabs(cam.fov - 80.0f * 3.14159265f / 180.0f),

@@ -11,6 +11,7 @@
 #include "core/pack/packTest.h"
 #include "core/pack/xST.h"
 #include "core/save/xSerial.h"
+#include "core/math/xRand.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/player/zEntPlayer.h"
@@ -496,6 +497,8 @@ TEST_F(zEntPickupTest, RewardsOfEachKind) {
     EXPECT_EQ(d.Health, 0);
 
     gCurrentPlayer = 2;
+    // The repaired car sends up bubbles at random points: the generator must be seeded.
+    xrand_RandomInit();
     zCar* car = zEntPlayerCarGetCar();
     ASSERT_NE(car, nullptr);
     car->damage = 2;

@@ -4,6 +4,7 @@
 
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
+#include "core/math/xRand.h"
 #include "core/model/xModel.h"
 #include "game/player/zEntPlayer.h"
 #include "game/zGameState.h"
@@ -53,6 +54,8 @@ class zEntPlayerCarTest : public ::testing::Test {
         gGameMode = eGameMode_Game;
         globals.pad[0] = &pad;
         zEntPlayerCarUse(&car);
+        // The repaired car sends up bubbles at random points.
+        xrand_RandomInit();
         car.mat = car.lastMat = g_I3;
         car.damage = 0;
         mat = g_I3;
@@ -114,7 +117,7 @@ TEST_F(zEntPlayerCarTest, ThePadSteersOnlyWhileThePlayerHasControl) {
     pad.analogRaw[0] = -84; // left: the car steers by the negated byte
     zEntPlayerCarUpdate(&ent, nullptr, 1.0f / VBLANKS_PER_SEC);
     ASSERT_EQ(car.steers.size(), 1u);
-    EXPECT_FLOAT_EQ(car.steers[0], 44.0f / 87.0f);
+    EXPECT_FLOAT_EQ(car.steers[0], 84.0f);
     globals.player.controlOwner = ZCONTROL_OWNER_FLYTHROUGH;
     zEntPlayerCarUpdate(&ent, nullptr, 1.0f / VBLANKS_PER_SEC);
     EXPECT_FLOAT_EQ(car.steers[1], 0.0f);
