@@ -113,6 +113,15 @@ void xrand_RandomInit() {
     sNext = 0;
 }
 
+// Until xrand_RandomInit runs, the generators hold the same seeded state it gives them: an
+// all-zero twister would draw zeros for ever (and a rejection loop over them, such as a
+// random point on a sphere, would never end).
+namespace {
+const struct SeedAtStart {
+    SeedAtStart() { xrand_RandomInit(); }
+} sSeedAtStart;
+} // namespace
+
 uint32_t xrand_GenRandInt32() {
     if (--sLeft == 0)
         regenerate();

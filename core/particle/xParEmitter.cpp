@@ -655,7 +655,7 @@ xPar* xParEmitterEmit(xParEmitter* e, float dt, float shapeStep) {
     }
 
     // The passes: one per source.
-    source passes[1];
+    source passes[1]{};
     xGroup* grp = nullptr;
     uint32_t passCount = 1;
     uint32_t member = 0;
