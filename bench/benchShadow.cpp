@@ -103,6 +103,7 @@ void lookDown(benchKit& kit) {
 
 void BM_BlobShadows(benchmark::State& state) {
     benchKit& kit = benchTheKit();
+    xMemInit();
     xMemPushBase();
     {
         benchFloor floor;
@@ -149,6 +150,8 @@ struct figureCaster {
 
 void BM_ShadowManager(benchmark::State& state) {
     benchKit& kit = benchTheKit();
+    // The manager's list and the figures' instances come from the engine's heap.
+    xMemInit();
     xMemPushBase();
     {
         benchFloor floor;

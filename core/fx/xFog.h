@@ -1,4 +1,5 @@
-// Fog objects.
+// Fog objects: level data switches the camera's distance fog on and off through events. The
+// fog itself (render states, far clip, the timed fade) is the camera's (platform/camera).
 #pragma once
 
 #include "core/base/xBase.h"
@@ -7,22 +8,22 @@
 
 struct _xFog {
     xBase base;
+    // The "FOG " record, 36 bytes or more; null when the asset was too short for it.
     const void* asset;
 };
 
-// Does nothing yet. Once built: clears the camera's fog settings.
-inline void xFogClearFog() {} // hook: until xFog
+// No fog, at once: the scene's initialisation clears what an earlier scene left.
+void xFogClearFog();
+
 // Scene creation of a "FOG " asset (36 bytes, then the links); one too short for its record
-// keeps none.
-inline void xFogInit(_xFog* fog, xAssetView view) {
-    xBaseAsset* asset = view.at<xBaseAsset>(0);
-    xBaseInit(&fog->base, asset);
-    fog->asset = view.size >= 36 ? asset : nullptr;
-    if (fog->asset == nullptr)
-        fog->base.linkCount = 0;
-    else
-        xBaseSetLinks(&fog->base, view, 36);
-}
+// keeps none, and its events then only reset it.
+void xFogInit(_xFog* fog, xAssetView view);
+
+// Events: On (38) hands the asset's setting to the camera, fading to it over the asset's
+// transition time (or switching at once); Off (39) removes fog at once; Reset (10) resets the
+// base object. Every other event is ignored.
+int32_t xFogEventCB(xBase* from, xBase* to, uint32_t event, const float* param, xParamWidget widget,
+                    uint32_t widgetID);
 
 // The saved state of a fog object is its base record.
 inline void xFogSave(_xFog* fog, xSerial* s) {
@@ -33,8 +34,8 @@ inline void xFogLoad(_xFog* fog, xSerial* s) {
 }
 
 struct xScene;
-// Does nothing yet. Once built: fog objects have nothing to do per frame.
-inline void xFogUpdate(xBase*, xScene*, float) {} // hook: until xFog
+// Fog objects have nothing to do per frame: the camera runs the fade.
+inline void xFogUpdate(xBase*, xScene*, float) {}
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

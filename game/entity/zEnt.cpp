@@ -411,7 +411,14 @@ void zEntGetShadowParams(xEnt* ent, xVec3* centre, float* radius, float* opacity
     *opacity = enemy ? zNMECommon_ShadowOpacity(ent) : 0.3f;
     xModelInstance* model = ent->model;
     if (model != nullptr && model->BoneCount != 0) {
-        const xVec3 a = model->Bound.upper, b = model->Bound.lower;
+        // The animated box is the root's own when the root is evaluated with bounds; a root
+        // that only drives the chain's animation (the player's) never gets one, so the box
+        // the chain's evaluation widens stands for it.
+        const xBox& box =
+            (model->Flags & XMODEL_BOUNDED) || model->ChainBound.upper.x == -XMODEL_BOX_EMPTY
+                ? model->Bound
+                : model->ChainBound;
+        const xVec3 a = box.upper, b = box.lower;
         *centre = (a + b) * 0.5f;
         const float d2 = (a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z);
         const float l = d2 > 0.0f ? xsqrt(d2) : 0.0f;

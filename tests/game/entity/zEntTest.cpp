@@ -148,6 +148,7 @@ TEST(zEntShadow, ARigidEntitysShadowFollowsItsBound) {
 TEST(zEntShadow, ASkinnedModelsShadowFollowsItsAnimatedBox) {
     xModelInstance model{};
     model.BoneCount = 8;
+    model.Flags = XMODEL_BOUNDED | XMODEL_EVAL; // as an instance is made
     // Two high, 1 x 1 across: the height decides.
     model.Bound.upper = {0.5f, 2.0f, 4.5f};
     model.Bound.lower = {-0.5f, 0.0f, 3.5f};
@@ -178,6 +179,35 @@ TEST(zEntShadow, ASkinnedModelsShadowFollowsItsAnimatedBox) {
     zEntGetShadowParams(&e, &centre, &radius, &opacity, xEntShadow::RADIUS_CACHE);
     EXPECT_NEAR(radius, 2.5f * 1.9f * 1.5f, 1e-4f);
     EXPECT_FLOAT_EQ(opacity, 0.3f);
+}
+
+// The player's root instance only drives the chain's animation: it is not evaluated with
+// bounds, so its own box stays where it was made (about the origin) while the chain's box,
+// which the attached instances widen each frame, stands where the player is.
+TEST(zEntShadow, ARootWithoutBoundsTakesTheChainsBox) {
+    xModelInstance model{};
+    model.BoneCount = 8;
+    model.Flags = XMODEL_ANIMATED | XMODEL_CHOOSE_TRANSITION;
+    model.Bound.upper = {0.4f, 1.9f, 0.3f};
+    model.Bound.lower = {-0.4f, -0.1f, -0.3f};
+    model.ChainBound.upper = {5.0f, 2.0f, 11.0f};
+    model.ChainBound.lower = {4.0f, 0.0f, 10.0f};
+    xEnt e{};
+    e.base.baseType = BT_PLAYER;
+    e.model = &model;
+    xVec3 centre;
+    float radius = 0, opacity = 0;
+    zEntGetShadowParams(&e, &centre, &radius, &opacity, xEntShadow::RADIUS_CACHE);
+    EXPECT_FLOAT_EQ(centre.x, 4.5f);
+    EXPECT_FLOAT_EQ(centre.y, 1.0f);
+    EXPECT_FLOAT_EQ(centre.z, 10.5f);
+    EXPECT_NEAR(radius, 1.5f, 1e-5f); // two high: 0.5 x 2 x 1.5
+
+    // A chain whose box is empty (not evaluated yet) leaves the root's own box.
+    model.ChainBound.upper.x = -XMODEL_BOX_EMPTY;
+    zEntGetShadowParams(&e, &centre, &radius, &opacity, xEntShadow::RADIUS_CACHE);
+    EXPECT_FLOAT_EQ(centre.x, 0.0f);
+    EXPECT_FLOAT_EQ(centre.y, 0.9f);
 }
 
 // ---- Model parameters ----

@@ -202,7 +202,7 @@ TEST_F(zDemoSweptSphereTest, TheSceneStopsASphereAtTheCrateSlidesItUpTheRampAndL
     EXPECT_GT(sws.hit_pos.x, 5.9f);
     EXPECT_LT(sws.hit_pos.x, 6.0f);
 
-    // Across the water strip (z -1 .. 3, its top 0.02 above the floor), which is out of
+    // Across the water strip (z -1 .. 3, its top 0.005 above the floor), which is out of
     // collision: a sphere resting on the floor passes it.
     start = {-15.0f, 0.5f, -6.0f};
     end = {-15.0f, 0.5f, 8.0f};
