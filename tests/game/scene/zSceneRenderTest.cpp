@@ -7,6 +7,7 @@
 #include "core/model/xModel.h"
 #include "core/pack/packTest.h"
 #include "core/pack/xST.h"
+#include "core/render/xSkyDome.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/camera/zCamera.h"
@@ -549,6 +550,9 @@ TEST(sceneRenderDemo, TheDemoSceneIsDrawnThroughThePassesIntoAClearedPicture) {
             xSTSetLocalizationCode("US");
             zAssetStartup();
             xMemPushBase();
+            // The game empties the sky's list before each scene sets up; an earlier test's
+            // scene may have left its entities there.
+            xSkyDome_Setup();
             zSceneInit(xFourCC('D', 'M', '0', '1'), 0);
             ASSERT_NE(globals.sceneCur, nullptr);
             zCamSceneEnter(*globals.sceneCur, g_I3);
