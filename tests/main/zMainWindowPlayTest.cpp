@@ -1,6 +1,6 @@
 // The demo played in a window from the keyboard, on SDL's offscreen video driver with its
-// dummy sound driver: once the portal has put the player on DM01's marker, the Up key held
-// runs him forward, away from the camera, and Space makes him jump and come down again.
+// dummy sound driver: once the portal has put the player on DM01's marker, Space makes him
+// jump and come down again, then the Up key held runs him forward, away from the camera.
 #include "core/entity/xEnt.h"
 #include "core/util/xUtil.h"
 #include "game/player/zEntPlayer.h"
@@ -34,7 +34,7 @@ constexpr uint32_t kJumpHold = 10;    // Space held
 constexpr uint32_t kJumpFrames = 100; // from the press until he must stand again
 constexpr uint32_t kLastFrame = 2400; // a run that never reaches the marker ends here
 
-enum phase { WAITING, RUNNING, SETTLING, JUMPING, DONE };
+enum phase { WAITING, JUMPING, RUNNING, DONE };
 
 struct playLog {
     phase now = WAITING;
@@ -81,23 +81,8 @@ void onFrameEnd(uint32_t frame) {
         else
             l.standing = 0;
         if (l.standing == 30) {
-            l.runFrom = pos;
-            l.cameraAt = globals.camera.mat.at;
-            pushKey(SDL_SCANCODE_UP, true);
-            l.now = RUNNING;
-            l.since = frame;
-        }
-        break;
-    case RUNNING:
-        if (frame == l.since + kRunFrames) {
-            l.runTo = pos;
-            pushKey(SDL_SCANCODE_UP, false);
-            l.now = SETTLING;
-            l.since = frame;
-        }
-        break;
-    case SETTLING:
-        if (frame == l.since + 30) {
+            // The jump first, on the marker: the bungee hook east of it catches anyone who
+            // jumps at the end of the run.
             l.groundY = pos.y;
             pushKey(SDL_SCANCODE_SPACE, true);
             l.now = JUMPING;
@@ -113,6 +98,17 @@ void onFrameEnd(uint32_t frame) {
             pushKey(SDL_SCANCODE_SPACE, false);
         if (frame == l.since + kJumpFrames) {
             l.jumpStateAtEnd = globals.player.jumpState;
+            l.runFrom = pos;
+            l.cameraAt = globals.camera.mat.at;
+            pushKey(SDL_SCANCODE_UP, true);
+            l.now = RUNNING;
+            l.since = frame;
+        }
+        break;
+    case RUNNING:
+        if (frame == l.since + kRunFrames) {
+            l.runTo = pos;
+            pushKey(SDL_SCANCODE_UP, false);
             l.now = DONE;
             hostRequestPowerOff();
         }
