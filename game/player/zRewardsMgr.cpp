@@ -1,11 +1,14 @@
 #include "game/player/zRewardsMgr.h"
 
+#include "game/player/zPlayer.h"
+
 #include "core/base/xBase.h"
 #include "core/entity/xEnt.h"
 #include "core/ini/xIni.h"
 #include "core/model/xModel.h"
 #include "game/entity/zEntPickup.h"
 #include "game/event/zEvent.h"
+#include "game/player/zPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
@@ -235,7 +238,9 @@ void zRewardsMgr::IncManlinessPoints(uint32_t points, bool reset) {
         p.upgradeLevel = 0;
         p.skillPointsLeft = 0;
         p.shinyPoints = static_cast<uint32_t>(scaled < MAX_POINTS ? scaled : MAX_POINTS);
-        // The points meter takes the total without its animation once the HUD has it.
+        // The points meter shows the total at once, without counting up to it.
+        if (zPlayerVQ* player = zPlayerGet())
+            player->manliness.SetImmediateValue(p.shinyPoints);
     } else {
         const uint64_t sum = p.shinyPoints + scaled;
         p.shinyPoints = static_cast<uint32_t>(sum < MAX_POINTS ? sum : MAX_POINTS);
