@@ -15,7 +15,9 @@
 #include "core/util/xUtil.h"
 #include "host/os/hostOS.h"
 #include "parTestAssets.h"
+#include "platform/model/iModel.h"
 #include "testKit.h"
+#include "tools/lib/mdlWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -581,6 +583,130 @@ TEST_F(xParEmitterTest, EntityBoneAndBoundShapes) {
         xParGroupKillPar(sys->group, sys->group->first);
     EXPECT_EQ(xParEmitterEmit(h, 1.0f, 1.0f), nullptr);
     EXPECT_EQ(sys->group->count, 0);
+}
+
+namespace {
+
+// A model file of `n` vertices on the x axis, vertex i at (i, 0, 0).
+std::vector<uint8_t> vertexRow(int n) {
+    mdlClump c;
+    c.frames.push_back(mdlFrame{});
+    mdlGeometry g;
+    for (int i = 0; i < n; i++)
+        g.positions.push_back({static_cast<float>(i), 0, 0});
+    g.triangles.push_back({{0, 1, 2}, 0});
+    g.materials.push_back(mdlMaterial{});
+    c.geometries.push_back(g);
+    c.atomics.push_back({0, 0});
+    return mdlWriteClump(c);
+}
+
+} // namespace
+
+TEST_F(xParEmitterTest, TheEntityShapePicksVerticesOfItsUnflaggedInstances) {
+    // Three instances in a chain: 100 vertices at height 10, one flagged 0x8000 with 200 at
+    // height 20 (never used), then 50 at height 30.
+    const int counts[3] = {100, 200, 50};
+    const uint16_t flags[3] = {0, 0x8000, 0};
+    std::vector<uint8_t> files[3];
+    RpAtomic* atomics[3] = {};
+    struct unload {
+        RpAtomic** a;
+        ~unload() {
+            for (int i = 0; i < 3; i++)
+                if (a[i] != nullptr)
+                    iModelUnload(a[i]);
+        }
+    } unloadAtEnd{atomics};
+    xMat4x3 mats[3]{};
+    xModelInstance inst[3]{};
+    for (int i = 0; i < 3; i++) {
+        files[i] = vertexRow(counts[i]);
+        atomics[i] = iModelFileNew(files[i].data(), static_cast<uint32_t>(files[i].size()));
+        ASSERT_NE(atomics[i], nullptr);
+        mats[i].right = {1, 0, 0};
+        mats[i].up = {0, 1, 0};
+        mats[i].at = {0, 0, 1};
+        mats[i].pos = {0, 10.0f * static_cast<float>(i + 1), 0};
+        inst[i].Atomic = atomics[i];
+        inst[i].Mat = &mats[i];
+        inst[i].Flags = flags[i];
+        inst[i].Next = i < 2 ? &inst[i + 1] : nullptr;
+    }
+    xEnt ent{};
+    ent.base.id = 0x454E5402;
+    ent.base.baseFlags = XBASE_ENABLED | XBASE_IS_ENTITY;
+    ent.model = &inst[0];
+    ent.flags = XENT_VISIBLE;
+    objects[ent.base.id] = &ent.base;
+
+    const auto emitter = [&](uint32_t id, int n) {
+        pareSpec spec;
+        spec.id = id;
+        spec.props = id + 0x10000;
+        spec.shape = 6;
+        spec.shapeParams = bytes().u32(ent.base.id).b;
+        spec.pos[1] = -5.0f; // S, well away from every vertex
+        spec.vel[0] = 1.0f;
+        spec.vel[1] = 2.0f;
+        spec.vel[2] = 3.0f;
+        return make(spec, rate(static_cast<float>(n)));
+    };
+    const auto emitOnce = [&](xParEmitter* e) {
+        while (sys->group->first != nullptr)
+            xParGroupKillPar(sys->group, sys->group->first);
+        xParEmitterEmit(e, 1.0f, 0.0f);
+        return live();
+    };
+
+    // Every particle sits on a vertex of the first or third instance with the asset's
+    // velocity; the index runs over 150 vertices, so the first gets about 2 in 3.
+    xParEmitter* e = emitter(0x50415501, 450);
+    std::vector<int> hitsFirst(100, 0), hitsThird(50, 0);
+    for (int round = 0; round < 4; round++) {
+        std::vector<xPar*> ps = emitOnce(e);
+        ASSERT_EQ(ps.size(), 450u);
+        for (xPar* p : ps) {
+            const float x = p->pos.x;
+            ASSERT_EQ(x, std::floor(x));
+            ASSERT_GE(x, 0.0f);
+            EXPECT_EQ(p->pos.z, 0.0f);
+            EXPECT_EQ(p->vel.x, 1.0f);
+            EXPECT_EQ(p->vel.y, 2.0f);
+            EXPECT_EQ(p->vel.z, 3.0f);
+            if (p->pos.y == 10.0f) {
+                ASSERT_LT(x, 100.0f);
+                hitsFirst[static_cast<size_t>(x)]++;
+            } else {
+                ASSERT_EQ(p->pos.y, 30.0f) << "not on a vertex of an unflagged instance";
+                ASSERT_LT(x, 50.0f);
+                hitsThird[static_cast<size_t>(x)]++;
+            }
+        }
+    }
+    // Each of the 150 vertices is reached; 1800 draws split about 1200 to 600.
+    int first = 0, third = 0;
+    for (int h : hitsFirst) {
+        EXPECT_GT(h, 0);
+        first += h;
+    }
+    for (int h : hitsThird) {
+        EXPECT_GT(h, 0);
+        third += h;
+    }
+    EXPECT_NEAR(first, 1200, 100);
+    EXPECT_NEAR(third, 600, 100);
+
+    // With every instance flagged there is no vertex: at S with zero velocity.
+    inst[0].Flags = 0x8000;
+    inst[2].Flags = 0x8000;
+    const std::vector<xPar*> none = emitOnce(emitter(0x50415502, 10));
+    ASSERT_EQ(none.size(), 10u);
+    for (xPar* p : none) {
+        EXPECT_EQ(p->pos.y, -5.0f);
+        EXPECT_EQ(p->pos.x, 0.0f);
+        EXPECT_EQ(p->vel.y, 0.0f);
+    }
 }
 
 namespace {
