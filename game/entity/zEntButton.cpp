@@ -34,7 +34,6 @@ constexpr uint32_t EVENT_CAMERA_COLLIDE_PARTIAL = 669;
 constexpr uint32_t EVENT_SET_LIGHTKIT = 532;
 constexpr uint32_t ASSET_MODL = xFourCC('M', 'O', 'D', 'L');
 constexpr uint32_t ASSET_PRESSED_MODEL = 80;
-constexpr int POP_TAG = 77;
 
 // The pulse: per second, in the multiplier's 0..1; channels between these.
 constexpr float PULSE_RATE = 2.5f;
@@ -132,15 +131,6 @@ void enterState(_zEntButton* b) {
     }
 }
 
-// The pop effect an event may ask for: param[0] rounds to 77, with the pop's two values.
-void pop(xEnt* e, const float* param, bool on) {
-    if (param == nullptr || static_cast<int>(param[0] + 0.5f) != POP_TAG)
-        return;
-    if (on)
-        zFXPopOn(e, param[1], param[2]);
-    else
-        zFXPopOff(e, param[1], param[2]);
-}
 
 } // namespace
 
@@ -373,23 +363,23 @@ int32_t zEntButtonEventCB(xBase*, xBase* to, uint32_t event, const float* param,
     case XEVENT_FAST_VISIBLE:
         xEntShow(&e);
         boundUpdate(&e);
-        pop(&e, param, true);
+        zFXPopFromEvent(&e, param, true);
         break;
     case EVENT_INVISIBLE:
     case XEVENT_FAST_INVISIBLE:
         xEntHide(&e);
-        pop(&e, param, false);
+        zFXPopFromEvent(&e, param, false);
         break;
     case XEVENT_COLLISION_VISIBLE_ON:
         e.collCheckMask |= COLL_PLAYER;
         xEntShow(&e);
         boundUpdate(&e);
-        pop(&e, param, true);
+        zFXPopFromEvent(&e, param, true);
         break;
     case XEVENT_COLLISION_VISIBLE_OFF:
         e.collCheckMask &= static_cast<uint8_t>(~COLL_PLAYER);
         xEntHide(&e);
-        pop(&e, param, false);
+        zFXPopFromEvent(&e, param, false);
         break;
     case EVENT_CAMERA_COLLIDE_OFF:
         zCollGeom_CamDisable(&e);

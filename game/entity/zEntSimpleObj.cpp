@@ -180,17 +180,7 @@ void zEntSimpleObj_Load(zEntSimpleObj* obj, xSerial* s) {
 namespace {
 constexpr uint32_t EVENT_VISIBLE = 3;
 constexpr uint32_t EVENT_INVISIBLE = 4;
-constexpr int POP_TAG = 77;
 
-// The pop effect an event may ask for: param[0] rounds to 77, with the pop's two values.
-void pop(xEnt* e, const float* param, bool on) {
-    if (param == nullptr || static_cast<int>(param[0] + 0.5f) != POP_TAG)
-        return;
-    if (on)
-        zFXPopOn(e, param[1], param[2]);
-    else
-        zFXPopOff(e, param[1], param[2]);
-}
 
 void boundUpdateAtModel(xEnt* e) {
     if (e->model == nullptr)
@@ -210,12 +200,12 @@ int32_t zEntSimpleObjEventCB(xBase*, xBase* to, uint32_t event, const float* par
     case EVENT_VISIBLE:
     case XEVENT_FAST_VISIBLE:
         xEntShow(&e);
-        pop(&e, param, true);
+        zFXPopFromEvent(&e, param, true);
         break;
     case EVENT_INVISIBLE:
     case XEVENT_FAST_INVISIBLE:
         xEntHide(&e);
-        pop(&e, param, false);
+        zFXPopFromEvent(&e, param, false);
         break;
     case XEVENT_COLLISION_VISIBLE_ON:
         e.collisionType = XENT_COLLTYPE_STATIC;
@@ -223,13 +213,13 @@ int32_t zEntSimpleObjEventCB(xBase*, xBase* to, uint32_t event, const float* par
         xEntShow(&e);
         xGridRemove(&e.gridBound);
         boundUpdateAtModel(&e);
-        pop(&e, param, true);
+        zFXPopFromEvent(&e, param, true);
         break;
     case XEVENT_COLLISION_VISIBLE_OFF:
         e.collisionType = XENT_COLLTYPE_NONE;
         e.collCheckMask &= static_cast<uint8_t>(~COLLIDED_BY_EVENT);
         xEntHide(&e);
-        pop(&e, param, false);
+        zFXPopFromEvent(&e, param, false);
         break;
     case EVENT_COLLISION_ON:
     case EVENT_COLLISION_OFF:

@@ -103,7 +103,6 @@ constexpr float PADDLE_BUMP_TIME = 0.2f;
 constexpr uint32_t LOCK_MODEL = 0x383C7D8C;
 constexpr uint32_t THROW_TARGET_MODEL_A = 0x8A55676E;
 constexpr uint32_t THROW_TARGET_MODEL_B = 0xE4E4A02E;
-constexpr uint16_t POP_FX = 77;
 constexpr float FIREWORKS_SCALE = 1.0f / 4294967296.0f;
 
 // The scene's breakaway dust and its collapse rumble, found at set-up; null without.
@@ -162,14 +161,6 @@ void stopPhysics(zPlatform* plat) {
         e.frame->velocity = g_O3;
 }
 
-void pop(zPlatform* plat, const float* param, bool on) {
-    if (param == nullptr || static_cast<int32_t>(param[0] + 0.5f) != POP_FX)
-        return;
-    if (on)
-        zFXPopOn(&plat->ent.ent, param[1], param[2]);
-    else
-        zFXPopOff(&plat->ent.ent, param[1], param[2]);
-}
 
 // A paddle's count of orientations, or 0 when the asset's is outside 1..6.
 int32_t paddleCount(const zPaddleAsset* pa) {
@@ -581,7 +572,7 @@ void showOrHide(zPlatform* plat, bool show, const float* param) {
         xEntShow(&plat->ent.ent);
     else
         xEntHide(&plat->ent.ent);
-    pop(plat, param, show);
+    zFXPopFromEvent(&plat->ent.ent, param, show);
 }
 
 bool isEntity(const xParamWidget& w) {

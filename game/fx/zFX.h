@@ -64,6 +64,16 @@ struct xEnt;
 // (parameters 1 and 2 of the event).
 inline void zFXPopOn(xEnt*, float, float) {}  // hook: until zFX
 inline void zFXPopOff(xEnt*, float, float) {} // hook: until zFX
+// The pop an entity's show or hide event may ask for: its first parameter rounds to 77 and
+// the next two are the pop's values; any other parameter asks for none.
+inline void zFXPopFromEvent(xEnt* e, const float* param, bool on) {
+    if (param == nullptr || static_cast<int>(param[0] + 0.5f) != 77)
+        return;
+    if (on)
+        zFXPopOn(e, param[1], param[2]);
+    else
+        zFXPopOff(e, param[1], param[2]);
+}
 // Do nothing yet. Once built: the goo events of an entity (its wobble coefficients, its
 // freeze duration, melting it).
 inline void zFXGooEventSetWarb(xEnt*, const float*) {}       // hook: until zFX

@@ -7,6 +7,7 @@
 #include "host/os/hostOS.h"
 #include "platform/mem/iMemMgr.h"
 #include "platform/save/iSaveGame.h"
+#include "testCards.h"
 #include "testUtil.h"
 
 #include <gtest/gtest.h>
@@ -94,22 +95,7 @@ class xSaveGameTest : public ::testing::Test {
         hostResetOptions();
     }
 
-    // The payload of a game slot's file as the card holds it.
-    std::vector<uint8_t> payloadOf(int slot) {
-        st_ISGSESSION* c = iSGSessionBegin(nullptr, nullptr, 0);
-        std::vector<uint8_t> out;
-        if (iSGTgtSetActive(c, 0)) {
-            const char* name = iSGMakeName(ISG_NGTYP_GAMEFILE, nullptr, slot);
-            const int32_t n = iSGFileSize(c, name);
-            if (n > 0) {
-                out.resize(size_t(n));
-                if (!iSGLoadFile(c, name, reinterpret_cast<char*>(out.data()), 0))
-                    out.clear();
-            }
-        }
-        iSGSessionEnd(c);
-        return out;
-    }
+    std::vector<uint8_t> payloadOf(int slot) { return qv27test::gameSlotPayload(slot); }
     // A save of the leader alone into a game slot; the status xSGAsyncStatus gave.
     int saveLeader(int slot, const char* label, int progress, int thumb,
                    en_XSG_WHYFAIL* why = nullptr) {

@@ -15,6 +15,7 @@
 #include "host/card/hostCard.h"
 #include "platform/mem/iMemMgr.h"
 #include "platform/save/iSaveGame.h"
+#include "testCards.h"
 #include "testUtil.h"
 #include "../scene/zSceneLoadTestUtil.h"
 
@@ -94,21 +95,7 @@ class zSaveLoadTest : public ::testing::Test {
         hostResetOptions();
         currentCard = currentGame = -1;
     }
-    std::vector<uint8_t> payloadOf(int slot) {
-        st_ISGSESSION* c = iSGSessionBegin(nullptr, nullptr, 0);
-        std::vector<uint8_t> out;
-        if (iSGTgtSetActive(c, 0)) {
-            const char* name = iSGMakeName(ISG_NGTYP_GAMEFILE, nullptr, slot);
-            const int32_t n = iSGFileSize(c, name);
-            if (n > 0) {
-                out.resize(size_t(n));
-                if (!iSGLoadFile(c, name, reinterpret_cast<char*>(out.data()), 0))
-                    out.clear();
-            }
-        }
-        iSGSessionEnd(c);
-        return out;
-    }
+    std::vector<uint8_t> payloadOf(int slot) { return qv27test::gameSlotPayload(slot); }
     // Writes a payload as game slot `slot`'s file, the CRC made to fit when asked.
     void putPayload(std::vector<uint8_t> p, int slot, bool fixCrc = true) {
         if (fixCrc)
