@@ -161,6 +161,7 @@ void MoveRandomPar(xParCmd* c, xParGroup* g, float dt) {
     }
 }
 
+// The commands with nothing to do per frame: their data is read elsewhere or has no effect.
 void Empty(xParCmd*, xParGroup*, float) {}
 
 uint8_t advance(uint8_t x, uint32_t n) {
