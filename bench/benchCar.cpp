@@ -119,7 +119,7 @@ void BM_CarDriving(benchmark::State& state) {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count();
-        benchReport(state, "A frame of driving in a walled yard (one sub-step and its collision)",
+        benchReport(state, "a frame of driving in a walled yard (one sub-step and its collision)",
                     "ms", ms / double(frames), kVideoFrameMs, 0.02, false,
                     "BM_CarDriving: wall time over all iterations, per frame");
     }
