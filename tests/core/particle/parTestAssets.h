@@ -76,7 +76,7 @@ inline std::vector<uint8_t> texAnim(uint8_t order, uint8_t carry, float period) 
     return r.b;
 }
 
-struct parsSpec {
+struct parsDesc {
     uint32_t id = 0x50415253;
     uint16_t baseFlags = 1;
     uint32_t parent = 0;
@@ -116,34 +116,34 @@ inline void interp(bytes& r, float v0, float v1, uint32_t kind = 0, float period
     r.f32(v0).f32(v1).u32(kind).f32(period).f32(period != 0.0f ? 1.0f / period : 0.0f);
 }
 
-struct interpSpec {
+struct interpDesc {
     float v0 = 0, v1 = 0;
     uint32_t kind = 0;
     float period = 0;
 };
 
 // Emitter properties ("PARP", 312 bytes).
-struct parpSpec {
+struct parpDesc {
     uint32_t system = 0;
-    interpSpec rate{10, 10}, life{1, 1}, sizeBirth{1, 1}, sizeDeath{1, 1};
-    interpSpec colorBirth[4] = {{255, 255}, {255, 255}, {255, 255}, {255, 255}};
-    interpSpec colorDeath[4] = {{255, 255}, {255, 255}, {255, 255}, {255, 255}};
+    interpDesc rate{10, 10}, life{1, 1}, sizeBirth{1, 1}, sizeDeath{1, 1};
+    interpDesc colorBirth[4] = {{255, 255}, {255, 255}, {255, 255}, {255, 255}};
+    interpDesc colorDeath[4] = {{255, 255}, {255, 255}, {255, 255}, {255, 255}};
 
     std::vector<uint8_t> build() const {
         bytes r;
         r.pad(8).u32(system);
-        for (const interpSpec* s : {&rate, &life, &sizeBirth, &sizeDeath})
+        for (const interpDesc* s : {&rate, &life, &sizeBirth, &sizeDeath})
             interp(r, s->v0, s->v1, s->kind, s->period);
-        for (const interpSpec& s : colorBirth)
+        for (const interpDesc& s : colorBirth)
             interp(r, s.v0, s.v1, s.kind, s.period);
-        for (const interpSpec& s : colorDeath)
+        for (const interpDesc& s : colorDeath)
             interp(r, s.v0, s.v1, s.kind, s.period);
         return r.to(312).b;
     }
 };
 
 // An emitter ("PARE", 84 bytes).
-struct pareSpec {
+struct pareDesc {
     uint32_t id = 0x50415245;
     uint16_t baseFlags = 1;
     uint8_t flags = 1;

@@ -105,7 +105,7 @@ class xParEmitterTest : public ::testing::Test {
                                 return it->second.data();
                             },
                             nullptr});
-        parsSpec s;
+        parsDesc s;
         s.id = 0x50530001;
         sys = makeSystem(s);
     }
@@ -120,17 +120,17 @@ class xParEmitterTest : public ::testing::Test {
         auto it = objects.find(id);
         return it != objects.end() ? it->second : nullptr;
     }
-    xParSys* makeSystem(const parsSpec& spec) {
-        assets[spec.id] = spec.build();
+    xParSys* makeSystem(const parsDesc& desc) {
+        assets[desc.id] = desc.build();
         systems.push_back(std::make_unique<xParSys>());
         xParSys* s = systems.back().get();
-        std::vector<uint8_t>& a = assets[spec.id];
+        std::vector<uint8_t>& a = assets[desc.id];
         xParSysInit(s, xAssetView(a.data(), static_cast<uint32_t>(a.size())));
         s->base.kind = &xParSysKind;
-        objects[spec.id] = &s->base;
+        objects[desc.id] = &s->base;
         return s;
     }
-    xParEmitter* make(pareSpec e, parpSpec p) {
+    xParEmitter* make(pareDesc e, parpDesc p) {
         if (p.system == 0)
             p.system = 0x50530001;
         if (e.props != 0)
@@ -154,8 +154,8 @@ class xParEmitterTest : public ::testing::Test {
             v.push_back(p);
         return v;
     }
-    static parpSpec rate(float r, float life = 10.0f) {
-        parpSpec p;
+    static parpDesc rate(float r, float life = 10.0f) {
+        parpDesc p;
         p.rate = {r, r};
         p.life = {life, life};
         return p;
@@ -203,7 +203,7 @@ TEST_F(xParEmitterTest, ANegativeRateLeavesADebt) {
 }
 
 TEST_F(xParEmitterTest, ARandomRateHoldsForItsPeriod) {
-    parpSpec p = rate(0);
+    parpDesc p = rate(0);
     p.rate = {0.0f, 1000.0f, 0x0FE111BFu, 2.0f}; // Random by its name's hash
     xParEmitter* e = make({}, p);
     EXPECT_EQ(e->rate_mode, XPARINTERP_RANDOM);
@@ -218,11 +218,11 @@ TEST_F(xParEmitterTest, ARandomRateHoldsForItsPeriod) {
 }
 
 TEST_F(xParEmitterTest, TheLimitTakesWhatFitsAndDropsTheRest) {
-    parsSpec limited;
+    parsDesc limited;
     limited.id = 0x50530002;
     limited.maxPar = 10;
     xParSys* s = makeSystem(limited);
-    parpSpec p = rate(5);
+    parpDesc p = rate(5);
     p.system = limited.id;
     xParEmitter* e = make({}, p);
     for (int i = 0; i < 8; i++)
@@ -259,17 +259,17 @@ TEST_F(xParEmitterTest, GroupMembersInOrderOrOneAtRandom) {
         return grp;
     };
     std::unique_ptr<xGroup> inOrder(group(0x47000001, 0, {0x4D000001, 0x4D000002, 0x4D000003, 0x4D000004}));
-    parsSpec limited;
+    parsDesc limited;
     limited.id = 0x50530003;
     limited.maxPar = 4;
     xParSys* s = makeSystem(limited);
-    parpSpec p = rate(2);
+    parpDesc p = rate(2);
     p.system = limited.id;
-    pareSpec spec;
-    spec.id = 0x50415201;
-    spec.attach = 0x47000001;
-    spec.pos[0] = 9.0f;
-    xParEmitter* e = make(spec, p);
+    pareDesc desc;
+    desc.id = 0x50415201;
+    desc.attach = 0x47000001;
+    desc.pos[0] = 9.0f;
+    xParEmitter* e = make(desc, p);
     xParEmitterEmit(e, 1.0f, 1.0f);
     // 2 for each of four members, past the limit of 4; the short member at the asset's spot.
     ASSERT_EQ(s->group->count, 8);
@@ -282,12 +282,12 @@ TEST_F(xParEmitterTest, GroupMembersInOrderOrOneAtRandom) {
     EXPECT_EQ(at[9.0f], 2);
 
     std::unique_ptr<xGroup> random(group(0x47000002, 1, {0x4D000001, 0x4D000002, 0x4D000003}));
-    parsSpec open;
+    parsDesc open;
     open.id = 0x50530004;
     xParSys* o = makeSystem(open);
-    parpSpec q = rate(5);
+    parpDesc q = rate(5);
     q.system = open.id;
-    pareSpec rs;
+    pareDesc rs;
     rs.id = 0x50415202;
     rs.props = 0x50000002;
     rs.attach = 0x47000002;
@@ -309,23 +309,23 @@ TEST_F(xParEmitterTest, SubFrameAgesSpreadTheParticlesOverTheFrame) {
         EXPECT_FLOAT_EQ(ps[static_cast<size_t>(i)]->totalLife, 10.0f);
     }
     // A life shorter than its age dies before anything sees it.
-    parsSpec other;
+    parsDesc other;
     other.id = 0x50530005;
     xParSys* s = makeSystem(other);
-    parpSpec shortLived = rate(4, 0.3f);
+    parpDesc shortLived = rate(4, 0.3f);
     shortLived.system = other.id;
-    pareSpec spec;
-    spec.id = 0x50415203;
-    spec.props = 0x50000003;
-    xParEmitter* e2 = make(spec, shortLived);
+    pareDesc desc;
+    desc.id = 0x50415203;
+    desc.props = 0x50000003;
+    xParEmitter* e2 = make(desc, shortLived);
     xParEmitterEmit(e2, 1.0f, 1.0f);
     EXPECT_EQ(s->group->count, 2); // ages 0.25 and 0 leave it alive
 }
 
 TEST_F(xParEmitterTest, InheritedMotionAddsFourUnitsButNotSix) {
-    pareSpec spec;
-    spec.flags = 0x1 | 0x8;
-    xParEmitter* e = make(spec, rate(1));
+    pareDesc desc;
+    desc.flags = 0x1 | 0x8;
+    xParEmitter* e = make(desc, rate(1));
     xParEmitterCustomSettings s{};
     s.flags = 0x100;
     s.pos = {0, 0, 0};
@@ -356,19 +356,19 @@ TEST_F(xParEmitterTest, DistanceCullByMode) {
     uint32_t id = 0x50415210;
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.mode << " at " << r.z);
-        parsSpec ps;
+        parsDesc ps;
         ps.id = id + 0x1000;
         xParSys* s = makeSystem(ps);
-        parpSpec p = rate(1);
+        parpDesc p = rate(1);
         p.system = ps.id;
-        pareSpec spec;
-        spec.id = id;
-        spec.props = id + 0x2000;
-        spec.flags = 0x1 | 0x2;
-        spec.cullMode = r.mode;
-        spec.cullDistSq = 100.0f;
-        spec.pos[2] = r.z;
-        xParEmitter* e = make(spec, p);
+        pareDesc desc;
+        desc.id = id;
+        desc.props = id + 0x2000;
+        desc.flags = 0x1 | 0x2;
+        desc.cullMode = r.mode;
+        desc.cullDistSq = 100.0f;
+        desc.pos[2] = r.z;
+        xParEmitter* e = make(desc, p);
         EXPECT_NE(xParEmitterEmit(e, 1.0f, 1.0f), nullptr);
         EXPECT_EQ(s->group->count, r.alive);
         id++;
@@ -408,11 +408,11 @@ TEST_F(xParEmitterTest, CustomRateStaysWithoutRestoreAndEmitWorksOff) {
 }
 
 TEST_F(xParEmitterTest, ShortAssetsKeepInsideTheirRecords) {
-    pareSpec spec;
-    spec.id = 0x50415230;
-    std::vector<uint8_t> cut = spec.build();
+    pareDesc desc;
+    desc.id = 0x50415230;
+    std::vector<uint8_t> cut = desc.build();
     cut.resize(60);
-    xParEmitter* e = makeRaw(cut, spec.id);
+    xParEmitter* e = makeRaw(cut, desc.id);
     EXPECT_EQ(e->tasset, nullptr);
     EXPECT_EQ(e->base.linkCount, 0);
     xParEmitterUpdate(&e->base, nullptr, 0.1f);
@@ -421,7 +421,7 @@ TEST_F(xParEmitterTest, ShortAssetsKeepInsideTheirRecords) {
     EXPECT_EQ(xParEmitterEmitCustom(e, 0.1f, &s), nullptr);
 
     // Properties cut short: the zero dummy, which names no system and never emits.
-    pareSpec p2;
+    pareDesc p2;
     p2.id = 0x50415231;
     p2.props = 0x50000031;
     std::vector<uint8_t> props = rate(100).build();
@@ -453,19 +453,19 @@ TEST_F(xParEmitterTest, ShapesPlaceAroundTheSource) {
                               uint8_t flags = 1) {
         static uint32_t id = 0x50415300;
         id++;
-        pareSpec spec;
-        spec.id = id;
-        spec.props = id + 0x10000;
-        spec.flags = flags;
-        spec.shape = shape;
-        spec.shapeParams = prm;
-        spec.pos[0] = S.x;
-        spec.pos[1] = S.y;
-        spec.pos[2] = S.z;
-        spec.vel[0] = V.x;
-        spec.vel[1] = V.y;
-        spec.vel[2] = V.z;
-        xParEmitter* e = make(spec, rate(static_cast<float>(n)));
+        pareDesc desc;
+        desc.id = id;
+        desc.props = id + 0x10000;
+        desc.flags = flags;
+        desc.shape = shape;
+        desc.shapeParams = prm;
+        desc.pos[0] = S.x;
+        desc.pos[1] = S.y;
+        desc.pos[2] = S.z;
+        desc.vel[0] = V.x;
+        desc.vel[1] = V.y;
+        desc.vel[2] = V.z;
+        xParEmitter* e = make(desc, rate(static_cast<float>(n)));
         while (sys->group->first != nullptr)
             xParGroupKillPar(sys->group, sys->group->first);
         xParEmitterEmit(e, 1.0f, 0.0f);
@@ -537,13 +537,13 @@ TEST_F(xParEmitterTest, EntityBoneAndBoundShapes) {
     objects[ent.base.id] = &ent.base;
 
     const auto emitFrom = [&](uint32_t id, uint8_t shape, std::vector<uint8_t> prm) {
-        pareSpec spec;
-        spec.id = id;
-        spec.props = id + 0x10000;
-        spec.shape = shape;
-        spec.shapeParams = prm;
-        spec.attach = ent.base.id;
-        xParEmitter* e = make(spec, rate(20));
+        pareDesc desc;
+        desc.id = id;
+        desc.props = id + 0x10000;
+        desc.shape = shape;
+        desc.shapeParams = prm;
+        desc.attach = ent.base.id;
+        xParEmitter* e = make(desc, rate(20));
         while (sys->group->first != nullptr)
             xParGroupKillPar(sys->group, sys->group->first);
         xParEmitterEmit(e, 1.0f, 1.0f);
@@ -573,7 +573,7 @@ TEST_F(xParEmitterTest, EntityBoneAndBoundShapes) {
     }
     // Visible-only (0x10) with a hidden entity: nothing.
     ent.flags = 0;
-    pareSpec hidden;
+    pareDesc hidden;
     hidden.id = 0x50415404;
     hidden.props = 0x50425404;
     hidden.flags = 0x1 | 0x10;
@@ -641,16 +641,16 @@ TEST_F(xParEmitterTest, TheEntityShapePicksVerticesOfItsUnflaggedInstances) {
     objects[ent.base.id] = &ent.base;
 
     const auto emitter = [&](uint32_t id, int n) {
-        pareSpec spec;
-        spec.id = id;
-        spec.props = id + 0x10000;
-        spec.shape = 6;
-        spec.shapeParams = bytes().u32(ent.base.id).b;
-        spec.pos[1] = -5.0f; // S, well away from every vertex
-        spec.vel[0] = 1.0f;
-        spec.vel[1] = 2.0f;
-        spec.vel[2] = 3.0f;
-        return make(spec, rate(static_cast<float>(n)));
+        pareDesc desc;
+        desc.id = id;
+        desc.props = id + 0x10000;
+        desc.shape = 6;
+        desc.shapeParams = bytes().u32(ent.base.id).b;
+        desc.pos[1] = -5.0f; // S, well away from every vertex
+        desc.vel[0] = 1.0f;
+        desc.vel[1] = 2.0f;
+        desc.vel[2] = 3.0f;
+        return make(desc, rate(static_cast<float>(n)));
     };
     const auto emitOnce = [&](xParEmitter* e) {
         while (sys->group->first != nullptr)
@@ -722,10 +722,10 @@ TEST_F(xParEmitterTest, ClimateRainAndSnow) {
     xCamScreen* saved = gCameraScreen;
     gCameraScreen = &screen;
     // The rain emitter makes one drop an emission (rate 60, a 1/60 frame).
-    pareSpec rainSpec;
-    rainSpec.id = XCLIMATE_RAIN_EMITTER;
-    rainSpec.flags = 0x1;
-    sRain = make(rainSpec, rate(60));
+    pareDesc rainDesc;
+    rainDesc.id = XCLIMATE_RAIN_EMITTER;
+    rainDesc.flags = 0x1;
+    sRain = make(rainDesc, rate(60));
     sFlakes = 0;
     xClimateSetGameHooks({[](uint32_t id) { return id == XCLIMATE_RAIN_EMITTER ? sRain : nullptr; },
                           [](const xVec3*, const xVec3*, uint32_t n) { sFlakes += n; }});
@@ -777,11 +777,11 @@ TEST_F(xParEmitterTest, ClimateRainAndSnow) {
 
 TEST_F(xParEmitterTest, RandomCellsOfAnEmptySheetAndALifeOfZero) {
     // A Tex record drawing random cells on a sheet of no rows or columns: cell (0, 0).
-    parsSpec sheet;
+    parsDesc sheet;
     sheet.id = 0x50530010;
     sheet.cmds = {tex(0, 0, 1, 1, 1, 0, 0)};
     makeSystem(sheet);
-    parsSpec grid;
+    parsDesc grid;
     grid.id = 0x50530011;
     grid.cmds = {tex(0, 0, 1, 1, 1, 4, 8)};
     xParSys* g = makeSystem(grid);
@@ -796,7 +796,7 @@ TEST_F(xParEmitterTest, RandomCellsOfAnEmptySheetAndALifeOfZero) {
         EXPECT_LT(p.texIdx[1], 4);
     }
     // A life of 0: no rates, never infinities.
-    parpSpec zero = rate(1, 0.0f);
+    parpDesc zero = rate(1, 0.0f);
     zero.sizeDeath = {3, 3};
     zero.colorDeath[0] = {0, 0};
     xParEmitter* e = make({}, zero);

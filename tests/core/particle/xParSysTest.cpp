@@ -50,7 +50,7 @@ class xParSysTest : public ::testing::Test {
             xParSysExit(s.get());
         xMemPopBase(-1);
     }
-    xParSys* make(const parsSpec& spec) { return makeBytes(spec.build()); }
+    xParSys* make(const parsDesc& desc) { return makeBytes(desc.build()); }
     xParSys* makeBytes(std::vector<uint8_t> b) {
         assets.push_back(std::make_unique<std::vector<uint8_t>>(std::move(b)));
         systems.push_back(std::make_unique<xParSys>());
@@ -73,8 +73,8 @@ TEST_F(xParSysTest, ThePoolIsThreadedWithTheLastParticleAtTheHead) {
     EXPECT_EQ(gParDead, &gParPool[XPAR_POOL_SIZE - 1]);
     EXPECT_EQ(gParPool[0].next, nullptr);
     EXPECT_EQ(freeCount(), 500);
-    parsSpec spec;
-    xParSys* s = make(spec);
+    parsDesc desc;
+    xParSys* s = make(desc);
     xPar* p = xParGroupAddPar(s->group);
     ASSERT_EQ(p, &gParPool[XPAR_POOL_SIZE - 1]);
     // A fresh particle: white, everything else zero.
@@ -87,7 +87,7 @@ TEST_F(xParSysTest, ThePoolIsThreadedWithTheLastParticleAtTheHead) {
 }
 
 TEST_F(xParSysTest, AnEmptyPoolStealsTheNewestOfTheLowestSlotOfLowerPriority) {
-    parsSpec lowA, lowB, high, same;
+    parsDesc lowA, lowB, high, same;
     lowA.priority = 1;
     lowB.priority = 0;
     high.priority = 2;
@@ -118,7 +118,7 @@ TEST_F(xParSysTest, AnEmptyPoolStealsTheNewestOfTheLowestSlotOfLowerPriority) {
 }
 
 TEST_F(xParSysTest, AnimationKillsClampsAndKeepsLifeInNoAgeingGroups) {
-    parsSpec ageing, keeping;
+    parsDesc ageing, keeping;
     keeping.flags = 0x1 | 0x2;
     xParSys* a = make(ageing);
     xParSys* k = make(keeping);
@@ -160,9 +160,9 @@ TEST_F(xParSysTest, AnimationKillsClampsAndKeepsLifeInNoAgeingGroups) {
 }
 
 TEST_F(xParSysTest, AnOffGroupRunsNoCommandsButAnimates) {
-    parsSpec spec;
-    spec.cmds = {cmd(0, 20, {10.0f, 0, 0})}; // Move 10 a second along x
-    xParSys* s = make(spec);
+    parsDesc desc;
+    desc.cmds = {cmd(0, 20, {10.0f, 0, 0})}; // Move 10 a second along x
+    xParSys* s = make(desc);
     xPar* p = xParGroupAddPar(s->group);
     p->life = 5.0f;
     xParSysUpdate(&s->base, nullptr, 0.5f);
@@ -177,7 +177,7 @@ TEST_F(xParSysTest, AnOffGroupRunsNoCommandsButAnimates) {
 TEST_F(xParSysTest, ParentsRunRootFirstEachWhileItsOwnGroupIsOn) {
     // Root: VelocityApply; middle: Accelerate 10 up; child: none. Root first applies the old
     // velocity (0) before the middle accelerates.
-    parsSpec root, middle, child;
+    parsDesc root, middle, child;
     root.id = 0x100;
     root.cmds = {cmd(3, 8, {})};
     middle.id = 0x200;
@@ -203,7 +203,7 @@ TEST_F(xParSysTest, ParentsRunRootFirstEachWhileItsOwnGroupIsOn) {
 }
 
 TEST_F(xParSysTest, AParentChainThatLoopsIsCut) {
-    parsSpec a, b;
+    parsDesc a, b;
     a.cmds = {cmd(0, 20, {1.0f, 0, 0})};
     b.cmds = {cmd(0, 20, {0, 0, 1.0f})};
     xParSys* sa = make(a);
@@ -219,9 +219,9 @@ TEST_F(xParSysTest, AParentChainThatLoopsIsCut) {
 }
 
 TEST_F(xParSysTest, ResetReturnsTheParticlesAndLeavesOnAloneExitFreesTheSlot) {
-    parsSpec spec;
-    spec.flags = 0; // starts invisible
-    xParSys* s = make(spec);
+    parsDesc desc;
+    desc.flags = 0; // starts invisible
+    xParSys* s = make(desc);
     for (int i = 0; i < 3; i++)
         xParGroupAddPar(s->group);
     xParSysEventCB(nullptr, &s->base, 3, nullptr, xParamWidget::none(), 0); // Visible
@@ -244,14 +244,14 @@ TEST_F(xParSysTest, ResetReturnsTheParticlesAndLeavesOnAloneExitFreesTheSlot) {
 }
 
 TEST_F(xParSysTest, TexRecordsGetTheirCellsAndZeroRowsCountOne) {
-    parsSpec spec;
-    spec.cmds = {cmd(0, 20, {}), tex(0.0f, 0.0f, 1.0f, 0.5f, 1, 2, 4)};
-    xParSys* s = make(spec);
+    parsDesc desc;
+    desc.cmds = {cmd(0, 20, {}), tex(0.0f, 0.0f, 1.0f, 0.5f, 1, 2, 4)};
+    xParSys* s = make(desc);
     ASSERT_NE(s->group->cmdTex, nullptr);
     EXPECT_EQ(s->group->cmdTex->unitCount, 8);
     EXPECT_FLOAT_EQ(s->group->cmdTex->unitWidth, 0.25f);
     EXPECT_FLOAT_EQ(s->group->cmdTex->unitHeight, 0.25f);
-    parsSpec zero;
+    parsDesc zero;
     zero.cmds = {tex(0.0f, 0.0f, 1.0f, 1.0f, 0, 0, 0)};
     xParSys* z = make(zero);
     ASSERT_NE(z->group->cmdTex, nullptr);
@@ -262,8 +262,8 @@ TEST_F(xParSysTest, TexRecordsGetTheirCellsAndZeroRowsCountOne) {
 
 TEST_F(xParSysTest, ShortOrDamagedAssetsKeepInsideTheirBytes) {
     // A header cut short: no group, nothing to update or draw.
-    parsSpec spec;
-    std::vector<uint8_t> full = spec.build();
+    parsDesc desc;
+    std::vector<uint8_t> full = desc.build();
     full.resize(30);
     xParSys* shortSys = makeBytes(full);
     EXPECT_EQ(shortSys->group, nullptr);
@@ -271,7 +271,7 @@ TEST_F(xParSysTest, ShortOrDamagedAssetsKeepInsideTheirBytes) {
     xParSysRender(&shortSys->base);
 
     // Three records announced, the last cut by the asset's end: two are kept.
-    parsSpec cut;
+    parsDesc cut;
     cut.cmds = {cmd(0, 20, {1, 0, 0}), cmd(2, 20, {0, 1, 0}), cmd(3, 8, {})};
     std::vector<uint8_t> b = cut.build();
     b.resize(b.size() - 4);
@@ -279,19 +279,19 @@ TEST_F(xParSysTest, ShortOrDamagedAssetsKeepInsideTheirBytes) {
     EXPECT_EQ(c->cmdCount, 2u);
 
     // A total larger than the asset, and more records announced than there are.
-    parsSpec big;
+    parsDesc big;
     big.cmds = {cmd(0, 20, {1, 0, 0})};
     big.cmdCountOverride = 200;
     big.cmdSizeOverride = 0x7FFFFFFF;
     xParSys* g = make(big);
     EXPECT_EQ(g->cmdCount, 1u);
     // A total that ends inside the first record keeps none.
-    parsSpec small;
+    parsDesc small;
     small.cmds = {cmd(0, 20, {1, 0, 0})};
     small.cmdSizeOverride = 10;
     EXPECT_EQ(make(small)->cmdCount, 0u);
     // An unknown type has length 0: the walk stays on it.
-    parsSpec unknown;
+    parsDesc unknown;
     unknown.cmds = {cmd(4, 12, {})};
     unknown.cmdCountOverride = 3;
     xParSys* u = make(unknown);
@@ -302,7 +302,7 @@ TEST_F(xParSysTest, ShortOrDamagedAssetsKeepInsideTheirBytes) {
     xParSysUpdate(&u->base, nullptr, 0.1f);
 
     // Links that do not fit after the records: none.
-    parsSpec linked;
+    parsDesc linked;
     linked.linkCount = 3;
     linked.cmds = {cmd(0, 20, {})};
     xParSys* l = make(linked);
@@ -378,10 +378,10 @@ class xParSpriteTest : public xParSysTest {
 } // namespace
 
 TEST_F(xParSpriteTest, EightyParticlesABlockAndOutOfViewOnesAreNotWritten) {
-    parsSpec spec;
-    spec.src = 4;
-    spec.dst = 1;
-    xParSys* s = make(spec);
+    parsDesc desc;
+    desc.src = 4;
+    desc.dst = 1;
+    xParSys* s = make(desc);
     fill(s, 100);
     xPar* behind = xParGroupAddPar(s->group);
     behind->life = 10.0f;
@@ -415,9 +415,9 @@ TEST_F(xParSpriteTest, AnchorsGlowAndTextureCells) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.flags);
         hostRpPTankClearDrawLog();
-        parsSpec spec;
-        spec.flags = r.flags;
-        xParSys* s = make(spec);
+        parsDesc desc;
+        desc.flags = r.flags;
+        xParSys* s = make(desc);
         xPar* p = xParGroupAddPar(s->group);
         p->life = 1.0f;
         p->pos = {0.5f, 0.25f, 5.0f};
@@ -441,7 +441,7 @@ TEST_F(xParSpriteTest, AnchorsGlowAndTextureCells) {
     // Glow: alpha raised to the background glow (10), the block brightened.
     hostRpPTankClearDrawLog();
     hostRpPTankSetDrawProbe(probeGlow);
-    parsSpec glow;
+    parsDesc glow;
     glow.flags = 0x1 | 0x100;
     glow.cmds = {tex(0.0f, 0.0f, 1.0f, 1.0f, 0, 4, 4)};
     xParSys* g = make(glow);
@@ -477,8 +477,8 @@ TEST_F(xParSpriteTest, ARefusedBlockLeavesTheRestUndrawn) {
         o.used = 0;
         o.flush();
     }
-    parsSpec spec;
-    xParSys* s = make(spec);
+    parsDesc desc;
+    xParSys* s = make(desc);
     fill(s, 200);
     xParSysUpdate(&s->base, nullptr, 0.0f);
     xPTankPoolRender();
@@ -497,11 +497,11 @@ TEST_F(xParSpriteTest, OtherKindsSetRasterAndBlendThenDraw) {
     };
     ASSERT_EQ(RwCameraBeginUpdate(cam->camera), cam->camera);
     // Kind 3 (static) draws nothing but gets its states: no texture sets no raster.
-    parsSpec spec;
-    spec.kind = 3;
-    spec.src = 1;
-    spec.dst = 9;
-    xParSys* s = make(spec);
+    parsDesc desc;
+    desc.kind = 3;
+    desc.src = 1;
+    desc.dst = 9;
+    xParSys* s = make(desc);
     xParGroupAddPar(s->group)->life = 1.0f;
     RwRenderStateSet(rwRENDERSTATETEXTURERASTER, before);
     xParSysRender(&s->base);
@@ -510,7 +510,7 @@ TEST_F(xParSpriteTest, OtherKindsSetRasterAndBlendThenDraw) {
     EXPECT_EQ(state(rwRENDERSTATEDESTBLEND), 10u);
 
     // A blend index past the table keeps the blend set before.
-    parsSpec past;
+    parsDesc past;
     past.kind = 3;
     past.src = 11;
     past.dst = 200;
@@ -523,7 +523,7 @@ TEST_F(xParSpriteTest, OtherKindsSetRasterAndBlendThenDraw) {
     EXPECT_EQ(state(rwRENDERSTATEDESTBLEND), 7u);
 
     // A render kind past the table draws nothing and sets nothing.
-    parsSpec bad;
+    parsDesc bad;
     bad.kind = 7;
     xParSys* b = make(bad);
     xParGroupAddPar(b->group)->life = 1.0f;
@@ -532,7 +532,7 @@ TEST_F(xParSpriteTest, OtherKindsSetRasterAndBlendThenDraw) {
     EXPECT_EQ(state(rwRENDERSTATETEXTURERASTER), reinterpret_cast<uintptr_t>(before));
 
     // A disabled flat system (kind 2) is still drawn: its white floor square shows.
-    parsSpec flat;
+    parsDesc flat;
     flat.kind = 2;
     flat.src = 1;
     flat.dst = 0;
