@@ -163,13 +163,13 @@ TEST_F(zDemoParticlesTest, SystemsOfEachRenderKindOverTheLevel) {
     std::vector<std::vector<uint8_t>> assets;
     std::vector<xParSys> systems(7);
     for (int k = 0; k < 7; k++) {
-        partest::parsSpec spec;
-        spec.id = 0x50530000u + static_cast<uint32_t>(k);
-        spec.kind = rows[k].kind;
-        spec.texture = rows[k].texture;
-        spec.src = 4;
-        spec.dst = 5;
-        assets.push_back(spec.build());
+        partest::parsDesc desc;
+        desc.id = 0x50530000u + static_cast<uint32_t>(k);
+        desc.kind = rows[k].kind;
+        desc.texture = rows[k].texture;
+        desc.src = 4;
+        desc.dst = 5;
+        assets.push_back(desc.build());
     }
     for (int k = 0; k < 7; k++) {
         xParSys& s = systems[static_cast<size_t>(k)];
