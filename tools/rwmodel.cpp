@@ -19,6 +19,11 @@
 //         y = 0; lit by the world's lights and tinted by its materials' colours (cloth
 //         CR CG CB and skin SR SG SB when given); --rigid binds every vertex to the root
 //         bone alone, so the figure stands whole while no animation poses its limbs
+//     rwmodel car OUTPUT DAMAGE
+//         the drivable car: 32 bones hanging from a root on the ground (chassis, bun top,
+//         tyres 3, 5, 7, 9, propeller 12, nozzle 14, streak anchors 26 and 27, brake lights
+//         30 and 31), 3.2 units long along +z, lit by the world's lights; DAMAGE 0..3 paints
+//         it intact, dented, battered (no propeller) or burnt out
 //     rwmodel face OUTPUT
 //         a flat prelit face, 1 unit across, facing +z: a 7 x 7 grid of vertices (row by row
 //         from the top-left, x = column / 6 - 0.5, y = 0.5 - row / 6) with brows on row 1,
@@ -59,6 +64,7 @@ int usage() {
                          "[--colltree[=LEAF]]\n"
                          "       rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid] "
                          "[--colltree[=LEAF]]\n"
+                         "       rwmodel car OUTPUT DAMAGE\n"
                          "       rwmodel face OUTPUT\n"
                          "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 "
                          "[FORMAT[:PALETTE] [MIPS]]\n"
@@ -221,6 +227,13 @@ int main(int argc, char** argv) {
         figure.geometries[0].modulate = true;
         withTrees(figure);
         out = mdlWriteClump(tagged(figure));
+    } else if (kind == "car" && argc == 4) {
+        const long level = std::strtol(argv[3], nullptr, 10);
+        if (level < 0 || level > 3)
+            return usage();
+        mdlClump car = mdlCar(static_cast<int>(level));
+        withTrees(car);
+        out = mdlWriteClump(tagged(car));
     } else if (kind == "face" && argc == 3) {
         mdlClump face = faceModel();
         withTrees(face);

@@ -546,6 +546,85 @@ mdlClump mdlFigure(bool withHierarchy) {
     return c;
 }
 
+mdlVec3 mdlCarJoint(int bone) {
+    switch (bone) {
+    case 1: return {0, 0.35f, 0};
+    case 2: return {0, 1.05f, 0};
+    case 3: return {0.85f, 0.35f, 1.05f};
+    case 5: return {-0.85f, 0.35f, 1.05f};
+    case 7: return {0.85f, 0.35f, -1.05f};
+    case 9: return {-0.85f, 0.35f, -1.05f};
+    case 12: return {0, 1.75f, -0.4f};
+    case 14: return {0, 0.9f, -1.6f};
+    case 26: return {0.9f, 0.6f, -1.5f};
+    case 27: return {-0.9f, 0.6f, -1.5f};
+    case 30: return {0.55f, 0.6f, -1.62f};
+    case 31: return {-0.55f, 0.6f, -1.62f};
+    default: return {0, 0, 0};
+    }
+}
+
+mdlClump mdlCar(int damage) {
+    mdlClump c;
+    c.frames.push_back(mdlFrame{}); // the model's root
+    for (int b = 0; b < MDL_CAR_BONES; b++) {
+        mdlFrame f;
+        const mdlVec3 at = mdlCarJoint(b);
+        f.matrix[9] = at.x;
+        f.matrix[10] = at.y;
+        f.matrix[11] = at.z;
+        f.parent = b == 0 ? 0 : 1; // every bone hangs from the root bone
+        f.hasNodeID = true;
+        f.nodeID = 200 + b;
+        c.frames.push_back(f);
+    }
+    // Depth first: the root, then 31 leaves, each but the last pushing and popping.
+    for (int b = 0; b < MDL_CAR_BONES; b++)
+        c.frames[1].hierarchy.push_back({200 + b, b == 0 ? 0u : (b + 1 < MDL_CAR_BONES ? 3u : 1u)});
+
+    mdlGeometry g;
+    g.hasSkin = true;
+    g.skin.numBones = MDL_CAR_BONES;
+    for (int b = 0; b < MDL_CAR_BONES; b++) {
+        const mdlVec3 j = mdlCarJoint(b);
+        g.skin.skinToBone.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1, -j.x, -j.y, -j.z});
+    }
+    g.skin.usedBones = {1, 2, 3, 5, 7, 9, 12, 14, 30, 31};
+    // Paint by damage: chassis, bun, tyres, propeller, lights.
+    static const std::array<uint8_t, 4> chassis[4] = {
+        {200, 40, 30, 255}, {170, 50, 40, 255}, {120, 60, 50, 255}, {50, 40, 35, 255}};
+    static const std::array<uint8_t, 4> bun[4] = {
+        {235, 180, 90, 255}, {210, 150, 80, 255}, {160, 110, 60, 255}, {60, 45, 30, 255}};
+    mdlMaterial m[5];
+    m[0].rgba = chassis[damage & 3];
+    m[1].rgba = bun[damage & 3];
+    m[2].rgba = {30, 30, 30, 255};
+    m[3].rgba = {90, 160, 220, 255};
+    m[4].rgba = {120, 10, 10, 255};
+    g.materials.assign(m, m + 5);
+    mdlAddBox(g, {-0.9f, 0.3f, -1.6f}, {0.9f, 0.95f, 1.6f}, 0, 1);   // chassis
+    mdlAddBox(g, {-0.7f, 0.95f, -1.3f}, {0.7f, 1.6f, 1.1f}, 1, 2);   // the bun on top
+    mdlAddBox(g, {-0.25f, 1.6f, -0.6f}, {0.25f, 1.7f, -0.2f}, 1, 2); // the mast
+    for (int t = 0; t < 4; t++) {
+        const mdlVec3 j = mdlCarJoint(3 + 2 * t);
+        const float out = j.x > 0 ? 1.0f : -1.0f;
+        mdlAddBox(g, {j.x - 0.12f + 0.1f * out, 0.0f, j.z - 0.35f},
+                  {j.x + 0.12f + 0.1f * out, 0.7f, j.z + 0.35f}, 2, 3 + 2 * t);
+    }
+    if (damage < 2) // the propeller: one blade across the roof
+        mdlAddBox(g, {-0.6f, 1.72f, -0.45f}, {0.6f, 1.78f, -0.35f}, 3, 12);
+    mdlAddBox(g, {-0.1f, 0.8f, -1.7f}, {0.1f, 1.0f, -1.6f}, 2, 14); // the nozzle
+    for (int b = 30; b <= 31; b++) { // the unlit brake lamps
+        const mdlVec3 j = mdlCarJoint(b);
+        mdlAddBox(g, {j.x - 0.15f, j.y - 0.1f, -1.65f}, {j.x + 0.15f, j.y + 0.1f, -1.6f}, 4, b);
+    }
+    g.prelit.clear();
+    g.modulate = true;
+    c.geometries.push_back(std::move(g));
+    c.atomics.push_back({0, 0});
+    return c;
+}
+
 mdlTexture mdlChecker(const std::string& name, uint32_t size, uint32_t cell,
                       std::array<uint8_t, 4> a, std::array<uint8_t, 4> b) {
     mdlTexture t;
