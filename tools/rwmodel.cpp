@@ -20,10 +20,11 @@
 //         CR CG CB and skin SR SG SB when given); --rigid binds every vertex to the root
 //         bone alone, so the figure stands whole while no animation poses its limbs
 //     rwmodel car OUTPUT DAMAGE
-//         the drivable car: 32 bones hanging from a root on the ground (chassis, bun top,
-//         tyres 3, 5, 7, 9, propeller 12, nozzle 14, streak anchors 26 and 27, brake lights
-//         30 and 31), 3.2 units long along +z, lit by the world's lights; DAMAGE 0..3 paints
-//         it intact, dented, battered (no propeller) or burnt out
+//         the drivable car: 32 bones hanging from a root bone on the ground; with the model's
+//         root matrix as matrix 0: chassis 2, tyres 3, 5, 7, 9, bun top 10, propeller 12,
+//         nozzle 14, streak anchors 26 and 27, brake lights 30 and 31; 3.2 units long along
+//         +z, lit by the world's lights; DAMAGE 0..3 paints it intact, dented, battered (no
+//         propeller) or burnt out
 //     rwmodel face OUTPUT
 //         a flat prelit face, 1 unit across, facing +z: a 7 x 7 grid of vertices (row by row
 //         from the top-left, x = column / 6 - 0.5, y = 0.5 - row / 6) with brows on row 1,

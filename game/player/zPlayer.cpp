@@ -15,6 +15,7 @@
 #include "game/entity/zEntTrigger.h"
 #include "game/event/zEvent.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerCar.h"
 #include "game/scene/zScene.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
@@ -399,6 +400,11 @@ void zPlayerVQ::Render() {
 
 void zPlayerVQ::HandleEvent(xBase* from, uint32_t event, const float* param, xBase* widget,
                             uint32_t widgetId) {
+    // While driving, the car answers first and hands on what it does not handle.
+    if (gCurrentPlayer == 2) {
+        zEntPlayerCarGetCar()->HandleEvent(from, &ent.base, event, param, widget, widgetId);
+        return;
+    }
     zEntPlayerEventCB(from, &ent.base, event, param, widget, widgetId);
 }
 

@@ -549,17 +549,17 @@ mdlClump mdlFigure(bool withHierarchy) {
 mdlVec3 mdlCarJoint(int bone) {
     switch (bone) {
     case 1: return {0, 0.35f, 0};
-    case 2: return {0, 1.05f, 0};
-    case 3: return {0.85f, 0.35f, 1.05f};
-    case 5: return {-0.85f, 0.35f, 1.05f};
-    case 7: return {0.85f, 0.35f, -1.05f};
-    case 9: return {-0.85f, 0.35f, -1.05f};
-    case 12: return {0, 1.75f, -0.4f};
-    case 14: return {0, 0.9f, -1.6f};
-    case 26: return {0.9f, 0.6f, -1.5f};
-    case 27: return {-0.9f, 0.6f, -1.5f};
-    case 30: return {0.55f, 0.6f, -1.62f};
-    case 31: return {-0.55f, 0.6f, -1.62f};
+    case 2: return {0.85f, 0.35f, 1.05f};
+    case 4: return {-0.85f, 0.35f, 1.05f};
+    case 6: return {0.85f, 0.35f, -1.05f};
+    case 8: return {-0.85f, 0.35f, -1.05f};
+    case 9: return {0, 1.05f, 0};
+    case 11: return {0, 1.75f, -0.4f};
+    case 13: return {0, 0.9f, -1.6f};
+    case 25: return {0.9f, 0.6f, -1.5f};
+    case 26: return {-0.9f, 0.6f, -1.5f};
+    case 29: return {0.55f, 0.6f, -1.62f};
+    case 30: return {-0.55f, 0.6f, -1.62f};
     default: return {0, 0, 0};
     }
 }
@@ -589,7 +589,7 @@ mdlClump mdlCar(int damage) {
         const mdlVec3 j = mdlCarJoint(b);
         g.skin.skinToBone.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1, -j.x, -j.y, -j.z});
     }
-    g.skin.usedBones = {1, 2, 3, 5, 7, 9, 12, 14, 30, 31};
+    g.skin.usedBones = {1, 2, 4, 6, 8, 9, 11, 13, 29, 30};
     // Paint by damage: chassis, bun, tyres, propeller, lights.
     static const std::array<uint8_t, 4> chassis[4] = {
         {200, 40, 30, 255}, {170, 50, 40, 255}, {120, 60, 50, 255}, {50, 40, 35, 255}};
@@ -603,18 +603,18 @@ mdlClump mdlCar(int damage) {
     m[4].rgba = {120, 10, 10, 255};
     g.materials.assign(m, m + 5);
     mdlAddBox(g, {-0.9f, 0.3f, -1.6f}, {0.9f, 0.95f, 1.6f}, 0, 1);   // chassis
-    mdlAddBox(g, {-0.7f, 0.95f, -1.3f}, {0.7f, 1.6f, 1.1f}, 1, 2);   // the bun on top
-    mdlAddBox(g, {-0.25f, 1.6f, -0.6f}, {0.25f, 1.7f, -0.2f}, 1, 2); // the mast
+    mdlAddBox(g, {-0.7f, 0.95f, -1.3f}, {0.7f, 1.6f, 1.1f}, 1, 9);   // the bun on top
+    mdlAddBox(g, {-0.25f, 1.6f, -0.6f}, {0.25f, 1.7f, -0.2f}, 1, 9); // the mast
     for (int t = 0; t < 4; t++) {
-        const mdlVec3 j = mdlCarJoint(3 + 2 * t);
+        const mdlVec3 j = mdlCarJoint(2 + 2 * t);
         const float out = j.x > 0 ? 1.0f : -1.0f;
         mdlAddBox(g, {j.x - 0.12f + 0.1f * out, 0.0f, j.z - 0.35f},
-                  {j.x + 0.12f + 0.1f * out, 0.7f, j.z + 0.35f}, 2, 3 + 2 * t);
+                  {j.x + 0.12f + 0.1f * out, 0.7f, j.z + 0.35f}, 2, 2 + 2 * t);
     }
     if (damage < 2) // the propeller: one blade across the roof
-        mdlAddBox(g, {-0.6f, 1.72f, -0.45f}, {0.6f, 1.78f, -0.35f}, 3, 12);
-    mdlAddBox(g, {-0.1f, 0.8f, -1.7f}, {0.1f, 1.0f, -1.6f}, 2, 14); // the nozzle
-    for (int b = 30; b <= 31; b++) { // the unlit brake lamps
+        mdlAddBox(g, {-0.6f, 1.72f, -0.45f}, {0.6f, 1.78f, -0.35f}, 3, 11);
+    mdlAddBox(g, {-0.1f, 0.8f, -1.7f}, {0.1f, 1.0f, -1.6f}, 2, 13); // the nozzle
+    for (int b = 29; b <= 30; b++) { // the unlit brake lamps
         const mdlVec3 j = mdlCarJoint(b);
         mdlAddBox(g, {j.x - 0.15f, j.y - 0.1f, -1.65f}, {j.x + 0.15f, j.y + 0.1f, -1.6f}, 4, b);
     }

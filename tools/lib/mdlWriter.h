@@ -162,11 +162,13 @@ constexpr int MDL_FIGURE_BONES = 8;
 constexpr int32_t MDL_FIGURE_PARENT[MDL_FIGURE_BONES] = {-1, 0, 1, 2, 1, 4, 1, 6};
 
 // The drivable car, 3.2 units long along +z with its wheels on y = 0, skinned to 32 bones
-// that all hang from the root: 1 the chassis, 2 the bun on top (the body that leans), 3, 5,
-// 7 and 9 the tyres (front left, front right, rear left, rear right), 12 the propeller on the
+// that all hang from the first, the root bone. Counting the model's root matrix as matrix 0
+// (bone b is matrix b + 1): 2 the chassis, 3, 5, 7 and 9 the tyres (front left, front right,
+// rear left, rear right), 10 the bun on top (the body that leans), 12 the propeller on the
 // roof, 14 the condiment nozzle at the back, 26 and 27 the streak anchors, 30 and 31 the
 // brake lights at the back; the other bones carry nothing. `damage` 0..3 picks the paint:
 // intact, dented, battered and burnt out (the battered and burnt cars lose their propeller).
+// mdlCarJoint gives each bone's (not matrix's) rest position.
 mdlClump mdlCar(int damage);
 constexpr int MDL_CAR_BONES = 32;
 mdlVec3 mdlCarJoint(int bone);

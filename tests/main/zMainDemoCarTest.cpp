@@ -1,0 +1,142 @@
+// The car scene DM03 played through the program (CAR.INI boots it, played by the car of the
+// PLY2 pack; data/demo/CAR.PAD drives): east from (-27, 0, 0) over the sand, the oil slick
+// and the hot-sauce strip, up the ramp and off it, head on into the east wall, then in
+// reverse, in a curve and braking. Read frame by frame from the car; the pictures of the
+// damaged car spinning, in the air and steering are kept as golden ones
+// (tests/golden/car_*.png, renewed on purpose by copying the run's frames of those numbers).
+#include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerCar.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "testGolden.h"
+#include "zMainDemoWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+using namespace qv27test;
+
+namespace {
+
+struct carLog {
+    int frames = 0;                                  // frames the car was seen in DM03
+    int firstOnSurface[ZCAR_SURFACE_ROWS] = {};      // first frame touching each kind
+    int damagedAt = 0;                               // first frame above damage 0
+    int topDamage = 0;
+    int longestAir = 0;                              // the longest run of frames off the ground
+    int airRun = 0;
+    int airAt = 0;                                   // a frame in the middle of that run
+    float highest = -100.0f;                         // the car's highest y
+    int crashedAt = 0;                               // first frame the crash was requested
+    int reversingAt = 0;                             // first frame in reverse
+    float fastest = 0.0f;                            // top speed before the sand
+    float sandSpeed = 100.0f;                        // speed leaving the sand
+    bool engineOn = false;
+};
+
+bool sArmed = false;
+carLog sLog;
+
+void watch(uint32_t f) {
+    const int frame = static_cast<int>(f);
+    if (!sArmed)
+        return;
+    const zScene* sc = globals.sceneCur;
+    const xEnt* ent = globals.player.ent;
+    if (sc == nullptr || sc->sceneID != xFourCC('D', 'M', '0', '3') || ent == nullptr ||
+        hostIsPoisoned(ent) || gCurrentPlayer != 2)
+        return;
+    const zCar* car = zEntPlayerCarGetCar();
+    sLog.frames++;
+    sLog.engineOn |= car->engineOn != 0;
+    // The kinds touched (the oil's lingering 2 s forces the oil's flag as well).
+    for (int k = 0; k < ZCAR_SURFACE_ROWS; k++)
+        if (car->surfaceHits[k] && sLog.firstOnSurface[k] == 0)
+            sLog.firstOnSurface[k] = frame;
+    if (car->damage > 0 && sLog.damagedAt == 0)
+        sLog.damagedAt = frame;
+    if (car->damage > sLog.topDamage)
+        sLog.topDamage = car->damage;
+    if (!car->onGround) {
+        if (++sLog.airRun > sLog.longestAir) {
+            sLog.longestAir = sLog.airRun;
+            sLog.airAt = frame - sLog.airRun / 2;
+        }
+    } else {
+        sLog.airRun = 0;
+    }
+    if (car->mat.pos.y > sLog.highest)
+        sLog.highest = car->mat.pos.y;
+    if (car->animRequest == 7 && sLog.crashedAt == 0)
+        sLog.crashedAt = frame;
+    if (car->reversing && sLog.reversingAt == 0)
+        sLog.reversingAt = frame;
+    const float speed = std::sqrt(car->vel.x * car->vel.x + car->vel.z * car->vel.z);
+    if (car->mat.pos.x < -18.0f && speed > sLog.fastest)
+        sLog.fastest = speed;
+    if (car->mat.pos.x > -12.5f && car->mat.pos.x < -12.0f)
+        sLog.sandSpeed = std::min(sLog.sandSpeed, speed);
+}
+
+constexpr int kDamagedFrame = 240, kAirFrame = 270, kSteerFrame = 460, kEndFrame = 470;
+
+std::string frameFile(const std::string& dir, int frame) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
+    return dir + name;
+}
+
+} // namespace
+
+TEST(zMainDemoCar, TheCarDrivesOverEachSurfaceJumpsTheRampAndCrashesIntoTheWall) {
+    const std::string dir = scratchDir("car_png");
+    sLog = {};
+    zMainRunWatch();
+    zMainPauseWatch();
+    hostAddFrameObserver(watch);
+    sArmed = true;
+    runConsole({"-data=" QV27_DEMO_DIR, "-ini=CAR.INI", "-input=" QV27_DEMO_DIR "/CAR.PAD",
+                "-frames=" + std::to_string(kEndFrame),
+                "-png=" + std::to_string(kDamagedFrame) + "," + std::to_string(kAirFrame) + "," +
+                    std::to_string(kSteerFrame),
+                "-pngdir=" + dir},
+               [](int argc, char** argv) { zMain(argc, argv); });
+    sArmed = false;
+
+    ASSERT_GT(sLog.frames, 300) << "the car never drove in DM03";
+    // The scene's ignition started the engine.
+    EXPECT_TRUE(sLog.engineOn);
+    // Throttle from frame 100 on tarmac: on its way to the top speed of 25 before the sand.
+    EXPECT_GT(sLog.fastest, 15.0f);
+    EXPECT_LE(sLog.fastest, 25.0f);
+    // Sand (top-speed factor 0.4) pulls it down towards 10 before it leaves the patch.
+    EXPECT_LT(sLog.sandSpeed, sLog.fastest - 2.0f);
+    // Tarmac, then sand, oil and hot sauce in the order they lie along the drive.
+    ASSERT_NE(sLog.firstOnSurface[1], 0);
+    ASSERT_NE(sLog.firstOnSurface[ZCAR_SURF_SAND], 0);
+    ASSERT_NE(sLog.firstOnSurface[ZCAR_SURF_OIL], 0);
+    ASSERT_NE(sLog.firstOnSurface[ZCAR_SURF_HOT_SAUCE], 0);
+    EXPECT_LT(sLog.firstOnSurface[ZCAR_SURF_SAND], sLog.firstOnSurface[ZCAR_SURF_OIL]);
+    EXPECT_LT(sLog.firstOnSurface[ZCAR_SURF_OIL], sLog.firstOnSurface[ZCAR_SURF_HOT_SAUCE]);
+    // The hot sauce costs one level, once: the spin it starts keeps a second hit away.
+    EXPECT_EQ(sLog.topDamage, 1);
+    EXPECT_GE(sLog.damagedAt, sLog.firstOnSurface[ZCAR_SURF_HOT_SAUCE]);
+    EXPECT_LE(sLog.damagedAt, sLog.firstOnSurface[ZCAR_SURF_HOT_SAUCE] + 2);
+    // Off the ramp's 1.2-unit edge it flies for a while.
+    EXPECT_GT(sLog.longestAir, 8);
+    EXPECT_GT(sLog.highest, 1.0f);
+    // Head on into the east wall above 10 u/s: the crash, before the brake (frame 330)
+    // reverses it.
+    EXPECT_GT(sLog.crashedAt, sLog.airAt);
+    EXPECT_LT(sLog.crashedAt, 330);
+    EXPECT_GE(sLog.reversingAt, 330);
+    EXPECT_LT(sLog.reversingAt, 420);
+
+    expectSameAsGoldenFile("car_damaged.png", frameFile(dir, kDamagedFrame));
+    expectSameAsGoldenFile("car_air.png", frameFile(dir, kAirFrame));
+    expectSameAsGoldenFile("car_steering.png", frameFile(dir, kSteerFrame));
+}
