@@ -58,6 +58,7 @@ mkdir -p build/release/menus && ./build/release/qv27 -data=build/release/demo -i
 mkdir -p build/release/props && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PROPS.PAD -frames=1062 -png=947,1060 -pngdir=build/release/props
 mkdir -p build/release/hud && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1677 -png=1660,1676 -pngdir=build/release/hud
 # CAR.PAD drives the car through the car scene DM03 (booted by CAR.INI) and writes into
-# build/release/car the damaged car spinning on the ramp (240), in the air off the ramp (270)
-# and steering in a curve (460).
-mkdir -p build/release/car && ./build/release/qv27 -data=build/release/demo -ini=CAR.INI -input=build/release/demo/CAR.PAD -frames=470 -png=240,270,460 -pngdir=build/release/car
+# build/release/car the damaged car spinning on the ramp (240), in the air off the ramp (270),
+# steering in a curve (460), its body leaning in the curve (480), its brake lights lit (545)
+# and the run's sound (car.wav: engine, ignition, surfaces, reverse beep, horn).
+mkdir -p build/release/car && ./build/release/qv27 -data=build/release/demo -ini=CAR.INI -input=build/release/demo/CAR.PAD -frames=620 -png=240,270,460,480,545 -pngdir=build/release/car -wav=build/release/car/car.wav

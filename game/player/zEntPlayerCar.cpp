@@ -31,6 +31,8 @@
 // ---- The car object ---------------------------------------------------------------------------
 
 xModelInstance* sDamageModelInstances[4] = {};
+xParEmitter* zCarEmitters[ZCAR_EMIT_COUNT] = {};
+void* zCarBrakeLightTexture = nullptr;
 
 namespace {
 
@@ -52,28 +54,12 @@ zStreamedSound carOneLinersData[8] = {
     {nullptr, 0.0f, 0, 0.0f, nullptr},
 };
 
-// The particle emitters of the car's effects, found at reset (null when missing).
-enum {
-    EMIT_SMOKE,
-    EMIT_KETCHUP,
-    EMIT_MUSTARD,
-    EMIT_SEEDS,
-    EMIT_GRASS,
-    EMIT_SAND,
-    EMIT_DIRT,
-    EMIT_WATER,
-    EMIT_STEAM,
-    EMIT_OIL,
-    EMIT_COUNT
-};
-const char* const sEmitterNames[EMIT_COUNT] = {
+const char* const sEmitterNames[ZCAR_EMIT_COUNT] = {
     "CAR_SMOKE_EMIT", "CAR_KETCHUP_EMIT", "CAR_MUSTARD_EMIT", "CAR_SEEDS_EMIT", "CAR_GRASS_EMIT",
     "CAR_SAND_EMIT",  "CAR_DIRT_EMIT",    "CAR_WATER_EMIT",   "CAR_STEAM_EMIT", "CAR_OIL_EMIT"};
-xParEmitter* sEmitters[EMIT_COUNT] = {};
 
 // The brake lights' texture asset.
 constexpr uint32_t BRAKE_LIGHT_TEXTURE = 0xF09CA85F;
-void* sBrakeLightTexture = nullptr;
 
 constexpr uint32_t ASSET_MODL = xFourCC('M', 'O', 'D', 'L');
 constexpr uint32_t ASSET_RWTX = xFourCC('R', 'W', 'T', 'X');
@@ -173,13 +159,13 @@ void zCar::Reset(xEnt* e, float startYaw, const xVec3* pos) {
     floorBand = 0.15f;
     boostTime = oilTimer = animBlend = 0.0f;
     animRequest = 0;
-    for (int32_t i = 0; i < EMIT_COUNT; i++)
-        sEmitters[i] = zParEmitterFind(xStrHash(sEmitterNames[i]));
+    for (int32_t i = 0; i < ZCAR_EMIT_COUNT; i++)
+        zCarEmitters[i] = zParEmitterFind(xStrHash(sEmitterNames[i]));
     skid = 0.0f;
     steer = 0.0f;
     surface = &surfaceDescriptors[0];
     surfaceIndex = 0;
-    sBrakeLightTexture = xSTFindAssetOfType(BRAKE_LIGHT_TEXTURE, ASSET_RWTX, nullptr);
+    zCarBrakeLightTexture = xSTFindAssetOfType(BRAKE_LIGHT_TEXTURE, ASSET_RWTX, nullptr);
     damage = DAMAGE_NONE;
     oneLiners.Reset();
     enginePitch = 1.0f;
@@ -329,24 +315,6 @@ void zCar::GiveHealth(int32_t count) {
     level = level < 0 ? 0 : (level > 3 ? 3 : level);
     ModelSwap(level, true);
 }
-
-void zCar::UpdateEffects(float dt) {
-    float side = std::fabs(mat.right.x * vel.x + mat.right.y * vel.y + mat.right.z * vel.z);
-    float amount = (side - 3.0f) / 3.0f;
-    const float least = boostTime > 0.0f ? 0.1f : 0.0f;
-    skid = amount < least ? least : (amount > 1.0f ? 1.0f : amount);
-    zCarEffectsHook(*this, dt);
-    UpdateVirtualBunTop(dt);
-}
-
-// hook: until the car's propeller, tyre particles and boost streaks
-void zCarEffectsHook(zCar&, float) {}
-// hook: until the car's sounds
-void zCar::SoundUpdate() {}
-// hook: until the car's sounds
-void zCar::SoundPlayHorn() {}
-// hook: until the car's brake lights
-void zCar::RenderBrakeLights(xModelInstance*) {}
 
 // ---- The driving glue -------------------------------------------------------------------------
 

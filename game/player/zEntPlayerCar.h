@@ -10,6 +10,7 @@
 #include "core/collision/xBound.h"
 #include "core/collision/xCollide.h"
 #include "core/fx/xModelBlur.h"
+#include "core/math/xColor.h"
 #include "core/math/xMath3.h"
 #include "core/snd/xSndMgr.h"
 #include "game/sound/zStreamedSound.h"
@@ -146,18 +147,28 @@ struct zCar {
     virtual void CarUpdate(float dt, float steer, bool throttle, bool brake, bool boost);
     // Repairs the car and drops its spin and success or failure pose.
     virtual void SetFullHealth();
-    // The skid amount and the lean and jump points of the body; the propeller, the tyre
-    // particles and the boost's streaks are not made yet.
+    // Once a frame: the skid amount, the propeller, the tyre particles of the surfaces
+    // touched (oil's or hot sauce's alone), the boost's streaks and condiments, then the lean
+    // and jump points of the body.
     virtual void UpdateEffects(float dt);
     // Once a frame: the body's blend coordinate, then the one requested animation state
     // (destroyed, spins, in the air, hard landing, poses, crash, reverse, idle, boost, drive).
     virtual void UpdateAnimState(xEnt* ent);
-    // Does nothing yet. Once built: the engine and surface loops.
+    // Once a frame: the engine loop of the damage level (with the ignition from silence),
+    // the stop sound, backfires, the engine's pitch, the reverse beep, and the surface's
+    // drive and skid loops with their volumes.
     virtual void SoundUpdate();
-    // Does nothing yet. Once built: the horn.
+    // One of the three horns, or the fourth with the extras' cheat 3.
     virtual void SoundPlayHorn();
-    // Does nothing yet. Once built: the brake lights on the car's model.
+    // While braking (not reversing): two white additive quads at the model's brake-light
+    // bones, with the brake-light texture; nothing without it or the bones.
     virtual void RenderBrakeLights(xModelInstance* model);
+    // The tyre particles of one surface kind, at the four tyres' bones that the model has.
+    void DriveSurfaceFXInternal(const xModelInstance* model, float dt, int32_t kind);
+    // While boosting: the two streaks at their bones, and condiments and seeds at the back.
+    void StreakFX(xEnt* ent, float dt);
+    // Turns the propeller's bone with the speed and trails bubbles from it.
+    void UpdatePropellor(xModelInstance* model);
     // Fewer than MAX_NITROS.
     virtual bool CanPickupNitros();
     // Adds nitros (no cap) and plays the pickup sound.
@@ -215,6 +226,52 @@ extern iSndGroupHandle zCarSoundAsset[ZCAR_SOUND_SLOTS];
 // Looks the car's sound groups and the surfaces' drive and skid loops up by name.
 void zCarSoundInitAssetTable();
 
+// The particle emitters of the car's effects, found by name at reset (null when missing).
+enum : int32_t {
+    ZCAR_EMIT_SMOKE,
+    ZCAR_EMIT_KETCHUP,
+    ZCAR_EMIT_MUSTARD,
+    ZCAR_EMIT_SEEDS,
+    ZCAR_EMIT_GRASS,
+    ZCAR_EMIT_SAND,
+    ZCAR_EMIT_DIRT,
+    ZCAR_EMIT_WATER,
+    ZCAR_EMIT_STEAM,
+    ZCAR_EMIT_OIL,
+    ZCAR_EMIT_COUNT
+};
+struct xParEmitter;
+struct xParEmitterCustomSettings;
+extern xParEmitter* zCarEmitters[ZCAR_EMIT_COUNT];
+// The brake lights' texture (an RwTexture), the texture asset 0xF09CA85F found at reset.
+extern void* zCarBrakeLightTexture;
+
+// The tyre particles of a surface kind: the emitter (ZCAR_EMIT_*) and the custom settings
+// (rate and size, and in `vel` the velocity in the root's frame, in `vel_prev` the part of
+// the car's velocity added in the world), or -1 when the kind makes none (hard surfaces
+// while not skidding, 0.5 u/s or slower, kinds without particles).
+int32_t zCarSurfaceFX(const zCar& car, int32_t kind, xParEmitterCustomSettings* out);
+// Bubbles the propeller trails at a speed: 1 standing, 5 at 25 u/s and faster.
+uint32_t zCarBubbleTrailCount(float speed);
+
+// A boost streak: on, its streak (XFXSTREAK_NONE when none), width, the integer it starts
+// with, its two colours, its bone and the two points it was last given.
+struct zCarStreak {
+    uint8_t active;
+    uint32_t id;
+    float width;
+    int32_t integer;
+    xColor_tag colourA, colourB;
+    uint32_t bone;
+    xVec3 a, b;
+};
+extern zCarStreak sStreakInfo[2];
+
+// One brake light's quad in front of its bone's world matrix (0.06 back along at, half sizes
+// 0.2 up and 0.125 across), in strip order; and the light drawn.
+void zCarBrakeLightQuad(const xMat4x3* m, xVec3 out[4]);
+void zCarRenderOneBrakeLight(const xMat4x3* m);
+
 // Shared by the car's source files: a sound of a slot on the car (a volume below 0: the
 // sound's own), the same keeping its handle, a one-liner slot when the list holds it, and a
 // rumble object started for the active pad (with its intensity set first when asked).
@@ -222,8 +279,6 @@ void zCarPlay(zCar& car, int32_t slot, float volume = -1.0f);
 iSndHandle zCarPlayHandle(zCar& car, int32_t slot);
 void zCarOneLiner(zCar& car, uint32_t slot);
 void zCarRumble(xBase* rumble, float intensity, bool setIntensity);
-// Does nothing yet. Once built: the propeller, the tyre particles and the boost's streaks.
-void zCarEffectsHook(zCar& car, float dt);
 
 // The car the player drives: the one car of the program, unless a test gives another.
 zCar* zEntPlayerCarGetCar();

@@ -1,13 +1,15 @@
 // The car scene DM03 played through the program (CAR.INI boots it, played by the car of the
 // PLY2 pack; data/demo/CAR.PAD drives): east from (-27, 0, 0) over the sand, the oil slick
 // and the hot-sauce strip, up the ramp and off it, head on into the east wall, then in
-// reverse, in a curve and braking. Read frame by frame from the car; the pictures of the
-// damaged car spinning, in the air and steering are kept as golden ones
-// (tests/golden/car_*.png, renewed on purpose by copying the run's frames of those numbers).
+// reverse, in a curve, braking and honking. Read frame by frame from the car; the pictures
+// of the damaged car spinning, in the air, steering, leaning in the curve and braking are
+// kept as golden ones (tests/golden/car_*.png, renewed on purpose by copying the run's
+// frames of those numbers), and the run's sound by its SHA-256 sum (car.wav.sha256).
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerCar.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "host/snd/hostSndOutput.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 
@@ -36,6 +38,9 @@ struct carLog {
     float fastest = 0.0f;                            // top speed before the sand
     float sandSpeed = 100.0f;                        // speed leaving the sand
     bool engineOn = false;
+    int engineLoopAt = 0;                            // first frame the engine loop played
+    int brakingFrom = 0, brakingTo = 0;              // the braking after frame 500
+    int reverseBeepAt = 0;                           // first frame of the reverse beep
 };
 
 bool sArmed = false;
@@ -75,6 +80,15 @@ void watch(uint32_t f) {
         sLog.crashedAt = frame;
     if (car->reversing && sLog.reversingAt == 0)
         sLog.reversingAt = frame;
+    if (car->engineSound != -1 && sLog.engineLoopAt == 0)
+        sLog.engineLoopAt = frame;
+    if (car->reverseSound != -1 && sLog.reverseBeepAt == 0)
+        sLog.reverseBeepAt = frame;
+    if (frame > 500 && car->braking) {
+        if (sLog.brakingFrom == 0)
+            sLog.brakingFrom = frame;
+        sLog.brakingTo = frame;
+    }
     const float speed = std::sqrt(car->vel.x * car->vel.x + car->vel.z * car->vel.z);
     if (car->mat.pos.x < -18.0f && speed > sLog.fastest)
         sLog.fastest = speed;
@@ -82,7 +96,8 @@ void watch(uint32_t f) {
         sLog.sandSpeed = std::min(sLog.sandSpeed, speed);
 }
 
-constexpr int kDamagedFrame = 240, kAirFrame = 270, kSteerFrame = 460, kEndFrame = 470;
+constexpr int kDamagedFrame = 240, kAirFrame = 270, kSteerFrame = 460, kLeanFrame = 480,
+              kBrakeFrame = 545, kEndFrame = 620;
 
 std::string frameFile(const std::string& dir, int frame) {
     char name[32];
@@ -94,6 +109,10 @@ std::string frameFile(const std::string& dir, int frame) {
 
 TEST(zMainDemoCar, TheCarDrivesOverEachSurfaceJumpsTheRampAndCrashesIntoTheWall) {
     const std::string dir = scratchDir("car_png");
+    const std::string wav = dir + "/car.wav";
+    std::snprintf(hostEditOptions().wavFile, sizeof(hostOptions::wavFile), "%s", wav.c_str());
+    char err[256] = {};
+    ASSERT_TRUE(hostSndOutputInstall(err, sizeof err)) << err;
     sLog = {};
     zMainRunWatch();
     zMainPauseWatch();
@@ -102,8 +121,9 @@ TEST(zMainDemoCar, TheCarDrivesOverEachSurfaceJumpsTheRampAndCrashesIntoTheWall)
     runConsole({"-data=" QV27_DEMO_DIR, "-ini=CAR.INI", "-input=" QV27_DEMO_DIR "/CAR.PAD",
                 "-frames=" + std::to_string(kEndFrame),
                 "-png=" + std::to_string(kDamagedFrame) + "," + std::to_string(kAirFrame) + "," +
-                    std::to_string(kSteerFrame),
-                "-pngdir=" + dir},
+                    std::to_string(kSteerFrame) + "," + std::to_string(kLeanFrame) + "," +
+                    std::to_string(kBrakeFrame),
+                "-pngdir=" + dir, "-wav=" + wav},
                [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
@@ -136,7 +156,33 @@ TEST(zMainDemoCar, TheCarDrivesOverEachSurfaceJumpsTheRampAndCrashesIntoTheWall)
     EXPECT_GE(sLog.reversingAt, 330);
     EXPECT_LT(sLog.reversingAt, 420);
 
+    // The engine's loop starts with the engine, the beep a thousand ticks (under a frame)
+    // after the reversing starts; the brake at speed (B from 530 to 570) lights the brake
+    // lights while it holds (the car is still rolling forward when it lets go).
+    EXPECT_GT(sLog.engineLoopAt, 0);
+    EXPECT_LT(sLog.engineLoopAt, 100);
+    EXPECT_GE(sLog.reverseBeepAt, sLog.reversingAt);
+    EXPECT_LE(sLog.reverseBeepAt, sLog.reversingAt + 2);
+    EXPECT_GE(sLog.brakingFrom, 530);
+    EXPECT_LE(sLog.brakingFrom, 532);
+    EXPECT_GE(sLog.brakingTo, kBrakeFrame);
+    EXPECT_LE(sLog.brakingTo, 570); // B is let go at 570
+
     expectSameAsGoldenFile("car_damaged.png", frameFile(dir, kDamagedFrame));
+    expectSameAsGoldenFile("car_lean.png", frameFile(dir, kLeanFrame));
+    expectSameAsGoldenFile("car_brake.png", frameFile(dir, kBrakeFrame));
     expectSameAsGoldenFile("car_air.png", frameFile(dir, kAirFrame));
     expectSameAsGoldenFile("car_steering.png", frameFile(dir, kSteerFrame));
+
+    const std::string stored = readFile(QV27_GOLDEN_DIR "/car.wav.sha256");
+    ASSERT_FALSE(stored.empty()) << "no stored sound of the car run";
+    std::string sum;
+    if (FILE* p = popen(("sha256sum < '" + wav + "'").c_str(), "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, p) != nullptr)
+            sum = line;
+        pclose(p);
+    }
+    EXPECT_EQ(sum.substr(0, 64), stored.substr(0, 64))
+        << "the car run sounds different from the stored one; the new sound is " << wav;
 }
