@@ -2,6 +2,7 @@
 
 #include "core/str/xString.h"
 
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -111,6 +112,9 @@ void xrand_RandomInit() {
     sEffects.seed(EFFECTS_SEED);
     sLeft = 1;
     sNext = 0;
+    // A few picks use the C library's generator; it starts where a fresh program's does, so a
+    // run played inside another process (the tests) draws what the program alone draws.
+    std::srand(1);
 }
 
 // Until xrand_RandomInit runs, the generators hold the same seeded state it gives them: an
