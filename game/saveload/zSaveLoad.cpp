@@ -17,6 +17,7 @@
 #include "core/particle/xParMgr.h"
 #include "game/camera/zCamera.h"
 #include "game/zGame.h"
+#include "host/card/hostCard.h"
 #include "host/os/hostOS.h"
 #include "platform/camera/iCamera.h"
 #include "platform/render/iDraw.h"
@@ -52,10 +53,6 @@ int32_t zSaveLoad_SaveLoop() {
 uint32_t zSaveLoad_LoadLoop() {
     return sLoops.loadLoop();
 }
-
-void zSaveLoadAutoSaveUpdate() {} // hook: until the save flow
-
-void zSaveLoad_TriggerAutoSave() {} // hook: until the save flow
 
 // hook: until the card prompts
 int32_t zSaveLoad_BadCardAvailable() {
@@ -97,6 +94,7 @@ void forgetState() {
     dontPoll = 1.0f;
     saveload_time_last = 0.0f;
     saveload_time_elapsed = 0.01f;
+    preAutoSaving = false;
 }
 const bool sPowerOnHooked = hostAddPowerOnHook(forgetState);
 
@@ -242,6 +240,55 @@ int xSGT_LoadPrefsCB(void*, st_XSAVEGAME_DATA* session, st_XSAVEGAME_READCONTEXT
 
 // ---- Saving and loading --------------------------------------------------------------------
 
+namespace {
+
+// Writes the game into `game` of `target` through the open save session: the scene's state,
+// the clients "ROOM", "PREF" and the serialiser's, and the leader (label, progress,
+// thumbnail). The session stays open.
+void writeGame(st_XSAVEGAME_DATA* s, int32_t target, int32_t game, bool* failedOut,
+               bool* writtenOut, en_XSG_WHYFAIL* whyOut) {
+    xSGTgtSelect(s, target);
+    xSGGameSet(s, game);
+
+    if (globals.sceneCur != nullptr)
+        zSceneSave(globals.sceneCur);
+    xSGAddSaveClient(s, kRoomId, nullptr, xSGT_SaveInfoCB, xSGT_SaveProcCB);
+    xSGAddSaveClient(s, kPrefId, nullptr, xSGT_SaveInfoPrefsCB, xSGT_SaveProcPrefsCB);
+    xSerial_svgame_register(s, XSG_MODE_SAVE);
+
+    const uint32_t sceneId = globals.sceneCur != nullptr ? globals.sceneCur->sceneID : 0;
+    const int32_t world = worldOf(sceneId);
+    char label[64];
+    levelName(world, label, sizeof label);
+    // Unsigned, as the count is kept: 68 spatulas make the whole game.
+    uint32_t progress = static_cast<uint32_t>(globals.player.virarovCount) * 100u /
+                        static_cast<uint32_t>(kSpatulasForAll);
+    if (progress > 100)
+        progress = 100;
+    const int thumbnail = world >= 1 ? world - 1 : 0;
+
+    bool failed = xSGSetup(s, game, label, static_cast<int>(progress), 0, thumbnail) == 0;
+    bool written = false;
+    en_XSG_WHYFAIL why = XSG_WHYERR_NONE;
+    if (!failed) {
+        if (xSGProcess(s) != 0) {
+            const int status = xSGAsyncStatus(s, 1, &why, nullptr);
+            written = status == 2;
+            if (status != 3)
+                why = XSG_WHYERR_NONE;
+        } else {
+            failed = true;
+        }
+    }
+    if (!failed && xSGWrapup(s) == 0)
+        failed = true;
+    *failedOut = failed;
+    *writtenOut = written;
+    *whyOut = why;
+}
+
+} // namespace
+
 int32_t zSaveLoad_SaveGame() {
     const int32_t target = zSaveLoad_Target(currentCard);
     autoSaveCard = currentCard;
@@ -261,41 +308,9 @@ int32_t zSaveLoad_SaveGame() {
         xSGAutoSave_GetCache()->Discard();
         return -1;
     }
-    xSGTgtSelect(s, target);
-    xSGGameSet(s, currentGame);
-
-    if (globals.sceneCur != nullptr)
-        zSceneSave(globals.sceneCur);
-    xSGAddSaveClient(s, kRoomId, nullptr, xSGT_SaveInfoCB, xSGT_SaveProcCB);
-    xSGAddSaveClient(s, kPrefId, nullptr, xSGT_SaveInfoPrefsCB, xSGT_SaveProcPrefsCB);
-    xSerial_svgame_register(s, XSG_MODE_SAVE);
-
-    const uint32_t sceneId = globals.sceneCur != nullptr ? globals.sceneCur->sceneID : 0;
-    const int32_t world = worldOf(sceneId);
-    char label[64];
-    levelName(world, label, sizeof label);
-    // Unsigned, as the count is kept: 68 spatulas make the whole game.
-    uint32_t progress = static_cast<uint32_t>(globals.player.virarovCount) * 100u /
-                        static_cast<uint32_t>(kSpatulasForAll);
-    if (progress > 100)
-        progress = 100;
-    const int thumbnail = world >= 1 ? world - 1 : 0;
-
-    bool failed = xSGSetup(s, currentGame, label, static_cast<int>(progress), 0, thumbnail) == 0;
-    bool written = false;
+    bool failed = false, written = false;
     en_XSG_WHYFAIL why = XSG_WHYERR_NONE;
-    if (!failed) {
-        if (xSGProcess(s) != 0) {
-            const int status = xSGAsyncStatus(s, 1, &why, nullptr);
-            written = status == 2;
-            if (status != 3)
-                why = XSG_WHYERR_NONE;
-        } else {
-            failed = true;
-        }
-    }
-    if (!failed && xSGWrapup(s) == 0)
-        failed = true;
+    writeGame(s, target, currentGame, &failed, &written, &why);
     if (!xSGCheckMemoryCard(s, currentCard)) {
         showMessage("sv mc dontremove", false);
         xSGDone(s);
@@ -522,6 +537,7 @@ bool zSaveLoad_GameHasData(int32_t game) {
 
 int32_t saveLoadPromptSel = -1;
 int32_t badCard = 0;
+bool preAutoSaving = false;
 float dontPoll = 1.0f;
 float saveload_time_last = 0.0f;
 float saveload_time_elapsed = 0.01f;
@@ -1416,4 +1432,89 @@ uint32_t zSaveLoad_LoadLoopScreens() {
         }
     }
     return xFourCCFromText(sceneRead);
+}
+
+// ---- The autosave ---------------------------------------------------------------------------
+
+void zSaveLoadPreAutoSave(bool arm) {
+    preAutoSaving = arm;
+    if (arm)
+        ResetButton::DisableReset();
+    else
+        ResetButton::EnableReset();
+}
+
+void zSaveLoadAutoSaveUpdate() {
+    if (globals.autoSaveArmed == 0 || gGameMode == eGameMode_Pause || !preAutoSaving)
+        return;
+    const int32_t slot = xSGAutoSave_GetCache()->physSlot;
+    if (slot < 0)
+        return;
+    autoSaveCard = slot;
+    int32_t memSize = 0, sectorSize = 0;
+    const int32_t r = CARDProbeEx(slot, &memSize, &sectorSize);
+    if (r == CARD_RESULT_READY || r == CARD_RESULT_BUSY) {
+        zEntEvent("AUTO_SAVE", kEventVisible);
+        return;
+    }
+    zEntEvent("AUTO_SAVE", kEventInvisible);
+    zEntEvent("AUTO_SAVE_FAILED", kEventVisible);
+    globals.autoSaveArmed = 0;
+    preAutoSaving = false;
+    ResetButton::EnableReset();
+    zGameStall();
+}
+
+int32_t zSaveLoad_DoAutoSave() {
+    XSGAutoData* cache = xSGAutoSave_GetCache();
+    if (cache == nullptr || cache->IsValid() == 0) {
+        // The card changed or nothing was ever saved: no later spatula arms this again.
+        if (cache != nullptr)
+            cache->Discard();
+        globals.autoSaveArmed = 0;
+        return -1;
+    }
+    st_XSAVEGAME_DATA* probe = xSGInit(XSG_MODE_LOAD);
+    int max = 0;
+    const int count = xSGTgtCount(probe, &max);
+    xSGDone(probe);
+    const int32_t target = count == 1 ? 0 : count == 2 ? cache->target : -1;
+    const int32_t game = cache->gameSlot;
+    cache->Discard();
+
+    st_XSAVEGAME_DATA* s = target >= 0 ? xSGInit(XSG_MODE_SAVE) : nullptr;
+    if (s == nullptr || game < 0 || game >= 3) {
+        xSGDone(s);
+        globals.autoSaveArmed = 0;
+        return -1;
+    }
+    bool failed = false, written = false;
+    en_XSG_WHYFAIL why = XSG_WHYERR_NONE;
+    writeGame(s, target, game, &failed, &written, &why);
+    const int32_t physSlot = xSGTgtPhysSlotIdx(s, target);
+    if (xSGDone(s) == 0)
+        failed = true;
+    if (written && !failed) {
+        cache->SetCache(target, game, physSlot);
+        globals.autoSaveArmed = 1;
+        return 1;
+    }
+    cache->Discard();
+    globals.autoSaveArmed = 0;
+    return -1;
+}
+
+void zSaveLoad_TriggerAutoSave() {
+    if (!preAutoSaving)
+        return;
+    xSndMgrPauseSounds(-3, true, true);
+    const int32_t r = zSaveLoad_DoAutoSave();
+    xSndMgrPauseSounds(-3, false, true);
+    if (r < 0) {
+        zEntEvent("AUTO_SAVE_FAILED", kEventVisible);
+        zGameStall();
+    }
+    zEntEvent("AUTO_SAVE", kEventInvisible);
+    preAutoSaving = false;
+    ResetButton::EnableReset();
 }

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-// Does nothing yet. Once built: the per-frame autosave step.
+// The autosave's watch, every frame: while an autosave is armed (and the game not paused) it
+// shows "AUTO_SAVE" as long as the cached card answers; a card gone hides it, shows
+// "AUTO_SAVE_FAILED", disarms, clears the autosave flag, enables reset and stalls the game.
 void zSaveLoadAutoSaveUpdate();
 // The save screens: the player picks a card and a game slot and the game is saved; blocks,
 // ticking its own frames, until the player saves (1) or leaves (0). Back at the card pick
@@ -31,10 +33,16 @@ uint32_t zSaveLoad_LoadLoopScreens();
 // room on it), 172 Select Slot (param[0]: game slot 0..2). A card or slot outside those
 // ranges, and every other event, is ignored.
 void zSaveLoad_DispatchCB(uint32_t event, const float* param);
-// Does nothing yet. Once built: arms an autosave when the options allow autosaving.
-inline void zSaveLoadPreAutoSave(bool) {} // hook: until zSaveLoad
-// Does nothing yet. Once built: performs the armed autosave.
+// Arms (true) or disarms the autosave; resetting is off while it is armed.
+void zSaveLoadPreAutoSave(bool arm);
+// Performs the armed autosave with every sound paused; a failure shows "AUTO_SAVE_FAILED" and
+// stalls the game. Either way "AUTO_SAVE" goes, the autosave is disarmed and reset enabled.
 void zSaveLoad_TriggerAutoSave();
+// Saves into the game slot of the autosave cache, without a screen: 1 written (the cache and
+// the autosave flag set again), -1 not (cache emptied, flag cleared).
+int32_t zSaveLoad_DoAutoSave();
+// An autosave is armed.
+extern bool preAutoSaving;
 
 // ---- The screens' parts -----------------------------------------------------------------
 // The player's answer to the prompt waiting: -1 none yet, 2 Cancel, 3 OK or Retry, 4 Back,

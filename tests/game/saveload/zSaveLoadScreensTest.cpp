@@ -4,6 +4,7 @@
 // script standing in for the tick's frame answers as the player would.
 #include "game/saveload/zSaveLoad.h"
 
+#include "core/pad/xPad.h"
 #include "core/save/xSaveGame.h"
 #include "core/save/xSerial.h"
 #include "core/str/xString.h"
@@ -16,6 +17,7 @@
 #include "host/os/hostOS.h"
 #include "platform/save/iSaveGame.h"
 #include "platform/system/iSystem.h"
+#include "platform/trc/iTRC.h"
 #include "testCards.h"
 #include "testUtil.h"
 
@@ -68,7 +70,7 @@ const char* const kObjects[] = {
     "ld damagedsave", "sv damaged save", "sv badformat", "sv badformatnocard", "mnu4 disk free",
     "sv damaged card", "sv badsavenocard", "ld damaged card", "sv cardwrongdevice", "ld badload",
     "CREATE NEW GAME UIF", "_RETURN_FROM SAVE MGR", "SV COMPLETED", "_LOAD GAME MGR",
-    "LD LOAD GAME UIF"};
+    "LD LOAD GAME UIF", "AUTO_SAVE", "AUTO_SAVE_FAILED"};
 
 class zSaveLoadScreensTest : public ::testing::Test {
   protected:
@@ -77,6 +79,7 @@ class zSaveLoadScreensTest : public ::testing::Test {
     std::vector<std::unique_ptr<xBase>> objects;
     std::vector<xBase*> list;
     std::vector<zSceneObjSlot> slots = std::vector<zSceneObjSlot>(128);
+    _tagxPad pad{}; // the stall stops its rumble
 
     void SetUp() override {
         hostCardClearFaults();
@@ -105,6 +108,7 @@ class zSaveLoadScreensTest : public ::testing::Test {
         scene.objects = list.data();
         scene.ready = 1;
         globals.sceneCur = &scene;
+        globals.pad[0] = &pad;
         SCENE_ID_MNU_START = xFourCC('M', 'N', 'U', 'S');
         globals.autoSaveArmed = 0;
         currentCard = currentGame = -1;
@@ -119,6 +123,8 @@ class zSaveLoadScreensTest : public ::testing::Test {
         zSaveLoadSetTickFrame(nullptr);
         gScript = nullptr;
         globals.sceneCur = nullptr;
+        globals.pad[0] = nullptr;
+        zSaveLoadPreAutoSave(false);
         zSceneObjHashtableExit();
         xSerialShutdown();
         xSGShutdown();
@@ -622,4 +628,135 @@ TEST_F(zSaveLoadScreensTest, ACardPulledAtTheSlotScreenIsNoticedWithinASecond) {
     ASSERT_GE(noticed, 0);
     EXPECT_LE(noticed - pulledAt, 62);
     hostCardInsert(0);
+}
+
+// ---- The autosave ----------------------------------------------------------------------------
+
+namespace {
+
+// The progress the leader of game slot `game` of the card in slot `card` holds.
+int32_t progressOf(int32_t card, int32_t game) {
+    currentCard = card;
+    zSaveLoad_ListSlots();
+    return zSaveLoadGameTable[game].progress;
+}
+
+} // namespace
+
+TEST_F(zSaveLoadScreensTest, AnArmedAutosaveWritesTheCachedSlotAgain) {
+    gGameMode = eGameMode_Game;
+    gGameState = eGameState_Play;
+    // Never saved: neither the watch nor the trigger does anything, armed or not.
+    zSaveLoadPreAutoSave(true);
+    EXPECT_FALSE(ResetButton::IsResetEnabled());
+    zSaveLoadAutoSaveUpdate();
+    EXPECT_TRUE(gHeard.empty());
+    zSaveLoadPreAutoSave(false);
+    EXPECT_TRUE(ResetButton::IsResetEnabled());
+    zSaveLoad_TriggerAutoSave();
+    EXPECT_TRUE(gHeard.empty());
+
+    // Saved into slot 2 at 34 spatulas (50 %); a spatula (68: 100 %) arms the autosave.
+    globals.player.virarovCount = 34;
+    currentCard = 0;
+    currentGame = 2;
+    ASSERT_EQ(zSaveLoad_SaveGame(), 1);
+    ASSERT_EQ(globals.autoSaveArmed, 1);
+    gHeard.clear();
+    globals.player.virarovCount = 68;
+    zSaveLoadPreAutoSave(true);
+    EXPECT_FALSE(ResetButton::IsResetEnabled());
+    zSaveLoadAutoSaveUpdate();
+    EXPECT_EQ(of("AUTO_SAVE"), (std::vector<uint32_t>{3}));
+    // A busy card is there too.
+    hostCardBusyNext(0, HOST_CARD_OP_PROBE, 1);
+    zSaveLoadAutoSaveUpdate();
+    EXPECT_EQ(of("AUTO_SAVE"), (std::vector<uint32_t>{3, 3}));
+
+    zSaveLoad_TriggerAutoSave();
+    EXPECT_EQ(of("AUTO_SAVE"), (std::vector<uint32_t>{3, 3, 4}));
+    EXPECT_TRUE(of("AUTO_SAVE_FAILED").empty());
+    EXPECT_FALSE(preAutoSaving);
+    EXPECT_TRUE(ResetButton::IsResetEnabled());
+    EXPECT_EQ(globals.autoSaveArmed, 1);
+    EXPECT_EQ(xSGAutoSave_GetCache()->IsValid(), 1);
+    EXPECT_EQ(xSGAutoSave_GetCache()->gameSlot, 2);
+    EXPECT_EQ(gGameMode, eGameMode_Game);
+    EXPECT_EQ(progressOf(0, 2), 100);
+    EXPECT_TRUE(qv27test::gameSlotPayload(0).empty());
+}
+
+TEST_F(zSaveLoadScreensTest, AnAutosaveThatCannotBeWrittenStallsTheGame) {
+    struct row {
+        const char* what;
+        bool pull;  // the card pulled while armed (else swapped before the trigger)
+        bool pause; // the game paused when the card goes
+    } rows[] = {{"pulled", true, false}, {"pulled while paused", true, true},
+                {"swapped", false, false}};
+    for (const row& r : rows) {
+        hostCardSetSlot(0, qv27test::scratchDir("autoFail").c_str());
+        currentCard = 0;
+        currentGame = 1;
+        ASSERT_EQ(zSaveLoad_SaveGame(), 1) << r.what;
+        gGameMode = r.pause ? eGameMode_Pause : eGameMode_Game;
+        gGameState = eGameState_Play;
+        gHeard.clear();
+        zSaveLoadPreAutoSave(true);
+        if (r.pull) {
+            hostCardPull(0);
+            zSaveLoadAutoSaveUpdate();
+            if (r.pause) {
+                // Nothing until the pause ends.
+                EXPECT_TRUE(gHeard.empty()) << r.what;
+                EXPECT_EQ(globals.autoSaveArmed, 1) << r.what;
+                gGameMode = eGameMode_Game;
+                zSaveLoadAutoSaveUpdate();
+            }
+            EXPECT_EQ(of("AUTO_SAVE"), (std::vector<uint32_t>{4})) << r.what;
+            hostCardInsert(0);
+        } else {
+            // The card is swapped for another between arming and the trigger: the cache's
+            // watch sees it go.
+            auto swap = [](const char* dir) {
+                hostCardPull(0);
+                xSGAutoSave_GetCache()->IsValid();
+                hostCardSetSlot(0, qv27test::scratchDir(dir).c_str());
+                hostCardInsert(0);
+            };
+            swap("autoOther");
+            EXPECT_EQ(zSaveLoad_DoAutoSave(), -1) << r.what;
+            EXPECT_EQ(globals.autoSaveArmed, 0) << r.what;
+            globals.autoSaveArmed = 1;
+            ASSERT_EQ(zSaveLoad_SaveGame(), 1);
+            swap("autoThird");
+            zSaveLoad_TriggerAutoSave();
+            EXPECT_TRUE(qv27test::gameSlotPayload(1).empty()) << r.what;
+        }
+        EXPECT_EQ(of("AUTO_SAVE_FAILED"), (std::vector<uint32_t>{3})) << r.what;
+        EXPECT_EQ(globals.autoSaveArmed, 0) << r.what;
+        EXPECT_FALSE(preAutoSaving) << r.what;
+        EXPECT_TRUE(ResetButton::IsResetEnabled()) << r.what;
+        EXPECT_EQ(gGameMode, eGameMode_Stall) << r.what;
+    }
+}
+
+TEST_F(zSaveLoadScreensTest, TheAutosaveCardAloneInSlotBIsTargetZero) {
+    hostCardSetSlot(0, nullptr);
+    hostCardSetSlot(1, cardB.c_str());
+    globals.player.virarovCount = 0;
+    currentCard = 1;
+    currentGame = 0;
+    ASSERT_EQ(zSaveLoad_SaveGame(), 1);
+    EXPECT_EQ(xSGAutoSave_GetCache()->target, 0);
+    EXPECT_EQ(xSGAutoSave_GetCache()->physSlot, 1);
+    gGameMode = eGameMode_Game;
+    globals.player.virarovCount = 34;
+    zSaveLoadPreAutoSave(true);
+    zSaveLoadAutoSaveUpdate();
+    EXPECT_EQ(of("AUTO_SAVE"), (std::vector<uint32_t>{3}));
+    EXPECT_EQ(autoSaveCard, 1);
+    EXPECT_EQ(zSaveLoad_DoAutoSave(), 1);
+    EXPECT_EQ(progressOf(1, 0), 50);
+    EXPECT_EQ(xSGAutoSave_GetCache()->target, 0);
+    zSaveLoadPreAutoSave(false);
 }
