@@ -57,3 +57,9 @@ mkdir -p build/release/menus && ./build/release/qv27 -data=build/release/demo -i
 # model (1060).
 mkdir -p build/release/props && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PROPS.PAD -frames=1062 -png=947,1060 -pngdir=build/release/props
 mkdir -p build/release/hud && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1677 -png=1660,1676 -pngdir=build/release/hud
+# SAVE.PAD pauses DM01 and saves into game slot 3 of a fresh card in build/release/saves/card,
+# writing the slot screen (630) and the game resumed with "Game saved." (660); LOAD.PAD then
+# loads that game from the title's load screens, writing the slot list showing it (200) and
+# DM01 resumed (690).
+rm -rf build/release/saves && mkdir -p build/release/saves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/SAVE.PAD -frames=700 -save=build/release/saves/card -png=630,660 -pngdir=build/release/saves
+mkdir -p build/release/saves/load && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/LOAD.PAD -frames=700 -save=build/release/saves/card -png=200,690 -pngdir=build/release/saves/load
