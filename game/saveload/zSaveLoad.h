@@ -3,32 +3,84 @@
 
 #include <cstdint>
 
-// Does nothing yet. Once built: the per-frame autosave step.
+// The autosave's watch, every frame: while an autosave is armed (and the game not paused) it
+// shows "AUTO_SAVE" as long as the cached card answers; a card gone hides it, shows
+// "AUTO_SAVE_FAILED", disarms, clears the autosave flag, enables reset and stalls the game.
 void zSaveLoadAutoSaveUpdate();
-// The save screen's blocking loop; returns when saving is over. No save screen is built
-// yet: it returns at once.
-void zSaveLoad_SaveLoop();
-// The load screen's blocking loop: returns the scene the game is to start with (the code
-// "0000" for a new game), switching to Game state 0 after a load or back to Title state 0
-// when cancelled. No load screen is built yet: it cancels at once (Title state 0) and
-// returns 0.
+// The save screens: the player picks a card and a game slot and the game is saved; blocks,
+// ticking its own frames, until the player saves (1) or leaves (0). Back at the card pick
+// goes to the title (in the start menu) or the pause menu; Cancel resumes play.
+int32_t zSaveLoad_SaveLoop();
+// The load screens: the player picks a card and a game slot and the game is loaded; returns
+// the four characters of the scene to resume (first character in the top byte), "0000" when
+// nothing was loaded in this run. Loading switches to Game state 0 and sets the autosave
+// flag; leaving switches to Title state 0.
 uint32_t zSaveLoad_LoadLoop();
 
-// Stand-ins a test installs for the two loops (null puts the built-in ones back).
+// Stand-ins a test installs for the two loops (null puts the real ones back; a stand-in save
+// loop counts as no save).
 struct zSaveLoadLoopFuncs {
     void (*saveLoop)();
     uint32_t (*loadLoop)();
 };
 void zSaveLoadSetLoopFuncs(const zSaveLoadLoopFuncs* funcs);
+// The real loops, which the two above run unless a test stood in for them.
+int32_t zSaveLoad_SaveLoopScreens();
+uint32_t zSaveLoad_LoadLoopScreens();
 
-// Does nothing yet. Once built: hands a prompt event (Back, Cancel, Retry, Select Card,
-// Select Slot, OK, the user selections, Prompt is dead) and its parameters to the save and
-// load flow.
+// The screens' events from a dispatcher: 168 Back (answer 4), 169 Cancel (2), 170 Retry (3),
+// 173 OK (3), 171 Select Card (param[0]: the card's physical slot 0 or 1; also measures the
+// room on it), 172 Select Slot (param[0]: game slot 0..2). A card or slot outside those
+// ranges, and every other event, is ignored.
 void zSaveLoad_DispatchCB(uint32_t event, const float* param);
-// Does nothing yet. Once built: arms an autosave when the options allow autosaving.
-inline void zSaveLoadPreAutoSave(bool) {} // hook: until zSaveLoad
-// Does nothing yet. Once built: performs the armed autosave.
+// Arms (true) or disarms the autosave; resetting is off while it is armed.
+void zSaveLoadPreAutoSave(bool arm);
+// Performs the armed autosave with every sound paused; a failure shows "AUTO_SAVE_FAILED" and
+// stalls the game. Either way "AUTO_SAVE" goes, the autosave is disarmed and reset enabled.
 void zSaveLoad_TriggerAutoSave();
+// Saves into the game slot of the autosave cache, without a screen: 1 written (the cache and
+// the autosave flag set again), -1 not (cache emptied, flag cleared).
+int32_t zSaveLoad_DoAutoSave();
+// An autosave is armed.
+extern bool preAutoSaving;
+
+// ---- The screens' parts -----------------------------------------------------------------
+// The player's answer to the prompt waiting: -1 none yet, 2 Cancel, 3 OK or Retry, 4 Back,
+// 5 the card was pulled while the prompt waited.
+extern int32_t saveLoadPromptSel;
+// Set by a card check that found the card not ready, so the slot screen lists anew.
+extern int32_t badCard;
+// Seconds until a waiting prompt polls the card again (1.0 after each poll).
+extern float dontPoll;
+extern float saveload_time_last;
+extern float saveload_time_elapsed;
+
+// The tick's clock step for a reading of `now` seconds: the time since the last reading,
+// one video field when that is below 0 or above 0.1 s; taken off dontPoll.
+float zSaveLoad_TickClock(float now);
+// A test's stand-in for the frame the tick runs after its clock step (pads, scene, drawing);
+// null puts the real frame back.
+void zSaveLoadSetTickFrame(void (*frame)(bool updatePads, float elapsed));
+
+// The chosen card's presence: 1 there, 0 gone, 9 its slot holds another device, -1 the
+// card layer did not count.
+int32_t zSaveLoad_CardPresence();
+// The card checks the screens make before they save or load (mode 1 loading, 0 saving);
+// each shows its prompt and waits while the answer is bad.
+int32_t zSaveLoad_CardCheck(int32_t card, int32_t mode);
+// The missing-card prompt; returns the answer.
+int32_t zSaveLoad_CardPrompt(int32_t mode);
+int32_t zSaveLoad_CardCheckFormattedSingle(int32_t card);
+int32_t zSaveLoad_CardCheckFormatted(int32_t card, int32_t mode);
+int32_t zSaveLoad_CardCheckValid(int32_t card, int32_t mode);
+int32_t zSaveLoad_CardCheckGames(int32_t card, int32_t mode);
+int32_t zSaveLoad_CardCheckSpace(int32_t card, int32_t mode);
+int32_t zSaveLoad_CardCheckGameSlot(int32_t card, int32_t game, int32_t mode);
+int32_t zSaveLoad_CardCheckSlotEmpty(int32_t card, int32_t game);
+int32_t zSaveLoad_CardCheckSlotOverwrite(int32_t card, int32_t game);
+// The card pick and the slot screen: 1 when a usable card (a chosen slot) is settled.
+int32_t zSaveLoad_CardPick(int32_t mode);
+int32_t zSaveLoad_GameSelect(int32_t mode);
 
 // ---- Saving and loading a game ---------------------------------------------------------
 struct st_XSAVEGAME_DATA;
@@ -99,8 +151,9 @@ int xSGT_SaveProcPrefsCB(void* data, st_XSAVEGAME_DATA* session, st_XSAVEGAME_WR
 int xSGT_LoadPrefsCB(void* data, st_XSAVEGAME_DATA* session, st_XSAVEGAME_READCONTEXT* ctx,
                      uint32_t id, int usedSize);
 
-// Runs one reduced frame of the screens while they wait. Does nothing yet (the save and load
-// screens build it).
+// Runs one reduced frame of the screens while they wait: the clock step, the pads, the disc
+// check, the scene (where the menus hear the pads and send their events), the sound and the
+// picture.
 void zSaveLoad_Tick(bool updatePads);
 
 // What the save flow knows of the memory cards, as the text variables show it: the bad-card

@@ -1,4 +1,5 @@
 #include "game/sound/zMusic.h"
+#include "game/saveload/zSaveLoad.h"
 #include "game/zGame.h"
 
 #include "core/base/xDynAsset.h"
@@ -310,6 +311,9 @@ TEST_F(zGameTest, FrameTimeIsMeasuredLimitedAndFixedAfterADiscError) {
     // Two seconds on the save screen give the next frame a normal frame time.
     onConsole([&] {
         testScene sc({OTHER});
+        // The step before the save screens stands in for them.
+        static const zSaveLoadLoopFuncs noScreens = {[] {}, nullptr};
+        zSaveLoadSetLoopFuncs(&noScreens);
         run(
             [](uint32_t frame, const std::string& s) {
                 if (frame == 2 && s == "mode update")
@@ -325,6 +329,7 @@ TEST_F(zGameTest, FrameTimeIsMeasuredLimitedAndFixedAfterADiscError) {
         // Timed from the end of saving, so the frame counts as short, not as 0.1 s.
         EXPECT_LT(dts[2], 1.0f / 60.0f);
         EXPECT_NEAR(dts[3], 1.0f / 60.0f, 1e-5f);
+        zSaveLoadSetLoopFuncs(nullptr);
     });
 }
 

@@ -364,17 +364,18 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     // The intro timer, the portal's, the check point's, the boulders', the marker
     // camera's two, the goal camera's, the follow camera's start, the breakaway's return and
-    // the goal banner's.
-    EXPECT_EQ(sc.baseCount[14], 10);
+    // the goal banner's, and the save screens' "Game saved." timer.
+    EXPECT_EQ(sc.baseCount[14], 11);
     EXPECT_EQ(sc.baseCount[7], 2);  // the camera markers over the level and the goal
-    // Dispatchers: the scene's, the pause stand-in's and the in-game menu pack's pause menu's.
-    EXPECT_EQ(sc.baseCount[30], 3);
+    // Dispatchers: the scene's, the pause stand-in's, the in-game menu pack's pause menu's and
+    // its save screens'.
+    EXPECT_EQ(sc.baseCount[30], 4);
     EXPECT_EQ(sc.baseCount[31], 1); // conditional
     EXPECT_EQ(sc.baseCount[16], 1); // portal
     EXPECT_EQ(sc.baseCount[29], 1); // volume
     // Groups (two of them the bowling lane's crates', one the entity corner's lamp, one the
-    // pause menu's elements).
-    EXPECT_EQ(sc.baseCount[17], 9);
+    // pause menu's elements, two the save screens' card and slot lists).
+    EXPECT_EQ(sc.baseCount[17], 11);
     EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
     for (const char* name : {"CRATE 01", "CRATE 02", "CRATE 03", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
