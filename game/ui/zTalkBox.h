@@ -26,11 +26,11 @@ struct ztalkboxAsset {
     uint8_t unused1[2];
     uint8_t visibility; // 4: hidden at load and reset
     uint8_t duck_music;
-    be<uint32_t> teleport;        // default teleport target
-    uint8_t wait_flags[4];        // timed, button, voice, signal (bit 0 of each)
-    be<float> wait_seconds;       // default wait time
-    be<int32_t> wait_channel;     // 1..31: that channel only; else every channel
-    be<uint32_t> prompt_text[5];  // button, no button, quit allowed, quit not allowed, question
+    be<uint32_t> teleport;       // default teleport target
+    uint8_t wait_flags[4];       // timed, button, voice, signal (bit 0 of each)
+    be<float> wait_seconds;      // default wait time
+    be<int32_t> wait_channel;    // 1..31: that channel only; else every channel
+    be<uint32_t> prompt_text[5]; // button, no button, quit allowed, quit not allowed, question
 };
 static_assert(sizeof(ztalkboxAsset) == 72);
 

@@ -137,8 +137,8 @@ void parse_auto_wait(jot& j, const xtextbox&, const xtextbox& caller, const spli
         return;
     const tag_entry_list list = xtextbox::read_tag(st.tag);
     wait_context w{};
-    const bool off = list.size > 0 && list.entries[0].op == '=' &&
-                     list.entries[0].args_size > 0 && negative(list.entries[0].args[0]);
+    const bool off = list.size > 0 && list.entries[0].op == '=' && list.entries[0].args_size > 0 &&
+                     negative(list.entries[0].args[0]);
     if (!off)
         w = wait_from(list, 1);
     state().auto_wait = w;

@@ -25,7 +25,7 @@ struct wait_context {
     uint32_t question;
 };
 
-constexpr uint32_t VOICE_SLOTS = 5; // at most 4 voices stay in the ring
+constexpr uint32_t VOICE_SLOTS = 5;  // at most 4 voices stay in the ring
 constexpr uint32_t QUEUE_SLOTS = 33; // at most 32 events wait
 
 struct queued {

@@ -51,8 +51,7 @@ bool has_state(int32_t s) {
 
 // The task box of the chain that runs now: the follow-ups of completed ones.
 ztaskbox* running(ztaskbox* t) {
-    for (int i = 0; i < MAX_CHAIN && t != nullptr && t->current != nullptr && t->current != t;
-         i++)
+    for (int i = 0; i < MAX_CHAIN && t != nullptr && t->current != nullptr && t->current != t; i++)
         t = t->current;
     return t;
 }
@@ -286,8 +285,7 @@ void ztaskbox::read(xSerial& s) {
     set_state(static_cast<int8_t>(b));
 }
 
-int32_t ztaskboxEventCB(xBase*, xBase* to, uint32_t event, const float*, xParamWidget,
-                        uint32_t) {
+int32_t ztaskboxEventCB(xBase*, xBase* to, uint32_t event, const float*, xParamWidget, uint32_t) {
     if (to == nullptr || to->kind != &zTaskBoxKind)
         return 1;
     ztaskbox& t = *xKindRecord<ztaskbox>(to);

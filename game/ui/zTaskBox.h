@@ -14,10 +14,10 @@ class xSerial;
 // The task-box asset (big-endian, 52 bytes, used in place); the links follow it.
 struct ztaskboxAsset {
     xDynAsset dyn;
-    uint8_t persistent;    // kept in the save game
-    uint8_t loop;          // start over after completion
-    uint8_t enable;        // enabled at load and after a reset
-    uint8_t retry;         // the failure talk leads back to the offer
+    uint8_t persistent; // kept in the save game
+    uint8_t loop;       // start over after completion
+    uint8_t enable;     // enabled at load and after a reset
+    uint8_t retry;      // the failure talk leads back to the offer
     be<uint32_t> talk_box;
     be<uint32_t> next_task;
     be<uint32_t> stages[6]; // a text id, or a group of text ids; 0: none

@@ -24,7 +24,7 @@ namespace {
 
 struct talkLog {
     uint32_t offerFirst = 0, offerLast = 0; // frames the goal task's talk box ran
-    uint32_t offerControl = 0;             // the control owners seen while it ran
+    uint32_t offerControl = 0;              // the control owners seen while it ran
     uint32_t questionFirst = 0, questionLast = 0;
     bool questionTookControl = false;
     uint32_t hiddenFrame = 0; // the first frame both crates were hidden after the question

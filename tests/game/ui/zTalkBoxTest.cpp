@@ -51,8 +51,8 @@ int32_t recordEvent(xBase*, xBase*, uint32_t event, const float* p, xParamWidget
     return 1;
 }
 
-const PKRAssetType sTypes[] = {typeRow("TEXT"), typeRow("DYNA"), typeRow("GRUP"),
-                               typeRow("SGRP"), PKRAssetType{}};
+const PKRAssetType sTypes[] = {typeRow("TEXT"), typeRow("DYNA"), typeRow("GRUP"), typeRow("SGRP"),
+                               PKRAssetType{}};
 
 std::vector<uint8_t> textAsset(const std::string& t) {
     bytes b;
@@ -105,8 +105,12 @@ struct talkSpec {
         for (uint32_t t : texts)
             b.u32(t);
         for (uint32_t e : kForwarded)
-            b.u16(static_cast<uint16_t>(e)).u16(static_cast<uint16_t>(e)).u32(REC).zero(16).u32(
-                0).u32(0);
+            b.u16(static_cast<uint16_t>(e))
+                .u16(static_cast<uint16_t>(e))
+                .u32(REC)
+                .zero(16)
+                .u32(0)
+                .u32(0);
         return b.v;
     }
 };
@@ -155,11 +159,12 @@ class zTalkBoxTest : public fixture {
         load({asset("PAGES", "TEXT", textAsset("aa{wait=1}\nbb{wait=1}\ncc")),
               asset("BUTTON", "TEXT", textAsset("a")), asset("NOBUTTON", "TEXT", textAsset("b")),
               asset("QUITOK", "TEXT", textAsset("c")), asset("QUITNO", "TEXT", textAsset("d")),
-              asset("QUESTION", "TEXT", textAsset("e")), asset("SPOT", "DYNA", locationOf()), asset("ODD", "DYNA", shortLocation()),
-              asset("T0", "TEXT", textAsset("aa")), asset("T1", "TEXT", textAsset("bb")),
-              asset("T2", "TEXT", textAsset("cc")), asset("T3", "TEXT", textAsset("dd")),
-              asset("T4", "TEXT", textAsset("ee")), asset("T5", "TEXT", textAsset("ff")),
-              asset("TEXTS", "GRUP", textGroup()), asset("VOICE", "SGRP", voiceGroup())},
+              asset("QUESTION", "TEXT", textAsset("e")), asset("SPOT", "DYNA", locationOf()),
+              asset("ODD", "DYNA", shortLocation()), asset("T0", "TEXT", textAsset("aa")),
+              asset("T1", "TEXT", textAsset("bb")), asset("T2", "TEXT", textAsset("cc")),
+              asset("T3", "TEXT", textAsset("dd")), asset("T4", "TEXT", textAsset("ee")),
+              asset("T5", "TEXT", textAsset("ff")), asset("TEXTS", "GRUP", textGroup()),
+              asset("VOICE", "SGRP", voiceGroup())},
              sTypes);
         zSceneObjHashtableInit(slots.data(), static_cast<int32_t>(slots.size()));
         recorder.id = REC;
@@ -230,16 +235,16 @@ class zTalkBoxTest : public fixture {
     ztextbox* textBox(uint32_t id, float h) {
         records.push_back(textBoxRecord(id, h));
         ztextbox* t = object<ztextbox>(zTextBoxKind);
-        ztextbox::load(*t, xAssetView(records.back().data(),
-                                      static_cast<uint32_t>(records.back().size())));
+        ztextbox::load(
+            *t, xAssetView(records.back().data(), static_cast<uint32_t>(records.back().size())));
         zSceneObjHashtableAdd(id, &t->base);
         return t;
     }
     ztalkbox* talkBox(const talkSpec& s, uint32_t id = TALK) {
         records.push_back(s.record(id));
         ztalkbox* t = object<ztalkbox>(zTalkBoxKind);
-        ztalkbox::load(*t, xAssetView(records.back().data(),
-                                      static_cast<uint32_t>(records.back().size())));
+        ztalkbox::load(
+            *t, xAssetView(records.back().data(), static_cast<uint32_t>(records.back().size())));
         zSceneObjHashtableAdd(id, &t->base);
         return t;
     }
@@ -465,8 +470,9 @@ TEST_F(zTalkBoxTest, QuitAndTrapFlags) {
     const struct {
         const char* tag;
         bool allowed;
-    } rows[] = {{"{aq=no}", false},        {"{allow_quit=off}", false}, {"{allow_quit}", true},
-                {"{aq:no}", true},          {"{aq=yes}", true},          {"{aq=no,no}", true},
+    } rows[] = {{"{aq=no}", false},           {"{allow_quit=off}", false},
+                {"{allow_quit}", true},       {"{aq:no}", true},
+                {"{aq=yes}", true},           {"{aq=no,no}", true},
                 {"{allow_quit=FALSE}", false}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.tag);
@@ -537,8 +543,8 @@ TEST_F(zTalkBoxTest, TriggerPads) {
         uint8_t mode;
         uint32_t owner;
         bool fires;
-    } rows[] = {{0, 0, false}, {1, 0, false}, {1, 0x2, true}, {2, 0, true},
-                {2, 0x2, false}, {3, 0, true}, {3, 0x2, true}};
+    } rows[] = {{0, 0, false},   {1, 0, false}, {1, 0x2, true}, {2, 0, true},
+                {2, 0x2, false}, {3, 0, true},  {3, 0x2, true}};
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.mode) + " " + std::to_string(r.owner));
         talkSpec s;
@@ -618,7 +624,8 @@ TEST_F(zTalkBoxTest, VoiceLinesAndTheirSpeaker) {
             }
         }
     // The second line replaces the first: the speaker is told to stop, then to start again.
-    const std::vector<std::pair<uint32_t, float>> expected = {{233, -1.0f}, {230, 0.0f}, {233, 2.0f}};
+    const std::vector<std::pair<uint32_t, float>> expected = {
+        {233, -1.0f}, {230, 0.0f}, {233, 2.0f}};
     EXPECT_EQ(heardByNpc, expected);
     t.stop_talk();
     EXPECT_EQ(log.back().event, 230u);
@@ -701,8 +708,8 @@ class zTaskBoxTest : public zTalkBoxTest {
         records.push_back(s.record(id));
         ztaskbox* t = object<ztaskbox>(zTaskBoxKind);
         zSceneObjHashtableAdd(id, &t->base);
-        ztaskbox::load(*t, xAssetView(records.back().data(),
-                                      static_cast<uint32_t>(records.back().size())));
+        ztaskbox::load(
+            *t, xAssetView(records.back().data(), static_cast<uint32_t>(records.back().size())));
         return t;
     }
     void send(ztaskbox& t, uint32_t event) {
