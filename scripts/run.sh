@@ -56,6 +56,9 @@ mkdir -p build/release/menus && ./build/release/qv27 -data=build/release/demo -i
 # turned to the camera (947) and the button its bubble spin pressed, down on its pressed
 # model (1060).
 mkdir -p build/release/props && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PROPS.PAD -frames=1062 -png=947,1060 -pngdir=build/release/props
+# TALK.PAD walks into the question north-east of the marker and writes into build/release/talk
+# the question (940) and the answer after A (970).
+mkdir -p build/release/talk && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/TALK.PAD -frames=972 -png=940,970 -pngdir=build/release/talk
 mkdir -p build/release/hud && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1677 -png=1660,1676 -pngdir=build/release/hud
 # CAR.PAD drives the car through the car scene DM03 (booted by CAR.INI) and writes into
 # build/release/car the damaged car spinning on the ramp (240), in the air off the ramp (270),

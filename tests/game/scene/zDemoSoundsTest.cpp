@@ -40,9 +40,9 @@ TEST_F(zDemoSoundsTest, TheSceneLoadFindsTheDemoSounds) {
     // The sounds played from memory are bank 0's samples, in the order they are described.
     const char* inMemory[] = {"DM01 HUM",    "DM01 CHIME", "DM01 CHIME 2", "DM01 STEP",
                               "DM01 WHOOSH", "DM01 WATER", "VQ JUMP",      "VQ DOUBLE JUMP",
-                              "VQ LAND",     "VQ OUCH"};
-    ASSERT_EQ(FMUSIC_GetNumSamples(sinfoArray[0].song), 10);
-    for (int i = 0; i < 10; i++) {
+                              "VQ LAND",     "VQ OUCH",    "DM01 TALK VOICE"};
+    ASSERT_EQ(FMUSIC_GetNumSamples(sinfoArray[0].song), 11);
+    for (int i = 0; i < 11; i++) {
         const iSndSoundRecord* r = iSndLookup(xStrHash(inMemory[i]));
         ASSERT_NE(r, nullptr) << inMemory[i];
         EXPECT_EQ(iSndRecordSlot(r), 0);

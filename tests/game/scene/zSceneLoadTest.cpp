@@ -357,15 +357,16 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
     // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
     // the entity corner's, the ramp foot's sign, the platforms' corner's lift's, the rain's
-    // two (on at the ramp's foot, off at the goal) and the goal banner's.
-    EXPECT_EQ(sc.baseCount[1], 16);
+    // two (on at the ramp's foot, off at the goal), the goal banner's, and the talk's
+    // question and goal task's two.
+    EXPECT_EQ(sc.baseCount[1], 16 + 2);
     // Counters: goals, cutscenes, the attacks' button and the shinies' pickups.
     EXPECT_EQ(sc.baseCount[22], 4);
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     // The intro timer, the portal's, the check point's, the boulders', the marker
     // camera's two, the goal camera's, the follow camera's start, the breakaway's return and
-    // the goal banner's, and the save screens' "Game saved." timer.
-    EXPECT_EQ(sc.baseCount[14], 11);
+    // the goal banner's, the save screens' "Game saved." timer and the goal task's talk timer.
+    EXPECT_EQ(sc.baseCount[14], 12);
     EXPECT_EQ(sc.baseCount[7], 2);  // the camera markers over the level and the goal
     // Dispatchers: the scene's, the pause stand-in's, the in-game menu pack's pause menu's and
     // its save screens'.
@@ -396,12 +397,15 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[69], 1);  // the camera tweak over the ramp
     EXPECT_EQ(sc.baseCount[62], 1);  // the goal's fly-through
     EXPECT_EQ(sc.baseCount[110], 1); // the goal's screen fade
-    // Text boxes: the sign's, the bungee's help and the goal banner's style.
-    EXPECT_EQ(sc.baseCount[51], 3);
+    // Text boxes: the sign's, the bungee's help and the goal banner's style; and the
+    // conversations' dialogue and prompt.
+    EXPECT_EQ(sc.baseCount[51], 3 + 2);
+    EXPECT_EQ(sc.baseCount[52], 2); // talk boxes: the goal task's and the question's
+    EXPECT_EQ(sc.baseCount[53], 1); // the goal task
     EXPECT_EQ(sc.baseCount[61], 1);  // the bungee hook
     EXPECT_EQ(sc.baseCount[28], 1);  // the goal banner's plate
     EXPECT_EQ(sc.baseCount[71], 1);  // the goal banner's text
-    EXPECT_EQ(sc.numEnts, 69 + 100); // triggers are entities too
+    EXPECT_EQ(sc.numEnts, 69 + 100 + 2); // triggers are entities too (the talk's two)
     // Particle systems and their emitters: the fountain, the springboard's bubbles, rain.
     EXPECT_EQ(sc.baseCount[39], 3);
     EXPECT_EQ(sc.baseCount[38], 3);
