@@ -2,7 +2,10 @@
 // events and drawing, the manager's throttling, sleeping and drawing order, and records too
 // short for their kind.
 #include "game/ui/zUI.h"
+#include "game/ui/zUICustom.h"
 #include "game/ui/zUIMgr.h"
+
+#include "../../core/font/fontFixture.h"
 
 #include "../assetPackTest.h"
 #include "core/base/xBaseKind.h"
@@ -41,6 +44,7 @@ struct uiSpec {
     uint32_t flags = 0x1;
     uint8_t color[4] = {255, 255, 255, 255};
     uint32_t select = 0, unselect = 0;
+    uint32_t next[4] = {0, 0, 0, 0}; // up, down, left, right
     std::vector<linkSpec> links;
 };
 
@@ -54,7 +58,8 @@ bytes common(const uiSpec& s, uint8_t baseType, const char* typeName) {
         b.u8(c);
     b.u32(s.select).u32(s.unselect);
     b.u8(0).zero(3);
-    b.zero(16); // neighbours
+    for (uint32_t n : s.next)
+        b.u32(n);
     b.u32(0).u32(0);
     return b;
 }
@@ -127,6 +132,7 @@ void unloadTexture(void* data, uint32_t) {
 }
 const PKRAssetType sTypes[] = {typeRow("TEXT"),
                                typeRow("UIM "),
+                               typeRow("BINK"),
                                {code("RWTX"), readTexture, nullptr, unloadTexture},
                                PKRAssetType{}};
 
@@ -202,6 +208,8 @@ class zUITest : public fixture {
               uim("ZERO LOOP", motion(ZERO_LOOP, 0, 0, false, {{0, 0, 0, 0, 0, floats({1, 0})}})),
               uim("SCROLL", motion(SCROLL, 1, 0, true, {{7, 0, 1, 0, 0, floats({1.25f, 0})}})),
               asset("HELLO", "TEXT", textAssetBytes("#abcdef")),
+              asset("FOUR", "TEXT", textAssetBytes("aaaa")), asset("TWO", "TEXT", textAssetBytes("aa")),
+              asset("MOVIE", "BINK", std::vector<uint8_t>(64, 0)),
               asset("RED", "RWTX", {4, 4, 255, 0, 0}), asset("GREEN", "RWTX", {4, 4, 0, 255, 0}),
               asset("MARKED", "RWTX", {8, 4, 0, 0, 255, 1})},
              sTypes);
@@ -245,6 +253,14 @@ class zUITest : public fixture {
         b.u8(capacity).u8(maxLength).zero(2);
         appendLinks(b, s);
         return make<zUIUserString>(zUIUserStringKind, b.v);
+    }
+    // A text element drawing `text` with characters `cw` x `ch` pixels, advance `cw`, no insets.
+    zUIText& text(const uiSpec& s, const char* textName, uint8_t cw, uint8_t ch, uint8_t flags) {
+        bytes b = common(s, 80, "ui:text");
+        b.u32(xStrHash(textName)).u8(0).u8(cw).u8(ch).u8(cw).u8(0);
+        b.zero(4).u8(0).u8(0).u8(flags).zero(4).f32(0).f32(0).zero(8);
+        appendLinks(b, s);
+        return make<zUIText>(zUITextKind, b.v);
     }
     zUIImage& image(const uiSpec& s, uint32_t tex, uint8_t addrU, uint16_t flags = 0) {
         bytes b = common(s, 81, "ui:image");
@@ -631,6 +647,196 @@ TEST_F(zUITest, RecordsShorterThanTheirKindAreRefused) {
         EXPECT_EQ(zUIOf(&e), nullptr) << r.kind->name;
         EXPECT_EQ(e.eventFunc, nullptr) << r.kind->name;
     }
+}
+
+// ---- Custom controllers --------------------------------------------------------------------
+
+// A controller that notes its hooks and can swallow events, refuse drawing and push motions.
+struct recordingCustom : zUICustom {
+    std::vector<std::string> calls;
+    bool swallow = false, draw = true;
+    float pushX = 0.0f;
+    using zUICustom::zUICustom;
+    void Reset() override { calls.push_back("Reset"); }
+    void ResetMotion() override { calls.push_back("ResetMotion"); }
+    bool HandleEvent(xBase*, uint32_t event, const float*, xParamWidget, uint32_t) override {
+        calls.push_back("Event " + std::to_string(event));
+        return !swallow;
+    }
+    void PreUpdate(float) override { calls.push_back("PreUpdate"); }
+    void PostUpdate(float) override { calls.push_back("PostUpdate"); }
+    bool PreRender() override {
+        calls.push_back("PreRender");
+        return draw;
+    }
+    void PostRender() override { calls.push_back("PostRender"); }
+    void Exit() override { calls.push_back("Exit"); }
+    void PreInitMotion() override { calls.push_back("PreInitMotion"); }
+    void PostInitMotion() override { calls.push_back("PostInitMotion"); }
+    void PreApplyMotionFrame(zUIMotionFrame& f) override { f.offsetX += pushX; }
+};
+
+TEST_F(zUITest, AControllerSeesAndMaySwallowWhatTheElementDoes) {
+    uiSpec s;
+    s.flags = 0x1 | 0x2;
+    s.links = {toRec(63, 63)};
+    zUIController& ui = controller(s);
+    recordingCustom c(&ui);
+    ui.custom = &c;
+
+    // Events reach the controller first; false ends them there.
+    c.swallow = true;
+    send(ui, 4);
+    EXPECT_TRUE(ui.visible);
+    c.swallow = false;
+    send(ui, 4);
+    EXPECT_FALSE(ui.visible);
+    // A signal is told to the controller (its answer ignored), then the links fire.
+    c.calls.clear();
+    c.swallow = true;
+    ui.hadFocus = 1;
+    zUIDoUpdate(ui, 0.016f, XPAD_A);
+    EXPECT_EQ(c.calls, std::vector<std::string>{"Event 63"});
+    EXPECT_EQ(events(), std::vector<uint32_t>{63});
+    c.swallow = false;
+
+    // "UI Reset" and "UI Reset Motion" run the controller's own after the element's.
+    c.calls.clear();
+    send(ui, 210);
+    send(ui, 659);
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"Event 210", "ResetMotion", "Reset",
+                                                 "Event 659", "ResetMotion"}));
+
+    // A motion: the controller frames its start and may change every frame before it is
+    // applied (here 5 units further right).
+    c.calls.clear();
+    c.pushX = 5.0f;
+    const float once[2] = {0, 0};
+    send(ui, 554, once, MOVE);
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"Event 554", "PreInitMotion", "PostInitMotion"}));
+    zUIDoUpdate(ui, 1.0f, 0);
+    EXPECT_NEAR(ui.rect.x, 10.0f, 1e-4f);
+
+    // The manager: updates and drawing go through the controller; a refused drawing skips
+    // the element; exit tells it before the element's own.
+    zScene sc{};
+    xBase* objs[1] = {&ui.base};
+    sc.objects = objs;
+    sc.numObjects = 1;
+    zUIMgrInit(&sc);
+    send(ui, 3);
+    c.calls.clear();
+    zUIMgrUpdate(0.016f);
+    c.draw = false;
+    zUIMgrRender();
+    c.draw = true;
+    zUIMgrRender();
+    zUIMgrExit(&sc);
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"PreUpdate", "PostUpdate", "PreRender",
+                                                 "PreRender", "PostRender", "Exit"}));
+}
+
+TEST_F(zUITest, AutomaticMenuWalksPastHiddenOrRefusingNeighbours) {
+    // A (focused, automatic) -> down B (hidden) -> down C (refuses) -> down D.
+    constexpr uint32_t A = 0x4001, B = 0x4002, C = 0x4003, D = 0x4004;
+    uiSpec s;
+    s.id = A;
+    s.flags = 0x1 | 0x2 | 0x4 | 0x400;
+    s.next[1] = B;
+    s.links = {toRec(74, 74), toRec(702, 702), toRec(704, 704), toRec(82, 82)};
+    zUIController& a = controller(s);
+    uiSpec hidden;
+    hidden.id = B;
+    hidden.flags = 0;
+    hidden.next[1] = C;
+    controller(hidden);
+    uiSpec refusing;
+    refusing.id = C;
+    refusing.next[1] = D;
+    zUIController& c = controller(refusing);
+    struct refuse : zUICustom {
+        using zUICustom::zUICustom;
+        bool PreAutoMenu() override { return false; }
+    } no(&c);
+    c.custom = &no;
+    uiSpec last;
+    last.id = D;
+    last.links = {toRec(81, 81)};
+    zUIController& d = controller(last);
+
+    a.hadFocus = 1;
+    zUIDoUpdate(a, 0.016f, XPAD_DOWN);
+    // The pad signal, the walk's two signals, the element's own focus-off, the neighbour's
+    // focus-on.
+    EXPECT_EQ(events(), (std::vector<uint32_t>{74, 702, 704, 82, 81}));
+    EXPECT_FALSE(a.focus);
+    EXPECT_FALSE(a.selected);
+    EXPECT_TRUE(d.focus);
+    EXPECT_TRUE(d.selected);
+
+    // Up from D leads nowhere (no neighbour): nothing moves. A neighbour id naming no menu
+    // element ends the walk too.
+    log.clear();
+    zUIAutoMenu(d, 0);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(d.focus);
+    uiSpec lost;
+    lost.id = 0x4005;
+    lost.flags = 0x3;
+    lost.next[3] = REC; // the recorder: a scene object, not a menu element
+    zUIController& e = controller(lost);
+    zUIAutoMenu(e, 3);
+    EXPECT_TRUE(e.focus);
+    EXPECT_TRUE(log.empty());
+}
+
+// ---- Text scale and movie images ---------------------------------------------------------------
+
+TEST_F(zUITest, ShrinkToFitNarrowsALineWiderThanItsBox) {
+    // A fixed-width font; the box is 80 pixels wide: "aaaa" of 26-pixel characters is 104
+    // pixels, 1.3 times the box; "aa" fits.
+    fontfixture::shelf().add(fontfixture::TEX_ID,
+                             fontfixture::makeTexture(32, 64, fontfixture::evenBoxes(4)));
+    const font_asset r = fontfixture::row("a ", XFONT_FIXED_WIDTH);
+    xFontBuild(&r, 1, fontfixture::findTexture);
+    xSTSetLocalizationCode("US");
+    zUIMgrInit(nullptr);
+    struct row {
+        const char* text;
+        uint8_t flags;
+        float widthScale;
+    };
+    const row rows[] = {{"FOUR", 0x2, 0.95f / 1.3f}, {"FOUR", 0x0, 1.0f}, {"TWO", 0x2, 1.0f}};
+    uint32_t id = 0x5000;
+    for (const row& rw : rows) {
+        uiSpec s;
+        s.id = id++;
+        s.w = 80;
+        s.h = 100;
+        zUIText& t = text(s, rw.text, 26, 20, rw.flags);
+        float w = 0, h = 0, adv = 0;
+        ASSERT_TRUE(zUITextDrawnFont(t, &w, &h, &adv)) << rw.text;
+        EXPECT_NEAR(w, 26.0f / 640.0f * rw.widthScale, 1e-5f) << rw.text << " " << int(rw.flags);
+        EXPECT_NEAR(adv, 26.0f / 640.0f * rw.widthScale, 1e-5f) << rw.text;
+        EXPECT_NEAR(h, 20.0f / 480.0f, 1e-6f) << rw.text; // full height
+    }
+    xFontBuild(nullptr, 0, nullptr);
+    fontfixture::shelf().clear();
+}
+
+TEST_F(zUITest, AMovieImageMadeInvisibleStopsItsMovie) {
+    uiSpec s;
+    zUIImage& im = image(s, xStrHash("MOVIE"), 0);
+    ASSERT_TRUE(im.texture.IsMoviePlaying());
+    send(im, 4);
+    EXPECT_FALSE(im.texture.IsMoviePlaying());
+    // Visible again does not restart it; a reset does.
+    send(im, 3);
+    EXPECT_FALSE(im.texture.IsMoviePlaying());
+    send(im, 210);
+    EXPECT_TRUE(im.texture.IsMoviePlaying());
+    send(im, 4);
+    EXPECT_FALSE(im.texture.IsMoviePlaying());
 }
 
 } // namespace
