@@ -252,6 +252,10 @@ void zUISetStaticAllocator(zUIStaticAllocator fn, void* user) {
     sAllocatorUser = user;
 }
 
+bool zUIStaticAllocatorSet() {
+    return sAllocator != nullptr;
+}
+
 void zUISetSignalHandler(zUISignalHandler fn, void* user) {
     sSignalHandler = fn;
     sSignalUser = user;

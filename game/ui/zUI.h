@@ -196,6 +196,9 @@ struct zUIImage : zUI {
     xTextureHandle texture;
 };
 
+// Shows the texture or movie with the id in the image, as its reset does (0: no texture).
+void zUIImageShow(zUIImage& im, uint32_t id);
+
 struct zUIBoxPart {
     be<uint32_t> texture;
     uint8_t r, g, b;
@@ -299,6 +302,8 @@ typedef void* (*zUIStaticAllocator)(uint32_t size, void* user);
 typedef void (*zUISignalHandler)(xBase* from, uint32_t dstID, uint32_t dstEvent, const float* param,
                                  xParamWidget widget, uint32_t widgetID, void* user);
 void zUISetStaticAllocator(zUIStaticAllocator fn, void* user);
+// Whether a static allocator is set (a screen outside the scene is building its elements).
+bool zUIStaticAllocatorSet();
 // A block from the static allocator while one is set, else from the current heap.
 void* zUIAllocate(uint32_t size);
 void zUISetSignalHandler(zUISignalHandler fn, void* user);

@@ -49,6 +49,31 @@ struct zUICustom {
     static void operator delete(void*) {}
 };
 
+// The picture slideshow of an image element: its parameter names a group of texture or movie
+// ids; 682 "UI Signal Up" and 683 "UI Signal Down" step through them (wrapping), and 501
+// "Change Texture of UI" shows the current one in place of the image's own change.
+struct xGroup;
+struct zUICustomImageSlideshow : zUICustom {
+    uint32_t groupID;
+    uint32_t index = 0;
+    uint32_t count = 0;
+    xGroup* group = nullptr;
+    zUICustomImageSlideshow(zUI* o, uint32_t groupID);
+    void Setup() override;
+    void Reset() override;
+    bool HandleEvent(xBase* from, uint32_t event, const float* param, xParamWidget widget,
+                     uint32_t widgetID) override;
+    // A group to show (the extras art viewer's), from its first picture.
+    void SetTextureList(xGroup* g);
+    void UpdateTexture();
+};
+
+// The remark a dialogue element plays now (null: none), and the extras sound player's block
+// on remarks.
+struct xSoundFX;
+extern xSoundFX* zUICustomCurrentChatter;
+extern bool zUICustomNoChatter;
+
 // The controller named by `hash` for the element (its parameter is the record's offset 76), or
 // null for a hash that names none.
 zUICustom* zUICustomCreate(zUI& owner, uint32_t hash, uint32_t param);

@@ -831,6 +831,10 @@ void controllerInit(zUIController* c, xAssetView view) {
 
 } // namespace
 
+void zUIImageShow(zUIImage& im, uint32_t id) {
+    imageSetTexture(im, id, false);
+}
+
 bool zUITextDrawnFont(const zUI& ui, float* width, float* height, float* advance) {
     if (!ui.ops->isText || !textReady(ui))
         return false;

@@ -11,6 +11,9 @@
 #include "core/base/xBaseKind.h"
 #include "core/trc/xTRC.h"
 #include "game/scene/zScene.h"
+#include "game/player/zEntPlayer.h"
+#include "game/ui/zTalkBox.h"
+#include "core/group/xGroup.h"
 #include "game/zGlobals.h"
 #include "host/gfx/hostRwRaster.h"
 #include "platform/pad/iPad.h"
@@ -45,6 +48,7 @@ struct uiSpec {
     uint8_t color[4] = {255, 255, 255, 255};
     uint32_t select = 0, unselect = 0;
     uint32_t next[4] = {0, 0, 0, 0}; // up, down, left, right
+    uint32_t customHash = 0, customParam = 0;
     std::vector<linkSpec> links;
 };
 
@@ -60,7 +64,7 @@ bytes common(const uiSpec& s, uint8_t baseType, const char* typeName) {
     b.u8(0).zero(3);
     for (uint32_t n : s.next)
         b.u32(n);
-    b.u32(0).u32(0);
+    b.u32(s.customHash).u32(s.customParam);
     return b;
 }
 
@@ -837,6 +841,115 @@ TEST_F(zUITest, AMovieImageMadeInvisibleStopsItsMovie) {
     EXPECT_TRUE(im.texture.IsMoviePlaying());
     send(im, 4);
     EXPECT_FALSE(im.texture.IsMoviePlaying());
+}
+
+// ---- The controllers made by name ----------------------------------------------------------------
+
+TEST_F(zUITest, OnFiftyHertzARedirectorHandsEveryEventToItsTarget) {
+    constexpr uint32_t TARGET = 0x6001;
+    uiSpec t;
+    t.id = TARGET;
+    zUIController& target = controller(t);
+    recordingCustom seen(&target);
+    target.custom = &seen;
+    uiSpec r;
+    r.id = 0x6002;
+    r.flags = 0x1 | 0x2;
+    r.customHash = xStrHash("PalRedirector");
+    r.customParam = TARGET;
+    r.links = {toRec(63, 63)};
+    zUIController& redirector = controller(r);
+    ASSERT_NE(redirector.custom, nullptr);
+
+    const int32_t savedMode = gVidMode;
+    struct row {
+        int32_t vidMode;
+        bool redirected;
+    };
+    for (const row& rw : {row{1, true}, row{0, false}}) {
+        gVidMode = rw.vidMode;
+        send(target, 210);
+        send(redirector, 210);
+        seen.calls.clear();
+        log.clear();
+        // A pad press signalled at the redirector; its links still fire.
+        redirector.hadFocus = 1;
+        zUIDoUpdate(redirector, 0.016f, XPAD_A);
+        EXPECT_EQ(events(), std::vector<uint32_t>{63});
+        EXPECT_EQ(seen.calls.size(), rw.redirected ? 1u : 0u) << rw.vidMode;
+        // An event sent to the redirector: the target handles it, the redirector does not.
+        send(redirector, 4);
+        EXPECT_EQ(target.visible, rw.redirected ? 0 : 1) << rw.vidMode;
+        EXPECT_EQ(redirector.visible, rw.redirected ? 1 : 0) << rw.vidMode;
+    }
+    gVidMode = savedMode;
+}
+
+TEST_F(zUITest, ASlideshowStepsThroughItsGroupAndShowsOnChangeTexture) {
+    constexpr uint32_t GROUP = 0x7001;
+    bytes g;
+    g.u32(GROUP).u8(17).u8(0).u16(0x1).u16(3).u16(0);
+    g.u32(xStrHash("RED")).u32(xStrHash("GREEN")).u32(xStrHash("MARKED"));
+    make<xBase>(xGroupKind, g.v);
+    uiSpec s;
+    s.customHash = 0x69D9260D;
+    s.customParam = GROUP;
+    zUIImage& im = image(s, xStrHash("GREEN"), 0);
+    auto* show = dynamic_cast<zUICustomImageSlideshow*>(im.custom);
+    ASSERT_NE(show, nullptr);
+    auto texture = [](const char* name) {
+        return static_cast<RwTexture*>(xSTFindAssetOfType(xStrHash(name), code("RWTX"), nullptr));
+    };
+    send(im, 210); // a reset shows the first picture
+    EXPECT_EQ(show->count, 3u);
+    EXPECT_EQ(im.texture.GetTexture(), texture("RED"));
+    send(im, 683); // Down at 0 goes to the last
+    EXPECT_EQ(show->index, 2u);
+    EXPECT_EQ(im.texture.GetTexture(), texture("RED")); // not shown yet
+    const float p[4] = {0, 0, 0, 0};
+    zUIEventHandler(nullptr, &im.base, 501, p, xParamWidget::none(), xStrHash("GREEN"));
+    EXPECT_EQ(im.texture.GetTexture(), texture("MARKED")); // the image's own change swallowed
+    send(im, 682); // Up at 2 goes back to 0
+    EXPECT_EQ(show->index, 0u);
+    send(im, 501);
+    EXPECT_EQ(im.texture.GetTexture(), texture("RED"));
+
+    // Without a group: nothing to step through, no picture.
+    uiSpec e;
+    e.id = 0x1002;
+    e.customHash = 0x69D9260D;
+    e.customParam = 0x7777;
+    zUIImage& empty = image(e, xStrHash("GREEN"), 0);
+    send(empty, 682);
+    send(empty, 683);
+    send(empty, 501);
+    EXPECT_EQ(empty.texture.GetTexture(), nullptr);
+}
+
+TEST_F(zUITest, TheUpgradeTutorialOpensTheTalkBoxOnlyWhenNothingHoldsTheScreen) {
+    constexpr uint32_t TALK = 0x8001;
+    bytes t;
+    t.u32(TALK).u8(52).u8(2).u16(0x1).u32(xStrHash("game_object:talk_box")).u16(1).u16(0);
+    t.zero(72 - 16);
+    t.u16(335).u16(335).u32(REC).f32(0).f32(0).f32(0).f32(0).u32(0).u32(0);
+    t.u16(336).u16(336).u32(REC).f32(0).f32(0).f32(0).f32(0).u32(0).u32(0);
+    make<xBase>(zTalkBoxKind, t.v);
+    uiSpec s;
+    s.flags = 0;
+    s.customHash = 0x268F0AB7;
+    s.customParam = TALK;
+    zUIController& ui = controller(s);
+    EXPECT_TRUE(ui.visible); // made visible by its controller
+    send(ui, 87);
+    const uint32_t savedOwner = globals.player.controlOwner;
+    globals.player.controlOwner = 0x4;
+    send(ui, 649);
+    EXPECT_TRUE(log.empty()) << "the controls are held";
+    globals.player.controlOwner = 0;
+    send(ui, 649);
+    send(ui, 650);
+    EXPECT_EQ(events(), (std::vector<uint32_t>{335, 336}));
+    globals.player.controlOwner = savedOwner;
 }
 
 } // namespace
