@@ -166,6 +166,10 @@ void zUIMgrRender() {
     }
 }
 
+bool zUIMgrElementBefore(const zUI& a, const zUI& b) {
+    return before(a, b);
+}
+
 void zUIMgrWake() {
     uiAnyActive = true;
 }

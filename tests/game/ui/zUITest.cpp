@@ -3,6 +3,7 @@
 // short for their kind.
 #include "game/ui/zUI.h"
 #include "game/ui/zUICustom.h"
+#include "game/ui/zLoadingScreen.h"
 #include "game/ui/zUIMgr.h"
 
 #include "../../core/font/fontFixture.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -49,6 +51,7 @@ struct uiSpec {
     uint32_t select = 0, unselect = 0;
     uint32_t next[4] = {0, 0, 0, 0}; // up, down, left, right
     uint32_t customHash = 0, customParam = 0;
+    uint8_t glow = 0;
     std::vector<linkSpec> links;
 };
 
@@ -61,7 +64,7 @@ bytes common(const uiSpec& s, uint8_t baseType, const char* typeName) {
     for (uint8_t c : s.color)
         b.u8(c);
     b.u32(s.select).u32(s.unselect);
-    b.u8(0).zero(3);
+    b.u8(s.glow).zero(3);
     for (uint32_t n : s.next)
         b.u32(n);
     b.u32(s.customHash).u32(s.customParam);
@@ -137,6 +140,8 @@ void unloadTexture(void* data, uint32_t) {
 const PKRAssetType sTypes[] = {typeRow("TEXT"),
                                typeRow("UIM "),
                                typeRow("BINK"),
+                               typeRow("DYNA"),
+                               typeRow("GRUP"),
                                {code("RWTX"), readTexture, nullptr, unloadTexture},
                                PKRAssetType{}};
 
@@ -146,6 +151,65 @@ vjpAsset uim(const char* name, std::vector<uint8_t> data) {
     a.id =
         (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) | (uint32_t(data[2]) << 8) | data[3];
     return a;
+}
+
+// An asset whose pack id is the id its record begins with.
+vjpAsset byRecord(const char* name, const char* type, std::vector<uint8_t> data) {
+    vjpAsset a = asset(name, type, data);
+    a.id =
+        (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) | (uint32_t(data[2]) << 8) | data[3];
+    return a;
+}
+
+constexpr uint32_t LS_IMAGE = 0x9001, LS_TEXT = 0x9002, LS_MODEL = 0x9003, LS_CTRL = 0x9004,
+                   LS_HIDE = 0x9005;
+constexpr uint32_t REC_ID = 0xEEEE;
+
+// The loading screen's group and members: a brightened opaque image over the screen, a text
+// showing the level name, a model (never built), and two controllers, the first of whose
+// "Visible" links reach the recorder (outside the screen) and the second controller.
+std::vector<vjpAsset> loadingAssets() {
+    std::vector<vjpAsset> v;
+    uiSpec im;
+    im.id = LS_IMAGE;
+    im.w = 640;
+    im.h = 480;
+    im.flags = 0x1 | 0x200;
+    im.glow = 128;
+    bytes b = common(im, 81, "ui:image");
+    b.u32(xStrHash("RED"));
+    for (float f : {0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 1.f})
+        b.f32(f);
+    b.f32(0).u16(0).u8(1).u8(1);
+    for (int k = 0; k < 16; k++)
+        b.u8(255);
+    v.push_back(byRecord("LS IMAGE", "DYNA", b.v));
+    uiSpec tx;
+    tx.id = LS_TEXT;
+    tx.flags = 0;
+    tx.customHash = 0x889B7391;
+    b = common(tx, 80, "ui:text");
+    b.u32(0).u8(0).u8(8).u8(8).u8(8).u8(0).zero(4).u8(0).u8(0).u8(0).zero(4).f32(0).f32(0).zero(8);
+    v.push_back(byRecord("LS TEXT", "DYNA", b.v));
+    uiSpec md;
+    md.id = LS_MODEL;
+    b = common(md, 82, "ui:model");
+    b.u32(0).u32(0).u32(0);
+    v.push_back(byRecord("LS MODEL", "DYNA", b.v));
+    uiSpec c;
+    c.id = LS_CTRL;
+    c.links = {{3, 3, REC_ID}, {3, 4, LS_HIDE}};
+    b = common(c, 123, "ui:controller");
+    appendLinks(b, c);
+    v.push_back(byRecord("LS CTRL", "DYNA", b.v));
+    uiSpec h;
+    h.id = LS_HIDE;
+    v.push_back(byRecord("LS HIDE", "DYNA", common(h, 123, "ui:controller").v));
+    bytes g;
+    g.u32(0x7F67BBC4).u8(17).u8(0).u16(0x1).u16(5).u16(0);
+    g.u32(LS_IMAGE).u32(LS_TEXT).u32(LS_MODEL).u32(LS_CTRL).u32(LS_HIDE);
+    v.push_back(byRecord("LOADING GROUP", "GRUP", g.v));
+    return v;
 }
 
 constexpr uint32_t MOVE = 0xA001, LOOP = 0xA002, SHOT = 0xA003, SEL = 0xA004, STOPS = 0xA005,
@@ -192,7 +256,7 @@ class zUITest : public fixture {
         gTrcPad[0].state = TRC_PadInserted;
         savedGlobalPad = globals.pad[0];
         globals.pad[0] = &pad;
-        load({uim("MOVE", motion(MOVE, 2, 0, true, {{0, 0, 2, 0.5f, 0.5f, floats({10, 0})}})),
+        std::vector<vjpAsset> assets = {uim("MOVE", motion(MOVE, 2, 0, true, {{0, 0, 2, 0.5f, 0.5f, floats({10, 0})}})),
               uim("LOOP", motion(LOOP, 1.5f, 0.5f, true, {{0, 0, 1.5f, 0, 0, floats({15, 0})}})),
               uim("SHOT", motion(SHOT, 1, 0, true, {{0, 0, 1, 0, 0, floats({0, 8})}})),
               uim("SEL", motion(SEL, 1, 0, true, {{5, 0, 1, 0, 0, {0, 200, 0, 0}}})),
@@ -215,8 +279,10 @@ class zUITest : public fixture {
               asset("FOUR", "TEXT", textAssetBytes("aaaa")), asset("TWO", "TEXT", textAssetBytes("aa")),
               asset("MOVIE", "BINK", std::vector<uint8_t>(64, 0)),
               asset("RED", "RWTX", {4, 4, 255, 0, 0}), asset("GREEN", "RWTX", {4, 4, 0, 255, 0}),
-              asset("MARKED", "RWTX", {8, 4, 0, 0, 255, 1})},
-             sTypes);
+              asset("MARKED", "RWTX", {8, 4, 0, 0, 255, 1})};
+        for (vjpAsset& v : loadingAssets())
+            assets.push_back(std::move(v));
+        load(assets, sTypes);
         zSceneObjHashtableInit(slots.data(), static_cast<int32_t>(slots.size()));
         recorder.id = REC;
         recorder.baseFlags = XBASE_ENABLED;
@@ -950,6 +1016,56 @@ TEST_F(zUITest, TheUpgradeTutorialOpensTheTalkBoxOnlyWhenNothingHoldsTheScreen) 
     send(ui, 650);
     EXPECT_EQ(events(), (std::vector<uint32_t>{335, 336}));
     globals.player.controlOwner = savedOwner;
+}
+
+// ---- The loading screen ------------------------------------------------------------------------
+
+TEST_F(zUITest, TheLoadingScreenBuildsItsGroupDrawsItsGlowAndFreesEverything) {
+    zLoadingScreen::sceneID = xFourCC('N', 'O', 'N', 'E');
+    zLoadingScreen screen;
+    screen.Init();
+    // The model is skipped; the others are built, each made visible.
+    ASSERT_EQ(screen.ElementCount(), 4);
+    std::vector<uint32_t> ids;
+    for (int32_t i = 0; i < screen.ElementCount(); i++)
+        ids.push_back(screen.Element(i)->base.id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<uint32_t>{LS_IMAGE, LS_TEXT, LS_CTRL, LS_HIDE}));
+    auto find = [&](uint32_t id) -> zUI* {
+        for (int32_t i = 0; i < screen.ElementCount(); i++)
+            if (screen.Element(i)->base.id == id)
+                return screen.Element(i);
+        return nullptr;
+    };
+    // A "Visible" link to an object outside the screen does nothing; one to the screen's own
+    // element reaches it.
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(find(LS_HIDE)->visible);
+    // The loading text shows the loaded scene's level name ("????" for a scene of no world).
+    const zUIText* text = static_cast<const zUIText*>(find(LS_TEXT));
+    ASSERT_NE(text->custom, nullptr);
+    ASSERT_NE(text->text, nullptr);
+    EXPECT_STREQ(text->text, "????");
+
+    // The brightened opaque image is drawn once, in the glow pass: its colour, and its alpha
+    // scaled by its glow level (255 x 128 / 255).
+    const int32_t blocks = screen.BlockCount();
+    qv27test::testCamera cam(64, 64);
+    RwCameraBeginUpdate(cam.camera);
+    screen.Update(0.016f);
+    // The loading thread clears the depth before each frame; this camera's depth is not.
+    RwRenderStateSet(rwRENDERSTATEZTESTENABLE, rwIntState(0));
+    screen.Render();
+    RwCameraEndUpdate(cam.camera);
+    EXPECT_EQ(cam.pixel(32, 32)[0], 255);
+    EXPECT_EQ(cam.pixel(32, 32)[1], 0);
+    EXPECT_EQ(cam.pixel(32, 32)[3], 128);
+    EXPECT_EQ(find(LS_IMAGE)->color[3], 255); // its own alpha back
+    EXPECT_EQ(screen.BlockCount(), blocks);   // nothing taken after Init
+
+    screen.Exit();
+    EXPECT_EQ(screen.BlockCount(), 0);
+    EXPECT_EQ(screen.ElementCount(), 0);
 }
 
 } // namespace
