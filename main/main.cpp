@@ -8,7 +8,6 @@
 #include "host/os/hostOS.h"
 #include "host/snd/hostSndOutput.h"
 #include "main/zMain.h"
-#include "main/zMainPause.h"
 #include "main/zMainRun.h"
 
 #include <cstdio>
@@ -71,7 +70,6 @@ int main(int argc, char** argv) {
     }
     hostRenderSetThreads(threads > 0 ? threads : hostRenderDefaultThreads());
     zMainRunWatch();
-    zMainPauseWatch();
     hostHashInstall(zStateHashFeed);
     commandLine cl{argc, argv};
     hostRunResult result = hostRunConsole(consoleMain, &cl);

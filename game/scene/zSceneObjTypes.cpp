@@ -11,6 +11,7 @@
 #include "core/logic/xFunctionGenerator.h"
 #include "core/logic/xTimer.h"
 #include "core/mem/xMemMgr.h"
+#include "core/credits/xCM.h"
 #include "core/render/xSkyDome.h"
 #include "core/pack/xST.h"
 #include "core/pad/xRumble.h"
@@ -473,6 +474,8 @@ static void skySendEvent(xBase* to, uint32_t event) {
 
 void zSceneInstallLogicHooks() {
     xSkyDome_SetEventSender(skySendEvent);
+    xCMSetGameHooks({[](uint32_t id, uint32_t event) { zEntEvent(id, event); },
+                     []() -> const _tagxPad* { return globals.pad[0]; }});
     xGroupSetGameHooks({zSceneFindObject, nullptr, groupSendEvent});
     xLogicSetGameHooks({zSceneFindObject, logicSendEvent});
     xParSysSetGameHooks({zSceneFindObject});

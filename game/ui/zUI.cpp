@@ -7,6 +7,7 @@
 #include "core/util/xUtil.h"
 #include "game/event/zEvent.h"
 #include "game/scene/zScene.h"
+#include "game/ui/zUICustom.h"
 #include "game/ui/zUIMgr.h"
 #include "platform/pad/iPad.h"
 
@@ -38,8 +39,13 @@ enum : uint32_t {
     EV_UI_RESET_MOTION = 659,
     EV_UI_BRIGHTEN = 662,
     EV_UI_UNBRIGHTEN = 663,
+    EV_UI_AUTO_MENU_RUN = 702,
+    EV_UI_AUTO_MENU_RUN_UP = 703, // then down, left, right
     EV_UI_FLIP_VISIBILITY = 800,
 };
+
+// The pad signals of the automatic menu's directions: up, down, left, right.
+const uint32_t kAutoMenuPad[4] = {73, 74, 76, 75};
 
 constexpr uint8_t BT_UI_MOTION = 83;
 constexpr uint32_t ASSET_UI_MOTION = xFourCC('U', 'I', 'M', ' ');
@@ -246,6 +252,10 @@ void zUISetStaticAllocator(zUIStaticAllocator fn, void* user) {
     sAllocatorUser = user;
 }
 
+bool zUIStaticAllocatorSet() {
+    return sAllocator != nullptr;
+}
+
 void zUISetSignalHandler(zUISignalHandler fn, void* user) {
     sSignalHandler = fn;
     sSignalUser = user;
@@ -272,8 +282,11 @@ void zUI_Init(zUI& ui, const zUIAsset* asset, const zUIOps* ops) {
         return;
     }
     ui.base.eventFunc = zUIEventHandler;
+    ui.custom = zUICustomCreate(ui, asset->customHash, asset->customParam);
     ui.selectMotion = zUIFindMotion(asset->selectMotion);
     ui.unselectMotion = zUIFindMotion(asset->unselectMotion);
+    if (ui.custom != nullptr)
+        ui.custom->Init();
     zUIDoReset(ui);
 }
 
@@ -360,7 +373,14 @@ void zUIApplyMotion(zUI& ui) {
             ended = true;
         }
         evalCommands(ui, f);
-        opsOf(ui).doApplyMotionFrame(ui, f);
+        if (ui.custom != nullptr) {
+            zUIMotionFrame copy = f;
+            ui.custom->PreApplyMotionFrame(copy);
+            opsOf(ui).doApplyMotionFrame(ui, copy);
+            ui.custom->PostApplyMotionFrame(copy);
+        } else {
+            opsOf(ui).doApplyMotionFrame(ui, f);
+        }
         if (!ended)
             return;
 
@@ -395,9 +415,14 @@ void zUIApplyMotion(zUI& ui) {
         xBase sender{};
         sender.id = done.asset->id;
         sender.baseType = BT_UI_MOTION;
+        const uint32_t how = done.asset->in ? EV_UI_MOTION_IN_FINISHED : EV_UI_MOTION_OUT_FINISHED;
+        if (ui.custom != nullptr)
+            ui.custom->HandleEvent(&sender, EV_UI_MOTION_FINISHED, nullptr, xParamWidget::none(),
+                                   0);
         fireLinks(ui.base, &sender, EV_UI_MOTION_FINISHED);
-        fireLinks(ui.base, &sender,
-                  done.asset->in ? EV_UI_MOTION_IN_FINISHED : EV_UI_MOTION_OUT_FINISHED);
+        if (ui.custom != nullptr)
+            ui.custom->HandleEvent(&sender, how, nullptr, xParamWidget::none(), 0);
+        fireLinks(ui.base, &sender, how);
         return;
     }
 }
@@ -410,10 +435,14 @@ void zUIRunMotion(zUI& ui, zUIMotion motion, bool loop, bool reset) {
         ui.motionTime = ui.motion.asset->endTime;
         zUIApplyMotion(ui);
     }
+    if (ui.custom != nullptr)
+        ui.custom->PreInitMotion();
     if (ui.ops->doInitMotion != nullptr)
         ui.ops->doInitMotion(ui);
     else
         zUIBaseDoInitMotion(ui);
+    if (ui.custom != nullptr)
+        ui.custom->PostInitMotion();
     ui.motionTime = 0.0f;
     ui.motion = motion;
     ui.motionFinished = 0;
@@ -434,6 +463,8 @@ bool zUIBlends(const zUI& ui) {
 void zUIDoSetup(zUI& ui) {
     if (opsOf(ui).doSetup != nullptr)
         opsOf(ui).doSetup(ui);
+    if (ui.custom != nullptr)
+        ui.custom->Setup();
 }
 
 void zUIDoReset(zUI& ui) {
@@ -441,6 +472,8 @@ void zUIDoReset(zUI& ui) {
         opsOf(ui).doReset(ui);
     else
         zUIBaseDoReset(ui);
+    if (ui.custom != nullptr)
+        ui.custom->Reset();
 }
 
 void zUIDoResetMotion(zUI& ui) {
@@ -448,6 +481,8 @@ void zUIDoResetMotion(zUI& ui) {
         opsOf(ui).doResetMotion(ui);
     else
         zUIBaseDoResetMotion(ui);
+    if (ui.custom != nullptr)
+        ui.custom->ResetMotion();
 }
 
 void zUIDoRender(const zUI& ui) {
@@ -463,6 +498,8 @@ void zUIDoUpdate(zUI& ui, float dt, uint32_t buttons) {
 }
 
 void zUIDoExit(zUI& ui) {
+    if (ui.custom != nullptr)
+        ui.custom->Exit();
     if (opsOf(ui).doExit != nullptr)
         opsOf(ui).doExit(ui);
 }
@@ -475,6 +512,12 @@ void zUIBaseDoUpdate(zUI& ui, float dt, uint32_t buttons) {
             if (p.event == EV_PAD_START)
                 xTRCClearPadMsg();
             zUISignal(ui, p.event);
+            if (ui.flags() & ZUI_AUTO_MENU) {
+                // After the direction's signal, the focus walks to the neighbour that way.
+                for (uint32_t d = 0; d < 4; d++)
+                    if (p.event == kAutoMenuPad[d])
+                        zUIAutoMenu(ui, d);
+            }
             break;
         }
     }
@@ -485,6 +528,8 @@ void zUIBaseDoUpdate(zUI& ui, float dt, uint32_t buttons) {
 }
 
 void zUISignal(zUI& ui, uint32_t event) {
+    if (ui.custom != nullptr)
+        ui.custom->HandleEvent(&ui.base, event, nullptr, xParamWidget::none(), 0);
     fireLinks(ui.base, &ui.base, event);
 }
 
@@ -513,6 +558,36 @@ void zUIInvisible(zUI& ui) {
         opsOf(ui).invisible(ui);
     else
         zUIBaseInvisible(ui);
+}
+
+void zUIAutoMenu(zUI& ui, uint32_t direction) {
+    if (direction > 3)
+        return;
+    // Passes over neighbours that are hidden or whose controller refuses; a chain that comes
+    // back on itself or runs on too long ends the walk without a move.
+    zUI* to = nullptr;
+    const zUI* at = &ui;
+    for (uint32_t steps = 0; steps < ZUI_AUTO_MENU_MAX_STEPS; steps++) {
+        const zUIAsset& a = *at->asset;
+        const uint32_t next = direction == 0 ? a.up : direction == 1 ? a.down
+                              : direction == 2 ? a.left
+                                               : a.right;
+        zUI* n = next != 0 ? zUIOf(zSceneFindObject(next)) : nullptr;
+        if (n == nullptr || n == &ui)
+            return;
+        if (n->visible && (n->custom == nullptr || n->custom->PreAutoMenu())) {
+            to = n;
+            break;
+        }
+        at = n;
+    }
+    if (to == nullptr)
+        return;
+    zUISignal(ui, EV_UI_AUTO_MENU_RUN);
+    zUISignal(ui, EV_UI_AUTO_MENU_RUN_UP + direction);
+    zUIEventHandler(&ui.base, &ui.base, EV_UI_FOCUS_OFF_UNSELECT, nullptr, xParamWidget::none(),
+                    0);
+    zUIEventHandler(&ui.base, &to->base, EV_UI_FOCUS_ON_SELECT, nullptr, xParamWidget::none(), 0);
 }
 
 void zUIFocusOn(zUI& ui) {
@@ -656,6 +731,9 @@ int32_t zUIEventHandler(xBase* from, xBase* to, uint32_t event, const float* par
                         xParamWidget widget, uint32_t widgetID) {
     zUI* ui = zUIOf(to);
     if (ui == nullptr)
+        return 1;
+    if (ui->custom != nullptr &&
+        !ui->custom->HandleEvent(from, event, param, widget, widgetID))
         return 1;
     if (ui->ops->doHandleEvent != nullptr &&
         ui->ops->doHandleEvent(*ui, from, event, param, widget, widgetID))

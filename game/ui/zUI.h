@@ -132,7 +132,7 @@ struct zUI {
     uint8_t baseGlow;
     float depth;
     zUIMotion selectMotion, unselectMotion;
-    zUICustom* custom; // never set yet: no name makes a custom controller
+    zUICustom* custom; // the controller named by the record, or null
     uint8_t visible, focus, hadFocus, selected, brighten, hdrPass;
     zUIMotion motion;
     float motionTime;
@@ -168,6 +168,10 @@ struct zUIText : zUI {
     const char* text; // null: looked up from the asset's text id when drawn
 };
 
+// The character width, height and advance (screen fractions) a text element draws with, after
+// its East Asian enlargement or shrinking to fit; false when it has no text to draw.
+bool zUITextDrawnFont(const zUI& ui, float* width, float* height, float* advance);
+
 struct zUIUserString : zUIText {
     char* buffer; // capacity + 1 bytes
     int32_t length;
@@ -191,6 +195,9 @@ struct zUIImage : zUI {
     float uv[4][2]; // the corners' texture coordinates: the asset's, until an event sets them
     xTextureHandle texture;
 };
+
+// Shows the texture or movie with the id in the image, as its reset does (0: no texture).
+void zUIImageShow(zUIImage& im, uint32_t id);
 
 struct zUIBoxPart {
     be<uint32_t> texture;
@@ -269,6 +276,12 @@ void zUISelect(zUI& ui);
 void zUIUnselect(zUI& ui);
 // Tells the controller and fires every link of the element whose source event is `event`.
 void zUISignal(zUI& ui, uint32_t event);
+// The automatic menu's move in a direction (0 up, 1 down, 2 left, 3 right): walks the
+// neighbour ids of the records to the first visible element whose controller accepts it, then
+// signals 702 and the direction's event (703..706), sends 95 to the element and 94 to the
+// neighbour. A neighbour id that names no menu element ends the walk without a move.
+constexpr uint32_t ZUI_AUTO_MENU_MAX_STEPS = 64;
+void zUIAutoMenu(zUI& ui, uint32_t direction);
 void zUIRunMotion(zUI& ui, zUIMotion motion, bool loop, bool reset);
 void zUIApplyMotion(zUI& ui);
 // The eased amount X over start s to end e with ease-in a and ease-out b at time t.
@@ -289,6 +302,8 @@ typedef void* (*zUIStaticAllocator)(uint32_t size, void* user);
 typedef void (*zUISignalHandler)(xBase* from, uint32_t dstID, uint32_t dstEvent, const float* param,
                                  xParamWidget widget, uint32_t widgetID, void* user);
 void zUISetStaticAllocator(zUIStaticAllocator fn, void* user);
+// Whether a static allocator is set (a screen outside the scene is building its elements).
+bool zUIStaticAllocatorSet();
 // A block from the static allocator while one is set, else from the current heap.
 void* zUIAllocate(uint32_t size);
 void zUISetSignalHandler(zUISignalHandler fn, void* user);

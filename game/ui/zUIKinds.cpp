@@ -2,6 +2,7 @@
 // invisible controller.
 #include "game/ui/zUI.h"
 
+#include "core/anim/xAnim.h"
 #include "core/base/xBaseKind.h"
 #include "core/math/xMath3.h"
 #include "core/model/xModel.h"
@@ -131,37 +132,10 @@ void textApplyMotionFrame(zUI& ui, const zUIMotionFrame& f) {
 const uint32_t kJustifyX[3] = {0, xtextbox::JUSTIFY_CENTRE, xtextbox::JUSTIFY_RIGHT};
 const uint32_t kJustifyY[3] = {0, xtextbox::JUSTIFY_MIDDLE, xtextbox::JUSTIFY_BOTTOM};
 
-void textRender(const zUI& ui) {
-    const zUIText& t = static_cast<const zUIText&>(ui);
-    const zUITextAsset& a = textAsset(ui);
-    if (ui.rect.w < 1.0f || ui.rect.h < 1.0f)
-        return;
-    if (t.text == nullptr) {
-        const char* s = xTextFindString(a.text, nullptr);
-        const_cast<zUIText&>(t).text = s != nullptr ? s : kEmpty;
-    }
-    if (t.text[0] == '\0')
-        return;
-
-    xtextbox tb = xtextbox::create();
-    tb.font.id = a.font;
-    tb.font.width = a.charWidth / 640.0f;
-    tb.font.height = a.charHeight / 480.0f;
-    tb.font.space = a.pitch / 640.0f - tb.font.width;
-    tb.font.color = {ui.color[0], ui.color[1], ui.color[2], ui.color[3]};
-    tb.font.shadow_color = {t.shadowColor[0], t.shadowColor[1], t.shadowColor[2], t.shadowColor[3]};
-    tb.font.shadow_x = a.shadowX;
-    tb.font.shadow_y = a.shadowY;
-    tb.font.clip = {ui.rect.x / 640.0f, ui.rect.y / 480.0f, ui.rect.w / 640.0f, ui.rect.h / 480.0f};
-    tb.bounds = {tb.font.clip.x + a.insetLeft / 640.0f, tb.font.clip.y + a.insetTop / 480.0f,
-                 tb.font.clip.w - (a.insetLeft + a.insetRight) / 640.0f,
-                 tb.font.clip.h - (a.insetTop + a.insetBottom) / 480.0f};
-    tb.flags = (a.justifyX < 3 ? kJustifyX[a.justifyX] : xtextbox::JUSTIFY_CENTRE) |
-               (a.justifyY < 3 ? kJustifyY[a.justifyY] : xtextbox::JUSTIFY_MIDDLE);
-    tb.line_space = 0.0f;
-    tb.set_text(t.text);
-
-    float hs = 1.0f, vs = 1.0f;
+// The text's scale: the East Asian enlargement, or shrinking a text whose widest (tallest)
+// line passes 0.95 of the box so that it just fits.
+void textScale(const zUITextAsset& a, const xtextbox& tb, float& hs, float& vs) {
+    hs = vs = 1.0f;
     if (zUIMgrIsCJK() && (a.textFlags & 0x1)) {
         hs = zUIMgrHScale();
         vs = zUIMgrVScale();
@@ -180,6 +154,50 @@ void textRender(const zUI& ui) {
         if (tallest != 0.0f && tallest > 0.95f * tb.bounds.h)
             vs = 0.95f * tb.bounds.h / tallest;
     }
+}
+
+// The text object a text element draws with, its text set, before any scaling.
+xtextbox textBox(const zUIText& t) {
+    const zUI& ui = t;
+    const zUITextAsset& a = textAsset(ui);
+    xtextbox tb = xtextbox::create();
+    tb.font.id = a.font;
+    tb.font.width = a.charWidth / 640.0f;
+    tb.font.height = a.charHeight / 480.0f;
+    tb.font.space = a.pitch / 640.0f - tb.font.width;
+    tb.font.color = {ui.color[0], ui.color[1], ui.color[2], ui.color[3]};
+    tb.font.shadow_color = {t.shadowColor[0], t.shadowColor[1], t.shadowColor[2], t.shadowColor[3]};
+    tb.font.shadow_x = a.shadowX;
+    tb.font.shadow_y = a.shadowY;
+    tb.font.clip = {ui.rect.x / 640.0f, ui.rect.y / 480.0f, ui.rect.w / 640.0f, ui.rect.h / 480.0f};
+    tb.bounds = {tb.font.clip.x + a.insetLeft / 640.0f, tb.font.clip.y + a.insetTop / 480.0f,
+                 tb.font.clip.w - (a.insetLeft + a.insetRight) / 640.0f,
+                 tb.font.clip.h - (a.insetTop + a.insetBottom) / 480.0f};
+    tb.flags = (a.justifyX < 3 ? kJustifyX[a.justifyX] : xtextbox::JUSTIFY_CENTRE) |
+               (a.justifyY < 3 ? kJustifyY[a.justifyY] : xtextbox::JUSTIFY_MIDDLE);
+    tb.line_space = 0.0f;
+    tb.set_text(t.text != nullptr ? t.text : kEmpty);
+    return tb;
+}
+
+// Looks the text up by the asset's id when it has none yet; false when there is nothing to
+// draw.
+bool textReady(const zUI& ui) {
+    const zUIText& t = static_cast<const zUIText&>(ui);
+    if (t.text == nullptr) {
+        const char* s = xTextFindString(textAsset(ui).text, nullptr);
+        const_cast<zUIText&>(t).text = s != nullptr ? s : kEmpty;
+    }
+    return t.text[0] != '\0';
+}
+
+// The text object scaled as drawn: the character size and advance, and the box and clip
+// moved up by half the height gained.
+xtextbox scaledTextBox(const zUIText& t) {
+    const zUITextAsset& a = textAsset(t);
+    xtextbox tb = textBox(t);
+    float hs = 1.0f, vs = 1.0f;
+    textScale(a, tb, hs, vs);
     tb.font.width *= hs;
     if (hs < 1.0f)
         tb.font.space = a.pitch / 640.0f * hs - tb.font.width;
@@ -189,6 +207,13 @@ void textRender(const zUI& ui) {
         tb.bounds.y -= up;
         tb.font.clip.y -= up;
     }
+    return tb;
+}
+
+void textRender(const zUI& ui) {
+    if (ui.rect.w < 1.0f || ui.rect.h < 1.0f || !textReady(ui))
+        return;
+    xtextbox tb = scaledTextBox(static_cast<const zUIText&>(ui));
     if (tb.font.width > 0.0f && tb.font.height > 0.0f)
         tb.render(tb.temp_layout(false), 0, -1);
 }
@@ -595,6 +620,18 @@ void modelInit(zUIModel& m) {
     if (m.model == nullptr)
         return;
     m.animTable = modelAsset(m).animList != 0 ? zAnimListGetTable(modelAsset(m).animList) : nullptr;
+    xAnimTable* table = static_cast<xAnimTable*>(m.animTable);
+    if (table == nullptr || xAnimScenePool == nullptr)
+        return;
+    // With states in its table the model gets a player from the scene's pool, in "idle" at
+    // time 0 when the table has that state.
+    xAnimPlay* play = xAnimPoolAlloc(xAnimScenePool, &m, table, m.model);
+    if (play == nullptr || play->NumSingle == 0)
+        return;
+    if (xAnimState* idle = xAnimTableGetState(table, "idle")) {
+        xAnimPlaySetState(&play->Single[0], idle, 0.0f);
+        play->Single[0].CurrentSpeed = 1.0f;
+    }
 }
 
 void modelUpdate(zUI& ui, float dt, uint32_t buttons) {
@@ -629,6 +666,16 @@ bool modelHandleEvent(zUI& ui, xBase*, uint32_t event, const float* param, xPara
         if (m.model != nullptr)
             zEntAnimEventCore(m.model, static_cast<xAnimTable*>(m.animTable), event, param,
                               nullptr);
+        return true;
+    }
+    if (event == EV_UI_RESET_MOTION) {
+        // The element's own handling first, then the animation restarts its state.
+        zUIDoResetMotion(ui);
+        if (m.model != nullptr && m.model->Anim != nullptr && m.model->Anim->NumSingle > 0) {
+            xAnimSingle& single = m.model->Anim->Single[0];
+            if (single.State != nullptr)
+                xAnimPlaySetState(&single, single.State, 0.0f);
+        }
         return true;
     }
     return false;
@@ -783,6 +830,20 @@ void controllerInit(zUIController* c, xAssetView view) {
 }
 
 } // namespace
+
+void zUIImageShow(zUIImage& im, uint32_t id) {
+    imageSetTexture(im, id, false);
+}
+
+bool zUITextDrawnFont(const zUI& ui, float* width, float* height, float* advance) {
+    if (!ui.ops->isText || !textReady(ui))
+        return false;
+    const xtextbox tb = scaledTextBox(static_cast<const zUIText&>(ui));
+    *width = tb.font.width;
+    *height = tb.font.height;
+    *advance = tb.font.width + tb.font.space;
+    return true;
+}
 
 const xBaseKind zUITextKind = {
     .name = "ui:text",

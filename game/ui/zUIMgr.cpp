@@ -8,6 +8,7 @@
 #include "game/render/zRenderState.h"
 #include "game/scene/zScene.h"
 #include "game/ui/zUI.h"
+#include "game/ui/zUICustom.h"
 #include "game/zGlobals.h"
 #include "platform/pad/iPad.h"
 
@@ -140,7 +141,11 @@ void zUIMgrUpdate(float dt) {
             continue;
         if (!ui.focus && !(ui.visible && (ui.color[3] != 0 || ui.motion)))
             continue;
+        if (ui.custom != nullptr)
+            ui.custom->PreUpdate(dt);
         zUIDoUpdate(ui, dt, buttonsPressed);
+        if (ui.custom != nullptr)
+            ui.custom->PostUpdate(dt);
         uiAnyActive = true;
     }
 }
@@ -151,9 +156,18 @@ void zUIMgrRender() {
     zRenderState(41);
     for (uint32_t i = uiElementCount; i-- > 0;) {
         const zUI& ui = *uiElements[i];
-        if (ui.visible && ui.color[3] != 0)
-            zUIDoRender(ui);
+        if (!ui.visible || ui.color[3] == 0)
+            continue;
+        if (ui.custom != nullptr && !ui.custom->PreRender())
+            continue;
+        zUIDoRender(ui);
+        if (ui.custom != nullptr)
+            ui.custom->PostRender();
     }
+}
+
+bool zUIMgrElementBefore(const zUI& a, const zUI& b) {
+    return before(a, b);
 }
 
 void zUIMgrWake() {

@@ -25,6 +25,10 @@ void zUIMgrUpdate(float dt);
 // Draws the visible, non-transparent elements from the deepest to the nearest.
 void zUIMgrRender();
 
+// The drawing order's comparison: whether a comes before b in the list (a is nearer, or at
+// equal depth has the larger sort key); the list is drawn from its end.
+bool zUIMgrElementBefore(const zUI& a, const zUI& b);
+
 // Wakes a sleeping manager (an element became visible).
 void zUIMgrWake();
 // Whether the manager is awake.

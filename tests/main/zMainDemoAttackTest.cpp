@@ -17,7 +17,6 @@
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
-#include "main/zMainPause.h"
 #include "main/zMainRun.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"

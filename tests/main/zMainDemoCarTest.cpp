@@ -115,7 +115,6 @@ TEST(zMainDemoCar, TheCarDrivesOverEachSurfaceJumpsTheRampAndCrashesIntoTheWall)
     ASSERT_TRUE(hostSndOutputInstall(err, sizeof err)) << err;
     sLog = {};
     zMainRunWatch();
-    zMainPauseWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
     runConsole({"-data=" QV27_DEMO_DIR, "-ini=CAR.INI", "-input=" QV27_DEMO_DIR "/CAR.PAD",

@@ -10,7 +10,6 @@
 #include "host/os/hostOS.h"
 #include "host/video/hostVideo.h"
 #include "main/zMain.h"
-#include "main/zMainPause.h"
 #include "main/zMainRun.h"
 #include "platform/trc/iTRC.h"
 #include "testGolden.h"
@@ -71,7 +70,6 @@ TEST(zMainDemoDisc, TheCoverMessageStandsWhileTheReadWaitsThenTheScenePlays) {
     const std::string dir = scratchDir("disc_png");
     sLog = {};
     zMainRunWatch();
-    zMainPauseWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
     reportCapture capture;

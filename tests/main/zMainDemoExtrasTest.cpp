@@ -8,7 +8,6 @@
 #include "game/zGlobals.h"
 #include "host/video/hostVideo.h"
 #include "main/zMain.h"
-#include "main/zMainPause.h"
 #include "testGolden.h"
 #include "testUtil.h"
 
@@ -107,7 +106,6 @@ const demoPadRun& theDemoPadRun() {
     if (done)
         return run;
     done = true;
-    zMainPauseWatch(); // as main does
     hostAddFrameEndObserver(samplePause);
     gRun = &run;
     gSampling = true;

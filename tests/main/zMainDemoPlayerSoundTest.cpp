@@ -23,7 +23,6 @@
 #include "host/pad/hostPad.h"
 #include "host/snd/hostSndOutput.h"
 #include "main/zMain.h"
-#include "main/zMainPause.h"
 #include "main/zMainRun.h"
 #include "testUtil.h"
 
@@ -181,7 +180,6 @@ TEST(zMainDemoPlayerSound, FootstepsJumpsAndLandingsStartInTheFramesThePadScript
     std::snprintf(hostEditOptions().wavFile, sizeof(hostOptions::wavFile), "%s", wav.c_str());
     ASSERT_TRUE(hostSndOutputInstall(err, sizeof err)) << err;
     zMainRunWatch();
-    zMainPauseWatch();
     hostAddFrameEndObserver(watch);
     sLog = {};
     sArmed = true;

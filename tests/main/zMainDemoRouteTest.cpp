@@ -18,7 +18,6 @@
 #include "host/os/hostOS.h"
 #include "host/snd/hostSndOutput.h"
 #include "main/zMain.h"
-#include "main/zMainPause.h"
 #include "main/zMainRun.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -222,11 +221,10 @@ void watch(uint32_t frame) {
 }
 
 routeLog playRoute(int frames) {
-    // Set up as main does: the pause menu's Start lets play go on, the mixer runs.
+    // Set up as main does: the mixer runs.
     char err[512];
     EXPECT_TRUE(hostSndOutputInstall(err, sizeof err)) << err;
     zMainRunWatch();
-    zMainPauseWatch();
     hostHashInstall(zStateHashFeed);
     hostAddFrameObserver(watch);
     sLog = {};

@@ -12,7 +12,6 @@
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
-#include "main/zMainPause.h"
 #include "main/zMainRun.h"
 #include "testUtil.h"
 
@@ -53,7 +52,6 @@ inline const xEnt* demoEntity(const char* name, const xBaseKind* kind) {
 inline void playDemoPad(const std::string& pad, int frames, const std::string& pngs,
                         const std::string& pngDir, hostFrameObserver watch, bool* armed) {
     zMainRunWatch();
-    zMainPauseWatch();
     hostAddFrameObserver(watch);
     *armed = true;
     runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/" + pad,

@@ -2,12 +2,19 @@
 // events and drawing, the manager's throttling, sleeping and drawing order, and records too
 // short for their kind.
 #include "game/ui/zUI.h"
+#include "game/ui/zUICustom.h"
+#include "game/ui/zLoadingScreen.h"
 #include "game/ui/zUIMgr.h"
+
+#include "../../core/font/fontFixture.h"
 
 #include "../assetPackTest.h"
 #include "core/base/xBaseKind.h"
 #include "core/trc/xTRC.h"
 #include "game/scene/zScene.h"
+#include "game/player/zEntPlayer.h"
+#include "game/ui/zTalkBox.h"
+#include "core/group/xGroup.h"
 #include "game/zGlobals.h"
 #include "host/gfx/hostRwRaster.h"
 #include "platform/pad/iPad.h"
@@ -16,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -41,6 +49,9 @@ struct uiSpec {
     uint32_t flags = 0x1;
     uint8_t color[4] = {255, 255, 255, 255};
     uint32_t select = 0, unselect = 0;
+    uint32_t next[4] = {0, 0, 0, 0}; // up, down, left, right
+    uint32_t customHash = 0, customParam = 0;
+    uint8_t glow = 0;
     std::vector<linkSpec> links;
 };
 
@@ -53,9 +64,10 @@ bytes common(const uiSpec& s, uint8_t baseType, const char* typeName) {
     for (uint8_t c : s.color)
         b.u8(c);
     b.u32(s.select).u32(s.unselect);
-    b.u8(0).zero(3);
-    b.zero(16); // neighbours
-    b.u32(0).u32(0);
+    b.u8(s.glow).zero(3);
+    for (uint32_t n : s.next)
+        b.u32(n);
+    b.u32(s.customHash).u32(s.customParam);
     return b;
 }
 
@@ -127,6 +139,9 @@ void unloadTexture(void* data, uint32_t) {
 }
 const PKRAssetType sTypes[] = {typeRow("TEXT"),
                                typeRow("UIM "),
+                               typeRow("BINK"),
+                               typeRow("DYNA"),
+                               typeRow("GRUP"),
                                {code("RWTX"), readTexture, nullptr, unloadTexture},
                                PKRAssetType{}};
 
@@ -136,6 +151,65 @@ vjpAsset uim(const char* name, std::vector<uint8_t> data) {
     a.id =
         (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) | (uint32_t(data[2]) << 8) | data[3];
     return a;
+}
+
+// An asset whose pack id is the id its record begins with.
+vjpAsset byRecord(const char* name, const char* type, std::vector<uint8_t> data) {
+    vjpAsset a = asset(name, type, data);
+    a.id =
+        (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) | (uint32_t(data[2]) << 8) | data[3];
+    return a;
+}
+
+constexpr uint32_t LS_IMAGE = 0x9001, LS_TEXT = 0x9002, LS_MODEL = 0x9003, LS_CTRL = 0x9004,
+                   LS_HIDE = 0x9005;
+constexpr uint32_t REC_ID = 0xEEEE;
+
+// The loading screen's group and members: a brightened opaque image over the screen, a text
+// showing the level name, a model (never built), and two controllers, the first of whose
+// "Visible" links reach the recorder (outside the screen) and the second controller.
+std::vector<vjpAsset> loadingAssets() {
+    std::vector<vjpAsset> v;
+    uiSpec im;
+    im.id = LS_IMAGE;
+    im.w = 640;
+    im.h = 480;
+    im.flags = 0x1 | 0x200;
+    im.glow = 128;
+    bytes b = common(im, 81, "ui:image");
+    b.u32(xStrHash("RED"));
+    for (float f : {0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 1.f})
+        b.f32(f);
+    b.f32(0).u16(0).u8(1).u8(1);
+    for (int k = 0; k < 16; k++)
+        b.u8(255);
+    v.push_back(byRecord("LS IMAGE", "DYNA", b.v));
+    uiSpec tx;
+    tx.id = LS_TEXT;
+    tx.flags = 0;
+    tx.customHash = 0x889B7391;
+    b = common(tx, 80, "ui:text");
+    b.u32(0).u8(0).u8(8).u8(8).u8(8).u8(0).zero(4).u8(0).u8(0).u8(0).zero(4).f32(0).f32(0).zero(8);
+    v.push_back(byRecord("LS TEXT", "DYNA", b.v));
+    uiSpec md;
+    md.id = LS_MODEL;
+    b = common(md, 82, "ui:model");
+    b.u32(0).u32(0).u32(0);
+    v.push_back(byRecord("LS MODEL", "DYNA", b.v));
+    uiSpec c;
+    c.id = LS_CTRL;
+    c.links = {{3, 3, REC_ID}, {3, 4, LS_HIDE}};
+    b = common(c, 123, "ui:controller");
+    appendLinks(b, c);
+    v.push_back(byRecord("LS CTRL", "DYNA", b.v));
+    uiSpec h;
+    h.id = LS_HIDE;
+    v.push_back(byRecord("LS HIDE", "DYNA", common(h, 123, "ui:controller").v));
+    bytes g;
+    g.u32(0x7F67BBC4).u8(17).u8(0).u16(0x1).u16(5).u16(0);
+    g.u32(LS_IMAGE).u32(LS_TEXT).u32(LS_MODEL).u32(LS_CTRL).u32(LS_HIDE);
+    v.push_back(byRecord("LOADING GROUP", "GRUP", g.v));
+    return v;
 }
 
 constexpr uint32_t MOVE = 0xA001, LOOP = 0xA002, SHOT = 0xA003, SEL = 0xA004, STOPS = 0xA005,
@@ -182,7 +256,7 @@ class zUITest : public fixture {
         gTrcPad[0].state = TRC_PadInserted;
         savedGlobalPad = globals.pad[0];
         globals.pad[0] = &pad;
-        load({uim("MOVE", motion(MOVE, 2, 0, true, {{0, 0, 2, 0.5f, 0.5f, floats({10, 0})}})),
+        std::vector<vjpAsset> assets = {uim("MOVE", motion(MOVE, 2, 0, true, {{0, 0, 2, 0.5f, 0.5f, floats({10, 0})}})),
               uim("LOOP", motion(LOOP, 1.5f, 0.5f, true, {{0, 0, 1.5f, 0, 0, floats({15, 0})}})),
               uim("SHOT", motion(SHOT, 1, 0, true, {{0, 0, 1, 0, 0, floats({0, 8})}})),
               uim("SEL", motion(SEL, 1, 0, true, {{5, 0, 1, 0, 0, {0, 200, 0, 0}}})),
@@ -202,9 +276,13 @@ class zUITest : public fixture {
               uim("ZERO LOOP", motion(ZERO_LOOP, 0, 0, false, {{0, 0, 0, 0, 0, floats({1, 0})}})),
               uim("SCROLL", motion(SCROLL, 1, 0, true, {{7, 0, 1, 0, 0, floats({1.25f, 0})}})),
               asset("HELLO", "TEXT", textAssetBytes("#abcdef")),
+              asset("FOUR", "TEXT", textAssetBytes("aaaa")), asset("TWO", "TEXT", textAssetBytes("aa")),
+              asset("MOVIE", "BINK", std::vector<uint8_t>(64, 0)),
               asset("RED", "RWTX", {4, 4, 255, 0, 0}), asset("GREEN", "RWTX", {4, 4, 0, 255, 0}),
-              asset("MARKED", "RWTX", {8, 4, 0, 0, 255, 1})},
-             sTypes);
+              asset("MARKED", "RWTX", {8, 4, 0, 0, 255, 1})};
+        for (vjpAsset& v : loadingAssets())
+            assets.push_back(std::move(v));
+        load(assets, sTypes);
         zSceneObjHashtableInit(slots.data(), static_cast<int32_t>(slots.size()));
         recorder.id = REC;
         recorder.baseFlags = XBASE_ENABLED;
@@ -245,6 +323,14 @@ class zUITest : public fixture {
         b.u8(capacity).u8(maxLength).zero(2);
         appendLinks(b, s);
         return make<zUIUserString>(zUIUserStringKind, b.v);
+    }
+    // A text element drawing `text` with characters `cw` x `ch` pixels, advance `cw`, no insets.
+    zUIText& text(const uiSpec& s, const char* textName, uint8_t cw, uint8_t ch, uint8_t flags) {
+        bytes b = common(s, 80, "ui:text");
+        b.u32(xStrHash(textName)).u8(0).u8(cw).u8(ch).u8(cw).u8(0);
+        b.zero(4).u8(0).u8(0).u8(flags).zero(4).f32(0).f32(0).zero(8);
+        appendLinks(b, s);
+        return make<zUIText>(zUITextKind, b.v);
     }
     zUIImage& image(const uiSpec& s, uint32_t tex, uint8_t addrU, uint16_t flags = 0) {
         bytes b = common(s, 81, "ui:image");
@@ -631,6 +717,355 @@ TEST_F(zUITest, RecordsShorterThanTheirKindAreRefused) {
         EXPECT_EQ(zUIOf(&e), nullptr) << r.kind->name;
         EXPECT_EQ(e.eventFunc, nullptr) << r.kind->name;
     }
+}
+
+// ---- Custom controllers --------------------------------------------------------------------
+
+// A controller that notes its hooks and can swallow events, refuse drawing and push motions.
+struct recordingCustom : zUICustom {
+    std::vector<std::string> calls;
+    bool swallow = false, draw = true;
+    float pushX = 0.0f;
+    using zUICustom::zUICustom;
+    void Reset() override { calls.push_back("Reset"); }
+    void ResetMotion() override { calls.push_back("ResetMotion"); }
+    bool HandleEvent(xBase*, uint32_t event, const float*, xParamWidget, uint32_t) override {
+        calls.push_back("Event " + std::to_string(event));
+        return !swallow;
+    }
+    void PreUpdate(float) override { calls.push_back("PreUpdate"); }
+    void PostUpdate(float) override { calls.push_back("PostUpdate"); }
+    bool PreRender() override {
+        calls.push_back("PreRender");
+        return draw;
+    }
+    void PostRender() override { calls.push_back("PostRender"); }
+    void Exit() override { calls.push_back("Exit"); }
+    void PreInitMotion() override { calls.push_back("PreInitMotion"); }
+    void PostInitMotion() override { calls.push_back("PostInitMotion"); }
+    void PreApplyMotionFrame(zUIMotionFrame& f) override { f.offsetX += pushX; }
+};
+
+TEST_F(zUITest, AControllerSeesAndMaySwallowWhatTheElementDoes) {
+    uiSpec s;
+    s.flags = 0x1 | 0x2;
+    s.links = {toRec(63, 63)};
+    zUIController& ui = controller(s);
+    recordingCustom c(&ui);
+    ui.custom = &c;
+
+    // Events reach the controller first; false ends them there.
+    c.swallow = true;
+    send(ui, 4);
+    EXPECT_TRUE(ui.visible);
+    c.swallow = false;
+    send(ui, 4);
+    EXPECT_FALSE(ui.visible);
+    // A signal is told to the controller (its answer ignored), then the links fire.
+    c.calls.clear();
+    c.swallow = true;
+    ui.hadFocus = 1;
+    zUIDoUpdate(ui, 0.016f, XPAD_A);
+    EXPECT_EQ(c.calls, std::vector<std::string>{"Event 63"});
+    EXPECT_EQ(events(), std::vector<uint32_t>{63});
+    c.swallow = false;
+
+    // "UI Reset" and "UI Reset Motion" run the controller's own after the element's.
+    c.calls.clear();
+    send(ui, 210);
+    send(ui, 659);
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"Event 210", "ResetMotion", "Reset",
+                                                 "Event 659", "ResetMotion"}));
+
+    // A motion: the controller frames its start and may change every frame before it is
+    // applied (here 5 units further right).
+    c.calls.clear();
+    c.pushX = 5.0f;
+    const float once[2] = {0, 0};
+    send(ui, 554, once, MOVE);
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"Event 554", "PreInitMotion", "PostInitMotion"}));
+    zUIDoUpdate(ui, 1.0f, 0);
+    EXPECT_NEAR(ui.rect.x, 10.0f, 1e-4f);
+
+    // The manager: updates and drawing go through the controller; a refused drawing skips
+    // the element; exit tells it before the element's own.
+    zScene sc{};
+    xBase* objs[1] = {&ui.base};
+    sc.objects = objs;
+    sc.numObjects = 1;
+    zUIMgrInit(&sc);
+    send(ui, 3);
+    c.calls.clear();
+    zUIMgrUpdate(0.016f);
+    c.draw = false;
+    zUIMgrRender();
+    c.draw = true;
+    zUIMgrRender();
+    zUIMgrExit(&sc);
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"PreUpdate", "PostUpdate", "PreRender",
+                                                 "PreRender", "PostRender", "Exit"}));
+}
+
+TEST_F(zUITest, AutomaticMenuWalksPastHiddenOrRefusingNeighbours) {
+    // A (focused, automatic) -> down B (hidden) -> down C (refuses) -> down D.
+    constexpr uint32_t A = 0x4001, B = 0x4002, C = 0x4003, D = 0x4004;
+    uiSpec s;
+    s.id = A;
+    s.flags = 0x1 | 0x2 | 0x4 | 0x400;
+    s.next[1] = B;
+    s.links = {toRec(74, 74), toRec(702, 702), toRec(704, 704), toRec(82, 82)};
+    zUIController& a = controller(s);
+    uiSpec hidden;
+    hidden.id = B;
+    hidden.flags = 0;
+    hidden.next[1] = C;
+    controller(hidden);
+    uiSpec refusing;
+    refusing.id = C;
+    refusing.next[1] = D;
+    zUIController& c = controller(refusing);
+    struct refuse : zUICustom {
+        using zUICustom::zUICustom;
+        bool PreAutoMenu() override { return false; }
+    } no(&c);
+    c.custom = &no;
+    uiSpec last;
+    last.id = D;
+    last.links = {toRec(81, 81)};
+    zUIController& d = controller(last);
+
+    a.hadFocus = 1;
+    zUIDoUpdate(a, 0.016f, XPAD_DOWN);
+    // The pad signal, the walk's two signals, the element's own focus-off, the neighbour's
+    // focus-on.
+    EXPECT_EQ(events(), (std::vector<uint32_t>{74, 702, 704, 82, 81}));
+    EXPECT_FALSE(a.focus);
+    EXPECT_FALSE(a.selected);
+    EXPECT_TRUE(d.focus);
+    EXPECT_TRUE(d.selected);
+
+    // Up from D leads nowhere (no neighbour): nothing moves. A neighbour id naming no menu
+    // element ends the walk too.
+    log.clear();
+    zUIAutoMenu(d, 0);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(d.focus);
+    uiSpec lost;
+    lost.id = 0x4005;
+    lost.flags = 0x3;
+    lost.next[3] = REC; // the recorder: a scene object, not a menu element
+    zUIController& e = controller(lost);
+    zUIAutoMenu(e, 3);
+    EXPECT_TRUE(e.focus);
+    EXPECT_TRUE(log.empty());
+}
+
+// ---- Text scale and movie images ---------------------------------------------------------------
+
+TEST_F(zUITest, ShrinkToFitNarrowsALineWiderThanItsBox) {
+    // A fixed-width font; the box is 80 pixels wide: "aaaa" of 26-pixel characters is 104
+    // pixels, 1.3 times the box; "aa" fits.
+    fontfixture::shelf().add(fontfixture::TEX_ID,
+                             fontfixture::makeTexture(32, 64, fontfixture::evenBoxes(4)));
+    const font_asset r = fontfixture::row("a ", XFONT_FIXED_WIDTH);
+    xFontBuild(&r, 1, fontfixture::findTexture);
+    xSTSetLocalizationCode("US");
+    zUIMgrInit(nullptr);
+    struct row {
+        const char* text;
+        uint8_t flags;
+        float widthScale;
+    };
+    const row rows[] = {{"FOUR", 0x2, 0.95f / 1.3f}, {"FOUR", 0x0, 1.0f}, {"TWO", 0x2, 1.0f}};
+    uint32_t id = 0x5000;
+    for (const row& rw : rows) {
+        uiSpec s;
+        s.id = id++;
+        s.w = 80;
+        s.h = 100;
+        zUIText& t = text(s, rw.text, 26, 20, rw.flags);
+        float w = 0, h = 0, adv = 0;
+        ASSERT_TRUE(zUITextDrawnFont(t, &w, &h, &adv)) << rw.text;
+        EXPECT_NEAR(w, 26.0f / 640.0f * rw.widthScale, 1e-5f) << rw.text << " " << int(rw.flags);
+        EXPECT_NEAR(adv, 26.0f / 640.0f * rw.widthScale, 1e-5f) << rw.text;
+        EXPECT_NEAR(h, 20.0f / 480.0f, 1e-6f) << rw.text; // full height
+    }
+    xFontBuild(nullptr, 0, nullptr);
+    fontfixture::shelf().clear();
+}
+
+TEST_F(zUITest, AMovieImageMadeInvisibleStopsItsMovie) {
+    uiSpec s;
+    zUIImage& im = image(s, xStrHash("MOVIE"), 0);
+    ASSERT_TRUE(im.texture.IsMoviePlaying());
+    send(im, 4);
+    EXPECT_FALSE(im.texture.IsMoviePlaying());
+    // Visible again does not restart it; a reset does.
+    send(im, 3);
+    EXPECT_FALSE(im.texture.IsMoviePlaying());
+    send(im, 210);
+    EXPECT_TRUE(im.texture.IsMoviePlaying());
+    send(im, 4);
+    EXPECT_FALSE(im.texture.IsMoviePlaying());
+}
+
+// ---- The controllers made by name ----------------------------------------------------------------
+
+TEST_F(zUITest, OnFiftyHertzARedirectorHandsEveryEventToItsTarget) {
+    constexpr uint32_t TARGET = 0x6001;
+    uiSpec t;
+    t.id = TARGET;
+    zUIController& target = controller(t);
+    recordingCustom seen(&target);
+    target.custom = &seen;
+    uiSpec r;
+    r.id = 0x6002;
+    r.flags = 0x1 | 0x2;
+    r.customHash = xStrHash("PalRedirector");
+    r.customParam = TARGET;
+    r.links = {toRec(63, 63)};
+    zUIController& redirector = controller(r);
+    ASSERT_NE(redirector.custom, nullptr);
+
+    const int32_t savedMode = gVidMode;
+    struct row {
+        int32_t vidMode;
+        bool redirected;
+    };
+    for (const row& rw : {row{1, true}, row{0, false}}) {
+        gVidMode = rw.vidMode;
+        send(target, 210);
+        send(redirector, 210);
+        seen.calls.clear();
+        log.clear();
+        // A pad press signalled at the redirector; its links still fire.
+        redirector.hadFocus = 1;
+        zUIDoUpdate(redirector, 0.016f, XPAD_A);
+        EXPECT_EQ(events(), std::vector<uint32_t>{63});
+        EXPECT_EQ(seen.calls.size(), rw.redirected ? 1u : 0u) << rw.vidMode;
+        // An event sent to the redirector: the target handles it, the redirector does not.
+        send(redirector, 4);
+        EXPECT_EQ(target.visible, rw.redirected ? 0 : 1) << rw.vidMode;
+        EXPECT_EQ(redirector.visible, rw.redirected ? 1 : 0) << rw.vidMode;
+    }
+    gVidMode = savedMode;
+}
+
+TEST_F(zUITest, ASlideshowStepsThroughItsGroupAndShowsOnChangeTexture) {
+    constexpr uint32_t GROUP = 0x7001;
+    bytes g;
+    g.u32(GROUP).u8(17).u8(0).u16(0x1).u16(3).u16(0);
+    g.u32(xStrHash("RED")).u32(xStrHash("GREEN")).u32(xStrHash("MARKED"));
+    make<xBase>(xGroupKind, g.v);
+    uiSpec s;
+    s.customHash = 0x69D9260D;
+    s.customParam = GROUP;
+    zUIImage& im = image(s, xStrHash("GREEN"), 0);
+    auto* show = dynamic_cast<zUICustomImageSlideshow*>(im.custom);
+    ASSERT_NE(show, nullptr);
+    auto texture = [](const char* name) {
+        return static_cast<RwTexture*>(xSTFindAssetOfType(xStrHash(name), code("RWTX"), nullptr));
+    };
+    send(im, 210); // a reset shows the first picture
+    EXPECT_EQ(show->count, 3u);
+    EXPECT_EQ(im.texture.GetTexture(), texture("RED"));
+    send(im, 683); // Down at 0 goes to the last
+    EXPECT_EQ(show->index, 2u);
+    EXPECT_EQ(im.texture.GetTexture(), texture("RED")); // not shown yet
+    const float p[4] = {0, 0, 0, 0};
+    zUIEventHandler(nullptr, &im.base, 501, p, xParamWidget::none(), xStrHash("GREEN"));
+    EXPECT_EQ(im.texture.GetTexture(), texture("MARKED")); // the image's own change swallowed
+    send(im, 682); // Up at 2 goes back to 0
+    EXPECT_EQ(show->index, 0u);
+    send(im, 501);
+    EXPECT_EQ(im.texture.GetTexture(), texture("RED"));
+
+    // Without a group: nothing to step through, no picture.
+    uiSpec e;
+    e.id = 0x1002;
+    e.customHash = 0x69D9260D;
+    e.customParam = 0x7777;
+    zUIImage& empty = image(e, xStrHash("GREEN"), 0);
+    send(empty, 682);
+    send(empty, 683);
+    send(empty, 501);
+    EXPECT_EQ(empty.texture.GetTexture(), nullptr);
+}
+
+TEST_F(zUITest, TheUpgradeTutorialOpensTheTalkBoxOnlyWhenNothingHoldsTheScreen) {
+    constexpr uint32_t TALK = 0x8001;
+    bytes t;
+    t.u32(TALK).u8(52).u8(2).u16(0x1).u32(xStrHash("game_object:talk_box")).u16(1).u16(0);
+    t.zero(72 - 16);
+    t.u16(335).u16(335).u32(REC).f32(0).f32(0).f32(0).f32(0).u32(0).u32(0);
+    t.u16(336).u16(336).u32(REC).f32(0).f32(0).f32(0).f32(0).u32(0).u32(0);
+    make<xBase>(zTalkBoxKind, t.v);
+    uiSpec s;
+    s.flags = 0;
+    s.customHash = 0x268F0AB7;
+    s.customParam = TALK;
+    zUIController& ui = controller(s);
+    EXPECT_TRUE(ui.visible); // made visible by its controller
+    send(ui, 87);
+    const uint32_t savedOwner = globals.player.controlOwner;
+    globals.player.controlOwner = 0x4;
+    send(ui, 649);
+    EXPECT_TRUE(log.empty()) << "the controls are held";
+    globals.player.controlOwner = 0;
+    send(ui, 649);
+    send(ui, 650);
+    EXPECT_EQ(events(), (std::vector<uint32_t>{335, 336}));
+    globals.player.controlOwner = savedOwner;
+}
+
+// ---- The loading screen ------------------------------------------------------------------------
+
+TEST_F(zUITest, TheLoadingScreenBuildsItsGroupDrawsItsGlowAndFreesEverything) {
+    zLoadingScreen::sceneID = xFourCC('N', 'O', 'N', 'E');
+    zLoadingScreen screen;
+    screen.Init();
+    // The model is skipped; the others are built, each made visible.
+    ASSERT_EQ(screen.ElementCount(), 4);
+    std::vector<uint32_t> ids;
+    for (int32_t i = 0; i < screen.ElementCount(); i++)
+        ids.push_back(screen.Element(i)->base.id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<uint32_t>{LS_IMAGE, LS_TEXT, LS_CTRL, LS_HIDE}));
+    auto find = [&](uint32_t id) -> zUI* {
+        for (int32_t i = 0; i < screen.ElementCount(); i++)
+            if (screen.Element(i)->base.id == id)
+                return screen.Element(i);
+        return nullptr;
+    };
+    // A "Visible" link to an object outside the screen does nothing; one to the screen's own
+    // element reaches it.
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(find(LS_HIDE)->visible);
+    // The loading text shows the loaded scene's level name ("????" for a scene of no world).
+    const zUIText* text = static_cast<const zUIText*>(find(LS_TEXT));
+    ASSERT_NE(text->custom, nullptr);
+    ASSERT_NE(text->text, nullptr);
+    EXPECT_STREQ(text->text, "????");
+
+    // The brightened opaque image is drawn once, in the glow pass: its colour, and its alpha
+    // scaled by its glow level (255 x 128 / 255).
+    const int32_t blocks = screen.BlockCount();
+    qv27test::testCamera cam(64, 64);
+    RwCameraBeginUpdate(cam.camera);
+    screen.Update(0.016f);
+    // The loading thread clears the depth before each frame; this camera's depth is not.
+    RwRenderStateSet(rwRENDERSTATEZTESTENABLE, rwIntState(0));
+    screen.Render();
+    RwCameraEndUpdate(cam.camera);
+    EXPECT_EQ(cam.pixel(32, 32)[0], 255);
+    EXPECT_EQ(cam.pixel(32, 32)[1], 0);
+    EXPECT_EQ(cam.pixel(32, 32)[3], 128);
+    EXPECT_EQ(find(LS_IMAGE)->color[3], 255); // its own alpha back
+    EXPECT_EQ(screen.BlockCount(), blocks);   // nothing taken after Init
+
+    screen.Exit();
+    EXPECT_EQ(screen.BlockCount(), 0);
+    EXPECT_EQ(screen.ElementCount(), 0);
 }
 
 } // namespace
