@@ -53,9 +53,9 @@ mkdir -p build/release/bungee && ./build/release/qv27 -data=build/release/demo -
 # writes into build/release/menus the title (105) and the options screen (195).
 mkdir -p build/release/menus && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MENU.PAD -frames=240 -png=105,195 -pngdir=build/release/menus
 # PROPS.PAD walks west of the start to the props and writes into build/release/props the sign
-# turned to the camera (947) and the button its bubble spin pressed, down on its pressed
-# model (1060).
-mkdir -p build/release/props && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PROPS.PAD -frames=1062 -png=947,1060 -pngdir=build/release/props
+# turned to the camera (947), the button its bubble spin pressed, down on its pressed model
+# (1060), the crate its next spin cracked (1180) and the shiny the broken crate drops (1200).
+mkdir -p build/release/props && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PROPS.PAD -frames=1202 -png=947,1060,1180,1200 -pngdir=build/release/props
 # TALK.PAD walks into the question north-east of the marker and writes into build/release/talk
 # the question (940) and the answer after A (970).
 mkdir -p build/release/talk && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/TALK.PAD -frames=972 -png=940,970 -pngdir=build/release/talk

@@ -10,7 +10,9 @@
 #include "core/model/xModel.h"
 #include "core/model/xModelBucket.h"
 #include "core/pack/xST.h"
+#include "core/scene/xScene.h"
 #include "core/scene/xUpdateCull.h"
+#include "core/str/xString.h"
 #include "core/render/xSkyDome.h"
 #include "core/save/xSerial.h"
 #include "game/camera/zCamera.h"
@@ -40,6 +42,8 @@ constexpr uint32_t EVENT_SET_AS_GOO = 315;
 constexpr uint32_t EVENT_COLLISION_RESET = 747;
 constexpr uint32_t EVENT_SCENE_PREPARE = 87;
 constexpr uint32_t EVENT_SET_UPDATE_DISTANCE = 377;
+constexpr uint32_t EVENT_LAUNCH_SHRAPNEL = 469;
+constexpr uint32_t EVENT_DRIVENBY = 216;
 constexpr uint32_t EVENT_CAMERA_COLLIDE_OFF = 520;
 constexpr uint32_t EVENT_CAMERA_COLLIDE_ON = 521;
 constexpr uint32_t EVENT_SET_LIGHTKIT = 532;
@@ -155,11 +159,27 @@ void zEntSimpleObj_Update(xEnt* ent, xScene* scene, float dt) {
                 zEntSimple_Orientation(player->frame->transform, model->Mat, upright);
         }
     }
-    // hook: until destructibles: no destructible's update runs here.
+    if (obj->destructible != nullptr)
+        zDestructibleAsset_Update(ent, obj->destructible, scene, dt);
     poseOwnAnimation(obj, dt);
     // The model flags that would hold the fade back do not fit this engine's 16 flag bits.
     if (model != nullptr)
         xEntOpacityUpdate(&obj->fade, ent, dt);
+}
+
+void zEntSimpleObj_SetOwnAnimation(zEntSimpleObj* obj, uint32_t animID) {
+    obj->anim = nullptr;
+    obj->animTime = 0.0f;
+    const xModelInstance* m = obj->ent.ent.model;
+    if (animID == 0 || m == nullptr || m->Atomic == nullptr)
+        return;
+    uint32_t size = 0;
+    void* data = xSTFindAsset(animID, &size);
+    if (data == nullptr || !iAnimSKBCheck(data, size))
+        return;
+    const uint32_t bones = iAnimBoneCount(data);
+    if (bones != 0 && bones == iModelNumBones(m->Atomic))
+        obj->anim = data;
 }
 
 void zEntSimpleObj_Render(xEnt* ent) {
@@ -181,6 +201,64 @@ namespace {
 constexpr uint32_t EVENT_VISIBLE = 3;
 constexpr uint32_t EVENT_INVISIBLE = 4;
 
+// The destructible records the object's models, picks its animation and starts its state's
+// first one.
+void takeDestructible(zEntSimpleObj* obj) {
+    zDestructible* d = obj->destructible;
+    if (d == nullptr)
+        return;
+    d->model = obj->ent.ent.model;
+    d->collModel = obj->ent.ent.collModel;
+    d->animControl = 1;
+    if (d->state < d->stateCount && d->states[d->state].animCount != 0)
+        zEntSimpleObj_SetOwnAnimation(obj, d->states[d->state].anims[0]);
+}
+
+// A broken object looks whole again: its starting model, shown.
+void restoreStartingModel(zEntSimpleObj* obj) {
+    zDestructible* d = obj->destructible;
+    xEnt* e = &obj->ent.ent;
+    xModelInstance* m = e->model;
+    if (d->startModel == nullptr || m == nullptr || m->ModelID == d->startModelID)
+        return;
+    xModelInstance* start = d->startModel;
+    m->Atomic = start->Atomic;
+    m->PipeFlags = start->PipeFlags;
+    m->Bucket = start->Bucket;
+    m->Bound = start->Bound;
+    m->FadeStart = start->FadeStart;
+    m->FadeEnd = start->FadeEnd;
+    m->Flags = static_cast<uint16_t>(start->Flags & ~XMODEL_HIDDEN);
+    m->ModelID = d->startModelID;
+    e->bound.mat = m->Mat;
+    zEntBoundUpdate(e);
+}
+
+// The object rides its Drivenby targets again: each entity found becomes dynamic when it has
+// no motion frame, and carries the object in the link's drive mode.
+void rideAgain(zEntSimpleObj* obj, xScene* scene) {
+    xEnt* e = &obj->ent.ent;
+    if (e->base.link == nullptr || scene == nullptr)
+        return;
+    for (uint32_t i = 0; i < e->base.linkCount; i++) {
+        const xLinkAsset& link = e->base.link[i];
+        if (link.dstEvent != EVENT_DRIVENBY)
+            continue;
+        xBase* b = xSceneResolvID(scene, link.dstAssetID);
+        if (b == nullptr || !xBaseIsEntity(b) || b == &e->base)
+            continue;
+        xEnt* target = xEntFromBase(b);
+        if (target->frame == nullptr) {
+            target->collisionType = XENT_COLLTYPE_DYNAMIC;
+            xEntInitForType(target);
+        }
+        e->driver = target;
+        const float mode = link.param[0];
+        e->driveMode =
+            mode > -2147483648.0f && mode < 2147483648.0f ? static_cast<int32_t>(mode) : 0;
+        target->riderCount++;
+    }
+}
 
 void boundUpdateAtModel(xEnt* e) {
     if (e->model == nullptr)
@@ -192,10 +270,13 @@ void boundUpdateAtModel(xEnt* e) {
 }
 } // namespace
 
-int32_t zEntSimpleObjEventCB(xBase*, xBase* to, uint32_t event, const float* param, xParamWidget,
-                             uint32_t widgetID) {
+int32_t zEntSimpleObjEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
+                             xParamWidget, uint32_t widgetID) {
     zEntSimpleObj* obj = xKindRecord<zEntSimpleObj>(to);
     xEnt& e = obj->ent.ent;
+    // What the object tells itself has come from its destructible already.
+    if (obj->destructible != nullptr && from != to)
+        zDestructibleAsset_EventCB(&e, from, obj->destructible, event, param, widgetID);
     switch (event) {
     case EVENT_VISIBLE:
     case XEVENT_FAST_VISIBLE:
@@ -258,6 +339,11 @@ int32_t zEntSimpleObjEventCB(xBase*, xBase* to, uint32_t event, const float* par
     case ZENT_ANIM_PLAY_RANDOM:
     case ZENT_ANIM_PLAY_MAYBE:
         zEntAnimEvent(&obj->ent, event, param);
+        break;
+    case EVENT_LAUNCH_SHRAPNEL:
+        // Only a shrapnel asset has a launcher; the widget's own bytes are never read.
+        if (zShrapnelLaunchCB cb = zShrapnel_FindLaunchCB(widgetID))
+            cb(widgetID, e.model, nullptr, nullptr);
         break;
     case EVENT_SET_UPDATE_DISTANCE:
         if (globals.updateMgr != nullptr && param != nullptr)
@@ -346,11 +432,11 @@ const xBaseKind zEntTrackKind = {
     .reset = [](xBase* b, xScene* s) { zEntSimpleObj_Reset(xKindRecord<zEntSimpleObj>(b), s); },
 };
 
-// hook: until destructibles: no destructible is made for the object.
-void zEntSimpleObj_Init(zEntSimpleObj* obj, xAssetView view, bool track, bool) {
+void zEntSimpleObj_Init(zEntSimpleObj* obj, xAssetView view, bool track, bool destructible) {
     zEntInit(&obj->ent, view.at<xEntAsset>(0),
              track ? xFourCC('T', 'R', 'C', 'K') : xFourCC('S', 'I', 'M', 'P'));
     obj->simpleMgr = nullptr;
+    obj->destructible = nullptr;
     obj->collisionType = view.u8(ASSET_COLLISION_TYPE);
     obj->assetFlags = view.u8(ASSET_FLAGS);
     obj->sflags = 0;
@@ -371,19 +457,34 @@ void zEntSimpleObj_Init(zEntSimpleObj* obj, xAssetView view, bool track, bool) {
         xEntReset(e);
         e->boundUpdate = boundUpdate;
     }
+    if (destructible && e->model != nullptr && e->asset != nullptr) {
+        const uint32_t info = e->asset->modelInfoID;
+        const uint32_t id = xStrHashCat(info, "_destruct");
+        if (xSTFindAsset(id, nullptr) != nullptr) {
+            zDestructibleAsset_Init(id, obj->destructible, e, info);
+            if (obj->destructible != nullptr)
+                e->extraFlags |= XENT_HITTABLE;
+        }
+        takeDestructible(obj);
+    }
 }
 
-// hook: until simple objects are built whole: the destructible's collision model is left
-// out.
 void zEntSimpleObj_Setup(zEntSimpleObj* obj) {
     if (obj->ent.ent.model != nullptr)
         zEntSetup(&obj->ent);
+    if (zDestructible* d = obj->destructible)
+        if (d->collModel == nullptr)
+            d->collModel = obj->ent.ent.collModel;
 }
 
-// hook: until destructibles: no destructible is rebuilt, and its Drivenby targets are not
-// ridden again.
-void zEntSimpleObj_Reset(zEntSimpleObj* obj, xScene*) {
+void zEntSimpleObj_Reset(zEntSimpleObj* obj, xScene* scene) {
     xEnt* e = &obj->ent.ent;
+    if (obj->destructible != nullptr && e->model != nullptr) {
+        restoreStartingModel(obj);
+        zDestructibleAsset_Reset(obj->destructible, e);
+        takeDestructible(obj);
+        rideAgain(obj, scene);
+    }
     xModelInstance* model = e->model;
     if (model == nullptr)
         return;
@@ -405,6 +506,8 @@ void zEntSimpleObj_Reset(zEntSimpleObj* obj, xScene*) {
                                    &sphere);
         r->sphere = {{sphere.center.x, sphere.center.y, sphere.center.z}, sphere.radius};
     }
+    if (obj->destructible != nullptr)
+        e->extraFlags |= XENT_HITTABLE;
 }
 
 // ---- The simple-object manager ----
@@ -429,11 +532,11 @@ constexpr uint16_t MORE_FLAGS_NOT_STATIC = 0x8 | 0x20 | 0x80;
 bool managed(zEntSimpleObj* obj) {
     xEnt& e = obj->ent.ent;
     const xModelInstance* m = e.model;
-    return zDestructibleGetFromEntity(&e) == nullptr && e.move == nullptr &&
+    return obj->destructible == nullptr && e.move == nullptr &&
            (e.extraFlags & MORE_FLAGS_NOT_STATIC) == 0 && obj->ent.atbl == nullptr &&
-           (e.miscFlags & ZENT_AUTO_ANIM) == 0 && obj->anim == nullptr &&
-           m != nullptr && m->Next == nullptr && m->Anim == nullptr &&
-           e.base.baseType != BT_TRACK && e.driver == nullptr && !(e.flags & XENT_STACKABLE);
+           (e.miscFlags & ZENT_AUTO_ANIM) == 0 && obj->anim == nullptr && m != nullptr &&
+           m->Next == nullptr && m->Anim == nullptr && e.base.baseType != BT_TRACK &&
+           e.driver == nullptr && !(e.flags & XENT_STACKABLE);
 }
 
 // Records sharing a model come together, and within them those sharing a light kit. The
@@ -547,6 +650,8 @@ void zEntSimpleObj_MgrInit(zEntSimpleObj** objects, uint32_t count) {
         if (obj == nullptr)
             continue;
         obj->simpleMgr = nullptr;
+        if (obj->destructible != nullptr && obj->ent.ent.model != nullptr)
+            zDestructibleAsset_ReReset(obj->destructible, &obj->ent.ent);
         if (managed(obj)) {
             // Never updated again, so never culled either.
             obj->ent.ent.base.baseFlags |= BASE_FLAG_NEVER_CULLED;

@@ -15,6 +15,7 @@ struct xModelBucket;
 struct xModelInstance;
 
 struct zSimpleMgr;
+struct zDestructible;
 
 struct zEntSimpleObj {
     zEnt ent;
@@ -27,6 +28,8 @@ struct zEntSimpleObj {
     void* anim;
     float animTime;
     xEntOpacity fade;
+    // Hit points and damage states when the model has a "_destruct" asset, else null.
+    zDestructible* destructible;
 };
 
 // Simple flags: face the camera, face the player, turn about the vertical only, driven by
@@ -46,6 +49,9 @@ void zEntSimple_Orientation(const xMat4x3& target, xMat4x3* m, bool upright);
 // second), its own animation (not while hidden or reactive: time wraps at its duration) and
 // the opacity fade.
 void zEntSimpleObj_Update(xEnt* ent, xScene* scene, float dt);
+// Gives the object the animation with that id as its own, from its start (a destructible
+// picks it); an id naming no skeletal animation for the model's bones leaves it none.
+void zEntSimpleObj_SetOwnAnimation(zEntSimpleObj* obj, uint32_t animID);
 // Draws the model of a visible, shown entity (flag byte & 0x85 == 1).
 void zEntSimpleObj_Render(xEnt* ent);
 // The move callback of an object riding another entity: nothing; it marks the object as one
@@ -77,17 +83,23 @@ constexpr uint32_t ZSIMPLEMGR_NOFOG = 0x8;
 // An object with a model starts at its asset's place (xEntReset). The asset's collision byte
 // (byte 88) is its collision type: 0 leaves it not solid (collided by nothing), any other
 // value makes it collided by the player, enemies and dynamic entities; the player is pushed
-// out of it.
+// out of it. With `destructible`, a model whose model-info id joined with "_destruct" names
+// an asset gets a destructible from it (and is hittable, more-flag 0x10); the destructible
+// picks the object's own animation.
 void zEntSimpleObj_Init(zEntSimpleObj* obj, xAssetView view, bool track, bool destructible);
 inline void zEntTrackPhysics_Init(zEntSimpleObj* obj, xAssetView view) {
     zEntSimpleObj_Init(obj, view, true, true);
 }
 
-// Scene set-up: an object with a model is set up as an entity (its surface, its bound).
+// Scene set-up: an object with a model is set up as an entity (its surface, its bound, its
+// Drivenby rides) and a checkpoint post gets its box; a destructible without a collision
+// model takes the object's.
 void zEntSimpleObj_Setup(zEntSimpleObj* obj);
-// The Reset event: an object with a model goes back to its asset's place, scale and flags
+// The Reset event: a destructible object takes back its starting model, its destructible
+// resets and it rides its Drivenby (216) targets again (made dynamic, drive mode param[0]);
+// then an object with a model goes back to its asset's place, scale and flags
 // (xEntReset) and to its asset's collision, and a managed object's record takes the model's
-// new bound sphere.
+// new bound sphere; a destructible one is hittable again.
 void zEntSimpleObj_Reset(zEntSimpleObj* obj, xScene* scene);
 // The enabled and visible bits (track objects are not saved).
 void zEntSimpleObj_Save(zEntSimpleObj* obj, xSerial* s);

@@ -38,21 +38,32 @@ struct zRaceTimer {
     const zRaceTimerAsset* asset;
 
     // Scene creation of a "game_object:RaceTimer" asset (40 bytes, then the links); one too
-    // short for its record keeps none.
-    static void Load(xBase& object, xAssetView view) {
-        xDynAsset& a = *view.at<xDynAsset>(0);
-        zRaceTimer& timer = reinterpret_cast<zRaceTimer&>(object);
-        const bool fits = view.size >= sizeof(zRaceTimerAsset);
-        xDynAssetBaseInit(object, view, fits ? sizeof(zRaceTimerAsset) : 0);
-        timer.asset = fits ? reinterpret_cast<const zRaceTimerAsset*>(&a) : nullptr;
-    }
-
-    void Update(float) {} // hook: until zRaceTimer
+    // short for its record keeps none and stays stopped. The best time starts at 0 counting
+    // down, 32768 counting up (only here: a reset keeps it); then the timing set-up.
+    static void Load(xBase& object, xAssetView view);
+    // Nothing while paused, stopped or expired; otherwise elapsed grows by dt, then at most
+    // one state advances: the three warnings (269, 270, 271; a warning of 0 advances at once)
+    // and Expired (20), each sent from the timer to itself, forced.
+    void Update(float dt);
+    // Run (18), Stop (19), RaceTimerReset (258), Pause (266), Resume (267), SetBestTime
+    // (268) and Timer Add (525: elapsed - param[0]).
+    static int32_t EventHandler(xBase* from, xBase* to, uint32_t event, const float* param,
+                                xParamWidget widget, uint32_t widgetID);
+    // Stopped, start and end from the asset (a negative one takes the best time), victory
+    // time, warnings, elapsed 0, saved with the scene, not paused.
+    void SetupTiming();
+    // The text tag "{RaceTimer:name}", "{RaceTimer:name.BestTime}" or
+    // "{RaceTimer:name.VictoryTime}" (keywords in any case): the time left counting down (the
+    // end time when that is negative) or the time elapsed counting up, the best time or the
+    // victory time, in whole seconds: "%02d" under a minute, else "%d:%02d". A name that
+    // finds no race timer shows nothing.
+    static void ParseTagRaceTimer(xtextbox::jot& j, const xtextbox& laidOut,
+                                  const xtextbox& caller, const xtextbox::split_tag& st);
 };
 
-// The race-timer text tag "RaceTimer", registered at every scene load; parsing it comes with
-// the race timer's module.
-inline const xtextbox::tag_type RaceTimerTag[1] = {{{"RaceTimer", 9}, nullptr, nullptr, nullptr}};
+// The race-timer text tag "RaceTimer", registered at every scene load.
+inline const xtextbox::tag_type RaceTimerTag[1] = {
+    {{"RaceTimer", 9}, zRaceTimer::ParseTagRaceTimer, nullptr, nullptr}};
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).

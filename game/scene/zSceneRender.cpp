@@ -215,13 +215,14 @@ void renderFragments() {
 void renderRings(zScene* sc) {
     forEachOfKind(sc, zRingControlKind, [](xBase* b) {
         zRingControl* rc = reinterpret_cast<zRingControl*>(b);
-        if (rc->ringIndex < 0 || rc->models == nullptr)
+        if (rc->ringIndex < 0)
             return;
-        for (uint32_t k = 0; k < rc->modelCount; k++) {
+        for (uint32_t k = 0; k < rc->shownAhead; k++) {
             const int64_t ring = static_cast<int64_t>(rc->ringIndex) + k;
             if (ring >= static_cast<int64_t>(rc->ringCount))
                 break;
-            zRing::Render(static_cast<int32_t>(ring), rc->models[k]);
+            if (rc->rings[ring] != nullptr && rc->slots[k] != nullptr)
+                rc->rings[ring]->Render(rc->slots[k]);
         }
     });
 }

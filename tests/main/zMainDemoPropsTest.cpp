@@ -1,10 +1,17 @@
 // The props west of the start played through the program (data/demo/PROPS.PAD): the sign
 // turns to face the camera about the vertical while the player walks to the button, and the
-// bubble spin presses the button, which goes down and draws its pressed model. Read frame by
-// frame from the game state; the pictures of the sign and of the button down are kept as
-// golden ones (tests/golden/props_*.png, renewed on purpose by copying the run's frames of
+// bubble spin presses the button, which goes down and draws its pressed model; walking on,
+// the player enters the trigger that makes the figure stand, and his spin cracks the crate,
+// then breaks it, and the crate drops a shiny. Read frame by frame from the game state; the
+// pictures of the sign, of the button down, of the cracked crate and of the shiny dropping
+// are kept as golden ones (tests/golden/props_*.png, renewed on purpose by copying the run's frames of
 // those numbers).
+#include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
+#include "core/str/xString.h"
+#include "game/entity/zDestructible.h"
+#include "game/entity/zEntPickup.h"
 #include "game/entity/zEntButton.h"
 #include "game/entity/zEntSimpleObj.h"
 #include "game/zGlobals.h"
@@ -30,6 +37,13 @@ struct propsLog {
     // horizontal direction to the camera (1: straight at it), and the sign's largest tilt.
     float worstFacing = 1.0f;
     float largestTilt = 0.0f;
+    // The crate: the first frame drawn cracked, the frame it vanished, and whether it was
+    // still whole then; the highest the dropped shiny rose above its place; the figure's
+    // state once the player entered the trigger.
+    uint32_t crackedFrame = 0;
+    uint32_t goneFrame = 0;
+    float shinyRise = 0.0f;
+    std::string figureState;
 };
 
 bool sArmed = false;
@@ -61,9 +75,31 @@ void watch(uint32_t frame) {
     const float tilt = std::fabs(m.at.y);
     if (tilt > sLog.largestTilt)
         sLog.largestTilt = tilt;
+
+    const xEnt* crate = demoEntity("PROPS CRATE", &zEntSimpleObjKind);
+    if (crate != nullptr && crate->model != nullptr) {
+        const zDestructible* d = zDestructibleGetFromEntity(const_cast<xEnt*>(crate));
+        if (sLog.crackedFrame == 0 && d != nullptr && d->state == 1 &&
+            crate->model->ModelID == xStrHash("PROPS CRATE CRACKED MODEL"))
+            sLog.crackedFrame = frame;
+        if (sLog.goneFrame == 0 && !xEntIsVisible(crate) && !xBaseIsEnabled(&crate->base))
+            sLog.goneFrame = frame;
+    }
+    if (const xEnt* shiny = demoEntity("PROPS DROPPED SHINY", &zEntPickupKind))
+        if (shiny->model != nullptr && shiny->model->Mat != nullptr) {
+            const float rise = shiny->model->Mat->pos.y - 0.5f;
+            if (rise > sLog.shinyRise)
+                sLog.shinyRise = rise;
+        }
+    if (const xEnt* figure = demoEntity("DM01 FIGURE", &zEntSimpleObjKind))
+        if (figure->model != nullptr && figure->model->Anim != nullptr &&
+            figure->model->Anim->Single != nullptr &&
+            figure->model->Anim->Single[0].State != nullptr)
+            sLog.figureState = figure->model->Anim->Single[0].State->Name;
 }
 
-constexpr int kSignFrame = 947, kDownFrame = 1060, kEndFrame = 1062;
+constexpr int kSignFrame = 947, kDownFrame = 1060, kCrackedFrame = 1180, kDropFrame = 1200,
+              kEndFrame = 1202;
 
 std::string frameFile(const std::string& dir, int frame) {
     char name[32];
@@ -77,8 +113,9 @@ TEST(zMainDemoProps, TheSignFacesTheCameraAndTheSpinPressesTheButtonDown) {
     const std::string dir = scratchDir("props_png");
     sLog = {};
     playDemoPad("PROPS.PAD", kEndFrame,
-                std::to_string(kSignFrame) + "," + std::to_string(kDownFrame), dir, watch,
-                &sArmed);
+                std::to_string(kSignFrame) + "," + std::to_string(kDownFrame) + "," +
+                    std::to_string(kCrackedFrame) + "," + std::to_string(kDropFrame),
+                dir, watch, &sArmed);
     ASSERT_TRUE(sLog.seen) << "no props in DM01";
     // The spin at frame 1000 presses it; a quarter of a second later it rests down.
     EXPECT_GT(sLog.downFrame, 1000u);
@@ -89,6 +126,19 @@ TEST(zMainDemoProps, TheSignFacesTheCameraAndTheSpinPressesTheButtonDown) {
     EXPECT_GT(sLog.worstFacing, 0.99f);
     EXPECT_LT(sLog.largestTilt, 1e-4f);
 
+    // The spin at 1150 hits the crate once a frame: its 23rd hit of 74 hit points (30 percent)
+    // cracks it, its 67th (90 percent) breaks it; it vanishes, disabled, and its Destroy
+    // throws the shiny up and over to its place.
+    EXPECT_GT(sLog.crackedFrame, 1150u);
+    EXPECT_LT(sLog.crackedFrame, 1180u);
+    EXPECT_GT(sLog.goneFrame, sLog.crackedFrame);
+    EXPECT_LT(sLog.goneFrame, 1200u);
+    EXPECT_GT(sLog.shinyRise, 1.0f);
+    // The trigger by the crate set the figure's list entry 2 looping: it stands.
+    EXPECT_EQ(sLog.figureState, "loop1");
+
     expectSameAsGoldenFile("props_sign.png", frameFile(dir, kSignFrame));
     expectSameAsGoldenFile("props_button_down.png", frameFile(dir, kDownFrame));
+    expectSameAsGoldenFile("props_crate_cracked.png", frameFile(dir, kCrackedFrame));
+    expectSameAsGoldenFile("props_shiny_dropping.png", frameFile(dir, kDropFrame));
 }

@@ -349,17 +349,17 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zSceneInit(code("DM01"), 0);
 
     zScene& sc = scene();
-    EXPECT_EQ(sc.baseCount[11], 16); // three crates, three props, the goo pool, the figure,
+    EXPECT_EQ(sc.baseCount[11], 17); // three crates, three props, the goo pool, the figure,
                                      // the glass pane, the pause shade, the sky, the
                                      // bowling lane's two crates, the pickups' crate, the
-                                     // bungee hook's carrier and the props' sign (the floor
-                                     // is level geometry)
+                                     // bungee hook's carrier, the props' sign and the props'
+                                     // breakable crate (the floor is level geometry)
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
     // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
     // the entity corner's, the ramp foot's sign, the platforms' corner's lift's, the rain's
-    // two (on at the ramp's foot, off at the goal), the goal banner's, and the talk's
-    // question and goal task's two.
-    EXPECT_EQ(sc.baseCount[1], 16 + 2);
+    // two (on at the ramp's foot, off at the goal), the goal banner's, the props' figure's, and
+    // the talk's question and goal task's two.
+    EXPECT_EQ(sc.baseCount[1], 17 + 2);
     // Counters: goals, cutscenes, the attacks' button and the shinies' pickups.
     EXPECT_EQ(sc.baseCount[22], 4);
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
@@ -390,9 +390,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // The boulders: the generator's three, the attacks' one and the bowl's ball.
     EXPECT_EQ(sc.baseCount[47], 5);
     EXPECT_EQ(sc.baseCount[24], 3); // the attacks' button, the pickups' plate, the props' button
-    // Pickups: five shinies, the chest, the token, the health and the dropped shiny; and the
-    // rewards manager's 100.
-    EXPECT_EQ(sc.baseCount[4], 9 + 100);
+    // Pickups: five shinies, the chest, the token, the health, the dropped shiny and the props'
+    // crate's shiny; and the rewards manager's 100.
+    EXPECT_EQ(sc.baseCount[4], 10 + 100);
     EXPECT_EQ(sc.baseCount[54], 1);  // their generator
     EXPECT_EQ(sc.baseCount[69], 1);  // the camera tweak over the ramp
     EXPECT_EQ(sc.baseCount[62], 1);  // the goal's fly-through
@@ -405,7 +405,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[61], 1);  // the bungee hook
     EXPECT_EQ(sc.baseCount[28], 1);  // the goal banner's plate
     EXPECT_EQ(sc.baseCount[71], 1);  // the goal banner's text
-    EXPECT_EQ(sc.numEnts, 69 + 100 + 2); // triggers are entities too (the talk's two)
+    EXPECT_EQ(sc.numEnts, 72 + 100 + 2); // triggers are entities too (the talk's two)
     // Particle systems and their emitters: the fountain, the springboard's bubbles, rain.
     EXPECT_EQ(sc.baseCount[39], 3);
     EXPECT_EQ(sc.baseCount[38], 3);

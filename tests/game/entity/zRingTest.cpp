@@ -1,0 +1,370 @@
+// Rings and the ring challenge: the crossing volumes and tests, the control's course, its
+// crosser, timing and results, and the checks of its asset.
+#include "game/entity/zRing.h"
+
+#include "core/base/xBaseKind.h"
+#include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
+#include "core/str/xString.h"
+#include "game/event/zEvent.h"
+#include "game/player/zEntPlayer.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "host/os/hostOS.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint32_t> gHeard;
+
+int32_t recordCB(xBase*, xBase*, uint32_t event, const float*, xParamWidget, uint32_t) {
+    gHeard.push_back(event);
+    return 1;
+}
+
+void put(std::vector<uint8_t>& v, uint32_t x) {
+    for (int s = 24; s >= 0; s -= 8)
+        v.push_back(static_cast<uint8_t>(x >> s));
+}
+void putf(std::vector<uint8_t>& v, float f) {
+    uint32_t x;
+    std::memcpy(&x, &f, 4);
+    put(v, x);
+}
+void head(std::vector<uint8_t>& v, uint32_t id, uint8_t type, uint8_t links, const char* kind) {
+    put(v, id);
+    v.push_back(type);
+    v.push_back(links);
+    v.push_back(0);
+    v.push_back(1);
+    put(v, xStrHash(kind));
+    put(v, 0);
+}
+
+struct ringDesc {
+    xVec3 pos = {0, 0, 0};
+    bool circle = true;
+    float radius = 1, width = 2, height = 2;
+    xVec3 scale = {1, 1, 1};
+    float limit = 10, warning = 2;
+};
+
+std::vector<uint8_t> ringAsset(uint32_t id, const ringDesc& r) {
+    std::vector<uint8_t> v;
+    head(v, id, 114, 0, "game_object:Ring");
+    for (float f : {r.pos.x, r.pos.y, r.pos.z, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, r.scale.x,
+                    r.scale.y, r.scale.z})
+        putf(v, f);
+    put(v, r.circle ? 1 : 0);
+    for (float f : {r.radius, r.width, r.height, r.limit, r.warning})
+        putf(v, f);
+    put(v, 0);
+    return v;
+}
+
+constexpr uint32_t RECORDER = 0x7EC0;
+
+// A control in mode `mode` over the rings, its links sending Success (276) and Failed (277) on
+// to the recorder.
+std::vector<uint8_t> controlAsset(uint32_t id, uint32_t mode, const std::vector<uint32_t>& rings,
+                                  uint32_t ahead, float defaultWarning = 3,
+                                  int64_t countWritten = -1) {
+    std::vector<uint8_t> v;
+    head(v, id, 113, 2, "game_object:RingControl");
+    put(v, mode);
+    put(v, 0); // no model
+    putf(v, defaultWarning);
+    put(v, countWritten < 0 ? static_cast<uint32_t>(rings.size()) : static_cast<uint32_t>(countWritten));
+    for (int i = 0; i < 5; i++)
+        put(v, 0);
+    put(v, ahead);
+    for (uint32_t r : rings)
+        put(v, r);
+    for (uint16_t e : {276, 277}) {
+        v.push_back(static_cast<uint8_t>(e >> 8));
+        v.push_back(static_cast<uint8_t>(e));
+        v.push_back(0);
+        v.push_back(static_cast<uint8_t>(e == 276 ? 11 : 12));
+        put(v, RECORDER);
+        for (int i = 0; i < 4; i++)
+            putf(v, 0);
+        put(v, 0);
+        put(v, 0);
+    }
+    return v;
+}
+
+struct ringTest : ::testing::Test {
+    std::vector<zSceneObjSlot> slots = std::vector<zSceneObjSlot>(512);
+    std::vector<std::vector<uint8_t>> assets;
+    std::vector<std::unique_ptr<zRing>> rings;
+    std::unique_ptr<zRingControl> control;
+    xBase recorder{};
+    xEnt player{};
+    xModelInstance model{};
+    xMat4x3 mat{};
+
+    void SetUp() override {
+        zSceneObjHashtableInit(slots.data(), static_cast<int32_t>(slots.size()));
+        zRingControl::ringControlForScene = nullptr;
+        recorder.id = RECORDER;
+        recorder.baseFlags = XBASE_ENABLED;
+        recorder.eventFunc = recordCB;
+        zSceneObjHashtableAdd(RECORDER, &recorder);
+        gHeard.clear();
+        mat.right = {1, 0, 0};
+        mat.up = {0, 1, 0};
+        mat.at = {0, 0, 1};
+        mat.pos = {0, 0, -3};
+        model.Mat = &mat;
+        player.model = &model;
+        globals.player.ent = &player;
+        gCurrentPlayer = 0;
+    }
+    void TearDown() override {
+        zSceneObjHashtableExit();
+        zRingControl::ringControlForScene = nullptr;
+        globals.player.ent = nullptr;
+        gCurrentPlayer = 0;
+    }
+
+    zRing* ring(uint32_t id, const ringDesc& d) {
+        assets.push_back(ringAsset(id, d));
+        rings.push_back(std::make_unique<zRing>());
+        zRing* r = rings.back().get();
+        std::memset(static_cast<void*>(r), 0, sizeof(*r));
+        std::vector<uint8_t>& a = assets.back();
+        r->base.kind = &zRingKind;
+        zRing::Load(r->base, xAssetView(a.data(), static_cast<uint32_t>(a.size())));
+        r->base.kind = &zRingKind;
+        zSceneObjHashtableAdd(id, &r->base);
+        return r;
+    }
+    zRingControl* makeControl(std::vector<uint8_t> bytes) {
+        assets.push_back(std::move(bytes));
+        auto c = std::make_unique<zRingControl>();
+        std::memset(static_cast<void*>(c.get()), 0, sizeof(zRingControl));
+        c->base.kind = &zRingControlKind;
+        std::vector<uint8_t>& a = assets.back();
+        zRingControl::Load(c->base, xAssetView(a.data(), static_cast<uint32_t>(a.size())));
+        c->base.kind = &zRingControlKind;
+        zRingControl* p = c.get();
+        if (!control)
+            control = std::move(c);
+        else
+            leftover.push_back(std::move(c));
+        return p;
+    }
+    std::vector<std::unique_ptr<zRingControl>> leftover;
+
+    void send(zRingControl* c, uint32_t event) {
+        zEntEvent(nullptr, 0, &c->base, event, nullptr, xParamWidget::none(), 0,
+                  FORCE_EVENT_ALWAYS);
+    }
+    // The player steps along z by `dz` a frame, `frames` times.
+    void walk(zRingControl* c, float dz, int frames, float dt = 1.0f / 60.0f) {
+        for (int i = 0; i < frames; i++) {
+            mat.pos.z += dz;
+            c->Update(dt);
+        }
+    }
+};
+
+} // namespace
+
+// A rectangle's box is its centre -+ (w/2, h/2, 0.05) in its scaled frame; a circle's radius
+// is its radius times scale x.
+TEST_F(ringTest, TheCrossingVolumesFollowTheShapeAndScale) {
+    ringDesc rect;
+    rect.circle = false;
+    rect.width = 2;
+    rect.height = 1;
+    rect.scale = {2, 3, 1};
+    zRing* r = ring(1, rect);
+    EXPECT_EQ(r->box.upper.x, 1.0f);
+    EXPECT_EQ(r->box.upper.y, 0.5f);
+    EXPECT_EQ(r->box.upper.z, 0.05f);
+    EXPECT_EQ(r->box.lower.x, -1.0f);
+    EXPECT_EQ(r->box.lower.y, -0.5f);
+    EXPECT_EQ(r->box.lower.z, -0.05f);
+    EXPECT_EQ(r->frame.right.x, 2.0f);
+    EXPECT_EQ(r->frame.up.y, 3.0f);
+    ringDesc circle;
+    circle.radius = 1.5f;
+    circle.scale = {2, 1, 1};
+    EXPECT_EQ(ring(2, circle)->radius, 3.0f);
+}
+
+// A circle counts the frame whose motion crosses its plane within the radius; a rectangle
+// counts a previous position up to 1 unit past its box along the motion, or inside it.
+TEST_F(ringTest, PassesCountThroughTheRingOnly) {
+    ringDesc circle;
+    ringDesc rect;
+    rect.circle = false;
+    zRing* c = ring(1, circle);
+    zRing* r = ring(2, rect);
+    c->state = zRing::RUNNING;
+    r->state = zRing::RUNNING;
+    const struct {
+        const char* what;
+        zRing* ring;
+        xVec3 previous, now;
+        bool crossed;
+    } cases[] = {
+        {"circle: through the middle", c, {0, 0, -0.2f}, {0, 0, 0.2f}, true},
+        {"circle: back the other way", c, {0.5f, 0, 0.2f}, {0.5f, 0, -0.2f}, true},
+        {"circle: through the plane outside the radius", c, {1.5f, 0, -0.2f}, {1.5f, 0, 0.2f},
+         false},
+        {"circle: not reaching the plane", c, {0, 0, -0.5f}, {0, 0, -0.1f}, false},
+        {"circle: starting on the plane", c, {0, 0, 0}, {0, 0, 0.3f}, false},
+        {"rectangle: the box within 1 unit behind", r, {0, 0, 0.6f}, {0, 0, 0.9f}, true},
+        {"rectangle: more than 1 unit past", r, {0, 0, 1.2f}, {0, 0, 1.5f}, false},
+        {"rectangle: inside the box", r, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0.2f}, true},
+        {"rectangle: beside the box", r, {1.5f, 0, 0.3f}, {1.5f, 0, 0.6f}, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        xMat4x3 m = mat;
+        m.pos = k.now;
+        EXPECT_EQ(k.ring->CheckIfPlayerCrossed(m, k.previous), k.crossed);
+        EXPECT_EQ(k.ring->crossed, k.crossed ? 1 : 0);
+    }
+    c->state = zRing::IDLE;
+    xMat4x3 m = mat;
+    m.pos = {0, 0, 0.2f};
+    EXPECT_FALSE(c->CheckIfPlayerCrossed(m, {0, 0, -0.2f}));
+}
+
+// Started, the control shows the rings ahead (8 asks for 5; the course's end shows fewer);
+// running, the player passing each ring in turn moves it on, and the last sends 276 once and
+// leaves the index at -1.
+TEST_F(ringTest, TheCourseRunsToItsLastRingAndSucceedsOnce) {
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < 7; i++) {
+        ringDesc d;
+        d.pos = {0, 0, static_cast<float>(i)};
+        ring(0x100 + i, d);
+        ids.push_back(0x100 + i);
+    }
+    zRingControl* c = makeControl(controlAsset(0xC0, 1, ids, 8));
+    ASSERT_EQ(zRingControl::ringControlForScene, c);
+    EXPECT_EQ(c->shownAhead, 5u);
+    EXPECT_FALSE(zRingControl::IsRingChallengeActive());
+    send(c, 272);
+    EXPECT_TRUE(zRingControl::IsRingChallengeActive());
+    c->Update(1.0f / 60);
+    EXPECT_EQ(c->ringIndex, 0);
+    for (uint32_t i = 0; i < 7; i++)
+        EXPECT_EQ(xBaseIsEnabled(&rings[i]->base), i < 5) << i;
+    send(c, 274);
+    // 0.1 a frame from z = -3 to 7: every ring in turn.
+    walk(c, 0.1f, 29);
+    EXPECT_EQ(c->ringIndex, 0);
+    walk(c, 0.1f, 3);
+    EXPECT_EQ(c->ringIndex, 1);
+    EXPECT_FALSE(xBaseIsEnabled(&rings[0]->base));
+    EXPECT_TRUE(xBaseIsEnabled(&rings[5]->base));
+    walk(c, 0.1f, 68);
+    EXPECT_EQ(c->ringIndex, -1);
+    EXPECT_EQ(gHeard, std::vector<uint32_t>{11}); // 276, once
+    EXPECT_FALSE(zRingControl::IsRingChallengeActive());
+    walk(c, 0.1f, 10);
+    EXPECT_EQ(gHeard, std::vector<uint32_t>{11});
+}
+
+// A second control stays inert: its load makes nothing and the first runs the course.
+TEST_F(ringTest, ASecondControlIsInert) {
+    ring(0x100, ringDesc{});
+    zRingControl* first = makeControl(controlAsset(0xC0, 1, {0x100}, 1));
+    zRingControl* second = makeControl(controlAsset(0xC1, 1, {0x100}, 1));
+    EXPECT_EQ(zRingControl::ringControlForScene, first);
+    EXPECT_EQ(second->base.eventFunc, nullptr);
+    EXPECT_EQ(second->ringCount, 0u);
+}
+
+// Time limit 0 fails on the first running frame; warning -1 takes the control's default; a
+// warning at or above the limit warns at once; mode 1 in the car never passes.
+TEST_F(ringTest, TimeOutsWarningsAndTheCrosserByMode) {
+    const struct {
+        const char* what;
+        float limit, warning;
+        int32_t character;
+        int frames;
+        float step;
+        std::vector<uint32_t> heard;
+        float ringWarning;
+        int8_t state;
+    } cases[] = {
+        {"time limit 0 fails at once", 0, 2, 0, 1, 0, {12}, 2, zRing::IDLE},
+        {"warning -1 is the default 3: running at 6.5 s", 10, -1, 0, 390, 0, {}, 3, zRing::RUNNING},
+        {"... and warning at 7.5 s", 10, -1, 0, 450, 0, {}, 3, zRing::WARNING},
+        {"a warning above the limit warns at once", 5, 6, 0, 1, 0, {}, 6, zRing::WARNING},
+        {"the car never passes in mode 1", 2, 1, 2, 150, 0.1f, {12}, 1, zRing::IDLE},
+        {"the first character passes", 2, 1, 0, 150, 0.1f, {11}, 1, zRing::RUNNING},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TearDown();
+        SetUp();
+        gCurrentPlayer = k.character;
+        ringDesc d;
+        d.limit = k.limit;
+        d.warning = k.warning;
+        zRing* r = ring(0x100, d);
+        zRingControl* c = makeControl(controlAsset(0xC0, 1, {0x100}, 1));
+        EXPECT_EQ(r->warningTime, k.ringWarning);
+        send(c, 272);
+        c->Update(1.0f / 60);
+        send(c, 274);
+        walk(c, k.step, k.frames);
+        EXPECT_EQ(gHeard, k.heard);
+        EXPECT_EQ(r->state, k.state);
+        control.reset();
+        leftover.clear();
+    }
+}
+
+// The warning red falls by dt x warning / (limit - elapsed) and jumps back to 1 at 100/255.
+TEST_F(ringTest, TheWarningRedSawsDown) {
+    ringDesc d;
+    d.limit = 4;
+    d.warning = 2;
+    zRing* r = ring(0x100, d);
+    r->state = zRing::WARNING;
+    r->elapsed = 2.0f;
+    zRing::warningColor[0] = 0.9f;
+    r->Update(0.5f, nullptr);
+    EXPECT_NEAR(zRing::warningColor[0], 0.9f - 0.5f * 2.0f / 2.0f, 1e-6f);
+    r->Update(0.5f, nullptr); // elapsed 2.5: 0.4 - 0.5 * 2 / 1.5 falls below 100/255
+    EXPECT_EQ(zRing::warningColor[0], 1.0f);
+}
+
+// The control's asset is file data: ring ids past its bytes leave it inert; an id naming no
+// ring is skipped with its message; a course keeps its first 200 rings.
+TEST_F(ringTest, TheControlsRingListIsChecked) {
+    std::string log;
+    static std::string* sLog;
+    sLog = &log;
+    hostSetReportSink([](const char* t) { *sLog += t; });
+    ring(0x100, ringDesc{});
+    zRingControl* cut = makeControl(controlAsset(0xC0, 1, {0x100}, 1, 3, 1000));
+    EXPECT_EQ(cut->base.eventFunc, nullptr);
+    EXPECT_EQ(zRingControl::ringControlForScene, nullptr);
+
+    zRingControl* c = makeControl(controlAsset(0xC1, 1, {0x555, 0x100, 0xC1}, 1));
+    EXPECT_EQ(c->ringCount, 1u);
+    EXPECT_EQ(c->rings[0], rings[0].get());
+    EXPECT_NE(log.find("Can't find ring with id 0x555"), std::string::npos) << log;
+    EXPECT_NE(log.find("Can't find ring with id 0xC1"), std::string::npos) << log;
+    hostSetReportSink(nullptr);
+
+    zRingControl::ringControlForScene = nullptr;
+    zRingControl* big = makeControl(controlAsset(0xC2, 1, std::vector<uint32_t>(205, 0x100), 1));
+    EXPECT_EQ(big->ringCount, 200u);
+}
