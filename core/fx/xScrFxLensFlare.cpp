@@ -12,6 +12,7 @@
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwFrame.h"
 #include "host/gfx/hostRwIm3D.h"
+#include "host/gfx/hostRwMatrix.h"
 #include "host/gfx/hostRwImage.h"
 #include "host/gfx/hostRwRaster.h"
 #include "host/gfx/hostRwRenderState.h"
@@ -110,6 +111,7 @@ flare sFlares[LENSFLARE_MAX_FLARES];
 int32_t sNumFlares = 0;
 float sNear = 40.0f, sFar = 80.0f, sNear2 = 1600.0f, sFar2 = 6400.0f;
 const flare* sDrawing = nullptr;
+RwFrame sFlareFrame;
 
 typedef void (*recurseCB)(const void* object, uint32_t size, int32_t kind, void* context);
 
@@ -365,8 +367,12 @@ void xScrFxLensFlareSetFindObject(xBase* (*findObject)(uint32_t id)) {
 
 void xScrFxLensFlare_SceneEnter() {
     sNumSources = sNumElements = sNumFlareSources = sNumFlares = 0;
-    if (gxFlareFrame == nullptr)
-        gxFlareFrame = RwFrameCreate();
+    // The flare frame is a record of this module's own, not the kit's memory: memory taken
+    // during one scene's set-up can be gone by the time that scene exits.
+    sFlareFrame = RwFrame{};
+    RwMatrixSetIdentity(&sFlareFrame.modelling);
+    RwMatrixSetIdentity(&sFlareFrame.ltm);
+    gxFlareFrame = &sFlareFrame;
     sNear = 40.0f;
     sFar = 80.0f;
     const int32_t n = xSTAssetCountByType(DYNA);
@@ -403,7 +409,6 @@ void xScrFxLensFlare_SceneEnter() {
 void xScrFxLensFlare_SceneExit() {
     if (gxFlareFrame != nullptr) {
         _rwFrameSyncDirty();
-        RwFrameDestroy(gxFlareFrame);
         gxFlareFrame = nullptr;
     }
     sNumSources = sNumElements = sNumFlareSources = sNumFlares = 0;

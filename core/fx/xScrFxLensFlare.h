@@ -24,7 +24,7 @@ void xScrFxLensFlareSetFindObject(xBase* (*findObject)(uint32_t id));
 
 // Scene start: resolves every source into the flare table.
 void xScrFxLensFlare_SceneEnter();
-// Scene end: destroys the flare frame.
+// Scene end: lets go of the flare frame.
 void xScrFxLensFlare_SceneExit();
 // Post-effect pass: fades each flare by distance and cone, measures how much of it shows and
 // draws its elements, then rebuilds the table from the sources' current positions.

@@ -357,8 +357,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
     // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
     // the entity corner's, the ramp foot's sign, the platforms' corner's lift's, the rain's
-    // two (on at the ramp's foot, off at the goal) and the goal banner's.
-    EXPECT_EQ(sc.baseCount[1], 16);
+    // two (on at the ramp's foot, off at the goal), the goal banner's and the goal's fog.
+    EXPECT_EQ(sc.baseCount[1], 17);
     // Counters: goals, cutscenes, the attacks' button and the shinies' pickups.
     EXPECT_EQ(sc.baseCount[22], 4);
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
@@ -373,8 +373,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[16], 1); // portal
     EXPECT_EQ(sc.baseCount[29], 1); // volume
     // Groups (two of them the bowling lane's crates', one the entity corner's lamp, one the
-    // pause menu's elements).
-    EXPECT_EQ(sc.baseCount[17], 9);
+    // pause menu's elements, one the lens flare's elements).
+    EXPECT_EQ(sc.baseCount[17], 10);
+    EXPECT_EQ(sc.baseCount[36], 1); // the goal's fog
     EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
     for (const char* name : {"CRATE 01", "CRATE 02", "CRATE 03", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
