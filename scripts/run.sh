@@ -5,7 +5,7 @@
 # start-up progress bar), 300 (the scene's opening cutscene with its subtitle), 720 (the
 # marker camera's view), 876 (at the top of the jump onto the crate), 1010 (the camera
 # shaking at the ramp's foot), 1100 (running up the ramp), 1172 (launching the wall jump
-# off the blue panel), 1355 (pushing against the far wall), 1480 (sliding over the slick
+# off the blue panel), 1355 (pushing against the far wall, a lens flare above it), 1480 (sliding over the slick
 # patch), 1700 (at the goal), 1705 (the screen going black over the cut to the goal's
 # fly-through) and 1798 (the goal's fly-through), as frame000300.png and so on, and the
 # run's mixed sound as build/release/demo.wav.

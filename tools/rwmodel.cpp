@@ -39,6 +39,9 @@
 //         a texture dictionary holding one SIZE x SIZE RGBA8 texture named NAME: white, its
 //         alpha 255 in the middle falling smoothly to 0 at the inscribed circle and beyond,
 //         clamped in u and v (a soft round blob)
+//     rwmodel glow OUTPUT NAME SIZE
+//         the same blob as a glow to be added to a picture: opaque, its colour white in the
+//         middle falling to black at the rim
 //
 // A model command followed by --colltree[=LEAF] gives each geometry the collision plugin's
 // tree over its triangles, split into leaves of at most LEAF triangles (4 by default,
@@ -69,7 +72,8 @@ int usage() {
                          "       rwmodel face OUTPUT\n"
                          "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 "
                          "[FORMAT[:PALETTE] [MIPS]]\n"
-                         "       rwmodel round OUTPUT NAME SIZE\n");
+                         "       rwmodel round OUTPUT NAME SIZE\n"
+                         "       rwmodel glow OUTPUT NAME SIZE\n");
     return 2;
 }
 
@@ -261,7 +265,7 @@ int main(int argc, char** argv) {
                 return usage();
         }
         out = mdlWriteTexDict({t});
-    } else if (kind == "round" && argc == 5) {
+    } else if ((kind == "round" || kind == "glow") && argc == 5) {
         const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
         if (size < 2 || size > 1024)
             return usage();
@@ -280,8 +284,10 @@ int main(int argc, char** argv) {
                 float a = d <= 0.5f ? 1.0f : (d >= 1.0f ? 0.0f : 1.0f - (d - 0.5f) / 0.5f);
                 a = a * a * (3.0f - 2.0f * a);
                 uint8_t* p = &t.rgba[(size_t(y) * size + x) * 4];
-                p[0] = p[1] = p[2] = 255;
-                p[3] = static_cast<uint8_t>(a * 255.0f + 0.5f);
+                const uint8_t level = static_cast<uint8_t>(a * 255.0f + 0.5f);
+                // A glow is added to the picture: its colour fades, it stays opaque.
+                p[0] = p[1] = p[2] = kind == "glow" ? level : 255;
+                p[3] = kind == "glow" ? 255 : level;
             }
         out = mdlWriteTexDict({t});
     } else {

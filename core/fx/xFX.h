@@ -1,6 +1,8 @@
 // Engine effects and the glow pass.
 #pragma once
 
+#include "core/math/xVec3.h"
+
 #include <cstdint>
 
 // Effect start-up once the rendering kit runs.
@@ -176,7 +178,28 @@ inline xFXRing* xFXRingCreate(const xVec3*, const xFXRing*) { // hook: until xFX
     return nullptr;
 }
 
+// ---- Proximity fade ----
 struct xModelInstance;
-// Does nothing yet. Once built: draws the model again faded out where it comes closer to the
-// camera than `farDist`, fully gone at `nearDist`.
-inline void xFXRenderProximityFade(xModelInstance&, float, float) {} // hook: until xFX
+// Draws the model once, its parts near the camera faded: a vertex's opacity runs from 0 at
+// `nearDist` in front of the camera to full at `farDist` (the fade is the plain distance
+// beyond near when near >= far). Triangles crossing either distance are cut there; opaque
+// pieces draw in geometry order, the fading ones after them, farthest first. Leaves the
+// blend (source alpha, inverse source alpha), the model's texture and vertex alpha set.
+void xFXRenderProximityFade(const xModelInstance& model, float nearDist, float farDist);
+
+namespace xFX {
+// One vertex of a triangle being cut: its fade is 0 at the near distance, 1 at the far one.
+struct tri_vert {
+    xVec3 pos;
+    xVec3 norm;
+    uint8_t r, g, b, a;
+    float u, v;
+    float fade;
+};
+struct tri_data {
+    tri_vert vert[3];
+};
+// Cuts a triangle at the fade `plane`: one piece (the triangle as it is) when its vertices
+// all lie on one side, else three, with the input's winding. Returns how many went to out.
+int32_t clip_triangle(tri_data* out, const tri_data& in, float plane);
+} // namespace xFX

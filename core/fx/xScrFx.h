@@ -161,7 +161,5 @@ void xScrFxUpdate(RwCamera* camera, float dt);
 // the rescue overlay.
 void xScrFxRender(RwCamera* camera);
 
-// Lens flares are not built yet.
-inline void xScrFxLensFlare_SceneEnter() {}      // hook: until xScrFxLensFlare
-inline void xScrFxLensFlare_SceneExit() {}       // hook: until xScrFxLensFlare
-inline void xScrFxLensFlare_Render(RwCamera*) {} // hook: until xScrFxLensFlare
+// Lens flares.
+#include "core/fx/xScrFxLensFlare.h"

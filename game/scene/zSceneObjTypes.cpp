@@ -3,6 +3,7 @@
 #include "core/entity/xBoulderGenerator.h"
 #include "core/entity/xEntBoulder.h"
 #include "core/fx/xFog.h"
+#include "core/fx/xScrFxLensFlare.h"
 #include "core/fx/xScreenFade.h"
 #include "core/group/xGroup.h"
 #include "core/hud/xHud.h"
@@ -477,20 +478,19 @@ void zSceneInstallLogicHooks() {
     xCMSetGameHooks({[](uint32_t id, uint32_t event) { zEntEvent(id, event); },
                      []() -> const _tagxPad* { return globals.pad[0]; }});
     xGroupSetGameHooks({zSceneFindObject, nullptr, groupSendEvent});
+    xScrFxLensFlareSetFindObject(zSceneFindObject);
     xLogicSetGameHooks({zSceneFindObject, logicSendEvent});
     xParSysSetGameHooks({zSceneFindObject});
     xClimateSetGameHooks({[](uint32_t id) { return zParEmitterFind(id); }, zParPTankSpawnSnow});
-    xParEmitterSetGameHooks({zSceneFindObject,
-                             [](xBase* b) -> const xVec3* {
-                                 return b->kind == &zMovePointKind
-                                            ? &reinterpret_cast<zMovePoint*>(b)->pos
-                                            : nullptr;
-                             },
-                             [](xBase* b) -> xVolume* {
-                                 return b->kind == &zVolumeKind ? reinterpret_cast<zVolume*>(b)
-                                                                : nullptr;
-                             },
-                             nullptr});
+    xParEmitterSetGameHooks(
+        {zSceneFindObject,
+         [](xBase* b) -> const xVec3* {
+             return b->kind == &zMovePointKind ? &reinterpret_cast<zMovePoint*>(b)->pos : nullptr;
+         },
+         [](xBase* b) -> xVolume* {
+             return b->kind == &zVolumeKind ? reinterpret_cast<zVolume*>(b) : nullptr;
+         },
+         nullptr});
     zSceneInstallScrFxHooks();
     zSceneInstallBoulderHooks();
 }

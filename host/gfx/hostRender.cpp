@@ -3,6 +3,9 @@
 
 #include "host/gfx/hostRenderDraw.h"
 #include "host/gfx/hostRenderTiles.h"
+#include "host/gfx/hostGxCopy16.h"
+
+#include <vector>
 
 using namespace hostRenderDraw;
 
@@ -49,7 +52,8 @@ void useWideRuns(int wide) {
     sWide = wide;
     for (int tex = 0; tex < 3; tex++)
         for (int blend = 0; blend < 2; blend++)
-            sWideRuns[tex][blend] = wide == WIDE_OFF ? nullptr : kRuns[wide == WIDE_REGS][tex][blend];
+            sWideRuns[tex][blend] =
+                wide == WIDE_OFF ? nullptr : kRuns[wide == WIDE_REGS][tex][blend];
 }
 #endif
 
@@ -186,8 +190,8 @@ void hostRenderHoldChoice(bool hold) {
 bool hostRenderClearLater(const RwRGBA* colour, const RwRaster* depth) {
     if (!hostRenderTilesRecording() || sCounting || !targetReady())
         return false;
-    if (depth && (depth != sDepth || depth->width != sColour->width ||
-                  depth->height != sColour->height))
+    if (depth &&
+        (depth != sDepth || depth->width != sColour->width || depth->height != sColour->height))
         return false;
     uint32_t bytes = 0;
     if (colour)
@@ -633,8 +637,46 @@ void GXSetTexCopyDst(RwUInt16 width, RwUInt16 height, RwUInt32 format, RwBool ha
     sCopy.halve = halve != 0;
 }
 
+// The 16-bit copy: each pixel's colour cut to 5-6-5 bits, big-endian, alpha dropped.
+static void copyTex565(RwUInt8* out) {
+    const int w = std::min(sCopy.dstWidth, sCopy.width);
+    const int h = std::min(sCopy.dstHeight, sCopy.height);
+    for (int y = 0; y < h; y++) {
+        RwUInt8* to = out + static_cast<size_t>(y) * sCopy.dstWidth * 2;
+        const int sy = sCopy.top + y;
+        if (sy >= 0 && sy < sColour->height && sCopy.left >= 0 &&
+            sCopy.left + w <= sColour->width) {
+            const RwUInt8* from =
+                sColour->pixels + (static_cast<size_t>(sy) * sColour->width + sCopy.left) * 4;
+            for (int x = 0; x < w; x++, from += 4) {
+                const unsigned t =
+                    ((from[0] & 0xF8u) << 8) | ((from[1] & 0xFCu) << 3) | (from[2] >> 3);
+                to[x * 2] = static_cast<RwUInt8>(t >> 8);
+                to[x * 2 + 1] = static_cast<RwUInt8>(t);
+            }
+            continue;
+        }
+        for (int x = 0; x < w; x++) {
+            const rgba c = framePixel(sCopy.left + x, sy);
+            const unsigned t = ((c.c[0] & 0xF8u) << 8) | ((c.c[1] & 0xFCu) << 3) | (c.c[2] >> 3);
+            to[x * 2] = static_cast<RwUInt8>(t >> 8);
+            to[x * 2 + 1] = static_cast<RwUInt8>(t);
+        }
+    }
+}
+
+// The expanded texels of the last RGB565 texture object described.
+static std::vector<RwUInt8> s565Cache;
+
 void GXCopyTex(void* dest, RwBool) {
-    if (!dest || !targetReady() || sCopy.format != GX_TF_RGBA8)
+    if (!dest || !targetReady())
+        return;
+    if (sCopy.format == GX_TF_RGB565 && !sCopy.halve) {
+        hostRenderTilesFlush();
+        copyTex565(static_cast<RwUInt8*>(dest));
+        return;
+    }
+    if (sCopy.format != GX_TF_RGBA8)
         return;
     // The copy reads the picture drawn so far and may write texels recorded triangles read.
     hostRenderTilesFlush();
@@ -704,7 +746,24 @@ void GXInitTexObj(GXTexObj* obj, void* image, RwUInt16 width, RwUInt16 height, R
     static_assert(sizeof(RwRaster) <= sizeof(GXTexObj::own));
     RwRaster* r = reinterpret_cast<RwRaster*>(obj->own);
     *r = RwRaster{};
-    const bool usable = image != nullptr && format == GX_TF_RGBA8;
+    if (image != nullptr && format == GX_TF_RGB565) {
+        // Triangles recorded with the cache's previous texels draw before it changes.
+        hostRenderTilesFlush();
+        const size_t n = static_cast<size_t>(width) * height;
+        s565Cache.resize(n * 4);
+        const RwUInt8* in = static_cast<const RwUInt8*>(image);
+        RwUInt8* out = s565Cache.data();
+        for (size_t i = 0; i < n; i++, in += 2, out += 4) {
+            const unsigned t = (static_cast<unsigned>(in[0]) << 8) | in[1];
+            const unsigned r5 = t >> 11, g6 = (t >> 5) & 0x3F, b5 = t & 0x1F;
+            out[0] = static_cast<RwUInt8>((r5 << 3) | (r5 >> 2));
+            out[1] = static_cast<RwUInt8>((g6 << 2) | (g6 >> 4));
+            out[2] = static_cast<RwUInt8>((b5 << 3) | (b5 >> 2));
+            out[3] = 255;
+        }
+        image = s565Cache.data();
+    }
+    const bool usable = image != nullptr && (format == GX_TF_RGBA8 || format == GX_TF_RGB565);
     r->width = usable ? width : 0;
     r->height = usable ? height : 0;
     r->depth = 32;
@@ -714,7 +773,7 @@ void GXInitTexObj(GXTexObj* obj, void* image, RwUInt16 width, RwUInt16 height, R
     r->cFlags = static_cast<RwUInt8>(rwRASTERDONTALLOCATE);
     r->pixels = usable ? static_cast<RwUInt8*>(image) : nullptr;
     r->gcnFormat = format;
-    r->hasAlpha = 1;
+    r->hasAlpha = format == GX_TF_RGB565 ? 0 : 1;
     obj->raster = r;
 }
 
@@ -780,4 +839,3 @@ void hostRenderSetWideRuns(int widest) {
     (void)widest;
 #endif
 }
-

@@ -357,9 +357,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
     // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
     // the entity corner's, the ramp foot's sign, the platforms' corner's lift's, the rain's
-    // two (on at the ramp's foot, off at the goal), the goal banner's, the props' figure's, and
-    // the talk's question and goal task's two.
-    EXPECT_EQ(sc.baseCount[1], 17 + 2);
+    // two (on at the ramp's foot, off at the goal), the goal banner's, the props' figure's, the
+    // goal's fog, and the talk's question and goal task's two.
+    EXPECT_EQ(sc.baseCount[1], 18 + 2);
     // Counters: goals, cutscenes, the attacks' button and the shinies' pickups.
     EXPECT_EQ(sc.baseCount[22], 4);
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
@@ -375,8 +375,10 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[16], 1); // portal
     EXPECT_EQ(sc.baseCount[29], 1); // volume
     // Groups (two of them the bowling lane's crates', one the entity corner's lamp, one the
-    // pause menu's elements, two the save screens' card and slot lists).
-    EXPECT_EQ(sc.baseCount[17], 11);
+    // pause menu's elements, two the save screens' card and slot lists, one the lens flare's
+    // elements).
+    EXPECT_EQ(sc.baseCount[17], 12);
+    EXPECT_EQ(sc.baseCount[36], 1); // the goal's fog
     EXPECT_EQ(sc.baseCount[3], 1);  // the player's start
     for (const char* name : {"CRATE 01", "CRATE 02", "CRATE 03", "TRIGGER START", "TRIGGER GOAL",
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
@@ -405,7 +407,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[61], 1);  // the bungee hook
     EXPECT_EQ(sc.baseCount[28], 1);  // the goal banner's plate
     EXPECT_EQ(sc.baseCount[71], 1);  // the goal banner's text
-    EXPECT_EQ(sc.numEnts, 72 + 100 + 2); // triggers are entities too (the talk's two)
+    EXPECT_EQ(sc.numEnts, 73 + 100 + 2); // triggers are entities too (the talk's two)
     // Particle systems and their emitters: the fountain, the springboard's bubbles, rain.
     EXPECT_EQ(sc.baseCount[39], 3);
     EXPECT_EQ(sc.baseCount[38], 3);

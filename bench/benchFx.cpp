@@ -1,0 +1,238 @@
+// Engine effects over the 512 x 480 frame, by wall time per frame up to the end of the
+// drawing: a screen warp frame (a static lens and a shockwave on screen, so the frame is
+// copied into the 16-bit texture and drawn back through the 16 strips; aim: 0.10 of the
+// video frame or less); 16 lens flares from a pack, each with its occlusion test and its glow
+// (aim: 0.03 or less); and the demo's figure drawn through the proximity fade with
+// the camera's near distance cutting through it (aim: 0.02 or less).
+#include "benchMain.h"
+#include "benchScenes.h"
+
+#include "core/fx/xFX.h"
+#include "core/fx/xScrFxLensFlare.h"
+#include "core/fx/xScreenWarp.h"
+#include "core/mem/xMemMgr.h"
+#include "core/model/xModel.h"
+#include "core/pack/xST.h"
+#include "core/str/xString.h"
+#include "core/util/xUtil.h"
+#include "host/dvd/hostDvd.h"
+#include "host/gfx/hostRender.h"
+#include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwFrame.h"
+#include "host/gfx/hostRwRaster.h"
+#include "host/os/hostOS.h"
+#include "platform/model/iModel.h"
+#include "platform/system/iSystem.h"
+#include "tools/lib/mdlWriter.h"
+#include "tools/lib/vjpWriter.h"
+
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The camera at the origin looking along +z.
+void lookAhead(benchKit& kit) {
+    RwFrameSetIdentity(kit.frame);
+    RwFrameUpdateObjects(kit.frame);
+}
+
+template <class Body> double perFrameMs(benchmark::State& state, benchKit& kit, Body body) {
+    RwCameraBeginUpdate(kit.camera);
+    int64_t frames = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        body();
+        hostRenderFlush();
+        frames++;
+    }
+    RwCameraEndUpdate(kit.camera);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return frames > 0 ? ms / static_cast<double>(frames) : 0.0;
+}
+
+void BM_ScreenWarpFrame(benchmark::State& state) {
+    benchKit& kit = benchTheKit();
+    lookAhead(kit);
+    xMemInit();
+    xMemPushBase();
+    const uint32_t oldW = FB_XRES, oldH = FB_YRES;
+    FB_XRES = kBenchWidth;
+    FB_YRES = kBenchHeight;
+    xScreenWarp::scene_enter();
+    xScreenWarp::emit({0.5f, 0.5f, 0}, 0.3f, 1.0f, xScreenWarp::TYPE_STATIC_LENS, 2, 1,
+                      xScreenWarp::FLAG_SCREEN | xScreenWarp::FLAG_LOOP);
+    xScreenWarp::emit({0.0f, 0.0f, 8.0f}, 4.0f, 1.0f, xScreenWarp::TYPE_SHOCKWAVE, 1, 1,
+                      xScreenWarp::FLAG_LOOP);
+    const double ms = perFrameMs(state, kit, [&] {
+        xScreenWarp::update(1.0f / 60.0f);
+        xScreenWarp::render(kit.camera);
+    });
+    xScreenWarp::reset();
+    FB_XRES = oldW;
+    FB_YRES = oldH;
+    xMemPopBase(-1);
+    benchReport(state, "a screen warp frame (frame copy and 16 strips over 512 x 480)", "ms", ms,
+                kVideoFrameMs, 0.10, false,
+                "BM_ScreenWarpFrame: wall time over all iterations, per frame");
+}
+BENCHMARK(BM_ScreenWarpFrame)->Unit(benchmark::kMillisecond);
+
+// ---- Lens flares ----
+
+uint32_t fourcc(const char* s) {
+    return xFourCC(s[0], s[1], s[2], s[3]);
+}
+struct be {
+    std::vector<uint8_t> v;
+    be& u8(uint8_t b) {
+        v.push_back(b);
+        return *this;
+    }
+    be& u16(uint16_t w) { return u8(uint8_t(w >> 8)).u8(uint8_t(w)); }
+    be& u32(uint32_t w) { return u16(uint16_t(w >> 16)).u16(uint16_t(w)); }
+    be& f32(float f) { return u32(std::bit_cast<uint32_t>(f)); }
+    be& dyn(const std::string& name, uint32_t type, uint16_t version) {
+        return u32(xStrHash(name.c_str())).u8(0).u8(0).u16(0).u32(type).u16(version).u16(0);
+    }
+};
+
+void* readTexture(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
+    RwRaster* r = RwRasterCreate(32, 32, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    std::memset(r->pixels, 200, 32 * 32 * 4);
+    *outsize = sizeof(RwTexture);
+    return RwTextureCreate(r);
+}
+void unloadTexture(void* data, uint32_t) {
+    RwTextureDestroy(static_cast<RwTexture*>(data));
+}
+const PKRAssetType kFlareTypes[] = {{fourcc("RWTX"), readTexture, nullptr, unloadTexture},
+                                    {fourcc("DYNA"), nullptr, nullptr, nullptr},
+                                    {}};
+
+// 16 "location" markers ahead of the camera, each with a source naming it and the glow
+// element (a ghost element is in the pack too, unused).
+bool writeFlarePack(const std::string& dir) {
+    vjpPack p;
+    vjpLayer l;
+    auto add = [&](const std::string& name, const char* type, std::vector<uint8_t> data) {
+        vjpAsset a;
+        a.name = name;
+        a.type = fourcc(type);
+        a.data = std::move(data);
+        l.assets.push_back(p.assets.size());
+        p.assets.push_back(std::move(a));
+    };
+    add("glow", "RWTX", {0});
+    const uint32_t element = xStrHash("effect:Lens Flare Element");
+    for (int e = 0; e < 2; e++) {
+        const std::string n = e == 0 ? "el glow" : "el ghost";
+        be b;
+        b.dyn(n, element, 1).u32(xStrHash("glow")).u32(0).f32(e == 0 ? 1.0f : -0.5f);
+        b.f32(0.2f).f32(0.2f).f32(0).f32(0).f32(e == 0 ? 0.5f : 1.0f).f32(e == 0 ? 0.5f : 1.0f);
+        b.u8(0).u8(200).u8(220).u8(255).u8(0).u8(0).u8(0).u8(e == 0 ? 1 : 0);
+        add(n, "DYNA", b.v);
+    }
+    for (int i = 0; i < 16; i++) {
+        const std::string m = "spot " + std::to_string(i), s = "source " + std::to_string(i);
+        be mk;
+        mk.dyn(m, xStrHash("location"), 1)
+            .f32(-6.0f + 0.8f * float(i))
+            .f32(float(i % 4) - 1.5f)
+            .f32(20.0f);
+        add(m, "DYNA", mk.v);
+        be src;
+        src.dyn(s, LENSFLARE_SOURCE_HASH, 3).u32(xStrHash(m.c_str())).u32(xStrHash("el glow"));
+        src.u32(0).u32(0).u32(0).f32(1.0f).f32(45.0f).u32(0);
+        add(s, "DYNA", src.v);
+    }
+    p.layers.push_back(l);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!vjpWritePack(p, &bytes, &error))
+        return false;
+    std::filesystem::create_directories(dir);
+    return vjpWriteFile(dir + "/FL01.VJP", bytes);
+}
+
+void BM_LensFlares(benchmark::State& state) {
+    benchKit& kit = benchTheKit();
+    lookAhead(kit);
+    const std::string dir = QV27_BENCH_TMP "/flares";
+    if (!writeFlarePack(dir)) {
+        state.SkipWithError("cannot write the pack");
+        return;
+    }
+    xMemInit();
+    xMemPushBase();
+    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", dir.c_str());
+    DVDInit();
+    const uint32_t id = fourcc("FL01");
+    bool loaded = xSTStartup(kFlareTypes) >= 1 && xSTPreLoadScene(id, nullptr, XST_KIND_VJP) != 0 &&
+                  xSTQueueSceneAssets(id, XST_KIND_VJP) == 1;
+    for (int steps = 0; loaded && xSTLoadStep(id) < 1.0f; steps++)
+        loaded = steps < 100000;
+    if (!loaded) {
+        state.SkipWithError("cannot load the pack");
+        xMemPopBase(-1);
+        return;
+    }
+    xSTDisconnect(id, XST_KIND_VJP);
+    xScrFxLensFlare_SceneEnter();
+    const int32_t flares = xScrFxLensFlareCount();
+    const RwRGBA grey{40, 50, 60, 255};
+    const double ms = perFrameMs(state, kit, [&] {
+        RwCameraEndUpdate(kit.camera);
+        RwCameraClear(kit.camera, &grey, rwCAMERACLEARZ);
+        RwCameraBeginUpdate(kit.camera);
+        xScrFxLensFlare_Render(kit.camera);
+    });
+    xScrFxLensFlare_SceneExit();
+    xSTUnLoadSceneMany(id, 7);
+    xSTShutdown();
+    xMemPopBase(-1);
+    if (flares != 16) {
+        state.SkipWithError("the pack did not give 16 flares");
+        return;
+    }
+    benchReport(state, "16 lens flares with their occlusion tests", "ms", ms, kVideoFrameMs, 0.03,
+                false, "BM_LensFlares: wall time over all iterations, per frame");
+}
+BENCHMARK(BM_LensFlares)->Unit(benchmark::kMillisecond);
+
+// ---- Proximity fade ----
+
+void BM_ProximityFadeFigure(benchmark::State& state) {
+    benchKit& kit = benchTheKit();
+    lookAhead(kit);
+    xMemInit();
+    xMemPushBase();
+    std::vector<uint8_t> bytes = mdlWriteClump(mdlFigure(false));
+    RpAtomic* atomic = iModelFileNew(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const int32_t staticAlloc = xModelInstStaticAlloc;
+    xModelInstStaticAlloc = 1;
+    xModelInstance* model = atomic != nullptr
+                                ? xModelInstanceAllocReuse(atomic, nullptr, 0, 0, nullptr, nullptr)
+                                : nullptr;
+    xModelInstStaticAlloc = staticAlloc;
+    if (model == nullptr) {
+        state.SkipWithError("the figure's model instance could not be made");
+        xMemPopBase(-1);
+        return;
+    }
+    // The figure 1.2 units ahead, the fade band from 0.8 to 1.6 cutting through it.
+    model->Mat[0].pos = {0.0f, -0.8f, 1.2f};
+    const double ms = perFrameMs(state, kit, [&] { xFXRenderProximityFade(*model, 0.8f, 1.6f); });
+    xMemPopBase(-1);
+    benchReport(state, "the figure drawn through the proximity fade", "ms", ms, kVideoFrameMs, 0.02,
+                false, "BM_ProximityFadeFigure: wall time over all iterations, per frame");
+}
+BENCHMARK(BM_ProximityFadeFigure)->Unit(benchmark::kMillisecond);
+
+} // namespace
