@@ -25,7 +25,7 @@
 # platforms' corner in DM01's south-west and writes into build/release/platforms the see-saw
 # tilted under the player (1140), the breakaway fading as it collapses (1262) and the lift
 # up with him (1440). Then the route again to write into build/release/hud the goal's banner
-# sliding in from the left (1660) and in place (1676).
+# sliding in from the left (1682) and in place on its plate (1700).
 # Extra arguments go to the program (for example -frames=2000 -png=600,800).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,4 +56,4 @@ mkdir -p build/release/menus && ./build/release/qv27 -data=build/release/demo -i
 # turned to the camera (947) and the button its bubble spin pressed, down on its pressed
 # model (1060).
 mkdir -p build/release/props && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PROPS.PAD -frames=1062 -png=947,1060 -pngdir=build/release/props
-mkdir -p build/release/hud && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1677 -png=1660,1676 -pngdir=build/release/hud
+mkdir -p build/release/hud && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1701 -png=1682,1700 -pngdir=build/release/hud

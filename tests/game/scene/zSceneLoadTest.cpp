@@ -363,9 +363,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[22], 4);
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     // The intro timer, the portal's, the check point's, the boulders', the marker
-    // camera's two, the goal camera's, the follow camera's start, the breakaway's return and
-    // the goal banner's.
-    EXPECT_EQ(sc.baseCount[14], 10);
+    // camera's two, the goal camera's, the follow camera's start, the breakaway's return, the
+    // goal banner's and the goal fly-through's wait for the black.
+    EXPECT_EQ(sc.baseCount[14], 11);
     EXPECT_EQ(sc.baseCount[7], 2);  // the camera markers over the level and the goal
     // Dispatchers: the scene's, the pause stand-in's and the in-game menu pack's pause menu's.
     EXPECT_EQ(sc.baseCount[30], 3);
