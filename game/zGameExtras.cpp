@@ -305,7 +305,6 @@ uint32_t zGameExtras_ExtrasFlags() {
     return g_gameExtraFlags;
 }
 
-// hook: until the extras screen
 int32_t zGameExtras_ChestsNeeded() {
-    return 0;
+    return zUICustomExtrasManager::GetNumChestsNeeded();
 }

@@ -114,5 +114,5 @@ int32_t EGG_check_ExtrasFlags(EGGItem* item);
 void zGameExtras_MoDay(int32_t* month, int32_t* day);
 uint32_t zGameExtras_ExtrasFlags();
 
-// Does nothing yet (0). Once built: the number of treasure chests the extras screen asks for.
+// The treasure chests the next locked extra needs, as the extras screen last found it.
 int32_t zGameExtras_ChestsNeeded();

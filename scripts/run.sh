@@ -25,7 +25,7 @@
 # platforms' corner in DM01's south-west and writes into build/release/platforms the see-saw
 # tilted under the player (1140), the breakaway fading as it collapses (1262) and the lift
 # up with him (1440). Then the route again to write into build/release/hud the goal's banner
-# sliding in from the left (1660) and in place (1676).
+# sliding in from the left (1682) and in place on its plate (1700).
 # Extra arguments go to the program (for example -frames=2000 -png=600,800).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,7 +59,7 @@ mkdir -p build/release/props && ./build/release/qv27 -data=build/release/demo -i
 # TALK.PAD walks into the question north-east of the marker and writes into build/release/talk
 # the question (940) and the answer after A (970).
 mkdir -p build/release/talk && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/TALK.PAD -frames=972 -png=940,970 -pngdir=build/release/talk
-mkdir -p build/release/hud && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1677 -png=1660,1676 -pngdir=build/release/hud
+mkdir -p build/release/hud && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1701 -png=1682,1700 -pngdir=build/release/hud
 # CAR.PAD drives the car through the car scene DM03 (booted by CAR.INI) and writes into
 # build/release/car the damaged car spinning on the ramp (240), in the air off the ramp (270),
 # steering in a curve (460), its body leaning in the curve (480), its brake lights lit (545)

@@ -1098,8 +1098,13 @@ bool unitMeterIs(uint32_t id) {
     return id == hashes().unit_meter || meterIs(id);
 }
 
+void imageSetup(widget& w) {
+    w.presetup();
+    image_plate(static_cast<image_widget&>(w));
+}
+
 const widget_ops kImageOps = {imageDestroy, imageType,   imageIs,
-                              presetupOnly, imageUpdate, imageRender};
+                              imageSetup,   imageUpdate, imageRender};
 const widget_ops kTextOps = {disableOnly, textType, textIs, textSetup, textUpdate, textRender};
 const widget_ops kModelOps = {disableOnly,  modelType,   modelIs,
                               presetupOnly, modelUpdate, modelRender};
@@ -1265,6 +1270,22 @@ uint32_t widget::type() const {
 }
 bool widget::is(uint32_t id) const {
     return ops != nullptr ? ops->is(id) : id == hashes().hud;
+}
+
+void image_plate(image_widget& w) {
+    if (w.raster == nullptr || w.layers != nullptr)
+        return;
+    w.plate = image_layer{};
+    w.plate.type = 9;
+    w.plate.flags = 1;
+    w.plate.u_right = w.plate.v_bottom = 1.0f;
+    w.plate.fill = 1.0f;
+    w.plate.scale_x = w.plate.scale_y = 1.0f;
+    w.plate.alpha = 1.0f;
+    w.layers = &w.plate;
+    w.layers_update = w.layers_draw = 1;
+    w.vertex_capacity = 16;
+    w.index_capacity = 32;
 }
 
 void text_widget::set_text(const char* s) {

@@ -167,7 +167,16 @@ struct image_widget : widget {
     uint16_t vertices_used, indices_used;
     float rcz; // reciprocal near clip of the camera, 5 until the first draw
     uint16_t vertex_capacity, index_capacity;
+    // The plate: the layer a widget whose record names a texture draws until an owner gives
+    // it layers of its own (see image_plate).
+    image_layer plate;
 };
+
+// Set-up of an image widget with a texture and no layers gives it its plate: one layer
+// (a bar filled from the left, fill 1, blend mode 1, the whole texture, alpha 1) that
+// stretches the texture over the widget's rectangle, with room for it (16 vertices, 32
+// indices). Without a texture, or with an owner's layers, the widget is left as it is.
+void image_plate(image_widget& w);
 
 // Every text widget holds up to 127 characters and the NUL.
 constexpr uint32_t TEXT_WIDGET_SIZE = 128;

@@ -4,7 +4,9 @@
 #include "core/model/xLightKit.h"
 #include "core/model/xModel.h"
 #include "core/pack/xST.h"
+#include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
+#include "core/text/xText.h"
 #include "core/trc/xTRC.h"
 #include "core/util/xUtil.h"
 #include "game/camera/zCameraFly.h"
@@ -24,7 +26,9 @@
 #include "platform/model/iModel.h"
 #include "platform/pad/iPad.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace zHud {
 
@@ -710,7 +714,8 @@ void ManlinessMeter::setup() {
     value = &globals.player.shinyPoints;
     minimum = &rangeLower;
     maximum = &rangeUpper;
-    if (xhud::model_widget* icon = find_model_widget("HUD_MODEL_UPGRADE_ICON")) {
+    icon = find_model_widget("HUD_MODEL_UPGRADE_ICON");
+    if (icon != nullptr) {
         icon->setup();
         icon->enabled = 0;
         slots[5] = icon;
@@ -728,6 +733,31 @@ void ManlinessMeter::setup() {
     }
     const uint32_t level = globals.player.upgradeLevel;
     rangeUpper = zRewardsMgr::upgradeSlotsPoints[level < 14 ? level : 13];
+    comboText = find_text_widget("HUD_TEXT_COMBO_TEXT");
+    comboPoints = find_text_widget("HUD_TEXT_COMBO_POINTS");
+    xhud::text_widget* combosWidgets[2] = {comboText, comboPoints};
+    for (int i = 0; i < 2; i++) {
+        if (combosWidgets[i] == nullptr)
+            continue;
+        combosWidgets[i]->setup();
+        combosWidgets[i]->enabled = 0;
+        slots[6 + i] = combosWidgets[i];
+    }
+    sComboText = comboText;
+    sComboPoints = comboPoints;
+    for (int k = 0; k < COMBOS; k++) {
+        combos[k].text[0] = '\0';
+        combos[k].effect = ComboEffect(static_cast<uint32_t>(k));
+        if (k < 3)
+            continue;
+        char name[32];
+        std::snprintf(name, sizeof(name), "combo_text%d", k);
+        if (const char* t = xTextFindString(xStrHash(name), nullptr)) {
+            std::strncpy(combos[k].text, t, sizeof(combos[k].text) - 1);
+            combos[k].text[sizeof(combos[k].text) - 1] = '\0';
+        }
+    }
+    comboIndex = lastComboIndex = 0;
     reset();
 }
 
@@ -745,43 +775,404 @@ void ManlinessMeter::hide() {
 }
 
 void ManlinessMeter::show(bool peek) {
+    const uint32_t pending = zHudPendingUpgrades();
     for (int i = 0; i < SLOTS; i++) {
         xhud::widget* w = slots[i];
-        if (w == nullptr || i >= 5)
-            continue; // the upgrade icon and the combo texts are not shown yet
-        w->show(xhud::top, true, false);
-        if (i == 4 && peek && rangeUpper != boundShown) {
-            boundShown = rangeUpper;
+        if (w == nullptr)
+            continue;
+        switch (i) {
+        case 4:
+            w->show(xhud::top, true, false);
+            if (peek) {
+                if (rangeUpper != boundShown) {
+                    boundShown = rangeUpper;
+                    xhud::motive m{};
+                    m.value = &w->current.x;
+                    m.speed = 0.01f;
+                    m.accel = 0.7f;
+                    m.update = xhud::shake_motive_update;
+                    w->add_motive(m);
+                }
+                w->delay_hide_widget(xhud::top, 4.2f);
+            }
+            break;
+        case 5:
+            if (pending == 0)
+                w->enabled = 0;
+            if (pending == pendingShown) {
+                if (icon != nullptr) {
+                    if (icon->model != nullptr)
+                        icon->model->Scale = {1.0f, 1.0f, 1.0f};
+                    icon->scale_x = icon->scale_y = 1.0f;
+                }
+                w->show(xhud::top, true, false);
+            } else {
+                pendingShown = pending; // the pop comes from the update
+            }
+            w->delay_hide_widget(xhud::top, 4.2f);
+            break;
+        case 6: {
+            if (!w->enabled || comboIndex >= COMBOS ||
+                (ComboGlobals::Time[comboIndex] != 0.0f && comboIndex == lastComboIndex))
+                break;
+            lastComboIndex = comboIndex;
+            ComboGlobals::Time[comboIndex] = 0.0f;
+            w->show(xhud::top, true, false);
             xhud::motive m{};
-            m.value = &w->current.x;
-            m.speed = 0.01f;
-            m.accel = 0.7f;
-            m.update = xhud::shake_motive_update;
+            m.end = 0.9f;
+            m.context = HideAndClearText;
+            m.life = 1.0f;
+            m.update = xhud::delay_motive_update;
+            if (comboIndex >= 3 && combos[comboIndex].effect != nullptr) {
+                if (comboIndex == 15)
+                    ComboGlobals::Combo15Count = 0;
+                if (comboIndex == 14) {
+                    xhud::motive shake{};
+                    shake.value = &w->current.x;
+                    shake.speed = 0.01f;
+                    shake.accel = 0.7f;
+                    shake.update = xhud::shake_motive_update;
+                    w->add_motive(shake);
+                }
+                m.update = combos[comboIndex].effect;
+            }
             w->add_motive(m);
+            break;
         }
-        if (peek)
-            w->delay_hide_widget(xhud::top, i == 2 ? 4.0f : 4.2f);
+        case 7: {
+            if (!w->enabled)
+                break;
+            w->show(xhud::top, true, false);
+            xhud::motive m{};
+            m.end = 0.9f;
+            m.context = HideAndClearText;
+            m.life = 1.0f;
+            m.update = xhud::delay_motive_update;
+            w->add_motive(m);
+            break;
+        }
+        default: // the bar, the marker, the points
+            w->show(xhud::top, true, false);
+            if (peek)
+                w->delay_hide_widget(xhud::top, i == 2 ? 4.0f : 4.2f);
+            break;
+        }
     }
 }
 
 void ManlinessMeter::update(float dt) {
     const uint32_t points = globals.player.shinyPoints;
+    const uint32_t pending = zHudPendingUpgrades();
     if (points != lastPoints || changed) {
         changed = 0;
+        const zRewardsMgr* rewards = globals.player.rewardsMgr;
+        comboIndex = rewards != nullptr ? rewards->GetLastComboIndex() : 0;
+        const uint32_t comboPts = rewards != nullptr ? rewards->GetLastComboManlinessPoints() : 0;
         lastPoints = points;
         const uint32_t level = globals.player.upgradeLevel;
         rangeLower = level >= 1 && level <= 14 ? zRewardsMgr::upgradeSlotsPoints[level - 1] : 0;
         rangeUpper = zRewardsMgr::upgradeSlotsPoints[level < 14 ? level : 13];
         BarMeter<uint32_t>::update(dt);
+        if (comboPts != 0 && comboPoints != nullptr) {
+            comboPoints->enabled = 1;
+            char t[xhud::TEXT_WIDGET_SIZE];
+            std::snprintf(t, sizeof(t), "{c=ffffe600}{font=0}{font=0}{w*0.9}{h*0.9}+%d",
+                          static_cast<int>(comboPts));
+            comboPoints->set_text(t);
+        }
+        if (comboIndex >= 3 && comboText != nullptr)
+            comboText->enabled = 1;
+        if (icon != nullptr) {
+            if (pending != 0) {
+                icon->enabled = 1;
+                if (pending != pendingShown) {
+                    if (icon->model != nullptr)
+                        icon->model->Scale = {0.001f, 0.001f, 0.001f};
+                    icon->scale_x = icon->scale_y = 0.001f;
+                    icon->show(xhud::top, true, false);
+                    if (dt > 0.0f) {
+                        float* axes[2] = {&icon->scale_x, &icon->scale_y};
+                        for (float* a : axes) {
+                            xhud::motive m{};
+                            m.value = a;
+                            m.speed = 0.1f / dt;
+                            m.end = 1.0f;
+                            m.life = 1.0f;
+                            m.start_speed = m.speed;
+                            m.update = xhud::linear_motive_update;
+                            icon->add_motive(m);
+                        }
+                    } else {
+                        icon->scale_x = icon->scale_y = 1.0f; // no frame time to grow over
+                    }
+                    if (upgradeSound != -1 && !xSndMgrIsPlaying(upgradeSound))
+                        upgradeSound =
+                            xSndMgrPlay(xSndMgrGetSoundGroup(xStrHash("CHEAT_SUCCESS")), 0,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+                }
+            } else {
+                if (icon->model != nullptr)
+                    icon->model->Scale = {0.001f, 0.001f, 0.001f};
+                icon->scale_x = icon->scale_y = 0.001f;
+                icon->enabled = 0;
+            }
+        }
         show(true);
     }
-    if (slots[5] != nullptr)
-        slots[5]->enabled = 0; // no pending upgrades yet
+    if (pending == 0 && icon != nullptr)
+        icon->enabled = 0;
 }
 
 void ManlinessMeter::SetImmediateValue(uint32_t points) {
     if (meter != nullptr)
         meter->set_value_immediate(static_cast<float>(points));
+}
+
+// ---- The combo texts ----
+
+ManlinessMeter::combo ManlinessMeter::combos[ManlinessMeter::COMBOS] = {};
+uint32_t ManlinessMeter::comboIndex = 0;
+uint32_t ManlinessMeter::lastComboIndex = 0;
+xhud::text_widget* ManlinessMeter::sComboText = nullptr;
+xhud::text_widget* ManlinessMeter::sComboPoints = nullptr;
+
+namespace ComboGlobals {
+float Time[ManlinessMeter::COMBOS] = {};
+uint32_t Combo15Count = 0;
+} // namespace ComboGlobals
+
+uint32_t zHudPendingUpgrades() {
+    const int16_t n = globals.player.skillPointsLeft;
+    return n > 0 ? static_cast<uint32_t>(n) : 0u;
+}
+
+namespace {
+
+// Text slices by position: text[from .. to - 1], empty when to <= from.
+struct slice {
+    char s[64];
+    slice(const char* text, int from, int to) {
+        const int L = static_cast<int>(std::strlen(text));
+        if (from < 0)
+            from = 0;
+        if (to > L)
+            to = L;
+        int n = to - from;
+        if (n < 0)
+            n = 0;
+        if (n > 63)
+            n = 63;
+        std::memcpy(s, text + (n > 0 ? from : 0), static_cast<size_t>(n));
+        s[n] = '\0';
+    }
+};
+
+constexpr const char* SIZE9 = "{font=0}{w*0.9}{h*0.9}";
+
+// Writes the formatted text into the widget: never past its 128 characters.
+template <typename... A> void write(xhud::widget& w, const char* fmt, A... args) {
+    xhud::text_widget* t = xhud::as_text_widget(&w.base);
+    if (t == nullptr)
+        return;
+    char out[xhud::TEXT_WIDGET_SIZE];
+    std::snprintf(out, sizeof(out), fmt, args...);
+    t->set_text(out);
+}
+
+void plain(xhud::widget& w, const char* text) {
+    char fmt[64];
+    std::snprintf(fmt, sizeof(fmt), "%s{c=ffffe600}%%s", SIZE9);
+    write(w, fmt, text);
+}
+
+// The combo's clock (restarted once it reached 0.9, then advanced) and the characters shown.
+int advance(uint32_t k, float dt, const char* text) {
+    float& clock = ComboGlobals::Time[k];
+    if (clock >= 0.9f)
+        clock = 0.0f;
+    clock += dt;
+    const int L = static_cast<int>(std::strlen(text));
+    if (L == 0)
+        return 0;
+    int n = static_cast<int>(0.5f + clock / (0.9f / static_cast<float>(L)));
+    return n > L ? L : n;
+}
+
+float pulse(float amplitude, float clock) {
+    float s = amplitude * std::sin(2.0f * clock) + 0.4f;
+    if (!(s > 0.0f))
+        s = 0.01f;
+    return s + 0.01f;
+}
+
+template <uint32_t K> bool comboEffect(xhud::widget& w, xhud::motive& m, float dt) {
+    const char* text = ManlinessMeter::combos[K].text;
+    const int L = static_cast<int>(std::strlen(text));
+    const int n = advance(K, dt, text);
+    char fmt[256];
+    switch (K) {
+    case 3:
+    case 14:
+        plain(w, text);
+        break;
+    case 4:
+        if (n != 0)
+            write(w, "{c=ffffe600}%s", slice(text, 0, n).s);
+        break;
+    case 5:
+        std::snprintf(fmt, sizeof(fmt), "%s{c=ffdd3333}%%s{c=ffffe600}%%s{~:c}", SIZE9);
+        write(w, fmt, slice(text, 0, n).s, slice(text, n, L).s);
+        break;
+    case 6:
+        if (n == 0) {
+            plain(w, text);
+            break;
+        }
+        std::snprintf(fmt, sizeof(fmt), "%s{c=ffffe600}%%s{c=ff3333dd}%%c{c=ffffe600}%%s{~:c}",
+                      SIZE9);
+        write(w, fmt, slice(text, 0, n - 1).s, text[n - 1], slice(text, n, L).s);
+        break;
+    case 7:
+        if (n == 0 || n > L) {
+            ComboGlobals::Time[K] = 0.0f;
+            plain(w, text);
+        } else if (n == 1) {
+            std::snprintf(fmt, sizeof(fmt),
+                          "%s{c=ffffe600}%%s{c=ff3333dd}%%c{c=ffffe600}%%s{~:c}", SIZE9);
+            write(w, fmt, "", text[0], slice(text, 1, L).s);
+        } else {
+            std::snprintf(fmt, sizeof(fmt),
+                          "%s{c=ffffe600}%%s{c=ff3333dd}%%c{c=ffdd3333}%%c{c=ffffe600}%%s{~:c}",
+                          SIZE9);
+            write(w, fmt, slice(text, 0, n - 2).s, text[n - 2], text[n - 1],
+                  slice(text, n, L).s);
+        }
+        break;
+    case 8:
+        if (n == 0) {
+            plain(w, text);
+            break;
+        }
+        std::snprintf(fmt, sizeof(fmt),
+                      "%s{c=ffffe600}%%s{font=0}{w*0.8}{h*0.8}{c=ffffe600}%%c%s{c=ffffe600}%%s{~:c}",
+                      SIZE9, SIZE9);
+        write(w, fmt, slice(text, 0, n - 1).s, text[n - 1], slice(text, n, L).s);
+        break;
+    case 9:
+        std::snprintf(fmt, sizeof(fmt),
+                      "%s{c=ffffe600}%%s{font=0}{w*0.8}{h*0.8}{c=ff3333dd}%%c%s{c=ffffe600}%%s{~:c}",
+                      SIZE9, SIZE9);
+        write(w, fmt, slice(text, 0, n).s, text[n], slice(text, n, L).s);
+        break;
+    case 10: {
+        const float s = pulse(0.6f, ComboGlobals::Time[K]);
+        write(w, "{font=0}{w*%4.2f}{h*%4.2f}{c=ffffe600}%s", s, s, text);
+        break;
+    }
+    case 11: {
+        const float s = pulse(0.5f, ComboGlobals::Time[K]);
+        std::snprintf(fmt, sizeof(fmt),
+                      "%s{c=ffffe600}%%s{font=0}{w*%%4.2f}{h*%%4.2f}{c=ff3333dd}%%c%s{c=ffffe600}"
+                      "%%s{~:c}",
+                      SIZE9, SIZE9);
+        write(w, fmt, slice(text, 0, n).s, s, s, text[n], slice(text, n, L).s);
+        break;
+    }
+    case 12:
+        if (n > L / 2) {
+            ComboGlobals::Time[K] = 0.0f;
+            plain(w, text);
+        } else if (n == 0) {
+            plain(w, text);
+        } else {
+            std::snprintf(fmt, sizeof(fmt),
+                          "%s{c=ffffe600}%%s{c=ff3333dd}%%c{c=ffffe600}%%s{c=ffdd3333}%%c{c=ffffe600}"
+                          "%%s{~:c}",
+                          SIZE9);
+            write(w, fmt, slice(text, 0, n - 1).s, text[n - 1], slice(text, n, L - n).s,
+                  text[L - n], slice(text, L - n + 1, L).s);
+        }
+        break;
+    case 13:
+        std::snprintf(fmt, sizeof(fmt), "%s{c=ffffe600}%%s{~:c}", SIZE9);
+        write(w, fmt, text + (L - n));
+        break;
+    case 15: {
+        slice prefix(text, 0, n);
+        if (n >= 1) {
+            // The newest letter scrambles: it runs up the letters by a growing count; it is
+            // compared with its own place in the text (n - 1).
+            const uint8_t c = static_cast<uint8_t>(prefix.s[n - 1]);
+            if (c >= 65 && c <= 122) {
+                ComboGlobals::Combo15Count++;
+                uint32_t changed = c + ComboGlobals::Combo15Count;
+                if (changed > 122) {
+                    changed = 65;
+                    ComboGlobals::Combo15Count = 0;
+                }
+                prefix.s[n - 1] = static_cast<char>(changed);
+                if (static_cast<uint8_t>(text[n - 1]) == changed)
+                    ComboGlobals::Combo15Count = 0;
+            } else {
+                prefix.s[n - 1] = text[n - 1];
+                ComboGlobals::Combo15Count = 0;
+            }
+        }
+        plain(w, prefix.s);
+        break;
+    }
+    default:
+        break;
+    }
+    return xhud::delay_motive_update(w, m, dt);
+}
+
+} // namespace
+
+bool (*ComboEffect(uint32_t k))(xhud::widget&, xhud::motive&, float) {
+    static bool (*const effects[ManlinessMeter::COMBOS])(xhud::widget&, xhud::motive&, float) = {
+        nullptr,         nullptr,         nullptr,         comboEffect<3>,  comboEffect<4>,
+        comboEffect<5>,  comboEffect<6>,  comboEffect<7>,  comboEffect<8>,  comboEffect<9>,
+        comboEffect<10>, comboEffect<11>, comboEffect<12>, comboEffect<13>, comboEffect<14>,
+        comboEffect<15>};
+    return k < static_cast<uint32_t>(ManlinessMeter::COMBOS) ? effects[k] : nullptr;
+}
+
+void HideAndClearText(xhud::widget& w, xhud::motive&) {
+    // Slides out upwards as a hide does, the other motives kept running.
+    w.hide(xhud::top, false, false);
+    if (&w == ManlinessMeter::sComboText) {
+        const uint32_t k = ManlinessMeter::comboIndex;
+        if (k < static_cast<uint32_t>(ManlinessMeter::COMBOS))
+            plain(w, ManlinessMeter::combos[k].text);
+    }
+    // A centred widget only fades in the hide: it is cleared all the same.
+    xhud::motive m{};
+    m.end = 0.1f;
+    m.context = ClearText;
+    m.life = 0.2f;
+    m.update = xhud::delay_motive_update;
+    w.add_motive(m);
+}
+
+void ClearText(xhud::widget& w, xhud::motive&) {
+    if (xhud::text_widget* t = xhud::as_text_widget(&w.base))
+        t->set_text("");
+    w.enabled = 0;
+    zRewardsMgr* rewards = globals.player.rewardsMgr;
+    if (&w == ManlinessMeter::sComboText) {
+        const uint32_t k = rewards != nullptr ? rewards->GetLastComboIndex() : 0;
+        if (k < static_cast<uint32_t>(ManlinessMeter::COMBOS))
+            ComboGlobals::Time[k] = 0.0f;
+        ComboGlobals::Combo15Count = 0;
+        if (rewards != nullptr)
+            rewards->ResetLastComboIndex();
+    }
+    if (&w == ManlinessMeter::sComboPoints && rewards != nullptr)
+        rewards->ResetLastComboManlinessPoints();
+    w.current.x = w.home.x;
+    w.current.y = w.home.y;
+    w.current.z = w.home.z;
 }
 
 } // namespace zHud

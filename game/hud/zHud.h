@@ -232,14 +232,48 @@ class ManlinessMeter : public BarMeter<uint32_t> {
     // Shows saved points at once, without counting up (after a saved game is loaded).
     void SetImmediateValue(uint32_t points);
 
+    xhud::model_widget* icon = nullptr;
+    xhud::text_widget* comboText = nullptr;
+    xhud::text_widget* comboPoints = nullptr;
     uint32_t lastPoints = 0;
     uint32_t rangeLower = 0, rangeUpper = 0;
     uint32_t boundShown = 0;
+    uint32_t pendingShown = 0;
     uint8_t changed = 1;
     xhud::widget* slots[SLOTS] = {};
     TextureScroller barScroller;
     uint16_t scrollIndices[64] = {};
+    iSndHandle upgradeSound = 0;
+
+    // The combo texts: 16 entries, 3 to 15 from the text assets "combo_text3" ... with their
+    // effects (motive updates that rewrite the combo text each frame for 0.9 s).
+    struct combo {
+        char text[64];
+        bool (*effect)(xhud::widget&, xhud::motive&, float);
+    };
+    static constexpr int COMBOS = 16;
+    static combo combos[COMBOS];
+    static uint32_t comboIndex, lastComboIndex;
+    // The two combo widgets of the meter set up last (the delay actions know them by these).
+    static xhud::text_widget* sComboText;
+    static xhud::text_widget* sComboPoints;
 };
+
+// The combo clocks (one a combo) and the scrambling count of combo 15.
+namespace ComboGlobals {
+extern float Time[ManlinessMeter::COMBOS];
+extern uint32_t Combo15Count;
+} // namespace ComboGlobals
+
+// The combo texts' delay actions: slide out upwards and clear 0.1 s later; empty the text,
+// disable the widget and put it back at its record position.
+void HideAndClearText(xhud::widget& w, xhud::motive& m);
+void ClearText(xhud::widget& w, xhud::motive& m);
+// The effect of combo k (3..15): writes the combo's text into the widget for its clock, then
+// runs the delay rule on its own motive. Null for the combos without one.
+bool (*ComboEffect(uint32_t k))(xhud::widget&, xhud::motive&, float);
+// The pending upgrades the points meter's icon counts.
+uint32_t zHudPendingUpgrades();
 
 // The current character's health and maximum (the second character's while it is played).
 uint32_t zHudHealth();

@@ -1,5 +1,6 @@
 // The demo's INI files as the program reads them: both give the first character the wall
-// jump that DM01's blue panel is there for.
+// jump that DM01's blue panel is there for, and QV27.INI's "Extra" keys fill the extras list.
+#include "game/ui/zUICustomExtras.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
@@ -39,4 +40,18 @@ TEST(zMainDemoINI, BothINIFilesGiveTheFirstCharacterAWallJump) {
         // The ordinary jump keeps its defaults.
         EXPECT_FLOAT_EQ(d.Jump.height, 2.0f) << name;
     }
+}
+
+TEST(zMainDemoINI, TheExtrasKeysFillTheExtrasList) {
+    readDemoINI("QV27.INI");
+    using namespace zUICustomExtrasManager;
+    ASSERT_EQ(sNumExtras, 4);
+    const uint8_t expect[4][3] = {{3, 1, 0}, {4, 2, 2}, {1, 1, 5}, {5, 7, 10}};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(sExtrasList[i].type, expect[i][0]) << i;
+        EXPECT_EQ(sExtrasList[i].index, expect[i][1]) << i;
+        EXPECT_EQ(sExtrasList[i].threshold, expect[i][2]) << i;
+        EXPECT_EQ(sExtrasList[i].enabled, 0) << i;
+    }
+    InitExtrasList(nullptr);
 }

@@ -526,3 +526,69 @@ TEST_F(xHudKindsTest, ImageLayerTypesPlaceTheirQuads) {
     FB_XRES = oldW;
     FB_YRES = oldH;
 }
+
+TEST_F(xHudKindsTest, AnImageWithATextureDrawsItsPlateUntilAnOwnerGivesLayers) {
+    ASSERT_TRUE(qv27test::startKit(640, 480));
+    const uint32_t oldW = FB_XRES, oldH = FB_YRES;
+    FB_XRES = 640;
+    FB_YRES = 480;
+    {
+        qv27test::testCamera frameCam(640, 480);
+        hudCamera hud;
+        // A 2 x 2 texture: red on the left, green on the right.
+        RwRaster* tex = RwRasterCreate(2, 2, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+        ASSERT_NE(tex, nullptr);
+        uint8_t* px = RwRasterLock(tex, 0, rwRASTERLOCKWRITE);
+        ASSERT_NE(px, nullptr);
+        for (int y = 0; y < 2; y++)
+            for (int x = 0; x < 2; x++) {
+                uint8_t* p = px + y * RwRasterGetStride(tex) + 4 * x;
+                p[0] = x == 0 ? 255 : 0;
+                p[1] = x == 0 ? 0 : 255;
+                p[2] = 0;
+                p[3] = 255;
+            }
+        RwRasterUnlock(tex);
+        // Over the screen's middle: (160, 120) to (480, 360).
+        auto* img =
+            scene.make<image_widget>(xHudImageWidgetKind, recordBuilder(192, 160, 120, 320, 240));
+        auto* bare =
+            scene.make<image_widget>(xHudImageWidgetKind, recordBuilder(192, 0, 0, 160, 120));
+        img->raster = tex;
+        img->enabled = bare->enabled = 1;
+        img->setup();
+        bare->setup();
+        EXPECT_EQ(img->layers, &img->plate);
+        EXPECT_EQ(img->plate.type, 9u);
+        EXPECT_EQ(img->plate.fill, 1.0f);
+        EXPECT_EQ(bare->layers, nullptr) << "no texture, no plate";
+
+        const RwRGBA blue = {0, 0, 255, 255};
+        RwCameraClear(frameCam.camera, &blue, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        RwCameraBeginUpdate(frameCam.camera);
+        render(hud.camera, nullptr);
+        RwCameraEndUpdate(frameCam.camera);
+        // The texture stretched over the rectangle (filtered: red on the left, green on the
+        // right); the scene around it and under the bare one.
+        const auto left = frameCam.pixel(200, 240), right = frameCam.pixel(440, 240);
+        EXPECT_GT(left[0], 150);
+        EXPECT_LT(left[1], 100);
+        EXPECT_GT(right[1], 150);
+        EXPECT_LT(right[0], 100);
+        EXPECT_EQ(left[2], 0);
+        EXPECT_EQ(right[2], 0);
+        EXPECT_EQ(frameCam.pixel(100, 240)[2], 255);
+        EXPECT_EQ(frameCam.pixel(80, 60)[2], 255);
+        EXPECT_EQ(frameCam.pixel(80, 60)[0], 0);
+
+        // An owner's layers are kept by a later set-up.
+        image_layer own{};
+        img->layers = &own;
+        img->setup();
+        EXPECT_EQ(img->layers, &own);
+        img->raster = nullptr;
+        RwRasterDestroy(tex);
+    }
+    FB_XRES = oldW;
+    FB_YRES = oldH;
+}

@@ -2,6 +2,7 @@
 // sending their triggers the player's arrival.
 #include "core/camera/xCameraFX.h"
 #include "core/fx/xScrFx.h"
+#include "core/logic/xTimer.h"
 #include "game/camera/zCameraFly.h"
 #include "game/camera/zCamera.h"
 #include "game/event/zEvent.h"
@@ -30,8 +31,18 @@ TEST_F(zDemoFlyShakeTest, TheGoalRunsAShortFlyThroughOnceAndHandsControlBack) {
     enter("DM01");
     zCamSceneEnter(scene(), g_I3);
     xBase* trigger = find("TRIGGER GOAL FLY");
+    xBase* timer = find("TIMER GOAL FLY");
     ASSERT_NE(trigger, nullptr);
+    ASSERT_NE(timer, nullptr);
     zEntEvent(trigger, 5); // EnterPlayer
+    // The cut waits for the goal's fade to reach black: 0.3 s.
+    int waited = 0;
+    while (!zCameraIsFlyCamRunning() && waited < 60) {
+        EXPECT_FALSE(xScrFxLetterboxShown());
+        xTimerUpdate(timer, nullptr, 1.0f / 60.0f);
+        waited++;
+    }
+    EXPECT_NEAR(waited, 18, 1);
     ASSERT_TRUE(zCameraIsFlyCamRunning());
     EXPECT_TRUE(xScrFxLetterboxShown());
     EXPECT_EQ(globals.player.controlOwner & 0x200u, 0x200u);
@@ -51,6 +62,8 @@ TEST_F(zDemoFlyShakeTest, TheGoalRunsAShortFlyThroughOnceAndHandsControlBack) {
 
     // A second arrival plays nothing.
     zEntEvent(trigger, 5);
+    for (int i = 0; i < 30; i++)
+        xTimerUpdate(timer, nullptr, 1.0f / 60.0f);
     EXPECT_FALSE(zCameraIsFlyCamRunning());
 }
 

@@ -140,6 +140,7 @@ TEST_F(zHudTest, CutscenesB402AndThePeek) {
 #include "host/os/hostOS.h"
 
 #include <bit>
+#include <cstring>
 
 namespace {
 
@@ -522,4 +523,124 @@ TEST_F(zHudMeterTest, WidgetsNamingObjectsOfOtherKindsGetNone) {
     EXPECT_EQ(zHud::find_model_widget("NOT A TEXT BOX"), nullptr);
     EXPECT_EQ(zHud::find_font_meter("NOT A TEXT BOX"), font);
     EXPECT_EQ(zHud::find_unit_meter("A TEXT BOX"), nullptr);
+}
+
+namespace {
+constexpr float DT = 1.0f / 60.0f;
+}
+
+TEST_F(zHudMeterTest, ComboEffectsWriteTheirTextsForTheirClocks) {
+    widgetRecord rec(xHudTextWidgetKind, 396, 200, 100, 200, 40);
+    auto* t = rec.make<xhud::text_widget>(xHudTextWidgetKind);
+    xhud::motive m{};
+    m.end = 0.9f;
+    const struct {
+        uint32_t combo;
+        float dt; // from a clock of 0
+        const char* text;
+    } cases[] = {
+        // 0.36 s of 0.9 over five letters: n = 0.5 + 0.36 / 0.18 = 2.
+        {4, 0.36f, "{c=ffffe600}CO"},
+        // size 0.6 sin(1.0) + 0.4 + 0.01 = 0.91.
+        {10, 0.5f, "{font=0}{w*0.91}{h*0.91}{c=ffffe600}COMBO"},
+        {13, 0.36f, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}BO{~:c}"},
+        {6, 0.36f, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}C{c=ff3333dd}O{c=ffffe600}MBO{~:c}"},
+        {3, 0.1f, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}COMBO"},
+    };
+    for (const auto& c : cases) {
+        std::strcpy(zHud::ManlinessMeter::combos[c.combo].text, "COMBO");
+        zHud::ComboGlobals::Time[c.combo] = 0.0f;
+        t->set_text("");
+        m.total = 0.0f;
+        auto effect = zHud::ComboEffect(c.combo);
+        ASSERT_NE(effect, nullptr) << c.combo;
+        EXPECT_TRUE(effect(*t, m, c.dt)) << c.combo;
+        EXPECT_STREQ(t->text, c.text) << c.combo;
+    }
+    EXPECT_EQ(zHud::ComboEffect(2), nullptr);
+    EXPECT_EQ(zHud::ComboEffect(16), nullptr);
+    // Typewriter shows nothing while no letter is due.
+    t->set_text("kept");
+    zHud::ComboGlobals::Time[4] = 0.0f;
+    zHud::ComboEffect(4)(*t, m, 0.01f);
+    EXPECT_STREQ(t->text, "kept");
+    // A long text never runs past the widget's 127 characters.
+    std::memset(zHud::ManlinessMeter::combos[5].text, 'x', 63);
+    zHud::ManlinessMeter::combos[5].text[63] = '\0';
+    zHud::ComboGlobals::Time[5] = 0.0f;
+    zHud::ComboEffect(5)(*t, m, 0.45f);
+    EXPECT_LE(std::strlen(t->text), 127u);
+    for (auto& c : zHud::ManlinessMeter::combos)
+        c.text[0] = '\0';
+}
+
+TEST_F(zHudMeterTest, ALowComboShowsPlainClearsAfterItsSlideAndPendingUpgradesPopTheIcon) {
+    zRewardsMgr rewards{};
+    globals.player.rewardsMgr = &rewards;
+    globals.player.shinyPoints = 100;
+    widgetRecord comboRec(xHudTextWidgetKind, 396, 200, 100, 200, 40);
+    widgetRecord pointsRec(xHudTextWidgetKind, 396, 420, 100, 100, 40);
+    widgetRecord iconRec(xHudModelWidgetKind, 168, 20, 20, 32, 32);
+    auto* combo = comboRec.make<xhud::text_widget>(xHudTextWidgetKind);
+    auto* comboPts = pointsRec.make<xhud::text_widget>(xHudTextWidgetKind);
+    auto* icon = iconRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    file("HUD_TEXT_COMBO_TEXT", combo);
+    file("HUD_TEXT_COMBO_POINTS", comboPts);
+    file("HUD_MODEL_UPGRADE_ICON", icon);
+    zHud::ManlinessMeter m;
+    m.setup();
+    EXPECT_EQ(combo->enabled, 0);
+    EXPECT_EQ(comboPts->enabled, 0);
+    m.update(DT);
+
+    // Points with a combo of index 2 and 25 points: the points text shows and clears.
+    combo->enabled = 1; // left on by an earlier combo
+    rewards.last_combo_index = 2;
+    rewards.last_combo_points = 25;
+    globals.player.shinyPoints = 125;
+    m.update(DT);
+    EXPECT_EQ(comboPts->enabled, 1);
+    EXPECT_STREQ(comboPts->text, "{c=ffffe600}{font=0}{font=0}{w*0.9}{h*0.9}+25");
+    EXPECT_EQ(combo->activity, 1u) << "shown";
+    combo->set_text("plain");
+    // 0.9 s later it slides out and 0.1 s after that it is cleared, back at its place.
+    int frames = 0;
+    while (combo->enabled && frames < 200) {
+        combo->update(DT);
+        frames++;
+        if (frames == 50) {
+            EXPECT_STREQ(combo->text, "plain") << "no effect rewrites it";
+        }
+    }
+    EXPECT_NEAR(frames, 60 + 1, 2); // 0.9 s + 0.1 s
+    EXPECT_STREQ(combo->text, "");
+    EXPECT_FLOAT_EQ(combo->current.x, 200.0f / 640.0f);
+    // Back up at its place (the slide's last step of that frame still runs after it).
+    EXPECT_NEAR(combo->current.y, 100.0f / 480.0f, 0.01f);
+    EXPECT_EQ(rewards.last_combo_index, 0u);
+
+    // A combo index of 16 shows nothing.
+    combo->enabled = 1;
+    combo->activity = 0;
+    combo->clear_motives();
+    rewards.last_combo_index = 16;
+    globals.player.shinyPoints = 130;
+    m.update(DT);
+    EXPECT_EQ(combo->activity, 0u);
+    EXPECT_EQ(combo->motives, nullptr);
+
+    // A new pending upgrade pops the icon from 0.001 back to 1 over about ten frames.
+    globals.player.skillPointsLeft = 1;
+    globals.player.shinyPoints = 140;
+    m.update(DT);
+    EXPECT_EQ(icon->enabled, 1);
+    EXPECT_FLOAT_EQ(icon->scale_x, 0.001f);
+    for (int i = 0; i < 12; i++)
+        icon->update(DT);
+    EXPECT_FLOAT_EQ(icon->scale_x, 1.001f);
+    // Without pending upgrades the icon is off every frame.
+    globals.player.skillPointsLeft = 0;
+    m.update(DT);
+    EXPECT_EQ(icon->enabled, 0);
+    globals.player.rewardsMgr = nullptr;
 }

@@ -364,9 +364,10 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[22], 4);
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
     // The intro timer, the portal's, the check point's, the boulders', the marker
-    // camera's two, the goal camera's, the follow camera's start, the breakaway's return and
-    // the goal banner's, the save screens' "Game saved." timer and the goal task's talk timer.
-    EXPECT_EQ(sc.baseCount[14], 12);
+    // camera's two, the goal camera's, the follow camera's start, the breakaway's return, the
+    // goal banner's, the goal fly-through's wait for the black, the save screens' "Game saved."
+    // timer and the goal task's talk timer.
+    EXPECT_EQ(sc.baseCount[14], 13);
     EXPECT_EQ(sc.baseCount[7], 2);  // the camera markers over the level and the goal
     // Dispatchers: the scene's, the pause stand-in's, the in-game menu pack's pause menu's and
     // its save screens'.
