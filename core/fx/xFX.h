@@ -177,6 +177,26 @@ inline xFXRing* xFXRingCreate(const xVec3*, const xFXRing*) { // hook: until xFX
 }
 
 struct xModelInstance;
-// Does nothing yet. Once built: draws the model again faded out where it comes closer to the
-// camera than `farDist`, fully gone at `nearDist`.
-inline void xFXRenderProximityFade(xModelInstance&, float, float) {} // hook: until xFX
+// Draws the model (its atomic under its matrices, skinned when it has a skin) faded out where
+// it comes closer to the camera than `farDist`, fully gone at `nearDist`: white vertices
+// whose alpha runs from 0 at the near distance to 255 at the far one, triangles cut at both,
+// the opaque pieces first, then the fading pieces farthest first. Blending on (source alpha,
+// inverse source alpha), the first material's texture and vertex alpha stay set.
+void xFXRenderProximityFade(const xModelInstance& model, float nearDist, float farDist);
+
+namespace xFX {
+// One vertex of a triangle cut for the proximity fade.
+struct tri_vert {
+    xVec3 pos;
+    xVec3 normal;
+    uint8_t color[4]; // red, green, blue, alpha
+    float u, v;
+    float fade; // 0 at the near distance, 1 at the far one
+};
+struct tri_data {
+    tri_vert vert[3];
+};
+// Cuts the triangle where its fade crosses `plane`: 1 (the triangle unchanged, all three
+// vertices on one side) or 3 triangles of the same winding written to `out`.
+int32_t clip_triangle(tri_data* out, const tri_data& in, float plane);
+} // namespace xFX
