@@ -23,4 +23,12 @@ mkdir -p tests/golden
     -wav=build/release/golden.wav
 sha256sum <build/release/golden.wav | cut -d' ' -f1 >tests/golden/demo.wav.sha256
 echo "renewed tests/golden/demo.hash, demo.wav.sha256 and the frames 5, 12, 300, 720, 876, 1010, 1100, 1172, 1355, 1480, 1700, 1705, 1798, 430"
+# The bungee run (BUNGEE.PAD): its two pictures and the SHA-256 sum of its sound.
+mkdir -p build/release/bungee
+./build/release/qv27 -data=build/release/demo -input=build/release/demo/BUNGEE.PAD -frames=1150 \
+    -png=780,1030 -pngdir=build/release/bungee -wav=build/release/bungee/bungee.wav
+cp build/release/bungee/frame000780.png tests/golden/bungee_hanging.png
+cp build/release/bungee/frame001030.png tests/golden/bungee_throw.png
+sha256sum <build/release/bungee/bungee.wav | cut -d' ' -f1 >tests/golden/bungee.wav.sha256
+echo "renewed tests/golden/bungee_hanging.png, bungee_throw.png and bungee.wav.sha256"
 bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"

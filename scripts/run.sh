@@ -45,10 +45,12 @@ mkdir -p build/release/platforms && ./build/release/qv27 -data=build/release/dem
 # build/release/pickups the shinies flying to the player (1040) and the token rising with the
 # crate the fifth shiny showed (1080).
 mkdir -p build/release/pickups && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PICKUPS.PAD -frames=1082 -png=1040,1080 -pngdir=build/release/pickups
-# BUNGEE.PAD jumps under the bungee hook east of the start, bounces, steers, dives and lets go
-# onto the drop point; it writes into build/release/bungee the player hanging seen from above
-# the hook (600), the throw toward the drop point (960) and the run's sound (bungee.wav).
-mkdir -p build/release/bungee && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BUNGEE.PAD -frames=1050 -png=600,960 -pngdir=build/release/bungee -wav=build/release/bungee/bungee.wav
+# BUNGEE.PAD jumps at the platform's face under the bungee hook, bounces, sways into the
+# platform's edge, dives and lets go onto the drop point; it writes into build/release/bungee
+# the player hanging on the stretched cord seen from above the hook (780), the throw toward
+# the drop point (1030) and the run's sound (bungee.wav, its SHA-256 sum kept in
+# tests/golden/bungee.wav.sha256).
+mkdir -p build/release/bungee && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BUNGEE.PAD -frames=1150 -png=780,1030 -pngdir=build/release/bungee -wav=build/release/bungee/bungee.wav
 # MENU.PAD opens the title screen's options, changes them, goes back and starts the game; it
 # writes into build/release/menus the title (105) and the options screen (195).
 mkdir -p build/release/menus && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MENU.PAD -frames=240 -png=105,195 -pngdir=build/release/menus

@@ -25,6 +25,12 @@
 //         nozzle 14, streak anchors 26 and 27, brake lights 30 and 31; 3.2 units long along
 //         +z, lit by the world's lights; DAMAGE 0..3 paints it intact, dented, battered (no
 //         propeller) or burnt out
+//     rwmodel cord OUTPUT BONES LOWBONE JX JY JZ LX LY LZ HIGHBONE HX HY HZ WIDTH R G B A
+//         a square tube WIDTH across from (LX, LY, LZ) up to (HX, HY, HZ), skinned to a chain
+//         of BONES bones: its lower end weighs wholly on bone LOWBONE, whose joint is at
+//         (JX, JY, JZ), its upper end on bone HIGHBONE, whose joint is the upper end itself;
+//         so a program that places those two bones stretches the tube between them. Lit and
+//         tinted by its colour R G B A
 //     rwmodel face OUTPUT
 //         a flat prelit face, 1 unit across, facing +z: a 7 x 7 grid of vertices (row by row
 //         from the top-left, x = column / 6 - 0.5, y = 0.5 - row / 6) with brows on row 1,
@@ -69,6 +75,8 @@ int usage() {
                          "       rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid] "
                          "[--colltree[=LEAF]]\n"
                          "       rwmodel car OUTPUT DAMAGE\n"
+                         "       rwmodel cord OUTPUT BONES LOWBONE JX JY JZ LX LY LZ HIGHBONE "
+                         "HX HY HZ WIDTH R G B A\n"
                          "       rwmodel face OUTPUT\n"
                          "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 "
                          "[FORMAT[:PALETTE] [MIPS]]\n"
@@ -121,6 +129,63 @@ mdlClump faceModel() {
     clump.geometries.push_back(g);
     clump.atomics.push_back({0, 0});
     return clump;
+}
+
+// The cord: a square tube between two bones of a chain of `bones` (see the usage above).
+mdlClump cordModel(int bones, int low, mdlVec3 lowJoint, mdlVec3 lo, int high, mdlVec3 hi,
+                   float width, std::array<uint8_t, 4> rgba) {
+    mdlClump c;
+    c.frames.push_back(mdlFrame{}); // the model's root
+    for (int b = 0; b < bones; b++) {
+        mdlFrame f;
+        f.parent = b == 0 ? 0 : b;
+        f.hasNodeID = true;
+        f.nodeID = 200 + b;
+        c.frames.push_back(f);
+    }
+    // One chain: every bone the child of the one before; the last one a leaf.
+    for (int b = 0; b < bones; b++)
+        c.frames[1].hierarchy.push_back({200 + b, b + 1 == bones ? 1u : 0u});
+
+    mdlGeometry g;
+    g.hasSkin = true;
+    g.skin.numBones = static_cast<uint8_t>(bones);
+    g.skin.usedBones = {static_cast<uint8_t>(low), static_cast<uint8_t>(high)};
+    for (int b = 0; b < bones; b++) {
+        const mdlVec3 j = b == low ? lowJoint : (b == high ? hi : mdlVec3{0, 0, 0});
+        g.skin.skinToBone.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1, -j.x, -j.y, -j.z});
+    }
+    mdlMaterial m;
+    m.rgba = rgba;
+    g.materials = {m};
+    // Four sides, each a quad of its own with its outward normal.
+    const float h = 0.5f * width;
+    const float side[4][2] = {{h, -h}, {h, h}, {-h, h}, {-h, -h}};
+    for (int k = 0; k < 4; k++) {
+        const float* a = side[k];
+        const float* b = side[(k + 1) % 4];
+        const mdlVec3 n = {a[0] + b[0], 0.0f, a[1] + b[1]};
+        const float len = std::sqrt(n.x * n.x + n.z * n.z);
+        const uint16_t first = static_cast<uint16_t>(g.positions.size());
+        const mdlVec3 corners[4] = {{lo.x + a[0], lo.y, lo.z + a[1]},
+                                    {lo.x + b[0], lo.y, lo.z + b[1]},
+                                    {hi.x + b[0], hi.y, hi.z + b[1]},
+                                    {hi.x + a[0], hi.y, hi.z + a[1]}};
+        for (int v = 0; v < 4; v++) {
+            g.positions.push_back(corners[v]);
+            g.normals.push_back({n.x / len, 0.0f, n.z / len});
+            g.uvs.push_back({v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f});
+            const uint8_t bone = static_cast<uint8_t>(v < 2 ? low : high);
+            g.skin.indices.push_back({bone, 0, 0, 0});
+            g.skin.weights.push_back({1.0f, 0.0f, 0.0f, 0.0f});
+        }
+        g.triangles.push_back({{first, uint16_t(first + 2), uint16_t(first + 1)}, 0});
+        g.triangles.push_back({{first, uint16_t(first + 3), uint16_t(first + 2)}, 0});
+    }
+    g.modulate = true;
+    c.geometries.push_back(std::move(g));
+    c.atomics.push_back({0, 0});
+    return c;
 }
 
 uint8_t byteArg(const char* s) {
@@ -239,6 +304,16 @@ int main(int argc, char** argv) {
         mdlClump car = mdlCar(static_cast<int>(level));
         withTrees(car);
         out = mdlWriteClump(tagged(car));
+    } else if (kind == "cord" && argc == 20) {
+        auto f = [&](int i) { return std::strtof(argv[i], nullptr); };
+        const int bones = std::atoi(argv[3]), low = std::atoi(argv[4]), high = std::atoi(argv[11]);
+        if (bones < 1 || bones > 64 || low < 0 || low >= bones || high < 0 || high >= bones ||
+            low == high)
+            return usage();
+        mdlClump cord = cordModel(
+            bones, low, {f(5), f(6), f(7)}, {f(8), f(9), f(10)}, high, {f(12), f(13), f(14)}, f(15),
+            {byteArg(argv[16]), byteArg(argv[17]), byteArg(argv[18]), byteArg(argv[19])});
+        out = mdlWriteClump(tagged(cord));
     } else if (kind == "face" && argc == 3) {
         mdlClump face = faceModel();
         withTrees(face);

@@ -1,10 +1,12 @@
 // The bungee hook of DM01 played through the program (data/demo/BUNGEE.PAD): the first
-// character runs east from the start and jumps, the hook catches him, he bounces under it,
-// is steered and dives, then lets go over the drop point: the cord pulls him up to the hook
-// and throws him onto the point on the yard floor. Read frame by frame from the game state;
-// the pictures of him hanging, seen from the bungee's camera above the hook, and of the
-// throw toward the drop point are kept as golden ones (tests/golden/bungee_*.png, renewed on
-// purpose by copying the run's frames of those numbers).
+// character runs east along the yard to the platform's south face and jumps there, the hook
+// catches him, he bounces under it, is steered into the platform's face, dives, then lets
+// go over the drop point: the cord pulls him up to the hook and throws him onto the
+// point on the yard floor. Read frame by frame from the game state; the pictures of him
+// hanging on the stretched cord, seen from the bungee's camera above the hook, and of the
+// throw toward the drop point are kept as golden ones (tests/golden/bungee_*.png), and the
+// run's sound (the cord's and the wind's) by its SHA-256 sum (tests/golden/bungee.wav.sha256);
+// bash scripts/renew-golden.sh renews them on purpose.
 #include "core/entity/xEnt.h"
 #include "game/player/zBungeeState.h"
 #include "testGolden.h"
@@ -28,6 +30,8 @@ struct bungeeLog {
     int released = -1;                    // the first frame after the mode ended
     float highest = -1e9f, lowest = 1e9f; // his offset below the hook while hanging
     float widest = 0.0f;                  // his largest sideways offset
+    float northmost = -1e9f;              // his largest z while hanging
+    int onEdge = 0;                       // hanging frames held at the platform's face
     bool dived = false;
     xVec3 landed = {};
 };
@@ -52,13 +56,30 @@ void watch(uint32_t frame) {
         sLog.lowest = std::min(sLog.lowest, h.offset.y);
         sLog.widest = std::max(sLog.widest, std::max(std::fabs(h.offset.x), std::fabs(h.offset.z)));
         sLog.dived = sLog.dived || h.diving;
+        const xVec3& pos = player->frame->transform.pos;
+        sLog.northmost = std::max(sLog.northmost, pos.z);
+        // The platform's face stands at z = 10: pushed out, his centre stays half a unit off.
+        if (pos.z > 9.45f && pos.z < 9.55f && pos.y < 1.55f)
+            sLog.onEdge++;
     }
     if (sLog.hanging >= 0 && sLog.released < 0 && shared.state == nullptr)
         sLog.released = int(frame);
     sLog.landed = player->frame->transform.pos;
 }
 
-constexpr int kHangingFrame = 600, kThrowFrame = 960, kEndFrame = 1050;
+constexpr int kHangingFrame = 780, kThrowFrame = 1030, kEndFrame = 1150;
+
+// The SHA-256 sum of a file as sha256sum prints it, or "".
+std::string sha256Of(const std::string& path) {
+    std::string out;
+    if (FILE* p = popen(("sha256sum < '" + path + "'").c_str(), "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, p) != nullptr)
+            out = line;
+        pclose(p);
+    }
+    return out.substr(0, out.find_first_of(" \n"));
+}
 
 std::string frameFile(const std::string& dir, int frame) {
     char name[32];
@@ -71,12 +92,14 @@ std::string frameFile(const std::string& dir, int frame) {
 TEST(zMainDemoBungee, TheHookCatchesHimHeBouncesAndLetsGoOntoTheDropPoint) {
     const std::string dir = scratchDir("bungee_png");
     sLog = {};
+    const std::string wav = dir + "/bungee.wav";
     playDemoPad("BUNGEE.PAD", kEndFrame,
                 std::to_string(kHangingFrame) + "," + std::to_string(kThrowFrame), dir, watch,
-                &sArmed);
-    // Caught as he rises from his jump (A at 500), hanging after the attach time (0.3 s).
-    ASSERT_GE(sLog.caught, 500) << "the hook never caught him";
-    EXPECT_LT(sLog.caught, 530);
+                &sArmed, wav);
+    // Caught as he rises from his jump at the platform's face (A at 670), hanging after the
+    // attach time (0.3 s).
+    ASSERT_GE(sLog.caught, 670) << "the hook never caught him";
+    EXPECT_LT(sLog.caught, 700);
     EXPECT_GE(sLog.hanging, sLog.caught + 17);
     EXPECT_LE(sLog.hanging, sLog.caught + 19);
     // The bounce stays in its box: at most 2.8 below the hook, within the extent 2 sideways.
@@ -85,14 +108,22 @@ TEST(zMainDemoBungee, TheHookCatchesHimHeBouncesAndLetsGoOntoTheDropPoint) {
     EXPECT_LE(sLog.widest, 2.0f + 1e-3f);
     EXPECT_GT(sLog.widest, 0.5f);
     EXPECT_TRUE(sLog.dived);
-    // B at 920: the cord pulls him up, the mode ends, and the throw lands him on the drop
-    // point (9, 0, 6).
-    EXPECT_GT(sLog.released, 920);
-    EXPECT_LT(sLog.released, 960);
-    EXPECT_NEAR(sLog.landed.x, 9.0f, 0.5f);
+    // Steered north, he meets the platform's face (z = 10) and is held off it, never
+    // through it, though the cord's extent would let him reach z = 10.4.
+    EXPECT_GT(sLog.onEdge, 10) << "he never swayed into the platform's face";
+    EXPECT_LT(sLog.northmost, 9.6f);
+    // B at 1014: the cord pulls him up, the mode ends, and the throw lands him on the drop
+    // point (14.5, 0, 4).
+    EXPECT_GT(sLog.released, 1014);
+    EXPECT_LT(sLog.released, 1040);
+    EXPECT_NEAR(sLog.landed.x, 14.5f, 0.5f);
     EXPECT_NEAR(sLog.landed.y, 0.0f, 0.05f);
-    EXPECT_NEAR(sLog.landed.z, 6.0f, 0.5f);
+    EXPECT_NEAR(sLog.landed.z, 4.0f, 0.5f);
 
     expectSameAsGoldenFile("bungee_hanging.png", frameFile(dir, kHangingFrame));
     expectSameAsGoldenFile("bungee_throw.png", frameFile(dir, kThrowFrame));
+    const std::string stored = readFile(QV27_GOLDEN_DIR "/bungee.wav.sha256");
+    ASSERT_FALSE(stored.empty()) << "no stored sound: bash scripts/renew-golden.sh";
+    EXPECT_EQ(sha256Of(wav), stored.substr(0, stored.find_first_of(" \n")))
+        << "the bungee run sounds different from the stored one; the new sound is " << wav;
 }

@@ -11,11 +11,14 @@
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
+#include "host/snd/hostSndOutput.h"
 #include "main/zMain.h"
 #include "main/zMainRun.h"
 #include "testUtil.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace qv27test {
 
@@ -48,15 +51,25 @@ inline const xEnt* demoEntity(const char* name, const xBaseKind* kind) {
 
 // Plays the demo data's pad script `pad` (a file name in data/demo) through the program to
 // `frames`, writing the PNG pictures of the frames `pngs` ("908,1026") into pngDir, with
-// `watch` called at the end of each frame while *armed is true (it is set for the run only).
+// `watch` called at the end of each frame while *armed is true (it is set for the run only),
+// and the mixed sound written as a WAV file to `wav` when it is not empty.
 inline void playDemoPad(const std::string& pad, int frames, const std::string& pngs,
-                        const std::string& pngDir, hostFrameObserver watch, bool* armed) {
+                        const std::string& pngDir, hostFrameObserver watch, bool* armed,
+                        const std::string& wav = std::string()) {
     zMainRunWatch();
     hostAddFrameObserver(watch);
     *armed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/" + pad,
-                "-frames=" + std::to_string(frames), "-png=" + pngs, "-pngdir=" + pngDir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    std::vector<std::string> args = {"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/" + pad,
+                                     "-frames=" + std::to_string(frames), "-png=" + pngs,
+                                     "-pngdir=" + pngDir};
+    if (!wav.empty()) {
+        // As the program's own start does: the mix goes to the file from the first retrace.
+        std::snprintf(hostEditOptions().wavFile, sizeof(hostOptions::wavFile), "%s", wav.c_str());
+        char err[256] = {};
+        if (hostSndOutputInstall(err, sizeof err))
+            args.push_back("-wav=" + wav);
+    }
+    runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
     *armed = false;
 }
 
