@@ -3,6 +3,7 @@
 // push-out passes move the player out of the platform's edge and the box he may bounce in.
 // The figure is the CPU time of one frame's gathering and passes against the video frame.
 #include "benchMain.h"
+#include "benchDemoLevel.h"
 #include "benchScenes.h"
 
 #include "core/collision/xBound.h"
@@ -28,50 +29,6 @@
 
 namespace {
 
-// The demo scene's level, written from its description as the build writes it.
-struct bungeeLevel {
-    std::vector<std::vector<uint8_t>> pieces;
-    xJSPHeader* jsp = nullptr;
-    xJSPHeader* list[1] = {};
-    RwBBox bound = {{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
-    uint32_t aid = 0xD0010001;
-    xEnv env = {};
-
-    bool load() {
-        std::ifstream f(QV27_BENCH_DEMO_SRC "/level/DM01.txt");
-        std::stringstream text;
-        text << f.rdbuf();
-        jspLevel level;
-        std::string error;
-        if (!f || !jspParseText(text.str(), &level, &error) || !jspWrite(level, &pieces, &error))
-            return false;
-        for (auto& p : pieces)
-            if (!xJSP_MultiStreamRead(p.data(), uint32_t(p.size()), &jsp, 0))
-                return false;
-        if (jsp == nullptr || jsp->colltree == nullptr)
-            return false;
-        bound = {{20.0f, 20.0f, 20.0f}, {-20.0f, -1.0f, -20.0f}};
-        list[0] = jsp;
-        env.ienv.jsp_count = 1;
-        env.ienv.jsp_list = list;
-        env.ienv.jsp_bound = &bound;
-        env.ienv.jsp_aid = &aid;
-        env.geom = &env.ienv;
-        gCurXEnv = &env;
-        return true;
-    }
-    ~bungeeLevel() {
-        gCurXEnv = nullptr;
-        xJSP_Destroy(jsp);
-    }
-};
-
-double cpuSeconds() {
-    timespec t = {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 void BM_BungeeCollision(benchmark::State& state) {
     OSInit();
     xMemInit();
@@ -81,8 +38,8 @@ void BM_BungeeCollision(benchmark::State& state) {
         state.SkipWithError("the rendering kit did not start");
         return;
     }
-    bungeeLevel level;
-    if (!level.load()) {
+    benchDemoLevel level;
+    if (!level.load("DM01", {{20.0f, 20.0f, 20.0f}, {-20.0f, -1.0f, -20.0f}})) {
         state.SkipWithError("the demo level could not be read");
         return;
     }
@@ -137,9 +94,9 @@ void BM_BungeeCollision(benchmark::State& state) {
     double seconds = 0.0;
     for (auto _ : state) {
         frame();
-        const double t0 = cpuSeconds();
+        const double t0 = benchCpuSeconds();
         h.update_collision(scene, 1.0f / 60.0f);
-        seconds += cpuSeconds() - t0;
+        seconds += benchCpuSeconds() - t0;
         benchmark::DoNotOptimize(h.offset);
     }
     globals.player.ent = savedPlayer;
