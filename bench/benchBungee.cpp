@@ -39,7 +39,8 @@ void BM_BungeeCollision(benchmark::State& state) {
         return;
     }
     benchDemoLevel level;
-    if (!level.load("DM01", {{20.0f, 20.0f, 20.0f}, {-20.0f, -1.0f, -20.0f}})) {
+    const RwBBox box = {{20.0f, 20.0f, 20.0f}, {-20.0f, -1.0f, -20.0f}};
+    if (!level.load("DM01", &box)) {
         state.SkipWithError("the demo level could not be read");
         return;
     }

@@ -30,7 +30,8 @@ struct carYard {
     zScene* saved = nullptr;
 
     carYard() {
-        loaded = level.load("DM03", {{32.0f, 2.0f, 32.0f}, {-32.0f, -1.0f, -32.0f}});
+        const RwBBox box = {{32.0f, 2.0f, 32.0f}, {-32.0f, -1.0f, -32.0f}};
+        loaded = level.load("DM03", &box);
         scene.env = &level.env;
         saved = globals.sceneCur;
         globals.sceneCur = &scene;

@@ -2,10 +2,12 @@
 // under data/demo/level as the build writes it, read back and made the current environment.
 #pragma once
 
+#include "core/collision/xClumpColl.h"
 #include "core/env/xEnv.h"
 #include "core/env/xJSP.h"
 #include "tools/lib/jspWriter.h"
 
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <fstream>
@@ -21,8 +23,9 @@ struct benchDemoLevel {
     uint32_t aid = 0xD0010001;
     xEnv env = {};
 
-    // `name` is the level's file under data/demo/level without ".txt"; `box` bounds it.
-    bool load(const char* name, const RwBBox& box) {
+    // `name` is the level's file under data/demo/level without ".txt"; `box` bounds it, or
+    // when null the box round its collision triangles' corners does.
+    bool load(const char* name, const RwBBox* box = nullptr) {
         std::ifstream f(std::string(QV27_BENCH_DEMO_SRC "/level/") + name + ".txt");
         std::stringstream text;
         text << f.rdbuf();
@@ -35,7 +38,22 @@ struct benchDemoLevel {
                 return false;
         if (jsp == nullptr || jsp->colltree == nullptr)
             return false;
-        bound = box;
+        if (box != nullptr) {
+            bound = *box;
+        } else {
+            bound = {{-1e30f, -1e30f, -1e30f}, {1e30f, 1e30f, 1e30f}};
+            for (uint32_t t = 0; t < jsp->colltree->numTriangles; t++) {
+                RwV3d c[3];
+                if (!xClumpColl_GetCorners(jsp->colltree, &jsp->colltree->triangles[t], c))
+                    continue;
+                for (const RwV3d& v : c) {
+                    bound.sup = {std::fmax(bound.sup.x, v.x), std::fmax(bound.sup.y, v.y),
+                                 std::fmax(bound.sup.z, v.z)};
+                    bound.inf = {std::fmin(bound.inf.x, v.x), std::fmin(bound.inf.y, v.y),
+                                 std::fmin(bound.inf.z, v.z)};
+                }
+            }
+        }
         list[0] = jsp;
         env.ienv.jsp_count = 1;
         env.ienv.jsp_list = list;

@@ -2,6 +2,7 @@
 // over the demo scene's level, among 2,000 entities filed in the grids, each tested with the
 // scene driver (level, main, oversize and enemy grids). The figure is the time of one query
 // against a thousandth of the video frame.
+#include "benchDemoLevel.h"
 #include "benchMain.h"
 #include "benchScenes.h"
 
@@ -42,57 +43,6 @@ struct lcg {
     }
 };
 
-// The demo scene's level, written from its description as the build writes it and read as
-// the scene reads it.
-struct demoLevel {
-    std::vector<std::vector<uint8_t>> pieces;
-    xJSPHeader* jsp = nullptr;
-    xJSPHeader* list[1] = {};
-    RwBBox bound = {};
-    uint32_t aid = 0;
-    xEnv env = {};
-
-    bool load() {
-        std::ifstream f(QV27_BENCH_DEMO_SRC "/level/DM01.txt");
-        std::stringstream text;
-        text << f.rdbuf();
-        jspLevel level;
-        std::string error;
-        if (!f || !jspParseText(text.str(), &level, &error) || !jspWrite(level, &pieces, &error))
-            return false;
-        for (auto& p : pieces)
-            if (!xJSP_MultiStreamRead(p.data(), uint32_t(p.size()), &jsp, 0))
-                return false;
-        if (jsp == nullptr || jsp->colltree == nullptr)
-            return false;
-        bound = {{-1e30f, -1e30f, -1e30f}, {1e30f, 1e30f, 1e30f}};
-        for (uint32_t t = 0; t < jsp->colltree->numTriangles; t++) {
-            RwV3d c[3];
-            if (!xClumpColl_GetCorners(jsp->colltree, &jsp->colltree->triangles[t], c))
-                continue;
-            for (const RwV3d& v : c) {
-                bound.sup = {std::fmax(bound.sup.x, v.x), std::fmax(bound.sup.y, v.y),
-                             std::fmax(bound.sup.z, v.z)};
-                bound.inf = {std::fmin(bound.inf.x, v.x), std::fmin(bound.inf.y, v.y),
-                             std::fmin(bound.inf.z, v.z)};
-            }
-        }
-        list[0] = jsp;
-        aid = 0xD0010001;
-        env.ienv.jsp_count = 1;
-        env.ienv.jsp_list = list;
-        env.ienv.jsp_bound = &bound;
-        env.ienv.jsp_aid = &aid;
-        env.geom = &env.ienv;
-        gCurXEnv = &env;
-        return true;
-    }
-    ~demoLevel() {
-        gCurXEnv = nullptr;
-        xJSP_Destroy(jsp);
-    }
-};
-
 void BM_SweptSphereScene(benchmark::State& state) {
     OSInit();
     xMemInit();
@@ -103,8 +53,8 @@ void BM_SweptSphereScene(benchmark::State& state) {
         return;
     }
     {
-        demoLevel level;
-        if (!level.load()) {
+        benchDemoLevel level;
+        if (!level.load("DM01")) {
             state.SkipWithError("the demo level could not be read");
             return;
         }
