@@ -22,8 +22,21 @@ void zMainShowProgressBar(int percent);
 void zMainReadINI(const char* name);
 void zMainParseINIGlobals(xIniFile* ini);
 
-// Boot-time memory-card check with its dialogs.
+// The memory-card check before the first menu (skipped when "DemoType" is set): a card that
+// is fine passes without a frame; otherwise a full-screen message a frame until the player
+// answers: B checks again, A goes on without saving, X formats an unformatted card (with a
+// progress bar), deletes corrupt files, or, on a card without room, resets the console into
+// its own menu.
 void zMainMemCardSpaceQuery();
+// One frame of the check: a message (text), or the no-space screen (text null) with its
+// figures. The frames are drawn unless a function is set to take them (tests answer there).
+struct zMainMemCardFrame {
+    const char* text;
+    int needed, free, filesNeeded;
+    bool show;
+};
+typedef void (*zMainMemCardFrameFunc)(const zMainMemCardFrame& frame);
+void zMainMemCardSetFrame(zMainMemCardFrameFunc fn);
 
 // The progress bar's current percentage, and the text it last drew.
 extern int32_t percentageDone;

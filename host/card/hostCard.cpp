@@ -436,12 +436,18 @@ std::vector<uint8_t> fileBytes(const entry& e, uint32_t serial) {
 
 // ---- Slots ---------------------------------------------------------------------------------
 
+// A format writes the card's system area (five blocks of 8 KB), a piece at every poll.
+constexpr int32_t HOST_CARD_SYSTEM_AREA = 5 * 8192;
+constexpr int32_t HOST_CARD_FORMAT_STEP = 1024;
+
 struct pendingOp {
     bool active = false;
     CARDCallback callback = nullptr;
     int32_t result = 0;
     int polls = 0;
     int32_t xferred = 0;
+    bool format = false;
+    int32_t formatLeft = 0; // bytes of the system area a format has still to write
 };
 
 struct fault {
@@ -472,6 +478,7 @@ struct slot {
     fault faults[HOST_CARD_OP_COUNT];
     int64_t written = 0;
     int64_t pullAt = -1;
+    uint32_t xferred = 0; // bytes moved to and from the card, the library's running count
 };
 
 slot sSlots[CARD_NUM_CHANS];
@@ -534,9 +541,14 @@ void deliver(int32_t chan) {
     }
 }
 
+int32_t formatNow(slot& s);
+
 void finishOp(int32_t chan) {
     slot& s = sSlots[chan];
     s.op.active = false;
+    if (s.op.format && s.op.result == CARD_RESULT_READY)
+        s.op.result = s.mounted ? formatNow(s) : CARD_RESULT_NOCARD;
+    s.xferred += uint32_t(s.op.xferred);
     s.result = s.op.result;
     if (s.op.callback)
         s.op.callback(chan, s.op.result);
@@ -547,10 +559,15 @@ void pollChan(int32_t chan) {
     sPolls++;
     takeRequests(chan);
     if (s.op.active) {
-        if (s.op.polls > 0)
+        if (s.op.polls > 0) {
             s.op.polls--;
-        else
+        } else if (s.op.formatLeft > 0) {
+            const int32_t n = std::min(s.op.formatLeft, HOST_CARD_FORMAT_STEP);
+            s.xferred += uint32_t(n);
+            s.op.formatLeft -= n;
+        } else {
             finishOp(chan);
+        }
     }
     deliver(chan);
 }
@@ -649,6 +666,7 @@ void pull(int32_t chan) {
     if (s.op.active) {
         s.op.result = CARD_RESULT_NOCARD;
         s.op.polls = 0;
+        s.op.formatLeft = 0;
     }
     if (s.mounted) {
         s.mounted = false;
@@ -804,6 +822,10 @@ int32_t CARDCheckEx(int32_t chan, int32_t* xferBytes) {
     return checkResult(*s);
 }
 
+int32_t CARDCheck(int32_t chan) {
+    return CARDCheckEx(chan, nullptr);
+}
+
 int32_t CARDCheckExAsync(int32_t chan, int32_t* xferBytes, CARDCallback callback) {
     slot* s = enter(chan);
     if (s == nullptr || !s->mounted)
@@ -857,6 +879,50 @@ int32_t CARDFreeBlocks(int32_t chan, int32_t* bytesNotUsed, int32_t* filesNotUse
     return CARD_RESULT_READY;
 }
 
+namespace {
+
+// The format itself: the card emptied, on the disk in one step.
+int32_t formatNow(slot& s) {
+    // A card whose description was damaged takes the sizes of a new card.
+    hostCardDesc d = s.live.broken ? hostCardDesc{} : s.live.desc;
+    d.encoding = CARD_ENCODE_ANSI;
+    d.formatted = true;
+    uint32_t serial = s.live.serial + 1;
+    if (!s.image) { // newer than every file there, so that all of them are stale
+        for (const std::string& n : listDir(s.path)) {
+            if (!endsWith(n, ".file"))
+                continue;
+            std::vector<uint8_t> bytes;
+            readWhole(s.path + "/" + n, &bytes);
+            if (bytes.size() >= REC_SIZE)
+                serial = std::max(serial, get32(bytes.data() + 60) + 1);
+        }
+    }
+    cardImage fresh;
+    fresh.desc = d;
+    fresh.serial = serial;
+    s.live = fresh;
+    s.disk = fresh;
+    s.heldDelete = false;
+    std::memset(s.dirty, 0, sizeof s.dirty);
+    std::memset(s.failed, 0, sizeof s.failed);
+    bool ok;
+    if (s.image)
+        ok = writeImage(s);
+    else {
+        std::vector<uint8_t> info(DESC_SIZE);
+        encodeDesc(d, serial, false, info.data());
+        ok = writeDurably(s.path + "/" + kInfoName, info);
+        // The files are stale now; removing them only tidies up.
+        for (const std::string& n : listDir(s.path))
+            if (ok && endsWith(n, ".file") && step())
+                unlink((s.path + "/" + n).c_str());
+    }
+    return ok ? CARD_RESULT_READY : CARD_RESULT_IOERROR;
+}
+
+} // namespace
+
 int32_t CARDFormat(int32_t chan) {
     slot* s = enter(chan);
     if (s == nullptr || !s->mounted)
@@ -866,42 +932,20 @@ int32_t CARDFormat(int32_t chan) {
     int32_t r;
     if (failed(*s, chan, HOST_CARD_OP_FORMAT, &r))
         return r;
-    // A card whose description was damaged takes the sizes of a new card.
-    hostCardDesc d = s->live.broken ? hostCardDesc{} : s->live.desc;
-    d.encoding = CARD_ENCODE_ANSI;
-    d.formatted = true;
-    uint32_t serial = s->live.serial + 1;
-    if (!s->image) { // newer than every file there, so that all of them are stale
-        for (const std::string& n : listDir(s->path)) {
-            if (!endsWith(n, ".file"))
-                continue;
-            std::vector<uint8_t> bytes;
-            readWhole(s->path + "/" + n, &bytes);
-            if (bytes.size() >= REC_SIZE)
-                serial = std::max(serial, get32(bytes.data() + 60) + 1);
-        }
-    }
-    cardImage fresh;
-    fresh.desc = d;
-    fresh.serial = serial;
-    s->live = fresh;
-    s->disk = fresh;
-    s->heldDelete = false;
-    std::memset(s->dirty, 0, sizeof s->dirty);
-    std::memset(s->failed, 0, sizeof s->failed);
-    bool ok;
-    if (s->image)
-        ok = writeImage(*s);
-    else {
-        std::vector<uint8_t> info(DESC_SIZE);
-        encodeDesc(d, serial, false, info.data());
-        ok = writeDurably(s->path + "/" + kInfoName, info);
-        // The files are stale now; removing them only tidies up.
-        for (const std::string& n : listDir(s->path))
-            if (ok && endsWith(n, ".file") && step())
-                unlink((s->path + "/" + n).c_str());
-    }
-    return ok ? CARD_RESULT_READY : CARD_RESULT_IOERROR;
+    return formatNow(*s);
+}
+
+int32_t CARDFormatAsync(int32_t chan, CARDCallback callback) {
+    slot* s = enter(chan);
+    if (s == nullptr || !s->mounted)
+        return CARD_RESULT_NOCARD;
+    int32_t r;
+    if (failed(*s, chan, HOST_CARD_OP_FORMAT, &r))
+        return r == CARD_RESULT_NOCARD ? r : startOp(*s, HOST_CARD_OP_FORMAT, callback, r);
+    startOp(*s, HOST_CARD_OP_FORMAT, callback, CARD_RESULT_READY);
+    s->op.format = true;
+    s->op.formatLeft = HOST_CARD_SYSTEM_AREA;
+    return CARD_RESULT_READY;
 }
 
 int32_t CARDOpen(int32_t chan, const char* fileName, CARDFileInfo* fileInfo) {
@@ -1125,8 +1169,7 @@ int32_t CARDGetResultCode(int32_t chan) {
 int32_t CARDGetXferredBytes(int32_t chan) {
     if (!chanOk(chan))
         return 0;
-    const slot& s = sSlots[chan];
-    return s.op.active ? 0 : s.op.xferred;
+    return int32_t(sSlots[chan].xferred);
 }
 
 namespace {

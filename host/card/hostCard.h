@@ -83,10 +83,15 @@ int32_t CARDUnmount(int32_t chan);
 // The card's file system: 0 clean, -6 broken or unformatted, -13 other encoding.
 int32_t CARDCheckExAsync(int32_t chan, int32_t* xferBytes, CARDCallback callback);
 int32_t CARDCheckEx(int32_t chan, int32_t* xferBytes);
+int32_t CARDCheck(int32_t chan);
 int32_t CARDGetSectorSize(int32_t chan, uint32_t* size);
 int32_t CARDGetEncoding(int32_t chan, uint16_t* encoding);
 int32_t CARDFreeBlocks(int32_t chan, int32_t* bytesNotUsed, int32_t* filesNotUsed);
 int32_t CARDFormat(int32_t chan);
+// The format in the background: its system area (40,960 bytes) goes through a kilobyte at
+// every poll (CARDGetXferredBytes counts it), then the card is emptied; a card pulled before
+// the end answers -3 and keeps what it held.
+int32_t CARDFormatAsync(int32_t chan, CARDCallback callback);
 // Files are found by name among those of the running game (see hostCardSetGameCode);
 // CARDFastOpen opens any used directory entry.
 int32_t CARDOpen(int32_t chan, const char* fileName, CARDFileInfo* fileInfo);
@@ -102,6 +107,8 @@ int32_t CARDWriteAsync(CARDFileInfo* fileInfo, const void* buf, int32_t length, 
                        CARDCallback callback);
 // The last operation's result: -1 while one is still running.
 int32_t CARDGetResultCode(int32_t chan);
+// The bytes the slot's card has moved since power-on (reads and writes when they finish, a
+// format as it goes); the count wraps.
 int32_t CARDGetXferredBytes(int32_t chan);
 int32_t CARDGetStatus(int32_t chan, int32_t fileNo, CARDStat* stat);
 // Sets the comment and picture fields and the time.
