@@ -73,3 +73,9 @@ mkdir -p build/release/car && ./build/release/qv27 -data=build/release/demo -ini
 # DM01 resumed (690).
 rm -rf build/release/saves && mkdir -p build/release/saves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/SAVE.PAD -frames=700 -save=build/release/saves/card -png=630,660 -pngdir=build/release/saves
 mkdir -p build/release/saves/load && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/LOAD.PAD -frames=700 -save=build/release/saves/card -png=200,690 -pngdir=build/release/saves/load
+# CARDCHECK.PAD answers the memory-card check at start-up with A (go on without saving): once
+# with no card (-save=none), writing the no-card message (30) and DM01 played on without
+# saving (450) into build/release/cardcheck, once with a card without room (five blocks, made
+# by the card tool), writing the no-space screen (30) into build/release/cardcheck/full.
+mkdir -p build/release/cardcheck && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/CARDCHECK.PAD -frames=452 -save=none -png=30,450 -pngdir=build/release/cardcheck
+rm -rf build/release/cardcheck/full && mkdir -p build/release/cardcheck/full && ./build/release/cardtool make build/release/cardcheck/full/card blocks=5 && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/CARDCHECK.PAD -frames=62 -save=build/release/cardcheck/full/card -png=30 -pngdir=build/release/cardcheck/full

@@ -841,7 +841,10 @@ void zEntPickup_GivePickup(zEntPickup* pk) {
             xMat4x3& m = *pk->ent.ent.model->Mat;
             static_cast<xMat3x3&>(m) = sPickupOrientation;
         }
-        zSaveLoadPreAutoSave(true);
+        // Only a game that was saved or loaded has a slot to write to; arming would hold the
+        // reset button off with nothing to release it.
+        if (globals.autoSaveArmed != 0)
+            zSaveLoadPreAutoSave(true);
         break;
     }
     case ZPICKUP_CHEST: {

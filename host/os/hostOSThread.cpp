@@ -4,6 +4,7 @@
 #include "host/os/hostOS.h"
 
 #include "host/backend/hostBackend.h"
+#include "host/card/hostCard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -812,10 +813,18 @@ void OSResetSystem(int reset, uint32_t resetCode, bool forceMenu) {
         OSReport("reset: the game restarts from power-on\n");
         throw makeStop(HOST_STOP_RESTART, "restart", 0, "");
     }
-    if (forceMenu)
+    if (forceMenu) {
+        // The player went there to make room on a card: say where its files are.
+        char message[1400];
+        const char* card = hostCardSlotPath(0);
+        std::snprintf(message, sizeof(message),
+                      "the game reset the console to its own menu (to manage the memory card's "
+                      "files); a PC has no such menu, so the run ends here; the card in slot A is "
+                      "kept at %s",
+                      card != nullptr && card[0] != '\0' ? card : "(none)");
         throw makeStop(HOST_STOP_POWER_OFF, "reset to the console's menu", HOST_EXIT_CONSOLE_MENU,
-                       "the game reset the console to its own menu (to manage the memory "
-                       "card's files); a PC has no such menu, so the run ends here");
+                       message);
+    }
     throw makeStop(HOST_STOP_POWER_OFF, "console reset", HOST_EXIT_CONSOLE_RESET,
                    "the console was reset while its disc could not be used; a PC has no "
                    "console start-up to go back to, so the run ends here");

@@ -17,11 +17,13 @@
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerCar.h"
 #include "game/player/zRewardsMgr.h"
+#include "game/saveload/zSaveLoad.h"
 #include "game/scene/zScene.h"
 #include "game/ui/zUICustomExtras.h"
 #include "game/zAssetTypes.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
+#include "platform/trc/iTRC.h"
 #include "tools/lib/mdlWriter.h"
 
 #include <gtest/gtest.h>
@@ -513,6 +515,25 @@ TEST_F(zEntPickupTest, RewardsOfEachKind) {
     EXPECT_EQ(globals.player.virarovCount, 1);
     EXPECT_NE(globals.player.controlOwner & 0x1000u, 0u);
     globals.player.controlOwner = 0;
+}
+
+// A token arms the autosave only in a game that was saved or loaded (the autosave flag set);
+// arming holds the reset button off until the autosave is done.
+TEST_F(zEntPickupTest, ATokenArmsTheAutosaveOnlyWhenTheFlagIsSet) {
+    struct row {
+        uint8_t flag;
+        bool armed;
+    } rows[] = {{0, false}, {1, true}};
+    for (const row& r : rows) {
+        zSaveLoadPreAutoSave(false);
+        globals.autoSaveArmed = r.flag;
+        zEntPickup_GivePickup(make("WobbinFlinderToken", {0, 0, 0}));
+        EXPECT_EQ(preAutoSaving, r.armed) << int(r.flag);
+        EXPECT_EQ(ResetButton::IsResetEnabled(), !r.armed) << int(r.flag);
+        globals.player.controlOwner = 0;
+    }
+    zSaveLoadPreAutoSave(false);
+    globals.autoSaveArmed = 0;
 }
 
 TEST_F(zEntPickupTest, IdlePickupsLeaveTheActivePartAndTheSwappedOneStillRuns) {

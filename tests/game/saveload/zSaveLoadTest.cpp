@@ -15,6 +15,7 @@
 #include "host/card/hostCard.h"
 #include "platform/mem/iMemMgr.h"
 #include "platform/save/iSaveGame.h"
+#include "platform/trc/iTRC.h"
 #include "testCards.h"
 #include "testUtil.h"
 #include "../scene/zSceneLoadTestUtil.h"
@@ -472,4 +473,47 @@ TEST_F(zSaveLoadDemoTest, TheDemoSceneComesBackFromItsSave) {
     xSerialWipeMainBuffer();
     enter("DM01");
     EXPECT_TRUE(visible("CRATE 01"));
+}
+
+// The demo scene's dispatcher performs an armed autosave on "AutoSave" (748): the game saved
+// into the third slot is written there again with the spatulas collected since, and the
+// autosave stays possible. Before anything was saved the same event writes nothing.
+TEST_F(zSaveLoadDemoTest, TheDispatchersAutoSaveWritesTheSavedSlotAgain) {
+    xSerialWipeMainBuffer();
+    enter("DM01");
+    zEntEventAll(nullptr, 0, XEVENT_SCENE_PREPARE, nullptr);
+    gGameMode = eGameMode_Game;
+    gGameState = eGameState_Play;
+    xBase* dispatcher = zSceneFindObject(xStrHash("DISPATCH DM01"));
+    ASSERT_NE(dispatcher, nullptr);
+    auto progress = [](int game) {
+        zSaveLoad_ListSlots();
+        return zSaveLoadGameTable[game].progress;
+    };
+
+    currentGame = 2;
+    globals.autoSaveArmed = 0;
+    zSaveLoadPreAutoSave(true);
+    zEntEvent(dispatcher, 748);
+    EXPECT_TRUE(preAutoSaving);
+    EXPECT_TRUE(qv27test::gameSlotPayload(2).empty());
+    zSaveLoadPreAutoSave(false);
+
+    globals.player.virarovCount = 0;
+    ASSERT_EQ(zSaveLoad_SaveGame(), 1);
+    ASSERT_EQ(progress(2), 0);
+    // 34 spatulas later (half of them) the last one arms the autosave and the data's event
+    // performs it.
+    globals.player.virarovCount = 34;
+    zSaveLoadPreAutoSave(true);
+    ASSERT_FALSE(ResetButton::IsResetEnabled());
+    zEntEvent(dispatcher, 748);
+    EXPECT_EQ(progress(2), 50);
+    EXPECT_FALSE(preAutoSaving);
+    EXPECT_TRUE(ResetButton::IsResetEnabled());
+    EXPECT_EQ(globals.autoSaveArmed, 1);
+    EXPECT_EQ(xSGAutoSave_GetCache()->gameSlot, 2);
+    EXPECT_EQ(gGameMode, eGameMode_Game);
+    EXPECT_TRUE(qv27test::gameSlotPayload(0).empty());
+    EXPECT_TRUE(qv27test::gameSlotPayload(1).empty());
 }

@@ -1,0 +1,71 @@
+// The memory-card check at start-up played through the program: with no card CARDCHECK.PAD
+// answers the no-card message with A and the demo goes on into DM01 (the message is kept as
+// the golden picture tests/golden/cardcheck_no_card.png, renewed on purpose by copying the
+// run's frame 30); on a card without room, X resets the console into its own menu, which on a
+// PC ends the run with its own exit status and a line naming the card's directory.
+#include "core/util/xUtil.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "host/card/hostCard.h"
+#include "host/os/hostOS.h"
+#include "main/zMain.h"
+#include "testGolden.h"
+#include "testUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+using namespace qv27test;
+
+namespace {
+
+uint32_t sLastScene = 0;
+bool sArmed = false;
+
+void watch(uint32_t) {
+    if (sArmed && globals.sceneCur != nullptr)
+        sLastScene = globals.sceneCur->sceneID;
+}
+
+} // namespace
+
+TEST(zMainDemoCardCheck, NoCardIsAnsweredWithAAndTheDemoPlaysOn) {
+    const std::string dir = scratchDir("cardcheck_png");
+    sLastScene = 0;
+    hostAddFrameObserver(watch);
+    sArmed = true;
+    runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/CARDCHECK.PAD", "-frames=452",
+                "-save=none", "-png=30", "-pngdir=" + dir},
+               [](int argc, char** argv) { zMain(argc, argv); });
+    sArmed = false;
+    EXPECT_EQ(sLastScene, xFourCC('D', 'M', '0', '1'));
+    expectSameAsGoldenFile("cardcheck_no_card.png", dir + "/frame000030.png");
+}
+
+TEST(zMainDemoCardCheck, NoRoomAnsweredWithXEndsTheRunNamingTheCard) {
+    const std::string dir = scratchDir("cardcheck_full");
+    const std::string card = dir + "/card";
+    hostCardDesc small;
+    small.blocks = 5;
+    ASSERT_TRUE(hostCardMake(card.c_str(), false, small));
+    const std::string pad = dir + "/X.PAD";
+    std::ofstream(pad) << "0:\n40: x\n41:\n";
+    std::string program = QV27_PROGRAM;
+#ifdef QV27_RELEASE_PROGRAM
+    if (std::filesystem::exists(QV27_RELEASE_PROGRAM))
+        program = QV27_RELEASE_PROGRAM;
+#endif
+    const std::string log = dir + "/log";
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + program + " -data=" QV27_DEMO_DIR
+                            " -input=" + pad + " -frames=300 -save=" + card + " 2>" + log;
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << cmd;
+    EXPECT_EQ(WEXITSTATUS(status), HOST_EXIT_CONSOLE_MENU) << readFile(log);
+    EXPECT_NE(readFile(log).find("kept at " + card), std::string::npos) << readFile(log);
+}
