@@ -167,12 +167,23 @@ void zMainMemCardSpaceQuery() {
 
         if (needed < 0 && needed == available && needed == filesNeeded) {
             switch (needed) {
-            case -1: problem = PROBLEM_NOT_FORMATTED; break;
-            case -5: problem = PROBLEM_DAMAGED; break;
-            case -2: problem = PROBLEM_WRONG_DEVICE; break;
-            case -3: problem = PROBLEM_NO_CARD; break;
-            case -4: problem = PROBLEM_CORRUPT_FILES; break;
-            default: break;
+            case -1:
+                problem = PROBLEM_NOT_FORMATTED;
+                break;
+            case -5:
+                problem = PROBLEM_DAMAGED;
+                break;
+            case -2:
+                problem = PROBLEM_WRONG_DEVICE;
+                break;
+            case -3:
+                problem = PROBLEM_NO_CARD;
+                break;
+            case -4:
+                problem = PROBLEM_CORRUPT_FILES;
+                break;
+            default:
+                break;
             }
             slot = problem == PROBLEM_NO_CARD ? -1 : zMenuGetBadCard() - 1;
         }
@@ -250,9 +261,8 @@ void zMainMemCardSpaceQuery() {
                         CARDUnmount(slot);
                         slot = -1;
                         failShown = true;
-                        c.message(r == CARD_RESULT_NOCARD
-                                      ? "{i:text_mem_card_format_failed_yanked}"
-                                      : "{i:text_mem_card_format_failed}");
+                        c.message(r == CARD_RESULT_NOCARD ? "{i:text_mem_card_format_failed_yanked}"
+                                                          : "{i:text_mem_card_format_failed}");
                     }
                 }
                 break;
@@ -260,7 +270,8 @@ void zMainMemCardSpaceQuery() {
                 // No room: the console's own menu manages the card's files.
                 OSResetSystem(1, 0, true);
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }

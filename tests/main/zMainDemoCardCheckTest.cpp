@@ -62,8 +62,9 @@ TEST(zMainDemoCardCheck, NoRoomAnsweredWithXEndsTheRunNamingTheCard) {
         program = QV27_RELEASE_PROGRAM;
 #endif
     const std::string log = dir + "/log";
-    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + program + " -data=" QV27_DEMO_DIR
-                            " -input=" + pad + " -frames=300 -save=" + card + " 2>" + log;
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + program +
+                            " -data=" QV27_DEMO_DIR " -input=" + pad +
+                            " -frames=300 -save=" + card + " 2>" + log;
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << cmd;
     EXPECT_EQ(WEXITSTATUS(status), HOST_EXIT_CONSOLE_MENU) << readFile(log);

@@ -287,8 +287,9 @@ TEST_F(zMainMemCardTest, XDeletesEachCorruptFileAndGoesOnPastAFailure) {
         std::vector<std::string> said;
     } rows[] = {
         {"all deleted", 0, {kCorrupt, kDeleting, "<no space>"}},
-        {"the first fails", 1, {kCorrupt, kDeleting, kDeleteFailed, kDeleting, kCorrupt,
-                                "<no space>"}},
+        {"the first fails",
+         1,
+         {kCorrupt, kDeleting, kDeleteFailed, kDeleting, kCorrupt, "<no space>"}},
     };
     for (const row& r : rows) {
         const std::string dir = qv27test::scratchDir("bootCorrupt");

@@ -202,6 +202,46 @@ TEST_F(hostCardTest, AFormatIsOneStep) {
     }
 }
 
+// A format in the background moves the card's 40,960-byte system area a piece at every poll,
+// counted by CARDGetXferredBytes, and empties the card at its end; a card pulled before the
+// end answers -3 and keeps its files.
+TEST_F(hostCardTest, ABackgroundFormatCountsItsBytesAndAPullKeepsTheCard) {
+    for (bool pull : {false, true}) {
+        const std::string path = dir + "/bg";
+        hostCardMake(path.c_str(), false, hostCardDesc{});
+        use(path);
+        put("save", 'A');
+        const int32_t start = CARDGetXferredBytes(0);
+        ASSERT_EQ(CARDFormatAsync(0, nullptr), 0);
+        int32_t r = CARD_RESULT_BUSY;
+        int polls = 0;
+        int32_t last = 0;
+        while (r == CARD_RESULT_BUSY && polls < 1000) {
+            if (pull && polls == 10)
+                hostCardPull(0);
+            r = CARDGetResultCode(0);
+            const int32_t moved = CARDGetXferredBytes(0) - start;
+            EXPECT_GE(moved, last) << pull;
+            EXPECT_LE(moved, 40960) << pull;
+            last = moved;
+            polls++;
+        }
+        if (pull) {
+            EXPECT_EQ(r, CARD_RESULT_NOCARD);
+            EXPECT_LT(last, 40960);
+            hostCardInsert(0);
+            remount(path);
+            EXPECT_EQ(first("save"), 'A');
+        } else {
+            EXPECT_EQ(r, CARD_RESULT_READY);
+            EXPECT_EQ(last, 40960);
+            EXPECT_GT(polls, 2); // it took its time
+            remount(path);
+            EXPECT_EQ(first("save"), 0);
+        }
+    }
+}
+
 TEST_F(hostCardTest, LeftoverTemporariesGoAtTheNextMount) {
     use(dir + "/t");
     put("save", 'A');
