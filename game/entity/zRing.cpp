@@ -3,11 +3,13 @@
 #include "core/base/xBaseKind.h"
 #include "core/collision/xCollide.h"
 #include "core/entity/xEnt.h"
+#include "core/fx/xShadow.h"
 #include "core/math/xRand.h"
 #include "core/model/xModel.h"
 #include "core/model/xModelBucket.h"
 #include "core/pack/xST.h"
 #include "core/snd/xSndMgr.h"
+#include "core/str/xString.h"
 #include "core/surface/xSurface.h"
 #include "core/util/xUtil.h"
 #include "game/event/zEvent.h"
@@ -74,15 +76,6 @@ bool firstCharacterRolling() {
 bool firstCharacterSliding() {
     return false;
 }
-// hook: until the cruise bubble gives its missile's matrix: the missile is active while it
-// flies, and has no matrix to test yet.
-bool missileActive() {
-    return cruise_bubble::missile_life() != nullptr;
-}
-const xMat4x3* missileMatrix() {
-    return nullptr;
-}
-
 const xMat4x3* playerMatrix() {
     const xEnt* p = globals.player.ent;
     return p != nullptr && p->model != nullptr ? p->model->Mat : nullptr;
@@ -102,7 +95,8 @@ const xMat4x3* crosser(uint32_t mode) {
     case 4:
         return gCurrentPlayer == 3 ? playerMatrix() : nullptr;
     case 5:
-        return gCurrentPlayer == 0 && missileActive() ? missileMatrix() : nullptr;
+        return gCurrentPlayer == 0 && cruise_bubble::active() ? cruise_bubble::GetMissileMat()
+                                                              : nullptr;
     default:
         return nullptr;
     }
@@ -177,6 +171,9 @@ void zRing::Reset() {
     warningColor[3] = 1.0f;
     for (float& c : normalColor)
         c = 1.0f;
+    auto* shadow = static_cast<RwTexture*>(
+        xSTFindAssetOfType(xStrHash("shadow_round"), xFourCC('R', 'W', 'T', 'X'), nullptr));
+    ringShadowRaster = shadow != nullptr ? shadow->raster : nullptr;
     if (a.followID != 0) {
         xBase* b = zSceneFindObject(a.followID);
         if (b != nullptr && xBaseIsEntity(b)) {
@@ -312,8 +309,26 @@ void zRing::Render(xModelInstance* slot) {
     DrawShadow(&frame, ringShadowRaster, 0.4f, 0.0f);
 }
 
-// hook: until the vertical shadows take a projector: the rings cast no shadow yet.
-void zRing::DrawShadow(const xMat4x3*, RwRaster*, float, float) {}
+// The shadow is projected straight down the ring's -up axis from 2 units above it, as wide
+// as the ring along its plane.
+void zRing::DrawShadow(const xMat4x3* m, RwRaster* raster, float opacity, float forward) {
+    static xShadowCache cache;
+    xVec3 centre = m->pos + m->up * 2.0f + m->at * forward;
+    const float s = circular ? radius : (asset != nullptr ? asset->width * 0.5f : 0.0f);
+    RwMatrixTag projector{};
+    const xVec3 right = m->right * s;
+    projector.right = {right.x, right.y, right.z};
+    projector.up = {m->at.x, m->at.y, m->at.z};
+    projector.at = {-m->up.x, -m->up.y, -m->up.z};
+    projector.pos = {centre.x, centre.y, centre.z};
+    const float reach = 0.9f + 0.5f * opacity;
+    gShadowObjectRadius = reach;
+    xShadowVertical_FillCache(&cache, &centre, reach, 6.0f, 0.65f);
+    xShadowVertical_DrawCache(&cache, opacity, 0.0f, 1, &projector, raster);
+    for (int32_t i = 0; i < cache.entCount && i < XSHADOW_CACHE_RECEIVERS; i++)
+        if (xShadowReceiveShadowSetup(cache.ent[i]))
+            xShadowReceiveShadow(cache.ent[i], opacity, 1, &projector, raster);
+}
 
 void zRingControl::Load(xBase& object, xAssetView view) {
     zRingControl& rc = reinterpret_cast<zRingControl&>(object);
@@ -445,7 +460,7 @@ void zRingControl::Update(float dt) {
     r->Update(dt, slots[0]);
     if (r->state == zRing::WARNING && asset != nullptr)
         playSound(this, asset->warningSound, &r->frame.pos);
-    if (r->state == zRing::IDLE || (mode == 5 && !missileActive())) {
+    if (r->state == zRing::IDLE || (mode == 5 && !cruise_bubble::active())) {
         ringIndex = -1;
         tellSelf(this, EV_FAILED);
         if (asset != nullptr)
@@ -476,7 +491,8 @@ void zRingControl::Update(float dt) {
             ShowNextRings();
             if (asset != nullptr)
                 playSound(this, asset->ringSound, &rings[ringIndex]->frame.pos);
-            // hook: until the cruise bubble restarts its missile's life: mode 5 goes on as is.
+            if (mode == 5)
+                cruise_bubble::reset_life();
         }
     }
     previous = m->pos;
