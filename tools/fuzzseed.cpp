@@ -166,15 +166,17 @@ int main(int argc, char** argv) {
             if (a.data.size() >= 56 && rd32(a.data, 8) == xStrHash("game_object:RingControl"))
                 control = a.data;
         if (!control.empty()) {
+            // One input each: a scene makes only its first ring control.
             const uint32_t n = rd32(control, 28);
-            std::vector<uint8_t> counts;
+            int k = 0;
             for (uint32_t bad : {n + 1, n + 1000, 0x40000001u}) {
                 std::vector<uint8_t> v = control;
                 for (int i = 0; i < 4; i++)
                     v[28 + i] = static_cast<uint8_t>(bad >> (24 - 8 * i));
-                record(counts, xFourCC('D', 'Y', 'N', 'A'), v.data(), v.size());
+                std::vector<uint8_t> input;
+                record(input, xFourCC('D', 'Y', 'N', 'A'), v.data(), v.size());
+                ok &= put(out / "assets", "seed-ring-control-count-" + std::to_string(++k), input);
             }
-            ok &= put(out / "assets", "seed-ring-control-count", counts);
         }
     }
     // Parameter lists of a model info (one entry, the crate) whose size disagrees with their
