@@ -107,8 +107,8 @@ void playSound(zRingControl* rc, uint32_t group, const xVec3* pos) {
         return;
     if (rc->sound != -1)
         xSndMgrStop(rc->sound);
-    rc->sound = xSndMgrPlay(xSndMgrGetSoundGroup(group), 0, pos, nullptr, nullptr, nullptr,
-                            nullptr);
+    rc->sound =
+        xSndMgrPlay(xSndMgrGetSoundGroup(group), 0, pos, nullptr, nullptr, nullptr, nullptr);
 }
 
 void tellSelf(zRingControl* rc, uint32_t event) {
@@ -290,7 +290,8 @@ void zRing::CalculateBubbleOffsets() {
             const xVec3 q = {a * v[i0].x + b * v[i1].x + w * v[i2].x,
                              a * v[i0].y + b * v[i1].y + w * v[i2].y,
                              a * v[i0].z + b * v[i1].z + w * v[i2].z};
-            bubblePos[bubbleCount] = frame.right * q.x + frame.up * q.y + frame.at * q.z + frame.pos;
+            bubblePos[bubbleCount] =
+                frame.right * q.x + frame.up * q.y + frame.at * q.z + frame.pos;
             const float u0 = uniform(), u1 = uniform(), u2 = uniform();
             bubbleVel[bubbleCount] = {3.0f * (u0 - 0.5f), 3.0f * (u1 - 0.5f), 3.0f * (u2 - 0.5f)};
             bubbleCount++;
@@ -372,7 +373,8 @@ void zRingControl::Reset() {
     defaultWarning = a.defaultWarning;
     ringIDs = reinterpret_cast<const be<uint32_t>*>(&a + 1);
     const uint32_t n = a.ringCount;
-    model = static_cast<RpAtomic*>(xSTFindAssetOfType(a.modelID, xFourCC('M', 'O', 'D', 'L'), nullptr));
+    model =
+        static_cast<RpAtomic*>(xSTFindAssetOfType(a.modelID, xFourCC('M', 'O', 'D', 'L'), nullptr));
     for (uint32_t i = 0; i < ringCount; i++)
         if (rings[i] != nullptr)
             rings[i]->Reset();
@@ -420,8 +422,8 @@ void zRingControl::Reset() {
 }
 
 void zRingControl::ShowNextRings() {
-    for (uint32_t k = 0; k < shownAhead && ringIndex >= 0 &&
-                         static_cast<uint32_t>(ringIndex) + k < ringCount;
+    for (uint32_t k = 0;
+         k < shownAhead && ringIndex >= 0 && static_cast<uint32_t>(ringIndex) + k < ringCount;
          k++) {
         zRing* r = rings[ringIndex + k];
         if (xBaseIsEnabled(&r->base))

@@ -17,7 +17,7 @@ struct xSurface;
 // "game_object:Ring" (big-endian, used in place): 92 bytes, then the links.
 struct zRingAsset : xDynAsset {
     be<float> pos[3];
-    be<float> rot[3]; // Euler angles
+    be<float> rot[3];    // Euler angles
     be<float> center[3]; // of the crossing box, in the ring's frame
     be<float> scale[3];
     be<uint32_t> shape; // 0 rectangular, else circular
@@ -50,9 +50,9 @@ struct zRing {
     const zRingAsset* asset;
     xMat4x3 frame;
     RpAtomic* model;
-    xBox box;      // rectangular rings
-    xVec3 centre;  // circular rings (not used by the test)
-    float radius;  // circular rings
+    xBox box;     // rectangular rings
+    xVec3 centre; // circular rings (not used by the test)
+    float radius; // circular rings
     xSurface* surface;
     xVec3 boxCentre;
     float timeLimit, warningTime, elapsed;

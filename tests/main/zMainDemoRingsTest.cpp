@@ -26,13 +26,13 @@ namespace {
 
 struct ringsLog {
     bool seen = false;
-    uint32_t shownFrame = 0;   // the course started: the first rings shown
-    uint32_t runFrame = 0;     // the race timer running
-    uint32_t stopFrame = 0;    // the race timer stopped again
-    uint32_t timerStops = 0;   // its stops: the success's link is the only thing that stops it
-    uint32_t successes = 0;    // the control gone idle with its last ring passed, not timed out
-    uint32_t failures = 0;     // gone idle any other way
-    uint32_t mostShown = 0;    // the most rings shown at once
+    uint32_t shownFrame = 0;    // the course started: the first rings shown
+    uint32_t runFrame = 0;      // the race timer running
+    uint32_t stopFrame = 0;     // the race timer stopped again
+    uint32_t timerStops = 0;    // its stops: the success's link is the only thing that stops it
+    uint32_t successes = 0;     // the control gone idle with its last ring passed, not timed out
+    uint32_t failures = 0;      // gone idle any other way
+    uint32_t mostShown = 0;     // the most rings shown at once
     std::vector<int32_t> order; // the current ring, each time it changes
     uint32_t warningFrames = 0; // frames the fourth ring spent warning
     float bestTime = 0.0f;
@@ -45,8 +45,7 @@ struct ringsLog {
 bool sArmed = false;
 ringsLog sLog;
 
-template <class T>
-T* object(const char* name, const xBaseKind& kind) {
+template <class T> T* object(const char* name, const xBaseKind& kind) {
     xBase* b = zSceneFindObject(xStrHash(name));
     return b != nullptr && b->kind == &kind ? reinterpret_cast<T*>(b) : nullptr;
 }

@@ -85,7 +85,8 @@ std::vector<uint8_t> controlAsset(uint32_t id, uint32_t mode, const std::vector<
     put(v, mode);
     put(v, 0); // no model
     putf(v, defaultWarning);
-    put(v, countWritten < 0 ? static_cast<uint32_t>(rings.size()) : static_cast<uint32_t>(countWritten));
+    put(v, countWritten < 0 ? static_cast<uint32_t>(rings.size())
+                            : static_cast<uint32_t>(countWritten));
     for (int i = 0; i < 5; i++)
         put(v, 0);
     put(v, ahead);
@@ -224,7 +225,10 @@ TEST_F(ringTest, PassesCountThroughTheRingOnly) {
     } cases[] = {
         {"circle: through the middle", c, {0, 0, -0.2f}, {0, 0, 0.2f}, true},
         {"circle: back the other way", c, {0.5f, 0, 0.2f}, {0.5f, 0, -0.2f}, true},
-        {"circle: through the plane outside the radius", c, {1.5f, 0, -0.2f}, {1.5f, 0, 0.2f},
+        {"circle: through the plane outside the radius",
+         c,
+         {1.5f, 0, -0.2f},
+         {1.5f, 0, 0.2f},
          false},
         {"circle: not reaching the plane", c, {0, 0, -0.5f}, {0, 0, -0.1f}, false},
         {"circle: starting on the plane", c, {0, 0, 0}, {0, 0, 0.3f}, false},
@@ -232,6 +236,17 @@ TEST_F(ringTest, PassesCountThroughTheRingOnly) {
         {"rectangle: more than 1 unit past", r, {0, 0, 1.2f}, {0, 0, 1.5f}, false},
         {"rectangle: inside the box", r, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0.2f}, true},
         {"rectangle: beside the box", r, {1.5f, 0, 0.3f}, {1.5f, 0, 0.6f}, false},
+        {"rectangle: standing still 0.6 in front, facing it",
+         r,
+         {0, 0, -0.6f},
+         {0, 0, -0.6f},
+         true},
+        {"rectangle: standing still 1.5 in front, facing it",
+         r,
+         {0, 0, -1.5f},
+         {0, 0, -1.5f},
+         false},
+        {"circle: standing still in its plane", c, {0, 0, 0}, {0, 0, 0}, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
