@@ -58,6 +58,10 @@ mkdir -p build/release/menus && ./build/release/qv27 -data=build/release/demo -i
 # turned to the camera (947), the button its bubble spin pressed, down on its pressed model
 # (1060), the crate its next spin cracked (1180) and the shiny the broken crate drops (1200).
 mkdir -p build/release/props && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PROPS.PAD -frames=1202 -png=947,1060,1180,1200 -pngdir=build/release/props
+# RINGS.PAD runs the ring course south of the water strip in DM01's west half and writes into
+# build/release/rings the first five rings shown ahead (1000), the fourth ring pulsing red as
+# its time runs short (1050) and the course done, the rings gone (1120).
+mkdir -p build/release/rings && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/RINGS.PAD -frames=1122 -png=1000,1050,1120 -pngdir=build/release/rings
 # TALK.PAD walks into the question north-east of the marker and writes into build/release/talk
 # the question (940) and the answer after A (970).
 mkdir -p build/release/talk && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/TALK.PAD -frames=972 -png=940,970 -pngdir=build/release/talk

@@ -52,6 +52,12 @@ bool put(const fs::path& dir, const std::string& name, const std::vector<uint8_t
     return true;
 }
 
+// The big-endian word at `at` (the caller checks that it lies in the bytes).
+uint32_t rd32(const std::vector<uint8_t>& v, size_t at) {
+    return (uint32_t(v[at]) << 24) | (uint32_t(v[at + 1]) << 16) | (uint32_t(v[at + 2]) << 8) |
+           v[at + 3];
+}
+
 void be32(std::vector<uint8_t>& out, uint32_t v) {
     for (int s = 24; s >= 0; s -= 8)
         out.push_back(static_cast<uint8_t>(v >> s));
@@ -105,6 +111,7 @@ int main(int argc, char** argv) {
     // Assets: every description's assets as records, by type and by pack.
     std::map<uint32_t, std::vector<uint8_t>> byType;
     std::map<uint32_t, std::vector<uint8_t>> firstOf; // the first asset of each type
+    std::vector<vjpAsset> allDyna; // the dynamic assets, to find kinds by their type name
     for (const auto& e : fs::directory_iterator(src / "data/demo/packs")) {
         if (e.path().extension() != ".txt")
             continue;
@@ -130,6 +137,8 @@ int main(int argc, char** argv) {
             record(all, a.type, a.data.data(), a.data.size());
             record(byType[a.type], a.type, a.data.data(), a.data.size());
             firstOf.emplace(a.type, a.data);
+            if (a.type == xFourCC('D', 'Y', 'N', 'A'))
+                allDyna.push_back(a);
         }
         ok &= put(out / "assets", "seed-" + e.path().stem().string(), all);
     }
@@ -148,6 +157,27 @@ int main(int argc, char** argv) {
             if (keep < whole.size())
                 record(cuts, type, whole.data(), keep);
         ok &= put(out / "assets", "seed-cut-" + codeName(type), cuts);
+    }
+    // The demo's ring control with its ring count past its record: by one ring (the first
+    // link's bytes read as an id), by far, and by a count whose ids' size wraps 32 bits.
+    {
+        std::vector<uint8_t> control;
+        for (const vjpAsset& a : allDyna)
+            if (a.data.size() >= 56 && rd32(a.data, 8) == xStrHash("game_object:RingControl"))
+                control = a.data;
+        if (!control.empty()) {
+            // One input each: a scene makes only its first ring control.
+            const uint32_t n = rd32(control, 28);
+            int k = 0;
+            for (uint32_t bad : {n + 1, n + 1000, 0x40000001u}) {
+                std::vector<uint8_t> v = control;
+                for (int i = 0; i < 4; i++)
+                    v[28 + i] = static_cast<uint8_t>(bad >> (24 - 8 * i));
+                std::vector<uint8_t> input;
+                record(input, xFourCC('D', 'Y', 'N', 'A'), v.data(), v.size());
+                ok &= put(out / "assets", "seed-ring-control-count-" + std::to_string(++k), input);
+            }
+        }
     }
     // Parameter lists of a model info (one entry, the crate) whose size disagrees with their
     // records: cut inside a record, a record claiming more words than are left, a record

@@ -13,6 +13,12 @@
 //         a ball of that radius around the origin (12 bands of 16 quads), lit by the
 //         world's lights and tinted by its material colour R G B A, textured when TEXTURE
 //         is given
+//     rwmodel torus OUTPUT RADIUS TUBE SEGMENTS SIDES R G B A [TEXTURE]
+//         a ring round the z axis, standing in the xy plane: its middle circle of radius
+//         RADIUS, its tube TUBE thick each side; SEGMENTS quads round the ring, SIDES round
+//         the tube (2 x SEGMENTS x SIDES triangles); white prelit colours that its material
+//         colour tints (it shows its colour with or without lights), textured when TEXTURE
+//         is given
 //     rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid]
 //         the skinned standing figure: eight bones (a root on the ground, hips, torso,
 //         head, left thigh, left shin, right thigh, right shin), 1.8 units tall, feet at
@@ -71,6 +77,7 @@ int usage() {
     std::fprintf(stderr, "usage: rwmodel box|litbox|tintbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
                          "| ball OUTPUT RADIUS R G B A [TEXTURE] "
                          "| chute OUTPUT HALFWIDTH HALFLENGTH R G B A [TEXTURE] "
+                         "| torus OUTPUT RADIUS TUBE SEGMENTS SIDES R G B A [TEXTURE] "
                          "[--colltree[=LEAF]]\n"
                          "       rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid] "
                          "[--colltree[=LEAF]]\n"
@@ -274,6 +281,22 @@ int main(int argc, char** argv) {
         ball.geometries[0].modulate = true;
         withTrees(ball);
         out = mdlWriteClump(tagged(ball));
+    } else if (kind == "torus" && (argc == 11 || argc == 12)) {
+        const float r = std::strtof(argv[3], nullptr);
+        const float tube = std::strtof(argv[4], nullptr);
+        const long segments = std::strtol(argv[5], nullptr, 10);
+        const long sides = std::strtol(argv[6], nullptr, 10);
+        // The vertex indices are 16 bits.
+        if (!(r > 0.0f) || !(tube > 0.0f) || segments < 3 || sides < 3 ||
+            (segments + 1) * (sides + 1) > 65535)
+            return usage();
+        mdlClump torus = mdlTorus(
+            r, tube, int(segments), int(sides),
+            {byteArg(argv[7]), byteArg(argv[8]), byteArg(argv[9]), byteArg(argv[10])},
+            argc == 12 ? argv[11] : "");
+        torus.geometries[0].modulate = true;
+        withTrees(torus);
+        out = mdlWriteClump(tagged(torus));
     } else if (kind == "figure" && (argc == 3 || argc == 4 || argc == 9 || argc == 10)) {
         const bool rigid = std::strcmp(argv[argc - 1], "--rigid") == 0;
         if (rigid)

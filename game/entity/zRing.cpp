@@ -3,11 +3,13 @@
 #include "core/base/xBaseKind.h"
 #include "core/collision/xCollide.h"
 #include "core/entity/xEnt.h"
+#include "core/fx/xShadow.h"
 #include "core/math/xRand.h"
 #include "core/model/xModel.h"
 #include "core/model/xModelBucket.h"
 #include "core/pack/xST.h"
 #include "core/snd/xSndMgr.h"
+#include "core/str/xString.h"
 #include "core/surface/xSurface.h"
 #include "core/util/xUtil.h"
 #include "game/event/zEvent.h"
@@ -74,15 +76,6 @@ bool firstCharacterRolling() {
 bool firstCharacterSliding() {
     return false;
 }
-// hook: until the cruise bubble gives its missile's matrix: the missile is active while it
-// flies, and has no matrix to test yet.
-bool missileActive() {
-    return cruise_bubble::missile_life() != nullptr;
-}
-const xMat4x3* missileMatrix() {
-    return nullptr;
-}
-
 const xMat4x3* playerMatrix() {
     const xEnt* p = globals.player.ent;
     return p != nullptr && p->model != nullptr ? p->model->Mat : nullptr;
@@ -102,7 +95,8 @@ const xMat4x3* crosser(uint32_t mode) {
     case 4:
         return gCurrentPlayer == 3 ? playerMatrix() : nullptr;
     case 5:
-        return gCurrentPlayer == 0 && missileActive() ? missileMatrix() : nullptr;
+        return gCurrentPlayer == 0 && cruise_bubble::active() ? cruise_bubble::GetMissileMat()
+                                                              : nullptr;
     default:
         return nullptr;
     }
@@ -113,8 +107,8 @@ void playSound(zRingControl* rc, uint32_t group, const xVec3* pos) {
         return;
     if (rc->sound != -1)
         xSndMgrStop(rc->sound);
-    rc->sound = xSndMgrPlay(xSndMgrGetSoundGroup(group), 0, pos, nullptr, nullptr, nullptr,
-                            nullptr);
+    rc->sound =
+        xSndMgrPlay(xSndMgrGetSoundGroup(group), 0, pos, nullptr, nullptr, nullptr, nullptr);
 }
 
 void tellSelf(zRingControl* rc, uint32_t event) {
@@ -177,6 +171,9 @@ void zRing::Reset() {
     warningColor[3] = 1.0f;
     for (float& c : normalColor)
         c = 1.0f;
+    auto* shadow = static_cast<RwTexture*>(
+        xSTFindAssetOfType(xStrHash("shadow_round"), xFourCC('R', 'W', 'T', 'X'), nullptr));
+    ringShadowRaster = shadow != nullptr ? shadow->raster : nullptr;
     if (a.followID != 0) {
         xBase* b = zSceneFindObject(a.followID);
         if (b != nullptr && xBaseIsEntity(b)) {
@@ -293,7 +290,8 @@ void zRing::CalculateBubbleOffsets() {
             const xVec3 q = {a * v[i0].x + b * v[i1].x + w * v[i2].x,
                              a * v[i0].y + b * v[i1].y + w * v[i2].y,
                              a * v[i0].z + b * v[i1].z + w * v[i2].z};
-            bubblePos[bubbleCount] = frame.right * q.x + frame.up * q.y + frame.at * q.z + frame.pos;
+            bubblePos[bubbleCount] =
+                frame.right * q.x + frame.up * q.y + frame.at * q.z + frame.pos;
             const float u0 = uniform(), u1 = uniform(), u2 = uniform();
             bubbleVel[bubbleCount] = {3.0f * (u0 - 0.5f), 3.0f * (u1 - 0.5f), 3.0f * (u2 - 0.5f)};
             bubbleCount++;
@@ -312,8 +310,26 @@ void zRing::Render(xModelInstance* slot) {
     DrawShadow(&frame, ringShadowRaster, 0.4f, 0.0f);
 }
 
-// hook: until the vertical shadows take a projector: the rings cast no shadow yet.
-void zRing::DrawShadow(const xMat4x3*, RwRaster*, float, float) {}
+// The shadow is projected straight down the ring's -up axis from 2 units above it, as wide
+// as the ring along its plane.
+void zRing::DrawShadow(const xMat4x3* m, RwRaster* raster, float opacity, float forward) {
+    static xShadowCache cache;
+    xVec3 centre = m->pos + m->up * 2.0f + m->at * forward;
+    const float s = circular ? radius : (asset != nullptr ? asset->width * 0.5f : 0.0f);
+    RwMatrixTag projector{};
+    const xVec3 right = m->right * s;
+    projector.right = {right.x, right.y, right.z};
+    projector.up = {m->at.x, m->at.y, m->at.z};
+    projector.at = {-m->up.x, -m->up.y, -m->up.z};
+    projector.pos = {centre.x, centre.y, centre.z};
+    const float reach = 0.9f + 0.5f * opacity;
+    gShadowObjectRadius = reach;
+    xShadowVertical_FillCache(&cache, &centre, reach, 6.0f, 0.65f);
+    xShadowVertical_DrawCache(&cache, opacity, 0.0f, 1, &projector, raster);
+    for (int32_t i = 0; i < cache.entCount && i < XSHADOW_CACHE_RECEIVERS; i++)
+        if (xShadowReceiveShadowSetup(cache.ent[i]))
+            xShadowReceiveShadow(cache.ent[i], opacity, 1, &projector, raster);
+}
 
 void zRingControl::Load(xBase& object, xAssetView view) {
     zRingControl& rc = reinterpret_cast<zRingControl&>(object);
@@ -357,7 +373,8 @@ void zRingControl::Reset() {
     defaultWarning = a.defaultWarning;
     ringIDs = reinterpret_cast<const be<uint32_t>*>(&a + 1);
     const uint32_t n = a.ringCount;
-    model = static_cast<RpAtomic*>(xSTFindAssetOfType(a.modelID, xFourCC('M', 'O', 'D', 'L'), nullptr));
+    model =
+        static_cast<RpAtomic*>(xSTFindAssetOfType(a.modelID, xFourCC('M', 'O', 'D', 'L'), nullptr));
     for (uint32_t i = 0; i < ringCount; i++)
         if (rings[i] != nullptr)
             rings[i]->Reset();
@@ -405,8 +422,8 @@ void zRingControl::Reset() {
 }
 
 void zRingControl::ShowNextRings() {
-    for (uint32_t k = 0; k < shownAhead && ringIndex >= 0 &&
-                         static_cast<uint32_t>(ringIndex) + k < ringCount;
+    for (uint32_t k = 0;
+         k < shownAhead && ringIndex >= 0 && static_cast<uint32_t>(ringIndex) + k < ringCount;
          k++) {
         zRing* r = rings[ringIndex + k];
         if (xBaseIsEnabled(&r->base))
@@ -445,7 +462,7 @@ void zRingControl::Update(float dt) {
     r->Update(dt, slots[0]);
     if (r->state == zRing::WARNING && asset != nullptr)
         playSound(this, asset->warningSound, &r->frame.pos);
-    if (r->state == zRing::IDLE || (mode == 5 && !missileActive())) {
+    if (r->state == zRing::IDLE || (mode == 5 && !cruise_bubble::active())) {
         ringIndex = -1;
         tellSelf(this, EV_FAILED);
         if (asset != nullptr)
@@ -476,7 +493,8 @@ void zRingControl::Update(float dt) {
             ShowNextRings();
             if (asset != nullptr)
                 playSound(this, asset->ringSound, &rings[ringIndex]->frame.pos);
-            // hook: until the cruise bubble restarts its missile's life: mode 5 goes on as is.
+            if (mode == 5)
+                cruise_bubble::reset_life();
         }
     }
     previous = m->pos;

@@ -17,7 +17,7 @@ struct xSurface;
 // "game_object:Ring" (big-endian, used in place): 92 bytes, then the links.
 struct zRingAsset : xDynAsset {
     be<float> pos[3];
-    be<float> rot[3]; // Euler angles
+    be<float> rot[3];    // Euler angles
     be<float> center[3]; // of the crossing box, in the ring's frame
     be<float> scale[3];
     be<uint32_t> shape; // 0 rectangular, else circular
@@ -50,9 +50,9 @@ struct zRing {
     const zRingAsset* asset;
     xMat4x3 frame;
     RpAtomic* model;
-    xBox box;      // rectangular rings
-    xVec3 centre;  // circular rings (not used by the test)
-    float radius;  // circular rings
+    xBox box;     // rectangular rings
+    xVec3 centre; // circular rings (not used by the test)
+    float radius; // circular rings
     xSurface* surface;
     xVec3 boxCentre;
     float timeLimit, warningTime, elapsed;
@@ -77,7 +77,7 @@ struct zRing {
     static void Load(xBase& object, xAssetView view);
     // Placed from its asset (rotation, scaled rows, position; or the followed entity's
     // frame), its crossing volume (a rectangle's box: centre -+ (w/2, h/2, 0.05); a circle's
-    // radius: radius x scale x), idle, hidden.
+    // radius: radius x scale x), idle, hidden; the shadow's raster ("shadow_round").
     void Reset();
     // Running: elapsed grows until the warning time before the limit (warning), idle at the
     // limit. Warning: bubbles from the cursor, the red of the warning colour falls by
@@ -88,8 +88,11 @@ struct zRing {
     // Fills the shared bubble table with samples of this ring's model (min(10, free / T) a
     // triangle, at most 300 in all; none over 300 triangles).
     void CalculateBubbleOffsets();
-    // Draws the ring through the slot chain (with the model buckets) and its shadow.
+    // Draws the ring through the slot chain (with the model buckets) and its shadow; a ring
+    // that follows an entity takes the entity's frame again first.
     void Render(xModelInstance* slot);
+    // Projects the raster down the frame's -up axis from 2 units above it (and `forward`
+    // along its at axis) onto the level and the receivers below, as wide as the ring.
     void DrawShadow(const xMat4x3* frame, RwRaster* raster, float opacity, float forward);
 };
 

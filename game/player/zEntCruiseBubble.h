@@ -161,6 +161,16 @@ inline void launch() {} // hook: until zEntCruiseBubble
 inline float* missile_life() { // hook: until zEntCruiseBubble
     return nullptr;
 }
+// False yet. Once built: whether the cruise bubble is active (aiming, flying or exploding).
+inline bool active() { // hook: until zEntCruiseBubble
+    return false;
+}
+// Null yet. Once built: the flying missile's matrix, null when no missile flies.
+inline const xMat4x3* GetMissileMat() { // hook: until zEntCruiseBubble
+    return nullptr;
+}
+// Does nothing yet. Once built: the missile's flight time starts again.
+inline void reset_life() {} // hook: until zEntCruiseBubble
 // 0 yet. Once built: the missile's tuned maximum life.
 inline float max_life() { // hook: until zEntCruiseBubble
     return 0.0f;

@@ -451,6 +451,43 @@ mdlClump mdlBall(float r, int rings, int segments, std::array<uint8_t, 4> rgba,
     return c;
 }
 
+mdlClump mdlTorus(float r, float tube, int segments, int sides, std::array<uint8_t, 4> rgba,
+                  const std::string& texture) {
+    mdlClump c;
+    c.frames.push_back(mdlFrame{});
+    mdlGeometry g;
+    mdlMaterial m;
+    m.rgba = rgba;
+    m.texture = texture;
+    g.materials.push_back(m);
+    const float pi = 3.14159265f;
+    for (int i = 0; i <= segments; i++) {
+        const float a = 2.0f * pi * float(i) / float(segments);
+        const float ca = std::cos(a), sa = std::sin(a);
+        for (int j = 0; j <= sides; j++) {
+            const float b = 2.0f * pi * float(j) / float(sides);
+            const mdlVec3 n = {std::cos(b) * ca, std::cos(b) * sa, std::sin(b)};
+            const float d = r + tube * std::cos(b);
+            g.positions.push_back({d * ca, d * sa, tube * std::sin(b)});
+            g.normals.push_back(n);
+            g.prelit.push_back({255, 255, 255, 255});
+            g.uvs.push_back({float(i) / float(segments), float(j) / float(sides)});
+        }
+    }
+    // Each quad counter-clockwise seen from outside the tube.
+    const int row = sides + 1;
+    for (int i = 0; i < segments; i++)
+        for (int j = 0; j < sides; j++) {
+            const uint16_t a = uint16_t(i * row + j), b = uint16_t((i + 1) * row + j);
+            const uint16_t d = uint16_t(a + 1), e = uint16_t(b + 1);
+            g.triangles.push_back({{a, b, e}, 0});
+            g.triangles.push_back({{a, e, d}, 0});
+        }
+    c.geometries.push_back(std::move(g));
+    c.atomics.push_back({0, 0});
+    return c;
+}
+
 mdlVec3 mdlFigureJoint(int bone) {
     static const mdlVec3 joints[MDL_FIGURE_BONES] = {
         {0, 0, 0},         {0, 0.95f, 0},     {0, 1.05f, 0},      {0, 1.5f, 0},

@@ -136,6 +136,11 @@ std::vector<uint8_t> mdlWriteTexDict(const std::vector<mdlTexture>& textures,
 // material in colour rgba, textured by `texture` when it is not empty.
 mdlClump mdlBall(float r, int rings, int segments, std::array<uint8_t, 4> rgba,
                  const std::string& texture = "");
+// A torus round the z axis in the xy plane: its middle circle of radius r, its tube of radius
+// `tube`; `segments` quads round the ring, each of `sides` quads round the tube, with
+// outward normals; one material in colour rgba, textured by `texture` when it is not empty.
+mdlClump mdlTorus(float r, float tube, int segments, int sides, std::array<uint8_t, 4> rgba,
+                  const std::string& texture = "");
 // A box from lo to hi: 24 vertices with normals, UVs and prelit white, 12 triangles, one
 // material of the colour (textured when `texture` is not empty); one frame, one atomic.
 mdlClump mdlBox(mdlVec3 lo, mdlVec3 hi, std::array<uint8_t, 4> rgba,

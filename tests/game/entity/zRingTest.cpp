@@ -8,12 +8,16 @@
 #include "core/str/xString.h"
 #include "game/event/zEvent.h"
 #include "game/player/zEntPlayer.h"
+#include "game/fx/zParPTank.h"
 #include "game/scene/zScene.h"
+#include "game/zGameState.h"
 #include "game/zGlobals.h"
+#include "host/gfx/hostRpClump.h"
 #include "host/os/hostOS.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -53,6 +57,7 @@ struct ringDesc {
     float radius = 1, width = 2, height = 2;
     xVec3 scale = {1, 1, 1};
     float limit = 10, warning = 2;
+    uint32_t follow = 0;
 };
 
 std::vector<uint8_t> ringAsset(uint32_t id, const ringDesc& r) {
@@ -64,7 +69,7 @@ std::vector<uint8_t> ringAsset(uint32_t id, const ringDesc& r) {
     put(v, r.circle ? 1 : 0);
     for (float f : {r.radius, r.width, r.height, r.limit, r.warning})
         putf(v, f);
-    put(v, 0);
+    put(v, r.follow);
     return v;
 }
 
@@ -80,7 +85,8 @@ std::vector<uint8_t> controlAsset(uint32_t id, uint32_t mode, const std::vector<
     put(v, mode);
     put(v, 0); // no model
     putf(v, defaultWarning);
-    put(v, countWritten < 0 ? static_cast<uint32_t>(rings.size()) : static_cast<uint32_t>(countWritten));
+    put(v, countWritten < 0 ? static_cast<uint32_t>(rings.size())
+                            : static_cast<uint32_t>(countWritten));
     for (int i = 0; i < 5; i++)
         put(v, 0);
     put(v, ahead);
@@ -219,7 +225,10 @@ TEST_F(ringTest, PassesCountThroughTheRingOnly) {
     } cases[] = {
         {"circle: through the middle", c, {0, 0, -0.2f}, {0, 0, 0.2f}, true},
         {"circle: back the other way", c, {0.5f, 0, 0.2f}, {0.5f, 0, -0.2f}, true},
-        {"circle: through the plane outside the radius", c, {1.5f, 0, -0.2f}, {1.5f, 0, 0.2f},
+        {"circle: through the plane outside the radius",
+         c,
+         {1.5f, 0, -0.2f},
+         {1.5f, 0, 0.2f},
          false},
         {"circle: not reaching the plane", c, {0, 0, -0.5f}, {0, 0, -0.1f}, false},
         {"circle: starting on the plane", c, {0, 0, 0}, {0, 0, 0.3f}, false},
@@ -227,6 +236,17 @@ TEST_F(ringTest, PassesCountThroughTheRingOnly) {
         {"rectangle: more than 1 unit past", r, {0, 0, 1.2f}, {0, 0, 1.5f}, false},
         {"rectangle: inside the box", r, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0.2f}, true},
         {"rectangle: beside the box", r, {1.5f, 0, 0.3f}, {1.5f, 0, 0.6f}, false},
+        {"rectangle: standing still 0.6 in front, facing it",
+         r,
+         {0, 0, -0.6f},
+         {0, 0, -0.6f},
+         true},
+        {"rectangle: standing still 1.5 in front, facing it",
+         r,
+         {0, 0, -1.5f},
+         {0, 0, -1.5f},
+         false},
+        {"circle: standing still in its plane", c, {0, 0, 0}, {0, 0, 0}, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -367,4 +387,153 @@ TEST_F(ringTest, TheControlsRingListIsChecked) {
     zRingControl::ringControlForScene = nullptr;
     zRingControl* big = makeControl(controlAsset(0xC2, 1, std::vector<uint32_t>(205, 0x100), 1));
     EXPECT_EQ(big->ringCount, 200u);
+}
+
+// A ring that follows an entity stands where the entity is when the scene sets it up, and
+// takes the entity's frame again at each draw, its slot chain drawing it there.
+TEST_F(ringTest, AFollowingRingTakesTheEntitysFrameEachDraw) {
+    xEnt carrier{};
+    xEntFrame frame{};
+    carrier.base.id = 0xCA;
+    carrier.base.baseFlags = XBASE_ENABLED | XBASE_IS_ENTITY;
+    frame.transform = mat;
+    frame.transform.pos = {5, 1, 2};
+    carrier.frame = &frame;
+    zSceneObjHashtableAdd(0xCA, &carrier.base);
+    ringDesc d;
+    d.pos = {-50, -50, -50};
+    d.follow = 0xCA;
+    zRing* r = ring(0x100, d);
+    EXPECT_EQ(r->frame.pos.x, 5.0f);
+    EXPECT_EQ(r->frame.pos.z, 2.0f);
+
+    xMat4x3 slotMat{};
+    xModelInstance slot{};
+    slot.Mat = &slotMat;
+    frame.transform.pos = {7, 3, -4};
+    r->Render(&slot);
+    EXPECT_EQ(r->frame.pos.x, 7.0f);
+    EXPECT_EQ(r->frame.pos.y, 3.0f);
+    EXPECT_EQ(r->frame.pos.z, -4.0f);
+    EXPECT_EQ(slotMat.pos.x, 7.0f);
+    EXPECT_EQ(slotMat.pos.z, -4.0f);
+}
+
+// Bubble samples: min(10, free / T) a triangle (free: the 300 the shared table holds), at
+// most 300 in all, so a model of more than 300 triangles gets none; each sample lies on its
+// triangle in the ring's frame.
+TEST_F(ringTest, BubbleSamplesPerTriangleAndInAll) {
+    const struct {
+        uint32_t triangles, count;
+    } cases[] = {{10, 100}, {30, 300}, {40, 280}, {288, 288}, {300, 300}, {301, 0}};
+    ringDesc d;
+    d.pos = {0, 0, 5};
+    d.scale = {2, 2, 2};
+    zRing* r = ring(0x100, d);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.triangles);
+        // Every triangle is the one point (1, 0, 0): its samples land on it.
+        std::vector<RpTriangle> tris(k.triangles, RpTriangle{{0, 1, 2}, 0});
+        RwV3d verts[3] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+        RpMorphTarget target{};
+        target.verts = verts;
+        RpGeometry g{};
+        g.numTriangles = static_cast<RwInt32>(k.triangles);
+        g.numVertices = 3;
+        g.triangles = tris.data();
+        g.morphTarget = &target;
+        RpAtomic atomic{};
+        atomic.geometry = &g;
+        r->model = &atomic;
+        r->CalculateBubbleOffsets();
+        EXPECT_EQ(r->bubbleCount, k.count);
+        if (k.count != 0) {
+            EXPECT_NEAR(zRing::bubblePos[0].x, 2.0f, 1e-5f);
+            EXPECT_NEAR(zRing::bubblePos[k.count - 1].z, 5.0f, 1e-5f);
+        }
+        for (uint32_t i = 0; i < k.count; i++)
+            ASSERT_LE(std::fabs(zRing::bubbleVel[i].x), 1.5f);
+    }
+    r->model = nullptr;
+}
+
+// Rings shown burst into bubbles, but never while the game is paused.
+TEST_F(ringTest, NoBubblesWhilePaused) {
+    const eGameMode saved = gGameMode;
+    std::vector<RpTriangle> tris(10, RpTriangle{{0, 1, 2}, 0});
+    RwV3d verts[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    RpMorphTarget target{};
+    target.verts = verts;
+    RpGeometry g{};
+    g.numTriangles = 10;
+    g.numVertices = 3;
+    g.triangles = tris.data();
+    g.morphTarget = &target;
+    RpAtomic atomic{};
+    atomic.geometry = &g;
+    for (const eGameMode mode : {eGameMode_Pause, eGameMode_Game}) {
+        SCOPED_TRACE(mode);
+        TearDown();
+        SetUp();
+        gGameMode = mode;
+        zRing* r = ring(0x100, ringDesc{});
+        zRingControl* c = makeControl(controlAsset(0xC0, 1, {0x100}, 1));
+        r->model = &atomic;
+        const uint32_t before = zParPTankBubblesSpawned();
+        send(c, 272);
+        c->Update(1.0f / 60);
+        EXPECT_EQ(r->bubbleCount, 100u);
+        EXPECT_EQ(zParPTankBubblesSpawned() - before, mode == eGameMode_Pause ? 0u : 100u);
+        control.reset();
+        leftover.clear();
+    }
+    gGameMode = saved;
+}
+
+// In mode 5 the crosser is the cruise bubble's missile: with no bubble active the course
+// fails on its first running frame, time left or not.
+TEST_F(ringTest, ModeFiveFailsWithoutTheCruiseBubble) {
+    ring(0x100, ringDesc{});
+    zRingControl* c = makeControl(controlAsset(0xC0, 5, {0x100}, 1));
+    send(c, 272);
+    c->Update(1.0f / 60);
+    send(c, 274);
+    c->Update(1.0f / 60);
+    EXPECT_EQ(gHeard, std::vector<uint32_t>{12}); // 277
+    EXPECT_EQ(c->ringIndex, -1);
+    EXPECT_EQ(rings[0]->state, zRing::RUNNING);
+}
+
+// A run started again without a reset (275 or 10) finds the rings of the last run as they
+// were: a ring passed then is still running, and its timer goes on from where it stood.
+TEST_F(ringTest, ARunWithoutResetFindsTheTimersGoingOn) {
+    ringDesc first;
+    first.pos = {0, 0, 0};
+    ringDesc second;
+    second.pos = {0, 0, 50};
+    second.limit = 0.5f;
+    zRing* a = ring(0x100, first);
+    zRing* b = ring(0x101, second);
+    zRingControl* c = makeControl(controlAsset(0xC0, 1, {0x100, 0x101}, 2));
+    send(c, 272);
+    c->Update(1.0f / 60);
+    send(c, 274);
+    walk(c, 0.1f, 70); // through the first ring (frame 30), then the second times out
+    EXPECT_EQ(gHeard, std::vector<uint32_t>{12});
+    EXPECT_EQ(a->state, zRing::RUNNING);
+    EXPECT_EQ(b->state, zRing::IDLE);
+    const float stood = a->elapsed;
+    EXPECT_GT(stood, 0.4f);
+
+    mat.pos = {0, 0, -3};
+    send(c, 272);
+    c->Update(1.0f / 60);
+    send(c, 274);
+    c->Update(0.25f);
+    EXPECT_EQ(c->ringIndex, 0);
+    EXPECT_FLOAT_EQ(a->elapsed, stood + 0.25f);
+
+    send(c, 275); // a reset puts every ring back to idle, its timer at 0
+    EXPECT_EQ(a->state, zRing::IDLE);
+    EXPECT_EQ(a->elapsed, 0.0f);
 }
