@@ -34,14 +34,19 @@ TEST_F(zDemoPlayerEventsTest, TheLandingRumbleAndTheGoalsPoints) {
     EXPECT_GT(float(e->record->duration), 0.0f);
     EXPECT_GT(float(e->record->intensity), 0.0f);
 
-    // Each arrival at the goal (5 "EnterPlayer") gives the player 5 points (53
-    // "GiveShinyObjects").
+    // The first arrival at the goal (5 "EnterPlayer") gives the player 5 points (53
+    // "GiveShinyObjects"), and the goal then switches itself off (2 "Disable"), so it gives
+    // them once.
     const xBase* goal = find("TRIGGER GOAL");
     ASSERT_NE(goal, nullptr);
-    ASSERT_EQ(goal->linkCount, 2);
+    ASSERT_EQ(goal->linkCount, 3);
     const xLinkAsset& give = goal->link[1];
     EXPECT_EQ(uint32_t(give.srcEvent), 5u);
     EXPECT_EQ(uint32_t(give.dstEvent), 53u);
     EXPECT_EQ(uint32_t(give.dstAssetID), xStrHash("PLAYER"));
     EXPECT_FLOAT_EQ(float(give.param[0]), 5.0f);
+    const xLinkAsset& off = goal->link[2];
+    EXPECT_EQ(uint32_t(off.srcEvent), 5u);
+    EXPECT_EQ(uint32_t(off.dstEvent), 2u);
+    EXPECT_EQ(uint32_t(off.dstAssetID), xStrHash("TRIGGER GOAL"));
 }
