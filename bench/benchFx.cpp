@@ -1,9 +1,9 @@
 // Engine effects over the 512 x 480 frame, by process CPU time per frame (the drawing
-// threads' share counted) up to the end of the drawing: a screen warp frame (a static lens and a shockwave on screen, so the frame is
-// copied into the 16-bit texture and drawn back through the 16 strips; aim: 0.10 of the
-// video frame or less); 16 lens flares from a pack, each with its occlusion test and its glow
-// (aim: 0.03 or less); and the demo's figure drawn through the proximity fade with
-// the camera's near distance cutting through it (aim: 0.02 or less).
+// threads' share counted) up to the end of the drawing: a screen warp frame (a static lens and a
+// shockwave on screen, so the frame is copied into the 16-bit texture and drawn back through the 16
+// strips; aim: 0.10 of the video frame or less); 16 lens flares from a pack, each with its
+// occlusion test and its glow (aim: 0.03 or less); and the demo's figure drawn through the
+// proximity fade with the camera's near distance cutting through it (aim: 0.02 or less).
 #include "benchMain.h"
 #include "benchScenes.h"
 

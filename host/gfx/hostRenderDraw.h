@@ -539,22 +539,22 @@ bool countOnlyStates() {
     const RwRaster* tex = sStates.textureRaster;
     const bool textured = tex && tex->pixels && tex->width > 0 && tex->height > 0 &&
                           tex->cType != rwRASTERTYPEZBUFFER;
-    return sCounting && sStates.addStages == 0 && !textured &&
-           sStates.srcBlend == rwBLENDZERO && sStates.destBlend == rwBLENDONE;
+    return sCounting && sStates.addStages == 0 && !textured && sStates.srcBlend == rwBLENDZERO &&
+           sStates.destBlend == rwBLENDONE;
 }
 
 // countOnlyStates' pixels xs to xe of row py: the depths and vertex alphas of the pixel
 // loop's planes, as shadePixel takes them.
-void countRow(int py, int xs, int xe, const double* rowVal, const double* stepX,
-              bool perspective, const float* flatAlpha) {
+void countRow(int py, int xs, int xe, const double* rowVal, const double* stepX, bool perspective,
+              const float* flatAlpha) {
     float* zbuf = depthBuffer();
     const bool zTest = sStates.zTest && zbuf;
     const bool zWrite = sStates.zWrite && zbuf;
     const bool early = sStates.zCompBeforeTexture;
     const size_t rowIndex = static_cast<size_t>(py) * sColour->width;
     // An alpha the same along the row is compared once.
-    const bool alphaOnce = !sStates.vertexAlpha || flatAlpha ||
-                           (stepX[5] == 0.0 && (!perspective || stepX[1] == 0.0));
+    const bool alphaOnce =
+        !sStates.vertexAlpha || flatAlpha || (stepX[5] == 0.0 && (!perspective || stepX[1] == 0.0));
     if (!early && alphaOnce) {
         int a = 255;
         if (sStates.vertexAlpha) {
@@ -575,8 +575,7 @@ void countRow(int py, int xs, int xe, const double* rowVal, const double* stepX,
     for (int px = xs; px <= xe; px++) {
         const double k = px;
         const size_t index = rowIndex + static_cast<size_t>(px);
-        const float depth =
-            std::clamp(static_cast<float>(rowVal[0] + stepX[0] * k), 0.0f, 1.0f);
+        const float depth = std::clamp(static_cast<float>(rowVal[0] + stepX[0] * k), 0.0f, 1.0f);
         if (!early && !alphaOnce) {
             int a = 255;
             if (sStates.vertexAlpha) {

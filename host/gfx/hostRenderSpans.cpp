@@ -148,7 +148,8 @@ void exactAddressRun(double base, double step, int xs, int xe, int n, int mode, 
             __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(f));
             whole = _mm_sub_pd(whole, _mm_and_pd(_mm_cmpgt_pd(whole, f), one));
             const __m128i i = _mm_cvttpd_epi32(whole);
-            const __m128i w = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(f, whole), w256), half));
+            const __m128i w =
+                _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(f, whole), w256), half));
             const int i0 = _mm_cvtsi128_si32(i), i1 = _mm_cvtsi128_si32(_mm_srli_si128(i, 4));
             const int w0 = _mm_cvtsi128_si32(w), w1 = _mm_cvtsi128_si32(_mm_srli_si128(w, 4));
             out[px] = {std::clamp(i0, 0, n - 1), std::clamp(i0 + 1, 0, n - 1), w0};
@@ -165,7 +166,6 @@ void exactAddressRun(double base, double step, int xs, int xe, int n, int mode, 
 enum { EXACT_COPY, EXACT_ALPHA, EXACT_ADD, EXACT_ALPHA_ONLY, EXACT_ONE_ONE, EXACT_FACTORS };
 
 // Whether drawExactRows takes the triangle under the context's states (perspective aside).
-
 
 #if defined(__SSE2__)
 // The widest texture whose blended row drawExactRows keeps as a line.
@@ -289,7 +289,9 @@ __attribute__((noinline)) void exactPixelsSimd(const exactTexel* columns, const 
     const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
     const __m128i half = _mm_set1_epi32(32768);
     const size_t stride = static_cast<size_t>(texW) * 4;
-    auto texel = [&](const RwUInt8* p) { return _mm_cvtsi32_si128(static_cast<int>(loadTexel(p))); };
+    auto texel = [&](const RwUInt8* p) {
+        return _mm_cvtsi32_si128(static_cast<int>(loadTexel(p)));
+    };
     auto sample = [&](int px) {
         const exactTexel& cu = columns[px];
         const exactTexel& cv = rows[px];
@@ -313,8 +315,7 @@ __attribute__((noinline)) void exactPixelsSimd(const exactTexel* columns, const 
             wx);
         // Both sums less 32768 fit 16 bits; the weighted pair then gives the sum less
         // 32768 x 256, which back restores with the rounding half.
-        const __m128i both =
-            _mm_packs_epi32(_mm_sub_epi32(top, half), _mm_sub_epi32(bottom, half));
+        const __m128i both = _mm_packs_epi32(_mm_sub_epi32(top, half), _mm_sub_epi32(bottom, half));
         const __m128i pairs = _mm_unpacklo_epi16(both, _mm_unpackhi_epi64(both, both));
         return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, wy), back), 16);
     };
@@ -419,8 +420,7 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
         if (tex) {
             if (!columnsOnce || !columnsFound) {
                 const int from = columnsOnce ? t.x0 : xs, to = columnsOnce ? t.x1 : xe;
-                exactAddressRun(rowVal[6], stepX[6], from, to, texW, modeU, linear,
-                                columns.data());
+                exactAddressRun(rowVal[6], stepX[6], from, to, texW, modeU, linear, columns.data());
                 columnsFound = true;
             }
             if (rowV)
