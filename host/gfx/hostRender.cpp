@@ -753,7 +753,27 @@ void GXInitTexObj(GXTexObj* obj, void* image, RwUInt16 width, RwUInt16 height, R
         s565Cache.resize(n * 4);
         const RwUInt8* in = static_cast<const RwUInt8*>(image);
         RwUInt8* out = s565Cache.data();
-        for (size_t i = 0; i < n; i++, in += 2, out += 4) {
+        size_t i = 0;
+#if defined(__SSE2__)
+        // Eight texels at a time, the same bits: each channel's top bits repeated below it.
+        const __m128i m6 = _mm_set1_epi16(0x3F), m5 = _mm_set1_epi16(0x1F);
+        const __m128i opaque = _mm_set1_epi16(static_cast<short>(0xFF00));
+        for (; i + 8 <= n; i += 8, in += 16, out += 32) {
+            __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            t = _mm_or_si128(_mm_slli_epi16(t, 8), _mm_srli_epi16(t, 8)); // big-endian
+            const __m128i r5 = _mm_srli_epi16(t, 11);
+            const __m128i g6 = _mm_and_si128(_mm_srli_epi16(t, 5), m6);
+            const __m128i b5 = _mm_and_si128(t, m5);
+            const __m128i r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+            const __m128i g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+            const __m128i b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+            const __m128i rg = _mm_or_si128(r, _mm_slli_epi16(g, 8));
+            const __m128i ba = _mm_or_si128(b, opaque);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(rg, ba));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(rg, ba));
+        }
+#endif
+        for (; i < n; i++, in += 2, out += 4) {
             const unsigned t = (static_cast<unsigned>(in[0]) << 8) | in[1];
             const unsigned r5 = t >> 11, g6 = (t >> 5) & 0x3F, b5 = t & 0x1F;
             out[0] = static_cast<RwUInt8>((r5 << 3) | (r5 >> 2));

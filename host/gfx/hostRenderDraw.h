@@ -532,6 +532,75 @@ void shadePixel(int px, int py, float z, const float colour[4], float u, float v
     }
 }
 
+// A pixel metric's count under states that leave the colour as it is (blend zero and one,
+// no texture, no adding stages): shadePixel's depth test, depth write and count, with its
+// alpha compare where that comes first; the colour it would blend is the pixel's own.
+bool countOnlyStates() {
+    const RwRaster* tex = sStates.textureRaster;
+    const bool textured = tex && tex->pixels && tex->width > 0 && tex->height > 0 &&
+                          tex->cType != rwRASTERTYPEZBUFFER;
+    return sCounting && sStates.addStages == 0 && !textured && sStates.srcBlend == rwBLENDZERO &&
+           sStates.destBlend == rwBLENDONE;
+}
+
+// countOnlyStates' pixels xs to xe of row py: the depths and vertex alphas of the pixel
+// loop's planes, as shadePixel takes them.
+void countRow(int py, int xs, int xe, const double* rowVal, const double* stepX, bool perspective,
+              const float* flatAlpha) {
+    float* zbuf = depthBuffer();
+    const bool zTest = sStates.zTest && zbuf;
+    const bool zWrite = sStates.zWrite && zbuf;
+    const bool early = sStates.zCompBeforeTexture;
+    const size_t rowIndex = static_cast<size_t>(py) * sColour->width;
+    // An alpha the same along the row is compared once.
+    const bool alphaOnce =
+        !sStates.vertexAlpha || flatAlpha || (stepX[5] == 0.0 && (!perspective || stepX[1] == 0.0));
+    if (!early && alphaOnce) {
+        int a = 255;
+        if (sStates.vertexAlpha) {
+            float alpha;
+            if (flatAlpha) {
+                alpha = *flatAlpha;
+            } else {
+                const double q = rowVal[1] + stepX[1] * xs;
+                const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
+                alpha = static_cast<float>((rowVal[5] + stepX[5] * xs) * inv);
+            }
+            a = toByte(alpha);
+        }
+        if (!alphaPasses(a))
+            return;
+    }
+    RwUInt32 passed = 0;
+    for (int px = xs; px <= xe; px++) {
+        const double k = px;
+        const size_t index = rowIndex + static_cast<size_t>(px);
+        const float depth = std::clamp(static_cast<float>(rowVal[0] + stepX[0] * k), 0.0f, 1.0f);
+        if (!early && !alphaOnce) {
+            int a = 255;
+            if (sStates.vertexAlpha) {
+                float alpha;
+                if (flatAlpha) {
+                    alpha = *flatAlpha;
+                } else {
+                    const double q = rowVal[1] + stepX[1] * k;
+                    const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
+                    alpha = static_cast<float>((rowVal[5] + stepX[5] * k) * inv);
+                }
+                a = toByte(alpha);
+            }
+            if (!alphaPasses(a))
+                continue;
+        }
+        if (zTest && !(depth <= zbuf[index]))
+            continue;
+        if (zWrite)
+            zbuf[index] = depth;
+        passed++;
+    }
+    sPassed += passed;
+}
+
 bool finite(const hostRenderVertex& v) {
     return hostRenderFinite(v);
 }

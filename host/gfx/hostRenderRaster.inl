@@ -644,6 +644,7 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
         return;
     }
 
+    const bool countOnly = extras && countOnlyStates();
     rowWalker walk(t);
     for (int py = walk.first; py <= walk.end; py++, walk.next()) {
         int xs, xe;
@@ -652,6 +653,10 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
         double rowVal[N];
         rowValues(t, py, rowVal);
         const size_t rowIndex = static_cast<size_t>(py) * W;
+        if (countOnly) {
+            countRow(py, xs, xe, rowVal, t.stepX, perspective, flatShade ? &flat[3] : nullptr);
+            continue;
+        }
         if (span) {
             const spanRow row{rowVal, t.stepX, perspective, t.flatSrc, 0, rowIndex, nullptr};
             span(ctx, row, xs, xe);

@@ -123,11 +123,49 @@ inline exactTexel exactAddress(float s, int n, int mode, bool linear) {
     return e;
 }
 
+// exactAddress of the coordinates base + step x px (each rounded to a float, as the pixel
+// loop rounds it) for the pixels xs to xe, into out[px]. Clamped bilinear addressing takes
+// two pixels at a time where the texel coordinates are well inside 32-bit integers: the same
+// products, floors and weights, so the same texels and weights.
+void exactAddressRun(double base, double step, int xs, int xe, int n, int mode, bool linear,
+                     exactTexel* out) {
+    int px = xs;
+#if defined(__SSE2__)
+    if (linear && mode == rwTEXTUREADDRESSCLAMP) {
+        const __m128d size = _mm_set1_pd(static_cast<double>(n)), half = _mm_set1_pd(0.5);
+        const __m128d limit = _mm_set1_pd(1073741824.0), sign = _mm_set1_pd(-0.0);
+        const __m128d one = _mm_set1_pd(1.0), w256 = _mm_set1_pd(256.0);
+        const __m128d b = _mm_set1_pd(base), st = _mm_set1_pd(step);
+        for (; px + 1 <= xe; px += 2) {
+            const __m128d k = _mm_setr_pd(static_cast<double>(px), static_cast<double>(px + 1));
+            const __m128d sv = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(b, _mm_mul_pd(st, k))));
+            const __m128d f = _mm_sub_pd(_mm_mul_pd(sv, size), half);
+            if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, f), limit)) != 3) {
+                for (int q = px; q <= px + 1; q++)
+                    out[q] = exactAddress(static_cast<float>(base + step * q), n, mode, linear);
+                continue;
+            }
+            __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(f));
+            whole = _mm_sub_pd(whole, _mm_and_pd(_mm_cmpgt_pd(whole, f), one));
+            const __m128i i = _mm_cvttpd_epi32(whole);
+            const __m128i w =
+                _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(f, whole), w256), half));
+            const int i0 = _mm_cvtsi128_si32(i), i1 = _mm_cvtsi128_si32(_mm_srli_si128(i, 4));
+            const int w0 = _mm_cvtsi128_si32(w), w1 = _mm_cvtsi128_si32(_mm_srli_si128(w, 4));
+            out[px] = {std::clamp(i0, 0, n - 1), std::clamp(i0 + 1, 0, n - 1), w0};
+            out[px + 1] = {std::clamp(i1, 0, n - 1), std::clamp(i1 + 1, 0, n - 1), w1};
+        }
+    }
+#endif
+    for (; px <= xe; px++)
+        out[px] = exactAddress(static_cast<float>(base + step * px), n, mode, linear);
+}
+
 // Which blend: the common ones worked out directly, the rest through blendFactor.
-enum { EXACT_COPY, EXACT_ALPHA, EXACT_ADD, EXACT_ALPHA_ONLY, EXACT_FACTORS };
+// EXACT_ONE_ONE: (s 255 + d 255 + 127) / 255 is s + d, held at 255.
+enum { EXACT_COPY, EXACT_ALPHA, EXACT_ADD, EXACT_ALPHA_ONLY, EXACT_ONE_ONE, EXACT_FACTORS };
 
 // Whether drawExactRows takes the triangle under the context's states (perspective aside).
-
 
 #if defined(__SSE2__)
 // The widest texture whose blended row drawExactRows keeps as a line.
@@ -140,31 +178,28 @@ constexpr int kExactLine = 4096;
 // time, the same sums as the pixel loop. The order of the two texel blends does not change
 // a sum that is exact until its one rounding. With adding, the adding stages' count times
 // their konst (addScale) times the texel replaces the colour.
-__attribute__((noinline)) void exactRowSimd(const exactTexel* columns, const int16_t* line,
-                                            const int src[4], bool adding, int addScale, int blend,
-                                            const bool* alphaPass, bool alphaAll, __m128i keepMask,
-                                            RwUInt8* row, int xs, int xe) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
-    const __m128i full = _mm_set1_epi16(255);
-    const __m128i colour = _mm_setr_epi16(static_cast<short>(src[0]), static_cast<short>(src[1]),
-                                          static_cast<short>(src[2]), static_cast<short>(src[3]),
-                                          static_cast<short>(src[0]), static_cast<short>(src[1]),
-                                          static_cast<short>(src[2]), static_cast<short>(src[3]));
-    const __m128i scale = _mm_set1_epi32(addScale), most = _mm_set1_epi32(64898);
-    const __m128i half32 = _mm_set1_epi32(32768),
-                  half16 = _mm_set1_epi16(static_cast<short>(0x8000));
-    auto sample = [&](int px) {
-        const exactTexel& e = columns[px];
-        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * e.a));
-        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * e.b));
-        return _mm_srli_epi32(
-            _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), kWeights.column[e.w]), back),
-            16);
-    };
-    for (int px = xs; px <= xe; px += 2) {
-        const bool two = px < xe;
-        const __m128i texel = _mm_packs_epi32(sample(px), two ? sample(px + 1) : zero);
+// The colours, blend and channel mask of exactRowSimd and exactPixelsSimd: a pair of pixels'
+// texels (16-bit lanes, the second pixel's zero when there is none) to the row.
+struct exactFinish {
+    __m128i zero, full, colour, scale, most, half32, half16, keepMask;
+    bool adding;
+    int blend;
+    const bool* alphaPass;
+    bool alphaAll;
+
+    exactFinish(const int src[4], bool adding_, int addScale, int blend_, const bool* alphaPass_,
+                bool alphaAll_, __m128i keepMask_)
+        : zero(_mm_setzero_si128()), full(_mm_set1_epi16(255)),
+          colour(_mm_setr_epi16(static_cast<short>(src[0]), static_cast<short>(src[1]),
+                                static_cast<short>(src[2]), static_cast<short>(src[3]),
+                                static_cast<short>(src[0]), static_cast<short>(src[1]),
+                                static_cast<short>(src[2]), static_cast<short>(src[3]))),
+          scale(_mm_set1_epi32(addScale)), most(_mm_set1_epi32(64898)),
+          half32(_mm_set1_epi32(32768)), half16(_mm_set1_epi16(static_cast<short>(0x8000))),
+          keepMask(keepMask_), adding(adding_), blend(blend_), alphaPass(alphaPass_),
+          alphaAll(alphaAll_) {}
+
+    __attribute__((always_inline)) void pair(__m128i texel, RwUInt8* p, bool two) const {
         __m128i s;
         if (!adding) {
             s = div255(_mm_mullo_epi16(colour, texel));
@@ -184,7 +219,6 @@ __attribute__((noinline)) void exactRowSimd(const exactTexel* columns, const int
                               half16);
             s = div255(held);
         }
-        RwUInt8* p = row + static_cast<size_t>(px) * 4;
         const __m128i dst = two ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))
                                 : _mm_cvtsi32_si128(static_cast<int>(loadTexel(p)));
         const __m128i d = _mm_unpacklo_epi8(dst, zero);
@@ -200,6 +234,9 @@ __attribute__((noinline)) void exactRowSimd(const exactTexel* columns, const int
             break;
         case EXACT_ADD:
             out = _mm_add_epi16(d, div255(_mm_mullo_epi16(s, sa)));
+            break;
+        case EXACT_ONE_ONE:
+            out = _mm_add_epi16(d, s); // held at 255 by the pack below
             break;
         default: // EXACT_ALPHA_ONLY
             out = div255(_mm_mullo_epi16(s, sa));
@@ -217,6 +254,75 @@ __attribute__((noinline)) void exactRowSimd(const exactTexel* columns, const int
             _mm_storel_epi64(reinterpret_cast<__m128i*>(p), mixed);
         else
             storePixel(p, static_cast<uint32_t>(_mm_cvtsi128_si32(mixed)));
+    }
+};
+
+__attribute__((noinline)) void exactRowSimd(const exactTexel* columns, const int16_t* line,
+                                            const exactFinish& finish, RwUInt8* row, int xs,
+                                            int xe) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
+    auto sample = [&](int px) {
+        const exactTexel& e = columns[px];
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * e.a));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 4 * e.b));
+        return _mm_srli_epi32(
+            _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), kWeights.column[e.w]), back),
+            16);
+    };
+    for (int px = xs; px <= xe; px += 2) {
+        const bool two = px < xe;
+        const __m128i texel = _mm_packs_epi32(sample(px), two ? sample(px + 1) : zero);
+        finish.pair(texel, row + static_cast<size_t>(px) * 4, two);
+    }
+}
+
+// Pixels xs to xe of a row of drawExactRows whose texel rows change along it (v found a pixel
+// at a time, in rows), under exactRowSimd's other conditions: each pixel's four texels
+// weighted as the pixel loop weighs them, across (u's weight) and then down (v's), the sum
+// exact until its one rounding; a point sample is its one texel.
+__attribute__((noinline)) void exactPixelsSimd(const exactTexel* columns, const exactTexel* rows,
+                                               const RwUInt8* texels, int texW, bool linear,
+                                               const exactFinish& finish, RwUInt8* row, int xs,
+                                               int xe) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
+    const __m128i half = _mm_set1_epi32(32768);
+    const size_t stride = static_cast<size_t>(texW) * 4;
+    auto texel = [&](const RwUInt8* p) {
+        return _mm_cvtsi32_si128(static_cast<int>(loadTexel(p)));
+    };
+    auto sample = [&](int px) {
+        const exactTexel& cu = columns[px];
+        const exactTexel& cv = rows[px];
+        const RwUInt8* rowA = texels + static_cast<size_t>(cv.a) * stride;
+        if (!linear)
+            return _mm_unpacklo_epi16(
+                _mm_unpacklo_epi8(texel(rowA + static_cast<size_t>(cu.a) * 4), zero), zero);
+        const RwUInt8* rowB = texels + static_cast<size_t>(cv.b) * stride;
+        // Weights (256 - w, w) in each pair of 16-bit lanes.
+        const __m128i wx = _mm_set1_epi32((cu.w << 16) | (256 - cu.w));
+        const __m128i wy = _mm_set1_epi32((cv.w << 16) | (256 - cv.w));
+        const __m128i top = _mm_madd_epi16(
+            _mm_unpacklo_epi8(_mm_unpacklo_epi8(texel(rowA + static_cast<size_t>(cu.a) * 4),
+                                                texel(rowA + static_cast<size_t>(cu.b) * 4)),
+                              zero),
+            wx);
+        const __m128i bottom = _mm_madd_epi16(
+            _mm_unpacklo_epi8(_mm_unpacklo_epi8(texel(rowB + static_cast<size_t>(cu.a) * 4),
+                                                texel(rowB + static_cast<size_t>(cu.b) * 4)),
+                              zero),
+            wx);
+        // Both sums less 32768 fit 16 bits; the weighted pair then gives the sum less
+        // 32768 x 256, which back restores with the rounding half.
+        const __m128i both = _mm_packs_epi32(_mm_sub_epi32(top, half), _mm_sub_epi32(bottom, half));
+        const __m128i pairs = _mm_unpacklo_epi16(both, _mm_unpackhi_epi64(both, both));
+        return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, wy), back), 16);
+    };
+    for (int px = xs; px <= xe; px += 2) {
+        const bool two = px < xe;
+        const __m128i t = _mm_packs_epi32(sample(px), two ? sample(px + 1) : zero);
+        finish.pair(t, row + static_cast<size_t>(px) * 4, two);
     }
 }
 
@@ -267,6 +373,8 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
         blend = EXACT_ADD;
     else if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDZERO)
         blend = EXACT_ALPHA_ONLY;
+    else if (srcBlend == rwBLENDONE && destBlend == rwBLENDONE)
+        blend = EXACT_ONE_ONE;
     const int first = c.first, last = c.last;
     const bool zRead = c.zTest || c.zWrite;
     const size_t W = static_cast<size_t>(sColour->width);
@@ -312,18 +420,14 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
         if (tex) {
             if (!columnsOnce || !columnsFound) {
                 const int from = columnsOnce ? t.x0 : xs, to = columnsOnce ? t.x1 : xe;
-                for (int px = from; px <= to; px++)
-                    columns[static_cast<size_t>(px)] = exactAddress(
-                        static_cast<float>(rowVal[6] + stepX[6] * px), texW, modeU, linear);
+                exactAddressRun(rowVal[6], stepX[6], from, to, texW, modeU, linear, columns.data());
                 columnsFound = true;
             }
             if (rowV)
                 vOnce = exactAddress(static_cast<float>(rowVal[7] + stepX[7] * xs), texH, modeV,
                                      linear);
             else
-                for (int px = xs; px <= xe; px++)
-                    rowsV[static_cast<size_t>(px)] = exactAddress(
-                        static_cast<float>(rowVal[7] + stepX[7] * px), texH, modeV, linear);
+                exactAddressRun(rowVal[7], stepX[7], xs, xe, texH, modeV, linear, rowsV.data());
         }
         int rowSrc[4] = {255, 255, 255, 255};
         if (flatShade) {
@@ -348,8 +452,16 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
             lineTo - lineFrom < 4 * (xe - xs + 1) + 8) {
             thread_local int16_t sLine[kExactLine * 4];
             exactLine(texels, texW, vOnce.a, vOnce.b, vOnce.w, lineFrom, lineTo, sLine);
-            exactRowSimd(columns.data(), sLine, rowSrc, stages > 0, addScale, blend, c.alphaPass,
-                         alphaAll, keepMask, pixels + rowIndex * 4, xs, xe);
+            const exactFinish finish(rowSrc, stages > 0, addScale, blend, c.alphaPass, alphaAll,
+                                     keepMask);
+            exactRowSimd(columns.data(), sLine, finish, pixels + rowIndex * 4, xs, xe);
+            continue;
+        }
+        if (rowSimd && !rowV && (stages > 0 || flatShade || colourOnce)) {
+            const exactFinish finish(rowSrc, stages > 0, addScale, blend, c.alphaPass, alphaAll,
+                                     keepMask);
+            exactPixelsSimd(columns.data(), rowsV.data(), texels, texW, linear, finish,
+                            pixels + rowIndex * 4, xs, xe);
             continue;
         }
 #endif
@@ -437,6 +549,10 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
             case EXACT_ALPHA_ONLY:
                 for (int i = first; i < last; i++)
                     p[i] = static_cast<RwUInt8>((src[i] * sa + 127) / 255);
+                break;
+            case EXACT_ONE_ONE:
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>(std::min(255, src[i] + p[i]));
                 break;
             default: {
                 const rgba s{{src[0], src[1], src[2], src[3]}};

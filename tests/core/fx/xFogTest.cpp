@@ -1,6 +1,7 @@
 // Fog objects hand their asset's setting to the camera on the event On and take fog away on
 // Off; a record too short for its fields is never read.
 #include "core/fx/xFog.h"
+#include "core/save/xSerial.h"
 
 #include "core/base/xBaseKind.h"
 #include "core/event/xEvent.h"
@@ -145,6 +146,38 @@ TEST_F(xFogTest, ResetRestoresTheAssetsEnabledBit) {
     fog.base.baseFlags = uint16_t(fog.base.baseFlags & ~XBASE_ENABLED);
     send(fog, XEVENT_RESET);
     EXPECT_TRUE(fog.base.baseFlags & XBASE_ENABLED);
+}
+
+TEST_F(xFogTest, OnlyTheEnabledBitIsSavedAndRestored) {
+    // A disabled fog object with its fog switched on: loading it into a fresh, enabled one
+    // disables that one and reads back exactly one bit (the marker value behind it lines up),
+    // and the camera's fog is not part of the saved state.
+    std::vector<uint8_t> bytes = fogAsset(0.0f);
+    for (bool enabled : {false, true}) {
+        _xFog from{}, to{};
+        xFogInit(&from, xAssetView(bytes.data(), uint32_t(bytes.size())));
+        xFogInit(&to, xAssetView(bytes.data(), uint32_t(bytes.size())));
+        if (!enabled)
+            xBaseDisable(&from.base);
+        else
+            xBaseDisable(&to.base);
+        send(from, 38);
+        st_SERIAL_PERCID_SIZE table[1] = {};
+        xSerialStartup(128, table);
+        xSerial s;
+        s.setClient(0x464F4720u);
+        xFogKind.save(&from.base, &s);
+        s.Write(0x5A5Au);
+        xFogClearFog();
+        s.setClient(0x464F4720u);
+        xFogKind.load(&to.base, &s);
+        unsigned int marker = 0;
+        s.Read(&marker);
+        xSerialShutdown();
+        EXPECT_EQ(xBaseIsEnabled(&to.base), enabled);
+        EXPECT_EQ(marker, 0x5A5Au);
+        EXPECT_EQ(gCameraFog.fog.type, 0u);
+    }
 }
 
 } // namespace

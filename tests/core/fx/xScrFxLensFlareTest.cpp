@@ -341,7 +341,8 @@ TEST_F(lensFlares, ElementsSitAtTheCentreOnTheFlareAndMirroredAndAHiddenFlareDra
 
 TEST_F(lensFlares, RecordsTooShortForTheirFieldsAreLeftAlone) {
     // A source cut before its fade word, an element cut before its shape, markers cut
-    // before their place and heading, an 8-byte asset with no type word: none is read past.
+    // before their place and heading, a parameter record cut before its far distance, an
+    // 8-byte asset with no type word: none is read past.
     bytes shortSource;
     shortSource.v = source("cut", xStrHash("m"), xStrHash("glow"), 1, 20, 0);
     shortSource.v.resize(44);
@@ -352,14 +353,22 @@ TEST_F(lensFlares, RecordsTooShortForTheirFieldsAreLeftAlone) {
     shortLocation.resize(24);
     std::vector<uint8_t> shortPointer = pointer("sp", {1, 2, 3}, 90);
     shortPointer.resize(28);
+    std::vector<uint8_t> shortParams = params("cutp", 5, 10);
+    shortParams.resize(20);
     enter({asset("glow", "DYNA", element("glow", "tex", 1, 0.1f)),
            asset("cutel", "DYNA", shortElement.v), asset("m", "MRKR", location("m", {0, 0, 10})),
            asset("sl", "MRKR", shortLocation), asset("sp", "MRKR", shortPointer),
            asset("tiny", "MRKR", {1, 2, 3, 4, 5, 6, 7, 8}), asset("cut", "DYNA", shortSource.v),
+           asset("cutp", "DYNA", shortParams),
            asset("a", "DYNA", source("a", xStrHash("m"), xStrHash("cutel"), 1, 20, 0)),
            asset("b", "DYNA", source("b", xStrHash("sl"), xStrHash("glow"), 1, 20, 0)),
            asset("c", "DYNA", source("c", xStrHash("sp"), xStrHash("glow"), 1, 20, 0)),
            asset("d", "DYNA", source("d", xStrHash("tiny"), xStrHash("glow"), 1, 20, 0))});
+    // A parameter record cut before its far distance leaves the defaults in force.
+    float n = 0, f = 0;
+    xScrFxLensFlareParams(n, f);
+    EXPECT_EQ(n, 40.0f);
+    EXPECT_EQ(f, 80.0f);
     // Only source "a" has a whole target; its only element was cut, so it has none.
     ASSERT_EQ(xScrFxLensFlareCount(), 1);
     xLensFlareInfo info{};

@@ -5,6 +5,7 @@
 #include "game/env/zEnv.h"
 #include "game/fx/zParCmd.h"
 #include "host/gfx/hostRpClump.h"
+#include "platform/camera/iCamera.h"
 #include "platform/env/iEnv.h"
 #include "zSceneLoadTestUtil.h"
 
@@ -114,6 +115,18 @@ TEST_F(zSceneLoadTest, StepsRunInTheOrderOfTheLoad) {
                                      "ready",
                                  }));
     EXPECT_EQ(scene().ready, 1);
+}
+
+TEST_F(zSceneLoadTest, EnteringASceneClearsTheFogAnEarlierOneLeft) {
+    iFogParams fog{};
+    fog.type = 1;
+    fog.start = 10.0f;
+    fog.stop = 60.0f;
+    iCameraSetFogParams(&fog, 0.0f);
+    ASSERT_EQ(gCameraFog.fog.type, 1u);
+    zSceneInit(code("LV01"), 0);
+    EXPECT_EQ(gCameraFog.fog.type, 0u);
+    EXPECT_EQ(gCameraFog.fogBlendStart, 0u);
 }
 
 TEST_F(zSceneLoadTest, PushesThreeLevelsAndTheExitPopsThem) {

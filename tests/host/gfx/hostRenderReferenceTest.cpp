@@ -12,7 +12,8 @@
 // - linear fog keeps (end - d) / (end - start) of the colour, held to 0 .. 1, the rest is
 //   the fog colour, rounded to nearest; where end is not beyond start the fog is all or
 //   nothing, all from the end on;
-// - blending source alpha over inverse source alpha rounds to nearest.
+// - blending source alpha over inverse source alpha rounds to nearest; adding (one and one)
+//   adds the source to the destination, held at 255.
 // The attributes of every pixel centre are found exactly from the corners (with perspective
 // correction). Where the renderer's own stepping could land an attribute on the other side
 // of a rounding, both results are accepted; everywhere else the pixel must be the one the
@@ -73,6 +74,7 @@ struct scene {
     int filter = rwFILTERLINEAR;
     int addressU = rwTEXTUREADDRESSWRAP, addressV = rwTEXTUREADDRESSWRAP;
     bool flat = false, vertexAlpha = false, alphaBlend = false;
+    bool additive = false; // blend one and one (alphaBlend off)
     bool fogOn = false;
     float fogStart = 0, fogEnd = 1;
     hostGXAlphaCompare compare{GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
@@ -204,6 +206,8 @@ int expectChannel(const scene& s, const exact& e, int ch, const uint8_t dst[4]) 
         const double fogC = (kFog >> shift[ch]) & 0xff;
         src[ch] = fogC + std::round((src[ch] - fogC) * fogKeep(s, e.fog));
     }
+    if (s.additive)
+        return std::min(255, static_cast<int>(src[ch]) + dst[ch]);
     if (!s.alphaBlend || alpha == 255)
         return static_cast<int>(src[ch]);
     return static_cast<int>(
@@ -344,7 +348,7 @@ std::vector<std::string> drawAndCompare(const scene& s) {
     st.shadeMode = s.flat ? rwSHADEMODEFLAT : rwSHADEMODEGOURAUD;
     st.vertexAlpha = s.vertexAlpha;
     st.srcBlend = s.alphaBlend ? rwBLENDSRCALPHA : rwBLENDONE;
-    st.destBlend = s.alphaBlend ? rwBLENDINVSRCALPHA : rwBLENDZERO;
+    st.destBlend = s.alphaBlend ? rwBLENDINVSRCALPHA : (s.additive ? rwBLENDONE : rwBLENDZERO);
     st.fogEnable = s.fogOn;
     st.fogType = rwFOGTYPELINEAR;
     st.fogColor = kFog;
@@ -515,6 +519,26 @@ TEST_F(renderReference, ColoursTexturesFogAndBlendingFollowTheRules) {
             s.tex = &t6;
             add(s);
         }
+    }
+    for (bool vector : {true, false}) {
+        // Clamped texels of a texture of 6 by 5 (drawn row by row, exactly), white, copied
+        // and added to the background: with v the same along each row and with v changing
+        // along them, bilinear and point sampled.
+        const char* how = vector ? "" : ", pixel by pixel";
+        for (bool added : {false, true})
+            for (bool along : {true, false})
+                for (int filter : {rwFILTERLINEAR, rwFILTERNEAREST}) {
+                    scene s;
+                    s.name = std::string("clamped 6 by 5, ") +
+                             (along ? "v along the rows" : "v across the rows") +
+                             (filter == rwFILTERLINEAR ? ", bilinear" : ", point sampled") +
+                             (added ? ", added" : ", copied") + how;
+                    s.r = s.g = s.b = white, s.a = opaque, s.tex = &t6;
+                    s.u = along ? uAlong : uTurned, s.v = along ? vDown : vTurned;
+                    s.addressU = s.addressV = rwTEXTUREADDRESSCLAMP, s.filter = filter;
+                    s.additive = added, s.vectorRuns = vector;
+                    add(s);
+                }
     }
     {
         scene s;
