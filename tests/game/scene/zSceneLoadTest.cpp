@@ -358,8 +358,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
     // the entity corner's, the ramp foot's sign, the platforms' corner's lift's, the rain's
     // two (on at the ramp's foot, off at the goal), the goal banner's, the props' figure's, the
-    // goal's fog, and the talk's question and goal task's two.
-    EXPECT_EQ(sc.baseCount[1], 18 + 2);
+    // goal's fog, the talk's question and goal task's two, and the goal's save point.
+    EXPECT_EQ(sc.baseCount[1], 18 + 3);
     // Counters: goals, cutscenes, the attacks' button and the shinies' pickups.
     EXPECT_EQ(sc.baseCount[22], 4);
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
