@@ -37,8 +37,8 @@ namespace {
 constexpr int kSlotsFrame = 200;   // LOAD.PAD: the slot list, the save in the third slot
 constexpr int kResumedFrame = 690; // LOAD.PAD: DM01 resumed
 constexpr int kLoadFrames = 700;
-constexpr int kLoadedFrames = 260; // LOAD.PAD: DM01 set up from the card by then
-constexpr int kSaveFrames = 1100;  // SAVE.PAD: saved at about frame 1047
+constexpr int kLoadedFrames = 260;  // LOAD.PAD: DM01 set up from the card by then
+constexpr int kSaveFrames = 1100;   // SAVE.PAD: saved at about frame 1047
 constexpr int kResaveFrames = 1230; // RESAVE.PAD: saved at about frame 1197
 
 std::string program() {
@@ -142,20 +142,21 @@ std::string loadedProgress(const std::string& card) {
     return p.empty() ? "(no lines)" : p.back();
 }
 
-// RESAVE.PAD started on a copy of `oldCard`, killed once the card store has begun writing
-// its temporary file, `delayUs` later; false when it ended by itself first.
+// RESAVE.PAD started on `card` (a copy of the old game's card), killed `delayUs` after the card
+// store began writing its temporary file; false when it ended by itself first.
 bool killWhileWriting(const std::string& card, int delayUs) {
     std::vector<std::string> args = runArgs("RESAVE.PAD", kResaveFrames, card, card + ".hash");
     args.push_back("-nodraw");
     // Each step of the write (the temporary's halves, its flush, the rename, the directory's
     // flush) takes 20 ms: the write lasts about 100 ms.
     args.push_back("-cardlatency=20000");
+    // Made before the fork: the child only opens, duplicates and executes.
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);

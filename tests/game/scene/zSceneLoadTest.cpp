@@ -408,7 +408,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[61], 1);  // the bungee hook
     EXPECT_EQ(sc.baseCount[28], 1);  // the goal banner's plate
     EXPECT_EQ(sc.baseCount[71], 1);  // the goal banner's text
-    EXPECT_EQ(sc.numEnts, 73 + 100 + 2); // triggers are entities too (the talk's two)
+    // Triggers are entities too (the talk's two, the save point's).
+    EXPECT_EQ(sc.numEnts, 74 + 100 + 2);
     // Particle systems and their emitters: the fountain, the springboard's bubbles, rain.
     EXPECT_EQ(sc.baseCount[39], 3);
     EXPECT_EQ(sc.baseCount[38], 3);
