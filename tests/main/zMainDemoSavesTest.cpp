@@ -131,6 +131,33 @@ TEST(zMainDemoSaves, AGameSavedAtTheGoalIsLoadedFromTheTitle) {
     expectSameAsGoldenFile("saves_resumed.png", frameFile(dir, kResumedFrame));
 }
 
+// The kill test's runs draw nothing: the game plays the same, frame for frame (the state and
+// the saved progress), only the pictures are left empty.
+TEST(zMainDemoSaves, ARunThatDrawsNothingPlaysTheSameGame) {
+    const std::string dir = scratchDir("saves_nodraw");
+    constexpr int kFrames = 300; // into DM01's opening cutscene
+    ASSERT_EQ(run(runArgs("SAVE.PAD", kFrames, dir + "/a", dir + "/drawn.hash")), 0);
+    std::vector<std::string> args = runArgs("SAVE.PAD", kFrames, dir + "/b", dir + "/empty.hash");
+    args.push_back("-nodraw");
+    ASSERT_EQ(run(args), 0);
+    auto columns = [](const std::string& file, int from, int to) {
+        std::vector<std::string> out;
+        std::istringstream in(readFile(file));
+        std::string f[4];
+        while (in >> f[0] >> f[1] >> f[2] >> f[3]) {
+            std::string line;
+            for (int i = from; i <= to; i++)
+                line += f[i] + " ";
+            out.push_back(line);
+        }
+        return out;
+    };
+    const std::vector<std::string> drawn = columns(dir + "/drawn.hash", 2, 3);
+    ASSERT_EQ(drawn.size(), static_cast<size_t>(kFrames));
+    EXPECT_EQ(columns(dir + "/empty.hash", 2, 3), drawn);
+    EXPECT_NE(columns(dir + "/empty.hash", 1, 1).back(), columns(dir + "/drawn.hash", 1, 1).back());
+}
+
 // The progress LOAD.PAD loads from `card` (its hash line once DM01 is set up).
 std::string loadedProgress(const std::string& card) {
     const std::string hash = card + ".load.hash";
