@@ -93,3 +93,23 @@ void zStateHashFeed(hostHash& h) {
     if (buffer && size > 0)
         hostHashBytes(h, buffer, static_cast<size_t>(size));
 }
+
+namespace {
+
+hostHash* sProgressHash = nullptr;
+
+int feedClient(uint32_t id, xSerial* cursor) {
+    hostHashU32(*sProgressHash, id);
+    const st_SERIAL_CLIENTINFO* c = cursor->client;
+    if (c != nullptr && c->buffer != nullptr && c->size > 0)
+        hostHashBytes(*sProgressHash, c->buffer, static_cast<size_t>(c->size));
+    return 1;
+}
+
+} // namespace
+
+void zStateHashProgress(hostHash& h) {
+    sProgressHash = &h;
+    xSerialTraverse(feedClient);
+    sProgressHash = nullptr;
+}

@@ -11,3 +11,7 @@ struct hostHash;
 // and the player's position; the random generator's position; the serialiser's main
 // buffer (the state the last save wrote). Reads only; safe at any retrace.
 void zStateHashFeed(hostHash& h);
+// Feeds into `h` the saved progress: every claimed save client's id and its bytes, in
+// ascending id order. A save writes exactly these and a load fills them back, so a run that
+// loads a game feeds what the run that saved it fed after its save. Reads only.
+void zStateHashProgress(hostHash& h);

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     }
     hostRenderSetThreads(threads > 0 ? threads : hostRenderDefaultThreads());
     zMainRunWatch();
-    hostHashInstall(zStateHashFeed);
+    hostHashInstall(zStateHashFeed, zStateHashProgress);
     commandLine cl{argc, argv};
     hostRunResult result = hostRunConsole(consoleMain, &cl);
     hostBackendClose();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Names the first frame where two hash files (written by -hash=FILE) differ, and whether
-# the picture, the game state or both went another way there. Exit status 0 when the files
+# the picture, the game state, the saved progress or several went another way there. Exit status 0 when the files
 # are the same, 1 when they differ, 2 on a usage error.
 #   bash scripts/replay-diff.sh A B
 set -euo pipefail
@@ -20,6 +20,7 @@ paste -d '|' "$1" "$2" | awk -F '|' -v A="$1" -v B="$2" '
     else {
         if (fa[2] != fb[2]) what = "picture"
         if (fa[3] != fb[3]) what = (what == "" ? "" : what " and ") "game state"
+        if (fa[4] != fb[4]) what = (what == "" ? "" : what " and ") "saved progress"
     }
     print "first difference: frame " fa[1] " (line " NR "): " what
     print "  " A ": " la

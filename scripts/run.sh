@@ -71,11 +71,11 @@ mkdir -p build/release/hud && ./build/release/qv27 -data=build/release/demo -inp
 # steering in a curve (460), its body leaning in the curve (480), its brake lights lit (545)
 # and the run's sound (car.wav: engine, ignition, surfaces, reverse beep, horn).
 mkdir -p build/release/car && ./build/release/qv27 -data=build/release/demo -ini=CAR.INI -input=build/release/demo/CAR.PAD -frames=620 -png=240,270,460,480,545 -pngdir=build/release/car -wav=build/release/car/car.wav
-# SAVE.PAD pauses DM01 and saves into game slot 3 of a fresh card in build/release/saves/card,
-# writing the slot screen (630) and the game resumed with "Game saved." (660); LOAD.PAD then
-# loads that game from the title's load screens, writing the slot list showing it (200) and
-# DM01 resumed (690).
-rm -rf build/release/saves && mkdir -p build/release/saves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/SAVE.PAD -frames=700 -save=build/release/saves/card -png=630,660 -pngdir=build/release/saves
+# SAVE.PAD plays DM01 to the goal and saves at its save point into game slot 2 (the third) of a
+# fresh card in build/release/saves/card, writing the slot screen (1030) and the game resumed
+# with "Game saved." (1060); LOAD.PAD then loads that game from the title's load screens,
+# writing the slot list showing it (200) and DM01 resumed (690).
+rm -rf build/release/saves && mkdir -p build/release/saves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/SAVE.PAD -frames=1100 -save=build/release/saves/card -png=1030,1060 -pngdir=build/release/saves
 mkdir -p build/release/saves/load && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/LOAD.PAD -frames=700 -save=build/release/saves/card -png=200,690 -pngdir=build/release/saves/load
 # CARDCHECK.PAD answers the memory-card check at start-up with A (go on without saving): once
 # with no card (-save=none), writing the no-card message (30) and DM01 played on without

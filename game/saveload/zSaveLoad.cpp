@@ -983,32 +983,32 @@ int32_t zSaveLoad_CardCheckFormatted(int32_t card, int32_t mode) {
     return f == 1 ? 11 : f;
 }
 
-int32_t zSaveLoad_CardCheckGames(int32_t card, int32_t mode) {
-    if (roomProbe(card, true) == 1)
+namespace {
+
+// The games check (load) and the space check (save): the probe, then while the card answers
+// but the probe stays bad, the prompt again until the player gives up or the card goes.
+int32_t checkRoom(int32_t card, int32_t mode, bool needGameDir, int32_t (*prompt)(int32_t)) {
+    if (roomProbe(card, needGameDir) == 1)
         return 1;
     for (;;) {
         badCard = 1;
-        const int32_t r = roomProbe(card, true);
+        const int32_t r = roomProbe(card, needGameDir);
         if (r == -1 || r == 6 || r == 5)
             return r;
-        const int32_t a = promptGames(mode);
+        const int32_t a = prompt(mode);
         if (gaveUp(a))
             return a;
     }
 }
 
+} // namespace
+
+int32_t zSaveLoad_CardCheckGames(int32_t card, int32_t mode) {
+    return checkRoom(card, mode, true, promptGames);
+}
+
 int32_t zSaveLoad_CardCheckSpace(int32_t card, int32_t mode) {
-    if (roomProbe(card, false) == 1)
-        return 1;
-    for (;;) {
-        badCard = 1;
-        const int32_t r = roomProbe(card, false);
-        if (r == -1 || r == 6 || r == 5)
-            return r;
-        const int32_t a = promptSpace(mode);
-        if (gaveUp(a))
-            return a;
-    }
+    return checkRoom(card, mode, false, promptSpace);
 }
 
 int32_t zSaveLoad_CardCheckValid(int32_t card, int32_t mode) {

@@ -159,10 +159,13 @@ bool decodeRecord(const uint8_t* in, const hostCardDesc& d, entry* e, uint32_t* 
 int64_t sSteps = 0;
 int64_t sStopAt = -1;
 
-// One step reaches the disk, unless the store has stopped.
+// One step reaches the disk, unless the store has stopped; with -cardlatency=US it takes that
+// much longer (the run's clock does not see it).
 bool step() {
     if (sStopAt >= 0 && sSteps >= sStopAt)
         return false;
+    if (const int us = hostGetOptions().cardLatencyUs; us > 0)
+        usleep(useconds_t(us));
     sSteps++;
     return true;
 }

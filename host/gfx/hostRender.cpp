@@ -4,6 +4,7 @@
 #include "host/gfx/hostRenderDraw.h"
 #include "host/gfx/hostRenderTiles.h"
 #include "host/gfx/hostGxCopy16.h"
+#include "host/os/hostOS.h"
 
 #include <vector>
 
@@ -215,10 +216,18 @@ void hostRenderClearRows(bool colour, uint32_t bytes, bool depth, int firstRow, 
 
 namespace {
 
+// -nodraw: no triangle is drawn, but pixels are still counted for whoever asks how many
+// passed.
+bool skipDrawing() {
+    return hostGetOptions().noDraw && !sCounting;
+}
+
 // A triangle inside the guard band: recorded for the bands to draw, or drawn now. Counted
 // pixels are drawn now, on the console thread, so the counter needs no sharing.
 void submit(const hostRenderVertex& a, const hostRenderVertex& b, const hostRenderVertex& c,
             const float flat[4]) {
+    if (skipDrawing())
+        return;
     if (hostRenderTilesRecording() && !sCounting) {
         hostRenderTilesAdd(sKit, a, b, c, flat, sColour->height);
         return;
@@ -243,7 +252,7 @@ hostRenderGuard hostRenderGetGuard() {
 
 void hostRenderTriangles(const hostRenderVertex* verts, const RwUInt8* fits,
                          const RwUInt32* indices, size_t count, const float* tint) {
-    if (count == 0 || !targetReady())
+    if (count == 0 || !targetReady() || skipDrawing())
         return;
     // What submit decides for each triangle holds for them all: nothing drawn here changes
     // the kit's states, the thread count or the counter.

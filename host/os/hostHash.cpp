@@ -43,6 +43,7 @@ inline uint64_t finalMix(uint64_t k) {
 }
 
 hostStateHashFunc sStateFunc = nullptr;
+hostStateHashFunc sProgressFunc = nullptr;
 bool sInstalled = false;
 FILE* sFile = nullptr;
 bool sFailed = false; // the file failed this run: said once, and the run ends
@@ -81,9 +82,14 @@ void onFrameEnd(uint32_t frame) {
     hostHashInit(state);
     if (sStateFunc)
         sStateFunc(state);
-    if (std::fprintf(sFile, "%06u %016llx %016llx\n", frame,
+    hostHash progress;
+    hostHashInit(progress);
+    if (sProgressFunc)
+        sProgressFunc(progress);
+    if (std::fprintf(sFile, "%06u %016llx %016llx %016llx\n", frame,
                      static_cast<unsigned long long>(hostHashScreen()),
-                     static_cast<unsigned long long>(hostHashFinish(state))) < 0) {
+                     static_cast<unsigned long long>(hostHashFinish(state)),
+                     static_cast<unsigned long long>(hostHashFinish(progress))) < 0) {
         int errnum = errno;
         std::fclose(sFile);
         sFile = nullptr;
@@ -159,8 +165,9 @@ uint64_t hostHashScreen() {
     return hostHashFinish(h);
 }
 
-void hostHashInstall(hostStateHashFunc state) {
+void hostHashInstall(hostStateHashFunc state, hostStateHashFunc progress) {
     sStateFunc = state;
+    sProgressFunc = progress;
     if (!sInstalled) {
         sInstalled = true;
         hostAddFrameEndObserver(onFrameEnd);

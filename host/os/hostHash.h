@@ -1,12 +1,14 @@
 // Replay hashes. A run given -hash=FILE writes one line per video frame, as the frame
-// ends: the frame number, a hash of the picture the screen shows and a hash of the game
-// state that matters. Two runs of the same data and pad script give the same file on every
-// run and every build; the first line where two files differ is the first frame where the
-// game went another way.
+// ends: the frame number, a hash of the picture the screen shows, a hash of the game state
+// that matters and a hash of the game's saved progress. Two runs of the same data and pad
+// script give the same file on every run and every build; the first line where two files
+// differ is the first frame where the game went another way.
 //
-// Line format: "FRAME PICTURE STATE\n", the frame in decimal and each hash as 16 lower-case
-// hexadecimal digits. The host cannot see the game, so the game hands over a function that
-// feeds its state into a hash (main does that).
+// Line format: "FRAME PICTURE STATE PROGRESS\n", the frame in decimal and each hash as 16
+// lower-case hexadecimal digits. The host cannot see the game, so the game hands over the
+// functions that feed its state and its progress into a hash (main does that). The progress
+// is what a save writes and a load restores: a run that loads a game shows the progress of
+// the run that saved it.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +39,6 @@ typedef void (*hostStateHashFunc)(hostHash& h);
 
 // Installs the writer: from now on every run with -hash=FILE writes its lines there
 // (created afresh at the run's first frame, closed when the console stops; a write that
-// fails ends the run with status 1, see hostOutputFailed). `state` feeds the game state;
-// null leaves the state hash that of nothing.
-void hostHashInstall(hostStateHashFunc state);
+// fails ends the run with status 1, see hostOutputFailed). `state` feeds the game state and
+// `progress` the saved progress; null leaves that hash the hash of nothing.
+void hostHashInstall(hostStateHashFunc state, hostStateHashFunc progress = nullptr);

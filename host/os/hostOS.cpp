@@ -182,6 +182,15 @@ const optionRow kOptions[] = {
          o.cardPullBytes = n;
          return true;
      }},
+    {"-cardlatency=", "US",
+     "make every step of a memory-card write reach the disk US microseconds later (a slow card)",
+     [](hostOptions& o, const char* v) {
+         long n;
+         if (!readNumber(v, 0, 10000000L, &n))
+             return false;
+         o.cardLatencyUs = static_cast<int>(n);
+         return true;
+     }},
     {"-realtime", nullptr, "run on the real clock instead of the repeatable virtual clock",
      [](hostOptions& o, const char*) { return o.realTime = true; }},
     {"-hash=", "FILE", "write a picture and a game-state hash of every video frame to FILE",
@@ -210,6 +219,9 @@ const optionRow kOptions[] = {
          o.drawThreads = static_cast<int>(n);
          return true;
      }},
+    {"-nodraw", nullptr,
+     "draw no triangles: the game runs as ever but its pictures stay empty (quick test runs)",
+     [](hostOptions& o, const char*) { return o.noDraw = true; }},
     {"-quiet", nullptr, "no progress line and no summary line on stderr",
      [](hostOptions& o, const char*) { return o.quiet = true; }},
     {"-launcher=", "USER", "tells the game it was started by a launcher",

@@ -20,6 +20,7 @@ struct hostOptions {
     char saveBDir[1024]; // -saveb=PATH: the card in slot B (empty: none)
     int cardPullSlot;    // -cardpull=SLOT:BYTES: the slot (0 A, 1 B) whose card is pulled...
     long long cardPullBytes; // ...after this many bytes written (-1: never)
+    int cardLatencyUs;       // -cardlatency=US: a slower card (see host/card)
     char iniName[256];  // -ini=FILE: the main INI file (the game reads the option itself)
     int frameLimit;     // -frames=N: video frames before the switch-off; 0 = no limit
     bool frameLimitSet; // -frames= was given
@@ -33,6 +34,7 @@ struct hostOptions {
     int discLatencyUs;               // -disclatency=US: a slower disc (see host/dvd)
     char wavFile[1024];              // -wav=FILE: the mixed sound as a WAV file (empty: none)
     int drawThreads;                 // -threads=N: threads drawing the picture (0: one a core)
+    bool noDraw; // -nodraw: no triangle is drawn (quick runs of tests that need no picture)
 };
 
 // Frames a headless run lasts when no -frames= is given.

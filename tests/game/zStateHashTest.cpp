@@ -130,6 +130,44 @@ TEST_F(zStateHashTest, SavedProgressCounts) {
     xSerialShutdown();
 }
 
+// The progress is each claimed client's id and its bytes, in ascending id order whatever
+// order the clients were claimed in (the order a save writes them in).
+TEST(zStateHashProgress, IsEveryClaimedClientsIdAndBytesInIdOrder) {
+    constexpr uint32_t kLow = 0x41414141, kHigh = 0x5A5A5A5A;
+    const st_SERIAL_PERCID_SIZE table[] = {{kLow, 8}, {kHigh, 4}, {0, 0}};
+    ASSERT_EQ(xSerialStartup(8, table), 1); // a serialiser of this test's own
+    xSerial high, low;
+    high.setClient(kHigh); // claimed first
+    high.Write(static_cast<int>(0x01020304));
+    low.setClient(kLow);
+    low.Write(static_cast<int>(0x0A0B0C0D));
+
+    auto progress = [] {
+        hostHash h;
+        hostHashInit(h);
+        zStateHashProgress(h);
+        return hostHashFinish(h);
+    };
+    ASSERT_NE(low.client, nullptr);
+    ASSERT_NE(high.client, nullptr);
+    ASSERT_EQ(low.client->size, 8);
+    ASSERT_EQ(high.client->size, 4);
+    hostHash want;
+    hostHashInit(want);
+    hostHashU32(want, kLow);
+    hostHashBytes(want, low.client->buffer, 8);
+    hostHashU32(want, kHigh);
+    hostHashBytes(want, high.client->buffer, 4);
+    EXPECT_EQ(progress(), hostHashFinish(want));
+
+    // Any change to a client's bytes changes it.
+    const uint64_t before = progress();
+    low.setClient(kLow);
+    low.Write(static_cast<int>(0x0A0B0C0E));
+    EXPECT_NE(progress(), before);
+    xSerialShutdown();
+}
+
 // While a scene loads or is being left its objects are not read: they may not exist yet.
 TEST_F(zStateHashTest, ASceneNotReadyIsNotRead) {
     sc->ready = 0;

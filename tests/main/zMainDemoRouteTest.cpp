@@ -225,7 +225,7 @@ routeLog playRoute(int frames) {
     char err[512];
     EXPECT_TRUE(hostSndOutputInstall(err, sizeof err)) << err;
     zMainRunWatch();
-    hostHashInstall(zStateHashFeed);
+    hostHashInstall(zStateHashFeed, zStateHashProgress);
     hostAddFrameObserver(watch);
     sLog = {};
     sArmed = true;

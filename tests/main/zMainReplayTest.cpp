@@ -68,13 +68,15 @@ TEST_F(zMainReplay, WritesOneLinePerFrame) {
     ASSERT_EQ(l.size(), static_cast<size_t>(kReplayFrames));
     for (int i = 0; i < kReplayFrames; i++) {
         unsigned frame = 0;
-        char picture[17] = {}, state[17] = {};
-        ASSERT_EQ(std::sscanf(l[i].c_str(), "%u %16[0-9a-f] %16[0-9a-f]", &frame, picture, state),
-                  3)
+        char picture[17] = {}, state[17] = {}, progress[17] = {};
+        ASSERT_EQ(std::sscanf(l[i].c_str(), "%u %16[0-9a-f] %16[0-9a-f] %16[0-9a-f]", &frame,
+                              picture, state, progress),
+                  4)
             << l[i];
         EXPECT_EQ(frame, static_cast<unsigned>(i + 1));
         EXPECT_EQ(std::string(picture).size(), 16u);
         EXPECT_EQ(std::string(state).size(), 16u);
+        EXPECT_EQ(std::string(progress).size(), 16u);
     }
     // The game moves on: the state is not the same from frame to frame.
     EXPECT_NE(l[99].substr(24), l[599].substr(24));

@@ -371,8 +371,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
     // the entity corner's, the ramp foot's sign, the platforms' corner's lift's, the rain's
     // two (on at the ramp's foot, off at the goal), the goal banner's, the props' figure's, the
-    // goal's fog, the talk's question and goal task's two, and the ring course's start box.
-    EXPECT_EQ(sc.baseCount[1], 18 + 2 + 1);
+    // goal's fog, the talk's question and goal task's two, the ring course's start box and the
+    // goal's save point.
+    EXPECT_EQ(sc.baseCount[1], 18 + 2 + 1 + 1);
     // Counters: goals, cutscenes, the attacks' button and the shinies' pickups.
     EXPECT_EQ(sc.baseCount[22], 4);
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
@@ -421,8 +422,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[61], 1);  // the bungee hook
     EXPECT_EQ(sc.baseCount[28], 1);  // the goal banner's plate
     EXPECT_EQ(sc.baseCount[71], 1);  // the goal banner's text
-    // Triggers are entities too (the talk's two, the ring course's start box).
-    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1);
+    // Triggers are entities too (the talk's two, the ring course's start box, the save point's).
+    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1);
     EXPECT_EQ(sc.baseCount[114], 6); // the ring course's rings
     EXPECT_EQ(sc.baseCount[113], 1); // its ring control
     EXPECT_EQ(sc.baseCount[109], 1); // its race timer

@@ -82,6 +82,10 @@ uint32_t gState = 0;
 void feedState(hostHash& h) {
     hostHashU32(h, gState);
 }
+uint32_t gProgress = 0;
+void feedProgress(hostHash& h) {
+    hostHashU32(h, gProgress);
+}
 
 uint8_t gPixels[4 * 4 * 4];
 VIFrameBuffer gFb = {4, 4, gPixels};
@@ -108,20 +112,26 @@ void showFrames(int, char**) {
 TEST(hostHash, WritesOneLinePerFrameOfWhatTheFrameShows) {
     std::string dir = scratchDir("hash_writer");
     std::string file = dir + "/run.hash";
-    hostHashInstall(feedState);
+    hostHashInstall(feedState, feedProgress);
     gState = 3;
+    gProgress = 11;
     hostRunResult r = runConsole({"-frames=5", "-hash=" + file}, showFrames);
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF);
     std::vector<std::string> l = lines(readFile(file));
     ASSERT_EQ(l.size(), 5u);
     unsigned frame[5];
-    unsigned long long picture[5], state[5];
+    unsigned long long picture[5], state[5], progress[5];
     for (int i = 0; i < 5; i++) {
-        ASSERT_EQ(
-            std::sscanf(l[i].c_str(), "%06u %16llx %16llx", &frame[i], &picture[i], &state[i]), 3);
+        ASSERT_EQ(std::sscanf(l[i].c_str(), "%06u %16llx %16llx %16llx", &frame[i], &picture[i],
+                              &state[i], &progress[i]),
+                  4);
         EXPECT_EQ(frame[i], static_cast<unsigned>(i + 1));
-        EXPECT_EQ(l[i].size(), 6u + 1 + 16 + 1 + 16) << l[i];
+        EXPECT_EQ(l[i].size(), 6u + 1 + 16 + 1 + 16 + 1 + 16) << l[i];
     }
+    // The progress is fed by its own function, apart from the state.
+    const uint32_t eleven = 11;
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(progress[i], hostHashOf(&eleven, 4));
     EXPECT_EQ(picture[0], picture[1]);
     EXPECT_NE(picture[2], picture[1]); // the picture is shown from frame 3
     EXPECT_EQ(picture[3], picture[2]);

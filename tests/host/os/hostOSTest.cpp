@@ -85,6 +85,11 @@ TEST(hostOptions, ParsesTheHostAndGameOptions) {
     EXPECT_EQ(o.pngFrames, (std::vector<uint32_t>{3, 9}));
     EXPECT_STREQ(o.pngDir, "out");
     EXPECT_FALSE(o.window);
+    EXPECT_FALSE(o.noDraw);
+    EXPECT_EQ(o.cardLatencyUs, 0);
+    EXPECT_EQ(parse({"-nodraw", "-cardlatency=20000"}), HOST_OPTIONS_RUN);
+    EXPECT_TRUE(hostGetOptions().noDraw);
+    EXPECT_EQ(hostGetOptions().cardLatencyUs, 20000);
     hostResetOptions();
     EXPECT_EQ(hostGetOptions().frameLimit, HOST_DEFAULT_HEADLESS_FRAMES);
     EXPECT_STREQ(hostGetOptions().iniName, "QV27.INI");
@@ -157,6 +162,9 @@ TEST(hostOptions, HelpAndBadArgumentsAreReported) {
         {"-dischold=12:5:open", "bad value in '-dischold=12:5:open'"},
         {"-dischold=12:5:cover:1", "bad value in '-dischold=12:5:cover:1'"},
         {"-dischold=", "option '-dischold=' needs a value"},
+        {"-cardlatency=-1", "bad value in '-cardlatency=-1'"},
+        {"-cardlatency=x", "bad value in '-cardlatency=x'"},
+        {"-nodraw=1", "unknown option '-nodraw=1'"},
     };
     for (const badCase& c : cases) {
         EXPECT_EQ(parse({c.arg}), HOST_OPTIONS_BAD) << c.arg;
