@@ -3,9 +3,9 @@
 // hanging boulder away, and the spin that follows presses the button beside the player, whose
 // counter gives 3 points. Those first points reach the first upgrade threshold, and the
 // first-upgrade tutorial opens in its talk box. Read frame by frame from the game state; the
-// pictures of the bash under way, of the button pressed by the spin and of the tutorial are
-// kept as golden ones (tests/golden/attack_bash.png, attack_spin.png and attack_tutorial.png,
-// renewed on purpose by copying the run's frames 908, 1026 and 1090).
+// pictures of the bash under way and of the button pressed by the spin, the tutorial open
+// over it, are kept as golden ones (tests/golden/attack_bash.png and attack_spin.png,
+// renewed on purpose by copying the run's frames 908 and 1026).
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntBoulder.h"
@@ -99,14 +99,12 @@ void watch(uint32_t frame) {
 
 constexpr int kBashPictureFrame = 908;
 constexpr int kSpinPictureFrame = 1026;
-constexpr int kTutorialPictureFrame = 1090;
 
 attackLog playAttacks(int frames, const std::string& pngDir) {
     sLog = {};
     playDemoPad("ATTACK.PAD", frames,
-                std::to_string(kBashPictureFrame) + "," + std::to_string(kSpinPictureFrame) + "," +
-                    std::to_string(kTutorialPictureFrame),
-                pngDir, watch, &sArmed);
+                std::to_string(kBashPictureFrame) + "," + std::to_string(kSpinPictureFrame), pngDir,
+                watch, &sArmed);
     return sLog;
 }
 
@@ -114,7 +112,7 @@ attackLog playAttacks(int frames, const std::string& pngDir) {
 
 TEST(zMainDemoAttack, TheBashPushesTheHangingBoulderAndTheSpinPressesTheButton) {
     const std::string dir = scratchDir("attack_png");
-    const attackLog log = playAttacks(1092, dir);
+    const attackLog log = playAttacks(1030, dir);
     ASSERT_TRUE(log.seen);
     // The bash starts at Y (frame 880) and strikes once it is 0.35 s under way.
     EXPECT_GE(log.bashFrame, 880u);
@@ -146,5 +144,4 @@ TEST(zMainDemoAttack, TheBashPushesTheHangingBoulderAndTheSpinPressesTheButton) 
     // pixel.
     expectSameAsGoldenFile("attack_bash.png", dir + "/frame000908.png");
     expectSameAsGoldenFile("attack_spin.png", dir + "/frame001026.png");
-    expectSameAsGoldenFile("attack_tutorial.png", dir + "/frame001090.png");
 }

@@ -24,8 +24,8 @@ using namespace qv27test;
 namespace {
 
 constexpr int kRollFrame = 340; // the roll under way, several items on screen
-constexpr int kBackFrame = 760; // the title again, "Credits" focused
-constexpr int kLastFrame = 770;
+constexpr int kBackFrame = 730; // the title again, "Credits" focused and yellow
+constexpr int kLastFrame = 740;
 
 struct creditsLog {
     uint32_t rollStart = 0; // first frame the roll ran
