@@ -19,6 +19,7 @@
 #include "core/group/xGroup.h"
 #include "game/zGlobals.h"
 #include "game/zConditional.h"
+#include "game/zVar.h"
 #include "core/snd/xSoundFX.h"
 #include "core/snd/xSndMgr.h"
 #include "host/gfx/hostRwRaster.h"
@@ -974,7 +975,8 @@ TEST_F(zUITest, OnFiftyHertzARedirectorHandsEveryEventToItsTarget) {
 }
 
 TEST_F(zUITest, AConditionalElementIsNeitherDrawnNorReachedWhileItsConditionIsFalse) {
-    // The condition: the recorder is enabled.
+    // The condition: the recorder is enabled (the variables' names hashed first).
+    zVarInit(zVarEntryTable);
     constexpr uint32_t COND = 0x6101, A = 0x6102, B = 0x6103, C = 0x6104;
     bytes cond;
     cond.u32(COND).u8(31).u8(0).u16(0x1);
