@@ -31,8 +31,8 @@ const VIFrameBuffer* sNext = nullptr;    // set, waiting for VIFlush
 const VIFrameBuffer* sFlushed = nullptr; // flushed, shown from the next retrace
 const VIFrameBuffer* sShown = nullptr;
 bool sFlushPending = false;
-bool sWriteLoading = false;      // -pngloading
-bool sLastFlushMain = true;     // the last frame flushed came from the main thread
+bool sWriteLoading = false;    // -pngloading
+bool sLastFlushMain = true;    // the last frame flushed came from the main thread
 uint32_t sLoadingPictures = 0; // loading pictures written this run
 
 std::vector<uint8_t> sBlackPixels; // what a blanked screen shows
@@ -192,14 +192,13 @@ void VIFlush() {
     // The first frame of a run that another thread than the main one shows (the loading
     // screen's), written at once: which retrace shows it depends on how the threads meet.
     const bool main = hostOnMainThread();
-    if (sWriteLoading && !main && sLastFlushMain && sNext != nullptr &&
-        sNext->pixels != nullptr) {
+    if (sWriteLoading && !main && sLastFlushMain && sNext != nullptr && sNext->pixels != nullptr) {
         char path[1200];
         std::snprintf(path, sizeof(path), "%s/loading%02u.png", hostGetOptions().pngDir,
                       ++sLoadingPictures);
         const size_t bytes = static_cast<size_t>(sNext->width) * sNext->height * 4;
-        sWriter.add({path, std::vector<uint8_t>(sNext->pixels, sNext->pixels + bytes),
-                     sNext->width, sNext->height});
+        sWriter.add({path, std::vector<uint8_t>(sNext->pixels, sNext->pixels + bytes), sNext->width,
+                     sNext->height});
     }
     sLastFlushMain = main;
 }

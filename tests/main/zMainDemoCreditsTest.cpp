@@ -75,8 +75,7 @@ TEST(zMainDemoCredits, TheTitlesCreditsRollOverItAndReturnToIt) {
     const std::string dir = scratchDir("credits_png");
     sLog = {};
     playDemoPad("CREDITS.PAD", kLastFrame,
-                std::to_string(kRollFrame) + "," + std::to_string(kBackFrame), dir, watch,
-                &sArmed);
+                std::to_string(kRollFrame) + "," + std::to_string(kBackFrame), dir, watch, &sArmed);
     // A at frame 125 starts the roll; its 9.5 s are 570 frames at 60 a second.
     EXPECT_GE(sLog.rollStart, 125u);
     EXPECT_LT(sLog.rollStart, 130u);

@@ -115,8 +115,8 @@ TEST_F(zUpgradeSparkleTest, TheTrailWaitsAFifthOfASecondThenGoesIdle) {
         bool started;
         float delay;
     };
-    for (const step& s : {step{0.15f, true, 0.05f}, step{0.15f, false, -1.0f},
-                          step{0.15f, false, -1.0f}}) {
+    for (const step& s :
+         {step{0.15f, true, 0.05f}, step{0.15f, false, -1.0f}, step{0.15f, false, -1.0f}}) {
         UpgradeSparkleEffect::Update(s.dt);
         EXPECT_EQ(UpgradeSparkleEffect::effectStarted, s.started);
         EXPECT_NEAR(UpgradeSparkleEffect::fmvDelay, s.delay, 1e-6f);
