@@ -632,11 +632,13 @@ int32_t ZDSP_elcb_event(xBase*, xBase* to, uint32_t event, const float* param, x
         const xAssetView a = widgetAsset(widgetID, 32);
         if (!a)
             break;
-        float start[3] = {a.f32(16), a.f32(20), a.f32(24)};
-        if (param != nullptr)
-            for (int i = 0; i < 3; i++)
-                start[i] += param[i];
-        const float end[3] = {start[0] + a.f32(28), start[1], start[2]};
+        xVec3 start = {a.f32(16), a.f32(20), a.f32(24)};
+        if (param != nullptr) {
+            start.x += param[0];
+            start.y += param[1];
+            start.z += param[2];
+        }
+        const xVec3 end = {start.x + a.f32(28), start.y, start.z};
         UpgradeSparkleEffect::Start(start, end, 2.0f, 0.1f, 1.5f, 0.5f);
         break;
     }

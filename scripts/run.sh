@@ -7,11 +7,13 @@
 # shaking at the ramp's foot), 1100 (running up the ramp), 1172 (launching the wall jump
 # off the blue panel), 1355 (pushing against the far wall, a lens flare above it), 1480 (sliding over the slick
 # patch), 1700 (at the goal), 1705 (the screen going black over the cut to the goal's
-# fly-through) and 1798 (the goal's fly-through), as frame000300.png and so on, and the
-# run's mixed sound as build/release/demo.wav.
+# fly-through) and 1798 (the goal's fly-through), as frame000300.png and so on, the first
+# frame the loading thread draws while DM01 loads (the loading screen with the scene's name)
+# as loading01.png, and the run's mixed sound as build/release/demo.wav.
 # It then plays the attacks' corner (data/demo/ATTACK.PAD) and writes into
 # build/release/attack frame 908 (the bubble bash rising past the hanging boulder) and frame
-# 1016 and 1026 (the bubble spin pressing the button, going down and down). Then MOVES.PAD
+# 1016 and 1026 (the bubble spin pressing the button, going down and down; the button's
+# points, the player's first, have opened the first-upgrade tutorial in the talk box). Then MOVES.PAD
 # plays the moves' course in DM01's south-east (ledge, slide track, ridden platform,
 # springboard) and writes its pictures into build/release/moves/. Then BOWL.PAD
 # bowls the ball at the crates of DM01's bowling lane and writes
@@ -34,12 +36,12 @@ source scripts/lib.sh
 qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
 ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1800 \
-    -png=5,12,300,720,876,1010,1100,1172,1355,1480,1700,1705,1798 -pngdir=build/release -wav=build/release/demo.wav "$@"
+    -png=5,12,300,720,876,1010,1100,1172,1355,1480,1700,1705,1798 -pngloading -pngdir=build/release -wav=build/release/demo.wav "$@"
 mkdir -p build/release/attack && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ATTACK.PAD -frames=1030 -png=908,1016,1026 -pngdir=build/release/attack
 mkdir -p build/release/moves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MOVES.PAD -frames=1382 -png=994,1150,1280,1380 -pngdir=build/release/moves
 mkdir -p build/release/bowl && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BOWL.PAD -frames=1010 -png=990 -pngdir=build/release/bowl
 mkdir -p build/release/entity && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ENTITY.PAD -frames=1202 -png=1000,1080,1200 -pngdir=build/release/entity
-mkdir -p build/release/disc && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DISC.PAD -frames=1100 -dischold=12256:120:cover -png=260,1090 -pngdir=build/release/disc
+mkdir -p build/release/disc && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DISC.PAD -frames=1100 -dischold=14304:120:cover -png=260,1090 -pngdir=build/release/disc
 mkdir -p build/release/platforms && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PLATFORMS.PAD -frames=1442 -png=1140,1262,1440 -pngdir=build/release/platforms
 # PICKUPS.PAD runs west through the pickups of DM01's west half and writes into
 # build/release/pickups the shinies flying to the player (1040) and the token rising with the
@@ -54,6 +56,10 @@ mkdir -p build/release/bungee && ./build/release/qv27 -data=build/release/demo -
 # MENU.PAD opens the title screen's options, changes them, goes back and starts the game; it
 # writes into build/release/menus the title (105) and the options screen (195).
 mkdir -p build/release/menus && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MENU.PAD -frames=240 -png=105,195 -pngdir=build/release/menus
+# CREDITS.PAD focuses the title's "Credits" and rolls the credits; it writes into
+# build/release/credits the roll under way (340) and the title after it, "Credits" focused
+# (730).
+mkdir -p build/release/credits && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/CREDITS.PAD -frames=740 -png=340,730 -pngdir=build/release/credits
 # PROPS.PAD walks west of the start to the props and writes into build/release/props the sign
 # turned to the camera (947), the button its bubble spin pressed, down on its pressed model
 # (1060), the crate its next spin cracked (1180) and the shiny the broken crate drops (1200).

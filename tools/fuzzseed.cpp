@@ -9,7 +9,8 @@
 // for "save" a save image written by the serialiser from a player's progress; for "sndbank"
 // sample banks of every layout the bank writer knows and the faults it forges; for "sndinfo"
 // the demo's sound-info assets, a few the writer makes and the faults it forges; the model,
-// texture and animation assets of the descriptions for "model", "texture" and "anim" (and
+// texture, animation and credits assets of the descriptions for "model", "texture", "anim"
+// and "credits" (the scrambled credits roll of the menu scene) (and
 // for "texture" a small dictionary in each console texture format); and
 // for "colltree" collision trees the tree writer builds over a few triangles.
 #include "core/mem/xMemMgr.h"
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> all;
         const std::map<uint32_t, std::string> single = {{xFourCC('M', 'O', 'D', 'L'), "model"},
                                                         {xFourCC('R', 'W', 'T', 'X'), "texture"},
-                                                        {xFourCC('A', 'N', 'I', 'M'), "anim"}};
+                                                        {xFourCC('A', 'N', 'I', 'M'), "anim"},
+                                                        {xFourCC('C', 'R', 'D', 'T'), "credits"}};
         for (const vjpAsset& a : pack.assets) {
             auto target = single.find(a.type);
             if (target != single.end())

@@ -77,3 +77,32 @@ void zParPTankSpawnSnow(const xVec3*, const xVec3*, uint32_t count) {
 uint32_t zParPTankSnowSpawned() {
     return sSnowFlakes;
 }
+
+namespace {
+uint32_t sEffectsParticles = 0;
+xVec3 sLastEffectsPos{}, sLastEffectsVel{};
+} // namespace
+
+void zParPTankSpawnEffectsParticles(const xVec3* positions, const xVec3* velocities,
+                                    uint32_t count) {
+    // hook: until zParPTank draws its effects-particle tank
+    if (count == 0 || positions == nullptr || velocities == nullptr)
+        return;
+    sEffectsParticles += count;
+    sLastEffectsPos = positions[count - 1];
+    sLastEffectsVel = velocities[count - 1];
+}
+
+uint32_t zParPTankEffectsParticlesSpawned() {
+    return sEffectsParticles;
+}
+
+bool zParPTankLastEffectsParticle(xVec3* position, xVec3* velocity) {
+    if (sEffectsParticles == 0)
+        return false;
+    if (position != nullptr)
+        *position = sLastEffectsPos;
+    if (velocity != nullptr)
+        *velocity = sLastEffectsVel;
+    return true;
+}

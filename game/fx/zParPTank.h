@@ -75,3 +75,12 @@ uint32_t zParPTankBubblesSpawned();
 void zParPTankSpawnSnow(const xVec3* positions, const xVec3* velocities, uint32_t count);
 // Snow flakes added since start-up.
 uint32_t zParPTankSnowSpawned();
+
+// Adds `count` sparkle particles at the positions with the velocities to the effects-particle
+// tank, paused or not. Today it only counts them (zParPTankEffectsParticlesSpawned) and keeps
+// the last one's position and velocity; nothing is drawn.
+void zParPTankSpawnEffectsParticles(const xVec3* positions, const xVec3* velocities,
+                                    uint32_t count);
+// Sparkle particles added since start-up, and the last one added (false: none yet).
+uint32_t zParPTankEffectsParticlesSpawned();
+bool zParPTankLastEffectsParticle(xVec3* position, xVec3* velocity);

@@ -678,6 +678,18 @@ void zMenuVQ_UpdatePowerUpMenu() {
     }
 }
 
+// ---- Idle clocks ------------------------------------------------------------------------
+
+void zMenuRestartIdleTimers() {
+    time_last = secondsSinceStartup();
+    time_current = time_last;
+    sAttractMode_timer = ATTRACT_SECS;
+}
+
+float zMenuAttractTimeLeft() {
+    return sAttractMode_timer;
+}
+
 // ---- Audio-stream guard -----------------------------------------------------------------
 
 bool zMenuVQ_EnsureFreeAudioStream(bool mayStopMusic) {

@@ -34,6 +34,11 @@ void zMenuAllowAtract(bool allow);
 bool zMenuIsAttractAllowed();
 // Around every movie: false restarts both loops' clocks so the movie's time is not counted.
 void zMenuPause(bool paused);
+// Restarts the front end's idle clocks after something outside the menu's frames (an upgrade
+// movie) took time: the frame clocks start from now and the attract movie waits 45 s again.
+void zMenuRestartIdleTimers();
+// Seconds left before the title may start the attract movie.
+float zMenuAttractTimeLeft();
 // The main loop's progress bar, drawn while the menu scene loads (null: none).
 void zMenuSetProgressFunc(void (*fn)(int percent));
 

@@ -138,34 +138,43 @@ struct loadingText : zUICustom {
 // Opens the first-upgrade tutorial in the talk box when nothing else holds the screen.
 struct upgradeTutorial : zUICustom {
     uint32_t talkBoxID;
-    xBase* talkBox = nullptr;
+    ztalkbox* talkBox = nullptr;
     xBase* autoSave = nullptr;
     upgradeTutorial(zUI* o, uint32_t id) : zUICustom(o), talkBoxID(id) { owner->visible = 1; }
     void Reset() override { owner->visible = 1; }
+    // Something else holds the player or the screen: the HUD's text boxes or the controls.
+    static bool screenHeld() {
+        return globals.player.controlOwner != 0 ||
+               zHud::ModelAndFontHideOnTextBox::IsIncludedTextboxActive();
+    }
     bool HandleEvent(xBase*, uint32_t event, const float*, xParamWidget, uint32_t) override {
         switch (event) {
         case EV_SCENE_PREPARE:
-            talkBox = findOfKind(talkBoxID, zTalkBoxKind);
+            talkBox = reinterpret_cast<ztalkbox*>(findOfKind(talkBoxID, zTalkBoxKind));
             autoSave = zSceneFindObject(xStrHash("AUTO_SAVE"));
             break;
         case EV_UI_SIGNAL_ACTIVATE_SCREEN: {
             const zUI* save = zUIOf(autoSave);
-            if (ztalkbox::get_active() != nullptr ||
-                zHud::ModelAndFontHideOnTextBox::IsIncludedTextboxActive() ||
-                (save != nullptr && save->visible) || talkBox == nullptr ||
-                globals.player.controlOwner != 0)
+            if (ztalkbox::get_active() != nullptr || (save != nullptr && save->visible) ||
+                talkBox == nullptr || screenHeld())
                 break;
-            zEntEvent(talkBox, EV_START_CONVERSATION);
+            talkBox->set_text("{i:TUTORIAL FIRST UPGRADE POINT TXT}");
+            talkBox->show();
+            zEntEvent(&talkBox->base, EV_START_CONVERSATION);
             break;
         }
         case EV_UI_SIGNAL_DEACTIVATE_SCREEN:
             if (talkBox != nullptr)
-                zEntEvent(talkBox, EV_END_CONVERSATION);
+                zEntEvent(&talkBox->base, EV_END_CONVERSATION);
             break;
         default:
             break;
         }
         return true;
+    }
+    void PreUpdate(float) override {
+        if (talkBox != nullptr && (talkBox->flags & ztalkbox::VISIBLE) != 0 && screenHeld())
+            talkBox->hide();
     }
 };
 

@@ -1,5 +1,7 @@
 #include "host/os/hostOS.h"
 
+#include "host/video/hostVideo.h"
+
 #include "host/dvd/hostDvd.h"
 
 #include <fcntl.h>
@@ -164,6 +166,12 @@ const optionRow kOptions[] = {
      [](hostOptions& o, const char* v) { return readFrameList(o, v); }},
     {"-pngdir=", "DIR", "where the PNG pictures go (default: .)",
      [](hostOptions& o, const char* v) { return copyPath(o.pngDir, v); }},
+    {"-pngloading", nullptr,
+     "write the first frame the loading thread shows in each scene load as loadingNN.png",
+     [](hostOptions&, const char*) {
+         hostVideoWriteLoadingPictures(true);
+         return true;
+     }},
     {"-save=", "PATH",
      "the memory card in slot A: a directory, or an image file (a file, or a name ending in "
      ".card); made empty and formatted when missing; none: no card (default: DATA/save)",

@@ -2,6 +2,7 @@
 // console's stop: a switch-off or a halt unwinds from wherever the console stands to
 // hostRunConsole.
 #include "host/os/hostOS.h"
+#include "host/os/hostMainThread.h"
 
 #include "host/backend/hostBackend.h"
 #include "host/card/hostCard.h"
@@ -644,6 +645,10 @@ bool OSIsThreadTerminated(OSThread* thread) {
 
 OSThread* OSGetCurrentThread() {
     return tSelf;
+}
+
+bool hostOnMainThread() {
+    return tSelf == nullptr || tSelf == &sMainThread;
 }
 
 int32_t OSGetThreadPriority(OSThread* thread) {

@@ -1,5 +1,7 @@
 #include "host/video/hostVideo.h"
 
+#include "host/os/hostMainThread.h"
+
 #include "host/backend/hostBackend.h"
 #include "host/os/hostOS.h"
 
@@ -29,6 +31,9 @@ const VIFrameBuffer* sNext = nullptr;    // set, waiting for VIFlush
 const VIFrameBuffer* sFlushed = nullptr; // flushed, shown from the next retrace
 const VIFrameBuffer* sShown = nullptr;
 bool sFlushPending = false;
+bool sWriteLoading = false;    // -pngloading
+bool sLastFlushMain = true;    // the last frame flushed came from the main thread
+uint32_t sLoadingPictures = 0; // loading pictures written this run
 
 std::vector<uint8_t> sBlackPixels; // what a blanked screen shows
 
@@ -143,6 +148,7 @@ void onShutdown() {
 
 // Frame buffers live in the console's memory: after a power-on none is shown.
 void forgetFrameBuffers() {
+    sLastFlushMain = true;
     sNext = sFlushed = sShown = nullptr;
     sFlushPending = false;
     sBlack = true;
@@ -176,9 +182,25 @@ void VISetNextFrameBuffer(const VIFrameBuffer* fb) {
     sNext = fb;
 }
 
+void hostVideoWriteLoadingPictures(bool on) {
+    sWriteLoading = on;
+}
+
 void VIFlush() {
     sFlushed = sNext;
     sFlushPending = true;
+    // The first frame of a run that another thread than the main one shows (the loading
+    // screen's), written at once: which retrace shows it depends on how the threads meet.
+    const bool main = hostOnMainThread();
+    if (sWriteLoading && !main && sLastFlushMain && sNext != nullptr && sNext->pixels != nullptr) {
+        char path[1200];
+        std::snprintf(path, sizeof(path), "%s/loading%02u.png", hostGetOptions().pngDir,
+                      ++sLoadingPictures);
+        const size_t bytes = static_cast<size_t>(sNext->width) * sNext->height * 4;
+        sWriter.add({path, std::vector<uint8_t>(sNext->pixels, sNext->pixels + bytes), sNext->width,
+                     sNext->height});
+    }
+    sLastFlushMain = main;
 }
 
 void VIWaitForRetrace() {

@@ -53,6 +53,10 @@ void VISetRefreshRate(int hz);
 // ---------------------------------------------------------------------------------------
 // Host side.
 
+// -pngloading: the first frame of each run of frames that another thread than the main one
+// shows (the loading screen's) is written as loadingNN.png (01 up) in -pngdir, when it is
+// flushed, so the picture is the same however the threads meet the retraces.
+void hostVideoWriteLoadingPictures(bool on);
 // The TV format the console reports (tests choose it; a PC reports NTSC).
 void hostVideoSetTvFormat(VITVFormat format);
 // The frame buffer shown now; null while none was shown. A blanked output shows black

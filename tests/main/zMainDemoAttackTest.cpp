@@ -1,10 +1,11 @@
 // The attacks' corner of DM01 played through the program (data/demo/ATTACK.PAD with the main
 // INI file, which grants the bubble spin and the bubble bash): the bash, rising, pushes the
 // hanging boulder away, and the spin that follows presses the button beside the player, whose
-// counter gives 3 points. Read frame by frame from the game state; the pictures of the bash
-// under way and of the button pressed by the spin are kept as golden ones
-// (tests/golden/attack_bash.png and attack_spin.png, renewed on purpose by copying the run's
-// frames 908 and 1026).
+// counter gives 3 points. Those first points reach the first upgrade threshold, and the
+// first-upgrade tutorial opens in its talk box. Read frame by frame from the game state; the
+// pictures of the bash under way and of the button pressed by the spin, the tutorial open
+// over it, are kept as golden ones (tests/golden/attack_bash.png and attack_spin.png,
+// renewed on purpose by copying the run's frames 908 and 1026).
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntBoulder.h"
@@ -14,6 +15,7 @@
 #include "game/entity/zEntButton.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
+#include "game/ui/zTalkBox.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
@@ -45,6 +47,8 @@ struct attackLog {
     uint32_t buttonState = 0;      // the button's state at the end
     uint32_t pointsAtStart = 0;
     uint32_t pointsAtEnd = 0;
+    uint32_t upgradeFrame = 0;  // first frame at upgrade level 1
+    uint32_t tutorialFrame = 0; // first frame the tutorial's talk box ran a conversation
     bool seen = false;
 };
 
@@ -73,6 +77,12 @@ void watch(uint32_t frame) {
     if (sLog.buttonPressFrame == 0 && button->state != 0)
         sLog.buttonPressFrame = frame;
     sLog.buttonState = button->state;
+    if (sLog.upgradeFrame == 0 && globals.player.upgradeLevel >= 1)
+        sLog.upgradeFrame = frame;
+    const ztalkbox* talking = ztalkbox::get_active();
+    if (sLog.tutorialFrame == 0 && talking != nullptr &&
+        talking->base.id == xStrHash("TALK TUTORIAL BOX") && (talking->flags & ztalkbox::VISIBLE))
+        sLog.tutorialFrame = frame;
     sLog.pointsAtEnd = globals.player.shinyPoints;
     const char* st = demoStateName(ent);
     if (sLog.spinFrame == 0 && std::strncmp(st, "Bspin", 5) == 0)
@@ -121,6 +131,14 @@ TEST(zMainDemoAttack, TheBashPushesTheHangingBoulderAndTheSpinPressesTheButton) 
     EXPECT_LT(log.buttonPressFrame, log.spinFrame + 30);
     EXPECT_EQ(log.buttonState, ZBUTTON_STATE_DOWN);
     EXPECT_EQ(log.pointsAtEnd, log.pointsAtStart + 3);
+    // They are the first points: the first upgrade level is reached at the press, and the
+    // tutorial opens in its talk box at once.
+    EXPECT_EQ(log.pointsAtStart, 0u);
+    ASSERT_NE(log.upgradeFrame, 0u) << "the first upgrade level was never reached";
+    EXPECT_GE(log.upgradeFrame, log.buttonPressFrame);
+    EXPECT_LT(log.upgradeFrame, log.buttonPressFrame + 5);
+    ASSERT_NE(log.tutorialFrame, 0u) << "the tutorial never opened";
+    EXPECT_LE(log.tutorialFrame, log.upgradeFrame + 1);
 
     // The pictures of the bash rising past the boulder and of the pressed button, pixel for
     // pixel.

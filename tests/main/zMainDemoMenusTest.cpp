@@ -3,12 +3,15 @@
 // vibration, subtitles and music through the menu's dispatcher, B goes back and Start on
 // "Start a game" sends the player into DM01. The title and the options screen are kept as
 // golden pictures (tests/golden/menus_*.png, renewed on purpose by copying the run's frames
-// of those numbers).
+// of those numbers), and so is the first frame the loading thread draws while DM01 loads
+// (tests/golden/loading_dm01.png, the run's loading01.png): the loading screen of the front
+// end's pack with the scene's name.
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/scene/zScene.h"
 #include "game/ui/zUI.h"
 #include "game/zGlobals.h"
+#include "host/video/hostVideo.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -71,9 +74,11 @@ std::string frameFile(const std::string& dir, int frame) {
 TEST(zMainDemoMenus, TheTitleOpensItsOptionsGoesBackAndStartsTheGame) {
     const std::string dir = scratchDir("menus_png");
     sLog = {};
+    hostVideoWriteLoadingPictures(true);
     playDemoPad("MENU.PAD", kLastFrame,
                 std::to_string(kTitleFrame) + "," + std::to_string(kOptionsFrame), dir, watch,
                 &sArmed);
+    hostVideoWriteLoadingPictures(false);
     EXPECT_TRUE(sLog.optionsFocusedOnVibration);
     EXPECT_TRUE(sLog.musicFocused);
     EXPECT_TRUE(sLog.titleHiddenInOptions);
@@ -82,4 +87,5 @@ TEST(zMainDemoMenus, TheTitleOpensItsOptionsGoesBackAndStartsTheGame) {
 
     expectSameAsGoldenFile("menus_title.png", frameFile(dir, kTitleFrame));
     expectSameAsGoldenFile("menus_options.png", frameFile(dir, kOptionsFrame));
+    expectSameAsGoldenFile("loading_dm01.png", dir + "/loading01.png");
 }

@@ -14,3 +14,16 @@ add_custom_command(OUTPUT ${menus_gen}
     DEPENDS rwmodel
     COMMENT "Writing the menus' textures")
 list(APPEND QV27_DEMO_GEN_OUTPUTS ${menus_gen})
+
+# The loading screen's textures (in the front end's common pack, open while scenes load): a
+# backdrop checker in deep purples and its panel's frame.
+set(loading_gen ${QV27_DEMO_GEN_DIR}/loading_back.rwtx ${QV27_DEMO_GEN_DIR}/loading_frame.rwtx)
+add_custom_command(OUTPUT ${loading_gen}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
+    COMMAND rwmodel checker ${QV27_DEMO_GEN_DIR}/loading_back.rwtx loading_back 32 8 36 20 60
+            54 30 84 RGBA8
+    COMMAND rwmodel checker ${QV27_DEMO_GEN_DIR}/loading_frame.rwtx loading_frame 16 4 120 60
+            170 200 150 240 RGBA8
+    DEPENDS rwmodel
+    COMMENT "Writing the loading screen's textures")
+list(APPEND QV27_DEMO_GEN_OUTPUTS ${loading_gen})

@@ -14,8 +14,14 @@
 #include "game/scene/zScene.h"
 #include "game/player/zEntPlayer.h"
 #include "game/ui/zTalkBox.h"
+#include "game/ui/zTextBox.h"
+#include "game/hud/zHud.h"
 #include "core/group/xGroup.h"
 #include "game/zGlobals.h"
+#include "game/zConditional.h"
+#include "game/zVar.h"
+#include "core/snd/xSoundFX.h"
+#include "core/snd/xSndMgr.h"
 #include "host/gfx/hostRwRaster.h"
 #include "platform/pad/iPad.h"
 #include "platform/system/iSystem.h"
@@ -28,6 +34,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace assetpack;
@@ -162,7 +169,7 @@ vjpAsset byRecord(const char* name, const char* type, std::vector<uint8_t> data)
 }
 
 constexpr uint32_t LS_IMAGE = 0x9001, LS_TEXT = 0x9002, LS_MODEL = 0x9003, LS_CTRL = 0x9004,
-                   LS_HIDE = 0x9005;
+                   LS_HIDE = 0x9005, LS_GLOW = 0x9006;
 constexpr uint32_t REC_ID = 0xEEEE;
 
 // The loading screen's group and members: a brightened opaque image over the screen, a text
@@ -205,9 +212,25 @@ std::vector<vjpAsset> loadingAssets() {
     uiSpec h;
     h.id = LS_HIDE;
     v.push_back(byRecord("LS HIDE", "DYNA", common(h, 123, "ui:controller").v));
+    // A brightened image that blends (image flag 0x2), green over the left half, in front.
+    uiSpec gl;
+    gl.id = LS_GLOW;
+    gl.w = 320;
+    gl.h = 480;
+    gl.depth = 0.5f;
+    gl.flags = 0x1 | 0x200;
+    gl.glow = 128;
+    b = common(gl, 81, "ui:image");
+    b.u32(xStrHash("GREEN"));
+    for (float f : {0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 1.f})
+        b.f32(f);
+    b.f32(0).u16(0x2).u8(1).u8(1);
+    for (int k = 0; k < 16; k++)
+        b.u8(255);
+    v.push_back(byRecord("LS GLOW", "DYNA", b.v));
     bytes g;
-    g.u32(0x7F67BBC4).u8(17).u8(0).u16(0x1).u16(5).u16(0);
-    g.u32(LS_IMAGE).u32(LS_TEXT).u32(LS_MODEL).u32(LS_CTRL).u32(LS_HIDE);
+    g.u32(0x7F67BBC4).u8(17).u8(0).u16(0x1).u16(6).u16(0);
+    g.u32(LS_IMAGE).u32(LS_TEXT).u32(LS_MODEL).u32(LS_CTRL).u32(LS_HIDE).u32(LS_GLOW);
     v.push_back(byRecord("LOADING GROUP", "GRUP", g.v));
     return v;
 }
@@ -951,6 +974,101 @@ TEST_F(zUITest, OnFiftyHertzARedirectorHandsEveryEventToItsTarget) {
     gVidMode = savedMode;
 }
 
+TEST_F(zUITest, AConditionalElementIsNeitherDrawnNorReachedWhileItsConditionIsFalse) {
+    // The condition: the recorder is enabled (the variables' names hashed first).
+    zVarInit(zVarEntryTable);
+    constexpr uint32_t COND = 0x6101, A = 0x6102, B = 0x6103, C = 0x6104;
+    bytes cond;
+    cond.u32(COND).u8(31).u8(0).u16(0x1);
+    cond.u32(1).u32(xStrHash("Is Enabled (0=No, 1=Yes)")).u32(0).u32(REC);
+    make<xBase>(zConditionalKind, cond.v);
+    uiSpec a;
+    a.id = A;
+    a.flags = 0x1 | 0x2 | 0x4 | 0x400;
+    a.next[1] = B;
+    zUIController& first = controller(a);
+    uiSpec b;
+    b.id = B;
+    b.next[1] = C;
+    b.customHash = xStrHash("ConditionallyDisabled");
+    b.customParam = COND;
+    zUIController& middle = controller(b);
+    ASSERT_NE(middle.custom, nullptr);
+    uiSpec c;
+    c.id = C;
+    zUIController& last = controller(c);
+
+    const uint8_t savedFlags = recorder.baseFlags;
+    for (const bool holds : {false, true}) {
+        recorder.baseFlags = holds ? XBASE_ENABLED : 0;
+        for (zUIController* e : {&first, &middle, &last})
+            send(*e, 210);
+        first.focus = 1;
+        first.selected = 1;
+        middle.custom->PreUpdate(0.016f);
+        EXPECT_EQ(middle.custom->PreRender(), holds);
+        zUIAutoMenu(first, 1);
+        EXPECT_EQ(middle.focus != 0, holds) << holds;
+        EXPECT_EQ(last.focus != 0, !holds) << holds;
+    }
+    recorder.baseFlags = savedFlags;
+
+    // A parameter naming no conditional (here a menu element) always shows the element.
+    uiSpec d;
+    d.id = 0x6105;
+    d.customHash = xStrHash("ConditionallyDisabled");
+    d.customParam = A;
+    zUIController& always = controller(d);
+    always.custom->PreUpdate(0.016f);
+    EXPECT_TRUE(always.custom->PreRender());
+    EXPECT_TRUE(always.custom->PreAutoMenu());
+}
+
+TEST_F(zUITest, TheDialoguePlayerStartsNoRemarkOverOneStillPlaying) {
+    // Two remarks: sound-effect objects that play nothing here (no sound group), so the test
+    // says which one "plays" by the voice it gives the first.
+    auto remark = [&](uint32_t id) -> xSoundFX& {
+        bytes r;
+        r.u32(id).u8(75).u8(0).u16(0x1).u32(0).u32(0).f32(0).f32(0).f32(0).u32(0);
+        return make<xSoundFX>(xSoundFXKind, r.v);
+    };
+    xSoundFX& first = remark(0x6201);
+    xSoundFX& second = remark(0x6202);
+    uiSpec s;
+    s.customHash = xStrHash("DialogPlayer");
+    zUIController& ui = controller(s);
+    ASSERT_NE(ui.custom, nullptr);
+    auto effect = [&](xSoundFX& w) {
+        zUIEventHandler(nullptr, &ui.base, 685, nullptr, xParamWidget::fromObject(&w.base), 0);
+    };
+    xSndVoiceInfo& voice = gSnd.voices[0];
+    const xSndVoiceInfo savedVoice = voice;
+
+    send(ui, 87); // a new scene: no remark
+    EXPECT_EQ(zUICustomCurrentChatter, nullptr);
+    effect(first);
+    ASSERT_EQ(zUICustomCurrentChatter, &first);
+    // The first remark plays (a voice of another category than the menu sounds' holds it).
+    first.handle = 0x77;
+    voice.flags = XSND_VOICE_IN_USE;
+    voice.handle = 0x77;
+    voice.category = 0;
+    effect(second);
+    EXPECT_EQ(zUICustomCurrentChatter, &first) << "the remark still plays";
+    // It has ended: the next one starts.
+    voice = savedVoice;
+    effect(second);
+    EXPECT_EQ(zUICustomCurrentChatter, &second);
+    // The chatter block of the extras screen holds every remark back.
+    zUICustomNoChatter = true;
+    effect(first);
+    EXPECT_EQ(zUICustomCurrentChatter, &second);
+    zUICustomNoChatter = false;
+    // "Enable" stops the remark and forgets it.
+    send(ui, 1);
+    EXPECT_EQ(zUICustomCurrentChatter, nullptr);
+}
+
 TEST_F(zUITest, ASlideshowStepsThroughItsGroupAndShowsOnChangeTexture) {
     constexpr uint32_t GROUP = 0x7001;
     bytes g;
@@ -999,7 +1117,11 @@ TEST_F(zUITest, TheUpgradeTutorialOpensTheTalkBoxOnlyWhenNothingHoldsTheScreen) 
     t.zero(72 - 16);
     t.u16(335).u16(335).u32(REC).f32(0).f32(0).f32(0).f32(0).u32(0).u32(0);
     t.u16(336).u16(336).u32(REC).f32(0).f32(0).f32(0).f32(0).u32(0).u32(0);
-    make<xBase>(zTalkBoxKind, t.v);
+    ztalkbox& box = make<ztalkbox>(zTalkBoxKind, t.v);
+    uiSpec as;
+    as.id = xStrHash("AUTO_SAVE");
+    as.flags = 0;
+    zUIController& autoSave = controller(as);
     uiSpec s;
     s.flags = 0;
     s.customHash = 0x268F0AB7;
@@ -1007,15 +1129,67 @@ TEST_F(zUITest, TheUpgradeTutorialOpensTheTalkBoxOnlyWhenNothingHoldsTheScreen) 
     zUIController& ui = controller(s);
     EXPECT_TRUE(ui.visible); // made visible by its controller
     send(ui, 87);
+
+    ztextbox hudBox{};
+    ztextbox*& included = zHud::ModelAndFontHideOnTextBox::includedTextBoxes[0];
+    ztextbox* const savedIncluded = included;
     const uint32_t savedOwner = globals.player.controlOwner;
-    globals.player.controlOwner = 0x4;
-    send(ui, 649);
-    EXPECT_TRUE(log.empty()) << "the controls are held";
+    struct row {
+        const char* what;
+        uint32_t controlOwner;
+        bool hudBoxActive;
+        bool autoSaveShown;
+        bool opens;
+    };
+    const row rows[] = {
+        {"nothing holds the screen", 0, false, false, true},
+        {"the controls are held", 0x4, false, false, false},
+        {"a HUD text box is up", 0, true, false, false},
+        {"the autosave message shows", 0, false, true, false},
+    };
+    for (const row& r : rows) {
+        log.clear();
+        box.hide();
+        globals.player.controlOwner = r.controlOwner;
+        hudBox.flags = r.hudBoxActive ? ztextbox::ACTIVE : 0;
+        included = &hudBox;
+        autoSave.visible = r.autoSaveShown ? 1 : 0;
+        send(ui, 649);
+        EXPECT_EQ(events(), r.opens ? std::vector<uint32_t>{335} : std::vector<uint32_t>{})
+            << r.what;
+        EXPECT_EQ((box.flags & ztalkbox::VISIBLE) != 0, r.opens) << r.what;
+    }
+    // "UI Signal Deactivate Screen" ends the conversation.
+    log.clear();
     globals.player.controlOwner = 0;
-    send(ui, 649);
+    hudBox.flags = 0;
+    autoSave.visible = 0;
     send(ui, 650);
-    EXPECT_EQ(events(), (std::vector<uint32_t>{335, 336}));
+    EXPECT_EQ(events(), std::vector<uint32_t>{336});
+
+    // While the box shows, something taking the controls hides it.
+    send(ui, 649);
+    ASSERT_NE(box.flags & ztalkbox::VISIBLE, 0);
+    ui.custom->PreUpdate(0.016f);
+    EXPECT_NE(box.flags & ztalkbox::VISIBLE, 0);
+    globals.player.controlOwner = 0x4;
+    ui.custom->PreUpdate(0.016f);
+    EXPECT_EQ(box.flags & ztalkbox::VISIBLE, 0);
+
+    // Without its talk box the tutorial does nothing.
+    uiSpec lone;
+    lone.id = 0x8002;
+    lone.customHash = 0x268F0AB7;
+    lone.customParam = 0x8999;
+    zUIController& alone = controller(lone);
+    send(alone, 87);
+    log.clear();
+    globals.player.controlOwner = 0;
+    send(alone, 649);
+    send(alone, 650);
+    EXPECT_TRUE(log.empty());
     globals.player.controlOwner = savedOwner;
+    included = savedIncluded;
 }
 
 // ---- The loading screen ------------------------------------------------------------------------
@@ -1025,12 +1199,12 @@ TEST_F(zUITest, TheLoadingScreenBuildsItsGroupDrawsItsGlowAndFreesEverything) {
     zLoadingScreen screen;
     screen.Init();
     // The model is skipped; the others are built, each made visible.
-    ASSERT_EQ(screen.ElementCount(), 4);
+    ASSERT_EQ(screen.ElementCount(), 5);
     std::vector<uint32_t> ids;
     for (int32_t i = 0; i < screen.ElementCount(); i++)
         ids.push_back(screen.Element(i)->base.id);
     std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<uint32_t>{LS_IMAGE, LS_TEXT, LS_CTRL, LS_HIDE}));
+    EXPECT_EQ(ids, (std::vector<uint32_t>{LS_IMAGE, LS_TEXT, LS_CTRL, LS_HIDE, LS_GLOW}));
     auto find = [&](uint32_t id) -> zUI* {
         for (int32_t i = 0; i < screen.ElementCount(); i++)
             if (screen.Element(i)->base.id == id)
@@ -1048,7 +1222,19 @@ TEST_F(zUITest, TheLoadingScreenBuildsItsGroupDrawsItsGlowAndFreesEverything) {
     EXPECT_STREQ(text->text, "????");
 
     // The brightened opaque image is drawn once, in the glow pass: its colour, and its alpha
-    // scaled by its glow level (255 x 128 / 255).
+    // scaled by its glow level (255 x 128 / 255). The brightened image that blends is drawn
+    // twice: in the glow pass with its alpha scaled, then normally.
+    struct drawSeen : zUICustom {
+        std::vector<std::pair<int, int>> draws; // hdr pass, alpha
+        using zUICustom::zUICustom;
+        bool PreRender() override {
+            draws.push_back({owner->hdrPass, owner->color[3]});
+            return true;
+        }
+    };
+    drawSeen opaqueSeen(find(LS_IMAGE)), blendSeen(find(LS_GLOW));
+    find(LS_IMAGE)->custom = &opaqueSeen;
+    find(LS_GLOW)->custom = &blendSeen;
     const int32_t blocks = screen.BlockCount();
     qv27test::testCamera cam(64, 64);
     RwCameraBeginUpdate(cam.camera);
@@ -1061,6 +1247,14 @@ TEST_F(zUITest, TheLoadingScreenBuildsItsGroupDrawsItsGlowAndFreesEverything) {
     EXPECT_EQ(cam.pixel(32, 32)[1], 0);
     EXPECT_EQ(cam.pixel(32, 32)[3], 128);
     EXPECT_EQ(find(LS_IMAGE)->color[3], 255); // its own alpha back
+    EXPECT_EQ(opaqueSeen.draws, (std::vector<std::pair<int, int>>{{1, 128}}));
+    EXPECT_EQ(blendSeen.draws, (std::vector<std::pair<int, int>>{{1, 128}, {0, 255}}));
+    // Its normal drawing wrote the colour alone: the alpha is the glow pass's.
+    EXPECT_EQ(cam.pixel(16, 32)[0], 0);
+    EXPECT_EQ(cam.pixel(16, 32)[1], 255);
+    EXPECT_LT(cam.pixel(16, 32)[3], 255);
+    find(LS_IMAGE)->custom = nullptr;
+    find(LS_GLOW)->custom = nullptr;
     EXPECT_EQ(screen.BlockCount(), blocks);   // nothing taken after Init
 
     screen.Exit();
