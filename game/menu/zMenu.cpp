@@ -543,6 +543,12 @@ void zMenuAllowAtract(bool allow) {
     sAllowAttract = allow;
 }
 
+void zMenuRestartIdleTimers() {
+    time_last = secondsSinceStartup();
+    time_current = time_last;
+    sAttractMode_timer = ATTRACT_SECS;
+}
+
 bool zMenuIsAttractAllowed() {
     return sAllowAttract;
 }

@@ -34,6 +34,9 @@ void zMenuAllowAtract(bool allow);
 bool zMenuIsAttractAllowed();
 // Around every movie: false restarts both loops' clocks so the movie's time is not counted.
 void zMenuPause(bool paused);
+// After a movie played from a menu: the front end's frame clock and its idle timers start
+// again (the attract movie waits its full time).
+void zMenuRestartIdleTimers();
 // The main loop's progress bar, drawn while the menu scene loads (null: none).
 void zMenuSetProgressFunc(void (*fn)(int percent));
 
@@ -74,4 +77,3 @@ int32_t zMenuGetCorruptFile(char (*names)[64]);
 
 // Fills the pickup table's kind and index bytes from the "PICK" asset the globals hold.
 void zPickupTableInit();
-

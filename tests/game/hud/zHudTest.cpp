@@ -644,3 +644,57 @@ TEST_F(zHudMeterTest, ALowComboShowsPlainClearsAfterItsSlideAndPendingUpgradesPo
     EXPECT_EQ(icon->enabled, 0);
     globals.player.rewardsMgr = nullptr;
 }
+
+#include "game/ui/zUI.h"
+
+TEST_F(zHudMeterTest, WhileAutoSaveShowsTheTokenMeterHidesAndItsShowWaits) {
+    widgetRecord modelRec(xHudModelWidgetKind, 168, 540, 20, 40, 40);
+    widgetRecord fontRec(xHudFontMeterWidgetKind, 352, 580, 20, 16, 16);
+    auto* model = modelRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    auto* font = fontRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    file("HUD_MODEL_WOBBIN_FLINDER", model);
+    file("HUD_FONT_WOBBIN_FLINDER", font);
+    // "AUTO_SAVE" is a menu element (a controller record, not shown).
+    widgetRecord saveRec(zUIControllerKind, 80, 0, 0, 64, 32);
+    auto* save = saveRec.make<zUIController>(zUIControllerKind);
+    save->base.id = xStrHash("AUTO_SAVE");
+    zSceneObjHashtableAdd(save->base.id, &save->base);
+    globals.player.virarovCount = 2;
+    zHud::WobbinFlinderMeter tokens;
+    tokens.setup();
+    ASSERT_EQ(tokens.autoSave, &save->base);
+    tokens.show(false);
+    EXPECT_EQ(font->activity, 1u);
+    // While it shows, the meter hides every frame and takes up no count.
+    save->visible = 1;
+    globals.player.virarovCount = 3;
+    for (int i = 0; i < 3; i++) {
+        font->activity = 1;
+        tokens.update(DT);
+        EXPECT_EQ(font->activity, 2u) << i;
+    }
+    EXPECT_EQ(tokens.last, 2u);
+    tokens.show(false);
+    EXPECT_EQ(tokens.showDeferred, 1);
+    EXPECT_EQ(font->activity, 2u);
+    // Gone again, the count is taken and the deferred show made.
+    save->visible = 0;
+    tokens.update(DT);
+    EXPECT_EQ(tokens.last, 3u);
+    EXPECT_EQ(tokens.showDeferred, 0);
+    EXPECT_EQ(font->activity, 1u);
+    // A box still up holds the deferred show until it goes.
+    ztextbox box{};
+    box.flags = ztextbox::ACTIVE;
+    zHud::ModelAndFontHideOnTextBox::includedTextBoxes[0] = &box;
+    save->visible = 1;
+    tokens.show(false);
+    save->visible = 0;
+    tokens.update(DT);
+    EXPECT_EQ(tokens.showDeferred, 1);
+    box.flags = 0;
+    tokens.update(DT);
+    EXPECT_EQ(tokens.showDeferred, 0);
+    EXPECT_EQ(font->activity, 1u);
+}
+
