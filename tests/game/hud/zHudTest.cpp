@@ -546,6 +546,8 @@ TEST_F(zHudMeterTest, ComboEffectsWriteTheirTextsForTheirClocks) {
         {13, 0.36f, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}BO{~:c}"},
         {6, 0.36f, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}C{c=ff3333dd}O{c=ffffe600}MBO{~:c}"},
         {3, 0.1f, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}COMBO"},
+        // The newest letter (O, position n - 1) moves on by the count, now 1.
+        {15, 0.36f, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}CP"},
     };
     for (const auto& c : cases) {
         std::strcpy(zHud::ManlinessMeter::combos[c.combo].text, "COMBO");
@@ -557,6 +559,22 @@ TEST_F(zHudMeterTest, ComboEffectsWriteTheirTextsForTheirClocks) {
         EXPECT_TRUE(effect(*t, m, c.dt)) << c.combo;
         EXPECT_STREQ(t->text, c.text) << c.combo;
     }
+    // Combo 15's next frame on the same letter: the count grows to 2; past "z" it wraps to "A".
+    zHud::ComboEffect(15)(*t, m, 0.0f);
+    EXPECT_STREQ(t->text, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}CQ");
+    std::strcpy(zHud::ManlinessMeter::combos[15].text, "xz");
+    zHud::ComboGlobals::Time[15] = 0.0f;
+    zHud::ComboGlobals::Combo15Count = 0;
+    zHud::ComboEffect(15)(*t, m, 0.9f);
+    EXPECT_STREQ(t->text, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}xA");
+    EXPECT_EQ(zHud::ComboGlobals::Combo15Count, 0u);
+    // A newest character that is no letter stays itself (its own place, not the next one's).
+    std::strcpy(zHud::ManlinessMeter::combos[15].text, "C1M");
+    zHud::ComboGlobals::Time[15] = 0.0f;
+    zHud::ComboGlobals::Combo15Count = 3;
+    zHud::ComboEffect(15)(*t, m, 0.5f);
+    EXPECT_STREQ(t->text, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}C1");
+    EXPECT_EQ(zHud::ComboGlobals::Combo15Count, 0u);
     EXPECT_EQ(zHud::ComboEffect(2), nullptr);
     EXPECT_EQ(zHud::ComboEffect(16), nullptr);
     // Typewriter shows nothing while no letter is due.
@@ -698,3 +716,17 @@ TEST_F(zHudMeterTest, WhileAutoSaveShowsTheTokenMeterHidesAndItsShowWaits) {
     EXPECT_EQ(font->activity, 1u);
 }
 
+TEST_F(zHudMeterTest, ACentredComboTextIsClearedTooAfterItsFade) {
+    // Centred on the screen the hide only fades it: it is cleared 0.1 s later all the same.
+    widgetRecord rec(xHudTextWidgetKind, 396, 220, 220, 200, 40);
+    auto* t = rec.make<xhud::text_widget>(xHudTextWidgetKind);
+    t->setup();
+    t->enabled = 1;
+    t->set_text("+25");
+    xhud::motive m{};
+    zHud::HideAndClearText(*t, m);
+    EXPECT_EQ(t->current.a, 0.0f);
+    run(*t, 8);
+    EXPECT_STREQ(t->text, "");
+    EXPECT_EQ(t->enabled, 0);
+}

@@ -142,12 +142,9 @@ void* readTexture(void*, uint32_t, void* data, uint32_t size, uint32_t* outsize)
 void unloadTexture(void* data, uint32_t) {
     RwTextureDestroy(static_cast<RwTexture*>(data));
 }
-const PKRAssetType sTypes[] = {typeRow("TEXT"),
-                               typeRow("UIM "),
-                               typeRow("BINK"),
-                               typeRow("DYNA"),
-                               typeRow("GRUP"),
-                               {code("RWTX"), readTexture, nullptr, unloadTexture},
+const PKRAssetType sTypes[] = {typeRow("TEXT"), typeRow("UIM "),
+                               typeRow("BINK"), typeRow("DYNA"),
+                               typeRow("GRUP"), {code("RWTX"), readTexture, nullptr, unloadTexture},
                                PKRAssetType{}};
 
 // A motion asset whose pack id is the id its record carries.
@@ -261,35 +258,38 @@ class zUITest : public fixture {
         gTrcPad[0].state = TRC_PadInserted;
         savedGlobalPad = globals.pad[0];
         globals.pad[0] = &pad;
-        std::vector<vjpAsset> assets = {uim("MOVE", motion(MOVE, 2, 0, true, {{0, 0, 2, 0.5f, 0.5f, floats({10, 0})}})),
-              uim("LOOP", motion(LOOP, 1.5f, 0.5f, true, {{0, 0, 1.5f, 0, 0, floats({15, 0})}})),
-              uim("SHOT", motion(SHOT, 1, 0, true, {{0, 0, 1, 0, 0, floats({0, 8})}})),
-              uim("SEL", motion(SEL, 1, 0, true, {{5, 0, 1, 0, 0, {0, 200, 0, 0}}})),
-              uim("STOPS", motion(STOPS, 1, 0, true,
-                                  {{0, 0, 1, 0, 0, floats({4, 0})},
-                                   {9, 0, 1, 0, 0, floats({0, 0})},
-                                   {0, 0, 1, 0, 0, floats({100, 0})}})),
-              uim("PIVOT", motion(PIVOT, 1, 0, true, {{2, 0, 1, 0, 0, floats({90, 10, 0})}})),
-              uim("CUT",
-                  [] {
-                      auto m = motion(
-                          CUT, 1, 0, true,
-                          {{0, 0, 1, 0, 0, floats({3, 0})}, {0, 0, 1, 0, 0, floats({50, 0})}});
-                      m.resize(m.size() - 4); // the second command runs past the asset
-                      return m;
-                  }()),
-              uim("ZERO LOOP", motion(ZERO_LOOP, 0, 0, false, {{0, 0, 0, 0, 0, floats({1, 0})}})),
-              uim("SCROLL", motion(SCROLL, 1, 0, true, {{7, 0, 1, 0, 0, floats({1.25f, 0})}})),
-              asset("HELLO", "TEXT", textAssetBytes("#abcdef")),
-              asset("FOUR", "TEXT", textAssetBytes("aaaa")), asset("TWO", "TEXT", textAssetBytes("aa")),
-              asset("MOVIE", "BINK", std::vector<uint8_t>(64, 0)),
-              asset("RED", "RWTX", {4, 4, 255, 0, 0}), asset("GREEN", "RWTX", {4, 4, 0, 255, 0}),
-              asset("MARKED", "RWTX", {8, 4, 0, 0, 255, 1}),
-              asset("EXTRAS DESCRIPTION 03-01", "TEXT", textAssetBytes("Gallery one")),
-              asset("EXTRAS DESCRIPTION LOCKED", "TEXT", textAssetBytes("Locked")),
-              asset("EXTRAS TYPE ACTION 00 OFF", "TEXT", textAssetBytes("Locked type")),
-              asset("EXTRAS ART 01-01", "TEXT", textAssetBytes("First picture")),
-              asset("EXTRAS ART 01-02", "TEXT", textAssetBytes("Second picture"))};
+        std::vector<vjpAsset> assets = {
+            uim("MOVE", motion(MOVE, 2, 0, true, {{0, 0, 2, 0.5f, 0.5f, floats({10, 0})}})),
+            uim("LOOP", motion(LOOP, 1.5f, 0.5f, true, {{0, 0, 1.5f, 0, 0, floats({15, 0})}})),
+            uim("SHOT", motion(SHOT, 1, 0, true, {{0, 0, 1, 0, 0, floats({0, 8})}})),
+            uim("SEL", motion(SEL, 1, 0, true, {{5, 0, 1, 0, 0, {0, 200, 0, 0}}})),
+            uim("STOPS", motion(STOPS, 1, 0, true,
+                                {{0, 0, 1, 0, 0, floats({4, 0})},
+                                 {9, 0, 1, 0, 0, floats({0, 0})},
+                                 {0, 0, 1, 0, 0, floats({100, 0})}})),
+            uim("PIVOT", motion(PIVOT, 1, 0, true, {{2, 0, 1, 0, 0, floats({90, 10, 0})}})),
+            uim("CUT",
+                [] {
+                    auto m =
+                        motion(CUT, 1, 0, true,
+                               {{0, 0, 1, 0, 0, floats({3, 0})}, {0, 0, 1, 0, 0, floats({50, 0})}});
+                    m.resize(m.size() - 4); // the second command runs past the asset
+                    return m;
+                }()),
+            uim("ZERO LOOP", motion(ZERO_LOOP, 0, 0, false, {{0, 0, 0, 0, 0, floats({1, 0})}})),
+            uim("SCROLL", motion(SCROLL, 1, 0, true, {{7, 0, 1, 0, 0, floats({1.25f, 0})}})),
+            asset("HELLO", "TEXT", textAssetBytes("#abcdef")),
+            asset("FOUR", "TEXT", textAssetBytes("aaaa")),
+            asset("TWO", "TEXT", textAssetBytes("aa")),
+            asset("MOVIE", "BINK", std::vector<uint8_t>(64, 0)),
+            asset("RED", "RWTX", {4, 4, 255, 0, 0}),
+            asset("GREEN", "RWTX", {4, 4, 0, 255, 0}),
+            asset("MARKED", "RWTX", {8, 4, 0, 0, 255, 1}),
+            asset("EXTRAS DESCRIPTION 03-01", "TEXT", textAssetBytes("Gallery one")),
+            asset("EXTRAS DESCRIPTION LOCKED", "TEXT", textAssetBytes("Locked")),
+            asset("EXTRAS TYPE ACTION 00 OFF", "TEXT", textAssetBytes("Locked type")),
+            asset("EXTRAS ART 01-01", "TEXT", textAssetBytes("First picture")),
+            asset("EXTRAS ART 01-02", "TEXT", textAssetBytes("Second picture"))};
         for (vjpAsset& v : loadingAssets())
             assets.push_back(std::move(v));
         load(assets, sTypes);
@@ -784,8 +784,8 @@ TEST_F(zUITest, AControllerSeesAndMaySwallowWhatTheElementDoes) {
     c.calls.clear();
     send(ui, 210);
     send(ui, 659);
-    EXPECT_EQ(c.calls, (std::vector<std::string>{"Event 210", "ResetMotion", "Reset",
-                                                 "Event 659", "ResetMotion"}));
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"Event 210", "ResetMotion", "Reset", "Event 659",
+                                                 "ResetMotion"}));
 
     // A motion: the controller frames its start and may change every frame before it is
     // applied (here 5 units further right).
@@ -919,7 +919,8 @@ TEST_F(zUITest, AMovieImageMadeInvisibleStopsItsMovie) {
     EXPECT_FALSE(im.texture.IsMoviePlaying());
 }
 
-// ---- The controllers made by name ----------------------------------------------------------------
+// ---- The controllers made by name
+// ----------------------------------------------------------------
 
 TEST_F(zUITest, OnFiftyHertzARedirectorHandsEveryEventToItsTarget) {
     constexpr uint32_t TARGET = 0x6001;
@@ -985,7 +986,7 @@ TEST_F(zUITest, ASlideshowStepsThroughItsGroupAndShowsOnChangeTexture) {
     const float p[4] = {0, 0, 0, 0};
     zUIEventHandler(nullptr, &im.base, 501, p, xParamWidget::none(), xStrHash("GREEN"));
     EXPECT_EQ(im.texture.GetTexture(), texture("MARKED")); // the image's own change swallowed
-    send(im, 682); // Up at 2 goes back to 0
+    send(im, 682);                                         // Up at 2 goes back to 0
     EXPECT_EQ(show->index, 0u);
     send(im, 501);
     EXPECT_EQ(im.texture.GetTexture(), texture("RED"));
@@ -1138,8 +1139,8 @@ TEST_F(zUITest, TheExtrasScreenRevealsWhatTheChestsUnlockAndMarksTheNext) {
     const uint32_t icon = xStrHash("ExtrasIcon");
     zUI* cells[4];
     for (uint32_t i = 0; i < 4; i++)
-        cells[i] = &model(0x5200 + i, 200.0f + 50.0f * (i % 2), 100.0f + 50.0f * (i / 2), 20, 20,
-                          icon);
+        cells[i] =
+            &model(0x5200 + i, 200.0f + 50.0f * (i % 2), 100.0f + 50.0f * (i / 2), 20, 20, icon);
     make<xBase>(xGroupKind, groupRecord(X_ROW0, {0x5200, 0x5201}).v);
     make<xBase>(xGroupKind, groupRecord(X_ROW1, {0x5202, 0x5203}).v);
     make<xBase>(xGroupKind, groupRecord(ZUI_EXTRAS_GRID, {X_ROW0, X_ROW1}).v);
@@ -1160,10 +1161,12 @@ TEST_F(zUITest, TheExtrasScreenRevealsWhatTheChestsUnlockAndMarksTheNext) {
         b.f32(0).f32(0).f32(0).f32(0).u32(0).u32(0);
         make<xBase>(xSoundFXKind, b.v);
     }
-    const uint32_t MOVED = ZUI_EXTRAS_MOVE_SOUND & 0xFFFF, BLOCKED = ZUI_EXTRAS_BLOCKED_SOUND & 0xFFFF;
+    const uint32_t MOVED = ZUI_EXTRAS_MOVE_SOUND & 0xFFFF,
+                   BLOCKED = ZUI_EXTRAS_BLOCKED_SOUND & 0xFFFF;
     // The art viewer: a gallery of three pictures shown in an image with a slideshow.
-    make<xBase>(xGroupKind,
-                groupRecord(X_PICTURES, {xStrHash("RED"), xStrHash("GREEN"), xStrHash("MARKED")}).v);
+    make<xBase>(
+        xGroupKind,
+        groupRecord(X_PICTURES, {xStrHash("RED"), xStrHash("GREEN"), xStrHash("MARKED")}).v);
     make<xBase>(xGroupKind, groupRecord(0x4AC6CE9A, {X_PICTURES}).v);
     make<xBase>(xGroupKind, groupRecord(X_SLIDES, {}).v);
     uiSpec im;
@@ -1196,9 +1199,7 @@ TEST_F(zUITest, TheExtrasScreenRevealsWhatTheChestsUnlockAndMarksTheNext) {
     EXPECT_EQ(artEl.custom, screen->art_viewer);
     // Each cell's target is its template's place and size: gallery (type 3), movie (type 1),
     // and the locked look (type 0) for the two cells past the list.
-    const struct {
-        float x, w;
-    } targets[4] = {{60, 38}, {20, 34}, {0, 32}, {0, 32}};
+    const struct { float x, w; } targets[4] = {{60, 38}, {20, 34}, {0, 32}, {0, 32}};
     for (int i = 0; i < 4; i++) {
         auto* c = dynamic_cast<zUICustomExtrasIcon*>(cells[i]->custom);
         ASSERT_NE(c, nullptr);
