@@ -307,6 +307,7 @@ TEST_F(zHudElementTest, HideOnTextBoxWaitsWhileABoxIsUp) {
 // ---- The game's meters --------------------------------------------------------------------
 
 #include "core/model/xModel.h"
+#include "host/gfx/hostRpClump.h"
 #include "core/str/xString.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zRewardsMgr.h"
@@ -415,6 +416,19 @@ TEST_F(zHudMeterTest, PointsBarTakesItsLengthHomesAndUpgradeBound) {
     widgetRecord pointsRec(xHudFontMeterWidgetKind, 352, 128, 380, 16, 24);
     widgetRecord boundRec(xHudTextWidgetKind, 396, 340, 380, 60, 20);
     auto* bar = barRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    // The bar's model: five vertices, of which 0, 2 and 4 lie in u 0..0.5 and v 0.5..1 (both
+    // ends inclusive); 1 is right of it, 3 above it.
+    RwTexCoords uv[5] = {
+        {0.0f, 0.5f}, {0.75f, 0.75f}, {0.5f, 1.0f}, {0.25f, 0.25f}, {0.25f, 0.75f}};
+    RpGeometry geometry{};
+    geometry.numVertices = 5;
+    geometry.texCoords = uv;
+    RpAtomic atomic{};
+    atomic.object.type = rpATOMIC;
+    atomic.geometry = &geometry;
+    xModelInstance barModel{};
+    barModel.Atomic = &atomic;
+    bar->model = &barModel;
     auto* notch = notchRec.make<xhud::model_widget>(xHudModelWidgetKind);
     auto* pts = pointsRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
     auto* bound = boundRec.make<xhud::text_widget>(xHudTextWidgetKind);
@@ -438,6 +452,12 @@ TEST_F(zHudMeterTest, PointsBarTakesItsLengthHomesAndUpgradeBound) {
     EXPECT_FLOAT_EQ(notch->home.x, m.markerHome[0] + half);
     EXPECT_FLOAT_EQ(pts->home.x, m.meterHome[0] + half);
     EXPECT_STREQ(bound->text, "{c=ffffe600}3000");
+    // The scroller took vertices 0, 2 and 4 and slid their v by -0.5 x the half filled.
+    ASSERT_EQ(m.barScroller.count, 3);
+    const float v[5] = {0.25f, 0.75f, 0.75f, 0.25f, 0.5f};
+    for (int i = 0; i < 5; i++)
+        EXPECT_FLOAT_EQ(uv[i].v, v[i]) << i;
+    EXPECT_FLOAT_EQ(uv[1].u, 0.75f);
     // Saved points are shown without counting.
     m.SetImmediateValue(2500);
     EXPECT_FLOAT_EQ(pts->value, 2500.0f);
