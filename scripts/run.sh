@@ -73,6 +73,6 @@ mkdir -p build/release/car && ./build/release/qv27 -data=build/release/demo -ini
 # DM01 resumed (690).
 rm -rf build/release/saves && mkdir -p build/release/saves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/SAVE.PAD -frames=700 -save=build/release/saves/card -png=630,660 -pngdir=build/release/saves
 mkdir -p build/release/saves/load && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/LOAD.PAD -frames=700 -save=build/release/saves/card -png=200,690 -pngdir=build/release/saves/load
-# The title's extras screen (EXTRAS.PAD): the grid (150) and the art gallery's second picture
-# (240) into build/release/extras.
-mkdir -p build/release/extras && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/EXTRAS.PAD -frames=300 -png=150,240 -pngdir=build/release/extras
+# The title's extras screen (EXTRAS.PAD): the grid with the costume switched on (180) and the
+# art gallery's second picture (270) into build/release/extras.
+mkdir -p build/release/extras && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/EXTRAS.PAD -frames=330 -png=180,270 -pngdir=build/release/extras

@@ -1,11 +1,13 @@
 // The title's extras screen played through the program (data/demo/EXTRAS.PAD): R opens the
-// grid built from QV27.INI's "Extra" keys with nothing but the art gallery unlocked on a fresh
-// start, the marker over the next extra (the costume at 2 chests), Left blocked at the edge,
-// A on the gallery opens the art viewer, Y turns one page (a second Y within half a second
-// does nothing), B goes back to the grid and to the title. The grid and the second picture
-// are kept as golden pictures (tests/golden/extras_grid.png and extras_gallery.png, renewed on
-// purpose by copying the run's frames of those numbers).
+// grid built from QV27.INI's "Extra" keys with the art gallery and a costume unlocked on a
+// fresh start, the marker over the next extra (the movie at 3 chests), Left blocked at the
+// edge, A on the costume switches it on, A on the gallery opens the art viewer, Y turns one
+// page (a second Y within half a second does nothing), B goes back to the grid and to the
+// title. The grid and the second picture are kept as golden pictures
+// (tests/golden/extras_grid.png and extras_gallery.png, renewed on purpose by copying the
+// run's frames of those numbers).
 #include "core/str/xString.h"
+#include "core/util/xUtil.h"
 #include "game/scene/zScene.h"
 #include "game/ui/zUI.h"
 #include "game/ui/zUICustom.h"
@@ -23,12 +25,13 @@ using namespace qv27test;
 
 namespace {
 
-constexpr int kGridFrame = 150;    // the grid, the cursor on the gallery
-constexpr int kGalleryFrame = 240; // the gallery's second picture
-constexpr int kLastFrame = 300;
+constexpr int kGridFrame = 180;    // the grid, the cursor on the costume switched on
+constexpr int kGalleryFrame = 270; // the gallery's second picture
+constexpr int kLastFrame = 330;
 
 struct extrasLog {
-    bool galleryRevealed = false, costumeHidden = false;
+    bool galleryRevealed = false, movieHidden = false, costumeOn = false;
+    uint32_t costume = 0;
     int chestsNeeded = -1;
     float markerX = 0.0f, markerY = 0.0f; // at the grid frame
     int column = -1;                      // after Left
@@ -47,14 +50,15 @@ void watch(uint32_t frame) {
         return;
     if (frame == kGridFrame) {
         zUI* gallery = element("EXTRAS ICON 00");
-        zUI* costume = element("EXTRAS ICON 01");
+        zUI* movie = element("EXTRAS ICON 02");
         zUI* marker = element("EXTRAS MARKER");
         auto* g =
             gallery != nullptr ? dynamic_cast<zUICustomExtrasIcon*>(gallery->custom) : nullptr;
-        auto* c =
-            costume != nullptr ? dynamic_cast<zUICustomExtrasIcon*>(costume->custom) : nullptr;
+        auto* c = movie != nullptr ? dynamic_cast<zUICustomExtrasIcon*>(movie->custom) : nullptr;
         sLog.galleryRevealed = g != nullptr && g->revealed;
-        sLog.costumeHidden = c != nullptr && c->hidden && !c->revealed;
+        sLog.movieHidden = c != nullptr && c->hidden && !c->revealed;
+        sLog.costumeOn = zUICustomExtrasManager::sExtrasList[1].enabled != 0;
+        sLog.costume = zUICustomExtrasManager::IsCostumeEnabled(0);
         sLog.chestsNeeded = zUICustomExtrasManager::GetNumChestsNeeded();
         if (marker != nullptr) {
             sLog.markerX = marker->rect.x;
@@ -70,11 +74,11 @@ void watch(uint32_t frame) {
     zUI* picture = zUIOf(zSceneFindObject(0xC1D950EF));
     auto* show =
         picture != nullptr ? dynamic_cast<zUICustomImageSlideshow*>(picture->custom) : nullptr;
-    if (frame == 200 && show != nullptr)
-        sLog.pictureAtGallery = show->index;
     if (frame == 230 && show != nullptr)
+        sLog.pictureAtGallery = show->index;
+    if (frame == 260 && show != nullptr)
         sLog.pictureAfterSecondY = show->index;
-    if (frame == 295) {
+    if (frame == 325) {
         const zUI* s = element("TITLE START");
         sLog.backOnTitle = s != nullptr && s->visible && s->focus;
     }
@@ -88,18 +92,20 @@ std::string frameFile(const std::string& dir, int frame) {
 
 } // namespace
 
-TEST(zMainDemoExtrasScreen, TheGridShowsWhatTheChestsUnlockAndTheGalleryTurnsOnePageAtATime) {
+TEST(zMainDemoExtrasScreen, TheGridShowsWhatTheChestsUnlockACostumeSwitchesOnAndTheGalleryTurns) {
     const std::string dir = scratchDir("extras_png");
     sLog = {};
     playDemoPad("EXTRAS.PAD", kLastFrame,
                 std::to_string(kGridFrame) + "," + std::to_string(kGalleryFrame), dir, watch,
                 &sArmed);
     EXPECT_TRUE(sLog.galleryRevealed);
-    EXPECT_TRUE(sLog.costumeHidden);
-    EXPECT_EQ(sLog.chestsNeeded, 2);
-    // Over the costume's icon at (270, 120): the marker's record lies 62 pixels above the
+    EXPECT_TRUE(sLog.movieHidden);
+    EXPECT_TRUE(sLog.costumeOn);
+    EXPECT_EQ(sLog.costume, xFourCC('P', 'L', 'S', 'D'));
+    EXPECT_EQ(sLog.chestsNeeded, 3);
+    // Over the movie's icon at (380, 120): the marker's record lies 62 pixels above the
     // first template's.
-    EXPECT_FLOAT_EQ(sLog.markerX, 270.0f);
+    EXPECT_FLOAT_EQ(sLog.markerX, 380.0f);
     EXPECT_FLOAT_EQ(sLog.markerY, 58.0f);
     EXPECT_EQ(sLog.column, 0);
     EXPECT_EQ(sLog.pictureAtGallery, 0u);
