@@ -1277,3 +1277,34 @@ TEST_F(zUITest, TheExtrasScreenRevealsWhatTheChestsUnlockAndMarksTheNext) {
     globals.player.totalSocks = savedChests;
     globals.player.extrasSeenSocks = savedSeen;
 }
+
+// Objects of other kinds under the screen's fixed ids are left out: a text element named as
+// the grid gives no grid, a group named as the description text gives no text, and the screen
+// then moves and selects nothing.
+TEST_F(zUITest, TheExtrasScreenIgnoresFixedObjectsOfOtherKinds) {
+    using namespace zUICustomExtrasManager;
+    zSceneInstallLogicHooks();
+    uiSpec t;
+    t.id = ZUI_EXTRAS_GRID;
+    text(t, "", 8, 8, 0);
+    make<xBase>(xGroupKind, groupRecord(ZUI_EXTRAS_DESCRIPTION, {}).v);
+    make<xBase>(xGroupKind, groupRecord(ZUI_EXTRAS_TYPE_TEXT, {}).v);
+    uiSpec m;
+    m.id = 0x5004;
+    m.customHash = xStrHash("ExtrasManager");
+    m.customParam = 0x5001; // no such group: no viewers
+    zUIController& manager = controller(m);
+    auto* screen = dynamic_cast<Controller*>(manager.custom);
+    ASSERT_NE(screen, nullptr);
+    send(manager, 477);
+    send(manager, 94);
+    EXPECT_EQ(screen->rows, 0);
+    EXPECT_EQ(screen->icons, nullptr);
+    EXPECT_EQ(screen->description_text, nullptr);
+    EXPECT_EQ(screen->type_text, nullptr);
+    EXPECT_EQ(screen->art_viewer, nullptr);
+    for (uint32_t press : {73u, 74u, 75u, 76u, 63u, 66u})
+        send(manager, press);
+    EXPECT_EQ(screen->row, 0);
+    EXPECT_EQ(screen->col, 0);
+}
