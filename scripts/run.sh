@@ -89,3 +89,6 @@ mkdir -p build/release/saves/load && ./build/release/qv27 -data=build/release/de
 # by the card tool), writing the no-space screen (30) into build/release/cardcheck/full.
 mkdir -p build/release/cardcheck && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/CARDCHECK.PAD -frames=452 -save=none -png=30,450 -pngdir=build/release/cardcheck
 rm -rf build/release/cardcheck/full && mkdir -p build/release/cardcheck/full && ./build/release/cardtool make build/release/cardcheck/full/card blocks=5 && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/CARDCHECK.PAD -frames=62 -save=build/release/cardcheck/full/card -png=30 -pngdir=build/release/cardcheck/full
+# The title's extras screen (EXTRAS.PAD): the grid with the costume switched on (180) and the
+# art gallery's second picture (270) into build/release/extras.
+mkdir -p build/release/extras && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/EXTRAS.PAD -frames=330 -png=180,270 -pngdir=build/release/extras

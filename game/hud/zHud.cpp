@@ -16,6 +16,7 @@
 #include "game/scene/zScene.h"
 #include "game/ui/zTalkBox.h"
 #include "game/ui/zTextBox.h"
+#include "game/ui/zUI.h"
 #include "game/zCutsceneMgr.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
@@ -482,9 +483,10 @@ uint32_t carNitros() {
     return 0;
 }
 
-// hook: until the menu elements (their visible flag)
-bool menuElementVisible(const xBase*) {
-    return false;
+// Whether the object is a menu element on screen; anything else under the name is not.
+bool menuElementVisible(const xBase* b) {
+    const zUI* ui = zUIOf(b);
+    return ui != nullptr && ui->visible != 0;
 }
 
 void giveLightKit(xModelInstance* m) {
@@ -906,9 +908,8 @@ void ManlinessMeter::update(float dt) {
                         icon->scale_x = icon->scale_y = 1.0f; // no frame time to grow over
                     }
                     if (upgradeSound != -1 && !xSndMgrIsPlaying(upgradeSound))
-                        upgradeSound =
-                            xSndMgrPlay(xSndMgrGetSoundGroup(xStrHash("CHEAT_SUCCESS")), 0,
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+                        upgradeSound = xSndMgrPlay(xSndMgrGetSoundGroup(xStrHash("CHEAT_SUCCESS")),
+                                                   0, nullptr, nullptr, nullptr, nullptr, nullptr);
                 }
             } else {
                 if (icon->model != nullptr)
@@ -1037,15 +1038,14 @@ template <uint32_t K> bool comboEffect(xhud::widget& w, xhud::motive& m, float d
             ComboGlobals::Time[K] = 0.0f;
             plain(w, text);
         } else if (n == 1) {
-            std::snprintf(fmt, sizeof(fmt),
-                          "%s{c=ffffe600}%%s{c=ff3333dd}%%c{c=ffffe600}%%s{~:c}", SIZE9);
+            std::snprintf(fmt, sizeof(fmt), "%s{c=ffffe600}%%s{c=ff3333dd}%%c{c=ffffe600}%%s{~:c}",
+                          SIZE9);
             write(w, fmt, "", text[0], slice(text, 1, L).s);
         } else {
             std::snprintf(fmt, sizeof(fmt),
                           "%s{c=ffffe600}%%s{c=ff3333dd}%%c{c=ffdd3333}%%c{c=ffffe600}%%s{~:c}",
                           SIZE9);
-            write(w, fmt, slice(text, 0, n - 2).s, text[n - 2], text[n - 1],
-                  slice(text, n, L).s);
+            write(w, fmt, slice(text, 0, n - 2).s, text[n - 2], text[n - 1], slice(text, n, L).s);
         }
         break;
     case 8:
@@ -1053,15 +1053,17 @@ template <uint32_t K> bool comboEffect(xhud::widget& w, xhud::motive& m, float d
             plain(w, text);
             break;
         }
-        std::snprintf(fmt, sizeof(fmt),
-                      "%s{c=ffffe600}%%s{font=0}{w*0.8}{h*0.8}{c=ffffe600}%%c%s{c=ffffe600}%%s{~:c}",
-                      SIZE9, SIZE9);
+        std::snprintf(
+            fmt, sizeof(fmt),
+            "%s{c=ffffe600}%%s{font=0}{w*0.8}{h*0.8}{c=ffffe600}%%c%s{c=ffffe600}%%s{~:c}", SIZE9,
+            SIZE9);
         write(w, fmt, slice(text, 0, n - 1).s, text[n - 1], slice(text, n, L).s);
         break;
     case 9:
-        std::snprintf(fmt, sizeof(fmt),
-                      "%s{c=ffffe600}%%s{font=0}{w*0.8}{h*0.8}{c=ff3333dd}%%c%s{c=ffffe600}%%s{~:c}",
-                      SIZE9, SIZE9);
+        std::snprintf(
+            fmt, sizeof(fmt),
+            "%s{c=ffffe600}%%s{font=0}{w*0.8}{h*0.8}{c=ff3333dd}%%c%s{c=ffffe600}%%s{~:c}", SIZE9,
+            SIZE9);
         write(w, fmt, slice(text, 0, n).s, text[n], slice(text, n, L).s);
         break;
     case 10: {
@@ -1085,10 +1087,11 @@ template <uint32_t K> bool comboEffect(xhud::widget& w, xhud::motive& m, float d
         } else if (n == 0) {
             plain(w, text);
         } else {
-            std::snprintf(fmt, sizeof(fmt),
-                          "%s{c=ffffe600}%%s{c=ff3333dd}%%c{c=ffffe600}%%s{c=ffdd3333}%%c{c=ffffe600}"
-                          "%%s{~:c}",
-                          SIZE9);
+            std::snprintf(
+                fmt, sizeof(fmt),
+                "%s{c=ffffe600}%%s{c=ff3333dd}%%c{c=ffffe600}%%s{c=ffdd3333}%%c{c=ffffe600}"
+                "%%s{~:c}",
+                SIZE9);
             write(w, fmt, slice(text, 0, n - 1).s, text[n - 1], slice(text, n, L - n).s,
                   text[L - n], slice(text, L - n + 1, L).s);
         }
@@ -1131,10 +1134,10 @@ template <uint32_t K> bool comboEffect(xhud::widget& w, xhud::motive& m, float d
 
 bool (*ComboEffect(uint32_t k))(xhud::widget&, xhud::motive&, float) {
     static bool (*const effects[ManlinessMeter::COMBOS])(xhud::widget&, xhud::motive&, float) = {
-        nullptr,         nullptr,         nullptr,         comboEffect<3>,  comboEffect<4>,
-        comboEffect<5>,  comboEffect<6>,  comboEffect<7>,  comboEffect<8>,  comboEffect<9>,
-        comboEffect<10>, comboEffect<11>, comboEffect<12>, comboEffect<13>, comboEffect<14>,
-        comboEffect<15>};
+        nullptr,         nullptr,         nullptr,         comboEffect<3>,
+        comboEffect<4>,  comboEffect<5>,  comboEffect<6>,  comboEffect<7>,
+        comboEffect<8>,  comboEffect<9>,  comboEffect<10>, comboEffect<11>,
+        comboEffect<12>, comboEffect<13>, comboEffect<14>, comboEffect<15>};
     return k < static_cast<uint32_t>(ManlinessMeter::COMBOS) ? effects[k] : nullptr;
 }
 

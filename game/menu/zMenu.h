@@ -79,4 +79,3 @@ int32_t zMenuGetCorruptFile(char (*names)[64]);
 
 // Fills the pickup table's kind and index bytes from the "PICK" asset the globals hold.
 void zPickupTableInit();
-

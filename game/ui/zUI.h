@@ -240,6 +240,11 @@ struct zUIModel : zUI {
 
 struct zUIController : zUI {};
 
+// A model instance for the element from a model asset id and an animation list id (the
+// table, or null, in *animTable), as the model kind builds its own; null when the model is
+// not there.
+xModelInstance* zUIModelBuild(zUIModel& m, uint32_t modelID, uint32_t animListID, void** animTable);
+
 // Object kinds of this module (core/base/xBaseKind.h).
 extern const xBaseKind zUITextKind;
 extern const xBaseKind zUIImageKind;

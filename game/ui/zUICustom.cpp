@@ -10,6 +10,7 @@
 #include "game/scene/zScene.h"
 #include "game/ui/zLoadingScreen.h"
 #include "game/ui/zTalkBox.h"
+#include "game/ui/zUICustomExtras.h"
 #include "game/ui/zUI.h"
 #include "game/zConditional.h"
 #include "game/zGlobals.h"
@@ -89,8 +90,7 @@ struct conditionallyDisabled : zUICustom {
 // Plays a character's remarks: one at a time, never over one still playing.
 struct dialogPlayer : zUICustom {
     using zUICustom::zUICustom;
-    bool HandleEvent(xBase*, uint32_t event, const float*, xParamWidget widget,
-                     uint32_t) override {
+    bool HandleEvent(xBase*, uint32_t event, const float*, xParamWidget widget, uint32_t) override {
         switch (event) {
         case EV_SCENE_PREPARE:
             zUICustomCurrentChatter = nullptr;
@@ -243,6 +243,10 @@ zUICustom* zUICustomCreate(zUI& owner, uint32_t hash, uint32_t param) {
         return zUIStaticAllocatorSet() ? new loadingText(&owner) : nullptr;
     if (hash == HASH_UPGRADE_TUTORIAL)
         return new upgradeTutorial(&owner, param);
+    if (hash == xStrHash("ExtrasIcon"))
+        return new zUICustomExtrasIcon(&owner);
+    if (hash == xStrHash("ExtrasManager"))
+        return new zUICustomExtrasManager::Controller(&owner, param);
     if (hash == HASH_IMAGE_SLIDESHOW)
         return new zUICustomImageSlideshow(&owner, param);
     return nullptr;

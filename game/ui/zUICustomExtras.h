@@ -3,9 +3,18 @@
 // count that unlocks them.
 #pragma once
 
+#include "game/ui/zUICustom.h"
+
 #include <cstdint>
 
 struct xIniFile;
+struct xGroup;
+struct xModelInstance;
+struct xSoundFX;
+struct zUIImage;
+struct zUIText;
+struct zUICustomExtrasArt;
+struct zUICustomExtrasSound;
 
 namespace zUICustomExtrasManager {
 
@@ -74,4 +83,119 @@ bool IsCheatEnabled(int32_t id);
 // unlocks an extra that the old one did not; the extras scene's unlock timer is then run.
 // n = 0 answers false.
 bool GivePlayerTreasureChest(int32_t n);
+
+// The text names of the screen: the description of an extra (type and id, or the locked one)
+// and its type and on/off line (type 0 when locked), two decimal digits a number.
+void DescriptionName(char* out, uint32_t size, bool locked, uint32_t type, uint32_t id);
+void TypeName(char* out, uint32_t size, uint32_t type, bool on);
+
+// Fixed scene objects of the extras scene.
+constexpr uint32_t ZUI_EXTRAS_GRID = 0x7C0DAEA6;        // group of row groups of icons
+constexpr uint32_t ZUI_EXTRAS_TEMPLATES = 0x1FC8BE0E;   // group of six model elements
+constexpr uint32_t ZUI_EXTRAS_CURSOR = 0x3A9A636B;      // group of cursor elements
+constexpr uint32_t ZUI_EXTRAS_MARKER = 0x62DA6901;      // group of marker elements
+constexpr uint32_t ZUI_EXTRAS_DESCRIPTION = 0xC4CA8175; // text element
+constexpr uint32_t ZUI_EXTRAS_TYPE_TEXT = 0x4732EF88;   // text element
+constexpr uint32_t ZUI_EXTRAS_MOVE_SOUND = 0xEABBEB32;
+constexpr uint32_t ZUI_EXTRAS_BLOCKED_SOUND = 0x2C1DF711;
+constexpr uint32_t ZUI_EXTRAS_SELECT_SOUND = 0xF542B861;
+constexpr int32_t ZUI_EXTRAS_TEMPLATE_COUNT = 6;
+
+// The screen's controller on its manager element ("ExtrasManager"): the grid of icons, the
+// cursor, the descriptions and selecting. Its parameter names a group whose members 1 and 2
+// are the sound player's and the art viewer's elements.
+struct Controller : zUICustom {
+    uint8_t row = 0, col = 0, rows = 0, cols = 0;
+    float base_x = 0.0f, base_y = 0.0f; // the first template's record position
+    uint8_t keep_cursor = 0;
+    zUI** icons = nullptr; // rows x cols, row-major; null for a cell without an element
+    zUI* templates[ZUI_EXTRAS_TEMPLATE_COUNT] = {};
+    xGroup* cursor = nullptr;
+    zUIText* description_text = nullptr;
+    zUIText* type_text = nullptr;
+    xGroup* marker = nullptr;
+    xSoundFX* move_sound = nullptr;
+    xSoundFX* blocked_sound = nullptr;
+    xSoundFX* select_sound = nullptr;
+    zUICustomExtrasSound* sound_player = nullptr;
+    zUICustomExtrasArt* art_viewer = nullptr;
+    uint32_t viewers_id;
+
+    Controller(zUI* o, uint32_t viewersGroup) : zUICustom(o), viewers_id(viewersGroup) {}
+    bool HandleEvent(xBase* from, uint32_t event, const float* param, xParamWidget widget,
+                     uint32_t widgetID) override;
+    // Animates the shared template models, once a frame.
+    void PostUpdate(float dt) override;
+
+    // On "Scene Enter": the viewers attached, the scene's objects found, the icons built.
+    void InitScreen();
+    // On focus: reveals the unlocked icons, hides the first locked one, moves the marker to
+    // it and (unless coming back from a viewer) puts the cursor home.
+    void EnterScreen();
+    void ResetAura();
+    // A cell outside the grid plays the blocked sound (with `sound`) and changes nothing.
+    void MoveSelection(uint8_t r, uint8_t c, bool sound);
+    void SelectCurrentIcon();
+    void RefreshTexts();
+    // The icon element of a cell; null outside the grid.
+    zUI* Icon(uint32_t r, uint32_t c) const;
+};
 } // namespace zUICustomExtrasManager
+
+// The controller of an extras icon ("ExtrasIcon"), and of the cursor and marker elements: an
+// offset kept across motion resets, and on a grid cell its own model, shown once revealed.
+struct zUICustomExtrasIcon : zUICustom {
+    float offset_x = 0.0f, offset_y = 0.0f;
+    float carried[2] = {};
+    uint8_t no_offset = 0;
+    uint8_t revealed = 1; // shows its own model and animates
+    uint8_t hidden = 0;   // refuses "Visible"
+    xModelInstance* own_model = nullptr;
+    void* own_anim_table = nullptr;
+    float target_x = 0.0f, target_y = 0.0f, target_w = 0.0f, target_h = 0.0f;
+    xModelInstance* held = nullptr; // the shared model, taken away during an update
+
+    using zUICustom::zUICustom;
+    void ResetMotion() override;
+    void PostInitMotion() override;
+    bool HandleEvent(xBase* from, uint32_t event, const float* param, xParamWidget widget,
+                     uint32_t widgetID) override;
+    void PreUpdate(float dt) override;
+    void PostUpdate(float dt) override;
+    // The element's model goes back to its own, which the element frees.
+    void Exit() override;
+    // Moves the element's motion base (and place) by (x, y) minus the offset; the offset
+    // becomes (x, y).
+    void MoveTo(float x, float y);
+};
+
+// The art viewer: pictures of a gallery in an image element with a slideshow, a caption.
+struct zUICustomExtrasArt : zUICustom {
+    uint8_t gallery = 1; // from 1
+    zUIImage* image = nullptr;
+    zUIText* caption = nullptr;
+    xGroup* galleries = nullptr; // group of groups of pictures
+    xSoundFX* page_sound = nullptr;
+    float last_change = -1000.0f; // seconds since start-up (the system clock)
+
+    explicit zUICustomExtrasArt(zUI* o);
+    bool HandleEvent(xBase* from, uint32_t event, const float* param, xParamWidget widget,
+                     uint32_t widgetID) override;
+    void FindObjects();
+    void UpdateCaption();
+};
+
+// The sound player: a list of a sound set's sounds, one played at a time.
+struct zUICustomExtrasSound : zUICustom {
+    uint8_t count = 0, current = 0, sound_set = 1;
+    xGroup* sound_sets = nullptr; // group of groups of sound effects
+    xGroup* entries = nullptr;    // group of the list's text elements
+    xSoundFX* move_sound = nullptr;
+    xSoundFX* blocked_sound = nullptr;
+    xSoundFX* playing = nullptr;
+
+    explicit zUICustomExtrasSound(zUI* o);
+    bool HandleEvent(xBase* from, uint32_t event, const float* param, xParamWidget widget,
+                     uint32_t widgetID) override;
+    void FindObjects();
+};

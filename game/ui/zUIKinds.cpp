@@ -612,26 +612,7 @@ uint32_t modelSortKey(const zUI& ui) {
 void modelInit(zUIModel& m) {
     if (m.model != nullptr)
         return;
-    RpAtomic* atomic =
-        static_cast<RpAtomic*>(xSTFindAssetOfType(modelAsset(m).model, ASSET_MODL, nullptr));
-    if (atomic == nullptr)
-        return;
-    m.model = xModelInstanceAllocReuse(atomic, &m, 0, 0, nullptr, nullptr);
-    if (m.model == nullptr)
-        return;
-    m.animTable = modelAsset(m).animList != 0 ? zAnimListGetTable(modelAsset(m).animList) : nullptr;
-    xAnimTable* table = static_cast<xAnimTable*>(m.animTable);
-    if (table == nullptr || xAnimScenePool == nullptr)
-        return;
-    // With states in its table the model gets a player from the scene's pool, in "idle" at
-    // time 0 when the table has that state.
-    xAnimPlay* play = xAnimPoolAlloc(xAnimScenePool, &m, table, m.model);
-    if (play == nullptr || play->NumSingle == 0)
-        return;
-    if (xAnimState* idle = xAnimTableGetState(table, "idle")) {
-        xAnimPlaySetState(&play->Single[0], idle, 0.0f);
-        play->Single[0].CurrentSpeed = 1.0f;
-    }
+    m.model = zUIModelBuild(m, modelAsset(m).model, modelAsset(m).animList, &m.animTable);
 }
 
 void modelUpdate(zUI& ui, float dt, uint32_t buttons) {
@@ -830,6 +811,33 @@ void controllerInit(zUIController* c, xAssetView view) {
 }
 
 } // namespace
+
+xModelInstance* zUIModelBuild(zUIModel& m, uint32_t modelID, uint32_t animListID,
+                              void** animTable) {
+    *animTable = nullptr;
+    RpAtomic* atomic =
+        modelID != 0 ? static_cast<RpAtomic*>(xSTFindAssetOfType(modelID, ASSET_MODL, nullptr))
+                     : nullptr;
+    if (atomic == nullptr)
+        return nullptr;
+    xModelInstance* model = xModelInstanceAllocReuse(atomic, &m, 0, 0, nullptr, nullptr);
+    if (model == nullptr)
+        return nullptr;
+    *animTable = animListID != 0 ? zAnimListGetTable(animListID) : nullptr;
+    xAnimTable* table = static_cast<xAnimTable*>(*animTable);
+    if (table == nullptr || xAnimScenePool == nullptr)
+        return model;
+    // With states in its table the model gets a player from the scene's pool, in "idle" at
+    // time 0 when the table has that state.
+    xAnimPlay* play = xAnimPoolAlloc(xAnimScenePool, &m, table, model);
+    if (play == nullptr || play->NumSingle == 0)
+        return model;
+    if (xAnimState* idle = xAnimTableGetState(table, "idle")) {
+        xAnimPlaySetState(&play->Single[0], idle, 0.0f);
+        play->Single[0].CurrentSpeed = 1.0f;
+    }
+    return model;
+}
 
 void zUIImageShow(zUIImage& im, uint32_t id) {
     imageSetTexture(im, id, false);

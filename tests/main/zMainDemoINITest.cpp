@@ -46,7 +46,7 @@ TEST(zMainDemoINI, TheExtrasKeysFillTheExtrasList) {
     readDemoINI("QV27.INI");
     using namespace zUICustomExtrasManager;
     ASSERT_EQ(sNumExtras, 4);
-    const uint8_t expect[4][3] = {{3, 1, 0}, {4, 2, 2}, {1, 1, 5}, {5, 7, 10}};
+    const uint8_t expect[4][3] = {{3, 1, 0}, {4, 2, 0}, {1, 1, 3}, {5, 7, 8}};
     for (int i = 0; i < 4; i++) {
         EXPECT_EQ(sExtrasList[i].type, expect[i][0]) << i;
         EXPECT_EQ(sExtrasList[i].index, expect[i][1]) << i;

@@ -307,6 +307,7 @@ TEST_F(zHudElementTest, HideOnTextBoxWaitsWhileABoxIsUp) {
 // ---- The game's meters --------------------------------------------------------------------
 
 #include "core/model/xModel.h"
+#include "host/gfx/hostRpClump.h"
 #include "core/str/xString.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zRewardsMgr.h"
@@ -415,6 +416,19 @@ TEST_F(zHudMeterTest, PointsBarTakesItsLengthHomesAndUpgradeBound) {
     widgetRecord pointsRec(xHudFontMeterWidgetKind, 352, 128, 380, 16, 24);
     widgetRecord boundRec(xHudTextWidgetKind, 396, 340, 380, 60, 20);
     auto* bar = barRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    // The bar's model: five vertices, of which 0, 2 and 4 lie in u 0..0.5 and v 0.5..1 (both
+    // ends inclusive); 1 is right of it, 3 above it.
+    RwTexCoords uv[5] = {
+        {0.0f, 0.5f}, {0.75f, 0.75f}, {0.5f, 1.0f}, {0.25f, 0.25f}, {0.25f, 0.75f}};
+    RpGeometry geometry{};
+    geometry.numVertices = 5;
+    geometry.texCoords = uv;
+    RpAtomic atomic{};
+    atomic.object.type = rpATOMIC;
+    atomic.geometry = &geometry;
+    xModelInstance barModel{};
+    barModel.Atomic = &atomic;
+    bar->model = &barModel;
     auto* notch = notchRec.make<xhud::model_widget>(xHudModelWidgetKind);
     auto* pts = pointsRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
     auto* bound = boundRec.make<xhud::text_widget>(xHudTextWidgetKind);
@@ -438,6 +452,12 @@ TEST_F(zHudMeterTest, PointsBarTakesItsLengthHomesAndUpgradeBound) {
     EXPECT_FLOAT_EQ(notch->home.x, m.markerHome[0] + half);
     EXPECT_FLOAT_EQ(pts->home.x, m.meterHome[0] + half);
     EXPECT_STREQ(bound->text, "{c=ffffe600}3000");
+    // The scroller took vertices 0, 2 and 4 and slid their v by -0.5 x the half filled.
+    ASSERT_EQ(m.barScroller.count, 3);
+    const float v[5] = {0.25f, 0.75f, 0.75f, 0.25f, 0.5f};
+    for (int i = 0; i < 5; i++)
+        EXPECT_FLOAT_EQ(uv[i].v, v[i]) << i;
+    EXPECT_FLOAT_EQ(uv[1].u, 0.75f);
     // Saved points are shown without counting.
     m.SetImmediateValue(2500);
     EXPECT_FLOAT_EQ(pts->value, 2500.0f);
@@ -546,6 +566,8 @@ TEST_F(zHudMeterTest, ComboEffectsWriteTheirTextsForTheirClocks) {
         {13, 0.36f, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}BO{~:c}"},
         {6, 0.36f, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}C{c=ff3333dd}O{c=ffffe600}MBO{~:c}"},
         {3, 0.1f, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}COMBO"},
+        // The newest letter (O, position n - 1) moves on by the count, now 1.
+        {15, 0.36f, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}CP"},
     };
     for (const auto& c : cases) {
         std::strcpy(zHud::ManlinessMeter::combos[c.combo].text, "COMBO");
@@ -557,6 +579,22 @@ TEST_F(zHudMeterTest, ComboEffectsWriteTheirTextsForTheirClocks) {
         EXPECT_TRUE(effect(*t, m, c.dt)) << c.combo;
         EXPECT_STREQ(t->text, c.text) << c.combo;
     }
+    // Combo 15's next frame on the same letter: the count grows to 2; past "z" it wraps to "A".
+    zHud::ComboEffect(15)(*t, m, 0.0f);
+    EXPECT_STREQ(t->text, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}CQ");
+    std::strcpy(zHud::ManlinessMeter::combos[15].text, "xz");
+    zHud::ComboGlobals::Time[15] = 0.0f;
+    zHud::ComboGlobals::Combo15Count = 0;
+    zHud::ComboEffect(15)(*t, m, 0.9f);
+    EXPECT_STREQ(t->text, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}xA");
+    EXPECT_EQ(zHud::ComboGlobals::Combo15Count, 0u);
+    // A newest character that is no letter stays itself (its own place, not the next one's).
+    std::strcpy(zHud::ManlinessMeter::combos[15].text, "C1M");
+    zHud::ComboGlobals::Time[15] = 0.0f;
+    zHud::ComboGlobals::Combo15Count = 3;
+    zHud::ComboEffect(15)(*t, m, 0.5f);
+    EXPECT_STREQ(t->text, "{font=0}{w*0.9}{h*0.9}{c=ffffe600}C1");
+    EXPECT_EQ(zHud::ComboGlobals::Combo15Count, 0u);
     EXPECT_EQ(zHud::ComboEffect(2), nullptr);
     EXPECT_EQ(zHud::ComboEffect(16), nullptr);
     // Typewriter shows nothing while no letter is due.
@@ -643,4 +681,72 @@ TEST_F(zHudMeterTest, ALowComboShowsPlainClearsAfterItsSlideAndPendingUpgradesPo
     m.update(DT);
     EXPECT_EQ(icon->enabled, 0);
     globals.player.rewardsMgr = nullptr;
+}
+
+#include "game/ui/zUI.h"
+
+TEST_F(zHudMeterTest, WhileAutoSaveShowsTheTokenMeterHidesAndItsShowWaits) {
+    widgetRecord modelRec(xHudModelWidgetKind, 168, 540, 20, 40, 40);
+    widgetRecord fontRec(xHudFontMeterWidgetKind, 352, 580, 20, 16, 16);
+    auto* model = modelRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    auto* font = fontRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    file("HUD_MODEL_WOBBIN_FLINDER", model);
+    file("HUD_FONT_WOBBIN_FLINDER", font);
+    // "AUTO_SAVE" is a menu element (a controller record, not shown).
+    widgetRecord saveRec(zUIControllerKind, 80, 0, 0, 64, 32);
+    auto* save = saveRec.make<zUIController>(zUIControllerKind);
+    save->base.id = xStrHash("AUTO_SAVE");
+    zSceneObjHashtableAdd(save->base.id, &save->base);
+    globals.player.virarovCount = 2;
+    zHud::WobbinFlinderMeter tokens;
+    tokens.setup();
+    ASSERT_EQ(tokens.autoSave, &save->base);
+    tokens.show(false);
+    EXPECT_EQ(font->activity, 1u);
+    // While it shows, the meter hides every frame and takes up no count.
+    save->visible = 1;
+    globals.player.virarovCount = 3;
+    for (int i = 0; i < 3; i++) {
+        font->activity = 1;
+        tokens.update(DT);
+        EXPECT_EQ(font->activity, 2u) << i;
+    }
+    EXPECT_EQ(tokens.last, 2u);
+    tokens.show(false);
+    EXPECT_EQ(tokens.showDeferred, 1);
+    EXPECT_EQ(font->activity, 2u);
+    // Gone again, the count is taken and the deferred show made.
+    save->visible = 0;
+    tokens.update(DT);
+    EXPECT_EQ(tokens.last, 3u);
+    EXPECT_EQ(tokens.showDeferred, 0);
+    EXPECT_EQ(font->activity, 1u);
+    // A box still up holds the deferred show until it goes.
+    ztextbox box{};
+    box.flags = ztextbox::ACTIVE;
+    zHud::ModelAndFontHideOnTextBox::includedTextBoxes[0] = &box;
+    save->visible = 1;
+    tokens.show(false);
+    save->visible = 0;
+    tokens.update(DT);
+    EXPECT_EQ(tokens.showDeferred, 1);
+    box.flags = 0;
+    tokens.update(DT);
+    EXPECT_EQ(tokens.showDeferred, 0);
+    EXPECT_EQ(font->activity, 1u);
+}
+
+TEST_F(zHudMeterTest, ACentredComboTextIsClearedTooAfterItsFade) {
+    // Centred on the screen the hide only fades it: it is cleared 0.1 s later all the same.
+    widgetRecord rec(xHudTextWidgetKind, 396, 220, 220, 200, 40);
+    auto* t = rec.make<xhud::text_widget>(xHudTextWidgetKind);
+    t->setup();
+    t->enabled = 1;
+    t->set_text("+25");
+    xhud::motive m{};
+    zHud::HideAndClearText(*t, m);
+    EXPECT_EQ(t->current.a, 0.0f);
+    run(*t, 8);
+    EXPECT_STREQ(t->text, "");
+    EXPECT_EQ(t->enabled, 0);
 }

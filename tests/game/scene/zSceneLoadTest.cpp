@@ -414,14 +414,18 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[69], 1);  // the camera tweak over the ramp
     EXPECT_EQ(sc.baseCount[62], 1);  // the goal's fly-through
     EXPECT_EQ(sc.baseCount[110], 1); // the goal's screen fade
-    // Text boxes: the sign's, the bungee's help and the goal banner's style; and the
-    // conversations' dialogue and prompt.
-    EXPECT_EQ(sc.baseCount[51], 3 + 2);
+    // Text boxes: the sign's, the bungee's help and the goal banner's style; the
+    // conversations' dialogue and prompt; and the HUD meters' style from the in-game menu pack.
+    EXPECT_EQ(sc.baseCount[51], 3 + 2 + 1);
     EXPECT_EQ(sc.baseCount[52], 2); // talk boxes: the goal task's and the question's
     EXPECT_EQ(sc.baseCount[53], 1); // the goal task
     EXPECT_EQ(sc.baseCount[61], 1);  // the bungee hook
     EXPECT_EQ(sc.baseCount[28], 1);  // the goal banner's plate
-    EXPECT_EQ(sc.baseCount[71], 1);  // the goal banner's text
+    EXPECT_EQ(sc.baseCount[71], 2);  // the goal banner's text, the points' upgrade bound
+    // The meters' widgets: models (health is a unit meter) and their counts.
+    EXPECT_EQ(sc.baseCount[58], 5); // token, chest, points bar, its marker, the upgrade icon
+    EXPECT_EQ(sc.baseCount[59], 3); // the token, chest and points counts
+    EXPECT_EQ(sc.baseCount[60], 1); // the health row
     // Triggers are entities too (the talk's two, the ring course's start box, the save point's).
     EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1);
     EXPECT_EQ(sc.baseCount[114], 6); // the ring course's rings

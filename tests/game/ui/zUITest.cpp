@@ -3,6 +3,7 @@
 // short for their kind.
 #include "game/ui/zUI.h"
 #include "game/ui/zUICustom.h"
+#include "game/ui/zUICustomExtras.h"
 #include "game/ui/zLoadingScreen.h"
 #include "game/ui/zUIMgr.h"
 
@@ -12,6 +13,10 @@
 #include "core/base/xBaseKind.h"
 #include "core/trc/xTRC.h"
 #include "game/scene/zScene.h"
+#include "game/scene/zSceneObjTypes.h"
+#include "core/ini/xIni.h"
+#include "core/snd/xSoundFX.h"
+#include "host/os/hostOS.h"
 #include "game/player/zEntPlayer.h"
 #include "game/ui/zTalkBox.h"
 #include "game/ui/zTextBox.h"
@@ -144,12 +149,9 @@ void* readTexture(void*, uint32_t, void* data, uint32_t size, uint32_t* outsize)
 void unloadTexture(void* data, uint32_t) {
     RwTextureDestroy(static_cast<RwTexture*>(data));
 }
-const PKRAssetType sTypes[] = {typeRow("TEXT"),
-                               typeRow("UIM "),
-                               typeRow("BINK"),
-                               typeRow("DYNA"),
-                               typeRow("GRUP"),
-                               {code("RWTX"), readTexture, nullptr, unloadTexture},
+const PKRAssetType sTypes[] = {typeRow("TEXT"), typeRow("UIM "),
+                               typeRow("BINK"), typeRow("DYNA"),
+                               typeRow("GRUP"), {code("RWTX"), readTexture, nullptr, unloadTexture},
                                PKRAssetType{}};
 
 // A motion asset whose pack id is the id its record carries.
@@ -279,30 +281,38 @@ class zUITest : public fixture {
         gTrcPad[0].state = TRC_PadInserted;
         savedGlobalPad = globals.pad[0];
         globals.pad[0] = &pad;
-        std::vector<vjpAsset> assets = {uim("MOVE", motion(MOVE, 2, 0, true, {{0, 0, 2, 0.5f, 0.5f, floats({10, 0})}})),
-              uim("LOOP", motion(LOOP, 1.5f, 0.5f, true, {{0, 0, 1.5f, 0, 0, floats({15, 0})}})),
-              uim("SHOT", motion(SHOT, 1, 0, true, {{0, 0, 1, 0, 0, floats({0, 8})}})),
-              uim("SEL", motion(SEL, 1, 0, true, {{5, 0, 1, 0, 0, {0, 200, 0, 0}}})),
-              uim("STOPS", motion(STOPS, 1, 0, true,
-                                  {{0, 0, 1, 0, 0, floats({4, 0})},
-                                   {9, 0, 1, 0, 0, floats({0, 0})},
-                                   {0, 0, 1, 0, 0, floats({100, 0})}})),
-              uim("PIVOT", motion(PIVOT, 1, 0, true, {{2, 0, 1, 0, 0, floats({90, 10, 0})}})),
-              uim("CUT",
-                  [] {
-                      auto m = motion(
-                          CUT, 1, 0, true,
-                          {{0, 0, 1, 0, 0, floats({3, 0})}, {0, 0, 1, 0, 0, floats({50, 0})}});
-                      m.resize(m.size() - 4); // the second command runs past the asset
-                      return m;
-                  }()),
-              uim("ZERO LOOP", motion(ZERO_LOOP, 0, 0, false, {{0, 0, 0, 0, 0, floats({1, 0})}})),
-              uim("SCROLL", motion(SCROLL, 1, 0, true, {{7, 0, 1, 0, 0, floats({1.25f, 0})}})),
-              asset("HELLO", "TEXT", textAssetBytes("#abcdef")),
-              asset("FOUR", "TEXT", textAssetBytes("aaaa")), asset("TWO", "TEXT", textAssetBytes("aa")),
-              asset("MOVIE", "BINK", std::vector<uint8_t>(64, 0)),
-              asset("RED", "RWTX", {4, 4, 255, 0, 0}), asset("GREEN", "RWTX", {4, 4, 0, 255, 0}),
-              asset("MARKED", "RWTX", {8, 4, 0, 0, 255, 1})};
+        std::vector<vjpAsset> assets = {
+            uim("MOVE", motion(MOVE, 2, 0, true, {{0, 0, 2, 0.5f, 0.5f, floats({10, 0})}})),
+            uim("LOOP", motion(LOOP, 1.5f, 0.5f, true, {{0, 0, 1.5f, 0, 0, floats({15, 0})}})),
+            uim("SHOT", motion(SHOT, 1, 0, true, {{0, 0, 1, 0, 0, floats({0, 8})}})),
+            uim("SEL", motion(SEL, 1, 0, true, {{5, 0, 1, 0, 0, {0, 200, 0, 0}}})),
+            uim("STOPS", motion(STOPS, 1, 0, true,
+                                {{0, 0, 1, 0, 0, floats({4, 0})},
+                                 {9, 0, 1, 0, 0, floats({0, 0})},
+                                 {0, 0, 1, 0, 0, floats({100, 0})}})),
+            uim("PIVOT", motion(PIVOT, 1, 0, true, {{2, 0, 1, 0, 0, floats({90, 10, 0})}})),
+            uim("CUT",
+                [] {
+                    auto m =
+                        motion(CUT, 1, 0, true,
+                               {{0, 0, 1, 0, 0, floats({3, 0})}, {0, 0, 1, 0, 0, floats({50, 0})}});
+                    m.resize(m.size() - 4); // the second command runs past the asset
+                    return m;
+                }()),
+            uim("ZERO LOOP", motion(ZERO_LOOP, 0, 0, false, {{0, 0, 0, 0, 0, floats({1, 0})}})),
+            uim("SCROLL", motion(SCROLL, 1, 0, true, {{7, 0, 1, 0, 0, floats({1.25f, 0})}})),
+            asset("HELLO", "TEXT", textAssetBytes("#abcdef")),
+            asset("FOUR", "TEXT", textAssetBytes("aaaa")),
+            asset("TWO", "TEXT", textAssetBytes("aa")),
+            asset("MOVIE", "BINK", std::vector<uint8_t>(64, 0)),
+            asset("RED", "RWTX", {4, 4, 255, 0, 0}),
+            asset("GREEN", "RWTX", {4, 4, 0, 255, 0}),
+            asset("MARKED", "RWTX", {8, 4, 0, 0, 255, 1}),
+            asset("EXTRAS DESCRIPTION 03-01", "TEXT", textAssetBytes("Gallery one")),
+            asset("EXTRAS DESCRIPTION LOCKED", "TEXT", textAssetBytes("Locked")),
+            asset("EXTRAS TYPE ACTION 00 OFF", "TEXT", textAssetBytes("Locked type")),
+            asset("EXTRAS ART 01-01", "TEXT", textAssetBytes("First picture")),
+            asset("EXTRAS ART 01-02", "TEXT", textAssetBytes("Second picture"))};
         for (vjpAsset& v : loadingAssets())
             assets.push_back(std::move(v));
         load(assets, sTypes);
@@ -797,8 +807,8 @@ TEST_F(zUITest, AControllerSeesAndMaySwallowWhatTheElementDoes) {
     c.calls.clear();
     send(ui, 210);
     send(ui, 659);
-    EXPECT_EQ(c.calls, (std::vector<std::string>{"Event 210", "ResetMotion", "Reset",
-                                                 "Event 659", "ResetMotion"}));
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"Event 210", "ResetMotion", "Reset", "Event 659",
+                                                 "ResetMotion"}));
 
     // A motion: the controller frames its start and may change every frame before it is
     // applied (here 5 units further right).
@@ -932,7 +942,8 @@ TEST_F(zUITest, AMovieImageMadeInvisibleStopsItsMovie) {
     EXPECT_FALSE(im.texture.IsMoviePlaying());
 }
 
-// ---- The controllers made by name ----------------------------------------------------------------
+// ---- The controllers made by name
+// ----------------------------------------------------------------
 
 TEST_F(zUITest, OnFiftyHertzARedirectorHandsEveryEventToItsTarget) {
     constexpr uint32_t TARGET = 0x6001;
@@ -1093,7 +1104,7 @@ TEST_F(zUITest, ASlideshowStepsThroughItsGroupAndShowsOnChangeTexture) {
     const float p[4] = {0, 0, 0, 0};
     zUIEventHandler(nullptr, &im.base, 501, p, xParamWidget::none(), xStrHash("GREEN"));
     EXPECT_EQ(im.texture.GetTexture(), texture("MARKED")); // the image's own change swallowed
-    send(im, 682); // Up at 2 goes back to 0
+    send(im, 682);                                         // Up at 2 goes back to 0
     EXPECT_EQ(show->index, 0u);
     send(im, 501);
     EXPECT_EQ(im.texture.GetTexture(), texture("RED"));
@@ -1263,3 +1274,231 @@ TEST_F(zUITest, TheLoadingScreenBuildsItsGroupDrawsItsGlowAndFreesEverything) {
 }
 
 } // namespace
+
+// ---- The extras screen -------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t X_VIEWERS = 0x5001, X_SOUND_EL = 0x5002, X_ART_EL = 0x5003, X_MANAGER = 0x5004,
+                   X_ROW0 = 0x5010, X_ROW1 = 0x5011, X_PICTURES = 0x5020, X_CURSOR_EL = 0x5030,
+                   X_MARKER_EL = 0x5031, X_SLIDES = 0x5040;
+
+bytes groupRecord(uint32_t id, const std::vector<uint32_t>& members) {
+    bytes g;
+    g.u32(id).u8(17).u8(0).u16(0x1).u16(static_cast<uint16_t>(members.size())).u16(0);
+    for (uint32_t m : members)
+        g.u32(m);
+    return g;
+}
+
+} // namespace
+
+// The extras screen of a 2 x 2 grid over the extras "3 1 5" (gallery 1) and "1 4 10" (movie 4)
+// with 14 chests: the grid takes its looks from the templates (cells past the list the locked
+// one), entering finds the movie locked with the marker on it, the cursor stays inside the grid,
+// and the art viewer turns at most one page each half second.
+TEST_F(zUITest, TheExtrasScreenRevealsWhatTheChestsUnlockAndMarksTheNext) {
+    using namespace zUICustomExtrasManager;
+    zSceneInstallLogicHooks();
+    std::string ini = "Extra = 3 1 5\nExtra = 1 4 10\n";
+    xIniFile* file = xIniParse(ini.data(), static_cast<int>(ini.size()));
+    InitExtrasList(file);
+    xIniDestroy(file);
+    const int32_t savedChests = globals.player.totalSocks;
+    const int32_t savedSeen = globals.player.extrasSeenSocks;
+    globals.player.totalSocks = 14;
+    globals.player.extrasSeenSocks = 0;
+    sNumChestsNeeded = 0;
+
+    auto model = [&](uint32_t id, float x, float y, float w, float h, uint32_t custom) -> zUI& {
+        uiSpec s;
+        s.id = id;
+        s.x = x;
+        s.y = y;
+        s.w = w;
+        s.h = h;
+        s.customHash = custom;
+        bytes b = common(s, 82, "ui:model");
+        b.u32(0).u32(0).u32(0);
+        return make<zUI>(zUIModelKind, b.v);
+    };
+    // Templates of the six types in a row from (100, 50), each 2 pixels larger than the last.
+    std::vector<uint32_t> tmpl;
+    for (uint32_t t = 0; t < 6; t++) {
+        model(0x5100 + t, 100.0f + 20.0f * t, 50.0f, 32.0f + 2.0f * t, 30.0f + 2.0f * t, 0);
+        tmpl.push_back(0x5100 + t);
+    }
+    make<xBase>(xGroupKind, groupRecord(ZUI_EXTRAS_TEMPLATES, tmpl).v);
+    // Icons at (200 + 50 col, 100 + 50 row).
+    const uint32_t icon = xStrHash("ExtrasIcon");
+    zUI* cells[4];
+    for (uint32_t i = 0; i < 4; i++)
+        cells[i] =
+            &model(0x5200 + i, 200.0f + 50.0f * (i % 2), 100.0f + 50.0f * (i / 2), 20, 20, icon);
+    make<xBase>(xGroupKind, groupRecord(X_ROW0, {0x5200, 0x5201}).v);
+    make<xBase>(xGroupKind, groupRecord(X_ROW1, {0x5202, 0x5203}).v);
+    make<xBase>(xGroupKind, groupRecord(ZUI_EXTRAS_GRID, {X_ROW0, X_ROW1}).v);
+    zUI& cursorEl = model(X_CURSOR_EL, 100, 50, 40, 40, icon);
+    zUI& markerEl = model(X_MARKER_EL, 100, 50, 40, 40, icon);
+    make<xBase>(xGroupKind, groupRecord(ZUI_EXTRAS_CURSOR, {X_CURSOR_EL}).v);
+    make<xBase>(xGroupKind, groupRecord(ZUI_EXTRAS_MARKER, {X_MARKER_EL}).v);
+    uiSpec d;
+    d.id = ZUI_EXTRAS_DESCRIPTION;
+    zUIText& description = text(d, "", 8, 8, 0);
+    d.id = ZUI_EXTRAS_TYPE_TEXT;
+    zUIText& typeText = text(d, "", 8, 8, 0);
+    // The sounds: each tells the recorder it played (its Play link).
+    for (uint32_t id : {ZUI_EXTRAS_MOVE_SOUND, ZUI_EXTRAS_BLOCKED_SOUND, ZUI_EXTRAS_SELECT_SOUND}) {
+        bytes b;
+        b.u32(id).u8(75).u8(1).u16(0x1).u32(0).u32(0).f32(0).f32(0).f32(0).u32(0);
+        b.u16(24).u16(static_cast<uint16_t>(id & 0xFFFF)).u32(REC);
+        b.f32(0).f32(0).f32(0).f32(0).u32(0).u32(0);
+        make<xBase>(xSoundFXKind, b.v);
+    }
+    const uint32_t MOVED = ZUI_EXTRAS_MOVE_SOUND & 0xFFFF,
+                   BLOCKED = ZUI_EXTRAS_BLOCKED_SOUND & 0xFFFF;
+    // The art viewer: a gallery of three pictures shown in an image with a slideshow.
+    make<xBase>(
+        xGroupKind,
+        groupRecord(X_PICTURES, {xStrHash("RED"), xStrHash("GREEN"), xStrHash("MARKED")}).v);
+    make<xBase>(xGroupKind, groupRecord(0x4AC6CE9A, {X_PICTURES}).v);
+    make<xBase>(xGroupKind, groupRecord(X_SLIDES, {}).v);
+    uiSpec im;
+    im.id = 0xC1D950EF;
+    im.customHash = 0x69D9260D;
+    im.customParam = X_SLIDES;
+    zUIImage& picture = image(im, 0, 0);
+    uiSpec cap;
+    cap.id = 0x562DB998;
+    zUIText& caption = text(cap, "", 8, 8, 0);
+    uiSpec v;
+    v.id = X_SOUND_EL;
+    controller(v);
+    v.id = X_ART_EL;
+    zUIController& artEl = controller(v);
+    make<xBase>(xGroupKind, groupRecord(X_VIEWERS, {0, X_SOUND_EL, X_ART_EL}).v);
+    uiSpec m;
+    m.id = X_MANAGER;
+    m.customHash = xStrHash("ExtrasManager");
+    m.customParam = X_VIEWERS;
+    zUIController& manager = controller(m);
+    auto* screen = dynamic_cast<Controller*>(manager.custom);
+    ASSERT_NE(screen, nullptr);
+
+    send(manager, 477); // Scene Enter
+    ASSERT_EQ(screen->rows, 2);
+    ASSERT_EQ(screen->cols, 2);
+    EXPECT_FLOAT_EQ(screen->base_x, 100.0f);
+    ASSERT_NE(screen->art_viewer, nullptr);
+    EXPECT_EQ(artEl.custom, screen->art_viewer);
+    // Each cell's target is its template's place and size: gallery (type 3), movie (type 1),
+    // and the locked look (type 0) for the two cells past the list.
+    const struct { float x, w; } targets[4] = {{60, 38}, {20, 34}, {0, 32}, {0, 32}};
+    for (int i = 0; i < 4; i++) {
+        auto* c = dynamic_cast<zUICustomExtrasIcon*>(cells[i]->custom);
+        ASSERT_NE(c, nullptr);
+        EXPECT_FLOAT_EQ(c->target_x, targets[i].x) << i;
+        EXPECT_FLOAT_EQ(c->target_w, targets[i].w) << i;
+        EXPECT_EQ(c->revealed, 0) << i;
+    }
+
+    send(manager, 94); // UI Focus On+Select
+    EXPECT_EQ(sNumChestsNeeded, 15);
+    EXPECT_EQ(GetNumChestsNeeded(), 15);
+    auto* gallery = dynamic_cast<zUICustomExtrasIcon*>(cells[0]->custom);
+    auto* movie = dynamic_cast<zUICustomExtrasIcon*>(cells[1]->custom);
+    EXPECT_EQ(gallery->revealed, 1);
+    EXPECT_EQ(gallery->hidden, 0);
+    EXPECT_FLOAT_EQ(cells[0]->rect.x, 260.0f) << "moved by its template's offset";
+    EXPECT_FLOAT_EQ(cells[0]->rect.w, 38.0f);
+    EXPECT_EQ(movie->revealed, 0);
+    EXPECT_EQ(movie->hidden, 1);
+    // The marker sits on the movie's icon: its record place plus the icon's offset from the
+    // first template.
+    EXPECT_FLOAT_EQ(markerEl.rect.x, 250.0f);
+    EXPECT_FLOAT_EQ(markerEl.rect.y, 100.0f);
+    // A hidden icon refuses Visible.
+    cells[1]->visible = 0;
+    send(*cells[1], 3);
+    EXPECT_EQ(cells[1]->visible, 0);
+    // The cursor starts on the first cell with its texts.
+    EXPECT_FLOAT_EQ(cursorEl.rect.x, 200.0f);
+    ASSERT_NE(description.text, nullptr);
+    EXPECT_STREQ(description.text, "Gallery one");
+
+    // Left in column 0 is blocked and keeps the selection; right moves onto the locked movie.
+    log.clear();
+    send(manager, 76);
+    EXPECT_EQ(events(), (std::vector<uint32_t>{BLOCKED}));
+    EXPECT_EQ(screen->col, 0);
+    EXPECT_FLOAT_EQ(cursorEl.rect.x, 200.0f);
+    log.clear();
+    send(manager, 75);
+    EXPECT_EQ(events(), (std::vector<uint32_t>{MOVED}));
+    EXPECT_EQ(screen->col, 1);
+    EXPECT_FLOAT_EQ(cursorEl.rect.x, 250.0f);
+    EXPECT_STREQ(description.text, "Locked");
+    EXPECT_STREQ(typeText.text, "Locked type");
+    log.clear();
+    send(manager, 63); // X on a locked extra
+    EXPECT_EQ(events(), (std::vector<uint32_t>{BLOCKED}));
+
+    // X on the gallery opens the art viewer on gallery 1.
+    send(manager, 76);
+    send(manager, 63);
+    EXPECT_EQ(screen->keep_cursor, 1);
+    EXPECT_EQ(screen->art_viewer->gallery, 1);
+    auto* show = dynamic_cast<zUICustomImageSlideshow*>(picture.custom);
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->count, 3u);
+    EXPECT_STREQ(caption.text, "First picture");
+    // Square twice within half a second turns one page.
+    auto wait = [](float seconds) {
+        hostClockAdvanceTo(hostClockNow() +
+                           static_cast<OSTime>(seconds * 60.0f) * hostFrameTicks());
+    };
+    wait(1.0f);
+    send(artEl, 64);
+    wait(0.1f);
+    send(artEl, 64);
+    EXPECT_EQ(show->index, 1u);
+    EXPECT_STREQ(caption.text, "Second picture");
+    wait(0.5f);
+    send(artEl, 64);
+    EXPECT_EQ(show->index, 2u);
+
+    InitExtrasList(nullptr);
+    globals.player.totalSocks = savedChests;
+    globals.player.extrasSeenSocks = savedSeen;
+}
+
+// Objects of other kinds under the screen's fixed ids are left out: a text element named as
+// the grid gives no grid, a group named as the description text gives no text, and the screen
+// then moves and selects nothing.
+TEST_F(zUITest, TheExtrasScreenIgnoresFixedObjectsOfOtherKinds) {
+    using namespace zUICustomExtrasManager;
+    zSceneInstallLogicHooks();
+    uiSpec t;
+    t.id = ZUI_EXTRAS_GRID;
+    text(t, "", 8, 8, 0);
+    make<xBase>(xGroupKind, groupRecord(ZUI_EXTRAS_DESCRIPTION, {}).v);
+    make<xBase>(xGroupKind, groupRecord(ZUI_EXTRAS_TYPE_TEXT, {}).v);
+    uiSpec m;
+    m.id = 0x5004;
+    m.customHash = xStrHash("ExtrasManager");
+    m.customParam = 0x5001; // no such group: no viewers
+    zUIController& manager = controller(m);
+    auto* screen = dynamic_cast<Controller*>(manager.custom);
+    ASSERT_NE(screen, nullptr);
+    send(manager, 477);
+    send(manager, 94);
+    EXPECT_EQ(screen->rows, 0);
+    EXPECT_EQ(screen->icons, nullptr);
+    EXPECT_EQ(screen->description_text, nullptr);
+    EXPECT_EQ(screen->type_text, nullptr);
+    EXPECT_EQ(screen->art_viewer, nullptr);
+    for (uint32_t press : {73u, 74u, 75u, 76u, 63u, 66u})
+        send(manager, press);
+    EXPECT_EQ(screen->row, 0);
+    EXPECT_EQ(screen->col, 0);
+}
