@@ -31,6 +31,11 @@
 //         (JX, JY, JZ), its upper end on bone HIGHBONE, whose joint is the upper end itself;
 //         so a program that places those two bones stretches the tube between them. Lit and
 //         tinted by its colour R G B A
+//     rwmodel hand OUTPUT R G B
+//         a flat open hand of boxes in the colour R G B (prelit, so it shows without
+//         lights): the wrist at the origin, the arm running down to y = -1.6, the palm up to
+//         y = 0.22 and four fingers up to y = 0.56, across x = -0.3..0.3, the thumb out to
+//         x = -0.42; 0.1 thick about z = 0
 //     rwmodel face OUTPUT
 //         a flat prelit face, 1 unit across, facing +z: a 7 x 7 grid of vertices (row by row
 //         from the top-left, x = column / 6 - 0.5, y = 0.5 - row / 6) with brows on row 1,
@@ -77,6 +82,7 @@ int usage() {
                          "       rwmodel car OUTPUT DAMAGE\n"
                          "       rwmodel cord OUTPUT BONES LOWBONE JX JY JZ LX LY LZ HIGHBONE "
                          "HX HY HZ WIDTH R G B A\n"
+                         "       rwmodel hand OUTPUT R G B\n"
                          "       rwmodel face OUTPUT\n"
                          "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 "
                          "[FORMAT[:PALETTE] [MIPS]]\n"
@@ -314,6 +320,26 @@ int main(int argc, char** argv) {
             bones, low, {f(5), f(6), f(7)}, {f(8), f(9), f(10)}, high, {f(12), f(13), f(14)}, f(15),
             {byteArg(argv[16]), byteArg(argv[17]), byteArg(argv[18]), byteArg(argv[19])});
         out = mdlWriteClump(tagged(cord));
+    } else if (kind == "hand" && argc == 6) {
+        mdlClump hand;
+        hand.frames.push_back(mdlFrame{});
+        mdlGeometry g;
+        mdlMaterial m;
+        m.rgba = {byteArg(argv[3]), byteArg(argv[4]), byteArg(argv[5]), 255};
+        g.materials.push_back(m);
+        g.modulate = true;
+        g.lit = false;
+        mdlAddBox(g, {-0.22f, -1.6f, -0.05f}, {0.22f, 0.0f, 0.05f}, 0);  // arm
+        mdlAddBox(g, {-0.3f, -0.05f, -0.05f}, {0.3f, 0.22f, 0.05f}, 0);  // palm
+        mdlAddBox(g, {-0.42f, -0.02f, -0.04f}, {-0.3f, 0.3f, 0.04f}, 0); // thumb
+        for (int k = 0; k < 4; k++) {
+            const float x = -0.3f + 0.155f * static_cast<float>(k);
+            const float top = k == 1 || k == 2 ? 0.56f : 0.5f;
+            mdlAddBox(g, {x, 0.22f, -0.04f}, {x + 0.135f, top, 0.04f}, 0);
+        }
+        hand.geometries.push_back(std::move(g));
+        hand.atomics.push_back({0, 0});
+        out = mdlWriteClump(tagged(hand));
     } else if (kind == "face" && argc == 3) {
         mdlClump face = faceModel();
         withTrees(face);
