@@ -259,16 +259,20 @@ TEST_F(zEntPlayerOOBStateTest, TheKeysReplaceTheDefaults) {
 // ---- The countdown ----------------------------------------------------------------------------
 
 TEST_F(zEntPlayerOOBStateTest, ASurfaceWithoutItsOwnDelayGrabsAfterNineSeconds) {
+    giveHand();
     testSurface oob(true, -1.0f);
     globals.player.floorSurface = &oob.surf;
+    // The first frame on it starts the out state, which counts that frame already.
     run(1);
     EXPECT_EQ(state(), STATE_OUT);
-    EXPECT_FLOAT_EQ(countdown(), 9.0f);
-    // 8.9 s more of standing there: still counting.
-    run(534);
+    EXPECT_NEAR(countdown(), 9.0f - DT, 1e-5f);
+    // 8.95 s in all: still counting.
+    run(536);
     EXPECT_EQ(state(), STATE_OUT);
-    EXPECT_NEAR(countdown(), 0.1f, 0.001f);
-    run(10);
+    EXPECT_NEAR(countdown(), 0.05f, 0.001f);
+    EXPECT_FALSE(enabled());
+    // 9 s: the grab.
+    run(4);
     EXPECT_EQ(state(), STATE_GRAB);
     EXPECT_TRUE(enabled());
 }
@@ -276,18 +280,17 @@ TEST_F(zEntPlayerOOBStateTest, ASurfaceWithoutItsOwnDelayGrabsAfterNineSeconds) 
 TEST_F(zEntPlayerOOBStateTest, AShorterDelayShortensTheTimeLeftByTheDifference) {
     testSurface nine(true, 9.0f), four(true, 4.0f);
     globals.player.floorSurface = &nine.surf;
-    run(1);
     run(120); // 2 s on the first surface
     EXPECT_NEAR(countdown(), 7.0f, 0.001f);
+    // The time left loses the 5 s by which the new delay is shorter; the frame counts too.
     globals.player.floorSurface = &four.surf;
     run(1);
-    EXPECT_NEAR(countdown(), 3.0f - DT, 0.001f);
+    EXPECT_NEAR(countdown(), 7.0f - (9.0f - 4.0f) - DT, 0.001f);
 }
 
-TEST_F(zEntPlayerOOBStateTest, StepingOffBrieflyKeepsTheCountdownRunning) {
+TEST_F(zEntPlayerOOBStateTest, SteppingOffBrieflyKeepsTheCountdownRunning) {
     testSurface oob(true, 5.0f), safe(false, -1.0f);
     globals.player.floorSurface = &oob.surf;
-    run(1);
     run(60);
     EXPECT_NEAR(countdown(), 4.0f, 0.001f);
     // Off for 2 s (less than the 3 s reset time): no countdown is reported, but it runs.
@@ -300,14 +303,15 @@ TEST_F(zEntPlayerOOBStateTest, StepingOffBrieflyKeepsTheCountdownRunning) {
     EXPECT_NEAR(countdown(), 2.0f - DT, 0.001f);
     // Off for longer than the reset time gives up.
     globals.player.floorSurface = &safe.surf;
-    run(181);
+    run(179);
+    EXPECT_EQ(state(), STATE_OUT);
+    run(2);
     EXPECT_EQ(state(), STATE_IN);
 }
 
 TEST_F(zEntPlayerOOBStateTest, AJumpAbandonsTheCountdownAndTheNextLandingStartsAFreshOne) {
     testSurface oob(true, 5.0f);
     globals.player.floorSurface = &oob.surf;
-    run(1);
     run(120);
     globals.player.floorSurface = nullptr;
     run(1);
@@ -315,7 +319,7 @@ TEST_F(zEntPlayerOOBStateTest, AJumpAbandonsTheCountdownAndTheNextLandingStartsA
     EXPECT_FLOAT_EQ(countdown(), -1.0f);
     globals.player.floorSurface = &oob.surf;
     run(1);
-    EXPECT_FLOAT_EQ(countdown(), 5.0f);
+    EXPECT_NEAR(countdown(), 5.0f - DT, 1e-5f);
 }
 
 // ---- The grab and the drop ------------------------------------------------------------------
@@ -365,10 +369,13 @@ TEST_F(zEntPlayerOOBStateTest, TheGrabRunsItsTimelineAndSwitchesToLoseChanceBefo
     }
     EXPECT_FLOAT_EQ(shared.hand_speed, -0.5f);
 
-    // The fade reached 0 at 2 s from the start.
-    if (frames < 121)
-        run(121 - frames);
-    EXPECT_FLOAT_EQ(shared.fade, 0.0f);
+    // The fade reaches 0 at 2 s from the start (its first frame hands its time to the
+    // fade-start wait).
+    ASSERT_LT(frames, 120);
+    run(120 - frames);
+    EXPECT_GT(shared.fade, 0.008f);
+    run(1);
+    EXPECT_NEAR(shared.fade, 0.0f, 1e-5f);
 
     // Both threads end, the lose-chance switch comes in that frame, the drop in the next.
     int guard = 0;
@@ -385,6 +392,7 @@ TEST_F(zEntPlayerOOBStateTest, TheDropSetsThePlayerDownAtTheCheckPointAndGivesEv
     xAnimTable table = {};
     xAnimState idle = {};
     idle.Name = "Idle01";
+    idle.ID = xStrHash("Idle01");
     table.StateList = &idle;
     xAnimSingle single = {};
     xAnimPlay play = {};
@@ -571,7 +579,11 @@ TEST_F(zEntPlayerOOBStateTest, TheCameraTurnsTheShortWayRound) {
         shared_target = identity({10.0f * std::sin(to), 0.0f, 10.0f * std::cos(to)});
         ASSERT_TRUE(update_camera(&m, 0.01f));
         const float heading = std::atan2(m.at.x, m.at.z);
-        const float mid = (c.from + c.to) / 2.0f * PI / 180.0f;
+        // Half of the 20 degrees between them, the short way.
+        const float mid = (c.from + (c.to > c.from + 180.0f   ? c.to - 360.0f
+                                     : c.to < c.from - 180.0f ? c.to + 360.0f
+                                                              : c.to)) /
+                          2.0f * PI / 180.0f;
         EXPECT_NEAR(std::cos(heading - mid), 1.0f, 1e-4f) << c.from << " to " << c.to;
     }
 }
@@ -612,9 +624,8 @@ class zEntPlayerOOBStateDrawTest : public zEntPlayerOOBStateTest {
         cam.reset();
         zEntPlayerOOBStateTest::TearDown();
     }
-    void clear() {
-        const RwRGBA white = {255, 255, 255, 255};
-        RwCameraClear(cam->camera, &white, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    void clear(RwRGBA colour = {255, 255, 255, 255}) {
+        RwCameraClear(cam->camera, &colour, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
     }
     // Whether the ghost's depth pass drew: the quad leaves the far depth behind it.
     bool ghostAtCentre() const { return cam->depth(kSize / 2, kSize / 2) < 0.99f; }
@@ -668,16 +679,15 @@ TEST_F(zEntPlayerOOBStateDrawTest, TheHandIsDrawnWhileShownEvenForTheRollingBall
     shared.hand_shown = 1;
     shared.hand_loc = {0.0f, 0.0f};
     gTambBall = 1;
-    clear();
+    // The hand's rectangle is the whole screen: its centre shows the white box over blue.
+    const RwRGBA blue = {0, 0, 255, 255};
+    clear(blue);
     fx_render();
-    // The hand's rectangle is the whole screen: its centre shows the hand.
-    const auto c = cam->pixel(kSize / 2, kSize / 2);
-    EXPECT_NE(c[0] + c[1] + c[2], 3 * 255);
+    EXPECT_EQ(cam->pixel(kSize / 2, kSize / 2)[0], 255);
     shared.hand_shown = 0;
-    clear();
+    clear(blue);
     fx_render();
-    const auto d = cam->pixel(kSize / 2, kSize / 2);
-    EXPECT_EQ(d[0] + d[1] + d[2], 3 * 255);
+    EXPECT_EQ(cam->pixel(kSize / 2, kSize / 2)[0], 0);
 }
 
 TEST_F(zEntPlayerOOBStateDrawTest, AnInstanceWithMoreBonesThanTheFirstCopiesOnlyWhatTheFirstHas) {
