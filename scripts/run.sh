@@ -73,3 +73,8 @@ mkdir -p build/release/car && ./build/release/qv27 -data=build/release/demo -ini
 # DM01 resumed (690).
 rm -rf build/release/saves && mkdir -p build/release/saves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/SAVE.PAD -frames=700 -save=build/release/saves/card -png=630,660 -pngdir=build/release/saves
 mkdir -p build/release/saves/load && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/LOAD.PAD -frames=700 -save=build/release/saves/card -png=200,690 -pngdir=build/release/saves/load
+# OOB.PAD runs off DM01's open south edge into the out-of-bounds pit; a second after he lands
+# the rescue's hand lifts him out as the screen fades to black, and sets him down at the
+# check point as it fades in again. It writes into build/release/oob the hand holding him over
+# the half-black screen (1220) and him set down at the check point (1525).
+mkdir -p build/release/oob && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/OOB.PAD -frames=1530 -png=1220,1525 -pngdir=build/release/oob

@@ -33,8 +33,8 @@
 //         tinted by its colour R G B A
 //     rwmodel hand OUTPUT R G B
 //         a flat open hand of boxes in the colour R G B (prelit, so it shows without
-//         lights): the wrist at the origin, the arm running down to y = -1.6, the palm up to
-//         y = 0.22 and four fingers up to y = 0.56, across x = -0.3..0.3, the thumb out to
+//         lights): the arm running up from y = -1.45 to the wrist at y = 0.15, the palm up to
+//         y = 0.37 and four fingers up to y = 0.71, across x = -0.3..0.3, the thumb out to
 //         x = -0.42; 0.1 thick about z = 0
 //     rwmodel face OUTPUT
 //         a flat prelit face, 1 unit across, facing +z: a 7 x 7 grid of vertices (row by row
@@ -329,13 +329,13 @@ int main(int argc, char** argv) {
         g.materials.push_back(m);
         g.modulate = true;
         g.lit = false;
-        mdlAddBox(g, {-0.22f, -1.6f, -0.05f}, {0.22f, 0.0f, 0.05f}, 0);  // arm
-        mdlAddBox(g, {-0.3f, -0.05f, -0.05f}, {0.3f, 0.22f, 0.05f}, 0);  // palm
-        mdlAddBox(g, {-0.42f, -0.02f, -0.04f}, {-0.3f, 0.3f, 0.04f}, 0); // thumb
+        mdlAddBox(g, {-0.22f, -1.45f, -0.05f}, {0.22f, 0.15f, 0.05f}, 0);  // arm
+        mdlAddBox(g, {-0.3f, 0.1f, -0.05f}, {0.3f, 0.37f, 0.05f}, 0);  // palm
+        mdlAddBox(g, {-0.42f, 0.13f, -0.04f}, {-0.3f, 0.45f, 0.04f}, 0); // thumb
         for (int k = 0; k < 4; k++) {
             const float x = -0.3f + 0.155f * static_cast<float>(k);
-            const float top = k == 1 || k == 2 ? 0.56f : 0.5f;
-            mdlAddBox(g, {x, 0.22f, -0.04f}, {x + 0.135f, top, 0.04f}, 0);
+            const float top = k == 1 || k == 2 ? 0.71f : 0.65f;
+            mdlAddBox(g, {x, 0.37f, -0.04f}, {x + 0.135f, top, 0.04f}, 0);
         }
         hand.geometries.push_back(std::move(g));
         hand.atomics.push_back({0, 0});

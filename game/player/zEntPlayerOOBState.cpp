@@ -186,6 +186,10 @@ void eval_with_offset() {
     }
     old_before_animmat = model->Anim->BeforeAnimMatrices;
     model->Anim->BeforeAnimMatrices = oob_before_anim_mat;
+    // The first character's bones belong to a part the costume keeps out of the chain's
+    // evaluation (its body shares them): its animation player is evaluated here itself.
+    if ((model->Flags & XMODEL_EVAL) == 0)
+        xAnimPlayEval(model->Anim);
     xModelEval(model);
     model->Anim->BeforeAnimMatrices = old_before_animmat;
 }
