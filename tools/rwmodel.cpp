@@ -73,21 +73,22 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: rwmodel box|litbox|tintbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
-                         "| ball OUTPUT RADIUS R G B A [TEXTURE] "
-                         "| chute OUTPUT HALFWIDTH HALFLENGTH R G B A [TEXTURE] "
-                         "[--colltree[=LEAF]]\n"
-                         "       rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid] "
-                         "[--colltree[=LEAF]]\n"
-                         "       rwmodel car OUTPUT DAMAGE\n"
-                         "       rwmodel cord OUTPUT BONES LOWBONE JX JY JZ LX LY LZ HIGHBONE "
-                         "HX HY HZ WIDTH R G B A\n"
-                         "       rwmodel hand OUTPUT R G B\n"
-                         "       rwmodel face OUTPUT\n"
-                         "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 "
-                         "[FORMAT[:PALETTE] [MIPS]]\n"
-                         "       rwmodel round OUTPUT NAME SIZE\n"
-                         "       rwmodel glow OUTPUT NAME SIZE\n");
+    std::fprintf(stderr,
+                 "usage: rwmodel box|litbox|tintbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
+                 "| ball OUTPUT RADIUS R G B A [TEXTURE] "
+                 "| chute OUTPUT HALFWIDTH HALFLENGTH R G B A [TEXTURE] "
+                 "[--colltree[=LEAF]]\n"
+                 "       rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid] "
+                 "[--colltree[=LEAF]]\n"
+                 "       rwmodel car OUTPUT DAMAGE\n"
+                 "       rwmodel cord OUTPUT BONES LOWBONE JX JY JZ LX LY LZ HIGHBONE "
+                 "HX HY HZ WIDTH R G B A\n"
+                 "       rwmodel hand OUTPUT R G B\n"
+                 "       rwmodel face OUTPUT\n"
+                 "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 "
+                 "[FORMAT[:PALETTE] [MIPS]]\n"
+                 "       rwmodel round OUTPUT NAME SIZE\n"
+                 "       rwmodel glow OUTPUT NAME SIZE\n");
     return 2;
 }
 
@@ -329,9 +330,9 @@ int main(int argc, char** argv) {
         g.materials.push_back(m);
         g.modulate = true;
         g.lit = false;
-        mdlAddBox(g, {-0.22f, -1.45f, -0.05f}, {0.22f, 0.15f, 0.05f}, 0);  // arm
-        mdlAddBox(g, {-0.3f, 0.1f, -0.05f}, {0.3f, 0.37f, 0.05f}, 0);  // palm
-        mdlAddBox(g, {-0.42f, 0.13f, -0.04f}, {-0.3f, 0.45f, 0.04f}, 0); // thumb
+        mdlAddBox(g, {-0.22f, -1.45f, -0.05f}, {0.22f, 0.15f, 0.05f}, 0); // arm
+        mdlAddBox(g, {-0.3f, 0.1f, -0.05f}, {0.3f, 0.37f, 0.05f}, 0);     // palm
+        mdlAddBox(g, {-0.42f, 0.13f, -0.04f}, {-0.3f, 0.45f, 0.04f}, 0);  // thumb
         for (int k = 0; k < 4; k++) {
             const float x = -0.3f + 0.155f * static_cast<float>(k);
             const float top = k == 1 || k == 2 ? 0.71f : 0.65f;
