@@ -150,9 +150,9 @@ void switch_state(int32_t next) {
     shared.current->start();
 }
 
-// ---- Carrying the player with the hand ------------------------------------------------------
-
 } // namespace
+
+// ---- Carrying the player with the hand ------------------------------------------------------
 
 void OOBState::carry(const xVec3& at) {
     xModelInstance* model = held_model();

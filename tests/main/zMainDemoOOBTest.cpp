@@ -11,7 +11,6 @@
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerOOBState.h"
 #include "game/surface/zSurface.h"
-#include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "testGolden.h"
 #include "testUtil.h"
@@ -28,12 +27,12 @@ using namespace qv27test;
 namespace {
 
 struct oobLog {
-    uint32_t landFrame = 0;  // first frame on the out-of-bounds floor
-    uint32_t grabFrame = 0;  // first frame of the grab
-    uint32_t dropFrame = 0;  // first frame of the drop
-    uint32_t endFrame = 0;   // first frame back in the in state after the drop
-    bool loseChance = false; // the game state went to lose chance during the grab
+    uint32_t landFrame = 0; // first frame on the out-of-bounds floor
+    uint32_t grabFrame = 0; // first frame of the grab
+    uint32_t dropFrame = 0; // first frame of the drop
+    uint32_t endFrame = 0;  // first frame back in the in state after the drop
     float minFade = 1.0f;
+    float rootShift = 0.0f; // the largest carry of the held model's root bone in the grab
     xVec3 endPos = {};
     xVec3 checkpoint = {};
     uint32_t endOwners = 0;
@@ -53,10 +52,15 @@ void watch(uint32_t frame) {
     const int32_t state = shared.current->type;
     if (sLog.grabFrame == 0 && state == oob_state::OOBState::STATE_GRAB)
         sLog.grabFrame = frame;
-    if (sLog.grabFrame != 0 && sLog.dropFrame == 0 && gGameState == 2)
-        sLog.loseChance = true;
     if (sLog.dropFrame == 0 && state == oob_state::OOBState::STATE_DROP)
         sLog.dropFrame = frame;
+    if (state == oob_state::OOBState::STATE_GRAB && p.ent != nullptr && p.ent->model != nullptr &&
+        p.ent->model->Mat != nullptr && p.ent->model->BoneCount > 0) {
+        const xVec3& root = p.ent->model->Mat[1].pos;
+        const float shift = std::sqrt(root.x * root.x + root.y * root.y + root.z * root.z);
+        if (shift > sLog.rootShift)
+            sLog.rootShift = shift;
+    }
     if (shared.fade < sLog.minFade)
         sLog.minFade = shared.fade;
     if (sLog.dropFrame != 0 && sLog.endFrame == 0 && state == oob_state::OOBState::STATE_IN) {
@@ -88,7 +92,9 @@ TEST(zMainDemoOOB, TheHandLiftsThePlayerOutOfThePitAndSetsHimDownAtTheCheckPoint
     // The pit's delay of 1 s: the grab comes 60 frames after the landing.
     EXPECT_GE(sLog.grabFrame, sLog.landFrame + 59);
     EXPECT_LE(sLog.grabFrame, sLog.landFrame + 61);
-    // The fade reaches black; the lose chance comes before the drop.
+    // The hand carries him off: his root bone moves out with it, units away.
+    EXPECT_GT(sLog.rootShift, 1.0f);
+    // The fade reaches black; the drop comes after the grab's 2 s fade and the lost chance.
     EXPECT_EQ(sLog.minFade, 0.0f);
     EXPECT_GT(sLog.dropFrame, sLog.grabFrame + 120);
     ASSERT_NE(sLog.endFrame, 0u) << "the drop never ended";
