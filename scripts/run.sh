@@ -92,3 +92,8 @@ rm -rf build/release/cardcheck/full && mkdir -p build/release/cardcheck/full && 
 # The title's extras screen (EXTRAS.PAD): the grid with the costume switched on (180) and the
 # art gallery's second picture (270) into build/release/extras.
 mkdir -p build/release/extras && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/EXTRAS.PAD -frames=330 -png=180,270 -pngdir=build/release/extras
+# OOB.PAD runs off DM01's open south edge into the out-of-bounds pit; a second after he lands
+# the rescue's hand lifts him out as the screen fades to black, and sets him down at the
+# check point as it fades in again. It writes into build/release/oob the hand holding him over
+# the half-black screen (1220) and him set down at the check point (1525).
+mkdir -p build/release/oob && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/OOB.PAD -frames=1530 -png=1220,1525 -pngdir=build/release/oob

@@ -37,6 +37,11 @@
 //         (JX, JY, JZ), its upper end on bone HIGHBONE, whose joint is the upper end itself;
 //         so a program that places those two bones stretches the tube between them. Lit and
 //         tinted by its colour R G B A
+//     rwmodel hand OUTPUT R G B
+//         a flat open hand of boxes in the colour R G B (prelit, so it shows without
+//         lights): the arm running up from y = -1.45 to the wrist at y = 0.15, the palm up to
+//         y = 0.37 and four fingers up to y = 0.71, across x = -0.3..0.3, the thumb out to
+//         x = -0.42; 0.1 thick about z = 0
 //     rwmodel face OUTPUT
 //         a flat prelit face, 1 unit across, facing +z: a 7 x 7 grid of vertices (row by row
 //         from the top-left, x = column / 6 - 0.5, y = 0.5 - row / 6) with brows on row 1,
@@ -74,21 +79,23 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: rwmodel box|litbox|tintbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
-                         "| ball OUTPUT RADIUS R G B A [TEXTURE] "
-                         "| chute OUTPUT HALFWIDTH HALFLENGTH R G B A [TEXTURE] "
-                         "| torus OUTPUT RADIUS TUBE SEGMENTS SIDES R G B A [TEXTURE] "
-                         "[--colltree[=LEAF]]\n"
-                         "       rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid] "
-                         "[--colltree[=LEAF]]\n"
-                         "       rwmodel car OUTPUT DAMAGE\n"
-                         "       rwmodel cord OUTPUT BONES LOWBONE JX JY JZ LX LY LZ HIGHBONE "
-                         "HX HY HZ WIDTH R G B A\n"
-                         "       rwmodel face OUTPUT\n"
-                         "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 "
-                         "[FORMAT[:PALETTE] [MIPS]]\n"
-                         "       rwmodel round OUTPUT NAME SIZE\n"
-                         "       rwmodel glow OUTPUT NAME SIZE\n");
+    std::fprintf(stderr,
+                 "usage: rwmodel box|litbox|tintbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
+                 "| ball OUTPUT RADIUS R G B A [TEXTURE] "
+                 "| chute OUTPUT HALFWIDTH HALFLENGTH R G B A [TEXTURE] "
+                 "| torus OUTPUT RADIUS TUBE SEGMENTS SIDES R G B A [TEXTURE] "
+                 "[--colltree[=LEAF]]\n"
+                 "       rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid] "
+                 "[--colltree[=LEAF]]\n"
+                 "       rwmodel car OUTPUT DAMAGE\n"
+                 "       rwmodel cord OUTPUT BONES LOWBONE JX JY JZ LX LY LZ HIGHBONE "
+                 "HX HY HZ WIDTH R G B A\n"
+                 "       rwmodel hand OUTPUT R G B\n"
+                 "       rwmodel face OUTPUT\n"
+                 "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 "
+                 "[FORMAT[:PALETTE] [MIPS]]\n"
+                 "       rwmodel round OUTPUT NAME SIZE\n"
+                 "       rwmodel glow OUTPUT NAME SIZE\n");
     return 2;
 }
 
@@ -337,6 +344,26 @@ int main(int argc, char** argv) {
             bones, low, {f(5), f(6), f(7)}, {f(8), f(9), f(10)}, high, {f(12), f(13), f(14)}, f(15),
             {byteArg(argv[16]), byteArg(argv[17]), byteArg(argv[18]), byteArg(argv[19])});
         out = mdlWriteClump(tagged(cord));
+    } else if (kind == "hand" && argc == 6) {
+        mdlClump hand;
+        hand.frames.push_back(mdlFrame{});
+        mdlGeometry g;
+        mdlMaterial m;
+        m.rgba = {byteArg(argv[3]), byteArg(argv[4]), byteArg(argv[5]), 255};
+        g.materials.push_back(m);
+        g.modulate = true;
+        g.lit = false;
+        mdlAddBox(g, {-0.22f, -1.45f, -0.05f}, {0.22f, 0.15f, 0.05f}, 0); // arm
+        mdlAddBox(g, {-0.3f, 0.1f, -0.05f}, {0.3f, 0.37f, 0.05f}, 0);     // palm
+        mdlAddBox(g, {-0.42f, 0.13f, -0.04f}, {-0.3f, 0.45f, 0.04f}, 0);  // thumb
+        for (int k = 0; k < 4; k++) {
+            const float x = -0.3f + 0.155f * static_cast<float>(k);
+            const float top = k == 1 || k == 2 ? 0.71f : 0.65f;
+            mdlAddBox(g, {x, 0.37f, -0.04f}, {x + 0.135f, top, 0.04f}, 0);
+        }
+        hand.geometries.push_back(std::move(g));
+        hand.atomics.push_back({0, 0});
+        out = mdlWriteClump(tagged(hand));
     } else if (kind == "face" && argc == 3) {
         mdlClump face = faceModel();
         withTrees(face);

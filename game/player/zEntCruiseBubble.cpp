@@ -351,6 +351,8 @@ bool CruiseBubble::load_settings() {
     return xSTFindAsset(xStrHash("cruise_bubble_bind.MINF"), nullptr) != nullptr;
 }
 
+void CruiseBubble::kill(bool, bool) {} // hook: until zEntCruiseBubble
+
 void init() {
     CruiseBubble::load_settings();
 }

@@ -142,6 +142,9 @@ struct CruiseBubble {
     // The check of the first character's transition into the aiming stance: always 0, the
     // missile starts that transition itself.
     static uint32_t check_anim_aim(xAnimTransition*, xAnimSingle*, void*) { return 0; }
+    // Does nothing yet. Once built: ends the ability when it is set up (its effect words
+    // cleared with it), the camera restored when `restore_camera` is set.
+    static void kill(bool restore_camera, bool abort);
 };
 // At the first character's scene set-up: loads the tweaks (the models, states and sounds of
 // the missile are not built yet).

@@ -680,6 +680,7 @@ void zEntPlayerCommonInit(xEnt* ent, xEntAsset* asset) {
     zEntPlayer_SNDInit();
     zEntPlayerFX::SFX::Init();
     zEntPlayerFX::Ribbon::Init();
+    oob_state::init();
     sPlayerIgnoreSound = sPlayerIgnoreSound > 0 ? sPlayerIgnoreSound - 1 : 0;
 }
 

@@ -229,8 +229,7 @@ void giveHealth(zPlayerGlobals& p, xBase* from, const float* param) {
 void outOfBounds(zPlayerGlobals& p, xBase* to) {
     if (p.ent != nullptr && to == &p.ent->base) {
         globals.oobRequested = 1;
-        if (oob_state::enabled())
-            oob_state::start_grab();
+        oob_state::force_start();
         return;
     }
     // The car: put back where its asset places it.

@@ -58,19 +58,19 @@ uint32_t IdleSlipCheck(xAnimTransition*, xAnimSingle*, void*) {
     return onGround() && speedClass() == 0 && slick();
 }
 uint32_t WalkCheck(xAnimTransition*, xAnimSingle*, void*) {
-    return onGround() && speedClass() == 1 && !slick() && oob_state::out_time < 0.0f;
+    return onGround() && speedClass() == 1 && !slick() && oob_state::countdown() < 0.0f;
 }
 uint32_t WalkStoicCheck(xAnimTransition* tran, xAnimSingle* single, void* data) {
     return WalkCheck(tran, single, data);
 }
 uint32_t RunStoicCheck(xAnimTransition*, xAnimSingle*, void*) {
-    return onGround() && speedClass() == 2 && !slick() && oob_state::out_time < 0.0f;
+    return onGround() && speedClass() == 2 && !slick() && oob_state::countdown() < 0.0f;
 }
 uint32_t RunAnyCheck(xAnimTransition* tran, xAnimSingle* single, void* data) {
     return RunStoicCheck(tran, single, data);
 }
 uint32_t RunOutOfWorldCheck(xAnimTransition*, xAnimSingle*, void*) {
-    return onGround() && speedClass() > 0 && !slick() && oob_state::out_time >= 0.0f;
+    return onGround() && speedClass() > 0 && !slick() && oob_state::countdown() >= 0.0f;
 }
 uint32_t RunSlipCheck(xAnimTransition*, xAnimSingle*, void*) {
     return onGround() && speedClass() > 0 && slick();

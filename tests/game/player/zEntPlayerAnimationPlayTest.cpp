@@ -11,7 +11,7 @@
 #include "core/model/xModel.h"
 #include "game/player/zEntPlayerFloor.h"
 #include "game/player/zEntPlayerLocomotion.h"
-#include "game/player/zEntPlayerOOBState.h"
+#include "oobCountdownFixture.h"
 #include "game/player/zEntPlayerUpdate.h"
 #include "game/player/zPlayer.h"
 #include "game/zGlobals.h"
@@ -88,7 +88,7 @@ class zEntPlayerAnimationPlayTest : public ::testing::Test {
         p.highLanding = 0;
         p.trackLanding = 0;
         surfSlickRatio = 0.0f;
-        oob_state::out_time = -1.0f;
+        setOOBCountdown(-1.0f);
         idle_tmr = 0.0f;
         player_idle_anim = 0;
         zPlayer::playerTalkData.index = -1;
@@ -328,9 +328,9 @@ TEST_F(zEntPlayerAnimationPlayTest, ASlickFloorLeadsToTheSlipStatesNeverTheIdle)
 TEST_F(zEntPlayerAnimationPlayTest, ARunningRescueCountdownPlaysTheOutOfWorldRun) {
     start(zEntPlayer_AnimTable(), "Idle01");
     globals.player.speedClass = 2;
-    oob_state::out_time = 1.5f;
+    setOOBCountdown(1.5f);
     EXPECT_EQ(runUntilChange(0.1f), "RunOutOfWorld01");
     // Once the countdown is below 0 the ordinary run returns.
-    oob_state::out_time = -1.0f;
+    setOOBCountdown(-1.0f);
     EXPECT_EQ(runUntilChange(0.2f), "Run01");
 }

@@ -14,7 +14,7 @@
 #include "core/util/xUtil.h"
 #include "game/player/zEntPlayerFloor.h"
 #include "game/player/zEntPlayerLocomotion.h"
-#include "game/player/zEntPlayerOOBState.h"
+#include "oobCountdownFixture.h"
 #include "game/player/zEntPlayerUpdate.h"
 #include "game/player/zPlayer.h"
 #include "game/zAssetTypes.h"
@@ -102,7 +102,7 @@ TEST(zEntPlayerLandingDemo, ALandingWhileMovingGoesOnWalkingOrRunningNotStanding
     p.highLanding = 0;
     p.trackLanding = 0;
     surfSlickRatio = 0.0f;
-    oob_state::out_time = -1.0f;
+    setOOBCountdown(-1.0f);
     idle_tmr = 0.0f;
     zPlayer::playerTalkData.index = -1;
 

@@ -5,7 +5,7 @@
 
 #include "core/anim/xAnim.h"
 #include "game/player/zEntPlayerFloor.h"
-#include "game/player/zEntPlayerOOBState.h"
+#include "oobCountdownFixture.h"
 #include "game/player/zEntPlayerUpdate.h"
 #include "game/zGlobals.h"
 #include "platform/pad/iPad.h"
@@ -37,7 +37,7 @@ class zEntPlayerLocomotionTest : public ::testing::Test {
         globals.player.jumpState = jumpState;
         globals.player.speedClass = speedClass;
         surfSlickRatio = slick;
-        oob_state::out_time = oobTime;
+        setOOBCountdown(oobTime);
     }
     static bool passes(check c, xAnimTransition* t = nullptr, xAnimSingle* s = nullptr) {
         return c(t, s, nullptr) != 0;

@@ -463,17 +463,18 @@ TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
     const xJSPHeader* level = sc.env->geom->jsp_list[0];
     EXPECT_EQ(level, xSTFindAsset(id("DM01 LEVEL"), nullptr));
     EXPECT_EQ(level->version, 3u);
-    // Floor, three walls, the wall-jump panel and the slick patch, then the ramp, its
-    // platform and the water strip: nine nodes in one clump.
-    EXPECT_EQ(level->nodeCount, 9u);
-    EXPECT_EQ(RpClumpGetNumAtomics(level->clump), 9);
+    // Floor, three walls, the wall-jump panel, the slick patch and the out-of-bounds pit's
+    // floor, then the ramp, its platform and the water strip: ten nodes in one clump.
+    EXPECT_EQ(level->nodeCount, 10u);
+    EXPECT_EQ(RpClumpGetNumAtomics(level->clump), 10);
     EXPECT_EQ(uint32_t(level->nodeInfo[0].material), 4u); // the water, visited first
-    EXPECT_EQ(uint32_t(level->nodeInfo[3].material), 6u); // the slick patch
-    EXPECT_EQ(uint32_t(level->nodeInfo[4].material), 5u); // the wall-jump panel
-    EXPECT_EQ(uint32_t(level->nodeInfo[8].material), 1u); // the floor, visited last
+    EXPECT_EQ(uint32_t(level->nodeInfo[3].material), 7u); // the pit's floor
+    EXPECT_EQ(uint32_t(level->nodeInfo[4].material), 6u); // the slick patch
+    EXPECT_EQ(uint32_t(level->nodeInfo[5].material), 5u); // the wall-jump panel
+    EXPECT_EQ(uint32_t(level->nodeInfo[9].material), 1u); // the floor, visited last
     // The level's materials stand as the world's; the water's is material 0, which the
     // surface mapper gives the water surface.
-    ASSERT_EQ(iEnvGetNumMaterials(sc.env->geom), 9);
+    ASSERT_EQ(iEnvGetNumMaterials(sc.env->geom), 10);
     RpAtomic* first = nullptr;
     RpClumpForAllAtomics(
         level->clump,
@@ -485,16 +486,17 @@ TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
         &first);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(iEnvGetMaterial(sc.env->geom, 0), first->geometry->matList.materials[0]);
-    // Its box: the floor's 40 x 40, from its underside to the top of the wall-jump panel.
+    // Its box: the floor's 40 x 40 and the pit beyond its south edge, from the pit floor's
+    // underside to the top of the wall-jump panel.
     const RwBBox& box = sc.env->geom->jsp_bound[0];
     EXPECT_EQ(box.sup.x, 20.0f);
     EXPECT_EQ(box.sup.y, 4.0f);
-    EXPECT_EQ(box.inf.y, -1.0f);
-    EXPECT_EQ(box.inf.z, -20.0f);
+    EXPECT_EQ(box.inf.y, -3.0f);
+    EXPECT_EQ(box.inf.z, -28.0f);
     // Collision triangles carry their node's material; the water's are there but not solid.
     for (uint32_t t = 0; t < level->colltree->numTriangles; t++) {
         const auto& tri = level->colltree->triangles[t];
-        ASSERT_LE(tri.material, 6);
+        ASSERT_LE(tri.material, 7);
         if (tri.material == 4) {
             ASSERT_EQ(tri.flags & 0x04, 0);
         }
