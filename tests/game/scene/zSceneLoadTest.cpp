@@ -384,8 +384,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[14], 13);
     EXPECT_EQ(sc.baseCount[7], 2);  // the camera markers over the level and the goal
     // Dispatchers: the scene's, the pause stand-in's, the in-game menu pack's pause menu's and
-    // its save screens'.
-    EXPECT_EQ(sc.baseCount[30], 4);
+    // its save screens', and the tutorial's.
+    EXPECT_EQ(sc.baseCount[30], 5);
     EXPECT_EQ(sc.baseCount[31], 1); // conditional
     EXPECT_EQ(sc.baseCount[16], 1); // portal
     EXPECT_EQ(sc.baseCount[29], 1); // volume
@@ -417,7 +417,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // Text boxes: the sign's, the bungee's help and the goal banner's style; the
     // conversations' dialogue and prompt; and the HUD meters' style from the in-game menu pack.
     EXPECT_EQ(sc.baseCount[51], 3 + 2 + 1);
-    EXPECT_EQ(sc.baseCount[52], 2); // talk boxes: the goal task's and the question's
+    EXPECT_EQ(sc.baseCount[52], 3); // talk boxes: the goal task's, the question's, the tutorial's
     EXPECT_EQ(sc.baseCount[53], 1); // the goal task
     EXPECT_EQ(sc.baseCount[61], 1);  // the bungee hook
     EXPECT_EQ(sc.baseCount[28], 1);  // the goal banner's plate
@@ -463,18 +463,22 @@ TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
     const xJSPHeader* level = sc.env->geom->jsp_list[0];
     EXPECT_EQ(level, xSTFindAsset(id("DM01 LEVEL"), nullptr));
     EXPECT_EQ(level->version, 3u);
-    // Floor, three walls, the wall-jump panel, the slick patch and the out-of-bounds pit's
-    // floor, then the ramp, its platform and the water strip: ten nodes in one clump.
-    EXPECT_EQ(level->nodeCount, 10u);
-    EXPECT_EQ(RpClumpGetNumAtomics(level->clump), 10);
+    // Floor, three walls, the wall-jump panel, the slick patch, the speck that raises the box
+    // and the out-of-bounds pit's floor, then the ramp, its platform and the water strip:
+    // eleven nodes in one clump.
+    EXPECT_EQ(level->nodeCount, 11u);
+    EXPECT_EQ(RpClumpGetNumAtomics(level->clump), 11);
     EXPECT_EQ(uint32_t(level->nodeInfo[0].material), 4u); // the water, visited first
     EXPECT_EQ(uint32_t(level->nodeInfo[3].material), 7u); // the pit's floor
-    EXPECT_EQ(uint32_t(level->nodeInfo[4].material), 6u); // the slick patch
-    EXPECT_EQ(uint32_t(level->nodeInfo[5].material), 5u); // the wall-jump panel
-    EXPECT_EQ(uint32_t(level->nodeInfo[9].material), 1u); // the floor, visited last
+    EXPECT_EQ(uint32_t(level->nodeInfo[4].material), 1u); // the speck
+    EXPECT_EQ(uint32_t(level->nodeInfo[5].material), 6u); // the slick patch
+    EXPECT_EQ(uint32_t(level->nodeInfo[6].material), 5u); // the wall-jump panel
+    EXPECT_EQ(uint32_t(level->nodeInfo[10].material), 1u); // the floor, visited last
+    // The speck is out of collision and drawn with its alpha discarded.
+    EXPECT_EQ(uint32_t(level->nodeInfo[4].flags) >> 14, 3u);
     // The level's materials stand as the world's; the water's is material 0, which the
     // surface mapper gives the water surface.
-    ASSERT_EQ(iEnvGetNumMaterials(sc.env->geom), 10);
+    ASSERT_EQ(iEnvGetNumMaterials(sc.env->geom), 11);
     RpAtomic* first = nullptr;
     RpClumpForAllAtomics(
         level->clump,
@@ -487,17 +491,17 @@ TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(iEnvGetMaterial(sc.env->geom, 0), first->geometry->matList.materials[0]);
     // Its box: the floor's 40 x 40 and the pit beyond its south edge, from the pit floor's
-    // underside to the top of the wall-jump panel.
+    // underside to the speck 10 units up (over the bungee's throw).
     const RwBBox& box = sc.env->geom->jsp_bound[0];
     EXPECT_EQ(box.sup.x, 20.0f);
-    EXPECT_EQ(box.sup.y, 4.0f);
+    EXPECT_EQ(box.sup.y, 10.0f);
     EXPECT_EQ(box.inf.y, -3.0f);
     EXPECT_EQ(box.inf.z, -28.0f);
     // Collision triangles carry their node's material; the water's are there but not solid.
     for (uint32_t t = 0; t < level->colltree->numTriangles; t++) {
         const auto& tri = level->colltree->triangles[t];
         ASSERT_LE(tri.material, 7);
-        if (tri.material == 4) {
+        if (tri.material == 4 || tri.flags == 0x10 || tri.flags == 0x11) {
             ASSERT_EQ(tri.flags & 0x04, 0);
         }
     }
