@@ -41,7 +41,7 @@ mkdir -p build/release/attack && ./build/release/qv27 -data=build/release/demo -
 mkdir -p build/release/moves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MOVES.PAD -frames=1382 -png=994,1150,1280,1380 -pngdir=build/release/moves
 mkdir -p build/release/bowl && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BOWL.PAD -frames=1010 -png=990 -pngdir=build/release/bowl
 mkdir -p build/release/entity && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ENTITY.PAD -frames=1202 -png=1000,1080,1200 -pngdir=build/release/entity
-mkdir -p build/release/disc && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DISC.PAD -frames=1100 -dischold=14304:120:cover -png=260,1090 -pngdir=build/release/disc
+mkdir -p build/release/disc && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DISC.PAD -frames=1100 -dischold=8160:120:cover -png=260,1090 -pngdir=build/release/disc
 mkdir -p build/release/platforms && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PLATFORMS.PAD -frames=1442 -png=1140,1262,1440 -pngdir=build/release/platforms
 # PICKUPS.PAD runs west through the pickups of DM01's west half and writes into
 # build/release/pickups the shinies flying to the player (1040) and the token rising with the

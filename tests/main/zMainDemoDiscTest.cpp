@@ -1,5 +1,5 @@
 // The demo's disc run as scripts/run.sh plays it (data/demo/DISC.PAD with
-// -dischold=14304:120:cover): the drive reports the cover open while the demo scene's first
+// -dischold=8160:120:cover): the drive reports the cover open while the demo scene's first
 // long read waits, the disc check shows the cover message in the ROM font for as long, then
 // the scene plays; the reset button pressed and let go during play restarts the game from
 // power-on in the same run. The message's picture is kept as a golden one
@@ -75,7 +75,7 @@ TEST(zMainDemoDisc, TheCoverMessageStandsWhileTheReadWaitsThenTheScenePlays) {
     reportCapture capture;
     const hostRunResult r =
         runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DISC.PAD", "-frames=1050",
-                    "-dischold=14304:120:cover", "-png=260", "-pngdir=" + dir},
+                    "-dischold=8160:120:cover", "-png=260", "-pngdir=" + dir},
                    [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     hostDvdClearFaults();
