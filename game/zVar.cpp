@@ -7,6 +7,7 @@
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
 #include "core/text/xText.h"
+#include "core/trc/xTRC.h"
 #include "game/menu/zMenu.h"
 #include "game/saveload/zSaveLoad.h"
 #include "game/scene/zScene.h"
@@ -199,12 +200,12 @@ const char* var_text_BadCard() {
 }
 const char* var_text_BadCardAvailable() {
     static char buf[12];
-    std::snprintf(buf, sizeof(buf), "%d", static_cast<int>(zSaveLoad_BadCardAvailable()));
+    std::snprintf(buf, sizeof(buf), "%d", static_cast<int>(bad_card_available));
     return buf;
 }
 const char* var_text_BadCardNeeded() {
     static char buf[12];
-    std::snprintf(buf, sizeof(buf), "%d", static_cast<int>(zSaveLoad_BadCardNeeded()));
+    std::snprintf(buf, sizeof(buf), "%d", static_cast<int>(bad_card_needed));
     return buf;
 }
 const char* var_text_CurrentArea() {

@@ -54,15 +54,6 @@ uint32_t zSaveLoad_LoadLoop() {
     return sLoops.loadLoop();
 }
 
-// hook: until the card prompts
-int32_t zSaveLoad_BadCardAvailable() {
-    return 0;
-}
-// hook: until the card prompts
-int32_t zSaveLoad_BadCardNeeded() {
-    return 0;
-}
-
 // ---- Module state --------------------------------------------------------------------------
 
 int32_t currentCard = -1;

@@ -156,11 +156,8 @@ int xSGT_LoadPrefsCB(void* data, st_XSAVEGAME_DATA* session, st_XSAVEGAME_READCO
 // picture.
 void zSaveLoad_Tick(bool updatePads);
 
-// What the save flow knows of the memory cards, as the text variables show it: the bad-card
-// pair answers 0 (nothing measured) until the card prompts are built; the others give the
-// module state above.
-int32_t zSaveLoad_BadCardAvailable();
-int32_t zSaveLoad_BadCardNeeded();
+// What the save flow knows of the memory cards, as the text variables show it (the module
+// state above; the bad-card pair is the card message's own, core/trc/xTRC.h).
 int32_t zSaveLoad_SpaceAvailable();
 int32_t zSaveLoad_SpaceNeeded();
 int32_t zSaveLoad_AccessKind();

@@ -2,6 +2,7 @@
 
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
+#include "core/trc/xTRC.h"
 #include "game/zDispatcher.h"
 #include "zGameTestUtil.h"
 
@@ -131,6 +132,14 @@ TEST_F(zVarTest, TextVariables) {
     EXPECT_STREQ(zVarText("CurrentScene"), "JK03");
     EXPECT_STREQ(zVarText("GameSlot3"), "Empty");
     EXPECT_STREQ(zVarText("BadCard"), "A or B");
+    // The bad-card pair prints the figures the card message was last given (a negative free
+    // space shown as 0 when files are needed).
+    render_mem_card_no_space(9, -1, 1, true);
+    EXPECT_STREQ(zVarText("BadCardNeeded"), "9");
+    EXPECT_STREQ(zVarText("BadCardAvailable"), "0");
+    render_mem_card_no_space(12, 5, 1, true);
+    EXPECT_STREQ(zVarText("BadCardNeeded"), "12");
+    EXPECT_STREQ(zVarText("BadCardAvailable"), "5");
     EXPECT_STREQ(zVarText("MCMaxSpace"), "30");
     EXPECT_STREQ(zVarText("MCMinSpace"), "10");
     EXPECT_STREQ(zVarText("MCName"), "");

@@ -1,7 +1,8 @@
 // The memory-card check at start-up played through the program: with no card CARDCHECK.PAD
 // answers the no-card message with A and the demo goes on into DM01 (the message is kept as
 // the golden picture tests/golden/cardcheck_no_card.png, renewed on purpose by copying the
-// run's frame 30); on a card without room, X resets the console into its own menu, which on a
+// run's frame 30); on a card without room the no-space screen shows its figures
+// (cardcheck_no_space.png, frame 30) and X resets the console into its own menu, which on a
 // PC ends the run with its own exit status and a line naming the card's directory.
 #include "core/util/xUtil.h"
 #include "game/scene/zScene.h"
@@ -64,9 +65,11 @@ TEST(zMainDemoCardCheck, NoRoomAnsweredWithXEndsTheRunNamingTheCard) {
     const std::string log = dir + "/log";
     const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + program +
                             " -data=" QV27_DEMO_DIR " -input=" + pad +
-                            " -frames=300 -save=" + card + " 2>" + log;
+                            " -frames=300 -save=" + card + " -png=30 -pngdir=" + dir + " 2>" + log;
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << cmd;
     EXPECT_EQ(WEXITSTATUS(status), HOST_EXIT_CONSOLE_MENU) << readFile(log);
     EXPECT_NE(readFile(log).find("kept at " + card), std::string::npos) << readFile(log);
+    // The no-space screen before X: the blocks the game needs and the card's free ones.
+    expectSameAsGoldenFile("cardcheck_no_space.png", dir + "/frame000030.png");
 }
