@@ -555,43 +555,25 @@ void countRow(int py, int xs, int xe, const double* rowVal, const double* stepX,
     // An alpha the same along the row is compared once.
     const bool alphaOnce =
         !sStates.vertexAlpha || flatAlpha || (stepX[5] == 0.0 && (!perspective || stepX[1] == 0.0));
-    if (!early && alphaOnce) {
-        int a = 255;
-        if (sStates.vertexAlpha) {
-            float alpha;
-            if (flatAlpha) {
-                alpha = *flatAlpha;
-            } else {
-                const double q = rowVal[1] + stepX[1] * xs;
-                const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
-                alpha = static_cast<float>((rowVal[5] + stepX[5] * xs) * inv);
-            }
-            a = toByte(alpha);
-        }
-        if (!alphaPasses(a))
-            return;
-    }
+    // The vertex alpha at column x, as a byte (255 without vertex alpha).
+    const auto alphaAt = [&](double x) {
+        if (!sStates.vertexAlpha)
+            return 255;
+        if (flatAlpha)
+            return toByte(*flatAlpha);
+        const double q = rowVal[1] + stepX[1] * x;
+        const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
+        return toByte(static_cast<float>((rowVal[5] + stepX[5] * x) * inv));
+    };
+    if (!early && alphaOnce && !alphaPasses(alphaAt(xs)))
+        return;
     RwUInt32 passed = 0;
     for (int px = xs; px <= xe; px++) {
         const double k = px;
         const size_t index = rowIndex + static_cast<size_t>(px);
         const float depth = std::clamp(static_cast<float>(rowVal[0] + stepX[0] * k), 0.0f, 1.0f);
-        if (!early && !alphaOnce) {
-            int a = 255;
-            if (sStates.vertexAlpha) {
-                float alpha;
-                if (flatAlpha) {
-                    alpha = *flatAlpha;
-                } else {
-                    const double q = rowVal[1] + stepX[1] * k;
-                    const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
-                    alpha = static_cast<float>((rowVal[5] + stepX[5] * k) * inv);
-                }
-                a = toByte(alpha);
-            }
-            if (!alphaPasses(a))
-                continue;
-        }
+        if (!early && !alphaOnce && !alphaPasses(alphaAt(k)))
+            continue;
         if (zTest && !(depth <= zbuf[index]))
             continue;
         if (zWrite)
