@@ -123,7 +123,7 @@ int32_t ObjRecurse(uint32_t id, recurseCB cb, void* context, const uint32_t* pat
         return 0;
     xBase* obj = sFindObject != nullptr ? sFindObject(id) : nullptr;
     if (obj != nullptr) {
-        if (obj->baseType == BT_GROUP) {
+        if (obj->kind == &xGroupKind) {
             if (depth >= MAX_DEPTH)
                 return 0;
             for (int32_t i = 0; i < depth; i++)

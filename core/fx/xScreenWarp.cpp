@@ -212,6 +212,7 @@ void scene_enter() {
     reset();
 }
 
+// The warpers live in the scene's memory and go with it: nothing to undo.
 void scene_exit() {}
 
 void reset() {

@@ -222,8 +222,10 @@ TEST_F(lensFlares, AGroupOfThreeEntitiesGivesThreeFlaresSharingOneElementList) {
     uint32_t size = 0;
     void* ge = xSTFindAsset(xStrHash("elements"), &size);
     xGroupInit(&elements.base, xAssetView(ge, size));
+    elements.base.kind = &xGroupKind; // as the scene makes it
     void* gn = xSTFindAsset(xStrHash("ents"), &size);
     xGroupInit(&ents.base, xAssetView(gn, size));
+    ents.base.kind = &xGroupKind; // as the scene makes it
     sObjects[elements.base.id] = &elements.base;
     sObjects[ents.base.id] = &ents.base;
     xScrFxLensFlare_SceneEnter();
@@ -279,6 +281,7 @@ TEST_F(lensFlares, OnlyVersion3SourcesCountAndTargetsPast128GetNone) {
     xGroup many{};
     void* g = xSTFindAsset(xStrHash("many"), &size);
     xGroupInit(&many.base, xAssetView(g, size));
+    many.base.kind = &xGroupKind; // as the scene makes it
     sObjects[many.base.id] = &many.base;
     xScrFxLensFlare_SceneEnter();
     ASSERT_EQ(xScrFxLensFlareCount(), 128);
@@ -302,6 +305,7 @@ TEST_F(lensFlares, ElementsSitAtTheCentreOnTheFlareAndMirroredAndAHiddenFlareDra
     xGroup els{};
     void* g = xSTFindAsset(xStrHash("els"), &size);
     xGroupInit(&els.base, xAssetView(g, size));
+    els.base.kind = &xGroupKind; // as the scene makes it
     sObjects[els.base.id] = &els.base;
     xScrFxLensFlare_SceneEnter();
     ASSERT_EQ(xScrFxLensFlareCount(), 1);
@@ -392,6 +396,7 @@ TEST_F(lensFlares, APointerMarkerGivesADirectionAndAGroupHoldingItselfIsWalkedOn
     xGroup self{};
     void* g = xSTFindAsset(xStrHash("self"), &size);
     xGroupInit(&self.base, xAssetView(g, size));
+    self.base.kind = &xGroupKind; // as the scene makes it
     sObjects[self.base.id] = &self.base;
     xScrFxLensFlare_SceneEnter();
     ASSERT_EQ(xScrFxLensFlareCount(), 1);
