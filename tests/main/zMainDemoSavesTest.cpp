@@ -11,6 +11,15 @@
 // confirming the overwrite. Killed at random moments while the card store writes (a slow
 // card, -cardlatency=), it leaves a card from which LOAD.PAD loads the old progress or the
 // new one, whole: never a damaged save.
+#include "core/entity/xEnt.h"
+#include "core/logic/xCounter.h"
+#include "core/str/xString.h"
+#include "core/util/xUtil.h"
+#include "game/entity/zEntSimpleObj.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "host/os/hostOS.h"
+#include "main/zMain.h"
 #include "testGolden.h"
 #include "testUtil.h"
 
@@ -129,6 +138,64 @@ TEST(zMainDemoSaves, AGameSavedAtTheGoalIsLoadedFromTheTitle) {
 
     expectSameAsGoldenFile("saves_slots.png", frameFile(dir, kSlotsFrame));
     expectSameAsGoldenFile("saves_resumed.png", frameFile(dir, kResumedFrame));
+}
+
+// The goal counter keeps its count in a save. DM01's timeline (packs/DM01/logic.txt) counts
+// five on it and leaves the crates shown; the goal counts one more, so the game SAVE.PAD saves
+// holds a count of 6 with the crates shown. Loaded from the title, the counter starts from
+// the saved 6 and the timeline, run again by the loaded scene, counts its five on top: 11 by
+// the end of LOAD.PAD (a count not restored would stand at 5), with the crates shown as the
+// timeline leaves them and as they were saved.
+struct goalState {
+    bool inDM01 = false;
+    bool counterFound = false;
+    int32_t count = -1;
+    int cratesFound = 0;
+    int cratesVisible = 0;
+};
+bool sGoalArmed = false;
+goalState sGoal;
+
+void captureGoal() {
+    if (!sGoalArmed)
+        return;
+    sGoalArmed = false;
+    sGoal = {};
+    if (globals.sceneCur == nullptr || globals.sceneCur->sceneID != xFourCC('D', 'M', '0', '1'))
+        return;
+    sGoal.inDM01 = true;
+    const xBase* c = zSceneFindObject(xStrHash("COUNTER GOALS"));
+    if (c != nullptr && c->kind == &xCounterKind) {
+        sGoal.counterFound = true;
+        sGoal.count = reinterpret_cast<const _xCounter*>(c)->count;
+    }
+    for (const char* name : {"CRATE 01", "CRATE 02"}) {
+        const xBase* b = zSceneFindObject(xStrHash(name));
+        if (b == nullptr || b->kind != &zEntSimpleObjKind)
+            continue;
+        sGoal.cratesFound++;
+        sGoal.cratesVisible += xEntIsVisible(&reinterpret_cast<const zEntSimpleObj*>(b)->ent.ent);
+    }
+}
+
+TEST(zMainDemoSaves, TheGoalCounterComesBackWithTheLoadedGame) {
+    const std::string dir = scratchDir("saves_goal");
+    const std::string card = dir + "/card";
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(savedCard(card, &saved));
+    hostAddShutdownHook(captureGoal);
+    sGoalArmed = true;
+    sGoal = {};
+    runConsole({"-quiet", "-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/LOAD.PAD",
+                "-frames=" + std::to_string(kLoadFrames), "-save=" + card, "-nodraw",
+                "-threads=1"},
+               [](int argc, char** argv) { zMain(argc, argv); });
+    sGoalArmed = false;
+    ASSERT_TRUE(sGoal.inDM01);
+    ASSERT_TRUE(sGoal.counterFound);
+    EXPECT_EQ(sGoal.count, 11);
+    EXPECT_EQ(sGoal.cratesFound, 2);
+    EXPECT_EQ(sGoal.cratesVisible, 2);
 }
 
 // The kill test's runs draw nothing: the game plays the same, frame for frame (the state and
