@@ -238,8 +238,12 @@ void clip_decal_indexed(clip_decal_indexed_params& p) {
                     const xVec3& Vb = p.verts[idx[v.outgoing]];
                     const xVec3 e = Vb - Va, d = v.pos - Va;
                     const float len2 = xVec3Dot(&e, &e);
-                    cv = {idx[v.incoming], idx[v.outgoing], 0, 2,
-                          len2 < kDegenerate ? 0.0f : xVec3Dot(&d, &e) / len2, 0.0f};
+                    cv = {idx[v.incoming],
+                          idx[v.outgoing],
+                          0,
+                          2,
+                          len2 < kDegenerate ? 0.0f : xVec3Dot(&d, &e) / len2,
+                          0.0f};
                 } else {
                     cv = {idx[0], idx[1], idx[2], 3, 0.0f, 0.0f};
                     interiorWeights(v.pos, A, B, C, cv.w1, cv.w2);
@@ -253,7 +257,8 @@ void clip_decal_indexed(clip_decal_indexed_params& p) {
         for (int k = 2; k < n; k++)
             p.out_triangles[p.out_triangle_count++] = {{out[0], out[k - 1], out[k]}, 0};
         if ((p.out_vert_count != vertsBefore || p.out_triangle_count != trisBefore) &&
-            (p.out_triangle_max - p.out_triangle_count < 7 || p.out_vert_max - p.out_vert_count < 8))
+            (p.out_triangle_max - p.out_triangle_count < 7 ||
+             p.out_vert_max - p.out_vert_count < 8))
             break;
     }
 }
@@ -287,8 +292,8 @@ void clip_decal(clip_decal_params& p) {
 }
 
 void obb_to_capsule(xLine3& axis, float& radius, const xBox& box, const xMat4x3& projector) {
-    const xVec3 nearCentre = {0.5f * (box.lower.x + box.upper.x), 0.5f * (box.lower.y + box.upper.y),
-                              box.lower.z};
+    const xVec3 nearCentre = {0.5f * (box.lower.x + box.upper.x),
+                              0.5f * (box.lower.y + box.upper.y), box.lower.z};
     xMat4x3Toworld(&axis.p1, &projector, &nearCentre);
     axis.p2 = axis.p1 + projector.at * (box.upper.z - box.lower.z);
     xVec3 lo, hi;
@@ -352,8 +357,8 @@ int intersect_env(intersect_env_params& p, const xEnv* env) {
     return static_cast<int>((p.out - first) / 3);
 }
 
-bool transform_decal_atomic_skinned(RpAtomic* decal, const combo_vertex* vertices,
-                                    RpAtomic* source, float* acc) {
+bool transform_decal_atomic_skinned(RpAtomic* decal, const combo_vertex* vertices, RpAtomic* source,
+                                    float* acc) {
     RpGeometry* dg = RpAtomicGetGeometry(decal);
     RpGeometry* sg = RpAtomicGetGeometry(source);
     RpSkin* skin = RpSkinGeometryGetSkin(sg);
@@ -371,8 +376,8 @@ bool transform_decal_atomic_skinned(RpAtomic* decal, const combo_vertex* vertice
 
     const RwMatrixWeights* sw = RpSkinGetVertexBoneWeights(skin);
     const RwUInt32* si = RpSkinGetVertexBoneIndices(skin);
-    const RwUInt32 bones = RpSkinGetNumBones(skin) < rpSKINMAXBONES ? RpSkinGetNumBones(skin)
-                                                                    : rpSKINMAXBONES;
+    const RwUInt32 bones =
+        RpSkinGetNumBones(skin) < rpSKINMAXBONES ? RpSkinGetNumBones(skin) : rpSKINMAXBONES;
     for (RwUInt32 b = 0; b < bones; b++)
         acc[b] = 0.0f;
     const xVec3* bind = reinterpret_cast<const xVec3*>(sg->morphTarget[0].verts);

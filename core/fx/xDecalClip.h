@@ -77,7 +77,7 @@ struct clip_decal_indexed_params {
     int out_triangle_count, out_triangle_max;
     combo_vertex* out_verts;
     int out_vert_count, out_vert_max;
-    decal_uv* out_uvs; // one a combo vertex
+    decal_uv* out_uvs;      // one a combo vertex
     clip_vertex* buffer[2]; // MAX_CLIPPED_VERTS each
     uint16_t* remap;        // one a source vertex
 };
@@ -137,7 +137,7 @@ int intersect_env_callback(xClumpCollBSPTriangle* run, void* params);
 // the vertices it combines, not renormalised. `bone_accumulators` holds one float a bone of
 // the source skin (up to rpSKINMAXBONES). The decal takes the source's hierarchy and skin
 // type. False when the skin cannot be made.
-bool transform_decal_atomic_skinned(RpAtomic* decal, const combo_vertex* vertices,
-                                    RpAtomic* source, float* bone_accumulators);
+bool transform_decal_atomic_skinned(RpAtomic* decal, const combo_vertex* vertices, RpAtomic* source,
+                                    float* bone_accumulators);
 
 } // namespace xDecal

@@ -274,8 +274,8 @@ decal_instance* create_decal(const emit_context& ctx, const xMat4x3* follow,
     d.blend_src = kBlend[mode][0];
     d.blend_dst = kBlend[mode][1];
     if (mode == 2)
-        xFXHighDynamicRangeTunePalette(ctx.texture != nullptr ? ctx.texture->raster : nullptr,
-                                       1.0f, true);
+        xFXHighDynamicRangeTunePalette(ctx.texture != nullptr ? ctx.texture->raster : nullptr, 1.0f,
+                                       true);
     refresh_decal(d);
     return &d;
 }
@@ -335,9 +335,9 @@ RpAtomic* create_decal_atomic(const decal_instance& d, int vertices, int triangl
         RpMaterialSetColor(material, &c);
     }
     if (!(f & FLAG_LIT) && geometry->preLitLum != nullptr) {
-        const RwRGBA c = (f & FLAG_CURVE_COLOR) ? RwRGBA{255, 255, 255, 255}
-                                                : RwRGBA{d.color.r, d.color.g, d.color.b,
-                                                         d.color.a};
+        const RwRGBA c = (f & FLAG_CURVE_COLOR)
+                             ? RwRGBA{255, 255, 255, 255}
+                             : RwRGBA{d.color.r, d.color.g, d.color.b, d.color.a};
         for (int i = 0; i < vertices; i++)
             geometry->preLitLum[i] = c;
     }
@@ -509,7 +509,8 @@ void drawAtomic(const decal_instance& d) {
         }
     }
     sDrawing = &d;
-    const RwMatrix* root = reinterpret_cast<const RwMatrix*>(d.follow != nullptr ? d.follow : &g_I3);
+    const RwMatrix* root =
+        reinterpret_cast<const RwMatrix*>(d.follow != nullptr ? d.follow : &g_I3);
     RwSphere sphere;
     iModelWorldBoundSphere(atomic, root, &sphere);
     const xSphere s = {{sphere.center.x, sphere.center.y, sphere.center.z}, sphere.radius};
@@ -637,8 +638,8 @@ void update(float dt) {
 
 // ---- Emission ----
 
-void emit(const emit_context& ctx, const xMat4x3& projector, RpAtomic* atomic,
-          const xMat4x3* mats, bool dynamic) {
+void emit(const emit_context& ctx, const xMat4x3& projector, RpAtomic* atomic, const xMat4x3* mats,
+          bool dynamic) {
     owner_group_type* group = nullptr;
     if (poolRefuses(ctx, group) || atomic == nullptr || mats == nullptr)
         return;
@@ -653,7 +654,8 @@ void emit(const emit_context& ctx, const xMat4x3& projector, RpAtomic* atomic,
     const int maxVerts = nv * 9 / 8 + 20, maxTris = nt * 9 / 8 + 20;
     const size_t bytes = 16 * 8 + nv * (sizeof(xVec3) + 1 + sizeof(uint16_t)) +
                          maxVerts * (sizeof(combo_vertex) + sizeof(decal_uv) + sizeof(xVec3)) +
-                         maxTris * sizeof(RpTriangle) + 2 * MAX_CLIPPED_VERTS * sizeof(clip_vertex) +
+                         maxTris * sizeof(RpTriangle) +
+                         2 * MAX_CLIPPED_VERTS * sizeof(clip_vertex) +
                          rpSKINMAXBONES * sizeof(float);
     uint8_t* block = static_cast<uint8_t*>(xMemPushTemp(static_cast<unsigned int>(bytes)));
     if (block == nullptr)
@@ -834,10 +836,10 @@ void emit_env(const emit_context& ctx, const xMat4x3& projector) {
     const int count = intersect_env(ip, env);
 
     const int maxVerts = count * 9 / 8 + 20;
-    const size_t bytes = 32 + maxVerts * (sizeof(xVec3) + sizeof(decal_uv)) +
-                         2 * MAX_CLIPPED_VERTS * sizeof(xVec3);
-    uint8_t* block = count > 0 ? static_cast<uint8_t*>(xMemPushTemp(static_cast<unsigned int>(bytes)))
-                               : nullptr;
+    const size_t bytes =
+        32 + maxVerts * (sizeof(xVec3) + sizeof(decal_uv)) + 2 * MAX_CLIPPED_VERTS * sizeof(xVec3);
+    uint8_t* block =
+        count > 0 ? static_cast<uint8_t*>(xMemPushTemp(static_cast<unsigned int>(bytes))) : nullptr;
     int n = 0;
     xVec3* outVerts = nullptr;
     decal_uv* uvs = nullptr;

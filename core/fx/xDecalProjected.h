@@ -56,18 +56,18 @@ constexpr int IMMEDIATE_TRIANGLES = 12;
 
 // What a caller fills in for an emission (cleared first, then the fields it needs).
 struct emit_context {
-    uint32_t id;           // owner: groups the decals of one owner; 0 none
-    uint32_t flags;        // FLAG_*
-    int32_t keep_count;    // an owner group holding more releases its oldest; 0 no limit
-    int32_t cap;           // no new decal for an owner holding this many; 0 no cap
-    float life_time;       // seconds
-    float stop_time;       // with FLAG_HOLD the age stops here
-    float release_rate;    // age speed once released from its group, when above 1
-    float depth;           // projector length along its at axis
-    float width, height;   // projector size along right and up
-    uint32_t blend_mode;   // 0 alpha, 1 additive alpha, 2 glow (one / one)
-    RwTexture* texture;    // set to clamp addressing when a decal is made with it
-    float uv[4];           // u min, v min, u max, v max
+    uint32_t id;         // owner: groups the decals of one owner; 0 none
+    uint32_t flags;      // FLAG_*
+    int32_t keep_count;  // an owner group holding more releases its oldest; 0 no limit
+    int32_t cap;         // no new decal for an owner holding this many; 0 no cap
+    float life_time;     // seconds
+    float stop_time;     // with FLAG_HOLD the age stops here
+    float release_rate;  // age speed once released from its group, when above 1
+    float depth;         // projector length along its at axis
+    float width, height; // projector size along right and up
+    uint32_t blend_mode; // 0 alpha, 1 additive alpha, 2 glow (one / one)
+    RwTexture* texture;  // set to clamp addressing when a decal is made with it
+    float uv[4];         // u min, v min, u max, v max
     // Six values a node: red, green, blue, alpha (0..1), texture scale u, v.
     const xResponseCurve* curve;
     // Called when an atomic decal cut from a model is complete.
@@ -81,7 +81,7 @@ struct decal_instance;
 struct owner_group_type {
     uint32_t id;
     int32_t count;
-    int32_t keep_count; // the largest any emission of the owner asked for
+    int32_t keep_count;   // the largest any emission of the owner asked for
     decal_instance* head; // oldest
     decal_instance* tail; // newest
     owner_group_type* next_free;
@@ -122,7 +122,7 @@ struct decal_instance {
 
 // What the decals need of the game; the game installs it at start-up.
 struct xDecalGameHooks {
-    xEnt* (*player)();             // the player entity, or null
+    xEnt* (*player)();               // the player entity, or null
     int32_t (*renderStateCurrent)(); // the render-state preset in force
 };
 void xDecalSetGameHooks(const xDecalGameHooks& hooks);
