@@ -442,6 +442,11 @@ void setBlend(const decal_instance& d) {
 
 const xMat4x3* sBatchFollow = nullptr;
 
+// The scene's environment: the running scene's, else the one last set up.
+const xEnv* sceneEnv() {
+    return g_xSceneCur != nullptr && g_xSceneCur->env != nullptr ? g_xSceneCur->env : gCurXEnv;
+}
+
 void flushBatch() {
     if (immediate_indices_used > 0) {
         RwIm3DVertex* verts = reinterpret_cast<RwIm3DVertex*>(gRenderBuffer.region[1]);
@@ -812,7 +817,7 @@ void emit_env(const emit_context& ctx, const xMat4x3& projector) {
     owner_group_type* group = nullptr;
     if (poolRefuses(ctx, group))
         return;
-    const xEnv* env = g_xSceneCur != nullptr ? g_xSceneCur->env : gCurXEnv;
+    const xEnv* env = sceneEnv();
     if (env == nullptr)
         return;
     // The gathered triangles fill the scratch stack.
@@ -969,7 +974,7 @@ void sphere_emit(const emit_context& ctx, const xVec3& centre, float radius, int
         }
     }
     if (mask & MASK_ENV) {
-        const xEnv* env = g_xSceneCur != nullptr ? g_xSceneCur->env : gCurXEnv;
+        const xEnv* env = sceneEnv();
         xCollis c;
         hit(c);
         if (env != nullptr && xSphereHitsEnv(&sphere, env, &c) && c.dist > 0.0f &&
