@@ -251,8 +251,8 @@ TEST_F(zDemoDecalsTest, ADecalOnTheWalkingFigureKeepsItsSpotThroughTheWalk) {
     xVec3 first{};
     for (int frame = 0; frame < 45; frame++) {
         zSceneUpdate(kDt);
-        ASSERT_EQ(iModelVertEval(model->Atomic, 0, uint32_t(nv), reinterpret_cast<RwMatrix*>(model->Mat),
-                                 nullptr, posed.data()),
+        ASSERT_EQ(iModelVertEval(model->Atomic, 0, uint32_t(nv),
+                                 reinterpret_cast<RwMatrix*>(model->Mat), nullptr, posed.data()),
                   uint32_t(nv));
         for (const auto& [v, s] : same) {
             const RwV3d& p = decal->geometry->morphTarget[0].verts[v];
