@@ -54,7 +54,6 @@ uint32_t sNextKey = 0;
 
 // The decal atomic being drawn with a texture transform (see uvTransformRender).
 const decal_instance* sDrawing = nullptr;
-RxPipeline* sUVPipeline = nullptr;
 
 // ---- Pools ----
 
@@ -349,12 +348,9 @@ RpAtomic* create_decal_atomic(const decal_instance& d, int vertices, int triangl
     if (f & FLAG_CURVE_SCALE) {
         RpMatFXAtomicEnableEffects(atomic);
         RpMatFXMaterialSetEffects(material, rpMATFXEFFECTUVTRANSFORM);
-        if (sUVPipeline == nullptr) {
-            sUVPipeline = RxPipelineCreate();
-            hostRxPipelineSetRenderCallBack(sUVPipeline, uvTransformRender);
-        }
-        if (sUVPipeline != nullptr)
-            RpAtomicSetPipeline(atomic, sUVPipeline);
+        // The decal's own texture transform is put in by the drawing (uvTransformRender).
+        static RxPipeline uvPipeline = {uvTransformRender, 0};
+        RpAtomicSetPipeline(atomic, &uvPipeline);
     }
     return atomic;
 }
