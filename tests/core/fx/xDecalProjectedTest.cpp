@@ -640,3 +640,70 @@ TEST_F(xDecalProjectedTest, DecalsDrawAtomicsFirstThenBatchesByTextureBlendAndFo
     RwTextureDestroy(t1);
     RwTextureDestroy(t2);
 }
+
+TEST_F(xDecalProjectedTest, TheTextureLiesUMinAtPlusXAndItsScaleIsShownAboutTheCentre) {
+    // Four columns of colour across u: red, green, blue, white.
+    RwRaster* raster = RwRasterCreate(4, 4, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    uint8_t* p = RwRasterLock(raster, 0, rwRASTERLOCKWRITE);
+    const uint8_t columns[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++) {
+            uint8_t* t = p + (y * 4 + x) * 4;
+            t[0] = columns[x][0];
+            t[1] = columns[x][1];
+            t[2] = columns[x][2];
+            t[3] = 255;
+        }
+    RwRasterUnlock(raster);
+    RwTexture* texture = RwTextureCreate(raster);
+    RwTextureSetFilterMode(texture, rwFILTERNEAREST);
+    // A constant scale of 2 in u and v.
+    const float twice[] = {0.0f, 1, 1, 1, 1, 2, 2, 1.0f, 1, 1, 1, 1, 2, 2};
+    xResponseCurve curve;
+    curve.reset(6, twice, 2);
+
+    struct {
+        const char* what;
+        int quads; // the floor mesh: 1 x 1 (batched) or 3 x 3 (an atomic)
+        bool scaled;
+        int kind;
+        int plusX, minusX; // the columns seen at world x = 6 and x = -6
+    } cases[] = {
+        // u = (8 - x) / 16: 0.125 at +6, 0.875 at -6; scaled: 0.3125 and 0.6875.
+        {"batched", 1, false, 1, 0, 3},
+        {"batched, scaled", 1, true, 1, 1, 2},
+        {"atomic", 3, false, 0, 0, 3},
+        {"atomic, scaled", 3, true, 0, 1, 2},
+    };
+    downCamera cam(32);
+    for (const auto& c : cases) {
+        gridMesh floor(c.quads, c.quads, 18.0f / float(c.quads));
+        xDecal::emit_context ctx = context();
+        ctx.width = ctx.height = 16.0f;
+        ctx.texture = texture;
+        if (c.scaled) {
+            ctx.curve = &curve;
+            ctx.flags = xDecal::FLAG_CURVE_SCALE;
+        }
+        xDecal::emit(ctx, downAt(), floor.atomic, floor.mats, false);
+        ASSERT_EQ(live(), 1) << c.what;
+        ASSERT_EQ(decal(0).kind, c.kind) << c.what;
+        const RwRGBA black = {0, 0, 0, 255};
+        RwCameraClear(cam.camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+        // The batch draws with the sampling states in force (the game's preset sets them).
+        setState(rwRENDERSTATETEXTUREFILTER, rwFILTERNEAREST);
+        setState(rwRENDERSTATETEXTUREADDRESS, rwTEXTUREADDRESSCLAMP);
+        xDecal::render_all();
+        RwCameraEndUpdate(cam.camera);
+        // The camera shows world +x on the left: x = 6 at column 6, x = -6 at column 25.
+        for (const auto& [px, col] : {std::pair{6, c.plusX}, std::pair{25, c.minusX}}) {
+            const std::array<int, 4> seen = cam.pixel(px, 16);
+            EXPECT_NEAR(seen[0], columns[col][0], 2) << c.what << " at " << px;
+            EXPECT_NEAR(seen[1], columns[col][1], 2) << c.what << " at " << px;
+            EXPECT_NEAR(seen[2], columns[col][2], 2) << c.what << " at " << px;
+        }
+        xDecal::reset();
+    }
+    RwTextureDestroy(texture);
+}
