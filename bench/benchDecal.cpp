@@ -114,7 +114,7 @@ void BM_DecalSplat(benchmark::State& state) {
             {4, 0, 6}, 0.87f, XENT_COLLTYPE_STATIC);
         benchEnt figure(mdlWriteClump(mdlFigure(true)), {4, 0, 4.6f}, 0.9f, XENT_COLLTYPE_PLAYER);
         sFigure = &figure.ent;
-        xDecal::xDecalSetGameHooks({[]() { return sFigure; }, nullptr});
+        xDecalSetGameHooks({[]() { return sFigure; }, nullptr});
         if (!scene.ok || crate.model == nullptr || figure.model == nullptr) {
             state.SkipWithError("DM01's level or the models could not be made");
         } else {
@@ -142,7 +142,7 @@ void BM_DecalSplat(benchmark::State& state) {
                             "ms", 1000.0 * seconds / double(splats), kVideoFrameMs, 0.05, false,
                             "BM_DecalSplat: CPU time over all iterations, per splat");
         }
-        xDecal::xDecalSetGameHooks({});
+        xDecalSetGameHooks({});
         sFigure = nullptr;
     }
     xMemPopBase(-1);

@@ -35,7 +35,7 @@ namespace {
 constexpr uint16_t kBlend[3][2] = {{5, 6}, {5, 2}, {2, 2}};
 constexpr int kDecalPreset = 47;
 
-xDecalGameHooks sHooks{};
+::xDecalGameHooks sHooks{};
 
 decal_instance* decals = nullptr;
 int decals_used = 0;
@@ -534,10 +534,6 @@ void drawAtomic(const decal_instance& d) {
 }
 
 } // namespace
-
-void xDecalSetGameHooks(const xDecalGameHooks& hooks) {
-    sHooks = hooks;
-}
 
 // ---- Scene ----
 
@@ -1088,3 +1084,7 @@ void render_all() {
 }
 
 } // namespace xDecal
+
+void xDecalSetGameHooks(const xDecalGameHooks& hooks) {
+    xDecal::sHooks = hooks;
+}

@@ -120,13 +120,6 @@ struct decal_instance {
     uint32_t serial;
 };
 
-// What the decals need of the game; the game installs it at start-up.
-struct xDecalGameHooks {
-    xEnt* (*player)();               // the player entity, or null
-    int32_t (*renderStateCurrent)(); // the render-state preset in force
-};
-void xDecalSetGameHooks(const xDecalGameHooks& hooks);
-
 // Scene start: the pools from the active level heap, no decals.
 void scene_enter();
 // Destroys every decal's geometry (destroy callbacks called); the pools stay with the level.
@@ -162,3 +155,10 @@ const decal_instance& live(int index);
 int immediate_free_count();
 
 } // namespace xDecal
+
+// What the decals need of the game; the game installs it at start-up.
+struct xDecalGameHooks {
+    xEnt* (*player)();               // the player entity, or null
+    int32_t (*renderStateCurrent)(); // the render-state preset in force
+};
+void xDecalSetGameHooks(const xDecalGameHooks& hooks);

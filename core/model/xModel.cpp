@@ -1,8 +1,7 @@
 #include "core/model/xModel.h"
 
-#include "core/fx/xDecalProjected.h"
-
 #include "core/anim/xAnim.h"
+#include "core/fx/xDecalProjected.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xLightKit.h"
 #include "core/model/xModelBucket.h"

@@ -483,7 +483,7 @@ void zSceneInstallLogicHooks() {
     xScrFxLensFlareSetFindObject(zSceneFindObject);
     xLogicSetGameHooks({zSceneFindObject, logicSendEvent});
     xParSysSetGameHooks({zSceneFindObject});
-    xDecal::xDecalSetGameHooks({[]() -> xEnt* { return globals.player.ent; }, zRenderStateCurrent});
+    xDecalSetGameHooks({[]() -> xEnt* { return globals.player.ent; }, zRenderStateCurrent});
     xClimateSetGameHooks({[](uint32_t id) { return zParEmitterFind(id); }, zParPTankSpawnSnow});
     xParEmitterSetGameHooks(
         {zSceneFindObject,

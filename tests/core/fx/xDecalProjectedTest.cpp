@@ -99,12 +99,12 @@ class xDecalProjectedTest : public shadowScene {
         sPlayer = nullptr;
         keptScene = g_xSceneCur;
         g_xSceneCur = nullptr;
-        xDecal::xDecalSetGameHooks({testPlayer, nullptr});
+        xDecalSetGameHooks({testPlayer, nullptr});
         xDecal::scene_enter();
     }
     void TearDown() override {
         xDecal::scene_exit();
-        xDecal::xDecalSetGameHooks({});
+        xDecalSetGameHooks({});
         g_xSceneCur = keptScene;
         shadowScene::TearDown();
         hostRwReset();
