@@ -488,7 +488,9 @@ namespace {
 
 float sNearSeen = 0.0f, sFarSeen = 0.0f;
 uint32_t sMaskSeen = 0;
+size_t sBatchCallsSeen = 0;
 RpAtomic* spyRender(RpAtomic* atomic) {
+    hostIm3DLogCalls(&sBatchCallsSeen);
     RwCamera* cam = RwCameraGetCurrentCamera();
     sNearSeen = RwCameraGetNearClipPlane(cam);
     sFarSeen = RwCameraGetFarClipPlane(cam);
@@ -587,6 +589,8 @@ TEST_F(xDecalProjectedTest, DecalsDrawAtomicsFirstThenBatchesByTextureBlendAndFo
     RwTexture* t1 = RwTextureCreate(r1);
     RwTexture* t2 = RwTextureCreate(r2);
     // Colours tell the batches apart: from a curve, constant.
+    sNearSeen = 0.0f;
+    sBatchCallsSeen = 99;
     auto coloured = [](float r, float g, float b, std::vector<float>& nodes) {
         nodes = {0, r, g, b, 1, 1, 1, 1, r, g, b, 1, 1, 1};
     };
@@ -612,7 +616,9 @@ TEST_F(xDecalProjectedTest, DecalsDrawAtomicsFirstThenBatchesByTextureBlendAndFo
     xDecal::emit(ctx(t1, &cg, 0), downAt(), quad.atomic, quad.mats, false);
     xDecal::emit(ctx(t2, &cb, 1), downAt(), quad.atomic, quad.mats, false);
     xDecal::emit(ctx(t2, &cr, 0), downAt(), quad.atomic, quad.mats, false);
-    xDecal::emit(ctx(t1, &cg, 0), downAt(), big.atomic, big.mats, false);
+    xDecal::emit_context atomicCtx = ctx(t1, &cg, 0);
+    atomicCtx.emit_cb = spyOnDecal;
+    xDecal::emit(atomicCtx, downAt(), big.atomic, big.mats, false);
     ASSERT_EQ(live(), 5);
     EXPECT_EQ(RwTextureGetAddressingU(t1), rwTEXTUREADDRESSCLAMP);
     EXPECT_EQ(RwTextureGetAddressingV(t2), rwTEXTUREADDRESSCLAMP);
@@ -637,6 +643,9 @@ TEST_F(xDecalProjectedTest, DecalsDrawAtomicsFirstThenBatchesByTextureBlendAndFo
                    b = RwRGBAPack(0, 0, 255, 255);
     EXPECT_EQ(colours, (std::vector<RwUInt32>{b, r, g}));
     EXPECT_EQ(counts, (std::vector<RwUInt32>{4, 8, 4}));
+    // The atomic, made last, was drawn before any of the batch.
+    EXPECT_FLOAT_EQ(sNearSeen, RwCameraGetNearClipPlane(cam.camera) + 1.0f);
+    EXPECT_EQ(sBatchCallsSeen, 0u);
     RwTextureDestroy(t1);
     RwTextureDestroy(t2);
 }
