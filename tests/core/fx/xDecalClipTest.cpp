@@ -155,18 +155,18 @@ TEST(xDecalClipTest, TrianglesFacingAwayOrEdgeOnOrOutsideGiveNothing) {
 
 // The combination evaluated on the source vertices lies on the cut polygon: its texture
 // coordinates are those of the point it makes.
-void expectCombinationsMatchTheirCoordinates(const clipRun& r) {
+void expectCombinationsMatchTheirCoordinates(const clipRun& r, float e = 1e-4f) {
     for (int i = 0; i < r.p.out_vert_count; i++) {
         const xVec3 q = combo_eval(r.outVerts[i], r.verts.data());
-        EXPECT_GE(q.x, -2.0001f);
-        EXPECT_LE(q.x, 2.0001f);
-        EXPECT_GE(q.y, -2.0001f);
-        EXPECT_LE(q.y, 2.0001f);
-        EXPECT_GE(q.z, -0.0001f);
-        EXPECT_LE(q.z, 10.0001f);
+        EXPECT_GE(q.x, -2.0f - e);
+        EXPECT_LE(q.x, 2.0f + e);
+        EXPECT_GE(q.y, -2.0f - e);
+        EXPECT_LE(q.y, 2.0f + e);
+        EXPECT_GE(q.z, -e);
+        EXPECT_LE(q.z, 10.0f + e);
         const decal_uv uv = decal_uv_at(q, 4.0f, 4.0f, r.p.uv_rect);
-        EXPECT_NEAR(uv.u, r.outUvs[i].u, 1e-4f) << i;
-        EXPECT_NEAR(uv.v, r.outUvs[i].v, 1e-4f) << i;
+        EXPECT_NEAR(uv.u, r.outUvs[i].u, e) << i;
+        EXPECT_NEAR(uv.v, r.outUvs[i].v, e) << i;
     }
 }
 
@@ -519,4 +519,42 @@ TEST(xDecalSkinTest, SkinsAreMadeOnlyFromBonesTheyHave) {
     EXPECT_EQ(RpSkinCreate(2, 3, w, bad, s2b), nullptr);
     EXPECT_EQ(RpSkinCreate(2, 0, w, good, s2b), nullptr);
     EXPECT_EQ(RpSkinCreate(2, rpSKINMAXBONES + 1, w, good, s2b), nullptr);
+}
+
+TEST(xDecalClipTest, RandomTrianglesNeverWritePastTheOutputRoom) {
+    // Triangles anywhere round the box, some naming vertices that are not there, into the
+    // least room a caller gives (20 vertices, 20 triangles) and a roomier one.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto coord = [&next](float span) { return (float(next() % 10000) / 10000.0f - 0.5f) * span; };
+    for (int round = 0; round < 40; round++) {
+        clipRun r;
+        const int nv = 60;
+        for (int i = 0; i < nv; i++)
+            r.verts.push_back({coord(12.0f), coord(12.0f), 5.0f + coord(16.0f)});
+        for (int t = 0; t < 80; t++)
+            r.tri(uint16_t(next() % (nv + 4)), uint16_t(next() % (nv + 4)), uint16_t(next() % nv));
+        const int room = round % 2 == 0 ? 20 : 110;
+        r.run(room, room);
+        EXPECT_LE(r.p.out_triangle_count, room);
+        EXPECT_LE(r.p.out_vert_count, room);
+        for (int i = 0; i < r.p.out_triangle_count; i++)
+            for (uint16_t v : r.outTris[i].vertIndex)
+                EXPECT_LT(v, r.p.out_vert_count);
+        for (int i = 0; i < r.p.out_vert_count; i++) {
+            const combo_vertex& v = r.outVerts[i];
+            EXPECT_LT(v.a, nv);
+            if (v.count >= 2) {
+                EXPECT_LT(v.b, nv);
+            }
+            if (v.count == 3) {
+                EXPECT_LT(v.c, nv);
+            }
+        }
+        // Large random triangles: the weights' rounding reaches a few hundred-thousandths.
+        expectCombinationsMatchTheirCoordinates(r, 1e-3f);
+    }
 }
