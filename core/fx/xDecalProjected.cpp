@@ -148,6 +148,8 @@ void clearAll() {
     }
     decals_used = 0;
     decals_sorted = true;
+    sNextSerial = 0;
+    sNextKey = 0;
 }
 
 // ---- Life ----
@@ -548,6 +550,8 @@ void scene_enter() {
         xMemAlloc(gActiveHeap, MAX_OWNER_GROUPS * sizeof(owner_group_type), 16));
     decals_used = 0;
     decals_sorted = true;
+    sNextSerial = 0;
+    sNextKey = 0;
     if (decals == nullptr || render_list == nullptr || immediate_buffer == nullptr ||
         owner_groups == nullptr) {
         decals = nullptr; // no decals this scene
