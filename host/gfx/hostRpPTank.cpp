@@ -1,8 +1,10 @@
 #include "host/gfx/hostRpPTank.h"
 
+#include "host/gfx/hostRender.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwIm3D.h"
+#include "host/gfx/hostRwMatrix.h"
 
 #include <cmath>
 #include <cstring>
@@ -60,9 +62,81 @@ hostRpPTankDraw sLog[HOST_PTANK_DRAW_LOG];
 int sLogCount = 0;
 RwUInt32 (*sProbe)() = nullptr;
 
-constexpr int kBatch = 80; // quads a draw call holds
-RwIm3DVertex sVerts[kBatch * 4];
-RwImVertexIndex sIndices[kBatch * 6];
+constexpr int kBatch = 80; // quads drawn together
+
+// A batch of quads on their way to the renderer, as the kit's immediate-mode drawing takes
+// them: each corner in camera space, placed on the screen when inside the view volume; the
+// triangles inside it wait and are drawn together, in order, before one that must be
+// clipped. (The same values and order as RwIm3DTransform and RwIm3DRenderIndexedPrimitive
+// give, without their copies: the same pixels.)
+struct quadBatch {
+    const RwCamera* cam;
+    hostCamProjection proj;
+    hostRenderGuard guard;
+    RwMatrix toCamera;
+    hostCamVertex corners[kBatch * 4];
+    RwUInt32 codes[kBatch * 4];
+    hostRenderVertex screen[kBatch * 4];
+    RwUInt8 fits[kBatch * 4];
+    RwUInt32 waiting[kBatch * 6];
+    size_t triangles = 0;
+    int quads = 0;
+
+    void drawWaiting() {
+        if (triangles > 0)
+            hostRenderTriangles(screen, fits, waiting, triangles, nullptr);
+        triangles = 0;
+    }
+    void triangle(RwUInt32 a, RwUInt32 b, RwUInt32 c) {
+        if ((codes[a] | codes[b] | codes[c]) == 0) {
+            RwUInt32* t = &waiting[3 * triangles++];
+            t[0] = a;
+            t[1] = b;
+            t[2] = c;
+            return;
+        }
+        drawWaiting();
+        hostRwDrawCameraTriangle(cam, corners[a], corners[b], corners[c]);
+    }
+    // One quad of world-space corners (clockwise from the top left) in one colour.
+    void add(const RwV3d world[4], const RwRGBA& c, const RwReal u[4], const RwReal v[4]) {
+        RwV3d p[4];
+        RwV3dTransformPoints(p, world, 4, &toCamera);
+        const RwUInt32 base = static_cast<RwUInt32>(quads * 4);
+        for (int k = 0; k < 4; k++) {
+            const RwUInt32 i = base + static_cast<RwUInt32>(k);
+            corners[i] = {p[k].x,
+                          p[k].y,
+                          p[k].z,
+                          static_cast<float>(c.red),
+                          static_cast<float>(c.green),
+                          static_cast<float>(c.blue),
+                          static_cast<float>(c.alpha),
+                          u[k],
+                          v[k]};
+            codes[i] = hostRwCamOutcode(proj, corners[i]);
+            if (codes[i] == 0) {
+                screen[i] = hostRwCamProject(proj, corners[i]);
+                fits[i] = hostRenderFits(guard, screen[i]) ? 1 : 0;
+            }
+        }
+        triangle(base, base + 1, base + 2);
+        triangle(base, base + 2, base + 3);
+        if (++quads == kBatch)
+            flush();
+    }
+    void flush() {
+        drawWaiting();
+        quads = 0;
+    }
+};
+
+quadBatch sQuads;
+
+bool cameraUsable(const RwCamera* cam) {
+    return cam != nullptr && cam->frameBuffer != nullptr && cam->frameBuffer->width > 0 &&
+           cam->frameBuffer->height > 0 && cam->viewWindow.x > 0.0f && cam->viewWindow.y > 0.0f;
+}
 
 RwV3d add(RwV3d a, RwV3d b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
@@ -72,23 +146,6 @@ RwV3d sub(RwV3d a, RwV3d b) {
 }
 RwV3d scale(RwV3d a, RwReal s) {
     return {a.x * s, a.y * s, a.z * s};
-}
-
-void flush(RwMatrix* ltm, int quads) {
-    if (quads == 0)
-        return;
-    for (int i = 0; i < quads; i++) {
-        const RwImVertexIndex b = static_cast<RwImVertexIndex>(i * 4);
-        const RwImVertexIndex q[6] = {
-            b, static_cast<RwImVertexIndex>(b + 1), static_cast<RwImVertexIndex>(b + 2),
-            b, static_cast<RwImVertexIndex>(b + 2), static_cast<RwImVertexIndex>(b + 3)};
-        std::memcpy(&sIndices[i * 6], q, sizeof(q));
-    }
-    if (RwIm3DTransform(sVerts, static_cast<RwUInt32>(quads * 4), ltm,
-                        rwIM3D_VERTEXUV | rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA)) {
-        RwIm3DRenderIndexedPrimitive(rwPRIMTYPETRILIST, sIndices, quads * 6);
-        RwIm3DEnd();
-    }
 }
 
 RpAtomic* renderTank(RpAtomic* atomic) {
@@ -107,9 +164,9 @@ RpAtomic* renderTank(RpAtomic* atomic) {
     }
     sLogCount++;
 
-    RwCamera* cam = RwCameraGetCurrentCamera();
-    if (cam == nullptr || t->active <= 0)
+    if (RwCameraGetCurrentCamera() == nullptr || t->active <= 0)
         return atomic;
+    RwCamera* cam = hostRwDrawingCamera("RpAtomicRender");
     RwRenderStateSet(rwRENDERSTATETEXTURERASTER, texture != nullptr ? texture->raster : nullptr);
     RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(t->srcBlend));
     RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(t->destBlend));
@@ -121,6 +178,18 @@ RpAtomic* renderTank(RpAtomic* atomic) {
     const RwV3d camRight = scale(cm->right, -1.0f), camUp = cm->up;
     RwFrame* frame = RpAtomicGetFrame(atomic);
     RwMatrix* ltm = frame != nullptr ? RwFrameGetLTM(frame) : nullptr;
+    if (!cameraUsable(cam))
+        return atomic;
+    quadBatch& q = sQuads;
+    q.cam = cam;
+    hostRwCamProjectionSet(q.proj, cam);
+    q.guard = hostRenderGetGuard();
+    if (ltm != nullptr)
+        RwMatrixMultiply(&q.toCamera, ltm, &cam->viewMatrix);
+    else
+        q.toCamera = cam->viewMatrix;
+    q.quads = 0;
+    q.triangles = 0;
 
     const RwUInt8* pos = t->arrays[fieldIndex(rpPTANKDFLAGPOSITION)];
     const RwUInt8* col = t->arrays[fieldIndex(rpPTANKDFLAGCOLOR)];
@@ -129,7 +198,6 @@ RpAtomic* renderTank(RpAtomic* atomic) {
     const RwUInt8* rot = t->arrays[fieldIndex(rpPTANKDFLAG2DROTATE)];
     const RwUInt8* uv = t->arrays[fieldIndex(rpPTANKDFLAGVTX2TEXCOORDS)];
 
-    int quads = 0;
     for (RwInt32 i = 0; i < t->active; i++) {
         RwV3d centre{}, r{}, u{};
         if (mat != nullptr) {
@@ -169,20 +237,9 @@ RpAtomic* renderTank(RpAtomic* atomic) {
                                  sub(add(centre, r), u), sub(sub(centre, r), u)};
         const RwReal cu[4] = {t0.u, t1.u, t1.u, t0.u};
         const RwReal cv[4] = {t0.v, t0.v, t1.v, t1.v};
-        for (int k = 0; k < 4; k++) {
-            RwIm3DVertex* v = &sVerts[quads * 4 + k];
-            RwIm3DVertexSetPos(v, corner[k].x, corner[k].y, corner[k].z);
-            RwIm3DVertexSetNormal(v, 0.0f, 0.0f, 0.0f);
-            RwIm3DVertexSetRGBA(v, c.red, c.green, c.blue, c.alpha);
-            RwIm3DVertexSetU(v, cu[k]);
-            RwIm3DVertexSetV(v, cv[k]);
-        }
-        if (++quads == kBatch) {
-            flush(ltm, quads);
-            quads = 0;
-        }
+        q.add(corner, c, cu, cv);
     }
-    flush(ltm, quads);
+    q.flush();
     return atomic;
 }
 
