@@ -42,12 +42,15 @@ struct tank {
     tank* next;
 };
 
-tank* sTanks = nullptr; // every live tank
+tank* sTanks = nullptr;     // every live tank
+tank* sLastFound = nullptr; // the tank tankOf found last (the calls on one tank come together)
 
 tank* tankOf(const RpAtomic* atomic) {
+    if (sLastFound != nullptr && &sLastFound->atomic == atomic)
+        return sLastFound;
     for (tank* t = sTanks; t != nullptr; t = t->next)
         if (&t->atomic == atomic)
-            return t;
+            return sLastFound = t;
     return nullptr;
 }
 
@@ -116,8 +119,18 @@ struct quadBatch {
                           v[k]};
             codes[i] = hostRwCamOutcode(proj, corners[i]);
             if (codes[i] == 0) {
-                screen[i] = hostRwCamProject(proj, corners[i]);
-                fits[i] = hostRenderFits(guard, screen[i]) ? 1 : 0;
+                const hostRenderVertex sv = hostRwCamProject(proj, corners[i]);
+                screen[i] = sv;
+                // hostRenderFits' answer, read from the values before they are stored (the
+                // colours come from bytes and are always finite).
+                const bool finite = std::isfinite(sv.x) && std::isfinite(sv.y) &&
+                                    std::isfinite(sv.z) && std::isfinite(sv.q) &&
+                                    std::isfinite(sv.u) && std::isfinite(sv.v) &&
+                                    std::isfinite(sv.fogDistance);
+                fits[i] = finite && sv.x >= guard.lo && sv.x <= guard.hiX && sv.y >= guard.lo &&
+                                  sv.y <= guard.hiY
+                              ? 1
+                              : 0;
             }
         }
         triangle(base, base + 1, base + 2);
@@ -312,11 +325,14 @@ void RpPTankAtomicDestroy(RpAtomic* atomic) {
         sTanks = t->next;
     if (t->next != nullptr)
         t->next->prev = t->prev;
+    if (sLastFound == t)
+        sLastFound = nullptr;
     RwFree(t);
 }
 
 void hostRpPTankReset() {
     sTanks = nullptr;
+    sLastFound = nullptr;
     sLogCount = 0;
 }
 
