@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -103,36 +106,102 @@ struct quadBatch {
     }
     // One quad of world-space corners (clockwise from the top left) in one colour.
     void add(const RwV3d world[4], const RwRGBA& c, const RwReal u[4], const RwReal v[4]) {
-        RwV3d p[4];
-        RwV3dTransformPoints(p, world, 4, &toCamera);
         const RwUInt32 base = static_cast<RwUInt32>(quads * 4);
+        const float r = c.red, g = c.green, b = c.blue, a = c.alpha;
+#if defined(__SSE2__)
+        // The four corners in the lanes of one register: every lane does the scalar code's
+        // operations in its order (RwV3dTransformPoints, hostRwCamOutcode, hostRwCamProject,
+        // hostRenderFits), so each value is the same to the bit.
+        const __m128 wx = _mm_setr_ps(world[0].x, world[1].x, world[2].x, world[3].x);
+        const __m128 wy = _mm_setr_ps(world[0].y, world[1].y, world[2].y, world[3].y);
+        const __m128 wz = _mm_setr_ps(world[0].z, world[1].z, world[2].z, world[3].z);
+        const RwMatrix& m = toCamera;
+        const auto row = [&](float rx, float ux, float ax, float px) {
+            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, _mm_set1_ps(rx)),
+                                                    _mm_mul_ps(wy, _mm_set1_ps(ux))),
+                                         _mm_mul_ps(wz, _mm_set1_ps(ax))),
+                              _mm_set1_ps(px));
+        };
+        const __m128 cx = row(m.right.x, m.up.x, m.at.x, m.pos.x);
+        const __m128 cy = row(m.right.y, m.up.y, m.at.y, m.pos.y);
+        const __m128 cz = row(m.right.z, m.up.z, m.at.z, m.pos.z);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 winX = _mm_set1_ps(proj.windowX), winY = _mm_set1_ps(proj.windowY);
+        const __m128 sx = proj.parallel ? winX : _mm_mul_ps(cz, winX);
+        const __m128 sy = proj.parallel ? winY : _mm_mul_ps(cz, winY);
+        // A plane is passed when its distance is >= 0 (NaN fails).
+        const auto outside = [&](__m128 distance) {
+            return 0xF ^ _mm_movemask_ps(_mm_cmpge_ps(distance, zero));
+        };
+        const int planes[6] = {outside(_mm_sub_ps(cz, _mm_set1_ps(proj.nearPlane))),
+                               outside(_mm_sub_ps(_mm_set1_ps(proj.farPlane), cz)),
+                               outside(_mm_sub_ps(sx, cx)),
+                               outside(_mm_add_ps(sx, cx)),
+                               outside(_mm_sub_ps(sy, cy)),
+                               outside(_mm_add_ps(sy, cy))};
+        const __m128 halfW = _mm_set1_ps(proj.halfW), halfH = _mm_set1_ps(proj.halfH);
+        __m128 q, x, y, z;
+        if (proj.parallel) {
+            q = _mm_set1_ps(1.0f);
+            x = _mm_sub_ps(halfW, _mm_div_ps(_mm_mul_ps(cx, halfW), winX));
+            y = _mm_sub_ps(halfH, _mm_div_ps(_mm_mul_ps(cy, halfH), winY));
+            z = proj.depthRange ? _mm_div_ps(_mm_sub_ps(cz, _mm_set1_ps(proj.nearPlane)),
+                                             _mm_set1_ps(proj.depthSpan))
+                                : zero;
+        } else {
+            q = _mm_div_ps(_mm_set1_ps(1.0f), cz);
+            x = _mm_sub_ps(halfW, _mm_div_ps(_mm_mul_ps(_mm_mul_ps(cx, q), halfW), winX));
+            y = _mm_sub_ps(halfH, _mm_div_ps(_mm_mul_ps(_mm_mul_ps(cy, q), halfH), winY));
+            z = proj.depthRange ? _mm_mul_ps(_mm_set1_ps(proj.depthScale),
+                                             _mm_sub_ps(_mm_set1_ps(1.0f),
+                                                        _mm_mul_ps(_mm_set1_ps(proj.nearPlane), q)))
+                                : zero;
+        }
+        // x - x is 0 for every finite x; the colours come from bytes and are always finite.
+        const auto finite = [&](__m128 f) { return _mm_cmpeq_ps(_mm_sub_ps(f, f), zero); };
+        const __m128 uv = _mm_setr_ps(u[0], u[1], u[2], u[3]);
+        const __m128 vv = _mm_setr_ps(v[0], v[1], v[2], v[3]);
+        __m128 ok = _mm_and_ps(_mm_and_ps(finite(x), finite(y)), _mm_and_ps(finite(z), finite(q)));
+        ok = _mm_and_ps(ok, _mm_and_ps(_mm_and_ps(finite(uv), finite(vv)), finite(cz)));
+        const __m128 lo = _mm_set1_ps(guard.lo);
+        ok = _mm_and_ps(ok,
+                        _mm_and_ps(_mm_cmpge_ps(x, lo), _mm_cmple_ps(x, _mm_set1_ps(guard.hiX))));
+        ok = _mm_and_ps(ok,
+                        _mm_and_ps(_mm_cmpge_ps(y, lo), _mm_cmple_ps(y, _mm_set1_ps(guard.hiY))));
+        const int fit = _mm_movemask_ps(ok);
+        alignas(16) float lx[4], ly[4], lz[4], lq[4], lcx[4], lcy[4], lcz[4];
+        _mm_store_ps(lx, x);
+        _mm_store_ps(ly, y);
+        _mm_store_ps(lz, z);
+        _mm_store_ps(lq, q);
+        _mm_store_ps(lcx, cx);
+        _mm_store_ps(lcy, cy);
+        _mm_store_ps(lcz, cz);
         for (int k = 0; k < 4; k++) {
             const RwUInt32 i = base + static_cast<RwUInt32>(k);
-            corners[i] = {p[k].x,
-                          p[k].y,
-                          p[k].z,
-                          static_cast<float>(c.red),
-                          static_cast<float>(c.green),
-                          static_cast<float>(c.blue),
-                          static_cast<float>(c.alpha),
-                          u[k],
-                          v[k]};
-            codes[i] = hostRwCamOutcode(proj, corners[i]);
-            if (codes[i] == 0) {
-                const hostRenderVertex sv = hostRwCamProject(proj, corners[i]);
-                screen[i] = sv;
-                // hostRenderFits' answer, read from the values before they are stored (the
-                // colours come from bytes and are always finite).
-                const bool finite = std::isfinite(sv.x) && std::isfinite(sv.y) &&
-                                    std::isfinite(sv.z) && std::isfinite(sv.q) &&
-                                    std::isfinite(sv.u) && std::isfinite(sv.v) &&
-                                    std::isfinite(sv.fogDistance);
-                fits[i] = finite && sv.x >= guard.lo && sv.x <= guard.hiX && sv.y >= guard.lo &&
-                                  sv.y <= guard.hiY
-                              ? 1
-                              : 0;
+            corners[i] = {lcx[k], lcy[k], lcz[k], r, g, b, a, u[k], v[k]};
+            RwUInt32 code = 0;
+            for (int p = 0; p < 6; p++)
+                code |= static_cast<RwUInt32>((planes[p] >> k) & 1) << p;
+            codes[i] = code;
+            if (code == 0) {
+                screen[i] = {lx[k], ly[k], lz[k], lq[k], r, g, b, a, u[k], v[k], lcz[k]};
+                fits[i] = static_cast<RwUInt8>((fit >> k) & 1);
             }
         }
+#else
+        RwV3d p[4];
+        RwV3dTransformPoints(p, world, 4, &toCamera);
+        for (int k = 0; k < 4; k++) {
+            const RwUInt32 i = base + static_cast<RwUInt32>(k);
+            corners[i] = {p[k].x, p[k].y, p[k].z, r, g, b, a, u[k], v[k]};
+            codes[i] = hostRwCamOutcode(proj, corners[i]);
+            if (codes[i] == 0) {
+                screen[i] = hostRwCamProject(proj, corners[i]);
+                fits[i] = hostRenderFits(guard, screen[i]) ? 1 : 0;
+            }
+        }
+#endif
         triangle(base, base + 1, base + 2);
         triangle(base, base + 2, base + 3);
         if (++quads == kBatch)
