@@ -251,6 +251,23 @@ TEST_F(xPTankPoolTest, GlowAlphaWritesAreOnWhileTheTanksDraw) {
     EXPECT_EQ(lastSetFBMSK, 0xFF000000u);
 }
 
+TEST_F(xPTankPoolTest, AFrameWithoutBlocksStillSetsItsStateAndTheMask) {
+    static std::vector<int> presets;
+    presets.clear();
+    xFXGameHooks hooks{};
+    hooks.renderState = [](int preset) { presets.push_back(preset); };
+    xFXSetGameHooks(hooks);
+    HDR_brightening = 0;
+    iDrawSetFBMSK(0x00FFFFFFu, 0xFFFFFFFFu);
+    xPTankPoolRender();
+    xFXSetGameHooks(xFXGameHooks{});
+    EXPECT_EQ(hostRpPTankDrawCount(), 0);
+    EXPECT_EQ(presets, std::vector<int>{40});
+    // The glow's alpha writes went on and off again around the (empty) drawing.
+    EXPECT_EQ(lastSetFBMSK, 0xFF000000u);
+    EXPECT_EQ(HDR_brightening, 0);
+}
+
 TEST_F(xPTankPoolTest, KeptBlocksDrawAgainAndLaterGrabsTakeOnlyFreshOnes) {
     xPTankPoolFreeEnable(false);
     RwTexture* t = texture("kept");
