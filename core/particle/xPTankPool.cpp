@@ -44,7 +44,8 @@ bool sInited = false;
 uint32_t sSequence = 0;
 bool sFree = true;
 
-// Textures sort by name, then by the order the pool first met them, never by address.
+// Textures sort by name, then by the order the pool first met them in the scene (only two of
+// one name met after the table filled fall back on their addresses).
 constexpr int kKnownMax = 256;
 const RwTexture* sKnown[kKnownMax];
 int sKnownCount = 0;
