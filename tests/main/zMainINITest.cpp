@@ -462,7 +462,6 @@ TEST_F(zMainINI, AThrowGravityOrHeightNotAboveZeroTakesItsDefault) {
     }
 }
 
-
 TEST_F(zMainINI, FileValuesLandWithTheirConversions) {
     std::string text = "ForceAllCinematics = 70000\n"
                        "NoMusic = 5\nNoCutscenes = -1\nNoPadCheck = 1\n"

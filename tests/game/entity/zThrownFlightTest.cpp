@@ -343,7 +343,7 @@ TEST_F(zThrownFlightTest, TheHandlersDecideWhatAHitDoesAndHowTheObjectGoesOn) {
         int32_t powered;
         int what; // 0 enemy, 1 world, 2 wall, 3 floor, 4 teleport box, 5 destructible, 6 fake enemy
         float bounce, keep;
-        int32_t damage;   // dealt to the enemy, 0 none
+        int32_t damage;     // dealt to the enemy, 0 none
         uint32_t selfEvent; // sent to itself, 0 none
         bool killedFruit;
     } cases[] = {
@@ -366,12 +366,24 @@ TEST_F(zThrownFlightTest, TheHandlersDecideWhatAHitDoesAndHowTheObjectGoesOn) {
         r->powered = c.powered;
         hitRecord h;
         switch (c.what) {
-        case 0: h.entity(&enemy.ent, {-1, 0, 0}); break;
-        case 1: h.world({-1, 0, 0}); break;
-        case 2: h.world({-1, 0.5f, 0}); break;
-        case 3: h.world({0, 1, 0}); break;
-        case 4: h.entity(&teleport, {0, 1, 0}); break;
-        case 6: h.entity(&fakeEnemy.ent, {-1, 0, 0}); break;
+        case 0:
+            h.entity(&enemy.ent, {-1, 0, 0});
+            break;
+        case 1:
+            h.world({-1, 0, 0});
+            break;
+        case 2:
+            h.world({-1, 0.5f, 0});
+            break;
+        case 3:
+            h.world({0, 1, 0});
+            break;
+        case 4:
+            h.entity(&teleport, {0, 1, 0});
+            break;
+        case 6:
+            h.entity(&fakeEnemy.ent, {-1, 0, 0});
+            break;
         }
         enemy.hits.clear();
         sEvents.clear();
