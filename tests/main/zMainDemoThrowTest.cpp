@@ -85,7 +85,7 @@ void watch(uint32_t f) {
         sLog.buttonPressedAt = frame;
 }
 
-constexpr int kFruitFlightFrame = 160, kCrateFlightFrame = 380, kFlashFrame = 640, kEndFrame = 645;
+constexpr int kFruitFlightFrame = 90, kCrateFlightFrame = 247, kFlashFrame = 440, kEndFrame = 480;
 
 std::string frameFile(const std::string& dir, int frame) {
     char name[32];
@@ -110,19 +110,19 @@ TEST(zMainDemoThrow, TheSecondCharacterStacksFruitThrowsACrateAndPressesAButtonW
                [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
-    ASSERT_GT(sLog.frames, 600) << "the second character never played DM02";
-    EXPECT_GT(sLog.carriedFrames, 150) << "he lifted three things, each for over a second";
+    ASSERT_GT(sLog.frames, 450) << "the second character never played DM02";
+    EXPECT_GT(sLog.carriedFrames, 120) << "he lifted three things, each for over half a second";
     EXPECT_GE(sLog.mostThrown, 2u);
-    // The first fruit, thrown at 140, lands on the base fruit one stack height above it.
-    EXPECT_GT(sLog.stackedAt, 140);
-    EXPECT_LT(sLog.stackedAt, 240);
+    // The first fruit, thrown at 75, lands on the base fruit one stack height above it.
+    EXPECT_GT(sLog.stackedAt, 75);
+    EXPECT_LT(sLog.stackedAt, 175);
     EXPECT_NEAR(sLog.stackedHeight, 0.3f + 0.92f, 1e-3f);
-    // The crate, thrown along his facing (-x) at 360, comes to rest far to the west, on the
+    // The crate, thrown along his facing (-x) at 235, comes to rest far to the west, on the
     // destructible.
-    EXPECT_GT(sLog.crateRestAt, 360);
+    EXPECT_GT(sLog.crateRestAt, 235);
     EXPECT_LT(sLog.crateRestX, -8.0f);
-    // The fruit thrown at 580 presses the button.
-    EXPECT_GT(sLog.buttonPressedAt, 580);
+    // The fruit thrown at 395 presses the button.
+    EXPECT_GT(sLog.buttonPressedAt, 395);
 
     expectSameAsGoldenFile("throw_fruit_flight.png", frameFile(dir, kFruitFlightFrame));
     expectSameAsGoldenFile("throw_crate_flight.png", frameFile(dir, kCrateFlightFrame));
