@@ -13,7 +13,12 @@
 #include "core/scene/xScene.h"
 #include "core/str/xString.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/entity/zEntButton.h"
 #include "game/entity/zEntTeleportBox.h"
+#include "core/entity/xEntMotion.h"
+#include "core/mem/xMemMgr.h"
+#include "game/player/zEntPlayerBowl.h"
+#include "core/util/xAssetView.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerCarry.h"
 #include "game/zGlobals.h"
@@ -538,4 +543,135 @@ TEST_F(zThrownFlightTest, TheListRefusesA33rdObjectAndTheSceneResetReleasesEvery
         EXPECT_NE(t.ent.collCheckMask & 0x10, 0);
         EXPECT_NE(t.ent.base.baseFlags & XBASE_KEEP, 0);
     }
+}
+
+namespace {
+
+// A button at (0, 1, 0) pressed by the presser its mask names, its mover a slide down.
+std::vector<uint8_t> buttonAsset(uint32_t pressMask) {
+    std::vector<uint8_t> bytes(ZBUTTON_ASSET_SIZE);
+    xEntAsset* e = reinterpret_cast<xEntAsset*>(bytes.data());
+    e->base.id = 500;
+    e->base.baseType = BT_BUTTON;
+    e->base.baseFlags = 1;
+    e->flags = XENT_VISIBLE;
+    e->pos[1] = 1.0f;
+    for (int i = 0; i < 3; i++)
+        e->scale[i] = 1.0f;
+    *reinterpret_cast<be<uint32_t>*>(bytes.data() + 100) = pressMask;
+    xEntMotionAsset* m = reinterpret_cast<xEntMotionAsset*>(bytes.data() + ZBUTTON_MOTION_OFFSET);
+    m->type = XENTMOTION_TYPE_MECH;
+    m->mech.type = XENTMOTION_MECH_SLIDE;
+    m->mech.flags = XENTMOTION_MECH_RETURN;
+    m->mech.sldAxis = 1;
+    m->mech.sldDist = -0.3f;
+    m->mech.sldTime = 0.25f;
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(zThrownFlightTest, AThrownObjectPressesAButtonOnlyWithItsOwnBit) {
+    const int level = xMemPushBase(); // the button's motion frame
+    const struct {
+        const char* model;
+        uint32_t mask;
+        bool pressed;
+    } cases[] = {
+        {"fruit_throw", 0x80, true},     {"crate_wood_bind", 0x80, false},
+        {"crate_wood_bind", 0x40, true}, {"fruit_throw", 0x40, false},
+        {"reallybigrock", 0x40, true},   {"crate_steel_bind", 0x40, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> asset = buttonAsset(c.mask);
+        _zEntButton button{};
+        zEntButton_Init(&button, xAssetView(asset.data(), asset.size()));
+        xEnt& be = button.ent.ent;
+        be.base.kind = &zEntButtonKind;
+        xModelInstance model{};
+        xMat4x3 mat = g_I3;
+        model.Mat = &mat;
+        model.Scale = {1.0f, 1.0f, 1.0f};
+        be.model = &model;
+        xBoundMakeSphere(be.bound, {0.0f, 1.0f, 0.0f}, 0.5f);
+        be.boundUpdate = nullptr;
+        zEntButton_Reset(&button, nullptr);
+        zEntButton_Setup(&button, nullptr);
+
+        thrownEnt& t = thing(c.model, {0, 2, 0});
+        const xVec3 vel = {0, -3, 0};
+        zThrown_LaunchVel(&t.ent, &vel);
+        hitRecord h;
+        h.entity(&be, {0, 1, 0});
+        float bounce = -1.0f, keep = -1.0f;
+        zThrownList[0].row->collide(&zThrownList[0], &h.coll, &bounce, &keep);
+        EXPECT_EQ(button.state != ZBUTTON_STATE_UP, c.pressed) << c.model << " " << c.mask;
+        zThrown_Reset();
+    }
+    xMemPopBase(level);
+}
+
+TEST_F(zThrownFlightTest, APoweredThrowBlowsUpWhenItStartsToMoveAwayFromItsTargetNearby) {
+    xEnt target = {};
+    target.bound.type = XBOUND_TYPE_SPHERE;
+    target.bound.sph.center = {3, 1, 0};
+    target.bound.sph.r = 0.5f;
+    globals.player.throwPlatformTarget = &target;
+    globals.player.carry.throwGravity = 1e-4f; // level: only the target's distance changes
+    thrownEnt& t = thing("crate_steel_bind", {0, 1, 0});
+    gThrowPower = 1.0f;
+    const xVec3 vel = {6, 0, 0};
+    zThrown_LaunchVel(&t.ent, &vel);
+    gThrowPower = 0.0f;
+    sThrowBlastPosition = {-100, -100, -100};
+    // Closing in: no blast while the distance shrinks, even within 4.
+    for (int i = 0; i < 25; i++)
+        t.ent.update(&t.ent, &scene, kDt);
+    EXPECT_EQ(sThrowBlastPosition.x, -100.0f);
+    // Past the target the distance grows: a blast at the object's centre, every such frame.
+    for (int i = 0; i < 15; i++)
+        t.ent.update(&t.ent, &scene, kDt);
+    EXPECT_GT(sThrowBlastPosition.x, 3.0f);
+    EXPECT_LT(sThrowBlastPosition.x, 4.5f);
+    const float first = sThrowBlastPosition.x;
+    t.ent.update(&t.ent, &scene, kDt);
+    EXPECT_GT(sThrowBlastPosition.x, first);
+    globals.player.throwPlatformTarget = nullptr;
+}
+
+TEST_F(zThrownFlightTest,
+       AFruitRestingOnAFloorWithAFrameRidesItAfterThreeFramesAndLeavesItAfterFive) {
+    xEnt& floor = wall({-5, -1, -5}, {5, 0, 5});
+    xEntFrame floorFrame = {};
+    floorFrame.transform = g_I3;
+    floor.frame = &floorFrame;
+    xModelInstance floorModel = {};
+    xMat4x3 floorMat = g_I3;
+    floorModel.Mat = &floorMat;
+    floor.model = &floorModel;
+
+    thrownEnt& t = thing("fruit_throw", {0, 0.31f, 0});
+    const xVec3 vel = {0, -0.1f, 0};
+    zThrown_LaunchVel(&t.ent, &vel);
+    zThrownStruct* r = recordOf(&t.ent);
+    // It bounces a little, settles, and mounts on the fourth frame in a row on the floor: three
+    // frames after it first stayed on it.
+    int streak = 0, streakAtMount = 0;
+    for (int i = 0; i < 120 && streakAtMount == 0; i++) {
+        t.ent.update(&t.ent, &scene, kDt);
+        streak = r->lastFloor == &floor ? streak + 1 : 0;
+        if (r->drive.driver == &floor)
+            streakAtMount = streak;
+    }
+    EXPECT_EQ(streakAtMount, 4);
+    // The floor leaves: five frames off it and the ride ends.
+    xGridRemove(&floor.gridBound);
+    floor.collCheckMask = 0;
+    int leftAfter = 0;
+    for (int i = 1; i <= 10 && leftAfter == 0; i++) {
+        t.ent.update(&t.ent, &scene, kDt);
+        if (r->drive.driver == nullptr)
+            leftAfter = i;
+    }
+    EXPECT_EQ(leftAfter, 5);
 }
