@@ -732,6 +732,31 @@ void zThrown_Update(xEnt* ent, xScene* sc, float dt) {
     }
     const xVec3 offset = b.sph.center - startPos;
     const xVec3 startCentre = b.sph.center;
+    // After the flight step the entity gets back its own collision and bound: a box of its
+    // own size around the sphere's place, its bottom at the sphere's bottom; a sphere raised
+    // back by what the stack throw lowered it.
+    const bool shrunk = r->stackTarget != nullptr;
+    auto restore = [&]() {
+        ent->collis = savedCollis;
+        ent->physFlags = savedPhys;
+        ent->collisionType = savedType;
+        ent->boundUpdate = savedBoundUpdate;
+        if (savedBound.type == XBOUND_TYPE_SPHERE) {
+            const float radius = savedBound.sph.r;
+            if (shrunk)
+                b.sph.center.y += 0.25f * radius;
+            b.sph.r = radius;
+        } else if (savedBound.type == XBOUND_TYPE_BOX) {
+            const xVec3 size = savedBound.box.box.upper - savedBound.box.box.lower;
+            const xVec3 c = b.sph.center;
+            b.type = XBOUND_TYPE_BOX;
+            b.box.box.lower = {c.x - 0.5f * size.x, c.y - b.sph.r, c.z - 0.5f * size.z};
+            b.box.box.upper = b.box.box.lower + size;
+            b.mat = savedBound.mat;
+        } else if (savedBound.type == XBOUND_TYPE_OBB) {
+            b = savedBound;
+        }
+    };
 
     xEntBeginUpdate(ent, sc, enemy ? 0.0f : dt);
     frame.velocity.y -= gravity() * dt;
@@ -810,10 +835,7 @@ void zThrown_Update(xEnt* ent, xScene* sc, float dt) {
         // What the hit set off may have released objects and moved the records.
         r = findRecord(ent);
         if (r == nullptr) {
-            ent->collis = savedCollis;
-            ent->physFlags = savedPhys;
-            ent->collisionType = savedType;
-            ent->boundUpdate = savedBoundUpdate;
+            restore();
             if (lentNPC)
                 ent->frame = nullptr;
             return;
@@ -842,26 +864,7 @@ void zThrown_Update(xEnt* ent, xScene* sc, float dt) {
     }
 
     r->velocity = frame.velocity;
-    ent->collis = savedCollis;
-    ent->physFlags = savedPhys;
-    ent->collisionType = savedType;
-    ent->boundUpdate = savedBoundUpdate;
-    if (savedBound.type == XBOUND_TYPE_SPHERE) {
-        const float radius = savedBound.sph.r;
-        if (r->stackTarget != nullptr)
-            b.sph.center.y += 0.25f * radius;
-        b.sph.r = radius;
-    } else if (savedBound.type == XBOUND_TYPE_BOX) {
-        const xVec3 size = savedBound.box.box.upper - savedBound.box.box.lower;
-        const xVec3 c = b.sph.center;
-        const float bottom = c.y - b.sph.r;
-        b.type = XBOUND_TYPE_BOX;
-        b.box.box.lower = {c.x - 0.5f * size.x, bottom, c.z - 0.5f * size.z};
-        b.box.box.upper = b.box.box.lower + size;
-        b.mat = savedBound.mat;
-    } else if (savedBound.type == XBOUND_TYPE_OBB) {
-        b = savedBound;
-    }
+    restore();
     const xVec3 moved = modelPos(ent) - startPos;
     Recurse_TranslateStack(ent, &moved);
 
