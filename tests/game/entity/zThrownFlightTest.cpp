@@ -22,6 +22,7 @@
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerCarry.h"
 #include "game/zGlobals.h"
+#include "game/zGoo.h"
 
 #include <gtest/gtest.h>
 
@@ -674,4 +675,56 @@ TEST_F(zThrownFlightTest,
             leftAfter = i;
     }
     EXPECT_EQ(leftAfter, 5);
+}
+
+TEST_F(zThrownFlightTest, FreezyFruitOnGooFreezesItAndPausesItForAQuarterSecond) {
+    const int level = xMemPushBase(); // the goo registry
+    zGooInit(2);
+    thrownEnt& goo = thing("anything", {5, 0, 0});
+    goo.ent.base.eventFunc = [](xBase*, xBase*, uint32_t event, const float* param, xParamWidget,
+                                uint32_t) -> int32_t {
+        sEvents.emplace_back(nullptr, event);
+        if (event == 550 && param != nullptr)
+            sEvents.emplace_back(nullptr, static_cast<uint32_t>(param[0] * 1000.0f + 0.5f));
+        return 1;
+    };
+    ASSERT_EQ(zGooAdd(&goo.ent, 0.5f, 0), 1);
+    const struct {
+        const char* model;
+        bool freezes;
+    } cases[] = {{"fruit_freezy", true}, {"fruit_throw", false}};
+    for (const auto& c : cases) {
+        thrownEnt& t = thing(c.model, {4, 1, 0});
+        const xVec3 vel = {3, 0, 0};
+        zThrown_LaunchVel(&t.ent, &vel);
+        hitRecord h;
+        h.entity(&goo.ent, {-1, 0, 0});
+        sEvents.clear();
+        float bounce = -1.0f, keep = -1.0f;
+        zThrownList[0].row->collide(&zThrownList[0], &h.coll, &bounce, &keep);
+        // Goo stops fruit: it bursts on its next update.
+        EXPECT_EQ(bounce, 0.0f) << c.model;
+        EXPECT_EQ(keep, 0.0f) << c.model;
+        EXPECT_EQ(zThrownList[0].lifetime, 1e-6f) << c.model;
+        if (c.freezes) {
+            ASSERT_EQ(sEvents.size(), 2u) << c.model;
+            EXPECT_EQ(sEvents[0].second, 550u);
+            EXPECT_EQ(sEvents[1].second, 250u) << "paused for 0.25 s";
+        } else {
+            EXPECT_TRUE(sEvents.empty()) << c.model;
+        }
+        zThrown_Reset();
+    }
+    zGooExit();
+    xMemPopBase(level);
+}
+
+TEST_F(zThrownFlightTest, AThrownObjectFallsNoFasterThan35) {
+    thrownEnt& t = thing("crate_steel_bind", {0, 50, 0});
+    const xVec3 still = {0, 0, 0};
+    zThrown_LaunchVel(&t.ent, &still);
+    fly(t.ent, 60); // 1 s at 30 a second squared: 30 down
+    EXPECT_NEAR(recordOf(&t.ent)->velocity.y, -30.0f, 1e-3f);
+    fly(t.ent, 30);
+    EXPECT_EQ(recordOf(&t.ent)->velocity.y, -35.0f);
 }
