@@ -21,6 +21,7 @@
 #include "core/util/xAssetView.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerCarry.h"
+#include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "game/zGoo.h"
 
@@ -727,4 +728,31 @@ TEST_F(zThrownFlightTest, AThrownObjectFallsNoFasterThan35) {
     EXPECT_NEAR(recordOf(&t.ent)->velocity.y, -30.0f, 1e-3f);
     fly(t.ent, 30);
     EXPECT_EQ(recordOf(&t.ent)->velocity.y, -35.0f);
+}
+
+TEST_F(zThrownFlightTest, TheSetUpMarksTheScenesThrowableObjectsForTheGrab) {
+    const struct {
+        const char* model;
+        uint8_t baseType;
+        bool marked;
+    } cases[] = {
+        {"fruit_throw", BT_SIMPLE_OBJECT, true}, {"crate_wood_bind.MINF", BT_SIMPLE_OBJECT, true},
+        {"__default__", BT_SIMPLE_OBJECT, true}, {"reallybigrock", 27, true},
+        {"crate_wood_bind", BT_BUTTON, false},   {"somethingelse", BT_SIMPLE_OBJECT, false},
+    };
+    std::vector<xBase*> objects;
+    for (const auto& c : cases) {
+        thrownEnt& t = thing(c.model, {0, 0, 0});
+        t.ent.base.baseType = c.baseType;
+        objects.push_back(&t.ent.base);
+    }
+    objects.push_back(nullptr); // trailing entries may be null
+    zScene sc{};
+    sc.numObjects = static_cast<int32_t>(objects.size());
+    sc.objects = objects.data();
+    zThrown_Setup(&sc);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        EXPECT_EQ((things[i].ent.extraFlags & 0x8) != 0, cases[i].marked) << cases[i].model;
+        EXPECT_EQ((things[i].asset.moreFlags & 0x8) != 0, cases[i].marked) << cases[i].model;
+    }
 }
