@@ -1,9 +1,9 @@
 // The throws played through the program (THROW.INI boots DM02 with the second character;
 // data/demo/THROW.PAD plays): he lifts the fruit before him and throws it onto the fruit on
-// the stack spot, lifts the crate to his left and throws it onto the destructible, and throws
-// the fruit to his right at the button, which it presses. Read frame by frame from the scene;
-// the fruit in flight, the crate in flight beside the stack, and the stack's upper fruit
-// flashing are kept as golden pictures (tests/golden/throw_*.png, renewed on purpose by
+// the stack spot, lifts the crate to his left and throws it onto the destructible (both
+// break), and throws the fruit to his right at the button, which it presses. Read frame by frame
+// from the scene; the fruit in flight, the crate in flight beside the stack, and the stack's upper
+// fruit flashing are kept as golden pictures (tests/golden/throw_*.png, renewed on purpose by
 // copying the run's frames of those numbers).
 #include "game/entity/zEntButton.h"
 #include "game/entity/zThrown.h"
@@ -31,6 +31,8 @@ struct throwLog {
     int crateRestAt = 0;     // first frame the crate rested after its flight
     float crateRestX = 0;
     int buttonPressedAt = 0; // first frame the button was down
+    int targetGoneAt = 0;    // first frame the destructible was hidden
+    int crateGoneAt = 0;     // first frame the thrown crate was hidden
 };
 
 bool sArmed = false;
@@ -79,6 +81,11 @@ void watch(uint32_t f) {
             sLog.crateRestX = crate->model->Mat->pos.x;
         }
     }
+    xEnt* target = entityNamed("THROW DESTRUCTIBLE");
+    if (target != nullptr && sLog.targetGoneAt == 0 && (target->flags & XENT_VISIBLE) == 0)
+        sLog.targetGoneAt = frame;
+    if (crate != nullptr && sLog.crateGoneAt == 0 && (crate->flags & XENT_VISIBLE) == 0)
+        sLog.crateGoneAt = frame;
     xEnt* button = entityNamed("THROW BUTTON");
     if (button != nullptr && button->base.kind == &zEntButtonKind && sLog.buttonPressedAt == 0 &&
         reinterpret_cast<const _zEntButton*>(button)->state != 0)
@@ -117,10 +124,14 @@ TEST(zMainDemoThrow, TheSecondCharacterStacksFruitThrowsACrateAndPressesAButtonW
     EXPECT_GT(sLog.stackedAt, 75);
     EXPECT_LT(sLog.stackedAt, 175);
     EXPECT_NEAR(sLog.stackedHeight, 0.3f + 0.92f, 1e-3f);
-    // The crate, thrown along his facing (-x) at 235, comes to rest far to the west, on the
-    // destructible.
+    // The crate, thrown along his facing (-x) at 235, comes down far to the west on the
+    // destructible: both break and vanish as they meet.
     EXPECT_GT(sLog.crateRestAt, 235);
     EXPECT_LT(sLog.crateRestX, -8.0f);
+    EXPECT_GE(sLog.targetGoneAt, sLog.crateRestAt - 1);
+    EXPECT_LE(sLog.targetGoneAt, sLog.crateRestAt);
+    EXPECT_GE(sLog.crateGoneAt, sLog.crateRestAt - 1);
+    EXPECT_LE(sLog.crateGoneAt, sLog.crateRestAt);
     // The fruit thrown at 395 presses the button.
     EXPECT_GT(sLog.buttonPressedAt, 395);
 
