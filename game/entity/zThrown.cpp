@@ -895,6 +895,7 @@ void zThrown_Update(xEnt* ent, xScene* sc, float dt) {
             if (button == nullptr || be->model == nullptr)
                 continue;
             xCollis c = {};
+            c.dist = 1e38f; // nothing found yet
             if (xSphereHitsModel(&touch, be->model, &c) != 0)
                 zEntButton_Hold(button, BUTTON_HOLD_TOUCH);
         }

@@ -3,6 +3,8 @@
 // and the scene reset.
 #include "game/entity/zThrown.h"
 
+#include "core/collision/collideFixture.h"
+
 #include "core/base/xBaseKind.h"
 #include "core/collision/xBound.h"
 #include "core/collision/xCollide.h"
@@ -755,4 +757,46 @@ TEST_F(zThrownFlightTest, TheSetUpMarksTheScenesThrowableObjectsForTheGrab) {
         EXPECT_EQ((things[i].ent.extraFlags & 0x8) != 0, cases[i].marked) << cases[i].model;
         EXPECT_EQ((things[i].asset.moreFlags & 0x8) != 0, cases[i].marked) << cases[i].model;
     }
+}
+
+TEST_F(zThrownFlightTest, AThrownObjectTouchingAButtonHoldsIt) {
+    const int level = xMemPushBase(); // the button's motion frame
+    std::vector<uint8_t> asset = buttonAsset(0x10000);
+    _zEntButton button{};
+    zEntButton_Init(&button, xAssetView(asset.data(), asset.size()));
+    xEnt& be = button.ent.ent;
+    be.base.kind = &zEntButtonKind;
+    be.base.baseFlags |= XBASE_IS_ENTITY;
+    // The button's top: a triangle through its model's origin, which the button's asset puts
+    // at (0, 1, 0).
+    qv27test::testModel top({qv27test::facing({0, 0, 0}, {0, 1, 0})});
+    be.model = &top.inst;
+    xBoundMakeSphere(be.bound, {0.0f, 1.0f, 0.0f}, 0.5f);
+    be.boundUpdate = nullptr;
+    zEntButton_Reset(&button, nullptr);
+    zEntButton_Setup(&button, nullptr);
+    xBase* objects[] = {&be.base};
+    zScene sc{};
+    sc.numObjects = 1;
+    sc.objects = objects;
+    zScene* savedScene = globals.sceneCur;
+    globals.sceneCur = &sc;
+
+    // A fruit passing 0.7 above the top does not touch it; one 0.3 above does.
+    const struct {
+        float height;
+        bool held;
+    } cases[] = {{1.7f, false}, {1.3f, true}};
+    for (const auto& c : cases) {
+        zEntButton_Reset(&button, nullptr);
+        thrownEnt& t = thing("fruit_throw", {-0.1f, c.height, 0});
+        globals.player.carry.throwGravity = 1e-4f;
+        const xVec3 vel = {0.6f, 0, 0};
+        zThrown_LaunchVel(&t.ent, &vel);
+        t.ent.update(&t.ent, nullptr, kDt);
+        EXPECT_EQ(button.state != ZBUTTON_STATE_UP, c.held) << c.height;
+        zThrown_Reset();
+    }
+    globals.sceneCur = savedScene;
+    xMemPopBase(level);
 }
