@@ -38,50 +38,36 @@ const float c_normal = 0.0f;
 float c_fruit = 15.0f;
 zThrownLaunchParams l_normal = {10.0f, 15.0f, 0.2f};
 
-} // namespace
+constexpr zThrowableModel object(const char* name, zThrownCollideCB collide) {
+    return {name, collide, &c_normal, &l_normal, nullptr, 0.0f, 0, 0, 0, nullptr};
+}
+constexpr zThrowableModel fruit(const char* name, zThrownCollideCB collide, const char* shrapnel,
+                                float stackHeight) {
+    return {name, collide, &c_fruit, &l_normal, shrapnel, stackHeight, 0, 0, 0, nullptr};
+}
 
-namespace {
-
+// Row 0 is the launch's fallback for a model no other row names.
 zThrowableModel zThrowableModels[] = {
-    {"__default__", zThrownCollide_DestructObj, &c_normal, &l_normal, nullptr, 0.0f, 0, 0, 0,
-     nullptr},
-    {"reallybigrock", zThrownCollide_DestructObj, &c_normal, &l_normal, nullptr, 0.0f, 0, 0, 0,
-     nullptr},
-    {"b3_roof_chunk_sm_a", zThrownCollide_DestructObj, &c_normal, &l_normal, nullptr, 0.0f, 0, 0, 0,
-     nullptr},
-    {"b3_roof_chunk_sm_b", zThrownCollide_DestructObj, &c_normal, &l_normal, nullptr, 0.0f, 0, 0, 0,
-     nullptr},
-    {"b3_roof_chunk_sm_c", zThrownCollide_DestructObj, &c_normal, &l_normal, nullptr, 0.0f, 0, 0, 0,
-     nullptr},
-    {"b3_roof_chunk_sm_d", zThrownCollide_DestructObj, &c_normal, &l_normal, nullptr, 0.0f, 0, 0, 0,
-     nullptr},
-    {"b3_roof_chunk_sm_e", zThrownCollide_DestructObj, &c_normal, &l_normal, nullptr, 0.0f, 0, 0, 0,
-     nullptr},
-    {"b3_roof_chunk_sm_f", zThrownCollide_DestructObj, &c_normal, &l_normal, nullptr, 0.0f, 0, 0, 0,
-     nullptr},
-    {"crate_wood_bind", zThrownCollide_Tiki, &c_normal, &l_normal, nullptr, 0.0f, 0, 0, 0, nullptr},
-    {"crate_explode_bind", zThrownCollide_Tiki, &c_normal, &l_normal, nullptr, 0.0f, 0, 0, 0,
-     nullptr},
-    {"crate_steel_bind", zThrownCollide_StoneTiki, &c_normal, &l_normal, nullptr, 0.0f, 0, 0, 0,
-     nullptr},
-    {"fruit_freezy", zThrownCollide_ThrowFreeze, &c_fruit, &l_normal, "fruit_freezy_shrapnel",
-     0.77f, 0, 0, 0, nullptr},
-    {"fruit_freezy_bind", zThrownCollide_ThrowFreeze, &c_fruit, &l_normal, "fruit_freezy_shrapnel",
-     0.77f, 0, 0, 0, nullptr},
-    {"fruit_glow_blue", zThrownCollide_ThrowFruit, &c_fruit, &l_normal, nullptr, 0.92f, 0, 0, 0,
-     nullptr},
-    {"fruit_glow_green", zThrownCollide_ThrowFruit, &c_fruit, &l_normal, nullptr, 0.92f, 0, 0, 0,
-     nullptr},
-    {"fruit_glow_orange", zThrownCollide_ThrowFruit, &c_fruit, &l_normal, nullptr, 0.92f, 0, 0, 0,
-     nullptr},
-    {"fruit_glow_red", zThrownCollide_ThrowFruit, &c_fruit, &l_normal, nullptr, 0.92f, 0, 0, 0,
-     nullptr},
-    {"fruit_glow_yellow", zThrownCollide_ThrowFruit, &c_fruit, &l_normal, nullptr, 0.92f, 0, 0, 0,
-     nullptr},
-    {"fruit_throw", zThrownCollide_ThrowFruit, &c_fruit, &l_normal, "fruit_throw_shrapnel", 0.92f,
-     0, 0, 0, nullptr},
-    {"fruit_throw_bind", zThrownCollide_ThrowFruit, &c_fruit, &l_normal, "fruit_throw_shrapnel",
-     0.92f, 0, 0, 0, nullptr},
+    object("__default__", zThrownCollide_DestructObj),
+    object("reallybigrock", zThrownCollide_DestructObj),
+    object("b3_roof_chunk_sm_a", zThrownCollide_DestructObj),
+    object("b3_roof_chunk_sm_b", zThrownCollide_DestructObj),
+    object("b3_roof_chunk_sm_c", zThrownCollide_DestructObj),
+    object("b3_roof_chunk_sm_d", zThrownCollide_DestructObj),
+    object("b3_roof_chunk_sm_e", zThrownCollide_DestructObj),
+    object("b3_roof_chunk_sm_f", zThrownCollide_DestructObj),
+    object("crate_wood_bind", zThrownCollide_Tiki),
+    object("crate_explode_bind", zThrownCollide_Tiki),
+    object("crate_steel_bind", zThrownCollide_StoneTiki),
+    fruit("fruit_freezy", zThrownCollide_ThrowFreeze, "fruit_freezy_shrapnel", 0.77f),
+    fruit("fruit_freezy_bind", zThrownCollide_ThrowFreeze, "fruit_freezy_shrapnel", 0.77f),
+    fruit("fruit_glow_blue", zThrownCollide_ThrowFruit, nullptr, 0.92f),
+    fruit("fruit_glow_green", zThrownCollide_ThrowFruit, nullptr, 0.92f),
+    fruit("fruit_glow_orange", zThrownCollide_ThrowFruit, nullptr, 0.92f),
+    fruit("fruit_glow_red", zThrownCollide_ThrowFruit, nullptr, 0.92f),
+    fruit("fruit_glow_yellow", zThrownCollide_ThrowFruit, nullptr, 0.92f),
+    fruit("fruit_throw", zThrownCollide_ThrowFruit, "fruit_throw_shrapnel", 0.92f),
+    fruit("fruit_throw_bind", zThrownCollide_ThrowFruit, "fruit_throw_shrapnel", 0.92f),
 };
 constexpr int32_t kModelCount =
     static_cast<int32_t>(sizeof(zThrowableModels) / sizeof(zThrowableModels[0]));
