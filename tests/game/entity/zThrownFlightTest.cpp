@@ -10,6 +10,7 @@
 #include "core/collision/xCollide.h"
 #include "core/collision/xGrid.h"
 #include "core/entity/xEnt.h"
+#include "core/entity/xEntBoulder.h"
 #include "core/math/xMath3.h"
 #include "core/model/xModel.h"
 #include "core/scene/xScene.h"
@@ -58,8 +59,13 @@ const xBaseKind kEnemyKind = {.name = "test enemy", .baseType = BT_ENEMY, .flags
 class testEnemy : public zNMECommon {
   public:
     std::vector<std::pair<int32_t, int32_t>> hits; // kind, amount
+    std::vector<int32_t> carryStates;
     void Damage(int32_t kind, const xBase*, const xVec3*, int32_t amount, int32_t) override {
         hits.emplace_back(kind, amount);
+    }
+    int32_t SetCarryState(int32_t state) override {
+        carryStates.push_back(state);
+        return 1;
     }
 };
 
@@ -799,4 +805,40 @@ TEST_F(zThrownFlightTest, AThrownObjectTouchingAButtonHoldsIt) {
     }
     globals.sceneCur = savedScene;
     xMemPopBase(level);
+}
+
+TEST_F(zThrownFlightTest, ReleasedAThrownEnemyIsPutDownAndABoulderRollsOnWithTheFlightsVelocity) {
+    testEnemy enemy;
+    xModelInstance enemyModel{};
+    xMat4x3 enemyMat = g_I3;
+    enemyModel.Mat = &enemyMat;
+    enemy.ent.model = &enemyModel;
+    enemy.ent.base.baseType = BT_ENEMY;
+    enemy.ent.base.kind = &kEnemyKind;
+    const xVec3 vel = {2, 3, 4};
+    zThrown_LaunchVel(&enemy.ent, &vel);
+    ASSERT_NE(recordOf(&enemy.ent), nullptr);
+    zThrown_Remove(&enemy.ent);
+    EXPECT_EQ(enemy.carryStates, std::vector<int32_t>{0}) << "not carried";
+    EXPECT_EQ(enemy.ent.frame, nullptr) << "the lent frame is taken back";
+
+    xEntBoulder boulder{};
+    xModelInstance boulderModel{};
+    xMat4x3 boulderMat = g_I3;
+    boulderModel.Mat = &boulderMat;
+    boulder.ent.model = &boulderModel;
+    boulder.ent.base.baseType = BT_BOULDER;
+    boulder.ent.base.kind = &xEntBoulderKind;
+    zThrown_LaunchVel(&boulder.ent, &vel);
+    zThrown_Remove(&boulder.ent);
+    EXPECT_EQ(boulder.vel.x, 2.0f);
+    EXPECT_EQ(boulder.vel.y, 3.0f);
+    EXPECT_EQ(boulder.vel.z, 4.0f);
+
+    // The byte alone makes nothing a boulder: a record of another kind is left alone.
+    thrownEnt& other = thing("anything", {0, 0, 0});
+    other.ent.base.baseType = BT_BOULDER;
+    zThrown_LaunchVel(&other.ent, &vel);
+    zThrown_Remove(&other.ent);
+    EXPECT_EQ(zThrownCount, 0u);
 }
