@@ -476,6 +476,12 @@ void zMainParseINIGlobals(xIniFile* ini) {
     zPlayerCarryInfo& carry = player.carry;
     for (const carryFloatKey& k : sCarryKeys)
         carry.*k.field = xIniGetFloat(ini, k.key, k.def);
+    // The throw's arc divides by both: a gravity or a height that is not above 0 takes its
+    // default.
+    if (!(carry.throwGravity > 0.0f))
+        carry.throwGravity = 30.0f;
+    if (!(carry.throwHeight > 0.0f))
+        carry.throwHeight = 3.75f;
     carry.maxCosAngle = std::cos(carry.maxCosAngle * DEG_TO_RAD);
     carry.throwMaxCosAngle = std::cos(carry.throwMaxCosAngle * DEG_TO_RAD);
 

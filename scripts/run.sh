@@ -77,6 +77,10 @@ mkdir -p build/release/hud && ./build/release/qv27 -data=build/release/demo -inp
 # steering in a curve (460), its body leaning in the curve (480), its brake lights lit (545)
 # and the run's sound (car.wav: engine, ignition, surfaces, reverse beep, horn).
 mkdir -p build/release/car && ./build/release/qv27 -data=build/release/demo -ini=CAR.INI -input=build/release/demo/CAR.PAD -frames=620 -png=240,270,460,480,545 -pngdir=build/release/car -wav=build/release/car/car.wav
+# THROW.PAD plays DM02 with the second character (booted by THROW.INI) and writes into
+# build/release/throw the first fruit in flight (90), the crate in flight beside the stack of
+# two fruits (247) and the stack's upper fruit flashing as its time runs out (440).
+mkdir -p build/release/throw && ./build/release/qv27 -data=build/release/demo -ini=THROW.INI -input=build/release/demo/THROW.PAD -frames=480 -png=90,247,440 -pngdir=build/release/throw
 # SAVE.PAD plays DM01 to the goal and saves at its save point into game slot 2 (the third) of a
 # fresh card in build/release/saves/card, writing the slot screen (1030) and the game resumed
 # with "Game saved." (1060); LOAD.PAD then loads that game from the title's load screens,

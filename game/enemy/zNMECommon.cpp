@@ -1,5 +1,21 @@
 #include "game/enemy/zNMECommon.h"
 
+namespace {
+
+// Rows: the player's attacks; columns: the power-up level of that attack.
+constexpr int32_t kDamageTable[10][4] = {
+    {1, 1, 1, 0}, {0, 1, 2, 0}, {0, 2, 5, 0}, {0, 3, 7, 0}, {0, 4, 8, 0},
+    {0, 1, 3, 0}, {0, 2, 4, 0}, {0, 3, 6, 0}, {0, 4, 8, 0}, {100, 100, 100, 0},
+};
+
+} // namespace
+
+int32_t DmgAmtForPlayerAttack(int32_t attack, int32_t level) {
+    if (attack < 0 || attack >= 10 || level < 0 || level >= 4)
+        return 0;
+    return kDamageTable[attack][level];
+}
+
 // hook: until the enemy framework
 void zNMECommon::Damage(int32_t, const xBase*, const xVec3*, int32_t, int32_t) {}
 // hook: until the enemy framework

@@ -51,6 +51,11 @@ inline zNMECommon* zNMECommonFromEnt(xEnt* ent) {
 
 struct xEnt;
 
+// The damage a player attack deals an enemy at a power-up level (0 to 3) from the damage
+// table; an attack outside 0..9 or a level outside 0..3 deals 0. The thrown objects' attack
+// (8) deals 4 at level 1 and 8 at level 2.
+int32_t DmgAmtForPlayerAttack(int32_t attack, int32_t level);
+
 // What the antennas ask of an enemy. Until the enemies exist each answers as for an enemy
 // at full health (1.0), in status 0, and present.
 float zNMECommon_HealthRatio(xEnt* enemy);

@@ -76,9 +76,13 @@ inline void zFXPopFromEvent(xEnt* e, const float* param, bool on) {
 }
 // Do nothing yet. Once built: the goo events of an entity (its wobble coefficients, its
 // freeze duration, melting it).
-inline void zFXGooEventSetWarb(xEnt*, const float*) {}       // hook: until zFX
-inline void zFXGooEventSetFreezeDuration(xEnt*, float) {}    // hook: until zFX
-inline void zFXGooEventMelt(xEnt*) {}                        // hook: until zFX
+inline void zFXGooEventSetWarb(xEnt*, const float*) {}    // hook: until zFX
+inline void zFXGooEventSetFreezeDuration(xEnt*, float) {} // hook: until zFX
+inline void zFXGooEventMelt(xEnt*) {}                     // hook: until zFX
+struct RpAtomic;
+// Does nothing yet. Once built: starts freezing the goo of the atomic's group at `point`,
+// following the position `followed`.
+inline void zFXGooFreeze(RpAtomic*, const xVec3*, xVec3*) {} // hook: until zFX
 // Do nothing yet. Once built: bubbles rising from an entity at a rate, and their stop.
 inline void zFXBubbleSpawnStart(xEnt*, float) {} // hook: until zFX
 inline void zFXBubbleSpawnStop(xEnt*) {}         // hook: until zFX

@@ -10,6 +10,7 @@
 #include "core/scene/xScene.h"
 #include "core/str/xString.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/entity/zPlatform.h"
 #include "game/entity/zThrown.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerFX.h"
@@ -39,6 +40,7 @@ zEntPlayerThrownCalls zEntPlayerThrown = {zThrown_IsFruit,     zThrown_IsStacked
 
 namespace {
 
+constexpr uint8_t BASE_TYPE_PLATFORM = 6;
 constexpr uint8_t BASE_TYPE_SIMPLE = 11;
 constexpr uint8_t BASE_TYPE_BUTTON = 24;
 constexpr uint8_t BASE_TYPE_27 = 27;
@@ -80,6 +82,14 @@ bool isEnemy(const xEnt* e) {
 // v carried through the rotation of m (row vectors: x right + y up + z at).
 xVec3 rotate(const xMat3x3& m, const xVec3& v) {
     return m.right * v.x + m.up * v.y + m.at * v.z;
+}
+
+// The platform a throw at `e` launches the player from, or null.
+zPlatform* launcherOf(xEnt* e) {
+    if (e->base.baseType != BASE_TYPE_PLATFORM || !zPlatform_Is(&e->base))
+        return nullptr;
+    zPlatform* plat = reinterpret_cast<zPlatform*>(e);
+    return (plat->pflags & ZPLATFORM_LAUNCHER) != 0 ? plat : nullptr;
 }
 
 int32_t throwLevel() {
@@ -322,6 +332,15 @@ void StartThrow() {
     } else if (zEntPlayerThrown.isFruit(item, nullptr) != 0 &&
                zEntPlayerThrown.isFruit(target, nullptr) != 0) {
         zEntPlayerThrown.launchStack(item, target);
+    } else if (zPlatform* plat = launcherOf(target)) {
+        // A launcher platform is hit on its pad, a little above and behind its centre.
+        const xMat4x3& tm = *target->model->Mat;
+        const xVec3 local = {0.0f, 1.229f, -2.0f};
+        const xVec3 aim = rotate(tm, local) + tm.pos;
+        const xVec3 facing = {std::sin(sThrowAngle), 0.0f, std::cos(sThrowAngle)};
+        p.throwPlatformTarget =
+            zEntPlayerThrown.launchPos(item, &aim, &facing) != 0 ? target : nullptr;
+        zEntPlayerThrown.dorrelLauncher(item, &plat->ent.ent);
     } else {
         const xVec3& from = player->model->Mat->pos;
         const xMat4x3& tm = *target->model->Mat;

@@ -445,6 +445,23 @@ TEST_F(zMainINI, FileWithoutKeysAppliesEveryDefault) {
 
 // ---- Values from the file ------------------------------------------------------------------
 
+TEST_F(zMainINI, AThrowGravityOrHeightNotAboveZeroTakesItsDefault) {
+    const struct {
+        const char* text;
+        float gravity;
+        float height;
+    } cases[] = {
+        {"carry.throwGravity = 0\ncarry.throwHeight = -2\n", 30.0f, 3.75f},
+        {"carry.throwGravity = -9\ncarry.throwHeight = 0\n", 30.0f, 3.75f},
+        {"carry.throwGravity = 12\ncarry.throwHeight = 2\n", 12.0f, 2.0f},
+    };
+    for (const auto& c : cases) {
+        readIniFile(c.text);
+        EXPECT_EQ(C.throwGravity, c.gravity) << c.text;
+        EXPECT_EQ(C.throwHeight, c.height) << c.text;
+    }
+}
+
 TEST_F(zMainINI, FileValuesLandWithTheirConversions) {
     std::string text = "ForceAllCinematics = 70000\n"
                        "NoMusic = 5\nNoCutscenes = -1\nNoPadCheck = 1\n"

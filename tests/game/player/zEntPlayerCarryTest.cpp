@@ -3,6 +3,7 @@
 #include "game/player/zEntPlayerCarry.h"
 
 #include "core/str/xString.h"
+#include "game/entity/zPlatform.h"
 #include "game/player/zEntPlayerFloor.h"
 #include "tools/lib/skbWriter.h"
 #include "bowlCarryFixture.h"
@@ -176,6 +177,42 @@ TEST_F(zEntPlayerCarryTest, WithoutATargetTheItemFliesAlongTheFacingAndAnEnemyIs
     EXPECT_EQ(gLaunches[0].how, "dir");
     expectVec(gLaunches[0].dir, {1, 0, 0});
     EXPECT_EQ(robot.carryStates, std::vector<int32_t>{3});
+}
+
+TEST_F(zEntPlayerCarryTest, ALauncherPlatformIsHitOnItsPadAndRecordedAsTheLauncher) {
+    // A launcher platform at (0, 0, 5) turned a quarter round: its pad point (0, 1.229, -2)
+    // lies 2 along its at row, which points along -x.
+    const struct {
+        uint16_t flags;
+        bool launcher;
+    } cases[] = {{ZPLATFORM_LAUNCHER, true}, {0, false}};
+    for (const auto& c : cases) {
+        gLaunches.clear();
+        zPlatform plat{};
+        shape(plat.ent.ent, 6, {0, 0, 5});
+        plat.ent.ent.base.kind = &zPlatformKind;
+        plat.pflags = c.flags;
+        xMat4x3& m = *plat.ent.ent.model->Mat;
+        m.right = {0, 0, 1};
+        m.at = {-1, 0, 0};
+        xEnt& item = thing(11, {0, 1, 0.5f});
+        globals.player.carryEnt = &item;
+        globals.player.throwTarget = &plat.ent.ent;
+        StartThrow();
+        if (c.launcher) {
+            ASSERT_EQ(gLaunches.size(), 2u);
+            EXPECT_EQ(gLaunches[0].how, "pos");
+            expectVec(gLaunches[0].point, {2, 1.229f, 5});
+            EXPECT_EQ(gLaunches[1].how, "launcher");
+            EXPECT_EQ(gLaunches[1].item, &item);
+            EXPECT_EQ(gLaunches[1].target, &plat.ent.ent);
+            EXPECT_EQ(globals.player.throwPlatformTarget, &plat.ent.ent);
+        } else {
+            ASSERT_EQ(gLaunches.size(), 1u) << "an ordinary platform is aimed at as a target";
+            EXPECT_EQ(gLaunches[0].how, "pos");
+            expectVec(gLaunches[0].point, {0, 1.12f, 5});
+        }
+    }
 }
 
 TEST_F(zEntPlayerCarryTest, AButtonIsAimedHigherTheFartherItIs) {
