@@ -492,6 +492,7 @@ void zSceneInstallLogicHooks() {
          },
          nullptr});
     zSceneInstallScrFxHooks();
+    zSceneInstallFXHooks();
     zSceneInstallBoulderHooks();
 }
 
