@@ -794,42 +794,25 @@ void xFXAuraRender() {
 
 // ---- Streaks --------------------------------------------------------------------------------
 
+xFXStreak sStreakList[XFXSTREAK_MAX];
+
 namespace {
 
-struct streakSample {
-    uint32_t active;
-    xVec3 a, b;
-    float life;
-};
-struct streakRecord {
-    uint32_t flags; // 0x1 running, 0x2 stopping, 0x4 collapse; 0 free
-    float period;
-    float fadeRate;
-    float life;
-    float sinceSample;
-    uint32_t current;
-    xColor_tag colourA, colourB;
-    RwTexture* texture;
-    RwRaster* raster;
-    streakSample sample[XFXSTREAK_SAMPLES];
-};
-streakRecord sStreakList[XFXSTREAK_MAX];
-
-streakRecord* streakOf(uint32_t handle) {
+xFXStreak* streakOf(uint32_t handle) {
     return handle < XFXSTREAK_MAX ? &sStreakList[handle] : nullptr;
 }
 
 } // namespace
 
 void xFXStreakInit() {
-    for (streakRecord& s : sStreakList)
+    for (xFXStreak& s : sStreakList)
         s.flags = 0;
 }
 
 uint32_t xFXStreakStart(float period, float fadeRate, float life, uint32_t textureId,
                         const xColor_tag* colourA, const xColor_tag* colourB, int32_t collapse) {
     for (uint32_t i = 0; i < XFXSTREAK_MAX; i++) {
-        streakRecord& s = sStreakList[i];
+        xFXStreak& s = sStreakList[i];
         if (s.flags != 0)
             continue;
         s.flags = 0x1 | (collapse != 0 ? 0x4 : 0);
@@ -838,7 +821,7 @@ uint32_t xFXStreakStart(float period, float fadeRate, float life, uint32_t textu
         s.life = life;
         s.sinceSample = 0.0f;
         s.current = 0;
-        for (streakSample& x : s.sample)
+        for (xFXStreakElem& x : s.sample)
             x.active = 0;
         const xColor_tag white = {255, 255, 255, 255};
         s.colourA = colourA != nullptr ? *colourA : white;
@@ -851,7 +834,7 @@ uint32_t xFXStreakStart(float period, float fadeRate, float life, uint32_t textu
 }
 
 void xFXStreakUpdate(uint32_t handle, const xVec3* a, const xVec3* b) {
-    streakRecord* s = streakOf(handle);
+    xFXStreak* s = streakOf(handle);
     if (s == nullptr || a == nullptr || b == nullptr)
         return;
     if (s->sinceSample > s->period) {
@@ -862,19 +845,19 @@ void xFXStreakUpdate(uint32_t handle, const xVec3* a, const xVec3* b) {
 }
 
 void xFXStreakStop(uint32_t handle) {
-    streakRecord* s = streakOf(handle);
+    xFXStreak* s = streakOf(handle);
     if (s == nullptr || s->flags == 0)
         return;
     s->flags = (s->flags & ~0x1u) | 0x2u;
 }
 
 void xFXStreakUpdate(float dt) {
-    for (streakRecord& s : sStreakList) {
+    for (xFXStreak& s : sStreakList) {
         if (s.flags == 0)
             continue;
         s.sinceSample += dt;
         bool any = false;
-        for (streakSample& x : s.sample) {
+        for (xFXStreakElem& x : s.sample) {
             if (s.flags & 0x4) {
                 const float k = 0.5f * s.fadeRate * dt;
                 const xVec3 d = x.a - x.b;
@@ -895,14 +878,14 @@ void xFXStreakUpdate(float dt) {
 
 void xFXStreakRender() {
     RwIm3DVertex v[4];
-    for (streakRecord& s : sStreakList) {
+    for (xFXStreak& s : sStreakList) {
         if (s.flags == 0)
             continue;
         uint32_t i = s.current;
         for (int n = 0; n < XFXSTREAK_SAMPLES - 1; n++) {
             const uint32_t j = i == 0 ? XFXSTREAK_SAMPLES - 1 : i - 1;
-            const streakSample& si = s.sample[i];
-            const streakSample& sj = s.sample[j];
+            const xFXStreakElem& si = s.sample[i];
+            const xFXStreakElem& sj = s.sample[j];
             if (!si.active || !sj.active)
                 break;
             auto alphaOf = [](float life) {

@@ -1,6 +1,8 @@
 // Engine effects and the glow pass.
 #pragma once
 
+#include "core/math/xColor.h"
+#include "core/math/xMath3.h"
 #include "core/math/xVec3.h"
 
 #include <cstdint>
@@ -166,6 +168,24 @@ void xFXStreakStop(uint32_t handle);
 void xFXStreakUpdate(float dt);
 // Draws every streak (pre-effect pass).
 void xFXStreakRender();
+struct xFXStreakElem {
+    uint32_t active;
+    xVec3 a, b;
+    float life;
+};
+struct xFXStreak {
+    uint32_t flags; // 0x1 running, 0x2 stopping, 0x4 collapse; 0 free
+    float period;
+    float fadeRate;
+    float life;
+    float sinceSample;
+    uint32_t current;
+    xColor_tag colourA, colourB;
+    RwTexture* texture;
+    RwRaster* raster;
+    xFXStreakElem sample[XFXSTREAK_SAMPLES];
+};
+extern xFXStreak sStreakList[XFXSTREAK_MAX];
 
 // ---- Shines ---------------------------------------------------------------------------------
 // A pool of two shines that nothing starts: these change and draw nothing.
@@ -225,9 +245,6 @@ extern RwTexture* xFXanimUV2PTexture;
 RpAtomic* xFXanimUVAtomicSetup(RpAtomic* atomic, bool twoPass);
 
 // ---- Effect rings -----------------------------------------------------------------------------
-
-#include "core/math/xColor.h"
-#include "core/math/xMath3.h"
 
 // A ring: a band around the vertical axis through `pos`; its radius, tilt (against the
 // horizontal, pi/2 standing) and width each a start value plus a change times the fraction

@@ -78,6 +78,10 @@ void zSceneInstallScrFxHooks() {
 void zSceneInstallFXHooks() {
     xFXGameHooks hooks{};
     hooks.renderState = [](int preset) { zRenderState(static_cast<int32_t>(preset)); };
+    hooks.glowMayRender = [] {
+        return globals.loadingScreenRunning == 0 &&
+               (zMenuRunning() || zGameGetOstrich() == eGameOstrich_InScene);
+    };
     hooks.renderStateCurrent = [] { return static_cast<int>(zRenderStateCurrent()); };
     hooks.surfaceAsset = [](uint32_t materialIndex, uint32_t* size) -> const void* {
         *size = 0;
