@@ -111,6 +111,16 @@ const xFXRibbon::curve_node default_curve[2] = {{0.0f, 255, 255, 255, 255, 1.0f}
                                                 {1.0f, 255, 255, 255, 255, 1.0f}};
 
 uint32_t sSequence = 0;
+// The scene's activity records (null before the first scene enter), and the heap level
+// they were made on: once it is popped they are gone, and ribbons hold no activities.
+xFXRibbon::activity_data* sBlock = nullptr;
+int sBlockLevel = 0;
+uint32_t sBlockSerial = 0;
+
+bool blockAlive() {
+    return sBlock != nullptr && xMemGetBase() >= sBlockLevel &&
+           xMemGetBaseSerial(sBlockLevel) == sBlockSerial;
+}
 
 bool usableConfig(const xFXRibbon::config_type* cfg) {
     return cfg != nullptr && cfg->curve != nullptr && cfg->curve_size >= 2;
@@ -129,6 +139,17 @@ uint32_t msOf(float dt) {
 }
 
 } // namespace
+
+bool xFXRibbon::held() const {
+    // Ribbons outlive scenes: an activity of an earlier scene's records, or one handed on
+    // since, is none.
+    if (activity == nullptr || !blockAlive() || activity < sBlock ||
+        activity >= sBlock + MAX_ACTIVITIES)
+        return false;
+    const activity_data* a = activity;
+    return a->owner == this && a->slot != nullptr && a->slot >= &activities[0] &&
+           a->slot < &activities[activities_used] && *a->slot == a;
+}
 
 void xFXRibbon::create(int32_t) {
     tex_offset = 0.0f;
@@ -152,6 +173,8 @@ void xFXRibbon::load_default_config(config_type& cfg) {
 
 void xFXRibbon::set_config(const config_type* cfg) {
     config = cfg;
+    if (!held())
+        activity = nullptr;
     if (activity != nullptr) {
         takeLife(*activity, cfg);
         need_sort = true;
@@ -166,6 +189,9 @@ void xFXRibbon::scene_enter() {
     sSequence = 0;
     activity_data* block = static_cast<activity_data*>(
         xMemAlloc(gActiveHeap, MAX_ACTIVITIES * sizeof(activity_data), 0));
+    sBlock = block;
+    sBlockLevel = xMemGetBase();
+    sBlockSerial = xMemGetBaseSerial(sBlockLevel);
     for (int32_t i = 0; i < MAX_ACTIVITIES; i++) {
         activities[i] = block != nullptr ? &block[i] : nullptr;
         if (block == nullptr)
@@ -182,8 +208,11 @@ void xFXRibbon::insert(const xVec3& pos, const xVec3& side, float width, float a
     // A ribbon without a usable config could not be drawn or aged: its joint is dropped.
     if (!usableConfig(config))
         return;
+    if (!held())
+        activity = nullptr;
     if (activity == nullptr) {
-        if (activities_used >= MAX_ACTIVITIES || activities[activities_used] == nullptr)
+        if (!blockAlive() || activities_used >= MAX_ACTIVITIES ||
+            activities[activities_used] == nullptr)
             return;
         activity_data& a = *activities[activities_used++];
         a.owner = this;
@@ -218,8 +247,10 @@ void xFXRibbon::insert(const xVec3& pos, const xVec3& side, float width, float a
 }
 
 void xFXRibbon::update(float dt) {
-    if (activity == nullptr)
+    if (!held()) {
+        activity = nullptr;
         return;
+    }
     activity_data& a = *activity;
     a.mtime += msOf(dt);
     tier_queue<joint_data>& q = a.joints;
@@ -239,8 +270,10 @@ void xFXRibbon::update(float dt) {
 }
 
 void xFXRibbon::clear() {
-    if (activity == nullptr)
+    if (!held()) {
+        activity = nullptr;
         return;
+    }
     activity_data* a = activity;
     a->joints.clear();
     a->owner = nullptr;
@@ -260,6 +293,8 @@ void xFXRibbon::clear() {
 }
 
 void xFXRibbon::update_all(float dt) {
+    if (!blockAlive())
+        return;
     for (int32_t i = 0; i < activities_used; i++)
         if (activities[i] != nullptr && activities[i]->owner != nullptr)
             activities[i]->owner->update(dt);
@@ -409,7 +444,7 @@ void xFXRibbon::render_strip(activity_data& a, uint32_t newest, uint32_t count) 
 }
 
 void xFXRibbon::render_all() {
-    if (activities_used <= 0)
+    if (activities_used <= 0 || !blockAlive())
         return;
     if (need_sort) {
         sortActivities();

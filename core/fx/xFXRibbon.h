@@ -182,7 +182,9 @@ class xFXRibbon {
     // Empties the ribbon and gives its activity back.
     void clear();
     // Joints held (0 without an activity).
-    uint32_t joints() const { return activity != nullptr ? activity->joints.count() : 0; }
+    uint32_t joints() const { return held() ? activity->joints.count() : 0; }
+    // True while the ribbon holds an activity of the current scene's.
+    bool held() const;
 
     // Builds the shared tiers and the 32 activities for the scene.
     static void scene_enter();

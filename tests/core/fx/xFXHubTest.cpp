@@ -12,6 +12,7 @@
 #include "host/gfx/hostRpPTank.h"
 #include "host/gfx/hostRwFrame.h"
 #include "platform/env/iEnv.h"
+#include "testGolden.h"
 #include "testKit.h"
 
 #include <cmath>
@@ -89,6 +90,10 @@ class hub : public fixture {
             r.time = -1.0f;
     }
     void TearDown() override {
+        // Nothing of the pack's textures stays behind in the pools.
+        for (xFXRing& r : ringlist)
+            r.time = -1.0f;
+        xFXStreakInit();
         xFX_SceneShutdown();
         xFXSetGameHooks(xFXGameHooks{});
         g_xSceneCur = nullptr;
@@ -510,4 +515,41 @@ TEST_F(hub, ARocketWaitsItsDelayThenFliesAndBursts) {
     EXPECT_EQ(f.state, 0u);
     // Heard at the player's height: 0 without the game.
     EXPECT_EQ(f.pos.y, 0.0f);
+}
+
+TEST_F(hub, TheBashsTwoExplosionRingsDrawnInAPicture) {
+    // Looking down at the rings from above and behind them.
+    RwMatrix pose = {};
+    pose.right = {1.0f, 0.0f, 0.0f};
+    pose.up = {0.0f, 0.6f, 0.8f};
+    pose.at = {0.0f, -0.8f, 0.6f};
+    pose.pos = {0.0f, 4.0f, 4.0f};
+    RwCameraEndUpdate(cam->camera);
+    RwFrameTransform(cam->frame, &pose, rwCOMBINEREPLACE);
+    RwCameraBeginUpdate(cam->camera);
+    RwRGBA grey{30, 40, 60, 255};
+    RwCameraClear(cam->camera, &grey, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(rwBLENDSRCALPHA));
+    RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(rwBLENDONE));
+    RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, rwIntState(1));
+    RwRenderStateSet(rwRENDERSTATECULLMODE, rwIntState(rwCULLMODECULLNONE));
+    RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwIntState(0));
+    // The gauntlet explosion's rings a quarter of the way through their 0.7 s: the first
+    // growing from half a unit, the second closing from 3.
+    const xVec3 at = {0.0f, 0.0f, 7.0f};
+    const float halfPi = 1.5707964f;
+    const xFXRing ex1 = {xStrHash("fx_spawn_appear"), 0.7f, {}, 0.0f, 0.49540308f, 3.0f, halfPi,
+                         -halfPi, 0.5f, -0.25f, {255, 255, 0, 255}, 32, 3, nullptr, nullptr};
+    xFXRing ex2 = ex1;
+    ex2.radius = 3.0f;
+    ex2.radiusRate = -3.0f;
+    for (const xFXRing* d : {&ex1, static_cast<const xFXRing*>(&ex2)}) {
+        xFXRing* r = xFXRingCreate(&at, d);
+        ASSERT_NE(r, nullptr);
+        r->time = 0.175f;
+    }
+    xFXRingRender();
+    RwCameraEndUpdate(cam->camera);
+    qv27test::expectGoldenPicture("fx_explosion_rings", cam->picture(), 64, 64);
+    RwCameraBeginUpdate(cam->camera);
 }
