@@ -323,8 +323,21 @@ void BM_EffectHubFullPools(benchmark::State& state) {
             xFXStreakUpdate(streaks[i], &p0, &p1);
         }
     };
-    const xFXRing ring = {xStrHash("fx_spawn_appear"), 1000.0f, {}, 0.0f, 1.0f, 1.0f, 1.5707964f,
-                          -1.5707964f, 0.5f, -0.25f, {255, 255, 0, 255}, 32, 3, nullptr, nullptr};
+    const xFXRing ring = {xStrHash("fx_spawn_appear"),
+                          1000.0f,
+                          {},
+                          0.0f,
+                          1.0f,
+                          1.0f,
+                          1.5707964f,
+                          -1.5707964f,
+                          0.5f,
+                          -0.25f,
+                          {255, 255, 0, 255},
+                          32,
+                          3,
+                          nullptr,
+                          nullptr};
     for (int i = 0; i < XFXRING_MAX; i++) {
         const xVec3 at = {-3.0f + float(i), -1.0f, 10.0f};
         xFXRingCreate(&at, &ring);

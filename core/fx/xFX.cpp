@@ -566,7 +566,7 @@ RpAtomic* xFXanimUVAtomicSetup(RpAtomic* atomic, bool twoPass) {
     if (g == nullptr)
         return atomic;
     auto build = [](RwMatrix& m, const float* rot0, const float* rot1, const float* trans,
-                     const float* scale) {
+                    const float* scale) {
         m.right = {rot0[0] * scale[0], rot0[1] * scale[1], 0.0f};
         m.up = {rot1[0] * scale[0], rot1[1] * scale[1], 0.0f};
         m.at = {0.0f, 0.0f, 1.0f};
@@ -1092,9 +1092,8 @@ void xFXRingRender() {
     RwIm3DVertex* buf = reinterpret_cast<RwIm3DVertex*>(gRenderArr);
     int32_t count = 0;
     auto flush = [&] {
-        if (count > 0 &&
-            RwIm3DTransform(buf, static_cast<RwUInt32>(count), nullptr,
-                            rwIM3D_VERTEXUV | rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA)) {
+        if (count > 0 && RwIm3DTransform(buf, static_cast<RwUInt32>(count), nullptr,
+                                         rwIM3D_VERTEXUV | rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA)) {
             RwIm3DRenderPrimitive(rwPRIMTYPETRILIST);
             RwIm3DEnd();
         }

@@ -33,9 +33,9 @@ void tier_queue_allocator::init(uint32_t size, uint32_t perTier, uint32_t count)
     itemsPerTier = floorPow2(perTier, tierShift);
     tierCount = floorPow2(std::min<uint32_t>(count, 256), countShift);
     head = 0;
-    tiers = tierCount > 0 ? static_cast<tier_data*>(
-                                xMemAlloc(gActiveHeap, tierCount * sizeof(tier_data), 0))
-                          : nullptr;
+    tiers = tierCount > 0
+                ? static_cast<tier_data*>(xMemAlloc(gActiveHeap, tierCount * sizeof(tier_data), 0))
+                : nullptr;
     if (tiers == nullptr) {
         tierCount = 0;
         return;

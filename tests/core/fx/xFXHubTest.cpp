@@ -62,8 +62,8 @@ struct pass {
 std::vector<pass> sPasses;
 RpAtomic* notePass(RpAtomic* a) {
     const RpMaterial* m = RpGeometryGetMaterial(RpAtomicGetGeometry(a), 0);
-    sPasses.push_back({m->color.alpha, RpMatFXMaterialGetEffects(m),
-                       RpMatFXMaterialGetEnvMapCoefficient(m)});
+    sPasses.push_back(
+        {m->color.alpha, RpMatFXMaterialGetEffects(m), RpMatFXMaterialGetEnvMapCoefficient(m)});
     return a;
 }
 
@@ -80,10 +80,9 @@ class hub : public fixture {
         hooks.surfaceAsset = surfaceOf;
         hooks.sceneCamera = [] { return sCamera; };
         xFXSetGameHooks(hooks);
-        load({asset("env1", "RWTX", {0}), asset("bump1", "RWTX", {0}),
-              asset("aura2", "RWTX", {0}), asset("gloss_edge", "RWTX", {0}),
-              asset("rainbowfilm_smooth32", "RWTX", {0}), asset("fx_spawn_appear", "RWTX", {0}),
-              asset("fx_streak1", "RWTX", {0})},
+        load({asset("env1", "RWTX", {0}), asset("bump1", "RWTX", {0}), asset("aura2", "RWTX", {0}),
+              asset("gloss_edge", "RWTX", {0}), asset("rainbowfilm_smooth32", "RWTX", {0}),
+              asset("fx_spawn_appear", "RWTX", {0}), asset("fx_streak1", "RWTX", {0})},
              kTypes);
         xFXInit();
         for (xFXRing& r : ringlist)
@@ -137,8 +136,8 @@ TEST_F(hub, ASecondStartUpChangesNothing) {
     RpLight* light = MainLight;
     ASSERT_NE(light, nullptr);
     RwFrame* frame = RpLightGetFrame(light);
-    const xFXRing desc = {0, 1.0f, {}, 0, 1, 0, 0, 0, 1, 0, {255, 255, 255, 255}, 8, 1, nullptr,
-                          nullptr};
+    const xFXRing desc = {0, 1.0f, {},      0,      1, 0, 0, 0, 1, 0, {255, 255, 255, 255},
+                          8, 1,    nullptr, nullptr};
     const xVec3 at = {0, 0, 0};
     xFXRing* r = xFXRingCreate(&at, &desc);
     ASSERT_NE(r, nullptr);
@@ -328,9 +327,21 @@ TEST_F(hub, RingsAgeOnlyWithARealTimeStepAndEndAtTheirLife) {
 
 TEST_F(hub, RingsAreDrawnByTheirShareOfLife) {
     const xVec3 at = {1, 2, 3};
-    const xFXRing stun2 = {xStrHash("rainbowfilm_smooth32"), 1.5f, {}, 0.0f, 0.75f, 5.0f,
-                           1.5707964f, -1.5707964f, 0.375f, -0.1875f, {50, 50, 150, 255}, 32, 2,
-                           nullptr, nullptr};
+    const xFXRing stun2 = {xStrHash("rainbowfilm_smooth32"),
+                           1.5f,
+                           {},
+                           0.0f,
+                           0.75f,
+                           5.0f,
+                           1.5707964f,
+                           -1.5707964f,
+                           0.375f,
+                           -0.1875f,
+                           {50, 50, 150, 255},
+                           32,
+                           2,
+                           nullptr,
+                           nullptr};
     xFXRing* r = xFXRingCreate(&at, &stun2);
     ASSERT_NE(r, nullptr);
     r->time = 0.75f;
@@ -358,8 +369,21 @@ TEST_F(hub, RingsAreDrawnByTheirShareOfLife) {
 
     // Explosion ring 2 closes from radius 3 to 0 over its 0.7 s.
     r->time = -1.0f;
-    const xFXRing ex2 = {xStrHash("fx_spawn_appear"), 0.7f, {}, 0.0f, 3.0f, -3.0f, 1.5707964f,
-                         -1.5707964f, 0.5f, -0.25f, {255, 255, 0, 255}, 32, 3, nullptr, nullptr};
+    const xFXRing ex2 = {xStrHash("fx_spawn_appear"),
+                         0.7f,
+                         {},
+                         0.0f,
+                         3.0f,
+                         -3.0f,
+                         1.5707964f,
+                         -1.5707964f,
+                         0.5f,
+                         -0.25f,
+                         {255, 255, 0, 255},
+                         32,
+                         3,
+                         nullptr,
+                         nullptr};
     r = xFXRingCreate(&at, &ex2);
     ASSERT_NE(r, nullptr);
     for (float t : {0.0f, 0.35f, 0.7f}) {
@@ -538,8 +562,21 @@ TEST_F(hub, TheBashsTwoExplosionRingsDrawnInAPicture) {
     // growing from half a unit, the second closing from 3.
     const xVec3 at = {0.0f, 0.0f, 7.0f};
     const float halfPi = 1.5707964f;
-    const xFXRing ex1 = {xStrHash("fx_spawn_appear"), 0.7f, {}, 0.0f, 0.49540308f, 3.0f, halfPi,
-                         -halfPi, 0.5f, -0.25f, {255, 255, 0, 255}, 32, 3, nullptr, nullptr};
+    const xFXRing ex1 = {xStrHash("fx_spawn_appear"),
+                         0.7f,
+                         {},
+                         0.0f,
+                         0.49540308f,
+                         3.0f,
+                         halfPi,
+                         -halfPi,
+                         0.5f,
+                         -0.25f,
+                         {255, 255, 0, 255},
+                         32,
+                         3,
+                         nullptr,
+                         nullptr};
     xFXRing ex2 = ex1;
     ex2.radius = 3.0f;
     ex2.radiusRate = -3.0f;
