@@ -5,6 +5,7 @@
 #include "core/entity/xEnt.h"
 #include "core/env/xEnv.h"
 #include "core/model/xModel.h"
+#include "core/particle/xParEmitter.h"
 #include "core/render/xRenderBuffer.h"
 #include "core/scene/xScene.h"
 #include "game/assetPackTest.h"
@@ -589,4 +590,44 @@ TEST_F(hub, TheBashsTwoExplosionRingsDrawnInAPicture) {
     RwCameraEndUpdate(cam->camera);
     qv27test::expectGoldenPicture("fx_explosion_rings", cam->picture(), 64, 64);
     RwCameraBeginUpdate(cam->camera);
+}
+
+namespace {
+xParEmitter* sStars = nullptr;
+}
+
+TEST_F(hub, ABurstLeavesItsColoursInTheEmitter) {
+    xParEmitterAsset asset{};
+    xParEmitterPropsAsset prop{};
+    xParEmitter stars{};
+    stars.tasset = &asset;
+    stars.prop = &prop;
+    sStars = &stars;
+    xFXGameHooks hooks{};
+    hooks.findEmitter = [](const char* name) {
+        return std::strcmp(name, "ZQ_STARS_EMIT") == 0 ? sStars : nullptr;
+    };
+    xFXSetGameHooks(hooks);
+    xFXFireworksInit("ZQ_STARS_EMIT", "ZQ_STARS_EMIT", "ZQ_STARS_EMIT", nullptr, nullptr);
+    const xVec3 p = {1, 2, 3};
+    xFXFireworksLaunch(0.0f, &p, 0.125f);
+    xFXFireworksUpdate(0.0625f); // starts
+    xFXFireworksUpdate(0.0625f); // flies: the trail's emission at the rocket
+    EXPECT_EQ(asset.pos[0], sFirework[0].pos.x);
+    EXPECT_EQ(asset.pos[1], sFirework[0].pos.y);
+    const xVec3 burst = sFirework[0].pos + sFirework[0].vel * 0.0625f;
+    xFXFireworksUpdate(0.0625f); // bursts
+    EXPECT_EQ(sFirework[0].state, 0u);
+    EXPECT_NEAR(asset.pos[1], burst.y, 1e-5f);
+    // The burst's colours are not restored afterwards.
+    for (int c = 0; c < 3; c++) {
+        EXPECT_GE(prop.color_birth[c].val[0], 128.0f) << c;
+        EXPECT_LE(prop.color_birth[c].val[0], 255.0f) << c;
+        EXPECT_EQ(prop.color_birth[c].val[1], 75.0f) << c;
+        EXPECT_EQ(prop.color_death[c].val[0], prop.color_birth[c].val[0]) << c;
+    }
+    EXPECT_EQ(prop.color_birth[3].val[0], 255.0f);
+    EXPECT_EQ(prop.color_birth[3].freq, 1.0f);
+    EXPECT_EQ(prop.color_death[3].val[0], 0.0f);
+    sStars = nullptr;
 }
