@@ -3,11 +3,14 @@
 // shockwave on screen, so the frame is copied into the 16-bit texture and drawn back through the 16
 // strips; aim: 0.10 of the video frame or less); 16 lens flares from a pack, each with its
 // occlusion test and its glow (aim: 0.03 or less); and the demo's figure drawn through the
-// proximity fade with the camera's near distance cutting through it (aim: 0.02 or less).
+// proximity fade with the camera's near distance cutting through it (aim: 0.02 or less); and
+// the effect hub's pools full (32 ribbons holding the 992 shared joints, 10 streaks of 50
+// samples, 80 auras and 8 rings) aged and drawn (aim: 0.10 or less).
 #include "benchMain.h"
 #include "benchScenes.h"
 
 #include "core/fx/xFX.h"
+#include "core/fx/xFXRibbon.h"
 #include "core/fx/xScrFxLensFlare.h"
 #include "core/fx/xScreenWarp.h"
 #include "core/mem/xMemMgr.h"
@@ -27,6 +30,7 @@
 #include "tools/lib/vjpWriter.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -239,5 +243,145 @@ void BM_ProximityFadeFigure(benchmark::State& state) {
                 false, "BM_ProximityFadeFigure: process CPU time over all iterations, per frame");
 }
 BENCHMARK(BM_ProximityFadeFigure)->Unit(benchmark::kMillisecond);
+
+// ---- The effect hub's pools ----
+
+bool writeHubPack(const std::string& dir) {
+    vjpPack p;
+    vjpLayer l;
+    for (const char* name : {"aura2", "fx_streak1", "fx_spawn_appear"}) {
+        vjpAsset a;
+        a.name = name;
+        a.type = fourcc("RWTX");
+        a.data = {0};
+        l.assets.push_back(p.assets.size());
+        p.assets.push_back(std::move(a));
+    }
+    p.layers.push_back(l);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!vjpWritePack(p, &bytes, &error))
+        return false;
+    std::filesystem::create_directories(dir);
+    return vjpWriteFile(dir + "/FX01.VJP", bytes);
+}
+
+void BM_EffectHubFullPools(benchmark::State& state) {
+    benchKit& kit = benchTheKit();
+    lookAhead(kit);
+    const std::string dir = QV27_BENCH_TMP "/fxhub";
+    if (!writeHubPack(dir)) {
+        state.SkipWithError("cannot write the pack");
+        return;
+    }
+    xMemInit();
+    xMemPushBase();
+    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", dir.c_str());
+    DVDInit();
+    const uint32_t id = fourcc("FX01");
+    bool loaded = xSTStartup(kFlareTypes) >= 1 && xSTPreLoadScene(id, nullptr, XST_KIND_VJP) != 0 &&
+                  xSTQueueSceneAssets(id, XST_KIND_VJP) == 1;
+    for (int steps = 0; loaded && xSTLoadStep(id) < 1.0f; steps++)
+        loaded = steps < 100000;
+    if (!loaded) {
+        state.SkipWithError("cannot load the pack");
+        xMemPopBase(-1);
+        return;
+    }
+    xSTDisconnect(id, XST_KIND_VJP);
+    xFXInit();
+    xFX_SceneSetup();
+    xFXRibbon::scene_enter();
+    xFXStreakInit();
+    const float dt = 1.0f / 60.0f;
+
+    // 32 ribbons asking for 32 joints each, more than the 992 shared ones.
+    static xFXRibbon ribbons[32];
+    xFXRibbon::config_type cfg{};
+    xFXRibbon::load_default_config(cfg);
+    cfg.life_time = 31.0f * 0.016f + 0.0005f;
+    for (xFXRibbon& r : ribbons) {
+        r.create(0);
+        r.set_config(&cfg);
+    }
+    uint32_t frame = 0;
+    auto feedRibbons = [&] {
+        for (int i = 0; i < 32; i++) {
+            const float a = 0.2f * float(frame) + float(i);
+            const xVec3 pos = {-4.0f + 0.25f * float(i), std::sin(a), 8.0f + std::cos(a)};
+            ribbons[i].insert(pos, {0.0f, 1.0f, 0.0f}, 0.15f, 1.0f, 0);
+        }
+    };
+    uint32_t streaks[10];
+    for (uint32_t& h : streaks)
+        h = xFXStreakStart(0.0f, 0.5f, 1.0f, 0, nullptr, nullptr, 0);
+    auto feedStreaks = [&] {
+        for (int i = 0; i < 10; i++) {
+            const float a = 0.2f * float(frame) + float(i);
+            const xVec3 p0 = {std::sin(a), -2.0f + 0.4f * float(i), 9.0f};
+            const xVec3 p1 = {std::sin(a) + 0.5f, -2.0f + 0.4f * float(i), 9.0f};
+            xFXStreakUpdate(streaks[i], &p0, &p1);
+        }
+    };
+    const xFXRing ring = {xStrHash("fx_spawn_appear"),
+                          1000.0f,
+                          {},
+                          0.0f,
+                          1.0f,
+                          1.0f,
+                          1.5707964f,
+                          -1.5707964f,
+                          0.5f,
+                          -0.25f,
+                          {255, 255, 0, 255},
+                          32,
+                          3,
+                          nullptr,
+                          nullptr};
+    for (int i = 0; i < XFXRING_MAX; i++) {
+        const xVec3 at = {-3.0f + float(i), -1.0f, 10.0f};
+        xFXRingCreate(&at, &ring);
+    }
+    for (; frame < 60; frame++) {
+        feedRibbons();
+        feedStreaks();
+        xFXStreakUpdate(dt);
+        xFXUpdate(dt);
+    }
+    const xColor_tag gold = {255, 220, 120, 200};
+    const double ms = perFrameMs(state, kit, [&] {
+        feedRibbons();
+        feedStreaks();
+        xFXStreakUpdate(dt);
+        xFXUpdate(dt);
+        for (int i = 0; i < XFXAURA_MAX; i++) {
+            const xVec3 at = {-4.0f + 0.1f * float(i), float(i % 5) - 2.0f, 12.0f};
+            xFXAuraAdd(&at, &gold, 0.3f, false);
+        }
+        xFXAuraRender();
+        xFXStreakRender();
+        xFXRibbon::render_all();
+        xFXRingRender();
+        frame++;
+    });
+    uint32_t joints = 0;
+    for (const xFXRibbon& r : ribbons)
+        joints += r.joints();
+    for (xFXRibbon& r : ribbons)
+        r.clear();
+    xFXStreakInit();
+    for (xFXRing& r : ringlist)
+        r.time = 0.0f;
+    xFX_SceneShutdown();
+    xSTUnLoadSceneMany(id, 7);
+    xSTShutdown();
+    xMemPopBase(-1);
+    // The shared tiers run out first: each ribbon fills a tier, then gives it up to go on
+    // (all 32 in step, so the count held depends on the frame the run stops at).
+    state.counters["joints"] = static_cast<double>(joints);
+    benchReport(state, "the effect hub's full pools aged and drawn", "ms", ms, kVideoFrameMs, 0.10,
+                false, "BM_EffectHubFullPools: process CPU time over all iterations, per frame");
+}
+BENCHMARK(BM_EffectHubFullPools)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -585,6 +585,7 @@ void zGameSetup() {
     xTrace("models enter");
     xModel_SceneEnter(sceneWorld(globals.sceneCur));
     xFXanimUV2PSetTexture(nullptr);
+    xFX_SceneEnter(sceneWorld(globals.sceneCur));
 
     for (zFXGooInstance& goo : zFXGooInstances) {
         goo = zFXGooInstance{};

@@ -289,11 +289,7 @@ void zMain(int argc, char** argv) {
 
     xTrace("effects start-up");
     xScrFxInit();
-    xFXSetGameHooks({[](int preset) { zRenderState(preset); },
-                     [] {
-                         return globals.loadingScreenRunning == 0 &&
-                                (zMenuRunning() || zGameGetOstrich() == eGameOstrich_InScene);
-                     }});
+    zSceneInstallFXHooks();
     xFXHighDynamicRangeInit();
     zExplosion::startup();
     xRenderBufferInit();

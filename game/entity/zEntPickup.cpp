@@ -149,7 +149,7 @@ const xFXRibbon::curve_node zqRaysCurveData[2] = {
     {0.0f, 255, 255, 0, 128, 1.0f},
     {1.0f, 255, 255, 0, 50, 0.0f},
 };
-xFXRibbon::config sZQRibbonConfig;
+xFXRibbon::config_type sZQRibbonConfig;
 
 bool sNoRowsTold = false;
 
@@ -272,7 +272,7 @@ void makeTokenRibbon() {
     sTokenRibbon = zFXRibbonPoolNew();
     if (sTokenRibbon == nullptr)
         return;
-    xFXRibbon::config& c = sZQRibbonConfig;
+    xFXRibbon::config_type& c = sZQRibbonConfig;
     c.life_time = 0.35f;
     c.blend_src = 5;
     c.blend_dst = 2;

@@ -13,8 +13,8 @@ class xFXRibbon;
 inline xFXRibbon* zFXRibbonPoolNew() { // hook: until zFX
     return nullptr;
 }
-// Does nothing yet. Once built: releases the game effects of the scene's world.
-inline void zFX_SceneExit(RpWorld*) {} // hook: until zFX
+// Releases the effects of the scene's world (the engine hub's exit).
+void zFX_SceneExit(RpWorld* world);
 
 // Clears the state of the goo effect instances in use.
 void zFX_SceneReset();
@@ -40,7 +40,9 @@ void zFXGooEnable(const void* modelData, int32_t freezeGroup);
 
 void setup_entrails(zScene& scene);
 
-inline void zFXUpdate(float) {} // hook: until zFX
+// The effects' per-frame update: the engine hub's (rings, ribbons, auras). The game's own
+// effects join it with them.
+void zFXUpdate(float dt);
 
 struct xVec3;
 // Does nothing yet. Once built: spawns `count` rising bubbles at a position, spread by

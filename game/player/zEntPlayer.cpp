@@ -1,5 +1,7 @@
 #include "game/player/zEntPlayer.h"
 
+#include "core/fx/xFX.h"
+
 #include "core/base/xBase.h"
 #include "core/anim/xAnim.h"
 #include "core/camera/xCamera.h"
@@ -1350,6 +1352,7 @@ void zEntPlayer_Render(xEnt* ent) {
             zEntPlayer_ReticleRender(ent, i);
     if (model != nullptr && model->Mat != nullptr)
         model->Mat[0] = bodyMat;
+    xFXRingRender();
 }
 
 void zEntPlayer_ShadowModelEnable() {

@@ -171,16 +171,16 @@ const xFXRibbon::curve_node CartWheel2RibbonCurve[2] = {{0.0f, 255, 0, 0, 255, 2
                                                         {1.0f, 0, 0, 0, 200, 0.0f}};
 
 xFXRibbon PlayerRibbons[2][4];
-xFXRibbon::config RibbonConfigs[2][4] = {};
+xFXRibbon::config_type RibbonConfigs[2][4] = {};
 xFXRibbon CartRibbon[2];
-xFXRibbon::config CartConfig = {};
+xFXRibbon::config_type CartConfig = {};
 float roll = 0.0f, pitch = 0.0f, yaw = 0.0f;
 xVec3 axis = {0.0f, 1.0f, 0.0f};
 
 namespace {
 constexpr int32_t RIBBON_SEGMENTS = 64;
 
-void setCurve(xFXRibbon& r, xFXRibbon::config& cfg, const xFXRibbon::curve_node* curve) {
+void setCurve(xFXRibbon& r, xFXRibbon::config_type& cfg, const xFXRibbon::curve_node* curve) {
     if (cfg.curve != curve) {
         cfg.curve = curve;
         cfg.curve_size = 2;
@@ -200,7 +200,7 @@ void Init() {
     for (int32_t c = 0; c < 2; c++) {
         for (int32_t i = 0; i < 4; i++) {
             xFXRibbon& r = PlayerRibbons[c][i];
-            xFXRibbon::config& cfg = RibbonConfigs[c][i];
+            xFXRibbon::config_type& cfg = RibbonConfigs[c][i];
             r.create(RIBBON_SEGMENTS);
             xFXRibbon::load_default_config(cfg);
             cfg.blend_src = 5;
@@ -553,8 +553,7 @@ xFXRing explodeRing(float radius, float radiusRate) {
     r.widthRate = -0.25f;
     r.color = {255, 255, 0, 255};
     r.segments = 32;
-    r.kitByte[0] = 3;
-    r.kitByte[1] = 1;
+    r.repeats = 3;
     return r;
 }
 } // namespace

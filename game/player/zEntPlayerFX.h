@@ -79,9 +79,9 @@ extern const xFXRibbon::curve_node CartWheelRibbonCurve[2];
 extern const xFXRibbon::curve_node CartWheel2RibbonCurve[2];
 // Four ribbons per single character, the cartwheel's two, and their configurations.
 extern xFXRibbon PlayerRibbons[2][4];
-extern xFXRibbon::config RibbonConfigs[2][4];
+extern xFXRibbon::config_type RibbonConfigs[2][4];
 extern xFXRibbon CartRibbon[2];
-extern xFXRibbon::config CartConfig;
+extern xFXRibbon::config_type CartConfig;
 // At the player's creation: makes and configures every ribbon.
 void Init();
 // One segment of the cartwheel ribbons around the player (only the first, in red, from

@@ -2,11 +2,17 @@
 
 #include "core/base/xBase.h"
 #include "core/base/xBaseKind.h"
+#include "core/fx/xFX.h"
 #include "core/fx/xScrFx.h"
 #include "core/fx/xScreenFade.h"
 #include "core/pack/xST.h"
 #include "core/snd/xSoundFX.h"
+#include "core/str/xString.h"
+#include "core/surface/xSurface.h"
+#include "game/fx/zParEmitter.h"
 #include "game/menu/zMenu.h"
+#include "game/render/zRenderState.h"
+#include "game/surface/zSurface.h"
 #include "game/player/zEntPlayerOOBState.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
@@ -67,6 +73,38 @@ void zSceneInstallScrFxHooks() {
     hooks.screenFades = sceneScreenFades;
     hooks.rescueOverlay = oob_state::fx_render;
     xScrFxSetGameHooks(hooks);
+}
+
+void zSceneInstallFXHooks() {
+    xFXGameHooks hooks{};
+    hooks.renderState = [](int preset) { zRenderState(static_cast<int32_t>(preset)); };
+    hooks.glowMayRender = [] {
+        return globals.loadingScreenRunning == 0 &&
+               (zMenuRunning() || zGameGetOstrich() == eGameOstrich_InScene);
+    };
+    hooks.renderStateCurrent = [] { return static_cast<int>(zRenderStateCurrent()); };
+    hooks.surfaceAsset = [](uint32_t materialIndex, uint32_t* size) -> const void* {
+        *size = 0;
+        const xSurface* surf = zSurfaceGetSurface(materialIndex);
+        const zSurfaceProps* props = zSurfaceGetProps(surf);
+        if (props == nullptr || props->asset == nullptr)
+            return nullptr;
+        uint32_t n = 0;
+        const void* data = xSTFindAsset(surf->base.id, &n);
+        if (data != props->asset)
+            return nullptr;
+        *size = n;
+        return data;
+    };
+    hooks.sceneCamera = [] { return globals.camera.render_camera; };
+    hooks.findEmitter = [](const char* name) { return zParEmitterFind(xStrHash(name)); };
+    hooks.playerHeight = [] {
+        const xEnt* ent = globals.player.ent;
+        return ent != nullptr && ent->model != nullptr && ent->model->Mat != nullptr
+                   ? ent->model->Mat->pos.y
+                   : 0.0f;
+    };
+    xFXSetGameHooks(hooks);
 }
 
 void zSceneDiscSpin(float) {} // hook: until the disc-spin service

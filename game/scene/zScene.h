@@ -95,6 +95,10 @@ void zSceneRender();
 // whether the scene is drawn, the frame's time step, the scene's screen-fade objects, and
 // draw the rescue's overlay; done by every scene creation.
 void zSceneInstallScrFxHooks();
+// What the engine's effects ask of the game: render-state presets, whether the glow may
+// draw, the surfaces' "SURF" assets, the scene camera, emitters by name and the player's
+// height.
+void zSceneInstallFXHooks();
 // Leaves the current scene, in a fixed order of named steps: the cutscene, sounds, the leave
 // events, the scene's saved state (none for the front-end scene), every per-scene system,
 // the scene's packs and memory levels and (without `reload`) the player packs. None is

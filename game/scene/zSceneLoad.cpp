@@ -544,7 +544,7 @@ bool zSceneInit(uint32_t sceneID, int reload) {
     zRenderStateClear();
     xFXStreakInit();
     xFXShineInit();
-    xFXFireworksInit("GG_STARS_EMIT", "GG_STARS_EMIT", "GG_STARS_EMIT", "sound_firework_explode",
+    xFXFireworksInit("ZQ_STARS_EMIT", "ZQ_STARS_EMIT", "ZQ_STARS_EMIT", "sound_firework_explode",
                      "sound_firework_trail");
     zLightningInit();
     xTrace("particle clip volumes");

@@ -495,6 +495,7 @@ void zSceneInstallLogicHooks() {
          },
          nullptr});
     zSceneInstallScrFxHooks();
+    zSceneInstallFXHooks();
     zSceneInstallBoulderHooks();
 }
 

@@ -333,9 +333,16 @@ void hostRpMaterialReset() {
 }
 
 void hostRpMaterialForgetTexture(RwTexture* texture) {
-    for (RpMaterial* m = sMaterials; m; m = m->hostNext)
+    for (RpMaterial* m = sMaterials; m; m = m->hostNext) {
         if (m->texture == texture)
             m->texture = nullptr;
+        if (m->matFX.envTexture == texture)
+            m->matFX.envTexture = nullptr;
+        if (m->matFX.bumpTexture == texture)
+            m->matFX.bumpTexture = nullptr;
+        if (m->matFX.dualTexture == texture)
+            m->matFX.dualTexture = nullptr;
+    }
 }
 
 // ---- Geometry ----
@@ -451,6 +458,95 @@ RwBool RpMatFXAtomicQueryEffects(const RpAtomic* atomic) {
 RpMaterial* RpMatFXMaterialSetEffects(RpMaterial* material, RpMatFXMaterialFlags flags) {
     if (material != nullptr)
         material->matFXEffects = flags;
+    return material;
+}
+
+RpMaterial* RpMatFXMaterialSetupEnvMap(RpMaterial* material, RwTexture* texture, RwFrame* frame,
+                                       RwBool useFrameBufferAlpha, RwReal coefficient) {
+    if (material == nullptr)
+        return nullptr;
+    material->matFX.envTexture = texture;
+    material->matFX.envFrame = frame;
+    if (frame != nullptr)
+        frame->hostMatFXFrame = 1;
+    material->matFX.envFrameBufferAlpha = useFrameBufferAlpha;
+    material->matFX.envCoefficient = coefficient;
+    return material;
+}
+
+void hostRpMaterialForgetFrame(RwFrame* frame) {
+    for (RpMaterial* m = sMaterials; m; m = m->hostNext) {
+        if (m->matFX.envFrame == frame)
+            m->matFX.envFrame = nullptr;
+        if (m->matFX.bumpFrame == frame)
+            m->matFX.bumpFrame = nullptr;
+    }
+}
+
+RpMaterial* RpMatFXMaterialSetEnvMapCoefficient(RpMaterial* material, RwReal coefficient) {
+    if (material != nullptr)
+        material->matFX.envCoefficient = coefficient;
+    return material;
+}
+
+RwReal RpMatFXMaterialGetEnvMapCoefficient(const RpMaterial* material) {
+    return material != nullptr ? material->matFX.envCoefficient : 0.0f;
+}
+
+RwTexture* RpMatFXMaterialGetEnvMapTexture(const RpMaterial* material) {
+    return material != nullptr ? material->matFX.envTexture : nullptr;
+}
+
+RwFrame* RpMatFXMaterialGetEnvMapFrame(const RpMaterial* material) {
+    return material != nullptr ? material->matFX.envFrame : nullptr;
+}
+
+RpMaterial* RpMatFXMaterialSetupBumpMap(RpMaterial* material, RwTexture* texture, RwFrame* frame,
+                                        RwReal coefficient) {
+    if (material == nullptr)
+        return nullptr;
+    material->matFX.bumpTexture = texture;
+    material->matFX.bumpFrame = frame;
+    if (frame != nullptr)
+        frame->hostMatFXFrame = 1;
+    material->matFX.bumpCoefficient = coefficient;
+    return material;
+}
+
+RpMaterial* RpMatFXMaterialSetBumpMapCoefficient(RpMaterial* material, RwReal coefficient) {
+    if (material != nullptr)
+        material->matFX.bumpCoefficient = coefficient;
+    return material;
+}
+
+RwReal RpMatFXMaterialGetBumpMapCoefficient(const RpMaterial* material) {
+    return material != nullptr ? material->matFX.bumpCoefficient : 0.0f;
+}
+
+RwTexture* RpMatFXMaterialGetBumpMapTexture(const RpMaterial* material) {
+    return material != nullptr ? material->matFX.bumpTexture : nullptr;
+}
+
+RpMaterial* RpMatFXMaterialSetupDualTexture(RpMaterial* material, RwTexture* texture,
+                                            RwInt32 srcBlend, RwInt32 destBlend) {
+    if (material == nullptr)
+        return nullptr;
+    material->matFX.dualTexture = texture;
+    material->matFX.dualSrcBlend = srcBlend;
+    material->matFX.dualDestBlend = destBlend;
+    return material;
+}
+
+RwTexture* RpMatFXMaterialGetDualTexture(const RpMaterial* material) {
+    return material != nullptr ? material->matFX.dualTexture : nullptr;
+}
+
+RpMaterial* RpMatFXMaterialSetUVTransformMatrices(RpMaterial* material, const RwMatrix* base,
+                                                  const RwMatrix* dual) {
+    if (material == nullptr)
+        return nullptr;
+    material->matFX.uvBase = base;
+    material->matFX.uvDual = dual;
     return material;
 }
 

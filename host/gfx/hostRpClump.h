@@ -37,6 +37,23 @@ struct RpMaterial {
     RpMaterial* hostNext;
     RwUInt32 hostGeneration; // the list it was put on (a reset starts a new one)
     RwUInt32 matFXEffects;   // the material effect set on it (RpMatFXMaterialFlags), 0 none
+    struct hostMatFX {
+        // Environment map: its texture, the frame it is mapped in, its coefficient and
+        // whether it goes through the frame buffer's alpha.
+        RwTexture* envTexture;
+        RwFrame* envFrame;
+        RwReal envCoefficient;
+        RwBool envFrameBufferAlpha;
+        RwTexture* bumpTexture;
+        RwFrame* bumpFrame;
+        RwReal bumpCoefficient;
+        // Dual texture and its blends.
+        RwTexture* dualTexture;
+        RwInt32 dualSrcBlend, dualDestBlend;
+        // Texture-coordinate matrices of the base and the dual pass (the caller's; null none).
+        const RwMatrix* uvBase;
+        const RwMatrix* uvDual;
+    } matFX; // no references are held on its textures and frames
 };
 
 struct RpTriangle {
@@ -158,12 +175,13 @@ RpMaterial* RpMaterialSetColor(RpMaterial* material, const RwRGBA* color);
 const RwRGBA* RpMaterialGetColor(const RpMaterial* material);
 // Takes `texture` off every material that names it (the texture is going away).
 void hostRpMaterialForgetTexture(RwTexture* texture);
+// Takes `frame` off every material's effects that are mapped in it (the frame is going away).
+void hostRpMaterialForgetFrame(RwFrame* frame);
 // Forgets every material (the console's memory they lived in is gone).
 void hostRpMaterialReset();
 
 // ---- Material effects ----
-// The material effects a material can carry. The software renderer records them and draws
-// every material as it is.
+// The material effects a material can carry.
 enum RpMatFXMaterialFlags : RwUInt32 {
     rpMATFXEFFECTNULL = 0,
     rpMATFXEFFECTBUMPMAP = 1,
@@ -178,6 +196,27 @@ RpAtomic* RpMatFXAtomicEnableEffects(RpAtomic* atomic);
 RwBool RpMatFXAtomicQueryEffects(const RpAtomic* atomic);
 RpMaterial* RpMatFXMaterialSetEffects(RpMaterial* material, RpMatFXMaterialFlags flags);
 RpMatFXMaterialFlags RpMatFXMaterialGetEffects(const RpMaterial* material);
+// The effects' settings. The drawing (hostRpRender.h) adds an environment map as a second
+// pass, its texture sphere-mapped by the surface normal seen in the map's frame and added
+// scaled by the coefficient; a dual texture as a second pass with its blends; the UV
+// transforms move the texture coordinates of the pass they belong to; a bump map is drawn
+// as the material's own texture.
+RpMaterial* RpMatFXMaterialSetupEnvMap(RpMaterial* material, RwTexture* texture, RwFrame* frame,
+                                       RwBool useFrameBufferAlpha, RwReal coefficient);
+RpMaterial* RpMatFXMaterialSetEnvMapCoefficient(RpMaterial* material, RwReal coefficient);
+RwReal RpMatFXMaterialGetEnvMapCoefficient(const RpMaterial* material);
+RwTexture* RpMatFXMaterialGetEnvMapTexture(const RpMaterial* material);
+RwFrame* RpMatFXMaterialGetEnvMapFrame(const RpMaterial* material);
+RpMaterial* RpMatFXMaterialSetupBumpMap(RpMaterial* material, RwTexture* texture, RwFrame* frame,
+                                        RwReal coefficient);
+RpMaterial* RpMatFXMaterialSetBumpMapCoefficient(RpMaterial* material, RwReal coefficient);
+RwReal RpMatFXMaterialGetBumpMapCoefficient(const RpMaterial* material);
+RwTexture* RpMatFXMaterialGetBumpMapTexture(const RpMaterial* material);
+RpMaterial* RpMatFXMaterialSetupDualTexture(RpMaterial* material, RwTexture* texture,
+                                            RwInt32 srcBlend, RwInt32 destBlend);
+RwTexture* RpMatFXMaterialGetDualTexture(const RpMaterial* material);
+RpMaterial* RpMatFXMaterialSetUVTransformMatrices(RpMaterial* material, const RwMatrix* base,
+                                                  const RwMatrix* dual);
 
 // ---- Geometry ----
 // A geometry with room for the vertices and triangles, positions present, one morph

@@ -900,6 +900,163 @@ RxPipeline* RpAtomicGetPipeline(const RpAtomic* atomic) {
     return atomic != nullptr ? atomic->pipeline : nullptr;
 }
 
+namespace {
+
+bool isEnvMap(RwUInt32 effect) {
+    return effect == rpMATFXEFFECTENVMAP || effect == rpMATFXEFFECTBUMPENVMAP;
+}
+bool isDual(RwUInt32 effect) {
+    return effect == rpMATFXEFFECTDUAL || effect == rpMATFXEFFECTDUALUVTRANSFORM;
+}
+bool isUVTransform(RwUInt32 effect) {
+    return effect == rpMATFXEFFECTUVTRANSFORM || effect == rpMATFXEFFECTDUALUVTRANSFORM;
+}
+
+// True when a material of the geometry carries an effect that changes its drawing.
+bool hasMatFX(const RpGeometry* g) {
+    for (RwInt32 i = 0; i < g->matList.numMaterials; i++) {
+        const RpMaterial* m = g->matList.materials[i];
+        if (m != nullptr && m->matFXEffects != rpMATFXEFFECTNULL &&
+            m->matFXEffects != rpMATFXEFFECTBUMPMAP)
+            return true;
+    }
+    return false;
+}
+
+// A texture-coordinate matrix as the drawing takes it: u' = right.x u + up.x v + pos.x,
+// v' = right.y u + up.y v + pos.y.
+void uvRows(const RwMatrix& m, float (&uv)[2][4]) {
+    uv[0][0] = m.right.x;
+    uv[0][1] = m.up.x;
+    uv[0][2] = m.pos.x;
+    uv[0][3] = 0.0f;
+    uv[1][0] = m.right.y;
+    uv[1][1] = m.up.y;
+    uv[1][2] = m.pos.y;
+    uv[1][3] = 0.0f;
+}
+
+materialIn passMaterial(const RwTexture* tex, RwRGBA colour) {
+    materialIn mi{};
+    mi.present = true;
+    mi.color = colour;
+    mi.textured = true;
+    mi.raster = tex->raster;
+    mi.filter = RwTextureGetFilterMode(tex);
+    mi.addressU = RwTextureGetAddressingU(tex);
+    mi.addressV = RwTextureGetAddressingV(tex);
+    return mi;
+}
+
+thread_local std::vector<materialIn> tPassMaterials;
+thread_local std::vector<RpTriangle> tPassTriangles;
+thread_local std::vector<RwTexCoords> tPassUVs;
+
+// Draws the triangles of the materials `tPassMaterials` holds as present, with `uvs`, the
+// blends given and no depth writes; the kit's states come back as they were.
+void drawPass(const meshIn& base, const RpGeometry* g, const RwTexCoords* uvs, bool lit,
+              RwInt32 src, RwInt32 dest, const RwCamera* cam) {
+    tPassTriangles.clear();
+    const RwInt32 nm = static_cast<RwInt32>(tPassMaterials.size());
+    for (RwInt32 t = 0; t < base.numTriangles; t++) {
+        const RpTriangle& tri = g->triangles[t];
+        if (tri.matIndex < nm && tPassMaterials[tri.matIndex].present)
+            tPassTriangles.push_back(tri);
+    }
+    if (tPassTriangles.empty())
+        return;
+    meshIn pass = base;
+    if (!lit) {
+        pass.lit = false;
+        pass.prelit = false;
+    }
+    pass.modulate = true;
+    pass.textured = true;
+    pass.texCoords = uvs;
+    pass.uvTransform = false;
+    pass.triangles = tPassTriangles.data();
+    pass.numTriangles = static_cast<RwInt32>(tPassTriangles.size());
+    pass.numMaterials = nm;
+    hostRenderStates& states = hostRenderGetStates();
+    pass.states = states;
+    states.srcBlend = src;
+    states.destBlend = dest;
+    states.zWrite = 0;
+    drawSink sink{cam};
+    drawMesh(pass, static_cast<const materialIn*>(tPassMaterials.data()), states, sink, tDrawRoom);
+    states = pass.states;
+}
+
+// The material effects' second passes: environment maps, then dual textures.
+void drawMatFXPasses(const meshIn& in, const RpGeometry* g, const RwCamera* cam) {
+    const RwInt32 nm = std::max<RwInt32>(g->matList.numMaterials, 0);
+    const size_t nv = static_cast<size_t>(in.numVertices);
+
+    // Environment maps: the texture sphere-mapped by the normal seen in the map's frame,
+    // added by the coefficient.
+    const RwV3d* normals = g->morphTarget[0].normals;
+    tPassMaterials.assign(static_cast<size_t>(nm), materialIn{});
+    const RwFrame* frame = nullptr;
+    bool any = false;
+    for (RwInt32 i = 0; i < nm; i++) {
+        const RpMaterial* m = g->matList.materials[i];
+        if (m == nullptr || !isEnvMap(m->matFXEffects) || m->matFX.envTexture == nullptr)
+            continue;
+        // Materials mapped in another frame than the first wait for a pass of their own;
+        // one is enough for what the program sets up.
+        if (any && m->matFX.envFrame != frame)
+            continue;
+        frame = m->matFX.envFrame;
+        const float k = clamp01(m->matFX.envCoefficient);
+        tPassMaterials[static_cast<size_t>(i)] =
+            passMaterial(m->matFX.envTexture, {255, 255, 255, static_cast<RwUInt8>(k * 255.0f)});
+        any = true;
+    }
+    if (any && normals != nullptr) {
+        RwMatrix f;
+        RwMatrixSetIdentity(&f);
+        if (frame != nullptr)
+            f = *RwFrameGetLTM(const_cast<RwFrame*>(frame));
+        const RwV3d fr = unit(f.right), fu = unit(f.up);
+        tPassUVs.resize(nv);
+        for (size_t i = 0; i < nv; i++) {
+            RwV3d n = normals[i];
+            if (in.skin != nullptr) {
+                RwV3d p;
+                skinVertex(in.skin, in.hierarchy, static_cast<RwInt32>(i), in.verts[i], &normals[i],
+                           p, n);
+            }
+            const RwV3d wn = unit(vector(in.world, n));
+            tPassUVs[i] = {0.5f + 0.5f * dot(wn, fr), 0.5f - 0.5f * dot(wn, fu)};
+        }
+        drawPass(in, g, tPassUVs.data(), false, rwBLENDSRCALPHA, rwBLENDONE, cam);
+    }
+
+    // Dual textures, a pass per material (each has blends of its own).
+    for (RwInt32 i = 0; i < nm && in.textured; i++) {
+        const RpMaterial* m = g->matList.materials[i];
+        if (m == nullptr || !isDual(m->matFXEffects) || m->matFX.dualTexture == nullptr)
+            continue;
+        tPassMaterials.assign(static_cast<size_t>(nm), materialIn{});
+        tPassMaterials[static_cast<size_t>(i)] = passMaterial(m->matFX.dualTexture, m->color);
+        const RwTexCoords* uvs = in.texCoords;
+        if (m->matFXEffects == rpMATFXEFFECTDUALUVTRANSFORM && m->matFX.uvDual != nullptr) {
+            float uv[2][4];
+            uvRows(*m->matFX.uvDual, uv);
+            tPassUVs.resize(nv);
+            for (size_t v = 0; v < nv; v++) {
+                const float u0 = in.texCoords[v].u, v0 = in.texCoords[v].v;
+                tPassUVs[v] = {uv[0][0] * u0 + uv[0][1] * v0 + uv[0][2],
+                               uv[1][0] * u0 + uv[1][1] * v0 + uv[1][2]};
+            }
+            uvs = tPassUVs.data();
+        }
+        drawPass(in, g, uvs, true, m->matFX.dualSrcBlend, m->matFX.dualDestBlend, cam);
+    }
+}
+
+} // namespace
+
 void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
     RwCamera* cam = RwCameraGetCurrentCamera();
     const RpGeometry* g = atomic != nullptr ? atomic->geometry : nullptr;
@@ -915,7 +1072,8 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
 
     const bool skinned = skinning(atomic, in.skin, in.hierarchy);
     // A rigid atomic is placed, lit and clipped by a drawing thread when there are several.
-    if (!skinned && hostRenderTilesJobsOn() && recordMesh(atomic, setup, cam, in.world))
+    const bool effects = hasMatFX(g);
+    if (!skinned && !effects && hostRenderTilesJobsOn() && recordMesh(atomic, setup, cam, in.world))
         return;
     if (!skinned)
         in.skin = nullptr; // drawn rigid
@@ -926,6 +1084,15 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
     in.uvTransform = setup != nullptr && setup->uvTransform;
     if (in.uvTransform)
         std::memcpy(in.uv, setup->uv, sizeof in.uv);
+    // The vertices are placed once for the whole atomic: the UV transform of the first
+    // material that has one moves them all (the program gives all materials the same).
+    for (RwInt32 i = 0; effects && !in.uvTransform && i < g->matList.numMaterials; i++) {
+        const RpMaterial* m = g->matList.materials[i];
+        if (m != nullptr && isUVTransform(m->matFXEffects) && m->matFX.uvBase != nullptr) {
+            in.uvTransform = true;
+            uvRows(*m->matFX.uvBase, in.uv);
+        }
+    }
 
     // Lighting is per vertex, with the first material's surface.
     sLights.clear();
@@ -959,4 +1126,6 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
     drawSink sink{cam};
     drawMesh(in, static_cast<RpMaterial* const*>(g->matList.materials), states, sink, tDrawRoom);
     states = in.states;
+    if (effects)
+        drawMatFXPasses(in, g, cam);
 }

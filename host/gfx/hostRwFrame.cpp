@@ -1,5 +1,7 @@
 #include "host/gfx/hostRwFrame.h"
 
+#include "host/gfx/hostRpClump.h"
+
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwMatrix.h"
 #include "host/gfx/hostRpSkin.h"
@@ -59,6 +61,8 @@ RwBool RwFrameDestroy(RwFrame* frame) {
         hostRwObjectSetFrame(frame->objects, nullptr);
     if (frame->hanimHierarchy)
         RpHAnimHierarchyDestroy(frame->hanimHierarchy);
+    if (frame->hostMatFXFrame)
+        hostRpMaterialForgetFrame(frame);
     RwFree(frame);
     return 1;
 }

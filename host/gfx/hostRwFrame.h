@@ -33,6 +33,9 @@ struct RwFrame {
     // heads (owned by the frame, destroyed with it), or null.
     RwInt32 hanimNodeID;
     struct RpHAnimHierarchy* hanimHierarchy;
+    // Host side: material effects were mapped in this frame (its destruction takes it off
+    // the materials).
+    RwBool hostMatFXFrame;
 };
 
 typedef RwFrame* (*RwFrameCallBack)(RwFrame* frame, void* data);

@@ -44,12 +44,14 @@ class glow : public ::testing::Test {
         cam = new testCamera(w, h);
         xFXHighDynamicRangeInit();
         sMayRender = true;
-        xFXSetGameHooks({nullptr, mayRender});
+        xFXGameHooks hooks{};
+        hooks.glowMayRender = mayRender;
+        xFXSetGameHooks(hooks);
     }
     void TearDown() override {
         xFXHighDynamicRangeSetConfiguration(kept);
         xFXHighDynamicRangeEnable(true);
-        xFXSetGameHooks({nullptr, nullptr});
+        xFXSetGameHooks(xFXGameHooks{});
         iDrawSetFBMSK(0, 0xFFFFFFFFu);
         delete cam;
         if (xres != 0) {

@@ -291,19 +291,28 @@ TEST_F(zPlatformTest, FireworksCountAndPlace) {
         float count;
         uint32_t launched;
     };
+    auto waiting = [] {
+        uint32_t n = 0;
+        for (const xFXFirework& f : sFirework)
+            n += f.state == 1 ? 1 : 0;
+        return n;
+    };
+    xFXFirework last{};
     for (const row& r : {row{0.0f, 10}, row{3.0f, 3}, row{-2.0f, 0}}) {
-        xFXFireworksLaunched = 0;
+        xFXFireworksInit(nullptr, nullptr, nullptr, nullptr, nullptr);
         send4(761, 2.0f, 0.0f, 0.0f, r.count);
-        EXPECT_EQ(xFXFireworksLaunched, r.launched) << r.count;
+        EXPECT_EQ(waiting(), r.launched) << r.count;
+        if (r.launched == 3)
+            last = sFirework[2];
     }
     // Two along the platform's own x from the bound's centre.
-    EXPECT_NEAR(xFXFireworksLast.pos[0], 10.0f, 1e-5f);
-    EXPECT_NEAR(xFXFireworksLast.pos[1], 1.0f, 1e-5f);
-    EXPECT_NEAR(xFXFireworksLast.pos[2], -2.0f, 1e-5f);
-    EXPECT_GE(xFXFireworksLast.delay, 0.0f);
-    EXPECT_LE(xFXFireworksLast.delay, 0.5f);
-    EXPECT_GE(xFXFireworksLast.flightTime, 0.1f);
-    EXPECT_LE(xFXFireworksLast.flightTime, 0.6f);
+    EXPECT_NEAR(last.pos.x, 10.0f, 1e-5f);
+    EXPECT_NEAR(last.pos.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(last.pos.z, -2.0f, 1e-5f);
+    EXPECT_GE(last.delay, 0.0f);
+    EXPECT_LE(last.delay, 0.5f);
+    EXPECT_GE(last.flightTime, 0.1f);
+    EXPECT_LE(last.flightTime, 0.6f);
 }
 
 TEST_F(zPlatformTest, CollisionEventsAndTheirBoundUpdates) {
