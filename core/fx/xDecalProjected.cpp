@@ -52,9 +52,6 @@ int32_t old_zRenderState = 0;
 uint32_t sNextSerial = 0;
 uint32_t sNextKey = 0;
 
-// The decal atomic being drawn with a texture transform (see uvTransformRender).
-const decal_instance* sDrawing = nullptr;
-
 // ---- Pools ----
 
 void threadImmediate() {
@@ -290,21 +287,20 @@ bool poolRefuses(const emit_context& ctx, owner_group_type*& group) {
 
 // ---- Geometry ----
 
-// The texture transform as the drawing's texture-coordinate matrix.
-void uvTransformRender(RpAtomic* atomic, hostAtomicDrawSetup* setup) {
-    if (sDrawing != nullptr) {
-        const float* t = sDrawing->uv_transform;
-        setup->uvTransform = true;
-        setup->uv[0][0] = t[0];
-        setup->uv[0][1] = t[2];
-        setup->uv[0][2] = t[4];
-        setup->uv[0][3] = 0.0f;
-        setup->uv[1][0] = t[1];
-        setup->uv[1][1] = t[3];
-        setup->uv[1][2] = t[5];
-        setup->uv[1][3] = 0.0f;
-    }
-    hostRpAtomicDraw(atomic, setup);
+// The texture transform of the decal being drawn, as the material's UV transform matrix
+// (u' = right.x u + up.x v + pos.x, v' = right.y u + up.y v + pos.y); read when its atomic
+// is drawn.
+RwMatrix sUVMatrix;
+
+void setUVMatrix(const decal_instance& d) {
+    const float* t = d.uv_transform;
+    RwMatrixSetIdentity(&sUVMatrix);
+    sUVMatrix.right.x = t[0];
+    sUVMatrix.right.y = t[1];
+    sUVMatrix.up.x = t[2];
+    sUVMatrix.up.y = t[3];
+    sUVMatrix.pos.x = t[4];
+    sUVMatrix.pos.y = t[5];
 }
 
 RpAtomic* create_decal_atomic(const decal_instance& d, int vertices, int triangles) {
@@ -350,9 +346,8 @@ RpAtomic* create_decal_atomic(const decal_instance& d, int vertices, int triangl
     if (f & FLAG_CURVE_SCALE) {
         RpMatFXAtomicEnableEffects(atomic);
         RpMatFXMaterialSetEffects(material, rpMATFXEFFECTUVTRANSFORM);
-        // The decal's own texture transform is put in by the drawing (uvTransformRender).
-        static RxPipeline uvPipeline = {uvTransformRender, 0};
-        RpAtomicSetPipeline(atomic, &uvPipeline);
+        // The decal's own texture transform is filled in when it is drawn (setUVMatrix).
+        RpMatFXMaterialSetUVTransformMatrices(material, &sUVMatrix, nullptr);
     }
     return atomic;
 }
@@ -511,7 +506,7 @@ void drawAtomic(const decal_instance& d) {
             RpMaterialSetColor(m, &c);
         }
     }
-    sDrawing = &d;
+    setUVMatrix(d);
     const RwMatrix* root =
         reinterpret_cast<const RwMatrix*>(d.follow != nullptr ? d.follow : &g_I3);
     RwSphere sphere;
@@ -532,7 +527,6 @@ void drawAtomic(const decal_instance& d) {
         if (skinned)
             h->pMatrixArray = before;
     }
-    sDrawing = nullptr;
 }
 
 } // namespace
