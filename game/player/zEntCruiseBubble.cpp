@@ -1636,9 +1636,10 @@ int32_t CruiseBubble::state_camera_aim::update(float dt) {
     }
 
     if (steer || xCamLaunchCam == nullptr) {
+        // The frame's at points away from the vector given: from the aim point to the camera.
         xMat3x3 look;
-        const xVec3 dir = aim - pos;
-        xMat3x3LookVec(&look, &dir);
+        const xVec3 back = pos - aim;
+        xMat3x3LookVec(&look, &back);
         xQuatFromMat(&target_facing, &look);
         const float f = t.camera_aim_turn_speed * std::exp(dt);
         if (f >= 1.0f)
