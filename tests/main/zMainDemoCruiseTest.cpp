@@ -100,9 +100,10 @@ TEST(zMainDemoCruise, TheBubbleIsAimedFlownDetonatedAndSurveyed) {
                 std::to_string(kAimFrame) + "," + std::to_string(kRideFrame) + "," +
                     std::to_string(kSurveyFrame),
                 dir, watch, &sArmed);
-    // R at 780 in his idle launches at once; he is still, so halt aims on its second update.
-    ASSERT_EQ(sLog.launched, 780) << "R never launched the cruise bubble";
-    EXPECT_EQ(sLog.aiming, 781);
+    // The pad line of frame 780 is read in the frame after it: R in his idle launches then;
+    // he is still, so halt aims on its second update.
+    ASSERT_EQ(sLog.launched, 781) << "R never launched the cruise bubble";
+    EXPECT_EQ(sLog.aiming, 782);
     // R let go at 870: the throw, the wand shown 1/15 s into it, then the bubble flies 0.3 s
     // after the throw began, and the camera rides it 0.25 + 1.5 s after that.
     ASSERT_GT(sLog.flying, 870);
@@ -111,10 +112,10 @@ TEST(zMainDemoCruise, TheBubbleIsAimedFlownDetonatedAndSurveyed) {
     EXPECT_NEAR(sLog.riding, sLog.flying + 105, 2);
     // R at 1010 detonates it more than 10 units away: surveyed for camera.survey.duration
     // (1.5 s from the bubble's tweaks), then 0.25 s of the camera's return end the run.
-    EXPECT_EQ(sLog.exploded, 1010);
+    EXPECT_EQ(sLog.exploded, 1011);
     EXPECT_GT(sLog.blastDist, 10.0f);
-    EXPECT_EQ(sLog.surveyed, 1010);
-    EXPECT_NEAR(sLog.restored, 1010 + 90, 1);
+    EXPECT_EQ(sLog.surveyed, 1011);
+    EXPECT_NEAR(sLog.restored, 1011 + 90, 1);
     EXPECT_NEAR(sLog.ended, sLog.restored + 15, 1);
     // The player stood where he launched throughout.
     EXPECT_LT(sLog.playerMoved, 0.05f);
