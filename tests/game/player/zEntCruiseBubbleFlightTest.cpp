@@ -35,8 +35,12 @@ class zEntCruiseBubbleFlight : public playerCollFixture {
             t = nullptr;
         missleModel.Mat = missleMats;
         s.missle_model = &missleModel;
+        globals.player.ent = &player;
+        savedCamera = globals.camera;
     }
     void TearDown() override {
+        CruiseBubble::stop_thread(THREAD_CAMERA);
+        globals.camera = savedCamera;
         CruiseBubble::shared = savedShared;
         globals.sceneCur = savedSceneCur;
         playerCollFixture::TearDown();
@@ -67,6 +71,7 @@ class zEntCruiseBubbleFlight : public playerCollFixture {
     xMat4x3 missleMats[10]{};
     CruiseBubble savedShared;
     zScene* savedSceneCur = nullptr;
+    xCamera savedCamera;
 };
 
 // Head-on into the wall: the missile explodes where its sphere (0.3) meets the wall.
@@ -97,6 +102,28 @@ TEST_F(zEntCruiseBubbleFlight, AGrazeSlidesAlongTheWallTurningTowardIt) {
 TEST_F(zEntCruiseBubbleFlight, ANearVerticalSlideExplodes) {
     launchAt({4.6f, 0.75f, 0.0f}, xPI * 0.5f, -1.5f);
     EXPECT_GE(flyFor(10), 0);
+}
+
+// The aiming camera, 2 units east of a player before the wall at x = 5, stops at the wall,
+// but never nearer than 0.5 to its aim point 1.5 above him.
+TEST_F(zEntCruiseBubbleFlight, TheAimingCameraStopsAtAWallButNotNearerThanHalfAUnit) {
+    auto& cam = *static_cast<CruiseBubble::state_camera_aim*>(
+        CruiseBubble::shared.states[STATE_CAMERA_AIM]);
+    const struct {
+        float playerX;
+        float cameraX;
+    } rows[] = {{4.0f, 5.0f - 0.07f}, {4.8f, 4.8f + 0.5f}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.playerX);
+        place({r.playerX, 0.0f, 0.0f});
+        globals.camera.mat = g_I3;
+        globals.camera.mat.pos = {r.playerX + 2.0f, 1.5f, 0.0f};
+        cam.start();
+        cam.update(DT);
+        EXPECT_NEAR(globals.camera.mat.pos.x, r.cameraX, 2e-3f);
+        EXPECT_NEAR(globals.camera.mat.pos.y, 1.5f, 1e-3f);
+        cam.stop();
+    }
 }
 
 } // namespace
