@@ -27,6 +27,7 @@
 #include "game/entity/zRing.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMEHazard.h"
+#include "game/enemy/zNMEParFX.h"
 #include "game/event/zEvent.h"
 #include "game/fx/zFX.h"
 #include "game/player/zEntPlayer.h"
@@ -42,6 +43,7 @@
 #include "platform/pad/iPad.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace cruise_bubble {
 
@@ -762,8 +764,11 @@ void init() {
     }
     S.flags |= FLAG_INITED;
     S.droplet_asset = xSTFindAsset(xStrHash("cruise_bubble_droplet_shrapnel"), nullptr);
+    init_hud();
     S.saved_fov = globals.camera.fov;
     S.dialog_chance = T().dialog_freq;
+    for (int32_t kind : {35, 37, 36, 15, 16, 17, 18, 19, 20})
+        zNMEParFX_PartyInvite(kind, nullptr, 0);
 }
 
 void deinit() {
@@ -792,7 +797,7 @@ void launch() {
     } else {
         current_tweak = &normal_tweak;
     }
-    // hook: until the ribbon and decal emitters of the wake and the blast
+    configure_effects();
     S.flags |= FLAG_OVERLAY | FLAG_ACTIVE;
     read_stick(S.stick);
     S.last_stick[0] = S.stick[0];
@@ -1909,6 +1914,8 @@ void CruiseBubble::state_camera_restore::stop() {
 // ---- Parts built with the HUD, trail, lock-on and concert effects ---------------------------
 
 void render_screen() {}     // hook: until the cruise bubble's HUD
+void init_hud() {}          // hook: until the cruise bubble's HUD
+void configure_effects() {} // hook: until the cruise bubble's trail and blast rings
 void update_trail(float) {} // hook: until the cruise bubble's trail
 void update_hud(float) {}   // hook: until the cruise bubble's HUD
 void flash_hud() {}         // hook: until the cruise bubble's HUD

@@ -489,6 +489,11 @@ void read_stick(float out[2]);
 
 // Does nothing yet. Once built: draws the cruise-bubble display while the missile is fully active.
 void render_screen();
+// Does nothing yet. Once built: the HUD's models and texts are made for the scene.
+void init_hud();
+// Does nothing yet. Once built: the wake ribbons and the explosion decal take the launch's
+// look (the cheat's curves with the cheat look).
+void configure_effects();
 // Does nothing yet. Once built: the missile's trail of bubbles and ribbons follows it.
 void update_trail(float dt);
 // Does nothing yet. Once built: the reticle, target markers, speed lines and timer move on.
