@@ -1,6 +1,6 @@
-// The cruise bubble's tuning list ("cruise_bubble_bind.MINF"'s parameter records): the input
-// is the list itself, read into both tweak groups. The list lies in a buffer of exactly its
-// size, so a read past it is caught.
+// The cruise bubble's tuning asset ("cruise_bubble_bind.MINF"): the input is the asset, whose
+// parameter list after its model entries is read into both tweak groups. The asset lies in a
+// buffer of exactly its size, so a read past it is caught.
 #include "game/player/zEntCruiseBubble.h"
 
 #include <cstdint>
@@ -10,9 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))
         return 0;
-    std::vector<uint8_t> list(data, data + size);
-    cruise_bubble::normal_tweak.load(size != 0 ? reinterpret_cast<xModelAssetParam*>(list.data())
-                                               : nullptr,
-                                     static_cast<uint32_t>(size));
+    std::vector<uint8_t> asset(data, data + size);
+    uint32_t length = 0;
+    xModelAssetParam* list = cruise_bubble::find_param_list(size != 0 ? asset.data() : nullptr,
+                                                            static_cast<uint32_t>(size), &length);
+    cruise_bubble::CruiseBubble::load_groups(list, length);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "core/util/xUtil.h"
 #include "game/entity/zMovePoint.h"
 #include "game/npc/zNPC.h"
+#include "game/player/zEntCruiseBubble.h"
 #include "game/player/zEntPlayerAnimationTables.h"
 #include "game/player/zEntPlayerCar.h"
 #include "host/gfx/hostRpClump.h"
@@ -166,15 +167,14 @@ static_assert(ZASSET_TYPE_COUNT + 1 <= PKR_MAX_TYPES,
               "a type's row is its per-type list in the pack reader");
 
 // The builders belong to the player character, its vehicles and abilities and the HUD;
-// each joins its row when its module is built (the cruise bubble and the HUD have none
-// yet).
+// each joins its row when its module is built.
 zAssetAnimTable animTable[ZASSET_ANIM_TABLE_COUNT] = {
     {"PlayerVQ", zEntPlayer_AnimTable, 0},
     {"PlayerVQTongue", zTamblorTongue_AnimTable, 0},
     {"PlayerQel", zDorrel_AnimTable, 0},
     {"PlayerCar", zCar::CreateAnimTable, 0},
     {"TambBall", zEntPlayer_BoulderVehicleAnimTable, 0},
-    {"CruiseBubble", nullptr, 0},
+    {"CruiseBubble", cruise_bubble::anim_table, 0},
     {"PlayerSlide", zTambQel_AnimTable, 0},
     {"xHUD", xHUDCreateAnimTable, 0},
 };

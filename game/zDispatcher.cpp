@@ -496,7 +496,7 @@ int32_t ZDSP_elcb_event(xBase*, xBase* to, uint32_t event, const float* param, x
                       widget, widgetID, FORCE_EVENT_IF_ENABLED);
         break;
     case EV_FIRE_CRUISE_BUBBLE:
-        if (cruise_bubble::can_launch())
+        if (cruise_bubble::CheckAbilityToLaunch())
             cruise_bubble::launch();
         break;
     case EV_CAR_SUCCESS_ANIM:

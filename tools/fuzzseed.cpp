@@ -10,7 +10,8 @@
 // sample banks of every layout the bank writer knows and the faults it forges; for "sndinfo"
 // the demo's sound-info assets, a few the writer makes and the faults it forges; the model,
 // texture, animation and credits assets of the descriptions for "model", "texture", "anim"
-// and "credits" (the scrambled credits roll of the menu scene) (and
+// and "credits" (the scrambled credits roll of the menu scene), the cruise bubble's tuning
+// asset whole and cut short for "tweak" (and
 // for "texture" a small dictionary in each console texture format); and
 // for "colltree" collision trees the tree writer builds over a few triangles.
 #include "core/mem/xMemMgr.h"
@@ -136,6 +137,12 @@ int main(int argc, char** argv) {
             if (target != single.end())
                 ok &=
                     put(out / target->second, "seed-" + codeName(xStrHash(a.name.c_str())), a.data);
+            // The cruise bubble's tuning asset, whole and cut inside its parameter list.
+            if (a.type == xFourCC('M', 'I', 'N', 'F') && a.name == "cruise_bubble_bind.MINF") {
+                ok &= put(out / "tweak", "seed-demo", a.data);
+                std::vector<uint8_t> cut(a.data.begin(), a.data.end() - 3);
+                ok &= put(out / "tweak", "seed-demo-cut", cut);
+            }
             record(all, a.type, a.data.data(), a.data.size());
             record(byType[a.type], a.type, a.data.data(), a.data.size());
             firstOf.emplace(a.type, a.data);

@@ -13,6 +13,10 @@
 //         a ball of that radius around the origin (12 bands of 16 quads), lit by the
 //         world's lights and tinted by its material colour R G B A, textured when TEXTURE
 //         is given
+//     rwmodel bubble OUTPUT RADIUS BONES R G B A
+//         the ball of `ball` around the origin, skinned wholly to the first
+//         bone of a chain of BONES bones (1..64) whose joints all sit at the origin: a model
+//         whose later bones an animation may carry anywhere while the ball follows the first
 //     rwmodel torus OUTPUT RADIUS TUBE SEGMENTS SIDES R G B A [TEXTURE]
 //         a ring round the z axis, standing in the xy plane: its middle circle of radius
 //         RADIUS, its tube TUBE thick each side; SEGMENTS quads round the ring, SIDES round
@@ -202,6 +206,36 @@ mdlClump cordModel(int bones, int low, mdlVec3 lowJoint, mdlVec3 lo, int high, m
     return c;
 }
 
+// A ball on the first bone of a chain, the chain's frames as the cord's.
+mdlClump bubbleModel(float r, int bones, std::array<uint8_t, 4> rgba) {
+    mdlClump c = mdlBall(r, 12, 16, rgba);
+    mdlFrame root = c.frames[0];
+    c.frames.clear();
+    c.frames.push_back(root);
+    for (int b = 0; b < bones; b++) {
+        mdlFrame f;
+        f.parent = b == 0 ? 0 : b;
+        f.hasNodeID = true;
+        f.nodeID = 300 + b;
+        c.frames.push_back(f);
+    }
+    for (int b = 0; b < bones; b++)
+        c.frames[1].hierarchy.push_back({300 + b, b + 1 == bones ? 1u : 0u});
+    mdlGeometry& g = c.geometries[0];
+    g.prelit.clear();
+    g.modulate = true;
+    g.hasSkin = true;
+    g.skin.numBones = static_cast<uint8_t>(bones);
+    g.skin.usedBones = {0};
+    for (int b = 0; b < bones; b++)
+        g.skin.skinToBone.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    for (size_t i = 0; i < g.positions.size(); i++) {
+        g.skin.indices.push_back({0, 0, 0, 0});
+        g.skin.weights.push_back({1.0f, 0.0f, 0.0f, 0.0f});
+    }
+    return c;
+}
+
 uint8_t byteArg(const char* s) {
     return static_cast<uint8_t>(std::strtoul(s, nullptr, 0) & 0xFF);
 }
@@ -288,6 +322,14 @@ int main(int argc, char** argv) {
         ball.geometries[0].modulate = true;
         withTrees(ball);
         out = mdlWriteClump(tagged(ball));
+    } else if (kind == "bubble" && argc == 9) {
+        const float r = std::strtof(argv[3], nullptr);
+        const int bones = std::atoi(argv[4]);
+        if (!(r > 0.0f) || bones < 1 || bones > 64)
+            return usage();
+        mdlClump bubble = bubbleModel(
+            r, bones, {byteArg(argv[5]), byteArg(argv[6]), byteArg(argv[7]), byteArg(argv[8])});
+        out = mdlWriteClump(tagged(bubble));
     } else if (kind == "torus" && (argc == 11 || argc == 12)) {
         const float r = std::strtof(argv[3], nullptr);
         const float tube = std::strtof(argv[4], nullptr);
@@ -297,10 +339,10 @@ int main(int argc, char** argv) {
         if (!(r > 0.0f) || !(tube > 0.0f) || segments < 3 || sides < 3 ||
             (segments + 1) * (sides + 1) > 65535)
             return usage();
-        mdlClump torus = mdlTorus(
-            r, tube, int(segments), int(sides),
-            {byteArg(argv[7]), byteArg(argv[8]), byteArg(argv[9]), byteArg(argv[10])},
-            argc == 12 ? argv[11] : "");
+        mdlClump torus =
+            mdlTorus(r, tube, int(segments), int(sides),
+                     {byteArg(argv[7]), byteArg(argv[8]), byteArg(argv[9]), byteArg(argv[10])},
+                     argc == 12 ? argv[11] : "");
         torus.geometries[0].modulate = true;
         withTrees(torus);
         out = mdlWriteClump(tagged(torus));

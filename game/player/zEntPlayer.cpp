@@ -702,6 +702,10 @@ void zEntPlayer_TamblorInit(xEnt* ent, xEntAsset* asset, int32_t costume) {
         sortCostumeSlots(p);
         tamblorTags(p, ent);
     }
+    // The cruise bubble's wand, hidden until the bubble is blown.
+    p.wandModel = nullptr;
+    if (found && buildModel(ent, "vq_wand_bind.MINF", &p.wandModel) && p.wandModel != nullptr)
+        p.wandModel->Flags &= static_cast<uint16_t>(~(XMODEL_BOUNDED | XMODEL_EVAL));
 
     sEmitSpinBubbles = zParEmitterFind(xStrHash("PAREMIT_GRAB_BUBBLES"));
     sEmitSundae = zParEmitterFind(xStrHash("PAREMIT_CLOUD"));
@@ -782,6 +786,7 @@ void zEntPlayer_SceneExit() {
     zEntPlayerFX::CartShieldReset();
     p.modelTamblor = p.modelDorrel = p.modelTambQel = p.modelCar = nullptr;
     p.lassoTagModel = nullptr;
+    p.wandModel = nullptr;
     for (xModelInstance*& slot : p.costumeAtomics)
         slot = nullptr;
 }
@@ -1154,6 +1159,7 @@ void zEntPlayerReset(xEnt* ent) {
     collectSlideTracks(p);
     if (p.modelTamblor != nullptr)
         bungee_state::reset();
+    cruise_bubble::CruiseBubble::kill(true, false);
 
     findReticleModels();
     gReticleTarget[0] = gReticleTarget[1] = nullptr;
@@ -1346,6 +1352,15 @@ void zEntPlayer_Render(xEnt* ent) {
     const int32_t bucket = xModelBucketEnabled;
     xModelBucketEnabled = 0;
     xEntRender(ent);
+    // The wand is modelled in the body's frame and drawn with it while it is shown.
+    xModelInstance* wand = p.wandModel;
+    if (wand != nullptr && model == p.modelTamblor && (wand->Flags & XMODEL_BOUNDED) != 0 &&
+        wand->Mat != nullptr && model != nullptr && model->Mat != nullptr) {
+        wand->Mat[0] = model->Mat[0];
+        if (p.lightKit != nullptr)
+            xModelSetLightKit(wand, p.lightKit);
+        xModelRender(wand);
+    }
     xModelBucketEnabled = bucket;
     for (int32_t i = 0; i < 2; i++)
         if (gReticleTarget[i] != nullptr && side[i] > 0.0f)

@@ -316,6 +316,9 @@ struct zPlayerGlobals {
     // bones. `costumeAtomicOrder` is the costume's row of slot numbers, one per instance.
     const uint8_t* costumeAtomicOrder;
     xModelInstance* costumeAtomics[ZPLAYER_COSTUME_SLOTS];
+    // The first character's wand, shown while he blows the cruise bubble; null when the
+    // player pack has none.
+    xModelInstance* wandModel;
     // Two points on the costume part that carries the lasso, and that part.
     xModelTag lassoTags[2];
     xModelInstance* lassoTagModel;

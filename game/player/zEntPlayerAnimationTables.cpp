@@ -468,7 +468,11 @@ xAnimTable* zEntPlayer_AnimTable() {
 
     bungee_state::insert_animations(*t);
 
+    // The cruise bubble's four stances and the transitions it starts itself go into its record.
+    cruise_bubble::CruiseBubble& cb = cruise_bubble::CruiseBubble::shared;
     newStates(t, vqStates + kVQOwnStates, countOf(vqStates) - kVQOwnStates);
+    for (size_t i = 0; i < 4; i++)
+        cb.player_states[i] = xAnimTableGetState(t, vqStates[kVQOwnStates + i].name);
     // The aiming transition's sources, written out the way the cruise bubble lists them.
     char sources[272] = {};
     for (const char* name : CRUISE_BUBBLE_START_STATES) {
@@ -477,8 +481,12 @@ xAnimTable* zEntPlayer_AnimTable() {
     }
     tranRow aim = vqTransitions[118 - 1];
     aim.from = sources;
-    newTransition(t, aim);
-    newTransitions(t, vqTransitions, 119, 136);
+    cb.aim_transition = newTransition(t, aim);
+    cb.fire_transition = newTransition(t, vqTransitions[119 - 1]);
+    cb.fire2_transition = newTransition(t, vqTransitions[120 - 1]);
+    newTransitions(t, vqTransitions, 121, 122);
+    cb.idle_transition = newTransition(t, vqTransitions[123 - 1]);
+    newTransitions(t, vqTransitions, 124, 136);
 
     xAnimState* bash = xAnimTableGetState(t, "BbashStart01");
     if (bash != nullptr)

@@ -328,6 +328,7 @@ void zSceneExit(int reload) {
     xAntennaRemoveAll();
     zThrownCount = 0;
     zNMECentral_SceneFinish();
+    cruise_bubble::CruiseBubble::kill(true, false);
     cruise_bubble::deinit();
     bungee_state::deinit();
     oob_state::reset();
