@@ -770,6 +770,10 @@ void xShadowVertical_DrawCache(xShadowCache* cache, float opacity, float fade, i
         raster = ShadowCameraRaster;
     const bool square = squareOnly(mode, opacity, raster);
     const SavedBlend saved = setBlend(mode, opacity, raster);
+    // The shadow lies on the floor as a decal: it leaves the depth buffer as it was, so
+    // nothing standing within its lift of the floor is hidden and two projections onto one
+    // polygon both land.
+    RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwIntState(0));
     sPending = 0;
     for (int32_t i = 0; i < cache->polyCount && i < XSHADOW_CACHE_POLYS; i++) {
         const xShadowPoly& poly = cache->poly[i];
