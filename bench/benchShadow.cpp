@@ -1,9 +1,10 @@
-// Shadows, by wall time per frame: 64 blob shadows over a floor like DM01's (40 x 40, tiled
-// in 2-unit squares, 800 triangles), moving every frame so that two of them cast their rays
-// and the rest re-fit to their cached triangles, drawn as one batch (aim: 0.03 of the video
-// frame or less); and the shadow manager with three projected casters of the demo's figure
-// (one cache fill, three renders of the figure into the shadow texture, three projections
-// onto the floor; aim: 0.10 or less).
+// Shadows, by the process's CPU time per frame (drawing threads included): 64 blob shadows
+// over a floor like DM01's (40 x 40, tiled in 2-unit squares, 800 triangles), moving every
+// frame so that two of them cast their rays and the rest re-fit to their cached triangles,
+// drawn as one batch (aim: 0.03 of the video frame or less); and the shadow manager with
+// three projected casters of the demo's figure (one cache fill, three renders of the figure
+// into the shadow texture, three projections onto the floor; aim: 0.10 or less).
+#include "benchDemoLevel.h"
 #include "benchMain.h"
 #include "benchScenes.h"
 
@@ -25,7 +26,6 @@
 #include "tools/lib/collTreeWriter.h"
 #include "tools/lib/mdlWriter.h"
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,7 +118,7 @@ void BM_BlobShadows(benchmark::State& state) {
         }
         RwCameraBeginUpdate(kit.camera);
         int64_t frames = 0;
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = benchCpuSeconds();
         for (auto _ : state) {
             for (int i = 0; i < 64; i++) {
                 mats[i].pos.x += (frames & 1) ? -0.05f : 0.05f;
@@ -129,12 +129,10 @@ void BM_BlobShadows(benchmark::State& state) {
             frames++;
         }
         RwCameraEndUpdate(kit.camera);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count();
+        const double ms = (benchCpuSeconds() - t0) * 1000.0;
         benchReport(state, "64 blob shadows over DM01's floor, two casting their rays a frame",
                     "ms", ms / double(frames), kVideoFrameMs, 0.03, false,
-                    "BM_BlobShadows: wall time over all iterations, per frame");
+                    "BM_BlobShadows: process CPU time over all iterations, per frame");
     }
     xMemPopBase(-1);
 }
@@ -193,7 +191,7 @@ void BM_ShadowManager(benchmark::State& state) {
         } else {
             RwCameraBeginUpdate(kit.camera);
             int64_t frames = 0;
-            const auto t0 = std::chrono::steady_clock::now();
+            const double t0 = benchCpuSeconds();
             for (auto _ : state) {
                 for (auto& c : casters)
                     xShadowManager_Add(&c->ent);
@@ -203,14 +201,12 @@ void BM_ShadowManager(benchmark::State& state) {
                 frames++;
             }
             RwCameraEndUpdate(kit.camera);
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                    .count();
+            const double ms = (benchCpuSeconds() - t0) * 1000.0;
             benchReport(state,
                         "the shadow manager with three projected casters (one fill, three renders "
                         "of the figure)",
                         "ms", ms / double(frames), kVideoFrameMs, 0.10, false,
-                        "BM_ShadowManager: wall time over all iterations, per frame");
+                        "BM_ShadowManager: process CPU time over all iterations, per frame");
         }
         xShadowShutdown();
         for (auto& c : casters)

@@ -3,8 +3,9 @@
 # (demo.hash, 1,800 frames with the demo's pad script), the SHA-256 sum of the run's mixed
 # sound (demo.wav.sha256, of its WAV file) and the golden pictures of frame 5 (the first
 # screen's legal text), 12 (the start-up progress bar), 300 (the opening cutscene with its
-# subtitle), 720 (seen from the marker camera) and the route's frames 876 (above the crate),
-# 1010 (the shake at the ramp's foot), 1100 (on the ramp), 1172 (the wall jump's launch off
+# subtitle), 720 (seen from the marker camera) and the route's frames 500 (on the marker, the
+# shadows), 876 (above the crate), 1010 (the shake at the ramp's foot), 1070 (a rolling
+# boulder's blob shadow), 1100 (on the ramp), 1172 (the wall jump's launch off
 # the blue panel), 1355 (against the far wall), 1480 (sliding over the slick patch), 1700
 # (at the goal), 1705 (going black over the cut to the goal's fly-through) and 1798 (the
 # goal's fly-through), and 430 (the controller-missing message while the controller is pulled
@@ -19,10 +20,10 @@ qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
 mkdir -p tests/golden
 ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1800 \
-    -png=5,12,300,720,876,1010,1100,1172,1355,1480,1700,1705,1798,430 -pngdir=tests/golden -hash=tests/golden/demo.hash \
+    -png=5,12,300,500,720,876,1010,1070,1100,1172,1355,1480,1700,1705,1798,430 -pngdir=tests/golden -hash=tests/golden/demo.hash \
     -wav=build/release/golden.wav
 sha256sum <build/release/golden.wav | cut -d' ' -f1 >tests/golden/demo.wav.sha256
-echo "renewed tests/golden/demo.hash, demo.wav.sha256 and the frames 5, 12, 300, 720, 876, 1010, 1100, 1172, 1355, 1480, 1700, 1705, 1798, 430"
+echo "renewed tests/golden/demo.hash, demo.wav.sha256 and the frames 5, 12, 300, 500, 720, 876, 1010, 1070, 1100, 1172, 1355, 1480, 1700, 1705, 1798, 430"
 # The bungee run (BUNGEE.PAD): its two pictures and the SHA-256 sum of its sound.
 mkdir -p build/release/bungee
 ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BUNGEE.PAD -frames=1150 \

@@ -2,9 +2,10 @@
 # Builds QV27 and runs it headless on the demo data for a bounded number of frames, with
 # the demo's pad script as the controller (its route through DM01, data/demo/DEMO.PAD), and
 # writes PNG pictures into build/release: frame 5 (the first screen's legal text), 12 (the
-# start-up progress bar), 300 (the scene's opening cutscene with its subtitle), 720 (the
-# marker camera's view), 876 (at the top of the jump onto the crate), 1010 (the camera
-# shaking at the ramp's foot), 1100 (running up the ramp), 1172 (launching the wall jump
+# start-up progress bar), 300 (the scene's opening cutscene with its subtitle), 500 (on the
+# marker: his shadow and the hanging boulder's), 720 (the marker camera's view), 876 (at the
+# top of the jump onto the crate), 1010 (the camera shaking at the ramp's foot), 1070 (a
+# rolling boulder's blob shadow), 1100 (running up the ramp), 1172 (launching the wall jump
 # off the blue panel), 1355 (pushing against the far wall, a lens flare above it), 1480 (sliding over the slick
 # patch), 1700 (at the goal), 1705 (the screen going black over the cut to the goal's
 # fly-through) and 1798 (the goal's fly-through), as frame000300.png and so on, the first
@@ -36,7 +37,7 @@ source scripts/lib.sh
 qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
 ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1800 \
-    -png=5,12,300,720,876,1010,1100,1172,1355,1480,1700,1705,1798 -pngloading -pngdir=build/release -wav=build/release/demo.wav "$@"
+    -png=5,12,300,500,720,876,1010,1070,1100,1172,1355,1480,1700,1705,1798 -pngloading -pngdir=build/release -wav=build/release/demo.wav "$@"
 mkdir -p build/release/attack && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ATTACK.PAD -frames=1030 -png=908,1016,1026 -pngdir=build/release/attack
 mkdir -p build/release/moves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MOVES.PAD -frames=1382 -png=994,1150,1280,1380 -pngdir=build/release/moves
 mkdir -p build/release/bowl && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BOWL.PAD -frames=1010 -png=990 -pngdir=build/release/bowl

@@ -61,6 +61,12 @@ RpWorld* sShadowWorld = nullptr;
 RwIm3DVertex gRenderBuffer[kBufferVerts];
 int sPending = 0;
 
+// Whether every texel of the shadow texture's outer ring is black, as the last render left
+// it. Clamped addressing repeats that ring outside the projected square, where darkening by
+// black changes nothing: a projection that darkens with the shadow texture then draws only
+// what lies over the square.
+bool sBorderBlack = false;
+
 xVec3 vecOf(const RwV3d& v) {
     return {v.x, v.y, v.z};
 }
@@ -89,6 +95,7 @@ void destroyCamera() {
     ShadowCameraRaster = nullptr;
     sShadowDepthRaster = nullptr;
     sShadowWorld = nullptr;
+    sBorderBlack = false;
 }
 
 // Turns every colour c of the camera's picture into 1 - c.
@@ -429,6 +436,81 @@ void emit(const xVec3 p[3], const xVec3& offset, const float u[3], const float v
     }
 }
 
+struct ClipVertex {
+    xVec3 p;
+    float u, v;
+};
+
+// The part of the triangle over the texture's square (u and v from 0 to 1), as a fan. The
+// texture coordinates are affine in the world position (the projection is parallel), so
+// the cut points carry them exactly.
+void emitOverSquare(const xVec3 p[3], const xVec3& offset, const float u[3], const float v[3],
+                    uint8_t c) {
+    ClipVertex poly[8], next[8];
+    int n = 3;
+    for (int k = 0; k < 3; k++)
+        poly[k] = {p[k], u[k], v[k]};
+    for (int plane = 0; plane < 4 && n >= 3; plane++) {
+        auto inside = [plane](const ClipVertex& q) {
+            switch (plane) {
+            case 0:
+                return q.u;
+            case 1:
+                return 1.0f - q.u;
+            case 2:
+                return q.v;
+            default:
+                return 1.0f - q.v;
+            }
+        };
+        int m = 0;
+        for (int i = 0; i < n; i++) {
+            const ClipVertex& a = poly[i];
+            const ClipVertex& b = poly[(i + 1) % n];
+            const float da = inside(a), db = inside(b);
+            if (da >= 0.0f)
+                next[m++] = a;
+            if ((da >= 0.0f) != (db >= 0.0f)) {
+                const float t = da / (da - db);
+                next[m++] = {a.p + (b.p - a.p) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+            }
+        }
+        n = m;
+        for (int i = 0; i < n; i++)
+            poly[i] = next[i];
+    }
+    for (int i = 1; i + 1 < n; i++) {
+        const xVec3 q[3] = {poly[0].p, poly[i].p, poly[i + 1].p};
+        const float qu[3] = {poly[0].u, poly[i].u, poly[i + 1].u};
+        const float qv[3] = {poly[0].v, poly[i].v, poly[i + 1].v};
+        emit(q, offset, qu, qv, c);
+    }
+}
+
+// True when the projection may leave out what lies beyond the texture's square: it darkens
+// (mode other than 1, opacity not negative) with the shadow texture, whose ring is black.
+bool squareOnly(int mode, float opacity, const RwRaster* raster) {
+    return mode != 1 && opacity >= 0.0f && raster == ShadowCameraRaster && sBorderBlack;
+}
+
+// Whether every texel of the raster's outer ring has black colour.
+bool ringBlack(const RwRaster* r) {
+    if (r == nullptr || r->pixels == nullptr || r->width <= 0 || r->height <= 0)
+        return false;
+    const size_t w = static_cast<size_t>(r->width), h = static_cast<size_t>(r->height);
+    auto black = [r, w](size_t x, size_t y) {
+        const RwUInt8* t = r->pixels + (y * w + x) * 4;
+        return t[0] == 0 && t[1] == 0 && t[2] == 0;
+    };
+    for (size_t x = 0; x < w; x++)
+        if (!black(x, 0) || !black(x, h - 1))
+            return false;
+    for (size_t y = 0; y < h; y++)
+        if (!black(0, y) || !black(w - 1, y))
+            return false;
+    return true;
+}
+
 // ---- Caster drawing -----------------------------------------------------------------------
 
 void renderInstance(xModelInstance* m) {
@@ -471,6 +553,7 @@ void xShadowInit() {
     ShadowCameraRaster = nullptr;
     sShadowDepthRaster = nullptr;
     sShadowWorld = nullptr;
+    sBorderBlack = false;
     int size = kMaxSize;
     while (size > 640 || size > 480)
         size /= 2;
@@ -599,6 +682,7 @@ void xShadowCameraUpdate(void* object, void (*render)(void*), xVec3* centre, flo
         RwRenderStateSet(rwRENDERSTATEZTESTENABLE, rwIntState(1));
         RwCameraEndUpdate(ShadowCamera);
         RwGameCubeCameraTextureFlush(ShadowCameraRaster, 0);
+        sBorderBlack = ringBlack(ShadowCameraRaster);
     }
     GXSetColorUpdate(colourWrites);
     GXSetAlphaUpdate(alphaWrites);
@@ -684,7 +768,12 @@ void xShadowVertical_DrawCache(xShadowCache* cache, float opacity, float fade, i
         return;
     if (raster == nullptr)
         raster = ShadowCameraRaster;
+    const bool square = squareOnly(mode, opacity, raster);
     const SavedBlend saved = setBlend(mode, opacity, raster);
+    // The shadow lies on the floor as a decal: it leaves the depth buffer as it was, so
+    // nothing standing within its lift of the floor is hidden and two projections onto one
+    // polygon both land.
+    RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwIntState(0));
     sPending = 0;
     for (int32_t i = 0; i < cache->polyCount && i < XSHADOW_CACHE_POLYS; i++) {
         const xShadowPoly& poly = cache->poly[i];
@@ -693,7 +782,10 @@ void xShadowVertical_DrawCache(xShadowCache* cache, float opacity, float fade, i
         if (!projectTriangle(pr, p, u, v))
             continue;
         const xVec3 offset = xVec3{poly.normX, poly.normY, poly.normZ} * kOffset;
-        emit(p, offset, u, v, pr.colour);
+        if (square)
+            emitOverSquare(p, offset, u, v, pr.colour);
+        else
+            emit(p, offset, u, v, pr.colour);
     }
     flush();
     restoreBlend(saved);
@@ -715,6 +807,7 @@ void xShadowReceiveShadow(xEnt* receiver, float opacity, int mode, RwMatrixTag* 
     if (raster == nullptr)
         raster = ShadowCameraRaster;
     const bool firstOnly = (receiver->physFlags & 0x40) != 0;
+    const bool square = squareOnly(mode, opacity, raster);
 
     const xMat4x3 savedMat = model->Mat[0];
     if (model->Scale.x != 0.0f) {
@@ -757,7 +850,10 @@ void xShadowReceiveShadow(xEnt* receiver, float opacity, int mode, RwMatrixTag* 
                 const xVec3 offset = n * (kOffset / L);
                 if (offset.x * pr.at.x + offset.y * pr.at.y + offset.z * pr.at.z > kFacing)
                     continue;
-                emit(p, offset, u, v, pr.colour);
+                if (square)
+                    emitOverSquare(p, offset, u, v, pr.colour);
+                else
+                    emit(p, offset, u, v, pr.colour);
             }
             flush();
         }

@@ -75,7 +75,8 @@ void xShadowVertical_FillCache(xShadowCache* cache, xVec3* centre, float radius,
                                float minNormalY);
 // Projects the raster from the projector onto the cached level triangles. Null projector:
 // the shadow camera's frame; null raster: the shadow texture. mode 1 blends by alpha, any
-// other mode darkens (opacity >= 0) or multiplies (< 0) the frame by the texture.
+// other mode darkens (opacity >= 0) or multiplies (< 0) the frame by the texture. The
+// depth buffer is left as it was.
 void xShadowVertical_DrawCache(xShadowCache* cache, float opacity, float fade, int mode,
                                RwMatrixTag* projector, RwRaster* raster);
 // The same projection onto a receiver's own model triangles.

@@ -162,8 +162,20 @@ void exactAddressRun(double base, double step, int xs, int xe, int n, int mode, 
 }
 
 // Which blend: the common ones worked out directly, the rest through blendFactor.
-// EXACT_ONE_ONE: (s 255 + d 255 + 127) / 255 is s + d, held at 255.
-enum { EXACT_COPY, EXACT_ALPHA, EXACT_ADD, EXACT_ALPHA_ONLY, EXACT_ONE_ONE, EXACT_FACTORS };
+// EXACT_ONE_ONE: (s 255 + d 255 + 127) / 255 is s + d, held at 255. EXACT_INVERT (inverse
+// destination colour, zero), EXACT_DARKEN (zero, inverse source colour) and EXACT_MULTIPLY
+// (zero, source colour) are the shadows' blends.
+enum {
+    EXACT_COPY,
+    EXACT_ALPHA,
+    EXACT_ADD,
+    EXACT_ALPHA_ONLY,
+    EXACT_ONE_ONE,
+    EXACT_INVERT,
+    EXACT_DARKEN,
+    EXACT_MULTIPLY,
+    EXACT_FACTORS
+};
 
 // Whether drawExactRows takes the triangle under the context's states (perspective aside).
 
@@ -375,6 +387,12 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
         blend = EXACT_ALPHA_ONLY;
     else if (srcBlend == rwBLENDONE && destBlend == rwBLENDONE)
         blend = EXACT_ONE_ONE;
+    else if (srcBlend == rwBLENDINVDESTCOLOR && destBlend == rwBLENDZERO)
+        blend = EXACT_INVERT;
+    else if (srcBlend == rwBLENDZERO && destBlend == rwBLENDINVSRCCOLOR)
+        blend = EXACT_DARKEN;
+    else if (srcBlend == rwBLENDZERO && destBlend == rwBLENDSRCCOLOR)
+        blend = EXACT_MULTIPLY;
     const int first = c.first, last = c.last;
     const bool zRead = c.zTest || c.zWrite;
     const size_t W = static_cast<size_t>(sColour->width);
@@ -398,8 +416,8 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
     int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
                       vertexAlpha ? toByte(flat[3]) : 255};
 #if defined(__SSE2__)
-    // Rows the vector loop takes: textured, no depth, a direct blend.
-    const bool rowSimd = sSimd && tex && texW <= kExactLine && !zRead && blend != EXACT_FACTORS;
+    // Rows the vector loop takes: textured, no depth, one of the first five direct blends.
+    const bool rowSimd = sSimd && tex && texW <= kExactLine && !zRead && blend <= EXACT_ONE_ONE;
     const bool alphaAll = c.alphaRange && c.alphaLo == 0 && c.alphaHi == 255;
     // The bytes of a pixel pair a row keeps: the channels not written.
     alignas(16) uint8_t keepBytes[16] = {};
@@ -553,6 +571,18 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
             case EXACT_ONE_ONE:
                 for (int i = first; i < last; i++)
                     p[i] = static_cast<RwUInt8>(std::min(255, src[i] + p[i]));
+                break;
+            case EXACT_INVERT:
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>((src[i] * (255 - p[i]) + 127) / 255);
+                break;
+            case EXACT_DARKEN:
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>((p[i] * (255 - src[i]) + 127) / 255);
+                break;
+            case EXACT_MULTIPLY:
+                for (int i = first; i < last; i++)
+                    p[i] = static_cast<RwUInt8>((p[i] * src[i] + 127) / 255);
                 break;
             default: {
                 const rgba s{{src[0], src[1], src[2], src[3]}};

@@ -22,8 +22,10 @@ constexpr int kMarkerFrame = 720;     // seen from DM01's marker camera; Release
 constexpr int kPadMessageFrame = 430;
 // The route's pictures (DEMO.PAD's frame table), written by the Release runs.
 constexpr int kRouteFrames[] = {
+    500,  // on the marker: his projected shadow at his feet, the hanging boulder's blob
     876,  // at the top of the jump onto CRATE 01, above it
     1010, // at the foot of the ramp while the camera shakes
+    1070, // at the ramp, a rolling boulder's blob shadow beside him
     1100, // running up the ramp
     1172, // at the blue panel, launching the wall jump off it
     1355, // pushing against the far wall

@@ -392,3 +392,76 @@ TEST_F(shadowCamera, TheShadowTextureLandsUnderTheCasterFromTheShadowCamera) {
     EXPECT_NEAR(cam.pixel(32, 32)[0], 141, 2);
     EXPECT_EQ(cam.pixel(32 + 5, 32)[0], 200);
 }
+
+TEST_F(shadowCamera, BeyondTheSquareTheFloorTakesTheTexturesClampedEdge) {
+    // Drawn from the shadow camera over a floor wider than the texture's square: a caster
+    // inside the square leaves the floor beyond it as it was (the texture's edge is black);
+    // one wider than the square whitens the edge, which clamped addressing repeats beyond
+    // the square, so the floor there darkens as under the caster.
+    level->add(floorTris(0.0f, 10.0f));
+    const struct {
+        float half;
+        int beyond; // 4 units off the caster, 2 beyond the square's edge
+    } rows[] = {{1.0f, 200}, {3.0f, 141}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.half);
+        squareModel caster(r.half, 0.0f, true, 1);
+        caster.mat.pos = {0, 2, 0};
+        xVec3 centre = {0, 2, 0};
+        lookDown({0, 3, 0});
+        xShadowCache cache{};
+        xShadowVertical_FillCache(&cache, &centre, 2.0f, 10.0f, 0.0871557f);
+        ASSERT_EQ(cache.polyCount, 2);
+        downCamera cam(64);
+        const RwRGBA grey = {200, 200, 200, 255};
+        RwCameraClear(cam.camera, &grey, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+        xShadowCameraUpdate(&caster.inst, renderModel, &centre, 2.0f, 0);
+        xShadowVertical_DrawCache(&cache, 0.3f, 0.0f, 0, nullptr, nullptr);
+        RwCameraEndUpdate(cam.camera);
+        EXPECT_NEAR(cam.pixel(32, 32)[0], 141, 2);
+        EXPECT_NEAR(cam.pixel(32 + 13, 32)[0], r.beyond, 2);
+        EXPECT_NEAR(cam.pixel(32, 32 - 13)[0], r.beyond, 2);
+    }
+}
+
+TEST_F(shadowCamera, AProjectionLeavesTheDepthBufferSoASecondOneLandsToo) {
+    // A projector of its own darkens the whole floor polygon; the shadow camera's texture
+    // then darkens it again under the caster, with depth writes on as a frame leaves them.
+    level->add(floorTris(0.0f, 10.0f));
+    squareModel caster(1.0f, 0.0f, true, 1);
+    caster.mat.pos = {0, 2, 0};
+    xVec3 centre = {0, 2, 0};
+    lookDown({0, 3, 0});
+    xShadowCache cache{};
+    xShadowVertical_FillCache(&cache, &centre, 2.0f, 10.0f, 0.0871557f);
+    ASSERT_EQ(cache.polyCount, 2);
+    RwTexture* white = solidTexture(255, 255, 255);
+    RwMatrix projector{};
+    projector.right = {1, 0, 0};
+    projector.up = {0, 0, 1};
+    projector.at = {0, -1, 0};
+    projector.pos = {0, 5, 0};
+
+    downCamera cam(64);
+    const RwRGBA grey = {200, 200, 200, 255};
+    RwCameraClear(cam.camera, &grey, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    const float cleared = cam.depth(32, 32);
+    ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+    setState(rwRENDERSTATEZWRITEENABLE, 1);
+    gShadowObjectRadius = 20.0f;
+    xShadowVertical_DrawCache(&cache, 0.3f, 0.0f, 0, &projector, white->raster);
+    xShadowCameraUpdate(&caster.inst, renderModel, &centre, 2.0f, 0);
+    xShadowVertical_DrawCache(&cache, 0.3f, 0.0f, 0, nullptr, nullptr);
+    RwInt32 zWrite = 0;
+    RwRenderStateGet(rwRENDERSTATEZWRITEENABLE, &zWrite);
+    RwCameraEndUpdate(cam.camera);
+    EXPECT_EQ(zWrite, 1); // put back
+    for (int dx : {-2, 0, 2})
+        for (int dy : {-2, 0, 2}) {
+            EXPECT_NEAR(cam.pixel(32 + dx, 32 + dy)[0], 99, 2) << dx << "," << dy; // twice
+            EXPECT_EQ(cam.depth(32 + dx, 32 + dy), cleared);
+        }
+    EXPECT_NEAR(cam.pixel(32 + 13, 32)[0], 141, 2); // once: beyond the caster's square
+    RwTextureDestroy(white);
+}
