@@ -275,6 +275,8 @@ void zLightDestroyAll() {
         iLightDestroy(&sLight[i]->light);
     sLightTotal = 0;
     gNumTemporaryLights = 0;
+    // The partition's cells and links lie in the scene's memory, which goes with it.
+    sLightPart = _tagPartition{};
 }
 
 void zLightResetAll(xEnv* env) {

@@ -86,7 +86,8 @@ void zLightLoad(_zLight* light, xSerial* s);
 
 // Each light that names an entity to follow gets it (only an entity; anything else is none).
 void zLightResolveLinks();
-// Destroys every registered light's platform light; none are registered after.
+// Destroys every registered light's platform light; none are registered after, and the
+// partition (in the scene's memory) is forgotten.
 void zLightDestroyAll();
 // At environment init, before the lights are made: no lights registered, and the partition
 // built with 10 x 1 x 10 cells over the partition volume, or the environment's world.
