@@ -114,8 +114,8 @@ void findTiles(xEnt** tiles, uint32_t count, const char* name) {
         const unsigned long long n = start + i;
         xEnt* found = nullptr;
         for (int width = 1; width <= 4 && found == nullptr; width++) {
-            const int made = std::snprintf(text, sizeof text, "%.*s%0*llu", int(prefixLen), name,
-                                           width, n);
+            const int made =
+                std::snprintf(text, sizeof text, "%.*s%0*llu", int(prefixLen), name, width, n);
             if (made < 0 || size_t(made) > MAX_TILE_NAME)
                 return;
             found = findTile(text);
@@ -354,7 +354,8 @@ void z_disco_floor::init(z_disco_floor* floor, xAssetView view) {
     }
     floor->state_patterns =
         static_cast<const uint8_t**>(xMemAlloc(gActiveHeap, uint32_t(listBytes), 0));
-    floor->current_pattern = static_cast<uint8_t*>(xMemAlloc(gActiveHeap, uint32_t(patternSize), 0));
+    floor->current_pattern =
+        static_cast<uint8_t*>(xMemAlloc(gActiveHeap, uint32_t(patternSize), 0));
     floor->next_pattern = static_cast<uint8_t*>(xMemAlloc(gActiveHeap, uint32_t(patternSize), 0));
     if (floor->state_patterns == nullptr || floor->current_pattern == nullptr ||
         floor->next_pattern == nullptr) {

@@ -325,8 +325,7 @@ void zLightAddLocal(xEnt* ent) {
     if (ent->shadow == nullptr) {
         if (ent->model == nullptr || ent->model->Mat == nullptr)
             return;
-        xEntShadow* rec =
-            static_cast<xEntShadow*>(xMemAlloc(gActiveHeap, sizeof(xEntShadow), 0));
+        xEntShadow* rec = static_cast<xEntShadow*>(xMemAlloc(gActiveHeap, sizeof(xEntShadow), 0));
         if (rec == nullptr)
             return;
         rec->pos = ent->model->Mat->pos;

@@ -58,9 +58,9 @@ constexpr uint32_t ZLIGHT_MAX = 32;
 
 struct _zLight {
     xBase base;
-    uint32_t flags; // ZLIGHT_ON
+    uint32_t flags;           // ZLIGHT_ON
     const zLightAsset* asset; // null when the asset is too short for its record
-    iLight light; // hw is null when the platform light could not be made
+    iLight light;             // hw is null when the platform light could not be made
     xEnt* attached;
     int32_t reg; // the light's cell in the partition
     // The effect's state (32 bytes, zero-filled): flickers keep the time to the next change

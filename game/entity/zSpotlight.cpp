@@ -88,9 +88,9 @@ void place(zSpotlight& s) {
         const xModelInstance& target = *s.target->model;
         xModelGetBoneLocation(s.end_point, target, boneOf(a.target_bone, target));
         const xVec3 right = s.frame.right;
-        s.distance = xMat3x3LookVec4(s.frame, s.end_point.x - s.frame.pos.x,
-                                     s.end_point.y - s.frame.pos.y,
-                                     s.end_point.z - s.frame.pos.z, right);
+        s.distance =
+            xMat3x3LookVec4(s.frame, s.end_point.x - s.frame.pos.x, s.end_point.y - s.frame.pos.y,
+                            s.end_point.z - s.frame.pos.z, right);
     }
     s.cone_end = along(s.frame.pos, s.frame.at, length);
 }
@@ -382,8 +382,8 @@ void zSpotlight::refresh_light_volume() {
 
     const xMat4x3* cam = zCamGetMatrix();
     const float r = asset->radius;
-    const bool inside = cam != nullptr && xSphereHitsCone(cam->pos, 0.055f, frame.pos, r,
-                                                          cone_end, cone_end_radius);
+    const bool inside = cam != nullptr &&
+                        xSphereHitsCone(cam->pos, 0.055f, frame.pos, r, cone_end, cone_end_radius);
     if (inside) {
         const float half = asset->view_angle;
         if (half >= -0.01f && half <= 0.01f) {

@@ -17,15 +17,15 @@ struct xEnt;
 
 // "effect:spotlight" (big-endian, used in place): 72 bytes, then the links.
 struct zSpotlightAsset : xDynAsset {
-    be<uint32_t> flags; // ZSPOTLIGHT_ASSET_*
+    be<uint32_t> flags;     // ZSPOTLIGHT_ASSET_*
     be<uint32_t> attach_to; // the carrier
     be<uint32_t> target;    // 0 none
     uint8_t attach_bone;    // 0 the model itself
     uint8_t target_bone;
     uint8_t pad[2];
-    be<float> radius;     // of the cone at the light
-    be<float> view_angle; // half-angle, radians
-    be<float> max_dist;   // the cone's length
+    be<float> radius;       // of the cone at the light
+    be<float> view_angle;   // half-angle, radians
+    be<float> max_dist;     // the cone's length
     uint8_t light_color[4]; // the light volume's
     uint8_t aura_color[4];  // the drawn cone's
     uint8_t unused[20];

@@ -204,8 +204,8 @@ TEST_F(discoTest, LoopingWrapsOtherwiseTheFloorHoldsItsLastState) {
             run(f, 1.0f);
             seen.push_back(f->current_state);
         }
-        EXPECT_EQ(seen, loop ? (std::vector<uint32_t>{1, 2, 0, 1})
-                             : (std::vector<uint32_t>{1, 2, 2, 2}));
+        EXPECT_EQ(seen,
+                  loop ? (std::vector<uint32_t>{1, 2, 0, 1}) : (std::vector<uint32_t>{1, 2, 2, 2}));
     }
 }
 

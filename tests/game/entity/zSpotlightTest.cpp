@@ -216,7 +216,8 @@ TEST_F(spotlightTest, TheConeMeshRingsColumnsTrianglesAndStrip) {
     strip[ZSPOTLIGHT_CONE_STRIP] = 0xBEEF;
     zSpotlight::cone_stripper(strip);
     EXPECT_EQ(strip[ZSPOTLIGHT_CONE_STRIP], 0xBEEF) << "574 indices, no more";
-    const uint16_t head[18] = {248, 0, 249, 1, 250, 2, 251, 3, 252, 4, 253, 5, 254, 6, 255, 7, 7, 0};
+    const uint16_t head[18] = {248, 0,   249, 1,   250, 2,   251, 3, 252,
+                               4,   253, 5,   254, 6,   255, 7,   7, 0};
     for (int i = 0; i < 18; i++)
         EXPECT_EQ(strip[i], head[i]) << i;
     EXPECT_EQ(strip[18], 0);
