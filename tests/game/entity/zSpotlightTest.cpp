@@ -370,18 +370,21 @@ TEST_F(spotlightTest, FromInsideTheInnerFacesAreDrawnAndTheConeWidened) {
     spotDesc d;
     d.radius = 1.0f;
     d.angle = 0.2f;
+    d.aura[0] = 40; // the cone adds at most its colour, brightest at the light
     zSpotlight* s = make(d);
     zSpotlight::setup_all();
     const drawn outside = drawFrom(s, {10.0f, 0.0f, 5.0f}, false);
     EXPECT_FALSE(outside.inside);
     EXPECT_FLOAT_EQ(outside.scale, 1.0f);
     EXPECT_GT(outside.red, 0);
+    EXPECT_LE(outside.red, 40);
     const drawn inside = drawFrom(s, {0.0f, 0.0f, 3.0f}, true);
     EXPECT_TRUE(inside.inside);
     // Radius at depth 3: 3 tan 0.2 + 1; the wall 0.11 beyond the camera.
     const float rho = 3.0f * std::tan(0.2f) + 1.0f;
     EXPECT_NEAR(inside.scale, 1.0f + (0.11f / rho) / std::cos(0.2f), 1e-5f);
     EXPECT_GT(inside.red, 0);
+    EXPECT_LE(inside.red, 40);
     EXPECT_FLOAT_EQ(s->render_mat.pos.z, 3.0f * (1.0f - inside.scale));
 }
 
