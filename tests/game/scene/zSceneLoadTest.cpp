@@ -399,9 +399,12 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
     // Platforms: six movers, the moves' course's four, the entity corner's sliding
-    // platform and checkpoint post, and the platforms' corner's see-saw, breakaway, lift
-    // and turnstile.
-    EXPECT_EQ(sc.baseCount[6], 16);
+    // platform and checkpoint post, the platforms' corner's see-saw, breakaway, lift
+    // and turnstile, and the lights' corner's post, lamp head and 9 x 3 disco tiles.
+    EXPECT_EQ(sc.baseCount[6], 16 + 2 + 27);
+    EXPECT_EQ(sc.baseCount[37], 2);  // the lights' corner's red and cauldron lights
+    EXPECT_EQ(sc.baseCount[56], 1);  // its disco floor
+    EXPECT_EQ(sc.baseCount[120], 1); // its spotlight
     EXPECT_EQ(sc.baseCount[23], 1); // the entity corner's hanging lamp
     EXPECT_EQ(sc.baseCount[18], 2); // the pendulums: the mover's and the platforms' corner's
     // The boulders: the generator's three, the attacks' one and the bowl's ball.
@@ -427,7 +430,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[59], 3); // the token, chest and points counts
     EXPECT_EQ(sc.baseCount[60], 1); // the health row
     // Triggers are entities too (the talk's two, the ring course's start box, the save point's).
-    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1);
+    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1 + 29);
     EXPECT_EQ(sc.baseCount[114], 6); // the ring course's rings
     EXPECT_EQ(sc.baseCount[113], 1); // its ring control
     EXPECT_EQ(sc.baseCount[109], 1); // its race timer
@@ -463,22 +466,23 @@ TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
     const xJSPHeader* level = sc.env->geom->jsp_list[0];
     EXPECT_EQ(level, xSTFindAsset(id("DM01 LEVEL"), nullptr));
     EXPECT_EQ(level->version, 3u);
-    // Floor, three walls, the wall-jump panel, the slick patch, the speck that raises the box
-    // and the out-of-bounds pit's floor, then the ramp, its platform and the water strip:
-    // eleven nodes in one clump.
-    EXPECT_EQ(level->nodeCount, 11u);
-    EXPECT_EQ(RpClumpGetNumAtomics(level->clump), 11);
+    // The lights' corner's floor, the floor, three walls, the wall-jump panel, the slick patch,
+    // the speck that raises the box and the out-of-bounds pit's floor, then the ramp, its
+    // platform and the water strip: twelve nodes in one clump.
+    EXPECT_EQ(level->nodeCount, 12u);
+    EXPECT_EQ(RpClumpGetNumAtomics(level->clump), 12);
     EXPECT_EQ(uint32_t(level->nodeInfo[0].material), 4u); // the water, visited first
     EXPECT_EQ(uint32_t(level->nodeInfo[3].material), 7u); // the pit's floor
     EXPECT_EQ(uint32_t(level->nodeInfo[4].material), 1u); // the speck
     EXPECT_EQ(uint32_t(level->nodeInfo[5].material), 6u); // the slick patch
     EXPECT_EQ(uint32_t(level->nodeInfo[6].material), 5u); // the wall-jump panel
-    EXPECT_EQ(uint32_t(level->nodeInfo[10].material), 1u); // the floor, visited last
+    EXPECT_EQ(uint32_t(level->nodeInfo[10].material), 1u); // the floor
+    EXPECT_EQ(uint32_t(level->nodeInfo[11].material), 1u); // the lights' corner, visited last
     // The speck is out of collision and drawn with its alpha discarded.
     EXPECT_EQ(uint32_t(level->nodeInfo[4].flags) >> 14, 3u);
     // The level's materials stand as the world's; the water's is material 0, which the
     // surface mapper gives the water surface.
-    ASSERT_EQ(iEnvGetNumMaterials(sc.env->geom), 11);
+    ASSERT_EQ(iEnvGetNumMaterials(sc.env->geom), 12);
     RpAtomic* first = nullptr;
     RpClumpForAllAtomics(
         level->clump,
