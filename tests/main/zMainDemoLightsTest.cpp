@@ -30,17 +30,17 @@ namespace {
 
 struct lightsLog {
     bool seen = false;
-    uint32_t firstFrame = 0;    // the first frame the corner was read
-    uint32_t redOnFrame = 0;    // the red light switched on
-    uint32_t insideFrame = 0;   // the player first inside the cone
-    uint32_t enters = 0;        // times the player came into the cone
+    uint32_t firstFrame = 0;  // the first frame the corner was read
+    uint32_t redOnFrame = 0;  // the red light switched on
+    uint32_t insideFrame = 0; // the player first inside the cone
+    uint32_t enters = 0;      // times the player came into the cone
     uint32_t redOnBeforeCone = 0;
     float redMin = 1, redMax = 0, redGreenMax = 0; // the red light's colour once on
     float cauldronGreenMin = 1, cauldronRedBlueMax = 0;
-    uint32_t cauldronOff = 0;   // frames the cauldron light was off
+    uint32_t cauldronOff = 0;     // frames the cauldron light was off
     std::vector<uint32_t> states; // the floor's current state, each time it changes
-    uint32_t badTiles = 0;      // tiles showing other than one look
-    float facingMin = 1;        // the head's at row against the way to the player, once aiming
+    uint32_t badTiles = 0;        // tiles showing other than one look
+    float facingMin = 1;          // the head's at row against the way to the player, once aiming
     uint32_t aimingFrames = 0;
     bool lastInside = false;
 };

@@ -382,7 +382,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // goal banner's, the goal fly-through's wait for the black, the save screens' "Game saved."
     // timer and the goal task's talk timer.
     EXPECT_EQ(sc.baseCount[14], 13);
-    EXPECT_EQ(sc.baseCount[7], 2);  // the camera markers over the level and the goal
+    EXPECT_EQ(sc.baseCount[7], 2); // the camera markers over the level and the goal
     // Dispatchers: the scene's, the pause stand-in's, the in-game menu pack's pause menu's and
     // its save screens', and the tutorial's.
     EXPECT_EQ(sc.baseCount[30], 5);
@@ -405,8 +405,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[37], 2);  // the lights' corner's red and cauldron lights
     EXPECT_EQ(sc.baseCount[56], 1);  // its disco floor
     EXPECT_EQ(sc.baseCount[120], 1); // its spotlight
-    EXPECT_EQ(sc.baseCount[23], 1); // the entity corner's hanging lamp
-    EXPECT_EQ(sc.baseCount[18], 2); // the pendulums: the mover's and the platforms' corner's
+    EXPECT_EQ(sc.baseCount[23], 1);  // the entity corner's hanging lamp
+    EXPECT_EQ(sc.baseCount[18], 2);  // the pendulums: the mover's and the platforms' corner's
     // The boulders: the generator's three, the attacks' one and the bowl's ball.
     EXPECT_EQ(sc.baseCount[47], 5);
     EXPECT_EQ(sc.baseCount[24], 3); // the attacks' button, the pickups' plate, the props' button
@@ -422,9 +422,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[51], 3 + 2 + 1);
     EXPECT_EQ(sc.baseCount[52], 3); // talk boxes: the goal task's, the question's, the tutorial's
     EXPECT_EQ(sc.baseCount[53], 1); // the goal task
-    EXPECT_EQ(sc.baseCount[61], 1);  // the bungee hook
-    EXPECT_EQ(sc.baseCount[28], 1);  // the goal banner's plate
-    EXPECT_EQ(sc.baseCount[71], 2);  // the goal banner's text, the points' upgrade bound
+    EXPECT_EQ(sc.baseCount[61], 1); // the bungee hook
+    EXPECT_EQ(sc.baseCount[28], 1); // the goal banner's plate
+    EXPECT_EQ(sc.baseCount[71], 2); // the goal banner's text, the points' upgrade bound
     // The meters' widgets: models (health is a unit meter) and their counts.
     EXPECT_EQ(sc.baseCount[58], 5); // token, chest, points bar, its marker, the upgrade icon
     EXPECT_EQ(sc.baseCount[59], 3); // the token, chest and points counts
@@ -471,11 +471,11 @@ TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
     // platform and the water strip: twelve nodes in one clump.
     EXPECT_EQ(level->nodeCount, 12u);
     EXPECT_EQ(RpClumpGetNumAtomics(level->clump), 12);
-    EXPECT_EQ(uint32_t(level->nodeInfo[0].material), 4u); // the water, visited first
-    EXPECT_EQ(uint32_t(level->nodeInfo[3].material), 7u); // the pit's floor
-    EXPECT_EQ(uint32_t(level->nodeInfo[4].material), 1u); // the speck
-    EXPECT_EQ(uint32_t(level->nodeInfo[5].material), 6u); // the slick patch
-    EXPECT_EQ(uint32_t(level->nodeInfo[6].material), 5u); // the wall-jump panel
+    EXPECT_EQ(uint32_t(level->nodeInfo[0].material), 4u);  // the water, visited first
+    EXPECT_EQ(uint32_t(level->nodeInfo[3].material), 7u);  // the pit's floor
+    EXPECT_EQ(uint32_t(level->nodeInfo[4].material), 1u);  // the speck
+    EXPECT_EQ(uint32_t(level->nodeInfo[5].material), 6u);  // the slick patch
+    EXPECT_EQ(uint32_t(level->nodeInfo[6].material), 5u);  // the wall-jump panel
     EXPECT_EQ(uint32_t(level->nodeInfo[10].material), 1u); // the floor
     EXPECT_EQ(uint32_t(level->nodeInfo[11].material), 1u); // the lights' corner, visited last
     // The speck is out of collision and drawn with its alpha discarded.
