@@ -69,6 +69,11 @@ mkdir -p build/release/props && ./build/release/qv27 -data=build/release/demo -i
 # build/release/rings the first five rings shown ahead (1000), the fourth ring pulsing red as
 # its time runs short (1050) and the course done, the rings gone (1120).
 mkdir -p build/release/rings && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/RINGS.PAD -frames=1122 -png=1000,1050,1120 -pngdir=build/release/rings
+# LIGHTS.PAD runs north past the disco floor in DM01's west half and writes into
+# build/release/lights the floor mid-pattern (985), the red light flickering on the floor once
+# the spotlight's cone has found the player (1045) and the cone from the lamp head past him
+# (1125).
+mkdir -p build/release/lights && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/LIGHTS.PAD -frames=1127 -png=985,1045,1125 -pngdir=build/release/lights
 # TALK.PAD walks into the question north-east of the marker and writes into build/release/talk
 # the question (940) and the answer after A (970).
 mkdir -p build/release/talk && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/TALK.PAD -frames=972 -png=940,970 -pngdir=build/release/talk

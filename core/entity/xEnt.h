@@ -256,7 +256,7 @@ struct xEntGameHooks {
     // The destructible attached to `ent` takes `cb` and `context` as its destroyed-callback
     // (null, null: forgets it). False when the entity has no destructible.
     bool (*destructibleSetDestroyedCB)(xEnt* ent, void (*cb)(zDestructible*, void*), void* context);
-    // Queues the entity for local lights this frame.
+    // Sets the shadow light from the entity's shadow record (made when it has none).
     void (*lightAddLocal)(xEnt* ent);
     // Fills `out` from the surface's game properties; false when it has none.
     bool (*surfacePipe)(const xSurface* surface, xEntSurfacePipe* out);

@@ -155,6 +155,13 @@ inline __attribute__((always_inline)) void addLight(RwRGBAReal& c, const litSour
 // The lights of the atomic being drawn.
 std::vector<litSource> sLights;
 
+// The light flag that lets a light of the world light an atomic: a piece of the level (an
+// atomic tied into the world's sectors) is the world's own geometry and takes the lights that
+// light the world; any other atomic those that light atomics.
+RwUInt32 lightsFor(const RpAtomic* atomic) {
+    return atomic->worldSectors != nullptr ? rpLIGHTLIGHTWORLD : rpLIGHTLIGHTATOMICS;
+}
+
 // A material as a drawing recorded for later sees it.
 struct materialIn {
     bool present;
@@ -756,7 +763,7 @@ bool recordMesh(const RpAtomic* atomic, const hostAtomicDrawSetup* setup, const 
             surf = m0->surfaceProps;
         if (cam->world != nullptr)
             for (const RpLight* l = cam->world->lights; l != nullptr; l = l->nextInWorld)
-                if (l->flags & rpLIGHTLIGHTATOMICS)
+                if (l->flags & lightsFor(atomic))
                     sLights.push_back(litSourceOf(l));
     }
     size_t at = sizeof(meshIn);
@@ -1103,7 +1110,7 @@ void hostRpAtomicDraw(RpAtomic* atomic, const hostAtomicDrawSetup* setup) {
             in.surf = m0->surfaceProps;
         if (cam->world != nullptr)
             for (const RpLight* l = cam->world->lights; l != nullptr; l = l->nextInWorld)
-                if (l->flags & rpLIGHTLIGHTATOMICS)
+                if (l->flags & lightsFor(atomic))
                     sLights.push_back(litSourceOf(l));
     }
     in.lights = sLights.data();

@@ -2,7 +2,8 @@
 // AtomicDefaultRenderCallBack, and pipelines whose render callback changes it. The standard
 // drawing places the geometry by the atomic's frame, skins it through the hierarchy's
 // matrix array, lights it with those lights of the world the camera in update belongs to
-// that light atomics, takes prelit and material colours and the materials' textures, and
+// that light atomics (a piece of the level, an atomic tied into the world's sectors, with
+// those that light the world), takes prelit and material colours and the materials' textures, and
 // clips and draws its triangles into the camera.
 #pragma once
 

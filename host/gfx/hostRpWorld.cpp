@@ -69,6 +69,29 @@ RpWorld* RpWorldRemoveLight(RpWorld* world, RpLight* light) {
     return world;
 }
 
+RpWorld* hostRpWorldAppendLight(RpWorld* world, RpLight* light) {
+    if (!world || !light)
+        return nullptr;
+    if (light->world)
+        RpWorldRemoveLight(light->world, light);
+    RpLight** link = &world->lights;
+    while (*link)
+        link = &(*link)->nextInWorld;
+    light->world = world;
+    light->nextInWorld = nullptr;
+    *link = light;
+    return world;
+}
+
+RpLight* hostRpWorldLastLight(const RpWorld* world) {
+    if (!world)
+        return nullptr;
+    RpLight* last = world->lights;
+    while (last && last->nextInWorld)
+        last = last->nextInWorld;
+    return last;
+}
+
 RpWorld* RpWorldAddCamera(RpWorld* world, RwCamera* camera) {
     if (!world || !camera)
         return nullptr;

@@ -57,6 +57,11 @@ RwBool RpWorldDestroy(RpWorld* world);
 RpWorld* RpWorldRender(RpWorld* world);
 RpWorld* RpWorldAddLight(RpWorld* world, RpLight* light);
 RpWorld* RpWorldRemoveLight(RpWorld* world, RpLight* light);
+// Host side: the world's light list in order. RpWorldAddLight puts a light at its head;
+// this puts one at its tail (taken out of any world first).
+RpWorld* hostRpWorldAppendLight(RpWorld* world, RpLight* light);
+// The light at the tail of the world's list; null when it has none.
+RpLight* hostRpWorldLastLight(const RpWorld* world);
 RpWorld* RpWorldAddCamera(RpWorld* world, RwCamera* camera);
 RpWorld* RpWorldRemoveCamera(RpWorld* world, RwCamera* camera);
 

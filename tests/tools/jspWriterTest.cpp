@@ -90,6 +90,36 @@ TEST(jspWriter, TheFloorsTopIsLitFullyAndItsTextureTiles) {
     EXPECT_FLOAT_EQ(most, 2.0f);
 }
 
+TEST(jspWriter, AGridTopIsCellsWhoseTextureLiesAsTheWholeTops) {
+    // 4 x 2 in half-unit cells: 8 x 4 cells, two triangles each, facing up; corner (x, z)
+    // has the texture coordinates a whole top from the same low corner gives it.
+    jspLevel level;
+    std::string error;
+    ASSERT_TRUE(jspParseText("box -2 -1 4  2 0.004 6  170 190 150 255 tex=floor tile=2 grid=0.5\n",
+                             &level, &error))
+        << error;
+    const mdlGeometry& g = level.pieces[0][0].geometry;
+    size_t up = 0;
+    for (const mdlTriangle& t : g.triangles) {
+        const mdlVec3 a = g.positions[t.v[0]], b = g.positions[t.v[1]], c = g.positions[t.v[2]];
+        const float ny = (b.z - a.z) * (c.x - a.x) - (b.x - a.x) * (c.z - a.z);
+        if (a.y == 0.004f && b.y == 0.004f && c.y == 0.004f) {
+            up++;
+            EXPECT_GT(ny, 0.0f) << "counter-clockwise seen from above";
+        }
+    }
+    EXPECT_EQ(up, 64u);
+    for (size_t v = 0; v < g.positions.size(); v++) {
+        if (g.positions[v].y != 0.004f || g.normals[v].y < 0.5f)
+            continue;
+        EXPECT_FLOAT_EQ(g.uvs[v][0], (g.positions[v].x + 2.0f) / 2.0f);
+        EXPECT_FLOAT_EQ(g.uvs[v][1], (g.positions[v].z - 4.0f) / 2.0f);
+        EXPECT_EQ(g.prelit[v][0], 170);
+    }
+    EXPECT_FALSE(jspParseText("ramp 0 0 0 1 1 1 1 1 1 1 grid=1\n", &level, &error));
+    EXPECT_NE(error.find("grid is a box's"), std::string::npos) << error;
+}
+
 TEST(jspWriter, TheRampRisesAlongX) {
     jspNode n = jspRamp({0, 0, 0}, {4, 2, 1}, {255, 255, 255, 255});
     const mdlGeometry& g = n.geometry;

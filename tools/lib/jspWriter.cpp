@@ -86,6 +86,29 @@ struct shapeBuilder {
         g.triangles.push_back({{base, uint16_t(base + 1), uint16_t(base + 2)}, 0});
         g.triangles.push_back({{base, uint16_t(base + 2), uint16_t(base + 3)}, 0});
     }
+    // The top face of a box from lo to hi as a grid of cells about `cell` wide (so that
+    // lights that reach only part of it light that part), its texture laid as quad() lays
+    // a whole top.
+    void gridTop(mdlVec3 lo, mdlVec3 hi, float cell) {
+        const int nx = std::max(1, int(std::lround((hi.x - lo.x) / cell)));
+        const int nz = std::max(1, int(std::lround((hi.z - lo.z) / cell)));
+        const mdlVec3 up{0, 1, 0};
+        const uint16_t base = uint16_t(g.positions.size());
+        for (int j = 0; j <= nz; j++)
+            for (int i = 0; i <= nx; i++) {
+                const float x = lo.x + (hi.x - lo.x) * float(i) / float(nx);
+                const float z = lo.z + (hi.z - lo.z) * float(j) / float(nz);
+                vertex({x, hi.y, z}, up, (x - lo.x) / tile, (z - lo.z) / tile);
+            }
+        for (int j = 0; j < nz; j++)
+            for (int i = 0; i < nx; i++) {
+                const uint16_t a = uint16_t(base + j * (nx + 1) + i), b = uint16_t(a + 1);
+                const uint16_t c = uint16_t(a + nx + 1), d = uint16_t(c + 1);
+                // Counter-clockwise seen from above, as quad() turns the top.
+                g.triangles.push_back({{c, d, b}, 0});
+                g.triangles.push_back({{c, b, a}, 0});
+            }
+    }
     void triangle(mdlVec3 c0, mdlVec3 c1, mdlVec3 c2) {
         const mdlVec3 e1 = sub(c1, c0), e2 = sub(c2, c0);
         const mdlVec3 n = cross(e1, e2);
@@ -257,11 +280,14 @@ bool jspWrite(const jspLevel& level, std::vector<std::vector<uint8_t>>* pieces,
 }
 
 jspNode jspBox(mdlVec3 lo, mdlVec3 hi, std::array<uint8_t, 4> rgba, const std::string& texture,
-               float tile) {
+               float tile, float grid) {
     shapeBuilder b = startShape(rgba, texture, tile);
     b.quad({hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z});
     b.quad({lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z});
-    b.quad({lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z});
+    if (grid > 0)
+        b.gridTop(lo, hi, grid);
+    else
+        b.quad({lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z});
     b.quad({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z});
     b.quad({lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z});
     b.quad({hi.x, lo.y, lo.z}, {lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z});
@@ -357,6 +383,7 @@ bool jspParseText(const std::string& text, jspLevel* level, std::string* error) 
             uint32_t material = 0;
             uint16_t flags = 0;
             uint8_t coll = 0x04;
+            float grid = 0.0f;
             for (size_t i = 11; i < w.size(); i++) {
                 const size_t eq = w[i].find('=');
                 if (eq == std::string::npos)
@@ -375,6 +402,9 @@ bool jspParseText(const std::string& text, jspLevel* level, std::string* error) 
                     if (!number(val, &v) || v < 0 || v > 0xFFFFFFFFll)
                         return fail("material is 32 bits");
                     material = uint32_t(v);
+                } else if (key == "grid") {
+                    if (w[0] != "box" || !real(val, &grid) || grid <= 0)
+                        return fail("grid is a box's, above 0");
                 } else if (key == "coll") {
                     if (!number(val, &v) || v < 0 || v > 0xFF)
                         return fail("collision flags are 8 bits");
@@ -388,7 +418,7 @@ bool jspParseText(const std::string& text, jspLevel* level, std::string* error) 
             if (lo.x == hi.x || lo.y == hi.y || lo.z == hi.z)
                 return fail("a shape needs extent along every axis");
             jspNode n = w[0] == "ramp" ? jspRamp(lo, hi, rgba, texture, tile)
-                                       : jspBox(lo, hi, rgba, texture, tile);
+                                       : jspBox(lo, hi, rgba, texture, tile, grid);
             n.material = material;
             n.flags = flags;
             n.collFlags = coll;

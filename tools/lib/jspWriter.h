@@ -22,8 +22,10 @@
 //     ramp X0 Y0 Z0 X1 Y1 Z1 R G B A [options]   a wedge rising from Y0 at X0 to Y1 at X1
 // Options: tex=NAME (a texture, tiled every tile=S units, 1 by default), flags=F (the node
 // record's flags), mat=M (its material number), coll=C (the collision triangles' flags;
-// 0x04 solid by default, 0 leaves the node out of collision). Colours are prelit vertex
-// colours, shaded by face: tops as given, sides darker, bottoms darkest.
+// 0x04 solid by default, 0 leaves the node out of collision), grid=S (a box's top face as a
+// grid of cells about S wide, so that a light reaching part of it lights that part).
+// Colours are prelit vertex colours, shaded by face: tops as given, sides darker, bottoms
+// darkest.
 #pragma once
 
 #include "tools/lib/collTreeWriter.h"
@@ -69,7 +71,7 @@ std::vector<std::array<float, 3>> jspCorners(const jspLevel& level);
 
 // A node of the description's shapes.
 jspNode jspBox(mdlVec3 lo, mdlVec3 hi, std::array<uint8_t, 4> rgba, const std::string& texture = "",
-               float tile = 1.0f);
+               float tile = 1.0f, float grid = 0.0f);
 jspNode jspRamp(mdlVec3 lo, mdlVec3 hi, std::array<uint8_t, 4> rgba,
                 const std::string& texture = "", float tile = 1.0f);
 

@@ -382,7 +382,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // goal banner's, the goal fly-through's wait for the black, the save screens' "Game saved."
     // timer and the goal task's talk timer.
     EXPECT_EQ(sc.baseCount[14], 13);
-    EXPECT_EQ(sc.baseCount[7], 2);  // the camera markers over the level and the goal
+    EXPECT_EQ(sc.baseCount[7], 2); // the camera markers over the level and the goal
     // Dispatchers: the scene's, the pause stand-in's, the in-game menu pack's pause menu's and
     // its save screens', and the tutorial's.
     EXPECT_EQ(sc.baseCount[30], 5);
@@ -399,11 +399,14 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
     // Platforms: six movers, the moves' course's four, the entity corner's sliding
-    // platform and checkpoint post, and the platforms' corner's see-saw, breakaway, lift
-    // and turnstile.
-    EXPECT_EQ(sc.baseCount[6], 16);
-    EXPECT_EQ(sc.baseCount[23], 1); // the entity corner's hanging lamp
-    EXPECT_EQ(sc.baseCount[18], 2); // the pendulums: the mover's and the platforms' corner's
+    // platform and checkpoint post, the platforms' corner's see-saw, breakaway, lift
+    // and turnstile, and the lights' corner's post, lamp head and 9 x 3 disco tiles.
+    EXPECT_EQ(sc.baseCount[6], 16 + 2 + 27);
+    EXPECT_EQ(sc.baseCount[37], 2);  // the lights' corner's red and cauldron lights
+    EXPECT_EQ(sc.baseCount[56], 1);  // its disco floor
+    EXPECT_EQ(sc.baseCount[120], 1); // its spotlight
+    EXPECT_EQ(sc.baseCount[23], 1);  // the entity corner's hanging lamp
+    EXPECT_EQ(sc.baseCount[18], 2);  // the pendulums: the mover's and the platforms' corner's
     // The boulders: the generator's three, the attacks' one and the bowl's ball.
     EXPECT_EQ(sc.baseCount[47], 5);
     EXPECT_EQ(sc.baseCount[24], 3); // the attacks' button, the pickups' plate, the props' button
@@ -419,15 +422,15 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[51], 3 + 2 + 1);
     EXPECT_EQ(sc.baseCount[52], 3); // talk boxes: the goal task's, the question's, the tutorial's
     EXPECT_EQ(sc.baseCount[53], 1); // the goal task
-    EXPECT_EQ(sc.baseCount[61], 1);  // the bungee hook
-    EXPECT_EQ(sc.baseCount[28], 1);  // the goal banner's plate
-    EXPECT_EQ(sc.baseCount[71], 2);  // the goal banner's text, the points' upgrade bound
+    EXPECT_EQ(sc.baseCount[61], 1); // the bungee hook
+    EXPECT_EQ(sc.baseCount[28], 1); // the goal banner's plate
+    EXPECT_EQ(sc.baseCount[71], 2); // the goal banner's text, the points' upgrade bound
     // The meters' widgets: models (health is a unit meter) and their counts.
     EXPECT_EQ(sc.baseCount[58], 5); // token, chest, points bar, its marker, the upgrade icon
     EXPECT_EQ(sc.baseCount[59], 3); // the token, chest and points counts
     EXPECT_EQ(sc.baseCount[60], 1); // the health row
     // Triggers are entities too (the talk's two, the ring course's start box, the save point's).
-    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1);
+    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1 + 29);
     EXPECT_EQ(sc.baseCount[114], 6); // the ring course's rings
     EXPECT_EQ(sc.baseCount[113], 1); // its ring control
     EXPECT_EQ(sc.baseCount[109], 1); // its race timer
@@ -463,22 +466,23 @@ TEST_F(zSceneLoadTest, TheDemoSceneHasItsEnvironmentAndWorld) {
     const xJSPHeader* level = sc.env->geom->jsp_list[0];
     EXPECT_EQ(level, xSTFindAsset(id("DM01 LEVEL"), nullptr));
     EXPECT_EQ(level->version, 3u);
-    // Floor, three walls, the wall-jump panel, the slick patch, the speck that raises the box
-    // and the out-of-bounds pit's floor, then the ramp, its platform and the water strip:
-    // eleven nodes in one clump.
-    EXPECT_EQ(level->nodeCount, 11u);
-    EXPECT_EQ(RpClumpGetNumAtomics(level->clump), 11);
-    EXPECT_EQ(uint32_t(level->nodeInfo[0].material), 4u); // the water, visited first
-    EXPECT_EQ(uint32_t(level->nodeInfo[3].material), 7u); // the pit's floor
-    EXPECT_EQ(uint32_t(level->nodeInfo[4].material), 1u); // the speck
-    EXPECT_EQ(uint32_t(level->nodeInfo[5].material), 6u); // the slick patch
-    EXPECT_EQ(uint32_t(level->nodeInfo[6].material), 5u); // the wall-jump panel
-    EXPECT_EQ(uint32_t(level->nodeInfo[10].material), 1u); // the floor, visited last
+    // The lights' corner's floor, the floor, three walls, the wall-jump panel, the slick patch,
+    // the speck that raises the box and the out-of-bounds pit's floor, then the ramp, its
+    // platform and the water strip: twelve nodes in one clump.
+    EXPECT_EQ(level->nodeCount, 12u);
+    EXPECT_EQ(RpClumpGetNumAtomics(level->clump), 12);
+    EXPECT_EQ(uint32_t(level->nodeInfo[0].material), 4u);  // the water, visited first
+    EXPECT_EQ(uint32_t(level->nodeInfo[3].material), 7u);  // the pit's floor
+    EXPECT_EQ(uint32_t(level->nodeInfo[4].material), 1u);  // the speck
+    EXPECT_EQ(uint32_t(level->nodeInfo[5].material), 6u);  // the slick patch
+    EXPECT_EQ(uint32_t(level->nodeInfo[6].material), 5u);  // the wall-jump panel
+    EXPECT_EQ(uint32_t(level->nodeInfo[10].material), 1u); // the floor
+    EXPECT_EQ(uint32_t(level->nodeInfo[11].material), 1u); // the lights' corner, visited last
     // The speck is out of collision and drawn with its alpha discarded.
     EXPECT_EQ(uint32_t(level->nodeInfo[4].flags) >> 14, 3u);
     // The level's materials stand as the world's; the water's is material 0, which the
     // surface mapper gives the water surface.
-    ASSERT_EQ(iEnvGetNumMaterials(sc.env->geom), 11);
+    ASSERT_EQ(iEnvGetNumMaterials(sc.env->geom), 12);
     RpAtomic* first = nullptr;
     RpClumpForAllAtomics(
         level->clump,

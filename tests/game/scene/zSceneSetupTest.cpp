@@ -16,6 +16,7 @@
 #include "game/entity/zPendulum.h"
 #include "game/entity/zPlatform.h"
 #include "game/entity/zRaceTimer.h"
+#include "game/entity/zSpotlight.h"
 #include "game/env/zEnv.h"
 #include "game/player/zRewardsMgr.h"
 #include "game/zGameExtras.h"
@@ -202,7 +203,10 @@ TEST_F(sceneTest, SetupSetsEachObjectUpThroughItsKind) {
     mvpt.base.baseType = 13;
     mvpt.asset = &mvptAsset;
     add(&mvpt);
-    base(120, 0); // a spotlight has no set-up of its own
+    zSpotlight spot{}; // a spotlight has no set-up of its own (one without an asset is dark)
+    spot.base.baseType = 120;
+    spot.base.baseFlags = XBASE_ENABLED;
+    add(&spot);
     gGameMode = eGameMode_Game;
 
     zSceneSetup();

@@ -218,24 +218,34 @@ TEST(hostRpRender, LightsLightAtomicsOrTheWorldAsTheirFlagsSay) {
     EXPECT_EQ(RpLightGetFlags(ambient), rpLIGHTLIGHTATOMICS | rpLIGHTLIGHTWORLD);
 
     const RwSurfaceProperties surface = {1.0f, 1.0f, 1.0f};
+    // The same triangle as a piece of the level: tied into a sector of the world.
+    RpWorldSector sector{};
+    RpTie tie{nullptr, nullptr, &sector};
     const struct {
         RwUInt32 flags;
         int atomicRed; // the triangle's middle
+        int pieceRed;  // the same, drawn as a piece of the level
         float worldRed;
     } rows[] = {
-        {rpLIGHTLIGHTATOMICS | rpLIGHTLIGHTWORLD, 128, 0.5f},
-        {rpLIGHTLIGHTATOMICS, 128, 0.0f},
-        {rpLIGHTLIGHTWORLD, 0, 0.5f},
-        {0, 0, 0.0f},
+        {rpLIGHTLIGHTATOMICS | rpLIGHTLIGHTWORLD, 128, 128, 0.5f},
+        {rpLIGHTLIGHTATOMICS, 128, 0, 0.0f},
+        {rpLIGHTLIGHTWORLD, 0, 128, 0.5f},
+        {0, 0, 0, 0.0f},
     };
     for (const auto& r : rows) {
         RpLightSetFlags(ambient, r.flags);
-        RwRGBA black{0, 0, 0, 255};
-        RwCameraClear(cam.camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
-        ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
-        hostRpAtomicDraw(atomic, nullptr);
-        RwCameraEndUpdate(cam.camera);
-        EXPECT_EQ(cam.pixel(kSize / 2, kSize / 2)[0], r.atomicRed) << r.flags;
+        for (bool piece : {false, true}) {
+            if (piece)
+                hostRpAtomicAddTie(atomic, &tie);
+            RwRGBA black{0, 0, 0, 255};
+            RwCameraClear(cam.camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+            ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+            hostRpAtomicDraw(atomic, nullptr);
+            RwCameraEndUpdate(cam.camera);
+            hostRpAtomicClearTies(atomic);
+            EXPECT_EQ(cam.pixel(kSize / 2, kSize / 2)[0], piece ? r.pieceRed : r.atomicRed)
+                << r.flags << (piece ? " level piece" : " atomic");
+        }
         const RwRGBAReal lit =
             hostRpWorldLightAt(world, {0.0f, 0.0f, 3.0f}, {0.0f, 0.0f, -1.0f}, surface);
         EXPECT_FLOAT_EQ(lit.red, r.worldRed) << r.flags;
