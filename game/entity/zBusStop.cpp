@@ -178,7 +178,9 @@ void zBusStop_Update(xBase* object, xScene*, float dt) {
         } else if (sBusStopUI != nullptr && !sBusStopUI->active()) {
             showHint();
         }
-    } else if (s->state == ZBUSSTOP_SWITCHING) {
+    } else if (s->state == ZBUSSTOP_SWITCHING && s->prevState == ZBUSSTOP_SWITCHING) {
+        // Only once the switch has been made: a bus whose animation is still near its start
+        // (a short ride) would otherwise end the switching state before it switched.
         if (busRestarted(s))
             s->state = ZBUSSTOP_WAITING;
     }
