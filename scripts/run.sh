@@ -87,6 +87,10 @@ mkdir -p build/release/car && ./build/release/qv27 -data=build/release/demo -ini
 # build/release/throw the first fruit in flight (90), the crate in flight beside the stack of
 # two fruits (247) and the stack's upper fruit flashing as its time runs out (440).
 mkdir -p build/release/throw && ./build/release/qv27 -data=build/release/demo -ini=THROW.INI -input=build/release/demo/THROW.PAD -frames=480 -png=90,247,440 -pngdir=build/release/throw
+# BUS.PAD plays DM02 with both characters (booted by BUS.INI): the first walks to the bus
+# stop and rides; build/release/bus holds the second character playing on after the switch
+# (220).
+mkdir -p build/release/bus && ./build/release/qv27 -data=build/release/demo -ini=BUS.INI -input=build/release/demo/BUS.PAD -frames=360 -png=220 -pngdir=build/release/bus
 # SAVE.PAD plays DM01 to the goal and saves at its save point into game slot 2 (the third) of a
 # fresh card in build/release/saves/card, writing the slot screen (1030) and the game resumed
 # with "Game saved." (1060); LOAD.PAD then loads that game from the title's load screens,

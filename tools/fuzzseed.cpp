@@ -27,6 +27,7 @@
 #include "tools/lib/vjpDesc.h"
 #include "tools/lib/vjpWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -233,6 +234,72 @@ int main(int argc, char** argv) {
         ok &= put(out / "assets", "seed-params", lists);
     }
 
+    // Teleport boxes and bus stops whose markers are missing, short or long, whose records
+    // are cut, whose link count runs past the record, and whose destination or bus is the
+    // marker rather than an object of the kind they expect. A record's pack id is its first
+    // four bytes, so a marker's id is the bits of its x.
+    {
+        const uint32_t mrkr = xFourCC('M', 'R', 'K', 'R');
+        const uint32_t dyna = xFourCC('D', 'Y', 'N', 'A');
+        const uint32_t good = 0x41200000, shortM = 0x41300000, longM = 0x41400000;
+        std::vector<uint8_t> input;
+        auto marker = [&](uint32_t id, size_t size) {
+            std::vector<uint8_t> v;
+            be32(v, id);
+            while (v.size() < size)
+                be32(v, 0);
+            v.resize(size);
+            record(input, mrkr, v.data(), v.size());
+        };
+        marker(good, 12);
+        marker(shortM, 8);
+        marker(longM, 16);
+        auto head = [](std::vector<uint8_t>& v, uint32_t id, uint8_t type, uint8_t links,
+                       const char* name) {
+            be32(v, id);
+            v.push_back(type);
+            v.push_back(links);
+            v.push_back(0);
+            v.push_back(1);
+            be32(v, xStrHash(name));
+            be32(v, 0);
+        };
+        auto box = [&](uint32_t id, uint32_t markerId, uint32_t dest, uint8_t links, size_t cut) {
+            std::vector<uint8_t> v;
+            head(v, id, 49, links, "game_object:Teleport");
+            be32(v, markerId);
+            be32(v, 0);
+            be32(v, 450);
+            be32(v, dest);
+            v.resize(std::min(v.size(), cut));
+            record(input, dyna, v.data(), v.size());
+        };
+        box(0x54420001, good, 0x54420002, 0, 64);
+        box(0x54420002, good, 0x54420001, 0, 64);
+        box(0x54420003, shortM, 0x54420001, 0, 64);
+        box(0x54420004, longM, 0x54420001, 0, 64);
+        box(0x54420005, 0xDEAD, 0x54420001, 0, 64);
+        box(0x54420006, good, good, 0, 64);
+        box(0x54420007, good, 0x54420001, 0, 24);
+        box(0x54420008, good, 0x54420001, 200, 64);
+        auto stop = [&](uint32_t id, uint32_t markerId, uint32_t bus, uint8_t links, size_t cut) {
+            std::vector<uint8_t> v;
+            head(v, id, 50, links, "game_object:BusStop");
+            be32(v, markerId);
+            be32(v, 0);
+            be32(v, id);
+            be32(v, bus);
+            be32(v, 0); // ride time 0
+            v.resize(std::min(v.size(), cut));
+            record(input, dyna, v.data(), v.size());
+        };
+        stop(0x42530001, good, 0x54420001, 0, 64);
+        stop(0x42530002, shortM, good, 0, 64);
+        stop(0x42530003, good, 0xDEAD, 0, 30);
+        stop(0x42530004, good, good, 200, 64);
+        ok &= put(out / "assets", "seed-teleport-busstop", input);
+    }
+
     // Textures: a small dictionary in each of the console's texture formats, with mip levels.
     for (const char* format :
          {"I4", "I8", "IA4", "IA8", "RGB565", "RGB5A3", "RGBA8", "C4", "C8", "C14X2", "CMPR"}) {
@@ -372,6 +439,12 @@ int main(int argc, char** argv) {
     s.Write_b1(1);
     s.setClient(xFourCC('C', 'N', 'T', 'R'));
     s.Write(7);
+    // A teleport box's saved open bit and a phase no box has.
+    s.setClient(0x54420001);
+    s.Write_b1(1);
+    s.Write_b1(1);
+    s.Write_b1(1);
+    s.Write(0xFFFFFFFFu);
     static std::vector<uint8_t> image;
     image.clear();
     uint8_t version[4] = {0, 0, 0, 1};
