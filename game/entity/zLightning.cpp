@@ -382,7 +382,8 @@ bool zLightningCull(zLightning* b, float& alphaScale) {
     const xVec3 mid = (b->start + b->end) * 0.5f;
     const xVec3 d = mid - cam->pos;
     const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
-    if (!(d2 <= LIGHTNING_CULL_DIST_SQR))
+    // At 200 units its alpha has faded to nothing.
+    if (!(d2 < LIGHTNING_CULL_DIST_SQR))
         return true;
     alphaScale = d2 > LIGHTNING_FADE_DIST_SQR
                      ? 1.0f - (d2 - LIGHTNING_FADE_DIST_SQR) /
