@@ -85,6 +85,9 @@ xVec3 boulderCentre(xBase* b) {
     return xBoundCenter(xEntFromBase(b)->bound);
 }
 
+// The r-th usable target among the Arcto links (r below the count set-up made). Only the
+// targets set-up counted take part, so each is equally likely: an object of another kind
+// named by an Arcto link is passed over without taking a turn.
 void chooseTarget(zEGenerator* gen) {
     const xBase& base = gen->ent.ent.base;
     if (gen->num_dsts == 0 || base.link == nullptr)
@@ -95,25 +98,25 @@ void chooseTarget(zEGenerator* gen) {
         const xLinkAsset& l = base.link[i];
         xBase* dst = zSceneFindObject(l.dstAssetID);
         gen->dst_off = {l.param[0], l.param[1], l.param[2]};
-        if (dst == nullptr || l.dstEvent != ZEGEN_EVENT_ARCTO)
+        if (l.dstEvent != ZEGEN_EVENT_ARCTO)
+            continue;
+        const targetKind k = kindOf(dst);
+        if (k == TARGET_NONE)
             continue;
         if (counter != r) {
             counter++;
             continue;
         }
-        switch (kindOf(dst)) {
+        switch (k) {
         case TARGET_MOVE_POINT:
             gen->dst_pos = *xMovePointGetPos(reinterpret_cast<xMovePoint*>(dst)) + gen->dst_off;
             break;
         case TARGET_BOULDER:
             gen->dst_pos = boulderCentre(dst);
             break;
-        case TARGET_ENTITY:
+        default:
             gen->dst_pos = modelPoint(xEntFromBase(dst), gen->dst_off);
             break;
-        default:
-            // Not a target: the next counting link takes its place.
-            continue;
         }
         gen->dst = dst;
         return;
