@@ -68,6 +68,10 @@ mkdir -p build/release/props && ./build/release/qv27 -data=build/release/demo -i
 # build/release/rings the first five rings shown ahead (1000), the fourth ring pulsing red as
 # its time runs short (1050) and the course done, the rings gone (1120).
 mkdir -p build/release/rings && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/RINGS.PAD -frames=1122 -png=1000,1050,1120 -pngdir=build/release/rings
+# HAZARDS.PAD walks to the hazards' corner in DM01's south-west and writes into
+# build/release/hazards the steam vent blowing on the player as its damage phase starts (1212)
+# and the lightning between the posts striking him, the generator's arcs beyond (1364).
+mkdir -p build/release/hazards && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/HAZARDS.PAD -frames=1366 -png=1212,1364 -pngdir=build/release/hazards
 # TALK.PAD walks into the question north-east of the marker and writes into build/release/talk
 # the question (940) and the answer after A (970).
 mkdir -p build/release/talk && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/TALK.PAD -frames=972 -png=940,970 -pngdir=build/release/talk
