@@ -24,7 +24,7 @@ struct zEGenAsset {
     uint8_t unused92;
     uint8_t flags; // bit 0: on after set-up and reset
     be<uint16_t> unused94;
-    be<float> ontime;     // 0 or less: on until switched off
+    be<float> ontime;      // 0 or less: on until switched off
     be<uint32_t> onAnimID; // a raw animation played in the state "On"; 0 none
 };
 static_assert(sizeof(zEGenAsset) == 104);
@@ -43,7 +43,7 @@ struct zEGenerator {
     xVec3 src_pos;           // the arcs' ends, in the world
     xVec3 dst_pos;
     xVec3 dst_off;
-    xBase* dst;       // the chosen target; null until one is chosen
+    xBase* dst; // the chosen target; null until one is chosen
     zLightning* lfx[2];
 };
 

@@ -156,8 +156,8 @@ xVec3 modelPos(const xEnt* e) {
 RwRaster* textureRaster(uint32_t id) {
     if (id == 0)
         return nullptr;
-    auto* tex = static_cast<RwTexture*>(
-        xSTFindAssetOfType(id, xFourCC('R', 'W', 'T', 'X'), nullptr));
+    auto* tex =
+        static_cast<RwTexture*>(xSTFindAssetOfType(id, xFourCC('R', 'W', 'T', 'X'), nullptr));
     return tex != nullptr ? tex->raster : nullptr;
 }
 
@@ -422,9 +422,8 @@ void zLightningFunc_Render(zLightning* b) {
     float alphaScale = 1.0f;
     if (zLightningCull(b, alphaScale))
         return;
-    float h = b->length > 0.00001f
-                  ? 1.0f / (b->density * sLightningComplexityScale * b->length)
-                  : 1.0f;
+    float h =
+        b->length > 0.00001f ? 1.0f / (b->density * sLightningComplexityScale * b->length) : 1.0f;
     // 2 trunc(length x density) + 2 vertices beyond the cap (or no number at all).
     if (!(b->length * b->density < 240.0f))
         h = ZLIGHTNING_COARSE_STEP;
@@ -469,8 +468,8 @@ void zLightningFunc_Render(zLightning* b) {
         }
         const xVec3 nA = zLightningNoise(b->phase[0] + t * b->span[0]);
         const xVec3 nB = zLightningNoise(b->phase[1] + t * b->span[1]);
-        const xVec3 p = b->start * (1.0f - t) + b->end * t + nA * (b->scale * W0) +
-                        nB * (b->scale * W1);
+        const xVec3 p =
+            b->start * (1.0f - t) + b->end * t + nA * (b->scale * W0) + nB * (b->scale * W1);
         const float w = b->scale * b->thickness * W2;
 
         uint32_t alpha;
@@ -583,8 +582,8 @@ void widgetStart(zLightningWidget* w) {
     add.damagesPlayer = a.damagesPlayer == 1u ? 1 : 0;
     add.lookUpTextures = 1;
     const xVec3 mid = (start + end) * 0.5f;
-    add.sound = a.sound[0] != 0u ? xSndMgrPlay(xSndMgrGetSoundGroup(a.sound[0]), 0, &mid,
-                                               nullptr, nullptr, nullptr, nullptr)
+    add.sound = a.sound[0] != 0u ? xSndMgrPlay(xSndMgrGetSoundGroup(a.sound[0]), 0, &mid, nullptr,
+                                               nullptr, nullptr, nullptr)
                                  : -1;
     w->bolt = _zLightningAdd(&add);
     add.start = add.end = nullptr;

@@ -70,7 +70,7 @@ struct _tagLightningAdd {
     float time; // lifetime in seconds (not read with ZLIGHTNING_NO_TIME_LIMIT)
     float callerWord1;
     float thickness;
-    float density; // strip segments per unit of length
+    float density;    // strip segments per unit of length
     uint8_t color[4]; // red, green, blue; the alpha byte is not used
     float callerWord2;
     uint32_t flags;
@@ -196,7 +196,7 @@ static_assert(sizeof(zLightningAsset) == 92);
 
 struct zLightningWidget {
     xBase base;
-    zLightning* bolt; // null when none
+    zLightning* bolt;             // null when none
     const zLightningAsset* asset; // null when the asset is too short for its record
     // Scene creation (base type 101, links at byte 92).
     static void Init(xBase& object, xAssetView view);

@@ -45,8 +45,8 @@ void startStateSound(zVent* v, uint32_t state) {
         xSndMgrStop(v->sound);
     v->sound = -1;
     if (state < 3 && v->stateSound[state] != nullptr)
-        v->sound = xSndMgrPlay(v->stateSound[state], 0, &v->frame.pos, nullptr, nullptr,
-                               nullptr, nullptr);
+        v->sound =
+            xSndMgrPlay(v->stateSound[state], 0, &v->frame.pos, nullptr, nullptr, nullptr, nullptr);
 }
 
 float stateTime(const zVent* v, uint32_t state) {
@@ -134,8 +134,8 @@ void zVent::load(xBase& object, xAssetView view) {
     v.frame.pos = vec(v.asset->pos);
     // Without its type the vent stays inert.
     xBase* type = zSceneFindObject(v.asset->type);
-    v.type = type != nullptr && type->kind == &zVentTypeKind ? xKindRecord<zVentType>(type)
-                                                             : nullptr;
+    v.type =
+        type != nullptr && type->kind == &zVentTypeKind ? xKindRecord<zVentType>(type) : nullptr;
     v.timeLeft = v.asset->idleTime;
     if (v.type == nullptr)
         return;
@@ -149,8 +149,7 @@ void zVent::load(xBase& object, xAssetView view) {
     }
 }
 
-int32_t zVent::cbDispatch(xBase*, xBase* to, uint32_t event, const float*, xParamWidget,
-                          uint32_t) {
+int32_t zVent::cbDispatch(xBase*, xBase* to, uint32_t event, const float*, xParamWidget, uint32_t) {
     zVent* v = xKindRecord<zVent>(to);
     switch (event) {
     case EV_RESET:
@@ -180,7 +179,9 @@ void zVent::update(float dt) {
     if (asset->flags & ZVENT_CYCLE) {
         timeLeft -= dt;
         if (timeLeft < 0.0f) {
-            state = state == ZVENT_IDLE ? ZVENT_WARN : state == ZVENT_WARN ? ZVENT_DAMAGE : ZVENT_IDLE;
+            state = state == ZVENT_IDLE   ? ZVENT_WARN
+                    : state == ZVENT_WARN ? ZVENT_DAMAGE
+                                          : ZVENT_IDLE;
             timeLeft = stateTime(this, state);
             startStateSound(this, state);
         }
@@ -211,7 +212,8 @@ void zVent::update(float dt) {
     }
     const float strength = asset->boulderStrength;
     if (strength > 0.0f) {
-        cbVentHitsBoulder cb = {this, &box, &frame, strength, (asset->flags & ZVENT_HIT_BOULDERS) != 0};
+        cbVentHitsBoulder cb = {this, &box, &frame, strength,
+                                (asset->flags & ZVENT_HIT_BOULDERS) != 0};
         xGridCheckBound(colls_grid, box, box.qcd, cb);
     }
 }

@@ -27,9 +27,9 @@ static_assert(sizeof(zVentTypeAsset) == 40);
 
 // Vent flags.
 enum : uint32_t {
-    ZVENT_HIT_BOULDERS = 0x1,   // boulders are hit (event 58) instead of pushed
-    ZVENT_CYCLE = 0x2,          // the states follow each other by the timings
-    ZVENT_HURTS_BALL = 0x4,     // the player rolling as a ball is hurt too
+    ZVENT_HIT_BOULDERS = 0x1, // boulders are hit (event 58) instead of pushed
+    ZVENT_CYCLE = 0x2,        // the states follow each other by the timings
+    ZVENT_HURTS_BALL = 0x4,   // the player rolling as a ball is hurt too
 };
 
 // "game_object:Vent" (big-endian, used in place): 88 bytes, then the links.

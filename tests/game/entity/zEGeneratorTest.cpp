@@ -158,8 +158,8 @@ class zEGeneratorTest : public ::testing::Test {
 } // namespace
 
 TEST_F(zEGeneratorTest, TargetsAreCountedByKindAndShareTheStarts) {
-    make(genAsset(0, 0, {{MOVE_POINT, {}}, {NOT_A_POINT, {}}, {ENTITY, {}}, {0x7777, {}},
-                         {BOULDER, {}}}));
+    make(genAsset(
+        0, 0, {{MOVE_POINT, {}}, {NOT_A_POINT, {}}, {ENTITY, {}}, {0x7777, {}}, {BOULDER, {}}}));
     EXPECT_EQ(gen.num_dsts, 3);
     int chosen[3] = {};
     for (int i = 0; i < 600; i++) {

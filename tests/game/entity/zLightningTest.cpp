@@ -102,7 +102,8 @@ struct lightningTest : ::testing::Test {
         xMemPopBase(-1);
     }
 
-    _tagLightningAdd request(const xVec3* s, const xVec3* e, uint32_t flags = 0, float time = 1.0f) {
+    _tagLightningAdd request(const xVec3* s, const xVec3* e, uint32_t flags = 0,
+                             float time = 1.0f) {
         _tagLightningAdd add = {};
         add.type = 3;
         add.start = s;
@@ -292,8 +293,8 @@ TEST_F(lightningTest, ScaleAndSpanFollowTheLength) {
     struct row {
         float length, scale, span;
     };
-    for (const row& r : {row{0.1f, 0.1f, 1.3f}, row{0.5f, 0.1f, 4.75f}, row{2, 0.2f, 19},
-                         row{10, 0.4f, 95}}) {
+    for (const row& r :
+         {row{0.1f, 0.1f, 1.3f}, row{0.5f, 0.1f, 4.75f}, row{2, 0.2f, 19}, row{10, 0.4f, 95}}) {
         const xVec3 e = {0, r.length, 0};
         zLightning* bolt = add(a, e);
         EXPECT_FLOAT_EQ(bolt->scale, r.scale) << r.length;
@@ -447,9 +448,9 @@ TEST_F(lightningDamageTest, ThinBoxAlongTheBoltHurtsAndKnocksBack) {
         xVec3 p;
         size_t hits;
     };
-    for (const row& r : {row{{5, 0, 0}, 1}, row{{5, 0, -0.65f}, 1}, row{{5, 0, 0.35f}, 0},
-                         row{{5, 0.35f, 0}, 0}, row{{29.9f, 0, 0}, 1}, row{{30.2f, 0, 0}, 0},
-                         row{{-0.2f, 0, 0}, 0}})
+    for (const row& r :
+         {row{{5, 0, 0}, 1}, row{{5, 0, -0.65f}, 1}, row{{5, 0, 0.35f}, 0}, row{{5, 0.35f, 0}, 0},
+          row{{29.9f, 0, 0}, 1}, row{{30.2f, 0, 0}, 0}, row{{-0.2f, 0, 0}, 0}})
         EXPECT_EQ(hitsAt(r.p), r.hits) << r.p.x << " " << r.p.y << " " << r.p.z;
     ASSERT_EQ(hitsAt({5, 0, 0}), 1u);
     EXPECT_EQ(gDamage[0].source, &player.base);

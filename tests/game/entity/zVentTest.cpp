@@ -27,8 +27,7 @@ using zgametest::eventsOf;
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
-constexpr uint32_t TYPE = 0x6001, IDLE_EMITTER = 0x6002, DAMAGE_EMITTER = 0x6003,
-                   BOULDER = 0x6004;
+constexpr uint32_t TYPE = 0x6001, IDLE_EMITTER = 0x6002, DAMAGE_EMITTER = 0x6003, BOULDER = 0x6004;
 const xQCData kAnywhere = {-128, -128, -128, -128, 127, 127, 127, 127};
 
 void put(std::vector<uint8_t>& v, uint32_t x) {
@@ -71,8 +70,8 @@ std::vector<uint8_t> ventAsset(const ventDesc& d) {
     std::vector<uint8_t> v;
     head(v, 0x6100, 107, "game_object:Vent");
     put(v, d.type);
-    for (float f : {d.pos.x, d.pos.y, d.pos.z, d.rot.x, d.rot.y, d.rot.z, -1.0f, 0.0f, -1.0f,
-                    1.0f, 4.0f, 1.0f, d.strength})
+    for (float f : {d.pos.x, d.pos.y, d.pos.z, d.rot.x, d.rot.y, d.rot.z, -1.0f, 0.0f, -1.0f, 1.0f,
+                    4.0f, 1.0f, d.strength})
         putf(v, f);
     put(v, d.flags);
     for (float f : {d.idle, d.warn, d.damage})
