@@ -7,7 +7,6 @@
 #include "core/math/xFuncPiece.h"
 #include "core/math/xMath3.h"
 #include "core/math/xRand.h"
-#include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "core/pack/xST.h"
 #include "core/render/xRenderBuffer.h"
@@ -205,11 +204,13 @@ xVec3 zLightningNoise(float x) {
 }
 
 void zLightningInit() {
-    sLightning = static_cast<zLightning*>(
-        xMemAlloc(gActiveHeap, ZLIGHTNING_POOL_SIZE * sizeof(zLightning), 0));
-    if (sLightning != nullptr)
-        for (int32_t i = 0; i < ZLIGHTNING_POOL_SIZE; i++)
-            sLightning[i].sound = -1;
+    // A fixed pool of the module's own: a pool in the scene's memory level would be left
+    // pointing into a popped level after the scene's exit.
+    static zLightning pool[ZLIGHTNING_POOL_SIZE];
+    std::memset(static_cast<void*>(pool), 0, sizeof(pool));
+    sLightning = pool;
+    for (int32_t i = 0; i < ZLIGHTNING_POOL_SIZE; i++)
+        sLightning[i].sound = -1;
     LIGHTNING_FADE_DIST_SQR = 400.0f;
     LIGHTNING_CULL_DIST_SQR = 40000.0f;
     buildNoise();
@@ -231,6 +232,10 @@ void zLightningReset() {
         if (b->owner != nullptr)
             b->owner->bolt = nullptr;
     }
+}
+
+void zLightningSceneExit() {
+    sLightning = nullptr;
 }
 
 zLightning* zLightningAdd(_tagLightningAdd* add) {

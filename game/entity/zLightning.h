@@ -128,16 +128,20 @@ struct zLightning {
     float weight[12];
 };
 
-// The bolt pool of the scene (ZLIGHTNING_POOL_SIZE slots), null before zLightningInit.
+// The bolt pool of the scene (ZLIGHTNING_POOL_SIZE slots), null before zLightningInit and
+// after zLightningSceneExit.
 extern zLightning* sLightning;
 // The weight profiles, by (flags >> 10) & 3: none pinned, start, end, both.
 extern const float defaultWeightParam[4][12];
 
-// The pool for the scene from the current level heap (every slot free, no sound), the two
-// distances, and the shared noise built afresh.
+// The pool for the scene (every slot free, no sound), the two distances, and the shared
+// noise built afresh.
 void zLightningInit();
 // Frees every slot (stopping its sound); a widget that owned one no longer holds it.
 void zLightningReset();
+// Scene exit: the bolts' followed entities and owners go with the scene, so the pool is
+// closed until the next scene's zLightningInit (updates and drawing find none meanwhile).
+void zLightningSceneExit();
 // Follows, ages, animates and tests every bolt in use, in slot order; then the texture
 // scroll and the noise's jerks.
 void zLightningUpdate(float dt);
