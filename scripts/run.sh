@@ -74,6 +74,10 @@ mkdir -p build/release/rings && ./build/release/qv27 -data=build/release/demo -i
 # the spotlight's cone has found the player (1045) and the cone from the lamp head past him
 # (1125).
 mkdir -p build/release/lights && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/LIGHTS.PAD -frames=1127 -png=985,1045,1125 -pngdir=build/release/lights
+# HAZARDS.PAD walks to the hazards' corner in DM01's south-west and writes into
+# build/release/hazards the steam vent blowing on the player as its damage phase starts (1212)
+# and the lightning between the posts striking him, the generator's arcs beyond (1364).
+mkdir -p build/release/hazards && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/HAZARDS.PAD -frames=1366 -png=1212,1364 -pngdir=build/release/hazards
 # TALK.PAD walks into the question north-east of the marker and writes into build/release/talk
 # the question (940) and the answer after A (970).
 mkdir -p build/release/talk && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/TALK.PAD -frames=972 -png=940,970 -pngdir=build/release/talk

@@ -168,6 +168,57 @@ int main(int argc, char** argv) {
                 record(cuts, type, whole.data(), keep);
         ok &= put(out / "assets", "seed-cut-" + codeName(type), cuts);
     }
+    // The hazards: the generator, the lightning widget, the vent type and the vent cut short
+    // (inside their own records and inside their heads), with all of them in one input so
+    // that a vent finds its type; and a vent and a widget whose ids name objects of another
+    // kind (the vent's type id naming the generator, the widget's entities naming the vent
+    // type).
+    {
+        std::vector<uint8_t> egen;
+        auto found = firstOf.find(xFourCC('E', 'G', 'E', 'N'));
+        if (found != firstOf.end())
+            egen = found->second;
+        std::vector<uint8_t> widget, ventType, vent;
+        for (const vjpAsset& a : allDyna) {
+            if (a.data.size() < 16)
+                continue;
+            const uint32_t kind = rd32(a.data, 8);
+            if (kind == xStrHash("effect:Lightning") && widget.empty())
+                widget = a.data;
+            else if (kind == xStrHash("game_object:VentType") && ventType.empty())
+                ventType = a.data;
+            else if (kind == xStrHash("game_object:Vent") && vent.empty())
+                vent = a.data;
+        }
+        if (!egen.empty() && !widget.empty() && !ventType.empty() && !vent.empty()) {
+            std::vector<uint8_t> cuts;
+            for (size_t keep : {egen.size() - 1, size_t(103), size_t(96), size_t(84)})
+                if (keep < egen.size())
+                    record(cuts, xFourCC('E', 'G', 'E', 'N'), egen.data(), keep);
+            record(cuts, xFourCC('D', 'Y', 'N', 'A'), ventType.data(), ventType.size());
+            for (const std::vector<uint8_t>* d : {&widget, &ventType, &vent})
+                for (size_t keep : {d->size() - 1, size_t(60), size_t(30), size_t(17)})
+                    if (keep < d->size())
+                        record(cuts, xFourCC('D', 'Y', 'N', 'A'), d->data(), keep);
+            ok &= put(out / "assets", "seed-cut-hazards", cuts);
+
+            std::vector<uint8_t> wrong;
+            std::vector<uint8_t> v = vent;
+            const uint32_t genID = rd32(egen, 0);
+            for (int i = 0; i < 4; i++)
+                v[16 + i] = static_cast<uint8_t>(genID >> (24 - 8 * i));
+            std::vector<uint8_t> w = widget;
+            const uint32_t typeID = rd32(ventType, 0);
+            for (size_t at : {size_t(80), size_t(84)})
+                for (int i = 0; i < 4; i++)
+                    w[at + i] = static_cast<uint8_t>(typeID >> (24 - 8 * i));
+            record(wrong, xFourCC('E', 'G', 'E', 'N'), egen.data(), egen.size());
+            record(wrong, xFourCC('D', 'Y', 'N', 'A'), ventType.data(), ventType.size());
+            record(wrong, xFourCC('D', 'Y', 'N', 'A'), v.data(), v.size());
+            record(wrong, xFourCC('D', 'Y', 'N', 'A'), w.data(), w.size());
+            ok &= put(out / "assets", "seed-hazards-wrong-kinds", wrong);
+        }
+    }
     // The demo's ring control with its ring count past its record: by one ring (the first
     // link's bytes read as an id), by far, and by a count whose ids' size wraps 32 bits.
     {

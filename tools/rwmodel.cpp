@@ -63,6 +63,10 @@
 //     rwmodel glow OUTPUT NAME SIZE
 //         the same blob as a glow to be added to a picture: opaque, its colour white in the
 //         middle falling to black at the rim
+//     rwmodel band OUTPUT NAME SIZE
+//         a texture dictionary holding one SIZE x SIZE RGBA8 texture named NAME: white, its
+//         alpha 255 along the middle row falling smoothly to 0 at the top and bottom edges,
+//         the same all along u, repeating in u and clamped in v (a strip's glowing core)
 //
 // A model command followed by --colltree[=LEAF] gives each geometry the collision plugin's
 // tree over its triangles, split into leaves of at most LEAF triangles (4 by default,
@@ -99,7 +103,8 @@ int usage() {
                  "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 "
                  "[FORMAT[:PALETTE] [MIPS]]\n"
                  "       rwmodel round OUTPUT NAME SIZE\n"
-                 "       rwmodel glow OUTPUT NAME SIZE\n");
+                 "       rwmodel glow OUTPUT NAME SIZE\n"
+                 "       rwmodel band OUTPUT NAME SIZE\n");
     return 2;
 }
 
@@ -456,6 +461,29 @@ int main(int argc, char** argv) {
                 p[0] = p[1] = p[2] = kind == "glow" ? level : 255;
                 p[3] = kind == "glow" ? 255 : level;
             }
+        out = mdlWriteTexDict({t});
+    } else if (kind == "band" && argc == 5) {
+        const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
+        if (size < 2 || size > 1024)
+            return usage();
+        mdlTexture t;
+        t.name = argv[3];
+        t.width = t.height = size;
+        t.filterAddressing = 0x3102; // linear, repeating in u, clamped in v
+        t.rgba.resize(size_t(size) * size * 4);
+        const float half = 0.5f * static_cast<float>(size);
+        for (uint32_t y = 0; y < size; y++) {
+            const float d = std::fabs(static_cast<float>(y) + 0.5f - half) / half;
+            // A bright core a quarter wide, then a smooth fall to nothing at the edges.
+            float a = d <= 0.25f ? 1.0f : 1.0f - (d - 0.25f) / 0.75f;
+            a = a * a * (3.0f - 2.0f * a);
+            const uint8_t level = static_cast<uint8_t>(a * 255.0f + 0.5f);
+            for (uint32_t x = 0; x < size; x++) {
+                uint8_t* p = &t.rgba[(size_t(y) * size + x) * 4];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = level;
+            }
+        }
         out = mdlWriteTexDict({t});
     } else {
         return usage();

@@ -643,7 +643,9 @@ xPar* xParEmitterEmit(xParEmitter* e, float dt, float shapeStep) {
         e->rate_fraction -= static_cast<float>(n);
     if (n == 0)
         return nullptr;
-    xParGroup* g = e->group;
+    // The system's group: a copy of the emitter made before the scene's set-up (a vent's)
+    // emits into it as well.
+    xParGroup* g = e->parSys->group;
     if (g == nullptr)
         return nullptr;
     const uint32_t limit = e->parSys->tasset != nullptr ? e->parSys->tasset->maxPar.get() : 0u;

@@ -554,7 +554,7 @@ int32_t CheckNMEAgainstBubbleBowl(xEnt* ent, void* data) {
     sBowlLightningAddInfo.end = &xBoundCenter(ent->bound);
     sBowlLightningAddInfo.mainTexture = xStrHash("lightning");
     sBowlLightningAddInfo.branchTexture = xStrHash("lightning");
-    sBowlLightningAddInfo.setting = 3.0f;
+    sBowlLightningAddInfo.density = 3.0f;
     slot->lightning = zLightningAdd(&sBowlLightningAddInfo);
 
     const float r = xrand_GenRandFloat();

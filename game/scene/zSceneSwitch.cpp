@@ -36,6 +36,7 @@
 #include "game/entity/zGrid.h"
 #include "game/lod/zLOD.h"
 #include "game/entity/zLight.h"
+#include "game/entity/zLightning.h"
 #include "game/entity/zMovePoint.h"
 #include "game/entity/zSpotlight.h"
 #include "game/entity/zThrown.h"
@@ -288,6 +289,7 @@ void zSceneExit(int reload) {
     zFXRibbonPool_SceneReset();
     xFX_SceneShutdown();
     xFXHighDynamicRangeSceneExit();
+    zLightningSceneExit();
 
     xTrace("exit leave events");
     zEntEventAll(nullptr, 0, XEVENT_ROOM_FINISH, nullptr);

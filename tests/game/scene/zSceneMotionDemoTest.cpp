@@ -32,7 +32,8 @@ class zSceneMotionDemoTest : public sceneLoadTest {
 // off, B rounding its corner.
 TEST_F(zSceneMotionDemoTest, TheMovePointGraphIsConnected) {
     loadDemo();
-    ASSERT_EQ(scene().baseCount[13], 4);
+    // The graph's four, and the hazards' generator's two arc targets (tests elsewhere).
+    ASSERT_EQ(scene().baseCount[13], 6);
     zMovePoint* a = point("MVPT A");
     zMovePoint* b = point("MVPT B");
     zMovePoint* c = point("MVPT C");

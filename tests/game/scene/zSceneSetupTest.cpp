@@ -11,6 +11,7 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/entity/zEntPickup.h"
+#include "game/entity/zEGenerator.h"
 #include "game/entity/zEntButton.h"
 #include "game/entity/zMovePoint.h"
 #include "game/entity/zPendulum.h"
@@ -197,7 +198,12 @@ TEST_F(sceneTest, SetupSetsEachObjectUpThroughItsKind) {
     pend.ent.ent.base.baseType = 18;
     pend.mover.asset = &motion;
     add(&pend);
-    base(41, 0);
+    zEGenAsset genAsset{};
+    zEGenerator gen{};
+    gen.ent.ent.base.baseType = 41;
+    gen.ent.ent.asset = &genAsset.ent;
+    gen.asset = &genAsset;
+    add(&gen);
     xMovePointAsset mvptAsset{};
     zMovePoint mvpt{};
     mvpt.base.baseType = 13;
