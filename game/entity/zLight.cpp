@@ -279,11 +279,16 @@ void zLightDestroyAll() {
     sLightPart = _tagPartition{};
 }
 
-void zLightResetAll(xEnv* env) {
+void zLightForgetAll() {
     for (_zLight*& l : sLight)
         l = nullptr;
     sLightTotal = 0;
     gNumTemporaryLights = 0;
+    sLightPart = _tagPartition{};
+}
+
+void zLightResetAll(xEnv* env) {
+    zLightForgetAll();
     if (sPartitionVolume != nullptr)
         xPartitionVolume(&sLightPart, sPartitionVolume, 10, 1, 10);
     else

@@ -89,6 +89,9 @@ void zLightResolveLinks();
 // Destroys every registered light's platform light; none are registered after, and the
 // partition (in the scene's memory) is forgotten.
 void zLightDestroyAll();
+// At scene init: no lights registered and no partition, whatever an earlier scene or run
+// left (a run switched off mid-scene never destroys its lights; their memory is gone).
+void zLightForgetAll();
 // At environment init, before the lights are made: no lights registered, and the partition
 // built with 10 x 1 x 10 cells over the partition volume, or the environment's world.
 void zLightResetAll(xEnv* env);

@@ -521,6 +521,7 @@ bool zSceneInit(uint32_t sceneID, int reload) {
     xFFXShakePoolInit(3);
     xFFXRotMatchPoolInit(1);
     xEntSceneInit();
+    zLightForgetAll();
     zLightSetVolume(nullptr);
     xPartitionReset();
     xFXRibbon::scene_enter();
