@@ -16,13 +16,8 @@ struct RwTexture;
 // Empties the registry of decal emitters (at scene start, before users initialise theirs).
 void xDecalInit();
 
-namespace xDecal {
-inline void scene_enter() {} // hook: until xDecal's projected decals
-inline void scene_exit() {}  // hook: until xDecal's projected decals
-inline void reset() {}       // hook: until xDecal's projected decals
-inline void update(float) {} // hook: until xDecal's projected decals
-inline void render_all() {}  // hook: until xDecal's projected decals
-} // namespace xDecal
+// Projected decals (xDecal::scene_enter, scene_exit, reset, update, render_all, emit ...).
+#include "core/fx/xDecalProjected.h"
 
 struct xDecalVec2 {
     float x, y;

@@ -65,6 +65,9 @@ uint8_t xFXHighDynamicRangeBrightness(float brightness);
 inline void xFXHighDynamicRangeSceneEnter() {}
 inline void xFXHighDynamicRangeSceneExit() {}
 inline void xFXHighDynamicRangeUpdate(float) {}
+struct RwRaster;
+// Has no effect: the glow needs nothing of a texture's palette.
+inline void xFXHighDynamicRangeTunePalette(RwRaster*, float, bool) {}
 // The glow keeps no state of a particle tank's own: brightening a tank does nothing and
 // gives false, and restoring it does nothing.
 struct RpAtomic;

@@ -1,6 +1,7 @@
 #include "core/model/xModel.h"
 
 #include "core/anim/xAnim.h"
+#include "core/fx/xDecalProjected.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xLightKit.h"
 #include "core/model/xModelBucket.h"
@@ -290,6 +291,9 @@ void xModelInstanceFree(xModelInstance* model) {
             }
         }
     }
+    // Decals that follow the instance's matrices must not outlive them.
+    if (!(model->Flags & XMODEL_BROTHER_SHARED))
+        xDecal::forget_matrices(model->Mat);
     if (model->Anim != nullptr) {
         xAnimPoolFree(model->Anim);
         model->Anim = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 
 namespace {
@@ -43,8 +44,9 @@ bool sInited = false;
 uint32_t sSequence = 0;
 bool sFree = true;
 
-// Textures sort by name, then by the order the pool first met them, never by address.
-constexpr int kKnownMax = 128;
+// Textures sort by name, then by the order the pool first met them in the scene (only two of
+// one name met after the table filled fall back on their addresses).
+constexpr int kKnownMax = 256;
 const RwTexture* sKnown[kKnownMax];
 int sKnownCount = 0;
 
@@ -344,18 +346,15 @@ int xPTankPoolCompareTextures(const RwTexture* ta, const RwTexture* tb) {
     if (byName != 0)
         return byName;
     const uint32_t sa = textureSerial(ta), sb = textureSerial(tb);
-    return sa < sb ? -1 : (sa > sb ? 1 : 0);
+    if (sa != sb)
+        return sa < sb ? -1 : 1;
+    // Two textures of one name met after the table filled: still two textures, so that a
+    // bucket or a group never takes one for the other.
+    return std::less<const RwTexture*>()(ta, tb) ? -1 : 1;
 }
 
 void xPTankPoolRender() {
     if (!sInited)
-        return;
-    // A frame in which no block was handed out draws nothing and leaves the render states
-    // and the glow's write mask as they were.
-    bool any = false;
-    for (const group_data& g : sGroups)
-        any = any || g.used > 0;
-    if (!any)
         return;
     xFXRenderState(40);
     if (HDR_brightening != 1) {

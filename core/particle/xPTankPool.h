@@ -73,8 +73,9 @@ using ptank_pool__pos_color_size_uv2 = ptank_pool_client;
 using ptank_pool__pos_color_size_rot = ptank_pool_client;
 using ptank_pool__pos_color_size_rot_uv2 = ptank_pool_client;
 
-// Orders textures by name, then by the order the pool first met them (never by address);
-// null first. Negative, 0 or positive as for qsort.
+// Orders textures by name, then by the order the pool first met them in the scene (never by
+// address, but for two of one name met after the first 256); null first. 0 only for the
+// same texture; else negative or positive as for qsort.
 int xPTankPoolCompareTextures(const RwTexture* a, const RwTexture* b);
 
 // The tank data flags of a format (without the array-layout bit).
@@ -91,7 +92,8 @@ void xPTankPoolSceneExit();
 // destination blend (descending), source blend, texture and grab order; the depth test is
 // off exactly for blocks with flag 0x1 and depth writes on exactly for those with 0x2.
 // Then the blocks return to the pool (unless returns are switched off); blocks not grabbed
-// this frame lose their texture. A frame with no block handed out changes nothing.
+// this frame lose their texture. Around the drawing the alpha channel is written (for the
+// glow), and render-state preset 40 is selected even when no block was handed out.
 void xPTankPoolRender();
 // false: renders draw the blocks handed out but do not return them, so a second render
 // draws the same particles and later grabs get only blocks never handed out.

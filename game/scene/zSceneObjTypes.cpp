@@ -39,6 +39,8 @@
 #include "game/entity/zLightning.h"
 #include "game/entity/zMovePoint.h"
 #include "core/fx/xClimate.h"
+#include "core/fx/xDecal.h"
+#include "game/render/zRenderState.h"
 #include "game/fx/zParEmitter.h"
 #include "game/fx/zParPTank.h"
 #include "game/entity/zPendulum.h"
@@ -481,6 +483,7 @@ void zSceneInstallLogicHooks() {
     xScrFxLensFlareSetFindObject(zSceneFindObject);
     xLogicSetGameHooks({zSceneFindObject, logicSendEvent});
     xParSysSetGameHooks({zSceneFindObject});
+    xDecalSetGameHooks({[]() -> xEnt* { return globals.player.ent; }, zRenderStateCurrent});
     xClimateSetGameHooks({[](uint32_t id) { return zParEmitterFind(id); }, zParPTankSpawnSnow});
     xParEmitterSetGameHooks(
         {zSceneFindObject,

@@ -316,6 +316,17 @@ RpMaterial* RpMaterialSetTexture(RpMaterial* material, RwTexture* texture) {
     return material;
 }
 
+RpMaterial* RpMaterialSetColor(RpMaterial* material, const RwRGBA* color) {
+    if (material == nullptr || color == nullptr)
+        return nullptr;
+    material->color = *color;
+    return material;
+}
+
+const RwRGBA* RpMaterialGetColor(const RpMaterial* material) {
+    return material != nullptr ? &material->color : nullptr;
+}
+
 void hostRpMaterialReset() {
     sMaterials = nullptr;
     sMaterialGeneration++;

@@ -153,6 +153,9 @@ RpMaterial* RpMaterialCreate();
 // Drops one reference; the last one releases the material and its texture reference.
 RwBool RpMaterialDestroy(RpMaterial* material);
 RpMaterial* RpMaterialSetTexture(RpMaterial* material, RwTexture* texture);
+// The colour a geometry with rpGEOMETRYMODULATEMATERIALCOLOR multiplies its vertices by.
+RpMaterial* RpMaterialSetColor(RpMaterial* material, const RwRGBA* color);
+const RwRGBA* RpMaterialGetColor(const RpMaterial* material);
 // Takes `texture` off every material that names it (the texture is going away).
 void hostRpMaterialForgetTexture(RwTexture* texture);
 // Forgets every material (the console's memory they lived in is gone).

@@ -1,11 +1,16 @@
 #include "host/gfx/hostRpPTank.h"
 
+#include "host/gfx/hostRender.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwIm3D.h"
+#include "host/gfx/hostRwMatrix.h"
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -40,12 +45,15 @@ struct tank {
     tank* next;
 };
 
-tank* sTanks = nullptr; // every live tank
+tank* sTanks = nullptr;     // every live tank
+tank* sLastFound = nullptr; // the tank tankOf found last (the calls on one tank come together)
 
 tank* tankOf(const RpAtomic* atomic) {
+    if (sLastFound != nullptr && &sLastFound->atomic == atomic)
+        return sLastFound;
     for (tank* t = sTanks; t != nullptr; t = t->next)
         if (&t->atomic == atomic)
-            return t;
+            return sLastFound = t;
     return nullptr;
 }
 
@@ -60,9 +68,157 @@ hostRpPTankDraw sLog[HOST_PTANK_DRAW_LOG];
 int sLogCount = 0;
 RwUInt32 (*sProbe)() = nullptr;
 
-constexpr int kBatch = 80; // quads a draw call holds
-RwIm3DVertex sVerts[kBatch * 4];
-RwImVertexIndex sIndices[kBatch * 6];
+constexpr int kBatch = 80; // quads drawn together
+
+// A batch of quads on their way to the renderer, as the kit's immediate-mode drawing takes
+// them: each corner in camera space, placed on the screen when inside the view volume; the
+// triangles inside it wait and are drawn together, in order, before one that must be
+// clipped. (The same values and order as RwIm3DTransform and RwIm3DRenderIndexedPrimitive
+// give, without their copies: the same pixels.)
+struct quadBatch {
+    const RwCamera* cam;
+    hostCamProjection proj;
+    hostRenderGuard guard;
+    RwMatrix toCamera;
+    hostCamVertex corners[kBatch * 4];
+    RwUInt32 codes[kBatch * 4];
+    hostRenderVertex screen[kBatch * 4];
+    RwUInt8 fits[kBatch * 4];
+    RwUInt32 waiting[kBatch * 6];
+    size_t triangles = 0;
+    int quads = 0;
+
+    void drawWaiting() {
+        if (triangles > 0)
+            hostRenderTriangles(screen, fits, waiting, triangles, nullptr);
+        triangles = 0;
+    }
+    void triangle(RwUInt32 a, RwUInt32 b, RwUInt32 c) {
+        if ((codes[a] | codes[b] | codes[c]) == 0) {
+            RwUInt32* t = &waiting[3 * triangles++];
+            t[0] = a;
+            t[1] = b;
+            t[2] = c;
+            return;
+        }
+        drawWaiting();
+        hostRwDrawCameraTriangle(cam, corners[a], corners[b], corners[c]);
+    }
+    // One quad of world-space corners (clockwise from the top left) in one colour.
+    void add(const RwV3d world[4], const RwRGBA& c, const RwReal u[4], const RwReal v[4]) {
+        const RwUInt32 base = static_cast<RwUInt32>(quads * 4);
+        const float r = c.red, g = c.green, b = c.blue, a = c.alpha;
+#if defined(__SSE2__)
+        // The four corners in the lanes of one register: every lane does the scalar code's
+        // operations in its order (RwV3dTransformPoints, hostRwCamOutcode, hostRwCamProject,
+        // hostRenderFits), so each value is the same to the bit.
+        const __m128 wx = _mm_setr_ps(world[0].x, world[1].x, world[2].x, world[3].x);
+        const __m128 wy = _mm_setr_ps(world[0].y, world[1].y, world[2].y, world[3].y);
+        const __m128 wz = _mm_setr_ps(world[0].z, world[1].z, world[2].z, world[3].z);
+        const RwMatrix& m = toCamera;
+        const auto row = [&](float rx, float ux, float ax, float px) {
+            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, _mm_set1_ps(rx)),
+                                                    _mm_mul_ps(wy, _mm_set1_ps(ux))),
+                                         _mm_mul_ps(wz, _mm_set1_ps(ax))),
+                              _mm_set1_ps(px));
+        };
+        const __m128 cx = row(m.right.x, m.up.x, m.at.x, m.pos.x);
+        const __m128 cy = row(m.right.y, m.up.y, m.at.y, m.pos.y);
+        const __m128 cz = row(m.right.z, m.up.z, m.at.z, m.pos.z);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 winX = _mm_set1_ps(proj.windowX), winY = _mm_set1_ps(proj.windowY);
+        const __m128 sx = proj.parallel ? winX : _mm_mul_ps(cz, winX);
+        const __m128 sy = proj.parallel ? winY : _mm_mul_ps(cz, winY);
+        // A plane is passed when its distance is >= 0 (NaN fails).
+        const auto outside = [&](__m128 distance) {
+            return 0xF ^ _mm_movemask_ps(_mm_cmpge_ps(distance, zero));
+        };
+        const int planes[6] = {outside(_mm_sub_ps(cz, _mm_set1_ps(proj.nearPlane))),
+                               outside(_mm_sub_ps(_mm_set1_ps(proj.farPlane), cz)),
+                               outside(_mm_sub_ps(sx, cx)),
+                               outside(_mm_add_ps(sx, cx)),
+                               outside(_mm_sub_ps(sy, cy)),
+                               outside(_mm_add_ps(sy, cy))};
+        const __m128 halfW = _mm_set1_ps(proj.halfW), halfH = _mm_set1_ps(proj.halfH);
+        __m128 q, x, y, z;
+        if (proj.parallel) {
+            q = _mm_set1_ps(1.0f);
+            x = _mm_sub_ps(halfW, _mm_div_ps(_mm_mul_ps(cx, halfW), winX));
+            y = _mm_sub_ps(halfH, _mm_div_ps(_mm_mul_ps(cy, halfH), winY));
+            z = proj.depthRange ? _mm_div_ps(_mm_sub_ps(cz, _mm_set1_ps(proj.nearPlane)),
+                                             _mm_set1_ps(proj.depthSpan))
+                                : zero;
+        } else {
+            q = _mm_div_ps(_mm_set1_ps(1.0f), cz);
+            x = _mm_sub_ps(halfW, _mm_div_ps(_mm_mul_ps(_mm_mul_ps(cx, q), halfW), winX));
+            y = _mm_sub_ps(halfH, _mm_div_ps(_mm_mul_ps(_mm_mul_ps(cy, q), halfH), winY));
+            z = proj.depthRange ? _mm_mul_ps(_mm_set1_ps(proj.depthScale),
+                                             _mm_sub_ps(_mm_set1_ps(1.0f),
+                                                        _mm_mul_ps(_mm_set1_ps(proj.nearPlane), q)))
+                                : zero;
+        }
+        // x - x is 0 for every finite x; the colours come from bytes and are always finite.
+        const auto finite = [&](__m128 f) { return _mm_cmpeq_ps(_mm_sub_ps(f, f), zero); };
+        const __m128 uv = _mm_setr_ps(u[0], u[1], u[2], u[3]);
+        const __m128 vv = _mm_setr_ps(v[0], v[1], v[2], v[3]);
+        __m128 ok = _mm_and_ps(_mm_and_ps(finite(x), finite(y)), _mm_and_ps(finite(z), finite(q)));
+        ok = _mm_and_ps(ok, _mm_and_ps(_mm_and_ps(finite(uv), finite(vv)), finite(cz)));
+        const __m128 lo = _mm_set1_ps(guard.lo);
+        ok = _mm_and_ps(ok,
+                        _mm_and_ps(_mm_cmpge_ps(x, lo), _mm_cmple_ps(x, _mm_set1_ps(guard.hiX))));
+        ok = _mm_and_ps(ok,
+                        _mm_and_ps(_mm_cmpge_ps(y, lo), _mm_cmple_ps(y, _mm_set1_ps(guard.hiY))));
+        const int fit = _mm_movemask_ps(ok);
+        alignas(16) float lx[4], ly[4], lz[4], lq[4], lcx[4], lcy[4], lcz[4];
+        _mm_store_ps(lx, x);
+        _mm_store_ps(ly, y);
+        _mm_store_ps(lz, z);
+        _mm_store_ps(lq, q);
+        _mm_store_ps(lcx, cx);
+        _mm_store_ps(lcy, cy);
+        _mm_store_ps(lcz, cz);
+        for (int k = 0; k < 4; k++) {
+            const RwUInt32 i = base + static_cast<RwUInt32>(k);
+            corners[i] = {lcx[k], lcy[k], lcz[k], r, g, b, a, u[k], v[k]};
+            RwUInt32 code = 0;
+            for (int p = 0; p < 6; p++)
+                code |= static_cast<RwUInt32>((planes[p] >> k) & 1) << p;
+            codes[i] = code;
+            if (code == 0) {
+                screen[i] = {lx[k], ly[k], lz[k], lq[k], r, g, b, a, u[k], v[k], lcz[k]};
+                fits[i] = static_cast<RwUInt8>((fit >> k) & 1);
+            }
+        }
+#else
+        RwV3d p[4];
+        RwV3dTransformPoints(p, world, 4, &toCamera);
+        for (int k = 0; k < 4; k++) {
+            const RwUInt32 i = base + static_cast<RwUInt32>(k);
+            corners[i] = {p[k].x, p[k].y, p[k].z, r, g, b, a, u[k], v[k]};
+            codes[i] = hostRwCamOutcode(proj, corners[i]);
+            if (codes[i] == 0) {
+                screen[i] = hostRwCamProject(proj, corners[i]);
+                fits[i] = hostRenderFits(guard, screen[i]) ? 1 : 0;
+            }
+        }
+#endif
+        triangle(base, base + 1, base + 2);
+        triangle(base, base + 2, base + 3);
+        if (++quads == kBatch)
+            flush();
+    }
+    void flush() {
+        drawWaiting();
+        quads = 0;
+    }
+};
+
+quadBatch sQuads;
+
+bool cameraUsable(const RwCamera* cam) {
+    return cam != nullptr && cam->frameBuffer != nullptr && cam->frameBuffer->width > 0 &&
+           cam->frameBuffer->height > 0 && cam->viewWindow.x > 0.0f && cam->viewWindow.y > 0.0f;
+}
 
 RwV3d add(RwV3d a, RwV3d b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
@@ -72,23 +228,6 @@ RwV3d sub(RwV3d a, RwV3d b) {
 }
 RwV3d scale(RwV3d a, RwReal s) {
     return {a.x * s, a.y * s, a.z * s};
-}
-
-void flush(RwMatrix* ltm, int quads) {
-    if (quads == 0)
-        return;
-    for (int i = 0; i < quads; i++) {
-        const RwImVertexIndex b = static_cast<RwImVertexIndex>(i * 4);
-        const RwImVertexIndex q[6] = {
-            b, static_cast<RwImVertexIndex>(b + 1), static_cast<RwImVertexIndex>(b + 2),
-            b, static_cast<RwImVertexIndex>(b + 2), static_cast<RwImVertexIndex>(b + 3)};
-        std::memcpy(&sIndices[i * 6], q, sizeof(q));
-    }
-    if (RwIm3DTransform(sVerts, static_cast<RwUInt32>(quads * 4), ltm,
-                        rwIM3D_VERTEXUV | rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA)) {
-        RwIm3DRenderIndexedPrimitive(rwPRIMTYPETRILIST, sIndices, quads * 6);
-        RwIm3DEnd();
-    }
 }
 
 RpAtomic* renderTank(RpAtomic* atomic) {
@@ -107,9 +246,9 @@ RpAtomic* renderTank(RpAtomic* atomic) {
     }
     sLogCount++;
 
-    RwCamera* cam = RwCameraGetCurrentCamera();
-    if (cam == nullptr || t->active <= 0)
+    if (RwCameraGetCurrentCamera() == nullptr || t->active <= 0)
         return atomic;
+    RwCamera* cam = hostRwDrawingCamera("RpAtomicRender");
     RwRenderStateSet(rwRENDERSTATETEXTURERASTER, texture != nullptr ? texture->raster : nullptr);
     RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(t->srcBlend));
     RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(t->destBlend));
@@ -121,6 +260,18 @@ RpAtomic* renderTank(RpAtomic* atomic) {
     const RwV3d camRight = scale(cm->right, -1.0f), camUp = cm->up;
     RwFrame* frame = RpAtomicGetFrame(atomic);
     RwMatrix* ltm = frame != nullptr ? RwFrameGetLTM(frame) : nullptr;
+    if (!cameraUsable(cam))
+        return atomic;
+    quadBatch& q = sQuads;
+    q.cam = cam;
+    hostRwCamProjectionSet(q.proj, cam);
+    q.guard = hostRenderGetGuard();
+    if (ltm != nullptr)
+        RwMatrixMultiply(&q.toCamera, ltm, &cam->viewMatrix);
+    else
+        q.toCamera = cam->viewMatrix;
+    q.quads = 0;
+    q.triangles = 0;
 
     const RwUInt8* pos = t->arrays[fieldIndex(rpPTANKDFLAGPOSITION)];
     const RwUInt8* col = t->arrays[fieldIndex(rpPTANKDFLAGCOLOR)];
@@ -129,7 +280,6 @@ RpAtomic* renderTank(RpAtomic* atomic) {
     const RwUInt8* rot = t->arrays[fieldIndex(rpPTANKDFLAG2DROTATE)];
     const RwUInt8* uv = t->arrays[fieldIndex(rpPTANKDFLAGVTX2TEXCOORDS)];
 
-    int quads = 0;
     for (RwInt32 i = 0; i < t->active; i++) {
         RwV3d centre{}, r{}, u{};
         if (mat != nullptr) {
@@ -169,20 +319,9 @@ RpAtomic* renderTank(RpAtomic* atomic) {
                                  sub(add(centre, r), u), sub(sub(centre, r), u)};
         const RwReal cu[4] = {t0.u, t1.u, t1.u, t0.u};
         const RwReal cv[4] = {t0.v, t0.v, t1.v, t1.v};
-        for (int k = 0; k < 4; k++) {
-            RwIm3DVertex* v = &sVerts[quads * 4 + k];
-            RwIm3DVertexSetPos(v, corner[k].x, corner[k].y, corner[k].z);
-            RwIm3DVertexSetNormal(v, 0.0f, 0.0f, 0.0f);
-            RwIm3DVertexSetRGBA(v, c.red, c.green, c.blue, c.alpha);
-            RwIm3DVertexSetU(v, cu[k]);
-            RwIm3DVertexSetV(v, cv[k]);
-        }
-        if (++quads == kBatch) {
-            flush(ltm, quads);
-            quads = 0;
-        }
+        q.add(corner, c, cu, cv);
     }
-    flush(ltm, quads);
+    q.flush();
     return atomic;
 }
 
@@ -255,11 +394,14 @@ void RpPTankAtomicDestroy(RpAtomic* atomic) {
         sTanks = t->next;
     if (t->next != nullptr)
         t->next->prev = t->prev;
+    if (sLastFound == t)
+        sLastFound = nullptr;
     RwFree(t);
 }
 
 void hostRpPTankReset() {
     sTanks = nullptr;
+    sLastFound = nullptr;
     sLogCount = 0;
 }
 

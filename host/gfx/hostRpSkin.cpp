@@ -111,6 +111,60 @@ RpAtomic* RtSkinSplitAtomicSplitGeometry(RpAtomic* atomic, RwUInt32 boneLimit) {
     return atomic;
 }
 
+RpSkin* RpSkinCreate(RwUInt32 numVertices, RwUInt32 numBones, const RwMatrixWeights* weights,
+                     const RwUInt32* indices, const RwMatrix* skinToBone) {
+    if (numBones == 0 || numBones > rpSKINMAXBONES || numVertices > 0xFFFFFF ||
+        (numVertices > 0 && (weights == nullptr || indices == nullptr)) || skinToBone == nullptr)
+        return nullptr;
+    uint64_t used = 0;
+    RwUInt32 maxWeights = 0;
+    for (RwUInt32 v = 0; v < numVertices; v++) {
+        const RwReal* w = &weights[v].w0;
+        for (RwUInt32 k = 0; k < 4; k++) {
+            const RwUInt32 b = (indices[v] >> (8 * k)) & 0xFF;
+            if (b >= numBones)
+                return nullptr;
+            if (w[k] != 0.0f) {
+                used |= uint64_t(1) << b;
+                maxWeights = k + 1 > maxWeights ? k + 1 : maxWeights;
+            }
+        }
+    }
+    RpSkin* skin = static_cast<RpSkin*>(RwCalloc(1, sizeof(RpSkin), 0));
+    if (!skin)
+        return nullptr;
+    skin->numBones = numBones;
+    skin->maxWeightsPerVertex = maxWeights;
+    skin->usedBones = static_cast<RwUInt8*>(RwCalloc(numBones + 1, 1, 0));
+    skin->skinToBoneMatrices = static_cast<RwMatrix*>(RwCalloc(numBones, sizeof(RwMatrix), 0));
+    const size_t nv = static_cast<size_t>(numVertices) + 1;
+    skin->vertexBoneIndices = static_cast<RwUInt32*>(RwCalloc(nv, sizeof(RwUInt32), 0));
+    skin->vertexWeights = static_cast<RwMatrixWeights*>(RwCalloc(nv, sizeof(RwMatrixWeights), 0));
+    if (!skin->usedBones || !skin->skinToBoneMatrices || !skin->vertexBoneIndices ||
+        !skin->vertexWeights) {
+        hostRpSkinDestroy(skin);
+        return nullptr;
+    }
+    for (RwUInt32 b = 0; b < numBones; b++)
+        if (used & (uint64_t(1) << b))
+            skin->usedBones[skin->numUsedBones++] = static_cast<RwUInt8>(b);
+    std::memcpy(skin->skinToBoneMatrices, skinToBone, numBones * sizeof(RwMatrix));
+    if (numVertices > 0) {
+        std::memcpy(skin->vertexBoneIndices, indices, numVertices * sizeof(RwUInt32));
+        std::memcpy(skin->vertexWeights, weights, numVertices * sizeof(RwMatrixWeights));
+    }
+    return skin;
+}
+
+RpGeometry* RpSkinGeometrySetSkin(RpGeometry* geometry, RpSkin* skin) {
+    if (geometry == nullptr)
+        return nullptr;
+    if (geometry->skin != skin)
+        hostRpSkinDestroy(geometry->skin);
+    geometry->skin = skin;
+    return geometry;
+}
+
 void hostRpSkinDestroy(RpSkin* skin) {
     if (!skin)
         return;

@@ -49,6 +49,14 @@ RpSkinType RpSkinAtomicGetType(const RpAtomic* atomic);
 // Splits the triangles into runs that each use at most `boneLimit` bones, in triangle
 // order (RpGeometry::splitMeshes); returns the atomic, null when it has no skin.
 RpAtomic* RtSkinSplitAtomicSplitGeometry(RpAtomic* atomic, RwUInt32 boneLimit);
+// A skin for a geometry of `numVertices` vertices from per-vertex weights and packed bone
+// indices (first influence in the low byte) and one skin-to-bone matrix a bone, all copied.
+// Null when a count is out of range, an index names a bone not below `numBones`, or memory
+// runs out.
+RpSkin* RpSkinCreate(RwUInt32 numVertices, RwUInt32 numBones, const RwMatrixWeights* weights,
+                     const RwUInt32* indices, const RwMatrix* skinToBone);
+// Gives the geometry the skin (a skin it had is freed); the geometry owns it from then on.
+RpGeometry* RpSkinGeometrySetSkin(RpGeometry* geometry, RpSkin* skin);
 // Frees a skin (geometry destruction does it).
 void hostRpSkinDestroy(RpSkin* skin);
 // Reads a skin payload for a geometry of `numVertices` vertices; null (error raised) when

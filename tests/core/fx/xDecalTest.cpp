@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace qv27test;
@@ -162,7 +163,78 @@ TEST_F(xDecalTest, EightyOneVisibleUnitsTakeTwoBlocks) {
     const int a = hostRpPTankDrawLog()[0].count, b = hostRpPTankDrawLog()[1].count;
     EXPECT_EQ(a + b, 81);
     EXPECT_EQ(std::max(a, b), 80);
+    // Drawn in the order grabbed: the full block, then the one with the remainder.
+    EXPECT_EQ(a, 80);
+    EXPECT_EQ(b, 1);
     EXPECT_EQ(e.live(), 81u);
+}
+
+TEST_F(xDecalTest, TheUnitsWrittenCarryTheCurvesColourTheirMatrixAndTheirCell) {
+    xDecalEmitter e;
+    e.init(8, "written");
+    configure(e);
+    e.cols = e.rows = 2;
+    e.refresh_config();
+    xMat4x3 m = at(0.5f, 0, 5);
+    m.up = {0, 0, 1}; // lying flat
+    m.at = {0, -1, 0};
+    e.emit(m, {2, 3, 4}, 3);
+    hostRpPTankClearDrawLog();
+    e.update(0.925f); // life 1: age 0.925, a quarter into the curve's fading segment
+    xPTankPoolRender();
+    ASSERT_EQ(hostRpPTankDrawCount(), 1);
+    ASSERT_EQ(hostRpPTankDrawLog()[0].count, 1);
+    RpAtomic* tank = const_cast<RpAtomic*>(hostRpPTankDrawLog()[0].atomic);
+    RpPTankLockStruct colour{}, matrix{}, uv{};
+    ASSERT_TRUE(RpPTankAtomicLock(tank, &colour, rpPTANKDFLAGCOLOR, rpPTANKLOCKWRITE));
+    ASSERT_TRUE(RpPTankAtomicLock(tank, &matrix, rpPTANKDFLAGMATRIX, rpPTANKLOCKWRITE));
+    ASSERT_TRUE(RpPTankAtomicLock(tank, &uv, rpPTANKDFLAGVTX2TEXCOORDS, rpPTANKLOCKWRITE));
+    const RwRGBA c = *reinterpret_cast<const RwRGBA*>(colour.data);
+    EXPECT_EQ(c.red, 255);
+    EXPECT_EQ(c.alpha, 191); // the integer part of 0.5 + 255 - 0.25 x 255
+    EXPECT_EQ(e.unit(0).segment, 1);
+    EXPECT_NEAR(e.unit(0).segment_pos, 0.25f, 1e-5f);
+    // Oriented: the emission rows times the emitted scale (the curve's scale is 1).
+    const RwMatrix w = *reinterpret_cast<const RwMatrix*>(matrix.data);
+    EXPECT_FLOAT_EQ(w.right.x, 2.0f);
+    EXPECT_FLOAT_EQ(w.up.z, 3.0f);
+    EXPECT_FLOAT_EQ(w.at.y, -4.0f);
+    EXPECT_FLOAT_EQ(w.pos.x, 0.5f);
+    EXPECT_FLOAT_EQ(w.pos.z, 5.0f);
+    // Cell 3 of 2 x 2: the bottom-right quarter.
+    const RwTexCoords* corners = reinterpret_cast<const RwTexCoords*>(uv.data);
+    EXPECT_FLOAT_EQ(corners[0].u, 0.5f);
+    EXPECT_FLOAT_EQ(corners[0].v, 0.5f);
+    EXPECT_FLOAT_EQ(corners[1].u, 1.0f);
+    EXPECT_FLOAT_EQ(corners[1].v, 1.0f);
+    RpPTankAtomicUnlock(tank);
+}
+
+TEST_F(xDecalTest, CameraFacingUnitsTurnWithTheCameraOrientedOnesDoNot) {
+    xDecalEmitter facing, oriented;
+    facing.init(4, "facing");
+    configure(facing, xDecalEmitter::FLAG_CAMERA_FACING);
+    oriented.init(4, "oriented");
+    configure(oriented);
+    facing.emit(at(0, 0, 5), {2, 2, 2}, -1);
+    oriented.emit(at(0, 0, 5), {2, 2, 2}, -1);
+    // The camera turned a quarter round the up axis.
+    const RwV3d up{0.0f, 1.0f, 0.0f};
+    RwFrameRotate(cam->frame, &up, 90.0f, rwCOMBINEREPLACE);
+    const RwMatrix* view = RwFrameGetLTM(cam->frame);
+    xColor_tag c;
+    xMat4x3 m;
+    xDecalVec2 a, b;
+    facing.get_render_data(facing.unit(0), 1.5f, c, m, a, b, 0);
+    EXPECT_NEAR(m.right.x, view->right.x * 3.0f, 1e-5f);
+    EXPECT_NEAR(m.right.z, view->right.z * 3.0f, 1e-5f);
+    EXPECT_NEAR(m.at.x, view->at.x * 3.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(m.right.z), 3.0f, 1e-5f); // the right row now lies along z
+    EXPECT_FLOAT_EQ(m.pos.z, 5.0f);
+    oriented.get_render_data(oriented.unit(0), 1.5f, c, m, a, b, 0);
+    EXPECT_FLOAT_EQ(m.right.x, 3.0f);
+    EXPECT_FLOAT_EQ(m.right.z, 0.0f);
+    EXPECT_FLOAT_EQ(m.at.z, 3.0f);
 }
 
 TEST_F(xDecalTest, ARefusedBlockDropsThatUnitAndOlderOnes) {
@@ -182,6 +254,31 @@ TEST_F(xDecalTest, ARefusedBlockDropsThatUnitAndOlderOnes) {
         e.emit(at(0, 0, 5), {1, 1, 1}, -1);
     e.update(1.0f / 60);
     EXPECT_EQ(e.live(), 0u);
+}
+
+TEST_F(xDecalTest, ABlockRefusedPartWayDropsOnlyTheOlderUnits) {
+    // One colour-matrix-uv2 tank left: room for the 80 newest of 90 units.
+    std::vector<ptank_pool> hold(7);
+    for (ptank_pool& c : hold) {
+        c.grab_block(PGT_COLOR_MAT_UV2);
+        ASSERT_NE(c.ptank, nullptr);
+    }
+    xDecalEmitter e;
+    e.init(127, "refused"); // a ring of 128
+    configure(e);
+    for (int i = 0; i < 90; i++)
+        e.emit(at(0.01f * static_cast<float>(i), 0, 5), {0.1f, 0.1f, 0.1f}, -1);
+    hostRpPTankClearDrawLog();
+    e.update(1.0f / 60);
+    EXPECT_EQ(e.live(), 80u);
+    EXPECT_FLOAT_EQ(e.unit(0).mat.pos.x, 0.89f);  // the newest
+    EXPECT_FLOAT_EQ(e.unit(79).mat.pos.x, 0.10f); // the oldest kept: the 11th emitted
+    xPTankPoolRender();
+    ASSERT_EQ(hostRpPTankDrawCount(), 8); // the seven held (empty) and the decals' block
+    int decals = 0;
+    for (int i = 0; i < hostRpPTankDrawCount(); i++)
+        decals += hostRpPTankDrawLog()[i].count;
+    EXPECT_EQ(decals, 80);
 }
 
 TEST_F(xDecalTest, UnitsOutsideTheFrustumLiveUndrawn) {

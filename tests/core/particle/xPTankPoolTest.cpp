@@ -149,6 +149,27 @@ TEST_F(xPTankPoolTest, AClientThatSkippedAFrameFindsItsTankUntextured) {
     EXPECT_EQ(RpPTankAtomicGetMaterial(next)->texture, t);
 }
 
+TEST_F(xPTankPoolTest, TexturesOfOneNameOrderAsFirstMetAndNeverCompareEqual) {
+    RwTexture* made = texture("same");
+    RwTexture* later = texture("same");
+    // Met in this order: the texture made later comes first.
+    EXPECT_LT(xPTankPoolCompareTextures(later, made), 0);
+    EXPECT_GT(xPTankPoolCompareTextures(made, later), 0);
+    EXPECT_LT(xPTankPoolCompareTextures(nullptr, made), 0);
+    EXPECT_LT(xPTankPoolCompareTextures(made, texture("tame")), 0); // the name first
+    // Past the textures the pool keeps order for, two of one name are still two.
+    std::vector<RwTexture*> many;
+    for (int i = 0; i < 300; i++)
+        many.push_back(texture("same"));
+    for (size_t i = 0; i + 1 < many.size(); i++) {
+        const int ab = xPTankPoolCompareTextures(many[i], many[i + 1]);
+        const int ba = xPTankPoolCompareTextures(many[i + 1], many[i]);
+        EXPECT_NE(ab, 0) << i;
+        EXPECT_EQ(ab<0, ba> 0) << i;
+    }
+    EXPECT_EQ(xPTankPoolCompareTextures(many[299], many[299]), 0);
+}
+
 TEST_F(xPTankPoolTest, RenderOrderFollowsKeysBlendsTextureAndSequence) {
     RwTexture* b = texture("b");
     RwTexture* a = texture("a");
@@ -228,6 +249,23 @@ TEST_F(xPTankPoolTest, GlowAlphaWritesAreOnWhileTheTanksDraw) {
     // Step 7: both back.
     EXPECT_EQ(HDR_brightening, 0);
     EXPECT_EQ(lastSetFBMSK, 0xFF000000u);
+}
+
+TEST_F(xPTankPoolTest, AFrameWithoutBlocksStillSetsItsStateAndTheMask) {
+    static std::vector<int> presets;
+    presets.clear();
+    xFXGameHooks hooks{};
+    hooks.renderState = [](int preset) { presets.push_back(preset); };
+    xFXSetGameHooks(hooks);
+    HDR_brightening = 0;
+    iDrawSetFBMSK(0x00FFFFFFu, 0xFFFFFFFFu);
+    xPTankPoolRender();
+    xFXSetGameHooks(xFXGameHooks{});
+    EXPECT_EQ(hostRpPTankDrawCount(), 0);
+    EXPECT_EQ(presets, std::vector<int>{40});
+    // The glow's alpha writes went on and off again around the (empty) drawing.
+    EXPECT_EQ(lastSetFBMSK, 0xFF000000u);
+    EXPECT_EQ(HDR_brightening, 0);
 }
 
 TEST_F(xPTankPoolTest, KeptBlocksDrawAgainAndLaterGrabsTakeOnlyFreshOnes) {

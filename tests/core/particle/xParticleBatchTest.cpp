@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 using namespace qv27test;
@@ -172,6 +174,46 @@ TEST_F(xParticleBatchTest, AGroupFindsAnEqualDescriptionAgain) {
     EXPECT_EQ(g.size, 16);
     EXPECT_EQ(g.create_system(desc(100)), -1);
     EXPECT_EQ(g.size, 16);
+}
+
+TEST_F(xParticleBatchTest, DescriptionsAndBucketsCompareInFull) {
+    // User data 2^32 apart: a difference cut to 32 bits would call them equal.
+    xParticleBatchGroup g;
+    g.create();
+    const uintptr_t low = 0x10;
+    void* const near = reinterpret_cast<void*>(low);
+    void* const far = reinterpret_cast<void*>(low + (uintptr_t{1} << 32));
+    const int32_t a = g.create_system(desc(sizeof(spark), 5, near));
+    const int32_t b = g.create_system(desc(sizeof(spark), 5, far));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(g.size, 2);
+    EXPECT_EQ(g.create_system(desc(sizeof(spark), 5, far)), b);
+
+    // Sort keys over the whole 32-bit range: each is found again by bisection, so a twin
+    // lands in its bucket and no bucket is added for it.
+    const uint32_t keys[] = {0u,          1u,          0x7FFFFFFFu, 0x80000000u,
+                             0x80000001u, 0xFFFFFFFFu, 0x40000000u, 0xC0000000u};
+    auto keyed = [](uint32_t key) {
+        xParticleBatchSystem d = desc();
+        d.flags = PTANK_POOL_SORT_KEYS;
+        d.sort_key1 = key;
+        d.sort_key2 = ~key;
+        return d;
+    };
+    std::vector<int32_t> first, twin;
+    for (uint32_t k : keys)
+        first.push_back(xParticleBatchAddSystem(keyed(k)));
+    for (uint32_t k : keys)
+        twin.push_back(xParticleBatchAddSystem(keyed(k)));
+    std::vector<int32_t> buckets;
+    for (size_t i = 0; i < first.size(); i++) {
+        ASSERT_GE(first[i], 0);
+        ASSERT_GE(twin[i], 0);
+        EXPECT_EQ(xParticleBatchBucketOf(first[i]), xParticleBatchBucketOf(twin[i])) << keys[i];
+        buckets.push_back(xParticleBatchBucketOf(first[i]));
+    }
+    std::sort(buckets.begin(), buckets.end());
+    EXPECT_EQ(std::unique(buckets.begin(), buckets.end()) - buckets.begin(), 8);
 }
 
 TEST_F(xParticleBatchTest, ResetFreesTheBlocksInArrayOrder) {
