@@ -371,10 +371,9 @@ struct zPlayerGlobals {
     // Slide-track velocity, and the airborne steering it leaves.
     xVec3 slideVel;
     float slideAirMomentum;
-    // The lasso's target (null: none; the lasso camera may run while it is set) and the
-    // rope's flag word.
+    // The lasso's target (null: none; the lasso camera may run while it is set). The rope's
+    // flag word is the rope record's (globals.lasso).
     xEnt* lassoTarget;
-    uint32_t lassoFlags;
 
     // The scene's slide tracks, collected by the reset.
     uint32_t slideTrackFlags;

@@ -217,7 +217,7 @@ class zEntPlayerSwingCBTest : public zEntPlayerHurtTest {
         targetMat.at = {0, 0, 1};
         targetMat.pos = {0, 6, 0};
         globals.player.lassoTarget = &target;
-        globals.player.lassoFlags = 0;
+        globals.lasso.flags = 0;
         globals.player.controlOwner = 0;
         sSwingTimeElapsed = 0.0f;
         savedLinger = sLassoCamLinger;
@@ -294,20 +294,20 @@ TEST_F(zEntPlayerSwingCBTest, TheCatchFromTheAirOrTheGroundNeedsATargetAndKeepsT
     sSwingTimeElapsed = 4.0f;
     LassoSwingBeginCB(nullptr, nullptr, &ent);
     EXPECT_EQ(gReticleTarget[1], nullptr);
-    EXPECT_EQ(globals.player.lassoFlags, 0x1043u); // thrown out from rest
+    EXPECT_EQ(globals.lasso.flags, 0x1043u); // thrown out from rest
     EXPECT_FLOAT_EQ(globals.player.swingVel.x, 3.0f);
     EXPECT_FLOAT_EQ(globals.player.swingVel.y, -1.0f);
     EXPECT_FLOAT_EQ(globals.player.swingVel.z, 2.0f);
     EXPECT_EQ(sSwingTimeElapsed, 0.0f);
     // Already out, the rope is only pulled on.
     LassoSwingBeginCB(nullptr, nullptr, &ent);
-    EXPECT_EQ(globals.player.lassoFlags, 0x1u);
+    EXPECT_EQ(globals.lasso.flags, 0x1u);
 }
 
 TEST_F(zEntPlayerSwingCBTest, TheTossAimsBelowTheTargetAndTheSwingRunsUntilLandingOrLettingGo) {
     targetMat.up = {0, 0, 1}; // a hitch tipped over: the point lies 0.6 along its up
     LassoSwingTossCB(nullptr, nullptr, &ent);
-    EXPECT_EQ(globals.player.lassoFlags, 0x1u);
+    EXPECT_EQ(globals.lasso.flags, 0x1u);
     EXPECT_FLOAT_EQ(sLassoSwingPoint.x, 0.0f);
     EXPECT_FLOAT_EQ(sLassoSwingPoint.y, 6.0f);
     EXPECT_FLOAT_EQ(sLassoSwingPoint.z, -0.6f);
@@ -316,7 +316,7 @@ TEST_F(zEntPlayerSwingCBTest, TheTossAimsBelowTheTargetAndTheSwingRunsUntilLandi
     xAnimSingle single = {};
     single.BlendSingle = &blend;
     LassoSwingCB(nullptr, &single, &ent);
-    EXPECT_EQ(globals.player.lassoFlags, 0xC21u);
+    EXPECT_EQ(globals.lasso.flags, 0xC21u);
     EXPECT_EQ(single.BilinearLerp[0], 1.0f);
     EXPECT_EQ(blend.BilinearLerp[0], 1.0f);
 
@@ -324,7 +324,7 @@ TEST_F(zEntPlayerSwingCBTest, TheTossAimsBelowTheTargetAndTheSwingRunsUntilLandi
     sTimeToRetarget[1] = 0.0f;
     LassoSwingGroundedCB(nullptr, nullptr, &ent);
     EXPECT_EQ(globals.player.lassoTarget, nullptr);
-    EXPECT_EQ(globals.player.lassoFlags, 0u);
+    EXPECT_EQ(globals.lasso.flags, 0u);
     EXPECT_EQ(sLassoCamLinger, 1u);
     EXPECT_FLOAT_EQ(sTimeToRetarget[1], 0.5f);
     EXPECT_EQ(released(), 1u); // nothing left to swing on
