@@ -205,6 +205,12 @@ void zQelTongue_Init(zLasso* lasso, xModelInstance* model) {
     if (lasso->tipModel == nullptr)
         lasso->tipModel = static_cast<RpAtomic*>(
             xSTFindAssetOfType(xStrHash("qeltongue_tip.dff"), ASSET_MODL, nullptr));
+    zQelTongue_InitWithTip(lasso, model, lasso->tipModel);
+}
+
+void zQelTongue_InitWithTip(zLasso* lasso, xModelInstance* model, RpAtomic* tip) {
+    lasso->tongueMode = 0;
+    lasso->tipModel = tip;
     sQelTongueTipMatrix = g_I3;
     lasso->tipMatrix = &sQelTongueTipMatrix;
     if (lasso->tipModel == nullptr || model == nullptr || model->Atomic == nullptr)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+struct RpAtomic;
 struct zLasso;
 struct xModelInstance;
 
@@ -22,6 +23,8 @@ extern xVec3 sQelTongueLastRight;
 // model the lasso stays a rope at the hand; with one the anchor moves to the mouth, the tags
 // of the mouth, tip and teeth rings are set up and the tongue takes the character's raster.
 void zQelTongue_Init(zLasso* lasso, xModelInstance* model);
+// The set-up with the tip model found (null: the lasso stays a rope).
+void zQelTongue_InitWithTip(zLasso* lasso, xModelInstance* model, RpAtomic* tip);
 // Draws the tip model and the tongue to it; nothing without a swing target or with a blend of
 // 0, or when the tip cannot be aimed.
 void zQelTongue_Render(zLasso* lasso);

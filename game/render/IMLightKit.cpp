@@ -66,8 +66,9 @@ void IMLightKitSetup(IMLightKit* lk, xLightKit* kit) {
         } else {
             continue;
         }
-        // Towards the light: the negated "at" of the light frame's modelling matrix.
-        xVec3 at = {r.at[0], r.at[1], r.at[2]};
+        // Towards the light: the negated "at" of the light frame's modelling matrix (the kit
+        // turns the frame to look along the negated record).
+        xVec3 at = {-r.at[0], -r.at[1], -r.at[2]};
         RwFrame* frame = lights != nullptr && lights[i] != nullptr ? RpLightGetFrame(lights[i])
                                                                     : nullptr;
         if (const RwMatrix* m = frame != nullptr ? RwFrameGetLTM(frame) : nullptr)
