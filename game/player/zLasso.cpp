@@ -153,12 +153,13 @@ void nonfizzicalHonda(zLasso* lasso, float, xVec3* a) {
 void zLasso_Update(zLasso* lasso, xEnt* player, float dt) {
     if (lasso == nullptr)
         return;
-    RpAtomic* atomic = player != nullptr && player->model != nullptr ? player->model->Atomic
-                                                                     : nullptr;
+    RpAtomic* atomic =
+        player != nullptr && player->model != nullptr ? player->model->Atomic : nullptr;
     const xVec3 anchor = anchorWorld(lasso, atomic);
-    lasso->playerPos = player != nullptr && player->model != nullptr && player->model->Mat != nullptr
-                           ? player->model->Mat->pos
-                           : modelPos(lasso);
+    lasso->playerPos =
+        player != nullptr && player->model != nullptr && player->model->Mat != nullptr
+            ? player->model->Mat->pos
+            : modelPos(lasso);
     xVec3 a = anchor - lasso->playerPos;
 
     const uint32_t flags = lasso->flags;

@@ -34,9 +34,9 @@ struct zLasso {
     xVec3 axisStart, axisEnd, axis;
     xVec3 honda; // where the rope meets the loop, relative to playerPos
     float slackStart, slackEnd, slack;
-    float ropeLength;     // anchor to honda, measured by the last rope render
-    float ropeLengthPrev; // the value before that
-    xVec3 anchorHistory[5]; // relative to each frame's player position
+    float ropeLength;        // anchor to honda, measured by the last rope render
+    float ropeLengthPrev;    // the value before that
+    xVec3 anchorHistory[5];  // relative to each frame's player position
     uint8_t historyIndex[5]; // [0] the newest sample, [4] the oldest (next overwritten)
     xVec3 playerPos;
     xModelTag anchorTag;

@@ -44,10 +44,10 @@ constexpr Row MOUTH[RING] = {
     {0.0f, 0.88f, -0.08f},     {0.031f, 0.882f, -0.075f},  {0.061f, 0.894f, -0.081f},
     {0.07f, 0.905f, -0.098f},  {0.063f, 0.927f, -0.116f},  {0.027f, 0.928f, -0.128f}};
 constexpr Row TIP[RING] = {
-    {0.0f, 0.018f, -0.122f},    {-0.027f, 0.022f, -0.118f}, {-0.063f, 0.021f, -0.106f},
+    {0.0f, 0.018f, -0.122f},    {-0.027f, 0.022f, -0.118f},  {-0.063f, 0.021f, -0.106f},
     {-0.069f, 0.005f, -0.088f}, {-0.064f, -0.007f, -0.072f}, {-0.031f, -0.021f, -0.07f},
-    {0.0f, -0.025f, -0.071f},   {0.031f, -0.024f, -0.065f}, {0.061f, -0.012f, -0.072f},
-    {0.07f, -0.001f, -0.088f},  {0.063f, 0.021f, -0.106f},  {0.027f, 0.022f, -0.118f}};
+    {0.0f, -0.025f, -0.071f},   {0.031f, -0.024f, -0.065f},  {0.061f, -0.012f, -0.072f},
+    {0.07f, -0.001f, -0.088f},  {0.063f, 0.021f, -0.106f},   {0.027f, 0.022f, -0.118f}};
 constexpr Row TEETH[2] = {{0.0f, 0.92f, 0.092f}, {0.0f, 0.92f, 0.102f}};
 // The hitch point in the target model's space.
 constexpr xVec3 HITCH = {0.0f, 0.0f, 0.0f};
@@ -200,8 +200,8 @@ float zQelTongue_SegScale(int32_t k, int32_t n, float d) {
 
 void zQelTongue_Init(zLasso* lasso, xModelInstance* model) {
     lasso->tongueMode = 0;
-    lasso->tipModel = static_cast<RpAtomic*>(
-        xSTFindAssetOfType(xStrHash("qeltongue_tip"), ASSET_MODL, nullptr));
+    lasso->tipModel =
+        static_cast<RpAtomic*>(xSTFindAssetOfType(xStrHash("qeltongue_tip"), ASSET_MODL, nullptr));
     if (lasso->tipModel == nullptr)
         lasso->tipModel = static_cast<RpAtomic*>(
             xSTFindAssetOfType(xStrHash("qeltongue_tip.dff"), ASSET_MODL, nullptr));
@@ -235,9 +235,9 @@ void zQelTongue_InitWithTip(zLasso* lasso, xModelInstance* model, RpAtomic* tip)
 
     // The tongue is textured from the character's own texture.
     const RpGeometry* geom = RpAtomicGetGeometry(body);
-    const RpMaterial* mat =
-        geom != nullptr && RpGeometryGetNumMaterials(geom) > 0 ? RpGeometryGetMaterial(geom, 0)
-                                                                : nullptr;
+    const RpMaterial* mat = geom != nullptr && RpGeometryGetNumMaterials(geom) > 0
+                                ? RpGeometryGetMaterial(geom, 0)
+                                : nullptr;
     sLassoRaster = mat != nullptr && mat->texture != nullptr ? mat->texture->raster : nullptr;
 
     iModelTagSetup(&lasso->anchorTag, body, MOUTH[0].x, MOUTH[0].y, MOUTH[0].z);

@@ -37,8 +37,8 @@ void IMLightKitSetup(IMLightKit* lk, xLightKit* kit) {
     RpLight* const* lights = nullptr;
     // A prepared kit's light count was checked against its asset's bytes when it was prepared.
     const uint32_t count = xLightKit_GetLights(kit, &lights);
-    const auto* rec = reinterpret_cast<const xLightKitRecord*>(reinterpret_cast<const uint8_t*>(kit) +
-                                                               KIT_RECORDS);
+    const auto* rec = reinterpret_cast<const xLightKitRecord*>(
+        reinterpret_cast<const uint8_t*>(kit) + KIT_RECORDS);
     uint32_t count1 = 0;
     for (uint32_t i = 0; i < count; i++) {
         const xLightKitRecord& r = rec[i];
@@ -69,8 +69,8 @@ void IMLightKitSetup(IMLightKit* lk, xLightKit* kit) {
         // Towards the light: the negated "at" of the light frame's modelling matrix (the kit
         // turns the frame to look along the negated record).
         xVec3 at = {-r.at[0], -r.at[1], -r.at[2]};
-        RwFrame* frame = lights != nullptr && lights[i] != nullptr ? RpLightGetFrame(lights[i])
-                                                                    : nullptr;
+        RwFrame* frame =
+            lights != nullptr && lights[i] != nullptr ? RpLightGetFrame(lights[i]) : nullptr;
         if (const RwMatrix* m = frame != nullptr ? RwFrameGetLTM(frame) : nullptr)
             at = {m->at.x, m->at.y, m->at.z};
         dir[0][slot] = -at.x;

@@ -9,7 +9,7 @@ struct xLightKit;
 struct xVec3;
 
 struct IMLightKit {
-    float dir1[3][4];   // the first four directional lights: x row, y row, z row (towards the light)
+    float dir1[3][4]; // the first four directional lights: x row, y row, z row (towards the light)
     float color1[4][3]; // their red, green, blue (0 to 255)
     float ambient[3];   // all ambient lights summed
     float dir2[3][4];   // directional lights five to eight

@@ -98,9 +98,9 @@ TEST_F(zLassoTest, TheHondaIsTheLoopPointNearestTheAnchor) {
         xVec3 axis, anchor, honda; // anchor and honda relative to a centre at (1, 1, 1)
     };
     const Case cases[] = {
-        {{0, 1, 0}, {0, 3, 5}, {0, 0, 2}},            // off the axis: in the plane, radius 2
+        {{0, 1, 0}, {0, 3, 5}, {0, 0, 2}}, // off the axis: in the plane, radius 2
         {{0.6f, 0.8f, 0}, {1.8f, 2.4f, 0}, {1.6f, -1.2f, 0}}, // on the axis: (axis.y, -axis.x, 0)
-        {{0, 1, 0}, {0, -4, 0}, {2, 0, 0}},            // on a vertical axis
+        {{0, 1, 0}, {0, -4, 0}, {2, 0, 0}},                   // on a vertical axis
     };
     for (const Case& c : cases) {
         rope.center = {1, 1, 1};

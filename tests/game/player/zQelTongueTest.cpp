@@ -23,18 +23,19 @@ std::vector<xVec3> bodyPoints() {
             {-0.069f, 0.91f, -0.098f}, {-0.064f, 0.899f, -0.081f}, {-0.031f, 0.885f, -0.079f},
             {0.0f, 0.88f, -0.08f},     {0.031f, 0.882f, -0.075f},  {0.061f, 0.894f, -0.081f},
             {0.07f, 0.905f, -0.098f},  {0.063f, 0.927f, -0.116f},  {0.027f, 0.928f, -0.128f},
-            {0.0f, 0.92f, 0.092f},     {0.0f, 0.92f, 0.102f},     {-0.599f, 0.645f, 0.051f}};
+            {0.0f, 0.92f, 0.092f},     {0.0f, 0.92f, 0.102f},      {-0.599f, 0.645f, 0.051f}};
 }
 std::vector<xVec3> tipPoints() {
-    return {{0.0f, 0.018f, -0.122f},    {-0.027f, 0.022f, -0.118f}, {-0.063f, 0.021f, -0.106f},
+    return {{0.0f, 0.018f, -0.122f},    {-0.027f, 0.022f, -0.118f},  {-0.063f, 0.021f, -0.106f},
             {-0.069f, 0.005f, -0.088f}, {-0.064f, -0.007f, -0.072f}, {-0.031f, -0.021f, -0.07f},
-            {0.0f, -0.025f, -0.071f},   {0.031f, -0.024f, -0.065f}, {0.061f, -0.012f, -0.072f},
-            {0.07f, -0.001f, -0.088f},  {0.063f, 0.021f, -0.106f},  {0.027f, 0.022f, -0.118f},
+            {0.0f, -0.025f, -0.071f},   {0.031f, -0.024f, -0.065f},  {0.061f, -0.012f, -0.072f},
+            {0.07f, -0.001f, -0.088f},  {0.063f, 0.021f, -0.106f},   {0.027f, 0.022f, -0.118f},
             {0.0f, 0.1f, 0.1f}};
 }
 
 RwTexture* skinTexture() {
-    static RwTexture* t = RwTextureCreate(RwRasterCreate(4, 4, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888));
+    static RwTexture* t =
+        RwTextureCreate(RwRasterCreate(4, 4, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888));
     return t;
 }
 
@@ -107,8 +108,8 @@ TEST_F(zQelTongueTest, SegmentsGrowWithLengthAndTheMiddleNarrows) {
         float d;
         int n;
     };
-    for (const Seg s : {Seg{0.59f, 4}, Seg{0.6f, 5}, Seg{1.19f, 6}, Seg{1.5f, 8}, Seg{2.09f, 9},
-                        Seg{2.2f, 10}})
+    for (const Seg s :
+         {Seg{0.59f, 4}, Seg{0.6f, 5}, Seg{1.19f, 6}, Seg{1.5f, 8}, Seg{2.09f, 9}, Seg{2.2f, 10}})
         EXPECT_EQ(zQelTongue_SegCount(s.d), s.n) << s.d;
     // The middle point of an even count: 0.8 up to 1.75, 0.45 from 3.5.
     EXPECT_NEAR(zQelTongue_SegScale(2, 4, 0.5f), 0.8f, 1e-6f);

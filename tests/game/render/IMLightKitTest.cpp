@@ -102,8 +102,8 @@ TEST_F(IMLightKitTest, AWhiteLightHeadOnGivesWhiteAndChannelsClampAt255) {
     IMLightKit lk;
     IMLightKitSetup(&lk, k);
     light(lk, {0, 0, -1}, 255, 255, 255);
-    light(lk, {0, 0, 1}, 0, 0, 0);  // facing away: nothing, no ambient
-    light(lk, {0, 1, 0}, 0, 0, 0);  // edge on
+    light(lk, {0, 0, 1}, 0, 0, 0);        // facing away: nothing, no ambient
+    light(lk, {0, 1, 0}, 0, 0, 0);        // edge on
     light(lk, {0, 0, -2}, 255, 255, 255); // not normalised: 510, clamped
 
     xLightKit* k2 = kit({{2, {0.5f, 0.5f, 0.5f}, {0, 0, 1}}, {1, {0.1f, 0.2f, 0.3f}, {0, 0, 1}}});
