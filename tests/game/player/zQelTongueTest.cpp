@@ -186,4 +186,17 @@ TEST_F(zQelTongueTest, AShortLineOrNoMemoryOrNoBubblesLeavesTheRecordForLater) {
     EXPECT_GT(zParPTankBubblesSpawned(), before);
 }
 
+TEST_F(zQelTongueTest, ATryThatPlacesNoBubbleGivesItsTemporaryBlockBack) {
+    // One free bubble over half a unit: a density of 2 never passes one bubble, frame after
+    // frame; the temporary block of each try must come back, or the level heap stays locked.
+    line({{0, 0, 0}, {0.5f, 0, 0}});
+    for (int i = 0; i < 40; i++)
+        zQelTongue_PopOffWith(1);
+    EXPECT_EQ(sQelTongueLastCount, 2);
+    void* p = iMemPushTemp(16);
+    EXPECT_NE(p, nullptr);
+    if (p != nullptr)
+        iMemPopTemp(p);
+}
+
 } // namespace
