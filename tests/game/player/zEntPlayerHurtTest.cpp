@@ -163,7 +163,8 @@ TEST_F(zEntPlayerHurtTest, ALedgeStartTakesTheFacingWithinHalfATurnOfTheClimb) {
         float yaw, endYaw, startYaw;
     };
     const float twoPi = 6.2831855f;
-    const Case cases[] = {{6.0f, 0.5f, 6.0f - twoPi}, {0.5f, 6.0f, 0.5f + twoPi}, {1.0f, 2.0f, 1.0f}};
+    const Case cases[] = {
+        {6.0f, 0.5f, 6.0f - twoPi}, {0.5f, 6.0f, 0.5f + twoPi}, {1.0f, 2.0f, 1.0f}};
     for (const Case& c : cases) {
         frame.rotation.angle = c.yaw;
         data.ledge.endYaw = c.endYaw;
@@ -258,15 +259,15 @@ TEST_F(zEntPlayerSwingCBTest, TheJumpButtonLetsGoOnlyAfterHalfASecondLosingTheTa
         uint32_t ends;
     };
     const Case cases[] = {
-        {0.3f, XPAD_A, 0, 0x01, true, 0},  // too early: the swing goes on
-        {0.5f, XPAD_A, 0, 0x01, true, 0},  // not yet above half a second
-        {0.6f, XPAD_A, 0, 0x01, true, 1},  // let go
-        {0.6f, 0, 0, 0x01, true, 0},       // no jump
+        {0.3f, XPAD_A, 0, 0x01, true, 0},   // too early: the swing goes on
+        {0.5f, XPAD_A, 0, 0x01, true, 0},   // not yet above half a second
+        {0.6f, XPAD_A, 0, 0x01, true, 1},   // let go
+        {0.6f, 0, 0, 0x01, true, 0},        // no jump
         {0.6f, XPAD_A, 0x4, 0x01, true, 0}, // the pad is held by someone else
-        {0.1f, 0, 0, 0x01, false, 1},      // the target is gone
-        {0.1f, 0, 0, 0x00, true, 1},       // the target is hidden
-        {0.1f, 0, 0, 0x05, true, 1},       //
-        {0.1f, 0, 0, 0x81, true, 1},       //
+        {0.1f, 0, 0, 0x01, false, 1},       // the target is gone
+        {0.1f, 0, 0, 0x00, true, 1},        // the target is hidden
+        {0.1f, 0, 0, 0x05, true, 1},        //
+        {0.1f, 0, 0, 0x81, true, 1},        //
     };
     for (const Case& c : cases) {
         sSwingTimeElapsed = c.elapsed;
@@ -295,6 +296,13 @@ TEST_F(zEntPlayerSwingCBTest, TheCatchFromTheAirOrTheGroundNeedsATargetAndKeepsT
     LassoSwingBeginCB(nullptr, nullptr, &ent);
     EXPECT_EQ(gReticleTarget[1], nullptr);
     EXPECT_EQ(globals.lasso.flags, 0x1043u); // thrown out from rest
+    // The wind-up's phase: 0.133 s, to half slack, the loop's plane across the character.
+    EXPECT_FLOAT_EQ(globals.lasso.secsTotal, 0.133f);
+    EXPECT_FLOAT_EQ(globals.lasso.slackEnd, 0.5f);
+    EXPECT_EQ(globals.lasso.slack, 0.0f);
+    EXPECT_EQ(globals.lasso.axisStart.x, globals.lasso.axisEnd.x);
+    EXPECT_EQ(globals.lasso.axisStart.y, globals.lasso.axisEnd.y);
+    EXPECT_EQ(globals.lasso.axisStart.z, globals.lasso.axisEnd.z);
     EXPECT_FLOAT_EQ(globals.player.swingVel.x, 3.0f);
     EXPECT_FLOAT_EQ(globals.player.swingVel.y, -1.0f);
     EXPECT_FLOAT_EQ(globals.player.swingVel.z, 2.0f);
@@ -306,8 +314,18 @@ TEST_F(zEntPlayerSwingCBTest, TheCatchFromTheAirOrTheGroundNeedsATargetAndKeepsT
 
 TEST_F(zEntPlayerSwingCBTest, TheTossAimsBelowTheTargetAndTheSwingRunsUntilLandingOrLettingGo) {
     targetMat.up = {0, 0, 1}; // a hitch tipped over: the point lies 0.6 along its up
+    globals.lasso.axis = {0, 0, -1};
+    globals.lasso.radius = 0.7f;
     LassoSwingTossCB(nullptr, nullptr, &ent);
     EXPECT_EQ(globals.lasso.flags, 0x1u);
+    // The loop drops to the same point, narrows to 0.1 and turns to the target's up, taken
+    // the way the loop faces now.
+    EXPECT_FLOAT_EQ(globals.lasso.secsTotal, 0.117f);
+    EXPECT_FLOAT_EQ(globals.lasso.radiusStart, 0.7f);
+    EXPECT_FLOAT_EQ(globals.lasso.radiusEnd, 0.1f);
+    EXPECT_FLOAT_EQ(globals.lasso.centerEnd.y, 6.0f);
+    EXPECT_FLOAT_EQ(globals.lasso.centerEnd.z, -0.6f);
+    EXPECT_FLOAT_EQ(globals.lasso.axisEnd.z, -1.0f);
     EXPECT_FLOAT_EQ(sLassoSwingPoint.x, 0.0f);
     EXPECT_FLOAT_EQ(sLassoSwingPoint.y, 6.0f);
     EXPECT_FLOAT_EQ(sLassoSwingPoint.z, -0.6f);
