@@ -562,8 +562,8 @@ void zEntPlayerUpdateModelVQ();
 // Model tags: fixed points on the characters' atomics for attacks and effects, set up by
 // the characters' creation.
 extern xModelTag sTamblorLHand, sTamblorRHand, sTamblorRElbow, sTamblorLElbow, sStankTag;
-extern xModelTag sDorrelBelly, sDorrelLFoot, sDorrelRFoot, sDorrelLKnee, sDorrelRKnee, sDorrelRHand,
-    sDorrelLHand, sDorrelRElbow, sDorrelLElbow, sDorrelHead;
+extern xModelTag sDorrelBelly, sDorrelLFoot, sDorrelRFoot, sDorrelLKnee, sDorrelRKnee,
+    sDorrelRHand, sDorrelLHand, sDorrelRElbow, sDorrelLElbow, sDorrelHead;
 // The two targeting reticles: their targets (null: none) and opacities; their models (the
 // hand twice, then the joke marker twice; null where the scene has none) and matrices,
 // found again at each reset.

@@ -428,7 +428,7 @@ void PlayerSwingUpdate(xEnt* player, float stick, float angle, float dt) {
 
 namespace {
 
-constexpr uint32_t ROPE_CATCH = 0x1043;   // thrown out from rest toward the target
+constexpr uint32_t ROPE_CATCH = 0x1043;  // thrown out from rest toward the target
 constexpr uint32_t ROPE_SWINGING = 0xC21; // taut, the swing running
 constexpr float CATCH_TIME = 0.133f;
 constexpr float TOSS_TIME = 0.117f;

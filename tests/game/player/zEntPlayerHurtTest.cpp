@@ -163,8 +163,7 @@ TEST_F(zEntPlayerHurtTest, ALedgeStartTakesTheFacingWithinHalfATurnOfTheClimb) {
         float yaw, endYaw, startYaw;
     };
     const float twoPi = 6.2831855f;
-    const Case cases[] = {
-        {6.0f, 0.5f, 6.0f - twoPi}, {0.5f, 6.0f, 0.5f + twoPi}, {1.0f, 2.0f, 1.0f}};
+    const Case cases[] = {{6.0f, 0.5f, 6.0f - twoPi}, {0.5f, 6.0f, 0.5f + twoPi}, {1.0f, 2.0f, 1.0f}};
     for (const Case& c : cases) {
         frame.rotation.angle = c.yaw;
         data.ledge.endYaw = c.endYaw;
@@ -259,15 +258,15 @@ TEST_F(zEntPlayerSwingCBTest, TheJumpButtonLetsGoOnlyAfterHalfASecondLosingTheTa
         uint32_t ends;
     };
     const Case cases[] = {
-        {0.3f, XPAD_A, 0, 0x01, true, 0},   // too early: the swing goes on
-        {0.5f, XPAD_A, 0, 0x01, true, 0},   // not yet above half a second
-        {0.6f, XPAD_A, 0, 0x01, true, 1},   // let go
-        {0.6f, 0, 0, 0x01, true, 0},        // no jump
+        {0.3f, XPAD_A, 0, 0x01, true, 0},  // too early: the swing goes on
+        {0.5f, XPAD_A, 0, 0x01, true, 0},  // not yet above half a second
+        {0.6f, XPAD_A, 0, 0x01, true, 1},  // let go
+        {0.6f, 0, 0, 0x01, true, 0},       // no jump
         {0.6f, XPAD_A, 0x4, 0x01, true, 0}, // the pad is held by someone else
-        {0.1f, 0, 0, 0x01, false, 1},       // the target is gone
-        {0.1f, 0, 0, 0x00, true, 1},        // the target is hidden
-        {0.1f, 0, 0, 0x05, true, 1},        //
-        {0.1f, 0, 0, 0x81, true, 1},        //
+        {0.1f, 0, 0, 0x01, false, 1},      // the target is gone
+        {0.1f, 0, 0, 0x00, true, 1},       // the target is hidden
+        {0.1f, 0, 0, 0x05, true, 1},       //
+        {0.1f, 0, 0, 0x81, true, 1},       //
     };
     for (const Case& c : cases) {
         sSwingTimeElapsed = c.elapsed;
