@@ -4,6 +4,7 @@
 
 #include "core/camera/xCamera.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zLasso.h"
 
 #include <cstdint>
 
@@ -32,6 +33,8 @@ struct zGlobals {
     int32_t demoType;
 
     zPlayerGlobals player;
+    // The second character's lasso rope, beside the player's lasso target.
+    zLasso lasso;
 
     // Debug and test switches from the main INI file.
     int16_t ForceAllCinematics; // play every cutscene of a scene (1 in a soak test)

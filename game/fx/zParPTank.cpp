@@ -62,6 +62,11 @@ void zParPTankSpawnBubbles(xVec3*, xVec3*, unsigned int count, float) {
     sBubbles += count; // hook: until zParPTank draws its bubble tank
 }
 
+// hook: until zParPTank draws its bubble tank
+uint32_t zParPTankBubblesAvailable() {
+    return ZPARPTANK_BUBBLES_FREE;
+}
+
 uint32_t zParPTankBubblesSpawned() {
     return sBubbles;
 }

@@ -69,6 +69,10 @@ struct xVec3;
 void zParPTankSpawnBubbles(xVec3* positions, xVec3* velocities, unsigned int count, float scale);
 // Bubbles sent up since start-up.
 uint32_t zParPTankBubblesSpawned();
+// Bubbles the bubble tank can still send up. Today always ZPARPTANK_BUBBLES_FREE: nothing
+// holds a bubble yet.
+constexpr uint32_t ZPARPTANK_BUBBLES_FREE = 1024;
+uint32_t zParPTankBubblesAvailable();
 
 // Adds `count` snow flakes at the positions with the velocities to the snow tank. Today it
 // only counts them (zParPTankSnowSpawned); nothing is drawn.

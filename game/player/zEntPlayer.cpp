@@ -1,4 +1,6 @@
 #include "game/player/zEntPlayer.h"
+#include "game/player/zLasso.h"
+#include "game/player/zQelTongue.h"
 
 #include "core/fx/xFX.h"
 
@@ -641,6 +643,7 @@ void zEntPlayerSetAssetView(xAssetView view) {
 
 void zEntPlayerCommonInit(xEnt* ent, xEntAsset* asset) {
     zPlayerGlobals& p = globals.player;
+    sLasso = &globals.lasso;
     const xAssetView view = playerAssetBytes(asset);
     if (!gInitShadow) {
         xEntInitShadow(*ent, p.playerShadow);
@@ -737,6 +740,10 @@ void zEntPlayer_DorrelInit(xEnt* ent, xEntAsset* asset, int32_t) {
     } else {
         p.modelDorrel = nullptr;
     }
+    // The rope leaves a point by his right hand, or his mouth when his tongue tip exists.
+    sLasso = &globals.lasso;
+    zLasso_Init(sLasso, p.modelDorrel, -0.599f, 0.645f, 0.051f);
+    zQelTongue_Init(sLasso, p.modelDorrel);
     zEntPlayerCommonInit(ent, asset);
     for (int32_t i = 0; i < STUN_RUMBLES; i++)
         stun_rumble[i] = zSceneFindObject(xStrHash(sStunRumbleNames[i]));
@@ -949,7 +956,7 @@ void resetTransient(zPlayerGlobals& p) {
     p.frozen = 0;
     p.airGravity = p.g.Gravity;
     p.springboard = nullptr;
-    p.lassoFlags = 0;
+    globals.lasso.flags = 0;
     p.speedClass = 0;
     p.walkSpeedScale = 1.0f;
     p.moveAnimSpeed = 1.0f;
@@ -1362,6 +1369,12 @@ void zEntPlayer_Render(xEnt* ent) {
         xModelRender(wand);
     }
     xModelBucketEnabled = bucket;
+    if (sLasso != nullptr && (sLasso->flags & LASSO_ACTIVE) != 0) {
+        if ((sLasso->flags & LASSO_SKIP_DRAW) != 0)
+            sLasso->flags &= ~LASSO_SKIP_DRAW;
+        else
+            zLasso_Render(sLasso);
+    }
     for (int32_t i = 0; i < 2; i++)
         if (gReticleTarget[i] != nullptr && side[i] > 0.0f)
             zEntPlayer_ReticleRender(ent, i);

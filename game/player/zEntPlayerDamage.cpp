@@ -174,7 +174,7 @@ int32_t zEntPlayer_Damage(xBase* source, uint32_t amount) {
     }
 
     idle_tmr = 0.0f;
-    p.lassoFlags = 0;
+    globals.lasso.flags = 0;
     p.wallJumpState = 0;
     p.walkSpeedScale = 1.0f;
     p.bubbleBowlRoll = 0;

@@ -215,7 +215,7 @@ uint32_t DblJumpCB(xAnimTransition*, xAnimSingle*, void*) {
     startDouble = frameHeight();
     P().highFall = 1;
     P().bouncePending = 0;
-    P().lassoFlags = 0;
+    globals.lasso.flags = 0;
 
     if (tslide_inair_tmr == 0.0f || update_dt <= 0.0f)
         return 0;
@@ -340,7 +340,7 @@ uint32_t WallJumpFallCB(xAnimTransition*, xAnimSingle*, void*) {
 }
 
 uint32_t SlideTrackCB(xAnimTransition*, xAnimSingle*, void*) {
-    P().lassoFlags = 0;
+    globals.lasso.flags = 0;
     if (P().carryEnt != nullptr) {
         sQelCarryCommentTimer.TimerStop();
         zEntPlayerDropCarried(P().carryEnt);

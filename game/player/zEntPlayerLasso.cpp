@@ -23,6 +23,7 @@
 #include "game/player/zEntPlayerSound.h"
 #include "game/player/zEntPlayerUpdate.h"
 #include "game/player/zLasso.h"
+#include "game/player/zQelTongue.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "platform/pad/iPad.h"
@@ -224,21 +225,36 @@ void zEntPlayerLassoUpdate(xEnt* ent, xScene*, float dt) {
     if (ent == nullptr || ent->model == nullptr || ent->model->Mat == nullptr)
         return;
     const xVec3 at = ent->model->Mat->pos;
-    const bool ropeOut = (p.lassoFlags & ROPE_OUT) != 0;
+    const bool ropeOut = (globals.lasso.flags & ROPE_OUT) != 0;
 
     if (p.carryEnt == nullptr && ropeOut && p.lassoTarget != nullptr) {
         xEnt* t = p.lassoTarget;
         const xVec3 c = t->bound.sph.center;
         const xVec3 u =
             t->model != nullptr && t->model->Mat != nullptr ? t->model->Mat->up : xVec3{0, 1, 0};
+        zLasso& rope = globals.lasso;
+        const xVec3 loop = c - u * 0.6f;
         if (inState(ent, "LassoSwingCatch02")) {
-            if ((p.lassoFlags & ROPE_SWING_OFFSET) == 0)
-                sLassoSwingPoint = c - u * 0.6f;
-            else
+            if ((globals.lasso.flags & ROPE_SWING_OFFSET) == 0) {
+                sLassoSwingPoint = loop;
+                rope.centerEnd = loop;
+            } else {
                 sLassoSwingOffset = c - at - u * 0.6f;
+                rope.center = loop - rope.playerPos;
+            }
         } else if (inState(ent, "LassoSwing")) {
             const xVec3 pos = ent->frame != nullptr ? ent->frame->transform.pos : at;
             sLassoSwingOffset = c - pos - u * 0.6f;
+            rope.center = loop - rope.playerPos;
+        }
+    }
+    if (sLasso != nullptr) {
+        if ((sLasso->flags & LASSO_ACTIVE) != 0) {
+            zLasso_Update(sLasso, ent, dt);
+        } else {
+            sLasso->tongueHoldTime = 0.0f;
+            sLasso->tongueBlend = 0.0f;
+            zQelTongue_PopOff();
         }
     }
 
@@ -421,6 +437,18 @@ constexpr float RELEASE_LOCK = 0.5f; // the jump button lets go only after this 
 constexpr float RETARGET_AFTER_SWING = 0.5f;
 constexpr int32_t ONELINER_LASSO = 50;
 
+// The wind-up's end values: the loop's plane across the character, slack half out, and the
+// loop as wide as the target's model.
+void windUpEnds(zLasso& rope, const xEnt* ent) {
+    const xEnt* t = globals.player.lassoTarget;
+    if (ent != nullptr && ent->model != nullptr && ent->model->Mat != nullptr)
+        rope.axisEnd = ent->model->Mat->right;
+    rope.slackEnd = 0.5f;
+    rope.radiusEnd = t != nullptr && t->model != nullptr && t->model->Atomic != nullptr
+                         ? iModelGetBoundRadius(t->model->Atomic)
+                         : 0.0f;
+}
+
 xEnt* swingEnt(void* data) {
     return data != nullptr ? static_cast<xEnt*>(data) : globals.player.ent;
 }
@@ -442,13 +470,18 @@ xVec3 ropeRoot(xEnt* ent) {
 void swingBegin(xEnt* ent) {
     zPlayerGlobals& p = globals.player;
     gReticleTarget[1] = nullptr;
-    if ((p.lassoFlags & ROPE_OUT) != 0) {
-        p.lassoFlags = ROPE_OUT;
-        zLasso_ResetTimer(sLasso, CATCH_TIME);
+    zLasso& rope = globals.lasso;
+    if ((rope.flags & ROPE_OUT) != 0) {
+        rope.flags = ROPE_OUT;
+        zLasso_ResetTimer(&rope, CATCH_TIME);
+        rope.centerEnd = rope.centerStart;
+        windUpEnds(rope, ent);
         sLassoSwingPoint = ropeRoot(ent);
     } else {
-        p.lassoFlags = ROPE_CATCH;
-        zLasso_InitTimer(sLasso, CATCH_TIME);
+        rope.flags = ROPE_CATCH;
+        zLasso_InitTimer(&rope, CATCH_TIME);
+        windUpEnds(rope, ent);
+        rope.axisStart = rope.axisEnd;
         zEntPlayer_SNDPlay(ePlayerSnd_LassoLoop, true);
         zEntPlayer_SNDPlayStream(static_cast<_tagePlayerStreamSnd>(ONELINER_LASSO));
     }
@@ -489,20 +522,25 @@ uint32_t LassoSwingTossCB(xAnimTransition*, xAnimSingle*, void*) {
     zPlayerGlobals& p = globals.player;
     zEntPlayer_SNDStop(ePlayerSnd_LassoLoop);
     zEntPlayer_SNDPlay(ePlayerSnd_LassoThrow, true);
-    p.lassoFlags = ROPE_OUT;
-    zLasso_ResetTimer(sLasso, TOSS_TIME);
+    zLasso& rope = globals.lasso;
+    rope.flags = ROPE_OUT;
+    zLasso_ResetTimer(&rope, TOSS_TIME);
     if (xEnt* t = p.lassoTarget) {
         const xVec3 up =
             t->model != nullptr && t->model->Mat != nullptr ? t->model->Mat->up : xVec3{0, 1, 0};
         sLassoSwingPoint = t->bound.sph.center - up * SWING_POINT_DROP;
+        // The loop drops around the target, its plane turned to the target's up.
+        rope.centerEnd = sLassoSwingPoint;
+        rope.axisEnd = xVec3Dot(&up, &rope.axisStart) < 0.0f ? -up : up;
+        rope.radiusEnd = 0.1f;
     }
     return 0;
 }
 
 uint32_t LassoSwingCB(xAnimTransition*, xAnimSingle* single, void*) {
     zPlayerGlobals& p = globals.player;
-    p.lassoFlags = ROPE_SWINGING;
-    zLasso_ResetTimer(sLasso, 0.0f);
+    globals.lasso.flags = ROPE_SWINGING;
+    zLasso_ResetTimer(&globals.lasso, 0.0f);
     if (single != nullptr) {
         single->BilinearLerp[0] = 1.0f;
         if (single->BlendSingle != nullptr)
@@ -524,7 +562,7 @@ uint32_t LassoSwingGroundedCB(xAnimTransition*, xAnimSingle*, void*) {
     idle_tmr = 0.0f;
     sTimeToRetarget[1] = RETARGET_AFTER_SWING;
     p.lassoTarget = nullptr;
-    p.lassoFlags = 0;
+    globals.lasso.flags = 0;
     sLassoCamLinger = 1;
     return 0;
 }

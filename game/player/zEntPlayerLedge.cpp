@@ -348,7 +348,7 @@ uint32_t LedgeGrabCB(xAnimTransition*, xAnimSingle*, void* data) {
     const xEnt* ent = data != nullptr ? static_cast<const xEnt*>(data) : globals.player.ent;
     const float yaw = ent != nullptr && ent->frame != nullptr ? ent->frame->rotation.angle : 0.0f;
     p->startYaw = nearYaw(yaw, p->endYaw);
-    globals.player.lassoFlags = 0;
+    globals.lasso.flags = 0;
     return 0;
 }
 

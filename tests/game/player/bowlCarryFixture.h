@@ -72,7 +72,7 @@ class bowlCarryFixture : public playerCollFixture {
         p.carryEnt = nullptr;
         p.throwTarget = nullptr;
         p.lassoTarget = nullptr;
-        p.lassoFlags = 0;
+        globals.lasso.flags = 0;
         p.carryMat = g_I3;
         p.grabActive = 0;
         p.swingVel = {0, 0, 0};

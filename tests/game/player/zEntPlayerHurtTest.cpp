@@ -217,7 +217,7 @@ class zEntPlayerSwingCBTest : public zEntPlayerHurtTest {
         targetMat.at = {0, 0, 1};
         targetMat.pos = {0, 6, 0};
         globals.player.lassoTarget = &target;
-        globals.player.lassoFlags = 0;
+        globals.lasso.flags = 0;
         globals.player.controlOwner = 0;
         sSwingTimeElapsed = 0.0f;
         savedLinger = sLassoCamLinger;
@@ -294,20 +294,37 @@ TEST_F(zEntPlayerSwingCBTest, TheCatchFromTheAirOrTheGroundNeedsATargetAndKeepsT
     sSwingTimeElapsed = 4.0f;
     LassoSwingBeginCB(nullptr, nullptr, &ent);
     EXPECT_EQ(gReticleTarget[1], nullptr);
-    EXPECT_EQ(globals.player.lassoFlags, 0x1043u); // thrown out from rest
+    EXPECT_EQ(globals.lasso.flags, 0x1043u); // thrown out from rest
+    // The wind-up's phase: 0.133 s, to half slack, the loop's plane across the character.
+    EXPECT_FLOAT_EQ(globals.lasso.secsTotal, 0.133f);
+    EXPECT_FLOAT_EQ(globals.lasso.slackEnd, 0.5f);
+    EXPECT_EQ(globals.lasso.slack, 0.0f);
+    EXPECT_EQ(globals.lasso.axisStart.x, globals.lasso.axisEnd.x);
+    EXPECT_EQ(globals.lasso.axisStart.y, globals.lasso.axisEnd.y);
+    EXPECT_EQ(globals.lasso.axisStart.z, globals.lasso.axisEnd.z);
     EXPECT_FLOAT_EQ(globals.player.swingVel.x, 3.0f);
     EXPECT_FLOAT_EQ(globals.player.swingVel.y, -1.0f);
     EXPECT_FLOAT_EQ(globals.player.swingVel.z, 2.0f);
     EXPECT_EQ(sSwingTimeElapsed, 0.0f);
     // Already out, the rope is only pulled on.
     LassoSwingBeginCB(nullptr, nullptr, &ent);
-    EXPECT_EQ(globals.player.lassoFlags, 0x1u);
+    EXPECT_EQ(globals.lasso.flags, 0x1u);
 }
 
 TEST_F(zEntPlayerSwingCBTest, TheTossAimsBelowTheTargetAndTheSwingRunsUntilLandingOrLettingGo) {
     targetMat.up = {0, 0, 1}; // a hitch tipped over: the point lies 0.6 along its up
+    globals.lasso.axis = {0, 0, -1};
+    globals.lasso.radius = 0.7f;
     LassoSwingTossCB(nullptr, nullptr, &ent);
-    EXPECT_EQ(globals.player.lassoFlags, 0x1u);
+    EXPECT_EQ(globals.lasso.flags, 0x1u);
+    // The loop drops to the same point, narrows to 0.1 and turns to the target's up, taken
+    // the way the loop faces now.
+    EXPECT_FLOAT_EQ(globals.lasso.secsTotal, 0.117f);
+    EXPECT_FLOAT_EQ(globals.lasso.radiusStart, 0.7f);
+    EXPECT_FLOAT_EQ(globals.lasso.radiusEnd, 0.1f);
+    EXPECT_FLOAT_EQ(globals.lasso.centerEnd.y, 6.0f);
+    EXPECT_FLOAT_EQ(globals.lasso.centerEnd.z, -0.6f);
+    EXPECT_FLOAT_EQ(globals.lasso.axisEnd.z, -1.0f);
     EXPECT_FLOAT_EQ(sLassoSwingPoint.x, 0.0f);
     EXPECT_FLOAT_EQ(sLassoSwingPoint.y, 6.0f);
     EXPECT_FLOAT_EQ(sLassoSwingPoint.z, -0.6f);
@@ -316,7 +333,7 @@ TEST_F(zEntPlayerSwingCBTest, TheTossAimsBelowTheTargetAndTheSwingRunsUntilLandi
     xAnimSingle single = {};
     single.BlendSingle = &blend;
     LassoSwingCB(nullptr, &single, &ent);
-    EXPECT_EQ(globals.player.lassoFlags, 0xC21u);
+    EXPECT_EQ(globals.lasso.flags, 0xC21u);
     EXPECT_EQ(single.BilinearLerp[0], 1.0f);
     EXPECT_EQ(blend.BilinearLerp[0], 1.0f);
 
@@ -324,7 +341,7 @@ TEST_F(zEntPlayerSwingCBTest, TheTossAimsBelowTheTargetAndTheSwingRunsUntilLandi
     sTimeToRetarget[1] = 0.0f;
     LassoSwingGroundedCB(nullptr, nullptr, &ent);
     EXPECT_EQ(globals.player.lassoTarget, nullptr);
-    EXPECT_EQ(globals.player.lassoFlags, 0u);
+    EXPECT_EQ(globals.lasso.flags, 0u);
     EXPECT_EQ(sLassoCamLinger, 1u);
     EXPECT_FLOAT_EQ(sTimeToRetarget[1], 0.5f);
     EXPECT_EQ(released(), 1u); // nothing left to swing on

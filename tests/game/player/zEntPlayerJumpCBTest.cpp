@@ -226,7 +226,7 @@ TEST_F(zEntPlayerJumpCBTest, TrackChecksFollowTheTrackBitAndTheJumpState) {
 }
 
 TEST_F(zEntPlayerJumpCBTest, ADoubleJumpTakesOffAndEndsTheLasso) {
-    globals.player.lassoFlags = 5;
+    globals.lasso.flags = 5;
     globals.player.bouncePending = 1;
     frame.transform.pos.y = 6.0f;
     DblJumpCB(nullptr, nullptr, nullptr);
@@ -239,7 +239,7 @@ TEST_F(zEntPlayerJumpCBTest, ADoubleJumpTakesOffAndEndsTheLasso) {
     EXPECT_EQ(p.canDoubleJump, 0u);
     EXPECT_EQ(p.highFall, 1u);
     EXPECT_EQ(p.bouncePending, 0u);
-    EXPECT_EQ(p.lassoFlags, 0u);
+    EXPECT_EQ(globals.lasso.flags, 0u);
     EXPECT_EQ(startDouble, 6.0f);
 }
 
