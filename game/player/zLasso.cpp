@@ -9,6 +9,7 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/player/zQelTongue.h"
+#include "game/player/zRopeMath.h"
 #include "host/gfx/hostRwIm3D.h"
 #include "host/gfx/hostRwRaster.h"
 #include "host/gfx/hostRwRenderState.h"
@@ -21,6 +22,11 @@ RwIm3DVertex* lnverts = nullptr;
 
 namespace {
 
+using zRopeMath::cross;
+using zRopeMath::dot;
+using zRopeMath::rowMul;
+using zRopeMath::unit;
+
 constexpr float ROPE_RADIUS = 0.025f;
 constexpr float TWO_PI = 6.2831855f;
 constexpr int32_t LOOP_PIECES = 15;
@@ -29,28 +35,6 @@ constexpr uint32_t LNVERTS_OFFSET = 1920;
 static_assert(LNVERTS_OFFSET + LASSO_MAX_VERTS * sizeof(RwIm3DVertex) <= RENDER_ARR_SIZE);
 
 int32_t sLastVertCount = 0;
-
-// Normalised, or (0, 1, 0) for a zero vector, as the engine normalises.
-xVec3 unit(const xVec3& v) {
-    xVec3 o = {};
-    xVec3Normalize(&o, &v);
-    return o;
-}
-
-xVec3 cross(const xVec3& a, const xVec3& b) {
-    xVec3 o = {};
-    xVec3Cross(&o, &a, &b);
-    return o;
-}
-
-float dot(const xVec3& a, const xVec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-// The vector as a row times the matrix, as the engine applies its rotations.
-xVec3 rowMul(const xMat3x3& m, const xVec3& v) {
-    return m.right * v.x + m.up * v.y + m.at * v.z;
-}
 
 xVec3 anchorWorld(const zLasso* lasso, RpAtomic* atomic) {
     xVec3 out = {};

@@ -12,6 +12,7 @@
 #include "game/player/zLasso.h"
 #include "game/render/IMLightKit.h"
 #include "game/zGlobals.h"
+#include "game/player/zRopeMath.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRwIm3D.h"
 #include "host/gfx/hostRwRaster.h"
@@ -27,6 +28,11 @@ int32_t sQelTongueLastCount = 0;
 xVec3 sQelTongueLastRight = {};
 
 namespace {
+
+using zRopeMath::cross;
+using zRopeMath::dot;
+using zRopeMath::rowMul;
+using zRopeMath::unit;
 
 constexpr uint32_t ASSET_MODL = xFourCC('M', 'O', 'D', 'L');
 constexpr int32_t RING = 12;
@@ -56,22 +62,6 @@ xModelTagWithNormal sQelMouthVert[RING];
 xModelTagWithNormal sQelTipVert[RING];
 xModelTagWithNormal sQelTeethVert[2];
 
-xVec3 unit(const xVec3& v) {
-    xVec3 o = {};
-    xVec3Normalize(&o, &v);
-    return o;
-}
-xVec3 cross(const xVec3& a, const xVec3& b) {
-    xVec3 o = {};
-    xVec3Cross(&o, &a, &b);
-    return o;
-}
-float dot(const xVec3& a, const xVec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-xVec3 rowMul(const xMat3x3& m, const xVec3& v) {
-    return m.right * v.x + m.up * v.y + m.at * v.z;
-}
 xVec3 lerp(const xVec3& a, const xVec3& b, float f) {
     return a * (1.0f - f) + b * f;
 }
