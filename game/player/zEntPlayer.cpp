@@ -744,6 +744,8 @@ void zEntPlayer_DorrelInit(xEnt* ent, xEntAsset* asset, int32_t) {
     sLasso = &globals.lasso;
     zLasso_Init(sLasso, p.modelDorrel, -0.599f, 0.645f, 0.051f);
     zQelTongue_Init(sLasso, p.modelDorrel);
+    // He is the one who swings from the hitches, so he needs the scene's list too.
+    findHitches();
     zEntPlayerCommonInit(ent, asset);
     for (int32_t i = 0; i < STUN_RUMBLES; i++)
         stun_rumble[i] = zSceneFindObject(xStrHash(sStunRumbleNames[i]));

@@ -286,6 +286,40 @@ TEST_F(zEntPlayerCreateTest, TrailerHitchesAreEntitiesOfTheHitchKindsNamingTheHi
     EXPECT_EQ(sNumHitches, 0);
 }
 
+TEST_F(zEntPlayerCreateTest, TheSecondCharacterFindsTheHitchesHeSwingsFrom) {
+    // A scene played by the second character alone: its hitch is found by his own set-up,
+    // and a list left by an earlier scene is not kept.
+    load({});
+    setAsset(playerAsset(0, nullptr));
+    xEntAsset hitchAsset{};
+    hitchAsset.modelInfoID = xStrHash("trailer_hitch");
+    xEntAsset crateAsset{};
+    crateAsset.modelInfoID = xStrHash("crate");
+    xEnt crate{};
+    crate.asset = &crateAsset;
+    crate.base.baseType = 11;
+    crate.base.baseFlags = XBASE_IS_ENTITY;
+    xEnt hitch{};
+    hitch.asset = &hitchAsset;
+    hitch.base.baseType = 11;
+    hitch.base.baseFlags = XBASE_IS_ENTITY;
+    xBase* objects[] = {&crate.base, &hitch.base};
+    zScene scene{};
+    scene.objects = objects;
+    scene.numObjects = 2;
+    zScene* const savedScene = globals.sceneCur;
+    globals.sceneCur = &scene;
+    sNumHitches = 5;
+    sHitchAngle = 2.0f;
+    zEntPlayer_DorrelInit(&ent, ent.asset, 0);
+    globals.sceneCur = savedScene;
+    ASSERT_EQ(sNumHitches, 1);
+    EXPECT_EQ(sHitch[0], &hitch);
+    EXPECT_EQ(sHitchAngle, 0.0f);
+    zEntPlayer_SceneExit();
+    EXPECT_EQ(sNumHitches, 0);
+}
+
 TEST_F(zEntPlayerCreateTest, TheResetFindsTheReticleModelsByNameAndKind) {
     // The hand is a model; an asset of another kind under the joke marker's name is none.
     load({}, {asset("target_reticle_hand", MODL,
