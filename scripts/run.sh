@@ -95,6 +95,11 @@ mkdir -p build/release/throw && ./build/release/qv27 -data=build/release/demo -i
 # stop and rides; build/release/bus holds the second character playing on after the switch
 # (220).
 mkdir -p build/release/bus && ./build/release/qv27 -data=build/release/demo -ini=BUS.INI -input=build/release/demo/BUS.PAD -frames=360 -png=220 -pngdir=build/release/bus
+# LASSO.PAD plays DM02 with the second character, once with his tongue (LASSO.INI) and once
+# with his rope (LASSOROPE.INI): build/release/lasso holds each swing out under the hitch (200)
+# as tongue/frame000200.png and rope/frame000200.png.
+mkdir -p build/release/lasso/tongue build/release/lasso/rope && ./build/release/qv27 -data=build/release/demo -ini=LASSO.INI -input=build/release/demo/LASSO.PAD -frames=420 -png=200 -pngdir=build/release/lasso/tongue
+./build/release/qv27 -data=build/release/demo -ini=LASSOROPE.INI -input=build/release/demo/LASSO.PAD -frames=420 -png=200 -pngdir=build/release/lasso/rope
 # SAVE.PAD plays DM01 to the goal and saves at its save point into game slot 2 (the third) of a
 # fresh card in build/release/saves/card, writing the slot screen (1030) and the game resumed
 # with "Game saved." (1060); LOAD.PAD then loads that game from the title's load screens,
