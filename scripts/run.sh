@@ -100,6 +100,10 @@ mkdir -p build/release/bus && ./build/release/qv27 -data=build/release/demo -ini
 # as tongue/frame000200.png and rope/frame000200.png.
 mkdir -p build/release/lasso/tongue build/release/lasso/rope && ./build/release/qv27 -data=build/release/demo -ini=LASSO.INI -input=build/release/demo/LASSO.PAD -frames=420 -png=200 -pngdir=build/release/lasso/tongue
 ./build/release/qv27 -data=build/release/demo -ini=LASSOROPE.INI -input=build/release/demo/LASSO.PAD -frames=420 -png=200 -pngdir=build/release/lasso/rope
+# TELEPORT.PAD plays DM02 with the first character (booted by BUS.INI): he walks back past
+# teleport box B to box A, both opening as he comes near, drops into A and is thrown out of B;
+# build/release/teleport holds him in box A (154) and flying out of box B (240).
+mkdir -p build/release/teleport && ./build/release/qv27 -data=build/release/demo -ini=BUS.INI -input=build/release/demo/TELEPORT.PAD -frames=330 -png=154,240 -pngdir=build/release/teleport
 # SAVE.PAD plays DM01 to the goal and saves at its save point into game slot 2 (the third) of a
 # fresh card in build/release/saves/card, writing the slot screen (1030) and the game resumed
 # with "Game saved." (1060); LOAD.PAD then loads that game from the title's load screens,

@@ -9,6 +9,10 @@
 //     rwmodel tintbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE]
 //         the same box with white prelit colours that its material colour tints: it shows
 //         its colour with or without lights
+//     rwmodel crate OUTPUT LX LY LZ HX HY HZ WALL R G B A [TEXTURE]
+//         an open crate filling the box from (LX, LY, LZ) to (HX, HY, HZ): four side walls
+//         WALL thick, with neither lid nor floor, tinted as `tintbox`; something inside it
+//         stands on whatever the crate stands on, with nothing over its head
 //     rwmodel ball OUTPUT RADIUS R G B A [TEXTURE]
 //         a ball of that radius around the origin (12 bands of 16 quads), lit by the
 //         world's lights and tinted by its material colour R G B A, textured when TEXTURE
@@ -89,6 +93,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: rwmodel box|litbox|tintbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
+                 "| crate OUTPUT LX LY LZ HX HY HZ WALL R G B A [TEXTURE] "
                  "| ball OUTPUT RADIUS R G B A [TEXTURE] "
                  "| chute OUTPUT HALFWIDTH HALFLENGTH R G B A [TEXTURE] "
                  "| torus OUTPUT RADIUS TUBE SEGMENTS SIDES R G B A [TEXTURE] "
@@ -288,6 +293,25 @@ int main(int argc, char** argv) {
             box.geometries[0].modulate = true;
         withTrees(box);
         out = mdlWriteClump(tagged(box));
+    } else if (kind == "crate" && (argc == 14 || argc == 15)) {
+        const mdlVec3 lo = {std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr),
+                            std::strtof(argv[5], nullptr)};
+        const mdlVec3 hi = {std::strtof(argv[6], nullptr), std::strtof(argv[7], nullptr),
+                            std::strtof(argv[8], nullptr)};
+        const float w = std::strtof(argv[9], nullptr);
+        if (!(w > 0.0f) || !(2.0f * w < hi.x - lo.x) || !(2.0f * w < hi.z - lo.z) || !(hi.y > lo.y))
+            return usage();
+        mdlClump crate =
+            mdlBox(lo, {lo.x + w, hi.y, hi.z},
+                   {byteArg(argv[10]), byteArg(argv[11]), byteArg(argv[12]), byteArg(argv[13])},
+                   argc == 15 ? argv[14] : "");
+        mdlGeometry& g = crate.geometries[0];
+        mdlAddBox(g, {hi.x - w, lo.y, lo.z}, {hi.x, hi.y, hi.z}, 0);
+        mdlAddBox(g, {lo.x + w, lo.y, lo.z}, {hi.x - w, hi.y, lo.z + w}, 0);
+        mdlAddBox(g, {lo.x + w, lo.y, hi.z - w}, {hi.x - w, hi.y, hi.z}, 0);
+        g.modulate = true;
+        withTrees(crate);
+        out = mdlWriteClump(tagged(crate));
     } else if (kind == "chute" && (argc == 9 || argc == 10)) {
         // A lit quad facing up at y = 0, x and z within the half sizes; v runs from 0 at its
         // -z end to 1 at its +z end, so a slide track made of it runs toward -z.
