@@ -177,6 +177,10 @@ spanFn chooseSpan(const spanContext& c);
 affineFn chooseAffine(const spanContext& c);
 void drawExactRows(const spanContext& c, const triangleRows& t, const float flat[4],
                    bool flatShade);
+// The triangles under the states the spans do not take, without fog, the adding combine stages
+// or the pixel counter: with perspective, or untextured.
+void drawShadedRows(const spanContext& c, const triangleRows& t, const float flat[4],
+                    bool flatShade, bool perspective);
 
 // The runs eight pixels at a time of one instruction set, texture filter and blend, each in a
 // unit of its own (hostRenderWideSet.inl, in hostRenderWide*.cpp: 256-bit vectors;

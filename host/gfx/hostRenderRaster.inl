@@ -639,6 +639,10 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
         choice.affine(ctx, t);
         return;
     }
+    if (!span && !extras && !ctx.fog && (perspective || !ctx.tex)) {
+        drawShadedRows(ctx, t, flat, flatShade, perspective);
+        return;
+    }
     if (!span && !perspective && exactRowsFit(ctx)) {
         drawExactRows(ctx, t, flat, flatShade);
         return;

@@ -177,6 +177,81 @@ enum {
     EXACT_FACTORS
 };
 
+inline int exactBlendOf(int srcBlend, int destBlend) {
+    if (srcBlend == rwBLENDONE && destBlend == rwBLENDZERO)
+        return EXACT_COPY;
+    if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDINVSRCALPHA)
+        return EXACT_ALPHA;
+    if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDONE)
+        return EXACT_ADD;
+    if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDZERO)
+        return EXACT_ALPHA_ONLY;
+    if (srcBlend == rwBLENDONE && destBlend == rwBLENDONE)
+        return EXACT_ONE_ONE;
+    if (srcBlend == rwBLENDINVDESTCOLOR && destBlend == rwBLENDZERO)
+        return EXACT_INVERT;
+    if (srcBlend == rwBLENDZERO && destBlend == rwBLENDINVSRCCOLOR)
+        return EXACT_DARKEN;
+    if (srcBlend == rwBLENDZERO && destBlend == rwBLENDSRCCOLOR)
+        return EXACT_MULTIPLY;
+    return EXACT_FACTORS;
+}
+
+// Source colour src blended onto the pixel at p, channels first to last, by blend (the
+// factors srcBlend and destBlend where it is EXACT_FACTORS): the per-pixel pipeline's sums.
+inline __attribute__((always_inline)) void exactBlendPixel(int blend, const int src[4], RwUInt8* p,
+                                                           int first, int last, int srcBlend,
+                                                           int destBlend) {
+    if (first < 0 || last > 4)
+        __builtin_unreachable(); // (the channels are 0 to 3)
+    const int sa = src[3];
+    switch (blend) {
+    case EXACT_COPY:
+        for (int i = first; i < last; i++)
+            p[i] = static_cast<RwUInt8>(src[i]);
+        break;
+    case EXACT_ALPHA:
+        for (int i = first; i < last; i++)
+            p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * (255 - sa) + 127) / 255);
+        break;
+    case EXACT_ADD:
+        // (s sa + d 255 + 127) / 255 is d + (s sa + 127) / 255.
+        for (int i = first; i < last; i++)
+            p[i] = static_cast<RwUInt8>(std::min(255, p[i] + (src[i] * sa + 127) / 255));
+        break;
+    case EXACT_ALPHA_ONLY:
+        for (int i = first; i < last; i++)
+            p[i] = static_cast<RwUInt8>((src[i] * sa + 127) / 255);
+        break;
+    case EXACT_ONE_ONE:
+        for (int i = first; i < last; i++)
+            p[i] = static_cast<RwUInt8>(std::min(255, src[i] + p[i]));
+        break;
+    case EXACT_INVERT:
+        for (int i = first; i < last; i++)
+            p[i] = static_cast<RwUInt8>((src[i] * (255 - p[i]) + 127) / 255);
+        break;
+    case EXACT_DARKEN:
+        for (int i = first; i < last; i++)
+            p[i] = static_cast<RwUInt8>((p[i] * (255 - src[i]) + 127) / 255);
+        break;
+    case EXACT_MULTIPLY:
+        for (int i = first; i < last; i++)
+            p[i] = static_cast<RwUInt8>((p[i] * src[i] + 127) / 255);
+        break;
+    default: {
+        const rgba s{{src[0], src[1], src[2], src[3]}};
+        const rgba d{{p[0], p[1], p[2], p[3]}};
+        for (int i = first; i < last; i++) {
+            const int sf = blendFactor(srcBlend, s, d, i, true);
+            const int df = blendFactor(destBlend, s, d, i, false);
+            p[i] = static_cast<RwUInt8>(clamp255((s.c[i] * sf + d.c[i] * df + 127) / 255));
+        }
+        break;
+    }
+    }
+}
+
 // Whether drawExactRows takes the triangle under the context's states (perspective aside).
 
 #if defined(__SSE2__)
@@ -376,23 +451,7 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
     const int addScale = stages * sStates.addKonst;
     const bool vertexAlpha = c.vertexAlpha;
     const int srcBlend = sStates.srcBlend, destBlend = sStates.destBlend;
-    int blend = EXACT_FACTORS;
-    if (srcBlend == rwBLENDONE && destBlend == rwBLENDZERO)
-        blend = EXACT_COPY;
-    else if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDINVSRCALPHA)
-        blend = EXACT_ALPHA;
-    else if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDONE)
-        blend = EXACT_ADD;
-    else if (srcBlend == rwBLENDSRCALPHA && destBlend == rwBLENDZERO)
-        blend = EXACT_ALPHA_ONLY;
-    else if (srcBlend == rwBLENDONE && destBlend == rwBLENDONE)
-        blend = EXACT_ONE_ONE;
-    else if (srcBlend == rwBLENDINVDESTCOLOR && destBlend == rwBLENDZERO)
-        blend = EXACT_INVERT;
-    else if (srcBlend == rwBLENDZERO && destBlend == rwBLENDINVSRCCOLOR)
-        blend = EXACT_DARKEN;
-    else if (srcBlend == rwBLENDZERO && destBlend == rwBLENDSRCCOLOR)
-        blend = EXACT_MULTIPLY;
+    const int blend = exactBlendOf(srcBlend, destBlend);
     const int first = c.first, last = c.last;
     const bool zRead = c.zTest || c.zWrite;
     const size_t W = static_cast<size_t>(sColour->width);
@@ -548,55 +607,111 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
                 if (c.zWrite)
                     zbuf[index] = depth;
             }
-            RwUInt8* p = pixels + index * 4;
-            const int sa = src[3];
-            switch (blend) {
-            case EXACT_COPY:
-                for (int i = first; i < last; i++)
-                    p[i] = static_cast<RwUInt8>(src[i]);
-                break;
-            case EXACT_ALPHA:
-                for (int i = first; i < last; i++)
-                    p[i] = static_cast<RwUInt8>((src[i] * sa + p[i] * (255 - sa) + 127) / 255);
-                break;
-            case EXACT_ADD:
-                // (s sa + d 255 + 127) / 255 is d + (s sa + 127) / 255.
-                for (int i = first; i < last; i++)
-                    p[i] = static_cast<RwUInt8>(std::min(255, p[i] + (src[i] * sa + 127) / 255));
-                break;
-            case EXACT_ALPHA_ONLY:
-                for (int i = first; i < last; i++)
-                    p[i] = static_cast<RwUInt8>((src[i] * sa + 127) / 255);
-                break;
-            case EXACT_ONE_ONE:
-                for (int i = first; i < last; i++)
-                    p[i] = static_cast<RwUInt8>(std::min(255, src[i] + p[i]));
-                break;
-            case EXACT_INVERT:
-                for (int i = first; i < last; i++)
-                    p[i] = static_cast<RwUInt8>((src[i] * (255 - p[i]) + 127) / 255);
-                break;
-            case EXACT_DARKEN:
-                for (int i = first; i < last; i++)
-                    p[i] = static_cast<RwUInt8>((p[i] * (255 - src[i]) + 127) / 255);
-                break;
-            case EXACT_MULTIPLY:
-                for (int i = first; i < last; i++)
-                    p[i] = static_cast<RwUInt8>((p[i] * src[i] + 127) / 255);
-                break;
-            default: {
-                const rgba s{{src[0], src[1], src[2], src[3]}};
-                const rgba d{{p[0], p[1], p[2], p[3]}};
-                for (int i = first; i < last; i++) {
-                    const int sf = blendFactor(srcBlend, s, d, i, true);
-                    const int df = blendFactor(destBlend, s, d, i, false);
-                    p[i] = static_cast<RwUInt8>(clamp255((s.c[i] * sf + d.c[i] * df + 127) / 255));
-                }
-                break;
-            }
-            }
+            exactBlendPixel(blend, src, pixels + index * 4, first, last, srcBlend, destBlend);
         }
     }
+}
+
+namespace {
+
+// The triangles of drawShadedRows, with perspective (PERSPECTIVE) or without: the per-pixel
+// pipeline's values (shadeFast's) found for each pixel as the row loop finds them, but only
+// those the states read (no texel coordinates untextured), and the blend's sums chosen once
+// a triangle rather than their factors once a channel. (Without perspective the row loop's
+// values are times 1, which leaves them as they are.)
+// BLEND: the blend fixed at compile time for the common ones, or -1 to choose it a pixel at a
+// time from `blend`.
+template <bool PERSPECTIVE, int BLEND>
+void shadedRows(const spanContext& c, const triangleRows& t, const float flat[4], bool flatShade,
+                int blend) {
+    const int srcBlend = sStates.srcBlend, destBlend = sStates.destBlend;
+    const int first = c.first, last = c.last;
+    const bool vertexAlpha = c.vertexAlpha;
+    const bool early = c.early, zTest = c.zTest, zWrite = c.zWrite;
+    const bool* const alphaPass = c.alphaPass;
+    const RwRaster* const tex = c.tex;
+    const size_t W = static_cast<size_t>(sColour->width);
+    RwUInt8* const pixels = sColour->pixels;
+    float* const zbuf = c.zbuf;
+    const int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
+                            vertexAlpha ? toByte(flat[3]) : 255};
+    const double* stepX = t.stepX;
+    rowWalker walk(t);
+    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
+        int xs, xe;
+        if (!walk.cover(t, xs, xe))
+            continue;
+        double rowVal[9];
+        rowValues(t, py, rowVal);
+        const size_t rowIndex = W * static_cast<size_t>(py);
+        for (int px = xs; px <= xe; px++) {
+            const size_t index = rowIndex + static_cast<size_t>(px);
+            const double k = px;
+            const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+            const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+            if (early) {
+                if (zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (zWrite)
+                    zbuf[index] = depth;
+            }
+            double inv = 1.0;
+            if (PERSPECTIVE) {
+                const double q = rowVal[1] + stepX[1] * k;
+                inv = q != 0.0 ? 1.0 / q : 1.0;
+            }
+            int src[4] = {flatSrc[0], flatSrc[1], flatSrc[2], flatSrc[3]};
+            if (!flatShade) {
+                for (int i = 0; i < 3; i++)
+                    src[i] = toByte(static_cast<float>((rowVal[2 + i] + stepX[2 + i] * k) * inv));
+                src[3] = vertexAlpha ? toByte(static_cast<float>((rowVal[5] + stepX[5] * k) * inv))
+                                     : 255;
+            }
+            if (tex) {
+                const float u = static_cast<float>((rowVal[6] + stepX[6] * k) * inv);
+                const float v = static_cast<float>((rowVal[7] + stepX[7] * k) * inv);
+                const rgba tx = c.fastWrap ? sampleWrap(c, u, v) : sampleTexture(tex, u, v);
+                for (int i = 0; i < 4; i++)
+                    src[i] = (src[i] * tx.c[i] + 127) / 255;
+            }
+            if (!alphaPass[src[3]])
+                continue;
+            if (!early) {
+                if (zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (zWrite)
+                    zbuf[index] = depth;
+            }
+            exactBlendPixel(BLEND >= 0 ? BLEND : blend, src, pixels + index * 4, first, last,
+                            srcBlend, destBlend);
+        }
+    }
+}
+
+template <bool PERSPECTIVE>
+void shadedRowsBlend(const spanContext& c, const triangleRows& t, const float flat[4],
+                     bool flatShade) {
+    const int blend = c.blend == spanContext::BLEND_COPY ? EXACT_COPY
+                      : c.blend == spanContext::BLEND_ALPHA
+                          ? EXACT_ALPHA
+                          : exactBlendOf(sStates.srcBlend, sStates.destBlend);
+    if (blend == EXACT_ADD)
+        shadedRows<PERSPECTIVE, EXACT_ADD>(c, t, flat, flatShade, blend);
+    else
+        shadedRows<PERSPECTIVE, -1>(c, t, flat, flatShade, blend);
+}
+
+} // namespace
+
+// Triangles under the states the runs do not take, without fog, the adding stages or the
+// pixel counter, textured only with perspective.
+__attribute__((noinline)) void drawShadedRows(const spanContext& c, const triangleRows& t,
+                                              const float flat[4], bool flatShade,
+                                              bool perspective) {
+    if (perspective)
+        shadedRowsBlend<true>(c, t, flat, flatShade);
+    else
+        shadedRowsBlend<false>(c, t, flat, flatShade);
 }
 
 } // namespace hostRenderDraw

@@ -74,7 +74,8 @@ struct scene {
     int filter = rwFILTERLINEAR;
     int addressU = rwTEXTUREADDRESSWRAP, addressV = rwTEXTUREADDRESSWRAP;
     bool flat = false, vertexAlpha = false, alphaBlend = false;
-    bool additive = false; // blend one and one (alphaBlend off)
+    bool additive = false;     // blend one and one (alphaBlend off)
+    bool addedByAlpha = false; // blend source alpha and one (alphaBlend off)
     bool fogOn = false;
     float fogStart = 0, fogEnd = 1;
     hostGXAlphaCompare compare{GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
@@ -208,6 +209,8 @@ int expectChannel(const scene& s, const exact& e, int ch, const uint8_t dst[4]) 
     }
     if (s.additive)
         return std::min(255, static_cast<int>(src[ch]) + dst[ch]);
+    if (s.addedByAlpha)
+        return std::min(255, dst[ch] + static_cast<int>(std::floor(src[ch] * alpha / 255.0 + 0.5)));
     if (!s.alphaBlend || alpha == 255)
         return static_cast<int>(src[ch]);
     return static_cast<int>(
@@ -347,8 +350,9 @@ std::vector<std::string> drawAndCompare(const scene& s) {
     st.borderColor = kBorder;
     st.shadeMode = s.flat ? rwSHADEMODEFLAT : rwSHADEMODEGOURAUD;
     st.vertexAlpha = s.vertexAlpha;
-    st.srcBlend = s.alphaBlend ? rwBLENDSRCALPHA : rwBLENDONE;
-    st.destBlend = s.alphaBlend ? rwBLENDINVSRCALPHA : (s.additive ? rwBLENDONE : rwBLENDZERO);
+    st.srcBlend = s.alphaBlend || s.addedByAlpha ? rwBLENDSRCALPHA : rwBLENDONE;
+    st.destBlend = s.alphaBlend ? rwBLENDINVSRCALPHA
+                                : (s.additive || s.addedByAlpha ? rwBLENDONE : rwBLENDZERO);
     st.fogEnable = s.fogOn;
     st.fogType = rwFOGTYPELINEAR;
     st.fogColor = kFog;
@@ -466,8 +470,11 @@ TEST_F(renderReference, ColoursTexturesFogAndBlendingFollowTheRules) {
         s.vectorRuns = true;
         s.a = alpha, s.vertexAlpha = true, s.alphaBlend = true;
         add(s);
+        s.name = "shaded colours with vertex alpha, added by alpha";
+        s.alphaBlend = false, s.addedByAlpha = true;
+        add(s);
         s.name = "flat colour";
-        s.flat = true, s.alphaBlend = false, s.vertexAlpha = false;
+        s.flat = true, s.alphaBlend = false, s.addedByAlpha = false, s.vertexAlpha = false;
         s.r = {100.6, 0, 0}, s.g = {50.4, 0.5, 0}, s.b = {7.7, 0, 0.1};
         add(s);
     }
@@ -562,6 +569,13 @@ TEST_F(renderReference, ColoursTexturesFogAndBlendingFollowTheRules) {
         s.tex = &t8, s.u = {1.3, 0.21, 0.02}, s.v = {0.6, 0.01, 0.17};
         s.q = {1, -0.1 / W, 0};
         s.slackColour = 0.06, s.slackTexel = 0.007;
+        add(s);
+        // Lightning's blend (source alpha and one) with perspective, untextured and textured.
+        s.name = "perspective, shaded and textured, added by alpha";
+        s.a = alpha, s.vertexAlpha = true, s.addedByAlpha = true;
+        add(s);
+        s.name = "perspective, shaded, added by alpha";
+        s.tex = nullptr;
         add(s);
     }
 
