@@ -512,6 +512,7 @@ void xFX_SceneEnter(RpWorld* world) {
     }
 }
 
+// Leaving a world asks nothing of the hub.
 void xFX_SceneExit(RpWorld*) {}
 
 void xFXUpdate(float dt) {

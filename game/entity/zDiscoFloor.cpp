@@ -302,6 +302,7 @@ xSurface* z_disco_floor::damage_surface() {
     return &surface;
 }
 
+// The kind's scene-init step: every floor is made by its own init, so there is nothing to do.
 void z_disco_floor::init() {}
 
 void z_disco_floor::init(z_disco_floor* floor, xAssetView view) {
