@@ -400,131 +400,102 @@ void wrap(channelRec& c) {
     c.overrideFrame = s->loopStart / DSP_FRAME_SAMPLES;
 }
 
-// One DSP-ADPCM frame of a sound to decode: one lane per channel of the sound.
-struct frameJob {
-    int lanes; // 0: nothing to decode
-    int i0, i1;
-    const uint8_t* frame[2];
-    uint8_t ps[2];
-    const int16_t* coef[2];
-    hostSndAdpcmState* st[2];
-    int16_t* out[2];
-};
-
-// Takes a sound one step on: jumps back at its loop end, copies 16-bit PCM into its scratch,
-// or prepares its next DSP-ADPCM frame as a job that the caller decodes (together with other
-// sounds' frames) and then finishes. False when the sound has no more.
-bool decodeStep(channelRec& c, int16_t* const scr[2], uint32_t& valid, uint32_t needed,
-                frameJob& job) {
-    job.lanes = 0;
-    const FSOUND_SAMPLE* s = c.sample;
-    const int nch = s->channels;
-    bool looping = c.loop == SND_MODE_LOOP_NORMAL && s->length > 0;
-    uint32_t limit = looping ? s->loopEnd + 1 : s->length;
-    if (c.srcPos >= limit) {
-        if (!looping) {
-            c.exhausted = true;
-            return false;
+// Takes a sound on until its scratch holds `needed` samples, it has no more (false), or
+// what comes next is a run of whole DSP-ADPCM frames in the kit's memory: that run, one per
+// channel of the sound, goes into `runs` for the caller to decode (together with other
+// sounds' runs) before it takes the sound on again, and the number of runs is returned.
+// Jumps back at the loop end, 16-bit PCM, frames cut by a loop point and a stream's frames
+// are done here.
+int decodeUntilRun(channelRec& c, int16_t* const scr[2], uint32_t& valid, uint32_t needed,
+                   hostSndAdpcmRun runs[2]) {
+    while (valid < needed) {
+        const FSOUND_SAMPLE* s = c.sample;
+        const int nch = s->channels;
+        bool looping = c.loop == SND_MODE_LOOP_NORMAL && s->length > 0;
+        uint32_t limit = looping ? s->loopEnd + 1 : s->length;
+        if (c.srcPos >= limit) {
+            if (!looping) {
+                c.exhausted = true;
+                return 0;
+            }
+            wrap(c);
+            continue;
         }
-        wrap(c);
-        return true;
-    }
-    if (s->kind == SND_DATA_ADPCM) {
-        uint32_t frame = c.srcPos / DSP_FRAME_SAMPLES;
-        int i0 = static_cast<int>(c.srcPos % DSP_FRAME_SAMPLES);
-        uint32_t left = limit - c.srcPos;
-        int i1 = left < static_cast<uint32_t>(DSP_FRAME_SAMPLES - i0) ? i0 + static_cast<int>(left)
-                                                                      : DSP_FRAME_SAMPLES;
-        const uint32_t frameBytes = DSP_FRAME_BYTES * static_cast<uint32_t>(nch);
-        const uint64_t at = static_cast<uint64_t>(frame) * frameBytes;
-        const uint8_t* src = c.stream ? sourceBytes(c, at, frameBytes) : sAram + s->aux + at;
+        if (s->kind == SND_DATA_ADPCM) {
+            uint32_t frame = c.srcPos / DSP_FRAME_SAMPLES;
+            int i0 = static_cast<int>(c.srcPos % DSP_FRAME_SAMPLES);
+            uint32_t left = limit - c.srcPos;
+            const uint32_t frameBytes = DSP_FRAME_BYTES * static_cast<uint32_t>(nch);
+            const uint64_t at = static_cast<uint64_t>(frame) * frameBytes;
+            bool useOverride = c.overrideFrame == static_cast<int64_t>(frame);
+            c.overrideFrame = -1;
+            if (!c.stream && i0 == 0 && left >= DSP_FRAME_SAMPLES) {
+                uint32_t count = left / DSP_FRAME_SAMPLES;
+                uint32_t want = (needed - valid + DSP_FRAME_SAMPLES - 1) / DSP_FRAME_SAMPLES;
+                if (count > want)
+                    count = want;
+                for (int k = 0; k < nch; k++)
+                    runs[k] = hostSndAdpcmRun{sAram + s->aux + at + DSP_FRAME_BYTES * k,
+                                              frameBytes,
+                                              count,
+                                              useOverride ? c.overridePS[k] : -1,
+                                              s->adpcm[k].coef,
+                                              &c.st[k],
+                                              scr[k] + valid};
+                valid += count * DSP_FRAME_SAMPLES;
+                c.srcPos += count * DSP_FRAME_SAMPLES;
+                return nch;
+            }
+            int i1 = left < static_cast<uint32_t>(DSP_FRAME_SAMPLES - i0)
+                         ? i0 + static_cast<int>(left)
+                         : DSP_FRAME_SAMPLES;
+            const uint8_t* src = c.stream ? sourceBytes(c, at, frameBytes) : sAram + s->aux + at;
+            if (!src) {
+                c.exhausted = true;
+                return 0;
+            }
+            for (int k = 0; k < nch; k++) {
+                const uint8_t* f = src + DSP_FRAME_BYTES * k;
+                hostSndAdpcmDecodeFrame(f, useOverride ? c.overridePS[k] : f[0],
+                                        s->adpcm[k].coef, c.st[k], i0, i1, scr[k] + valid);
+            }
+            valid += static_cast<uint32_t>(i1 - i0);
+            c.srcPos += static_cast<uint32_t>(i1 - i0);
+            continue;
+        }
+        uint32_t count = limit - c.srcPos;
+        if (count > needed - valid)
+            count = needed - valid;
+        uint32_t frameBytes = 2u * static_cast<uint32_t>(nch);
+        if (c.stream && !c.stream->callback && count * frameBytes > c.stream->bufferBytes)
+            count = c.stream->bufferBytes / frameBytes;
+        const uint8_t* src =
+            sourceBytes(c, static_cast<uint64_t>(c.srcPos) * frameBytes, count * frameBytes);
         if (!src) {
             c.exhausted = true;
-            return false;
+            return 0;
         }
-        bool useOverride = c.overrideFrame == static_cast<int64_t>(frame);
-        job.lanes = nch;
-        job.i0 = i0;
-        job.i1 = i1;
-        for (int k = 0; k < nch; k++) {
-            job.frame[k] = src + DSP_FRAME_BYTES * k;
-            job.ps[k] = useOverride ? c.overridePS[k] : job.frame[k][0];
-            job.coef[k] = s->adpcm[k].coef;
-            job.st[k] = &c.st[k];
-            job.out[k] = scr[k] + valid;
-        }
-        return true;
-    }
-    uint32_t count = limit - c.srcPos;
-    if (count > needed - valid)
-        count = needed - valid;
-    uint32_t frameBytes = 2u * static_cast<uint32_t>(nch);
-    if (c.stream && !c.stream->callback && count * frameBytes > c.stream->bufferBytes)
-        count = c.stream->bufferBytes / frameBytes;
-    const uint8_t* src =
-        sourceBytes(c, static_cast<uint64_t>(c.srcPos) * frameBytes, count * frameBytes);
-    if (!src) {
-        c.exhausted = true;
-        return false;
-    }
-    if (c.stream) {
-        // Streams keep the file's byte order.
-        for (uint32_t i = 0; i < count; i++) {
-            scr[0][valid + i] = pcmAt(src + i * frameBytes);
-            scr[1][valid + i] = pcmAt(src + i * frameBytes + 2 * (nch - 1));
-        }
-    } else {
-        const int16_t* p = reinterpret_cast<const int16_t*>(src);
-        if (nch == 1) {
-            std::memcpy(scr[0] + valid, p, count * sizeof(int16_t));
-        } else {
+        if (c.stream) {
+            // Streams keep the file's byte order.
             for (uint32_t i = 0; i < count; i++) {
-                scr[0][valid + i] = p[2 * i];
-                scr[1][valid + i] = p[2 * i + 1];
+                scr[0][valid + i] = pcmAt(src + i * frameBytes);
+                scr[1][valid + i] = pcmAt(src + i * frameBytes + 2 * (nch - 1));
+            }
+        } else {
+            const int16_t* p = reinterpret_cast<const int16_t*>(src);
+            if (nch == 1) {
+                std::memcpy(scr[0] + valid, p, count * sizeof(int16_t));
+            } else {
+                for (uint32_t i = 0; i < count; i++) {
+                    scr[0][valid + i] = p[2 * i];
+                    scr[1][valid + i] = p[2 * i + 1];
+                }
             }
         }
+        valid += count;
+        c.srcPos += count;
     }
-    valid += count;
-    c.srcPos += count;
-    return true;
-}
-
-void finishJob(channelRec& c, const frameJob& job, uint32_t& valid) {
-    c.overrideFrame = -1;
-    valid += static_cast<uint32_t>(job.i1 - job.i0);
-    c.srcPos += static_cast<uint32_t>(job.i1 - job.i0);
-}
-
-// Decodes the jobs' frames. Each channel's samples hang on the one before, so one channel
-// alone keeps the processor waiting; whole frames of four channels go through together.
-void runJobs(frameJob* jobs, int n) {
-    const uint8_t* frame[4];
-    uint8_t ps[4];
-    const int16_t* coef[4];
-    hostSndAdpcmState* st[4];
-    int16_t* out[4];
-    int lanes = 0;
-    for (int j = 0; j < n; j++) {
-        frameJob& job = jobs[j];
-        for (int k = 0; k < job.lanes; k++) {
-            if (job.i0 != 0 || job.i1 != DSP_FRAME_SAMPLES) {
-                hostSndAdpcmDecodeFrame(job.frame[k], job.ps[k], job.coef[k], *job.st[k], job.i0,
-                                        job.i1, job.out[k]);
-                continue;
-            }
-            frame[lanes] = job.frame[k];
-            ps[lanes] = job.ps[k];
-            coef[lanes] = job.coef[k];
-            st[lanes] = job.st[k];
-            out[lanes] = job.out[k];
-            if (++lanes == 4) {
-                hostSndAdpcmDecodeFrames4(frame, ps, coef, st, out);
-                lanes = 0;
-            }
-        }
-    }
-    for (int k = 0; k < lanes; k++)
-        hostSndAdpcmDecodeFrame(frame[k], ps[k], coef[k], *st[k], 0, DSP_FRAME_SAMPLES, out[k]);
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -744,24 +715,20 @@ void mixGroup(const int* idx, int n, uint32_t frames) {
         l.pos = c.frac;
         l.needed = static_cast<uint32_t>((l.pos + l.step * frames) >> 32) + 2;
     }
-    frameJob jobs[GROUP];
+    // Every channel's runs of frames are decoded together; a channel that meets a loop point
+    // or needs more after its run goes round again.
+    hostSndAdpcmRun runs[2 * GROUP];
     for (;;) {
-        bool any = false;
+        int nRuns = 0;
         for (int g = 0; g < n; g++) {
             mixLane& l = lane[g];
             int16_t* const scr[2] = {sScratch[g][0], sScratch[g][1]};
-            jobs[g].lanes = 0;
-            while (!l.c->exhausted && l.valid < l.needed &&
-                   decodeStep(*l.c, scr, l.valid, l.needed, jobs[g]) && jobs[g].lanes == 0) {
-            }
-            any |= jobs[g].lanes > 0;
+            if (!l.c->exhausted)
+                nRuns += decodeUntilRun(*l.c, scr, l.valid, l.needed, runs + nRuns);
         }
-        if (!any)
+        if (nRuns == 0)
             break;
-        runJobs(jobs, n);
-        for (int g = 0; g < n; g++)
-            if (jobs[g].lanes > 0)
-                finishJob(*lane[g].c, jobs[g], lane[g].valid);
+        hostSndAdpcmDecodeRuns(runs, nRuns);
     }
     uint32_t run[GROUP];
     for (int g = 0; g < n; g++) {

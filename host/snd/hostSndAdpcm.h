@@ -42,12 +42,22 @@ int hostSndAdpcmDecodeFrame(const uint8_t frame[DSP_FRAME_BYTES], uint8_t predSc
                             const int16_t coef[16], hostSndAdpcmState& st, int from, int to,
                             int16_t* out);
 
-// Decodes four whole frames of four independent channels: the same as four calls of
-// hostSndAdpcmDecodeFrame, but worked on together (each channel's samples wait on the one
-// before, so one channel alone leaves the processor idle most of the time).
-void hostSndAdpcmDecodeFrames4(const uint8_t* const frame[4], const uint8_t predScale[4],
-                               const int16_t* const coef[4], hostSndAdpcmState* const st[4],
-                               int16_t* const out[4]);
+// One channel's run of whole frames for hostSndAdpcmDecodeRuns.
+struct hostSndAdpcmRun {
+    const uint8_t* frames; // the first frame
+    uint32_t stride;       // bytes from one frame to the next (8 a channel of interleaved data)
+    uint32_t count;        // frames to decode
+    int firstPredScale;    // predictor and scale of the first frame instead of its own byte, or -1
+    const int16_t* coef;
+    hostSndAdpcmState* st;
+    int16_t* out; // count * 14 samples; the two past them may be written too (and mean nothing)
+};
+
+// Decodes `n` runs: the same samples and history as hostSndAdpcmDecodeFrame on each of their
+// frames in turn. Each sample waits on the two before it, so one channel alone keeps the
+// processor waiting; eight channels go through together, a frame each at a time, in vector
+// lanes.
+void hostSndAdpcmDecodeRuns(const hostSndAdpcmRun* runs, int n);
 
 // Bytes of ADPCM data that hold `samples` samples of one channel (whole frames).
 inline uint64_t hostSndAdpcmBytes(uint64_t samples) {
