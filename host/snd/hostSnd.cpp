@@ -456,8 +456,8 @@ int decodeUntilRun(channelRec& c, int16_t* const scr[2], uint32_t& valid, uint32
             }
             for (int k = 0; k < nch; k++) {
                 const uint8_t* f = src + DSP_FRAME_BYTES * k;
-                hostSndAdpcmDecodeFrame(f, useOverride ? c.overridePS[k] : f[0],
-                                        s->adpcm[k].coef, c.st[k], i0, i1, scr[k] + valid);
+                hostSndAdpcmDecodeFrame(f, useOverride ? c.overridePS[k] : f[0], s->adpcm[k].coef,
+                                        c.st[k], i0, i1, scr[k] + valid);
             }
             valid += static_cast<uint32_t>(i1 - i0);
             c.srcPos += static_cast<uint32_t>(i1 - i0);
@@ -569,8 +569,8 @@ gains channelGains(const channelRec& c) {
 // frames (past the end of the first pass's frames it adds zeros), which lets the compiler
 // do it several frames at a time.
 //
-// Frames `first` to `frames` of the first pass, from play position pos; the frames past them up to the
-// next whole 16 are zero.
+// Frames `first` to `frames` of the first pass, from play position pos; the frames past them up to
+// the next whole 16 are zero.
 template <bool Stereo>
 uint64_t interpolateFrom(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_t step,
                          uint32_t first, uint32_t frames, int16_t* tl, int16_t* tr) {
@@ -605,16 +605,15 @@ uint64_t interpolate(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_
 // lane's sample pair read in one 32-bit gather, the same integer arithmetic, so the same
 // samples bit for bit. The frames past the last whole eight go through the plain loop.
 template <bool Stereo>
-__attribute__((target("avx2"))) uint64_t interpolateWide(const int16_t* sl, const int16_t* sr,
-                                                          uint64_t pos, uint64_t step,
-                                                          uint32_t frames, int16_t* tl,
-                                                          int16_t* tr) {
+__attribute__((target("avx2"))) uint64_t
+interpolateWide(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_t step, uint32_t frames,
+                int16_t* tl, int16_t* tr) {
     const uint32_t whole = frames & ~7u;
     if (whole > 0) {
-        __m256i p0 = _mm256_add_epi64(
-            _mm256_set1_epi64x(static_cast<long long>(pos)),
-            _mm256_setr_epi64x(0, static_cast<long long>(step), static_cast<long long>(2 * step),
-                               static_cast<long long>(3 * step)));
+        __m256i p0 = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(pos)),
+                                      _mm256_setr_epi64x(0, static_cast<long long>(step),
+                                                         static_cast<long long>(2 * step),
+                                                         static_cast<long long>(3 * step)));
         __m256i p1 = _mm256_add_epi64(p0, _mm256_set1_epi64x(static_cast<long long>(4 * step)));
         const __m256i by8 = _mm256_set1_epi64x(static_cast<long long>(8 * step));
         const __m256i highs = _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7);
@@ -634,19 +633,18 @@ __attribute__((target("avx2"))) uint64_t interpolateWide(const int16_t* sl, cons
             const __m256i rl = _mm256_add_epi32(
                 al, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(bl, al), f), 15));
             // Every result lies between its two samples, so the saturating pack keeps it.
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(tl + i),
-                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(
-                                 _mm256_packs_epi32(rl, rl), 0x08)));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(tl + i),
+                _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(rl, rl), 0x08)));
             if (Stereo) {
-                const __m256i pr =
-                    _mm256_i32gather_epi32(reinterpret_cast<const int*>(sr), k, 2);
+                const __m256i pr = _mm256_i32gather_epi32(reinterpret_cast<const int*>(sr), k, 2);
                 const __m256i ar = _mm256_srai_epi32(_mm256_slli_epi32(pr, 16), 16);
                 const __m256i br = _mm256_srai_epi32(pr, 16);
                 const __m256i rr = _mm256_add_epi32(
                     ar, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(br, ar), f), 15));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(tr + i),
-                                 _mm256_castsi256_si128(_mm256_permute4x64_epi64(
-                                     _mm256_packs_epi32(rr, rr), 0x08)));
+                                 _mm256_castsi256_si128(
+                                     _mm256_permute4x64_epi64(_mm256_packs_epi32(rr, rr), 0x08)));
             }
             p0 = _mm256_add_epi64(p0, by8);
             p1 = _mm256_add_epi64(p1, by8);

@@ -59,6 +59,11 @@ struct hostSndAdpcmRun {
 // lanes.
 void hostSndAdpcmDecodeRuns(const hostSndAdpcmRun* runs, int n);
 
+// Chooses the vectors hostSndAdpcmDecodeRuns works in: true (the default) takes AVX2 where the
+// processor has it, false the SSE2 that every x86-64 processor has. Both give the same
+// samples; tests run both.
+void hostSndAdpcmSetWide(bool wide);
+
 // Bytes of ADPCM data that hold `samples` samples of one channel (whole frames).
 inline uint64_t hostSndAdpcmBytes(uint64_t samples) {
     return (samples + DSP_FRAME_SAMPLES - 1) / DSP_FRAME_SAMPLES * DSP_FRAME_BYTES;

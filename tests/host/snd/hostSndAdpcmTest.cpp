@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -131,18 +133,28 @@ TEST(hostSndAdpcm, RunsAtTheEdgesOfThePrediction) {
         st[i] = hostSndAdpcmState{rows[i].h1, rows[i].h2};
         runs[i] = hostSndAdpcmRun{frame[i], 8, 1, -1, coef[i], &st[i], out[i]};
     }
-    hostSndAdpcmDecodeRuns(runs, n);
-    for (int i = 0; i < n; i++) {
-        EXPECT_EQ(out[i][0], rows[i].want) << "row " << i;
-        // The rest of the frame as the frame decoder has it.
-        hostSndAdpcmState ref{rows[i].h1, rows[i].h2};
-        int16_t want[14];
-        hostSndAdpcmDecodeFrame(frame[i], frame[i][0], coef[i], ref, 0, 14, want);
-        for (int k = 0; k < 14; k++)
-            EXPECT_EQ(out[i][k], want[k]) << "row " << i << " sample " << k;
-        EXPECT_EQ(st[i].hist1, ref.hist1) << "row " << i;
-        EXPECT_EQ(st[i].hist2, ref.hist2) << "row " << i;
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "AVX2 where there is AVX2" : "SSE2");
+        hostSndAdpcmSetWide(wide);
+        for (int i = 0; i < n; i++) {
+            st[i] = hostSndAdpcmState{rows[i].h1, rows[i].h2};
+            for (int16_t& v : out[i])
+                v = 0;
+        }
+        hostSndAdpcmDecodeRuns(runs, n);
+        for (int i = 0; i < n; i++) {
+            EXPECT_EQ(out[i][0], rows[i].want) << "row " << i;
+            // The rest of the frame as the frame decoder has it.
+            hostSndAdpcmState ref{rows[i].h1, rows[i].h2};
+            int16_t want[14];
+            hostSndAdpcmDecodeFrame(frame[i], frame[i][0], coef[i], ref, 0, 14, want);
+            for (int k = 0; k < 14; k++)
+                EXPECT_EQ(out[i][k], want[k]) << "row " << i << " sample " << k;
+            EXPECT_EQ(st[i].hist1, ref.hist1) << "row " << i;
+            EXPECT_EQ(st[i].hist2, ref.hist2) << "row " << i;
+        }
     }
+    hostSndAdpcmSetWide(true);
 }
 
 // Runs of different lengths (none, one frame, many), more runs than lanes, frames of a stereo
@@ -172,7 +184,7 @@ TEST(hostSndAdpcm, RunsDecodeAsTheirFramesOneByOne) {
         const int given = i % 4 == 1 ? static_cast<int>(next() & 0x7F) : -1;
         out[i].assign(14 * counts[i] + 2, 0);
         want[i].assign(14 * counts[i], 0);
-        runs[i] = hostSndAdpcmRun{data[i].data(), stride,       counts[i], given,
+        runs[i] = hostSndAdpcmRun{data[i].data(),  stride, counts[i],    given,
                                   coefs[i].data(), &st[i], out[i].data()};
         for (uint32_t f = 0; f < counts[i]; f++) {
             const uint8_t* p = data[i].data() + f * stride;
@@ -180,11 +192,24 @@ TEST(hostSndAdpcm, RunsDecodeAsTheirFramesOneByOne) {
             hostSndAdpcmDecodeFrame(p, ps, coefs[i].data(), ref[i], 0, 14, &want[i][14 * f]);
         }
     }
-    hostSndAdpcmDecodeRuns(runs, kRuns);
-    for (int i = 0; i < kRuns; i++) {
-        for (uint32_t k = 0; k < 14 * counts[i]; k++)
-            ASSERT_EQ(out[i][k], want[i][k]) << "run " << i << " sample " << k;
-        EXPECT_EQ(st[i].hist1, ref[i].hist1) << "run " << i;
-        EXPECT_EQ(st[i].hist2, ref[i].hist2) << "run " << i;
+    const std::vector<std::vector<int16_t>> fresh = out;
+    hostSndAdpcmState first[kRuns];
+    std::copy(std::begin(st), std::end(st), first);
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "AVX2 where there is AVX2" : "SSE2");
+        hostSndAdpcmSetWide(wide);
+        for (int i = 0; i < kRuns; i++) {
+            out[i] = fresh[i];
+            runs[i].out = out[i].data();
+        }
+        std::copy(std::begin(first), std::end(first), st);
+        hostSndAdpcmDecodeRuns(runs, kRuns);
+        for (int i = 0; i < kRuns; i++) {
+            for (uint32_t k = 0; k < 14 * counts[i]; k++)
+                ASSERT_EQ(out[i][k], want[i][k]) << "run " << i << " sample " << k;
+            EXPECT_EQ(st[i].hist1, ref[i].hist1) << "run " << i;
+            EXPECT_EQ(st[i].hist2, ref[i].hist2) << "run " << i;
+        }
     }
+    hostSndAdpcmSetWide(true);
 }
