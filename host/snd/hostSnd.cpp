@@ -138,7 +138,7 @@ uint8_t* sAram = nullptr; // the console's auxiliary RAM, made when first used
 
 // Mixing scratch, shared by the channels (each is mixed whole before the next); a mono
 // sound uses the first row only.
-constexpr int GROUP = 8;
+constexpr int GROUP = 16;
 int16_t sScratch[GROUP][2][SCRATCH];
 int32_t sAccL[SUB_FRAMES], sAccR[SUB_FRAMES], sAccAux[SUB_FRAMES];
 int16_t sSideL[SUB_FRAMES], sSideR[SUB_FRAMES]; // one channel's frames before its gains

@@ -288,18 +288,22 @@ void decodeRuns4(const hostSndAdpcmRun* runs, int n) {
     }
 }
 
-// Eight lanes in one vector, on processors with AVX2: the same operations, so the same
-// samples bit for bit. Pack and unpack work within each 128-bit half, so a sample vector
-// holds lanes 0-3 in the low half and 4-7 in the high one (each twice), and the history
-// comes out in lane order. The lanes' frames are gathered and set up in vectors too: where
-// each lane reads and writes, and how far it steps a frame, are kept as 64-bit addresses.
+// Sixteen lanes in two vectors of eight, on processors with AVX2: the same operations, so
+// the same samples bit for bit, and two chains of samples waiting on each other instead of
+// one. Pack and unpack work within each 128-bit half, so a sample vector holds lanes 0-3 of
+// its eight in the low half and 4-7 in the high one (each twice), and the history comes out in
+// lane order. The lanes' frames are gathered and set up in vectors too: where each lane reads
+// and writes, and how far it steps a frame, are kept as 64-bit addresses.
+constexpr int WIDE_LANES = 16;
+
 struct wideLanes {
     const hostSndAdpcmRun* runs;
     int n, next, busy;
-    const hostSndAdpcmRun* run[LANES]; // null: idle
-    uint32_t end[LANES];               // the frame count at which its run is done
-    alignas(32) uint64_t frame[LANES], stride[LANES], coef[LANES], out[LANES], step[LANES];
-    alignas(32) int32_t predScale[LANES], hist[LANES];
+    const hostSndAdpcmRun* run[WIDE_LANES]; // null: idle
+    uint32_t end[WIDE_LANES];               // the frame count at which its run is done
+    alignas(32) uint64_t frame[WIDE_LANES], stride[WIDE_LANES], coef[WIDE_LANES];
+    alignas(32) uint64_t out[WIDE_LANES], step[WIDE_LANES];
+    alignas(32) int32_t predScale[WIDE_LANES], hist[WIDE_LANES];
     int16_t sink[2 * DSP_FRAME_SAMPLES];
 };
 
@@ -332,119 +336,170 @@ inline bool takeWideRun(wideLanes& ls, int k, uint32_t f) {
     return true;
 }
 
-__attribute__((target("avx2"))) inline __m256i load4x64(const uint64_t* p) {
+// Eight lanes of the sixteen: where they stand, and their frame's set-up.
+struct wideSet {
+    __m256i frameLo, frameHi, strideLo, strideHi, coefLo, coefHi, outLo, outHi, stepLo, stepHi;
+    __m256i given, h, prev;
+    __m256i half[4], c, m;
+};
+
+// Vectors put together from values one at a time: a wide load of values just stored one by
+// one would wait for the stores to leave the processor.
+__attribute__((target("avx2"), always_inline)) inline __m256i load4x64(const uint64_t* p) {
     return _mm256_setr_epi64x(static_cast<long long>(p[0]), static_cast<long long>(p[1]),
                               static_cast<long long>(p[2]), static_cast<long long>(p[3]));
 }
+__attribute__((target("avx2"), always_inline)) inline __m256i load8x32(const int32_t* p) {
+    return _mm256_setr_epi32(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+}
 
-__attribute__((target("avx2"))) void decodeRuns8(const hostSndAdpcmRun* runs, int n) {
+__attribute__((target("avx2"), always_inline)) inline void wideLoad(wideSet& w, const wideLanes& ls,
+                                                                    int k) {
+    w.frameLo = load4x64(ls.frame + k);
+    w.frameHi = load4x64(ls.frame + k + 4);
+    w.strideLo = load4x64(ls.stride + k);
+    w.strideHi = load4x64(ls.stride + k + 4);
+    w.coefLo = load4x64(ls.coef + k);
+    w.coefHi = load4x64(ls.coef + k + 4);
+    w.outLo = load4x64(ls.out + k);
+    w.outHi = load4x64(ls.out + k + 4);
+    w.stepLo = load4x64(ls.step + k);
+    w.stepHi = load4x64(ls.step + k + 4);
+    w.given = load8x32(ls.predScale + k);
+    w.h = load8x32(ls.hist + k);
+    const __m256i h1 = _mm256_srai_epi32(_mm256_slli_epi32(w.h, 16), 16);
+    w.prev = _mm256_packs_epi32(h1, h1);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void wideStore(const wideSet& w,
+                                                                     wideLanes& ls, int k) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ls.frame + k), w.frameLo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ls.frame + k + 4), w.frameHi);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ls.out + k), w.outLo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ls.out + k + 4), w.outHi);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ls.hist + k), w.h);
+}
+
+// Gathers the eight lanes' frames: their bytes, 16-bit halves, coefficient pairs and the
+// multipliers of their scales.
+__attribute__((target("avx2"), always_inline)) inline void wideFrame(wideSet& w) {
+    const __m256 q0 = _mm256_castsi256_ps(
+        _mm256_i64gather_epi64(static_cast<const long long*>(nullptr), w.frameLo, 1));
+    const __m256 q1 = _mm256_castsi256_ps(
+        _mm256_i64gather_epi64(static_cast<const long long*>(nullptr), w.frameHi, 1));
+    // Bytes 0-3 and 4-7 of lanes (0 1 4 5 | 2 3 6 7), then put in lane order.
+    const __m256i lo = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(q0, q1, _MM_SHUFFLE(2, 0, 2, 0))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i hi = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(q0, q1, _MM_SHUFFLE(3, 1, 3, 1))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    w.half[0] = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xA0), 0xA0);
+    w.half[1] = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xF5), 0xF5);
+    w.half[2] = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xA0), 0xA0);
+    w.half[3] = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xF5), 0xF5);
+    // Predictor and scale: the frame's first byte unless one is given.
+    const __m256i none = _mm256_set1_epi32(-1);
+    const __m256i ps = _mm256_blendv_epi8(_mm256_and_si256(lo, _mm256_set1_epi32(0xFF)), w.given,
+                                          _mm256_cmpgt_epi32(w.given, none));
+    w.given = none;
+    // The coefficient pair, read as one 32-bit value at 4 * predictor bytes in.
+    const __m256i at = _mm256_and_si256(_mm256_srli_epi32(ps, 2), _mm256_set1_epi32(7 * 4));
+    const __m128i pairLo = _mm256_i64gather_epi32(
+        static_cast<const int*>(nullptr),
+        _mm256_add_epi64(w.coefLo, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(at))), 1);
+    const __m128i pairHi = _mm256_i64gather_epi32(
+        static_cast<const int*>(nullptr),
+        _mm256_add_epi64(w.coefHi, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(at, 1))), 1);
+    w.c = _mm256_setr_m128i(pairLo, pairHi);
+    const __m256i fifteen = _mm256_set1_epi32(15);
+    const __m256i scale = _mm256_and_si256(ps, fifteen);
+    w.m = _mm256_blendv_epi8(_mm256_sllv_epi32(_mm256_set1_epi32(1), scale),
+                             _mm256_set1_epi32(0x40004000), _mm256_cmpeq_epi32(scale, fifteen));
+}
+
+// One sample of the eight lanes: the new sample vector.
+template <int J>
+__attribute__((target("avx2"), always_inline)) inline __m256i wideStep(wideSet& w) {
+    const __m256i nib =
+        _mm256_srai_epi16(_mm256_slli_epi16(w.half[kNibbleHalf[J]], 12 - kNibbleBit[J]), 12);
+    const __m256i x = _mm256_add_epi32(_mm256_madd_epi16(nib, w.m), _mm256_set1_epi32(32));
+    __m256i v = _mm256_add_epi32(_mm256_madd_epi16(w.h, w.c), _mm256_set1_epi32(kBias));
+    v = _mm256_add_epi32(_mm256_srai_epi32(v, 11), x);
+    const __m256i s = _mm256_max_epi16(_mm256_packs_epi32(v, v), _mm256_set1_epi16(-32767));
+    w.h = _mm256_unpacklo_epi16(s, w.prev);
+    w.prev = s;
+    return s;
+}
+
+// Eight samples of the eight lanes (u: two samples a vector, as the samples' vectors' low
+// 64 bits in each half paired) turned to each lane's eight, stored at its out + at.
+__attribute__((target("avx2"), always_inline)) inline void
+wideColumns(const __m256i u[4], const uint64_t out[8], int at) {
+    const __m256i t0 = _mm256_unpacklo_epi16(u[0], u[1]), t1 = _mm256_unpackhi_epi16(u[0], u[1]);
+    const __m256i t2 = _mm256_unpacklo_epi16(u[2], u[3]), t3 = _mm256_unpackhi_epi16(u[2], u[3]);
+    const __m256i w0 = _mm256_unpacklo_epi16(t0, t1), w1 = _mm256_unpackhi_epi16(t0, t1);
+    const __m256i w2 = _mm256_unpacklo_epi16(t2, t3), w3 = _mm256_unpackhi_epi16(t2, t3);
+    const __m256i o[4] = {_mm256_unpacklo_epi64(w0, w2), _mm256_unpackhi_epi64(w0, w2),
+                          _mm256_unpacklo_epi64(w1, w3), _mm256_unpackhi_epi64(w1, w3)};
+    for (int k = 0; k < 4; k++) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(reinterpret_cast<int16_t*>(out[k]) + at),
+                         _mm256_castsi256_si128(o[k]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(reinterpret_cast<int16_t*>(out[k + 4]) + at),
+                         _mm256_extracti128_si256(o[k], 1));
+    }
+}
+
+__attribute__((target("avx2"), always_inline)) inline void wideOut(wideSet& w,
+                                                                   const __m256i s[14]) {
+    alignas(32) uint64_t out[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), w.outLo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out + 4), w.outHi);
+    const __m256i u0[4] = {_mm256_unpacklo_epi64(s[0], s[1]), _mm256_unpacklo_epi64(s[2], s[3]),
+                           _mm256_unpacklo_epi64(s[4], s[5]), _mm256_unpacklo_epi64(s[6], s[7])};
+    wideColumns(u0, out, 0);
+    const __m256i u6 = _mm256_unpacklo_epi64(s[12], s[13]);
+    const __m256i u1[4] = {_mm256_unpacklo_epi64(s[8], s[9]), _mm256_unpacklo_epi64(s[10], s[11]),
+                           u6, u6};
+    wideColumns(u1, out, 8);
+    w.frameLo = _mm256_add_epi64(w.frameLo, w.strideLo);
+    w.frameHi = _mm256_add_epi64(w.frameHi, w.strideHi);
+    w.outLo = _mm256_add_epi64(w.outLo, w.stepLo);
+    w.outHi = _mm256_add_epi64(w.outHi, w.stepHi);
+}
+
+__attribute__((target("avx2"))) void decodeRuns16(const hostSndAdpcmRun* runs, int n) {
     wideLanes ls;
     ls.runs = runs;
     ls.n = n;
     ls.next = ls.busy = 0;
-    for (int k = 0; k < LANES; k++)
+    for (int k = 0; k < WIDE_LANES; k++)
         ls.busy += takeWideRun(ls, k, 0);
     if (ls.busy == 0)
         return;
-    const __m256i bias = _mm256_set1_epi32(kBias);
-    const __m256i back = _mm256_set1_epi32(32);
-    const __m256i lowest = _mm256_set1_epi16(-32767);
-    const __m256i none = _mm256_set1_epi32(-1);
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    const __m256i scaleMask = _mm256_set1_epi32(15);
-    const __m256i predMask = _mm256_set1_epi32(7 * 4);
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256i top = _mm256_set1_epi32(0x40004000);
     uint32_t f = 0;
     for (;;) {
-        // The lanes as they stand: built from the values one at a time (a wide load of values
-        // just stored one by one would wait for the stores to leave the processor).
-        __m256i frameLo = load4x64(ls.frame), frameHi = load4x64(ls.frame + 4);
-        const __m256i strideLo = load4x64(ls.stride), strideHi = load4x64(ls.stride + 4);
-        const __m256i coefLo = load4x64(ls.coef), coefHi = load4x64(ls.coef + 4);
-        __m256i outLo = load4x64(ls.out), outHi = load4x64(ls.out + 4);
-        const __m256i stepLo = load4x64(ls.step), stepHi = load4x64(ls.step + 4);
-        __m256i given =
-            _mm256_setr_epi32(ls.predScale[0], ls.predScale[1], ls.predScale[2], ls.predScale[3],
-                              ls.predScale[4], ls.predScale[5], ls.predScale[6], ls.predScale[7]);
-        __m256i h = _mm256_setr_epi32(ls.hist[0], ls.hist[1], ls.hist[2], ls.hist[3], ls.hist[4],
-                                      ls.hist[5], ls.hist[6], ls.hist[7]);
-        const __m256i h1 = _mm256_srai_epi32(_mm256_slli_epi32(h, 16), 16);
-        __m256i prev = _mm256_packs_epi32(h1, h1);
+        wideSet a, b;
+        wideLoad(a, ls, 0);
+        wideLoad(b, ls, 8);
         uint32_t stop = UINT32_MAX;
-        for (int k = 0; k < LANES; k++)
+        for (int k = 0; k < WIDE_LANES; k++)
             stop = ls.end[k] < stop ? ls.end[k] : stop;
         for (; f < stop; f++) {
-            // Each lane's eight bytes, its bytes 0-3 and 4-7 in lane order, and from them each
-            // 16-bit half in both halves.
-            const __m256 q0 = _mm256_castsi256_ps(
-                _mm256_i64gather_epi64(static_cast<const long long*>(nullptr), frameLo, 1));
-            const __m256 q1 = _mm256_castsi256_ps(
-                _mm256_i64gather_epi64(static_cast<const long long*>(nullptr), frameHi, 1));
-            const __m256i lo = _mm256_permute4x64_epi64(
-                _mm256_castps_si256(_mm256_shuffle_ps(q0, q1, _MM_SHUFFLE(2, 0, 2, 0))),
-                _MM_SHUFFLE(3, 1, 2, 0));
-            const __m256i hi = _mm256_permute4x64_epi64(
-                _mm256_castps_si256(_mm256_shuffle_ps(q0, q1, _MM_SHUFFLE(3, 1, 3, 1))),
-                _MM_SHUFFLE(3, 1, 2, 0));
-            const __m256i half[4] = {
-                _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xA0), 0xA0),
-                _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xF5), 0xF5),
-                _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xA0), 0xA0),
-                _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xF5), 0xF5)};
-            // Predictor and scale: the frame's first byte unless one is given.
-            const __m256i ps = _mm256_blendv_epi8(_mm256_and_si256(lo, byteMask), given,
-                                                  _mm256_cmpgt_epi32(given, none));
-            given = none;
-            // The coefficient pair, read as one 32-bit value at 4 * predictor bytes in.
-            const __m256i at = _mm256_and_si256(_mm256_srli_epi32(ps, 2), predMask);
-            const __m128i pairLo = _mm256_i64gather_epi32(
-                static_cast<const int*>(nullptr),
-                _mm256_add_epi64(coefLo, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(at))), 1);
-            const __m128i pairHi = _mm256_i64gather_epi32(
-                static_cast<const int*>(nullptr),
-                _mm256_add_epi64(coefHi, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(at, 1))),
-                1);
-            const __m256i c = _mm256_setr_m128i(pairLo, pairHi);
-            const __m256i scale = _mm256_and_si256(ps, scaleMask);
-            const __m256i m = _mm256_blendv_epi8(_mm256_sllv_epi32(one, scale), top,
-                                                 _mm256_cmpeq_epi32(scale, scaleMask));
-            __m128i row[16];
-#pragma GCC unroll 14
-            for (int j = 0; j < DSP_FRAME_SAMPLES; j++) {
-                const __m256i nib = _mm256_srai_epi16(
-                    _mm256_slli_epi16(half[kNibbleHalf[j]], 12 - kNibbleBit[j]), 12);
-                const __m256i x = _mm256_add_epi32(_mm256_madd_epi16(nib, m), back);
-                __m256i v = _mm256_add_epi32(_mm256_madd_epi16(h, c), bias);
-                v = _mm256_add_epi32(_mm256_srai_epi32(v, 11), x);
-                const __m256i s = _mm256_max_epi16(_mm256_packs_epi32(v, v), lowest);
-                h = _mm256_unpacklo_epi16(s, prev);
-                prev = s;
-                row[j] = _mm256_castsi256_si128(_mm256_permute4x64_epi64(s, 0x08));
+            wideFrame(a);
+            wideFrame(b);
+            __m256i sa[DSP_FRAME_SAMPLES], sb[DSP_FRAME_SAMPLES];
+            [&]<int... J>(std::integer_sequence<int, J...>) __attribute__((target("avx2"))) {
+                ((sa[J] = wideStep<J>(a), sb[J] = wideStep<J>(b)), ...);
             }
-            row[14] = row[15] = row[13];
-            alignas(32) uint64_t outAt[LANES];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(outAt), outLo);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(outAt + 4), outHi);
-            int16_t* const out[LANES] = {
-                reinterpret_cast<int16_t*>(outAt[0]), reinterpret_cast<int16_t*>(outAt[1]),
-                reinterpret_cast<int16_t*>(outAt[2]), reinterpret_cast<int16_t*>(outAt[3]),
-                reinterpret_cast<int16_t*>(outAt[4]), reinterpret_cast<int16_t*>(outAt[5]),
-                reinterpret_cast<int16_t*>(outAt[6]), reinterpret_cast<int16_t*>(outAt[7])};
-            storeColumns(row, out, 0);
-            storeColumns(row + 8, out, 8);
-            frameLo = _mm256_add_epi64(frameLo, strideLo);
-            frameHi = _mm256_add_epi64(frameHi, strideHi);
-            outLo = _mm256_add_epi64(outLo, stepLo);
-            outHi = _mm256_add_epi64(outHi, stepHi);
+            (std::make_integer_sequence<int, DSP_FRAME_SAMPLES>{});
+            wideOut(a, sa);
+            wideOut(b, sb);
         }
         // A lane whose run is done hands its history back and takes the next run.
-        _mm256_store_si256(reinterpret_cast<__m256i*>(ls.frame), frameLo);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(ls.frame + 4), frameHi);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(ls.out), outLo);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(ls.out + 4), outHi);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(ls.hist), h);
-        for (int k = 0; k < LANES; k++) {
+        wideStore(a, ls, 0);
+        wideStore(b, ls, 8);
+        for (int k = 0; k < WIDE_LANES; k++) {
             ls.predScale[k] = -1;
             if (!ls.run[k] || ls.end[k] != f)
                 continue;
@@ -473,7 +528,7 @@ void hostSndAdpcmSetWide(bool wide) {
 
 void hostSndAdpcmDecodeRuns(const hostSndAdpcmRun* runs, int n) {
     if (sWide)
-        decodeRuns8(runs, n);
+        decodeRuns16(runs, n);
     else
         decodeRuns4(runs, n);
 }
