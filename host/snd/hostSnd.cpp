@@ -569,12 +569,12 @@ gains channelGains(const channelRec& c) {
 // frames (past the end of the first pass's frames it adds zeros), which lets the compiler
 // do it several frames at a time.
 //
-// Frames `first` to `frames` of the first pass, from play position pos; the frames past them up to
-// the next whole 16 are zero.
+// `frames` frames of the first pass, from play position pos; the frames past them up to the next
+// whole 16 are zero.
 template <bool Stereo>
-uint64_t interpolateFrom(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_t step,
-                         uint32_t first, uint32_t frames, int16_t* tl, int16_t* tr) {
-    for (uint32_t i = first; i < frames; i++) {
+uint64_t interpolate(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_t step,
+                     uint32_t frames, int16_t* tl, int16_t* tr) {
+    for (uint32_t i = 0; i < frames; i++) {
         uint32_t k = static_cast<uint32_t>(pos >> 32);
         int32_t f = static_cast<int32_t>(static_cast<uint32_t>(pos) >> 17);
         int32_t a = sl[k];
@@ -594,81 +594,9 @@ uint64_t interpolateFrom(const int16_t* sl, const int16_t* sr, uint64_t pos, uin
     return pos;
 }
 
-template <bool Stereo>
-uint64_t interpolate(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_t step,
-                     uint32_t frames, int16_t* tl, int16_t* tr) {
-    return interpolateFrom<Stereo>(sl, sr, pos, step, 0, frames, tl, tr);
-}
-
 #if defined(__x86_64__)
-// The same interpolation eight output frames at a time, on processors with AVX2: each
-// lane's sample pair read in one 32-bit gather, the same integer arithmetic, so the same
-// samples bit for bit. The frames past the last whole eight go through the plain loop.
-template <bool Stereo>
-__attribute__((target("avx2"))) uint64_t
-interpolateWide(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_t step, uint32_t frames,
-                int16_t* tl, int16_t* tr) {
-    const uint32_t whole = frames & ~7u;
-    if (whole > 0) {
-        __m256i p0 = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(pos)),
-                                      _mm256_setr_epi64x(0, static_cast<long long>(step),
-                                                         static_cast<long long>(2 * step),
-                                                         static_cast<long long>(3 * step)));
-        __m256i p1 = _mm256_add_epi64(p0, _mm256_set1_epi64x(static_cast<long long>(4 * step)));
-        const __m256i by8 = _mm256_set1_epi64x(static_cast<long long>(8 * step));
-        const __m256i highs = _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7);
-        const __m256i lows = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-        for (uint32_t i = 0; i < whole; i += 8) {
-            const __m256i k = _mm256_inserti128_si256(
-                _mm256_permutevar8x32_epi32(p0, highs),
-                _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(p1, highs)), 1);
-            const __m256i f = _mm256_srli_epi32(
-                _mm256_inserti128_si256(
-                    _mm256_permutevar8x32_epi32(p0, lows),
-                    _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(p1, lows)), 1),
-                17);
-            const __m256i pl = _mm256_i32gather_epi32(reinterpret_cast<const int*>(sl), k, 2);
-            const __m256i al = _mm256_srai_epi32(_mm256_slli_epi32(pl, 16), 16);
-            const __m256i bl = _mm256_srai_epi32(pl, 16);
-            const __m256i rl = _mm256_add_epi32(
-                al, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(bl, al), f), 15));
-            // Every result lies between its two samples, so the saturating pack keeps it.
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(tl + i),
-                _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(rl, rl), 0x08)));
-            if (Stereo) {
-                const __m256i pr = _mm256_i32gather_epi32(reinterpret_cast<const int*>(sr), k, 2);
-                const __m256i ar = _mm256_srai_epi32(_mm256_slli_epi32(pr, 16), 16);
-                const __m256i br = _mm256_srai_epi32(pr, 16);
-                const __m256i rr = _mm256_add_epi32(
-                    ar, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(br, ar), f), 15));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(tr + i),
-                                 _mm256_castsi256_si128(
-                                     _mm256_permute4x64_epi64(_mm256_packs_epi32(rr, rr), 0x08)));
-            }
-            p0 = _mm256_add_epi64(p0, by8);
-            p1 = _mm256_add_epi64(p1, by8);
-        }
-        pos += step * whole;
-    }
-    return interpolateFrom<Stereo>(sl, sr, pos, step, whole, frames, tl, tr);
-}
-#endif
-
-// Interpolates through the widest path the processor has.
-template <bool Stereo>
-uint64_t interpolateBest(const int16_t* sl, const int16_t* sr, uint64_t pos, uint64_t step,
-                         uint32_t frames, int16_t* tl, int16_t* tr) {
-#if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide)
-        return interpolateWide<Stereo>(sl, sr, pos, step, frames, tl, tr);
-#endif
-    return interpolate<Stereo>(sl, sr, pos, step, frames, tl, tr);
-}
-
-#if defined(__x86_64__)
-// Built for AVX2 too (chosen when the program starts), where the blocks of 16 go in one step.
+// Built for AVX2 too (chosen when the program starts), where the blocks of 16 go in one step;
+// processors with AVX2 take resampleWide() instead, unless a test asks for the plain mix.
 __attribute__((target_clones("avx2", "default")))
 #endif
 void addScaled(const int16_t* t, int32_t* acc, int32_t g, uint32_t frames) {
@@ -686,6 +614,106 @@ void addScaled(const int16_t* t, int32_t* acc, int32_t g, uint32_t frames) {
         for (uint32_t j = 0; j < 16; j++)
             acc[b + j] += (static_cast<int32_t>(t[b + j]) * g16) >> 15;
 }
+
+#if defined(__x86_64__)
+// Interpolation and gains in one pass, eight output frames at a time, on processors with
+// AVX2: the interpolation of interpolate() and the gains of addScaled() (a gain of
+// 32768, multiplied in and shifted back out, leaves the sample as it is; a gain of 0 adds
+// nothing), so the same sums bit for bit, without the frames going through memory between
+// the two. The frames past the last whole eight go one at a time.
+template <bool Stereo>
+__attribute__((target("avx2"))) uint64_t resampleWide(const int16_t* sl, const int16_t* sr,
+                                                      uint64_t pos, uint64_t step, uint32_t frames,
+                                                      const gains& g) {
+    const uint32_t whole = frames & ~7u;
+    const bool aux = g.aux != 0;
+    if (whole > 0) {
+        __m256i p0 = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(pos)),
+                                      _mm256_setr_epi64x(0, static_cast<long long>(step),
+                                                         static_cast<long long>(2 * step),
+                                                         static_cast<long long>(3 * step)));
+        __m256i p1 = _mm256_add_epi64(p0, _mm256_set1_epi64x(static_cast<long long>(4 * step)));
+        const __m256i by8 = _mm256_set1_epi64x(static_cast<long long>(8 * step));
+        const __m256i highs = _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7);
+        const __m256i lows = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+        const __m256i gl = _mm256_set1_epi32(g.l), gr = _mm256_set1_epi32(g.r);
+        const __m256i ga = _mm256_set1_epi32(g.aux);
+        auto add = [](int32_t * acc, __m256i t, __m256i gain) __attribute__((target("avx2"))) {
+            __m256i* at = reinterpret_cast<__m256i*>(acc);
+            _mm256_storeu_si256(
+                at, _mm256_add_epi32(_mm256_loadu_si256(at),
+                                     _mm256_srai_epi32(_mm256_mullo_epi32(t, gain), 15)));
+        };
+        for (uint32_t i = 0; i < whole; i += 8) {
+            const __m256i k = _mm256_inserti128_si256(
+                _mm256_permutevar8x32_epi32(p0, highs),
+                _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(p1, highs)), 1);
+            const __m256i f = _mm256_srli_epi32(
+                _mm256_inserti128_si256(
+                    _mm256_permutevar8x32_epi32(p0, lows),
+                    _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(p1, lows)), 1),
+                17);
+            // Every result lies between its two samples: it is the 16-bit frame as it stands.
+            const __m256i pl = _mm256_i32gather_epi32(reinterpret_cast<const int*>(sl), k, 2);
+            const __m256i al = _mm256_srai_epi32(_mm256_slli_epi32(pl, 16), 16);
+            const __m256i bl = _mm256_srai_epi32(pl, 16);
+            const __m256i rl = _mm256_add_epi32(
+                al, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(bl, al), f), 15));
+            add(sAccL + i, rl, gl);
+            if (Stereo) {
+                const __m256i pr = _mm256_i32gather_epi32(reinterpret_cast<const int*>(sr), k, 2);
+                const __m256i ar = _mm256_srai_epi32(_mm256_slli_epi32(pr, 16), 16);
+                const __m256i br = _mm256_srai_epi32(pr, 16);
+                const __m256i rr = _mm256_add_epi32(
+                    ar, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(br, ar), f), 15));
+                add(sAccR + i, rr, gr);
+                if (aux) {
+                    add(sAccAux + i, rl, ga);
+                    add(sAccAux + i, rr, ga);
+                }
+            } else {
+                add(sAccR + i, rl, gr);
+                if (aux)
+                    add(sAccAux + i, rl, ga);
+            }
+            p0 = _mm256_add_epi64(p0, by8);
+            p1 = _mm256_add_epi64(p1, by8);
+        }
+        pos += step * whole;
+    }
+    for (uint32_t i = whole; i < frames; i++) {
+        uint32_t k = static_cast<uint32_t>(pos >> 32);
+        int32_t f = static_cast<int32_t>(static_cast<uint32_t>(pos) >> 17);
+        int32_t a = sl[k];
+        int32_t tl = static_cast<int16_t>(a + (((sl[k + 1] - a) * f) >> 15));
+        int32_t tr = tl;
+        if (Stereo) {
+            int32_t b = sr[k];
+            tr = static_cast<int16_t>(b + (((sr[k + 1] - b) * f) >> 15));
+        }
+        sAccL[i] += (tl * g.l) >> 15;
+        sAccR[i] += (tr * g.r) >> 15;
+        if (aux) {
+            sAccAux[i] += (tl * g.aux) >> 15;
+            if (Stereo)
+                sAccAux[i] += (tr * g.aux) >> 15;
+        }
+        pos += step;
+    }
+    return pos;
+}
+
+#endif
+
+bool wideAvailable() {
+#if defined(__x86_64__)
+    __builtin_cpu_init(); // it may run before the runtime's own start-up has
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+bool sResampleWide = wideAvailable();
 
 // A channel being mixed: its gains, its step and where it stands in its scratch.
 struct mixLane {
@@ -746,14 +774,22 @@ void mixGroup(const int* idx, int n, uint32_t frames) {
         mixLane& l = lane[g];
         const int16_t* sl = sScratch[g][0];
         const int16_t* sr = sScratch[g][1];
+#if defined(__x86_64__)
+        if (sResampleWide) {
+            l.pos = l.c->sample->channels == 2
+                        ? resampleWide<true>(sl, sr, l.pos, l.step, run[g], l.g)
+                        : resampleWide<false>(sl, sr, l.pos, l.step, run[g], l.g);
+            continue;
+        }
+#endif
         if (l.c->sample->channels == 2) {
-            l.pos = interpolateBest<true>(sl, sr, l.pos, l.step, run[g], sSideL, sSideR);
+            l.pos = interpolate<true>(sl, sr, l.pos, l.step, run[g], sSideL, sSideR);
             addScaled(sSideL, sAccL, l.g.l, run[g]);
             addScaled(sSideR, sAccR, l.g.r, run[g]);
             addScaled(sSideL, sAccAux, l.g.aux, run[g]);
             addScaled(sSideR, sAccAux, l.g.aux, run[g]);
         } else {
-            l.pos = interpolateBest<false>(sl, sr, l.pos, l.step, run[g], sSideL, sSideR);
+            l.pos = interpolate<false>(sl, sr, l.pos, l.step, run[g], sSideL, sSideR);
             addScaled(sSideL, sAccL, l.g.l, run[g]);
             addScaled(sSideL, sAccR, l.g.r, run[g]);
             addScaled(sSideL, sAccAux, l.g.aux, run[g]);
@@ -1719,6 +1755,11 @@ uint32_t hostSndSampleDecode(FSOUND_SAMPLE* s, int channel, uint32_t first, uint
 
 int hostSndSampleChannels(FSOUND_SAMPLE* sample) {
     return sample && sample->used ? sample->channels : 0;
+}
+
+void hostSndSetWide(bool wide) {
+    sResampleWide = wide && wideAvailable();
+    hostSndAdpcmSetWide(wide);
 }
 
 int hostSndReverbCall() {

@@ -242,5 +242,8 @@ int hostSndSampleChannels(FSOUND_SAMPLE* sample);
 // Which call gave the reverb its settings last: 1 FSOUND_AUXFX_SetReverbHi, 2 its surround
 // variant FSOUND_AUXFX_SetReverbHiDpl2; 0 while the reverb is off.
 int hostSndReverbCall();
+// Chooses the vectors the mixer works in: true (the default) takes AVX2 where the processor
+// has it, false what every x86-64 processor has. Both mix the same samples; tests mix both.
+void hostSndSetWide(bool wide);
 // Forgets everything the kit holds (a console power-on does this too).
 void hostSndReset();

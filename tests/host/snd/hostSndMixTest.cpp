@@ -458,3 +458,62 @@ TEST_F(sndMixTest, AReadErrorEndsAStreamAndIsReported) {
     hostDvdClearFaults();
     FSOUND_Stream_Close(st);
 }
+
+// The mix in vectors (AVX2 where the processor has it) and the plain one give the same
+// samples: twenty channels (more than are mixed together at once) of mono and stereo
+// DSP-ADPCM and 16-bit PCM, looping from inside a frame or playing once and ending inside a
+// block, pitched from 1 Hz to the highest rate, panned, with reverb sends, mixed in pieces
+// that are not whole blocks.
+TEST_F(sndMixTest, VectorAndPlainMixesAreTheSame) {
+    sndBankDesc d[2];
+    for (int bank = 0; bank < 2; bank++) {
+        d[bank].adpcm = bank == 0;
+        const uint32_t lengths[4] = {9000, 20011, 13, 3001};
+        for (int i = 0; i < 4; i++) {
+            sndBankSample s;
+            s.name = "s" + std::to_string(i);
+            s.frequency = 22050 + 7000 * static_cast<uint32_t>(i);
+            s.left = tone(lengths[i], 37.1 + 11 * i, 30000);
+            for (size_t k = 0; k < s.left.size(); k += 7)
+                s.left[k] = static_cast<int16_t>(k % 2 ? 32767 : -32768);
+            if (i % 2 == 1)
+                s.right = tone(lengths[i], 19.7 + 5 * i, 25000);
+            s.loop = i != 3;
+            s.loopStart = i == 0 ? 1237 : i == 1 ? 700 : 0;
+            s.loopEnd = i == 1 ? 15001 : 0;
+            d[bank].samples.push_back(s);
+        }
+        putBank("B" + std::to_string(bank) + ".FSB", d[bank]);
+    }
+    const uint32_t pieces[] = {800, 333, 1, 960, 4001, 257};
+    std::vector<int16_t> outs[2];
+    for (int pass = 0; pass < 2; pass++) {
+        const bool wide = pass == 0;
+        hostSndReset();
+        ASSERT_TRUE(FSOUND_SetAramBlock(0, 0xD00000));
+        ASSERT_TRUE(FSOUND_Init(32000, 0, 0x100));
+        hostSndSetWide(wide);
+        FMUSIC_MODULE* song[2] = {load("B0.FSB"), load("B1.FSB")};
+        ASSERT_EQ(FMUSIC_GetOpenState(song[0]), FSOUND_OPEN_READY);
+        ASSERT_EQ(FMUSIC_GetOpenState(song[1]), FSOUND_OPEN_READY);
+        ASSERT_TRUE(FSOUND_AUXFX_SetReverbHi(0, 1.2f, 0.02f, 0.5f, 0.4f, 0.2f, 0.6f));
+        for (int v = 0; v < 20; v++) {
+            int ch = FSOUND_PlaySoundEx(FSOUND_FREE, FMUSIC_GetSample(song[v % 5 == 4], v % 4),
+                                        nullptr, false);
+            ASSERT_GE(ch, 0);
+            FSOUND_SetFrequency(ch, v == 0 ? 1 : v == 1 ? 384000 : 9000 + 4100 * v);
+            FSOUND_SetPan(ch, (v * 37) % 256);
+            FSOUND_SetVolume(ch, v == 2 ? 255 : (v * 29) % 256);
+            FSOUND_AUXFX_SetLevels(ch, (v * 53) % 256, 0);
+        }
+        for (int round = 0; round < 24; round++) {
+            std::vector<int16_t> piece = mix(pieces[round % 6]);
+            outs[pass].insert(outs[pass].end(), piece.begin(), piece.end());
+        }
+    }
+    hostSndSetWide(true);
+    ASSERT_EQ(outs[0].size(), outs[1].size());
+    EXPECT_GT(nonZero(outs[0]), outs[0].size() / 2);
+    for (size_t i = 0; i < outs[0].size(); i++)
+        ASSERT_EQ(outs[0][i], outs[1][i]) << "frame " << i / 2 << " side " << i % 2;
+}
