@@ -563,7 +563,8 @@ gains channelGains(const channelRec& c) {
     return out;
 }
 
-// The inner loops, in two passes. First linear interpolation between the decoded samples
+// The inner loops, in two passes (resampleWide() below does both in one where the processor
+// has AVX2). First linear interpolation between the decoded samples
 // around the play position, one sample per output frame (each side of a stereo sound);
 // then each side's gain, added into the accumulators. The second pass works on blocks of 16
 // frames (past the end of the first pass's frames it adds zeros), which lets the compiler
@@ -724,7 +725,8 @@ struct mixLane {
 };
 
 // Mixes `frames` (at most SUB_FRAMES) of up to GROUP channels into the accumulators: first
-// every channel's samples are decoded, frame by frame in step, then each is resampled.
+// every channel's samples are decoded, the channels' runs of DSP-ADPCM frames together, then
+// each is resampled.
 void mixGroup(const int* idx, int n, uint32_t frames) {
     mixLane lane[GROUP];
     for (int g = 0; g < n; g++) {

@@ -55,8 +55,8 @@ struct hostSndAdpcmRun {
 
 // Decodes `n` runs: the same samples and history as hostSndAdpcmDecodeFrame on each of their
 // frames in turn. Each sample waits on the two before it, so one channel alone keeps the
-// processor waiting; eight channels go through together, a frame each at a time, in vector
-// lanes.
+// processor waiting; sixteen channels (eight without AVX2) go through together, a frame each
+// at a time, in vector lanes, and a lane whose run ends takes the next run.
 void hostSndAdpcmDecodeRuns(const hostSndAdpcmRun* runs, int n);
 
 // Chooses the vectors hostSndAdpcmDecodeRuns works in: true (the default) takes AVX2 where the
