@@ -1934,4 +1934,3 @@ xVec3 ringPos = {};
 float ringRadius = 0.0f;
 int32_t ringAlpha = 0;
 void* ringTex = nullptr;
-

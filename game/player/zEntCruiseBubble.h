@@ -579,8 +579,8 @@ void configure_effects();
 void update_trail(float dt);
 // One trail segment: bubbles along three lines when due, a joint on each wake ribbon.
 // Returns the bubbles spawned on each line.
-uint32_t add_trail_sample(const xVec3& p0, const xVec3& side0, const xVec3& p1,
-                          const xVec3& side1, float dt);
+uint32_t add_trail_sample(const xVec3& p0, const xVec3& side0, const xVec3& p1, const xVec3& side1,
+                          float dt);
 // The blast rings, while they are on.
 void render_rings();
 // The missile atomic's render callback: depth, then the fresnel and environment layers.

@@ -105,8 +105,8 @@ xModelInstance* load_hud_model(const char* name) {
             return zEntRecurseModelInfo(info, size, nullptr);
     for (const uint32_t model : {id, xStrHashCat(id, ".dff")})
         if (void* atomic = xSTFindAssetOfType(model, ASSET_MODL, nullptr))
-            return xModelInstanceAllocReuse(static_cast<RpAtomic*>(atomic), nullptr, 0, 0,
-                                            nullptr, nullptr);
+            return xModelInstanceAllocReuse(static_cast<RpAtomic*>(atomic), nullptr, 0, 0, nullptr,
+                                            nullptr);
     return nullptr;
 }
 
@@ -175,12 +175,12 @@ void init_hud() {
     hud.frame_atomic = hud.frame_model != nullptr ? hud.frame_model->Atomic : nullptr;
     hud.frame_uvs = nullptr;
     hud.frame_uv_count = 0;
-    const RpGeometry* g = hud.frame_atomic != nullptr ? RpAtomicGetGeometry(hud.frame_atomic)
-                                                      : nullptr;
+    const RpGeometry* g =
+        hud.frame_atomic != nullptr ? RpAtomicGetGeometry(hud.frame_atomic) : nullptr;
     if (g != nullptr && g->numVertices > 0 && g->texCoords != nullptr) {
         const uint64_t bytes = uint64_t(g->numVertices) * 8;
-        if (void* mem = xMemAlloc(static_cast<unsigned>(gActiveHeap), static_cast<uint32_t>(bytes),
-                                  0)) {
+        if (void* mem =
+                xMemAlloc(static_cast<unsigned>(gActiveHeap), static_cast<uint32_t>(bytes), 0)) {
             hud.frame_uvs = static_cast<float*>(mem);
             for (int32_t i = 0; i < g->numVertices; i++) {
                 hud.frame_uvs[2 * i] = g->texCoords[i].u;
@@ -242,12 +242,12 @@ void update_hud(float dt) {
     if (hud.uv_speed[0] != 0.0f || hud.uv_speed[1] != 0.0f) {
         for (int i = 0; i < 2; i++)
             hud.uv_offset[i] = std::fmod(hud.uv_offset[i] + hud.uv_speed[i] * dt, 1.0f);
-        RpGeometry* g = hud.frame_atomic != nullptr ? RpAtomicGetGeometry(hud.frame_atomic)
-                                                    : nullptr;
+        RpGeometry* g =
+            hud.frame_atomic != nullptr ? RpAtomicGetGeometry(hud.frame_atomic) : nullptr;
         if (g != nullptr && hud.frame_uvs != nullptr && g->texCoords != nullptr &&
             RpGeometryLock(g, rpGEOMETRYLOCKTEXCOORDS) != nullptr) {
-            const int32_t n = g->numVertices < hud.frame_uv_count ? g->numVertices
-                                                                  : hud.frame_uv_count;
+            const int32_t n =
+                g->numVertices < hud.frame_uv_count ? g->numVertices : hud.frame_uv_count;
             for (int32_t i = 0; i < n; i++) {
                 g->texCoords[i].u = hud.frame_uvs[2 * i] + hud.uv_offset[0];
                 g->texCoords[i].v = hud.frame_uvs[2 * i + 1] + hud.uv_offset[1];
@@ -598,8 +598,8 @@ xDecalEmitter explode_decal;
 namespace {
 
 const xFXRibbon::curve_node wake_ribbon_curve[7] = {
-    {0.0f, 255, 0, 0, 50, 0.0f},     {0.1f, 255, 0, 255, 100, 0.5f}, {0.3f, 0, 0, 255, 50, 1.0f},
-    {0.5f, 0, 255, 255, 50, 0.6f},   {0.7f, 0, 255, 0, 50, 0.8f},    {0.9f, 255, 255, 0, 50, 0.3f},
+    {0.0f, 255, 0, 0, 50, 0.0f},   {0.1f, 255, 0, 255, 100, 0.5f}, {0.3f, 0, 0, 255, 50, 1.0f},
+    {0.5f, 0, 255, 255, 50, 0.6f}, {0.7f, 0, 255, 0, 50, 0.8f},    {0.9f, 255, 255, 0, 50, 0.3f},
     {1.0f, 255, 255, 255, 0, 0.0f}};
 const xFXRibbon::curve_node cheat_wake_ribbon_curve[4] = {{0.0f, 255, 155, 155, 100, 0.0f},
                                                           {0.1f, 255, 155, 155, 100, 0.5f},
@@ -869,8 +869,7 @@ void renew(zNMEHazard& haz) {
 }
 
 void bang(const xVec3& offset, const xVec3& tilt) {
-    const xModelInstance* pm =
-        globals.player.ent != nullptr ? globals.player.ent->model : nullptr;
+    const xModelInstance* pm = globals.player.ent != nullptr ? globals.player.ent->model : nullptr;
     if (pm == nullptr || pm->Mat == nullptr)
         return;
     const xMat4x3& m = pm->Mat[0];

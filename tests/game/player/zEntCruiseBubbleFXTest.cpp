@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -114,7 +115,8 @@ struct testEnemy : zNMECommon {
         power = p;
     }
 };
-const xBaseKind enemyKind = {.name = "TestEnemy", .baseType = BT_ENEMY, .flags = XKIND_ENTITY | XKIND_NPC};
+const xBaseKind enemyKind = {
+    .name = "TestEnemy", .baseType = BT_ENEMY, .flags = XKIND_ENTITY | XKIND_NPC};
 
 class zEntCruiseBubbleFX : public ::testing::Test {
   protected:
@@ -353,8 +355,8 @@ TEST_F(zEntCruiseBubbleFX, TheTimerReadsSecondsAndHundredths) {
     const struct {
         float life;
         const char* text;
-    } rows[] = {{5.678f, "05:67"}, {0.004f, "00:00"}, {0.0f, "00:00"}, {-3.0f, "00:00"},
-                {59.995f, "59:99"}, {123.45f, "123:44"}};
+    } rows[] = {{5.678f, "05:67"}, {0.004f, "00:00"},  {0.0f, "00:00"},
+                {-3.0f, "00:00"},  {59.995f, "59:99"}, {123.45f, "123:44"}};
     char out[TIMER_TEXT_SIZE];
     for (const auto& r : rows)
         EXPECT_STREQ(timer_text(r.life, out), r.text) << r.life;
@@ -405,7 +407,8 @@ TEST_F(zEntCruiseBubbleFX, SpeedLinesFollowTheMissilesSpeed) {
     hud.frame_uv_count = 3;
     show_hud(true);
 
-    auto* fly = static_cast<CruiseBubble::state_missle_fly*>(CruiseBubble::shared.states[STATE_MISSLE_FLY]);
+    auto* fly =
+        static_cast<CruiseBubble::state_missle_fly*>(CruiseBubble::shared.states[STATE_MISSLE_FLY]);
     ASSERT_NE(fly, nullptr);
     const float saved = fly->speed;
     fly->speed = 0.5f * normal_tweak.missle_fly_max_vel;
@@ -464,6 +467,177 @@ TEST_F(zEntCruiseBubbleFX, TrailSamplesAtItsRateAndBubblesWithTheCheat) {
     EXPECT_NEAR(s.bubble_time, 0.0f, 1e-5f);
     for (xFXRibbon& r : wake_ribbon)
         r.clear();
+}
+
+// ---- Rings and the bubble, drawn ----
+
+// A 64 x 64 kit picture seen from the origin along +z, a view of 1 by 1 (10 units across at
+// 5 units ahead), cleared black with the depth far.
+class zEntCruiseBubbleDraw : public zEntCruiseBubbleFX {
+  protected:
+    void SetUp() override {
+        zEntCruiseBubbleFX::SetUp();
+        ASSERT_TRUE(qv27test::startKit());
+        cam = new qv27test::testCamera(64, 64);
+        const RwV2d window = {1.0f, 1.0f};
+        RwCameraSetViewWindow(cam->camera, &window);
+        const RwRGBA black = {0, 0, 0, 255};
+        RwCameraClear(cam->camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        RwCameraBeginUpdate(cam->camera);
+        // The scene's passes draw with vertex alpha on.
+        qv27test::setState(rwRENDERSTATEVERTEXALPHAENABLE, 1);
+    }
+    void TearDown() override {
+        delete cam;
+        zEntCruiseBubbleFX::TearDown();
+    }
+    qv27test::testCamera* cam = nullptr;
+};
+
+// The four rings of one strip add up: magenta R, blue R/2, yellow R/4, white R/8; the
+// render states come back as they were.
+TEST_F(zEntCruiseBubbleDraw, TheRingsAddUpInTheirColoursAndSizes) {
+    RwRaster* raster = RwRasterCreate(4, 4, 0, rwRASTERTYPETEXTURE);
+    ASSERT_NE(raster, nullptr);
+    std::memset(raster->pixels, 255, 4 * 4 * 4);
+    RwTexture* tex = RwTextureCreate(raster);
+    ringTex = tex;
+    renderRing = 1;
+    ringPos = {0, 0, 5};
+    ringRadius = 4.0f / 1.75f; // R = 4 units: 0.8 of the half screen
+    ringAlpha = 100;
+    zEntCruiseBubbleRenderFX();
+    // Pixel 32 + k lies at k x 5/32 units: magenta to 4, blue to 2, yellow to 1, white to 0.5.
+    const struct {
+        int x;
+        std::array<int, 4> rgb;
+    } rows[] = {
+        {32 + 20, {100, 0, 100, 0}},  // magenta alone (3.1 units)
+        {32 + 8, {100, 0, 200, 0}},   // and blue (1.25)
+        {32 + 4, {200, 100, 200, 0}}, // and yellow (0.6)
+        {32 + 1, {255, 200, 255, 0}}, // and white (0.16)
+        {32 + 28, {0, 0, 0, 0}},      // outside (4.4)
+    };
+    for (const auto& r : rows) {
+        const auto p = cam->pixel(r.x, 32);
+        for (int c = 0; c < 3; c++)
+            EXPECT_NEAR(p[c], r.rgb[c], 2) << "x " << r.x << " channel " << c;
+    }
+    RwInt32 v = 0;
+    RwRenderStateGet(rwRENDERSTATEZTESTENABLE, &v);
+    EXPECT_EQ(v, 1);
+    RwRenderStateGet(rwRENDERSTATEZWRITEENABLE, &v);
+    EXPECT_EQ(v, 1);
+    RwRenderStateGet(rwRENDERSTATESRCBLEND, &v);
+    EXPECT_EQ(v, rwBLENDSRCALPHA);
+    RwRenderStateGet(rwRENDERSTATEDESTBLEND, &v);
+    EXPECT_EQ(v, rwBLENDINVSRCALPHA);
+
+    // Off, nothing more is drawn.
+    renderRing = 0;
+    const auto before = cam->picture();
+    zEntCruiseBubbleRenderFX();
+    EXPECT_EQ(cam->picture(), before);
+    ringTex = nullptr;
+    RwTextureDestroy(tex);
+}
+
+// A flat white square of side 2 x half, facing the view, unlit (its prelight is white).
+RpAtomic* whiteSquare(float half) {
+    RpGeometry* g = RpGeometryCreate(4, 2, rpGEOMETRYPRELIT);
+    if (g == nullptr)
+        return nullptr;
+    RpMorphTarget* mt = RpGeometryGetMorphTarget(g, 0);
+    const RwV3d corners[4] = {
+        {-half, -half, 0}, {half, -half, 0}, {-half, half, 0}, {half, half, 0}};
+    for (int i = 0; i < 4; i++) {
+        mt->verts[i] = corners[i];
+        g->preLitLum[i] = {255, 255, 255, 255};
+    }
+    const RwUInt16 tris[2][3] = {{0, 1, 2}, {2, 1, 3}};
+    for (int t = 0; t < 2; t++)
+        for (int k = 0; k < 3; k++)
+            g->triangles[t].vertIndex[k] = tris[t][k];
+    RpMaterial* m = RpMaterialCreate();
+    hostRpGeometryAddMaterial(g, m);
+    RpMaterialDestroy(m);
+    hostRpGeometryComputeSphere(g);
+    RpAtomic* atomic = RpAtomicCreate();
+    RpAtomicSetGeometry(atomic, g, 0);
+    RpGeometryDestroy(g);
+    return atomic;
+}
+
+// Just after a flash a mark is drawn once blended and three times added, at a, 0.75a and
+// 0.5a, each copy grown by glow_size / 3 on every side's total.
+TEST_F(zEntCruiseBubbleDraw, AFlashedMarkGlowsInThreeGrowingCopies) {
+    RpAtomic* square = whiteSquare(0.5f);
+    ASSERT_NE(square, nullptr);
+    RwFrame* frame = RwFrameCreate();
+    RpAtomicSetFrame(square, frame);
+    xMat4x3 mat = identityAt({0, 0, 0});
+    xModelInstance model = {};
+    model.Atomic = square;
+    model.Mat = &mat;
+    tweak_group wide = normal_tweak;
+    wide.hud_glow_size = 1.5f; // s = 0.5 at glow 1
+    current_tweak = &wide;
+    CruiseBubble::shared.flags = FLAG_AVAILABLE | FLAG_INITED | FLAG_OVERLAY;
+    hud.reticle_model = &model;
+    show_hud(true);
+    hud.alpha = 1.0f;
+    hud.glow = 0.0f;
+    hud_mark& m = hud.marks[0];
+    m = {HUD_MARK_REFRESHED, 0.4f, 0.4f, 0.2f, 0.2f, 1.0f, 0.0f, 1.0f, 0.0f, 0.4f, nullptr, &model};
+    render_screen();
+    // a = 0.4: the copies add 102, 77 and 51; the first copy lies over the blended mark.
+    // Rectangles: (0.4, 0.2 wide), (0.15, 0.7 wide), (-0.1, 1.2 wide).
+    EXPECT_NEAR(cam->pixel(4, 32)[0], 51, 2);       // the third copy alone
+    EXPECT_NEAR(cam->pixel(16, 32)[0], 77 + 51, 2); // the second and the third
+    EXPECT_NEAR(cam->pixel(32, 4)[0], 51, 2);
+    EXPECT_EQ(cam->pixel(32, 32)[0], 255); // 102 + 102 + 77 + 51
+    RpAtomicSetFrame(square, nullptr);
+    RpAtomicDestroy(square);
+    RwFrameDestroy(frame);
+}
+
+// The bubble writes its depth at any alpha; at alpha 0 no colour, at alpha 1 the layers add
+// their light (the normal group: the environment layer at 0.5; the cheat's: both layers).
+TEST_F(zEntCruiseBubbleDraw, TheBubbleWritesDepthAndAddsItsLayers) {
+    RpAtomic* atomic = whiteSquare(2.0f);
+    ASSERT_NE(atomic, nullptr);
+    RwFrame* frame = RwFrameCreate();
+    const RwV3d ahead = {0, 0, 5};
+    RwFrameTranslate(frame, &ahead, rwCOMBINEREPLACE);
+    RpAtomicSetFrame(atomic, frame);
+    xModelInstance missle = {};
+    missle.Atomic = atomic;
+    CruiseBubble::shared.missle_model = &missle;
+
+    const float far = cam->depth(32, 32);
+    missle.Alpha = 0.0f;
+    custom_bubble_render(atomic);
+    EXPECT_NE(cam->depth(32, 32), far);
+    EXPECT_EQ(cam->pixel(32, 32)[0], 0);
+
+    const struct {
+        tweak_group* group;
+        int value; // 255 x (fresnel alpha + environment alpha)
+    } rows[] = {{&normal_tweak, 128}, {&cheat_tweak, 26 + 51}};
+    for (const auto& r : rows) {
+        const RwRGBA black = {0, 0, 0, 255};
+        RwCameraEndUpdate(cam->camera);
+        RwCameraClear(cam->camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        RwCameraBeginUpdate(cam->camera);
+        current_tweak = r.group;
+        missle.Alpha = 1.0f;
+        custom_bubble_render(atomic);
+        EXPECT_NEAR(cam->pixel(32, 32)[0], r.value, 2);
+        EXPECT_NEAR(cam->pixel(32, 32)[2], r.value, 2);
+    }
+    RpAtomicSetFrame(atomic, nullptr);
+    RpAtomicDestroy(atomic);
+    RwFrameDestroy(frame);
 }
 
 // ---- Concert ----
