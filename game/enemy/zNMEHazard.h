@@ -41,7 +41,6 @@ class zNMEHazard {
     int32_t type = 0;
     uint32_t flags = 0;
     xVec3 pos = {};
-    uint32_t opts = 0;      // bit 0: no flight sound
     float life = 0.0f;      // seconds; negative: no limit
     float remaining = 0.0f; // seconds left
     float fraction = 0.0f;  // 1 - remaining / life, 0..1

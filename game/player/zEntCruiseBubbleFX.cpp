@@ -349,7 +349,7 @@ void render_timer(float alpha, float glow) {
     font.space = 0.0f;
     font.color = {byteOf(128.0f + glow * 127.0f), byteOf(glow * 20.0f), byteOf(glow * 20.0f),
                   byteOf(255.0f * alpha)};
-    font.shadow_color = {0, 0, 0, 0};
+    font.shadow_color = g_BLACK;
     font.shadow_x = font.shadow_y = 2.0f;
     font.clip = {0.0f, 0.0f, 1.0f, 1.0f};
     const basic_rect b = font.bounds(text);
@@ -853,7 +853,7 @@ zNMEHazard* start_hazard(int32_t type, const xVec3& pos, const xMat3x3* rot, con
         haz->Discard();
         return nullptr;
     }
-    haz->opts = 0;
+    haz->launcher = nullptr;
     if (rot != nullptr)
         haz->TypData_RotMatSet(rot);
     else if (dir != nullptr)

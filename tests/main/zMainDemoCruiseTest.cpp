@@ -29,6 +29,7 @@ struct cruiseLog {
     int launched = -1;    // the first frame the ability was active
     int aiming = -1;      // the first frame of the player's aim
     int flying = -1;      // the first frame of the missile's flight
+    int seizing = -1;     // the first frame the camera flew onto the missile
     int riding = -1;      // the first frame the camera sat in the missile
     int exploded = -1;    // the first frame of the blast
     int surveyed = -1;    // the first frame of the survey
@@ -79,6 +80,8 @@ void watch(uint32_t frame) {
             sLog.aiming = f;
         if (sLog.flying < 0 && threadState(THREAD_MISSLE) == STATE_MISSLE_FLY)
             sLog.flying = f;
+        if (sLog.seizing < 0 && threadState(THREAD_CAMERA) == STATE_CAMERA_SEIZE)
+            sLog.seizing = f;
         if (sLog.riding < 0 && threadState(THREAD_CAMERA) == STATE_CAMERA_ATTACH)
             sLog.riding = f;
         if (sLog.exploded < 0 && threadState(THREAD_MISSLE) == STATE_MISSLE_EXPLODE) {
@@ -137,12 +140,13 @@ TEST(zMainDemoCruise, TheBubbleIsAimedFlownDetonatedAndSurveyed) {
     EXPECT_NEAR(sLog.restored, 1011 + 90, 1);
     EXPECT_NEAR(sLog.ended, sLog.restored + 15, 1);
     // The gate on the way shows the target beyond the far wall while the camera seizes the
-    // bubble; riding, the overlay marks it and the timer runs until the blast.
+    // bubble; riding, the overlay marks it. The overlay and its timer run from the seize
+    // until the blast.
     EXPECT_GT(sLog.targetShown, sLog.flying);
     EXPECT_LT(sLog.targetShown, sLog.riding);
     EXPECT_GE(sLog.marked, sLog.riding);
     EXPECT_LT(sLog.marked, kRideFrame);
-    EXPECT_NEAR(sLog.timerFrames, sLog.exploded - sLog.riding, 2);
+    EXPECT_NEAR(sLog.timerFrames, sLog.exploded - sLog.seizing, 2);
     // The player stood where he launched throughout.
     EXPECT_LT(sLog.playerMoved, 0.05f);
 
