@@ -796,17 +796,17 @@ RpAtomic* custom_bubble_render(RpAtomic* atomic) {
     RwRenderStateGet(rwRENDERSTATESRCBLEND, &src);
     RwRenderStateGet(rwRENDERSTATEDESTBLEND, &dst);
     set_blend(rwBLENDSRCALPHA, rwBLENDONE);
-    if (t.fresnel_texture != 0) {
-        iModelSetMaterialAlpha(atomic, byteOf(255.0f * t.material_fresnel_alpha * a));
-        xFXAtomicEnvMapSetup(atomic, t.fresnel_texture, t.material_fresnel_coeff * a);
+    // A layer whose texture the packs do not hold as a texture is not drawn.
+    auto layer = [&](uint32_t texture, float alpha, float coeff) {
+        if (texture == 0 || xSTFindAssetOfType(texture, ASSET_RWTX, nullptr) == nullptr)
+            return;
+        iModelSetMaterialAlpha(atomic, byteOf(255.0f * alpha * a));
+        xFXAtomicEnvMapSetup(atomic, texture, coeff * a);
         draw();
-    }
-    if (t.env_texture != 0) {
-        AtomicDisableMatFX(atomic);
-        iModelSetMaterialAlpha(atomic, byteOf(255.0f * t.material_env_alpha * a));
-        xFXAtomicEnvMapSetup(atomic, t.env_texture, t.material_env_coeff * a);
-        draw();
-    }
+    };
+    layer(t.fresnel_texture, t.material_fresnel_alpha, t.material_fresnel_coeff);
+    AtomicDisableMatFX(atomic);
+    layer(t.env_texture, t.material_env_alpha, t.material_env_coeff);
     set_blend(src, dst);
     RwRenderStateSet(rwRENDERSTATECULLMODE, rwIntState(cull));
     return atomic;

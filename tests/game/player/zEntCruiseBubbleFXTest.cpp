@@ -21,7 +21,10 @@
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRwFrame.h"
 #include "host/os/hostOS.h"
+#include "game/assetPackTest.h"
+#include "game/zAssetTypes.h"
 #include "testKit.h"
+#include "tools/lib/mdlWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -601,9 +604,47 @@ TEST_F(zEntCruiseBubbleDraw, AFlashedMarkGlowsInThreeGrowingCopies) {
     RwFrameDestroy(frame);
 }
 
-// The bubble writes its depth at any alpha; at alpha 0 no colour, at alpha 1 the layers add
-// their light (the normal group: the environment layer at 0.5; the cheat's: both layers).
-TEST_F(zEntCruiseBubbleDraw, TheBubbleWritesDepthAndAddsItsLayers) {
+// The bubble over packs holding one of its layer textures: the environment layer's, and an
+// asset of another kind under the fresnel layer's name.
+class zEntCruiseBubbleLayers : public assetpack::fixture {
+  protected:
+    void SetUp() override {
+        assetpack::fixture::SetUp();
+        saved = CruiseBubble::shared;
+        ASSERT_TRUE(qv27test::startKit());
+        static const PKRAssetType types[] = {
+            {xFourCC('R', 'W', 'T', 'X'), RWTX_Read, nullptr, TextureRW3_Unload}, {}};
+        load({assetpack::asset(
+                  "rainbowfilm_smooth32", "RWTX",
+                  mdlWriteTexDict({mdlChecker("rainbowfilm_smooth32", 4, 2, {255, 255, 255, 255},
+                                              {255, 255, 255, 255})})),
+              assetpack::asset("gloss_edge", "RAW ", std::vector<uint8_t>(64, 0x55))},
+             types);
+        cam = new qv27test::testCamera(64, 64);
+        const RwV2d window = {1.0f, 1.0f};
+        RwCameraSetViewWindow(cam->camera, &window);
+        qv27test::setState(rwRENDERSTATEVERTEXALPHAENABLE, 1);
+    }
+    void TearDown() override {
+        delete cam;
+        CruiseBubble::shared = saved;
+        current_tweak = &normal_tweak;
+        assetpack::fixture::TearDown();
+    }
+    void clear() {
+        const RwRGBA black = {0, 0, 0, 255};
+        if (RwCameraGetCurrentCamera() == cam->camera)
+            RwCameraEndUpdate(cam->camera);
+        RwCameraClear(cam->camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        RwCameraBeginUpdate(cam->camera);
+    }
+    qv27test::testCamera* cam = nullptr;
+    CruiseBubble saved;
+};
+
+// Depth at any alpha; at alpha 0 no colour; at alpha 1 the environment layer adds its light.
+// A layer whose texture is missing, or is no texture, is not drawn.
+TEST_F(zEntCruiseBubbleLayers, DepthThenTheLayersWhoseTexturesThereAre) {
     RpAtomic* atomic = whiteSquare(2.0f);
     ASSERT_NE(atomic, nullptr);
     RwFrame* frame = RwFrameCreate();
@@ -613,28 +654,32 @@ TEST_F(zEntCruiseBubbleDraw, TheBubbleWritesDepthAndAddsItsLayers) {
     xModelInstance missle = {};
     missle.Atomic = atomic;
     CruiseBubble::shared.missle_model = &missle;
+    CruiseBubble::load_groups(nullptr, 0);
+    tweak_group t = normal_tweak;
+    t.material_fresnel_alpha = 0.5f; // the fresnel layer would show if it were drawn
+    current_tweak = &t;
 
+    clear();
     const float far = cam->depth(32, 32);
     missle.Alpha = 0.0f;
     custom_bubble_render(atomic);
     EXPECT_NE(cam->depth(32, 32), far);
     EXPECT_EQ(cam->pixel(32, 32)[0], 0);
 
-    const struct {
-        tweak_group* group;
-        int value; // 255 x (fresnel alpha + environment alpha)
-    } rows[] = {{&normal_tweak, 128}, {&cheat_tweak, 26 + 51}};
-    for (const auto& r : rows) {
-        const RwRGBA black = {0, 0, 0, 255};
-        RwCameraEndUpdate(cam->camera);
-        RwCameraClear(cam->camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
-        RwCameraBeginUpdate(cam->camera);
-        current_tweak = r.group;
-        missle.Alpha = 1.0f;
-        custom_bubble_render(atomic);
-        EXPECT_NEAR(cam->pixel(32, 32)[0], r.value, 2);
-        EXPECT_NEAR(cam->pixel(32, 32)[2], r.value, 2);
-    }
+    clear();
+    missle.Alpha = 1.0f;
+    custom_bubble_render(atomic);
+    const int env = cam->pixel(32, 32)[0];
+    EXPECT_GT(env, 60);
+
+    // Without the environment texture only the fresnel layer is left, which is no texture.
+    t.env_texture = xStrHash("no such texture");
+    clear();
+    custom_bubble_render(atomic);
+    EXPECT_EQ(cam->pixel(32, 32)[0], 0);
+    EXPECT_NE(cam->depth(32, 32), far);
+
+    RwCameraEndUpdate(cam->camera);
     RpAtomicSetFrame(atomic, nullptr);
     RpAtomicDestroy(atomic);
     RwFrameDestroy(frame);
