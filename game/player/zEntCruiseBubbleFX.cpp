@@ -179,8 +179,9 @@ void init_hud() {
         hud.frame_atomic != nullptr ? RpAtomicGetGeometry(hud.frame_atomic) : nullptr;
     if (g != nullptr && g->numVertices > 0 && g->texCoords != nullptr) {
         const uint64_t bytes = uint64_t(g->numVertices) * 8;
-        if (void* mem =
-                xMemAlloc(static_cast<unsigned>(gActiveHeap), static_cast<uint32_t>(bytes), 0)) {
+        if (void* mem = bytes > 0xFFFFFFFFu ? nullptr
+                                            : xMemAlloc(static_cast<unsigned>(gActiveHeap),
+                                                        static_cast<uint32_t>(bytes), 0)) {
             hud.frame_uvs = static_cast<float*>(mem);
             for (int32_t i = 0; i < g->numVertices; i++) {
                 hud.frame_uvs[2 * i] = g->texCoords[i].u;

@@ -545,6 +545,20 @@ TEST_F(zEntCruiseBubbleDraw, TheRingsAddUpInTheirColoursAndSizes) {
     RwTextureDestroy(tex);
 }
 
+// Without its models the overlay runs and draws nothing (no model is read through null).
+TEST_F(zEntCruiseBubbleDraw, MissingHudModelsAreSkipped) {
+    CruiseBubble::shared.flags = FLAG_AVAILABLE | FLAG_INITED | FLAG_OVERLAY;
+    hud.reticle_model = hud.target_model = hud.frame_model = nullptr;
+    show_hud(true);
+    xVec3 ahead = {0, 0, 10};
+    lock_target(-1, &ahead, 1.0f);
+    update_hud(0.1f);
+    const auto before = cam->picture();
+    render_screen();
+    EXPECT_EQ(cam->picture(), before);
+    EXPECT_EQ(hud.mark_count, 2u);
+}
+
 // A flat white square of side 2 x half, facing the view, unlit (its prelight is white).
 RpAtomic* whiteSquare(float half) {
     RpGeometry* g = RpGeometryCreate(4, 2, rpGEOMETRYPRELIT);
