@@ -13,6 +13,10 @@
 #include "core/fx/xFXRibbon.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
+#include "core/pack/xST.h"
+#include "core/util/xUtil.h"
+#include "host/dvd/hostDvd.h"
+#include "host/os/hostOS.h"
 #include "game/player/zEntCruiseBubble.h"
 #include "game/zGlobals.h"
 #include "host/gfx/hostRender.h"
@@ -22,15 +26,63 @@
 #include "host/gfx/hostRwFrame.h"
 #include "platform/model/iModel.h"
 #include "tools/lib/mdlWriter.h"
+#include "tools/lib/vjpWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
 
 using namespace cruise_bubble;
+
+void* readTexture(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
+    RwRaster* r = RwRasterCreate(32, 32, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    std::memset(r->pixels, 200, 32 * 32 * 4);
+    *outsize = sizeof(RwTexture);
+    return RwTextureCreate(r);
+}
+void unloadTexture(void* data, uint32_t) {
+    RwTextureDestroy(static_cast<RwTexture*>(data));
+}
+const PKRAssetType kTextureTypes[] = {
+    {xFourCC('R', 'W', 'T', 'X'), readTexture, nullptr, unloadTexture}, {}};
+
+// The bubble's two layer textures in a pack of their own, loaded.
+bool loadLayerTextures(uint32_t id) {
+    const std::string dir = QV27_BENCH_TMP "/cruise";
+    vjpPack p;
+    vjpLayer l;
+    for (const char* name : {"rainbowfilm_smooth32", "gloss_edge"}) {
+        vjpAsset a;
+        a.name = name;
+        a.type = xFourCC('R', 'W', 'T', 'X');
+        a.data = {0};
+        l.assets.push_back(p.assets.size());
+        p.assets.push_back(std::move(a));
+    }
+    p.layers.push_back(l);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    std::filesystem::create_directories(dir);
+    if (!vjpWritePack(p, &bytes, &error) || !vjpWriteFile(dir + "/CB01.VJP", bytes))
+        return false;
+    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", dir.c_str());
+    DVDInit();
+    bool loaded = xSTStartup(kTextureTypes) >= 1 &&
+                  xSTPreLoadScene(id, nullptr, XST_KIND_VJP) != 0 &&
+                  xSTQueueSceneAssets(id, XST_KIND_VJP) == 1;
+    for (int steps = 0; loaded && xSTLoadStep(id) < 1.0f; steps++)
+        loaded = steps < 100000;
+    if (loaded)
+        xSTDisconnect(id, XST_KIND_VJP);
+    return loaded;
+}
 
 void BM_CruiseFlightFrame(benchmark::State& state) {
     benchKit& kit = benchTheKit();
@@ -39,6 +91,12 @@ void BM_CruiseFlightFrame(benchmark::State& state) {
     std::vector<uint8_t> ballBytes = mdlWriteClump(mdlBall(0.3f, 12, 16, {150, 210, 255, 255}));
     RpAtomic* ball = iModelFileNew(ballBytes.data(), static_cast<uint32_t>(ballBytes.size()));
     RpGeometry* frameGeo = RpGeometryCreate(256, 1, rpGEOMETRYTEXTURED);
+    const uint32_t pack = xFourCC('C', 'B', '0', '1');
+    if (!loadLayerTextures(pack)) {
+        state.SkipWithError("cannot load the layer textures");
+        xMemPopBase(-1);
+        return;
+    }
     if (ball == nullptr || frameGeo == nullptr) {
         state.SkipWithError("the models could not be made");
         xMemPopBase(-1);
@@ -148,6 +206,8 @@ void BM_CruiseFlightFrame(benchmark::State& state) {
     globals.camera = savedCamera;
     globals.player.powerUp[ZPLAYER_POWERUP_WAVEGUITAR] = savedPower;
     RpAtomicDestroy(frameAtomic);
+    xSTUnLoadSceneMany(pack, 7);
+    xSTShutdown();
     xMemPopBase(-1);
     benchReport(state,
                 "a frame of the cruise bubble's flight (trail, HUD scroll, lock-on of 64, the "
