@@ -32,12 +32,14 @@ cp build/release/bungee/frame000780.png tests/golden/bungee_hanging.png
 cp build/release/bungee/frame001030.png tests/golden/bungee_throw.png
 sha256sum <build/release/bungee/bungee.wav | cut -d' ' -f1 >tests/golden/bungee.wav.sha256
 echo "renewed tests/golden/bungee_hanging.png, bungee_throw.png and bungee.wav.sha256"
-# The cruise bubble (CRUISE.PAD): the aim, the ride and the survey of the blast.
+# The cruise bubble (CRUISE.PAD): the aim, the ride, the blast's rings and the survey of the
+# blast.
 mkdir -p build/release/cruise
 ./build/release/qv27 -data=build/release/demo -input=build/release/demo/CRUISE.PAD -frames=1150 \
-    -png=850,1000,1040 -pngdir=build/release/cruise
+    -png=850,1000,1030,1040 -pngdir=build/release/cruise
 cp build/release/cruise/frame000850.png tests/golden/cruise_aim.png
 cp build/release/cruise/frame001000.png tests/golden/cruise_ride.png
+cp build/release/cruise/frame001030.png tests/golden/cruise_rings.png
 cp build/release/cruise/frame001040.png tests/golden/cruise_survey.png
-echo "renewed tests/golden/cruise_aim.png, cruise_ride.png and cruise_survey.png"
+echo "renewed tests/golden/cruise_aim.png, cruise_ride.png, cruise_rings.png and cruise_survey.png"
 bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"

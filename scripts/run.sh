@@ -125,7 +125,8 @@ mkdir -p build/release/extras && ./build/release/qv27 -data=build/release/demo -
 # the half-black screen (1220) and him set down at the check point (1525).
 mkdir -p build/release/oob && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/OOB.PAD -frames=1530 -png=1220,1525 -pngdir=build/release/oob
 # CRUISE.PAD launches the cruise bubble at the marker: the first character aims while the
-# camera swings round him, fires, the camera rides the bubble over the crates and the bubble
-# is detonated 12 units away; it writes into build/release/cruise the aim (850), the throw
-# with the wand in his hand (880), the ride (1000) and the survey of the blast (1040).
-mkdir -p build/release/cruise && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/CRUISE.PAD -frames=1150 -png=850,880,1000,1040 -pngdir=build/release/cruise
+# camera swings round him, fires, the camera rides the bubble over the crates with its overlay
+# marking a target beyond the far wall, and the bubble is detonated 12 units away; it writes
+# into build/release/cruise the aim (850), the throw with the wand in his hand (880), the ride
+# (1000), the blast's rings (1030) and the survey of the blast (1040).
+mkdir -p build/release/cruise && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/CRUISE.PAD -frames=1150 -png=850,880,1000,1030,1040 -pngdir=build/release/cruise

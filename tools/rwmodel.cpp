@@ -71,6 +71,15 @@
 //         a texture dictionary holding one SIZE x SIZE RGBA8 texture named NAME: white, its
 //         alpha 255 along the middle row falling smoothly to 0 at the top and bottom edges,
 //         the same all along u, repeating in u and clamped in v (a strip's glowing core)
+//     rwmodel ringline OUTPUT NAME SIZE
+//         a texture dictionary holding one SIZE x SIZE RGBA8 texture named NAME: white, its
+//         alpha a soft ring round the middle (full at 0.75 of the half size, nothing inside
+//         0.5 and outside 0.95), clamped in u and v (a reticle, a blast ring)
+//     rwmodel streaks OUTPUT NAME SIZE
+//         a texture dictionary holding one SIZE x SIZE RGBA8 texture named NAME: white dashes
+//         running along v in the outer quarters of u (the middle half clear), of lengths
+//         that vary from column to column; repeating in v and clamped in u, so the dashes
+//         stream when the texture scrolls in v (speed lines)
 //
 // A model command followed by --colltree[=LEAF] gives each geometry the collision plugin's
 // tree over its triangles, split into leaves of at most LEAF triangles (4 by default,
@@ -109,7 +118,9 @@ int usage() {
                  "[FORMAT[:PALETTE] [MIPS]]\n"
                  "       rwmodel round OUTPUT NAME SIZE\n"
                  "       rwmodel glow OUTPUT NAME SIZE\n"
-                 "       rwmodel band OUTPUT NAME SIZE\n");
+                 "       rwmodel band OUTPUT NAME SIZE\n"
+                 "       rwmodel ringline OUTPUT NAME SIZE\n"
+                 "       rwmodel streaks OUTPUT NAME SIZE\n");
     return 2;
 }
 
@@ -484,6 +495,44 @@ int main(int argc, char** argv) {
                 // A glow is added to the picture: its colour fades, it stays opaque.
                 p[0] = p[1] = p[2] = kind == "glow" ? level : 255;
                 p[3] = kind == "glow" ? 255 : level;
+            }
+        out = mdlWriteTexDict({t});
+    } else if ((kind == "ringline" || kind == "streaks") && argc == 5) {
+        const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
+        if (size < 8 || size > 1024)
+            return usage();
+        mdlTexture t;
+        t.name = argv[3];
+        t.width = t.height = size;
+        t.filterAddressing = kind == "ringline" ? 0x3302 : 0x1302;
+        t.rgba.resize(size_t(size) * size * 4);
+        const float half = 0.5f * static_cast<float>(size);
+        for (uint32_t y = 0; y < size; y++)
+            for (uint32_t x = 0; x < size; x++) {
+                float a = 0.0f;
+                if (kind == "ringline") {
+                    const float dx = (static_cast<float>(x) + 0.5f - half) / half;
+                    const float dy = (static_cast<float>(y) + 0.5f - half) / half;
+                    const float d = std::sqrt(dx * dx + dy * dy);
+                    a = d <= 0.5f || d >= 0.95f
+                            ? 0.0f
+                            : (d < 0.75f ? (d - 0.5f) / 0.25f : (0.95f - d) / 0.2f);
+                    a = a * a * (3.0f - 2.0f * a);
+                } else {
+                    // Columns in the outer quarters carry a dash; each column's dash starts
+                    // and ends where a small hash of its number puts it.
+                    const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
+                    const float edge =
+                        u < 0.25f ? 1.0f - u / 0.25f : (u > 0.75f ? (u - 0.75f) / 0.25f : 0.0f);
+                    const uint32_t h = (x * 2654435761u) >> 7;
+                    const uint32_t start = h % size, length = size / 8 + (h >> 9) % (size / 3);
+                    const uint32_t along = (y + size - start) % size;
+                    if ((h & 1) != 0 && along < length)
+                        a = edge * (1.0f - static_cast<float>(along) / static_cast<float>(length));
+                }
+                uint8_t* p = &t.rgba[(size_t(y) * size + x) * 4];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = static_cast<uint8_t>(a * 255.0f + 0.5f);
             }
         out = mdlWriteTexDict({t});
     } else if (kind == "band" && argc == 5) {

@@ -3,6 +3,7 @@
 // (moving, hitting, its life running out, its end) comes with the enemy hazards.
 #pragma once
 
+#include "core/math/xMath3.h"
 #include "core/math/xVec3.h"
 
 #include <cstdint>
@@ -23,13 +24,28 @@ enum : uint32_t {
 };
 
 constexpr int32_t HAZ_POOL_SIZE = 64;
+constexpr int32_t HAZ_TYPE_COUNT = 72;
+
+class zNMEHazard;
+// A launcher's listener on one hazard: told (note 0) when the pool discards it.
+class HAZNotify {
+  public:
+    virtual int32_t Notify(int32_t note, zNMEHazard* hazard) = 0;
+
+  protected:
+    ~HAZNotify() = default;
+};
 
 class zNMEHazard {
   public:
     int32_t type = 0;
     uint32_t flags = 0;
     xVec3 pos = {};
-    float life = 0.0f; // seconds left; negative: no limit
+    float life = 0.0f;      // seconds; negative: no limit
+    float remaining = 0.0f; // seconds left
+    float fraction = 0.0f;  // 1 - remaining / life, 0..1
+    HAZNotify* notify = nullptr;
+    xMat3x3 rot = {};
     xModelInstance* model = nullptr;
     xEnt* launcher = nullptr; // may be null
     float colRadius = 0.0f;
@@ -47,13 +63,19 @@ class zNMEHazard {
         xVec3 target = {};
     } reflected;
 
-    // Makes the record a hazard of the type; nonzero on success.
+    // Makes the record a hazard of the type; nonzero on success. A type whose handler is
+    // registered is configured by it; the music-note types (52 to 55) have none yet and
+    // fail; any other type is the type stored.
     int32_t ConfigHelper(int32_t type);
+    // The hazard's rotation; turned to look along a direction; moved.
+    void TypData_RotMatSet(const xMat3x3* m);
+    void OrientToDir(const xVec3* dir, int32_t);
+    void PosSet(const xVec3* p);
     // Turns the hazard into another type; it keeps its position.
     void Reconfigure(int32_t type);
     // Puts the hazard in flight at pos with the life in seconds (negative: no limit).
     void Start(const xVec3* pos, float life);
-    // Gives the record back to the pool.
+    // Gives the record back to the pool; its listener hears note 0 first.
     void Discard();
 
     // Bookkeeping of the pool.
@@ -61,6 +83,8 @@ class zNMEHazard {
     bool inFlight = false;
 };
 
+// The handler that configures a type (nonzero on success); null takes it away.
+void HAZ_RegisterConfigure(int32_t type, int32_t (*configure)(zNMEHazard& haz));
 // A free hazard of the pool, or null when the pool is full.
 zNMEHazard* HAZ_Acquire();
 // Calls cb for each hazard in flight that carries all of the flags (every one for 0), in pool

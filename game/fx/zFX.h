@@ -49,6 +49,10 @@ struct xVec3;
 // `spread`.
 inline void zFX_SpawnBubbleTrail(const xVec3*, uint32_t, const xVec3*, const xVec3*) {
 } // hook: until zFX
+// Does nothing yet. Once built: spawns `count` small bubbles spread along the segment from
+// `from` to `to`, with velocities from `velFrom` to `velTo` (none: zero).
+inline void zFX_SpawnBubbleTrail(const xVec3*, const xVec3*, uint32_t, const xVec3*, const xVec3*) {
+} // hook: until zFX
 // Do nothing yet. Once built: the bubble bursts of the player's attacks (a hit, a slam, a
 // blast, a ring along a normal) and the second character's stun rings.
 inline void zFX_SpawnBubbleHit(const xVec3*, uint32_t) {}                        // hook: until zFX

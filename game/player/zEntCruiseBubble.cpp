@@ -763,6 +763,7 @@ void init() {
         S.missle_states[1] = xAnimTableGetState(S.missle_model->Anim->Table, "fly");
     }
     S.flags |= FLAG_INITED;
+    init_effects();
     S.droplet_asset = xSTFindAsset(xStrHash("cruise_bubble_droplet_shrapnel"), nullptr);
     init_hud();
     S.saved_fov = globals.camera.fov;
@@ -777,6 +778,12 @@ void deinit() {
     S.missle_model = nullptr;
     renderRing = 0;
     CruiseBubble::curSourceSimpObj = nullptr;
+    hud.reticle_model = hud.target_model = hud.frame_model = nullptr;
+    hud.frame_atomic = nullptr;
+    hud.frame_uvs = nullptr;
+    hud.frame_uv_count = 0;
+    hud.mark_count = 0;
+    CBFXtra_Forget();
 }
 
 bool CheckAbilityToLaunch() {
@@ -1528,7 +1535,8 @@ void CruiseBubble::state_missle_explode::start() {
     start_effects();
     clear_reticle_target();
     renderRing = 1;
-    ringTex = xSTFindAsset(xStrHash("fx_ring"), nullptr);
+    // A missing ring texture draws no rings.
+    ringTex = xSTFindAssetOfType(xStrHash("fx_ring"), xFourCC('R', 'W', 'T', 'X'), nullptr);
     xScreenWarp::emit(S.hit_loc, r, 4.0f * t.missle_explode_hit_duration, 3, 1.5f,
                       4.0f * t.missle_explode_hit_duration, 0);
 }
@@ -1911,25 +1919,13 @@ void CruiseBubble::state_camera_restore::stop() {
     give_camera();
 }
 
-// ---- Parts built with the HUD, trail, lock-on and concert effects ---------------------------
-
-void render_screen() {}     // hook: until the cruise bubble's HUD
-void init_hud() {}          // hook: until the cruise bubble's HUD
-void configure_effects() {} // hook: until the cruise bubble's trail and blast rings
-void update_trail(float) {} // hook: until the cruise bubble's trail
-void update_hud(float) {}   // hook: until the cruise bubble's HUD
-void flash_hud() {}         // hook: until the cruise bubble's HUD
-void show_hud(bool) {}      // hook: until the cruise bubble's HUD
-void notify_triggers(xScene*, const xVec3&, float, const xVec3&) {
-} // hook: until the cruise bubble's trigger notification
-void clear_trigger_marks() {} // hook: until the cruise bubble's trigger notification
-void damage_entity(xEnt*, const xVec3&, const xVec3&, const xVec3&, float, bool) {
-} // hook: until the cruise bubble's entity damage
-bool check_lock_target(xEnt*, float&) { // hook: until the cruise bubble's lock-on
-    return false;
+float missle_speed() {
+    return missle_fly.speed;
 }
-void RockStar_Action(int32_t, int32_t) {} // hook: until the cruise bubble's concert effects
-void CBFXtra_SceneTimestep(float) {}      // hook: until the cruise bubble's concert effects
+
+bool missle_locked() {
+    return missle_fly.locked != 0;
+}
 
 } // namespace cruise_bubble
 
@@ -1938,5 +1934,3 @@ xVec3 ringPos = {};
 float ringRadius = 0.0f;
 int32_t ringAlpha = 0;
 void* ringTex = nullptr;
-
-void zEntCruiseBubbleRenderFX() {} // hook: until the cruise bubble's blast rings

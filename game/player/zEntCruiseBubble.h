@@ -24,6 +24,9 @@ struct xEnt;
 struct xModelAssetParam;
 struct xModelInstance;
 struct xScene;
+struct RpAtomic;
+class xDecalEmitter;
+class xFXRibbon;
 class zNMEHazard;
 
 namespace cruise_bubble {
@@ -485,42 +488,124 @@ extern xCam* xCamLaunchCam;
 // The pad's stick now (x, y).
 void read_stick(float out[2]);
 
-// ---- Parts built with the HUD, trail, lock-on and concert effects ---------------------------
+// ---- HUD ------------------------------------------------------------------------------------
 
-// Does nothing yet. Once built: draws the cruise-bubble display while the missile is fully active.
-void render_screen();
-// Does nothing yet. Once built: the HUD's models and texts are made for the scene.
+// One entry of the overlay: entry 0 is the reticle, the others target markers. The rectangle
+// is in fractions of the screen.
+struct hud_mark {
+    uint32_t flags; // HUD_MARK_REFRESHED
+    float x, y, w, h;
+    float alpha;
+    float alpha_rate;
+    float glow;
+    float glow_rate;
+    float intensity;
+    const xVec3* target; // the position a marker follows (by address); none for the reticle
+    xModelInstance* model;
+};
+constexpr uint32_t HUD_MARK_REFRESHED = 0x1;
+constexpr uint32_t HUD_MARKS = 33;
+
+// The missile overlay: the speed-lines frame, the reticle, the target markers and the timer.
+struct hud_type {
+    float alpha;
+    float alpha_rate;
+    float glow;
+    float glow_rate;
+    xModelInstance* reticle_model;
+    xModelInstance* target_model;
+    xModelInstance* frame_model; // its alpha is the frame's opacity
+    hud_mark marks[HUD_MARKS];
+    uint32_t mark_count; // 0: the overlay is off
+    RpAtomic* frame_atomic;
+    float* frame_uvs; // the frame geometry's own texture coordinates, u and v per vertex
+    int32_t frame_uv_count;
+    float uv_offset[2];
+    float uv_speed[2];
+};
+extern hud_type hud;
+
+// Builds the HUD at scene set-up: its three models found by name (a missing one is none and
+// is not drawn) and the frame's texture coordinates kept for the scroll.
 void init_hud();
-// Does nothing yet. Once built: the wake ribbons and the explosion decal take the launch's
-// look (the cheat's curves with the cheat look).
-void configure_effects();
-// Does nothing yet. Once built: the missile's trail of bubbles and ribbons follows it.
-void update_trail(float dt);
-// Does nothing yet. Once built: the reticle, target markers, speed lines and timer move on.
+// Per frame while the ability runs: fades, glows, speed lines, markers that fade away.
 void update_hud(float dt);
-// Does nothing yet. Once built: the timer's flash restarts.
+// Restarts the timer's flash.
 void flash_hud();
-// Does nothing yet. Once built: the missile overlay shows (on) or goes (off).
+// The overlay on (the reticle centred, fading in) or off.
 void show_hud(bool on);
-// Does nothing yet. Once built: triggers learn that the missile's sphere entered or left them.
+// Draws the overlay: the frame, the marks, their glow and the timer.
+void render_hud();
+// The timer in the fly state: the flying missile's life as seconds and hundredths.
+void render_timer(float alpha, float glow);
+// Draws the HUD while the missile is fully active and not locked on a target.
+void render_screen();
+// The timer's text for a life: "%02d:%02d" of whole seconds and hundredths, built without
+// overflow for any life (the seconds are clamped to what fits). Returns `out`.
+constexpr uint32_t TIMER_TEXT_SIZE = 16;
+char* timer_text(float life, char (&out)[TIMER_TEXT_SIZE]);
+
+// ---- Lock-on, triggers, damage --------------------------------------------------------------
+
+// The lock-on test of one entity in the cone: places or refreshes its target marker; true
+// when it becomes the best target so far (a marked entity at an angle below `best_angle`,
+// which then takes that angle).
+bool check_lock_target(xEnt* ent, float& best_angle);
+// Creates (index -1, while fewer than 33 entries are used) or refreshes a target marker at
+// the projection of pos.
+void lock_target(int32_t index, const xVec3* pos, float intensity);
+// Triggers learn that the missile's sphere entered ("EnterCruise") or left ("ExitCruise").
 void notify_triggers(xScene* scene, const xVec3& center, float radius, const xVec3& vel);
-// Does nothing yet. Once built: every trigger still marked as holding the missile is told
-// it left ("ExitCruise"), and the marks are cleared.
+// Every trigger still marked as holding the missile is told it left ("ExitCruise") when it
+// listens for that, and the marks are cleared.
 void clear_trigger_marks();
-// Does nothing yet. Once built: the entity hit by the missile or its blast is damaged, and
-// recorded in `hit_ents`.
+// A hit or the blast on one entity, once a launch (at most 32): buttons pressed, paddles
+// pushed, enemies damaged, others told "Hit Cruise Bubble".
 void damage_entity(xEnt* ent, const xVec3& loc, const xVec3& dir, const xVec3& norm, float radius,
                    bool explosive);
-// Does nothing yet (false). Once built: places or refreshes the entity's target marker and
-// answers whether it is the best target so far (its angle below `best_angle`, which it lowers).
-bool check_lock_target(xEnt* ent, float& best_angle);
-// Does nothing yet. Once built: the concert extras of the launch and the flight.
-void RockStar_Action(int32_t tune, int32_t transition);
+
+// ---- Trail, rings, bubble -------------------------------------------------------------------
+
+// The left and right wake ribbons, and the blast's decal emitter.
+extern xFXRibbon wake_ribbon[2];
+extern xDecalEmitter explode_decal;
+// At scene set-up: the bubble's render callback on the missile atomic, the two wake ribbons
+// and the explosion decal emitter (one slot), in the normal look.
+void init_effects();
+// The wake ribbons and the explosion decal take the launch's look (the cheat's curves with
+// the cheat look).
+void configure_effects();
+// The trail follows the shown missile: samples at the trail rate between frames.
+void update_trail(float dt);
+// One trail segment: bubbles along three lines when due, a joint on each wake ribbon.
+// Returns the bubbles spawned on each line.
+uint32_t add_trail_sample(const xVec3& p0, const xVec3& side0, const xVec3& p1, const xVec3& side1,
+                          float dt);
+// The blast rings, while they are on.
+void render_rings();
+// The missile atomic's render callback: depth, then the fresnel and environment layers.
+RpAtomic* custom_bubble_render(RpAtomic* atomic);
+
+// ---- Concert effects ------------------------------------------------------------------------
+
+// Starts or ends one concert effect (fx 0 to 5, tran matters for fx 2).
+void RockStar_Action(int32_t fx, int32_t tran);
+// Keeps the two tracked note hazards alive and placed.
 void CBFXtra_SceneTimestep(float dt);
+// The tracked hazards: slot 0 the amplifier's notes, slot 1 the missile's; null when none.
+extern zNMEHazard* cbfxdata[2];
+// Forgets both tracked hazards (scene exit).
+void CBFXtra_Forget();
+
+// ---- For the effects: what the missile thread holds ------------------------------------------
+
+// The fly state's speed (0 before any flight), and whether the flying missile is locked.
+float missle_speed();
+bool missle_locked();
 
 } // namespace cruise_bubble
 
-// Does nothing yet. Once built: draws the cruise bubble's blast rings.
+// Draws the cruise bubble's blast rings while the blast shows them.
 void zEntCruiseBubbleRenderFX();
 // The blast ring the explosion shows (drawn by zEntCruiseBubbleRenderFX).
 extern uint32_t renderRing;

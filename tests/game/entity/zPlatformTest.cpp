@@ -14,6 +14,7 @@
 #include "core/model/xModel.h"
 #include "core/str/xString.h"
 #include "tools/lib/skbWriter.h"
+#include "game/player/zEntCruiseBubble.h"
 #include "game/zGameTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@
 #include <memory>
 #include <vector>
 
-using zgametest::eventsOf;
 using zgametest::eventLog;
+using zgametest::eventsOf;
 
 namespace {
 
@@ -325,8 +326,11 @@ TEST_F(zPlatformTest, CollisionEventsAndTheirBoundUpdates) {
         int updates;
         bool visible;
     };
-    const row rows[] = {{86, 0, 0, false}, {83, 0x18, 1, false}, {84, 0, 0, false},
-                        {85, 0x18, 1, true}, {747, 0, 1, true}};
+    const row rows[] = {{86, 0, 0, false},
+                        {83, 0x18, 1, false},
+                        {84, 0, 0, false},
+                        {85, 0x18, 1, true},
+                        {747, 0, 1, true}};
     for (const row& r : rows) {
         gBoundUpdates = 0;
         send(r.event);
@@ -795,13 +799,34 @@ TEST_F(zPlatformTest, PushesTurnOrBump) {
     };
     const xVec3 plusX = {1, 0, 0}, plusZ = {0, 0, 1};
     const row rows[] = {
-        {"pushed along z on the +x +z side: forward", 0x1 | 0x2, 1, {0.5f, 0, 0.5f}, plusZ, 1, 2, 2,
+        {"pushed along z on the +x +z side: forward",
+         0x1 | 0x2,
+         1,
+         {0.5f, 0, 0.5f},
+         plusZ,
+         1,
+         2,
+         2,
          {361}},
         {"pushed along x there: backward", 0x1 | 0x2, 1, {0.5f, 0, 0.5f}, plusX, 1, 1, 0, {362}},
         {"backward without flag 0x2 bumps", 0x1, 2, {0.5f, 0, 0.5f}, plusX, 1, 3, 2, {}},
-        {"forward at the end without wrapping bumps", 0x1 | 0x2, 3, {0.5f, 0, 0.5f}, plusZ, 1, 4, 3,
+        {"forward at the end without wrapping bumps",
+         0x1 | 0x2,
+         3,
+         {0.5f, 0, 0.5f},
+         plusZ,
+         1,
+         4,
+         3,
          {}},
-        {"forward at the end with wrapping turns", 0x1 | 0x4, 3, {0.5f, 0, 0.5f}, plusZ, 1, 2, 0,
+        {"forward at the end with wrapping turns",
+         0x1 | 0x4,
+         3,
+         {0.5f, 0, 0.5f},
+         plusZ,
+         1,
+         2,
+         0,
          {361}},
         {"a contact 10 above does nothing", 0x1 | 0x2, 1, {0.5f, 10, 0.5f}, plusZ, 0, 0, 1, {}},
     };
@@ -826,6 +851,26 @@ TEST_F(zPlatformTest, PushesTurnOrBump) {
             EXPECT_EQ(zPlatform_PaddleCollide(&c, &r.hit, &r.dir, 1), 0u) << r.what;
         }
     }
+}
+
+// The cruise bubble pushes a paddle whose platform flags let it (0x20): a direct hit pushes
+// along the hit's normal and turns it; without the flag the hit does nothing to it.
+TEST_F(zPlatformTest, TheCruiseBubblePushesOnlyAPaddleThatLetsIt) {
+    const cruise_bubble::CruiseBubble saved = cruise_bubble::CruiseBubble::shared;
+    for (const bool lets : {true, false}) {
+        asset = paddleAsset(0x1 | 0x2, 0, 0, 1);
+        if (lets)
+            asset[83] |= 0x20; // the platform flags, big-endian at byte 82
+        make();
+        update();
+        xBoundMakeSphere(plat.ent.ent.bound, {0.0f, 0.0f, 0.0f}, 1.0f);
+        cruise_bubble::CruiseBubble::shared.hit_count = 0;
+        const xVec3 hit = {0.5f, 0, 0.5f}, plusZ = {0, 0, 1};
+        cruise_bubble::damage_entity(&plat.ent.ent, hit, plusZ, plusZ, 0.0f, false);
+        EXPECT_EQ(plat.state, lets ? 2 : 0) << lets;
+        EXPECT_EQ(plat.ctr, lets ? 2 : 1) << lets;
+    }
+    cruise_bubble::CruiseBubble::shared = saved;
 }
 
 TEST_F(zPlatformTest, BadPaddleRecordsAreHandledSafely) {

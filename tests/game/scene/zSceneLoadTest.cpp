@@ -362,19 +362,19 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zSceneInit(code("DM01"), 0);
 
     zScene& sc = scene();
-    EXPECT_EQ(sc.baseCount[11], 20); // three crates, three props, the goo pool, the figure,
+    EXPECT_EQ(sc.baseCount[11], 21); // three crates, three props, the goo pool, the figure,
                                      // the glass pane, the pause shade, the sky, the
                                      // bowling lane's two crates, the pickups' crate, the
                                      // bungee hook's carrier, the props' sign and the props'
-                                     // breakable crate, the hazards' two posts and grate (the
-                                     // floor is level geometry)
+                                     // breakable crate, the hazards' two posts and grate, the
+                                     // cruise bubble's target (the floor is level geometry)
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
     // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
     // the entity corner's, the ramp foot's sign, the platforms' corner's lift's, the rain's
     // two (on at the ramp's foot, off at the goal), the goal banner's, the props' figure's, the
     // goal's fog, the talk's question and goal task's two, the ring course's start box, the
-    // goal's save point and the hazards' trigger.
-    EXPECT_EQ(sc.baseCount[1], 18 + 2 + 1 + 1 + 1);
+    // goal's save point, the hazards' trigger and the cruise bubble's gate.
+    EXPECT_EQ(sc.baseCount[1], 18 + 2 + 1 + 1 + 1 + 1);
     // Counters: goals, cutscenes, the attacks' button and the shinies' pickups.
     EXPECT_EQ(sc.baseCount[22], 4);
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
@@ -431,8 +431,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[59], 3); // the token, chest and points counts
     EXPECT_EQ(sc.baseCount[60], 1); // the health row
     // Triggers are entities too (the talk's two, the ring course's start box, the save point's);
-    // the lights' corner; the hazards' trigger, posts, grate and generator.
-    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1 + 29 + 5);
+    // the lights' corner; the hazards' trigger, posts, grate and generator; the cruise
+    // bubble's gate and target.
+    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1 + 29 + 5 + 2);
     EXPECT_EQ(sc.baseCount[41], 1);  // the hazards' generator
     EXPECT_EQ(sc.baseCount[101], 1); // its lightning widget
     EXPECT_EQ(sc.baseCount[106], 1); // its vent type
