@@ -6,7 +6,8 @@
 // the time of every thread: it shows the work done, and what drawing on more threads costs
 // over one (the threads' spinning and waking, the set-ups of triangles crossing bands), so
 // it is given beside, against one thread's. Aims: with eight cores the floor's frame at
-// least four times as fast as on one, its work at most 1.5 times one thread's; the demo
+// least four times as fast as on one on a quiet machine (three times at a load of about 4,
+// where other work holds half the cores), its work at most 1.5 times one thread's; the demo
 // frame's CPU time at most 1.3 times one thread's. A speed-up above the thread count is
 // refused, not printed.
 #include "benchMain.h"
