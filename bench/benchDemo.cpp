@@ -143,9 +143,15 @@ void BM_DemoStartUp(benchmark::State& state) {
     benchReport(state, "demo start-up to the first frame (wall clock, fork to exit)",
                 "wall_startup_ms", wall * 1000.0, kStartUpMs, 1.0, false,
                 "BM_DemoStartUp: wall time from fork to exit of a one-frame run, median of 5");
-    benchReport(state, "demo start-up to the first frame (the program's own clock, from main)",
-                "own_startup_ms", own * 1000.0, kStartUpMs, 1.0, false,
-                "BM_DemoStartUp: the summary line's seconds (from main, to 10 ms), median of 5");
+    // The summary line gives hundredths of a second: a start-up quicker than that reads 0,
+    // which says only that it took under 10 ms.
+    const char* ownWhat = "demo start-up to the first frame (the program's own clock, from main)";
+    if (own < 0.01)
+        benchRefuse(state, ownWhat, "under the summary line's 10 ms resolution (it reads 0.00 s)");
+    else
+        benchReport(state, ownWhat, "own_startup_ms", own * 1000.0, kStartUpMs, 1.0, false,
+                    "BM_DemoStartUp: the summary line's seconds (from main, to 10 ms), median "
+                    "of 5");
 }
 BENCHMARK(BM_DemoStartUp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -6,7 +6,8 @@
 // the time of every thread: it shows the work done, and what drawing on more threads costs
 // over one (the threads' spinning and waking, the set-ups of triangles crossing bands), so
 // it is given beside, against one thread's. Aims: with eight cores the floor's frame at
-// least four times as fast as on one, its work at most 1.5 times one thread's; the demo
+// least four times as fast as on one on a quiet machine (three times at a load of about 4,
+// where other work holds half the cores), its work at most 1.5 times one thread's; the demo
 // frame's CPU time at most 1.3 times one thread's. A speed-up above the thread count is
 // refused, not printed.
 #include "benchMain.h"
@@ -67,8 +68,7 @@ double floorFramesMs(benchBoxFloor& r, int frames) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; i++)
         r.drawFrame();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-        .count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 double median(std::vector<double> v) {
@@ -182,14 +182,19 @@ bool demoFrame(int threads, double& wallMs, double& cpuMs) {
 // seconds): the medians of five rounds of the frame's wall time and of the process's CPU
 // time (every thread's), the speed-up by wall time, and what the CPU time on this count
 // costs over one thread's (aim: at most 1.3 times; the threads sleep while they have
-// nothing to draw). A speed-up above the thread count, or a time of zero or less, is
-// refused.
+// nothing to draw). Each time is the difference of two runs, so a run held up on a busy
+// machine can make one zero or less, or the speed-up above the thread count: such a round
+// says nothing and is run again (up to three times as many rounds in all). Fewer than five
+// rounds with times that can be true refuse every figure, as does a speed-up above the
+// thread count or a time of zero or less among the medians.
 void BM_DemoFrameThreads(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     constexpr int kRounds = 5;
     std::vector<double> wall, cpu, speedup, cost;
+    int discarded = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kRounds; i++) {
+        for (int tries = 0; static_cast<int>(wall.size()) < kRounds && tries < 3 * kRounds;
+             tries++) {
             double oneWall = 0, oneCpu = 0, nWall = 0, nCpu = 0;
             if (!demoFrame(1, oneWall, oneCpu) ||
                 (threads > 1 && !demoFrame(threads, nWall, nCpu))) {
@@ -200,12 +205,30 @@ void BM_DemoFrameThreads(benchmark::State& state) {
                 nWall = oneWall;
                 nCpu = oneCpu;
             }
+            if (benchImpossible(oneWall) || benchImpossible(oneCpu) || benchImpossible(nWall) ||
+                benchImpossible(nCpu) || benchImpossible(oneWall / nWall, threads)) {
+                discarded++;
+                continue;
+            }
             wall.push_back(nWall);
             cpu.push_back(nCpu);
-            speedup.push_back(nWall > 0 ? oneWall / nWall : 0.0);
-            cost.push_back(oneCpu > 0 ? nCpu / oneCpu : 0.0);
+            speedup.push_back(oneWall / nWall);
+            cost.push_back(nCpu / oneCpu);
         }
-        state.SetIterationTime(std::max(median(wall), 0.0) / 1000.0);
+        state.SetIterationTime(std::max(median(wall), 1e-9) / 1000.0);
+    }
+    state.counters["rounds_discarded"] = discarded;
+    if (static_cast<int>(wall.size()) < kRounds) {
+        char why[160];
+        std::snprintf(why, sizeof why,
+                      "only %d of %d rounds gave times that can be true (a difference of zero "
+                      "or less, or a speed-up above the count)",
+                      static_cast<int>(wall.size()), 3 * kRounds);
+        char what[96];
+        std::snprintf(what, sizeof what, "demo frame in play on %d drawing thread%s", threads,
+                      threads == 1 ? "" : "s");
+        benchRefuse(state, what, why);
+        return;
     }
     char what[112];
     std::snprintf(what, sizeof what, "demo frame in play on %d drawing thread%s (wall time)",
@@ -223,12 +246,12 @@ void BM_DemoFrameThreads(benchmark::State& state) {
         // No aim of its own: the game's update runs on one thread whatever the count.
         benchReportSpeedup(state, what, median(speedup), threads, 1.0,
                            "BM_DemoFrameThreads: one thread's wall time over this count's, "
-                           "runs alternated, median of 5 rounds");
+                           "runs alternated, median of 5 rounds with possible times");
         std::snprintf(what, sizeof what,
                       "demo frame CPU time on %d drawing threads over one thread's", threads);
         benchReport(state, what, "cpu_ratio", median(cost), 1.0, 1.3, false,
                     "BM_DemoFrameThreads: CPU time of the process a frame in play over one "
-                    "thread's, runs alternated, median of 5 rounds");
+                    "thread's, runs alternated, median of 5 rounds with possible times");
     }
 }
 BENCHMARK(BM_DemoFrameThreads)

@@ -134,6 +134,11 @@ struct dvdDrive {
     bool holdFail = false;
     int32_t holdState = DVD_STATE_END; // a drive state the hold reports instead (END: none)
     int outstanding = 0;               // issued and not yet delivered
+    // What DVDGetDriveStatus reports when nothing else decides it: `fault` when one is
+    // injected, else BUSY or END by `outstanding`; stored (publishLocked) whenever either
+    // changes, so the status reads that a wait polls many times a frame need not take the
+    // lock while no fault is injected.
+    std::atomic<int32_t> status{DVD_STATE_END};
     uint32_t seq = 0;
     bool quit = false;
     std::thread worker;
@@ -159,6 +164,14 @@ hostDvdTransferObserver sObserver = nullptr;
 std::atomic<bool> sOverride{false};
 std::atomic<int32_t> sOverrideState{0}, sOverrideCheck{1};
 std::atomic<int32_t> sLatencyUs{0};
+
+// Stores the drive's status after `fault` or `outstanding` changed.
+void publishLocked(dvdDrive& d) {
+    d.status.store(d.fault != DVD_STATE_END ? d.fault
+                   : d.outstanding > 0      ? DVD_STATE_BUSY
+                                            : DVD_STATE_END,
+                   std::memory_order_release);
+}
 
 bool stalledLocked(const dvdDrive& d) {
     return d.fault == DVD_STATE_NO_DISK || d.fault == DVD_STATE_COVER_OPEN ||
@@ -238,6 +251,7 @@ bool outstandingLocked(const dvdDrive& d, const DVDCommandBlock* c) {
 void lookLocked(dvdDrive& d) {
     if (d.fault != DVD_STATE_END && d.faultLooks > 0 && --d.faultLooks == 0) {
         d.fault = DVD_STATE_END;
+        publishLocked(d);
         d.wake.notify_all();
     }
 }
@@ -307,6 +321,7 @@ void dropAll() {
     d.fault = DVD_STATE_END;
     d.faultLooks = 0;
     d.readErrors = 0;
+    publishLocked(d);
 }
 
 int32_t stateForResult(int32_t result) {
@@ -417,6 +432,7 @@ bool DVDClose(DVDFileInfo* info) {
         if (unlinkLocked(d, &info->cb)) {
             cancelled = true;
             d.outstanding--;
+            publishLocked(d);
         }
     }
     close(info->handle - 1);
@@ -476,6 +492,7 @@ bool DVDReadAsyncPrio(DVDFileInfo* info, void* addr, int32_t length, int32_t off
             d.queueHead[prio] = &c;
         d.queueTail[prio] = &c;
         d.outstanding++;
+        publishLocked(d);
         if (!d.worker.joinable())
             d.worker = std::thread(workerMain);
     }
@@ -520,6 +537,12 @@ int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* block) {
 
 int32_t DVDGetDriveStatus() {
     dvdDrive& d = drive();
+    // Without a fault a look changes nothing, and the status is END or BUSY.
+    if (!sOverride.load()) {
+        const int32_t status = d.status.load(std::memory_order_acquire);
+        if (status == DVD_STATE_END || status == DVD_STATE_BUSY)
+            return status;
+    }
     std::lock_guard<std::mutex> g(d.lock);
     lookLocked(d);
     if (sOverride.load())
@@ -539,6 +562,9 @@ int32_t DVDCheckDisk() {
     if (sOverride.load())
         return sOverrideCheck.load();
     dvdDrive& d = drive();
+    const int32_t status = d.status.load(std::memory_order_acquire);
+    if (status == DVD_STATE_END || status == DVD_STATE_BUSY)
+        return 1;
     std::lock_guard<std::mutex> g(d.lock);
     return d.fault == DVD_STATE_NO_DISK || d.fault == DVD_STATE_COVER_OPEN ||
                    d.fault == DVD_STATE_WRONG_DISK || d.fault == DVD_STATE_FATAL_ERROR
@@ -570,6 +596,7 @@ void hostDvdPoll() {
                 tail = &c->next;
                 d.outstanding--;
             }
+            publishLocked(d);
         }
         if (!list) {
             std::lock_guard<std::mutex> g(d.lock);
@@ -603,6 +630,7 @@ void hostDvdInjectDriveState(int32_t state, int looks) {
         d.idle.wait(lk, [&] { return idleLocked(d); });
         d.fault = state;
         d.faultLooks = looks > 0 ? looks : 0;
+        publishLocked(d);
     }
     d.wake.notify_all();
 }
@@ -646,6 +674,7 @@ void hostDvdSetCoverOpen(bool open) {
             d.fault = DVD_STATE_END;
             d.faultLooks = 0;
         }
+        publishLocked(d);
     }
     d.wake.notify_all();
 }
@@ -665,6 +694,7 @@ void hostDvdClearFaults() {
         d.fault = DVD_STATE_END;
         d.faultLooks = 0;
         d.readErrors = 0;
+        publishLocked(d);
     }
     d.wake.notify_all();
 }

@@ -1,7 +1,8 @@
 // Drawing on several threads gives the picture of one thread, byte for byte: a randomised
 // drawing under changing states, with frame-buffer copies, pixel counters, lines, a texture
 // object that goes out of scope and states changed before the recorded triangles are drawn,
-// on 1, 2, 3 and 8 threads; and long records that the threads draw while they grow.
+// on 1, 2, 3 and 8 threads; and long records that the threads draw while they grow. Threads
+// with nothing to draw sleep.
 #include "host/gfx/hostRenderTiles.h"
 #include "host/gfx/hostRwRaster.h"
 #include "testKit.h"
@@ -11,10 +12,13 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace qv27test;
@@ -194,7 +198,7 @@ struct longCase {
 
 // A frame is the triangles of one record: most of them small and crowded into a few rows
 // of a tall target, the rest large, at random depths.
-std::vector<uint8_t> drawLong(int threads, const longCase& c) {
+std::vector<uint8_t> drawLong(int threads, const longCase& c, bool keepThreads = false) {
     constexpr int W = 96, H = 300;
     hostRenderSetThreads(threads);
     static RwRaster* textures[3] = {noiseTexture(16, 16, 3), noiseTexture(8, 32, 4),
@@ -250,7 +254,8 @@ std::vector<uint8_t> drawLong(int threads, const longCase& c) {
     hostRenderResetStates();
     RwRasterDestroy(colour);
     RwRasterDestroy(depth);
-    hostRenderSetThreads(1);
+    if (!keepThreads)
+        hostRenderSetThreads(1);
     return out;
 }
 
@@ -414,6 +419,34 @@ TEST(renderTiles, LongRecordsDrawTheBytesOfOne) {
             SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
             EXPECT_EQ(differing(one, drawLong(threads, c)), 0u);
         }
+    }
+}
+
+// The CPU time of the whole process (every thread), in seconds.
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Drawing threads with nothing to draw sleep: after long records, which wake every thread,
+// the process uses next to no CPU time while the program draws nothing for 200 ms. (Eight
+// threads that went on looking for work would use well over a second of it.) The bound is
+// loose, as the machine may be busy with other work.
+TEST(renderTiles, IdleDrawingThreadsSleep) {
+    const longCase c = {"crowded rows over frames", 2, 9000, 40};
+    for (int threads : {4, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const hostRenderWaitStats before = hostRenderGetWaitStats();
+        drawLong(threads, c, true);
+        ASSERT_EQ(hostRenderGetThreads(), threads);
+        // The pool drew the records: its threads went to sleep at least once.
+        EXPECT_GT(hostRenderGetWaitStats().sleeps, before.sleeps);
+        const double cpu0 = processCpuSeconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const double idle = processCpuSeconds() - cpu0;
+        EXPECT_LT(idle, 0.05) << "CPU seconds while idle";
+        hostRenderSetThreads(1);
     }
 }
 
