@@ -51,6 +51,7 @@ void useWideRuns(int wide) {
          {&kWideRegsPointCopy, &kWideRegsPointAlpha},
          {&kWideRegsLinearCopy, &kWideRegsLinearAlpha}}};
     sWide = wide;
+    sExactWide = wide == WIDE_OFF ? nullptr : wide == WIDE_REGS ? &kWideRegsExact : &kWide256Exact;
     for (int tex = 0; tex < 3; tex++)
         for (int blend = 0; blend < 2; blend++)
             sWideRuns[tex][blend] =
@@ -97,6 +98,7 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b, const hostR
 namespace hostRenderDraw {
 int sWide = WIDE_OFF;
 const wideRuns* sWideRuns[3][2] = {};
+const exactWideRuns* sExactWide = nullptr;
 } // namespace hostRenderDraw
 
 namespace {

@@ -114,8 +114,8 @@ struct runTarget {
     bool early, zTest, zWrite;
     const bool* alphaPass;
     const int32_t* alphaMask;
-    bool vector;         // runs may be drawn four pixels at a time
-    size_t rowPixels;    // pixels in a row of the target
+    bool vector;      // runs may be drawn four pixels at a time
+    size_t rowPixels; // pixels in a row of the target
     size_t rowIndex;
     double zRow, zStep; // depth at the row's first pixel x0, and per pixel
     bool alphaRange;    // see spanContext
@@ -191,19 +191,19 @@ using stepRunWideFn = void (*)(const runTarget&, const spanTexture&, const simdS
                                double, const int32_t[4], int64_t, int64_t);
 #endif
 using perspectiveRunWideFn = void (*)(const spanContext&, const spanRow&, const spanTexture&,
-                                      const perspectiveRow&, const runTarget&, bool,
-                                      const int[4], int, int);
+                                      const perspectiveRow&, const runTarget&, bool, const int[4],
+                                      int, int);
 using smallAffineFn = bool (*)(const spanContext&, const triangleRows&);
 struct wideRuns {
 #if defined(__SSE2__)
-    stepRunWideFn stepRun[2];            // [white over a texture]
+    stepRunWideFn stepRun[2]; // [white over a texture]
 #endif
     perspectiveRunWideFn perspective[2][2]; // [VALPHA][COLOUR]
     const smallAffineFn* smallAffine;       // [VALPHA], from the set's own unit
 };
 #if QV27_WIDE_RUNS
-extern const wideRuns kWide256NoneCopy, kWide256NoneAlpha, kWide256PointCopy,
-    kWide256PointAlpha, kWide256LinearCopy, kWide256LinearAlpha;
+extern const wideRuns kWide256NoneCopy, kWide256NoneAlpha, kWide256PointCopy, kWide256PointAlpha,
+    kWide256LinearCopy, kWide256LinearAlpha;
 extern const wideRuns kWideRegsNoneCopy, kWideRegsNoneAlpha, kWideRegsPointCopy,
     kWideRegsPointAlpha, kWideRegsLinearCopy, kWideRegsLinearAlpha;
 // The small triangles' runs of each set, compiled apart from its stepped and perspective runs
@@ -216,6 +216,71 @@ extern const smallAffineFn kWideRegsSmallNoneCopy[2], kWideRegsSmallNoneAlpha[2]
     kWideRegsSmallLinearAlpha[2];
 #endif
 
+// drawExactRows' blends: the common ones worked out directly, the rest through blendFactor.
+// EXACT_ONE_ONE: (s 255 + d 255 + 127) / 255 is s + d, held at 255. EXACT_INVERT (inverse
+// destination colour, zero), EXACT_DARKEN (zero, inverse source colour) and EXACT_MULTIPLY
+// (zero, source colour) are the shadows' blends.
+enum {
+    EXACT_COPY,
+    EXACT_ALPHA,
+    EXACT_ADD,
+    EXACT_ALPHA_ONLY,
+    EXACT_ONE_ONE,
+    EXACT_INVERT,
+    EXACT_DARKEN,
+    EXACT_MULTIPLY,
+    EXACT_FACTORS
+};
+
+// One row of drawExactRows' textured triangles without depth under one of the first five
+// blends, with one colour along the row: each pixel's texels as the per-pixel pipeline
+// finds them, from texel numbers and weights found beforehand (exactWideRuns::address).
+// A texel coordinate found a pixel at a time from its plane along the row: base + step x px
+// over n texels, clamped or wrapped over a power-of-two count.
+struct exactWideAxis {
+    double base, step;
+    int n;
+    bool clamped;
+};
+struct exactWideRow {
+    const RwUInt8* texels;
+    int texW;                    // texels in a row of the texture
+    bool linear;                 // bilinear, or the one texel a (point sampled)
+    const int32_t *ua, *ub, *uw; // u's texel pair and b's weight (0 to 256) at each pixel,
+                                 // or null: found from uAxis
+    const int32_t *va, *vb, *vw; // v's, or null: found from vAxis where vAlong, else vOnce
+    exactWideAxis uAxis, vAxis;
+    bool vAlong;
+    int32_t vOnceA, vOnceB, vOnceW;
+    int src[4];               // the row's colour (ignored while adding)
+    bool adding;              // the adding combine stages: addScale times the texel is the colour
+    int addScale;             // their count times their konst
+    int blend;                // EXACT_COPY to EXACT_ONE_ONE
+    const int32_t* alphaMask; // the alpha compare, all ones where it passes; null: all pass
+    bool alphaRange;          // it passes alphaLo to alphaHi (then alphaMask is not read)
+    int alphaLo, alphaHi;
+    uint32_t keep; // the bytes of a pixel left as they are (channels not written)
+    RwUInt8* row;  // the target's row
+};
+
+// drawExactRows' texel addressing and rows eight pixels at a time, for processors with
+// 256-bit integer vectors (hostRenderWideExact.cpp) and again with the 512-bit set's registers
+// (hostRenderWideRegsExact.cpp); the same values as its baseline loops.
+struct exactWideRuns {
+    // exactAddress of the coordinates base + step x px (each rounded to a float) over n
+    // texels for the pixels xs to xe, into a[px], b[px] and w[px]. The arrays hold at least
+    // xe + 8 entries.
+    void (*address)(double base, double step, int xs, int xe, int n, int mode, bool linear,
+                    int32_t* a, int32_t* b, int32_t* w);
+    // Pixels xs to xe of the row (the texel arrays hold at least xe + 8 entries).
+    void (*row)(const exactWideRow& r, int xs, int xe);
+};
+#if QV27_WIDE_RUNS
+extern const exactWideRuns kWide256Exact, kWideRegsExact;
+#endif
+// The set drawExactRows uses (null: its baseline loops), chosen with the wide runs.
+extern const exactWideRuns* sExactWide;
+
 // The triangle set-up and the batches drawn on the calling thread, built for one instruction
 // set (hostRenderRaster.inl, in hostRenderRasterBase.cpp, hostRenderRasterWide.cpp and
 // hostRenderRasterRegs.cpp).
@@ -224,13 +289,12 @@ using triangleFn = void (*)(const hostRenderVertex&, const hostRenderVertex&,
 struct rasterFns {
     // Rows firstRow to lastRow of the triangle, with this thread's states.
     void (*rasterise)(const hostRenderVertex& a, const hostRenderVertex& b,
-                      const hostRenderVertex& c, const float flat[4], int firstRow,
-                      int lastRow);
+                      const hostRenderVertex& c, const float flat[4], int firstRow, int lastRow);
     // hostRenderTriangles' drawing on this thread: a triangle that needs the checks of one
     // goes to `checked`.
     void (*drawBatch)(const hostRenderStates& kit, const hostRenderVertex* verts,
-                      const RwUInt8* fits, const RwUInt32* indices, size_t count,
-                      const float* tint, triangleFn checked);
+                      const RwUInt8* fits, const RwUInt32* indices, size_t count, const float* tint,
+                      triangleFn checked);
 };
 extern const rasterFns kRasterBase;
 #if QV27_WIDE_RUNS
@@ -343,7 +407,11 @@ bool address(int64_t i, int n, int mode, int& out) {
         out = static_cast<int>(i);
         return true;
     default:
-        out = static_cast<int>(((i % n) + n) % n);
+        // Over a power-of-two count the wrapped index is the low bits, without a division.
+        if (n > 0 && (n & (n - 1)) == 0)
+            out = static_cast<int>(i & (n - 1));
+        else
+            out = static_cast<int>(((i % n) + n) % n);
         return true;
     }
 }
@@ -382,6 +450,29 @@ rgba sampleTexture(const RwRaster* t, float u, float v) {
         out.c[i] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
     }
     return out;
+}
+
+// drawExactRows' texel addressing: a texel coordinate's texels and weight.
+struct exactTexel {
+    int a, b; // the texels (a alone when point sampled), counted along the row or column
+    int w;    // the weight of b, 0 to 256
+};
+
+// The texel pair and weight of texel coordinate s (u or v) over n texels, as sampleTexture
+// and texel find them.
+inline exactTexel exactAddress(float s, int n, int mode, bool linear) {
+    exactTexel e{0, 0, 0};
+    if (!linear) {
+        address(floorToInt(static_cast<double>(s) * n), n, mode, e.a);
+        e.b = e.a;
+        return e;
+    }
+    const double f = static_cast<double>(s) * n - 0.5;
+    const int64_t i = floorToInt(f);
+    e.w = std::isfinite(f) ? static_cast<int>((f - std::floor(f)) * 256.0 + 0.5) : 0;
+    address(i, n, mode, e.a);
+    address(i + 1, n, mode, e.b);
+    return e;
 }
 
 bool compare(int a, int comp, int ref) {
@@ -548,9 +639,11 @@ bool countOnlyStates() {
 }
 
 // countOnlyStates' pixels xs to xe of row py: the depths and vertex alphas of the pixel
-// loop's planes, as shadePixel takes them.
-void countRow(int py, int xs, int xe, const double* rowVal, const double* stepX, bool perspective,
-              const float* flatAlpha) {
+// loop's planes, as shadePixel takes them. (Inlined into the triangle set-up's row loop, so
+// it is built for that unit's instruction set.)
+inline __attribute__((always_inline)) void countRow(int py, int xs, int xe, const double* rowVal,
+                                                    const double* stepX, bool perspective,
+                                                    const float* flatAlpha) {
     float* zbuf = depthBuffer();
     const bool zTest = sStates.zTest && zbuf;
     const bool zWrite = sStates.zWrite && zbuf;
@@ -572,7 +665,34 @@ void countRow(int py, int xs, int xe, const double* rowVal, const double* stepX,
     if (!early && alphaOnce && !alphaPasses(alphaAt(xs)))
         return;
     RwUInt32 passed = 0;
-    for (int px = xs; px <= xe; px++) {
+    int px = xs;
+    if (!zWrite && (early || alphaOnce)) {
+        // Only the depth test decides: with none every pixel passes; otherwise four pixels
+        // at a time, the same depths (each a double rounded to a float, then held to 0 to 1
+        // with NaN kept) compared as the loop compares them.
+        if (!zTest) {
+            sPassed += static_cast<RwUInt32>(std::max(0, xe - xs + 1));
+            return;
+        }
+#if defined(__SSE2__)
+        const __m128d z0 = _mm_set1_pd(rowVal[0]), dz = _mm_set1_pd(stepX[0]);
+        const __m128d two = _mm_set1_pd(2.0), four = _mm_set1_pd(4.0);
+        const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
+        const float* const zrow = zbuf + rowIndex;
+        __m128d k01 = _mm_setr_pd(static_cast<double>(px), static_cast<double>(px) + 1.0);
+        for (; px + 3 <= xe; px += 4) {
+            const __m128d k23 = _mm_add_pd(k01, two);
+            const __m128 lo = _mm_cvtpd_ps(_mm_add_pd(z0, _mm_mul_pd(dz, k01)));
+            const __m128 hi = _mm_cvtpd_ps(_mm_add_pd(z0, _mm_mul_pd(dz, k23)));
+            const __m128 depth = _mm_max_ps(zeroF, _mm_min_ps(oneF, _mm_movelh_ps(lo, hi)));
+            const __m128 pass = _mm_cmple_ps(depth, _mm_loadu_ps(zrow + px));
+            passed +=
+                static_cast<RwUInt32>(std::popcount(static_cast<unsigned>(_mm_movemask_ps(pass))));
+            k01 = _mm_add_pd(k01, four);
+        }
+#endif
+    }
+    for (; px <= xe; px++) {
         const double k = px;
         const size_t index = rowIndex + static_cast<size_t>(px);
         const float depth = std::clamp(static_cast<float>(rowVal[0] + stepX[0] * k), 0.0f, 1.0f);
@@ -635,8 +755,6 @@ int clipPolygon(const hostRenderVertex* in, int n, hostRenderVertex* out, int ax
     }
     return m;
 }
-
-
 
 bool isPow2(int n) {
     return n > 0 && (n & (n - 1)) == 0;
@@ -712,7 +830,6 @@ void makeContext(spanContext& c) {
     c.keep = c.keepAlpha ? 0xFF000000u : (c.keepColour ? 0x00FFFFFFu : 0u);
     c.vertexAlpha = sStates.vertexAlpha != 0;
 }
-
 
 // The texel sample of sampleTexture, for wrapping power-of-two textures.
 inline rgba sampleWrap(const spanContext& c, float u, float v) {
@@ -831,10 +948,7 @@ inline uint64_t spread16(uint32_t x) {
            static_cast<uint64_t>((x >> 16) & 0xff) << 32 | static_cast<uint64_t>(x >> 24) << 48;
 }
 
-
-
 // sampleWrap in integers, all four channels at once: the same results.
-
 
 template <int TEX> inline bool sampleSpan(const spanTexture& t, float u, float v, int out[4]) {
     const int w = t.width;
@@ -884,7 +998,6 @@ template <int TEX> inline bool sampleSpan(const spanTexture& t, float u, float v
 // A texel sample at texel coordinates in 16.16 fixed point (for bilinear filtering,
 // already moved by half a texel to the texel centres), as the four bytes of a texel
 // with red lowest.
-
 
 template <int TEX> inline uint32_t sampleFixed(const spanTexture& t, int64_t fx, int64_t fy) {
     const int w = t.width;
@@ -943,8 +1056,6 @@ template <int TEX> inline uint32_t sampleFixed(const spanTexture& t, int64_t fx,
     }
 }
 
-
-
 #if defined(__SSE2__)
 // The widest texture whose rows the stepped run blends into a line first.
 constexpr int kLineTexels = 1024;
@@ -981,8 +1092,6 @@ inline __m128i gatherTexels(const RwUInt8* pixels, __m128i index) {
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(0), texel(1)),
                               _mm_unpacklo_epi32(texel(2), texel(3)));
 }
-
-
 
 inline simdSteps makeSimdSteps(const int32_t colStep[4], int64_t tuStep, int64_t tvStep) {
     simdSteps s;
@@ -1035,8 +1144,7 @@ inline __attribute__((always_inline)) void sampleGroup(const spanTexture& tex, _
     if constexpr (TEX == TEX_POINT) {
         const __m128i x = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
         const __m128i y = _mm_and_si128(_mm_srli_epi32(vNow, 16), hmask);
-        const __m128i texels =
-            gatherTexels(tex.pixels, _mm_add_epi32(_mm_sll_epi32(y, wshift), x));
+        const __m128i texels = gatherTexels(tex.pixels, _mm_add_epi32(_mm_sll_epi32(y, wshift), x));
         tex01 = _mm_unpacklo_epi8(texels, zero);
         tex23 = _mm_unpackhi_epi8(texels, zero);
     } else if (line) {
@@ -1048,8 +1156,7 @@ inline __attribute__((always_inline)) void sampleGroup(const spanTexture& tex, _
         texelNumbers(xa, x);
         const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
         auto blend = [&](int j, __m128i w) __attribute__((always_inline)) {
-            const __m128i pair =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * x[j]));
+            const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * x[j]));
             const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
             return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(mixed, w), back), 16);
         };
@@ -1086,18 +1193,16 @@ inline __attribute__((always_inline)) void sampleGroup(const spanTexture& tex, _
         // The four samples with a reading of a pixel's texel pair: each pixel is blended
         // as soon as it is read, so few registers are live at once.
         auto four = [&](auto pair) __attribute__((always_inline)) {
-            tex01 = _mm_packs_epi32(bilinearPair(pair(ia[0], 0), pair(ib[0], 0),
-                                                 _mm_shuffle_epi32(fw, 0x00),
-                                                 _mm_shuffle_epi32(cw, 0x00)),
-                                    bilinearPair(pair(ia[1], 1), pair(ib[1], 1),
-                                                 _mm_shuffle_epi32(fw, 0x55),
-                                                 _mm_shuffle_epi32(cw, 0x55)));
-            tex23 = _mm_packs_epi32(bilinearPair(pair(ia[2], 2), pair(ib[2], 2),
-                                                 _mm_shuffle_epi32(fw, 0xAA),
-                                                 _mm_shuffle_epi32(cw, 0xAA)),
-                                    bilinearPair(pair(ia[3], 3), pair(ib[3], 3),
-                                                 _mm_shuffle_epi32(fw, 0xFF),
-                                                 _mm_shuffle_epi32(cw, 0xFF)));
+            tex01 = _mm_packs_epi32(
+                bilinearPair(pair(ia[0], 0), pair(ib[0], 0), _mm_shuffle_epi32(fw, 0x00),
+                             _mm_shuffle_epi32(cw, 0x00)),
+                bilinearPair(pair(ia[1], 1), pair(ib[1], 1), _mm_shuffle_epi32(fw, 0x55),
+                             _mm_shuffle_epi32(cw, 0x55)));
+            tex23 = _mm_packs_epi32(
+                bilinearPair(pair(ia[2], 2), pair(ib[2], 2), _mm_shuffle_epi32(fw, 0xAA),
+                             _mm_shuffle_epi32(cw, 0xAA)),
+                bilinearPair(pair(ia[3], 3), pair(ib[3], 3), _mm_shuffle_epi32(fw, 0xFF),
+                             _mm_shuffle_epi32(cw, 0xFF)));
         };
         if (wraps == 0) {
             four([&](size_t i, int) __attribute__((always_inline)) {
@@ -1107,8 +1212,7 @@ inline __attribute__((always_inline)) void sampleGroup(const spanTexture& tex, _
             const size_t rowEnd = static_cast<size_t>(tex.wmask);
             four([&](size_t i, int j) __attribute__((always_inline)) {
                 if (!((wraps >> j) & 1))
-                    return _mm_loadl_epi64(
-                        reinterpret_cast<const __m128i*>(texels + i * 4));
+                    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i * 4));
                 return _mm_unpacklo_epi32(
                     _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + i * 4))),
                     _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + (i - rowEnd) * 4))));
@@ -1218,11 +1322,10 @@ shadeGroupAt(const runTarget& t, const spanTexture& tex, float* zp, RwUInt8* pp,
 // depths, as the next row may be another thread's to draw. The target and texture come as
 // copies, so that the hot path's own stay out of memory.
 template <int TEX, int BLEND>
-__attribute__((noinline)) void shadeGroupCopies(const runTarget t, const spanTexture tex,
-                                                size_t index, int n, __m128i alive, double k,
-                                                __m128i src01, __m128i src23, bool white,
-                                                __m128i uNow, __m128i vNow, const int16_t* line,
-                                                const __m128i* sampled) {
+__attribute__((noinline)) void
+shadeGroupCopies(const runTarget t, const spanTexture tex, size_t index, int n, __m128i alive,
+                 double k, __m128i src01, __m128i src23, bool white, __m128i uNow, __m128i vNow,
+                 const int16_t* line, const __m128i* sampled) {
     const bool zRead = t.zTest || t.zWrite;
     alignas(16) float zCopy[4] = {0, 0, 0, 0};
     alignas(16) uint32_t pCopy[4] = {0, 0, 0, 0};
@@ -1365,7 +1468,6 @@ stepRunBody(const runTarget& t, const spanTexture& tex, const simdSteps& s, int 
 }
 #endif
 
-
 inline runTarget makeTarget(const spanContext& c, const spanTexture& tex, size_t rowIndex,
                             double zRow, double zStep) {
     // The four-pixel loop keeps texel coordinates and texel numbers in 32 bits.
@@ -1402,7 +1504,8 @@ inline __attribute__((always_inline)) void blendKeepStore(RwUInt8* p, uint32_t o
         const int da = 255 - alpha;
         int blended[4];
         for (int i = 0; i < 4; i++)
-            blended[i] = (static_cast<int>((out >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) / 255;
+            blended[i] =
+                (static_cast<int>((out >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) / 255;
         out = packBytes(blended);
     }
     if (keep)
@@ -1513,8 +1616,6 @@ stepRunScalar(const runTarget& t, const spanTexture& tex, int from, int to, doub
         stepRunPixels<TEX, BLEND, true>(t, tex, from, to, k, col, colStep, tu, tv, tuStep, tvStep);
 }
 
-
-
 // The exact pipeline for pixels from to to of a span's row, pixel by pixel in double
 // precision: where stepped or single-precision values cannot be used.
 template <int TEX, int BLEND, bool VALPHA>
@@ -1583,8 +1684,6 @@ void exactPixels(const spanContext& c, const spanRow& r, const spanTexture& tex,
         }
     }
 }
-
-
 
 // Texel coordinates as far as this from the texture's origin go through the 16.16 runs.
 constexpr float kPerspectiveReach = 16384.0f;
@@ -1743,8 +1842,7 @@ void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTextur
         // Bilinear samples in a loop of their own too.
         if constexpr (TEX == TEX_LINEAR)
             for (int g = 0; g < groups; g++)
-                sampleGroup<TEX>(tex, in[g].u, in[g].v, nullptr, in[g].texels[0],
-                                 in[g].texels[1]);
+                sampleGroup<TEX>(tex, in[g].u, in[g].v, nullptr, in[g].texels[0], in[g].texels[1]);
         for (int g = 0; g < groups; g++) {
             const int px = start + 4 * g;
             if (exact[g]) {
@@ -1753,14 +1851,12 @@ void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTextur
                 continue;
             }
             shadeGroupSimd<TEX, BLEND>(target, tex, px, to, static_cast<double>(px - pr.x0),
-                                       in[g].src01, in[g].src23, !COLOUR && white, in[g].u,
-                                       in[g].v, nullptr,
-                                       TEX == TEX_LINEAR ? in[g].texels : nullptr);
+                                       in[g].src01, in[g].src23, !COLOUR && white, in[g].u, in[g].v,
+                                       nullptr, TEX == TEX_LINEAR ? in[g].texels : nullptr);
         }
     }
 }
 #endif
-
 
 // The row's edge values at the first pixel x0 of row py.
 inline void rowEdges(const triangleRows& t, int py, int64_t w[3]) {
@@ -1941,7 +2037,6 @@ inline bool smallEdges(const triangleRows& t) {
     return small;
 }
 
-
 bool exactRowsFit(const spanContext& c) {
     if (sCounting || c.fog)
         return false;
@@ -2073,7 +2168,6 @@ eachBatchTriangle(const hostRenderStates& kit, const hostRenderVertex* verts, co
         inside(*a, *b, *c, flat);
     }
 }
-
 
 } // namespace
 #pragma GCC diagnostic pop

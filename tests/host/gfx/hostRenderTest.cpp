@@ -858,8 +858,9 @@ TEST_F(renderTest, SmallTrianglesOfOneColourMatchThePixelLoop) {
     RwRaster* texture = noiseTexture(rnd, 16, 8);
     for (cornerColours colours : {COLOURS_ONE, COLOURS_NEARLY_ONE}) {
         for (int across : {1, 3, 5, 8}) {
-            SCOPED_TRACE(testing::Message() << (colours == COLOURS_ONE ? "one colour" : "nearly one")
-                                            << ", boxes " << across << " pixels across");
+            SCOPED_TRACE(testing::Message()
+                         << (colours == COLOURS_ONE ? "one colour" : "nearly one") << ", boxes "
+                         << across << " pixels across");
             const std::vector<uint8_t> one = drawSmallBoxes(false, texture, across, 29, colours);
             expectEveryLevelDraws(
                 one, [&] { return drawSmallBoxes(true, texture, across, 29, colours); });
@@ -951,6 +952,7 @@ std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
         }
         hostRenderVertex v[4];
         const bool oneColour = rnd.pick(3) == 0;
+        const bool farTexels = n % 29 == 0;
         for (hostRenderVertex& p : v) {
             p.x = rnd.in(-10, W + 10);
             p.y = rnd.in(-10, H + 10);
@@ -963,6 +965,10 @@ std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
             p.u = rnd.in(-1.5f, 2.5f);
             p.v = rnd.in(-1.5f, 2.5f);
             p.fogDistance = 0.0f;
+            if (farTexels) { // texel numbers past 32 bits
+                p.u *= 4e7f;
+                p.v *= 4e7f;
+            }
             if (oneColour) {
                 p.r = v[0].r;
                 p.g = v[0].g;
@@ -1017,8 +1023,8 @@ std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
 } // namespace
 
 // The screen passes' states (other blends, the adding stages, clamped texels, textures of
-// any size) give, four pixels at a time and pixel by pixel, the very pixels and depths of
-// the per-pixel pipeline.
+// any size) give, four and eight pixels at a time at every instruction-set level and pixel
+// by pixel, the very pixels and depths of the per-pixel pipeline.
 TEST_F(renderTest, OtherStatesDrawThePixelsOfThePixelPipeline) {
     lcg rnd{31337};
     std::vector<RwRaster*> textures;
@@ -1041,9 +1047,10 @@ TEST_F(renderTest, OtherStatesDrawThePixelsOfThePixelPipeline) {
                                  pipeline.begin() + i * 4);
     }
     EXPECT_GT(drawn, kPixels * 9 / 10);
-    for (bool vector : {true, false}) {
-        SCOPED_TRACE(vector ? "four pixels at a time" : "pixel by pixel");
-        const std::vector<uint8_t> runs = drawOtherStates(vector, false, textures);
+    expectEveryLevelDraws(pipeline, [&] { return drawOtherStates(true, false, textures); });
+    {
+        SCOPED_TRACE("pixel by pixel");
+        const std::vector<uint8_t> runs = drawOtherStates(false, false, textures);
         ASSERT_EQ(runs.size(), pipeline.size());
         size_t differ = 0, first = runs.size();
         for (size_t i = 0; i < runs.size(); i++)
@@ -1055,6 +1062,67 @@ TEST_F(renderTest, OtherStatesDrawThePixelsOfThePixelPipeline) {
     }
     for (RwRaster* t : textures)
         RwRasterDestroy(t);
+}
+
+// The pixel counter under the occlusion tests' states (blend zero and one, nothing textured)
+// counts, at every instruction-set level, what the per-pixel pipeline counts for the same
+// triangle drawn textured: depths sloping across and down the rows, running past 0 and 1,
+// over a depth buffer holding exact planes' values and noise, with depth writes and without.
+TEST_F(renderTest, ThePixelCounterCountsWhatThePixelPipelineCounts) {
+    constexpr int W = 67, H = 41;
+    RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+    RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
+    lcg rnd{777};
+    RwRaster* texture = noiseTexture(rnd, 4, 4);
+    float* z = reinterpret_cast<float*>(depth->pixels);
+    std::vector<float> depths(W * H);
+    for (int i = 0; i < W * H; i++)
+        depths[i] = rnd.pick(4) == 0 ? (i % 3) * 0.5f : rnd.in(0.0f, 1.0f);
+    size_t counted = 0, total = 0;
+    for (int widest : {0, 1, 2}) {
+        hostRenderSetWideRuns(widest);
+        for (int n = 0; n < 150; n++) {
+            SCOPED_TRACE(::testing::Message() << "level " << widest << ", triangle " << n);
+            hostRenderVertex v[3];
+            for (hostRenderVertex& p : v) {
+                p = {};
+                p.x = rnd.in(-10, W + 10);
+                p.y = rnd.in(-10, H + 10);
+                p.z = rnd.pick(3) == 0 ? 0.5f : rnd.in(-0.3f, 1.3f);
+                p.q = 1.0f;
+                p.r = p.g = p.b = p.a = 255;
+                p.u = rnd.in(0, 1);
+                p.v = rnd.in(0, 1);
+            }
+            const bool zWrite = rnd.pick(4) == 0;
+            RwUInt32 passed[2] = {};
+            for (int textured = 0; textured < 2; textured++) {
+                std::copy(depths.begin(), depths.end(), z);
+                hostRenderResetStates();
+                hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
+                hostRenderStates& s = hostRenderGetStates();
+                s.textureRaster = textured ? texture : nullptr;
+                s.srcBlend = rwBLENDZERO;
+                s.destBlend = rwBLENDONE;
+                s.zTest = 1;
+                s.zWrite = zWrite;
+                s.cullMode = rwCULLMODECULLNONE;
+                GXClearPixMetric();
+                hostRenderTriangle(v[0], v[1], v[2]);
+                GXReadPixMetric(&passed[textured], nullptr, nullptr, nullptr, nullptr, nullptr);
+            }
+            EXPECT_EQ(passed[0], passed[1]);
+            counted += passed[0] > 0;
+            total++;
+        }
+    }
+    // Most triangles count some pixels.
+    EXPECT_GT(counted, total / 2);
+    hostRenderSetWideRuns(2);
+    hostRenderResetStates();
+    RwRasterDestroy(texture);
+    RwRasterDestroy(colour);
+    RwRasterDestroy(depth);
 }
 
 // With the alpha channel's writes off, every pixel keeps its alpha and gets the colour the
