@@ -114,8 +114,8 @@ struct runTarget {
     bool early, zTest, zWrite;
     const bool* alphaPass;
     const int32_t* alphaMask;
-    bool vector;      // runs may be drawn four pixels at a time
-    size_t rowPixels; // pixels in a row of the target
+    bool vector;         // runs may be drawn four pixels at a time
+    size_t rowPixels;    // pixels in a row of the target
     size_t rowIndex;
     double zRow, zStep; // depth at the row's first pixel x0, and per pixel
     bool alphaRange;    // see spanContext
@@ -191,19 +191,19 @@ using stepRunWideFn = void (*)(const runTarget&, const spanTexture&, const simdS
                                double, const int32_t[4], int64_t, int64_t);
 #endif
 using perspectiveRunWideFn = void (*)(const spanContext&, const spanRow&, const spanTexture&,
-                                      const perspectiveRow&, const runTarget&, bool, const int[4],
-                                      int, int);
+                                      const perspectiveRow&, const runTarget&, bool,
+                                      const int[4], int, int);
 using smallAffineFn = bool (*)(const spanContext&, const triangleRows&);
 struct wideRuns {
 #if defined(__SSE2__)
-    stepRunWideFn stepRun[2]; // [white over a texture]
+    stepRunWideFn stepRun[2];            // [white over a texture]
 #endif
     perspectiveRunWideFn perspective[2][2]; // [VALPHA][COLOUR]
     const smallAffineFn* smallAffine;       // [VALPHA], from the set's own unit
 };
 #if QV27_WIDE_RUNS
-extern const wideRuns kWide256NoneCopy, kWide256NoneAlpha, kWide256PointCopy, kWide256PointAlpha,
-    kWide256LinearCopy, kWide256LinearAlpha;
+extern const wideRuns kWide256NoneCopy, kWide256NoneAlpha, kWide256PointCopy,
+    kWide256PointAlpha, kWide256LinearCopy, kWide256LinearAlpha;
 extern const wideRuns kWideRegsNoneCopy, kWideRegsNoneAlpha, kWideRegsPointCopy,
     kWideRegsPointAlpha, kWideRegsLinearCopy, kWideRegsLinearAlpha;
 // The small triangles' runs of each set, compiled apart from its stepped and perspective runs
@@ -289,12 +289,13 @@ using triangleFn = void (*)(const hostRenderVertex&, const hostRenderVertex&,
 struct rasterFns {
     // Rows firstRow to lastRow of the triangle, with this thread's states.
     void (*rasterise)(const hostRenderVertex& a, const hostRenderVertex& b,
-                      const hostRenderVertex& c, const float flat[4], int firstRow, int lastRow);
+                      const hostRenderVertex& c, const float flat[4], int firstRow,
+                      int lastRow);
     // hostRenderTriangles' drawing on this thread: a triangle that needs the checks of one
     // goes to `checked`.
     void (*drawBatch)(const hostRenderStates& kit, const hostRenderVertex* verts,
-                      const RwUInt8* fits, const RwUInt32* indices, size_t count, const float* tint,
-                      triangleFn checked);
+                      const RwUInt8* fits, const RwUInt32* indices, size_t count,
+                      const float* tint, triangleFn checked);
 };
 extern const rasterFns kRasterBase;
 #if QV27_WIDE_RUNS
@@ -756,6 +757,8 @@ int clipPolygon(const hostRenderVertex* in, int n, hostRenderVertex* out, int ax
     return m;
 }
 
+
+
 bool isPow2(int n) {
     return n > 0 && (n & (n - 1)) == 0;
 }
@@ -830,6 +833,7 @@ void makeContext(spanContext& c) {
     c.keep = c.keepAlpha ? 0xFF000000u : (c.keepColour ? 0x00FFFFFFu : 0u);
     c.vertexAlpha = sStates.vertexAlpha != 0;
 }
+
 
 // The texel sample of sampleTexture, for wrapping power-of-two textures.
 inline rgba sampleWrap(const spanContext& c, float u, float v) {
@@ -948,7 +952,10 @@ inline uint64_t spread16(uint32_t x) {
            static_cast<uint64_t>((x >> 16) & 0xff) << 32 | static_cast<uint64_t>(x >> 24) << 48;
 }
 
+
+
 // sampleWrap in integers, all four channels at once: the same results.
+
 
 template <int TEX> inline bool sampleSpan(const spanTexture& t, float u, float v, int out[4]) {
     const int w = t.width;
@@ -998,6 +1005,7 @@ template <int TEX> inline bool sampleSpan(const spanTexture& t, float u, float v
 // A texel sample at texel coordinates in 16.16 fixed point (for bilinear filtering,
 // already moved by half a texel to the texel centres), as the four bytes of a texel
 // with red lowest.
+
 
 template <int TEX> inline uint32_t sampleFixed(const spanTexture& t, int64_t fx, int64_t fy) {
     const int w = t.width;
@@ -1056,6 +1064,8 @@ template <int TEX> inline uint32_t sampleFixed(const spanTexture& t, int64_t fx,
     }
 }
 
+
+
 #if defined(__SSE2__)
 // The widest texture whose rows the stepped run blends into a line first.
 constexpr int kLineTexels = 1024;
@@ -1092,6 +1102,8 @@ inline __m128i gatherTexels(const RwUInt8* pixels, __m128i index) {
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(0), texel(1)),
                               _mm_unpacklo_epi32(texel(2), texel(3)));
 }
+
+
 
 inline simdSteps makeSimdSteps(const int32_t colStep[4], int64_t tuStep, int64_t tvStep) {
     simdSteps s;
@@ -1144,7 +1156,8 @@ inline __attribute__((always_inline)) void sampleGroup(const spanTexture& tex, _
     if constexpr (TEX == TEX_POINT) {
         const __m128i x = _mm_and_si128(_mm_srli_epi32(uNow, 16), wmask);
         const __m128i y = _mm_and_si128(_mm_srli_epi32(vNow, 16), hmask);
-        const __m128i texels = gatherTexels(tex.pixels, _mm_add_epi32(_mm_sll_epi32(y, wshift), x));
+        const __m128i texels =
+            gatherTexels(tex.pixels, _mm_add_epi32(_mm_sll_epi32(y, wshift), x));
         tex01 = _mm_unpacklo_epi8(texels, zero);
         tex23 = _mm_unpackhi_epi8(texels, zero);
     } else if (line) {
@@ -1156,7 +1169,8 @@ inline __attribute__((always_inline)) void sampleGroup(const spanTexture& tex, _
         texelNumbers(xa, x);
         const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
         auto blend = [&](int j, __m128i w) __attribute__((always_inline)) {
-            const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * x[j]));
+            const __m128i pair =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * x[j]));
             const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
             return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(mixed, w), back), 16);
         };
@@ -1193,16 +1207,18 @@ inline __attribute__((always_inline)) void sampleGroup(const spanTexture& tex, _
         // The four samples with a reading of a pixel's texel pair: each pixel is blended
         // as soon as it is read, so few registers are live at once.
         auto four = [&](auto pair) __attribute__((always_inline)) {
-            tex01 = _mm_packs_epi32(
-                bilinearPair(pair(ia[0], 0), pair(ib[0], 0), _mm_shuffle_epi32(fw, 0x00),
-                             _mm_shuffle_epi32(cw, 0x00)),
-                bilinearPair(pair(ia[1], 1), pair(ib[1], 1), _mm_shuffle_epi32(fw, 0x55),
-                             _mm_shuffle_epi32(cw, 0x55)));
-            tex23 = _mm_packs_epi32(
-                bilinearPair(pair(ia[2], 2), pair(ib[2], 2), _mm_shuffle_epi32(fw, 0xAA),
-                             _mm_shuffle_epi32(cw, 0xAA)),
-                bilinearPair(pair(ia[3], 3), pair(ib[3], 3), _mm_shuffle_epi32(fw, 0xFF),
-                             _mm_shuffle_epi32(cw, 0xFF)));
+            tex01 = _mm_packs_epi32(bilinearPair(pair(ia[0], 0), pair(ib[0], 0),
+                                                 _mm_shuffle_epi32(fw, 0x00),
+                                                 _mm_shuffle_epi32(cw, 0x00)),
+                                    bilinearPair(pair(ia[1], 1), pair(ib[1], 1),
+                                                 _mm_shuffle_epi32(fw, 0x55),
+                                                 _mm_shuffle_epi32(cw, 0x55)));
+            tex23 = _mm_packs_epi32(bilinearPair(pair(ia[2], 2), pair(ib[2], 2),
+                                                 _mm_shuffle_epi32(fw, 0xAA),
+                                                 _mm_shuffle_epi32(cw, 0xAA)),
+                                    bilinearPair(pair(ia[3], 3), pair(ib[3], 3),
+                                                 _mm_shuffle_epi32(fw, 0xFF),
+                                                 _mm_shuffle_epi32(cw, 0xFF)));
         };
         if (wraps == 0) {
             four([&](size_t i, int) __attribute__((always_inline)) {
@@ -1212,7 +1228,8 @@ inline __attribute__((always_inline)) void sampleGroup(const spanTexture& tex, _
             const size_t rowEnd = static_cast<size_t>(tex.wmask);
             four([&](size_t i, int j) __attribute__((always_inline)) {
                 if (!((wraps >> j) & 1))
-                    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i * 4));
+                    return _mm_loadl_epi64(
+                        reinterpret_cast<const __m128i*>(texels + i * 4));
                 return _mm_unpacklo_epi32(
                     _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + i * 4))),
                     _mm_cvtsi32_si128(static_cast<int>(loadTexel(texels + (i - rowEnd) * 4))));
@@ -1322,10 +1339,11 @@ shadeGroupAt(const runTarget& t, const spanTexture& tex, float* zp, RwUInt8* pp,
 // depths, as the next row may be another thread's to draw. The target and texture come as
 // copies, so that the hot path's own stay out of memory.
 template <int TEX, int BLEND>
-__attribute__((noinline)) void
-shadeGroupCopies(const runTarget t, const spanTexture tex, size_t index, int n, __m128i alive,
-                 double k, __m128i src01, __m128i src23, bool white, __m128i uNow, __m128i vNow,
-                 const int16_t* line, const __m128i* sampled) {
+__attribute__((noinline)) void shadeGroupCopies(const runTarget t, const spanTexture tex,
+                                                size_t index, int n, __m128i alive, double k,
+                                                __m128i src01, __m128i src23, bool white,
+                                                __m128i uNow, __m128i vNow, const int16_t* line,
+                                                const __m128i* sampled) {
     const bool zRead = t.zTest || t.zWrite;
     alignas(16) float zCopy[4] = {0, 0, 0, 0};
     alignas(16) uint32_t pCopy[4] = {0, 0, 0, 0};
@@ -1468,6 +1486,7 @@ stepRunBody(const runTarget& t, const spanTexture& tex, const simdSteps& s, int 
 }
 #endif
 
+
 inline runTarget makeTarget(const spanContext& c, const spanTexture& tex, size_t rowIndex,
                             double zRow, double zStep) {
     // The four-pixel loop keeps texel coordinates and texel numbers in 32 bits.
@@ -1504,8 +1523,7 @@ inline __attribute__((always_inline)) void blendKeepStore(RwUInt8* p, uint32_t o
         const int da = 255 - alpha;
         int blended[4];
         for (int i = 0; i < 4; i++)
-            blended[i] =
-                (static_cast<int>((out >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) / 255;
+            blended[i] = (static_cast<int>((out >> (8 * i)) & 0xff) * alpha + p[i] * da + 127) / 255;
         out = packBytes(blended);
     }
     if (keep)
@@ -1616,6 +1634,8 @@ stepRunScalar(const runTarget& t, const spanTexture& tex, int from, int to, doub
         stepRunPixels<TEX, BLEND, true>(t, tex, from, to, k, col, colStep, tu, tv, tuStep, tvStep);
 }
 
+
+
 // The exact pipeline for pixels from to to of a span's row, pixel by pixel in double
 // precision: where stepped or single-precision values cannot be used.
 template <int TEX, int BLEND, bool VALPHA>
@@ -1684,6 +1704,8 @@ void exactPixels(const spanContext& c, const spanRow& r, const spanTexture& tex,
         }
     }
 }
+
+
 
 // Texel coordinates as far as this from the texture's origin go through the 16.16 runs.
 constexpr float kPerspectiveReach = 16384.0f;
@@ -1842,7 +1864,8 @@ void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTextur
         // Bilinear samples in a loop of their own too.
         if constexpr (TEX == TEX_LINEAR)
             for (int g = 0; g < groups; g++)
-                sampleGroup<TEX>(tex, in[g].u, in[g].v, nullptr, in[g].texels[0], in[g].texels[1]);
+                sampleGroup<TEX>(tex, in[g].u, in[g].v, nullptr, in[g].texels[0],
+                                 in[g].texels[1]);
         for (int g = 0; g < groups; g++) {
             const int px = start + 4 * g;
             if (exact[g]) {
@@ -1851,12 +1874,14 @@ void perspectiveRunSimd(const spanContext& c, const spanRow& r, const spanTextur
                 continue;
             }
             shadeGroupSimd<TEX, BLEND>(target, tex, px, to, static_cast<double>(px - pr.x0),
-                                       in[g].src01, in[g].src23, !COLOUR && white, in[g].u, in[g].v,
-                                       nullptr, TEX == TEX_LINEAR ? in[g].texels : nullptr);
+                                       in[g].src01, in[g].src23, !COLOUR && white, in[g].u,
+                                       in[g].v, nullptr,
+                                       TEX == TEX_LINEAR ? in[g].texels : nullptr);
         }
     }
 }
 #endif
+
 
 // The row's edge values at the first pixel x0 of row py.
 inline void rowEdges(const triangleRows& t, int py, int64_t w[3]) {
@@ -2037,6 +2062,7 @@ inline bool smallEdges(const triangleRows& t) {
     return small;
 }
 
+
 bool exactRowsFit(const spanContext& c) {
     if (sCounting || c.fog)
         return false;
@@ -2168,6 +2194,7 @@ eachBatchTriangle(const hostRenderStates& kit, const hostRenderVertex* verts, co
         inside(*a, *b, *c, flat);
     }
 }
+
 
 } // namespace
 #pragma GCC diagnostic pop

@@ -858,9 +858,8 @@ TEST_F(renderTest, SmallTrianglesOfOneColourMatchThePixelLoop) {
     RwRaster* texture = noiseTexture(rnd, 16, 8);
     for (cornerColours colours : {COLOURS_ONE, COLOURS_NEARLY_ONE}) {
         for (int across : {1, 3, 5, 8}) {
-            SCOPED_TRACE(testing::Message()
-                         << (colours == COLOURS_ONE ? "one colour" : "nearly one") << ", boxes "
-                         << across << " pixels across");
+            SCOPED_TRACE(testing::Message() << (colours == COLOURS_ONE ? "one colour" : "nearly one")
+                                            << ", boxes " << across << " pixels across");
             const std::vector<uint8_t> one = drawSmallBoxes(false, texture, across, 29, colours);
             expectEveryLevelDraws(
                 one, [&] { return drawSmallBoxes(true, texture, across, 29, colours); });
