@@ -215,68 +215,100 @@ QV27_WIDE void exactRowWide(const exactWideRow& r, int xs, int xe) {
             va = _mm256_and_si256(lanes, va);
             vb = _mm256_and_si256(lanes, vb);
         }
-        __m256i t00, t10 = zero, t01 = zero, t11 = zero;
-        if (vAlong) {
-            const __m256i ra = _mm256_mullo_epi32(va, texW);
-            t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(ra, ua), 4);
-            if (linear) {
-                const __m256i rb = _mm256_mullo_epi32(vb, texW);
-                t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(ra, ub), 4);
-                t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(rb, ua), 4);
-                t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(rb, ub), 4);
-            }
-        } else {
-            t00 = _mm256_i32gather_epi32(rowA, ua, 4);
-            if (linear) {
-                t10 = _mm256_i32gather_epi32(rowA, ub, 4);
-                t01 = _mm256_i32gather_epi32(rowB, ua, 4);
-                t11 = _mm256_i32gather_epi32(rowB, ub, 4);
+        // Weights of only 0 and 256 (texel centres, as a copy of the screen drawn back over it
+        // has them) leave each pixel its one texel: (t 256 x 256 + 32768) >> 16 is t.
+        bool single = !linear;
+        __m256i uOne = ua, vOne = va;
+        const int* rowOne = rowA;
+        if (linear) {
+            const __m256i full256 = _mm256_set1_epi32(256);
+            const __m256i uFar = _mm256_cmpeq_epi32(wx, full256);
+            __m256i edge = _mm256_or_si256(
+                _mm256_andnot_si256(lanes, _mm256_set1_epi32(-1)),
+                _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi32(wx, zero), uFar),
+                                 vAlong ? _mm256_or_si256(_mm256_cmpeq_epi32(vw, zero),
+                                                          _mm256_cmpeq_epi32(vw, full256))
+                                        : _mm256_set1_epi32(-1)));
+            if (!vAlong && r.vOnceW != 0 && r.vOnceW != 256)
+                edge = zero;
+            if (_mm256_movemask_epi8(edge) == -1) {
+                single = true;
+                uOne = _mm256_blendv_epi8(ua, ub, uFar);
+                if (vAlong)
+                    vOne = _mm256_blendv_epi8(va, vb, _mm256_cmpeq_epi32(vw, full256));
+                else if (r.vOnceW == 256)
+                    rowOne = rowB;
             }
         }
         __m256i tex0145, tex2367;
-        if (!linear) {
-            tex0145 = _mm256_unpacklo_epi8(t00, zero);
-            tex2367 = _mm256_unpackhi_epi8(t00, zero);
+        if (single) {
+            const __m256i t =
+                vAlong ? _mm256_i32gather_epi32(
+                             texels, _mm256_add_epi32(_mm256_mullo_epi32(vOne, texW), uOne), 4)
+                       : _mm256_i32gather_epi32(rowOne, uOne, 4);
+            tex0145 = _mm256_unpacklo_epi8(t, zero);
+            tex2367 = _mm256_unpackhi_epi8(t, zero);
         } else {
-            // u's weights (256 - w, w) for each pixel's four channels; each sum across,
-            // less 32768, fits 16 bits.
-            const __m256i wx2 = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
-            const __m256i wxLo = _mm256_unpacklo_epi32(wx2, wx2),
-                          wxHi = _mm256_unpackhi_epi32(wx2, wx2);
-            const __m256i ixLo = _mm256_sub_epi16(w256, wxLo), ixHi = _mm256_sub_epi16(w256, wxHi);
-            auto across = [&](__m256i left, __m256i right, __m256i il, __m256i wr) QV27_WIDE
-                __attribute__((always_inline)) {
-                return _mm256_sub_epi16(
-                    _mm256_add_epi16(_mm256_mullo_epi16(left, il), _mm256_mullo_epi16(right, wr)),
-                    bias16);
-            };
-            const __m256i topLo = across(_mm256_unpacklo_epi8(t00, zero),
-                                         _mm256_unpacklo_epi8(t10, zero), ixLo, wxLo);
-            const __m256i topHi = across(_mm256_unpackhi_epi8(t00, zero),
-                                         _mm256_unpackhi_epi8(t10, zero), ixHi, wxHi);
-            const __m256i botLo = across(_mm256_unpacklo_epi8(t01, zero),
-                                         _mm256_unpacklo_epi8(t11, zero), ixLo, wxLo);
-            const __m256i botHi = across(_mm256_unpackhi_epi8(t01, zero),
-                                         _mm256_unpackhi_epi8(t11, zero), ixHi, wxHi);
-            // v's weights (256 - w in the low half, w in the high) a pixel a 32-bit lane;
-            // the weighted pair gives the sum less 32768 x 256, which back restores with the
-            // rounding half.
-            __m256i wy = wyOnce;
+            __m256i t00, t10 = zero, t01 = zero, t11 = zero;
             if (vAlong) {
-                wy = _mm256_or_si256(_mm256_slli_epi32(vw, 16),
-                                     _mm256_sub_epi32(_mm256_set1_epi32(256), vw));
+                const __m256i ra = _mm256_mullo_epi32(va, texW);
+                t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(ra, ua), 4);
+                if (linear) {
+                    const __m256i rb = _mm256_mullo_epi32(vb, texW);
+                    t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(ra, ub), 4);
+                    t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(rb, ua), 4);
+                    t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(rb, ub), 4);
+                }
+            } else {
+                t00 = _mm256_i32gather_epi32(rowA, ua, 4);
+                if (linear) {
+                    t10 = _mm256_i32gather_epi32(rowA, ub, 4);
+                    t01 = _mm256_i32gather_epi32(rowB, ua, 4);
+                    t11 = _mm256_i32gather_epi32(rowB, ub, 4);
+                }
             }
-            auto down = [&](__m256i pairs, __m256i weights) QV27_WIDE
-                __attribute__((always_inline)) {
-                return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), back),
-                                         16);
-            };
-            tex0145 = _mm256_packs_epi32(
-                down(_mm256_unpacklo_epi16(topLo, botLo), _mm256_shuffle_epi32(wy, 0x00)),
-                down(_mm256_unpackhi_epi16(topLo, botLo), _mm256_shuffle_epi32(wy, 0x55)));
-            tex2367 = _mm256_packs_epi32(
-                down(_mm256_unpacklo_epi16(topHi, botHi), _mm256_shuffle_epi32(wy, 0xAA)),
-                down(_mm256_unpackhi_epi16(topHi, botHi), _mm256_shuffle_epi32(wy, 0xFF)));
+            {
+                // u's weights (256 - w, w) for each pixel's four channels; each sum across,
+                // less 32768, fits 16 bits.
+                const __m256i wx2 = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+                const __m256i wxLo = _mm256_unpacklo_epi32(wx2, wx2),
+                              wxHi = _mm256_unpackhi_epi32(wx2, wx2);
+                const __m256i ixLo = _mm256_sub_epi16(w256, wxLo),
+                              ixHi = _mm256_sub_epi16(w256, wxHi);
+                auto across = [&](__m256i left, __m256i right, __m256i il, __m256i wr) QV27_WIDE
+                    __attribute__((always_inline)) {
+                    return _mm256_sub_epi16(_mm256_add_epi16(_mm256_mullo_epi16(left, il),
+                                                             _mm256_mullo_epi16(right, wr)),
+                                            bias16);
+                };
+                const __m256i topLo = across(_mm256_unpacklo_epi8(t00, zero),
+                                             _mm256_unpacklo_epi8(t10, zero), ixLo, wxLo);
+                const __m256i topHi = across(_mm256_unpackhi_epi8(t00, zero),
+                                             _mm256_unpackhi_epi8(t10, zero), ixHi, wxHi);
+                const __m256i botLo = across(_mm256_unpacklo_epi8(t01, zero),
+                                             _mm256_unpacklo_epi8(t11, zero), ixLo, wxLo);
+                const __m256i botHi = across(_mm256_unpackhi_epi8(t01, zero),
+                                             _mm256_unpackhi_epi8(t11, zero), ixHi, wxHi);
+                // v's weights (256 - w in the low half, w in the high) a pixel a 32-bit lane;
+                // the weighted pair gives the sum less 32768 x 256, which back restores with the
+                // rounding half.
+                __m256i wy = wyOnce;
+                if (vAlong) {
+                    wy = _mm256_or_si256(_mm256_slli_epi32(vw, 16),
+                                         _mm256_sub_epi32(_mm256_set1_epi32(256), vw));
+                }
+                auto down = [&](__m256i pairs, __m256i weights) QV27_WIDE
+                    __attribute__((always_inline)) {
+                    return _mm256_srli_epi32(
+                        _mm256_add_epi32(_mm256_madd_epi16(pairs, weights), back), 16);
+                };
+                tex0145 = _mm256_packs_epi32(
+                    down(_mm256_unpacklo_epi16(topLo, botLo), _mm256_shuffle_epi32(wy, 0x00)),
+                    down(_mm256_unpackhi_epi16(topLo, botLo), _mm256_shuffle_epi32(wy, 0x55)));
+                tex2367 = _mm256_packs_epi32(
+                    down(_mm256_unpacklo_epi16(topHi, botHi), _mm256_shuffle_epi32(wy, 0xAA)),
+                    down(_mm256_unpackhi_epi16(topHi, botHi), _mm256_shuffle_epi32(wy, 0xFF)));
+            }
         }
         const __m256i s0145 = colourOf(tex0145), s2367 = colourOf(tex2367);
         RwUInt8* const p = r.row + static_cast<size_t>(px) * 4;

@@ -984,10 +984,19 @@ std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
         }
         if (shape >= 2) {
             // A screen-aligned quad (u across, v down) or the same quad turned.
-            const float x0 = rnd.in(-10, 50), x1 = x0 + rnd.in(3, 70);
-            const float y0 = rnd.in(-10, 30), y1 = y0 + rnd.in(2, 40);
-            const float u0 = rnd.in(-1, 1), u1 = u0 + rnd.in(-2, 2);
-            const float v0 = rnd.in(-1, 1), v1 = v0 + rnd.in(-2, 2);
+            float x0 = rnd.in(-10, 50), x1 = x0 + rnd.in(3, 70);
+            float y0 = rnd.in(-10, 30), y1 = y0 + rnd.in(2, 40);
+            float u0 = rnd.in(-1, 1), u1 = u0 + rnd.in(-2, 2);
+            float v0 = rnd.in(-1, 1), v1 = v0 + rnd.in(-2, 2);
+            if (t && rnd.pick(3) == 0) {
+                // A texel a pixel, texel centres on pixel centres or a hair before them (the
+                // weights 0 or 256), as a copy of the screen drawn back over it has them.
+                x0 = std::floor(x0), x1 = std::floor(x1), y0 = std::floor(y0), y1 = std::floor(y1);
+                u0 = rnd.pick(2) ? 0.0f : -0.001f / static_cast<float>(t->width);
+                v0 = rnd.pick(2) ? 0.0f : -0.001f / static_cast<float>(t->height);
+                u1 = u0 + (x1 - x0) / static_cast<float>(t->width);
+                v1 = v0 + (y1 - y0) / static_cast<float>(t->height);
+            }
             const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
             const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
             const float turn = shape == 3 ? rnd.in(0.0f, 6.2832f) : 0.0f;
