@@ -391,7 +391,7 @@ int64_t floorToInt(double d) {
 }
 
 // A texel index under an addressing mode; false when it falls on the border.
-bool address(int64_t i, int n, int mode, int& out) {
+inline __attribute__((always_inline)) bool address(int64_t i, int n, int mode, int& out) {
     switch (mode) {
     case rwTEXTUREADDRESSMIRROR: {
         int64_t period = 2 * static_cast<int64_t>(n);

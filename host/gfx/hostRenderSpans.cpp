@@ -527,7 +527,11 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
             if (!rowV)
                 exactAddressRun(rowVal[7], stepX[7], xs, xe, texH, modeV, linear, rowsV.data());
         }
-        int rowSrc[4] = {255, 255, 255, 255};
+        // (Written where the wide rows read it: a copy read back whole would wait for the four
+        // stores.)
+        int rowSrcHere[4];
+        int* const rowSrc = wideRows ? wideRow.src : rowSrcHere;
+        std::fill(rowSrc, rowSrc + 4, 255);
         if (flatShade) {
             std::copy(flatSrc, flatSrc + 4, rowSrc);
         } else if (colourOnce) {
@@ -554,7 +558,6 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
             wideRow.vOnceA = vOnce.a;
             wideRow.vOnceB = vOnce.b;
             wideRow.vOnceW = vOnce.w;
-            std::copy(rowSrc, rowSrc + 4, wideRow.src);
             wideRow.row = pixels + rowIndex * 4;
             wide->row(wideRow, xs, xe);
             continue;
