@@ -242,10 +242,28 @@ QV27_WIDE void exactRowWide(const exactWideRow& r, int xs, int xe) {
         }
         __m256i tex0145, tex2367;
         if (single) {
-            const __m256i t =
-                vAlong ? _mm256_i32gather_epi32(
-                             texels, _mm256_add_epi32(_mm256_mullo_epi32(vOne, texW), uOne), 4)
-                       : _mm256_i32gather_epi32(rowOne, uOne, 4);
+            // Texels side by side on one texel row (the screen's copy where nothing moves it)
+            // are read at once.
+            const __m256i outside = _mm256_andnot_si256(lanes, _mm256_set1_epi32(-1));
+            const __m256i u0 = _mm256_broadcastd_epi32(_mm256_castsi256_si128(uOne));
+            const __m256i v0 = _mm256_broadcastd_epi32(_mm256_castsi256_si128(vOne));
+            __m256i inRun = _mm256_cmpeq_epi32(uOne, _mm256_add_epi32(u0, laneNumbers));
+            if (vAlong)
+                inRun = _mm256_and_si256(inRun, _mm256_cmpeq_epi32(vOne, v0));
+            __m256i t;
+            if (_mm256_movemask_epi8(_mm256_or_si256(inRun, outside)) == -1) {
+                const int* const from =
+                    (vAlong ? texels + static_cast<size_t>(_mm256_cvtsi256_si32(vOne)) *
+                                           static_cast<size_t>(r.texW)
+                            : rowOne) +
+                    _mm256_cvtsi256_si32(uOne);
+                t = count == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))
+                               : _mm256_maskload_epi32(from, lanes);
+            } else {
+                t = vAlong ? _mm256_i32gather_epi32(
+                                 texels, _mm256_add_epi32(_mm256_mullo_epi32(vOne, texW), uOne), 4)
+                           : _mm256_i32gather_epi32(rowOne, uOne, 4);
+            }
             tex0145 = _mm256_unpacklo_epi8(t, zero);
             tex2367 = _mm256_unpackhi_epi8(t, zero);
         } else {
