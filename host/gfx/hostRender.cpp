@@ -51,6 +51,7 @@ void useWideRuns(int wide) {
          {&kWideRegsPointCopy, &kWideRegsPointAlpha},
          {&kWideRegsLinearCopy, &kWideRegsLinearAlpha}}};
     sWide = wide;
+    sExactWide = wide == WIDE_OFF ? nullptr : wide == WIDE_REGS ? &kWideRegsExact : &kWide256Exact;
     for (int tex = 0; tex < 3; tex++)
         for (int blend = 0; blend < 2; blend++)
             sWideRuns[tex][blend] =
@@ -97,6 +98,7 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b, const hostR
 namespace hostRenderDraw {
 int sWide = WIDE_OFF;
 const wideRuns* sWideRuns[3][2] = {};
+const exactWideRuns* sExactWide = nullptr;
 } // namespace hostRenderDraw
 
 namespace {
@@ -657,7 +659,28 @@ static void copyTex565(RwUInt8* out) {
             sCopy.left + w <= sColour->width) {
             const RwUInt8* from =
                 sColour->pixels + (static_cast<size_t>(sy) * sColour->width + sCopy.left) * 4;
-            for (int x = 0; x < w; x++, from += 4) {
+            int x = 0;
+#if defined(__SSE2__)
+            // Eight pixels at a time: the same bits of each channel, each texel's two bytes
+            // swapped to big-endian, the 32-bit lanes narrowed to 16 without saturating.
+            const __m128i redBits = _mm_set1_epi32(0xF8), greenBits = _mm_set1_epi32(0x7E0);
+            const __m128i blueBits = _mm_set1_epi32(0x1F);
+            auto texels = [&](const RwUInt8* p) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i t =
+                    _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, redBits), 8),
+                                              _mm_and_si128(_mm_srli_epi32(v, 5), greenBits)),
+                                 _mm_and_si128(_mm_srli_epi32(v, 19), blueBits));
+                const __m128i swapped =
+                    _mm_or_si128(_mm_srli_epi32(t, 8),
+                                 _mm_slli_epi32(_mm_and_si128(t, _mm_set1_epi32(0xFF)), 8));
+                return _mm_srai_epi32(_mm_slli_epi32(swapped, 16), 16);
+            };
+            for (; x + 8 <= w; x += 8, from += 32)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x * 2),
+                                 _mm_packs_epi32(texels(from), texels(from + 16)));
+#endif
+            for (; x < w; x++, from += 4) {
                 const unsigned t =
                     ((from[0] & 0xF8u) << 8) | ((from[1] & 0xFCu) << 3) | (from[2] >> 3);
                 to[x * 2] = static_cast<RwUInt8>(t >> 8);

@@ -216,6 +216,71 @@ extern const smallAffineFn kWideRegsSmallNoneCopy[2], kWideRegsSmallNoneAlpha[2]
     kWideRegsSmallLinearAlpha[2];
 #endif
 
+// drawExactRows' blends: the common ones worked out directly, the rest through blendFactor.
+// EXACT_ONE_ONE: (s 255 + d 255 + 127) / 255 is s + d, held at 255. EXACT_INVERT (inverse
+// destination colour, zero), EXACT_DARKEN (zero, inverse source colour) and EXACT_MULTIPLY
+// (zero, source colour) are the shadows' blends.
+enum {
+    EXACT_COPY,
+    EXACT_ALPHA,
+    EXACT_ADD,
+    EXACT_ALPHA_ONLY,
+    EXACT_ONE_ONE,
+    EXACT_INVERT,
+    EXACT_DARKEN,
+    EXACT_MULTIPLY,
+    EXACT_FACTORS
+};
+
+// One row of drawExactRows' textured triangles without depth under one of the first five
+// blends, with one colour along the row: each pixel's texels as the per-pixel pipeline
+// finds them, from texel numbers and weights found beforehand (exactWideRuns::address).
+// A texel coordinate found a pixel at a time from its plane along the row: base + step x px
+// over n texels, clamped or wrapped over a power-of-two count.
+struct exactWideAxis {
+    double base, step;
+    int n;
+    bool clamped;
+};
+struct exactWideRow {
+    const RwUInt8* texels;
+    int texW;                    // texels in a row of the texture
+    bool linear;                 // bilinear, or the one texel a (point sampled)
+    const int32_t *ua, *ub, *uw; // u's texel pair and b's weight (0 to 256) at each pixel,
+                                 // or null: found from uAxis
+    const int32_t *va, *vb, *vw; // v's, or null: found from vAxis where vAlong, else vOnce
+    exactWideAxis uAxis, vAxis;
+    bool vAlong;
+    int32_t vOnceA, vOnceB, vOnceW;
+    int src[4];               // the row's colour (ignored while adding)
+    bool adding;              // the adding combine stages: addScale times the texel is the colour
+    int addScale;             // their count times their konst
+    int blend;                // EXACT_COPY to EXACT_ONE_ONE
+    const int32_t* alphaMask; // the alpha compare, all ones where it passes; null: all pass
+    bool alphaRange;          // it passes alphaLo to alphaHi (then alphaMask is not read)
+    int alphaLo, alphaHi;
+    uint32_t keep; // the bytes of a pixel left as they are (channels not written)
+    RwUInt8* row;  // the target's row
+};
+
+// drawExactRows' texel addressing and rows eight pixels at a time, for processors with
+// 256-bit integer vectors (hostRenderWideExact.cpp) and again with the 512-bit set's registers
+// (hostRenderWideRegsExact.cpp); the same values as its baseline loops.
+struct exactWideRuns {
+    // exactAddress of the coordinates base + step x px (each rounded to a float) over n
+    // texels for the pixels xs to xe, into a[px], b[px] and w[px]. The arrays hold at least
+    // xe + 8 entries.
+    void (*address)(double base, double step, int xs, int xe, int n, int mode, bool linear,
+                    int32_t* a, int32_t* b, int32_t* w);
+    // Pixels xs to xe of the row (the texel arrays hold at least xe + 8 entries).
+    void (*row)(const exactWideRow& r, int xs, int xe);
+};
+#if QV27_WIDE_RUNS
+extern const exactWideRuns kWide256Exact, kWideRegsExact;
+#endif
+// The set drawExactRows uses (null: its baseline loops), chosen with the wide runs.
+extern const exactWideRuns* sExactWide;
+
 // The triangle set-up and the batches drawn on the calling thread, built for one instruction
 // set (hostRenderRaster.inl, in hostRenderRasterBase.cpp, hostRenderRasterWide.cpp and
 // hostRenderRasterRegs.cpp).
@@ -326,7 +391,7 @@ int64_t floorToInt(double d) {
 }
 
 // A texel index under an addressing mode; false when it falls on the border.
-bool address(int64_t i, int n, int mode, int& out) {
+inline __attribute__((always_inline)) bool address(int64_t i, int n, int mode, int& out) {
     switch (mode) {
     case rwTEXTUREADDRESSMIRROR: {
         int64_t period = 2 * static_cast<int64_t>(n);
@@ -343,7 +408,11 @@ bool address(int64_t i, int n, int mode, int& out) {
         out = static_cast<int>(i);
         return true;
     default:
-        out = static_cast<int>(((i % n) + n) % n);
+        // Over a power-of-two count the wrapped index is the low bits, without a division.
+        if (n > 0 && (n & (n - 1)) == 0)
+            out = static_cast<int>(i & (n - 1));
+        else
+            out = static_cast<int>(((i % n) + n) % n);
         return true;
     }
 }
@@ -382,6 +451,29 @@ rgba sampleTexture(const RwRaster* t, float u, float v) {
         out.c[i] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
     }
     return out;
+}
+
+// drawExactRows' texel addressing: a texel coordinate's texels and weight.
+struct exactTexel {
+    int a, b; // the texels (a alone when point sampled), counted along the row or column
+    int w;    // the weight of b, 0 to 256
+};
+
+// The texel pair and weight of texel coordinate s (u or v) over n texels, as sampleTexture
+// and texel find them.
+inline exactTexel exactAddress(float s, int n, int mode, bool linear) {
+    exactTexel e{0, 0, 0};
+    if (!linear) {
+        address(floorToInt(static_cast<double>(s) * n), n, mode, e.a);
+        e.b = e.a;
+        return e;
+    }
+    const double f = static_cast<double>(s) * n - 0.5;
+    const int64_t i = floorToInt(f);
+    e.w = std::isfinite(f) ? static_cast<int>((f - std::floor(f)) * 256.0 + 0.5) : 0;
+    address(i, n, mode, e.a);
+    address(i + 1, n, mode, e.b);
+    return e;
 }
 
 bool compare(int a, int comp, int ref) {
@@ -548,9 +640,11 @@ bool countOnlyStates() {
 }
 
 // countOnlyStates' pixels xs to xe of row py: the depths and vertex alphas of the pixel
-// loop's planes, as shadePixel takes them.
-void countRow(int py, int xs, int xe, const double* rowVal, const double* stepX, bool perspective,
-              const float* flatAlpha) {
+// loop's planes, as shadePixel takes them. (Inlined into the triangle set-up's row loop, so
+// it is built for that unit's instruction set.)
+inline __attribute__((always_inline)) void countRow(int py, int xs, int xe, const double* rowVal,
+                                                    const double* stepX, bool perspective,
+                                                    const float* flatAlpha) {
     float* zbuf = depthBuffer();
     const bool zTest = sStates.zTest && zbuf;
     const bool zWrite = sStates.zWrite && zbuf;
@@ -572,7 +666,34 @@ void countRow(int py, int xs, int xe, const double* rowVal, const double* stepX,
     if (!early && alphaOnce && !alphaPasses(alphaAt(xs)))
         return;
     RwUInt32 passed = 0;
-    for (int px = xs; px <= xe; px++) {
+    int px = xs;
+    if (!zWrite && (early || alphaOnce)) {
+        // Only the depth test decides: with none every pixel passes; otherwise four pixels
+        // at a time, the same depths (each a double rounded to a float, then held to 0 to 1
+        // with NaN kept) compared as the loop compares them.
+        if (!zTest) {
+            sPassed += static_cast<RwUInt32>(std::max(0, xe - xs + 1));
+            return;
+        }
+#if defined(__SSE2__)
+        const __m128d z0 = _mm_set1_pd(rowVal[0]), dz = _mm_set1_pd(stepX[0]);
+        const __m128d two = _mm_set1_pd(2.0), four = _mm_set1_pd(4.0);
+        const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
+        const float* const zrow = zbuf + rowIndex;
+        __m128d k01 = _mm_setr_pd(static_cast<double>(px), static_cast<double>(px) + 1.0);
+        for (; px + 3 <= xe; px += 4) {
+            const __m128d k23 = _mm_add_pd(k01, two);
+            const __m128 lo = _mm_cvtpd_ps(_mm_add_pd(z0, _mm_mul_pd(dz, k01)));
+            const __m128 hi = _mm_cvtpd_ps(_mm_add_pd(z0, _mm_mul_pd(dz, k23)));
+            const __m128 depth = _mm_max_ps(zeroF, _mm_min_ps(oneF, _mm_movelh_ps(lo, hi)));
+            const __m128 pass = _mm_cmple_ps(depth, _mm_loadu_ps(zrow + px));
+            passed +=
+                static_cast<RwUInt32>(std::popcount(static_cast<unsigned>(_mm_movemask_ps(pass))));
+            k01 = _mm_add_pd(k01, four);
+        }
+#endif
+    }
+    for (; px <= xe; px++) {
         const double k = px;
         const size_t index = rowIndex + static_cast<size_t>(px);
         const float depth = std::clamp(static_cast<float>(rowVal[0] + stepX[0] * k), 0.0f, 1.0f);

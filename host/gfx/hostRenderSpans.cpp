@@ -101,27 +101,6 @@ namespace {
 // finds them, so the pixels are the same, but the texel addressing is worked out once a
 // column (where u changes only across the screen) and once a row (where v changes only down
 // it), the blend's factors are chosen once a triangle, and the alpha compare is a table.
-struct exactTexel {
-    int a, b; // the texels (a alone when point sampled), counted along the row or column
-    int w;    // the weight of b, 0 to 256
-};
-
-// The texel pair and weight of texel coordinate s (u or v) over n texels, as sampleTexture
-// and texel find them.
-inline exactTexel exactAddress(float s, int n, int mode, bool linear) {
-    exactTexel e{0, 0, 0};
-    if (!linear) {
-        address(floorToInt(static_cast<double>(s) * n), n, mode, e.a);
-        e.b = e.a;
-        return e;
-    }
-    const double f = static_cast<double>(s) * n - 0.5;
-    const int64_t i = floorToInt(f);
-    e.w = std::isfinite(f) ? static_cast<int>((f - std::floor(f)) * 256.0 + 0.5) : 0;
-    address(i, n, mode, e.a);
-    address(i + 1, n, mode, e.b);
-    return e;
-}
 
 // exactAddress of the coordinates base + step x px (each rounded to a float, as the pixel
 // loop rounds it) for the pixels xs to xe, into out[px]. Clamped bilinear addressing takes
@@ -160,22 +139,6 @@ void exactAddressRun(double base, double step, int xs, int xe, int n, int mode, 
     for (; px <= xe; px++)
         out[px] = exactAddress(static_cast<float>(base + step * px), n, mode, linear);
 }
-
-// Which blend: the common ones worked out directly, the rest through blendFactor.
-// EXACT_ONE_ONE: (s 255 + d 255 + 127) / 255 is s + d, held at 255. EXACT_INVERT (inverse
-// destination colour, zero), EXACT_DARKEN (zero, inverse source colour) and EXACT_MULTIPLY
-// (zero, source colour) are the shadows' blends.
-enum {
-    EXACT_COPY,
-    EXACT_ALPHA,
-    EXACT_ADD,
-    EXACT_ALPHA_ONLY,
-    EXACT_ONE_ONE,
-    EXACT_INVERT,
-    EXACT_DARKEN,
-    EXACT_MULTIPLY,
-    EXACT_FACTORS
-};
 
 inline int exactBlendOf(int srcBlend, int destBlend) {
     if (srcBlend == rwBLENDONE && destBlend == rwBLENDZERO)
@@ -484,6 +447,64 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
         keepBytes[i] = (i % 4 >= first && i % 4 < last) ? 0 : 0xFF;
     const __m128i keepMask = _mm_load_si128(reinterpret_cast<const __m128i*>(keepBytes));
 #endif
+    // The same rows eight pixels at a time where the processor can: texel numbers found for a
+    // whole texture in 32-bit lanes.
+    const exactWideRuns* const wide = sExactWide;
+    const bool wideRows = wide && sSimd && tex && !zRead && blend <= EXACT_ONE_ONE &&
+                          (stages > 0 || flatShade || colourOnce) &&
+                          static_cast<int64_t>(texW) * texH <= INT32_MAX;
+    thread_local std::vector<int32_t> wideColumns, wideRowsV;
+    exactWideRow wideRow{};
+    bool uInRow = false, vInRow = false;
+    int32_t *ua = nullptr, *ub = nullptr, *uw = nullptr, *va = nullptr, *vb = nullptr,
+            *vw = nullptr;
+    if (wideRows) {
+        // Room for a whole group of eight past the last pixel.
+        const size_t n = static_cast<size_t>(t.x1) + 8;
+        if (wideColumns.size() < 3 * n)
+            wideColumns.resize(3 * n);
+        ua = wideColumns.data();
+        ub = ua + n;
+        uw = ub + n;
+        if (!rowV) {
+            if (wideRowsV.size() < 3 * n)
+                wideRowsV.resize(3 * n);
+            va = wideRowsV.data();
+            vb = va + n;
+            vw = vb + n;
+        }
+        // Coordinates that change from row to row are addressed inside the row where the
+        // addressing allows (clamping, or wrapping over a power-of-two count).
+        auto inRow = [](int mode, int count) {
+            return mode == rwTEXTUREADDRESSCLAMP ||
+                   (mode != rwTEXTUREADDRESSMIRROR && (count & (count - 1)) == 0);
+        };
+        uInRow = !columnsOnce && inRow(modeU, texW);
+        vInRow = !rowV && inRow(modeV, texH);
+        wideRow.texels = texels;
+        wideRow.texW = texW;
+        wideRow.linear = linear;
+        wideRow.ua = uInRow ? nullptr : ua;
+        wideRow.ub = uInRow ? nullptr : ub;
+        wideRow.uw = uInRow ? nullptr : uw;
+        wideRow.va = vInRow ? nullptr : va;
+        wideRow.vb = vInRow ? nullptr : vb;
+        wideRow.vw = vInRow ? nullptr : vw;
+        wideRow.vAlong = !rowV;
+        wideRow.uAxis = {0.0, 0.0, texW, modeU == rwTEXTUREADDRESSCLAMP};
+        wideRow.vAxis = {0.0, 0.0, texH, modeV == rwTEXTUREADDRESSCLAMP};
+        wideRow.adding = stages > 0;
+        wideRow.addScale = addScale;
+        wideRow.blend = blend;
+        wideRow.alphaMask =
+            c.alphaRange && c.alphaLo == 0 && c.alphaHi == 255 ? nullptr : c.alphaMask;
+        wideRow.alphaRange = c.alphaRange;
+        wideRow.alphaLo = c.alphaLo;
+        wideRow.alphaHi = c.alphaHi;
+        for (int i = 0; i < 4; i++)
+            if (i < first || i >= last)
+                wideRow.keep |= 0xFFu << (8 * i);
+    }
 
     rowWalker walk(t);
     for (int py = walk.first; py <= walk.end; py++, walk.next()) {
@@ -494,19 +515,23 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
         rowValues(t, py, rowVal);
         const double* stepX = t.stepX;
         exactTexel vOnce{0, 0, 0};
-        if (tex) {
+        if (tex && rowV)
+            vOnce =
+                exactAddress(static_cast<float>(rowVal[7] + stepX[7] * xs), texH, modeV, linear);
+        if (tex && !wideRows) {
             if (!columnsOnce || !columnsFound) {
                 const int from = columnsOnce ? t.x0 : xs, to = columnsOnce ? t.x1 : xe;
                 exactAddressRun(rowVal[6], stepX[6], from, to, texW, modeU, linear, columns.data());
                 columnsFound = true;
             }
-            if (rowV)
-                vOnce = exactAddress(static_cast<float>(rowVal[7] + stepX[7] * xs), texH, modeV,
-                                     linear);
-            else
+            if (!rowV)
                 exactAddressRun(rowVal[7], stepX[7], xs, xe, texH, modeV, linear, rowsV.data());
         }
-        int rowSrc[4] = {255, 255, 255, 255};
+        // (Written where the wide rows read it: a copy read back whole would wait for the four
+        // stores.)
+        int rowSrcHere[4];
+        int* const rowSrc = wideRows ? wideRow.src : rowSrcHere;
+        std::fill(rowSrc, rowSrc + 4, 255);
         if (flatShade) {
             std::copy(flatSrc, flatSrc + 4, rowSrc);
         } else if (colourOnce) {
@@ -515,6 +540,28 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
             rowSrc[3] = vertexAlpha ? toByte(static_cast<float>(rowVal[5] + stepX[5] * xs)) : 255;
         }
         const size_t rowIndex = W * static_cast<size_t>(py);
+        if (wideRows) {
+            if (uInRow) {
+                wideRow.uAxis.base = rowVal[6];
+                wideRow.uAxis.step = stepX[6];
+            } else if (!columnsOnce || !columnsFound) {
+                const int from = columnsOnce ? t.x0 : xs, to = columnsOnce ? t.x1 : xe;
+                wide->address(rowVal[6], stepX[6], from, to, texW, modeU, linear, ua, ub, uw);
+                columnsFound = true;
+            }
+            if (vInRow) {
+                wideRow.vAxis.base = rowVal[7];
+                wideRow.vAxis.step = stepX[7];
+            } else if (!rowV) {
+                wide->address(rowVal[7], stepX[7], xs, xe, texH, modeV, linear, va, vb, vw);
+            }
+            wideRow.vOnceA = vOnce.a;
+            wideRow.vOnceB = vOnce.b;
+            wideRow.vOnceW = vOnce.w;
+            wideRow.row = pixels + rowIndex * 4;
+            wide->row(wideRow, xs, xe);
+            continue;
+        }
 #if defined(__SSE2__)
         // The texels the row reads: clamped ones go one way along the row, from its first
         // pixel's to its last's.

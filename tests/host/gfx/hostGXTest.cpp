@@ -1,5 +1,6 @@
 // The graphics library's frame-buffer copies, adding combine stages, pixel counters and
 // draw-sync tokens, as the glow and the flare test use them.
+#include "host/gfx/hostGxCopy16.h"
 #include "host/gfx/hostRender.h"
 #include "testKit.h"
 
@@ -47,6 +48,52 @@ class gxExtras : public ::testing::Test {
 };
 
 } // namespace
+
+// The 16-bit copy writes each pixel's top 5, 6 and 5 bits of red, green and blue as one
+// big-endian texel, alpha dropped, over whole rows and rows whose width leaves a remainder.
+TEST_F(gxExtras, TheSixteenBitCopyCutsEachPixelToFiveSixFiveBitsBigEndian) {
+    const struct {
+        std::array<uint8_t, 4> pixel;
+        uint8_t hi, lo;
+    } known[] = {
+        {{255, 255, 255, 0}, 0xFF, 0xFF},      {{0, 0, 0, 255}, 0x00, 0x00},
+        {{0x12, 0x34, 0x56, 7}, 0x11, 0xAA}, // 00010 001101 01010
+        {{0xF8, 0x00, 0x00, 255}, 0xF8, 0x00}, {{0x00, 0xFC, 0x00, 255}, 0x07, 0xE0},
+        {{0x07, 0x03, 0xFF, 255}, 0x00, 0x1F},
+    };
+    uint32_t seed = 99;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            std::array<uint8_t, 4> c;
+            for (uint8_t& b : c)
+                b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+            setPixel(x, y, c);
+        }
+    for (int i = 0; i < 6; i++)
+        setPixel(9 + i, 3, known[i].pixel); // in the second group of eight and the remainder
+    for (int width : {16, 13}) {
+        SCOPED_TRACE(width);
+        std::vector<uint8_t> copy(static_cast<size_t>(width) * 16 * 2, 0xEE);
+        GXSetTexCopySrc(0, 0, static_cast<RwUInt16>(width), 16);
+        GXSetTexCopyDst(static_cast<RwUInt16>(width), 16, GX_TF_RGB565, 0);
+        GXCopyTex(copy.data(), 0);
+        for (int i = 0; i < 6 && 9 + i < width; i++) {
+            const size_t at = (3 * static_cast<size_t>(width) + 9 + i) * 2;
+            EXPECT_EQ(copy[at], known[i].hi) << i;
+            EXPECT_EQ(copy[at + 1], known[i].lo) << i;
+        }
+        const RwRaster* r = RwCameraGetRaster(cam->camera);
+        size_t wrong = 0;
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < width; x++) {
+                const uint8_t* p = r->pixels + (static_cast<size_t>(y) * r->width + x) * 4;
+                const unsigned t = (p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3;
+                const size_t at = (static_cast<size_t>(y) * width + x) * 2;
+                wrong += copy[at] != (t >> 8) || copy[at + 1] != (t & 0xFF);
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
 
 TEST_F(gxExtras, AHalfSizeCopyAveragesEachTwoByTwoBlockAndAPlainCopyKeepsThePixels) {
     setPixel(0, 0, {0, 40, 200, 255});

@@ -951,6 +951,7 @@ std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
         }
         hostRenderVertex v[4];
         const bool oneColour = rnd.pick(3) == 0;
+        const bool farTexels = n % 29 == 0;
         for (hostRenderVertex& p : v) {
             p.x = rnd.in(-10, W + 10);
             p.y = rnd.in(-10, H + 10);
@@ -963,6 +964,10 @@ std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
             p.u = rnd.in(-1.5f, 2.5f);
             p.v = rnd.in(-1.5f, 2.5f);
             p.fogDistance = 0.0f;
+            if (farTexels) { // texel numbers past 32 bits
+                p.u *= 4e7f;
+                p.v *= 4e7f;
+            }
             if (oneColour) {
                 p.r = v[0].r;
                 p.g = v[0].g;
@@ -979,10 +984,19 @@ std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
         }
         if (shape >= 2) {
             // A screen-aligned quad (u across, v down) or the same quad turned.
-            const float x0 = rnd.in(-10, 50), x1 = x0 + rnd.in(3, 70);
-            const float y0 = rnd.in(-10, 30), y1 = y0 + rnd.in(2, 40);
-            const float u0 = rnd.in(-1, 1), u1 = u0 + rnd.in(-2, 2);
-            const float v0 = rnd.in(-1, 1), v1 = v0 + rnd.in(-2, 2);
+            float x0 = rnd.in(-10, 50), x1 = x0 + rnd.in(3, 70);
+            float y0 = rnd.in(-10, 30), y1 = y0 + rnd.in(2, 40);
+            float u0 = rnd.in(-1, 1), u1 = u0 + rnd.in(-2, 2);
+            float v0 = rnd.in(-1, 1), v1 = v0 + rnd.in(-2, 2);
+            if (t && rnd.pick(3) == 0) {
+                // A texel a pixel, texel centres on pixel centres or a hair before them (the
+                // weights 0 or 256), as a copy of the screen drawn back over it has them.
+                x0 = std::floor(x0), x1 = std::floor(x1), y0 = std::floor(y0), y1 = std::floor(y1);
+                u0 = rnd.pick(2) ? 0.0f : -0.001f / static_cast<float>(t->width);
+                v0 = rnd.pick(2) ? 0.0f : -0.001f / static_cast<float>(t->height);
+                u1 = u0 + (x1 - x0) / static_cast<float>(t->width);
+                v1 = v0 + (y1 - y0) / static_cast<float>(t->height);
+            }
             const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
             const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
             const float turn = shape == 3 ? rnd.in(0.0f, 6.2832f) : 0.0f;
@@ -1017,8 +1031,8 @@ std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
 } // namespace
 
 // The screen passes' states (other blends, the adding stages, clamped texels, textures of
-// any size) give, four pixels at a time and pixel by pixel, the very pixels and depths of
-// the per-pixel pipeline.
+// any size) give, four and eight pixels at a time at every instruction-set level and pixel
+// by pixel, the very pixels and depths of the per-pixel pipeline.
 TEST_F(renderTest, OtherStatesDrawThePixelsOfThePixelPipeline) {
     lcg rnd{31337};
     std::vector<RwRaster*> textures;
@@ -1041,9 +1055,10 @@ TEST_F(renderTest, OtherStatesDrawThePixelsOfThePixelPipeline) {
                                  pipeline.begin() + i * 4);
     }
     EXPECT_GT(drawn, kPixels * 9 / 10);
-    for (bool vector : {true, false}) {
-        SCOPED_TRACE(vector ? "four pixels at a time" : "pixel by pixel");
-        const std::vector<uint8_t> runs = drawOtherStates(vector, false, textures);
+    expectEveryLevelDraws(pipeline, [&] { return drawOtherStates(true, false, textures); });
+    {
+        SCOPED_TRACE("pixel by pixel");
+        const std::vector<uint8_t> runs = drawOtherStates(false, false, textures);
         ASSERT_EQ(runs.size(), pipeline.size());
         size_t differ = 0, first = runs.size();
         for (size_t i = 0; i < runs.size(); i++)
@@ -1055,6 +1070,67 @@ TEST_F(renderTest, OtherStatesDrawThePixelsOfThePixelPipeline) {
     }
     for (RwRaster* t : textures)
         RwRasterDestroy(t);
+}
+
+// The pixel counter under the occlusion tests' states (blend zero and one, nothing textured)
+// counts, at every instruction-set level, what the per-pixel pipeline counts for the same
+// triangle drawn textured: depths sloping across and down the rows, running past 0 and 1,
+// over a depth buffer holding exact planes' values and noise, with depth writes and without.
+TEST_F(renderTest, ThePixelCounterCountsWhatThePixelPipelineCounts) {
+    constexpr int W = 67, H = 41;
+    RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+    RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
+    lcg rnd{777};
+    RwRaster* texture = noiseTexture(rnd, 4, 4);
+    float* z = reinterpret_cast<float*>(depth->pixels);
+    std::vector<float> depths(W * H);
+    for (int i = 0; i < W * H; i++)
+        depths[i] = rnd.pick(4) == 0 ? (i % 3) * 0.5f : rnd.in(0.0f, 1.0f);
+    size_t counted = 0, total = 0;
+    for (int widest : {0, 1, 2}) {
+        hostRenderSetWideRuns(widest);
+        for (int n = 0; n < 150; n++) {
+            SCOPED_TRACE(::testing::Message() << "level " << widest << ", triangle " << n);
+            hostRenderVertex v[3];
+            for (hostRenderVertex& p : v) {
+                p = {};
+                p.x = rnd.in(-10, W + 10);
+                p.y = rnd.in(-10, H + 10);
+                p.z = rnd.pick(3) == 0 ? 0.5f : rnd.in(-0.3f, 1.3f);
+                p.q = 1.0f;
+                p.r = p.g = p.b = p.a = 255;
+                p.u = rnd.in(0, 1);
+                p.v = rnd.in(0, 1);
+            }
+            const bool zWrite = rnd.pick(4) == 0;
+            RwUInt32 passed[2] = {};
+            for (int textured = 0; textured < 2; textured++) {
+                std::copy(depths.begin(), depths.end(), z);
+                hostRenderResetStates();
+                hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
+                hostRenderStates& s = hostRenderGetStates();
+                s.textureRaster = textured ? texture : nullptr;
+                s.srcBlend = rwBLENDZERO;
+                s.destBlend = rwBLENDONE;
+                s.zTest = 1;
+                s.zWrite = zWrite;
+                s.cullMode = rwCULLMODECULLNONE;
+                GXClearPixMetric();
+                hostRenderTriangle(v[0], v[1], v[2]);
+                GXReadPixMetric(&passed[textured], nullptr, nullptr, nullptr, nullptr, nullptr);
+            }
+            EXPECT_EQ(passed[0], passed[1]);
+            counted += passed[0] > 0;
+            total++;
+        }
+    }
+    // Most triangles count some pixels.
+    EXPECT_GT(counted, total / 2);
+    hostRenderSetWideRuns(2);
+    hostRenderResetStates();
+    RwRasterDestroy(texture);
+    RwRasterDestroy(colour);
+    RwRasterDestroy(depth);
 }
 
 // With the alpha channel's writes off, every pixel keeps its alpha and gets the colour the

@@ -1,0 +1,369 @@
+// drawExactRows' texel addressing and rows eight pixels at a time (hostRenderWideExact.cpp,
+// hostRenderWideRegsExact.cpp), included once in each with QV27_WIDE naming the instruction
+// set and QV27_EXACT_TABLE the table it fills (see hostRenderDraw.h). Every coordinate,
+// floor, weight and sum is the baseline loops' own operation on more lanes, so the pixels
+// are theirs bit for bit. A row's pixels are eight to a register as the stepped runs hold
+// them: each 16-bit register of texels holds pixels 0, 1 and 4, 5 (or 2, 3 and 6, 7).
+#if QV27_WIDE_RUNS
+namespace hostRenderDraw {
+namespace {
+
+// The 16-bit lanes' (v + 127) / 255, as div255.
+QV27_WIDE inline __attribute__((always_inline)) __m256i div255Exact(__m256i v) {
+    v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+// exactWideRuns::address: four coordinates at a time under clamping, or wrapping over a
+// power-of-two count, where each texel coordinate is inside 2^30 either way (so neither NaN
+// nor infinite); the others one at a time through exactAddress.
+QV27_WIDE void exactAddressWide(double base, double step, int xs, int xe, int n, int mode,
+                                bool linear, int32_t* a, int32_t* b, int32_t* w) {
+    int px = xs;
+    const bool clamped = mode == rwTEXTUREADDRESSCLAMP;
+    const bool wrapped = mode != rwTEXTUREADDRESSCLAMP && mode != rwTEXTUREADDRESSMIRROR &&
+                         mode != rwTEXTUREADDRESSBORDER && n > 0 && (n & (n - 1)) == 0;
+    if (n > 0 && (clamped || wrapped)) {
+        const __m256d size = _mm256_set1_pd(static_cast<double>(n));
+        const __m256d limit = _mm256_set1_pd(1073741824.0), sign = _mm256_set1_pd(-0.0);
+        const __m256d half = _mm256_set1_pd(0.5), w256 = _mm256_set1_pd(256.0);
+        const __m256d b0 = _mm256_set1_pd(base), st = _mm256_set1_pd(step);
+        const __m256d lanes = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
+        const __m128i last = _mm_set1_epi32(n - 1);
+        for (; px + 3 <= xe; px += 4) {
+            const __m256d k = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(px)), lanes);
+            const __m256d s =
+                _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(b0, _mm256_mul_pd(st, k))));
+            __m256d f = _mm256_mul_pd(s, size);
+            if (linear)
+                f = _mm256_sub_pd(f, half);
+            if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, f), limit, _CMP_LT_OQ)) !=
+                15) {
+                for (int q = px; q < px + 4; q++) {
+                    const exactTexel e =
+                        exactAddress(static_cast<float>(base + step * q), n, mode, linear);
+                    a[q] = e.a;
+                    b[q] = e.b;
+                    w[q] = e.w;
+                }
+                continue;
+            }
+            const __m256d whole = _mm256_floor_pd(f);
+            const __m128i i = _mm256_cvttpd_epi32(whole);
+            const __m128i ia =
+                clamped ? _mm_min_epi32(_mm_max_epi32(i, zero), last) : _mm_and_si128(i, last);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(a + px), ia);
+            if (!linear) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(b + px), ia);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(w + px), zero);
+                continue;
+            }
+            const __m128i i1 = _mm_add_epi32(i, one);
+            const __m128i ib =
+                clamped ? _mm_min_epi32(_mm_max_epi32(i1, zero), last) : _mm_and_si128(i1, last);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + px), ib);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + px),
+                             _mm256_cvttpd_epi32(_mm256_add_pd(
+                                 _mm256_mul_pd(_mm256_sub_pd(f, whole), w256), half)));
+        }
+    }
+    for (; px <= xe; px++) {
+        const exactTexel e = exactAddress(static_cast<float>(base + step * px), n, mode, linear);
+        a[px] = e.a;
+        b[px] = e.b;
+        w[px] = e.w;
+    }
+}
+
+// The texel pairs and weights of eight pixels from px on along an axis, as exactAddressWide
+// finds them (a group with a coordinate outside its range goes through exactAddress).
+QV27_WIDE inline __attribute__((always_inline)) void
+exactAddressGroup(const exactWideAxis& x, bool linear, int px, __m256i& a, __m256i& b, __m256i& w) {
+    const __m256d size = _mm256_set1_pd(static_cast<double>(x.n));
+    const __m256d limit = _mm256_set1_pd(1073741824.0), sign = _mm256_set1_pd(-0.0);
+    const __m256d half = _mm256_set1_pd(0.5), w256 = _mm256_set1_pd(256.0);
+    const __m256d b0 = _mm256_set1_pd(x.base), st = _mm256_set1_pd(x.step);
+    const __m256d k0 =
+        _mm256_add_pd(_mm256_set1_pd(static_cast<double>(px)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+    const __m256d k1 = _mm256_add_pd(k0, _mm256_set1_pd(4.0));
+    auto coordinate = [&](__m256d k) QV27_WIDE __attribute__((always_inline)) {
+        const __m256d s = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(b0, _mm256_mul_pd(st, k))));
+        const __m256d f = _mm256_mul_pd(s, size);
+        return linear ? _mm256_sub_pd(f, half) : f;
+    };
+    const __m256d f0 = coordinate(k0), f1 = coordinate(k1);
+    const __m256d in = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, f0), limit, _CMP_LT_OQ),
+                                     _mm256_cmp_pd(_mm256_andnot_pd(sign, f1), limit, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(in) != 15) {
+        alignas(32) int32_t ta[8], tb[8], tw[8];
+        const int mode = x.clamped ? rwTEXTUREADDRESSCLAMP : rwTEXTUREADDRESSWRAP;
+        for (int q = 0; q < 8; q++) {
+            const exactTexel e =
+                exactAddress(static_cast<float>(x.base + x.step * (px + q)), x.n, mode, linear);
+            ta[q] = e.a;
+            tb[q] = e.b;
+            tw[q] = e.w;
+        }
+        a = _mm256_load_si256(reinterpret_cast<const __m256i*>(ta));
+        b = _mm256_load_si256(reinterpret_cast<const __m256i*>(tb));
+        w = _mm256_load_si256(reinterpret_cast<const __m256i*>(tw));
+        return;
+    }
+    const __m256d whole0 = _mm256_floor_pd(f0), whole1 = _mm256_floor_pd(f1);
+    const __m256i i = _mm256_set_m128i(_mm256_cvttpd_epi32(whole1), _mm256_cvttpd_epi32(whole0));
+    const __m256i last = _mm256_set1_epi32(x.n - 1);
+    auto place = [&](__m256i t) QV27_WIDE __attribute__((always_inline)) {
+        return x.clamped ? _mm256_min_epi32(_mm256_max_epi32(t, _mm256_setzero_si256()), last)
+                         : _mm256_and_si256(t, last);
+    };
+    a = place(i);
+    if (!linear) {
+        b = a;
+        w = _mm256_setzero_si256();
+        return;
+    }
+    b = place(_mm256_add_epi32(i, _mm256_set1_epi32(1)));
+    auto weight = [&](__m256d f, __m256d whole) QV27_WIDE __attribute__((always_inline)) {
+        return _mm256_cvttpd_epi32(
+            _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(f, whole), w256), half));
+    };
+    w = _mm256_set_m128i(weight(f1, whole1), weight(f0, whole0));
+}
+
+// exactWideRuns::row: eight pixels at a time, the last group's missing lanes reading texel 0
+// and leaving their pixels alone. Each pixel's four texels are weighted as the pixel loop
+// weighs them, across (u's weight) and then down (v's), the sum exact until its one rounding;
+// then exactFinish's colour, blend and channel mask.
+QV27_WIDE void exactRowWide(const exactWideRow& r, int xs, int xe) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i w256 = _mm256_set1_epi16(256), full = _mm256_set1_epi16(255);
+    const __m256i bias16 = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i back = _mm256_set1_epi32(32768 * 256 + 32768);
+    const __m256i colour = _mm256_set1_epi64x(static_cast<long long>(
+        static_cast<uint64_t>(r.src[0] & 0xFFFF) | static_cast<uint64_t>(r.src[1] & 0xFFFF) << 16 |
+        static_cast<uint64_t>(r.src[2] & 0xFFFF) << 32 |
+        static_cast<uint64_t>(r.src[3] & 0xFFFF) << 48));
+    const __m256i scale = _mm256_set1_epi32(r.addScale), most = _mm256_set1_epi32(64898);
+    const __m256i half32 = _mm256_set1_epi32(32768);
+    const __m256i keep = _mm256_set1_epi32(static_cast<int>(r.keep));
+    const __m256i texW = _mm256_set1_epi32(r.texW);
+    const __m256i laneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const int* const texels = reinterpret_cast<const int*>(r.texels);
+    const bool vAlong = r.vAlong, linear = r.linear;
+    const int* const rowA = texels + static_cast<size_t>(r.vOnceA) * static_cast<size_t>(r.texW);
+    const int* const rowB = texels + static_cast<size_t>(r.vOnceB) * static_cast<size_t>(r.texW);
+    const __m256i wyOnce = _mm256_set1_epi32((r.vOnceW << 16) | (256 - r.vOnceW));
+
+    // The adding stages' min(255, (addScale t + 127) / 255) in 32-bit lanes: from 64 898 on,
+    // the quotient is 255 or more, so the product is held there, which 16 bits take.
+    auto added = [&](__m256i t32) QV27_WIDE __attribute__((always_inline)) {
+        const __m256i product = _mm256_madd_epi16(t32, scale);
+        const __m256i over = _mm256_cmpgt_epi32(product, most);
+        return _mm256_sub_epi32(
+            _mm256_or_si256(_mm256_and_si256(over, most), _mm256_andnot_si256(over, product)),
+            half32);
+    };
+    auto colourOf = [&](__m256i texel) QV27_WIDE __attribute__((always_inline)) {
+        if (!r.adding)
+            return div255Exact(_mm256_mullo_epi16(colour, texel));
+        return div255Exact(
+            _mm256_add_epi16(_mm256_packs_epi32(added(_mm256_unpacklo_epi16(texel, zero)),
+                                                added(_mm256_unpackhi_epi16(texel, zero))),
+                             bias16));
+    };
+    auto blendOf = [&](__m256i s, __m256i d) QV27_WIDE __attribute__((always_inline)) {
+        const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+        switch (r.blend) {
+        case EXACT_COPY:
+            return s;
+        case EXACT_ALPHA:
+            return div255Exact(_mm256_add_epi16(_mm256_mullo_epi16(s, sa),
+                                                _mm256_mullo_epi16(d, _mm256_sub_epi16(full, sa))));
+        case EXACT_ADD:
+            return _mm256_add_epi16(d, div255Exact(_mm256_mullo_epi16(s, sa)));
+        case EXACT_ONE_ONE:
+            return _mm256_add_epi16(d, s); // held at 255 by the pack
+        default:                           // EXACT_ALPHA_ONLY
+            return div255Exact(_mm256_mullo_epi16(s, sa));
+        }
+    };
+
+    for (int px = xs; px <= xe; px += 8) {
+        const int count = std::min(8, xe - px + 1);
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), laneNumbers);
+        auto load = [&](const int32_t* p) QV27_WIDE __attribute__((always_inline)) {
+            return _mm256_and_si256(lanes,
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + px)));
+        };
+        __m256i ua, ub, wx, va = zero, vb = zero, vw = zero;
+        if (r.ua != nullptr) {
+            ua = load(r.ua);
+            ub = load(r.ub);
+            wx = load(r.uw);
+        } else {
+            exactAddressGroup(r.uAxis, linear, px, ua, ub, wx);
+            ua = _mm256_and_si256(lanes, ua);
+            ub = _mm256_and_si256(lanes, ub);
+        }
+        if (vAlong && r.va != nullptr) {
+            va = load(r.va);
+            vb = load(r.vb);
+            vw = load(r.vw);
+        } else if (vAlong) {
+            exactAddressGroup(r.vAxis, linear, px, va, vb, vw);
+            va = _mm256_and_si256(lanes, va);
+            vb = _mm256_and_si256(lanes, vb);
+        }
+        // Weights of only 0 and 256 (texel centres, as a copy of the screen drawn back over it
+        // has them) leave each pixel its one texel: (t 256 x 256 + 32768) >> 16 is t.
+        bool single = !linear;
+        __m256i uOne = ua, vOne = va;
+        const int* rowOne = rowA;
+        if (linear) {
+            const __m256i full256 = _mm256_set1_epi32(256);
+            const __m256i uFar = _mm256_cmpeq_epi32(wx, full256);
+            __m256i edge = _mm256_or_si256(
+                _mm256_andnot_si256(lanes, _mm256_set1_epi32(-1)),
+                _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi32(wx, zero), uFar),
+                                 vAlong ? _mm256_or_si256(_mm256_cmpeq_epi32(vw, zero),
+                                                          _mm256_cmpeq_epi32(vw, full256))
+                                        : _mm256_set1_epi32(-1)));
+            if (!vAlong && r.vOnceW != 0 && r.vOnceW != 256)
+                edge = zero;
+            if (_mm256_movemask_epi8(edge) == -1) {
+                single = true;
+                uOne = _mm256_blendv_epi8(ua, ub, uFar);
+                if (vAlong)
+                    vOne = _mm256_blendv_epi8(va, vb, _mm256_cmpeq_epi32(vw, full256));
+                else if (r.vOnceW == 256)
+                    rowOne = rowB;
+            }
+        }
+        __m256i tex0145, tex2367;
+        if (single) {
+            // Texels side by side on one texel row (the screen's copy where nothing moves it)
+            // are read at once.
+            const __m256i outside = _mm256_andnot_si256(lanes, _mm256_set1_epi32(-1));
+            const __m256i u0 = _mm256_broadcastd_epi32(_mm256_castsi256_si128(uOne));
+            const __m256i v0 = _mm256_broadcastd_epi32(_mm256_castsi256_si128(vOne));
+            __m256i inRun = _mm256_cmpeq_epi32(uOne, _mm256_add_epi32(u0, laneNumbers));
+            if (vAlong)
+                inRun = _mm256_and_si256(inRun, _mm256_cmpeq_epi32(vOne, v0));
+            __m256i t;
+            if (_mm256_movemask_epi8(_mm256_or_si256(inRun, outside)) == -1) {
+                const int* const from =
+                    (vAlong ? texels + static_cast<size_t>(_mm256_cvtsi256_si32(vOne)) *
+                                           static_cast<size_t>(r.texW)
+                            : rowOne) +
+                    _mm256_cvtsi256_si32(uOne);
+                t = count == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))
+                               : _mm256_maskload_epi32(from, lanes);
+            } else {
+                t = vAlong ? _mm256_i32gather_epi32(
+                                 texels, _mm256_add_epi32(_mm256_mullo_epi32(vOne, texW), uOne), 4)
+                           : _mm256_i32gather_epi32(rowOne, uOne, 4);
+            }
+            tex0145 = _mm256_unpacklo_epi8(t, zero);
+            tex2367 = _mm256_unpackhi_epi8(t, zero);
+        } else {
+            __m256i t00, t10 = zero, t01 = zero, t11 = zero;
+            if (vAlong) {
+                const __m256i ra = _mm256_mullo_epi32(va, texW);
+                t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(ra, ua), 4);
+                if (linear) {
+                    const __m256i rb = _mm256_mullo_epi32(vb, texW);
+                    t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(ra, ub), 4);
+                    t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(rb, ua), 4);
+                    t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(rb, ub), 4);
+                }
+            } else {
+                t00 = _mm256_i32gather_epi32(rowA, ua, 4);
+                if (linear) {
+                    t10 = _mm256_i32gather_epi32(rowA, ub, 4);
+                    t01 = _mm256_i32gather_epi32(rowB, ua, 4);
+                    t11 = _mm256_i32gather_epi32(rowB, ub, 4);
+                }
+            }
+            {
+                // u's weights (256 - w, w) for each pixel's four channels; each sum across,
+                // less 32768, fits 16 bits.
+                const __m256i wx2 = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+                const __m256i wxLo = _mm256_unpacklo_epi32(wx2, wx2),
+                              wxHi = _mm256_unpackhi_epi32(wx2, wx2);
+                const __m256i ixLo = _mm256_sub_epi16(w256, wxLo),
+                              ixHi = _mm256_sub_epi16(w256, wxHi);
+                auto across = [&](__m256i left, __m256i right, __m256i il, __m256i wr) QV27_WIDE
+                    __attribute__((always_inline)) {
+                    return _mm256_sub_epi16(_mm256_add_epi16(_mm256_mullo_epi16(left, il),
+                                                             _mm256_mullo_epi16(right, wr)),
+                                            bias16);
+                };
+                const __m256i topLo = across(_mm256_unpacklo_epi8(t00, zero),
+                                             _mm256_unpacklo_epi8(t10, zero), ixLo, wxLo);
+                const __m256i topHi = across(_mm256_unpackhi_epi8(t00, zero),
+                                             _mm256_unpackhi_epi8(t10, zero), ixHi, wxHi);
+                const __m256i botLo = across(_mm256_unpacklo_epi8(t01, zero),
+                                             _mm256_unpacklo_epi8(t11, zero), ixLo, wxLo);
+                const __m256i botHi = across(_mm256_unpackhi_epi8(t01, zero),
+                                             _mm256_unpackhi_epi8(t11, zero), ixHi, wxHi);
+                // v's weights (256 - w in the low half, w in the high) a pixel a 32-bit lane;
+                // the weighted pair gives the sum less 32768 x 256, which back restores with the
+                // rounding half.
+                __m256i wy = wyOnce;
+                if (vAlong) {
+                    wy = _mm256_or_si256(_mm256_slli_epi32(vw, 16),
+                                         _mm256_sub_epi32(_mm256_set1_epi32(256), vw));
+                }
+                auto down = [&](__m256i pairs, __m256i weights) QV27_WIDE
+                    __attribute__((always_inline)) {
+                    return _mm256_srli_epi32(
+                        _mm256_add_epi32(_mm256_madd_epi16(pairs, weights), back), 16);
+                };
+                tex0145 = _mm256_packs_epi32(
+                    down(_mm256_unpacklo_epi16(topLo, botLo), _mm256_shuffle_epi32(wy, 0x00)),
+                    down(_mm256_unpackhi_epi16(topLo, botLo), _mm256_shuffle_epi32(wy, 0x55)));
+                tex2367 = _mm256_packs_epi32(
+                    down(_mm256_unpacklo_epi16(topHi, botHi), _mm256_shuffle_epi32(wy, 0xAA)),
+                    down(_mm256_unpackhi_epi16(topHi, botHi), _mm256_shuffle_epi32(wy, 0xFF)));
+            }
+        }
+        const __m256i s0145 = colourOf(tex0145), s2367 = colourOf(tex2367);
+        RwUInt8* const p = r.row + static_cast<size_t>(px) * 4;
+        const __m256i dst = count == 8
+                                ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                                : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
+        const __m256i out = _mm256_packus_epi16(blendOf(s0145, _mm256_unpacklo_epi8(dst, zero)),
+                                                blendOf(s2367, _mm256_unpackhi_epi8(dst, zero)));
+        __m256i kept = keep;
+        if (r.alphaMask != nullptr) {
+            // The eight alphas in pixel order, each through the compare's table.
+            const __m256i a01 = _mm256_srli_epi64(s0145, 48), a23 = _mm256_srli_epi64(s2367, 48);
+            const __m256i alpha = _mm256_castps_si256(_mm256_shuffle_ps(
+                _mm256_castsi256_ps(a01), _mm256_castsi256_ps(a23), _MM_SHUFFLE(2, 0, 2, 0)));
+            if (r.alphaRange) {
+                const __m256i outside =
+                    _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(r.alphaLo), alpha),
+                                    _mm256_cmpgt_epi32(alpha, _mm256_set1_epi32(r.alphaHi)));
+                kept = _mm256_or_si256(kept, outside);
+            } else {
+                const __m256i pass = _mm256_i32gather_epi32(r.alphaMask, alpha, 4);
+                kept = _mm256_or_si256(kept, _mm256_cmpeq_epi32(pass, zero));
+            }
+        }
+        const __m256i mixed =
+            _mm256_or_si256(_mm256_andnot_si256(kept, out), _mm256_and_si256(kept, dst));
+        if (count == 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), mixed);
+        else
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, mixed);
+    }
+}
+
+} // namespace
+
+// (A constant: no code of this unit runs before the table is chosen.)
+constinit const exactWideRuns QV27_EXACT_TABLE = {exactAddressWide, exactRowWide};
+
+} // namespace hostRenderDraw
+#endif
