@@ -1,6 +1,8 @@
 // Enemy hazards: projectiles, blasts and the player's gauntlet, kept in one fixed pool.
-// Today the pool hands out and walks its records; what each hazard type does in flight
-// (moving, hitting, its life running out, its end) comes with the enemy hazards.
+// The pool hands out and walks its records, and the hazard module's per-frame pass counts
+// their lives down and updates those whose type has a handler; of the handlers only the
+// player's gauntlet charge is built. The other types (moving, hitting, their ends) and the
+// hazards' models and drawing come with the enemy hazards.
 #pragma once
 
 #include "core/math/xVec3.h"
@@ -19,17 +21,34 @@ enum : int32_t {
 
 // Hazard flags.
 enum : uint32_t {
+    HAZ_FLAG_DISCARD = 0x4,          // removed by the module's next step
+    HAZ_FLAG_UPDATE = 0x80,          // the type's update runs every frame
+    HAZ_FLAG_VISIBLE = 0x100,        // drawn
+    HAZ_FLAG_FIRST_PASS = 0x200,     // drawn in the first render pass
     HAZ_FLAG_REFLECTABLE = 0x400000, // a projectile the player's upgraded melee can send back
 };
 
 constexpr int32_t HAZ_POOL_SIZE = 64;
+constexpr int32_t HAZ_TYPE_COUNT = 72;
+
+class zNMEHazard;
+
+// A hazard type's handler: one object per type, reached by the type number.
+class zNMEHazardType {
+  public:
+    virtual ~zNMEHazardType() = default;
+    // Sets a freshly cleared hazard up as this type; nonzero on success.
+    virtual int32_t Configure(zNMEHazard* haz) = 0;
+    // One frame of the hazard, before the module counts its life down.
+    virtual void Update(zNMEHazard* haz, float dt) = 0;
+};
 
 class zNMEHazard {
   public:
     int32_t type = 0;
     uint32_t flags = 0;
     xVec3 pos = {};
-    float life = 0.0f; // seconds left; negative: no limit
+    float life = 0.0f; // seconds left (counted down to -1 by the module); negative: no limit
     xModelInstance* model = nullptr;
     xEnt* launcher = nullptr; // may be null
     float colRadius = 0.0f;
@@ -41,13 +60,15 @@ class zNMEHazard {
         xVec3 angPlayer = {};
         xVec3 angEnt = {};
         uint32_t flags = 0;
+        int32_t state = 0; // 0 ticking, 1 after the explosion
     } gauntlet;
     // The reflected projectile's own data.
     struct Reflected {
         xVec3 target = {};
     } reflected;
 
-    // Makes the record a hazard of the type; nonzero on success.
+    // Makes the record a hazard of the type, through the type's handler when it has one;
+    // nonzero on success. A failure marks the record for discard.
     int32_t ConfigHelper(int32_t type);
     // Turns the hazard into another type; it keeps its position.
     void Reconfigure(int32_t type);
@@ -66,5 +87,12 @@ zNMEHazard* HAZ_Acquire();
 // Calls cb for each hazard in flight that carries all of the flags (every one for 0), in pool
 // order, until cb answers false.
 void HAZ_Iterate(bool (*cb)(zNMEHazard&, void*), void* data, uint32_t flags);
-// Empties the pool (scene start and exit).
+// Empties the pool (scene start, reset and exit).
 void HAZ_Reset();
+// The handler of a hazard type, or null (a type outside 0..71, or one not built yet).
+zNMEHazardType* HAZ_TypeHandler(int32_t type);
+
+// The hazard module's per-frame pass, type by type and in pool order within a type: a
+// record marked for discard is given back; a started one that wants updates runs its
+// type's update; then its life is counted down by dt, not below -1.
+void zMODHazard_Timestep(float dt);
