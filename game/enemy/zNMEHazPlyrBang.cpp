@@ -100,8 +100,7 @@ void HAZPlyrBang::Update(zNMEHazard* haz, float dt) {
             h.flags |= HAZ_FLAG_DISCARD;
             zEntPlayerKillGauntlet();
             if (h.model != nullptr)
-                h.model->RedMultiplier = h.model->GreenMultiplier = h.model->BlueMultiplier =
-                    1.0f;
+                h.model->RedMultiplier = h.model->GreenMultiplier = h.model->BlueMultiplier = 1.0f;
             return;
         }
         zEntPlayerGauntletBlastRadius(globals.player.g.BBashGauntletBlastRadius);

@@ -9,11 +9,11 @@
 
 namespace PlyrBang {
 
-constexpr float FUSE_TICKING = 3.0f;  // the charge ticks while less than this is left
-constexpr float BLINK_RATE = 2.5f;    // the red falls by this over the time left, a second
+constexpr float FUSE_TICKING = 3.0f; // the charge ticks while less than this is left
+constexpr float BLINK_RATE = 2.5f;   // the red falls by this over the time left, a second
 constexpr float EXPLODE_WITHIN = 0.05f;
-constexpr float BLAST_TIME = 0.5f;    // the blast radius stays live this long
-constexpr float CONFIG_LIFE = 5.0f;   // the launcher's start replaces it with its own
+constexpr float BLAST_TIME = 0.5f;  // the blast radius stays live this long
+constexpr float CONFIG_LIFE = 5.0f; // the launcher's start replaces it with its own
 
 class HAZPlyrBang : public zNMEHazardType {
   public:

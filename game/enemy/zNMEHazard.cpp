@@ -9,8 +9,10 @@ zNMEHazard sPool[HAZ_POOL_SIZE];
 zNMEHazardType* HAZ_TypeHandler(int32_t type) {
     static PlyrBang::HAZPlyrBang plyrbang;
     switch (type) {
-    case HAZ_TYPE_GAUNTLET: return &plyrbang;
-    default: return nullptr;
+    case HAZ_TYPE_GAUNTLET:
+        return &plyrbang;
+    default:
+        return nullptr;
     }
 }
 

@@ -164,9 +164,9 @@ struct gauntletLog {
     uint32_t boulderMovedFrame = 0;
     xVec3 boulderStart = {};
     xVec3 boulderEnd = {};
-    uint32_t ringsAtPicture = 0;     // effect rings alive at the picture's frame
-    xVec3 ringAt = {};               // where the first of them stands
-    float blastRadius = 0.0f;        // the largest gauntlet blast seen
+    uint32_t ringsAtPicture = 0; // effect rings alive at the picture's frame
+    xVec3 ringAt = {};           // where the first of them stands
+    float blastRadius = 0.0f;    // the largest gauntlet blast seen
     bool seen = false;
 };
 
@@ -221,9 +221,8 @@ TEST(zMainDemoAttack, TheUpgradedBashLeavesTheGauntletOnTheBoulderWhichGoesOffIn
     zMainRunWatch();
     hostAddFrameObserver(watchGauntlet);
     sGauntletArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=GAUNTLET.INI",
-                "-input=" QV27_DEMO_DIR "/ATTACK.PAD", "-frames=1125",
-                "-png=" + std::to_string(kRingsPictureFrame), "-pngdir=" + dir},
+    runConsole({"-data=" QV27_DEMO_DIR, "-ini=GAUNTLET.INI", "-input=" QV27_DEMO_DIR "/ATTACK.PAD",
+                "-frames=1125", "-png=" + std::to_string(kRingsPictureFrame), "-pngdir=" + dir},
                [](int argc, char** argv) { zMain(argc, argv); });
     sGauntletArmed = false;
     const gauntletLog& g = sGauntlet;
