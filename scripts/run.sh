@@ -13,8 +13,11 @@
 # as loading01.png, and the run's mixed sound as build/release/demo.wav.
 # It then plays the attacks' corner (data/demo/ATTACK.PAD) and writes into
 # build/release/attack frame 908 (the bubble bash rising past the hanging boulder) and frame
-# 1016 and 1026 (the bubble spin pressing the button, going down and down; the button's
-# points, the player's first, have opened the first-upgrade tutorial in the talk box). Then MOVES.PAD
+# 1016 and 1026 (the bubble spin turning him round, its ribbon sweeping after his hand, the
+# button pressed and going down; the button's points, the player's first, have opened the
+# first-upgrade tutorial in the talk box), and plays it again with the bash upgraded
+# (GAUNTLET.INI), writing into build/release/attack/gauntlet frame 1095 (the gauntlet on the
+# boulder gone off in its two explosion rings). Then MOVES.PAD
 # plays the moves' course in DM01's south-east (ledge, slide track, ridden platform,
 # springboard) and writes its pictures into build/release/moves/. Then BOWL.PAD
 # bowls the ball at the crates of DM01's bowling lane and writes
@@ -39,6 +42,7 @@ cmake --build build/release
 ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1800 \
     -png=5,12,300,500,720,876,1010,1070,1100,1172,1355,1480,1700,1705,1798 -pngloading -pngdir=build/release -wav=build/release/demo.wav "$@"
 mkdir -p build/release/attack && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ATTACK.PAD -frames=1030 -png=908,1016,1026 -pngdir=build/release/attack
+mkdir -p build/release/attack/gauntlet && ./build/release/qv27 -data=build/release/demo -ini=GAUNTLET.INI -input=build/release/demo/ATTACK.PAD -frames=1100 -png=1095 -pngdir=build/release/attack/gauntlet
 mkdir -p build/release/moves && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/MOVES.PAD -frames=1382 -png=994,1150,1280,1380 -pngdir=build/release/moves
 mkdir -p build/release/bowl && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BOWL.PAD -frames=1010 -png=990 -pngdir=build/release/bowl
 mkdir -p build/release/entity && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ENTITY.PAD -frames=1202 -png=1000,1080,1200 -pngdir=build/release/entity

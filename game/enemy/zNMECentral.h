@@ -3,7 +3,9 @@
 
 void zNMECentral_Startup();
 
-// Each calls the same-named hook of every registered enemy module.
+// Each calls the same-named hook of every registered enemy module. Of the modules only the
+// hazards' is built today: scene prepare, reset and finish empty its pool, and the timestep
+// runs its per-frame pass unless the game is paused; the other calls do nothing yet.
 void zNMECentral_ScenePrepare();
 void zNMECentral_SceneInit();
 void zNMECentral_ScenePostInit();

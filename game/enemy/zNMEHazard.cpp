@@ -1,5 +1,7 @@
 #include "game/enemy/zNMEHazard.h"
 
+#include "game/enemy/zNMEHazPlyrBang.h"
+
 namespace {
 zNMEHazard sPool[HAZ_POOL_SIZE];
 int32_t (*sConfigure[HAZ_TYPE_COUNT])(zNMEHazard&) = {};
@@ -8,7 +10,21 @@ int32_t (*sConfigure[HAZ_TYPE_COUNT])(zNMEHazard&) = {};
 bool noHandlerYet(int32_t t) {
     return t >= 52 && t <= 55;
 }
+
+float clamp01(float v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 } // namespace
+
+zNMEHazardType* HAZ_TypeHandler(int32_t type) {
+    static PlyrBang::HAZPlyrBang plyrbang;
+    switch (type) {
+    case HAZ_TYPE_GAUNTLET:
+        return &plyrbang;
+    default:
+        return nullptr;
+    }
+}
 
 void HAZ_RegisterConfigure(int32_t t, int32_t (*configure)(zNMEHazard&)) {
     if (t >= 0 && t < HAZ_TYPE_COUNT)
@@ -17,11 +33,16 @@ void HAZ_RegisterConfigure(int32_t t, int32_t (*configure)(zNMEHazard&)) {
 
 int32_t zNMEHazard::ConfigHelper(int32_t t) {
     type = t;
+    int32_t ok = 1;
     if (t >= 0 && t < HAZ_TYPE_COUNT && sConfigure[t] != nullptr)
-        return sConfigure[t](*this);
-    if (noHandlerYet(t)) // hook: until the music-note hazards
-        return 0;
-    return 1;
+        ok = sConfigure[t](*this);
+    else if (zNMEHazardType* handler = HAZ_TypeHandler(t))
+        ok = handler->Configure(this);
+    else if (noHandlerYet(t)) // hook: until the music-note hazards
+        ok = 0;
+    if (ok == 0)
+        flags |= HAZ_FLAG_DISCARD;
+    return ok;
 }
 
 void zNMEHazard::TypData_RotMatSet(const xMat3x3* m) {
@@ -51,8 +72,9 @@ void zNMEHazard::Reconfigure(int32_t t) {
 void zNMEHazard::Start(const xVec3* p, float l) {
     if (p != nullptr)
         pos = *p;
-    life = l;
-    remaining = l;
+    if (l > 0.0f)
+        remaining = l;
+    life = remaining;
     fraction = 0.0f;
     inFlight = true;
 }
@@ -87,4 +109,34 @@ void HAZ_Iterate(bool (*cb)(zNMEHazard&, void*), void* data, uint32_t flags) {
 void HAZ_Reset() {
     for (zNMEHazard& h : sPool)
         h = zNMEHazard{};
+}
+
+void zMODHazard_Timestep(float dt) {
+    // Types in order, records in pool order within a type: a record's type is data, so one
+    // outside 0..71 is never updated but still counts down and can be discarded.
+    auto step = [dt](zNMEHazard& h) {
+        if ((h.flags & HAZ_FLAG_DISCARD) != 0) {
+            h.Discard();
+            return;
+        }
+        if (!h.inFlight)
+            return;
+        if ((h.flags & HAZ_FLAG_UPDATE) != 0)
+            if (zNMEHazardType* handler = HAZ_TypeHandler(h.type)) {
+                h.fraction = h.life > 0.0f ? clamp01(1.0f - h.remaining / h.life) : 0.0f;
+                handler->Update(&h, dt);
+            }
+        if (!h.acquired) // the update gave the record back
+            return;
+        h.remaining = h.remaining - dt < -1.0f ? -1.0f : h.remaining - dt;
+        if ((h.flags & HAZ_FLAG_DISCARD) != 0)
+            h.Discard();
+    };
+    for (int32_t t = 0; t < HAZ_TYPE_COUNT; t++)
+        for (zNMEHazard& h : sPool)
+            if (h.acquired && h.type == t)
+                step(h);
+    for (zNMEHazard& h : sPool)
+        if (h.acquired && (h.type < 0 || h.type >= HAZ_TYPE_COUNT))
+            step(h);
 }

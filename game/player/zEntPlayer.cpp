@@ -1219,7 +1219,9 @@ bool startsWith(const char* s, const char* prefix) {
     return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
 }
 
-// A part asked to appear is marked first and drawn when asked again the next frame.
+// A part asked to appear is marked first and drawn when asked again the next frame. The mark
+// is the instance's evaluation flag, which allocation sets: a part shown before is drawn at
+// once.
 void showPart(xModelInstance* part) {
     if (part == nullptr)
         return;
@@ -1229,7 +1231,16 @@ void showPart(xModelInstance* part) {
         part->Flags |= PART_REQUESTED;
 }
 
+// A hidden part keeps its mark, so its matrices go on being evaluated: the chain's first
+// instance, which carries the animation player for every part sharing its bones, sits in a
+// bash slot and is hidden nearly all the time.
 void hidePart(xModelInstance* part) {
+    if (part != nullptr)
+        part->Flags &= static_cast<uint16_t>(~PART_DRAWN);
+}
+
+// The slots never drawn lose the mark as well.
+void dropPart(xModelInstance* part) {
     if (part != nullptr)
         part->Flags &= static_cast<uint16_t>(~(PART_DRAWN | PART_REQUESTED));
 }
@@ -1260,8 +1271,8 @@ void zEntPlayerUpdateModelVQ() {
             p.modelTamblor->Mat != nullptr)
             slot[0]->Mat[0] = p.modelTamblor->Mat[0];
     }
-    hidePart(slot[1]);
-    hidePart(slot[2]);
+    dropPart(slot[1]);
+    dropPart(slot[2]);
 
     const char* state = stateName(p.modelTamblor);
     if (!startsWith(state, "Bspin")) {

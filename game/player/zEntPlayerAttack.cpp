@@ -1395,7 +1395,7 @@ void gauntlet(xEnt* ent, xScene* scene, xAnimSingle* single) {
     if (sGauntletStartHaz != 0 && sGauntletHaz != nullptr &&
         ((stateIs(single, "BbashStrike01") && single->Time > 0.1f) || sGauntletBoundHit != 0))
         startGauntlet(ent);
-    if (sGauntletHaz != nullptr && sGauntletHaz->life < p.g.BBashGauntletDelay - GAUNTLET_EARLY &&
+    if (sGauntletHaz != nullptr && sGauntletHaz->remaining < p.g.BBashGauntletDelay - GAUNTLET_EARLY &&
         noControlOwner() && pressed(PAD_BASH)) {
         gBashButton = 1;
         zEntPlayerExplodeGauntlet();

@@ -264,6 +264,8 @@ void zEntPlayerExplodeBowl() {
     sBowlBlastRadius = ball->ent.bound.sph.r;
     const xVec3 p =
         ball->ent.frame != nullptr ? ball->ent.frame->transform.pos : modelPos(&ball->ent);
+    for (const xFXRing& r : zEntPlayerFX::GauntletExplosion::FXExplodeRing)
+        xFXRingCreate(&p, &r);
     if (zEntPlayerFX::GauntletExplosion::Sparking == 0) {
         zExplosion::emit(4, p);
         zEntPlayerFX::GauntletExplosion::Sparking = 1;
@@ -295,10 +297,13 @@ void zEntPlayerExplodeGauntlet() {
     if (sGauntletHaz == nullptr)
         return;
     if (sGauntletHaz->gauntlet.flags == 0)
-        sGauntletHaz->life = 0.0f;
+        sGauntletHaz->remaining = 0.0f;
     const xVec3 p = sGauntletHaz->pos;
-    if (zEntPlayerFX::GauntletExplosion::Exploding == 0)
+    if (zEntPlayerFX::GauntletExplosion::Exploding == 0) {
         zExplosion::emit(3, p);
+        for (const xFXRing& r : zEntPlayerFX::GauntletExplosion::FXExplodeRing)
+            xFXRingCreate(&p, &r);
+    }
     if (xBase* rumble = zSceneFindObject(xStrHash("RUMBLE_BUBBLE_BASH_SUPER"))) {
         const float param[4] = {static_cast<float>(globals.currentActivePad), 0.0f, 0.0f, 0.0f};
         zEntEvent(nullptr, 0, rumble, EVENT_START_RUMBLE, param, xParamWidget::none(), 0,

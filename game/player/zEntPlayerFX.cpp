@@ -558,6 +558,8 @@ xFXRing explodeRing(float radius, float radiusRate) {
 }
 } // namespace
 
+const xFXRing FXExplodeRing[2] = {explodeRing(0.49540308f, 3.0f), explodeRing(3.0f, -3.0f)};
+
 void SetSparks(bool on) {
     Sparking = on;
 }
@@ -574,8 +576,7 @@ void Explode(xVec3& p) {
         return;
     Exploding = true;
     zExplosion::emit(3, p);
-    const xFXRing rings[2] = {explodeRing(0.495403f, 3.0f), explodeRing(3.0f, -3.0f)};
-    for (const xFXRing& r : rings)
+    for (const xFXRing& r : FXExplodeRing)
         xFXRingCreate(&p, &r);
     xBase* rumble = zSceneFindObject(xStrHash("RUMBLE_BUBBLE_BASH_SUPER"));
     if (rumble != nullptr) {

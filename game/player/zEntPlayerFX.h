@@ -5,6 +5,7 @@
 // them; this module decides when and where they appear.
 #pragma once
 
+#include "core/fx/xFX.h"
 #include "core/fx/xFXRibbon.h"
 #include "core/fx/xModelBlur.h"
 #include "core/math/xColor.h"
@@ -157,6 +158,9 @@ void SetWarp(bool emitted);
 namespace GauntletExplosion {
 extern bool Exploding;
 extern bool Sparking;
+// The two explosion rings of the upgraded bash and bowl: one growing from the middle, one
+// closing in on it, both standing up as they start and lying down as they end.
+extern const xFXRing FXExplodeRing[2];
 void SetSparks(bool on);
 // One spark burst per bash.
 void Sparks(xVec3& p);

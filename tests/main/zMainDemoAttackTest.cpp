@@ -6,14 +6,22 @@
 // pictures of the bash under way and of the button pressed by the spin, the tutorial open
 // over it, are kept as golden ones (tests/golden/attack_bash.png and attack_spin.png,
 // renewed on purpose by copying the run's frames 908 and 1026).
+// Played again with the bash upgraded (GAUNTLET.INI), the rising hand leaves the gauntlet on
+// the boulder instead; its fuse runs three seconds, it goes off in the two explosion rings
+// and its blast pushes the boulder away (tests/golden/attack_gauntlet_rings.png, the run's
+// frame 1095).
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntBoulder.h"
+#include "core/fx/xFX.h"
 #include "core/model/xModel.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
+#include "game/enemy/zNMEHazard.h"
 #include "game/entity/zEntButton.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerBowl.h"
+#include "game/player/zEntPlayerFX.h"
 #include "game/scene/zScene.h"
 #include "game/ui/zTalkBox.h"
 #include "game/zGlobals.h"
@@ -144,4 +152,108 @@ TEST(zMainDemoAttack, TheBashPushesTheHangingBoulderAndTheSpinPressesTheButton) 
     // pixel.
     expectSameAsGoldenFile("attack_bash.png", dir + "/frame000908.png");
     expectSameAsGoldenFile("attack_spin.png", dir + "/frame001026.png");
+}
+
+namespace {
+
+struct gauntletLog {
+    uint32_t startFrame = 0;   // first frame the gauntlet was under way
+    bool onBoulder = false;    // it stuck to the hanging boulder
+    uint32_t explodeFrame = 0; // first frame of its explosion
+    uint32_t endFrame = 0;     // first frame after the start without a gauntlet
+    uint32_t boulderMovedFrame = 0;
+    xVec3 boulderStart = {};
+    xVec3 boulderEnd = {};
+    uint32_t ringsAtPicture = 0; // effect rings alive at the picture's frame
+    xVec3 ringAt = {};           // where the first of them stands
+    float blastRadius = 0.0f;    // the largest gauntlet blast seen
+    bool seen = false;
+};
+
+bool sGauntletArmed = false;
+gauntletLog sGauntlet;
+constexpr uint32_t kRingsPictureFrame = 1095;
+
+void watchGauntlet(uint32_t frame) {
+    if (!sGauntletArmed || frame < 700 || demoPlayerInDM01() == nullptr)
+        return;
+    const xBase* b = zSceneFindObject(xStrHash("ATTACK BOULDER"));
+    if (b == nullptr || b->kind != &xEntBoulderKind)
+        return;
+    const xEntBoulder* boulder = reinterpret_cast<const xEntBoulder*>(b);
+    const xVec3 at = xBoundCenter(boulder->ent.bound);
+    gauntletLog& g = sGauntlet;
+    if (!g.seen) {
+        g.seen = true;
+        g.boulderStart = at;
+    }
+    const xVec3 d = at - g.boulderStart;
+    if (g.boulderMovedFrame == 0 && xVec3Dot(&d, &d) > 0.0001f)
+        g.boulderMovedFrame = frame;
+    g.boulderEnd = at;
+    if (sGauntletHaz != nullptr && sGauntletHaz->inFlight) {
+        if (g.startFrame == 0) {
+            g.startFrame = frame;
+            g.onBoulder = sGauntletHaz->gauntlet.attached == &boulder->ent;
+        }
+    } else if (g.startFrame != 0 && g.endFrame == 0) {
+        g.endFrame = frame;
+    }
+    if (g.explodeFrame == 0 && zEntPlayerFX::GauntletExplosion::Exploding)
+        g.explodeFrame = frame;
+    if (sGauntletBlastRadius > g.blastRadius)
+        g.blastRadius = sGauntletBlastRadius;
+    if (frame == kRingsPictureFrame) {
+        for (const xFXRing& r : ringlist) {
+            if (!(r.time > 0.0f))
+                continue;
+            if (g.ringsAtPicture++ == 0)
+                g.ringAt = r.pos;
+        }
+    }
+}
+
+} // namespace
+
+TEST(zMainDemoAttack, TheUpgradedBashLeavesTheGauntletOnTheBoulderWhichGoesOffInTwoRings) {
+    const std::string dir = scratchDir("gauntlet_png");
+    sGauntlet = {};
+    zMainRunWatch();
+    hostAddFrameObserver(watchGauntlet);
+    sGauntletArmed = true;
+    runConsole({"-data=" QV27_DEMO_DIR, "-ini=GAUNTLET.INI", "-input=" QV27_DEMO_DIR "/ATTACK.PAD",
+                "-frames=1125", "-png=" + std::to_string(kRingsPictureFrame), "-pngdir=" + dir},
+               [](int argc, char** argv) { zMain(argc, argv); });
+    sGauntletArmed = false;
+    const gauntletLog& g = sGauntlet;
+    ASSERT_TRUE(g.seen);
+
+    // The bash at Y (frame 880): the hand meets the boulder above it once the upgraded bash
+    // is 0.45 s under way, and the gauntlet starts on it at once.
+    ASSERT_NE(g.startFrame, 0u) << "the gauntlet never started";
+    EXPECT_GE(g.startFrame, 880u + 27);
+    EXPECT_LT(g.startFrame, 880u + 40);
+    EXPECT_TRUE(g.onBoulder);
+    // The charge holds the boulder where it hangs until it goes off, with the 3 s fuse, in
+    // its last 0.05 s.
+    ASSERT_NE(g.explodeFrame, 0u) << "the gauntlet never went off";
+    EXPECT_GE(g.explodeFrame, g.startFrame + 177);
+    EXPECT_LE(g.explodeFrame, g.startFrame + 180);
+    EXPECT_GT(g.boulderMovedFrame, g.explodeFrame);
+    // Its blast, the 4 units of the main INI file, lives half a second and pushes the
+    // boulder away; then the gauntlet is over.
+    EXPECT_FLOAT_EQ(g.blastRadius, 4.0f);
+    EXPECT_LE(g.boulderMovedFrame, g.explodeFrame + 31);
+    ASSERT_NE(g.endFrame, 0u) << "the gauntlet never ended";
+    EXPECT_GE(g.endFrame, g.explodeFrame + 29);
+    EXPECT_LE(g.endFrame, g.explodeFrame + 33);
+    const xVec3 moved = g.boulderEnd - g.boulderStart;
+    EXPECT_GT(xVec3Dot(&moved, &moved), 1.0f);
+    // The two explosion rings at the charge, up by the boulder; they live 0.7 s.
+    ASSERT_LT(kRingsPictureFrame, g.explodeFrame + 42);
+    EXPECT_EQ(g.ringsAtPicture, 2u);
+    const xVec3 fromBoulder = g.ringAt - g.boulderStart;
+    EXPECT_LT(xVec3Dot(&fromBoulder, &fromBoulder), 1.0f);
+
+    expectSameAsGoldenFile("attack_gauntlet_rings.png", dir + "/frame001095.png");
 }

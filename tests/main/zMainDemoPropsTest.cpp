@@ -126,9 +126,9 @@ TEST(zMainDemoProps, TheSignFacesTheCameraAndTheSpinPressesTheButtonDown) {
     EXPECT_GT(sLog.worstFacing, 0.99f);
     EXPECT_LT(sLog.largestTilt, 1e-4f);
 
-    // The spin at 1150 hits the crate once a frame: its 23rd hit of 74 hit points (30 percent)
-    // cracks it, its 67th (90 percent) breaks it; it vanishes, disabled, and its Destroy
-    // throws the shiny up and over to its place.
+    // The spin at 1150 hits the crate as his hands sweep over it: its 6th hit of 20 hit points
+    // (30 percent) cracks it, its 18th (90 percent) breaks it; it vanishes, disabled, and its
+    // Destroy throws the shiny up and over to its place.
     EXPECT_GT(sLog.crackedFrame, 1150u);
     EXPECT_LT(sLog.crackedFrame, 1180u);
     EXPECT_GT(sLog.goneFrame, sLog.crackedFrame);

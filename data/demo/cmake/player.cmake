@@ -18,3 +18,13 @@ add_custom_command(OUTPUT ${player_gen}
     DEPENDS rwmodel
     COMMENT "Writing the player's costume models")
 list(APPEND QV27_DEMO_GEN_OUTPUTS ${player_gen})
+
+# The first character's effect texture (packs/PLSX.txt): "fx_spawn_appear", the band the
+# upgraded bash's and bowl's explosion rings draw (white, opaque along its middle and fading
+# to its edges across the ring's width, repeating round it).
+add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/fx_spawn_appear.rwtx
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
+    COMMAND rwmodel band ${QV27_DEMO_GEN_DIR}/fx_spawn_appear.rwtx fx_spawn_appear 32
+    DEPENDS rwmodel
+    COMMENT "Writing the player's effect texture")
+list(APPEND QV27_DEMO_GEN_OUTPUTS ${QV27_DEMO_GEN_DIR}/fx_spawn_appear.rwtx)

@@ -882,7 +882,7 @@ TEST_F(zEntPlayerAttackTest, ASecondYSetsTheGauntletOffOnlyAfterItsFirstHalfSeco
     pad.pressed = XPAD_Y;
     zEntPlayerMoveAttackUpdate(&player, nullptr, 1.0f / 60.0f);
     EXPECT_EQ(gBashButton, 0) << "0.4 s into its life";
-    sGauntletHaz->life = 2.4f;
+    sGauntletHaz->remaining = 2.4f;
     zEntPlayerMoveAttackUpdate(&player, nullptr, 1.0f / 60.0f);
     EXPECT_EQ(gBashButton, 1);
 }
@@ -899,7 +899,7 @@ TEST_F(zEntPlayerAttackTest, AGauntletTouchStartsTheGauntletAtTheHand) {
     sGauntletBoundHit = 1;
     zEntPlayerMoveAttackUpdate(&player, nullptr, 1.0f / 60.0f);
     EXPECT_TRUE(sGauntletHaz->inFlight);
-    EXPECT_FLOAT_EQ(sGauntletHaz->life, 3.0f);
+    EXPECT_FLOAT_EQ(sGauntletHaz->remaining, 3.0f);
     EXPECT_EQ(sGauntletStartHaz, 0u);
     EXPECT_EQ(sGauntletBoundHit, 0u);
 }

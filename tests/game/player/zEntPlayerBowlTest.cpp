@@ -5,6 +5,7 @@
 #include "core/base/xBaseKind.h"
 #include "core/collision/xGrid.h"
 #include "core/entity/xEntBoulder.h"
+#include "core/fx/xFX.h"
 #include "game/enemy/zNMEHazard.h"
 #include "bowlCarryFixture.h"
 
@@ -32,6 +33,34 @@ int32_t countKills(xBase*, xBase*, uint32_t event, const float*, xParamWidget, u
     return 1;
 }
 
+// The effect rings in use, in pool order.
+std::vector<const xFXRing*> activeRings() {
+    std::vector<const xFXRing*> out;
+    for (const xFXRing& r : ringlist)
+        if (r.time > 0.0f)
+            out.push_back(&r);
+    return out;
+}
+
+// The two explosion rings at p: yellow, one growing from 0.4954 and one closing from 3 over
+// 0.7 s, standing up (tilt pi/2) as they start.
+void expectExplosionRings(const xVec3& p) {
+    const std::vector<const xFXRing*> rings = activeRings();
+    ASSERT_EQ(rings.size(), 2u);
+    const float radius[2][2] = {{0.49540308f, 3.0f}, {3.0f, -3.0f}};
+    for (int i = 0; i < 2; i++) {
+        const xFXRing& r = *rings[i];
+        expectVec(r.pos, p);
+        EXPECT_FLOAT_EQ(r.radius, radius[i][0]);
+        EXPECT_FLOAT_EQ(r.radiusRate, radius[i][1]);
+        EXPECT_FLOAT_EQ(r.lifetime, 0.7f);
+        EXPECT_FLOAT_EQ(r.tilt, 1.5707964f);
+        EXPECT_EQ(r.texture, xStrHash("fx_spawn_appear"));
+        EXPECT_EQ(r.color.r, 255);
+        EXPECT_EQ(r.color.b, 0);
+    }
+}
+
 class zEntPlayerBowlTest : public bowlCarryFixture {
   protected:
     xEntBoulder ball{};
@@ -40,6 +69,8 @@ class zEntPlayerBowlTest : public bowlCarryFixture {
 
     void SetUp() override {
         bowlCarryFixture::SetUp();
+        for (xFXRing& r : ringlist)
+            r.time = 0.0f;
         gAttacks.clear();
         gKills = 0;
         zEntPlayerBowlAttack = recordAttack;
@@ -146,6 +177,7 @@ TEST_F(zEntPlayerBowlTest, WithoutTheUpgradeXAndTheExplosionDoNothing) {
     EXPECT_EQ(gKills, 0);
     zEntPlayerExplodeBowl();
     EXPECT_EQ(sBowlBlastRadius, 0.0f);
+    EXPECT_TRUE(activeRings().empty());
     frame(1.0f / 60.0f);
     EXPECT_TRUE(gAttacks.empty());
 }
@@ -177,8 +209,10 @@ TEST_F(zEntPlayerBowlTest, TheBowlBlastGrowsFromTheBallsRadiusToFourIn035Seconds
     rolling(true);
     zEntPlayerExplodeBowl();
     EXPECT_FLOAT_EQ(sBowlBlastRadius, 0.5f);
+    expectExplosionRings({2, 0.5f, 6});
     zEntPlayerExplodeBowl(); // a second explosion while the blast runs changes nothing
     EXPECT_FLOAT_EQ(sBowlBlastRadius, 0.5f);
+    EXPECT_EQ(activeRings().size(), 2u);
     for (int i = 0; i < 7; i++) // 7 frames of 0.05 s
         frame(0.05f);
     ASSERT_EQ(gAttacks.size(), 7u);
@@ -211,16 +245,21 @@ TEST_F(zEntPlayerBowlTest, TheGauntletGoesOffOnlyWithItsHazard) {
     zEntPlayerExplodeGauntlet();
     EXPECT_EQ(zEntPlayerFX::GauntletExplosion::Exploding, 0u);
 
+    EXPECT_TRUE(activeRings().empty());
+
     zNMEHazard haz;
-    haz.life = 3.0f;
+    haz.remaining = 3.0f;
+    haz.pos = {1, 3.5f, -2};
     haz.gauntlet.flags = 1; // held: the hazard lives on
     sGauntletHaz = &haz;
     zEntPlayerExplodeGauntlet();
-    EXPECT_EQ(haz.life, 3.0f);
+    EXPECT_EQ(haz.remaining, 3.0f);
     EXPECT_EQ(zEntPlayerFX::GauntletExplosion::Exploding, 1u);
+    expectExplosionRings(haz.pos);
     haz.gauntlet.flags = 0;
-    zEntPlayerExplodeGauntlet();
-    EXPECT_EQ(haz.life, 0.0f);
+    zEntPlayerExplodeGauntlet(); // exploding already: no more rings
+    EXPECT_EQ(haz.remaining, 0.0f);
+    EXPECT_EQ(activeRings().size(), 2u);
 }
 
 class zEntPlayerBowlTargetTest : public zEntPlayerBowlTest {

@@ -57,17 +57,19 @@ class zEntPlayerRenderTest : public ::testing::Test {
 
 } // namespace
 
-TEST_F(zEntPlayerRenderTest, APartAppearsOnlyWhenAskedForTwoFramesInARow) {
+TEST_F(zEntPlayerRenderTest, APartAppearsOnItsSecondAskAndKeepsItsMarkWhenHidden) {
+    // A part never marked is only marked the first time it is asked for.
     frame("Bspin01");
-    EXPECT_EQ(parts[5].Flags & 0x1, 0);
+    EXPECT_EQ(parts[5].Flags & 0x3, 0x2);
+    // Hidden, it keeps the mark (its matrices go on being evaluated) ...
     frame("Idle01");
-    EXPECT_EQ(parts[5].Flags & 0x3, 0);
-    frame("Bspin01");
+    EXPECT_EQ(parts[5].Flags & 0x3, 0x2);
+    // ... so asked for again it is drawn at once.
     frame("Bspin01");
     EXPECT_EQ(parts[5].Flags & 0x1, 0x1);
     EXPECT_EQ(parts[6].Flags & 0x1, 0);
     frame("Walk");
-    EXPECT_EQ(parts[5].Flags & 0x3, 0);
+    EXPECT_EQ(parts[5].Flags & 0x3, 0x2);
 
     // The upgraded spin shows its own part instead.
     globals.player.powerUp[ZPLAYER_POWERUP_KARATESPIN] = 2;
@@ -76,12 +78,16 @@ TEST_F(zEntPlayerRenderTest, APartAppearsOnlyWhenAskedForTwoFramesInARow) {
     EXPECT_EQ(parts[6].Flags & 0x1, 0x1);
     EXPECT_EQ(parts[5].Flags & 0x1, 0);
 
-    // The body is always drawn; the always-hidden slots never are.
-    parts[1].Flags = parts[7].Flags = 0x3;
+    // The body is always drawn; slots 1 and 2 lose the mark too, the hidden slots 7 and 8
+    // and the bash slot 3 (where the chain's animated first instance sits) keep it.
+    parts[1].Flags = parts[2].Flags = parts[3].Flags = parts[7].Flags = parts[8].Flags = 0x3;
     frame("Idle01");
     EXPECT_EQ(parts[0].Flags & 0x3, 0x3);
     EXPECT_EQ(parts[1].Flags & 0x3, 0);
-    EXPECT_EQ(parts[7].Flags & 0x3, 0);
+    EXPECT_EQ(parts[2].Flags & 0x3, 0);
+    EXPECT_EQ(parts[3].Flags & 0x3, 0x2);
+    EXPECT_EQ(parts[7].Flags & 0x3, 0x2);
+    EXPECT_EQ(parts[8].Flags & 0x3, 0x2);
 }
 
 TEST_F(zEntPlayerRenderTest, TheBashPartFollowsTheBashStatesAndMarksItShown) {

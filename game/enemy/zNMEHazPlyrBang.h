@@ -1,0 +1,28 @@
+// The gauntlet charge (hazard type 70, "plyrbang_v1"): what the player's upgraded bubble bash
+// leaves stuck to whatever it hit. It rides along with that entity, blinks red with ticking
+// sounds that speed up as its fuse runs out, sets off the player's gauntlet explosion, keeps
+// the player's blast radius live for half a second and then removes itself, ending the
+// player's gauntlet.
+#pragma once
+
+#include "game/enemy/zNMEHazard.h"
+
+namespace PlyrBang {
+
+constexpr float FUSE_TICKING = 3.0f; // the charge ticks while less than this is left
+constexpr float BLINK_RATE = 2.5f;   // the red falls by this over the time left, a second
+constexpr float EXPLODE_WITHIN = 0.05f;
+constexpr float BLAST_TIME = 0.5f;  // the blast radius stays live this long
+constexpr float CONFIG_LIFE = 5.0f; // the launcher's start replaces it with its own
+
+class HAZPlyrBang : public zNMEHazardType {
+  public:
+    // Update wanted, visible, drawn in the first pass; 5 s of life; ticking. The charge's
+    // model ("vq_gauntlet.dff") comes with the hazards' models: until then it has none.
+    int32_t Configure(zNMEHazard* haz) override;
+    // Ticking (state 0): follows its entity, blinks, explodes within its last 0.05 s; then
+    // (state 1) the blast radius is live until the half second runs out.
+    void Update(zNMEHazard* haz, float dt) override;
+};
+
+} // namespace PlyrBang
