@@ -636,54 +636,66 @@ void shadedRows(const spanContext& c, const triangleRows& t, const float flat[4]
     const int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
                             vertexAlpha ? toByte(flat[3]) : 255};
     const double* stepX = t.stepX;
-    rowWalker walk(t);
-    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
-        int xs, xe;
-        if (!walk.cover(t, xs, xe))
-            continue;
-        double rowVal[9];
-        rowValues(t, py, rowVal);
-        const size_t rowIndex = W * static_cast<size_t>(py);
-        for (int px = xs; px <= xe; px++) {
-            const size_t index = rowIndex + static_cast<size_t>(px);
-            const double k = px;
-            const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
-            const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-            if (early) {
-                if (zTest && !(depth <= zbuf[index]))
-                    continue;
-                if (zWrite)
-                    zbuf[index] = depth;
-            }
-            double inv = 1.0;
-            if (PERSPECTIVE) {
-                const double q = rowVal[1] + stepX[1] * k;
-                inv = q != 0.0 ? 1.0 / q : 1.0;
-            }
-            int src[4] = {flatSrc[0], flatSrc[1], flatSrc[2], flatSrc[3]};
-            if (!flatShade) {
-                for (int i = 0; i < 3; i++)
-                    src[i] = toByte(static_cast<float>((rowVal[2 + i] + stepX[2 + i] * k) * inv));
-                src[3] = vertexAlpha ? toByte(static_cast<float>((rowVal[5] + stepX[5] * k) * inv))
-                                     : 255;
-            }
-            if (tex) {
-                const float u = static_cast<float>((rowVal[6] + stepX[6] * k) * inv);
-                const float v = static_cast<float>((rowVal[7] + stepX[7] * k) * inv);
-                const rgba tx = c.fastWrap ? sampleWrap(c, u, v) : sampleTexture(tex, u, v);
-                for (int i = 0; i < 4; i++)
-                    src[i] = (src[i] * tx.c[i] + 127) / 255;
-            }
-            if (!alphaPass[src[3]])
+    // The runs a band of rows at a time: a narrow triangle's (as the bolts' thin strips are,
+    // whose boxes hold many rows without a pixel centre) by testing its rows' pixel centres
+    // at once, without the edge walk's divisions.
+    rowWalker walk(t, true);
+    constexpr int BAND = 32;
+    int runStart[BAND], runEnd[BAND];
+    for (int band = walk.first; band <= walk.end; band += BAND) {
+        const int rows = std::min(BAND, walk.end - band + 1);
+        walk.fill(t, rows, runStart, runEnd);
+        for (int j = 0; j < rows; j++) {
+            const int xs = runStart[j], xe = runEnd[j];
+            if (xs > xe)
                 continue;
-            if (!early) {
-                if (zTest && !(depth <= zbuf[index]))
+            const int py = band + j;
+            double rowVal[9];
+            rowValues(t, py, rowVal);
+            const size_t rowIndex = W * static_cast<size_t>(py);
+            for (int px = xs; px <= xe; px++) {
+                const size_t index = rowIndex + static_cast<size_t>(px);
+                const double k = px;
+                const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+                const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+                if (early) {
+                    if (zTest && !(depth <= zbuf[index]))
+                        continue;
+                    if (zWrite)
+                        zbuf[index] = depth;
+                }
+                double inv = 1.0;
+                if (PERSPECTIVE) {
+                    const double q = rowVal[1] + stepX[1] * k;
+                    inv = q != 0.0 ? 1.0 / q : 1.0;
+                }
+                int src[4] = {flatSrc[0], flatSrc[1], flatSrc[2], flatSrc[3]};
+                if (!flatShade) {
+                    for (int i = 0; i < 3; i++)
+                        src[i] =
+                            toByte(static_cast<float>((rowVal[2 + i] + stepX[2 + i] * k) * inv));
+                    src[3] = vertexAlpha
+                                 ? toByte(static_cast<float>((rowVal[5] + stepX[5] * k) * inv))
+                                 : 255;
+                }
+                if (tex) {
+                    const float u = static_cast<float>((rowVal[6] + stepX[6] * k) * inv);
+                    const float v = static_cast<float>((rowVal[7] + stepX[7] * k) * inv);
+                    const rgba tx = c.fastWrap ? sampleWrap(c, u, v) : sampleTexture(tex, u, v);
+                    for (int i = 0; i < 4; i++)
+                        src[i] = (src[i] * tx.c[i] + 127) / 255;
+                }
+                if (!alphaPass[src[3]])
                     continue;
-                if (zWrite)
-                    zbuf[index] = depth;
+                if (!early) {
+                    if (zTest && !(depth <= zbuf[index]))
+                        continue;
+                    if (zWrite)
+                        zbuf[index] = depth;
+                }
+                exactBlendPixel(BLEND >= 0 ? BLEND : blend, src, pixels + index * 4, first, last,
+                                srcBlend, destBlend);
             }
-            exactBlendPixel(BLEND >= 0 ? BLEND : blend, src, pixels + index * 4, first, last,
-                            srcBlend, destBlend);
         }
     }
 }
