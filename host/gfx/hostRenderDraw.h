@@ -2062,6 +2062,54 @@ inline bool smallEdges(const triangleRows& t) {
     return small;
 }
 
+// For a triangle whose box is at most eight pixels across, with no edge longer than 64 pixels
+// either way: true when no pixel centre of rows firstRow to lastRow lies inside it (by the
+// fill rule), each row's centres tested at once as rowWalker tests a narrow triangle's.
+inline bool coversNoCentre(const triangleRows& t) {
+    const int64_t sy = static_cast<int64_t>(t.firstRow) * 16 + 8;
+    const int64_t sx = static_cast<int64_t>(t.x0) * 16 + 8;
+#if defined(__SSE2__)
+    __m128i over[3][2], down[3];
+    for (int i = 0; i < 3; i++) {
+        const int32_t w =
+            static_cast<int32_t>(t.ex[i] * (sy - t.oy[i]) - t.ey[i] * (sx - t.ox[i]) - t.bias[i]);
+        const int32_t s = static_cast<int32_t>(-t.ey[i] * 16);
+        over[i][0] = _mm_add_epi32(_mm_set1_epi32(w), _mm_setr_epi32(0, s, 2 * s, 3 * s));
+        over[i][1] = _mm_add_epi32(over[i][0], _mm_set1_epi32(4 * s));
+        down[i] = _mm_set1_epi32(static_cast<int32_t>(t.ex[i] * 16));
+    }
+    const int box = (2 << (t.x1 - t.x0)) - 1;
+    const __m128i outside = _mm_set1_epi32(-1);
+    for (int py = t.firstRow; py <= t.lastRow; py++) {
+        const __m128i lo = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(over[0][0], outside),
+                                                       _mm_cmpgt_epi32(over[1][0], outside)),
+                                         _mm_cmpgt_epi32(over[2][0], outside));
+        const __m128i hi = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(over[0][1], outside),
+                                                       _mm_cmpgt_epi32(over[1][1], outside)),
+                                         _mm_cmpgt_epi32(over[2][1], outside));
+        if (((_mm_movemask_ps(_mm_castsi128_ps(lo)) | _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4) &
+             box) != 0)
+            return false;
+        for (int i = 0; i < 3; i++) {
+            over[i][0] = _mm_add_epi32(over[i][0], down[i]);
+            over[i][1] = _mm_add_epi32(over[i][1], down[i]);
+        }
+    }
+    return true;
+#else
+    for (int py = t.firstRow; py <= t.lastRow; py++)
+        for (int px = t.x0; px <= t.x1; px++) {
+            bool inside = true;
+            for (int i = 0; i < 3; i++)
+                inside = inside && t.ex[i] * (sy + (py - t.firstRow) * 16 - t.oy[i]) -
+                                           t.ey[i] * (sx + (px - t.x0) * 16 - t.ox[i]) >=
+                                       t.bias[i];
+            if (inside)
+                return false;
+        }
+    return true;
+#endif
+}
 
 bool exactRowsFit(const spanContext& c) {
     if (sCounting || c.fog)

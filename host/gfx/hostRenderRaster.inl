@@ -397,6 +397,10 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
         t.bias[i] = t.ey[i] * 2 + (t.ex[i] <= 0) > 0;
     }
 #endif
+    // A small triangle over no pixel centre (a particle between them, a sliver of a thin
+    // strip) draws nothing: found from its edges before its planes are set up.
+    if (t.x1 - t.x0 < 8 && t.lastRow - t.firstRow < 16 && smallEdges(t) && coversNoCentre(t))
+        return;
     // The attributes are planes through the corners as given: the rounding to 1/16 pixel
     // decides only which pixels are covered. A sliver whose corners as given hold less than
     // half the rounded area (or turn the other way) takes them as rounded.

@@ -502,7 +502,8 @@ __attribute__((noinline)) void drawAffineRows(const spanContext& c, const triang
 #if defined(__SSE2__)
     if (sSimd && (TEX == TEX_NONE || (tex.width <= 4096 && tex.height <= 4096)) &&
         t.x1 - t.x0 < 8 && smallEdges(t)) {
-        // (On the wide builds drawAffine has drawn it already.)
+        // (On the wide builds drawAffine has drawn it already, unless it is one or two rows
+        // tall.)
         drawSmall<TEX, BLEND, VALPHA>(c, t, tex, planeX);
         return;
     }
@@ -596,9 +597,12 @@ __attribute__((noinline)) void drawAffineRows(const spanContext& c, const triang
 template <int TEX, int BLEND, bool VALPHA>
 void drawAffine(const spanContext& c, const triangleRows& t) {
 #if QV27_WIDE_RUNS
-    // A box at most eight pixels across, on the wide builds: the small triangles' drawing
-    // checks the rest of what makes a triangle small, and its planes.
-    if (const wideRuns* wide = sWideRuns[TEX][BLEND]; t.x1 - t.x0 < 8 && wide && sSimd) {
+    // A box at most eight pixels across and three rows or more tall, on the wide builds: the
+    // small triangles' drawing checks the rest of what makes a triangle small, and its
+    // planes. A box of one or two rows (a particle of a pixel or two) is drawn sooner a pixel
+    // at a time (drawSmall, the same pixels) than by the wide build's eight rows of lanes.
+    if (const wideRuns* wide = sWideRuns[TEX][BLEND];
+        t.x1 - t.x0 < 8 && t.y1 - t.y0 >= 2 && wide && sSimd) {
         if (wide->smallAffine[VALPHA](c, t))
             return;
     }

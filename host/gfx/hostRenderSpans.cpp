@@ -661,6 +661,19 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
 
 namespace {
 
+#if defined(__SSE2__)
+// toByte of each lane: 0 where not above 0 (NaN too), 255 from 255 on, else the value plus a
+// half truncated.
+inline __m128i toBytes(__m128 v) {
+    const __m128 above = _mm_cmpgt_ps(v, _mm_setzero_ps());
+    const __m128 full = _mm_cmpge_ps(v, _mm_set1_ps(255.0f));
+    const __m128i near =
+        _mm_and_si128(_mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f))), _mm_castps_si128(above));
+    return _mm_or_si128(_mm_andnot_si128(_mm_castps_si128(full), near),
+                        _mm_and_si128(_mm_castps_si128(full), _mm_set1_epi32(255)));
+}
+#endif
+
 // The triangles of drawShadedRows, with perspective (PERSPECTIVE) or without: the per-pixel
 // pipeline's values (shadeFast's) found for each pixel as the row loop finds them, but only
 // those the states read (no texel coordinates untextured), and the blend's sums chosen once
@@ -683,54 +696,112 @@ void shadedRows(const spanContext& c, const triangleRows& t, const float flat[4]
     const int flatSrc[4] = {toByte(flat[0]), toByte(flat[1]), toByte(flat[2]),
                             vertexAlpha ? toByte(flat[3]) : 255};
     const double* stepX = t.stepX;
-    rowWalker walk(t);
-    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
-        int xs, xe;
-        if (!walk.cover(t, xs, xe))
-            continue;
-        double rowVal[9];
-        rowValues(t, py, rowVal);
-        const size_t rowIndex = W * static_cast<size_t>(py);
-        for (int px = xs; px <= xe; px++) {
-            const size_t index = rowIndex + static_cast<size_t>(px);
-            const double k = px;
-            const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
-            const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-            if (early) {
-                if (zTest && !(depth <= zbuf[index]))
-                    continue;
-                if (zWrite)
-                    zbuf[index] = depth;
-            }
-            double inv = 1.0;
-            if (PERSPECTIVE) {
-                const double q = rowVal[1] + stepX[1] * k;
-                inv = q != 0.0 ? 1.0 / q : 1.0;
-            }
-            int src[4] = {flatSrc[0], flatSrc[1], flatSrc[2], flatSrc[3]};
-            if (!flatShade) {
-                for (int i = 0; i < 3; i++)
-                    src[i] = toByte(static_cast<float>((rowVal[2 + i] + stepX[2 + i] * k) * inv));
-                src[3] = vertexAlpha ? toByte(static_cast<float>((rowVal[5] + stepX[5] * k) * inv))
-                                     : 255;
-            }
-            if (tex) {
-                const float u = static_cast<float>((rowVal[6] + stepX[6] * k) * inv);
-                const float v = static_cast<float>((rowVal[7] + stepX[7] * k) * inv);
-                const rgba tx = c.fastWrap ? sampleWrap(c, u, v) : sampleTexture(tex, u, v);
-                for (int i = 0; i < 4; i++)
-                    src[i] = (src[i] * tx.c[i] + 127) / 255;
-            }
-            if (!alphaPass[src[3]])
+    // The runs a band of rows at a time: a narrow triangle's (as the bolts' thin strips are,
+    // whose boxes hold many rows without a pixel centre) by testing its rows' pixel centres
+    // at once, without the edge walk's divisions.
+    rowWalker walk(t, true);
+    constexpr int BAND = 32;
+    int runStart[BAND], runEnd[BAND];
+    for (int band = walk.first; band <= walk.end; band += BAND) {
+        const int rows = std::min(BAND, walk.end - band + 1);
+        walk.fill(t, rows, runStart, runEnd);
+        for (int j = 0; j < rows; j++) {
+            const int xs = runStart[j], xe = runEnd[j];
+            if (xs > xe)
                 continue;
-            if (!early) {
-                if (zTest && !(depth <= zbuf[index]))
-                    continue;
-                if (zWrite)
-                    zbuf[index] = depth;
+            const int py = band + j;
+            const size_t rowIndex = W * static_cast<size_t>(py);
+#if defined(__SSE2__)
+            // The row's values at its pixel 0 and each pixel's from them, a pair of values
+            // in a register (z and q, red and green, blue and alpha, u and v): each lane the
+            // operations rowValues and the pixel loop below do on one, so the same values.
+            const __m128d y = _mm_set1_pd(py);
+            __m128d rowPair[4], stepPair[4];
+            for (int i = 0; i < 4; i++) {
+                rowPair[i] = _mm_add_pd(_mm_loadu_pd(t.plane + 2 * i),
+                                        _mm_mul_pd(_mm_loadu_pd(t.stepY + 2 * i), y));
+                stepPair[i] = _mm_loadu_pd(stepX + 2 * i);
             }
-            exactBlendPixel(BLEND >= 0 ? BLEND : blend, src, pixels + index * 4, first, last,
-                            srcBlend, destBlend);
+#else
+            double rowVal[9];
+            rowValues(t, py, rowVal);
+#endif
+            for (int px = xs; px <= xe; px++) {
+                const size_t index = rowIndex + static_cast<size_t>(px);
+                const double k = px;
+#if defined(__SSE2__)
+                const __m128d kk = _mm_set1_pd(k);
+                const __m128d zq = _mm_add_pd(rowPair[0], _mm_mul_pd(stepPair[0], kk));
+                const float z = static_cast<float>(_mm_cvtsd_f64(zq));
+#else
+                const float z = static_cast<float>(rowVal[0] + stepX[0] * k);
+#endif
+                const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+                if (early) {
+                    if (zTest && !(depth <= zbuf[index]))
+                        continue;
+                    if (zWrite)
+                        zbuf[index] = depth;
+                }
+                double inv = 1.0;
+                if (PERSPECTIVE) {
+#if defined(__SSE2__)
+                    const double q = _mm_cvtsd_f64(_mm_unpackhi_pd(zq, zq));
+#else
+                    const double q = rowVal[1] + stepX[1] * k;
+#endif
+                    inv = q != 0.0 ? 1.0 / q : 1.0;
+                }
+                int src[4] = {flatSrc[0], flatSrc[1], flatSrc[2], flatSrc[3]};
+#if defined(__SSE2__)
+                const __m128d invPair = _mm_set1_pd(inv);
+                // A pair's values at this pixel (times 1 / q with perspective) as floats.
+                const auto atPixel = [&](int i) __attribute__((always_inline)) {
+                    __m128d d = _mm_add_pd(rowPair[i], _mm_mul_pd(stepPair[i], kk));
+                    if (PERSPECTIVE)
+                        d = _mm_mul_pd(d, invPair);
+                    return _mm_cvtpd_ps(d);
+                };
+                if (!flatShade) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(src),
+                                     toBytes(_mm_movelh_ps(atPixel(1), atPixel(2))));
+                    if (!vertexAlpha)
+                        src[3] = 255;
+                }
+#else
+                if (!flatShade) {
+                    for (int i = 0; i < 3; i++)
+                        src[i] =
+                            toByte(static_cast<float>((rowVal[2 + i] + stepX[2 + i] * k) * inv));
+                    src[3] = vertexAlpha
+                                 ? toByte(static_cast<float>((rowVal[5] + stepX[5] * k) * inv))
+                                 : 255;
+                }
+#endif
+                if (tex) {
+#if defined(__SSE2__)
+                    const __m128 uv = atPixel(3);
+                    const float u = _mm_cvtss_f32(uv);
+                    const float v = _mm_cvtss_f32(_mm_shuffle_ps(uv, uv, 1));
+#else
+                    const float u = static_cast<float>((rowVal[6] + stepX[6] * k) * inv);
+                    const float v = static_cast<float>((rowVal[7] + stepX[7] * k) * inv);
+#endif
+                    const rgba tx = c.fastWrap ? sampleWrap(c, u, v) : sampleTexture(tex, u, v);
+                    for (int i = 0; i < 4; i++)
+                        src[i] = (src[i] * tx.c[i] + 127) / 255;
+                }
+                if (!alphaPass[src[3]])
+                    continue;
+                if (!early) {
+                    if (zTest && !(depth <= zbuf[index]))
+                        continue;
+                    if (zWrite)
+                        zbuf[index] = depth;
+                }
+                exactBlendPixel(BLEND >= 0 ? BLEND : blend, src, pixels + index * 4, first, last,
+                                srcBlend, destBlend);
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -1469,6 +1470,70 @@ TEST_F(renderTest, TrianglesCoverExactlyThePixelCentresTheFillRuleGives) {
         EXPECT_EQ(drawn == 0, c == 4) << drawn;
     }
     hostRenderResetStates();
+}
+
+// Triangles of a pixel or two and slivers up to a dozen rows tall (as particles and a bolt's
+// strips seen edge-on give), their corners on the 1/16-pixel grid and often on pixel centres,
+// each alone: untextured and copied, textured and blended, and with perspective, every one
+// covers exactly the pixel centres the fill rule gives, those over no centre nothing.
+TEST_F(renderTest, TinyTrianglesAndSliversCoverExactlyThePixelCentresTheFillRuleGives) {
+    constexpr int W = 20, H = 20;
+    testCamera cam(W, H);
+    lcg rnd{2718};
+    // Opaque white: a textured pixel drawn shows the corners' colour, its alpha 255.
+    RwRaster* white = RwRasterCreate(4, 4, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    std::memset(RwRasterLock(white, 0, rwRASTERLOCKWRITE), 255, 4 * 4 * 4);
+    RwRasterUnlock(white);
+    // A corner's coordinate near `at`: on the 1/16 grid, half the time on a pixel centre.
+    auto near = [&](int at, int reach) {
+        const int k = rnd.pick(reach * 16 + 1);
+        const double d = rnd.pick(2) ? k / 16.0 : std::floor(k / 16.0) + 0.5;
+        return at + d;
+    };
+    int none = 0, some = 0;
+    for (int n = 0; n < 1500; n++) {
+        SCOPED_TRACE(n);
+        const int kind = n % 3; // untextured copy, textured alpha blend, perspective added by alpha
+        const bool sliver = rnd.pick(3) == 0;
+        const int bx = 2 + rnd.pick(W - 8), by = 2 + rnd.pick(sliver ? 4 : H - 8);
+        point2 t[3];
+        for (point2& p : t)
+            p = {near(bx, sliver ? 2 : 3), near(by, sliver ? 12 : 3)};
+        RwRGBA clear{0, 0, 0, 0};
+        RwCameraClear(cam.camera, &clear, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        hostRenderResetStates();
+        RwCameraBeginUpdate(cam.camera);
+        if (kind == 1) {
+            RwRenderStateSet(rwRENDERSTATETEXTURERASTER, white);
+            setState(rwRENDERSTATESRCBLEND, rwBLENDSRCALPHA);
+            setState(rwRENDERSTATEDESTBLEND, rwBLENDINVSRCALPHA);
+        } else if (kind == 2) {
+            setState(rwRENDERSTATESRCBLEND, rwBLENDSRCALPHA);
+            setState(rwRENDERSTATEDESTBLEND, rwBLENDONE);
+        }
+        RwIm2DVertex v[3];
+        for (int i = 0; i < 3; i++)
+            v[i] = im2d(static_cast<float>(t[i].x), static_cast<float>(t[i].y), 0.5f, 200, 100, 50,
+                        255, 0.25f * static_cast<float>(i), 0.5f,
+                        kind == 2 ? 0.5f + 0.25f * static_cast<float>(i) : 1.0f);
+        RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, v, 3);
+        RwCameraEndUpdate(cam.camera);
+        int drawn = 0;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                const bool expected = centreDrawn(t, x, y);
+                drawn += expected;
+                ASSERT_EQ(cam.pixel(x, y)[3] == 255, expected)
+                    << x << "," << y << " of (" << t[0].x << ", " << t[0].y << "), (" << t[1].x
+                    << ", " << t[1].y << "), (" << t[2].x << ", " << t[2].y << ")";
+            }
+        (drawn == 0 ? none : some)++;
+    }
+    // Both kinds really occur.
+    EXPECT_GT(none, 100);
+    EXPECT_GT(some, 500);
+    hostRenderResetStates();
+    RwRasterDestroy(white);
 }
 
 // A mesh of small triangles, blended at half alpha over black, draws each pixel centre it
