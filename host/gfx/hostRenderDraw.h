@@ -46,7 +46,8 @@ struct spanContext {
     bool zTest, zWrite, early;
     const RwRaster* tex;
     bool linear;
-    bool fastWrap; // wrapping in both directions over power-of-two sizes
+    bool fastWrap;  // wrapping in both directions over power-of-two sizes
+    bool fastClamp; // clamped in both directions
     int wmask, hmask;
     const bool* alphaPass;    // 256 entries
     const int32_t* alphaMask; // the same, as all ones or zero
@@ -780,6 +781,8 @@ void makeContext(spanContext& c) {
                   sStates.addressU == rwTEXTUREADDRESSNATEXTUREADDRESS) &&
                  (sStates.addressV == rwTEXTUREADDRESSWRAP ||
                   sStates.addressV == rwTEXTUREADDRESSNATEXTUREADDRESS);
+    c.fastClamp = c.tex && !c.fastWrap && sStates.addressU == rwTEXTUREADDRESSCLAMP &&
+                  sStates.addressV == rwTEXTUREADDRESSCLAMP;
     c.wmask = c.tex ? c.tex->width - 1 : 0;
     c.hmask = c.tex ? c.tex->height - 1 : 0;
     // The alpha compare's table changes only when the compare does (a table per thread that
@@ -873,6 +876,39 @@ inline rgba sampleWrap(const spanContext& c, float u, float v) {
     return out;
 }
 
+// sampleTexture clamped in both directions, without its addressing switch: the same texels
+// and weights (environment maps are clamped).
+inline rgba sampleClamp(const spanContext& c, float u, float v) {
+    const RwRaster* t = c.tex;
+    const int w = t->width, h = t->height;
+    const double fx = static_cast<double>(u) * w - (c.linear ? 0.5 : 0.0);
+    const double fy = static_cast<double>(v) * h - (c.linear ? 0.5 : 0.0);
+    if (!(std::fabs(fx) < 1e9 && std::fabs(fy) < 1e9))
+        return sampleTexture(t, u, v);
+    const double flx = std::floor(fx), fly = std::floor(fy);
+    const int64_t x0 = static_cast<int64_t>(flx), y0 = static_cast<int64_t>(fly);
+    const RwUInt8* px = t->pixels;
+    const int xa = static_cast<int>(std::clamp<int64_t>(x0, 0, w - 1));
+    const int ya = static_cast<int>(std::clamp<int64_t>(y0, 0, h - 1));
+    const RwUInt8* t00 = px + (static_cast<size_t>(ya) * w + xa) * 4;
+    if (!c.linear)
+        return {{t00[0], t00[1], t00[2], t00[3]}};
+    const int wx = static_cast<int>((fx - flx) * 256.0 + 0.5);
+    const int wy = static_cast<int>((fy - fly) * 256.0 + 0.5);
+    const int xb = static_cast<int>(std::clamp<int64_t>(x0 + 1, 0, w - 1));
+    const int yb = static_cast<int>(std::clamp<int64_t>(y0 + 1, 0, h - 1));
+    const RwUInt8* t10 = px + (static_cast<size_t>(ya) * w + xb) * 4;
+    const RwUInt8* t01 = px + (static_cast<size_t>(yb) * w + xa) * 4;
+    const RwUInt8* t11 = px + (static_cast<size_t>(yb) * w + xb) * 4;
+    rgba out;
+    for (int i = 0; i < 4; i++) {
+        const int top = t00[i] * (256 - wx) + t10[i] * wx;
+        const int bottom = t01[i] * (256 - wx) + t11[i] * wx;
+        out.c[i] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
+    }
+    return out;
+}
+
 // shadePixel with the triangle's decisions made: the same results.
 inline void shadeFast(const spanContext& c, size_t index, float z, const float colour[4], float u,
                       float v, float fogDistance) {
@@ -886,7 +922,9 @@ inline void shadeFast(const spanContext& c, size_t index, float z, const float c
     rgba src{{toByte(colour[0]), toByte(colour[1]), toByte(colour[2]),
               c.vertexAlpha ? toByte(colour[3]) : 255}};
     if (c.tex) {
-        const rgba t = c.fastWrap ? sampleWrap(c, u, v) : sampleTexture(c.tex, u, v);
+        const rgba t = c.fastWrap    ? sampleWrap(c, u, v)
+                       : c.fastClamp ? sampleClamp(c, u, v)
+                                     : sampleTexture(c.tex, u, v);
         for (int i = 0; i < 4; i++)
             src.c[i] = (src.c[i] * t.c[i] + 127) / 255;
     }

@@ -787,7 +787,9 @@ void shadedRows(const spanContext& c, const triangleRows& t, const float flat[4]
                     const float u = static_cast<float>((rowVal[6] + stepX[6] * k) * inv);
                     const float v = static_cast<float>((rowVal[7] + stepX[7] * k) * inv);
 #endif
-                    const rgba tx = c.fastWrap ? sampleWrap(c, u, v) : sampleTexture(tex, u, v);
+                    const rgba tx = c.fastWrap    ? sampleWrap(c, u, v)
+                                    : c.fastClamp ? sampleClamp(c, u, v)
+                                                  : sampleTexture(tex, u, v);
                     for (int i = 0; i < 4; i++)
                         src[i] = (src[i] * tx.c[i] + 127) / 255;
                 }
