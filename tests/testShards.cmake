@@ -10,26 +10,34 @@
 # game for seconds and share what they share across processes.
 #
 # A suite whose name ends in "SharedRuns" plays runs that other tests of the program read
-# (see tests/main/zMainSharedRuns.h): it becomes a CTest fixture set-up entry that the
-# program's other entries require, and those entries are told through QV27_SHARED_RUNS_PLAYED
-# that the runs are there to read.
+# (see tests/main/zMainSharedRuns.h): it becomes a CTest fixture set-up entry. The entries
+# whose names match READERS (a regular expression on "Suite.Test" or, for a shard, its first
+# suite) require it and are told through QV27_SHARED_RUNS_PLAYED=1 that the runs are there to
+# read; the others start at once and are told QV27_SHARED_RUNS_PLAYED=0, so that a test that
+# reads the runs without being named a reader fails saying so instead of playing them again.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
     set(QV27_TEST_SHARDS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
-    # qv27_add_test_shards(TARGET LAYER TESTS_PER_SHARD [TEST_COST]): the entries for test
-    # program TARGET, named after LAYER. TEST_COST (default 1) weighs each test for CTest's
-    # first run, before it has timed the entries: the costliest entries start first.
+    # qv27_add_test_shards(TARGET LAYER TESTS_PER_SHARD [TEST_COST [READERS]]): the entries
+    # for test program TARGET, named after LAYER. TEST_COST (default 1) weighs each test for
+    # CTest's first run, before it has timed the entries: the costliest entries start first.
+    # READERS: the entries that read the shared runs (see above).
     function(qv27_add_test_shards target layer per_shard)
         set(test_cost 1)
+        set(readers "^$")
         if(ARGC GREATER 3)
             set(test_cost ${ARGV3})
+        endif()
+        if(ARGC GREATER 4)
+            set(readers ${ARGV4})
         endif()
         set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_shards.cmake)
         set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
         add_custom_command(TARGET ${target} POST_BUILD
             COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D LAYER=${layer}
                     -D PER_SHARD=${per_shard} -D TEST_COST=${test_cost} -D OUT=${list_file}
+                    -D READERS=${readers}
                     -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -P ${QV27_TEST_SHARDS_SCRIPT}
             BYPRODUCTS ${list_file}
             VERBATIM)
@@ -47,7 +55,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     return()
 endif()
 
-# Script mode: EXE LAYER PER_SHARD TEST_COST OUT WORKDIR.
+# Script mode: EXE LAYER PER_SHARD TEST_COST READERS OUT WORKDIR.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${EXE}
                         --gtest_list_tests
                 RESULT_VARIABLE result OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
@@ -124,10 +132,13 @@ endforeach()
 foreach(first IN LISTS shards)
     math(EXPR cost "${size_${first}} * ${TEST_COST}")
     add_entry(${LAYER}.${first} "${filter_${first}}" ${cost})
-    if(setup)
+    if(setup AND first MATCHES "${READERS}")
         string(APPEND text "set_tests_properties([=[${LAYER}.${first}]=] PROPERTIES "
                            "FIXTURES_REQUIRED ${LAYER}_shared_runs "
                            "ENVIRONMENT QV27_SHARED_RUNS_PLAYED=1)\n")
+    elseif(setup)
+        string(APPEND text "set_tests_properties([=[${LAYER}.${first}]=] PROPERTIES "
+                           "ENVIRONMENT QV27_SHARED_RUNS_PLAYED=0)\n")
     endif()
 endforeach()
 file(WRITE ${OUT} "${text}")

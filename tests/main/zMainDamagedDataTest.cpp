@@ -143,7 +143,7 @@ runResult runOn(const std::string& dir, const std::vector<std::string>& more = {
     reportCapture capture;
     runResult r;
     // The logo movie before the title holds the start-up for 61 frames.
-    std::vector<std::string> args = {"-data=" + dir, "-frames=261"};
+    std::vector<std::string> args = {"-nodraw", "-data=" + dir, "-frames=261"};
     args.insert(args.end(), more.begin(), more.end());
     r.result = runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
     r.reports = reportCapture::text();

@@ -31,6 +31,7 @@
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 #include "testUtil.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -110,6 +111,7 @@ constexpr int kSpinPictureFrame = 1026;
 
 attackLog playAttacks(int frames, const std::string& pngDir) {
     sLog = {};
+    drawFrom(kBashPictureFrame - kDrawLead, kSpinPictureFrame);
     playDemoPad("ATTACK.PAD", frames,
                 std::to_string(kBashPictureFrame) + "," + std::to_string(kSpinPictureFrame), pngDir,
                 watch, &sArmed);

@@ -84,7 +84,7 @@ sceneBounds playDemo(int frames) {
     hostAddShutdownHook(captureBounds);
     sArmed = true;
     sBounds = {};
-    runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
+    runConsole({"-nodraw", "-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
                 "-frames=" + std::to_string(frames)},
                [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;

@@ -20,6 +20,7 @@
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 #include "testUtil.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,7 @@ constexpr int kRollPictureFrame = 990;
 
 bowlLog playBowl(int frames, const std::string& pngDir) {
     sLog = {};
+    drawFrom(kRollPictureFrame - kDrawLead, kRollPictureFrame);
     playDemoPad("BOWL.PAD", frames, std::to_string(kRollPictureFrame), pngDir, watch, &sArmed);
     return sLog;
 }

@@ -12,6 +12,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,7 @@ TEST(zMainDemoBungee, TheHookCatchesHimHeBouncesAndLetsGoOntoTheDropPoint) {
     const std::string dir = scratchDir("bungee_png");
     sLog = {};
     const std::string wav = dir + "/bungee.wav";
+    drawFrom(kHangingFrame - kDrawLead, kThrowFrame);
     playDemoPad("BUNGEE.PAD", kEndFrame,
                 std::to_string(kHangingFrame) + "," + std::to_string(kThrowFrame), dir, watch,
                 &sArmed, wav);

@@ -8,6 +8,7 @@
 #include "game/zGlobals.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,7 @@ TEST(zMainDemoBus, TheRideSwitchesToTheSecondCharacterWhoPlaysOn) {
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
+    drawFrom(kSwitchFrame - kDrawLead, kSwitchFrame);
     runConsole({"-data=" QV27_DEMO_DIR, "-ini=BUS.INI", "-input=" QV27_DEMO_DIR "/BUS.PAD",
                 "-frames=" + std::to_string(kEndFrame), "-png=" + std::to_string(kSwitchFrame),
                 "-pngdir=" + dir},

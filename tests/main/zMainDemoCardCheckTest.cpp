@@ -12,6 +12,7 @@
 #include "main/zMain.h"
 #include "testGolden.h"
 #include "testUtil.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ TEST(zMainDemoCardCheck, NoCardIsAnsweredWithAAndTheDemoPlaysOn) {
     sLastScene = 0;
     hostAddFrameObserver(watch);
     sArmed = true;
+    drawFrom(1, 30);
     runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/CARDCHECK.PAD", "-frames=452",
                 "-save=none", "-png=30", "-pngdir=" + dir},
                [](int argc, char** argv) { zMain(argc, argv); });

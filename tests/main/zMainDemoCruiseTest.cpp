@@ -15,6 +15,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,7 @@ std::string frameFile(const std::string& dir, int frame) {
 TEST(zMainDemoCruise, TheBubbleIsAimedFlownDetonatedAndSurveyed) {
     const std::string dir = scratchDir("cruise_png");
     sLog = {};
+    drawFrom(kAimFrame - kDrawLead, kSurveyFrame);
     playDemoPad("CRUISE.PAD", kEndFrame,
                 std::to_string(kAimFrame) + "," + std::to_string(kRideFrame) + "," +
                     std::to_string(kRingsFrame) + "," + std::to_string(kSurveyFrame),

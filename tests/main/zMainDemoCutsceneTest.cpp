@@ -112,9 +112,10 @@ cutsceneLog playDemoCutscene(const chunkHold& hold, int frames, std::string* rep
     sHold = hold;
     sArmed = true;
     reportCapture capture;
-    const hostRunResult r = runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
-                                        "-frames=" + std::to_string(frames)},
-                                       [](int argc, char** argv) { zMain(argc, argv); });
+    const hostRunResult r =
+        runConsole({"-nodraw", "-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
+                    "-frames=" + std::to_string(frames)},
+                   [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     hostDvdSetTransferObserver(nullptr);
     hostDvdClearFaults();

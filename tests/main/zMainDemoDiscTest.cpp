@@ -14,6 +14,7 @@
 #include "platform/trc/iTRC.h"
 #include "testGolden.h"
 #include "testUtil.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,7 @@ TEST(zMainDemoDisc, TheCoverMessageStandsWhileTheReadWaitsThenTheScenePlays) {
     hostAddFrameObserver(watch);
     sArmed = true;
     reportCapture capture;
+    drawFrom(260 - kDrawLead, 260);
     const hostRunResult r =
         runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DISC.PAD", "-frames=1050",
                     "-dischold=8160:120:cover", "-png=260", "-pngdir=" + dir},

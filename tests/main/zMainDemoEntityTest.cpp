@@ -14,6 +14,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,7 @@ std::string frameFile(const std::string& dir, int frame) {
 TEST(zMainDemoEntity, TheTriggerShowsTheLampWhileThePlatformIsInsideAndThePostHoldsOff) {
     const std::string dir = scratchDir("entity_png");
     sLog = {};
+    drawFrom(kShownFrame - kDrawLead);
     playDemoPad("ENTITY.PAD", kPostFrame + 2,
                 std::to_string(kShownFrame) + "," + std::to_string(kHiddenFrame) + "," +
                     std::to_string(kPostFrame),

@@ -10,6 +10,7 @@
 #include "main/zMain.h"
 #include "testGolden.h"
 #include "testUtil.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ std::vector<std::string> matches(const std::string& log, const std::string& patt
 TEST(zMainDemoExtras, TheSoakRunSwitchesBetweenTheTwoScenes) {
     const std::string dir = scratchDir("demo_soak");
     const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + QV27_PROGRAM +
-                            " -data=" QV27_DEMO_DIR " -ini=SOAK.INI -frames=1200 >" + dir +
+                            " -nodraw -data=" QV27_DEMO_DIR " -ini=SOAK.INI -frames=1200 >" + dir +
                             "/run.log 2>&1";
     const int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
@@ -112,6 +113,7 @@ const demoPadRun& theDemoPadRun() {
     g_flg_chEnabled = 0;
     reportCapture capture;
     run.pngDir = scratchDir("pause_png");
+    drawFrom(555 - kDrawLead, 640); // the sampled frames
     run.result = runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
                              "-frames=650", "-png=570", "-pngdir=" + run.pngDir},
                             [](int argc, char** argv) { zMain(argc, argv); });

@@ -14,6 +14,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,7 @@ std::string frameFile(const std::string& dir, int frame) {
 TEST(zMainDemoHazards, TheVentAndTheBoltEachHurtThePlayerOnceAndTheBoltThrowsHimBack) {
     const std::string dir = scratchDir("hazards_png");
     sLog = {};
+    drawFrom(kSteamFrame - kDrawLead, kBoltFrame);
     playDemoPad("HAZARDS.PAD", kEndFrame,
                 std::to_string(kSteamFrame) + "," + std::to_string(kBoltFrame), dir, watch,
                 &sArmed);

@@ -11,6 +11,7 @@
 #include "game/zGlobals.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,7 @@ void play(const char* ini, const std::string& dir) {
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
+    drawFrom(kPictureFrame - kDrawLead, kPictureFrame);
     runConsole({"-data=" QV27_DEMO_DIR, std::string("-ini=") + ini,
                 "-input=" QV27_DEMO_DIR "/LASSO.PAD", "-frames=" + std::to_string(kEndFrame),
                 "-png=" + std::to_string(kPictureFrame), "-pngdir=" + dir},

@@ -16,6 +16,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,7 @@ std::string frameFile(const std::string& dir, int frame) {
 TEST(zMainDemoLights, TheConeWatchesThePlayerAndSwitchesTheFlickerOnOverTheCyclingFloor) {
     const std::string dir = scratchDir("lights_png");
     sLog = {};
+    drawFrom(kFloorFrame - kDrawLead);
     playDemoPad("LIGHTS.PAD", kEndFrame,
                 std::to_string(kFloorFrame) + "," + std::to_string(kFlickerFrame) + "," +
                     std::to_string(kConeFrame),

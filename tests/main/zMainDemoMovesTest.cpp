@@ -18,6 +18,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -109,6 +110,7 @@ constexpr int kFrames = 1382;
 
 movesLog playMoves(int frames, const std::string& pngs, const std::string& pngDir) {
     sLog = {};
+    drawFrom(kPictures[0].frame - kDrawLead);
     playDemoPad("MOVES.PAD", frames, pngs, pngDir, watch, &sArmed);
     return sLog;
 }

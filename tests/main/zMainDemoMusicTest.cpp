@@ -120,9 +120,10 @@ TEST(zMainDemoMusic, TheSongFromTheCutscenesEndAndTheWaterLoopUnderIt) {
     ASSERT_TRUE(hostSndOutputInstall(err, sizeof err)) << err;
     xTraceSet(watch);
     hostAddFrameEndObserver(noteFrame);
-    const hostRunResult r = runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
-                                        "-frames=" + std::to_string(RUN_FRAMES), "-wav=" + wav},
-                                       [](int argc, char** argv) { zMain(argc, argv); });
+    const hostRunResult r =
+        runConsole({"-nodraw", "-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
+                    "-frames=" + std::to_string(RUN_FRAMES), "-wav=" + wav},
+                   [](int argc, char** argv) { zMain(argc, argv); });
     xTraceSet(nullptr);
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
     const uint32_t g = gFirstGameFrame;

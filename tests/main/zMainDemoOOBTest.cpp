@@ -15,6 +15,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,7 @@ std::string frameFile(const std::string& dir, int frame) {
 TEST(zMainDemoOOB, TheHandLiftsThePlayerOutOfThePitAndSetsHimDownAtTheCheckPoint) {
     const std::string dir = scratchDir("oob_png");
     sLog = {};
+    drawFrom(kHoldFrame - kDrawLead);
     playDemoPad("OOB.PAD", kEndFrame,
                 std::to_string(kHoldFrame) + "," + std::to_string(kSetDownFrame), dir, watch,
                 &sArmed);

@@ -11,6 +11,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,7 @@ std::string frameFile(const std::string& dir, int frame) {
 TEST(zMainDemoPickups, TheShiniesGiveTheirPointsThePlateDropsOneAndTheTokenRuns) {
     const std::string dir = scratchDir("pickups_png");
     sLog = {};
+    drawFrom(kFlightFrame - kDrawLead, kTokenFrame);
     playDemoPad("PICKUPS.PAD", kEndFrame,
                 std::to_string(kFlightFrame) + "," + std::to_string(kTokenFrame), dir, watch,
                 &sArmed);

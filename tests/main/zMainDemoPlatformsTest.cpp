@@ -12,6 +12,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,7 @@ std::string frameFile(const std::string& dir, int frame) {
 TEST(zMainDemoPlatforms, TheSeeSawTiltsTheBreakawayFallsAndTheLiftRises) {
     const std::string dir = scratchDir("platforms_png");
     sLog = {};
+    drawFrom(kTiltedFrame - kDrawLead);
     playDemoPad("PLATFORMS.PAD", kLiftUpFrame + 2,
                 std::to_string(kTiltedFrame) + "," + std::to_string(kCollapsingFrame) + "," +
                     std::to_string(kLiftUpFrame),

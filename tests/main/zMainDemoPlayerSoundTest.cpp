@@ -183,9 +183,10 @@ TEST(zMainDemoPlayerSound, FootstepsJumpsAndLandingsStartInTheFramesThePadScript
     hostAddFrameEndObserver(watch);
     sLog = {};
     sArmed = true;
-    const hostRunResult r = runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
-                                        "-frames=" + std::to_string(frames), "-wav=" + wav},
-                                       [](int argc, char** argv) { zMain(argc, argv); });
+    const hostRunResult r =
+        runConsole({"-nodraw", "-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
+                    "-frames=" + std::to_string(frames), "-wav=" + wav},
+                   [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
     const std::map<uint32_t, frameState>& fs = sLog.frames;

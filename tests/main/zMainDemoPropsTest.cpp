@@ -18,6 +18,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,7 @@ std::string frameFile(const std::string& dir, int frame) {
 TEST(zMainDemoProps, TheSignFacesTheCameraAndTheSpinPressesTheButtonDown) {
     const std::string dir = scratchDir("props_png");
     sLog = {};
+    drawFrom(kSignFrame - kDrawLead);
     playDemoPad("PROPS.PAD", kEndFrame,
                 std::to_string(kSignFrame) + "," + std::to_string(kDownFrame) + "," +
                     std::to_string(kCrackedFrame) + "," + std::to_string(kDropFrame),

@@ -13,6 +13,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,7 @@ std::string frameFile(const std::string& dir, int frame) {
 TEST(zMainDemoRings, TheCourseRunsToItsSuccessWhichStopsTheTimerAndKeepsTheBestTime) {
     const std::string dir = scratchDir("rings_png");
     sLog = {};
+    drawFrom(kAheadFrame - kDrawLead);
     playDemoPad("RINGS.PAD", kEndFrame,
                 std::to_string(kAheadFrame) + "," + std::to_string(kWarningFrame) + "," +
                     std::to_string(kDoneFrame),

@@ -229,7 +229,7 @@ routeLog playRoute(int frames) {
     hostAddFrameObserver(watch);
     sLog = {};
     sArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
+    runConsole({"-nodraw", "-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
                 "-frames=" + std::to_string(frames)},
                [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;

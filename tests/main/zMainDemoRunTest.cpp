@@ -58,7 +58,7 @@ TEST(zMainDemoRun, BootsIntoTheMenusIntroAndTitleThenItsPortalPlaysDM01) {
     gLoads.clear();
     reportCapture capture;
     xTraceSet(watch);
-    hostRunResult r = runConsole({"-data=" QV27_DEMO_DIR, "-frames=400"},
+    hostRunResult r = runConsole({"-nodraw", "-data=" QV27_DEMO_DIR, "-frames=400"},
                                  [](int argc, char** argv) { zMain(argc, argv); });
     xTraceSet(nullptr);
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;

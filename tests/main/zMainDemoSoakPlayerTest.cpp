@@ -64,8 +64,9 @@ TEST(zMainDemoSoakPlayer, BothScenesHaveTheSamePlayerStandingUpright) {
     hostAddFrameEndObserver(watch);
     sSeen.clear();
     sArmed = true;
-    const hostRunResult r = runConsole({"-data=" QV27_DEMO_DIR, "-ini=SOAK.INI", "-frames=720"},
-                                       [](int argc, char** argv) { zMain(argc, argv); });
+    const hostRunResult r =
+        runConsole({"-nodraw", "-data=" QV27_DEMO_DIR, "-ini=SOAK.INI", "-frames=720"},
+                   [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
     ASSERT_EQ(sSeen.size(), 2u) << "the soak run did not reach both scenes";

@@ -68,9 +68,9 @@ TEST(zMainDemoSound, AGroupPlayedInTheDemoSceneIsInTheWavFromItsFrame) {
     char err[256] = {};
     ASSERT_TRUE(hostSndOutputInstall(err, sizeof err)) << err;
     hostAddFrameEndObserver(playChime);
-    const hostRunResult r =
-        runConsole({"-data=" QV27_DEMO_DIR, "-frames=" + std::to_string(RUN_FRAMES), "-wav=" + wav},
-                   [](int argc, char** argv) { zMain(argc, argv); });
+    const hostRunResult r = runConsole(
+        {"-nodraw", "-data=" QV27_DEMO_DIR, "-frames=" + std::to_string(RUN_FRAMES), "-wav=" + wav},
+        [](int argc, char** argv) { zMain(argc, argv); });
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
     ASSERT_NE(gPlayedAt, 0u) << "the demo scene never played";
     ASSERT_LT(gPlayedAt + 20, RUN_FRAMES);

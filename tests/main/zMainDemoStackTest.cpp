@@ -94,7 +94,7 @@ stackState playDemo(int frames) {
     hostAddShutdownHook(capture);
     sArmed = true;
     sState = {};
-    runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
+    runConsole({"-nodraw", "-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
                 "-frames=" + std::to_string(frames)},
                [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;

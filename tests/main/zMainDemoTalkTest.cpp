@@ -12,6 +12,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,7 @@ std::string frameFile(const std::string& dir, int frame) {
 TEST(zMainDemoTalk, TheQuestionHoldsThePlayerAndYesHidesTheCrates) {
     const std::string dir = scratchDir("talk_png");
     sLog = {};
+    drawFrom(kQuestionFrame - kDrawLead, kAnswerFrame);
     playDemoPad("TALK.PAD", kEndFrame,
                 std::to_string(kQuestionFrame) + "," + std::to_string(kAnswerFrame), dir, watch,
                 &sArmed);

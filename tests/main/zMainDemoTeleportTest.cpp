@@ -9,6 +9,7 @@
 #include "game/zGlobals.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,7 @@ TEST(zMainDemoTeleport, TheBoxesOpenSwallowThePlayerAndThrowHimOutOfTheOther) {
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
+    drawFrom(kDropFrame - kDrawLead, kThrowFrame);
     runConsole({"-data=" QV27_DEMO_DIR, "-ini=BUS.INI", "-input=" QV27_DEMO_DIR "/TELEPORT.PAD",
                 "-frames=" + std::to_string(kEndFrame),
                 "-png=" + std::to_string(kDropFrame) + "," + std::to_string(kThrowFrame),

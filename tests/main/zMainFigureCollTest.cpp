@@ -84,7 +84,7 @@ collState playDemo(int frames) {
     hostAddShutdownHook(capture);
     sArmed = true;
     sColl = {};
-    runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
+    runConsole({"-nodraw", "-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
                 "-frames=" + std::to_string(frames)},
                [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;

@@ -69,7 +69,7 @@ figureState playDemo(int frames) {
     hostAddShutdownHook(captureFigure);
     sArmed = true;
     sFigure = {};
-    runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
+    runConsole({"-nodraw", "-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
                 "-frames=" + std::to_string(frames)},
                [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;

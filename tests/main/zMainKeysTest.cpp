@@ -122,7 +122,7 @@ TEST(zMainKeys, KeysInTheWindowReachTheGamesPad) {
     sHeld.clear();
     sPlaying = true;
     const std::string frames = "-frames=" + std::to_string(kLastFrame);
-    const hostRunResult r = runConsole({"-data=" QV27_DEMO_DIR, frames.c_str()},
+    const hostRunResult r = runConsole({"-nodraw", "-data=" QV27_DEMO_DIR, frames.c_str()},
                                        [](int argc, char** argv) { zMain(argc, argv); });
     sPlaying = false;
     hostBackendClose();

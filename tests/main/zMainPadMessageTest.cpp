@@ -8,6 +8,7 @@
 #include "main/zMainRun.h"
 #include "testGolden.h"
 #include "testUtil.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,11 @@ TEST(zMainPadMessage, APulledControllerShowsTheMessageUntilItIsBack) {
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    const hostRunResult r = runConsole({"-data=" QV27_DEMO_DIR, "-frames=" + std::to_string(AFTER + 1),
-                                        "-png=" + std::to_string(LOOK), "-pngdir=" + dir},
-                                       [](int argc, char** argv) { zMain(argc, argv); });
+    drawFrom(LOOK - kDrawLead, LOOK);
+    const hostRunResult r =
+        runConsole({"-data=" QV27_DEMO_DIR, "-frames=" + std::to_string(AFTER + 1),
+                    "-png=" + std::to_string(LOOK), "-pngdir=" + dir},
+                   [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     hostPadPlugIn(0);
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;

@@ -105,6 +105,31 @@ TEST_F(zMainReplay, MatchesTheStoredHashes) {
                         << "/replay.hash; renew on purpose with bash scripts/renew-golden.sh";
 }
 
+// A run that draws nothing (-nodraw) plays the same game: frame for frame the stored run's
+// game state and saved progress (the picture hash alone differs), and the same sound. The
+// demo tests that read only the game state or the sound play without drawing, and those with
+// pictures draw only from shortly before them, on the strength of this.
+TEST_F(zMainReplay, ARunThatDrawsNothingPlaysTheSameGameAndSound) {
+    const sharedRun& blind = getSharedRun(RUN_RELEASE_NO_DRAW);
+    EXPECT_EQ(blind.status, 0) << blind.err;
+    // "frame picture state progress" without the picture.
+    auto withoutPictures = [](const std::string& hashes) {
+        std::string out;
+        for (const std::string& l : lines(hashes)) {
+            const size_t a = l.find(' '), b = a == std::string::npos ? a : l.find(' ', a + 1);
+            out += (b == std::string::npos ? l : l.substr(0, a) + l.substr(b)) + "\n";
+        }
+        return out;
+    };
+    const std::string stored = readFile(QV27_GOLDEN_DIR "/demo.hash");
+    ASSERT_EQ(lines(stored).size(), static_cast<size_t>(kReplayFrames));
+    EXPECT_EQ(firstDifference(withoutPictures(stored), withoutPictures(blind.hashes)), "")
+        << "a run that draws nothing plays differently (stored | now); its hashes are in "
+        << blind.dir << "/replay.hash";
+    EXPECT_NE(blind.hashes, stored) << "the run drew its pictures";
+    EXPECT_TRUE(readFile(blind.dir + "/demo.wav") == readFile(sDir + "/demo.wav"));
+}
+
 // The sanitizer build plays the start of the same run: frame for frame the stored run's.
 TEST_F(zMainReplay, SanitizerBuildPlaysTheSameFramesAsTheStoredRun) {
     const sharedRun& checked = getSharedRun(RUN_SANITIZER);

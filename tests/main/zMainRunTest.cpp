@@ -230,11 +230,12 @@ TEST(frontDoor, ALongHeadlessRunShowsProgressOnATerminalOnly) {
     if (std::system("command -v script >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no 'script' to give the program a terminal";
     // On a terminal (script gives it one): progress lines, each rewriting the last. The
-    // sanitizer build plays 900 frames in well over the three seconds after which a run
-    // shows its progress.
+    // sanitizer build plays 900 frames, even without drawing them, in well over the three
+    // seconds after which a run shows its progress.
     std::string dir = scratchDir("frontDoor_tty");
     std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 script -qec \"'") + QV27_PROGRAM +
-                      "' -data=" QV27_DEMO_DIR " -frames=900\" /dev/null >'" + dir + "/tty' 2>&1";
+                      "' -nodraw -data=" QV27_DEMO_DIR " -frames=900\" /dev/null >'" + dir +
+                      "/tty' 2>&1";
     int raw = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
     std::string tty = readFile(dir + "/tty");
@@ -262,7 +263,7 @@ TEST(frontDoor, TheDemoRunPlaysItsCutsceneToItsEndAndEndsPaused) {
     EXPECT_TRUE(has(all, "game paused\n")) << all;
     // The picture of frame 300 is taken while the cutscene still plays.
     programRun r =
-        runProgram("-data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR "/DEMO.PAD -frames=301");
+        runProgram("-nodraw -data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR "/DEMO.PAD -frames=301");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(has(r.out + r.err, "cutscene ended")) << r.err;
     EXPECT_FALSE(has(r.out + r.err, "cutscene skipped")) << r.err;

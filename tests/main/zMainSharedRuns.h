@@ -39,6 +39,7 @@ enum sharedRunId {
     RUN_RELEASE,           // kReplayFrames frames on the Release build
     RUN_RELEASE_AGAIN,     // the same once more
     RUN_RELEASE_SLOW_DISC, // the same with every disc transfer 3 ms slower
+    RUN_RELEASE_NO_DRAW,   // the same drawing nothing (-nodraw), as the demo tests' quick runs
     RUN_SANITIZER,         // kSanitizerFrames frames on the sanitizer build
     RUN_COUNT
 };

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -34,6 +35,7 @@ const runSpec kRuns[RUN_COUNT] = {
     {"shared_release", kReleaseProgram, kReplayFrames, ""},
     {"shared_release_again", kReleaseProgram, kReplayFrames, ""},
     {"shared_release_slow_disc", kReleaseProgram, kReplayFrames, " -disclatency=3000"},
+    {"shared_release_nodraw", kReleaseProgram, kReplayFrames, " -nodraw"},
     {"shared_sanitizer", QV27_PROGRAM, kSanitizerFrames, ""},
 };
 
@@ -43,9 +45,9 @@ std::string runDir(const runSpec& r) {
 
 // The frames every run writes as pictures: "5,12,300,720,876,...".
 std::string pictureList() {
-    std::string list = std::to_string(kFirstScreenFrame) + "," +
-                       std::to_string(kProgressBarFrame) + "," + std::to_string(kGoldenFrame) +
-                       "," + std::to_string(kMarkerFrame) + "," + std::to_string(kPadMessageFrame);
+    std::string list = std::to_string(kFirstScreenFrame) + "," + std::to_string(kProgressBarFrame) +
+                       "," + std::to_string(kGoldenFrame) + "," + std::to_string(kMarkerFrame) +
+                       "," + std::to_string(kPadMessageFrame);
     for (int f : kRouteFrames)
         list += "," + std::to_string(f);
     return list;
@@ -58,9 +60,9 @@ void play(const runSpec& r) {
     const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.program +
                             " -data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR "/DEMO.PAD -frames=" +
                             std::to_string(r.frames) + " -hash=" + dir +
-                            "/replay.hash -png=" + pictureList() + " -pngdir=" + dir + " -wav=" +
-                            dir + "/demo.wav" + r.extra + " >" + dir + "/stdout 2>" + dir +
-                            "/stderr";
+                            "/replay.hash -png=" + pictureList() + " -pngdir=" + dir +
+                            " -wav=" + dir + "/demo.wav" + r.extra + " >" + dir + "/stdout 2>" +
+                            dir + "/stderr";
     const int raw = std::system(cmd.c_str());
     const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     writeFile(dir + "/status", std::to_string(status));
@@ -85,7 +87,14 @@ const sharedRun& getSharedRun(sharedRunId id) {
     static sharedRun runs[RUN_COUNT];
     static bool read = false;
     if (!read) {
-        if (std::getenv("QV27_SHARED_RUNS_PLAYED") == nullptr)
+        const char* played = std::getenv("QV27_SHARED_RUNS_PLAYED");
+        if (played != nullptr && std::strcmp(played, "0") == 0) {
+            // CTest started this entry without waiting for the runs.
+            ADD_FAILURE() << "this test reads the shared demo runs: name it among their "
+                             "readers in CMakeLists.txt (qv27_add_test_shards)";
+            return runs[id];
+        }
+        if (played == nullptr)
             playSharedRuns();
         read = true;
         for (int i = 0; i < RUN_COUNT; i++) {

@@ -177,7 +177,8 @@ TEST(zMainWindowMenu, ArrowsMoveTheFocusSpaceStartsTheGameEnterPausesAndResumes)
     sLog = {};
     sPlaying = true;
     const hostRunResult r =
-        runConsole({"-data=" QV27_DEMO_DIR, "-frames=" + std::to_string(kLastFrame + 10)},
+        runConsole({"-nodraw", "-data=" QV27_DEMO_DIR,
+                    "-frames=" + std::to_string(kLastFrame + 10)},
                    [](int argc, char** argv) { zMain(argc, argv); });
     sPlaying = false;
     hostBackendClose();

@@ -129,7 +129,8 @@ TEST(zMainWindowPlay, TheKeyboardRunsThePlayerForwardAndMakesHimJump) {
     sLog = {};
     sPlaying = true;
     const hostRunResult r =
-        runConsole({"-data=" QV27_DEMO_DIR, "-frames=" + std::to_string(kLastFrame + 10)},
+        runConsole({"-nodraw", "-data=" QV27_DEMO_DIR,
+                    "-frames=" + std::to_string(kLastFrame + 10)},
                    [](int argc, char** argv) { zMain(argc, argv); });
     sPlaying = false;
     hostBackendClose();
