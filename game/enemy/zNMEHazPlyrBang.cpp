@@ -42,12 +42,7 @@ void follow(zNMEHazard& h) {
     if (h.model == nullptr || h.model->Mat == nullptr)
         return;
     h.model->Mat->pos = h.pos;
-    xMat3x3 rows = {};
-    rows.right = unitRow(om.right);
-    rows.up = unitRow(om.up);
-    rows.at = unitRow(om.at);
-    xVec3 e;
-    xMat3x3GetEuler(&rows, &e);
+    const xVec3 e = EulerOfRows(om);
     const xVec3 turn = e - h.gauntlet.angEnt + h.gauntlet.angPlayer;
     xMat3x3Euler(h.model->Mat, &turn);
 }
@@ -73,6 +68,16 @@ void tick(zNMEHazard& h, float dt) {
 }
 
 } // namespace
+
+xVec3 EulerOfRows(const xMat3x3& m) {
+    xMat3x3 rows = {};
+    rows.right = unitRow(m.right);
+    rows.up = unitRow(m.up);
+    rows.at = unitRow(m.at);
+    xVec3 e;
+    xMat3x3GetEuler(&rows, &e);
+    return e;
+}
 
 int32_t HAZPlyrBang::Configure(zNMEHazard* haz) {
     haz->flags |= CONFIG_FLAGS;

@@ -5,6 +5,7 @@
 // player's gauntlet.
 #pragma once
 
+#include "core/math/xMath3.h"
 #include "game/enemy/zNMEHazard.h"
 
 namespace PlyrBang {
@@ -14,6 +15,11 @@ constexpr float BLINK_RATE = 2.5f;   // the red falls by this over the time left
 constexpr float EXPLODE_WITHIN = 0.05f;
 constexpr float BLAST_TIME = 0.5f;  // the blast radius stays live this long
 constexpr float CONFIG_LIFE = 5.0f; // the launcher's start replaces it with its own
+
+// The Euler angles of a rotation whose rows are first made unit length (a row of about unit
+// length is kept, a degenerate one stands upright): how the charge and the bash that sticks
+// it measure the orientations of its entity and of the player.
+xVec3 EulerOfRows(const xMat3x3& m);
 
 class HAZPlyrBang : public zNMEHazardType {
   public:

@@ -16,6 +16,7 @@
 #include "core/str/xString.h"
 #include "game/camera/zCamera.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/enemy/zNMEHazPlyrBang.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/entity/zBusStop.h"
 #include "game/entity/zDestructible.h"
@@ -1238,26 +1239,6 @@ float verticalVelocity(const xEnt* ent) {
     return ent->frame != nullptr ? ent->frame->velocity.y : 0.0f;
 }
 
-// A rotation row renormalised for the Euler angles; a degenerate row stands upright.
-xVec3 cleanRow(const xVec3& r) {
-    const float l2 = xVec3Dot(&r, &r);
-    if (std::fabs(l2 - 1.0f) <= 0.00001f)
-        return r;
-    if (l2 <= 0.00001f)
-        return {0.0f, 1.0f, 0.0f};
-    return r * (1.0f / std::sqrt(l2));
-}
-
-xVec3 eulerOf(const xMat3x3& m) {
-    xMat3x3 c = m;
-    c.right = cleanRow(m.right);
-    c.up = cleanRow(m.up);
-    c.at = cleanRow(m.at);
-    xVec3 e;
-    xMat3x3GetEuler(&c, &e);
-    return e;
-}
-
 bool hasBashLink(const xEnt* e) {
     for (uint32_t i = 0; e->base.link != nullptr && i < e->base.linkCount; i++)
         if (e->base.link[i].srcEvent == EV_HIT_BUBBLE_BASH)
@@ -1302,10 +1283,10 @@ void startGauntlet(xEnt* ent) {
         q.z += (tp.z - q.z) * blend;
         if (t->model != nullptr && t->model->Mat != nullptr) {
             xMat4x3Tolocal(&h->gauntlet.offset, t->model->Mat, &q);
-            h->gauntlet.angEnt = eulerOf(*t->model->Mat);
+            h->gauntlet.angEnt = PlyrBang::EulerOfRows(*t->model->Mat);
         }
         if (ent->frame != nullptr)
-            h->gauntlet.angPlayer = eulerOf(ent->frame->transform);
+            h->gauntlet.angPlayer = PlyrBang::EulerOfRows(ent->frame->transform);
         zFX_SpawnBubbleBlast(&hand, GAUNTLET_BUBBLES, GAUNTLET_BUBBLE_RADIUS, GAUNTLET_BUBBLE_VEL,
                              GAUNTLET_BUBBLE_RAND_VEL);
     }

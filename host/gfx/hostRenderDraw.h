@@ -837,6 +837,17 @@ void makeContext(spanContext& c) {
     c.vertexAlpha = sStates.vertexAlpha != 0;
 }
 
+// Four texels blended by weights in 1/256 steps, as sampleTexture blends them.
+inline rgba bilinear(const RwUInt8* t00, const RwUInt8* t10, const RwUInt8* t01,
+                     const RwUInt8* t11, int wx, int wy) {
+    rgba out;
+    for (int i = 0; i < 4; i++) {
+        const int top = t00[i] * (256 - wx) + t10[i] * wx;
+        const int bottom = t01[i] * (256 - wx) + t11[i] * wx;
+        out.c[i] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
+    }
+    return out;
+}
 
 // The texel sample of sampleTexture, for wrapping power-of-two textures.
 inline rgba sampleWrap(const spanContext& c, float u, float v) {
@@ -867,13 +878,7 @@ inline rgba sampleWrap(const spanContext& c, float u, float v) {
     const RwUInt8* t10 = px + (static_cast<size_t>(ya) * w + xb) * 4;
     const RwUInt8* t01 = px + (static_cast<size_t>(yb) * w + xa) * 4;
     const RwUInt8* t11 = px + (static_cast<size_t>(yb) * w + xb) * 4;
-    rgba out;
-    for (int i = 0; i < 4; i++) {
-        const int top = t00[i] * (256 - wx) + t10[i] * wx;
-        const int bottom = t01[i] * (256 - wx) + t11[i] * wx;
-        out.c[i] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
-    }
-    return out;
+    return bilinear(t00, t10, t01, t11, wx, wy);
 }
 
 // sampleTexture clamped in both directions, without its addressing switch: the same texels
@@ -900,13 +905,7 @@ inline rgba sampleClamp(const spanContext& c, float u, float v) {
     const RwUInt8* t10 = px + (static_cast<size_t>(ya) * w + xb) * 4;
     const RwUInt8* t01 = px + (static_cast<size_t>(yb) * w + xa) * 4;
     const RwUInt8* t11 = px + (static_cast<size_t>(yb) * w + xb) * 4;
-    rgba out;
-    for (int i = 0; i < 4; i++) {
-        const int top = t00[i] * (256 - wx) + t10[i] * wx;
-        const int bottom = t01[i] * (256 - wx) + t11[i] * wx;
-        out.c[i] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
-    }
-    return out;
+    return bilinear(t00, t10, t01, t11, wx, wy);
 }
 
 // shadePixel with the triangle's decisions made: the same results.
