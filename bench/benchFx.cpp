@@ -127,6 +127,37 @@ const PKRAssetType kFlareTypes[] = {{fourcc("RWTX"), readTexture, nullptr, unloa
                                     {fourcc("DYNA"), nullptr, nullptr, nullptr},
                                     {}};
 
+// Writes the pack as NAME.VJP in dir.
+bool writePackAt(const vjpPack& p, const std::string& dir, const char* name) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!vjpWritePack(p, &bytes, &error))
+        return false;
+    std::filesystem::create_directories(dir);
+    return vjpWriteFile(dir + "/" + name + ".VJP", bytes);
+}
+
+// Loads the pack NAME.VJP from dir on a fresh memory base; false (the benchmark skipped and
+// the base popped) when it does not load.
+bool loadPackAt(benchmark::State& state, const std::string& dir, const char* name) {
+    xMemInit();
+    xMemPushBase();
+    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", dir.c_str());
+    DVDInit();
+    const uint32_t id = fourcc(name);
+    bool loaded = xSTStartup(kFlareTypes) >= 1 && xSTPreLoadScene(id, nullptr, XST_KIND_VJP) != 0 &&
+                  xSTQueueSceneAssets(id, XST_KIND_VJP) == 1;
+    for (int steps = 0; loaded && xSTLoadStep(id) < 1.0f; steps++)
+        loaded = steps < 100000;
+    if (!loaded) {
+        state.SkipWithError("cannot load the pack");
+        xMemPopBase(-1);
+        return false;
+    }
+    xSTDisconnect(id, XST_KIND_VJP);
+    return true;
+}
+
 // 16 "location" markers ahead of the camera, each with a source naming it and the glow
 // element (a ghost element is in the pack too, unused).
 bool writeFlarePack(const std::string& dir) {
@@ -164,12 +195,7 @@ bool writeFlarePack(const std::string& dir) {
         add(s, "DYNA", src.v);
     }
     p.layers.push_back(l);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!vjpWritePack(p, &bytes, &error))
-        return false;
-    std::filesystem::create_directories(dir);
-    return vjpWriteFile(dir + "/FL01.VJP", bytes);
+    return writePackAt(p, dir, "FL01");
 }
 
 void BM_LensFlares(benchmark::State& state) {
@@ -180,21 +206,8 @@ void BM_LensFlares(benchmark::State& state) {
         state.SkipWithError("cannot write the pack");
         return;
     }
-    xMemInit();
-    xMemPushBase();
-    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", dir.c_str());
-    DVDInit();
-    const uint32_t id = fourcc("FL01");
-    bool loaded = xSTStartup(kFlareTypes) >= 1 && xSTPreLoadScene(id, nullptr, XST_KIND_VJP) != 0 &&
-                  xSTQueueSceneAssets(id, XST_KIND_VJP) == 1;
-    for (int steps = 0; loaded && xSTLoadStep(id) < 1.0f; steps++)
-        loaded = steps < 100000;
-    if (!loaded) {
-        state.SkipWithError("cannot load the pack");
-        xMemPopBase(-1);
+    if (!loadPackAt(state, dir, "FL01"))
         return;
-    }
-    xSTDisconnect(id, XST_KIND_VJP);
     xScrFxLensFlare_SceneEnter();
     const int32_t flares = xScrFxLensFlareCount();
     // The depth cleared once: the flares write none, so every frame's occlusion tests see the
@@ -203,7 +216,7 @@ void BM_LensFlares(benchmark::State& state) {
     RwCameraClear(kit.camera, &grey, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
     const double ms = perFrameMs(state, kit, [&] { xScrFxLensFlare_Render(kit.camera); });
     xScrFxLensFlare_SceneExit();
-    xSTUnLoadSceneMany(id, 7);
+    xSTUnLoadSceneMany(fourcc("FL01"), 7);
     xSTShutdown();
     xMemPopBase(-1);
     if (flares != 16) {
@@ -258,12 +271,7 @@ bool writeHubPack(const std::string& dir) {
         p.assets.push_back(std::move(a));
     }
     p.layers.push_back(l);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!vjpWritePack(p, &bytes, &error))
-        return false;
-    std::filesystem::create_directories(dir);
-    return vjpWriteFile(dir + "/FX01.VJP", bytes);
+    return writePackAt(p, dir, "FX01");
 }
 
 void BM_EffectHubFullPools(benchmark::State& state) {
@@ -274,21 +282,8 @@ void BM_EffectHubFullPools(benchmark::State& state) {
         state.SkipWithError("cannot write the pack");
         return;
     }
-    xMemInit();
-    xMemPushBase();
-    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", dir.c_str());
-    DVDInit();
-    const uint32_t id = fourcc("FX01");
-    bool loaded = xSTStartup(kFlareTypes) >= 1 && xSTPreLoadScene(id, nullptr, XST_KIND_VJP) != 0 &&
-                  xSTQueueSceneAssets(id, XST_KIND_VJP) == 1;
-    for (int steps = 0; loaded && xSTLoadStep(id) < 1.0f; steps++)
-        loaded = steps < 100000;
-    if (!loaded) {
-        state.SkipWithError("cannot load the pack");
-        xMemPopBase(-1);
+    if (!loadPackAt(state, dir, "FX01"))
         return;
-    }
-    xSTDisconnect(id, XST_KIND_VJP);
     xFXInit();
     xFX_SceneSetup();
     xFXRibbon::scene_enter();
@@ -373,7 +368,7 @@ void BM_EffectHubFullPools(benchmark::State& state) {
     for (xFXRing& r : ringlist)
         r.time = 0.0f;
     xFX_SceneShutdown();
-    xSTUnLoadSceneMany(id, 7);
+    xSTUnLoadSceneMany(fourcc("FX01"), 7);
     xSTShutdown();
     xMemPopBase(-1);
     // The shared tiers run out first: each ribbon fills a tier, then gives it up to go on

@@ -255,6 +255,7 @@ void zEGenerator_Update(xEnt* ent, xScene* sc, float dt) {
     }
 }
 
+// A generator stands where it was placed: its move callback does nothing.
 void zEGenerator_Move(xEnt*, xScene*, float, xEntFrame*) {}
 
 void zEGenerator_Render(xEnt* ent) {
