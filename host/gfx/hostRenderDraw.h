@@ -1966,7 +1966,9 @@ inline int64_t floorDiv(int64_t a, int64_t b) {
 // nothing to learn. A narrow triangle (at most eight pixels across its box, and no edge
 // longer than 64 pixels either way) may instead test its row's pixel centres all at once
 // against the three edges, in 32-bit lanes, which hold its edge values with room to spare;
-// the pixels inside make one run, as a row meets a triangle in one piece.
+// the pixels inside make one run, as a row meets a triangle in one piece. Where the set-up
+// has found a small triangle's covered pixels (triangleRows::runsKnown), a caller that takes
+// the runs by fill alone reads them from there.
 struct rowWalker {
     int64_t floorQ[3], rest[3], divisor[3], addQ[3], addRest[3];
     int64_t left[3], right[3]; // all ones where edge i bounds the run on that side
