@@ -191,16 +191,25 @@ float cubicAt(const float* c, float t) {
 
 } // namespace
 
-xVec3 zLightningNoise(float x) {
+namespace {
+
+// zLightningNoise, inlined into the bolts' building. The step to the next piece is chosen
+// without a branch: where xp falls against a piece's end follows the noise, not a pattern.
+inline __attribute__((always_inline)) xVec3 noiseAt(float x) {
     float xp = x - ZLIGHTNING_NOISE_PERIOD * std::trunc(x / ZLIGHTNING_NOISE_PERIOD);
     // A phase from a broken bolt (not a number, or below 0) samples the noise's start.
     if (!(xp >= 0.0f && xp < ZLIGHTNING_NOISE_PERIOD))
         xp = 0.0f;
-    int32_t j = static_cast<int32_t>(xp + 0.49f);
-    if (j < ZLIGHTNING_KNOTS && xp > sLFuncNew[j].end)
-        j++;
+    int32_t j = static_cast<int32_t>(xp + 0.49f); // 0 to ZLIGHTNING_KNOTS: an entry
+    j += static_cast<int32_t>(j < ZLIGHTNING_KNOTS) & static_cast<int32_t>(xp > sLFuncNew[j].end);
     const lookupEntry& e = sLFuncNew[j];
     return {e.c0[0] + e.c1[0] * xp, e.c0[1] + e.c1[1] * xp, e.c0[2] + e.c1[2] * xp};
+}
+
+} // namespace
+
+xVec3 zLightningNoise(float x) {
+    return noiseAt(x);
 }
 
 void zLightningInit() {
@@ -471,8 +480,8 @@ void zLightningFunc_Render(zLightning* b) {
             W1 = cubicAt(&b->weight[4], 1.0f);
             W2 = cubicAt(&b->weight[8], 1.0f);
         }
-        const xVec3 nA = zLightningNoise(b->phase[0] + t * b->span[0]);
-        const xVec3 nB = zLightningNoise(b->phase[1] + t * b->span[1]);
+        const xVec3 nA = noiseAt(b->phase[0] + t * b->span[0]);
+        const xVec3 nB = noiseAt(b->phase[1] + t * b->span[1]);
         const xVec3 p =
             b->start * (1.0f - t) + b->end * t + nA * (b->scale * W0) + nB * (b->scale * W1);
         const float w = b->scale * b->thickness * W2;

@@ -156,6 +156,11 @@ struct triangleRows {
     double plane[10], stepX[10], stepY[10];
     const int* flatSrc; // the flat colour's bytes, or null for shaded colour
     int64_t steps[6];   // the steps per pixel, when they hold for the whole triangle
+    // A small triangle's covered pixels, found by the set-up (see coverBits): bit k of
+    // runBits[j] for pixel x0 + k of row firstRow + j. Unset, the rows' runs are walked
+    // from the edges.
+    bool runsKnown = false;
+    uint16_t runBits[16];
 };
 
 // The whole-row and whole-triangle routines for one combination of states.
@@ -1961,7 +1966,9 @@ inline int64_t floorDiv(int64_t a, int64_t b) {
 // nothing to learn. A narrow triangle (at most eight pixels across its box, and no edge
 // longer than 64 pixels either way) may instead test its row's pixel centres all at once
 // against the three edges, in 32-bit lanes, which hold its edge values with room to spare;
-// the pixels inside make one run, as a row meets a triangle in one piece.
+// the pixels inside make one run, as a row meets a triangle in one piece. Where the set-up
+// has found a small triangle's covered pixels (triangleRows::runsKnown), a caller that takes
+// the runs by fill alone reads them from there.
 struct rowWalker {
     int64_t floorQ[3], rest[3], divisor[3], addQ[3], addRest[3];
     int64_t left[3], right[3]; // all ones where edge i bounds the run on that side
@@ -1971,12 +1978,20 @@ struct rowWalker {
 #if defined(__SSE2__)
     __m128i nOver[3][2]; // edge i's value less its bias at pixels 0 to 3 and 4 to 7 of the row
     __m128i nStep[3];    // edge i's change a row, in every lane
-    int box;             // the bits of the pixels inside the bounding box
+    int box = 0;         // the bits of the pixels inside the bounding box
 #endif
+
+    const uint16_t* known = nullptr; // the set-up's runs of the rows from the current one
 
     // mayBeNarrow: the caller takes the rows' runs by fill alone.
     explicit rowWalker(const triangleRows& t, bool mayBeNarrow = false) {
         last = t.x1 - t.x0;
+        if (mayBeNarrow && t.runsKnown) {
+            known = t.runBits;
+            first = t.firstRow;
+            end = t.lastRow;
+            return;
+        }
         int64_t from = t.firstRow, to = t.lastRow;
         for (int i = 0; i < 3; i++) {
             if (t.ey[i] != 0)
@@ -2058,6 +2073,15 @@ struct rowWalker {
     // The runs of the next n rows from the current one, moving on past them: xs[j] > xe[j]
     // where row j has none.
     void fill(const triangleRows& t, int n, int* xs, int* xe) {
+        if (known != nullptr) {
+            for (int j = 0; j < n; j++) {
+                const unsigned bits = known[j];
+                xs[j] = bits ? t.x0 + std::countr_zero(bits) : 1;
+                xe[j] = bits ? t.x0 + 31 - std::countl_zero(bits) : 0;
+            }
+            known += n;
+            return;
+        }
 #if defined(__SSE2__)
         if (narrow) {
             const __m128i outside = _mm_set1_epi32(-1);
@@ -2099,53 +2123,74 @@ inline bool smallEdges(const triangleRows& t) {
     return small;
 }
 
-// For a triangle whose box is at most eight pixels across, with no edge longer than 64 pixels
-// either way: true when no pixel centre of rows firstRow to lastRow lies inside it (by the
-// fill rule), each row's centres tested at once as rowWalker tests a narrow triangle's.
-inline bool coversNoCentre(const triangleRows& t) {
+// Whether the set-up finds a triangle's covered pixels itself (coverBits): its box at most 16
+// pixels across, rows firstRow to lastRow at most 16, and no edge longer than 64 pixels either
+// way, so its edge values fit 32-bit lanes with room to spare.
+inline bool coverable(const triangleRows& t) {
+    return t.x1 - t.x0 < 16 && t.lastRow - t.firstRow < 16 && smallEdges(t);
+}
+
+// Edge i's value less its bias at the centre of pixel x0 of row firstRow (inside where it is
+// not negative), for a triangle coverable takes.
+inline int32_t coverStart(const triangleRows& t, int i) {
     const int64_t sy = static_cast<int64_t>(t.firstRow) * 16 + 8;
     const int64_t sx = static_cast<int64_t>(t.x0) * 16 + 8;
+    return static_cast<int32_t>(t.ex[i] * (sy - t.oy[i]) - t.ey[i] * (sx - t.ox[i]) - t.bias[i]);
+}
+
+// For a triangle coverable takes: each row's covered pixels (by the fill rule) into
+// t.runBits, bit k for pixel x0 + k, the row's pixel centres tested at once against the three
+// edges; the bits of all rows together (0: the triangle covers no pixel centre).
+inline unsigned coverBits(triangleRows& t) {
+    const int rows = t.lastRow - t.firstRow + 1;
+    const unsigned box = (2u << (t.x1 - t.x0)) - 1;
+    unsigned any = 0;
 #if defined(__SSE2__)
-    __m128i over[3][2], down[3];
+    __m128i over[3][4], down[3];
     for (int i = 0; i < 3; i++) {
-        const int32_t w =
-            static_cast<int32_t>(t.ex[i] * (sy - t.oy[i]) - t.ey[i] * (sx - t.ox[i]) - t.bias[i]);
         const int32_t s = static_cast<int32_t>(-t.ey[i] * 16);
-        over[i][0] = _mm_add_epi32(_mm_set1_epi32(w), _mm_setr_epi32(0, s, 2 * s, 3 * s));
-        over[i][1] = _mm_add_epi32(over[i][0], _mm_set1_epi32(4 * s));
+        over[i][0] =
+            _mm_add_epi32(_mm_set1_epi32(coverStart(t, i)), _mm_setr_epi32(0, s, 2 * s, 3 * s));
+        for (int q = 1; q < 4; q++)
+            over[i][q] = _mm_add_epi32(over[i][q - 1], _mm_set1_epi32(4 * s));
         down[i] = _mm_set1_epi32(static_cast<int32_t>(t.ex[i] * 16));
     }
-    const int box = (2 << (t.x1 - t.x0)) - 1;
     const __m128i outside = _mm_set1_epi32(-1);
-    for (int py = t.firstRow; py <= t.lastRow; py++) {
-        const __m128i lo = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(over[0][0], outside),
-                                                       _mm_cmpgt_epi32(over[1][0], outside)),
-                                         _mm_cmpgt_epi32(over[2][0], outside));
-        const __m128i hi = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(over[0][1], outside),
-                                                       _mm_cmpgt_epi32(over[1][1], outside)),
-                                         _mm_cmpgt_epi32(over[2][1], outside));
-        if (((_mm_movemask_ps(_mm_castsi128_ps(lo)) | _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4) &
-             box) != 0)
-            return false;
-        for (int i = 0; i < 3; i++) {
-            over[i][0] = _mm_add_epi32(over[i][0], down[i]);
-            over[i][1] = _mm_add_epi32(over[i][1], down[i]);
+    for (int j = 0; j < rows; j++) {
+        unsigned bits = 0;
+        for (int q = 0; q < 4; q++) {
+            const __m128i in = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(over[0][q], outside),
+                                                           _mm_cmpgt_epi32(over[1][q], outside)),
+                                             _mm_cmpgt_epi32(over[2][q], outside));
+            bits |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(in))) << (4 * q);
         }
+        bits &= box;
+        t.runBits[j] = static_cast<uint16_t>(bits);
+        any |= bits;
+        for (int i = 0; i < 3; i++)
+            for (int q = 0; q < 4; q++)
+                over[i][q] = _mm_add_epi32(over[i][q], down[i]);
     }
-    return true;
 #else
-    for (int py = t.firstRow; py <= t.lastRow; py++)
-        for (int px = t.x0; px <= t.x1; px++) {
-            bool inside = true;
-            for (int i = 0; i < 3; i++)
-                inside = inside && t.ex[i] * (sy + (py - t.firstRow) * 16 - t.oy[i]) -
-                                           t.ey[i] * (sx + (px - t.x0) * 16 - t.ox[i]) >=
-                                       t.bias[i];
-            if (inside)
-                return false;
-        }
-    return true;
+    int32_t w[3], s[3], d[3];
+    for (int i = 0; i < 3; i++) {
+        w[i] = coverStart(t, i);
+        s[i] = static_cast<int32_t>(-t.ey[i] * 16);
+        d[i] = static_cast<int32_t>(t.ex[i] * 16);
+    }
+    for (int j = 0; j < rows; j++) {
+        unsigned bits = 0;
+        for (int k = 0; k < 16; k++)
+            if (w[0] + k * s[0] >= 0 && w[1] + k * s[1] >= 0 && w[2] + k * s[2] >= 0)
+                bits |= 1u << k;
+        bits &= box;
+        t.runBits[j] = static_cast<uint16_t>(bits);
+        any |= bits;
+        for (int i = 0; i < 3; i++)
+            w[i] += d[i];
+    }
 #endif
+    return any;
 }
 
 bool exactRowsFit(const spanContext& c) {

@@ -239,6 +239,72 @@ knownRegs(triangleRows& t, const hostRenderVertex* const v[3], double texW, doub
 }
 #endif
 
+#if QV27_RASTER_SET >= 1
+// coverBits with 256-bit vectors: the same tests, eight pixel centres to a register.
+__attribute__((target("avx2"))) inline unsigned coverBitsWide(triangleRows& t) {
+    const int rows = t.lastRow - t.firstRow + 1;
+    const unsigned box = (2u << (t.x1 - t.x0)) - 1;
+    __m256i over[3][2], down[3];
+    for (int i = 0; i < 3; i++) {
+        const int32_t s = static_cast<int32_t>(-t.ey[i] * 16);
+        over[i][0] = _mm256_add_epi32(_mm256_set1_epi32(coverStart(t, i)),
+                                      _mm256_mullo_epi32(_mm256_set1_epi32(s),
+                                                         _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        over[i][1] = _mm256_add_epi32(over[i][0], _mm256_set1_epi32(8 * s));
+        down[i] = _mm256_set1_epi32(static_cast<int32_t>(t.ex[i] * 16));
+    }
+    const __m256i outside = _mm256_set1_epi32(-1);
+    unsigned any = 0;
+    for (int j = 0; j < rows; j++) {
+        unsigned bits = 0;
+        for (int q = 0; q < 2; q++) {
+            const __m256i in =
+                _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(over[0][q], outside),
+                                                  _mm256_cmpgt_epi32(over[1][q], outside)),
+                                 _mm256_cmpgt_epi32(over[2][q], outside));
+            bits |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(in))) << (8 * q);
+        }
+        bits &= box;
+        t.runBits[j] = static_cast<uint16_t>(bits);
+        any |= bits;
+        for (int i = 0; i < 3; i++)
+            for (int q = 0; q < 2; q++)
+                over[i][q] = _mm256_add_epi32(over[i][q], down[i]);
+    }
+    return any;
+}
+#endif
+
+#if QV27_RASTER_SET >= 2
+// coverBits with the 512-bit set's registers: a row's sixteen pixel centres in one.
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw"))) inline unsigned
+coverBitsRegs(triangleRows& t) {
+    const int rows = t.lastRow - t.firstRow + 1;
+    const __mmask16 box = static_cast<__mmask16>((2u << (t.x1 - t.x0)) - 1);
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m512i over[3], down[3];
+    for (int i = 0; i < 3; i++) {
+        over[i] = _mm512_add_epi32(
+            _mm512_set1_epi32(coverStart(t, i)),
+            _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int32_t>(-t.ey[i] * 16)), lane));
+        down[i] = _mm512_set1_epi32(static_cast<int32_t>(t.ex[i] * 16));
+    }
+    const __m512i outside = _mm512_set1_epi32(-1);
+    unsigned any = 0;
+    for (int j = 0; j < rows; j++) {
+        const __mmask16 bits = _mm512_mask_cmpgt_epi32_mask(
+            _mm512_mask_cmpgt_epi32_mask(_mm512_mask_cmpgt_epi32_mask(box, over[0], outside),
+                                         over[1], outside),
+            over[2], outside);
+        t.runBits[j] = bits;
+        any |= bits;
+        for (int i = 0; i < 3; i++)
+            over[i] = _mm512_add_epi32(over[i], down[i]);
+    }
+    return any;
+}
+#endif
+
 // Rows firstRow to lastRow of the triangle only (a band of the target); every value is
 // found as for the whole triangle, so a pixel is the same drawn in any band. (rasterise's
 // body, inlined into it and into drawBatch, which draws a batch's triangles without a call
@@ -397,10 +463,21 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
         t.bias[i] = t.ey[i] * 2 + (t.ex[i] <= 0) > 0;
     }
 #endif
-    // A small triangle over no pixel centre (a particle between them, a sliver of a thin
-    // strip) draws nothing: found from its edges before its planes are set up.
-    if (t.x1 - t.x0 < 8 && t.lastRow - t.firstRow < 16 && smallEdges(t) && coversNoCentre(t))
-        return;
+    // A small triangle's covered pixels are found here, each row's at once, and the rows'
+    // runs taken from them; one over no pixel centre (a particle between them, a sliver of a
+    // thin strip) draws nothing, found before its planes are set up.
+    if (coverable(t)) {
+#if QV27_RASTER_SET >= 2
+        const unsigned any = sWide == WIDE_REGS ? coverBitsRegs(t) : coverBits(t);
+#elif QV27_RASTER_SET >= 1
+        const unsigned any = sWide != WIDE_OFF ? coverBitsWide(t) : coverBits(t);
+#else
+        const unsigned any = coverBits(t);
+#endif
+        if (any == 0)
+            return;
+        t.runsKnown = true;
+    }
     // The attributes are planes through the corners as given: the rounding to 1/16 pixel
     // decides only which pixels are covered. A sliver whose corners as given hold less than
     // half the rounded area (or turn the other way) takes them as rounded.

@@ -56,6 +56,12 @@ float planeDistance(const hostCamProjection& proj, const hostCamVertex& v, int p
 template <class View> int clip(const View& cam, hostCamVertex* poly, int n, bool closed) {
     hostCamVertex tmp[MAX_CLIP_VERTS];
     for (int p = 0; p < 6 && n > 0; p++) {
+        // A plane no vertex lies outside of leaves the polygon as it is.
+        bool cut = false;
+        for (int i = 0; i < n && !cut; i++)
+            cut = !(planeDistance(cam, poly[i], p) >= 0.0f);
+        if (!cut)
+            continue;
         int m = 0;
         int edges = closed ? n : n - 1;
         for (int i = 0; i < edges; i++) {
@@ -201,24 +207,56 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
         return i;
     };
     sWaiting = 0;
+    // A triangle inside the view volume waits to be drawn with the others; one outside a
+    // plane draws those waiting first, then itself, clipped.
+    auto triangle = [&](size_t ia, size_t ib, size_t ic) __attribute__((always_inline)) {
+        if ((sOutcodes[ia] | sOutcodes[ib] | sOutcodes[ic]) == 0) {
+            if (3 * sWaiting + 3 > sTriangles.size()) // grows to the largest drawing once
+                sTriangles.resize(std::max<size_t>(3 * sWaiting + 3, 2 * sTriangles.size()));
+            RwUInt32* const t = &sTriangles[3 * sWaiting++];
+            t[0] = static_cast<RwUInt32>(ia);
+            t[1] = static_cast<RwUInt32>(ib);
+            t[2] = static_cast<RwUInt32>(ic);
+            return;
+        }
+        drawWaiting();
+        drawCameraTriangle(proj, sBatch[ia], sBatch[ib], sBatch[ic], hostRenderTriangle);
+    };
+    if (indices == nullptr && (type == rwPRIMTYPETRISTRIP || type == rwPRIMTYPETRILIST)) {
+        // An unindexed list or strip uses every vertex up to the count, in order: each is
+        // placed once, in one pass, and the triangles read them as they stand.
+        const size_t used = static_cast<size_t>(std::min(count, n));
+        const hostCamVertex* const batch = sBatch.data();
+        for (size_t i = 0; i < used; i++) {
+            const RwUInt32 code = hostRwCamOutcode(proj, batch[i]);
+            sOutcodes[i] = code;
+            if (code == 0) {
+                sScreen[i] = hostRwCamProject(proj, batch[i]);
+                sFits[i] = hostRenderFits(guard, sScreen[i]) ? 1 : 0;
+            }
+        }
+        if (type == rwPRIMTYPETRILIST) {
+            for (size_t i = 0; i + 2 < used; i += 3)
+                triangle(i, i + 1, i + 2);
+        } else {
+            // Strip triangles keep one winding (as hostAssemblePrimitive gives them).
+            for (size_t i = 0; i + 2 < used; i++) {
+                if (i & 1)
+                    triangle(i + 1, i, i + 2);
+                else
+                    triangle(i, i + 1, i + 2);
+            }
+        }
+        drawWaiting();
+        return 1;
+    }
     hostAssemblePrimitive(
         type, count,
         [&](RwInt32 i, RwInt32 j, RwInt32 k) {
             const hostCamVertex *a, *b, *c;
             if (!at(i, a) || !at(j, b) || !at(k, c))
                 return;
-            const size_t ia = place(a), ib = place(b), ic = place(c);
-            if ((sOutcodes[ia] | sOutcodes[ib] | sOutcodes[ic]) == 0) {
-                if (3 * sWaiting + 3 > sTriangles.size()) // grows to the largest drawing once
-                    sTriangles.resize(std::max<size_t>(3 * sWaiting + 3, 2 * sTriangles.size()));
-                RwUInt32* const t = &sTriangles[3 * sWaiting++];
-                t[0] = static_cast<RwUInt32>(ia);
-                t[1] = static_cast<RwUInt32>(ib);
-                t[2] = static_cast<RwUInt32>(ic);
-                return;
-            }
-            drawWaiting();
-            drawCameraTriangle(proj, *a, *b, *c, hostRenderTriangle);
+            triangle(place(a), place(b), place(c));
         },
         [&](RwInt32 i, RwInt32 j) {
             const hostCamVertex *a, *b;
@@ -251,11 +289,17 @@ void* transform(RwIm3DVertex* vertices, RwUInt32 numVertices, RwMatrix* ltm, RwU
     else
         toCamera = cam->viewMatrix;
     sBatch.resize(numVertices);
+    const RwMatrix& m = toCamera;
     for (RwUInt32 i = 0; i < numVertices; i++) {
         const RwIm3DVertex& in = vertices[i];
         RwV3d p{0.0f, 0.0f, 0.0f};
-        if (flags & rwIM3D_VERTEXXYZ)
-            RwV3dTransformPoints(&p, &in.objVertex, 1, &toCamera);
+        if (flags & rwIM3D_VERTEXXYZ) {
+            // RwV3dTransformPoints' sums, in its order
+            const RwV3d o = in.objVertex;
+            p = {o.x * m.right.x + o.y * m.up.x + o.z * m.at.x + m.pos.x,
+                 o.x * m.right.y + o.y * m.up.y + o.z * m.at.y + m.pos.y,
+                 o.x * m.right.z + o.y * m.up.z + o.z * m.at.z + m.pos.z};
+        }
         hostCamVertex& c = sBatch[i];
         c.x = p.x;
         c.y = p.y;

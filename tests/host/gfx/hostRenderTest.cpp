@@ -1536,6 +1536,81 @@ TEST_F(renderTest, TinyTrianglesAndSliversCoverExactlyThePixelCentresTheFillRule
     RwRasterDestroy(white);
 }
 
+// Small triangles whose boxes are up to sixteen pixels across and sixteen rows tall (the
+// set-up finds their covered pixels a row at a time), and a few a little larger (whose rows
+// are walked from the edges), at each instruction-set level, untextured and copied, textured
+// and blended, and with perspective added by alpha (a bolt's strips): every one covers
+// exactly the pixel centres the fill rule gives, those over no centre nothing.
+TEST_F(renderTest, TrianglesUpToSixteenPixelsAcrossCoverThePixelCentresTheFillRuleGivesAtEveryLevel) {
+    constexpr int W = 40, H = 28;
+    testCamera cam(W, H);
+    lcg rnd{1618};
+    RwRaster* white = RwRasterCreate(4, 4, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    std::memset(RwRasterLock(white, 0, rwRASTERLOCKWRITE), 255, 4 * 4 * 4);
+    RwRasterUnlock(white);
+    // A corner's coordinate from `at` to `at + reach`: on the 1/16 grid, half the time on a
+    // pixel centre.
+    auto near = [&](int at, int reach) {
+        const int k = rnd.pick(reach * 16 + 1);
+        const double d = rnd.pick(2) ? k / 16.0 : std::floor(k / 16.0) + 0.5;
+        return at + d;
+    };
+    int none = 0, some = 0, wide = 0;
+    for (int widest : {0, 1, 2}) {
+        hostRenderSetWideRuns(widest);
+        for (int n = 0; n < 600; n++) {
+            SCOPED_TRACE(::testing::Message() << "level " << widest << ", triangle " << n);
+            const int kind = n % 3;
+            // Long and flat, tall and thin, or both ways up to 17 pixels.
+            const int shape = rnd.pick(3);
+            const int across = shape == 1 ? 3 : 17, down = shape == 0 ? 4 : 17;
+            const int bx = 1 + rnd.pick(W - across - 2), by = 1 + rnd.pick(H - down - 2);
+            point2 t[3];
+            for (point2& p : t)
+                p = {near(bx, across), near(by, down)};
+            const double spanX = std::max({t[0].x, t[1].x, t[2].x}) -
+                                 std::min({t[0].x, t[1].x, t[2].x});
+            wide += spanX > 9.0;
+            RwRGBA clear{0, 0, 0, 0};
+            RwCameraClear(cam.camera, &clear, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+            hostRenderResetStates();
+            RwCameraBeginUpdate(cam.camera);
+            if (kind == 1) {
+                RwRenderStateSet(rwRENDERSTATETEXTURERASTER, white);
+                setState(rwRENDERSTATESRCBLEND, rwBLENDSRCALPHA);
+                setState(rwRENDERSTATEDESTBLEND, rwBLENDINVSRCALPHA);
+            } else if (kind == 2) {
+                setState(rwRENDERSTATESRCBLEND, rwBLENDSRCALPHA);
+                setState(rwRENDERSTATEDESTBLEND, rwBLENDONE);
+            }
+            RwIm2DVertex v[3];
+            for (int i = 0; i < 3; i++)
+                v[i] = im2d(static_cast<float>(t[i].x), static_cast<float>(t[i].y), 0.5f, 200, 100,
+                            50, 255, 0.25f * static_cast<float>(i), 0.5f,
+                            kind == 2 ? 0.5f + 0.25f * static_cast<float>(i) : 1.0f);
+            RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, v, 3);
+            RwCameraEndUpdate(cam.camera);
+            int drawn = 0;
+            for (int y = 0; y < H; y++)
+                for (int x = 0; x < W; x++) {
+                    const bool expected = centreDrawn(t, x, y);
+                    drawn += expected;
+                    ASSERT_EQ(cam.pixel(x, y)[3] == 255, expected)
+                        << x << "," << y << " of (" << t[0].x << ", " << t[0].y << "), ("
+                        << t[1].x << ", " << t[1].y << "), (" << t[2].x << ", " << t[2].y << ")";
+                }
+            (drawn == 0 ? none : some)++;
+        }
+    }
+    hostRenderSetWideRuns(2);
+    // Every kind of case really occurs.
+    EXPECT_GT(none, 50);
+    EXPECT_GT(some, 900);
+    EXPECT_GT(wide, 400);
+    hostRenderResetStates();
+    RwRasterDestroy(white);
+}
+
 // A mesh of small triangles, blended at half alpha over black, draws each pixel centre it
 // covers once: every pixel inside it shows what one drawing of one large quad gives.
 TEST_F(renderTest, AMeshOfSmallTrianglesDrawsEachPixelOnce) {
