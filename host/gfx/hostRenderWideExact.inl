@@ -575,10 +575,24 @@ QV27_WIDE void shadedRowsWide(const spanContext& c, const triangleRows& t, const
                 continue;
             const int py = band + j;
             const size_t rowIndex = W * static_cast<size_t>(py);
-            // The row's values at its pixel 0, as the pixel loop finds them.
+            // The row's values at its pixel 0, as the pixel loop finds them: those the states
+            // read.
             __m256d rowVal[8];
-            for (int i = 0; i < 8; i++)
-                rowVal[i] = _mm256_set1_pd(t.plane[i] + t.stepY[i] * static_cast<double>(py));
+            const double y = py;
+            auto rowAt = [&](int i) QV27_WIDE __attribute__((always_inline)) {
+                rowVal[i] = _mm256_set1_pd(t.plane[i] + t.stepY[i] * y);
+            };
+            if (zRead)
+                rowAt(0);
+            if (perspective)
+                rowAt(1);
+            if (!flatShade)
+                for (int i = 2; i < 6; i++)
+                    rowAt(i);
+            if (tex) {
+                rowAt(6);
+                rowAt(7);
+            }
             for (int px = xs; px <= xe; px += 4) {
                 __m128i alive = _mm_cmpgt_epi32(_mm_set1_epi32(xe - px + 1), laneIndex);
                 const __m256d k =
