@@ -1,9 +1,10 @@
-// drawExactRows' texel addressing and rows eight pixels at a time (hostRenderWideExact.cpp,
-// hostRenderWideRegsExact.cpp), included once in each with QV27_WIDE naming the instruction
-// set and QV27_EXACT_TABLE the table it fills (see hostRenderDraw.h). Every coordinate,
-// floor, weight and sum is the baseline loops' own operation on more lanes, so the pixels
-// are theirs bit for bit. A row's pixels are eight to a register as the stepped runs hold
-// them: each 16-bit register of texels holds pixels 0, 1 and 4, 5 (or 2, 3 and 6, 7).
+// drawExactRows' texel addressing and rows eight pixels at a time, and drawShadedRows' rows
+// four at a time (hostRenderWideExact.cpp, hostRenderWideRegsExact.cpp), included once in each
+// with QV27_WIDE naming the instruction set and QV27_EXACT_TABLE the table it fills (see
+// hostRenderDraw.h). Every coordinate, floor, weight and sum is the baseline loops' own
+// operation on more lanes, so the pixels are theirs bit for bit. A row's pixels are eight to a
+// register as the stepped runs hold them: each 16-bit register of texels holds pixels 0, 1 and
+// 4, 5 (or 2, 3 and 6, 7); drawShadedRows' four are in order, pixels 0 and 1 in the low half.
 #if QV27_WIDE_RUNS
 namespace hostRenderDraw {
 namespace {
