@@ -280,6 +280,11 @@ struct exactWideRuns {
                     int32_t* a, int32_t* b, int32_t* w);
     // Pixels xs to xe of the row (the texel arrays hold at least xe + 8 entries).
     void (*row)(const exactWideRow& r, int xs, int xe);
+    // drawShadedRows' triangle four pixels at a time, untextured or textured wrapping over
+    // powers of two or clamped both ways (spanContext's fastWrap or fastClamp), under the
+    // EXACT_ blend `blend`: the pixels and depths of its pixel loop.
+    void (*shaded)(const spanContext& c, const triangleRows& t, const float flat[4], bool flatShade,
+                   bool perspective, int blend);
 };
 #if QV27_WIDE_RUNS
 extern const exactWideRuns kWide256Exact, kWideRegsExact;

@@ -808,13 +808,18 @@ void shadedRows(const spanContext& c, const triangleRows& t, const float flat[4]
     }
 }
 
+// The context's blend as one of EXACT_.
+int exactBlendOf(const spanContext& c) {
+    return c.blend == spanContext::BLEND_COPY ? EXACT_COPY
+           : c.blend == spanContext::BLEND_ALPHA
+               ? EXACT_ALPHA
+               : exactBlendOf(sStates.srcBlend, sStates.destBlend);
+}
+
 template <bool PERSPECTIVE>
 void shadedRowsBlend(const spanContext& c, const triangleRows& t, const float flat[4],
                      bool flatShade) {
-    const int blend = c.blend == spanContext::BLEND_COPY ? EXACT_COPY
-                      : c.blend == spanContext::BLEND_ALPHA
-                          ? EXACT_ALPHA
-                          : exactBlendOf(sStates.srcBlend, sStates.destBlend);
+    const int blend = exactBlendOf(c);
     if (blend == EXACT_ADD)
         shadedRows<PERSPECTIVE, EXACT_ADD>(c, t, flat, flatShade, blend);
     else
@@ -828,6 +833,15 @@ void shadedRowsBlend(const spanContext& c, const triangleRows& t, const float fl
 __attribute__((noinline)) void drawShadedRows(const spanContext& c, const triangleRows& t,
                                               const float flat[4], bool flatShade,
                                               bool perspective) {
+    // Four pixels at a time where the processor can, the texel numbers of a texture in 32 bits.
+    const exactWideRuns* const wide = sExactWide;
+    const RwRaster* const tex = c.tex;
+    if (wide && sSimd &&
+        (!tex || ((c.fastWrap || c.fastClamp) &&
+                  static_cast<int64_t>(tex->width) * tex->height <= INT32_MAX))) {
+        wide->shaded(c, t, flat, flatShade, perspective, exactBlendOf(c));
+        return;
+    }
     if (perspective)
         shadedRowsBlend<true>(c, t, flat, flatShade);
     else

@@ -1,9 +1,10 @@
-// drawExactRows' texel addressing and rows eight pixels at a time (hostRenderWideExact.cpp,
-// hostRenderWideRegsExact.cpp), included once in each with QV27_WIDE naming the instruction
-// set and QV27_EXACT_TABLE the table it fills (see hostRenderDraw.h). Every coordinate,
-// floor, weight and sum is the baseline loops' own operation on more lanes, so the pixels
-// are theirs bit for bit. A row's pixels are eight to a register as the stepped runs hold
-// them: each 16-bit register of texels holds pixels 0, 1 and 4, 5 (or 2, 3 and 6, 7).
+// drawExactRows' texel addressing and rows eight pixels at a time, and drawShadedRows' rows
+// four at a time (hostRenderWideExact.cpp, hostRenderWideRegsExact.cpp), included once in each
+// with QV27_WIDE naming the instruction set and QV27_EXACT_TABLE the table it fills (see
+// hostRenderDraw.h). Every coordinate, floor, weight and sum is the baseline loops' own
+// operation on more lanes, so the pixels are theirs bit for bit. A row's pixels are eight to a
+// register as the stepped runs hold them: each 16-bit register of texels holds pixels 0, 1 and
+// 4, 5 (or 2, 3 and 6, 7); drawShadedRows' four are in order, pixels 0 and 1 in the low half.
 #if QV27_WIDE_RUNS
 namespace hostRenderDraw {
 namespace {
@@ -360,10 +361,339 @@ QV27_WIDE void exactRowWide(const exactWideRow& r, int xs, int xe) {
     }
 }
 
+// The 16-bit channels of four pixels (red to alpha of pixels 0 and 1 in the low half, of 2 and
+// 3 in the high) blended onto the target's d by blend (the factors srcBlend and destBlend where
+// it is EXACT_FACTORS): exactBlendPixel's sums, each held at 255 by the pack that follows.
+QV27_WIDE inline __attribute__((always_inline)) __m256i shadedBlend(int blend, __m256i s, __m256i d,
+                                                                    int srcBlend, int destBlend) {
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    switch (blend) {
+    case EXACT_COPY:
+        return s;
+    case EXACT_ALPHA:
+        return div255Exact(_mm256_add_epi16(_mm256_mullo_epi16(s, sa),
+                                            _mm256_mullo_epi16(d, _mm256_sub_epi16(full, sa))));
+    case EXACT_ADD:
+        return _mm256_add_epi16(d, div255Exact(_mm256_mullo_epi16(s, sa)));
+    case EXACT_ALPHA_ONLY:
+        return div255Exact(_mm256_mullo_epi16(s, sa));
+    case EXACT_ONE_ONE:
+        return _mm256_add_epi16(d, s);
+    case EXACT_INVERT:
+        return div255Exact(_mm256_mullo_epi16(s, _mm256_sub_epi16(full, d)));
+    case EXACT_DARKEN:
+        return div255Exact(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, s)));
+    case EXACT_MULTIPLY:
+        return div255Exact(_mm256_mullo_epi16(d, s));
+    default:
+        break;
+    }
+    // blendFactor's factors a channel at a time; s sf + d df (up to twice 255 x 255) in 32-bit
+    // lanes, held where the quotient reaches 255 (64 898 on) so that 16 bits take it.
+    const __m256i da = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(d, 0xFF), 0xFF);
+    const __m256i alphaLanes = _mm256_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull));
+    auto factor = [&](int mode, bool source) QV27_WIDE __attribute__((always_inline)) {
+        switch (mode) {
+        case rwBLENDZERO:
+            return _mm256_setzero_si256();
+        case rwBLENDONE:
+            return full;
+        case rwBLENDSRCCOLOR:
+            return s;
+        case rwBLENDINVSRCCOLOR:
+            return _mm256_sub_epi16(full, s);
+        case rwBLENDSRCALPHA:
+            return sa;
+        case rwBLENDINVSRCALPHA:
+            return _mm256_sub_epi16(full, sa);
+        case rwBLENDDESTALPHA:
+            return da;
+        case rwBLENDINVDESTALPHA:
+            return _mm256_sub_epi16(full, da);
+        case rwBLENDDESTCOLOR:
+            return d;
+        case rwBLENDINVDESTCOLOR:
+            return _mm256_sub_epi16(full, d);
+        case rwBLENDSRCALPHASAT:
+            return _mm256_blendv_epi8(_mm256_min_epi16(sa, _mm256_sub_epi16(full, da)), full,
+                                      alphaLanes);
+        default:
+            return source ? full : _mm256_setzero_si256();
+        }
+    };
+    const __m256i sf = factor(srcBlend, true), df = factor(destBlend, false);
+    const __m256i most = _mm256_set1_epi32(64898);
+    const __m256i lo = _mm256_min_epi32(
+        _mm256_madd_epi16(_mm256_unpacklo_epi16(s, d), _mm256_unpacklo_epi16(sf, df)), most);
+    const __m256i hi = _mm256_min_epi32(
+        _mm256_madd_epi16(_mm256_unpackhi_epi16(s, d), _mm256_unpackhi_epi16(sf, df)), most);
+    return div255Exact(_mm256_packus_epi32(lo, hi));
+}
+
+// exactWideRuns::shaded: the rows of shadedRows (hostRenderSpans.cpp), four pixels of a row at
+// a time. Each lane does the pixel loop's operations on its pixel: the planes' values at the
+// pixel in double precision (each value of the row from the planes, then the pixel's from the
+// row's, times 1 / q with perspective), rounded to floats, the colours to bytes; the depth
+// tests, the texel sample (sampleWrap's or sampleClamp's, the same floors, texels and
+// weights), the alpha compare and the blend's sums as there, so the pixels and depths are
+// the loop's bit for bit. A lane whose texel coordinates are beyond the samplers' reach has
+// the group's texels sampled one pixel at a time, as the loop samples them. Lanes past the
+// run neither read nor write the target.
+QV27_WIDE void shadedRowsWide(const spanContext& c, const triangleRows& t, const float flat[4],
+                              bool flatShade, bool perspective, int blend) {
+    const int srcBlend = sStates.srcBlend, destBlend = sStates.destBlend;
+    const bool vertexAlpha = c.vertexAlpha;
+    const bool early = c.early, zTest = c.zTest, zWrite = c.zWrite, zRead = zTest || zWrite;
+    const RwRaster* const tex = c.tex;
+    const bool linear = c.linear, clamped = c.fastClamp;
+    const size_t W = static_cast<size_t>(sColour->width);
+    RwUInt8* const pixels = sColour->pixels;
+    float* const zbuf = c.zbuf;
+    const bool alphaAll = c.alphaRange && c.alphaLo == 0 && c.alphaHi == 255;
+    uint32_t keepBits = 0; // the bytes of the channels not written
+    for (int i = 0; i < 4; i++)
+        if (i < c.first || i >= c.last)
+            keepBits |= 0xFFu << (8 * i);
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(keepBits));
+    const __m256i flatColour = _mm256_set1_epi64x(static_cast<long long>(
+        static_cast<uint64_t>(toByte(flat[0])) | static_cast<uint64_t>(toByte(flat[1])) << 16 |
+        static_cast<uint64_t>(toByte(flat[2])) << 32 |
+        static_cast<uint64_t>(vertexAlpha ? toByte(flat[3]) : 255) << 48));
+
+    const __m256d laneNumbers = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    const __m256d one = _mm256_set1_pd(1.0), zeroD = _mm256_setzero_pd();
+    const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
+    __m256d stepX[8];
+    for (int i = 0; i < 8; i++)
+        stepX[i] = _mm256_set1_pd(t.stepX[i]);
+    const __m128 opaque = _mm_set1_ps(255.0f);
+
+    // The texture's sizes and masks.
+    const int texW = tex ? tex->width : 1, texH = tex ? tex->height : 1;
+    const int* const texels = tex ? reinterpret_cast<const int*>(tex->pixels) : nullptr;
+    const __m256d sizeU = _mm256_set1_pd(static_cast<double>(texW));
+    const __m256d sizeV = _mm256_set1_pd(static_cast<double>(texH));
+    const __m256d reach = _mm256_set1_pd(1e9), sign = _mm256_set1_pd(-0.0);
+    const __m256d half = _mm256_set1_pd(0.5), w256 = _mm256_set1_pd(256.0);
+    const __m128i lastU = _mm_set1_epi32(clamped ? texW - 1 : c.wmask);
+    const __m128i lastV = _mm_set1_epi32(clamped ? texH - 1 : c.hmask);
+    const __m128i texRow = _mm_set1_epi32(texW);
+    const __m128i oneI = _mm_set1_epi32(1), zeroI = _mm_setzero_si128();
+
+    // The four texels of the lanes at texel coordinates (u, v), in 16-bit channels as the
+    // colours are held.
+    auto sample = [&](__m128 u, __m128 v, __m128i alive) QV27_WIDE __attribute__((always_inline)) {
+        const __m256d ud = _mm256_cvtps_pd(u), vd = _mm256_cvtps_pd(v);
+        __m256d fx = _mm256_mul_pd(ud, sizeU), fy = _mm256_mul_pd(vd, sizeV);
+        if (linear) {
+            fx = _mm256_sub_pd(fx, half);
+            fy = _mm256_sub_pd(fy, half);
+        }
+        const __m256d flx = _mm256_floor_pd(fx), fly = _mm256_floor_pd(fy);
+        // sampleWrap's point sample tests the floors, the others the coordinates themselves.
+        const bool floors = !clamped && !linear;
+        const __m256d inReach = _mm256_and_pd(
+            _mm256_cmp_pd(_mm256_andnot_pd(sign, floors ? flx : fx), reach, _CMP_LT_OQ),
+            _mm256_cmp_pd(_mm256_andnot_pd(sign, floors ? fly : fy), reach, _CMP_LT_OQ));
+        const int need = _mm_movemask_ps(_mm_castsi128_ps(alive));
+        if ((_mm256_movemask_pd(inReach) & need) != need) {
+            // Through the sampler itself, as the pixel loop takes them.
+            alignas(16) float us[4], vs[4];
+            alignas(32) int16_t out[16] = {};
+            _mm_store_ps(us, u);
+            _mm_store_ps(vs, v);
+            for (int j = 0; j < 4; j++) {
+                if (!((need >> j) & 1))
+                    continue;
+                const rgba s = clamped ? sampleClamp(c, us[j], vs[j]) : sampleWrap(c, us[j], vs[j]);
+                for (int i = 0; i < 4; i++)
+                    out[4 * j + i] = static_cast<int16_t>(s.c[i]);
+            }
+            return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
+        }
+        // Texel numbers of lanes outside the run come from whatever their coordinates are,
+        // but the wrap or the clamp keeps them inside the texture.
+        const __m128i x0 = _mm256_cvttpd_epi32(flx), y0 = _mm256_cvttpd_epi32(fly);
+        auto place = [&](__m128i i, __m128i last) QV27_WIDE __attribute__((always_inline)) {
+            return clamped ? _mm_min_epi32(_mm_max_epi32(i, zeroI), last) : _mm_and_si128(i, last);
+        };
+        const __m128i xa = place(x0, lastU);
+        const __m128i rowA = _mm_mullo_epi32(place(y0, lastV), texRow);
+        const __m256i t00 =
+            _mm256_cvtepu8_epi16(_mm_i32gather_epi32(texels, _mm_add_epi32(rowA, xa), 4));
+        if (!linear)
+            return t00;
+        const __m128i xb = place(_mm_add_epi32(x0, oneI), lastU);
+        const __m128i rowB = _mm_mullo_epi32(place(_mm_add_epi32(y0, oneI), lastV), texRow);
+        const __m256i t10 =
+            _mm256_cvtepu8_epi16(_mm_i32gather_epi32(texels, _mm_add_epi32(rowA, xb), 4));
+        const __m256i t01 =
+            _mm256_cvtepu8_epi16(_mm_i32gather_epi32(texels, _mm_add_epi32(rowB, xa), 4));
+        const __m256i t11 =
+            _mm256_cvtepu8_epi16(_mm_i32gather_epi32(texels, _mm_add_epi32(rowB, xb), 4));
+        const __m128i wx =
+            _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(fx, flx), w256), half));
+        const __m128i wy =
+            _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(fy, fly), w256), half));
+        // u's weights (256 - w, w) in each pixel's four 16-bit channels; each blend across,
+        // less 32768, fits 16 bits.
+        const __m128i wx2 = _mm_or_si128(wx, _mm_slli_epi32(wx, 16));
+        const __m256i wxs =
+            _mm256_set_m128i(_mm_unpackhi_epi32(wx2, wx2), _mm_unpacklo_epi32(wx2, wx2));
+        const __m256i ixs = _mm256_sub_epi16(_mm256_set1_epi16(256), wxs);
+        const __m256i bias16 = _mm256_set1_epi16(static_cast<short>(0x8000));
+        const __m256i top = _mm256_sub_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(t00, ixs), _mm256_mullo_epi16(t10, wxs)), bias16);
+        const __m256i bottom = _mm256_sub_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(t01, ixs), _mm256_mullo_epi16(t11, wxs)), bias16);
+        // v's weights (256 - w in the low half, w in the high) of pixels 0 and 2, then 1 and
+        // 3, a 32-bit lane each; the weighted pair gives the sum less 32768 x 256, which back
+        // restores with the rounding half.
+        const __m256i wyPair = _mm256_castsi128_si256(
+            _mm_or_si128(_mm_slli_epi32(wy, 16), _mm_sub_epi32(_mm_set1_epi32(256), wy)));
+        const __m256i wy02 =
+            _mm256_permutevar8x32_epi32(wyPair, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
+        const __m256i wy13 =
+            _mm256_permutevar8x32_epi32(wyPair, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+        const __m256i back = _mm256_set1_epi32(32768 * 256 + 32768);
+        auto down = [&](__m256i pairs, __m256i weights) QV27_WIDE __attribute__((always_inline)) {
+            return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), back), 16);
+        };
+        return _mm256_packs_epi32(down(_mm256_unpacklo_epi16(top, bottom), wy02),
+                                  down(_mm256_unpackhi_epi16(top, bottom), wy13));
+    };
+
+    rowWalker walk(t, true);
+    constexpr int BAND = 32;
+    int runStart[BAND], runEnd[BAND];
+    for (int band = walk.first; band <= walk.end; band += BAND) {
+        const int rows = std::min(BAND, walk.end - band + 1);
+        walk.fill(t, rows, runStart, runEnd);
+        for (int j = 0; j < rows; j++) {
+            const int xs = runStart[j], xe = runEnd[j];
+            if (xs > xe)
+                continue;
+            const int py = band + j;
+            const size_t rowIndex = W * static_cast<size_t>(py);
+            // The row's values at its pixel 0, as the pixel loop finds them: those the states
+            // read.
+            __m256d rowVal[8];
+            const double y = py;
+            auto rowAt = [&](int i) QV27_WIDE __attribute__((always_inline)) {
+                rowVal[i] = _mm256_set1_pd(t.plane[i] + t.stepY[i] * y);
+            };
+            if (zRead)
+                rowAt(0);
+            if (perspective)
+                rowAt(1);
+            if (!flatShade)
+                for (int i = 2; i < 6; i++)
+                    rowAt(i);
+            if (tex) {
+                rowAt(6);
+                rowAt(7);
+            }
+            for (int px = xs; px <= xe; px += 4) {
+                __m128i alive = _mm_cmpgt_epi32(_mm_set1_epi32(xe - px + 1), laneIndex);
+                const __m256d k =
+                    _mm256_add_pd(_mm256_set1_pd(static_cast<double>(px)), laneNumbers);
+                const size_t index = rowIndex + static_cast<size_t>(px);
+                __m128 depth = _mm_setzero_ps(), old = _mm_setzero_ps();
+                auto depthStage = [&] QV27_WIDE __attribute__((always_inline)) {
+                    if (zTest)
+                        alive = _mm_and_si128(alive,
+                                              _mm_castps_si128(_mm_cmp_ps(depth, old, _CMP_LE_OQ)));
+                    if (zWrite)
+                        _mm_maskstore_ps(zbuf + index, alive, depth);
+                };
+                if (zRead) {
+                    const __m128 z =
+                        _mm256_cvtpd_ps(_mm256_add_pd(rowVal[0], _mm256_mul_pd(stepX[0], k)));
+                    // Below 0 to 0, above 1 to 1: the minimum and maximum hand on their second
+                    // operand where one is a NaN or both are zeros, so a NaN and a -0 stay.
+                    depth = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), z));
+                    old = _mm_maskload_ps(zbuf + index, alive);
+                    if (early) {
+                        depthStage();
+                        if (_mm_testz_si128(alive, alive))
+                            continue;
+                    }
+                }
+                __m256d inv = one;
+                if (perspective) {
+                    const __m256d q = _mm256_add_pd(rowVal[1], _mm256_mul_pd(stepX[1], k));
+                    inv = _mm256_blendv_pd(one, _mm256_div_pd(one, q),
+                                           _mm256_cmp_pd(q, zeroD, _CMP_NEQ_UQ));
+                }
+                // Value i of the planes at the lanes' pixels, as floats.
+                auto at = [&](int i) QV27_WIDE __attribute__((always_inline)) {
+                    __m256d d = _mm256_add_pd(rowVal[i], _mm256_mul_pd(stepX[i], k));
+                    if (perspective)
+                        d = _mm256_mul_pd(d, inv);
+                    return _mm256_cvtpd_ps(d);
+                };
+                __m256i src = flatColour;
+                if (!flatShade) {
+                    // toBytes of red and green, then of blue and alpha, each channel's four
+                    // lanes side by side; then a pixel's four channels side by side.
+                    auto bytes = [&](__m128 a, __m128 b) QV27_WIDE __attribute__((always_inline)) {
+                        const __m256 f = _mm256_set_m128(b, a);
+                        const __m256 above = _mm256_cmp_ps(f, _mm256_setzero_ps(), _CMP_GT_OQ);
+                        const __m256 top = _mm256_cmp_ps(f, _mm256_set1_ps(255.0f), _CMP_GE_OQ);
+                        const __m256i near = _mm256_and_si256(
+                            _mm256_cvttps_epi32(_mm256_add_ps(f, _mm256_set1_ps(0.5f))),
+                            _mm256_castps_si256(above));
+                        return _mm256_blendv_epi8(near, _mm256_set1_epi32(255),
+                                                  _mm256_castps_si256(top));
+                    };
+                    const __m256i rg = bytes(at(2), at(3));
+                    const __m256i ba = bytes(at(4), vertexAlpha ? at(5) : opaque);
+                    // rb: red then blue of the four pixels, ga: green then alpha
+                    const __m256i packed = _mm256_packs_epi32(rg, ba);
+                    const __m128i rb = _mm256_castsi256_si128(packed);
+                    const __m128i ga = _mm256_extracti128_si256(packed, 1);
+                    const __m128i rgPairs = _mm_unpacklo_epi16(rb, ga);
+                    const __m128i baPairs = _mm_unpackhi_epi16(rb, ga);
+                    src = _mm256_set_m128i(_mm_unpackhi_epi32(rgPairs, baPairs),
+                                           _mm_unpacklo_epi32(rgPairs, baPairs));
+                }
+                if (tex)
+                    src = div255Exact(_mm256_mullo_epi16(src, sample(at(6), at(7), alive)));
+                if (!alphaAll) {
+                    const __m128i alpha = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+                        _mm256_srli_epi64(src, 48), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+                    if (c.alphaRange) {
+                        const __m128i outside =
+                            _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(c.alphaLo), alpha),
+                                         _mm_cmpgt_epi32(alpha, _mm_set1_epi32(c.alphaHi)));
+                        alive = _mm_andnot_si128(outside, alive);
+                    } else {
+                        alive = _mm_and_si128(alive, _mm_i32gather_epi32(c.alphaMask, alpha, 4));
+                    }
+                }
+                if (zRead && !early)
+                    depthStage();
+                if (_mm_testz_si128(alive, alive))
+                    continue;
+                int* const p = reinterpret_cast<int*>(pixels + index * 4);
+                const __m128i dst = _mm_maskload_epi32(p, alive);
+                const __m256i out =
+                    shadedBlend(blend, src, _mm256_cvtepu8_epi16(dst), srcBlend, destBlend);
+                const __m128i bytes =
+                    _mm_packus_epi16(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
+                _mm_maskstore_epi32(
+                    p, alive,
+                    _mm_or_si128(_mm_andnot_si128(keep, bytes), _mm_and_si128(keep, dst)));
+            }
+        }
+    }
+}
+
 } // namespace
 
 // (A constant: no code of this unit runs before the table is chosen.)
-constinit const exactWideRuns QV27_EXACT_TABLE = {exactAddressWide, exactRowWide};
+constinit const exactWideRuns QV27_EXACT_TABLE = {exactAddressWide, exactRowWide, shadedRowsWide};
 
 } // namespace hostRenderDraw
 #endif

@@ -893,14 +893,16 @@ TEST_F(renderTest, SmallTrianglesOnTargetsNarrowerThanAPieceMatchThePixelLoop) {
 
 namespace {
 
-// Triangles without perspective under states the stepped runs do not take (see
-// pickOtherStates; copy and alpha blends only over clamped or mirrored texels, textures
-// whose sizes are not powers of two, or with the adding stages), drawn on a target of
-// noise with depth: long thin and small triangles, screen-aligned quads (the texel row the
-// same along a row, as the screen passes draw) and turned ones. With pixelPipeline the
-// pixel counter is on, which sends every pixel through the per-pixel pipeline.
+// Triangles under states the stepped runs do not take (see pickOtherStates; copy and alpha
+// blends only over clamped or mirrored texels, textures whose sizes are not powers of two, or
+// with the adding stages), drawn on a target of noise with depth: long thin and small
+// triangles, screen-aligned quads (the texel row the same along a row, as the screen passes
+// draw) and turned ones; without perspective, or with each corner's q at random (as the
+// lightning's strips and the water's reflection have it). With pixelPipeline the pixel
+// counter is on, which sends every pixel through the per-pixel pipeline.
 std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
-                                     const std::vector<RwRaster*>& textures) {
+                                     const std::vector<RwRaster*>& textures,
+                                     bool perspective = false) {
     constexpr int W = 83, H = 47;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
@@ -957,7 +959,7 @@ std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
             p.x = rnd.in(-10, W + 10);
             p.y = rnd.in(-10, H + 10);
             p.z = rnd.in(-0.1f, 1.1f);
-            p.q = 1.0f;
+            p.q = perspective ? rnd.in(0.05f, 2.0f) : 1.0f;
             p.r = rnd.in(0, 255);
             p.g = rnd.in(0, 255);
             p.b = rnd.in(0, 255);
@@ -1032,42 +1034,47 @@ std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
 } // namespace
 
 // The screen passes' states (other blends, the adding stages, clamped texels, textures of
-// any size) give, four and eight pixels at a time at every instruction-set level and pixel
-// by pixel, the very pixels and depths of the per-pixel pipeline.
+// any size) give, without perspective and with it, four and eight pixels at a time at every
+// instruction-set level and pixel by pixel, the very pixels and depths of the per-pixel
+// pipeline.
 TEST_F(renderTest, OtherStatesDrawThePixelsOfThePixelPipeline) {
     lcg rnd{31337};
     std::vector<RwRaster*> textures;
     for (auto [w, h] : {std::pair{128, 128}, {8, 8}, {1, 4}, {64, 60}, {5, 3}, {37, 1}, {2, 2}})
         textures.push_back(noiseTexture(rnd, w, h));
-    const std::vector<uint8_t> pipeline = drawOtherStates(true, true, textures);
-    constexpr size_t kPixels = 83 * 47;
-    // The drawing covers most of the picture.
-    size_t drawn = 0;
-    {
-        const std::vector<uint8_t> none = [&] {
-            lcg fill{9001};
-            std::vector<uint8_t> bytes(kPixels * 4);
-            for (uint8_t& b : bytes)
-                b = static_cast<uint8_t>(fill.next() >> 24);
-            return bytes;
-        }();
-        for (size_t i = 0; i < kPixels; i++)
-            drawn += !std::equal(none.begin() + i * 4, none.begin() + i * 4 + 4,
-                                 pipeline.begin() + i * 4);
-    }
-    EXPECT_GT(drawn, kPixels * 9 / 10);
-    expectEveryLevelDraws(pipeline, [&] { return drawOtherStates(true, false, textures); });
-    {
-        SCOPED_TRACE("pixel by pixel");
-        const std::vector<uint8_t> runs = drawOtherStates(false, false, textures);
-        ASSERT_EQ(runs.size(), pipeline.size());
-        size_t differ = 0, first = runs.size();
-        for (size_t i = 0; i < runs.size(); i++)
-            if (runs[i] != pipeline[i]) {
-                differ++;
-                first = std::min(first, i);
-            }
-        EXPECT_EQ(differ, 0u) << "first differing byte " << first;
+    for (bool perspective : {false, true}) {
+        SCOPED_TRACE(perspective ? "with perspective" : "without perspective");
+        const std::vector<uint8_t> pipeline = drawOtherStates(true, true, textures, perspective);
+        constexpr size_t kPixels = 83 * 47;
+        // The drawing covers most of the picture.
+        size_t drawn = 0;
+        {
+            const std::vector<uint8_t> none = [&] {
+                lcg fill{9001};
+                std::vector<uint8_t> bytes(kPixels * 4);
+                for (uint8_t& b : bytes)
+                    b = static_cast<uint8_t>(fill.next() >> 24);
+                return bytes;
+            }();
+            for (size_t i = 0; i < kPixels; i++)
+                drawn += !std::equal(none.begin() + i * 4, none.begin() + i * 4 + 4,
+                                     pipeline.begin() + i * 4);
+        }
+        EXPECT_GT(drawn, kPixels * 9 / 10);
+        expectEveryLevelDraws(pipeline,
+                              [&] { return drawOtherStates(true, false, textures, perspective); });
+        {
+            SCOPED_TRACE("pixel by pixel");
+            const std::vector<uint8_t> runs = drawOtherStates(false, false, textures, perspective);
+            ASSERT_EQ(runs.size(), pipeline.size());
+            size_t differ = 0, first = runs.size();
+            for (size_t i = 0; i < runs.size(); i++)
+                if (runs[i] != pipeline[i]) {
+                    differ++;
+                    first = std::min(first, i);
+                }
+            EXPECT_EQ(differ, 0u) << "first differing byte " << first;
+        }
     }
     for (RwRaster* t : textures)
         RwRasterDestroy(t);
