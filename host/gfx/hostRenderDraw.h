@@ -267,8 +267,8 @@ struct exactWideRow {
 // What drawExactRows' wide rows need of a triangle beyond its rows' settings.
 struct exactWideTriangle {
     const triangleRows* t;
-    bool columnsOnce; // u the same down every column: its texels found once (u arrays)
-    bool rowV;        // v the same along every row: found once a row (vOnce)
+    bool columnsOnce;    // u the same down every column: its texels found once (u arrays)
+    bool rowV;           // v the same along every row: found once a row (vOnce)
     bool uInRow, vInRow; // found inside the row from its plane (else in the arrays)
     bool flatShade, colourOnce, vertexAlpha;
     const int* flatSrc; // the flat colour (flatShade)
@@ -692,6 +692,16 @@ inline __attribute__((always_inline)) void countRow(int py, int xs, int xe, cons
         const __m128d two = _mm_set1_pd(2.0), four = _mm_set1_pd(4.0);
         const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
         const float* const zrow = zbuf + rowIndex;
+        if (stepX[0] == 0.0) {
+            // A depth the same along the row (an occlusion query's flat rectangle): found once
+            // and held as below, then compared with four entries at a time.
+            const __m128 depth = _mm_max_ps(
+                zeroF, _mm_min_ps(oneF, _mm_set1_ps(static_cast<float>(
+                                            rowVal[0] + stepX[0] * static_cast<double>(px)))));
+            for (; px + 3 <= xe; px += 4)
+                passed += static_cast<RwUInt32>(std::popcount(static_cast<unsigned>(
+                    _mm_movemask_ps(_mm_cmple_ps(depth, _mm_loadu_ps(zrow + px))))));
+        }
         __m128d k01 = _mm_setr_pd(static_cast<double>(px), static_cast<double>(px) + 1.0);
         for (; px + 3 <= xe; px += 4) {
             const __m128d k23 = _mm_add_pd(k01, two);
