@@ -372,6 +372,11 @@ QV27_WIDE void exactRowsWide(const exactWideTriangle& s, const exactWideRow& set
     // A copy of the settings of this function's own, which no pixel written can alter.
     exactWideRow r = settings;
     bool columnsFound = false;
+    // Colour planes flat down the rows as well as along them (a strip of one colour): every
+    // row's colour is the first's, found once.
+    const bool colourFlat = !s.flatShade && s.colourOnce && t.stepY[2] == 0.0 &&
+                            t.stepY[3] == 0.0 && t.stepY[4] == 0.0 && t.stepY[5] == 0.0;
+    bool colourFound = false;
     rowWalker walk(t);
     for (int py = walk.first; py <= walk.end; py++, walk.next()) {
         int xs, xe;
@@ -385,14 +390,18 @@ QV27_WIDE void exactRowsWide(const exactWideTriangle& s, const exactWideRow& set
         if (s.rowV)
             vOnce = exactAddress(static_cast<float>(rowValue(7) + stepX[7] * xs), s.texH, s.modeV,
                                  r.linear);
-        std::fill(r.src, r.src + 4, 255);
-        if (s.flatShade) {
+        if (colourFlat && colourFound) {
+            // (r.src holds it)
+        } else if (s.flatShade) {
             std::copy(s.flatSrc, s.flatSrc + 4, r.src);
         } else if (s.colourOnce) {
+            colourFound = true;
             for (int i = 0; i < 3; i++)
                 r.src[i] = toByte(static_cast<float>(rowValue(2 + i) + stepX[2 + i] * xs));
             r.src[3] =
                 s.vertexAlpha ? toByte(static_cast<float>(rowValue(5) + stepX[5] * xs)) : 255;
+        } else {
+            std::fill(r.src, r.src + 4, 255);
         }
         if (s.uInRow) {
             r.uAxis.base = rowValue(6);
