@@ -223,17 +223,16 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
         bool single = !linear;
         __m256i uOne = ua, vOne = va;
         const int* rowOne = rowA;
-        if (linear) {
+        // (A row's one v between texel rows leaves every pixel four texels.)
+        if (linear && (vAlong || r.vOnceW == 0 || r.vOnceW == 256)) {
             const __m256i full256 = _mm256_set1_epi32(256);
             const __m256i uFar = _mm256_cmpeq_epi32(wx, full256);
-            __m256i edge = _mm256_or_si256(
+            const __m256i edge = _mm256_or_si256(
                 _mm256_andnot_si256(lanes, _mm256_set1_epi32(-1)),
                 _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi32(wx, zero), uFar),
                                  vAlong ? _mm256_or_si256(_mm256_cmpeq_epi32(vw, zero),
                                                           _mm256_cmpeq_epi32(vw, full256))
                                         : _mm256_set1_epi32(-1)));
-            if (!vAlong && r.vOnceW != 0 && r.vOnceW != 256)
-                edge = zero;
             if (_mm256_movemask_epi8(edge) == -1) {
                 single = true;
                 uOne = _mm256_blendv_epi8(ua, ub, uFar);
