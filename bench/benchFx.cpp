@@ -248,7 +248,8 @@ void BM_ProximityFadeFigure(benchmark::State& state) {
         xMemPopBase(-1);
         return;
     }
-    // The figure 1.2 units ahead, the fade band from 0.8 to 1.6 cutting through it.
+    // The figure 1.2 units ahead (1.07 to 1.33 deep), wholly inside the fade band from 0.8 to
+    // 1.6: every vertex is part faded and no triangle is cut.
     model->Mat[0].pos = {0.0f, -0.8f, 1.2f};
     const double ms = perFrameMs(state, kit, [&] { xFXRenderProximityFade(*model, 0.8f, 1.6f); });
     xMemPopBase(-1);

@@ -11,6 +11,7 @@
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
 #include "core/util/xAssetView.h"
+#include "core/util/xUtil.h"
 #include "core/util/xEndian.h"
 #include "core/model/xModel.h"
 #include "core/render/xRenderBuffer.h"
@@ -357,7 +358,9 @@ constexpr uint32_t kBubbleIds[6] = {0x50F6F3DE, 0x7D47072A, 0x3BB1E87D,
                                     0xC6F600D7, 0x79A50039, 0x79A5003F};
 
 RwTexture* textureAsset(uint32_t id) {
-    return id != 0 ? static_cast<RwTexture*>(xSTFindAsset(id, nullptr)) : nullptr;
+    return id != 0 ? static_cast<RwTexture*>(
+                         xSTFindAssetOfType(id, xFourCC('R', 'W', 'T', 'X'), nullptr))
+                   : nullptr;
 }
 
 RwCamera* sceneCamera() {

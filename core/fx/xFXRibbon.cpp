@@ -5,6 +5,7 @@
 #include "core/pack/xST.h"
 #include "core/render/xRenderBuffer.h"
 #include "core/str/xString.h"
+#include "core/util/xUtil.h"
 
 #include "host/gfx/hostRwIm3D.h"
 #include "host/gfx/hostRwRaster.h"
@@ -167,7 +168,8 @@ void xFXRibbon::load_default_config(config_type& cfg) {
     cfg.curve = default_curve;
     cfg.curve_size = 2;
     const RwTexture* tex =
-        static_cast<const RwTexture*>(xSTFindAsset(xStrHash("fx_streak1"), nullptr));
+        static_cast<const RwTexture*>(
+        xSTFindAssetOfType(xStrHash("fx_streak1"), xFourCC('R', 'W', 'T', 'X'), nullptr));
     cfg.raster = tex != nullptr ? tex->raster : nullptr;
 }
 

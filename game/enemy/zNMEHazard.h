@@ -29,7 +29,7 @@ enum : uint32_t {
     HAZ_FLAG_REFLECTABLE = 0x400000, // a projectile the player's upgraded melee can send back
 };
 
-constexpr int32_t HAZ_POOL_SIZE = 64;
+constexpr int32_t HAZ_POOL_SIZE = 128;
 constexpr int32_t HAZ_TYPE_COUNT = 72;
 
 class zNMEHazard;

@@ -14,7 +14,6 @@
 #include "game/entity/zLightning.h"
 #include "game/entity/zMovePoint.h"
 #include "game/event/zEvent.h"
-#include "game/fx/zShrapnel.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 
@@ -304,8 +303,7 @@ int32_t zEGeneratorEventCB(xBase*, xBase* to, uint32_t event, const float*, xPar
         e.collCheckMask = 0;
         break;
     case EV_LAUNCH_SHRAPNEL:
-        if (zShrapnelLaunchCB cb = zShrapnel_FindLaunchCB(widgetID))
-            cb(widgetID, e.model, nullptr, nullptr);
+        zEntEventShrapnel(e.model, widgetID, nullptr);
         break;
     case EV_CAMERA_COLLIDE_OFF:
         zCollGeom_CamDisable(&e);
@@ -315,11 +313,7 @@ int32_t zEGeneratorEventCB(xBase*, xBase* to, uint32_t event, const float*, xPar
         zCollGeom_CamEnable(&e);
         break;
     case EV_SET_LIGHTKIT:
-        // The widget must name a light-kit asset.
-        if (e.model != nullptr && widgetID != 0) {
-            if (void* kit = xSTFindAssetOfType(widgetID, xFourCC('L', 'K', 'I', 'T'), nullptr))
-                xModelSetLightKit(e.model, static_cast<xLightKit*>(kit));
-        }
+        zEntEventLightKit(e.model, widgetID);
         break;
     case EV_COLLISION_RESET: {
         const bool notCollided =

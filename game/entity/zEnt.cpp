@@ -14,6 +14,7 @@
 #include "core/util/xAssetView.h"
 #include "core/util/xUtil.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/fx/zShrapnel.h"
 #include "game/entity/zEntModelInfo.h"
 #include "game/zAnimList.h"
 
@@ -613,3 +614,18 @@ const xBaseKind zLobMasterKind = {
     .baseType = BT_LOB_MASTER,
     .reset = [](xBase* b, xScene*) { zEntEvent(b, XEVENT_RESET); },
 };
+
+xLightKit* zEntEventLightKit(xModelInstance* model, uint32_t widgetID) {
+    if (widgetID == 0)
+        return nullptr;
+    auto* kit =
+        static_cast<xLightKit*>(xSTFindAssetOfType(widgetID, xFourCC('L', 'K', 'I', 'T'), nullptr));
+    if (kit != nullptr && model != nullptr)
+        xModelSetLightKit(model, kit);
+    return kit;
+}
+
+void zEntEventShrapnel(xModelInstance* model, uint32_t widgetID, const xVec3* vel) {
+    if (zShrapnelLaunchCB launch = zShrapnel_FindLaunchCB(widgetID))
+        launch(widgetID, model, vel, nullptr);
+}

@@ -9,6 +9,7 @@
 
 class xSerial;
 struct xAnimTable;
+struct xLightKit;
 struct xModelInstance;
 struct xScene;
 
@@ -89,6 +90,14 @@ void zEntAnimEvent_AutoAnim(zEnt* ent, uint32_t event, const float* param);
 // ---- Event helpers -------------------------------------------------------------------
 
 // zEntEventAll and zEntEventAllOfType are the event module's (game/event/zEvent.h).
+
+// The events every kind of entity answers alike.
+// "SetLightKit": the light kit the widget names, set on the model (when there is one) and
+// returned; null, with nothing changed, for widget 0 or an asset of another kind.
+xLightKit* zEntEventLightKit(xModelInstance* model, uint32_t widgetID);
+// "LaunchShrapnel": the launcher of the shrapnel asset the widget names, called with the model
+// and the velocity (null: none); nothing for another asset, whose bytes are never read.
+void zEntEventShrapnel(xModelInstance* model, uint32_t widgetID, const xVec3* vel);
 
 // ---- Shadows -------------------------------------------------------------------------
 

@@ -399,15 +399,9 @@ int32_t zEntButtonEventCB(xBase*, xBase* to, uint32_t event, const float* param,
         zEntAnimEvent(&b->ent, event, param);
         break;
     case EVENT_SET_LIGHTKIT:
-        // The widget must name a light-kit asset; both models take it.
-        if (widgetID != 0) {
-            if (void* kit = xSTFindAssetOfType(widgetID, xFourCC('L', 'K', 'I', 'T'), nullptr)) {
-                if (e.model != nullptr)
-                    xModelSetLightKit(e.model, static_cast<xLightKit*>(kit));
-                if (b->pressedModel != nullptr)
-                    xModelSetLightKit(b->pressedModel, static_cast<xLightKit*>(kit));
-            }
-        }
+        // Both models take the kit.
+        if (xLightKit* kit = zEntEventLightKit(e.model, widgetID); kit && b->pressedModel)
+            xModelSetLightKit(b->pressedModel, kit);
         break;
     case XEVENT_COLLISION_ON:
     case EVENT_COLLISION_RESET:

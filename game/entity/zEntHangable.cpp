@@ -115,11 +115,7 @@ int32_t zEntHangableEventCB(xBase*, xBase* to, uint32_t event, const float* para
             xUpdateCull_SetDistance(globals.updateMgr, &e, param[0]);
         break;
     case EV_SET_LIGHTKIT:
-        // The widget must name a light-kit asset.
-        if (e.model != nullptr && widgetID != 0) {
-            if (void* kit = xSTFindAssetOfType(widgetID, xFourCC('L', 'K', 'I', 'T'), nullptr))
-                xModelSetLightKit(e.model, static_cast<xLightKit*>(kit));
-        }
+        zEntEventLightKit(e.model, widgetID);
         break;
     default:
         break;

@@ -341,9 +341,7 @@ int32_t zEntSimpleObjEventCB(xBase* from, xBase* to, uint32_t event, const float
         zEntAnimEvent(&obj->ent, event, param);
         break;
     case EVENT_LAUNCH_SHRAPNEL:
-        // Only a shrapnel asset has a launcher; the widget's own bytes are never read.
-        if (zShrapnelLaunchCB cb = zShrapnel_FindLaunchCB(widgetID))
-            cb(widgetID, e.model, nullptr, nullptr);
+        zEntEventShrapnel(e.model, widgetID, nullptr);
         break;
     case EVENT_SET_UPDATE_DISTANCE:
         if (globals.updateMgr != nullptr && param != nullptr)
@@ -360,16 +358,9 @@ int32_t zEntSimpleObjEventCB(xBase* from, xBase* to, uint32_t event, const float
         obj->sflags |= ZSIMPLE_PARTIAL_CAMERA;
         break;
     case EVENT_SET_LIGHTKIT:
-        // The widget must name a light-kit asset; a managed object's record draws with it too.
-        if (widgetID != 0) {
-            if (void* found = xSTFindAssetOfType(widgetID, xFourCC('L', 'K', 'I', 'T'), nullptr)) {
-                xLightKit* kit = static_cast<xLightKit*>(found);
-                if (obj->simpleMgr != nullptr)
-                    obj->simpleMgr->lightKit = kit;
-                if (e.model != nullptr)
-                    xModelSetLightKit(e.model, kit);
-            }
-        }
+        // A managed object's record draws with the kit too.
+        if (xLightKit* kit = zEntEventLightKit(e.model, widgetID); kit && obj->simpleMgr)
+            obj->simpleMgr->lightKit = kit;
         break;
     case EVENT_SET_OPACITY:
         if (param != nullptr) {

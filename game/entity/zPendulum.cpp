@@ -8,7 +8,6 @@
 #include "core/util/xUtil.h"
 #include "game/entity/zCollGeom.h"
 #include "game/event/zEvent.h"
-#include "game/fx/zShrapnel.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 
@@ -138,8 +137,7 @@ int32_t zPendulumEventCB(xBase*, xBase* to, uint32_t event, const float* param,
             xUpdateCull_SetDistance(globals.updateMgr, &e, param[0]);
         break;
     case EV_LAUNCH_SHRAPNEL:
-        if (zShrapnelLaunchCB cb = zShrapnel_FindLaunchCB(widgetID))
-            cb(widgetID, e.model, nullptr, nullptr);
+        zEntEventShrapnel(e.model, widgetID, nullptr);
         break;
     case EV_CAMERA_COLLIDE_OFF:
         zCollGeom_CamDisable(&e);
@@ -149,11 +147,7 @@ int32_t zPendulumEventCB(xBase*, xBase* to, uint32_t event, const float* param,
         zCollGeom_CamEnable(&e);
         break;
     case EV_SET_LIGHTKIT:
-        // The widget must name a light-kit asset.
-        if (e.model != nullptr && widgetID != 0) {
-            if (void* kit = xSTFindAssetOfType(widgetID, xFourCC('L', 'K', 'I', 'T'), nullptr))
-                xModelSetLightKit(e.model, static_cast<xLightKit*>(kit));
-        }
+        zEntEventLightKit(e.model, widgetID);
         break;
     default:
         if (event >= EV_ANIM_FIRST && event <= EV_ANIM_LAST)

@@ -22,7 +22,6 @@
 #include "game/entity/zDestructible.h"
 #include "game/event/zEvent.h"
 #include "game/fx/zFX.h"
-#include "game/fx/zShrapnel.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -912,15 +911,15 @@ int32_t zPlatformEventCB(xBase* from, xBase* to, uint32_t event, const float* pa
     case EV_GOO_MELT:
         zFXGooEventMelt(&e);
         break;
-    case EV_LAUNCH_SHRAPNEL:
-        if (zShrapnelLaunchCB cb = zShrapnel_FindLaunchCB(widgetID)) {
-            xVec3 vel = g_O3;
-            const float ft = globals.frameTime;
-            if (e.frame != nullptr && ft > 0.0f)
-                vel = (e.frame->transform.pos - e.frame->prevTransform.pos) * (1.0f / ft);
-            cb(widgetID, e.model, &vel, nullptr);
-        }
+    case EV_LAUNCH_SHRAPNEL: {
+        // The pieces fly off at the platform's own speed.
+        xVec3 vel = g_O3;
+        const float ft = globals.frameTime;
+        if (e.frame != nullptr && ft > 0.0f)
+            vel = (e.frame->transform.pos - e.frame->prevTransform.pos) * (1.0f / ft);
+        zEntEventShrapnel(e.model, widgetID, &vel);
         break;
+    }
     case EV_CAMERA_COLLIDE_OFF:
         zCollGeom_CamDisable(&e);
         break;
@@ -932,11 +931,7 @@ int32_t zPlatformEventCB(xBase* from, xBase* to, uint32_t event, const float* pa
         plat->pflags |= ZPLATFORM_PARTIAL_CAMERA;
         break;
     case EV_SET_LIGHTKIT:
-        // The widget must name a light-kit asset.
-        if (e.model != nullptr && widgetID != 0) {
-            if (void* kit = xSTFindAssetOfType(widgetID, xFourCC('L', 'K', 'I', 'T'), nullptr))
-                xModelSetLightKit(e.model, static_cast<xLightKit*>(kit));
-        }
+        zEntEventLightKit(e.model, widgetID);
         break;
     case EV_SET_OPACITY:
         if (param != nullptr) {

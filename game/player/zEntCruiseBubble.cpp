@@ -774,8 +774,10 @@ void init() {
 
 void deinit() {
     S.flags &= ~FLAG_INITED;
-    // The models leave with the scene's memory.
+    // The models and the missile's animation states leave with the scene's memory.
     S.missle_model = nullptr;
+    S.missle_states[0] = S.missle_states[1] = nullptr;
+    S.missle_fly_transition = nullptr;
     renderRing = 0;
     CruiseBubble::curSourceSimpObj = nullptr;
     hud.reticle_model = hud.target_model = hud.frame_model = nullptr;

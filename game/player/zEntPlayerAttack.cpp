@@ -556,6 +556,10 @@ int32_t CheckNMEAgainstBubbleBowl(xEnt* ent, void* data) {
     sBowlLightningAddInfo.mainTexture = xStrHash("lightning");
     sBowlLightningAddInfo.branchTexture = xStrHash("lightning");
     sBowlLightningAddInfo.density = 3.0f;
+    // The bolt lives until the target is struck and the record kills it: with no time of its
+    // own it would be freed at the pool's next update while the record still held it, and the
+    // strike would then kill whichever bolt had taken the slot since.
+    sBowlLightningAddInfo.flags = ZLIGHTNING_NO_TIME_LIMIT;
     slot->lightning = zLightningAdd(&sBowlLightningAddInfo);
 
     const float r = xrand_GenRandFloat();
@@ -754,8 +758,25 @@ uint32_t BbowlWindupEndCheck(xAnimTransition*, xAnimSingle* single, void*) {
 
 uint32_t BbowlTossEndCB(xAnimTransition*, xAnimSingle*, void*) {
     xEntBoulder_BubbleBowl(sBubbleBowlMultiplier);
-    if (level(PLYRATAK_BOWL) > 1)
-        zEntPlayerFX::SuperMachoBowlLightning::RemoveAll();
+    if (level(PLYRATAK_BOWL) > 1) {
+        // The upgraded ball rolls off crackling: bolts from its centre, which its update spreads
+        // around it, each living until the crackle is removed.
+        namespace crackle = zEntPlayerFX::SuperMachoBowlLightning;
+        crackle::Exploding = false;
+        crackle::RemoveAll();
+        if (xEntBoulder* ball = P().bubbleBowlBall[1]; ball != nullptr && ball->ent.frame) {
+            const xVec3* at = &ball->ent.frame->transform.pos;
+            sBowlLightningAddInfo.start = at;
+            sBowlLightningAddInfo.end = at;
+            sBowlLightningAddInfo.mainTexture = xStrHash("lightning");
+            sBowlLightningAddInfo.branchTexture = xStrHash("lightning");
+            sBowlLightningAddInfo.density = 3.0f;
+            sBowlLightningAddInfo.flags = ZLIGHTNING_NO_TIME_LIMIT;
+            for (crackle::Lightning& l : crackle::lightning)
+                l.bolt = zLightningAdd(&sBowlLightningAddInfo);
+        }
+        crackle::TimeToChangeLightning = -1.0f;
+    }
     P().bubbleBowlRoll = 0;
     sStartBubbleBowlTimer = 0.6f;
     sStartBubbleBowlLeftGround = 0;

@@ -12,7 +12,6 @@
 #include "core/util/xUtil.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/entity/zMovePoint.h"
-#include "game/fx/zShrapnel.h"
 #include "game/hud/zUpgradeSparkle.h"
 #include "game/menu/zMenu.h"
 #include "game/player/zEntCruiseBubble.h"
@@ -491,13 +490,11 @@ int32_t zEntPlayerEventCB(xBase* from, xBase* to, uint32_t event, const float* p
             *count = static_cast<int32_t>(toUnsigned(pr[0]));
         break;
     case EV_LAUNCH_SHRAPNEL: {
-        // The widget id must name a shrapnel asset: only its own launch is called.
-        const zShrapnelLaunchCB launch = zShrapnel_FindLaunchCB(widgetId);
-        if (launch == nullptr || p.ent == nullptr)
+        if (p.ent == nullptr)
             break;
         const xVec3 vel = {p.predictDir.x * p.predictSpeed, p.predictDir.y * p.predictSpeed,
                            p.predictDir.z * p.predictSpeed};
-        launch(widgetId, p.ent->model, &vel, nullptr);
+        zEntEventShrapnel(p.ent->model, widgetId, &vel);
         break;
     }
     case EV_SWITCH_PLAYER_CHARACTER:
@@ -521,12 +518,9 @@ int32_t zEntPlayerEventCB(xBase* from, xBase* to, uint32_t event, const float* p
         sayLater(ePlayerStreamSnd_SeeRobotVexmor);
         break;
     case EV_SET_LIGHTKIT: {
-        // The widget id must name a light kit.
         xEnt* ent = entityOf(to);
-        void* kit = widgetId != 0 ? xSTFindAssetOfType(widgetId, LKIT, nullptr) : nullptr;
-        if (ent == nullptr || ent->model == nullptr || kit == nullptr)
+        if (ent == nullptr || ent->model == nullptr || !zEntEventLightKit(ent->model, widgetId))
             break;
-        xModelSetLightKit(ent->model, static_cast<xLightKit*>(kit));
         if (p.ent != nullptr && p.ent->model != nullptr)
             p.lightKit = p.ent->model->LightKit;
         break;

@@ -36,6 +36,7 @@
 #include "game/entity/zGrid.h"
 #include "game/lod/zLOD.h"
 #include "game/entity/zLight.h"
+#include "game/entity/zRing.h"
 #include "game/entity/zLightning.h"
 #include "game/entity/zMovePoint.h"
 #include "game/entity/zSpotlight.h"
@@ -375,9 +376,10 @@ void zSceneExit(int reload) {
         gSceneLevels.sceneStart = -1;
         gSceneLevels.scenePacks = -1;
     }
-    // The pipe lookup list, the move points and the environment record lay in the scene's
-    // memory, popped here.
+    // The pipe lookup list, the move points, the environment record and the ring challenge's
+    // control lay in the scene's memory, popped here.
     gCurXEnv = nullptr;
+    zRingControl::ringControlForScene = nullptr;
     zSceneClearPipeTables();
     zMovePoint_GetMemPool(0);
     zEntSimpleObj_MgrInit(nullptr, 0);

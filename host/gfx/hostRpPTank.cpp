@@ -7,6 +7,7 @@
 #include "host/gfx/hostRwMatrix.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -45,15 +46,23 @@ struct tank {
     tank* next;
 };
 
-tank* sTanks = nullptr;     // every live tank
-tank* sLastFound = nullptr; // the tank tankOf found last (the calls on one tank come together)
+tank* sTanks = nullptr; // every live tank
+// The tanks found last, by a few bits of their address: the pool asks after each of its 60
+// tanks in turn while it sorts and grabs, which a walk of the list made slow.
+constexpr int kFoundSlots = 64;
+tank* sFound[kFoundSlots] = {};
+
+int foundSlot(const RpAtomic* atomic) {
+    return static_cast<int>((reinterpret_cast<uintptr_t>(atomic) >> 6) % kFoundSlots);
+}
 
 tank* tankOf(const RpAtomic* atomic) {
-    if (sLastFound != nullptr && &sLastFound->atomic == atomic)
-        return sLastFound;
+    tank*& slot = sFound[foundSlot(atomic)];
+    if (slot != nullptr && &slot->atomic == atomic)
+        return slot;
     for (tank* t = sTanks; t != nullptr; t = t->next)
         if (&t->atomic == atomic)
-            return sLastFound = t;
+            return slot = t;
     return nullptr;
 }
 
@@ -87,6 +96,36 @@ struct quadBatch {
     RwUInt32 waiting[kBatch * 6];
     size_t triangles = 0;
     int quads = 0;
+#if defined(__SSE2__)
+    // toCamera's, proj's and guard's values in every lane, made once a tank by prepare.
+    struct {
+        __m128 m[3][4]; // the camera's x, y and z rows: right, up, at and pos
+        __m128 winX, winY, halfW, halfH, nearPlane, farPlane, depthSpan, depthScale;
+        __m128 lo, hiX, hiY;
+    } k;
+
+    void prepare() {
+        const RwV3d* rows[4] = {&toCamera.right, &toCamera.up, &toCamera.at, &toCamera.pos};
+        for (int c = 0; c < 4; c++) {
+            k.m[0][c] = _mm_set1_ps(rows[c]->x);
+            k.m[1][c] = _mm_set1_ps(rows[c]->y);
+            k.m[2][c] = _mm_set1_ps(rows[c]->z);
+        }
+        k.winX = _mm_set1_ps(proj.windowX);
+        k.winY = _mm_set1_ps(proj.windowY);
+        k.halfW = _mm_set1_ps(proj.halfW);
+        k.halfH = _mm_set1_ps(proj.halfH);
+        k.nearPlane = _mm_set1_ps(proj.nearPlane);
+        k.farPlane = _mm_set1_ps(proj.farPlane);
+        k.depthSpan = _mm_set1_ps(proj.depthSpan);
+        k.depthScale = _mm_set1_ps(proj.depthScale);
+        k.lo = _mm_set1_ps(guard.lo);
+        k.hiX = _mm_set1_ps(guard.hiX);
+        k.hiY = _mm_set1_ps(guard.hiY);
+    }
+#else
+    void prepare() {}
+#endif
 
     void drawWaiting() {
         if (triangles > 0)
@@ -104,92 +143,114 @@ struct quadBatch {
         drawWaiting();
         hostRwDrawCameraTriangle(cam, corners[a], corners[b], corners[c]);
     }
-    // One quad of world-space corners (clockwise from the top left) in one colour.
-    void add(const RwV3d world[4], const RwRGBA& c, const RwReal u[4], const RwReal v[4]) {
+#if defined(__SSE2__)
+    // One quad in one colour: its corners' world x, y and z (clockwise from the top left) and
+    // texture coordinates in the lanes of wx, wy, wz, uv and vv.
+    void add(__m128 wx, __m128 wy, __m128 wz, const RwRGBA& c, __m128 uv, __m128 vv) {
         const RwUInt32 base = static_cast<RwUInt32>(quads * 4);
         const float r = c.red, g = c.green, b = c.blue, a = c.alpha;
-#if defined(__SSE2__)
-        // The four corners in the lanes of one register: every lane does the scalar code's
-        // operations in its order (RwV3dTransformPoints, hostRwCamOutcode, hostRwCamProject,
-        // hostRenderFits), so each value is the same to the bit.
-        const __m128 wx = _mm_setr_ps(world[0].x, world[1].x, world[2].x, world[3].x);
-        const __m128 wy = _mm_setr_ps(world[0].y, world[1].y, world[2].y, world[3].y);
-        const __m128 wz = _mm_setr_ps(world[0].z, world[1].z, world[2].z, world[3].z);
-        const RwMatrix& m = toCamera;
-        const auto row = [&](float rx, float ux, float ax, float px) {
-            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, _mm_set1_ps(rx)),
-                                                    _mm_mul_ps(wy, _mm_set1_ps(ux))),
-                                         _mm_mul_ps(wz, _mm_set1_ps(ax))),
-                              _mm_set1_ps(px));
+        // Every lane does the scalar code's operations in its order (RwV3dTransformPoints,
+        // hostRwCamOutcode, hostRwCamProject, hostRenderFits), so each value is the same to
+        // the bit.
+        const auto row = [&](const __m128 m[4]) {
+            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, m[0]), _mm_mul_ps(wy, m[1])),
+                                         _mm_mul_ps(wz, m[2])),
+                              m[3]);
         };
-        const __m128 cx = row(m.right.x, m.up.x, m.at.x, m.pos.x);
-        const __m128 cy = row(m.right.y, m.up.y, m.at.y, m.pos.y);
-        const __m128 cz = row(m.right.z, m.up.z, m.at.z, m.pos.z);
+        const __m128 cx = row(k.m[0]), cy = row(k.m[1]), cz = row(k.m[2]);
         const __m128 zero = _mm_setzero_ps();
-        const __m128 winX = _mm_set1_ps(proj.windowX), winY = _mm_set1_ps(proj.windowY);
+        const __m128 winX = k.winX, winY = k.winY;
         const __m128 sx = proj.parallel ? winX : _mm_mul_ps(cz, winX);
         const __m128 sy = proj.parallel ? winY : _mm_mul_ps(cz, winY);
         // A plane is passed when its distance is >= 0 (NaN fails).
         const auto outside = [&](__m128 distance) {
             return 0xF ^ _mm_movemask_ps(_mm_cmpge_ps(distance, zero));
         };
-        const int planes[6] = {outside(_mm_sub_ps(cz, _mm_set1_ps(proj.nearPlane))),
-                               outside(_mm_sub_ps(_mm_set1_ps(proj.farPlane), cz)),
-                               outside(_mm_sub_ps(sx, cx)),
-                               outside(_mm_add_ps(sx, cx)),
-                               outside(_mm_sub_ps(sy, cy)),
-                               outside(_mm_add_ps(sy, cy))};
-        const __m128 halfW = _mm_set1_ps(proj.halfW), halfH = _mm_set1_ps(proj.halfH);
+        const int planes[6] = {
+            outside(_mm_sub_ps(cz, k.nearPlane)), outside(_mm_sub_ps(k.farPlane, cz)),
+            outside(_mm_sub_ps(sx, cx)),          outside(_mm_add_ps(sx, cx)),
+            outside(_mm_sub_ps(sy, cy)),          outside(_mm_add_ps(sy, cy))};
+        const __m128 halfW = k.halfW, halfH = k.halfH;
         __m128 q, x, y, z;
         if (proj.parallel) {
             q = _mm_set1_ps(1.0f);
             x = _mm_sub_ps(halfW, _mm_div_ps(_mm_mul_ps(cx, halfW), winX));
             y = _mm_sub_ps(halfH, _mm_div_ps(_mm_mul_ps(cy, halfH), winY));
-            z = proj.depthRange ? _mm_div_ps(_mm_sub_ps(cz, _mm_set1_ps(proj.nearPlane)),
-                                             _mm_set1_ps(proj.depthSpan))
-                                : zero;
+            z = proj.depthRange ? _mm_div_ps(_mm_sub_ps(cz, k.nearPlane), k.depthSpan) : zero;
         } else {
             q = _mm_div_ps(_mm_set1_ps(1.0f), cz);
             x = _mm_sub_ps(halfW, _mm_div_ps(_mm_mul_ps(_mm_mul_ps(cx, q), halfW), winX));
             y = _mm_sub_ps(halfH, _mm_div_ps(_mm_mul_ps(_mm_mul_ps(cy, q), halfH), winY));
-            z = proj.depthRange ? _mm_mul_ps(_mm_set1_ps(proj.depthScale),
-                                             _mm_sub_ps(_mm_set1_ps(1.0f),
-                                                        _mm_mul_ps(_mm_set1_ps(proj.nearPlane), q)))
+            z = proj.depthRange ? _mm_mul_ps(k.depthScale, _mm_sub_ps(_mm_set1_ps(1.0f),
+                                                                      _mm_mul_ps(k.nearPlane, q)))
                                 : zero;
         }
         // x - x is 0 for every finite x; the colours come from bytes and are always finite.
         const auto finite = [&](__m128 f) { return _mm_cmpeq_ps(_mm_sub_ps(f, f), zero); };
-        const __m128 uv = _mm_setr_ps(u[0], u[1], u[2], u[3]);
-        const __m128 vv = _mm_setr_ps(v[0], v[1], v[2], v[3]);
         __m128 ok = _mm_and_ps(_mm_and_ps(finite(x), finite(y)), _mm_and_ps(finite(z), finite(q)));
         ok = _mm_and_ps(ok, _mm_and_ps(_mm_and_ps(finite(uv), finite(vv)), finite(cz)));
-        const __m128 lo = _mm_set1_ps(guard.lo);
-        ok = _mm_and_ps(ok,
-                        _mm_and_ps(_mm_cmpge_ps(x, lo), _mm_cmple_ps(x, _mm_set1_ps(guard.hiX))));
-        ok = _mm_and_ps(ok,
-                        _mm_and_ps(_mm_cmpge_ps(y, lo), _mm_cmple_ps(y, _mm_set1_ps(guard.hiY))));
+        ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpge_ps(x, k.lo), _mm_cmple_ps(x, k.hiX)));
+        ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpge_ps(y, k.lo), _mm_cmple_ps(y, k.hiY)));
         const int fit = _mm_movemask_ps(ok);
-        alignas(16) float lx[4], ly[4], lz[4], lq[4], lcx[4], lcy[4], lcz[4];
-        _mm_store_ps(lx, x);
-        _mm_store_ps(ly, y);
-        _mm_store_ps(lz, z);
-        _mm_store_ps(lq, q);
-        _mm_store_ps(lcx, cx);
-        _mm_store_ps(lcy, cy);
-        _mm_store_ps(lcz, cz);
-        for (int k = 0; k < 4; k++) {
-            const RwUInt32 i = base + static_cast<RwUInt32>(k);
-            corners[i] = {lcx[k], lcy[k], lcz[k], r, g, b, a, u[k], v[k]};
-            RwUInt32 code = 0;
-            for (int p = 0; p < 6; p++)
-                code |= static_cast<RwUInt32>((planes[p] >> k) & 1) << p;
-            codes[i] = code;
-            if (code == 0) {
-                screen[i] = {lx[k], ly[k], lz[k], lq[k], r, g, b, a, u[k], v[k], lcz[k]};
-                fits[i] = static_cast<RwUInt8>((fit >> k) & 1);
+        if ((planes[0] | planes[1] | planes[2] | planes[3] | planes[4] | planes[5]) == 0) {
+            // The whole quad inside the view volume (nearly every particle): its screen
+            // corners stored straight from the lanes, and both triangles wait to be drawn.
+            __m128 p0 = x, p1 = y, p2 = z, p3 = q;
+            _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+            __m128 t0 = uv, t1 = vv, t2 = cz, t3 = zero;
+            _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+            const __m128 rgba = _mm_setr_ps(r, g, b, a);
+            const __m128 place[4] = {p0, p1, p2, p3}, tex[4] = {t0, t1, t2, t3};
+            for (int k = 0; k < 4; k++) {
+                hostRenderVertex& s = screen[base + static_cast<RwUInt32>(k)];
+                _mm_storeu_ps(&s.x, place[k]);
+                _mm_storeu_ps(&s.r, rgba);
+                _mm_storel_pi(reinterpret_cast<__m64*>(&s.u), tex[k]);
+                _mm_store_ss(&s.fogDistance, _mm_movehl_ps(tex[k], tex[k]));
+                fits[base + static_cast<RwUInt32>(k)] = static_cast<RwUInt8>((fit >> k) & 1);
             }
+            RwUInt32* t = &waiting[3 * triangles];
+            t[0] = base;
+            t[1] = base + 1;
+            t[2] = base + 2;
+            t[3] = base;
+            t[4] = base + 2;
+            t[5] = base + 3;
+            triangles += 2;
+        } else {
+            alignas(16) float lx[4], ly[4], lz[4], lq[4], lcx[4], lcy[4], lcz[4], lu[4], lv[4];
+            _mm_store_ps(lx, x);
+            _mm_store_ps(ly, y);
+            _mm_store_ps(lz, z);
+            _mm_store_ps(lq, q);
+            _mm_store_ps(lcx, cx);
+            _mm_store_ps(lcy, cy);
+            _mm_store_ps(lcz, cz);
+            _mm_store_ps(lu, uv);
+            _mm_store_ps(lv, vv);
+            for (int k = 0; k < 4; k++) {
+                const RwUInt32 i = base + static_cast<RwUInt32>(k);
+                corners[i] = {lcx[k], lcy[k], lcz[k], r, g, b, a, lu[k], lv[k]};
+                RwUInt32 code = 0;
+                for (int p = 0; p < 6; p++)
+                    code |= static_cast<RwUInt32>((planes[p] >> k) & 1) << p;
+                codes[i] = code;
+                if (code == 0) {
+                    screen[i] = {lx[k], ly[k], lz[k], lq[k], r, g, b, a, lu[k], lv[k], lcz[k]};
+                    fits[i] = static_cast<RwUInt8>((fit >> k) & 1);
+                }
+            }
+            triangle(base, base + 1, base + 2);
+            triangle(base, base + 2, base + 3);
         }
+        if (++quads == kBatch)
+            flush();
+    }
 #else
+    // One quad of world-space corners (clockwise from the top left) in one colour.
+    void add(const RwV3d world[4], const RwRGBA& c, const RwReal u[4], const RwReal v[4]) {
+        const RwUInt32 base = static_cast<RwUInt32>(quads * 4);
+        const float r = c.red, g = c.green, b = c.blue, a = c.alpha;
         RwV3d p[4];
         RwV3dTransformPoints(p, world, 4, &toCamera);
         for (int k = 0; k < 4; k++) {
@@ -201,12 +262,12 @@ struct quadBatch {
                 fits[i] = hostRenderFits(guard, screen[i]) ? 1 : 0;
             }
         }
-#endif
         triangle(base, base + 1, base + 2);
         triangle(base, base + 2, base + 3);
         if (++quads == kBatch)
             flush();
     }
+#endif
     void flush() {
         drawWaiting();
         quads = 0;
@@ -270,6 +331,7 @@ RpAtomic* renderTank(RpAtomic* atomic) {
         RwMatrixMultiply(&q.toCamera, ltm, &cam->viewMatrix);
     else
         q.toCamera = cam->viewMatrix;
+    q.prepare();
     q.quads = 0;
     q.triangles = 0;
 
@@ -280,6 +342,10 @@ RpAtomic* renderTank(RpAtomic* atomic) {
     const RwUInt8* rot = t->arrays[fieldIndex(rpPTANKDFLAG2DROTATE)];
     const RwUInt8* uv = t->arrays[fieldIndex(rpPTANKDFLAGVTX2TEXCOORDS)];
 
+#if defined(__SSE2__)
+    const __m128 rSigns = _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, 0, 0, INT32_MIN));
+    const __m128 uSigns = _mm_castsi128_ps(_mm_setr_epi32(0, 0, INT32_MIN, INT32_MIN));
+#endif
     for (RwInt32 i = 0; i < t->active; i++) {
         RwV3d centre{}, r{}, u{};
         if (mat != nullptr) {
@@ -315,11 +381,22 @@ RpAtomic* renderTank(RpAtomic* atomic) {
             std::memcpy(&t1, uv + (static_cast<size_t>(i) * 2 + 1) * sizeof(RwTexCoords),
                         sizeof(t1));
         }
+#if defined(__SSE2__)
+        // The corners (centre - r) + u, (centre + r) + u, (centre + r) - u, (centre - r) - u
+        // in four lanes: a difference is the sum with the negated value, to the bit.
+        const auto lanes = [&](float cc, float rc, float uc) {
+            return _mm_add_ps(_mm_add_ps(_mm_set1_ps(cc), _mm_xor_ps(_mm_set1_ps(rc), rSigns)),
+                              _mm_xor_ps(_mm_set1_ps(uc), uSigns));
+        };
+        q.add(lanes(centre.x, r.x, u.x), lanes(centre.y, r.y, u.y), lanes(centre.z, r.z, u.z), c,
+              _mm_setr_ps(t0.u, t1.u, t1.u, t0.u), _mm_setr_ps(t0.v, t0.v, t1.v, t1.v));
+#else
         const RwV3d corner[4] = {add(sub(centre, r), u), add(add(centre, r), u),
                                  sub(add(centre, r), u), sub(sub(centre, r), u)};
         const RwReal cu[4] = {t0.u, t1.u, t1.u, t0.u};
         const RwReal cv[4] = {t0.v, t0.v, t1.v, t1.v};
         q.add(corner, c, cu, cv);
+#endif
     }
     q.flush();
     return atomic;
@@ -394,14 +471,15 @@ void RpPTankAtomicDestroy(RpAtomic* atomic) {
         sTanks = t->next;
     if (t->next != nullptr)
         t->next->prev = t->prev;
-    if (sLastFound == t)
-        sLastFound = nullptr;
+    if (tank*& slot = sFound[foundSlot(&t->atomic)]; slot == t)
+        slot = nullptr;
     RwFree(t);
 }
 
 void hostRpPTankReset() {
     sTanks = nullptr;
-    sLastFound = nullptr;
+    for (tank*& slot : sFound)
+        slot = nullptr;
     sLogCount = 0;
 }
 

@@ -535,6 +535,7 @@ void hostSndAdpcmDecodeRuns(const hostSndAdpcmRun* runs, int n) {
 
 #else
 
+// Without the vector units there is only the one decoder: nothing to choose.
 void hostSndAdpcmSetWide(bool) {}
 
 void hostSndAdpcmDecodeRuns(const hostSndAdpcmRun* runs, int n) {

@@ -32,7 +32,8 @@ void* readTexture(void*, uint32_t, void*, uint32_t, uint32_t* outsize) {
 void unloadTexture(void* data, uint32_t) {
     RwTextureDestroy(static_cast<RwTexture*>(data));
 }
-const PKRAssetType kTypes[] = {{code("RWTX"), readTexture, nullptr, unloadTexture}, {}};
+const PKRAssetType kTypes[] = {
+    {code("RWTX"), readTexture, nullptr, unloadTexture}, typeRow("DYNA"), {}};
 
 // A "SURF" record long enough for the effect fields (to byte 40), or `size` bytes of it.
 std::vector<uint8_t> surface(uint32_t flags, const char* bump, const char* env, float envK,
@@ -83,7 +84,8 @@ class hub : public fixture {
         xFXSetGameHooks(hooks);
         load({asset("env1", "RWTX", {0}), asset("bump1", "RWTX", {0}), asset("aura2", "RWTX", {0}),
               asset("gloss_edge", "RWTX", {0}), asset("rainbowfilm_smooth32", "RWTX", {0}),
-              asset("fx_spawn_appear", "RWTX", {0}), asset("fx_streak1", "RWTX", {0})},
+              asset("fx_spawn_appear", "RWTX", {0}), asset("fx_streak1", "RWTX", {0}),
+              asset("notatex", "DYNA", std::vector<uint8_t>(64, 0xEE))},
              kTypes);
         xFXInit();
         for (xFXRing& r : ringlist)
@@ -166,6 +168,7 @@ TEST_F(hub, WorldMaterialsTakeTheirSurfacesEffects) {
         {"bump missing", 0x5, "nobump", "env1", 440, true, rpMATFXEFFECTENVMAP, 0.4f, 0x5},
         {"untextured", 0x1, nullptr, "env1", 440, false, rpMATFXEFFECTNULL, 0.0f, 0x1},
         {"env missing", 0x1, nullptr, "noenv", 440, true, rpMATFXEFFECTNULL, 0.0f, 0x1},
+        {"env not a texture", 0x1, nullptr, "notatex", 440, true, rpMATFXEFFECTNULL, 0.0f, 0x1},
         {"too short", 0x1, nullptr, "env1", 39, true, rpMATFXEFFECTNULL, 0.0f, 0x1},
         {"both", 0x4, "bump1", "env1", 440, true, rpMATFXEFFECTBUMPENVMAP, 0.8f, 0x4},
     };
@@ -206,6 +209,7 @@ TEST_F(hub, WorldMaterialsTakeTheirSurfacesEffects) {
 TEST_F(hub, EnvironmentMapsOnAtomicsAndTheMissingTexture) {
     testAtomic a(2);
     EXPECT_EQ(xFXAtomicEnvMapSetup(a.atomic, xStrHash("nothere"), 0.3f), nullptr);
+    EXPECT_EQ(xFXAtomicEnvMapSetup(a.atomic, xStrHash("notatex"), 0.3f), nullptr);
     EXPECT_EQ(RpMatFXMaterialGetEffects(a.mat(0)), rpMATFXEFFECTNULL);
     EXPECT_EQ(xFXAtomicEnvMapSetup(a.atomic, xStrHash("env1"), 0.3f), a.atomic);
     for (int i = 0; i < 2; i++) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
@@ -59,6 +61,25 @@ TEST_F(zNMEHazardTest, StartedHazardsCountDownToMinusOneAndMarkedOnesAreGivenBac
     zMODHazard_Timestep(0.75f);
     EXPECT_FLOAT_EQ(started->remaining, -1.0f);
     EXPECT_TRUE(started->acquired) << "a hazard without a timed life stays";
+}
+
+TEST_F(zNMEHazardTest, ThePoolHolds128HazardsAndAFreedRecordIsTheFirstTakenAgain) {
+    std::vector<zNMEHazard*> taken;
+    for (int i = 0; i < 128; i++) {
+        zNMEHazard* h = HAZ_Acquire();
+        ASSERT_NE(h, nullptr) << "request " << i + 1;
+        taken.push_back(h);
+    }
+    EXPECT_EQ(HAZ_Acquire(), nullptr) << "the 129th request";
+    taken[5]->remaining = 3.0f;
+    taken[5]->flags = HAZ_FLAG_DISCARD;
+    taken[9]->flags = HAZ_FLAG_DISCARD;
+    zMODHazard_Timestep(kDt);
+    zNMEHazard* again = HAZ_Acquire();
+    EXPECT_EQ(again, taken[5]) << "the lowest free record first";
+    EXPECT_FLOAT_EQ(again->remaining, 0.0f) << "cleared when taken";
+    EXPECT_EQ(HAZ_Acquire(), taken[9]);
+    EXPECT_EQ(HAZ_Acquire(), nullptr);
 }
 
 TEST_F(zNMEHazardTest, TheGauntletChargeConfiguresWithUpdatesAndFiveSeconds) {

@@ -288,6 +288,7 @@ class zEntParamTest : public ::testing::Test {
         while (huge.size() <= 0xFFFF)
             param(huge, "Filler", std::string(200, 'a'));
         add("HUGE", MINF, modelInfo(1, huge));
+        add("KIT", xFourCC('L', 'K', 'I', 'T'), std::vector<uint8_t>(16, 0));
         p.layers.push_back(l);
         // SHORT INFO claims three entries over its one.
         std::vector<uint8_t>& shortInfo = p.assets[3].data;
@@ -412,4 +413,34 @@ TEST(zEntParam, TuningReadersClampThenScale) {
     EXPECT_EQ(where.z, 9.0f);
     auto_tweak::load_param(where, 1, 0, 0, nullptr, 0, "Where");
     EXPECT_EQ(where.x, 1.0f);
+}
+
+// The light-kit event every entity answers: only a light-kit asset is taken, by every model of
+// the chain; anything else leaves the model as it was.
+TEST_F(zEntParamTest, TheLightKitEventTakesOnlyALightKit) {
+    xModelInstance second{};
+    xModelInstance model{};
+    model.Next = &second;
+    auto* before = reinterpret_cast<xLightKit*>(&second);
+    model.LightKit = second.LightKit = before;
+    const struct {
+        const char* widget;
+        bool taken;
+    } rows[] = {{nullptr, false}, {"NOT THERE", false}, {"TUNED", false}, {"KIT", true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.widget != nullptr ? r.widget : "widget 0");
+        const uint32_t id = r.widget != nullptr ? xStrHash(r.widget) : 0;
+        xLightKit* kit = zEntEventLightKit(&model, id);
+        if (!r.taken) {
+            EXPECT_EQ(kit, nullptr);
+            EXPECT_EQ(model.LightKit, before);
+            EXPECT_EQ(second.LightKit, before);
+            continue;
+        }
+        EXPECT_EQ(static_cast<void*>(kit), xSTFindAsset(id, nullptr));
+        EXPECT_EQ(model.LightKit, kit);
+        EXPECT_EQ(second.LightKit, kit);
+    }
+    // No model: the kit is still found for the caller's own records.
+    EXPECT_NE(zEntEventLightKit(nullptr, xStrHash("KIT")), nullptr);
 }

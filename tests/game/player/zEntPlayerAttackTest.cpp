@@ -15,9 +15,12 @@
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/entity/zEntButton.h"
+#include "game/entity/zLightning.h"
 #include "game/entity/zPlatform.h"
 #include "game/entity/zThrown.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerBowl.h"
+#include "game/player/zEntPlayerFX.h"
 #include "game/player/zEntPlayerDamage.h"
 #include "game/player/zEntPlayerPhysics.h"
 #include "game/player/zEntPlayerSound.h"
@@ -504,6 +507,51 @@ TEST_F(zEntPlayerAttackTest, EnemiesOnOrBehindTheBallsPathAreNoLightningTargets)
         CheckNMEAgainstBubbleBowl(&s.enemies[i].ent, const_cast<xVec3*>(&dir));
     }
     EXPECT_EQ(sNumActiveBowlTargets, 0) << "on the path, behind, and beyond 4";
+}
+
+// The bowl's bolts live as long as what holds them: a target's until it is struck, the
+// upgraded ball's crackle until it is removed, however many frames the pool updates meanwhile.
+TEST_F(zEntPlayerAttackTest, BowlBoltsLiveUntilTheirHoldersEndThem) {
+    zLightningInit();
+    BowlScene s;
+    xEntFrame ballFrame = {};
+    makeTarget(s.ball.ent, 60, BT_BOULDER, {0.0f, 0.0f, 0.0f}, 0.5f, s.ballModel, s.ballMat);
+    s.ball.ent.frame = &ballFrame;
+    globals.player.bubbleBowlBall[0] = globals.player.bubbleBowlBall[1] = &s.ball;
+    const xVec3 dir = {0.0f, 0.0f, 1.0f};
+    makeTarget(s.enemies[0].ent, 100, BT_ENEMY, {1.5f, 0.0f, 0.5f}, 0.5f, s.models[0], s.mats[0]);
+    CheckNMEAgainstBubbleBowl(&s.enemies[0].ent, const_cast<xVec3*>(&dir));
+    ASSERT_EQ(sNumActiveBowlTargets, 1);
+    zLightning* targetBolt = sBowlTargetHead->lightning;
+    ASSERT_NE(targetBolt, nullptr);
+
+    globals.player.powerUp[ZPLAYER_POWERUP_MACHOBOWL] = 2;
+    BbowlTossEndCB(nullptr, nullptr, nullptr);
+    namespace crackle = zEntPlayerFX::SuperMachoBowlLightning;
+    EXPECT_FLOAT_EQ(crackle::TimeToChangeLightning, -1.0f);
+    for (const crackle::Lightning& l : crackle::lightning)
+        ASSERT_NE(l.bolt, nullptr);
+    for (int frame = 0; frame < 120; frame++)
+        zLightningUpdate(1.0f / 60.0f);
+    EXPECT_NE(targetBolt->flags & ZLIGHTNING_IN_USE, 0u) << "two seconds on, still the target's";
+    for (const crackle::Lightning& l : crackle::lightning)
+        EXPECT_NE(l.bolt->flags & ZLIGHTNING_IN_USE, 0u);
+
+    // A bolt someone else asks for now takes a free slot, and ending the bowl's leaves it alone.
+    _tagLightningAdd other = {};
+    const xVec3 a = {5.0f, 0.0f, 0.0f}, b = {6.0f, 0.0f, 0.0f};
+    other.start = &a;
+    other.end = &b;
+    other.flags = ZLIGHTNING_NO_TIME_LIMIT;
+    zLightning* theirs = zLightningAdd(&other);
+    ASSERT_NE(theirs, nullptr);
+    zEntPlayerBowlTargetRemoveAll();
+    crackle::RemoveAll();
+    EXPECT_EQ(targetBolt->flags & ZLIGHTNING_IN_USE, 0u);
+    EXPECT_NE(theirs->flags & ZLIGHTNING_IN_USE, 0u);
+    _zLightningKill(theirs);
+    crackle::Exploding = false;
+    crackle::TargetCount = 0;
 }
 
 // ---- First character's checks and callbacks ----------------------------------------------

@@ -3,12 +3,14 @@
 // by the 2D rotation, or on a matrix's right and up rows, with the constant or the
 // per-particle texture coordinates.
 #include "host/gfx/hostRpPTank.h"
+#include "host/gfx/hostRwIm3D.h"
 
 #include "testKit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace qv27test;
 
@@ -224,4 +226,142 @@ TEST_F(hostRpPTankTest, ParticlesShowTheConstantOrTheirOwnTextureCorners) {
     expectBox(draw(own, {255, 255, 255, 255}), 24, 24, 39, 39);
     RpMaterialSetTexture(RpPTankAtomicGetMaterial(own), nullptr);
     RpPTankAtomicDestroy(own);
+}
+
+// The quads a tank draws are the kit's immediate-mode quads of the same corners, colours and
+// texture corners (two triangles a quad, 0 1 2 and 0 2 3 from the top left clockwise), drawn
+// in the same order: particles wholly inside the view, across its edges, across the near
+// plane, behind the camera, and more than one batch of them, translucent and overlapping.
+TEST_F(hostRpPTankTest, QuadsInsideAndAcrossTheViewDrawAsImmediateModeQuads) {
+    RwTexture* tex = fourTexels();
+    struct quad {
+        RwV3d corner[4];
+        RwRGBA colour;
+        RwTexCoords uv[2];
+    };
+    std::vector<quad> quads;
+    // Camera-facing: the camera at the origin looking along z, its right row (1, 0, 0)
+    // pointing to the screen's left, so a particle's right is -x and its up +y. A 12 x 8
+    // grid 1.5 units wide from well off the screen's left and top to past its right and
+    // bottom (the screen is 8 units across at 4), overlapping its neighbours.
+    RpAtomic* facing = RpPTankAtomicCreate(96, 0x00000087 | rpPTANKDFLAGARRAY, 0);
+    ASSERT_NE(facing, nullptr);
+    RpPTankAtomicSetVertexAlpha(facing, 1);
+    RpPTankLockStruct pos{}, col{}, size{}, uv{};
+    ASSERT_TRUE(RpPTankAtomicLock(facing, &pos, rpPTANKDFLAGPOSITION, rpPTANKLOCKWRITE));
+    ASSERT_TRUE(RpPTankAtomicLock(facing, &col, rpPTANKDFLAGCOLOR, rpPTANKLOCKWRITE));
+    ASSERT_TRUE(RpPTankAtomicLock(facing, &size, rpPTANKDFLAGSIZE, rpPTANKLOCKWRITE));
+    ASSERT_TRUE(RpPTankAtomicLock(facing, &uv, rpPTANKDFLAGVTX2TEXCOORDS, rpPTANKLOCKWRITE));
+    for (int i = 0; i < 96; i++) {
+        const float x = -5.5f + static_cast<float>(i % 12),
+                    y = -4.75f + static_cast<float>(i / 12) * 1.25f;
+        const float z = 4.0f + static_cast<float>(i % 3) * 0.5f;
+        const RwV3d c{x, y, z};
+        const RwV2d s{1.5f, 1.0f + 0.5f * static_cast<float>(i % 2)};
+        const RwRGBA colour{static_cast<RwUInt8>(40 + 2 * i), 200, static_cast<RwUInt8>(255 - i),
+                            static_cast<RwUInt8>(96 + i)};
+        const RwTexCoords corners[2] = {{0.0f, 0.25f}, {1.0f, 0.75f}};
+        std::memcpy(pos.data + i * pos.stride, &c, sizeof c);
+        std::memcpy(col.data + i * col.stride, &colour, sizeof colour);
+        std::memcpy(size.data + i * size.stride, &s, sizeof s);
+        std::memcpy(uv.data + i * uv.stride, corners, sizeof corners);
+        const float rx = -0.5f * s.x, uy = 0.5f * s.y;
+        quads.push_back(
+            {{{x - rx, y + uy, z}, {x + rx, y + uy, z}, {x + rx, y - uy, z}, {x - rx, y - uy, z}},
+             colour,
+             {corners[0], corners[1]}});
+    }
+    RpPTankAtomicUnlock(facing);
+    RpPTankAtomicSetActiveParticlesCount(facing, 96);
+    RpPTankAtomicSetBlendModes(facing, rwBLENDSRCALPHA, rwBLENDINVSRCALPHA);
+    RpMaterialSetTexture(RpPTankAtomicGetMaterial(facing), tex);
+
+    // On matrices: one leaning through the near plane (0.5), one behind the camera, one
+    // across the right edge, with the constant texture corners.
+    RpAtomic* onRows = RpPTankAtomicCreate(3, 0x0008000A | rpPTANKDFLAGARRAY, 0);
+    ASSERT_NE(onRows, nullptr);
+    RpPTankAtomicSetVertexAlpha(onRows, 1);
+    const RwTexCoords constant[2] = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+    RpPTankAtomicSetConstantVtx2TexCoords(onRows, constant);
+    ASSERT_TRUE(RpPTankAtomicLock(onRows, &pos, rpPTANKDFLAGMATRIX, rpPTANKLOCKWRITE));
+    ASSERT_TRUE(RpPTankAtomicLock(onRows, &col, rpPTANKDFLAGCOLOR, rpPTANKLOCKWRITE));
+    const RwV3d rows[3][3] = {{{2, 0, 0}, {0, 0.5f, 2}, {0, -0.5f, 1}},
+                              {{2, 0, 0}, {0, 2, 0}, {0, 0, -4}},
+                              {{2, 0, 0}, {0, 1, 0}, {-4, 1, 5}}};
+    for (int i = 0; i < 3; i++) {
+        RwMatrix m{};
+        m.right = rows[i][0];
+        m.up = rows[i][1];
+        m.at = {0, 0, 1};
+        m.pos = rows[i][2];
+        const RwRGBA colour{255, static_cast<RwUInt8>(80 * i), 60, 160};
+        std::memcpy(pos.data + i * pos.stride, &m, sizeof m);
+        std::memcpy(col.data + i * col.stride, &colour, sizeof colour);
+        const RwV3d r{0.5f * m.right.x, 0.5f * m.right.y, 0.5f * m.right.z};
+        const RwV3d u{0.5f * m.up.x, 0.5f * m.up.y, 0.5f * m.up.z};
+        const RwV3d c = m.pos;
+        quads.push_back({{{c.x - r.x + u.x, c.y - r.y + u.y, c.z - r.z + u.z},
+                          {c.x + r.x + u.x, c.y + r.y + u.y, c.z + r.z + u.z},
+                          {c.x + r.x - u.x, c.y + r.y - u.y, c.z + r.z - u.z},
+                          {c.x - r.x - u.x, c.y - r.y - u.y, c.z - r.z - u.z}},
+                         colour,
+                         {constant[0], constant[1]}});
+    }
+    RpPTankAtomicUnlock(onRows);
+    RpPTankAtomicSetActiveParticlesCount(onRows, 3);
+    RpPTankAtomicSetBlendModes(onRows, rwBLENDSRCALPHA, rwBLENDONE);
+
+    const RwRGBA grey{30, 40, 50, 255};
+    const auto start = [&] {
+        RwCameraClear(cam->camera, &grey, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        EXPECT_EQ(RwCameraBeginUpdate(cam->camera), cam->camera);
+        RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, rwIntState(rwFILTERLINEAR));
+    };
+    start();
+    RpAtomicRender(facing);
+    RpMaterialSetTexture(RpPTankAtomicGetMaterial(onRows), tex);
+    RpAtomicRender(onRows);
+    RwCameraEndUpdate(cam->camera);
+    const std::vector<uint8_t> tank = cam->picture();
+
+    start();
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, tex->raster);
+    RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, rwIntState(1));
+    RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(rwBLENDSRCALPHA));
+    for (size_t q = 0; q < quads.size(); q++) {
+        if (q == 96)
+            RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(rwBLENDONE));
+        else if (q == 0)
+            RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(rwBLENDINVSRCALPHA));
+        const quad& d = quads[q];
+        RwIm3DVertex v[4];
+        const RwReal us[4] = {d.uv[0].u, d.uv[1].u, d.uv[1].u, d.uv[0].u};
+        const RwReal vs[4] = {d.uv[0].v, d.uv[0].v, d.uv[1].v, d.uv[1].v};
+        for (int k = 0; k < 4; k++) {
+            v[k] = {};
+            RwIm3DVertexSetPos(&v[k], d.corner[k].x, d.corner[k].y, d.corner[k].z);
+            RwIm3DVertexSetRGBA(&v[k], d.colour.red, d.colour.green, d.colour.blue, d.colour.alpha);
+            RwIm3DVertexSetU(&v[k], us[k]);
+            RwIm3DVertexSetV(&v[k], vs[k]);
+        }
+        RwImVertexIndex index[6] = {0, 1, 2, 0, 2, 3};
+        ASSERT_NE(
+            RwIm3DTransform(v, 4, nullptr, rwIM3D_VERTEXUV | rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA),
+            nullptr);
+        RwIm3DRenderIndexedPrimitive(rwPRIMTYPETRILIST, index, 6);
+        RwIm3DEnd();
+    }
+    RwCameraEndUpdate(cam->camera);
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+    const std::vector<uint8_t> immediate = cam->picture();
+
+    int drawn = 0;
+    for (size_t i = 0; i < tank.size(); i += 4)
+        drawn += tank[i] != grey.red || tank[i + 1] != grey.green || tank[i + 2] != grey.blue;
+    EXPECT_GT(drawn, kSize * kSize / 2);
+    EXPECT_TRUE(tank == immediate);
+    RpMaterialSetTexture(RpPTankAtomicGetMaterial(facing), nullptr);
+    RpMaterialSetTexture(RpPTankAtomicGetMaterial(onRows), nullptr);
+    RpPTankAtomicDestroy(facing);
+    RpPTankAtomicDestroy(onRows);
 }
