@@ -648,6 +648,61 @@ void GXSetTexCopyDst(RwUInt16 width, RwUInt16 height, RwUInt32 format, RwBool ha
     sCopy.halve = halve != 0;
 }
 
+#if QV27_WIDE_RUNS
+// copyTex565's vector loop sixteen pixels at a time, for processors with 256-bit integer
+// vectors: the same bits. The pixels it did not take (fewer than sixteen) are left.
+__attribute__((target("avx2"))) static int copyRow565Wide(const RwUInt8* from, RwUInt8* to, int w) {
+    const __m256i redBits = _mm256_set1_epi32(0xF8), greenBits = _mm256_set1_epi32(0x7E0);
+    const __m256i blueBits = _mm256_set1_epi32(0x1F), low = _mm256_set1_epi32(0xFF);
+    auto texels = [&](const RwUInt8* p) __attribute__((target("avx2"), always_inline)) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i t =
+            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, redBits), 8),
+                                            _mm256_and_si256(_mm256_srli_epi32(v, 5), greenBits)),
+                            _mm256_and_si256(_mm256_srli_epi32(v, 19), blueBits));
+        const __m256i swapped = _mm256_or_si256(_mm256_srli_epi32(t, 8),
+                                                _mm256_slli_epi32(_mm256_and_si256(t, low), 8));
+        return _mm256_srai_epi32(_mm256_slli_epi32(swapped, 16), 16);
+    };
+    int x = 0;
+    for (; x + 16 <= w; x += 16, from += 64) {
+        // (The pack works within each half: the quarters put back in pixel order.)
+        const __m256i packed = _mm256_packs_epi32(texels(from), texels(from + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x * 2),
+                            _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    return x;
+}
+
+// GXInitTexObj's expansion of 16-bit texels sixteen at a time, for processors with 256-bit
+// integer vectors: the same bits. The texels it did not take (fewer than sixteen) are left.
+__attribute__((target("avx2"))) static size_t expand565Wide(const RwUInt8* in, RwUInt8* out,
+                                                            size_t n) {
+    const __m256i m6 = _mm256_set1_epi16(0x3F), m5 = _mm256_set1_epi16(0x1F);
+    const __m256i opaque = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16, in += 32, out += 64) {
+        __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        t = _mm256_or_si256(_mm256_slli_epi16(t, 8), _mm256_srli_epi16(t, 8)); // big-endian
+        const __m256i r5 = _mm256_srli_epi16(t, 11);
+        const __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(t, 5), m6);
+        const __m256i b5 = _mm256_and_si256(t, m5);
+        const __m256i r = _mm256_or_si256(_mm256_slli_epi16(r5, 3), _mm256_srli_epi16(r5, 2));
+        const __m256i g = _mm256_or_si256(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(g6, 4));
+        const __m256i b = _mm256_or_si256(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(b5, 2));
+        const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi16(g, 8));
+        const __m256i ba = _mm256_or_si256(b, opaque);
+        // Texels 0-3 and 8-11, then 4-7 and 12-15: the halves put back in texel order.
+        const __m256i lo = _mm256_unpacklo_epi16(rg, ba), hi = _mm256_unpackhi_epi16(rg, ba);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
+                            _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    return i;
+}
+#endif
+
 // The 16-bit copy: each pixel's colour cut to 5-6-5 bits, big-endian, alpha dropped.
 static void copyTex565(RwUInt8* out) {
     const int w = std::min(sCopy.dstWidth, sCopy.width);
@@ -660,6 +715,12 @@ static void copyTex565(RwUInt8* out) {
             const RwUInt8* from =
                 sColour->pixels + (static_cast<size_t>(sy) * sColour->width + sCopy.left) * 4;
             int x = 0;
+#if QV27_WIDE_RUNS
+            if (sWide != WIDE_OFF) {
+                x = copyRow565Wide(from, to, w);
+                from += static_cast<size_t>(x) * 4;
+            }
+#endif
 #if defined(__SSE2__)
             // Eight pixels at a time: the same bits of each channel, each texel's two bytes
             // swapped to big-endian, the 32-bit lanes narrowed to 16 without saturating.
@@ -786,6 +847,13 @@ void GXInitTexObj(GXTexObj* obj, void* image, RwUInt16 width, RwUInt16 height, R
         const RwUInt8* in = static_cast<const RwUInt8*>(image);
         RwUInt8* out = s565Cache.data();
         size_t i = 0;
+#if QV27_WIDE_RUNS
+        if (sWide != WIDE_OFF) {
+            i = expand565Wide(in, out, n);
+            in += i * 2;
+            out += i * 4;
+        }
+#endif
 #if defined(__SSE2__)
         // Eight texels at a time, the same bits: each channel's top bits repeated below it.
         const __m128i m6 = _mm_set1_epi16(0x3F), m5 = _mm_set1_epi16(0x1F);

@@ -240,7 +240,7 @@ enum {
 
 // One row of drawExactRows' textured triangles without depth under one of the first five
 // blends, with one colour along the row: each pixel's texels as the per-pixel pipeline
-// finds them, from texel numbers and weights found beforehand (exactWideRuns::address).
+// finds them, from texel numbers and weights found beforehand (exactAddressWide).
 // A texel coordinate found a pixel at a time from its plane along the row: base + step x px
 // over n texels, clamped or wrapped over a power-of-two count.
 struct exactWideAxis {
@@ -269,17 +269,28 @@ struct exactWideRow {
     RwUInt8* row;  // the target's row
 };
 
+// What drawExactRows' wide rows need of a triangle beyond its rows' settings.
+struct exactWideTriangle {
+    const triangleRows* t;
+    bool columnsOnce;    // u the same down every column: its texels found once (u arrays)
+    bool rowV;           // v the same along every row: found once a row (vOnce)
+    bool uInRow, vInRow; // found inside the row from its plane (else in the arrays)
+    bool flatShade, colourOnce, vertexAlpha;
+    const int* flatSrc; // the flat colour (flatShade)
+    int modeU, modeV, texW, texH;
+    int32_t *ua, *ub, *uw, *va, *vb, *vw; // the texel arrays (where not found in the row)
+    RwUInt8* pixels;                      // the target
+    size_t width;                         // its pixels a row
+};
+
 // drawExactRows' texel addressing and rows eight pixels at a time, for processors with
 // 256-bit integer vectors (hostRenderWideExact.cpp) and again with the 512-bit set's registers
 // (hostRenderWideRegsExact.cpp); the same values as its baseline loops.
 struct exactWideRuns {
-    // exactAddress of the coordinates base + step x px (each rounded to a float) over n
-    // texels for the pixels xs to xe, into a[px], b[px] and w[px]. The arrays hold at least
-    // xe + 8 entries.
-    void (*address)(double base, double step, int xs, int xe, int n, int mode, bool linear,
-                    int32_t* a, int32_t* b, int32_t* w);
-    // Pixels xs to xe of the row (the texel arrays hold at least xe + 8 entries).
-    void (*row)(const exactWideRow& r, int xs, int xe);
+    // Every covered row of the triangle: its texel coordinates and colour found as the
+    // baseline loops find them, then its pixels, with the settings of `row` that hold for the
+    // whole triangle (the texel arrays hold at least t.x1 + 8 entries).
+    void (*rows)(const exactWideTriangle& s, const exactWideRow& row);
     // drawShadedRows' triangle four pixels at a time, untextured or textured wrapping over
     // powers of two or clamped both ways (spanContext's fastWrap or fastClamp), under the
     // EXACT_ blend `blend`: the pixels and depths of its pixel loop.
@@ -691,6 +702,16 @@ inline __attribute__((always_inline)) void countRow(int py, int xs, int xe, cons
         const __m128d two = _mm_set1_pd(2.0), four = _mm_set1_pd(4.0);
         const __m128 zeroF = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
         const float* const zrow = zbuf + rowIndex;
+        if (stepX[0] == 0.0) {
+            // A depth the same along the row (an occlusion query's flat rectangle): found once
+            // and held as below, then compared with four entries at a time.
+            const __m128 depth = _mm_max_ps(
+                zeroF, _mm_min_ps(oneF, _mm_set1_ps(static_cast<float>(
+                                            rowVal[0] + stepX[0] * static_cast<double>(px)))));
+            for (; px + 3 <= xe; px += 4)
+                passed += static_cast<RwUInt32>(std::popcount(static_cast<unsigned>(
+                    _mm_movemask_ps(_mm_cmple_ps(depth, _mm_loadu_ps(zrow + px))))));
+        }
         __m128d k01 = _mm_setr_pd(static_cast<double>(px), static_cast<double>(px) + 1.0);
         for (; px + 3 <= xe; px += 4) {
             const __m128d k23 = _mm_add_pd(k01, two);

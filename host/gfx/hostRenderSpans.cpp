@@ -504,6 +504,30 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
         for (int i = 0; i < 4; i++)
             if (i < first || i >= last)
                 wideRow.keep |= 0xFFu << (8 * i);
+        exactWideTriangle s{};
+        s.t = &t;
+        s.columnsOnce = columnsOnce;
+        s.rowV = rowV;
+        s.uInRow = uInRow;
+        s.vInRow = vInRow;
+        s.flatShade = flatShade;
+        s.colourOnce = colourOnce;
+        s.vertexAlpha = vertexAlpha;
+        s.flatSrc = flatSrc;
+        s.modeU = modeU;
+        s.modeV = modeV;
+        s.texW = texW;
+        s.texH = texH;
+        s.ua = ua;
+        s.ub = ub;
+        s.uw = uw;
+        s.va = va;
+        s.vb = vb;
+        s.vw = vw;
+        s.pixels = pixels;
+        s.width = W;
+        wide->rows(s, wideRow);
+        return;
     }
 
     rowWalker walk(t);
@@ -518,7 +542,7 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
         if (tex && rowV)
             vOnce =
                 exactAddress(static_cast<float>(rowVal[7] + stepX[7] * xs), texH, modeV, linear);
-        if (tex && !wideRows) {
+        if (tex) {
             if (!columnsOnce || !columnsFound) {
                 const int from = columnsOnce ? t.x0 : xs, to = columnsOnce ? t.x1 : xe;
                 exactAddressRun(rowVal[6], stepX[6], from, to, texW, modeU, linear, columns.data());
@@ -527,10 +551,7 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
             if (!rowV)
                 exactAddressRun(rowVal[7], stepX[7], xs, xe, texH, modeV, linear, rowsV.data());
         }
-        // (Written where the wide rows read it: a copy read back whole would wait for the four
-        // stores.)
-        int rowSrcHere[4];
-        int* const rowSrc = wideRows ? wideRow.src : rowSrcHere;
+        int rowSrc[4];
         std::fill(rowSrc, rowSrc + 4, 255);
         if (flatShade) {
             std::copy(flatSrc, flatSrc + 4, rowSrc);
@@ -540,28 +561,6 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
             rowSrc[3] = vertexAlpha ? toByte(static_cast<float>(rowVal[5] + stepX[5] * xs)) : 255;
         }
         const size_t rowIndex = W * static_cast<size_t>(py);
-        if (wideRows) {
-            if (uInRow) {
-                wideRow.uAxis.base = rowVal[6];
-                wideRow.uAxis.step = stepX[6];
-            } else if (!columnsOnce || !columnsFound) {
-                const int from = columnsOnce ? t.x0 : xs, to = columnsOnce ? t.x1 : xe;
-                wide->address(rowVal[6], stepX[6], from, to, texW, modeU, linear, ua, ub, uw);
-                columnsFound = true;
-            }
-            if (vInRow) {
-                wideRow.vAxis.base = rowVal[7];
-                wideRow.vAxis.step = stepX[7];
-            } else if (!rowV) {
-                wide->address(rowVal[7], stepX[7], xs, xe, texH, modeV, linear, va, vb, vw);
-            }
-            wideRow.vOnceA = vOnce.a;
-            wideRow.vOnceB = vOnce.b;
-            wideRow.vOnceW = vOnce.w;
-            wideRow.row = pixels + rowIndex * 4;
-            wide->row(wideRow, xs, xe);
-            continue;
-        }
 #if defined(__SSE2__)
         // The texels the row reads: clamped ones go one way along the row, from its first
         // pixel's to its last's.

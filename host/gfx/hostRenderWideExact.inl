@@ -15,7 +15,9 @@ QV27_WIDE inline __attribute__((always_inline)) __m256i div255Exact(__m256i v) {
     return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
 }
 
-// exactWideRuns::address: four coordinates at a time under clamping, or wrapping over a
+// exactAddress of the coordinates base + step x px (each rounded to a float) over n texels
+// for the pixels xs to xe, into a[px], b[px] and w[px] (the arrays hold at least xe + 8
+// entries): four coordinates at a time under clamping, or wrapping over a
 // power-of-two count, where each texel coordinate is inside 2^30 either way (so neither NaN
 // nor infinite); the others one at a time through exactAddress.
 QV27_WIDE void exactAddressWide(double base, double step, int xs, int xe, int n, int mode,
@@ -132,11 +134,12 @@ exactAddressGroup(const exactWideAxis& x, bool linear, int px, __m256i& a, __m25
     w = _mm256_set_m128i(weight(f1, whole1), weight(f0, whole0));
 }
 
-// exactWideRuns::row: eight pixels at a time, the last group's missing lanes reading texel 0
-// and leaving their pixels alone. Each pixel's four texels are weighted as the pixel loop
+// Pixels xs to xe of a row: eight pixels at a time, the last group's missing lanes reading
+// texel 0 and leaving their pixels alone. Each pixel's four texels are weighted as the pixel loop
 // weighs them, across (u's weight) and then down (v's), the sum exact until its one rounding;
 // then exactFinish's colour, blend and channel mask.
-QV27_WIDE void exactRowWide(const exactWideRow& r, int xs, int xe) {
+QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWideRow& r, int xs,
+                                                                  int xe) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i w256 = _mm256_set1_epi16(256), full = _mm256_set1_epi16(255);
     const __m256i bias16 = _mm256_set1_epi16(static_cast<short>(0x8000));
@@ -221,17 +224,16 @@ QV27_WIDE void exactRowWide(const exactWideRow& r, int xs, int xe) {
         bool single = !linear;
         __m256i uOne = ua, vOne = va;
         const int* rowOne = rowA;
-        if (linear) {
+        // (A row's one v between texel rows leaves every pixel four texels.)
+        if (linear && (vAlong || r.vOnceW == 0 || r.vOnceW == 256)) {
             const __m256i full256 = _mm256_set1_epi32(256);
             const __m256i uFar = _mm256_cmpeq_epi32(wx, full256);
-            __m256i edge = _mm256_or_si256(
+            const __m256i edge = _mm256_or_si256(
                 _mm256_andnot_si256(lanes, _mm256_set1_epi32(-1)),
                 _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi32(wx, zero), uFar),
                                  vAlong ? _mm256_or_si256(_mm256_cmpeq_epi32(vw, zero),
                                                           _mm256_cmpeq_epi32(vw, full256))
                                         : _mm256_set1_epi32(-1)));
-            if (!vAlong && r.vOnceW != 0 && r.vOnceW != 256)
-                edge = zero;
             if (_mm256_movemask_epi8(edge) == -1) {
                 single = true;
                 uOne = _mm256_blendv_epi8(ua, ub, uFar);
@@ -358,6 +360,70 @@ QV27_WIDE void exactRowWide(const exactWideRow& r, int xs, int xe) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), mixed);
         else
             _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, mixed);
+    }
+}
+
+// exactWideRuns::rows: drawExactRows' row loop, each row's values found as it finds them (the
+// planes' values at the row, the one v of a row without v along it, the row's colour), the
+// row's pixels drawn in the same function, so what holds for the triangle is set up once.
+QV27_WIDE void exactRowsWide(const exactWideTriangle& s, const exactWideRow& settings) {
+    const triangleRows& t = *s.t;
+    const double* const stepX = t.stepX;
+    // A copy of the settings of this function's own, which no pixel written can alter.
+    exactWideRow r = settings;
+    bool columnsFound = false;
+    // Colour planes flat down the rows as well as along them (a strip of one colour): every
+    // row's colour is the first's, found once.
+    const bool colourFlat = !s.flatShade && s.colourOnce && t.stepY[2] == 0.0 &&
+                            t.stepY[3] == 0.0 && t.stepY[4] == 0.0 && t.stepY[5] == 0.0;
+    bool colourFound = false;
+    rowWalker walk(t);
+    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
+        int xs, xe;
+        if (!walk.cover(t, xs, xe))
+            continue;
+        // rowValues' values, those read.
+        auto rowValue = [&](int k) QV27_WIDE __attribute__((always_inline)) {
+            return t.plane[k] + t.stepY[k] * py;
+        };
+        exactTexel vOnce{0, 0, 0};
+        if (s.rowV)
+            vOnce = exactAddress(static_cast<float>(rowValue(7) + stepX[7] * xs), s.texH, s.modeV,
+                                 r.linear);
+        if (colourFlat && colourFound) {
+            // (r.src holds it)
+        } else if (s.flatShade) {
+            std::copy(s.flatSrc, s.flatSrc + 4, r.src);
+        } else if (s.colourOnce) {
+            colourFound = true;
+            for (int i = 0; i < 3; i++)
+                r.src[i] = toByte(static_cast<float>(rowValue(2 + i) + stepX[2 + i] * xs));
+            r.src[3] =
+                s.vertexAlpha ? toByte(static_cast<float>(rowValue(5) + stepX[5] * xs)) : 255;
+        } else {
+            std::fill(r.src, r.src + 4, 255);
+        }
+        if (s.uInRow) {
+            r.uAxis.base = rowValue(6);
+            r.uAxis.step = stepX[6];
+        } else if (!s.columnsOnce || !columnsFound) {
+            const int from = s.columnsOnce ? t.x0 : xs, to = s.columnsOnce ? t.x1 : xe;
+            exactAddressWide(rowValue(6), stepX[6], from, to, s.texW, s.modeU, r.linear, s.ua, s.ub,
+                             s.uw);
+            columnsFound = true;
+        }
+        if (s.vInRow) {
+            r.vAxis.base = rowValue(7);
+            r.vAxis.step = stepX[7];
+        } else if (!s.rowV) {
+            exactAddressWide(rowValue(7), stepX[7], xs, xe, s.texH, s.modeV, r.linear, s.va, s.vb,
+                             s.vw);
+        }
+        r.vOnceA = vOnce.a;
+        r.vOnceB = vOnce.b;
+        r.vOnceW = vOnce.w;
+        r.row = s.pixels + s.width * static_cast<size_t>(py) * 4;
+        exactRowWide(r, xs, xe);
     }
 }
 
@@ -693,7 +759,7 @@ QV27_WIDE void shadedRowsWide(const spanContext& c, const triangleRows& t, const
 } // namespace
 
 // (A constant: no code of this unit runs before the table is chosen.)
-constinit const exactWideRuns QV27_EXACT_TABLE = {exactAddressWide, exactRowWide, shadedRowsWide};
+constinit const exactWideRuns QV27_EXACT_TABLE = {exactRowsWide, shadedRowsWide};
 
 } // namespace hostRenderDraw
 #endif

@@ -71,28 +71,65 @@ TEST_F(gxExtras, TheSixteenBitCopyCutsEachPixelToFiveSixFiveBitsBigEndian) {
         }
     for (int i = 0; i < 6; i++)
         setPixel(9 + i, 3, known[i].pixel); // in the second group of eight and the remainder
-    for (int width : {16, 13}) {
-        SCOPED_TRACE(width);
-        std::vector<uint8_t> copy(static_cast<size_t>(width) * 16 * 2, 0xEE);
-        GXSetTexCopySrc(0, 0, static_cast<RwUInt16>(width), 16);
-        GXSetTexCopyDst(static_cast<RwUInt16>(width), 16, GX_TF_RGB565, 0);
-        GXCopyTex(copy.data(), 0);
-        for (int i = 0; i < 6 && 9 + i < width; i++) {
-            const size_t at = (3 * static_cast<size_t>(width) + 9 + i) * 2;
-            EXPECT_EQ(copy[at], known[i].hi) << i;
-            EXPECT_EQ(copy[at + 1], known[i].lo) << i;
-        }
-        const RwRaster* r = RwCameraGetRaster(cam->camera);
-        size_t wrong = 0;
-        for (int y = 0; y < 16; y++)
-            for (int x = 0; x < width; x++) {
-                const uint8_t* p = r->pixels + (static_cast<size_t>(y) * r->width + x) * 4;
-                const unsigned t = (p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3;
-                const size_t at = (static_cast<size_t>(y) * width + x) * 2;
-                wrong += copy[at] != (t >> 8) || copy[at + 1] != (t & 0xFF);
+    // With the wide runs off and at the widest the processor has (sixteen at a time).
+    for (int wide : {0, 2})
+        for (int width : {16, 13}) {
+            SCOPED_TRACE(width);
+            SCOPED_TRACE(wide);
+            hostRenderSetWideRuns(wide);
+            std::vector<uint8_t> copy(static_cast<size_t>(width) * 16 * 2, 0xEE);
+            GXSetTexCopySrc(0, 0, static_cast<RwUInt16>(width), 16);
+            GXSetTexCopyDst(static_cast<RwUInt16>(width), 16, GX_TF_RGB565, 0);
+            GXCopyTex(copy.data(), 0);
+            for (int i = 0; i < 6 && 9 + i < width; i++) {
+                const size_t at = (3 * static_cast<size_t>(width) + 9 + i) * 2;
+                EXPECT_EQ(copy[at], known[i].hi) << i;
+                EXPECT_EQ(copy[at + 1], known[i].lo) << i;
             }
-        EXPECT_EQ(wrong, 0u);
+            const RwRaster* r = RwCameraGetRaster(cam->camera);
+            size_t wrong = 0;
+            for (int y = 0; y < 16; y++)
+                for (int x = 0; x < width; x++) {
+                    const uint8_t* p = r->pixels + (static_cast<size_t>(y) * r->width + x) * 4;
+                    const unsigned t = (p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3;
+                    const size_t at = (static_cast<size_t>(y) * width + x) * 2;
+                    wrong += copy[at] != (t >> 8) || copy[at + 1] != (t & 0xFF);
+                }
+            EXPECT_EQ(wrong, 0u);
+        }
+    hostRenderSetWideRuns(2);
+}
+
+// A 16-bit texture object's texels become opaque colours, each channel's top bits repeated
+// below it, in texel order: over a group of sixteen, one of eight and a remainder.
+TEST_F(gxExtras, SixteenBitTexelsExpandToOpaqueColoursInTexelOrder) {
+    const struct {
+        uint8_t hi, lo;
+        std::array<int, 4> colour;
+    } known[] = {
+        {0xFF, 0xFF, {255, 255, 255, 255}}, {0x00, 0x00, {0, 0, 0, 255}},
+        {0xF8, 0x00, {255, 0, 0, 255}},     {0x07, 0xE0, {0, 255, 0, 255}},
+        {0x00, 0x1F, {0, 0, 255, 255}},     {0x11, 0xAA, {16, 52, 82, 255}},
+    };
+    constexpr int n = 27;
+    std::vector<uint8_t> texels(n * 2);
+    for (int i = 0; i < n; i++) {
+        texels[i * 2] = known[i % 6].hi;
+        texels[i * 2 + 1] = known[i % 6].lo;
     }
+    for (int wide : {0, 2}) {
+        SCOPED_TRACE(wide);
+        hostRenderSetWideRuns(wide);
+        GXTexObj obj;
+        GXInitTexObj(&obj, texels.data(), n, 1, GX_TF_RGB565);
+        ASSERT_NE(obj.raster, nullptr);
+        ASSERT_NE(obj.raster->pixels, nullptr);
+        for (int i = 0; i < n; i++) {
+            const RwUInt8* p = obj.raster->pixels + i * 4;
+            EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), known[i % 6].colour) << i;
+        }
+    }
+    hostRenderSetWideRuns(2);
 }
 
 TEST_F(gxExtras, AHalfSizeCopyAveragesEachTwoByTwoBlockAndAPlainCopyKeepsThePixels) {

@@ -1082,8 +1082,9 @@ TEST_F(renderTest, OtherStatesDrawThePixelsOfThePixelPipeline) {
 
 // The pixel counter under the occlusion tests' states (blend zero and one, nothing textured)
 // counts, at every instruction-set level, what the per-pixel pipeline counts for the same
-// triangle drawn textured: depths sloping across and down the rows, running past 0 and 1,
-// over a depth buffer holding exact planes' values and noise, with depth writes and without.
+// triangle drawn textured: depths sloping across and down the rows, running past 0 and 1, or
+// the same at every corner, over a depth buffer holding exact planes' values and noise, with
+// depth writes and without.
 TEST_F(renderTest, ThePixelCounterCountsWhatThePixelPipelineCounts) {
     constexpr int W = 67, H = 41;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
@@ -1097,14 +1098,16 @@ TEST_F(renderTest, ThePixelCounterCountsWhatThePixelPipelineCounts) {
     size_t counted = 0, total = 0;
     for (int widest : {0, 1, 2}) {
         hostRenderSetWideRuns(widest);
-        for (int n = 0; n < 150; n++) {
+        // The last fifty at one depth at every corner, as an occlusion query's rectangle is.
+        for (int n = 0; n < 200; n++) {
             SCOPED_TRACE(::testing::Message() << "level " << widest << ", triangle " << n);
             hostRenderVertex v[3];
+            const float flatDepth = rnd.pick(4) == 0 ? 0.5f : rnd.in(-0.3f, 1.3f);
             for (hostRenderVertex& p : v) {
                 p = {};
                 p.x = rnd.in(-10, W + 10);
                 p.y = rnd.in(-10, H + 10);
-                p.z = rnd.pick(3) == 0 ? 0.5f : rnd.in(-0.3f, 1.3f);
+                p.z = n >= 150 ? flatDepth : rnd.pick(3) == 0 ? 0.5f : rnd.in(-0.3f, 1.3f);
                 p.q = 1.0f;
                 p.r = p.g = p.b = p.a = 255;
                 p.u = rnd.in(0, 1);
