@@ -2,6 +2,7 @@
 #include "host/gfx/hostRender.h"
 
 #include "host/gfx/hostRenderDraw.h"
+#include "host/gfx/hostRenderFullQuad.h"
 #include "host/gfx/hostRenderTiles.h"
 #include "host/gfx/hostGxCopy16.h"
 #include "host/os/hostOS.h"
@@ -147,6 +148,7 @@ hostRenderStates defaultStates() {
 
 void hostRenderResetStates() {
     hostRenderTilesFlush();
+    hostRenderQuadForget();
     sKit = defaultStates();
     sColour = sDepth = nullptr;
     sCounting = false;
@@ -155,6 +157,10 @@ void hostRenderResetStates() {
 
 RwRaster* hostRenderGetTarget() {
     return targetReady() ? sColour : nullptr;
+}
+
+RwRaster* hostRenderGetDepthTarget() {
+    return targetReady() && depthBuffer() ? sDepth : nullptr;
 }
 
 void hostRenderSetTarget(RwRaster* colour, RwRaster* depth, float fogStart, float fogEnd) {
