@@ -264,20 +264,219 @@ bool sameAsLast(const quadKey& key, const hostRenderStates& kit) {
     return !tex || std::memcmp(sLast.texels.data(), tex->pixels, texelBytes(key)) == 0;
 }
 
+// True while this module draws or flushes itself, so that the renderer's calls back into
+// hostRenderQuadChainEnd leave the chain alone.
+bool sBusy = false;
+
 void drawQuad(const hostRenderVertex v[4]) {
+    const bool was = sBusy;
+    sBusy = true;
     hostRenderTriangle(v[0], v[1], v[2]);
     hostRenderTriangle(v[2], v[1], v[3]);
+    sBusy = was;
+}
+
+void flushHere() {
+    const bool was = sBusy;
+    sBusy = true;
+    hostRenderFlush();
+    sBusy = was;
+}
+
+// The quads drawn straight after the opaque one, before anything else touches the target
+// (the front end's panel over its backdrop), are a chain: with the opaque quad's colours
+// fixed, what they leave depends only on them. When the opaque quad is copied and the same
+// chain follows, its quads are held back as they come, and once the last has come the
+// colours the chain left last time are copied in; anything else (another quad, any other
+// drawing, a flush, another target) draws the quads held back first. A chain is learnt while
+// it is drawn, and its colours taken where it ends.
+enum chainMode { CHAIN_NONE, CHAIN_LEARNING, CHAIN_FOLLOWING };
+
+struct chainStep {
+    quadKey key;
+    std::vector<uint8_t> texels;
+};
+
+struct chainState {
+    chainMode mode = CHAIN_NONE;
+    uint32_t mask = 0;            // the channels the opaque quad fixed
+    std::vector<chainStep> steps; // learnt: the chain of the remembered opaque quad
+    bool hasColour = false;       // the colours after all of `steps`
+    std::vector<uint32_t> colour;
+    bool opaqueHeld = false; // following: the opaque quad's colours not yet copied
+    size_t held = 0;         // following: the steps held back so far
+    size_t learntFrom = 0;   // learning: the steps `colour` already holds
+};
+chainState sChain;
+
+// A quad that may be a step of a chain: its pixels depend only on itself and the channels
+// the opaque quad fixed (no depth test or write, no fog, a blend that reads no more of the
+// target than the channel it writes, and only channels the opaque quad wrote).
+bool stepKey(const hostRenderStates& kit, const hostRenderVertex v[4], const RwRaster* target,
+             quadKey& key) {
+    const auto plain = [](RwInt32 b) {
+        return b == rwBLENDZERO || b == rwBLENDONE || b == rwBLENDSRCCOLOR ||
+               b == rwBLENDINVSRCCOLOR || b == rwBLENDSRCALPHA || b == rwBLENDINVSRCALPHA;
+    };
+    if (kit.fogEnable || !plain(kit.srcBlend) || !plain(kit.destBlend) ||
+        (writeMask(kit) & ~sChain.mask) != 0)
+        return false;
+    if (hostRenderGetDepthTarget() && (kit.zTest || kit.zWrite))
+        return false;
+    for (int i = 0; i < 4; i++)
+        if (!hostRenderFinite(v[i]))
+            return false;
+    const RwRaster* tex = textureOf(kit);
+    if (tex && static_cast<size_t>(tex->width) * tex->height >
+                   static_cast<size_t>(target->width) * target->height)
+        return false;
+    std::memset(static_cast<void*>(&key), 0, sizeof key);
+    std::memcpy(static_cast<void*>(&key.states), &kit, sizeof kit);
+    std::memcpy(static_cast<void*>(key.v), v, sizeof key.v);
+    key.width = target->width;
+    key.height = target->height;
+    if (tex) {
+        key.texWidth = tex->width;
+        key.texHeight = tex->height;
+        key.texFormat = tex->gcnFormat;
+        key.texAlpha = tex->hasAlpha;
+    }
+    return true;
+}
+
+bool sameStep(const chainStep& step, const quadKey& key, const hostRenderStates& kit) {
+    if (std::memcmp(&step.key, &key, sizeof key) != 0)
+        return false;
+    const RwRaster* tex = textureOf(kit);
+    return !tex || std::memcmp(step.texels.data(), tex->pixels, texelBytes(key)) == 0;
+}
+
+// Copies `from`'s channels in `mask` over the target.
+void copyColours(RwRaster* target, const uint32_t* from, uint32_t mask) {
+    uint32_t* out = reinterpret_cast<uint32_t*>(target->pixels);
+    const size_t pixels = static_cast<size_t>(target->width) * target->height;
+    if (mask == 0xFFFFFFFFu) {
+        std::memcpy(out, from, pixels * 4);
+        return;
+    }
+    for (size_t i = 0; i < pixels; i++)
+        out[i] = (out[i] & ~mask) | (from[i] & mask);
+}
+
+// Draws the steps held back, each with the states it came with.
+void drawHeld() {
+    if (sChain.opaqueHeld) {
+        sChain.opaqueHeld = false;
+        flushHere();
+        copyColours(hostRenderGetTarget(), sLast.colour.data(), sChain.mask);
+    }
+    hostRenderStates& kit = hostRenderGetStates();
+    const hostRenderStates now = kit;
+    for (size_t i = 0; i < sChain.held; i++) {
+        std::memcpy(static_cast<void*>(&kit), &sChain.steps[i].key.states, sizeof kit);
+        drawQuad(sChain.steps[i].key.v);
+    }
+    kit = now;
+}
+
+// The chain ends here: the steps held back are drawn (the chain learnt is cut to them), and
+// the colours a chain leaves are taken.
+void endChain() {
+    if (sChain.mode == CHAIN_FOLLOWING) {
+        drawHeld();
+        sChain.steps.resize(sChain.held);
+        sChain.hasColour = false;
+        sChain.mode = CHAIN_LEARNING;
+    }
+    if (sChain.mode == CHAIN_LEARNING && !sChain.steps.empty() &&
+        (!sChain.hasColour || sChain.steps.size() > sChain.learntFrom)) {
+        RwRaster* target = hostRenderGetTarget();
+        flushHere();
+        const uint32_t* in = reinterpret_cast<const uint32_t*>(target->pixels);
+        sChain.colour.assign(in, in + static_cast<size_t>(target->width) * target->height);
+        sChain.hasColour = true;
+    }
+    sChain.mode = CHAIN_NONE;
+    sChain.held = 0;
+}
+
+// A quad while a chain is open: held back or drawn as its next step. False when it is no step
+// (the chain then ends).
+bool chainStepQuad(const hostRenderStates& kit, const hostRenderVertex v[4], RwRaster* target) {
+    quadKey key;
+    if (!stepKey(kit, v, target, key))
+        return false;
+    if (sChain.mode == CHAIN_FOLLOWING) {
+        if (sChain.held < sChain.steps.size() && sameStep(sChain.steps[sChain.held], key, kit)) {
+            if (++sChain.held == sChain.steps.size()) {
+                // The whole chain came: its colours (the opaque quad's are under them);
+                // quads that follow lengthen it.
+                flushHere();
+                copyColours(target, sChain.colour.data(), sChain.mask);
+                sChain.opaqueHeld = false;
+                sChain.mode = CHAIN_LEARNING;
+                sChain.learntFrom = sChain.steps.size();
+                sChain.held = 0;
+                sStats.copied++;
+            }
+            return true;
+        }
+        drawHeld();
+        sChain.steps.resize(sChain.held);
+        sChain.held = 0;
+        sChain.hasColour = false;
+        sChain.mode = CHAIN_LEARNING;
+    }
+    drawQuad(v);
+    chainStep& step = sChain.steps.emplace_back();
+    std::memcpy(static_cast<void*>(&step.key), &key, sizeof key);
+    if (const RwRaster* tex = textureOf(kit))
+        step.texels.assign(tex->pixels, tex->pixels + texelBytes(key));
+    return true;
+}
+
+// After the opaque quad: its chain is followed when its colours are known, else learnt anew.
+void openChain(bool copied, uint32_t mask) {
+    sChain.opaqueHeld = false;
+    if (copied && sChain.hasColour && sChain.mask == mask && !sChain.steps.empty()) {
+        sChain.mode = CHAIN_FOLLOWING;
+    } else {
+        sChain.mode = CHAIN_LEARNING;
+        sChain.steps.clear();
+        sChain.hasColour = false;
+    }
+    sChain.mask = mask;
+    sChain.held = 0;
+    sChain.learntFrom = 0;
 }
 
 } // namespace
 
+void hostRenderQuadChainEnd() {
+    if (sChain.mode != CHAIN_NONE && !sBusy) {
+        sBusy = true;
+        endChain();
+        sBusy = false;
+    }
+}
+
 void hostRenderQuadStrip(const hostRenderVertex v[4]) {
     RwRaster* target = hostRenderGetTarget();
     if (!target || hostRenderCounting() || hostGetOptions().noDraw) {
+        hostRenderQuadChainEnd();
         drawQuad(v);
         return;
     }
     const hostRenderStates& kit = hostRenderGetStates();
+    if (sChain.mode != CHAIN_NONE) {
+        sBusy = true;
+        const bool step = chainStepQuad(kit, v, target);
+        if (!step)
+            endChain();
+        sBusy = false;
+        if (step)
+            return;
+    }
     if (settleUnseen(kit, v, target) || settleSolid(kit, v, target))
         return;
     quadKey key;
@@ -289,29 +488,32 @@ void hostRenderQuadStrip(const hostRenderVertex v[4]) {
     const size_t pixels = static_cast<size_t>(target->width) * target->height;
     uint32_t* out = reinterpret_cast<uint32_t*>(target->pixels);
     const bool again = sameAsLast(key, kit);
+    const uint32_t mask = writeMask(kit);
     if (again && sLast.hasColour) {
-        // What was drawn before lands first, then the quad's colours replace it.
-        hostRenderFlush();
-        const uint32_t mask = writeMask(kit);
-        const uint32_t* in = sLast.colour.data();
-        if (mask == 0xFFFFFFFFu) {
-            std::memcpy(out, in, pixels * 4);
-        } else {
-            for (size_t i = 0; i < pixels; i++)
-                out[i] = (out[i] & ~mask) | (in[i] & mask);
-        }
         if (depth >= 0.0f)
             fillDepth(hostRenderGetDepthTarget(), depth);
         sStats.copied++;
+        openChain(true, mask);
+        if (sChain.mode == CHAIN_FOLLOWING) {
+            // Its colours are copied when its chain breaks off, or not at all when the chain
+            // comes whole.
+            sChain.opaqueHeld = true;
+            return;
+        }
+        // What was drawn before lands first, then the quad's colours replace it.
+        flushHere();
+        copyColours(target, sLast.colour.data(), mask);
         return;
     }
     drawQuad(v);
     if (again) {
-        hostRenderFlush();
+        flushHere();
         sLast.colour.assign(out, out + pixels);
         sLast.hasColour = true;
+        openChain(false, mask);
         return;
     }
+    sChain = chainState{};
     // A new quad: remembered without its colours, which are taken if it comes again.
     sLast.keyed = true;
     std::memcpy(static_cast<void*>(&sLast.key), &key, sizeof key);
@@ -323,7 +525,9 @@ void hostRenderQuadStrip(const hostRenderVertex v[4]) {
 }
 
 void hostRenderQuadForget() {
+    hostRenderQuadChainEnd();
     sLast = remembered{};
+    sChain = chainState{};
 }
 
 hostRenderQuadStats hostRenderGetQuadStats() {

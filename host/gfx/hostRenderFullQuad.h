@@ -13,7 +13,12 @@
 // four-vertex triangle strip is drawn) with the kit's states as they are now.
 void hostRenderQuadStrip(const hostRenderVertex v[4]);
 
-// Drops the colours remembered from an opaque quad (the memory goes back too).
+// The quads drawn straight after an opaque one over the whole target (the panel over the
+// backdrop) may be held back while they repeat those of the time before; whatever else draws,
+// flushes or changes the target calls this first, which draws them.
+void hostRenderQuadChainEnd();
+
+// Drops the colours remembered from an opaque quad and its chain (the memory goes back too).
 void hostRenderQuadForget();
 
 // For tests: how many quads were settled without their pixels being stepped, in total since

@@ -412,3 +412,117 @@ TEST_F(fullQuadTest, AnOpaqueQuadWithAnythingChangedIsDrawnAgain) {
     EXPECT_EQ(hostRenderGetQuadStats().copied - copied, 0u);
     RwRasterDestroy(tex);
 }
+
+namespace {
+
+// The front end's frame: the backdrop, the panel's quads blended over it, then text (other
+// drawing, which ends the panel's chain). `panelShift` moves one panel quad's colour;
+// `between` draws a triangle among the panel's quads; `peek` reads the target there.
+struct menuFrame {
+    int before = 0;
+    int panelShift = 0;
+    bool between = false;
+    bool peek = false;
+};
+
+struct menuResult {
+    targetBytes end;
+    std::vector<uint8_t> peeked;
+};
+
+menuResult drawMenu(testCamera& cam, RwRaster* back, RwRaster* panel, const menuFrame& f,
+                    bool strips) {
+    RwRGBA clear{10, 20, 30, 77};
+    RwCameraClear(cam.camera, &clear, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwCameraBeginUpdate(cam.camera);
+    hostRenderStates& s = hostRenderGetStates();
+    s = sDefaults;
+    drawBefore(f.before);
+    const auto draw = [&](const quad& q) {
+        if (strips)
+            drawStrip(q);
+        else
+            drawTriangles(q);
+    };
+    s.textureRaster = back;
+    s.filter = rwFILTERLINEAR;
+    s.vertexAlpha = 1;
+    s.srcBlend = rwBLENDONE;
+    s.destBlend = rwBLENDZERO;
+    s.alphaCompare = {GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
+    s.zTest = 0;
+    s.zWrite = 0;
+    s.alphaUpdate = 0;
+    s.cullMode = rwCULLMODECULLNONE;
+    draw(screenQuad(0, 0, W, H, 0.5f, 255, 2.5f));
+    s.textureRaster = panel;
+    s.srcBlend = rwBLENDSRCALPHA;
+    s.destBlend = rwBLENDINVSRCALPHA;
+    s.alphaCompare = {GX_GREATER, 0, GX_AOP_AND, GX_ALWAYS, 0};
+    menuResult out;
+    for (int i = 0; i < 4; i++) {
+        quad q = screenQuad(4.0f + 9.0f * i, 6, 14.0f + 9.0f * i, 30, 0.5f, 235, 1.0f);
+        if (i == 2)
+            for (RwIm2DVertex& v : q.v)
+                v.emissiveColor ^= static_cast<RwUInt32>(f.panelShift);
+        draw(q);
+        if (i == 1 && f.between) {
+            RwIm2DVertex t[3] = {im2d(3, 3, 0.5f, 90, 200, 10, 128),
+                                 im2d(30, 12, 0.5f, 90, 200, 10, 128),
+                                 im2d(12, 33, 0.5f, 90, 200, 10, 128)};
+            RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, t, 3);
+        }
+        if (i == 0 && f.peek) {
+            RwRaster* r = RwCameraGetRaster(cam.camera);
+            const uint8_t* p = RwRasterLock(r, 0, rwRASTERLOCKREAD);
+            out.peeked.assign(p, p + static_cast<size_t>(W) * H * 4);
+            RwRasterUnlock(r);
+        }
+    }
+    s.textureRaster = nullptr;
+    RwIm2DVertex text[3] = {im2d(20, 20, 0.5f, 250, 250, 0, 255),
+                            im2d(40, 24, 0.5f, 250, 250, 0, 255),
+                            im2d(25, 38, 0.5f, 250, 250, 0, 255)};
+    RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, text, 3);
+    RwCameraEndUpdate(cam.camera);
+    out.end = bytesOf(cam);
+    return out;
+}
+
+} // namespace
+
+TEST_F(fullQuadTest, QuadsDrawnAfterACopiedOpaqueQuadAreCopiedWhenTheyRepeatThoseOfTheTimeBefore) {
+    RwRaster* back = patternTexture();
+    RwRaster* panel = patternTexture();
+    struct step {
+        menuFrame f;
+        uint32_t copied; // the backdrop's copy and the panel's
+    };
+    // Seen, seen again (its colours taken; the panel learnt), then copied with the panel;
+    // then the panel changed at its third quad (the first two held back are drawn), learnt
+    // that way and copied again; something drawn after its second quad (the chain ends
+    // there); a read of the target after its first quad, which sees what the quad held back
+    // draws; then the chain grows again to the whole panel.
+    const step steps[] = {
+        {{0, 0, false, false}, 0},    {{1, 0, false, false}, 0},    {{2, 0, false, false}, 2},
+        {{3, 0, false, false}, 2},    {{4, 0x30, false, false}, 1}, {{5, 0x30, false, false}, 2},
+        {{6, 0x30, true, false}, 1},  {{7, 0x30, true, false}, 2},  {{8, 0x30, false, true}, 1},
+        {{9, 0x30, false, false}, 2}, {{10, 0x30, false, false}, 2}};
+    for (int threads : {1, 4}) {
+        hostRenderSetThreads(threads);
+        hostRenderQuadForget();
+        testCamera cam(W, H);
+        int n = 0;
+        for (const step& st : steps) {
+            SCOPED_TRACE("frame " + std::to_string(n++) + ", threads " + std::to_string(threads));
+            const menuResult want = drawMenu(cam, back, panel, st.f, false);
+            const uint32_t copied = hostRenderGetQuadStats().copied;
+            const menuResult got = drawMenu(cam, back, panel, st.f, true);
+            EXPECT_EQ(hostRenderGetQuadStats().copied - copied, st.copied);
+            expectSameBytes(got.end, want.end);
+            EXPECT_TRUE(got.peeked == want.peeked);
+        }
+    }
+    RwRasterDestroy(back);
+    RwRasterDestroy(panel);
+}
