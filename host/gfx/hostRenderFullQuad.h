@@ -1,10 +1,11 @@
 // Screen quads over the whole target that need not be stepped pixel by pixel. The front
 // end draws two of them every frame: a fade box whose alpha is 0 (every pixel fails the
 // alpha compare, so only its depth writes are left) and the backdrop image, opaque and drawn
-// again exactly as the frame before; and the screen is blacked out by a quad of one colour.
-// The first is settled by its depth writes alone, the second by copying the colours it left
-// last time, the third by filling; either way the target ends as the general drawing leaves
-// it, bit for bit. Any other quad is drawn as usual.
+// again exactly as the frame before, with its panel's quads over it; and the screen is
+// blacked out by a quad of one colour. The first is settled by its depth writes alone, the
+// second and the quads straight after it by copying the colours they left last time, the
+// third by filling; either way the target ends as the general drawing leaves it, bit for
+// bit. Any other quad is drawn as usual.
 #pragma once
 
 #include "host/gfx/hostRender.h"
