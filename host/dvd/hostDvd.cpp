@@ -97,6 +97,12 @@ bool hostDvdResolvePath(const char* discPath, char* out, size_t outSize) {
 // differs only in case gets the same entry. Disc addresses are laid out in lookup order,
 // each file starting on a 32 KB boundary like the disc's error-correction blocks.
 
+// What DVDGetDriveStatus reports when nothing else decides it (stored by publishLocked
+// whenever the fault or the outstanding transfers change): `fault` when one is injected,
+// else BUSY or END by `outstanding`; and whether a test overrides the status reads.
+std::atomic<int32_t> hostDvdInline::status{DVD_STATE_END};
+std::atomic<bool> hostDvdInline::overridden{false};
+
 namespace {
 
 struct dvdEntry {
@@ -134,11 +140,6 @@ struct dvdDrive {
     bool holdFail = false;
     int32_t holdState = DVD_STATE_END; // a drive state the hold reports instead (END: none)
     int outstanding = 0;               // issued and not yet delivered
-    // What DVDGetDriveStatus reports when nothing else decides it: `fault` when one is
-    // injected, else BUSY or END by `outstanding`; stored (publishLocked) whenever either
-    // changes, so the status reads that a wait polls many times a frame need not take the
-    // lock while no fault is injected.
-    std::atomic<int32_t> status{DVD_STATE_END};
     uint32_t seq = 0;
     bool quit = false;
     std::thread worker;
@@ -161,16 +162,16 @@ dvdDrive& drive() {
 
 hostDvdTransferObserver sObserver = nullptr;
 // A test's override of the status reads.
-std::atomic<bool> sOverride{false};
+std::atomic<bool>& sOverride = hostDvdInline::overridden;
 std::atomic<int32_t> sOverrideState{0}, sOverrideCheck{1};
 std::atomic<int32_t> sLatencyUs{0};
 
 // Stores the drive's status after `fault` or `outstanding` changed.
 void publishLocked(dvdDrive& d) {
-    d.status.store(d.fault != DVD_STATE_END ? d.fault
-                   : d.outstanding > 0      ? DVD_STATE_BUSY
-                                            : DVD_STATE_END,
-                   std::memory_order_release);
+    hostDvdInline::status.store(d.fault != DVD_STATE_END ? d.fault
+                                : d.outstanding > 0      ? DVD_STATE_BUSY
+                                                         : DVD_STATE_END,
+                                std::memory_order_release);
 }
 
 bool stalledLocked(const dvdDrive& d) {
@@ -535,14 +536,8 @@ int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* block) {
     return block ? block->state : DVD_STATE_FATAL_ERROR;
 }
 
-int32_t DVDGetDriveStatus() {
+int32_t hostDvdInline::driveStatus() {
     dvdDrive& d = drive();
-    // Without a fault a look changes nothing, and the status is END or BUSY.
-    if (!sOverride.load()) {
-        const int32_t status = d.status.load(std::memory_order_acquire);
-        if (status == DVD_STATE_END || status == DVD_STATE_BUSY)
-            return status;
-    }
     std::lock_guard<std::mutex> g(d.lock);
     lookLocked(d);
     if (sOverride.load())
@@ -558,13 +553,10 @@ void hostDvdOverrideStatus(bool on, int32_t state, int32_t checkDisk) {
     sOverride.store(on);
 }
 
-int32_t DVDCheckDisk() {
+int32_t hostDvdInline::checkDisk() {
     if (sOverride.load())
         return sOverrideCheck.load();
     dvdDrive& d = drive();
-    const int32_t status = d.status.load(std::memory_order_acquire);
-    if (status == DVD_STATE_END || status == DVD_STATE_BUSY)
-        return 1;
     std::lock_guard<std::mutex> g(d.lock);
     return d.fault == DVD_STATE_NO_DISK || d.fault == DVD_STATE_COVER_OPEN ||
                    d.fault == DVD_STATE_WRONG_DISK || d.fault == DVD_STATE_FATAL_ERROR

@@ -9,6 +9,7 @@
 // run on the virtual clock sees each transfer complete at the same moment every time.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -100,11 +101,38 @@ int32_t DVDReadPrio(DVDFileInfo* info, void* addr, int32_t length, int32_t offse
 bool DVDCancelAllAsync();
 
 int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* block);
+// The drive's status as a look without an injected fault gives it (END or BUSY; a fault
+// otherwise), kept by the drive as it changes, and whether a test overrides the status
+// reads. The two calls below answer from them inline when no fault or override is in force:
+// the disc check that the polling loops run looks millions of times. What they do
+// otherwise is the drive's own.
+namespace hostDvdInline {
+extern std::atomic<int32_t> status;
+extern std::atomic<bool> overridden;
+int32_t driveStatus();
+int32_t checkDisk();
+} // namespace hostDvdInline
+
 // The drive's state: a fault when one is in force, else busy while transfers are
-// outstanding, else idle. Each call counts as one look at the drive (see the faults).
-int32_t DVDGetDriveStatus();
+// outstanding, else idle. Each call counts as one look at the drive (see the faults); a look
+// without a fault changes nothing.
+inline int32_t DVDGetDriveStatus() {
+    if (!hostDvdInline::overridden.load()) {
+        const int32_t status = hostDvdInline::status.load(std::memory_order_acquire);
+        if (status == DVD_STATE_END || status == DVD_STATE_BUSY)
+            return status;
+    }
+    return hostDvdInline::driveStatus();
+}
 // Non-zero while a readable disc is in the drive.
-int32_t DVDCheckDisk();
+inline int32_t DVDCheckDisk() {
+    if (!hostDvdInline::overridden.load()) {
+        const int32_t status = hostDvdInline::status.load(std::memory_order_acquire);
+        if (status == DVD_STATE_END || status == DVD_STATE_BUSY)
+            return 1;
+    }
+    return hostDvdInline::checkDisk();
+}
 
 // The disc interrupts: waits until the drive has done what it can, then runs the
 // callbacks of the finished transfers, most urgent priority first and in the order

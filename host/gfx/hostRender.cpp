@@ -2,6 +2,7 @@
 #include "host/gfx/hostRender.h"
 
 #include "host/gfx/hostRenderDraw.h"
+#include "host/gfx/hostRenderFullQuad.h"
 #include "host/gfx/hostRenderTiles.h"
 #include "host/gfx/hostGxCopy16.h"
 #include "host/os/hostOS.h"
@@ -147,6 +148,7 @@ hostRenderStates defaultStates() {
 
 void hostRenderResetStates() {
     hostRenderTilesFlush();
+    hostRenderQuadForget();
     sKit = defaultStates();
     sColour = sDepth = nullptr;
     sCounting = false;
@@ -157,7 +159,12 @@ RwRaster* hostRenderGetTarget() {
     return targetReady() ? sColour : nullptr;
 }
 
+RwRaster* hostRenderGetDepthTarget() {
+    return targetReady() && depthBuffer() ? sDepth : nullptr;
+}
+
 void hostRenderSetTarget(RwRaster* colour, RwRaster* depth, float fogStart, float fogEnd) {
+    hostRenderQuadChainEnd();
     // Recorded triangles draw into the target, with the fog range, they were recorded for.
     if (colour != sColour || depth != sDepth || fogStart != sFogStart || fogEnd != sFogEnd)
         hostRenderTilesFlush();
@@ -191,6 +198,7 @@ void hostRenderHoldChoice(bool hold) {
 }
 
 bool hostRenderClearLater(const RwRGBA* colour, const RwRaster* depth) {
+    hostRenderQuadChainEnd();
     if (!hostRenderTilesRecording() || sCounting || !targetReady())
         return false;
     if (depth &&
@@ -242,6 +250,7 @@ void submit(const hostRenderVertex& a, const hostRenderVertex& b, const hostRend
 
 void hostRenderTriangle(const hostRenderVertex& v0, const hostRenderVertex& v1,
                         const hostRenderVertex& v2) {
+    hostRenderQuadChainEnd();
     checkTriangle(sKit, v0, v1, v2, submit);
 }
 
@@ -254,6 +263,7 @@ hostRenderGuard hostRenderGetGuard() {
 
 void hostRenderTriangles(const hostRenderVertex* verts, const RwUInt8* fits,
                          const RwUInt32* indices, size_t count, const float* tint) {
+    hostRenderQuadChainEnd();
     if (count == 0 || !targetReady() || skipDrawing())
         return;
     // What submit decides for each triangle holds for them all: nothing drawn here changes

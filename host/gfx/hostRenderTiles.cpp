@@ -1,5 +1,7 @@
 #include "host/gfx/hostRenderTiles.h"
 
+#include "host/gfx/hostRenderFullQuad.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -1043,6 +1045,7 @@ bool hostRenderTilesJobsOn() {
 }
 
 void* hostRenderTilesJobInput(size_t bytes, int height) {
+    hostRenderQuadChainEnd();
     if (height <= 0)
         return nullptr;
     // Only the console thread changes the target's height and the record's arrays, so it
@@ -1126,6 +1129,7 @@ void hostRenderTilesClear(bool colour, uint32_t bytes, bool depth, int width, in
 }
 
 void hostRenderTilesFlush() {
+    hostRenderQuadChainEnd();
     mergeAll();
     consoleHold hold;
     mergeJobs(true);

@@ -113,6 +113,9 @@ void hostRenderTrianglesTo(hostRenderOutput& out, const hostRenderVertex* verts,
                            const float* tint);
 // True while pixels are counted (they are drawn at once, on the console thread).
 bool hostRenderCounting();
+// The depth raster drawing tests and writes (the target's own size), or null when there is
+// none it can use.
+RwRaster* hostRenderGetDepthTarget();
 
 // Provided by the rasteriser for the replay: the states the calling thread draws with
 // next, and one triangle drawn on rows firstRow to lastRow of the target only.

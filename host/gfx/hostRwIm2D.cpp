@@ -1,6 +1,7 @@
 #include "host/gfx/hostRwIm2D.h"
 
 #include "host/gfx/hostRender.h"
+#include "host/gfx/hostRenderFullQuad.h"
 #include "host/gfx/hostRwCamera.h"
 
 #include <cmath>
@@ -35,6 +36,22 @@ RwBool draw(const char* caller, RwPrimitiveType type, const RwIm2DVertex* vertic
         out = &vertices[k];
         return true;
     };
+    // A quad (the screen's boxes and images) goes as one, so that one over the whole screen
+    // can be settled without stepping its pixels.
+    if (type == rwPRIMTYPETRISTRIP && count == 4) {
+        hostRenderVertex quad[4];
+        bool whole = true;
+        for (RwInt32 i = 0; i < 4 && whole; i++) {
+            const RwIm2DVertex* v;
+            whole = at(i, v);
+            if (whole)
+                quad[i] = toScreen(*v);
+        }
+        if (whole) {
+            hostRenderQuadStrip(quad);
+            return 1;
+        }
+    }
     hostAssemblePrimitive(
         type, count,
         [&](RwInt32 a, RwInt32 b, RwInt32 c) {

@@ -101,7 +101,10 @@ typedef int64_t OSTime;
 constexpr uint32_t HOST_BUS_CLOCK = 162000000u;
 
 OSTime OSGetTime();
-uint32_t OSGetBusClock(); // the bus-speed word of the boot information
+// The bus-speed word of the boot information.
+inline uint32_t OSGetBusClock() {
+    return HOST_BUS_CLOCK;
+}
 
 // The virtual clock (the default) advances by exactly one video frame per retrace, and
 // by a tiny fixed step on each read, the cost of the code that asked: a loop that polls
@@ -230,14 +233,29 @@ void hostAddRunEndHook(hostShutdownHook fn);
 // item `reset` is in force (host/pad); tests press it themselves. The reset callback is
 // called once for each press, on the main thread as it comes out of the retrace wait in
 // which the press was first seen.
-bool OSGetResetButtonState();
 typedef void (*OSResetCallback)();
-// Installs the callback (null: none) and returns the one it replaces.
-OSResetCallback OSSetResetCallback(OSResetCallback cb);
 // The button as a source sets it: the window's key and the pad script each hold their own
 // part, and the button is down while either does.
 enum hostResetSource { HOST_RESET_WINDOW, HOST_RESET_SCRIPT, HOST_RESET_TEST };
 void hostSetResetButton(hostResetSource source, bool held);
+
+// Each source's part of the button and the callback, kept by the thread code: the two
+// calls below read and set them inline, as the disc check that the polling loops run
+// does millions of times.
+namespace hostOSInline {
+extern bool resetHeld[3];
+extern OSResetCallback resetCallback;
+} // namespace hostOSInline
+inline bool OSGetResetButtonState() {
+    return hostOSInline::resetHeld[HOST_RESET_WINDOW] ||
+           hostOSInline::resetHeld[HOST_RESET_SCRIPT] || hostOSInline::resetHeld[HOST_RESET_TEST];
+}
+// Installs the callback (null: none) and returns the one it replaces.
+inline OSResetCallback OSSetResetCallback(OSResetCallback cb) {
+    const OSResetCallback old = hostOSInline::resetCallback;
+    hostOSInline::resetCallback = cb;
+    return old;
+}
 
 // OSResetSystem(reset, resetCode, forceMenu):
 //   (0, 0, 0)  restart: the console boots the game again in this process from power-on
@@ -281,6 +299,9 @@ bool hostBatonHeld();
 // enabled, a retrace or alarm that has fallen due is delivered, and a thread of higher
 // priority that became ready takes over. Clock reads are such points.
 void hostSwitchPoint();
+// The same where the caller has just read the clock and it stands at `now` (a read of the
+// virtual clock: the polling loops read it millions of times).
+void hostSwitchPointAt(OSTime now);
 // Waits for something outside the console (a disc transfer on a worker thread) to become
 // true. Other console threads run meanwhile and the waiting thread takes over again at
 // the first switch point after it became true; when no console thread can run, the baton
@@ -352,7 +373,14 @@ int32_t OSResumeThread(OSThread* thread);
 int32_t OSSuspendThread(OSThread* thread);
 bool OSIsThreadSuspended(OSThread* thread);
 bool OSIsThreadTerminated(OSThread* thread);
-OSThread* OSGetCurrentThread();
+// The console thread the calling PC thread runs (null for a thread of the PC), kept by the
+// thread code and read inline, as the disc check asks for it on every look.
+namespace hostOSInline {
+extern constinit thread_local OSThread* tSelf;
+} // namespace hostOSInline
+inline OSThread* OSGetCurrentThread() {
+    return hostOSInline::tSelf;
+}
 int32_t OSGetThreadPriority(OSThread* thread);
 // Gives the thread a new priority (0..31; anything else is refused with false). A thread that
 // now outranks the running one takes over at once.

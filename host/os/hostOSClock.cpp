@@ -33,10 +33,6 @@ OSTime realTicks() {
 
 } // namespace
 
-uint32_t OSGetBusClock() {
-    return HOST_BUS_CLOCK;
-}
-
 OSTime hostClockNow() {
     return sVirtualClock ? sVirtualTicks.load() : realTicks();
 }
@@ -57,12 +53,17 @@ void hostClockFrameDone() {
 OSTime OSGetTime() {
     OSTime t;
     if (sVirtualClock) {
-        t = sVirtualTicks.fetch_add(HOST_CLOCK_READ_TICKS) + HOST_CLOCK_READ_TICKS;
-    } else {
-        if (sReadsThisFrame.fetch_add(1) >= POLL_READS)
-            hostIdleSleep(POLL_SLEEP_US);
-        t = realTicks();
+        // Only the console thread holding the baton moves the virtual clock (as
+        // hostClockAdvanceTo does), so the read and its step need no locked add: a wait that
+        // polls the clock does this millions of times.
+        t = sVirtualTicks.load(std::memory_order_relaxed) + HOST_CLOCK_READ_TICKS;
+        sVirtualTicks.store(t, std::memory_order_release);
+        hostSwitchPointAt(t);
+        return t;
     }
+    if (sReadsThisFrame.fetch_add(1) >= POLL_READS)
+        hostIdleSleep(POLL_SLEEP_US);
+    t = realTicks();
     hostSwitchPoint();
     return t;
 }

@@ -18,6 +18,14 @@
 #include <mutex>
 #include <thread>
 
+namespace hostOSInline {
+bool resetHeld[3] = {};
+OSResetCallback resetCallback = nullptr;
+constinit thread_local OSThread* tSelf = nullptr; // the console thread this PC thread runs
+} // namespace hostOSInline
+
+using hostOSInline::tSelf;
+
 namespace {
 
 std::atomic<uint32_t> sFrameCount{0};
@@ -32,12 +40,13 @@ int sShutdownHookCount = 0;
 hostShutdownHook sRunEndHooks[MAX_OBSERVERS];
 int sRunEndHookCount = 0;
 
-// The reset button: each source's part, the state at the last retrace, and a press waiting
-// for the main thread to call the reset callback.
-bool sResetHeld[3] = {};
+// The reset button: each source's part (hostOSInline::resetHeld), the state at the last
+// retrace, and a press waiting for the main thread to call the reset callback
+// (hostOSInline::resetCallback).
+bool (&sResetHeld)[3] = hostOSInline::resetHeld;
 bool sResetSeenHeld = false;
 bool sResetPending = false;
-OSResetCallback sResetCallback = nullptr;
+OSResetCallback& sResetCallback = hostOSInline::resetCallback;
 uint32_t sResetCalls = 0;
 hostResetCall sLastResetCall = {0, 0, false};
 uint32_t sRestarts = 0;
@@ -122,17 +131,6 @@ void hostAddRunEndHook(hostShutdownHook fn) {
         sRunEndHooks[sRunEndHookCount++] = fn;
 }
 
-bool OSGetResetButtonState() {
-    return sResetHeld[HOST_RESET_WINDOW] || sResetHeld[HOST_RESET_SCRIPT] ||
-           sResetHeld[HOST_RESET_TEST];
-}
-
-OSResetCallback OSSetResetCallback(OSResetCallback cb) {
-    OSResetCallback old = sResetCallback;
-    sResetCallback = cb;
-    return old;
-}
-
 void hostSetResetButton(hostResetSource source, bool held) {
     if (source >= HOST_RESET_WINDOW && source <= HOST_RESET_TEST)
         sResetHeld[source] = held;
@@ -167,7 +165,6 @@ std::condition_variable sBatonCv;
 std::atomic<bool> sConsoleRunning{false};
 OSThread* sCurrent = nullptr; // the console thread holding the baton
 OSThread sMainThread;
-thread_local OSThread* tSelf = nullptr; // the console thread this PC thread runs
 
 // Every thread record created during this run, main first; ended ones stay until the run
 // ends so that their PC threads can be joined.
@@ -208,7 +205,7 @@ void checkStop() {
 
 // A stop asked for from outside is also taken where the console waits without retraces (the
 // first screen's wait, a long load), so closing the window never waits for the next frame.
-void checkRequest() {
+void takeRequestNow() {
     if (int sig = sCaughtSignal) {
         sCaughtSignal = 0;
         hostRequestStop(128 + sig, "");
@@ -216,6 +213,12 @@ void checkRequest() {
     hostStop requested;
     if (takeRequest(&requested))
         throw requested;
+}
+
+// Clock reads check here: almost always nothing is asked for, which two loads tell.
+inline void checkRequest() {
+    if (sCaughtSignal != 0 || sRequestPending.load(std::memory_order_relaxed))
+        takeRequestNow();
 }
 
 // Counts a retrace, runs the observers and switches the console off at the frame limit.
@@ -414,15 +417,19 @@ void schedule(OSThread* self) {
     }
 }
 
-void preemptIfNeeded(OSThread* self) {
-    checkStop();
-    OSThread* next = pickNext();
+// `next` (pickNext's choice) takes over from the running thread when it outranks it.
+void preemptFor(OSThread* self, const OSThread* next) {
     if (next && next->priority < self->priority) {
         // A preempted thread goes on first among its equals.
         self->state = OS_THREAD_STATE_READY;
         self->readyOrder = -(++sOrder);
         schedule(self);
     }
+}
+
+void preemptIfNeeded(OSThread* self) {
+    checkStop();
+    preemptFor(self, pickNext());
 }
 
 // The running thread, when the caller is it and may be switched away from here.
@@ -529,6 +536,33 @@ void hostSwitchPoint() {
     if (eventsDue(hostClockNow()))
         deliverEvents();
     preemptIfNeeded(self);
+}
+
+void hostSwitchPointAt(OSTime now) {
+    OSThread* self = switchableSelf();
+    if (!self || self->interruptsOff || sStopRequested)
+        return;
+    checkRequest();
+    if ((sAlarms && sAlarms->fire <= now) || (sRetraceWaiters > 0 && now >= sNextRetrace)) {
+        deliverEvents();
+        preemptIfNeeded(self);
+        return;
+    }
+    // What eventsDue and pickNext would find, in one pass over the threads: an outside wait
+    // that has ended (then the events are delivered as above), else the thread to run next.
+    OSThread* next = nullptr;
+    for (int i = 0; i < sThreadCount; i++) {
+        OSThread* t = sThreads[i];
+        if (waitsExternally(t) && t->externalReady(t->externalArg)) {
+            deliverEvents();
+            preemptIfNeeded(self);
+            return;
+        }
+        if (runnable(t) && (!next || t->priority < next->priority ||
+                            (t->priority == next->priority && t->readyOrder < next->readyOrder)))
+            next = t;
+    }
+    preemptFor(self, next);
 }
 
 void hostWaitExternal(bool (*ready)(void* arg), void* arg) {
@@ -641,10 +675,6 @@ bool OSIsThreadSuspended(OSThread* thread) {
 
 bool OSIsThreadTerminated(OSThread* thread) {
     return thread->state == OS_THREAD_STATE_MORIBUND || thread->state == OS_THREAD_STATE_NONE;
-}
-
-OSThread* OSGetCurrentThread() {
-    return tSelf;
 }
 
 bool hostOnMainThread() {
