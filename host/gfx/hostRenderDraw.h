@@ -498,41 +498,8 @@ inline exactTexel exactAddress(float s, int n, int mode, bool linear) {
     return e;
 }
 
-bool compare(int a, int comp, int ref) {
-    switch (comp) {
-    case GX_NEVER:
-        return false;
-    case GX_LESS:
-        return a < ref;
-    case GX_EQUAL:
-        return a == ref;
-    case GX_LEQUAL:
-        return a <= ref;
-    case GX_GREATER:
-        return a > ref;
-    case GX_NEQUAL:
-        return a != ref;
-    case GX_GEQUAL:
-        return a >= ref;
-    default:
-        return true;
-    }
-}
-
 bool alphaPasses(int a) {
-    const hostGXAlphaCompare& ac = sStates.alphaCompare;
-    bool c0 = compare(a, ac.comp0, ac.ref0);
-    bool c1 = compare(a, ac.comp1, ac.ref1);
-    switch (ac.op) {
-    case GX_AOP_OR:
-        return c0 || c1;
-    case GX_AOP_XOR:
-        return c0 != c1;
-    case GX_AOP_XNOR:
-        return c0 == c1;
-    default:
-        return c0 && c1;
-    }
+    return hostGXAlphaPasses(sStates.alphaCompare, a);
 }
 
 // How much of the pixel's own colour survives the fog: 1 none fogged, 0 all fog.

@@ -11,46 +11,9 @@ namespace {
 
 hostRenderQuadStats sStats{};
 
-// The alpha compare as the pixel tests make it.
-bool compareAlpha(int a, int comp, int ref) {
-    switch (comp) {
-    case GX_NEVER:
-        return false;
-    case GX_LESS:
-        return a < ref;
-    case GX_EQUAL:
-        return a == ref;
-    case GX_LEQUAL:
-        return a <= ref;
-    case GX_GREATER:
-        return a > ref;
-    case GX_NEQUAL:
-        return a != ref;
-    case GX_GEQUAL:
-        return a >= ref;
-    default:
-        return true;
-    }
-}
-
-bool alphaPasses(const hostGXAlphaCompare& ac, int a) {
-    const bool c0 = compareAlpha(a, ac.comp0, ac.ref0);
-    const bool c1 = compareAlpha(a, ac.comp1, ac.ref1);
-    switch (ac.op) {
-    case GX_AOP_OR:
-        return c0 || c1;
-    case GX_AOP_XOR:
-        return c0 != c1;
-    case GX_AOP_XNOR:
-        return c0 == c1;
-    default:
-        return c0 && c1;
-    }
-}
-
 bool everyAlphaPasses(const hostGXAlphaCompare& ac) {
     for (int a = 0; a < 256; a++)
-        if (!alphaPasses(ac, a))
+        if (!hostGXAlphaPasses(ac, a))
             return false;
     return true;
 }
@@ -103,7 +66,8 @@ void fillDepth(RwRaster* zb, float depth) {
 // whatever the quad's (zero of the source, all of the target). Settled here when what is left
 // of it, its depth writes, is nothing or the same depth over the whole target.
 bool settleUnseen(const hostRenderStates& kit, const hostRenderVertex v[4], RwRaster* target) {
-    bool transparent = kit.vertexAlpha && kit.addStages == 0 && !alphaPasses(kit.alphaCompare, 0);
+    bool transparent =
+        kit.vertexAlpha && kit.addStages == 0 && !hostGXAlphaPasses(kit.alphaCompare, 0);
     for (int i = 0; i < 4 && transparent; i++)
         transparent = v[i].a == 0.0f;
     const bool kept = kit.srcBlend == rwBLENDZERO && kit.destBlend == rwBLENDONE;
@@ -165,7 +129,7 @@ bool settleSolid(const hostRenderStates& kit, const hostRenderVertex v[4], RwRas
     const bool source = kit.srcBlend == rwBLENDONE && kit.destBlend == rwBLENDZERO;
     const bool over =
         kit.srcBlend == rwBLENDSRCALPHA && kit.destBlend == rwBLENDINVSRCALPHA && alpha == 255;
-    if ((!source && !over) || !alphaPasses(kit.alphaCompare, alpha) ||
+    if ((!source && !over) || !hostGXAlphaPasses(kit.alphaCompare, alpha) ||
         !coversTarget(kit, v, target))
         return false;
     RwRaster* zb = hostRenderGetDepthTarget();
@@ -220,22 +184,11 @@ struct remembered {
 };
 remembered sLast;
 
-// An opaque quad over the whole target with no depth test: each pixel it writes takes the
-// quad's own colour, whatever was there, so the same quad with the same texels leaves the
-// same pixels. Its key is filled in when it is one; `depth` is the depth it writes, or -1.
-bool opaqueKey(const hostRenderStates& kit, const hostRenderVertex v[4], const RwRaster* target,
-               quadKey& key, float& depth) {
-    if (kit.srcBlend != rwBLENDONE || kit.destBlend != rwBLENDZERO || kit.fogEnable ||
-        writeMask(kit) == 0 || !everyAlphaPasses(kit.alphaCompare) || !coversTarget(kit, v, target))
-        return false;
-    const RwRaster* zb = hostRenderGetDepthTarget();
-    depth = -1.0f;
-    if (zb && kit.zTest)
-        return false;
-    if (zb && kit.zWrite && !sharedDepth(v, depth))
-        return false;
+// The key of a quad drawn under the states onto the target: false when its texture is larger
+// than the target (comparing the texels must cost less than drawing the quad).
+bool quadKeyOf(const hostRenderStates& kit, const hostRenderVertex v[4], const RwRaster* target,
+               quadKey& key) {
     const RwRaster* tex = textureOf(kit);
-    // Comparing the texels must cost less than drawing the quad.
     if (tex && static_cast<size_t>(tex->width) * tex->height >
                    static_cast<size_t>(target->width) * target->height)
         return false;
@@ -251,6 +204,23 @@ bool opaqueKey(const hostRenderStates& kit, const hostRenderVertex v[4], const R
         key.texAlpha = tex->hasAlpha;
     }
     return true;
+}
+
+// An opaque quad over the whole target with no depth test: each pixel it writes takes the
+// quad's own colour, whatever was there, so the same quad with the same texels leaves the
+// same pixels. Its key is filled in when it is one; `depth` is the depth it writes, or -1.
+bool opaqueKey(const hostRenderStates& kit, const hostRenderVertex v[4], const RwRaster* target,
+               quadKey& key, float& depth) {
+    if (kit.srcBlend != rwBLENDONE || kit.destBlend != rwBLENDZERO || kit.fogEnable ||
+        writeMask(kit) == 0 || !everyAlphaPasses(kit.alphaCompare) || !coversTarget(kit, v, target))
+        return false;
+    const RwRaster* zb = hostRenderGetDepthTarget();
+    depth = -1.0f;
+    if (zb && kit.zTest)
+        return false;
+    if (zb && kit.zWrite && !sharedDepth(v, depth))
+        return false;
+    return quadKeyOf(kit, v, target, key);
 }
 
 size_t texelBytes(const quadKey& key) {
@@ -326,22 +296,7 @@ bool stepKey(const hostRenderStates& kit, const hostRenderVertex v[4], const RwR
     for (int i = 0; i < 4; i++)
         if (!hostRenderFinite(v[i]))
             return false;
-    const RwRaster* tex = textureOf(kit);
-    if (tex && static_cast<size_t>(tex->width) * tex->height >
-                   static_cast<size_t>(target->width) * target->height)
-        return false;
-    std::memset(static_cast<void*>(&key), 0, sizeof key);
-    std::memcpy(static_cast<void*>(&key.states), &kit, sizeof kit);
-    std::memcpy(static_cast<void*>(key.v), v, sizeof key.v);
-    key.width = target->width;
-    key.height = target->height;
-    if (tex) {
-        key.texWidth = tex->width;
-        key.texHeight = tex->height;
-        key.texFormat = tex->gcnFormat;
-        key.texAlpha = tex->hasAlpha;
-    }
-    return true;
+    return quadKeyOf(kit, v, target, key);
 }
 
 bool sameStep(const chainStep& step, const quadKey& key, const hostRenderStates& kit) {

@@ -101,6 +101,43 @@ struct hostGXAlphaCompare {
     RwUInt8 ref1;
 };
 
+// Whether alpha a passes the compare: each half as the pixel tests make it (an unknown
+// compare passes, an unknown op is AND).
+inline bool hostGXAlphaPasses(const hostGXAlphaCompare& ac, int a) {
+    const auto passes = [a](int comp, int ref) {
+        switch (comp) {
+        case GX_NEVER:
+            return false;
+        case GX_LESS:
+            return a < ref;
+        case GX_EQUAL:
+            return a == ref;
+        case GX_LEQUAL:
+            return a <= ref;
+        case GX_GREATER:
+            return a > ref;
+        case GX_NEQUAL:
+            return a != ref;
+        case GX_GEQUAL:
+            return a >= ref;
+        default:
+            return true;
+        }
+    };
+    const bool c0 = passes(ac.comp0, ac.ref0);
+    const bool c1 = passes(ac.comp1, ac.ref1);
+    switch (ac.op) {
+    case GX_AOP_OR:
+        return c0 || c1;
+    case GX_AOP_XOR:
+        return c0 != c1;
+    case GX_AOP_XNOR:
+        return c0 == c1;
+    default:
+        return c0 && c1;
+    }
+}
+
 void GXSetAlphaCompare(GXCompare comp0, RwUInt8 ref0, GXAlphaOp op, GXCompare comp1, RwUInt8 ref1);
 // true: depth is compared (and written) before texturing, so a pixel that the alpha
 // compare then discards has already written its depth.
