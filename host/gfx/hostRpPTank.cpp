@@ -124,6 +124,7 @@ struct quadBatch {
         k.hiY = _mm_set1_ps(guard.hiY);
     }
 #else
+    // Without the vector units every quad takes the scalar path: nothing to make ready.
     void prepare() {}
 #endif
 
