@@ -631,6 +631,11 @@ void zPlatform_Init(zPlatform* plat, xAssetView view) {
     plat->warnSound = -1;
 }
 
+void zPlatform_SceneExit() {
+    sEmitBreakaway = nullptr;
+    sRumbleBreakaway = nullptr;
+}
+
 void zPlatform_Setup(zPlatform* plat, xScene* sc) {
     xEntMotionSetup(&plat->motion, sc);
     xBase* emitter = zSceneFindObject(xStrHash("PAREMIT_PLAT_BREAKAWAY"));

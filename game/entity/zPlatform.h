@@ -158,6 +158,8 @@ int32_t zPlatformEventCB(xBase* from, xBase* to, uint32_t event, const float* pa
 // Draws the model of a visible platform.
 void genericPlatRender(xEnt* ent);
 
+// Forgets the scene's breakaway dust and collapse rumble, which lie in the scene's memory.
+void zPlatform_SceneExit();
 // The player got on a breakaway or springboard platform (other kinds: nothing): state 0
 // becomes 1; the collapse rumble starts and a breakaway plays "CollapseWarn".
 void zPlatform_Mount(zPlatform* plat);

@@ -21,6 +21,7 @@
 #include "core/pack/xST.h"
 #include "core/pad/xRumble.h"
 #include "core/particle/xPTankPool.h"
+#include "core/fx/xShadowManager.h"
 #include "core/particle/xParEmitter.h"
 #include "core/model/xAntenna.h"
 #include "core/particle/xParSys.h"
@@ -39,6 +40,7 @@
 #include "game/entity/zRing.h"
 #include "game/entity/zLightning.h"
 #include "game/entity/zMovePoint.h"
+#include "game/entity/zPlatform.h"
 #include "game/entity/zSpotlight.h"
 #include "game/entity/zThrown.h"
 #include "game/event/zEvent.h"
@@ -377,9 +379,12 @@ void zSceneExit(int reload) {
         gSceneLevels.scenePacks = -1;
     }
     // The pipe lookup list, the move points, the environment record and the ring challenge's
-    // control lay in the scene's memory, popped here.
+    // control, the platforms' breakaway dust and rumble and the shadow manager's list lay in
+    // the scene's memory, popped here: the manager stays empty until the next scene's.
     gCurXEnv = nullptr;
     zRingControl::ringControlForScene = nullptr;
+    zPlatform_SceneExit();
+    xShadowManager_Init(0, 0);
     zSceneClearPipeTables();
     zMovePoint_GetMemPool(0);
     zEntSimpleObj_MgrInit(nullptr, 0);

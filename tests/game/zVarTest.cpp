@@ -3,6 +3,7 @@
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
 #include "core/trc/xTRC.h"
+#include "game/ui/zUICustomExtras.h"
 #include "game/zDispatcher.h"
 #include "zGameTestUtil.h"
 
@@ -158,7 +159,11 @@ TEST_F(zVarTest, ChestCountsOfAHundredOrMoreStayInTheirBuffers) {
     globals.player.levelCollectables[0] = 1000000;
     EXPECT_STREQ(zVarText("NumChestsCurrentLevel"), "99");
     EXPECT_STREQ(zVarText("NumChestsTotalCurrentLevel"), "99");
+    zUICustomExtrasManager::sNumChestsNeeded = 0;
     EXPECT_STREQ(zVarText("NumChestsNeeded"), "0");
+    zUICustomExtrasManager::sNumChestsNeeded = 150;
+    EXPECT_STREQ(zVarText("NumChestsNeeded"), "99");
+    zUICustomExtrasManager::sNumChestsNeeded = 0;
 }
 
 TEST_F(zVarTest, AnEmptySlotReadsEmpty) {

@@ -226,6 +226,13 @@ TEST_F(hub, TwoPassUVSetUpStopsAtASingleTransformMaterial) {
     RpMatFXMaterialSetEffects(a.mat(0), rpMATFXEFFECTDUALUVTRANSFORM);
     RpMatFXMaterialSetEffects(a.mat(1), rpMATFXEFFECTUVTRANSFORM);
     xFXanimUV2PSetTexture(tex("env1"));
+    // An unturned, unmoved layer (another test may have left a turn behind).
+    xFXanimUVRotMat0[0] = 1.0f;
+    xFXanimUVRotMat0[1] = 0.0f;
+    xFXanimUVRotMat1[0] = 0.0f;
+    xFXanimUVRotMat1[1] = 1.0f;
+    xFXanimUVTrans[0] = xFXanimUVTrans[1] = 0.0f;
+    xFXanimUVScale[1] = 1.0f;
     xFXanimUVScale[0] = 2.0f;
     EXPECT_EQ(xFXanimUVAtomicSetup(a.atomic, true), nullptr);
     xFXanimUVScale[0] = 1.0f;

@@ -130,11 +130,8 @@ class zPlatformSoundTest : public sndMgrTest {
     }
     void TearDown() override {
         xAnimScenePool = nullptr;
-        // Set-up again in a scene without them, so that no later test finds this test's
-        // rumble or emitter through the platforms' scene lookups.
-        scene.reset();
-        scene = std::make_unique<zgametest::testScene>(std::vector<uint8_t>{});
-        zPlatform_Setup(&plat, &scene->scene);
+        // As the scene's exit does: no later test finds this test's rumble or emitter.
+        zPlatform_SceneExit();
         scene.reset();
         globals.player.drive = {};
         globals.player.ent = nullptr;
