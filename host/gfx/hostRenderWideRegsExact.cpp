@@ -5,4 +5,5 @@
 
 #define QV27_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw")))
 #define QV27_EXACT_TABLE kWideRegsExact
+#define QV27_WIDE_ZMM 1
 #include "host/gfx/hostRenderWideExact.inl"
