@@ -143,6 +143,20 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
 
     exactWideRow r = settings;
     const RwUInt8* const texels = r.texels;
+#if defined(QV27_WIDE_ZMM)
+    // The 512-bit rows' constants.
+    const __m512i even = _mm512_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
+    const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
+    const __m512i eight = _mm512_set1_epi32(8);
+    const __m512i next = _mm512_set1_epi64(1);
+    const __m512i back512 = _mm512_set1_epi32(32768 * 256 + 32768);
+    const __m512i round = _mm512_set1_epi16(128), by257 = _mm512_set1_epi16(257);
+    const __m512i full512 = _mm512_set1_epi16(255);
+    const __m512i keep512 = _mm512_set1_epi32(static_cast<int>(r.keep));
+    const __m512i alphaLo = _mm512_set1_epi64(r.alphaLo);
+    const __m512i alphaHi = _mm512_set1_epi64(r.alphaHi);
+    const __m512i bias512 = _mm512_set1_epi16(static_cast<short>(0x8000));
+#endif
     const size_t stride = static_cast<size_t>(n) * 4;
     // The texel of texel row `row` at texel number i (from -1 to n), as four bytes.
     auto texelAt = [&](const RwUInt8* row, int i) QV27_WIDE __attribute__((always_inline)) {
@@ -192,9 +206,16 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
         }
     };
 
-    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
-        int xs, xe;
-        if (!walk.cover(t, xs, xe))
+    // The rows' runs are found a band at a time, apart from the drawing.
+    constexpr int BAND = 32;
+    int runStart[BAND], runEnd[BAND];
+    for (int py = walk.first, band = 0; py <= walk.end; py++, band++) {
+        if (band == BAND || py == walk.first) {
+            walk.fill(t, std::min(BAND, walk.end - py + 1), runStart, runEnd);
+            band = 0;
+        }
+        const int xs = runStart[band], xe = runEnd[band];
+        if (xs > xe)
             continue;
         auto rowValue = [&](int k) QV27_WIDE __attribute__((always_inline)) {
             return t.plane[k] + t.stepY[k] * py;
@@ -243,9 +264,13 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
         const int to = std::max(slot[xs], slot[lastLane]);
 
 #if defined(QV27_WIDE_ZMM)
-        if (to + 2 - from <= 16) {
-            // The line in two registers, eight texel numbers each from from - 1 on, a texel
+        // (Lanes past the row's last pixel read no column, so its entries are enough.)
+        const int zFrom = std::min(slot[xs], slot[xe]);
+        if (std::max(slot[xs], slot[xe]) + 2 - zFrom <= 16) {
+            // The line in two registers, eight texel numbers each from zFrom - 1 on, a texel
             // column's four channels to 64 bits; each group's pairs picked from them by lane.
+            const int from = zFrom;
+            const int to = std::max(slot[xs], slot[xe]);
             const int i0 = from - 1;
             const int count = to + 2 - from;
             const int firstIn = i0 < 0 ? 1 : 0, lastIn = std::min(count, n - i0) - 1;
@@ -282,12 +307,11 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
             }
             const __m512i wA = _mm512_set1_epi16(static_cast<short>(256 - vOnce.w));
             const __m512i wB = _mm512_set1_epi16(static_cast<short>(vOnce.w));
-            const __m512i bias = _mm512_set1_epi16(static_cast<short>(0x8000));
             auto down = [&](__m256i ta, __m256i tb) QV27_WIDE __attribute__((always_inline)) {
                 return _mm512_sub_epi16(
                     _mm512_add_epi16(_mm512_mullo_epi16(_mm512_cvtepu8_epi16(ta), wA),
                                      _mm512_mullo_epi16(_mm512_cvtepu8_epi16(tb), wB)),
-                    bias);
+                    bias512);
             };
             const __m512i line0 = down(_mm512_castsi512_si256(texA), _mm512_castsi512_si256(texB));
             const __m512i line1 =
@@ -295,79 +319,105 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
                           : line0;
 
             const __m512i colour = _mm512_set1_epi64(static_cast<long long>(colourWords));
-            const __m512i even = _mm512_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
-            const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
-            const __m512i back512 = _mm512_set1_epi32(32768 * 256 + 32768);
-            const __m512i round = _mm512_set1_epi16(128), by257 = _mm512_set1_epi16(257);
-            const __m512i full512 = _mm512_set1_epi16(255);
-            const __m256i first = _mm256_set1_epi32(from);
+            const __m512i first = _mm512_set1_epi32(from);
             // (v + 127) / 255 of 16-bit lanes up to 255 x 255: the high half of (v + 128) 257.
             auto div255 = [&](__m512i v) QV27_WIDE __attribute__((always_inline)) {
                 return _mm512_mulhi_epu16(_mm512_add_epi16(v, round), by257);
             };
-            for (int px = xs; px <= xe; px += 8) {
-                const int c = std::min(8, xe - px + 1);
-                const __mmask8 lanes = static_cast<__mmask8>((1u << c) - 1);
-                const __m512i ia = _mm512_cvtepu32_epi64(_mm256_sub_epi32(
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(slot + px)), first));
-                const __m512i ib = _mm512_add_epi64(ia, _mm512_set1_epi64(1));
-                const __m512i pa = _mm512_permutex2var_epi64(line0, ia, line1);
-                const __m512i pb = _mm512_permutex2var_epi64(line0, ib, line1);
-                const __m512i w = _mm512_castsi256_si512(
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wq + px)));
-                auto across = [&](__m512i pairs, __m512i weights) QV27_WIDE
-                    __attribute__((always_inline)) {
-                    return _mm512_srli_epi32(
-                        _mm512_add_epi32(_mm512_madd_epi16(pairs, weights), back512), 16);
-                };
-                // Pixels 0, 2, 4, 6 and 1, 3, 5, 7, packed back into pixel order.
-                const __m512i texel = _mm512_packs_epi32(
-                    across(_mm512_unpacklo_epi16(pa, pb), _mm512_permutexvar_epi32(even, w)),
-                    across(_mm512_unpackhi_epi16(pa, pb), _mm512_permutexvar_epi32(odd, w)));
-                const __m512i src = div255(_mm512_mullo_epi16(colour, texel));
-                RwUInt8* const p = row + static_cast<size_t>(px) * 4;
-                const __m256i dstBytes =
-                    c == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-                           : _mm256_maskz_loadu_epi32(lanes, p);
-                const __m512i d = _mm512_cvtepu8_epi16(dstBytes);
-                const __m512i sa = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(src, 0xFF), 0xFF);
-                __m512i out;
-                switch (r.blend) {
-                case EXACT_COPY:
-                    out = src;
-                    break;
-                case EXACT_ALPHA:
-                    out = div255(_mm512_add_epi16(_mm512_mullo_epi16(src, sa),
-                                                  _mm512_mullo_epi16(d, _mm512_sub_epi16(full512, sa))));
-                    break;
-                case EXACT_ADD:
-                    out = _mm512_add_epi16(d, div255(_mm512_mullo_epi16(src, sa)));
-                    break;
-                case EXACT_ONE_ONE:
-                    out = _mm512_add_epi16(d, src);
-                    break;
-                default: // EXACT_ALPHA_ONLY
-                    out = div255(_mm512_mullo_epi16(src, sa));
-                    break;
-                }
-                // Held at 255 (no sum is below 0).
-                __m256i bytes = _mm512_cvtusepi16_epi8(out);
-                __mmask8 store = lanes;
-                if (r.alphaMask != nullptr) {
-                    const __m512i alpha = _mm512_srli_epi64(src, 48);
-                    if (r.alphaRange) {
-                        store &= _mm512_cmpge_epi64_mask(alpha, _mm512_set1_epi64(r.alphaLo)) &
-                                 _mm512_cmple_epi64_mask(alpha, _mm512_set1_epi64(r.alphaHi));
-                    } else {
-                        const __m256i pass = _mm512_i64gather_epi32(alpha, r.alphaMask, 4);
-                        store &= _mm256_cmpneq_epi32_mask(pass, zero);
+            // Sixteen pixels at a time, eight to a register of 16-bit channels; ONE: blend
+            // one and one (the glows'), known before the loop.
+            auto groups = [&](auto one) QV27_WIDE __attribute__((always_inline)) {
+                for (int px = xs; px <= xe; px += 16) {
+                    const int c = std::min(16, xe - px + 1);
+                    const __mmask16 lanes = static_cast<__mmask16>((1u << c) - 1);
+                    // Lanes past the row read nothing: their entry is whichever the low bits
+                    // of 0 - from pick.
+                    const __m512i slots =
+                        _mm512_sub_epi32(_mm512_maskz_loadu_epi32(lanes, slot + px), first);
+                    const __m512i w = _mm512_maskz_loadu_epi32(lanes, wq + px);
+                    RwUInt8* const p = row + static_cast<size_t>(px) * 4;
+                    const __m512i dstBytes = _mm512_maskz_loadu_epi32(lanes, p);
+                    auto eightPixels = [&](__m256i eightSlots, __m512i weightsEven,
+                                           __m512i weightsOdd) QV27_WIDE
+                        __attribute__((always_inline)) {
+                        const __m512i ia = _mm512_cvtepu32_epi64(eightSlots);
+                        const __m512i pa = _mm512_permutex2var_epi64(line0, ia, line1);
+                        const __m512i pb =
+                            _mm512_permutex2var_epi64(line0, _mm512_add_epi64(ia, next), line1);
+                        auto across = [&](__m512i pairs, __m512i weights) QV27_WIDE
+                            __attribute__((always_inline)) {
+                            return _mm512_srli_epi32(
+                                _mm512_add_epi32(_mm512_madd_epi16(pairs, weights), back512), 16);
+                        };
+                        // Pixels 0, 2, 4, 6 and 1, 3, 5, 7, packed back into pixel order.
+                        const __m512i texel = _mm512_packs_epi32(
+                            across(_mm512_unpacklo_epi16(pa, pb), weightsEven),
+                            across(_mm512_unpackhi_epi16(pa, pb), weightsOdd));
+                        return div255(_mm512_mullo_epi16(colour, texel));
+                    };
+                    const __m512i src0 = eightPixels(_mm512_castsi512_si256(slots),
+                                                     _mm512_permutexvar_epi32(even, w),
+                                                     _mm512_permutexvar_epi32(odd, w));
+                    const __m512i src1 =
+                        eightPixels(_mm512_extracti64x4_epi64(slots, 1),
+                                    _mm512_permutexvar_epi32(_mm512_add_epi32(even, eight), w),
+                                    _mm512_permutexvar_epi32(_mm512_add_epi32(odd, eight), w));
+                    auto blended = [&](__m512i src, __m256i dst8) QV27_WIDE
+                        __attribute__((always_inline)) {
+                        const __m512i d = _mm512_cvtepu8_epi16(dst8);
+                        if constexpr (decltype(one)::value)
+                            return _mm512_add_epi16(d, src);
+                        const __m512i sa =
+                            _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(src, 0xFF), 0xFF);
+                        switch (r.blend) {
+                        case EXACT_COPY:
+                            return src;
+                        case EXACT_ALPHA:
+                            return div255(
+                                _mm512_add_epi16(_mm512_mullo_epi16(src, sa),
+                                                 _mm512_mullo_epi16(d, _mm512_sub_epi16(full512, sa))));
+                        case EXACT_ADD:
+                            return _mm512_add_epi16(d, div255(_mm512_mullo_epi16(src, sa)));
+                        case EXACT_ONE_ONE:
+                            return _mm512_add_epi16(d, src);
+                        default: // EXACT_ALPHA_ONLY
+                            return div255(_mm512_mullo_epi16(src, sa));
+                        }
+                    };
+                    // Held at 255 (no sum is below 0).
+                    __m512i bytes = _mm512_inserti64x4(
+                        _mm512_castsi256_si512(_mm512_cvtusepi16_epi8(
+                            blended(src0, _mm512_castsi512_si256(dstBytes)))),
+                        _mm512_cvtusepi16_epi8(blended(src1, _mm512_extracti64x4_epi64(dstBytes, 1))),
+                        1);
+                    __mmask16 store = lanes;
+                    if (r.alphaMask != nullptr) {
+                        const __m512i alpha0 = _mm512_srli_epi64(src0, 48);
+                        const __m512i alpha1 = _mm512_srli_epi64(src1, 48);
+                        if (r.alphaRange) {
+                            const __mmask8 pass0 = _mm512_cmpge_epi64_mask(alpha0, alphaLo) &
+                                                   _mm512_cmple_epi64_mask(alpha0, alphaHi);
+                            const __mmask8 pass1 = _mm512_cmpge_epi64_mask(alpha1, alphaLo) &
+                                                   _mm512_cmple_epi64_mask(alpha1, alphaHi);
+                            store &= static_cast<__mmask16>(pass0 | pass1 << 8);
+                        } else {
+                            const __m256i zero8 = _mm256_setzero_si256();
+                            const __mmask8 pass0 = _mm256_cmpneq_epi32_mask(
+                                _mm512_i64gather_epi32(alpha0, r.alphaMask, 4), zero8);
+                            const __mmask8 pass1 = _mm256_cmpneq_epi32_mask(
+                                _mm512_i64gather_epi32(alpha1, r.alphaMask, 4), zero8);
+                            store &= static_cast<__mmask16>(pass0 | pass1 << 8);
+                        }
                     }
+                    if (r.keep != 0)
+                        bytes = _mm512_ternarylogic_epi32(keep512, dstBytes, bytes, 0xCA); // keep ? dst : bytes
+                    _mm512_mask_storeu_epi32(p, store, bytes);
                 }
-                if (r.keep != 0)
-                    bytes = _mm256_or_si256(_mm256_andnot_si256(keep, bytes),
-                                            _mm256_and_si256(keep, dstBytes));
-                _mm256_mask_storeu_epi32(p, store, bytes);
-            }
+            };
+            if (r.blend == EXACT_ONE_ONE)
+                groups(std::true_type{});
+            else
+                groups(std::false_type{});
             continue;
         }
 #endif
