@@ -145,16 +145,23 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
     const RwUInt8* const texels = r.texels;
 #if defined(QV27_WIDE_ZMM)
     // The 512-bit rows' constants.
-    const __m512i even = _mm512_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
-    const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
-    const __m512i eight = _mm512_set1_epi32(8);
+    // A group's sixteen pixels in two sets of eight, 4m and 4m + 1 (setA) and 4m + 2 and
+    // 4m + 3 (setB) for m from 0 to 3, so the two sets' colours pack into pixel order; the
+    // weights of the set's first pixels a quarter each (weightsA, weightsB; the next pixels'
+    // one lane on).
+    const __m512i setA = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i setB = _mm512_setr_epi32(2, 3, 6, 7, 10, 11, 14, 15, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i weightsA =
+        _mm512_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const __m512i weightsB = _mm512_add_epi32(weightsA, _mm512_set1_epi32(2));
+    const __m512i oneLane = _mm512_set1_epi32(1);
     const __m512i next = _mm512_set1_epi64(1);
     const __m512i back512 = _mm512_set1_epi32(32768 * 256 + 32768);
     const __m512i round = _mm512_set1_epi16(128), by257 = _mm512_set1_epi16(257);
     const __m512i full512 = _mm512_set1_epi16(255);
     const __m512i keep512 = _mm512_set1_epi32(static_cast<int>(r.keep));
-    const __m512i alphaLo = _mm512_set1_epi64(r.alphaLo);
-    const __m512i alphaHi = _mm512_set1_epi64(r.alphaHi);
+    const __m512i alphaLo = _mm512_set1_epi32(r.alphaLo);
+    const __m512i alphaHi = _mm512_set1_epi32(r.alphaHi);
     const __m512i bias512 = _mm512_set1_epi16(static_cast<short>(0x8000));
 #endif
     const size_t stride = static_cast<size_t>(n) * 4;
@@ -271,21 +278,7 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
             // column's four channels to 64 bits; each group's pairs picked from them by lane.
             const int from = zFrom;
             const int to = std::max(slot[xs], slot[xe]);
-            const int i0 = from - 1;
             const int count = to + 2 - from;
-            const int firstIn = i0 < 0 ? 1 : 0, lastIn = std::min(count, n - i0) - 1;
-            const __mmask16 inside =
-                lastIn >= firstIn
-                    ? static_cast<__mmask16>(((2u << lastIn) - 1) & ~((1u << firstIn) - 1))
-                    : 0;
-            auto texelRow = [&](const RwUInt8* texelRowAt) QV27_WIDE __attribute__((always_inline)) {
-                const __m512i outside = _mm512_mask_blend_epi32(
-                    static_cast<__mmask16>(firstIn),
-                    _mm512_set1_epi32(static_cast<int>(texelAt(texelRowAt, n))),
-                    _mm512_set1_epi32(static_cast<int>(texelAt(texelRowAt, -1))));
-                return _mm512_mask_expandloadu_epi32(outside, inside,
-                                                     texelRowAt + std::max(i0, 0) * 4);
-            };
             __m512i texA, texB;
             if (n <= 32) {
                 // The whole texel row, then each entry's column picked by lane.
@@ -302,6 +295,23 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
                 texA = wholeRow(rowA);
                 texB = wholeRow(rowB);
             } else {
+                // The row's texels from texel number from - 1 on, those outside the texture
+                // placed.
+                const int i0 = from - 1;
+                const int firstIn = i0 < 0 ? 1 : 0, lastIn = std::min(count, n - i0) - 1;
+                const __mmask16 inside =
+                    lastIn >= firstIn
+                        ? static_cast<__mmask16>(((2u << lastIn) - 1) & ~((1u << firstIn) - 1))
+                        : 0;
+                auto texelRow = [&](const RwUInt8* texelRowAt) QV27_WIDE
+                    __attribute__((always_inline)) {
+                    const __m512i outside = _mm512_mask_blend_epi32(
+                        static_cast<__mmask16>(firstIn),
+                        _mm512_set1_epi32(static_cast<int>(texelAt(texelRowAt, n))),
+                        _mm512_set1_epi32(static_cast<int>(texelAt(texelRowAt, -1))));
+                    return _mm512_mask_expandloadu_epi32(outside, inside,
+                                                         texelRowAt + std::max(i0, 0) * 4);
+                };
                 texA = texelRow(rowA);
                 texB = texelRow(rowB);
             }
@@ -337,80 +347,81 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
                     const __m512i w = _mm512_maskz_loadu_epi32(lanes, wq + px);
                     RwUInt8* const p = row + static_cast<size_t>(px) * 4;
                     const __m512i dstBytes = _mm512_maskz_loadu_epi32(lanes, p);
-                    auto eightPixels = [&](__m256i eightSlots, __m512i weightsEven,
-                                           __m512i weightsOdd) QV27_WIDE
+                    // The colours of eight of the sixteen pixels (`set` picks them, 4m and
+                    // 4m + 1 or 4m + 2 and 4m + 3 in the register's quarter m), in 16-bit
+                    // channels.
+                    auto eightPixels = [&](__m512i set, __m512i firstWeights) QV27_WIDE
                         __attribute__((always_inline)) {
-                        const __m512i ia = _mm512_cvtepu32_epi64(eightSlots);
+                        const __m512i ia = _mm512_cvtepu32_epi64(
+                            _mm512_castsi512_si256(_mm512_permutexvar_epi32(set, slots)));
                         const __m512i pa = _mm512_permutex2var_epi64(line0, ia, line1);
                         const __m512i pb =
                             _mm512_permutex2var_epi64(line0, _mm512_add_epi64(ia, next), line1);
                         auto across = [&](__m512i pairs, __m512i weights) QV27_WIDE
                             __attribute__((always_inline)) {
                             return _mm512_srli_epi32(
-                                _mm512_add_epi32(_mm512_madd_epi16(pairs, weights), back512), 16);
+                                _mm512_add_epi32(
+                                    _mm512_madd_epi16(pairs, _mm512_permutexvar_epi32(weights, w)),
+                                    back512),
+                                16);
                         };
-                        // Pixels 0, 2, 4, 6 and 1, 3, 5, 7, packed back into pixel order.
                         const __m512i texel = _mm512_packs_epi32(
-                            across(_mm512_unpacklo_epi16(pa, pb), weightsEven),
-                            across(_mm512_unpackhi_epi16(pa, pb), weightsOdd));
+                            across(_mm512_unpacklo_epi16(pa, pb), firstWeights),
+                            across(_mm512_unpackhi_epi16(pa, pb),
+                                   _mm512_add_epi32(firstWeights, oneLane)));
                         return div255(_mm512_mullo_epi16(colour, texel));
                     };
-                    const __m512i src0 = eightPixels(_mm512_castsi512_si256(slots),
-                                                     _mm512_permutexvar_epi32(even, w),
-                                                     _mm512_permutexvar_epi32(odd, w));
-                    const __m512i src1 =
-                        eightPixels(_mm512_extracti64x4_epi64(slots, 1),
-                                    _mm512_permutexvar_epi32(_mm512_add_epi32(even, eight), w),
-                                    _mm512_permutexvar_epi32(_mm512_add_epi32(odd, eight), w));
-                    auto blended = [&](__m512i src, __m256i dst8) QV27_WIDE
-                        __attribute__((always_inline)) {
-                        const __m512i d = _mm512_cvtepu8_epi16(dst8);
-                        if constexpr (decltype(one)::value)
-                            return _mm512_add_epi16(d, src);
-                        const __m512i sa =
-                            _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(src, 0xFF), 0xFF);
-                        switch (r.blend) {
-                        case EXACT_COPY:
-                            return src;
-                        case EXACT_ALPHA:
-                            return div255(
-                                _mm512_add_epi16(_mm512_mullo_epi16(src, sa),
-                                                 _mm512_mullo_epi16(d, _mm512_sub_epi16(full512, sa))));
-                        case EXACT_ADD:
-                            return _mm512_add_epi16(d, div255(_mm512_mullo_epi16(src, sa)));
-                        case EXACT_ONE_ONE:
-                            return _mm512_add_epi16(d, src);
-                        default: // EXACT_ALPHA_ONLY
-                            return div255(_mm512_mullo_epi16(src, sa));
-                        }
-                    };
-                    // Held at 255 (no sum is below 0).
-                    __m512i bytes = _mm512_inserti64x4(
-                        _mm512_castsi256_si512(_mm512_cvtusepi16_epi8(
-                            blended(src0, _mm512_castsi512_si256(dstBytes)))),
-                        _mm512_cvtusepi16_epi8(blended(src1, _mm512_extracti64x4_epi64(dstBytes, 1))),
-                        1);
+                    // The sixteen colours as bytes in pixel order (each at most 255).
+                    const __m512i srcBytes =
+                        _mm512_packus_epi16(eightPixels(setA, weightsA), eightPixels(setB, weightsB));
+                    __m512i bytes;
+                    if constexpr (decltype(one)::value) {
+                        bytes = _mm512_adds_epu8(dstBytes, srcBytes); // held at 255
+                    } else {
+                        auto blended = [&](__m256i src8, __m256i dst8) QV27_WIDE
+                            __attribute__((always_inline)) {
+                            const __m512i src = _mm512_cvtepu8_epi16(src8);
+                            const __m512i d = _mm512_cvtepu8_epi16(dst8);
+                            const __m512i sa =
+                                _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(src, 0xFF), 0xFF);
+                            switch (r.blend) {
+                            case EXACT_COPY:
+                                return src;
+                            case EXACT_ALPHA:
+                                return div255(_mm512_add_epi16(
+                                    _mm512_mullo_epi16(src, sa),
+                                    _mm512_mullo_epi16(d, _mm512_sub_epi16(full512, sa))));
+                            case EXACT_ADD:
+                                return _mm512_add_epi16(d, div255(_mm512_mullo_epi16(src, sa)));
+                            case EXACT_ONE_ONE:
+                                return _mm512_add_epi16(d, src);
+                            default: // EXACT_ALPHA_ONLY
+                                return div255(_mm512_mullo_epi16(src, sa));
+                            }
+                        };
+                        // Held at 255 (no sum is below 0).
+                        bytes = _mm512_inserti64x4(
+                            _mm512_castsi256_si512(_mm512_cvtusepi16_epi8(
+                                blended(_mm512_castsi512_si256(srcBytes),
+                                        _mm512_castsi512_si256(dstBytes)))),
+                            _mm512_cvtusepi16_epi8(blended(_mm512_extracti64x4_epi64(srcBytes, 1),
+                                                           _mm512_extracti64x4_epi64(dstBytes, 1))),
+                            1);
+                    }
                     __mmask16 store = lanes;
                     if (r.alphaMask != nullptr) {
-                        const __m512i alpha0 = _mm512_srli_epi64(src0, 48);
-                        const __m512i alpha1 = _mm512_srli_epi64(src1, 48);
-                        if (r.alphaRange) {
-                            const __mmask8 pass0 = _mm512_cmpge_epi64_mask(alpha0, alphaLo) &
-                                                   _mm512_cmple_epi64_mask(alpha0, alphaHi);
-                            const __mmask8 pass1 = _mm512_cmpge_epi64_mask(alpha1, alphaLo) &
-                                                   _mm512_cmple_epi64_mask(alpha1, alphaHi);
-                            store &= static_cast<__mmask16>(pass0 | pass1 << 8);
-                        } else {
-                            const __m256i zero8 = _mm256_setzero_si256();
-                            const __mmask8 pass0 = _mm256_cmpneq_epi32_mask(
-                                _mm512_i64gather_epi32(alpha0, r.alphaMask, 4), zero8);
-                            const __mmask8 pass1 = _mm256_cmpneq_epi32_mask(
-                                _mm512_i64gather_epi32(alpha1, r.alphaMask, 4), zero8);
-                            store &= static_cast<__mmask16>(pass0 | pass1 << 8);
-                        }
+                        const __m512i alpha = _mm512_srli_epi32(srcBytes, 24);
+                        if (r.alphaRange)
+                            store &= _mm512_cmpge_epi32_mask(alpha, alphaLo) &
+                                     _mm512_cmple_epi32_mask(alpha, alphaHi);
+                        else
+                            store &= _mm512_cmpneq_epi32_mask(
+                                _mm512_i32gather_epi32(alpha, r.alphaMask, 4),
+                                _mm512_setzero_si512());
                     }
                     if (r.keep != 0)
-                        bytes = _mm512_ternarylogic_epi32(keep512, dstBytes, bytes, 0xCA); // keep ? dst : bytes
+                        bytes = _mm512_ternarylogic_epi32(keep512, dstBytes, bytes,
+                                                          0xCA); // keep ? dst : bytes
                     _mm512_mask_storeu_epi32(p, store, bytes);
                 }
             };
