@@ -363,6 +363,8 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
     }
 }
 
+// The rows of triangles whose v is one along each row and whose u's texels are found once
+// (pairRowsWide), tried first.
 #include "host/gfx/hostRenderWidePairRows.inl"
 
 // exactWideRuns::rows: drawExactRows' row loop, each row's values found as it finds them (the

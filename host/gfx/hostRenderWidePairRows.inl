@@ -11,7 +11,8 @@
 // The line is laid out by texel number i along u before any wrap or clamp: entry i + 1 holds
 // the texels i and i + 1 as the addressing places them (i from -1, so the pair beyond either
 // edge has a place), and u's texels going one way along the rows, a row reads one stretch of
-// it.
+// it. With QV27_WIDE_ZMM (the 512-bit set's unit) a row whose stretch is at most 16 entries
+// holds it in two 512-bit registers, and sixteen pixels at a time pick their pairs by lane.
 
 // The widest texture whose rows are taken this way (the line lives on the stack).
 constexpr int kPairTexels = 256;
@@ -82,22 +83,24 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.ub + px));
             const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.uw + px));
             const __m256i next = _mm256_cmpeq_epi32(b, _mm256_add_epi32(a, one));
-            const __m256i round = _mm256_and_si256(
-                wrapAll, _mm256_and_si256(_mm256_cmpeq_epi32(a, last), _mm256_cmpeq_epi32(b, zero)));
+            const __m256i round =
+                _mm256_and_si256(wrapAll, _mm256_and_si256(_mm256_cmpeq_epi32(a, last),
+                                                           _mm256_cmpeq_epi32(b, zero)));
             const __m256i twice = _mm256_cmpeq_epi32(b, a);
             const __m256i first = _mm256_and_si256(twice, _mm256_cmpeq_epi32(a, zero));
             const __m256i lastTwice = _mm256_and_si256(twice, _mm256_cmpeq_epi32(a, last));
             const __m256i i = _mm256_blendv_epi8(
                 _mm256_blendv_epi8(_mm256_blendv_epi8(last, ones, first), wrapped, round), a, next);
-            __m256i ok = _mm256_or_si256(_mm256_or_si256(next, round),
-                                         _mm256_or_si256(first, lastTwice));
-            ok = _mm256_and_si256(ok, _mm256_and_si256(
-                                          _mm256_cmpeq_epi32(placedLanes(i), a),
-                                          _mm256_cmpeq_epi32(placedLanes(_mm256_add_epi32(i, one)), b)));
+            __m256i ok =
+                _mm256_or_si256(_mm256_or_si256(next, round), _mm256_or_si256(first, lastTwice));
+            ok = _mm256_and_si256(
+                ok, _mm256_and_si256(_mm256_cmpeq_epi32(placedLanes(i), a),
+                                     _mm256_cmpeq_epi32(placedLanes(_mm256_add_epi32(i, one)), b)));
             bad = _mm256_or_si256(bad, _mm256_andnot_si256(ok, in));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot + px), _mm256_add_epi32(i, one));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(wq + px),
-                                _mm256_or_si256(_mm256_slli_epi32(w, 16), _mm256_sub_epi32(w256, w)));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(wq + px),
+                _mm256_or_si256(_mm256_slli_epi32(w, 16), _mm256_sub_epi32(w256, w)));
         }
         if (!_mm256_testz_si256(bad, bad))
             return false;
@@ -127,11 +130,11 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
     if (n <= 32) {
         const __m512i lastColumn = _mm512_set1_epi32(n - 1);
         for (int k = 0; k < 64; k += 16) {
-            const __m512i i = _mm512_min_epi32(
-                _mm512_add_epi32(_mm512_set1_epi32(k - 1),
-                                 _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
-                                                   14, 15)),
-                _mm512_set1_epi32(n));
+            const __m512i i =
+                _mm512_min_epi32(_mm512_add_epi32(_mm512_set1_epi32(k - 1),
+                                                  _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9,
+                                                                    10, 11, 12, 13, 14, 15)),
+                                 _mm512_set1_epi32(n));
             __m512i c = _mm512_mask_blend_epi32(_mm512_cmplt_epi32_mask(i, _mm512_setzero_si512()),
                                                 i, wrap ? lastColumn : _mm512_setzero_si512());
             c = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(i, lastColumn), c,
@@ -144,15 +147,13 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
     exactWideRow r = settings;
     const RwUInt8* const texels = r.texels;
 #if defined(QV27_WIDE_ZMM)
-    // The 512-bit rows' constants.
-    // A group's sixteen pixels in two sets of eight, 4m and 4m + 1 (setA) and 4m + 2 and
-    // 4m + 3 (setB) for m from 0 to 3, so the two sets' colours pack into pixel order; the
-    // weights of the set's first pixels a quarter each (weightsA, weightsB; the next pixels'
-    // one lane on).
+    // The 512-bit rows' constants. A group's sixteen pixels in two sets of eight, 4m and 4m + 1
+    // (setA) and 4m + 2 and 4m + 3 (setB) for m from 0 to 3, so the two sets' colours pack into
+    // pixel order; the weights of the set's first pixels a quarter each (weightsA, weightsB; the
+    // next pixels' one lane on).
     const __m512i setA = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m512i setB = _mm512_setr_epi32(2, 3, 6, 7, 10, 11, 14, 15, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m512i weightsA =
-        _mm512_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const __m512i weightsA = _mm512_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
     const __m512i weightsB = _mm512_add_epi32(weightsA, _mm512_set1_epi32(2));
     const __m512i oneLane = _mm512_set1_epi32(1);
     const __m512i next = _mm512_set1_epi64(1);
@@ -179,9 +180,9 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
     const __m256i keep = _mm256_set1_epi32(static_cast<int>(r.keep));
     const __m256i laneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Texel j's channels and texel j + 1's side by side, in each half.
-    const __m256i sideBySide = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14,
-                                                15, 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7,
-                                                14, 15);
+    const __m256i sideBySide =
+        _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10,
+                         11, 4, 5, 12, 13, 6, 7, 14, 15);
     alignas(32) __m128i line[kPairTexels + 2];
 
     const bool vRows = s.modeV == rwTEXTUREADDRESSCLAMP ||
@@ -239,10 +240,10 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
             _mm256_store_si256(reinterpret_cast<__m256i*>(rowsB), vb);
             _mm256_store_si256(reinterpret_cast<__m256i*>(rowsW), vw);
         }
-        const exactTexel vOnce =
-            vRows ? exactTexel{rowsA[k8], rowsB[k8], rowsW[k8]}
-                  : exactAddress(static_cast<float>(rowValue(7) + stepX[7] * xs), s.texH, s.modeV,
-                                 true);
+        const exactTexel vOnce = vRows
+                                     ? exactTexel{rowsA[k8], rowsB[k8], rowsW[k8]}
+                                     : exactAddress(static_cast<float>(rowValue(7) + stepX[7] * xs),
+                                                    s.texH, s.modeV, true);
         // The row's colour, as exactRowsWide finds it.
         if (!(colourFlat && colourFound)) {
             if (s.flatShade) {
@@ -282,9 +283,11 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
             __m512i texA, texB;
             if (n <= 32) {
                 // The whole texel row, then each entry's column picked by lane.
-                const __mmask16 firstHalf = static_cast<__mmask16>(n >= 16 ? 0xFFFF : (1u << n) - 1);
-                const __mmask16 secondHalf =
-                    static_cast<__mmask16>(n >= 32 ? 0xFFFF : n > 16 ? (1u << (n - 16)) - 1 : 0);
+                const __mmask16 firstHalf =
+                    static_cast<__mmask16>(n >= 16 ? 0xFFFF : (1u << n) - 1);
+                const __mmask16 secondHalf = static_cast<__mmask16>(n >= 32  ? 0xFFFF
+                                                                    : n > 16 ? (1u << (n - 16)) - 1
+                                                                             : 0);
                 const __m512i columns = _mm512_loadu_si512(column + from);
                 auto wholeRow = [&](const RwUInt8* texelRowAt) QV27_WIDE
                     __attribute__((always_inline)) {
@@ -324,9 +327,9 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
                     bias512);
             };
             const __m512i line0 = down(_mm512_castsi512_si256(texA), _mm512_castsi512_si256(texB));
-            const __m512i line1 =
-                count > 8 ? down(_mm512_extracti64x4_epi64(texA, 1), _mm512_extracti64x4_epi64(texB, 1))
-                          : line0;
+            const __m512i line1 = count > 8 ? down(_mm512_extracti64x4_epi64(texA, 1),
+                                                   _mm512_extracti64x4_epi64(texB, 1))
+                                            : line0;
 
             const __m512i colour = _mm512_set1_epi64(static_cast<long long>(colourWords));
             const __m512i first = _mm512_set1_epi32(from);
@@ -365,15 +368,15 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
                                     back512),
                                 16);
                         };
-                        const __m512i texel = _mm512_packs_epi32(
-                            across(_mm512_unpacklo_epi16(pa, pb), firstWeights),
-                            across(_mm512_unpackhi_epi16(pa, pb),
-                                   _mm512_add_epi32(firstWeights, oneLane)));
+                        const __m512i texel =
+                            _mm512_packs_epi32(across(_mm512_unpacklo_epi16(pa, pb), firstWeights),
+                                               across(_mm512_unpackhi_epi16(pa, pb),
+                                                      _mm512_add_epi32(firstWeights, oneLane)));
                         return div255(_mm512_mullo_epi16(colour, texel));
                     };
                     // The sixteen colours as bytes in pixel order (each at most 255).
-                    const __m512i srcBytes =
-                        _mm512_packus_epi16(eightPixels(setA, weightsA), eightPixels(setB, weightsB));
+                    const __m512i srcBytes = _mm512_packus_epi16(eightPixels(setA, weightsA),
+                                                                 eightPixels(setB, weightsB));
                     __m512i bytes;
                     if constexpr (decltype(one)::value) {
                         bytes = _mm512_adds_epu8(dstBytes, srcBytes); // held at 255
@@ -401,9 +404,9 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
                         };
                         // Held at 255 (no sum is below 0).
                         bytes = _mm512_inserti64x4(
-                            _mm512_castsi256_si512(_mm512_cvtusepi16_epi8(
-                                blended(_mm512_castsi512_si256(srcBytes),
-                                        _mm512_castsi512_si256(dstBytes)))),
+                            _mm512_castsi256_si512(
+                                _mm512_cvtusepi16_epi8(blended(_mm512_castsi512_si256(srcBytes),
+                                                               _mm512_castsi512_si256(dstBytes)))),
                             _mm512_cvtusepi16_epi8(blended(_mm512_extracti64x4_epi64(srcBytes, 1),
                                                            _mm512_extracti64x4_epi64(dstBytes, 1))),
                             1);
@@ -451,9 +454,10 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
                     return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(t01, t12));
                 }
                 const uint32_t t1 = texelAt(texelRowAt, i + 1);
-                return _mm256_cvtepu8_epi16(_mm_setr_epi32(
-                    static_cast<int>(texelAt(texelRowAt, i)), static_cast<int>(t1),
-                    static_cast<int>(t1), static_cast<int>(texelAt(texelRowAt, std::min(i + 2, n)))));
+                return _mm256_cvtepu8_epi16(
+                    _mm_setr_epi32(static_cast<int>(texelAt(texelRowAt, i)), static_cast<int>(t1),
+                                   static_cast<int>(t1),
+                                   static_cast<int>(texelAt(texelRowAt, std::min(i + 2, n)))));
             };
             for (int k = from; k <= to; k += 2) {
                 const __m256i down = _mm256_sub_epi16(
@@ -472,9 +476,9 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
             const int32_t* const wp = wq + px;
             // Pixels k and k + 4: each one's pair weighted across, a channel a 32-bit lane.
             auto across = [&](int k) QV27_WIDE __attribute__((always_inline)) {
-                const __m256i pairs = _mm256_inserti128_si256(
-                    _mm256_castsi128_si256(_mm_load_si128(line + sp[k])),
-                    _mm_load_si128(line + sp[k + 4]), 1);
+                const __m256i pairs =
+                    _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(line + sp[k])),
+                                            _mm_load_si128(line + sp[k + 4]), 1);
                 const __m256i weights = _mm256_blend_epi32(_mm256_set1_epi32(wp[k]),
                                                            _mm256_set1_epi32(wp[k + 4]), 0xF0);
                 return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), back),
@@ -488,12 +492,14 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
             const __m256i dst = count == 8
                                     ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
                                     : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
-            const __m256i out = _mm256_packus_epi16(blendOf(s0145, _mm256_unpacklo_epi8(dst, zero)),
-                                                    blendOf(s2367, _mm256_unpackhi_epi8(dst, zero)));
+            const __m256i out =
+                _mm256_packus_epi16(blendOf(s0145, _mm256_unpacklo_epi8(dst, zero)),
+                                    blendOf(s2367, _mm256_unpackhi_epi8(dst, zero)));
             __m256i kept = keep;
             if (r.alphaMask != nullptr) {
                 // The eight alphas in pixel order, each through the compare.
-                const __m256i a01 = _mm256_srli_epi64(s0145, 48), a23 = _mm256_srli_epi64(s2367, 48);
+                const __m256i a01 = _mm256_srli_epi64(s0145, 48),
+                              a23 = _mm256_srli_epi64(s2367, 48);
                 const __m256i alpha = _mm256_castps_si256(_mm256_shuffle_ps(
                     _mm256_castsi256_ps(a01), _mm256_castsi256_ps(a23), _MM_SHUFFLE(2, 0, 2, 0)));
                 if (r.alphaRange) {

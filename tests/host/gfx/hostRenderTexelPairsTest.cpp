@@ -74,7 +74,8 @@ std::vector<uint8_t> drawGlows(bool vectorRuns, bool pixelPipeline,
     const int modes[3] = {rwTEXTUREADDRESSCLAMP, rwTEXTUREADDRESSWRAP, rwTEXTUREADDRESSMIRROR};
     for (int n = 0; n < 160; n++) {
         hostRenderStates& s = hostRenderGetStates();
-        const RwRaster* t = textures[static_cast<size_t>(rnd.pick(static_cast<int>(textures.size())))];
+        const RwRaster* t =
+            textures[static_cast<size_t>(rnd.pick(static_cast<int>(textures.size())))];
         s.textureRaster = const_cast<RwRaster*>(t);
         s.filter = rwFILTERLINEAR;
         s.zTest = s.zWrite = 0;
@@ -99,8 +100,8 @@ std::vector<uint8_t> drawGlows(bool vectorRuns, bool pixelPipeline,
                               GX_ALWAYS, 0};
             break;
         case 1: // a table
-            s.alphaCompare = {GX_EQUAL, static_cast<RwUInt8>(rnd.pick(256)), GX_AOP_OR,
-                              GX_LESS, static_cast<RwUInt8>(rnd.pick(256))};
+            s.alphaCompare = {GX_EQUAL, static_cast<RwUInt8>(rnd.pick(256)), GX_AOP_OR, GX_LESS,
+                              static_cast<RwUInt8>(rnd.pick(256))};
             break;
         default:
             s.alphaCompare = {GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
@@ -134,10 +135,9 @@ std::vector<uint8_t> drawGlows(bool vectorRuns, bool pixelPipeline,
         // A quad, u across and v down, from anywhere over up to twice the texture.
         const float u0 = rnd.in(-1, 1), u1 = u0 + rnd.in(-2, 2);
         const float v0 = rnd.in(-1, 1), v1 = v0 + rnd.in(-2, 2);
-        const hostRenderVertex q[4] = {corner(cx - hw, cy - hh, u0, v0, c),
-                                       corner(cx + hw, cy - hh, u1, v0, c),
-                                       corner(cx + hw, cy + hh, u1, v1, c),
-                                       corner(cx - hw, cy + hh, u0, v1, c)};
+        const hostRenderVertex q[4] = {
+            corner(cx - hw, cy - hh, u0, v0, c), corner(cx + hw, cy - hh, u1, v0, c),
+            corner(cx + hw, cy + hh, u1, v1, c), corner(cx - hw, cy + hh, u0, v1, c)};
         hostRenderTriangle(q[0], q[1], q[2]);
         hostRenderTriangle(q[0], q[2], q[3]);
     }
@@ -152,8 +152,7 @@ std::vector<uint8_t> drawGlows(bool vectorRuns, bool pixelPipeline,
     return out;
 }
 
-size_t differingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
-                      size_t& first) {
+size_t differingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t& first) {
     size_t differ = 0;
     first = a.size();
     for (size_t i = 0; i < a.size() && i < b.size(); i++)
