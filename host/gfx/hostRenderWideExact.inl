@@ -363,10 +363,16 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
     }
 }
 
+// The rows of triangles whose v is one along each row and whose u's texels are found once
+// (pairRowsWide), tried first.
+#include "host/gfx/hostRenderWidePairRows.inl"
+
 // exactWideRuns::rows: drawExactRows' row loop, each row's values found as it finds them (the
 // planes' values at the row, the one v of a row without v along it, the row's colour), the
 // row's pixels drawn in the same function, so what holds for the triangle is set up once.
 QV27_WIDE void exactRowsWide(const exactWideTriangle& s, const exactWideRow& settings) {
+    if (pairRowsWide(s, settings))
+        return;
     const triangleRows& t = *s.t;
     const double* const stepX = t.stepX;
     // A copy of the settings of this function's own, which no pixel written can alter.

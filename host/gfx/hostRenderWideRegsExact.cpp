@@ -5,4 +5,6 @@
 
 #define QV27_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw")))
 #define QV27_EXACT_TABLE kWideRegsExact
+// The rows of one texel row pair (hostRenderWidePairRows.inl) also take 512-bit registers here.
+#define QV27_WIDE_ZMM 1
 #include "host/gfx/hostRenderWideExact.inl"

@@ -1,0 +1,527 @@
+// exactRowsWide's bilinear triangles whose v is one along every row and whose u's texels are
+// found once for the triangle (screen-aligned quads and fans, as the lens flares' glows are
+// drawn), included into hostRenderWideExact.inl inside its namespace. A pixel's four texels
+// come from one pair of texel rows and one pair of texel columns, and the sum
+// t00 (256 - wx)(256 - wy) + t10 wx (256 - wy) + t01 (256 - wx) wy + t11 wx wy is exact until
+// its one rounding, so it may be taken down first and across after: each row blends its two
+// texel rows down once into a line of texel column pairs (a channel at a time, each less
+// 32768 as exactRowWide holds them), and a pixel is one load of its pair weighted across by
+// one multiply-add. The colour, blend, alpha compare and channel mask are exactRowWide's.
+//
+// The line is laid out by texel number i along u before any wrap or clamp: entry i + 1 holds
+// the texels i and i + 1 as the addressing places them (i from -1, so the pair beyond either
+// edge has a place), and u's texels going one way along the rows, a row reads one stretch of
+// it. With QV27_WIDE_ZMM (the 512-bit set's unit) a row whose stretch is at most 16 entries
+// holds it in two 512-bit registers, and sixteen pixels at a time pick their pairs by lane.
+
+// The widest texture whose rows are taken this way (the line lives on the stack).
+constexpr int kPairTexels = 256;
+
+#if defined(QV27_WIDE_ZMM)
+// The compiler's own 512-bit conversions start from a register they leave undefined on
+// purpose, which its warnings take for a value used before it is set.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#endif
+
+// exactRowsWide's rows as described above, or false (nothing drawn) where the triangle is not
+// one of these: u's texels not a texel number's two under the addressing, or not going one way
+// along the rows.
+QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& settings) {
+    const triangleRows& t = *s.t;
+    const int n = settings.texW;
+    if (!s.rowV || !s.columnsOnce || !settings.linear || settings.adding || n > kPairTexels ||
+        n <= 0 || s.texH <= 0 || s.ua == nullptr || t.x1 < t.x0 ||
+        s.modeU == rwTEXTUREADDRESSBORDER)
+        return false;
+    const double* const stepX = t.stepX;
+    rowWalker walk(t);
+    if (walk.first > walk.end)
+        return true;
+    // u's texels for the triangle's columns, as exactRowsWide finds them (u does not change
+    // down a column, so any row's value gives them).
+    int32_t* const slot = s.ua;
+    int32_t* const wq = s.uw;
+    exactAddressWide(t.plane[6] + t.stepY[6] * walk.first, stepX[6], t.x0, t.x1, n, s.modeU, true,
+                     s.ua, s.ub, s.uw);
+    // Texel number i's texel under the addressing (i from -1 to n).
+    const bool wrap = s.modeU != rwTEXTUREADDRESSCLAMP && s.modeU != rwTEXTUREADDRESSMIRROR;
+    auto placed = [&](int i) QV27_WIDE __attribute__((always_inline)) {
+        return i < 0 ? (wrap ? n - 1 : 0) : (i >= n ? (wrap ? 0 : n - 1) : i);
+    };
+    // A wrapped pair of the last texel and the first is texel number -1 where the others lie
+    // in the texture's first half, else n - 1.
+    bool low = true;
+    for (int px = t.x0; px <= t.x1; px++)
+        if (s.ub[px] == s.ua[px] + 1) {
+            low = s.ua[px] < n / 2;
+            break;
+        }
+    // Each column's texel number (its place in the line, plus one) and its weights (256 - w in
+    // the low half, w in the high), eight columns at a time: a texel and the next (i is the
+    // first), the last and the first wrapped (i is -1 or n - 1), or the first or last texel
+    // twice at a clamp (-1 or n - 1); each checked against the texels the addressing gives.
+    {
+        const __m256i laneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
+        const __m256i one = _mm256_set1_epi32(1), last = _mm256_set1_epi32(n - 1);
+        const __m256i wrapped = _mm256_set1_epi32(low ? -1 : n - 1);
+        const __m256i wrapAll = wrap ? ones : zero;
+        const __m256i w256 = _mm256_set1_epi32(256);
+        auto placedLanes = [&](__m256i i) QV27_WIDE __attribute__((always_inline)) {
+            const __m256i below = _mm256_cmpgt_epi32(zero, i), above = _mm256_cmpgt_epi32(i, last);
+            return _mm256_blendv_epi8(_mm256_blendv_epi8(i, wrap ? last : zero, below),
+                                      wrap ? zero : last, above);
+        };
+        __m256i bad = zero;
+        for (int px = t.x0; px <= t.x1; px += 8) {
+            const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(t.x1 - px + 1), laneNumbers);
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.ua + px));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.ub + px));
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.uw + px));
+            const __m256i next = _mm256_cmpeq_epi32(b, _mm256_add_epi32(a, one));
+            const __m256i round =
+                _mm256_and_si256(wrapAll, _mm256_and_si256(_mm256_cmpeq_epi32(a, last),
+                                                           _mm256_cmpeq_epi32(b, zero)));
+            const __m256i twice = _mm256_cmpeq_epi32(b, a);
+            const __m256i first = _mm256_and_si256(twice, _mm256_cmpeq_epi32(a, zero));
+            const __m256i lastTwice = _mm256_and_si256(twice, _mm256_cmpeq_epi32(a, last));
+            const __m256i i = _mm256_blendv_epi8(
+                _mm256_blendv_epi8(_mm256_blendv_epi8(last, ones, first), wrapped, round), a, next);
+            __m256i ok =
+                _mm256_or_si256(_mm256_or_si256(next, round), _mm256_or_si256(first, lastTwice));
+            ok = _mm256_and_si256(
+                ok, _mm256_and_si256(_mm256_cmpeq_epi32(placedLanes(i), a),
+                                     _mm256_cmpeq_epi32(placedLanes(_mm256_add_epi32(i, one)), b)));
+            bad = _mm256_or_si256(bad, _mm256_andnot_si256(ok, in));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot + px), _mm256_add_epi32(i, one));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(wq + px),
+                _mm256_or_si256(_mm256_slli_epi32(w, 16), _mm256_sub_epi32(w256, w)));
+        }
+        if (!_mm256_testz_si256(bad, bad))
+            return false;
+        // The numbers go one way.
+        __m256i up = zero, down = zero;
+        for (int px = t.x0 + 1; px <= t.x1; px += 8) {
+            const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(t.x1 - px + 1), laneNumbers);
+            const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(slot + px));
+            const __m256i before =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(slot + px - 1));
+            up = _mm256_or_si256(up, _mm256_and_si256(in, _mm256_cmpgt_epi32(here, before)));
+            down = _mm256_or_si256(down, _mm256_and_si256(in, _mm256_cmpgt_epi32(before, here)));
+        }
+        if (!_mm256_testz_si256(up, up) && !_mm256_testz_si256(down, down))
+            return false;
+    }
+    // The lanes past a row's last pixel read the last column's pair.
+    for (int px = t.x1 + 1; px <= t.x1 + 7; px++) {
+        slot[px] = slot[t.x1];
+        wq[px] = 256;
+    }
+
+#if defined(QV27_WIDE_ZMM)
+    // A texture of up to 32 texels a row is held in two registers: line entry k's texel
+    // column is column[k] (the texel number k - 1 placed; those past n stand for n).
+    alignas(64) int32_t column[64];
+    if (n <= 32) {
+        const __m512i lastColumn = _mm512_set1_epi32(n - 1);
+        for (int k = 0; k < 64; k += 16) {
+            const __m512i i =
+                _mm512_min_epi32(_mm512_add_epi32(_mm512_set1_epi32(k - 1),
+                                                  _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9,
+                                                                    10, 11, 12, 13, 14, 15)),
+                                 _mm512_set1_epi32(n));
+            __m512i c = _mm512_mask_blend_epi32(_mm512_cmplt_epi32_mask(i, _mm512_setzero_si512()),
+                                                i, wrap ? lastColumn : _mm512_setzero_si512());
+            c = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(i, lastColumn), c,
+                                        wrap ? _mm512_setzero_si512() : lastColumn);
+            _mm512_store_si512(column + k, c);
+        }
+    }
+#endif
+
+    exactWideRow r = settings;
+    const RwUInt8* const texels = r.texels;
+#if defined(QV27_WIDE_ZMM)
+    // The 512-bit rows' constants. A group's sixteen pixels in two sets of eight, 4m and 4m + 1
+    // (setA) and 4m + 2 and 4m + 3 (setB) for m from 0 to 3, so the two sets' colours pack into
+    // pixel order; the weights of the set's first pixels a quarter each (weightsA, weightsB; the
+    // next pixels' one lane on).
+    const __m512i setA = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i setB = _mm512_setr_epi32(2, 3, 6, 7, 10, 11, 14, 15, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i weightsA = _mm512_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const __m512i weightsB = _mm512_add_epi32(weightsA, _mm512_set1_epi32(2));
+    const __m512i oneLane = _mm512_set1_epi32(1);
+    const __m512i next = _mm512_set1_epi64(1);
+    const __m512i back512 = _mm512_set1_epi32(32768 * 256 + 32768);
+    const __m512i round = _mm512_set1_epi16(128), by257 = _mm512_set1_epi16(257);
+    const __m512i full512 = _mm512_set1_epi16(255);
+    const __m512i keep512 = _mm512_set1_epi32(static_cast<int>(r.keep));
+    const __m512i alphaLo = _mm512_set1_epi32(r.alphaLo);
+    const __m512i alphaHi = _mm512_set1_epi32(r.alphaHi);
+    const __m512i bias512 = _mm512_set1_epi16(static_cast<short>(0x8000));
+#endif
+    const size_t stride = static_cast<size_t>(n) * 4;
+    // The texel of texel row `row` at texel number i (from -1 to n), as four bytes.
+    auto texelAt = [&](const RwUInt8* row, int i) QV27_WIDE __attribute__((always_inline)) {
+        uint32_t v;
+        std::memcpy(&v, row + static_cast<size_t>(placed(i)) * 4, 4);
+        return v;
+    };
+
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i back = _mm256_set1_epi32(32768 * 256 + 32768);
+    const __m256i bias16 = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i keep = _mm256_set1_epi32(static_cast<int>(r.keep));
+    const __m256i laneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Texel j's channels and texel j + 1's side by side, in each half.
+    const __m256i sideBySide =
+        _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10,
+                         11, 4, 5, 12, 13, 6, 7, 14, 15);
+    alignas(32) __m128i line[kPairTexels + 2];
+
+    const bool vRows = s.modeV == rwTEXTUREADDRESSCLAMP ||
+                       (s.modeV != rwTEXTUREADDRESSMIRROR && s.modeV != rwTEXTUREADDRESSBORDER &&
+                        (s.texH & (s.texH - 1)) == 0);
+    const exactWideAxis vAxis{t.plane[7], t.stepY[7], s.texH, s.modeV == rwTEXTUREADDRESSCLAMP};
+    alignas(32) int32_t rowsA[8], rowsB[8], rowsW[8];
+    int chunk = -1; // the eight rows in rowsA, rowsB and rowsW, counted from the first
+
+    const bool colourFlat = !s.flatShade && s.colourOnce && t.stepY[2] == 0.0 &&
+                            t.stepY[3] == 0.0 && t.stepY[4] == 0.0 && t.stepY[5] == 0.0;
+    bool colourFound = false;
+    uint64_t colourWords = 0; // the row's colour in four 16-bit channels
+
+    auto blendOf = [&](__m256i src, __m256i d) QV27_WIDE __attribute__((always_inline)) {
+        const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, 0xFF), 0xFF);
+        switch (r.blend) {
+        case EXACT_COPY:
+            return src;
+        case EXACT_ALPHA:
+            return div255Exact(_mm256_add_epi16(_mm256_mullo_epi16(src, sa),
+                                                _mm256_mullo_epi16(d, _mm256_sub_epi16(full, sa))));
+        case EXACT_ADD:
+            return _mm256_add_epi16(d, div255Exact(_mm256_mullo_epi16(src, sa)));
+        case EXACT_ONE_ONE:
+            return _mm256_add_epi16(d, src); // held at 255 by the pack
+        default:                             // EXACT_ALPHA_ONLY
+            return div255Exact(_mm256_mullo_epi16(src, sa));
+        }
+    };
+
+    // The rows' runs are found a band at a time, apart from the drawing.
+    constexpr int BAND = 32;
+    int runStart[BAND], runEnd[BAND];
+    for (int py = walk.first, band = 0; py <= walk.end; py++, band++) {
+        if (band == BAND || py == walk.first) {
+            walk.fill(t, std::min(BAND, walk.end - py + 1), runStart, runEnd);
+            band = 0;
+        }
+        const int xs = runStart[band], xe = runEnd[band];
+        if (xs > xe)
+            continue;
+        auto rowValue = [&](int k) QV27_WIDE __attribute__((always_inline)) {
+            return t.plane[k] + t.stepY[k] * py;
+        };
+        // v's texel rows and weight, found eight rows at a time where the addressing allows:
+        // v + 0 x for the row's first pixel is v itself, or a zero of the other sign, which
+        // addresses the same.
+        const int k8 = (py - walk.first) % 8;
+        if (vRows && (py - walk.first) / 8 != chunk) {
+            chunk = (py - walk.first) / 8;
+            __m256i va, vb, vw;
+            exactAddressGroup(vAxis, true, py - k8, va, vb, vw);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(rowsA), va);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(rowsB), vb);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(rowsW), vw);
+        }
+        const exactTexel vOnce = vRows
+                                     ? exactTexel{rowsA[k8], rowsB[k8], rowsW[k8]}
+                                     : exactAddress(static_cast<float>(rowValue(7) + stepX[7] * xs),
+                                                    s.texH, s.modeV, true);
+        // The row's colour, as exactRowsWide finds it.
+        if (!(colourFlat && colourFound)) {
+            if (s.flatShade) {
+                std::copy(s.flatSrc, s.flatSrc + 4, r.src);
+            } else if (s.colourOnce) {
+                colourFound = true;
+                for (int i = 0; i < 3; i++)
+                    r.src[i] = toByte(static_cast<float>(rowValue(2 + i) + stepX[2 + i] * xs));
+                r.src[3] =
+                    s.vertexAlpha ? toByte(static_cast<float>(rowValue(5) + stepX[5] * xs)) : 255;
+            } else {
+                std::fill(r.src, r.src + 4, 255);
+            }
+            colourWords = static_cast<uint64_t>(r.src[0] & 0xFFFF) |
+                          static_cast<uint64_t>(r.src[1] & 0xFFFF) << 16 |
+                          static_cast<uint64_t>(r.src[2] & 0xFFFF) << 32 |
+                          static_cast<uint64_t>(r.src[3] & 0xFFFF) << 48;
+        }
+        const RwUInt8* const rowA = texels + static_cast<size_t>(vOnce.a) * stride;
+        const RwUInt8* const rowB = texels + static_cast<size_t>(vOnce.b) * stride;
+        RwUInt8* const row = s.pixels + s.width * static_cast<size_t>(py) * 4;
+        // The line entries the row's groups read: u's texels go one way, so those from the
+        // first pixel's entry to the entry after the last group's last lane's.
+        const int lastLane = xs + ((xe - xs) | 7);
+        const int from = std::min(slot[xs], slot[lastLane]);
+        const int to = std::max(slot[xs], slot[lastLane]);
+
+#if defined(QV27_WIDE_ZMM)
+        // (Lanes past the row's last pixel read no column, so its entries are enough.)
+        const int zFrom = std::min(slot[xs], slot[xe]);
+        if (std::max(slot[xs], slot[xe]) + 2 - zFrom <= 16) {
+            // The line in two registers, eight texel numbers each from zFrom - 1 on, a texel
+            // column's four channels to 64 bits; each group's pairs picked from them by lane.
+            const int from = zFrom;
+            const int to = std::max(slot[xs], slot[xe]);
+            const int count = to + 2 - from;
+            __m512i texA, texB;
+            if (n <= 32) {
+                // The whole texel row, then each entry's column picked by lane.
+                const __mmask16 firstHalf =
+                    static_cast<__mmask16>(n >= 16 ? 0xFFFF : (1u << n) - 1);
+                const __mmask16 secondHalf = static_cast<__mmask16>(n >= 32  ? 0xFFFF
+                                                                    : n > 16 ? (1u << (n - 16)) - 1
+                                                                             : 0);
+                const __m512i columns = _mm512_loadu_si512(column + from);
+                auto wholeRow = [&](const RwUInt8* texelRowAt) QV27_WIDE
+                    __attribute__((always_inline)) {
+                    return _mm512_permutex2var_epi32(
+                        _mm512_maskz_loadu_epi32(firstHalf, texelRowAt), columns,
+                        _mm512_maskz_loadu_epi32(secondHalf, texelRowAt + 64));
+                };
+                texA = wholeRow(rowA);
+                texB = wholeRow(rowB);
+            } else {
+                // The row's texels from texel number from - 1 on, those outside the texture
+                // placed.
+                const int i0 = from - 1;
+                const int firstIn = i0 < 0 ? 1 : 0, lastIn = std::min(count, n - i0) - 1;
+                const __mmask16 inside =
+                    lastIn >= firstIn
+                        ? static_cast<__mmask16>(((2u << lastIn) - 1) & ~((1u << firstIn) - 1))
+                        : 0;
+                auto texelRow = [&](const RwUInt8* texelRowAt) QV27_WIDE
+                    __attribute__((always_inline)) {
+                    const __m512i outside = _mm512_mask_blend_epi32(
+                        static_cast<__mmask16>(firstIn),
+                        _mm512_set1_epi32(static_cast<int>(texelAt(texelRowAt, n))),
+                        _mm512_set1_epi32(static_cast<int>(texelAt(texelRowAt, -1))));
+                    return _mm512_mask_expandloadu_epi32(outside, inside,
+                                                         texelRowAt + std::max(i0, 0) * 4);
+                };
+                texA = texelRow(rowA);
+                texB = texelRow(rowB);
+            }
+            const __m512i wA = _mm512_set1_epi16(static_cast<short>(256 - vOnce.w));
+            const __m512i wB = _mm512_set1_epi16(static_cast<short>(vOnce.w));
+            auto down = [&](__m256i ta, __m256i tb) QV27_WIDE __attribute__((always_inline)) {
+                return _mm512_sub_epi16(
+                    _mm512_add_epi16(_mm512_mullo_epi16(_mm512_cvtepu8_epi16(ta), wA),
+                                     _mm512_mullo_epi16(_mm512_cvtepu8_epi16(tb), wB)),
+                    bias512);
+            };
+            const __m512i line0 = down(_mm512_castsi512_si256(texA), _mm512_castsi512_si256(texB));
+            const __m512i line1 = count > 8 ? down(_mm512_extracti64x4_epi64(texA, 1),
+                                                   _mm512_extracti64x4_epi64(texB, 1))
+                                            : line0;
+
+            const __m512i colour = _mm512_set1_epi64(static_cast<long long>(colourWords));
+            const __m512i first = _mm512_set1_epi32(from);
+            // (v + 127) / 255 of 16-bit lanes up to 255 x 255: the high half of (v + 128) 257.
+            auto div255 = [&](__m512i v) QV27_WIDE __attribute__((always_inline)) {
+                return _mm512_mulhi_epu16(_mm512_add_epi16(v, round), by257);
+            };
+            // Sixteen pixels at a time, eight to a register of 16-bit channels; ONE: blend
+            // one and one (the glows'), known before the loop.
+            auto groups = [&](auto one) QV27_WIDE __attribute__((always_inline)) {
+                for (int px = xs; px <= xe; px += 16) {
+                    const int c = std::min(16, xe - px + 1);
+                    const __mmask16 lanes = static_cast<__mmask16>((1u << c) - 1);
+                    // Lanes past the row read nothing: their entry is whichever the low bits
+                    // of 0 - from pick.
+                    const __m512i slots =
+                        _mm512_sub_epi32(_mm512_maskz_loadu_epi32(lanes, slot + px), first);
+                    const __m512i w = _mm512_maskz_loadu_epi32(lanes, wq + px);
+                    RwUInt8* const p = row + static_cast<size_t>(px) * 4;
+                    const __m512i dstBytes = _mm512_maskz_loadu_epi32(lanes, p);
+                    // The colours of eight of the sixteen pixels (`set` picks them, 4m and
+                    // 4m + 1 or 4m + 2 and 4m + 3 in the register's quarter m), in 16-bit
+                    // channels.
+                    auto eightPixels = [&](__m512i set, __m512i firstWeights) QV27_WIDE
+                        __attribute__((always_inline)) {
+                        const __m512i ia = _mm512_cvtepu32_epi64(
+                            _mm512_castsi512_si256(_mm512_permutexvar_epi32(set, slots)));
+                        const __m512i pa = _mm512_permutex2var_epi64(line0, ia, line1);
+                        const __m512i pb =
+                            _mm512_permutex2var_epi64(line0, _mm512_add_epi64(ia, next), line1);
+                        auto across = [&](__m512i pairs, __m512i weights) QV27_WIDE
+                            __attribute__((always_inline)) {
+                            return _mm512_srli_epi32(
+                                _mm512_add_epi32(
+                                    _mm512_madd_epi16(pairs, _mm512_permutexvar_epi32(weights, w)),
+                                    back512),
+                                16);
+                        };
+                        const __m512i texel =
+                            _mm512_packs_epi32(across(_mm512_unpacklo_epi16(pa, pb), firstWeights),
+                                               across(_mm512_unpackhi_epi16(pa, pb),
+                                                      _mm512_add_epi32(firstWeights, oneLane)));
+                        return div255(_mm512_mullo_epi16(colour, texel));
+                    };
+                    // The sixteen colours as bytes in pixel order (each at most 255).
+                    const __m512i srcBytes = _mm512_packus_epi16(eightPixels(setA, weightsA),
+                                                                 eightPixels(setB, weightsB));
+                    __m512i bytes;
+                    if constexpr (decltype(one)::value) {
+                        bytes = _mm512_adds_epu8(dstBytes, srcBytes); // held at 255
+                    } else {
+                        auto blended = [&](__m256i src8, __m256i dst8) QV27_WIDE
+                            __attribute__((always_inline)) {
+                            const __m512i src = _mm512_cvtepu8_epi16(src8);
+                            const __m512i d = _mm512_cvtepu8_epi16(dst8);
+                            const __m512i sa =
+                                _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(src, 0xFF), 0xFF);
+                            switch (r.blend) {
+                            case EXACT_COPY:
+                                return src;
+                            case EXACT_ALPHA:
+                                return div255(_mm512_add_epi16(
+                                    _mm512_mullo_epi16(src, sa),
+                                    _mm512_mullo_epi16(d, _mm512_sub_epi16(full512, sa))));
+                            case EXACT_ADD:
+                                return _mm512_add_epi16(d, div255(_mm512_mullo_epi16(src, sa)));
+                            case EXACT_ONE_ONE:
+                                return _mm512_add_epi16(d, src);
+                            default: // EXACT_ALPHA_ONLY
+                                return div255(_mm512_mullo_epi16(src, sa));
+                            }
+                        };
+                        // Held at 255 (no sum is below 0).
+                        bytes = _mm512_inserti64x4(
+                            _mm512_castsi256_si512(
+                                _mm512_cvtusepi16_epi8(blended(_mm512_castsi512_si256(srcBytes),
+                                                               _mm512_castsi512_si256(dstBytes)))),
+                            _mm512_cvtusepi16_epi8(blended(_mm512_extracti64x4_epi64(srcBytes, 1),
+                                                           _mm512_extracti64x4_epi64(dstBytes, 1))),
+                            1);
+                    }
+                    __mmask16 store = lanes;
+                    if (r.alphaMask != nullptr) {
+                        const __m512i alpha = _mm512_srli_epi32(srcBytes, 24);
+                        if (r.alphaRange)
+                            store &= _mm512_cmpge_epi32_mask(alpha, alphaLo) &
+                                     _mm512_cmple_epi32_mask(alpha, alphaHi);
+                        else
+                            store &= _mm512_cmpneq_epi32_mask(
+                                _mm512_i32gather_epi32(alpha, r.alphaMask, 4),
+                                _mm512_setzero_si512());
+                    }
+                    if (r.keep != 0)
+                        bytes = _mm512_ternarylogic_epi32(keep512, dstBytes, bytes,
+                                                          0xCA); // keep ? dst : bytes
+                    _mm512_mask_storeu_epi32(p, store, bytes);
+                }
+            };
+            if (r.blend == EXACT_ONE_ONE)
+                groups(std::true_type{});
+            else
+                groups(std::false_type{});
+            continue;
+        }
+#endif
+
+        // The line in memory: entry k (texel number k - 1 and the next) for k from `from` to
+        // `to`, each a texel column pair's channels side by side; each pixel one load of its
+        // entry.
+        {
+            const __m256i wA = _mm256_set1_epi16(static_cast<short>(256 - vOnce.w));
+            const __m256i wB = _mm256_set1_epi16(static_cast<short>(vOnce.w));
+            // Texel numbers i and i + 1 of a texel row in the low half, i + 1 and i + 2 in the
+            // high: side by side inside the texture, else each placed.
+            auto texelsAt = [&](const RwUInt8* texelRowAt, int i) QV27_WIDE
+                __attribute__((always_inline)) {
+                if (i >= 0 && i + 2 < n) {
+                    const __m128i t01 =
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texelRowAt + i * 4));
+                    const __m128i t12 =
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texelRowAt + (i + 1) * 4));
+                    return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(t01, t12));
+                }
+                const uint32_t t1 = texelAt(texelRowAt, i + 1);
+                return _mm256_cvtepu8_epi16(
+                    _mm_setr_epi32(static_cast<int>(texelAt(texelRowAt, i)), static_cast<int>(t1),
+                                   static_cast<int>(t1),
+                                   static_cast<int>(texelAt(texelRowAt, std::min(i + 2, n)))));
+            };
+            for (int k = from; k <= to; k += 2) {
+                const __m256i down = _mm256_sub_epi16(
+                    _mm256_add_epi16(_mm256_mullo_epi16(texelsAt(rowA, k - 1), wA),
+                                     _mm256_mullo_epi16(texelsAt(rowB, k - 1), wB)),
+                    bias16);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + k),
+                                    _mm256_shuffle_epi8(down, sideBySide));
+            }
+        }
+        const __m256i colour = _mm256_set1_epi64x(static_cast<long long>(colourWords));
+        for (int px = xs; px <= xe; px += 8) {
+            const int count = std::min(8, xe - px + 1);
+            const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), laneNumbers);
+            const int32_t* const sp = slot + px;
+            const int32_t* const wp = wq + px;
+            // Pixels k and k + 4: each one's pair weighted across, a channel a 32-bit lane.
+            auto across = [&](int k) QV27_WIDE __attribute__((always_inline)) {
+                const __m256i pairs =
+                    _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(line + sp[k])),
+                                            _mm_load_si128(line + sp[k + 4]), 1);
+                const __m256i weights = _mm256_blend_epi32(_mm256_set1_epi32(wp[k]),
+                                                           _mm256_set1_epi32(wp[k + 4]), 0xF0);
+                return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), back),
+                                         16);
+            };
+            const __m256i tex0145 = _mm256_packs_epi32(across(0), across(1));
+            const __m256i tex2367 = _mm256_packs_epi32(across(2), across(3));
+            const __m256i s0145 = div255Exact(_mm256_mullo_epi16(colour, tex0145));
+            const __m256i s2367 = div255Exact(_mm256_mullo_epi16(colour, tex2367));
+            RwUInt8* const p = row + static_cast<size_t>(px) * 4;
+            const __m256i dst = count == 8
+                                    ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
+            const __m256i out =
+                _mm256_packus_epi16(blendOf(s0145, _mm256_unpacklo_epi8(dst, zero)),
+                                    blendOf(s2367, _mm256_unpackhi_epi8(dst, zero)));
+            __m256i kept = keep;
+            if (r.alphaMask != nullptr) {
+                // The eight alphas in pixel order, each through the compare.
+                const __m256i a01 = _mm256_srli_epi64(s0145, 48),
+                              a23 = _mm256_srli_epi64(s2367, 48);
+                const __m256i alpha = _mm256_castps_si256(_mm256_shuffle_ps(
+                    _mm256_castsi256_ps(a01), _mm256_castsi256_ps(a23), _MM_SHUFFLE(2, 0, 2, 0)));
+                if (r.alphaRange) {
+                    const __m256i outside =
+                        _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(r.alphaLo), alpha),
+                                        _mm256_cmpgt_epi32(alpha, _mm256_set1_epi32(r.alphaHi)));
+                    kept = _mm256_or_si256(kept, outside);
+                } else {
+                    const __m256i pass = _mm256_i32gather_epi32(r.alphaMask, alpha, 4);
+                    kept = _mm256_or_si256(kept, _mm256_cmpeq_epi32(pass, zero));
+                }
+            }
+            const __m256i mixed =
+                _mm256_or_si256(_mm256_andnot_si256(kept, out), _mm256_and_si256(kept, dst));
+            if (count == 8)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), mixed);
+            else
+                _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, mixed);
+        }
+    }
+    return true;
+}
+#if defined(QV27_WIDE_ZMM)
+#pragma GCC diagnostic pop
+#endif

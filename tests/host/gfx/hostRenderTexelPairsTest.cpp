@@ -1,0 +1,213 @@
+// The software renderer's bilinear rows whose texel row pair is one along each row and whose
+// texel columns are found once for the triangle (screen-aligned quads and the glows' fans of
+// eight triangles, magnified over small textures): the same pixels as the per-pixel pipeline.
+#include "host/gfx/hostRender.h"
+#include "testKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace qv27test;
+
+namespace {
+
+struct lcg {
+    uint32_t s;
+    uint32_t next() { return s = s * 1664525u + 1013904223u; }
+    float in(float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(next() >> 8) / 16777216.0f;
+    }
+    int pick(int n) { return static_cast<int>((next() >> 8) % static_cast<uint32_t>(n)); }
+};
+
+RwRaster* noiseTexture(lcg& rnd, int w, int h) {
+    RwRaster* r = RwRasterCreate(w, h, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    uint8_t* p = RwRasterLock(r, 0, rwRASTERLOCKWRITE);
+    for (int i = 0; i < w * h * 4; i++)
+        p[i] = static_cast<uint8_t>(rnd.next() >> 24);
+    // Some texels opaque, some fully transparent, as real textures have.
+    for (int i = 0; i < w * h; i++)
+        if (rnd.pick(3) == 0)
+            p[i * 4 + 3] = rnd.pick(2) ? 255 : 0;
+    RwRasterUnlock(r);
+    return r;
+}
+
+hostRenderVertex corner(float x, float y, float u, float v, const float colour[4]) {
+    hostRenderVertex p{};
+    p.x = x;
+    p.y = y;
+    p.z = 0.5f;
+    p.q = 1.0f;
+    p.r = colour[0];
+    p.g = colour[1];
+    p.b = colour[2];
+    p.a = colour[3];
+    p.u = u;
+    p.v = v;
+    return p;
+}
+
+// Glows and screen-aligned quads, bilinear, without depth, over a target of noise: mostly
+// blended one and one, as the lens flares draw, and now and then under the other direct
+// blends, alpha compares and channel writes; clamped, wrapped and mirrored, magnified from
+// two to eight times and less, over textures up to 32 texels wide and wider, each glow's
+// corners and centre a half texel inside the texture's corner as the flares place them, or
+// anywhere. With pixelPipeline the pixel counter is on, which sends every pixel through the
+// per-pixel pipeline.
+std::vector<uint8_t> drawGlows(bool vectorRuns, bool pixelPipeline,
+                               const std::vector<RwRaster*>& textures) {
+    constexpr int W = 160, H = 96;
+    RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+    lcg rnd{4242};
+    for (int i = 0; i < W * H * 4; i++)
+        colour->pixels[i] = static_cast<uint8_t>(rnd.next() >> 24);
+    hostRenderResetStates();
+    hostRenderSetTarget(colour, nullptr, 0.0f, 1.0f);
+    hostRenderSetVectorRuns(vectorRuns);
+    if (pixelPipeline)
+        GXClearPixMetric();
+    const int modes[3] = {rwTEXTUREADDRESSCLAMP, rwTEXTUREADDRESSWRAP, rwTEXTUREADDRESSMIRROR};
+    for (int n = 0; n < 160; n++) {
+        hostRenderStates& s = hostRenderGetStates();
+        const RwRaster* t =
+            textures[static_cast<size_t>(rnd.pick(static_cast<int>(textures.size())))];
+        s.textureRaster = const_cast<RwRaster*>(t);
+        s.filter = rwFILTERLINEAR;
+        s.zTest = s.zWrite = 0;
+        s.addStages = 0;
+        s.addressU = modes[rnd.pick(3)];
+        s.addressV = rnd.pick(2) ? s.addressU : modes[rnd.pick(3)];
+        const RwBlendFunction blends[5][2] = {{rwBLENDONE, rwBLENDONE},
+                                              {rwBLENDONE, rwBLENDZERO},
+                                              {rwBLENDSRCALPHA, rwBLENDINVSRCALPHA},
+                                              {rwBLENDSRCALPHA, rwBLENDONE},
+                                              {rwBLENDSRCALPHA, rwBLENDZERO}};
+        const int blend = rnd.pick(3) ? 0 : rnd.pick(5);
+        s.srcBlend = blends[blend][0];
+        s.destBlend = blends[blend][1];
+        s.vertexAlpha = rnd.pick(2);
+        s.shadeMode = rnd.pick(5) ? rwSHADEMODEGOURAUD : rwSHADEMODEFLAT;
+        s.colorUpdate = rnd.pick(6) != 0;
+        s.alphaUpdate = !s.colorUpdate || rnd.pick(3) != 0;
+        switch (rnd.pick(4)) {
+        case 0: // a range
+            s.alphaCompare = {GX_GREATER, static_cast<RwUInt8>(rnd.pick(256)), GX_AOP_AND,
+                              GX_ALWAYS, 0};
+            break;
+        case 1: // a table
+            s.alphaCompare = {GX_EQUAL, static_cast<RwUInt8>(rnd.pick(256)), GX_AOP_OR, GX_LESS,
+                              static_cast<RwUInt8>(rnd.pick(256))};
+            break;
+        default:
+            s.alphaCompare = {GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
+            break;
+        }
+        // One colour at every corner (the glows'), now and then bright enough to saturate.
+        const float c[4] = {rnd.in(0, 255), rnd.in(0, 255), rnd.in(0, 255), rnd.in(0, 255)};
+        const float cx = rnd.in(-10, W + 10), cy = rnd.in(-10, H + 10);
+        // Half sizes of two to 45 pixels.
+        const float hw = rnd.in(2, 45), hh = rnd.in(2, 45);
+        if (rnd.pick(3) != 0) {
+            // A glow: a quarter of the texture (or of part of it) mirrored about the centre,
+            // a fan of eight triangles about the middle vertex.
+            const float umin = rnd.pick(2) ? 0.0f : rnd.in(-0.5f, 0.5f);
+            const float umax = rnd.pick(2) ? 0.5f : umin + rnd.in(0.05f, 1.5f);
+            const float vmin = rnd.pick(2) ? 0.0f : rnd.in(-0.5f, 0.5f);
+            const float vmax = rnd.pick(2) ? 0.5f : vmin + rnd.in(0.05f, 1.5f);
+            const float ht = 0.5f / static_cast<float>(t->width);
+            const float vt = 0.5f / static_cast<float>(t->height);
+            const float xs[3] = {cx - hw, cx, cx + hw}, ys[3] = {cy - hh, cy, cy + hh};
+            hostRenderVertex v[9];
+            for (int row = 0; row < 3; row++)
+                for (int col = 0; col < 3; col++)
+                    v[row * 3 + col] = corner(xs[col], ys[row], col == 1 ? umax - ht : umin + ht,
+                                              row == 1 ? vmax - vt : vmin + vt, c);
+            const int ring[9] = {0, 1, 2, 5, 8, 7, 6, 3, 0};
+            for (int k = 0; k < 8; k++)
+                hostRenderTriangle(v[4], v[ring[k]], v[ring[k + 1]]);
+            continue;
+        }
+        // A quad, u across and v down, from anywhere over up to twice the texture.
+        const float u0 = rnd.in(-1, 1), u1 = u0 + rnd.in(-2, 2);
+        const float v0 = rnd.in(-1, 1), v1 = v0 + rnd.in(-2, 2);
+        const hostRenderVertex q[4] = {
+            corner(cx - hw, cy - hh, u0, v0, c), corner(cx + hw, cy - hh, u1, v0, c),
+            corner(cx + hw, cy + hh, u1, v1, c), corner(cx - hw, cy + hh, u0, v1, c)};
+        hostRenderTriangle(q[0], q[1], q[2]);
+        hostRenderTriangle(q[0], q[2], q[3]);
+    }
+    if (pixelPipeline) {
+        RwUInt32 passed = 0;
+        GXReadPixMetric(&passed, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    hostRenderSetVectorRuns(true);
+    hostRenderResetStates();
+    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
+    RwRasterDestroy(colour);
+    return out;
+}
+
+size_t differingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t& first) {
+    size_t differ = 0;
+    first = a.size();
+    for (size_t i = 0; i < a.size() && i < b.size(); i++)
+        if (a[i] != b[i]) {
+            differ++;
+            first = std::min(first, i);
+        }
+    return differ;
+}
+
+struct renderTexelPairs : ::testing::Test {
+    void SetUp() override { ASSERT_TRUE(startKit()); }
+    void TearDown() override { hostRwReset(); }
+};
+
+} // namespace
+
+// Glows and quads over textures of 32 texels a row and fewer (held whole in registers), of 33
+// to 256 (read from memory), wider than 256 (the rows drawn the other way), of sizes that are
+// not powers of two and of one texel, at every instruction-set level of the runs and pixel by
+// pixel: the per-pixel pipeline's pixels.
+TEST_F(renderTexelPairs, GlowsAndScreenAlignedQuadsDrawThePixelsOfThePixelPipeline) {
+    lcg rnd{777};
+    std::vector<RwRaster*> textures;
+    for (auto [w, h] :
+         {std::pair{32, 32}, {16, 8}, {5, 3}, {1, 1}, {64, 64}, {100, 7}, {300, 4}, {2, 32}})
+        textures.push_back(noiseTexture(rnd, w, h));
+    const std::vector<uint8_t> pipeline = drawGlows(true, true, textures);
+    // The drawing covers most of the target.
+    {
+        lcg fill{4242};
+        size_t drawn = 0;
+        for (size_t i = 0; i < pipeline.size(); i += 4) {
+            bool same = true;
+            for (int k = 0; k < 4; k++)
+                same = same && pipeline[i + k] == static_cast<uint8_t>(fill.next() >> 24);
+            drawn += !same;
+        }
+        EXPECT_GT(drawn, pipeline.size() / 4 * 8 / 10);
+    }
+    for (int widest : {0, 1, 2}) {
+        SCOPED_TRACE("widest level " + std::to_string(widest));
+        hostRenderSetWideRuns(widest);
+        const std::vector<uint8_t> runs = drawGlows(true, false, textures);
+        hostRenderSetWideRuns(2);
+        ASSERT_EQ(runs.size(), pipeline.size());
+        size_t first = 0;
+        EXPECT_EQ(differingBytes(runs, pipeline, first), 0u) << "first differing byte " << first;
+    }
+    {
+        SCOPED_TRACE("pixel by pixel");
+        const std::vector<uint8_t> loop = drawGlows(false, false, textures);
+        size_t first = 0;
+        EXPECT_EQ(differingBytes(loop, pipeline, first), 0u) << "first differing byte " << first;
+    }
+    for (RwRaster* t : textures)
+        RwRasterDestroy(t);
+}
