@@ -391,7 +391,8 @@ QV27_WIDE bool straightColumns(const exactWideTriangle& s, bool linear, int& shi
 QV27_WIDE inline __attribute__((always_inline)) bool copyTexelRun(const RwUInt8* from, RwUInt8* to,
                                                                   int n, const exactWideRow& r) {
     const size_t bytes = static_cast<size_t>(n) * 4;
-    if (from < to + bytes && to < from + bytes)
+    const uintptr_t f = reinterpret_cast<uintptr_t>(from), d = reinterpret_cast<uintptr_t>(to);
+    if (f < d + bytes && d < f + bytes)
         return false;
     if (r.alphaMask != nullptr && r.alphaRange) {
         const __m256i lo = _mm256_set1_epi32(r.alphaLo), hi = _mm256_set1_epi32(r.alphaHi);
