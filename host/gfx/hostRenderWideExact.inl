@@ -168,7 +168,12 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
             _mm256_or_si256(_mm256_and_si256(over, most), _mm256_andnot_si256(over, product)),
             half32);
     };
+    // White: (255 t + 127) / 255 is t.
+    const bool white = !r.adding && r.src[0] == 255 && r.src[1] == 255 && r.src[2] == 255 &&
+                       r.src[3] == 255;
     auto colourOf = [&](__m256i texel) QV27_WIDE __attribute__((always_inline)) {
+        if (white)
+            return texel;
         if (!r.adding)
             return div255Exact(_mm256_mullo_epi16(colour, texel));
         return div255Exact(
