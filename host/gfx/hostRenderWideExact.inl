@@ -169,8 +169,8 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
             half32);
     };
     // White: (255 t + 127) / 255 is t.
-    const bool white = !r.adding && r.src[0] == 255 && r.src[1] == 255 && r.src[2] == 255 &&
-                       r.src[3] == 255;
+    const bool white =
+        !r.adding && r.src[0] == 255 && r.src[1] == 255 && r.src[2] == 255 && r.src[3] == 255;
     auto colourOf = [&](__m256i texel) QV27_WIDE __attribute__((always_inline)) {
         if (white)
             return texel;
