@@ -453,8 +453,8 @@ QV27_WIDE void exactRowsWide(const exactWideTriangle& s, const exactWideRow& set
     int bandFrom = 0, bandTo = -1;
     // u the same down every column with one texel a pixel at each, the texels side by side
     // (texel px + columnShift at pixel px): where the row's v is one texel row too and the
-    // pixels take the texels as they are (white, copied, no alpha compare), the row's pixels
-    // are its texels.
+    // pixels take the texels as they are (white, copied, every texel passing the alpha
+    // compare), the row's pixels are its texels.
     bool columnsChecked = false, columnsStraight = false;
     int columnShift = 0;
     const bool asTheyAre = !r.adding && r.blend == EXACT_COPY;
