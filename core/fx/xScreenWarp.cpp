@@ -407,16 +407,76 @@ void draw_warped(const grid_uv* uv) {
 
     const float z = RwIm2DGetNearScreenZ();
     const float sx = static_cast<float>(W) / CELLS, sy = static_cast<float>(H) / CELLS;
-    RwIm2DVertex strip[GRID * 2];
-    for (int32_t i = 0; i < CELLS; i++) {
-        for (int32_t j = 0; j < GRID; j++) {
-            const float y = static_cast<float>(j) * sy;
-            strip[j * 2] = strip_vertex(static_cast<float>(i) * sx, y, z, uv[i * GRID + j]);
-            strip[j * 2 + 1] =
-                strip_vertex(static_cast<float>(i + 1) * sx, y, z, uv[(i + 1) * GRID + j]);
+    // A cell no warper moved shows the copy as it is, each pixel its own texel: such cells
+    // draw as a few rectangles, each as wide and tall as they reach, the same pixels in fewer
+    // and longer rows; the other cells as their strips' own triangles. (No two pieces share
+    // a pixel, so their order leaves the picture as it is.)
+    bool still[CELLS][CELLS];
+    for (int32_t i = 0; i < CELLS; i++)
+        for (int32_t j = 0; j < CELLS; j++) {
+            bool plain = true;
+            for (int32_t di = 0; di < 2; di++)
+                for (int32_t dj = 0; dj < 2; dj++) {
+                    const grid_uv& e = uv[(i + di) * GRID + j + dj];
+                    plain = plain && e.u == static_cast<float>(i + di) * grid.uDelta &&
+                            e.v == static_cast<float>(j + dj) * grid.vDelta;
+                }
+            still[i][j] = plain;
         }
-        RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, strip, GRID * 2);
-    }
+    auto vertex = [&](int32_t i, int32_t j) {
+        return strip_vertex(static_cast<float>(i) * sx, static_cast<float>(j) * sy, z,
+                            uv[i * GRID + j]);
+    };
+    bool drawn[CELLS][CELLS] = {};
+    for (int32_t i = 0; i < CELLS; i++)
+        for (int32_t j = 0; j < CELLS; j++) {
+            if (!still[i][j] || drawn[i][j])
+                continue;
+            int32_t bottom = j + 1;
+            while (bottom < CELLS && still[i][bottom] && !drawn[i][bottom])
+                bottom++;
+            auto columnFree = [&](int32_t m) {
+                for (int32_t k = j; k < bottom; k++)
+                    if (!still[m][k] || drawn[m][k])
+                        return false;
+                return true;
+            };
+            int32_t right = i + 1;
+            while (right < CELLS && columnFree(right))
+                right++;
+            for (int32_t m = i; m < right; m++)
+                for (int32_t k = j; k < bottom; k++)
+                    drawn[m][k] = true;
+            const RwIm2DVertex a = vertex(i, j), b = vertex(right, j), c = vertex(i, bottom),
+                               d = vertex(right, bottom);
+            RwIm2DVertex pair[6] = {a, b, c, b, d, c};
+            RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, pair, 6);
+        }
+    RwIm2DVertex strip[GRID * 2];
+    for (int32_t i = 0; i < CELLS; i++)
+        for (int32_t j = 0; j < CELLS;) {
+            if (still[i][j]) {
+                j++;
+                continue;
+            }
+            // The strip's own triangles over its run of moved cells, in its order.
+            int32_t end = j + 1;
+            while (end < CELLS && !still[i][end])
+                end++;
+            int32_t n = 0;
+            for (int32_t k = j; k <= end; k++) {
+                strip[n++] = vertex(i, k);
+                strip[n++] = vertex(i + 1, k);
+            }
+            if (n == 4) {
+                // (Four vertices would go as a quad: the strip's two triangles instead.)
+                RwIm2DVertex pair[6] = {strip[0], strip[1], strip[2], strip[2], strip[1], strip[3]};
+                RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, pair, 6);
+            } else {
+                RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, strip, n);
+            }
+            j = end;
+        }
 
     RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
     for (int i = 0; i < 7; i++)

@@ -16,12 +16,12 @@ QV27_WIDE inline __attribute__((always_inline)) __m256i div255Exact(__m256i v) {
 }
 
 // exactAddress of the coordinates base + step x px (each rounded to a float) over n texels
-// for the pixels xs to xe, into a[px], b[px] and w[px] (the arrays hold at least xe + 8
-// entries): four coordinates at a time under clamping, or wrapping over a
-// power-of-two count, where each texel coordinate is inside 2^30 either way (so neither NaN
-// nor infinite); the others one at a time through exactAddress.
+// for the pixels xs to xe, into a[px - origin], b[px - origin] and w[px - origin] (the arrays
+// hold at least xe - origin + 8 entries): four coordinates at a time under clamping, or
+// wrapping over a power-of-two count, where each texel coordinate is inside 2^30 either way
+// (so neither NaN nor infinite); the others one at a time through exactAddress.
 QV27_WIDE void exactAddressWide(double base, double step, int xs, int xe, int n, int mode,
-                                bool linear, int32_t* a, int32_t* b, int32_t* w) {
+                                bool linear, int32_t* a, int32_t* b, int32_t* w, int origin = 0) {
     int px = xs;
     const bool clamped = mode == rwTEXTUREADDRESSCLAMP;
     const bool wrapped = mode != rwTEXTUREADDRESSCLAMP && mode != rwTEXTUREADDRESSMIRROR &&
@@ -46,9 +46,9 @@ QV27_WIDE void exactAddressWide(double base, double step, int xs, int xe, int n,
                 for (int q = px; q < px + 4; q++) {
                     const exactTexel e =
                         exactAddress(static_cast<float>(base + step * q), n, mode, linear);
-                    a[q] = e.a;
-                    b[q] = e.b;
-                    w[q] = e.w;
+                    a[q - origin] = e.a;
+                    b[q - origin] = e.b;
+                    w[q - origin] = e.w;
                 }
                 continue;
             }
@@ -56,26 +56,26 @@ QV27_WIDE void exactAddressWide(double base, double step, int xs, int xe, int n,
             const __m128i i = _mm256_cvttpd_epi32(whole);
             const __m128i ia =
                 clamped ? _mm_min_epi32(_mm_max_epi32(i, zero), last) : _mm_and_si128(i, last);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(a + px), ia);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(a + (px - origin)), ia);
             if (!linear) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(b + px), ia);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(w + px), zero);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(b + (px - origin)), ia);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(w + (px - origin)), zero);
                 continue;
             }
             const __m128i i1 = _mm_add_epi32(i, one);
             const __m128i ib =
                 clamped ? _mm_min_epi32(_mm_max_epi32(i1, zero), last) : _mm_and_si128(i1, last);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + px), ib);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + px),
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + (px - origin)), ib);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + (px - origin)),
                              _mm256_cvttpd_epi32(_mm256_add_pd(
                                  _mm256_mul_pd(_mm256_sub_pd(f, whole), w256), half)));
         }
     }
     for (; px <= xe; px++) {
         const exactTexel e = exactAddress(static_cast<float>(base + step * px), n, mode, linear);
-        a[px] = e.a;
-        b[px] = e.b;
-        w[px] = e.w;
+        a[px - origin] = e.a;
+        b[px - origin] = e.b;
+        w[px - origin] = e.w;
     }
 }
 
@@ -168,7 +168,12 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
             _mm256_or_si256(_mm256_and_si256(over, most), _mm256_andnot_si256(over, product)),
             half32);
     };
+    // White: (255 t + 127) / 255 is t.
+    const bool white =
+        !r.adding && r.src[0] == 255 && r.src[1] == 255 && r.src[2] == 255 && r.src[3] == 255;
     auto colourOf = [&](__m256i texel) QV27_WIDE __attribute__((always_inline)) {
+        if (white)
+            return texel;
         if (!r.adding)
             return div255Exact(_mm256_mullo_epi16(colour, texel));
         return div255Exact(
@@ -367,6 +372,70 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
 // (pairRowsWide), tried first.
 #include "host/gfx/hostRenderWidePairRows.inl"
 
+// Whether the columns found once for the triangle (s.ua, s.ub, s.uw over t.x0 to t.x1) give
+// each pixel one texel, texel px + shift at pixel px: point sampled, or bilinear with the
+// weight of b 0 (texel a alone) or 256 (b alone), as exactRowWide's single texels take them.
+QV27_WIDE bool straightColumns(const exactWideTriangle& s, bool linear, int& shift) {
+    const triangleRows& t = *s.t;
+    for (int px = t.x0; px <= t.x1; px++) {
+        const int w = s.uw[px];
+        int texel;
+        if (!linear || w == 0)
+            texel = s.ua[px];
+        else if (w == 256)
+            texel = s.ub[px];
+        else
+            return false;
+        if (px == t.x0)
+            shift = texel - px;
+        else if (texel - px != shift)
+            return false;
+    }
+    return true;
+}
+
+// The n texels from `from` onto the n pixels at `to` as exactRowWide draws white texels copied
+// (each texel as it is, the bytes of r.keep left): false, nothing written, where the two
+// overlap (the texture is the target) or a texel's alpha fails r's alpha compare.
+QV27_WIDE inline __attribute__((always_inline)) bool copyTexelRun(const RwUInt8* from, RwUInt8* to,
+                                                                  int n, const exactWideRow& r) {
+    const size_t bytes = static_cast<size_t>(n) * 4;
+    const uintptr_t f = reinterpret_cast<uintptr_t>(from), d = reinterpret_cast<uintptr_t>(to);
+    if (f < d + bytes && d < f + bytes)
+        return false;
+    if (r.alphaMask != nullptr && r.alphaRange) {
+        const __m256i lo = _mm256_set1_epi32(r.alphaLo), hi = _mm256_set1_epi32(r.alphaHi);
+        const __m256i laneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i fails = _mm256_setzero_si256();
+        for (int i = 0; i < n; i += 8) {
+            const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), laneNumbers);
+            const __m256i alpha = _mm256_srli_epi32(
+                _mm256_maskload_epi32(reinterpret_cast<const int*>(from + i * 4), lanes), 24);
+            fails = _mm256_or_si256(
+                fails, _mm256_and_si256(lanes, _mm256_or_si256(_mm256_cmpgt_epi32(lo, alpha),
+                                                               _mm256_cmpgt_epi32(alpha, hi))));
+        }
+        if (!_mm256_testz_si256(fails, fails))
+            return false;
+    } else if (r.alphaMask != nullptr) {
+        for (int i = 0; i < n; i++)
+            if (r.alphaMask[from[i * 4 + 3]] == 0)
+                return false;
+    }
+    if (r.keep == 0) {
+        std::memcpy(to, from, bytes);
+        return true;
+    }
+    for (int i = 0; i < n; i++) {
+        uint32_t texel, pixel;
+        std::memcpy(&texel, from + i * 4, 4);
+        std::memcpy(&pixel, to + i * 4, 4);
+        pixel = (texel & ~r.keep) | (pixel & r.keep);
+        std::memcpy(to + i * 4, &pixel, 4);
+    }
+    return true;
+}
+
 // exactWideRuns::rows: drawExactRows' row loop, each row's values found as it finds them (the
 // planes' values at the row, the one v of a row without v along it, the row's colour), the
 // row's pixels drawn in the same function, so what holds for the triangle is set up once.
@@ -383,6 +452,18 @@ QV27_WIDE void exactRowsWide(const exactWideTriangle& s, const exactWideRow& set
     const bool colourFlat = !s.flatShade && s.colourOnce && t.stepY[2] == 0.0 &&
                             t.stepY[3] == 0.0 && t.stepY[4] == 0.0 && t.stepY[5] == 0.0;
     bool colourFound = false;
+    // v the same along every row (stepX[7] is 0, so a row's v is its plane value at the row):
+    // the rows' texel rows and weights found four rows at a time, a band of rows at a time.
+    constexpr int V_BAND = 64;
+    alignas(32) int32_t bandA[V_BAND + 8], bandB[V_BAND + 8], bandW[V_BAND + 8];
+    int bandFrom = 0, bandTo = -1;
+    // u the same down every column with one texel a pixel at each, the texels side by side
+    // (texel px + columnShift at pixel px): where the row's v is one texel row too and the
+    // pixels take the texels as they are (white, copied, every texel passing the alpha
+    // compare), the row's pixels are its texels.
+    bool columnsChecked = false, columnsStraight = false;
+    int columnShift = 0;
+    const bool asTheyAre = !r.adding && r.blend == EXACT_COPY;
     rowWalker walk(t);
     for (int py = walk.first; py <= walk.end; py++, walk.next()) {
         int xs, xe;
@@ -393,9 +474,15 @@ QV27_WIDE void exactRowsWide(const exactWideTriangle& s, const exactWideRow& set
             return t.plane[k] + t.stepY[k] * py;
         };
         exactTexel vOnce{0, 0, 0};
-        if (s.rowV)
-            vOnce = exactAddress(static_cast<float>(rowValue(7) + stepX[7] * xs), s.texH, s.modeV,
-                                 r.linear);
+        if (s.rowV) {
+            if (py > bandTo) {
+                bandFrom = py;
+                bandTo = std::min(walk.end, py + V_BAND - 1);
+                exactAddressWide(t.plane[7], t.stepY[7], bandFrom, bandTo, s.texH, s.modeV,
+                                 r.linear, bandA, bandB, bandW, bandFrom);
+            }
+            vOnce = {bandA[py - bandFrom], bandB[py - bandFrom], bandW[py - bandFrom]};
+        }
         if (colourFlat && colourFound) {
             // (r.src holds it)
         } else if (s.flatShade) {
@@ -429,6 +516,22 @@ QV27_WIDE void exactRowsWide(const exactWideTriangle& s, const exactWideRow& set
         r.vOnceB = vOnce.b;
         r.vOnceW = vOnce.w;
         r.row = s.pixels + s.width * static_cast<size_t>(py) * 4;
+        if (s.rowV && s.columnsOnce && asTheyAre) {
+            if (!columnsChecked) {
+                columnsChecked = true;
+                columnsStraight = straightColumns(s, r.linear, columnShift);
+            }
+            const int textureRow = !r.linear || vOnce.w == 0 ? vOnce.a
+                                   : vOnce.w == 256          ? vOnce.b
+                                                             : -1;
+            if (columnsStraight && textureRow >= 0 && r.src[0] == 255 && r.src[1] == 255 &&
+                r.src[2] == 255 && r.src[3] == 255 &&
+                copyTexelRun(r.texels + (static_cast<size_t>(textureRow) * r.texW +
+                                         static_cast<size_t>(xs + columnShift)) *
+                                            4,
+                             r.row + static_cast<size_t>(xs) * 4, xe - xs + 1, r))
+                continue;
+        }
         exactRowWide(r, xs, xe);
     }
 }

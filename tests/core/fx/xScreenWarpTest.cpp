@@ -4,6 +4,8 @@
 
 #include "core/mem/xMemMgr.h"
 #include "core/str/xString.h"
+#include "host/gfx/hostGxCopy16.h"
+#include "host/gfx/hostRwIm2D.h"
 #include "host/os/hostOS.h"
 #include "platform/system/iSystem.h"
 #include "testGolden.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace qv27test;
@@ -257,4 +260,85 @@ TEST_F(screenWarp, AStaticLensAtTheCentre) {
     xsw::render(cam->camera);
     RwCameraEndUpdate(cam->camera);
     expectGoldenPicture("screen_warp_static_lens", cam->picture(), 128, 96);
+}
+
+// The picture a frame of warpers leaves is the frame's 16-bit copy drawn back through the 16
+// strips of the grid, triangle strip by triangle strip, whichever cells the warpers moved:
+// none of them, a lens's and a shockwave's, or nearly all, on a frame whose cells are not a
+// whole number of pixels tall.
+TEST_F(screenWarp, TheFrameComesBackAsTheSixteenStripsDrawIt) {
+    constexpr uint16_t W = 160, H = 120;
+    startCamera(W, H);
+    RwRaster* r = RwCameraGetRaster(cam->camera);
+    uint32_t seed = 7;
+    std::vector<uint8_t> frame(static_cast<size_t>(W) * H * 4);
+    for (uint8_t& b : frame)
+        b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+
+    // The strips as the warp's drawing is given: strip i through grid points (i, j) and
+    // (i + 1, j), j from 0 to 16, over the copy, clamped and bilinear, replacing the frame.
+    auto stripsDrawBack = [&] {
+        std::vector<uint8_t> copy(static_cast<size_t>(W) * H * 2);
+        GXSetTexCopySrc(0, 0, W, H);
+        GXSetTexCopyDst(W, H, GX_TF_RGB565, 0);
+        GXCopyTex(copy.data(), 0);
+        RwRenderStateSet(rwRENDERSTATEZTESTENABLE, rwIntState(0));
+        RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwIntState(0));
+        RwRenderStateSet(rwRENDERSTATECULLMODE, rwIntState(rwCULLMODECULLNONE));
+        RwRenderStateSet(rwRENDERSTATETEXTUREADDRESS, rwIntState(rwTEXTUREADDRESSCLAMP));
+        RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, rwIntState(rwFILTERLINEAR));
+        RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, rwIntState(0));
+        RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(rwBLENDONE));
+        RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(rwBLENDZERO));
+        GXTexObj tex;
+        GXInitTexObj(&tex, copy.data(), W, H, GX_TF_RGB565);
+        GXLoadTexObj(&tex);
+        const float sx = static_cast<float>(W) / 16, sy = static_cast<float>(H) / 16;
+        for (int i = 0; i < 16; i++) {
+            RwIm2DVertex strip[xsw::GRID * 2] = {};
+            for (int j = 0; j < xsw::GRID; j++)
+                for (int side = 0; side < 2; side++) {
+                    RwIm2DVertex& v = strip[j * 2 + side];
+                    v.x = static_cast<float>(i + side) * sx;
+                    v.y = static_cast<float>(j) * sy;
+                    v.z = RwIm2DGetNearScreenZ();
+                    v.rhw = 1.0f;
+                    v.emissiveColor = 0xFFFFFFFFu;
+                    v.u = uv[(i + side) * xsw::GRID + j].u;
+                    v.v = uv[(i + side) * xsw::GRID + j].v;
+                }
+            RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, strip, xsw::GRID * 2);
+        }
+        RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+    };
+    struct warpCase {
+        const char* name;
+        float x, y, radius;
+        int32_t type;
+        float amount;
+    };
+    const warpCase cases[] = {
+        {"a lens that moves nothing", 0.5f, 0.5f, 0.3f, xsw::TYPE_STATIC_LENS, 0.0f},
+        {"a lens off the centre", 0.3f, 0.6f, 0.25f, xsw::TYPE_STATIC_LENS, 3.0f},
+        {"a shockwave", 0.6f, 0.4f, 0.35f, xsw::TYPE_SHOCKWAVE, 2.0f},
+        {"a lens over nearly everything", 0.5f, 0.45f, 0.9f, xsw::TYPE_STATIC_LENS, 1.0f},
+    };
+    for (const warpCase& wc : cases) {
+        SCOPED_TRACE(wc.name);
+        xsw::reset();
+        xsw::emit({wc.x, wc.y, 0}, wc.radius, 1, wc.type, wc.amount, 1, xsw::FLAG_SCREEN);
+        std::memcpy(r->pixels, frame.data(), frame.size());
+        ASSERT_EQ(RwCameraBeginUpdate(cam->camera), cam->camera);
+        xsw::render(cam->camera);
+        RwCameraEndUpdate(cam->camera);
+        const std::vector<uint8_t> warped = cam->picture();
+
+        std::memcpy(r->pixels, frame.data(), frame.size());
+        ASSERT_TRUE(xsw::animate_uvmap(uv, cam->camera));
+        ASSERT_EQ(RwCameraBeginUpdate(cam->camera), cam->camera);
+        stripsDrawBack();
+        RwCameraEndUpdate(cam->camera);
+        EXPECT_TRUE(cam->picture() == warped);
+        EXPECT_NE(warped, frame); // the 16-bit copy at least
+    }
 }

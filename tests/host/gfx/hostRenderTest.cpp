@@ -1181,6 +1181,96 @@ TEST_F(renderTest, ChannelsWhoseWritesAreOffKeepTheirBytes) {
         RwRasterDestroy(t);
 }
 
+// A picture drawn back over a target of its own size in a grid of cells, as a copy of the
+// screen is drawn back through a warp: cells whose texture coordinates fall on texel centres
+// take their texels as they are, whole texels along (some shifted a texel or three), others
+// between texels; point sampled and bilinear, white and coloured, with alpha compares that
+// pass every alpha, some or none of them, and with the alpha's writes off. Every
+// instruction-set level gives the pixels of the pixel-by-pixel pipeline.
+TEST_F(renderTest, APictureDrawnBackInCellsGivesThePixelPipelinesPixelsAtEveryLevel) {
+    constexpr int W = 64, H = 48, CELLS = 4;
+    lcg rnd{2718};
+    RwRaster* tex = noiseTexture(rnd, W, H);
+    struct drawCase {
+        const char* name;
+        RwTextureFilterMode filter;
+        int red;           // every vertex's red (255: white)
+        GXCompare compare; // alpha > ref, or always
+        int ref;
+        bool alphaWrites;
+    };
+    const drawCase cases[] = {
+        {"bilinear, white, alpha above 0", rwFILTERLINEAR, 255, GX_GREATER, 0, true},
+        {"point, white, every alpha", rwFILTERNEAREST, 255, GX_ALWAYS, 0, true},
+        {"bilinear, white, alpha above 100", rwFILTERLINEAR, 255, GX_GREATER, 100, true},
+        {"bilinear, white, none passes", rwFILTERLINEAR, 255, GX_NEVER, 0, true},
+        {"bilinear, white, alpha kept", rwFILTERLINEAR, 255, GX_ALWAYS, 0, false},
+        {"bilinear, coloured", rwFILTERLINEAR, 128, GX_ALWAYS, 0, true},
+    };
+    auto draw = [&](const drawCase& dc, bool vector) {
+        RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+        for (int i = 0; i < W * H; i++)
+            for (int c = 0; c < 4; c++)
+                colour->pixels[i * 4 + c] = static_cast<uint8_t>(i * (c + 3));
+        hostRenderResetStates();
+        hostRenderSetTarget(colour, nullptr, 0.0f, 1.0f);
+        hostRenderSetVectorRuns(vector);
+        hostRenderStates& s = hostRenderGetStates();
+        s.textureRaster = tex;
+        s.filter = dc.filter;
+        s.addressU = s.addressV = rwTEXTUREADDRESSCLAMP;
+        s.srcBlend = rwBLENDONE;
+        s.destBlend = rwBLENDZERO;
+        s.vertexAlpha = 0;
+        s.zTest = s.zWrite = 0;
+        s.alphaUpdate = dc.alphaWrites;
+        s.alphaCompare = {dc.compare, static_cast<RwUInt8>(dc.ref), GX_AOP_AND, GX_ALWAYS, 0};
+        // Cell (i, j)'s corners on the lattice, their texture coordinates the lattice's own,
+        // moved by whole texels in the cells of column 1, by a third of a texel down in row
+        // 2 and by a fifth across in cell (3, 3).
+        const float cw = static_cast<float>(W) / CELLS, ch = static_cast<float>(H) / CELLS;
+        for (int i = 0; i < CELLS; i++)
+            for (int j = 0; j < CELLS; j++) {
+                const float du =
+                    (i == 1 ? (j + 1) * 1.0f : 0.0f) + (i == 3 && j == 3 ? 0.2f : 0.0f);
+                const float dv = j == 2 ? 1.0f / 3.0f : 0.0f;
+                hostRenderVertex v[4];
+                for (int k = 0; k < 4; k++) {
+                    const int x = i + (k == 1 || k == 2), y = j + (k >= 2);
+                    v[k] = {};
+                    v[k].x = x * cw;
+                    v[k].y = y * ch;
+                    v[k].q = 1.0f;
+                    v[k].r = static_cast<float>(dc.red);
+                    v[k].g = v[k].b = v[k].a = 255.0f;
+                    v[k].u = (x * cw + du) / W;
+                    v[k].v = (y * ch + dv) / H;
+                }
+                hostRenderTriangle(v[0], v[1], v[2]);
+                hostRenderTriangle(v[0], v[2], v[3]);
+            }
+        hostRenderSetVectorRuns(true);
+        hostRenderResetStates();
+        std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
+        RwRasterDestroy(colour);
+        return out;
+    };
+    for (const drawCase& dc : cases) {
+        SCOPED_TRACE(dc.name);
+        const std::vector<uint8_t> one = draw(dc, false);
+        expectEveryLevelDraws(one, [&] { return draw(dc, true); });
+    }
+    // Where every alpha passes, a cell of whole texels shows the texture itself.
+    const std::vector<uint8_t> plain = draw(cases[1], true);
+    for (int y = 0; y < H / CELLS; y++)
+        for (int x = 0; x < W / CELLS; x++) {
+            const size_t at = (static_cast<size_t>(y) * W + x) * 4;
+            ASSERT_TRUE(std::equal(tex->pixels + at, tex->pixels + at + 4, plain.begin() + at))
+                << x << "," << y;
+        }
+    RwRasterDestroy(tex);
+}
+
 // The screen passes' blends and stages over a clamped two-texel texture (point sampled,
 // u from -0.5 to 1.5 over eight pixels: the left half texel 0, the right half texel 1,
 // where wrapping would show texel 1 at the left edge and texel 0 near the right), on a
