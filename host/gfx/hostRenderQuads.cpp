@@ -1,0 +1,372 @@
+// Quads of a few pixels, two triangles each, drawn with the pixels the triangle set-up
+// (hostRenderRaster.inl) and its small triangles' rows (drawSmall in hostRenderSpanSet.inl)
+// give them. A particle tank's camera-facing squares come thousands a frame, a pixel or two
+// each: the set-up of each triangle on its own (every plane, the checks of every state, the
+// calls through the drawing's tables) cost more than its pixels. Here the states are checked
+// once a batch, the quad's four corners rounded once for its two triangles, and each
+// triangle finds only what its pixels read: its covered pixels by the fill rule, its depth
+// and texel coordinates as planes through its own corners (two triangles of one quad do
+// not share them to the bit), its one colour. A triangle this path does not take (colours
+// or perspective that vary over it, a box wider than eight pixels, values out of the fixed
+// point's range) goes to the set-up on its own, in its turn, so every pixel is the same.
+#include "host/gfx/hostRenderQuads.h"
+
+namespace hostRenderDraw {
+
+namespace {
+
+constexpr std::array<RwUInt32, kQuadBatch * 6> quadIndices() {
+    std::array<RwUInt32, kQuadBatch * 6> out{};
+    constexpr RwUInt32 corner[6] = {0, 1, 2, 0, 2, 3};
+    for (RwUInt32 q = 0; q < kQuadBatch; q++)
+        for (RwUInt32 k = 0; k < 6; k++)
+            out[q * 6 + k] = q * 4 + corner[k];
+    return out;
+}
+
+} // namespace
+
+constinit const std::array<RwUInt32, kQuadBatch * 6> kQuadIndices = quadIndices();
+
+#if defined(__SSE2__)
+namespace {
+
+// What every triangle of a batch draws with, found once.
+struct quadDrawing {
+    spanContext ctx;
+    int tex; // TEX_
+    bool alphaBlend;
+    bool vertexAlpha;
+    spanTexture texture;
+    double texW, texH, texBias;
+    int width, height;
+    RwUInt8* pixels;
+    RwInt32 cullMode;
+};
+
+// Whether this thread's states draw the triangles this path takes through the stepped runs'
+// small triangles (rasterise's `known` path, drawAffine, drawSmall), and what with.
+bool prepare(quadDrawing& d, const hostRenderStates& kit) {
+    if (!sSimd || extrasOn() || sStates.shadeMode == rwSHADEMODEFLAT)
+        return false;
+    makeContext(d.ctx);
+    const spanContext& c = d.ctx;
+    if (chooseSpan(c) == nullptr) // fog, other blends, other texel addressing, some channels
+        return false;
+    if (!c.tex && c.blend == spanContext::BLEND_COPY && !c.zTest && !c.zWrite)
+        return false; // chooseAffine's plain fill
+    if (c.tex && (c.tex->width > 4096 || c.tex->height > 4096))
+        return false;
+    d.tex = !c.tex ? TEX_NONE : (c.linear ? TEX_LINEAR : TEX_POINT);
+    d.alphaBlend = c.blend == spanContext::BLEND_ALPHA;
+    d.vertexAlpha = c.vertexAlpha;
+    d.texture = {};
+    if (c.tex)
+        d.texture = {c.tex->pixels, c.tex->width,
+                     c.tex->height, c.wmask,
+                     c.hmask,       std::countr_zero(static_cast<unsigned>(c.tex->width))};
+    d.texW = c.tex ? c.tex->width : 0.0;
+    d.texH = c.tex ? c.tex->height : 0.0;
+    d.texBias = d.tex == TEX_LINEAR ? 0.5 : 0.0;
+    d.width = sColour->width;
+    d.height = sColour->height;
+    d.pixels = sColour->pixels;
+    d.cullMode = kit.cullMode;
+    return true;
+}
+
+// A plane through the corners' values c0, c1, c2, as rasterise finds it: its change a pixel
+// across and down, and its value at the centre of pixel (0, 0).
+struct plane {
+    double x, y, at;
+};
+struct sides {
+    double ax, ay, bx, by, inv, hx, hy;
+};
+inline plane planeOf(const sides& s, double c0, double c1, double c2) {
+    const double d1 = c1 - c0, d2 = c2 - c0;
+    const double x = (d1 * s.by - d2 * s.ay) * s.inv;
+    const double y = (d2 * s.ax - d1 * s.bx) * s.inv;
+    return {x, y, (c0 + x * s.hx) + y * s.hy};
+}
+
+constexpr double kFixed = 4294967296.0; // 32.32 fixed point
+
+// The texel coordinate plane's fixed-point checks and step across, as drawAffineRows finds
+// them: false where its values could outgrow 62 bits over the box.
+inline bool texelPlane(const plane& p, double size, double bias, int y0, int y1, int x1,
+                       int64_t& across) {
+    const double atTop = std::fabs(p.at + p.y * y0);
+    const double atBottom = std::fabs(p.at + p.y * y1);
+    const double perX = p.x * size;
+    const double most = atBottom > atTop ? atBottom : atTop;
+    const double reach = ((most * size + bias) + std::fabs(perX) * (x1 + 1.0)) * kFixed;
+    across = roundFixed(perX * kFixed);
+    return reach < 4.0e18; // NaN fails
+}
+
+enum { DRAWN, NOT_TAKEN };
+
+// One triangle of a quad: corners i0, i1, i2 of v, their x and y rounded to 1/16 pixel in
+// X and Y. DRAWN when it is drawn (or draws nothing) here, NOT_TAKEN when the set-up must.
+int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t X[4],
+                 const int32_t Y[4], int i0, int i1, int i2) {
+    // facing(): the area of the corners as given
+    {
+        const double area = (static_cast<double>(v[i1].x) - v[i0].x) *
+                                (static_cast<double>(v[i2].y) - v[i0].y) -
+                            (static_cast<double>(v[i1].y) - v[i0].y) *
+                                (static_cast<double>(v[i2].x) - v[i0].x);
+        if (area == 0.0 || (d.cullMode == rwCULLMODECULLBACK && area > 0.0) ||
+            (d.cullMode == rwCULLMODECULLFRONT && area < 0.0))
+            return DRAWN;
+    }
+    int k[3] = {i0, i1, i2};
+    int64_t area = (static_cast<int64_t>(X[i1]) - X[i0]) * (static_cast<int64_t>(Y[i2]) - Y[i0]) -
+                   (static_cast<int64_t>(Y[i1]) - Y[i0]) * (static_cast<int64_t>(X[i2]) - X[i0]);
+    if (area == 0)
+        return DRAWN;
+    if (area < 0) {
+        std::swap(k[1], k[2]);
+        area = -area;
+    }
+    const hostRenderVertex* p[3] = {&v[k[0]], &v[k[1]], &v[k[2]]};
+    const int32_t cx[3] = {X[k[0]], X[k[1]], X[k[2]]}, cy[3] = {Y[k[0]], Y[k[1]], Y[k[2]]};
+    const int32_t minX = std::min({cx[0], cx[1], cx[2]}), maxX = std::max({cx[0], cx[1], cx[2]});
+    const int32_t minY = std::min({cy[0], cy[1], cy[2]}), maxY = std::max({cy[0], cy[1], cy[2]});
+    const int x0 = std::max(0, minX >> 4), x1 = std::min(d.width - 1, maxX >> 4);
+    const int y0 = std::max(0, minY >> 4), y1 = std::min(d.height - 1, maxY >> 4);
+    if (x0 > x1 || y0 > y1)
+        return DRAWN;
+    // The edges, edge i opposite corner i, each with its fill rule's bias.
+    int32_t ex[3], ey[3], ox[3], oy[3], bias[3];
+    constexpr int32_t LONGEST = 64 * 16;
+    bool small = x1 - x0 < 8 && y1 - y0 < 16;
+    for (int i = 0; i < 3; i++) {
+        const int s = i == 2 ? 0 : i + 1, e = i == 0 ? 2 : i - 1;
+        ex[i] = cx[e] - cx[s];
+        ey[i] = cy[e] - cy[s];
+        ox[i] = cx[s];
+        oy[i] = cy[s];
+        bias[i] = ey[i] * 2 + (ex[i] <= 0) > 0;
+        small = small && std::abs(ex[i]) <= LONGEST && std::abs(ey[i]) <= LONGEST;
+    }
+    if (!small)
+        return NOT_TAKEN;
+    // The covered pixels, a row's eight pixel centres tested at once (bit k: pixel x0 + k).
+    const int rows = y1 - y0 + 1;
+    uint8_t bits[16];
+    unsigned any = 0;
+    {
+        __m128i over[3][2], down[3];
+        const int32_t sy = y0 * 16 + 8, sx = x0 * 16 + 8;
+        for (int i = 0; i < 3; i++) {
+            const int32_t w = ex[i] * (sy - oy[i]) - ey[i] * (sx - ox[i]) - bias[i];
+            const int32_t s = -ey[i] * 16;
+            over[i][0] = _mm_add_epi32(_mm_set1_epi32(w), _mm_setr_epi32(0, s, 2 * s, 3 * s));
+            over[i][1] = _mm_add_epi32(over[i][0], _mm_set1_epi32(4 * s));
+            down[i] = _mm_set1_epi32(ex[i] * 16);
+        }
+        const unsigned box = (2u << (x1 - x0)) - 1;
+        const __m128i outside = _mm_set1_epi32(-1);
+        for (int j = 0; j < rows; j++) {
+            const __m128i lo = _mm_and_si128(
+                _mm_and_si128(_mm_cmpgt_epi32(over[0][0], outside),
+                              _mm_cmpgt_epi32(over[1][0], outside)),
+                _mm_cmpgt_epi32(over[2][0], outside));
+            const __m128i hi = _mm_and_si128(
+                _mm_and_si128(_mm_cmpgt_epi32(over[0][1], outside),
+                              _mm_cmpgt_epi32(over[1][1], outside)),
+                _mm_cmpgt_epi32(over[2][1], outside));
+            const unsigned b = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lo)) |
+                                                     _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4) &
+                               box;
+            bits[j] = static_cast<uint8_t>(b);
+            any |= b;
+            for (int i = 0; i < 3; i++) {
+                over[i][0] = _mm_add_epi32(over[i][0], down[i]);
+                over[i][1] = _mm_add_epi32(over[i][1], down[i]);
+            }
+        }
+    }
+    if (any == 0)
+        return DRAWN;
+
+    // One colour over the triangle, every corner's inside 0 to 255: its planes are that colour
+    // with no change (the differences are zero), and the rows' fixed-point values it.
+    const hostRenderVertex& c0 = *p[0];
+    for (int i = 1; i < 3; i++)
+        if (p[i]->r != c0.r || p[i]->g != c0.g || p[i]->b != c0.b || p[i]->a != c0.a)
+            return NOT_TAKEN;
+    if (!(c0.r >= 0.0f && c0.r <= 255.0f && c0.g >= 0.0f && c0.g <= 255.0f && c0.b >= 0.0f &&
+          c0.b <= 255.0f && c0.a >= 0.0f && c0.a <= 255.0f))
+        return NOT_TAKEN;
+    // rasterise's sides: from the corners as given, or as rounded for a sliver whose corners
+    // as given hold less than half the rounded area (or turn the other way).
+    double gx[3], gy[3];
+    for (int i = 0; i < 3; i++) {
+        gx[i] = p[i]->x;
+        gy[i] = p[i]->y;
+    }
+    double ax = gx[1] - gx[0], ay = gy[1] - gy[0], bx = gx[2] - gx[0], by = gy[2] - gy[0];
+    double given = ax * by - ay * bx;
+    const double rounded = static_cast<double>(area);
+    if (!(given > rounded / 512.0)) {
+        for (int i = 0; i < 3; i++) {
+            gx[i] = static_cast<double>(cx[i]) / 16.0;
+            gy[i] = static_cast<double>(cy[i]) / 16.0;
+        }
+        ax = gx[1] - gx[0];
+        ay = gy[1] - gy[0];
+        bx = gx[2] - gx[0];
+        by = gy[2] - gy[0];
+        given = rounded / 256.0;
+    }
+    const sides s{ax, ay, bx, by, 1.0 / given, 0.5 - gx[0], 0.5 - gy[0]};
+    // Perspective, unless every q is the same or its bend stays under a sixteenth of a pixel.
+    if (!(p[0]->q == p[1]->q && p[1]->q == p[2]->q)) {
+        const double d1 = static_cast<double>(p[1]->q) - p[0]->q;
+        const double d2 = static_cast<double>(p[2]->q) - p[0]->q;
+        const double qx = (d1 * s.by - d2 * s.ay) * s.inv;
+        const double qy = (d2 * s.ax - d1 * s.bx) * s.inv;
+        const double qMin = std::min({p[0]->q, p[1]->q, p[2]->q});
+        const double spanX = static_cast<double>(maxX - minX) / 16.0,
+                     spanY = static_cast<double>(maxY - minY) / 16.0;
+        const double reach2 = spanX * spanX + spanY * spanY;
+        if (!(qMin > 0.0 && reach2 * reach2 * (qx * qx + qy * qy) <= qMin * qMin / 16.0))
+            return NOT_TAKEN;
+    }
+    const plane z = planeOf(s, p[0]->z, p[1]->z, p[2]->z);
+    plane u{}, w{};
+    int64_t uAcross = 0, vAcross = 0, uStep = 0, vStep = 0;
+    if (d.tex != TEX_NONE) {
+        for (int i = 0; i < 3; i++)
+            if (!(std::fabs(static_cast<double>(p[i]->u) * d.texW) < 1e8 &&
+                  std::fabs(static_cast<double>(p[i]->v) * d.texH) < 1e8))
+                return NOT_TAKEN;
+        u = planeOf(s, p[0]->u, p[1]->u, p[2]->u);
+        w = planeOf(s, p[0]->v, p[1]->v, p[2]->v);
+        uStep = floorSmall(u.x * d.texW * 65536.0);
+        vStep = floorSmall(w.x * d.texH * 65536.0);
+        if (!texelPlane(u, d.texW, d.texBias, y0, y1, x1, uAcross) ||
+            !texelPlane(w, d.texH, d.texBias, y0, y1, x1, vAcross))
+            return NOT_TAKEN;
+    }
+
+    // The colour's bytes as the rows round them (16.16, moved by a half), in 16-bit lanes.
+    int32_t colour[4];
+    const float channel[4] = {c0.r, c0.g, c0.b, c0.a};
+    for (int i = 0; i < 4; i++)
+        colour[i] = (static_cast<int32_t>(std::clamp<int64_t>(roundFixed(channel[i] * kFixed) >> 16,
+                                                              0, 255 << 16)) +
+                     0x8000) >>
+                    16;
+    if (!d.vertexAlpha)
+        colour[3] = 255;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i src = _mm_setr_epi16(static_cast<short>(colour[0]), static_cast<short>(colour[1]),
+                                       static_cast<short>(colour[2]), static_cast<short>(colour[3]),
+                                       0, 0, 0, 0);
+    const spanContext& c = d.ctx;
+    float* const zbuf = c.zbuf;
+    const bool zTest = c.zTest, zWrite = c.zWrite, early = c.early;
+    const bool* const alphaPass = c.alphaPass;
+    const uint32_t keep = c.keep;
+    const size_t W = static_cast<size_t>(d.width);
+    for (int j = 0; j < rows; j++) {
+        const unsigned b = bits[j];
+        if (b == 0)
+            continue;
+        const int py = y0 + j;
+        const int xs = x0 + std::countr_zero(b), xe = x0 + 31 - std::countl_zero(b);
+        const double y = py;
+        int64_t tu = 0, tv = 0;
+        if (d.tex != TEX_NONE) {
+            tu = (roundFixed(((u.at + u.y * y) * d.texW - d.texBias) * kFixed) + uAcross * xs) >>
+                 16;
+            tv = (roundFixed(((w.at + w.y * y) * d.texH - d.texBias) * kFixed) + vAcross * xs) >>
+                 16;
+        }
+        const double zRow = z.at + z.y * y;
+        const size_t rowIndex = W * static_cast<size_t>(py);
+        double k = xs;
+        for (int px = xs; px <= xe; px++, k += 1.0, tu += uStep, tv += vStep) {
+            const size_t index = rowIndex + static_cast<size_t>(px);
+            float depth = static_cast<float>(zRow + z.x * k);
+            depth = 1.0f < depth ? 1.0f : depth;
+            depth = 0.0f > depth ? 0.0f : depth;
+            if (early) {
+                if (zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (zWrite)
+                    zbuf[index] = depth;
+            }
+            __m128i out16 = src;
+            if (d.tex != TEX_NONE) {
+                const uint32_t texel = d.tex == TEX_LINEAR
+                                           ? sampleFixed<TEX_LINEAR>(d.texture, tu, tv)
+                                           : sampleFixed<TEX_POINT>(d.texture, tu, tv);
+                out16 = div255(_mm_mullo_epi16(
+                    src, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(texel)), zero)));
+            }
+            const uint32_t out =
+                static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out16, zero)));
+            const int alpha = static_cast<int>(out >> 24);
+            if (!alphaPass[alpha])
+                continue;
+            if (!early) {
+                if (zTest && !(depth <= zbuf[index]))
+                    continue;
+                if (zWrite)
+                    zbuf[index] = depth;
+            }
+            if (d.alphaBlend)
+                blendKeepStore<spanContext::BLEND_ALPHA>(d.pixels + index * 4, out, alpha, keep);
+            else
+                blendKeepStore<spanContext::BLEND_COPY>(d.pixels + index * 4, out, alpha, keep);
+        }
+    }
+    return DRAWN;
+}
+
+// A corner's x and y to 1/16 pixel, as rasterise rounds them.
+inline void roundCorner(const hostRenderVertex& v, int32_t& x, int32_t& y) {
+    const __m128d r = roundSmallPair(loadPair(&v.x));
+    const __m128i xy = _mm_cvttpd_epi32(r);
+    x = _mm_cvtsi128_si32(xy);
+    y = _mm_cvtsi128_si32(_mm_shuffle_epi32(xy, 1));
+}
+
+} // namespace
+#endif
+
+void drawQuads(const hostRenderStates& kit, const hostRenderVertex* verts, const RwUInt8* fits,
+               size_t count, batchFn batch, triangleFn checked) {
+#if defined(__SSE2__)
+    quadDrawing d;
+    if (prepare(d, kit)) {
+        for (size_t q = 0; q < count; q++) {
+            const hostRenderVertex* v = verts + 4 * q;
+            const RwUInt8* f = fits + 4 * q;
+            if ((f[0] & f[1] & f[2] & f[3]) == 0) {
+                batch(kit, v, f, kQuadIndices.data(), 2, nullptr, checked);
+                continue;
+            }
+            int32_t X[4], Y[4];
+            for (int i = 0; i < 4; i++)
+                roundCorner(v[i], X[i], Y[i]);
+            if (drawTriangle(d, v, X, Y, 0, 1, 2) == NOT_TAKEN)
+                batch(kit, v, f, kQuadIndices.data(), 1, nullptr, checked);
+            if (drawTriangle(d, v, X, Y, 0, 2, 3) == NOT_TAKEN)
+                batch(kit, v, f, kQuadIndices.data() + 3, 1, nullptr, checked);
+        }
+        return;
+    }
+#endif
+    for (size_t q = 0; q < count; q += kQuadBatch) {
+        const size_t n = std::min<size_t>(kQuadBatch, count - q);
+        batch(kit, verts + 4 * q, fits + 4 * q, kQuadIndices.data(), 2 * n, nullptr, checked);
+    }
+}
+
+} // namespace hostRenderDraw
