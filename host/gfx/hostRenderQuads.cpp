@@ -26,7 +26,7 @@ constexpr std::array<RwUInt32, kQuadBatch * 6> quadIndices() {
 
 } // namespace
 
-constinit const std::array<RwUInt32, kQuadBatch * 6> kQuadIndices = quadIndices();
+constinit const std::array<RwUInt32, kQuadBatch* 6> kQuadIndices = quadIndices();
 
 #if defined(__SSE2__)
 namespace {
@@ -105,18 +105,88 @@ inline bool texelPlane(const plane& p, double size, double bias, int y0, int y1,
     return reach < 4.0e18; // NaN fails
 }
 
+// sampleFixed's texel (16.16 texel coordinates) in 16-bit lanes, red lowest: point sampled.
+inline __m128i point16(const spanTexture& t, int64_t fx, int64_t fy) {
+    const size_t x = static_cast<size_t>((fx >> 16) & t.wmask);
+    const size_t y = static_cast<size_t>((fy >> 16) & t.hmask) * static_cast<size_t>(t.width);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(loadTexel(t.pixels + (y + x) * 4))),
+                             _mm_setzero_si128());
+}
+
+// The same, bilinear, by sampleFixed's sums: the two texels of each texel row read at once
+// where they lie side by side (the right column not wrapping round to the row's first).
+inline __m128i bilinear16(const spanTexture& t, int64_t fx, int64_t fy) {
+    const __m128i zero = _mm_setzero_si128();
+    const size_t w = static_cast<size_t>(t.width);
+    const int64_t x0 = fx >> 16, y0 = fy >> 16;
+    const size_t xa = static_cast<size_t>(x0 & t.wmask);
+    const size_t ya = static_cast<size_t>(y0 & t.hmask) * w;
+    const size_t yb = static_cast<size_t>((y0 + 1) & t.hmask) * w;
+    const RwUInt8* const px = t.pixels;
+    const int wx = static_cast<int>(((fx & 0xffff) + 128) >> 8);
+    const int wy = static_cast<int>(((fy & 0xffff) + 128) >> 8);
+    __m128i pairA, pairB; // the left texel then the right, of the upper and lower rows
+    if (xa != static_cast<size_t>(t.wmask)) {
+        pairA = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + (ya + xa) * 4));
+        pairB = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + (yb + xa) * 4));
+    } else {
+        pairA =
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(loadTexel(px + (ya + xa) * 4))),
+                               _mm_cvtsi32_si128(static_cast<int>(loadTexel(px + ya * 4))));
+        pairB =
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(loadTexel(px + (yb + xa) * 4))),
+                               _mm_cvtsi32_si128(static_cast<int>(loadTexel(px + yb * 4))));
+    }
+    const __m128i rowW = kWeights.row[wx];
+    const __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(pairA, zero), rowW);
+    const __m128i b = _mm_mullo_epi16(_mm_unpacklo_epi8(pairB, zero), rowW);
+    const __m128i top = _mm_add_epi16(a, _mm_srli_si128(a, 8));
+    const __m128i bottom = _mm_add_epi16(b, _mm_srli_si128(b, 8));
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i tb = _mm_sub_epi16(_mm_unpacklo_epi16(top, bottom), bias);
+    const __m128i sum =
+        _mm_add_epi32(_mm_madd_epi16(tb, kWeights.column[wy]), _mm_set1_epi32(32768 * 256 + 32768));
+    return _mm_packs_epi32(_mm_srli_epi32(sum, 16), zero);
+}
+
+// The colour of a quad whose four corners have one, inside 0 to 255, as the small triangles'
+// rows round it (16.16, moved by a half) in 16-bit lanes; false for any other quad. Its
+// triangles' colour planes are that colour with no change (the differences are zero), so a
+// row's fixed-point colour is the colour itself.
+inline bool quadColour(const quadDrawing& d, const hostRenderVertex* v, __m128i& src) {
+    const __m128 c0 = _mm_loadu_ps(&v[0].r);
+    const __m128 same = _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(c0, _mm_loadu_ps(&v[1].r)),
+                                              _mm_cmpeq_ps(c0, _mm_loadu_ps(&v[2].r))),
+                                   _mm_cmpeq_ps(c0, _mm_loadu_ps(&v[3].r)));
+    const __m128 inside =
+        _mm_and_ps(_mm_cmpge_ps(c0, _mm_setzero_ps()), _mm_cmple_ps(c0, _mm_set1_ps(255.0f)));
+    if (_mm_movemask_ps(_mm_and_ps(same, inside)) != 0xF)
+        return false;
+    const float channel[4] = {v[0].r, v[0].g, v[0].b, v[0].a};
+    int32_t colour[4];
+    for (int i = 0; i < 4; i++)
+        colour[i] = (static_cast<int32_t>(
+                         std::clamp<int64_t>(roundFixed(channel[i] * kFixed) >> 16, 0, 255 << 16)) +
+                     0x8000) >>
+                    16;
+    if (!d.vertexAlpha)
+        colour[3] = 255;
+    src = _mm_setr_epi16(static_cast<short>(colour[0]), static_cast<short>(colour[1]),
+                         static_cast<short>(colour[2]), static_cast<short>(colour[3]), 0, 0, 0, 0);
+    return true;
+}
+
 enum { DRAWN, NOT_TAKEN };
 
 // One triangle of a quad: corners i0, i1, i2 of v, their x and y rounded to 1/16 pixel in
 // X and Y. DRAWN when it is drawn (or draws nothing) here, NOT_TAKEN when the set-up must.
 int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t X[4],
-                 const int32_t Y[4], int i0, int i1, int i2) {
+                 const int32_t Y[4], __m128i src, int i0, int i1, int i2) {
     // facing(): the area of the corners as given
     {
-        const double area = (static_cast<double>(v[i1].x) - v[i0].x) *
-                                (static_cast<double>(v[i2].y) - v[i0].y) -
-                            (static_cast<double>(v[i1].y) - v[i0].y) *
-                                (static_cast<double>(v[i2].x) - v[i0].x);
+        const double area =
+            (static_cast<double>(v[i1].x) - v[i0].x) * (static_cast<double>(v[i2].y) - v[i0].y) -
+            (static_cast<double>(v[i1].y) - v[i0].y) * (static_cast<double>(v[i2].x) - v[i0].x);
         if (area == 0.0 || (d.cullMode == rwCULLMODECULLBACK && area > 0.0) ||
             (d.cullMode == rwCULLMODECULLFRONT && area < 0.0))
             return DRAWN;
@@ -170,14 +240,12 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
         const unsigned box = (2u << (x1 - x0)) - 1;
         const __m128i outside = _mm_set1_epi32(-1);
         for (int j = 0; j < rows; j++) {
-            const __m128i lo = _mm_and_si128(
-                _mm_and_si128(_mm_cmpgt_epi32(over[0][0], outside),
-                              _mm_cmpgt_epi32(over[1][0], outside)),
-                _mm_cmpgt_epi32(over[2][0], outside));
-            const __m128i hi = _mm_and_si128(
-                _mm_and_si128(_mm_cmpgt_epi32(over[0][1], outside),
-                              _mm_cmpgt_epi32(over[1][1], outside)),
-                _mm_cmpgt_epi32(over[2][1], outside));
+            const __m128i lo = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(over[0][0], outside),
+                                                           _mm_cmpgt_epi32(over[1][0], outside)),
+                                             _mm_cmpgt_epi32(over[2][0], outside));
+            const __m128i hi = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(over[0][1], outside),
+                                                           _mm_cmpgt_epi32(over[1][1], outside)),
+                                             _mm_cmpgt_epi32(over[2][1], outside));
             const unsigned b = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lo)) |
                                                      _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4) &
                                box;
@@ -192,15 +260,6 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
     if (any == 0)
         return DRAWN;
 
-    // One colour over the triangle, every corner's inside 0 to 255: its planes are that colour
-    // with no change (the differences are zero), and the rows' fixed-point values it.
-    const hostRenderVertex& c0 = *p[0];
-    for (int i = 1; i < 3; i++)
-        if (p[i]->r != c0.r || p[i]->g != c0.g || p[i]->b != c0.b || p[i]->a != c0.a)
-            return NOT_TAKEN;
-    if (!(c0.r >= 0.0f && c0.r <= 255.0f && c0.g >= 0.0f && c0.g <= 255.0f && c0.b >= 0.0f &&
-          c0.b <= 255.0f && c0.a >= 0.0f && c0.a <= 255.0f))
-        return NOT_TAKEN;
     // rasterise's sides: from the corners as given, or as rounded for a sliver whose corners
     // as given hold less than half the rounded area (or turn the other way).
     double gx[3], gy[3];
@@ -253,26 +312,20 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
             return NOT_TAKEN;
     }
 
-    // The colour's bytes as the rows round them (16.16, moved by a half), in 16-bit lanes.
-    int32_t colour[4];
-    const float channel[4] = {c0.r, c0.g, c0.b, c0.a};
-    for (int i = 0; i < 4; i++)
-        colour[i] = (static_cast<int32_t>(std::clamp<int64_t>(roundFixed(channel[i] * kFixed) >> 16,
-                                                              0, 255 << 16)) +
-                     0x8000) >>
-                    16;
-    if (!d.vertexAlpha)
-        colour[3] = 255;
     const __m128i zero = _mm_setzero_si128();
-    const __m128i src = _mm_setr_epi16(static_cast<short>(colour[0]), static_cast<short>(colour[1]),
-                                       static_cast<short>(colour[2]), static_cast<short>(colour[3]),
-                                       0, 0, 0, 0);
+    // Everything the pixels read, held here: the stores into the target may alias anything
+    // read through a reference.
     const spanContext& c = d.ctx;
     float* const zbuf = c.zbuf;
     const bool zTest = c.zTest, zWrite = c.zWrite, early = c.early;
     const bool* const alphaPass = c.alphaPass;
     const uint32_t keep = c.keep;
     const size_t W = static_cast<size_t>(d.width);
+    const int tex = d.tex;
+    const bool alphaBlend = d.alphaBlend;
+    const spanTexture texture = d.texture;
+    const double texW = d.texW, texH = d.texH, texBias = d.texBias;
+    RwUInt8* const pixels = d.pixels;
     for (int j = 0; j < rows; j++) {
         const unsigned b = bits[j];
         if (b == 0)
@@ -281,11 +334,9 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
         const int xs = x0 + std::countr_zero(b), xe = x0 + 31 - std::countl_zero(b);
         const double y = py;
         int64_t tu = 0, tv = 0;
-        if (d.tex != TEX_NONE) {
-            tu = (roundFixed(((u.at + u.y * y) * d.texW - d.texBias) * kFixed) + uAcross * xs) >>
-                 16;
-            tv = (roundFixed(((w.at + w.y * y) * d.texH - d.texBias) * kFixed) + vAcross * xs) >>
-                 16;
+        if (tex != TEX_NONE) {
+            tu = (roundFixed(((u.at + u.y * y) * texW - texBias) * kFixed) + uAcross * xs) >> 16;
+            tv = (roundFixed(((w.at + w.y * y) * texH - texBias) * kFixed) + vAcross * xs) >> 16;
         }
         const double zRow = z.at + z.y * y;
         const size_t rowIndex = W * static_cast<size_t>(py);
@@ -302,13 +353,9 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
                     zbuf[index] = depth;
             }
             __m128i out16 = src;
-            if (d.tex != TEX_NONE) {
-                const uint32_t texel = d.tex == TEX_LINEAR
-                                           ? sampleFixed<TEX_LINEAR>(d.texture, tu, tv)
-                                           : sampleFixed<TEX_POINT>(d.texture, tu, tv);
-                out16 = div255(_mm_mullo_epi16(
-                    src, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(texel)), zero)));
-            }
+            if (tex != TEX_NONE)
+                out16 = div255(_mm_mullo_epi16(src, tex == TEX_LINEAR ? bilinear16(texture, tu, tv)
+                                                                      : point16(texture, tu, tv)));
             const uint32_t out =
                 static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out16, zero)));
             const int alpha = static_cast<int>(out >> 24);
@@ -320,10 +367,10 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
                 if (zWrite)
                     zbuf[index] = depth;
             }
-            if (d.alphaBlend)
-                blendKeepStore<spanContext::BLEND_ALPHA>(d.pixels + index * 4, out, alpha, keep);
+            if (alphaBlend)
+                blendKeepStore<spanContext::BLEND_ALPHA>(pixels + index * 4, out, alpha, keep);
             else
-                blendKeepStore<spanContext::BLEND_COPY>(d.pixels + index * 4, out, alpha, keep);
+                blendKeepStore<spanContext::BLEND_COPY>(pixels + index * 4, out, alpha, keep);
         }
     }
     return DRAWN;
@@ -352,12 +399,17 @@ void drawQuads(const hostRenderStates& kit, const hostRenderVertex* verts, const
                 batch(kit, v, f, kQuadIndices.data(), 2, nullptr, checked);
                 continue;
             }
+            __m128i src;
+            if (!quadColour(d, v, src)) {
+                batch(kit, v, f, kQuadIndices.data(), 2, nullptr, checked);
+                continue;
+            }
             int32_t X[4], Y[4];
             for (int i = 0; i < 4; i++)
                 roundCorner(v[i], X[i], Y[i]);
-            if (drawTriangle(d, v, X, Y, 0, 1, 2) == NOT_TAKEN)
+            if (drawTriangle(d, v, X, Y, src, 0, 1, 2) == NOT_TAKEN)
                 batch(kit, v, f, kQuadIndices.data(), 1, nullptr, checked);
-            if (drawTriangle(d, v, X, Y, 0, 2, 3) == NOT_TAKEN)
+            if (drawTriangle(d, v, X, Y, src, 0, 2, 3) == NOT_TAKEN)
                 batch(kit, v, f, kQuadIndices.data() + 3, 1, nullptr, checked);
         }
         return;
