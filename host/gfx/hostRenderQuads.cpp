@@ -202,8 +202,11 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
     }
     const hostRenderVertex* p[3] = {&v[k[0]], &v[k[1]], &v[k[2]]};
     const int32_t cx[3] = {X[k[0]], X[k[1]], X[k[2]]}, cy[3] = {Y[k[0]], Y[k[1]], Y[k[2]]};
-    const int32_t minX = std::min({cx[0], cx[1], cx[2]}), maxX = std::max({cx[0], cx[1], cx[2]});
-    const int32_t minY = std::min({cy[0], cy[1], cy[2]}), maxY = std::max({cy[0], cy[1], cy[2]});
+    // (without branches: the corners lie every way round at random)
+    const int32_t minX = std::min(cx[0], std::min(cx[1], cx[2]));
+    const int32_t maxX = std::max(cx[0], std::max(cx[1], cx[2]));
+    const int32_t minY = std::min(cy[0], std::min(cy[1], cy[2]));
+    const int32_t maxY = std::max(cy[0], std::max(cy[1], cy[2]));
     const int x0 = std::max(0, minX >> 4), x1 = std::min(d.width - 1, maxX >> 4);
     const int y0 = std::max(0, minY >> 4), y1 = std::min(d.height - 1, maxY >> 4);
     if (x0 > x1 || y0 > y1)
@@ -226,7 +229,7 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
     // The covered pixels, a row's eight pixel centres tested at once (bit k: pixel x0 + k).
     const int rows = y1 - y0 + 1;
     uint8_t bits[16];
-    unsigned any = 0;
+    unsigned filled = 0; // bit j: row y0 + j has some
     {
         __m128i over[3][2], down[3];
         const int32_t sy = y0 * 16 + 8, sx = x0 * 16 + 8;
@@ -250,14 +253,14 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
                                                      _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4) &
                                box;
             bits[j] = static_cast<uint8_t>(b);
-            any |= b;
+            filled |= static_cast<unsigned>(b != 0) << j;
             for (int i = 0; i < 3; i++) {
                 over[i][0] = _mm_add_epi32(over[i][0], down[i]);
                 over[i][1] = _mm_add_epi32(over[i][1], down[i]);
             }
         }
     }
-    if (any == 0)
+    if (filled == 0)
         return DRAWN;
 
     // rasterise's sides: from the corners as given, or as rounded for a sliver whose corners
@@ -326,10 +329,9 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
     const spanTexture texture = d.texture;
     const double texW = d.texW, texH = d.texH, texBias = d.texBias;
     RwUInt8* const pixels = d.pixels;
-    for (int j = 0; j < rows; j++) {
+    for (; filled != 0; filled &= filled - 1) {
+        const int j = std::countr_zero(filled);
         const unsigned b = bits[j];
-        if (b == 0)
-            continue;
         const int py = y0 + j;
         const int xs = x0 + std::countr_zero(b), xe = x0 + 31 - std::countl_zero(b);
         const double y = py;
