@@ -92,19 +92,6 @@ inline plane planeOf(const sides& s, double c0, double c1, double c2) {
 
 constexpr double kFixed = 4294967296.0; // 32.32 fixed point
 
-// The texel coordinate plane's fixed-point checks and step across, as drawAffineRows finds
-// them: false where its values could outgrow 62 bits over the box.
-inline bool texelPlane(const plane& p, double size, double bias, int y0, int y1, int x1,
-                       int64_t& across) {
-    const double atTop = std::fabs(p.at + p.y * y0);
-    const double atBottom = std::fabs(p.at + p.y * y1);
-    const double perX = p.x * size;
-    const double most = atBottom > atTop ? atBottom : atTop;
-    const double reach = ((most * size + bias) + std::fabs(perX) * (x1 + 1.0)) * kFixed;
-    across = roundFixed(perX * kFixed);
-    return reach < 4.0e18; // NaN fails
-}
-
 // sampleFixed's texel (16.16 texel coordinates) in 16-bit lanes, red lowest: point sampled.
 inline __m128i point16(const spanTexture& t, int64_t fx, int64_t fy) {
     const size_t x = static_cast<size_t>((fx >> 16) & t.wmask);
@@ -299,20 +286,51 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
             return NOT_TAKEN;
     }
     const plane z = planeOf(s, p[0]->z, p[1]->z, p[2]->z);
-    plane u{}, w{};
+    // The texel coordinates u and v as a pair of planes, two lanes doing each one's sums.
+    __m128d uvAt = _mm_setzero_pd(), uvDown = _mm_setzero_pd();
     int64_t uAcross = 0, vAcross = 0, uStep = 0, vStep = 0;
+    const __m128d size = _mm_setr_pd(d.texW, d.texH);
     if (d.tex != TEX_NONE) {
-        for (int i = 0; i < 3; i++)
-            if (!(std::fabs(static_cast<double>(p[i]->u) * d.texW) < 1e8 &&
-                  std::fabs(static_cast<double>(p[i]->v) * d.texH) < 1e8))
-                return NOT_TAKEN;
-        u = planeOf(s, p[0]->u, p[1]->u, p[2]->u);
-        w = planeOf(s, p[0]->v, p[1]->v, p[2]->v);
-        uStep = floorSmall(u.x * d.texW * 65536.0);
-        vStep = floorSmall(w.x * d.texH * 65536.0);
-        if (!texelPlane(u, d.texW, d.texBias, y0, y1, x1, uAcross) ||
-            !texelPlane(w, d.texH, d.texBias, y0, y1, x1, vAcross))
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d c0 = loadPair(&p[0]->u), c1 = loadPair(&p[1]->u), c2 = loadPair(&p[2]->u);
+        // Every corner's |u * texW| and |v * texH| under 1e8 (NaN fails).
+        const __m128d limit = _mm_set1_pd(1e8);
+        const __m128d known =
+            _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, _mm_mul_pd(c0, size)), limit),
+                                  _mm_cmplt_pd(_mm_andnot_pd(sign, _mm_mul_pd(c1, size)), limit)),
+                       _mm_cmplt_pd(_mm_andnot_pd(sign, _mm_mul_pd(c2, size)), limit));
+        if (_mm_movemask_pd(known) != 3)
             return NOT_TAKEN;
+        const __m128d d1 = _mm_sub_pd(c1, c0), d2 = _mm_sub_pd(c2, c0);
+        const __m128d across = _mm_mul_pd(
+            _mm_sub_pd(_mm_mul_pd(d1, _mm_set1_pd(s.by)), _mm_mul_pd(d2, _mm_set1_pd(s.ay))),
+            _mm_set1_pd(s.inv));
+        uvDown = _mm_mul_pd(
+            _mm_sub_pd(_mm_mul_pd(d2, _mm_set1_pd(s.ax)), _mm_mul_pd(d1, _mm_set1_pd(s.bx))),
+            _mm_set1_pd(s.inv));
+        uvAt = _mm_add_pd(_mm_add_pd(c0, _mm_mul_pd(across, _mm_set1_pd(s.hx))),
+                          _mm_mul_pd(uvDown, _mm_set1_pd(s.hy)));
+        // The steps a pixel in 16.16 texels, floored.
+        const __m128d st = _mm_mul_pd(_mm_mul_pd(across, size), _mm_set1_pd(65536.0));
+        uStep = floorSmall(_mm_cvtsd_f64(st));
+        vStep = floorSmall(_mm_cvtsd_f64(_mm_unpackhi_pd(st, st)));
+        // drawAffineRows' check that the planes' fixed-point values keep inside 62 bits over
+        // the box, and their steps across.
+        const __m128d atTop = _mm_andnot_pd(
+            sign, _mm_add_pd(uvAt, _mm_mul_pd(uvDown, _mm_set1_pd(static_cast<double>(y0)))));
+        const __m128d atBottom = _mm_andnot_pd(
+            sign, _mm_add_pd(uvAt, _mm_mul_pd(uvDown, _mm_set1_pd(static_cast<double>(y1)))));
+        const __m128d perX = _mm_mul_pd(across, size);
+        const __m128d most =
+            _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_max_pd(atBottom, atTop), size),
+                                             _mm_set1_pd(d.texBias)),
+                                  _mm_mul_pd(_mm_andnot_pd(sign, perX), _mm_set1_pd(x1 + 1.0))),
+                       _mm_set1_pd(kFixed));
+        if (_mm_movemask_pd(_mm_cmplt_pd(most, _mm_set1_pd(4.0e18))) != 3)
+            return NOT_TAKEN;
+        const __m128d fixedX = _mm_mul_pd(perX, _mm_set1_pd(kFixed));
+        uAcross = roundFixed(_mm_cvtsd_f64(fixedX));
+        vAcross = roundFixed(_mm_cvtsd_f64(_mm_unpackhi_pd(fixedX, fixedX)));
     }
 
     const __m128i zero = _mm_setzero_si128();
@@ -327,7 +345,7 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
     const int tex = d.tex;
     const bool alphaBlend = d.alphaBlend;
     const spanTexture texture = d.texture;
-    const double texW = d.texW, texH = d.texH, texBias = d.texBias;
+    const double texBias = d.texBias;
     RwUInt8* const pixels = d.pixels;
     for (; filled != 0; filled &= filled - 1) {
         const int j = std::countr_zero(filled);
@@ -337,8 +355,12 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
         const double y = py;
         int64_t tu = 0, tv = 0;
         if (tex != TEX_NONE) {
-            tu = (roundFixed(((u.at + u.y * y) * texW - texBias) * kFixed) + uAcross * xs) >> 16;
-            tv = (roundFixed(((w.at + w.y * y) * texH - texBias) * kFixed) + vAcross * xs) >> 16;
+            const __m128d fixed = _mm_mul_pd(
+                _mm_sub_pd(_mm_mul_pd(_mm_add_pd(uvAt, _mm_mul_pd(uvDown, _mm_set1_pd(y))), size),
+                           _mm_set1_pd(texBias)),
+                _mm_set1_pd(kFixed));
+            tu = (roundFixed(_mm_cvtsd_f64(fixed)) + uAcross * xs) >> 16;
+            tv = (roundFixed(_mm_cvtsd_f64(_mm_unpackhi_pd(fixed, fixed))) + vAcross * xs) >> 16;
         }
         const double zRow = z.at + z.y * y;
         const size_t rowIndex = W * static_cast<size_t>(py);
