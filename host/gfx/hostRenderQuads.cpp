@@ -229,16 +229,16 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
         }
         const unsigned box = (2u << (x1 - x0)) - 1;
         const __m128i outside = _mm_set1_epi32(-1);
+        const auto inside = [&](int half) {
+            const __m128i in = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(over[0][half], outside),
+                                                           _mm_cmpgt_epi32(over[1][half], outside)),
+                                             _mm_cmpgt_epi32(over[2][half], outside));
+            return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(in)));
+        };
+        // A box four pixels across or less (nearly every particle's) needs the first four.
+        const bool narrow = x1 - x0 < 4;
         for (int j = 0; j < rows; j++) {
-            const __m128i lo = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(over[0][0], outside),
-                                                           _mm_cmpgt_epi32(over[1][0], outside)),
-                                             _mm_cmpgt_epi32(over[2][0], outside));
-            const __m128i hi = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(over[0][1], outside),
-                                                           _mm_cmpgt_epi32(over[1][1], outside)),
-                                             _mm_cmpgt_epi32(over[2][1], outside));
-            const unsigned b = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lo)) |
-                                                     _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4) &
-                               box;
+            const unsigned b = (narrow ? inside(0) : inside(0) | inside(1) << 4) & box;
             bits[j] = static_cast<uint8_t>(b);
             filled |= static_cast<unsigned>(b != 0) << j;
             for (int i = 0; i < 3; i++) {
