@@ -139,15 +139,21 @@ inline __m128i bilinear16(const spanTexture& t, int64_t fx, int64_t fy) {
 // The colour of a quad whose four corners have one, inside 0 to 255, as the small triangles'
 // rows round it (16.16, moved by a half) in 16-bit lanes; false for any other quad. Its
 // triangles' colour planes are that colour with no change (the differences are zero), so a
-// row's fixed-point colour is the colour itself.
-inline bool quadColour(const quadDrawing& d, const hostRenderVertex* v, __m128i& src) {
+// row's fixed-point colour is the colour itself. The last quad's colour is held (a tank's
+// particles often share one) in `last` and `src`.
+inline bool quadColour(const quadDrawing& d, const hostRenderVertex* v, __m128& last,
+                       __m128i& src) {
     const __m128 c0 = _mm_loadu_ps(&v[0].r);
     const __m128 same = _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(c0, _mm_loadu_ps(&v[1].r)),
                                               _mm_cmpeq_ps(c0, _mm_loadu_ps(&v[2].r))),
                                    _mm_cmpeq_ps(c0, _mm_loadu_ps(&v[3].r)));
+    if (_mm_movemask_ps(same) != 0xF)
+        return false;
+    if (_mm_movemask_ps(_mm_cmpeq_ps(c0, last)) == 0xF)
+        return true; // (equal values, -0 and 0 among them, round alike)
     const __m128 inside =
         _mm_and_ps(_mm_cmpge_ps(c0, _mm_setzero_ps()), _mm_cmple_ps(c0, _mm_set1_ps(255.0f)));
-    if (_mm_movemask_ps(_mm_and_ps(same, inside)) != 0xF)
+    if (_mm_movemask_ps(inside) != 0xF)
         return false;
     const float channel[4] = {v[0].r, v[0].g, v[0].b, v[0].a};
     int32_t colour[4];
@@ -160,6 +166,7 @@ inline bool quadColour(const quadDrawing& d, const hostRenderVertex* v, __m128i&
         colour[3] = 255;
     src = _mm_setr_epi16(static_cast<short>(colour[0]), static_cast<short>(colour[1]),
                          static_cast<short>(colour[2]), static_cast<short>(colour[3]), 0, 0, 0, 0);
+    last = c0;
     return true;
 }
 
@@ -416,6 +423,9 @@ void drawQuads(const hostRenderStates& kit, const hostRenderVertex* verts, const
 #if defined(__SSE2__)
     quadDrawing d;
     if (prepare(d, kit)) {
+        // No colour yet: NaN equals nothing.
+        __m128 last = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        __m128i src = _mm_setzero_si128();
         for (size_t q = 0; q < count; q++) {
             const hostRenderVertex* v = verts + 4 * q;
             const RwUInt8* f = fits + 4 * q;
@@ -423,8 +433,7 @@ void drawQuads(const hostRenderStates& kit, const hostRenderVertex* verts, const
                 batch(kit, v, f, kQuadIndices.data(), 2, nullptr, checked);
                 continue;
             }
-            __m128i src;
-            if (!quadColour(d, v, src)) {
+            if (!quadColour(d, v, last, src)) {
                 batch(kit, v, f, kQuadIndices.data(), 2, nullptr, checked);
                 continue;
             }
