@@ -2051,12 +2051,17 @@ std::vector<uint8_t> drawQuadMix(bool quads, const std::vector<RwRaster*>& textu
             const float cx = rnd.in(-4, W + 4), cy = rnd.in(-4, H + 4);
             const float rx = 0.5f * size * std::cos(turn), ry = 0.5f * size * std::sin(turn);
             const float z = rnd.in(-0.05f, 1.05f), q = rnd.in(0.2f, 3.0f);
-            // Colours from bytes, as a tank's are, or between whole numbers.
-            const bool bytes = rnd.pick(3) != 0;
-            const float r = bytes ? static_cast<float>(rnd.pick(256)) : rnd.in(0, 255);
-            const float g = bytes ? static_cast<float>(rnd.pick(256)) : rnd.in(0, 255);
-            const float b = static_cast<float>(rnd.pick(256));
-            const float a = rnd.pick(3) ? static_cast<float>(rnd.pick(256)) : 255.0f;
+            // Colours from bytes, as a tank's are, or between whole numbers; often the last
+            // quad's colour again, as a tank's particles often share one.
+            const bool bytes = rnd.pick(3) != 0, again = k > 0 && rnd.pick(2) == 0;
+            const hostRenderVertex* before = k > 0 ? &verts[verts.size() - 4] : nullptr;
+            const float r =
+                again ? before->r : (bytes ? static_cast<float>(rnd.pick(256)) : rnd.in(0, 255));
+            const float g =
+                again ? before->g : (bytes ? static_cast<float>(rnd.pick(256)) : rnd.in(0, 255));
+            const float b = again ? before->b : static_cast<float>(rnd.pick(256));
+            const float a =
+                again ? before->a : (rnd.pick(3) ? static_cast<float>(rnd.pick(256)) : 255.0f);
             const float u0 = rnd.in(-3, 3), v0 = rnd.in(-3, 3), u1 = u0 + rnd.in(-1, 1),
                         v1 = v0 + rnd.in(-1, 1);
             // Clockwise from the top left, or the other way round (a mirrored quad).
