@@ -286,6 +286,7 @@ void hostRenderTriangles(const hostRenderVertex* verts, const RwUInt8* fits,
 }
 
 void hostRenderQuads(const hostRenderVertex* verts, const RwUInt8* fits, size_t count) {
+    hostRenderQuadChainEnd();
     if (count == 0)
         return;
     if ((hostRenderTilesRecording() && !sCounting) || !targetReady() || skipDrawing()) {
@@ -295,7 +296,6 @@ void hostRenderQuads(const hostRenderVertex* verts, const RwUInt8* fits, size_t 
         }
         return;
     }
-    hostRenderQuadChainEnd();
     takeKitStates();
     sChoiceHold = CHOICE_HOLD; // as hostRenderTriangles
     drawQuads(sKit, verts, fits, count, sRaster->drawBatch, submit);
