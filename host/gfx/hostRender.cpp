@@ -3,6 +3,7 @@
 
 #include "host/gfx/hostRenderDraw.h"
 #include "host/gfx/hostRenderFullQuad.h"
+#include "host/gfx/hostRenderQuads.h"
 #include "host/gfx/hostRenderTiles.h"
 #include "host/gfx/hostGxCopy16.h"
 #include "host/os/hostOS.h"
@@ -282,6 +283,23 @@ void hostRenderTriangles(const hostRenderVertex* verts, const RwUInt8* fits,
                       [&](const hostRenderVertex& a, const hostRenderVertex& b,
                           const hostRenderVertex& c,
                           const float flat[4]) { hostRenderTilesAdd(kit, a, b, c, flat, height); });
+}
+
+void hostRenderQuads(const hostRenderVertex* verts, const RwUInt8* fits, size_t count) {
+    hostRenderQuadChainEnd();
+    if (count == 0)
+        return;
+    if ((hostRenderTilesRecording() && !sCounting) || !targetReady() || skipDrawing()) {
+        for (size_t q = 0; q < count; q += kQuadBatch) {
+            const size_t n = std::min<size_t>(kQuadBatch, count - q);
+            hostRenderTriangles(verts + 4 * q, fits + 4 * q, kQuadIndices.data(), 2 * n, nullptr);
+        }
+        return;
+    }
+    takeKitStates();
+    sChoiceHold = CHOICE_HOLD; // as hostRenderTriangles
+    drawQuads(sKit, verts, fits, count, sRaster->drawBatch, submit);
+    sChoiceHold = CHOICE_FREE;
 }
 
 void hostRenderOutputStates(hostRenderOutput& out, const hostRenderStates& states) {

@@ -105,6 +105,10 @@ inline bool hostRenderFits(const hostRenderGuard& g, const hostRenderVertex& v) 
 // factor 0 to 1).
 void hostRenderTriangles(const hostRenderVertex* verts, const RwUInt8* fits,
                          const RwUInt32* indices, size_t count, const float* tint);
+// Quads of four corners each (verts[4 k] to verts[4 k + 3], `fits` as above), each drawn as
+// the triangles (0, 1, 2) and (0, 2, 3) of its corners are by hostRenderTriangles: the same
+// pixels, found with less work for quads of a few pixels (a particle tank's).
+void hostRenderQuads(const hostRenderVertex* verts, const RwUInt8* fits, size_t count);
 // Draws the triangles recorded so far and waits for them. Whatever reads or writes a target
 // or a texture's texels outside the triangle drawing calls it first; the renderer's own
 // copies, counters, lines, points and target changes do.

@@ -128,10 +128,21 @@ struct quadBatch {
     void prepare() {}
 #endif
 
+    // Quads wholly inside the view volume wait too, as a run of the batch's quads drawn
+    // together (never at once with waiting triangles: either kind is drawn before the other
+    // queues).
+    int quadFirst = 0, quadRun = 0;
+
     void drawWaiting() {
         if (triangles > 0)
             hostRenderTriangles(screen, fits, waiting, triangles, nullptr);
         triangles = 0;
+    }
+    void drawWaitingQuads() {
+        if (quadRun > 0)
+            hostRenderQuads(screen + 4 * quadFirst, fits + 4 * quadFirst,
+                            static_cast<size_t>(quadRun));
+        quadRun = 0;
     }
     void triangle(RwUInt32 a, RwUInt32 b, RwUInt32 c) {
         if ((codes[a] | codes[b] | codes[c]) == 0) {
@@ -195,7 +206,7 @@ struct quadBatch {
         const int fit = _mm_movemask_ps(ok);
         if ((planes[0] | planes[1] | planes[2] | planes[3] | planes[4] | planes[5]) == 0) {
             // The whole quad inside the view volume (nearly every particle): its screen
-            // corners stored straight from the lanes, and both triangles wait to be drawn.
+            // corners stored straight from the lanes, and it waits to be drawn as a quad.
             __m128 p0 = x, p1 = y, p2 = z, p3 = q;
             _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
             __m128 t0 = uv, t1 = vv, t2 = cz, t3 = zero;
@@ -210,15 +221,11 @@ struct quadBatch {
                 _mm_store_ss(&s.fogDistance, _mm_movehl_ps(tex[k], tex[k]));
                 fits[base + static_cast<RwUInt32>(k)] = static_cast<RwUInt8>((fit >> k) & 1);
             }
-            RwUInt32* t = &waiting[3 * triangles];
-            t[0] = base;
-            t[1] = base + 1;
-            t[2] = base + 2;
-            t[3] = base;
-            t[4] = base + 2;
-            t[5] = base + 3;
-            triangles += 2;
+            drawWaiting();
+            if (quadRun++ == 0)
+                quadFirst = quads;
         } else {
+            drawWaitingQuads();
             alignas(16) float lx[4], ly[4], lz[4], lq[4], lcx[4], lcy[4], lcz[4], lu[4], lv[4];
             _mm_store_ps(lx, x);
             _mm_store_ps(ly, y);
@@ -271,6 +278,7 @@ struct quadBatch {
 #endif
     void flush() {
         drawWaiting();
+        drawWaitingQuads();
         quads = 0;
     }
 };
@@ -335,6 +343,7 @@ RpAtomic* renderTank(RpAtomic* atomic) {
     q.prepare();
     q.quads = 0;
     q.triangles = 0;
+    q.quadRun = 0;
 
     const RwUInt8* pos = t->arrays[fieldIndex(rpPTANKDFLAGPOSITION)];
     const RwUInt8* col = t->arrays[fieldIndex(rpPTANKDFLAGCOLOR)];

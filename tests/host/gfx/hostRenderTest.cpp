@@ -2087,3 +2087,168 @@ TEST_F(renderTest, ColoursSteppedPastTheCornersRangeAreClamped) {
         RwRasterDestroy(depth);
     }
 }
+
+namespace {
+
+// Camera-facing squares as a particle tank gives them (a few pixels across, turned, one
+// colour, the same q at every corner or nearly), with squares of a pixel or less, up to
+// twelve, and a few of other kinds among them: corners of different colours, perspective,
+// slivers, corners far past the guard band or not finite, no area. Drawn under random
+// states into a 53 x 41 target, through hostRenderQuads or as the two triangles (0, 1, 2)
+// and (0, 2, 3) of each quad through hostRenderTriangles; returns colour and depth bytes.
+std::vector<uint8_t> drawQuadMix(bool quads, const std::vector<RwRaster*>& textures,
+                                 uint32_t seed) {
+    constexpr int W = 53, H = 41;
+    RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+    RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
+    for (int i = 0; i < W * H; i++) {
+        for (int k = 0; k < 4; k++)
+            colour->pixels[i * 4 + k] = static_cast<uint8_t>(i * (k + 5));
+        reinterpret_cast<float*>(depth->pixels)[i] = (i % 5) / 4.0f;
+    }
+    hostRenderResetStates();
+    hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
+    lcg rnd{seed};
+    for (int n = 0; n < 60; n++) {
+        hostRenderStates& s = hostRenderGetStates();
+        s.textureRaster =
+            rnd.pick(5) ? textures[static_cast<size_t>(rnd.pick(static_cast<int>(textures.size())))]
+                        : nullptr;
+        s.filter = rnd.pick(2) ? rwFILTERLINEAR : rwFILTERNEAREST;
+        const int blend = rnd.pick(7);
+        s.srcBlend = blend < 3 ? rwBLENDSRCALPHA : (blend < 6 ? rwBLENDONE : rwBLENDSRCALPHA);
+        s.destBlend = blend < 3 ? rwBLENDINVSRCALPHA : (blend < 6 ? rwBLENDZERO : rwBLENDONE);
+        s.vertexAlpha = rnd.pick(3) != 0;
+        s.zTest = rnd.pick(3) != 0;
+        s.zWrite = rnd.pick(3) != 0;
+        s.zCompBeforeTexture = rnd.pick(2);
+        s.shadeMode = rnd.pick(8) ? rwSHADEMODEGOURAUD : rwSHADEMODEFLAT;
+        s.cullMode = rnd.pick(4) ? rwCULLMODECULLNONE
+                                 : (rnd.pick(2) ? rwCULLMODECULLBACK : rwCULLMODECULLFRONT);
+        s.fogEnable = rnd.pick(10) == 0;
+        s.addressU = s.addressV = rnd.pick(8) ? rwTEXTUREADDRESSWRAP : rwTEXTUREADDRESSCLAMP;
+        s.colorUpdate = rnd.pick(8) != 0;
+        s.alphaUpdate = !s.colorUpdate || rnd.pick(4) != 0;
+        s.alphaCompare = {rnd.pick(3) ? GX_ALWAYS : static_cast<GXCompare>(rnd.pick(8)),
+                          static_cast<RwUInt8>(rnd.pick(256)), GX_AOP_AND, GX_ALWAYS, 0};
+        std::vector<hostRenderVertex> verts;
+        const int count = 1 + rnd.pick(90);
+        for (int k = 0; k < count; k++) {
+            const int kind = rnd.pick(40);
+            const float size = kind < 8 ? rnd.in(0.05f, 1.2f)
+                                        : (kind < 34 ? rnd.in(1.0f, 4.0f) : rnd.in(4.0f, 12.0f));
+            const float turn = rnd.pick(3) ? 0.0f : rnd.in(0.0f, 6.3f);
+            const float cx = rnd.in(-4, W + 4), cy = rnd.in(-4, H + 4);
+            const float rx = 0.5f * size * std::cos(turn), ry = 0.5f * size * std::sin(turn);
+            const float z = rnd.in(-0.05f, 1.05f), q = rnd.in(0.2f, 3.0f);
+            // Colours from bytes, as a tank's are, or between whole numbers; often the last
+            // quad's colour again, as a tank's particles often share one.
+            const bool bytes = rnd.pick(3) != 0, again = k > 0 && rnd.pick(2) == 0;
+            const hostRenderVertex* before = k > 0 ? &verts[verts.size() - 4] : nullptr;
+            const float r =
+                again ? before->r : (bytes ? static_cast<float>(rnd.pick(256)) : rnd.in(0, 255));
+            const float g =
+                again ? before->g : (bytes ? static_cast<float>(rnd.pick(256)) : rnd.in(0, 255));
+            const float b = again ? before->b : static_cast<float>(rnd.pick(256));
+            const float a =
+                again ? before->a : (rnd.pick(3) ? static_cast<float>(rnd.pick(256)) : 255.0f);
+            const float u0 = rnd.in(-3, 3), v0 = rnd.in(-3, 3), u1 = u0 + rnd.in(-1, 1),
+                        v1 = v0 + rnd.in(-1, 1);
+            // Clockwise from the top left, or the other way round (a mirrored quad).
+            const float side = rnd.pick(4) ? 1.0f : -1.0f;
+            const float px[4] = {cx - rx - ry, cx + rx - ry, cx + rx + ry, cx - rx + ry};
+            const float py[4] = {cy - (ry - rx) * side, cy + (ry + rx) * side,
+                                 cy + (ry - rx) * side, cy - (ry + rx) * side};
+            const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+            for (int c = 0; c < 4; c++) {
+                hostRenderVertex p{};
+                p.x = px[c];
+                p.y = py[c];
+                p.z = z + (kind == 35 ? 0.0f : rnd.in(-1e-6f, 1e-6f));
+                p.q = q;
+                p.r = r;
+                p.g = g;
+                p.b = b;
+                p.a = a;
+                p.u = us[c];
+                p.v = vs[c];
+                p.fogDistance = rnd.in(0.0f, 1.0f);
+                verts.push_back(p);
+            }
+            hostRenderVertex* v = &verts[verts.size() - 4];
+            switch (kind) {
+            case 36: // one corner's colour apart
+                v[rnd.pick(4)].g = static_cast<float>(rnd.pick(256));
+                break;
+            case 37: // perspective
+                v[1].q = q * 3.0f;
+                v[2].q = q * 0.25f;
+                break;
+            case 38: // a corner far past the guard band, or not finite
+                v[rnd.pick(4)].x = rnd.pick(2) ? -20000.0f : std::nanf("");
+                break;
+            case 39: // a sliver, or no area at all
+                v[2].x = v[0].x + rnd.in(0.0f, 0.05f);
+                v[2].y = v[0].y + rnd.in(0.0f, 30.0f);
+                v[3] = v[2];
+                break;
+            default:
+                if (rnd.pick(8) == 0) // the same q at no two corners, but close
+                    for (int c = 0; c < 4; c++)
+                        v[c].q = q * (1.0f + 1e-5f * static_cast<float>(c));
+                if (rnd.pick(20) == 0) // texel coordinates far out
+                    v[0].u = 4e7f;
+            }
+        }
+        const hostRenderGuard guard = hostRenderGetGuard();
+        std::vector<RwUInt8> fits;
+        for (const hostRenderVertex& v : verts)
+            fits.push_back(hostRenderFits(guard, v) ? 1 : 0);
+        if (quads) {
+            hostRenderQuads(verts.data(), fits.data(), static_cast<size_t>(count));
+        } else {
+            std::vector<RwUInt32> indices;
+            for (RwUInt32 k = 0; k < static_cast<RwUInt32>(count); k++)
+                indices.insert(indices.end(),
+                               {4 * k, 4 * k + 1, 4 * k + 2, 4 * k, 4 * k + 2, 4 * k + 3});
+            hostRenderTriangles(verts.data(), fits.data(), indices.data(),
+                                static_cast<size_t>(2 * count), nullptr);
+        }
+    }
+    hostRenderFlush();
+    hostRenderResetStates();
+    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
+    out.insert(out.end(), depth->pixels, depth->pixels + W * H * 4);
+    RwRasterDestroy(colour);
+    RwRasterDestroy(depth);
+    return out;
+}
+
+} // namespace
+
+// Quads give the bytes of their two triangles drawn in a batch: squares of a pixel or less to
+// twelve, turned and mirrored, over each other, under every state the runs take and others,
+// at every instruction-set level of the runs, drawn now or recorded for threads; quads of
+// another kind among them (colours or q that vary, slivers, corners past the guard band).
+TEST_F(renderTest, QuadsDrawTheBytesOfTheirTwoTriangles) {
+    lcg rnd{7};
+    std::vector<RwRaster*> textures;
+    for (auto [w, h] : {std::pair{16, 16}, {64, 32}, {1, 8}, {4, 4}})
+        textures.push_back(noiseTexture(rnd, w, h));
+    for (uint32_t seed : {11u, 12u, 13u}) {
+        SCOPED_TRACE(seed);
+        const std::vector<uint8_t> triangles = drawQuadMix(false, textures, seed);
+        expectEveryLevelDraws(triangles, [&] { return drawQuadMix(true, textures, seed); });
+        hostRenderSetThreads(3);
+        EXPECT_EQ(drawQuadMix(true, textures, seed), triangles) << "3 threads";
+        hostRenderSetThreads(1);
+        // The quads cover much of the picture.
+        size_t changed = 0;
+        for (size_t i = 0; i < 53 * 41; i++)
+            changed += triangles[i * 4] != static_cast<uint8_t>(i * 5) ||
+                       triangles[i * 4 + 1] != static_cast<uint8_t>(i * 6);
+        EXPECT_GT(changed, 53u * 41u / 3);
+    }
+    for (RwRaster* t : textures)
+        RwRasterDestroy(t);
+}
