@@ -10,6 +10,20 @@
 namespace hostRenderDraw {
 namespace {
 
+// The blend of drawShadedRows' states as one of EXACT_ (as its rows take it).
+inline int shadedBlendOf() {
+    const int src = sStates.srcBlend, dest = sStates.destBlend;
+    if (src == rwBLENDONE && dest == rwBLENDZERO)
+        return EXACT_COPY;
+    if (src == rwBLENDSRCALPHA && dest == rwBLENDINVSRCALPHA)
+        return EXACT_ALPHA;
+    if (src == rwBLENDSRCALPHA && dest == rwBLENDONE)
+        return EXACT_ADD;
+    if (src == rwBLENDONE && dest == rwBLENDONE)
+        return EXACT_ONE_ONE;
+    return EXACT_FACTORS; // (and the others: left to the rows)
+}
+
 // The context and the routines for the states drawn with, made again on this thread only
 // when something they are made from changes: the states, the depth raster and the
 // texture raster (their pixels and sizes too, as a raster may be made again at the same
@@ -18,6 +32,7 @@ struct drawChoice {
     spanContext ctx;
     spanFn span;     // chooseSpan's
     affineFn affine; // chooseAffine's, where span is not null
+    int shadedBlend; // the blend as drawShadedRows' rows take it (the 512-bit build's lanes)
 };
 
 // What else the choice is made from.
@@ -73,6 +88,9 @@ const drawChoice& chooseDrawingAgain() {
     makeContext(choice.ctx);
     choice.span = chooseSpan(choice.ctx);
     choice.affine = chooseAffine(choice.ctx);
+#if QV27_RASTER_SET >= 2
+    choice.shadedBlend = shadedBlendOf();
+#endif
     last = key;
     std::memcpy(static_cast<void*>(&lastStates), &sStates, sizeof sStates);
     lastVersion = sStatesVersion;
@@ -302,6 +320,193 @@ coverBitsRegs(triangleRows& t) {
             over[i] = _mm512_add_epi32(over[i], down[i]);
     }
     return any;
+}
+#endif
+
+#if QV27_RASTER_SET >= 2
+#define QV27_LANES_TARGET __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq")))
+
+// The 16-bit lanes' (v + 127) / 255, exact for v up to 65 408 - 127.
+QV27_LANES_TARGET inline __m512i div255Lanes(__m512i v) {
+    v = _mm512_add_epi16(v, _mm512_set1_epi16(128));
+    return _mm512_srli_epi16(_mm512_add_epi16(v, _mm512_srli_epi16(v, 8)), 8);
+}
+
+// toByte of each lane of a and then of b: 0 where not above 0 (NaN too), 255 from 255 on,
+// else the value plus a half truncated.
+QV27_LANES_TARGET inline __m512i bytesLanes(__m256 a, __m256 b) {
+    const __m512 f = _mm512_insertf32x8(_mm512_castps256_ps512(a), b, 1);
+    const __mmask16 above = _mm512_cmp_ps_mask(f, _mm512_setzero_ps(), _CMP_GT_OQ);
+    const __mmask16 top = _mm512_cmp_ps_mask(f, _mm512_set1_ps(255.0f), _CMP_GE_OQ);
+    const __m512i near = _mm512_maskz_cvttps_epi32(above, _mm512_add_ps(f, _mm512_set1_ps(0.5f)));
+    return _mm512_mask_mov_epi32(near, top, _mm512_set1_epi32(255));
+}
+
+// drawShadedRows for an untextured triangle whose covered pixels the set-up has found (a
+// bolt's sliver covers some six over two or three rows, a row's two or three pixels leaving
+// most of a row's lanes idle): its pixels eight at a time, whichever rows they are on. Each
+// lane does the rows' operations on its pixel: the row's values from the planes at the
+// pixel's row, the pixel's from them at its column, times 1 / q with perspective, rounded
+// to floats, the colours to bytes; the depth tests early or late, the alpha compare and the
+// blend's sums as there, so the same pixels and depths bit for bit. A triangle's pixels are
+// all different, so its lanes read and write the target without meeting. blend is one of
+// EXACT_COPY, EXACT_ALPHA, EXACT_ADD and EXACT_ONE_ONE.
+QV27_LANES_TARGET __attribute__((noinline)) void
+shadedPixelLanes(const spanContext& c, const triangleRows& t, const float flat[4],
+                 bool flatShade, bool perspective, int blend) {
+    const bool vertexAlpha = c.vertexAlpha;
+    const bool early = c.early, zTest = c.zTest, zWrite = c.zWrite, zRead = zTest || zWrite;
+    const bool alphaAll = c.alphaRange && c.alphaLo == 0 && c.alphaHi == 255;
+    float* const zbuf = c.zbuf;
+    int* const pixels = reinterpret_cast<int*>(sColour->pixels);
+    uint32_t keepBits = 0; // the bytes of the channels not written
+    for (int i = 0; i < 4; i++)
+        if (i < c.first || i >= c.last)
+            keepBits |= 0xFFu << (8 * i);
+    const __m256i keep = _mm256_set1_epi32(static_cast<int>(keepBits));
+    const int flatAlpha = vertexAlpha ? toByte(flat[3]) : 255;
+    const __m512i flatColour = _mm512_set1_epi64(static_cast<long long>(
+        static_cast<uint64_t>(toByte(flat[0])) | static_cast<uint64_t>(toByte(flat[1])) << 16 |
+        static_cast<uint64_t>(toByte(flat[2])) << 32 | static_cast<uint64_t>(flatAlpha) << 48));
+    // Word 4 p + ch of a group's colours: channel ch of pixel p from the bytes of red and
+    // green (pixels' red in lanes 0 to 7, green in 8 to 15) and of blue and alpha.
+    const __m512i order = _mm512_set_epi16(
+        62, 46, 30, 14, 60, 44, 28, 12, 58, 42, 26, 10, 56, 40, 24, 8, 54, 38, 22, 6, 52, 36, 20,
+        4, 50, 34, 18, 2, 48, 32, 16, 0);
+    const __m256i width = _mm256_set1_epi32(sColour->width);
+    const __m512d one = _mm512_set1_pd(1.0);
+    // Value i of the planes at the lanes' pixels (k their columns, y their rows), times inv
+    // with perspective.
+    auto value = [&](int i, __m512d k, __m512d y) QV27_LANES_TARGET
+        __attribute__((always_inline)) {
+            const __m512d row = _mm512_add_pd(_mm512_set1_pd(t.plane[i]),
+                                              _mm512_mul_pd(_mm512_set1_pd(t.stepY[i]), y));
+            return _mm512_add_pd(row, _mm512_mul_pd(_mm512_set1_pd(t.stepX[i]), k));
+        };
+    auto at = [&](int i, __m512d k, __m512d y, __m512d inv) QV27_LANES_TARGET
+        __attribute__((always_inline)) {
+            __m512d d = value(i, k, y);
+            if (perspective)
+                d = _mm512_mul_pd(d, inv);
+            return _mm512_maskz_cvtpd_ps(0xFF, d);
+        };
+    // Up to eight pixels: columns px, rows py, those of the lanes in `alive`.
+    auto shade = [&](__m256i px, __m256i py, __mmask8 alive) QV27_LANES_TARGET
+        __attribute__((always_inline)) {
+        const __m512d k = _mm512_maskz_cvtepi32_pd(0xFF, px), y = _mm512_maskz_cvtepi32_pd(0xFF, py);
+        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(py, width), px);
+        // (the target's pixels read before the tests, so that the read does not wait for them)
+        const __m256i dst =
+            _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), alive, index, pixels, 4);
+        __m256 depth = _mm256_setzero_ps(), old = _mm256_setzero_ps();
+        auto depthStage = [&] QV27_LANES_TARGET __attribute__((always_inline)) {
+            if (zTest)
+                alive = _mm256_mask_cmp_ps_mask(alive, depth, old, _CMP_LE_OQ);
+            if (zWrite)
+                _mm256_mask_i32scatter_ps(zbuf, alive, index, depth, 4);
+        };
+        if (zRead) {
+            const __m256 z = _mm512_maskz_cvtpd_ps(0xFF, value(0, k, y));
+            // (as the rows hold it: a NaN and a -0 stay)
+            depth = _mm256_max_ps(_mm256_setzero_ps(), _mm256_min_ps(_mm256_set1_ps(1.0f), z));
+            old = _mm256_mmask_i32gather_ps(_mm256_setzero_ps(), alive, index, zbuf, 4);
+            if (early) {
+                depthStage();
+                if (alive == 0)
+                    return;
+            }
+        }
+        __m512d inv = one;
+        if (perspective) {
+            const __m512d q = value(1, k, y);
+            inv = _mm512_mask_div_pd(one, _mm512_cmp_pd_mask(q, _mm512_setzero_pd(), _CMP_NEQ_UQ),
+                                     one, q);
+        }
+        __m512i src = flatColour;
+        __m256i alpha = _mm256_set1_epi32(flatAlpha);
+        if (!flatShade) {
+            const __m512i rg = bytesLanes(at(2, k, y, inv), at(3, k, y, inv));
+            const __m512i ba =
+                bytesLanes(at(4, k, y, inv), vertexAlpha ? at(5, k, y, inv) : _mm256_set1_ps(255.0f));
+            src = _mm512_permutex2var_epi16(rg, order, ba);
+            alpha = _mm512_maskz_extracti32x8_epi32(0xFF, ba, 1);
+        }
+        if (!alphaAll) {
+            if (c.alphaRange)
+                alive = _mm256_mask_cmp_epi32_mask(
+                    _mm256_mask_cmp_epi32_mask(alive, alpha, _mm256_set1_epi32(c.alphaLo),
+                                               _MM_CMPINT_NLT),
+                    alpha, _mm256_set1_epi32(c.alphaHi), _MM_CMPINT_LE);
+            else
+                alive = _mm256_mask_test_epi32_mask(
+                    alive, _mm256_i32gather_epi32(c.alphaMask, alpha, 4), _mm256_set1_epi32(-1));
+        }
+        if (zRead && !early)
+            depthStage();
+        if (alive == 0)
+            return;
+        const __m512i d = _mm512_cvtepu8_epi16(dst);
+        const __m512i sa = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(src, 0xFF), 0xFF);
+        __m512i out;
+        switch (blend) {
+        case EXACT_COPY:
+            out = src;
+            break;
+        case EXACT_ALPHA:
+            out = div255Lanes(
+                _mm512_add_epi16(_mm512_mullo_epi16(src, sa),
+                                 _mm512_mullo_epi16(d, _mm512_sub_epi16(_mm512_set1_epi16(255), sa))));
+            break;
+        case EXACT_ADD:
+            out = _mm512_add_epi16(d, div255Lanes(_mm512_mullo_epi16(src, sa)));
+            break;
+        default: // EXACT_ONE_ONE
+            out = _mm512_add_epi16(d, src);
+            break;
+        }
+        // (each sum under 511, held at 255)
+        const __m256i put = _mm512_maskz_cvtusepi16_epi8(~__mmask32(0), out);
+        _mm256_mask_i32scatter_epi32(pixels, alive, index,
+                                     _mm256_ternarylogic_epi32(keep, put, dst, 0xAC), 4);
+    };
+    // The covered pixels' columns and rows in the lanes of two registers, a row's after the
+    // last row's, up to sixteen at a time.
+    const __m512i columns =
+        _mm512_add_epi32(_mm512_set1_epi32(t.x0),
+                         _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    __m512i cols = _mm512_setzero_si512(), rowsOf = _mm512_setzero_si512();
+    int n = 0;
+    auto shadeLanes = [&] QV27_LANES_TARGET __attribute__((always_inline)) {
+        shade(_mm512_maskz_extracti32x8_epi32(0xFF, cols, 0),
+              _mm512_maskz_extracti32x8_epi32(0xFF, rowsOf, 0),
+              static_cast<__mmask8>(n >= 8 ? 0xFF : (1u << n) - 1));
+        if (n > 8)
+            shade(_mm512_maskz_extracti32x8_epi32(0xFF, cols, 1),
+                  _mm512_maskz_extracti32x8_epi32(0xFF, rowsOf, 1),
+                  static_cast<__mmask8>((1u << (n - 8)) - 1));
+    };
+    const int rows = t.lastRow - t.firstRow + 1;
+    for (int j = 0; j < rows; j++) {
+        const unsigned bits = t.runBits[j];
+        const int m = std::popcount(bits);
+        if (n + m > 16) {
+            shadeLanes();
+            n = 0;
+        }
+        const __mmask16 to = static_cast<__mmask16>(((1u << m) - 1) << n);
+        cols = _mm512_mask_expand_epi32(cols, to,
+                                        _mm512_maskz_compress_epi32(static_cast<__mmask16>(bits), columns));
+        rowsOf = _mm512_mask_mov_epi32(rowsOf, to, _mm512_set1_epi32(t.firstRow + j));
+        n += m;
+    }
+    if (n > 0)
+        shadeLanes();
+}
+
+// Whether shadedPixelLanes takes a triangle drawShadedRows would draw.
+inline bool shadedPixelLanesFit(const spanContext& c, const triangleRows& t, int blend) {
+    return sWide == WIDE_REGS && t.runsKnown && c.tex == nullptr && blend != EXACT_FACTORS &&
+           static_cast<int64_t>(sColour->width) * sColour->height <= INT32_MAX;
 }
 #endif
 
@@ -721,6 +926,12 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
         return;
     }
     if (!span && !extras && !ctx.fog && (perspective || !ctx.tex)) {
+#if QV27_RASTER_SET >= 2
+        if (shadedPixelLanesFit(ctx, t, choice.shadedBlend)) {
+            shadedPixelLanes(ctx, t, flat, flatShade, perspective, choice.shadedBlend);
+            return;
+        }
+#endif
         drawShadedRows(ctx, t, flat, flatShade, perspective);
         return;
     }
