@@ -10,6 +10,7 @@
 namespace hostRenderDraw {
 namespace {
 
+#if QV27_RASTER_SET >= 2
 // The blend of drawShadedRows' states as one of EXACT_ (as its rows take it).
 inline int shadedBlendOf() {
     const int src = sStates.srcBlend, dest = sStates.destBlend;
@@ -23,6 +24,7 @@ inline int shadedBlendOf() {
         return EXACT_ONE_ONE;
     return EXACT_FACTORS; // (and the others: left to the rows)
 }
+#endif
 
 // The context and the routines for the states drawn with, made again on this thread only
 // when something they are made from changes: the states, the depth raster and the
@@ -32,7 +34,11 @@ struct drawChoice {
     spanContext ctx;
     spanFn span;     // chooseSpan's
     affineFn affine; // chooseAffine's, where span is not null
-    int shadedBlend; // the blend as drawShadedRows' rows take it (the 512-bit build's lanes)
+    // For the 512-bit build's lanes of small shaded triangles: the blend as drawShadedRows'
+    // rows take it, the bytes of the channels not written, and whether every alpha passes.
+    int shadedBlend;
+    uint32_t keepBits;
+    bool alphaAll;
 };
 
 // What else the choice is made from.
@@ -90,6 +96,12 @@ const drawChoice& chooseDrawingAgain() {
     choice.affine = chooseAffine(choice.ctx);
 #if QV27_RASTER_SET >= 2
     choice.shadedBlend = shadedBlendOf();
+    choice.keepBits = 0;
+    for (int i = 0; i < 4; i++)
+        if (i < choice.ctx.first || i >= choice.ctx.last)
+            choice.keepBits |= 0xFFu << (8 * i);
+    choice.alphaAll =
+        choice.ctx.alphaRange && choice.ctx.alphaLo == 0 && choice.ctx.alphaHi == 255;
 #endif
     last = key;
     std::memcpy(static_cast<void*>(&lastStates), &sStates, sizeof sStates);
@@ -352,22 +364,25 @@ QV27_LANES_TARGET inline __m512i bytesLanes(__m256 a, __m256 b) {
 // all different, so its lanes read and write the target without meeting. blend is one of
 // EXACT_COPY, EXACT_ALPHA, EXACT_ADD and EXACT_ONE_ONE.
 QV27_LANES_TARGET __attribute__((noinline)) void
-shadedPixelLanes(const spanContext& c, const triangleRows& t, const float flat[4],
-                 bool flatShade, bool perspective, int blend) {
+shadedPixelLanes(const drawChoice& choice, const triangleRows& t, const float flat[4],
+                 bool flatShade, bool perspective) {
+    const spanContext& c = choice.ctx;
+    const int blend = choice.shadedBlend;
     const bool vertexAlpha = c.vertexAlpha;
     const bool early = c.early, zTest = c.zTest, zWrite = c.zWrite, zRead = zTest || zWrite;
-    const bool alphaAll = c.alphaRange && c.alphaLo == 0 && c.alphaHi == 255;
+    const bool alphaAll = choice.alphaAll;
     float* const zbuf = c.zbuf;
     int* const pixels = reinterpret_cast<int*>(sColour->pixels);
-    uint32_t keepBits = 0; // the bytes of the channels not written
-    for (int i = 0; i < 4; i++)
-        if (i < c.first || i >= c.last)
-            keepBits |= 0xFFu << (8 * i);
-    const __m256i keep = _mm256_set1_epi32(static_cast<int>(keepBits));
-    const int flatAlpha = vertexAlpha ? toByte(flat[3]) : 255;
-    const __m512i flatColour = _mm512_set1_epi64(static_cast<long long>(
-        static_cast<uint64_t>(toByte(flat[0])) | static_cast<uint64_t>(toByte(flat[1])) << 16 |
-        static_cast<uint64_t>(toByte(flat[2])) << 32 | static_cast<uint64_t>(flatAlpha) << 48));
+    const __m256i keep = _mm256_set1_epi32(static_cast<int>(choice.keepBits));
+    // (the flat colour's bytes: only flat shading reads them)
+    int flatAlpha = 255;
+    __m512i flatColour = _mm512_setzero_si512();
+    if (flatShade) {
+        flatAlpha = vertexAlpha ? toByte(flat[3]) : 255;
+        flatColour = _mm512_set1_epi64(static_cast<long long>(
+            static_cast<uint64_t>(toByte(flat[0])) | static_cast<uint64_t>(toByte(flat[1])) << 16 |
+            static_cast<uint64_t>(toByte(flat[2])) << 32 | static_cast<uint64_t>(flatAlpha) << 48));
+    }
     // Word 4 p + ch of a group's colours: channel ch of pixel p from the bytes of red and
     // green (pixels' red in lanes 0 to 7, green in 8 to 15) and of blue and alpha.
     const __m512i order = _mm512_set_epi16(
@@ -504,8 +519,9 @@ shadedPixelLanes(const spanContext& c, const triangleRows& t, const float flat[4
 }
 
 // Whether shadedPixelLanes takes a triangle drawShadedRows would draw.
-inline bool shadedPixelLanesFit(const spanContext& c, const triangleRows& t, int blend) {
-    return sWide == WIDE_REGS && t.runsKnown && c.tex == nullptr && blend != EXACT_FACTORS &&
+inline bool shadedPixelLanesFit(const drawChoice& choice, const triangleRows& t) {
+    return sWide == WIDE_REGS && t.runsKnown && choice.ctx.tex == nullptr &&
+           choice.shadedBlend != EXACT_FACTORS &&
            static_cast<int64_t>(sColour->width) * sColour->height <= INT32_MAX;
 }
 #endif
@@ -848,6 +864,14 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
     const spanContext& ctx = choice.ctx;
     const bool extras = extrasOn();
     const spanFn span = extras ? nullptr : choice.span;
+#if QV27_RASTER_SET >= 2
+    // A small untextured triangle of the shaded rows (the flat colour's bytes below are for
+    // the runs alone).
+    if (!span && !extras && !ctx.fog && shadedPixelLanesFit(choice, t)) {
+        shadedPixelLanes(choice, t, flat, flatShade, perspective);
+        return;
+    }
+#endif
     int flatSrc[4], cornerSrc[4];
     t.flatSrc = nullptr;
     if (flatShade) {
@@ -926,12 +950,6 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
         return;
     }
     if (!span && !extras && !ctx.fog && (perspective || !ctx.tex)) {
-#if QV27_RASTER_SET >= 2
-        if (shadedPixelLanesFit(ctx, t, choice.shadedBlend)) {
-            shadedPixelLanes(ctx, t, flat, flatShade, perspective, choice.shadedBlend);
-            return;
-        }
-#endif
         drawShadedRows(ctx, t, flat, flatShade, perspective);
         return;
     }
