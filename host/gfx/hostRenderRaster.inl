@@ -26,6 +26,16 @@ inline int shadedBlendOf() {
 }
 #endif
 
+// What a batch's triangles' set-up finds for eight of them at once, one to a lane (see
+// setUpLanes): for lane l, the doubled area in 1/256 pixels (not 0), whether corners 1 and 2
+// change places (bit l of swap), corners 1 and 2 from corner 0 and corner 0 itself as the
+// planes take them, 1 over the area they give, and whether the attributes need perspective.
+struct laneSetUp {
+    alignas(64) double area[8], ax[8], ay[8], bx[8], by[8], x0[8], y0[8], invGiven[8];
+    unsigned swap, perspective;
+    unsigned draw; // bit l: the triangle faces the camera as the states cull and has an area
+};
+
 // The context and the routines for the states drawn with, made again on this thread only
 // when something they are made from changes: the states, the depth raster and the
 // texture raster (their pixels and sizes too, as a raster may be made again at the same
@@ -530,9 +540,11 @@ inline bool shadedPixelLanesFit(const drawChoice& choice, const triangleRows& t)
 // found as for the whole triangle, so a pixel is the same drawn in any band. (rasterise's
 // body, inlined into it and into drawBatch, which draws a batch's triangles without a call
 // each.)
+template <bool PRE>
 inline __attribute__((always_inline)) void
 rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
-              const float flat[4], int firstRow, int lastRow) {
+              const float flat[4], int firstRow, int lastRow, const laneSetUp* pre = nullptr,
+              int lane = 0) {
     const hostRenderVertex* v[3] = {&a, &b0, &c0};
 #if defined(__SSE2__)
     // Each corner's x and y as given, before rounding's truncation, and rounded (in 1/16
@@ -547,19 +559,29 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
     // The area (twice the triangle's, in 1/256 pixels) in doubles: the differences and their
     // products are whole numbers under 2^53, so it is exact.
     double area;
-    {
-        const __m128d sideA = _mm_cvtepi32_pd(_mm_sub_epi32(xy[1], xy[0]));
-        const __m128d sideB = _mm_cvtepi32_pd(_mm_sub_epi32(xy[2], xy[0]));
-        const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
-        area = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
-    }
-    if (area == 0.0)
-        return;
-    if (area < 0.0) {
-        std::swap(v[1], v[2]);
-        std::swap(g[1], g[2]);
-        std::swap(xy[1], xy[2]);
-        area = -area;
+    if (PRE) {
+        // (found in the batch's lanes: not 0, and the corners' turn)
+        area = pre->area[lane];
+        if ((pre->swap >> lane) & 1) {
+            std::swap(v[1], v[2]);
+            std::swap(g[1], g[2]);
+            std::swap(xy[1], xy[2]);
+        }
+    } else {
+        {
+            const __m128d sideA = _mm_cvtepi32_pd(_mm_sub_epi32(xy[1], xy[0]));
+            const __m128d sideB = _mm_cvtepi32_pd(_mm_sub_epi32(xy[2], xy[0]));
+            const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
+            area = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
+        }
+        if (area == 0.0)
+            return;
+        if (area < 0.0) {
+            std::swap(v[1], v[2]);
+            std::swap(g[1], g[2]);
+            std::swap(xy[1], xy[2]);
+            area = -area;
+        }
     }
     const int W = sColour->width, H = sColour->height;
     // The bounding box (x0, y0, x1, y1), clamped to the target. Truncation keeps the order,
@@ -704,15 +726,26 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
     // half the rounded area (or turn the other way) takes them as rounded.
 #if defined(__SSE2__)
     // (ax, ay) and (bx, by): corners 1 and 2 from corner 0
-    __m128d sideA = _mm_sub_pd(g[1], g[0]), sideB = _mm_sub_pd(g[2], g[0]);
-    const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
-    double given = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
-    if (!(given > area / 512.0)) {
-        for (int i = 0; i < 3; i++)
-            g[i] = _mm_div_pd(_mm_cvtepi32_pd(xy[i]), _mm_set1_pd(16.0));
+    __m128d sideA, sideB;
+    double given = 0.0, invGiven;
+    if (PRE) {
+        sideA = _mm_setr_pd(pre->ax[lane], pre->ay[lane]);
+        sideB = _mm_setr_pd(pre->bx[lane], pre->by[lane]);
+        g[0] = _mm_setr_pd(pre->x0[lane], pre->y0[lane]);
+        invGiven = pre->invGiven[lane];
+    } else {
         sideA = _mm_sub_pd(g[1], g[0]);
         sideB = _mm_sub_pd(g[2], g[0]);
-        given = area / 256.0;
+        const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
+        given = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
+        if (!(given > area / 512.0)) {
+            for (int i = 0; i < 3; i++)
+                g[i] = _mm_div_pd(_mm_cvtepi32_pd(xy[i]), _mm_set1_pd(16.0));
+            sideA = _mm_sub_pd(g[1], g[0]);
+            sideB = _mm_sub_pd(g[2], g[0]);
+            given = area / 256.0;
+        }
+        invGiven = 1.0 / given;
     }
     const double ax = _mm_cvtsd_f64(sideA), ay = _mm_cvtsd_f64(_mm_unpackhi_pd(sideA, sideA)),
                  bx = _mm_cvtsd_f64(sideB), by = _mm_cvtsd_f64(_mm_unpackhi_pd(sideB, sideB));
@@ -731,8 +764,8 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
         given = static_cast<double>(area) / 256.0;
     }
     const double ax = gx[1] - gx[0], ay = gy[1] - gy[0], bx = gx[2] - gx[0], by = gy[2] - gy[0];
-#endif
     const double invGiven = 1.0 / given;
+#endif
     // Attributes are carried multiplied by q (linear on the screen); z and q themselves.
     // The attributes are plain (linear on the screen) without perspective (every q the
     // same), and where the perspective's bend over the whole triangle stays under a
@@ -744,7 +777,9 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
     // (One q at every corner needs none of it.)
     const bool sameQ = v[0]->q == v[1]->q && v[1]->q == v[2]->q;
     bool perspective = false;
-    if (!sameQ) {
+    if (PRE) {
+        perspective = (pre->perspective >> lane) & 1;
+    } else if (!sameQ) {
         const double d1 = static_cast<double>(v[1]->q) - v[0]->q;
         const double d2 = static_cast<double>(v[2]->q) - v[0]->q;
         // q's change per pixel across and down
@@ -996,8 +1031,185 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
 QV27_RASTER_TARGET void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0,
                                   const hostRenderVertex& c0, const float flat[4], int firstRow,
                                   int lastRow) {
-    rasteriseBody(a, b0, c0, flat, firstRow, lastRow);
+    rasteriseBody<false>(a, b0, c0, flat, firstRow, lastRow);
 }
+
+#if QV27_RASTER_SET >= 2
+// The set-up of up to eight of a batch's triangles (`m`, three vertex numbers each from
+// `indices`) at once, one to a lane, as rasteriseBody and facing find it for one: the same
+// operations in the same order on each lane (the corners' rounding to 1/16 pixel, the areas
+// and the corners' turn, the planes' sides, with the rounded corners for a sliver, the
+// perspective's bend), so the same values. Lanes from m on have no area.
+// roundSmallPair's lanes.
+QV27_LANES_TARGET inline __m512d roundLanes(__m512d d) {
+    d = _mm512_mul_pd(d, _mm512_set1_pd(16.0));
+    return _mm512_add_pd(d, _mm512_or_pd(_mm512_and_pd(d, _mm512_set1_pd(-0.0)),
+                                         _mm512_set1_pd(0.5)));
+}
+
+// The lanes of a less b (32-bit integers) as doubles.
+QV27_LANES_TARGET inline __m512d sideLanes(__m256i a, __m256i b) {
+    return _mm512_maskz_cvtepi32_pd(0xFF, _mm256_sub_epi32(a, b));
+}
+
+// The rounded corners' span in pixels along one axis (r: the three corners' rounded values
+// before truncation), as rasteriseBody finds it from its box.
+QV27_LANES_TARGET inline __m512d spanLanes(const __m512d r[3]) {
+    const __m256i least =
+        _mm512_maskz_cvttpd_epi32(0xFF, _mm512_maskz_min_pd(0xFF, r[0], _mm512_maskz_min_pd(0xFF, r[1], r[2])));
+    const __m256i most =
+        _mm512_maskz_cvttpd_epi32(0xFF, _mm512_maskz_max_pd(0xFF, r[0], _mm512_maskz_max_pd(0xFF, r[1], r[2])));
+    return _mm512_div_pd(_mm512_maskz_cvtepi32_pd(0xFF, _mm256_sub_epi32(most, least)),
+                         _mm512_set1_pd(16.0));
+}
+
+QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit,
+                                         const hostRenderVertex* verts,
+                                         const RwUInt32* indices, int m, laneSetUp& out) {
+    alignas(32) float cx[3][8] = {}, cy[3][8] = {}, cq[3][8] = {};
+    for (int l = 0; l < m; l++)
+        for (int k = 0; k < 3; k++) {
+            const hostRenderVertex& v = verts[indices[3 * l + k]];
+            cx[k][l] = v.x;
+            cy[k][l] = v.y;
+            cq[k][l] = v.q;
+        }
+    __m512d X[3], Y[3], Q[3], RX[3], RY[3];
+    __m256i XI[3], YI[3];
+    const __m512d sign = _mm512_set1_pd(-0.0), sixteen = _mm512_set1_pd(16.0),
+                  zero = _mm512_setzero_pd();
+    for (int k = 0; k < 3; k++) {
+        X[k] = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(cx[k]));
+        Y[k] = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(cy[k]));
+        Q[k] = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(cq[k]));
+        RX[k] = roundLanes(X[k]);
+        RY[k] = roundLanes(Y[k]);
+        XI[k] = _mm512_maskz_cvttpd_epi32(0xFF, RX[k]);
+        YI[k] = _mm512_maskz_cvttpd_epi32(0xFF, RY[k]);
+    }
+    // facing's area, from the corners as given
+    const __m512d facingArea =
+        _mm512_sub_pd(_mm512_mul_pd(_mm512_sub_pd(X[1], X[0]), _mm512_sub_pd(Y[2], Y[0])),
+                      _mm512_mul_pd(_mm512_sub_pd(Y[1], Y[0]), _mm512_sub_pd(X[2], X[0])));
+    __mmask8 faces = _mm512_cmp_pd_mask(facingArea, zero, _CMP_NEQ_UQ);
+    if (kit.cullMode == rwCULLMODECULLBACK)
+        faces &= static_cast<__mmask8>(~_mm512_cmp_pd_mask(facingArea, zero, _CMP_GT_OQ));
+    if (kit.cullMode == rwCULLMODECULLFRONT)
+        faces &= static_cast<__mmask8>(~_mm512_cmp_pd_mask(facingArea, zero, _CMP_LT_OQ));
+    // the rounded corners' area, exact
+    __m512d area =
+        _mm512_sub_pd(_mm512_mul_pd(sideLanes(XI[1], XI[0]), sideLanes(YI[2], YI[0])),
+                      _mm512_mul_pd(sideLanes(YI[1], YI[0]), sideLanes(XI[2], XI[0])));
+    const __mmask8 draw =
+        static_cast<__mmask8>(faces & _mm512_cmp_pd_mask(area, zero, _CMP_NEQ_UQ) &
+                              ((1u << m) - 1));
+    const __mmask8 swap = _mm512_cmp_pd_mask(area, zero, _CMP_LT_OQ);
+    area = _mm512_mask_xor_pd(area, swap, area, sign);
+    for (__m512d* p : {X, Y, Q}) {
+        const __m512d was = p[1];
+        p[1] = _mm512_mask_mov_pd(p[1], swap, p[2]);
+        p[2] = _mm512_mask_mov_pd(p[2], swap, was);
+    }
+    for (__m256i* p : {XI, YI}) {
+        const __m256i was = p[1];
+        p[1] = _mm256_mask_mov_epi32(p[1], swap, p[2]);
+        p[2] = _mm256_mask_mov_epi32(p[2], swap, was);
+    }
+    // the planes' sides: from the corners as given, or rounded where those hold less than
+    // half the rounded area
+    __m512d ax = _mm512_sub_pd(X[1], X[0]), ay = _mm512_sub_pd(Y[1], Y[0]);
+    __m512d bx = _mm512_sub_pd(X[2], X[0]), by = _mm512_sub_pd(Y[2], Y[0]);
+    __m512d given = _mm512_sub_pd(_mm512_mul_pd(ax, by), _mm512_mul_pd(ay, bx));
+    const __mmask8 rounded = static_cast<__mmask8>(~_mm512_cmp_pd_mask(
+        given, _mm512_div_pd(area, _mm512_set1_pd(512.0)), _CMP_GT_OQ));
+    __m512d x0 = X[0], y0 = Y[0];
+    if (rounded != 0) {
+        __m512d gx[3], gy[3];
+        for (int k = 0; k < 3; k++) {
+            gx[k] = _mm512_div_pd(_mm512_maskz_cvtepi32_pd(0xFF, XI[k]), sixteen);
+            gy[k] = _mm512_div_pd(_mm512_maskz_cvtepi32_pd(0xFF, YI[k]), sixteen);
+        }
+        x0 = _mm512_mask_mov_pd(x0, rounded, gx[0]);
+        y0 = _mm512_mask_mov_pd(y0, rounded, gy[0]);
+        ax = _mm512_mask_sub_pd(ax, rounded, gx[1], gx[0]);
+        ay = _mm512_mask_sub_pd(ay, rounded, gy[1], gy[0]);
+        bx = _mm512_mask_sub_pd(bx, rounded, gx[2], gx[0]);
+        by = _mm512_mask_sub_pd(by, rounded, gy[2], gy[0]);
+        given = _mm512_mask_div_pd(given, rounded, area, _mm512_set1_pd(256.0));
+    }
+    const __m512d invGiven = _mm512_div_pd(_mm512_set1_pd(1.0), given);
+    // the perspective's bend over the triangle (see rasteriseBody)
+    const __mmask8 sameQ = _mm512_cmp_pd_mask(Q[0], Q[1], _CMP_EQ_OQ) &
+                           _mm512_cmp_pd_mask(Q[1], Q[2], _CMP_EQ_OQ);
+    const __m512d d1 = _mm512_sub_pd(Q[1], Q[0]), d2 = _mm512_sub_pd(Q[2], Q[0]);
+    const __m512d qx =
+        _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d1, by), _mm512_mul_pd(d2, ay)), invGiven);
+    const __m512d qy =
+        _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d2, ax), _mm512_mul_pd(d1, bx)), invGiven);
+    const __m512d qMin = _mm512_maskz_min_pd(0xFF, _mm512_maskz_min_pd(0xFF, Q[0], Q[1]), Q[2]);
+    const __m512d spanX = spanLanes(RX), spanY = spanLanes(RY);
+    const __m512d reach2 =
+        _mm512_add_pd(_mm512_mul_pd(spanX, spanX), _mm512_mul_pd(spanY, spanY));
+    const __mmask8 gentle =
+        _mm512_cmp_pd_mask(qMin, zero, _CMP_GT_OQ) &
+        _mm512_cmp_pd_mask(
+            _mm512_mul_pd(_mm512_mul_pd(reach2, reach2),
+                          _mm512_add_pd(_mm512_mul_pd(qx, qx), _mm512_mul_pd(qy, qy))),
+            _mm512_div_pd(_mm512_mul_pd(qMin, qMin), sixteen), _CMP_LE_OQ);
+    _mm512_store_pd(out.area, area);
+    _mm512_store_pd(out.ax, ax);
+    _mm512_store_pd(out.ay, ay);
+    _mm512_store_pd(out.bx, bx);
+    _mm512_store_pd(out.by, by);
+    _mm512_store_pd(out.x0, x0);
+    _mm512_store_pd(out.y0, y0);
+    _mm512_store_pd(out.invGiven, invGiven);
+    out.swap = swap;
+    out.perspective = static_cast<__mmask8>(~(sameQ | gentle));
+    out.draw = draw;
+}
+
+// eachBatchTriangle's drawing with its inside triangles' set-up begun eight at a time in the
+// lanes of setUpLanes: the same triangles, in order, the same pixels.
+QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
+                                              const hostRenderVertex* verts, const RwUInt8* fits,
+                                              const RwUInt32* indices, size_t count,
+                                              const float* tint, triangleFn checked) {
+    laneSetUp pre;
+    for (size_t base = 0; base < count; base += 8) {
+        const int m = static_cast<int>(std::min<size_t>(8, count - base));
+        setUpLanes(kit, verts, indices + 3 * base, m, pre);
+        for (int l = 0; l < m; l++) {
+            const RwUInt32* const at = indices + 3 * (base + static_cast<size_t>(l));
+            const RwUInt32 i0 = at[0], i1 = at[1], i2 = at[2];
+            const hostRenderVertex *a = &verts[i0], *b = &verts[i1], *c = &verts[i2];
+            hostRenderVertex tinted[3];
+            if (tint != nullptr) {
+                tinted[0] = *a;
+                tinted[1] = *b;
+                tinted[2] = *c;
+                for (hostRenderVertex& v : tinted) {
+                    v.r *= tint[0];
+                    v.g *= tint[1];
+                    v.b *= tint[2];
+                    v.a *= tint[3];
+                }
+                a = &tinted[0];
+                b = &tinted[1];
+                c = &tinted[2];
+            }
+            if ((fits[i0] & fits[i1] & fits[i2]) == 0) {
+                checkTriangle(kit, *a, *b, *c, checked);
+                continue;
+            }
+            if (((pre.draw >> l) & 1) == 0)
+                continue;
+            const float flat[4] = {a->r, a->g, a->b, a->a};
+            rasteriseBody<true>(*a, *b, *c, flat, 0, INT32_MAX, &pre, l);
+        }
+    }
+}
+#endif
 
 // A batch's triangles drawn now on this thread, as hostRenderTriangles takes them: those inside
 // the guard band through rasteriseBody in this one function, the others checked one by one
@@ -1005,11 +1217,17 @@ QV27_RASTER_TARGET void rasterise(const hostRenderVertex& a, const hostRenderVer
 QV27_RASTER_TARGET void drawBatch(const hostRenderStates& kit, const hostRenderVertex* verts,
                                   const RwUInt8* fits, const RwUInt32* indices, size_t count,
                                   const float* tint, triangleFn checked) {
+#if QV27_RASTER_SET >= 2
+    if (sWide == WIDE_REGS) {
+        drawBatchLanes(kit, verts, fits, indices, count, tint, checked);
+        return;
+    }
+#endif
     eachBatchTriangle(
         kit, verts, fits, indices, count, tint, checked,
         [](const hostRenderVertex& a, const hostRenderVertex& b, const hostRenderVertex& c,
            const float flat[4])
-            __attribute__((always_inline)) { rasteriseBody(a, b, c, flat, 0, INT32_MAX); });
+            __attribute__((always_inline)) { rasteriseBody<false>(a, b, c, flat, 0, INT32_MAX); });
 }
 
 

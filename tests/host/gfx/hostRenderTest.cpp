@@ -1850,7 +1850,7 @@ struct batchPicture {
 // Draws the scene into a fresh 40 x 32 target with the cull mode and tint given, in one
 // batch or triangle by triangle (each corner's colour scaled by the tint here).
 batchPicture drawBatchScene(const batchScene& s, RwInt32 cull, const float* tint, bool batched,
-                            RwRaster* texture) {
+                            RwRaster* texture, bool adding = false) {
     constexpr int W = 40, H = 32;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
@@ -1865,6 +1865,10 @@ batchPicture drawBatchScene(const batchScene& s, RwInt32 cull, const float* tint
     st.cullMode = cull;
     st.vertexAlpha = 1;
     st.textureRaster = texture;
+    if (adding) { // the bolts' blend
+        st.srcBlend = rwBLENDSRCALPHA;
+        st.destBlend = rwBLENDONE;
+    }
     if (batched) {
         const hostRenderGuard guard = hostRenderGetGuard();
         std::vector<RwUInt8> fits;
@@ -1964,6 +1968,79 @@ TEST_F(renderTest, TrianglesDrawnInABatchGiveTheBytesOfTrianglesDrawnOneByOne) {
     EXPECT_NE(back.colour, front.colour);
     EXPECT_NE(none.colour, tinted.colour);
     EXPECT_EQ(none.depth, tinted.depth);
+    RwRasterDestroy(texture);
+}
+
+namespace {
+
+// Triangles with their own corners, at random: small ones, long slivers whose corners as given
+// hold far less area than rounded (or turn the other way), ones whose rounded corners hold
+// none, and larger ones; each corner's q the same or its own, some of them close.
+batchScene randomBatchScene() {
+    batchScene s;
+    lcg rnd{777};
+    for (int n = 0; n < 700; n++) {
+        const int shape = rnd.pick(4);
+        float x[3], y[3];
+        x[0] = rnd.in(-6, 46);
+        y[0] = rnd.in(-6, 38);
+        for (int i = 1; i < 3; i++) {
+            const float reach = shape == 3 ? 40.0f : 15.0f;
+            x[i] = x[0] + rnd.in(-reach, reach);
+            y[i] = y[0] + rnd.in(-reach, reach);
+        }
+        if (shape == 1) { // corner 2 a hair off the line from corner 0 to corner 1
+            const float t = rnd.in(0, 1), off = rnd.in(-0.2f, 0.2f);
+            x[2] = x[0] + (x[1] - x[0]) * t + off;
+            y[2] = y[0] + (y[1] - y[0]) * t - off;
+        }
+        if (shape == 2) // all three inside a sixteenth of a pixel
+            for (int i = 1; i < 3; i++) {
+                x[i] = x[0] + rnd.in(-0.03f, 0.03f);
+                y[i] = y[0] + rnd.in(-0.03f, 0.03f);
+            }
+        const int qs = rnd.pick(3);
+        const float q0 = rnd.in(0.05f, 2.0f);
+        RwUInt32 id[3];
+        for (int i = 0; i < 3; i++) {
+            id[i] = s.add(x[i], y[i], rnd.in(0, 255), rnd.in(-1, 2));
+            hostRenderVertex& v = s.verts[id[i]];
+            v.q = qs == 0 ? q0 : qs == 1 ? q0 * (1.0f + rnd.in(-0.001f, 0.001f)) : rnd.in(0.05f, 2.0f);
+            v.z = rnd.in(0, 1);
+            v.a = rnd.in(0, 255);
+        }
+        s.tri(id[0], id[1], id[2]);
+    }
+    return s;
+}
+
+} // namespace
+
+// A batch of small triangles, slivers and triangles without area, with perspective and
+// without, draws under the bolts' states (source alpha and one, untextured, depth tested and
+// written) and textured the bytes and depths of the same triangles drawn one by one, with
+// either cull mode, at every instruction-set level.
+TEST_F(renderTest, ABatchOfSliversAndSmallTrianglesDrawsTheBytesOfTrianglesDrawnOneByOne) {
+    const batchScene scene = randomBatchScene();
+    batchScene empty = scene;
+    empty.indices.clear();
+    RwRaster* texture = makeTexture();
+    for (int widest : {0, 1, 2}) {
+        hostRenderSetWideRuns(widest);
+        for (RwInt32 cull : {rwCULLMODECULLNONE, rwCULLMODECULLBACK, rwCULLMODECULLFRONT})
+            for (RwRaster* tex : {static_cast<RwRaster*>(nullptr), texture}) {
+                SCOPED_TRACE(testing::Message() << "level " << widest << ", cull " << cull
+                                                << (tex ? ", textured" : ""));
+                const batchPicture one = drawBatchScene(scene, cull, nullptr, false, tex, true);
+                const batchPicture batch = drawBatchScene(scene, cull, nullptr, true, tex, true);
+                EXPECT_EQ(batch.colour, one.colour);
+                EXPECT_EQ(batch.depth, one.depth);
+                // The triangles really draw.
+                const batchPicture none = drawBatchScene(empty, cull, nullptr, true, tex, true);
+                EXPECT_NE(batch.colour, none.colour);
+            }
+    }
+    hostRenderSetWideRuns(2);
     RwRasterDestroy(texture);
 }
 
