@@ -110,8 +110,7 @@ const drawChoice& chooseDrawingAgain() {
     for (int i = 0; i < 4; i++)
         if (i < choice.ctx.first || i >= choice.ctx.last)
             choice.keepBits |= 0xFFu << (8 * i);
-    choice.alphaAll =
-        choice.ctx.alphaRange && choice.ctx.alphaLo == 0 && choice.ctx.alphaHi == 255;
+    choice.alphaAll = choice.ctx.alphaRange && choice.ctx.alphaLo == 0 && choice.ctx.alphaHi == 255;
 #endif
     last = key;
     std::memcpy(static_cast<void*>(&lastStates), &sStates, sizeof sStates);
@@ -395,30 +394,30 @@ shadedPixelLanes(const drawChoice& choice, const triangleRows& t, const float fl
     }
     // Word 4 p + ch of a group's colours: channel ch of pixel p from the bytes of red and
     // green (pixels' red in lanes 0 to 7, green in 8 to 15) and of blue and alpha.
-    const __m512i order = _mm512_set_epi16(
-        62, 46, 30, 14, 60, 44, 28, 12, 58, 42, 26, 10, 56, 40, 24, 8, 54, 38, 22, 6, 52, 36, 20,
-        4, 50, 34, 18, 2, 48, 32, 16, 0);
+    const __m512i order =
+        _mm512_set_epi16(62, 46, 30, 14, 60, 44, 28, 12, 58, 42, 26, 10, 56, 40, 24, 8, 54, 38, 22,
+                         6, 52, 36, 20, 4, 50, 34, 18, 2, 48, 32, 16, 0);
     const __m256i width = _mm256_set1_epi32(sColour->width);
     const __m512d one = _mm512_set1_pd(1.0);
     // Value i of the planes at the lanes' pixels (k their columns, y their rows), times inv
     // with perspective.
-    auto value = [&](int i, __m512d k, __m512d y) QV27_LANES_TARGET
-        __attribute__((always_inline)) {
-            const __m512d row = _mm512_add_pd(_mm512_set1_pd(t.plane[i]),
-                                              _mm512_mul_pd(_mm512_set1_pd(t.stepY[i]), y));
-            return _mm512_add_pd(row, _mm512_mul_pd(_mm512_set1_pd(t.stepX[i]), k));
-        };
+    auto value = [&](int i, __m512d k, __m512d y) QV27_LANES_TARGET __attribute__((always_inline)) {
+        const __m512d row =
+            _mm512_add_pd(_mm512_set1_pd(t.plane[i]), _mm512_mul_pd(_mm512_set1_pd(t.stepY[i]), y));
+        return _mm512_add_pd(row, _mm512_mul_pd(_mm512_set1_pd(t.stepX[i]), k));
+    };
     auto at = [&](int i, __m512d k, __m512d y, __m512d inv) QV27_LANES_TARGET
         __attribute__((always_inline)) {
-            __m512d d = value(i, k, y);
-            if (perspective)
-                d = _mm512_mul_pd(d, inv);
-            return _mm512_maskz_cvtpd_ps(0xFF, d);
-        };
+        __m512d d = value(i, k, y);
+        if (perspective)
+            d = _mm512_mul_pd(d, inv);
+        return _mm512_maskz_cvtpd_ps(0xFF, d);
+    };
     // Up to eight pixels: columns px, rows py, those of the lanes in `alive`.
     auto shade = [&](__m256i px, __m256i py, __mmask8 alive) QV27_LANES_TARGET
         __attribute__((always_inline)) {
-        const __m512d k = _mm512_maskz_cvtepi32_pd(0xFF, px), y = _mm512_maskz_cvtepi32_pd(0xFF, py);
+        const __m512d k = _mm512_maskz_cvtepi32_pd(0xFF, px),
+                      y = _mm512_maskz_cvtepi32_pd(0xFF, py);
         const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(py, width), px);
         // (the target's pixels read before the tests, so that the read does not wait for them)
         const __m256i dst =
@@ -451,8 +450,8 @@ shadedPixelLanes(const drawChoice& choice, const triangleRows& t, const float fl
         __m256i alpha = _mm256_set1_epi32(flatAlpha);
         if (!flatShade) {
             const __m512i rg = bytesLanes(at(2, k, y, inv), at(3, k, y, inv));
-            const __m512i ba =
-                bytesLanes(at(4, k, y, inv), vertexAlpha ? at(5, k, y, inv) : _mm256_set1_ps(255.0f));
+            const __m512i ba = bytesLanes(at(4, k, y, inv),
+                                          vertexAlpha ? at(5, k, y, inv) : _mm256_set1_ps(255.0f));
             src = _mm512_permutex2var_epi16(rg, order, ba);
             alpha = _mm512_maskz_extracti32x8_epi32(0xFF, ba, 1);
         }
@@ -478,9 +477,9 @@ shadedPixelLanes(const drawChoice& choice, const triangleRows& t, const float fl
             out = src;
             break;
         case EXACT_ALPHA:
-            out = div255Lanes(
-                _mm512_add_epi16(_mm512_mullo_epi16(src, sa),
-                                 _mm512_mullo_epi16(d, _mm512_sub_epi16(_mm512_set1_epi16(255), sa))));
+            out = div255Lanes(_mm512_add_epi16(
+                _mm512_mullo_epi16(src, sa),
+                _mm512_mullo_epi16(d, _mm512_sub_epi16(_mm512_set1_epi16(255), sa))));
             break;
         case EXACT_ADD:
             out = _mm512_add_epi16(d, div255Lanes(_mm512_mullo_epi16(src, sa)));
@@ -519,8 +518,8 @@ shadedPixelLanes(const drawChoice& choice, const triangleRows& t, const float fl
             n = 0;
         }
         const __mmask16 to = static_cast<__mmask16>(((1u << m) - 1) << n);
-        cols = _mm512_mask_expand_epi32(cols, to,
-                                        _mm512_maskz_compress_epi32(static_cast<__mmask16>(bits), columns));
+        cols = _mm512_mask_expand_epi32(
+            cols, to, _mm512_maskz_compress_epi32(static_cast<__mmask16>(bits), columns));
         rowsOf = _mm512_mask_mov_epi32(rowsOf, to, _mm512_set1_epi32(t.firstRow + j));
         n += m;
     }
@@ -571,7 +570,8 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
         {
             const __m128d sideA = _mm_cvtepi32_pd(_mm_sub_epi32(xy[1], xy[0]));
             const __m128d sideB = _mm_cvtepi32_pd(_mm_sub_epi32(xy[2], xy[0]));
-            const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
+            const __m128d cross =
+                _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
             area = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
         }
         if (area == 0.0)
@@ -1043,8 +1043,8 @@ QV27_RASTER_TARGET void rasterise(const hostRenderVertex& a, const hostRenderVer
 // roundSmallPair's lanes.
 QV27_LANES_TARGET inline __m512d roundLanes(__m512d d) {
     d = _mm512_mul_pd(d, _mm512_set1_pd(16.0));
-    return _mm512_add_pd(d, _mm512_or_pd(_mm512_and_pd(d, _mm512_set1_pd(-0.0)),
-                                         _mm512_set1_pd(0.5)));
+    return _mm512_add_pd(d,
+                         _mm512_or_pd(_mm512_and_pd(d, _mm512_set1_pd(-0.0)), _mm512_set1_pd(0.5)));
 }
 
 // The lanes of a less b (32-bit integers) as doubles.
@@ -1055,16 +1055,15 @@ QV27_LANES_TARGET inline __m512d sideLanes(__m256i a, __m256i b) {
 // The rounded corners' span in pixels along one axis (r: the three corners' rounded values
 // before truncation), as rasteriseBody finds it from its box.
 QV27_LANES_TARGET inline __m512d spanLanes(const __m512d r[3]) {
-    const __m256i least =
-        _mm512_maskz_cvttpd_epi32(0xFF, _mm512_maskz_min_pd(0xFF, r[0], _mm512_maskz_min_pd(0xFF, r[1], r[2])));
-    const __m256i most =
-        _mm512_maskz_cvttpd_epi32(0xFF, _mm512_maskz_max_pd(0xFF, r[0], _mm512_maskz_max_pd(0xFF, r[1], r[2])));
+    const __m256i least = _mm512_maskz_cvttpd_epi32(
+        0xFF, _mm512_maskz_min_pd(0xFF, r[0], _mm512_maskz_min_pd(0xFF, r[1], r[2])));
+    const __m256i most = _mm512_maskz_cvttpd_epi32(
+        0xFF, _mm512_maskz_max_pd(0xFF, r[0], _mm512_maskz_max_pd(0xFF, r[1], r[2])));
     return _mm512_div_pd(_mm512_maskz_cvtepi32_pd(0xFF, _mm256_sub_epi32(most, least)),
                          _mm512_set1_pd(16.0));
 }
 
-QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit,
-                                         const hostRenderVertex* verts,
+QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const hostRenderVertex* verts,
                                          const RwUInt32* indices, int m, laneSetUp& out) {
     alignas(32) float cx[3][8] = {}, cy[3][8] = {}, cq[3][8] = {};
     for (int l = 0; l < m; l++)
@@ -1097,12 +1096,10 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit,
     if (kit.cullMode == rwCULLMODECULLFRONT)
         faces &= static_cast<__mmask8>(~_mm512_cmp_pd_mask(facingArea, zero, _CMP_LT_OQ));
     // the rounded corners' area, exact
-    __m512d area =
-        _mm512_sub_pd(_mm512_mul_pd(sideLanes(XI[1], XI[0]), sideLanes(YI[2], YI[0])),
-                      _mm512_mul_pd(sideLanes(YI[1], YI[0]), sideLanes(XI[2], XI[0])));
-    const __mmask8 draw =
-        static_cast<__mmask8>(faces & _mm512_cmp_pd_mask(area, zero, _CMP_NEQ_UQ) &
-                              ((1u << m) - 1));
+    __m512d area = _mm512_sub_pd(_mm512_mul_pd(sideLanes(XI[1], XI[0]), sideLanes(YI[2], YI[0])),
+                                 _mm512_mul_pd(sideLanes(YI[1], YI[0]), sideLanes(XI[2], XI[0])));
+    const __mmask8 draw = static_cast<__mmask8>(
+        faces & _mm512_cmp_pd_mask(area, zero, _CMP_NEQ_UQ) & ((1u << m) - 1));
     const __mmask8 swap = _mm512_cmp_pd_mask(area, zero, _CMP_LT_OQ);
     area = _mm512_mask_xor_pd(area, swap, area, sign);
     for (__m512d* p : {X, Y, Q}) {
@@ -1120,8 +1117,8 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit,
     __m512d ax = _mm512_sub_pd(X[1], X[0]), ay = _mm512_sub_pd(Y[1], Y[0]);
     __m512d bx = _mm512_sub_pd(X[2], X[0]), by = _mm512_sub_pd(Y[2], Y[0]);
     __m512d given = _mm512_sub_pd(_mm512_mul_pd(ax, by), _mm512_mul_pd(ay, bx));
-    const __mmask8 rounded = static_cast<__mmask8>(~_mm512_cmp_pd_mask(
-        given, _mm512_div_pd(area, _mm512_set1_pd(512.0)), _CMP_GT_OQ));
+    const __mmask8 rounded = static_cast<__mmask8>(
+        ~_mm512_cmp_pd_mask(given, _mm512_div_pd(area, _mm512_set1_pd(512.0)), _CMP_GT_OQ));
     __m512d x0 = X[0], y0 = Y[0];
     if (rounded != 0) {
         __m512d gx[3], gy[3];
@@ -1139,8 +1136,8 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit,
     }
     const __m512d invGiven = _mm512_div_pd(_mm512_set1_pd(1.0), given);
     // the perspective's bend over the triangle (see rasteriseBody)
-    const __mmask8 sameQ = _mm512_cmp_pd_mask(Q[0], Q[1], _CMP_EQ_OQ) &
-                           _mm512_cmp_pd_mask(Q[1], Q[2], _CMP_EQ_OQ);
+    const __mmask8 sameQ =
+        _mm512_cmp_pd_mask(Q[0], Q[1], _CMP_EQ_OQ) & _mm512_cmp_pd_mask(Q[1], Q[2], _CMP_EQ_OQ);
     const __m512d d1 = _mm512_sub_pd(Q[1], Q[0]), d2 = _mm512_sub_pd(Q[2], Q[0]);
     const __m512d qx =
         _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d1, by), _mm512_mul_pd(d2, ay)), invGiven);
@@ -1148,8 +1145,7 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit,
         _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d2, ax), _mm512_mul_pd(d1, bx)), invGiven);
     const __m512d qMin = _mm512_maskz_min_pd(0xFF, _mm512_maskz_min_pd(0xFF, Q[0], Q[1]), Q[2]);
     const __m512d spanX = spanLanes(RX), spanY = spanLanes(RY);
-    const __m512d reach2 =
-        _mm512_add_pd(_mm512_mul_pd(spanX, spanX), _mm512_mul_pd(spanY, spanY));
+    const __m512d reach2 = _mm512_add_pd(_mm512_mul_pd(spanX, spanX), _mm512_mul_pd(spanY, spanY));
     const __mmask8 gentle =
         _mm512_cmp_pd_mask(qMin, zero, _CMP_GT_OQ) &
         _mm512_cmp_pd_mask(

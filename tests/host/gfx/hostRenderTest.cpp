@@ -1126,8 +1126,8 @@ std::vector<uint8_t> drawSmallUntextured(bool pixelPipeline, bool perspective) {
             s.alphaCompare = {GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
             break;
         case 1: // one range
-            s.alphaCompare = {GX_GEQUAL, static_cast<RwUInt8>(rnd.pick(256)), GX_AOP_AND,
-                              GX_LEQUAL, static_cast<RwUInt8>(rnd.pick(256))};
+            s.alphaCompare = {GX_GEQUAL, static_cast<RwUInt8>(rnd.pick(256)), GX_AOP_AND, GX_LEQUAL,
+                              static_cast<RwUInt8>(rnd.pick(256))};
             break;
         default: // all but one value, or two ranges
             s.alphaCompare = {rnd.pick(2) ? GX_NEQUAL : GX_LESS,
@@ -1140,8 +1140,9 @@ std::vector<uint8_t> drawSmallUntextured(bool pixelPipeline, bool perspective) {
         const int shape = rnd.pick(8);
         // across and down: a box up to 16 by 16, a sliver of a row or two, or larger
         const float across = shape == 0 ? rnd.in(16, 30) : rnd.in(0.5f, 15.5f);
-        const float down = shape == 0 ? rnd.in(16, 30) : shape < 3 ? rnd.in(0.3f, 2.0f)
-                                                                   : rnd.in(0.5f, 15.5f);
+        const float down = shape == 0  ? rnd.in(16, 30)
+                           : shape < 3 ? rnd.in(0.3f, 2.0f)
+                                       : rnd.in(0.5f, 15.5f);
         // Red and alpha past 0 and 255 too, under the blends the stepped runs do not take.
         const float beyond = pair >= 2 ? 20.0f : 0.0f;
         for (hostRenderVertex& p : v) {
@@ -2005,7 +2006,9 @@ batchScene randomBatchScene() {
         for (int i = 0; i < 3; i++) {
             id[i] = s.add(x[i], y[i], rnd.in(0, 255), rnd.in(-1, 2));
             hostRenderVertex& v = s.verts[id[i]];
-            v.q = qs == 0 ? q0 : qs == 1 ? q0 * (1.0f + rnd.in(-0.001f, 0.001f)) : rnd.in(0.05f, 2.0f);
+            v.q = qs == 0   ? q0
+                  : qs == 1 ? q0 * (1.0f + rnd.in(-0.001f, 0.001f))
+                            : rnd.in(0.05f, 2.0f);
             v.z = rnd.in(0, 1);
             v.a = rnd.in(0, 255);
         }
