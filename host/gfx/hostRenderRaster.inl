@@ -10,6 +10,32 @@
 namespace hostRenderDraw {
 namespace {
 
+#if QV27_RASTER_SET >= 2
+// The blend of drawShadedRows' states as one of EXACT_ (as its rows take it).
+inline int shadedBlendOf() {
+    const int src = sStates.srcBlend, dest = sStates.destBlend;
+    if (src == rwBLENDONE && dest == rwBLENDZERO)
+        return EXACT_COPY;
+    if (src == rwBLENDSRCALPHA && dest == rwBLENDINVSRCALPHA)
+        return EXACT_ALPHA;
+    if (src == rwBLENDSRCALPHA && dest == rwBLENDONE)
+        return EXACT_ADD;
+    if (src == rwBLENDONE && dest == rwBLENDONE)
+        return EXACT_ONE_ONE;
+    return EXACT_FACTORS; // (and the others: left to the rows)
+}
+#endif
+
+// What a batch's triangles' set-up finds for eight of them at once, one to a lane (see
+// setUpLanes): for lane l, the doubled area in 1/256 pixels (not 0), whether corners 1 and 2
+// change places (bit l of swap), corners 1 and 2 from corner 0 and corner 0 itself as the
+// planes take them, 1 over the area they give, and whether the attributes need perspective.
+struct laneSetUp {
+    alignas(64) double area[8], ax[8], ay[8], bx[8], by[8], x0[8], y0[8], invGiven[8];
+    unsigned swap, perspective;
+    unsigned draw; // bit l: the triangle faces the camera as the states cull and has an area
+};
+
 // The context and the routines for the states drawn with, made again on this thread only
 // when something they are made from changes: the states, the depth raster and the
 // texture raster (their pixels and sizes too, as a raster may be made again at the same
@@ -18,6 +44,11 @@ struct drawChoice {
     spanContext ctx;
     spanFn span;     // chooseSpan's
     affineFn affine; // chooseAffine's, where span is not null
+    // For the 512-bit build's lanes of small shaded triangles: the blend as drawShadedRows'
+    // rows take it, the bytes of the channels not written, and whether every alpha passes.
+    int shadedBlend;
+    uint32_t keepBits;
+    bool alphaAll;
 };
 
 // What else the choice is made from.
@@ -73,6 +104,14 @@ const drawChoice& chooseDrawingAgain() {
     makeContext(choice.ctx);
     choice.span = chooseSpan(choice.ctx);
     choice.affine = chooseAffine(choice.ctx);
+#if QV27_RASTER_SET >= 2
+    choice.shadedBlend = shadedBlendOf();
+    choice.keepBits = 0;
+    for (int i = 0; i < 4; i++)
+        if (i < choice.ctx.first || i >= choice.ctx.last)
+            choice.keepBits |= 0xFFu << (8 * i);
+    choice.alphaAll = choice.ctx.alphaRange && choice.ctx.alphaLo == 0 && choice.ctx.alphaHi == 255;
+#endif
     last = key;
     std::memcpy(static_cast<void*>(&lastStates), &sStates, sizeof sStates);
     lastVersion = sStatesVersion;
@@ -305,13 +344,206 @@ coverBitsRegs(triangleRows& t) {
 }
 #endif
 
+#if QV27_RASTER_SET >= 2
+#define QV27_LANES_TARGET __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq")))
+
+// The 16-bit lanes' (v + 127) / 255, exact for v up to 65 408 - 127.
+QV27_LANES_TARGET inline __m512i div255Lanes(__m512i v) {
+    v = _mm512_add_epi16(v, _mm512_set1_epi16(128));
+    return _mm512_srli_epi16(_mm512_add_epi16(v, _mm512_srli_epi16(v, 8)), 8);
+}
+
+// toByte of each lane of a and then of b: 0 where not above 0 (NaN too), 255 from 255 on,
+// else the value plus a half truncated.
+QV27_LANES_TARGET inline __m512i bytesLanes(__m256 a, __m256 b) {
+    const __m512 f = _mm512_insertf32x8(_mm512_castps256_ps512(a), b, 1);
+    const __mmask16 above = _mm512_cmp_ps_mask(f, _mm512_setzero_ps(), _CMP_GT_OQ);
+    const __mmask16 top = _mm512_cmp_ps_mask(f, _mm512_set1_ps(255.0f), _CMP_GE_OQ);
+    const __m512i near = _mm512_maskz_cvttps_epi32(above, _mm512_add_ps(f, _mm512_set1_ps(0.5f)));
+    return _mm512_mask_mov_epi32(near, top, _mm512_set1_epi32(255));
+}
+
+// drawShadedRows for an untextured triangle whose covered pixels the set-up has found (a
+// bolt's sliver covers some six over two or three rows, a row's two or three pixels leaving
+// most of a row's lanes idle): its pixels eight at a time, whichever rows they are on. Each
+// lane does the rows' operations on its pixel: the row's values from the planes at the
+// pixel's row, the pixel's from them at its column, times 1 / q with perspective, rounded
+// to floats, the colours to bytes; the depth tests early or late, the alpha compare and the
+// blend's sums as there, so the same pixels and depths bit for bit. A triangle's pixels are
+// all different, so its lanes read and write the target without meeting. blend is one of
+// EXACT_COPY, EXACT_ALPHA, EXACT_ADD and EXACT_ONE_ONE.
+QV27_LANES_TARGET __attribute__((noinline)) void
+shadedPixelLanes(const drawChoice& choice, const triangleRows& t, const float flat[4],
+                 bool flatShade, bool perspective) {
+    const spanContext& c = choice.ctx;
+    const int blend = choice.shadedBlend;
+    const bool vertexAlpha = c.vertexAlpha;
+    const bool early = c.early, zTest = c.zTest, zWrite = c.zWrite, zRead = zTest || zWrite;
+    const bool alphaAll = choice.alphaAll;
+    float* const zbuf = c.zbuf;
+    int* const pixels = reinterpret_cast<int*>(sColour->pixels);
+    const __m256i keep = _mm256_set1_epi32(static_cast<int>(choice.keepBits));
+    // (the flat colour's bytes: only flat shading reads them)
+    int flatAlpha = 255;
+    __m512i flatColour = _mm512_setzero_si512();
+    if (flatShade) {
+        flatAlpha = vertexAlpha ? toByte(flat[3]) : 255;
+        flatColour = _mm512_set1_epi64(static_cast<long long>(
+            static_cast<uint64_t>(toByte(flat[0])) | static_cast<uint64_t>(toByte(flat[1])) << 16 |
+            static_cast<uint64_t>(toByte(flat[2])) << 32 | static_cast<uint64_t>(flatAlpha) << 48));
+    }
+    // Word 4 p + ch of a group's colours: channel ch of pixel p from the bytes of red and
+    // green (pixels' red in lanes 0 to 7, green in 8 to 15) and of blue and alpha.
+    const __m512i order =
+        _mm512_set_epi16(62, 46, 30, 14, 60, 44, 28, 12, 58, 42, 26, 10, 56, 40, 24, 8, 54, 38, 22,
+                         6, 52, 36, 20, 4, 50, 34, 18, 2, 48, 32, 16, 0);
+    const __m256i width = _mm256_set1_epi32(sColour->width);
+    const __m512d one = _mm512_set1_pd(1.0);
+    // Value i of the planes at the lanes' pixels (k their columns, y their rows), times inv
+    // with perspective.
+    auto value = [&](int i, __m512d k, __m512d y) QV27_LANES_TARGET __attribute__((always_inline)) {
+        const __m512d row =
+            _mm512_add_pd(_mm512_set1_pd(t.plane[i]), _mm512_mul_pd(_mm512_set1_pd(t.stepY[i]), y));
+        return _mm512_add_pd(row, _mm512_mul_pd(_mm512_set1_pd(t.stepX[i]), k));
+    };
+    auto at = [&](int i, __m512d k, __m512d y, __m512d inv) QV27_LANES_TARGET
+        __attribute__((always_inline)) {
+        __m512d d = value(i, k, y);
+        if (perspective)
+            d = _mm512_mul_pd(d, inv);
+        return _mm512_maskz_cvtpd_ps(0xFF, d);
+    };
+    // Up to eight pixels: columns px, rows py, those of the lanes in `alive`.
+    auto shade = [&](__m256i px, __m256i py, __mmask8 alive) QV27_LANES_TARGET
+        __attribute__((always_inline)) {
+        const __m512d k = _mm512_maskz_cvtepi32_pd(0xFF, px),
+                      y = _mm512_maskz_cvtepi32_pd(0xFF, py);
+        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(py, width), px);
+        // (the target's pixels read before the tests, so that the read does not wait for them)
+        const __m256i dst =
+            _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), alive, index, pixels, 4);
+        __m256 depth = _mm256_setzero_ps(), old = _mm256_setzero_ps();
+        auto depthStage = [&] QV27_LANES_TARGET __attribute__((always_inline)) {
+            if (zTest)
+                alive = _mm256_mask_cmp_ps_mask(alive, depth, old, _CMP_LE_OQ);
+            if (zWrite)
+                _mm256_mask_i32scatter_ps(zbuf, alive, index, depth, 4);
+        };
+        if (zRead) {
+            const __m256 z = _mm512_maskz_cvtpd_ps(0xFF, value(0, k, y));
+            // (as the rows hold it: a NaN and a -0 stay)
+            depth = _mm256_max_ps(_mm256_setzero_ps(), _mm256_min_ps(_mm256_set1_ps(1.0f), z));
+            old = _mm256_mmask_i32gather_ps(_mm256_setzero_ps(), alive, index, zbuf, 4);
+            if (early) {
+                depthStage();
+                if (alive == 0)
+                    return;
+            }
+        }
+        __m512d inv = one;
+        if (perspective) {
+            const __m512d q = value(1, k, y);
+            inv = _mm512_mask_div_pd(one, _mm512_cmp_pd_mask(q, _mm512_setzero_pd(), _CMP_NEQ_UQ),
+                                     one, q);
+        }
+        __m512i src = flatColour;
+        __m256i alpha = _mm256_set1_epi32(flatAlpha);
+        if (!flatShade) {
+            const __m512i rg = bytesLanes(at(2, k, y, inv), at(3, k, y, inv));
+            const __m512i ba = bytesLanes(at(4, k, y, inv),
+                                          vertexAlpha ? at(5, k, y, inv) : _mm256_set1_ps(255.0f));
+            src = _mm512_permutex2var_epi16(rg, order, ba);
+            alpha = _mm512_maskz_extracti32x8_epi32(0xFF, ba, 1);
+        }
+        if (!alphaAll) {
+            if (c.alphaRange)
+                alive = _mm256_mask_cmp_epi32_mask(
+                    _mm256_mask_cmp_epi32_mask(alive, alpha, _mm256_set1_epi32(c.alphaLo),
+                                               _MM_CMPINT_NLT),
+                    alpha, _mm256_set1_epi32(c.alphaHi), _MM_CMPINT_LE);
+            else
+                alive = _mm256_mask_test_epi32_mask(
+                    alive, _mm256_i32gather_epi32(c.alphaMask, alpha, 4), _mm256_set1_epi32(-1));
+        }
+        if (zRead && !early)
+            depthStage();
+        if (alive == 0)
+            return;
+        const __m512i d = _mm512_cvtepu8_epi16(dst);
+        const __m512i sa = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(src, 0xFF), 0xFF);
+        __m512i out;
+        switch (blend) {
+        case EXACT_COPY:
+            out = src;
+            break;
+        case EXACT_ALPHA:
+            out = div255Lanes(_mm512_add_epi16(
+                _mm512_mullo_epi16(src, sa),
+                _mm512_mullo_epi16(d, _mm512_sub_epi16(_mm512_set1_epi16(255), sa))));
+            break;
+        case EXACT_ADD:
+            out = _mm512_add_epi16(d, div255Lanes(_mm512_mullo_epi16(src, sa)));
+            break;
+        default: // EXACT_ONE_ONE
+            out = _mm512_add_epi16(d, src);
+            break;
+        }
+        // (each sum under 511, held at 255)
+        const __m256i put = _mm512_maskz_cvtusepi16_epi8(~__mmask32(0), out);
+        _mm256_mask_i32scatter_epi32(pixels, alive, index,
+                                     _mm256_ternarylogic_epi32(keep, put, dst, 0xAC), 4);
+    };
+    // The covered pixels' columns and rows in the lanes of two registers, a row's after the
+    // last row's, up to sixteen at a time.
+    const __m512i columns =
+        _mm512_add_epi32(_mm512_set1_epi32(t.x0),
+                         _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    __m512i cols = _mm512_setzero_si512(), rowsOf = _mm512_setzero_si512();
+    int n = 0;
+    auto shadeLanes = [&] QV27_LANES_TARGET __attribute__((always_inline)) {
+        shade(_mm512_maskz_extracti32x8_epi32(0xFF, cols, 0),
+              _mm512_maskz_extracti32x8_epi32(0xFF, rowsOf, 0),
+              static_cast<__mmask8>(n >= 8 ? 0xFF : (1u << n) - 1));
+        if (n > 8)
+            shade(_mm512_maskz_extracti32x8_epi32(0xFF, cols, 1),
+                  _mm512_maskz_extracti32x8_epi32(0xFF, rowsOf, 1),
+                  static_cast<__mmask8>((1u << (n - 8)) - 1));
+    };
+    const int rows = t.lastRow - t.firstRow + 1;
+    for (int j = 0; j < rows; j++) {
+        const unsigned bits = t.runBits[j];
+        const int m = std::popcount(bits);
+        if (n + m > 16) {
+            shadeLanes();
+            n = 0;
+        }
+        const __mmask16 to = static_cast<__mmask16>(((1u << m) - 1) << n);
+        cols = _mm512_mask_expand_epi32(
+            cols, to, _mm512_maskz_compress_epi32(static_cast<__mmask16>(bits), columns));
+        rowsOf = _mm512_mask_mov_epi32(rowsOf, to, _mm512_set1_epi32(t.firstRow + j));
+        n += m;
+    }
+    if (n > 0)
+        shadeLanes();
+}
+
+// Whether shadedPixelLanes takes a triangle drawShadedRows would draw.
+inline bool shadedPixelLanesFit(const drawChoice& choice, const triangleRows& t) {
+    return sWide == WIDE_REGS && t.runsKnown && choice.ctx.tex == nullptr &&
+           choice.shadedBlend != EXACT_FACTORS &&
+           static_cast<int64_t>(sColour->width) * sColour->height <= INT32_MAX;
+}
+#endif
+
 // Rows firstRow to lastRow of the triangle only (a band of the target); every value is
 // found as for the whole triangle, so a pixel is the same drawn in any band. (rasterise's
 // body, inlined into it and into drawBatch, which draws a batch's triangles without a call
 // each.)
+template <bool PRE>
 inline __attribute__((always_inline)) void
 rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
-              const float flat[4], int firstRow, int lastRow) {
+              const float flat[4], int firstRow, int lastRow, const laneSetUp* pre = nullptr,
+              int lane = 0) {
     const hostRenderVertex* v[3] = {&a, &b0, &c0};
 #if defined(__SSE2__)
     // Each corner's x and y as given, before rounding's truncation, and rounded (in 1/16
@@ -326,19 +558,30 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
     // The area (twice the triangle's, in 1/256 pixels) in doubles: the differences and their
     // products are whole numbers under 2^53, so it is exact.
     double area;
-    {
-        const __m128d sideA = _mm_cvtepi32_pd(_mm_sub_epi32(xy[1], xy[0]));
-        const __m128d sideB = _mm_cvtepi32_pd(_mm_sub_epi32(xy[2], xy[0]));
-        const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
-        area = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
-    }
-    if (area == 0.0)
-        return;
-    if (area < 0.0) {
-        std::swap(v[1], v[2]);
-        std::swap(g[1], g[2]);
-        std::swap(xy[1], xy[2]);
-        area = -area;
+    if (PRE) {
+        // (found in the batch's lanes: not 0, and the corners' turn)
+        area = pre->area[lane];
+        if ((pre->swap >> lane) & 1) {
+            std::swap(v[1], v[2]);
+            std::swap(g[1], g[2]);
+            std::swap(xy[1], xy[2]);
+        }
+    } else {
+        {
+            const __m128d sideA = _mm_cvtepi32_pd(_mm_sub_epi32(xy[1], xy[0]));
+            const __m128d sideB = _mm_cvtepi32_pd(_mm_sub_epi32(xy[2], xy[0]));
+            const __m128d cross =
+                _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
+            area = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
+        }
+        if (area == 0.0)
+            return;
+        if (area < 0.0) {
+            std::swap(v[1], v[2]);
+            std::swap(g[1], g[2]);
+            std::swap(xy[1], xy[2]);
+            area = -area;
+        }
     }
     const int W = sColour->width, H = sColour->height;
     // The bounding box (x0, y0, x1, y1), clamped to the target. Truncation keeps the order,
@@ -483,15 +726,26 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
     // half the rounded area (or turn the other way) takes them as rounded.
 #if defined(__SSE2__)
     // (ax, ay) and (bx, by): corners 1 and 2 from corner 0
-    __m128d sideA = _mm_sub_pd(g[1], g[0]), sideB = _mm_sub_pd(g[2], g[0]);
-    const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
-    double given = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
-    if (!(given > area / 512.0)) {
-        for (int i = 0; i < 3; i++)
-            g[i] = _mm_div_pd(_mm_cvtepi32_pd(xy[i]), _mm_set1_pd(16.0));
+    __m128d sideA, sideB;
+    double given = 0.0, invGiven;
+    if (PRE) {
+        sideA = _mm_setr_pd(pre->ax[lane], pre->ay[lane]);
+        sideB = _mm_setr_pd(pre->bx[lane], pre->by[lane]);
+        g[0] = _mm_setr_pd(pre->x0[lane], pre->y0[lane]);
+        invGiven = pre->invGiven[lane];
+    } else {
         sideA = _mm_sub_pd(g[1], g[0]);
         sideB = _mm_sub_pd(g[2], g[0]);
-        given = area / 256.0;
+        const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
+        given = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
+        if (!(given > area / 512.0)) {
+            for (int i = 0; i < 3; i++)
+                g[i] = _mm_div_pd(_mm_cvtepi32_pd(xy[i]), _mm_set1_pd(16.0));
+            sideA = _mm_sub_pd(g[1], g[0]);
+            sideB = _mm_sub_pd(g[2], g[0]);
+            given = area / 256.0;
+        }
+        invGiven = 1.0 / given;
     }
     const double ax = _mm_cvtsd_f64(sideA), ay = _mm_cvtsd_f64(_mm_unpackhi_pd(sideA, sideA)),
                  bx = _mm_cvtsd_f64(sideB), by = _mm_cvtsd_f64(_mm_unpackhi_pd(sideB, sideB));
@@ -510,8 +764,8 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
         given = static_cast<double>(area) / 256.0;
     }
     const double ax = gx[1] - gx[0], ay = gy[1] - gy[0], bx = gx[2] - gx[0], by = gy[2] - gy[0];
-#endif
     const double invGiven = 1.0 / given;
+#endif
     // Attributes are carried multiplied by q (linear on the screen); z and q themselves.
     // The attributes are plain (linear on the screen) without perspective (every q the
     // same), and where the perspective's bend over the whole triangle stays under a
@@ -523,7 +777,9 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
     // (One q at every corner needs none of it.)
     const bool sameQ = v[0]->q == v[1]->q && v[1]->q == v[2]->q;
     bool perspective = false;
-    if (!sameQ) {
+    if (PRE) {
+        perspective = (pre->perspective >> lane) & 1;
+    } else if (!sameQ) {
         const double d1 = static_cast<double>(v[1]->q) - v[0]->q;
         const double d2 = static_cast<double>(v[2]->q) - v[0]->q;
         // q's change per pixel across and down
@@ -643,6 +899,14 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
     const spanContext& ctx = choice.ctx;
     const bool extras = extrasOn();
     const spanFn span = extras ? nullptr : choice.span;
+#if QV27_RASTER_SET >= 2
+    // A small untextured triangle of the shaded rows (the flat colour's bytes below are for
+    // the runs alone).
+    if (!span && !extras && !ctx.fog && shadedPixelLanesFit(choice, t)) {
+        shadedPixelLanes(choice, t, flat, flatShade, perspective);
+        return;
+    }
+#endif
     int flatSrc[4], cornerSrc[4];
     t.flatSrc = nullptr;
     if (flatShade) {
@@ -767,8 +1031,181 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
 QV27_RASTER_TARGET void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0,
                                   const hostRenderVertex& c0, const float flat[4], int firstRow,
                                   int lastRow) {
-    rasteriseBody(a, b0, c0, flat, firstRow, lastRow);
+    rasteriseBody<false>(a, b0, c0, flat, firstRow, lastRow);
 }
+
+#if QV27_RASTER_SET >= 2
+// The set-up of up to eight of a batch's triangles (`m`, three vertex numbers each from
+// `indices`) at once, one to a lane, as rasteriseBody and facing find it for one: the same
+// operations in the same order on each lane (the corners' rounding to 1/16 pixel, the areas
+// and the corners' turn, the planes' sides, with the rounded corners for a sliver, the
+// perspective's bend), so the same values. Lanes from m on have no area.
+// roundSmallPair's lanes.
+QV27_LANES_TARGET inline __m512d roundLanes(__m512d d) {
+    d = _mm512_mul_pd(d, _mm512_set1_pd(16.0));
+    return _mm512_add_pd(d,
+                         _mm512_or_pd(_mm512_and_pd(d, _mm512_set1_pd(-0.0)), _mm512_set1_pd(0.5)));
+}
+
+// The lanes of a less b (32-bit integers) as doubles.
+QV27_LANES_TARGET inline __m512d sideLanes(__m256i a, __m256i b) {
+    return _mm512_maskz_cvtepi32_pd(0xFF, _mm256_sub_epi32(a, b));
+}
+
+// The rounded corners' span in pixels along one axis (r: the three corners' rounded values
+// before truncation), as rasteriseBody finds it from its box.
+QV27_LANES_TARGET inline __m512d spanLanes(const __m512d r[3]) {
+    const __m256i least = _mm512_maskz_cvttpd_epi32(
+        0xFF, _mm512_maskz_min_pd(0xFF, r[0], _mm512_maskz_min_pd(0xFF, r[1], r[2])));
+    const __m256i most = _mm512_maskz_cvttpd_epi32(
+        0xFF, _mm512_maskz_max_pd(0xFF, r[0], _mm512_maskz_max_pd(0xFF, r[1], r[2])));
+    return _mm512_div_pd(_mm512_maskz_cvtepi32_pd(0xFF, _mm256_sub_epi32(most, least)),
+                         _mm512_set1_pd(16.0));
+}
+
+QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const hostRenderVertex* verts,
+                                         const RwUInt32* indices, int m, laneSetUp& out) {
+    alignas(32) float cx[3][8] = {}, cy[3][8] = {}, cq[3][8] = {};
+    for (int l = 0; l < m; l++)
+        for (int k = 0; k < 3; k++) {
+            const hostRenderVertex& v = verts[indices[3 * l + k]];
+            cx[k][l] = v.x;
+            cy[k][l] = v.y;
+            cq[k][l] = v.q;
+        }
+    __m512d X[3], Y[3], Q[3], RX[3], RY[3];
+    __m256i XI[3], YI[3];
+    const __m512d sign = _mm512_set1_pd(-0.0), sixteen = _mm512_set1_pd(16.0),
+                  zero = _mm512_setzero_pd();
+    for (int k = 0; k < 3; k++) {
+        X[k] = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(cx[k]));
+        Y[k] = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(cy[k]));
+        Q[k] = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(cq[k]));
+        RX[k] = roundLanes(X[k]);
+        RY[k] = roundLanes(Y[k]);
+        XI[k] = _mm512_maskz_cvttpd_epi32(0xFF, RX[k]);
+        YI[k] = _mm512_maskz_cvttpd_epi32(0xFF, RY[k]);
+    }
+    // facing's area, from the corners as given
+    const __m512d facingArea =
+        _mm512_sub_pd(_mm512_mul_pd(_mm512_sub_pd(X[1], X[0]), _mm512_sub_pd(Y[2], Y[0])),
+                      _mm512_mul_pd(_mm512_sub_pd(Y[1], Y[0]), _mm512_sub_pd(X[2], X[0])));
+    __mmask8 faces = _mm512_cmp_pd_mask(facingArea, zero, _CMP_NEQ_UQ);
+    if (kit.cullMode == rwCULLMODECULLBACK)
+        faces &= static_cast<__mmask8>(~_mm512_cmp_pd_mask(facingArea, zero, _CMP_GT_OQ));
+    if (kit.cullMode == rwCULLMODECULLFRONT)
+        faces &= static_cast<__mmask8>(~_mm512_cmp_pd_mask(facingArea, zero, _CMP_LT_OQ));
+    // the rounded corners' area, exact
+    __m512d area = _mm512_sub_pd(_mm512_mul_pd(sideLanes(XI[1], XI[0]), sideLanes(YI[2], YI[0])),
+                                 _mm512_mul_pd(sideLanes(YI[1], YI[0]), sideLanes(XI[2], XI[0])));
+    const __mmask8 draw = static_cast<__mmask8>(
+        faces & _mm512_cmp_pd_mask(area, zero, _CMP_NEQ_UQ) & ((1u << m) - 1));
+    const __mmask8 swap = _mm512_cmp_pd_mask(area, zero, _CMP_LT_OQ);
+    area = _mm512_mask_xor_pd(area, swap, area, sign);
+    for (__m512d* p : {X, Y, Q}) {
+        const __m512d was = p[1];
+        p[1] = _mm512_mask_mov_pd(p[1], swap, p[2]);
+        p[2] = _mm512_mask_mov_pd(p[2], swap, was);
+    }
+    for (__m256i* p : {XI, YI}) {
+        const __m256i was = p[1];
+        p[1] = _mm256_mask_mov_epi32(p[1], swap, p[2]);
+        p[2] = _mm256_mask_mov_epi32(p[2], swap, was);
+    }
+    // the planes' sides: from the corners as given, or rounded where those hold less than
+    // half the rounded area
+    __m512d ax = _mm512_sub_pd(X[1], X[0]), ay = _mm512_sub_pd(Y[1], Y[0]);
+    __m512d bx = _mm512_sub_pd(X[2], X[0]), by = _mm512_sub_pd(Y[2], Y[0]);
+    __m512d given = _mm512_sub_pd(_mm512_mul_pd(ax, by), _mm512_mul_pd(ay, bx));
+    const __mmask8 rounded = static_cast<__mmask8>(
+        ~_mm512_cmp_pd_mask(given, _mm512_div_pd(area, _mm512_set1_pd(512.0)), _CMP_GT_OQ));
+    __m512d x0 = X[0], y0 = Y[0];
+    if (rounded != 0) {
+        __m512d gx[3], gy[3];
+        for (int k = 0; k < 3; k++) {
+            gx[k] = _mm512_div_pd(_mm512_maskz_cvtepi32_pd(0xFF, XI[k]), sixteen);
+            gy[k] = _mm512_div_pd(_mm512_maskz_cvtepi32_pd(0xFF, YI[k]), sixteen);
+        }
+        x0 = _mm512_mask_mov_pd(x0, rounded, gx[0]);
+        y0 = _mm512_mask_mov_pd(y0, rounded, gy[0]);
+        ax = _mm512_mask_sub_pd(ax, rounded, gx[1], gx[0]);
+        ay = _mm512_mask_sub_pd(ay, rounded, gy[1], gy[0]);
+        bx = _mm512_mask_sub_pd(bx, rounded, gx[2], gx[0]);
+        by = _mm512_mask_sub_pd(by, rounded, gy[2], gy[0]);
+        given = _mm512_mask_div_pd(given, rounded, area, _mm512_set1_pd(256.0));
+    }
+    const __m512d invGiven = _mm512_div_pd(_mm512_set1_pd(1.0), given);
+    // the perspective's bend over the triangle (see rasteriseBody)
+    const __mmask8 sameQ =
+        _mm512_cmp_pd_mask(Q[0], Q[1], _CMP_EQ_OQ) & _mm512_cmp_pd_mask(Q[1], Q[2], _CMP_EQ_OQ);
+    const __m512d d1 = _mm512_sub_pd(Q[1], Q[0]), d2 = _mm512_sub_pd(Q[2], Q[0]);
+    const __m512d qx =
+        _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d1, by), _mm512_mul_pd(d2, ay)), invGiven);
+    const __m512d qy =
+        _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d2, ax), _mm512_mul_pd(d1, bx)), invGiven);
+    const __m512d qMin = _mm512_maskz_min_pd(0xFF, _mm512_maskz_min_pd(0xFF, Q[0], Q[1]), Q[2]);
+    const __m512d spanX = spanLanes(RX), spanY = spanLanes(RY);
+    const __m512d reach2 = _mm512_add_pd(_mm512_mul_pd(spanX, spanX), _mm512_mul_pd(spanY, spanY));
+    const __mmask8 gentle =
+        _mm512_cmp_pd_mask(qMin, zero, _CMP_GT_OQ) &
+        _mm512_cmp_pd_mask(
+            _mm512_mul_pd(_mm512_mul_pd(reach2, reach2),
+                          _mm512_add_pd(_mm512_mul_pd(qx, qx), _mm512_mul_pd(qy, qy))),
+            _mm512_div_pd(_mm512_mul_pd(qMin, qMin), sixteen), _CMP_LE_OQ);
+    _mm512_store_pd(out.area, area);
+    _mm512_store_pd(out.ax, ax);
+    _mm512_store_pd(out.ay, ay);
+    _mm512_store_pd(out.bx, bx);
+    _mm512_store_pd(out.by, by);
+    _mm512_store_pd(out.x0, x0);
+    _mm512_store_pd(out.y0, y0);
+    _mm512_store_pd(out.invGiven, invGiven);
+    out.swap = swap;
+    out.perspective = static_cast<__mmask8>(~(sameQ | gentle));
+    out.draw = draw;
+}
+
+// eachBatchTriangle's drawing with its inside triangles' set-up begun eight at a time in the
+// lanes of setUpLanes: the same triangles, in order, the same pixels.
+QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
+                                              const hostRenderVertex* verts, const RwUInt8* fits,
+                                              const RwUInt32* indices, size_t count,
+                                              const float* tint, triangleFn checked) {
+    laneSetUp pre;
+    for (size_t base = 0; base < count; base += 8) {
+        const int m = static_cast<int>(std::min<size_t>(8, count - base));
+        setUpLanes(kit, verts, indices + 3 * base, m, pre);
+        for (int l = 0; l < m; l++) {
+            const RwUInt32* const at = indices + 3 * (base + static_cast<size_t>(l));
+            const RwUInt32 i0 = at[0], i1 = at[1], i2 = at[2];
+            const hostRenderVertex *a = &verts[i0], *b = &verts[i1], *c = &verts[i2];
+            hostRenderVertex tinted[3];
+            if (tint != nullptr) {
+                tinted[0] = *a;
+                tinted[1] = *b;
+                tinted[2] = *c;
+                for (hostRenderVertex& v : tinted) {
+                    v.r *= tint[0];
+                    v.g *= tint[1];
+                    v.b *= tint[2];
+                    v.a *= tint[3];
+                }
+                a = &tinted[0];
+                b = &tinted[1];
+                c = &tinted[2];
+            }
+            if ((fits[i0] & fits[i1] & fits[i2]) == 0) {
+                checkTriangle(kit, *a, *b, *c, checked);
+                continue;
+            }
+            if (((pre.draw >> l) & 1) == 0)
+                continue;
+            const float flat[4] = {a->r, a->g, a->b, a->a};
+            rasteriseBody<true>(*a, *b, *c, flat, 0, INT32_MAX, &pre, l);
+        }
+    }
+}
+#endif
 
 // A batch's triangles drawn now on this thread, as hostRenderTriangles takes them: those inside
 // the guard band through rasteriseBody in this one function, the others checked one by one
@@ -776,11 +1213,17 @@ QV27_RASTER_TARGET void rasterise(const hostRenderVertex& a, const hostRenderVer
 QV27_RASTER_TARGET void drawBatch(const hostRenderStates& kit, const hostRenderVertex* verts,
                                   const RwUInt8* fits, const RwUInt32* indices, size_t count,
                                   const float* tint, triangleFn checked) {
+#if QV27_RASTER_SET >= 2
+    if (sWide == WIDE_REGS) {
+        drawBatchLanes(kit, verts, fits, indices, count, tint, checked);
+        return;
+    }
+#endif
     eachBatchTriangle(
         kit, verts, fits, indices, count, tint, checked,
         [](const hostRenderVertex& a, const hostRenderVertex& b, const hostRenderVertex& c,
            const float flat[4])
-            __attribute__((always_inline)) { rasteriseBody(a, b, c, flat, 0, INT32_MAX); });
+            __attribute__((always_inline)) { rasteriseBody<false>(a, b, c, flat, 0, INT32_MAX); });
 }
 
 

@@ -1080,6 +1080,123 @@ TEST_F(renderTest, OtherStatesDrawThePixelsOfThePixelPipeline) {
         RwRasterDestroy(t);
 }
 
+namespace {
+
+// Small untextured triangles (boxes up to 16 pixels across and 16 rows, slivers of a row or
+// two, and a few larger), with perspective or without, under the blends the lanes of small
+// triangles take (copy, alpha, source alpha and one, one and one) and another, each with
+// flat or Gouraud colours, vertex alpha on or off, alpha compares of one range of values and
+// of two, depth tested and written before the colour or after it or not at all, and channels
+// whose writes are off; over a target of noise with depth. With pixelPipeline the pixel
+// counter is on, which sends every pixel through the per-pixel pipeline.
+std::vector<uint8_t> drawSmallUntextured(bool pixelPipeline, bool perspective) {
+    constexpr int W = 61, H = 43;
+    RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+    RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
+    lcg rnd{4242};
+    for (int i = 0; i < W * H; i++) {
+        for (int k = 0; k < 4; k++)
+            colour->pixels[i * 4 + k] = static_cast<uint8_t>(rnd.next() >> 24);
+        reinterpret_cast<float*>(depth->pixels)[i] = (i % 13) / 12.0f;
+    }
+    hostRenderResetStates();
+    hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
+    if (pixelPipeline)
+        GXClearPixMetric();
+    static constexpr RwBlendFunction kPairs[5][2] = {{rwBLENDONE, rwBLENDZERO},
+                                                     {rwBLENDSRCALPHA, rwBLENDINVSRCALPHA},
+                                                     {rwBLENDSRCALPHA, rwBLENDONE},
+                                                     {rwBLENDONE, rwBLENDONE},
+                                                     {rwBLENDDESTCOLOR, rwBLENDSRCALPHA}};
+    for (int n = 0; n < 3000; n++) {
+        hostRenderStates& s = hostRenderGetStates();
+        s.textureRaster = nullptr;
+        const int pair = rnd.pick(5);
+        s.srcBlend = kPairs[pair][0];
+        s.destBlend = kPairs[pair][1];
+        s.vertexAlpha = rnd.pick(2);
+        s.zTest = rnd.pick(3) != 0;
+        s.zWrite = rnd.pick(2);
+        s.zCompBeforeTexture = rnd.pick(2);
+        s.shadeMode = rnd.pick(4) ? rwSHADEMODEGOURAUD : rwSHADEMODEFLAT;
+        s.colorUpdate = rnd.pick(4) != 0;
+        s.alphaUpdate = rnd.pick(3) != 0;
+        switch (rnd.pick(3)) {
+        case 0:
+            s.alphaCompare = {GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
+            break;
+        case 1: // one range
+            s.alphaCompare = {GX_GEQUAL, static_cast<RwUInt8>(rnd.pick(256)), GX_AOP_AND, GX_LEQUAL,
+                              static_cast<RwUInt8>(rnd.pick(256))};
+            break;
+        default: // all but one value, or two ranges
+            s.alphaCompare = {rnd.pick(2) ? GX_NEQUAL : GX_LESS,
+                              static_cast<RwUInt8>(64 + rnd.pick(128)), GX_AOP_OR, GX_GREATER,
+                              static_cast<RwUInt8>(192 + rnd.pick(64))};
+            break;
+        }
+        hostRenderVertex v[3];
+        const float x = rnd.in(-4, W + 4), y = rnd.in(-4, H + 4);
+        const int shape = rnd.pick(8);
+        // across and down: a box up to 16 by 16, a sliver of a row or two, or larger
+        const float across = shape == 0 ? rnd.in(16, 30) : rnd.in(0.5f, 15.5f);
+        const float down = shape == 0  ? rnd.in(16, 30)
+                           : shape < 3 ? rnd.in(0.3f, 2.0f)
+                                       : rnd.in(0.5f, 15.5f);
+        // Red and alpha past 0 and 255 too, under the blends the stepped runs do not take.
+        const float beyond = pair >= 2 ? 20.0f : 0.0f;
+        for (hostRenderVertex& p : v) {
+            p.x = x + rnd.in(0, across);
+            p.y = y + rnd.in(0, down);
+            p.z = rnd.in(-0.1f, 1.1f);
+            p.q = perspective ? rnd.in(0.05f, 2.0f) : 1.0f;
+            p.r = rnd.in(-beyond, 255 + beyond);
+            p.g = rnd.in(0, 255);
+            p.b = rnd.in(0, 255);
+            p.a = rnd.in(-beyond, 255 + beyond);
+            p.u = p.v = 0.0f;
+            p.fogDistance = 0.0f;
+        }
+        hostRenderTriangle(v[0], v[1], v[2]);
+    }
+    if (pixelPipeline) {
+        RwUInt32 passed = 0;
+        GXReadPixMetric(&passed, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    hostRenderResetStates();
+    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
+    out.insert(out.end(), depth->pixels, depth->pixels + W * H * 4);
+    RwRasterDestroy(colour);
+    RwRasterDestroy(depth);
+    return out;
+}
+
+} // namespace
+
+// Small untextured triangles (the bolts' strips are made of them) give at every
+// instruction-set level, with perspective and without, the very pixels and depths of the
+// per-pixel pipeline, whatever their blend, colours, alpha compare, depth and channels.
+TEST_F(renderTest, SmallUntexturedTrianglesDrawThePixelsOfThePixelPipeline) {
+    for (bool perspective : {false, true}) {
+        SCOPED_TRACE(perspective ? "with perspective" : "without perspective");
+        const std::vector<uint8_t> pipeline = drawSmallUntextured(true, perspective);
+        constexpr size_t kPixels = 61 * 43;
+        // The drawing changes most of the picture.
+        {
+            lcg noise{4242};
+            size_t drawn = 0;
+            for (size_t i = 0; i < kPixels; i++) {
+                bool same = true;
+                for (size_t k = 0; k < 4; k++)
+                    same = same && pipeline[i * 4 + k] == static_cast<uint8_t>(noise.next() >> 24);
+                drawn += !same;
+            }
+            EXPECT_GT(drawn, kPixels / 2);
+        }
+        expectEveryLevelDraws(pipeline, [&] { return drawSmallUntextured(false, perspective); });
+    }
+}
+
 // The pixel counter under the occlusion tests' states (blend zero and one, nothing textured)
 // counts, at every instruction-set level, what the per-pixel pipeline counts for the same
 // triangle drawn textured: depths sloping across and down the rows, running past 0 and 1, or
@@ -1824,7 +1941,7 @@ struct batchPicture {
 // Draws the scene into a fresh 40 x 32 target with the cull mode and tint given, in one
 // batch or triangle by triangle (each corner's colour scaled by the tint here).
 batchPicture drawBatchScene(const batchScene& s, RwInt32 cull, const float* tint, bool batched,
-                            RwRaster* texture) {
+                            RwRaster* texture, bool adding = false) {
     constexpr int W = 40, H = 32;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
@@ -1839,6 +1956,10 @@ batchPicture drawBatchScene(const batchScene& s, RwInt32 cull, const float* tint
     st.cullMode = cull;
     st.vertexAlpha = 1;
     st.textureRaster = texture;
+    if (adding) { // the bolts' blend
+        st.srcBlend = rwBLENDSRCALPHA;
+        st.destBlend = rwBLENDONE;
+    }
     if (batched) {
         const hostRenderGuard guard = hostRenderGetGuard();
         std::vector<RwUInt8> fits;
@@ -1938,6 +2059,81 @@ TEST_F(renderTest, TrianglesDrawnInABatchGiveTheBytesOfTrianglesDrawnOneByOne) {
     EXPECT_NE(back.colour, front.colour);
     EXPECT_NE(none.colour, tinted.colour);
     EXPECT_EQ(none.depth, tinted.depth);
+    RwRasterDestroy(texture);
+}
+
+namespace {
+
+// Triangles with their own corners, at random: small ones, long slivers whose corners as given
+// hold far less area than rounded (or turn the other way), ones whose rounded corners hold
+// none, and larger ones; each corner's q the same or its own, some of them close.
+batchScene randomBatchScene() {
+    batchScene s;
+    lcg rnd{777};
+    for (int n = 0; n < 700; n++) {
+        const int shape = rnd.pick(4);
+        float x[3], y[3];
+        x[0] = rnd.in(-6, 46);
+        y[0] = rnd.in(-6, 38);
+        for (int i = 1; i < 3; i++) {
+            const float reach = shape == 3 ? 40.0f : 15.0f;
+            x[i] = x[0] + rnd.in(-reach, reach);
+            y[i] = y[0] + rnd.in(-reach, reach);
+        }
+        if (shape == 1) { // corner 2 a hair off the line from corner 0 to corner 1
+            const float t = rnd.in(0, 1), off = rnd.in(-0.2f, 0.2f);
+            x[2] = x[0] + (x[1] - x[0]) * t + off;
+            y[2] = y[0] + (y[1] - y[0]) * t - off;
+        }
+        if (shape == 2) // all three inside a sixteenth of a pixel
+            for (int i = 1; i < 3; i++) {
+                x[i] = x[0] + rnd.in(-0.03f, 0.03f);
+                y[i] = y[0] + rnd.in(-0.03f, 0.03f);
+            }
+        const int qs = rnd.pick(3);
+        const float q0 = rnd.in(0.05f, 2.0f);
+        RwUInt32 id[3];
+        for (int i = 0; i < 3; i++) {
+            id[i] = s.add(x[i], y[i], rnd.in(0, 255), rnd.in(-1, 2));
+            hostRenderVertex& v = s.verts[id[i]];
+            v.q = qs == 0   ? q0
+                  : qs == 1 ? q0 * (1.0f + rnd.in(-0.001f, 0.001f))
+                            : rnd.in(0.05f, 2.0f);
+            v.z = rnd.in(0, 1);
+            v.a = rnd.in(0, 255);
+        }
+        s.tri(id[0], id[1], id[2]);
+    }
+    return s;
+}
+
+} // namespace
+
+// A batch of small triangles, slivers and triangles without area, with perspective and
+// without, draws under the bolts' states (source alpha and one, untextured, depth tested and
+// written) and textured the bytes and depths of the same triangles drawn one by one, with
+// either cull mode, at every instruction-set level.
+TEST_F(renderTest, ABatchOfSliversAndSmallTrianglesDrawsTheBytesOfTrianglesDrawnOneByOne) {
+    const batchScene scene = randomBatchScene();
+    batchScene empty = scene;
+    empty.indices.clear();
+    RwRaster* texture = makeTexture();
+    for (int widest : {0, 1, 2}) {
+        hostRenderSetWideRuns(widest);
+        for (RwInt32 cull : {rwCULLMODECULLNONE, rwCULLMODECULLBACK, rwCULLMODECULLFRONT})
+            for (RwRaster* tex : {static_cast<RwRaster*>(nullptr), texture}) {
+                SCOPED_TRACE(testing::Message() << "level " << widest << ", cull " << cull
+                                                << (tex ? ", textured" : ""));
+                const batchPicture one = drawBatchScene(scene, cull, nullptr, false, tex, true);
+                const batchPicture batch = drawBatchScene(scene, cull, nullptr, true, tex, true);
+                EXPECT_EQ(batch.colour, one.colour);
+                EXPECT_EQ(batch.depth, one.depth);
+                // The triangles really draw.
+                const batchPicture none = drawBatchScene(empty, cull, nullptr, true, tex, true);
+                EXPECT_NE(batch.colour, none.colour);
+            }
+    }
+    hostRenderSetWideRuns(2);
     RwRasterDestroy(texture);
 }
 
