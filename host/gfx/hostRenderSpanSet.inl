@@ -604,6 +604,15 @@ __attribute__((noinline)) void drawAffineRows(const spanContext& c, const triang
         return;
     }
 #endif
+#if QV27_WIDE_RUNS
+    if constexpr (TEX == TEX_NONE) {
+        // Every row inside the wide build's unit (the same pixels).
+        if (const wideRuns* wide = sWideRuns[TEX][BLEND]; wide && sSimd) {
+            wide->colourRows[VALPHA](c, t, planeX);
+            return;
+        }
+    }
+#endif
     runTarget target = makeTarget(c, tex, 0, 0.0, t.stepX[0]);
     const bool flat = t.flatSrc != nullptr;
     int32_t flatCol[4], colStep[4];
