@@ -46,7 +46,8 @@ inline void stepRun(const runTarget& t, const spanTexture& tex, int from, int to
 // A row of a triangle with perspective: each pixel's attributes with q divided out at
 // the pixel (see perspectivePixel).
 template <int TEX, int BLEND, bool VALPHA>
-void drawPerspective(const spanContext& c, const spanRow& r, int xs, int xe) {
+__attribute__((noinline)) void drawPerspective(const spanContext& c, const spanRow& r, int xs,
+                                               int xe) {
     spanTexture tex{};
     if (c.tex)
         tex = {c.tex->pixels, c.tex->width, c.tex->height,
@@ -75,7 +76,9 @@ void drawPerspective(const spanContext& c, const spanRow& r, int xs, int xe) {
     const bool white = TEX != TEX_NONE && !colour && constSrc[0] == 255 && constSrc[1] == 255 &&
                        constSrc[2] == 255 && constSrc[3] == 255;
 #if QV27_WIDE_RUNS
-    if (const wideRuns* wide = sWideRuns[TEX][BLEND]; target.vector && wide && xe - xs >= 15) {
+    // (Untextured, the wide runs take a row's last pixels as one group: from four pixels on.)
+    if (const wideRuns* wide = sWideRuns[TEX][BLEND];
+        target.vector && wide && xe - xs >= (TEX == TEX_NONE ? 3 : 15)) {
         wide->perspective[VALPHA][colour](c, r, tex, pr, target, white, constSrc, xs, xe);
         return;
     }
@@ -185,21 +188,10 @@ __attribute__((noinline)) void perspectiveShortRow(const spanContext& c, const s
 }
 #endif
 
+// A row without perspective: one stepped run.
 template <int TEX, int BLEND, bool VALPHA>
-void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
-    if (r.perspective) {
-#if defined(__SSE2__)
-        // (Pixel by pixel, with the vector runs off, such rows take perspectivePixels.)
-        if constexpr (TEX == TEX_NONE) {
-            if (xe - xs < 3 && sSimd) {
-                perspectiveShortRow<BLEND, VALPHA>(c, r, xs, xe);
-                return;
-            }
-        }
-#endif
-        drawPerspective<TEX, BLEND, VALPHA>(c, r, xs, xe);
-        return;
-    }
+__attribute__((noinline)) void drawSteppedSpan(const spanContext& c, const spanRow& r, int xs,
+                                               int xe) {
     // Everything the loop reads is held in locals: the byte stores into the frame buffer
     // may alias anything, and would otherwise force every value to be read again.
     double rowVal[9], stepX[9];
@@ -278,6 +270,25 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
     }
     stepRun<TEX, BLEND>(target, tex, xs, xe, static_cast<double>(xs - x0), col, colStep, white, tu,
                         tv, tuStep, tvStep);
+}
+
+// (Only the choice here, so that a short row does not pay for the set-up of the long ones.)
+template <int TEX, int BLEND, bool VALPHA>
+void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
+    if (!r.perspective) {
+        drawSteppedSpan<TEX, BLEND, VALPHA>(c, r, xs, xe);
+        return;
+    }
+#if defined(__SSE2__)
+    // (Pixel by pixel, with the vector runs off, such rows take perspectivePixels.)
+    if constexpr (TEX == TEX_NONE) {
+        if (xe - xs < 3 && sSimd) {
+            perspectiveShortRow<BLEND, VALPHA>(c, r, xs, xe);
+            return;
+        }
+    }
+#endif
+    drawPerspective<TEX, BLEND, VALPHA>(c, r, xs, xe);
 }
 
 #if defined(__SSE2__)
