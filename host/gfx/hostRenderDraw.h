@@ -200,12 +200,16 @@ using perspectiveRunWideFn = void (*)(const spanContext&, const spanRow&, const 
                                       const perspectiveRow&, const runTarget&, bool,
                                       const int[4], int, int);
 using smallAffineFn = bool (*)(const spanContext&, const triangleRows&);
+// drawAffineRows' rows of an untextured triangle whose fixed-point planes hold (planeX: their
+// steps across, red to alpha), every row drawn inside the set's unit.
+using colourRowsFn = void (*)(const spanContext&, const triangleRows&, const int64_t[4]);
 struct wideRuns {
 #if defined(__SSE2__)
     stepRunWideFn stepRun[2];            // [white over a texture]
 #endif
     perspectiveRunWideFn perspective[2][2]; // [VALPHA][COLOUR]
     const smallAffineFn* smallAffine;       // [VALPHA], from the set's own unit
+    colourRowsFn colourRows[2];             // [VALPHA]; null over a texture
 };
 #if QV27_WIDE_RUNS
 extern const wideRuns kWide256NoneCopy, kWide256NoneAlpha, kWide256PointCopy,

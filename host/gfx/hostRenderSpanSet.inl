@@ -46,7 +46,8 @@ inline void stepRun(const runTarget& t, const spanTexture& tex, int from, int to
 // A row of a triangle with perspective: each pixel's attributes with q divided out at
 // the pixel (see perspectivePixel).
 template <int TEX, int BLEND, bool VALPHA>
-void drawPerspective(const spanContext& c, const spanRow& r, int xs, int xe) {
+__attribute__((noinline)) void drawPerspective(const spanContext& c, const spanRow& r, int xs,
+                                               int xe) {
     spanTexture tex{};
     if (c.tex)
         tex = {c.tex->pixels, c.tex->width, c.tex->height,
@@ -75,7 +76,9 @@ void drawPerspective(const spanContext& c, const spanRow& r, int xs, int xe) {
     const bool white = TEX != TEX_NONE && !colour && constSrc[0] == 255 && constSrc[1] == 255 &&
                        constSrc[2] == 255 && constSrc[3] == 255;
 #if QV27_WIDE_RUNS
-    if (const wideRuns* wide = sWideRuns[TEX][BLEND]; target.vector && wide && xe - xs >= 15) {
+    // (Untextured, the wide runs take a row's last pixels as one group: from four pixels on.)
+    if (const wideRuns* wide = sWideRuns[TEX][BLEND];
+        target.vector && wide && xe - xs >= (TEX == TEX_NONE ? 3 : 15)) {
         wide->perspective[VALPHA][colour](c, r, tex, pr, target, white, constSrc, xs, xe);
         return;
     }
@@ -98,12 +101,97 @@ void drawPerspective(const spanContext& c, const spanRow& r, int xs, int xe) {
                                                      xe);
 }
 
-template <int TEX, int BLEND, bool VALPHA>
-void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
-    if (r.perspective) {
-        drawPerspective<TEX, BLEND, VALPHA>(c, r, xs, xe);
-        return;
+#if defined(__SSE2__)
+// An untextured row with perspective of one to three pixels (the edges of a figure seen
+// close up are mostly such rows), as perspectivePixels draws it, straight from the row's
+// values: q, the depth and the colours from the same values by the same operations, the
+// four channels of a pixel in the lanes of one register (perspectiveRunSimd's operations
+// on the lanes, so the same bytes), and the alpha blend as shadeGroupAt's.
+template <int BLEND, bool VALPHA>
+__attribute__((noinline)) void perspectiveShortRow(const spanContext& c, const spanRow& r, int xs,
+                                                   int xe) {
+    const double* const rowVal = r.rowVal;
+    const double* const stepX = r.stepX;
+    const int x0 = r.x0;
+    const float q0 = static_cast<float>(rowVal[1]), dq = static_cast<float>(stepX[1]);
+    const double zRow = rowVal[0], zStep = stepX[0];
+    const bool colour = r.flatSrc == nullptr;
+    // perspectiveRow's colours times q and their steps, red lowest.
+    const __m128 c0 = _mm_cvtpd_ps(_mm_loadu_pd(rowVal + 2)),
+                 c1 = _mm_cvtpd_ps(_mm_loadu_pd(rowVal + 4));
+    const __m128 d0 = _mm_cvtpd_ps(_mm_loadu_pd(stepX + 2)),
+                 d1 = _mm_cvtpd_ps(_mm_loadu_pd(stepX + 4));
+    const __m128 cq = _mm_movelh_ps(c0, c1), dc = _mm_movelh_ps(d0, d1);
+    uint32_t flat = 0;
+    if (!colour)
+        flat = packBytes(r.flatSrc);
+    // Without vertex alpha every pixel's alpha is 255.
+    const __m128i alphaOff = _mm_setr_epi32(-1, -1, -1, 0);
+    const __m128i alphaFull = _mm_setr_epi32(0, 0, 0, 255);
+    RwUInt8* const pixels = sColour->pixels;
+    float* const zbuf = c.zbuf;
+    const bool early = c.early, zTest = c.zTest, zWrite = c.zWrite;
+    const bool* const alphaPass = c.alphaPass;
+    const uint32_t keep = c.keep;
+    const __m128i zero = _mm_setzero_si128();
+    for (int px = xs; px <= xe; px++) {
+        const float k = static_cast<float>(px - x0);
+        const float q = q0 + dq * k;
+        const float inv = 1.0f / q;
+        if (!(q > 0.0f && inv < 1e30f)) {
+            exactPixels<TEX_NONE, BLEND, VALPHA>(c, r, spanTexture{}, px, px);
+            continue;
+        }
+        uint32_t out = flat;
+        if (colour) {
+            __m128 v = _mm_mul_ps(_mm_add_ps(cq, _mm_mul_ps(dc, _mm_set1_ps(k))), _mm_set1_ps(inv));
+            v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+            __m128i ch = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
+            if (!VALPHA)
+                ch = _mm_or_si128(_mm_and_si128(ch, alphaOff), alphaFull);
+            const __m128i words = _mm_packs_epi32(ch, zero);
+            out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
+        }
+        const size_t index = r.rowIndex + static_cast<size_t>(px);
+        const float z = static_cast<float>(zRow + zStep * static_cast<double>(px - x0));
+        const float depth = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+        if (early) {
+            if (zTest && !(depth <= zbuf[index]))
+                continue;
+            if (zWrite)
+                zbuf[index] = depth;
+        }
+        const int alpha = static_cast<int>(out >> 24);
+        if (!alphaPass[alpha])
+            continue;
+        if (!early) {
+            if (zTest && !(depth <= zbuf[index]))
+                continue;
+            if (zWrite)
+                zbuf[index] = depth;
+        }
+        RwUInt8* const p = pixels + index * 4;
+        if (BLEND != spanContext::BLEND_COPY && alpha != 255) {
+            // (s a + d (255 - a) + 127) / 255 a channel, as blendKeepStore.
+            const __m128i src = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(out)), zero);
+            const __m128i dst =
+                _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(loadTexel(p))), zero);
+            const __m128i sa = _mm_set1_epi16(static_cast<short>(alpha));
+            const __m128i da = _mm_set1_epi16(static_cast<short>(255 - alpha));
+            const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(src, sa), _mm_mullo_epi16(dst, da));
+            out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(div255(sum), zero)));
+        }
+        if (keep)
+            out = (out & ~keep) | (loadTexel(p) & keep);
+        storePixel(p, out);
     }
+}
+#endif
+
+// A row without perspective: one stepped run.
+template <int TEX, int BLEND, bool VALPHA>
+__attribute__((noinline)) void drawSteppedSpan(const spanContext& c, const spanRow& r, int xs,
+                                               int xe) {
     // Everything the loop reads is held in locals: the byte stores into the frame buffer
     // may alias anything, and would otherwise force every value to be read again.
     double rowVal[9], stepX[9];
@@ -182,6 +270,25 @@ void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
     }
     stepRun<TEX, BLEND>(target, tex, xs, xe, static_cast<double>(xs - x0), col, colStep, white, tu,
                         tv, tuStep, tvStep);
+}
+
+// (Only the choice here, so that a short row does not pay for the set-up of the long ones.)
+template <int TEX, int BLEND, bool VALPHA>
+void drawSpan(const spanContext& c, const spanRow& r, int xs, int xe) {
+    if (!r.perspective) {
+        drawSteppedSpan<TEX, BLEND, VALPHA>(c, r, xs, xe);
+        return;
+    }
+#if defined(__SSE2__)
+    // (Pixel by pixel, with the vector runs off, such rows take perspectivePixels.)
+    if constexpr (TEX == TEX_NONE) {
+        if (xe - xs < 3 && sSimd) {
+            perspectiveShortRow<BLEND, VALPHA>(c, r, xs, xe);
+            return;
+        }
+    }
+#endif
+    drawPerspective<TEX, BLEND, VALPHA>(c, r, xs, xe);
 }
 
 #if defined(__SSE2__)
@@ -506,6 +613,15 @@ __attribute__((noinline)) void drawAffineRows(const spanContext& c, const triang
         // tall.)
         drawSmall<TEX, BLEND, VALPHA>(c, t, tex, planeX);
         return;
+    }
+#endif
+#if QV27_WIDE_RUNS
+    if constexpr (TEX == TEX_NONE) {
+        // Every row inside the wide build's unit (the same pixels).
+        if (const wideRuns* wide = sWideRuns[TEX][BLEND]; wide && sSimd) {
+            wide->colourRows[VALPHA](c, t, planeX);
+            return;
+        }
     }
 #endif
     runTarget target = makeTarget(c, tex, 0, 0.0, t.stepX[0]);

@@ -39,7 +39,11 @@ perspectiveRunWide(const spanContext& c, const spanRow& r, const spanTexture& te
     const __m256 eight = _mm256_set1_ps(8.0f);
     __m256 kNext = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(from - pr.x0)),
                                  _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
-    const int groups = (to - from + 1) / 8;
+    // Untextured, a run's last few pixels make one more group whose lanes past the run are
+    // neither read nor written (a row of a translucent figure seen close up is often short).
+    constexpr bool MASKED_END = TEX == TEX_NONE;
+    const int groups = MASKED_END ? (to - from + 8) / 8 : (to - from + 1) / 8;
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     constexpr int kGroups = 8;
     struct groupInput {
         __m256i u, v, src0145, src2367, texels[2];
@@ -67,7 +71,9 @@ perspectiveRunWide(const spanContext& c, const spanRow& r, const spanTexture& te
                             _mm256_cmp_ps(_mm256_andnot_ps(sign, fu), reach, _CMP_LT_OS),
                             _mm256_cmp_ps(_mm256_andnot_ps(sign, fv), reach, _CMP_LT_OS)));
             }
-            exact[g] = _mm256_movemask_ps(ok) != 0xff;
+            const int inside = std::min(8, to - (from + 8 * (start + g)) + 1);
+            const int need = (1 << inside) - 1;
+            exact[g] = (_mm256_movemask_ps(ok) & need) != need;
             groupInput& gi = in[g];
             gi.u = gi.v = _mm256_setzero_si256();
             if constexpr (TEX != TEX_NONE) {
@@ -105,7 +111,7 @@ perspectiveRunWide(const spanContext& c, const spanRow& r, const spanTexture& te
             const int px = from + 8 * (start + g);
             if (exact[g]) {
                 perspectivePixels<TEX, BLEND, VALPHA, COLOUR>(c, r, tex, pr, target, white,
-                                                              constSrc, px, px + 7);
+                                                              constSrc, px, std::min(to, px + 7));
                 continue;
             }
             __m256i tex0145 = in[g].src0145, tex2367 = in[g].src2367;
@@ -116,14 +122,21 @@ perspectiveRunWide(const spanContext& c, const spanRow& r, const spanTexture& te
                 sampleGroupWide<TEX>(tex, in[g].u, in[g].v, nullptr, tex0145, tex2367);
             }
             const size_t index = target.rowIndex + static_cast<size_t>(px);
-            shadeGroupWide<TEX, BLEND>(target, zRead ? target.zbuf + index : nullptr,
-                                       target.pixels + index * 4, static_cast<double>(px - pr.x0),
-                                       in[g].src0145, in[g].src2367, !COLOUR && white, tex0145,
-                                       tex2367);
+            float* const zp = zRead ? target.zbuf + index : nullptr;
+            RwUInt8* const pp = target.pixels + index * 4;
+            const double k = static_cast<double>(px - pr.x0);
+            if (MASKED_END && to - px < 7) {
+                const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(to - px + 1), lanes);
+                shadeGroupWide<TEX, BLEND, true>(target, zp, pp, k, in[g].src0145, in[g].src2367,
+                                                 !COLOUR && white, tex0145, tex2367, inRun);
+            } else {
+                shadeGroupWide<TEX, BLEND>(target, zp, pp, k, in[g].src0145, in[g].src2367,
+                                           !COLOUR && white, tex0145, tex2367);
+            }
         }
     }
     const int rest = from + 8 * groups;
-    if (rest <= to)
+    if (!MASKED_END && rest <= to)
         perspectiveRunSimd<TEX, BLEND, VALPHA, COLOUR>(c, r, tex, pr, target, white, constSrc,
                                                        rest, to);
 }

@@ -119,17 +119,20 @@ QV27_WIDE inline __attribute__((always_inline)) __m256i div255Wide(__m256i v) {
 // Eight pixels of a run, all inside it, at depths zp and pixels pp: shadeGroupAt on eight
 // lanes. k is the first pixel counted from where t.zRow holds; src0145 and src2367 the
 // colours (unused when white over a texture) and tex0145, tex2367 the texels, laid out as
-// sampleGroupWide gives them.
-template <int TEX, int BLEND>
+// sampleGroupWide gives them. MASKED: only the lanes inRun marks are inside the run, and
+// only their pixels and depths are read and written (a run's last few pixels, which may end
+// the target's row).
+template <int TEX, int BLEND, bool MASKED = false>
 QV27_WIDE inline __attribute__((always_inline)) void
 shadeGroupWide(const runTarget& t, float* zp, RwUInt8* pp, double k, __m256i src0145,
-               __m256i src2367, bool white, __m256i tex0145, __m256i tex2367) {
+               __m256i src2367, bool white, __m256i tex0145, __m256i tex2367,
+               __m256i inRun = __m256i{}) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256 zeroF = _mm256_setzero_ps(), oneF = _mm256_set1_ps(1.0f);
     const __m256d zRow = _mm256_set1_pd(t.zRow), zStep = _mm256_set1_pd(t.zStep);
     const bool zRead = t.zTest || t.zWrite;
     const bool alphaAll = t.alphaRange && t.alphaLo == 0 && t.alphaHi == 255;
-    __m256i alive = _mm256_set1_epi32(-1);
+    __m256i alive = MASKED ? inRun : _mm256_set1_epi32(-1);
 
     const __m256d kk = _mm256_set1_pd(k);
     const __m256d ka = _mm256_add_pd(kk, _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
@@ -139,15 +142,21 @@ shadeGroupWide(const runTarget& t, float* zp, RwUInt8* pp, double k, __m256i src
         _mm256_cvtpd_ps(_mm256_add_pd(zRow, _mm256_mul_pd(zStep, kb))), 1);
     // As shadeGroupAt: a NaN and a -0 stay as they are.
     const __m256 depth = _mm256_max_ps(zeroF, _mm256_min_ps(oneF, z));
-    const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pp));
+    const __m256i dst =
+        MASKED ? _mm256_maskload_epi32(reinterpret_cast<const int*>(pp), inRun)
+               : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pp));
     auto depthStage = [&]() __attribute__((always_inline, target("avx2"))) {
         if (!zRead)
             return;
-        const __m256 old = _mm256_loadu_ps(zp);
+        const __m256 old = MASKED ? _mm256_maskload_ps(zp, inRun) : _mm256_loadu_ps(zp);
         if (t.zTest)
             alive =
                 _mm256_and_si256(alive, _mm256_castps_si256(_mm256_cmp_ps(depth, old, _CMP_LE_OS)));
-        if (t.zWrite)
+        if (!t.zWrite)
+            return;
+        if (MASKED)
+            _mm256_maskstore_ps(zp, alive, depth);
+        else
             _mm256_storeu_ps(zp, _mm256_blendv_ps(old, depth, _mm256_castsi256_ps(alive)));
     };
     if (t.early) {
@@ -205,7 +214,11 @@ shadeGroupWide(const runTarget& t, float* zp, RwUInt8* pp, double k, __m256i src
     }
     // The bytes of the channels not written stay as they are.
     const __m256i write = _mm256_andnot_si256(_mm256_set1_epi32(static_cast<int>(t.keep)), alive);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pp), _mm256_blendv_epi8(dst, out, write));
+    if (MASKED)
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(pp), alive,
+                               _mm256_blendv_epi8(dst, out, write));
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pp), _mm256_blendv_epi8(dst, out, write));
 }
 
 // stepRunBody eight pixels at a time, the last few pixels four at a time.

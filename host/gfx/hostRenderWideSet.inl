@@ -16,6 +16,7 @@ namespace {
 #include "host/gfx/hostRenderWideRuns.inl"
 #if QV27_WIDE_PART == QV27_WIDE_PART_RUNS
 #include "host/gfx/hostRenderWideReceding.inl"
+#include "host/gfx/hostRenderWideColourRows.inl"
 #else
 #include "host/gfx/hostRenderSmallBox.inl"
 #endif
@@ -35,6 +36,10 @@ constexpr wideRuns makeWideRuns() {
     w.perspective[1][0] = perspectiveRunWide<TEX, BLEND, true, false>;
     w.perspective[1][1] = perspectiveRunWide<TEX, BLEND, true, true>;
     w.smallAffine = QV27_WIDE_SMALL;
+    if constexpr (TEX == TEX_NONE) {
+        w.colourRows[0] = colourRowsWide<BLEND, false>;
+        w.colourRows[1] = colourRowsWide<BLEND, true>;
+    }
     return w;
 }
 } // namespace
