@@ -7,6 +7,11 @@
 # targets are linked with libFuzzer instead, as build/fuzz/fuzz_NAME.
 file(GLOB fuzz_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/fuzz*.cpp)
 list(FILTER fuzz_srcs EXCLUDE REGEX "/fuzzReplay\\.cpp$")
+if(NOT QV27_FUZZ)
+    # The driver, compiled once for every target.
+    add_library(qv27_fuzz_replay OBJECT ${CMAKE_SOURCE_DIR}/fuzz/fuzzReplay.cpp)
+    target_include_directories(qv27_fuzz_replay PRIVATE ${CMAKE_SOURCE_DIR})
+endif()
 foreach(src ${fuzz_srcs})
     get_filename_component(stem ${src} NAME_WE)
     string(REGEX REPLACE "^fuzz" "" name ${stem})
@@ -15,7 +20,7 @@ foreach(src ${fuzz_srcs})
         add_executable(fuzz_${name} ${src})
         target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     else()
-        add_executable(fuzz_${name} ${src} ${CMAKE_SOURCE_DIR}/fuzz/fuzzReplay.cpp)
+        add_executable(fuzz_${name} ${src} $<TARGET_OBJECTS:qv27_fuzz_replay>)
         if(QV27_TESTS)
             add_test(NAME fuzz_${name}
                      COMMAND fuzz_${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
