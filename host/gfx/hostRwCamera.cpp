@@ -12,6 +12,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 RwCamera* sCurrent = nullptr;
@@ -52,6 +56,20 @@ void requireBaton(const char* caller) {
 }
 
 // Copies the camera's picture into an external frame buffer; the screen has no alpha.
+// n words of four bytes from `word`: the first written, then copied along in doubling runs
+// (as fast as a fill, and in the sanitizer build one check a run, not a word).
+void fillWords(uint8_t* to, size_t n, const void* word) {
+    if (n == 0)
+        return;
+    std::memcpy(to, word, 4);
+    size_t done = 1;
+    while (done < n) {
+        const size_t run = std::min(done, n - done);
+        std::memcpy(to + done * 4, to, run * 4);
+        done += run;
+    }
+}
+
 void copyToXfb(const RwRaster* src, VIFrameBuffer* xfb) {
     hostRenderFlush();
     const uint32_t w = std::min<uint32_t>(xfb->width, static_cast<uint32_t>(src->width));
@@ -65,11 +83,20 @@ void copyToXfb(const RwRaster* src, VIFrameBuffer* xfb) {
         if (y < h && src->pixels) {
             const uint32_t* in = reinterpret_cast<const uint32_t*>(
                 src->pixels + static_cast<size_t>(y) * src->width * 4);
+#if defined(__SSE2__)
+            // Four pixels a step (and in the sanitizer build one check a step, not a pixel).
+            const __m128i opaque = _mm_set1_epi32(static_cast<int>(OPAQUE));
+            for (; x + 4 <= w; x += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                                 _mm_or_si128(_mm_loadu_si128(
+                                                  reinterpret_cast<const __m128i*>(in + x)),
+                                              opaque));
+#endif
             for (; x < w; x++)
                 row[x] = in[x] | OPAQUE;
         }
-        for (; x < xfb->width; x++)
-            row[x] = OPAQUE;
+        if (x < xfb->width)
+            fillWords(reinterpret_cast<uint8_t*>(row + x), xfb->width - x, &OPAQUE);
     }
 }
 
@@ -204,22 +231,12 @@ RwCamera* RwCameraClear(RwCamera* camera, const RwRGBA* colour, RwInt32 clearMod
     }
     hostRenderFlush();
     if ((clearMode & rwCAMERACLEARIMAGE) && fb && fb->pixels && fb->cType != rwRASTERTYPEZBUFFER) {
-        const size_t n = static_cast<size_t>(fb->width) * fb->height;
-        // Whole pixels: the first one is written, then copied along in doubling runs.
-        if (n != 0) {
-            std::memcpy(fb->pixels, &c, 4);
-            size_t done = 1;
-            while (done < n) {
-                const size_t run = std::min(done, n - done);
-                std::memcpy(fb->pixels + done * 4, fb->pixels, run * 4);
-                done += run;
-            }
-        }
+        fillWords(fb->pixels, static_cast<size_t>(fb->width) * fb->height, &c);
     }
     RwRaster* zb = depthFor(camera);
     if ((clearMode & rwCAMERACLEARZ) && zb && zb->pixels && zb->cType == rwRASTERTYPEZBUFFER) {
-        float* z = reinterpret_cast<float*>(zb->pixels);
-        std::fill(z, z + static_cast<size_t>(zb->width) * zb->height, 1.0f);
+        const float far = 1.0f;
+        fillWords(zb->pixels, static_cast<size_t>(zb->width) * zb->height, &far);
     }
     return camera;
 }
