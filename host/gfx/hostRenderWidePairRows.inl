@@ -214,141 +214,55 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
         }
     };
 
+    // The rows' runs are found a band at a time, apart from the drawing.
     constexpr int BAND = 32;
-#if defined(QV27_WIDE_ZMM)
-    // The 512-bit rows are drawn a band at a time: each row's line and colour are held, its
-    // groups listed, and the band's groups drawn in one loop, so a row's set-up overlaps the
-    // groups before it and a row's end costs no branch of its own. A triangle's rows hold
-    // different pixels, so the order they are drawn in changes nothing.
-    struct heldRow {
-        __m512i line0, line1;
-        RwUInt8* row;
-        uint64_t colour; // the row's colour in four 16-bit channels
-        int from;        // the row's first line entry
-    };
-    struct heldGroup {
-        int px, lanes, k; // the group's first pixel, its lanes, its row in `held`
-    };
-    constexpr int kHeldGroups = 128;
-    alignas(64) heldRow held[BAND];
-    heldGroup heldGroups[kHeldGroups];
-    int heldCount = 0;
-    // (v + 127) / 255 of 16-bit lanes up to 255 x 255: the high half of (v + 128) 257.
-    auto div255 = [&](__m512i v) QV27_WIDE __attribute__((always_inline)) {
-        return _mm512_mulhi_epu16(_mm512_add_epi16(v, round), by257);
-    };
-    // Sixteen pixels at a time, eight to a register of 16-bit channels; ONE: blend
-    // one and one (the glows'), known before the loop.
-    auto groups = [&](auto one) QV27_WIDE __attribute__((always_inline)) {
-        for (int g = 0; g < heldCount; g++) {
-            const heldGroup group = heldGroups[g];
-            const heldRow& h = held[group.k];
-            const int px = group.px;
-            const __mmask16 lanes = static_cast<__mmask16>(group.lanes);
-            const __m512i line0 = h.line0, line1 = h.line1;
-            const __m512i colour = _mm512_set1_epi64(static_cast<long long>(h.colour));
-            // Lanes past the row read nothing: their entry is whichever the low bits
-            // of 0 - from pick.
-            const __m512i slots = _mm512_sub_epi32(_mm512_maskz_loadu_epi32(lanes, slot + px),
-                                                   _mm512_set1_epi32(h.from));
-            const __m512i w = _mm512_maskz_loadu_epi32(lanes, wq + px);
-            RwUInt8* const p = h.row + static_cast<size_t>(px) * 4;
-            const __m512i dstBytes = _mm512_maskz_loadu_epi32(lanes, p);
-            // The colours of eight of the sixteen pixels (`set` picks them, 4m and
-            // 4m + 1 or 4m + 2 and 4m + 3 in the register's quarter m), in 16-bit
-            // channels.
-            auto eightPixels = [&](__m512i set, __m512i firstWeights) QV27_WIDE
-                __attribute__((always_inline)) {
-                const __m512i ia = _mm512_cvtepu32_epi64(
-                    _mm512_castsi512_si256(_mm512_permutexvar_epi32(set, slots)));
-                const __m512i pa = _mm512_permutex2var_epi64(line0, ia, line1);
-                const __m512i pb =
-                    _mm512_permutex2var_epi64(line0, _mm512_add_epi64(ia, next), line1);
-                auto across = [&](__m512i pairs, __m512i weights) QV27_WIDE
-                    __attribute__((always_inline)) {
-                    return _mm512_srli_epi32(
-                        _mm512_add_epi32(
-                            _mm512_madd_epi16(pairs, _mm512_permutexvar_epi32(weights, w)),
-                            back512),
-                        16);
-                };
-                const __m512i texel = _mm512_packs_epi32(
-                    across(_mm512_unpacklo_epi16(pa, pb), firstWeights),
-                    across(_mm512_unpackhi_epi16(pa, pb), _mm512_add_epi32(firstWeights, oneLane)));
-                return div255(_mm512_mullo_epi16(colour, texel));
-            };
-            // The sixteen colours as bytes in pixel order (each at most 255).
-            const __m512i srcBytes =
-                _mm512_packus_epi16(eightPixels(setA, weightsA), eightPixels(setB, weightsB));
-            __m512i bytes;
-            if constexpr (decltype(one)::value) {
-                bytes = _mm512_adds_epu8(dstBytes, srcBytes); // held at 255
-            } else {
-                auto blended = [&](__m256i src8, __m256i dst8) QV27_WIDE
-                    __attribute__((always_inline)) {
-                    const __m512i src = _mm512_cvtepu8_epi16(src8);
-                    const __m512i d = _mm512_cvtepu8_epi16(dst8);
-                    const __m512i sa =
-                        _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(src, 0xFF), 0xFF);
-                    switch (r.blend) {
-                    case EXACT_COPY:
-                        return src;
-                    case EXACT_ALPHA:
-                        return div255(
-                            _mm512_add_epi16(_mm512_mullo_epi16(src, sa),
-                                             _mm512_mullo_epi16(d, _mm512_sub_epi16(full512, sa))));
-                    case EXACT_ADD:
-                        return _mm512_add_epi16(d, div255(_mm512_mullo_epi16(src, sa)));
-                    case EXACT_ONE_ONE:
-                        return _mm512_add_epi16(d, src);
-                    default: // EXACT_ALPHA_ONLY
-                        return div255(_mm512_mullo_epi16(src, sa));
-                    }
-                };
-                // Held at 255 (no sum is below 0).
-                bytes = _mm512_inserti64x4(
-                    _mm512_castsi256_si512(_mm512_cvtusepi16_epi8(blended(
-                        _mm512_castsi512_si256(srcBytes), _mm512_castsi512_si256(dstBytes)))),
-                    _mm512_cvtusepi16_epi8(blended(_mm512_extracti64x4_epi64(srcBytes, 1),
-                                                   _mm512_extracti64x4_epi64(dstBytes, 1))),
-                    1);
-            }
-            __mmask16 store = lanes;
-            if (r.alphaMask != nullptr) {
-                const __m512i alpha = _mm512_srli_epi32(srcBytes, 24);
-                if (r.alphaRange)
-                    store &= _mm512_cmpge_epi32_mask(alpha, alphaLo) &
-                             _mm512_cmple_epi32_mask(alpha, alphaHi);
-                else
-                    store &= _mm512_cmpneq_epi32_mask(_mm512_i32gather_epi32(alpha, r.alphaMask, 4),
-                                                      _mm512_setzero_si512());
-            }
-            if (r.keep != 0)
-                bytes = _mm512_ternarylogic_epi32(keep512, dstBytes, bytes,
-                                                  0xCA); // keep ? dst : bytes
-            _mm512_mask_storeu_epi32(p, store, bytes);
+    int runStart[BAND], runEnd[BAND];
+    // The runs as walk.fill finds them. Where one edge's bound moves from row to row and the
+    // others' stay (a glow's triangles have one slanted edge, one upright and one flat), the
+    // staying bounds are taken once and only the one edge is stepped, as the walker steps it.
+    int64_t lo0 = 0, hi0 = walk.last;
+    int moving = -1, movingCount = 0;
+    for (int i = 0; i < 3; i++) {
+        if (walk.addQ[i] == 0 && walk.addRest[i] == 0) {
+            lo0 = std::max(lo0, -walk.floorQ[i] & walk.left[i]);
+            hi0 = std::min(hi0, (walk.floorQ[i] & walk.right[i]) | (walk.last & ~walk.right[i]));
+        } else {
+            moving = i;
+            movingCount++;
+        }
+    }
+    const bool oneEdge = movingCount == 1 && walk.known == nullptr && !walk.narrow;
+    int64_t edgeQ = 0, edgeRest = 0, edgeAddQ = 0, edgeAddRest = 0, edgeDivisor = 1;
+    bool edgeLeft = false;
+    if (oneEdge) {
+        edgeQ = walk.floorQ[moving];
+        edgeRest = walk.rest[moving];
+        edgeAddQ = walk.addQ[moving];
+        edgeAddRest = walk.addRest[moving];
+        edgeDivisor = walk.divisor[moving];
+        edgeLeft = walk.left[moving] != 0;
+    }
+    auto fillRuns = [&](int rows) QV27_WIDE __attribute__((always_inline)) {
+        if (!oneEdge) {
+            walk.fill(t, rows, runStart, runEnd);
+            return;
+        }
+        for (int j = 0; j < rows; j++) {
+            const int64_t kLo = edgeLeft ? std::max(lo0, -edgeQ) : lo0;
+            const int64_t kHi = edgeLeft ? hi0 : std::min(hi0, edgeQ);
+            const bool none = kLo > kHi;
+            runStart[j] = none ? 1 : t.x0 + static_cast<int>(kLo);
+            runEnd[j] = none ? 0 : t.x0 + static_cast<int>(kHi);
+            edgeQ += edgeAddQ;
+            edgeRest += edgeAddRest;
+            const int64_t carry = -static_cast<int64_t>(edgeRest >= edgeDivisor);
+            edgeQ -= carry;
+            edgeRest -= edgeDivisor & carry;
         }
     };
-    // The groups listed, drawn.
-    auto drawHeld = [&]() QV27_WIDE __attribute__((always_inline)) {
-        if (heldCount == 0)
-            return;
-        if (r.blend == EXACT_ONE_ONE)
-            groups(std::true_type{});
-        else
-            groups(std::false_type{});
-        heldCount = 0;
-    };
-#endif
-
-    // The rows' runs are found a band at a time, apart from the drawing.
-    int runStart[BAND], runEnd[BAND];
     for (int py = walk.first, band = 0; py <= walk.end; py++, band++) {
         if (band == BAND || py == walk.first) {
-#if defined(QV27_WIDE_ZMM)
-            drawHeld(); // before the band's rows are held over
-#endif
-            walk.fill(t, std::min(BAND, walk.end - py + 1), runStart, runEnd);
+            fillRuns(std::min(BAND, walk.end - py + 1));
             band = 0;
         }
         const int xs = runStart[band], xe = runEnd[band];
@@ -460,13 +374,107 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
                                                    _mm512_extracti64x4_epi64(texB, 1))
                                             : line0;
 
-            held[band] = heldRow{line0, line1, row, colourWords, from};
-            for (int px = xs; px <= xe; px += 16) {
-                if (heldCount == kHeldGroups)
-                    drawHeld();
-                const int c = std::min(16, xe - px + 1);
-                heldGroups[heldCount++] = heldGroup{px, static_cast<int>((1u << c) - 1), band};
-            }
+            const __m512i colour = _mm512_set1_epi64(static_cast<long long>(colourWords));
+            const __m512i first = _mm512_set1_epi32(from);
+            // (v + 127) / 255 of 16-bit lanes up to 255 x 255: the high half of (v + 128) 257.
+            auto div255 = [&](__m512i v) QV27_WIDE __attribute__((always_inline)) {
+                return _mm512_mulhi_epu16(_mm512_add_epi16(v, round), by257);
+            };
+            // Sixteen pixels at a time, eight to a register of 16-bit channels; ONE: blend
+            // one and one (the glows'), known before the loop.
+            auto groups = [&](auto one) QV27_WIDE __attribute__((always_inline)) {
+                for (int px = xs; px <= xe; px += 16) {
+                    const int c = std::min(16, xe - px + 1);
+                    const __mmask16 lanes = static_cast<__mmask16>((1u << c) - 1);
+                    // Lanes past the row read nothing: their entry is whichever the low bits
+                    // of 0 - from pick.
+                    const __m512i slots =
+                        _mm512_sub_epi32(_mm512_maskz_loadu_epi32(lanes, slot + px), first);
+                    const __m512i w = _mm512_maskz_loadu_epi32(lanes, wq + px);
+                    RwUInt8* const p = row + static_cast<size_t>(px) * 4;
+                    const __m512i dstBytes = _mm512_maskz_loadu_epi32(lanes, p);
+                    // The colours of eight of the sixteen pixels (`set` picks them, 4m and
+                    // 4m + 1 or 4m + 2 and 4m + 3 in the register's quarter m), in 16-bit
+                    // channels.
+                    auto eightPixels = [&](__m512i set, __m512i firstWeights) QV27_WIDE
+                        __attribute__((always_inline)) {
+                        const __m512i ia = _mm512_cvtepu32_epi64(
+                            _mm512_castsi512_si256(_mm512_permutexvar_epi32(set, slots)));
+                        const __m512i pa = _mm512_permutex2var_epi64(line0, ia, line1);
+                        const __m512i pb =
+                            _mm512_permutex2var_epi64(line0, _mm512_add_epi64(ia, next), line1);
+                        auto across = [&](__m512i pairs, __m512i weights) QV27_WIDE
+                            __attribute__((always_inline)) {
+                            return _mm512_srli_epi32(
+                                _mm512_add_epi32(
+                                    _mm512_madd_epi16(pairs, _mm512_permutexvar_epi32(weights, w)),
+                                    back512),
+                                16);
+                        };
+                        const __m512i texel =
+                            _mm512_packs_epi32(across(_mm512_unpacklo_epi16(pa, pb), firstWeights),
+                                               across(_mm512_unpackhi_epi16(pa, pb),
+                                                      _mm512_add_epi32(firstWeights, oneLane)));
+                        return div255(_mm512_mullo_epi16(colour, texel));
+                    };
+                    // The sixteen colours as bytes in pixel order (each at most 255).
+                    const __m512i srcBytes = _mm512_packus_epi16(eightPixels(setA, weightsA),
+                                                                 eightPixels(setB, weightsB));
+                    __m512i bytes;
+                    if constexpr (decltype(one)::value) {
+                        bytes = _mm512_adds_epu8(dstBytes, srcBytes); // held at 255
+                    } else {
+                        auto blended = [&](__m256i src8, __m256i dst8) QV27_WIDE
+                            __attribute__((always_inline)) {
+                            const __m512i src = _mm512_cvtepu8_epi16(src8);
+                            const __m512i d = _mm512_cvtepu8_epi16(dst8);
+                            const __m512i sa =
+                                _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(src, 0xFF), 0xFF);
+                            switch (r.blend) {
+                            case EXACT_COPY:
+                                return src;
+                            case EXACT_ALPHA:
+                                return div255(_mm512_add_epi16(
+                                    _mm512_mullo_epi16(src, sa),
+                                    _mm512_mullo_epi16(d, _mm512_sub_epi16(full512, sa))));
+                            case EXACT_ADD:
+                                return _mm512_add_epi16(d, div255(_mm512_mullo_epi16(src, sa)));
+                            case EXACT_ONE_ONE:
+                                return _mm512_add_epi16(d, src);
+                            default: // EXACT_ALPHA_ONLY
+                                return div255(_mm512_mullo_epi16(src, sa));
+                            }
+                        };
+                        // Held at 255 (no sum is below 0).
+                        bytes = _mm512_inserti64x4(
+                            _mm512_castsi256_si512(
+                                _mm512_cvtusepi16_epi8(blended(_mm512_castsi512_si256(srcBytes),
+                                                               _mm512_castsi512_si256(dstBytes)))),
+                            _mm512_cvtusepi16_epi8(blended(_mm512_extracti64x4_epi64(srcBytes, 1),
+                                                           _mm512_extracti64x4_epi64(dstBytes, 1))),
+                            1);
+                    }
+                    __mmask16 store = lanes;
+                    if (r.alphaMask != nullptr) {
+                        const __m512i alpha = _mm512_srli_epi32(srcBytes, 24);
+                        if (r.alphaRange)
+                            store &= _mm512_cmpge_epi32_mask(alpha, alphaLo) &
+                                     _mm512_cmple_epi32_mask(alpha, alphaHi);
+                        else
+                            store &= _mm512_cmpneq_epi32_mask(
+                                _mm512_i32gather_epi32(alpha, r.alphaMask, 4),
+                                _mm512_setzero_si512());
+                    }
+                    if (r.keep != 0)
+                        bytes = _mm512_ternarylogic_epi32(keep512, dstBytes, bytes,
+                                                          0xCA); // keep ? dst : bytes
+                    _mm512_mask_storeu_epi32(p, store, bytes);
+                }
+            };
+            if (r.blend == EXACT_ONE_ONE)
+                groups(std::true_type{});
+            else
+                groups(std::false_type{});
             continue;
         }
 #endif
@@ -555,9 +563,6 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
                 _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, mixed);
         }
     }
-#if defined(QV27_WIDE_ZMM)
-    drawHeld();
-#endif
     return true;
 }
 #if defined(QV27_WIDE_ZMM)
