@@ -682,9 +682,8 @@ inline __attribute__((always_inline)) void countRow(int py, int xs, int xe, cons
                     _mm_movemask_ps(_mm_cmple_ps(depth, _mm_loadu_ps(zrow + at))));
             };
             for (; px + 15 <= xe; px += 16)
-                passed += static_cast<RwUInt32>(std::popcount(bits(px) | bits(px + 4) << 4 |
-                                                              bits(px + 8) << 8 |
-                                                              bits(px + 12) << 12));
+                passed += static_cast<RwUInt32>(std::popcount(
+                    bits(px) | bits(px + 4) << 4 | bits(px + 8) << 8 | bits(px + 12) << 12));
             for (; px + 3 <= xe; px += 4)
                 passed += static_cast<RwUInt32>(std::popcount(bits(px)));
         }

@@ -83,8 +83,8 @@ TEST_F(occlusionCount, AQueryCountsTheEntriesItsDepthDoesNotExceedAtEveryLevel) 
                     for (int x = x0; x < x0 + width; x++)
                         want += d <= depth()[y * W + x] ? 1 : 0;
                 GXClearPixMetric();
-                quad(static_cast<float>(x0), static_cast<float>(y0),
-                     static_cast<float>(x0 + width), static_cast<float>(y0 + rows), 0.5f);
+                quad(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x0 + width),
+                     static_cast<float>(y0 + rows), 0.5f);
                 RwUInt32 in = 0;
                 GXReadPixMetric(&in, nullptr, nullptr, nullptr, nullptr, nullptr);
                 ASSERT_EQ(in, want) << "from " << x0 << ", " << width << " wide";
