@@ -675,13 +675,21 @@ inline __attribute__((always_inline)) void countRow(int py, int xs, int xe, cons
         const float* const zrow = zbuf + rowIndex;
         if (stepX[0] == 0.0) {
             // A depth the same along the row (an occlusion query's flat rectangle): found once
-            // and held as below, then compared with four entries at a time.
+            // and held as below, then compared with sixteen entries at a time, their four
+            // compares' bits counted together, and four at a time after (a NaN entry passes no
+            // compare).
             const __m128 depth = _mm_max_ps(
                 zeroF, _mm_min_ps(oneF, _mm_set1_ps(static_cast<float>(
                                             rowVal[0] + stepX[0] * static_cast<double>(px)))));
+            auto bits = [&](int at) __attribute__((always_inline)) {
+                return static_cast<unsigned>(
+                    _mm_movemask_ps(_mm_cmple_ps(depth, _mm_loadu_ps(zrow + at))));
+            };
+            for (; px + 15 <= xe; px += 16)
+                passed += static_cast<RwUInt32>(std::popcount(
+                    bits(px) | bits(px + 4) << 4 | bits(px + 8) << 8 | bits(px + 12) << 12));
             for (; px + 3 <= xe; px += 4)
-                passed += static_cast<RwUInt32>(std::popcount(static_cast<unsigned>(
-                    _mm_movemask_ps(_mm_cmple_ps(depth, _mm_loadu_ps(zrow + px))))));
+                passed += static_cast<RwUInt32>(std::popcount(bits(px)));
         }
         __m128d k01 = _mm_setr_pd(static_cast<double>(px), static_cast<double>(px) + 1.0);
         for (; px + 3 <= xe; px += 4) {

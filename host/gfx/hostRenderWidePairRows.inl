@@ -217,9 +217,52 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
     // The rows' runs are found a band at a time, apart from the drawing.
     constexpr int BAND = 32;
     int runStart[BAND], runEnd[BAND];
+    // The runs as walk.fill finds them. Where one edge's bound moves from row to row and the
+    // others' stay (a glow's triangles have one slanted edge, one upright and one flat), the
+    // staying bounds are taken once and only the one edge is stepped, as the walker steps it.
+    int64_t lo0 = 0, hi0 = walk.last;
+    int moving = -1, movingCount = 0;
+    for (int i = 0; i < 3; i++) {
+        if (walk.addQ[i] == 0 && walk.addRest[i] == 0) {
+            lo0 = std::max(lo0, -walk.floorQ[i] & walk.left[i]);
+            hi0 = std::min(hi0, (walk.floorQ[i] & walk.right[i]) | (walk.last & ~walk.right[i]));
+        } else {
+            moving = i;
+            movingCount++;
+        }
+    }
+    const bool oneEdge = movingCount == 1 && walk.known == nullptr && !walk.narrow;
+    int64_t edgeQ = 0, edgeRest = 0, edgeAddQ = 0, edgeAddRest = 0, edgeDivisor = 1;
+    bool edgeLeft = false;
+    if (oneEdge) {
+        edgeQ = walk.floorQ[moving];
+        edgeRest = walk.rest[moving];
+        edgeAddQ = walk.addQ[moving];
+        edgeAddRest = walk.addRest[moving];
+        edgeDivisor = walk.divisor[moving];
+        edgeLeft = walk.left[moving] != 0;
+    }
+    auto fillRuns = [&](int rows) QV27_WIDE __attribute__((always_inline)) {
+        if (!oneEdge) {
+            walk.fill(t, rows, runStart, runEnd);
+            return;
+        }
+        for (int j = 0; j < rows; j++) {
+            const int64_t kLo = edgeLeft ? std::max(lo0, -edgeQ) : lo0;
+            const int64_t kHi = edgeLeft ? hi0 : std::min(hi0, edgeQ);
+            const bool none = kLo > kHi;
+            runStart[j] = none ? 1 : t.x0 + static_cast<int>(kLo);
+            runEnd[j] = none ? 0 : t.x0 + static_cast<int>(kHi);
+            edgeQ += edgeAddQ;
+            edgeRest += edgeAddRest;
+            const int64_t carry = -static_cast<int64_t>(edgeRest >= edgeDivisor);
+            edgeQ -= carry;
+            edgeRest -= edgeDivisor & carry;
+        }
+    };
     for (int py = walk.first, band = 0; py <= walk.end; py++, band++) {
         if (band == BAND || py == walk.first) {
-            walk.fill(t, std::min(BAND, walk.end - py + 1), runStart, runEnd);
+            fillRuns(std::min(BAND, walk.end - py + 1));
             band = 0;
         }
         const int xs = runStart[band], xe = runEnd[band];

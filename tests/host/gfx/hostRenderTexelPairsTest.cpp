@@ -58,9 +58,10 @@ hostRenderVertex corner(float x, float y, float u, float v, const float colour[4
 // two to eight times and less, over textures up to 32 texels wide and wider, each glow's
 // corners and centre a half texel inside the texture's corner as the flares place them, or
 // anywhere. With pixelPipeline the pixel counter is on, which sends every pixel through the
-// per-pixel pipeline.
+// per-pixel pipeline. `shapes` glows and quads of half sizes from two pixels to `largest`.
 std::vector<uint8_t> drawGlows(bool vectorRuns, bool pixelPipeline,
-                               const std::vector<RwRaster*>& textures) {
+                               const std::vector<RwRaster*>& textures, int shapes = 160,
+                               float largest = 45) {
     constexpr int W = 160, H = 96;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     lcg rnd{4242};
@@ -72,7 +73,7 @@ std::vector<uint8_t> drawGlows(bool vectorRuns, bool pixelPipeline,
     if (pixelPipeline)
         GXClearPixMetric();
     const int modes[3] = {rwTEXTUREADDRESSCLAMP, rwTEXTUREADDRESSWRAP, rwTEXTUREADDRESSMIRROR};
-    for (int n = 0; n < 160; n++) {
+    for (int n = 0; n < shapes; n++) {
         hostRenderStates& s = hostRenderGetStates();
         const RwRaster* t =
             textures[static_cast<size_t>(rnd.pick(static_cast<int>(textures.size())))];
@@ -110,8 +111,7 @@ std::vector<uint8_t> drawGlows(bool vectorRuns, bool pixelPipeline,
         // One colour at every corner (the glows'), now and then bright enough to saturate.
         const float c[4] = {rnd.in(0, 255), rnd.in(0, 255), rnd.in(0, 255), rnd.in(0, 255)};
         const float cx = rnd.in(-10, W + 10), cy = rnd.in(-10, H + 10);
-        // Half sizes of two to 45 pixels.
-        const float hw = rnd.in(2, 45), hh = rnd.in(2, 45);
+        const float hw = rnd.in(2, largest), hh = rnd.in(2, largest);
         if (rnd.pick(3) != 0) {
             // A glow: a quarter of the texture (or of part of it) mirrored about the centre,
             // a fan of eight triangles about the middle vertex.
@@ -173,7 +173,8 @@ struct renderTexelPairs : ::testing::Test {
 // Glows and quads over textures of 32 texels a row and fewer (held whole in registers), of 33
 // to 256 (read from memory), wider than 256 (the rows drawn the other way), of sizes that are
 // not powers of two and of one texel, at every instruction-set level of the runs and pixel by
-// pixel: the per-pixel pipeline's pixels.
+// pixel: the per-pixel pipeline's pixels; and glows larger than the target (rows of many
+// groups of pixels, triangles of many rows) at every level.
 TEST_F(renderTexelPairs, GlowsAndScreenAlignedQuadsDrawThePixelsOfThePixelPipeline) {
     lcg rnd{777};
     std::vector<RwRaster*> textures;
@@ -181,6 +182,7 @@ TEST_F(renderTexelPairs, GlowsAndScreenAlignedQuadsDrawThePixelsOfThePixelPipeli
          {std::pair{32, 32}, {16, 8}, {5, 3}, {1, 1}, {64, 64}, {100, 7}, {300, 4}, {2, 32}})
         textures.push_back(noiseTexture(rnd, w, h));
     const std::vector<uint8_t> pipeline = drawGlows(true, true, textures);
+    const std::vector<uint8_t> widePipeline = drawGlows(true, true, textures, 24, 240);
     // The drawing covers most of the target.
     {
         lcg fill{4242};
@@ -197,10 +199,14 @@ TEST_F(renderTexelPairs, GlowsAndScreenAlignedQuadsDrawThePixelsOfThePixelPipeli
         SCOPED_TRACE("widest level " + std::to_string(widest));
         hostRenderSetWideRuns(widest);
         const std::vector<uint8_t> runs = drawGlows(true, false, textures);
+        // Glows wider and taller than the target: rows of many groups, many rows.
+        const std::vector<uint8_t> wide = drawGlows(true, false, textures, 24, 240);
         hostRenderSetWideRuns(2);
         ASSERT_EQ(runs.size(), pipeline.size());
         size_t first = 0;
         EXPECT_EQ(differingBytes(runs, pipeline, first), 0u) << "first differing byte " << first;
+        EXPECT_EQ(differingBytes(wide, widePipeline, first), 0u)
+            << "large glows, first differing byte " << first;
     }
     {
         SCOPED_TRACE("pixel by pixel");
