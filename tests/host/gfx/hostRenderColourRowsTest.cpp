@@ -3,6 +3,7 @@
 // pixels that thin triangles with perspective give at a silhouette's edge, the same pixels
 // and depths at every instruction-set level as pixel by pixel.
 #include "host/gfx/hostRender.h"
+#include "renderTestNoise.h"
 #include "testKit.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,6 @@
 using namespace qv27test;
 
 namespace {
-
-struct lcg {
-    uint32_t s;
-    uint32_t next() { return s = s * 1664525u + 1013904223u; }
-    float in(float lo, float hi) {
-        return lo + (hi - lo) * static_cast<float>(next() >> 8) / 16777216.0f;
-    }
-    int pick(int n) { return static_cast<int>((next() >> 8) % static_cast<uint32_t>(n)); }
-};
 
 struct colourRowsTest : ::testing::Test {
     void SetUp() override { ASSERT_TRUE(startKit()); }
@@ -48,7 +40,7 @@ std::vector<uint8_t> drawColourRows(bool vectorRuns, bool perspective, shapeKind
                                     uint32_t seed) {
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
-    lcg rnd{seed};
+    noiseLcg rnd{seed};
     for (int i = 0; i < W * H; i++) {
         for (int k = 0; k < 4; k++)
             colour->pixels[i * 4 + k] = static_cast<uint8_t>(rnd.next() >> 24);
@@ -166,7 +158,7 @@ TEST_F(colourRowsTest, UntexturedRowsDrawThePixelLoopsBytesAtEveryLevel) {
         const std::vector<uint8_t> one = drawColourRows(false, dc.perspective, dc.kind, dc.seed);
         // The drawing changes more than half the picture (the noise it starts from is the seed's).
         {
-            lcg rnd{dc.seed};
+            noiseLcg rnd{dc.seed};
             size_t changed = 0;
             for (size_t i = 0; i < static_cast<size_t>(W * H); i++) {
                 bool same = true;

@@ -1,6 +1,7 @@
 // The software renderer: a reference picture and the rules it rests on.
 #include "host/gfx/hostRender.h"
 #include "host/gfx/hostRenderTiles.h"
+#include "renderTestNoise.h"
 #include "testKit.h"
 #include "testUtil.h"
 
@@ -320,29 +321,6 @@ TEST_F(renderTest, BadVerticesAndIndicesDrawNothing) {
 
 namespace {
 
-// Random textures and triangles, from a fixed seed.
-struct lcg {
-    uint32_t s;
-    uint32_t next() { return s = s * 1664525u + 1013904223u; }
-    float in(float lo, float hi) {
-        return lo + (hi - lo) * static_cast<float>(next() >> 8) / 16777216.0f;
-    }
-    int pick(int n) { return static_cast<int>((next() >> 8) % static_cast<uint32_t>(n)); }
-};
-
-RwRaster* noiseTexture(lcg& rnd, int w, int h) {
-    RwRaster* r = RwRasterCreate(w, h, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
-    uint8_t* p = RwRasterLock(r, 0, rwRASTERLOCKWRITE);
-    for (int i = 0; i < w * h * 4; i++)
-        p[i] = static_cast<uint8_t>(rnd.next() >> 24);
-    // Some texels opaque, some fully transparent, as real textures have.
-    for (int i = 0; i < w * h; i++)
-        if (rnd.pick(3) == 0)
-            p[i * 4 + 3] = rnd.pick(2) ? 255 : 0;
-    RwRasterUnlock(r);
-    return r;
-}
-
 // Every blend factor the kit has.
 constexpr RwBlendFunction kBlends[] = {rwBLENDZERO,         rwBLENDONE,          rwBLENDSRCCOLOR,
                                        rwBLENDINVSRCCOLOR,  rwBLENDSRCALPHA,     rwBLENDINVSRCALPHA,
@@ -352,7 +330,7 @@ constexpr RwBlendFunction kBlends[] = {rwBLENDZERO,         rwBLENDONE,         
 // The states beyond the copy and alpha blends over wrapping textures, picked at random: any
 // blend (half the time one of the screen passes' own: added by alpha, alpha alone, one plus
 // one), clamped, mirrored or wrapping texels, the adding combine stages now and then.
-void pickOtherStates(lcg& rnd, hostRenderStates& s) {
+void pickOtherStates(noiseLcg& rnd, hostRenderStates& s) {
     switch (rnd.pick(6)) {
     case 0:
         s.srcBlend = rwBLENDSRCALPHA;
@@ -399,7 +377,7 @@ std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& text
     hostRenderResetStates();
     hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
     hostRenderSetVectorRuns(vectorRuns);
-    lcg rnd{12345};
+    noiseLcg rnd{12345};
     for (int n = 0; n < 1500; n++) {
         hostRenderStates& s = hostRenderGetStates();
         s.textureRaster =
@@ -517,7 +495,7 @@ std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& text
 } // namespace
 
 TEST_F(renderTest, RunsDrawnFourPixelsAtATimeMatchThePixelByPixelLoop) {
-    lcg rnd{777};
+    noiseLcg rnd{777};
     std::vector<RwRaster*> textures;
     for (auto [w, h] : {std::pair{64, 64}, {1, 8}, {2, 2}, {8, 1}, {128, 32}, {16, 256}})
         textures.push_back(noiseTexture(rnd, w, h));
@@ -566,7 +544,7 @@ TEST_F(renderTest, RunsDrawnFourPixelsAtATimeMatchThePixelByPixelLoop) {
 // texel pair (every group crosses a texture's edge) and as wide as a group, with and
 // without perspective.
 TEST_F(renderTest, FourAndEightPixelGroupsDrawTheSamePixelsAsThePixelLoop) {
-    lcg rnd{4242};
+    noiseLcg rnd{4242};
     std::vector<RwRaster*> textures;
     for (auto [w, h] : {std::pair{64, 64}, {2, 1}, {1, 2}, {8, 8}, {256, 4}, {4, 128}})
         textures.push_back(noiseTexture(rnd, w, h));
@@ -611,7 +589,7 @@ std::vector<uint8_t> drawSmallMix(bool vectorRuns, const std::vector<RwRaster*>&
     hostRenderResetStates();
     hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
     hostRenderSetVectorRuns(vectorRuns);
-    lcg rnd{4242};
+    noiseLcg rnd{4242};
     for (int n = 0; n < 600; n++) {
         hostRenderStates& s = hostRenderGetStates();
         s.textureRaster =
@@ -681,7 +659,7 @@ std::vector<uint8_t> drawSmallMix(bool vectorRuns, const std::vector<RwRaster*>&
 } // namespace
 
 TEST_F(renderTest, SmallTrianglesMatchThePixelByPixelLoop) {
-    lcg rnd{99};
+    noiseLcg rnd{99};
     std::vector<RwRaster*> textures;
     for (auto [w, h] : {std::pair{64, 64}, {1, 4}, {2, 2}, {8, 1}, {32, 16}})
         textures.push_back(noiseTexture(rnd, w, h));
@@ -727,7 +705,7 @@ std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int acro
     hostRenderResetStates();
     hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
     hostRenderSetVectorRuns(vectorRuns);
-    lcg rnd{static_cast<uint32_t>(1000 + across)};
+    noiseLcg rnd{static_cast<uint32_t>(1000 + across)};
     for (int n = 0; n < 300; n++) {
         hostRenderStates& s = hostRenderGetStates();
         s.textureRaster = rnd.pick(5) ? texture : nullptr;
@@ -832,7 +810,7 @@ size_t pixelsChanged(const std::vector<uint8_t>& bytes, size_t pixels) {
 // neighbour across or down, or both) and a larger one, the texel coordinates wrapping:
 // drawn by every instruction set level as by the pixel loop.
 TEST_F(renderTest, SmallTrianglesOfEveryWidthMatchThePixelLoop) {
-    lcg rnd{321};
+    noiseLcg rnd{321};
     struct sizeCase {
         int w, h;
     };
@@ -855,7 +833,7 @@ TEST_F(renderTest, SmallTrianglesOfEveryWidthMatchThePixelLoop) {
 // thousandths apart about a whole number (the rows' colours rounding either way): drawn by
 // every instruction set level as by the pixel loop.
 TEST_F(renderTest, SmallTrianglesOfOneColourMatchThePixelLoop) {
-    lcg rnd{777};
+    noiseLcg rnd{777};
     RwRaster* texture = noiseTexture(rnd, 16, 8);
     for (cornerColours colours : {COLOURS_ONE, COLOURS_NEARLY_ONE}) {
         for (int across : {1, 3, 5, 8}) {
@@ -874,7 +852,7 @@ TEST_F(renderTest, SmallTrianglesOfOneColourMatchThePixelLoop) {
 // Targets narrower than a row's piece of four pixels: every piece reaches past its row's
 // end (where the next row's pixels lie), on every instruction set level as by the pixel loop.
 TEST_F(renderTest, SmallTrianglesOnTargetsNarrowerThanAPieceMatchThePixelLoop) {
-    lcg rnd{654};
+    noiseLcg rnd{654};
     RwRaster* texture = noiseTexture(rnd, 4, 4);
     for (int width : {1, 2, 3}) {
         for (int across : {1, 3, 5, 8}) {
@@ -906,7 +884,7 @@ std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
     constexpr int W = 83, H = 47;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
-    lcg rnd{9001};
+    noiseLcg rnd{9001};
     for (int i = 0; i < W * H; i++) {
         for (int k = 0; k < 4; k++)
             colour->pixels[i * 4 + k] = static_cast<uint8_t>(rnd.next() >> 24);
@@ -1038,7 +1016,7 @@ std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
 // instruction-set level and pixel by pixel, the very pixels and depths of the per-pixel
 // pipeline.
 TEST_F(renderTest, OtherStatesDrawThePixelsOfThePixelPipeline) {
-    lcg rnd{31337};
+    noiseLcg rnd{31337};
     std::vector<RwRaster*> textures;
     for (auto [w, h] : {std::pair{128, 128}, {8, 8}, {1, 4}, {64, 60}, {5, 3}, {37, 1}, {2, 2}})
         textures.push_back(noiseTexture(rnd, w, h));
@@ -1050,7 +1028,7 @@ TEST_F(renderTest, OtherStatesDrawThePixelsOfThePixelPipeline) {
         size_t drawn = 0;
         {
             const std::vector<uint8_t> none = [&] {
-                lcg fill{9001};
+                noiseLcg fill{9001};
                 std::vector<uint8_t> bytes(kPixels * 4);
                 for (uint8_t& b : bytes)
                     b = static_cast<uint8_t>(fill.next() >> 24);
@@ -1093,7 +1071,7 @@ std::vector<uint8_t> drawSmallUntextured(bool pixelPipeline, bool perspective) {
     constexpr int W = 61, H = 43;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
-    lcg rnd{4242};
+    noiseLcg rnd{4242};
     for (int i = 0; i < W * H; i++) {
         for (int k = 0; k < 4; k++)
             colour->pixels[i * 4 + k] = static_cast<uint8_t>(rnd.next() >> 24);
@@ -1183,7 +1161,7 @@ TEST_F(renderTest, SmallUntexturedTrianglesDrawThePixelsOfThePixelPipeline) {
         constexpr size_t kPixels = 61 * 43;
         // The drawing changes most of the picture.
         {
-            lcg noise{4242};
+            noiseLcg noise{4242};
             size_t drawn = 0;
             for (size_t i = 0; i < kPixels; i++) {
                 bool same = true;
@@ -1206,7 +1184,7 @@ TEST_F(renderTest, ThePixelCounterCountsWhatThePixelPipelineCounts) {
     constexpr int W = 67, H = 41;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
-    lcg rnd{777};
+    noiseLcg rnd{777};
     RwRaster* texture = noiseTexture(rnd, 4, 4);
     float* z = reinterpret_cast<float*>(depth->pixels);
     std::vector<float> depths(W * H);
@@ -1265,7 +1243,7 @@ TEST_F(renderTest, ThePixelCounterCountsWhatThePixelPipelineCounts) {
 // same drawing with every channel written gives it (the blends here read no destination
 // alpha); with the colour's writes off, the other way round.
 TEST_F(renderTest, ChannelsWhoseWritesAreOffKeepTheirBytes) {
-    lcg rnd{4242};
+    noiseLcg rnd{4242};
     std::vector<RwRaster*> textures;
     for (auto [w, h] : {std::pair{64, 64}, {8, 1}, {128, 32}})
         textures.push_back(noiseTexture(rnd, w, h));
@@ -1306,7 +1284,7 @@ TEST_F(renderTest, ChannelsWhoseWritesAreOffKeepTheirBytes) {
 // instruction-set level gives the pixels of the pixel-by-pixel pipeline.
 TEST_F(renderTest, APictureDrawnBackInCellsGivesThePixelPipelinesPixelsAtEveryLevel) {
     constexpr int W = 64, H = 48, CELLS = 4;
-    lcg rnd{2718};
+    noiseLcg rnd{2718};
     RwRaster* tex = noiseTexture(rnd, W, H);
     struct drawCase {
         const char* name;
@@ -1511,7 +1489,7 @@ std::vector<uint8_t> drawRowFills(bool depthTest) {
     constexpr int W = 71, H = 43;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
-    lcg rnd{2718};
+    noiseLcg rnd{2718};
     for (int i = 0; i < W * H; i++) {
         for (int k = 0; k < 4; k++)
             colour->pixels[i * 4 + k] = static_cast<uint8_t>(rnd.next() >> 24);
@@ -1589,7 +1567,7 @@ TEST_F(renderTest, UntexturedCopiesWithoutDepthFillRowsWithTheRunsColours) {
         }
     EXPECT_EQ(differ, 0u) << "first differing byte " << first;
     // The colours reached most of the picture (against a drawing with nothing drawn).
-    lcg rnd{2718};
+    noiseLcg rnd{2718};
     size_t changed = 0;
     for (size_t i = 0; i < filled.size(); i += 4) {
         bool same = true;
@@ -1696,7 +1674,7 @@ TEST_F(renderTest, TrianglesCoverExactlyThePixelCentresTheFillRuleGives) {
 TEST_F(renderTest, TinyTrianglesAndSliversCoverExactlyThePixelCentresTheFillRuleGives) {
     constexpr int W = 20, H = 20;
     testCamera cam(W, H);
-    lcg rnd{2718};
+    noiseLcg rnd{2718};
     // Opaque white: a textured pixel drawn shows the corners' colour, its alpha 255.
     RwRaster* white = RwRasterCreate(4, 4, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
     std::memset(RwRasterLock(white, 0, rwRASTERLOCKWRITE), 255, 4 * 4 * 4);
@@ -1761,7 +1739,7 @@ TEST_F(renderTest, TinyTrianglesAndSliversCoverExactlyThePixelCentresTheFillRule
 TEST_F(renderTest, TrianglesUpToSixteenPixelsAcrossCoverThePixelCentresTheFillRuleGivesAtEveryLevel) {
     constexpr int W = 40, H = 28;
     testCamera cam(W, H);
-    lcg rnd{1618};
+    noiseLcg rnd{1618};
     RwRaster* white = RwRasterCreate(4, 4, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
     std::memset(RwRasterLock(white, 0, rwRASTERLOCKWRITE), 255, 4 * 4 * 4);
     RwRasterUnlock(white);
@@ -2069,7 +2047,7 @@ namespace {
 // none, and larger ones; each corner's q the same or its own, some of them close.
 batchScene randomBatchScene() {
     batchScene s;
-    lcg rnd{777};
+    noiseLcg rnd{777};
     for (int n = 0; n < 700; n++) {
         const int shape = rnd.pick(4);
         float x[3], y[3];
@@ -2206,7 +2184,7 @@ TEST_F(renderTest, ColoursSteppedPastTheCornersRangeAreClamped) {
         SCOPED_TRACE(vectorRuns);
         RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
         RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
-        lcg rnd{77};
+        noiseLcg rnd{77};
         int checked = 0, past = 0;
         for (int n = 0; n < 400; n++) {
             std::fill(colour->pixels, colour->pixels + W * H * 4, uint8_t{0});
@@ -2304,7 +2282,7 @@ std::vector<uint8_t> drawQuadMix(bool quads, const std::vector<RwRaster*>& textu
     }
     hostRenderResetStates();
     hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
-    lcg rnd{seed};
+    noiseLcg rnd{seed};
     for (int n = 0; n < 60; n++) {
         hostRenderStates& s = hostRenderGetStates();
         s.textureRaster =
@@ -2427,7 +2405,7 @@ std::vector<uint8_t> drawQuadMix(bool quads, const std::vector<RwRaster*>& textu
 // at every instruction-set level of the runs, drawn now or recorded for threads; quads of
 // another kind among them (colours or q that vary, slivers, corners past the guard band).
 TEST_F(renderTest, QuadsDrawTheBytesOfTheirTwoTriangles) {
-    lcg rnd{7};
+    noiseLcg rnd{7};
     std::vector<RwRaster*> textures;
     for (auto [w, h] : {std::pair{16, 16}, {64, 32}, {1, 8}, {4, 4}})
         textures.push_back(noiseTexture(rnd, w, h));

@@ -2,6 +2,7 @@
 // texel columns are found once for the triangle (screen-aligned quads and the glows' fans of
 // eight triangles, magnified over small textures): the same pixels as the per-pixel pipeline.
 #include "host/gfx/hostRender.h"
+#include "renderTestNoise.h"
 #include "testKit.h"
 
 #include <gtest/gtest.h>
@@ -14,28 +15,6 @@
 using namespace qv27test;
 
 namespace {
-
-struct lcg {
-    uint32_t s;
-    uint32_t next() { return s = s * 1664525u + 1013904223u; }
-    float in(float lo, float hi) {
-        return lo + (hi - lo) * static_cast<float>(next() >> 8) / 16777216.0f;
-    }
-    int pick(int n) { return static_cast<int>((next() >> 8) % static_cast<uint32_t>(n)); }
-};
-
-RwRaster* noiseTexture(lcg& rnd, int w, int h) {
-    RwRaster* r = RwRasterCreate(w, h, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
-    uint8_t* p = RwRasterLock(r, 0, rwRASTERLOCKWRITE);
-    for (int i = 0; i < w * h * 4; i++)
-        p[i] = static_cast<uint8_t>(rnd.next() >> 24);
-    // Some texels opaque, some fully transparent, as real textures have.
-    for (int i = 0; i < w * h; i++)
-        if (rnd.pick(3) == 0)
-            p[i * 4 + 3] = rnd.pick(2) ? 255 : 0;
-    RwRasterUnlock(r);
-    return r;
-}
 
 hostRenderVertex corner(float x, float y, float u, float v, const float colour[4]) {
     hostRenderVertex p{};
@@ -64,7 +43,7 @@ std::vector<uint8_t> drawGlows(bool vectorRuns, bool pixelPipeline,
                                float largest = 45) {
     constexpr int W = 160, H = 96;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
-    lcg rnd{4242};
+    noiseLcg rnd{4242};
     for (int i = 0; i < W * H * 4; i++)
         colour->pixels[i] = static_cast<uint8_t>(rnd.next() >> 24);
     hostRenderResetStates();
@@ -176,7 +155,7 @@ struct renderTexelPairs : ::testing::Test {
 // pixel: the per-pixel pipeline's pixels; and glows larger than the target (rows of many
 // groups of pixels, triangles of many rows) at every level.
 TEST_F(renderTexelPairs, GlowsAndScreenAlignedQuadsDrawThePixelsOfThePixelPipeline) {
-    lcg rnd{777};
+    noiseLcg rnd{777};
     std::vector<RwRaster*> textures;
     for (auto [w, h] :
          {std::pair{32, 32}, {16, 8}, {5, 3}, {1, 1}, {64, 64}, {100, 7}, {300, 4}, {2, 32}})
@@ -185,7 +164,7 @@ TEST_F(renderTexelPairs, GlowsAndScreenAlignedQuadsDrawThePixelsOfThePixelPipeli
     const std::vector<uint8_t> widePipeline = drawGlows(true, true, textures, 24, 240);
     // The drawing covers most of the target.
     {
-        lcg fill{4242};
+        noiseLcg fill{4242};
         size_t drawn = 0;
         for (size_t i = 0; i < pipeline.size(); i += 4) {
             bool same = true;
