@@ -121,17 +121,6 @@ std::vector<uint8_t> drawColourRows(bool vectorRuns, bool perspective, shapeKind
     return out;
 }
 
-size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t& first) {
-    size_t differ = 0;
-    first = a.size();
-    for (size_t i = 0; i < a.size() && i < b.size(); i++)
-        if (a[i] != b[i]) {
-            differ++;
-            first = std::min(first, i);
-        }
-    return differ + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
-}
-
 } // namespace
 
 // Every level of the vector runs (four pixels at a time, eight with 256-bit vectors, eight
@@ -177,7 +166,7 @@ TEST_F(colourRowsTest, UntexturedRowsDrawThePixelLoopsBytesAtEveryLevel) {
                 drawColourRows(true, dc.perspective, dc.kind, dc.seed);
             hostRenderSetWideRuns(2);
             size_t first = 0;
-            EXPECT_EQ(differing(one, runs, first), 0u) << "first differing byte " << first;
+            EXPECT_EQ(differingBytes(one, runs, first), 0u) << "first differing byte " << first;
         }
     }
 }

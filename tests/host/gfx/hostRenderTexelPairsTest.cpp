@@ -131,17 +131,6 @@ std::vector<uint8_t> drawGlows(bool vectorRuns, bool pixelPipeline,
     return out;
 }
 
-size_t differingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t& first) {
-    size_t differ = 0;
-    first = a.size();
-    for (size_t i = 0; i < a.size() && i < b.size(); i++)
-        if (a[i] != b[i]) {
-            differ++;
-            first = std::min(first, i);
-        }
-    return differ;
-}
-
 struct renderTexelPairs : ::testing::Test {
     void SetUp() override { ASSERT_TRUE(startKit()); }
     void TearDown() override { hostRwReset(); }

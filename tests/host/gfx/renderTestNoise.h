@@ -4,7 +4,10 @@
 
 #include "host/gfx/hostRwRaster.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace qv27test {
 
@@ -29,6 +32,20 @@ inline RwRaster* noiseTexture(noiseLcg& rnd, int w, int h) {
             p[i * 4 + 3] = rnd.pick(2) ? 255 : 0;
     RwRasterUnlock(r);
     return r;
+}
+
+// How many bytes of two pictures differ (bytes one has beyond the other count too); `first`
+// is the first that differs, or a's size.
+inline size_t differingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                             size_t& first) {
+    size_t differ = 0;
+    first = a.size();
+    for (size_t i = 0; i < a.size() && i < b.size(); i++)
+        if (a[i] != b[i]) {
+            differ++;
+            first = std::min(first, i);
+        }
+    return differ + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
 }
 
 } // namespace qv27test
