@@ -51,7 +51,10 @@ struct hostRenderStates {
     // before, clamped; 0 is the standard stage, vertex colour x texture.
     RwInt32 addStages;
     RwUInt8 addKonst;
+    // Named, so that it is always zero: states are compared and remembered as bytes.
+    RwUInt8 unusedZero[7] = {};
 };
+static_assert(sizeof(hostRenderStates) == offsetof(hostRenderStates, unusedZero) + 7);
 
 hostRenderStates& hostRenderGetStates();
 void hostRenderResetStates();

@@ -93,13 +93,16 @@ enum GXCompare {
 };
 enum GXAlphaOp { GX_AOP_AND = 0, GX_AOP_OR = 1, GX_AOP_XOR = 2, GX_AOP_XNOR = 3 };
 
+// The references are 0 to 255, held in whole words so that the record has no padding: the
+// renderer compares states as bytes, and padding would hold whatever the stack held.
 struct hostGXAlphaCompare {
     RwInt32 comp0;
-    RwUInt8 ref0;
+    RwInt32 ref0;
     RwInt32 op;
     RwInt32 comp1;
-    RwUInt8 ref1;
+    RwInt32 ref1;
 };
+static_assert(sizeof(hostGXAlphaCompare) == 5 * sizeof(RwInt32));
 
 // Whether alpha a passes the compare: each half as the pixel tests make it (an unknown
 // compare passes, an unknown op is AND).
