@@ -205,35 +205,56 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
     const int y0 = std::max(0, minY >> 4), y1 = std::min(d.height - 1, maxY >> 4);
     if (x0 > x1 || y0 > y1)
         return DRAWN;
-    // The edges, edge i opposite corner i, each with its fill rule's bias.
-    int32_t ex[3], ey[3], ox[3], oy[3], bias[3];
+    // Every two corners make an edge: the longest across or down spans the box's corners.
     constexpr int32_t LONGEST = 64 * 16;
-    bool small = x1 - x0 < 8 && y1 - y0 < 16;
-    for (int i = 0; i < 3; i++) {
-        const int s = i == 2 ? 0 : i + 1, e = i == 0 ? 2 : i - 1;
-        ex[i] = cx[e] - cx[s];
-        ey[i] = cy[e] - cy[s];
-        ox[i] = cx[s];
-        oy[i] = cy[s];
-        bias[i] = ey[i] * 2 + (ex[i] <= 0) > 0;
-        small = small && std::abs(ex[i]) <= LONGEST && std::abs(ey[i]) <= LONGEST;
-    }
-    if (!small)
+    if (!(x1 - x0 < 8 && y1 - y0 < 16 && maxX - minX <= LONGEST && maxY - minY <= LONGEST))
         return NOT_TAKEN;
     // The covered pixels, a row's eight pixel centres tested at once (bit k: pixel x0 + k).
     const int rows = y1 - y0 + 1;
     uint8_t bits[16];
     unsigned filled = 0; // bit j: row y0 + j has some
     {
-        __m128i over[3][2], down[3];
+        // The edges in the lanes, edge i opposite corner i (from corner i + 1 to corner
+        // i + 2), each with its fill rule's bias.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i CX = _mm_setr_epi32(cx[0], cx[1], cx[2], cx[0]);
+        const __m128i CY = _mm_setr_epi32(cy[0], cy[1], cy[2], cy[0]);
+        const __m128i ox = _mm_shuffle_epi32(CX, _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128i oy = _mm_shuffle_epi32(CY, _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128i ex = _mm_sub_epi32(_mm_shuffle_epi32(CX, _MM_SHUFFLE(3, 1, 0, 2)), ox);
+        const __m128i ey = _mm_sub_epi32(_mm_shuffle_epi32(CY, _MM_SHUFFLE(3, 1, 0, 2)), oy);
+        // ey * 2 + (ex <= 0) > 0
+        const __m128i bias = _mm_srli_epi32(
+            _mm_cmpgt_epi32(_mm_sub_epi32(_mm_slli_epi32(ey, 1),
+                                          _mm_cmpgt_epi32(_mm_set1_epi32(1), ex)),
+                            zero),
+            31);
+        // ex * (sy - oy) - ey * (sx - ox) - bias at the first centre. The edges are 64 pixels
+        // at most and the corners as near the box, so each product stays under 2^21 and the
+        // sums are whole numbers a float holds exactly.
         const int32_t sy = y0 * 16 + 8, sx = x0 * 16 + 8;
-        for (int i = 0; i < 3; i++) {
-            const int32_t w = ex[i] * (sy - oy[i]) - ey[i] * (sx - ox[i]) - bias[i];
-            const int32_t s = -ey[i] * 16;
-            over[i][0] = _mm_add_epi32(_mm_set1_epi32(w), _mm_setr_epi32(0, s, 2 * s, 3 * s));
-            over[i][1] = _mm_add_epi32(over[i][0], _mm_set1_epi32(4 * s));
-            down[i] = _mm_set1_epi32(ex[i] * 16);
-        }
+        const __m128 w = _mm_sub_ps(
+            _mm_mul_ps(_mm_cvtepi32_ps(ex), _mm_cvtepi32_ps(_mm_sub_epi32(_mm_set1_epi32(sy), oy))),
+            _mm_mul_ps(_mm_cvtepi32_ps(ey), _mm_cvtepi32_ps(_mm_sub_epi32(_mm_set1_epi32(sx), ox))));
+        const __m128i at = _mm_sub_epi32(_mm_cvtps_epi32(w), bias);
+        // A pixel across adds -ey * 16, a row down ex * 16: each edge's four centres of a row
+        // in the lanes of its own register, by a transpose.
+        const __m128i step = _mm_sub_epi32(zero, _mm_slli_epi32(ey, 4));
+        const __m128i at1 = _mm_add_epi32(at, step), at2 = _mm_add_epi32(at1, step);
+        __m128 r0 = _mm_castsi128_ps(at), r1 = _mm_castsi128_ps(at1),
+               r2 = _mm_castsi128_ps(at2), r3 = _mm_castsi128_ps(_mm_add_epi32(at2, step));
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const __m128i downs = _mm_slli_epi32(ex, 4), fours = _mm_slli_epi32(step, 2);
+        __m128i over[3][2], down[3];
+        over[0][0] = _mm_castps_si128(r0);
+        over[1][0] = _mm_castps_si128(r1);
+        over[2][0] = _mm_castps_si128(r2);
+        down[0] = _mm_shuffle_epi32(downs, 0x00);
+        down[1] = _mm_shuffle_epi32(downs, 0x55);
+        down[2] = _mm_shuffle_epi32(downs, 0xAA);
+        over[0][1] = _mm_add_epi32(over[0][0], _mm_shuffle_epi32(fours, 0x00));
+        over[1][1] = _mm_add_epi32(over[1][0], _mm_shuffle_epi32(fours, 0x55));
+        over[2][1] = _mm_add_epi32(over[2][0], _mm_shuffle_epi32(fours, 0xAA));
         const unsigned box = (2u << (x1 - x0)) - 1;
         const __m128i outside = _mm_set1_epi32(-1);
         const auto inside = [&](int half) {

@@ -2270,8 +2270,11 @@ namespace {
 // slivers, corners far past the guard band or not finite, no area. Drawn under random
 // states into a 53 x 41 target, through hostRenderQuads or as the two triangles (0, 1, 2)
 // and (0, 2, 3) of each quad through hostRenderTriangles; returns colour and depth bytes.
+// With `hanging`, every quad is one of up to 64 pixels across whose centre lies off the
+// target's side, top or bottom, so that only a corner of a few pixels lands inside: its edges
+// long and its corners far from the pixels it covers.
 std::vector<uint8_t> drawQuadMix(bool quads, const std::vector<RwRaster*>& textures,
-                                 uint32_t seed) {
+                                 uint32_t seed, bool hanging = false) {
     constexpr int W = 53, H = 41;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
@@ -2312,8 +2315,24 @@ std::vector<uint8_t> drawQuadMix(bool quads, const std::vector<RwRaster*>& textu
             const float size = kind < 8 ? rnd.in(0.05f, 1.2f)
                                         : (kind < 34 ? rnd.in(1.0f, 4.0f) : rnd.in(4.0f, 12.0f));
             const float turn = rnd.pick(3) ? 0.0f : rnd.in(0.0f, 6.3f);
-            const float cx = rnd.in(-4, W + 4), cy = rnd.in(-4, H + 4);
-            const float rx = 0.5f * size * std::cos(turn), ry = 0.5f * size * std::sin(turn);
+            float cx = rnd.in(-4, W + 4), cy = rnd.in(-4, H + 4);
+            float rx = 0.5f * size * std::cos(turn), ry = 0.5f * size * std::sin(turn);
+            if (hanging) {
+                // Half of it 20 to 64 pixels, its centre that far outside less a few pixels.
+                const float half = rnd.in(10.0f, 32.0f), in = rnd.in(0.2f, 4.0f);
+                const float along = rnd.in(-half, half);
+                const float side = rnd.pick(2) ? -1.0f : 1.0f;
+                if (rnd.pick(2)) {
+                    cx = side < 0 ? -(half - in) : W + (half - in);
+                    cy = rnd.in(0, H) + along * 0.1f;
+                } else {
+                    cx = rnd.in(0, W) + along * 0.1f;
+                    cy = side < 0 ? -(half - in) : H + (half - in);
+                }
+                const float t = rnd.pick(2) ? 0.0f : rnd.in(-0.3f, 0.3f);
+                rx = half * std::cos(t);
+                ry = half * std::sin(t);
+            }
             const float z = rnd.in(-0.05f, 1.05f), q = rnd.in(0.2f, 3.0f);
             // Colours from bytes, as a tank's are, or between whole numbers; often the last
             // quad's colour again, as a tank's particles often share one.
@@ -2422,6 +2441,18 @@ TEST_F(renderTest, QuadsDrawTheBytesOfTheirTwoTriangles) {
             changed += triangles[i * 4] != static_cast<uint8_t>(i * 5) ||
                        triangles[i * 4 + 1] != static_cast<uint8_t>(i * 6);
         EXPECT_GT(changed, 53u * 41u / 3);
+    }
+    // Quads up to 64 pixels across of which only a corner lies inside the target.
+    for (uint32_t seed : {21u, 22u}) {
+        SCOPED_TRACE(seed);
+        const std::vector<uint8_t> triangles = drawQuadMix(false, textures, seed, true);
+        expectEveryLevelDraws(triangles,
+                              [&] { return drawQuadMix(true, textures, seed, true); });
+        size_t changed = 0;
+        for (size_t i = 0; i < 53 * 41; i++)
+            changed += triangles[i * 4] != static_cast<uint8_t>(i * 5) ||
+                       triangles[i * 4 + 1] != static_cast<uint8_t>(i * 6);
+        EXPECT_GT(changed, 100u); // (the target's border)
     }
     for (RwRaster* t : textures)
         RwRasterDestroy(t);
