@@ -299,7 +299,9 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
     // A triangle inside the view volume waits to be drawn with the others; one outside a
     // plane draws those waiting first, then itself, clipped.
     auto triangle = [&](size_t ia, size_t ib, size_t ic) __attribute__((always_inline)) {
-        if ((sOutcodes[ia] | sOutcodes[ib] | sOutcodes[ic]) == 0) {
+        const RwUInt32 oa = sOutcodes[ia], ob = sOutcodes[ib], oc = sOutcodes[ic];
+        const RwUInt32 any = oa | ob | oc;
+        if (any == 0) {
             if (3 * sWaiting + 3 > sTriangles.size()) // grows to the largest drawing once
                 sTriangles.resize(std::max<size_t>(3 * sWaiting + 3, 2 * sTriangles.size()));
             RwUInt32* const t = &sTriangles[3 * sWaiting++];
@@ -308,6 +310,11 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
             t[2] = static_cast<RwUInt32>(ic);
             return;
         }
+        // Every corner outside the first plane the clipper cuts with (the planes before it
+        // leave the corners as they are, and it tests them with the outcodes' distances):
+        // the clipper would leave nothing, so the triangles waiting go on waiting.
+        if ((oa & ob & oc & (any & (0u - any))) != 0)
+            return;
         drawWaiting();
         drawCameraTriangle(proj, sBatch[ia], sBatch[ib], sBatch[ic], hostRenderTriangle);
     };

@@ -202,8 +202,9 @@ TEST(hostRwIm3D, AnUnindexedStripOrListDrawsTheBytesOfItsTrianglesDrawnOneByOne)
 // A list transformed through a local matrix and the camera's gives the bytes of its triangles
 // drawn from the camera-space corners the matrices give (RwV3dTransformPoints through their
 // product) and the vertex's colour bytes (255 without them): for each set of the transform's
-// flags. The list's 13 triangles lie across the view, some cut by its sides and one by the
-// near plane, in a vertex count that is not a multiple of four.
+// flags. The list's 15 triangles lie across the view, some cut by its sides and one by the
+// near plane, two wholly outside it (behind the camera, far to its side) between the others,
+// in a vertex count that is not a multiple of four.
 TEST(hostRwIm3D, ATransformedListDrawsTheCameraSpaceTrianglesItsMatricesGive) {
     ASSERT_TRUE(startKit(kSize, kSize));
     testCamera cam(kSize, kSize);
@@ -219,12 +220,16 @@ TEST(hostRwIm3D, ATransformedListDrawsTheCameraSpaceTrianglesItsMatricesGive) {
     local.at = {0.0f, 0.0f, 1.0f};
     local.pos = {0.3f, -0.7f, 1.1f};
     std::vector<RwIm3DVertex> list;
-    for (int i = 0; i < 39; i++) {
+    for (int i = 0; i < 45; i++) {
         const float s = static_cast<float>(i);
         RwIm3DVertex v{};
-        // (triangle 12's last corner lies behind the camera)
-        const float z = i == 38 ? -9.0f : 3.0f + 0.31f * s + 1.7f * std::sin(1.3f * s);
+        // (triangle 14's last corner lies behind the camera)
+        const float z = i == 44 ? -9.0f : 3.0f + 0.31f * s + 1.7f * std::sin(1.3f * s);
         RwIm3DVertexSetPos(&v, 6.0f * std::sin(0.9f * s) + 0.1f * s, 2.5f * std::cos(0.7f * s), z);
+        if (i / 3 == 5) // triangle 5 behind the camera
+            RwIm3DVertexSetPos(&v, 0.5f * s - 7.0f, 0.3f * s - 4.0f, -9.0f - 0.2f * s);
+        if (i / 3 == 6) // triangle 6 far to the side
+            RwIm3DVertexSetPos(&v, 60.0f + 0.4f * s, 0.2f * s - 4.0f, 5.0f + 0.1f * s);
         RwIm3DVertexSetRGBA(&v, static_cast<RwUInt8>(6 * i), static_cast<RwUInt8>(250 - 5 * i),
                             static_cast<RwUInt8>(40 + 3 * i), static_cast<RwUInt8>(60 + 4 * i));
         RwIm3DVertexSetU(&v, 0.25f * s);
