@@ -196,10 +196,12 @@ inline void placeFour(const placeLanes& k, const hostCamVertex* c, RwUInt32* cod
     __m128 cx = _mm_loadu_ps(&c[0].x), cy = _mm_loadu_ps(&c[1].x), cz = _mm_loadu_ps(&c[2].x),
            cr = _mm_loadu_ps(&c[3].x);
     _MM_TRANSPOSE4_PS(cx, cy, cz, cr);
-    const __m128 uv01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&c[0].u)),
-                                     reinterpret_cast<const __m64*>(&c[1].u));
-    const __m128 uv23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&c[2].u)),
-                                     reinterpret_cast<const __m64*>(&c[3].u));
+    const __m128 uv01 =
+        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&c[0].u)),
+                     reinterpret_cast<const __m64*>(&c[1].u));
+    const __m128 uv23 =
+        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&c[2].u)),
+                     reinterpret_cast<const __m64*>(&c[3].u));
     const __m128 u = _mm_shuffle_ps(uv01, uv23, _MM_SHUFFLE(2, 0, 2, 0)),
                  v = _mm_shuffle_ps(uv01, uv23, _MM_SHUFFLE(3, 1, 3, 1));
     const __m128 zero = _mm_setzero_ps();
@@ -207,12 +209,14 @@ inline void placeFour(const placeLanes& k, const hostCamVertex* c, RwUInt32* cod
     const __m128 sy = k.parallel ? k.winY : _mm_mul_ps(cz, k.winY);
     // A plane is passed when its distance is >= 0 (NaN fails): its bit where it is not.
     const auto outside = [&](__m128 distance, int bit) {
-        return _mm_andnot_si128(_mm_castps_si128(_mm_cmpge_ps(distance, zero)), _mm_set1_epi32(bit));
+        return _mm_andnot_si128(_mm_castps_si128(_mm_cmpge_ps(distance, zero)),
+                                _mm_set1_epi32(bit));
     };
     const __m128i code = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(outside(_mm_sub_ps(cz, k.nearPlane), 0x01),
-                                  outside(_mm_sub_ps(k.farPlane, cz), 0x02)),
-                     _mm_or_si128(outside(_mm_sub_ps(sx, cx), 0x04), outside(_mm_add_ps(sx, cx), 0x08))),
+        _mm_or_si128(
+            _mm_or_si128(outside(_mm_sub_ps(cz, k.nearPlane), 0x01),
+                         outside(_mm_sub_ps(k.farPlane, cz), 0x02)),
+            _mm_or_si128(outside(_mm_sub_ps(sx, cx), 0x04), outside(_mm_add_ps(sx, cx), 0x08))),
         _mm_or_si128(outside(_mm_sub_ps(sy, cy), 0x10), outside(_mm_add_ps(sy, cy), 0x20)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(codes), code);
     __m128 q, x, y, z;
@@ -225,9 +229,9 @@ inline void placeFour(const placeLanes& k, const hostCamVertex* c, RwUInt32* cod
         q = _mm_div_ps(_mm_set1_ps(1.0f), cz);
         x = _mm_sub_ps(k.halfW, _mm_div_ps(_mm_mul_ps(_mm_mul_ps(cx, q), k.halfW), k.winX));
         y = _mm_sub_ps(k.halfH, _mm_div_ps(_mm_mul_ps(_mm_mul_ps(cy, q), k.halfH), k.winY));
-        z = k.depthRange
-                ? _mm_mul_ps(k.depthScale, _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(k.nearPlane, q)))
-                : zero;
+        z = k.depthRange ? _mm_mul_ps(k.depthScale,
+                                      _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(k.nearPlane, q)))
+                         : zero;
     }
     // x - x is 0 for every finite x. (The colours come from bytes, or are 255: always finite.)
     const auto finite = [&](__m128 f) { return _mm_cmpeq_ps(_mm_sub_ps(f, f), zero); };
@@ -411,11 +415,10 @@ void* transform(RwIm3DVertex* vertices, RwUInt32 numVertices, RwMatrix* ltm, RwU
             if (xyz) {
                 // (x, y, z and the normal's x: the vertex is wider than four floats)
                 const __m128 o = _mm_loadu_ps(&in.objVertex.x);
-                p = _mm_add_ps(
-                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0x00), right),
-                                          _mm_mul_ps(_mm_shuffle_ps(o, o, 0x55), up)),
-                               _mm_mul_ps(_mm_shuffle_ps(o, o, 0xAA), at)),
-                    pos);
+                p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0x00), right),
+                                                     _mm_mul_ps(_mm_shuffle_ps(o, o, 0x55), up)),
+                                          _mm_mul_ps(_mm_shuffle_ps(o, o, 0xAA), at)),
+                               pos);
             }
             __m128 colour = _mm_set1_ps(255.0f);
             if (rgba) {
@@ -426,8 +429,9 @@ void* transform(RwIm3DVertex* vertices, RwUInt32 numVertices, RwMatrix* ltm, RwU
             }
             _mm_storeu_ps(&c.x, p); // (its fourth lane is written over by the colour)
             _mm_storeu_ps(&c.r, colour);
-            const __m128 tex = uv ? _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&in.u))
-                                  : _mm_setzero_ps();
+            const __m128 tex =
+                uv ? _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&in.u))
+                   : _mm_setzero_ps();
             _mm_storel_pi(reinterpret_cast<__m64*>(&c.u), tex);
         }
     }

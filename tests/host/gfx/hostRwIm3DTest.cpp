@@ -248,9 +248,9 @@ TEST(hostRwIm3D, ATransformedListDrawsTheCameraSpaceTrianglesItsMatricesGive) {
             setState(rwRENDERSTATESRCBLEND, rwBLENDSRCALPHA);
             setState(rwRENDERSTATEDESTBLEND, rwBLENDONE);
             if (im3D) {
-                EXPECT_NE(RwIm3DTransform(list.data(), static_cast<RwUInt32>(list.size()), &local,
-                                          flags),
-                          nullptr);
+                EXPECT_NE(
+                    RwIm3DTransform(list.data(), static_cast<RwUInt32>(list.size()), &local, flags),
+                    nullptr);
                 EXPECT_TRUE(RwIm3DRenderPrimitive(rwPRIMTYPETRILIST));
                 RwIm3DEnd();
             } else {
@@ -261,13 +261,15 @@ TEST(hostRwIm3D, ATransformedListDrawsTheCameraSpaceTrianglesItsMatricesGive) {
                     RwV3d p;
                     RwV3dTransformPoints(&p, &v.objVertex, 1, &toCamera);
                     const bool c = (flags & rgba) != 0;
-                    corners.push_back({p.x, p.y, p.z, c ? static_cast<float>((v.color >> 16) & 0xff) : 255.0f,
+                    corners.push_back({p.x, p.y, p.z,
+                                       c ? static_cast<float>((v.color >> 16) & 0xff) : 255.0f,
                                        c ? static_cast<float>((v.color >> 8) & 0xff) : 255.0f,
                                        c ? static_cast<float>(v.color & 0xff) : 255.0f,
                                        c ? static_cast<float>(v.color >> 24) : 255.0f, v.u, v.v});
                 }
                 for (size_t t = 0; t + 2 < corners.size(); t += 3)
-                    hostRwDrawCameraTriangle(cam.camera, corners[t], corners[t + 1], corners[t + 2]);
+                    hostRwDrawCameraTriangle(cam.camera, corners[t], corners[t + 1],
+                                             corners[t + 2]);
             }
             RwCameraEndUpdate(cam.camera);
             hostRenderResetStates();
