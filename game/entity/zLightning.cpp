@@ -464,28 +464,16 @@ void zLightningFunc_Render(zLightning* b) {
 
     RwIm3DVertex* verts = reinterpret_cast<RwIm3DVertex*>(gRenderArr + 1920);
     static_assert(1920 + ZLIGHTNING_MAX_VERTICES * sizeof(RwIm3DVertex) <= RENDER_ARR_SIZE);
-    cubicStepper w0, w1, w2;
-    w0.start(&b->weight[0], h);
-    w1.start(&b->weight[4], h);
-    w2.start(&b->weight[8], h);
     const float g = b->grow;
-    int32_t count = 0;
-    for (int32_t i = 0; count + 2 <= ZLIGHTNING_MAX_VERTICES; i++) {
+    // Each piece's alpha first, drawn in the pieces' order (nothing else below draws a random
+    // number), so that the loop placing the pieces calls nothing and keeps its values in
+    // registers.
+    RwUInt8 alphas[ZLIGHTNING_MAX_VERTICES / 2];
+    for (int32_t i = 0; 2 * i + 2 <= ZLIGHTNING_MAX_VERTICES; i++) {
         float t = static_cast<float>(i) * h;
         const bool last = !(t < 1.0f);
-        float W0 = w0.f, W1 = w1.f, W2 = w2.f;
-        if (last) {
+        if (last)
             t = 1.0f;
-            W0 = cubicAt(&b->weight[0], 1.0f);
-            W1 = cubicAt(&b->weight[4], 1.0f);
-            W2 = cubicAt(&b->weight[8], 1.0f);
-        }
-        const xVec3 nA = noiseAt(b->phase[0] + t * b->span[0]);
-        const xVec3 nB = noiseAt(b->phase[1] + t * b->span[1]);
-        const xVec3 p =
-            b->start * (1.0f - t) + b->end * t + nA * (b->scale * W0) + nB * (b->scale * W1);
-        const float w = b->scale * b->thickness * W2;
-
         uint32_t alpha;
         if (g < 2.0f) {
             float a = t < 0.5f ? g - 2.0f * t : g - 2.0f * (1.0f - t);
@@ -498,8 +486,39 @@ void zLightningFunc_Render(zLightning* b) {
             alpha = static_cast<uint32_t>(static_cast<float>(alpha) * alphaScale);
         if (alpha > 255)
             alpha = 255;
+        alphas[i] = static_cast<RwUInt8>(alpha);
+        if (last)
+            break;
+    }
 
-        const float u = static_cast<float>((i & 1) == 0 ? 1 : 0) + sLFuncUVOffset;
+    // (the bolt's values read once: the vertices' stores could otherwise change them)
+    const xVec3 start = b->start, end = b->end;
+    const float scale = b->scale, thickness = b->thickness;
+    const float phaseA = b->phase[0], phaseB = b->phase[1], spanA = b->span[0], spanB = b->span[1];
+    const RwUInt8 red = b->color[0], green = b->color[1], blue = b->color[2];
+    const float uvOffset = sLFuncUVOffset;
+    cubicStepper w0, w1, w2;
+    w0.start(&b->weight[0], h);
+    w1.start(&b->weight[4], h);
+    w2.start(&b->weight[8], h);
+    int32_t count = 0;
+    for (int32_t i = 0; count + 2 <= ZLIGHTNING_MAX_VERTICES; i++) {
+        float t = static_cast<float>(i) * h;
+        const bool last = !(t < 1.0f);
+        float W0 = w0.f, W1 = w1.f, W2 = w2.f;
+        if (last) {
+            t = 1.0f;
+            W0 = cubicAt(&b->weight[0], 1.0f);
+            W1 = cubicAt(&b->weight[4], 1.0f);
+            W2 = cubicAt(&b->weight[8], 1.0f);
+        }
+        const xVec3 nA = noiseAt(phaseA + t * spanA);
+        const xVec3 nB = noiseAt(phaseB + t * spanB);
+        const xVec3 p = start * (1.0f - t) + end * t + nA * (scale * W0) + nB * (scale * W1);
+        const float w = scale * thickness * W2;
+        const RwUInt8 alpha = alphas[i];
+
+        const float u = static_cast<float>((i & 1) == 0 ? 1 : 0) + uvOffset;
         for (int32_t side = 0; side < 2; side++) {
             const float sgn = side == 0 ? w : -w;
             RwIm3DVertex& v = verts[count++];
@@ -507,8 +526,7 @@ void zLightningFunc_Render(zLightning* b) {
             const xVec3 pb = p + sideB * sgn;
             RwIm3DVertexSetPos(&v, pa.x, pa.y, pa.z);
             RwIm3DVertexSetNormal(&v, pb.x, pb.y, pb.z);
-            RwIm3DVertexSetRGBA(&v, b->color[0], b->color[1], b->color[2],
-                                static_cast<RwUInt8>(alpha));
+            RwIm3DVertexSetRGBA(&v, red, green, blue, alpha);
             RwIm3DVertexSetU(&v, u);
             RwIm3DVertexSetV(&v, side == 0 ? 0.0f : 1.0f);
         }

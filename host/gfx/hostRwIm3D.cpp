@@ -12,6 +12,13 @@
 
 namespace {
 
+// (The lanes below read and write the vertices by their floats' places.)
+static_assert(sizeof(hostCamVertex) == 9 * sizeof(float) && offsetof(hostCamVertex, r) == 12 &&
+              offsetof(hostCamVertex, u) == 28);
+static_assert(offsetof(hostRenderVertex, r) == 16 && offsetof(hostRenderVertex, u) == 32 &&
+              offsetof(hostRenderVertex, fogDistance) == 40);
+static_assert(offsetof(RwIm3DVertex, u) == 28);
+
 constexpr RwUInt32 MAX_BATCH = 65535;
 constexpr int MAX_CLIP_VERTS = 16;
 
@@ -163,6 +170,92 @@ std::vector<RwUInt32> sTriangles;
 
 size_t sWaiting = 0; // triangles in sTriangles
 
+#if defined(__SSE2__)
+// proj's and guard's values in every lane, for placing four vertices at a time.
+struct placeLanes {
+    __m128 winX, winY, halfW, halfH, nearPlane, farPlane, depthSpan, depthScale;
+    __m128 lo, hiX, hiY;
+    bool parallel, depthRange;
+
+    placeLanes(const hostCamProjection& proj, const hostRenderGuard& guard)
+        : winX(_mm_set1_ps(proj.windowX)), winY(_mm_set1_ps(proj.windowY)),
+          halfW(_mm_set1_ps(proj.halfW)), halfH(_mm_set1_ps(proj.halfH)),
+          nearPlane(_mm_set1_ps(proj.nearPlane)), farPlane(_mm_set1_ps(proj.farPlane)),
+          depthSpan(_mm_set1_ps(proj.depthSpan)), depthScale(_mm_set1_ps(proj.depthScale)),
+          lo(_mm_set1_ps(guard.lo)), hiX(_mm_set1_ps(guard.hiX)), hiY(_mm_set1_ps(guard.hiY)),
+          parallel(proj.parallel), depthRange(proj.depthRange) {}
+};
+
+// Vertices c[0] to c[3] placed as the one-at-a-time pass places each: the planes they lie
+// outside of into codes, and for those inside them all the vertex on the screen and whether
+// it fits the guard band. Every lane does hostRwCamOutcode's, hostRwCamProject's and
+// hostRenderFits' operations in their order, so each value is the same to the bit. (The
+// screen vertex of a lane outside a plane is written too; nothing reads it.)
+inline void placeFour(const placeLanes& k, const hostCamVertex* c, RwUInt32* codes,
+                      hostRenderVertex* screen, RwUInt8* fits) {
+    __m128 cx = _mm_loadu_ps(&c[0].x), cy = _mm_loadu_ps(&c[1].x), cz = _mm_loadu_ps(&c[2].x),
+           cr = _mm_loadu_ps(&c[3].x);
+    _MM_TRANSPOSE4_PS(cx, cy, cz, cr);
+    const __m128 uv01 =
+        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&c[0].u)),
+                     reinterpret_cast<const __m64*>(&c[1].u));
+    const __m128 uv23 =
+        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&c[2].u)),
+                     reinterpret_cast<const __m64*>(&c[3].u));
+    const __m128 u = _mm_shuffle_ps(uv01, uv23, _MM_SHUFFLE(2, 0, 2, 0)),
+                 v = _mm_shuffle_ps(uv01, uv23, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 sx = k.parallel ? k.winX : _mm_mul_ps(cz, k.winX);
+    const __m128 sy = k.parallel ? k.winY : _mm_mul_ps(cz, k.winY);
+    // A plane is passed when its distance is >= 0 (NaN fails): its bit where it is not.
+    const auto outside = [&](__m128 distance, int bit) {
+        return _mm_andnot_si128(_mm_castps_si128(_mm_cmpge_ps(distance, zero)),
+                                _mm_set1_epi32(bit));
+    };
+    const __m128i code = _mm_or_si128(
+        _mm_or_si128(
+            _mm_or_si128(outside(_mm_sub_ps(cz, k.nearPlane), 0x01),
+                         outside(_mm_sub_ps(k.farPlane, cz), 0x02)),
+            _mm_or_si128(outside(_mm_sub_ps(sx, cx), 0x04), outside(_mm_add_ps(sx, cx), 0x08))),
+        _mm_or_si128(outside(_mm_sub_ps(sy, cy), 0x10), outside(_mm_add_ps(sy, cy), 0x20)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(codes), code);
+    __m128 q, x, y, z;
+    if (k.parallel) {
+        q = _mm_set1_ps(1.0f);
+        x = _mm_sub_ps(k.halfW, _mm_div_ps(_mm_mul_ps(cx, k.halfW), k.winX));
+        y = _mm_sub_ps(k.halfH, _mm_div_ps(_mm_mul_ps(cy, k.halfH), k.winY));
+        z = k.depthRange ? _mm_div_ps(_mm_sub_ps(cz, k.nearPlane), k.depthSpan) : zero;
+    } else {
+        q = _mm_div_ps(_mm_set1_ps(1.0f), cz);
+        x = _mm_sub_ps(k.halfW, _mm_div_ps(_mm_mul_ps(_mm_mul_ps(cx, q), k.halfW), k.winX));
+        y = _mm_sub_ps(k.halfH, _mm_div_ps(_mm_mul_ps(_mm_mul_ps(cy, q), k.halfH), k.winY));
+        z = k.depthRange ? _mm_mul_ps(k.depthScale,
+                                      _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(k.nearPlane, q)))
+                         : zero;
+    }
+    // x - x is 0 for every finite x. (The colours come from bytes, or are 255: always finite.)
+    const auto finite = [&](__m128 f) { return _mm_cmpeq_ps(_mm_sub_ps(f, f), zero); };
+    __m128 ok = _mm_and_ps(_mm_and_ps(finite(x), finite(y)), _mm_and_ps(finite(z), finite(q)));
+    ok = _mm_and_ps(ok, _mm_and_ps(_mm_and_ps(finite(u), finite(v)), finite(cz)));
+    ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpge_ps(x, k.lo), _mm_cmple_ps(x, k.hiX)));
+    ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpge_ps(y, k.lo), _mm_cmple_ps(y, k.hiY)));
+    const int fit = _mm_movemask_ps(ok);
+    __m128 p0 = x, p1 = y, p2 = z, p3 = q;
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    __m128 t0 = u, t1 = v, t2 = cz, t3 = zero;
+    _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+    const __m128 place[4] = {p0, p1, p2, p3}, tex[4] = {t0, t1, t2, t3};
+    for (int i = 0; i < 4; i++) {
+        hostRenderVertex& s = screen[i];
+        _mm_storeu_ps(&s.x, place[i]);
+        _mm_storeu_ps(&s.r, _mm_loadu_ps(&c[i].r));
+        _mm_storel_pi(reinterpret_cast<__m64*>(&s.u), tex[i]);
+        _mm_store_ss(&s.fogDistance, _mm_movehl_ps(tex[i], tex[i]));
+        fits[i] = static_cast<RwUInt8>((fit >> i) & 1);
+    }
+}
+#endif
+
 void drawWaiting() {
     if (sWaiting > 0)
         hostRenderTriangles(sScreen.data(), sFits.data(), sTriangles.data(), sWaiting, nullptr);
@@ -210,7 +303,9 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
     // A triangle inside the view volume waits to be drawn with the others; one outside a
     // plane draws those waiting first, then itself, clipped.
     auto triangle = [&](size_t ia, size_t ib, size_t ic) __attribute__((always_inline)) {
-        if ((sOutcodes[ia] | sOutcodes[ib] | sOutcodes[ic]) == 0) {
+        const RwUInt32 oa = sOutcodes[ia], ob = sOutcodes[ib], oc = sOutcodes[ic];
+        const RwUInt32 any = oa | ob | oc;
+        if (any == 0) {
             if (3 * sWaiting + 3 > sTriangles.size()) // grows to the largest drawing once
                 sTriangles.resize(std::max<size_t>(3 * sWaiting + 3, 2 * sTriangles.size()));
             RwUInt32* const t = &sTriangles[3 * sWaiting++];
@@ -219,6 +314,11 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
             t[2] = static_cast<RwUInt32>(ic);
             return;
         }
+        // Every corner outside the first plane the clipper cuts with (the planes before it
+        // leave the corners as they are, and it tests them with the outcodes' distances):
+        // the clipper would leave nothing, so the triangles waiting go on waiting.
+        if ((oa & ob & oc & (any & (0u - any))) != 0)
+            return;
         drawWaiting();
         drawCameraTriangle(proj, sBatch[ia], sBatch[ib], sBatch[ic], hostRenderTriangle);
     };
@@ -227,7 +327,13 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
         // placed once, in one pass, and the triangles read them as they stand.
         const size_t used = static_cast<size_t>(std::min(count, n));
         const hostCamVertex* const batch = sBatch.data();
-        for (size_t i = 0; i < used; i++) {
+        size_t i = 0;
+#if defined(__SSE2__)
+        const placeLanes lanes(proj, guard);
+        for (; i + 4 <= used; i += 4)
+            placeFour(lanes, batch + i, &sOutcodes[i], &sScreen[i], &sFits[i]);
+#endif
+        for (; i < used; i++) {
             const RwUInt32 code = hostRwCamOutcode(proj, batch[i]);
             sOutcodes[i] = code;
             if (code == 0) {
@@ -290,7 +396,47 @@ void* transform(RwIm3DVertex* vertices, RwUInt32 numVertices, RwMatrix* ltm, RwU
         toCamera = cam->viewMatrix;
     sBatch.resize(numVertices);
     const RwMatrix& m = toCamera;
-    for (RwUInt32 i = 0; i < numVertices; i++) {
+    RwUInt32 i = 0;
+#if defined(__SSE2__)
+    // Each vertex's x, y and z in the lanes of one register: each lane the sums below in their
+    // order, and the colour's bytes made floats together, so the same values to the bit.
+    {
+        const __m128 right = _mm_setr_ps(m.right.x, m.right.y, m.right.z, 0.0f),
+                     up = _mm_setr_ps(m.up.x, m.up.y, m.up.z, 0.0f),
+                     at = _mm_setr_ps(m.at.x, m.at.y, m.at.z, 0.0f),
+                     pos = _mm_setr_ps(m.pos.x, m.pos.y, m.pos.z, 0.0f);
+        const bool xyz = (flags & rwIM3D_VERTEXXYZ) != 0, rgba = (flags & rwIM3D_VERTEXRGBA) != 0,
+                   uv = (flags & rwIM3D_VERTEXUV) != 0;
+        const __m128i none = _mm_setzero_si128();
+        for (; i < numVertices; i++) {
+            const RwIm3DVertex& in = vertices[i];
+            hostCamVertex& c = sBatch[i];
+            __m128 p = _mm_setzero_ps();
+            if (xyz) {
+                // (x, y, z and the normal's x: the vertex is wider than four floats)
+                const __m128 o = _mm_loadu_ps(&in.objVertex.x);
+                p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0x00), right),
+                                                     _mm_mul_ps(_mm_shuffle_ps(o, o, 0x55), up)),
+                                          _mm_mul_ps(_mm_shuffle_ps(o, o, 0xAA), at)),
+                               pos);
+            }
+            __m128 colour = _mm_set1_ps(255.0f);
+            if (rgba) {
+                // bytes blue, green, red, alpha, as red, green, blue, alpha
+                const __m128i bytes = _mm_unpacklo_epi16(
+                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(in.color)), none), none);
+                colour = _mm_cvtepi32_ps(_mm_shuffle_epi32(bytes, _MM_SHUFFLE(3, 0, 1, 2)));
+            }
+            _mm_storeu_ps(&c.x, p); // (its fourth lane is written over by the colour)
+            _mm_storeu_ps(&c.r, colour);
+            const __m128 tex =
+                uv ? _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&in.u))
+                   : _mm_setzero_ps();
+            _mm_storel_pi(reinterpret_cast<__m64*>(&c.u), tex);
+        }
+    }
+#endif
+    for (; i < numVertices; i++) {
         const RwIm3DVertex& in = vertices[i];
         RwV3d p{0.0f, 0.0f, 0.0f};
         if (flags & rwIM3D_VERTEXXYZ) {

@@ -2,6 +2,7 @@
 // one call each.
 #include "host/gfx/hostRwIm3D.h"
 #include "host/gfx/hostRender.h"
+#include "host/gfx/hostRwMatrix.h"
 #include "testKit.h"
 
 #include <gtest/gtest.h>
@@ -196,4 +197,94 @@ TEST(hostRwIm3D, AnUnindexedStripOrListDrawsTheBytesOfItsTrianglesDrawnOneByOne)
     }
     // Culling leaves out the faces the twists turn away.
     EXPECT_NE(draw(rwCULLMODECULLNONE, STRIP)[0], draw(rwCULLMODECULLBACK, STRIP)[0]);
+}
+
+// A list transformed through a local matrix and the camera's gives the bytes of its triangles
+// drawn from the camera-space corners the matrices give (RwV3dTransformPoints through their
+// product) and the vertex's colour bytes (255 without them): for each set of the transform's
+// flags. The list's 15 triangles lie across the view, some cut by its sides and one by the
+// near plane, two wholly outside it (behind the camera, far to its side) between the others,
+// in a vertex count that is not a multiple of four.
+TEST(hostRwIm3D, ATransformedListDrawsTheCameraSpaceTrianglesItsMatricesGive) {
+    ASSERT_TRUE(startKit(kSize, kSize));
+    testCamera cam(kSize, kSize);
+    RwMatrix pose = {};
+    pose.right = {0.8f, 0.0f, -0.6f};
+    pose.up = {0.0f, 1.0f, 0.0f};
+    pose.at = {0.6f, 0.0f, 0.8f};
+    pose.pos = {-1.5f, 0.25f, -2.0f};
+    RwFrameTransform(cam.frame, &pose, rwCOMBINEREPLACE);
+    RwMatrix local = {};
+    local.right = {0.96f, 0.28f, 0.0f};
+    local.up = {-0.28f, 0.96f, 0.0f};
+    local.at = {0.0f, 0.0f, 1.0f};
+    local.pos = {0.3f, -0.7f, 1.1f};
+    std::vector<RwIm3DVertex> list;
+    for (int i = 0; i < 45; i++) {
+        const float s = static_cast<float>(i);
+        RwIm3DVertex v{};
+        // (triangle 14's last corner lies behind the camera)
+        const float z = i == 44 ? -9.0f : 3.0f + 0.31f * s + 1.7f * std::sin(1.3f * s);
+        RwIm3DVertexSetPos(&v, 6.0f * std::sin(0.9f * s) + 0.1f * s, 2.5f * std::cos(0.7f * s), z);
+        if (i / 3 == 5) // triangle 5 behind the camera
+            RwIm3DVertexSetPos(&v, 0.5f * s - 7.0f, 0.3f * s - 4.0f, -9.0f - 0.2f * s);
+        if (i / 3 == 6) // triangle 6 far to the side
+            RwIm3DVertexSetPos(&v, 60.0f + 0.4f * s, 0.2f * s - 4.0f, 5.0f + 0.1f * s);
+        RwIm3DVertexSetRGBA(&v, static_cast<RwUInt8>(6 * i), static_cast<RwUInt8>(250 - 5 * i),
+                            static_cast<RwUInt8>(40 + 3 * i), static_cast<RwUInt8>(60 + 4 * i));
+        RwIm3DVertexSetU(&v, 0.25f * s);
+        RwIm3DVertexSetV(&v, -0.5f * s);
+        list.push_back(v);
+    }
+    const RwUInt32 xyz = rwIM3D_VERTEXXYZ, rgba = rwIM3D_VERTEXRGBA, uv = rwIM3D_VERTEXUV;
+    for (RwUInt32 flags : {xyz | rgba | uv, xyz | uv, xyz | rgba}) {
+        SCOPED_TRACE(flags);
+        auto draw = [&](bool im3D) {
+            RwRGBA sky{10, 20, 30, 255};
+            RwCameraClear(cam.camera, &sky, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+            hostRenderResetStates();
+            EXPECT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+            setState(rwRENDERSTATEVERTEXALPHAENABLE, 1);
+            setState(rwRENDERSTATESRCBLEND, rwBLENDSRCALPHA);
+            setState(rwRENDERSTATEDESTBLEND, rwBLENDONE);
+            if (im3D) {
+                EXPECT_NE(
+                    RwIm3DTransform(list.data(), static_cast<RwUInt32>(list.size()), &local, flags),
+                    nullptr);
+                EXPECT_TRUE(RwIm3DRenderPrimitive(rwPRIMTYPETRILIST));
+                RwIm3DEnd();
+            } else {
+                RwMatrix toCamera;
+                RwMatrixMultiply(&toCamera, &local, &cam.camera->viewMatrix);
+                std::vector<hostCamVertex> corners;
+                for (const RwIm3DVertex& v : list) {
+                    RwV3d p;
+                    RwV3dTransformPoints(&p, &v.objVertex, 1, &toCamera);
+                    const bool c = (flags & rgba) != 0;
+                    corners.push_back({p.x, p.y, p.z,
+                                       c ? static_cast<float>((v.color >> 16) & 0xff) : 255.0f,
+                                       c ? static_cast<float>((v.color >> 8) & 0xff) : 255.0f,
+                                       c ? static_cast<float>(v.color & 0xff) : 255.0f,
+                                       c ? static_cast<float>(v.color >> 24) : 255.0f, v.u, v.v});
+                }
+                for (size_t t = 0; t + 2 < corners.size(); t += 3)
+                    hostRwDrawCameraTriangle(cam.camera, corners[t], corners[t + 1],
+                                             corners[t + 2]);
+            }
+            RwCameraEndUpdate(cam.camera);
+            hostRenderResetStates();
+            const RwRaster* z = RwCameraGetZRaster(cam.camera);
+            const RwRaster* c = RwCameraGetRaster(cam.camera);
+            return std::array<std::vector<uint8_t>, 2>{
+                std::vector<uint8_t>(c->pixels, c->pixels + kSize * kSize * 4),
+                std::vector<uint8_t>(z->pixels, z->pixels + kSize * kSize * 4)};
+        };
+        const auto expected = draw(false);
+        int drawn = 0;
+        for (int y = 0; y < kSize; y++)
+            for (int x = 0; x < kSize; x++)
+                drawn += cam.pixel(x, y) != std::array<int, 4>{10, 20, 30, 255};
+        EXPECT_GT(drawn, kSize * kSize / 20);
+        EXPECT_EQ(draw(true), expected);
+    }
 }
