@@ -1036,7 +1036,8 @@ struct laneSetUp {
 // operations in the same order on each lane (the corners' rounding to 1/16 pixel, the areas
 // and the corners' turn, the box, the edges and their bias, the covered pixels of a small
 // triangle, the planes' sides, with the rounded corners for a sliver, the perspective's
-// bend), so the same values. Lanes from m on draw nothing.
+// bend), so the same values. (A division by a power of two is the product with its reciprocal
+// here: both are the exact value rounded once, so the same bits.) Lanes from m on draw nothing.
 // roundSmallPair's lanes.
 QV27_LANES_TARGET inline __m512d roundLanes(__m512d d) {
     d = _mm512_mul_pd(d, _mm512_set1_pd(16.0));
@@ -1056,8 +1057,8 @@ QV27_LANES_TARGET inline __m512d spanLanes(const __m512d r[3]) {
         0xFF, _mm512_maskz_min_pd(0xFF, r[0], _mm512_maskz_min_pd(0xFF, r[1], r[2])));
     const __m256i most = _mm512_maskz_cvttpd_epi32(
         0xFF, _mm512_maskz_max_pd(0xFF, r[0], _mm512_maskz_max_pd(0xFF, r[1], r[2])));
-    return _mm512_div_pd(_mm512_maskz_cvtepi32_pd(0xFF, _mm256_sub_epi32(most, least)),
-                         _mm512_set1_pd(16.0));
+    return _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xFF, _mm256_sub_epi32(most, least)),
+                         _mm512_set1_pd(1.0 / 16.0));
 }
 
 // Corner k's x, y and q of the eight triangles (lanes from m on repeat the first), as doubles:
@@ -1127,7 +1128,7 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
                                          int W, int H, laneSetUp& out) {
     __m512d X[3], Y[3], Q[3], RX[3], RY[3];
     __m256i XI[3], YI[3];
-    const __m512d sign = _mm512_set1_pd(-0.0), sixteen = _mm512_set1_pd(16.0),
+    const __m512d sign = _mm512_set1_pd(-0.0), sixteenth = _mm512_set1_pd(1.0 / 16.0),
                   zero = _mm512_setzero_pd();
     for (int k = 0; k < 3; k++) {
         cornerLanes(verts, indices, m, k, X[k], Y[k], Q[k]);
@@ -1215,43 +1216,53 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
     const __mmask8 inLanes = coverable &
                              _mm256_cmplt_epi32_mask(across, _mm256_set1_epi32(LANE_COVER)) &
                              _mm256_cmplt_epi32_mask(down, _mm256_set1_epi32(LANE_COVER));
-    alignas(16) uint16_t runs[LANE_COVER][8];
+    // (row j of lane l at runs[j][l]; rows past a lane's last are not read)
+    alignas(64) uint16_t runs[LANE_COVER][8] = {};
     __mmask8 covered = 0;
     if (inLanes != 0) {
         const __m256i sx = _mm256_add_epi32(_mm256_slli_epi32(x0, 4), _mm256_set1_epi32(8));
         const __m256i sy = _mm256_add_epi32(_mm256_slli_epi32(y0, 4), _mm256_set1_epi32(8));
-        __m256i rowAt[3], stepK[3], stepJ[3];
+        // Two columns at a time: lanes 0 to 7 the triangles' pixel k, 8 to 15 their pixel k + 1.
+        __m512i rowAt[3], stepK[3], stepJ[3];
         for (int i = 0; i < 3; i++) {
-            rowAt[i] = _mm256_sub_epi32(
+            const __m256i first = _mm256_sub_epi32(
                 _mm256_sub_epi32(_mm256_mullo_epi32(EX[i], _mm256_sub_epi32(sy, OY[i])),
                                  _mm256_mullo_epi32(EY[i], _mm256_sub_epi32(sx, OX[i]))),
                 bias[i]);
-            stepK[i] = _mm256_slli_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), EY[i]), 4);
-            stepJ[i] = _mm256_slli_epi32(EX[i], 4);
+            const __m256i across1 = _mm256_slli_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), EY[i]), 4);
+            rowAt[i] = _mm512_add_epi32(_mm512_maskz_broadcast_i64x4(0xFF, first),
+                                        _mm512_maskz_broadcast_i64x4(0xF0, across1));
+            stepK[i] = _mm512_maskz_broadcast_i64x4(0xFF, _mm256_add_epi32(across1, across1));
+            stepJ[i] = _mm512_maskz_broadcast_i64x4(0xFF, _mm256_slli_epi32(EX[i], 4));
         }
         const int columns = mostLanes(_mm256_maskz_mov_epi32(inLanes, across)) + 1;
         const int rows = mostLanes(_mm256_maskz_mov_epi32(inLanes, down)) + 1;
         const __m256i box = _mm256_sub_epi32(_mm256_sllv_epi32(_mm256_set1_epi32(2), across),
                                              _mm256_set1_epi32(1));
+        const __m512i firstBits =
+            _mm512_mask_mov_epi32(_mm512_set1_epi32(1), 0xFF00, _mm512_set1_epi32(2));
         __m256i any = _mm256_setzero_si256();
         for (int j = 0; j < rows; j++) {
-            __m256i at[3] = {rowAt[0], rowAt[1], rowAt[2]};
-            __m256i bits = _mm256_setzero_si256(), bit = _mm256_set1_epi32(1);
-            for (int k = 0; k < columns; k++) {
+            __m512i at[3] = {rowAt[0], rowAt[1], rowAt[2]};
+            __m512i bits = _mm512_setzero_si512(), bit = firstBits;
+            for (int k = 0; k < columns; k += 2) {
                 // (inside all three where their bits together have no sign)
-                const __mmask8 in = static_cast<__mmask8>(
-                    ~_mm256_movepi32_mask(_mm256_ternarylogic_epi32(at[0], at[1], at[2], 0xFE)));
-                bits = _mm256_mask_or_epi32(bits, in, bits, bit);
-                bit = _mm256_add_epi32(bit, bit);
+                const __mmask16 in = static_cast<__mmask16>(
+                    ~_mm512_movepi32_mask(_mm512_ternarylogic_epi32(at[0], at[1], at[2], 0xFE)));
+                bits = _mm512_mask_or_epi32(bits, in, bits, bit);
+                bit = _mm512_maskz_slli_epi32(0xFFFF, bit, 2);
                 for (int i = 0; i < 3; i++)
-                    at[i] = _mm256_add_epi32(at[i], stepK[i]);
+                    at[i] = _mm512_add_epi32(at[i], stepK[i]);
             }
-            bits = _mm256_and_si256(bits, box);
-            _mm_store_si128(reinterpret_cast<__m128i*>(runs[j]), _mm256_cvtepi32_epi16(bits));
+            const __m256i row = _mm256_and_si256(
+                _mm256_or_si256(_mm512_maskz_extracti64x4_epi64(0xF, bits, 0),
+                                _mm512_maskz_extracti64x4_epi64(0xF, bits, 1)),
+                box);
+            _mm_store_si128(reinterpret_cast<__m128i*>(runs[j]), _mm256_cvtepi32_epi16(row));
             any = _mm256_mask_or_epi32(any, _mm256_cmpge_epi32_mask(down, _mm256_set1_epi32(j)),
-                                       any, bits);
+                                       any, row);
             for (int i = 0; i < 3; i++)
-                rowAt[i] = _mm256_add_epi32(rowAt[i], stepJ[i]);
+                rowAt[i] = _mm512_add_epi32(rowAt[i], stepJ[i]);
         }
         // (one over no pixel centre draws nothing)
         const __mmask8 none = inLanes & _mm256_cmpeq_epi32_mask(any, _mm256_setzero_si256());
@@ -1294,9 +1305,29 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
         t.y0 = t.firstRow = top[l];
         t.y1 = t.lastRow = bottom[l];
         t.runsKnown = ((covered >> l) & 1) != 0;
-        if (t.runsKnown)
-            for (int j = 0; j <= bottom[l] - top[l]; j++)
-                t.runBits[j] = runs[j][l];
+    }
+    if (covered != 0) {
+        // the runs turned, each lane's eight rows together (word 8 l + j of four lanes' from
+        // word 8 j + l of rows 0 to 3 and 4 to 7)
+        static_assert(LANE_COVER == 8);
+        alignas(64) static constexpr uint16_t turn[2][32] = {
+            {0, 8, 16, 24, 32, 40, 48, 56, 1, 9, 17, 25, 33, 41, 49, 57,
+             2, 10, 18, 26, 34, 42, 50, 58, 3, 11, 19, 27, 35, 43, 51, 59},
+            {4, 12, 20, 28, 36, 44, 52, 60, 5, 13, 21, 29, 37, 45, 53, 61,
+             6, 14, 22, 30, 38, 46, 54, 62, 7, 15, 23, 31, 39, 47, 55, 63}};
+        const __m512i upper = _mm512_load_si512(runs[0]), lower = _mm512_load_si512(runs[4]);
+        for (int q = 0; q < 2; q++) {
+            const __m512i lanes = _mm512_permutex2var_epi16(
+                upper, _mm512_load_si512(turn[q]), lower);
+            const __m128i part[4] = {_mm512_maskz_extracti32x4_epi32(0xF, lanes, 0),
+                                     _mm512_maskz_extracti32x4_epi32(0xF, lanes, 1),
+                                     _mm512_maskz_extracti32x4_epi32(0xF, lanes, 2),
+                                     _mm512_maskz_extracti32x4_epi32(0xF, lanes, 3)};
+            for (int l = 0; l < 4; l++)
+                if ((covered >> (4 * q + l)) & 1)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[4 * q + l].runBits),
+                                     part[l]);
+        }
     }
     // the planes' sides: from the corners as given, or rounded where those hold less than
     // half the rounded area
@@ -1304,13 +1335,13 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
     __m512d bx = _mm512_sub_pd(X[2], X[0]), by = _mm512_sub_pd(Y[2], Y[0]);
     __m512d given = _mm512_sub_pd(_mm512_mul_pd(ax, by), _mm512_mul_pd(ay, bx));
     const __mmask8 rounded = static_cast<__mmask8>(
-        ~_mm512_cmp_pd_mask(given, _mm512_div_pd(area, _mm512_set1_pd(512.0)), _CMP_GT_OQ));
+        ~_mm512_cmp_pd_mask(given, _mm512_mul_pd(area, _mm512_set1_pd(1.0 / 512.0)), _CMP_GT_OQ));
     __m512d gx0 = X[0], gy0 = Y[0];
     if (rounded != 0) {
         __m512d gx[3], gy[3];
         for (int k = 0; k < 3; k++) {
-            gx[k] = _mm512_div_pd(_mm512_maskz_cvtepi32_pd(0xFF, XI[k]), sixteen);
-            gy[k] = _mm512_div_pd(_mm512_maskz_cvtepi32_pd(0xFF, YI[k]), sixteen);
+            gx[k] = _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xFF, XI[k]), sixteenth);
+            gy[k] = _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xFF, YI[k]), sixteenth);
         }
         gx0 = _mm512_mask_mov_pd(gx0, rounded, gx[0]);
         gy0 = _mm512_mask_mov_pd(gy0, rounded, gy[0]);
@@ -1318,7 +1349,7 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
         ay = _mm512_mask_sub_pd(ay, rounded, gy[1], gy[0]);
         bx = _mm512_mask_sub_pd(bx, rounded, gx[2], gx[0]);
         by = _mm512_mask_sub_pd(by, rounded, gy[2], gy[0]);
-        given = _mm512_mask_div_pd(given, rounded, area, _mm512_set1_pd(256.0));
+        given = _mm512_mask_mul_pd(given, rounded, area, _mm512_set1_pd(1.0 / 256.0));
     }
     const __m512d invGiven = _mm512_div_pd(_mm512_set1_pd(1.0), given);
     // the perspective's bend over the triangle (see rasteriseBody)
@@ -1337,7 +1368,7 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
         _mm512_cmp_pd_mask(
             _mm512_mul_pd(_mm512_mul_pd(reach2, reach2),
                           _mm512_add_pd(_mm512_mul_pd(qx, qx), _mm512_mul_pd(qy, qy))),
-            _mm512_div_pd(_mm512_mul_pd(qMin, qMin), sixteen), _CMP_LE_OQ);
+            _mm512_mul_pd(_mm512_mul_pd(qMin, qMin), sixteenth), _CMP_LE_OQ);
     const __m512d half = _mm512_set1_pd(0.5);
     _mm512_store_pd(out.ax, ax);
     _mm512_store_pd(out.ay, ay);
