@@ -1027,6 +1027,7 @@ struct laneSetUp {
     unsigned swap, perspective;
     unsigned draw;      // bit l: inside the guard band, facing the camera as the states cull,
                         // with an area, a box on the target and (where covered) a pixel
+    unsigned inside;    // bit l: every corner inside the guard band
     unsigned coverable; // bit l: the set-up finds the covered pixels (see coverable)
     unsigned covered;   // bit l: and found them in the lanes
 };
@@ -1140,8 +1141,8 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
     // the triangles with every corner inside the guard band
     unsigned inside = 0;
     for (int l = 0; l < m; l++)
-        inside |= static_cast<unsigned>(fits[indices[3 * l]] & fits[indices[3 * l + 1]] &
-                                        fits[indices[3 * l + 2]] & 1)
+        inside |= static_cast<unsigned>((fits[indices[3 * l]] & fits[indices[3 * l + 1]] &
+                                         fits[indices[3 * l + 2]]) != 0)
                   << l;
     // facing's area, from the corners as given
     const __m512d facingArea =
@@ -1269,14 +1270,16 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
         draw &= static_cast<__mmask8>(~none);
         covered = inLanes & static_cast<__mmask8>(~none);
     }
-    // Each lane's edges, box and rows drawn into its rows, turned from lanes to triangles.
+    // Each lane's edges, box and rows drawn into its rows, turned from lanes to triangles
+    // (the edges only where a triangle drawn will read them: where its covered pixels are not
+    // known yet).
     static_assert(offsetof(triangleRows, ey) == offsetof(triangleRows, ex) + 24 &&
                   offsetof(triangleRows, ox) == offsetof(triangleRows, ex) + 48 &&
                   offsetof(triangleRows, oy) == offsetof(triangleRows, ex) + 72 &&
                   offsetof(triangleRows, bias) == offsetof(triangleRows, ex) + 96 &&
                   offsetof(triangleRows, x0) == offsetof(triangleRows, ex) + 120 &&
                   offsetof(triangleRows, x1) == offsetof(triangleRows, x0) + 4);
-    {
+    if ((draw & ~covered) != 0) {
         const __m256i* const from[15] = {&EX[0], &EX[1], &EX[2], &EY[0], &EY[1],
                                          &EY[2], &OX[0], &OX[1], &OX[2], &OY[0],
                                          &OY[1], &OY[2], &bias[0], &bias[1], &bias[2]};
@@ -1297,11 +1300,15 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
                                     part[l]);
         }
     }
-    alignas(32) int32_t top[8], bottom[8];
+    alignas(32) int32_t left[8], right[8], top[8], bottom[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(left), x0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(right), x1);
     _mm256_store_si256(reinterpret_cast<__m256i*>(top), y0);
     _mm256_store_si256(reinterpret_cast<__m256i*>(bottom), y1);
     for (int l = 0; l < 8; l++) {
         triangleRows& t = out.rows[l];
+        t.x0 = left[l];
+        t.x1 = right[l];
         t.y0 = t.firstRow = top[l];
         t.y1 = t.lastRow = bottom[l];
         t.runsKnown = ((covered >> l) & 1) != 0;
@@ -1380,8 +1387,97 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
     out.swap = swap;
     out.perspective = static_cast<__mmask8>(~(sameQ | gentle));
     out.draw = draw;
+    out.inside = inside;
     out.coverable = coverable;
     out.covered = covered;
+}
+
+// Eight rows of eight floats turned: float l of row j to float j of row l.
+QV27_LANES_TARGET inline void turnFloats(__m256 r[8]) {
+    __m256 t[8], s[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        s[i] = _mm256_shuffle_ps(t[i], t[i + 2], 0x44);
+        s[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], 0xEE);
+        s[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], 0x44);
+        s[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], 0xEE);
+    }
+    for (int i = 0; i < 4; i++) {
+        r[i] = _mm256_permute2f128_ps(s[i], s[i + 4], 0x20);
+        r[i + 4] = _mm256_permute2f128_ps(s[i], s[i + 4], 0x31);
+    }
+}
+
+// The planes of the first eight values (z, q, r, g, b, a, u, v) of the eight triangles
+// setUpLanes set up, one triangle to a lane, into their rows: each lane the operations of
+// planesRegs for its triangle in their order (the colours tinted first where `tint` is
+// given, as the batch tints a corner; with perspective the values from r on times the
+// corner's q, or 1 where it is 0), so the same values. Fog's plane is left to each triangle.
+QV27_LANES_TARGET inline void planesLanes(const hostRenderVertex* verts, const RwUInt32* indices,
+                                          int m, const float* tint, laneSetUp& pre) {
+    static_assert(offsetof(hostRenderVertex, v) == offsetof(hostRenderVertex, z) + 7 * 4);
+    // corner[k][j]: value j of corner k (in the set-up's order) of the eight triangles
+    alignas(32) float corner[3][8][8];
+    for (int k = 0; k < 3; k++) {
+        __m256 r[8];
+        for (int l = 0; l < 8; l++) {
+            const RwUInt32* const at = indices + 3 * (l < m ? l : 0);
+            const bool swap = ((pre.swap >> l) & 1) != 0;
+            const RwUInt32 i = k == 0 ? at[0] : (k == 1) != swap ? at[1] : at[2];
+            r[l] = _mm256_loadu_ps(&verts[i].z);
+        }
+        turnFloats(r);
+        for (int j = 0; j < 8; j++) {
+            if (tint != nullptr && j >= 2 && j < 6)
+                r[j] = _mm256_mul_ps(r[j], _mm256_set1_ps(tint[j - 2]));
+            _mm256_store_ps(corner[k][j], r[j]);
+        }
+    }
+    const __mmask8 perspective = static_cast<__mmask8>(pre.perspective);
+    const __m512d ax = _mm512_load_pd(pre.ax), ay = _mm512_load_pd(pre.ay),
+                  bx = _mm512_load_pd(pre.bx), by = _mm512_load_pd(pre.by),
+                  hx = _mm512_load_pd(pre.hx), hy = _mm512_load_pd(pre.hy),
+                  inv = _mm512_load_pd(pre.invGiven), one = _mm512_set1_pd(1.0);
+    __m512d weight[3];
+    for (int k = 0; k < 3; k++) {
+        const __m512d q = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(corner[k][1]));
+        weight[k] = _mm512_mask_mov_pd(one, _mm512_cmp_pd_mask(q, _mm512_setzero_pd(), _CMP_NEQ_UQ),
+                                       q);
+    }
+    __m512i sx[8], sy[8], plane[8];
+    for (int j = 0; j < 8; j++) {
+        __m512d c[3];
+        for (int k = 0; k < 3; k++) {
+            c[k] = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(corner[k][j]));
+            if (j >= 2)
+                c[k] = _mm512_mask_mul_pd(c[k], perspective, c[k], weight[k]);
+        }
+        const __m512d d1 = _mm512_sub_pd(c[1], c[0]), d2 = _mm512_sub_pd(c[2], c[0]);
+        const __m512d x = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d1, by), _mm512_mul_pd(d2, ay)), inv);
+        const __m512d y = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d2, ax), _mm512_mul_pd(d1, bx)), inv);
+        sx[j] = _mm512_castpd_si512(x);
+        sy[j] = _mm512_castpd_si512(y);
+        plane[j] = _mm512_castpd_si512(
+            _mm512_add_pd(_mm512_add_pd(c[0], _mm512_mul_pd(x, hx)), _mm512_mul_pd(y, hy)));
+    }
+    turnLanes(sx);
+    turnLanes(sy);
+    turnLanes(plane);
+    // (stored in 256-bit halves, as the drawings read them back: see planesRegs)
+    for (int l = 0; l < 8; l++) {
+        triangleRows& t = pre.rows[l];
+        double* const to[3] = {t.stepX, t.stepY, t.plane};
+        const __m512i from[3] = {sx[l], sy[l], plane[l]};
+        for (int n = 0; n < 3; n++) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[n]),
+                                _mm512_maskz_extracti64x4_epi64(0xF, from[n], 0));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[n] + 4),
+                                _mm512_maskz_extracti64x4_epi64(0xF, from[n], 1));
+        }
+    }
 }
 
 // eachBatchTriangle's drawing with its inside triangles set up eight at a time in the lanes of
@@ -1412,6 +1508,7 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
         const int m = static_cast<int>(std::min<size_t>(8, count - base));
         const RwUInt32* const group = indices + 3 * base;
         setUpLanes(kit, verts, fits, group, m, W, H, pre);
+        planesLanes(verts, group, m, tint, pre);
         for (int l = 0; l < m; l++) {
             const RwUInt32* const at = group + 3 * l;
             const RwUInt32 i0 = at[0], i1 = at[1], i2 = at[2];
@@ -1431,7 +1528,7 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
                 b = &tinted[1];
                 c = &tinted[2];
             }
-            if ((fits[i0] & fits[i1] & fits[i2]) == 0) {
+            if (((pre.inside >> l) & 1) == 0) {
                 checkTriangle(kit, *a, *b, *c, checked);
                 continue;
             }
@@ -1446,12 +1543,12 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
             const hostRenderVertex* const v[3] = {a, ((pre.swap >> l) & 1) ? c : b,
                                                   ((pre.swap >> l) & 1) ? b : c};
             const bool perspective = (pre.perspective >> l) & 1;
-            if (perspective)
-                planesRegs<true>(t, v, pre.ax[l], pre.ay[l], pre.bx[l], pre.by[l], pre.hx[l],
-                                 pre.hy[l], pre.invGiven[l], fogOn);
-            else
-                planesRegs<false>(t, v, pre.ax[l], pre.ay[l], pre.bx[l], pre.by[l], pre.hx[l],
-                                  pre.hy[l], pre.invGiven[l], fogOn);
+            if (fogOn && perspective)
+                fogPlane<true>(t, v, pre.ax[l], pre.ay[l], pre.bx[l], pre.by[l], pre.hx[l],
+                               pre.hy[l], pre.invGiven[l]);
+            else if (fogOn)
+                fogPlane<false>(t, v, pre.ax[l], pre.ay[l], pre.bx[l], pre.by[l], pre.hx[l],
+                                pre.hy[l], pre.invGiven[l]);
             const float flat[4] = {a->r, a->g, a->b, a->a};
             if (pixelLanes && t.runsKnown)
                 shadedPixelLanes(choice, t, flat, flatShade, perspective);
