@@ -1126,7 +1126,7 @@ constexpr int LANE_COVER = 8;
 
 QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const hostRenderVertex* verts,
                                          const RwUInt8* fits, const RwUInt32* indices, int m,
-                                         int W, int H, laneSetUp& out) {
+                                         int W, int H, bool pixelLanes, laneSetUp& out) {
     __m512d X[3], Y[3], Q[3], RX[3], RY[3];
     __m256i XI[3], YI[3];
     const __m512d sign = _mm512_set1_pd(-0.0), sixteenth = _mm512_set1_pd(1.0 / 16.0),
@@ -1271,15 +1271,15 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
         covered = inLanes & static_cast<__mmask8>(~none);
     }
     // Each lane's edges, box and rows drawn into its rows, turned from lanes to triangles
-    // (the edges only where a triangle drawn will read them: where its covered pixels are not
-    // known yet).
+    // (the edges only where a triangle drawn will read them: all but those whose covered
+    // pixels are known where such a one goes to shadedPixelLanes, which reads none).
     static_assert(offsetof(triangleRows, ey) == offsetof(triangleRows, ex) + 24 &&
                   offsetof(triangleRows, ox) == offsetof(triangleRows, ex) + 48 &&
                   offsetof(triangleRows, oy) == offsetof(triangleRows, ex) + 72 &&
                   offsetof(triangleRows, bias) == offsetof(triangleRows, ex) + 96 &&
                   offsetof(triangleRows, x0) == offsetof(triangleRows, ex) + 120 &&
                   offsetof(triangleRows, x1) == offsetof(triangleRows, x0) + 4);
-    if ((draw & ~covered) != 0) {
+    if (!pixelLanes || (draw & ~covered) != 0) {
         const __m256i* const from[15] = {&EX[0], &EX[1], &EX[2], &EY[0], &EY[1],
                                          &EY[2], &OX[0], &OX[1], &OX[2], &OY[0],
                                          &OY[1], &OY[2], &bias[0], &bias[1], &bias[2]};
@@ -1507,7 +1507,7 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
     for (size_t base = 0; base < count; base += 8) {
         const int m = static_cast<int>(std::min<size_t>(8, count - base));
         const RwUInt32* const group = indices + 3 * base;
-        setUpLanes(kit, verts, fits, group, m, W, H, pre);
+        setUpLanes(kit, verts, fits, group, m, W, H, pixelLanes, pre);
         planesLanes(verts, group, m, tint, pre);
         for (int l = 0; l < m; l++) {
             const RwUInt32* const at = group + 3 * l;
