@@ -1025,11 +1025,10 @@ struct laneSetUp {
     alignas(64) double ax[8], ay[8], bx[8], by[8], hx[8], hy[8], invGiven[8];
     triangleRows rows[8];
     unsigned swap, perspective;
-    unsigned draw;      // bit l: inside the guard band, facing the camera as the states cull,
-                        // with an area, a box on the target and (where covered) a pixel
-    unsigned inside;    // bit l: every corner inside the guard band
-    unsigned coverable; // bit l: the set-up finds the covered pixels (see coverable)
-    unsigned covered;   // bit l: and found them in the lanes
+    unsigned draw;    // bit l: inside the guard band, facing the camera as the states cull,
+                      // with an area, a box on the target and (where covered) a pixel
+    unsigned inside;  // bit l: every corner inside the guard band
+    unsigned covered; // bit l: the set-up found the covered pixels (see coverable)
 };
 
 // The set-up of up to eight of a batch's triangles (`m`, three vertex numbers each from
@@ -1120,13 +1119,9 @@ QV27_LANES_TARGET inline void turnLanes(__m512i r[8]) {
     r[7] = _mm512_maskz_shuffle_i64x2(0xFF, u[3], u[7], 0xDD);
 }
 
-// The covered pixels are found in the lanes for triangles whose box is at most this many
-// pixels across and rows tall; a larger one that coverable takes finds its own (coverBitsRegs).
-constexpr int LANE_COVER = 8;
-
 QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const hostRenderVertex* verts,
-                                         const RwUInt8* fits, const RwUInt32* indices, int m,
-                                         int W, int H, bool pixelLanes, laneSetUp& out) {
+                                         const RwUInt8* fits, const RwUInt32* indices, int m, int W,
+                                         int H, bool pixelLanes, laneSetUp& out) {
     __m512d X[3], Y[3], Q[3], RX[3], RY[3];
     __m256i XI[3], YI[3];
     const __m512d sign = _mm512_set1_pd(-0.0), sixteenth = _mm512_set1_pd(1.0 / 16.0),
@@ -1195,8 +1190,8 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
         EY[i] = _mm256_sub_epi32(YI[e], YI[s]);
         OX[i] = XI[s];
         OY[i] = YI[s];
-        const __m256i twice = _mm256_add_epi32(_mm256_add_epi32(EY[i], EY[i]),
-                                               _mm256_set1_epi32(1));
+        const __m256i twice =
+            _mm256_add_epi32(_mm256_add_epi32(EY[i], EY[i]), _mm256_set1_epi32(1));
         bias[i] = _mm256_maskz_mov_epi32(
             _mm256_cmpgt_epi32_mask(
                 _mm256_add_epi32(twice, _mm256_cmpgt_epi32(EX[i], _mm256_setzero_si256())),
@@ -1214,13 +1209,11 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
     // The small ones' covered pixels, every lane's pixel (k, j) of its box at once: edge i's
     // value less its bias at the centre of pixel x0 + k of row y0 + j, inside where not
     // negative (in 32 bits as coverBits has them).
-    const __mmask8 inLanes = coverable &
-                             _mm256_cmplt_epi32_mask(across, _mm256_set1_epi32(LANE_COVER)) &
-                             _mm256_cmplt_epi32_mask(down, _mm256_set1_epi32(LANE_COVER));
     // (row j of lane l at runs[j][l]; rows past a lane's last are not read)
-    alignas(64) uint16_t runs[LANE_COVER][8] = {};
+    alignas(64) uint16_t runs[16][8] = {};
     __mmask8 covered = 0;
-    if (inLanes != 0) {
+    int rowsMost = 0;
+    if (coverable != 0) {
         const __m256i sx = _mm256_add_epi32(_mm256_slli_epi32(x0, 4), _mm256_set1_epi32(8));
         const __m256i sy = _mm256_add_epi32(_mm256_slli_epi32(y0, 4), _mm256_set1_epi32(8));
         // Two columns at a time: lanes 0 to 7 the triangles' pixel k, 8 to 15 their pixel k + 1.
@@ -1230,16 +1223,18 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
                 _mm256_sub_epi32(_mm256_mullo_epi32(EX[i], _mm256_sub_epi32(sy, OY[i])),
                                  _mm256_mullo_epi32(EY[i], _mm256_sub_epi32(sx, OX[i]))),
                 bias[i]);
-            const __m256i across1 = _mm256_slli_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), EY[i]), 4);
+            const __m256i across1 =
+                _mm256_slli_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), EY[i]), 4);
             rowAt[i] = _mm512_add_epi32(_mm512_maskz_broadcast_i64x4(0xFF, first),
                                         _mm512_maskz_broadcast_i64x4(0xF0, across1));
             stepK[i] = _mm512_maskz_broadcast_i64x4(0xFF, _mm256_add_epi32(across1, across1));
             stepJ[i] = _mm512_maskz_broadcast_i64x4(0xFF, _mm256_slli_epi32(EX[i], 4));
         }
-        const int columns = mostLanes(_mm256_maskz_mov_epi32(inLanes, across)) + 1;
-        const int rows = mostLanes(_mm256_maskz_mov_epi32(inLanes, down)) + 1;
-        const __m256i box = _mm256_sub_epi32(_mm256_sllv_epi32(_mm256_set1_epi32(2), across),
-                                             _mm256_set1_epi32(1));
+        const int columns = mostLanes(_mm256_maskz_mov_epi32(coverable, across)) + 1;
+        const int rows = mostLanes(_mm256_maskz_mov_epi32(coverable, down)) + 1;
+        rowsMost = rows;
+        const __m256i box =
+            _mm256_sub_epi32(_mm256_sllv_epi32(_mm256_set1_epi32(2), across), _mm256_set1_epi32(1));
         const __m512i firstBits =
             _mm512_mask_mov_epi32(_mm512_set1_epi32(1), 0xFF00, _mm512_set1_epi32(2));
         __m256i any = _mm256_setzero_si256();
@@ -1255,10 +1250,10 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
                 for (int i = 0; i < 3; i++)
                     at[i] = _mm512_add_epi32(at[i], stepK[i]);
             }
-            const __m256i row = _mm256_and_si256(
-                _mm256_or_si256(_mm512_maskz_extracti64x4_epi64(0xF, bits, 0),
-                                _mm512_maskz_extracti64x4_epi64(0xF, bits, 1)),
-                box);
+            const __m256i row =
+                _mm256_and_si256(_mm256_or_si256(_mm512_maskz_extracti64x4_epi64(0xF, bits, 0),
+                                                 _mm512_maskz_extracti64x4_epi64(0xF, bits, 1)),
+                                 box);
             _mm_store_si128(reinterpret_cast<__m128i*>(runs[j]), _mm256_cvtepi32_epi16(row));
             any = _mm256_mask_or_epi32(any, _mm256_cmpge_epi32_mask(down, _mm256_set1_epi32(j)),
                                        any, row);
@@ -1266,9 +1261,9 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
                 rowAt[i] = _mm512_add_epi32(rowAt[i], stepJ[i]);
         }
         // (one over no pixel centre draws nothing)
-        const __mmask8 none = inLanes & _mm256_cmpeq_epi32_mask(any, _mm256_setzero_si256());
+        const __mmask8 none = coverable & _mm256_cmpeq_epi32_mask(any, _mm256_setzero_si256());
         draw &= static_cast<__mmask8>(~none);
-        covered = inLanes & static_cast<__mmask8>(~none);
+        covered = coverable & static_cast<__mmask8>(~none);
     }
     // Each lane's edges, box and rows drawn into its rows, turned from lanes to triangles
     // (the edges only where a triangle drawn will read them: all but those whose covered
@@ -1280,18 +1275,20 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
                   offsetof(triangleRows, x0) == offsetof(triangleRows, ex) + 120 &&
                   offsetof(triangleRows, x1) == offsetof(triangleRows, x0) + 4);
     if (!pixelLanes || (draw & ~covered) != 0) {
-        const __m256i* const from[15] = {&EX[0], &EX[1], &EX[2], &EY[0], &EY[1],
-                                         &EY[2], &OX[0], &OX[1], &OX[2], &OY[0],
+        const __m256i* const from[15] = {&EX[0], &EX[1], &EX[2],   &EY[0],   &EY[1],
+                                         &EY[2], &OX[0], &OX[1],   &OX[2],   &OY[0],
                                          &OY[1], &OY[2], &bias[0], &bias[1], &bias[2]};
         __m512i part[8];
         for (int half = 0; half < 2; half++) {
             for (int s = 0; s < 8; s++) {
                 const int slot = 8 * half + s;
                 // (slot 15: x0 and x1 side by side, as the rows hold them)
-                part[s] = slot < 15 ? _mm512_maskz_cvtepi32_epi64(0xFF, *from[slot])
-                                    : _mm512_or_si512(_mm512_maskz_cvtepu32_epi64(0xFF, x0),
-                                                      _mm512_maskz_slli_epi64(
-                                                          0xFF, _mm512_maskz_cvtepu32_epi64(0xFF, x1), 32));
+                part[s] =
+                    slot < 15
+                        ? _mm512_maskz_cvtepi32_epi64(0xFF, *from[slot])
+                        : _mm512_or_si512(_mm512_maskz_cvtepu32_epi64(0xFF, x0),
+                                          _mm512_maskz_slli_epi64(
+                                              0xFF, _mm512_maskz_cvtepu32_epi64(0xFF, x1), 32));
             }
             turnLanes(part);
             for (int l = 0; l < 8; l++)
@@ -1315,25 +1312,28 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
     }
     if (covered != 0) {
         // the runs turned, each lane's eight rows together (word 8 l + j of four lanes' from
-        // word 8 j + l of rows 0 to 3 and 4 to 7)
-        static_assert(LANE_COVER == 8);
+        // word 8 j + l of rows 0 to 3 and 4 to 7; then rows 8 to 15 where there are any)
         alignas(64) static constexpr uint16_t turn[2][32] = {
-            {0, 8, 16, 24, 32, 40, 48, 56, 1, 9, 17, 25, 33, 41, 49, 57,
+            {0, 8,  16, 24, 32, 40, 48, 56, 1, 9,  17, 25, 33, 41, 49, 57,
              2, 10, 18, 26, 34, 42, 50, 58, 3, 11, 19, 27, 35, 43, 51, 59},
             {4, 12, 20, 28, 36, 44, 52, 60, 5, 13, 21, 29, 37, 45, 53, 61,
              6, 14, 22, 30, 38, 46, 54, 62, 7, 15, 23, 31, 39, 47, 55, 63}};
-        const __m512i upper = _mm512_load_si512(runs[0]), lower = _mm512_load_si512(runs[4]);
-        for (int q = 0; q < 2; q++) {
-            const __m512i lanes = _mm512_permutex2var_epi16(
-                upper, _mm512_load_si512(turn[q]), lower);
-            const __m128i part[4] = {_mm512_maskz_extracti32x4_epi32(0xF, lanes, 0),
-                                     _mm512_maskz_extracti32x4_epi32(0xF, lanes, 1),
-                                     _mm512_maskz_extracti32x4_epi32(0xF, lanes, 2),
-                                     _mm512_maskz_extracti32x4_epi32(0xF, lanes, 3)};
-            for (int l = 0; l < 4; l++)
-                if ((covered >> (4 * q + l)) & 1)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[4 * q + l].runBits),
-                                     part[l]);
+        for (int block = 0; block < 2 && 8 * block < rowsMost; block++) {
+            const __m512i upper = _mm512_load_si512(runs[8 * block]),
+                          lower = _mm512_load_si512(runs[8 * block + 4]);
+            for (int q = 0; q < 2; q++) {
+                const __m512i lanes =
+                    _mm512_permutex2var_epi16(upper, _mm512_load_si512(turn[q]), lower);
+                const __m128i part[4] = {_mm512_maskz_extracti32x4_epi32(0xF, lanes, 0),
+                                         _mm512_maskz_extracti32x4_epi32(0xF, lanes, 1),
+                                         _mm512_maskz_extracti32x4_epi32(0xF, lanes, 2),
+                                         _mm512_maskz_extracti32x4_epi32(0xF, lanes, 3)};
+                for (int l = 0; l < 4; l++)
+                    if ((covered >> (4 * q + l)) & 1)
+                        _mm_storeu_si128(
+                            reinterpret_cast<__m128i*>(out.rows[4 * q + l].runBits + 8 * block),
+                            part[l]);
+            }
         }
     }
     // the planes' sides: from the corners as given, or rounded where those hold less than
@@ -1388,7 +1388,6 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
     out.perspective = static_cast<__mmask8>(~(sameQ | gentle));
     out.draw = draw;
     out.inside = inside;
-    out.coverable = coverable;
     out.covered = covered;
 }
 
@@ -1444,8 +1443,8 @@ QV27_LANES_TARGET inline void planesLanes(const hostRenderVertex* verts, const R
     __m512d weight[3];
     for (int k = 0; k < 3; k++) {
         const __m512d q = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(corner[k][1]));
-        weight[k] = _mm512_mask_mov_pd(one, _mm512_cmp_pd_mask(q, _mm512_setzero_pd(), _CMP_NEQ_UQ),
-                                       q);
+        weight[k] =
+            _mm512_mask_mov_pd(one, _mm512_cmp_pd_mask(q, _mm512_setzero_pd(), _CMP_NEQ_UQ), q);
     }
     __m512i sx[8], sy[8], plane[8];
     for (int j = 0; j < 8; j++) {
@@ -1456,8 +1455,10 @@ QV27_LANES_TARGET inline void planesLanes(const hostRenderVertex* verts, const R
                 c[k] = _mm512_mask_mul_pd(c[k], perspective, c[k], weight[k]);
         }
         const __m512d d1 = _mm512_sub_pd(c[1], c[0]), d2 = _mm512_sub_pd(c[2], c[0]);
-        const __m512d x = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d1, by), _mm512_mul_pd(d2, ay)), inv);
-        const __m512d y = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d2, ax), _mm512_mul_pd(d1, bx)), inv);
+        const __m512d x =
+            _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d1, by), _mm512_mul_pd(d2, ay)), inv);
+        const __m512d y =
+            _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d2, ax), _mm512_mul_pd(d1, bx)), inv);
         sx[j] = _mm512_castpd_si512(x);
         sy[j] = _mm512_castpd_si512(y);
         plane[j] = _mm512_castpd_si512(
@@ -1535,11 +1536,6 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
             if (((pre.draw >> l) & 1) == 0)
                 continue;
             triangleRows& t = pre.rows[l];
-            if (((pre.coverable & ~pre.covered) >> l) & 1) {
-                if (coverBitsRegs(t) == 0)
-                    continue;
-                t.runsKnown = true;
-            }
             const hostRenderVertex* const v[3] = {a, ((pre.swap >> l) & 1) ? c : b,
                                                   ((pre.swap >> l) & 1) ? b : c};
             const bool perspective = (pre.perspective >> l) & 1;
