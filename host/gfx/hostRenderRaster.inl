@@ -1243,8 +1243,8 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
             __m512i bits = _mm512_setzero_si512(), bit = firstBits;
             for (int k = 0; k < columns; k += 2) {
                 // (inside all three where their bits together have no sign)
-                const __mmask16 in = static_cast<__mmask16>(
-                    ~_mm512_movepi32_mask(_mm512_ternarylogic_epi32(at[0], at[1], at[2], 0xFE)));
+                const __mmask16 in = _mm512_cmpge_epi32_mask(
+                    _mm512_ternarylogic_epi32(at[0], at[1], at[2], 0xFE), _mm512_setzero_si512());
                 bits = _mm512_mask_or_epi32(bits, in, bits, bit);
                 bit = _mm512_maskz_slli_epi32(0xFFFF, bit, 2);
                 for (int i = 0; i < 3; i++)
