@@ -1050,13 +1050,9 @@ QV27_LANES_TARGET inline __m512d sideLanes(__m256i a, __m256i b) {
     return _mm512_maskz_cvtepi32_pd(0xFF, _mm256_sub_epi32(a, b));
 }
 
-// The rounded corners' span in pixels along one axis (r: the three corners' rounded values
-// before truncation), as rasteriseBody finds it from its box.
-QV27_LANES_TARGET inline __m512d spanLanes(const __m512d r[3]) {
-    const __m256i least = _mm512_maskz_cvttpd_epi32(
-        0xFF, _mm512_maskz_min_pd(0xFF, r[0], _mm512_maskz_min_pd(0xFF, r[1], r[2])));
-    const __m256i most = _mm512_maskz_cvttpd_epi32(
-        0xFF, _mm512_maskz_max_pd(0xFF, r[0], _mm512_maskz_max_pd(0xFF, r[1], r[2])));
+// The rounded corners' span in pixels along one axis from their least and greatest, as
+// rasteriseBody finds it from its box.
+QV27_LANES_TARGET inline __m512d spanLanes(__m256i least, __m256i most) {
     return _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xFF, _mm256_sub_epi32(most, least)),
                          _mm512_set1_pd(1.0 / 16.0));
 }
@@ -1122,16 +1118,14 @@ QV27_LANES_TARGET inline void turnLanes(__m512i r[8]) {
 QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const hostRenderVertex* verts,
                                          const RwUInt8* fits, const RwUInt32* indices, int m, int W,
                                          int H, bool pixelLanes, laneSetUp& out) {
-    __m512d X[3], Y[3], Q[3], RX[3], RY[3];
+    __m512d X[3], Y[3], Q[3];
     __m256i XI[3], YI[3];
     const __m512d sign = _mm512_set1_pd(-0.0), sixteenth = _mm512_set1_pd(1.0 / 16.0),
                   zero = _mm512_setzero_pd();
     for (int k = 0; k < 3; k++) {
         cornerLanes(verts, indices, m, k, X[k], Y[k], Q[k]);
-        RX[k] = roundLanes(X[k]);
-        RY[k] = roundLanes(Y[k]);
-        XI[k] = _mm512_maskz_cvttpd_epi32(0xFF, RX[k]);
-        YI[k] = _mm512_maskz_cvttpd_epi32(0xFF, RY[k]);
+        XI[k] = _mm512_maskz_cvttpd_epi32(0xFF, roundLanes(X[k]));
+        YI[k] = _mm512_maskz_cvttpd_epi32(0xFF, roundLanes(Y[k]));
     }
     // the triangles with every corner inside the guard band
     unsigned inside = 0;
@@ -1167,18 +1161,14 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
     }
     // The box, clamped to the target (truncation keeps the order, so the least and greatest
     // rounded corners are those of the values before it), and the rows drawn: all of them.
-    const __m256i x0 = _mm256_max_epi32(
-        _mm256_srai_epi32(_mm256_min_epi32(XI[0], _mm256_min_epi32(XI[1], XI[2])), 4),
-        _mm256_setzero_si256());
-    const __m256i y0 = _mm256_max_epi32(
-        _mm256_srai_epi32(_mm256_min_epi32(YI[0], _mm256_min_epi32(YI[1], YI[2])), 4),
-        _mm256_setzero_si256());
-    const __m256i x1 = _mm256_min_epi32(
-        _mm256_srai_epi32(_mm256_max_epi32(XI[0], _mm256_max_epi32(XI[1], XI[2])), 4),
-        _mm256_set1_epi32(W - 1));
-    const __m256i y1 = _mm256_min_epi32(
-        _mm256_srai_epi32(_mm256_max_epi32(YI[0], _mm256_max_epi32(YI[1], YI[2])), 4),
-        _mm256_set1_epi32(H - 1));
+    const __m256i leastX = _mm256_min_epi32(XI[0], _mm256_min_epi32(XI[1], XI[2]));
+    const __m256i leastY = _mm256_min_epi32(YI[0], _mm256_min_epi32(YI[1], YI[2]));
+    const __m256i mostX = _mm256_max_epi32(XI[0], _mm256_max_epi32(XI[1], XI[2]));
+    const __m256i mostY = _mm256_max_epi32(YI[0], _mm256_max_epi32(YI[1], YI[2]));
+    const __m256i x0 = _mm256_max_epi32(_mm256_srai_epi32(leastX, 4), _mm256_setzero_si256());
+    const __m256i y0 = _mm256_max_epi32(_mm256_srai_epi32(leastY, 4), _mm256_setzero_si256());
+    const __m256i x1 = _mm256_min_epi32(_mm256_srai_epi32(mostX, 4), _mm256_set1_epi32(W - 1));
+    const __m256i y1 = _mm256_min_epi32(_mm256_srai_epi32(mostY, 4), _mm256_set1_epi32(H - 1));
     draw &= _mm256_cmple_epi32_mask(x0, x1) & _mm256_cmple_epi32_mask(y0, y1);
     // Edge i from corner i + 1 to corner i + 2 (mod 3), and its bias: 1 unless a top or left
     // edge, 2 ey + (ex <= 0) > 0.
@@ -1368,7 +1358,7 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
     const __m512d qy =
         _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d2, ax), _mm512_mul_pd(d1, bx)), invGiven);
     const __m512d qMin = _mm512_maskz_min_pd(0xFF, _mm512_maskz_min_pd(0xFF, Q[0], Q[1]), Q[2]);
-    const __m512d spanX = spanLanes(RX), spanY = spanLanes(RY);
+    const __m512d spanX = spanLanes(leastX, mostX), spanY = spanLanes(leastY, mostY);
     const __m512d reach2 = _mm512_add_pd(_mm512_mul_pd(spanX, spanX), _mm512_mul_pd(spanY, spanY));
     const __mmask8 gentle =
         _mm512_cmp_pd_mask(qMin, zero, _CMP_GT_OQ) &
