@@ -1471,6 +1471,15 @@ QV27_LANES_TARGET inline void planesLanes(const hostRenderVertex* verts, const R
     }
 }
 
+// drawSetUp as a call of its own, for the batch lanes' triangles that do not go to the pixel
+// lanes: inlined, its many paths crowded the lanes' registers.
+QV27_RASTER_TARGET __attribute__((noinline)) void drawSetUpApart(triangleRows& t,
+                                                                const hostRenderVertex* const v[3],
+                                                                const float flat[4],
+                                                                bool perspective) {
+    drawSetUp(t, v, flat, perspective);
+}
+
 // eachBatchTriangle's drawing with its inside triangles set up eight at a time in the lanes of
 // setUpLanes: the same triangles, in order, the same pixels. What the states decide for every
 // triangle is found once for the batch (they do not change while it is drawn): a small
@@ -1539,7 +1548,7 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
             if (pixelLanes && t.runsKnown)
                 shadedPixelLanes(choice, t, flat, flatShade, perspective);
             else
-                drawSetUp(t, v, flat, perspective);
+                drawSetUpApart(t, v, flat, perspective);
         }
     }
 }
