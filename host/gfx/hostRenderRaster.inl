@@ -1472,7 +1472,7 @@ QV27_LANES_TARGET inline void planesLanes(const hostRenderVertex* verts, const R
 }
 
 // drawSetUp as a call of its own, for the batch lanes' triangles that do not go to the pixel
-// lanes: inlined, its many paths crowded the lanes' registers.
+// lanes (kept out of the lanes' loop, which its many paths would only make larger).
 QV27_RASTER_TARGET __attribute__((noinline)) void drawSetUpApart(triangleRows& t,
                                                                 const hostRenderVertex* const v[3],
                                                                 const float flat[4],
