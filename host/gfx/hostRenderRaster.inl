@@ -26,16 +26,6 @@ inline int shadedBlendOf() {
 }
 #endif
 
-// What a batch's triangles' set-up finds for eight of them at once, one to a lane (see
-// setUpLanes): for lane l, the doubled area in 1/256 pixels (not 0), whether corners 1 and 2
-// change places (bit l of swap), corners 1 and 2 from corner 0 and corner 0 itself as the
-// planes take them, 1 over the area they give, and whether the attributes need perspective.
-struct laneSetUp {
-    alignas(64) double area[8], ax[8], ay[8], bx[8], by[8], x0[8], y0[8], invGiven[8];
-    unsigned swap, perspective;
-    unsigned draw; // bit l: the triangle faces the camera as the states cull and has an area
-};
-
 // The context and the routines for the states drawn with, made again on this thread only
 // when something they are made from changes: the states, the depth raster and the
 // texture raster (their pixels and sizes too, as a raster may be made again at the same
@@ -535,15 +525,154 @@ inline bool shadedPixelLanesFit(const drawChoice& choice, const triangleRows& t)
 }
 #endif
 
+// The drawing of a triangle set up (its box, edges, covered rows where found, and planes),
+// with the states of this thread: v its corners in the set-up's order, perspective whether
+// its attributes need it.
+inline __attribute__((always_inline)) void drawSetUp(triangleRows& t,
+                                                     const hostRenderVertex* const v[3],
+                                                     const float flat[4], bool perspective) {
+    constexpr int N = 9; // z, q, then r g b a u v fog (times q with perspective)
+    const int W = sColour->width;
+    const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
+    const drawChoice& choice = chooseDrawing();
+    const spanContext& ctx = choice.ctx;
+    const bool extras = extrasOn();
+    const spanFn span = extras ? nullptr : choice.span;
+#if QV27_RASTER_SET >= 2
+    // A small untextured triangle of the shaded rows (the flat colour's bytes below are for
+    // the runs alone).
+    if (!span && !extras && !ctx.fog && shadedPixelLanesFit(choice, t)) {
+        shadedPixelLanes(choice, t, flat, flatShade, perspective);
+        return;
+    }
+#endif
+    int flatSrc[4], cornerSrc[4];
+    t.flatSrc = nullptr;
+    if (flatShade) {
+        flatSrc[0] = toByte(flat[0]);
+        flatSrc[1] = toByte(flat[1]);
+        flatSrc[2] = toByte(flat[2]);
+        flatSrc[3] = ctx.vertexAlpha ? toByte(flat[3]) : 255;
+        t.flatSrc = flatSrc;
+    } else if (perspective) {
+        // A colour the same at every corner is the same at every pixel, with perspective too.
+        const bool oneColour = v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g &&
+                               v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b &&
+                               (!ctx.vertexAlpha || (v[0]->a == v[1]->a && v[1]->a == v[2]->a));
+        if (oneColour) {
+            cornerSrc[0] = toByte(v[0]->r);
+            cornerSrc[1] = toByte(v[0]->g);
+            cornerSrc[2] = toByte(v[0]->b);
+            cornerSrc[3] = ctx.vertexAlpha ? toByte(v[0]->a) : 255;
+            t.flatSrc = cornerSrc;
+        }
+    }
+    // Without perspective every attribute is a plane over the triangle, and where the
+    // corners' values are in range so is every value between them: the steps per pixel
+    // hold for the whole triangle.
+    bool known = !perspective && span;
+    if (known) {
+        const double texW = ctx.tex ? ctx.tex->width : 0.0, texH = ctx.tex ? ctx.tex->height : 0.0;
+#if QV27_RASTER_SET >= 2
+        if (sWide == WIDE_REGS) {
+            known = knownRegs(t, v, texW, texH);
+        } else
+#endif
+        {
+#if defined(__SSE2__)
+            // Every corner's colour in 0 to 255 and |u * texW|, |v * texH| under 1e8 (NaN fails).
+            __m128 colours = _mm_castsi128_ps(_mm_set1_epi32(-1));
+            __m128d texels = _mm_castsi128_pd(_mm_set1_epi32(-1));
+            const __m128d size = _mm_setr_pd(texW, texH);
+            for (int i = 0; i < 3; i++) {
+                const hostRenderVertex& p = *v[i];
+                const __m128 colour = _mm_loadu_ps(&p.r);
+                colours =
+                    _mm_and_ps(colours, _mm_and_ps(_mm_cmpge_ps(colour, _mm_setzero_ps()),
+                                                   _mm_cmple_ps(colour, _mm_set1_ps(255.0f))));
+                const __m128d uv =
+                    _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_mul_pd(loadPair(&p.u), size));
+                texels = _mm_and_pd(texels, _mm_cmplt_pd(uv, _mm_set1_pd(1e8)));
+            }
+            known = (_mm_movemask_ps(colours) | _mm_movemask_pd(texels) << 4) == 0x3F;
+#else
+            for (int i = 0; i < 3 && known; i++) {
+                const hostRenderVertex& p = *v[i];
+                known = p.r >= 0.0f && p.r <= 255.0f && p.g >= 0.0f && p.g <= 255.0f &&
+                        p.b >= 0.0f && p.b <= 255.0f && p.a >= 0.0f && p.a <= 255.0f;
+                known = known && std::fabs(p.u * texW) < 1e8 && std::fabs(p.v * texH) < 1e8;
+            }
+#endif
+            constexpr double ONE = 65536.0;
+#if defined(__SSE2__)
+            const __m128d one = _mm_set1_pd(ONE);
+            truncatePair(_mm_mul_pd(_mm_loadu_pd(t.stepX + 2), one), t.steps[0], t.steps[1]);
+            truncatePair(_mm_mul_pd(_mm_loadu_pd(t.stepX + 4), one), t.steps[2], t.steps[3]);
+            const __m128d uv = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(t.stepX + 6), size), one);
+            t.steps[4] = floorSmall(_mm_cvtsd_f64(uv));
+            t.steps[5] = floorSmall(_mm_cvtsd_f64(_mm_unpackhi_pd(uv, uv)));
+#else
+            for (int i = 0; i < 4; i++)
+                t.steps[i] = static_cast<int64_t>(t.stepX[2 + i] * ONE);
+            t.steps[4] = floorSmall(t.stepX[6] * texW * ONE);
+            t.steps[5] = floorSmall(t.stepX[7] * texH * ONE);
+#endif
+        }
+    }
+    if (known) {
+        choice.affine(ctx, t);
+        return;
+    }
+    if (!span && !extras && !ctx.fog && (perspective || !ctx.tex)) {
+        drawShadedRows(ctx, t, flat, flatShade, perspective);
+        return;
+    }
+    if (!span && !perspective && exactRowsFit(ctx)) {
+        drawExactRows(ctx, t, flat, flatShade);
+        return;
+    }
+
+    const bool countOnly = extras && countOnlyStates();
+    rowWalker walk(t);
+    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
+        int xs, xe;
+        if (!walk.cover(t, xs, xe))
+            continue;
+        double rowVal[N];
+        rowValues(t, py, rowVal);
+        const size_t rowIndex = static_cast<size_t>(py) * W;
+        if (countOnly) {
+            countRow(py, xs, xe, rowVal, t.stepX, perspective, flatShade ? &flat[3] : nullptr);
+            continue;
+        }
+        if (span) {
+            const spanRow row{rowVal, t.stepX, perspective, t.flatSrc, 0, rowIndex, nullptr};
+            span(ctx, row, xs, xe);
+            continue;
+        }
+        for (int px = xs; px <= xe; px++) {
+            const double k = px;
+            const float z = static_cast<float>(rowVal[0] + t.stepX[0] * k);
+            const double q = rowVal[1] + t.stepX[1] * k;
+            const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
+            float out[7];
+            for (int m = 0; m < 7; m++)
+                out[m] = static_cast<float>((rowVal[2 + m] + t.stepX[2 + m] * k) * inv);
+            if (extras)
+                shadePixel(px, py, z, flatShade ? flat : out, out[4], out[5], out[6]);
+            else
+                shadeFast(ctx, rowIndex + px, z, flatShade ? flat : out, out[4], out[5], out[6]);
+        }
+    }
+}
+
 // Rows firstRow to lastRow of the triangle only (a band of the target); every value is
 // found as for the whole triangle, so a pixel is the same drawn in any band. (rasterise's
 // body, inlined into it and into drawBatch, which draws a batch's triangles without a call
 // each.)
-template <bool PRE>
 inline __attribute__((always_inline)) void
 rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostRenderVertex& c0,
-              const float flat[4], int firstRow, int lastRow, const laneSetUp* pre = nullptr,
-              int lane = 0) {
+              const float flat[4], int firstRow, int lastRow) {
     const hostRenderVertex* v[3] = {&a, &b0, &c0};
 #if defined(__SSE2__)
     // Each corner's x and y as given, before rounding's truncation, and rounded (in 1/16
@@ -558,30 +687,20 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
     // The area (twice the triangle's, in 1/256 pixels) in doubles: the differences and their
     // products are whole numbers under 2^53, so it is exact.
     double area;
-    if (PRE) {
-        // (found in the batch's lanes: not 0, and the corners' turn)
-        area = pre->area[lane];
-        if ((pre->swap >> lane) & 1) {
-            std::swap(v[1], v[2]);
-            std::swap(g[1], g[2]);
-            std::swap(xy[1], xy[2]);
-        }
-    } else {
-        {
-            const __m128d sideA = _mm_cvtepi32_pd(_mm_sub_epi32(xy[1], xy[0]));
-            const __m128d sideB = _mm_cvtepi32_pd(_mm_sub_epi32(xy[2], xy[0]));
-            const __m128d cross =
-                _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
-            area = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
-        }
-        if (area == 0.0)
-            return;
-        if (area < 0.0) {
-            std::swap(v[1], v[2]);
-            std::swap(g[1], g[2]);
-            std::swap(xy[1], xy[2]);
-            area = -area;
-        }
+    {
+        const __m128d sideA = _mm_cvtepi32_pd(_mm_sub_epi32(xy[1], xy[0]));
+        const __m128d sideB = _mm_cvtepi32_pd(_mm_sub_epi32(xy[2], xy[0]));
+        const __m128d cross =
+            _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
+        area = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
+    }
+    if (area == 0.0)
+        return;
+    if (area < 0.0) {
+        std::swap(v[1], v[2]);
+        std::swap(g[1], g[2]);
+        std::swap(xy[1], xy[2]);
+        area = -area;
     }
     const int W = sColour->width, H = sColour->height;
     // The bounding box (x0, y0, x1, y1), clamped to the target. Truncation keeps the order,
@@ -726,27 +845,20 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
     // half the rounded area (or turn the other way) takes them as rounded.
 #if defined(__SSE2__)
     // (ax, ay) and (bx, by): corners 1 and 2 from corner 0
-    __m128d sideA, sideB;
-    double given = 0.0, invGiven;
-    if (PRE) {
-        sideA = _mm_setr_pd(pre->ax[lane], pre->ay[lane]);
-        sideB = _mm_setr_pd(pre->bx[lane], pre->by[lane]);
-        g[0] = _mm_setr_pd(pre->x0[lane], pre->y0[lane]);
-        invGiven = pre->invGiven[lane];
-    } else {
-        sideA = _mm_sub_pd(g[1], g[0]);
-        sideB = _mm_sub_pd(g[2], g[0]);
+    __m128d sideA = _mm_sub_pd(g[1], g[0]), sideB = _mm_sub_pd(g[2], g[0]);
+    double given;
+    {
         const __m128d cross = _mm_mul_pd(sideA, _mm_shuffle_pd(sideB, sideB, 1)); // ax by, ay bx
         given = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
-        if (!(given > area / 512.0)) {
-            for (int i = 0; i < 3; i++)
-                g[i] = _mm_div_pd(_mm_cvtepi32_pd(xy[i]), _mm_set1_pd(16.0));
-            sideA = _mm_sub_pd(g[1], g[0]);
-            sideB = _mm_sub_pd(g[2], g[0]);
-            given = area / 256.0;
-        }
-        invGiven = 1.0 / given;
     }
+    if (!(given > area / 512.0)) {
+        for (int i = 0; i < 3; i++)
+            g[i] = _mm_div_pd(_mm_cvtepi32_pd(xy[i]), _mm_set1_pd(16.0));
+        sideA = _mm_sub_pd(g[1], g[0]);
+        sideB = _mm_sub_pd(g[2], g[0]);
+        given = area / 256.0;
+    }
+    const double invGiven = 1.0 / given;
     const double ax = _mm_cvtsd_f64(sideA), ay = _mm_cvtsd_f64(_mm_unpackhi_pd(sideA, sideA)),
                  bx = _mm_cvtsd_f64(sideB), by = _mm_cvtsd_f64(_mm_unpackhi_pd(sideB, sideB));
 #else
@@ -770,16 +882,13 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
     // The attributes are plain (linear on the screen) without perspective (every q the
     // same), and where the perspective's bend over the whole triangle stays under a
     // sixteenth of a pixel (see below).
-    constexpr int N = 9; // z, q, then r g b a u v fog (times q with perspective)
     // Between two exact values L pixels apart on a line where q changes by s a pixel, the
     // linear value is off its exact place by at most L * L * |s| / (4 * q) pixels, q the
     // smaller end's. Over a triangle (two such steps) L is the bounding box's diagonal.
     // (One q at every corner needs none of it.)
     const bool sameQ = v[0]->q == v[1]->q && v[1]->q == v[2]->q;
     bool perspective = false;
-    if (PRE) {
-        perspective = (pre->perspective >> lane) & 1;
-    } else if (!sameQ) {
+    if (!sameQ) {
         const double d1 = static_cast<double>(v[1]->q) - v[0]->q;
         const double d2 = static_cast<double>(v[2]->q) - v[0]->q;
         // q's change per pixel across and down
@@ -877,6 +986,7 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
             planePairs(std::false_type{});
     }
 #else
+    constexpr int N = 9; // z, q, then r g b a u v fog (times q with perspective)
     double corner[3][N];
     for (int i = 0; i < 3; i++) {
         const hostRenderVertex& p = *v[i];
@@ -894,152 +1004,40 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
         t.plane[k] = corner[0][k] + t.stepX[k] * (0.5 - gx[0]) + t.stepY[k] * (0.5 - gy[0]);
     }
 #endif
-    const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
-    const drawChoice& choice = chooseDrawing();
-    const spanContext& ctx = choice.ctx;
-    const bool extras = extrasOn();
-    const spanFn span = extras ? nullptr : choice.span;
-#if QV27_RASTER_SET >= 2
-    // A small untextured triangle of the shaded rows (the flat colour's bytes below are for
-    // the runs alone).
-    if (!span && !extras && !ctx.fog && shadedPixelLanesFit(choice, t)) {
-        shadedPixelLanes(choice, t, flat, flatShade, perspective);
-        return;
-    }
-#endif
-    int flatSrc[4], cornerSrc[4];
-    t.flatSrc = nullptr;
-    if (flatShade) {
-        flatSrc[0] = toByte(flat[0]);
-        flatSrc[1] = toByte(flat[1]);
-        flatSrc[2] = toByte(flat[2]);
-        flatSrc[3] = ctx.vertexAlpha ? toByte(flat[3]) : 255;
-        t.flatSrc = flatSrc;
-    } else if (perspective) {
-        // A colour the same at every corner is the same at every pixel, with perspective too.
-        const bool oneColour = v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g &&
-                               v[1]->g == v[2]->g && v[0]->b == v[1]->b && v[1]->b == v[2]->b &&
-                               (!ctx.vertexAlpha || (v[0]->a == v[1]->a && v[1]->a == v[2]->a));
-        if (oneColour) {
-            cornerSrc[0] = toByte(v[0]->r);
-            cornerSrc[1] = toByte(v[0]->g);
-            cornerSrc[2] = toByte(v[0]->b);
-            cornerSrc[3] = ctx.vertexAlpha ? toByte(v[0]->a) : 255;
-            t.flatSrc = cornerSrc;
-        }
-    }
-    // Without perspective every attribute is a plane over the triangle, and where the
-    // corners' values are in range so is every value between them: the steps per pixel
-    // hold for the whole triangle.
-    bool known = !perspective && span;
-    if (known) {
-        const double texW = ctx.tex ? ctx.tex->width : 0.0, texH = ctx.tex ? ctx.tex->height : 0.0;
-#if QV27_RASTER_SET >= 2
-        if (sWide == WIDE_REGS) {
-            known = knownRegs(t, v, texW, texH);
-        } else
-#endif
-        {
-#if defined(__SSE2__)
-            // Every corner's colour in 0 to 255 and |u * texW|, |v * texH| under 1e8 (NaN fails).
-            __m128 colours = _mm_castsi128_ps(_mm_set1_epi32(-1));
-            __m128d texels = _mm_castsi128_pd(_mm_set1_epi32(-1));
-            const __m128d size = _mm_setr_pd(texW, texH);
-            for (int i = 0; i < 3; i++) {
-                const hostRenderVertex& p = *v[i];
-                const __m128 colour = _mm_loadu_ps(&p.r);
-                colours =
-                    _mm_and_ps(colours, _mm_and_ps(_mm_cmpge_ps(colour, _mm_setzero_ps()),
-                                                   _mm_cmple_ps(colour, _mm_set1_ps(255.0f))));
-                const __m128d uv =
-                    _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_mul_pd(loadPair(&p.u), size));
-                texels = _mm_and_pd(texels, _mm_cmplt_pd(uv, _mm_set1_pd(1e8)));
-            }
-            known = (_mm_movemask_ps(colours) | _mm_movemask_pd(texels) << 4) == 0x3F;
-#else
-            for (int i = 0; i < 3 && known; i++) {
-                const hostRenderVertex& p = *v[i];
-                known = p.r >= 0.0f && p.r <= 255.0f && p.g >= 0.0f && p.g <= 255.0f &&
-                        p.b >= 0.0f && p.b <= 255.0f && p.a >= 0.0f && p.a <= 255.0f;
-                known = known && std::fabs(p.u * texW) < 1e8 && std::fabs(p.v * texH) < 1e8;
-            }
-#endif
-            constexpr double ONE = 65536.0;
-#if defined(__SSE2__)
-            const __m128d one = _mm_set1_pd(ONE);
-            truncatePair(_mm_mul_pd(_mm_loadu_pd(t.stepX + 2), one), t.steps[0], t.steps[1]);
-            truncatePair(_mm_mul_pd(_mm_loadu_pd(t.stepX + 4), one), t.steps[2], t.steps[3]);
-            const __m128d uv = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(t.stepX + 6), size), one);
-            t.steps[4] = floorSmall(_mm_cvtsd_f64(uv));
-            t.steps[5] = floorSmall(_mm_cvtsd_f64(_mm_unpackhi_pd(uv, uv)));
-#else
-            for (int i = 0; i < 4; i++)
-                t.steps[i] = static_cast<int64_t>(t.stepX[2 + i] * ONE);
-            t.steps[4] = floorSmall(t.stepX[6] * texW * ONE);
-            t.steps[5] = floorSmall(t.stepX[7] * texH * ONE);
-#endif
-        }
-    }
-    if (known) {
-        choice.affine(ctx, t);
-        return;
-    }
-    if (!span && !extras && !ctx.fog && (perspective || !ctx.tex)) {
-        drawShadedRows(ctx, t, flat, flatShade, perspective);
-        return;
-    }
-    if (!span && !perspective && exactRowsFit(ctx)) {
-        drawExactRows(ctx, t, flat, flatShade);
-        return;
-    }
-
-    const bool countOnly = extras && countOnlyStates();
-    rowWalker walk(t);
-    for (int py = walk.first; py <= walk.end; py++, walk.next()) {
-        int xs, xe;
-        if (!walk.cover(t, xs, xe))
-            continue;
-        double rowVal[N];
-        rowValues(t, py, rowVal);
-        const size_t rowIndex = static_cast<size_t>(py) * W;
-        if (countOnly) {
-            countRow(py, xs, xe, rowVal, t.stepX, perspective, flatShade ? &flat[3] : nullptr);
-            continue;
-        }
-        if (span) {
-            const spanRow row{rowVal, t.stepX, perspective, t.flatSrc, 0, rowIndex, nullptr};
-            span(ctx, row, xs, xe);
-            continue;
-        }
-        for (int px = xs; px <= xe; px++) {
-            const double k = px;
-            const float z = static_cast<float>(rowVal[0] + t.stepX[0] * k);
-            const double q = rowVal[1] + t.stepX[1] * k;
-            const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
-            float out[7];
-            for (int m = 0; m < 7; m++)
-                out[m] = static_cast<float>((rowVal[2 + m] + t.stepX[2 + m] * k) * inv);
-            if (extras)
-                shadePixel(px, py, z, flatShade ? flat : out, out[4], out[5], out[6]);
-            else
-                shadeFast(ctx, rowIndex + px, z, flatShade ? flat : out, out[4], out[5], out[6]);
-        }
-    }
+    drawSetUp(t, v, flat, perspective);
 }
 
 // rasteriseBody's triangle.
 QV27_RASTER_TARGET void rasterise(const hostRenderVertex& a, const hostRenderVertex& b0,
                                   const hostRenderVertex& c0, const float flat[4], int firstRow,
                                   int lastRow) {
-    rasteriseBody<false>(a, b0, c0, flat, firstRow, lastRow);
+    rasteriseBody(a, b0, c0, flat, firstRow, lastRow);
 }
 
 #if QV27_RASTER_SET >= 2
+// What a batch's triangles' set-up finds for eight of them at once, one to a lane (see
+// setUpLanes): for lane l, corners 1 and 2 from corner 0 as the planes take them, 0.5 less
+// corner 0 itself, 1 over the area they give, whether corners 1 and 2 change places (bit l of
+// swap) and whether the attributes need perspective; and the triangle's rows as far as the
+// set-up finds them in lanes (its box, edges and rows drawn; its covered pixels where bit l of
+// covered is set).
+struct laneSetUp {
+    alignas(64) double ax[8], ay[8], bx[8], by[8], hx[8], hy[8], invGiven[8];
+    triangleRows rows[8];
+    unsigned swap, perspective;
+    unsigned draw;    // bit l: inside the guard band, facing the camera as the states cull,
+                      // with an area, a box on the target and (where covered) a pixel
+    unsigned inside;  // bit l: every corner inside the guard band
+    unsigned covered; // bit l: the set-up found the covered pixels (see coverable)
+};
+
 // The set-up of up to eight of a batch's triangles (`m`, three vertex numbers each from
 // `indices`) at once, one to a lane, as rasteriseBody and facing find it for one: the same
 // operations in the same order on each lane (the corners' rounding to 1/16 pixel, the areas
-// and the corners' turn, the planes' sides, with the rounded corners for a sliver, the
-// perspective's bend), so the same values. Lanes from m on have no area.
+// and the corners' turn, the box, the edges and their bias, the covered pixels of a small
+// triangle, the planes' sides, with the rounded corners for a sliver, the perspective's
+// bend), so the same values. (A division by a power of two is the product with its reciprocal
+// here: both are the exact value rounded once, so the same bits.) Lanes from m on draw nothing.
 // roundSmallPair's lanes.
 QV27_LANES_TARGET inline __m512d roundLanes(__m512d d) {
     d = _mm512_mul_pd(d, _mm512_set1_pd(16.0));
@@ -1052,40 +1050,89 @@ QV27_LANES_TARGET inline __m512d sideLanes(__m256i a, __m256i b) {
     return _mm512_maskz_cvtepi32_pd(0xFF, _mm256_sub_epi32(a, b));
 }
 
-// The rounded corners' span in pixels along one axis (r: the three corners' rounded values
-// before truncation), as rasteriseBody finds it from its box.
-QV27_LANES_TARGET inline __m512d spanLanes(const __m512d r[3]) {
-    const __m256i least = _mm512_maskz_cvttpd_epi32(
-        0xFF, _mm512_maskz_min_pd(0xFF, r[0], _mm512_maskz_min_pd(0xFF, r[1], r[2])));
-    const __m256i most = _mm512_maskz_cvttpd_epi32(
-        0xFF, _mm512_maskz_max_pd(0xFF, r[0], _mm512_maskz_max_pd(0xFF, r[1], r[2])));
-    return _mm512_div_pd(_mm512_maskz_cvtepi32_pd(0xFF, _mm256_sub_epi32(most, least)),
-                         _mm512_set1_pd(16.0));
+// The rounded corners' span in pixels along one axis from their least and greatest, as
+// rasteriseBody finds it from its box.
+QV27_LANES_TARGET inline __m512d spanLanes(__m256i least, __m256i most) {
+    return _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xFF, _mm256_sub_epi32(most, least)),
+                         _mm512_set1_pd(1.0 / 16.0));
+}
+
+// Corner k's x, y and q of the eight triangles (lanes from m on repeat the first), as doubles:
+// each corner's first four floats read at once and the lanes picked from them.
+QV27_LANES_TARGET inline void cornerLanes(const hostRenderVertex* verts, const RwUInt32* indices,
+                                          int m, int k, __m512d& x, __m512d& y, __m512d& q) {
+    static_assert(offsetof(hostRenderVertex, y) == 4 && offsetof(hostRenderVertex, q) == 12);
+    __m128 c[8];
+    for (int l = 0; l < 8; l++)
+        c[l] = _mm_loadu_ps(&verts[indices[3 * (l < m ? l : 0) + k]].x);
+    const __m512 lo = _mm512_insertf32x8(
+        _mm512_castps256_ps512(_mm256_insertf128_ps(_mm256_castps128_ps256(c[0]), c[1], 1)),
+        _mm256_insertf128_ps(_mm256_castps128_ps256(c[2]), c[3], 1), 1);
+    const __m512 hi = _mm512_insertf32x8(
+        _mm512_castps256_ps512(_mm256_insertf128_ps(_mm256_castps128_ps256(c[4]), c[5], 1)),
+        _mm256_insertf128_ps(_mm256_castps128_ps256(c[6]), c[7], 1), 1);
+    // (float 4 l of the sixteen for lane l's x, then its y; its q)
+    const __m512 xy = _mm512_permutex2var_ps(
+        lo, _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29), hi);
+    const __m512 qs = _mm512_permutex2var_ps(
+        lo, _mm512_setr_epi32(3, 7, 11, 15, 19, 23, 27, 31, 3, 7, 11, 15, 19, 23, 27, 31), hi);
+    // (the masked forms throughout: the plain ones start from an undefined vector, which GCC
+    // warns of)
+    x = _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_extractf32x8_ps(0xFF, xy, 0));
+    y = _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_extractf32x8_ps(0xFF, xy, 1));
+    q = _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_extractf32x8_ps(0xFF, qs, 0));
+}
+
+// The greatest of eight 32-bit lanes.
+QV27_LANES_TARGET inline int mostLanes(__m256i v) {
+    __m128i h = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    h = _mm_max_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+    h = _mm_max_epi32(h, _mm_shuffle_epi32(h, 0xB1));
+    return _mm_cvtsi128_si32(h);
+}
+
+// Eight vectors of eight 64-bit lanes turned: lane l of vector s to lane s of vector l.
+QV27_LANES_TARGET inline void turnLanes(__m512i r[8]) {
+    __m512i t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm512_maskz_unpacklo_epi64(0xFF, r[i], r[i + 1]);
+        t[i + 1] = _mm512_maskz_unpackhi_epi64(0xFF, r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = _mm512_maskz_shuffle_i64x2(0xFF, t[i], t[i + 2], 0x88);
+        u[i + 1] = _mm512_maskz_shuffle_i64x2(0xFF, t[i], t[i + 2], 0xDD);
+        u[i + 2] = _mm512_maskz_shuffle_i64x2(0xFF, t[i + 1], t[i + 3], 0x88);
+        u[i + 3] = _mm512_maskz_shuffle_i64x2(0xFF, t[i + 1], t[i + 3], 0xDD);
+    }
+    // (u[0]: columns 0 and 4 of rows 0 to 3; u[1]: 2 and 6; u[2]: 1 and 5; u[3]: 3 and 7)
+    r[0] = _mm512_maskz_shuffle_i64x2(0xFF, u[0], u[4], 0x88);
+    r[4] = _mm512_maskz_shuffle_i64x2(0xFF, u[0], u[4], 0xDD);
+    r[2] = _mm512_maskz_shuffle_i64x2(0xFF, u[1], u[5], 0x88);
+    r[6] = _mm512_maskz_shuffle_i64x2(0xFF, u[1], u[5], 0xDD);
+    r[1] = _mm512_maskz_shuffle_i64x2(0xFF, u[2], u[6], 0x88);
+    r[5] = _mm512_maskz_shuffle_i64x2(0xFF, u[2], u[6], 0xDD);
+    r[3] = _mm512_maskz_shuffle_i64x2(0xFF, u[3], u[7], 0x88);
+    r[7] = _mm512_maskz_shuffle_i64x2(0xFF, u[3], u[7], 0xDD);
 }
 
 QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const hostRenderVertex* verts,
-                                         const RwUInt32* indices, int m, laneSetUp& out) {
-    alignas(32) float cx[3][8] = {}, cy[3][8] = {}, cq[3][8] = {};
-    for (int l = 0; l < m; l++)
-        for (int k = 0; k < 3; k++) {
-            const hostRenderVertex& v = verts[indices[3 * l + k]];
-            cx[k][l] = v.x;
-            cy[k][l] = v.y;
-            cq[k][l] = v.q;
-        }
-    __m512d X[3], Y[3], Q[3], RX[3], RY[3];
+                                         const RwUInt8* fits, const RwUInt32* indices, int m, int W,
+                                         int H, bool pixelLanes, laneSetUp& out) {
+    __m512d X[3], Y[3], Q[3];
     __m256i XI[3], YI[3];
-    const __m512d sign = _mm512_set1_pd(-0.0), sixteen = _mm512_set1_pd(16.0),
+    const __m512d sign = _mm512_set1_pd(-0.0), sixteenth = _mm512_set1_pd(1.0 / 16.0),
                   zero = _mm512_setzero_pd();
     for (int k = 0; k < 3; k++) {
-        X[k] = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(cx[k]));
-        Y[k] = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(cy[k]));
-        Q[k] = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(cq[k]));
-        RX[k] = roundLanes(X[k]);
-        RY[k] = roundLanes(Y[k]);
-        XI[k] = _mm512_maskz_cvttpd_epi32(0xFF, RX[k]);
-        YI[k] = _mm512_maskz_cvttpd_epi32(0xFF, RY[k]);
+        cornerLanes(verts, indices, m, k, X[k], Y[k], Q[k]);
+        XI[k] = _mm512_maskz_cvttpd_epi32(0xFF, roundLanes(X[k]));
+        YI[k] = _mm512_maskz_cvttpd_epi32(0xFF, roundLanes(Y[k]));
     }
+    // the triangles with every corner inside the guard band
+    unsigned inside = 0;
+    for (int l = 0; l < m; l++)
+        inside |= static_cast<unsigned>((fits[indices[3 * l]] & fits[indices[3 * l + 1]] &
+                                         fits[indices[3 * l + 2]]) != 0)
+                  << l;
     // facing's area, from the corners as given
     const __m512d facingArea =
         _mm512_sub_pd(_mm512_mul_pd(_mm512_sub_pd(X[1], X[0]), _mm512_sub_pd(Y[2], Y[0])),
@@ -1098,8 +1145,8 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
     // the rounded corners' area, exact
     __m512d area = _mm512_sub_pd(_mm512_mul_pd(sideLanes(XI[1], XI[0]), sideLanes(YI[2], YI[0])),
                                  _mm512_mul_pd(sideLanes(YI[1], YI[0]), sideLanes(XI[2], XI[0])));
-    const __mmask8 draw = static_cast<__mmask8>(
-        faces & _mm512_cmp_pd_mask(area, zero, _CMP_NEQ_UQ) & ((1u << m) - 1));
+    __mmask8 draw =
+        static_cast<__mmask8>(faces & _mm512_cmp_pd_mask(area, zero, _CMP_NEQ_UQ) & inside);
     const __mmask8 swap = _mm512_cmp_pd_mask(area, zero, _CMP_LT_OQ);
     area = _mm512_mask_xor_pd(area, swap, area, sign);
     for (__m512d* p : {X, Y, Q}) {
@@ -1112,27 +1159,194 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
         p[1] = _mm256_mask_mov_epi32(p[1], swap, p[2]);
         p[2] = _mm256_mask_mov_epi32(p[2], swap, was);
     }
+    // The box, clamped to the target (truncation keeps the order, so the least and greatest
+    // rounded corners are those of the values before it), and the rows drawn: all of them.
+    const __m256i leastX = _mm256_min_epi32(XI[0], _mm256_min_epi32(XI[1], XI[2]));
+    const __m256i leastY = _mm256_min_epi32(YI[0], _mm256_min_epi32(YI[1], YI[2]));
+    const __m256i mostX = _mm256_max_epi32(XI[0], _mm256_max_epi32(XI[1], XI[2]));
+    const __m256i mostY = _mm256_max_epi32(YI[0], _mm256_max_epi32(YI[1], YI[2]));
+    const __m256i x0 = _mm256_max_epi32(_mm256_srai_epi32(leastX, 4), _mm256_setzero_si256());
+    const __m256i y0 = _mm256_max_epi32(_mm256_srai_epi32(leastY, 4), _mm256_setzero_si256());
+    const __m256i x1 = _mm256_min_epi32(_mm256_srai_epi32(mostX, 4), _mm256_set1_epi32(W - 1));
+    const __m256i y1 = _mm256_min_epi32(_mm256_srai_epi32(mostY, 4), _mm256_set1_epi32(H - 1));
+    draw &= _mm256_cmple_epi32_mask(x0, x1) & _mm256_cmple_epi32_mask(y0, y1);
+    // Edge i from corner i + 1 to corner i + 2 (mod 3), and its bias: 1 unless a top or left
+    // edge, 2 ey + (ex <= 0) > 0.
+    __m256i EX[3], EY[3], OX[3], OY[3], bias[3];
+    __mmask8 smallEdges = 0xFF;
+    for (int i = 0; i < 3; i++) {
+        const int s = (i + 1) % 3, e = (i + 2) % 3;
+        EX[i] = _mm256_sub_epi32(XI[e], XI[s]);
+        EY[i] = _mm256_sub_epi32(YI[e], YI[s]);
+        OX[i] = XI[s];
+        OY[i] = YI[s];
+        const __m256i twice =
+            _mm256_add_epi32(_mm256_add_epi32(EY[i], EY[i]), _mm256_set1_epi32(1));
+        bias[i] = _mm256_maskz_mov_epi32(
+            _mm256_cmpgt_epi32_mask(
+                _mm256_add_epi32(twice, _mm256_cmpgt_epi32(EX[i], _mm256_setzero_si256())),
+                _mm256_setzero_si256()),
+            _mm256_set1_epi32(1));
+        // (no edge longer than 64 pixels either way: smallEdges)
+        const __m256i longest = _mm256_set1_epi32(64 * 16);
+        smallEdges &= _mm256_cmple_epu32_mask(_mm256_abs_epi32(EX[i]), longest) &
+                      _mm256_cmple_epu32_mask(_mm256_abs_epi32(EY[i]), longest);
+    }
+    const __m256i across = _mm256_sub_epi32(x1, x0), down = _mm256_sub_epi32(y1, y0);
+    const __mmask8 coverable = draw & smallEdges &
+                               _mm256_cmplt_epi32_mask(across, _mm256_set1_epi32(16)) &
+                               _mm256_cmplt_epi32_mask(down, _mm256_set1_epi32(16));
+    // The small ones' covered pixels, every lane's pixel (k, j) of its box at once: edge i's
+    // value less its bias at the centre of pixel x0 + k of row y0 + j, inside where not
+    // negative (in 32 bits as coverBits has them).
+    // (row j of lane l at runs[j][l]; rows past a lane's last are not read)
+    alignas(64) uint16_t runs[16][8] = {};
+    __mmask8 covered = 0;
+    int rowsMost = 0;
+    if (coverable != 0) {
+        const __m256i sx = _mm256_add_epi32(_mm256_slli_epi32(x0, 4), _mm256_set1_epi32(8));
+        const __m256i sy = _mm256_add_epi32(_mm256_slli_epi32(y0, 4), _mm256_set1_epi32(8));
+        // Two columns at a time: lanes 0 to 7 the triangles' pixel k, 8 to 15 their pixel k + 1.
+        __m512i rowAt[3], stepK[3], stepJ[3];
+        for (int i = 0; i < 3; i++) {
+            const __m256i first = _mm256_sub_epi32(
+                _mm256_sub_epi32(_mm256_mullo_epi32(EX[i], _mm256_sub_epi32(sy, OY[i])),
+                                 _mm256_mullo_epi32(EY[i], _mm256_sub_epi32(sx, OX[i]))),
+                bias[i]);
+            const __m256i across1 =
+                _mm256_slli_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), EY[i]), 4);
+            rowAt[i] = _mm512_add_epi32(_mm512_maskz_broadcast_i64x4(0xFF, first),
+                                        _mm512_maskz_broadcast_i64x4(0xF0, across1));
+            stepK[i] = _mm512_maskz_broadcast_i64x4(0xFF, _mm256_add_epi32(across1, across1));
+            stepJ[i] = _mm512_maskz_broadcast_i64x4(0xFF, _mm256_slli_epi32(EX[i], 4));
+        }
+        const int columns = mostLanes(_mm256_maskz_mov_epi32(coverable, across)) + 1;
+        const int rows = mostLanes(_mm256_maskz_mov_epi32(coverable, down)) + 1;
+        rowsMost = rows;
+        const __m256i box =
+            _mm256_sub_epi32(_mm256_sllv_epi32(_mm256_set1_epi32(2), across), _mm256_set1_epi32(1));
+        const __m512i firstBits =
+            _mm512_mask_mov_epi32(_mm512_set1_epi32(1), 0xFF00, _mm512_set1_epi32(2));
+        __m256i any = _mm256_setzero_si256();
+        for (int j = 0; j < rows; j++) {
+            __m512i at[3] = {rowAt[0], rowAt[1], rowAt[2]};
+            __m512i bits = _mm512_setzero_si512(), bit = firstBits;
+            for (int k = 0; k < columns; k += 2) {
+                // (inside all three where their bits together have no sign)
+                const __mmask16 in = _mm512_cmpge_epi32_mask(
+                    _mm512_ternarylogic_epi32(at[0], at[1], at[2], 0xFE), _mm512_setzero_si512());
+                bits = _mm512_mask_or_epi32(bits, in, bits, bit);
+                bit = _mm512_maskz_slli_epi32(0xFFFF, bit, 2);
+                for (int i = 0; i < 3; i++)
+                    at[i] = _mm512_add_epi32(at[i], stepK[i]);
+            }
+            const __m256i row =
+                _mm256_and_si256(_mm256_or_si256(_mm512_maskz_extracti64x4_epi64(0xF, bits, 0),
+                                                 _mm512_maskz_extracti64x4_epi64(0xF, bits, 1)),
+                                 box);
+            _mm_store_si128(reinterpret_cast<__m128i*>(runs[j]), _mm256_cvtepi32_epi16(row));
+            any = _mm256_mask_or_epi32(any, _mm256_cmpge_epi32_mask(down, _mm256_set1_epi32(j)),
+                                       any, row);
+            for (int i = 0; i < 3; i++)
+                rowAt[i] = _mm512_add_epi32(rowAt[i], stepJ[i]);
+        }
+        // (one over no pixel centre draws nothing)
+        const __mmask8 none = coverable & _mm256_cmpeq_epi32_mask(any, _mm256_setzero_si256());
+        draw &= static_cast<__mmask8>(~none);
+        covered = coverable & static_cast<__mmask8>(~none);
+    }
+    // Each lane's edges, box and rows drawn into its rows, turned from lanes to triangles
+    // (the edges only where a triangle drawn will read them: all but those whose covered
+    // pixels are known where such a one goes to shadedPixelLanes, which reads none).
+    static_assert(offsetof(triangleRows, ey) == offsetof(triangleRows, ex) + 24 &&
+                  offsetof(triangleRows, ox) == offsetof(triangleRows, ex) + 48 &&
+                  offsetof(triangleRows, oy) == offsetof(triangleRows, ex) + 72 &&
+                  offsetof(triangleRows, bias) == offsetof(triangleRows, ex) + 96 &&
+                  offsetof(triangleRows, x0) == offsetof(triangleRows, ex) + 120 &&
+                  offsetof(triangleRows, x1) == offsetof(triangleRows, x0) + 4);
+    if (!pixelLanes || (draw & ~covered) != 0) {
+        const __m256i* const from[15] = {&EX[0], &EX[1], &EX[2],   &EY[0],   &EY[1],
+                                         &EY[2], &OX[0], &OX[1],   &OX[2],   &OY[0],
+                                         &OY[1], &OY[2], &bias[0], &bias[1], &bias[2]};
+        __m512i part[8];
+        for (int half = 0; half < 2; half++) {
+            for (int s = 0; s < 8; s++) {
+                const int slot = 8 * half + s;
+                // (slot 15: x0 and x1 side by side, as the rows hold them)
+                part[s] =
+                    slot < 15
+                        ? _mm512_maskz_cvtepi32_epi64(0xFF, *from[slot])
+                        : _mm512_or_si512(_mm512_maskz_cvtepu32_epi64(0xFF, x0),
+                                          _mm512_maskz_slli_epi64(
+                                              0xFF, _mm512_maskz_cvtepu32_epi64(0xFF, x1), 32));
+            }
+            turnLanes(part);
+            for (int l = 0; l < 8; l++)
+                _mm512_storeu_si512(reinterpret_cast<char*>(&out.rows[l]) +
+                                        offsetof(triangleRows, ex) + 64 * half,
+                                    part[l]);
+        }
+    }
+    alignas(32) int32_t left[8], right[8], top[8], bottom[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(left), x0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(right), x1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(top), y0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bottom), y1);
+    for (int l = 0; l < 8; l++) {
+        triangleRows& t = out.rows[l];
+        t.x0 = left[l];
+        t.x1 = right[l];
+        t.y0 = t.firstRow = top[l];
+        t.y1 = t.lastRow = bottom[l];
+        t.runsKnown = ((covered >> l) & 1) != 0;
+    }
+    if (covered != 0) {
+        // the runs turned, each lane's eight rows together (word 8 l + j of four lanes' from
+        // word 8 j + l of rows 0 to 3 and 4 to 7; then rows 8 to 15 where there are any)
+        alignas(64) static constexpr uint16_t turn[2][32] = {
+            {0, 8,  16, 24, 32, 40, 48, 56, 1, 9,  17, 25, 33, 41, 49, 57,
+             2, 10, 18, 26, 34, 42, 50, 58, 3, 11, 19, 27, 35, 43, 51, 59},
+            {4, 12, 20, 28, 36, 44, 52, 60, 5, 13, 21, 29, 37, 45, 53, 61,
+             6, 14, 22, 30, 38, 46, 54, 62, 7, 15, 23, 31, 39, 47, 55, 63}};
+        for (int block = 0; block < 2 && 8 * block < rowsMost; block++) {
+            const __m512i upper = _mm512_load_si512(runs[8 * block]),
+                          lower = _mm512_load_si512(runs[8 * block + 4]);
+            for (int q = 0; q < 2; q++) {
+                const __m512i lanes =
+                    _mm512_permutex2var_epi16(upper, _mm512_load_si512(turn[q]), lower);
+                const __m128i part[4] = {_mm512_maskz_extracti32x4_epi32(0xF, lanes, 0),
+                                         _mm512_maskz_extracti32x4_epi32(0xF, lanes, 1),
+                                         _mm512_maskz_extracti32x4_epi32(0xF, lanes, 2),
+                                         _mm512_maskz_extracti32x4_epi32(0xF, lanes, 3)};
+                for (int l = 0; l < 4; l++)
+                    if ((covered >> (4 * q + l)) & 1)
+                        _mm_storeu_si128(
+                            reinterpret_cast<__m128i*>(out.rows[4 * q + l].runBits + 8 * block),
+                            part[l]);
+            }
+        }
+    }
     // the planes' sides: from the corners as given, or rounded where those hold less than
     // half the rounded area
     __m512d ax = _mm512_sub_pd(X[1], X[0]), ay = _mm512_sub_pd(Y[1], Y[0]);
     __m512d bx = _mm512_sub_pd(X[2], X[0]), by = _mm512_sub_pd(Y[2], Y[0]);
     __m512d given = _mm512_sub_pd(_mm512_mul_pd(ax, by), _mm512_mul_pd(ay, bx));
     const __mmask8 rounded = static_cast<__mmask8>(
-        ~_mm512_cmp_pd_mask(given, _mm512_div_pd(area, _mm512_set1_pd(512.0)), _CMP_GT_OQ));
-    __m512d x0 = X[0], y0 = Y[0];
+        ~_mm512_cmp_pd_mask(given, _mm512_mul_pd(area, _mm512_set1_pd(1.0 / 512.0)), _CMP_GT_OQ));
+    __m512d gx0 = X[0], gy0 = Y[0];
     if (rounded != 0) {
         __m512d gx[3], gy[3];
         for (int k = 0; k < 3; k++) {
-            gx[k] = _mm512_div_pd(_mm512_maskz_cvtepi32_pd(0xFF, XI[k]), sixteen);
-            gy[k] = _mm512_div_pd(_mm512_maskz_cvtepi32_pd(0xFF, YI[k]), sixteen);
+            gx[k] = _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xFF, XI[k]), sixteenth);
+            gy[k] = _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xFF, YI[k]), sixteenth);
         }
-        x0 = _mm512_mask_mov_pd(x0, rounded, gx[0]);
-        y0 = _mm512_mask_mov_pd(y0, rounded, gy[0]);
+        gx0 = _mm512_mask_mov_pd(gx0, rounded, gx[0]);
+        gy0 = _mm512_mask_mov_pd(gy0, rounded, gy[0]);
         ax = _mm512_mask_sub_pd(ax, rounded, gx[1], gx[0]);
         ay = _mm512_mask_sub_pd(ay, rounded, gy[1], gy[0]);
         bx = _mm512_mask_sub_pd(bx, rounded, gx[2], gx[0]);
         by = _mm512_mask_sub_pd(by, rounded, gy[2], gy[0]);
-        given = _mm512_mask_div_pd(given, rounded, area, _mm512_set1_pd(256.0));
+        given = _mm512_mask_mul_pd(given, rounded, area, _mm512_set1_pd(1.0 / 256.0));
     }
     const __m512d invGiven = _mm512_div_pd(_mm512_set1_pd(1.0), given);
     // the perspective's bend over the triangle (see rasteriseBody)
@@ -1144,39 +1358,159 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
     const __m512d qy =
         _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d2, ax), _mm512_mul_pd(d1, bx)), invGiven);
     const __m512d qMin = _mm512_maskz_min_pd(0xFF, _mm512_maskz_min_pd(0xFF, Q[0], Q[1]), Q[2]);
-    const __m512d spanX = spanLanes(RX), spanY = spanLanes(RY);
+    const __m512d spanX = spanLanes(leastX, mostX), spanY = spanLanes(leastY, mostY);
     const __m512d reach2 = _mm512_add_pd(_mm512_mul_pd(spanX, spanX), _mm512_mul_pd(spanY, spanY));
     const __mmask8 gentle =
         _mm512_cmp_pd_mask(qMin, zero, _CMP_GT_OQ) &
         _mm512_cmp_pd_mask(
             _mm512_mul_pd(_mm512_mul_pd(reach2, reach2),
                           _mm512_add_pd(_mm512_mul_pd(qx, qx), _mm512_mul_pd(qy, qy))),
-            _mm512_div_pd(_mm512_mul_pd(qMin, qMin), sixteen), _CMP_LE_OQ);
-    _mm512_store_pd(out.area, area);
+            _mm512_mul_pd(_mm512_mul_pd(qMin, qMin), sixteenth), _CMP_LE_OQ);
+    const __m512d half = _mm512_set1_pd(0.5);
     _mm512_store_pd(out.ax, ax);
     _mm512_store_pd(out.ay, ay);
     _mm512_store_pd(out.bx, bx);
     _mm512_store_pd(out.by, by);
-    _mm512_store_pd(out.x0, x0);
-    _mm512_store_pd(out.y0, y0);
+    _mm512_store_pd(out.hx, _mm512_sub_pd(half, gx0));
+    _mm512_store_pd(out.hy, _mm512_sub_pd(half, gy0));
     _mm512_store_pd(out.invGiven, invGiven);
     out.swap = swap;
     out.perspective = static_cast<__mmask8>(~(sameQ | gentle));
     out.draw = draw;
+    out.inside = inside;
+    out.covered = covered;
 }
 
-// eachBatchTriangle's drawing with its inside triangles' set-up begun eight at a time in the
-// lanes of setUpLanes: the same triangles, in order, the same pixels.
+// Eight rows of eight floats turned: float l of row j to float j of row l.
+QV27_LANES_TARGET inline void turnFloats(__m256 r[8]) {
+    __m256 t[8], s[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        s[i] = _mm256_shuffle_ps(t[i], t[i + 2], 0x44);
+        s[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], 0xEE);
+        s[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], 0x44);
+        s[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], 0xEE);
+    }
+    for (int i = 0; i < 4; i++) {
+        r[i] = _mm256_permute2f128_ps(s[i], s[i + 4], 0x20);
+        r[i + 4] = _mm256_permute2f128_ps(s[i], s[i + 4], 0x31);
+    }
+}
+
+// The planes of the first eight values (z, q, r, g, b, a, u, v) of the eight triangles
+// setUpLanes set up, one triangle to a lane, into their rows: each lane the operations of
+// planesRegs for its triangle in their order (the colours tinted first where `tint` is
+// given, as the batch tints a corner; with perspective the values from r on times the
+// corner's q, or 1 where it is 0), so the same values. Fog's plane is left to each triangle.
+QV27_LANES_TARGET inline void planesLanes(const hostRenderVertex* verts, const RwUInt32* indices,
+                                          int m, const float* tint, laneSetUp& pre) {
+    static_assert(offsetof(hostRenderVertex, v) == offsetof(hostRenderVertex, z) + 7 * 4);
+    // corner[k][j]: value j of corner k (in the set-up's order) of the eight triangles
+    alignas(32) float corner[3][8][8];
+    for (int k = 0; k < 3; k++) {
+        __m256 r[8];
+        for (int l = 0; l < 8; l++) {
+            const RwUInt32* const at = indices + 3 * (l < m ? l : 0);
+            const bool swap = ((pre.swap >> l) & 1) != 0;
+            const RwUInt32 i = k == 0 ? at[0] : (k == 1) != swap ? at[1] : at[2];
+            r[l] = _mm256_loadu_ps(&verts[i].z);
+        }
+        turnFloats(r);
+        for (int j = 0; j < 8; j++) {
+            if (tint != nullptr && j >= 2 && j < 6)
+                r[j] = _mm256_mul_ps(r[j], _mm256_set1_ps(tint[j - 2]));
+            _mm256_store_ps(corner[k][j], r[j]);
+        }
+    }
+    const __mmask8 perspective = static_cast<__mmask8>(pre.perspective);
+    const __m512d ax = _mm512_load_pd(pre.ax), ay = _mm512_load_pd(pre.ay),
+                  bx = _mm512_load_pd(pre.bx), by = _mm512_load_pd(pre.by),
+                  hx = _mm512_load_pd(pre.hx), hy = _mm512_load_pd(pre.hy),
+                  inv = _mm512_load_pd(pre.invGiven), one = _mm512_set1_pd(1.0);
+    __m512d weight[3];
+    for (int k = 0; k < 3; k++) {
+        const __m512d q = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(corner[k][1]));
+        weight[k] =
+            _mm512_mask_mov_pd(one, _mm512_cmp_pd_mask(q, _mm512_setzero_pd(), _CMP_NEQ_UQ), q);
+    }
+    __m512i sx[8], sy[8], plane[8];
+    for (int j = 0; j < 8; j++) {
+        __m512d c[3];
+        for (int k = 0; k < 3; k++) {
+            c[k] = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(corner[k][j]));
+            if (j >= 2)
+                c[k] = _mm512_mask_mul_pd(c[k], perspective, c[k], weight[k]);
+        }
+        const __m512d d1 = _mm512_sub_pd(c[1], c[0]), d2 = _mm512_sub_pd(c[2], c[0]);
+        const __m512d x =
+            _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d1, by), _mm512_mul_pd(d2, ay)), inv);
+        const __m512d y =
+            _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d2, ax), _mm512_mul_pd(d1, bx)), inv);
+        sx[j] = _mm512_castpd_si512(x);
+        sy[j] = _mm512_castpd_si512(y);
+        plane[j] = _mm512_castpd_si512(
+            _mm512_add_pd(_mm512_add_pd(c[0], _mm512_mul_pd(x, hx)), _mm512_mul_pd(y, hy)));
+    }
+    turnLanes(sx);
+    turnLanes(sy);
+    turnLanes(plane);
+    // (stored in 256-bit halves, as the drawings read them back: see planesRegs)
+    for (int l = 0; l < 8; l++) {
+        triangleRows& t = pre.rows[l];
+        double* const to[3] = {t.stepX, t.stepY, t.plane};
+        const __m512i from[3] = {sx[l], sy[l], plane[l]};
+        for (int n = 0; n < 3; n++) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[n]),
+                                _mm512_maskz_extracti64x4_epi64(0xF, from[n], 0));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[n] + 4),
+                                _mm512_maskz_extracti64x4_epi64(0xF, from[n], 1));
+        }
+    }
+}
+
+// drawSetUp as a call of its own, for the batch lanes' triangles that do not go to the pixel
+// lanes (kept out of the lanes' loop, which its many paths would only make larger).
+QV27_RASTER_TARGET __attribute__((noinline)) void drawSetUpApart(triangleRows& t,
+                                                                const hostRenderVertex* const v[3],
+                                                                const float flat[4],
+                                                                bool perspective) {
+    drawSetUp(t, v, flat, perspective);
+}
+
+// eachBatchTriangle's drawing with its inside triangles set up eight at a time in the lanes of
+// setUpLanes: the same triangles, in order, the same pixels. What the states decide for every
+// triangle is found once for the batch (they do not change while it is drawn): a small
+// untextured triangle of the shaded rows whose covered pixels are known goes from its planes
+// straight to shadedPixelLanes.
 QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
                                               const hostRenderVertex* verts, const RwUInt8* fits,
                                               const RwUInt32* indices, size_t count,
                                               const float* tint, triangleFn checked) {
     laneSetUp pre;
+    const int W = sColour->width, H = sColour->height;
+    const bool fogOn = sStates.fogEnable != 0;
+    if (!fogOn) // (fog's planes are left zero without it)
+        for (triangleRows& t : pre.rows) {
+            _mm_storeu_pd(t.stepX + 8, _mm_setzero_pd());
+            _mm_storeu_pd(t.stepY + 8, _mm_setzero_pd());
+            _mm_storeu_pd(t.plane + 8, _mm_setzero_pd());
+        }
+    const drawChoice& choice = chooseDrawing();
+    const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
+    const bool extras = extrasOn();
+    const bool pixelLanes = !extras && choice.span == nullptr && !choice.ctx.fog &&
+                            choice.ctx.tex == nullptr && choice.shadedBlend != EXACT_FACTORS &&
+                            static_cast<int64_t>(W) * H <= INT32_MAX;
     for (size_t base = 0; base < count; base += 8) {
         const int m = static_cast<int>(std::min<size_t>(8, count - base));
-        setUpLanes(kit, verts, indices + 3 * base, m, pre);
+        const RwUInt32* const group = indices + 3 * base;
+        setUpLanes(kit, verts, fits, group, m, W, H, pixelLanes, pre);
+        planesLanes(verts, group, m, tint, pre);
         for (int l = 0; l < m; l++) {
-            const RwUInt32* const at = indices + 3 * (base + static_cast<size_t>(l));
+            const RwUInt32* const at = group + 3 * l;
             const RwUInt32 i0 = at[0], i1 = at[1], i2 = at[2];
             const hostRenderVertex *a = &verts[i0], *b = &verts[i1], *c = &verts[i2];
             hostRenderVertex tinted[3];
@@ -1194,14 +1528,27 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
                 b = &tinted[1];
                 c = &tinted[2];
             }
-            if ((fits[i0] & fits[i1] & fits[i2]) == 0) {
+            if (((pre.inside >> l) & 1) == 0) {
                 checkTriangle(kit, *a, *b, *c, checked);
                 continue;
             }
             if (((pre.draw >> l) & 1) == 0)
                 continue;
+            triangleRows& t = pre.rows[l];
+            const hostRenderVertex* const v[3] = {a, ((pre.swap >> l) & 1) ? c : b,
+                                                  ((pre.swap >> l) & 1) ? b : c};
+            const bool perspective = (pre.perspective >> l) & 1;
+            if (fogOn && perspective)
+                fogPlane<true>(t, v, pre.ax[l], pre.ay[l], pre.bx[l], pre.by[l], pre.hx[l],
+                               pre.hy[l], pre.invGiven[l]);
+            else if (fogOn)
+                fogPlane<false>(t, v, pre.ax[l], pre.ay[l], pre.bx[l], pre.by[l], pre.hx[l],
+                                pre.hy[l], pre.invGiven[l]);
             const float flat[4] = {a->r, a->g, a->b, a->a};
-            rasteriseBody<true>(*a, *b, *c, flat, 0, INT32_MAX, &pre, l);
+            if (pixelLanes && t.runsKnown)
+                shadedPixelLanes(choice, t, flat, flatShade, perspective);
+            else
+                drawSetUpApart(t, v, flat, perspective);
         }
     }
 }
@@ -1223,7 +1570,7 @@ QV27_RASTER_TARGET void drawBatch(const hostRenderStates& kit, const hostRenderV
         kit, verts, fits, indices, count, tint, checked,
         [](const hostRenderVertex& a, const hostRenderVertex& b, const hostRenderVertex& c,
            const float flat[4])
-            __attribute__((always_inline)) { rasteriseBody<false>(a, b, c, flat, 0, INT32_MAX); });
+            __attribute__((always_inline)) { rasteriseBody(a, b, c, flat, 0, INT32_MAX); });
 }
 
 

@@ -2115,6 +2115,81 @@ TEST_F(renderTest, ABatchOfSliversAndSmallTrianglesDrawsTheBytesOfTrianglesDrawn
     RwRasterDestroy(texture);
 }
 
+namespace {
+
+// Strips like a bolt's: pairs of corners either side of a wandering path, each strip's triangles
+// in turn (every second one turned back, as immediate mode hands a strip over): slivers and
+// small triangles whose boxes run from a pixel or two to past sixteen across and down, some of
+// them over the target's edges, q changing along every second strip.
+batchScene stripScene() {
+    batchScene s;
+    noiseLcg rnd{4242};
+    for (int strip = 0; strip < 12; strip++) {
+        float x = rnd.in(-4, 44), y = rnd.in(-4, 36), heading = rnd.in(0, 6.283f);
+        const float width = strip % 3 == 0 ? rnd.in(0.05f, 0.6f) : rnd.in(0.5f, 4.0f);
+        const float step = strip % 4 == 3 ? rnd.in(6, 18) : rnd.in(0.5f, 4.0f);
+        const bool bend = strip % 2 == 1;
+        const RwUInt32 first = static_cast<RwUInt32>(s.verts.size());
+        const int pairs = 6 + rnd.pick(30);
+        for (int i = 0; i < pairs; i++) {
+            const float nx = -std::sin(heading) * width, ny = std::cos(heading) * width;
+            for (float side : {1.0f, -1.0f}) {
+                const RwUInt32 id =
+                    s.add(x + side * nx, y + side * ny, rnd.in(0, 255), rnd.in(-1, 2));
+                hostRenderVertex& v = s.verts[id];
+                v.q = bend ? 0.2f + 0.05f * static_cast<float>(i) + (side > 0 ? 0.01f : 0.0f)
+                           : 1.0f;
+                v.z = rnd.in(0, 1);
+                v.a = rnd.in(0, 255);
+            }
+            heading += rnd.in(-0.6f, 0.6f);
+            x += std::cos(heading) * step;
+            y += std::sin(heading) * step;
+        }
+        for (RwUInt32 i = 0; i + 2 < 2u * static_cast<RwUInt32>(pairs); i++) {
+            if (i & 1)
+                s.tri(first + i + 1, first + i, first + i + 2);
+            else
+                s.tri(first + i, first + i + 1, first + i + 2);
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+// Strips of slivers and small triangles, as the bolts draw them, give in a batch the bytes and
+// depths of their triangles drawn one by one: under the bolts' states (adding by source alpha,
+// untextured) and textured under the default blend, tinted or not, with either cull mode, at
+// every instruction-set level.
+TEST_F(renderTest, StripsOfSliversLikeABoltsDrawTheBytesOfTheirTrianglesDrawnOneByOne) {
+    const batchScene scene = stripScene();
+    batchScene empty = scene;
+    empty.indices.clear();
+    RwRaster* texture = makeTexture();
+    const float tint[4] = {0.5f, 1.0f, 0.25f, 0.75f};
+    for (int widest : {0, 1, 2}) {
+        hostRenderSetWideRuns(widest);
+        for (RwInt32 cull : {rwCULLMODECULLNONE, rwCULLMODECULLBACK})
+            for (bool adding : {true, false})
+                for (const float* t : {static_cast<const float*>(nullptr), tint}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "level " << widest << ", cull " << cull
+                                 << (adding ? ", adding" : ", textured") << (t ? ", tinted" : ""));
+                    RwRaster* const tex = adding ? nullptr : texture;
+                    const batchPicture one = drawBatchScene(scene, cull, t, false, tex, adding);
+                    const batchPicture batch = drawBatchScene(scene, cull, t, true, tex, adding);
+                    EXPECT_EQ(batch.colour, one.colour);
+                    EXPECT_EQ(batch.depth, one.depth);
+                    // The strips really draw.
+                    const batchPicture none = drawBatchScene(empty, cull, t, true, tex, adding);
+                    EXPECT_NE(batch.colour, none.colour);
+                }
+    }
+    hostRenderSetWideRuns(2);
+    RwRasterDestroy(texture);
+}
+
 // A corner colour far out of range (a light's sum, say) is clamped at every pixel rather than
 // stepped in fixed point, where it would overflow: each channel of each corner in turn at 1e7
 // or -1e7, the other channels 100 at every corner, gives 255 or 0 in that channel and 100 in
