@@ -183,6 +183,13 @@ spanFn chooseSpan(const spanContext& c);
 affineFn chooseAffine(const spanContext& c);
 void drawExactRows(const spanContext& c, const triangleRows& t, const float flat[4],
                    bool flatShade);
+// Between drawExactRowsHold(true) and drawExactRowsHold(false) on a thread, the triangles of one
+// batch (one set of states, no other drawing between) that drawExactRows draws one and one
+// without depth, with u the same down the columns and v along the rows, may be held back and
+// drawn with another of the batch whose colour, u and v planes are the same (a glow quadrant's
+// two halves), both rows' runs from one set-up of each row. One and one (each channel's sum held
+// at 255) gives the same pixels in any order. The close draws whatever is still held.
+void drawExactRowsHold(bool open);
 // The triangles under the states the spans do not take, without fog, the adding combine stages
 // or the pixel counter: with perspective, or untextured.
 void drawShadedRows(const spanContext& c, const triangleRows& t, const float flat[4],
@@ -276,6 +283,11 @@ struct exactWideRow {
 // What drawExactRows' wide rows need of a triangle beyond its rows' settings.
 struct exactWideTriangle {
     const triangleRows* t;
+    // A second triangle drawn with t under the same settings, or null: its colour, u and v
+    // planes the same as t's (see drawExactRowsHold), so every value a row reads is t's, each
+    // row's runs of the two drawn after one set-up of the row (the texel arrays hold at least
+    // the greater x1 + 8 entries).
+    const triangleRows* joined;
     bool columnsOnce;    // u the same down every column: its texels found once (u arrays)
     bool rowV;           // v the same along every row: found once a row (vOnce)
     bool uInRow, vInRow; // found inside the row from its plane (else in the arrays)

@@ -27,26 +27,115 @@ constexpr int kPairTexels = 256;
 #endif
 #endif
 
-// exactRowsWide's rows as described above, or false (nothing drawn) where the triangle is not
-// one of these: u's texels not a texel number's two under the addressing, or not going one way
-// along the rows.
+// One triangle's runs for pairRowsWide's rows, found a band of rows at a time as walk.fill
+// finds them, apart from the drawing. Where one edge's bound moves from row to row and the
+// others' stay (a glow's triangles have one slanted edge, one upright and one flat), the
+// staying bounds are taken once and only the one edge is stepped, as the walker steps it.
+struct pairRowRuns {
+    static constexpr int BAND = 32;
+    const triangleRows& t;
+    rowWalker walk;
+    int64_t lo0 = 0, hi0 = 0;
+    int64_t edgeQ = 0, edgeRest = 0, edgeAddQ = 0, edgeAddRest = 0, edgeDivisor = 1;
+    bool oneEdge = false, edgeLeft = false;
+    int bandFrom = 0, bandTo; // the rows whose runs start and end hold
+    int start[BAND], end[BAND];
+
+    // NONE: tri is a triangle of no rows whose runs are known (so no edge is looked at).
+    pairRowRuns(const triangleRows& tri, bool none)
+        : t(tri), walk(tri, none), bandTo(walk.first - 1) {
+        hi0 = walk.last;
+        if (none)
+            return;
+        int moving = -1, movingCount = 0;
+        for (int i = 0; i < 3; i++) {
+            if (walk.addQ[i] == 0 && walk.addRest[i] == 0) {
+                lo0 = std::max(lo0, -walk.floorQ[i] & walk.left[i]);
+                hi0 = std::min(hi0,
+                               (walk.floorQ[i] & walk.right[i]) | (walk.last & ~walk.right[i]));
+            } else {
+                moving = i;
+                movingCount++;
+            }
+        }
+        oneEdge = movingCount == 1 && walk.known == nullptr && !walk.narrow;
+        if (oneEdge) {
+            edgeQ = walk.floorQ[moving];
+            edgeRest = walk.rest[moving];
+            edgeAddQ = walk.addQ[moving];
+            edgeAddRest = walk.addRest[moving];
+            edgeDivisor = walk.divisor[moving];
+            edgeLeft = walk.left[moving] != 0;
+        }
+    }
+    // Row py's run (xs > xe where it has none), the rows asked for one after the other.
+    QV27_WIDE inline __attribute__((always_inline)) void run(int py, int& xs, int& xe) {
+        if (py < walk.first || py > walk.end) {
+            xs = 1;
+            xe = 0;
+            return;
+        }
+        if (py > bandTo) {
+            const int rows = std::min(BAND, walk.end - py + 1);
+            bandFrom = py;
+            bandTo = py + rows - 1;
+            if (!oneEdge) {
+                walk.fill(t, rows, start, end);
+            } else {
+                for (int j = 0; j < rows; j++) {
+                    const int64_t kLo = edgeLeft ? std::max(lo0, -edgeQ) : lo0;
+                    const int64_t kHi = edgeLeft ? hi0 : std::min(hi0, edgeQ);
+                    const bool none = kLo > kHi;
+                    start[j] = none ? 1 : t.x0 + static_cast<int>(kLo);
+                    end[j] = none ? 0 : t.x0 + static_cast<int>(kHi);
+                    edgeQ += edgeAddQ;
+                    edgeRest += edgeAddRest;
+                    const int64_t carry = -static_cast<int64_t>(edgeRest >= edgeDivisor);
+                    edgeQ -= carry;
+                    edgeRest -= edgeDivisor & carry;
+                }
+            }
+        }
+        xs = start[py - bandFrom];
+        xe = end[py - bandFrom];
+    }
+};
+
+// exactRowsWide's rows as described above, of s.t and s.joined (if any) together, or false
+// (nothing drawn) where the triangles are not of these: u's texels not a texel number's two
+// under the addressing, or not going one way along the rows. The two triangles' values are the
+// same, so their columns' texels are found once over both, and each row's texel rows, colour
+// and line once for both runs: one run where they meet, else each in turn (one and one, as
+// the held triangles are drawn, gives the same pixels whichever is drawn first).
 QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& settings) {
     const triangleRows& t = *s.t;
     const int n = settings.texW;
     if (!s.rowV || !s.columnsOnce || !settings.linear || settings.adding || n > kPairTexels ||
         n <= 0 || s.texH <= 0 || s.ua == nullptr || t.x1 < t.x0 ||
-        s.modeU == rwTEXTUREADDRESSBORDER)
+        s.modeU == rwTEXTUREADDRESSBORDER || (s.joined != nullptr && s.joined->x1 < s.joined->x0))
         return false;
     const double* const stepX = t.stepX;
-    rowWalker walk(t);
-    if (walk.first > walk.end)
+    // The second triangle's runs, or none.
+    triangleRows nothing;
+    nothing.x0 = nothing.x1 = 0;
+    nothing.firstRow = 0;
+    nothing.lastRow = -1;
+    nothing.runsKnown = true;
+    const bool two = s.joined != nullptr;
+    pairRowRuns runsA(t, false), runsB(two ? *s.joined : nothing, !two);
+    const int top = two ? std::min(runsA.walk.first, runsB.walk.first) : runsA.walk.first;
+    const int bottom = two ? std::max(runsA.walk.end, runsB.walk.end) : runsA.walk.end;
+    if (runsA.walk.first > runsA.walk.end && runsB.walk.first > runsB.walk.end)
         return true;
+    // The columns of both.
+    const int x0 = two ? std::min(t.x0, s.joined->x0) : t.x0;
+    const int x1 = two ? std::max(t.x1, s.joined->x1) : t.x1;
     // u's texels for the triangle's columns, as exactRowsWide finds them (u does not change
     // down a column, so any row's value gives them).
     int32_t* const slot = s.ua;
     int32_t* const wq = s.uw;
-    exactAddressWide(t.plane[6] + t.stepY[6] * walk.first, stepX[6], t.x0, t.x1, n, s.modeU, true,
-                     s.ua, s.ub, s.uw);
+    exactAddressWide(t.plane[6] + t.stepY[6] * top, stepX[6], x0, x1, n, s.modeU, true, s.ua,
+                     s.ub, s.uw);
     // Texel number i's texel under the addressing (i from -1 to n).
     const bool wrap = s.modeU != rwTEXTUREADDRESSCLAMP && s.modeU != rwTEXTUREADDRESSMIRROR;
     auto placed = [&](int i) QV27_WIDE __attribute__((always_inline)) {
@@ -55,7 +144,7 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
     // A wrapped pair of the last texel and the first is texel number -1 where the others lie
     // in the texture's first half, else n - 1.
     bool low = true;
-    for (int px = t.x0; px <= t.x1; px++)
+    for (int px = x0; px <= x1; px++)
         if (s.ub[px] == s.ua[px] + 1) {
             low = s.ua[px] < n / 2;
             break;
@@ -77,8 +166,8 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
                                       wrap ? zero : last, above);
         };
         __m256i bad = zero;
-        for (int px = t.x0; px <= t.x1; px += 8) {
-            const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(t.x1 - px + 1), laneNumbers);
+        for (int px = x0; px <= x1; px += 8) {
+            const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(x1 - px + 1), laneNumbers);
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.ua + px));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.ub + px));
             const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.uw + px));
@@ -106,8 +195,8 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
             return false;
         // The numbers go one way.
         __m256i up = zero, down = zero;
-        for (int px = t.x0 + 1; px <= t.x1; px += 8) {
-            const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(t.x1 - px + 1), laneNumbers);
+        for (int px = x0 + 1; px <= x1; px += 8) {
+            const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(x1 - px + 1), laneNumbers);
             const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(slot + px));
             const __m256i before =
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(slot + px - 1));
@@ -118,8 +207,8 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
             return false;
     }
     // The lanes past a row's last pixel read the last column's pair.
-    for (int px = t.x1 + 1; px <= t.x1 + 7; px++) {
-        slot[px] = slot[t.x1];
+    for (int px = x1 + 1; px <= x1 + 7; px++) {
+        slot[px] = slot[x1];
         wq[px] = 256;
     }
 
@@ -214,69 +303,42 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
         }
     };
 
-    // The rows' runs are found a band at a time, apart from the drawing.
-    constexpr int BAND = 32;
-    int runStart[BAND], runEnd[BAND];
-    // The runs as walk.fill finds them. Where one edge's bound moves from row to row and the
-    // others' stay (a glow's triangles have one slanted edge, one upright and one flat), the
-    // staying bounds are taken once and only the one edge is stepped, as the walker steps it.
-    int64_t lo0 = 0, hi0 = walk.last;
-    int moving = -1, movingCount = 0;
-    for (int i = 0; i < 3; i++) {
-        if (walk.addQ[i] == 0 && walk.addRest[i] == 0) {
-            lo0 = std::max(lo0, -walk.floorQ[i] & walk.left[i]);
-            hi0 = std::min(hi0, (walk.floorQ[i] & walk.right[i]) | (walk.last & ~walk.right[i]));
-        } else {
-            moving = i;
-            movingCount++;
+    for (int py = top; py <= bottom; py++) {
+        // The row's runs: the two triangles' as one where they meet.
+        int runFrom[2], runTo[2], runs = 0;
+        {
+            int xsA, xeA, xsB, xeB;
+            runsA.run(py, xsA, xeA);
+            runsB.run(py, xsB, xeB);
+            if (xsA <= xeA) {
+                runFrom[0] = xsA;
+                runTo[0] = xeA;
+                runs = 1;
+            }
+            if (xsB <= xeB) {
+                if (runs == 1 && xeA + 1 == xsB) {
+                    runTo[0] = xeB;
+                } else if (runs == 1 && xeB + 1 == xsA) {
+                    runFrom[0] = xsB;
+                } else {
+                    runFrom[runs] = xsB;
+                    runTo[runs] = xeB;
+                    runs++;
+                }
+            }
         }
-    }
-    const bool oneEdge = movingCount == 1 && walk.known == nullptr && !walk.narrow;
-    int64_t edgeQ = 0, edgeRest = 0, edgeAddQ = 0, edgeAddRest = 0, edgeDivisor = 1;
-    bool edgeLeft = false;
-    if (oneEdge) {
-        edgeQ = walk.floorQ[moving];
-        edgeRest = walk.rest[moving];
-        edgeAddQ = walk.addQ[moving];
-        edgeAddRest = walk.addRest[moving];
-        edgeDivisor = walk.divisor[moving];
-        edgeLeft = walk.left[moving] != 0;
-    }
-    auto fillRuns = [&](int rows) QV27_WIDE __attribute__((always_inline)) {
-        if (!oneEdge) {
-            walk.fill(t, rows, runStart, runEnd);
-            return;
-        }
-        for (int j = 0; j < rows; j++) {
-            const int64_t kLo = edgeLeft ? std::max(lo0, -edgeQ) : lo0;
-            const int64_t kHi = edgeLeft ? hi0 : std::min(hi0, edgeQ);
-            const bool none = kLo > kHi;
-            runStart[j] = none ? 1 : t.x0 + static_cast<int>(kLo);
-            runEnd[j] = none ? 0 : t.x0 + static_cast<int>(kHi);
-            edgeQ += edgeAddQ;
-            edgeRest += edgeAddRest;
-            const int64_t carry = -static_cast<int64_t>(edgeRest >= edgeDivisor);
-            edgeQ -= carry;
-            edgeRest -= edgeDivisor & carry;
-        }
-    };
-    for (int py = walk.first, band = 0; py <= walk.end; py++, band++) {
-        if (band == BAND || py == walk.first) {
-            fillRuns(std::min(BAND, walk.end - py + 1));
-            band = 0;
-        }
-        const int xs = runStart[band], xe = runEnd[band];
-        if (xs > xe)
+        if (runs == 0)
             continue;
+        const int xs = runFrom[0];
         auto rowValue = [&](int k) QV27_WIDE __attribute__((always_inline)) {
             return t.plane[k] + t.stepY[k] * py;
         };
         // v's texel rows and weight, found eight rows at a time where the addressing allows:
         // v + 0 x for the row's first pixel is v itself, or a zero of the other sign, which
         // addresses the same.
-        const int k8 = (py - walk.first) % 8;
-        if (vRows && (py - walk.first) / 8 != chunk) {
-            chunk = (py - walk.first) / 8;
+        const int k8 = (py - top) % 8;
+        if (vRows && (py - top) / 8 != chunk) {
+            chunk = (py - top) / 8;
             __m256i va, vb, vw;
             exactAddressGroup(vAxis, true, py - k8, va, vb, vw);
             _mm256_store_si256(reinterpret_cast<__m256i*>(rowsA), va);
@@ -308,20 +370,27 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
         const RwUInt8* const rowA = texels + static_cast<size_t>(vOnce.a) * stride;
         const RwUInt8* const rowB = texels + static_cast<size_t>(vOnce.b) * stride;
         RwUInt8* const row = s.pixels + s.width * static_cast<size_t>(py) * 4;
-        // The line entries the row's groups read: u's texels go one way, so those from the
-        // first pixel's entry to the entry after the last group's last lane's.
-        const int lastLane = xs + ((xe - xs) | 7);
-        const int from = std::min(slot[xs], slot[lastLane]);
-        const int to = std::max(slot[xs], slot[lastLane]);
+        // The line entries the row's groups read: u's texels go one way, so those from a
+        // run's first pixel's entry to the entry after its last group's last lane's.
+        int from = INT32_MAX, to = INT32_MIN;
+        for (int k = 0; k < runs; k++) {
+            const int lastLane = runFrom[k] + ((runTo[k] - runFrom[k]) | 7);
+            from = std::min({from, slot[runFrom[k]], slot[lastLane]});
+            to = std::max({to, slot[runFrom[k]], slot[lastLane]});
+        }
 
 #if defined(QV27_WIDE_ZMM)
-        // (Lanes past the row's last pixel read no column, so its entries are enough.)
-        const int zFrom = std::min(slot[xs], slot[xe]);
-        if (std::max(slot[xs], slot[xe]) + 2 - zFrom <= 16) {
+        // (Lanes past a run's last pixel read no column, so its entries are enough.)
+        int zFrom = INT32_MAX, zTo = INT32_MIN;
+        for (int k = 0; k < runs; k++) {
+            zFrom = std::min({zFrom, slot[runFrom[k]], slot[runTo[k]]});
+            zTo = std::max({zTo, slot[runFrom[k]], slot[runTo[k]]});
+        }
+        if (zTo + 2 - zFrom <= 16) {
             // The line in two registers, eight texel numbers each from zFrom - 1 on, a texel
             // column's four channels to 64 bits; each group's pairs picked from them by lane.
             const int from = zFrom;
-            const int to = std::max(slot[xs], slot[xe]);
+            const int to = zTo;
             const int count = to + 2 - from;
             __m512i texA, texB;
             if (n <= 32) {
@@ -382,7 +451,7 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
             };
             // Sixteen pixels at a time, eight to a register of 16-bit channels; ONE: blend
             // one and one (the glows'), known before the loop.
-            auto groups = [&](auto one) QV27_WIDE __attribute__((always_inline)) {
+            auto groups = [&](auto one, int xs, int xe) QV27_WIDE __attribute__((always_inline)) {
                 for (int px = xs; px <= xe; px += 16) {
                     const int c = std::min(16, xe - px + 1);
                     const __mmask16 lanes = static_cast<__mmask16>((1u << c) - 1);
@@ -471,10 +540,12 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
                     _mm512_mask_storeu_epi32(p, store, bytes);
                 }
             };
-            if (r.blend == EXACT_ONE_ONE)
-                groups(std::true_type{});
-            else
-                groups(std::false_type{});
+            for (int k = 0; k < runs; k++) {
+                if (r.blend == EXACT_ONE_ONE)
+                    groups(std::true_type{}, runFrom[k], runTo[k]);
+                else
+                    groups(std::false_type{}, runFrom[k], runTo[k]);
+            }
             continue;
         }
 #endif
@@ -512,7 +583,8 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
             }
         }
         const __m256i colour = _mm256_set1_epi64x(static_cast<long long>(colourWords));
-        for (int px = xs; px <= xe; px += 8) {
+        for (int k = 0; k < runs; k++)
+        for (int px = runFrom[k], xe = runTo[k]; px <= xe; px += 8) {
             const int count = std::min(8, xe - px + 1);
             const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), laneNumbers);
             const int32_t* const sp = slot + px;
