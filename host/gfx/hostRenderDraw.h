@@ -286,7 +286,7 @@ struct exactWideTriangle {
     // A second triangle drawn with t under the same settings, or null: its colour, u and v
     // planes the same as t's (see drawExactRowsHold), so every value a row reads is t's, each
     // row's runs of the two drawn after one set-up of the row (the texel arrays hold at least
-    // the greater x1 + 8 entries).
+    // the greater x1 + 16 entries).
     const triangleRows* joined;
     bool columnsOnce;    // u the same down every column: its texels found once (u arrays)
     bool rowV;           // v the same along every row: found once a row (vOnce)
@@ -305,7 +305,7 @@ struct exactWideTriangle {
 struct exactWideRuns {
     // Every covered row of the triangle: its texel coordinates and colour found as the
     // baseline loops find them, then its pixels, with the settings of `row` that hold for the
-    // whole triangle (the texel arrays hold at least t.x1 + 8 entries).
+    // whole triangle (the texel arrays hold at least t.x1 + 16 entries).
     void (*rows)(const exactWideTriangle& s, const exactWideRow& row);
     // drawShadedRows' triangle four pixels at a time, untextured or textured wrapping over
     // powers of two or clamped both ways (spanContext's fastWrap or fastClamp), under the

@@ -468,8 +468,9 @@ __attribute__((noinline)) void exactRowsNow(const spanContext& c, const triangle
     int32_t *ua = nullptr, *ub = nullptr, *uw = nullptr, *va = nullptr, *vb = nullptr,
             *vw = nullptr;
     if (wideRows) {
-        // Room for a whole group of eight past the last pixel (of either triangle).
-        const size_t n = static_cast<size_t>(joined != nullptr ? std::max(t.x1, joined->x1) : t.x1) + 8;
+        // Room for a whole group of sixteen past the last pixel (of either triangle).
+        const size_t n =
+            static_cast<size_t>(joined != nullptr ? std::max(t.x1, joined->x1) : t.x1) + 16;
         if (wideColumns.size() < 3 * n)
             wideColumns.resize(3 * n);
         ua = wideColumns.data();
@@ -688,19 +689,23 @@ thread_local heldRows tHeld[kHeldRows];
 bool holdable(const spanContext& c, const triangleRows& t, bool flatShade) {
     const RwRaster* tex = c.tex;
     if (!tHoldOpen || tex == nullptr || sExactWide == nullptr || !sSimd || c.zTest || c.zWrite ||
-        !c.linear || sStates.addStages > 0 || exactBlendOf(sStates.srcBlend, sStates.destBlend) != EXACT_ONE_ONE)
+        !c.linear || sStates.addStages > 0 ||
+        exactBlendOf(sStates.srcBlend, sStates.destBlend) != EXACT_ONE_ONE)
         return false;
     if (t.stepY[6] != 0.0 || t.stepX[7] != 0.0 || sStates.addressU == rwTEXTUREADDRESSBORDER)
         return false;
-    if (!flatShade && (t.stepX[2] != 0.0 || t.stepX[3] != 0.0 || t.stepX[4] != 0.0 || t.stepX[5] != 0.0))
+    if (!flatShade &&
+        (t.stepX[2] != 0.0 || t.stepX[3] != 0.0 || t.stepX[4] != 0.0 || t.stepX[5] != 0.0))
         return false;
     if (tex->width <= 0 || tex->width > 256 || tex->height <= 0 || tex->pixels == nullptr)
         return false;
     // The texture's bytes and the target's apart.
     const uintptr_t from = reinterpret_cast<uintptr_t>(tex->pixels);
-    const uintptr_t to = from + static_cast<uintptr_t>(tex->width) * static_cast<uintptr_t>(tex->height) * 4;
+    const uintptr_t to =
+        from + static_cast<uintptr_t>(tex->width) * static_cast<uintptr_t>(tex->height) * 4;
     const uintptr_t target = reinterpret_cast<uintptr_t>(sColour->pixels);
-    const uintptr_t targetEnd = target + static_cast<uintptr_t>(sColour->width) * static_cast<uintptr_t>(sColour->height) * 4;
+    const uintptr_t targetEnd = target + static_cast<uintptr_t>(sColour->width) *
+                                             static_cast<uintptr_t>(sColour->height) * 4;
     return to <= target || targetEnd <= from;
 }
 

@@ -227,9 +227,9 @@ TEST_F(renderTexelPairs, GlowsAndScreenAlignedQuadsDrawThePixelsOfThePixelPipeli
 // draw their fans: a glow's halves whose values agree drawn together (each row's texel rows,
 // colour and line found once for both), several glows of one batch overlapping, one and one
 // held back and drawn later in the batch, the other blends in order. One shape a batch and
-// several (large ones too), at every instruction-set level of the runs: the per-pixel
-// pipeline's pixels.
-TEST_F(renderTexelPairs, GlowsDrawnABatchAtATimeDrawThePixelsOfThePixelPipeline) {
+// several (large ones too), at every instruction-set level of the runs: the pixels of the
+// pixel-by-pixel loops, which draw every triangle alone and in order.
+TEST_F(renderTexelPairs, GlowsDrawnABatchAtATimeDrawThePixelsOfThePixelLoops) {
     noiseLcg rnd{778};
     std::vector<RwRaster*> textures;
     for (auto [w, h] : {std::pair{32, 32}, {16, 8}, {5, 3}, {64, 64}, {100, 7}, {300, 4}})
@@ -242,20 +242,76 @@ TEST_F(renderTexelPairs, GlowsDrawnABatchAtATimeDrawThePixelsOfThePixelPipeline)
     for (const drawing d : {drawing{120, 45, 1}, drawing{160, 45, 5}, drawing{30, 240, 3}}) {
         SCOPED_TRACE("shapes a batch " + std::to_string(d.batch) + ", largest " +
                      std::to_string(d.largest));
-        const std::vector<uint8_t> pipeline =
-            drawGlows(true, true, textures, d.shapes, d.largest, d.batch);
+        const std::vector<uint8_t> loop =
+            drawGlows(false, false, textures, d.shapes, d.largest, d.batch);
         for (int widest : {0, 1, 2}) {
             SCOPED_TRACE("widest level " + std::to_string(widest));
             hostRenderSetWideRuns(widest);
             const std::vector<uint8_t> runs =
                 drawGlows(true, false, textures, d.shapes, d.largest, d.batch);
             hostRenderSetWideRuns(2);
-            ASSERT_EQ(runs.size(), pipeline.size());
+            ASSERT_EQ(runs.size(), loop.size());
             size_t first = 0;
-            EXPECT_EQ(differingBytes(runs, pipeline, first), 0u)
-                << "first differing byte " << first;
+            EXPECT_EQ(differingBytes(runs, loop, first), 0u) << "first differing byte " << first;
         }
     }
     for (RwRaster* t : textures)
         RwRasterDestroy(t);
+}
+
+// A quad's two halves in one batch with another triangle between them across the second half:
+// blended one and one the halves are drawn together after it (the same pixels in any order);
+// blended by alpha or copied, each triangle in order, the second half over the triangle
+// between. At every instruction-set level of the runs: the pixels of the pixel-by-pixel loops.
+TEST_F(renderTexelPairs, TrianglesBetweenAQuadsHalvesKeepTheirOrderUnlessOneAndOne) {
+    noiseLcg rnd{31};
+    RwRaster* texture = noiseTexture(rnd, 16, 16);
+    auto draw = [&](bool vectorRuns, RwBlendFunction src, RwBlendFunction dest) {
+        constexpr int W = 64, H = 48;
+        RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
+        std::fill(colour->pixels, colour->pixels + W * H * 4, uint8_t{60});
+        hostRenderResetStates();
+        hostRenderSetTarget(colour, nullptr, 0.0f, 1.0f);
+        hostRenderSetVectorRuns(vectorRuns);
+        hostRenderStates& s = hostRenderGetStates();
+        s.textureRaster = texture;
+        s.filter = rwFILTERLINEAR;
+        s.zTest = s.zWrite = 0;
+        s.addressU = s.addressV = rwTEXTUREADDRESSCLAMP;
+        s.srcBlend = src;
+        s.destBlend = dest;
+        s.vertexAlpha = 1;
+        s.alphaCompare = {GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
+        const float white[4] = {250, 240, 230, 200}, red[4] = {200, 20, 10, 150};
+        const hostRenderVertex v[7] = {
+            // the quad: u across, v down
+            corner(4, 4, 0, 0, white), corner(60, 4, 1, 0, white), corner(60, 44, 1, 1, white),
+            corner(4, 44, 0, 1, white),
+            // the triangle between, over the quad's second half, its own u and v
+            corner(10, 20, 0.2f, 0.9f, red), corner(58, 10, 0.9f, 0.1f, red),
+            corner(50, 46, 0.5f, 0.6f, red)};
+        const RwUInt8 fits[7] = {1, 1, 1, 1, 1, 1, 1};
+        const RwUInt32 indices[9] = {0, 1, 2, 4, 5, 6, 0, 2, 3};
+        hostRenderTriangles(v, fits, indices, 3, nullptr);
+        hostRenderSetVectorRuns(true);
+        hostRenderResetStates();
+        std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
+        RwRasterDestroy(colour);
+        return out;
+    };
+    const RwBlendFunction blends[3][2] = {
+        {rwBLENDONE, rwBLENDONE}, {rwBLENDSRCALPHA, rwBLENDINVSRCALPHA}, {rwBLENDONE, rwBLENDZERO}};
+    for (const auto& blend : blends) {
+        SCOPED_TRACE("blend " + std::to_string(blend[0]) + " " + std::to_string(blend[1]));
+        const std::vector<uint8_t> loop = draw(false, blend[0], blend[1]);
+        for (int widest : {0, 1, 2}) {
+            SCOPED_TRACE("widest level " + std::to_string(widest));
+            hostRenderSetWideRuns(widest);
+            const std::vector<uint8_t> runs = draw(true, blend[0], blend[1]);
+            hostRenderSetWideRuns(2);
+            size_t first = 0;
+            EXPECT_EQ(differingBytes(runs, loop, first), 0u) << "first differing byte " << first;
+        }
+    }
+    RwRasterDestroy(texture);
 }
