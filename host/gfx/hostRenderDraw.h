@@ -288,6 +288,10 @@ struct exactWideTriangle {
     // row's runs of the two drawn after one set-up of the row (the texel arrays hold at least
     // the greater x1 + 16 entries).
     const triangleRows* joined;
+    // Not 0: the number of the batch of held triangles the triangle is drawn in (see
+    // drawExactRowsHold), inside which nothing drawn writes the texture, so what the rows found
+    // from its texels for an earlier triangle of the same number still holds.
+    uint64_t batch;
     bool columnsOnce;    // u the same down every column: its texels found once (u arrays)
     bool rowV;           // v the same along every row: found once a row (vOnce)
     bool uInRow, vInRow; // found inside the row from its plane (else in the arrays)

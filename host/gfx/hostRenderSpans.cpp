@@ -408,7 +408,7 @@ namespace {
 // drawExactRows' drawing of t now, and of `joined` with it (null: none; see exactWideTriangle).
 __attribute__((noinline)) void exactRowsNow(const spanContext& c, const triangleRows& t,
                                             const triangleRows* joined, const float flat[4],
-                                            bool flatShade) {
+                                            bool flatShade, uint64_t batch = 0) {
     const RwRaster* tex = c.tex;
     const int texW = tex ? tex->width : 0, texH = tex ? tex->height : 0;
     const RwUInt8* texels = tex ? tex->pixels : nullptr;
@@ -517,6 +517,7 @@ __attribute__((noinline)) void exactRowsNow(const spanContext& c, const triangle
         exactWideTriangle s{};
         s.t = &t;
         s.joined = joined;
+        s.batch = batch;
         s.columnsOnce = columnsOnce;
         s.rowV = rowV;
         s.uInRow = uInRow;
@@ -678,6 +679,7 @@ struct heldRows {
 };
 constexpr int kHeldRows = 4;
 thread_local constinit bool tHoldOpen = false;
+thread_local constinit uint64_t tBatch = 0; // the number of the batch held in, counted from 1
 thread_local constinit int tHeldCount = 0;
 thread_local heldRows tHeld[kHeldRows];
 
@@ -730,7 +732,7 @@ bool sameRows(const heldRows& h, const triangleRows& t, const float flat[4], boo
 // The oldest held triangle drawn alone.
 void drawOldestHeld() {
     const heldRows& h = tHeld[0];
-    exactRowsNow(h.c, h.t, nullptr, h.flat, h.flatShade);
+    exactRowsNow(h.c, h.t, nullptr, h.flat, h.flatShade, tBatch);
     for (int i = 1; i < tHeldCount; i++)
         tHeld[i - 1] = tHeld[i];
     tHeldCount--;
@@ -742,6 +744,7 @@ void drawExactRowsHold(bool open) {
     while (tHeldCount > 0)
         drawOldestHeld();
     tHoldOpen = open;
+    tBatch++;
 }
 
 void drawExactRows(const spanContext& c, const triangleRows& t, const float flat[4],
@@ -754,7 +757,7 @@ void drawExactRows(const spanContext& c, const triangleRows& t, const float flat
         if (!sameRows(tHeld[i], t, flat, flatShade))
             continue;
         const heldRows& h = tHeld[i];
-        exactRowsNow(h.c, h.t, &t, h.flat, h.flatShade);
+        exactRowsNow(h.c, h.t, &t, h.flat, h.flatShade, tBatch);
         for (int k = i + 1; k < tHeldCount; k++)
             tHeld[k - 1] = tHeld[k];
         tHeldCount--;

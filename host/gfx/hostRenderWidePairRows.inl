@@ -108,6 +108,16 @@ struct pairRowRuns {
 constexpr int kAcrossColumns = 8192; // columns of all texel rows together (64 KB)
 constexpr int kAcrossRows = 1024;    // the most texel rows
 alignas(64) thread_local uint64_t tAcross[kAcrossColumns];
+// What tAcross was filled for, and its texel rows filled: the same texture, addressing and
+// columns in the same batch (exactWideTriangle::batch) find the same entries.
+struct acrossFor {
+    uint64_t batch;
+    const RwUInt8* texels;
+    int n, h, modeU, x0, columns;
+    double base, step;
+};
+thread_local acrossFor tAcrossFor{};
+thread_local uint64_t tAcrossDone[kAcrossRows / 64];
 
 // pairRowsWide's triangles with the 512-bit set's registers, the sum taken across first: each
 // texel row the rows read is blended across once for the triangle's columns (u's texels and
@@ -142,12 +152,21 @@ QV27_WIDE bool acrossRowsWide(const exactWideTriangle& s, const exactWideRow& se
     const double* const stepX = t.stepX;
     // u's texels and weights for the columns, as exactRowsWide finds them; those past the last
     // column texel 0 (their pixels are not drawn).
-    exactAddressWide(t.plane[6] + t.stepY[6] * top, stepX[6], x0, x1, n, s.modeU, true, s.ua, s.ub,
-                     s.uw);
+    const double base = t.plane[6] + t.stepY[6] * top;
+    exactAddressWide(base, stepX[6], x0, x1, n, s.modeU, true, s.ua, s.ub, s.uw);
     for (int px = x1 + 1; px < x0 + columns; px++)
         s.ua[px] = s.ub[px] = s.uw[px] = 0;
-    uint64_t done[kAcrossRows / 64] = {};
     const RwUInt8* const texels = settings.texels;
+    // (A base or step of either zero addresses the same.)
+    const acrossFor now{s.batch, texels, n, h, s.modeU, x0, columns, base, stepX[6]};
+    const acrossFor& was = tAcrossFor;
+    if (!(now.batch != 0 && now.batch == was.batch && now.texels == was.texels && now.n == was.n &&
+          now.h == was.h && now.modeU == was.modeU && now.x0 == was.x0 &&
+          now.columns == was.columns && now.base == was.base && now.step == was.step)) {
+        std::fill(tAcrossDone, tAcrossDone + (h + 63) / 64, uint64_t{0});
+        tAcrossFor = now;
+    }
+    uint64_t* const done = tAcrossDone;
     const size_t texelStride = static_cast<size_t>(n) * 4;
     // Each column's weight in its texel's four channels.
     const __m512i spread = _mm512_set_epi16(14, 14, 14, 14, 12, 12, 12, 12, 10, 10, 10, 10, 8, 8, 8,
@@ -350,15 +369,17 @@ QV27_WIDE bool acrossRowsWide(const exactWideTriangle& s, const exactWideRow& se
                                                        _mm512_extracti64x4_epi64(dstBytes, 1))),
                         1);
                 }
+                // (The compares masked by the lanes, so the mask stays in its register.)
                 __mmask16 store = lanes;
                 if (r.alphaMask != nullptr) {
                     const __m512i alpha = _mm512_srli_epi32(srcBytes, 24);
                     if (r.alphaRange)
-                        store &= _mm512_cmpge_epi32_mask(alpha, alphaLo) &
-                                 _mm512_cmple_epi32_mask(alpha, alphaHi);
+                        store = _mm512_mask_cmple_epi32_mask(
+                            _mm512_mask_cmpge_epi32_mask(lanes, alpha, alphaLo), alpha, alphaHi);
                     else
-                        store &= _mm512_cmpneq_epi32_mask(
-                            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), store, alpha,
+                        store = _mm512_mask_cmpneq_epi32_mask(
+                            lanes,
+                            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, alpha,
                                                         r.alphaMask, 4),
                             _mm512_setzero_si512());
                 }

@@ -78,9 +78,20 @@ std::vector<uint8_t> drawGlows(bool vectorRuns, bool pixelPipeline,
         }
     };
     // A glow or a quad of colour c over texture t.
+    // (In a batch, a shape now and then takes the columns of the one before, above or below
+    // it, so glows of one batch share their halves' columns but not their texels.)
+    float lastX = 0, lastW = 0;
     auto drawShape = [&](const RwRaster* t, const float c[4]) {
-        const float cx = rnd.in(-10, W + 10), cy = rnd.in(-10, H + 10);
-        const float hw = rnd.in(2, largest), hh = rnd.in(2, largest);
+        float cx = rnd.in(-10, W + 10);
+        const float cy = rnd.in(-10, H + 10);
+        float hw = rnd.in(2, largest);
+        const float hh = rnd.in(2, largest);
+        if (batch > 0 && rnd.pick(2) == 0) {
+            cx = lastX;
+            hw = lastW;
+        }
+        lastX = cx;
+        lastW = hw;
         if (rnd.pick(3) != 0) {
             // A glow: a quarter of the texture (or of part of it) mirrored about the centre,
             // a fan of eight triangles about the middle vertex.
