@@ -327,10 +327,14 @@ QV27_WIDE bool acrossRowsWide(const exactWideTriangle& s, const exactWideRow& se
             return div255(_mm512_mullo_epi16(colour, texel));
         };
         auto groups = [&](auto one, int from, int to) QV27_WIDE __attribute__((always_inline)) {
-            for (int gx = x0 + ((from - x0) & ~15); gx <= to; gx += 16) {
-                const int lo = std::max(from - gx, 0), hi = std::min(to - gx, 15);
+            // The run's pixels of each group: the first group's from its first pixel on, the
+            // last's to its last, the others' all sixteen.
+            int gx = x0 + ((from - x0) & ~15);
+            const unsigned startLanes = 0xFFFFu << (from - gx);
+            const unsigned endLanes = 0xFFFFu >> (15 - ((to - x0) & 15));
+            for (unsigned first = startLanes; gx <= to; gx += 16, first = 0xFFFF) {
                 const __mmask16 lanes =
-                    static_cast<__mmask16>(((2u << hi) - 1) & ~((1u << lo) - 1));
+                    static_cast<__mmask16>(first & (gx + 15 > to ? endLanes : 0xFFFFu));
                 RwUInt8* const p = row + static_cast<size_t>(gx) * 4;
                 const __m512i dstBytes = _mm512_maskz_loadu_epi32(lanes, p);
                 const __m512i srcBytes = _mm512_permutexvar_epi32(
