@@ -275,7 +275,9 @@ void hostRenderTriangles(const hostRenderVertex* verts, const RwUInt8* fits,
     if (!record) {
         takeKitStates();
         sChoiceHold = CHOICE_HOLD; // only rasterise runs here until the batch is done
+        drawExactRowsHold(true);   // (the batch's glow halves drawn in pairs)
         sRaster->drawBatch(kit, verts, fits, indices, count, tint, submit);
+        drawExactRowsHold(false);
         sChoiceHold = CHOICE_FREE;
         return;
     }

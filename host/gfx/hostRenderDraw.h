@@ -183,6 +183,13 @@ spanFn chooseSpan(const spanContext& c);
 affineFn chooseAffine(const spanContext& c);
 void drawExactRows(const spanContext& c, const triangleRows& t, const float flat[4],
                    bool flatShade);
+// Between drawExactRowsHold(true) and drawExactRowsHold(false) on a thread, the triangles of one
+// batch (one set of states, no other drawing between) that drawExactRows draws one and one
+// without depth, with u the same down the columns and v along the rows, may be held back and
+// drawn with another of the batch whose colour, u and v planes are the same (a glow quadrant's
+// two halves), both rows' runs from one set-up of each row. One and one (each channel's sum held
+// at 255) gives the same pixels in any order. The close draws whatever is still held.
+void drawExactRowsHold(bool open);
 // The triangles under the states the spans do not take, without fog, the adding combine stages
 // or the pixel counter: with perspective, or untextured.
 void drawShadedRows(const spanContext& c, const triangleRows& t, const float flat[4],
@@ -276,6 +283,15 @@ struct exactWideRow {
 // What drawExactRows' wide rows need of a triangle beyond its rows' settings.
 struct exactWideTriangle {
     const triangleRows* t;
+    // A second triangle drawn with t under the same settings, or null: its colour, u and v
+    // planes the same as t's (see drawExactRowsHold), so every value a row reads is t's, each
+    // row's runs of the two drawn after one set-up of the row (the texel arrays hold at least
+    // the greater x1 + 16 entries).
+    const triangleRows* joined;
+    // Not 0: the number of the batch of held triangles the triangle is drawn in (see
+    // drawExactRowsHold), inside which nothing drawn writes the texture, so what the rows found
+    // from its texels for an earlier triangle of the same number still holds.
+    uint64_t batch;
     bool columnsOnce;    // u the same down every column: its texels found once (u arrays)
     bool rowV;           // v the same along every row: found once a row (vOnce)
     bool uInRow, vInRow; // found inside the row from its plane (else in the arrays)
@@ -293,7 +309,7 @@ struct exactWideTriangle {
 struct exactWideRuns {
     // Every covered row of the triangle: its texel coordinates and colour found as the
     // baseline loops find them, then its pixels, with the settings of `row` that hold for the
-    // whole triangle (the texel arrays hold at least t.x1 + 8 entries).
+    // whole triangle (the texel arrays hold at least t.x1 + 16 entries).
     void (*rows)(const exactWideTriangle& s, const exactWideRow& row);
     // drawShadedRows' triangle four pixels at a time, untextured or textured wrapping over
     // powers of two or clamped both ways (spanContext's fastWrap or fastClamp), under the

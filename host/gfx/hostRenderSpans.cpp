@@ -403,8 +403,12 @@ inline void exactLine(const RwUInt8* texels, int w, int a, int b, int wb, int fr
 
 } // namespace
 
-__attribute__((noinline)) void drawExactRows(const spanContext& c, const triangleRows& t,
-                                             const float flat[4], bool flatShade) {
+namespace {
+
+// drawExactRows' drawing of t now, and of `joined` with it (null: none; see exactWideTriangle).
+__attribute__((noinline)) void exactRowsNow(const spanContext& c, const triangleRows& t,
+                                            const triangleRows* joined, const float flat[4],
+                                            bool flatShade, uint64_t batch = 0) {
     const RwRaster* tex = c.tex;
     const int texW = tex ? tex->width : 0, texH = tex ? tex->height : 0;
     const RwUInt8* texels = tex ? tex->pixels : nullptr;
@@ -453,14 +457,20 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
     const bool wideRows = wide && sSimd && tex && !zRead && blend <= EXACT_ONE_ONE &&
                           (stages > 0 || flatShade || colourOnce) &&
                           static_cast<int64_t>(texW) * texH <= INT32_MAX;
+    if (joined != nullptr && !wideRows) {
+        exactRowsNow(c, t, nullptr, flat, flatShade);
+        exactRowsNow(c, *joined, nullptr, flat, flatShade);
+        return;
+    }
     thread_local std::vector<int32_t> wideColumns, wideRowsV;
     exactWideRow wideRow{};
     bool uInRow = false, vInRow = false;
     int32_t *ua = nullptr, *ub = nullptr, *uw = nullptr, *va = nullptr, *vb = nullptr,
             *vw = nullptr;
     if (wideRows) {
-        // Room for a whole group of eight past the last pixel.
-        const size_t n = static_cast<size_t>(t.x1) + 8;
+        // Room for a whole group of sixteen past the last pixel (of either triangle).
+        const size_t n =
+            static_cast<size_t>(joined != nullptr ? std::max(t.x1, joined->x1) : t.x1) + 16;
         if (wideColumns.size() < 3 * n)
             wideColumns.resize(3 * n);
         ua = wideColumns.data();
@@ -506,6 +516,8 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
                 wideRow.keep |= 0xFFu << (8 * i);
         exactWideTriangle s{};
         s.t = &t;
+        s.joined = joined;
+        s.batch = batch;
         s.columnsOnce = columnsOnce;
         s.rowV = rowV;
         s.uInRow = uInRow;
@@ -656,6 +668,109 @@ __attribute__((noinline)) void drawExactRows(const spanContext& c, const triangl
             exactBlendPixel(blend, src, pixels + index * 4, first, last, srcBlend, destBlend);
         }
     }
+}
+
+// The triangles drawExactRows holds back inside a batch (see drawExactRowsHold), oldest first.
+struct heldRows {
+    spanContext c;
+    triangleRows t;
+    float flat[4];
+    bool flatShade;
+};
+constexpr int kHeldRows = 4;
+thread_local constinit bool tHoldOpen = false;
+thread_local constinit uint64_t tBatch = 0; // the number of the batch held in, counted from 1
+thread_local constinit int tHeldCount = 0;
+thread_local heldRows tHeld[kHeldRows];
+
+// Whether drawExactRows may hold the triangle back: drawn one and one without depth (so its
+// pixels are the same whichever triangle of the batch is drawn first), by the wide rows of one
+// texel row pair (u the same down the columns, v along the rows, one colour a row, bilinear,
+// at most 256 texels a row; others would not be drawn together), from a texture that is not
+// the target.
+bool holdable(const spanContext& c, const triangleRows& t, bool flatShade) {
+    const RwRaster* tex = c.tex;
+    if (!tHoldOpen || tex == nullptr || sExactWide == nullptr || !sSimd || c.zTest || c.zWrite ||
+        !c.linear || sStates.addStages > 0 ||
+        exactBlendOf(sStates.srcBlend, sStates.destBlend) != EXACT_ONE_ONE)
+        return false;
+    if (t.stepY[6] != 0.0 || t.stepX[7] != 0.0 || sStates.addressU == rwTEXTUREADDRESSBORDER)
+        return false;
+    if (!flatShade &&
+        (t.stepX[2] != 0.0 || t.stepX[3] != 0.0 || t.stepX[4] != 0.0 || t.stepX[5] != 0.0))
+        return false;
+    if (tex->width <= 0 || tex->width > 256 || tex->height <= 0 || tex->pixels == nullptr)
+        return false;
+    // The texture's bytes and the target's apart.
+    const uintptr_t from = reinterpret_cast<uintptr_t>(tex->pixels);
+    const uintptr_t to =
+        from + static_cast<uintptr_t>(tex->width) * static_cast<uintptr_t>(tex->height) * 4;
+    const uintptr_t target = reinterpret_cast<uintptr_t>(sColour->pixels);
+    const uintptr_t targetEnd = target + static_cast<uintptr_t>(sColour->width) *
+                                             static_cast<uintptr_t>(sColour->height) * 4;
+    return to <= target || targetEnd <= from;
+}
+
+// Whether a held triangle and t are drawn together: every value the rows read the same (the
+// colour, u and v planes equal; a zero's sign aside, which addresses and rounds the same), the
+// same flat colour, and their boxes overlapping or side by side.
+bool sameRows(const heldRows& h, const triangleRows& t, const float flat[4], bool flatShade) {
+    const triangleRows& a = h.t;
+    if (a.x0 > t.x1 + 1 || t.x0 > a.x1 + 1 || a.firstRow > t.lastRow + 1 ||
+        t.firstRow > a.lastRow + 1 || h.flatShade != flatShade)
+        return false;
+    for (int k = 2; k < 8; k++)
+        if (!(a.plane[k] == t.plane[k] && a.stepX[k] == t.stepX[k] && a.stepY[k] == t.stepY[k]))
+            return false;
+    if (flatShade)
+        for (int i = 0; i < 4; i++)
+            if (!(h.flat[i] == flat[i]))
+                return false;
+    return true;
+}
+
+// The oldest held triangle drawn alone.
+void drawOldestHeld() {
+    const heldRows& h = tHeld[0];
+    exactRowsNow(h.c, h.t, nullptr, h.flat, h.flatShade, tBatch);
+    for (int i = 1; i < tHeldCount; i++)
+        tHeld[i - 1] = tHeld[i];
+    tHeldCount--;
+}
+
+} // namespace
+
+void drawExactRowsHold(bool open) {
+    while (tHeldCount > 0)
+        drawOldestHeld();
+    tHoldOpen = open;
+    tBatch++;
+}
+
+void drawExactRows(const spanContext& c, const triangleRows& t, const float flat[4],
+                   bool flatShade) {
+    if (!holdable(c, t, flatShade)) {
+        exactRowsNow(c, t, nullptr, flat, flatShade);
+        return;
+    }
+    for (int i = 0; i < tHeldCount; i++) {
+        if (!sameRows(tHeld[i], t, flat, flatShade))
+            continue;
+        const heldRows& h = tHeld[i];
+        exactRowsNow(h.c, h.t, &t, h.flat, h.flatShade, tBatch);
+        for (int k = i + 1; k < tHeldCount; k++)
+            tHeld[k - 1] = tHeld[k];
+        tHeldCount--;
+        return;
+    }
+    if (tHeldCount == kHeldRows)
+        drawOldestHeld();
+    heldRows& h = tHeld[tHeldCount++];
+    h.c = c;
+    h.t = t;
+    h.t.flatSrc = nullptr; // (the set-up's, gone once it returns; the rows take flat)
+    std::copy(flat, flat + 4, h.flat);
+    h.flatShade = flatShade;
 }
 
 namespace {

@@ -442,6 +442,15 @@ QV27_WIDE inline __attribute__((always_inline)) bool copyTexelRun(const RwUInt8*
 QV27_WIDE void exactRowsWide(const exactWideTriangle& s, const exactWideRow& settings) {
     if (pairRowsWide(s, settings))
         return;
+    if (s.joined != nullptr) {
+        // Not rows of one texel row pair after all: each triangle alone, in turn.
+        exactWideTriangle one = s;
+        one.joined = nullptr;
+        exactRowsWide(one, settings);
+        one.t = s.joined;
+        exactRowsWide(one, settings);
+        return;
+    }
     const triangleRows& t = *s.t;
     const double* const stepX = t.stepX;
     // A copy of the settings of this function's own, which no pixel written can alter.

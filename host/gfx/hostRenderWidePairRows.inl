@@ -27,26 +27,421 @@ constexpr int kPairTexels = 256;
 #endif
 #endif
 
-// exactRowsWide's rows as described above, or false (nothing drawn) where the triangle is not
-// one of these: u's texels not a texel number's two under the addressing, or not going one way
-// along the rows.
+// One triangle's runs for pairRowsWide's rows, found a band of rows at a time as walk.fill
+// finds them, apart from the drawing. Where one edge's bound moves from row to row and the
+// others' stay (a glow's triangles have one slanted edge, one upright and one flat), the
+// staying bounds are taken once and only the one edge is stepped, as the walker steps it.
+struct pairRowRuns {
+    static constexpr int BAND = 32;
+    const triangleRows& t;
+    rowWalker walk;
+    int64_t lo0 = 0, hi0 = 0;
+    int64_t edgeQ = 0, edgeRest = 0, edgeAddQ = 0, edgeAddRest = 0, edgeDivisor = 1;
+    bool oneEdge = false, edgeLeft = false;
+    int bandFrom = 0, bandTo; // the rows whose runs start and end hold
+    int start[BAND], end[BAND];
+
+    // NONE: tri is a triangle of no rows whose runs are known (so no edge is looked at).
+    pairRowRuns(const triangleRows& tri, bool none)
+        : t(tri), walk(tri, none), bandTo(walk.first - 1) {
+        hi0 = walk.last;
+        if (none)
+            return;
+        int moving = -1, movingCount = 0;
+        for (int i = 0; i < 3; i++) {
+            if (walk.addQ[i] == 0 && walk.addRest[i] == 0) {
+                lo0 = std::max(lo0, -walk.floorQ[i] & walk.left[i]);
+                hi0 =
+                    std::min(hi0, (walk.floorQ[i] & walk.right[i]) | (walk.last & ~walk.right[i]));
+            } else {
+                moving = i;
+                movingCount++;
+            }
+        }
+        oneEdge = movingCount == 1 && walk.known == nullptr && !walk.narrow;
+        if (oneEdge) {
+            edgeQ = walk.floorQ[moving];
+            edgeRest = walk.rest[moving];
+            edgeAddQ = walk.addQ[moving];
+            edgeAddRest = walk.addRest[moving];
+            edgeDivisor = walk.divisor[moving];
+            edgeLeft = walk.left[moving] != 0;
+        }
+    }
+    // Row py's run (xs > xe where it has none), the rows asked for one after the other.
+    QV27_WIDE inline __attribute__((always_inline)) void run(int py, int& xs, int& xe) {
+        if (py < walk.first || py > walk.end) {
+            xs = 1;
+            xe = 0;
+            return;
+        }
+        if (py > bandTo) {
+            const int rows = std::min(BAND, walk.end - py + 1);
+            bandFrom = py;
+            bandTo = py + rows - 1;
+            if (!oneEdge) {
+                walk.fill(t, rows, start, end);
+            } else {
+                for (int j = 0; j < rows; j++) {
+                    const int64_t kLo = edgeLeft ? std::max(lo0, -edgeQ) : lo0;
+                    const int64_t kHi = edgeLeft ? hi0 : std::min(hi0, edgeQ);
+                    const bool none = kLo > kHi;
+                    start[j] = none ? 1 : t.x0 + static_cast<int>(kLo);
+                    end[j] = none ? 0 : t.x0 + static_cast<int>(kHi);
+                    edgeQ += edgeAddQ;
+                    edgeRest += edgeAddRest;
+                    const int64_t carry = -static_cast<int64_t>(edgeRest >= edgeDivisor);
+                    edgeQ -= carry;
+                    edgeRest -= edgeDivisor & carry;
+                }
+            }
+        }
+        xs = start[py - bandFrom];
+        xe = end[py - bandFrom];
+    }
+};
+
+#if defined(QV27_WIDE_ZMM)
+// The texel rows blended across for acrossRowsWide, a thread's own: entry (r, c) holds texel
+// row r's two texels of column c (counted from the triangle's first), weighted by u's weights,
+// less 32768, a channel to a 16-bit lane (each sum at most 255 x 256, so it fits).
+constexpr int kAcrossColumns = 8192; // columns of all texel rows together (64 KB)
+constexpr int kAcrossRows = 1024;    // the most texel rows
+alignas(64) thread_local uint64_t tAcross[kAcrossColumns];
+// What tAcross was filled for, and its texel rows filled: the same texture, addressing and
+// columns in the same batch (exactWideTriangle::batch) find the same entries.
+struct acrossFor {
+    uint64_t batch;
+    const RwUInt8* texels;
+    int n, h, modeU, x0, columns;
+    double base, step;
+};
+thread_local acrossFor tAcrossFor{};
+thread_local uint64_t tAcrossDone[kAcrossRows / 64];
+
+// pairRowsWide's triangles with the 512-bit set's registers, the sum taken across first: each
+// texel row the rows read is blended across once for the triangle's columns (u's texels and
+// weights are the same down every column), and each pixel is its column's entries of the row's
+// two texel rows weighted down by the row's one v weight, a multiply-add of four channels with
+// no texel or line to pick; sixteen pixels at a time, the groups in step with the columns'.
+// False (nothing drawn) where the texel rows blended across would not fit.
+QV27_WIDE bool acrossRowsWide(const exactWideTriangle& s, const exactWideRow& settings) {
+    const triangleRows& t = *s.t;
+    const int n = settings.texW, h = s.texH;
+    if (!s.rowV || !s.columnsOnce || !settings.linear || settings.adding || n <= 0 || h <= 0 ||
+        h > kAcrossRows || s.ua == nullptr || t.x1 < t.x0 ||
+        (s.joined != nullptr && s.joined->x1 < s.joined->x0))
+        return false;
+    const int x0 = s.joined != nullptr ? std::min(t.x0, s.joined->x0) : t.x0;
+    const int x1 = s.joined != nullptr ? std::max(t.x1, s.joined->x1) : t.x1;
+    // Columns a texel row, whole groups of sixteen.
+    const int columns = (x1 - x0 + 16) & ~15;
+    if (static_cast<int64_t>(columns) * h > kAcrossColumns)
+        return false;
+    triangleRows nothing;
+    nothing.x0 = nothing.x1 = 0;
+    nothing.firstRow = 0;
+    nothing.lastRow = -1;
+    nothing.runsKnown = true;
+    const bool two = s.joined != nullptr;
+    pairRowRuns runsA(t, false), runsB(two ? *s.joined : nothing, !two);
+    const int top = two ? std::min(runsA.walk.first, runsB.walk.first) : runsA.walk.first;
+    const int bottom = two ? std::max(runsA.walk.end, runsB.walk.end) : runsA.walk.end;
+    if (runsA.walk.first > runsA.walk.end && runsB.walk.first > runsB.walk.end)
+        return true;
+    const double* const stepX = t.stepX;
+    // u's texels and weights for the columns, as exactRowsWide finds them; those past the last
+    // column texel 0 (their pixels are not drawn).
+    const double base = t.plane[6] + t.stepY[6] * top;
+    exactAddressWide(base, stepX[6], x0, x1, n, s.modeU, true, s.ua, s.ub, s.uw);
+    for (int px = x1 + 1; px < x0 + columns; px++)
+        s.ua[px] = s.ub[px] = s.uw[px] = 0;
+    const RwUInt8* const texels = settings.texels;
+    // (A base or step of either zero addresses the same.)
+    const acrossFor now{s.batch, texels, n, h, s.modeU, x0, columns, base, stepX[6]};
+    const acrossFor& was = tAcrossFor;
+    if (!(now.batch != 0 && now.batch == was.batch && now.texels == was.texels && now.n == was.n &&
+          now.h == was.h && now.modeU == was.modeU && now.x0 == was.x0 &&
+          now.columns == was.columns && now.base == was.base && now.step == was.step)) {
+        std::fill(tAcrossDone, tAcrossDone + (h + 63) / 64, uint64_t{0});
+        tAcrossFor = now;
+    }
+    uint64_t* const done = tAcrossDone;
+    const size_t texelStride = static_cast<size_t>(n) * 4;
+    // Each column's weight in its texel's four channels.
+    const __m512i spread = _mm512_set_epi16(14, 14, 14, 14, 12, 12, 12, 12, 10, 10, 10, 10, 8, 8, 8,
+                                            8, 6, 6, 6, 6, 4, 4, 4, 4, 2, 2, 2, 2, 0, 0, 0, 0);
+    const __m512i spreadHigh = _mm512_add_epi16(spread, _mm512_set1_epi16(16));
+    const __mmask16 firstHalf = static_cast<__mmask16>(n >= 16 ? 0xFFFF : (1u << n) - 1);
+    const __mmask16 secondHalf = static_cast<__mmask16>(n >= 32  ? 0xFFFF
+                                                        : n > 16 ? (1u << (n - 16)) - 1
+                                                                 : 0);
+    const __m512i bias = _mm512_set1_epi16(static_cast<short>(0x8000));
+    const __m512i w256 = _mm512_set1_epi16(256);
+    // Texel row r blended across, if it is not yet.
+    auto across = [&](int r) QV27_WIDE __attribute__((always_inline)) {
+        uint64_t& bit = done[r >> 6];
+        const uint64_t mask = uint64_t{1} << (r & 63);
+        if (bit & mask)
+            return;
+        bit |= mask;
+        const int* const row = reinterpret_cast<const int*>(texels + texelStride * r);
+        uint64_t* const out = tAcross + static_cast<size_t>(r) * columns;
+        auto put = [&](int c, __m256i ta8, __m256i tb8, __m512i wb) QV27_WIDE
+            __attribute__((always_inline)) {
+            const __m512i sum = _mm512_add_epi16(
+                _mm512_mullo_epi16(_mm512_cvtepu8_epi16(ta8), _mm512_sub_epi16(w256, wb)),
+                _mm512_mullo_epi16(_mm512_cvtepu8_epi16(tb8), wb));
+            _mm512_storeu_si512(out + c, _mm512_sub_epi16(sum, bias));
+        };
+        if (n <= 32) {
+            // The whole texel row in two registers, each column's two texels picked by lane.
+            const __m512i first = _mm512_maskz_loadu_epi32(firstHalf, row);
+            const __m512i second = _mm512_maskz_loadu_epi32(secondHalf, row + 16);
+            for (int c = 0; c < columns; c += 16) {
+                const __m512i ta =
+                    _mm512_permutex2var_epi32(first, _mm512_loadu_si512(s.ua + x0 + c), second);
+                const __m512i tb =
+                    _mm512_permutex2var_epi32(first, _mm512_loadu_si512(s.ub + x0 + c), second);
+                const __m512i w = _mm512_loadu_si512(s.uw + x0 + c);
+                put(c, _mm512_castsi512_si256(ta), _mm512_castsi512_si256(tb),
+                    _mm512_permutexvar_epi16(spread, w));
+                put(c + 8, _mm512_extracti64x4_epi64(ta, 1), _mm512_extracti64x4_epi64(tb, 1),
+                    _mm512_permutexvar_epi16(spreadHigh, w));
+            }
+            return;
+        }
+        for (int c = 0; c < columns; c += 8) {
+            const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.ua + x0 + c));
+            const __m256i ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.ub + x0 + c));
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.uw + x0 + c));
+            put(c, _mm256_i32gather_epi32(row, ia, 4), _mm256_i32gather_epi32(row, ib, 4),
+                _mm512_permutexvar_epi16(spread, _mm512_zextsi256_si512(w)));
+        }
+    };
+
+    exactWideRow r = settings;
+    const bool vRows = s.modeV == rwTEXTUREADDRESSCLAMP ||
+                       (s.modeV != rwTEXTUREADDRESSMIRROR && s.modeV != rwTEXTUREADDRESSBORDER &&
+                        (h & (h - 1)) == 0);
+    const exactWideAxis vAxis{t.plane[7], t.stepY[7], h, s.modeV == rwTEXTUREADDRESSCLAMP};
+    alignas(32) int32_t rowsA[8], rowsB[8], rowsW[8];
+    int chunk = -1;
+    const bool colourFlat = !s.flatShade && s.colourOnce && t.stepY[2] == 0.0 &&
+                            t.stepY[3] == 0.0 && t.stepY[4] == 0.0 && t.stepY[5] == 0.0;
+    bool colourFound = false;
+    uint64_t colourWords = 0;
+
+    const __m512i back = _mm512_set1_epi32(32768 * 256 + 32768);
+    const __m512i round = _mm512_set1_epi16(128), by257 = _mm512_set1_epi16(257);
+    const __m512i full = _mm512_set1_epi16(255);
+    const __m512i keep = _mm512_set1_epi32(static_cast<int>(r.keep));
+    const __m512i alphaLo = _mm512_set1_epi32(r.alphaLo);
+    const __m512i alphaHi = _mm512_set1_epi32(r.alphaHi);
+    // The packed bytes' pixels back in order (each 128-bit lane held two of the first eight
+    // and two of the last).
+    const __m512i order = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    auto div255 = [&](__m512i v) QV27_WIDE __attribute__((always_inline)) {
+        return _mm512_mulhi_epu16(_mm512_add_epi16(v, round), by257);
+    };
+
+    for (int py = top; py <= bottom; py++) {
+        // The row's runs: the two triangles' as one where they meet.
+        int runFrom[2], runTo[2], runs = 0;
+        {
+            int xsA, xeA, xsB, xeB;
+            runsA.run(py, xsA, xeA);
+            runsB.run(py, xsB, xeB);
+            if (xsA <= xeA) {
+                runFrom[0] = xsA;
+                runTo[0] = xeA;
+                runs = 1;
+            }
+            if (xsB <= xeB) {
+                if (runs == 1 && xeA + 1 == xsB) {
+                    runTo[0] = xeB;
+                } else if (runs == 1 && xeB + 1 == xsA) {
+                    runFrom[0] = xsB;
+                } else {
+                    runFrom[runs] = xsB;
+                    runTo[runs] = xeB;
+                    runs++;
+                }
+            }
+        }
+        if (runs == 0)
+            continue;
+        const int xs = runFrom[0];
+        auto rowValue = [&](int k) QV27_WIDE __attribute__((always_inline)) {
+            return t.plane[k] + t.stepY[k] * py;
+        };
+        // v's texel rows and weight, as pairRowsWide finds them.
+        const int k8 = (py - top) % 8;
+        if (vRows && (py - top) / 8 != chunk) {
+            chunk = (py - top) / 8;
+            __m256i va, vb, vw;
+            exactAddressGroup(vAxis, true, py - k8, va, vb, vw);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(rowsA), va);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(rowsB), vb);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(rowsW), vw);
+        }
+        const exactTexel vOnce =
+            vRows ? exactTexel{rowsA[k8], rowsB[k8], rowsW[k8]}
+                  : exactAddress(static_cast<float>(rowValue(7) + stepX[7] * xs), h, s.modeV, true);
+        // The row's colour, as exactRowsWide finds it.
+        if (!(colourFlat && colourFound)) {
+            if (s.flatShade) {
+                std::copy(s.flatSrc, s.flatSrc + 4, r.src);
+            } else if (s.colourOnce) {
+                colourFound = true;
+                for (int i = 0; i < 3; i++)
+                    r.src[i] = toByte(static_cast<float>(rowValue(2 + i) + stepX[2 + i] * xs));
+                r.src[3] =
+                    s.vertexAlpha ? toByte(static_cast<float>(rowValue(5) + stepX[5] * xs)) : 255;
+            } else {
+                std::fill(r.src, r.src + 4, 255);
+            }
+            colourWords = static_cast<uint64_t>(r.src[0] & 0xFFFF) |
+                          static_cast<uint64_t>(r.src[1] & 0xFFFF) << 16 |
+                          static_cast<uint64_t>(r.src[2] & 0xFFFF) << 32 |
+                          static_cast<uint64_t>(r.src[3] & 0xFFFF) << 48;
+        }
+        across(vOnce.a);
+        across(vOnce.b);
+        const uint64_t* const rowA = tAcross + static_cast<size_t>(vOnce.a) * columns;
+        const uint64_t* const rowB = tAcross + static_cast<size_t>(vOnce.b) * columns;
+        // (256 - w, w) in each pair of 16-bit lanes: a channel's two entries weighted down.
+        const __m512i wy = _mm512_set1_epi32(static_cast<int>(
+            (static_cast<uint32_t>(vOnce.w) << 16) | static_cast<uint32_t>(256 - vOnce.w)));
+        const __m512i colour = _mm512_set1_epi64(static_cast<long long>(colourWords));
+        RwUInt8* const row = s.pixels + s.width * static_cast<size_t>(py) * 4;
+        // Eight pixels' texels from their columns' entries, a channel a 16-bit lane in order.
+        auto eight = [&](const uint64_t* a, const uint64_t* b) QV27_WIDE
+            __attribute__((always_inline)) {
+            const __m512i ea = _mm512_loadu_si512(a), eb = _mm512_loadu_si512(b);
+            auto down = [&](__m512i pairs) QV27_WIDE __attribute__((always_inline)) {
+                return _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(pairs, wy), back), 16);
+            };
+            const __m512i texel = _mm512_packs_epi32(down(_mm512_unpacklo_epi16(ea, eb)),
+                                                     down(_mm512_unpackhi_epi16(ea, eb)));
+            return div255(_mm512_mullo_epi16(colour, texel));
+        };
+        auto groups = [&](auto one, int from, int to) QV27_WIDE __attribute__((always_inline)) {
+            // The run's pixels of each group: the first group's from its first pixel on, the
+            // last's to its last, the others' all sixteen.
+            int gx = x0 + ((from - x0) & ~15);
+            const unsigned startLanes = 0xFFFFu << (from - gx);
+            const unsigned endLanes = 0xFFFFu >> (15 - ((to - x0) & 15));
+            for (unsigned first = startLanes; gx <= to; gx += 16, first = 0xFFFF) {
+                const __mmask16 lanes =
+                    static_cast<__mmask16>(first & (gx + 15 > to ? endLanes : 0xFFFFu));
+                RwUInt8* const p = row + static_cast<size_t>(gx) * 4;
+                const __m512i dstBytes = _mm512_maskz_loadu_epi32(lanes, p);
+                const __m512i srcBytes = _mm512_permutexvar_epi32(
+                    order, _mm512_packus_epi16(eight(rowA + (gx - x0), rowB + (gx - x0)),
+                                               eight(rowA + (gx - x0 + 8), rowB + (gx - x0 + 8))));
+                __m512i bytes;
+                if constexpr (decltype(one)::value) {
+                    bytes = _mm512_adds_epu8(dstBytes, srcBytes); // held at 255
+                } else {
+                    auto blended = [&](__m256i src8, __m256i dst8) QV27_WIDE
+                        __attribute__((always_inline)) {
+                        const __m512i src = _mm512_cvtepu8_epi16(src8);
+                        const __m512i d = _mm512_cvtepu8_epi16(dst8);
+                        const __m512i sa =
+                            _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(src, 0xFF), 0xFF);
+                        switch (r.blend) {
+                        case EXACT_COPY:
+                            return src;
+                        case EXACT_ALPHA:
+                            return div255(_mm512_add_epi16(
+                                _mm512_mullo_epi16(src, sa),
+                                _mm512_mullo_epi16(d, _mm512_sub_epi16(full, sa))));
+                        case EXACT_ADD:
+                            return _mm512_add_epi16(d, div255(_mm512_mullo_epi16(src, sa)));
+                        case EXACT_ONE_ONE:
+                            return _mm512_add_epi16(d, src);
+                        default: // EXACT_ALPHA_ONLY
+                            return div255(_mm512_mullo_epi16(src, sa));
+                        }
+                    };
+                    // Held at 255 (no sum is below 0).
+                    bytes = _mm512_inserti64x4(
+                        _mm512_castsi256_si512(_mm512_cvtusepi16_epi8(blended(
+                            _mm512_castsi512_si256(srcBytes), _mm512_castsi512_si256(dstBytes)))),
+                        _mm512_cvtusepi16_epi8(blended(_mm512_extracti64x4_epi64(srcBytes, 1),
+                                                       _mm512_extracti64x4_epi64(dstBytes, 1))),
+                        1);
+                }
+                // (The compares masked by the lanes, so the mask stays in its register.)
+                __mmask16 store = lanes;
+                if (r.alphaMask != nullptr) {
+                    const __m512i alpha = _mm512_srli_epi32(srcBytes, 24);
+                    if (r.alphaRange)
+                        store = _mm512_mask_cmple_epi32_mask(
+                            _mm512_mask_cmpge_epi32_mask(lanes, alpha, alphaLo), alpha, alphaHi);
+                    else
+                        store = _mm512_mask_cmpneq_epi32_mask(
+                            lanes,
+                            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, alpha,
+                                                        r.alphaMask, 4),
+                            _mm512_setzero_si512());
+                }
+                if (r.keep != 0)
+                    bytes = _mm512_ternarylogic_epi32(keep, dstBytes, bytes, 0xCA);
+                _mm512_mask_storeu_epi32(p, store, bytes);
+            }
+        };
+        for (int k = 0; k < runs; k++) {
+            if (r.blend == EXACT_ONE_ONE)
+                groups(std::true_type{}, runFrom[k], runTo[k]);
+            else
+                groups(std::false_type{}, runFrom[k], runTo[k]);
+        }
+    }
+    return true;
+}
+#endif
+
+// exactRowsWide's rows as described above, of s.t and s.joined (if any) together, or false
+// (nothing drawn) where the triangles are not of these: u's texels not a texel number's two
+// under the addressing, or not going one way along the rows. The two triangles' values are the
+// same, so their columns' texels are found once over both, and each row's texel rows, colour
+// and line once for both runs: one run where they meet, else each in turn (one and one, as
+// the held triangles are drawn, gives the same pixels whichever is drawn first).
 QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& settings) {
+#if defined(QV27_WIDE_ZMM)
+    if (acrossRowsWide(s, settings))
+        return true;
+#endif
     const triangleRows& t = *s.t;
     const int n = settings.texW;
     if (!s.rowV || !s.columnsOnce || !settings.linear || settings.adding || n > kPairTexels ||
         n <= 0 || s.texH <= 0 || s.ua == nullptr || t.x1 < t.x0 ||
-        s.modeU == rwTEXTUREADDRESSBORDER)
+        s.modeU == rwTEXTUREADDRESSBORDER || (s.joined != nullptr && s.joined->x1 < s.joined->x0))
         return false;
     const double* const stepX = t.stepX;
-    rowWalker walk(t);
-    if (walk.first > walk.end)
+    // The second triangle's runs, or none.
+    triangleRows nothing;
+    nothing.x0 = nothing.x1 = 0;
+    nothing.firstRow = 0;
+    nothing.lastRow = -1;
+    nothing.runsKnown = true;
+    const bool two = s.joined != nullptr;
+    pairRowRuns runsA(t, false), runsB(two ? *s.joined : nothing, !two);
+    const int top = two ? std::min(runsA.walk.first, runsB.walk.first) : runsA.walk.first;
+    const int bottom = two ? std::max(runsA.walk.end, runsB.walk.end) : runsA.walk.end;
+    if (runsA.walk.first > runsA.walk.end && runsB.walk.first > runsB.walk.end)
         return true;
+    // The columns of both.
+    const int x0 = two ? std::min(t.x0, s.joined->x0) : t.x0;
+    const int x1 = two ? std::max(t.x1, s.joined->x1) : t.x1;
     // u's texels for the triangle's columns, as exactRowsWide finds them (u does not change
     // down a column, so any row's value gives them).
     int32_t* const slot = s.ua;
     int32_t* const wq = s.uw;
-    exactAddressWide(t.plane[6] + t.stepY[6] * walk.first, stepX[6], t.x0, t.x1, n, s.modeU, true,
-                     s.ua, s.ub, s.uw);
+    exactAddressWide(t.plane[6] + t.stepY[6] * top, stepX[6], x0, x1, n, s.modeU, true, s.ua, s.ub,
+                     s.uw);
     // Texel number i's texel under the addressing (i from -1 to n).
     const bool wrap = s.modeU != rwTEXTUREADDRESSCLAMP && s.modeU != rwTEXTUREADDRESSMIRROR;
     auto placed = [&](int i) QV27_WIDE __attribute__((always_inline)) {
@@ -55,7 +450,7 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
     // A wrapped pair of the last texel and the first is texel number -1 where the others lie
     // in the texture's first half, else n - 1.
     bool low = true;
-    for (int px = t.x0; px <= t.x1; px++)
+    for (int px = x0; px <= x1; px++)
         if (s.ub[px] == s.ua[px] + 1) {
             low = s.ua[px] < n / 2;
             break;
@@ -77,8 +472,8 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
                                       wrap ? zero : last, above);
         };
         __m256i bad = zero;
-        for (int px = t.x0; px <= t.x1; px += 8) {
-            const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(t.x1 - px + 1), laneNumbers);
+        for (int px = x0; px <= x1; px += 8) {
+            const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(x1 - px + 1), laneNumbers);
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.ua + px));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.ub + px));
             const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.uw + px));
@@ -106,8 +501,8 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
             return false;
         // The numbers go one way.
         __m256i up = zero, down = zero;
-        for (int px = t.x0 + 1; px <= t.x1; px += 8) {
-            const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(t.x1 - px + 1), laneNumbers);
+        for (int px = x0 + 1; px <= x1; px += 8) {
+            const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(x1 - px + 1), laneNumbers);
             const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(slot + px));
             const __m256i before =
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(slot + px - 1));
@@ -118,8 +513,8 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
             return false;
     }
     // The lanes past a row's last pixel read the last column's pair.
-    for (int px = t.x1 + 1; px <= t.x1 + 7; px++) {
-        slot[px] = slot[t.x1];
+    for (int px = x1 + 1; px <= x1 + 7; px++) {
+        slot[px] = slot[x1];
         wq[px] = 256;
     }
 
@@ -214,69 +609,42 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
         }
     };
 
-    // The rows' runs are found a band at a time, apart from the drawing.
-    constexpr int BAND = 32;
-    int runStart[BAND], runEnd[BAND];
-    // The runs as walk.fill finds them. Where one edge's bound moves from row to row and the
-    // others' stay (a glow's triangles have one slanted edge, one upright and one flat), the
-    // staying bounds are taken once and only the one edge is stepped, as the walker steps it.
-    int64_t lo0 = 0, hi0 = walk.last;
-    int moving = -1, movingCount = 0;
-    for (int i = 0; i < 3; i++) {
-        if (walk.addQ[i] == 0 && walk.addRest[i] == 0) {
-            lo0 = std::max(lo0, -walk.floorQ[i] & walk.left[i]);
-            hi0 = std::min(hi0, (walk.floorQ[i] & walk.right[i]) | (walk.last & ~walk.right[i]));
-        } else {
-            moving = i;
-            movingCount++;
+    for (int py = top; py <= bottom; py++) {
+        // The row's runs: the two triangles' as one where they meet.
+        int runFrom[2], runTo[2], runs = 0;
+        {
+            int xsA, xeA, xsB, xeB;
+            runsA.run(py, xsA, xeA);
+            runsB.run(py, xsB, xeB);
+            if (xsA <= xeA) {
+                runFrom[0] = xsA;
+                runTo[0] = xeA;
+                runs = 1;
+            }
+            if (xsB <= xeB) {
+                if (runs == 1 && xeA + 1 == xsB) {
+                    runTo[0] = xeB;
+                } else if (runs == 1 && xeB + 1 == xsA) {
+                    runFrom[0] = xsB;
+                } else {
+                    runFrom[runs] = xsB;
+                    runTo[runs] = xeB;
+                    runs++;
+                }
+            }
         }
-    }
-    const bool oneEdge = movingCount == 1 && walk.known == nullptr && !walk.narrow;
-    int64_t edgeQ = 0, edgeRest = 0, edgeAddQ = 0, edgeAddRest = 0, edgeDivisor = 1;
-    bool edgeLeft = false;
-    if (oneEdge) {
-        edgeQ = walk.floorQ[moving];
-        edgeRest = walk.rest[moving];
-        edgeAddQ = walk.addQ[moving];
-        edgeAddRest = walk.addRest[moving];
-        edgeDivisor = walk.divisor[moving];
-        edgeLeft = walk.left[moving] != 0;
-    }
-    auto fillRuns = [&](int rows) QV27_WIDE __attribute__((always_inline)) {
-        if (!oneEdge) {
-            walk.fill(t, rows, runStart, runEnd);
-            return;
-        }
-        for (int j = 0; j < rows; j++) {
-            const int64_t kLo = edgeLeft ? std::max(lo0, -edgeQ) : lo0;
-            const int64_t kHi = edgeLeft ? hi0 : std::min(hi0, edgeQ);
-            const bool none = kLo > kHi;
-            runStart[j] = none ? 1 : t.x0 + static_cast<int>(kLo);
-            runEnd[j] = none ? 0 : t.x0 + static_cast<int>(kHi);
-            edgeQ += edgeAddQ;
-            edgeRest += edgeAddRest;
-            const int64_t carry = -static_cast<int64_t>(edgeRest >= edgeDivisor);
-            edgeQ -= carry;
-            edgeRest -= edgeDivisor & carry;
-        }
-    };
-    for (int py = walk.first, band = 0; py <= walk.end; py++, band++) {
-        if (band == BAND || py == walk.first) {
-            fillRuns(std::min(BAND, walk.end - py + 1));
-            band = 0;
-        }
-        const int xs = runStart[band], xe = runEnd[band];
-        if (xs > xe)
+        if (runs == 0)
             continue;
+        const int xs = runFrom[0];
         auto rowValue = [&](int k) QV27_WIDE __attribute__((always_inline)) {
             return t.plane[k] + t.stepY[k] * py;
         };
         // v's texel rows and weight, found eight rows at a time where the addressing allows:
         // v + 0 x for the row's first pixel is v itself, or a zero of the other sign, which
         // addresses the same.
-        const int k8 = (py - walk.first) % 8;
-        if (vRows && (py - walk.first) / 8 != chunk) {
-            chunk = (py - walk.first) / 8;
+        const int k8 = (py - top) % 8;
+        if (vRows && (py - top) / 8 != chunk) {
+            chunk = (py - top) / 8;
             __m256i va, vb, vw;
             exactAddressGroup(vAxis, true, py - k8, va, vb, vw);
             _mm256_store_si256(reinterpret_cast<__m256i*>(rowsA), va);
@@ -308,20 +676,27 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
         const RwUInt8* const rowA = texels + static_cast<size_t>(vOnce.a) * stride;
         const RwUInt8* const rowB = texels + static_cast<size_t>(vOnce.b) * stride;
         RwUInt8* const row = s.pixels + s.width * static_cast<size_t>(py) * 4;
-        // The line entries the row's groups read: u's texels go one way, so those from the
-        // first pixel's entry to the entry after the last group's last lane's.
-        const int lastLane = xs + ((xe - xs) | 7);
-        const int from = std::min(slot[xs], slot[lastLane]);
-        const int to = std::max(slot[xs], slot[lastLane]);
+        // The line entries the row's groups read: u's texels go one way, so those from a
+        // run's first pixel's entry to the entry after its last group's last lane's.
+        int from = INT32_MAX, to = INT32_MIN;
+        for (int k = 0; k < runs; k++) {
+            const int lastLane = runFrom[k] + ((runTo[k] - runFrom[k]) | 7);
+            from = std::min({from, slot[runFrom[k]], slot[lastLane]});
+            to = std::max({to, slot[runFrom[k]], slot[lastLane]});
+        }
 
 #if defined(QV27_WIDE_ZMM)
-        // (Lanes past the row's last pixel read no column, so its entries are enough.)
-        const int zFrom = std::min(slot[xs], slot[xe]);
-        if (std::max(slot[xs], slot[xe]) + 2 - zFrom <= 16) {
+        // (Lanes past a run's last pixel read no column, so its entries are enough.)
+        int zFrom = INT32_MAX, zTo = INT32_MIN;
+        for (int k = 0; k < runs; k++) {
+            zFrom = std::min({zFrom, slot[runFrom[k]], slot[runTo[k]]});
+            zTo = std::max({zTo, slot[runFrom[k]], slot[runTo[k]]});
+        }
+        if (zTo + 2 - zFrom <= 16) {
             // The line in two registers, eight texel numbers each from zFrom - 1 on, a texel
             // column's four channels to 64 bits; each group's pairs picked from them by lane.
             const int from = zFrom;
-            const int to = std::max(slot[xs], slot[xe]);
+            const int to = zTo;
             const int count = to + 2 - from;
             __m512i texA, texB;
             if (n <= 32) {
@@ -382,7 +757,7 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
             };
             // Sixteen pixels at a time, eight to a register of 16-bit channels; ONE: blend
             // one and one (the glows'), known before the loop.
-            auto groups = [&](auto one) QV27_WIDE __attribute__((always_inline)) {
+            auto groups = [&](auto one, int xs, int xe) QV27_WIDE __attribute__((always_inline)) {
                 for (int px = xs; px <= xe; px += 16) {
                     const int c = std::min(16, xe - px + 1);
                     const __mmask16 lanes = static_cast<__mmask16>((1u << c) - 1);
@@ -471,10 +846,12 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
                     _mm512_mask_storeu_epi32(p, store, bytes);
                 }
             };
-            if (r.blend == EXACT_ONE_ONE)
-                groups(std::true_type{});
-            else
-                groups(std::false_type{});
+            for (int k = 0; k < runs; k++) {
+                if (r.blend == EXACT_ONE_ONE)
+                    groups(std::true_type{}, runFrom[k], runTo[k]);
+                else
+                    groups(std::false_type{}, runFrom[k], runTo[k]);
+            }
             continue;
         }
 #endif
@@ -512,56 +889,58 @@ QV27_WIDE bool pairRowsWide(const exactWideTriangle& s, const exactWideRow& sett
             }
         }
         const __m256i colour = _mm256_set1_epi64x(static_cast<long long>(colourWords));
-        for (int px = xs; px <= xe; px += 8) {
-            const int count = std::min(8, xe - px + 1);
-            const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), laneNumbers);
-            const int32_t* const sp = slot + px;
-            const int32_t* const wp = wq + px;
-            // Pixels k and k + 4: each one's pair weighted across, a channel a 32-bit lane.
-            auto across = [&](int k) QV27_WIDE __attribute__((always_inline)) {
-                const __m256i pairs =
-                    _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(line + sp[k])),
-                                            _mm_load_si128(line + sp[k + 4]), 1);
-                const __m256i weights = _mm256_blend_epi32(_mm256_set1_epi32(wp[k]),
-                                                           _mm256_set1_epi32(wp[k + 4]), 0xF0);
-                return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), back),
-                                         16);
-            };
-            const __m256i tex0145 = _mm256_packs_epi32(across(0), across(1));
-            const __m256i tex2367 = _mm256_packs_epi32(across(2), across(3));
-            const __m256i s0145 = div255Exact(_mm256_mullo_epi16(colour, tex0145));
-            const __m256i s2367 = div255Exact(_mm256_mullo_epi16(colour, tex2367));
-            RwUInt8* const p = row + static_cast<size_t>(px) * 4;
-            const __m256i dst = count == 8
-                                    ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
-            const __m256i out =
-                _mm256_packus_epi16(blendOf(s0145, _mm256_unpacklo_epi8(dst, zero)),
-                                    blendOf(s2367, _mm256_unpackhi_epi8(dst, zero)));
-            __m256i kept = keep;
-            if (r.alphaMask != nullptr) {
-                // The eight alphas in pixel order, each through the compare.
-                const __m256i a01 = _mm256_srli_epi64(s0145, 48),
-                              a23 = _mm256_srli_epi64(s2367, 48);
-                const __m256i alpha = _mm256_castps_si256(_mm256_shuffle_ps(
-                    _mm256_castsi256_ps(a01), _mm256_castsi256_ps(a23), _MM_SHUFFLE(2, 0, 2, 0)));
-                if (r.alphaRange) {
-                    const __m256i outside =
-                        _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(r.alphaLo), alpha),
-                                        _mm256_cmpgt_epi32(alpha, _mm256_set1_epi32(r.alphaHi)));
-                    kept = _mm256_or_si256(kept, outside);
-                } else {
-                    const __m256i pass = _mm256_i32gather_epi32(r.alphaMask, alpha, 4);
-                    kept = _mm256_or_si256(kept, _mm256_cmpeq_epi32(pass, zero));
+        for (int k = 0; k < runs; k++)
+            for (int px = runFrom[k], xe = runTo[k]; px <= xe; px += 8) {
+                const int count = std::min(8, xe - px + 1);
+                const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), laneNumbers);
+                const int32_t* const sp = slot + px;
+                const int32_t* const wp = wq + px;
+                // Pixels k and k + 4: each one's pair weighted across, a channel a 32-bit lane.
+                auto across = [&](int k) QV27_WIDE __attribute__((always_inline)) {
+                    const __m256i pairs = _mm256_inserti128_si256(
+                        _mm256_castsi128_si256(_mm_load_si128(line + sp[k])),
+                        _mm_load_si128(line + sp[k + 4]), 1);
+                    const __m256i weights = _mm256_blend_epi32(_mm256_set1_epi32(wp[k]),
+                                                               _mm256_set1_epi32(wp[k + 4]), 0xF0);
+                    return _mm256_srli_epi32(
+                        _mm256_add_epi32(_mm256_madd_epi16(pairs, weights), back), 16);
+                };
+                const __m256i tex0145 = _mm256_packs_epi32(across(0), across(1));
+                const __m256i tex2367 = _mm256_packs_epi32(across(2), across(3));
+                const __m256i s0145 = div255Exact(_mm256_mullo_epi16(colour, tex0145));
+                const __m256i s2367 = div255Exact(_mm256_mullo_epi16(colour, tex2367));
+                RwUInt8* const p = row + static_cast<size_t>(px) * 4;
+                const __m256i dst =
+                    count == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                               : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
+                const __m256i out =
+                    _mm256_packus_epi16(blendOf(s0145, _mm256_unpacklo_epi8(dst, zero)),
+                                        blendOf(s2367, _mm256_unpackhi_epi8(dst, zero)));
+                __m256i kept = keep;
+                if (r.alphaMask != nullptr) {
+                    // The eight alphas in pixel order, each through the compare.
+                    const __m256i a01 = _mm256_srli_epi64(s0145, 48),
+                                  a23 = _mm256_srli_epi64(s2367, 48);
+                    const __m256i alpha = _mm256_castps_si256(
+                        _mm256_shuffle_ps(_mm256_castsi256_ps(a01), _mm256_castsi256_ps(a23),
+                                          _MM_SHUFFLE(2, 0, 2, 0)));
+                    if (r.alphaRange) {
+                        const __m256i outside = _mm256_or_si256(
+                            _mm256_cmpgt_epi32(_mm256_set1_epi32(r.alphaLo), alpha),
+                            _mm256_cmpgt_epi32(alpha, _mm256_set1_epi32(r.alphaHi)));
+                        kept = _mm256_or_si256(kept, outside);
+                    } else {
+                        const __m256i pass = _mm256_i32gather_epi32(r.alphaMask, alpha, 4);
+                        kept = _mm256_or_si256(kept, _mm256_cmpeq_epi32(pass, zero));
+                    }
                 }
+                const __m256i mixed =
+                    _mm256_or_si256(_mm256_andnot_si256(kept, out), _mm256_and_si256(kept, dst));
+                if (count == 8)
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), mixed);
+                else
+                    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, mixed);
             }
-            const __m256i mixed =
-                _mm256_or_si256(_mm256_andnot_si256(kept, out), _mm256_and_si256(kept, dst));
-            if (count == 8)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), mixed);
-            else
-                _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, mixed);
-        }
     }
     return true;
 }
