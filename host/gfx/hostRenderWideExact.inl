@@ -341,53 +341,7 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
             tex2367 = _mm256_unpackhi_epi8(t, zero);
         } else {
             __m256i t00, t10 = zero, t01 = zero, t11 = zero;
-#if defined(QV27_WIDE_ZMM)
-            // Where the group's texels lie within sixteen of its first pixel's texel a along
-            // three texel rows from its first pixel's row a (a warp's moved rows have them
-            // so), the rows' sixteen texels are read whole and each pixel's picked from them.
-            bool picked = false;
-            if (vAlong && linear) {
-                const int u0 = _mm256_cvtsi256_si32(ua), v0 = _mm256_cvtsi256_si32(va);
-                const __m256i firstU = _mm256_set1_epi32(u0), firstV = _mm256_set1_epi32(v0);
-                const __m256i ia = _mm256_and_si256(lanes, _mm256_sub_epi32(ua, firstU));
-                const __m256i ib = _mm256_and_si256(lanes, _mm256_sub_epi32(ub, firstU));
-                const __m256i ja = _mm256_and_si256(lanes, _mm256_sub_epi32(va, firstV));
-                const __m256i jb = _mm256_and_si256(lanes, _mm256_sub_epi32(vb, firstV));
-                // (Each offset 0 to 15, a's rows 0 or 1 on, b's 0 to 2.)
-                const __m256i beyond = _mm256_or_si256(
-                    _mm256_and_si256(_mm256_or_si256(ia, ib), _mm256_set1_epi32(~15)),
-                    _mm256_or_si256(_mm256_and_si256(ja, _mm256_set1_epi32(~1)),
-                                    _mm256_and_si256(jb, _mm256_set1_epi32(~3))));
-                if (u0 + 16 <= r.texW && v0 + 2 < r.vAxis.n && _mm256_testz_si256(beyond, beyond) &&
-                    _mm256_cmpeq_epi32_mask(jb, _mm256_set1_epi32(3)) == 0) {
-                    picked = true;
-                    const int* const from = texels + static_cast<size_t>(v0) * r.texW + u0;
-                    __m256i pa[3], pb[3];
-                    for (int k = 0; k < 3; k++) {
-                        const int* const row = from + static_cast<size_t>(k) * r.texW;
-                        const __m256i lo =
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-                        const __m256i hi =
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8));
-                        pa[k] = _mm256_permutex2var_epi32(lo, ia, hi);
-                        pb[k] = _mm256_permutex2var_epi32(lo, ib, hi);
-                    }
-                    const __mmask8 aNext = _mm256_cmpeq_epi32_mask(ja, _mm256_set1_epi32(1));
-                    const __mmask8 bNext = _mm256_cmpeq_epi32_mask(jb, _mm256_set1_epi32(1));
-                    const __mmask8 bLast = _mm256_cmpeq_epi32_mask(jb, _mm256_set1_epi32(2));
-                    t00 = _mm256_mask_blend_epi32(aNext, pa[0], pa[1]);
-                    t10 = _mm256_mask_blend_epi32(aNext, pb[0], pb[1]);
-                    t01 = _mm256_mask_blend_epi32(
-                        bLast, _mm256_mask_blend_epi32(bNext, pa[0], pa[1]), pa[2]);
-                    t11 = _mm256_mask_blend_epi32(
-                        bLast, _mm256_mask_blend_epi32(bNext, pb[0], pb[1]), pb[2]);
-                }
-            }
-            if (picked) {
-                // (t00 to t11 found)
-            } else
-#endif
-                if (vAlong) {
+            if (vAlong) {
                 const __m256i ra = rowStart(va);
                 t00 = gatherTexels(texels, _mm256_add_epi32(ra, ua));
                 if (linear) {
