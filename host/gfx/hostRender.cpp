@@ -702,6 +702,35 @@ __attribute__((target("avx2"))) static int copyRow565Wide(const RwUInt8* from, R
     return x;
 }
 
+// copyTex565's loop sixteen pixels at a time again, for processors with the 512-bit set: each
+// texel's two bytes picked straight from the pixel's shifted bits, (r & 0xF8) | g >> 5 and
+// (g & 0x1C) << 3 | b >> 3, then narrowed to 16 bits. The same bits.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) static int copyRow565Regs(const RwUInt8* from,
+                                                                               RwUInt8* to, int w) {
+    // (The first operand's bits where the third's are set, the second's elsewhere.)
+    constexpr int PICK = 0xE4;
+    const __m512i redBits = _mm512_set1_epi32(0xF8), greenLow = _mm512_set1_epi32(0xE000);
+    const __m512i firstByte = _mm512_set1_epi32(0xFF);
+    // (The forms of the shifts and the narrowing that zero unmasked lanes: the others start
+    // from an undefined register, which the sanitizer build's warnings take for unset.)
+    constexpr __mmask16 ALL = 0xFFFF;
+    int x = 0;
+    for (; x + 16 <= w; x += 16, from += 64) {
+        const __m512i v = _mm512_loadu_si512(from);
+        // First byte: red's top five, green's top three; second: green's next three, blue's
+        // top five.
+        const __m512i first =
+            _mm512_ternarylogic_epi32(v, _mm512_maskz_srli_epi32(ALL, v, 13), redBits, PICK);
+        const __m512i second =
+            _mm512_ternarylogic_epi32(_mm512_maskz_slli_epi32(ALL, v, 3),
+                                      _mm512_maskz_srli_epi32(ALL, v, 11), greenLow, PICK);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x * 2),
+                            _mm512_maskz_cvtepi32_epi16(
+                                ALL, _mm512_ternarylogic_epi32(first, second, firstByte, PICK)));
+    }
+    return x;
+}
+
 // GXInitTexObj's expansion of 16-bit texels sixteen at a time, for processors with 256-bit
 // integer vectors: the same bits. The texels it did not take (fewer than sixteen) are left.
 __attribute__((target("avx2"))) static size_t expand565Wide(const RwUInt8* in, RwUInt8* out,
@@ -745,7 +774,7 @@ static void copyTex565(RwUInt8* out) {
             int x = 0;
 #if QV27_WIDE_RUNS
             if (sWide != WIDE_OFF) {
-                x = copyRow565Wide(from, to, w);
+                x = sWide == WIDE_REGS ? copyRow565Regs(from, to, w) : copyRow565Wide(from, to, w);
                 from += static_cast<size_t>(x) * 4;
             }
 #endif
