@@ -403,9 +403,9 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
         }
         const __m256i s0145 = colourOf(tex0145), s2367 = colourOf(tex2367);
         RwUInt8* const p = r.row + static_cast<size_t>(px) * 4;
-        const __m256i dst = count == 8
-                                ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-                                : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
+        // (Masked whether or not the group is whole: the group's ends vary from row to row,
+        // and a choice between the two forms would be guessed wrong at many of them.)
+        const __m256i dst = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
         const __m256i out = _mm256_packus_epi16(blendOf(s0145, _mm256_unpacklo_epi8(dst, zero)),
                                                 blendOf(s2367, _mm256_unpackhi_epi8(dst, zero)));
         __m256i kept = keep;
@@ -426,10 +426,7 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
         }
         const __m256i mixed =
             _mm256_or_si256(_mm256_andnot_si256(kept, out), _mm256_and_si256(kept, dst));
-        if (count == 8)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), mixed);
-        else
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, mixed);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, mixed);
     }
 }
 
