@@ -758,6 +758,42 @@ __attribute__((target("avx2"))) static size_t expand565Wide(const RwUInt8* in, R
     }
     return i;
 }
+
+// GXInitTexObj's expansion sixteen texels at a time again, for processors with the 512-bit
+// set: each texel's two bytes (first, then second, in a 32-bit lane) shifted into the
+// channels' places and picked, r5 << 3 | r5 >> 2 from the first byte's top five, the six of
+// green and the five of blue from the two bytes, alpha 255. The same bits.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) static size_t
+expand565Regs(const RwUInt8* in, RwUInt8* out, size_t n) {
+    // (The first operand's bits where the third's are set, the second's elsewhere; the shifts'
+    // and the widening's forms that zero unmasked lanes, as copyRow565Regs takes them.)
+    constexpr int PICK = 0xE4;
+    constexpr __mmask16 ALL = 0xFFFF;
+    const __m512i redTop = _mm512_set1_epi32(0xF8), greenTop = _mm512_set1_epi32(0xE000);
+    const __m512i greenLow = _mm512_set1_epi32(0x0300), blueTop = _mm512_set1_epi32(0xF80000);
+    const __m512i red = _mm512_set1_epi32(0xFF), redGreen = _mm512_set1_epi32(0xFFFF);
+    const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16, in += 32, out += 64) {
+        const __m512i t = _mm512_maskz_cvtepu16_epi32(
+            ALL, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)));
+        auto left = [&](int k) __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) {
+            return _mm512_maskz_slli_epi32(ALL, t, static_cast<unsigned>(k));
+        };
+        auto right = [&](int k)
+            __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) {
+            return _mm512_maskz_srli_epi32(ALL, t, static_cast<unsigned>(k));
+        };
+        const __m512i r = _mm512_ternarylogic_epi32(t, right(5), redTop, PICK);
+        const __m512i g = _mm512_ternarylogic_epi32(
+            left(7), _mm512_ternarylogic_epi32(left(13), right(3), greenTop, PICK), greenLow, PICK);
+        const __m512i b = _mm512_ternarylogic_epi32(left(11), left(6), blueTop, PICK);
+        const __m512i rgb = _mm512_ternarylogic_epi32(_mm512_ternarylogic_epi32(r, g, red, PICK), b,
+                                                      redGreen, PICK);
+        _mm512_storeu_si512(out, _mm512_or_si512(rgb, opaque));
+    }
+    return i;
+}
 #endif
 
 // The 16-bit copy: each pixel's colour cut to 5-6-5 bits, big-endian, alpha dropped.
@@ -906,7 +942,7 @@ void GXInitTexObj(GXTexObj* obj, void* image, RwUInt16 width, RwUInt16 height, R
         size_t i = 0;
 #if QV27_WIDE_RUNS
         if (sWide != WIDE_OFF) {
-            i = expand565Wide(in, out, n);
+            i = sWide == WIDE_REGS ? expand565Regs(in, out, n) : expand565Wide(in, out, n);
             in += i * 2;
             out += i * 4;
         }

@@ -118,7 +118,7 @@ TEST_F(gxExtras, SixteenBitTexelsExpandToOpaqueColoursInTexelOrder) {
         texels[i * 2] = known[i % 6].hi;
         texels[i * 2 + 1] = known[i % 6].lo;
     }
-    for (int wide : {0, 2}) {
+    for (int wide : {0, 1, 2}) {
         SCOPED_TRACE(wide);
         hostRenderSetWideRuns(wide);
         GXTexObj obj;
