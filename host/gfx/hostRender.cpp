@@ -704,6 +704,35 @@ __attribute__((target("avx2"))) static int copyRow565Wide(const RwUInt8* from, R
     return x;
 }
 
+// copyTex565's loop sixteen pixels at a time again, for processors with the 512-bit set: each
+// texel's two bytes picked straight from the pixel's shifted bits, (r & 0xF8) | g >> 5 and
+// (g & 0x1C) << 3 | b >> 3, then narrowed to 16 bits. The same bits.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) static int copyRow565Regs(const RwUInt8* from,
+                                                                               RwUInt8* to, int w) {
+    // (The first operand's bits where the third's are set, the second's elsewhere.)
+    constexpr int PICK = 0xE4;
+    const __m512i redBits = _mm512_set1_epi32(0xF8), greenLow = _mm512_set1_epi32(0xE000);
+    const __m512i firstByte = _mm512_set1_epi32(0xFF);
+    // (The forms of the shifts and the narrowing that zero unmasked lanes: the others start
+    // from an undefined register, which the sanitizer build's warnings take for unset.)
+    constexpr __mmask16 ALL = 0xFFFF;
+    int x = 0;
+    for (; x + 16 <= w; x += 16, from += 64) {
+        const __m512i v = _mm512_loadu_si512(from);
+        // First byte: red's top five, green's top three; second: green's next three, blue's
+        // top five.
+        const __m512i first =
+            _mm512_ternarylogic_epi32(v, _mm512_maskz_srli_epi32(ALL, v, 13), redBits, PICK);
+        const __m512i second =
+            _mm512_ternarylogic_epi32(_mm512_maskz_slli_epi32(ALL, v, 3),
+                                      _mm512_maskz_srli_epi32(ALL, v, 11), greenLow, PICK);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x * 2),
+                            _mm512_maskz_cvtepi32_epi16(
+                                ALL, _mm512_ternarylogic_epi32(first, second, firstByte, PICK)));
+    }
+    return x;
+}
+
 // GXInitTexObj's expansion of 16-bit texels sixteen at a time, for processors with 256-bit
 // integer vectors: the same bits. The texels it did not take (fewer than sixteen) are left.
 __attribute__((target("avx2"))) static size_t expand565Wide(const RwUInt8* in, RwUInt8* out,
@@ -731,6 +760,42 @@ __attribute__((target("avx2"))) static size_t expand565Wide(const RwUInt8* in, R
     }
     return i;
 }
+
+// GXInitTexObj's expansion sixteen texels at a time again, for processors with the 512-bit
+// set: each texel's two bytes (first, then second, in a 32-bit lane) shifted into the
+// channels' places and picked, r5 << 3 | r5 >> 2 from the first byte's top five, the six of
+// green and the five of blue from the two bytes, alpha 255. The same bits.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) static size_t
+expand565Regs(const RwUInt8* in, RwUInt8* out, size_t n) {
+    // (The first operand's bits where the third's are set, the second's elsewhere; the shifts'
+    // and the widening's forms that zero unmasked lanes, as copyRow565Regs takes them.)
+    constexpr int PICK = 0xE4;
+    constexpr __mmask16 ALL = 0xFFFF;
+    const __m512i redTop = _mm512_set1_epi32(0xF8), greenTop = _mm512_set1_epi32(0xE000);
+    const __m512i greenLow = _mm512_set1_epi32(0x0300), blueTop = _mm512_set1_epi32(0xF80000);
+    const __m512i red = _mm512_set1_epi32(0xFF), redGreen = _mm512_set1_epi32(0xFFFF);
+    const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16, in += 32, out += 64) {
+        const __m512i t = _mm512_maskz_cvtepu16_epi32(
+            ALL, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)));
+        auto left = [&](int k) __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) {
+            return _mm512_maskz_slli_epi32(ALL, t, static_cast<unsigned>(k));
+        };
+        auto right = [&](int k)
+            __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) {
+            return _mm512_maskz_srli_epi32(ALL, t, static_cast<unsigned>(k));
+        };
+        const __m512i r = _mm512_ternarylogic_epi32(t, right(5), redTop, PICK);
+        const __m512i g = _mm512_ternarylogic_epi32(
+            left(7), _mm512_ternarylogic_epi32(left(13), right(3), greenTop, PICK), greenLow, PICK);
+        const __m512i b = _mm512_ternarylogic_epi32(left(11), left(6), blueTop, PICK);
+        const __m512i rgb = _mm512_ternarylogic_epi32(_mm512_ternarylogic_epi32(r, g, red, PICK), b,
+                                                      redGreen, PICK);
+        _mm512_storeu_si512(out, _mm512_or_si512(rgb, opaque));
+    }
+    return i;
+}
 #endif
 
 // The 16-bit copy: each pixel's colour cut to 5-6-5 bits, big-endian, alpha dropped.
@@ -747,7 +812,7 @@ static void copyTex565(RwUInt8* out) {
             int x = 0;
 #if QV27_WIDE_RUNS
             if (sWide != WIDE_OFF) {
-                x = copyRow565Wide(from, to, w);
+                x = sWide == WIDE_REGS ? copyRow565Regs(from, to, w) : copyRow565Wide(from, to, w);
                 from += static_cast<size_t>(x) * 4;
             }
 #endif
@@ -879,7 +944,7 @@ void GXInitTexObj(GXTexObj* obj, void* image, RwUInt16 width, RwUInt16 height, R
         size_t i = 0;
 #if QV27_WIDE_RUNS
         if (sWide != WIDE_OFF) {
-            i = expand565Wide(in, out, n);
+            i = sWide == WIDE_REGS ? expand565Regs(in, out, n) : expand565Wide(in, out, n);
             in += i * 2;
             out += i * 4;
         }

@@ -134,6 +134,54 @@ exactAddressGroup(const exactWideAxis& x, bool linear, int px, __m256i& a, __m25
     w = _mm256_set_m128i(weight(f1, whole1), weight(f0, whole0));
 }
 
+// The eight texels at the indices from base. The gather writes over its destination only
+// where its mask is set, so it waits for the register's last value: started from a fresh zero,
+// a group's gathers (and the next group's) do not wait on one another.
+// (The mask is hidden from the compiler, which would otherwise take an all-set mask for the
+// plain gather and start from whatever register is free.)
+QV27_WIDE inline __attribute__((always_inline)) __m256i gatherTexels(const int* base, __m256i i) {
+    __m256i all = _mm256_set1_epi32(-1);
+    asm("" : "+x"(all));
+    return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, i, all, 4);
+}
+
+// exactAddressGroup's bilinear texels and weights from one floor a lane: the texel coordinate
+// f (s n - 0.5) and its weight 256 (f - floor f) + 0.5, rounded down, are the one number
+// floor(256 s n - 127.5), texel a its top bits and the weight its low eight (the product exact,
+// the one rounding leaving the floor as the two steps have it, for every float s with f inside
+// 2^22). A weight of 256 comes as texel a + 1 and weight 0: the same texel alone.
+QV27_WIDE inline __attribute__((always_inline)) void
+exactAddressGroupLinear(const exactWideAxis& x, int px, __m256i& a, __m256i& b, __m256i& w) {
+    const __m256d size256 = _mm256_set1_pd(256.0 * x.n), down = _mm256_set1_pd(127.5);
+    const __m256d limit = _mm256_set1_pd(1073741824.0), sign = _mm256_set1_pd(-0.0);
+    const __m256d b0 = _mm256_set1_pd(x.base), st = _mm256_set1_pd(x.step);
+    const __m256d k0 =
+        _mm256_add_pd(_mm256_set1_pd(static_cast<double>(px)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+    const __m256d k1 = _mm256_add_pd(k0, _mm256_set1_pd(4.0));
+    auto coordinate = [&](__m256d k) QV27_WIDE __attribute__((always_inline)) {
+        const __m256d s = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(b0, _mm256_mul_pd(st, k))));
+        return _mm256_sub_pd(_mm256_mul_pd(s, size256), down);
+    };
+    const __m256d g0 = coordinate(k0), g1 = coordinate(k1);
+    const __m256d in = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, g0), limit, _CMP_LT_OQ),
+                                     _mm256_cmp_pd(_mm256_andnot_pd(sign, g1), limit, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(in) != 15) {
+        exactAddressGroup(x, true, px, a, b, w);
+        return;
+    }
+    const __m256i g = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_floor_pd(g1)),
+                                       _mm256_cvttpd_epi32(_mm256_floor_pd(g0)));
+    const __m256i i = _mm256_srai_epi32(g, 8);
+    const __m256i last = _mm256_set1_epi32(x.n - 1);
+    auto place = [&](__m256i t) QV27_WIDE __attribute__((always_inline)) {
+        return x.clamped ? _mm256_min_epi32(_mm256_max_epi32(t, _mm256_setzero_si256()), last)
+                         : _mm256_and_si256(t, last);
+    };
+    a = place(i);
+    b = place(_mm256_add_epi32(i, _mm256_set1_epi32(1)));
+    w = _mm256_and_si256(g, _mm256_set1_epi32(255));
+}
+
 // Pixels xs to xe of a row: eight pixels at a time, the last group's missing lanes reading
 // texel 0 and leaving their pixels alone. Each pixel's four texels are weighted as the pixel loop
 // weighs them, across (u's weight) and then down (v's), the sum exact until its one rounding;
@@ -155,6 +203,16 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
     const __m256i laneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const int* const texels = reinterpret_cast<const int*>(r.texels);
     const bool vAlong = r.vAlong, linear = r.linear;
+    // A texel row's first texel: v times the row's texels, in one multiply-add of 16-bit halves
+    // where both fit them (v is never negative).
+    const bool narrow = r.texW < 32768 && r.vAxis.n <= 32768;
+    auto rowStart = [&](__m256i v) QV27_WIDE __attribute__((always_inline)) {
+        return narrow ? _mm256_madd_epi16(v, texW) : _mm256_mullo_epi32(v, texW);
+    };
+    // Once a group of a row whose v changes along it needs more than one texel a pixel, the
+    // row's later groups are not looked at for one (a strip's row moved by a warp needs four
+    // throughout).
+    bool trySingle = true;
     const int* const rowA = texels + static_cast<size_t>(r.vOnceA) * static_cast<size_t>(r.texW);
     const int* const rowB = texels + static_cast<size_t>(r.vOnceB) * static_cast<size_t>(r.texW);
     const __m256i wyOnce = _mm256_set1_epi32((r.vOnceW << 16) | (256 - r.vOnceW));
@@ -211,7 +269,10 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
             ub = load(r.ub);
             wx = load(r.uw);
         } else {
-            exactAddressGroup(r.uAxis, linear, px, ua, ub, wx);
+            if (linear)
+                exactAddressGroupLinear(r.uAxis, px, ua, ub, wx);
+            else
+                exactAddressGroup(r.uAxis, linear, px, ua, ub, wx);
             ua = _mm256_and_si256(lanes, ua);
             ub = _mm256_and_si256(lanes, ub);
         }
@@ -220,7 +281,10 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
             vb = load(r.vb);
             vw = load(r.vw);
         } else if (vAlong) {
-            exactAddressGroup(r.vAxis, linear, px, va, vb, vw);
+            if (linear)
+                exactAddressGroupLinear(r.vAxis, px, va, vb, vw);
+            else
+                exactAddressGroup(r.vAxis, linear, px, va, vb, vw);
             va = _mm256_and_si256(lanes, va);
             vb = _mm256_and_si256(lanes, vb);
         }
@@ -230,7 +294,7 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
         __m256i uOne = ua, vOne = va;
         const int* rowOne = rowA;
         // (A row's one v between texel rows leaves every pixel four texels.)
-        if (linear && (vAlong || r.vOnceW == 0 || r.vOnceW == 256)) {
+        if (linear && trySingle && (vAlong || r.vOnceW == 0 || r.vOnceW == 256)) {
             const __m256i full256 = _mm256_set1_epi32(256);
             const __m256i uFar = _mm256_cmpeq_epi32(wx, full256);
             const __m256i edge = _mm256_or_si256(
@@ -246,6 +310,8 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
                     vOne = _mm256_blendv_epi8(va, vb, _mm256_cmpeq_epi32(vw, full256));
                 else if (r.vOnceW == 256)
                     rowOne = rowB;
+            } else if (vAlong) {
+                trySingle = false;
             }
         }
         __m256i tex0145, tex2367;
@@ -268,29 +334,28 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
                 t = count == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))
                                : _mm256_maskload_epi32(from, lanes);
             } else {
-                t = vAlong ? _mm256_i32gather_epi32(
-                                 texels, _mm256_add_epi32(_mm256_mullo_epi32(vOne, texW), uOne), 4)
-                           : _mm256_i32gather_epi32(rowOne, uOne, 4);
+                t = vAlong ? gatherTexels(texels, _mm256_add_epi32(rowStart(vOne), uOne))
+                           : gatherTexels(rowOne, uOne);
             }
             tex0145 = _mm256_unpacklo_epi8(t, zero);
             tex2367 = _mm256_unpackhi_epi8(t, zero);
         } else {
             __m256i t00, t10 = zero, t01 = zero, t11 = zero;
             if (vAlong) {
-                const __m256i ra = _mm256_mullo_epi32(va, texW);
-                t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(ra, ua), 4);
+                const __m256i ra = rowStart(va);
+                t00 = gatherTexels(texels, _mm256_add_epi32(ra, ua));
                 if (linear) {
-                    const __m256i rb = _mm256_mullo_epi32(vb, texW);
-                    t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(ra, ub), 4);
-                    t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(rb, ua), 4);
-                    t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(rb, ub), 4);
+                    const __m256i rb = rowStart(vb);
+                    t10 = gatherTexels(texels, _mm256_add_epi32(ra, ub));
+                    t01 = gatherTexels(texels, _mm256_add_epi32(rb, ua));
+                    t11 = gatherTexels(texels, _mm256_add_epi32(rb, ub));
                 }
             } else {
-                t00 = _mm256_i32gather_epi32(rowA, ua, 4);
+                t00 = gatherTexels(rowA, ua);
                 if (linear) {
-                    t10 = _mm256_i32gather_epi32(rowA, ub, 4);
-                    t01 = _mm256_i32gather_epi32(rowB, ua, 4);
-                    t11 = _mm256_i32gather_epi32(rowB, ub, 4);
+                    t10 = gatherTexels(rowA, ub);
+                    t01 = gatherTexels(rowB, ua);
+                    t11 = gatherTexels(rowB, ub);
                 }
             }
             {
@@ -338,9 +403,9 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
         }
         const __m256i s0145 = colourOf(tex0145), s2367 = colourOf(tex2367);
         RwUInt8* const p = r.row + static_cast<size_t>(px) * 4;
-        const __m256i dst = count == 8
-                                ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-                                : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
+        // (Masked whether or not the group is whole: the group's ends vary from row to row,
+        // and a choice between the two forms would be guessed wrong at many of them.)
+        const __m256i dst = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
         const __m256i out = _mm256_packus_epi16(blendOf(s0145, _mm256_unpacklo_epi8(dst, zero)),
                                                 blendOf(s2367, _mm256_unpackhi_epi8(dst, zero)));
         __m256i kept = keep;
@@ -361,10 +426,7 @@ QV27_WIDE inline __attribute__((always_inline)) void exactRowWide(const exactWid
         }
         const __m256i mixed =
             _mm256_or_si256(_mm256_andnot_si256(kept, out), _mm256_and_si256(kept, dst));
-        if (count == 8)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), mixed);
-        else
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, mixed);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, mixed);
     }
 }
 
@@ -395,45 +457,75 @@ QV27_WIDE bool straightColumns(const exactWideTriangle& s, bool linear, int& shi
 }
 
 // The n texels from `from` onto the n pixels at `to` as exactRowWide draws white texels copied
-// (each texel as it is, the bytes of r.keep left): false, nothing written, where the two
-// overlap (the texture is the target) or a texel's alpha fails r's alpha compare.
-QV27_WIDE inline __attribute__((always_inline)) bool copyTexelRun(const RwUInt8* from, RwUInt8* to,
-                                                                  int n, const exactWideRow& r) {
+// (each texel as it is, the bytes of r.keep left), up to the first texel whose alpha fails r's
+// alpha compare (under a range, up to the group of eight that holds it): the count of pixels
+// written, each of them as exactRowWide writes it, so the row's rest is drawn from there. None
+// where the two overlap (the texture is the target). The compare is tested as each group is
+// copied, so the texels are read once.
+QV27_WIDE inline __attribute__((always_inline)) int copyTexelRun(const RwUInt8* from, RwUInt8* to,
+                                                                 int n, const exactWideRow& r) {
     const size_t bytes = static_cast<size_t>(n) * 4;
     const uintptr_t f = reinterpret_cast<uintptr_t>(from), d = reinterpret_cast<uintptr_t>(to);
     if (f < d + bytes && d < f + bytes)
-        return false;
+        return 0;
     if (r.alphaMask != nullptr && r.alphaRange) {
         const __m256i lo = _mm256_set1_epi32(r.alphaLo), hi = _mm256_set1_epi32(r.alphaHi);
+        const __m256i keep = _mm256_set1_epi32(static_cast<int>(r.keep));
         const __m256i laneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        __m256i fails = _mm256_setzero_si256();
-        for (int i = 0; i < n; i += 8) {
-            const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), laneNumbers);
-            const __m256i alpha = _mm256_srli_epi32(
-                _mm256_maskload_epi32(reinterpret_cast<const int*>(from + i * 4), lanes), 24);
-            fails = _mm256_or_si256(
-                fails, _mm256_and_si256(lanes, _mm256_or_si256(_mm256_cmpgt_epi32(lo, alpha),
-                                                               _mm256_cmpgt_epi32(alpha, hi))));
+        const int* const in = reinterpret_cast<const int*>(from);
+        int* const out = reinterpret_cast<int*>(to);
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+            const __m256i alpha = _mm256_srli_epi32(t, 24);
+            const __m256i fails =
+                _mm256_or_si256(_mm256_cmpgt_epi32(lo, alpha), _mm256_cmpgt_epi32(alpha, hi));
+            if (!_mm256_testz_si256(fails, fails))
+                return i;
+            __m256i p = t;
+            if (r.keep != 0)
+                p = _mm256_or_si256(
+                    _mm256_andnot_si256(keep, t),
+                    _mm256_and_si256(
+                        keep, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i))));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), p);
         }
-        if (!_mm256_testz_si256(fails, fails))
-            return false;
-    } else if (r.alphaMask != nullptr) {
+        if (i < n) {
+            const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), laneNumbers);
+            const __m256i t = _mm256_maskload_epi32(in + i, lanes);
+            const __m256i alpha = _mm256_srli_epi32(t, 24);
+            const __m256i fails =
+                _mm256_and_si256(lanes, _mm256_or_si256(_mm256_cmpgt_epi32(lo, alpha),
+                                                        _mm256_cmpgt_epi32(alpha, hi)));
+            if (!_mm256_testz_si256(fails, fails))
+                return i;
+            __m256i p = t;
+            if (r.keep != 0)
+                p = _mm256_or_si256(_mm256_andnot_si256(keep, t),
+                                    _mm256_and_si256(keep, _mm256_maskload_epi32(out + i, lanes)));
+            _mm256_maskstore_epi32(out + i, lanes, p);
+        }
+        return n;
+    }
+    int count = n;
+    if (r.alphaMask != nullptr)
         for (int i = 0; i < n; i++)
-            if (r.alphaMask[from[i * 4 + 3]] == 0)
-                return false;
-    }
+            if (r.alphaMask[from[i * 4 + 3]] == 0) {
+                count = i;
+                break;
+            }
     if (r.keep == 0) {
-        std::memcpy(to, from, bytes);
-        return true;
+        std::memcpy(to, from, static_cast<size_t>(count) * 4);
+        return count;
     }
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < count; i++) {
         uint32_t texel, pixel;
         std::memcpy(&texel, from + i * 4, 4);
         std::memcpy(&pixel, to + i * 4, 4);
         pixel = (texel & ~r.keep) | (pixel & r.keep);
         std::memcpy(to + i * 4, &pixel, 4);
     }
-    return true;
+    return count;
 }
 
 // exactWideRuns::rows: drawExactRows' row loop, each row's values found as it finds them (the
@@ -534,12 +626,14 @@ QV27_WIDE void exactRowsWide(const exactWideTriangle& s, const exactWideRow& set
                                    : vOnce.w == 256          ? vOnce.b
                                                              : -1;
             if (columnsStraight && textureRow >= 0 && r.src[0] == 255 && r.src[1] == 255 &&
-                r.src[2] == 255 && r.src[3] == 255 &&
-                copyTexelRun(r.texels + (static_cast<size_t>(textureRow) * r.texW +
-                                         static_cast<size_t>(xs + columnShift)) *
-                                            4,
-                             r.row + static_cast<size_t>(xs) * 4, xe - xs + 1, r))
-                continue;
+                r.src[2] == 255 && r.src[3] == 255) {
+                xs += copyTexelRun(r.texels + (static_cast<size_t>(textureRow) * r.texW +
+                                               static_cast<size_t>(xs + columnShift)) *
+                                                  4,
+                                   r.row + static_cast<size_t>(xs) * 4, xe - xs + 1, r);
+                if (xs > xe)
+                    continue;
+            }
         }
         exactRowWide(r, xs, xe);
     }

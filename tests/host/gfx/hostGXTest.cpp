@@ -71,8 +71,9 @@ TEST_F(gxExtras, TheSixteenBitCopyCutsEachPixelToFiveSixFiveBitsBigEndian) {
         }
     for (int i = 0; i < 6; i++)
         setPixel(9 + i, 3, known[i].pixel); // in the second group of eight and the remainder
-    // With the wide runs off and at the widest the processor has (sixteen at a time).
-    for (int wide : {0, 2})
+    // With the wide runs off, with 256-bit vectors and at the widest the processor has
+    // (sixteen at a time).
+    for (int wide : {0, 1, 2})
         for (int width : {16, 13}) {
             SCOPED_TRACE(width);
             SCOPED_TRACE(wide);
@@ -117,7 +118,7 @@ TEST_F(gxExtras, SixteenBitTexelsExpandToOpaqueColoursInTexelOrder) {
         texels[i * 2] = known[i % 6].hi;
         texels[i * 2 + 1] = known[i % 6].lo;
     }
-    for (int wide : {0, 2}) {
+    for (int wide : {0, 1, 2}) {
         SCOPED_TRACE(wide);
         hostRenderSetWideRuns(wide);
         GXTexObj obj;

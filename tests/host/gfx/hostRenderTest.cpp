@@ -1279,9 +1279,12 @@ TEST_F(renderTest, ChannelsWhoseWritesAreOffKeepTheirBytes) {
 // A picture drawn back over a target of its own size in a grid of cells, as a copy of the
 // screen is drawn back through a warp: cells whose texture coordinates fall on texel centres
 // take their texels as they are, whole texels along (some shifted a texel or three), others
-// between texels; point sampled and bilinear, white and coloured, with alpha compares that
-// pass every alpha, some or none of them, and with the alpha's writes off. Every
-// instruction-set level gives the pixels of the pixel-by-pixel pipeline.
+// between texels, two cells turned so that u and v both change along the rows and down the
+// columns, a whole texel a step, their coordinates a hair before texel centres in one (the
+// weights rounding up to a whole texel) and a hair after in the other, and one whose corners
+// a warp has moved by parts of a texel; point sampled and bilinear, white and coloured, with
+// alpha compares that pass every alpha, some or none of them, and with the alpha's writes off.
+// Every instruction-set level gives the pixels of the pixel-by-pixel pipeline.
 TEST_F(renderTest, APictureDrawnBackInCellsGivesThePixelPipelinesPixelsAtEveryLevel) {
     constexpr int W = 64, H = 48, CELLS = 4;
     noiseLcg rnd{2718};
@@ -1322,7 +1325,11 @@ TEST_F(renderTest, APictureDrawnBackInCellsGivesThePixelPipelinesPixelsAtEveryLe
         s.alphaCompare = {dc.compare, static_cast<RwUInt8>(dc.ref), GX_AOP_AND, GX_ALWAYS, 0};
         // Cell (i, j)'s corners on the lattice, their texture coordinates the lattice's own,
         // moved by whole texels in the cells of column 1, by a third of a texel down in row
-        // 2 and by a fifth across in cell (3, 3).
+        // 2 and by a fifth across in cell (3, 3); in cells (2, 1) and (0, 3) u moves a texel
+        // more each row down and v a texel more each pixel along, both a thousandth of a
+        // texel back in the first and forward in the second; cell (2, 2)'s corners are moved
+        // by parts of a texel each their own way, as a warp moves them (v crossing a texel
+        // row within eight pixels).
         const float cw = static_cast<float>(W) / CELLS, ch = static_cast<float>(H) / CELLS;
         for (int i = 0; i < CELLS; i++)
             for (int j = 0; j < CELLS; j++) {
@@ -1340,6 +1347,18 @@ TEST_F(renderTest, APictureDrawnBackInCellsGivesThePixelPipelinesPixelsAtEveryLe
                     v[k].g = v[k].b = v[k].a = 255.0f;
                     v[k].u = (x * cw + du) / W;
                     v[k].v = (y * ch + dv) / H;
+                    if ((i == 2 && j == 1) || (i == 0 && j == 3)) {
+                        // (Less half a texel: the step across from the cell's corner to a
+                        // pixel's centre adds one.)
+                        const float hair = i == 2 ? -0.001f : 0.001f;
+                        v[k].u = (x * cw + hair - 0.5f + static_cast<float>(y - j) * ch) / W;
+                        v[k].v = (y * ch + hair - 0.5f + static_cast<float>(x - i) * cw) / H;
+                    } else if (i == 2 && j == 2) {
+                        const float across = static_cast<float>(x - i),
+                                    down = static_cast<float>(y - j);
+                        v[k].u = (x * cw + 0.37f + 0.45f * across + 0.6f * down) / W;
+                        v[k].v = (y * ch + 0.21f + 0.8f * across + 0.3f * down) / H;
+                    }
                 }
                 hostRenderTriangle(v[0], v[1], v[2]);
                 hostRenderTriangle(v[0], v[2], v[3]);
