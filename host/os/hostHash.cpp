@@ -3,6 +3,7 @@
 #include "host/os/hostOS.h"
 #include "host/video/hostVideo.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,10 +27,13 @@ inline void mixWord(uint64_t& state, uint64_t k) {
     state = rotl(state, 27) * 5 + 0x52dce729;
 }
 
+// One load of the word (a byte at a time, the loop the compiler leaves as it stands was most
+// of the hash's time), turned round on a big-endian host.
 inline uint64_t loadLE(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; i--)
-        v = (v << 8) | p[i];
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
     return v;
 }
 
