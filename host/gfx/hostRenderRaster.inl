@@ -993,6 +993,9 @@ rasteriseBody(const hostRenderVertex& a, const hostRenderVertex& b0, const hostR
         return;
     }
 
+    if (span && perspective && perspectiveRowsWide(ctx, t))
+        return;
+
     const bool countOnly = extras && countOnlyStates();
     rowWalker walk(t);
     for (int py = walk.first; py <= walk.end; py++, walk.next()) {

@@ -95,3 +95,139 @@ QV27_WIDE __attribute__((noinline)) void colourRowsWide(const spanContext& c, co
         }
     }
 }
+
+// One row's pixels from to to of perspectiveColourRowsWide's triangle pixel by pixel, as
+// drawPerspective's pixel loop draws them (a group with a pixel whose q is not positive, or
+// whose 1 / q is huge, takes the exact pipeline there).
+template <int BLEND, bool VALPHA>
+__attribute__((noinline)) void perspectiveColourPixels(const spanContext& c,
+                                                       const triangleRows& t, runTarget target,
+                                                       int py, int from, int to) {
+    double rowVal[9];
+    rowValues(t, py, rowVal);
+    const spanRow r{rowVal, t.stepX, true, t.flatSrc, 0, target.rowIndex, nullptr};
+    perspectiveRow pr;
+    pr.x0 = 0;
+    pr.q = static_cast<float>(rowVal[1]);
+    pr.dq = static_cast<float>(t.stepX[1]);
+    pr.u = pr.du = pr.v = pr.dv = pr.bias = 0.0f;
+    for (int i = 0; i < 4; i++) {
+        pr.c[i] = static_cast<float>(rowVal[2 + i]);
+        pr.dc[i] = static_cast<float>(t.stepX[2 + i]);
+    }
+    const int* const flat = t.flatSrc;
+    const int constSrc[4] = {flat ? flat[0] : 255, flat ? flat[1] : 255, flat ? flat[2] : 255,
+                             flat ? flat[3] : 255};
+    if (flat)
+        perspectivePixels<TEX_NONE, BLEND, VALPHA, false>(c, r, spanTexture{}, pr, target, false,
+                                                          constSrc, from, to);
+    else
+        perspectivePixels<TEX_NONE, BLEND, VALPHA, true>(c, r, spanTexture{}, pr, target, false,
+                                                         constSrc, from, to);
+}
+
+// drawSpan's rows of an untextured triangle with perspective, every row in this one call: the
+// same runs, each row's q and colours times q from the planes as rowValues and drawPerspective
+// find them, each pixel's q, colour and depth by perspectiveRunWide's operations (so
+// perspectivePixels' values), eight pixels at a time, a row's last one to eight pixels as one
+// group whose lanes past the row are neither read nor written. A figure seen close up has
+// many rows of one to three pixels, and a row's way through the span and its set-up cost more
+// than its pixels.
+template <int BLEND, bool VALPHA>
+QV27_WIDE __attribute__((noinline)) void perspectiveColourRowsWide(const spanContext& c,
+                                                                   const triangleRows& t) {
+    // Held here: the stores into the target may alias anything read through a reference.
+    runTarget target = makeTarget(c, spanTexture{}, 0, 0.0, t.stepX[0]);
+    const size_t W = target.rowPixels;
+    const bool colour = t.flatSrc == nullptr;
+    __m256i constant = _mm256_setzero_si256();
+    if (!colour)
+        constant = _mm256_set1_epi64x(static_cast<int64_t>(
+            static_cast<uint64_t>(static_cast<uint16_t>(t.flatSrc[0])) |
+            static_cast<uint64_t>(static_cast<uint16_t>(t.flatSrc[1])) << 16 |
+            static_cast<uint64_t>(static_cast<uint16_t>(t.flatSrc[2])) << 32 |
+            static_cast<uint64_t>(static_cast<uint16_t>(t.flatSrc[3])) << 48));
+    constexpr int COLOURS = VALPHA ? 4 : 3;
+    // The planes of z, q and the colours times q, down and across.
+    double base[6], down[6];
+    for (int i = 0; i < 6; i++) {
+        base[i] = t.plane[i];
+        down[i] = t.stepY[i];
+    }
+    const __m256 zeroF = _mm256_setzero_ps(), oneF = _mm256_set1_ps(1.0f);
+    const __m256 huge = _mm256_set1_ps(1e30f), full = _mm256_set1_ps(255.0f),
+                 half = _mm256_set1_ps(0.5f), eight = _mm256_set1_ps(8.0f);
+    const __m256 laneK = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    const __m256 dq = _mm256_set1_ps(static_cast<float>(t.stepX[1]));
+    __m256 dc[4];
+    for (int i = 0; i < 4; i++)
+        dc[i] = _mm256_set1_ps(static_cast<float>(t.stepX[2 + i]));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const bool zRead = target.zTest || target.zWrite;
+
+    rowWalker walk(t, true);
+    constexpr int BAND = 32;
+    int runStart[BAND], runEnd[BAND];
+    for (int band = walk.first; band <= walk.end; band += BAND) {
+        const int rows = std::min(BAND, walk.end - band + 1);
+        walk.fill(t, rows, runStart, runEnd);
+        for (int j = 0; j < rows; j++) {
+            const int xs = runStart[j], xe = runEnd[j];
+            if (xs > xe)
+                continue;
+            const int py = band + j;
+            const double y = py;
+            target.rowIndex = W * static_cast<size_t>(py);
+            target.zRow = base[0] + down[0] * y;
+            const __m256 q0 = _mm256_set1_ps(static_cast<float>(base[1] + down[1] * y));
+            __m256 c0[4];
+            for (int i = 0; i < COLOURS; i++)
+                c0[i] = _mm256_set1_ps(static_cast<float>(base[2 + i] + down[2 + i] * y));
+            // The lanes' pixel numbers are whole numbers far inside a float's exact range, so
+            // stepping them by eight gives the same values as converting each.
+            __m256 kf = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(xs)), laneK);
+            for (int px = xs; px <= xe; px += 8, kf = _mm256_add_ps(kf, eight)) {
+                const __m256 q = _mm256_add_ps(q0, _mm256_mul_ps(dq, kf));
+                const __m256 inv = _mm256_div_ps(oneF, q);
+                const __m256 ok = _mm256_and_ps(_mm256_cmp_ps(q, zeroF, _CMP_GT_OS),
+                                                _mm256_cmp_ps(inv, huge, _CMP_LT_OS));
+                const int inside = std::min(8, xe - px + 1);
+                const int need = (1 << inside) - 1;
+                if ((_mm256_movemask_ps(ok) & need) != need) {
+                    perspectiveColourPixels<BLEND, VALPHA>(c, t, target, py, px,
+                                                           std::min(xe, px + 7));
+                    continue;
+                }
+                __m256i src0145 = constant, src2367 = constant;
+                if (colour) {
+                    __m256i ch[4];
+                    ch[3] = _mm256_set1_epi32(255);
+                    for (int i = 0; i < COLOURS; i++) {
+                        __m256 v8 = _mm256_mul_ps(_mm256_add_ps(c0[i], _mm256_mul_ps(dc[i], kf)),
+                                                  inv);
+                        v8 = _mm256_min_ps(_mm256_max_ps(v8, zeroF), full);
+                        ch[i] = _mm256_cvttps_epi32(_mm256_add_ps(v8, half));
+                    }
+                    const __m256i rg = _mm256_packs_epi32(ch[0], ch[1]),
+                                  ba = _mm256_packs_epi32(ch[2], ch[3]);
+                    const __m256i rb = _mm256_unpacklo_epi16(rg, ba),
+                                  ga = _mm256_unpackhi_epi16(rg, ba);
+                    src0145 = _mm256_unpacklo_epi16(rb, ga);
+                    src2367 = _mm256_unpackhi_epi16(rb, ga);
+                }
+                const size_t index = target.rowIndex + static_cast<size_t>(px);
+                float* const zp = zRead ? target.zbuf + index : nullptr;
+                RwUInt8* const pp = target.pixels + index * 4;
+                const double k = static_cast<double>(px);
+                if (xe - px >= 7) {
+                    shadeGroupWide<TEX_NONE, BLEND>(target, zp, pp, k, src0145, src2367, false,
+                                                    src0145, src2367);
+                } else {
+                    const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(xe - px + 1), lanes);
+                    shadeGroupWide<TEX_NONE, BLEND, true>(target, zp, pp, k, src0145, src2367,
+                                                          false, src0145, src2367, inRun);
+                }
+            }
+        }
+    }
+}
