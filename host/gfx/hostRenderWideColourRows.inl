@@ -1,5 +1,103 @@
 // Code of the wide runs, included by hostRenderWideSet.inl once for each instruction set
-// that QV27_WIDE names: the rows of an untextured triangle without perspective.
+// that QV27_WIDE names: the rows of an untextured triangle, without perspective and with it.
+
+// rowWalker's walk down a triangle's edges, four rows at a time: lane j of each register is
+// row j of the four, its edges' quotients and remainders the walker's whole numbers, carried
+// four rows at once (four of the walker's steps are one step of their sum, as the remainder
+// stays under the divisor), so the same runs. The walker spends a chain of compares and moves
+// on each row; here a row costs a few vector operations.
+struct runLanes {
+    __m256i q[3], rest[3], stepQ[3], stepRest[3], below[3]; // below: the divisor less 1
+    __m256i divisor[3], left[3], right[3], last, pastLast, beforeFirst;
+    int x0;
+    bool own; // the walker fills the runs
+};
+
+// The lanes at the triangle's first row, from its walker there (the walker's own fill goes on
+// where its runs are known or it finds them a row at a time in a narrow box).
+QV27_WIDE inline __attribute__((always_inline)) void runLanesStart(runLanes& l,
+                                                                   const rowWalker& w,
+                                                                   const triangleRows& t) {
+    l.own = w.known != nullptr || w.narrow;
+    if (l.own)
+        return;
+    l.x0 = t.x0;
+    l.last = _mm256_set1_epi64x(w.last);
+    l.pastLast = _mm256_set1_epi64x(w.last + 1);
+    l.beforeFirst = _mm256_set1_epi64x(-1);
+    for (int i = 0; i < 3; i++) {
+        const int64_t d = w.divisor[i];
+        int64_t q[4], r[4];
+        int64_t fq = w.floorQ[i], fr = w.rest[i], sq = 0, sr = 0;
+        for (int j = 0; j < 4; j++) {
+            q[j] = fq;
+            r[j] = fr;
+            fq += w.addQ[i];
+            fr += w.addRest[i];
+            if (fr >= d) {
+                fq++;
+                fr -= d;
+            }
+            sq += w.addQ[i];
+            sr += w.addRest[i];
+            if (sr >= d) {
+                sq++;
+                sr -= d;
+            }
+        }
+        l.q[i] = _mm256_setr_epi64x(q[0], q[1], q[2], q[3]);
+        l.rest[i] = _mm256_setr_epi64x(r[0], r[1], r[2], r[3]);
+        l.stepQ[i] = _mm256_set1_epi64x(sq);
+        l.stepRest[i] = _mm256_set1_epi64x(sr);
+        l.divisor[i] = _mm256_set1_epi64x(d);
+        l.below[i] = _mm256_set1_epi64x(d - 1);
+        l.left[i] = _mm256_set1_epi64x(w.left[i]);
+        l.right[i] = _mm256_set1_epi64x(w.right[i]);
+    }
+}
+
+// The greater and the lesser of 64-bit lanes.
+QV27_WIDE inline __attribute__((always_inline)) __m256i max64(__m256i a, __m256i b) {
+    return _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi64(b, a));
+}
+QV27_WIDE inline __attribute__((always_inline)) __m256i min64(__m256i a, __m256i b) {
+    return _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi64(a, b));
+}
+
+// walker.fill: the runs of the next n rows, moving on past them; row j has none where
+// xs[j] > xe[j]. xs and xe have room for n rounded up to four.
+QV27_WIDE inline __attribute__((always_inline)) void runLanesFill(runLanes& l, rowWalker& w,
+                                                                  const triangleRows& t, int n,
+                                                                  int* xs, int* xe) {
+    if (l.own) {
+        w.fill(t, n, xs, xe);
+        return;
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m128i x0 = _mm_set1_epi32(l.x0);
+    for (int j = 0; j < n; j += 4) {
+        __m256i lo = zero, hi = l.last;
+        for (int i = 0; i < 3; i++) {
+            lo = max64(lo, _mm256_and_si256(_mm256_sub_epi64(zero, l.q[i]), l.left[i]));
+            hi = min64(hi, _mm256_or_si256(_mm256_and_si256(l.q[i], l.right[i]),
+                                           _mm256_andnot_si256(l.right[i], l.last)));
+            l.q[i] = _mm256_add_epi64(l.q[i], l.stepQ[i]);
+            l.rest[i] = _mm256_add_epi64(l.rest[i], l.stepRest[i]);
+            const __m256i carry = _mm256_cmpgt_epi64(l.rest[i], l.below[i]);
+            l.q[i] = _mm256_sub_epi64(l.q[i], carry);
+            l.rest[i] = _mm256_sub_epi64(l.rest[i], _mm256_and_si256(l.divisor[i], carry));
+        }
+        // A row without pixels may have either end far outside the box: held to one pixel past
+        // it (it stays without), both then fit the low halves.
+        lo = min64(lo, l.pastLast);
+        hi = max64(hi, l.beforeFirst);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + j),
+                         _mm_add_epi32(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(lo, low)), x0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(xe + j),
+                         _mm_add_epi32(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(hi, low)), x0));
+    }
+}
 
 // drawAffineRows for an untextured triangle whose fixed-point planes hold, every row in this
 // one call: the same runs, the same colours at each run's first pixel (rounded from the
@@ -45,11 +143,13 @@ QV27_WIDE __attribute__((noinline)) void colourRowsWide(const spanContext& c, co
     const bool zRead = target.zTest || target.zWrite;
 
     rowWalker walk(t, true);
+    runLanes runs;
+    runLanesStart(runs, walk, t);
     constexpr int BAND = 32;
-    int runStart[BAND], runEnd[BAND];
+    alignas(16) int runStart[BAND], runEnd[BAND];
     for (int band = walk.first; band <= walk.end; band += BAND) {
         const int rows = std::min(BAND, walk.end - band + 1);
-        walk.fill(t, rows, runStart, runEnd);
+        runLanesFill(runs, walk, t, rows, runStart, runEnd);
         for (int j = 0; j < rows; j++) {
             const int xs = runStart[j], xe = runEnd[j];
             if (xs > xe)
@@ -166,11 +266,13 @@ QV27_WIDE __attribute__((noinline)) void perspectiveColourRowsWide(const spanCon
     const bool zRead = target.zTest || target.zWrite;
 
     rowWalker walk(t, true);
+    runLanes runs;
+    runLanesStart(runs, walk, t);
     constexpr int BAND = 32;
-    int runStart[BAND], runEnd[BAND];
+    alignas(16) int runStart[BAND], runEnd[BAND];
     for (int band = walk.first; band <= walk.end; band += BAND) {
         const int rows = std::min(BAND, walk.end - band + 1);
-        walk.fill(t, rows, runStart, runEnd);
+        runLanesFill(runs, walk, t, rows, runStart, runEnd);
         for (int j = 0; j < rows; j++) {
             const int xs = runStart[j], xe = runEnd[j];
             if (xs > xe)
