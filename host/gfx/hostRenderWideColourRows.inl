@@ -1,6 +1,14 @@
 // Code of the wide runs, included by hostRenderWideSet.inl once for each instruction set
 // that QV27_WIDE names: the rows of an untextured triangle, without perspective and with it.
 
+// The rows' own functions: with the 512-bit set's registers also its 64-bit conversions and
+// products (every processor with those registers that the renderer uses them on has them).
+#if QV27_SMALL_BOX_REGS
+#define QV27_COLOUR_ROWS __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq")))
+#else
+#define QV27_COLOUR_ROWS QV27_WIDE
+#endif
+
 // rowWalker's walk down a triangle's edges, four rows at a time: lane j of each register is
 // row j of the four, its edges' quotients and remainders the walker's whole numbers, carried
 // four rows at once (four of the walker's steps are one step of their sum, as the remainder
@@ -106,7 +114,7 @@ QV27_WIDE inline __attribute__((always_inline)) void runLanesFill(runLanes& l, r
 // nor written. A translucent figure's rows are mostly 1 to 40 pixels, so a row's own work
 // (its call, its target and steps, the last pixels four at a time) was as much as its pixels.
 template <int BLEND, bool VALPHA>
-QV27_WIDE __attribute__((noinline)) void colourRowsWide(const spanContext& c, const triangleRows& t,
+QV27_COLOUR_ROWS __attribute__((noinline)) void colourRowsWide(const spanContext& c, const triangleRows& t,
                                                         const int64_t planeX[4]) {
     // Held here: the stores into the target may alias anything read through a reference.
     runTarget target = makeTarget(c, spanTexture{}, 0, 0.0, t.stepX[0]);
@@ -121,7 +129,7 @@ QV27_WIDE __attribute__((noinline)) void colourRowsWide(const spanContext& c, co
         flatCol[3] = (255 << 16) | 0x8000;
         colStep[3] = 0;
     }
-    constexpr int COLOURS = VALPHA ? 4 : 3;
+    [[maybe_unused]] constexpr int COLOURS = VALPHA ? 4 : 3;
     constexpr double SCALE = 4294967296.0;
     double base[4], down[4];
     int64_t across[4];
@@ -131,6 +139,13 @@ QV27_WIDE __attribute__((noinline)) void colourRowsWide(const spanContext& c, co
         across[i] = planeX[i];
     }
     const double zBase = t.plane[0], zDown = t.stepY[0];
+#if QV27_SMALL_BOX_REGS
+    const __m256d base4 = _mm256_loadu_pd(base), down4 = _mm256_loadu_pd(down);
+    const __m256d scale4 = _mm256_set1_pd(SCALE);
+    const __m256i across4 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across));
+    const __m256i zero4 = _mm256_setzero_si256(), top4 = _mm256_set1_epi64x(255 << 16);
+    const __m128i flatCol0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flatCol));
+#endif
     // Colours one, two and three pixels on in each half, eight pixels on, and the four
     // pixels between the halves; every sum wraps at 32 bits as the four-pixel steps do.
     const simdSteps s = makeSimdSteps(colStep, 0, 0);
@@ -156,6 +171,21 @@ QV27_WIDE __attribute__((noinline)) void colourRowsWide(const spanContext& c, co
                 continue;
             const int py = band + j;
             const double y = py;
+#if QV27_SMALL_BOX_REGS
+            // The four channels' sums below in the lanes of one register: the same products,
+            // roundings (to nearest, as roundFixed), 64-bit wrapping sums and shifts.
+            __m128i col0 = flatCol0;
+            if (!flat) {
+                const __m256d at = _mm256_mul_pd(
+                    _mm256_add_pd(base4, _mm256_mul_pd(down4, _mm256_set1_pd(y))), scale4);
+                __m256i a = _mm256_add_epi64(_mm256_cvtpd_epi64(at),
+                                             _mm256_mullo_epi64(across4, _mm256_set1_epi64x(xs)));
+                a = _mm256_min_epi64(_mm256_max_epi64(_mm256_srai_epi64(a, 16), zero4), top4);
+                col0 = _mm_add_epi32(_mm256_maskz_cvtepi64_epi32(0xF, a), _mm_set1_epi32(0x8000));
+                if (!VALPHA)
+                    col0 = _mm_blend_epi32(col0, flatCol0, 8);
+            }
+#else
             int32_t col[4] = {flatCol[0], flatCol[1], flatCol[2], flatCol[3]};
             if (!flat) {
                 for (int i = 0; i < COLOURS; i++) {
@@ -164,9 +194,10 @@ QV27_WIDE __attribute__((noinline)) void colourRowsWide(const spanContext& c, co
                     col[i] = static_cast<int32_t>(std::clamp<int64_t>(a, 0, 255 << 16)) + 0x8000;
                 }
             }
+            const __m128i col0 = _mm_setr_epi32(col[0], col[1], col[2], col[3]);
+#endif
             target.rowIndex = W * static_cast<size_t>(py);
             target.zRow = zBase + zDown * y;
-            const __m128i col0 = _mm_setr_epi32(col[0], col[1], col[2], col[3]);
             __m256i colour = joinHalves(col0, _mm_add_epi32(col0, s.step4));
             double k = static_cast<double>(xs);
             for (int px = xs; px <= xe; px += 8, k += 8.0) {
