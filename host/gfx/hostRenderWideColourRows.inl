@@ -295,6 +295,7 @@ QV27_WIDE __attribute__((noinline)) void perspectiveColourRowsWide(const spanCon
         dc[i] = _mm256_set1_ps(static_cast<float>(t.stepX[2 + i]));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const bool zRead = target.zTest || target.zWrite;
+    const __m256d colourBase = _mm256_loadu_pd(base + 2), colourDown = _mm256_loadu_pd(down + 2);
 
     rowWalker walk(t, true);
     runLanes runs;
@@ -313,9 +314,13 @@ QV27_WIDE __attribute__((noinline)) void perspectiveColourRowsWide(const spanCon
             target.rowIndex = W * static_cast<size_t>(py);
             target.zRow = base[0] + down[0] * y;
             const __m256 q0 = _mm256_set1_ps(static_cast<float>(base[1] + down[1] * y));
+            // The four colours times q at the row's pixel 0 by one register's lanes (the same
+            // sums, each rounded to a float), then each in every lane.
+            const __m256 c4 = _mm256_castps128_ps256(_mm256_cvtpd_ps(
+                _mm256_add_pd(colourBase, _mm256_mul_pd(colourDown, _mm256_set1_pd(y)))));
             __m256 c0[4];
             for (int i = 0; i < COLOURS; i++)
-                c0[i] = _mm256_set1_ps(static_cast<float>(base[2 + i] + down[2 + i] * y));
+                c0[i] = _mm256_permutevar8x32_ps(c4, _mm256_set1_epi32(i));
             // The lanes' pixel numbers are whole numbers far inside a float's exact range, so
             // stepping them by eight gives the same values as converting each.
             __m256 kf = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(xs)), laneK);
