@@ -2,7 +2,8 @@
 // that QV27_WIDE names: the rows of an untextured triangle, without perspective and with it.
 
 // The rows' own functions: with the 512-bit set's registers also its 64-bit conversions and
-// products (every processor with those registers that the renderer uses them on has them).
+// products (the renderer takes those runs only on processors of the x86-64-v4 level, which
+// has them).
 #if QV27_SMALL_BOX_REGS
 #define QV27_COLOUR_ROWS __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq")))
 #else
@@ -23,8 +24,7 @@ struct runLanes {
 
 // The lanes at the triangle's first row, from its walker there (the walker's own fill goes on
 // where its runs are known or it finds them a row at a time in a narrow box).
-QV27_WIDE inline __attribute__((always_inline)) void runLanesStart(runLanes& l,
-                                                                   const rowWalker& w,
+QV27_WIDE inline __attribute__((always_inline)) void runLanesStart(runLanes& l, const rowWalker& w,
                                                                    const triangleRows& t) {
     l.own = w.known != nullptr || w.narrow;
     if (l.own)
@@ -74,9 +74,8 @@ QV27_WIDE inline __attribute__((always_inline)) __m256i min64(__m256i a, __m256i
 
 // walker.fill: the runs of the next n rows, moving on past them; row j has none where
 // xs[j] > xe[j]. xs and xe have room for n rounded up to four.
-QV27_WIDE inline __attribute__((always_inline)) void runLanesFill(runLanes& l, rowWalker& w,
-                                                                  const triangleRows& t, int n,
-                                                                  int* xs, int* xe) {
+QV27_WIDE inline __attribute__((always_inline)) void
+runLanesFill(runLanes& l, rowWalker& w, const triangleRows& t, int n, int* xs, int* xe) {
     if (l.own) {
         w.fill(t, n, xs, xe);
         return;
@@ -100,10 +99,12 @@ QV27_WIDE inline __attribute__((always_inline)) void runLanesFill(runLanes& l, r
         // it (it stays without), both then fit the low halves.
         lo = min64(lo, l.pastLast);
         hi = max64(hi, l.beforeFirst);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + j),
-                         _mm_add_epi32(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(lo, low)), x0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(xe + j),
-                         _mm_add_epi32(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(hi, low)), x0));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(xs + j),
+            _mm_add_epi32(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(lo, low)), x0));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(xe + j),
+            _mm_add_epi32(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(hi, low)), x0));
     }
 }
 
@@ -114,8 +115,8 @@ QV27_WIDE inline __attribute__((always_inline)) void runLanesFill(runLanes& l, r
 // nor written. A translucent figure's rows are mostly 1 to 40 pixels, so a row's own work
 // (its call, its target and steps, the last pixels four at a time) was as much as its pixels.
 template <int BLEND, bool VALPHA>
-QV27_COLOUR_ROWS __attribute__((noinline)) void colourRowsWide(const spanContext& c, const triangleRows& t,
-                                                        const int64_t planeX[4]) {
+QV27_COLOUR_ROWS __attribute__((noinline)) void
+colourRowsWide(const spanContext& c, const triangleRows& t, const int64_t planeX[4]) {
     // Held here: the stores into the target may alias anything read through a reference.
     runTarget target = makeTarget(c, spanTexture{}, 0, 0.0, t.stepX[0]);
     const size_t W = target.rowPixels;
@@ -231,9 +232,8 @@ QV27_COLOUR_ROWS __attribute__((noinline)) void colourRowsWide(const spanContext
 // drawPerspective's pixel loop draws them (a group with a pixel whose q is not positive, or
 // whose 1 / q is huge, takes the exact pipeline there).
 template <int BLEND, bool VALPHA>
-__attribute__((noinline)) void perspectiveColourPixels(const spanContext& c,
-                                                       const triangleRows& t, runTarget target,
-                                                       int py, int from, int to) {
+__attribute__((noinline)) void perspectiveColourPixels(const spanContext& c, const triangleRows& t,
+                                                       runTarget target, int py, int from, int to) {
     double rowVal[9];
     rowValues(t, py, rowVal);
     const spanRow r{rowVal, t.stepX, true, t.flatSrc, 0, target.rowIndex, nullptr};
@@ -273,11 +273,11 @@ QV27_WIDE __attribute__((noinline)) void perspectiveColourRowsWide(const spanCon
     const bool colour = t.flatSrc == nullptr;
     __m256i constant = _mm256_setzero_si256();
     if (!colour)
-        constant = _mm256_set1_epi64x(static_cast<int64_t>(
-            static_cast<uint64_t>(static_cast<uint16_t>(t.flatSrc[0])) |
-            static_cast<uint64_t>(static_cast<uint16_t>(t.flatSrc[1])) << 16 |
-            static_cast<uint64_t>(static_cast<uint16_t>(t.flatSrc[2])) << 32 |
-            static_cast<uint64_t>(static_cast<uint16_t>(t.flatSrc[3])) << 48));
+        constant = _mm256_set1_epi64x(
+            static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint16_t>(t.flatSrc[0])) |
+                                 static_cast<uint64_t>(static_cast<uint16_t>(t.flatSrc[1])) << 16 |
+                                 static_cast<uint64_t>(static_cast<uint16_t>(t.flatSrc[2])) << 32 |
+                                 static_cast<uint64_t>(static_cast<uint16_t>(t.flatSrc[3])) << 48));
     constexpr int COLOURS = VALPHA ? 4 : 3;
     // The planes of z, q and the colours times q, down and across.
     double base[6], down[6];
@@ -341,8 +341,8 @@ QV27_WIDE __attribute__((noinline)) void perspectiveColourRowsWide(const spanCon
                     __m256i ch[4];
                     ch[3] = _mm256_set1_epi32(255);
                     for (int i = 0; i < COLOURS; i++) {
-                        __m256 v8 = _mm256_mul_ps(_mm256_add_ps(c0[i], _mm256_mul_ps(dc[i], kf)),
-                                                  inv);
+                        __m256 v8 =
+                            _mm256_mul_ps(_mm256_add_ps(c0[i], _mm256_mul_ps(dc[i], kf)), inv);
                         v8 = _mm256_min_ps(_mm256_max_ps(v8, zeroF), full);
                         ch[i] = _mm256_cvttps_epi32(_mm256_add_ps(v8, half));
                     }

@@ -33,9 +33,9 @@ enum shapeKind { SLIVERS, TALL, MIXED };
 // pixel to three pixels wide across many rows (the rows of one to three pixels), tall and
 // wide ones (long rows, their last group of a row cut short), and small ones; each corner's
 // q at random with perspective (from qLow, below 0 where a triangle's q is to pass through 0 and
-// its pixels there take the exact pipeline), 1 without. Mostly blended by alpha with vertex alpha, as a
-// faded model, and now and then copied, without vertex alpha, flat, one colour, behind the
-// depths or with depth off, under an alpha compare, or with a channel's writes off.
+// its pixels there take the exact pipeline), 1 without. Mostly blended by alpha with vertex
+// alpha, as a faded model, and now and then copied, without vertex alpha, flat, one colour, behind
+// the depths or with depth off, under an alpha compare, or with a channel's writes off.
 // The target's bytes, then its depths' bytes.
 std::vector<uint8_t> drawColourRows(bool vectorRuns, bool perspective, shapeKind kind,
                                     uint32_t seed, float qLow = 0.05f) {
