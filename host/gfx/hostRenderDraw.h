@@ -217,6 +217,9 @@ struct wideRuns {
     perspectiveRunWideFn perspective[2][2]; // [VALPHA][COLOUR]
     const smallAffineFn* smallAffine;       // [VALPHA], from the set's own unit
     colourRowsFn colourRows[2];             // [VALPHA]; null over a texture
+    // drawSpan's rows of an untextured triangle with perspective, every row inside the set's
+    // unit: [VALPHA]; null over a texture.
+    affineFn perspectiveRows[2];
 };
 #if QV27_WIDE_RUNS
 extern const wideRuns kWide256NoneCopy, kWide256NoneAlpha, kWide256PointCopy,
@@ -381,6 +384,28 @@ namespace {
 // Drawing that needs the per-pixel pipeline: the adding combine stages or the counter.
 bool extrasOn() {
     return sCounting || sStates.addStages > 0;
+}
+
+// Every row of a triangle with perspective whose rows the context's span draws (chooseSpan's),
+// in one call into the wide build's unit where one takes them (untextured, with the vector
+// runs on); false where the rows are to go to the span one by one.
+inline bool perspectiveRowsWide(const spanContext& c, const triangleRows& t) {
+#if QV27_WIDE_RUNS
+    if (c.tex != nullptr || !sSimd)
+        return false;
+    const wideRuns* wide = sWideRuns[TEX_NONE][c.blend == spanContext::BLEND_COPY ? 0 : 1];
+    if (wide == nullptr)
+        return false;
+    const affineFn rows = wide->perspectiveRows[c.vertexAlpha];
+    if (rows == nullptr)
+        return false;
+    rows(c, t);
+    return true;
+#else
+    (void)c;
+    (void)t;
+    return false;
+#endif
 }
 
 // The two state records byte for byte, padding too (a difference there only takes the

@@ -632,6 +632,9 @@ inline __attribute__((always_inline)) void drawSetUp(triangleRows& t,
         return;
     }
 
+    if (span && perspective && perspectiveRowsWide(ctx, t))
+        return;
+
     const bool countOnly = extras && countOnlyStates();
     rowWalker walk(t);
     for (int py = walk.first; py <= walk.end; py++, walk.next()) {

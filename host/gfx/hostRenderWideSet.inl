@@ -39,6 +39,8 @@ constexpr wideRuns makeWideRuns() {
     if constexpr (TEX == TEX_NONE) {
         w.colourRows[0] = colourRowsWide<BLEND, false>;
         w.colourRows[1] = colourRowsWide<BLEND, true>;
+        w.perspectiveRows[0] = perspectiveColourRowsWide<BLEND, false>;
+        w.perspectiveRows[1] = perspectiveColourRowsWide<BLEND, true>;
     }
     return w;
 }

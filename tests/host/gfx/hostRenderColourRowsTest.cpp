@@ -32,12 +32,13 @@ enum shapeKind { SLIVERS, TALL, MIXED };
 // Untextured triangles over a target of noise with depths in steps: slivers a fraction of a
 // pixel to three pixels wide across many rows (the rows of one to three pixels), tall and
 // wide ones (long rows, their last group of a row cut short), and small ones; each corner's
-// q at random with perspective, 1 without. Mostly blended by alpha with vertex alpha, as a
-// faded model, and now and then copied, without vertex alpha, flat, one colour, behind the
-// depths or with depth off, under an alpha compare, or with a channel's writes off.
+// q at random with perspective (from qLow, below 0 where a triangle's q is to pass through 0 and
+// its pixels there take the exact pipeline), 1 without. Mostly blended by alpha with vertex
+// alpha, as a faded model, and now and then copied, without vertex alpha, flat, one colour, behind
+// the depths or with depth off, under an alpha compare, or with a channel's writes off.
 // The target's bytes, then its depths' bytes.
 std::vector<uint8_t> drawColourRows(bool vectorRuns, bool perspective, shapeKind kind,
-                                    uint32_t seed) {
+                                    uint32_t seed, float qLow = 0.05f) {
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
     noiseLcg rnd{seed};
@@ -71,7 +72,7 @@ std::vector<uint8_t> drawColourRows(bool vectorRuns, bool perspective, shapeKind
         for (hostRenderVertex& p : v) {
             p = hostRenderVertex{};
             p.z = rnd.in(-0.1f, 1.1f);
-            p.q = perspective ? rnd.in(0.05f, 2.0f) : 1.0f;
+            p.q = perspective ? rnd.in(qLow, 2.0f) : 1.0f;
             p.r = rnd.in(0, 255);
             p.g = rnd.in(0, 255);
             p.b = rnd.in(0, 255);
@@ -126,13 +127,15 @@ std::vector<uint8_t> drawColourRows(bool vectorRuns, bool perspective, shapeKind
 // Every level of the vector runs (four pixels at a time, eight with 256-bit vectors, eight
 // with the 512-bit set's registers) draws the pixel loop's bytes, colour and depth, for slivers
 // (rows of one to three pixels), tall triangles (long rows) and a mix, with perspective and
-// without.
+// without, and with q passing through 0 inside triangles (the pixels where it is not positive
+// take the exact pipeline, the rest of their rows the runs).
 TEST_F(colourRowsTest, UntexturedRowsDrawThePixelLoopsBytesAtEveryLevel) {
     struct drawCase {
         const char* name;
         shapeKind kind;
         bool perspective;
         uint32_t seed;
+        float qLow = 0.05f;
     };
     const drawCase cases[] = {
         {"slivers with perspective", SLIVERS, true, 11},
@@ -141,10 +144,13 @@ TEST_F(colourRowsTest, UntexturedRowsDrawThePixelLoopsBytesAtEveryLevel) {
         {"tall triangles without perspective", TALL, false, 14},
         {"a mix with perspective", MIXED, true, 15},
         {"a mix without perspective", MIXED, false, 16},
+        {"tall triangles with q through 0", TALL, true, 17, -1.0f},
+        {"slivers with q through 0", SLIVERS, true, 18, -0.5f},
     };
     for (const drawCase& dc : cases) {
         SCOPED_TRACE(dc.name);
-        const std::vector<uint8_t> one = drawColourRows(false, dc.perspective, dc.kind, dc.seed);
+        const std::vector<uint8_t> one =
+            drawColourRows(false, dc.perspective, dc.kind, dc.seed, dc.qLow);
         // The drawing changes more than half the picture (the noise it starts from is the seed's).
         {
             noiseLcg rnd{dc.seed};
@@ -163,7 +169,7 @@ TEST_F(colourRowsTest, UntexturedRowsDrawThePixelLoopsBytesAtEveryLevel) {
             SCOPED_TRACE(widest);
             hostRenderSetWideRuns(widest);
             const std::vector<uint8_t> runs =
-                drawColourRows(true, dc.perspective, dc.kind, dc.seed);
+                drawColourRows(true, dc.perspective, dc.kind, dc.seed, dc.qLow);
             hostRenderSetWideRuns(2);
             size_t first = 0;
             EXPECT_EQ(differingBytes(one, runs, first), 0u) << "first differing byte " << first;
