@@ -1024,9 +1024,6 @@ QV27_RASTER_TARGET void rasterise(const hostRenderVertex& a, const hostRenderVer
 struct laneSetUp {
     alignas(64) double ax[8], ay[8], bx[8], by[8], hx[8], hy[8], invGiven[8];
     triangleRows rows[8];
-    // The planes of the first six values (z, q, r, g, b, a) as planesLanes finds them, one
-    // triangle to a lane: value j's at pixel (0, 0), across and down.
-    alignas(64) double lanePlane[6][8], laneStepX[6][8], laneStepY[6][8];
     unsigned swap, perspective;
     unsigned draw;    // bit l: inside the guard band, facing the camera as the states cull,
                       // with an area, a box on the target and (where covered) a pixel
@@ -1452,16 +1449,10 @@ QV27_LANES_TARGET inline void planesLanes(const hostRenderVertex* verts, const R
             _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d1, by), _mm512_mul_pd(d2, ay)), inv);
         const __m512d y =
             _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d2, ax), _mm512_mul_pd(d1, bx)), inv);
-        const __m512d at0 =
-            _mm512_add_pd(_mm512_add_pd(c[0], _mm512_mul_pd(x, hx)), _mm512_mul_pd(y, hy));
-        if (j < 6) {
-            _mm512_store_pd(pre.laneStepX[j], x);
-            _mm512_store_pd(pre.laneStepY[j], y);
-            _mm512_store_pd(pre.lanePlane[j], at0);
-        }
         sx[j] = _mm512_castpd_si512(x);
         sy[j] = _mm512_castpd_si512(y);
-        plane[j] = _mm512_castpd_si512(at0);
+        plane[j] = _mm512_castpd_si512(
+            _mm512_add_pd(_mm512_add_pd(c[0], _mm512_mul_pd(x, hx)), _mm512_mul_pd(y, hy)));
     }
     turnLanes(sx);
     turnLanes(sy);
@@ -1477,235 +1468,6 @@ QV27_LANES_TARGET inline void planesLanes(const hostRenderVertex* verts, const R
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[n] + 4),
                                 _mm512_maskz_extracti64x4_epi64(0xF, from[n], 1));
         }
-    }
-}
-
-
-// shadedPixelLanes for several of a group's small triangles at once (bit l of `which` for
-// triangle l of `pre`, drawn in the order of l, nothing drawn between them): their covered
-// pixels go into the lanes together, each lane with its triangle's number, by which it takes
-// its planes from the set-up's lanes (and its flat colour's words and alpha from flatColour
-// and flatAlpha, read with flat shading only), so that one triangle's pixels are shaded beside
-// the next one's rather than after them. Each lane does what shadedPixelLanes does for its
-// pixel, so the same bytes and depths. The lanes shaded together never hold one pixel twice:
-// where a triangle covers a pixel that an earlier one waiting in the lanes covers, those
-// waiting are drawn first, so that the later one reads their result, as one by one.
-QV27_LANES_TARGET __attribute__((noinline)) void
-shadedPixelGroupLanes(const drawChoice& choice, const laneSetUp& pre, unsigned which,
-                      const uint64_t flatColour[8], const int flatAlpha[8], bool flatShade) {
-    const spanContext& c = choice.ctx;
-    const int blend = choice.shadedBlend;
-    const bool vertexAlpha = c.vertexAlpha;
-    const bool early = c.early, zTest = c.zTest, zWrite = c.zWrite, zRead = zTest || zWrite;
-    const bool alphaAll = choice.alphaAll;
-    float* const zbuf = c.zbuf;
-    int* const pixels = reinterpret_cast<int*>(sColour->pixels);
-    const int W = sColour->width;
-    const __m256i keep = _mm256_set1_epi32(static_cast<int>(choice.keepBits));
-    const __m512i flatColours =
-        flatShade ? _mm512_loadu_si512(flatColour) : _mm512_setzero_si512();
-    const __m512i flatAlphas =
-        flatShade ? _mm512_maskz_cvtepi32_epi64(0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                        flatAlpha)))
-                  : _mm512_setzero_si512();
-    const bool anyPerspective = (pre.perspective & which) != 0;
-    const __m512i perspectiveBits = _mm512_set1_epi64(static_cast<long long>(pre.perspective));
-    // (as shadedPixelLanes' order)
-    const __m512i order =
-        _mm512_set_epi16(62, 46, 30, 14, 60, 44, 28, 12, 58, 42, 26, 10, 56, 40, 24, 8, 54, 38, 22,
-                         6, 52, 36, 20, 4, 50, 34, 18, 2, 48, 32, 16, 0);
-    const __m256i width = _mm256_set1_epi32(W);
-    const __m512d one = _mm512_set1_pd(1.0);
-    // Up to sixteen pixels, n of them, as eight and eight (`halves` of them): columns cols,
-    // rows rowsOf, triangles' numbers tris. Each step is taken for both eights before the
-    // next, so that the one's chain runs beside the other's (their pixels all different).
-    auto shade = [&](__m512i cols, __m512i rowsOf, __m512i tris, int n) QV27_LANES_TARGET
-        __attribute__((always_inline)) {
-        const int halves = n > 8 ? 2 : 1;
-        __m512i tri[2];
-        __m512d k[2], y[2];
-        __m256i index[2], dst[2];
-        __mmask8 alive[2] = {static_cast<__mmask8>(n >= 8 ? 0xFF : (1u << n) - 1),
-                             static_cast<__mmask8>(n > 8 ? (1u << (n - 8)) - 1 : 0)};
-        __mmask8 perspective[2] = {0, 0};
-        for (int h = 0; h < halves; h++) {
-            const __m256i px = h == 0 ? _mm512_maskz_extracti32x8_epi32(0xFF, cols, 0)
-                                      : _mm512_maskz_extracti32x8_epi32(0xFF, cols, 1);
-            const __m256i py = h == 0 ? _mm512_maskz_extracti32x8_epi32(0xFF, rowsOf, 0)
-                                      : _mm512_maskz_extracti32x8_epi32(0xFF, rowsOf, 1);
-            tri[h] = _mm512_maskz_cvtepu32_epi64(
-                0xFF, h == 0 ? _mm512_maskz_extracti32x8_epi32(0xFF, tris, 0)
-                             : _mm512_maskz_extracti32x8_epi32(0xFF, tris, 1));
-            k[h] = _mm512_maskz_cvtepi32_pd(0xFF, px);
-            y[h] = _mm512_maskz_cvtepi32_pd(0xFF, py);
-            index[h] = _mm256_add_epi32(_mm256_mullo_epi32(py, width), px);
-            // (the target's pixels read before the tests, so that the read does not wait)
-            dst[h] = _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), alive[h], index[h],
-                                                  pixels, 4);
-            // (the lanes whose triangles need perspective)
-            if (anyPerspective)
-                perspective[h] = _mm512_test_epi64_mask(
-                    _mm512_maskz_sllv_epi64(0xFF, _mm512_set1_epi64(1), tri[h]), perspectiveBits);
-        }
-        // Value i of each lane's triangle's planes at its pixel.
-        auto value = [&](int h, int i) QV27_LANES_TARGET __attribute__((always_inline)) {
-            const __m512d row = _mm512_add_pd(
-                _mm512_maskz_permutexvar_pd(0xFF, tri[h], _mm512_load_pd(pre.lanePlane[i])),
-                _mm512_mul_pd(
-                    _mm512_maskz_permutexvar_pd(0xFF, tri[h], _mm512_load_pd(pre.laneStepY[i])),
-                    y[h]));
-            return _mm512_add_pd(
-                row, _mm512_mul_pd(_mm512_maskz_permutexvar_pd(0xFF, tri[h],
-                                                               _mm512_load_pd(pre.laneStepX[i])),
-                                   k[h]));
-        };
-        __m256 depth[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()},
-               old[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
-        auto depthStage = [&](int h) QV27_LANES_TARGET __attribute__((always_inline)) {
-            if (zTest)
-                alive[h] = _mm256_mask_cmp_ps_mask(alive[h], depth[h], old[h], _CMP_LE_OQ);
-            if (zWrite)
-                _mm256_mask_i32scatter_ps(zbuf, alive[h], index[h], depth[h], 4);
-        };
-        if (zRead) {
-            for (int h = 0; h < halves; h++) {
-                const __m256 z = _mm512_maskz_cvtpd_ps(0xFF, value(h, 0));
-                // (as the rows hold it: a NaN and a -0 stay)
-                depth[h] =
-                    _mm256_max_ps(_mm256_setzero_ps(), _mm256_min_ps(_mm256_set1_ps(1.0f), z));
-                old[h] = _mm256_mmask_i32gather_ps(_mm256_setzero_ps(), alive[h], index[h], zbuf, 4);
-            }
-            if (early) {
-                for (int h = 0; h < halves; h++)
-                    depthStage(h);
-                if ((alive[0] | alive[1]) == 0)
-                    return;
-            }
-        }
-        __m512i src[2];
-        __m256i alpha[2];
-        for (int h = 0; h < halves; h++) {
-            __m512d inv = one;
-            if (perspective[h] != 0) {
-                const __m512d q = value(h, 1);
-                inv = _mm512_mask_div_pd(
-                    one, _mm512_cmp_pd_mask(q, _mm512_setzero_pd(), _CMP_NEQ_UQ), one, q);
-            }
-            auto at = [&](int i) QV27_LANES_TARGET __attribute__((always_inline)) {
-                const __m512d d = value(h, i);
-                return _mm512_maskz_cvtpd_ps(0xFF, _mm512_mask_mul_pd(d, perspective[h], d, inv));
-            };
-            if (flatShade) {
-                src[h] = _mm512_maskz_permutexvar_epi64(0xFF, tri[h], flatColours);
-                alpha[h] = _mm512_maskz_cvtepi64_epi32(
-                    0xFF, _mm512_maskz_permutexvar_epi64(0xFF, tri[h], flatAlphas));
-            } else {
-                const __m512i rg = bytesLanes(at(2), at(3));
-                const __m512i ba = bytesLanes(at(4), vertexAlpha ? at(5) : _mm256_set1_ps(255.0f));
-                src[h] = _mm512_permutex2var_epi16(rg, order, ba);
-                alpha[h] = _mm512_maskz_extracti32x8_epi32(0xFF, ba, 1);
-            }
-        }
-        for (int h = 0; h < halves; h++) {
-            if (!alphaAll) {
-                if (c.alphaRange)
-                    alive[h] = _mm256_mask_cmp_epi32_mask(
-                        _mm256_mask_cmp_epi32_mask(alive[h], alpha[h],
-                                                   _mm256_set1_epi32(c.alphaLo), _MM_CMPINT_NLT),
-                        alpha[h], _mm256_set1_epi32(c.alphaHi), _MM_CMPINT_LE);
-                else
-                    alive[h] = _mm256_mask_test_epi32_mask(
-                        alive[h], _mm256_i32gather_epi32(c.alphaMask, alpha[h], 4),
-                        _mm256_set1_epi32(-1));
-            }
-            if (zRead && !early)
-                depthStage(h);
-        }
-        for (int h = 0; h < halves; h++) {
-            if (alive[h] == 0)
-                continue;
-            const __m512i d = _mm512_cvtepu8_epi16(dst[h]);
-            const __m512i sa =
-                _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(src[h], 0xFF), 0xFF);
-            __m512i out;
-            switch (blend) {
-            case EXACT_COPY:
-                out = src[h];
-                break;
-            case EXACT_ALPHA:
-                out = div255Lanes(_mm512_add_epi16(
-                    _mm512_mullo_epi16(src[h], sa),
-                    _mm512_mullo_epi16(d, _mm512_sub_epi16(_mm512_set1_epi16(255), sa))));
-                break;
-            case EXACT_ADD:
-                out = _mm512_add_epi16(d, div255Lanes(_mm512_mullo_epi16(src[h], sa)));
-                break;
-            default: // EXACT_ONE_ONE
-                out = _mm512_add_epi16(d, src[h]);
-                break;
-            }
-            // (each sum under 511, held at 255)
-            const __m256i put = _mm512_maskz_cvtusepi16_epi8(~__mmask32(0), out);
-            _mm256_mask_i32scatter_epi32(pixels, alive[h], index[h],
-                                         _mm256_ternarylogic_epi32(keep, put, dst[h], 0xAC), 4);
-        }
-    };
-    // The waiting pixels' columns, rows and triangles in the lanes of three registers, up to
-    // sixteen at a time (n of them), `own` the first lane of the newest triangle's; its row j
-    // of `rows` is the next taken. They are shaded in one place, when the
-    // next row does not fit beside them or meets them, and at the end.
-    __m512i cols = _mm512_setzero_si512(), rowsOf = _mm512_setzero_si512(),
-            tris = _mm512_setzero_si512();
-    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    unsigned rest = which;
-    const triangleRows* t = nullptr;
-    __m512i columns = lane, number = _mm512_setzero_si512();
-    int n = 0, own = 0, j = 0, rows = 0;
-    for (bool done = false; !done;) {
-        for (;;) {
-            if (j == rows) {
-                if (rest == 0) {
-                    done = true;
-                    break;
-                }
-                const int l = std::countr_zero(rest);
-                rest &= rest - 1;
-                t = &pre.rows[l];
-                columns = _mm512_add_epi32(_mm512_set1_epi32(t->x0), lane);
-                number = _mm512_set1_epi32(l);
-                rows = t->lastRow - t->firstRow + 1;
-                j = 0;
-                own = n;
-            }
-            const unsigned bits = t->runBits[j];
-            const int m = std::popcount(bits);
-            if (n + m > 16)
-                break;
-            const int row = t->firstRow + j;
-            if (own > 0) {
-                // Whether a pixel of this row is one an earlier triangle waiting covers: the
-                // earlier lanes on the row whose columns' bits are among this row's.
-                const __mmask16 sameRow = _mm512_mask_cmpeq_epi32_mask(
-                    static_cast<__mmask16>((1u << own) - 1), rowsOf, _mm512_set1_epi32(row));
-                const __m512i bit =
-                    _mm512_maskz_sllv_epi32(0xFFFF, _mm512_set1_epi32(1),
-                                            _mm512_sub_epi32(cols, _mm512_set1_epi32(t->x0)));
-                if (_mm512_mask_test_epi32_mask(sameRow, bit,
-                                                _mm512_set1_epi32(static_cast<int>(bits))) != 0)
-                    break;
-            }
-            const __mmask16 to = static_cast<__mmask16>(((1u << m) - 1) << n);
-            cols = _mm512_mask_expand_epi32(
-                cols, to, _mm512_maskz_compress_epi32(static_cast<__mmask16>(bits), columns));
-            rowsOf = _mm512_mask_mov_epi32(rowsOf, to, _mm512_set1_epi32(row));
-            tris = _mm512_mask_mov_epi32(tris, to, number);
-            n += m;
-            j++;
-        }
-        if (n > 0)
-            shade(cols, rowsOf, tris, n);
-        n = 0;
-        own = 0;
     }
 }
 
@@ -1742,21 +1504,11 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
     const bool pixelLanes = !extras && choice.span == nullptr && !choice.ctx.fog &&
                             choice.ctx.tex == nullptr && choice.shadedBlend != EXACT_FACTORS &&
                             static_cast<int64_t>(W) * H <= INT32_MAX;
-    alignas(64) uint64_t flatColour[8] = {};
-    alignas(32) int flatAlpha[8] = {};
     for (size_t base = 0; base < count; base += 8) {
         const int m = static_cast<int>(std::min<size_t>(8, count - base));
         const RwUInt32* const group = indices + 3 * base;
         setUpLanes(kit, verts, fits, group, m, W, H, pixelLanes, pre);
         planesLanes(verts, group, m, tint, pre);
-        // The group's small triangles for the pixel lanes since the last other drawing, drawn
-        // together before the next other drawing and at the group's end.
-        unsigned waiting = 0;
-        auto drawWaiting = [&] {
-            if (waiting != 0)
-                shadedPixelGroupLanes(choice, pre, waiting, flatColour, flatAlpha, flatShade);
-            waiting = 0;
-        };
         for (int l = 0; l < m; l++) {
             const RwUInt32* const at = group + 3 * l;
             const RwUInt32 i0 = at[0], i1 = at[1], i2 = at[2];
@@ -1777,7 +1529,6 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
                 c = &tinted[2];
             }
             if (((pre.inside >> l) & 1) == 0) {
-                drawWaiting();
                 checkTriangle(kit, *a, *b, *c, checked);
                 continue;
             }
@@ -1793,22 +1544,12 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
             else if (fogOn)
                 fogPlane<false>(t, v, pre.ax[l], pre.ay[l], pre.bx[l], pre.by[l], pre.hx[l],
                                 pre.hy[l], pre.invGiven[l]);
-            if (pixelLanes && t.runsKnown) {
-                if (flatShade) { // (as shadedPixelLanes finds them)
-                    flatAlpha[l] = choice.ctx.vertexAlpha ? toByte(a->a) : 255;
-                    flatColour[l] = static_cast<uint64_t>(toByte(a->r)) |
-                                    static_cast<uint64_t>(toByte(a->g)) << 16 |
-                                    static_cast<uint64_t>(toByte(a->b)) << 32 |
-                                    static_cast<uint64_t>(flatAlpha[l]) << 48;
-                }
-                waiting |= 1u << l;
-                continue;
-            }
-            drawWaiting();
             const float flat[4] = {a->r, a->g, a->b, a->a};
-            drawSetUpApart(t, v, flat, perspective);
+            if (pixelLanes && t.runsKnown)
+                shadedPixelLanes(choice, t, flat, flatShade, perspective);
+            else
+                drawSetUpApart(t, v, flat, perspective);
         }
-        drawWaiting();
     }
 }
 #endif
