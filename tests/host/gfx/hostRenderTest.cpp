@@ -1938,7 +1938,7 @@ struct batchPicture {
 // Draws the scene into a fresh 40 x 32 target with the cull mode and tint given, in one
 // batch or triangle by triangle (each corner's colour scaled by the tint here).
 batchPicture drawBatchScene(const batchScene& s, RwInt32 cull, const float* tint, bool batched,
-                            RwRaster* texture, bool adding = false) {
+                            RwRaster* texture, bool adding = false, bool flat = false) {
     constexpr int W = 40, H = 32;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
@@ -1957,6 +1957,8 @@ batchPicture drawBatchScene(const batchScene& s, RwInt32 cull, const float* tint
         st.srcBlend = rwBLENDSRCALPHA;
         st.destBlend = rwBLENDONE;
     }
+    if (flat)
+        st.shadeMode = rwSHADEMODEFLAT;
     if (batched) {
         const hostRenderGuard guard = hostRenderGetGuard();
         std::vector<RwUInt8> fits;
@@ -2207,6 +2209,88 @@ TEST_F(renderTest, StripsOfSliversLikeABoltsDrawTheBytesOfTheirTrianglesDrawnOne
     }
     hostRenderSetWideRuns(2);
     RwRasterDestroy(texture);
+}
+
+namespace {
+
+// Triangles that cover the same pixels within a group of eight, as a bolt's two crossed strips
+// do: along each wandering path a wide strip and a narrow one across its middle, their
+// triangles taken in turn (one of each, then the next of each), and strips that fold back on
+// themselves, each triangle over the last; every corner with its own depth and alpha, so
+// that the depth test and the blend give each pixel the result of the triangles' order.
+batchScene crossedStripScene() {
+    batchScene s;
+    noiseLcg rnd{5150};
+    auto corner = [&](float x, float y) {
+        const RwUInt32 id = s.add(x, y, rnd.in(0, 255), rnd.in(-1, 2));
+        s.verts[id].z = rnd.in(0, 1);
+        s.verts[id].a = rnd.in(0, 255);
+        s.verts[id].q = rnd.in(0.3f, 1.0f);
+        return id;
+    };
+    for (int path = 0; path < 8; path++) {
+        float x = rnd.in(0, 40), y = rnd.in(0, 32), heading = rnd.in(0, 6.283f);
+        const int pairs = 8 + rnd.pick(12);
+        const bool fold = path % 3 == 2;
+        RwUInt32 wa = 0, wb = 0, na = 0, nb = 0; // the last pair of each strip
+        for (int i = 0; i < pairs; i++) {
+            const float nx = -std::sin(heading), ny = std::cos(heading);
+            const float w = rnd.in(0.8f, 2.5f), n = rnd.in(0.1f, 0.5f);
+            const RwUInt32 a = corner(x + nx * w, y + ny * w), b = corner(x - nx * w, y - ny * w);
+            const RwUInt32 c = corner(x + nx * n, y + ny * n), d = corner(x - nx * n, y - ny * n);
+            if (i > 0) {
+                s.tri(wa, wb, a);
+                if (!fold)
+                    s.tri(na, nb, c);
+                s.tri(wb, b, a);
+                if (!fold)
+                    s.tri(nb, d, c);
+            }
+            wa = a;
+            wb = b;
+            na = c;
+            nb = d;
+            heading += fold ? rnd.in(2.6f, 3.6f) : rnd.in(-0.5f, 0.5f);
+            const float step = fold ? rnd.in(0.5f, 1.5f) : rnd.in(1.0f, 3.0f);
+            x += std::cos(heading) * step;
+            y += std::sin(heading) * step;
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+// Small triangles covering the same pixels within a group of eight (a bolt's crossed strips,
+// strips folded back over themselves) give in a batch the bytes and depths of the same
+// triangles drawn one by one, in which each pixel has the later triangle's test and blend
+// over the earlier one's result: untextured, adding by source alpha as the bolts do and
+// blending by it, shaded and flat, tinted or not, at every instruction-set level.
+TEST_F(renderTest, SmallTrianglesOverTheSamePixelsInABatchDrawAsOneByOne) {
+    const batchScene scene = crossedStripScene();
+    batchScene empty = scene;
+    empty.indices.clear();
+    const float tint[4] = {0.75f, 0.5f, 1.0f, 0.5f};
+    for (int widest : {0, 1, 2}) {
+        hostRenderSetWideRuns(widest);
+        for (bool adding : {true, false})
+            for (bool flat : {false, true})
+                for (const float* t : {static_cast<const float*>(nullptr), tint}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "level " << widest << (adding ? ", adding" : ", blending")
+                                 << (flat ? ", flat" : "") << (t ? ", tinted" : ""));
+                    const batchPicture one = drawBatchScene(scene, rwCULLMODECULLNONE, t, false,
+                                                            nullptr, adding, flat);
+                    const batchPicture batch = drawBatchScene(scene, rwCULLMODECULLNONE, t, true,
+                                                              nullptr, adding, flat);
+                    EXPECT_EQ(batch.colour, one.colour);
+                    EXPECT_EQ(batch.depth, one.depth);
+                    const batchPicture none = drawBatchScene(empty, rwCULLMODECULLNONE, t, true,
+                                                             nullptr, adding, flat);
+                    EXPECT_NE(batch.colour, none.colour);
+                }
+    }
+    hostRenderSetWideRuns(2);
 }
 
 // A corner colour far out of range (a light's sum, say) is clamped at every pixel rather than
