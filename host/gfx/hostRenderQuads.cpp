@@ -172,10 +172,26 @@ inline bool quadColour(const quadDrawing& d, const hostRenderVertex* v, __m128& 
 
 enum { DRAWN, NOT_TAKEN };
 
+// Whether every corner of a textured quad has its |u * texW| and |v * texH| under 1e8 (NaN
+// fails), as the set-up asks of a triangle's three before it takes its planes' fixed point:
+// asked once of the quad's four, and a quad with any other goes to the set-up whole.
+inline bool texelsKnown(const quadDrawing& d, const hostRenderVertex* v) {
+    const __m128d size = _mm_setr_pd(d.texW, d.texH);
+    const __m128d limit = _mm_set1_pd(1e8), sign = _mm_set1_pd(-0.0);
+    const auto in = [&](int i) {
+        return _mm_cmplt_pd(_mm_andnot_pd(sign, _mm_mul_pd(loadPair(&v[i].u), size)), limit);
+    };
+    const __m128d known = _mm_and_pd(_mm_and_pd(in(0), in(1)), _mm_and_pd(in(2), in(3)));
+    return _mm_movemask_pd(known) == 3;
+}
+
 // One triangle of a quad: corners i0, i1, i2 of v, their x and y rounded to 1/16 pixel in
 // X and Y. DRAWN when it is drawn (or draws nothing) here, NOT_TAKEN when the set-up must.
-int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t X[4],
-                 const int32_t Y[4], __m128i src, int i0, int i1, int i2) {
+// Drawn in place at each of the quad's two calls: with its corners known there, each copy
+// keeps the batch's values in registers rather than reading them again a triangle.
+[[gnu::always_inline]] inline int drawTriangle(const quadDrawing& d, const hostRenderVertex* v,
+                                               const int32_t X[4], const int32_t Y[4],
+                                               __m128i src, int i0, int i1, int i2) {
     // facing(): the area of the corners as given
     {
         const double area =
@@ -319,16 +335,9 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
     int64_t uAcross = 0, vAcross = 0, uStep = 0, vStep = 0;
     const __m128d size = _mm_setr_pd(d.texW, d.texH);
     if (d.tex != TEX_NONE) {
+        // (Every corner's |u * texW| and |v * texH| is under 1e8: texelsKnown.)
         const __m128d sign = _mm_set1_pd(-0.0);
         const __m128d c0 = loadPair(&p[0]->u), c1 = loadPair(&p[1]->u), c2 = loadPair(&p[2]->u);
-        // Every corner's |u * texW| and |v * texH| under 1e8 (NaN fails).
-        const __m128d limit = _mm_set1_pd(1e8);
-        const __m128d known =
-            _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, _mm_mul_pd(c0, size)), limit),
-                                  _mm_cmplt_pd(_mm_andnot_pd(sign, _mm_mul_pd(c1, size)), limit)),
-                       _mm_cmplt_pd(_mm_andnot_pd(sign, _mm_mul_pd(c2, size)), limit));
-        if (_mm_movemask_pd(known) != 3)
-            return NOT_TAKEN;
         const __m128d d1 = _mm_sub_pd(c1, c0), d2 = _mm_sub_pd(c2, c0);
         const __m128d across = _mm_mul_pd(
             _mm_sub_pd(_mm_mul_pd(d1, _mm_set1_pd(s.by)), _mm_mul_pd(d2, _mm_set1_pd(s.ay))),
@@ -454,7 +463,7 @@ void drawQuads(const hostRenderStates& kit, const hostRenderVertex* verts, const
                 batch(kit, v, f, kQuadIndices.data(), 2, nullptr, checked);
                 continue;
             }
-            if (!quadColour(d, v, last, src)) {
+            if (!quadColour(d, v, last, src) || (d.tex != TEX_NONE && !texelsKnown(d, v))) {
                 batch(kit, v, f, kQuadIndices.data(), 2, nullptr, checked);
                 continue;
             }
