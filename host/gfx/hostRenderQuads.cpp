@@ -185,6 +185,14 @@ inline bool texelsKnown(const quadDrawing& d, const hostRenderVertex* v) {
     return _mm_movemask_pd(known) == 3;
 }
 
+// The area ((x1 - x0) * (y2 - y0)) - ((y1 - y0) * (x2 - x0)) of corners given as (x, y)
+// pairs, each difference and product the scalar code's.
+inline double areaOf(__m128d c0, __m128d c1, __m128d c2) {
+    const __m128d a = _mm_sub_pd(c1, c0), b = _mm_sub_pd(c2, c0);
+    const __m128d products = _mm_mul_pd(a, _mm_shuffle_pd(b, b, 1)); // ax * by, ay * bx
+    return _mm_cvtsd_f64(_mm_sub_sd(products, _mm_unpackhi_pd(products, products)));
+}
+
 // One triangle of a quad: corners i0, i1, i2 of v, their x and y rounded to 1/16 pixel in
 // X and Y. DRAWN when it is drawn (or draws nothing) here, NOT_TAKEN when the set-up must.
 // Drawn in place at each of the quad's two calls: with its corners known there, each copy
@@ -194,9 +202,7 @@ inline bool texelsKnown(const quadDrawing& d, const hostRenderVertex* v) {
                                                __m128i src, int i0, int i1, int i2) {
     // facing(): the area of the corners as given
     {
-        const double area =
-            (static_cast<double>(v[i1].x) - v[i0].x) * (static_cast<double>(v[i2].y) - v[i0].y) -
-            (static_cast<double>(v[i1].y) - v[i0].y) * (static_cast<double>(v[i2].x) - v[i0].x);
+        const double area = areaOf(loadPair(&v[i0].x), loadPair(&v[i1].x), loadPair(&v[i2].x));
         if (area == 0.0 || (d.cullMode == rwCULLMODECULLBACK && area > 0.0) ||
             (d.cullMode == rwCULLMODECULLFRONT && area < 0.0))
             return DRAWN;
@@ -297,11 +303,12 @@ inline bool texelsKnown(const quadDrawing& d, const hostRenderVertex* v) {
     // rasterise's sides: from the corners as given, or as rounded for a sliver whose corners
     // as given hold less than half the rounded area (or turn the other way).
     double gx[3], gy[3];
-    for (int i = 0; i < 3; i++) {
-        gx[i] = p[i]->x;
-        gy[i] = p[i]->y;
-    }
-    double ax = gx[1] - gx[0], ay = gy[1] - gy[0], bx = gx[2] - gx[0], by = gy[2] - gy[0];
+    const __m128d g0 = loadPair(&p[0]->x);
+    const __m128d a = _mm_sub_pd(loadPair(&p[1]->x), g0), b = _mm_sub_pd(loadPair(&p[2]->x), g0);
+    gx[0] = _mm_cvtsd_f64(g0);
+    gy[0] = _mm_cvtsd_f64(_mm_unpackhi_pd(g0, g0));
+    double ax = _mm_cvtsd_f64(a), ay = _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
+    double bx = _mm_cvtsd_f64(b), by = _mm_cvtsd_f64(_mm_unpackhi_pd(b, b));
     double given = ax * by - ay * bx;
     const double rounded = static_cast<double>(area);
     if (!(given > rounded / 512.0)) {
