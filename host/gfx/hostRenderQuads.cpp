@@ -195,11 +195,8 @@ inline double areaOf(__m128d c0, __m128d c1, __m128d c2) {
 
 // One triangle of a quad: corners i0, i1, i2 of v, their x and y rounded to 1/16 pixel in
 // X and Y. DRAWN when it is drawn (or draws nothing) here, NOT_TAKEN when the set-up must.
-// Drawn in place at each of the quad's two calls: with its corners known there, each copy
-// keeps the batch's values in registers rather than reading them again a triangle.
-[[gnu::always_inline]] inline int drawTriangle(const quadDrawing& d, const hostRenderVertex* v,
-                                               const int32_t X[4], const int32_t Y[4],
-                                               __m128i src, int i0, int i1, int i2) {
+int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t X[4],
+                 const int32_t Y[4], __m128i src, int i0, int i1, int i2) {
     // facing(): the area of the corners as given
     {
         const double area = areaOf(loadPair(&v[i0].x), loadPair(&v[i1].x), loadPair(&v[i2].x));
