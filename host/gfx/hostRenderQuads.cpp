@@ -172,15 +172,34 @@ inline bool quadColour(const quadDrawing& d, const hostRenderVertex* v, __m128& 
 
 enum { DRAWN, NOT_TAKEN };
 
+// Whether every corner of a textured quad has its |u * texW| and |v * texH| under 1e8 (NaN
+// fails), as the set-up asks of a triangle's three before it takes its planes' fixed point:
+// asked once of the quad's four, and a quad with any other goes to the set-up whole.
+inline bool texelsKnown(const quadDrawing& d, const hostRenderVertex* v) {
+    const __m128d size = _mm_setr_pd(d.texW, d.texH);
+    const __m128d limit = _mm_set1_pd(1e8), sign = _mm_set1_pd(-0.0);
+    const auto in = [&](int i) {
+        return _mm_cmplt_pd(_mm_andnot_pd(sign, _mm_mul_pd(loadPair(&v[i].u), size)), limit);
+    };
+    const __m128d known = _mm_and_pd(_mm_and_pd(in(0), in(1)), _mm_and_pd(in(2), in(3)));
+    return _mm_movemask_pd(known) == 3;
+}
+
+// The area ((x1 - x0) * (y2 - y0)) - ((y1 - y0) * (x2 - x0)) of corners given as (x, y)
+// pairs, each difference and product the scalar code's.
+inline double areaOf(__m128d c0, __m128d c1, __m128d c2) {
+    const __m128d a = _mm_sub_pd(c1, c0), b = _mm_sub_pd(c2, c0);
+    const __m128d products = _mm_mul_pd(a, _mm_shuffle_pd(b, b, 1)); // ax * by, ay * bx
+    return _mm_cvtsd_f64(_mm_sub_sd(products, _mm_unpackhi_pd(products, products)));
+}
+
 // One triangle of a quad: corners i0, i1, i2 of v, their x and y rounded to 1/16 pixel in
 // X and Y. DRAWN when it is drawn (or draws nothing) here, NOT_TAKEN when the set-up must.
 int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t X[4],
                  const int32_t Y[4], __m128i src, int i0, int i1, int i2) {
     // facing(): the area of the corners as given
     {
-        const double area =
-            (static_cast<double>(v[i1].x) - v[i0].x) * (static_cast<double>(v[i2].y) - v[i0].y) -
-            (static_cast<double>(v[i1].y) - v[i0].y) * (static_cast<double>(v[i2].x) - v[i0].x);
+        const double area = areaOf(loadPair(&v[i0].x), loadPair(&v[i1].x), loadPair(&v[i2].x));
         if (area == 0.0 || (d.cullMode == rwCULLMODECULLBACK && area > 0.0) ||
             (d.cullMode == rwCULLMODECULLFRONT && area < 0.0))
             return DRAWN;
@@ -281,11 +300,12 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
     // rasterise's sides: from the corners as given, or as rounded for a sliver whose corners
     // as given hold less than half the rounded area (or turn the other way).
     double gx[3], gy[3];
-    for (int i = 0; i < 3; i++) {
-        gx[i] = p[i]->x;
-        gy[i] = p[i]->y;
-    }
-    double ax = gx[1] - gx[0], ay = gy[1] - gy[0], bx = gx[2] - gx[0], by = gy[2] - gy[0];
+    const __m128d g0 = loadPair(&p[0]->x);
+    const __m128d a = _mm_sub_pd(loadPair(&p[1]->x), g0), b = _mm_sub_pd(loadPair(&p[2]->x), g0);
+    gx[0] = _mm_cvtsd_f64(g0);
+    gy[0] = _mm_cvtsd_f64(_mm_unpackhi_pd(g0, g0));
+    double ax = _mm_cvtsd_f64(a), ay = _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
+    double bx = _mm_cvtsd_f64(b), by = _mm_cvtsd_f64(_mm_unpackhi_pd(b, b));
     double given = ax * by - ay * bx;
     const double rounded = static_cast<double>(area);
     if (!(given > rounded / 512.0)) {
@@ -319,16 +339,9 @@ int drawTriangle(const quadDrawing& d, const hostRenderVertex* v, const int32_t 
     int64_t uAcross = 0, vAcross = 0, uStep = 0, vStep = 0;
     const __m128d size = _mm_setr_pd(d.texW, d.texH);
     if (d.tex != TEX_NONE) {
+        // (Every corner's |u * texW| and |v * texH| is under 1e8: texelsKnown.)
         const __m128d sign = _mm_set1_pd(-0.0);
         const __m128d c0 = loadPair(&p[0]->u), c1 = loadPair(&p[1]->u), c2 = loadPair(&p[2]->u);
-        // Every corner's |u * texW| and |v * texH| under 1e8 (NaN fails).
-        const __m128d limit = _mm_set1_pd(1e8);
-        const __m128d known =
-            _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, _mm_mul_pd(c0, size)), limit),
-                                  _mm_cmplt_pd(_mm_andnot_pd(sign, _mm_mul_pd(c1, size)), limit)),
-                       _mm_cmplt_pd(_mm_andnot_pd(sign, _mm_mul_pd(c2, size)), limit));
-        if (_mm_movemask_pd(known) != 3)
-            return NOT_TAKEN;
         const __m128d d1 = _mm_sub_pd(c1, c0), d2 = _mm_sub_pd(c2, c0);
         const __m128d across = _mm_mul_pd(
             _mm_sub_pd(_mm_mul_pd(d1, _mm_set1_pd(s.by)), _mm_mul_pd(d2, _mm_set1_pd(s.ay))),
@@ -454,7 +467,7 @@ void drawQuads(const hostRenderStates& kit, const hostRenderVertex* verts, const
                 batch(kit, v, f, kQuadIndices.data(), 2, nullptr, checked);
                 continue;
             }
-            if (!quadColour(d, v, last, src)) {
+            if (!quadColour(d, v, last, src) || (d.tex != TEX_NONE && !texelsKnown(d, v))) {
                 batch(kit, v, f, kQuadIndices.data(), 2, nullptr, checked);
                 continue;
             }

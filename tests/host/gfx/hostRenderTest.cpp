@@ -2567,8 +2567,10 @@ std::vector<uint8_t> drawQuadMix(bool quads, const std::vector<RwRaster*>& textu
                 if (rnd.pick(8) == 0) // the same q at no two corners, but close
                     for (int c = 0; c < 4; c++)
                         v[c].q = q * (1.0f + 1e-5f * static_cast<float>(c));
-                if (rnd.pick(20) == 0) // texel coordinates far out
-                    v[0].u = 4e7f;
+                if (rnd.pick(20) == 0) { // texel coordinates far out, at any corner
+                    hostRenderVertex& far = v[rnd.pick(4)];
+                    (rnd.pick(2) ? far.u : far.v) = rnd.pick(2) ? 4e7f : -4e7f;
+                }
             }
         }
         const hostRenderGuard guard = hostRenderGetGuard();
