@@ -48,7 +48,9 @@ constexpr int kResumedFrame = 690; // LOAD.PAD: DM01 resumed
 constexpr int kLoadFrames = 700;
 constexpr int kLoadedFrames = 260;  // LOAD.PAD: DM01 set up from the card by then
 constexpr int kSaveFrames = 1100;   // SAVE.PAD: saved at about frame 1047
-constexpr int kResaveFrames = 1230; // RESAVE.PAD: saved at about frame 1197
+// RESAVE.PAD: saved at about frame 1197, and played on for two seconds, so that a kill late in
+// the write still finds the program running.
+constexpr int kResaveFrames = 1350;
 
 std::string program() {
     std::string p = QV27_PROGRAM;

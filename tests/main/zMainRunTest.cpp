@@ -229,20 +229,22 @@ TEST(frontDoor, ARealTimeRunSleepsThroughItsWaits) {
 TEST(frontDoor, ALongHeadlessRunShowsProgressOnATerminalOnly) {
     if (std::system("command -v script >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no 'script' to give the program a terminal";
-    // On a terminal (script gives it one): progress lines, each rewriting the last. The
-    // sanitizer build plays 900 frames, even without drawing them, in well over the three
-    // seconds after which a run shows its progress.
+    // On a terminal (script gives it one): progress lines, each rewriting the last. Played
+    // in real time, the first screen alone lasts five seconds whatever the machine's speed,
+    // well over the three after which a run shows its progress; the demo scene loads near
+    // frame 200.
     std::string dir = scratchDir("frontDoor_tty");
     std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 script -qec \"'") + QV27_PROGRAM +
-                      "' -nodraw -data=" QV27_DEMO_DIR " -frames=900\" /dev/null >'" + dir +
-                      "/tty' 2>&1";
+                      "' -nodraw -realtime -data=" QV27_DEMO_DIR
+                      " -frames=240\" /dev/null >'" +
+                      dir + "/tty' 2>&1";
     int raw = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
     std::string tty = readFile(dir + "/tty");
     EXPECT_TRUE(has(tty, "\r\033[Kframe ")) << tty;
     EXPECT_TRUE(has(tty, "scene DM01")) << tty;
     EXPECT_TRUE(has(tty, " fps")) << tty;
-    EXPECT_TRUE(has(tty, "900 frames, 2 scenes loaded")) << tty;
+    EXPECT_TRUE(has(tty, "240 frames, 2 scenes loaded")) << tty;
     // Not a terminal: the summary only (the shared run's output went to files).
     const sharedRun& r = getSharedRun(RUN_SANITIZER);
     EXPECT_EQ(r.status, 0);

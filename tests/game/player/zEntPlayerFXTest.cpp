@@ -117,6 +117,8 @@ class zEntPlayerFXTest : public ::testing::Test {
         kits = defaultKits;
         globals.player = saved;
         gCurrentPlayer = 0;
+        // No effect sound is left on a test's own groups, which end with it.
+        SFX::Init();
     }
 };
 
