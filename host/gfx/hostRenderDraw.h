@@ -344,6 +344,12 @@ extern const rasterFns kRasterBase;
 extern const rasterFns kRasterWide; // 256-bit vectors
 extern const rasterFns kRasterRegs; // the 512-bit instruction set (x86-64-v4)
 #endif
+// Each build's count of an occlusion query's row (hostRenderCount.inl).
+RwUInt32 countEntriesBase(const float* zrow, int xs, int xe, float depth);
+#if QV27_WIDE_RUNS
+RwUInt32 countEntriesWide(const float* zrow, int xs, int xe, float depth);
+RwUInt32 countEntriesRegs(const float* zrow, int xs, int xe, float depth);
+#endif
 
 // The states (hostRender.cpp).
 // The states the drawing on this thread reads: the kit's, taken when a console thread draws,
