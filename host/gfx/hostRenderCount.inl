@@ -11,9 +11,8 @@ countNotExceeding(const float* zrow, int xs, int xe, float depth) {
 #if QV27_RASTER_SET >= 2
     const __m512 d = _mm512_set1_ps(depth);
     for (; px + 15 <= xe; px += 16)
-        passed += static_cast<RwUInt32>(
-            std::popcount(static_cast<unsigned>(_mm512_cmp_ps_mask(d, _mm512_loadu_ps(zrow + px),
-                                                                   _CMP_LE_OQ))));
+        passed += static_cast<RwUInt32>(std::popcount(
+            static_cast<unsigned>(_mm512_cmp_ps_mask(d, _mm512_loadu_ps(zrow + px), _CMP_LE_OQ))));
     if (px <= xe) {
         // The last up to fifteen: the lanes past xe neither loaded nor compared.
         const __mmask16 lanes = static_cast<__mmask16>((1u << (xe - px + 1)) - 1);
@@ -52,8 +51,8 @@ countNotExceeding(const float* zrow, int xs, int xe, float depth) {
         return static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d, _mm_loadu_ps(zrow + at))));
     };
     for (; px + 15 <= xe; px += 16)
-        passed += static_cast<RwUInt32>(std::popcount(bits(px) | bits(px + 4) << 4 |
-                                                      bits(px + 8) << 8 | bits(px + 12) << 12));
+        passed += static_cast<RwUInt32>(
+            std::popcount(bits(px) | bits(px + 4) << 4 | bits(px + 8) << 8 | bits(px + 12) << 12));
     for (; px + 3 <= xe; px += 4)
         passed += static_cast<RwUInt32>(std::popcount(bits(px)));
 #endif
@@ -69,19 +68,17 @@ countNotExceeding(const float* zrow, int xs, int xe, float depth) {
 // once, each row's depth is found from the depth plane alone (as the row's values and
 // countRow find it, to the bit) and compared with the row's entries in the set's widest
 // lanes.
-QV27_RASTER_TARGET __attribute__((noinline)) void countTriangle(const triangleRows& t,
-                                                                bool perspective,
-                                                                const float* flatAlpha) {
+QV27_RASTER_TARGET __attribute__((noinline)) void
+countTriangle(const triangleRows& t, bool perspective, const float* flatAlpha) {
     const float* zbuf = depthBuffer();
     const bool zTest = sStates.zTest && zbuf;
     const bool zWrite = sStates.zWrite && zbuf;
     const bool early = sStates.zCompBeforeTexture;
     // The vertex alpha the same over the whole triangle: its planes' steps none (q's too
     // with perspective), so every row's value at every column is the plane's own.
-    const bool oneAlpha =
-        !sStates.vertexAlpha || flatAlpha ||
-        (t.stepX[5] == 0.0 && t.stepY[5] == 0.0 &&
-         (!perspective || (t.stepX[1] == 0.0 && t.stepY[1] == 0.0)));
+    const bool oneAlpha = !sStates.vertexAlpha || flatAlpha ||
+                          (t.stepX[5] == 0.0 && t.stepY[5] == 0.0 &&
+                           (!perspective || (t.stepX[1] == 0.0 && t.stepY[1] == 0.0)));
     rowWalker walk(t);
     if (!zTest || zWrite || t.stepX[0] != 0.0 || !(early || oneAlpha)) {
         for (int py = walk.first; py <= walk.end; py++, walk.next()) {
@@ -103,7 +100,8 @@ QV27_RASTER_TARGET __attribute__((noinline)) void countTriangle(const triangleRo
             const double x = t.x0, row = walk.first;
             const double q = t.plane[1] + t.stepY[1] * row + t.stepX[1] * x;
             const double inv = perspective && q != 0.0 ? 1.0 / q : 1.0;
-            alpha = toByte(static_cast<float>((t.plane[5] + t.stepY[5] * row + t.stepX[5] * x) * inv));
+            alpha =
+                toByte(static_cast<float>((t.plane[5] + t.stepY[5] * row + t.stepX[5] * x) * inv));
         }
         if (!alphaPasses(alpha))
             return;
@@ -116,8 +114,8 @@ QV27_RASTER_TARGET __attribute__((noinline)) void countTriangle(const triangleRo
     // sees).
     const auto depthAt = [&t](int py, int xs) {
         const double rowDepth = t.plane[0] + t.stepY[0] * py;
-        return std::clamp(static_cast<float>(rowDepth + t.stepX[0] * static_cast<double>(xs)),
-                          0.0f, 1.0f);
+        return std::clamp(static_cast<float>(rowDepth + t.stepX[0] * static_cast<double>(xs)), 0.0f,
+                          1.0f);
     };
     const bool oneDepth = t.stepY[0] == 0.0;
     const float depth = depthAt(walk.first, t.x0);

@@ -655,7 +655,7 @@ bool countOnlyStates() {
 }
 
 // countOnlyStates' pixels xs to xe of row py: the depths and vertex alphas of the pixel
-// loop's planes, as shadePixel takes them. (Inlined into the triangle set-up's row loop, so
+// loop's planes, as shadePixel takes them. (Inlined into countTriangle, hostRenderCount.inl, so
 // it is built for that unit's instruction set.)
 inline __attribute__((always_inline)) void countRow(int py, int xs, int xe, const double* rowVal,
                                                     const double* stepX, bool perspective,

@@ -149,8 +149,8 @@ TEST(occlusionCountCases, EachCaseCountsWhatThePixelPipelineCounts) {
     uint32_t seed = 99;
     auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
     auto in = [&](float lo, float hi) { return lo + (hi - lo) * (next() % 65536) / 65536.0f; };
-    const float entries[] = {0.5f, std::nextafter(0.5f, 0.0f), std::nextafter(0.5f, 1.0f), 0.0f,
-                             1.0f, nan};
+    const float entries[] = {
+        0.5f, std::nextafter(0.5f, 0.0f), std::nextafter(0.5f, 1.0f), 0.0f, 1.0f, nan};
     for (float& d : depths)
         d = next() % 3 == 0 ? in(0.0f, 1.0f) : entries[next() % 6];
     for (const countCase& c : kCountCases) {
@@ -159,7 +159,8 @@ TEST(occlusionCountCases, EachCaseCountsWhatThePixelPipelineCounts) {
             hostRenderSetWideRuns(widest);
             // The triangles of each shape: rectangles first, then triangles anywhere.
             for (int n = 0; n < 70 + 40; n++) {
-                SCOPED_TRACE(::testing::Message() << c.name << ", level " << widest << ", shape " << n);
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << ", level " << widest << ", shape " << n);
                 hostRenderVertex v[4];
                 const float x0 = static_cast<float>(n % 13), y0 = static_cast<float>(n % 5);
                 const float x1 = x0 + 1 + n % 70, y1 = y0 + 1 + (n * 7) % (CH - 5);
@@ -202,8 +203,7 @@ TEST(occlusionCountCases, EachCaseCountsWhatThePixelPipelineCounts) {
                     hostRenderTriangle(v[0], v[1], v[2]);
                     if (n < 70)
                         hostRenderTriangle(v[1], v[3], v[2]);
-                    GXReadPixMetric(&passed[textured], nullptr, nullptr, nullptr, nullptr,
-                                    nullptr);
+                    GXReadPixMetric(&passed[textured], nullptr, nullptr, nullptr, nullptr, nullptr);
                 }
                 ASSERT_EQ(passed[0], passed[1]);
                 counting += passed[0] > 0;
