@@ -1054,3 +1054,16 @@ void hostRenderSetWideRuns(int widest) {
     (void)widest;
 #endif
 }
+
+RwUInt32 hostRenderCountRowEntries(int set, const float* zrow, int xs, int xe, float depth) {
+#if QV27_WIDE_RUNS
+    const int have = wideRunsAvailable();
+    if (set >= 2 && have == WIDE_REGS)
+        return countEntriesRegs(zrow, xs, xe, depth);
+    if (set >= 1 && have != WIDE_OFF)
+        return countEntriesWide(zrow, xs, xe, depth);
+#else
+    (void)set;
+#endif
+    return countEntriesBase(zrow, xs, xe, depth);
+}

@@ -134,3 +134,8 @@ void hostRenderSetVectorRuns(bool on);
 // the processor has) with the 32 registers of the 512-bit instruction set too where it has
 // them. Every choice gives the same pixels (tests compare them).
 void hostRenderSetWideRuns(int widest);
+// For the renderer's tests: how many of the depth entries zrow[xs] to zrow[xe] depth does
+// not exceed, as the triangle set-up's build for instruction set `set` counts an occlusion
+// query's row (0 the baseline, 1 256-bit vectors, 2 the 512-bit set; a set the processor
+// lacks gives the baseline's).
+RwUInt32 hostRenderCountRowEntries(int set, const float* zrow, int xs, int xe, float depth);

@@ -347,6 +347,12 @@ extern const rasterFns kRasterBase;
 extern const rasterFns kRasterWide; // 256-bit vectors
 extern const rasterFns kRasterRegs; // the 512-bit instruction set (x86-64-v4)
 #endif
+// Each build's count of an occlusion query's row (hostRenderCount.inl).
+RwUInt32 countEntriesBase(const float* zrow, int xs, int xe, float depth);
+#if QV27_WIDE_RUNS
+RwUInt32 countEntriesWide(const float* zrow, int xs, int xe, float depth);
+RwUInt32 countEntriesRegs(const float* zrow, int xs, int xe, float depth);
+#endif
 
 // The states (hostRender.cpp).
 // The states the drawing on this thread reads: the kit's, taken when a console thread draws,
@@ -674,7 +680,7 @@ bool countOnlyStates() {
 }
 
 // countOnlyStates' pixels xs to xe of row py: the depths and vertex alphas of the pixel
-// loop's planes, as shadePixel takes them. (Inlined into the triangle set-up's row loop, so
+// loop's planes, as shadePixel takes them. (Inlined into countTriangle, hostRenderCount.inl, so
 // it is built for that unit's instruction set.)
 inline __attribute__((always_inline)) void countRow(int py, int xs, int xe, const double* rowVal,
                                                     const double* stepX, bool perspective,

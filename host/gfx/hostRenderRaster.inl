@@ -525,6 +525,8 @@ inline bool shadedPixelLanesFit(const drawChoice& choice, const triangleRows& t)
 }
 #endif
 
+#include "host/gfx/hostRenderCount.inl"
+
 // The drawing of a triangle set up (its box, edges, covered rows where found, and planes),
 // with the states of this thread: v its corners in the set-up's order, perspective whether
 // its attributes need it.
@@ -635,7 +637,10 @@ inline __attribute__((always_inline)) void drawSetUp(triangleRows& t,
     if (span && perspective && perspectiveRowsWide(ctx, t))
         return;
 
-    const bool countOnly = extras && countOnlyStates();
+    if (extras && countOnlyStates()) {
+        countTriangle(t, perspective, flatShade ? &flat[3] : nullptr);
+        return;
+    }
     rowWalker walk(t);
     for (int py = walk.first; py <= walk.end; py++, walk.next()) {
         int xs, xe;
@@ -644,10 +649,6 @@ inline __attribute__((always_inline)) void drawSetUp(triangleRows& t,
         double rowVal[N];
         rowValues(t, py, rowVal);
         const size_t rowIndex = static_cast<size_t>(py) * W;
-        if (countOnly) {
-            countRow(py, xs, xe, rowVal, t.stepX, perspective, flatShade ? &flat[3] : nullptr);
-            continue;
-        }
         if (span) {
             const spanRow row{rowVal, t.stepX, perspective, t.flatSrc, 0, rowIndex, nullptr};
             span(ctx, row, xs, xe);
