@@ -1989,6 +1989,20 @@ batchPicture drawBatchScene(const batchScene& s, RwInt32 cull, const float* tint
     return out;
 }
 
+// The scene's triangles in a batch give the bytes and depths of the same drawn one by one,
+// and they really draw: the batch differs from the same states with no triangle at all.
+void expectBatchAsOneByOne(const batchScene& scene, RwInt32 cull, const float* tint,
+                           RwRaster* texture, bool adding, bool flat = false) {
+    batchScene empty = scene;
+    empty.indices.clear();
+    const batchPicture one = drawBatchScene(scene, cull, tint, false, texture, adding, flat);
+    const batchPicture batch = drawBatchScene(scene, cull, tint, true, texture, adding, flat);
+    EXPECT_EQ(batch.colour, one.colour);
+    EXPECT_EQ(batch.depth, one.depth);
+    const batchPicture none = drawBatchScene(empty, cull, tint, true, texture, adding, flat);
+    EXPECT_NE(batch.colour, none.colour);
+}
+
 } // namespace
 
 // The guard band reaches 16384 pixels past every edge of the target; a vertex fits it only
@@ -2114,8 +2128,6 @@ batchScene randomBatchScene() {
 // either cull mode, at every instruction-set level.
 TEST_F(renderTest, ABatchOfSliversAndSmallTrianglesDrawsTheBytesOfTrianglesDrawnOneByOne) {
     const batchScene scene = randomBatchScene();
-    batchScene empty = scene;
-    empty.indices.clear();
     RwRaster* texture = makeTexture();
     for (int widest : {0, 1, 2}) {
         hostRenderSetWideRuns(widest);
@@ -2123,13 +2135,7 @@ TEST_F(renderTest, ABatchOfSliversAndSmallTrianglesDrawsTheBytesOfTrianglesDrawn
             for (RwRaster* tex : {static_cast<RwRaster*>(nullptr), texture}) {
                 SCOPED_TRACE(testing::Message() << "level " << widest << ", cull " << cull
                                                 << (tex ? ", textured" : ""));
-                const batchPicture one = drawBatchScene(scene, cull, nullptr, false, tex, true);
-                const batchPicture batch = drawBatchScene(scene, cull, nullptr, true, tex, true);
-                EXPECT_EQ(batch.colour, one.colour);
-                EXPECT_EQ(batch.depth, one.depth);
-                // The triangles really draw.
-                const batchPicture none = drawBatchScene(empty, cull, nullptr, true, tex, true);
-                EXPECT_NE(batch.colour, none.colour);
+                expectBatchAsOneByOne(scene, cull, nullptr, tex, true);
             }
     }
     hostRenderSetWideRuns(2);
@@ -2185,8 +2191,6 @@ batchScene stripScene() {
 // every instruction-set level.
 TEST_F(renderTest, StripsOfSliversLikeABoltsDrawTheBytesOfTheirTrianglesDrawnOneByOne) {
     const batchScene scene = stripScene();
-    batchScene empty = scene;
-    empty.indices.clear();
     RwRaster* texture = makeTexture();
     const float tint[4] = {0.5f, 1.0f, 0.25f, 0.75f};
     for (int widest : {0, 1, 2}) {
@@ -2197,14 +2201,7 @@ TEST_F(renderTest, StripsOfSliversLikeABoltsDrawTheBytesOfTheirTrianglesDrawnOne
                     SCOPED_TRACE(testing::Message()
                                  << "level " << widest << ", cull " << cull
                                  << (adding ? ", adding" : ", textured") << (t ? ", tinted" : ""));
-                    RwRaster* const tex = adding ? nullptr : texture;
-                    const batchPicture one = drawBatchScene(scene, cull, t, false, tex, adding);
-                    const batchPicture batch = drawBatchScene(scene, cull, t, true, tex, adding);
-                    EXPECT_EQ(batch.colour, one.colour);
-                    EXPECT_EQ(batch.depth, one.depth);
-                    // The strips really draw.
-                    const batchPicture none = drawBatchScene(empty, cull, t, true, tex, adding);
-                    EXPECT_NE(batch.colour, none.colour);
+                    expectBatchAsOneByOne(scene, cull, t, adding ? nullptr : texture, adding);
                 }
     }
     hostRenderSetWideRuns(2);
@@ -2268,8 +2265,6 @@ batchScene crossedStripScene() {
 // blending by it, shaded and flat, tinted or not, at every instruction-set level.
 TEST_F(renderTest, SmallTrianglesOverTheSamePixelsInABatchDrawAsOneByOne) {
     const batchScene scene = crossedStripScene();
-    batchScene empty = scene;
-    empty.indices.clear();
     const float tint[4] = {0.75f, 0.5f, 1.0f, 0.5f};
     for (int widest : {0, 1, 2}) {
         hostRenderSetWideRuns(widest);
@@ -2279,15 +2274,7 @@ TEST_F(renderTest, SmallTrianglesOverTheSamePixelsInABatchDrawAsOneByOne) {
                     SCOPED_TRACE(testing::Message()
                                  << "level " << widest << (adding ? ", adding" : ", blending")
                                  << (flat ? ", flat" : "") << (t ? ", tinted" : ""));
-                    const batchPicture one = drawBatchScene(scene, rwCULLMODECULLNONE, t, false,
-                                                            nullptr, adding, flat);
-                    const batchPicture batch = drawBatchScene(scene, rwCULLMODECULLNONE, t, true,
-                                                              nullptr, adding, flat);
-                    EXPECT_EQ(batch.colour, one.colour);
-                    EXPECT_EQ(batch.depth, one.depth);
-                    const batchPicture none = drawBatchScene(empty, rwCULLMODECULLNONE, t, true,
-                                                             nullptr, adding, flat);
-                    EXPECT_NE(batch.colour, none.colour);
+                    expectBatchAsOneByOne(scene, rwCULLMODECULLNONE, t, nullptr, adding, flat);
                 }
     }
     hostRenderSetWideRuns(2);
