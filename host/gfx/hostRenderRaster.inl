@@ -504,35 +504,6 @@ shadedPixelLanes(const drawChoice& choice, const triangleRows& t, const float fl
                   static_cast<__mmask8>((1u << (n - 8)) - 1));
     };
     const int rows = t.lastRow - t.firstRow + 1;
-    const int across = t.x1 - t.x0;
-    if (rows <= 4 && (across < 4 || (across < 8 && rows <= 2))) {
-        // A box of up to 4 by 4 or 8 by 2 (most of a bolt's): its rows' bits side by side in
-        // one mask, lane 4 j + k or 8 j + k for pixel k of row j, the covered ones taken
-        // together at once. (The order of a triangle's pixels does not matter: they are all
-        // different.)
-        uint64_t bits;
-        std::memcpy(&bits, t.runBits, sizeof bits);
-        if (rows < 4)
-            bits &= (uint64_t{1} << (16 * rows)) - 1;
-        const int shift = across < 4 ? 2 : 3;
-        const unsigned lanes =
-            shift == 2 ? static_cast<unsigned>((bits & 0xF) | (bits >> 12 & 0xF0) |
-                                               (bits >> 24 & 0xF00) | (bits >> 36 & 0xF000))
-                       : static_cast<unsigned>((bits & 0xFF) | (bits >> 8 & 0xFF00));
-        const __m512i lane =
-            _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const __mmask16 in = static_cast<__mmask16>(lanes);
-        cols = _mm512_maskz_compress_epi32(
-            in, _mm512_add_epi32(_mm512_set1_epi32(t.x0),
-                                 _mm512_and_si512(lane, _mm512_set1_epi32((1 << shift) - 1))));
-        rowsOf = _mm512_maskz_compress_epi32(
-            in, _mm512_add_epi32(_mm512_set1_epi32(t.firstRow),
-                                 _mm512_maskz_srl_epi32(0xFFFF, lane, _mm_cvtsi32_si128(shift))));
-        n = std::popcount(lanes);
-        if (n > 0)
-            shadeLanes();
-        return;
-    }
     for (int j = 0; j < rows; j++) {
         const unsigned bits = t.runBits[j];
         const int m = std::popcount(bits);
