@@ -337,20 +337,24 @@ coverBitsRegs(triangleRows& t) {
 #if QV27_RASTER_SET >= 2
 #define QV27_LANES_TARGET __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq")))
 
-// The 16-bit lanes' (v + 127) / 255, exact for v up to 65 408 - 127.
+// The 16-bit lanes' (v + 127) / 255 for v up to 255 * 255: with u = v + 128, the rows'
+// (u + (u >> 8)) >> 8, taken as u * 257 >> 16 (the same whole: the two differ by under
+// 1 / 256 before the last step, too little to carry past one).
 QV27_LANES_TARGET inline __m512i div255Lanes(__m512i v) {
-    v = _mm512_add_epi16(v, _mm512_set1_epi16(128));
-    return _mm512_srli_epi16(_mm512_add_epi16(v, _mm512_srli_epi16(v, 8)), 8);
+    return _mm512_mulhi_epu16(_mm512_add_epi16(v, _mm512_set1_epi16(128)),
+                              _mm512_set1_epi16(257));
 }
 
 // toByte of each lane of a and then of b: 0 where not above 0 (NaN too), 255 from 255 on,
-// else the value plus a half truncated.
+// else the value plus a half truncated. The maximum with 0 takes a NaN to 0 (its second
+// operand); the unsigned conversion gives all ones past its range, which the minimum holds
+// at 255 with everything else from 255 on.
 QV27_LANES_TARGET inline __m512i bytesLanes(__m256 a, __m256 b) {
     const __m512 f = _mm512_insertf32x8(_mm512_castps256_ps512(a), b, 1);
-    const __mmask16 above = _mm512_cmp_ps_mask(f, _mm512_setzero_ps(), _CMP_GT_OQ);
-    const __mmask16 top = _mm512_cmp_ps_mask(f, _mm512_set1_ps(255.0f), _CMP_GE_OQ);
-    const __m512i near = _mm512_maskz_cvttps_epi32(above, _mm512_add_ps(f, _mm512_set1_ps(0.5f)));
-    return _mm512_mask_mov_epi32(near, top, _mm512_set1_epi32(255));
+    const __m512 above = _mm512_maskz_max_ps(0xFFFF, f, _mm512_setzero_ps());
+    return _mm512_maskz_min_epu32(
+        0xFFFF, _mm512_maskz_cvttps_epu32(0xFFFF, _mm512_add_ps(above, _mm512_set1_ps(0.5f))),
+        _mm512_set1_epi32(255));
 }
 
 // drawShadedRows for an untextured triangle whose covered pixels the set-up has found (a
