@@ -440,12 +440,13 @@ TEST(renderTiles, IdleDrawingThreadsSleep) {
         const hostRenderWaitStats before = hostRenderGetWaitStats();
         drawLong(threads, c, true);
         ASSERT_EQ(hostRenderGetThreads(), threads);
-        // The pool drew the records: its threads went to sleep at least once.
-        EXPECT_GT(hostRenderGetWaitStats().sleeps, before.sleeps);
         const double cpu0 = processCpuSeconds();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const double idle = processCpuSeconds() - cpu0;
         EXPECT_LT(idle, 0.05) << "CPU seconds while idle";
+        // The pool drew the records and its threads went to sleep, at least once by now (just
+        // after the drawing, on a machine with fewer cores than threads, they may not have).
+        EXPECT_GT(hostRenderGetWaitStats().sleeps, before.sleeps);
         hostRenderSetThreads(1);
     }
 }
