@@ -115,11 +115,7 @@ std::vector<uint8_t> drawColourRows(bool vectorRuns, bool perspective, shapeKind
     }
     hostRenderSetVectorRuns(true);
     hostRenderResetStates();
-    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
-    out.insert(out.end(), depth->pixels, depth->pixels + W * H * 4);
-    RwRasterDestroy(colour);
-    RwRasterDestroy(depth);
-    return out;
+    return takeTargetBytes(colour, depth);
 }
 
 } // namespace

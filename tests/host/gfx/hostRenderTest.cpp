@@ -485,11 +485,7 @@ std::vector<uint8_t> drawMix(bool vectorRuns, const std::vector<RwRaster*>& text
     }
     hostRenderSetVectorRuns(true);
     hostRenderResetStates();
-    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
-    out.insert(out.end(), depth->pixels, depth->pixels + W * H * 4);
-    RwRasterDestroy(colour);
-    RwRasterDestroy(depth);
-    return out;
+    return takeTargetBytes(colour, depth);
 }
 
 } // namespace
@@ -649,11 +645,7 @@ std::vector<uint8_t> drawSmallMix(bool vectorRuns, const std::vector<RwRaster*>&
     }
     hostRenderSetVectorRuns(true);
     hostRenderResetStates();
-    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
-    out.insert(out.end(), depth->pixels, depth->pixels + W * H * 4);
-    RwRasterDestroy(colour);
-    RwRasterDestroy(depth);
-    return out;
+    return takeTargetBytes(colour, depth);
 }
 
 } // namespace
@@ -787,11 +779,7 @@ std::vector<uint8_t> drawSmallBoxes(bool vectorRuns, RwRaster* texture, int acro
     }
     hostRenderSetVectorRuns(true);
     hostRenderResetStates();
-    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
-    out.insert(out.end(), depth->pixels, depth->pixels + W * H * 4);
-    RwRasterDestroy(colour);
-    RwRasterDestroy(depth);
-    return out;
+    return takeTargetBytes(colour, depth);
 }
 
 // How many of the first `pixels` pixels drawSmallBoxes' triangles changed from the target as
@@ -1002,11 +990,7 @@ std::vector<uint8_t> drawOtherStates(bool vectorRuns, bool pixelPipeline,
     }
     hostRenderSetVectorRuns(true);
     hostRenderResetStates();
-    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
-    out.insert(out.end(), depth->pixels, depth->pixels + W * H * 4);
-    RwRasterDestroy(colour);
-    RwRasterDestroy(depth);
-    return out;
+    return takeTargetBytes(colour, depth);
 }
 
 } // namespace
@@ -1142,11 +1126,7 @@ std::vector<uint8_t> drawSmallUntextured(bool pixelPipeline, bool perspective) {
         GXReadPixMetric(&passed, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
     hostRenderResetStates();
-    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
-    out.insert(out.end(), depth->pixels, depth->pixels + W * H * 4);
-    RwRasterDestroy(colour);
-    RwRasterDestroy(depth);
-    return out;
+    return takeTargetBytes(colour, depth);
 }
 
 } // namespace
@@ -2577,11 +2557,7 @@ std::vector<uint8_t> drawQuadMix(bool quads, const std::vector<RwRaster*>& textu
     }
     hostRenderFlush();
     hostRenderResetStates();
-    std::vector<uint8_t> out(colour->pixels, colour->pixels + W * H * 4);
-    out.insert(out.end(), depth->pixels, depth->pixels + W * H * 4);
-    RwRasterDestroy(colour);
-    RwRasterDestroy(depth);
-    return out;
+    return takeTargetBytes(colour, depth);
 }
 
 } // namespace

@@ -34,6 +34,16 @@ inline RwRaster* noiseTexture(noiseLcg& rnd, int w, int h) {
     return r;
 }
 
+// A target's colour bytes followed by its depth bytes, the two rasters destroyed.
+inline std::vector<uint8_t> takeTargetBytes(RwRaster* colour, RwRaster* depth) {
+    const size_t n = static_cast<size_t>(colour->width) * colour->height * 4;
+    std::vector<uint8_t> out(colour->pixels, colour->pixels + n);
+    out.insert(out.end(), depth->pixels, depth->pixels + n);
+    RwRasterDestroy(colour);
+    RwRasterDestroy(depth);
+    return out;
+}
+
 // How many bytes of two pictures differ (bytes one has beyond the other count too); `first`
 // is the first that differs, or a's size.
 inline size_t differingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
