@@ -366,9 +366,17 @@ QV27_LANES_TARGET inline __m512i bytesLanes(__m256 a, __m256 b) {
 // blend's sums as there, so the same pixels and depths bit for bit. A triangle's pixels are
 // all different, so its lanes read and write the target without meeting. blend is one of
 // EXACT_COPY, EXACT_ALPHA, EXACT_ADD and EXACT_ONE_ONE.
+// Where a triangle's planes are (value i's at plane[i * stride], stepX[i * stride] and
+// stepY[i * stride]): its rows' own (stride 1), or the lane of a batch's eight that planesLanes
+// left in their lanes (stride 8).
+struct planesAt {
+    const double *plane, *stepX, *stepY;
+    int stride;
+};
+
 QV27_LANES_TARGET __attribute__((noinline)) void
-shadedPixelLanes(const drawChoice& choice, const triangleRows& t, const float flat[4],
-                 bool flatShade, bool perspective) {
+shadedPixelLanes(const drawChoice& choice, const triangleRows& t, const planesAt& p,
+                 const float flat[4], bool flatShade, bool perspective) {
     const spanContext& c = choice.ctx;
     const int blend = choice.shadedBlend;
     const bool vertexAlpha = c.vertexAlpha;
@@ -396,9 +404,9 @@ shadedPixelLanes(const drawChoice& choice, const triangleRows& t, const float fl
     // Value i of the planes at the lanes' pixels (k their columns, y their rows), times inv
     // with perspective.
     auto value = [&](int i, __m512d k, __m512d y) QV27_LANES_TARGET __attribute__((always_inline)) {
-        const __m512d row =
-            _mm512_add_pd(_mm512_set1_pd(t.plane[i]), _mm512_mul_pd(_mm512_set1_pd(t.stepY[i]), y));
-        return _mm512_add_pd(row, _mm512_mul_pd(_mm512_set1_pd(t.stepX[i]), k));
+        const __m512d row = _mm512_add_pd(_mm512_set1_pd(p.plane[i * p.stride]),
+                                          _mm512_mul_pd(_mm512_set1_pd(p.stepY[i * p.stride]), y));
+        return _mm512_add_pd(row, _mm512_mul_pd(_mm512_set1_pd(p.stepX[i * p.stride]), k));
     };
     auto at = [&](int i, __m512d k, __m512d y, __m512d inv) QV27_LANES_TARGET
         __attribute__((always_inline)) {
@@ -548,7 +556,8 @@ inline __attribute__((always_inline)) void drawSetUp(triangleRows& t,
     // A small untextured triangle of the shaded rows (the flat colour's bytes below are for
     // the runs alone).
     if (!span && !extras && !ctx.fog && shadedPixelLanesFit(choice, t)) {
-        shadedPixelLanes(choice, t, flat, flatShade, perspective);
+        shadedPixelLanes(choice, t, planesAt{t.plane, t.stepX, t.stepY, 1}, flat, flatShade,
+                         perspective);
         return;
     }
 #endif
@@ -1031,6 +1040,9 @@ QV27_RASTER_TARGET void rasterise(const hostRenderVertex& a, const hostRenderVer
 // covered is set).
 struct laneSetUp {
     alignas(64) double ax[8], ay[8], bx[8], by[8], hx[8], hy[8], invGiven[8];
+    // The planes of value j left in their lanes (lane l of plane[j] for triangle l: see
+    // planesLanes), where the rows do not hold them.
+    alignas(64) double plane[8][8], stepX[8][8], stepY[8][8];
     triangleRows rows[8];
     unsigned swap, perspective;
     unsigned draw;    // bit l: inside the guard band, facing the camera as the states cull,
@@ -1409,13 +1421,19 @@ QV27_LANES_TARGET inline void turnFloats(__m256 r[8]) {
 }
 
 // The planes of the first eight values (z, q, r, g, b, a, u, v) of the eight triangles
-// setUpLanes set up, one triangle to a lane, into their rows: each lane the operations of
-// planesRegs for its triangle in their order (the colours tinted first where `tint` is
-// given, as the batch tints a corner; with perspective the values from r on times the
-// corner's q, or 1 where it is 0), so the same values. Fog's plane is left to each triangle.
+// setUpLanes set up, one triangle to a lane: each lane the operations of planesRegs for its
+// triangle in their order (the colours tinted first where `tint` is given, as the batch tints
+// a corner; with perspective the values from r on times the corner's q, or 1 where it is 0),
+// so the same values. With `toRows` all eight go into the triangles' rows; without, only the
+// values of bit j of `values` are found, and left in their lanes (pre.plane and its steps) for
+// shadedPixelLanes, which reads them there: no turning and no rows to write. Fog's plane is
+// left to each triangle.
 QV27_LANES_TARGET inline void planesLanes(const hostRenderVertex* verts, const RwUInt32* indices,
-                                          int m, const float* tint, laneSetUp& pre) {
+                                          int m, const float* tint, bool toRows, unsigned values,
+                                          laneSetUp& pre) {
     static_assert(offsetof(hostRenderVertex, v) == offsetof(hostRenderVertex, z) + 7 * 4);
+    if (toRows)
+        values = 0xFF;
     // corner[k][j]: value j of corner k (in the set-up's order) of the eight triangles
     alignas(32) float corner[3][8][8];
     for (int k = 0; k < 3; k++) {
@@ -1446,6 +1464,8 @@ QV27_LANES_TARGET inline void planesLanes(const hostRenderVertex* verts, const R
     }
     __m512i sx[8], sy[8], plane[8];
     for (int j = 0; j < 8; j++) {
+        if (((values >> j) & 1) == 0)
+            continue;
         __m512d c[3];
         for (int k = 0; k < 3; k++) {
             c[k] = _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(corner[k][j]));
@@ -1457,11 +1477,24 @@ QV27_LANES_TARGET inline void planesLanes(const hostRenderVertex* verts, const R
             _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d1, by), _mm512_mul_pd(d2, ay)), inv);
         const __m512d y =
             _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d2, ax), _mm512_mul_pd(d1, bx)), inv);
+        const __m512d at =
+            _mm512_add_pd(_mm512_add_pd(c[0], _mm512_mul_pd(x, hx)), _mm512_mul_pd(y, hy));
+        if (!toRows) {
+            // (in 256-bit halves: see planesRegs)
+            double* const to[3] = {pre.stepX[j], pre.stepY[j], pre.plane[j]};
+            const __m512d from[3] = {x, y, at};
+            for (int n = 0; n < 3; n++) {
+                _mm256_store_pd(to[n], _mm512_maskz_extractf64x4_pd(0xFF, from[n], 0));
+                _mm256_store_pd(to[n] + 4, _mm512_maskz_extractf64x4_pd(0xFF, from[n], 1));
+            }
+            continue;
+        }
         sx[j] = _mm512_castpd_si512(x);
         sy[j] = _mm512_castpd_si512(y);
-        plane[j] = _mm512_castpd_si512(
-            _mm512_add_pd(_mm512_add_pd(c[0], _mm512_mul_pd(x, hx)), _mm512_mul_pd(y, hy)));
+        plane[j] = _mm512_castpd_si512(at);
     }
+    if (!toRows)
+        return;
     turnLanes(sx);
     turnLanes(sy);
     turnLanes(plane);
@@ -1512,11 +1545,18 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
     const bool pixelLanes = !extras && choice.span == nullptr && !choice.ctx.fog &&
                             choice.ctx.tex == nullptr && choice.shadedBlend != EXACT_FACTORS &&
                             static_cast<int64_t>(W) * H <= INT32_MAX;
+    // the values shadedPixelLanes reads: z, q (its plane with perspective, its corners for the
+    // weights), the colours where shaded, alpha with vertex alpha
+    const unsigned pixelValues =
+        0x3u | (flatShade ? 0u : choice.ctx.vertexAlpha ? 0x3Cu : 0x1Cu);
     for (size_t base = 0; base < count; base += 8) {
         const int m = static_cast<int>(std::min<size_t>(8, count - base));
         const RwUInt32* const group = indices + 3 * base;
         setUpLanes(kit, verts, fits, group, m, W, H, pixelLanes, pre);
-        planesLanes(verts, group, m, tint, pre);
+        // (every triangle drawn to the pixel lanes: the planes stay in their lanes)
+        const bool toRows = !pixelLanes || (pre.draw & ~pre.covered) != 0;
+        if (pre.draw != 0)
+            planesLanes(verts, group, m, tint, toRows, pixelValues, pre);
         for (int l = 0; l < m; l++) {
             const RwUInt32* const at = group + 3 * l;
             const RwUInt32 i0 = at[0], i1 = at[1], i2 = at[2];
@@ -1554,7 +1594,11 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
                                 pre.hy[l], pre.invGiven[l]);
             const float flat[4] = {a->r, a->g, a->b, a->a};
             if (pixelLanes && t.runsKnown)
-                shadedPixelLanes(choice, t, flat, flatShade, perspective);
+                shadedPixelLanes(choice, t,
+                                 toRows ? planesAt{t.plane, t.stepX, t.stepY, 1}
+                                        : planesAt{&pre.plane[0][l], &pre.stepX[0][l],
+                                                   &pre.stepY[0][l], 8},
+                                 flat, flatShade, perspective);
             else
                 drawSetUpApart(t, v, flat, perspective);
         }

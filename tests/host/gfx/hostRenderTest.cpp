@@ -1916,9 +1916,11 @@ struct batchPicture {
 };
 
 // Draws the scene into a fresh 40 x 32 target with the cull mode and tint given, in one
-// batch or triangle by triangle (each corner's colour scaled by the tint here).
+// batch or triangle by triangle (each corner's colour scaled by the tint here); `opaque`
+// without vertex alpha.
 batchPicture drawBatchScene(const batchScene& s, RwInt32 cull, const float* tint, bool batched,
-                            RwRaster* texture, bool adding = false, bool flat = false) {
+                            RwRaster* texture, bool adding = false, bool flat = false,
+                            bool opaque = false) {
     constexpr int W = 40, H = 32;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
@@ -1931,7 +1933,7 @@ batchPicture drawBatchScene(const batchScene& s, RwInt32 cull, const float* tint
     hostRenderSetTarget(colour, depth, 0.0f, 1.0f);
     hostRenderStates& st = hostRenderGetStates();
     st.cullMode = cull;
-    st.vertexAlpha = 1;
+    st.vertexAlpha = opaque ? 0 : 1;
     st.textureRaster = texture;
     if (adding) { // the bolts' blend
         st.srcBlend = rwBLENDSRCALPHA;
@@ -1972,14 +1974,17 @@ batchPicture drawBatchScene(const batchScene& s, RwInt32 cull, const float* tint
 // The scene's triangles in a batch give the bytes and depths of the same drawn one by one,
 // and they really draw: the batch differs from the same states with no triangle at all.
 void expectBatchAsOneByOne(const batchScene& scene, RwInt32 cull, const float* tint,
-                           RwRaster* texture, bool adding, bool flat = false) {
+                           RwRaster* texture, bool adding, bool flat = false, bool opaque = false) {
     batchScene empty = scene;
     empty.indices.clear();
-    const batchPicture one = drawBatchScene(scene, cull, tint, false, texture, adding, flat);
-    const batchPicture batch = drawBatchScene(scene, cull, tint, true, texture, adding, flat);
+    const batchPicture one =
+        drawBatchScene(scene, cull, tint, false, texture, adding, flat, opaque);
+    const batchPicture batch =
+        drawBatchScene(scene, cull, tint, true, texture, adding, flat, opaque);
     EXPECT_EQ(batch.colour, one.colour);
     EXPECT_EQ(batch.depth, one.depth);
-    const batchPicture none = drawBatchScene(empty, cull, tint, true, texture, adding, flat);
+    const batchPicture none =
+        drawBatchScene(empty, cull, tint, true, texture, adding, flat, opaque);
     EXPECT_NE(batch.colour, none.colour);
 }
 
@@ -2242,7 +2247,8 @@ batchScene crossedStripScene() {
 // strips folded back over themselves) give in a batch the bytes and depths of the same
 // triangles drawn one by one, in which each pixel has the later triangle's test and blend
 // over the earlier one's result: untextured, adding by source alpha as the bolts do and
-// blending by it, shaded and flat, tinted or not, at every instruction-set level.
+// blending by it, shaded and flat, tinted or not, with vertex alpha and without (the batch
+// then leaves out the planes nothing reads), at every instruction-set level.
 TEST_F(renderTest, SmallTrianglesOverTheSamePixelsInABatchDrawAsOneByOne) {
     const batchScene scene = crossedStripScene();
     const float tint[4] = {0.75f, 0.5f, 1.0f, 0.5f};
@@ -2250,12 +2256,15 @@ TEST_F(renderTest, SmallTrianglesOverTheSamePixelsInABatchDrawAsOneByOne) {
         hostRenderSetWideRuns(widest);
         for (bool adding : {true, false})
             for (bool flat : {false, true})
-                for (const float* t : {static_cast<const float*>(nullptr), tint}) {
-                    SCOPED_TRACE(testing::Message()
-                                 << "level " << widest << (adding ? ", adding" : ", blending")
-                                 << (flat ? ", flat" : "") << (t ? ", tinted" : ""));
-                    expectBatchAsOneByOne(scene, rwCULLMODECULLNONE, t, nullptr, adding, flat);
-                }
+                for (bool opaque : {false, true})
+                    for (const float* t : {static_cast<const float*>(nullptr), tint}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "level " << widest << (adding ? ", adding" : ", blending")
+                                     << (flat ? ", flat" : "") << (opaque ? ", opaque" : "")
+                                     << (t ? ", tinted" : ""));
+                        expectBatchAsOneByOne(scene, rwCULLMODECULLNONE, t, nullptr, adding, flat,
+                                              opaque);
+                    }
     }
     hostRenderSetWideRuns(2);
 }
