@@ -1549,6 +1549,28 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
     // weights), the colours where shaded, alpha with vertex alpha
     const unsigned pixelValues =
         0x3u | (flatShade ? 0u : choice.ctx.vertexAlpha ? 0x3Cu : 0x1Cu);
+    // where shadedPixelLanes finds lane l's planes: in the lanes, or in its rows
+    planesAt inLanes[8], inRows[8];
+    for (int l = 0; l < 8; l++) {
+        inLanes[l] = {&pre.plane[0][l], &pre.stepX[0][l], &pre.stepY[0][l], 8};
+        inRows[l] = {pre.rows[l].plane, pre.rows[l].stepX, pre.rows[l].stepY, 1};
+    }
+    // Triangle l's corners, tinted (into `tinted`) where the batch is.
+    auto cornersOf = [&](const RwUInt32* group, int l, hostRenderVertex tinted[3],
+                         const hostRenderVertex* v[3]) __attribute__((always_inline)) {
+        const RwUInt32* const at = group + 3 * l;
+        for (int k = 0; k < 3; k++) {
+            v[k] = &verts[at[k]];
+            if (tint != nullptr) {
+                tinted[k] = *v[k];
+                tinted[k].r *= tint[0];
+                tinted[k].g *= tint[1];
+                tinted[k].b *= tint[2];
+                tinted[k].a *= tint[3];
+                v[k] = &tinted[k];
+            }
+        }
+    };
     for (size_t base = 0; base < count; base += 8) {
         const int m = static_cast<int>(std::min<size_t>(8, count - base));
         const RwUInt32* const group = indices + 3 * base;
@@ -1557,34 +1579,43 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
         const bool toRows = !pixelLanes || (pre.draw & ~pre.covered) != 0;
         if (pre.draw != 0)
             planesLanes(verts, group, m, tint, toRows, pixelValues, pre);
-        for (int l = 0; l < m; l++) {
-            const RwUInt32* const at = group + 3 * l;
-            const RwUInt32 i0 = at[0], i1 = at[1], i2 = at[2];
-            const hostRenderVertex *a = &verts[i0], *b = &verts[i1], *c = &verts[i2];
-            hostRenderVertex tinted[3];
-            if (tint != nullptr) {
-                tinted[0] = *a;
-                tinted[1] = *b;
-                tinted[2] = *c;
-                for (hostRenderVertex& v : tinted) {
-                    v.r *= tint[0];
-                    v.g *= tint[1];
-                    v.b *= tint[2];
-                    v.a *= tint[3];
+        if (!toRows) {
+            // Only the triangles drawn and those past the guard band have anything to do, in
+            // their order; a drawn one needs only its flat colour (its corner 0's, tinted).
+            unsigned todo = (pre.draw | ~pre.inside) & ((1u << m) - 1);
+            while (todo != 0) {
+                const int l = std::countr_zero(todo);
+                todo &= todo - 1;
+                hostRenderVertex tinted[3];
+                const hostRenderVertex* v[3];
+                if (((pre.inside >> l) & 1) == 0) {
+                    cornersOf(group, l, tinted, v);
+                    checkTriangle(kit, *v[0], *v[1], *v[2], checked);
+                    continue;
                 }
-                a = &tinted[0];
-                b = &tinted[1];
-                c = &tinted[2];
+                const hostRenderVertex& a = verts[group[3 * l]];
+                float flat[4] = {a.r, a.g, a.b, a.a};
+                if (tint != nullptr)
+                    for (int k = 0; k < 4; k++)
+                        flat[k] *= tint[k];
+                shadedPixelLanes(choice, pre.rows[l], inLanes[l], flat, flatShade,
+                                 ((pre.perspective >> l) & 1) != 0);
             }
+            continue;
+        }
+        for (int l = 0; l < m; l++) {
+            hostRenderVertex tinted[3];
+            const hostRenderVertex* c[3];
+            cornersOf(group, l, tinted, c);
             if (((pre.inside >> l) & 1) == 0) {
-                checkTriangle(kit, *a, *b, *c, checked);
+                checkTriangle(kit, *c[0], *c[1], *c[2], checked);
                 continue;
             }
             if (((pre.draw >> l) & 1) == 0)
                 continue;
             triangleRows& t = pre.rows[l];
-            const hostRenderVertex* const v[3] = {a, ((pre.swap >> l) & 1) ? c : b,
-                                                  ((pre.swap >> l) & 1) ? b : c};
+            const bool swap = ((pre.swap >> l) & 1) != 0;
+            const hostRenderVertex* const v[3] = {c[0], swap ? c[2] : c[1], swap ? c[1] : c[2]};
             const bool perspective = (pre.perspective >> l) & 1;
             if (fogOn && perspective)
                 fogPlane<true>(t, v, pre.ax[l], pre.ay[l], pre.bx[l], pre.by[l], pre.hx[l],
@@ -1592,13 +1623,9 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
             else if (fogOn)
                 fogPlane<false>(t, v, pre.ax[l], pre.ay[l], pre.bx[l], pre.by[l], pre.hx[l],
                                 pre.hy[l], pre.invGiven[l]);
-            const float flat[4] = {a->r, a->g, a->b, a->a};
+            const float flat[4] = {c[0]->r, c[0]->g, c[0]->b, c[0]->a};
             if (pixelLanes && t.runsKnown)
-                shadedPixelLanes(choice, t,
-                                 toRows ? planesAt{t.plane, t.stepX, t.stepY, 1}
-                                        : planesAt{&pre.plane[0][l], &pre.stepX[0][l],
-                                                   &pre.stepY[0][l], 8},
-                                 flat, flatShade, perspective);
+                shadedPixelLanes(choice, t, inRows[l], flat, flatShade, perspective);
             else
                 drawSetUpApart(t, v, flat, perspective);
         }

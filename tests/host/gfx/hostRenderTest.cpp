@@ -2198,7 +2198,8 @@ namespace {
 // Triangles that cover the same pixels within a group of eight, as a bolt's two crossed strips
 // do: along each wandering path a wide strip and a narrow one across its middle, their
 // triangles taken in turn (one of each, then the next of each), and strips that fold back on
-// themselves, each triangle over the last; every corner with its own depth and alpha, so
+// themselves, each triangle over the last; here and there between them a sliver reaching past
+// the guard band (clipped, drawn in its turn); every corner with its own depth and alpha, so
 // that the depth test and the blend give each pixel the result of the triangles' order.
 batchScene crossedStripScene() {
     batchScene s;
@@ -2224,6 +2225,8 @@ batchScene crossedStripScene() {
                 s.tri(wa, wb, a);
                 if (!fold)
                     s.tri(na, nb, c);
+                if (i % 5 == 2) // a sliver from past the guard band's left side, between them
+                    s.tri(corner(-17000.0f, y - 0.5f), a, corner(x, y + 0.5f));
                 s.tri(wb, b, a);
                 if (!fold)
                     s.tri(nb, d, c);
