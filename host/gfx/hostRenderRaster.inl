@@ -1480,13 +1480,9 @@ QV27_LANES_TARGET inline void planesLanes(const hostRenderVertex* verts, const R
         const __m512d at =
             _mm512_add_pd(_mm512_add_pd(c[0], _mm512_mul_pd(x, hx)), _mm512_mul_pd(y, hy));
         if (!toRows) {
-            // (in 256-bit halves: see planesRegs)
-            double* const to[3] = {pre.stepX[j], pre.stepY[j], pre.plane[j]};
-            const __m512d from[3] = {x, y, at};
-            for (int n = 0; n < 3; n++) {
-                _mm256_store_pd(to[n], _mm512_maskz_extractf64x4_pd(0xFF, from[n], 0));
-                _mm256_store_pd(to[n] + 4, _mm512_maskz_extractf64x4_pd(0xFF, from[n], 1));
-            }
+            _mm512_store_pd(pre.stepX[j], x);
+            _mm512_store_pd(pre.stepY[j], y);
+            _mm512_store_pd(pre.plane[j], at);
             continue;
         }
         sx[j] = _mm512_castpd_si512(x);
