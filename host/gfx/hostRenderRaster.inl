@@ -1567,6 +1567,13 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
             }
         }
     };
+    // Triangle l, past the guard band, checked and clipped (one call for both loops below).
+    auto outside = [&](const RwUInt32* group, int l) __attribute__((noinline)) {
+        hostRenderVertex tinted[3];
+        const hostRenderVertex* v[3];
+        cornersOf(group, l, tinted, v);
+        checkTriangle(kit, *v[0], *v[1], *v[2], checked);
+    };
     for (size_t base = 0; base < count; base += 8) {
         const int m = static_cast<int>(std::min<size_t>(8, count - base));
         const RwUInt32* const group = indices + 3 * base;
@@ -1582,11 +1589,8 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
             while (todo != 0) {
                 const int l = std::countr_zero(todo);
                 todo &= todo - 1;
-                hostRenderVertex tinted[3];
-                const hostRenderVertex* v[3];
                 if (((pre.inside >> l) & 1) == 0) {
-                    cornersOf(group, l, tinted, v);
-                    checkTriangle(kit, *v[0], *v[1], *v[2], checked);
+                    outside(group, l);
                     continue;
                 }
                 const hostRenderVertex& a = verts[group[3 * l]];
@@ -1600,13 +1604,13 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
             continue;
         }
         for (int l = 0; l < m; l++) {
+            if (((pre.inside >> l) & 1) == 0) {
+                outside(group, l);
+                continue;
+            }
             hostRenderVertex tinted[3];
             const hostRenderVertex* c[3];
             cornersOf(group, l, tinted, c);
-            if (((pre.inside >> l) & 1) == 0) {
-                checkTriangle(kit, *c[0], *c[1], *c[2], checked);
-                continue;
-            }
             if (((pre.draw >> l) & 1) == 0)
                 continue;
             triangleRows& t = pre.rows[l];
