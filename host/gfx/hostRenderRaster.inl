@@ -1309,16 +1309,26 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
     }
     alignas(32) int32_t left[8], right[8], top[8], bottom[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(left), x0);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(right), x1);
     _mm256_store_si256(reinterpret_cast<__m256i*>(top), y0);
     _mm256_store_si256(reinterpret_cast<__m256i*>(bottom), y1);
-    for (int l = 0; l < 8; l++) {
-        triangleRows& t = out.rows[l];
-        t.x0 = left[l];
-        t.x1 = right[l];
-        t.y0 = t.firstRow = top[l];
-        t.y1 = t.lastRow = bottom[l];
-        t.runsKnown = ((covered >> l) & 1) != 0;
+    if (pixelLanes && (draw & ~covered) == 0) {
+        // (every triangle drawn goes to shadedPixelLanes, which reads only these of the box)
+        for (int l = 0; l < 8; l++) {
+            triangleRows& t = out.rows[l];
+            t.x0 = left[l];
+            t.firstRow = top[l];
+            t.lastRow = bottom[l];
+        }
+    } else {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(right), x1);
+        for (int l = 0; l < 8; l++) {
+            triangleRows& t = out.rows[l];
+            t.x0 = left[l];
+            t.x1 = right[l];
+            t.y0 = t.firstRow = top[l];
+            t.y1 = t.lastRow = bottom[l];
+            t.runsKnown = ((covered >> l) & 1) != 0;
+        }
     }
     if (covered != 0) {
         // the runs turned, each lane's eight rows together (word 8 l + j of four lanes' from
@@ -1338,11 +1348,11 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
                                          _mm512_maskz_extracti32x4_epi32(0xF, lanes, 1),
                                          _mm512_maskz_extracti32x4_epi32(0xF, lanes, 2),
                                          _mm512_maskz_extracti32x4_epi32(0xF, lanes, 3)};
+                // (every lane's: those not covered are not read)
                 for (int l = 0; l < 4; l++)
-                    if ((covered >> (4 * q + l)) & 1)
-                        _mm_storeu_si128(
-                            reinterpret_cast<__m128i*>(out.rows[4 * q + l].runBits + 8 * block),
-                            part[l]);
+                    _mm_storeu_si128(
+                        reinterpret_cast<__m128i*>(out.rows[4 * q + l].runBits + 8 * block),
+                        part[l]);
             }
         }
     }
