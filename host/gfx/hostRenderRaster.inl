@@ -1446,19 +1446,21 @@ QV27_LANES_TARGET inline void planesLanes(const hostRenderVertex* verts, const R
         values = 0xFF;
     // corner[k][j]: value j of corner k (in the set-up's order) of the eight triangles
     alignas(32) float corner[3][8][8];
+    __m256 r[3][8];
     for (int k = 0; k < 3; k++) {
-        __m256 r[8];
-        for (int l = 0; l < 8; l++) {
-            const RwUInt32* const at = indices + 3 * (l < m ? l : 0);
-            const bool swap = ((pre.swap >> l) & 1) != 0;
-            const RwUInt32 i = k == 0 ? at[0] : (k == 1) != swap ? at[1] : at[2];
-            r[l] = _mm256_loadu_ps(&verts[i].z);
-        }
-        turnFloats(r);
-        for (int j = 0; j < 8; j++) {
+        for (int l = 0; l < 8; l++)
+            r[k][l] = _mm256_loadu_ps(&verts[indices[3 * (l < m ? l : 0) + k]].z);
+        turnFloats(r[k]);
+    }
+    // (corners 1 and 2 change places in the lanes of swap)
+    const __mmask8 swap = static_cast<__mmask8>(pre.swap);
+    for (int j = 0; j < 8; j++) {
+        __m256 c[3] = {r[0][j], _mm256_mask_blend_ps(swap, r[1][j], r[2][j]),
+                       _mm256_mask_blend_ps(swap, r[2][j], r[1][j])};
+        for (int k = 0; k < 3; k++) {
             if (tint != nullptr && j >= 2 && j < 6)
-                r[j] = _mm256_mul_ps(r[j], _mm256_set1_ps(tint[j - 2]));
-            _mm256_store_ps(corner[k][j], r[j]);
+                c[k] = _mm256_mul_ps(c[k], _mm256_set1_ps(tint[j - 2]));
+            _mm256_store_ps(corner[k][j], c[k]);
         }
     }
     const __mmask8 perspective = static_cast<__mmask8>(pre.perspective);
