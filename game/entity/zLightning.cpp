@@ -600,8 +600,9 @@ void zLightningFunc_Render(zLightning* b) {
     static_assert(1920 + ZLIGHTNING_MAX_VERTICES * sizeof(RwIm3DVertex) <= RENDER_ARR_SIZE);
     const float g = b->grow;
     // First the pieces' serial values, in the pieces' order: where each lies along the bolt,
-    // its profile's three weights (forward differences) and its alpha (nothing else below
-    // draws a random number). The placing below then takes the pieces four at a time.
+    // its profile's three weights (forward differences) and its alpha (its random draw taken
+    // with the others', in the same order: nothing else below draws a random number). The
+    // placing below then takes the pieces four at a time.
     pieceValues pieces;
     int32_t n = 0;
     {
@@ -619,29 +620,41 @@ void zLightningFunc_Render(zLightning* b) {
                 W1 = cubicAt(&b->weight[4], 1.0f);
                 W2 = cubicAt(&b->weight[8], 1.0f);
             }
-            uint32_t alpha;
-            if (g < 2.0f) {
-                float a = t < 0.5f ? g - 2.0f * t : g - 2.0f * (1.0f - t);
-                a = a < 0.0f ? 0.0f : a > 1.0f ? 1.0f : a;
-                alpha = static_cast<uint32_t>(xurand() * 255.99f * a);
-            } else {
-                alpha = xrand_RandomInt32() >> 24;
-            }
-            if (alphaScale != 1.0f)
-                alpha = static_cast<uint32_t>(static_cast<float>(alpha) * alphaScale);
-            if (alpha > 255)
-                alpha = 255;
             pieces.t[i] = t;
             pieces.w0[i] = W0;
             pieces.w1[i] = W1;
             pieces.w2[i] = W2;
-            pieces.alpha[i] = static_cast<RwUInt8>(alpha);
             n = i + 1;
             if (last)
                 break;
             w0.step();
             w1.step();
             w2.step();
+        }
+    }
+    {
+        uint32_t alphas[ZLIGHTNING_MAX_VERTICES / 2];
+        if (g < 2.0f) {
+            float draws[ZLIGHTNING_MAX_VERTICES / 2];
+            xurands(draws, n);
+            for (int32_t i = 0; i < n; i++) {
+                const float t = pieces.t[i];
+                float a = t < 0.5f ? g - 2.0f * t : g - 2.0f * (1.0f - t);
+                a = a < 0.0f ? 0.0f : a > 1.0f ? 1.0f : a;
+                alphas[i] = static_cast<uint32_t>(draws[i] * 255.99f * a);
+            }
+        } else {
+            xrand_RandomInt32s(alphas, n);
+            for (int32_t i = 0; i < n; i++)
+                alphas[i] >>= 24;
+        }
+        for (int32_t i = 0; i < n; i++) {
+            uint32_t alpha = alphas[i];
+            if (alphaScale != 1.0f)
+                alpha = static_cast<uint32_t>(static_cast<float>(alpha) * alphaScale);
+            if (alpha > 255)
+                alpha = 255;
+            pieces.alpha[i] = static_cast<RwUInt8>(alpha);
         }
     }
 
