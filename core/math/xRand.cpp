@@ -25,8 +25,7 @@ int sLeft = 1;
 void initGenRand(uint32_t* state, uint32_t seed) {
     state[0] = seed;
     for (int i = 1; i < N; i++)
-        state[i] =
-            1812433253u * (state[i - 1] ^ (state[i - 1] >> 30)) + static_cast<uint32_t>(i);
+        state[i] = 1812433253u * (state[i - 1] ^ (state[i - 1] >> 30)) + static_cast<uint32_t>(i);
 }
 
 void initGenRand(uint32_t seed) {
@@ -72,13 +71,11 @@ inline void twistFour(uint32_t* state, int k, int far) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + k));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + k + 1));
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + far));
-    const __m128i y =
-        _mm_or_si128(_mm_and_si128(a, _mm_set1_epi32(static_cast<int>(UPPER_MASK))),
-                     _mm_and_si128(b, _mm_set1_epi32(static_cast<int>(LOWER_MASK))));
+    const __m128i y = _mm_or_si128(_mm_and_si128(a, _mm_set1_epi32(static_cast<int>(UPPER_MASK))),
+                                   _mm_and_si128(b, _mm_set1_epi32(static_cast<int>(LOWER_MASK))));
     const __m128i odd = _mm_sub_epi32(_mm_setzero_si128(), _mm_and_si128(y, _mm_set1_epi32(1)));
-    const __m128i r = _mm_xor_si128(
-        _mm_xor_si128(c, _mm_srli_epi32(y, 1)),
-        _mm_and_si128(odd, _mm_set1_epi32(static_cast<int>(MATRIX_A))));
+    const __m128i r = _mm_xor_si128(_mm_xor_si128(c, _mm_srli_epi32(y, 1)),
+                                    _mm_and_si128(odd, _mm_set1_epi32(static_cast<int>(MATRIX_A))));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state + k), r);
 }
 #endif

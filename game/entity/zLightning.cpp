@@ -455,8 +455,7 @@ struct boltValues {
 };
 
 // Piece i's two vertices (one each side of the bolt's path) into v[0] and v[1].
-inline void placePiece(const boltValues& k, const pieceValues& pieces, int32_t i,
-                       RwIm3DVertex* v) {
+inline void placePiece(const boltValues& k, const pieceValues& pieces, int32_t i, RwIm3DVertex* v) {
     const float t = pieces.t[i];
     const xVec3 nA = noiseAt(k.phaseA + t * k.spanA);
     const xVec3 nB = noiseAt(k.phaseB + t * k.spanB);
@@ -485,8 +484,7 @@ inline void noiseFour(__m128 x, __m128& nx, __m128& ny, __m128& nz) {
     const __m128 sign = _mm_set1_ps(-0.0f);
     const __m128 q = _mm_div_ps(x, period);
     const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(sign, q), _mm_set1_ps(0x1p23f));
-    const __m128 whole =
-        _mm_or_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(q)), _mm_and_ps(sign, q));
+    const __m128 whole = _mm_or_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(q)), _mm_and_ps(sign, q));
     const __m128 tq = _mm_or_ps(_mm_and_ps(small, whole), _mm_andnot_ps(small, q));
     __m128 xp = _mm_sub_ps(x, _mm_mul_ps(period, tq));
     xp = _mm_and_ps(xp, _mm_and_ps(_mm_cmpge_ps(xp, _mm_setzero_ps()), _mm_cmplt_ps(xp, period)));

@@ -167,6 +167,7 @@ std::vector<RwUInt32> sOutcodes;
 std::vector<hostRenderVertex> sScreen;
 std::vector<RwUInt8> sFits;
 std::vector<RwUInt32> sTriangles;
+std::vector<RwUInt32> sStripCorners; // strip triangle i's corners at 3 i, for the longest strip
 
 size_t sWaiting = 0; // triangles in sTriangles
 
@@ -344,13 +345,51 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
         if (type == rwPRIMTYPETRILIST) {
             for (size_t i = 0; i + 2 < used; i += 3)
                 triangle(i, i + 1, i + 2);
-        } else {
-            // Strip triangles keep one winding (as hostAssemblePrimitive gives them).
-            for (size_t i = 0; i + 2 < used; i++) {
-                if (i & 1)
-                    triangle(i + 1, i, i + 2);
-                else
-                    triangle(i, i + 1, i + 2);
+        } else if (used >= 3) {
+            // Strip triangles keep one winding (as hostAssemblePrimitive gives them): triangle
+            // i's corners are the same numbers in every strip, so a run of triangles inside
+            // the view volume joins those waiting as a piece of sStripCorners.
+            const size_t count = used - 2;
+            if (sStripCorners.size() < 3 * count) {
+                const size_t from = sStripCorners.size() / 3;
+                sStripCorners.resize(3 * count);
+                for (size_t i = from; i < count; i++) {
+                    RwUInt32* const t = &sStripCorners[3 * i];
+                    t[0] = static_cast<RwUInt32>(i & 1 ? i + 1 : i);
+                    t[1] = static_cast<RwUInt32>(i & 1 ? i : i + 1);
+                    t[2] = static_cast<RwUInt32>(i + 2);
+                }
+            }
+            const RwUInt32* const codes = sOutcodes.data();
+            size_t i = 0;
+            while (i < count) {
+                size_t end = i; // the run of triangles inside from i ends before `end`
+#if defined(__SSE2__)
+                for (; end + 4 <= count; end += 4) {
+                    const __m128i any = _mm_or_si128(
+                        _mm_or_si128(
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + end)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + end + 1))),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + end + 2)));
+                    if (_mm_movemask_ps(
+                            _mm_castsi128_ps(_mm_cmpeq_epi32(any, _mm_setzero_si128()))) != 0xF)
+                        break;
+                }
+#endif
+                while (end < count && (codes[end] | codes[end + 1] | codes[end + 2]) == 0)
+                    end++;
+                if (end > i) {
+                    const size_t run = end - i;
+                    if (3 * (sWaiting + run) > sTriangles.size())
+                        sTriangles.resize(std::max(3 * (sWaiting + run), 2 * sTriangles.size()));
+                    std::copy_n(&sStripCorners[3 * i], 3 * run, &sTriangles[3 * sWaiting]);
+                    sWaiting += run;
+                }
+                if (end == count)
+                    break;
+                const RwUInt32* const t = &sStripCorners[3 * end];
+                triangle(t[0], t[1], t[2]);
+                i = end + 1;
             }
         }
         drawWaiting();
