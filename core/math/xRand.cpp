@@ -221,13 +221,40 @@ float xurand() {
 }
 
 void xrand_RandomInt32s(uint32_t* out, int32_t count) {
-    for (int32_t i = 0; i < count; i++)
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four words at a time while the state has them: temper's steps in each lane.
+    while (count - i >= 4) {
+        if (sEffects.next > N - 4) {
+            out[i++] = sEffects.draw();
+            continue;
+        }
+        __m128i y =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(sEffects.state + sEffects.next));
+        y = _mm_xor_si128(y, _mm_srli_epi32(y, 11));
+        y = _mm_xor_si128(
+            y, _mm_and_si128(_mm_slli_epi32(y, 7), _mm_set1_epi32(static_cast<int>(0x9D2C5680u))));
+        y = _mm_xor_si128(
+            y, _mm_and_si128(_mm_slli_epi32(y, 15), _mm_set1_epi32(static_cast<int>(0xEFC60000u))));
+        y = _mm_xor_si128(y, _mm_srli_epi32(y, 18));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), y);
+        sEffects.next += 4;
+        i += 4;
+    }
+#endif
+    for (; i < count; i++)
         out[i] = sEffects.draw();
 }
 
 void xurands(float* out, int32_t count) {
-    for (int32_t i = 0; i < count; i++)
-        out[i] = unitDraw(sEffects.draw());
+    uint32_t words[64];
+    for (int32_t i = 0; i < count;) {
+        const int32_t n = count - i < 64 ? count - i : 64;
+        xrand_RandomInt32s(words, n);
+        for (int32_t k = 0; k < n; k++)
+            out[i + k] = unitDraw(words[k]);
+        i += n;
+    }
 }
 
 unsigned int xrand_RandomChoice(unsigned int& mask, unsigned char& counter, unsigned int n,
