@@ -30,7 +30,7 @@ const RwIm3DVertex* sSource = nullptr;
 RwUInt32 sCount = 0;
 RwUInt32 sFlags = 0;
 RwMatrix sToCamera;
-bool sInCamera = false;             // sBatch holds the batch in camera space
+bool sInCamera = false;            // sBatch holds the batch in camera space
 std::vector<hostCamVertex> sBatch; // grows to the largest batch once
 bool sOpen = false;
 
@@ -202,9 +202,9 @@ struct placeLanes {
 // colours a vertex to a register. Every lane does hostRwCamOutcode's, hostRwCamProject's and
 // hostRenderFits' operations in their order, so each value is the same to the bit. (The
 // screen vertex of a lane outside a plane is written too; nothing reads it.)
-inline void placeFourLanes(const placeLanes& k, __m128 cx, __m128 cy, __m128 cz, __m128 u,
-                           __m128 v, const __m128* colour, RwUInt32* codes,
-                           hostRenderVertex* screen, RwUInt8* fits) {
+inline void placeFourLanes(const placeLanes& k, __m128 cx, __m128 cy, __m128 cz, __m128 u, __m128 v,
+                           const __m128* colour, RwUInt32* codes, hostRenderVertex* screen,
+                           RwUInt8* fits) {
     const __m128 zero = _mm_setzero_ps();
     const __m128 sx = k.parallel ? k.winX : _mm_mul_ps(cz, k.winX);
     const __m128 sy = k.parallel ? k.winY : _mm_mul_ps(cz, k.winY);
@@ -270,8 +270,8 @@ inline void placeFour(const placeLanes& k, const hostCamVertex* c, RwUInt32* cod
                      reinterpret_cast<const __m64*>(&c[3].u));
     const __m128 u = _mm_shuffle_ps(uv01, uv23, _MM_SHUFFLE(2, 0, 2, 0)),
                  v = _mm_shuffle_ps(uv01, uv23, _MM_SHUFFLE(3, 1, 3, 1));
-    const __m128 colour[4] = {_mm_loadu_ps(&c[0].r), _mm_loadu_ps(&c[1].r),
-                              _mm_loadu_ps(&c[2].r), _mm_loadu_ps(&c[3].r)};
+    const __m128 colour[4] = {_mm_loadu_ps(&c[0].r), _mm_loadu_ps(&c[1].r), _mm_loadu_ps(&c[2].r),
+                              _mm_loadu_ps(&c[3].r)};
     placeFourLanes(k, cx, cy, cz, u, v, colour, codes, screen, fits);
 }
 
@@ -420,7 +420,8 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
     // An unindexed list or strip uses every vertex up to the count, in order: each is placed
     // once, in one pass from the batch's own vertices, and the triangles read them as they
     // stand. Any other drawing works from the batch in camera space.
-    const bool whole = indices == nullptr && (type == rwPRIMTYPETRISTRIP || type == rwPRIMTYPETRILIST);
+    const bool whole =
+        indices == nullptr && (type == rwPRIMTYPETRISTRIP || type == rwPRIMTYPETRILIST);
     if (!whole)
         batchToCamera();
     const RwInt32 n = static_cast<RwInt32>(sCount);
@@ -495,8 +496,7 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
         } else {
             const cameraLanes toCamera(sToCamera, sFlags);
             for (; i + 4 <= used; i += 4)
-                placeFourFrom(lanes, toCamera, sSource + i, &sOutcodes[i], &sScreen[i],
-                              &sFits[i]);
+                placeFourFrom(lanes, toCamera, sSource + i, &sOutcodes[i], &sScreen[i], &sFits[i]);
         }
 #endif
         for (; i < used; i++) {
