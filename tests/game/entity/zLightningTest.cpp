@@ -283,11 +283,10 @@ TEST_F(lightningTest, EachPieceFollowsThePathMovedByBothNoises) {
         const float h = 1.0f / (3.0f * length);
         for (size_t i = 0; i < pieces; i++) {
             const float t = std::min(static_cast<float>(i) * h, 1.0f);
-            const xVec3 expected = s * (1.0f - t) + e * t +
-                                   zLightningNoise(bolt->phase[0] + t * bolt->span[0]) *
-                                       (0.5f * bolt->scale) +
-                                   zLightningNoise(bolt->phase[1] + t * bolt->span[1]) *
-                                       (0.5f * bolt->scale);
+            const xVec3 expected =
+                s * (1.0f - t) + e * t +
+                zLightningNoise(bolt->phase[0] + t * bolt->span[0]) * (0.5f * bolt->scale) +
+                zLightningNoise(bolt->phase[1] + t * bolt->span[1]) * (0.5f * bolt->scale);
             for (size_t side = 0; side < 2; side++) {
                 SCOPED_TRACE(testing::Message() << "phase " << phase << " piece " << i);
                 expectVec(pos(gSeen.first[2 * i + side]), expected, 1e-4f);
