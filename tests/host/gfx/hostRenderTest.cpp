@@ -122,11 +122,14 @@ struct renderTest : ::testing::Test {
 };
 
 // The bytes `draw` gives at each instruction-set level of the runs (four pixels at a time,
-// eight with 256-bit vectors, eight with the most registers, and the last again with the
-// small untextured triangles' pixels packed a row at a time instead of by the byte compress,
-// where the processor has it) against `one`, the pixel loop's.
-template <class DRAW> void expectEveryLevelDraws(const std::vector<uint8_t>& one, DRAW&& draw) {
+// eight with 256-bit vectors, eight with the most registers) against `one`, the pixel loop's;
+// with rowAtATime, the last again with the small untextured triangles' covered pixels packed
+// a row at a time instead of by the byte compress (where the processor has it).
+template <class DRAW>
+void expectEveryLevelDraws(const std::vector<uint8_t>& one, DRAW&& draw, bool rowAtATime = false) {
     for (int level : {0, 1, 2, 3}) {
+        if (level == 3 && !rowAtATime)
+            break;
         SCOPED_TRACE(level == 3 ? std::string("level 2, pixels packed a row at a time")
                                 : "level " + std::to_string(level));
         hostRenderSetWideRuns(std::min(level, 2));
@@ -1156,7 +1159,8 @@ TEST_F(renderTest, SmallUntexturedTrianglesDrawThePixelsOfThePixelPipeline) {
             }
             EXPECT_GT(drawn, kPixels / 2);
         }
-        expectEveryLevelDraws(pipeline, [&] { return drawSmallUntextured(false, perspective); });
+        expectEveryLevelDraws(
+            pipeline, [&] { return drawSmallUntextured(false, perspective); }, true);
     }
 }
 
