@@ -357,6 +357,25 @@ QV27_LANES_TARGET inline __m512i bytesLanes(__m256 a, __m256 b) {
         _mm512_set1_epi32(255));
 }
 
+// The covered pixels of up to eight rows, sixteen at most, where the processor has the
+// 512-bit byte compress: bit 16 j + k of rows (the first four rows) and more (the next four)
+// for pixel k of row j, inLow the pixels of the first four. Lane i of the result (i under the
+// number of pixels) holds 16 j + k of the i-th covered pixel, row by row and then left to
+// right, as shadedPixelLanes' row loop takes them into its lanes.
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq,avx512vbmi2"), noinline)) __m512i
+coveredSpotsBytes(uint64_t rows, uint64_t more, int inLow) {
+    const __m512i spot = _mm512_set_epi8(
+        63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+        40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+        17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    __m512i spots = _mm512_maskz_compress_epi8(rows, spot);
+    if (more != 0)
+        spots = _mm512_mask_expand_epi8(
+            spots, ((uint64_t(1) << std::popcount(more)) - 1) << inLow,
+            _mm512_maskz_compress_epi8(more, _mm512_add_epi8(spot, _mm512_set1_epi8(64))));
+    return _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, spots, 0));
+}
+
 // drawShadedRows for an untextured triangle whose covered pixels the set-up has found (a
 // bolt's sliver covers some six over two or three rows, a row's two or three pixels leaving
 // most of a row's lanes idle): its pixels eight at a time, whichever rows they are on. Each
@@ -504,6 +523,34 @@ shadedPixelLanes(const drawChoice& choice, const triangleRows& t, const float fl
                   static_cast<__mmask8>((1u << (n - 8)) - 1));
     };
     const int rows = t.lastRow - t.firstRow + 1;
+    // Up to eight rows of sixteen pixels at most packed at once, where the processor can: four
+    // rows' bits read as one 64-bit number have row j's in bits 16 j to 16 j + 15 (the lanes'
+    // processors are little-endian); rows past the last are masked off.
+    if (sByteLanes && rows > 0 && rows <= 8) {
+        uint64_t low, high = 0;
+        std::memcpy(&low, t.runBits, sizeof low);
+        if (rows < 4)
+            low &= (uint64_t(1) << (16 * rows)) - 1;
+        if (rows > 4) {
+            std::memcpy(&high, t.runBits + 4, sizeof high);
+            if (rows < 8)
+                high &= (uint64_t(1) << (16 * (rows - 4))) - 1;
+        }
+        const int inLow = std::popcount(low);
+        n = inLow + std::popcount(high);
+        if (n <= 16) {
+            if (n == 0)
+                return;
+            const __m512i spots = coveredSpotsBytes(low, high, inLow);
+            cols = _mm512_add_epi32(_mm512_set1_epi32(t.x0),
+                                    _mm512_and_si512(spots, _mm512_set1_epi32(15)));
+            rowsOf = _mm512_add_epi32(_mm512_set1_epi32(t.firstRow),
+                                      _mm512_maskz_srli_epi32(0xFFFF, spots, 4));
+            shadeLanes();
+            return;
+        }
+        n = 0;
+    }
     for (int j = 0; j < rows; j++) {
         const unsigned bits = t.runBits[j];
         const int m = std::popcount(bits);

@@ -122,13 +122,21 @@ struct renderTest : ::testing::Test {
 };
 
 // The bytes `draw` gives at each instruction-set level of the runs (four pixels at a time,
-// eight with 256-bit vectors, eight with the most registers) against `one`, the pixel loop's.
-template <class DRAW> void expectEveryLevelDraws(const std::vector<uint8_t>& one, DRAW&& draw) {
-    for (int widest : {0, 1, 2}) {
-        SCOPED_TRACE(widest);
-        hostRenderSetWideRuns(widest);
+// eight with 256-bit vectors, eight with the most registers) against `one`, the pixel loop's;
+// with rowAtATime, the last again with the small untextured triangles' covered pixels packed
+// a row at a time instead of by the byte compress (where the processor has it).
+template <class DRAW>
+void expectEveryLevelDraws(const std::vector<uint8_t>& one, DRAW&& draw, bool rowAtATime = false) {
+    for (int level : {0, 1, 2, 3}) {
+        if (level == 3 && !rowAtATime)
+            break;
+        SCOPED_TRACE(level == 3 ? std::string("level 2, pixels packed a row at a time")
+                                : "level " + std::to_string(level));
+        hostRenderSetWideRuns(std::min(level, 2));
+        hostRenderSetByteLanes(level != 3);
         const std::vector<uint8_t> runs = draw();
         hostRenderSetWideRuns(2);
+        hostRenderSetByteLanes(true);
         ASSERT_EQ(one.size(), runs.size());
         size_t differ = 0, first = one.size();
         for (size_t i = 0; i < one.size(); i++)
@@ -1151,7 +1159,8 @@ TEST_F(renderTest, SmallUntexturedTrianglesDrawThePixelsOfThePixelPipeline) {
             }
             EXPECT_GT(drawn, kPixels / 2);
         }
-        expectEveryLevelDraws(pipeline, [&] { return drawSmallUntextured(false, perspective); });
+        expectEveryLevelDraws(
+            pipeline, [&] { return drawSmallUntextured(false, perspective); }, true);
     }
 }
 
@@ -2173,18 +2182,21 @@ TEST_F(renderTest, StripsOfSliversLikeABoltsDrawTheBytesOfTheirTrianglesDrawnOne
     const batchScene scene = stripScene();
     RwRaster* texture = makeTexture();
     const float tint[4] = {0.5f, 1.0f, 0.25f, 0.75f};
-    for (int widest : {0, 1, 2}) {
-        hostRenderSetWideRuns(widest);
+    // (level 3: the 512-bit set with the small triangles' pixels packed a row at a time)
+    for (int level : {0, 1, 2, 3}) {
+        hostRenderSetWideRuns(std::min(level, 2));
+        hostRenderSetByteLanes(level != 3);
         for (RwInt32 cull : {rwCULLMODECULLNONE, rwCULLMODECULLBACK})
             for (bool adding : {true, false})
                 for (const float* t : {static_cast<const float*>(nullptr), tint}) {
                     SCOPED_TRACE(testing::Message()
-                                 << "level " << widest << ", cull " << cull
+                                 << "level " << level << ", cull " << cull
                                  << (adding ? ", adding" : ", textured") << (t ? ", tinted" : ""));
                     expectBatchAsOneByOne(scene, cull, t, adding ? nullptr : texture, adding);
                 }
     }
     hostRenderSetWideRuns(2);
+    hostRenderSetByteLanes(true);
     RwRasterDestroy(texture);
 }
 
