@@ -2180,6 +2180,47 @@ TEST_F(renderTest, ABatchOfSliversAndSmallTrianglesDrawsTheBytesOfTrianglesDrawn
 
 namespace {
 
+// Small triangles, each followed by a triangle over the same pixels with a corner far past the
+// guard band (which goes through the clipper), the two of them in the same group of eight,
+// each pair with its own colours, depths and alphas: the order of the two decides the pixels.
+batchScene pastTheGuardBandScene() {
+    batchScene s;
+    s.verts.clear();
+    s.indices.clear();
+    noiseLcg rnd{2024};
+    for (int n = 0; n < 24; n++) {
+        const float x = rnd.in(4, 36), y = rnd.in(4, 28);
+        auto corner = [&](float cx, float cy) {
+            const RwUInt32 id = s.add(cx, cy, rnd.in(0, 255), 0.0f);
+            s.verts[id].z = rnd.in(0.2f, 0.8f);
+            s.verts[id].a = rnd.in(60, 200);
+            return id;
+        };
+        s.tri(corner(x - 1.5f, y - 1.2f), corner(x + 2.0f, y - 0.4f), corner(x - 0.3f, y + 1.8f));
+        s.tri(corner(-17000.0f, y), corner(x + 3.0f, y - 3.0f), corner(x + 3.0f, y + 3.0f));
+    }
+    return s;
+}
+
+} // namespace
+
+// A batch's small triangles drawn together in the pixel lanes are drawn before a later
+// triangle of their group that goes through the clipper: the same bytes and depths as one
+// by one, blending by alpha and adding, at every instruction-set level.
+TEST_F(renderTest, SmallTrianglesOfABatchAreDrawnBeforeALaterClippedTriangle) {
+    const batchScene scene = pastTheGuardBandScene();
+    for (int widest : {0, 1, 2}) {
+        hostRenderSetWideRuns(widest);
+        for (bool adding : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "level " << widest << (adding ? ", adding" : ""));
+            expectBatchAsOneByOne(scene, rwCULLMODECULLNONE, nullptr, nullptr, adding);
+        }
+    }
+    hostRenderSetWideRuns(2);
+}
+
+namespace {
+
 // Strips like a bolt's: pairs of corners either side of a wandering path, each strip's triangles
 // in turn (every second one turned back, as immediate mode hands a strip over): slivers and
 // small triangles whose boxes run from a pixel or two to past sixteen across and down, some of
