@@ -3,7 +3,10 @@
 #include "core/str/xString.h"
 
 #include <cstdlib>
-#include <random>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -19,11 +22,14 @@ int sNext = 0;
 // Words left before the state must be regenerated; 1 makes the first draw regenerate.
 int sLeft = 1;
 
-void initGenRand(uint32_t seed) {
-    sState[0] = seed;
+void initGenRand(uint32_t* state, uint32_t seed) {
+    state[0] = seed;
     for (int i = 1; i < N; i++)
-        sState[i] =
-            1812433253u * (sState[i - 1] ^ (sState[i - 1] >> 30)) + static_cast<uint32_t>(i);
+        state[i] = 1812433253u * (state[i - 1] ^ (state[i - 1] >> 30)) + static_cast<uint32_t>(i);
+}
+
+void initGenRand(uint32_t seed) {
+    initGenRand(sState, seed);
 }
 
 void initByArray(const uint32_t* key, int length) {
@@ -59,22 +65,77 @@ inline uint32_t twist(uint32_t a, uint32_t b, uint32_t c) {
     return c ^ (y >> 1) ^ ((y & 1u) ? MATRIX_A : 0u);
 }
 
-void regenerate() {
+#if defined(__SSE2__)
+// twist for words k to k + 3: every word's own operations.
+inline void twistFour(uint32_t* state, int k, int far) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + k + 1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + far));
+    const __m128i y = _mm_or_si128(_mm_and_si128(a, _mm_set1_epi32(static_cast<int>(UPPER_MASK))),
+                                   _mm_and_si128(b, _mm_set1_epi32(static_cast<int>(LOWER_MASK))));
+    const __m128i odd = _mm_sub_epi32(_mm_setzero_si128(), _mm_and_si128(y, _mm_set1_epi32(1)));
+    const __m128i r = _mm_xor_si128(_mm_xor_si128(c, _mm_srli_epi32(y, 1)),
+                                    _mm_and_si128(odd, _mm_set1_epi32(static_cast<int>(MATRIX_A))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + k), r);
+}
+#endif
+
+// The next N words of the state. Each word takes its next word's old value and a word M
+// further on (past the end: an updated word from the start), so four at a time read the
+// same values as one at a time.
+void regenerate(uint32_t* state) {
     int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= N - M; k += 4)
+        twistFour(state, k, k + M);
+#endif
     for (; k < N - M; k++)
-        sState[k] = twist(sState[k], sState[k + 1], sState[k + M]);
+        state[k] = twist(state[k], state[k + 1], state[k + M]);
+#if defined(__SSE2__)
+    for (; k + 4 <= N - 1; k += 4)
+        twistFour(state, k, k + M - N);
+#endif
     for (; k < N - 1; k++)
-        sState[k] = twist(sState[k], sState[k + 1], sState[k + M - N]);
-    sState[N - 1] = twist(sState[N - 1], sState[0], sState[M - 1]);
+        state[k] = twist(state[k], state[k + 1], state[k + M - N]);
+    state[N - 1] = twist(state[N - 1], state[0], state[M - 1]);
+}
+
+void regenerate() {
+    regenerate(sState);
     sLeft = N;
     sNext = 0;
+}
+
+inline uint32_t temper(uint32_t y) {
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    y ^= y >> 18;
+    return y;
 }
 
 // The effects' own generator (the same twister, its own fixed seed): particles, emitters
 // and weather draw here, so that adding an effect to a scene never moves the draws that
 // gameplay sees.
+// (The same as the standard library's mt19937 seeded with it, its words 32 bits wide.)
 constexpr uint32_t EFFECTS_SEED = 5489u;
-std::mt19937 sEffects(EFFECTS_SEED);
+struct effectsTwister {
+    uint32_t state[N];
+    int next; // N: regenerate before the next draw
+
+    void seed(uint32_t s) {
+        initGenRand(state, s);
+        next = N;
+    }
+    uint32_t draw() {
+        if (next >= N) {
+            regenerate(state);
+            next = 0;
+        }
+        return temper(state[next++]);
+    }
+};
+effectsTwister sEffects;
 
 // The bit that marks an index; indices beyond the mask's 32 bits have none.
 inline uint32_t indexBit(unsigned int index) {
@@ -129,12 +190,7 @@ const struct SeedAtStart {
 uint32_t xrand_GenRandInt32() {
     if (--sLeft == 0)
         regenerate();
-    uint32_t y = sState[sNext++];
-    y ^= y >> 11;
-    y ^= (y << 7) & 0x9D2C5680u;
-    y ^= (y << 15) & 0xEFC60000u;
-    y ^= y >> 18;
-    return y;
+    return temper(sState[sNext++]);
 }
 
 xRandPosition xrand_GetPosition() {
@@ -146,14 +202,59 @@ float xrand_GenRandFloat() {
 }
 
 uint32_t xrand_RandomInt32() {
-    return sEffects();
+    return sEffects.draw();
 }
 
-float xurand() {
+namespace {
+
+inline float unitDraw(uint32_t d) {
     // A draw within 128 of 2^32 rounds to 1.0 in single precision; the largest float
     // below 1 keeps the result inside [0, 1).
-    const float r = static_cast<float>(sEffects()) * 0x1p-32f;
+    const float r = static_cast<float>(d) * 0x1p-32f;
     return r < 1.0f ? r : 0x1.fffffep-1f;
+}
+
+} // namespace
+
+float xurand() {
+    return unitDraw(sEffects.draw());
+}
+
+void xrand_RandomInt32s(uint32_t* out, int32_t count) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four words at a time while the state has them: temper's steps in each lane.
+    while (count - i >= 4) {
+        if (sEffects.next > N - 4) {
+            out[i++] = sEffects.draw();
+            continue;
+        }
+        __m128i y =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(sEffects.state + sEffects.next));
+        y = _mm_xor_si128(y, _mm_srli_epi32(y, 11));
+        y = _mm_xor_si128(
+            y, _mm_and_si128(_mm_slli_epi32(y, 7), _mm_set1_epi32(static_cast<int>(0x9D2C5680u))));
+        y = _mm_xor_si128(
+            y, _mm_and_si128(_mm_slli_epi32(y, 15), _mm_set1_epi32(static_cast<int>(0xEFC60000u))));
+        y = _mm_xor_si128(y, _mm_srli_epi32(y, 18));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), y);
+        sEffects.next += 4;
+        i += 4;
+    }
+#endif
+    for (; i < count; i++)
+        out[i] = sEffects.draw();
+}
+
+void xurands(float* out, int32_t count) {
+    uint32_t words[64];
+    for (int32_t i = 0; i < count;) {
+        const int32_t n = count - i < 64 ? count - i : 64;
+        xrand_RandomInt32s(words, n);
+        for (int32_t k = 0; k < n; k++)
+            out[i + k] = unitDraw(words[k]);
+        i += n;
+    }
 }
 
 unsigned int xrand_RandomChoice(unsigned int& mask, unsigned char& counter, unsigned int n,

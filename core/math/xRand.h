@@ -17,6 +17,10 @@ float xrand_GenRandFloat();
 uint32_t xrand_RandomInt32();
 // The effects' next draw times 2^-32, kept below 1: in [0, 1).
 float xurand();
+// The effects' next `count` draws, as that many calls of xrand_RandomInt32 or xurand give
+// them, into out[0] to out[count - 1].
+void xrand_RandomInt32s(uint32_t* out, int32_t count);
+void xurands(float* out, int32_t count);
 
 // Where the generator stands: its state words, the index of the next word drawn and the
 // draws left before the words are regenerated. Two generators with equal positions give

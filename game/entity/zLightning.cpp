@@ -60,11 +60,13 @@ xFuncPiece sLFuncY[ZLIGHTNING_KNOTS];
 xFuncPiece sLFuncZ[ZLIGHTNING_KNOTS];
 float sLFuncJerkTime = 0.0f;
 
-// The pieces arranged for the lookup: entry j + 1 is piece j, entry 0 repeats piece 0.
-struct lookupEntry {
+// The pieces arranged for the lookup: entry j + 1 is piece j, entry 0 repeats piece 0. (Eight
+// floats an entry, so that four pieces' entries are read as two vectors each.)
+struct alignas(32) lookupEntry {
     float end;
     float c0[3];
     float c1[3];
+    float unused;
 };
 lookupEntry sLFuncNew[ZLIGHTNING_KNOTS + 1];
 
@@ -432,6 +434,136 @@ void drawStrip(zLightning* b, RwIm3DVertex* v, int32_t count, bool first) {
 
 } // namespace
 
+namespace {
+
+// The serial values of a bolt's pieces, found in order before they are placed.
+struct pieceValues {
+    float t[ZLIGHTNING_MAX_VERTICES / 2];
+    float w0[ZLIGHTNING_MAX_VERTICES / 2];
+    float w1[ZLIGHTNING_MAX_VERTICES / 2];
+    float w2[ZLIGHTNING_MAX_VERTICES / 2];
+    RwUInt8 alpha[ZLIGHTNING_MAX_VERTICES / 2];
+};
+
+// The bolt's values the placing reads, read once.
+struct boltValues {
+    xVec3 start, end, sideA, sideB;
+    float scale, width; // width: scale x thickness
+    float phaseA, phaseB, spanA, spanB;
+    RwUInt32 rgb; // the colour without its alpha
+    float uvOffset;
+};
+
+// Piece i's two vertices (one each side of the bolt's path) into v[0] and v[1].
+inline void placePiece(const boltValues& k, const pieceValues& pieces, int32_t i, RwIm3DVertex* v) {
+    const float t = pieces.t[i];
+    const xVec3 nA = noiseAt(k.phaseA + t * k.spanA);
+    const xVec3 nB = noiseAt(k.phaseB + t * k.spanB);
+    const xVec3 p = k.start * (1.0f - t) + k.end * t + nA * (k.scale * pieces.w0[i]) +
+                    nB * (k.scale * pieces.w1[i]);
+    const float w = k.width * pieces.w2[i];
+    const RwUInt32 colour = k.rgb | static_cast<RwUInt32>(pieces.alpha[i]) << 24;
+    const float u = static_cast<float>((i & 1) == 0 ? 1 : 0) + k.uvOffset;
+    for (int32_t side = 0; side < 2; side++) {
+        const float sgn = side == 0 ? w : -w;
+        const xVec3 pa = p + k.sideA * sgn;
+        const xVec3 pb = p + k.sideB * sgn;
+        RwIm3DVertexSetPos(&v[side], pa.x, pa.y, pa.z);
+        RwIm3DVertexSetNormal(&v[side], pb.x, pb.y, pb.z);
+        v[side].color = colour;
+        RwIm3DVertexSetU(&v[side], u);
+        RwIm3DVertexSetV(&v[side], side == 0 ? 0.0f : 1.0f);
+    }
+}
+
+#if defined(__SSE2__)
+// noiseAt for four places, a place to a lane: each lane noiseAt's operations in their order
+// (trunc as the library's: the conversion's whole with x's sign, x itself from 2^23 up).
+inline void noiseFour(__m128 x, __m128& nx, __m128& ny, __m128& nz) {
+    const __m128 period = _mm_set1_ps(ZLIGHTNING_NOISE_PERIOD);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 q = _mm_div_ps(x, period);
+    const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(sign, q), _mm_set1_ps(0x1p23f));
+    const __m128 whole = _mm_or_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(q)), _mm_and_ps(sign, q));
+    const __m128 tq = _mm_or_ps(_mm_and_ps(small, whole), _mm_andnot_ps(small, q));
+    __m128 xp = _mm_sub_ps(x, _mm_mul_ps(period, tq));
+    xp = _mm_and_ps(xp, _mm_and_ps(_mm_cmpge_ps(xp, _mm_setzero_ps()), _mm_cmplt_ps(xp, period)));
+    __m128i j = _mm_cvttps_epi32(_mm_add_ps(xp, _mm_set1_ps(0.49f)));
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), j);
+    const __m128 ends = _mm_setr_ps(sLFuncNew[at[0]].end, sLFuncNew[at[1]].end,
+                                    sLFuncNew[at[2]].end, sLFuncNew[at[3]].end);
+    const __m128i next = _mm_and_si128(_mm_cmplt_epi32(j, _mm_set1_epi32(ZLIGHTNING_KNOTS)),
+                                       _mm_castps_si128(_mm_cmpgt_ps(xp, ends)));
+    j = _mm_sub_epi32(j, next); // (true is all ones: -1)
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), j);
+    __m128 a0 = _mm_load_ps(&sLFuncNew[at[0]].end), a1 = _mm_load_ps(&sLFuncNew[at[1]].end),
+           a2 = _mm_load_ps(&sLFuncNew[at[2]].end), a3 = _mm_load_ps(&sLFuncNew[at[3]].end);
+    __m128 b0 = _mm_load_ps(sLFuncNew[at[0]].c1), b1 = _mm_load_ps(sLFuncNew[at[1]].c1),
+           b2 = _mm_load_ps(sLFuncNew[at[2]].c1), b3 = _mm_load_ps(sLFuncNew[at[3]].c1);
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3); // a1, a2, a3: c0's x, y, z
+    _MM_TRANSPOSE4_PS(b0, b1, b2, b3); // b0, b1, b2: c1's x, y, z
+    nx = _mm_add_ps(a1, _mm_mul_ps(b0, xp));
+    ny = _mm_add_ps(a2, _mm_mul_ps(b1, xp));
+    nz = _mm_add_ps(a3, _mm_mul_ps(b2, xp));
+}
+
+// placePiece for pieces i to i + 3 (i a multiple of 4), a piece to a lane, each lane
+// placePiece's operations in their order; the vertices are written from the lanes.
+inline void placeFourPieces(const boltValues& k, const pieceValues& pieces, int32_t i,
+                            RwIm3DVertex* v) {
+    const __m128 t = _mm_loadu_ps(&pieces.t[i]);
+    __m128 ax, ay, az, bx, by, bz;
+    noiseFour(_mm_add_ps(_mm_set1_ps(k.phaseA), _mm_mul_ps(t, _mm_set1_ps(k.spanA))), ax, ay, az);
+    noiseFour(_mm_add_ps(_mm_set1_ps(k.phaseB), _mm_mul_ps(t, _mm_set1_ps(k.spanB))), bx, by, bz);
+    const __m128 scale = _mm_set1_ps(k.scale);
+    const __m128 sa = _mm_mul_ps(scale, _mm_loadu_ps(&pieces.w0[i]));
+    const __m128 sb = _mm_mul_ps(scale, _mm_loadu_ps(&pieces.w1[i]));
+    const __m128 rest = _mm_sub_ps(_mm_set1_ps(1.0f), t);
+    const auto along = [&](float s, float e, __m128 na, __m128 nb) {
+        const __m128 line =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s), rest), _mm_mul_ps(_mm_set1_ps(e), t));
+        return _mm_add_ps(_mm_add_ps(line, _mm_mul_ps(na, sa)), _mm_mul_ps(nb, sb));
+    };
+    const __m128 px = along(k.start.x, k.end.x, ax, bx);
+    const __m128 py = along(k.start.y, k.end.y, ay, by);
+    const __m128 pz = along(k.start.z, k.end.z, az, bz);
+    const __m128 w = _mm_mul_ps(_mm_set1_ps(k.width), _mm_loadu_ps(&pieces.w2[i]));
+    int32_t alphas;
+    std::memcpy(&alphas, &pieces.alpha[i], sizeof alphas);
+    const __m128i none = _mm_setzero_si128();
+    const __m128i a32 =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(alphas), none), none);
+    const __m128 colour = _mm_castsi128_ps(
+        _mm_or_si128(_mm_slli_epi32(a32, 24), _mm_set1_epi32(static_cast<int>(k.rgb))));
+    // (i is even: pieces i and i + 2 take u = 1 + offset, the others 0 + offset)
+    const __m128 u = _mm_add_ps(_mm_setr_ps(1.0f, 0.0f, 1.0f, 0.0f), _mm_set1_ps(k.uvOffset));
+    for (int32_t side = 0; side < 2; side++) {
+        const __m128 sgn = side == 0 ? w : _mm_xor_ps(w, _mm_set1_ps(-0.0f));
+        __m128 r0 = _mm_add_ps(px, _mm_mul_ps(_mm_set1_ps(k.sideA.x), sgn));
+        __m128 r1 = _mm_add_ps(py, _mm_mul_ps(_mm_set1_ps(k.sideA.y), sgn));
+        __m128 r2 = _mm_add_ps(pz, _mm_mul_ps(_mm_set1_ps(k.sideA.z), sgn));
+        __m128 r3 = _mm_add_ps(px, _mm_mul_ps(_mm_set1_ps(k.sideB.x), sgn));
+        __m128 s0 = _mm_add_ps(py, _mm_mul_ps(_mm_set1_ps(k.sideB.y), sgn));
+        __m128 s1 = _mm_add_ps(pz, _mm_mul_ps(_mm_set1_ps(k.sideB.z), sgn));
+        __m128 s2 = colour, s3 = u;
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+        const __m128 first[4] = {r0, r1, r2, r3}, second[4] = {s0, s1, s2, s3};
+        const float tv = side == 0 ? 0.0f : 1.0f;
+        for (int32_t l = 0; l < 4; l++) {
+            RwIm3DVertex& out = v[2 * l + side];
+            // (x, y, z and the normal's x; the normal's y and z, the colour and u)
+            _mm_storeu_ps(&out.objVertex.x, first[l]);
+            _mm_storeu_ps(&out.objNormal.y, second[l]);
+            out.v = tv;
+        }
+    }
+}
+#endif
+
+} // namespace
+
 void zLightningFunc_Render(zLightning* b) {
     float alphaScale = 1.0f;
     if (zLightningCull(b, alphaScale))
@@ -465,77 +597,86 @@ void zLightningFunc_Render(zLightning* b) {
     RwIm3DVertex* verts = reinterpret_cast<RwIm3DVertex*>(gRenderArr + 1920);
     static_assert(1920 + ZLIGHTNING_MAX_VERTICES * sizeof(RwIm3DVertex) <= RENDER_ARR_SIZE);
     const float g = b->grow;
-    // Each piece's alpha first, drawn in the pieces' order (nothing else below draws a random
-    // number), so that the loop placing the pieces calls nothing and keeps its values in
-    // registers.
-    RwUInt8 alphas[ZLIGHTNING_MAX_VERTICES / 2];
-    for (int32_t i = 0; 2 * i + 2 <= ZLIGHTNING_MAX_VERTICES; i++) {
-        float t = static_cast<float>(i) * h;
-        const bool last = !(t < 1.0f);
-        if (last)
-            t = 1.0f;
-        uint32_t alpha;
+    // First the pieces' serial values, in the pieces' order: where each lies along the bolt,
+    // its profile's three weights (forward differences) and its alpha (its random draw taken
+    // with the others', in the same order: nothing else below draws a random number). The
+    // placing below then takes the pieces four at a time.
+    pieceValues pieces;
+    int32_t n = 0;
+    {
+        cubicStepper w0, w1, w2;
+        w0.start(&b->weight[0], h);
+        w1.start(&b->weight[4], h);
+        w2.start(&b->weight[8], h);
+        for (int32_t i = 0; 2 * i + 2 <= ZLIGHTNING_MAX_VERTICES; i++) {
+            float t = static_cast<float>(i) * h;
+            const bool last = !(t < 1.0f);
+            float W0 = w0.f, W1 = w1.f, W2 = w2.f;
+            if (last) {
+                t = 1.0f;
+                W0 = cubicAt(&b->weight[0], 1.0f);
+                W1 = cubicAt(&b->weight[4], 1.0f);
+                W2 = cubicAt(&b->weight[8], 1.0f);
+            }
+            pieces.t[i] = t;
+            pieces.w0[i] = W0;
+            pieces.w1[i] = W1;
+            pieces.w2[i] = W2;
+            n = i + 1;
+            if (last)
+                break;
+            w0.step();
+            w1.step();
+            w2.step();
+        }
+    }
+    {
+        uint32_t alphas[ZLIGHTNING_MAX_VERTICES / 2];
         if (g < 2.0f) {
-            float a = t < 0.5f ? g - 2.0f * t : g - 2.0f * (1.0f - t);
-            a = a < 0.0f ? 0.0f : a > 1.0f ? 1.0f : a;
-            alpha = static_cast<uint32_t>(xurand() * 255.99f * a);
+            float draws[ZLIGHTNING_MAX_VERTICES / 2];
+            xurands(draws, n);
+            for (int32_t i = 0; i < n; i++) {
+                const float t = pieces.t[i];
+                float a = t < 0.5f ? g - 2.0f * t : g - 2.0f * (1.0f - t);
+                a = a < 0.0f ? 0.0f : a > 1.0f ? 1.0f : a;
+                alphas[i] = static_cast<uint32_t>(draws[i] * 255.99f * a);
+            }
         } else {
-            alpha = xrand_RandomInt32() >> 24;
+            xrand_RandomInt32s(alphas, n);
+            for (int32_t i = 0; i < n; i++)
+                alphas[i] >>= 24;
         }
-        if (alphaScale != 1.0f)
-            alpha = static_cast<uint32_t>(static_cast<float>(alpha) * alphaScale);
-        if (alpha > 255)
-            alpha = 255;
-        alphas[i] = static_cast<RwUInt8>(alpha);
-        if (last)
-            break;
+        for (int32_t i = 0; i < n; i++) {
+            uint32_t alpha = alphas[i];
+            if (alphaScale != 1.0f)
+                alpha = static_cast<uint32_t>(static_cast<float>(alpha) * alphaScale);
+            if (alpha > 255)
+                alpha = 255;
+            pieces.alpha[i] = static_cast<RwUInt8>(alpha);
+        }
     }
 
-    // (the bolt's values read once: the vertices' stores could otherwise change them)
-    const xVec3 start = b->start, end = b->end;
-    const float scale = b->scale, thickness = b->thickness;
-    const float phaseA = b->phase[0], phaseB = b->phase[1], spanA = b->span[0], spanB = b->span[1];
-    const RwUInt8 red = b->color[0], green = b->color[1], blue = b->color[2];
-    const float uvOffset = sLFuncUVOffset;
-    cubicStepper w0, w1, w2;
-    w0.start(&b->weight[0], h);
-    w1.start(&b->weight[4], h);
-    w2.start(&b->weight[8], h);
-    int32_t count = 0;
-    for (int32_t i = 0; count + 2 <= ZLIGHTNING_MAX_VERTICES; i++) {
-        float t = static_cast<float>(i) * h;
-        const bool last = !(t < 1.0f);
-        float W0 = w0.f, W1 = w1.f, W2 = w2.f;
-        if (last) {
-            t = 1.0f;
-            W0 = cubicAt(&b->weight[0], 1.0f);
-            W1 = cubicAt(&b->weight[4], 1.0f);
-            W2 = cubicAt(&b->weight[8], 1.0f);
-        }
-        const xVec3 nA = noiseAt(phaseA + t * spanA);
-        const xVec3 nB = noiseAt(phaseB + t * spanB);
-        const xVec3 p = start * (1.0f - t) + end * t + nA * (scale * W0) + nB * (scale * W1);
-        const float w = scale * thickness * W2;
-        const RwUInt8 alpha = alphas[i];
-
-        const float u = static_cast<float>((i & 1) == 0 ? 1 : 0) + uvOffset;
-        for (int32_t side = 0; side < 2; side++) {
-            const float sgn = side == 0 ? w : -w;
-            RwIm3DVertex& v = verts[count++];
-            const xVec3 pa = p + sideA * sgn;
-            const xVec3 pb = p + sideB * sgn;
-            RwIm3DVertexSetPos(&v, pa.x, pa.y, pa.z);
-            RwIm3DVertexSetNormal(&v, pb.x, pb.y, pb.z);
-            RwIm3DVertexSetRGBA(&v, red, green, blue, alpha);
-            RwIm3DVertexSetU(&v, u);
-            RwIm3DVertexSetV(&v, side == 0 ? 0.0f : 1.0f);
-        }
-        if (last)
-            break;
-        w0.step();
-        w1.step();
-        w2.step();
-    }
+    boltValues k;
+    k.start = b->start;
+    k.end = b->end;
+    k.sideA = sideA;
+    k.sideB = sideB;
+    k.scale = b->scale;
+    k.width = b->scale * b->thickness;
+    k.phaseA = b->phase[0];
+    k.phaseB = b->phase[1];
+    k.spanA = b->span[0];
+    k.spanB = b->span[1];
+    k.rgb = RwRGBAPack(b->color[0], b->color[1], b->color[2], 0);
+    k.uvOffset = sLFuncUVOffset;
+    int32_t piece = 0;
+#if defined(__SSE2__)
+    for (; piece + 4 <= n; piece += 4)
+        placeFourPieces(k, pieces, piece, verts + 2 * piece);
+#endif
+    for (; piece < n; piece++)
+        placePiece(k, pieces, piece, verts + 2 * piece);
+    const int32_t count = 2 * n;
 
     drawStrip(b, verts, count, true);
     for (int32_t i = 0; i < count; i++)

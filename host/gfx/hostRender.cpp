@@ -42,6 +42,12 @@ int wideRunsAvailable() {
     return __builtin_cpu_supports("avx2") ? WIDE_256 : WIDE_OFF;
 }
 
+// Whether the processor has the 512-bit byte compress besides the x86-64-v4 level.
+bool byteLanesAvailable() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v4") && __builtin_cpu_supports("avx512vbmi2");
+}
+
 // The tables of the runs for a choice of hostRenderSetWideRuns, for each texture filter and
 // blend.
 void useWideRuns(int wide) {
@@ -99,6 +105,7 @@ void rasterise(const hostRenderVertex& a, const hostRenderVertex& b, const hostR
 
 namespace hostRenderDraw {
 int sWide = WIDE_OFF;
+bool sByteLanes = false;
 const wideRuns* sWideRuns[3][2] = {};
 const exactWideRuns* sExactWide = nullptr;
 } // namespace hostRenderDraw
@@ -107,6 +114,7 @@ namespace {
 #if QV27_WIDE_RUNS
 // The widest runs the processor can take, from the start.
 [[maybe_unused]] const bool sWideChosen = (useWideRuns(wideRunsAvailable()), true);
+[[maybe_unused]] const bool sByteLanesChosen = (sByteLanes = byteLanesAvailable(), true);
 #endif
 } // namespace
 
@@ -1044,6 +1052,17 @@ RwBool _rwDlTokenQueryDone(RwUInt16 token) {
 void hostRenderSetVectorRuns(bool on) {
     hostRenderTilesFlush();
     sSimd = on;
+}
+
+bool hostRenderSetByteLanes(bool on) {
+    hostRenderTilesFlush();
+#if QV27_WIDE_RUNS
+    sByteLanes = on && byteLanesAvailable();
+    return byteLanesAvailable();
+#else
+    (void)on;
+    return false;
+#endif
 }
 
 void hostRenderSetWideRuns(int widest) {

@@ -134,6 +134,11 @@ void hostRenderSetVectorRuns(bool on);
 // the processor has) with the 32 registers of the 512-bit instruction set too where it has
 // them. Every choice gives the same pixels (tests compare them).
 void hostRenderSetWideRuns(int widest);
+// With the 512-bit set, the covered pixels of a small untextured triangle go into the lanes
+// that draw them several rows at once by the byte compress where the processor has it (the
+// default), or a row at a time (false). Both give the same pixels (tests compare them).
+// Returns whether the processor has it.
+bool hostRenderSetByteLanes(bool on);
 // For the renderer's tests: how many of the depth entries zrow[xs] to zrow[xe] depth does
 // not exceed, as the triangle set-up's build for instruction set `set` counts an occlusion
 // query's row (0 the baseline, 1 256-bit vectors, 2 the 512-bit set; a set the processor

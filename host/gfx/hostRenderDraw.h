@@ -372,6 +372,10 @@ extern bool sSimd; // stepped runs four pixels at a time
 enum { WIDE_OFF, WIDE_256, WIDE_REGS };
 extern int sWide;
 extern const wideRuns* sWideRuns[3][2];
+// With WIDE_REGS, whether the small untextured triangles' covered pixels are packed into
+// their lanes several rows at once by the 512-bit byte compress (where the processor has it;
+// see hostRenderSetByteLanes).
+extern bool sByteLanes;
 // The pixel counter: pixels that passed the depth test since it was cleared. It counts only
 // between a clear and the next read, so drawing elsewhere keeps its fast paths.
 extern bool sCounting;

@@ -357,6 +357,25 @@ QV27_LANES_TARGET inline __m512i bytesLanes(__m256 a, __m256 b) {
         _mm512_set1_epi32(255));
 }
 
+// The covered pixels of up to eight rows, sixteen at most, where the processor has the
+// 512-bit byte compress: bit 16 j + k of rows (the first four rows) and more (the next four)
+// for pixel k of row j, inLow the pixels of the first four. Lane i of the result (i under the
+// number of pixels) holds 16 j + k of the i-th covered pixel, row by row and then left to
+// right, as shadedPixelLanes' row loop takes them into its lanes.
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq,avx512vbmi2"), noinline)) __m512i
+coveredSpotsBytes(uint64_t rows, uint64_t more, int inLow) {
+    const __m512i spot = _mm512_set_epi8(
+        63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+        40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+        17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    __m512i spots = _mm512_maskz_compress_epi8(rows, spot);
+    if (more != 0)
+        spots = _mm512_mask_expand_epi8(
+            spots, ((uint64_t(1) << std::popcount(more)) - 1) << inLow,
+            _mm512_maskz_compress_epi8(more, _mm512_add_epi8(spot, _mm512_set1_epi8(64))));
+    return _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, spots, 0));
+}
+
 // drawShadedRows for an untextured triangle whose covered pixels the set-up has found (a
 // bolt's sliver covers some six over two or three rows, a row's two or three pixels leaving
 // most of a row's lanes idle): its pixels eight at a time, whichever rows they are on. Each
@@ -366,17 +385,22 @@ QV27_LANES_TARGET inline __m512i bytesLanes(__m256 a, __m256 b) {
 // blend's sums as there, so the same pixels and depths bit for bit. A triangle's pixels are
 // all different, so its lanes read and write the target without meeting. blend is one of
 // EXACT_COPY, EXACT_ALPHA, EXACT_ADD and EXACT_ONE_ONE.
-// Where a triangle's planes are (value i's at plane[i * stride], stepX[i * stride] and
-// stepY[i * stride]): its rows' own (stride 1), or the lane of a batch's eight that planesLanes
-// left in their lanes (stride 8).
+// The triangles are rows[l] for each bit l of `which`, drawn in order, flats[l] the flat
+// colour and bit l of `perspectives` whether the triangle has perspective: what the states
+// decide is found once for them all (a batch hands over a group's triangles at once). Their
+// planes are where `planes` says.
+// Where the planes of triangle l are: value i's at plane[l * lane + i * stride], and its steps
+// at the same place in stepX and stepY; the rows' own (a triangle's rows apart, stride 1), or
+// those planesLanes left in the lanes of a batch's eight (lane 1, stride 8).
 struct planesAt {
     const double *plane, *stepX, *stepY;
-    int stride;
+    int lane, stride;
 };
 
 QV27_LANES_TARGET __attribute__((noinline)) void
-shadedPixelLanes(const drawChoice& choice, const triangleRows& t, const planesAt& p,
-                 const float flat[4], bool flatShade, bool perspective) {
+shadedPixelLanes(const drawChoice& choice, const triangleRows* rows, unsigned which,
+                 const float (*flats)[4], unsigned perspectives, bool flatShade,
+                 const planesAt& planes) {
     const spanContext& c = choice.ctx;
     const int blend = choice.shadedBlend;
     const bool vertexAlpha = c.vertexAlpha;
@@ -385,15 +409,6 @@ shadedPixelLanes(const drawChoice& choice, const triangleRows& t, const planesAt
     float* const zbuf = c.zbuf;
     int* const pixels = reinterpret_cast<int*>(sColour->pixels);
     const __m256i keep = _mm256_set1_epi32(static_cast<int>(choice.keepBits));
-    // (the flat colour's bytes: only flat shading reads them)
-    int flatAlpha = 255;
-    __m512i flatColour = _mm512_setzero_si512();
-    if (flatShade) {
-        flatAlpha = vertexAlpha ? toByte(flat[3]) : 255;
-        flatColour = _mm512_set1_epi64(static_cast<long long>(
-            static_cast<uint64_t>(toByte(flat[0])) | static_cast<uint64_t>(toByte(flat[1])) << 16 |
-            static_cast<uint64_t>(toByte(flat[2])) << 32 | static_cast<uint64_t>(flatAlpha) << 48));
-    }
     // Word 4 p + ch of a group's colours: channel ch of pixel p from the bytes of red and
     // green (pixels' red in lanes 0 to 7, green in 8 to 15) and of blue and alpha.
     const __m512i order =
@@ -401,132 +416,182 @@ shadedPixelLanes(const drawChoice& choice, const triangleRows& t, const planesAt
                          6, 52, 36, 20, 4, 50, 34, 18, 2, 48, 32, 16, 0);
     const __m256i width = _mm256_set1_epi32(sColour->width);
     const __m512d one = _mm512_set1_pd(1.0);
-    // Value i of the planes at the lanes' pixels (k their columns, y their rows), times inv
-    // with perspective.
-    auto value = [&](int i, __m512d k, __m512d y) QV27_LANES_TARGET __attribute__((always_inline)) {
-        const __m512d row = _mm512_add_pd(_mm512_set1_pd(p.plane[i * p.stride]),
-                                          _mm512_mul_pd(_mm512_set1_pd(p.stepY[i * p.stride]), y));
-        return _mm512_add_pd(row, _mm512_mul_pd(_mm512_set1_pd(p.stepX[i * p.stride]), k));
-    };
-    auto at = [&](int i, __m512d k, __m512d y, __m512d inv) QV27_LANES_TARGET
-        __attribute__((always_inline)) {
-        __m512d d = value(i, k, y);
-        if (perspective)
-            d = _mm512_mul_pd(d, inv);
-        return _mm512_maskz_cvtpd_ps(0xFF, d);
-    };
-    // Up to eight pixels: columns px, rows py, those of the lanes in `alive`.
-    auto shade = [&](__m256i px, __m256i py, __mmask8 alive) QV27_LANES_TARGET
-        __attribute__((always_inline)) {
-        const __m512d k = _mm512_maskz_cvtepi32_pd(0xFF, px),
-                      y = _mm512_maskz_cvtepi32_pd(0xFF, py);
-        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(py, width), px);
-        // (the target's pixels read before the tests, so that the read does not wait for them)
-        const __m256i dst =
-            _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), alive, index, pixels, 4);
-        __m256 depth = _mm256_setzero_ps(), old = _mm256_setzero_ps();
-        auto depthStage = [&] QV27_LANES_TARGET __attribute__((always_inline)) {
-            if (zTest)
-                alive = _mm256_mask_cmp_ps_mask(alive, depth, old, _CMP_LE_OQ);
-            if (zWrite)
-                _mm256_mask_i32scatter_ps(zbuf, alive, index, depth, 4);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (unsigned left = which; left != 0; left &= left - 1) {
+        const int l = std::countr_zero(left);
+        const triangleRows& t = rows[l];
+        const float* const flat = flats[l];
+        const double *const plane = planes.plane + l * planes.lane,
+                            *const stepX = planes.stepX + l * planes.lane,
+                            *const stepY = planes.stepY + l * planes.lane;
+        const int stride = planes.stride;
+        const bool perspective = (perspectives >> l) & 1;
+        // (the flat colour's bytes: only flat shading reads them)
+        int flatAlpha = 255;
+        __m512i flatColour = _mm512_setzero_si512();
+        if (flatShade) {
+            flatAlpha = vertexAlpha ? toByte(flat[3]) : 255;
+            flatColour = _mm512_set1_epi64(
+                static_cast<long long>(static_cast<uint64_t>(toByte(flat[0])) |
+                                       static_cast<uint64_t>(toByte(flat[1])) << 16 |
+                                       static_cast<uint64_t>(toByte(flat[2])) << 32 |
+                                       static_cast<uint64_t>(flatAlpha) << 48));
+        }
+        // Value i of the planes at the lanes' pixels (k their columns, y their rows), times inv
+        // with perspective.
+        auto value = [&](int i, __m512d k, __m512d y) QV27_LANES_TARGET
+            __attribute__((always_inline)) {
+            const __m512d row = _mm512_add_pd(_mm512_set1_pd(plane[i * stride]),
+                                              _mm512_mul_pd(_mm512_set1_pd(stepY[i * stride]), y));
+            return _mm512_add_pd(row, _mm512_mul_pd(_mm512_set1_pd(stepX[i * stride]), k));
         };
-        if (zRead) {
-            const __m256 z = _mm512_maskz_cvtpd_ps(0xFF, value(0, k, y));
-            // (as the rows hold it: a NaN and a -0 stay)
-            depth = _mm256_max_ps(_mm256_setzero_ps(), _mm256_min_ps(_mm256_set1_ps(1.0f), z));
-            old = _mm256_mmask_i32gather_ps(_mm256_setzero_ps(), alive, index, zbuf, 4);
-            if (early) {
-                depthStage();
-                if (alive == 0)
-                    return;
+        auto at = [&](int i, __m512d k, __m512d y, __m512d inv) QV27_LANES_TARGET
+            __attribute__((always_inline)) {
+            __m512d d = value(i, k, y);
+            if (perspective)
+                d = _mm512_mul_pd(d, inv);
+            return _mm512_maskz_cvtpd_ps(0xFF, d);
+        };
+        // Up to eight pixels: columns px, rows py, those of the lanes in `alive`.
+        auto shade = [&](__m256i px, __m256i py, __mmask8 alive) QV27_LANES_TARGET
+            __attribute__((always_inline)) {
+            const __m512d k = _mm512_maskz_cvtepi32_pd(0xFF, px),
+                          y = _mm512_maskz_cvtepi32_pd(0xFF, py);
+            const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(py, width), px);
+            // (the target's pixels read before the tests, so that the read does not wait for them)
+            const __m256i dst =
+                _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), alive, index, pixels, 4);
+            __m256 depth = _mm256_setzero_ps(), old = _mm256_setzero_ps();
+            auto depthStage = [&] QV27_LANES_TARGET __attribute__((always_inline)) {
+                if (zTest)
+                    alive = _mm256_mask_cmp_ps_mask(alive, depth, old, _CMP_LE_OQ);
+                if (zWrite)
+                    _mm256_mask_i32scatter_ps(zbuf, alive, index, depth, 4);
+            };
+            if (zRead) {
+                const __m256 z = _mm512_maskz_cvtpd_ps(0xFF, value(0, k, y));
+                // (as the rows hold it: a NaN and a -0 stay)
+                depth = _mm256_max_ps(_mm256_setzero_ps(), _mm256_min_ps(_mm256_set1_ps(1.0f), z));
+                old = _mm256_mmask_i32gather_ps(_mm256_setzero_ps(), alive, index, zbuf, 4);
+                if (early) {
+                    depthStage();
+                    if (alive == 0)
+                        return;
+                }
             }
-        }
-        __m512d inv = one;
-        if (perspective) {
-            const __m512d q = value(1, k, y);
-            inv = _mm512_mask_div_pd(one, _mm512_cmp_pd_mask(q, _mm512_setzero_pd(), _CMP_NEQ_UQ),
-                                     one, q);
-        }
-        __m512i src = flatColour;
-        __m256i alpha = _mm256_set1_epi32(flatAlpha);
-        if (!flatShade) {
-            const __m512i rg = bytesLanes(at(2, k, y, inv), at(3, k, y, inv));
-            const __m512i ba = bytesLanes(at(4, k, y, inv),
-                                          vertexAlpha ? at(5, k, y, inv) : _mm256_set1_ps(255.0f));
-            src = _mm512_permutex2var_epi16(rg, order, ba);
-            alpha = _mm512_maskz_extracti32x8_epi32(0xFF, ba, 1);
-        }
-        if (!alphaAll) {
-            if (c.alphaRange)
-                alive = _mm256_mask_cmp_epi32_mask(
-                    _mm256_mask_cmp_epi32_mask(alive, alpha, _mm256_set1_epi32(c.alphaLo),
-                                               _MM_CMPINT_NLT),
-                    alpha, _mm256_set1_epi32(c.alphaHi), _MM_CMPINT_LE);
-            else
-                alive = _mm256_mask_test_epi32_mask(
-                    alive, _mm256_i32gather_epi32(c.alphaMask, alpha, 4), _mm256_set1_epi32(-1));
-        }
-        if (zRead && !early)
-            depthStage();
-        if (alive == 0)
-            return;
-        const __m512i d = _mm512_cvtepu8_epi16(dst);
-        const __m512i sa = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(src, 0xFF), 0xFF);
-        __m512i out;
-        switch (blend) {
-        case EXACT_COPY:
-            out = src;
-            break;
-        case EXACT_ALPHA:
-            out = div255Lanes(_mm512_add_epi16(
-                _mm512_mullo_epi16(src, sa),
-                _mm512_mullo_epi16(d, _mm512_sub_epi16(_mm512_set1_epi16(255), sa))));
-            break;
-        case EXACT_ADD:
-            out = _mm512_add_epi16(d, div255Lanes(_mm512_mullo_epi16(src, sa)));
-            break;
-        default: // EXACT_ONE_ONE
-            out = _mm512_add_epi16(d, src);
-            break;
-        }
-        // (each sum under 511, held at 255)
-        const __m256i put = _mm512_maskz_cvtusepi16_epi8(~__mmask32(0), out);
-        _mm256_mask_i32scatter_epi32(pixels, alive, index,
-                                     _mm256_ternarylogic_epi32(keep, put, dst, 0xAC), 4);
-    };
-    // The covered pixels' columns and rows in the lanes of two registers, a row's after the
-    // last row's, up to sixteen at a time.
-    const __m512i columns =
-        _mm512_add_epi32(_mm512_set1_epi32(t.x0),
-                         _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    __m512i cols = _mm512_setzero_si512(), rowsOf = _mm512_setzero_si512();
-    int n = 0;
-    auto shadeLanes = [&] QV27_LANES_TARGET __attribute__((always_inline)) {
-        shade(_mm512_maskz_extracti32x8_epi32(0xFF, cols, 0),
-              _mm512_maskz_extracti32x8_epi32(0xFF, rowsOf, 0),
-              static_cast<__mmask8>(n >= 8 ? 0xFF : (1u << n) - 1));
-        if (n > 8)
-            shade(_mm512_maskz_extracti32x8_epi32(0xFF, cols, 1),
-                  _mm512_maskz_extracti32x8_epi32(0xFF, rowsOf, 1),
-                  static_cast<__mmask8>((1u << (n - 8)) - 1));
-    };
-    const int rows = t.lastRow - t.firstRow + 1;
-    for (int j = 0; j < rows; j++) {
-        const unsigned bits = t.runBits[j];
-        const int m = std::popcount(bits);
-        if (n + m > 16) {
-            shadeLanes();
+            __m512d inv = one;
+            if (perspective) {
+                const __m512d q = value(1, k, y);
+                inv = _mm512_mask_div_pd(
+                    one, _mm512_cmp_pd_mask(q, _mm512_setzero_pd(), _CMP_NEQ_UQ), one, q);
+            }
+            __m512i src = flatColour;
+            __m256i alpha = _mm256_set1_epi32(flatAlpha);
+            if (!flatShade) {
+                const __m512i rg = bytesLanes(at(2, k, y, inv), at(3, k, y, inv));
+                const __m512i ba = bytesLanes(
+                    at(4, k, y, inv), vertexAlpha ? at(5, k, y, inv) : _mm256_set1_ps(255.0f));
+                src = _mm512_permutex2var_epi16(rg, order, ba);
+                alpha = _mm512_maskz_extracti32x8_epi32(0xFF, ba, 1);
+            }
+            if (!alphaAll) {
+                if (c.alphaRange)
+                    alive = _mm256_mask_cmp_epi32_mask(
+                        _mm256_mask_cmp_epi32_mask(alive, alpha, _mm256_set1_epi32(c.alphaLo),
+                                                   _MM_CMPINT_NLT),
+                        alpha, _mm256_set1_epi32(c.alphaHi), _MM_CMPINT_LE);
+                else
+                    alive = _mm256_mask_test_epi32_mask(
+                        alive, _mm256_i32gather_epi32(c.alphaMask, alpha, 4),
+                        _mm256_set1_epi32(-1));
+            }
+            if (zRead && !early)
+                depthStage();
+            if (alive == 0)
+                return;
+            const __m512i d = _mm512_cvtepu8_epi16(dst);
+            const __m512i sa = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(src, 0xFF), 0xFF);
+            __m512i out;
+            switch (blend) {
+            case EXACT_COPY:
+                out = src;
+                break;
+            case EXACT_ALPHA:
+                out = div255Lanes(_mm512_add_epi16(
+                    _mm512_mullo_epi16(src, sa),
+                    _mm512_mullo_epi16(d, _mm512_sub_epi16(_mm512_set1_epi16(255), sa))));
+                break;
+            case EXACT_ADD:
+                out = _mm512_add_epi16(d, div255Lanes(_mm512_mullo_epi16(src, sa)));
+                break;
+            default: // EXACT_ONE_ONE
+                out = _mm512_add_epi16(d, src);
+                break;
+            }
+            // (each sum under 511, held at 255)
+            const __m256i put = _mm512_maskz_cvtusepi16_epi8(~__mmask32(0), out);
+            _mm256_mask_i32scatter_epi32(pixels, alive, index,
+                                         _mm256_ternarylogic_epi32(keep, put, dst, 0xAC), 4);
+        };
+        // The covered pixels' columns and rows in the lanes of two registers, a row's after the
+        // last row's, up to sixteen at a time.
+        const __m512i columns = _mm512_add_epi32(_mm512_set1_epi32(t.x0), lanes);
+        __m512i cols = _mm512_setzero_si512(), rowsOf = _mm512_setzero_si512();
+        int n = 0;
+        auto shadeLanes = [&] QV27_LANES_TARGET __attribute__((always_inline)) {
+            shade(_mm512_maskz_extracti32x8_epi32(0xFF, cols, 0),
+                  _mm512_maskz_extracti32x8_epi32(0xFF, rowsOf, 0),
+                  static_cast<__mmask8>(n >= 8 ? 0xFF : (1u << n) - 1));
+            if (n > 8)
+                shade(_mm512_maskz_extracti32x8_epi32(0xFF, cols, 1),
+                      _mm512_maskz_extracti32x8_epi32(0xFF, rowsOf, 1),
+                      static_cast<__mmask8>((1u << (n - 8)) - 1));
+        };
+        const int rows = t.lastRow - t.firstRow + 1;
+        // Up to eight rows of sixteen pixels at most packed at once, where the processor can:
+        // four rows' bits read as one 64-bit number have row j's in bits 16 j to 16 j + 15 (the
+        // lanes' processors are little-endian); rows past the last are masked off.
+        if (sByteLanes && rows > 0 && rows <= 8) {
+            uint64_t low, high = 0;
+            std::memcpy(&low, t.runBits, sizeof low);
+            if (rows < 4)
+                low &= (uint64_t(1) << (16 * rows)) - 1;
+            if (rows > 4) {
+                std::memcpy(&high, t.runBits + 4, sizeof high);
+                if (rows < 8)
+                    high &= (uint64_t(1) << (16 * (rows - 4))) - 1;
+            }
+            const int inLow = std::popcount(low);
+            n = inLow + std::popcount(high);
+            if (n <= 16) {
+                if (n > 0) {
+                    const __m512i spots = coveredSpotsBytes(low, high, inLow);
+                    cols = _mm512_add_epi32(_mm512_set1_epi32(t.x0),
+                                            _mm512_and_si512(spots, _mm512_set1_epi32(15)));
+                    rowsOf = _mm512_add_epi32(_mm512_set1_epi32(t.firstRow),
+                                              _mm512_maskz_srli_epi32(0xFFFF, spots, 4));
+                    shadeLanes();
+                }
+                continue;
+            }
             n = 0;
         }
-        const __mmask16 to = static_cast<__mmask16>(((1u << m) - 1) << n);
-        cols = _mm512_mask_expand_epi32(
-            cols, to, _mm512_maskz_compress_epi32(static_cast<__mmask16>(bits), columns));
-        rowsOf = _mm512_mask_mov_epi32(rowsOf, to, _mm512_set1_epi32(t.firstRow + j));
-        n += m;
+        for (int j = 0; j < rows; j++) {
+            const unsigned bits = t.runBits[j];
+            const int m = std::popcount(bits);
+            if (n + m > 16) {
+                shadeLanes();
+                n = 0;
+            }
+            const __mmask16 to = static_cast<__mmask16>(((1u << m) - 1) << n);
+            cols = _mm512_mask_expand_epi32(
+                cols, to, _mm512_maskz_compress_epi32(static_cast<__mmask16>(bits), columns));
+            rowsOf = _mm512_mask_mov_epi32(rowsOf, to, _mm512_set1_epi32(t.firstRow + j));
+            n += m;
+        }
+        if (n > 0)
+            shadeLanes();
     }
-    if (n > 0)
-        shadeLanes();
 }
 
 // Whether shadedPixelLanes takes a triangle drawShadedRows would draw.
@@ -556,8 +621,8 @@ inline __attribute__((always_inline)) void drawSetUp(triangleRows& t,
     // A small untextured triangle of the shaded rows (the flat colour's bytes below are for
     // the runs alone).
     if (!span && !extras && !ctx.fog && shadedPixelLanesFit(choice, t)) {
-        shadedPixelLanes(choice, t, planesAt{t.plane, t.stepX, t.stepY, 1}, flat, flatShade,
-                         perspective);
+        shadedPixelLanes(choice, &t, 1, reinterpret_cast<const float(*)[4]>(flat), perspective,
+                         flatShade, planesAt{t.plane, t.stepX, t.stepY, 0, 1});
         return;
     }
 #endif
@@ -1557,12 +1622,11 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
     // weights), the colours where shaded, alpha with vertex alpha
     const unsigned pixelValues =
         0x3u | (flatShade ? 0u : choice.ctx.vertexAlpha ? 0x3Cu : 0x1Cu);
-    // where shadedPixelLanes finds lane l's planes: in the lanes, or in its rows
-    planesAt inLanes[8], inRows[8];
-    for (int l = 0; l < 8; l++) {
-        inLanes[l] = {&pre.plane[0][l], &pre.stepX[0][l], &pre.stepY[0][l], 8};
-        inRows[l] = {pre.rows[l].plane, pre.rows[l].stepX, pre.rows[l].stepY, 1};
-    }
+    // where shadedPixelLanes finds the planes: in their lanes, or in the rows
+    static_assert(sizeof(triangleRows) % sizeof(double) == 0);
+    const planesAt inLanes = {pre.plane[0], pre.stepX[0], pre.stepY[0], 1, 8};
+    const planesAt inRows = {pre.rows[0].plane, pre.rows[0].stepX, pre.rows[0].stepY,
+                             static_cast<int>(sizeof(triangleRows) / sizeof(double)), 1};
     // Triangle l's corners, tinted (into `tinted`) where the batch is.
     auto cornersOf = [&](const RwUInt32* group, int l, hostRenderVertex tinted[3],
                          const hostRenderVertex* v[3]) __attribute__((always_inline)) {
@@ -1586,6 +1650,15 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
         cornersOf(group, l, tinted, v);
         checkTriangle(kit, *v[0], *v[1], *v[2], checked);
     };
+    // The group's triangles for the pixel lanes not drawn yet (bit l for lane l), drawn
+    // together before any other drawing and at the group's end.
+    unsigned waiting = 0;
+    float flats[8][4];
+    auto drawWaiting = [&] __attribute__((always_inline)) {
+        if (waiting != 0)
+            shadedPixelLanes(choice, pre.rows, waiting, flats, pre.perspective, flatShade, inRows);
+        waiting = 0;
+    };
     for (size_t base = 0; base < count; base += 8) {
         const int m = static_cast<int>(std::min<size_t>(8, count - base));
         const RwUInt32* const group = indices + 3 * base;
@@ -1596,27 +1669,34 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
             planesLanes(verts, group, m, tint, toRows, pixelValues, pre);
         if (!toRows) {
             // Only the triangles drawn and those past the guard band have anything to do, in
-            // their order; a drawn one needs only its flat colour (its corner 0's, tinted).
-            unsigned todo = (pre.draw | ~pre.inside) & ((1u << m) - 1);
-            while (todo != 0) {
-                const int l = std::countr_zero(todo);
-                todo &= todo - 1;
-                if (((pre.inside >> l) & 1) == 0) {
-                    outside(group, l);
-                    continue;
-                }
+            // their order: the drawn ones before each one past the band go to the pixel lanes
+            // together, then it, and so on; a drawn one needs only its flat colour (its corner
+            // 0's, tinted).
+            for (unsigned drawn = pre.draw; drawn != 0; drawn &= drawn - 1) {
+                const int l = std::countr_zero(drawn);
                 const hostRenderVertex& a = verts[group[3 * l]];
-                float flat[4] = {a.r, a.g, a.b, a.a};
-                if (tint != nullptr)
-                    for (int k = 0; k < 4; k++)
-                        flat[k] *= tint[k];
-                shadedPixelLanes(choice, pre.rows[l], inLanes[l], flat, flatShade,
-                                 ((pre.perspective >> l) & 1) != 0);
+                const float flat[4] = {a.r, a.g, a.b, a.a};
+                for (int k = 0; k < 4; k++)
+                    flats[l][k] = tint != nullptr ? flat[k] * tint[k] : flat[k];
             }
+            unsigned drawn = pre.draw;
+            for (unsigned past = ~pre.inside & ((1u << m) - 1); past != 0; past &= past - 1) {
+                const int l = std::countr_zero(past);
+                const unsigned before = drawn & ((1u << l) - 1);
+                if (before != 0)
+                    shadedPixelLanes(choice, pre.rows, before, flats, pre.perspective, flatShade,
+                                     inLanes);
+                drawn &= ~before;
+                outside(group, l);
+            }
+            if (drawn != 0)
+                shadedPixelLanes(choice, pre.rows, drawn, flats, pre.perspective, flatShade,
+                                 inLanes);
             continue;
         }
         for (int l = 0; l < m; l++) {
             if (((pre.inside >> l) & 1) == 0) {
+                drawWaiting();
                 outside(group, l);
                 continue;
             }
@@ -1635,12 +1715,19 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
             else if (fogOn)
                 fogPlane<false>(t, v, pre.ax[l], pre.ay[l], pre.bx[l], pre.by[l], pre.hx[l],
                                 pre.hy[l], pre.invGiven[l]);
-            const float flat[4] = {c[0]->r, c[0]->g, c[0]->b, c[0]->a};
-            if (pixelLanes && t.runsKnown)
-                shadedPixelLanes(choice, t, inRows[l], flat, flatShade, perspective);
-            else
+            if (pixelLanes && t.runsKnown) {
+                flats[l][0] = c[0]->r;
+                flats[l][1] = c[0]->g;
+                flats[l][2] = c[0]->b;
+                flats[l][3] = c[0]->a;
+                waiting |= 1u << l;
+            } else {
+                drawWaiting();
+                const float flat[4] = {c[0]->r, c[0]->g, c[0]->b, c[0]->a};
                 drawSetUpApart(t, v, flat, perspective);
+            }
         }
+        drawWaiting();
     }
 }
 #endif

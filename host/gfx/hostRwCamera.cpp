@@ -57,14 +57,22 @@ void requireBaton(const char* caller) {
 
 // Copies the camera's picture into an external frame buffer; the screen has no alpha.
 // n words of four bytes from `word`: the first written, then copied along in doubling runs
-// (as fast as a fill, and in the sanitizer build one check a run, not a word).
+// up to 4 KB, then 4 KB at a time from the start, which stays in the nearest cache (in the
+// sanitizer build one check a run, not a word). A word of four equal bytes is a plain fill.
 void fillWords(uint8_t* to, size_t n, const void* word) {
     if (n == 0)
         return;
-    std::memcpy(to, word, 4);
+    uint8_t bytes[4];
+    std::memcpy(bytes, word, 4);
+    if (bytes[0] == bytes[1] && bytes[0] == bytes[2] && bytes[0] == bytes[3]) {
+        std::memset(to, bytes[0], n * 4);
+        return;
+    }
+    constexpr size_t MAX_RUN = 1024; // words
+    std::memcpy(to, bytes, 4);
     size_t done = 1;
     while (done < n) {
-        const size_t run = std::min(done, n - done);
+        const size_t run = std::min(std::min(done, MAX_RUN), n - done);
         std::memcpy(to + done * 4, to, run * 4);
         done += run;
     }

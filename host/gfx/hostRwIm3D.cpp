@@ -22,6 +22,15 @@ static_assert(offsetof(RwIm3DVertex, u) == 28);
 constexpr RwUInt32 MAX_BATCH = 65535;
 constexpr int MAX_CLIP_VERTS = 16;
 
+// The batch RwIm3DTransform started: its vertices are read when they are drawn (the kit's
+// callers keep them as they are until RwIm3DEnd). A drawing that works from the camera-space
+// vertices has the whole batch turned into sBatch once; an unindexed strip or list goes from
+// the vertices to the screen in one pass.
+const RwIm3DVertex* sSource = nullptr;
+RwUInt32 sCount = 0;
+RwUInt32 sFlags = 0;
+RwMatrix sToCamera;
+bool sInCamera = false;            // sBatch holds the batch in camera space
 std::vector<hostCamVertex> sBatch; // grows to the largest batch once
 bool sOpen = false;
 
@@ -167,6 +176,7 @@ std::vector<RwUInt32> sOutcodes;
 std::vector<hostRenderVertex> sScreen;
 std::vector<RwUInt8> sFits;
 std::vector<RwUInt32> sTriangles;
+std::vector<RwUInt32> sStripCorners; // strip triangle i's corners at 3 i, for the longest strip
 
 size_t sWaiting = 0; // triangles in sTriangles
 
@@ -186,24 +196,15 @@ struct placeLanes {
           parallel(proj.parallel), depthRange(proj.depthRange) {}
 };
 
-// Vertices c[0] to c[3] placed as the one-at-a-time pass places each: the planes they lie
-// outside of into codes, and for those inside them all the vertex on the screen and whether
-// it fits the guard band. Every lane does hostRwCamOutcode's, hostRwCamProject's and
+// Four vertices placed as the one-at-a-time pass places each: the planes they lie outside of
+// into codes, and for those inside them all the vertex on the screen and whether it fits
+// the guard band. The vertices come in lanes (camera-space x, y and z, u and v) and their
+// colours a vertex to a register. Every lane does hostRwCamOutcode's, hostRwCamProject's and
 // hostRenderFits' operations in their order, so each value is the same to the bit. (The
 // screen vertex of a lane outside a plane is written too; nothing reads it.)
-inline void placeFour(const placeLanes& k, const hostCamVertex* c, RwUInt32* codes,
-                      hostRenderVertex* screen, RwUInt8* fits) {
-    __m128 cx = _mm_loadu_ps(&c[0].x), cy = _mm_loadu_ps(&c[1].x), cz = _mm_loadu_ps(&c[2].x),
-           cr = _mm_loadu_ps(&c[3].x);
-    _MM_TRANSPOSE4_PS(cx, cy, cz, cr);
-    const __m128 uv01 =
-        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&c[0].u)),
-                     reinterpret_cast<const __m64*>(&c[1].u));
-    const __m128 uv23 =
-        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&c[2].u)),
-                     reinterpret_cast<const __m64*>(&c[3].u));
-    const __m128 u = _mm_shuffle_ps(uv01, uv23, _MM_SHUFFLE(2, 0, 2, 0)),
-                 v = _mm_shuffle_ps(uv01, uv23, _MM_SHUFFLE(3, 1, 3, 1));
+inline void placeFourLanes(const placeLanes& k, __m128 cx, __m128 cy, __m128 cz, __m128 u, __m128 v,
+                           const __m128* colour, RwUInt32* codes, hostRenderVertex* screen,
+                           RwUInt8* fits) {
     const __m128 zero = _mm_setzero_ps();
     const __m128 sx = k.parallel ? k.winX : _mm_mul_ps(cz, k.winX);
     const __m128 sy = k.parallel ? k.winY : _mm_mul_ps(cz, k.winY);
@@ -248,13 +249,162 @@ inline void placeFour(const placeLanes& k, const hostCamVertex* c, RwUInt32* cod
     for (int i = 0; i < 4; i++) {
         hostRenderVertex& s = screen[i];
         _mm_storeu_ps(&s.x, place[i]);
-        _mm_storeu_ps(&s.r, _mm_loadu_ps(&c[i].r));
+        _mm_storeu_ps(&s.r, colour[i]);
         _mm_storel_pi(reinterpret_cast<__m64*>(&s.u), tex[i]);
         _mm_store_ss(&s.fogDistance, _mm_movehl_ps(tex[i], tex[i]));
         fits[i] = static_cast<RwUInt8>((fit >> i) & 1);
     }
 }
+
+// Camera-space vertices c[0] to c[3] placed (placeFourLanes).
+inline void placeFour(const placeLanes& k, const hostCamVertex* c, RwUInt32* codes,
+                      hostRenderVertex* screen, RwUInt8* fits) {
+    __m128 cx = _mm_loadu_ps(&c[0].x), cy = _mm_loadu_ps(&c[1].x), cz = _mm_loadu_ps(&c[2].x),
+           cr = _mm_loadu_ps(&c[3].x);
+    _MM_TRANSPOSE4_PS(cx, cy, cz, cr);
+    const __m128 uv01 =
+        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&c[0].u)),
+                     reinterpret_cast<const __m64*>(&c[1].u));
+    const __m128 uv23 =
+        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&c[2].u)),
+                     reinterpret_cast<const __m64*>(&c[3].u));
+    const __m128 u = _mm_shuffle_ps(uv01, uv23, _MM_SHUFFLE(2, 0, 2, 0)),
+                 v = _mm_shuffle_ps(uv01, uv23, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 colour[4] = {_mm_loadu_ps(&c[0].r), _mm_loadu_ps(&c[1].r), _mm_loadu_ps(&c[2].r),
+                              _mm_loadu_ps(&c[3].r)};
+    placeFourLanes(k, cx, cy, cz, u, v, colour, codes, screen, fits);
+}
+
+// A vertex's colour bytes (blue, green, red, alpha) as floats red, green, blue, alpha; 255
+// without them.
+inline __m128 colourLanes(const RwIm3DVertex& in, bool rgba) {
+    if (!rgba)
+        return _mm_set1_ps(255.0f);
+    const __m128i none = _mm_setzero_si128();
+    const __m128i bytes = _mm_unpacklo_epi16(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(in.color)), none), none);
+    return _mm_cvtepi32_ps(_mm_shuffle_epi32(bytes, _MM_SHUFFLE(3, 0, 1, 2)));
+}
+
+// The matrix to the camera in lanes, for turning four vertices at a time.
+struct cameraLanes {
+    __m128 rx, ry, rz, ux, uy, uz, ax, ay, az, px, py, pz;
+    bool xyz, rgba, uv;
+
+    cameraLanes(const RwMatrix& m, RwUInt32 flags)
+        : rx(_mm_set1_ps(m.right.x)), ry(_mm_set1_ps(m.right.y)), rz(_mm_set1_ps(m.right.z)),
+          ux(_mm_set1_ps(m.up.x)), uy(_mm_set1_ps(m.up.y)), uz(_mm_set1_ps(m.up.z)),
+          ax(_mm_set1_ps(m.at.x)), ay(_mm_set1_ps(m.at.y)), az(_mm_set1_ps(m.at.z)),
+          px(_mm_set1_ps(m.pos.x)), py(_mm_set1_ps(m.pos.y)), pz(_mm_set1_ps(m.pos.z)),
+          xyz((flags & rwIM3D_VERTEXXYZ) != 0), rgba((flags & rwIM3D_VERTEXRGBA) != 0),
+          uv((flags & rwIM3D_VERTEXUV) != 0) {}
+};
+
+// Vertices in[0] to in[3] turned into camera space as cameraVertex turns each (its sums in
+// their order in each lane) and placed (placeFourLanes), without their camera-space copies.
+inline void placeFourFrom(const placeLanes& k, const cameraLanes& m, const RwIm3DVertex* in,
+                          RwUInt32* codes, hostRenderVertex* screen, RwUInt8* fits) {
+    const __m128 zero = _mm_setzero_ps();
+    __m128 cx = zero, cy = zero, cz = zero;
+    if (m.xyz) {
+        // (x, y, z and the normal's x: the vertex is wider than four floats)
+        __m128 ox = _mm_loadu_ps(&in[0].objVertex.x), oy = _mm_loadu_ps(&in[1].objVertex.x),
+               oz = _mm_loadu_ps(&in[2].objVertex.x), on = _mm_loadu_ps(&in[3].objVertex.x);
+        _MM_TRANSPOSE4_PS(ox, oy, oz, on);
+        const auto row = [&](__m128 r, __m128 up, __m128 at, __m128 pos) {
+            return _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, r), _mm_mul_ps(oy, up)), _mm_mul_ps(oz, at)),
+                pos);
+        };
+        cx = row(m.rx, m.ux, m.ax, m.px);
+        cy = row(m.ry, m.uy, m.ay, m.py);
+        cz = row(m.rz, m.uz, m.az, m.pz);
+    }
+    __m128 u = zero, v = zero;
+    if (m.uv) {
+        const __m128 uv01 =
+            _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&in[0].u)),
+                         reinterpret_cast<const __m64*>(&in[1].u));
+        const __m128 uv23 =
+            _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&in[2].u)),
+                         reinterpret_cast<const __m64*>(&in[3].u));
+        u = _mm_shuffle_ps(uv01, uv23, _MM_SHUFFLE(2, 0, 2, 0));
+        v = _mm_shuffle_ps(uv01, uv23, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    const __m128 colour[4] = {colourLanes(in[0], m.rgba), colourLanes(in[1], m.rgba),
+                              colourLanes(in[2], m.rgba), colourLanes(in[3], m.rgba)};
+    placeFourLanes(k, cx, cy, cz, u, v, colour, codes, screen, fits);
+}
 #endif
+
+// A vertex in camera space: RwV3dTransformPoints' sums in its order, the colour's bytes as
+// floats (255 without them), u and v (0 without them).
+hostCamVertex cameraVertex(const RwIm3DVertex& in, const RwMatrix& m, RwUInt32 flags) {
+    hostCamVertex c;
+    if (flags & rwIM3D_VERTEXXYZ) {
+        const RwV3d o = in.objVertex;
+        c.x = o.x * m.right.x + o.y * m.up.x + o.z * m.at.x + m.pos.x;
+        c.y = o.x * m.right.y + o.y * m.up.y + o.z * m.at.y + m.pos.y;
+        c.z = o.x * m.right.z + o.y * m.up.z + o.z * m.at.z + m.pos.z;
+    } else {
+        c.x = c.y = c.z = 0.0f;
+    }
+    if (flags & rwIM3D_VERTEXRGBA) {
+        c.r = static_cast<float>((in.color >> 16) & 0xff);
+        c.g = static_cast<float>((in.color >> 8) & 0xff);
+        c.b = static_cast<float>(in.color & 0xff);
+        c.a = static_cast<float>(in.color >> 24);
+    } else {
+        c.r = c.g = c.b = c.a = 255.0f;
+    }
+    c.u = (flags & rwIM3D_VERTEXUV) ? in.u : 0.0f;
+    c.v = (flags & rwIM3D_VERTEXUV) ? in.v : 0.0f;
+    return c;
+}
+
+// The whole batch into sBatch, in camera space, once.
+void batchToCamera() {
+    if (sInCamera)
+        return;
+    sInCamera = true;
+    sBatch.resize(sCount);
+    const RwMatrix& m = sToCamera;
+    const RwUInt32 flags = sFlags;
+    RwUInt32 i = 0;
+#if defined(__SSE2__)
+    // Each vertex's x, y and z in the lanes of one register: each lane cameraVertex's sums in
+    // their order, and the colour's bytes made floats together, so the same values to the bit.
+    {
+        const __m128 right = _mm_setr_ps(m.right.x, m.right.y, m.right.z, 0.0f),
+                     up = _mm_setr_ps(m.up.x, m.up.y, m.up.z, 0.0f),
+                     at = _mm_setr_ps(m.at.x, m.at.y, m.at.z, 0.0f),
+                     pos = _mm_setr_ps(m.pos.x, m.pos.y, m.pos.z, 0.0f);
+        const bool xyz = (flags & rwIM3D_VERTEXXYZ) != 0, rgba = (flags & rwIM3D_VERTEXRGBA) != 0,
+                   uv = (flags & rwIM3D_VERTEXUV) != 0;
+        for (; i < sCount; i++) {
+            const RwIm3DVertex& in = sSource[i];
+            hostCamVertex& c = sBatch[i];
+            __m128 p = _mm_setzero_ps();
+            if (xyz) {
+                // (x, y, z and the normal's x: the vertex is wider than four floats)
+                const __m128 o = _mm_loadu_ps(&in.objVertex.x);
+                p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0x00), right),
+                                                     _mm_mul_ps(_mm_shuffle_ps(o, o, 0x55), up)),
+                                          _mm_mul_ps(_mm_shuffle_ps(o, o, 0xAA), at)),
+                               pos);
+            }
+            _mm_storeu_ps(&c.x, p); // (its fourth lane is written over by the colour)
+            _mm_storeu_ps(&c.r, colourLanes(in, rgba));
+            const __m128 tex =
+                uv ? _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&in.u))
+                   : _mm_setzero_ps();
+            _mm_storel_pi(reinterpret_cast<__m64*>(&c.u), tex);
+        }
+    }
+#endif
+    for (; i < sCount; i++)
+        sBatch[i] = cameraVertex(sSource[i], m, flags);
+}
 
 void drawWaiting() {
     if (sWaiting > 0)
@@ -267,7 +417,14 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
     RwCamera* cam = hostRwDrawingCamera(caller);
     if (!sOpen || !cameraUsable(cam) || count <= 0)
         return 0;
-    const RwInt32 n = static_cast<RwInt32>(sBatch.size());
+    // An unindexed list or strip uses every vertex up to the count, in order: each is placed
+    // once, in one pass from the batch's own vertices, and the triangles read them as they
+    // stand. Any other drawing works from the batch in camera space.
+    const bool whole =
+        indices == nullptr && (type == rwPRIMTYPETRISTRIP || type == rwPRIMTYPETRILIST);
+    if (!whole)
+        batchToCamera();
+    const RwInt32 n = static_cast<RwInt32>(sCount);
     auto at = [&](RwInt32 i, const hostCamVertex*& out) {
         RwInt32 k = indices ? indices[i] : i;
         if (k < 0 || k >= n)
@@ -277,7 +434,7 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
     };
     hostCamProjection proj;
     hostRwCamProjectionSet(proj, cam);
-    const size_t size = sBatch.size();
+    const size_t size = sCount;
     sPlacedBy.resize(size, 0);
     sOutcodes.resize(size);
     sScreen.resize(size);
@@ -320,37 +477,86 @@ RwBool render(const char* caller, RwPrimitiveType type, const RwImVertexIndex* i
         if ((oa & ob & oc & (any & (0u - any))) != 0)
             return;
         drawWaiting();
-        drawCameraTriangle(proj, sBatch[ia], sBatch[ib], sBatch[ic], hostRenderTriangle);
+        if (sInCamera) {
+            drawCameraTriangle(proj, sBatch[ia], sBatch[ib], sBatch[ic], hostRenderTriangle);
+        } else {
+            drawCameraTriangle(proj, cameraVertex(sSource[ia], sToCamera, sFlags),
+                               cameraVertex(sSource[ib], sToCamera, sFlags),
+                               cameraVertex(sSource[ic], sToCamera, sFlags), hostRenderTriangle);
+        }
     };
-    if (indices == nullptr && (type == rwPRIMTYPETRISTRIP || type == rwPRIMTYPETRILIST)) {
-        // An unindexed list or strip uses every vertex up to the count, in order: each is
-        // placed once, in one pass, and the triangles read them as they stand.
+    if (whole) {
         const size_t used = static_cast<size_t>(std::min(count, n));
-        const hostCamVertex* const batch = sBatch.data();
         size_t i = 0;
 #if defined(__SSE2__)
         const placeLanes lanes(proj, guard);
-        for (; i + 4 <= used; i += 4)
-            placeFour(lanes, batch + i, &sOutcodes[i], &sScreen[i], &sFits[i]);
+        if (sInCamera) {
+            for (; i + 4 <= used; i += 4)
+                placeFour(lanes, &sBatch[i], &sOutcodes[i], &sScreen[i], &sFits[i]);
+        } else {
+            const cameraLanes toCamera(sToCamera, sFlags);
+            for (; i + 4 <= used; i += 4)
+                placeFourFrom(lanes, toCamera, sSource + i, &sOutcodes[i], &sScreen[i], &sFits[i]);
+        }
 #endif
         for (; i < used; i++) {
-            const RwUInt32 code = hostRwCamOutcode(proj, batch[i]);
+            const hostCamVertex c =
+                sInCamera ? sBatch[i] : cameraVertex(sSource[i], sToCamera, sFlags);
+            const RwUInt32 code = hostRwCamOutcode(proj, c);
             sOutcodes[i] = code;
             if (code == 0) {
-                sScreen[i] = hostRwCamProject(proj, batch[i]);
+                sScreen[i] = hostRwCamProject(proj, c);
                 sFits[i] = hostRenderFits(guard, sScreen[i]) ? 1 : 0;
             }
         }
         if (type == rwPRIMTYPETRILIST) {
             for (size_t i = 0; i + 2 < used; i += 3)
                 triangle(i, i + 1, i + 2);
-        } else {
-            // Strip triangles keep one winding (as hostAssemblePrimitive gives them).
-            for (size_t i = 0; i + 2 < used; i++) {
-                if (i & 1)
-                    triangle(i + 1, i, i + 2);
-                else
-                    triangle(i, i + 1, i + 2);
+        } else if (used >= 3) {
+            // Strip triangles keep one winding (as hostAssemblePrimitive gives them): triangle
+            // i's corners are the same numbers in every strip, so a run of triangles inside
+            // the view volume joins those waiting as a piece of sStripCorners.
+            const size_t count = used - 2;
+            if (sStripCorners.size() < 3 * count) {
+                const size_t from = sStripCorners.size() / 3;
+                sStripCorners.resize(3 * count);
+                for (size_t i = from; i < count; i++) {
+                    RwUInt32* const t = &sStripCorners[3 * i];
+                    t[0] = static_cast<RwUInt32>(i & 1 ? i + 1 : i);
+                    t[1] = static_cast<RwUInt32>(i & 1 ? i : i + 1);
+                    t[2] = static_cast<RwUInt32>(i + 2);
+                }
+            }
+            const RwUInt32* const codes = sOutcodes.data();
+            size_t i = 0;
+            while (i < count) {
+                size_t end = i; // the run of triangles inside from i ends before `end`
+#if defined(__SSE2__)
+                for (; end + 4 <= count; end += 4) {
+                    const __m128i any = _mm_or_si128(
+                        _mm_or_si128(
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + end)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + end + 1))),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + end + 2)));
+                    if (_mm_movemask_ps(
+                            _mm_castsi128_ps(_mm_cmpeq_epi32(any, _mm_setzero_si128()))) != 0xF)
+                        break;
+                }
+#endif
+                while (end < count && (codes[end] | codes[end + 1] | codes[end + 2]) == 0)
+                    end++;
+                if (end > i) {
+                    const size_t run = end - i;
+                    if (3 * (sWaiting + run) > sTriangles.size())
+                        sTriangles.resize(std::max(3 * (sWaiting + run), 2 * sTriangles.size()));
+                    std::copy_n(&sStripCorners[3 * i], 3 * run, &sTriangles[3 * sWaiting]);
+                    sWaiting += run;
+                }
+                if (end == count)
+                    break;
+                const RwUInt32* const t = &sStripCorners[3 * end];
+                triangle(t[0], t[1], t[2]);
+                i = end + 1;
             }
         }
         drawWaiting();
@@ -389,78 +595,14 @@ void* transform(RwIm3DVertex* vertices, RwUInt32 numVertices, RwMatrix* ltm, RwU
     if (!cam || !vertices || numVertices > MAX_BATCH ||
         (hostRwGetFaults() & HOST_RW_FAIL_IM3D_TRANSFORM) != 0)
         return nullptr;
-    RwMatrix toCamera;
     if (ltm)
-        RwMatrixMultiply(&toCamera, ltm, &cam->viewMatrix);
+        RwMatrixMultiply(&sToCamera, ltm, &cam->viewMatrix);
     else
-        toCamera = cam->viewMatrix;
-    sBatch.resize(numVertices);
-    const RwMatrix& m = toCamera;
-    RwUInt32 i = 0;
-#if defined(__SSE2__)
-    // Each vertex's x, y and z in the lanes of one register: each lane the sums below in their
-    // order, and the colour's bytes made floats together, so the same values to the bit.
-    {
-        const __m128 right = _mm_setr_ps(m.right.x, m.right.y, m.right.z, 0.0f),
-                     up = _mm_setr_ps(m.up.x, m.up.y, m.up.z, 0.0f),
-                     at = _mm_setr_ps(m.at.x, m.at.y, m.at.z, 0.0f),
-                     pos = _mm_setr_ps(m.pos.x, m.pos.y, m.pos.z, 0.0f);
-        const bool xyz = (flags & rwIM3D_VERTEXXYZ) != 0, rgba = (flags & rwIM3D_VERTEXRGBA) != 0,
-                   uv = (flags & rwIM3D_VERTEXUV) != 0;
-        const __m128i none = _mm_setzero_si128();
-        for (; i < numVertices; i++) {
-            const RwIm3DVertex& in = vertices[i];
-            hostCamVertex& c = sBatch[i];
-            __m128 p = _mm_setzero_ps();
-            if (xyz) {
-                // (x, y, z and the normal's x: the vertex is wider than four floats)
-                const __m128 o = _mm_loadu_ps(&in.objVertex.x);
-                p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0x00), right),
-                                                     _mm_mul_ps(_mm_shuffle_ps(o, o, 0x55), up)),
-                                          _mm_mul_ps(_mm_shuffle_ps(o, o, 0xAA), at)),
-                               pos);
-            }
-            __m128 colour = _mm_set1_ps(255.0f);
-            if (rgba) {
-                // bytes blue, green, red, alpha, as red, green, blue, alpha
-                const __m128i bytes = _mm_unpacklo_epi16(
-                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(in.color)), none), none);
-                colour = _mm_cvtepi32_ps(_mm_shuffle_epi32(bytes, _MM_SHUFFLE(3, 0, 1, 2)));
-            }
-            _mm_storeu_ps(&c.x, p); // (its fourth lane is written over by the colour)
-            _mm_storeu_ps(&c.r, colour);
-            const __m128 tex =
-                uv ? _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&in.u))
-                   : _mm_setzero_ps();
-            _mm_storel_pi(reinterpret_cast<__m64*>(&c.u), tex);
-        }
-    }
-#endif
-    for (; i < numVertices; i++) {
-        const RwIm3DVertex& in = vertices[i];
-        RwV3d p{0.0f, 0.0f, 0.0f};
-        if (flags & rwIM3D_VERTEXXYZ) {
-            // RwV3dTransformPoints' sums, in its order
-            const RwV3d o = in.objVertex;
-            p = {o.x * m.right.x + o.y * m.up.x + o.z * m.at.x + m.pos.x,
-                 o.x * m.right.y + o.y * m.up.y + o.z * m.at.y + m.pos.y,
-                 o.x * m.right.z + o.y * m.up.z + o.z * m.at.z + m.pos.z};
-        }
-        hostCamVertex& c = sBatch[i];
-        c.x = p.x;
-        c.y = p.y;
-        c.z = p.z;
-        if (flags & rwIM3D_VERTEXRGBA) {
-            c.r = static_cast<float>((in.color >> 16) & 0xff);
-            c.g = static_cast<float>((in.color >> 8) & 0xff);
-            c.b = static_cast<float>(in.color & 0xff);
-            c.a = static_cast<float>(in.color >> 24);
-        } else {
-            c.r = c.g = c.b = c.a = 255.0f;
-        }
-        c.u = (flags & rwIM3D_VERTEXUV) ? in.u : 0.0f;
-        c.v = (flags & rwIM3D_VERTEXUV) ? in.v : 0.0f;
-    }
+        sToCamera = cam->viewMatrix;
+    sSource = vertices;
+    sCount = numVertices;
+    sFlags = flags;
+    sInCamera = false;
     sOpen = true;
     return vertices;
 }
@@ -475,7 +617,7 @@ void* RwIm3DTransform(RwIm3DVertex* vertices, RwUInt32 numVertices, RwMatrix* lt
 }
 
 RwBool RwIm3DRenderPrimitive(RwPrimitiveType type) {
-    RwBool ok = render("RwIm3DRenderPrimitive", type, nullptr, static_cast<RwInt32>(sBatch.size()));
+    RwBool ok = render("RwIm3DRenderPrimitive", type, nullptr, static_cast<RwInt32>(sCount));
     logCall({HOST_IM3D_RENDER, ok != 0, type, 0, 0, 0, 0});
     return ok;
 }
@@ -505,6 +647,9 @@ RwBool RwIm3DRenderLine(RwInt32 a, RwInt32 b) {
 
 RwBool RwIm3DEnd() {
     sOpen = false;
+    sSource = nullptr;
+    sCount = 0;
+    sInCamera = false;
     sBatch.clear();
     logCall({HOST_IM3D_END, true, rwPRIMTYPENAPRIMTYPE, 0, 0, 0, 0});
     return 1;

@@ -46,7 +46,8 @@ inline RwV3d* RwIm3DVertexGetPos(RwIm3DVertex* v) {
 }
 
 // Starts a batch; `ltm` null means the identity. Returns `vertices`, or null without a
-// camera in update or with more than 65535 vertices.
+// camera in update or with more than 65535 vertices. The vertices are read when the batch is
+// drawn: they stay as they are until RwIm3DEnd.
 void* RwIm3DTransform(RwIm3DVertex* vertices, RwUInt32 numVertices, RwMatrix* ltm, RwUInt32 flags);
 RwBool RwIm3DRenderPrimitive(RwPrimitiveType type);
 // Indices past the batch's vertex count draw nothing.

@@ -27,6 +27,39 @@ TEST(xrand, SequenceOfTheFixedSeed) {
     EXPECT_EQ(xrand_GenRandInt32(), 1067595299u);
 }
 
+TEST(xrand, EffectsSequence) {
+    // MT19937 seeded with 5489: its 10000th output is 4123659995, as C++'s mt19937 must give.
+    xrand_RandomInit();
+    EXPECT_EQ(xrand_RandomInt32(), 3499211612u);
+    for (int i = 2; i < 10000; i++)
+        xrand_RandomInt32();
+    EXPECT_EQ(xrand_RandomInt32(), 4123659995u);
+    // The gameplay generator's sequence is its own.
+    EXPECT_EQ(xrand_GenRandInt32(), 1067595299u);
+
+    // Draws taken together are those taken one at a time, across regenerations of the state
+    // (624 words) and from any place in it.
+    for (int32_t skip : {0, 1, 3, 620}) {
+        xrand_RandomInit();
+        std::vector<uint32_t> one(1500), many(1500);
+        std::vector<float> oneF(700), manyF(700);
+        for (int32_t i = 0; i < skip; i++)
+            xrand_RandomInt32();
+        for (auto& v : one)
+            v = xrand_RandomInt32();
+        for (auto& f : oneF)
+            f = xurand();
+        xrand_RandomInit();
+        for (int32_t i = 0; i < skip; i++)
+            xrand_RandomInt32();
+        xrand_RandomInt32s(many.data(), 7);
+        xrand_RandomInt32s(many.data() + 7, 1493);
+        xurands(manyF.data(), 700);
+        EXPECT_EQ(one, many) << skip;
+        EXPECT_EQ(oneF, manyF) << skip;
+    }
+}
+
 TEST(xrand, FloatDraw) {
     xrand_RandomInit();
     EXPECT_EQ(xrand_GenRandFloat(), static_cast<float>(1067595299u) * 0x1p-32f);

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -260,6 +261,38 @@ TEST_F(lightningTest, SideVectors) {
         expectVec(B, r.sideB, 1e-4f);
         // The second strip is drawn at the second positions.
         expectVec(pos(gSeen.second[0]), second(gSeen.first[0]));
+        zLightningKill(bolt);
+    }
+}
+
+// With the flat profile (both noises at half the scale) and no width, each piece's two
+// vertices lie on the straight path moved by the shared noise at its two places along the
+// bolt, phase + t x span: for every piece of a bolt whose spans cross the noise's period many
+// times, from phases at the period's start and just before its end.
+TEST_F(lightningTest, EachPieceFollowsThePathMovedByBothNoises) {
+    const xVec3 s = {1, 2, 3}, e = {25, -14, 11};
+    for (const float phase : {0.0f, 9.99f, 4.5f}) {
+        zLightning* bolt = add(s, e, ZLIGHTNING_NO_TIME_LIMIT | ZLIGHTNING_PROFILE_GIVEN);
+        bolt->thickness = 0.0f;
+        bolt->phase[0] = phase;
+        bolt->phase[1] = 10.0f - phase;
+        draw(bolt);
+        const float length = std::sqrt(24.0f * 24.0f + 16.0f * 16.0f + 8.0f * 8.0f);
+        const size_t pieces = gSeen.first.size() / 2;
+        ASSERT_GE(pieces, 80u) << phase;
+        const float h = 1.0f / (3.0f * length);
+        for (size_t i = 0; i < pieces; i++) {
+            const float t = std::min(static_cast<float>(i) * h, 1.0f);
+            const xVec3 expected =
+                s * (1.0f - t) + e * t +
+                zLightningNoise(bolt->phase[0] + t * bolt->span[0]) * (0.5f * bolt->scale) +
+                zLightningNoise(bolt->phase[1] + t * bolt->span[1]) * (0.5f * bolt->scale);
+            for (size_t side = 0; side < 2; side++) {
+                SCOPED_TRACE(testing::Message() << "phase " << phase << " piece " << i);
+                expectVec(pos(gSeen.first[2 * i + side]), expected, 1e-4f);
+                expectVec(second(gSeen.first[2 * i + side]), expected, 1e-4f);
+            }
+        }
         zLightningKill(bolt);
     }
 }

@@ -122,13 +122,21 @@ struct renderTest : ::testing::Test {
 };
 
 // The bytes `draw` gives at each instruction-set level of the runs (four pixels at a time,
-// eight with 256-bit vectors, eight with the most registers) against `one`, the pixel loop's.
-template <class DRAW> void expectEveryLevelDraws(const std::vector<uint8_t>& one, DRAW&& draw) {
-    for (int widest : {0, 1, 2}) {
-        SCOPED_TRACE(widest);
-        hostRenderSetWideRuns(widest);
+// eight with 256-bit vectors, eight with the most registers) against `one`, the pixel loop's;
+// with rowAtATime, the last again with the small untextured triangles' covered pixels packed
+// a row at a time instead of by the byte compress (where the processor has it).
+template <class DRAW>
+void expectEveryLevelDraws(const std::vector<uint8_t>& one, DRAW&& draw, bool rowAtATime = false) {
+    for (int level : {0, 1, 2, 3}) {
+        if (level == 3 && !rowAtATime)
+            break;
+        SCOPED_TRACE(level == 3 ? std::string("level 2, pixels packed a row at a time")
+                                : "level " + std::to_string(level));
+        hostRenderSetWideRuns(std::min(level, 2));
+        hostRenderSetByteLanes(level != 3);
         const std::vector<uint8_t> runs = draw();
         hostRenderSetWideRuns(2);
+        hostRenderSetByteLanes(true);
         ASSERT_EQ(one.size(), runs.size());
         size_t differ = 0, first = one.size();
         for (size_t i = 0; i < one.size(); i++)
@@ -1050,8 +1058,13 @@ namespace {
 // flat or Gouraud colours, vertex alpha on or off, alpha compares of one range of values and
 // of two, depth tested and written before the colour or after it or not at all, and channels
 // whose writes are off; over a target of noise with depth. With pixelPipeline the pixel
-// counter is on, which sends every pixel through the per-pixel pipeline.
-std::vector<uint8_t> drawSmallUntextured(bool pixelPipeline, bool perspective) {
+// counter is on, which sends every pixel through the per-pixel pipeline. With sameChannels
+// every corner has the same colour, or the same but for one channel (red, green, blue or
+// alpha), the colours taken from values at the bytes' edges and beyond them; that channel
+// changing only down the rows or only across them in some, and with perspective a corner at
+// q 0 in some.
+std::vector<uint8_t> drawSmallUntextured(bool pixelPipeline, bool perspective,
+                                         bool sameChannels = false) {
     constexpr int W = 61, H = 43;
     RwRaster* colour = RwRasterCreate(W, H, 0, rwRASTERTYPECAMERA);
     RwRaster* depth = RwRasterCreate(W, H, 0, rwRASTERTYPEZBUFFER);
@@ -1119,6 +1132,35 @@ std::vector<uint8_t> drawSmallUntextured(bool pixelPipeline, bool perspective) {
             p.u = p.v = 0.0f;
             p.fogDistance = 0.0f;
         }
+        if (sameChannels) {
+            static constexpr float kValues[] = {0.0f,   -0.0f,  0.49f,  0.5f,   127.5f, 128.49f,
+                                                254.5f, 254.6f, 255.0f, -20.0f, 275.0f, 1e7f};
+            constexpr int kCount = static_cast<int>(std::size(kValues));
+            float colour[4];
+            for (float& c : colour)
+                c = rnd.pick(3) ? kValues[rnd.pick(kCount)] : rnd.in(0, 255);
+            const int changing = rnd.pick(5); // 4: none
+            for (hostRenderVertex& p : v)
+                for (int i = 0; i < 4; i++)
+                    (&p.r)[i] = i == changing ? rnd.in(0, 255) : colour[i];
+            // An edge along a row or a column whose corners share the changing channel's
+            // value: that channel then changes only down the rows or only across them.
+            if (changing < 4 && rnd.pick(2)) {
+                if (rnd.pick(2))
+                    v[1].y = v[0].y;
+                else
+                    v[1].x = v[0].x;
+                (&v[1].r)[changing] = (&v[0].r)[changing];
+            }
+            // A corner at q 0 and the others at 1: the colours' planes (a colour times q,
+            // times 1 where q is 0) are then flat where the corners' colours are the same,
+            // q's is not.
+            if (perspective && rnd.pick(6) == 0) {
+                for (hostRenderVertex& p : v)
+                    p.q = 1.0f;
+                v[rnd.pick(3)].q = 0.0f;
+            }
+        }
         hostRenderTriangle(v[0], v[1], v[2]);
     }
     if (pixelPipeline) {
@@ -1151,7 +1193,30 @@ TEST_F(renderTest, SmallUntexturedTrianglesDrawThePixelsOfThePixelPipeline) {
             }
             EXPECT_GT(drawn, kPixels / 2);
         }
-        expectEveryLevelDraws(pipeline, [&] { return drawSmallUntextured(false, perspective); });
+        expectEveryLevelDraws(
+            pipeline, [&] { return drawSmallUntextured(false, perspective); }, true);
+    }
+}
+
+// The same with channels the same at every corner: every channel, or all but one of red,
+// green, blue and alpha (a bolt's colour, whose alpha alone changes), at values on and past
+// the bytes' edges. Without perspective every level draws the per-pixel pipeline's pixels;
+// with it, every level the pixels of the baseline's rows, which find each pixel's colour
+// from the planes times 1 / q, one like another (the per-pixel pipeline differs from them
+// by one here and there: a green of 254.5 at every corner gives 254 at a pixel in the rows,
+// 255 in the pipeline).
+TEST_F(renderTest, SmallUntexturedTrianglesWithChannelsTheSameAtEveryCornerDrawAsTheRows) {
+    {
+        SCOPED_TRACE("without perspective");
+        const std::vector<uint8_t> pipeline = drawSmallUntextured(true, false, true);
+        expectEveryLevelDraws(pipeline, [&] { return drawSmallUntextured(false, false, true); });
+    }
+    {
+        SCOPED_TRACE("with perspective");
+        hostRenderSetWideRuns(0);
+        const std::vector<uint8_t> rows = drawSmallUntextured(false, true, true);
+        hostRenderSetWideRuns(2);
+        expectEveryLevelDraws(rows, [&] { return drawSmallUntextured(false, true, true); });
     }
 }
 
@@ -2129,6 +2194,47 @@ TEST_F(renderTest, ABatchOfSliversAndSmallTrianglesDrawsTheBytesOfTrianglesDrawn
 
 namespace {
 
+// Small triangles, each followed by a triangle over the same pixels with a corner far past the
+// guard band (which goes through the clipper), the two of them in the same group of eight,
+// each pair with its own colours, depths and alphas: the order of the two decides the pixels.
+batchScene pastTheGuardBandScene() {
+    batchScene s;
+    s.verts.clear();
+    s.indices.clear();
+    noiseLcg rnd{2024};
+    for (int n = 0; n < 24; n++) {
+        const float x = rnd.in(4, 36), y = rnd.in(4, 28);
+        auto corner = [&](float cx, float cy) {
+            const RwUInt32 id = s.add(cx, cy, rnd.in(0, 255), 0.0f);
+            s.verts[id].z = rnd.in(0.2f, 0.8f);
+            s.verts[id].a = rnd.in(60, 200);
+            return id;
+        };
+        s.tri(corner(x - 1.5f, y - 1.2f), corner(x + 2.0f, y - 0.4f), corner(x - 0.3f, y + 1.8f));
+        s.tri(corner(-17000.0f, y), corner(x + 3.0f, y - 3.0f), corner(x + 3.0f, y + 3.0f));
+    }
+    return s;
+}
+
+} // namespace
+
+// A batch's small triangles drawn together in the pixel lanes are drawn before a later
+// triangle of their group that goes through the clipper: the same bytes and depths as one
+// by one, blending by alpha and adding, at every instruction-set level.
+TEST_F(renderTest, SmallTrianglesOfABatchAreDrawnBeforeALaterClippedTriangle) {
+    const batchScene scene = pastTheGuardBandScene();
+    for (int widest : {0, 1, 2}) {
+        hostRenderSetWideRuns(widest);
+        for (bool adding : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "level " << widest << (adding ? ", adding" : ""));
+            expectBatchAsOneByOne(scene, rwCULLMODECULLNONE, nullptr, nullptr, adding);
+        }
+    }
+    hostRenderSetWideRuns(2);
+}
+
+namespace {
+
 // Strips like a bolt's: pairs of corners either side of a wandering path, each strip's triangles
 // in turn (every second one turned back, as immediate mode hands a strip over): slivers and
 // small triangles whose boxes run from a pixel or two to past sixteen across and down, some of
@@ -2178,18 +2284,21 @@ TEST_F(renderTest, StripsOfSliversLikeABoltsDrawTheBytesOfTheirTrianglesDrawnOne
     const batchScene scene = stripScene();
     RwRaster* texture = makeTexture();
     const float tint[4] = {0.5f, 1.0f, 0.25f, 0.75f};
-    for (int widest : {0, 1, 2}) {
-        hostRenderSetWideRuns(widest);
+    // (level 3: the 512-bit set with the small triangles' pixels packed a row at a time)
+    for (int level : {0, 1, 2, 3}) {
+        hostRenderSetWideRuns(std::min(level, 2));
+        hostRenderSetByteLanes(level != 3);
         for (RwInt32 cull : {rwCULLMODECULLNONE, rwCULLMODECULLBACK})
             for (bool adding : {true, false})
                 for (const float* t : {static_cast<const float*>(nullptr), tint}) {
                     SCOPED_TRACE(testing::Message()
-                                 << "level " << widest << ", cull " << cull
+                                 << "level " << level << ", cull " << cull
                                  << (adding ? ", adding" : ", textured") << (t ? ", tinted" : ""));
                     expectBatchAsOneByOne(scene, cull, t, adding ? nullptr : texture, adding);
                 }
     }
     hostRenderSetWideRuns(2);
+    hostRenderSetByteLanes(true);
     RwRasterDestroy(texture);
 }
 

@@ -120,10 +120,12 @@ TEST(hostRwIm3D, APrimitiveDrawsTheBytesOfItsTrianglesDrawnOneByOne) {
     EXPECT_NE(draw(rwCULLMODECULLNONE, true).colour, draw(rwCULLMODECULLBACK, true).colour);
 }
 
-// An unindexed strip (a ribbon wider than the view, reaching behind the camera, crossing
-// itself) and an unindexed list of its triangles give the bytes of the same triangles drawn
-// one call each, in the strip's order and winding (each odd triangle's first two corners
-// swapped), with either cull mode.
+// An unindexed strip and an unindexed list of its triangles give the bytes of the same
+// triangles drawn one call each, in the strip's order and winding (each odd triangle's first
+// two corners swapped), with either cull mode. Two strips: a ribbon wider than the view,
+// reaching behind the camera and crossing itself; and a longer one inside the view that
+// leaves it behind the camera for a while in its middle and comes back (long runs of
+// triangles inside, triangles wholly outside between them, and cut ones at the turns).
 TEST(hostRwIm3D, AnUnindexedStripOrListDrawsTheBytesOfItsTrianglesDrawnOneByOne) {
     ASSERT_TRUE(startKit(kSize, kSize));
     testCamera cam(kSize, kSize);
@@ -132,71 +134,86 @@ TEST(hostRwIm3D, AnUnindexedStripOrListDrawsTheBytesOfItsTrianglesDrawnOneByOne)
     pose.up = {0.0f, 1.0f, 0.0f};
     pose.at = {0.0f, 0.0f, 1.0f};
     RwFrameTransform(cam.frame, &pose, rwCOMBINEREPLACE);
-    // 23 pairs of corners along a wavy ribbon from 1 unit behind the camera to 14 in front,
-    // its width twisting so that it turns over twice.
-    std::vector<RwIm3DVertex> strip;
-    for (int i = 0; i < 23; i++) {
-        const float s = static_cast<float>(i);
-        const float x = -9.0f + 0.8f * s, z = -1.0f + 0.7f * s, y = 1.2f * std::sin(0.6f * s);
-        const float w = 0.9f * std::cos(0.35f * s);
-        for (int side = 0; side < 2; side++) {
-            RwIm3DVertex v{};
-            RwIm3DVertexSetPos(&v, x, y + (side ? -w : w), z);
-            RwIm3DVertexSetRGBA(&v, static_cast<RwUInt8>(10 * i), side ? 200 : 60, 120,
-                                static_cast<RwUInt8>(90 + 7 * i));
-            strip.push_back(v);
+    for (int shape = 0; shape < 2; shape++) {
+        SCOPED_TRACE(shape);
+        // 23 pairs of corners along a wavy ribbon from 1 unit behind the camera to 14 in front,
+        // its width twisting so that it turns over twice; or 61 pairs 4 to 7 units in front,
+        // pairs 24 to 30 5 units behind the camera.
+        const int pairs = shape == 0 ? 23 : 61;
+        std::vector<RwIm3DVertex> strip;
+        for (int i = 0; i < pairs; i++) {
+            const float s = static_cast<float>(i);
+            float x = -9.0f + 0.8f * s, z = -1.0f + 0.7f * s, y = 1.2f * std::sin(0.6f * s);
+            float w = 0.9f * std::cos(0.35f * s);
+            if (shape == 1) {
+                x = -3.0f + 0.1f * s;
+                z = i >= 24 && i <= 30 ? -5.0f : 4.0f + 0.05f * s;
+                y = 0.8f * std::sin(0.3f * s);
+                w = 0.2f + 0.1f * std::cos(0.5f * s);
+            }
+            for (int side = 0; side < 2; side++) {
+                RwIm3DVertex v{};
+                RwIm3DVertexSetPos(&v, x, y + (side ? -w : w), z);
+                RwIm3DVertexSetRGBA(&v, static_cast<RwUInt8>((shape == 0 ? 10 : 4) * i),
+                                    side ? 200 : 60, 120,
+                                    static_cast<RwUInt8>(90 + (shape == 0 ? 7 : 2) * i));
+                strip.push_back(v);
+            }
+        }
+        std::vector<RwIm3DVertex> list; // the strip's triangles, as the strip turns them
+        std::vector<std::array<RwInt32, 3>> triangles;
+        for (int i = 0; i + 2 < static_cast<int>(strip.size()); i++) {
+            const std::array<RwInt32, 3> t = i & 1 ? std::array<RwInt32, 3>{i + 1, i, i + 2}
+                                                   : std::array<RwInt32, 3>{i, i + 1, i + 2};
+            triangles.push_back(t);
+            for (RwInt32 k : t)
+                list.push_back(strip[static_cast<size_t>(k)]);
+        }
+        enum { STRIP, LIST, ONE_BY_ONE };
+        auto draw = [&](RwCullMode cull, int how) {
+            RwRGBA sky{10, 20, 30, 255};
+            RwCameraClear(cam.camera, &sky, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+            hostRenderResetStates();
+            EXPECT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+            setState(rwRENDERSTATEVERTEXALPHAENABLE, 1);
+            setState(rwRENDERSTATECULLMODE, cull);
+            setState(rwRENDERSTATESRCBLEND, rwBLENDSRCALPHA);
+            setState(rwRENDERSTATEDESTBLEND, rwBLENDONE);
+            std::vector<RwIm3DVertex>& verts = how == LIST ? list : strip;
+            EXPECT_NE(RwIm3DTransform(verts.data(), static_cast<RwUInt32>(verts.size()), nullptr,
+                                      rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA),
+                      nullptr);
+            if (how == ONE_BY_ONE)
+                for (const std::array<RwInt32, 3>& t : triangles)
+                    EXPECT_TRUE(RwIm3DRenderTriangle(t[0], t[1], t[2]));
+            else
+                EXPECT_TRUE(
+                    RwIm3DRenderPrimitive(how == LIST ? rwPRIMTYPETRILIST : rwPRIMTYPETRISTRIP));
+            RwIm3DEnd();
+            RwCameraEndUpdate(cam.camera);
+            hostRenderResetStates();
+            const RwRaster* z = RwCameraGetZRaster(cam.camera);
+            const RwRaster* c = RwCameraGetRaster(cam.camera);
+            return std::array<std::vector<uint8_t>, 2>{
+                std::vector<uint8_t>(c->pixels, c->pixels + kSize * kSize * 4),
+                std::vector<uint8_t>(z->pixels, z->pixels + kSize * kSize * 4)};
+        };
+        for (RwCullMode cull : {rwCULLMODECULLNONE, rwCULLMODECULLBACK}) {
+            SCOPED_TRACE(cull);
+            const auto oneByOne = draw(cull, ONE_BY_ONE);
+            int drawn = 0;
+            for (int y = 0; y < kSize; y++)
+                for (int x = 0; x < kSize; x++)
+                    drawn += cam.pixel(x, y) != std::array<int, 4>{10, 20, 30, 255};
+            EXPECT_GT(drawn, kSize * kSize / 20);
+            EXPECT_EQ(draw(cull, STRIP), oneByOne);
+            EXPECT_EQ(draw(cull, LIST), oneByOne);
+        }
+        // Culling leaves out the faces the twists turn away.
+        if (shape == 0) {
+            EXPECT_NE(draw(rwCULLMODECULLNONE, STRIP)[0], draw(rwCULLMODECULLBACK, STRIP)[0]);
         }
     }
-    std::vector<RwIm3DVertex> list; // the strip's triangles, as the strip turns them
-    std::vector<std::array<RwInt32, 3>> triangles;
-    for (int i = 0; i + 2 < static_cast<int>(strip.size()); i++) {
-        const std::array<RwInt32, 3> t =
-            i & 1 ? std::array<RwInt32, 3>{i + 1, i, i + 2} : std::array<RwInt32, 3>{i, i + 1, i + 2};
-        triangles.push_back(t);
-        for (RwInt32 k : t)
-            list.push_back(strip[static_cast<size_t>(k)]);
-    }
-    enum { STRIP, LIST, ONE_BY_ONE };
-    auto draw = [&](RwCullMode cull, int how) {
-        RwRGBA sky{10, 20, 30, 255};
-        RwCameraClear(cam.camera, &sky, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
-        hostRenderResetStates();
-        EXPECT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
-        setState(rwRENDERSTATEVERTEXALPHAENABLE, 1);
-        setState(rwRENDERSTATECULLMODE, cull);
-        setState(rwRENDERSTATESRCBLEND, rwBLENDSRCALPHA);
-        setState(rwRENDERSTATEDESTBLEND, rwBLENDONE);
-        std::vector<RwIm3DVertex>& verts = how == LIST ? list : strip;
-        EXPECT_NE(RwIm3DTransform(verts.data(), static_cast<RwUInt32>(verts.size()), nullptr,
-                                  rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA),
-                  nullptr);
-        if (how == ONE_BY_ONE)
-            for (const std::array<RwInt32, 3>& t : triangles)
-                EXPECT_TRUE(RwIm3DRenderTriangle(t[0], t[1], t[2]));
-        else
-            EXPECT_TRUE(RwIm3DRenderPrimitive(how == LIST ? rwPRIMTYPETRILIST : rwPRIMTYPETRISTRIP));
-        RwIm3DEnd();
-        RwCameraEndUpdate(cam.camera);
-        hostRenderResetStates();
-        const RwRaster* z = RwCameraGetZRaster(cam.camera);
-        const RwRaster* c = RwCameraGetRaster(cam.camera);
-        return std::array<std::vector<uint8_t>, 2>{
-            std::vector<uint8_t>(c->pixels, c->pixels + kSize * kSize * 4),
-            std::vector<uint8_t>(z->pixels, z->pixels + kSize * kSize * 4)};
-    };
-    for (RwCullMode cull : {rwCULLMODECULLNONE, rwCULLMODECULLBACK}) {
-        SCOPED_TRACE(cull);
-        const auto oneByOne = draw(cull, ONE_BY_ONE);
-        int drawn = 0;
-        for (int y = 0; y < kSize; y++)
-            for (int x = 0; x < kSize; x++)
-                drawn += cam.pixel(x, y) != std::array<int, 4>{10, 20, 30, 255};
-        EXPECT_GT(drawn, kSize * kSize / 20);
-        EXPECT_EQ(draw(cull, STRIP), oneByOne);
-        EXPECT_EQ(draw(cull, LIST), oneByOne);
-    }
-    // Culling leaves out the faces the twists turn away.
-    EXPECT_NE(draw(rwCULLMODECULLNONE, STRIP)[0], draw(rwCULLMODECULLBACK, STRIP)[0]);
 }
 
 // A list transformed through a local matrix and the camera's gives the bytes of its triangles

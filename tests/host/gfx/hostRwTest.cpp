@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace qv27test;
 
@@ -160,6 +161,32 @@ TEST(hostRwCamera, ShowingTheRasterDisplaysItAndPacesByTheMinimumRetraceCount) {
     EXPECT_TRUE(readFile(dir + "/frame000002.png").empty());
     // Switching the console off put the kit back to power-on.
     EXPECT_EQ(RwEngineGetStatus(), rwENGINESTATUSIDLE);
+}
+
+// Every word of a raster several pages long (and not a whole number of them) takes the clear,
+// whether the colour's four bytes are the same or not, and the depth is 1 everywhere.
+TEST(hostRwCamera, ClearReachesEveryPixelAndDepth) {
+    hostRwReset();
+    testCamera cam(97, 61);
+    RwRaster* colour = RwCameraGetRaster(cam.camera);
+    RwRaster* depth = RwCameraGetZRaster(cam.camera);
+    const size_t words = 97 * 61;
+    const RwRGBA colours[] = {{20, 30, 40, 255}, {7, 7, 7, 7}, {0, 0, 0, 0}, {255, 0, 255, 0}};
+    for (const RwRGBA& c : colours) {
+        std::memset(colour->pixels, 0x5a, words * 4);
+        std::memset(depth->pixels, 0x5a, words * 4);
+        RwCameraClear(cam.camera, &c, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        size_t wrongColour = 0, wrongDepth = 0;
+        for (size_t i = 0; i < words; i++) {
+            const uint8_t* p = colour->pixels + i * 4;
+            wrongColour += p[0] != c.red || p[1] != c.green || p[2] != c.blue || p[3] != c.alpha;
+            float z;
+            std::memcpy(&z, depth->pixels + i * 4, sizeof z);
+            wrongDepth += z != 1.0f;
+        }
+        EXPECT_EQ(wrongColour, 0u) << int(c.red) << "," << int(c.green) << "," << int(c.blue);
+        EXPECT_EQ(wrongDepth, 0u);
+    }
 }
 
 TEST(hostRwCamera, FrustumTestSphere) {
