@@ -388,19 +388,19 @@ coveredSpotsBytes(uint64_t rows, uint64_t more, int inLow) {
 // The triangles are rows[l] for each bit l of `which`, drawn in order, flats[l] the flat
 // colour and bit l of `perspectives` whether the triangle has perspective: what the states
 // decide is found once for them all (a batch hands over a group's triangles at once). Their
-// planes are where `planes` says.
-// Where the planes of triangle l are: value i's at plane[l * lane + i * stride], and its steps
-// at the same place in stepX and stepY; the rows' own (a triangle's rows apart, stride 1), or
-// those planesLanes left in the lanes of a batch's eight (lane 1, stride 8).
-struct planesAt {
-    const double *plane, *stepX, *stepY;
-    int lane, stride;
+// planes are in the lanes of `planes`.
+// The planes of eight triangles, one to a lane, as planesLanes finds them: value i's of
+// triangle l at plane[i][l], its steps at stepX[i][l] and stepY[i][l] (a fixed distance on,
+// so that one address finds all three).
+struct lanePlanes {
+    alignas(64) double plane[8][8], stepX[8][8], stepY[8][8];
 };
+static_assert(offsetof(lanePlanes, stepX) == 512 && offsetof(lanePlanes, stepY) == 1024);
 
 QV27_LANES_TARGET __attribute__((noinline)) void
 shadedPixelLanes(const drawChoice& choice, const triangleRows* rows, unsigned which,
                  const float (*flats)[4], unsigned perspectives, bool flatShade,
-                 const planesAt& planes) {
+                 const lanePlanes& planes) {
     const spanContext& c = choice.ctx;
     const int blend = choice.shadedBlend;
     const bool vertexAlpha = c.vertexAlpha;
@@ -421,10 +421,7 @@ shadedPixelLanes(const drawChoice& choice, const triangleRows* rows, unsigned wh
         const int l = std::countr_zero(left);
         const triangleRows& t = rows[l];
         const float* const flat = flats[l];
-        const double *const plane = planes.plane + l * planes.lane,
-                            *const stepX = planes.stepX + l * planes.lane,
-                            *const stepY = planes.stepY + l * planes.lane;
-        const int stride = planes.stride;
+        const double* const lane = &planes.plane[0][0] + l;
         const bool perspective = (perspectives >> l) & 1;
         // (the flat colour's bytes: only flat shading reads them)
         int flatAlpha = 255;
@@ -441,9 +438,9 @@ shadedPixelLanes(const drawChoice& choice, const triangleRows* rows, unsigned wh
         // with perspective.
         auto value = [&](int i, __m512d k, __m512d y) QV27_LANES_TARGET
             __attribute__((always_inline)) {
-            const __m512d row = _mm512_add_pd(_mm512_set1_pd(plane[i * stride]),
-                                              _mm512_mul_pd(_mm512_set1_pd(stepY[i * stride]), y));
-            return _mm512_add_pd(row, _mm512_mul_pd(_mm512_set1_pd(stepX[i * stride]), k));
+            const __m512d row = _mm512_add_pd(_mm512_set1_pd(lane[8 * i]),
+                                              _mm512_mul_pd(_mm512_set1_pd(lane[128 + 8 * i]), y));
+            return _mm512_add_pd(row, _mm512_mul_pd(_mm512_set1_pd(lane[64 + 8 * i]), k));
         };
         auto at = [&](int i, __m512d k, __m512d y, __m512d inv) QV27_LANES_TARGET
             __attribute__((always_inline)) {
@@ -621,8 +618,15 @@ inline __attribute__((always_inline)) void drawSetUp(triangleRows& t,
     // A small untextured triangle of the shaded rows (the flat colour's bytes below are for
     // the runs alone).
     if (!span && !extras && !ctx.fog && shadedPixelLanesFit(choice, t)) {
+        // (its planes in lane 0 of eight: the six values the lanes read)
+        lanePlanes own;
+        for (int i = 0; i < 6; i++) {
+            own.plane[i][0] = t.plane[i];
+            own.stepX[i][0] = t.stepX[i];
+            own.stepY[i][0] = t.stepY[i];
+        }
         shadedPixelLanes(choice, &t, 1, reinterpret_cast<const float(*)[4]>(flat), perspective,
-                         flatShade, planesAt{t.plane, t.stepX, t.stepY, 0, 1});
+                         flatShade, own);
         return;
     }
 #endif
@@ -1105,9 +1109,8 @@ QV27_RASTER_TARGET void rasterise(const hostRenderVertex& a, const hostRenderVer
 // covered is set).
 struct laneSetUp {
     alignas(64) double ax[8], ay[8], bx[8], by[8], hx[8], hy[8], invGiven[8];
-    // The planes of value j left in their lanes (lane l of plane[j] for triangle l: see
-    // planesLanes), where the rows do not hold them.
-    alignas(64) double plane[8][8], stepX[8][8], stepY[8][8];
+    // The planes left in their lanes (see planesLanes) for shadedPixelLanes.
+    lanePlanes lanes;
     triangleRows rows[8];
     unsigned swap, perspective;
     unsigned draw;    // bit l: inside the guard band, facing the camera as the states cull,
@@ -1500,12 +1503,12 @@ QV27_LANES_TARGET inline void turnFloats(__m256 r[8]) {
 // triangle in their order (the colours tinted first where `tint` is given, as the batch tints
 // a corner; with perspective the values from r on times the corner's q, or 1 where it is 0),
 // so the same values. With `toRows` all eight go into the triangles' rows; without, only the
-// values of bit j of `values` are found, and left in their lanes (pre.plane and its steps) for
-// shadedPixelLanes, which reads them there: no turning and no rows to write. Fog's plane is
-// left to each triangle.
+// values of bit j of `values` are found. With `toLanes` they are left in their lanes too
+// (pre.lanes) for shadedPixelLanes, which reads them there: a group wholly for
+// it has no turning and no rows to write. Fog's plane is left to each triangle.
 QV27_LANES_TARGET inline void planesLanes(const hostRenderVertex* verts, const RwUInt32* indices,
-                                          int m, const float* tint, bool toRows, unsigned values,
-                                          laneSetUp& pre) {
+                                          int m, const float* tint, bool toRows, bool toLanes,
+                                          unsigned values, laneSetUp& pre) {
     static_assert(offsetof(hostRenderVertex, v) == offsetof(hostRenderVertex, z) + 7 * 4);
     if (toRows)
         values = 0xFF;
@@ -1556,12 +1559,13 @@ QV27_LANES_TARGET inline void planesLanes(const hostRenderVertex* verts, const R
             _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(d2, ax), _mm512_mul_pd(d1, bx)), inv);
         const __m512d at =
             _mm512_add_pd(_mm512_add_pd(c[0], _mm512_mul_pd(x, hx)), _mm512_mul_pd(y, hy));
-        if (!toRows) {
-            _mm512_store_pd(pre.stepX[j], x);
-            _mm512_store_pd(pre.stepY[j], y);
-            _mm512_store_pd(pre.plane[j], at);
-            continue;
+        if (toLanes) {
+            _mm512_store_pd(pre.lanes.stepX[j], x);
+            _mm512_store_pd(pre.lanes.stepY[j], y);
+            _mm512_store_pd(pre.lanes.plane[j], at);
         }
+        if (!toRows)
+            continue;
         sx[j] = _mm512_castpd_si512(x);
         sy[j] = _mm512_castpd_si512(y);
         plane[j] = _mm512_castpd_si512(at);
@@ -1622,11 +1626,6 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
     // weights), the colours where shaded, alpha with vertex alpha
     const unsigned pixelValues =
         0x3u | (flatShade ? 0u : choice.ctx.vertexAlpha ? 0x3Cu : 0x1Cu);
-    // where shadedPixelLanes finds the planes: in their lanes, or in the rows
-    static_assert(sizeof(triangleRows) % sizeof(double) == 0);
-    const planesAt inLanes = {pre.plane[0], pre.stepX[0], pre.stepY[0], 1, 8};
-    const planesAt inRows = {pre.rows[0].plane, pre.rows[0].stepX, pre.rows[0].stepY,
-                             static_cast<int>(sizeof(triangleRows) / sizeof(double)), 1};
     // Triangle l's corners, tinted (into `tinted`) where the batch is.
     auto cornersOf = [&](const RwUInt32* group, int l, hostRenderVertex tinted[3],
                          const hostRenderVertex* v[3]) __attribute__((always_inline)) {
@@ -1656,7 +1655,8 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
     float flats[8][4];
     auto drawWaiting = [&] __attribute__((always_inline)) {
         if (waiting != 0)
-            shadedPixelLanes(choice, pre.rows, waiting, flats, pre.perspective, flatShade, inRows);
+            shadedPixelLanes(choice, pre.rows, waiting, flats, pre.perspective, flatShade,
+                             pre.lanes);
         waiting = 0;
     };
     for (size_t base = 0; base < count; base += 8) {
@@ -1666,7 +1666,7 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
         // (every triangle drawn to the pixel lanes: the planes stay in their lanes)
         const bool toRows = !pixelLanes || (pre.draw & ~pre.covered) != 0;
         if (pre.draw != 0)
-            planesLanes(verts, group, m, tint, toRows, pixelValues, pre);
+            planesLanes(verts, group, m, tint, toRows, pixelLanes, pixelValues, pre);
         if (!toRows) {
             // Only the triangles drawn and those past the guard band have anything to do, in
             // their order: the drawn ones before each one past the band go to the pixel lanes
@@ -1685,13 +1685,13 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
                 const unsigned before = drawn & ((1u << l) - 1);
                 if (before != 0)
                     shadedPixelLanes(choice, pre.rows, before, flats, pre.perspective, flatShade,
-                                     inLanes);
+                                     pre.lanes);
                 drawn &= ~before;
                 outside(group, l);
             }
             if (drawn != 0)
                 shadedPixelLanes(choice, pre.rows, drawn, flats, pre.perspective, flatShade,
-                                 inLanes);
+                                 pre.lanes);
             continue;
         }
         for (int l = 0; l < m; l++) {
