@@ -55,6 +55,33 @@ struct twoFloors {
     }
 };
 
+// Starts a frame of `cam`: cleared to the sky's colour and the far depth, the states as the
+// kit starts them but with vertex alpha on.
+void beginSkyFrame(testCamera& cam) {
+    RwRGBA sky{10, 20, 30, 255};
+    RwCameraClear(cam.camera, &sky, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    hostRenderResetStates();
+    EXPECT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+    setState(rwRENDERSTATEVERTEXALPHAENABLE, 1);
+}
+
+// A frame's colour bytes and depth bytes.
+struct picture {
+    std::vector<uint8_t> colour, depth;
+    bool operator==(const picture&) const = default;
+};
+
+// Ends the frame begun by beginSkyFrame and takes its bytes.
+picture endSkyFrame(testCamera& cam) {
+    RwCameraEndUpdate(cam.camera);
+    hostRenderResetStates();
+    const RwRaster* z = RwCameraGetZRaster(cam.camera);
+    const RwRaster* c = RwCameraGetRaster(cam.camera);
+    const size_t n = static_cast<size_t>(c->width) * c->height * 4;
+    return {std::vector<uint8_t>(c->pixels, c->pixels + n),
+            std::vector<uint8_t>(z->pixels, z->pixels + n)};
+}
+
 } // namespace
 
 // The triangles of one indexed primitive, some inside the view volume and some cut by the
@@ -72,15 +99,8 @@ TEST(hostRwIm3D, APrimitiveDrawsTheBytesOfItsTrianglesDrawnOneByOne) {
     RwFrameTransform(cam.frame, &pose, rwCOMBINEREPLACE);
     twoFloors floors;
 
-    struct picture {
-        std::vector<uint8_t> colour, depth;
-    };
     auto draw = [&](RwCullMode cull, bool whole) {
-        RwRGBA sky{10, 20, 30, 255};
-        RwCameraClear(cam.camera, &sky, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
-        hostRenderResetStates();
-        EXPECT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
-        setState(rwRENDERSTATEVERTEXALPHAENABLE, 1);
+        beginSkyFrame(cam);
         setState(rwRENDERSTATECULLMODE, cull);
         EXPECT_NE(RwIm3DTransform(floors.verts.data(), static_cast<RwUInt32>(floors.verts.size()),
                                   nullptr, rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA),
@@ -97,12 +117,7 @@ TEST(hostRwIm3D, APrimitiveDrawsTheBytesOfItsTrianglesDrawnOneByOne) {
                 EXPECT_TRUE(RwIm3DRenderTriangle(idx[t], idx[t + 1], idx[t + 2]));
         }
         RwIm3DEnd();
-        RwCameraEndUpdate(cam.camera);
-        hostRenderResetStates();
-        const RwRaster* z = RwCameraGetZRaster(cam.camera);
-        const RwRaster* c = RwCameraGetRaster(cam.camera);
-        return picture{std::vector<uint8_t>(c->pixels, c->pixels + kSize * kSize * 4),
-                       std::vector<uint8_t>(z->pixels, z->pixels + kSize * kSize * 4)};
+        return endSkyFrame(cam);
     };
     for (RwCullMode cull : {rwCULLMODECULLNONE, rwCULLMODECULLBACK}) {
         const picture whole = draw(cull, true);
@@ -171,11 +186,7 @@ TEST(hostRwIm3D, AnUnindexedStripOrListDrawsTheBytesOfItsTrianglesDrawnOneByOne)
         }
         enum { STRIP, LIST, ONE_BY_ONE };
         auto draw = [&](RwCullMode cull, int how) {
-            RwRGBA sky{10, 20, 30, 255};
-            RwCameraClear(cam.camera, &sky, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
-            hostRenderResetStates();
-            EXPECT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
-            setState(rwRENDERSTATEVERTEXALPHAENABLE, 1);
+            beginSkyFrame(cam);
             setState(rwRENDERSTATECULLMODE, cull);
             setState(rwRENDERSTATESRCBLEND, rwBLENDSRCALPHA);
             setState(rwRENDERSTATEDESTBLEND, rwBLENDONE);
@@ -190,13 +201,7 @@ TEST(hostRwIm3D, AnUnindexedStripOrListDrawsTheBytesOfItsTrianglesDrawnOneByOne)
                 EXPECT_TRUE(
                     RwIm3DRenderPrimitive(how == LIST ? rwPRIMTYPETRILIST : rwPRIMTYPETRISTRIP));
             RwIm3DEnd();
-            RwCameraEndUpdate(cam.camera);
-            hostRenderResetStates();
-            const RwRaster* z = RwCameraGetZRaster(cam.camera);
-            const RwRaster* c = RwCameraGetRaster(cam.camera);
-            return std::array<std::vector<uint8_t>, 2>{
-                std::vector<uint8_t>(c->pixels, c->pixels + kSize * kSize * 4),
-                std::vector<uint8_t>(z->pixels, z->pixels + kSize * kSize * 4)};
+            return endSkyFrame(cam);
         };
         for (RwCullMode cull : {rwCULLMODECULLNONE, rwCULLMODECULLBACK}) {
             SCOPED_TRACE(cull);
@@ -211,7 +216,8 @@ TEST(hostRwIm3D, AnUnindexedStripOrListDrawsTheBytesOfItsTrianglesDrawnOneByOne)
         }
         // Culling leaves out the faces the twists turn away.
         if (shape == 0) {
-            EXPECT_NE(draw(rwCULLMODECULLNONE, STRIP)[0], draw(rwCULLMODECULLBACK, STRIP)[0]);
+            EXPECT_NE(draw(rwCULLMODECULLNONE, STRIP).colour,
+                      draw(rwCULLMODECULLBACK, STRIP).colour);
         }
     }
 }
@@ -257,11 +263,7 @@ TEST(hostRwIm3D, ATransformedListDrawsTheCameraSpaceTrianglesItsMatricesGive) {
     for (RwUInt32 flags : {xyz | rgba | uv, xyz | uv, xyz | rgba}) {
         SCOPED_TRACE(flags);
         auto draw = [&](bool im3D) {
-            RwRGBA sky{10, 20, 30, 255};
-            RwCameraClear(cam.camera, &sky, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
-            hostRenderResetStates();
-            EXPECT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
-            setState(rwRENDERSTATEVERTEXALPHAENABLE, 1);
+            beginSkyFrame(cam);
             setState(rwRENDERSTATESRCBLEND, rwBLENDSRCALPHA);
             setState(rwRENDERSTATEDESTBLEND, rwBLENDONE);
             if (im3D) {
@@ -288,13 +290,7 @@ TEST(hostRwIm3D, ATransformedListDrawsTheCameraSpaceTrianglesItsMatricesGive) {
                     hostRwDrawCameraTriangle(cam.camera, corners[t], corners[t + 1],
                                              corners[t + 2]);
             }
-            RwCameraEndUpdate(cam.camera);
-            hostRenderResetStates();
-            const RwRaster* z = RwCameraGetZRaster(cam.camera);
-            const RwRaster* c = RwCameraGetRaster(cam.camera);
-            return std::array<std::vector<uint8_t>, 2>{
-                std::vector<uint8_t>(c->pixels, c->pixels + kSize * kSize * 4),
-                std::vector<uint8_t>(z->pixels, z->pixels + kSize * kSize * 4)};
+            return endSkyFrame(cam);
         };
         const auto expected = draw(false);
         int drawn = 0;
