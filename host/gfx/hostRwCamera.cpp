@@ -351,13 +351,26 @@ RwCamera* RwCameraShowRaster(RwCamera* camera, void*, RwUInt32) {
 }
 
 RwFrustumTestResult RwCameraFrustumTestSphere(RwCamera* camera, const RwSphere* sphere) {
-    RwMatrix view;
-    if (camera->object.frame)
-        RwMatrixInvert(&view, RwFrameGetLTM(camera->object.frame));
-    else
-        RwMatrixSetIdentity(&view);
+    RwMatrix identity;
+    const RwMatrix* view = &identity;
+    if (camera->object.frame) {
+        // Culling asks many times a frame with the camera standing still. The inverse is
+        // a function of the frame matrix's bits alone, so the one kept for the same bits
+        // is exactly the one worked out again, whichever camera asks.
+        thread_local RwMatrix keptLtm, keptView;
+        thread_local bool kept = false;
+        const RwMatrix* ltm = RwFrameGetLTM(camera->object.frame);
+        if (!kept || std::memcmp(&keptLtm, ltm, sizeof(RwMatrix)) != 0) {
+            keptLtm = *ltm;
+            RwMatrixInvert(&keptView, ltm);
+            kept = true;
+        }
+        view = &keptView;
+    } else {
+        RwMatrixSetIdentity(&identity);
+    }
     RwV3d c;
-    RwV3dTransformPoints(&c, &sphere->center, 1, &view);
+    RwV3dTransformPoints(&c, &sphere->center, 1, view);
     const RwReal r = sphere->radius;
     const RwReal wx = camera->viewWindow.x, wy = camera->viewWindow.y;
     RwReal d[6];

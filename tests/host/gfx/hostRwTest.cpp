@@ -208,6 +208,66 @@ TEST(hostRwCamera, FrustumTestSphere) {
     }
 }
 
+// The test asked again after the camera moved, its view window changed or it took another
+// frame answers for the camera as it stands, never as it stood at the last question.
+TEST(hostRwCamera, FrustumTestSphereFollowsTheCamera) {
+    hostRwReset();
+    testCamera cam(16, 16); // near 0.5, far 50, view window 1 x 1
+    const RwSphere ahead{{0, 0, 10}, 1};
+    const RwSphere right{{10, 0, 10}, 1};
+    auto test = [&](const RwSphere& s) { return RwCameraFrustumTestSphere(cam.camera, &s); };
+    ASSERT_EQ(test(ahead), rwSPHEREINSIDE);
+
+    // Moved between calls: 20 along its view, the sphere is 10 behind it.
+    const RwV3d forward{0, 0, 20};
+    RwFrameTranslate(cam.frame, &forward, rwCOMBINEREPLACE);
+    EXPECT_EQ(test(ahead), rwSPHEREOUTSIDE);
+    RwFrameSetIdentity(cam.frame);
+    EXPECT_EQ(test(ahead), rwSPHEREINSIDE);
+    // Turned half round: the sphere is behind it.
+    const RwV3d yAxis{0, 1, 0};
+    RwFrameRotate(cam.frame, &yAxis, 180.0f, rwCOMBINEREPLACE);
+    EXPECT_EQ(test(ahead), rwSPHEREOUTSIDE);
+    RwFrameSetIdentity(cam.frame);
+
+    // Moved through the frame it hangs from: only its world matrix changes.
+    RwFrame* parent = RwFrameCreate();
+    RwFrameAddChild(parent, cam.frame);
+    EXPECT_EQ(test(ahead), rwSPHEREINSIDE);
+    RwFrameTranslate(parent, &forward, rwCOMBINEREPLACE);
+    EXPECT_EQ(test(ahead), rwSPHEREOUTSIDE);
+    RwFrameRemoveChild(cam.frame);
+    EXPECT_EQ(test(ahead), rwSPHEREINSIDE);
+
+    // Another frame, and back.
+    RwFrame* other = RwFrameCreate();
+    RwFrameTranslate(other, &forward, rwCOMBINEREPLACE);
+    RwCameraSetFrame(cam.camera, other);
+    EXPECT_EQ(test(ahead), rwSPHEREOUTSIDE);
+    RwCameraSetFrame(cam.camera, cam.frame);
+    EXPECT_EQ(test(ahead), rwSPHEREINSIDE);
+
+    // The view window: (10, 0, 10) lies on the side plane of a window 1 wide, outside one
+    // half as wide and well inside one twice as wide.
+    EXPECT_EQ(test(right), rwSPHEREBOUNDARY);
+    const RwV2d narrow{0.5f, 0.5f}, wide{2.0f, 2.0f}, square{1.0f, 1.0f};
+    RwCameraSetViewWindow(cam.camera, &narrow);
+    EXPECT_EQ(test(right), rwSPHEREOUTSIDE);
+    RwCameraSetViewWindow(cam.camera, &wide);
+    EXPECT_EQ(test(right), rwSPHEREINSIDE);
+    RwCameraSetViewWindow(cam.camera, &square);
+
+    // Two cameras asked in turn each answer for themselves.
+    testCamera second(16, 16);
+    RwFrameTranslate(second.frame, &forward, rwCOMBINEREPLACE);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(RwCameraFrustumTestSphere(second.camera, &ahead), rwSPHEREOUTSIDE);
+        EXPECT_EQ(test(ahead), rwSPHEREINSIDE);
+    }
+    RwFrameDestroy(other);
+    RwFrameDestroy(parent);
+}
+
 TEST(hostRwWorld, DestroyingTakesCamerasAndLightsOut) {
     hostRwReset();
     RwBBox box{{1, 1, 1}, {-1, -1, -1}};
