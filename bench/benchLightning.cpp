@@ -10,6 +10,7 @@
 #include "core/mem/xMemMgr.h"
 #include "game/camera/zCamera.h"
 #include "game/entity/zLightning.h"
+#include "host/gfx/hostRender.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwFrame.h"
 #include "host/os/hostOS.h"
@@ -20,6 +21,9 @@ namespace {
 
 void runLightning(benchmark::State& state, bool draw) {
     benchKit& kit = benchTheKit();
+    // From the renderer's first states, whatever ran before; the bolts' blend is put back
+    // at the end, so that what runs after does not draw additively.
+    hostRenderResetStates();
     OSInit();
     xMemInit();
     const int level = xMemPushBase();
@@ -60,6 +64,7 @@ void runLightning(benchmark::State& state, bool draw) {
     }
     const double ms = 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
     RwCameraEndUpdate(kit.camera);
+    hostRenderResetStates();
     sLightning = nullptr;
     xMemPopBase(level);
     const char* what = draw ? "80 lightning bolts updated and drawn"

@@ -81,6 +81,8 @@ RwTexture* readWood(const char*, const char*) {
 
 void BM_SmallLitTexturedTriangles(benchmark::State& state) {
     renderRig& r = rig();
+    // Opaque, from the renderer's first states: a benchmark run before may have left a blend.
+    hostRenderResetStates();
     RwTextureSetReadCallBack(readWood);
     const int n = 100;
     std::vector<uint8_t> file = mdlWriteClump(grid(n));
