@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,10 +161,13 @@ int64_t sSteps = 0;
 int64_t sStopAt = -1;
 
 // One step reaches the disk, unless the store has stopped; with -cardlatency=US it takes that
-// much longer (the run's clock does not see it).
+// much longer (the run's clock does not see it). With -cardkill=STEP the program dies just
+// before the step of that number, as in a crash.
 bool step() {
     if (sStopAt >= 0 && sSteps >= sStopAt)
         return false;
+    if (const long long k = hostGetOptions().cardKillStep; k > 0 && sSteps + 1 == k)
+        kill(getpid(), SIGKILL);
     if (const int us = hostGetOptions().cardLatencyUs; us > 0)
         usleep(useconds_t(us));
     sSteps++;
@@ -261,6 +265,24 @@ bool readWhole(const std::string& path, std::vector<uint8_t>* out) {
     return true;
 }
 
+// The first n bytes of a file (zeros where its bytes stop).
+void readHead(const std::string& path, uint8_t* out, size_t n) {
+    std::memset(out, 0, n);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = read(fd, out + got, n - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += size_t(r);
+    }
+    close(fd);
+}
+
 // The first n bytes (zeros where the bytes stop).
 void head(uint8_t* out, const std::vector<uint8_t>& bytes, size_t n) {
     std::memset(out, 0, n);
@@ -285,8 +307,8 @@ std::vector<std::string> listDir(const std::string& dir) {
     std::vector<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.' || (std::strcmp(e->d_name, ".") != 0 &&
-                                        std::strcmp(e->d_name, "..") != 0))
+            if (e->d_name[0] != '.' ||
+                (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0))
                 names.push_back(e->d_name);
         closedir(d);
     }
@@ -333,9 +355,13 @@ std::vector<uint8_t> imageBytes(const cardImage& c) {
     return out;
 }
 
+// Bytes of file data the store has taken into memory since power-on.
+int64_t sDataTaken = 0;
+
 // Data short of its record reads as zeros.
 void takeData(entry* e, const std::vector<uint8_t>& bytes, uint64_t at) {
     e->data.assign(e->stat.length, 0);
+    sDataTaken += e->stat.length;
     if (at < bytes.size()) {
         const uint64_t n = std::min<uint64_t>(e->stat.length, bytes.size() - at);
         std::memcpy(e->data.data(), bytes.data() + at, size_t(n));
@@ -348,6 +374,12 @@ uint64_t usedBlocks(const cardImage& c) {
         if (e.used)
             n += e.stat.length / c.desc.sectorSize;
     return n;
+}
+
+// Whether the records together claim more blocks than the card has. Asked before any file's
+// data is taken, so that a card claiming more than it holds costs no memory.
+bool overClaimed(const cardImage& c) {
+    return usedBlocks(c) > c.desc.blocks;
 }
 
 void loadImage(const std::string& path, cardImage* c) {
@@ -366,7 +398,8 @@ void loadImage(const std::string& path, cardImage* c) {
         uint8_t rec[REC_SIZE] = {};
         const uint64_t r = DESC_SIZE + uint64_t(REC_SIZE) * i;
         if (r < bytes.size())
-            std::memcpy(rec, bytes.data() + r, size_t(std::min<uint64_t>(REC_SIZE, bytes.size() - r)));
+            std::memcpy(rec, bytes.data() + r,
+                        size_t(std::min<uint64_t>(REC_SIZE, bytes.size() - r)));
         if (allZero(rec, REC_SIZE))
             continue;
         uint32_t serial = 0;
@@ -374,11 +407,17 @@ void loadImage(const std::string& path, cardImage* c) {
             c->broken = true;
             return;
         }
-        takeData(&c->files[i], bytes, at);
-        at += c->files[i].stat.length;
     }
-    if (usedBlocks(*c) > c->desc.blocks)
+    if (overClaimed(*c)) {
         c->broken = true;
+        return;
+    }
+    for (entry& e : c->files) {
+        if (!e.used)
+            continue;
+        takeData(&e, bytes, at);
+        at += e.stat.length;
+    }
 }
 
 bool readDirDesc(const std::string& dir, hostCardDesc* d, uint32_t* serial) {
@@ -401,14 +440,14 @@ void loadDirectory(const std::string& dir, cardImage* c) {
     }
     if (!c->desc.formatted)
         return;
+    // The status records first; the files' data only once their claims fit on the card.
     int next = 0;
+    std::string hostNames[CARD_MAX_FILE];
     for (const std::string& n : names) {
         if (!endsWith(n, ".file"))
             continue;
-        std::vector<uint8_t> bytes;
-        readWhole(dir + "/" + n, &bytes);
         uint8_t rec[REC_SIZE] = {};
-        head(rec, bytes, REC_SIZE);
+        readHead(dir + "/" + n, rec, REC_SIZE);
         entry e;
         uint32_t serial = 0;
         if (!decodeRecord(rec, c->desc, &e, &serial) || hostFileName(e.stat) != n) {
@@ -423,11 +462,18 @@ void loadDirectory(const std::string& dir, cardImage* c) {
             c->broken = true;
             return;
         }
-        takeData(&e, bytes, REC_SIZE);
+        hostNames[next] = n;
         c->files[next++] = std::move(e);
     }
-    if (usedBlocks(*c) > c->desc.blocks)
+    if (overClaimed(*c)) {
         c->broken = true;
+        return;
+    }
+    for (int i = 0; i < next; i++) {
+        std::vector<uint8_t> bytes;
+        readWhole(dir + "/" + hostNames[i], &bytes);
+        takeData(&c->files[i], bytes, REC_SIZE);
+    }
 }
 
 std::vector<uint8_t> fileBytes(const entry& e, uint32_t serial) {
@@ -604,16 +650,18 @@ int findByName(const cardImage& c, const char* name, const uint8_t* game, const 
     return -1;
 }
 
-// Takes the disk's copies of a name away (the held delete reaching the disk).
-bool dropFromDisk(slot& s, const CARDStat& st, bool write) {
+// Takes the disk's copy of a name away (the held delete reaching the disk). A delete the disk
+// refuses leaves the file recorded, as it is still there.
+bool dropFromDisk(slot& s, const CARDStat& st) {
     const int i = findByName(s.disk, st.fileName, st.gameName, st.company);
     if (i < 0)
         return true;
-    const std::string old = diskPath(s, s.disk.files[i]);
+    entry old = std::move(s.disk.files[i]);
     s.disk.files[i] = entry{};
-    if (!write)
+    if (s.image ? writeImage(s) : removeDurably(diskPath(s, old)))
         return true;
-    return s.image ? writeImage(s) : removeDurably(old);
+    s.disk.files[i] = std::move(old);
+    return false;
 }
 
 // A held delete reaches the disk before anything else happens.
@@ -621,7 +669,7 @@ void flushHeld(slot& s) {
     if (!s.heldDelete)
         return;
     s.heldDelete = false;
-    if (!dropFromDisk(s, s.heldStat, true))
+    if (!dropFromDisk(s, s.heldStat))
         OSReport("Memory card: a delete did not reach %s\n", s.path.c_str());
 }
 
@@ -703,6 +751,7 @@ void powerOn() {
     sSteps = 0;
     sStopAt = -1;
     sPolls = 0;
+    sDataTaken = 0;
     std::memcpy(sGame, "QJTE", 4);
     std::memcpy(sCompany, "QV", 2);
     slotsFromOptions();
@@ -876,7 +925,8 @@ int32_t CARDFreeBlocks(int32_t chan, int32_t* bytesNotUsed, int32_t* filesNotUse
     const uint64_t used = usedBlocks(s->live);
     const uint64_t freeBlocks = used < s->live.desc.blocks ? s->live.desc.blocks - used : 0;
     if (bytesNotUsed)
-        *bytesNotUsed = int32_t(std::min<uint64_t>(freeBlocks * s->live.desc.sectorSize, 0x7FFFFFFF));
+        *bytesNotUsed =
+            int32_t(std::min<uint64_t>(freeBlocks * s->live.desc.sectorSize, 0x7FFFFFFF));
     if (filesNotUsed)
         *filesNotUsed = files;
     return CARD_RESULT_READY;
@@ -1004,18 +1054,30 @@ int32_t CARDClose(CARDFileInfo* fileInfo) {
     }
     // The file, with the delete of the file it replaces, reaches the disk as one step.
     const entry& e = s->live.files[i];
-    if (s->heldDelete && findByName(s->live, s->heldStat.fileName, s->heldStat.gameName,
-                                    s->heldStat.company) != i)
+    if (s->heldDelete &&
+        findByName(s->live, s->heldStat.fileName, s->heldStat.gameName, s->heldStat.company) != i)
         flushHeld(*s);
     s->heldDelete = false;
-    dropFromDisk(*s, e.stat, false);
-    if (s->disk.files[i].used) { // never so: the entry was free on the card
+    // The disk's copy of the name is replaced by the new file: on a directory card the rename
+    // puts it over the old one, an image is written whole without the old one.
+    const int old = findByName(s->disk, e.stat.fileName, e.stat.gameName, e.stat.company);
+    if (s->disk.files[i].used && i != old) { // never so: the entry was free on the card
         OSReport("Memory card: entry %d of %s is taken\n", i, s->path.c_str());
         return CARD_RESULT_IOERROR;
     }
+    entry replaced;
+    if (old >= 0) {
+        replaced = std::move(s->disk.files[old]);
+        s->disk.files[old] = entry{};
+    }
     s->disk.files[i] = e;
-    const bool ok = s->image ? writeImage(*s) : writeDurably(diskPath(*s, e), fileBytes(e, s->disk.serial));
+    const bool ok =
+        s->image ? writeImage(*s) : writeDurably(diskPath(*s, e), fileBytes(e, s->disk.serial));
     if (!ok) {
+        // Recorded only once it is there: the disk still holds what it held.
+        s->disk.files[i] = entry{};
+        if (old >= 0)
+            s->disk.files[old] = std::move(replaced);
         OSReport("Memory card: a file did not reach %s\n", s->path.c_str());
         return CARD_RESULT_IOERROR;
     }
@@ -1053,7 +1115,8 @@ int32_t CARDCreateAsync(int32_t chan, const char* fileName, uint32_t size, CARDF
             freeEntry = i;
     // The entry of the file being replaced is free for its replacement.
     if (freeEntry < 0 && takesDelete)
-        freeEntry = findByName(s.disk, s.heldStat.fileName, s.heldStat.gameName, s.heldStat.company);
+        freeEntry =
+            findByName(s.disk, s.heldStat.fileName, s.heldStat.gameName, s.heldStat.company);
     if (freeEntry < 0)
         return startOp(s, HOST_CARD_OP_CREATE, callback, CARD_RESULT_NOENT);
     if (length == 0 || usedBlocks(s.live) + length / sector > s.live.desc.blocks)
@@ -1066,6 +1129,7 @@ int32_t CARDCreateAsync(int32_t chan, const char* fileName, uint32_t size, CARDF
     std::memcpy(e.stat.gameName, sGame, 4);
     std::memcpy(e.stat.company, sCompany, 2);
     e.data.assign(size_t(length), 0);
+    sDataTaken += int64_t(length);
     s.live.files[freeEntry] = std::move(e);
     s.dirty[freeEntry] = true;
     s.failed[freeEntry] = false;
@@ -1394,4 +1458,8 @@ int64_t hostCardDiskSteps() {
 
 void hostCardStopDiskAfter(int64_t steps) {
     sStopAt = steps < 0 ? -1 : sSteps + steps;
+}
+
+int64_t hostCardDataBytesTaken() {
+    return sDataTaken;
 }

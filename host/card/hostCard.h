@@ -187,5 +187,10 @@ int64_t hostCardPollCount();
 // Disk steps (a temporary file's two halves written, flushed, renamed; a directory flushed;
 // a file removed): counted from power-on. After hostCardStopDiskAfter(k) the store carries
 // out k more steps and then none, as if the machine had stopped there (negative: no stop).
+// -cardkill=STEP kills the program (SIGKILL) just before the step of that number (from 1).
 int64_t hostCardDiskSteps();
 void hostCardStopDiskAfter(int64_t steps);
+
+// Bytes of card-file data the store has taken into memory since power-on: the files read at
+// mounts and those made by creates.
+int64_t hostCardDataBytesTaken();

@@ -199,6 +199,17 @@ const optionRow kOptions[] = {
          o.cardLatencyUs = static_cast<int>(n);
          return true;
      }},
+    {"-cardkill=", "STEP",
+     "kill the program (SIGKILL) just before the STEP-th step of the memory cards' writes to "
+     "the disk (from 1: a temporary file's halves, its flush, its rename, the directory's "
+     "flush, a removal), a crash at a chosen moment of a save",
+     [](hostOptions& o, const char* v) {
+         long n;
+         if (!readNumber(v, 1, 0x7fffffffL, &n))
+             return false;
+         o.cardKillStep = n;
+         return true;
+     }},
     {"-realtime", nullptr, "run on the real clock instead of the repeatable virtual clock",
      [](hostOptions& o, const char*) { return o.realTime = true; }},
     {"-hash=", "FILE", "write a picture and a game-state hash of every video frame to FILE",

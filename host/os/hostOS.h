@@ -21,6 +21,7 @@ struct hostOptions {
     int cardPullSlot;    // -cardpull=SLOT:BYTES: the slot (0 A, 1 B) whose card is pulled...
     long long cardPullBytes; // ...after this many bytes written (-1: never)
     int cardLatencyUs;       // -cardlatency=US: a slower card (see host/card)
+    long long cardKillStep;  // -cardkill=STEP: killed before the card's disk step STEP (0: never)
     char iniName[256];  // -ini=FILE: the main INI file (the game reads the option itself)
     int frameLimit;     // -frames=N: video frames before the switch-off; 0 = no limit
     bool frameLimitSet; // -frames= was given

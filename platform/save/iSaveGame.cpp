@@ -148,9 +148,12 @@ void clearOpen(st_ISG_MEMCARD_DATA* mc) {
     std::memset(&mc->fstat, 0, sizeof mc->fstat);
 }
 
-void closeOpen(st_ISG_MEMCARD_DATA* mc) {
-    retry([&] { return CARDClose(&mc->finfo); });
+// Closes the open file; false when the card refused the close (a file being written has not
+// reached the card then).
+bool closeOpen(st_ISG_MEMCARD_DATA* mc) {
+    const int32_t r = retry([&] { return CARDClose(&mc->finfo); });
     clearOpen(mc);
+    return r == CARD_RESULT_READY;
 }
 
 // Mounts a target's slot (when not mounted yet) and makes it active: the slot, or -1.
@@ -734,7 +737,11 @@ int32_t iSGSaveFile(st_ISGSESSION* s, const char* name, char* data, int32_t size
                         return CARDSetAttributes(mc->chan, mc->finfo.fileNo, CARD_ATTR_PUBLIC);
                     });
             }
-            closeOpen(mc);
+            // The file is on the card only once its close has gone through.
+            if (!closeOpen(mc) && ok) {
+                ok = false;
+                error = ISG_OPERR_SVWRITE;
+            }
         }
         iMemPopTemp(block);
     }

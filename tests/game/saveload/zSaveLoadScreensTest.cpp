@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -759,4 +760,88 @@ TEST_F(zSaveLoadScreensTest, TheAutosaveCardAloneInSlotBIsTargetZero) {
     EXPECT_EQ(progressOf(1, 0), 50);
     EXPECT_EQ(xSGAutoSave_GetCache()->target, 0);
     zSaveLoadPreAutoSave(false);
+}
+
+namespace {
+
+// A save the disk refuses (a directory stands where the card store's temporary file goes) is
+// a failed write, on either kind of card: the session reports failure (3) with reason 4 and
+// the write's text, the save screens show the write failure and never the completed save,
+// and the autosave shows its failure.
+class zSaveLoadRefusedTest : public zSaveLoadScreensTest {
+  protected:
+    void refusedSave(bool image) {
+        const std::string card = qv27test::scratchDir(image ? "refusedImage" : "refusedDir");
+        const std::string path = image ? card + "/c.card" : card;
+        const std::string tmp =
+            image ? path + ".tmp"
+                  : path + "/QJTEQV-" + iSGMakeName(ISG_NGTYP_GAMEFILE, nullptr, 1) + ".file.tmp";
+        hostCardSetSlot(0, path.c_str());
+        ASSERT_EQ(hostCardSlotIsImage(0), image);
+        currentCard = 0;
+        currentGame = 1;
+        ASSERT_EQ(zSaveLoad_SaveGame(), 1);
+        ASSERT_TRUE(std::filesystem::create_directory(tmp));
+
+        st_XSAVEGAME_DATA* s = xSGInit(XSG_MODE_SAVE);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(xSGTgtSelect(s, 0), 1);
+        xSGGameSet(s, 1);
+        ASSERT_EQ(xSGSetup(s, 1, "Jellyfish Fields", 50, 0, 0), 1);
+        EXPECT_EQ(xSGProcess(s), 1);
+        en_XSG_WHYFAIL why = XSG_WHYERR_NONE;
+        char message[128] = {};
+        EXPECT_EQ(xSGAsyncStatus(s, 1, &why, message), 3);
+        EXPECT_EQ(why, XSG_WHYERR_CARDWRITE);
+        EXPECT_STREQ(message, "Save Error - during write");
+        xSGDone(s);
+
+        gHeard.clear();
+        gGameMode = eGameMode_Save;
+        bool failed = false;
+        currentCard = currentGame = -1;
+        std::function<void(int)> choose = pick(0, 1);
+        gScript = [&](int t) {
+            if (showing("sv badsavenocard")) {
+                failed = true;
+                send(169); // Cancel: back to the game
+            } else if (showing("sv overwrite") || showing("sv overwrite damaged")) {
+                send(173);
+            } else {
+                choose(t);
+            }
+        };
+        EXPECT_EQ(zSaveLoad_SaveLoop(), 0);
+        EXPECT_TRUE(failed);
+        EXPECT_TRUE(of("SV COMPLETED").empty());
+        EXPECT_EQ(globals.autoSaveArmed, 0);
+        std::filesystem::remove(tmp);
+
+        // Saved again, the autosave armed; then the disk refuses the autosave.
+        gScript = nullptr;
+        currentCard = 0;
+        currentGame = 1;
+        ASSERT_EQ(zSaveLoad_SaveGame(), 1);
+        ASSERT_EQ(globals.autoSaveArmed, 1);
+        ASSERT_TRUE(std::filesystem::create_directory(tmp));
+        gHeard.clear();
+        gGameMode = eGameMode_Game;
+        gGameState = eGameState_Play;
+        zSaveLoadPreAutoSave(true);
+        zSaveLoad_TriggerAutoSave();
+        EXPECT_EQ(of("AUTO_SAVE_FAILED"), (std::vector<uint32_t>{3}));
+        EXPECT_EQ(globals.autoSaveArmed, 0);
+        EXPECT_EQ(gGameMode, eGameMode_Stall);
+        std::filesystem::remove(tmp);
+    }
+};
+
+} // namespace
+
+TEST_F(zSaveLoadRefusedTest, ASaveTheDiskRefusesOnADirectoryCardIsAFailedWrite) {
+    refusedSave(false);
+}
+
+TEST_F(zSaveLoadRefusedTest, ASaveTheDiskRefusesOnAnImageCardIsAFailedWrite) {
+    refusedSave(true);
 }

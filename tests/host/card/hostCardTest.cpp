@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -415,6 +420,115 @@ TEST_F(hostCardTest, BusyAndFailingOperations) {
     hostCardSetWrongDevice(1, true);
     EXPECT_EQ(CARDProbeEx(1, nullptr, nullptr), CARD_RESULT_WRONGDEVICE);
     EXPECT_EQ(CARDMount(1, nullptr, nullptr), CARD_RESULT_WRONGDEVICE);
+}
+
+// A close whose file the disk refuses (here a directory stands where its temporary goes)
+// answers -5, and the card stays as the disk holds it: a later write of another file neither
+// brings the refused file onto the card nor drops the file it was to replace.
+TEST_F(hostCardTest, AFileTheDiskRefusesIsNeverRecordedOnTheCard) {
+    struct row {
+        const char* what;
+        const char* name; // "a" replaces the file there; "b" is new
+        char after;       // the file's first byte after a remount
+    } rows[] = {{"a new file", "b", 0}, {"a replacement", "a", 'A'}};
+    for (bool image : {false, true}) {
+        for (const row& r : rows) {
+            const std::string path = scratchDir("refused") + (image ? "/c.card" : "/c");
+            use(path);
+            put("a", 'A');
+            const std::string tmp =
+                image ? path + ".tmp" : path + "/QJTEQV-" + std::string(r.name) + ".file.tmp";
+            std::filesystem::create_directory(tmp);
+            CARDFileInfo fi;
+            put(r.name, 'Z', 8192, false, &fi);
+            EXPECT_EQ(CARDClose(&fi), CARD_RESULT_IOERROR) << r.what << image;
+            std::filesystem::remove(tmp);
+            put("c", 'C');
+            remount(path);
+            EXPECT_EQ(first(r.name), r.after) << r.what << image;
+            EXPECT_EQ(first("a"), 'A') << r.what << image;
+            EXPECT_EQ(first("c"), 'C') << r.what << image;
+        }
+    }
+}
+
+// A status record as the store writes it: the name, the game and maker codes, the length and
+// the serial, closed by the CRC-32 of the bytes before it.
+std::string record(const char* name, uint32_t length, uint32_t serial) {
+    uint8_t r[96] = {};
+    std::memcpy(r, name, std::strlen(name));
+    std::memcpy(r + 32, "QJTEQV", 6);
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            r[at + i] = uint8_t(v >> (24 - 8 * i));
+    };
+    put32(40, length);
+    put32(60, serial);
+    r[64] = 1;
+    uint32_t c = 0xFFFFFFFFu;
+    for (int i = 0; i < 92; i++) {
+        c ^= r[i];
+        for (int k = 0; k < 8; k++)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    put32(92, ~c);
+    return std::string(reinterpret_cast<const char*>(r), 96);
+}
+
+// The process's peak memory in kilobytes (VmHWM), the peak first set back to the present
+// where the system allows it; -1 when it cannot be read.
+long peakKb(bool reset) {
+    if (reset)
+        std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// The largest card there is (4,096 blocks of 128 KB) with two files of 512 MB each in its
+// records, and no data behind them: together they claim twice the card. The mount refuses
+// the card as broken before it takes any file's data, so it costs no memory to speak of.
+TEST_F(hostCardTest, ACardClaimingMoreThanItHoldsIsRefusedBeforeItsDataIsTaken) {
+    constexpr uint32_t kClaim = 512u << 20;
+    const hostCardDesc big{131072, 4096};
+    for (bool image : {false, true}) {
+        const std::string path = scratchDir("claims") + (image ? "/c.card" : "/c");
+        ASSERT_TRUE(hostCardMake(path.c_str(), image, big));
+        if (image) {
+            std::string bytes = readFile(path);
+            ASSERT_EQ(bytes.size(), 64u + 96u * 127u);
+            bytes.replace(64, 96, record("TamblorMovie01", kClaim, 1));
+            bytes.replace(64 + 96, 96, record("TamblorMovie02", kClaim, 1));
+            writeFile(path, bytes);
+        } else {
+            writeFile(path + "/QJTEQV-TamblorMovie01.file", record("TamblorMovie01", kClaim, 1));
+            writeFile(path + "/QJTEQV-TamblorMovie02.file", record("TamblorMovie02", kClaim, 1));
+        }
+        hostCardForget();
+        hostCardSetSlot(0, path.c_str());
+        const int64_t taken = hostCardDataBytesTaken();
+        const long peakBefore = peakKb(true);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(CARDProbeEx(0, nullptr, nullptr), 0) << image;
+        EXPECT_EQ(CARDMount(0, nullptr, nullptr), CARD_RESULT_BROKEN) << image;
+        EXPECT_EQ(CARDCheckEx(0, nullptr), CARD_RESULT_BROKEN) << image;
+        EXPECT_LT(hostCardDataBytesTaken() - taken, int64_t(10) << 20) << image;
+        const long peakAfter = peakKb(false);
+        if (peakBefore > 0 && peakAfter > 0) {
+            EXPECT_LT(peakAfter - peakBefore, 10L * 1024) << image;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << image;
+        CARDFileInfo fi;
+        EXPECT_EQ(CARDOpen(0, "TamblorMovie01", &fi), CARD_RESULT_BROKEN) << image;
+        // Formatted, it is a usable empty card.
+        EXPECT_EQ(CARDFormat(0), 0) << image;
+        int32_t bytes = 0, files = 0;
+        EXPECT_EQ(CARDFreeBlocks(0, &bytes, &files), 0) << image;
+        EXPECT_EQ(files, 127) << image;
+    }
 }
 
 } // namespace

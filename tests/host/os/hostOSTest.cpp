@@ -87,9 +87,11 @@ TEST(hostOptions, ParsesTheHostAndGameOptions) {
     EXPECT_FALSE(o.window);
     EXPECT_FALSE(o.noDraw);
     EXPECT_EQ(o.cardLatencyUs, 0);
-    EXPECT_EQ(parse({"-nodraw", "-cardlatency=20000"}), HOST_OPTIONS_RUN);
+    EXPECT_EQ(o.cardKillStep, 0);
+    EXPECT_EQ(parse({"-nodraw", "-cardlatency=20000", "-cardkill=3"}), HOST_OPTIONS_RUN);
     EXPECT_TRUE(hostGetOptions().noDraw);
     EXPECT_EQ(hostGetOptions().cardLatencyUs, 20000);
+    EXPECT_EQ(hostGetOptions().cardKillStep, 3);
     hostResetOptions();
     EXPECT_EQ(hostGetOptions().frameLimit, HOST_DEFAULT_HEADLESS_FRAMES);
     EXPECT_STREQ(hostGetOptions().iniName, "QV27.INI");
@@ -164,6 +166,8 @@ TEST(hostOptions, HelpAndBadArgumentsAreReported) {
         {"-dischold=", "option '-dischold=' needs a value"},
         {"-cardlatency=-1", "bad value in '-cardlatency=-1'"},
         {"-cardlatency=x", "bad value in '-cardlatency=x'"},
+        {"-cardkill=0", "bad value in '-cardkill=0'"},
+        {"-cardkill=2x", "bad value in '-cardkill=2x'"},
         {"-nodraw=1", "unknown option '-nodraw=1'"},
     };
     for (const badCase& c : cases) {
