@@ -8,9 +8,10 @@
 // frames of those numbers).
 //
 // RESAVE.PAD plays the same game with the attacks' button pressed and saves over SAVE.PAD's,
-// confirming the overwrite. Killed at random moments while the card store writes (a slow
-// card, -cardlatency=), it leaves a card from which LOAD.PAD loads the old progress or the
-// new one, whole: never a damaged save.
+// confirming the overwrite. Killed at each step of the card store's write (the program kills
+// itself there, -cardkill=), it leaves a card from which LOAD.PAD loads the old progress or
+// the new one, whole: never a damaged save; and the next save on that card is written as
+// ever.
 #include "core/entity/xEnt.h"
 #include "core/logic/xCounter.h"
 #include "core/str/xString.h"
@@ -25,17 +26,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <random>
+#include <ostream>
 #include <signal.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -48,8 +46,7 @@ constexpr int kResumedFrame = 690; // LOAD.PAD: DM01 resumed
 constexpr int kLoadFrames = 700;
 constexpr int kLoadedFrames = 260;  // LOAD.PAD: DM01 set up from the card by then
 constexpr int kSaveFrames = 1100;   // SAVE.PAD: saved at about frame 1047
-// RESAVE.PAD: saved at about frame 1197, and played on for two seconds, so that a kill late in
-// the write still finds the program running.
+// RESAVE.PAD: saved at about frame 1197, and played on for two seconds.
 constexpr int kResaveFrames = 1350;
 
 std::string program() {
@@ -75,12 +72,50 @@ std::vector<std::string> runArgs(const char* pad, int frames, const std::string&
             "-threads=1"};
 }
 
-// Runs the program to its end; its exit status.
-int run(const std::vector<std::string>& args) {
-    std::string cmd;
-    for (const std::string& a : args)
-        cmd += "'" + a + "' ";
-    return std::system((cmd + ">/dev/null 2>&1").c_str());
+// Runs the program, its output (both streams) kept in `log`; its wait status.
+int run(const std::vector<std::string>& args, const std::string& log) {
+    // Made before the fork: the child only opens, duplicates and executes.
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (std::string& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = -1;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return status;
+}
+
+// How a run ended, from its wait status, and what it printed.
+std::string ending(int status, const std::string& log) {
+    std::string how = "status " + std::to_string(status);
+    if (status != -1 && WIFEXITED(status))
+        how = "exited with status " + std::to_string(WEXITSTATUS(status));
+    else if (status != -1 && WIFSIGNALED(status))
+        how = "killed by signal " + std::to_string(WTERMSIG(status));
+    std::string out = readFile(log);
+    if (out.size() > 4000)
+        out = "..." + out.substr(out.size() - 4000);
+    return how + "; its output (" + log + "):\n" + out;
+}
+
+// A run that ends by itself with status 0.
+::testing::AssertionResult ranToItsEnd(const std::vector<std::string>& args,
+                                       const std::string& log) {
+    const int status = run(args, log);
+    if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << args[3] << " " << ending(status, log);
 }
 
 // The saved progress (the fourth field) of each line of a hash file.
@@ -110,7 +145,7 @@ void savedCard(const std::string& card, std::string* progress) {
     std::filesystem::remove_all(card);
     std::vector<std::string> args = runArgs("SAVE.PAD", kSaveFrames, card, hash);
     args.push_back("-nodraw");
-    ASSERT_EQ(run(args), 0);
+    ASSERT_TRUE(ranToItsEnd(args, card + ".save.log"));
     const std::vector<std::string> p = progressOf(hash);
     ASSERT_EQ(p.size(), static_cast<size_t>(kSaveFrames));
     *progress = p.back();
@@ -130,7 +165,7 @@ TEST(zMainDemoSaves, AGameSavedAtTheGoalIsLoadedFromTheTitle) {
     std::vector<std::string> args = runArgs("LOAD.PAD", kLoadFrames, card, hash);
     args.push_back("-png=" + std::to_string(kSlotsFrame) + "," + std::to_string(kResumedFrame));
     args.push_back("-pngdir=" + dir);
-    ASSERT_EQ(run(args), 0);
+    ASSERT_TRUE(ranToItsEnd(args, dir + "/load.log"));
     const std::vector<std::string> progress = progressOf(hash);
     ASSERT_EQ(progress.size(), static_cast<size_t>(kLoadFrames));
     // Before the load the run holds a progress of its own; from DM01's set-up on, the saved one.
@@ -205,10 +240,11 @@ TEST(zMainDemoSaves, TheGoalCounterComesBackWithTheLoadedGame) {
 TEST(zMainDemoSaves, ARunThatDrawsNothingPlaysTheSameGame) {
     const std::string dir = scratchDir("saves_nodraw");
     constexpr int kFrames = 300; // into DM01's opening cutscene
-    ASSERT_EQ(run(runArgs("SAVE.PAD", kFrames, dir + "/a", dir + "/drawn.hash")), 0);
+    ASSERT_TRUE(ranToItsEnd(runArgs("SAVE.PAD", kFrames, dir + "/a", dir + "/drawn.hash"),
+                            dir + "/drawn.log"));
     std::vector<std::string> args = runArgs("SAVE.PAD", kFrames, dir + "/b", dir + "/empty.hash");
     args.push_back("-nodraw");
-    ASSERT_EQ(run(args), 0);
+    ASSERT_TRUE(ranToItsEnd(args, dir + "/empty.log"));
     auto columns = [](const std::string& file, int from, int to) {
         std::vector<std::string> out;
         std::istringstream in(readFile(file));
@@ -232,96 +268,97 @@ std::string loadedProgress(const std::string& card) {
     const std::string hash = card + ".load.hash";
     std::vector<std::string> args = runArgs("LOAD.PAD", kLoadedFrames, card, hash);
     args.push_back("-nodraw");
-    if (run(args) != 0)
-        return "(the run failed)";
+    const ::testing::AssertionResult ran = ranToItsEnd(args, card + ".load.log");
+    if (!ran)
+        return std::string("(the run failed: ") + ran.message() + ")";
     const std::vector<std::string> p = progressOf(hash);
     return p.empty() ? "(no lines)" : p.back();
 }
 
-// RESAVE.PAD started on `card` (a copy of the old game's card), killed `delayUs` after the card
-// store began writing its temporary file; false when it ended by itself first.
-bool killWhileWriting(const std::string& card, int delayUs) {
-    std::vector<std::string> args = runArgs("RESAVE.PAD", kResaveFrames, card, card + ".hash");
-    args.push_back("-nodraw");
-    // Each step of the write (the temporary's halves, its flush, the rename, the directory's
-    // flush) takes 20 ms: the write lasts about 100 ms.
-    args.push_back("-cardlatency=20000");
-    // Made before the fork: the child only opens, duplicates and executes.
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (pid < 0)
-        return false;
-    bool writing = false;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
-    while (!writing && std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return false; // it ended without writing
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(card, ec))
-            if (e.path().extension() == ".tmp")
-                writing = true;
-        if (!writing)
-            usleep(200);
-    }
-    if (writing)
-        usleep(static_cast<useconds_t>(delayUs));
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return writing && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+// The card kinds: a directory, or one image file.
+std::string cardPath(const std::string& dir, bool image) {
+    return dir + (image ? "/card.card" : "/card");
 }
 
-// `runs` kills of RESAVE.PAD at moments drawn from `seed`.
-void killTest(const char* name, unsigned seed, int runs) {
-    const std::string dir = scratchDir(name);
-    const std::string oldCard = dir + "/old";
-    std::string oldProgress, newProgress;
-    ASSERT_NO_FATAL_FAILURE(savedCard(oldCard, &oldProgress));
-    // The new progress, as RESAVE.PAD leaves it when it runs to its end.
-    const std::string full = dir + "/full";
-    copyCard(oldCard, full);
-    std::vector<std::string> args = runArgs("RESAVE.PAD", kResaveFrames, full, full + ".hash");
-    args.push_back("-nodraw");
-    ASSERT_EQ(run(args), 0);
-    newProgress = progressOf(full + ".hash").back();
-    ASSERT_NE(newProgress, oldProgress) << "the button's points are saved";
-    ASSERT_EQ(loadedProgress(full), newProgress);
-
-    std::mt19937 rng(seed);
-    int sawOld = 0, sawNew = 0;
-    for (int i = 0; i < runs; i++) {
-        const std::string card = dir + "/kill" + std::to_string(i);
-        copyCard(oldCard, card);
-        const int delay = std::uniform_int_distribution<int>(0, 110000)(rng);
-        ASSERT_TRUE(killWhileWriting(card, delay)) << "run " << i << ": not killed while writing";
-        const std::string got = loadedProgress(card);
-        EXPECT_TRUE(got == oldProgress || got == newProgress)
-            << "run " << i << ", killed " << delay << " us into the write: loaded " << got
-            << ", old " << oldProgress << ", new " << newProgress;
-        sawOld += got == oldProgress;
-        sawNew += got == newProgress;
-    }
-    std::printf("killed %d times: %d loaded the old game, %d the new one\n", runs, sawOld, sawNew);
+// Where the card store writes its temporary while it replaces game slot 2's file.
+std::string temporaryOf(const std::string& card, bool image) {
+    return image ? card + ".tmp" : card + "/QJTEQV-TamblorMovie03.file.tmp";
 }
 
-// Twenty kills in four quarters, each quarter a CTest entry of its own (they run side by
-// side), each with its own fixed seed for the moments.
-class zMainDemoSavesKill : public ::testing::TestWithParam<unsigned> {};
+void copyCardOfKind(const std::string& from, const std::string& to, bool image) {
+    if (!image) {
+        copyCard(from, to);
+        return;
+    }
+    std::filesystem::remove(to);
+    std::filesystem::copy_file(from, to);
+    std::error_code ec;
+    std::filesystem::remove(to + ".tmp", ec);
+    if (std::filesystem::exists(from + ".tmp"))
+        std::filesystem::copy_file(from + ".tmp", to + ".tmp");
+}
+
+// RESAVE.PAD saves over SAVE.PAD's game with the card store's writes to the disk in five
+// steps: the temporary file's two halves, its flush, its rename over the old file, the
+// directory's flush. The program kills itself just before step `step` (-cardkill=), whatever
+// the machine and its load. Before the rename the card holds the old game (a temporary
+// left behind from step 2 on); from the rename on, the new one. A RESAVE.PAD run started on
+// the killed card saves as ever: the kill changed nothing for the next save but the game on
+// the card.
+struct killMoment {
+    bool image;
+    int step;
+};
+
+void PrintTo(const killMoment& m, std::ostream* os) {
+    *os << (m.image ? "image card" : "directory card") << ", before step " << m.step;
+}
+
+class zMainDemoSavesKill : public ::testing::TestWithParam<killMoment> {};
 
 TEST_P(zMainDemoSavesKill, KilledWhileResavingLeavesTheOldGameOrTheNew) {
-    killTest(("saves_kill_" + std::to_string(GetParam())).c_str(), GetParam(), 5);
+    const killMoment m = GetParam();
+    const std::string dir = scratchDir("kill");
+    const std::string oldCard = cardPath(dir + "/old", m.image);
+    std::filesystem::create_directories(dir + "/old");
+    std::string oldProgress;
+    ASSERT_NO_FATAL_FAILURE(savedCard(oldCard, &oldProgress));
+
+    const std::string killed = cardPath(dir + "/killed", m.image);
+    std::filesystem::create_directories(dir + "/killed");
+    copyCardOfKind(oldCard, killed, m.image);
+    std::vector<std::string> args = runArgs("RESAVE.PAD", kResaveFrames, killed, killed + ".hash");
+    args.push_back("-nodraw");
+    args.push_back("-cardkill=" + std::to_string(m.step));
+    const int status = run(args, killed + ".log");
+    ASSERT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "not killed at step " << m.step << ": " << ending(status, killed + ".log");
+    EXPECT_EQ(std::filesystem::exists(temporaryOf(killed, m.image)), m.step >= 2 && m.step <= 4);
+
+    // The next save, on the card as the kill left it (the temporary too).
+    const std::string next = cardPath(dir + "/next", m.image);
+    std::filesystem::create_directories(dir + "/next");
+    copyCardOfKind(killed, next, m.image);
+    args = runArgs("RESAVE.PAD", kResaveFrames, next, next + ".hash");
+    args.push_back("-nodraw");
+    ASSERT_TRUE(ranToItsEnd(args, next + ".log"));
+    const std::string newProgress = progressOf(next + ".hash").back();
+    ASSERT_NE(newProgress, oldProgress) << "the button's points are saved";
+
+    EXPECT_EQ(loadedProgress(killed), m.step <= 4 ? oldProgress : newProgress)
+        << "old " << oldProgress << ", new " << newProgress;
+    EXPECT_EQ(loadedProgress(next), newProgress) << "old " << oldProgress;
 }
 
-INSTANTIATE_TEST_SUITE_P(Quarters, zMainDemoSavesKill, ::testing::Values(1u, 2u, 3u, 4u));
+INSTANTIATE_TEST_SUITE_P(Moments, zMainDemoSavesKill,
+                         ::testing::Values(killMoment{false, 1}, killMoment{false, 2},
+                                           killMoment{false, 3}, killMoment{false, 4},
+                                           killMoment{false, 5}, killMoment{true, 1},
+                                           killMoment{true, 2}, killMoment{true, 3},
+                                           killMoment{true, 4}, killMoment{true, 5}),
+                         [](const ::testing::TestParamInfo<killMoment>& i) {
+                             return std::string(i.param.image ? "Image" : "Directory") +
+                                    "BeforeStep" + std::to_string(i.param.step);
+                         });
 
 } // namespace

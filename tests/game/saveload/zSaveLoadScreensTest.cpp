@@ -814,7 +814,7 @@ class zSaveLoadRefusedTest : public zSaveLoadScreensTest {
         EXPECT_EQ(zSaveLoad_SaveLoop(), 0);
         EXPECT_TRUE(failed);
         EXPECT_TRUE(of("SV COMPLETED").empty());
-        EXPECT_EQ(globals.autoSaveArmed, 0);
+        EXPECT_EQ(xSGAutoSave_GetCache()->flags, 0u);
         std::filesystem::remove(tmp);
 
         // Saved again, the autosave armed; then the disk refuses the autosave.
