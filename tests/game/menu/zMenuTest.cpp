@@ -210,14 +210,16 @@ TEST_F(zMenuTest, FirstBootRunsTheIntroUnderBlackThenTheTitleWithoutAMovie) {
 TEST_F(zMenuTest, TheFrontEndsFadesRunToTheirEnd) {
     onConsole([&] {
         demoDisc disc;
-        // A game over left the screen black, held.
-        gGameMode = eGameMode_Game;
-        xScrFxFade(&g_CLEAR, &g_BLACK, 0.0f, 1);
-        xScrFxUpdate(nullptr, 1.0f / 60.0f);
-        ASSERT_EQ(xScrFxFadeColor().a, 255);
-
-        zMenuInit(xFourCC('M', 'N', 'U', 'S'));
-        zMenuSetup();
+        // A game over left the screen black, held; then the menu scene is entered.
+        auto enterAfterGameOver = [] {
+            gGameMode = eGameMode_Game;
+            xScrFxFade(&g_CLEAR, &g_BLACK, 0.0f, 1);
+            xScrFxUpdate(nullptr, 1.0f / 60.0f);
+            ASSERT_EQ(xScrFxFadeColor().a, 255);
+            zMenuInit(xFourCC('M', 'N', 'U', 'S'));
+            zMenuSetup();
+        };
+        enterAfterGameOver();
         ASSERT_EQ(gGameMode, eGameMode_Intro);
         std::vector<int> alpha;
         gOnStep = [&](const std::string& s) {
@@ -240,12 +242,7 @@ TEST_F(zMenuTest, TheFrontEndsFadesRunToTheirEnd) {
 
         // Back from a game over, not the first boot: the loop's own fade from black to clear
         // ends in the first title frame.
-        gGameMode = eGameMode_Game;
-        xScrFxFade(&g_CLEAR, &g_BLACK, 0.0f, 1);
-        xScrFxUpdate(nullptr, 1.0f / 60.0f);
-        ASSERT_EQ(xScrFxFadeColor().a, 255);
-        zMenuInit(xFourCC('M', 'N', 'U', 'S'));
-        zMenuSetup();
+        enterAfterGameOver();
         ASSERT_EQ(gGameMode, eGameMode_Title);
         alpha.clear();
         runMenu(1);
