@@ -830,7 +830,7 @@ int32_t xEntBoulderEventCB(xBase* from, xBase* to, uint32_t event, const float* 
         if (sHooks.setUpdateDistance != nullptr) {
             const float d = param0(param, 0);
             b->cull_dist2 = d * d;
-            sHooks.setUpdateDistance(ent, d > 0.0f ? &b->cull_dist2 : nullptr);
+            sHooks.setUpdateDistance(ent, d);
         }
         break;
     case EV_LAUNCH_SHRAPNEL:

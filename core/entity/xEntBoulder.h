@@ -139,9 +139,9 @@ struct xEntBoulderGameHooks {
     void (*bubbleSpawnStop)(xEnt* ent);
     void (*launchShrapnel)(xBase* widget, xModelInstance* model, const xVec3* vel);
     void (*camCollide)(xEnt* ent, bool on);
-    // Update culling of the entity: always (null), or within the squared distance that
-    // `dist2` holds for as long as the entity lives.
-    void (*setUpdateDistance)(xEnt* ent, const float* dist2);
+    // Update culling of the entity: always (a distance of 0 or less), or while its model lies
+    // within `distance` of the camera.
+    void (*setUpdateDistance)(xEnt* ent, float distance);
 };
 void xEntBoulderSetGameHooks(const xEntBoulderGameHooks& hooks);
 

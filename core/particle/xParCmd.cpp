@@ -71,13 +71,13 @@ template <class T> T& recw(xParCmd* c) {
     return *reinterpret_cast<T*>(c->tasset);
 }
 
-void Move(xParCmd* c, xParGroup* g, float dt) {
+void xParCmdMove_Update(xParCmd* c, xParGroup* g, float dt) {
     const xVec3 d = rec<cmdVec>(c).v.get() * dt;
     for (xPar* p = g->first; p != nullptr; p = p->next)
         p->pos += d;
 }
 
-void MoveRandom(xParCmd* c, xParGroup* g, float dt) {
+void xParCmdMoveRandom_Update(xParCmd* c, xParGroup* g, float dt) {
     const xVec3 e = rec<cmdVec>(c).v.get();
     const float r1 = xurand(), r2 = xurand(), r3 = xurand();
     const xVec3 d = xVec3{2.0f * e.x * r1 - e.x, 2.0f * e.y * r2 - e.y, 2.0f * e.z * r3 - e.z} * dt;
@@ -85,19 +85,19 @@ void MoveRandom(xParCmd* c, xParGroup* g, float dt) {
         p->pos += d;
 }
 
-void Accelerate(xParCmd* c, xParGroup* g, float dt) {
+void xParCmdAccelerate_Update(xParCmd* c, xParGroup* g, float dt) {
     const xVec3 a = rec<cmdVec>(c).v.get() * dt;
     for (xPar* p = g->first; p != nullptr; p = p->next)
         p->vel += a;
 }
 
-void VelocityApply(xParCmd*, xParGroup* g, float dt) {
+void xParCmdVelocityApply_Update(xParCmd*, xParGroup* g, float dt) {
     for (xPar* p = g->first; p != nullptr; p = p->next)
         p->pos += p->vel * dt;
 }
 
 // The squared speed is compared with the threshold scaled by the frame time.
-void KillSlow(xParCmd* c, xParGroup* g, float dt) {
+void xParCmdKillSlow_Update(xParCmd* c, xParGroup* g, float dt) {
     const cmdKillSlow& r = rec<cmdKillSlow>(c);
     const float limit = r.speedLimit.get() * dt;
     const bool killSlow = r.killLess.get() != 0;
@@ -109,7 +109,7 @@ void KillSlow(xParCmd* c, xParGroup* g, float dt) {
 }
 
 // Each particle is pulled toward the one emitted before it; the oldest has none to follow.
-void Follow(xParCmd* c, xParGroup* g, float dt) {
+void xParCmdFollow_Update(xParCmd* c, xParGroup* g, float dt) {
     const cmdFollow& r = rec<cmdFollow>(c);
     const float k = r.strength.get() * dt, soft = r.soften.get();
     for (xPar* p = g->first; p != nullptr && p->next != nullptr; p = p->next) {
@@ -130,7 +130,7 @@ void pull(xPar* p, const xVec3& d, float k, float soft, float rangeSq) {
     p->vel += d * (k / (d2 + soft + std::sqrt(d2)));
 }
 
-void OrbitPoint(xParCmd* c, xParGroup* g, float dt) {
+void xParCmdOrbitPoint_Update(xParCmd* c, xParGroup* g, float dt) {
     const cmdOrbitPoint& r = rec<cmdOrbitPoint>(c);
     const xVec3 centre = r.center.get();
     const float k = r.strength.get() * dt, soft = r.soften.get(), range = r.radiusSq.get();
@@ -138,7 +138,7 @@ void OrbitPoint(xParCmd* c, xParGroup* g, float dt) {
         pull(p, centre - p->pos, k, soft, range);
 }
 
-void OrbitLine(xParCmd* c, xParGroup* g, float dt) {
+void xParCmdOrbitLine_Update(xParCmd* c, xParGroup* g, float dt) {
     const cmdOrbitLine& r = rec<cmdOrbitLine>(c);
     const xVec3 point = r.point.get(), a = r.axis.get();
     const float k = r.strength.get() * dt, soft = r.soften.get(), range = r.radiusSq.get();
@@ -151,7 +151,7 @@ void OrbitLine(xParCmd* c, xParGroup* g, float dt) {
     }
 }
 
-void MoveRandomPar(xParCmd* c, xParGroup* g, float dt) {
+void xParCmdMoveRandomPar_Update(xParCmd* c, xParGroup* g, float dt) {
     const xVec3 e = rec<cmdVec>(c).v.get();
     const float h = dt * 0.5f;
     for (xPar* p = g->first; p != nullptr; p = p->next) {
@@ -162,7 +162,11 @@ void MoveRandomPar(xParCmd* c, xParGroup* g, float dt) {
 }
 
 // The commands with nothing to do per frame: their data is read elsewhere or has no effect.
-void Empty(xParCmd*, xParGroup*, float) {}
+void xParCmdScale3rdPolyReg_Update(xParCmd*, xParGroup*, float) {}
+void xParCmdTex_Update(xParCmd*, xParGroup*, float) {} // read by the system and the emitters
+void xParCmdAlpha3rdPolyReg_Update(xParCmd*, xParGroup*, float) {}
+void xParCmdSmokeAlpha_Update(xParCmd*, xParGroup*, float) {}
+void xParCmdScale_Update(xParCmd*, xParGroup*, float) {}
 
 uint8_t advance(uint8_t x, uint32_t n) {
     return static_cast<uint8_t>(x + 1u >= n ? 0 : x + 1);
@@ -244,7 +248,7 @@ void texStep(xPar* p, uint8_t order, uint8_t carry, uint32_t C, uint32_t R) {
 }
 
 // At most one step a frame: a period shorter than the frame drops the remainder.
-void TexAnim(xParCmd* c, xParGroup* g, float dt) {
+void xParCmdTexAnim_Update(xParCmd* c, xParGroup* g, float dt) {
     const xParCmdTex* tex = g->cmdTex;
     if (tex == nullptr)
         return;
@@ -265,7 +269,7 @@ void TexAnim(xParCmd* c, xParGroup* g, float dt) {
 }
 
 // Turns each velocity by a random small rotation: the speed stays, the direction wanders.
-void RandomVelocityPar(xParCmd* c, xParGroup* g, float dt) {
+void xParCmdRandomVelocityPar_Update(xParCmd* c, xParGroup* g, float dt) {
     const xVec3 a = rec<cmdVec>(c).v.get() * dt;
     for (xPar* p = g->first; p != nullptr; p = p->next) {
         const float r1 = xurand(), r2 = xurand(), r3 = xurand();
@@ -278,13 +282,13 @@ void RandomVelocityPar(xParCmd* c, xParGroup* g, float dt) {
     }
 }
 
-void Age(xParCmd* c, xParGroup* g, float dt) {
+void xParCmdAge_Update(xParCmd* c, xParGroup* g, float dt) {
     const float step = rec<cmdFloat>(c).value.get() * dt;
     for (xPar* p = g->first; p != nullptr; p = p->next)
         p->life -= step;
 }
 
-void ApplyWind(xParCmd* c, xParGroup* g, float dt) {
+void xParCmdApplyWind_Update(xParCmd* c, xParGroup* g, float dt) {
     const float w = rec<cmdFloat>(c).value.get() * dt;
     for (xPar* p = g->first; p != nullptr; p = p->next) {
         p->vel.x += w;
@@ -300,7 +304,7 @@ uint8_t turn(uint8_t old, float delta) {
     return static_cast<uint8_t>(static_cast<int32_t>(std::fmod(f, 256.0f)) & 0xFF);
 }
 
-void RotPar(xParCmd* c, xParGroup* g, float dt) {
+void xParCmdRotPar_Update(xParCmd* c, xParGroup* g, float dt) {
     const cmdRotPar& r = rec<cmdRotPar>(c);
     const xVec3 lo = r.lo.get(), hi = r.hi.get();
     const float lo3[3] = {lo.x, lo.y, lo.z}, hi3[3] = {hi.x, hi.y, hi.z};
@@ -313,7 +317,7 @@ void RotPar(xParCmd* c, xParGroup* g, float dt) {
 }
 
 // Circles each particle about the vertical axis through the centre, at its own height.
-void RotateAround(xParCmd* c, xParGroup* g, float dt) {
+void xParCmdRotateAround_Update(xParCmd* c, xParGroup* g, float dt) {
     const cmdRotateAround& r = rec<cmdRotateAround>(c);
     const xVec3 centre = r.center.get();
     const float step = r.angularSpeed.get() * dt * PI / 180.0f;
@@ -345,11 +349,11 @@ void collideFall(const cmdCollideFall& r, xParGroup* g, float keep) {
     }
 }
 
-void CollideFall(xParCmd* c, xParGroup* g, float) {
+void xParCmdCollideFall_Update(xParCmd* c, xParGroup* g, float) {
     collideFall(rec<cmdCollideFall>(c), g, 1.0f);
 }
 
-void CollideFallSticky(xParCmd* c, xParGroup* g, float) {
+void xParCmdCollideFallSticky_Update(xParCmd* c, xParGroup* g, float) {
     const cmdCollideFall& r = rec<cmdCollideFall>(c);
     collideFall(r, g, 1.0f - r.sticky.get());
 }
@@ -380,7 +384,7 @@ void setAlpha(xPar* p, float a) {
     p->color[3] = static_cast<uint8_t>(a);
 }
 
-void Shaper(xParCmd* c, xParGroup* g, float dt) {
+void xParCmd_Shaper_Update(xParCmd* c, xParGroup* g, float dt) {
     const cmdShaper& r = rec<cmdShaper>(c);
     if (r.enabled == 0)
         return;
@@ -399,7 +403,7 @@ void Shaper(xParCmd* c, xParGroup* g, float dt) {
     }
 }
 
-void AlphaInOut(xParCmd* c, xParGroup* g, float) {
+void xParCmd_AlphaInOut_Update(xParCmd* c, xParGroup* g, float) {
     const cmdKeys& r = rec<cmdKeys>(c);
     if (r.enabled == 0)
         return;
@@ -407,7 +411,7 @@ void AlphaInOut(xParCmd* c, xParGroup* g, float) {
         setAlpha(p, keyed(r.key, lifeFraction(p)));
 }
 
-void SizeInOut(xParCmd* c, xParGroup* g, float) {
+void xParCmd_SizeInOut_Update(xParCmd* c, xParGroup* g, float) {
     const cmdKeys& r = rec<cmdKeys>(c);
     if (r.enabled == 0)
         return;
@@ -415,7 +419,7 @@ void SizeInOut(xParCmd* c, xParGroup* g, float) {
         p->size = keyed(r.key, lifeFraction(p));
 }
 
-void DampenSpeed(xParCmd* c, xParGroup* g, float dt) {
+void xParCmd_DampenSpeed_Update(xParCmd* c, xParGroup* g, float dt) {
     const cmdFloat& r = rec<cmdFloat>(c);
     if (r.enabled == 0)
         return;
@@ -433,33 +437,33 @@ static_assert(sizeof(cmdShaper) == 48 && sizeof(cmdKeys) == 24 && sizeof(cmdFloa
 } // namespace
 
 void xParCmdInit() {
-    xParCmdRegister(0, 20, Move);
-    xParCmdRegister(1, 20, MoveRandom);
-    xParCmdRegister(2, 20, Accelerate);
-    xParCmdRegister(3, 8, VelocityApply);
+    xParCmdRegister(0, 20, xParCmdMove_Update);
+    xParCmdRegister(1, 20, xParCmdMoveRandom_Update);
+    xParCmdRegister(2, 20, xParCmdAccelerate_Update);
+    xParCmdRegister(3, 8, xParCmdVelocityApply_Update);
     xParCmdRegister(5, 12, nullptr);
-    xParCmdRegister(6, 16, KillSlow);
-    xParCmdRegister(7, 16, Follow);
-    xParCmdRegister(8, 32, OrbitPoint);
-    xParCmdRegister(9, 44, OrbitLine);
-    xParCmdRegister(10, 20, MoveRandomPar);
-    xParCmdRegister(11, 24, Empty); // Scale3rdPolyReg
-    xParCmdRegister(12, 36, Empty); // Tex: read by the system and the emitters
-    xParCmdRegister(13, 24, TexAnim);
-    xParCmdRegister(15, 20, RandomVelocityPar);
-    xParCmdRegister(18, 12, Age);
-    xParCmdRegister(19, 24, Empty); // Alpha3rdPolyReg
-    xParCmdRegister(20, 12, ApplyWind);
-    xParCmdRegister(21, 32, RotPar);
-    xParCmdRegister(23, 32, RotateAround);
-    xParCmdRegister(24, 12, Empty); // SmokeAlpha
-    xParCmdRegister(25, 12, Empty); // Scale
-    xParCmdRegister(29, 16, CollideFall);
-    xParCmdRegister(30, 48, Shaper);
-    xParCmdRegister(31, 24, AlphaInOut);
-    xParCmdRegister(32, 24, SizeInOut);
-    xParCmdRegister(33, 12, DampenSpeed);
-    xParCmdRegister(34, 20, CollideFallSticky);
+    xParCmdRegister(6, 16, xParCmdKillSlow_Update);
+    xParCmdRegister(7, 16, xParCmdFollow_Update);
+    xParCmdRegister(8, 32, xParCmdOrbitPoint_Update);
+    xParCmdRegister(9, 44, xParCmdOrbitLine_Update);
+    xParCmdRegister(10, 20, xParCmdMoveRandomPar_Update);
+    xParCmdRegister(11, 24, xParCmdScale3rdPolyReg_Update);
+    xParCmdRegister(12, 36, xParCmdTex_Update);
+    xParCmdRegister(13, 24, xParCmdTexAnim_Update);
+    xParCmdRegister(15, 20, xParCmdRandomVelocityPar_Update);
+    xParCmdRegister(18, 12, xParCmdAge_Update);
+    xParCmdRegister(19, 24, xParCmdAlpha3rdPolyReg_Update);
+    xParCmdRegister(20, 12, xParCmdApplyWind_Update);
+    xParCmdRegister(21, 32, xParCmdRotPar_Update);
+    xParCmdRegister(23, 32, xParCmdRotateAround_Update);
+    xParCmdRegister(24, 12, xParCmdSmokeAlpha_Update);
+    xParCmdRegister(25, 12, xParCmdScale_Update);
+    xParCmdRegister(29, 16, xParCmdCollideFall_Update);
+    xParCmdRegister(30, 48, xParCmd_Shaper_Update);
+    xParCmdRegister(31, 24, xParCmd_AlphaInOut_Update);
+    xParCmdRegister(32, 24, xParCmd_SizeInOut_Update);
+    xParCmdRegister(33, 12, xParCmd_DampenSpeed_Update);
+    xParCmdRegister(34, 20, xParCmdCollideFallSticky_Update);
 }
 
 xParCmdInfo* xParCmdRegister(uint32_t type, uint32_t size, xParCmdUpdateFunc update) {

@@ -102,7 +102,7 @@ void circle(xPar* p, const xParEmitterAsset* a, bool filled) {
     }
 }
 
-void sphereEdge(xPar* p, const xParEmitterAsset* a, int mode) {
+void xParEmitterEmitSphereEdge(xPar* p, const xParEmitterAsset* a, int mode) {
     const xVec3 V = assetVel(a);
     float yaw = TWO_PI * frand(), pitch, roll = 0.0f;
     if (mode == 7) {
@@ -220,7 +220,7 @@ xVec3 boundOffset(const xBound& b, float e, uint8_t mode) {
     return r;
 }
 
-void entityShape(xPar* p, const xParEmitterAsset* a, xEnt* ent) {
+void xParEmitterEmitEntity(xPar* p, const xParEmitterAsset* a, xEnt* ent) {
     xModelInstance* first = modelOf(ent);
     uint32_t total = 0;
     for (xModelInstance* m = first; m != nullptr; m = m->Next)
@@ -382,145 +382,197 @@ const xMat4x3* xParEmitterTransformEntBone(xVec3& position, xVec3& velocity,
     return M;
 }
 
+namespace {
+
+// ---- The shape functions, one per shape code ----
+
+void xParEmitterEmitPoint(xPar* p, const xParEmitterAsset* a) {
+    p->vel = assetVel(a);
+    xParEmitterAngleVariation(p, a);
+}
+
+void xParEmitterEmitCircleEdge(xPar* p, const xParEmitterAsset* a) {
+    circle(p, a, false);
+}
+
+void xParEmitterEmitCircle(xPar* p, const xParEmitterAsset* a) {
+    circle(p, a, true);
+}
+
+void xParEmitterEmitRectEdge(xPar* p, const xParEmitterAsset* a) {
+    const float w = sf(a, 16), h = sf(a, 20);
+    p->vel = assetVel(a);
+    const float u1 = frand(), u2 = frand();
+    p->pos.x += 2.0f * u1 * w > w ? w : -w;
+    p->pos.z += 2.0f * u2 * h >= h ? h : -h;
+    xParEmitterAngleVariation(p, a);
+}
+
+void xParEmitterEmitRect(xPar* p, const xParEmitterAsset* a) {
+    const float w = sf(a, 16), h = sf(a, 20);
+    p->vel = assetVel(a);
+    const float u1 = frand(), u2 = frand();
+    p->pos.x += 2.0f * w * u1 - w;
+    p->pos.z += 2.0f * h * u2 - h;
+    xParEmitterAngleVariation(p, a);
+}
+
+void xParEmitterEmitLine(xPar* p, const xParEmitterAsset* a) {
+    const xVec3 A = sv(a, 16), B = sv(a, 28);
+    const float t = sf(a, 40);
+    p->vel = assetVel(a);
+    xVec3 D = B - A;
+    const float L = xVec3Length(&D);
+    if (L > 0.0f)
+        D = D * (1.0f / L);
+    else
+        D = {};
+    p->pos = A + D * (L * frand());
+    if (t > 0.0f) {
+        const float al = TWO_PI * frand(), be_ = TWO_PI * frand();
+        const xVec3 dir = {-isin(al), icos(al) * isin(be_), icos(al) * icos(be_)};
+        const float u = frand();
+        p->pos += dir * (t * (1.0f - u * u * u));
+    }
+    xParEmitterAngleVariation(p, a);
+}
+
+void xParEmitterEmitVolume(xPar* p, const xParEmitterAsset* a, xVolume* vol) {
+    p->vel = assetVel(a);
+    const xBound b = vol->GetBound();
+    if (b.type == XBOUND_TYPE_BOX) {
+        const xVec3 lo = b.box.box.lower, hi = b.box.box.upper;
+        const float u1 = frand(), u2 = frand(), u3 = frand();
+        p->pos = {lo.x + (hi.x - lo.x) * u1, lo.y + (hi.y - lo.y) * u2, lo.z + (hi.z - lo.z) * u3};
+    }
+    xParEmitterAngleVariation(p, a);
+}
+
+void xParEmitterEmitSphere(xPar* p, const xParEmitterAsset* a) {
+    p->vel = assetVel(a);
+    const float al = TWO_PI * frand(), be_ = TWO_PI * frand();
+    const xVec3 dir = {-isin(al), icos(al) * isin(be_), icos(al) * icos(be_)};
+    p->pos += dir * (sf(a, 16) * frand());
+    xParEmitterAngleVariation(p, a);
+}
+
+void xParEmitterEmitOffsetPoint(xParEmitter* e, xPar* p, const xParEmitterAsset* a, xEnt* ent) {
+    xModelInstance* m = modelOf(ent);
+    if (m != nullptr) {
+        if (m->Atomic != nullptr && iModelIsPreinstanced(m->Atomic) == 0)
+            iModelTagEval(m->Atomic, &e->tag, reinterpret_cast<RwMatrix*>(m->Mat), &p->pos);
+    } else {
+        p->pos += sv(a, 16);
+    }
+    xParEmitterAngleVariation(p, a);
+}
+
+void xParEmitterEmitVCylEdge(xPar* p, const xParEmitterAsset* a) {
+    const float H = sf(a, 16), R = sf(a, 20), k = sf(a, 24);
+    const float th = TWO_PI * frand();
+    const xVec3 o = {R * isin(th), 0.0f, R * icos(th)};
+    p->pos.x += o.x;
+    p->pos.y += H * frand();
+    p->pos.z += o.z;
+    p->vel.x += o.x * k;
+    p->vel.z += o.z * k;
+    xParEmitterAngleVariation(p, a);
+}
+
+void xParEmitterEmitOCircleEdge(xPar* p, const xParEmitterAsset* a) {
+    oriented(p, a, false);
+}
+
+void xParEmitterEmitOCircle(xPar* p, const xParEmitterAsset* a) {
+    oriented(p, a, true);
+}
+
+void xParEmitterEmitEntBone(xPar* p, const xParEmitterAsset* a, xEnt* ent, const xMat4x3* bone) {
+    if (ent == nullptr || bone == nullptr)
+        return;
+    const xVec3 o = boneOffset(a, *bone);
+    p->pos += o;
+    const float k = sf(a, 36);
+    if (k != 0.0f)
+        p->vel += o * k;
+    xParEmitterAngleVariation(p, a);
+}
+
+void xParEmitterEmitEntBound(xPar* p, const xParEmitterAsset* a, xEnt* ent) {
+    xModelInstance* m = modelOf(ent);
+    if (m == nullptr)
+        return;
+    const xMat4x3& M = m->Mat[0];
+    const xVec3 V = assetVel(a);
+    p->vel = (su8(a, 16) & 0x1) ? rows(M, V) : V;
+    const xVec3 o = boundOffset(ent->bound, sf(a, 20), su8(a, 17));
+    p->pos = M.pos + o;
+    const float k = sf(a, 24);
+    if (k != 0.0f)
+        p->vel += o * k;
+    xParEmitterAngleVariation(p, a);
+}
+
+} // namespace
+
 void xParEmitterPlace(xParEmitter* e, xPar* p, xEnt* ent, const xMat4x3* bone, float) {
     const xParEmitterAsset* a = e->tasset;
-    const xVec3 V = assetVel(a);
     switch (a->emit_type) {
     case 0:
-        p->vel = V;
-        xParEmitterAngleVariation(p, a);
+        xParEmitterEmitPoint(p, a);
         break;
     case 1:
-        circle(p, a, false);
+        xParEmitterEmitCircleEdge(p, a);
         break;
     case 2:
-        circle(p, a, true);
+        xParEmitterEmitCircle(p, a);
         break;
-    case 3: {
-        const float w = sf(a, 16), h = sf(a, 20);
-        p->vel = V;
-        const float u1 = frand(), u2 = frand();
-        p->pos.x += 2.0f * u1 * w > w ? w : -w;
-        p->pos.z += 2.0f * u2 * h >= h ? h : -h;
-        xParEmitterAngleVariation(p, a);
+    case 3:
+        xParEmitterEmitRectEdge(p, a);
         break;
-    }
-    case 4: {
-        const float w = sf(a, 16), h = sf(a, 20);
-        p->vel = V;
-        const float u1 = frand(), u2 = frand();
-        p->pos.x += 2.0f * w * u1 - w;
-        p->pos.z += 2.0f * h * u2 - h;
-        xParEmitterAngleVariation(p, a);
+    case 4:
+        xParEmitterEmitRect(p, a);
         break;
-    }
-    case 5: {
-        const xVec3 A = sv(a, 16), B = sv(a, 28);
-        const float t = sf(a, 40);
-        p->vel = V;
-        xVec3 D = B - A;
-        const float L = xVec3Length(&D);
-        if (L > 0.0f)
-            D = D * (1.0f / L);
-        else
-            D = {};
-        p->pos = A + D * (L * frand());
-        if (t > 0.0f) {
-            const float al = TWO_PI * frand(), be_ = TWO_PI * frand();
-            const xVec3 dir = {-isin(al), icos(al) * isin(be_), icos(al) * icos(be_)};
-            const float u = frand();
-            p->pos += dir * (t * (1.0f - u * u * u));
-        }
-        xParEmitterAngleVariation(p, a);
+    case 5:
+        xParEmitterEmitLine(p, a);
         break;
-    }
     case 6: {
         xBase* obj = e->emit_volume;
         if (obj == nullptr)
             break;
         xVolume* vol = sHooks.volume != nullptr ? sHooks.volume(obj) : nullptr;
-        if (vol != nullptr) {
-            p->vel = V;
-            const xBound b = vol->GetBound();
-            if (b.type == XBOUND_TYPE_BOX) {
-                const xVec3 lo = b.box.box.lower, hi = b.box.box.upper;
-                const float u1 = frand(), u2 = frand(), u3 = frand();
-                p->pos = {lo.x + (hi.x - lo.x) * u1, lo.y + (hi.y - lo.y) * u2,
-                          lo.z + (hi.z - lo.z) * u3};
-            }
-            xParEmitterAngleVariation(p, a);
-        } else if (xBaseIsEntity(obj)) {
-            entityShape(p, a, reinterpret_cast<xEnt*>(obj));
-        }
+        if (vol != nullptr)
+            xParEmitterEmitVolume(p, a, vol);
+        else if (xBaseIsEntity(obj))
+            xParEmitterEmitEntity(p, a, reinterpret_cast<xEnt*>(obj));
         break;
     }
     case 7:
     case 10:
     case 11:
-        sphereEdge(p, a, a->emit_type);
+        xParEmitterEmitSphereEdge(p, a, a->emit_type);
         break;
-    case 8: {
-        p->vel = V;
-        const float al = TWO_PI * frand(), be_ = TWO_PI * frand();
-        const xVec3 dir = {-isin(al), icos(al) * isin(be_), icos(al) * icos(be_)};
-        p->pos += dir * (sf(a, 16) * frand());
-        xParEmitterAngleVariation(p, a);
+    case 8:
+        xParEmitterEmitSphere(p, a);
         break;
-    }
-    case 9: {
-        xModelInstance* m = modelOf(ent);
-        if (m != nullptr) {
-            if (m->Atomic != nullptr && iModelIsPreinstanced(m->Atomic) == 0)
-                iModelTagEval(m->Atomic, &e->tag, reinterpret_cast<RwMatrix*>(m->Mat), &p->pos);
-        } else {
-            p->pos += sv(a, 16);
-        }
-        xParEmitterAngleVariation(p, a);
+    case 9:
+        xParEmitterEmitOffsetPoint(e, p, a, ent);
         break;
-    }
-    case 12: {
-        const float H = sf(a, 16), R = sf(a, 20), k = sf(a, 24);
-        const float th = TWO_PI * frand();
-        const xVec3 o = {R * isin(th), 0.0f, R * icos(th)};
-        p->pos.x += o.x;
-        p->pos.y += H * frand();
-        p->pos.z += o.z;
-        p->vel.x += o.x * k;
-        p->vel.z += o.z * k;
-        xParEmitterAngleVariation(p, a);
+    case 12:
+        xParEmitterEmitVCylEdge(p, a);
         break;
-    }
     case 13:
-        oriented(p, a, false);
+        xParEmitterEmitOCircleEdge(p, a);
         break;
     case 14:
-        oriented(p, a, true);
+        xParEmitterEmitOCircle(p, a);
         break;
-    case 15: {
-        if (ent == nullptr || bone == nullptr)
-            break;
-        const xVec3 o = boneOffset(a, *bone);
-        p->pos += o;
-        const float k = sf(a, 36);
-        if (k != 0.0f)
-            p->vel += o * k;
-        xParEmitterAngleVariation(p, a);
+    case 15:
+        xParEmitterEmitEntBone(p, a, ent, bone);
         break;
-    }
-    case 16: {
-        xModelInstance* m = modelOf(ent);
-        if (m == nullptr)
-            break;
-        const xMat4x3& M = m->Mat[0];
-        p->vel = (su8(a, 16) & 0x1) ? rows(M, V) : V;
-        const xVec3 o = boundOffset(ent->bound, sf(a, 20), su8(a, 17));
-        p->pos = M.pos + o;
-        const float k = sf(a, 24);
-        if (k != 0.0f)
-            p->vel += o * k;
-        xParEmitterAngleVariation(p, a);
+    case 16:
+        xParEmitterEmitEntBound(p, a, ent);
         break;
-    }
     default:
         break;
     }

@@ -148,12 +148,13 @@ void tagJot(jot& j, const xtextbox& tb, const xtextbox& ctb, const split_tag& st
         t->parse_tag(j, tb, ctb, st);
 }
 
-// What a dynamic jot shows: the hash of its inserted text, or its value.
+// What a dynamic jot shows: the hash of its context bytes (its inserted text, or what its tag
+// wrote there). Never the context's address: a parse made aside writes the same bytes
+// elsewhere.
 uint32_t contextKey(const jot& j) {
-    if (j.flags.second & xtextbox::JOT_INSERT)
-        return j.context != nullptr ? xStrHash(static_cast<const char*>(j.context), j.context_size)
-                                    : 0;
-    return static_cast<uint32_t>(j.context_int);
+    if (j.context == nullptr || j.context_size == 0)
+        return 0;
+    return xStrHash(static_cast<const char*>(j.context), j.context_size);
 }
 
 substr trimmed(const char* t, unsigned long from, unsigned long to) {

@@ -1,6 +1,7 @@
 // The enemy base and helpers shared by the enemies.
 #pragma once
 
+#include "core/base/xBaseKind.h"
 #include "game/entity/zEnt.h"
 
 #include <cstdint>
@@ -47,6 +48,13 @@ class zNMECommon : public zEnt {
 // The enemy whose entity is the given one.
 inline zNMECommon* zNMECommonFromEnt(xEnt* ent) {
     return static_cast<zNMECommon*>(reinterpret_cast<zEnt*>(ent));
+}
+
+// Whether the entity is an enemy's: its kind row says so, not only its base-type byte, which
+// is data and may say anything.
+inline bool zNMECommonIsEnemy(const xEnt* ent) {
+    return ent != nullptr && ent->base.baseType == BT_ENEMY && ent->base.kind != nullptr &&
+           (ent->base.kind->flags & XKIND_NPC) != 0;
 }
 
 struct xEnt;

@@ -1,5 +1,6 @@
 #include "game/entity/zEGenerator.h"
 
+#include "core/event/xEvent.h"
 #include "core/anim/xAnim.h"
 #include "core/base/xBaseKind.h"
 #include "core/entity/xEntBoulder.h"
@@ -10,7 +11,6 @@
 #include "core/save/xSerial.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
-#include "game/entity/zCollGeom.h"
 #include "game/entity/zLightning.h"
 #include "game/entity/zMovePoint.h"
 #include "game/event/zEvent.h"
@@ -22,9 +22,7 @@ namespace {
 constexpr uint32_t EV_VISIBLE = 3, EV_INVISIBLE = 4, EV_RESET = 10, EV_TOGGLE = 15, EV_ON = 38,
                    EV_OFF = 39, EV_COLLISION_ON = 83, EV_COLLISION_OFF = 84,
                    EV_COLLISION_VISIBLE_ON = 85, EV_COLLISION_VISIBLE_OFF = 86,
-                   EV_LAUNCH_SHRAPNEL = 469, EV_FAST_VISIBLE = 503, EV_FAST_INVISIBLE = 504,
-                   EV_CAMERA_COLLIDE_OFF = 520, EV_CAMERA_COLLIDE_ON = 521, EV_SET_LIGHTKIT = 532,
-                   EV_CAMERA_COLLIDE_PARTIAL = 669, EV_COLLISION_RESET = 747;
+                   EV_FAST_VISIBLE = 503, EV_FAST_INVISIBLE = 504, EV_COLLISION_RESET = 747;
 constexpr uint8_t COLLIDED_BY_PLAYER_AND_ENEMY = 0x18;
 constexpr uint8_t MORE_FLAG_NOT_COLLIDED = 0x4;
 
@@ -302,18 +300,12 @@ int32_t zEGeneratorEventCB(xBase*, xBase* to, uint32_t event, const float*, xPar
     case EV_COLLISION_OFF:
         e.collCheckMask = 0;
         break;
-    case EV_LAUNCH_SHRAPNEL:
-        zEntEventShrapnel(e.model, widgetID, nullptr);
-        break;
-    case EV_CAMERA_COLLIDE_OFF:
-        zCollGeom_CamDisable(&e);
-        break;
-    case EV_CAMERA_COLLIDE_ON:
-    case EV_CAMERA_COLLIDE_PARTIAL:
-        zCollGeom_CamEnable(&e);
-        break;
-    case EV_SET_LIGHTKIT:
-        zEntEventLightKit(e.model, widgetID);
+    case XEVENT_LAUNCH_SHRAPNEL:
+    case XEVENT_CAMERA_COLLIDE_OFF:
+    case XEVENT_CAMERA_COLLIDE_ON:
+    case XEVENT_CAMERA_COLLIDE_PARTIAL:
+    case XEVENT_SET_LIGHTKIT:
+        zEntEventCommon(&e, event, nullptr, widgetID);
         break;
     case EV_COLLISION_RESET: {
         const bool notCollided =

@@ -13,9 +13,12 @@
 #include "core/str/xString.h"
 #include "core/util/xAssetView.h"
 #include "core/util/xUtil.h"
+#include "core/scene/xUpdateCull.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/fx/zShrapnel.h"
+#include "game/entity/zCollGeom.h"
 #include "game/entity/zEntModelInfo.h"
+#include "game/zGlobals.h"
 #include "game/zAnimList.h"
 
 #include <algorithm>
@@ -628,4 +631,29 @@ xLightKit* zEntEventLightKit(xModelInstance* model, uint32_t widgetID) {
 void zEntEventShrapnel(xModelInstance* model, uint32_t widgetID, const xVec3* vel) {
     if (zShrapnelLaunchCB launch = zShrapnel_FindLaunchCB(widgetID))
         launch(widgetID, model, vel, nullptr);
+}
+
+xLightKit* zEntEventCommon(xEnt* ent, uint32_t event, const float* param, uint32_t widgetID,
+                           const xVec3* shrapnelVel) {
+    switch (event) {
+    case XEVENT_SET_UPDATE_DISTANCE:
+        if (param != nullptr && globals.updateMgr != nullptr)
+            xUpdateCull_SetDistance(globals.updateMgr, ent, param[0]);
+        break;
+    case XEVENT_LAUNCH_SHRAPNEL:
+        zEntEventShrapnel(ent->model, widgetID, shrapnelVel);
+        break;
+    case XEVENT_CAMERA_COLLIDE_OFF:
+        zCollGeom_CamDisable(ent);
+        break;
+    case XEVENT_CAMERA_COLLIDE_ON:
+    case XEVENT_CAMERA_COLLIDE_PARTIAL:
+        zCollGeom_CamEnable(ent);
+        break;
+    case XEVENT_SET_LIGHTKIT:
+        return zEntEventLightKit(ent->model, widgetID);
+    default:
+        break;
+    }
+    return nullptr;
 }

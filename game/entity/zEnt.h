@@ -98,6 +98,14 @@ xLightKit* zEntEventLightKit(xModelInstance* model, uint32_t widgetID);
 // "LaunchShrapnel": the launcher of the shrapnel asset the widget names, called with the model
 // and the velocity (null: none); nothing for another asset, whose bytes are never read.
 void zEntEventShrapnel(xModelInstance* model, uint32_t widgetID, const xVec3* vel);
+// One of those events on an entity, as every kind that answers it does: "Set Update Distance"
+// (the update culling's test from param[0], with the scene's manager), "Launch Shrapnel"
+// (from the entity's model at `shrapnelVel`, null for none), "Camera Collide Off", "Camera
+// Collide On" and "Camera Collide Partial" (the camera's collision with the entity off, on,
+// on), and "Set Lightkit" (the widget's kit on the entity's model, and returned). A kind
+// lists the events it answers and adds its own steps; any other event does nothing.
+xLightKit* zEntEventCommon(xEnt* ent, uint32_t event, const float* param, uint32_t widgetID,
+                           const xVec3* shrapnelVel = nullptr);
 
 // ---- Shadows -------------------------------------------------------------------------
 

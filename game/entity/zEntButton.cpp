@@ -13,7 +13,6 @@
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
-#include "game/entity/zCollGeom.h"
 #include "game/event/zEvent.h"
 #include "game/fx/zFX.h"
 #include "game/player/zEntPlayer.h"
@@ -28,10 +27,6 @@ constexpr uint32_t EVENT_TOGGLE = 15;
 constexpr uint32_t EVENT_VISIBLE = 3;
 constexpr uint32_t EVENT_INVISIBLE = 4;
 constexpr uint32_t EVENT_COLLISION_RESET = 747;
-constexpr uint32_t EVENT_CAMERA_COLLIDE_OFF = 520;
-constexpr uint32_t EVENT_CAMERA_COLLIDE_ON = 521;
-constexpr uint32_t EVENT_CAMERA_COLLIDE_PARTIAL = 669;
-constexpr uint32_t EVENT_SET_LIGHTKIT = 532;
 constexpr uint32_t ASSET_MODL = xFourCC('M', 'O', 'D', 'L');
 constexpr uint32_t ASSET_PRESSED_MODEL = 80;
 
@@ -381,12 +376,11 @@ int32_t zEntButtonEventCB(xBase*, xBase* to, uint32_t event, const float* param,
         xEntHide(&e);
         zFXPopFromEvent(&e, param, false);
         break;
-    case EVENT_CAMERA_COLLIDE_OFF:
-        zCollGeom_CamDisable(&e);
-        break;
-    case EVENT_CAMERA_COLLIDE_ON:
-    case EVENT_CAMERA_COLLIDE_PARTIAL:
-        zCollGeom_CamEnable(&e);
+    case XEVENT_LAUNCH_SHRAPNEL:
+    case XEVENT_CAMERA_COLLIDE_OFF:
+    case XEVENT_CAMERA_COLLIDE_ON:
+    case XEVENT_CAMERA_COLLIDE_PARTIAL:
+        zEntEventCommon(&e, event, param, widgetID);
         break;
     case ZENT_ANIM_PLAY:
     case ZENT_ANIM_PLAY_LOOP:
@@ -398,9 +392,9 @@ int32_t zEntButtonEventCB(xBase*, xBase* to, uint32_t event, const float* param,
     case ZENT_ANIM_PLAY_MAYBE:
         zEntAnimEvent(&b->ent, event, param);
         break;
-    case EVENT_SET_LIGHTKIT:
+    case XEVENT_SET_LIGHTKIT:
         // Both models take the kit.
-        if (xLightKit* kit = zEntEventLightKit(e.model, widgetID); kit && b->pressedModel)
+        if (xLightKit* kit = zEntEventCommon(&e, event, param, widgetID); kit && b->pressedModel)
             xModelSetLightKit(b->pressedModel, kit);
         break;
     case XEVENT_COLLISION_ON:

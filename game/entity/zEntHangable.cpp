@@ -7,7 +7,6 @@
 #include "core/pack/xST.h"
 #include "core/particle/xParEmitter.h"
 #include "core/save/xSerial.h"
-#include "core/scene/xUpdateCull.h"
 #include "core/str/xString.h"
 #include "game/fx/zParEmitter.h"
 #include "game/zGlobals.h"
@@ -20,8 +19,6 @@ enum : uint32_t {
     EV_VISIBLE = 3,
     EV_INVISIBLE = 4,
     EV_MOUNT = 32,
-    EV_SET_UPDATE_DISTANCE = 377,
-    EV_SET_LIGHTKIT = 532
 };
 
 // The scene's mount burst, found at set-up.
@@ -110,12 +107,9 @@ int32_t zEntHangableEventCB(xBase*, xBase* to, uint32_t event, const float* para
     case EV_MOUNT:
         mountBurst(hang);
         break;
-    case EV_SET_UPDATE_DISTANCE:
-        if (globals.updateMgr != nullptr && param != nullptr)
-            xUpdateCull_SetDistance(globals.updateMgr, &e, param[0]);
-        break;
-    case EV_SET_LIGHTKIT:
-        zEntEventLightKit(e.model, widgetID);
+    case XEVENT_SET_UPDATE_DISTANCE:
+    case XEVENT_SET_LIGHTKIT:
+        zEntEventCommon(&e, event, param, widgetID);
         break;
     default:
         break;

@@ -11,12 +11,10 @@
 #include "core/model/xModelBucket.h"
 #include "core/pack/xST.h"
 #include "core/scene/xScene.h"
-#include "core/scene/xUpdateCull.h"
 #include "core/str/xString.h"
 #include "core/render/xSkyDome.h"
 #include "core/save/xSerial.h"
 #include "game/camera/zCamera.h"
-#include "game/entity/zCollGeom.h"
 #include "game/entity/zDestructible.h"
 #include "game/entity/zThrown.h"
 #include "game/fx/zFX.h"
@@ -41,14 +39,8 @@ constexpr uint32_t EVENT_SET_AS_SKYDOME = 306;
 constexpr uint32_t EVENT_SET_AS_GOO = 315;
 constexpr uint32_t EVENT_COLLISION_RESET = 747;
 constexpr uint32_t EVENT_SCENE_PREPARE = 87;
-constexpr uint32_t EVENT_SET_UPDATE_DISTANCE = 377;
-constexpr uint32_t EVENT_LAUNCH_SHRAPNEL = 469;
 constexpr uint32_t EVENT_DRIVENBY = 216;
-constexpr uint32_t EVENT_CAMERA_COLLIDE_OFF = 520;
-constexpr uint32_t EVENT_CAMERA_COLLIDE_ON = 521;
-constexpr uint32_t EVENT_SET_LIGHTKIT = 532;
 constexpr uint32_t EVENT_SET_OPACITY = 533;
-constexpr uint32_t EVENT_CAMERA_COLLIDE_PARTIAL = 669;
 constexpr uint32_t EVENT_SET_BOUNCE_BACK = 763;
 constexpr uint32_t EVENT_SET_NOT_BOUNCE_BACK = 770;
 constexpr uint8_t ENT_FLAG_BOUNCE_BACK = 0x20;
@@ -340,26 +332,19 @@ int32_t zEntSimpleObjEventCB(xBase* from, xBase* to, uint32_t event, const float
     case ZENT_ANIM_PLAY_MAYBE:
         zEntAnimEvent(&obj->ent, event, param);
         break;
-    case EVENT_LAUNCH_SHRAPNEL:
-        zEntEventShrapnel(e.model, widgetID, nullptr);
+    case XEVENT_LAUNCH_SHRAPNEL:
+    case XEVENT_SET_UPDATE_DISTANCE:
+    case XEVENT_CAMERA_COLLIDE_OFF:
+    case XEVENT_CAMERA_COLLIDE_ON:
+        zEntEventCommon(&e, event, param, widgetID);
         break;
-    case EVENT_SET_UPDATE_DISTANCE:
-        if (globals.updateMgr != nullptr && param != nullptr)
-            xUpdateCull_SetDistance(globals.updateMgr, &e, param[0]);
-        break;
-    case EVENT_CAMERA_COLLIDE_OFF:
-        zCollGeom_CamDisable(&e);
-        break;
-    case EVENT_CAMERA_COLLIDE_ON:
-        zCollGeom_CamEnable(&e);
-        break;
-    case EVENT_CAMERA_COLLIDE_PARTIAL:
-        zCollGeom_CamEnable(&e);
+    case XEVENT_CAMERA_COLLIDE_PARTIAL:
+        zEntEventCommon(&e, event, param, widgetID);
         obj->sflags |= ZSIMPLE_PARTIAL_CAMERA;
         break;
-    case EVENT_SET_LIGHTKIT:
+    case XEVENT_SET_LIGHTKIT:
         // A managed object's record draws with the kit too.
-        if (xLightKit* kit = zEntEventLightKit(e.model, widgetID); kit && obj->simpleMgr)
+        if (xLightKit* kit = zEntEventCommon(&e, event, param, widgetID); kit && obj->simpleMgr)
             obj->simpleMgr->lightKit = kit;
         break;
     case EVENT_SET_OPACITY:

@@ -102,8 +102,22 @@ void zLightEffectInitCauldron(_zLight* light) {
 }
 
 // The strobes, dims, half-dims and random colours have nothing to do on this platform.
-void zLightEffectNothing(_zLight*, float) {}
-void zLightEffectInitNothing(_zLight*) {}
+void zLightEffectStrobeSlow(_zLight*, float) {}
+void zLightEffectStrobe(_zLight*, float) {}
+void zLightEffectStrobeFast(_zLight*, float) {}
+void zLightEffectDimSlow(_zLight*, float) {}
+void zLightEffectDim(_zLight*, float) {}
+void zLightEffectDimFast(_zLight*, float) {}
+void zLightEffectHalfDimSlow(_zLight*, float) {}
+void zLightEffectHalfDim(_zLight*, float) {}
+void zLightEffectHalfDimFast(_zLight*, float) {}
+void zLightEffectRandomColSlow(_zLight*, float) {}
+void zLightEffectRandomCol(_zLight*, float) {}
+void zLightEffectRandomColFast(_zLight*, float) {}
+void zLightEffectInitStrobe(_zLight*) {}
+void zLightEffectInitDim(_zLight*) {}
+void zLightEffectInitHalfDim(_zLight*) {}
+void zLightEffectInitRandomCol(_zLight*) {}
 
 typedef void (*effectFunc)(_zLight*, float);
 typedef void (*effectInitFunc)(_zLight*);
@@ -114,18 +128,18 @@ const effectFunc sEffectFuncs[ZLIGHT_EFFECT_COUNT] = {
     zLightEffectFlickerSlow,
     zLightEffectFlicker,
     zLightEffectFlickerErratic,
-    zLightEffectNothing, // strobes
-    zLightEffectNothing,
-    zLightEffectNothing,
-    zLightEffectNothing, // dims
-    zLightEffectNothing,
-    zLightEffectNothing,
-    zLightEffectNothing, // half dims
-    zLightEffectNothing,
-    zLightEffectNothing,
-    zLightEffectNothing, // random colours
-    zLightEffectNothing,
-    zLightEffectNothing,
+    zLightEffectStrobeSlow,
+    zLightEffectStrobe,
+    zLightEffectStrobeFast,
+    zLightEffectDimSlow,
+    zLightEffectDim,
+    zLightEffectDimFast,
+    zLightEffectHalfDimSlow,
+    zLightEffectHalfDim,
+    zLightEffectHalfDimFast,
+    zLightEffectRandomColSlow,
+    zLightEffectRandomCol,
+    zLightEffectRandomColFast,
     zLightEffectCauldron,
 };
 
@@ -135,18 +149,18 @@ const effectInitFunc sEffectInitFuncs[ZLIGHT_EFFECT_COUNT] = {
     zLightEffectInitFlicker,
     zLightEffectInitFlicker,
     zLightEffectInitFlicker,
-    zLightEffectInitNothing,
-    zLightEffectInitNothing,
-    zLightEffectInitNothing,
-    zLightEffectInitNothing,
-    zLightEffectInitNothing,
-    zLightEffectInitNothing,
-    zLightEffectInitNothing,
-    zLightEffectInitNothing,
-    zLightEffectInitNothing,
-    zLightEffectInitNothing,
-    zLightEffectInitNothing,
-    zLightEffectInitNothing,
+    zLightEffectInitStrobe,
+    zLightEffectInitStrobe,
+    zLightEffectInitStrobe,
+    zLightEffectInitDim,
+    zLightEffectInitDim,
+    zLightEffectInitDim,
+    zLightEffectInitHalfDim,
+    zLightEffectInitHalfDim,
+    zLightEffectInitHalfDim,
+    zLightEffectInitRandomCol,
+    zLightEffectInitRandomCol,
+    zLightEffectInitRandomCol,
     zLightEffectInitCauldron,
 };
 

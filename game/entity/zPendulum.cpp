@@ -1,12 +1,11 @@
 #include "game/entity/zPendulum.h"
 
+#include "core/event/xEvent.h"
 #include "core/base/xBaseKind.h"
 #include "core/save/xSerial.h"
 #include "core/model/xModel.h"
 #include "core/pack/xST.h"
-#include "core/scene/xUpdateCull.h"
 #include "core/util/xUtil.h"
-#include "game/entity/zCollGeom.h"
 #include "game/event/zEvent.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -70,10 +69,7 @@ void resetPendulum(zPendulum* pend, xScene* sc) {
 constexpr uint32_t EV_VISIBLE = 3, EV_INVISIBLE = 4, EV_RESET = 10, EV_RUN = 18, EV_STOP = 19,
                    EV_COLLISION_ON = 83, EV_COLLISION_OFF = 84, EV_COLLISION_VISIBLE_ON = 85,
                    EV_COLLISION_VISIBLE_OFF = 86, EV_ANIM_FIRST = 195, EV_ANIM_LAST = 202,
-                   EV_SWOOSH = 228, EV_SET_UPDATE_DISTANCE = 377, EV_LAUNCH_SHRAPNEL = 469,
-                   EV_FAST_VISIBLE = 503, EV_FAST_INVISIBLE = 504, EV_CAMERA_COLLIDE_OFF = 520,
-                   EV_CAMERA_COLLIDE_ON = 521, EV_SET_LIGHTKIT = 532,
-                   EV_CAMERA_COLLIDE_PARTIAL = 669;
+                   EV_SWOOSH = 228, EV_FAST_VISIBLE = 503, EV_FAST_INVISIBLE = 504;
 constexpr uint8_t COLLIDED_BY_PLAYER_AND_ENEMY = 0x18;
 
 } // namespace
@@ -132,22 +128,13 @@ int32_t zPendulumEventCB(xBase*, xBase* to, uint32_t event, const float* param,
     case EV_COLLISION_OFF:
         e.collCheckMask = 0;
         break;
-    case EV_SET_UPDATE_DISTANCE:
-        if (param != nullptr && globals.updateMgr != nullptr)
-            xUpdateCull_SetDistance(globals.updateMgr, &e, param[0]);
-        break;
-    case EV_LAUNCH_SHRAPNEL:
-        zEntEventShrapnel(e.model, widgetID, nullptr);
-        break;
-    case EV_CAMERA_COLLIDE_OFF:
-        zCollGeom_CamDisable(&e);
-        break;
-    case EV_CAMERA_COLLIDE_ON:
-    case EV_CAMERA_COLLIDE_PARTIAL:
-        zCollGeom_CamEnable(&e);
-        break;
-    case EV_SET_LIGHTKIT:
-        zEntEventLightKit(e.model, widgetID);
+    case XEVENT_SET_UPDATE_DISTANCE:
+    case XEVENT_LAUNCH_SHRAPNEL:
+    case XEVENT_CAMERA_COLLIDE_OFF:
+    case XEVENT_CAMERA_COLLIDE_ON:
+    case XEVENT_CAMERA_COLLIDE_PARTIAL:
+    case XEVENT_SET_LIGHTKIT:
+        zEntEventCommon(&e, event, param, widgetID);
         break;
     default:
         if (event >= EV_ANIM_FIRST && event <= EV_ANIM_LAST)

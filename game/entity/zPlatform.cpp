@@ -1,5 +1,6 @@
 #include "game/entity/zPlatform.h"
 
+#include "core/event/xEvent.h"
 #include "core/anim/xAnim.h"
 #include "core/base/xBaseKind.h"
 #include "core/collision/xBound.h"
@@ -15,10 +16,8 @@
 #include "core/particle/xParEmitter.h"
 #include "core/render/xSkyDome.h"
 #include "core/save/xSerial.h"
-#include "core/scene/xUpdateCull.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
-#include "game/entity/zCollGeom.h"
 #include "game/entity/zDestructible.h"
 #include "game/event/zEvent.h"
 #include "game/fx/zFX.h"
@@ -64,23 +63,17 @@ enum : uint32_t {
     EV_SET_SKYDOME = 306,
     EV_PADDLE_HIT_LEFT = 361,
     EV_PADDLE_HIT_RIGHT = 362,
-    EV_SET_UPDATE_DISTANCE = 377,
     EV_FM_FIRST = 378, // Translate, Local X ... Rotate, World Z
     EV_FM_LAST = 389,
     EV_FM_DONE = 390, // + channel
     EV_GOO_WARB = 431,
     EV_GOO_FREEZE = 432,
     EV_GOO_MELT = 433,
-    EV_LAUNCH_SHRAPNEL = 469,
     EV_FAST_VISIBLE = 503,
     EV_FAST_INVISIBLE = 504,
-    EV_CAMERA_COLLIDE_OFF = 520,
-    EV_CAMERA_COLLIDE_ON = 521,
-    EV_SET_LIGHTKIT = 532,
     EV_SET_OPACITY = 533,
     EV_SCALE = 535,
     EV_STOP_RUMBLE = 639,
-    EV_CAMERA_COLLIDE_PARTIAL = 669,
     EV_ROTATE_TO_ABS_X = 673,
     EV_ROTATE_TO_ABS_Y = 674,
     EV_ROTATE_TO_ABS_Z = 675,
@@ -941,9 +934,11 @@ int32_t zPlatformEventCB(xBase* from, xBase* to, uint32_t event, const float* pa
             xSkyDome_AddEntity(&e, static_cast<int32_t>(param[0]), static_cast<int32_t>(param[1]),
                                param[2] == 0.0f);
         break;
-    case EV_SET_UPDATE_DISTANCE:
-        if (param != nullptr && globals.updateMgr != nullptr)
-            xUpdateCull_SetDistance(globals.updateMgr, &e, param[0]);
+    case XEVENT_SET_UPDATE_DISTANCE:
+    case XEVENT_CAMERA_COLLIDE_OFF:
+    case XEVENT_CAMERA_COLLIDE_ON:
+    case XEVENT_SET_LIGHTKIT:
+        zEntEventCommon(&e, event, param, widgetID);
         break;
     case EV_GOO_WARB:
         zFXGooEventSetWarb(&e, param);
@@ -955,27 +950,18 @@ int32_t zPlatformEventCB(xBase* from, xBase* to, uint32_t event, const float* pa
     case EV_GOO_MELT:
         zFXGooEventMelt(&e);
         break;
-    case EV_LAUNCH_SHRAPNEL: {
+    case XEVENT_LAUNCH_SHRAPNEL: {
         // The pieces fly off at the platform's own speed.
         xVec3 vel = g_O3;
         const float ft = globals.frameTime;
         if (e.frame != nullptr && ft > 0.0f)
             vel = (e.frame->transform.pos - e.frame->prevTransform.pos) * (1.0f / ft);
-        zEntEventShrapnel(e.model, widgetID, &vel);
+        zEntEventCommon(&e, event, param, widgetID, &vel);
         break;
     }
-    case EV_CAMERA_COLLIDE_OFF:
-        zCollGeom_CamDisable(&e);
-        break;
-    case EV_CAMERA_COLLIDE_ON:
-        zCollGeom_CamEnable(&e);
-        break;
-    case EV_CAMERA_COLLIDE_PARTIAL:
-        zCollGeom_CamEnable(&e);
+    case XEVENT_CAMERA_COLLIDE_PARTIAL:
+        zEntEventCommon(&e, event, param, widgetID);
         plat->pflags |= ZPLATFORM_PARTIAL_CAMERA;
-        break;
-    case EV_SET_LIGHTKIT:
-        zEntEventLightKit(e.model, widgetID);
         break;
     case EV_SET_OPACITY:
         if (param != nullptr) {

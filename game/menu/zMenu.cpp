@@ -472,6 +472,8 @@ uint32_t zMenuLoop() {
 
         zCamPrepareRender();
         zCamBeginRender();
+        xTrace("screen effects");
+        xScrFxUpdate(globals.camera.render_camera, time_elapsed);
         xTrace("scene render");
         zSceneRender();
         xDebugUpdate();

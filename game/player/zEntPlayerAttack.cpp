@@ -157,10 +157,8 @@ bool shown(const xEnt* e) {
     return (e->flags & XENT_VISIBLE) != 0 && (e->flags & ENT_HIDDEN_BITS) == 0;
 }
 
-// The base-type byte is data: only an enemy kind's row makes the record an enemy's.
 bool isEnemy(const xEnt* e) {
-    return e->base.baseType == BT_ENEMY && e->base.kind != nullptr &&
-           (e->base.kind->flags & XKIND_NPC) != 0;
+    return zNMECommonIsEnemy(e);
 }
 
 xEntBoulder* asBoulder(xEnt* e) {

@@ -76,7 +76,7 @@ const char* stateName(const xAnimSingle* s) {
 }
 
 bool isEnemy(const xEnt* e) {
-    return e != nullptr && e->base.baseType == BASE_TYPE_ENEMY;
+    return zNMECommonIsEnemy(e);
 }
 
 // v carried through the rotation of m (row vectors: x right + y up + z at).

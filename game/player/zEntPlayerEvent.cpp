@@ -1,5 +1,6 @@
 #include "game/player/zEntPlayerEvent.h"
 
+#include "core/event/xEvent.h"
 #include "core/anim/xAnim.h"
 #include "core/base/xBase.h"
 #include "core/entity/xEnt.h"
@@ -57,7 +58,6 @@ enum : uint32_t {
     EV_GIVE_COLLECTABLES = 450,
     EV_SET_SOCKS = 451,
     EV_SET_COLLECTABLES = 452,
-    EV_LAUNCH_SHRAPNEL = 469,
     EV_SWITCH_PLAYER_CHARACTER = 474,
     EV_DESTROYED_TIKI = 478,
     EV_DESTROYED_ROBOT = 479,
@@ -69,7 +69,6 @@ enum : uint32_t {
     EV_CRUISE_ADD_LIFE = 517,
     EV_CRUISE_SET_LIFE = 518,
     EV_CRUISE_RESET_LIFE = 519,
-    EV_SET_LIGHTKIT = 532,
     EV_TAKE_SOCKS = 547,
     EV_UPGRADE_POWERUP = 614,
     EV_FREEZE_PLAYER = 686,
@@ -489,12 +488,12 @@ int32_t zEntPlayerEventCB(xBase* from, xBase* to, uint32_t event, const float* p
         if (int32_t* count = levelEntry(p.levelCollectables))
             *count = static_cast<int32_t>(toUnsigned(pr[0]));
         break;
-    case EV_LAUNCH_SHRAPNEL: {
+    case XEVENT_LAUNCH_SHRAPNEL: {
         if (p.ent == nullptr)
             break;
         const xVec3 vel = {p.predictDir.x * p.predictSpeed, p.predictDir.y * p.predictSpeed,
                            p.predictDir.z * p.predictSpeed};
-        zEntEventShrapnel(p.ent->model, widgetId, &vel);
+        zEntEventCommon(p.ent, event, param, widgetId, &vel);
         break;
     }
     case EV_SWITCH_PLAYER_CHARACTER:
@@ -517,9 +516,10 @@ int32_t zEntPlayerEventCB(xBase* from, xBase* to, uint32_t event, const float* p
     case EV_SEE_ROBOT_VEXMOR:
         sayLater(ePlayerStreamSnd_SeeRobotVexmor);
         break;
-    case EV_SET_LIGHTKIT: {
+    case XEVENT_SET_LIGHTKIT: {
         xEnt* ent = entityOf(to);
-        if (ent == nullptr || ent->model == nullptr || !zEntEventLightKit(ent->model, widgetId))
+        if (ent == nullptr || ent->model == nullptr ||
+            !zEntEventCommon(ent, event, param, widgetId))
             break;
         if (p.ent != nullptr && p.ent->model != nullptr)
             p.lightKit = p.ent->model->LightKit;

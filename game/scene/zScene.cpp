@@ -64,7 +64,8 @@ xScreenFade* sceneScreenFades(int32_t* count) {
 
 void zSceneInstallScrFxHooks() {
     xScrFxGameHooks hooks{};
-    hooks.gamePaused = zGameIsPaused;
+    // The front end's modes freeze play, not its screen: its fades run to their end there.
+    hooks.gamePaused = [] { return zGameIsPaused() && !zMenuRunning(); };
     hooks.menuRunning = zMenuRunning;
     hooks.sceneDrawn = [] {
         return globals.sceneCur != nullptr && globals.sceneCur->enableDraw != 0;

@@ -547,14 +547,10 @@ void boulderCamCollide(xEnt* ent, bool on) {
         zCollGeom_CamDisable(ent);
 }
 
-void boulderUpdateDistance(xEnt* ent, const float* dist2) {
-    xUpdateCullMgr* m = globals.updateMgr;
-    if (m == nullptr)
-        return;
-    if (dist2 == nullptr)
-        xUpdateCull_SetCB(m, ent, xUpdateCull_AlwaysTrueCB, nullptr);
-    else
-        xUpdateCull_SetCB(m, ent, xUpdateCull_DistanceSquaredCB, const_cast<float*>(dist2));
+// The test carries the squared distance itself as its data word, never where it is kept.
+void boulderUpdateDistance(xEnt* ent, float distance) {
+    if (globals.updateMgr != nullptr)
+        xUpdateCull_SetDistance(globals.updateMgr, ent, distance);
 }
 
 bool generatorMovePointPos(xBase* object, xVec3* pos) {

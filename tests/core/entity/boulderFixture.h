@@ -143,7 +143,7 @@ class boulderWorld : public ::testing::Test {
             bubbleCount += n;
             bubbleCalls++;
         };
-        h.setUpdateDistance = [](xEnt*, const float* d2) { updateDistance = d2 ? *d2 : -1.0f; };
+        h.setUpdateDistance = [](xEnt*, float d) { updateDistance = d; };
         h.bowlBall = [] { return bowl; };
         h.player = [] { return player; };
         h.bowlLaunchTuning = [](xVec3* o, xVec3* v) {

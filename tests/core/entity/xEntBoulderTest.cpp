@@ -305,7 +305,8 @@ TEST_F(xEntBoulderTest, EventsSwitchCollisionAndUpdateAndRestart) {
     ev(377, 0.0f);
     EXPECT_LE(updateDistance, 0.0f); // always updates
     ev(377, 12.0f);
-    EXPECT_EQ(updateDistance, 144.0f);
+    EXPECT_EQ(updateDistance, 12.0f);
+    EXPECT_EQ(b.cull_dist2, 144.0f);
 
     // Reset: a boulder the asset shows starts again from rest; one it hides stays out of play.
     ev(37);

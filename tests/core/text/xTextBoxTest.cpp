@@ -49,6 +49,15 @@ void parseDynamic(xtextbox::jot& j, const xtextbox&, const xtextbox&, const xtex
     j.context_size = static_cast<uint16_t>(std::strlen(gDynText));
     j.flags.second |= xtextbox::JOT_DYNAMIC | xtextbox::JOT_INSERT;
 }
+// A dynamic tag that writes its value into its own context bytes, counting its parses.
+char gDynValue[8] = "7";
+int gDynValueParses = 0;
+void parseDynValue(xtextbox::jot& j, const xtextbox&, const xtextbox&, const xtextbox::split_tag&) {
+    gDynValueParses++;
+    std::memcpy(j.context, gDynValue, sizeof(gDynValue));
+    j.context_size = static_cast<uint16_t>(std::strlen(gDynValue));
+    j.flags.second |= xtextbox::JOT_DYNAMIC;
+}
 void parseContext(xtextbox::jot& j, const xtextbox&, const xtextbox&, const xtextbox::split_tag&) {
     std::memset(j.context, 'c', 32);
     j.context_size = 32;
@@ -64,6 +73,7 @@ void parseB(xtextbox::jot&, const xtextbox&, const xtextbox&, const xtextbox::sp
 const xtextbox::tag_type kTestTags[] = {
     {{"ctx", 3}, parseContext, nullptr, nullptr},
     {{"dyntest", 7}, parseDynamic, nullptr, nullptr},
+    {{"dynval", 6}, parseDynValue, nullptr, nullptr},
     {{"self", 4}, parseSelf, nullptr, nullptr},
     {{"testpb", 6}, parsePageBreak, nullptr, nullptr},
 };
@@ -76,7 +86,7 @@ class xTextBoxTest : public fontTest {
         fontTest::SetUp();
         buildEven("abcdefghx-{", XFONT_FIXED_WIDTH);
         xtextbox::reset_tags();
-        xtextbox::register_tags(kTestTags, 4);
+        xtextbox::register_tags(kTestTags, 5);
         xtextbox::clear_layout_cache();
         std::strcpy(gDynText, "12");
     }
@@ -370,6 +380,30 @@ TEST_F(xTextBoxTest, TheCacheIsReusedOrRebuiltByTheLayoutKey) {
     std::strcpy(gDynText, "13");
     EXPECT_EQ(lines(dyn.temp_layout(true)), std::vector<std::string>{"a13b"});
     EXPECT_EQ(xTextLayoutBuilds(), before + 1);
+}
+
+TEST_F(xTextBoxTest, ADynamicJotIsKeyedByItsContextBytes) {
+    // The tag's bytes are parsed again once a reuse, wherever that parse writes them; the
+    // same bytes keep the layout, other bytes rebuild it once.
+    std::strcpy(gDynValue, "7");
+    xtextbox b = box("a{dynval}b", 10.0f);
+    b.temp_layout(true);
+    uint32_t builds = xTextLayoutBuilds();
+    int parses = gDynValueParses;
+    for (int i = 1; i <= 3; i++) {
+        b.temp_layout(true);
+        EXPECT_EQ(xTextLayoutBuilds(), builds) << "reuse " << i;
+        EXPECT_EQ(gDynValueParses, parses + i) << "reuse " << i;
+    }
+    std::strcpy(gDynValue, "8");
+    parses = gDynValueParses;
+    b.temp_layout(true);
+    EXPECT_EQ(xTextLayoutBuilds(), builds + 1);
+    EXPECT_EQ(gDynValueParses, parses + 2); // the reuse's test, then the build
+    builds = xTextLayoutBuilds();
+    b.temp_layout(true);
+    EXPECT_EQ(xTextLayoutBuilds(), builds);
+    std::strcpy(gDynValue, "7");
 }
 
 TEST_F(xTextBoxTest, TheBuildStopsAtItsLimits) {

@@ -3,19 +3,23 @@
 #include "game/entity/zEnt.h"
 
 #include "core/base/xBaseKind.h"
+#include "core/event/xEvent.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "core/pack/packTest.h"
 #include "core/pack/xST.h"
+#include "core/scene/xUpdateCull.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/entity/zEntModelInfo.h"
 #include "game/zAssetTypes.h"
+#include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 #include "tools/lib/mdlWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -443,4 +447,52 @@ TEST_F(zEntParamTest, TheLightKitEventTakesOnlyALightKit) {
     }
     // No model: the kit is still found for the caller's own records.
     EXPECT_NE(zEntEventLightKit(nullptr, xStrHash("KIT")), nullptr);
+}
+
+// The events many kinds answer alike, on one entity: the camera's collision, the light kit
+// and the update distance; others leave it as it was.
+TEST_F(zEntParamTest, TheSharedEventsActOnTheEntity) {
+    xModelInstance model{};
+    xEnt ent{};
+    ent.base.baseFlags = XBASE_IS_ENTITY | XBASE_ENABLED;
+    ent.model = &model;
+    const struct {
+        uint32_t event;
+        xModelInstance* camera;
+    } rows[] = {{XEVENT_CAMERA_COLLIDE_ON, &model},
+                {XEVENT_CAMERA_COLLIDE_OFF, nullptr},
+                {XEVENT_CAMERA_COLLIDE_PARTIAL, &model},
+                {XEVENT_CAMERA_COLLIDE_OFF, nullptr},
+                {XEVENT_RESET, nullptr}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(zEntEventCommon(&ent, r.event, nullptr, 0), nullptr) << r.event;
+        EXPECT_EQ(ent.camCollModel, r.camera) << r.event;
+    }
+
+    xLightKit* kit = zEntEventCommon(&ent, XEVENT_SET_LIGHTKIT, nullptr, xStrHash("KIT"));
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(static_cast<void*>(kit), xSTFindAsset(xStrHash("KIT"), nullptr));
+    EXPECT_EQ(model.LightKit, kit);
+    EXPECT_EQ(zEntEventCommon(&ent, XEVENT_SET_LIGHTKIT, nullptr, xStrHash("TUNED")), nullptr);
+    EXPECT_EQ(model.LightKit, kit);
+
+    // The update distance, with a manager over the entity: 20 units tests within 400 squared;
+    // 0 or less, always.
+    xUpdateCullMgr* const saved = globals.updateMgr;
+    void* objects[1] = {&ent.base};
+    globals.updateMgr = xUpdateCull_Init(objects, 1, nullptr, 0);
+    ASSERT_NE(globals.updateMgr, nullptr);
+    const xUpdateCullEnt& entry = globals.updateMgr->mgrList[0];
+    const float twenty[4] = {20.0f, 0, 0, 0};
+    zEntEventCommon(&ent, XEVENT_SET_UPDATE_DISTANCE, twenty, 0);
+    EXPECT_EQ(entry.cb, xUpdateCull_DistanceSquaredCB);
+    EXPECT_EQ(
+        std::bit_cast<float>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entry.cbdata))),
+        400.0f);
+    const float zero[4] = {0.0f, 0, 0, 0};
+    zEntEventCommon(&ent, XEVENT_SET_UPDATE_DISTANCE, zero, 0);
+    EXPECT_EQ(entry.cb, xUpdateCull_AlwaysTrueCB);
+    zEntEventCommon(&ent, XEVENT_SET_UPDATE_DISTANCE, nullptr, 0); // no parameters: nothing
+    EXPECT_EQ(entry.cb, xUpdateCull_AlwaysTrueCB);
+    globals.updateMgr = saved;
 }

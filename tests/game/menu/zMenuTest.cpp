@@ -3,6 +3,7 @@
 
 #include "core/entity/xEnt.h"
 #include "core/group/xGroup.h"
+#include "core/fx/xScrFx.h"
 #include "core/ini/xIni.h"
 #include "core/logic/xCounter.h"
 #include "core/logic/xTimer.h"
@@ -203,6 +204,52 @@ TEST_F(zMenuTest, FirstBootRunsTheIntroUnderBlackThenTheTitleWithoutAMovie) {
         EXPECT_FALSE(frames[2].black);
         EXPECT_FALSE(zMenuIsFirstBoot());
         EXPECT_EQ(gPlayed.size(), 4u);
+    });
+}
+
+TEST_F(zMenuTest, TheFrontEndsFadesRunToTheirEnd) {
+    onConsole([&] {
+        demoDisc disc;
+        // A game over left the screen black, held; then the menu scene is entered.
+        auto enterAfterGameOver = [] {
+            gGameMode = eGameMode_Game;
+            xScrFxFade(&g_CLEAR, &g_BLACK, 0.0f, 1);
+            xScrFxUpdate(nullptr, 1.0f / 60.0f);
+            ASSERT_EQ(xScrFxFadeColor().a, 255);
+            zMenuInit(xFourCC('M', 'N', 'U', 'S'));
+            zMenuSetup();
+        };
+        enterAfterGameOver();
+        ASSERT_EQ(gGameMode, eGameMode_Intro);
+        std::vector<int> alpha;
+        gOnStep = [&](const std::string& s) {
+            if (s == "end render")
+                alpha.push_back(xScrFxFadeColor().a);
+        };
+        runMenu(10);
+        ASSERT_EQ(alpha.size(), 10u);
+        // The intro turns black at once; after its movies the title comes out of the black
+        // over 0.1 s (six frames), and stays clear, the fade held.
+        EXPECT_EQ(alpha[0], 255);
+        EXPECT_GT(alpha[1], 0);
+        EXPECT_LT(alpha[1], 255);
+        for (size_t i = 2; i < alpha.size(); i++)
+            EXPECT_LE(alpha[i], alpha[i - 1]) << i;
+        for (size_t i = 7; i < alpha.size(); i++)
+            EXPECT_EQ(alpha[i], 0) << i;
+        EXPECT_TRUE(xScrFxIsFading());
+        zMenuExit();
+
+        // Back from a game over, not the first boot: the loop's own fade from black to clear
+        // ends in the first title frame.
+        enterAfterGameOver();
+        ASSERT_EQ(gGameMode, eGameMode_Title);
+        alpha.clear();
+        runMenu(1);
+        ASSERT_EQ(alpha.size(), 1u);
+        EXPECT_EQ(alpha[0], 0);
+        zMenuExit();
+        gOnStep = nullptr;
     });
 }
 
@@ -748,8 +795,8 @@ void makeCard(int32_t chan, cardKind kind, const std::string& dir) {
         ASSERT_EQ(CARDMount(chan, work, nullptr), 0);
         for (int g = 0; g < 3; g++) {
             CARDFileInfo fi;
-            ASSERT_EQ(CARDCreateAsync(chan, iSGMakeName(ISG_NGTYP_GAMEFILE, nullptr, g), 16384,
-                                      &fi, nullptr),
+            ASSERT_EQ(CARDCreateAsync(chan, iSGMakeName(ISG_NGTYP_GAMEFILE, nullptr, g), 16384, &fi,
+                                      nullptr),
                       0);
             ASSERT_EQ(CARDGetResultCode(chan), 0);
             CARDClose(&fi);

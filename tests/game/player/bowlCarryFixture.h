@@ -143,9 +143,13 @@ class bowlCarryFixture : public playerCollFixture {
         shape(e, baseType, at);
         return e;
     }
+    // An enemy: base type 43 and an enemy kind's row.
     loggingEnemy& logger(const xVec3& at) {
+        static const xBaseKind enemyKind = {.name = "logging enemy",
+                                            .flags = XKIND_ENTITY | XKIND_NPC};
         loggingEnemy& n = loggers.emplace_back();
         shape(n.ent, 0x2B, at);
+        n.ent.base.kind = &enemyKind;
         return n;
     }
 };

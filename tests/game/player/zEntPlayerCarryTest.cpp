@@ -153,6 +153,22 @@ TEST_F(zEntPlayerCarryTest, AnEnemyIsLiftedOnlyWhenItAgrees) {
     EXPECT_EQ(robot.carryStates.back(), 4);
 }
 
+TEST_F(zEntPlayerCarryTest, AnEntityWhoseByteAloneSaysEnemyIsNeverAskedOrReleasedAsOne) {
+    // Base type 43 on a plain entity: no enemy kind's row, so no enemy record to call.
+    xEnt& fake = liftable({0, 0, 1.2f}, 0x2B);
+    fake.extraFlags = 0; // not throwable: as an enemy it would be asked
+    int32_t kind = -1;
+    EXPECT_EQ(find(&kind), nullptr);
+    EXPECT_EQ(kind, 1);
+    fake.extraFlags = 0x8; // throwable: lifted as an object
+    EXPECT_EQ(find(&kind), &fake);
+    EXPECT_EQ(kind, 0);
+    globals.player.carryEnt = &fake;
+    StartThrow();
+    ASSERT_EQ(gLaunches.size(), 1u);
+    EXPECT_EQ(gLaunches[0].item, &fake);
+}
+
 TEST_F(zEntPlayerCarryTest, ThrowingAFruitAtAFruitStacksIt) {
     xEnt& fruit = thing(11, {0, 1, 0.5f});
     xEnt& stack = thing(11, {0, 0, 5});

@@ -6,6 +6,7 @@
 #include "core/event/xEvent.h"
 #include "core/math/xRand.h"
 #include "core/model/xModel.h"
+#include "core/scene/xUpdateCull.h"
 #include "game/zGameState.h"
 #include "game/event/zEvent.h"
 #include "platform/file/iFile.h"
@@ -127,4 +128,37 @@ TEST_F(zDemoBouldersTest, TheGeneratorsBouldersRollDownTheRampThroughNothing) {
     EXPECT_EQ(thrown[1] + thrown[2], 2);
     EXPECT_LT(lowestX, 6.0f);
     EXPECT_TRUE(onFloor);
+}
+
+TEST_F(zDemoBouldersTest, SetUpdateDistanceCullsABoulderByItsDistanceFromTheCamera) {
+    xBase* genBase = find("BOULDER GENERATOR");
+    ASSERT_TRUE(genBase != nullptr && genBase->kind == &xBoulderGeneratorKind);
+    xEntBoulder* b = reinterpret_cast<xBoulderGenerator*>(genBase)->boulders[0];
+    ASSERT_TRUE(b != nullptr && b->ent.model != nullptr);
+    // A manager over the boulder alone, measuring from the game's camera.
+    xUpdateCullMgr* const sceneMgr = globals.updateMgr;
+    void* objects[1] = {&b->ent.base};
+    globals.updateMgr = xUpdateCull_Init(objects, 1, nullptr, 0);
+    ASSERT_NE(globals.updateMgr, nullptr);
+    xUpdateCull_SetCamera(&globals.camera.mat);
+    const xVec3 cam = globals.camera.mat.pos;
+
+    const float param[4] = {10.0f, 0, 0, 0};
+    zEntEvent(&b->ent.base, 377, param); // Set Update Distance: 10 units
+    const struct {
+        float away;
+        uint32_t active;
+    } rows[] = {{9.99f, 1}, {10.01f, 0}, {0.0f, 1}, {30.0f, 0}};
+    for (const auto& r : rows) {
+        b->ent.model->Mat[0].pos = {cam.x + r.away, cam.y, cam.z};
+        xUpdateCull_Update(globals.updateMgr, 100);
+        EXPECT_EQ(globals.updateMgr->entActive, r.active) << r.away;
+    }
+    // 0 or less: always updated, however far.
+    const float always[4] = {0.0f, 0, 0, 0};
+    zEntEvent(&b->ent.base, 377, always);
+    b->ent.model->Mat[0].pos = {cam.x + 500.0f, cam.y, cam.z};
+    xUpdateCull_Update(globals.updateMgr, 100);
+    EXPECT_EQ(globals.updateMgr->entActive, 1u);
+    globals.updateMgr = sceneMgr;
 }
