@@ -67,11 +67,7 @@ void feedScene(hostHash& h, const zScene* sc) {
 
 } // namespace
 
-void zStateHashFeed(hostHash& h) {
-    hostHashU32(h, static_cast<uint32_t>(gGameMode));
-    hostHashU32(h, static_cast<uint32_t>(gGameState));
-    hostHashU32(h, gFrameCount);
-
+void zStateHashSceneFeed(hostHash& h) {
     const zScene* sc = globals.sceneCur;
     hostHashU32(h, sc && sc->ready ? 1 : 0);
     if (sc && sc->ready) {
@@ -82,6 +78,13 @@ void zStateHashFeed(hostHash& h) {
         else if (player && player->frame)
             feedVec(h, player->frame->transform.pos);
     }
+}
+
+void zStateHashFeed(hostHash& h) {
+    hostHashU32(h, static_cast<uint32_t>(gGameMode));
+    hostHashU32(h, static_cast<uint32_t>(gGameState));
+    hostHashU32(h, gFrameCount);
+    zStateHashSceneFeed(h);
 
     xRandPosition r = xrand_GetPosition();
     hostHashBytes(h, r.words, sizeof(uint32_t) * static_cast<size_t>(r.wordCount));

@@ -86,54 +86,39 @@ void applySoakBoot(bool superSoak, bool buttonMash) {
     std::memcpy(globals.bootScene, allsoaklevels[0], 4);
 }
 
+// The scene codes of the last "BOOT" list read: kept here, not allocated, so that reading
+// the INI file again (each power-on does) neither leaks the previous list nor frees one the
+// game may still hold. Codes beyond BOOT_LIST_MAX are not kept.
+constexpr int BOOT_LIST_MAX = 256;
+char sBootCodes[BOOT_LIST_MAX][5];
+const char* sBootList[BOOT_LIST_MAX + 1];
+
 // A list of scene codes separated by blanks or commas; the codes of exactly four
 // characters are kept in order, the first is the boot scene. A list that keeps no code
 // is treated as if "BOOT" were absent: neither a boot scene nor a soak test follows from
 // it (a soak test would have nothing to switch to).
 void applyBootList(const char* value) {
-    int tokens = 0;
-    int codes = 0;
-    const char* start;
-    for (const char* p = value;;) {
-        size_t len = nextBootToken(p, start);
-        if (len == 0)
-            break;
-        tokens++;
-        if (len == 4)
-            codes++;
-    }
-    if (codes == 0)
-        return;
-
-    const char** list = static_cast<const char**>(RwMalloc(sizeof(char*) * (tokens + 1), 0));
-    if (!list)
-        return;
     int kept = 0;
-    char* first = nullptr;
-    for (const char* p = value;;) {
+    const char* start;
+    for (const char* p = value; kept < BOOT_LIST_MAX;) {
         size_t len = nextBootToken(p, start);
         if (len == 0)
             break;
         if (len != 4)
             continue;
-        char* code = static_cast<char*>(RwMalloc(5, 0));
-        if (!code)
-            break;
-        std::memcpy(code, start, 4);
-        code[4] = '\0';
-        if (kept == 0)
-            first = code;
-        list[kept++] = code;
+        std::memcpy(sBootCodes[kept], start, 4);
+        sBootCodes[kept][4] = '\0';
+        kept++;
     }
-    list[kept] = nullptr;
-    if (kept == 0) {
-        RwFree(list);
+    if (kept == 0)
         return;
-    }
+    for (int i = 0; i < kept; i++)
+        sBootList[i] = sBootCodes[i];
+    sBootList[kept] = nullptr;
 
-    xStrupr(first);
-    std::memcpy(globals.bootScene, first, 4);
-    soaklevels = list;
+    xStrupr(sBootCodes[0]);
+    std::memcpy(globals.bootScene, sBootCodes[0], 4);
+    soaklevels = sBootList;
     if (kept != 1)
         gSoak = 1;
 }

@@ -2,6 +2,7 @@
 
 #include "core/str/xString.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #if defined(__SSE2__)
@@ -195,6 +196,26 @@ uint32_t xrand_GenRandInt32() {
 
 xRandPosition xrand_GetPosition() {
     return {sState, N, sNext, sLeft};
+}
+
+xRandSnapshot xrand_Save() {
+    static_assert(XRAND_STATE_WORDS == N);
+    xRandSnapshot s;
+    std::copy(sState, sState + N, s.words);
+    s.next = sNext;
+    s.left = sLeft;
+    std::copy(sEffects.state, sEffects.state + N, s.effects);
+    s.effectsNext = sEffects.next;
+    return s;
+}
+
+void xrand_Restore(const xRandSnapshot& s) {
+    std::copy(s.words, s.words + N, sState);
+    // A position that could not have been saved is taken as the nearest one that could.
+    sNext = s.next < 0 ? 0 : s.next > N ? N : s.next;
+    sLeft = s.left < 1 ? 1 : s.left > N + 1 ? N + 1 : s.left;
+    std::copy(s.effects, s.effects + N, sEffects.state);
+    sEffects.next = s.effectsNext < 0 ? 0 : s.effectsNext > N ? N : s.effectsNext;
 }
 
 float xrand_GenRandFloat() {

@@ -33,6 +33,19 @@ struct xRandPosition {
 };
 xRandPosition xrand_GetPosition();
 
+// Both generators' whole state, to put them back where they stood: a test that plays a scene
+// a second time in one run gives it the draws the first visit had, as it gives it the same
+// pad. (The C library's generator, which a few picks use, is not part of it.)
+constexpr int XRAND_STATE_WORDS = 624;
+struct xRandSnapshot {
+    uint32_t words[XRAND_STATE_WORDS];
+    int next, left;
+    uint32_t effects[XRAND_STATE_WORDS];
+    int effectsNext;
+};
+xRandSnapshot xrand_Save();
+void xrand_Restore(const xRandSnapshot& s);
+
 // How xrand_RandomChoice picks an index out of n.
 enum xRandomChoiceRule : uint8_t {
     XRAND_CHOICE_NOT_LAST = 0,     // random, never the previous pick

@@ -311,6 +311,11 @@ void ModelAndFont::update(float) {
     show(true);
 }
 
+void ModelAndFont::destroy() {
+    model = nullptr;
+    font = nullptr;
+}
+
 void ModelAndFont::enable() {
     if (model != nullptr)
         model->enabled = 1;
@@ -341,6 +346,12 @@ void ModelAndFontHideOnTextBox::setup(const char* model_name, const char* font_n
         includedTextBoxes[i] =
             b != nullptr && b->kind == &zTextBoxKind ? reinterpret_cast<ztextbox*>(b) : nullptr;
     }
+}
+
+void ModelAndFontHideOnTextBox::destroy() {
+    ModelAndFont::destroy();
+    for (ztextbox*& t : includedTextBoxes)
+        t = nullptr;
 }
 
 bool ModelAndFontHideOnTextBox::IsIncludedTextboxActive() {
@@ -467,6 +478,16 @@ template <typename T> void BarMeter<T>::show(bool) {
             w->show(xhud::bottom, true, true);
 }
 
+template <typename T> void BarMeter<T>::destroy() {
+    bar = marker = nullptr;
+    meter = nullptr;
+    minText = maxText = nullptr;
+    scroller = nullptr;
+    for (xhud::widget*& w : widgets)
+        w = nullptr;
+    lightKit = nullptr;
+}
+
 template class BarMeter<uint32_t>;
 template class BarMeter<int32_t>;
 
@@ -589,6 +610,11 @@ void WobbinFlinderMeter::update(float dt) {
     ModelAndFontHideOnTextBox::update(dt);
 }
 
+void WobbinFlinderMeter::destroy() {
+    ModelAndFontHideOnTextBox::destroy();
+    autoSave = nullptr;
+}
+
 void TreasureChest::setup() {
     ModelAndFontHideOnTextBox::setup("HUD_MODEL_TREASURE_CHEST", "HUD_FONT_TREASURE_CHEST");
     source = reinterpret_cast<const uint32_t*>(&globals.player.totalSocks);
@@ -618,6 +644,10 @@ void WumbbyRovizMeter::reset() {
     lastHealth = zHudHealth();
     lastMaxHealth = zHudMaxHealth();
     first = 1;
+}
+
+void WumbbyRovizMeter::destroy() {
+    meter = nullptr;
 }
 
 void WumbbyRovizMeter::hide() {
@@ -665,6 +695,13 @@ void WumbbyRovizMeter::update(float dt) {
 
 void ManlinessMeter::setup() {
     lastPoints = 0;
+    // Every scene the meter joins starts it as its construction did: the points shown once,
+    // the upgrade bound shaken once and the pending upgrades popped anew (the sound handle
+    // was the previous scene's). The player object outlives its scenes.
+    changed = 1;
+    boundShown = 0;
+    pendingShown = 0;
+    upgradeSound = 0;
     for (xhud::widget*& w : slots)
         w = nullptr;
     xhud::model_widget* barModel = find_model_widget("HUD_MODEL_MANILESS_POINTS");
@@ -768,6 +805,16 @@ void ManlinessMeter::reset() {
         if (w != nullptr)
             w->clear_motives();
     hide();
+}
+
+void ManlinessMeter::destroy() {
+    BarMeter<uint32_t>::destroy();
+    icon = nullptr;
+    comboText = comboPoints = nullptr;
+    for (xhud::widget*& w : slots)
+        w = nullptr;
+    barScroller = TextureScroller{};
+    sComboText = sComboPoints = nullptr;
 }
 
 void ManlinessMeter::hide() {

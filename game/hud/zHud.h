@@ -23,6 +23,9 @@ class hud_element {
     // When added to the HUD.
     virtual void setup() {}
     virtual void update(float) {}
+    // When the scene goes: the element forgets every widget, object and model of the scene
+    // it holds (they go with the scene's memory), so nothing reaches them before the next
+    // scene's setup finds its own.
     virtual void destroy() {}
     // Shows the element; a peek shows it for a while only.
     virtual void show(bool) {}
@@ -105,6 +108,7 @@ class ModelAndFont : public hud_element {
     void show(bool peek) override;
     void hide() override;
     void update(float dt) override;
+    void destroy() override;
     void enable();
     void disable();
 
@@ -122,6 +126,7 @@ class ModelAndFontHideOnTextBox : public ModelAndFont {
     void setup(const char* model_name, const char* font_name) override;
     void show(bool peek) override;
     void update(float dt) override;
+    void destroy() override;
     // Whether one of the seven text boxes is active.
     static bool IsIncludedTextboxActive();
     // A conversation runs or one of the boxes is active.
@@ -155,6 +160,7 @@ template <typename T> class BarMeter : public hud_element {
     void reset() override;
     void show(bool peek) override;
     void hide() override;
+    void destroy() override;
 
     xhud::widget* bar = nullptr;
     xhud::widget* marker = nullptr;
@@ -196,6 +202,7 @@ class WobbinFlinderMeter : public ModelAndFontHideOnTextBox {
     void setup() override;
     void show(bool peek) override;
     void update(float dt) override;
+    void destroy() override;
     xBase* autoSave = nullptr;
 };
 
@@ -213,6 +220,7 @@ class WumbbyRovizMeter : public hud_element {
     void show(bool peek) override;
     void hide() override;
     void update(float dt) override;
+    void destroy() override;
 
     xhud::unit_meter_widget* meter = nullptr;
     uint32_t lastHealth = 0, lastMaxHealth = 0;
@@ -229,6 +237,7 @@ class ManlinessMeter : public BarMeter<uint32_t> {
     void show(bool peek) override;
     void hide() override;
     void update(float dt) override;
+    void destroy() override;
     // Shows saved points at once, without counting up (after a saved game is loaded).
     void SetImmediateValue(uint32_t points);
 

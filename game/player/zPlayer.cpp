@@ -431,6 +431,14 @@ void zPlayerVQ::Exit() {
         zEntPlayerCarExit();
 }
 
+void zPlayerVQ::SceneExit() {
+    manliness.destroy();
+    wumbbyRoviz.destroy();
+    treasureChest.destroy();
+    wobbinFlinder.destroy();
+    nitro.destroy();
+}
+
 void zPlayerVQ::SetCamera() {
     if (ent.frame != nullptr)
         zCamReset(ent.frame->transform);

@@ -133,6 +133,9 @@ class zPlayerVQ : public zPlayer {
     bool IsDead() override { return false; }
     // Takes the car camera off the camera stack and leaves the car.
     void Exit() override;
+    // The scene goes: the HUD meters forget its widgets, whether they were on the HUD or not
+    // (the front end never adds them, yet resets them).
+    void SceneExit();
     void LoadCheckPoint() override {}
     void StoreCheckPoint() override {}
     // Puts the camera behind the player, with the car and boss cameras when they exist.

@@ -338,6 +338,8 @@ void zSceneExit(int reload) {
     bungee_state::deinit();
     oob_state::reset();
     zEntPlayer_SceneExit();
+    if (zPlayerVQ* player = zPlayerGet())
+        player->SceneExit();
     zNPCMgr_sceneFinish();
     zDispatcher_sceneFinish();
     zFlameEmitter::scene_exit();
