@@ -135,7 +135,8 @@ void zMODEnemy::ScenePostInit() {
     sp.texture = 0;
     if (sp.nam_texture != nullptr) {
         uint32_t size = 0;
-        const xAssetView tex(xSTFindAsset(xStrHash(sp.nam_texture), &size), size);
+        void* data = xSTFindAsset(xStrHash(sp.nam_texture), &size);
+        const xAssetView tex(data, size);
         sp.texture = tex.u32(0);
     }
 

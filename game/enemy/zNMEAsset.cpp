@@ -25,6 +25,13 @@ void hashNames() {
     sHashed = true;
 }
 
+// The i-th "DYNA" asset's bytes.
+xAssetView dynaAsset(int32_t i) {
+    uint32_t size = 0;
+    void* data = xSTFindAssetByType(ASSET_DYNA, i, &size);
+    return xAssetView(data, size);
+}
+
 } // namespace
 
 zNMEAssetInfo g_nmeAssInfo[11] = {
@@ -56,8 +63,7 @@ int32_t zNMEAsset_CountEnemies(int32_t* count, int32_t* second) {
     int32_t n = 0;
     const int32_t assets = xSTAssetCountByType(ASSET_DYNA);
     for (int32_t i = 0; i < assets; i++) {
-        uint32_t size = 0;
-        const xAssetView v(xSTFindAssetByType(ASSET_DYNA, i, &size), size);
+        const xAssetView v = dynaAsset(i);
         const xDynAsset* dyn = v.at<xDynAsset>(0);
         if (dyn != nullptr && zNMEAsset_FindType(dyn->type) != nullptr)
             n++;
@@ -86,8 +92,7 @@ void zNMEAsset_CreateEnemies() {
     hashNames();
     const int32_t assets = xSTAssetCountByType(ASSET_DYNA);
     for (int32_t i = 0; i < assets; i++) {
-        uint32_t size = 0;
-        const xAssetView v(xSTFindAssetByType(ASSET_DYNA, i, &size), size);
+        const xAssetView v = dynaAsset(i);
         const xDynAsset* dyn = v.at<xDynAsset>(0);
         if (dyn == nullptr)
             continue;

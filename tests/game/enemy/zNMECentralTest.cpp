@@ -357,11 +357,11 @@ TEST_F(zMODEnemyTest, TheFirstTimestepPosesEveryEnemyOnceButTheHintGiver) {
         g_mod_enemy->Timestep(0.035714287f);
         EXPECT_EQ(calls("process"), (std::vector<noted>{{46, "process", 0.035714287f},
                                                         {101, "process", 0.035714287f}}));
-        // A reset poses them again.
+        // A reset poses them again, and makes the inactive one active as it started.
         sNoted.clear();
         g_mod_enemy->SceneReset();
         g_mod_enemy->Timestep(0.01f);
-        EXPECT_EQ(calls("process").size(), 4u);
+        EXPECT_EQ(calls("process").size(), 5u);
         g_mod_enemy->SceneFinish();
         zNPCMgr_sceneFinish();
     }

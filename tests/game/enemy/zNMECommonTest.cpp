@@ -46,11 +46,8 @@ struct testEnemy : zNMECommon {
 TEST(zNMECommon, TimersCountDownAndStopAtMinusOne) {
     struct row {
         float start, dt, want;
-    } rows[] = {{0.5f, 0.25f, 0.25f},
-                {0.1f, 0.5f, -1.0f},
-                {-0.95f, 0.1f, -1.0f},
-                {-1.0f, 0.1f, -1.0f},
-                {3.0f, 0.0f, 3.0f}};
+    } rows[] = {{0.5f, 0.25f, 0.25f},  {0.1f, 0.5f, -0.4f},  {0.1f, 1.5f, -1.0f},
+                {-0.95f, 0.1f, -1.0f}, {-1.0f, 0.1f, -1.0f}, {3.0f, 0.0f, 3.0f}};
     for (const row& r : rows) {
         testEnemy e;
         for (float& t : e.timers)
@@ -229,6 +226,9 @@ TEST(zNMECommon, OneVariantPlaysItsGroupWithoutARandomNumber) {
 
 TEST(zNMECommon, ABoxBoundAtScaleOneKeepsTheModelsBoxSize) {
     testEnemy e;
+    // The enemy layer's wrapper leaves its bound alone: only the NPC base moves it.
+    e.change_bounds(1.0f, {0.5f, 0.25f, 0.0f}, true);
+    EXPECT_EQ(e.ent.bound.type, XBOUND_TYPE_SPHERE);
     RpGeometry geom{};
     geom.numMorphTargets = 1;
     RpAtomic atomic{};
@@ -242,7 +242,7 @@ TEST(zNMECommon, ABoxBoundAtScaleOneKeepsTheModelsBoxSize) {
     e.ent.model = &model;
     e.ent.frame = nullptr;
 
-    e.change_bounds(1.0f, {0.5f, 0.25f, 0.0f}, true);
+    e.zNPC::base::change_bounds(1.0f, {0.5f, 0.25f, 0.0f}, true);
     EXPECT_EQ(e.ent.bound.type, XBOUND_TYPE_OBB);
     const xBox& b = e.ent.bound.box.box;
     EXPECT_FLOAT_EQ(b.upper.x - b.lower.x, 2.0f);
@@ -255,12 +255,12 @@ TEST(zNMECommon, ABoxBoundAtScaleOneKeepsTheModelsBoxSize) {
     EXPECT_FLOAT_EQ(e.ent.bound.box.center.y, 1.0f);
 
     // Half the scale halves the box about its centre.
-    e.change_bounds(0.5f, {0, 0, 0}, true);
+    e.zNPC::base::change_bounds(0.5f, {0, 0, 0}, true);
     EXPECT_FLOAT_EQ(b.upper.x - b.lower.x, 1.0f);
     EXPECT_FLOAT_EQ(b.lower.y, 0.5f);
 
     // A sphere: the model's radius times the scale, raised by it and moved along the axes.
-    e.change_bounds(2.0f, {1.0f, 0.5f, 0.0f}, false);
+    e.zNPC::base::change_bounds(2.0f, {1.0f, 0.5f, 0.0f}, false);
     EXPECT_EQ(e.ent.bound.type, XBOUND_TYPE_SPHERE);
     EXPECT_FLOAT_EQ(e.ent.bound.sph.r, 2.0f);
     EXPECT_FLOAT_EQ(e.ent.bound.sph.center.x, 11.0f);
