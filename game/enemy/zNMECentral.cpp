@@ -137,6 +137,14 @@ void zNMECentral_Startup() {
     // hook: until the enemy kinds: their animation-name lists are hashed here.
 }
 
+void zNMECentral_PowerOn() {
+    // The previous run's modules kept pointers into its memory, which is gone.
+    g_modlist = {};
+    g_mod_config = nullptr;
+    g_mod_enemy = nullptr;
+    sStarted = false;
+}
+
 void zNMECentral_Shutdown() {
     if (g_mod_config != nullptr) {
         delete g_mod_config->factory;

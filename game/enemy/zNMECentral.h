@@ -61,6 +61,8 @@ extern zMODConfig* g_mod_config;
 // "NMSG", "NHAZ", "NSPR", "MSUP", "NPAR", "SPWN", "NMEC", "Swim", "CRIT", "STAN" in that
 // order, each with its disabled bit cleared, its id written and its ModulePrepUse called.
 void zNMECentral_Startup();
+// At power-on, before the start-up: forgets the modules a previous run of the program started.
+void zNMECentral_PowerOn();
 // Deletes the "NCFG" factory and ends the list.
 void zNMECentral_Shutdown();
 

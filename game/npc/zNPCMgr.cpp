@@ -9,11 +9,16 @@
 #include "game/npc/zNPC.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
 zNPCMgr* g_npcmgr = nullptr;
 int32_t g_modinit = 0;
+// The manager's own record, and the list's one slot for a scene without enemies: kept out
+// of the memory levels, so a scene without enemies takes no memory for them.
+alignas(zNPCMgr) unsigned char sMgrMem[sizeof(zNPCMgr)];
+void* sNoEnemySlot[1];
 
 constexpr uint8_t NPCM_BASE_TYPE = 171;
 constexpr uint32_t MINF_TYPE_WORD = 16; // the word of a model-info asset naming the enemy type
@@ -134,10 +139,7 @@ int32_t zNPCTypes_TypeOfHash(uint32_t hash) {
 void zNPCMgr_Startup() {
     if (g_modinit++ != 0)
         return;
-    // Made once per boot on the start-up level, which no scene ever pops.
-    g_npcmgr = new (0, nullptr) zNPCMgr;
-    if (g_npcmgr == nullptr)
-        return;
+    g_npcmgr = ::new (sMgrMem) zNPCMgr;
     for (zNPCBrainRow& row : g_brainTable)
         row.hash = xStrHash(row.name);
     g_npcmgr->selfbase.id = xFourCC('N', 'P', 'C', 'M');
@@ -155,9 +157,15 @@ void zNPCMgr_Shutdown() {
     if (g_npcmgr != nullptr) {
         delete g_npcmgr->npcfab;
         g_npcmgr->npcfab = nullptr;
-        delete g_npcmgr;
+        g_npcmgr->~zNPCMgr();
     }
     g_npcmgr = nullptr;
+}
+
+void zNPCMgr_PowerOn() {
+    // The previous run's manager went with its memory: nothing of it is touched.
+    g_npcmgr = nullptr;
+    g_modinit = 0;
 }
 
 zNPCMgr* zNPCMgrSelf() {
@@ -206,7 +214,10 @@ void zNPCMgr_sceneReset() {}
 void zNPCMgr_scenePrepare(int32_t count) {
     if (g_npcmgr == nullptr)
         return;
-    XOrdInit(&g_npcmgr->npclist, count < 1 ? 1 : count, 0);
+    if (count < 1)
+        g_npcmgr->npclist = {sNoEnemySlot, 0, 1};
+    else
+        XOrdInit(&g_npcmgr->npclist, count, 0);
 }
 
 void zNPCMgr_sceneFinish() {

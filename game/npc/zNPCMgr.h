@@ -20,7 +20,7 @@ constexpr int32_t ZNPCMGR_FACTORY_TYPES = 64;
 // Prototype slots, indexed by enemy type.
 constexpr int32_t ZNPCMGR_PROTOTYPES = 104;
 
-struct zNPCMgr : RyzMemData {
+struct zNPCMgr {
     st_XORDEREDARRAY npclist{}; // every enemy of the scene, by object id once made
     xFactory* npcfab = nullptr;
     xBase selfbase{};          // id "NPCM", base type 171
@@ -49,6 +49,8 @@ int32_t zNPCTypes_TypeOfHash(uint32_t hash);
 void zNPCMgr_Startup();
 // Counted: the call that brings the count back to 0 deletes the factory and the manager.
 void zNPCMgr_Shutdown();
+// At power-on, before the start-up: forgets what a previous run of the program started.
+void zNPCMgr_PowerOn();
 zNPCMgr* zNPCMgrSelf();
 // The factory that makes every non-player character; null before start-up.
 xFactory* zNPCMgr_GetFactory();

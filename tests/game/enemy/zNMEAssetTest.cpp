@@ -172,6 +172,24 @@ TEST_F(zNMEAssetTest, TheModelInfoNamesTheClassWhateverTheDynamicType) {
     EXPECT_EQ(mgr->FindNPC(0x12345678), nullptr);
 }
 
+TEST_F(zNMEAssetTest, StartUpIsCountedAndTheLastShutDownFreesTheManager) {
+    zNPCMgr* mgr = zNPCMgrSelf();
+    ASSERT_NE(mgr, nullptr);
+    EXPECT_EQ(mgr->selfbase.id, xFourCC('N', 'P', 'C', 'M'));
+    EXPECT_EQ(mgr->selfbase.baseType, 171);
+    zNPCMgr_Startup();
+    EXPECT_EQ(zNPCMgrSelf(), mgr);
+    zNPCMgr_Shutdown();
+    EXPECT_EQ(zNPCMgrSelf(), mgr);
+    EXPECT_NE(zNPCMgr_GetFactory(), nullptr);
+    zNPCMgr_Shutdown();
+    EXPECT_EQ(zNPCMgrSelf(), nullptr);
+    EXPECT_EQ(zNPCMgr_GetFactory(), nullptr);
+    zNPCMgr_Shutdown(); // nothing left to shut down
+    zNPCMgr_Startup();  // for the fixture's own shut-down
+    EXPECT_NE(zNPCMgrSelf(), nullptr);
+}
+
 TEST_F(zNMEAssetTest, TypeNamesMapToTypes) {
     struct row {
         const char* name;
