@@ -130,11 +130,11 @@ void startHooks() {
     ent.lightAddLocal = zLightAddLocal;
     ent.surfacePipe = zSurfacePipe;
     xEntSetGameHooks(ent);
-    xShadowManager_SetParamsHook([](xEnt* e, xVec3* centre, float* radius, float* opacity,
-                                    int kind) {
-        zEntGetShadowParams(e, centre, radius, opacity,
-                            kind == 0 ? xEntShadow::RADIUS_CACHE : xEntShadow::RADIUS_RASTER);
-    });
+    xShadowManager_SetParamsHook(
+        [](xEnt* e, xVec3* centre, float* radius, float* opacity, int kind) {
+            zEntGetShadowParams(e, centre, radius, opacity,
+                                kind == 0 ? xEntShadow::RADIUS_CACHE : xEntShadow::RADIUS_RASTER);
+        });
     xCollideSetGameHooks({zSurfaceGetStandOn, zSurfaceGetRayMark, [](const xSurface* surf) {
                               return zSurfaceIsGrabbable(surf) ? 1u : 0u;
                           }});
@@ -190,6 +190,8 @@ void resetStartState() {
     xtextbox::clear_layout_cache();
     zMenuStartup();
     zMenuSetProgressFunc(zMainShowProgressBar);
+    zNPCMgr_PowerOn();
+    zNMECentral_PowerOn();
 }
 
 // Places a text box across 0.1 .. 0.9 of the screen, centred vertically on the height of

@@ -135,3 +135,8 @@ mkdir -p build/release/oob && ./build/release/qv27 -data=build/release/demo -inp
 # into build/release/cruise the aim (850), the throw with the wand in his hand (880), the ride
 # (1000), the blast's rings (1030) and the survey of the blast (1040).
 mkdir -p build/release/cruise && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/CRUISE.PAD -frames=1150 -png=850,880,1000,1030,1040 -pngdir=build/release/cruise
+# ENEMIES.PAD walks the first character up the path of the enemies' yard NM01 (booted by
+# ENEMIES.INI): build/release/enemies holds the yard at the start, a robot guard either side,
+# the marcher beyond and the common enemy beside the path (50), the walk between the guards
+# (200) and the turn toward the east guard (250).
+mkdir -p build/release/enemies && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/ENEMIES.PAD -frames=340 -png=50,200,250 -pngdir=build/release/enemies

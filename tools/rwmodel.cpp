@@ -33,6 +33,10 @@
 //         y = 0; lit by the world's lights and tinted by its materials' colours (cloth
 //         CR CG CB and skin SR SG SB when given); --rigid binds every vertex to the root
 //         bone alone, so the figure stands whole while no animation poses its limbs
+//     rwmodel rig OUTPUT RIGFILE
+//         a skinned model of boxes and balls on bones described in the text file RIGFILE
+//         (the format is documented at mdlParseRig in tools/lib/mdlWriter.h); lit by the
+//         world's lights and tinted by each part's colour
 //     rwmodel car OUTPUT DAMAGE
 //         the drivable car: 32 bones hanging from a root bone on the ground; with the model's
 //         root matrix as matrix 0: chassis 2, tyres 3, 5, 7, 9, bun top 10, propeller 12,
@@ -96,6 +100,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -109,6 +115,7 @@ int usage() {
                  "[--colltree[=LEAF]]\n"
                  "       rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid] "
                  "[--colltree[=LEAF]]\n"
+                 "       rwmodel rig OUTPUT RIGFILE [--colltree[=LEAF]]\n"
                  "       rwmodel car OUTPUT DAMAGE\n"
                  "       rwmodel cord OUTPUT BONES LOWBONE JX JY JZ LX LY LZ HIGHBONE "
                  "HX HY HZ WIDTH R G B A\n"
@@ -409,6 +416,23 @@ int main(int argc, char** argv) {
         figure.geometries[0].modulate = true;
         withTrees(figure);
         out = mdlWriteClump(tagged(figure));
+    } else if (kind == "rig" && argc == 4) {
+        std::ifstream in(argv[3], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "rwmodel: cannot read %s\n", argv[3]);
+            return 1;
+        }
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        mdlRigDesc rig;
+        std::string error;
+        if (!mdlParseRig(text, &rig, &error)) {
+            std::fprintf(stderr, "rwmodel: %s: %s\n", argv[3], error.c_str());
+            return 1;
+        }
+        mdlClump model = mdlRig(rig);
+        withTrees(model);
+        out = mdlWriteClump(tagged(model));
     } else if (kind == "car" && argc == 4) {
         const long level = std::strtol(argv[3], nullptr, 10);
         if (level < 0 || level > 3)

@@ -1,53 +1,174 @@
-// The enemy base and helpers shared by the enemies.
+// The common enemy: what every enemy, boss, turret, tiki, critter and friendly character
+// shares (configuration, status bits, timers, sound table, shadows), with the defaults of the
+// operations the enemy classes override. Type 46 ("NME_TYPE_COMMON") is a plain zNMECommon.
 #pragma once
 
 #include "core/base/xBaseKind.h"
-#include "game/entity/zEnt.h"
+#include "game/enemy/zNMENPCWrapper.h"
 
 #include <cstdint>
 
 struct xVec3;
-
-// The number of enemy shadows the scene will need.
-inline int32_t zNMECommon_MaxShadowNeededLater() {
-    return 0;
-}
+struct xPsyche;
+struct xBaseKind;
 
 // Enemy kinds (en_npctyp) named outside the enemy code.
 enum : int32_t {
+    NPC_TYPE_UNKNOWN = 2,
+    NPC_TYPE_COMMON = 46,
     NPC_TYPE_FIRST_TIKI = 47,
     NPC_TYPE_LAST_TIKI = 52,
     NPC_TYPE_FIRST_NOTICE = 53, // the first kind with a see-enemy one-liner row
     NPC_TYPE_LAST_NOTICE = 94,
+    NPC_TYPE_ESSALY = 101,
+    NPC_TYPE_LAST = 103,
 };
 
-// The base of every enemy: an entity of base type 43 whose kind says what it is. Only what
-// other subsystems use of it is here yet.
-class zNMECommon : public zEnt {
-  public:
-    int32_t typeId = 0;   // en_npctyp
-    uint8_t nmeFlags = 0; // bit 0x10: the player may throw at it
+// Status bits (the top five of the status word).
+enum : uint32_t {
+    NME_STAT_WANDER = 0x80000000u,
+    NME_STAT_PATROL = 0x40000000u,
+    NME_STAT_DETECT = 0x20000000u,
+    NME_STAT_ACTIVE = 0x10000000u,
+    NME_STAT_NODAMAGE = 0x08000000u,
+    NME_STAT_BITS = 0xF8000000u,
+};
 
-    virtual ~zNMECommon() = default;
+// Request flags: what the enemy module is asked to call.
+enum : uint8_t {
+    NME_REQ_RENDER_EXTRA = 0x80,
+    NME_REQ_IN_PROCESS = 0x40,
+    NME_REQ_NEWTIME = 0x20,
+    NME_REQ_POSTPROCESS = 0x10,
+    NME_REQ_PROFILE = 0x08,
+    NME_REQ_RENDER_HUD = 0x04,
+};
+
+// A class's static configuration: the common layer reads the first value, the damage
+// cool-down in seconds.
+struct NMECfgCommon {
+    float tym_dmgCoolDown;
+    float values[6];
+};
+// A class's shadow parameters.
+struct NMEShadParms {
+    float siz_shadow;
+    const char* nam_texture;
+    uint32_t texture; // first word of the texture asset, found at scene post-init; 0: none
+    uint32_t unused;
+    float dst_far;
+    float dst_near;
+};
+
+namespace Common::Config {
+extern const NMECfgCommon cfg_common;
+extern NMEShadParms cfg_shadparm_common;
+} // namespace Common::Config
+
+class zNMECommon : public zNMENPCWrapper {
+  public:
+    ~zNMECommon() override = default;
+
+    // ---- the wrapper's operations ----
+    // The common animation table: a new table "zNMECommon" when `table` is null, with the state
+    // "Idle01" (flags 0x110, looping, speed 1).
+    xAnimTable* CreateAnimTable(xAnimTable* table) override;
+    void Init(xEntAsset* asset) override;
+    // Reads the "Shrapnel" parameter: the asset named by it, else none.
+    void Setup() override;
+    void Reset() override;
+    void BUpdate(xVec3* pos) override;
+    // Each timer = max(timer - dt, -1).
+    void Process(float dt) override;
+    // xEntRender.
+    void Render() override;
+    void Destroy() override { SelfDestroy(); }
+    // The brain goes back to the behaviour manager.
+    void SelfDestroy() override;
+
+    // ---- the common enemy's own operations ----
+    // The common configuration and shadow parameters; the name is not used.
+    virtual void CreateConfig(const char* name);
+    virtual void ProcessInvis(float) {}
+    virtual void PostProcess(float) {}
+    virtual int32_t IsAlive() { return 1; }
+    // Answers 1 (healthy) while alive. The player's attacks ask it.
+    virtual uint32_t IsHealthy() { return IsAlive() != 0 ? 1u : 0u; }
+    // Active, visible (visibility bits exactly 1) and alive.
+    virtual bool IsPresent();
+    // 1 dead, else 0. Until the enemies' damage is built every enemy is alive.
+    virtual int32_t SimpleStatus();
+    // 0.0 when dead (SimpleStatus 1), else 1.0.
+    virtual float HealthRatio() { return SimpleStatus() == 1 ? 0.0f : 1.0f; }
+    virtual uint32_t VisionTarget(xEnt*, int32_t, int32_t) const { return 8; }
+    virtual void DuploOwner(zNMECommon* owner) { spawner = owner; }
+    virtual void SpeakBegin() {}
+    virtual void SpeakEnd() {}
+    virtual void SpeakStart(uint32_t, uint32_t, int32_t) {}
+    virtual void SpeakStop() {}
+    // Whether a lasso may take hold of the enemy: class flag 0x1000000.
+    virtual uint32_t CanRope() { return (flg_class & 0x1000000u) != 0 ? 1u : 0u; }
+    virtual void* Gimme_xEntFrame() { return nullptr; }
+    virtual void* Gimme_DriveData() { return nullptr; }
+    virtual xEntShadow* Gimme_ShadowData() { return nullptr; }
+    virtual void* Gimme_NavNet() { return nullptr; }
+    virtual xShadowSimpleCache* Gimme_SimpShadowCache() { return nullptr; }
+    virtual uint32_t WannaPoolShadow() { return 0; }
+
     // Does nothing yet. Once built: damages the enemy (kind en_npcdmg, power en_plyrpup).
     virtual void Damage(int32_t kind, const xBase* source, const xVec3* dir, int32_t amount,
                         int32_t power);
     // Answers 0 yet. Once built: sets how the player carries the enemy (en_carystat); for
     // state 4 answers nonzero when the enemy agrees to be lifted.
     virtual int32_t SetCarryState(int32_t state);
-    // Answers 1 (healthy) yet. Once built: 0 while the enemy is down, dying or dead.
-    virtual uint32_t IsHealthy();
-    // Answers 1 yet. Once built: whether a lasso may take hold of the enemy.
-    virtual uint32_t CanRope() { return 1; } // hook: until the enemies
     // Answers 0 (no goal) yet. Once built: the id of the active goal of the enemy's psyche.
     virtual uint32_t GIDOfActive();
     // Answers 0 yet. Once built: timer `which` of the active goal, in seconds.
     virtual float TimerGet(int32_t which);
+
+    // The common part of initialisation after the entity's (links, shadows, collision
+    // settings, status, sound table).
+    void Common_Init(xEntAsset* asset);
+    // The three timers as Process counts them.
+    void Common_TimerUpd(float dt);
+
+    int32_t collisionMark = -1;
+    uint8_t colChk = 0;
+    uint8_t colPen = 0;
+    uint8_t flg_modelEval = 0; // 0x01: the class manages the model's evaluation bit
+    uint8_t flg_request = 0;   // NME_REQ_*
+    uint8_t nmeFlags = 0;      // bit 0x10: the player may throw at it
+    xPsyche* psyche = nullptr;
+    const NMECfgCommon* cfg = nullptr;
+    NMEShadParms* shadParms = nullptr;
+    uint32_t flg_class = 0;
+    uint32_t flg_move = 0;
+    uint32_t flg_shadow = 0;
+    uint32_t status = 0;
+    int32_t detectMode = 0;
+    int32_t fightMode = 0;
+    uint8_t savedStatus = 0; // the five status bits, as the top bits of a byte
+    int32_t savedDetectMode = 0;
+    int32_t savedFightMode = 0;
+    uint8_t savedChkBy = 0;
+    uint8_t savedPenBy = 0;
+    uint32_t activationGoal = 0;
+    void* driveData = nullptr;
+    void* navData = nullptr;
+    float timers[3] = {-1.0f, -1.0f, -1.0f};
+    zNMECommon* spawner = nullptr;
+    int32_t soundTable = -1; // the type's row of the sound tables
+    int32_t soundHandles[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    const void* shrapnel = nullptr;
 };
+
+// The kind row of every enemy (base type 43): the enemy module sets enemies up and resets
+// them, so the row does neither.
+extern const xBaseKind zNMECommonKind;
 
 // The enemy whose entity is the given one.
 inline zNMECommon* zNMECommonFromEnt(xEnt* ent) {
-    return static_cast<zNMECommon*>(reinterpret_cast<zEnt*>(ent));
+    return static_cast<zNMECommon*>(zNPC::baseFromEnt(ent));
 }
 
 // Whether the entity is an enemy's: its kind row says so, not only its base-type byte, which
@@ -57,21 +178,23 @@ inline bool zNMECommonIsEnemy(const xEnt* ent) {
            (ent->base.kind->flags & XKIND_NPC) != 0;
 }
 
-struct xEnt;
+// The number of enemy shadows the scene will need. None until enemies take pooled shadows.
+int32_t zNMECommon_MaxShadowNeededLater();
 
 // The damage a player attack deals an enemy at a power-up level (0 to 3) from the damage
 // table; an attack outside 0..9 or a level outside 0..3 deals 0. The thrown objects' attack
 // (8) deals 4 at level 1 and 8 at level 2.
 int32_t DmgAmtForPlayerAttack(int32_t attack, int32_t level);
 
-// What the antennas ask of an enemy. Until the enemies exist each answers as for an enemy
-// at full health (1.0), in status 0, and present.
+// What the antennas ask of an enemy: its health ratio, simple status and presence. An entity
+// without an enemy's record (its kind row says so) answers as a present enemy at full
+// health: 1.0, 0 and true.
 float zNMECommon_HealthRatio(xEnt* enemy);
 int32_t zNMECommon_SimpleStatus(xEnt* enemy);
 bool zNMECommon_IsPresent(xEnt* enemy);
 
-// What an enemy's shadow uses in place of the common values. Until the enemies exist
-// they answer the common ones: opacity 0.3, and 1.5 times the radius for the vertical
+// What an enemy's shadow uses in place of the common values. Until the enemies' shadows are
+// built each answers the common ones: opacity 0.3, and 1.5 times the radius for the vertical
 // shadow cache.
 float zNMECommon_ShadowOpacity(xEnt* enemy);
 float zNMECommon_ShadowCacheFactor(xEnt* enemy);

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// Appends the enemy particle module "NPAR" to the enemy modules (the central start-up calls
+// it between "MSUP" and "SPWN"). The module does nothing yet.
+void zNMEParFX_Startup();
+
 // Does nothing yet. Once built: prepares the particle party of `type` for the scene.
 void zNMEParFX_PartyInvite(int32_t type, void** out, int32_t n);
 

@@ -425,14 +425,13 @@ TEST_F(zAssetAnimTableTest, EffectsFollowEachOtherAndSoundsPlayByChance) {
     zNPC::base impostor{};
     impostor.ent.base.baseType = BT_ENEMY;
     impostor.ent.base.kind = &kTestThing;
-    EXPECT_EQ(soundEffectCB(XANIM_EVENT_START, &a1, nullptr, &impostor), 0xFFFFFFFFu);
-    EXPECT_EQ(impostor.soundVariant, -1);
-    EXPECT_EQ(soundEffectCB(XANIM_EVENT_START, &a1, nullptr, &enemy), 0xFFFFFFFFu);
-    EXPECT_GE(enemy.soundVariant, 0);
+    EXPECT_EQ(soundEffectCB(XANIM_EVENT_START, &a1, nullptr, &impostor.ent), 0xFFFFFFFFu);
+    EXPECT_EQ(impostor.soundVariant, zNPC::SOUND_VARIANT_NONE);
+    EXPECT_EQ(soundEffectCB(XANIM_EVENT_START, &a1, nullptr, &enemy.ent), 0xFFFFFFFFu);
     EXPECT_LT(enemy.soundVariant, 3);
-    const int32_t chosen = enemy.soundVariant;
+    const uint16_t chosen = enemy.soundVariant;
     for (int i = 0; i < 10; i++)
-        soundEffectCB(XANIM_EVENT_START, &a1, nullptr, &enemy);
+        soundEffectCB(XANIM_EVENT_START, &a1, nullptr, &enemy.ent);
     EXPECT_EQ(enemy.soundVariant, chosen);
 }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -585,19 +587,32 @@ mdlClump mdlFigure(bool withHierarchy) {
 
 mdlVec3 mdlCarJoint(int bone) {
     switch (bone) {
-    case 1: return {0, 0.35f, 0};
-    case 2: return {0.85f, 0.35f, 1.05f};
-    case 4: return {-0.85f, 0.35f, 1.05f};
-    case 6: return {0.85f, 0.35f, -1.05f};
-    case 8: return {-0.85f, 0.35f, -1.05f};
-    case 9: return {0, 1.05f, 0};
-    case 11: return {0, 1.75f, -0.4f};
-    case 13: return {0, 0.9f, -1.6f};
-    case 25: return {0.9f, 0.6f, -1.5f};
-    case 26: return {-0.9f, 0.6f, -1.5f};
-    case 29: return {0.55f, 0.6f, -1.62f};
-    case 30: return {-0.55f, 0.6f, -1.62f};
-    default: return {0, 0, 0};
+    case 1:
+        return {0, 0.35f, 0};
+    case 2:
+        return {0.85f, 0.35f, 1.05f};
+    case 4:
+        return {-0.85f, 0.35f, 1.05f};
+    case 6:
+        return {0.85f, 0.35f, -1.05f};
+    case 8:
+        return {-0.85f, 0.35f, -1.05f};
+    case 9:
+        return {0, 1.05f, 0};
+    case 11:
+        return {0, 1.75f, -0.4f};
+    case 13:
+        return {0, 0.9f, -1.6f};
+    case 25:
+        return {0.9f, 0.6f, -1.5f};
+    case 26:
+        return {-0.9f, 0.6f, -1.5f};
+    case 29:
+        return {0.55f, 0.6f, -1.62f};
+    case 30:
+        return {-0.55f, 0.6f, -1.62f};
+    default:
+        return {0, 0, 0};
     }
 }
 
@@ -651,7 +666,7 @@ mdlClump mdlCar(int damage) {
     if (damage < 2) // the propeller: one blade across the roof
         mdlAddBox(g, {-0.6f, 1.72f, -0.45f}, {0.6f, 1.78f, -0.35f}, 3, 11);
     mdlAddBox(g, {-0.1f, 0.8f, -1.7f}, {0.1f, 1.0f, -1.6f}, 2, 13); // the nozzle
-    for (int b = 29; b <= 30; b++) { // the unlit brake lamps
+    for (int b = 29; b <= 30; b++) {                                // the unlit brake lamps
         const mdlVec3 j = mdlCarJoint(b);
         mdlAddBox(g, {j.x - 0.15f, j.y - 0.1f, -1.65f}, {j.x + 0.15f, j.y + 0.1f, -1.6f}, 4, b);
     }
@@ -730,4 +745,143 @@ void mdlForgeStamp(std::vector<uint8_t>& stream, uint32_t stamp) {
 void mdlForgeCut(std::vector<uint8_t>& stream, size_t size) {
     if (size < stream.size())
         stream.resize(size);
+}
+
+bool mdlParseRig(const std::string& text, mdlRigDesc* out, std::string* error) {
+    *out = {};
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](const char* why) {
+        *error = "line " + std::to_string(lineNo) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        lineNo++;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream words(line);
+        std::string what;
+        if (!(words >> what))
+            continue;
+        if (what == "bone") {
+            int32_t parent = 0;
+            mdlVec3 j{};
+            if (!(words >> parent >> j.x >> j.y >> j.z))
+                return fail("bone PARENT JX JY JZ");
+            const int32_t n = static_cast<int32_t>(out->parents.size());
+            if (parent < -1 || parent >= n || (parent == -1 && n != 0) || (parent != -1 && n == 0))
+                return fail("a bone's parent is an earlier bone; only the first is the root");
+            if (n >= 64)
+                return fail("more than 64 bones");
+            // Depth first: the parent is the previous bone or one of its ancestors.
+            bool onPath = parent == -1;
+            for (int32_t a = n - 1; a >= 0 && !onPath; a = out->parents[static_cast<size_t>(a)])
+                onPath = a == parent;
+            if (!onPath)
+                return fail(
+                    "bones come depth first: a parent is the previous bone or its ancestor");
+            out->parents.push_back(parent);
+            out->joints.push_back(j);
+            continue;
+        }
+        if (out->parents.empty())
+            return fail("a part before the first bone");
+        mdlRigPart p;
+        p.bone = static_cast<int>(out->parents.size()) - 1;
+        int r = 0, g = 0, b = 0;
+        if (what == "box") {
+            if (!(words >> p.lo.x >> p.lo.y >> p.lo.z >> p.hi.x >> p.hi.y >> p.hi.z >> r >> g >> b))
+                return fail("box LX LY LZ HX HY HZ R G B");
+        } else if (what == "ball") {
+            p.ball = true;
+            if (!(words >> p.lo.x >> p.lo.y >> p.lo.z >> p.hi.x >> r >> g >> b) || p.hi.x <= 0)
+                return fail("ball CX CY CZ RADIUS R G B");
+        } else {
+            return fail("not a bone, box or ball");
+        }
+        p.rgba = {uint8_t(std::clamp(r, 0, 255)), uint8_t(std::clamp(g, 0, 255)),
+                  uint8_t(std::clamp(b, 0, 255)), 255};
+        out->parts.push_back(p);
+    }
+    if (out->parents.empty()) {
+        lineNo = 0;
+        return fail("no bones");
+    }
+    return true;
+}
+
+mdlClump mdlRig(const mdlRigDesc& rig) {
+    mdlClump c;
+    c.frames.push_back(mdlFrame{}); // the model's root
+    const int n = static_cast<int>(rig.parents.size());
+    for (int b = 0; b < n; b++) {
+        mdlFrame f;
+        const int p = rig.parents[b];
+        const mdlVec3 local = p < 0 ? rig.joints[b] : sub(rig.joints[b], rig.joints[p]);
+        f.matrix[9] = local.x;
+        f.matrix[10] = local.y;
+        f.matrix[11] = local.z;
+        f.parent = p < 0 ? 0 : p + 1;
+        f.hasNodeID = true;
+        f.nodeID = 300 + b;
+        c.frames.push_back(f);
+    }
+    // Depth first: a bone with a later sibling pushes its parent's matrix, a leaf pops back.
+    for (int b = 0; b < n; b++) {
+        bool leaf = true, laterSibling = false;
+        for (int k = b + 1; k < n; k++) {
+            if (rig.parents[k] == b)
+                leaf = false;
+            if (rig.parents[k] == rig.parents[b] && b != 0)
+                laterSibling = true;
+        }
+        c.frames[1].hierarchy.push_back({300 + b, (laterSibling ? 2u : 0u) | (leaf ? 1u : 0u)});
+    }
+
+    mdlGeometry g;
+    g.hasSkin = true;
+    g.skin.numBones = static_cast<uint8_t>(n);
+    for (int b = 0; b < n; b++) {
+        const mdlVec3 j = rig.joints[b];
+        g.skin.skinToBone.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1, -j.x, -j.y, -j.z});
+    }
+    std::vector<bool> used(static_cast<size_t>(n), false);
+    for (const mdlRigPart& p : rig.parts) {
+        const uint16_t material = static_cast<uint16_t>(g.materials.size());
+        mdlMaterial m;
+        m.rgba = p.rgba;
+        g.materials.push_back(m);
+        used[static_cast<size_t>(p.bone)] = true;
+        if (!p.ball) {
+            mdlAddBox(g, p.lo, p.hi, material, p.bone);
+            continue;
+        }
+        const mdlClump ball = mdlBall(p.hi.x, 6, 8, p.rgba, "");
+        const mdlGeometry& bg = ball.geometries[0];
+        const uint16_t base = static_cast<uint16_t>(g.positions.size());
+        for (size_t i = 0; i < bg.positions.size(); i++) {
+            g.positions.push_back({bg.positions[i].x + p.lo.x, bg.positions[i].y + p.lo.y,
+                                   bg.positions[i].z + p.lo.z});
+            g.normals.push_back(bg.normals[i]);
+            g.prelit.push_back({255, 255, 255, 255});
+            g.uvs.push_back(bg.uvs[i]);
+            g.skin.indices.push_back({static_cast<uint8_t>(p.bone), 0, 0, 0});
+            g.skin.weights.push_back({1, 0, 0, 0});
+        }
+        for (const mdlTriangle& t : bg.triangles)
+            g.triangles.push_back(
+                {{static_cast<uint16_t>(base + t.v[0]), static_cast<uint16_t>(base + t.v[1]),
+                  static_cast<uint16_t>(base + t.v[2])},
+                 material});
+    }
+    for (int b = 0; b < n; b++)
+        if (used[static_cast<size_t>(b)])
+            g.skin.usedBones.push_back(static_cast<uint8_t>(b));
+    g.prelit.clear();
+    g.modulate = true;
+    c.geometries.push_back(std::move(g));
+    c.atomics.push_back({0, 0});
+    return c;
 }

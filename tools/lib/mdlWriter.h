@@ -178,6 +178,31 @@ mdlClump mdlCar(int damage);
 constexpr int MDL_CAR_BONES = 32;
 mdlVec3 mdlCarJoint(int bone);
 
+// A rig: a skinned model of boxes and balls, each weighing wholly on one bone, described as
+// text, one item a line ('#' starts a comment):
+//     bone PARENT JX JY JZ            a bone whose joint sits at (JX, JY, JZ) in the model's
+//                                     space, below bone PARENT (-1: the root, on the model's
+//                                     origin); bones come depth first, a parent before its
+//                                     children and a child right after its parent's earlier
+//                                     children's own
+//     box LX LY LZ HX HY HZ R G B     a box from (LX, LY, LZ) to (HX, HY, HZ) on the last bone
+//     ball CX CY CZ RADIUS R G B      a ball around (CX, CY, CZ) on the last bone
+// Lit by the world's lights and tinted by each part's colour. Frame 0 is the model's root,
+// frame b + 1 bone b; the first bone carries the hierarchy.
+struct mdlRigPart {
+    bool ball = false;
+    mdlVec3 lo = {0, 0, 0}, hi = {0, 0, 0}; // a ball: centre in lo, radius in hi.x
+    std::array<uint8_t, 4> rgba = {255, 255, 255, 255};
+    int bone = 0;
+};
+struct mdlRigDesc {
+    std::vector<int32_t> parents;
+    std::vector<mdlVec3> joints;
+    std::vector<mdlRigPart> parts;
+};
+bool mdlParseRig(const std::string& text, mdlRigDesc* out, std::string* error);
+mdlClump mdlRig(const mdlRigDesc& rig);
+
 // A square texture of size x size in two colours, squares of `cell` pixels.
 mdlTexture mdlChecker(const std::string& name, uint32_t size, uint32_t cell,
                       std::array<uint8_t, 4> a, std::array<uint8_t, 4> b);
