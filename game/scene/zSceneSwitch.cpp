@@ -29,7 +29,7 @@
 #include "core/render/xRenderFix.h"
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
-#include "core/surface/xSurface.h"
+#include "game/surface/zSurface.h"
 #include "core/text/xText.h"
 #include "game/camera/zCamera.h"
 #include "game/enemy/zNMECentral.h"
@@ -304,7 +304,7 @@ void zSceneExit(int reload) {
         zSceneSave(sc);
 
     xTrace("exit surfaces, lights, entities and interface");
-    xSurfaceExit();
+    zSurfaceExit();
     zLightDestroyAll();
     xEntSceneExit();
     zUIMgrExit(sc);

@@ -125,6 +125,8 @@ struct demoDisc {
 // The game's module state as a fresh boot leaves it.
 inline void resetGame() {
     std::memset(&globals, 0, sizeof(globals));
+    // A test's object table lies in its own memory.
+    zSceneObjHashtableExit();
     gGameMode = eGameMode_None;
     gGameState = 0;
     gGameOstrich = eGameOstrich_Loading;
