@@ -3,6 +3,7 @@
 #include "core/env/xEnv.h"
 #include "core/mem/xMemMgr.h"
 #endif
+#include "host/gfx/hostRwEngine.h"
 #include "host/os/hostOS.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@ namespace {
 class freshMemory : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         OSInit();
+        // The rendering kit is closed at power-on: a kit an earlier test started (its memory
+        // functions and objects in the memory just laid out anew) would refuse the next boot.
+        hostRwReset();
 #ifdef QV27_TEST_WITH_CORE
         xMemInit();
         // The scene's environment lived in the memory just laid out anew: unloading a pack's

@@ -23,7 +23,10 @@ void xSurfaceInit(uint16_t count) {
     }
 }
 
-void xSurfaceExit() {}
+void xSurfaceExit() {
+    sSurfaces = nullptr;
+    sNumSurfaces = 0;
+}
 
 xSurface* xSurfaceGetByIdx(uint16_t idx) {
     return idx < sNumSurfaces ? &sSurfaces[idx] : nullptr;

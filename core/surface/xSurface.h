@@ -26,6 +26,7 @@ struct xSurface {
 // Makes `count` zeroed engine records in the level heap, numbered 0 to count - 1 (none for
 // 0); the game fills them in from its "SURF" assets.
 void xSurfaceInit(uint16_t count);
+// Forgets the records, which lie in the scene's memory (at the scene's exit).
 void xSurfaceExit();
 // The record at an index; null past the last one.
 xSurface* xSurfaceGetByIdx(uint16_t idx);

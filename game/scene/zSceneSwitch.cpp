@@ -29,7 +29,8 @@
 #include "core/render/xRenderFix.h"
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
-#include "core/surface/xSurface.h"
+#include "game/entity/zEntPickup.h"
+#include "game/surface/zSurface.h"
 #include "core/text/xText.h"
 #include "game/camera/zCamera.h"
 #include "game/enemy/zNMECentral.h"
@@ -304,7 +305,7 @@ void zSceneExit(int reload) {
         zSceneSave(sc);
 
     xTrace("exit surfaces, lights, entities and interface");
-    xSurfaceExit();
+    zSurfaceExit();
     zLightDestroyAll();
     xEntSceneExit();
     zUIMgrExit(sc);
@@ -390,6 +391,9 @@ void zSceneExit(int reload) {
     zSceneClearPipeTables();
     zMovePoint_GetMemPool(0);
     zEntSimpleObj_MgrInit(nullptr, 0);
+    // So did the pickups' update list and the player's list of slide tracks.
+    zEntPickup_UpdateInit(nullptr, 0);
+    globals.player.slideTrackCount = 0;
 
     // With reload the scene-start level and the preload pack in it stay, above the player
     // packs' level: popping that level would free the preload pack's memory under it. The

@@ -239,6 +239,13 @@ void zSurfaceInit() {
         initBuiltInDefault();
 }
 
+void zSurfaceExit() {
+    sMapperCount = 0;
+    sProps = nullptr;
+    sDefault = nullptr;
+    xSurfaceExit();
+}
+
 void zSurfaceRegisterMapper(uint32_t id) {
     if (sMapperCount >= ZSURFACE_MAX_MAPPERS || id == 0)
         return;

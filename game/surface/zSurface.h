@@ -108,6 +108,10 @@ constexpr int ZSURFACE_MAX_MAPPERS = 20;
 // Builds one surface per "SURF" asset of the loaded packs (an asset shorter than its 440-byte
 // record gets no game properties) and forgets the mappers; at every scene initialisation.
 void zSurfaceInit();
+// Forgets the surfaces, their properties and the mappers, which lie in the scene's memory and
+// packs (at the scene's exit): until the next initialisation every query answers the
+// built-in default.
+void zSurfaceExit();
 // Registers a "MAPR" mapper asset by id: nothing for id 0 or when 20 are registered; counted
 // only when the asset is there.
 void zSurfaceRegisterMapper(uint32_t id);

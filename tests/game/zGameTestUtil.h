@@ -8,6 +8,7 @@
 #include "core/trc/xTRC.h"
 #include "game/boss/zBoss.h"
 #include "game/player/zEntPlayer.h"
+#include "game/entity/zEntPickup.h"
 #include "game/scene/zScene.h"
 #include "game/zCutsceneMgr.h"
 #include "game/zGame.h"
@@ -125,6 +126,9 @@ struct demoDisc {
 // The game's module state as a fresh boot leaves it.
 inline void resetGame() {
     std::memset(&globals, 0, sizeof(globals));
+    // A test's object table and pickups lie in its own memory.
+    zSceneObjHashtableExit();
+    zEntPickup_UpdateInit(nullptr, 0);
     gGameMode = eGameMode_None;
     gGameState = 0;
     gGameOstrich = eGameOstrich_Loading;

@@ -46,6 +46,7 @@ class shadowManager : public shadowScene {
     void TearDown() override {
         xShadowSimple_Render();
         xShadowShutdown();
+        xShadowManager_Init(0, 0); // its list lay in the test's heap
         shadowScene::TearDown();
     }
     // One frame: the manager, then the blobs; the blob shadows the manager added.
@@ -110,8 +111,8 @@ TEST_F(shadowManager, HiddenOrRecordlessCastersAreDropped) {
     caster a(43, {3, 1, 0}), b(43, {-3, 1, 0});
     xShadow_ListAdd(&a.ent);
     xShadow_ListAdd(&b.ent);
-    a.ent.flags = 0;         // not visible
-    b.ent.shadow = nullptr;  // no record
+    a.ent.flags = 0;        // not visible
+    b.ent.shadow = nullptr; // no record
     frame();
     EXPECT_EQ(xShadowManager_Count(), 0);
 }

@@ -340,7 +340,7 @@ TEST_F(zThrownFlightTest, AFastThrowIsSweptSoItBouncesOffAThinWallInsteadOfPassi
 }
 
 TEST_F(zThrownFlightTest, TheHandlersDecideWhatAHitDoesAndHowTheObjectGoesOn) {
-    testEnemy enemy;
+    testEnemy enemy{}; // value-initialised: no stale frame pointer from the stack
     enemy.ent.base.baseType = BT_ENEMY;
     enemy.ent.base.kind = &kEnemyKind;
     enemy.ent.base.baseFlags = XBASE_ENABLED | XBASE_IS_ENTITY;
@@ -844,7 +844,7 @@ TEST_F(zThrownFlightTest, AThrownObjectTouchingAButtonHoldsIt) {
 }
 
 TEST_F(zThrownFlightTest, ReleasedAThrownEnemyIsPutDownAndABoulderRollsOnWithTheFlightsVelocity) {
-    testEnemy enemy;
+    testEnemy enemy{}; // value-initialised: no stale frame pointer from the stack
     xModelInstance enemyModel{};
     xMat4x3 enemyMat = g_I3;
     enemyModel.Mat = &enemyMat;

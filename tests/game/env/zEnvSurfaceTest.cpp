@@ -77,6 +77,7 @@ class zEnvSurfaceTest : public fixture {
     }
     void TearDown() override {
         globals.sceneCur = nullptr;
+        zSurfaceExit(); // the surfaces lay in the test's pack and heap
         fixture::TearDown();
     }
 };

@@ -318,7 +318,7 @@ TEST_F(zEntCruiseBubbleFX, DamageByKindOncePerLaunch) {
     ASSERT_EQ(gHeard.size(), 1u);
     EXPECT_EQ(gHeard[0], std::make_pair<const xBase*>(&button.ent.ent.base, 55u));
 
-    testEnemy enemy;
+    testEnemy enemy{}; // value-initialised: no stale pointers from the stack
     xEnt& ee = static_cast<zEnt&>(enemy).ent;
     ee.base.baseFlags = XBASE_ENABLED;
     ee.base.baseType = BT_ENEMY;

@@ -37,6 +37,7 @@ class zEntCruiseBubbleFlight : public playerCollFixture {
         s.missle_model = &missleModel;
         globals.player.ent = &player;
         savedCamera = globals.camera;
+        globals.camera.target_mat = nullptr; // no earlier test's target
     }
     void TearDown() override {
         CruiseBubble::stop_thread(THREAD_CAMERA);

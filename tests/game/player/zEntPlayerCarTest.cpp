@@ -40,7 +40,7 @@ class zEntPlayerCarTest : public ::testing::Test {
     int32_t savedState = 0;
     eGameMode savedMode = eGameMode_Game;
     _tagxPad pad = {};
-    testCar car;
+    testCar car{}; // value-initialised: no stale sound handles from the stack
     xEnt ent = {};
     xEntFrame frame = {};
     xModelInstance model = {};

@@ -78,6 +78,7 @@ class zEntPlayerUpdateTest : public ::testing::Test {
 
     void SetUp() override {
         savedPlayer = globals.player;
+        globals.player.slideTrackCount = 0; // no earlier scene's tracks
         savedPad = globals.pad[0];
         savedTrc = gTrcPad[0].state;
         savedCam = *zCamGetMatrix();

@@ -2,6 +2,7 @@
 // scratch disc, and a fixture that starts the asset service and tears the scene down.
 #pragma once
 
+#include "core/camera/xCamera.h"
 #include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
 #include "core/math/xMath3.h"
@@ -123,6 +124,8 @@ class sceneLoadTest : public ::testing::Test {
         xTraceSet(nullptr);
         if (globals.sceneCur != nullptr)
             zSceneExit(0);
+        // The camera followed the player's matrix, which lay in the scene's memory.
+        xCameraSetTargetMatrix(&globals.camera, nullptr);
         zAssetShutdown();
         globals.player.ent = nullptr;
         globals.playerTag = 0;

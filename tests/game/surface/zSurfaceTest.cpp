@@ -65,6 +65,10 @@ struct testGroup {
 
 class zSurfaceTest : public fixture {
   protected:
+    void TearDown() override {
+        zSurfaceExit(); // the surfaces lay in the test's pack and heap
+        fixture::TearDown();
+    }
     void loadSurfaces(const std::vector<vjpAsset>& assets) {
         load(assets, sTypes);
         zSurfaceInit();
