@@ -183,6 +183,7 @@ extern template class BarMeter<int32_t>;
 // The car's nitro count: only while the car is the current character.
 class NitroMeter : public ModelAndFontHideOnTextBox {
   public:
+    using ModelAndFontHideOnTextBox::setup;
     void setup() override;
     void show(bool peek) override;
     void update(float dt) override;
@@ -193,6 +194,7 @@ class NitroMeter : public ModelAndFontHideOnTextBox {
 // while the "AUTO_SAVE" menu element is visible.
 class WobbinFlinderMeter : public ModelAndFontHideOnTextBox {
   public:
+    using ModelAndFontHideOnTextBox::setup;
     void setup() override;
     void show(bool peek) override;
     void update(float dt) override;
@@ -202,6 +204,7 @@ class WobbinFlinderMeter : public ModelAndFontHideOnTextBox {
 // The treasure chests found.
 class TreasureChest : public ModelAndFontHideOnTextBox {
   public:
+    using ModelAndFontHideOnTextBox::setup;
     void setup() override;
 };
 

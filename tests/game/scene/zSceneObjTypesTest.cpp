@@ -351,3 +351,61 @@ TEST_F(zSceneObjTypesTest, ACounterStoredAsARaceTimerLoadsResetsAndReloadsAsACou
     EXPECT_EQ(c->count, 4);
     EXPECT_TRUE(xBaseIsEnabled(&c->base));
 }
+
+// An asset whose table entry gives fewer bytes than its kind's record is refused with one
+// line naming it (by its id and its size), whether or not it holds the entity header; the
+// same asset whole is made, and named nowhere.
+TEST_F(zSceneObjTypesTest, AnAssetShorterThanItsRecordIsRefusedAndNamed) {
+    struct row {
+        const char* type;
+        uint8_t baseType;
+        uint32_t record; // the record's bytes, header included
+        bool entity;
+    };
+    const row rows[] = {
+        {"PLAT", 6, 200, true},  {"PKUP", 4, 88, true},  {"PARS", 39, 36, false},
+        {"PARE", 38, 84, false}, {"LITE", 37, 68, false},
+    };
+    static std::string reports;
+    hostSetReportSink([](const char* text) { reports += text; });
+    // The lines of the reports that hold `what`.
+    auto linesWith = [](const std::string& what) {
+        int n = 0;
+        size_t at = 0;
+        while (at < reports.size()) {
+            size_t end = reports.find('\n', at);
+            end = end == std::string::npos ? reports.size() : end;
+            n += reports.substr(at, end - at).find(what) != std::string::npos ? 1 : 0;
+            at = end + 1;
+        }
+        return n;
+    };
+    for (const row& r : rows) {
+        const std::string t = r.type;
+        auto record = [&](const std::string& name, uint32_t bytes) {
+            rec a = r.entity ? entity(name, r.baseType) : rec().base(name, r.baseType);
+            a.zero(r.record - a.b.size());
+            a.b.resize(bytes);
+            return asset(name, code(r.type), a);
+        };
+        auto named = [&](const std::string& name, uint32_t bytes) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%08X is %u bytes", id(name.c_str()), bytes);
+            return std::string(text);
+        };
+        scenePack("RS01", {record(t + " WHOLE", r.record), record(t + " HALF", r.record / 2),
+                           record(t + " ONE SHORT", r.record - 1)});
+        reports.clear();
+        zSceneInit(code("RS01"), 0);
+        EXPECT_NE(find(t + " WHOLE"), nullptr) << t;
+        EXPECT_EQ(find(t + " HALF"), nullptr) << t;
+        EXPECT_EQ(find(t + " ONE SHORT"), nullptr) << t;
+        EXPECT_EQ(linesWith(named(t + " HALF", r.record / 2)), 1) << t << ": " << reports;
+        EXPECT_EQ(linesWith(named(t + " ONE SHORT", r.record - 1)), 1) << t << ": " << reports;
+        char whole[16];
+        std::snprintf(whole, sizeof whole, "%08X", id((t + " WHOLE").c_str()));
+        EXPECT_EQ(linesWith(whole), 0) << t << ": " << reports;
+        zSceneExit(0);
+    }
+    hostSetReportSink(nullptr);
+}
