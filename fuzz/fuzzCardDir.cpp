@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t at = 0;
     card::shape shape;
     for (int n = 0; at + 3 <= size && n <= CARD_MAX_FILE + 1; n++) {
-        size_t len = ((size_t(data[at]) << 16) | (size_t(data[at + 1]) << 8) | data[at + 2]) &
-                     0x7FFFFF;
+        size_t len =
+            ((size_t(data[at]) << 16) | (size_t(data[at + 1]) << 8) | data[at + 2]) & 0x7FFFFF;
         const bool stray = (data[at] & 0x80) != 0;
         at += 3;
         if (len > size - at)

@@ -127,11 +127,14 @@ uint32_t minAssetSize(const xBaseKind* kind) {
 }
 
 // Whether the asset holds its kind's whole record (its table entry may give less than the
-// record needs): a shorter one is named in one line and gets no object. `header` is the
-// least the row takes. Links that do not fit are left out where they are read.
+// record needs): a shorter one is named in one line and gets no object. The record is what
+// the kind's links follow, at least `header` (the least the row takes). Links that do not fit
+// are left out where they are read.
 bool holdsRecord(const xAssetView& asset, const xBaseKind* kind, uint32_t header) {
     const char* name = kind->name != nullptr ? kind->name : "?";
-    const uint32_t need = std::max({header, kind->linksAt, kind->assetSize});
+    // A particle system's links follow its commands, which follow its record.
+    const uint32_t record = kind == &xParSysKind ? uint32_t(sizeof(xParSysAsset)) : kind->linksAt;
+    const uint32_t need = std::max(header, record);
     const xBaseAsset* head = asset.at<xBaseAsset>(0);
     if (head == nullptr) {
         OSReport("%s asset of %u bytes is short of its %u-byte record: not created\n", name,

@@ -1653,7 +1653,7 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
     // together before any other drawing and at the group's end.
     unsigned waiting = 0;
     float flats[8][4];
-    auto drawWaiting = [&] __attribute__((always_inline)) {
+    auto drawWaiting = [&]() __attribute__((always_inline)) {
         if (waiting != 0)
             shadedPixelLanes(choice, pre.rows, waiting, flats, pre.perspective, flatShade,
                              pre.lanes);

@@ -363,7 +363,7 @@ TEST_F(zSceneObjTypesTest, AnAssetShorterThanItsRecordIsRefusedAndNamed) {
         bool entity;
     };
     const row rows[] = {
-        {"PLAT", 6, 200, true},  {"PKUP", 4, 88, true},  {"PARS", 39, 36, false},
+        {"PLAT", 6, 200, true},  {"PKUP", 4, 88, true},   {"PARS", 39, 36, false},
         {"PARE", 38, 84, false}, {"LITE", 37, 68, false},
     };
     static std::string reports;
