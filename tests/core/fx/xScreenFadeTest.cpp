@@ -215,6 +215,27 @@ TEST_F(xScreenFadeTest, OverlappingFadesAreInProgressUntilBothEndAndAResetOfEith
     }
 }
 
+// A fade ending after a Reset cleared the count leaves it at zero, not below: the next
+// Start Fade is in progress at once.
+TEST_F(xScreenFadeTest, TheCountStopsAtZeroSoTheNextFadeIsInProgress) {
+    xScreenFade& a = make(record(1, {0, 0, 0, 255}, 0.25f, 0.25f, 0.25f));
+    xScreenFade& b = make(record(2, {0, 0, 0, 255}, 0.25f, 0.25f, 0.25f));
+    send(a, XEVENT_START_FADE);
+    send(b, XEVENT_START_FADE);
+    send(a, XEVENT_RESET); // the count is 0 with b still running
+    for (int i = 0; i < 4; i++)
+        step(0.25f);
+    ASSERT_EQ(b.state, XSCREENFADE_IDLE); // b has ended: its Fade Up Done did not take 1 off 0
+    ASSERT_FALSE(xScreenFade_FadeInProgress());
+    send(a, XEVENT_START_FADE);
+    EXPECT_TRUE(xScreenFade_FadeInProgress());
+    // Ending that one leaves none in progress.
+    for (int i = 0; i < 4; i++)
+        step(0.25f);
+    EXPECT_EQ(a.state, XSCREENFADE_IDLE);
+    EXPECT_FALSE(xScreenFade_FadeInProgress());
+}
+
 TEST_F(xScreenFadeTest, AStartFadeOnARunningFadeRestartsItAndIsCountedOnce) {
     xScreenFade& f = make(record(1, {0, 0, 0, 255}, 0.5f, 0.5f, 0.5f));
     send(f, XEVENT_START_FADE);

@@ -173,6 +173,35 @@ TEST_F(blobShadow, SlopesTiltTheQuadAndTooSteepAWallGivesNone) {
     EXPECT_EQ(xShadowSimple_QuadCount(), 0);
 }
 
+// The steepest floor a shadow takes is 85 degrees (normal y at least cos 85 = 0.0871557);
+// the floor's normal comes from its corners, so the cases stand a thousandth of a degree
+// either side.
+TEST_F(blobShadow, TheSteepestFloorIsEightyFiveDegrees) {
+    const struct {
+        float degrees;
+        bool floor;
+    } slopes[] = {{84.0f, true}, {84.999f, true}, {85.001f, false}, {86.0f, false}};
+    const xMat4x3 m = at(0, 1, 0);
+    for (const auto& s : slopes) {
+        SCOPED_TRACE(s.degrees);
+        const float w = s.degrees * 3.14159265f / 180.0f;
+        level->add({planeTri({0, 0, 0}, {-std::sin(w), std::cos(w), 0}, 0, 0x0C, 20.0f)});
+        xShadowSimpleCache cache;
+        xShadowSimple_CacheInit_Expert(&cache, nullptr, 80);
+        xShadowSimple_Add_Expert(&cache, &m, 80, 1.0f, 10.0f, 1.0f);
+        if (s.floor) {
+            EXPECT_NEAR(cache.floorHeight, 0.0f, 1e-3f);
+            EXPECT_EQ(xShadowSimple_QuadCount(), 1);
+        } else {
+            EXPECT_EQ(cache.floorHeight, XSHADOWSIMPLE_NONE);
+            EXPECT_EQ(xShadowSimple_QuadCount(), 0);
+        }
+        xShadowSimple_Render();
+        shadowScene::TearDown();
+        shadowScene::SetUp();
+    }
+}
+
 TEST_F(blobShadow, ANegativeSizeTakesTheRememberedOne) {
     level->add(floorTris(0.0f));
     xShadowSimpleCache cache;

@@ -233,6 +233,45 @@ TEST_F(xParCmdTest, CollideFallBouncesAndStickyScalesXZ) {
     EXPECT_FLOAT_EQ(above->vel.x, 2.0f);
 }
 
+// A particle just below, exactly on and just above the floor (y 1, bounce 0.5): those
+// below or on it are put back above by half their depth and sent up at half their speed.
+TEST_F(xParCmdTest, CollideFallTakesAParticleLyingOnTheFloor) {
+    const struct {
+        const char* what;
+        float y;
+        float yAfter, vyAfter;
+    } rows[] = {
+        {"below", 0.75f, 1.125f, 2.0f}, {"on", 1.0f, 1.0f, 2.0f}, {"above", 1.25f, 1.25f, -4.0f}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        xPar* p = add({0, r.y, 0}, {2, -4, 2});
+        run(cmd(29, 16, {1.0f, 0.5f}), 0.1f);
+        EXPECT_EQ(p->pos.y, r.yAfter);
+        EXPECT_EQ(p->vel.y, r.vyAfter);
+        EXPECT_EQ(p->vel.x, 2.0f);
+        xParGroupKillPar(&g, p);
+    }
+}
+
+// Each particle draws two values, r1 for x and then r2 for z, and moves by the extent times
+// dt x 0.5 times (r - 0.5); the extent's y moves nothing.
+TEST_F(xParCmdTest, MoveRandomParJittersEachParticleByHalfDtOfItsExtent) {
+    float r[4];
+    for (float& v : r)
+        v = xurand();
+    xrand_RandomInit(); // the same draws again for the command
+    xPar* a = add({0, 0, 0});
+    xPar* b = add({5, 5, 5});
+    run(cmd(10, 20, {4.0f, 100.0f, 6.0f}), 0.5f); // dt x 0.5 = 0.25
+    // The group's list runs newest first: b draws first.
+    EXPECT_FLOAT_EQ(b->pos.x, 5.0f + 4.0f * 0.25f * (r[0] - 0.5f));
+    EXPECT_FLOAT_EQ(b->pos.z, 5.0f + 6.0f * 0.25f * (r[1] - 0.5f));
+    EXPECT_FLOAT_EQ(a->pos.x, 4.0f * 0.25f * (r[2] - 0.5f));
+    EXPECT_FLOAT_EQ(a->pos.z, 6.0f * 0.25f * (r[3] - 0.5f));
+    EXPECT_EQ(a->pos.y, 0.0f);
+    EXPECT_EQ(b->pos.y, 5.0f);
+}
+
 TEST_F(xParCmdTest, RandomVelocityParKeepsTheSpeed) {
     xPar* p = add({}, {3, 4, 0});
     run(cmd(15, 20, {2.0f, 2.0f, 2.0f}), 0.5f);

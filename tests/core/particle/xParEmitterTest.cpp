@@ -340,6 +340,29 @@ TEST_F(xParEmitterTest, InheritedMotionAddsFourUnitsButNotSix) {
     EXPECT_EQ(sys->group->count, 3);
 }
 
+// The inherited motion is kept up to a squared length of 25 and dropped above it.
+TEST_F(xParEmitterTest, InheritedMotionIsKeptUpToFiveUnits) {
+    const struct {
+        float move;
+        float inherited;
+    } rows[] = {{4.99f, 4.99f}, {5.0f, 5.0f}, {5.01f, 0.0f}};
+    pareDesc desc;
+    desc.flags = 0x1 | 0x8;
+    xParEmitter* e = make(desc, rate(1));
+    xParEmitterCustomSettings s{};
+    s.flags = 0x100;
+    s.pos = {0, 0, 0};
+    xParEmitterEmitCustom(e, 1.0f, &s);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.move);
+        s.pos = {0, 0, 0};
+        xParEmitterEmitCustom(e, 1.0f, &s); // from the origin again: a move of 0
+        s.pos = {r.move, 0, 0};
+        xParEmitterEmitCustom(e, 1.0f, &s);
+        EXPECT_EQ(sys->group->first->vel.x, r.inherited);
+    }
+}
+
 TEST_F(xParEmitterTest, DistanceCullByMode) {
     ASSERT_TRUE(startKit());
     testCamera cam(16, 16);

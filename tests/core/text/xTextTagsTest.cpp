@@ -379,6 +379,19 @@ TEST_F(xTextTagsTest, InsertedTextsCountersAndTimers) {
     EXPECT_EQ(xTextLayoutBuilds(), builds); // the same text: the layout is reused
 }
 
+// The timer shows the whole seconds left plus one: "%02d" under a minute, "m:ss" from 60.
+TEST_F(xTextTagsTest, TheTimerShowsMinutesFromSixtySeconds) {
+    const struct {
+        float left;
+        const char* shown;
+    } rows[] = {{58.5f, "59"}, {59.0f, "1:00"}, {59.5f, "1:00"}, {60.0f, "1:01"}};
+    for (const auto& r : rows) {
+        gTimer.secondsLeft = r.left;
+        xtextbox b = box("{timer:T}");
+        EXPECT_EQ(shown(b.temp_layout(false)), (std::vector<std::string>{r.shown})) << r.left;
+    }
+}
+
 TEST_F(xTextTagsTest, TextureTags) {
     // The default: one character cell standing on the baseline, filled with the image.
     xtextbox b = box("a{tex:ICON}");

@@ -2,9 +2,11 @@
 // respawn, and the asset checks.
 #include "game/entity/zDestructible.h"
 
+#include "core/collision/xBound.h"
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
 #include "core/snd/xSoundFX.h"
+#include "core/str/xString.h"
 #include "game/event/zEvent.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -59,6 +61,7 @@ constexpr uint32_t OWNER = 0x0E, SFX_BASE = 0x5F000, PLAYER = 0x9;
 struct stateDesc {
     uint32_t threshold;
     uint32_t anims = 0;
+    uint32_t burn = 0; // burn flags
 };
 
 struct assetDesc {
@@ -95,7 +98,7 @@ std::vector<uint8_t> dstr(const assetDesc& a) {
                                   0,
                                   0,
                                   0,
-                                  0,
+                                  a.states[i].burn,
                                   a.states[i].anims};
         for (uint32_t x : rec)
             put(v, x);
@@ -440,4 +443,42 @@ TEST_F(destructibleTest, AResetStartsOverWhole) {
     EXPECT_EQ(d->active, 1);
     send(58);
     EXPECT_EQ(d->damage, 1u);
+}
+
+// Each set burn flag of a state prepares one burn emitter: time 0, flags 0x1 and 0x2, the
+// scene's "PAREMIT_FIRESMOKE", and a rate of 500 sin(pi t / 6) particles, rising to 500 at
+// 3 s and back to none at 6 s; the falling half counts none.
+TEST_F(destructibleTest, BurnEmittersRiseToFiveHundredAtThreeSecondsAndFallOverSix) {
+    xBase smoke{};
+    smoke.id = xStrHash("PAREMIT_FIRESMOKE");
+    smoke.baseFlags = XBASE_ENABLED;
+    zSceneObjHashtableAdd(smoke.id, &smoke);
+    assetDesc a;
+    a.states = {{50, 0, 0x5}, {100, 0, 0xF}};
+    make(a);
+    EXPECT_EQ(d->states[0].burnCount, 2u);
+    EXPECT_EQ(d->states[1].burnCount, 4u);
+    const zDestructibleBurn& b = d->states[0].burn[1];
+    EXPECT_EQ(b.time, 0.0f);
+    EXPECT_EQ(b.flags, 0x3u);
+    EXPECT_EQ(b.emitter, &smoke);
+    ASSERT_NE(b.rate, nullptr);
+    const struct {
+        float t;
+        uint32_t rate;
+    } rates[] = {{0.0f, 0},   {0.5f, 129}, {1.5f, 353}, {3.0f, 500},
+                 {4.5f, 353}, {6.0f, 0},   {7.5f, 0},   {9.0f, 0}};
+    for (const auto& r : rates)
+        EXPECT_EQ(b.rate(r.t), r.rate) << r.t;
+}
+
+// The launch sphere: radius 0.5, centred 0.5 above the model's position.
+TEST_F(destructibleTest, TheLaunchSphereSitsHalfAUnitAboveTheModel) {
+    xVec3 pos = {1.0f, 2.0f, 3.0f};
+    DOBJ_alwaysUseSphere(&owner, &pos);
+    EXPECT_EQ(owner.bound.type, XBOUND_TYPE_SPHERE);
+    EXPECT_EQ(owner.bound.sph.center.x, 1.0f);
+    EXPECT_EQ(owner.bound.sph.center.y, 2.5f);
+    EXPECT_EQ(owner.bound.sph.center.z, 3.0f);
+    EXPECT_EQ(owner.bound.sph.r, 0.5f);
 }

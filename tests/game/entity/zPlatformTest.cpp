@@ -597,6 +597,24 @@ TEST_F(zPlatformBreakawayTest, ALongGoneTimeSkipsToComingBack) {
     EXPECT_EQ(plat.state, 5) << "the 25-second rule";
 }
 
+// Collapsing with 2 s of animation left and a gone time of 26: it comes back at once when
+// the gone time less the timer reaches 25, that is when a step of 1 s or more is taken.
+TEST_F(zPlatformBreakawayTest, TheSkipToComingBackStartsAtTwentyFiveSeconds) {
+    const struct {
+        float dt;
+        uint16_t state;
+    } steps[] = {{0.99f, 3}, {1.0f, 5}, {1.01f, 5}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.dt);
+        makeBreakaway(26.0f, 0.0f);
+        plat.state = 3;
+        plat.tmr = 2.0f;
+        zPlatformBreakaway_Update(&plat, &scene->scene, s.dt);
+        EXPECT_EQ(plat.state, s.state);
+        EXPECT_FLOAT_EQ(plat.tmr, 2.0f - s.dt);
+    }
+}
+
 TEST_F(zPlatformBreakawayTest, DisabledWhileCollapsingItResets) {
     makeBreakaway(3.0f, 0.5f);
     zPlatform_Mount(&plat);

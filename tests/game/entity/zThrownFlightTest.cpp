@@ -508,6 +508,42 @@ TEST_F(zThrownFlightTest, FruitOnTheFloorBouncesByItsSpeedAndStacksOnAnotherFrui
     EXPECT_EQ(r->below, nullptr);
 }
 
+// Hitting another fruit other than as its floor: it stacks only from a last position more
+// than 0.8 above the other (and within 0.15 of it); else it glances off as from a wall.
+TEST_F(zThrownFlightTest, AFruitHittingAnotherStacksOnlyFromMoreThan08Above) {
+    const struct {
+        float above;
+        bool stacks;
+    } rows[] = {{0.79f, false}, {0.8f, false}, {0.81f, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.above);
+        zThrown_Reset();
+        thrownEnt& lower = thing("fruit_throw", {2, 0, 0});
+        zThrown_AddFruit(&lower.ent);
+        thrownEnt& upper = thing("fruit_throw", {2.05f, row.above, 0});
+        const xVec3 vel = {0, -3, 0};
+        zThrown_LaunchVel(&upper.ent, &vel);
+        zThrownStruct* r = recordOf(&upper.ent);
+        ASSERT_NE(r, nullptr);
+        r->lastPos = {2.05f, row.above, 0};
+        hitRecord h;
+        h.entity(&lower.ent, {0, 1, 0});
+        float bounce = -1.0f, keep = -1.0f;
+        r->row->collide(r, &h.coll, &bounce, &keep);
+        if (row.stacks) {
+            EXPECT_EQ(r->below, &lower.ent);
+            EXPECT_EQ(bounce, 0.0f);
+            EXPECT_EQ(keep, 0.0f);
+            EXPECT_NEAR(upper.mat.pos.x, 2.05f, 1e-6f);
+            EXPECT_NEAR(upper.mat.pos.y, 0.92f, 1e-6f) << "one stack height above";
+        } else {
+            EXPECT_EQ(r->below, nullptr);
+            EXPECT_EQ(bounce, 0.5f) << "the wall bounce";
+            EXPECT_EQ(keep, 1.0f);
+        }
+    }
+}
+
 TEST_F(zThrownFlightTest, AKilledFruitInFlightBurstsOnTheNextFrame) {
     wall({-50, -1, -50}, {50, 0, 50});
     thrownEnt& t = thing("fruit_throw", {0, 3, 0});

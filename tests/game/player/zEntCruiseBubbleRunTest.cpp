@@ -291,6 +291,28 @@ TEST_F(zEntCruiseBubbleRun, HaltAimsOnItsSecondUpdateWhenStill) {
     EXPECT_EQ(threadState(THREAD_CAMERA), STATE_CAMERA_AIM);
 }
 
+// Halt takes the player as still while the drift since its first update is under 0.0001
+// squared; at it or above the player is still moving and halt waits.
+TEST_F(zEntCruiseBubbleRun, HaltTakesADriftUnderAHundredthAsStill) {
+    const float at = 0.01f;
+    ASSERT_EQ(at * at, 0.0001f); // in single precision, the threshold itself
+    const struct {
+        float drift;
+        int32_t state;
+    } rows[] = {{0.0099f, STATE_PLAYER_AIM}, {at, STATE_PLAYER_HALT}, {0.0101f, STATE_PLAYER_HALT}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.drift);
+        S().player_drift = {0.0f, 0.0f, 0.0f};
+        launch();
+        pad.held = PAD_LAUNCH;
+        frame(); // halt's first update takes the reference drift
+        S().player_drift = {r.drift, 0.0f, 0.0f};
+        frame();
+        EXPECT_EQ(threadState(THREAD_PLAYER), r.state);
+        CruiseBubble::kill(true, false);
+    }
+}
+
 // Aim turns the player toward the camera's heading only once aim_delay (0.2 s) has passed;
 // releasing R fires.
 TEST_F(zEntCruiseBubbleRun, AimTurnsAfterItsDelayAndReleasingFires) {

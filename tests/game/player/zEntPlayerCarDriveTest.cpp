@@ -323,6 +323,31 @@ TEST_F(zCarTest, CoastingLosesOnePercentASubStepAndTheBrakeReversesToItsLimit) {
     EXPECT_NEAR(car.yaw - yaw2, kDt * 1.21f * 100.0f / 128.0f, 1e-5f);
 }
 
+// Without throttle the stick turns the car only from a speed of 1% of 25 (0.25) up; with
+// the throttle held it turns at any speed.
+TEST_F(zCarTest, TheSteeringWakesAtAQuarterUnitASecondWithoutThrottle) {
+    deck(1, -40, -40, 40, 40);
+    const float turn = kDt * 1.21f * 100.0f / 128.0f;
+    const struct {
+        float speed;
+        bool throttle;
+        float dyaw;
+    } rows[] = {{0.24f, false, 0.0f},
+                {0.25f, false, turn},
+                {0.26f, false, turn},
+                {0.0f, true, turn},
+                {0.24f, true, turn}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.speed << (r.throttle ? " throttle" : ""));
+        startCar({0, 0, 0}, 0.0f);
+        step(30); // settled on its springs
+        car.vel = {0.0f, 0.0f, r.speed};
+        const float yaw = car.yaw;
+        step(1, 100.0f, r.throttle);
+        EXPECT_NEAR(car.yaw - yaw, r.dyaw, 1e-6f);
+    }
+}
+
 TEST_F(zCarTest, ABoostTakesOneNitroForTwoAndAHalfSeconds) {
     deck(1, -40, -40, 40, 40);
     _xCounter counter{};

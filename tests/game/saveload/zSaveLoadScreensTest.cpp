@@ -189,10 +189,14 @@ TEST_F(zSaveLoadScreensTest, TheTickCountsOddTimesAsOneFieldAndRunsDownThePoll) 
     struct row {
         float now;
         float elapsed;
+        float last = 1.0f;
     } rows[] = {{1.05f, 0.05f}, {0.95f, SECS_PER_VBLANK}, {1.5f, SECS_PER_VBLANK},
-                {1.09f, 0.09f}, {1.0f, 0.0f}};
+                {1.09f, 0.09f}, {1.0f, 0.0f},
+                // The limit of 0.1 s itself, and either side of it.
+                {0.0999f, 0.0999f, 0.0f}, {0.1f, 0.1f, 0.0f}, {0.1001f, SECS_PER_VBLANK, 0.0f},
+                {0.15f, SECS_PER_VBLANK, 0.0f}};
     for (const row& r : rows) {
-        saveload_time_last = 1.0f;
+        saveload_time_last = r.last;
         dontPoll = 1.0f;
         EXPECT_NEAR(zSaveLoad_TickClock(r.now), r.elapsed, 1e-5f) << r.now;
         EXPECT_NEAR(dontPoll, 1.0f - r.elapsed, 1e-5f) << r.now;

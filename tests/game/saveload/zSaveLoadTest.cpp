@@ -198,7 +198,7 @@ TEST_F(zSaveLoadTest, StoredPreferencesAndRoomsAreCheckedBeforeUse) {
 TEST_F(zSaveLoadTest, LeaderProgressAndLabel) {
     struct row {
         int spatulas, progress;
-    } rows[] = {{68, 100}, {100, 100}, {34, 50}, {0, 0}, {1, 1}};
+    } rows[] = {{68, 100}, {100, 100}, {34, 50}, {0, 0}, {1, 1}, {67, 98}, {50, 73}};
     for (const row& r : rows) {
         globals.player.virarovCount = r.spatulas;
         ASSERT_EQ(zSaveLoad_SaveGame(), 1);
