@@ -1,6 +1,8 @@
-// INI text: the parser, its getters, and the main INI reader's use of every key it knows.
+// INI text: the parser, its getters, the main INI reader's use of every key it knows, and
+// the dispatcher's world table from the "MenuNN" keys, looked up as the scene switch does.
 #include "core/ini/xIni.h"
 #include "fuzz/fuzzHost.h"
+#include "game/zDispatcher.h"
 #include "main/zMain.h"
 
 #include <cstring>
@@ -22,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     xIniGetFloat(ini, "g", 0.0f);
     xIniGetInt(ini, "Language", 0);
     zMainParseINIGlobals(ini);
+    zDispatcherParseINI(ini);
+    for (const zDispatcherWorld& w : gDispatcherWorlds)
+        for (const zDispatcherTask& t : w.task) {
+            int32_t world = 0, task = 0;
+            zDispatcher_FindWorldTask(t.sceneCode, &world, &task);
+        }
     xIniDestroy(ini);
     return 0;
 }

@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qv27fuzz::powerOnEvery(16);
     std::vector<uint8_t> bytes(data, data + size);
     uint32_t out = 0;
-    RWTX_Read(nullptr, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &out);
+    // The texture made is the asset's until the asset goes, as a scene's does at its exit.
+    void* texture = RWTX_Read(nullptr, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &out);
+    TextureRW3_Unload(texture, 0);
     return 0;
 }

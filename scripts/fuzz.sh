@@ -4,6 +4,8 @@
 # and what was found.
 #
 #     bash scripts/fuzz.sh [SECONDS] [TARGET ...]
+#     bash scripts/fuzz.sh --check [SECONDS]
+#     bash scripts/fuzz.sh --build
 #
 # SECONDS is the time per target (default 180); the targets are the fuzz/fuzzNAME.cpp
 # files (default: all). Each run starts from the stored inputs in fuzz/corpus/NAME and
@@ -11,29 +13,53 @@
 # build/fuzz/corpus/NAME, and a crashing input is written to build/fuzz/findings/. Copy a
 # finding into fuzz/corpus/NAME once it is mended: the test command replays that folder.
 # Leak detection is on: an input after which memory is lost is a finding like a crash.
+#
+# --check is the test command's: it builds the targets (and only what they link) and runs
+# each for SECONDS (default 3) on its stored inputs, from a fixed seed, failing on any
+# finding. --build only builds them. Both install nothing: without clang and its fuzzing
+# runtime they end at once with status 77 (skipped).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-seconds=${1:-180}
+mode=fuzz
+case "${1:-}" in
+--check) mode=check && shift ;;
+--build) mode=build && shift ;;
+esac
+seconds=${1:-$([ $mode = fuzz ] && echo 180 || echo 3)}
 shift || true
 
-QV27_WANT_CCACHE=1 bash scripts/setup.sh
+if [ $mode = fuzz ]; then
+    QV27_WANT_CCACHE=1 bash scripts/setup.sh
+    if ! command -v clang++ >/dev/null; then
+        [ "$(id -u)" = 0 ] && apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang >/dev/null
+    fi
+fi
 if ! command -v clang++ >/dev/null; then
-    [ "$(id -u)" = 0 ] && apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang >/dev/null
+    echo "no clang++: the fuzz targets are not built" >&2
+    exit 77
 fi
 probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/p.cpp"
-if ! clang++ -fsanitize=fuzzer "$probe/p.cpp" -o "$probe/p" 2>/dev/null; then
+fuzzerLinks() { clang++ -fsanitize=fuzzer "$probe/p.cpp" -o "$probe/p" 2>/dev/null; }
+if ! fuzzerLinks && [ $mode = fuzz ]; then
     # The fuzzing engine's runtime comes in its own package on Debian.
     v=$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p')
     [ "$(id -u)" = 0 ] && apt-get update -qq &&
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "libclang-rt-$v-dev" >/dev/null
 fi
+if ! fuzzerLinks; then
+    echo "clang++ has no fuzzing runtime (libclang-rt-N-dev): the fuzz targets are not built" >&2
+    exit 77
+fi
 
 source scripts/lib.sh
+# Optimised a little, with line tables only (all a sanitizer's report needs), which keeps the
+# engine's build short.
+opt="-O1 -gline-tables-only -DNDEBUG"
 CC=clang CXX=clang++ qv27_configure build/fuzz RelWithDebInfo -DQV27_SANITIZE=ON -DQV27_FUZZ=ON \
-    -DQV27_TESTS=OFF
+    -DQV27_TESTS=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     for f in fuzz/fuzz*.cpp; do
@@ -43,6 +69,31 @@ if [ ${#targets[@]} -eq 0 ]; then
         targets+=("${n,,}")
     done
 fi
+
+if [ $mode != fuzz ]; then
+    cmake --build build/fuzz --target "${targets[@]/#/fuzz_}"
+    [ $mode = build ] && exit 0
+    # A few seconds of each target on its stored inputs, the same mutations every time.
+    cd build/fuzz
+    failed=()
+    for t in "${targets[@]}"; do
+        mkdir -p "$probe/$t"
+        log="$probe/$t.log"
+        if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+            "./fuzz_$t" -seed=1 -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=20 \
+            -print_final_stats=1 -artifact_prefix="$probe/$t-" "$probe/$t" "$root/fuzz/corpus/$t" \
+            >"$log" 2>&1; then
+            failed+=("$t")
+            echo "fuzz_$t found a fault:"
+            grep -m1 -A30 -E '^==[0-9]+==ERROR|runtime error|^==[0-9]+== ERROR' "$log" || tail -30 "$log"
+        fi
+        printf '%-10s %10s executions\n' "$t" \
+            "$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+    done
+    [ ${#failed[@]} -eq 0 ] || { echo "findings in: ${failed[*]}"; exit 1; }
+    exit 0
+fi
+
 cmake --build build/fuzz -j3 --target qv27_demo fuzzseed "${targets[@]/#/fuzz_}"
 
 cd build/fuzz

@@ -8,6 +8,9 @@ QV27_WANT_CCACHE=1 QV27_WANT_XVFB=1 bash scripts/setup.sh
 source scripts/lib.sh
 qv27_configure "$dir" Debug -DQV27_SANITIZE=ON
 cmake --build "$dir"
+# The fuzz targets with clang and libFuzzer, when they are installed (their CTest entry runs
+# them a few seconds each).
+bash scripts/fuzz.sh --build || [ $? -eq 77 ]
 cd "$dir"
 # A run ends by switching the console off mid-frame, which leaves its allocations behind
 # by design, so leak reports would only describe that.

@@ -334,11 +334,17 @@ bool xCMrunning() {
 
 float xCMFade(float f, const float fades[4]) {
     const float inS = fades[0], inE = fades[1], outS = fades[2], outE = fades[3];
+    float a = 1.0f;
     if (f < inS || f > outE)
+        a = 0.0f;
+    else if (f < inE)
+        a = inE > inS ? (f - inS) / (inE - inS) : 1.0f;
+    else if (f > outS)
+        a = outE > outS ? (outE - f) / (outE - outS) : 1.0f;
+    // Bounds from the asset may be infinite: a range from -inf to +inf makes the fraction
+    // inf / inf. Whatever they hold, the fade stays a number from 0 to 1 (an undefined
+    // fraction counts as faded out), since it scales colours that become bytes.
+    if (!(a >= 0.0f))
         return 0.0f;
-    if (f < inE)
-        return inE > inS ? (f - inS) / (inE - inS) : 1.0f;
-    if (f > outS)
-        return outE > outS ? (outE - f) / (outE - outS) : 1.0f;
-    return 1.0f;
+    return a < 1.0f ? a : 1.0f;
 }

@@ -266,10 +266,10 @@ bool init_font_data(xfont_data& fd) {
         fd.scale[next] = {1.0f, 1.0f};
         return static_cast<uint8_t>(next++);
     };
-    if (fd.char_index[' '] == XFONT_NO_GLYPH)
-        fd.char_index[' '] = blank((a.flags & XFONT_FIXED_WIDTH) ? 1.0f : 0.5f);
-    if (fd.char_index['\n'] == XFONT_NO_GLYPH)
-        fd.char_index['\n'] = blank(0.0f);
+    if (fd.char_index[uint8_t(' ')] == XFONT_NO_GLYPH)
+        fd.char_index[uint8_t(' ')] = blank((a.flags & XFONT_FIXED_WIDTH) ? 1.0f : 0.5f);
+    if (fd.char_index[uint8_t('\n')] == XFONT_NO_GLYPH)
+        fd.char_index[uint8_t('\n')] = blank(0.0f);
     fd.page_glyph = blank(1.0f);
     RwTextureSetFilterMode(fd.texture, rwFILTERLINEAR);
     return true;

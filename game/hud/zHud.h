@@ -189,6 +189,7 @@ extern template class BarMeter<int32_t>;
 // The car's nitro count: only while the car is the current character.
 class NitroMeter : public ModelAndFontHideOnTextBox {
   public:
+    using ModelAndFontHideOnTextBox::setup;
     void setup() override;
     void show(bool peek) override;
     void update(float dt) override;
@@ -199,6 +200,7 @@ class NitroMeter : public ModelAndFontHideOnTextBox {
 // while the "AUTO_SAVE" menu element is visible.
 class WobbinFlinderMeter : public ModelAndFontHideOnTextBox {
   public:
+    using ModelAndFontHideOnTextBox::setup;
     void setup() override;
     void show(bool peek) override;
     void update(float dt) override;
@@ -209,6 +211,7 @@ class WobbinFlinderMeter : public ModelAndFontHideOnTextBox {
 // The treasure chests found.
 class TreasureChest : public ModelAndFontHideOnTextBox {
   public:
+    using ModelAndFontHideOnTextBox::setup;
     void setup() override;
 };
 

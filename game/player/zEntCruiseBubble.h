@@ -19,7 +19,7 @@ struct xAnimState;
 struct xAnimTable;
 struct xAnimTransition;
 struct xBase;
-struct xCam;
+class xCam;
 struct xEnt;
 struct xModelAssetParam;
 struct xModelInstance;

@@ -235,8 +235,8 @@ int32_t zCarSurfaceFX(const zCar& car, int32_t kind, xParEmitterCustomSettings* 
         u = {0.0f, 0.0f, -4.5f};
     *out = xParEmitterCustomSettings{};
     out->flags = 0x318;
-    out->rate = {rate, rate, 0, 1.0f, 1.0f};
-    out->size_birth = {size, size, 0, 1.0f, 1.0f};
+    out->rate = {{rate, rate}, 0, 1.0f, 1.0f};
+    out->size_birth = {{size, size}, 0, 1.0f, 1.0f};
     out->size_death = out->size_birth; // the flag word names this one
     out->vel = u; // local: the caller turns it with the root and adds the car's part
     if (hit[9])
@@ -296,7 +296,7 @@ void zCar::StreakFX(xEnt* e, float dt) {
         return;
     xParEmitterCustomSettings s{};
     s.flags = 0x310;
-    s.rate = {10.0f, 20.0f, 2, 1.0f, 1.0f};
+    s.rate = {{10.0f, 20.0f}, 2, 1.0f, 1.0f};
     const xVec3 back = {0.0f, 0.0f, -4.5f};
     const xVec3 v = rootRotate(model, back);
     const xVec3 at = rootToWorld(model, model->Mat[NOZZLE_BONE].pos);

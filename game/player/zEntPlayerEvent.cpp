@@ -75,7 +75,6 @@ enum : uint32_t {
     EV_UNFREEZE_PLAYER = 687,
 };
 
-constexpr uint32_t LKIT = xFourCC('L', 'K', 'I', 'T');
 constexpr uint32_t MAX_SHINY = 99999;
 constexpr uint32_t SHINY_LIMIT = 100000;
 constexpr uint32_t DEATH_BY_EVENT = 666;

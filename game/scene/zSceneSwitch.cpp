@@ -254,6 +254,16 @@ const char* zSceneGetLevelName(uint32_t sceneID) {
 
 // ---- Exit ----
 
+namespace {
+
+// The environment's world (and its load camera) goes with the level geometry's asset when the
+// scene has one; a scene without one frees them here, before the record's memory is popped.
+void freeEnvironment() {
+    xEnvFree(gCurXEnv);
+}
+
+} // namespace
+
 void zSceneExit(int reload) {
     zScene* sc = globals.sceneCur;
     // The replay hasher and the render read the scene's objects while it is ready: it stops
@@ -368,12 +378,14 @@ void zSceneExit(int reload) {
     xTrace("exit scene packs");
     if (reload != 0) {
         xSTUnLoadSceneMany(sceneID, 5);
+        freeEnvironment();
         if (gSceneLevels.scenePacks != -1)
             xMemPopBase(gSceneLevels.scenePacks);
         xSTUnLoadSceneMany(SCENE_ID_MNU_INGAME, 5);
         gSceneLevels.scenePacks = -1;
     } else {
         xSTUnLoadSceneMany(sceneID, 7);
+        freeEnvironment();
         globals.camera.render_camera = nullptr;
         if (gSceneLevels.sceneStart != -1)
             xMemPopBase(gSceneLevels.sceneStart);

@@ -33,11 +33,26 @@ const weightTables kWeights;
 namespace {
 
 #if QV27_WIDE_RUNS
+// Whether the processor has the whole x86-64-v4 level. clang's __builtin_cpu_supports (14, as
+// Debian 12 has it) knows no level names, only single features: under clang the level's
+// AVX-512 parts and the x86-64-v3 features they build on are asked for one by one.
+bool levelV4() {
+#if defined(__clang__)
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vl");
+#else
+    return __builtin_cpu_supports("x86-64-v4");
+#endif
+}
+
 // The widest runs the processor can take, and the build of the triangle set-up for it: the
 // builds use the 512-bit instruction set only where it has the whole x86-64-v4 level.
 int wideRunsAvailable() {
     __builtin_cpu_init(); // it may run before the runtime's own start-up has
-    if (__builtin_cpu_supports("x86-64-v4"))
+    if (levelV4())
         return WIDE_REGS;
     return __builtin_cpu_supports("avx2") ? WIDE_256 : WIDE_OFF;
 }
@@ -45,7 +60,7 @@ int wideRunsAvailable() {
 // Whether the processor has the 512-bit byte compress besides the x86-64-v4 level.
 bool byteLanesAvailable() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("x86-64-v4") && __builtin_cpu_supports("avx512vbmi2");
+    return levelV4() && __builtin_cpu_supports("avx512vbmi2");
 }
 
 // The tables of the runs for a choice of hostRenderSetWideRuns, for each texture filter and

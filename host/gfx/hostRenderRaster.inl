@@ -459,7 +459,7 @@ shadedPixelLanes(const drawChoice& choice, const triangleRows* rows, unsigned wh
             const __m256i dst =
                 _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), alive, index, pixels, 4);
             __m256 depth = _mm256_setzero_ps(), old = _mm256_setzero_ps();
-            auto depthStage = [&] QV27_LANES_TARGET __attribute__((always_inline)) {
+            auto depthStage = [&]() QV27_LANES_TARGET __attribute__((always_inline)) {
                 if (zTest)
                     alive = _mm256_mask_cmp_ps_mask(alive, depth, old, _CMP_LE_OQ);
                 if (zWrite)
@@ -535,7 +535,7 @@ shadedPixelLanes(const drawChoice& choice, const triangleRows* rows, unsigned wh
         const __m512i columns = _mm512_add_epi32(_mm512_set1_epi32(t.x0), lanes);
         __m512i cols = _mm512_setzero_si512(), rowsOf = _mm512_setzero_si512();
         int n = 0;
-        auto shadeLanes = [&] QV27_LANES_TARGET __attribute__((always_inline)) {
+        auto shadeLanes = [&]() QV27_LANES_TARGET __attribute__((always_inline)) {
             shade(_mm512_maskz_extracti32x8_epi32(0xFF, cols, 0),
                   _mm512_maskz_extracti32x8_epi32(0xFF, rowsOf, 0),
                   static_cast<__mmask8>(n >= 8 ? 0xFF : (1u << n) - 1));
@@ -1653,7 +1653,7 @@ QV27_RASTER_TARGET inline void drawBatchLanes(const hostRenderStates& kit,
     // together before any other drawing and at the group's end.
     unsigned waiting = 0;
     float flats[8][4];
-    auto drawWaiting = [&] __attribute__((always_inline)) {
+    auto drawWaiting = [&]() __attribute__((always_inline)) {
         if (waiting != 0)
             shadedPixelLanes(choice, pre.rows, waiting, flats, pre.perspective, flatShade,
                              pre.lanes);

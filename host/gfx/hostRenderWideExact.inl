@@ -878,7 +878,7 @@ QV27_WIDE void shadedRowsWide(const spanContext& c, const triangleRows& t, const
                     _mm256_add_pd(_mm256_set1_pd(static_cast<double>(px)), laneNumbers);
                 const size_t index = rowIndex + static_cast<size_t>(px);
                 __m128 depth = _mm_setzero_ps(), old = _mm_setzero_ps();
-                auto depthStage = [&] QV27_WIDE __attribute__((always_inline)) {
+                auto depthStage = [&]() QV27_WIDE __attribute__((always_inline)) {
                     if (zTest)
                         alive = _mm_and_si128(alive,
                                               _mm_castps_si128(_mm_cmp_ps(depth, old, _CMP_LE_OQ)));

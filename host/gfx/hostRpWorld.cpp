@@ -2,10 +2,15 @@
 
 #include "host/gfx/hostRwEngine.h"
 
+namespace {
+int32_t sWorldsAlive = 0;
+} // namespace
+
 RpWorld* RpWorldCreate(const RwBBox* boundingBox) {
     RpWorld* w = static_cast<RpWorld*>(RwMalloc(sizeof(RpWorld), 0));
     if (!w)
         return nullptr;
+    sWorldsAlive++;
     *w = RpWorld{};
     if (boundingBox)
         w->boundingBox = *boundingBox;
@@ -37,7 +42,12 @@ RwBool RpWorldDestroy(RpWorld* world) {
     while (world->cameras)
         RpWorldRemoveCamera(world, world->cameras);
     RwFree(world);
+    sWorldsAlive--;
     return 1;
+}
+
+int32_t hostRpWorldsAlive() {
+    return sWorldsAlive;
 }
 
 RpWorld* RpWorldRender(RpWorld* world) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,35 @@ TEST_F(xCMTest, AnItemFadesInAndOutOverItsChunksFractions) {
                          row{0.5f, 1.0f}, row{0.7f, 1.0f}, row{0.8f, 0.5f}, row{0.95f, 0.0f},
                          row{1.0f, 0.0f}})
         EXPECT_NEAR(xCMFade(r.f, fades), r.alpha, 1e-5f) << r.f;
+}
+
+TEST_F(xCMTest, AFadeIsANumberFromZeroToOneWhateverItsBoundsHold) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bounds[][4] = {
+        {-inf, inf, 0.7f, 0.9f}, // the fuzzer's case: the fade-in spans everything
+        {0.1f, 0.3f, -inf, inf},
+        {-inf, -inf, inf, inf},
+        {0.5f, 0.5f, 0.5f, 0.5f},
+        {inf, -inf, inf, -inf},
+    };
+    for (const auto& fades : bounds)
+        for (float f : {-inf, -1.0f, 0.0f, 0.2f, 0.5f, 0.8f, 1.0f, 2.0f, inf}) {
+            const float a = xCMFade(f, fades);
+            EXPECT_TRUE(a >= 0.0f && a <= 1.0f)
+                << a << " at " << f << " of " << fades[0] << " " << fades[1] << " " << fades[2]
+                << " " << fades[3];
+        }
+
+    // Drawn: every colour's alpha stays a byte (the sanitizer stops a NaN made into one).
+    crdtDesc d = roll(5.0f);
+    const float fadeIns[4] = {-inf, inf, 0.9f, 1.0f};
+    std::memcpy(d.chunks[0].fades, fadeIns, sizeof fadeIns);
+    std::vector<uint8_t> data = crdtWrite(d);
+    qv27test::testCamera cam(64, 64);
+    RwCameraBeginUpdate(cam.camera);
+    for (float t : {0.5f, 2.0f, 4.5f})
+        EXPECT_TRUE(xCMrender(t, data.data(), static_cast<uint32_t>(data.size())));
+    RwCameraEndUpdate(cam.camera);
 }
 
 TEST_F(xCMTest, TheRollEndsAtItsLengthTellingItsParentOnce) {

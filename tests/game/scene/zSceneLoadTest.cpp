@@ -5,6 +5,7 @@
 #include "game/env/zEnv.h"
 #include "game/fx/zParCmd.h"
 #include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRpWorld.h"
 #include "platform/camera/iCamera.h"
 #include "platform/env/iEnv.h"
 #include "zSceneLoadTestUtil.h"
@@ -532,4 +533,29 @@ TEST_F(zSceneLoadTest, LeavingTheDemoSceneForgetsItsEnvironment) {
     ASSERT_NE(scene().env, nullptr);
     EXPECT_EQ(gCurXEnv, scene().env);
     EXPECT_NE(scene().env->geom->world, nullptr);
+}
+
+// The environment's world is made when the scene loads; leaving the scene frees it, whether the
+// scene has a level geometry asset (which frees it on unload) or not, and however it is left.
+TEST_F(zSceneLoadTest, LeavingASceneFreesItsEnvironmentsWorld) {
+    scenePack("EN01", {asset("ENV", code("ENV "), rec().base("ENV", 5).zero(92 - 8))});
+    struct row {
+        const char* scene;
+        int enterReload, exitReload;
+    };
+    const int32_t alive = hostRpWorldsAlive();
+    for (const row& r : {row{"EN01", 0, 1}, row{"EN01", 1, 0}, row{"DM01", 0, 0}}) {
+        if (std::strcmp(r.scene, "DM01") == 0) {
+            std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s",
+                          QV27_DEMO_DIR);
+            DVDInit();
+        }
+        zSceneInit(code(r.scene), r.enterReload);
+        ASSERT_NE(scene().env, nullptr) << r.scene;
+        ASSERT_NE(scene().env->geom, nullptr) << r.scene;
+        EXPECT_NE(scene().env->geom->world, nullptr) << r.scene;
+        EXPECT_GT(hostRpWorldsAlive(), alive) << r.scene;
+        zSceneExit(r.exitReload);
+        EXPECT_EQ(hostRpWorldsAlive(), alive) << r.scene << " left with reload " << r.exitReload;
+    }
 }
