@@ -54,11 +54,14 @@ if ! fuzzerLinks; then
     exit 77
 fi
 
+# --check with QV27_FUZZ_NOBUILD=1 (the test command's entries, one a target, run side by side)
+# runs what --build built and touches no build files; a target not built is skipped.
+nobuild=$([ $mode = check ] && [ "${QV27_FUZZ_NOBUILD:-}" = 1 ] && echo 1 || echo 0)
 source scripts/lib.sh
 # Optimised a little, with line tables only (all a sanitizer's report needs), which keeps the
 # engine's build short.
 opt="-O1 -gline-tables-only -DNDEBUG"
-CC=clang CXX=clang++ qv27_configure build/fuzz RelWithDebInfo -DQV27_SANITIZE=ON -DQV27_FUZZ=ON \
+[ $nobuild = 1 ] || CC=clang CXX=clang++ qv27_configure build/fuzz RelWithDebInfo -DQV27_SANITIZE=ON -DQV27_FUZZ=ON \
     -DQV27_TESTS=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -71,7 +74,13 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 if [ $mode != fuzz ]; then
-    cmake --build build/fuzz --target "${targets[@]/#/fuzz_}"
+    if [ $nobuild = 1 ]; then
+        for t in "${targets[@]}"; do
+            [ -x "build/fuzz/fuzz_$t" ] || { echo "fuzz_$t is not built (scripts/fuzz.sh --build)" >&2 && exit 77; }
+        done
+    else
+        cmake --build build/fuzz --target "${targets[@]/#/fuzz_}"
+    fi
     [ $mode = build ] && exit 0
     # A few seconds of each target on its stored inputs, the same mutations every time.
     cd build/fuzz
