@@ -29,8 +29,9 @@
 # writes the cover message in the console's ROM font (260) and the game after the reset
 # button's restart (1090) into build/release/disc. Then PLATFORMS.PAD walks over the
 # platforms' corner in DM01's south-west and writes into build/release/platforms the see-saw
-# tilted under the player (1140), the breakaway fading as it collapses (1262) and the lift
-# up with him (1440). Then the route again to write into build/release/hud the goal's banner
+# tilted under the player (1140), the breakaway fading as it collapses (1262), the lift
+# up with him (1440), the lift cracked by his bubble bash from below (1660) and gone after the
+# second (1738). Then the route again to write into build/release/hud the goal's banner
 # sliding in from the left (1682) and in place on its plate (1700).
 # Extra arguments go to the program (for example -frames=2000 -png=600,800).
 set -euo pipefail
@@ -47,7 +48,7 @@ mkdir -p build/release/moves && ./build/release/qv27 -data=build/release/demo -i
 mkdir -p build/release/bowl && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/BOWL.PAD -frames=1010 -png=990 -pngdir=build/release/bowl
 mkdir -p build/release/entity && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/ENTITY.PAD -frames=1202 -png=1000,1080,1200 -pngdir=build/release/entity
 mkdir -p build/release/disc && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/DISC.PAD -frames=1100 -dischold=8160:120:cover -png=260,1090 -pngdir=build/release/disc
-mkdir -p build/release/platforms && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PLATFORMS.PAD -frames=1442 -png=1140,1262,1440 -pngdir=build/release/platforms
+mkdir -p build/release/platforms && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/PLATFORMS.PAD -frames=1740 -png=1140,1262,1440,1660,1738 -pngdir=build/release/platforms
 # PICKUPS.PAD runs west through the pickups of DM01's west half and writes into
 # build/release/pickups the shinies flying to the player (1040) and the token rising with the
 # crate the fifth shiny showed (1080).

@@ -558,6 +558,14 @@ void zDestructibleAsset_Reset(zDestructible*& d, xEnt* owner) {
         stateSetup(d->states[i], owner);
 }
 
+void zDestructibleAsset_RestoreStartModel(xEnt* owner, zDestructible* d) {
+    if (d == nullptr || owner == nullptr || owner->model == nullptr)
+        return;
+    // A model that is the starting one already is left as it is.
+    if (owner->model->ModelID != d->startModelID)
+        restoreStartModel(owner, d);
+}
+
 void zDestructibleAsset_ReReset(zDestructible*& d, xEnt*) {
     if (d == nullptr)
         return;

@@ -140,6 +140,10 @@ void zDestructibleAsset_Create(xAssetView asset, zDestructible*& d, xEnt* owner)
 // Back to state 0 with no damage, active, every state's models, effects, sounds and rumble
 // emitters looked up again. Nothing when d or its asset is null.
 void zDestructibleAsset_Reset(zDestructible*& d, xEnt* owner);
+// The owner's model looks like the starting model again, where it stands, with its bound
+// refitted: what an owner's reset does before the destructible's. Nothing without a starting
+// model, or when the model is the starting one already.
+void zDestructibleAsset_RestoreStartModel(xEnt* owner, zDestructible* d);
 // Looks each state's two rumble emitters up again by id, once every scene object exists.
 void zDestructibleAsset_ReReset(zDestructible*& d, xEnt* owner);
 // The events other objects send the owner: hits (58, 355, 357-360, 455, 643; 356 is no hit:

@@ -30,6 +30,7 @@
 #include "game/player/zBungeeState.h"
 #include "game/player/zEntPlayerBoulder.h"
 #include "game/player/zEntPlayerCar.h"
+#include "game/player/zEntPlayerFX.h"
 #include "game/player/zEntPlayerSound.h"
 #include "game/player/zPlayer.h"
 #include "game/player/zRewardsMgr.h"
@@ -222,6 +223,15 @@ void playLine(uint32_t row) {
         return;
     if (zStreamedSound* s = oneLiner(row))
         s->PlaySoundDelayed(0.0f);
+}
+
+// The player's effect sounds of a health and a chest collected.
+constexpr int32_t SFX_CHEST = 2;
+constexpr int32_t SFX_HEALTH = 4;
+// A player effect sound whose group the scene has, unless it is playing already.
+void playEffect(int32_t which) {
+    if (zEntPlayerFX::SFX::SndGroup[which] != nullptr)
+        zEntPlayerFX::SFX::PlayOnce(which);
 }
 
 bool needsUpdate(const zEntPickup* pk) {
@@ -712,8 +722,9 @@ int CheckPickupAgainstPlayer(xEnt* ent, void* context) {
     const bool cheat = zUICustomExtrasManager::IsCheatEnabled(7);
     const float R = cheat ? base * 4.0f : base;
     if (pk->p->pickupType == ZPICKUP_GROUP_SPECIAL && pk->p->pickupIndex == ZPICKUP_TOKEN) {
-        // The token takes no cheat factor, and reaches up and down by half its radius.
-        if ((pk->pickupFlags & ZPICKUP_COLLISION) == 0)
+        // The token takes no cheat factor; within that reach of the player, it must also lie
+        // near one of two points half the reach above and below it.
+        if (d2 > base * base || (pk->pickupFlags & ZPICKUP_COLLISION) == 0)
             return 1;
         float best = d2;
         if (!bungee_state::active()) {
@@ -827,6 +838,7 @@ void zEntPickup_GivePickup(zEntPickup* pk) {
         } else {
             playLine(LINE_GOT_HEALTH);
         }
+        playEffect(SFX_HEALTH);
         break;
     }
     case ZPICKUP_TOKEN: {
@@ -855,6 +867,7 @@ void zEntPickup_GivePickup(zEntPickup* pk) {
         }
         zUICustomExtrasManager::GivePlayerTreasureChest(1);
         playLine(LINE_GOT_CHEST);
+        playEffect(SFX_CHEST);
         break;
     }
     default:

@@ -574,6 +574,27 @@ void showOrHide(zPlatform* plat, bool show, const float* param) {
     zFXPopFromEvent(&plat->ent.ent, param, show);
 }
 
+// Accelerate: toward max(p0, 0) at (p0 - speed) / p1 a second; with no time to accelerate
+// in, the speed is set at once.
+void accelerate(float& speed, float& accel, float& target, const float* param) {
+    target = std::max(param[0], 0.0f);
+    if (param[1] <= 0.0f) {
+        speed = target;
+        accel = 0.0f;
+    } else {
+        accel = (param[0] - speed) / param[1];
+    }
+}
+
+// The destructible keeps the platform's models and leaves its animation alone.
+void takeDestructible(zPlatform* plat) {
+    if (zDestructible* d = plat->destructible) {
+        d->model = plat->ent.ent.model;
+        d->collModel = plat->ent.ent.collModel;
+        d->animControl = 0;
+    }
+}
+
 bool isEntity(const xParamWidget& w) {
     return w.object != nullptr && (w.object->baseFlags & XBASE_IS_ENTITY) != 0;
 }
@@ -627,7 +648,17 @@ void zPlatform_Init(zPlatform* plat, xAssetView view) {
     xEntDriveInit(&plat->drv, &e);
     plat->drv.flags = XENTDRIVE_FOLLOW_YAW;
     xEntOpacityInit(&plat->fade);
-    plat->destructible = zDestructibleGetFromEntity(&e);
+    // A model with a destructible asset makes the platform one: it takes hits from then on.
+    if (e.asset != nullptr && e.asset->modelInfoID != 0) {
+        const uint32_t info = e.asset->modelInfoID;
+        const uint32_t id = xStrHashCat(info, "_destruct");
+        if (xSTFindAsset(id, nullptr) != nullptr) {
+            zDestructibleAsset_Init(id, plat->destructible, &e, info);
+            if (plat->destructible != nullptr)
+                e.extraFlags |= XENT_HITTABLE;
+            takeDestructible(plat);
+        }
+    }
     plat->warnSound = -1;
 }
 
@@ -637,6 +668,8 @@ void zPlatform_SceneExit() {
 }
 
 void zPlatform_Setup(zPlatform* plat, xScene* sc) {
+    if (plat->destructible != nullptr)
+        plat->destructible->collModel = plat->ent.ent.collModel;
     xEntMotionSetup(&plat->motion, sc);
     xBase* emitter = zSceneFindObject(xStrHash("PAREMIT_PLAT_BREAKAWAY"));
     sEmitBreakaway = emitter != nullptr && emitter->kind == &xParEmitterKind
@@ -653,11 +686,18 @@ void zPlatform_Setup(zPlatform* plat, xScene* sc) {
 
 void zPlatform_Reset(zPlatform* plat, xScene* sc) {
     xEnt& ent = plat->ent.ent;
+    if (plat->destructible != nullptr) {
+        zDestructibleAsset_RestoreStartModel(&ent, plat->destructible);
+        zDestructibleAsset_Reset(plat->destructible, &ent);
+        takeDestructible(plat);
+    }
     if (zPlatformType(plat) == ZPLATFORM_BREAKAWAY) {
         ent.model = plat->keptModel;
         ent.collModel = nullptr;
     }
     zEntReset(&plat->ent);
+    if (plat->destructible != nullptr)
+        ent.extraFlags |= XENT_HITTABLE; // the reset took the asset's flags back
     if (ent.model == nullptr && ent.frame != nullptr && ent.asset != nullptr)
         xEntAssetMatrix(ent.asset, &ent.frame->transform);
     xEntMotionReset(&plat->motion, sc);
@@ -700,6 +740,8 @@ void zPlatform_Update(xEnt* ent, xScene* sc, float dt) {
     zPlatform* plat = reinterpret_cast<zPlatform*>(ent);
     xEntOpacityUpdate(&plat->fade, ent, dt);
     xEntUpdate(ent, sc, dt);
+    if (plat->destructible != nullptr)
+        zDestructibleAsset_Update(ent, plat->destructible, sc, dt);
     const xEntMotion& mo = plat->motion;
     switch (zPlatformType(plat)) {
     case ZPLATFORM_ER:
@@ -788,6 +830,9 @@ int32_t zPlatformEventCB(xBase* from, xBase* to, uint32_t event, const float* pa
     xEnt& e = plat->ent.ent;
     xEntMotion& mo = plat->motion;
     const uint8_t kind = zPlatformType(plat);
+    // What the platform tells itself has come from its destructible already.
+    if (plat->destructible != nullptr && from != to)
+        zDestructibleAsset_EventCB(&e, from, plat->destructible, event, param, widgetID);
     switch (event) {
     case EV_VISIBLE:
     case EV_FAST_VISIBLE:
@@ -862,16 +907,10 @@ int32_t zPlatformEventCB(xBase* from, xBase* to, uint32_t event, const float* pa
             setSpeed(plat, param[0]);
         break;
     case EV_ACCELERATE:
-        if (param != nullptr && mo.asset != nullptr && mo.type == XENTMOTION_TYPE_MP) {
-            mo.mp.targetSpeed = std::max(param[0], 0.0f);
-            // With no time to accelerate in, the speed is set at once.
-            if (param[1] <= 0.0f) {
-                mo.mp.speed = mo.mp.targetSpeed;
-                mo.mp.accel = 0.0f;
-            } else {
-                mo.mp.accel = (param[0] - mo.mp.speed) / param[1];
-            }
-        }
+        if (param != nullptr && mo.asset != nullptr && mo.type == XENTMOTION_TYPE_MP)
+            accelerate(mo.mp.speed, mo.mp.accel, mo.mp.targetSpeed, param);
+        else if (param != nullptr && mo.asset != nullptr && mo.type == XENTMOTION_TYPE_SPLINE)
+            accelerate(mo.spl.speed, mo.spl.accel, mo.spl.targetSpeed, param);
         break;
     case EV_INCREASE_SPEED:
         if (param != nullptr)

@@ -16,6 +16,7 @@
 #include "game/fx/zParPTank.h"
 #include "game/player/zEntCruiseBubble.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerBoulder.h"
 #include "game/scene/zScene.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
@@ -69,10 +70,11 @@ uint32_t bubbleTankFree() {
     return zRing::MAX_BUBBLES;
 }
 
-// hook: until the player tells the first character's rolling-ball and sliding modes: never.
+// The first character plays as the rolling ball: every update of the ball vehicle says so.
 bool firstCharacterRolling() {
-    return false;
+    return gTambBall != 0;
 }
+// hook: until the player tells the first character's sliding mode: never.
 bool firstCharacterSliding() {
     return false;
 }

@@ -287,21 +287,22 @@ void zRewardsMgr::GiveReward(int32_t kind, const xVec3& position) {
 void zRewardsMgr::Update(float dt) {
     if (player_dead)
         return;
-    if (release_timer >= 0.0f) {
+    if (release_timer >= 0.0f)
         release_timer -= dt;
-        if (release_timer < 0.0f) {
-            for (auto& group : pickups) {
-                for (xBase* b : group) {
-                    if (!isPickup(b))
-                        continue;
-                    zEntPickup* pk = reinterpret_cast<zEntPickup*>(b);
-                    if ((pk->state & PICKUP_WAITING) == 0)
-                        continue;
-                    zEntPickup_SetState(pk, PICKUP_SHOWN);
-                    xEntShow(&pk->ent.ent); // runs the entity's visibility callback
-                    release_timer = RELEASE_INTERVAL;
-                    break;
-                }
+    // A run-out timer stays run out until something is shown: pickups that start waiting
+    // later are shown at once.
+    if (release_timer < 0.0f) {
+        for (auto& group : pickups) {
+            for (xBase* b : group) {
+                if (!isPickup(b))
+                    continue;
+                zEntPickup* pk = reinterpret_cast<zEntPickup*>(b);
+                if ((pk->state & PICKUP_WAITING) == 0)
+                    continue;
+                zEntPickup_SetState(pk, PICKUP_SHOWN);
+                xEntShow(&pk->ent.ent); // runs the entity's visibility callback
+                release_timer = RELEASE_INTERVAL;
+                break;
             }
         }
     }

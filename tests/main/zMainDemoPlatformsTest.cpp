@@ -2,11 +2,16 @@
 // first character walks south onto the see-saw, which tilts under him, stands on the
 // breakaway until it collapses and fades away, then steps onto the lift, whose trigger
 // raises it with him and turns the turnstile a quarter; the pendulum swings beside the way.
+// Down on the floor again beside the raised lift, his first bubble bash cracks it (its model
+// becomes the cracked one) and the second breaks it: it is gone, not solid, disabled.
 // Read frame by frame from the game state; the pictures of the tilted see-saw, the
-// collapsing breakaway and the lift up are kept as golden ones (tests/golden/platforms_*.png,
-// renewed on purpose by copying the run's frames of those numbers).
+// collapsing breakaway, the lift up and the lift cracked are kept as golden ones
+// (tests/golden/platforms_*.png, renewed on purpose by copying the run's frames of those
+// numbers).
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
+#include "core/str/xString.h"
+#include "game/entity/zDestructible.h"
 #include "game/entity/zPendulum.h"
 #include "game/entity/zPlatform.h"
 #include "testGolden.h"
@@ -35,6 +40,11 @@ struct platformsLog {
     float riderTop = 0.0f;            // the player's highest foot while on the lift
     int turnstileTurns = 0;           // steps the turnstile started
     xVec3 pendulumLow = {1e9f, 1e9f, 1e9f}, pendulumHigh = {-1e9f, -1e9f, -1e9f}; // the bob
+    std::vector<uint32_t> liftStates; // the lift's destructible state, each change
+    uint32_t crackedFrame = 0;        // the lift's model became the cracked one
+    uint32_t brokenFrame = 0;         // the lift vanished
+    bool brokenSolid = true;          // still collidable once gone
+    bool brokenEnabled = true;        // still enabled once gone
 };
 
 bool sArmed = false;
@@ -70,6 +80,17 @@ void watch(uint32_t frame) {
     if (t->state == 2 && lastTurn != 2 && frame > 900)
         sLog.turnstileTurns++;
     lastTurn = t->state;
+    if (const zDestructible* d = reinterpret_cast<const zPlatform*>(lift)->destructible) {
+        if (sLog.liftStates.empty() || sLog.liftStates.back() != d->state)
+            sLog.liftStates.push_back(d->state);
+        if (sLog.crackedFrame == 0 && lift->model->ModelID == xStrHash("PLAT LIFT CRACKED MODEL"))
+            sLog.crackedFrame = frame;
+        if (sLog.brokenFrame == 0 && (lift->flags & XENT_VISIBLE) == 0) {
+            sLog.brokenFrame = frame;
+            sLog.brokenSolid = lift->collCheckMask != 0;
+            sLog.brokenEnabled = xBaseIsEnabled(&lift->base);
+        }
+    }
     const xVec3 bob = pendulum->model->Mat[0].pos;
     sLog.pendulumLow = {std::min(sLog.pendulumLow.x, bob.x), std::min(sLog.pendulumLow.y, bob.y),
                         std::min(sLog.pendulumLow.z, bob.z)};
@@ -78,7 +99,8 @@ void watch(uint32_t frame) {
                          std::max(sLog.pendulumHigh.z, bob.z)};
 }
 
-constexpr int kTiltedFrame = 1140, kCollapsingFrame = 1262, kLiftUpFrame = 1440;
+constexpr int kTiltedFrame = 1140, kCollapsingFrame = 1262, kLiftUpFrame = 1440,
+              kCrackedFrame = 1660, kEndFrame = 1740;
 
 std::string frameFile(const std::string& dir, int frame) {
     char name[32];
@@ -88,13 +110,13 @@ std::string frameFile(const std::string& dir, int frame) {
 
 } // namespace
 
-TEST(zMainDemoPlatforms, TheSeeSawTiltsTheBreakawayFallsAndTheLiftRises) {
+TEST(zMainDemoPlatforms, TheSeeSawTiltsTheBreakawayFallsAndTheLiftRisesAndBreaks) {
     const std::string dir = scratchDir("platforms_png");
     sLog = {};
     drawFrom(kTiltedFrame - kDrawLead);
-    playDemoPad("PLATFORMS.PAD", kLiftUpFrame + 2,
+    playDemoPad("PLATFORMS.PAD", kEndFrame,
                 std::to_string(kTiltedFrame) + "," + std::to_string(kCollapsingFrame) + "," +
-                    std::to_string(kLiftUpFrame),
+                    std::to_string(kLiftUpFrame) + "," + std::to_string(kCrackedFrame),
                 dir, watch, &sArmed);
     ASSERT_TRUE(sLog.seen) << "no platforms' corner in DM01";
     // The see-saw tilts under him, never past its limit (0.25).
@@ -113,7 +135,18 @@ TEST(zMainDemoPlatforms, TheSeeSawTiltsTheBreakawayFallsAndTheLiftRises) {
                        sLog.pendulumHigh.z - sLog.pendulumLow.z),
               0.5f);
 
+    // The lift's model asks for a destructible: the first bash (1530) cracks it, the second
+    // (1650) breaks it, and it vanishes for good: invisible, not solid, disabled.
+    EXPECT_EQ(sLog.liftStates, (std::vector<uint32_t>{0, 1}));
+    EXPECT_GT(sLog.crackedFrame, 1530u);
+    EXPECT_LT(sLog.crackedFrame, static_cast<uint32_t>(kCrackedFrame));
+    EXPECT_GT(sLog.brokenFrame, 1650u);
+    EXPECT_LT(sLog.brokenFrame, static_cast<uint32_t>(kEndFrame));
+    EXPECT_FALSE(sLog.brokenSolid);
+    EXPECT_FALSE(sLog.brokenEnabled);
+
     expectSameAsGoldenFile("platforms_tilted.png", frameFile(dir, kTiltedFrame));
     expectSameAsGoldenFile("platforms_collapsing.png", frameFile(dir, kCollapsingFrame));
     expectSameAsGoldenFile("platforms_lift_up.png", frameFile(dir, kLiftUpFrame));
+    expectSameAsGoldenFile("platforms_lift_cracked.png", frameFile(dir, kCrackedFrame));
 }

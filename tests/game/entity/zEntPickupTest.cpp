@@ -16,6 +16,7 @@
 #include "core/util/xUtil.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerCar.h"
+#include "game/player/zEntPlayerFX.h"
 #include "game/player/zRewardsMgr.h"
 #include "game/saveload/zSaveLoad.h"
 #include "game/scene/zScene.h"
@@ -440,16 +441,30 @@ TEST_F(zEntPickupTest, CheatSevenWidensTheReachOfAllButTheToken) {
     sExtrasList[0] = sExtrasList[1] = {};
 }
 
-TEST_F(zEntPickupTest, TheTokenReachesUpAndDownByHalfItsRadius) {
-    // R = 2 on foot: the two points lie 1 above and 1 below the token.
-    zEntPickup* high = make("WobbinFlinderToken", {0, 2.9f, 0});
-    touch(high);
-    EXPECT_EQ(state(high), ZPICKUP_COLLECTING);
-    EXPECT_FLOAT_EQ(high->tokenTimer, 5.0f);
-    zEntPickup* higher = make("WobbinFlinderToken", {0, 3.1f, 0});
-    touch(higher);
-    EXPECT_EQ(state(higher), ZPICKUP_IDLE);
-    // A shiny at 2.9 straight above is out of reach (R = 2).
+// The token must lie within the reach R of the player like every pickup, and also within R
+// of one of two points R/2 above and below it.
+TEST_F(zEntPickupTest, TheTokenNeedsThePlayersReachAndOneOfItsTwoPoints) {
+    struct tokenCase {
+        const char* what;
+        xVec3 pos; // R = 2 on foot: the two points lie 1 above and 1 below the token
+        bool collects;
+    };
+    const tokenCase cases[] = {
+        {"1.9 above", {0, 1.9f, 0}, true},
+        {"2.9 above: out of the player's reach", {0, 2.9f, 0}, false},
+        {"1.9 aside: both points out of reach", {0, 0, 1.9f}, false},
+        {"1.7 aside and 1 above: the lower point reaches", {0, 1.0f, 1.7f}, true},
+    };
+    for (const tokenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        zEntPickup* pk = make("WobbinFlinderToken", c.pos);
+        touch(pk);
+        EXPECT_EQ(state(pk), c.collects ? ZPICKUP_COLLECTING : ZPICKUP_IDLE);
+        EXPECT_FLOAT_EQ(pk->tokenTimer, c.collects ? 5.0f : 0.0f);
+        pickups.clear();
+        assets.clear();
+    }
+    // A shiny at 2.9 straight above is out of reach too.
     zEntPickup* shiny = make("ManlinessRed", {0, 2.9f, 0});
     touch(shiny);
     EXPECT_EQ(state(shiny), ZPICKUP_IDLE);
@@ -515,6 +530,73 @@ TEST_F(zEntPickupTest, RewardsOfEachKind) {
     EXPECT_EQ(globals.player.virarovCount, 1);
     EXPECT_NE(globals.player.controlOwner & 0x1000u, 0u);
     globals.player.controlOwner = 0;
+}
+
+// A health collected on foot plays the player's health-collect sound and a chest the chest
+// sound (effect sounds 4 and 2), each only when the scene has its group and it is not playing
+// already; a health in the car plays nothing.
+TEST_F(zEntPickupTest, HealthAndChestPlayTheirCollectSounds) {
+    using namespace zEntPlayerFX;
+    static std::vector<iSndGroupHandle> played;
+    static iSndGroupHandle playing = nullptr;
+    const Kits savedKits = kits;
+    iSndGroupHandle savedGroups[SFX::COUNT];
+    iSndHandle savedSnd[SFX::COUNT];
+    for (int i = 0; i < SFX::COUNT; i++) {
+        savedGroups[i] = SFX::SndGroup[i];
+        savedSnd[i] = SFX::Snd[i];
+    }
+    kits.sndPlay = [](iSndGroupHandle g, uint32_t, const xVec3*, xEnt*) -> iSndHandle {
+        played.push_back(g);
+        return 7;
+    };
+    kits.sndIsPlaying = [](iSndGroupHandle g) { return g != nullptr && g == playing; };
+    xSndGroup groups[SFX::COUNT] = {};
+    for (int i = 0; i < SFX::COUNT; i++) {
+        SFX::SndGroup[i] = &groups[i];
+        SFX::Snd[i] = 0;
+    }
+    xrand_RandomInit();
+    zPlayerCharData& d = globals.player.tamblorData;
+    const struct {
+        const char* what;
+        const char* row;
+        int32_t mode;
+        int32_t health;
+        bool groupMissing, alreadyPlaying;
+        std::vector<iSndGroupHandle> heard;
+    } cases[] = {
+        {"health on foot", "WumbbyRoviz", 0, 1, false, false, {&groups[4]}},
+        {"health at full health", "WumbbyRoviz", 0, 3, false, false, {&groups[4]}},
+        {"health when the player has none left", "WumbbyRoviz", 0, 0, false, false, {}},
+        {"health while its sound plays", "WumbbyRoviz", 0, 1, false, true, {}},
+        {"health without its group", "WumbbyRoviz", 0, 1, true, false, {}},
+        {"health in the car", "WumbbyRoviz", 2, 1, false, false, {}},
+        {"chest", "TreasureChest", 0, 3, false, false, {&groups[2]}},
+        {"chest without its group", "TreasureChest", 0, 3, true, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int which = std::string(c.row) == "TreasureChest" ? 2 : 4;
+        played.clear();
+        playing = c.alreadyPlaying ? &groups[which] : nullptr;
+        SFX::SndGroup[which] = c.groupMissing ? nullptr : &groups[which];
+        gCurrentPlayer = c.mode;
+        d.Health = c.health;
+        zEntPickup_GivePickup(make(c.row, {0, 0, 0}));
+        EXPECT_EQ(played, c.heard);
+        SFX::SndGroup[which] = &groups[which];
+        pickups.clear();
+        assets.clear();
+    }
+    gCurrentPlayer = 0;
+    if (zCar* car = zEntPlayerCarGetCar())
+        car->damage = 0;
+    kits = savedKits;
+    for (int i = 0; i < SFX::COUNT; i++) {
+        SFX::SndGroup[i] = savedGroups[i];
+        SFX::Snd[i] = savedSnd[i];
+    }
 }
 
 // A token arms the autosave only in a game that was saved or loaded (the autosave flag set);

@@ -12,7 +12,10 @@
 #include "core/mem/xMemMgr.h"
 #include "core/mem/xMemPool.h"
 #include "core/model/xModel.h"
+#include "core/pack/packTest.h"
+#include "core/pack/xST.h"
 #include "core/str/xString.h"
+#include "game/entity/zDestructible.h"
 #include "tools/lib/skbWriter.h"
 #include "game/player/zEntCruiseBubble.h"
 #include "game/zGameTestUtil.h"
@@ -221,6 +224,31 @@ TEST_F(zPlatformTest, SpeedEventsOnPathAndSplineMovers) {
     send(299);
     EXPECT_EQ(plat.motion.spl.speed, 1.0f);
     EXPECT_EQ(plat.motion.spl.ended, 0);
+}
+
+// Accelerate ramps a spline mover as it does a path mover: toward max(p0, 0) at
+// (p0 - speed) / p1 a second, and the mover's own step runs the ramp.
+TEST_F(zPlatformTest, AccelerateRampsASplineMover) {
+    asset = platAsset(1, ZPLATFORM_ASSET_SOLID, XENTMOTION_TYPE_MP);
+    make();
+    plat.motion.type = XENTMOTION_TYPE_SPLINE;
+    const struct {
+        float speed, p0, p1;
+        float target, accel, speedAfter;
+    } cases[] = {
+        {1.0f, 5.0f, 2.0f, 5.0f, 2.0f, 1.0f},
+        {4.0f, -2.0f, 3.0f, 0.0f, -2.0f, 4.0f},
+        {1.0f, 6.0f, 0.0f, 6.0f, 0.0f, 6.0f}, // no time: the speed at once
+    };
+    for (const auto& c : cases) {
+        plat.motion.spl.speed = c.speed;
+        plat.motion.spl.accel = 0.0f;
+        plat.motion.spl.targetSpeed = 0.0f;
+        send4(204, c.p0, c.p1);
+        EXPECT_EQ(plat.motion.spl.targetSpeed, c.target) << c.p0;
+        EXPECT_EQ(plat.motion.spl.accel, c.accel) << c.p0;
+        EXPECT_EQ(plat.motion.spl.speed, c.speedAfter) << c.p0;
+    }
 }
 
 TEST_F(zPlatformTest, AMechanismReportsItsStateChanges) {
@@ -564,6 +592,114 @@ class zPlatformBreakawayTest : public zPlatformTest {
 };
 
 } // namespace
+
+// ---- Destructible platforms ------------------------------------------------------------------
+
+namespace {
+
+// A platform whose model "plat_box" has the destructible "plat_box_destruct": 2 hit points,
+// hits from every source; cracked at 50 %, gone at 99 %; back after 1 s.
+class zPlatformDestructibleTest : public zPlatformTest {
+  protected:
+    static constexpr uint32_t PACK = xFourCC('P', 'D', 'S', 'T');
+    bool loaded = false;
+
+    static std::vector<uint8_t> dstr() {
+        std::vector<uint8_t> v(40 + 2 * 52, 0);
+        putU(v, 4, 2);                          // states
+        putU(v, 8, 2);                          // hit points
+        putU(v, 12, 1u << ZHIT_SOURCE_GENERAL); // every source
+        putF(v, 32, 1.0f);                      // respawn time
+        putU(v, 40, 50);
+        putU(v, 40 + 52, 99);
+        return v;
+    }
+    void SetUp() override {
+        zPlatformTest::SetUp();
+        const std::string dir =
+            packtest::useDisc(std::string("plat_dstr_") +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        static const PKRAssetType types[] = {
+            PKRAssetType{xFourCC('D', 'S', 'T', 'R'), nullptr, nullptr, nullptr}, PKRAssetType{}};
+        ASSERT_GE(xSTStartup(types), 1);
+        vjpPack p;
+        vjpLayer l;
+        l.type = VJP_LAYER_DEFAULT;
+        l.assets.push_back(0);
+        p.assets.push_back(
+            packtest::asset("plat_box_destruct", xFourCC('D', 'S', 'T', 'R'), dstr()));
+        p.layers.push_back(l);
+        packtest::put(dir, "PDST.VJP", packtest::build(p));
+        ASSERT_TRUE(packtest::loadScene(PACK));
+        loaded = true;
+    }
+    void TearDown() override {
+        if (loaded)
+            packtest::unloadScene(PACK);
+        packtest::releaseDisc();
+        zPlatformTest::TearDown();
+    }
+    void hitFrom(xBase* from) {
+        zEntEvent(from, 0, &plat.ent.ent.base, 58, nullptr, xParamWidget::none(), 0,
+                  FORCE_EVENT_IF_ENABLED);
+    }
+};
+
+} // namespace
+
+TEST_F(zPlatformDestructibleTest, HitsFromOthersCrackAndBreakItAndItComesBack) {
+    asset = platAsset(1);
+    reinterpret_cast<xEntAsset*>(asset.data())->base.linkCount = 0; // no hit events of its own
+    putU(asset, 72, xStrHash("plat_box"));
+    make();
+    xEnt& e = plat.ent.ent;
+    zDestructible* d = plat.destructible;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(zDestructibleGetFromEntity(&e), d);
+    EXPECT_NE(e.extraFlags & XENT_HITTABLE, 0);
+    EXPECT_EQ(d->model, &model);
+    EXPECT_EQ(d->animControl, 0);
+    EXPECT_EQ(e.collCheckMask, 0x18);
+
+    // What the platform tells itself is not a hit on its destructible.
+    hitFrom(&e.base);
+    EXPECT_EQ(d->damage, 0u);
+    // A hit from another object: 1 of 2 hit points, 50 %: cracked.
+    hitFrom(scene->list[0]);
+    EXPECT_EQ(d->damage, 1u);
+    EXPECT_EQ(d->state, 1u);
+    EXPECT_NE(e.flags & XENT_VISIBLE, 0);
+    // The second breaks it: gone, not collidable, disabled.
+    hitFrom(scene->list[0]);
+    EXPECT_EQ(e.flags & XENT_VISIBLE, 0);
+    EXPECT_EQ(e.collCheckMask, 0);
+    EXPECT_FALSE(xBaseIsEnabled(&e.base));
+    EXPECT_EQ(d->active, 0);
+
+    // The platform's update runs the destructible's: a second on, it is back whole.
+    update(50);
+    EXPECT_EQ(e.flags & XENT_VISIBLE, 0);
+    update(20);
+    EXPECT_NE(e.flags & XENT_VISIBLE, 0);
+    EXPECT_EQ(e.collCheckMask, 0x18);
+    EXPECT_TRUE(xBaseIsEnabled(&e.base));
+    EXPECT_EQ(d->damage, 0u);
+    EXPECT_EQ(d->state, 0u);
+    EXPECT_EQ(d->active, 1);
+}
+
+// A platform whose model has no destructible asset takes no hits.
+TEST_F(zPlatformDestructibleTest, AModelWithoutADestructibleMakesAPlainPlatform) {
+    asset = platAsset(1);
+    reinterpret_cast<xEntAsset*>(asset.data())->base.linkCount = 0;
+    putU(asset, 72, xStrHash("plat_plain"));
+    make();
+    EXPECT_EQ(plat.destructible, nullptr);
+    EXPECT_EQ(plat.ent.ent.extraFlags & XENT_HITTABLE, 0);
+    hitFrom(scene->list[0]);
+    EXPECT_NE(plat.ent.ent.flags & XENT_VISIBLE, 0);
+    EXPECT_TRUE(xBaseIsEnabled(&plat.ent.ent.base));
+}
 
 TEST_F(zPlatformBreakawayTest, CollapsesAfterItsWarningAndComesBack) {
     makeBreakaway(3.0f, 0.5f);

@@ -8,6 +8,7 @@
 #include "core/str/xString.h"
 #include "game/event/zEvent.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerBoulder.h"
 #include "game/fx/zParPTank.h"
 #include "game/scene/zScene.h"
 #include "game/zGameState.h"
@@ -138,6 +139,7 @@ struct ringTest : ::testing::Test {
         zRingControl::ringControlForScene = nullptr;
         globals.player.ent = nullptr;
         gCurrentPlayer = 0;
+        gTambBall = 0;
     }
 
     zRing* ring(uint32_t id, const ringDesc& d) {
@@ -351,6 +353,41 @@ TEST_F(ringTest, TimeOutsWarningsAndTheCrosserByMode) {
         control.reset();
         leftover.clear();
     }
+}
+
+// Mode 2 is the rolling-ball course: the first character passes while he rides the ball,
+// not on foot, and no other character passes at all.
+TEST_F(ringTest, ModeTwoPassesTheFirstCharacterRidingTheBall) {
+    const struct {
+        const char* what;
+        int32_t character;
+        uint32_t ball;
+        std::vector<uint32_t> heard;
+    } cases[] = {
+        {"the first character on the ball passes", 0, 1, {11}},
+        {"the first character on foot times out", 0, 0, {12}},
+        {"the second character times out", 1, 1, {12}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TearDown();
+        SetUp();
+        gCurrentPlayer = k.character;
+        gTambBall = k.ball;
+        ringDesc d;
+        d.limit = 2;
+        d.warning = 1;
+        ring(0x100, d);
+        zRingControl* c = makeControl(controlAsset(0xC0, 2, {0x100}, 1));
+        send(c, 272);
+        c->Update(1.0f / 60);
+        send(c, 274);
+        walk(c, 0.1f, 150);
+        EXPECT_EQ(gHeard, k.heard);
+        control.reset();
+        leftover.clear();
+    }
+    gTambBall = 0;
 }
 
 // The warning red falls by dt x warning / (limit - elapsed) and jumps back to 1 at 100/255.

@@ -271,8 +271,15 @@ TEST_F(zRewardsMgrTest, WindowsOfZeroOrLessPayNoCombo) {
     for (const auto& p : mgr->pending)
         active += p.active;
     EXPECT_EQ(active, 2);
-    mgr->Update(0.01f); // no window runs: nothing released
-    EXPECT_EQ(waiting(2), 1);
+    // No window runs: no pending reward becomes pickups, but the waiting green one is shown,
+    // the release timer having run out.
+    mgr->Update(0.01f);
+    EXPECT_EQ(waiting(2), 0);
+    EXPECT_EQ(pickups[40].state & 0x7F, 4u);
+    active = 0;
+    for (const auto& p : mgr->pending)
+        active += p.active;
+    EXPECT_EQ(active, 2);
 
     // A negative window never runs: pending rewards are never shown.
     for (auto& p : mgr->pending)
@@ -281,8 +288,37 @@ TEST_F(zRewardsMgrTest, WindowsOfZeroOrLessPayNoCombo) {
     mgr->GiveReward(FOGGER_V1, at);
     for (int i = 0; i < 10; i++)
         mgr->Update(0.5f);
-    EXPECT_EQ(waiting(2), 1);
+    EXPECT_EQ(waiting(2), 0);
+    EXPECT_EQ(pickups[41].state, 0x88u); // still pooled
     EXPECT_EQ(mgr->pending[0].active, 1);
+}
+
+TEST_F(zRewardsMgrTest, PickupsThatStartWaitingAfterAnIdleSpellAreStillShown) {
+    // Long idle updates with nothing waiting: the release timer runs out and stays out.
+    for (int i = 0; i < 5; i++)
+        mgr->Update(0.5f);
+    const xVec3 at = {1, 2, 3};
+    mgr->SpawnRewards(2, at); // two red pickups waiting
+    EXPECT_EQ(waiting(0), 2);
+    mgr->Update(0.01f);
+    EXPECT_EQ(pickups[0].state & 0x7F, 4u);
+    EXPECT_NE(pickups[0].ent.ent.flags & 1, 0);
+    EXPECT_EQ(pickups[1].state & 0x7F, 0x40u);
+    // The next of the group follows 0.1 s later.
+    mgr->Update(0.05f);
+    EXPECT_EQ(pickups[1].state & 0x7F, 0x40u);
+    mgr->Update(0.06f);
+    EXPECT_EQ(pickups[1].state & 0x7F, 4u);
+    EXPECT_NE(pickups[1].ent.ent.flags & 1, 0);
+
+    // So does a defeat's reward paid out by a later combo window, seconds after the last.
+    for (int i = 0; i < 5; i++)
+        mgr->Update(0.5f);
+    mgr->GiveReward(FOGGER_V1, at); // 10 points: one green pickup
+    mgr->Update(0.01f);             // the window runs: the pending reward starts waiting
+    mgr->Update(0.01f);
+    EXPECT_EQ(pickups[40].state & 0x7F, 4u);
+    EXPECT_NE(pickups[40].ent.ent.flags & 1, 0);
 }
 
 TEST_F(zRewardsMgrTest, RewardsBecomePickupsShownOneAGroupAtATime) {
