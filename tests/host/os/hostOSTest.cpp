@@ -111,8 +111,9 @@ TEST(hostOptions, ThreadsTakeOneTo256OrZeroForTheChosenCount) {
         SCOPED_TRACE(r.arg);
         hostResetOptions();
         ASSERT_EQ(parse({r.arg}), r.result);
-        if (r.result == HOST_OPTIONS_RUN)
+        if (r.result == HOST_OPTIONS_RUN) {
             EXPECT_EQ(hostGetOptions().drawThreads, r.threads);
+        }
     }
     hostResetOptions();
     EXPECT_EQ(hostGetOptions().drawThreads, 0);
