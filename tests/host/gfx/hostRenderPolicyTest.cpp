@@ -86,8 +86,8 @@ TEST(renderPolicy, ThresholdRelaxesWithTime) {
 }
 
 // The cores the process gets, from the console thread's time run against its time waiting
-// for a core over 200 ms or more of the clock: all while it never waits, one once it waits
-// as long as it runs (the machine saturated), half of them at a quarter of its time waiting.
+// for a core over 200 ms or more of the clock, kept over the last second or so: all while it
+// never waits, one once it waits a fifth of its ready time or more (the machine saturated).
 TEST(renderPolicy, CoresFollowTheTimeWaitedForOne) {
     struct row {
         const char* what;
@@ -95,31 +95,44 @@ TEST(renderPolicy, CoresFollowTheTimeWaitedForOne) {
         int cores;
     } rows[] = {
         {"quiet", 200 * MS, 0, 8},
-        {"a little waiting", 190 * MS, 10 * MS, 7},
-        {"a quarter waiting", 150 * MS, 50 * MS, 4},
+        {"a twentieth waiting", 190 * MS, 10 * MS, 6},
+        {"a tenth waiting", 180 * MS, 20 * MS, 4},
         {"as long waiting as running", 100 * MS, 100 * MS, 1},
         {"five times the cores' work", 40 * MS, 160 * MS, 1},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         hostRenderPolicy p(8);
-        p.noteSchedule(1000 * MS, 5000 * MS, 700 * MS);
+        uint64_t now = 1000 * MS, run = 5000 * MS, wait = 700 * MS;
+        p.noteSchedule(now, run, wait);
         // Too soon after the last reading: nothing is taken from it.
-        p.noteSchedule(1100 * MS, 5000 * MS + r.run / 2, 700 * MS + r.wait / 2);
+        p.noteSchedule(now + 100 * MS, run + r.run / 2, wait + r.wait / 2);
         EXPECT_EQ(p.cores(), 8);
-        p.noteSchedule(1250 * MS, 5000 * MS + r.run, 700 * MS + r.wait);
+        for (int i = 0; i < 12; i++) {
+            now += 200 * MS, run += r.run, wait += r.wait;
+            p.noteSchedule(now, run, wait);
+        }
         EXPECT_EQ(p.cores(), r.cores);
         // A large record is drawn by no more threads than that.
         EXPECT_EQ(p.threadsFor(1.0e8, 8), r.cores);
     }
-    // A thread that slept throughout says nothing new: the last estimate stands.
+    // A thread that slept throughout says nothing new: the last estimate stands; once it
+    // runs without waiting again, it gets its cores back.
     hostRenderPolicy p(8);
-    p.noteSchedule(0, 0, 0);
-    p.noteSchedule(300 * MS, 50 * MS, 150 * MS);
+    uint64_t now = 0, run = 0, wait = 0;
+    p.noteSchedule(now, run, wait);
+    for (int i = 0; i < 12; i++) {
+        now += 300 * MS, run += 50 * MS, wait += 150 * MS;
+        p.noteSchedule(now, run, wait);
+    }
     ASSERT_EQ(p.cores(), 1);
-    p.noteSchedule(600 * MS, 50 * MS, 150 * MS);
+    p.noteSchedule(now + 300 * MS, run, wait);
     EXPECT_EQ(p.cores(), 1);
-    p.noteSchedule(900 * MS, 350 * MS, 150 * MS);
+    now += 300 * MS;
+    for (int i = 0; i < 20; i++) {
+        now += 300 * MS, run += 300 * MS;
+        p.noteSchedule(now, run, wait);
+    }
     EXPECT_EQ(p.cores(), 8);
 }
 
