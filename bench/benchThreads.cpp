@@ -110,11 +110,11 @@ void BM_BoxFloorFrame(benchmark::State& state) {
         (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - own0) * 1000.0 / static_cast<double>(frames);
     // The wall time of the game thread's submission, up to the end of the camera's update.
     state.counters["submit_ms"] = (r.submitMs - submit0) / static_cast<double>(frames);
-    // What the drawing threads' waiting for work cost a frame: the time they spun (every
-    // thread's) and how often one went to sleep.
+    // What the drawing threads' waiting for work cost a frame: the CPU time they spent
+    // spinning (every thread's) and how often one went to sleep.
     const hostRenderWaitStats wait1 = hostRenderGetWaitStats();
-    state.counters["spin_ms"] =
-        (wait1.spinSeconds - wait0.spinSeconds) * 1000.0 / static_cast<double>(frames);
+    state.counters["spin_cpu_ms"] =
+        (wait1.spinCpuSeconds - wait0.spinCpuSeconds) * 1000.0 / static_cast<double>(frames);
     state.counters["sleeps"] =
         static_cast<double>(wait1.sleeps - wait0.sleeps) / static_cast<double>(frames);
     state.counters["median_ms"] = median(each);
@@ -259,5 +259,65 @@ BENCHMARK(BM_DemoFrameThreads)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The machine's load average over the last minute (-1 when unknown).
+double loadNow() {
+    double load = -1;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
+// The whole 1,800-frame demo run with the count the program chooses (-threads=0) and on one
+// thread, alternated (which goes first alternates too, so both see the machine as it is in
+// the same minutes): by the clock, the chosen count's run is never slower than one thread's
+// (aim: at most 1.0 of it, the medians' ratio) and costs at most 1.3 times its CPU time
+// (every thread's). The load over the rounds is printed beside (`load_min`, `load_max`).
+void BM_DemoRunChosenThreads(benchmark::State& state) {
+    constexpr int kRounds = 3, kFrames = 1800;
+    std::vector<double> oneWall, oneCpu, chosenWall, chosenCpu;
+    double loadMin = 1e9, loadMax = -1;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; round++) {
+            for (int k = 0; k < 2; k++) {
+                const bool chosen = (k == 0) == (round % 2 == 1);
+                const double load = loadNow();
+                loadMin = std::min(loadMin, load);
+                loadMax = std::max(loadMax, load);
+                const benchDemoRun r =
+                    benchRunDemo(kFrames, {chosen ? "-threads=0" : "-threads=1", "-quiet"});
+                if (!r.ok) {
+                    state.SkipWithError("the demo run failed");
+                    return;
+                }
+                (chosen ? chosenWall : oneWall).push_back(r.seconds);
+                (chosen ? chosenCpu : oneCpu).push_back(r.cpuSeconds);
+            }
+        }
+        state.SetIterationTime(std::max(median(chosenWall), 1e-9));
+    }
+    state.counters["load_min"] = loadMin;
+    state.counters["load_max"] = loadMax;
+    state.counters["one_thread_s"] = median(oneWall);
+    state.counters["one_thread_cpu_s"] = median(oneCpu);
+    state.counters["chosen_s"] = median(chosenWall);
+    state.counters["chosen_cpu_s"] = median(chosenCpu);
+    benchReport(state, "demo 1,800-frame run on the chosen threads: wall time over one thread's",
+                "wall_ratio", median(chosenWall) / median(oneWall), 1.0, 1.0, false,
+                "BM_DemoRunChosenThreads: the whole run's wall time, -threads=0 over -threads=1, "
+                "alternated, medians of 3");
+    benchReport(state, "demo 1,800-frame run on the chosen threads: CPU time over one thread's",
+                "cpu_ratio", median(chosenCpu) / median(oneCpu), 1.0, 1.3, false,
+                "BM_DemoRunChosenThreads: the whole run's CPU time (every thread), -threads=0 "
+                "over -threads=1, alternated, medians of 3");
+}
+BENCHMARK(BM_DemoRunChosenThreads)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

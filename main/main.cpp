@@ -60,15 +60,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qv27: cannot open a window: %s\n", err);
         return 1;
     }
-    // The picture is the same bytes on any number of drawing threads. Without -threads=N,
-    // QV27_THREADS=N sets the count (the test command draws on one thread a run, as its runs
-    // already fill the cores), else there is one a core.
+    // The picture is the same bytes on any number of drawing threads. Without -threads=N (or
+    // with -threads=0), QV27_THREADS=N sets the count (the test command draws on one thread a
+    // run, as its runs already fill the cores), else the program chooses it as it runs: a
+    // thread a core, each record drawn by as many as its work and the free cores pay for.
     int threads = options.drawThreads;
     if (threads <= 0) {
         const char* env = std::getenv("QV27_THREADS");
         threads = env ? std::atoi(env) : 0;
     }
-    hostRenderSetThreads(threads > 0 ? threads : hostRenderDefaultThreads());
+    if (threads > 0)
+        hostRenderSetThreads(threads);
+    else
+        hostRenderSetThreadsAuto();
     zMainRunWatch();
     hostHashInstall(zStateHashFeed, zStateHashProgress);
     commandLine cl{argc, argv};

@@ -1,6 +1,7 @@
 #include "host/gfx/hostRenderTiles.h"
 
 #include "host/gfx/hostRenderFullQuad.h"
+#include "host/gfx/hostRenderPolicy.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,11 +9,16 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <sched.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -45,6 +51,8 @@ constexpr double CLEAR_WORK = 0.125;
 // Different render states within one record; more draw the record first.
 constexpr uint32_t MAX_STATE_BLOCKS = 1u << 12;
 constexpr int MAX_THREADS = 256;
+// Target heights whose bands are kept while another is drawn.
+constexpr size_t KEPT_CUTS = 4;
 // A record whose triangles' bounds cover fewer pixels than this is drawn by the console
 // thread alone: waking the pool would cost more than it saves. Past it, the pool draws it,
 // a long record while the console thread goes on recording.
@@ -59,21 +67,21 @@ constexpr uint32_t POOLED_HAND_OVER = 256;
 // A record whose first triangles (counted in steps of EARLY_START) already cover this many
 // pixels' bounds is taken for a long one and handed to the pool before a whole hand-over.
 constexpr uint32_t EARLY_START = 128;
-constexpr double LONG_WORK = 4.0 * SMALL_WORK;
-// How long a thread out of work spins before it sleeps: a wake-up through the system
-// costs more than the gaps between hand-overs in a busy frame.
-constexpr auto SPIN_TIME = std::chrono::microseconds(5);
-// How long a thread in a record that is still growing spins for the next hand-over before
-// it sleeps. Waking a sleeper costs the console thread a system call each time it hands
-// over; a record that grows slower than this lets its threads sleep. Every microsecond
-// spun is paid by every thread waiting, and on a laptop by its battery: kept short.
-constexpr auto RECORD_SPIN_TIME = std::chrono::microseconds(300);
-// How long a worker out of a record spins for the next before it sleeps. A frame draws
-// its records one after another, a short gap apart (a clear, the first models placed): a
-// worker still spinning joins the next at once, where one asleep is woken through the
-// system. After a frame's last record the workers sleep until the next frame, so that a
-// frame costs about the same processor time on any number of threads.
-constexpr auto NEXT_RECORD_SPIN_TIME = std::chrono::microseconds(20);
+constexpr double LONG_WORK_PART = 4.0; // of the work from which the pool draws a record
+// How long a thread out of work spins before it sleeps, in pause steps (each some tens of
+// nanoseconds): a wake-up through the system costs more than the gaps between hand-overs in
+// a busy frame. Spinning never yields the core through the system (on a busy machine each
+// yield is a system call that finds other work and pays a switch), and every step spun is
+// paid by every thread waiting, so the spins are short: past them the thread sleeps.
+constexpr int SPIN_STEPS = 256;
+// The same for a thread in a record that is still growing, waiting for the next hand-over:
+// waking a sleeper costs the console thread a system call each time it hands over.
+constexpr int RECORD_SPIN_STEPS = 1024;
+// The same for a worker out of a record, waiting for the next: a frame draws its records
+// one after another, a short gap apart. After a frame's last record the workers sleep
+// until the next frame, so that a frame costs about the same processor time on any number
+// of threads.
+constexpr int NEXT_RECORD_SPIN_STEPS = 512;
 // The work (pixels of triangle bounds) that each drawing thread of a record drawn at its
 // flush is woken for: a short record is drawn by fewer threads than there are, since each
 // thread woken costs a wake-up through the system and the set-ups of the triangles
@@ -137,6 +145,14 @@ struct bandShare {
 struct tiles {
     // Set while nothing is recorded; read by the drawing threads.
     alignas(64) int threads = 1;
+    // The count was left to the program: `policy` chooses how many of the threads draw
+    // each record (the console thread's own).
+    bool autoThreads = false;
+    hostRenderPolicy policy;
+    uint64_t nextScheduleNs = 0; // when the console thread's schedule is read next
+    // Triangles are recorded (else drawn where submitted, as on one thread): while the
+    // machine leaves the process more than one core. Changed only with nothing recorded.
+    bool recordOn = true;
     int bandCount = 0;
     int height = 0;          // the target's rows the bands cut up
     std::vector<int> tops;   // each band's first row, and the height after the last band
@@ -147,6 +163,7 @@ struct tiles {
     // Every band's list of the triangles reaching it, in the order recorded: MAX_RECORDED
     // entries a band, LIST_STRIDE apart.
     std::unique_ptr<const recordedTriangle*[]> lists;
+    size_t bandRoom = 0; // bands `shares` and `lists` hold room for
 
     // Written by the console thread once a record, read for every piece of work it
     // records: away from the counts below, which a drawing thread writes as it records.
@@ -168,6 +185,8 @@ struct tiles {
     std::vector<double> rowWork;
     std::vector<uint32_t> rowStarts, rowEnds; // triangles whose first, and last, row it is
     std::vector<int> cutTops;                 // the bands cut for the next record
+    // The bands last used on targets of other heights, by height (a few, the latest last).
+    std::vector<std::pair<int, std::vector<int>>> cutsByHeight;
 
     alignas(64) std::mutex lock;
     std::condition_variable wake;
@@ -178,9 +197,9 @@ struct tiles {
     // Threads drawing the current record, the console thread counted: workers 1 to
     // poolSize - 1 join it (changed under `lock`).
     std::atomic<int> poolSize{0};
-    // What waiting has cost, for the benchmarks: nanoseconds spun (every thread's), and
-    // the times a thread went to sleep.
-    alignas(64) std::atomic<uint64_t> spunNs{0};
+    // What waiting has cost, for the benchmarks: the CPU time spun (every thread's, in
+    // nanoseconds), and the times a thread went to sleep.
+    alignas(64) std::atomic<uint64_t> spinCpuNs{0};
     std::atomic<uint64_t> sleeps{0};
     // Counts the records the pool draws; a worker joins each once, while it is active.
     alignas(64) std::atomic<uint64_t> job{0};
@@ -239,6 +258,40 @@ jobSlot& slotOf(uint64_t n) {
     return sTiles.jobs[(n - sTiles.firstSlotWork.load(std::memory_order_relaxed)) % MAX_JOBS];
 }
 
+// The work from which the pool draws a record, and the most threads that draw one (the
+// console thread counted): as measured where the count was left to the program.
+double poolFrom() {
+    return sTiles.autoThreads ? sTiles.policy.threshold() : SMALL_WORK;
+}
+int poolCap() {
+    return sTiles.autoThreads ? std::min(sTiles.threads, sTiles.policy.cores()) : sTiles.threads;
+}
+bool poolAllowed() {
+    return poolCap() > 1;
+}
+
+uint64_t clockNs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// Where the count was left to the program, reads the console thread's time run and time
+// waited for a core now and then, for the policy.
+void readSchedule(uint64_t now) {
+    if (now < sTiles.nextScheduleNs)
+        return;
+    sTiles.nextScheduleNs = now + hostRenderPolicy::SHARE_WINDOW_NS / 2;
+    std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!f)
+        return;
+    unsigned long long run = 0, wait = 0;
+    const bool read = std::fscanf(f, "%llu %llu", &run, &wait) == 2;
+    std::fclose(f);
+    if (read)
+        sTiles.policy.noteSchedule(now, run, wait);
+}
+
 inline void spinPause() {
 #if defined(__SSE2__)
     _mm_pause();
@@ -247,45 +300,33 @@ inline void spinPause() {
 #endif
 }
 
-// Waits until `ready` holds: spinning a while (at most `spin`, kept short, since every
-// thread waiting pays for it), then asleep on `cv`, counted in `asleep`. Whatever makes
-// `ready` hold wakes the sleepers after (wakeSleepers, or wakeJob for workers waiting for a
-// record). Past SPIN_TIME a worker's spinning yields the core between looks: on a quiet
-// machine the thread stays on it, ready at once, while on a busy one the threads with work
-// (the console thread's submission first) run in its place. The console thread (`mayYield`
-// false), whose wait holds up the frame, keeps its core. The time spun (by the wall clock,
-// the yields' too) is counted for the benchmarks (hostRenderGetWaitStats).
+// The calling thread's CPU time, in nanoseconds.
+uint64_t threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// Waits until `ready` holds: spinning at most `spin` pause steps, then asleep on `cv`,
+// counted in `asleep`. Whatever makes `ready` hold wakes the sleepers after (wakeSleepers,
+// or wakeJob for workers waiting for a record). The CPU time the spin cost the thread is
+// counted for the benchmarks (hostRenderGetWaitStats): on a busy machine a spinning thread
+// loses its core now and then, which costs it nothing.
 template <class Ready>
-void waitUntil(Ready ready, std::chrono::microseconds spin = SPIN_TIME,
-               std::condition_variable& cv = sTiles.wake,
-               std::atomic<int>& asleep = sTiles.sleepers, bool mayYield = true) {
+void waitUntil(Ready ready, int spin = SPIN_STEPS, std::condition_variable& cv = sTiles.wake,
+               std::atomic<int>& asleep = sTiles.sleepers) {
     if (ready())
         return;
-    const auto start = std::chrono::steady_clock::now();
-    const auto until = start + spin, pauseUntil = start + std::min(spin, SPIN_TIME);
-    auto now = start;
-    bool yielding = false, woke = false;
-    for (int i = 1;; i++) {
+    const uint64_t start = threadCpuNs();
+    bool woke = false;
+    for (int i = 0; i < spin; i++) {
+        spinPause();
         if (ready()) {
             woke = true;
-            now = std::chrono::steady_clock::now();
             break;
         }
-        if (yielding)
-            std::this_thread::yield();
-        else
-            spinPause();
-        if (i % 32 == 0) {
-            now = std::chrono::steady_clock::now();
-            if (now > until)
-                break;
-            yielding = mayYield && now > pauseUntil;
-        }
     }
-    sTiles.spunNs.fetch_add(static_cast<uint64_t>(
-                                std::chrono::duration_cast<std::chrono::nanoseconds>(now - start)
-                                    .count()),
-                            std::memory_order_relaxed);
+    sTiles.spinCpuNs.fetch_add(threadCpuNs() - start, std::memory_order_relaxed);
     if (woke)
         return;
     sTiles.sleeps.fetch_add(1, std::memory_order_relaxed);
@@ -527,7 +568,7 @@ void drawRecord(int start) {
     // console thread holds the record, this thread tries again for the record until then;
     // past it, it waits for a hand-over or new work (asleep once its spin is over).
     bool idle = false;
-    std::chrono::steady_clock::time_point tryUntil;
+    int tries = 0; // looks left in which waiting work is taken as ready
     for (;;) {
         // The pool stopping (the program ending while a record was still growing) leaves
         // the rest undrawn.
@@ -553,17 +594,16 @@ void drawRecord(int start) {
             return;
         if (!idle) {
             idle = true;
-            tryUntil = std::chrono::steady_clock::now() + RECORD_SPIN_TIME;
+            tries = RECORD_SPIN_STEPS;
         }
         waitUntil(
             [&] {
                 return sTiles.finishing.load() || sTiles.stopping.load() ||
                        sTiles.handOvers.load() != seen || jobsWaiting() ||
                        (mergeWaiting() &&
-                        (!sTiles.recording.load(std::memory_order_relaxed) ||
-                         std::chrono::steady_clock::now() < tryUntil));
+                        (!sTiles.recording.load(std::memory_order_relaxed) || --tries > 0));
             },
-            RECORD_SPIN_TIME);
+            RECORD_SPIN_STEPS);
     }
 }
 
@@ -576,7 +616,7 @@ void workerLoop(int index) {
                        (sTiles.active.load() && sTiles.job.load() != seen &&
                         index < sTiles.poolSize.load());
             },
-            NEXT_RECORD_SPIN_TIME, sTiles.jobWaits[index].cv, sTiles.jobWaits[index].asleep);
+            NEXT_RECORD_SPIN_STEPS, sTiles.jobWaits[index].cv, sTiles.jobWaits[index].asleep);
         if (sTiles.stopping.load())
             return;
         {
@@ -631,7 +671,7 @@ void startPool(int size = MAX_THREADS) {
     {
         std::lock_guard<std::mutex> l(sTiles.lock);
         sTiles.job.fetch_add(1);
-        sTiles.poolSize.store(std::clamp(size, 1, std::min(sTiles.threads, sTiles.bandCount)));
+        sTiles.poolSize.store(std::clamp(size, 1, std::min(poolCap(), sTiles.bandCount)));
         sTiles.active.store(true);
     }
     wakeJob();
@@ -680,19 +720,53 @@ void newHeight(int height) {
     // Room for the most bands the target can be cut into.
     const size_t most = static_cast<size_t>((height + MIN_ROWS - 1) / MIN_ROWS);
     sTiles.bands.assign(most, bandRecord{});
-    sTiles.shares.reset(new bandShare[most]);
-    // Left unwritten: a band's pages are touched as its list grows.
-    sTiles.lists.reset(new const recordedTriangle*[most * LIST_STRIDE]);
+    // The bands' lists and shares are kept for the program's life, grown only when a target
+    // has more rows than any before: a frame that draws into targets of several heights
+    // (shadows, the screen) changes height several times, and room given back and taken
+    // again each time would be faulted in afresh at every frame.
+    if (most > sTiles.bandRoom) {
+        sTiles.shares.reset(new bandShare[most]);
+        // Left unwritten: a band's pages are touched as its list grows, and stay.
+        sTiles.lists.reset(new const recordedTriangle*[most * LIST_STRIDE]);
+        sTiles.bandRoom = most;
+    }
+    for (size_t b = 0; b < most; b++) {
+        sTiles.shares[b].handed.store(0, std::memory_order_relaxed);
+        sTiles.shares[b].drawn.store(0, std::memory_order_relaxed);
+        sTiles.shares[b].held.store(0, std::memory_order_relaxed);
+    }
     sTiles.bandOf.assign(static_cast<size_t>(height), 0);
     sTiles.rowWork.assign(static_cast<size_t>(height) + 1, 0.0);
     sTiles.rowStarts.assign(static_cast<size_t>(height) + 1, 0);
     sTiles.rowEnds.assign(static_cast<size_t>(height) + 1, 0);
     sTiles.longSinceClear = false;
+    // The bands last cut for a target of this height, when it had one.
+    for (const auto& [rows, cut] : sTiles.cutsByHeight)
+        if (rows == height) {
+            setBands(cut);
+            return;
+        }
     std::vector<int> tops;
     for (int y = 0; y < height; y += BAND_ROWS)
         tops.push_back(y);
     tops.push_back(height);
     setBands(tops);
+}
+
+// Keeps the bands cut for the target's height, for when a target of that height is drawn
+// again (a frame goes from one target to another and back).
+void keepCut() {
+    if (sTiles.height <= 0)
+        return;
+    auto& kept = sTiles.cutsByHeight;
+    for (auto& [rows, cut] : kept)
+        if (rows == sTiles.height) {
+            cut = sTiles.tops;
+            return;
+        }
+    if (kept.size() >= KEPT_CUTS)
+        kept.erase(kept.begin());
+    kept.emplace_back(sTiles.height, sTiles.tops);
 }
 
 // The work of rows a to b (a band's) as the last record left it: their pixels, a set-up for
@@ -797,11 +871,27 @@ void cutByWork() {
 
 void hostRenderSetThreads(int count) {
     count = std::clamp(count, 1, MAX_THREADS);
+    sTiles.autoThreads = false;
     if (count == sTiles.threads)
         return;
     hostRenderTilesFlush();
     sTiles.stopWorkers();
     sTiles.threads = count;
+    // The bands were cut for the old count.
+    sTiles.cutsByHeight.clear();
+}
+
+void hostRenderSetThreadsAuto() {
+    const int cores = hostRenderDefaultThreads();
+    hostRenderSetThreads(cores);
+    sTiles.autoThreads = cores > 1;
+    sTiles.policy = hostRenderPolicy(cores);
+    sTiles.nextScheduleNs = 0;
+    sTiles.recordOn = true;
+}
+
+bool hostRenderThreadsAuto() {
+    return sTiles.autoThreads;
 }
 
 int hostRenderGetThreads() {
@@ -809,16 +899,21 @@ int hostRenderGetThreads() {
 }
 
 hostRenderWaitStats hostRenderGetWaitStats() {
-    return {static_cast<double>(sTiles.spunNs.load()) * 1e-9, sTiles.sleeps.load()};
+    return {static_cast<double>(sTiles.spinCpuNs.load()) * 1e-9, sTiles.sleeps.load()};
 }
 
 int hostRenderDefaultThreads() {
+    // The cores the process may run on (those it is pinned to), else the machine's.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return std::clamp(CPU_COUNT(&set), 1, MAX_THREADS);
     const unsigned n = std::thread::hardware_concurrency();
     return std::clamp(static_cast<int>(n), 1, MAX_THREADS);
 }
 
 bool hostRenderTilesRecording() {
-    return sTiles.threads > 1;
+    return sTiles.autoThreads ? sTiles.recordOn : sTiles.threads > 1;
 }
 
 namespace {
@@ -829,6 +924,7 @@ void drawRecorded();
 void useHeight(int height) {
     if (height != sTiles.height) {
         hostRenderTilesFlush();
+        keepCut();
         newHeight(height);
     }
     if (!sTiles.triangles) {
@@ -897,11 +993,12 @@ void addToBands(recordedTriangle& t) {
         return;
     }
     if (sTiles.unhanded < HAND_OVER) {
-        if (sTiles.unhanded % EARLY_START == 0 && sTiles.work >= LONG_WORK)
+        if (sTiles.unhanded % EARLY_START == 0 && sTiles.work >= LONG_WORK_PART * poolFrom() &&
+            poolAllowed())
             startPool();
         return;
     }
-    if (sTiles.work >= SMALL_WORK)
+    if (sTiles.work >= poolFrom() && poolAllowed())
         startPool();
 }
 
@@ -1091,7 +1188,7 @@ void hostRenderTilesJobAdd(hostRenderJobFn run) {
         wakeSleepers();
         return;
     }
-    if (n + 1 - sTiles.claimed.load(std::memory_order_relaxed) >= POOL_JOBS) {
+    if (n + 1 - sTiles.claimed.load(std::memory_order_relaxed) >= POOL_JOBS && poolAllowed()) {
         consoleHold hold;
         startPool();
     }
@@ -1124,7 +1221,7 @@ void hostRenderTilesClear(bool colour, uint32_t bytes, bool depth, int width, in
     addToBands(t);
     const bool frameOfLongRecords = sTiles.longSinceClear;
     sTiles.longSinceClear = false;
-    if (frameOfLongRecords && !sTiles.pooled)
+    if (frameOfLongRecords && !sTiles.pooled && poolAllowed())
         startPool();
 }
 
@@ -1134,6 +1231,15 @@ void hostRenderTilesFlush() {
     consoleHold hold;
     mergeJobs(true);
     drawRecorded();
+    // With nothing recorded, the program's own count chooses again whether to record: on a
+    // machine that leaves it one core, a record would only be drawn by this thread after
+    // the cost of recording it.
+    if (sTiles.autoThreads) {
+        const uint64_t now = clockNs(CLOCK_MONOTONIC);
+        readSchedule(now);
+        sTiles.policy.tick(now);
+        sTiles.recordOn = sTiles.policy.cores() > 1;
+    }
 }
 
 namespace {
@@ -1153,18 +1259,31 @@ void drawRecorded() {
         return;
     }
     // Threads the record is worth waking, the console thread counted.
-    const int size = sTiles.work < SMALL_WORK
-                         ? 1
-                         : std::min(1 + static_cast<int>(sTiles.work / WORK_PER_THREAD),
-                                    sTiles.threads);
+    const bool measure = sTiles.autoThreads;
+    const uint64_t start = measure ? clockNs(CLOCK_MONOTONIC) : 0;
+    if (measure) {
+        readSchedule(start);
+        sTiles.policy.tick(start);
+    }
+    const int size =
+        measure ? sTiles.policy.chooseFor(sTiles.work, sTiles.threads)
+        : sTiles.work < SMALL_WORK
+            ? 1
+            : std::min(1 + static_cast<int>(sTiles.work / WORK_PER_THREAD), sTiles.threads);
     if (!sTiles.pooled && size <= 1) {
         handOverBands();
         for (int b = 0; b < sTiles.bandCount; b++)
             drawBand(b);
+        if (measure)
+            sTiles.policy.drawnAlone(sTiles.work, clockNs(CLOCK_MONOTONIC) - start);
         clearRecord();
         markDrawn();
         return;
     }
+    // A record the pool starts on only now is measured against the time it would have
+    // taken alone (one started while it was recorded drew beside the recording).
+    const bool measurePool = measure && !sTiles.pooled;
+    const uint64_t cpuStart = measurePool ? clockNs(CLOCK_PROCESS_CPUTIME_ID) : 0;
     // Everything is handed over before the record is finishing; a record the pool has not
     // started on starts finished, so its threads are woken once.
     if (sTiles.pooled) {
@@ -1181,8 +1300,7 @@ void drawRecorded() {
     // bands: the console thread spins for them, as a wake-up through the system would keep
     // the frame waiting longer than they do.
     for (;;) {
-        waitUntil([] { return sTiles.busy.load() == 0; }, RECORD_SPIN_TIME, sTiles.wake,
-                  sTiles.sleepers, false);
+        waitUntil([] { return sTiles.busy.load() == 0; }, RECORD_SPIN_STEPS);
         std::lock_guard<std::mutex> l(sTiles.lock);
         if (sTiles.busy.load() == 0) {
             sTiles.active.store(false);
@@ -1190,6 +1308,11 @@ void drawRecorded() {
         }
     }
     sTiles.finishing.store(false);
+    if (measurePool) {
+        const uint64_t end = clockNs(CLOCK_MONOTONIC);
+        sTiles.policy.drawnPooled(sTiles.work, end - start,
+                                  clockNs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart, end);
+    }
     // A record the pool was woken for at a clear may have stayed short (the target changed
     // soon after): its work says little of the frame's, and it leaves the bands as they are.
     const bool wasLong = sTiles.work >= SMALL_WORK;

@@ -31,15 +31,22 @@
 #include <vector>
 
 // Threads that draw, the console thread counted (at least 1). The renderer starts with 1;
-// the program sets the machine's core count unless told otherwise (-threads=N).
+// the program leaves the count to itself (hostRenderSetThreadsAuto) unless told (-threads=N).
 void hostRenderSetThreads(int count);
 int hostRenderGetThreads();
-// The machine's cores as the drawing default (at least 1).
+// The cores the process may run on (at least 1).
 int hostRenderDefaultThreads();
-// What the drawing threads' waiting for work has cost since the program started: the
-// seconds they spun (every thread's added up) and the times one of them went to sleep.
+// Leaves the count to the program (the default): a thread a core the process may run on,
+// of which each record wakes only as many as its work pays for and as the machine leaves
+// cores free, both measured as the program runs (hostRenderPolicy.h).
+void hostRenderSetThreadsAuto();
+// True while the count is left to the program.
+bool hostRenderThreadsAuto();
+// What the drawing threads' waiting for work has cost since the program started: the CPU
+// seconds they spent spinning (every thread's added up, by each thread's own CPU clock) and
+// the times one of them went to sleep.
 struct hostRenderWaitStats {
-    double spinSeconds;
+    double spinCpuSeconds;
     uint64_t sleeps;
 };
 hostRenderWaitStats hostRenderGetWaitStats();

@@ -230,10 +230,11 @@ const optionRow kOptions[] = {
     {"-wav=", "FILE", "write the mixed sound to FILE as a WAV file (48 kHz, 16-bit stereo)",
      [](hostOptions& o, const char* v) { return copyPath(o.wavFile, v); }},
     {"-threads=", "N",
-     "draw each picture on N threads (default: one a core; 1 draws on the game's thread)",
+     "draw each picture on N threads (1 draws on the game's thread; default, or 0: a thread "
+     "a core, each picture split only as far as its work and the free cores pay for)",
      [](hostOptions& o, const char* v) {
          long n;
-         if (!readNumber(v, 1, 256L, &n))
+         if (!readNumber(v, 0, 256L, &n))
              return false;
          o.drawThreads = static_cast<int>(n);
          return true;

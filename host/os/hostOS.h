@@ -34,7 +34,7 @@ struct hostOptions {
     char hashFile[1024];             // -hash=FILE: per-frame hashes (see hostHash.h)
     int discLatencyUs;               // -disclatency=US: a slower disc (see host/dvd)
     char wavFile[1024];              // -wav=FILE: the mixed sound as a WAV file (empty: none)
-    int drawThreads;                 // -threads=N: threads drawing the picture (0: one a core)
+    int drawThreads;                 // -threads=N: threads drawing the picture (0: chosen)
     bool noDraw; // -nodraw: no triangle is drawn (quick runs of tests that need no picture)
 };
 

@@ -1,4 +1,5 @@
-// The demo drawn on 1, 2, 3 and 8 threads (-threads=N) plays the kept replay: every frame's
+// The demo drawn on 1, 2, 3 and 8 threads (-threads=N), and on the count the program chooses
+// as it runs (-threads=0), plays the kept replay: every frame's
 // picture and game state hash as in tests/golden/demo.hash, through the scene's start, the
 // intro cutscene and the way to the portal.
 #include "testUtil.h"
@@ -35,7 +36,9 @@ TEST_P(drawThreads, TheDemoPlaysTheKeptReplay) {
     const int threads = GetParam();
     const std::string dir = scratchDir("drawThreads_" + std::to_string(threads));
     const std::string hashFile = dir + "/replay.hash";
-    const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QV27_PROGRAM +
+    // The test command's own count (QV27_THREADS) is set aside where the program chooses.
+    const std::string cmd = std::string(threads == 0 ? "QV27_THREADS=0 " : "") +
+                            "ASAN_OPTIONS=detect_leaks=0 '" + QV27_PROGRAM +
                             "' -data=" QV27_DEMO_DIR " -input=" QV27_DEMO_DIR
                             "/DEMO.PAD -quiet -frames=" +
                             std::to_string(kFrames) + " -threads=" + std::to_string(threads) +
@@ -51,7 +54,7 @@ TEST_P(drawThreads, TheDemoPlaysTheKeptReplay) {
         ASSERT_EQ(got[i], kept[i]) << "the first frame that differs, on " << threads << " threads";
 }
 
-INSTANTIATE_TEST_SUITE_P(threads, drawThreads, ::testing::Values(1, 2, 3, 8),
+INSTANTIATE_TEST_SUITE_P(threads, drawThreads, ::testing::Values(0, 1, 2, 3, 8),
                          [](const ::testing::TestParamInfo<int>& p) {
                              return std::to_string(p.param);
                          });

@@ -97,6 +97,30 @@ TEST(hostOptions, ParsesTheHostAndGameOptions) {
     EXPECT_STREQ(hostGetOptions().iniName, "QV27.INI");
 }
 
+// -threads=N takes 1 to 256 drawing threads, and 0 for the count the program chooses (as
+// leaving it out does); anything else is refused.
+TEST(hostOptions, ThreadsTakeOneTo256OrZeroForTheChosenCount) {
+    struct row {
+        const char* arg;
+        hostParseResult result;
+        int threads;
+    } rows[] = {
+        {"-threads=0", HOST_OPTIONS_RUN, 0},     {"-threads=1", HOST_OPTIONS_RUN, 1},
+        {"-threads=256", HOST_OPTIONS_RUN, 256}, {"-threads=257", HOST_OPTIONS_BAD, 0},
+        {"-threads=-1", HOST_OPTIONS_BAD, 0},    {"-threads=x", HOST_OPTIONS_BAD, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.arg);
+        hostResetOptions();
+        ASSERT_EQ(parse({r.arg}), r.result);
+        if (r.result == HOST_OPTIONS_RUN) {
+            EXPECT_EQ(hostGetOptions().drawThreads, r.threads);
+        }
+    }
+    hostResetOptions();
+    EXPECT_EQ(hostGetOptions().drawThreads, 0);
+}
+
 TEST(hostOptions, TheGamesOwnOptionsAreTakenInAnyCase) {
     // The game reads -ini= and -launcher= whatever their case; the host agrees.
     EXPECT_EQ(parse({"-INI=y.ini", "-LAUNCHER=kim", "-data=/tmp/e"}), HOST_OPTIONS_RUN);
