@@ -160,7 +160,8 @@ void zParticleSceneEnter() {
     int32_t count = 0;
     for (int32_t i = 0; i < dynamics; i++) {
         uint32_t size = 0;
-        xAssetView v(xSTFindAssetByType(dyna, i, &size), size);
+        void* data = xSTFindAssetByType(dyna, i, &size);
+        const xAssetView v(data, size);
         if (v.u32(8) == type && v.fits(0, 12))
             count++;
     }
@@ -174,7 +175,8 @@ void zParticleSceneEnter() {
     int32_t order = 0;
     for (int32_t i = 0; i < dynamics && sGeneratorsUsed < sMaxGenerators; i++) {
         uint32_t size = 0;
-        xAssetView v(xSTFindAssetByType(dyna, i, &size), size);
+        void* data = xSTFindAssetByType(dyna, i, &size);
+        const xAssetView v(data, size);
         if (!v.fits(0, 12) || v.u32(8) != type)
             continue;
         const int32_t myOrder = order++;

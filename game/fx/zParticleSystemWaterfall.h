@@ -116,11 +116,12 @@ class zParticleGeneratorWaterfallBase : public zParticleGenerator {
     // Emits this frame's particles (while on).
     void update(float dt);
 
-  protected:
     // Set up each frame before the first record.
     virtual void begin_batch() = 0;
     // Records at `records`, their birth positions written.
     virtual void init_particles(uint8_t* records, int32_t count) = 0;
+
+  protected:
     virtual int32_t record_size() const = 0;
     virtual int32_t position_offset() const = 0;
 };
@@ -130,9 +131,10 @@ class zParticleGeneratorWaterfall : public zParticleGeneratorWaterfallBase {
     xVec3 base_dir{};
     const zParticleWaterfallAsset* part = nullptr;
 
-  protected:
     void begin_batch() override;
     void init_particles(uint8_t* records, int32_t count) override;
+
+  protected:
     int32_t record_size() const override { return sizeof(zWaterfallParticle); }
     int32_t position_offset() const override { return 0; }
 
@@ -145,9 +147,10 @@ class zParticleGeneratorWaterfallMist : public zParticleGeneratorWaterfallBase {
   public:
     const zParticleMistAsset* part = nullptr;
 
-  protected:
     void begin_batch() override;
     void init_particles(uint8_t* records, int32_t count) override;
+
+  protected:
     int32_t record_size() const override { return sizeof(zMistParticle); }
     int32_t position_offset() const override { return 8; }
 
@@ -159,9 +162,10 @@ class zParticleGeneratorWaterfallSplash : public zParticleGeneratorWaterfallBase
   public:
     const zParticleSplashAsset* part = nullptr;
 
-  protected:
     void begin_batch() override;
     void init_particles(uint8_t* records, int32_t count) override;
+
+  protected:
     int32_t record_size() const override { return sizeof(zSplashParticle); }
     int32_t position_offset() const override { return 8; }
 

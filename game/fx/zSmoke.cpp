@@ -82,8 +82,8 @@ int32_t systemFor(RwTexture* texture, bool early, uint32_t id) {
     if (at >= 0)
         return sTypes[at].system;
     if (sTypesSize >= ZSMOKE_TYPES) {
-        OSReport("smoke emitter %s: a %dth smoke texture; the emitter makes no smoke\n", nameOf(id),
-                 ZSMOKE_TYPES + 1);
+        OSReport("smoke emitter %s: more than %d smoke textures in the scene; it makes no smoke\n",
+                 nameOf(id), ZSMOKE_TYPES);
         return -1;
     }
     xParticleBatchSystem d{};
@@ -178,9 +178,10 @@ void zSmokeEmitter::load(zSmokeEmitter& e, xAssetView view) {
     const xVec3 dirAngles = vec(a.direction);
     xMat3x3Euler(&d, &dirAngles);
     e.dir = d.at;
-    // A grid count of 0 is one cell.
-    const uint32_t ga = a.gridA.get() != 0 ? a.gridA.get() : 1u;
-    const uint32_t gb = a.gridB.get() != 0 ? a.gridB.get() : 1u;
+    // A grid with a count of 0 is one cell.
+    const bool empty = a.gridA.get() == 0 || a.gridB.get() == 0;
+    const uint32_t ga = empty ? 1u : a.gridA.get();
+    const uint32_t gb = empty ? 1u : a.gridB.get();
     e.frames = ga * gb;
     e.columns = ga;
     e.invB = 1.0f / static_cast<float>(gb);
@@ -332,6 +333,10 @@ int32_t zSmokeUpdateParticles(uint8_t* particles, int32_t count, ptank_pool& poo
         i++;
     }
     return count;
+}
+
+int32_t zSmokeTypeSystem(RwTexture* texture, bool early) {
+    return systemFor(texture, early, 0);
 }
 
 xVec3 zSmokeWindDelta() {

@@ -95,6 +95,9 @@ xVec3 zSmokeWindDelta();
 void zSmokeWindPhases(float out[3]);
 // Smoke types registered since the last scene enter (tests).
 int32_t zSmokeTypeCount();
+// The batch system of a texture's smoke type, registered on its first use with the order
+// `early` asks for; -1 past the 32 types.
+int32_t zSmokeTypeSystem(RwTexture* texture, bool early);
 
 struct xBaseKind;
 // Object kinds of this module (core/base/xBaseKind.h).
