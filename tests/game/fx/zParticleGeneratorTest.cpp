@@ -447,7 +447,7 @@ TEST_F(zParticleGeneratorTest, MistPuffsRiseAndDriftAwayFromTheCentre) {
     genOpts circle = point;
     circle.volumeKind = 2;
     circle.angles[1] = -kPi / 2; // pitch: the circle's plane is horizontal
-    circle.volumeFlags = 1; // the rim
+    circle.volumeFlags = 1;      // the rim
     circle.volume[0] = 2.0f;
     circle.volume[1] = 2 * kPi;
     enter({dyna("POINT", 2, point), dyna("CIRCLE", 2, circle)});
