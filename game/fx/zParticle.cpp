@@ -202,6 +202,7 @@ void zParticleSceneExit() {
         forSet(1, [](zParticleSystem& s) { s.scene_exit(); });
     }
     // Everything came from the scene's heap and goes with it.
+    zParticleLocator::scene_exit();
     sSystems = nullptr;
     sGenerators = nullptr;
     sGeneratorsUsed = 0;

@@ -299,6 +299,11 @@ void zParticleLocator::scene_enter() {
     sActivitiesUsed = 0;
 }
 
+void zParticleLocator::scene_exit() {
+    sActivities = nullptr;
+    sActivitiesUsed = 0;
+}
+
 int32_t zParticleLocator::activities_used() {
     return sActivitiesUsed;
 }

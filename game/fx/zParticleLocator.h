@@ -47,6 +47,8 @@ class zParticleLocator {
 
     // The pool from the level heap, empty; at every scene enter.
     static void scene_enter();
+    // Forgets the pool, which goes with the scene's heap.
+    static void scene_exit();
     // Records in use (tests and the debug display).
     static int32_t activities_used();
 };
