@@ -193,7 +193,7 @@ void watchGauntlet(uint32_t frame) {
     if (g.boulderMovedFrame == 0 && xVec3Dot(&d, &d) > 0.0001f)
         g.boulderMovedFrame = frame;
     g.boulderEnd = at;
-    if (sGauntletHaz != nullptr && sGauntletHaz->inFlight) {
+    if (sGauntletHaz != nullptr && (sGauntletHaz->flags & HAZ_FLAG_STARTED) != 0) {
         if (g.startFrame == 0) {
             g.startFrame = frame;
             g.onBoulder = sGauntletHaz->gauntlet.attached == &boulder->ent;
