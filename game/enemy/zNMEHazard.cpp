@@ -40,6 +40,9 @@ uint8_t g_startAlphaDiscard = 0;
 namespace {
 
 int32_t (*sConfigure[HAZ_TYPE_COUNT])(zNMEHazard&) = {};
+// The alpha-discard threshold the render passes last set (the glow path's 1 among them); it
+// stands at the kit's own setting, no discard, until a pass changes it.
+int32_t discard = 0;
 // Raised at every acquire of a slot: an update that frees its own record and takes it again
 // leaves the new hazard's first frame alone.
 uint32_t sSerial[HAZ_POOL_SIZE] = {};
@@ -554,7 +557,6 @@ void zMODHazard::RenderGenerally(int32_t pass) {
                      HAZ_FLAG_DISCARD | HAZ_FLAG_FIRSTFRAME, pass);
     const int32_t before = zRenderStateCurrent();
     zRenderState(pass == 1 ? 48 : 49);
-    int32_t discard = -1; // the alpha-discard threshold in force: -1 unknown
     for (int32_t i = 0; i < workinglistofhazards.cnt; i++) {
         zNMEHazard& h = listed(i);
         zNMEHazardType* handler = HAZ_TypeHandler(h.type);

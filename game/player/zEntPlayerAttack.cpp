@@ -444,7 +444,12 @@ uint32_t zEntPlayerGauntletSetup(xEnt* ent) {
     zNMEHazard* h = HAZ_Acquire();
     if (h == nullptr)
         return 0;
-    h->ConfigHelper(HAZ_TYPE_GAUNTLET);
+    // A charge that cannot be made (its model missing) is given back at once: kept, it
+    // would block every later gauntlet and point at a record the pool reuses.
+    if (h->ConfigHelper(HAZ_TYPE_GAUNTLET) == 0) {
+        h->Discard();
+        return 0;
+    }
     if (ent != nullptr)
         h->typdata.gauntlet.attached = ent;
     sGauntletHaz = h;

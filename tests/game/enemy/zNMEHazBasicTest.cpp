@@ -379,6 +379,19 @@ class zNMEHazPlyrBangTest : public fixture {
     static bool live(const zNMEHazard* h) { return (h->flags & HAZ_FLAG_INUSE) != 0; }
 };
 
+TEST_F(zNMEHazPlyrBangTest, WithoutItsModelNoGauntletStartsAndNothingPointsIntoThePool) {
+    GlobalData::haztypeHandlers[HAZ_TYPE_GAUNTLET]->model = nullptr;
+    xEnt post{};
+    EXPECT_EQ(zEntPlayerGauntletSetup(&post), 0u);
+    EXPECT_EQ(sGauntletHaz, nullptr);
+    EXPECT_EQ(GlobalData::cnt_activehaz, 0);
+    EXPECT_EQ(GlobalData::hazards[0].flags, 0u);
+    // With the model back the next bash makes its charge.
+    GlobalData::haztypeHandlers[HAZ_TYPE_GAUNTLET]->model = ball->atomic;
+    EXPECT_EQ(zEntPlayerGauntletSetup(&post), 1u);
+    EXPECT_NE(sGauntletHaz, nullptr);
+}
+
 TEST_F(zNMEHazPlyrBangTest, TheChargeConfiguresWithItsModelUpdatesAndFiveSeconds) {
     zNMEHazard* h = HAZ_Acquire();
     ASSERT_EQ(h->ConfigHelper(HAZ_TYPE_GAUNTLET), 1);

@@ -89,6 +89,13 @@ void makeTarget(xEnt& e, uint32_t id, uint8_t baseType, const xVec3& at, float r
         e.base.kind = &enemyKind;
 }
 
+// The charge as its own Configure sets it up, without the model the tests have no pack for.
+int32_t chargeWithoutModel(zNMEHazard& h) {
+    h.flags |= 0x8380;
+    h.remaining = 5.0f;
+    return 1;
+}
+
 class zEntPlayerAttackTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -112,6 +119,8 @@ class zEntPlayerAttackTest : public ::testing::Test {
         p.modelTamblor = &playerModel;
         p.modelDorrel = nullptr;
         HAZ_Reset();
+        HAZ_RegisterTypes();
+        HAZ_RegisterConfigure(HAZ_TYPE_GAUNTLET, chargeWithoutModel);
         sGauntletHaz = nullptr;
         sGauntletBoundHit = 0;
         sGauntletStartHaz = 0;
@@ -132,6 +141,7 @@ class zEntPlayerAttackTest : public ::testing::Test {
         sPlayerIgnoreSound = 0;
     }
     void TearDown() override {
+        HAZ_RegisterConfigure(HAZ_TYPE_GAUNTLET, nullptr);
         globals.player = saved;
         globals.pad[0] = savedPad;
         globals.sceneCur = savedScene;
