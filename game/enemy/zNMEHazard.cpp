@@ -9,6 +9,7 @@
 #include "core/pack/xST.h"
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
+#include "game/fx/zShrapnel.h"
 #include "game/render/zRenderState.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -241,6 +242,14 @@ float HAZ_FrameTime() {
 
 uint32_t HAZ_ShrapnelId(int32_t index) {
     return index >= 0 && index < HAZ_SHRAPNEL_COUNT ? g_data_hazshrap[index] : 0;
+}
+
+void HAZ_ShrapnelLaunch(int32_t index, xModelInstance* model, const xVec3* vel) {
+    const uint32_t id = HAZ_ShrapnelId(index);
+    if (id == 0 || model == nullptr)
+        return;
+    if (zShrapnelLaunchCB launch = zShrapnel_FindLaunchCB(id))
+        launch(id, model, vel, nullptr);
 }
 
 // ---- The record's operations ----------------------------------------------------------------

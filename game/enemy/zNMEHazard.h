@@ -282,3 +282,6 @@ void zMODHazard_Timestep(float dt);
 // service's launch callback for that id.
 constexpr int32_t HAZ_SHRAPNEL_COUNT = 14;
 uint32_t HAZ_ShrapnelId(int32_t index);
+// Bursts the model into the shrapnel of that index through the shrapnel service's launch
+// callback for its asset; nothing when the asset is missing or the service has no callback.
+void HAZ_ShrapnelLaunch(int32_t index, xModelInstance* model, const xVec3* vel);

@@ -333,9 +333,16 @@ TEST_F(zNMEHazAssetsTest, AssetsOfAnotherKindOrCutShortAreMissing) {
     load({assetpack::asset("vq_gauntlet.dff", "SND ", ballModel()),
           assetpack::asset("fx_generic_ball.dff", "MODL", cut),
           assetpack::asset("fx_fling_v1_spitball.dff", "MODL", ballModel()),
-          assetpack::asset("fx_shadow_ball", "SND ", texture())},
+          assetpack::asset("fx_shadow_ball", "SND ", texture()),
+          assetpack::asset("shrap_turret_projboom", "SHRP", {}),
+          assetpack::asset("frag_fx_phlegm", "SHRP", std::vector<uint8_t>(8, 0))},
          assetTypeHandlers);
     prepareScene();
+    // Shrapnel of no bytes is missing; the other is kept by its id.
+    EXPECT_EQ(HAZ_ShrapnelId(1), 0u);
+    EXPECT_EQ(HAZ_ShrapnelId(2), xStrHash("frag_fx_phlegm"));
+    EXPECT_EQ(HAZ_ShrapnelId(0), 0u);
+    EXPECT_EQ(HAZ_ShrapnelId(14), 0u);
     EXPECT_EQ(GlobalData::haztypeHandlers[HAZ_TYPE_GAUNTLET]->model, nullptr);
     EXPECT_EQ(GlobalData::haztypeHandlers[0]->model, nullptr);
     EXPECT_EQ(GlobalData::haztypeHandlers[16]->shadowTexture, nullptr);
