@@ -4,7 +4,9 @@
 #include "core/behave/xFactory.h"
 #include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zMODEnemy.h"
+#include "game/enemy/zNMEHazBasic.h"
 #include "game/enemy/zNMEHazard.h"
+#include "game/enemy/zNMESupport.h"
 #include "game/enemy/zNMEParFX.h"
 #include "game/hud/zHud.h"
 #include "game/zCutsceneMgr.h"
@@ -30,20 +32,15 @@ bool sStarted = false;
 
 // "NMSG": the post office's delayed mail. hook: until the enemy post office
 class zMODMessage : public zModule {};
-// "NHAZ": the hazards. Of it only the pool's emptying and the per-frame pass are built; it
-// runs during cutscenes.
-class zMODHazard : public zModule {
-  public:
-    void ModulePrepUse() override { flg_mod |= ZMOD_RUN_CUTSCENE; }
-    void ScenePrepare() override { HAZ_Reset(); }
-    void SceneReset() override { HAZ_Reset(); }
-    void SceneFinish() override { HAZ_Reset(); }
-    void Timestep(float dt) override { zMODHazard_Timestep(dt); }
-};
 // "NSPR": the support helpers. hook: until the enemy support modules
 class zMODSupport : public zModule {};
-// "MSUP": the supplementary support (parabolas, sounds). hook: until the enemy support modules
-class zMODSupple : public zModule {};
+// "MSUP": the supplementary support. Of it only the freeing of the shared pools (parabolas,
+// simple and projected shadow caches) is built. hook: until the enemy support modules
+class zMODSupple : public zModule {
+  public:
+    void ScenePrepare() override { NMEC_SharedPoolsReset(); }
+    void SceneReset() override { NMEC_SharedPoolsReset(); }
+};
 // "SPWN": the spawners. hook: until the enemy spawner
 class zMODSpawner : public zModule {};
 // "Swim": the sea swimmers. hook: until the sea swimmers
@@ -128,7 +125,7 @@ void zNMECentral_Startup() {
     make<zMODMessage>(sMessageMem, "NMSG");
     // hook: until the enemy post office: its mail pool is made here.
     make<zMODHazard>(sHazardMem, "NHAZ");
-    // hook: until the hazard types: HAZ_RegisterTypes is called here.
+    HAZ_RegisterTypes();
     make<zMODSupport>(sSupportMem, "NSPR");
     make<zMODSupple>(sSuppleMem, "MSUP");
     zNMEParFX_Startup();

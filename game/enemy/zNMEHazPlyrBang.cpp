@@ -4,7 +4,9 @@
 #include "core/math/xMath3.h"
 #include "core/model/xModel.h"
 #include "core/snd/xSndMgr.h"
+#include "core/pack/xST.h"
 #include "core/str/xString.h"
+#include "core/util/xUtil.h"
 #include "game/player/zEntPlayerAttack.h"
 #include "game/player/zEntPlayerBowl.h"
 #include "game/player/zEntPlayerFX.h"
@@ -15,6 +17,8 @@
 namespace PlyrBang {
 
 namespace {
+
+void* ribbonTexture = nullptr;
 
 constexpr uint32_t CONFIG_FLAGS = 0x8000 | HAZ_FLAG_FIRST_PASS | HAZ_FLAG_VISIBLE | HAZ_FLAG_UPDATE;
 
@@ -34,16 +38,16 @@ xVec3 modelAt(const zNMEHazard& h) {
 
 // Follows the entity it sticks to: its place in the entity's frame, its turn since it stuck.
 void follow(zNMEHazard& h) {
-    const xEnt* owner = h.gauntlet.attached;
+    const xEnt* owner = h.typdata.gauntlet.attached;
     if (owner->model == nullptr || owner->model->Mat == nullptr)
         return;
     const xMat4x3& om = *owner->model->Mat;
-    xMat4x3Toworld(&h.pos, &om, &h.gauntlet.offset);
+    xMat4x3Toworld(&h.pos, &om, &h.typdata.gauntlet.offset);
     if (h.model == nullptr || h.model->Mat == nullptr)
         return;
     h.model->Mat->pos = h.pos;
     const xVec3 e = EulerOfRows(om);
-    const xVec3 turn = e - h.gauntlet.angEnt + h.gauntlet.angPlayer;
+    const xVec3 turn = e - h.typdata.gauntlet.angEnt + h.typdata.gauntlet.angPlayer;
     xMat3x3Euler(h.model->Mat, &turn);
 }
 
@@ -79,18 +83,30 @@ xVec3 EulerOfRows(const xMat3x3& m) {
     return e;
 }
 
+void HAZPlyrBang::ScenePostInit() {
+    Stuff_PostInit();
+    // The charge's ribbon is switched off: its texture is looked up and never drawn.
+    ribbonTexture =
+        xSTFindAssetOfType(xStrHash("particle_cloud"), xFourCC('R', 'W', 'T', 'X'), nullptr);
+}
+
 int32_t HAZPlyrBang::Configure(zNMEHazard* haz) {
     haz->flags |= CONFIG_FLAGS;
+    if (StdModelSetup(haz) == 0)
+        return 0;
+    StdShadowSetup(haz);
     haz->remaining = CONFIG_LIFE;
-    haz->gauntlet.state = 0;
+    for (float& s : haz->typdata.gauntlet.size)
+        s = 2.25f;
+    haz->typdata.gauntlet.state = 0;
     return 1;
 }
 
 void HAZPlyrBang::Update(zNMEHazard* haz, float dt) {
     zNMEHazard& h = *haz;
-    if (h.gauntlet.state == 0) {
+    if (h.typdata.gauntlet.state == 0) {
         zEntPlayerGauntletBlastRadius(0.0f);
-        if (h.gauntlet.attached != nullptr) {
+        if (h.typdata.gauntlet.attached != nullptr) {
             follow(h);
             tick(h, dt);
             if (h.remaining <= EXPLODE_WITHIN) {
@@ -100,7 +116,7 @@ void HAZPlyrBang::Update(zNMEHazard* haz, float dt) {
                 zEntPlayerFX::GauntletExplosion::Explode(at);
             }
         }
-    } else if (h.gauntlet.state == 1) {
+    } else if (h.typdata.gauntlet.state == 1) {
         if (h.remaining <= 0.0f) {
             h.flags |= HAZ_FLAG_DISCARD;
             zEntPlayerKillGauntlet();
@@ -112,7 +128,7 @@ void HAZPlyrBang::Update(zNMEHazard* haz, float dt) {
     }
     if (h.remaining <= 0.0f) {
         h.remaining = BLAST_TIME;
-        h.gauntlet.state = 1;
+        h.typdata.gauntlet.state = 1;
     }
 }
 

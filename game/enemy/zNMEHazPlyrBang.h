@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/math/xMath3.h"
-#include "game/enemy/zNMEHazard.h"
+#include "game/enemy/zNMEHazBasic.h"
 
 namespace PlyrBang {
 
@@ -21,14 +21,17 @@ constexpr float CONFIG_LIFE = 5.0f; // the launcher's start replaces it with its
 // it measure the orientations of its entity and of the player.
 xVec3 EulerOfRows(const xMat3x3& m);
 
-class HAZPlyrBang : public zNMEHazardType {
+class HAZPlyrBang : public HAZBasic {
   public:
-    // Update wanted, visible, drawn in the first pass; 5 s of life; ticking. The charge's
-    // model ("vq_gauntlet.dff") comes with the hazards' models: until then it has none.
+    // The type's model, shadow and scroll, then the ribbon's texture.
+    void ScenePostInit() override;
+    // Update wanted, visible, drawn in the main pass; the model "vq_gauntlet.dff" (0 without
+    // it); 5 s of life; sizes 2.25; ticking.
     int32_t Configure(zNMEHazard* haz) override;
     // Ticking (state 0): follows its entity, blinks, explodes within its last 0.05 s; then
     // (state 1) the blast radius is live until the half second runs out.
     void Update(zNMEHazard* haz, float dt) override;
+    void Render(zNMEHazard* haz) override { Stuff_Render(haz, -1.0f); }
 };
 
 } // namespace PlyrBang

@@ -13,6 +13,10 @@ class xFXRibbon;
 inline xFXRibbon* zFXRibbonPoolNew() { // hook: until zFX
     return nullptr;
 }
+// Does nothing but clear the pointer yet. Once built: gives a ribbon back to the pool.
+inline void zFXRibbonPoolDelete(xFXRibbon*& ribbon) { // hook: until zFX
+    ribbon = nullptr;
+}
 // Releases the effects of the scene's world (the engine hub's exit).
 void zFX_SceneExit(RpWorld* world);
 

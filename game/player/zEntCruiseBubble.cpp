@@ -1486,7 +1486,7 @@ bool CruiseBubble::state_missle_fly::hazard_check(zNMEHazard& haz, void* context
     const xVec3* pos = missle_pos();
     if (pos == nullptr)
         return true;
-    const float reach = T().missle_hit_dist + haz.colRadius;
+    const float reach = T().missle_hit_dist + haz.typdata.radius;
     if ((haz.pos - *pos).length2() < reach * reach) {
         static_cast<hazard_hit*>(context)->haz = &haz;
         return false;
@@ -1573,7 +1573,7 @@ int32_t CruiseBubble::state_missle_explode::update(float dt) {
 }
 
 bool CruiseBubble::state_missle_explode::hazard_check(zNMEHazard& haz, void* context) {
-    const float r = *static_cast<const float*>(context) + haz.colRadius;
+    const float r = *static_cast<const float*>(context) + haz.typdata.radius;
     if ((haz.pos - S.hit_loc).length2() < r * r && haz.type != HAZ_TYPE_GAUNTLET &&
         haz.type != HAZ_TYPE_THROWN)
         haz.flags |= 0x4;

@@ -854,7 +854,7 @@ zNMEHazard* start_hazard(int32_t type, const xVec3& pos, const xMat3x3* rot, con
         haz->Discard();
         return nullptr;
     }
-    haz->launcher = nullptr;
+    haz->owner = nullptr;
     if (rot != nullptr)
         haz->TypData_RotMatSet(rot);
     else if (dir != nullptr)

@@ -380,8 +380,10 @@ void ReturnTheFavor(zNMEHazard* haz) {
     if (haz == nullptr)
         return;
     xVec3 target;
-    if (haz->launcher != nullptr) {
-        target = xBoundCenter(haz->launcher->bound);
+    // The launcher is an entity only when its kind row says so.
+    xBase* owner = haz->owner;
+    if (owner != nullptr && owner->kind != nullptr && (owner->kind->flags & XKIND_ENTITY) != 0) {
+        target = xBoundCenter(reinterpret_cast<xEnt*>(owner)->bound);
     } else {
         const xEnt* pl = P().ent;
         const xVec3 from = pl != nullptr ? modelPos(pl) : xVec3{0.0f, 0.0f, 0.0f};
@@ -393,9 +395,10 @@ void ReturnTheFavor(zNMEHazard* haz) {
             dir = dir * (1.0f / len);
         target = from + dir * 20.0f;
     }
-    haz->Reconfigure(HAZ_TYPE_REFLECTED);
-    haz->reflected.target = target;
+    // The place it had: a reconfigure keeps it, one that fails does not.
     const xVec3 pos = haz->pos;
+    haz->Reconfigure(HAZ_TYPE_REFLECTED);
+    haz->typdata.reflected.target = target;
     haz->Start(&pos, -1.0f);
 }
 
@@ -403,7 +406,7 @@ bool HazardCheck(zNMEHazard& haz, void* data) {
     AttackCheckData& d = *static_cast<AttackCheckData*>(data);
     const xVec3& c = xBoundCenter(*d.bound);
     xVec3 diff = haz.pos - c;
-    if (xVec3Length(&diff) - haz.colRadius <= d.bound->sph.r) {
+    if (xVec3Length(&diff) - haz.typdata.radius <= d.bound->sph.r) {
         ReturnTheFavor(&haz);
         d.hit = 1;
         zFX_SpawnBubbleHit(&c, 10);
@@ -441,9 +444,14 @@ uint32_t zEntPlayerGauntletSetup(xEnt* ent) {
     zNMEHazard* h = HAZ_Acquire();
     if (h == nullptr)
         return 0;
-    h->ConfigHelper(HAZ_TYPE_GAUNTLET);
+    // A charge that cannot be made (its model missing) is given back at once: kept, it
+    // would block every later gauntlet and point at a record the pool reuses.
+    if (h->ConfigHelper(HAZ_TYPE_GAUNTLET) == 0) {
+        h->Discard();
+        return 0;
+    }
     if (ent != nullptr)
-        h->gauntlet.attached = ent;
+        h->typdata.gauntlet.attached = ent;
     sGauntletHaz = h;
     if (gCurrentPlayer == 0 || gCurrentPlayer == 1)
         zEntPlayer_SNDPlayStream(LINE_GAUNTLET);
@@ -1275,7 +1283,7 @@ void startGauntlet(xEnt* ent) {
         static_cast<xMat3x3&>(hm) = *ent->model->Mat;
         hm.pos = keep;
     }
-    if (xEnt* t = h->gauntlet.attached) {
+    if (xEnt* t = h->typdata.gauntlet.attached) {
         const xVec3 tp = modelPos(t);
         float dy = 0.0f, blend = 0.0f;
         bool height = false;
@@ -1301,11 +1309,11 @@ void startGauntlet(xEnt* ent) {
         q.x += (tp.x - q.x) * blend;
         q.z += (tp.z - q.z) * blend;
         if (t->model != nullptr && t->model->Mat != nullptr) {
-            xMat4x3Tolocal(&h->gauntlet.offset, t->model->Mat, &q);
-            h->gauntlet.angEnt = PlyrBang::EulerOfRows(*t->model->Mat);
+            xMat4x3Tolocal(&h->typdata.gauntlet.offset, t->model->Mat, &q);
+            h->typdata.gauntlet.angEnt = PlyrBang::EulerOfRows(*t->model->Mat);
         }
         if (ent->frame != nullptr)
-            h->gauntlet.angPlayer = PlyrBang::EulerOfRows(ent->frame->transform);
+            h->typdata.gauntlet.angPlayer = PlyrBang::EulerOfRows(ent->frame->transform);
         zFX_SpawnBubbleBlast(&hand, GAUNTLET_BUBBLES, GAUNTLET_BUBBLE_RADIUS, GAUNTLET_BUBBLE_VEL,
                              GAUNTLET_BUBBLE_RAND_VEL);
     }
@@ -1395,8 +1403,9 @@ void gauntlet(xEnt* ent, xScene* scene, xAnimSingle* single) {
     if (sGauntletStartHaz != 0 && sGauntletHaz != nullptr &&
         ((stateIs(single, "BbashStrike01") && single->Time > 0.1f) || sGauntletBoundHit != 0))
         startGauntlet(ent);
-    if (sGauntletHaz != nullptr && sGauntletHaz->remaining < p.g.BBashGauntletDelay - GAUNTLET_EARLY &&
-        noControlOwner() && pressed(PAD_BASH)) {
+    if (sGauntletHaz != nullptr &&
+        sGauntletHaz->remaining < p.g.BBashGauntletDelay - GAUNTLET_EARLY && noControlOwner() &&
+        pressed(PAD_BASH)) {
         gBashButton = 1;
         zEntPlayerExplodeGauntlet();
     }

@@ -296,7 +296,7 @@ void zEntPlayerExplodeHammerThrow(xVec3* pos) {
 void zEntPlayerExplodeGauntlet() {
     if (sGauntletHaz == nullptr)
         return;
-    if (sGauntletHaz->gauntlet.flags == 0)
+    if (sGauntletHaz->typdata.gauntlet.flags == 0)
         sGauntletHaz->remaining = 0.0f;
     const xVec3 p = sGauntletHaz->pos;
     if (zEntPlayerFX::GauntletExplosion::Exploding == 0) {

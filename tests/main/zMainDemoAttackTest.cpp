@@ -9,7 +9,9 @@
 // Played again with the bash upgraded (GAUNTLET.INI), the rising hand leaves the gauntlet on
 // the boulder instead; its fuse runs three seconds, it goes off in the two explosion rings
 // and its blast pushes the boulder away (tests/golden/attack_gauntlet_rings.png, the run's
-// frame 1095).
+// frame 1095). Before that the charge ("vq_gauntlet.dff") sits on the boulder, blinking red
+// faster as its fuse runs out (attack_gauntlet_charge.png and attack_gauntlet_blink.png, the
+// run's frames 1000 and 1080).
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntBoulder.h"
@@ -166,15 +168,21 @@ struct gauntletLog {
     uint32_t boulderMovedFrame = 0;
     xVec3 boulderStart = {};
     xVec3 boulderEnd = {};
-    uint32_t ringsAtPicture = 0; // effect rings alive at the picture's frame
-    xVec3 ringAt = {};           // where the first of them stands
-    float blastRadius = 0.0f;    // the largest gauntlet blast seen
+    uint32_t ringsAtPicture = 0;    // effect rings alive at the picture's frame
+    xVec3 ringAt = {};              // where the first of them stands
+    float blastRadius = 0.0f;       // the largest gauntlet blast seen
+    bool drawnModel = false;        // the charge had its model while it ticked
+    uint32_t blinksFirstSecond = 0; // times its red came back to full (a tick) in its first
+    uint32_t blinksLastSecond = 0;  // and last second
+    float lastRed = 1.0f;
     bool seen = false;
 };
 
 bool sGauntletArmed = false;
 gauntletLog sGauntlet;
 constexpr uint32_t kRingsPictureFrame = 1095;
+constexpr uint32_t kChargePictureFrame = 1000;
+constexpr uint32_t kBlinkPictureFrame = 1080;
 
 void watchGauntlet(uint32_t frame) {
     if (!sGauntletArmed || frame < 700 || demoPlayerInDM01() == nullptr)
@@ -193,13 +201,25 @@ void watchGauntlet(uint32_t frame) {
     if (g.boulderMovedFrame == 0 && xVec3Dot(&d, &d) > 0.0001f)
         g.boulderMovedFrame = frame;
     g.boulderEnd = at;
-    if (sGauntletHaz != nullptr && sGauntletHaz->inFlight) {
+    if (sGauntletHaz != nullptr && (sGauntletHaz->flags & HAZ_FLAG_STARTED) != 0) {
         if (g.startFrame == 0) {
             g.startFrame = frame;
-            g.onBoulder = sGauntletHaz->gauntlet.attached == &boulder->ent;
+            g.onBoulder = sGauntletHaz->typdata.gauntlet.attached == &boulder->ent;
         }
     } else if (g.startFrame != 0 && g.endFrame == 0) {
         g.endFrame = frame;
+    }
+    if (g.startFrame != 0 && g.explodeFrame == 0 && sGauntletHaz != nullptr &&
+        sGauntletHaz->model != nullptr) {
+        g.drawnModel = true;
+        const float red = sGauntletHaz->model->RedMultiplier;
+        if (red > g.lastRed) {
+            if (frame < g.startFrame + 60)
+                g.blinksFirstSecond++;
+            if (frame + 60 >= g.startFrame + 180)
+                g.blinksLastSecond++;
+        }
+        g.lastRed = red;
     }
     if (g.explodeFrame == 0 && zEntPlayerFX::GauntletExplosion::Exploding)
         g.explodeFrame = frame;
@@ -224,7 +244,10 @@ TEST(zMainDemoAttack, TheUpgradedBashLeavesTheGauntletOnTheBoulderWhichGoesOffIn
     hostAddFrameObserver(watchGauntlet);
     sGauntletArmed = true;
     runConsole({"-data=" QV27_DEMO_DIR, "-ini=GAUNTLET.INI", "-input=" QV27_DEMO_DIR "/ATTACK.PAD",
-                "-frames=1125", "-png=" + std::to_string(kRingsPictureFrame), "-pngdir=" + dir},
+                "-frames=1125",
+                "-png=" + std::to_string(kChargePictureFrame) + "," +
+                    std::to_string(kBlinkPictureFrame) + "," + std::to_string(kRingsPictureFrame),
+                "-pngdir=" + dir},
                [](int argc, char** argv) { zMain(argc, argv); });
     sGauntletArmed = false;
     const gauntletLog& g = sGauntlet;
@@ -257,5 +280,15 @@ TEST(zMainDemoAttack, TheUpgradedBashLeavesTheGauntletOnTheBoulderWhichGoesOffIn
     const xVec3 fromBoulder = g.ringAt - g.boulderStart;
     EXPECT_LT(xVec3Dot(&fromBoulder, &fromBoulder), 1.0f);
 
+    // The charge drawn with its model, blinking faster as its fuse runs out: the red falls by
+    // 2.5 over the time left a second and ticks below 0.4: with 3 s left a tick takes about
+    // 0.72 s, in the last second several come.
+    EXPECT_TRUE(g.drawnModel);
+    EXPECT_LE(g.blinksFirstSecond, 2u);
+    EXPECT_GE(g.blinksLastSecond, 3u);
+    EXPECT_GT(g.blinksLastSecond, g.blinksFirstSecond);
+
+    expectSameAsGoldenFile("attack_gauntlet_charge.png", dir + "/frame001000.png");
+    expectSameAsGoldenFile("attack_gauntlet_blink.png", dir + "/frame001080.png");
     expectSameAsGoldenFile("attack_gauntlet_rings.png", dir + "/frame001095.png");
 }

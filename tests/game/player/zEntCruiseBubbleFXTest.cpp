@@ -728,19 +728,12 @@ class zEntCruiseBubbleConcert : public zEntCruiseBubbleFX {
         CruiseBubble::curSourceSimpObj = nullptr;
         zEntCruiseBubbleFX::TearDown();
     }
+    // Started hazards of the type, their first frame included.
     static int inFlight(int32_t type) {
-        struct count {
-            int32_t type;
-            int n;
-        } c = {type, 0};
-        HAZ_Iterate(
-            [](zNMEHazard& h, void* p) {
-                count& c = *static_cast<count*>(p);
-                c.n += h.type == c.type ? 1 : 0;
-                return true;
-            },
-            &c, 0);
-        return c.n;
+        int n = 0;
+        for (const zNMEHazard& h : GlobalData::hazards)
+            n += (h.flags & 0x3) == 0x3 && h.type == type ? 1 : 0;
+        return n;
     }
     xModelInstance missle = {};
     xMat4x3 missleMat = {};

@@ -89,6 +89,13 @@ void makeTarget(xEnt& e, uint32_t id, uint8_t baseType, const xVec3& at, float r
         e.base.kind = &enemyKind;
 }
 
+// The charge as its own Configure sets it up, without the model the tests have no pack for.
+int32_t chargeWithoutModel(zNMEHazard& h) {
+    h.flags |= 0x8380;
+    h.remaining = 5.0f;
+    return 1;
+}
+
 class zEntPlayerAttackTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -112,6 +119,8 @@ class zEntPlayerAttackTest : public ::testing::Test {
         p.modelTamblor = &playerModel;
         p.modelDorrel = nullptr;
         HAZ_Reset();
+        HAZ_RegisterTypes();
+        HAZ_RegisterConfigure(HAZ_TYPE_GAUNTLET, chargeWithoutModel);
         sGauntletHaz = nullptr;
         sGauntletBoundHit = 0;
         sGauntletStartHaz = 0;
@@ -132,6 +141,7 @@ class zEntPlayerAttackTest : public ::testing::Test {
         sPlayerIgnoreSound = 0;
     }
     void TearDown() override {
+        HAZ_RegisterConfigure(HAZ_TYPE_GAUNTLET, nullptr);
         globals.player = saved;
         globals.pad[0] = savedPad;
         globals.sceneCur = savedScene;
@@ -203,10 +213,11 @@ TEST_F(zEntPlayerAttackTest, ALevelOneSpinDamagesEnemiesAndSendsNoProjectileBack
     EXPECT_EQ(countOf(10, XEVENT_HIT), 0) << "enemies get no Hit event";
 
     zNMEHazard* shot = HAZ_Acquire();
-    shot->flags = HAZ_FLAG_REFLECTABLE;
+    shot->flags |= HAZ_FLAG_REFLECTABLE;
     shot->type = 12;
     const xVec3 at = {0.5f, 0.5f, 0.0f};
     shot->Start(&at, 3.0f);
+    shot->flags &= ~HAZ_FLAG_FIRSTFRAME; // one module pass on
     xBound b = {};
     xBoundMakeSphere(b, {0.0f, 0.5f, 0.0f}, 1.0f);
     EXPECT_EQ(AttackBoundCollide(&player, nullptr, &b, PLYRATAK_SPIN), 0);
@@ -217,36 +228,41 @@ TEST_F(zEntPlayerAttackTest, AnUpgradedSpinSendsProjectilesBackAtTheirLaunchersW
     globals.player.powerUp[ZPLAYER_POWERUP_KARATESPIN] = 2;
     xBase* deflect = soundRumble(ePlayerSnd_KarateSpinDeflect, 77);
     xEnt launcher = {};
+    static const xBaseKind launcherKind = {.name = "launcher", .flags = XKIND_ENTITY};
+    launcher.base.kind = &launcherKind;
     xBoundMakeSphere(launcher.bound, {9.0f, 2.0f, 4.0f}, 1.0f);
     zNMEHazard* near = HAZ_Acquire();
-    near->flags = HAZ_FLAG_REFLECTABLE;
-    near->launcher = &launcher;
-    near->colRadius = 0.25f;
+    near->flags |= HAZ_FLAG_REFLECTABLE;
+    near->owner = &launcher.base;
+    near->typdata.radius = 0.25f;
     const xVec3 nearAt = {1.2f, 0.5f, 0.0f}; // 1.2 away less its radius 0.25: inside reach 1
     near->Start(&nearAt, 3.0f);
+    near->flags &= ~HAZ_FLAG_FIRSTFRAME; // one module pass on
     zNMEHazard* second = HAZ_Acquire();
-    second->flags = HAZ_FLAG_REFLECTABLE;
+    second->flags |= HAZ_FLAG_REFLECTABLE;
     const xVec3 secondAt = {0.0f, 0.5f, 0.5f};
     second->Start(&secondAt, 3.0f);
+    second->flags &= ~HAZ_FLAG_FIRSTFRAME; // one module pass on
     zNMEHazard* far = HAZ_Acquire();
-    far->flags = HAZ_FLAG_REFLECTABLE;
+    far->flags |= HAZ_FLAG_REFLECTABLE;
     const xVec3 farAt = {3.0f, 0.5f, 0.0f};
     far->Start(&farAt, 3.0f);
+    far->flags &= ~HAZ_FLAG_FIRSTFRAME; // one module pass on
 
     xBound b = {};
     xBoundMakeSphere(b, {0.0f, 0.5f, 0.0f}, 1.0f);
     EXPECT_EQ(AttackBoundCollide(&player, nullptr, &b, PLYRATAK_SPIN), 1)
         << "a reflection alone counts as a hit";
     EXPECT_EQ(near->type, HAZ_TYPE_REFLECTED);
-    EXPECT_FLOAT_EQ(near->reflected.target.x, 9.0f);
-    EXPECT_FLOAT_EQ(near->reflected.target.y, 2.0f);
-    EXPECT_FLOAT_EQ(near->reflected.target.z, 4.0f);
+    EXPECT_FLOAT_EQ(near->typdata.reflected.target.x, 9.0f);
+    EXPECT_FLOAT_EQ(near->typdata.reflected.target.y, 2.0f);
+    EXPECT_FLOAT_EQ(near->typdata.reflected.target.z, 4.0f);
     EXPECT_FLOAT_EQ(near->pos.x, 1.2f) << "the projectile keeps its place";
     // Without a launcher: 20 units from the player through the projectile.
     EXPECT_EQ(second->type, HAZ_TYPE_REFLECTED);
-    EXPECT_NEAR(second->reflected.target.y, 20.0f / std::sqrt(2.0f), 1e-3f);
-    EXPECT_NEAR(second->reflected.target.z, 20.0f / std::sqrt(2.0f), 1e-3f);
-    EXPECT_NEAR(second->reflected.target.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(second->typdata.reflected.target.y, 20.0f / std::sqrt(2.0f), 1e-3f);
+    EXPECT_NEAR(second->typdata.reflected.target.z, 20.0f / std::sqrt(2.0f), 1e-3f);
+    EXPECT_NEAR(second->typdata.reflected.target.x, 0.0f, 1e-5f);
     EXPECT_NE(far->type, HAZ_TYPE_REFLECTED);
     EXPECT_EQ(countOf(deflect->id, XEVENT_START_RUMBLE_EFFECT), 1)
         << "one deflect a frame however many turn";
@@ -270,9 +286,10 @@ TEST_F(zEntPlayerAttackTest, ReflectionBelongsToTheMeleeKindsOfTheUpgradedCharac
         globals.player.powerUp[ZPLAYER_POWERUP_KARATESPIN] = static_cast<uint8_t>(c.spin);
         globals.player.powerUp[ZPLAYER_POWERUP_BELLYBUMP] = static_cast<uint8_t>(c.bump);
         zNMEHazard* shot = HAZ_Acquire();
-        shot->flags = HAZ_FLAG_REFLECTABLE;
+        shot->flags |= HAZ_FLAG_REFLECTABLE;
         const xVec3 at = {0.2f, 0.5f, 0.0f};
         shot->Start(&at, 3.0f);
+        shot->flags &= ~HAZ_FLAG_FIRSTFRAME; // one module pass on
         xBound b = {};
         xBoundMakeSphere(b, {0.0f, 0.5f, 0.0f}, 1.0f);
         AttackBoundCollide(&player, nullptr, &b, c.kind);
@@ -432,7 +449,7 @@ TEST_F(zEntPlayerAttackTest, TheGauntletEmbedsOnlyInWhatIsAtOrAboveItsCentre) {
     CheckObjectAgainstGauntlet(&high, &d);
     ASSERT_NE(sGauntletHaz, nullptr);
     EXPECT_EQ(sGauntletHaz->type, HAZ_TYPE_GAUNTLET);
-    EXPECT_EQ(sGauntletHaz->gauntlet.attached, &high);
+    EXPECT_EQ(sGauntletHaz->typdata.gauntlet.attached, &high);
     EXPECT_EQ(sGauntletBoundHit, 1u);
     EXPECT_EQ(zEntPlayerGauntletSetup(&low), 0u) << "one gauntlet at a time";
     zEntPlayerKillGauntlet();
@@ -946,7 +963,7 @@ TEST_F(zEntPlayerAttackTest, AGauntletTouchStartsTheGauntletAtTheHand) {
     ASSERT_EQ(zEntPlayerGauntletSetup(&post), 1u);
     sGauntletBoundHit = 1;
     zEntPlayerMoveAttackUpdate(&player, nullptr, 1.0f / 60.0f);
-    EXPECT_TRUE(sGauntletHaz->inFlight);
+    EXPECT_TRUE(sGauntletHaz->flags & HAZ_FLAG_STARTED);
     EXPECT_FLOAT_EQ(sGauntletHaz->remaining, 3.0f);
     EXPECT_EQ(sGauntletStartHaz, 0u);
     EXPECT_EQ(sGauntletBoundHit, 0u);
@@ -1005,9 +1022,10 @@ TEST_F(zEntPlayerAttackTest, TheSpinVolumesStayAHundredthAboveTheFeet) {
     for (const auto& c : cases) {
         HAZ_Reset();
         zNMEHazard* shot = HAZ_Acquire();
-        shot->flags = HAZ_FLAG_REFLECTABLE;
+        shot->flags |= HAZ_FLAG_REFLECTABLE;
         const xVec3 at = {0.0f, c.shotY, 0.0f};
         shot->Start(&at, 3.0f);
+        shot->flags &= ~HAZ_FLAG_FIRSTFRAME; // one module pass on
         zEntPlayerSpinAttackUpdate(&player, nullptr, 1.0f / 60.0f);
         EXPECT_EQ(shot->type == HAZ_TYPE_REFLECTED, c.turns) << "a shot at " << c.shotY;
     }

@@ -250,13 +250,13 @@ TEST_F(zEntPlayerBowlTest, TheGauntletGoesOffOnlyWithItsHazard) {
     zNMEHazard haz;
     haz.remaining = 3.0f;
     haz.pos = {1, 3.5f, -2};
-    haz.gauntlet.flags = 1; // held: the hazard lives on
+    haz.typdata.gauntlet.flags = 1; // held: the hazard lives on
     sGauntletHaz = &haz;
     zEntPlayerExplodeGauntlet();
     EXPECT_EQ(haz.remaining, 3.0f);
     EXPECT_EQ(zEntPlayerFX::GauntletExplosion::Exploding, 1u);
     expectExplosionRings(haz.pos);
-    haz.gauntlet.flags = 0;
+    haz.typdata.gauntlet.flags = 0;
     zEntPlayerExplodeGauntlet(); // exploding already: no more rings
     EXPECT_EQ(haz.remaining, 0.0f);
     EXPECT_EQ(activeRings().size(), 2u);
