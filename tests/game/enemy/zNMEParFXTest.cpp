@@ -9,6 +9,7 @@
 #include "game/assetPackTest.h"
 #include "game/player/zEntPlayer.h"
 #include "game/zAssetTypes.h"
+#include "game/npc/zNPCMgr.h"
 #include "game/zGlobals.h"
 #include "testKit.h"
 #include "tools/lib/mdlWriter.h"
@@ -223,6 +224,25 @@ TEST_F(zNMEParFXTest, ASecondInviteRegistersNothingAndAFreshSceneRegistersAnew) 
     NPARMgmt* again = zNMEParFX_PartyInvite(NPAR_TYP_EXHAUST, nullptr, 0);
     ASSERT_NE(again->info, nullptr);
     EXPECT_EQ(again->sys_handle, 0);
+}
+
+// The enemies' start-up puts "NPAR" on the module list with the kind table; the central
+// scene prepare and finish empty the slots, so the next scene sets its kinds up anew.
+TEST_F(zNMEParFXTest, TheCentralScenePhasesEmptyTheSlots) {
+    for (const NPARSysInfo*& info : g_npar_info)
+        info = nullptr;
+    zNPCMgr_Startup();
+    zNMECentral_Startup();
+    EXPECT_NE(g_npar_info[NPAR_TYP_FOUNTAIN], nullptr);
+    ASSERT_NE(zNMEParFX_PartyInvite(NPAR_TYP_FOUNTAIN, nullptr, 0)->info, nullptr);
+    zNMECentral_SceneFinish();
+    EXPECT_EQ(g_npar_mgmt[NPAR_TYP_FOUNTAIN].info, nullptr);
+    ASSERT_NE(zNMEParFX_PartyInvite(NPAR_TYP_FOUNTAIN, nullptr, 0)->info, nullptr);
+    zNMECentral_ScenePrepare();
+    EXPECT_EQ(g_npar_mgmt[NPAR_TYP_FOUNTAIN].info, nullptr);
+    zNPCMgr_sceneFinish();
+    zNPCMgr_Shutdown();
+    zNMECentral_Shutdown();
 }
 
 // Each kind's set-up: tank format, blends by look (Glow additive and brightened, Hot
