@@ -82,8 +82,8 @@ void fillSystem(NPARMgmt* mgmt, xParticleBatchSystem* sys, ptank_group_type form
     sys->user = mgmt;
 }
 
-// The families of issue-later kinds: their records are dropped at the first update (nothing
-// emits them yet).
+// The update of the puff, gas, plasma, ring and fog-breath kinds, whose families are not
+// built yet: their records are dropped at the first update (nothing emits them yet).
 int32_t laterFamilyUpdate(uint8_t*, int32_t, ptank_pool&, void*, float) {
     return 0; // hook: until the puff, gas, plasma and ring families
 }

@@ -292,6 +292,8 @@ int32_t DUMMY_PREFIXSysUpdate(uint8_t* records, int32_t count, ptank_pool& pool,
 } // namespace DUMMY_NAMESPACE
 
 // ---- The families of the other kinds ----------------------------------------------------------
+// Their set-ups as the kind table gives them; until their families are built, their updates
+// drop every record (nothing emits them yet).
 
 namespace PuffRing {
 void PuffSysInit_Glow(NPARMgmt* mgmt, xParticleBatchSystem* sys);
