@@ -192,6 +192,7 @@ void resetStartState() {
     xtextbox::clear_layout_cache();
     zMenuStartup();
     zMenuSetProgressFunc(zMainShowProgressBar);
+    xBehaveMgr_PowerOn();
     zNPCMgr_PowerOn();
     zNMECentral_PowerOn();
 }
