@@ -2,7 +2,9 @@
 // a list of records: a four-character type (first character first), a 16-bit length (high
 // byte first) and that many bytes of record. The pack itself is always well formed, so the
 // fuzzer's effort goes into the records.
+#include "core/model/xAntenna.h"
 #include "fuzz/fuzzScene.h"
+#include "game/enemy/zNMEParFX.h"
 #include "tools/lib/vjpWriter.h"
 
 #include <string>
@@ -40,6 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (!vjpWritePack(pack, &bytes, &error, nullptr))
         return 0;
+    // The enemy particle kinds, as the enemies' start-up makes them, with their slots empty;
+    // the antennas' set-up stands in for the scene's users of the kinds, which find their
+    // textures by name in the records ("fx_sparky", "fx_gen_dust", "particle_cloud").
+    zNMEParFX_RegisterTypes();
+    zMODParFX parfx;
+    parfx.ScenePrepare();
+    xAntennaGameHooks hooks{};
+    hooks.partyInvite = [](int32_t) {
+        for (int32_t kind : {NPAR_TYP_FOUNTAIN, NPAR_TYP_RAIN, NPAR_TYP_CLOUDS})
+            zNMEParFX_PartyInvite(kind, nullptr, 0);
+    };
+    xAntennaSetGameHooks(hooks);
     qv27fuzz::playScenePack(bytes.data(), bytes.size());
+    parfx.SceneFinish();
+    xAntennaSetGameHooks({});
     return 0;
 }

@@ -160,8 +160,10 @@ void startHooks() {
     };
     antenna.cheatEnabled = zUICustomExtrasManager::IsCheatEnabled;
     antenna.emitSparks = [](const xAntennaSparkSettings* settings, const xVec3* pos,
-                            const xVec3* axis,
-                            float scale) { SparkyEmitter{settings}.EmitOnAxis(pos, axis, scale); };
+                            const xVec3* axis, float scale) {
+        if (const SparkyEmitter* sparks = zNMEParFX_AntennaSparks(settings))
+            sparks->EmitOnAxis(pos, axis, scale);
+    };
     antenna.partyInvite = [](int32_t type) { zNMEParFX_PartyInvite(type, nullptr, 0); };
     antenna.camera = &globals.camera.mat;
     xAntennaSetGameHooks(antenna);

@@ -18,10 +18,13 @@ xAntenna sAntennaList[XANTENNA_MAX];
 
 namespace {
 
-const xAntennaCurvePoint sRedCurve[2] = {{0.0f, 0xFF00007F, 1.0f}, {1.0f, 0xFF00007F, 0.0f}};
-const xAntennaCurvePoint sGreenCurve[2] = {{0.0f, 0x00FF007F, 1.0f}, {1.0f, 0x00FF007F, 0.0f}};
+const xAntennaCurvePoint sRedCurve[2] = {{0.0f, 255, 0, 0, 127, 1.0f},
+                                         {1.0f, 255, 0, 0, 127, 0.0f}};
+const xAntennaCurvePoint sGreenCurve[2] = {{0.0f, 0, 255, 0, 127, 1.0f},
+                                           {1.0f, 0, 255, 0, 127, 0.0f}};
 // The yellow sparks carry the green curve's values: only the glow is yellow.
-const xAntennaCurvePoint sYellowCurve[2] = {{0.0f, 0x00FF007F, 1.0f}, {1.0f, 0x00FF007F, 0.0f}};
+const xAntennaCurvePoint sYellowCurve[2] = {{0.0f, 0, 255, 0, 127, 1.0f},
+                                            {1.0f, 0, 255, 0, 127, 0.0f}};
 
 xAntennaGameHooks sHooks{};
 RwTexture* sAntennaTex = nullptr;
@@ -211,18 +214,37 @@ void drawGlow(const xAntenna& a, const xModelInstance& model) {
 
 } // namespace
 
+// Fountain sparks (kind 38) falling under gravity 16, 0.02 wide and 0.25 long, living 0.15
+// to 0.35 s, 10 to 19 a burst, size factor 2; no contact.
 const xAntennaSparkSettings sAntennaSparksRed = {
-    38,
-    0,
-    {16.0f, 0.0f, 0.02f, 0.25f, 0.25f, 0.1f, 0.9f},
-    0x20000000,
-    {0.15f, 0.2f},
-    {10, 10},
-    {0.1f, -0.1f, 2.0f, -4.0f, 3.0f, 0.5f},
-    {0, 0, 0, 0, 0},
-    sRedCurve,
-    2,
-    {1.0f, 2.0f},
+    .partyType = 38,
+    .contact = 0,
+    .linear = 0,
+    .gravity = 16.0f,
+    .drag = 0.0f,
+    .width = 0.02f,
+    .length = 0.25f,
+    .contactRadius = 0.25f,
+    .contactLo = 0.1f,
+    .contactHi = 0.9f,
+    .visThreshold = 32,
+    .lifeBase = 0.15f,
+    .lifeRange = 0.2f,
+    .countBase = 10,
+    .countRange = 10,
+    .radiusBase = 0.1f,
+    .radiusRange = -0.1f,
+    .axialBase = 2.0f,
+    .axialRange = -4.0f,
+    .radialBase = 3.0f,
+    .radialRange = 0.5f,
+    .axialAcc = 0.0f,
+    .radialAcc = 0.0f,
+    .wind = {0.0f, 0.0f, 0.0f},
+    .curve = sRedCurve,
+    .curveCount = 2,
+    .alphaScale = 1.0f,
+    .sizeScale = 2.0f,
 };
 xAntennaSparkSettings sAntennaSparksGreen;
 xAntennaSparkSettings sAntennaSparksYellow;

@@ -29,25 +29,37 @@ struct xAntenna {
 constexpr int32_t XANTENNA_MAX = 96;
 extern xAntenna sAntennaList[XANTENNA_MAX];
 
-// A point of a spark colour curve.
+// A point of a spark colour curve: a life fraction, a colour as R, G, B, A bytes and a size
+// factor.
 struct xAntennaCurvePoint {
     float time;
-    uint32_t rgba;
+    uint8_t r, g, b, a;
     float value;
 };
-// The settings record of the enemy effects' spark emitter, word by word.
+// The sparks' tuning, field by field the enemy effects' constant spark emitter (the game maps
+// it onto one).
 struct xAntennaSparkSettings {
-    uint32_t partyType;
-    uint32_t word2;
-    float word3to9[7];
-    uint32_t word10;
-    float word11to12[2];
-    int32_t word13to14[2];
-    float word15to20[6];
-    uint32_t word21to25[5];
+    uint32_t partyType; // the particle kind
+    int8_t contact;     // the sparks may hurt the player
+    int8_t linear;      // linear curve; else the smooth step
+    float gravity;
+    float drag;
+    float width;
+    float length;
+    float contactRadius;
+    float contactLo, contactHi;
+    uint8_t visThreshold;
+    float lifeBase, lifeRange;
+    int32_t countBase, countRange;
+    float radiusBase, radiusRange;
+    float axialBase, axialRange;
+    float radialBase, radialRange;
+    float axialAcc, radialAcc;
+    xVec3 wind;
     const xAntennaCurvePoint* curve;
     uint32_t curveCount;
-    float word28to29[2];
+    float alphaScale;
+    float sizeScale;
 };
 extern const xAntennaSparkSettings sAntennaSparksRed;
 extern xAntennaSparkSettings sAntennaSparksGreen;

@@ -144,7 +144,9 @@ bool sTokenSoundPlayed = false;
 int32_t sTokenGlare = -1;
 xVec3 sTokenGlareOffset = {0.0f, 0.0f, 0.0f};
 xFXRibbon* sTokenRibbon = nullptr;
-SparkyEmitter sZQSparks = {nullptr};
+// The token's sparks: no values are known for them, so they name no particle kind and emit
+// nothing.
+const SparkyEmitter sZQSparks = {};
 
 const xFXRibbon::curve_node zqRaysCurveData[2] = {
     {0.0f, 255, 255, 0, 128, 1.0f},
@@ -379,7 +381,7 @@ void tokenPresentation(zEntPickup* pk, float dt) {
     xMat3x3LMulVec(&p, &r, &lp);
     xMat3x3LMulVec(&d, &r, &ld);
     p = p + m.pos;
-    sZQSparks.EmitInDir(&p, &d);
+    sZQSparks.EmitInDir(&p, &d, 0);
     xMat3x3RotY(&m, sTokenSpinY);
     if (T > 3.0f && T < 3.5f)
         pk->scale += 3.0f * dt;

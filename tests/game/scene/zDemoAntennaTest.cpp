@@ -229,7 +229,10 @@ TEST_F(zDemoAntennaTest, TheGlowAndSparksTakeTheirColourFromTheEnemysStatus) {
         EXPECT_EQ(sSparks[0], c.sparks);
         EXPECT_EQ(sSparks[0]->partyType, 38u);
         EXPECT_EQ(sSparks[0]->curveCount, 2u);
-        EXPECT_EQ(sSparks[0]->curve[0].rgba, c.sparkColour);
+        const xAntennaCurvePoint& key = sSparks[0]->curve[0];
+        EXPECT_EQ((uint32_t(key.r) << 24) | (uint32_t(key.g) << 16) | (uint32_t(key.b) << 8) |
+                      key.a,
+                  c.sparkColour);
     }
     // Drawing leaves the blending and depth writes as the next user expects them.
     RwInt32 src = 0, dst = 0, zwrite = 0;

@@ -1,0 +1,889 @@
+// The enemies' particle effects: kinds and their slots, set-up rows, textures by name, the
+// records and their emitter handles, the shared update (expiry, visibility, tank atomics),
+// player contact, curves, and the spark and exhaust emitters and updates.
+#include "game/enemy/zNMEParFX.h"
+
+#include "core/math/xRand.h"
+#include "core/particle/xPTankPool.h"
+#include "core/particle/xParticleBatch.h"
+#include "game/assetPackTest.h"
+#include "game/player/zEntPlayer.h"
+#include "game/zAssetTypes.h"
+#include "game/npc/zNPCMgr.h"
+#include "game/zGlobals.h"
+#include "testKit.h"
+#include "tools/lib/mdlWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr float PI = 3.14159265f;
+
+const SparkyCurve kWhite[2] = {{0.0f, 255, 255, 255, 255, 1.0f}, {1.0f, 255, 255, 255, 255, 1.0f}};
+
+// A spark emitter of a kind with constant white keys, no motion but what a test gives it.
+SparkyEmitter sparks(en_npartyp kind) {
+    SparkyEmitter e{};
+    e.kind = kind;
+    e.width = 0.1f;
+    e.length = 0.5f;
+    e.life_base = 1.0f;
+    e.count_base = 4;
+    e.radius_base = 2.0f;
+    e.keys = kWhite;
+    e.key_count = 2;
+    e.alpha_scale = 1.0f;
+    e.size_scale = 1.0f;
+    return e;
+}
+
+ExhaustEmitter exhaust(en_npartyp kind) {
+    ExhaustEmitter e{};
+    e.kind = kind;
+    e.width = e.height = 0.5f;
+    e.life_base = 1.0f;
+    e.count_base = 3;
+    e.radius_base = 1.0f;
+    e.keys = kWhite;
+    e.key_count = 2;
+    e.alpha_scale = 1.0f;
+    e.size_scale = 1.0f;
+    return e;
+}
+
+class zNMEParFXTest : public assetpack::fixture {
+  protected:
+    zMODParFX mod;
+    qv27test::testCamera* cam = nullptr;
+    RwCamera* savedRender = nullptr;
+    xMat4x3 savedMat{};
+    zPlayerGlobals savedPlayer{};
+    xEnt player{};
+    xEntFrame frame{};
+    xModelInstance model{};
+    xMat4x3 playerMat{};
+
+    void SetUp() override {
+        assetpack::fixture::SetUp();
+        ASSERT_TRUE(qv27test::startKit());
+        xPTankPoolSceneEnter();
+        xParticleBatchSceneEnter();
+        zNMEParFX_RegisterTypes();
+        mod.ScenePrepare();
+        cam = new qv27test::testCamera(64, 64);
+        savedRender = globals.camera.render_camera;
+        savedMat = globals.camera.mat;
+        globals.camera.render_camera = cam->camera; // at the origin, looking along +z
+        globals.camera.mat = {};
+        globals.camera.mat.right = {1.0f, 0.0f, 0.0f};
+        globals.camera.mat.up = {0.0f, 1.0f, 0.0f};
+        globals.camera.mat.at = {0.0f, 0.0f, 1.0f};
+        savedPlayer = globals.player;
+        globals.player.ent = nullptr;
+    }
+    void TearDown() override {
+        mod.SceneFinish();
+        globals.camera.render_camera = savedRender;
+        globals.camera.mat = savedMat;
+        globals.player = savedPlayer;
+        delete cam;
+        xParticleBatchSceneExit();
+        xPTankPoolSceneExit();
+        assetpack::fixture::TearDown();
+    }
+
+    // A player standing at `at`, facing +z, with 3 health and no cool-down.
+    void placePlayer(const xVec3& at) {
+        playerMat = {};
+        playerMat.right = {1, 0, 0};
+        playerMat.up = {0, 1, 0};
+        playerMat.at = {0, 0, 1};
+        playerMat.pos = at;
+        model.Mat = &playerMat;
+        player.model = &model;
+        player.frame = &frame;
+        frame.velocity = {0, 0, 0};
+        player.bound.sph.center = at;
+        zPlayerGlobals& p = globals.player;
+        p.ent = &player;
+        p.currentCharData = &p.tamblorData;
+        p.tamblorData.Health = 3;
+        p.tamblorData.MaxHealth = 3;
+        p.damageTimer = 0.0f;
+        p.controlGraceTime = 0.0f;
+        p.controlOwner = 0;
+        p.g.DamageTimeHit = 0.5f;
+        p.lastDamageSource = &player.base;
+        gCurrentPlayer = 0;
+    }
+
+    static int32_t freeBlocks() {
+        int32_t offsets[XPARTICLEBATCH_BLOCKS];
+        return xParticleBatchFreeBlocks(offsets, XPARTICLEBATCH_BLOCKS);
+    }
+};
+
+// A spark at `pos`, alive for `remain` of a 1 s life, by the emitter.
+SparkyPar spark(const SparkyEmitter& e, const xVec3& pos, float remain) {
+    SparkyPar p{};
+    p.pos = pos;
+    p.emitter = NPAR_EmitterHandle(&e, NPAR_FAMILY_SPARKY);
+    p.lifetime = 1.0f;
+    p.remain = remain;
+    p.hint = -1;
+    p.grid = 1;
+    return p;
+}
+
+ExhaustPar puff(const ExhaustEmitter& e, const xVec3& pos, float remain, float r) {
+    ExhaustPar p{};
+    p.pos = pos;
+    p.emitter = NPAR_EmitterHandle(&e, NPAR_FAMILY_EXHAUST);
+    p.lifetime = 1.0f;
+    p.remain = remain;
+    p.birth_r = r;
+    p.hint = -1;
+    p.grid = 1;
+    return p;
+}
+
+template <class Rec> int32_t update(std::vector<Rec>& recs, ptank_pool_client& c, float dt);
+template <> int32_t update(std::vector<SparkyPar>& recs, ptank_pool_client& c, float dt) {
+    return Sparky::SparkySysUpdate(reinterpret_cast<uint8_t*>(recs.data()),
+                                   static_cast<int32_t>(recs.size()), c, nullptr, dt);
+}
+template <> int32_t update(std::vector<ExhaustPar>& recs, ptank_pool_client& c, float dt) {
+    return Exhaust::ExhaustSysUpdate(reinterpret_cast<uint8_t*>(recs.data()),
+                                     static_cast<int32_t>(recs.size()), c, nullptr, dt);
+}
+
+// The records the batches hold for a kind's slot: its one block's records.
+template <class Rec> std::vector<Rec> heldRecords(const NPARMgmt* m, int32_t n) {
+    uint8_t* out = nullptr;
+    // The block's next free record sits right after the held ones.
+    const int32_t granted = xParticleBatchEmit(m->sys_handle, 1, &out);
+    EXPECT_EQ(granted, 1);
+    const Rec* first = reinterpret_cast<const Rec*>(out) - n;
+    return std::vector<Rec>(first, first + n);
+}
+
+} // namespace
+
+// ---- Kinds and slots ------------------------------------------------------------------------
+
+TEST_F(zNMEParFXTest, KindsWithoutARecordGiveAnEmptySlotAndEmitNothing) {
+    for (int32_t kind : {0, 10, 11, 39, 40}) {
+        SCOPED_TRACE(kind);
+        NPARMgmt* m = zNMEParFX_PartyInvite(kind, nullptr, 0);
+        EXPECT_EQ(m, &g_npar_mgmt[kind]);
+        EXPECT_EQ(m->info, nullptr);
+        const SparkyEmitter e = sparks(static_cast<en_npartyp>(kind));
+        const xVec3 at{0, 0, 5}, v{0, 1, 0};
+        e.EmitInDir(&at, &v, 5);
+        e.EmitRing(&at, &v, 1.0f, 1.0f, 5);
+        const ExhaustEmitter x = exhaust(static_cast<en_npartyp>(kind));
+        x.EmitRing(&at, &v, 1.0f, 1.0f, 5, nullptr);
+        EXPECT_EQ(freeBlocks(), XPARTICLEBATCH_BLOCKS);
+    }
+    // Outside 0..40: an empty slot of its own, never one past the table.
+    for (int32_t kind : {41, -1, 1000}) {
+        SCOPED_TRACE(kind);
+        NPARMgmt* m = zNMEParFX_PartyInvite(kind, nullptr, 0);
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(m < &g_npar_mgmt[0] || m >= &g_npar_mgmt[NPAR_TYP_COUNT]);
+        EXPECT_EQ(m->info, nullptr);
+        const SparkyEmitter e = sparks(static_cast<en_npartyp>(kind));
+        const xVec3 at{0, 0, 5}, v{0, 1, 0};
+        e.EmitInDir(&at, &v, 5);
+        EXPECT_EQ(freeBlocks(), XPARTICLEBATCH_BLOCKS);
+    }
+}
+
+TEST_F(zNMEParFXTest, ASecondInviteRegistersNothingAndAFreshSceneRegistersAnew) {
+    NPARMgmt* first = zNMEParFX_PartyInvite(NPAR_TYP_SPARKY, nullptr, 0);
+    ASSERT_NE(first->info, nullptr);
+    EXPECT_EQ(first->typ_npar, NPAR_TYP_SPARKY);
+    EXPECT_EQ(first->sys_handle, 0);
+    EXPECT_EQ(first->word, 2);
+    EXPECT_EQ(zNMEParFX_PartyInvite(NPAR_TYP_SPARKY, nullptr, 0), first);
+    EXPECT_EQ(first->sys_handle, 0);
+    // The next kind gets the next system: the second invite registered none.
+    EXPECT_EQ(zNMEParFX_PartyInvite(NPAR_TYP_EXHAUST, nullptr, 0)->sys_handle, 1);
+
+    // A new scene: the batches forget their systems, the module its slots.
+    mod.SceneFinish();
+    EXPECT_EQ(first->info, nullptr);
+    xParticleBatchSceneEnter();
+    mod.ScenePrepare();
+    EXPECT_EQ(g_npar_mgmt[NPAR_TYP_EXHAUST].info, nullptr);
+    NPARMgmt* again = zNMEParFX_PartyInvite(NPAR_TYP_EXHAUST, nullptr, 0);
+    ASSERT_NE(again->info, nullptr);
+    EXPECT_EQ(again->sys_handle, 0);
+}
+
+// The enemies' start-up puts "NPAR" on the module list with the kind table; the central
+// scene prepare and finish empty the slots, so the next scene sets its kinds up anew.
+TEST_F(zNMEParFXTest, TheCentralScenePhasesEmptyTheSlots) {
+    for (const NPARSysInfo*& info : g_npar_info)
+        info = nullptr;
+    zNPCMgr_Startup();
+    zNMECentral_Startup();
+    EXPECT_NE(g_npar_info[NPAR_TYP_FOUNTAIN], nullptr);
+    ASSERT_NE(zNMEParFX_PartyInvite(NPAR_TYP_FOUNTAIN, nullptr, 0)->info, nullptr);
+    zNMECentral_SceneFinish();
+    EXPECT_EQ(g_npar_mgmt[NPAR_TYP_FOUNTAIN].info, nullptr);
+    ASSERT_NE(zNMEParFX_PartyInvite(NPAR_TYP_FOUNTAIN, nullptr, 0)->info, nullptr);
+    zNMECentral_ScenePrepare();
+    EXPECT_EQ(g_npar_mgmt[NPAR_TYP_FOUNTAIN].info, nullptr);
+    zNPCMgr_sceneFinish();
+    zNPCMgr_Shutdown();
+    zNMECentral_Shutdown();
+}
+
+// Each kind's set-up: tank format, blends by look (Glow additive and brightened, Hot
+// alpha-additive, Dull alpha-blended), flag 8 only for the brightened looks, record size and
+// texture name.
+TEST_F(zNMEParFXTest, SetUpRowsFollowTheKindTable) {
+    enum : uint32_t { G = 0, H = 1, D = 2, P = 3 }; // Glow, Hot, Dull, plasma
+    const struct {
+        int32_t kind;
+        ptank_group_type format;
+        uint32_t look;
+        uint32_t size;
+        const char* texture;
+    } rows[] = {
+        {1, PGT_POS_COLOR_SIZE_ROT_UV2, D, 60, "particle_cloud"},
+        {2, PGT_POS_COLOR_SIZE_ROT_UV2, D, 64, "fx_gen_dust"},
+        {3, PGT_POS_COLOR_SIZE_ROT_UV2, H, 64, "fx_gen_dust"},
+        {4, PGT_POS_COLOR_SIZE_ROT_UV2, 4, 64, "fx_gen_dust"}, // puff glow: alpha-additive
+        {5, PGT_POS_COLOR_SIZE_ROT_UV2, H, 64, "fx_par_tartar_desert"},
+        {6, PGT_POS_COLOR_SIZE_ROT_UV2, H, 64, "fx_par_tartar_trench"},
+        {7, PGT_POS_COLOR_SIZE_ROT_UV2, H, 64, "fx_par_tartar_junk"},
+        {8, PGT_POS_COLOR_SIZE_ROT, D, 64, "fx_fogger_breath"},
+        {9, PGT_POS_COLOR_SIZE_ROT, D, 64, "fx_popper_spray"},
+        {12, PGT_POS_COLOR_SIZE_ROT_UV2, G, 64, "fx_plasma"},
+        {13, PGT_POS_COLOR_SIZE_ROT_UV2, G, 64, "fx_energy"},
+        {14, PGT_POS_COLOR_SIZE_ROT_UV2, G, 64, "fx_beam_muzzle_flash"},
+        {15, PGT_POS_COLOR_SIZE_ROT_UV2, D, 64, "particle_cloud"},
+        {16, PGT_POS_COLOR_SIZE_ROT_UV2, D, 64, "fx_gen_dust"},
+        {17, PGT_POS_COLOR_SIZE_ROT_UV2, H, 64, "fx_gen_dust"},
+        {18, PGT_POS_COLOR_SIZE_ROT_UV2, G, 64, "cruise_guitar_notes01"},
+        {19, PGT_POS_COLOR_SIZE_ROT_UV2, G, 64, "cruise_guitar_notes02"},
+        {20, PGT_COLOR_MAT_UV2, H, 96, "partex0"},
+        {21, PGT_POS_COLOR_SIZE_ROT_UV2, H, 64, "LensFlare01"},
+        {22, PGT_POS_COLOR_SIZE_ROT_UV2, D, 64, "particle_cloud"},
+        {23, PGT_POS_COLOR_SIZE_ROT_UV2, H, 64, "fx_spray"},
+        {24, PGT_POS_COLOR_SIZE_ROT_UV2, H, 64, "splash_particle"},
+        {25, PGT_COLOR_MAT_UV2, H, 64, "fx_spray"},
+        {26, PGT_POS_COLOR_SIZE_ROT_UV2, D, 64, "particle_cloud"},
+        {27, PGT_POS_COLOR_SIZE_UV2, D, 64, "particle_cloud"}, // unrotated
+        {28, PGT_POS_COLOR_SIZE_ROT_UV2, H, 64, "fx_sparky"},
+        {29, PGT_COLOR_MAT_UV2, D, 96, "ExplosionFlash_Tan_64"},
+        {30, PGT_COLOR_MAT_UV2, D, 96, "rainbowfilm_smooth32"},
+        {31, PGT_COLOR_MAT_UV2, D, 64, "fx_gen_dust"},
+        {32, PGT_COLOR_MAT_UV2, H, 96, "fx_spawnring"},
+        {33, PGT_COLOR_MAT_UV2, H, 96, "fx_mach_ring"},
+        {34, PGT_COLOR_MAT_UV2, D, 96, "fx_mach_ring"},
+        {35, PGT_COLOR_MAT_UV2, G, 64, "spark_single2"},
+        {36, PGT_COLOR_MAT_UV2, G, 64, "fx_color_patches"},
+        {37, PGT_COLOR_MAT_UV2, G, 64, "fx_sparky"},
+        {38, PGT_COLOR_MAT_UV2, G, 64, "fx_sparky"},
+    };
+    const uint32_t blends[5][3] = {
+        {2, 2, 8}, {5, 2, 0}, {5, 6, 0}, {2, 2, 8}, {5, 2, 8}}; // src, dst, flags
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.kind);
+        const NPARSysInfo* info = g_npar_info[r.kind];
+        ASSERT_NE(info, nullptr);
+        EXPECT_STREQ(info->texture, r.texture);
+        NPARMgmt slot{};
+        xParticleBatchSystem sys{};
+        info->sysinit(&slot, &sys);
+        EXPECT_EQ(sys.format, r.format);
+        EXPECT_EQ(sys.src_blend, blends[r.look][0]);
+        EXPECT_EQ(sys.dst_blend, blends[r.look][1]);
+        EXPECT_EQ(sys.flags, blends[r.look][2]);
+        EXPECT_EQ(sys.particle_size, r.size);
+        EXPECT_EQ(sys.user, &slot);
+        EXPECT_NE(sys.update, nullptr);
+    }
+    // The families this service draws update with their own rules.
+    for (int32_t k : {25, 31, 35, 36, 37, 38}) {
+        xParticleBatchSystem sys{};
+        g_npar_info[k]->sysinit(nullptr, &sys);
+        EXPECT_EQ(sys.update, Sparky::SparkySysUpdate) << k;
+    }
+    for (int32_t k : {15, 16, 17, 18, 19, 21, 22, 23, 24, 26, 28}) {
+        xParticleBatchSystem sys{};
+        g_npar_info[k]->sysinit(nullptr, &sys);
+        EXPECT_EQ(sys.update, Exhaust::ExhaustSysUpdate) << k;
+    }
+    xParticleBatchSystem sys{};
+    g_npar_info[27]->sysinit(nullptr, &sys);
+    EXPECT_EQ(sys.update, Exhaust::ExhaustSysUpdate_noRot);
+    g_npar_info[1]->sysinit(nullptr, &sys);
+    EXPECT_EQ(sys.update, DUMMY_NAMESPACE::DUMMY_PREFIXSysUpdate);
+}
+
+// Textures by name, as textures only: another asset under the name, a damaged texture or
+// none at all leave the kind untextured, and it still draws.
+TEST_F(zNMEParFXTest, TexturesAreFoundByNameAsTexturesOnly) {
+    static const PKRAssetType types[] = {
+        {xFourCC('R', 'W', 'T', 'X'), RWTX_Read, nullptr, TextureRW3_Unload},
+        assetpack::typeRow("MODL"),
+        {}};
+    load({assetpack::asset("particle_cloud", "RWTX",
+                           mdlWriteTexDict({mdlChecker("particle_cloud", 4, 2, {255, 255, 255, 255},
+                                                       {90, 90, 90, 255})})),
+          assetpack::asset("fx_sparky", "MODL", std::vector<uint8_t>(64, 0x55)),
+          assetpack::asset("fx_gen_dust", "RWTX", {0x16, 0, 0, 0, 8, 0, 0})},
+         types);
+    const struct {
+        int32_t kind;
+        bool textured;
+    } cases[] = {
+        {NPAR_TYP_CLOUDS, true},  // "particle_cloud", a texture
+        {NPAR_TYP_SPARKY, false}, // "fx_sparky", a model record
+        {NPAR_TYP_RAIN, false},   // "fx_gen_dust", cut short
+        {NPAR_TYP_COLORS, false}, // "fx_color_patches", not there
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        NPARMgmt* m = zNMEParFX_PartyInvite(c.kind, nullptr, 0);
+        ASSERT_NE(m->info, nullptr);
+        EXPECT_EQ(m->texture != nullptr, c.textured);
+        EXPECT_GE(m->sys_handle, 0);
+    }
+    EXPECT_STREQ(g_npar_mgmt[NPAR_TYP_CLOUDS].texture->name, "particle_cloud");
+}
+
+// ---- Records and handles --------------------------------------------------------------------
+
+TEST_F(zNMEParFXTest, RecordsHoldTheirEmittersHandleTwentyOrTwentyOneToABlock) {
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_SPARKY, nullptr, 0);
+    const SparkyEmitter e = sparks(NPAR_TYP_SPARKY);
+    const xVec3 at{0, 0, 5}, v{0, 1, 0};
+    e.EmitInDir(&at, &v, 25);
+    int32_t counts[4] = {};
+    ASSERT_EQ(xParticleBatchBlockCounts(m->sys_handle, counts, 4), 2);
+    EXPECT_EQ(counts[0] + counts[1], 25);
+    EXPECT_TRUE((counts[0] == 20 && counts[1] == 5) || (counts[0] == 5 && counts[1] == 20));
+    const std::vector<SparkyPar> recs = heldRecords<SparkyPar>(m, 5);
+    for (const SparkyPar& p : recs) {
+        EXPECT_EQ(NPAR_EmitterOf(p.emitter, NPAR_FAMILY_SPARKY), &e);
+        EXPECT_EQ(NPAR_EmitterOf(p.emitter, NPAR_FAMILY_EXHAUST), nullptr);
+    }
+
+    NPARMgmt* d = zNMEParFX_PartyInvite(NPAR_TYP_DUMMY, nullptr, 0);
+    uint8_t* out = nullptr;
+    EXPECT_EQ(xParticleBatchEmit(d->sys_handle, 30, &out), 21);
+}
+
+// Every particle of a ring draws its life fraction, then its angle fraction, in turn; the
+// same generator state gives the same records.
+TEST_F(zNMEParFXTest, RingDrawsInTheGivenOrderAndASeededRunRepeats) {
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_SPARKY, nullptr, 0);
+    SparkyEmitter e = sparks(NPAR_TYP_SPARKY);
+    e.life_base = 0.5f;
+    e.life_range = 1.0f;
+    const xVec3 c{0, 0, 5}, up{0, 1, 0};
+    const xRandSnapshot start = xrand_Save();
+    e.EmitRing(&c, &up, 1.0f, 1.0f, 3);
+    const std::vector<SparkyPar> first = heldRecords<SparkyPar>(m, 3);
+
+    xrand_Restore(start);
+    for (int i = 0; i < 3; i++) {
+        const float r = static_cast<float>(xrand_GenRandInt32()) * 2.3283064365386963e-10f;
+        const float u = static_cast<float>(xrand_GenRandInt32()) * 2.3283064365386963e-10f;
+        EXPECT_FLOAT_EQ(first[i].lifetime, 0.5f + r);
+        EXPECT_FLOAT_EQ(first[i].birth_r, r);
+        // Angle -pi + (i + u) 2pi/3 in the basis e1 = (1, 0, -1)/sqrt2, e2 = (1, 0, 1)/sqrt2.
+        const float theta = -PI + (static_cast<float>(i) + u) * 2.0f * PI / 3.0f;
+        const float k = 0.70710678f;
+        EXPECT_NEAR(first[i].pos.x, (std::cos(theta) + std::sin(theta)) * k, 1e-4f);
+        EXPECT_NEAR(first[i].pos.z - 5.0f, (std::cos(theta) - std::sin(theta)) * k, 1e-4f);
+    }
+
+    xrand_Restore(start);
+    e.EmitRing(&c, &up, 1.0f, 1.0f, 3);
+    const std::vector<SparkyPar> second = heldRecords<SparkyPar>(m, 3);
+    EXPECT_EQ(std::memcmp(first.data(), second.data(), 3 * sizeof(SparkyPar)), 0);
+}
+
+// ---- The shared update ----------------------------------------------------------------------
+
+TEST_F(zNMEParFXTest, AnExpiredRecordTakesTheLastOnesPlaceAndIsProcessedNext) {
+    const SparkyEmitter e = sparks(NPAR_TYP_SPARKY);
+    std::vector<SparkyPar> recs = {spark(e, {0, 0, 5}, 0.01f), spark(e, {0, 0, 6}, 1.0f)};
+    recs[1].vel = {1.0f, 0.0f, 0.0f};
+    ptank_pool_client c(PGT_COLOR_MAT_UV2);
+    EXPECT_EQ(update(recs, c, 0.05f), 1);
+    EXPECT_FLOAT_EQ(recs[0].pos.x, 0.05f); // advanced once
+    EXPECT_FLOAT_EQ(recs[0].pos.z, 6.0f);
+    EXPECT_FLOAT_EQ(recs[0].remain, 0.95f);
+    c.flush();
+
+    std::vector<SparkyPar> gone = {spark(e, {0, 0, 5}, 0.01f), spark(e, {0, 0, 5}, 0.02f)};
+    ptank_pool_client c2(PGT_COLOR_MAT_UV2);
+    EXPECT_EQ(update(gone, c2, 0.05f), 0);
+}
+
+// Out of the camera's view a record lives on, but does not turn, hurt or take a tank slot.
+TEST_F(zNMEParFXTest, AnOffScreenRecordLivesOnUnturnedUntestedUndrawn) {
+    ExhaustEmitter e = exhaust(NPAR_TYP_EXHAUST);
+    e.spin = 10.0f;
+    e.contact = 1;
+    e.contact_lo = 0.0f;
+    e.contact_hi = 1.0f;
+    e.contact_radius = 5.0f;
+    const xVec3 behind{0, 0, -5};
+    placePlayer(behind);
+    std::vector<ExhaustPar> recs = {puff(e, behind, 1.0f, 0.9f)};
+    ptank_pool_client c(PGT_POS_COLOR_SIZE_ROT_UV2);
+    EXPECT_EQ(update(recs, c, 0.1f), 1);
+    EXPECT_EQ(recs[0].angle, 0.0f);
+    EXPECT_EQ(globals.player.tamblorData.Health, 3);
+    EXPECT_EQ(c.ptank, nullptr);
+
+    // In view the same record turns, hurts and is drawn.
+    recs[0].pos = {0, 0, 5};
+    placePlayer({0, 0, 5});
+    EXPECT_EQ(update(recs, c, 0.1f), 1);
+    EXPECT_NE(recs[0].angle, 0.0f);
+    EXPECT_EQ(globals.player.tamblorData.Health, 2);
+    EXPECT_NE(c.ptank, nullptr);
+    c.flush();
+}
+
+TEST_F(zNMEParFXTest, EightyOneVisibleParticlesFillTwoTankAtomics) {
+    zNMEParFX_PartyInvite(NPAR_TYP_SPARKY, nullptr, 0);
+    const SparkyEmitter e = sparks(NPAR_TYP_SPARKY);
+    const xVec3 at{0, 0, 5}, still{0, 0, 0};
+    e.EmitInDir(&at, &still, 81);
+    xParticleBatchPreRender(1.0f / 60.0f);
+    EXPECT_EQ(xPTankPoolUsed(PGT_COLOR_MAT_UV2), 2u);
+    ASSERT_EQ(RwCameraBeginUpdate(cam->camera), cam->camera);
+    hostRpPTankClearDrawLog();
+    xPTankPoolRender();
+    RwCameraEndUpdate(cam->camera);
+    ASSERT_EQ(hostRpPTankDrawCount(), 2);
+    const int32_t a = hostRpPTankDrawLog()[0].count, b = hostRpPTankDrawLog()[1].count;
+    EXPECT_EQ(a + b, 81);
+    EXPECT_TRUE((a == 80 && b == 1) || (a == 1 && b == 80));
+}
+
+// With no tank atomic left, the walk stops at the first record that needs a slot: it and the
+// rest of the block are dropped for the frame; the off-screen record before it stays.
+TEST_F(zNMEParFXTest, NoFreeAtomicDropsTheRestOfTheBlock) {
+    ptank_pool_client filler(PGT_COLOR_MAT_UV2);
+    filler.src_blend = 5;
+    while (filler.next()) {
+    }
+    const SparkyEmitter e = sparks(NPAR_TYP_SPARKY);
+    std::vector<SparkyPar> recs = {spark(e, {0, 0, -5}, 1.0f), spark(e, {0, 0, 5}, 1.0f),
+                                   spark(e, {0, 0, 6}, 1.0f)};
+    ptank_pool_client c(PGT_COLOR_MAT_UV2);
+    EXPECT_EQ(update(recs, c, 0.01f), 1);
+    EXPECT_FLOAT_EQ(recs[0].pos.z, -5.0f);
+    filler.flush();
+}
+
+// ---- Contact --------------------------------------------------------------------------------
+
+// The conditions in their order: flag, cool-down not above 0, health, life window (bounds
+// excluded), visibility value above the threshold, distance squared below the radius squared.
+// One point, no source, the player knocked backwards along its facing (kind 3).
+TEST_F(zNMEParFXTest, ContactHurtsOnlyWhenEveryConditionHolds) {
+    const SparkyCurve grey[2] = {{0.0f, 90, 90, 90, 200, 1.0f}, {1.0f, 90, 90, 90, 200, 1.0f}};
+    const struct {
+        const char* what;
+        int32_t kind;
+        int8_t flag;
+        float coolDown;
+        int32_t health;
+        float remain; // of a 1 s life: t = 1 - remain
+        float alphaScale;
+        uint8_t threshold;
+        float distance;
+        bool hurts;
+    } cases[] = {
+        {"all hold", NPAR_TYP_RAIN, 1, 0.0f, 3, 0.5f, 1.0f, 100, 0.5f, true},
+        {"flag off", NPAR_TYP_RAIN, 0, 0.0f, 3, 0.5f, 1.0f, 100, 0.5f, false},
+        {"cool-down", NPAR_TYP_RAIN, 1, 0.01f, 3, 0.5f, 1.0f, 100, 0.5f, false},
+        {"cool-down below 0", NPAR_TYP_RAIN, 1, -1.0f, 3, 0.5f, 1.0f, 100, 0.5f, true},
+        {"no health", NPAR_TYP_RAIN, 1, 0.0f, 0, 0.5f, 1.0f, 100, 0.5f, false},
+        {"at the lower bound", NPAR_TYP_RAIN, 1, 0.0f, 3, 0.75f, 1.0f, 100, 0.5f, false},
+        {"at the upper bound", NPAR_TYP_RAIN, 1, 0.0f, 3, 0.25f, 1.0f, 100, 0.5f, false},
+        {"alpha at the threshold", NPAR_TYP_RAIN, 1, 0.0f, 3, 0.5f, 1.0f, 200, 0.5f, false},
+        {"alpha scaled away", NPAR_TYP_RAIN, 1, 0.0f, 3, 0.5f, 0.0f, 0, 0.5f, false},
+        {"at the radius", NPAR_TYP_RAIN, 1, 0.0f, 3, 0.5f, 1.0f, 100, 1.0f, false},
+        // The additive kinds judge by the mean of red, green and blue (90), even at alpha 0.
+        {"colours at alpha 0", NPAR_TYP_COLORS, 1, 0.0f, 3, 0.5f, 0.0f, 80, 0.5f, true},
+        {"colours below", NPAR_TYP_COLORS, 1, 0.0f, 3, 0.5f, 1.0f, 90, 0.5f, false},
+        {"solid", NPAR_TYP_SOLID, 1, 0.0f, 3, 0.5f, 0.0f, 89, 0.5f, true},
+        {"fountain", NPAR_TYP_FOUNTAIN, 1, 0.0f, 3, 0.5f, 1.0f, 100, 0.5f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const xVec3 at{0.5f, 0.0f, 5.0f};
+        placePlayer({at.x - c.distance, at.y, at.z});
+        globals.player.damageTimer = c.coolDown;
+        globals.player.tamblorData.Health = c.health;
+        SparkyEmitter e = sparks(static_cast<en_npartyp>(c.kind));
+        e.contact = c.flag;
+        e.contact_lo = 0.25f;
+        e.contact_hi = 0.75f;
+        e.contact_radius = 1.0f;
+        e.vis_threshold = c.threshold;
+        e.alpha_scale = c.alphaScale;
+        e.keys = grey;
+        std::vector<SparkyPar> recs = {spark(e, at, c.remain)};
+        ptank_pool_client pool(PGT_COLOR_MAT_UV2);
+        ASSERT_EQ(update(recs, pool, 0.0f), 1);
+        pool.flush();
+        xPTankPoolRender(); // no camera in update: the tank only goes back
+        EXPECT_EQ(globals.player.tamblorData.Health, c.hurts ? c.health - 1 : c.health);
+        if (c.hurts) {
+            EXPECT_EQ(globals.player.lastDamageSource, nullptr);
+            // Backwards along the facing (+z), not away from the spark (to its -x side).
+            EXPECT_LT(frame.velocity.z, 0.0f);
+            EXPECT_FLOAT_EQ(frame.velocity.x, 0.0f);
+        }
+        mod.ScenePrepare(); // the case's emitter and its handle go with it
+    }
+}
+
+// The note kinds of the exhaust family judge by the mean of red, green and blue too.
+TEST_F(zNMEParFXTest, ANoteParticleJudgesContactByItsGreyNotItsAlpha) {
+    const ExhaustCurve grey[2] = {{0.0f, 90, 90, 90, 255, 1.0f}, {1.0f, 90, 90, 90, 255, 1.0f}};
+    for (uint8_t threshold : {uint8_t(100), uint8_t(89)}) {
+        placePlayer({0, 0, 5});
+        ExhaustEmitter e = exhaust(NPAR_TYP_NOTES);
+        e.keys = grey;
+        e.contact = 1;
+        e.contact_hi = 1.0f;
+        e.contact_radius = 1.0f;
+        e.vis_threshold = threshold;
+        std::vector<ExhaustPar> recs = {puff(e, {0, 0, 5}, 0.5f, 0.5f)};
+        ptank_pool_client pool(PGT_POS_COLOR_SIZE_ROT_UV2);
+        update(recs, pool, 0.0f);
+        pool.flush();
+        EXPECT_EQ(globals.player.tamblorData.Health, threshold < 90 ? 2 : 3) << int(threshold);
+    }
+}
+
+// ---- Curves ---------------------------------------------------------------------------------
+
+TEST_F(zNMEParFXTest, CurvesFindTheirPairAndWeighIt) {
+    const NPARCurve three[3] = {
+        {0.0f, 255, 0, 10, 255, 0.0f}, {0.5f, 100, 50, 20, 128, 2.0f}, {1.0f, 0, 200, 30, 0, 4.0f}};
+    NPARCurve k{};
+    // Past the last key without a hint: -1 and the last key.
+    EXPECT_EQ(NPAR_EvalCurve(three, 3, 1.0f, &k, 0, -1), -1);
+    EXPECT_EQ(k.r, 0);
+    EXPECT_EQ(k.g, 200);
+    EXPECT_EQ(k.a, 0);
+    EXPECT_FLOAT_EQ(k.scale, 4.0f);
+    // A hint naming the last pair, at t = 1, comes back unchanged.
+    EXPECT_EQ(NPAR_EvalCurve(three, 3, 1.0f, &k, 0, 1), 1);
+    EXPECT_FLOAT_EQ(k.scale, 4.0f);
+    // A hint whose pair does not hold t is searched past.
+    EXPECT_EQ(NPAR_EvalCurve(three, 3, 0.75f, &k, 1, 0), 1);
+    EXPECT_FLOAT_EQ(k.scale, 3.0f);
+    // t is clamped.
+    EXPECT_EQ(NPAR_EvalCurve(three, 3, -2.0f, &k, 1, -1), 0);
+    EXPECT_EQ(k.r, 255);
+
+    const NPARCurve two[2] = {{0.0f, 255, 0, 0, 255, 0.0f}, {1.0f, 0, 255, 0, 0, 1.0f}};
+    const struct {
+        float t;
+        int32_t linear;
+        float scale;
+        uint8_t falling, rising;
+    } cases[] = {
+        {0.5f, 0, 0.5f, 128, 127},     // smooth weight 0.5 at the middle; 255 -> 0 gives 128
+        {0.25f, 0, 0.15625f, 216, 39}, // smooth: 0.25^2 (3 - 0.5)
+        {0.25f, 1, 0.25f, 192, 63},    // linear
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        EXPECT_EQ(NPAR_EvalCurve(two, 2, c.t, &k, c.linear, -1), 0);
+        EXPECT_FLOAT_EQ(k.scale, c.scale);
+        EXPECT_EQ(k.r, c.falling);
+        EXPECT_EQ(k.g, c.rising);
+    }
+}
+
+// ---- Sparks ---------------------------------------------------------------------------------
+
+TEST_F(zNMEParFXTest, ARingOfFourPutsOneSparkInEachQuarter) {
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_SPARKY, nullptr, 0);
+    const SparkyEmitter e = sparks(NPAR_TYP_SPARKY);
+    const xVec3 c{0, 0, 5}, up{0, 1, 0};
+    e.EmitRing(&c, &up, 1.0f, 1.0f, 4);
+    const std::vector<SparkyPar> recs = heldRecords<SparkyPar>(m, 4);
+    const float k = 0.70710678f;
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        const xVec3 d = recs[i].pos - c;
+        EXPECT_NEAR(d.length(), 1.0f, 1e-5f);
+        EXPECT_FLOAT_EQ(d.y, 0.0f);
+        // d = e2 cos + e1 sin, e1 = (1, 0, -1)/sqrt2, e2 = (1, 0, 1)/sqrt2
+        const float theta = std::atan2((d.x - d.z) * k, (d.x + d.z) * k);
+        EXPECT_GE(theta, -PI + i * PI / 2 - 1e-5f);
+        EXPECT_LT(theta, -PI + (i + 1) * PI / 2 + 1e-5f);
+    }
+}
+
+TEST_F(zNMEParFXTest, RingRadiusAtOrBelowMinusTenThousandIsTheEmitters) {
+    const xVec3 c{0, 0, 5}, up{0, 1, 0};
+    SparkyEmitter e = sparks(NPAR_TYP_SPARKY);
+    e.radius_base = 2.0f;
+    e.radius_range = 0.0f;
+    ExhaustEmitter x = exhaust(NPAR_TYP_EXHAUST);
+    x.radius_base = 3.0f;
+    x.radius_range = 0.0f;
+    const struct {
+        float radius;
+        float sparkDist, exhaustDist;
+    } cases[] = {{-10000.0f, 2.0f, 3.0f}, {-20000.0f, 2.0f, 3.0f}, {-9999.0f, 9999.0f, 9999.0f}};
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.radius);
+        mod.ScenePrepare();
+        xParticleBatchSceneEnter();
+        NPARMgmt* sm = zNMEParFX_PartyInvite(NPAR_TYP_SPARKY, nullptr, 0);
+        NPARMgmt* xm = zNMEParFX_PartyInvite(NPAR_TYP_EXHAUST, nullptr, 0);
+        e.EmitRing(&c, &up, cs.radius, 1.0f, 1);
+        x.EmitRing(&c, &up, cs.radius, 1.0f, 1, nullptr);
+        EXPECT_NEAR((heldRecords<SparkyPar>(sm, 1)[0].pos - c).length(), cs.sparkDist, 1e-2f);
+        EXPECT_NEAR((heldRecords<ExhaustPar>(xm, 1)[0].pos - c).length(), cs.exhaustDist, 1e-2f);
+    }
+    // -9999 is a radius: the spark lies across the centre from where +9999 puts it.
+    mod.ScenePrepare();
+    xParticleBatchSceneEnter();
+    NPARMgmt* sm = zNMEParFX_PartyInvite(NPAR_TYP_SPARKY, nullptr, 0);
+    const xRandSnapshot start = xrand_Save();
+    e.EmitRing(&c, &up, 9999.0f, 1.0f, 1);
+    xrand_Restore(start);
+    e.EmitRing(&c, &up, -9999.0f, 1.0f, 1);
+    const std::vector<SparkyPar> two = heldRecords<SparkyPar>(sm, 2);
+    EXPECT_NEAR(two[0].pos.x, -two[1].pos.x, 1e-2f);
+    EXPECT_NEAR(two[0].pos.z - 5.0f, -(two[1].pos.z - 5.0f), 1e-2f);
+}
+
+TEST_F(zNMEParFXTest, EmitOnAxisIgnoresItsFloat) {
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_SPARKY, nullptr, 0);
+    SparkyEmitter e = sparks(NPAR_TYP_SPARKY);
+    e.count_base = 3;
+    e.radius_range = 1.0f;
+    e.life_range = 1.0f;
+    const xVec3 c{0, 0, 5}, up{0, 1, 0};
+    const xRandSnapshot start = xrand_Save();
+    e.EmitOnAxis(&c, &up, 5.0f);
+    xrand_Restore(start);
+    e.EmitOnAxis(&c, &up, 0.0f);
+    const std::vector<SparkyPar> six = heldRecords<SparkyPar>(m, 6);
+    EXPECT_EQ(std::memcmp(&six[0], &six[3], 3 * sizeof(SparkyPar)), 0);
+}
+
+// An axis with three equal components (or none) has no difference vector to build the ring
+// from: it takes a fixed perpendicular, so the sparks land on the ring, not at NaN.
+TEST_F(zNMEParFXTest, AnAxisOfEqualComponentsStillGivesARing) {
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_SPARKY, nullptr, 0);
+    const SparkyEmitter e = sparks(NPAR_TYP_SPARKY);
+    const xVec3 c{0, 0, 5};
+    const float s = 0.57735026f;
+    const xVec3 diagonal{s, s, s}, zero{0, 0, 0};
+    e.EmitRing(&c, &diagonal, 1.0f, 1.0f, 4);
+    e.EmitRing(&c, &zero, 1.0f, 1.0f, 4);
+    const std::vector<SparkyPar> recs = heldRecords<SparkyPar>(m, 8);
+    for (int i = 0; i < 8; i++) {
+        SCOPED_TRACE(i);
+        const xVec3 d = recs[i].pos - c;
+        EXPECT_TRUE(std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z));
+        if (i < 4) {
+            EXPECT_NEAR(d.length(), 1.0f, 1e-4f);
+            EXPECT_NEAR(d.x * s + d.y * s + d.z * s, 0.0f, 1e-4f); // across the axis
+        }
+    }
+}
+
+TEST_F(zNMEParFXTest, AStoppedSparkLiesAlongTheCamerasRightRow) {
+    globals.camera.render_camera = nullptr; // no view test
+    globals.camera.mat.right = {0.6f, 0.0f, 0.8f};
+    globals.camera.mat.at = {0.8f, 0.0f, -0.6f};
+    SparkyEmitter e = sparks(NPAR_TYP_SPARKY);
+    e.size_scale = 2.0f; // length 0.5 x 2
+    std::vector<SparkyPar> recs = {spark(e, {1, 2, 3}, 1.0f)};
+    ptank_pool_client c(PGT_COLOR_MAT_UV2);
+    ASSERT_EQ(update(recs, c, 0.01f), 1);
+    const RwMatrix& mat = *c.mat.as<RwMatrix>();
+    EXPECT_FLOAT_EQ(mat.up.x, 0.6f);
+    EXPECT_FLOAT_EQ(mat.up.y, 0.0f);
+    EXPECT_FLOAT_EQ(mat.up.z, 0.8f);
+    EXPECT_FLOAT_EQ(mat.at.x, 0.8f);
+    EXPECT_FLOAT_EQ(mat.pos.y, 2.0f);
+    // Right = (right row x at row) x width x k = (0, 1, 0) x 0.2.
+    EXPECT_NEAR(mat.right.y, 0.2f, 1e-6f);
+    c.flush();
+}
+
+// The sheet cells by kind: four of a 2 x 2 sheet for the sparky kinds, sixteen of a 4 x 4
+// sheet for kind 36, the whole texture for the rest.
+TEST_F(zNMEParFXTest, SparksTakeTheirAtlasCellsByKind) {
+    const struct {
+        en_npartyp kind;
+        uint8_t grid;
+        float cells;
+    } cases[] = {{NPAR_TYP_SPARKY, 4, 3.9f},   {NPAR_TYP_FOUNTAIN, 4, 3.9f},
+                 {NPAR_TYP_RAIN, 4, 3.9f},     {NPAR_TYP_SEAMIST, 4, 3.9f},
+                 {NPAR_TYP_COLORS, 16, 15.9f}, {NPAR_TYP_SOLID, 1, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        NPARMgmt* m = zNMEParFX_PartyInvite(c.kind, nullptr, 0);
+        SparkyEmitter e = sparks(c.kind);
+        e.count_base = 12;
+        const xVec3 at{0, 0, 5}, v{0, 0, 0};
+        e.EmitInDir(&at, &v, 12);
+        for (const SparkyPar& p : heldRecords<SparkyPar>(m, 12)) {
+            EXPECT_EQ(p.grid, c.grid);
+            EXPECT_EQ(p.cell, static_cast<uint8_t>(c.cells * p.birth_r));
+        }
+    }
+    // A 4 x 4 cell i = row * 4 + column.
+    EXPECT_FLOAT_EQ(uv_cell_4x4[6].umin, 0.5f);
+    EXPECT_FLOAT_EQ(uv_cell_4x4[6].vmin, 0.25f);
+    EXPECT_FLOAT_EQ(uv_cell_4x4[6].umax, 0.75f);
+    EXPECT_FLOAT_EQ(uv_cell_3x3[5].umin, 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(uv_cell_3x3[5].vmin, 1.0f / 3.0f);
+}
+
+TEST_F(zNMEParFXTest, RainDropIFallsInTheIthStretchOfItsLine) {
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_RAIN, nullptr, 0);
+    SparkyEmitter e = sparks(NPAR_TYP_RAIN);
+    e.axial_base = -3.0f;
+    const xVec3 from{0, 2, 5}, to{10, 2, 5}, base{0, 0, 1};
+    e.KorSeaItRain(&from, &to, &base, 0.0f, 1.0f, 5);
+    const std::vector<SparkyPar> recs = heldRecords<SparkyPar>(m, 5);
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(recs[i].pos.x, 2.0f * i);
+        EXPECT_LT(recs[i].pos.x, 2.0f * (i + 1));
+        EXPECT_FLOAT_EQ(recs[i].vel.y, -3.0f);
+        EXPECT_FLOAT_EQ(recs[i].vel.z, 1.0f);
+    }
+    // A line of no length puts every drop at its start.
+    e.KorSeaItRain(&from, &from, nullptr, 0.0f, 1.0f, 3);
+    for (const SparkyPar& p : heldRecords<SparkyPar>(m, 3))
+        EXPECT_FLOAT_EQ(p.pos.x, 0.0f);
+}
+
+// ---- Exhaust --------------------------------------------------------------------------------
+
+TEST_F(zNMEParFXTest, ExhaustCountAndRingAroundTheUpAxis) {
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_EXHAUST, nullptr, 0);
+    ExhaustEmitter e = exhaust(NPAR_TYP_EXHAUST);
+    e.count_base = 3;
+    e.count_range = 0;
+    const xVec3 c{0, 1, 5}, up{0, 1, 0};
+    e.EmitRing(&c, &up, -100000.0f, 1.0f, -1, nullptr);
+    EXPECT_EQ(xParticleBatchParticleCount(m->sys_handle), 3);
+
+    mod.ScenePrepare();
+    xParticleBatchSceneEnter();
+    m = zNMEParFX_PartyInvite(NPAR_TYP_EXHAUST, nullptr, 0);
+    e.EmitRing(&c, &up, 1.0f, 1.0f, 4, nullptr);
+    const std::vector<ExhaustPar> recs = heldRecords<ExhaustPar>(m, 4);
+    const float k = 0.70710678f;
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        const xVec3 d = recs[i].pos - c;
+        EXPECT_NEAR(d.length(), 1.0f, 1e-5f);
+        EXPECT_FLOAT_EQ(d.y, 0.0f);
+        const float theta = std::atan2((d.x - d.z) * k, (d.x + d.z) * k);
+        EXPECT_GE(theta, -PI + i * PI / 2 - 1e-5f);
+        EXPECT_LT(theta, -PI + (i + 1) * PI / 2 + 1e-5f);
+    }
+}
+
+TEST_F(zNMEParFXTest, ExhaustSpinsAtItsOwnRateAndClampsItsAlpha) {
+    ExhaustEmitter e = exhaust(NPAR_TYP_EXHAUST);
+    e.spin = 10.0f;
+    const ExhaustCurve keys[2] = {{0.0f, 10, 20, 30, 200, 1.0f}, {1.0f, 10, 20, 30, 200, 1.0f}};
+    e.keys = keys;
+    const struct {
+        float r, alphaScale, angle;
+        uint8_t alpha;
+    } cases[] = {{0.75f, 2.0f, 0.5f, 255}, {0.25f, -1.0f, -0.5f, 0}, {0.5f, 1.0f, 0.0f, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.r);
+        e.alpha_scale = c.alphaScale;
+        std::vector<ExhaustPar> recs = {puff(e, {0, 0, 5}, 1.0f, c.r)};
+        ptank_pool_client pool(PGT_POS_COLOR_SIZE_ROT_UV2);
+        ASSERT_EQ(update(recs, pool, 0.1f), 1);
+        EXPECT_NEAR(recs[0].angle, c.angle, 1e-6f); // +-5 rad/s for 0.1 s
+        EXPECT_NEAR(*pool.rot.as<RwReal>(), c.angle, 1e-6f);
+        const RwRGBA col = *pool.color.as<RwRGBA>();
+        EXPECT_EQ(col.alpha, c.alpha);
+        EXPECT_EQ(col.red, 10);
+        const RwV2d size = *pool.size.as<RwV2d>();
+        EXPECT_FLOAT_EQ(size.x, 0.5f);
+        pool.flush();
+    }
+    // The angle stays within -pi..pi.
+    std::vector<ExhaustPar> recs = {puff(e, {0, 0, 5}, 1.0f, 1.0f)};
+    recs[0].angle = 3.1f;
+    ptank_pool_client pool(PGT_POS_COLOR_SIZE_ROT_UV2);
+    update(recs, pool, 0.1f);
+    EXPECT_NEAR(recs[0].angle, 4.1f - 2.0f * PI, 1e-5f);
+    pool.flush();
+}
+
+TEST_F(zNMEParFXTest, EmitLineUpSpreadsEvenlyFromStartToEnd) {
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_CLOUDS, nullptr, 0);
+    ExhaustEmitter e = exhaust(NPAR_TYP_CLOUDS);
+    e.axial_base = 2.0f;
+    const xVec3 start{-1, 0, 4}, end{-1, 0, 12}, add{1, 0, 0};
+    e.EmitLineUp(&start, &end, &add, 1.0f, 4, 0.5f);
+    const std::vector<ExhaustPar> recs = heldRecords<ExhaustPar>(m, 4);
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        // Each in its own 2-unit stretch, give or take the horizontal ring of 0.5.
+        const float along = recs[i].pos.z - 4.0f;
+        EXPECT_GE(along, 2.0f * i - 0.5f);
+        EXPECT_LT(along, 2.0f * (i + 1) + 0.5f);
+        EXPECT_FLOAT_EQ(recs[i].pos.y, 0.0f);
+        const float dx = recs[i].pos.x + 1.0f;
+        EXPECT_LE(std::fabs(dx), 0.5f + 1e-5f);
+        EXPECT_FLOAT_EQ(recs[i].vel.y, 2.0f); // up the world axis
+        EXPECT_FLOAT_EQ(recs[i].vel.x, 1.0f); // plus the added velocity
+    }
+}
+
+// ---- The dummy kind -------------------------------------------------------------------------
+
+TEST_F(zNMEParFXTest, TheDummyKindSwellsAtMidLifeAndDampsItsSpeed) {
+    const DUMMY_NAMESPACE::DummyDesc desc = {{10, 20, 30, 200}, 1.0f, 3.0f, {0, 0, 0}, 0};
+    DUMMY_NAMESPACE::DummyPar p{};
+    p.pos = {0, 0, 5};
+    p.vel = {0, 0, 2};
+    p.desc = NPAR_EmitterHandle(&desc, NPAR_FAMILY_DUMMY);
+    p.lifetime = 1.0f;
+    p.remain = 0.6f;
+    p.colour[0] = 10;
+    p.misc[2] = 50; // keep half the speed each frame
+    ptank_pool_client c(PGT_POS_COLOR_SIZE_ROT_UV2);
+    ASSERT_EQ(
+        DUMMY_NAMESPACE::DUMMY_PREFIXSysUpdate(reinterpret_cast<uint8_t*>(&p), 1, c, nullptr, 0.1f),
+        1);
+    EXPECT_FLOAT_EQ(p.size, 3.0f); // t = 0.5
+    EXPECT_EQ(p.colour[3], 200);
+    EXPECT_FLOAT_EQ(p.pos.z, 5.2f);
+    EXPECT_FLOAT_EQ(p.vel.z, 1.0f);
+    c.flush();
+}
