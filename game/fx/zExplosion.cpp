@@ -542,7 +542,7 @@ void load_config(ini_config& c, const xIniSection& sec, const xIniFile* ini) {
     }
     if (keys == 0)
         return;
-    anim_key* curve = static_cast<anim_key*>(RwMalloc(sizeof(anim_key) * keys, 0));
+    anim_key* curve = static_cast<anim_key*>(std::malloc(sizeof(anim_key) * keys));
     if (curve == nullptr)
         return;
     std::memset(curve, 0, sizeof(anim_key) * keys);
@@ -551,7 +551,7 @@ void load_config(ini_config& c, const xIniSection& sec, const xIniFile* ini) {
         readCurveKey(curve[i], findValue(ini, sec, name));
     }
     if (ownsCurve(c.anim))
-        RwFree(c.anim);
+        std::free(c.anim);
     c.anim = curve;
     c.anim_size = keys;
 }
@@ -561,14 +561,17 @@ void copyName(ini_config& c, const char* name) {
     c.name[NAME_SIZE - 1] = '\0';
 }
 
+// The type table lives for the whole program, across boots and the scenes of each: it is
+// taken from the process's own allocator, not from a boot's memory, so that a later boot (or
+// a test after it) never finds it gone.
 ini_config* ini_configs = nullptr;
 int32_t configs_size = 0;
 
 void freeConfigs() {
     for (int32_t i = 0; i < configs_size; i++)
         if (ownsCurve(ini_configs[i].anim))
-            RwFree(ini_configs[i].anim);
-    RwFree(ini_configs);
+            std::free(ini_configs[i].anim);
+    std::free(ini_configs);
     ini_configs = nullptr;
     configs_size = 0;
 }
@@ -1329,11 +1332,11 @@ void load_types(const char* text, size_t size) {
             slots[slot] = sorted[k];
         }
     }
-    ini_configs = static_cast<ini_config*>(RwMalloc(sizeof(ini_config) * count, 0));
+    ini_configs = static_cast<ini_config*>(std::malloc(sizeof(ini_config) * count));
     if (ini_configs == nullptr) {
         // Not even room for the file's types: the built-ins alone, if that much fits.
         count = BUILTIN_TYPES;
-        ini_configs = static_cast<ini_config*>(RwMalloc(sizeof(ini_config) * count, 0));
+        ini_configs = static_cast<ini_config*>(std::malloc(sizeof(ini_config) * count));
     }
     configs_size = ini_configs != nullptr ? count : 0;
     for (int32_t i = 0; i < configs_size; i++)
@@ -1359,6 +1362,8 @@ void load_types(const char* text, size_t size) {
 }
 
 void startup() {
+    // A new boot: the scene state of an earlier one went with its memory.
+    S = {};
     uint32_t size = 0;
     uint32_t* data = iFileLoad("EXPLODE.INI", nullptr, &size);
     if (data == nullptr) {

@@ -8,8 +8,9 @@
 // renewed on purpose by copying the run's frames 908 and 1026).
 // Played again with the bash upgraded (GAUNTLET.INI), the rising hand leaves the gauntlet on
 // the boulder instead; its fuse runs three seconds, it goes off in the two explosion rings
-// and its blast pushes the boulder away (tests/golden/attack_gauntlet_rings.png, the run's
-// frame 1095).
+// and its blast pushes the boulder away; the "Gauntlet Boom" explosion's fire, smoke, streaks
+// and sparks burst over the rings (tests/golden/attack_gauntlet_rings.png, the run's frame
+// 1095; attack_gauntlet_boom.png and attack_gauntlet_smoke.png, its frames 1100 and 1115).
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntBoulder.h"
@@ -18,6 +19,7 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/enemy/zNMEHazard.h"
+#include "game/fx/zExplosion.h"
 #include "game/entity/zEntButton.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerBowl.h"
@@ -36,6 +38,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -169,12 +172,20 @@ struct gauntletLog {
     uint32_t ringsAtPicture = 0; // effect rings alive at the picture's frame
     xVec3 ringAt = {};           // where the first of them stands
     float blastRadius = 0.0f;    // the largest gauntlet blast seen
+    // The most explosion motes of "Gauntlet Boom" (type 3) and "Just Sparks" (4), streaks and
+    // sparks alive at once.
+    int32_t mostBoomMotes = 0;
+    int32_t mostSparkMotes = 0;
+    int32_t mostStreaks = 0;
+    int32_t mostSparks = 0;
     bool seen = false;
 };
 
 bool sGauntletArmed = false;
 gauntletLog sGauntlet;
 constexpr uint32_t kRingsPictureFrame = 1095;
+constexpr uint32_t kBoomPictureFrame = 1100;
+constexpr uint32_t kSmokePictureFrame = 1115;
 
 void watchGauntlet(uint32_t frame) {
     if (!sGauntletArmed || frame < 700 || demoPlayerInDM01() == nullptr)
@@ -205,6 +216,15 @@ void watchGauntlet(uint32_t frame) {
         g.explodeFrame = frame;
     if (sGauntletBlastRadius > g.blastRadius)
         g.blastRadius = sGauntletBlastRadius;
+    const zExplosion::scene_state& x = zExplosion::state();
+    int32_t motes[2] = {0, 0};
+    for (int32_t i = 0; i < x.motes_used; i++)
+        if (x.motes[i].type == 3 || x.motes[i].type == 4)
+            motes[x.motes[i].type - 3]++;
+    g.mostBoomMotes = std::max(g.mostBoomMotes, motes[0]);
+    g.mostSparkMotes = std::max(g.mostSparkMotes, motes[1]);
+    g.mostStreaks = std::max(g.mostStreaks, x.streaks_used);
+    g.mostSparks = std::max(g.mostSparks, x.sparks_used);
     if (frame == kRingsPictureFrame) {
         for (const xFXRing& r : ringlist) {
             if (!(r.time > 0.0f))
@@ -224,7 +244,10 @@ TEST(zMainDemoAttack, TheUpgradedBashLeavesTheGauntletOnTheBoulderWhichGoesOffIn
     hostAddFrameObserver(watchGauntlet);
     sGauntletArmed = true;
     runConsole({"-data=" QV27_DEMO_DIR, "-ini=GAUNTLET.INI", "-input=" QV27_DEMO_DIR "/ATTACK.PAD",
-                "-frames=1125", "-png=" + std::to_string(kRingsPictureFrame), "-pngdir=" + dir},
+                "-frames=1125",
+                "-png=" + std::to_string(kRingsPictureFrame) + "," +
+                    std::to_string(kBoomPictureFrame) + "," + std::to_string(kSmokePictureFrame),
+                "-pngdir=" + dir},
                [](int argc, char** argv) { zMain(argc, argv); });
     sGauntletArmed = false;
     const gauntletLog& g = sGauntlet;
@@ -257,5 +280,15 @@ TEST(zMainDemoAttack, TheUpgradedBashLeavesTheGauntletOnTheBoulderWhichGoesOffIn
     const xVec3 fromBoulder = g.ringAt - g.boulderStart;
     EXPECT_LT(xVec3Dot(&fromBoulder, &fromBoulder), 1.0f);
 
+    // The hand meeting the boulder throws "Just Sparks" (50 to 59 motes, unseen); the charge
+    // going off, "Gauntlet Boom": a burst of 32 motes, streaks and sparks thrown out.
+    EXPECT_GE(g.mostSparkMotes, 50);
+    EXPECT_LT(g.mostSparkMotes, 60);
+    EXPECT_EQ(g.mostBoomMotes, 32);
+    EXPECT_GT(g.mostStreaks, 0);
+    EXPECT_GT(g.mostSparks, 0);
+
     expectSameAsGoldenFile("attack_gauntlet_rings.png", dir + "/frame001095.png");
+    expectSameAsGoldenFile("attack_gauntlet_boom.png", dir + "/frame001100.png");
+    expectSameAsGoldenFile("attack_gauntlet_smoke.png", dir + "/frame001115.png");
 }
