@@ -1,7 +1,9 @@
-// INI text: the parser, its getters, the main INI reader's use of every key it knows, and
-// the dispatcher's world table from the "MenuNN" keys, looked up as the scene switch does.
+// INI text: the parser, its getters, the main INI reader's use of every key it knows, the
+// dispatcher's world table from the "MenuNN" keys, looked up as the scene switch does, and
+// the explosion types read from the same text as from "EXPLODE.INI".
 #include "core/ini/xIni.h"
 #include "fuzz/fuzzHost.h"
+#include "game/fx/zExplosion.h"
 #include "game/zDispatcher.h"
 #include "main/zMain.h"
 
@@ -31,5 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             zDispatcher_FindWorldTask(t.sceneCode, &world, &task);
         }
     xIniDestroy(ini);
+    zExplosion::load_types(reinterpret_cast<const char*>(data), size);
+    for (int32_t i = 0; i < zExplosion::type_count(); i++) {
+        const zExplosion::ini_config* c = zExplosion::type_config(i);
+        (void)std::strlen(c->name);
+        for (int32_t k = 0; k < c->anim_size; k++)
+            (void)c->anim[k].glow;
+    }
     return 0;
 }

@@ -699,6 +699,10 @@ void zGameLoop() {
         zCamPrepareRender();
         if (globals.sceneCur != nullptr && globals.sceneCur->preRenderEffects)
             preRenderEffects();
+        else if (globals.sceneCur != nullptr)
+            // Only a portal's switch sets the flag, so a scene entered from the menu would
+            // never show its explosions.
+            zExplosion::pre_render();
         beginRender();
 
         xTrace("screen effects");

@@ -71,6 +71,8 @@
 //     rwmodel glow OUTPUT NAME SIZE
 //         the same blob as a glow to be added to a picture: opaque, its colour white in the
 //         middle falling to black at the rim
+//     rwmodel round|glow OUTPUT NAME SIZE R G B
+//         the same, tinted R G B (0..255) in place of white
 //     rwmodel band OUTPUT NAME SIZE
 //         a texture dictionary holding one SIZE x SIZE RGBA8 texture named NAME: white, its
 //         alpha 255 along the middle row falling smoothly to 0 at the top and bottom edges,
@@ -123,8 +125,8 @@ int usage() {
                  "       rwmodel face OUTPUT\n"
                  "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 "
                  "[FORMAT[:PALETTE] [MIPS]]\n"
-                 "       rwmodel round OUTPUT NAME SIZE\n"
-                 "       rwmodel glow OUTPUT NAME SIZE\n"
+                 "       rwmodel round OUTPUT NAME SIZE [R G B]\n"
+                 "       rwmodel glow OUTPUT NAME SIZE [R G B]\n"
                  "       rwmodel band OUTPUT NAME SIZE\n"
                  "       rwmodel ringline OUTPUT NAME SIZE\n"
                  "       rwmodel streaks OUTPUT NAME SIZE\n");
@@ -496,10 +498,16 @@ int main(int argc, char** argv) {
                 return usage();
         }
         out = mdlWriteTexDict({t});
-    } else if ((kind == "round" || kind == "glow") && argc == 5) {
+    } else if ((kind == "round" || kind == "glow") && (argc == 5 || argc == 8)) {
         const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
         if (size < 2 || size > 1024)
             return usage();
+        uint32_t tint[3] = {255, 255, 255};
+        for (int c = 0; c < 3 && argc == 8; c++) {
+            tint[c] = static_cast<uint32_t>(std::strtoul(argv[5 + c], nullptr, 0));
+            if (tint[c] > 255)
+                return usage();
+        }
         mdlTexture t;
         t.name = argv[3];
         t.width = t.height = size;
@@ -517,7 +525,9 @@ int main(int argc, char** argv) {
                 uint8_t* p = &t.rgba[(size_t(y) * size + x) * 4];
                 const uint8_t level = static_cast<uint8_t>(a * 255.0f + 0.5f);
                 // A glow is added to the picture: its colour fades, it stays opaque.
-                p[0] = p[1] = p[2] = kind == "glow" ? level : 255;
+                for (int c = 0; c < 3; c++)
+                    p[c] = static_cast<uint8_t>(kind == "glow" ? (level * tint[c] + 127) / 255
+                                                               : tint[c]);
                 p[3] = kind == "glow" ? 255 : level;
             }
         out = mdlWriteTexDict({t});

@@ -8,10 +8,12 @@
 // renewed on purpose by copying the run's frames 908 and 1026).
 // Played again with the bash upgraded (GAUNTLET.INI), the rising hand leaves the gauntlet on
 // the boulder instead; its fuse runs three seconds, it goes off in the two explosion rings
-// and its blast pushes the boulder away (tests/golden/attack_gauntlet_rings.png, the run's
-// frame 1095). Before that the charge ("vq_gauntlet.dff") sits on the boulder, blinking red
-// faster as its fuse runs out (attack_gauntlet_charge.png and attack_gauntlet_blink.png, the
-// run's frames 1000 and 1080).
+// and its blast pushes the boulder away; the "Gauntlet Boom" explosion's fire, smoke, streaks
+// and sparks burst over the rings (tests/golden/attack_gauntlet_rings.png, the run's frame
+// 1095; attack_gauntlet_boom.png and attack_gauntlet_smoke.png, its frames 1100 and 1115).
+// Before that the charge ("vq_gauntlet.dff") sits on the boulder, blinking red faster as
+// its fuse runs out (attack_gauntlet_charge.png and attack_gauntlet_blink.png, the run's
+// frames 1000 and 1080).
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntBoulder.h"
@@ -20,6 +22,7 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/enemy/zNMEHazard.h"
+#include "game/fx/zExplosion.h"
 #include "game/entity/zEntButton.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerBowl.h"
@@ -38,6 +41,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -175,6 +179,12 @@ struct gauntletLog {
     uint32_t blinksFirstSecond = 0; // times its red came back to full (a tick) in its first
     uint32_t blinksLastSecond = 0;  // and last second
     float lastRed = 1.0f;
+    // The most explosion motes of "Gauntlet Boom" (type 3) and "Just Sparks" (4), streaks and
+    // sparks alive at once.
+    int32_t mostBoomMotes = 0;
+    int32_t mostSparkMotes = 0;
+    int32_t mostStreaks = 0;
+    int32_t mostSparks = 0;
     bool seen = false;
 };
 
@@ -183,6 +193,8 @@ gauntletLog sGauntlet;
 constexpr uint32_t kRingsPictureFrame = 1095;
 constexpr uint32_t kChargePictureFrame = 1000;
 constexpr uint32_t kBlinkPictureFrame = 1080;
+constexpr uint32_t kBoomPictureFrame = 1100;
+constexpr uint32_t kSmokePictureFrame = 1115;
 
 void watchGauntlet(uint32_t frame) {
     if (!sGauntletArmed || frame < 700 || demoPlayerInDM01() == nullptr)
@@ -225,6 +237,15 @@ void watchGauntlet(uint32_t frame) {
         g.explodeFrame = frame;
     if (sGauntletBlastRadius > g.blastRadius)
         g.blastRadius = sGauntletBlastRadius;
+    const zExplosion::scene_state& x = zExplosion::state();
+    int32_t motes[2] = {0, 0};
+    for (int32_t i = 0; i < x.motes_used; i++)
+        if (x.motes[i].type == 3 || x.motes[i].type == 4)
+            motes[x.motes[i].type - 3]++;
+    g.mostBoomMotes = std::max(g.mostBoomMotes, motes[0]);
+    g.mostSparkMotes = std::max(g.mostSparkMotes, motes[1]);
+    g.mostStreaks = std::max(g.mostStreaks, x.streaks_used);
+    g.mostSparks = std::max(g.mostSparks, x.sparks_used);
     if (frame == kRingsPictureFrame) {
         for (const xFXRing& r : ringlist) {
             if (!(r.time > 0.0f))
@@ -246,7 +267,9 @@ TEST(zMainDemoAttack, TheUpgradedBashLeavesTheGauntletOnTheBoulderWhichGoesOffIn
     runConsole({"-data=" QV27_DEMO_DIR, "-ini=GAUNTLET.INI", "-input=" QV27_DEMO_DIR "/ATTACK.PAD",
                 "-frames=1125",
                 "-png=" + std::to_string(kChargePictureFrame) + "," +
-                    std::to_string(kBlinkPictureFrame) + "," + std::to_string(kRingsPictureFrame),
+                    std::to_string(kBlinkPictureFrame) + "," + std::to_string(kRingsPictureFrame) +
+                    "," + std::to_string(kBoomPictureFrame) + "," +
+                    std::to_string(kSmokePictureFrame),
                 "-pngdir=" + dir},
                [](int argc, char** argv) { zMain(argc, argv); });
     sGauntletArmed = false;
@@ -290,5 +313,15 @@ TEST(zMainDemoAttack, TheUpgradedBashLeavesTheGauntletOnTheBoulderWhichGoesOffIn
 
     expectSameAsGoldenFile("attack_gauntlet_charge.png", dir + "/frame001000.png");
     expectSameAsGoldenFile("attack_gauntlet_blink.png", dir + "/frame001080.png");
+    // The hand meeting the boulder throws "Just Sparks" (50 to 59 motes, unseen); the charge
+    // going off, "Gauntlet Boom": a burst of 32 motes, streaks and sparks thrown out.
+    EXPECT_GE(g.mostSparkMotes, 50);
+    EXPECT_LT(g.mostSparkMotes, 60);
+    EXPECT_EQ(g.mostBoomMotes, 32);
+    EXPECT_GT(g.mostStreaks, 0);
+    EXPECT_GT(g.mostSparks, 0);
+
     expectSameAsGoldenFile("attack_gauntlet_rings.png", dir + "/frame001095.png");
+    expectSameAsGoldenFile("attack_gauntlet_boom.png", dir + "/frame001100.png");
+    expectSameAsGoldenFile("attack_gauntlet_smoke.png", dir + "/frame001115.png");
 }

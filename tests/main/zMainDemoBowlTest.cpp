@@ -11,6 +11,7 @@
 #include "core/model/xModel.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
+#include "game/fx/zExplosion.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,12 +37,12 @@ namespace {
 constexpr int kCrates = 2;
 
 struct bowlLog {
-    uint32_t windupFrame = 0;  // first frame in the wind-up state
-    uint32_t rollFrame = 0;    // first frame the ball rolled
-    uint32_t rollFrames = 0;   // frames the ball rolled, shown
-    uint32_t poppedFrame = 0;  // first frame after the roll that the ball was gone
-    xVec3 rollStart = {};      // where the ball was on its first rolling frame
-    xVec3 rollFarthest = {};   // where it was on its last
+    uint32_t windupFrame = 0;           // first frame in the wind-up state
+    uint32_t rollFrame = 0;             // first frame the ball rolled
+    uint32_t rollFrames = 0;            // frames the ball rolled, shown
+    uint32_t poppedFrame = 0;           // first frame after the roll that the ball was gone
+    xVec3 rollStart = {};               // where the ball was on its first rolling frame
+    xVec3 rollFarthest = {};            // where it was on its last
     uint32_t shownFrame[kCrates] = {};  // the frame each hidden crate was shown
     uint32_t struckFrame[kCrates] = {}; // the frame each crate was knocked away
     bool seen = false;
@@ -132,4 +134,70 @@ TEST(zMainDemoBowl, TheBallRollsDownTheLaneAndKnocksTheCratesAway) {
 
     // The picture of the ball rolling down the lane, pixel for pixel.
     expectSameAsGoldenFile("bowl_roll.png", dir + "/frame000990.png");
+}
+
+// Played again with the bowl upgraded (BOWL2.INI, "g.MachoBowl = 2"): the second ball rolls
+// off crackling and bursts as it strikes the crates, in the explosion rings and "Just Sparks"
+// (its motes unseen, its few small sparks falling from the burst, which the player stands in
+// front of in this view; tests/golden/bowl_sparks.png, the run's frame 1000).
+namespace {
+
+struct sparksLog {
+    uint32_t burstFrame = 0;    // first frame with motes of "Just Sparks" (type 4)
+    int32_t mostSparkMotes = 0; // the most of them alive at once
+    int32_t mostOtherMotes = 0; // motes of any other type
+    int32_t mostSparks = 0;     // sparks alive at once
+    xVec3 burstAt = {};         // where the first spark was
+    bool seen = false;
+};
+
+bool sSparksArmed = false;
+sparksLog sSparks;
+
+void watchSparks(uint32_t frame) {
+    if (!sSparksArmed || frame < 700 || demoPlayerInDM01() == nullptr)
+        return;
+    sSparks.seen = true;
+    const zExplosion::scene_state& x = zExplosion::state();
+    int32_t mine = 0, other = 0;
+    for (int32_t i = 0; i < x.motes_used; i++)
+        (x.motes[i].type == 4 ? mine : other)++;
+    if (mine > 0 && sSparks.burstFrame == 0)
+        sSparks.burstFrame = frame;
+    if (x.sparks_used > 0 && sSparks.mostSparks == 0)
+        sSparks.burstAt = x.sparks[0].pos;
+    sSparks.mostSparkMotes = std::max(sSparks.mostSparkMotes, mine);
+    sSparks.mostOtherMotes = std::max(sSparks.mostOtherMotes, other);
+    sSparks.mostSparks = std::max(sSparks.mostSparks, x.sparks_used);
+}
+
+constexpr int kSparksPictureFrame = 1000;
+
+} // namespace
+
+TEST(zMainDemoBowl, TheUpgradedBallBurstsInSparks) {
+    const std::string dir = scratchDir("bowl2_png");
+    sSparks = {};
+    zMainRunWatch();
+    hostAddFrameObserver(watchSparks);
+    sSparksArmed = true;
+    runConsole({"-data=" QV27_DEMO_DIR, "-ini=BOWL2.INI", "-input=" QV27_DEMO_DIR "/BOWL.PAD",
+                "-frames=1010", "-png=" + std::to_string(kSparksPictureFrame), "-pngdir=" + dir},
+               [](int argc, char** argv) { zMain(argc, argv); });
+    sSparksArmed = false;
+    ASSERT_TRUE(sSparks.seen);
+    ASSERT_NE(sSparks.burstFrame, 0u) << "the ball never burst";
+    // "Just Sparks": 50 to 59 motes, 40 sparks a second for 0.2 s; no other explosion.
+    EXPECT_GE(sSparks.mostSparkMotes, 50);
+    EXPECT_LT(sSparks.mostSparkMotes, 60);
+    EXPECT_EQ(sSparks.mostOtherMotes, 0);
+    EXPECT_GE(sSparks.mostSparks, 8);
+    EXPECT_LE(sSparks.mostSparks, 9);
+    // At the crates, where the ball strikes them (z -4.5, x 4.8 to 6.8).
+    EXPECT_GT(sSparks.burstAt.x, 4.5f);
+    EXPECT_LT(sSparks.burstAt.x, 7.0f);
+    EXPECT_GT(sSparks.burstAt.z, -4.5f);
+    EXPECT_LT(sSparks.burstAt.z, -2.5f);
+
+    expectSameAsGoldenFile("bowl_sparks.png", dir + "/frame001000.png");
 }

@@ -409,8 +409,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[120], 1); // its spotlight
     EXPECT_EQ(sc.baseCount[23], 1);  // the entity corner's hanging lamp
     EXPECT_EQ(sc.baseCount[18], 2);  // the pendulums: the mover's and the platforms' corner's
-    // The boulders: the generator's three, the attacks' one and the bowl's ball.
-    EXPECT_EQ(sc.baseCount[47], 5);
+    // The boulders: the generator's three, the attacks' one and the bowl's two balls.
+    EXPECT_EQ(sc.baseCount[47], 6);
     EXPECT_EQ(sc.baseCount[24], 3); // the attacks' button, the pickups' plate, the props' button
     // Pickups: five shinies, the chest, the token, the health, the dropped shiny and the props'
     // crate's shiny; and the rewards manager's 100.
@@ -433,8 +433,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[60], 1); // the health row
     // Triggers are entities too (the talk's two, the ring course's start box, the save point's);
     // the lights' corner; the hazards' trigger, posts, grate and generator; the cruise
-    // bubble's gate and target; the waterfall's trigger.
-    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1 + 29 + 5 + 2 + 1);
+    // bubble's gate and target; the waterfall's trigger; the upgraded bowl's ball.
+    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1 + 29 + 5 + 2 + 1 + 1);
     EXPECT_EQ(sc.baseCount[41], 1);  // the hazards' generator
     EXPECT_EQ(sc.baseCount[101], 1); // its lightning widget
     EXPECT_EQ(sc.baseCount[106], 1); // its vent type
