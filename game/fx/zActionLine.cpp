@@ -95,3 +95,7 @@ void zActionLineSceneExit() {
 RwRaster* zActionLineRaster() {
     return sActionLineRaster;
 }
+
+const RwIm3DVertex* zActionLineStrip() {
+    return sStripVert;
+}

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+struct RwIm3DVertex;
 struct RwRaster;
 
 // A line, owned by the code that registers it.
@@ -35,3 +36,5 @@ void zActionLineRemove(const zActionLine* line);
 void zActionLineSceneExit();
 // The raster lines are drawn with; null when "ACTIONLINES" is missing.
 RwRaster* zActionLineRaster();
+// The four vertices of the line drawn last (tests).
+const RwIm3DVertex* zActionLineStrip();
