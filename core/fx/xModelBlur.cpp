@@ -4,6 +4,8 @@
 #include "core/math/xMath.h"
 #include "core/mem/xMemMgr.h"
 
+#include <cstdint>
+
 namespace {
 
 // The six records live in the scene's memory; `sActivities` lists them, the active ones
@@ -141,6 +143,28 @@ bool updateRecord(xModelBlur::activity_data& a, float dt) {
     return true;
 }
 
+// The handle's record, or null: a handle left over from records that are gone (a scene or
+// a run that ended without letting its owners go) holds no record of the current ones.
+xModelBlur::activity_data* recordOf(const xModelBlur* handle) {
+    xModelBlur::activity_data* a = handle->activity;
+    if (a == nullptr || sRecords == nullptr)
+        return nullptr;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(a);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(sRecords);
+    if (at < first || at >= first + sizeof(xModelBlur::activity_data) * xModelBlur::MAX_ACTIVE ||
+        (at - first) % sizeof(xModelBlur::activity_data) != 0 || a->owner != handle ||
+        a->index < 0 || a->index >= sActivitiesUsed || sActivities[a->index] != a)
+        return nullptr;
+    return a;
+}
+// The same, letting go of a record that is not the handle's.
+xModelBlur::activity_data* liveRecord(xModelBlur* handle) {
+    xModelBlur::activity_data* a = recordOf(handle);
+    if (a == nullptr)
+        handle->activity = nullptr;
+    return a;
+}
+
 } // namespace
 
 void xModelBlur::create() {
@@ -149,7 +173,7 @@ void xModelBlur::create() {
 
 bool xModelBlur::activate(float lifetime, float opacity, const config_data& config,
                           xModelInstance* model) {
-    if (activity != nullptr) {
+    if (liveRecord(this) != nullptr) {
         setBlend(activity->lifetime, lifetime);
         setBlend(activity->opacity, opacity);
         return true;
@@ -170,13 +194,13 @@ bool xModelBlur::activate(float lifetime, float opacity, const config_data& conf
 }
 
 void xModelBlur::deactivate() {
-    if (activity != nullptr)
+    if (liveRecord(this) != nullptr)
         release(*activity);
     activity = nullptr;
 }
 
 void xModelBlur::set_lifetime(float lifetime, float time) {
-    if (activity == nullptr)
+    if (liveRecord(this) == nullptr)
         return;
     blend_data& b = activity->lifetime;
     if (time > 0.0f && lifetime != b.current) {
@@ -190,7 +214,7 @@ void xModelBlur::set_lifetime(float lifetime, float time) {
 }
 
 void xModelBlur::move(const xVec3& loc) {
-    if (activity == nullptr)
+    if (liveRecord(this) == nullptr)
         return;
     activity_data& a = *activity;
     if (a.samples_size > 1) {
@@ -213,15 +237,17 @@ void xModelBlur::move(const xVec3& loc) {
 }
 
 int32_t xModelBlur::points(const point_data** out) const {
+    activity_data* a = recordOf(this);
     if (out != nullptr)
-        *out = activity != nullptr ? activity->points : nullptr;
-    return activity != nullptr ? activity->points_size : 0;
+        *out = a != nullptr ? a->points : nullptr;
+    return a != nullptr ? a->points_size : 0;
 }
 
 const xModelBlur::sample_data* xModelBlur::sample(int32_t i) const {
-    if (activity == nullptr || i < 0 || i >= activity->samples_size)
+    activity_data* a = recordOf(this);
+    if (a == nullptr || i < 0 || i >= a->samples_size)
         return nullptr;
-    return &sampleAt(*activity, i);
+    return &sampleAt(*a, i);
 }
 
 void xModelBlur::update_all(float dt) {
@@ -252,8 +278,7 @@ void xModelBlur::reset_all() {
 
 void xModelBlur::scene_enter() {
     sActivitiesUsed = 0;
-    if (sCamTex.camera != nullptr)
-        sCamTex.destroy();
+    // What a run switched off mid-scene left here belonged to that run's kit: forgotten.
     sCamTex = {};
     if (sCamTex.create(8, 8, true, 32, 32)) {
         sCamTex.clearColour = {0, 0, 0, 0};

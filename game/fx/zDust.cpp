@@ -12,6 +12,7 @@
 #include "host/gfx/hostRwCamera.h"
 
 #include <cmath>
+#include <cstdint>
 
 zDustRingEmitter::activity_type* zDustRingEmitter::activities = nullptr;
 int32_t zDustRingEmitter::activities_used = 0;
@@ -207,6 +208,24 @@ int32_t updatePuffs(uint8_t* particles, int32_t count, ptank_pool& pool, float d
     return count;
 }
 
+// The emitter's slot, or null: an emitter left over from slots that are gone (a scene or a
+// run that ended without letting its owners go) holds none of the current ones.
+zDustRingEmitter::activity_type* liveSlot(zDustRingEmitter* e) {
+    zDustRingEmitter::activity_type* a = e->activity;
+    zDustRingEmitter::activity_type* slots = zDustRingEmitter::activities;
+    if (a == nullptr || slots == nullptr)
+        return nullptr;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(a);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(slots);
+    const size_t size = sizeof(zDustRingEmitter::activity_type);
+    if (at < first || at >= first + size * static_cast<size_t>(zDustRingEmitter::activities_used) ||
+        (at - first) % size != 0 || a->owner != e) {
+        e->activity = nullptr;
+        return nullptr;
+    }
+    return a;
+}
+
 } // namespace
 
 float zDustFade(float age) {
@@ -233,12 +252,12 @@ void zDustRingEmitter::create() {
 
 void zDustRingEmitter::set_config(const config_type* c) {
     config = c;
-    if (activity != nullptr)
+    if (liveSlot(this) != nullptr)
         setLevels(*activity, c);
 }
 
 bool zDustRingEmitter::activate() {
-    if (activity != nullptr)
+    if (liveSlot(this) != nullptr)
         return true;
     if (activities == nullptr || activities_used >= MAX_ACTIVE)
         return false;
@@ -251,7 +270,7 @@ bool zDustRingEmitter::activate() {
 }
 
 void zDustRingEmitter::deactivate() {
-    if (activity == nullptr)
+    if (liveSlot(this) == nullptr)
         return;
     activity_type* freed = activity;
     activity = nullptr;
@@ -265,7 +284,7 @@ void zDustRingEmitter::deactivate() {
 }
 
 void zDustRingEmitter::kickup(const xVec3& position, float strength, float dt) {
-    if (activity == nullptr || config == nullptr)
+    if (liveSlot(this) == nullptr || config == nullptr)
         return;
     if (!sState.refreshed_ring_chains)
         refreshChains();

@@ -3,6 +3,7 @@
 // picture.
 #include "core/camera/xCamera.h"
 #include "core/env/xEnv.h"
+#include "core/math/xRand.h"
 #include "core/particle/xPTankPool.h"
 #include "core/particle/xParticleBatch.h"
 #include "core/scene/xScene.h"
@@ -64,6 +65,8 @@ TEST_F(zDemoDustTest, AKickedUpRingAndTwoActionLinesOverTheFloor) {
     gCameraScreen = &screen;
     const float keptFrameTime = globals.frameTime;
 
+    // The puffs' draws start from the program's seed, whatever ran before.
+    xrand_RandomInit();
     zDustRingEmitter ring;
     ring.create();
     ring.set_config(&zEntPlayerFX::HammerThrow::DustConfig);
