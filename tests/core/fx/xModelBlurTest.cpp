@@ -245,6 +245,23 @@ TEST_F(xModelBlurTest, SceneExitLetsTheOwnersGo) {
     EXPECT_TRUE(b.activate(1.0f, 1.0f, cfg, nullptr));
 }
 
+TEST_F(xModelBlurTest, AHandleFromRecordsThatAreGoneIsInactive) {
+    // A scene entered again without the last one's exit (a run switched off mid-scene):
+    // the handle still names a record of the old ones, and is let go, not followed.
+    const auto cfg = config(1.0f, 0.1f, 8);
+    xModelBlur b, other;
+    ASSERT_TRUE(b.activate(1.0f, 1.0f, cfg, nullptr));
+    xModelBlur::scene_enter();
+    ASSERT_TRUE(other.activate(1.0f, 1.0f, cfg, nullptr));
+    b.move({1.0f, 0.0f, 0.0f});
+    EXPECT_EQ(b.activity, nullptr);
+    b.deactivate();
+    EXPECT_EQ(xModelBlur::active_count(), 1);
+    EXPECT_NE(other.activity, nullptr);
+    ASSERT_TRUE(b.activate(1.0f, 1.0f, cfg, nullptr));
+    EXPECT_EQ(xModelBlur::active_count(), 2);
+}
+
 TEST_F(xModelBlurTest, FrozenBlursAreNotUpdated) {
     const auto frozen = config(1.0f, 0.1f, 8, xModelBlur::FLAG_FROZEN);
     const auto moving = config(1.0f, 0.1f, 8);

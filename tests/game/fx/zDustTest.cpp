@@ -242,6 +242,22 @@ TEST_F(zDustTest, ResetLetsEveryEmitterGo) {
     EXPECT_EQ(sMade, 8u);
 }
 
+TEST_F(zDustTest, AnEmitterFromSlotsThatAreGoneIsInactive) {
+    // A scene entered again without the last one's exit (a run switched off mid-scene).
+    zDustRingEmitter old, now;
+    old.set_config(&kPlain);
+    now.set_config(&kPlain);
+    ASSERT_TRUE(old.activate());
+    zDustSceneEnter();
+    ASSERT_TRUE(now.activate());
+    old.kickup({0.0f, 0.0f, 0.0f}, 1.0f, kFrame);
+    EXPECT_TRUE(sRequests.empty());
+    EXPECT_EQ(old.activity, nullptr);
+    old.deactivate();
+    EXPECT_EQ(zDustRingEmitter::activities_used, 1);
+    EXPECT_EQ(now.activity, &zDustRingEmitter::activities[0]);
+}
+
 TEST_F(zDustTest, TheSwingingChainIsRefreshedOnceAFrame) {
     zDustRingEmitter a, b;
     a.set_config(&kPlain);
