@@ -246,13 +246,15 @@ TEST_F(xModelBlurTest, SceneExitLetsTheOwnersGo) {
 }
 
 TEST_F(xModelBlurTest, AHandleFromRecordsThatAreGoneIsInactive) {
-    // A scene entered again without the last one's exit (a run switched off mid-scene):
-    // the handle still names a record of the old ones, and is let go, not followed.
+    // A run switched off mid-scene leaves the handle naming a record of memory that is
+    // gone: it is let go, not followed.
     const auto cfg = config(1.0f, 0.1f, 8);
     xModelBlur b, other;
-    ASSERT_TRUE(b.activate(1.0f, 1.0f, cfg, nullptr));
-    xModelBlur::scene_enter();
     ASSERT_TRUE(other.activate(1.0f, 1.0f, cfg, nullptr));
+    xModelBlur::activity_data gone{};
+    gone.owner = &b;
+    gone.config = &cfg;
+    b.activity = &gone;
     b.move({1.0f, 0.0f, 0.0f});
     EXPECT_EQ(b.activity, nullptr);
     b.deactivate();
