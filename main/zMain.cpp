@@ -190,6 +190,7 @@ void resetStartState() {
     xtextbox::clear_layout_cache();
     zMenuStartup();
     zMenuSetProgressFunc(zMainShowProgressBar);
+    xBehaveMgr_PowerOn();
     zNPCMgr_PowerOn();
     zNMECentral_PowerOn();
 }

@@ -140,3 +140,7 @@ mkdir -p build/release/cruise && ./build/release/qv27 -data=build/release/demo -
 # the marcher beyond and the common enemy beside the path (50), the walk between the guards
 # (200) and the turn toward the east guard (250).
 mkdir -p build/release/enemies && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/ENEMIES.PAD -frames=340 -png=50,200,250 -pngdir=build/release/enemies
+# NMEIDLE.PAD stands the first character by the enemies of NM01 (booted by ENEMIES.INI), each
+# looping "Idle01" as its idle goal started it: build/release/nmeidle holds two frames half a
+# guard's two-second loop apart (240, 300).
+mkdir -p build/release/nmeidle && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/NMEIDLE.PAD -frames=302 -png=240,300 -pngdir=build/release/nmeidle

@@ -1,6 +1,8 @@
 #include "game/enemy/zNMECentral.h"
 
+#include "core/behave/xBehaveMgr.h"
 #include "core/behave/xFactory.h"
+#include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zMODEnemy.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMEParFX.h"
@@ -120,7 +122,8 @@ void zNMECentral_Startup() {
         return;
     sStarted = true;
     g_modlist = {sModSlots, 0, kModCapacity};
-    // hook: until the enemy goals: no goal types to register.
+    if (xBehaveMgr_GetSelf() != nullptr)
+        zNMEGoals_RegisterTypes(xBehaveMgr_GetSelf()->GetFactory());
     g_mod_config = make<zMODConfig>(sConfigMem, "NCFG");
     make<zMODMessage>(sMessageMem, "NMSG");
     // hook: until the enemy post office: its mail pool is made here.

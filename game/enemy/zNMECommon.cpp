@@ -2,6 +2,9 @@
 
 #include "core/anim/xAnim.h"
 #include "core/base/xBaseKind.h"
+#include "core/behave/xBehaveMgr.h"
+#include "core/math/xQuat.h"
+#include "core/math/xRand.h"
 #include "core/entity/xEnt.h"
 #include "core/fx/xShadowSimple.h"
 #include "core/model/xModel.h"
@@ -9,6 +12,10 @@
 #include "core/scene/xScene.h"
 #include "core/str/xString.h"
 #include "game/entity/zEntModelInfo.h"
+#include "game/entity/zGrid.h"
+#include "game/zGlobals.h"
+
+#include <cmath>
 
 namespace {
 
@@ -151,8 +158,10 @@ void zNMECommon::Reset() {
     status = static_cast<uint32_t>(savedStatus) << 24;
     detectMode = savedDetectMode;
     fightMode = savedFightMode;
-    // hook: until the goal-stack brain: the afterlife goal's mode is set to 4 there.
+    // hook: until the afterlife goal: its mode is set to 4 here.
     // hook: until navigation: the navigation data's move points are not reset.
+    if (psyche != nullptr && psyche->gid_safegoal != 0)
+        psyche->GoalSet(psyche->gid_safegoal, 0);
 }
 
 void zNMECommon::BUpdate(xVec3* pos) {
@@ -161,6 +170,8 @@ void zNMECommon::BUpdate(xVec3* pos) {
 
 void zNMECommon::Process(float dt) {
     Common_TimerUpd(dt);
+    if (psyche != nullptr)
+        psyche->Timestep(dt, nullptr);
 }
 
 void zNMECommon::Common_TimerUpd(float dt) {
@@ -175,9 +186,32 @@ void zNMECommon::Render() {
     xEntRender(&ent);
 }
 
+void zNMECommon::SelfSetup() {
+    xBehaveMgr* mgr = xBehaveMgr_GetSelf();
+    if (mgr == nullptr)
+        return;
+    psyche = mgr->Subscribe(&ent.base, 0);
+    if (psyche == nullptr)
+        return;
+    psyche->BrainBegin();
+    xGoal* idle = psyche->AddGoal(NME_GOAL_IDLE, nullptr);
+    psyche->BrainEnd();
+    if (idle != nullptr)
+        static_cast<zNMEGoalCommon*>(idle)->flg_anim |= NME_GOAL_ANIM_ENTER | NME_GOAL_ANIM_RESUME;
+    psyche->gid_safegoal = NME_GOAL_IDLE;
+}
+
 void zNMECommon::SelfDestroy() {
-    // hook: until the behaviour manager hands out brains: nothing to unsubscribe.
+    if (psyche != nullptr && xBehaveMgr_GetSelf() != nullptr)
+        xBehaveMgr_GetSelf()->UnSubscribe(psyche);
     psyche = nullptr;
+}
+
+uint32_t zNMECommon::AnimPick(int32_t gid, en_npcgspot spot, xGoal*) {
+    static const uint32_t idle = xStrHash("Idle01");
+    if (gid == NME_GOAL_IDLE && (spot == NME_GSPOT_START || spot == NME_GSPOT_RESUME))
+        return idle;
+    return 0;
 }
 
 void zNMECommon::CreateConfig(const char*) {
@@ -201,14 +235,278 @@ int32_t zNMECommon::SetCarryState(int32_t) {
     return 0;
 }
 
-// hook: until the enemy framework
 uint32_t zNMECommon::GIDOfActive() {
+    return psyche != nullptr ? static_cast<uint32_t>(psyche->GIDOfActive()) : 0u;
+}
+
+float zNMECommon::TimerGet(int32_t which) {
+    return psyche != nullptr ? psyche->TimerGet(static_cast<en_xpsytime>(which)) : -1.0f;
+}
+
+// ---- Motion, facing and animation ---------------------------------------------------------
+
+namespace {
+
+constexpr float kMinTurnDist = 0.001f;
+constexpr float kMinStep = 0.00001f;
+constexpr uint32_t kStateNoBlend = 0x04000000u;
+constexpr uint32_t kStateSpreadSpeed = 0x02000000u;
+constexpr float kTempBlendRecip = 5.0f;
+
+xMat4x3* modelMat(const zNMECommon* nme) {
+    return nme->ent.model != nullptr ? nme->ent.model->Mat : nullptr;
+}
+
+const xVec3* playerPos() {
+    const xEnt* p = globals.player.ent;
+    if (p == nullptr || p->model == nullptr || p->model->Mat == nullptr)
+        return nullptr;
+    return &p->model->Mat->pos;
+}
+
+void copyRotation(xMat3x3* to, const xMat3x3* from) {
+    to->right = from->right;
+    to->flags = from->flags;
+    to->up = from->up;
+    to->pad1 = from->pad1;
+    to->at = from->at;
+    to->pad2 = from->pad2;
+}
+
+float dot4(const xQuat& a, const xQuat& b) {
+    return a.v.x * b.v.x + a.v.y * b.v.y + a.v.z * b.v.z + a.s * b.s;
+}
+
+// Turns the matrix toward facing along d by at most rate * dt; answers |dot| of the two
+// orientations before the turn.
+float turnToward(xMat4x3* mat, const xVec3& d, float dt, float rate) {
+    xMat3x3 target;
+    const xVec3 away = -d;
+    xMat3x3LookVec(&target, &away);
+    if (rate <= 0.0f)
+        rate = xPI;
+    xQuat qt, qc;
+    xQuatFromMat(&qt, &target);
+    xQuatNormalize(&qt, &qt);
+    xQuatFromMat(&qc, mat);
+    xQuatNormalize(&qc, &qc);
+    float k = dot4(qt, qc);
+    if (k < 0.0f) {
+        qt.v = -qt.v;
+        qt.s = -qt.s;
+        k = -k;
+    }
+    k = k > 1.0f ? 1.0f : (k < -1.0f ? -1.0f : k);
+    const float angle = 2.0f * std::acos(k);
+    const float allowed = rate * dt;
+    if (angle <= allowed) {
+        copyRotation(mat, &target);
+    } else {
+        xQuat q;
+        xQuatSlerp(&q, &qc, &qt, allowed / angle);
+        xQuatToMat(&q, mat);
+    }
+    return k;
+}
+
+float turnByDiff(xMat4x3* mat, xVec3 d, float dt, float rate, int32_t planar) {
+    if (planar)
+        d.y = 0.0f;
+    const float len = d.length();
+    if (len < kMinTurnDist)
+        return len;
+    turnToward(mat, d * (1.0f / len), dt, rate);
+    return len;
+}
+
+} // namespace
+
+float zNMECommon::MatFacePlayer(float dt, float rate, int32_t planar) {
+    const xVec3* p = playerPos();
+    return p != nullptr ? MatTurnTowardPos(p, dt, rate, planar) : 0.0f;
+}
+
+float zNMECommon::MatFaceAntiPlayer(float dt, float rate, int32_t planar) {
+    const xVec3* p = playerPos();
+    return p != nullptr ? MatTurnAntiPos(p, dt, rate, planar) : 0.0f;
+}
+
+float zNMECommon::MatTurnTowardPos(const xVec3* pos, float dt, float rate, int32_t planar) {
+    xMat4x3* mat = modelMat(this);
+    if (mat == nullptr || pos == nullptr)
+        return 0.0f;
+    return turnByDiff(mat, *pos - mat->pos, dt, rate, planar);
+}
+
+float zNMECommon::MatTurnAntiPos(const xVec3* pos, float dt, float rate, int32_t planar) {
+    xMat4x3* mat = modelMat(this);
+    if (mat == nullptr || pos == nullptr)
+        return 0.0f;
+    return turnByDiff(mat, mat->pos - *pos, dt, rate, planar);
+}
+
+float zNMECommon::MatQRotTowards(float dt, const xVec3* dir, float rate) {
+    xMat4x3* mat = modelMat(this);
+    if (mat == nullptr || dir == nullptr)
+        return 0.0f;
+    return turnToward(mat, *dir, dt, rate);
+}
+
+int32_t zNMECommon::MatMoveToPos(const xVec3* pos, float dt, float speed, int32_t turn,
+                                 float rate) {
+    xMat4x3* mat = modelMat(this);
+    if (mat == nullptr || pos == nullptr)
+        return 0;
+    const bool planar = (flg_move & 0x2) != 0;
+    xVec3 d = *pos - mat->pos;
+    if (planar)
+        d.y = 0.0f;
+    float step = speed * dt;
+    if (step < kMinStep)
+        step = kMinStep;
+    const float len = d.length();
+    if (len < step) {
+        const float y = mat->pos.y;
+        mat->pos = *pos;
+        if (planar)
+            mat->pos.y = y;
+        return 1;
+    }
+    const xVec3 dir = d * (1.0f / len);
+    if (turn)
+        turnToward(mat, dir, dt, rate);
+    mat->pos += dir * step;
     return 0;
 }
-// hook: until the enemy framework
-float zNMECommon::TimerGet(int32_t) {
-    return 0.0f;
+
+void zNMECommon::MatSet(const xMat3x3* m) {
+    if (xMat4x3* mat = modelMat(this); mat != nullptr && m != nullptr)
+        copyRotation(mat, m);
 }
+
+void zNMECommon::MatPosSet(const xVec3* pos) {
+    if (xMat4x3* mat = modelMat(this); mat != nullptr && pos != nullptr)
+        mat->pos = *pos;
+}
+
+void zNMECommon::XZVecToPos(xVec3* out, const xVec3* pos, float* dy) const {
+    const xMat4x3* mat = modelMat(this);
+    if (mat == nullptr || pos == nullptr)
+        return;
+    if (dy != nullptr)
+        *dy = pos->y - mat->pos.y;
+    *out = *pos - mat->pos;
+    out->y = 0.0f;
+}
+
+float zNMECommon::XZDstSqToPlayer(xVec3* out, float* dy) const {
+    xVec3 local{};
+    xVec3* v = out != nullptr ? out : &local;
+    const xVec3* p = playerPos();
+    if (p == nullptr)
+        return 0.0f;
+    XZVecToPos(v, p, dy);
+    return v->x * v->x + v->z * v->z;
+}
+
+uint32_t zNMECommon::AnimStart(uint32_t state, int32_t force) {
+    xAnimPlay* play = ent.model != nullptr ? ent.model->Anim : nullptr;
+    if (play == nullptr || play->NumSingle == 0 || play->Table == nullptr)
+        return 0;
+    xAnimSingle* single = &play->Single[0];
+    if (single->State != nullptr && single->State->ID == state && force == 0)
+        return state;
+
+    uint32_t started = 0;
+    xAnimTransition* tran = nullptr;
+    for (xAnimTransition* t = play->Table->TransitionList; t != nullptr; t = t->Next) {
+        if (t->Dest != nullptr && t->Dest->ID == state) {
+            tran = t;
+            break;
+        }
+    }
+    if (tran != nullptr) {
+        xAnimPlayStartTransition(play, tran);
+        started = tran->Dest->ID;
+    } else if (xAnimState* dest = xAnimTableGetStateID(play->Table, state); dest != nullptr) {
+        tran = xAnimTempTransitionAlloc(nullptr);
+        if (tran != nullptr) {
+            tran->Dest = dest;
+            tran->Callback = nullptr;
+            tran->SrcTime = 0.0f;
+            tran->DestTime = 0.0f;
+            tran->BlendRecip = (dest->Flags & kStateNoBlend) != 0 ? 0.0f : kTempBlendRecip;
+            tran->BlendOffset = nullptr;
+            xAnimPlayStartTransition(play, tran);
+            started = dest->ID;
+        }
+    }
+
+    if (const xAnimState* now = single->State; now != nullptr && (now->Flags & kStateSpreadSpeed)) {
+        const float r = static_cast<float>(xrand_GenRandInt32()) * 2.3283064e-10f;
+        single->CurrentSpeed = now->Speed * (1.0f + 0.25f * (r - 0.5f));
+    }
+    return started;
+}
+
+xAnimSingle* zNMECommon::AnimCurSingle() const {
+    const xAnimPlay* play = ent.model != nullptr ? ent.model->Anim : nullptr;
+    return play != nullptr && play->NumSingle > 0 ? &play->Single[0] : nullptr;
+}
+
+float zNMECommon::AnimDuration(xAnimState* state) const {
+    if (state == nullptr) {
+        const xAnimSingle* s = AnimCurSingle();
+        state = s != nullptr ? s->State : nullptr;
+    }
+    if (state == nullptr || state->Data == nullptr)
+        return 0.0f;
+    return state->Data->Duration;
+}
+
+void NMEHelpBound::BndData::UpdateBound(xBound* bound, zNMECommon* enemy, xVec3* pos) const {
+    if (bound == nullptr || enemy == nullptr || pos == nullptr)
+        return;
+    bound->type = static_cast<uint8_t>(type);
+    xMat4x3* mat = modelMat(enemy);
+    bound->mat = mat;
+    if (useDefault != 0) {
+        xEntDefaultBoundUpdate(&enemy->ent, pos);
+    } else {
+        const xVec3 half = boxSize * 0.5f;
+        switch (type) {
+        case XBOUND_TYPE_SPHERE: {
+            bound->sph.r = radius;
+            xVec3 c = *pos;
+            if (mat != nullptr)
+                c = c + mat->right * sphereOffset.x + mat->up * sphereOffset.y +
+                    mat->at * sphereOffset.z;
+            bound->sph.center = c;
+            break;
+        }
+        case XBOUND_TYPE_BOX: {
+            const xVec3 c = *pos + boxOffset;
+            bound->box.center = c;
+            bound->box.box.lower = c - half;
+            bound->box.box.upper = c + half;
+            break;
+        }
+        case XBOUND_TYPE_OBB:
+            bound->box.center = boxOffset;
+            bound->box.box.lower = boxOffset - half;
+            bound->box.box.upper = boxOffset + half;
+            break;
+        default:
+            break;
+        }
+    }
+    xBoundUpdate(bound);
+    zGridUpdateEnt(&enemy->ent);
+    if (draw != 0)
+        xBoundDraw(bound);
+}
+
+void NMEC_BuildStandardAnimTran(xAnimTable*, char**, int32_t*, int32_t, float) {}
 
 // ---- The kind row ----------------------------------------------------------------------
 

@@ -4,13 +4,16 @@
 #pragma once
 
 #include "core/base/xBaseKind.h"
+#include "core/collision/xBound.h"
+#include "game/enemy/goals/zNMEGoalCommon.h"
 #include "game/enemy/zNMENPCWrapper.h"
 
 #include <cstdint>
 
 struct xVec3;
-struct xPsyche;
 struct xBaseKind;
+struct xAnimSingle;
+struct xAnimState;
 
 // Enemy kinds (en_npctyp) named outside the enemy code.
 enum : int32_t {
@@ -76,13 +79,17 @@ class zNMECommon : public zNMENPCWrapper {
     void Init(xEntAsset* asset) override;
     // Reads the "Shrapnel" parameter: the asset named by it, else none.
     void Setup() override;
+    // The common reset, then the brain back on its safe goal (the common brain's idle).
     void Reset() override;
     void BUpdate(xVec3* pos) override;
-    // Each timer = max(timer - dt, -1).
+    // Each timer = max(timer - dt, -1), then one step of the brain.
     void Process(float dt) override;
     // xEntRender.
     void Render() override;
     void Destroy() override { SelfDestroy(); }
+    // The common brain: one goal, idle (NGN0), its safe goal, which starts the picked
+    // animation on entering and resuming. Classes with goals of their own replace it.
+    void SelfSetup() override;
     // The brain goes back to the behaviour manager.
     void SelfDestroy() override;
 
@@ -91,6 +98,12 @@ class zNMECommon : public zNMENPCWrapper {
     virtual void CreateConfig(const char* name);
     virtual void ProcessInvis(float) {}
     virtual void PostProcess(float) {}
+    // The animation a goal asks for at a spot. The common class answers its "Idle01" to the
+    // idle goal's entering and resuming, else 0.
+    virtual uint32_t AnimPick(int32_t gid, en_npcgspot spot, xGoal* goal);
+    // Maps a role id to the class's own goal (and may change the kind); non-zero when it did.
+    // The common class maps nothing.
+    virtual int32_t GoalPick(xGoal*, int32_t&, en_trantype&) { return 0; }
     virtual int32_t IsAlive() { return 1; }
     // Answers 1 (healthy) while alive. The player's attacks ask it.
     virtual uint32_t IsHealthy() { return IsAlive() != 0 ? 1u : 0u; }
@@ -121,10 +134,41 @@ class zNMECommon : public zNMENPCWrapper {
     // Answers 0 yet. Once built: sets how the player carries the enemy (en_carystat); for
     // state 4 answers nonzero when the enemy agrees to be lifted.
     virtual int32_t SetCarryState(int32_t state);
-    // Answers 0 (no goal) yet. Once built: the id of the active goal of the enemy's psyche.
+    // The id of the brain's active goal; 0 without a brain or with an empty stack.
     virtual uint32_t GIDOfActive();
-    // Answers 0 yet. Once built: timer `which` of the active goal, in seconds.
+    // The brain's timer of the level `which` above the active one, in seconds; -1.0 without
+    // a brain or with an empty stack.
     virtual float TimerGet(int32_t which);
+
+    // ---- motion, facing and animation (on the model's matrix) ----
+    // Turning is rate-limited (rad/s; 0 or less turns at pi rad/s) and snaps to the target
+    // within rate * dt. The turn operations answer the distance to the point (horizontal when
+    // planar); a point closer than 0.001 turns nothing.
+    float MatFacePlayer(float dt, float rate, int32_t planar);
+    float MatFaceAntiPlayer(float dt, float rate, int32_t planar);
+    float MatTurnTowardPos(const xVec3* pos, float dt, float rate, int32_t planar);
+    float MatTurnAntiPos(const xVec3* pos, float dt, float rate, int32_t planar);
+    // Turns to face along dir; answers |dot| of the target and current orientations before.
+    float MatQRotTowards(float dt, const xVec3* dir, float rate);
+    // A step of speed * dt (at least 0.00001) toward pos, along the line to it whatever the
+    // facing; 1 when it arrived. Motion flag 0x2 keeps the height.
+    int32_t MatMoveToPos(const xVec3* pos, float dt, float speed, int32_t turn, float rate);
+    // Copies the rotation (three rows of four words).
+    void MatSet(const xMat3x3* m);
+    void MatPosSet(const xVec3* pos);
+    // out = pos - the model's position with y 0; dy (when given) the vertical difference.
+    void XZVecToPos(xVec3* out, const xVec3* pos, float* dy) const;
+    // The same toward the player; answers the squared horizontal distance.
+    float XZDstSqToPlayer(xVec3* out, float* dy) const;
+    // Switches the animation to the state of that id: a running one without force is left
+    // alone; else the table's first transition to it, or a temporary one blending over 0.2 s
+    // (none with state flag 0x04000000). A state with flag 0x02000000 plays at its speed
+    // spread by +-12.5 %. The id of the state started, or 0.
+    uint32_t AnimStart(uint32_t state, int32_t force);
+    // The model's current single; null without an animation player.
+    xAnimSingle* AnimCurSingle() const;
+    // The duration of the state's animation (null: the current state's); 0.0 without one.
+    float AnimDuration(xAnimState* state) const;
 
     // The common part of initialisation after the entity's (links, shadows, collision
     // settings, status, sound table).
@@ -161,6 +205,26 @@ class zNMECommon : public zNMENPCWrapper {
     int32_t soundHandles[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     const void* shrapnel = nullptr;
 };
+
+// How a class places its bound (a static description per kind).
+namespace NMEHelpBound {
+struct BndData {
+    int32_t type;       // 1 sphere, 2 box, 4 oriented box
+    uint8_t useDefault; // the entity's default bound update instead
+    uint8_t draw;       // draw the bound after the update
+    float radius;
+    xVec3 sphereOffset; // along the model's right, up and at
+    xVec3 boxSize;      // full extents
+    xVec3 boxOffset;    // box: from pos; oriented box: the centre in the model's frame
+    // Places the enemy's bound at pos by the description, refreshes it and files the
+    // enemy in the grid again.
+    void UpdateBound(xBound* bound, zNMECommon* enemy, xVec3* pos) const;
+};
+} // namespace NMEHelpBound
+
+// Does nothing: some enemy classes call it while building their tables.
+void NMEC_BuildStandardAnimTran(xAnimTable* table, char** names, int32_t* ids, int32_t count,
+                                float blend);
 
 // The kind row of every enemy (base type 43): the enemy module sets enemies up and resets
 // them, so the row does neither.

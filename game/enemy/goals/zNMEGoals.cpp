@@ -1,0 +1,152 @@
+#include "game/enemy/goals/zNMEGoals.h"
+
+namespace {
+
+constexpr uint32_t PUSH = GOAL_FLAG_PUSHABLE;
+constexpr uint32_t COVER = GOAL_FLAG_COVERABLE;
+constexpr uint32_t RECOVER = GOAL_FLAG_RECOVER;
+constexpr uint8_t ENTER = NME_GOAL_ANIM_ENTER;
+constexpr uint8_t RESUME = NME_GOAL_ANIM_RESUME;
+
+// The comment of each row names its class and that class's base.
+// hook: until the enemy goal classes: each stands in as the common goal with its flags.
+constexpr zNMEGoalRow row(char family, int index, uint32_t flags, uint32_t anim, uint8_t review) {
+    return {NMEGoalID(family, index), zNME::GoalCreate<zNMEGoalCommon>, flags,
+            static_cast<uint8_t>(anim), review};
+}
+
+} // namespace
+
+const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
+    row('C', 0, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalCritIdle
+    row('C', 1, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalCritPatrol
+    row('C', 2, 0, ENTER | RESUME, 0),               // zNMEGoalCritDying
+    row('C', 3, PUSH | COVER, 0, 0),                 // zNMEGoalCritDead : zNMEGoalDead
+    row('C', 4, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalCritAttack : zNMEGoalPushAnim
+    row('C', 5, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalJellyAttack : zNMEGoalPushAnim
+    row('C', 6, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalJellyDying : zNMEGoalCritDying
+    row('G', 0, COVER, ENTER | RESUME, 0),           // zNMEGoalTurrIdle
+    row('G', 1, PUSH, ENTER | RESUME, 0),            // zNMEGoalTurrReload : zNMEGoalPushAnim
+    row('G', 2, PUSH, ENTER | RESUME, 0),            // zNMEGoalTurrHurt : zNMEGoalPushAnim
+    row('G', 3, PUSH | COVER, 0, 0),                 // zNMEGoalTurrDead : zNMEGoalDead
+    row('G', 4, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalTurrTReady
+    row('G', 5, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalTurrTTurn
+    row('G', 6, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalTurrTShoot : zNMEGoalLoopAnim
+    row('G', 7, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalTurrPDormant
+    row('G', 8, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalTurrPAlert
+    row('G', 9, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalTurrPPatAlpha : zNMEGoalLoopAnim
+    row('G', 10, COVER, ENTER | RESUME, 0),          // zNMEGoalTurrBIdle
+    row('G', 11, COVER, ENTER | RESUME, 0),          // zNMEGoalTurrBTurn
+    row('G', 12, PUSH, ENTER | RESUME, 0),           // zNMEGoalTurrBShoot : zNMEGoalPushAnim
+    row('G', 13, 0, ENTER | RESUME, 0),              // zNMEGoalTurrBHurt
+    row('G', 14, COVER, ENTER | RESUME, 0),          // zNMEGoalTurrSpiral
+    row('N', 0, COVER | RECOVER, 0, 0),              // zNMEGoalIdle
+    row('N', 1, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalPatrol
+    row('N', 2, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalWander
+    row('N', 3, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalFidget : zNMEGoalPushAnim
+    row('N', 4, PUSH, 0, 0),                         // zNMEGoalWaiting : zNMEGoalLoopAnim
+    row('N', 5, PUSH | COVER, 0, 0),                 // zNMEGoalDead
+    row('N', 6, 0, 0, 0),                            // zNMEGoalNoManLand
+    row('N', 7, PUSH | COVER, 0, 0),                 // zNMEGoalLimbo : zNMEGoalDead
+    row('D', 0, 0, 0, 0),                            // zNMEGoalDEVAnimView
+    row('D', 1, 0, 0, 0),                            // zNMEGoalDEVHero
+    row('T', 0, 0, ENTER | RESUME, 0),               // zNMEGoalTikiIdle
+    row('T', 1, 0, ENTER | RESUME, 0),               // zNMEGoalTikiPatrol
+    row('T', 2, 0, ENTER | RESUME, 0),               // zNMEGoalTikiHide
+    row('T', 3, 0, ENTER | RESUME, 0),               // zNMEGoalTikiCount
+    row('T', 4, 0, ENTER | RESUME, 0),               // zNMEGoalTikiDying
+    row('T', 5, 0, ENTER | RESUME, 0),               // zNMEGoalTikiDead
+    row('S', 0, COVER | RECOVER, 0, 0),              // zNMEGoalAfterlife : zNMEGoalDead
+    row('S', 1, PUSH, ENTER | RESUME, 0),            // zNMEGoalSpawning
+    row('S', 2, 0, 0, 1),                            // zNMEGoalWound
+    row('S', 3, 0, ENTER | RESUME, 0),               // zNMEGoalSpooked
+    row('S', 4, 0, ENTER | RESUME, 0),               // zNMEGoalNotice
+    row('S', 5, PUSH | COVER, 0, 0),                 // zNMEGoalScareWait : zNMEGoalDead
+    row('S', 6, PUSH, ENTER | RESUME, 0),            // zNMEGoalScare : zNMEGoalLoopAnim
+    row('S', 7, PUSH, ENTER | RESUME, 0),            // zNMEGoalTaunt : zNMEGoalLoopAnim
+    row('P', 0, COVER | RECOVER, 0, 0),              // zNMEGoalEvilQel
+    row('P', 1, PUSH, ENTER | RESUME, 0),            // zNMEGoalStunned
+    row('P', 2, PUSH, ENTER | RESUME, 0),            // zNMEGoalQelCarry
+    row('P', 3, 0, ENTER | RESUME, 0),               // zNMEGoalQelTwirl
+    row('P', 4, 0, ENTER | RESUME, 1),               // zNMEGoalQelThrow
+    row('E', 0, COVER | RECOVER, 0, 0),              // zNMEGoalFogAware
+    row('E', 1, PUSH | COVER, 0, 0),                 // zNMEGoalFogBattle
+    row('E', 2, PUSH, 0, 0),                         // zNMEGoalFogAttack : zNMEGoalLoopAnim
+    row('E', 3, COVER | RECOVER, 0, 0),              // zNMEGoalSlamAware
+    row('E', 4, PUSH | COVER, 0, 0),                 // zNMEGoalSlamBattle
+    row('E', 5, PUSH, ENTER | RESUME, 0),            // zNMEGoalSlamAttack : zNMEGoalPushAnim
+    row('E', 6, COVER | RECOVER, 0, 0),              // zNMEGoalSpinAware
+    row('E', 7, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalSpinBattle
+    row('E', 8, COVER | RECOVER, ENTER | RESUME, 0), // zNMEGoalFlingNormal
+    row('E', 9, COVER | RECOVER, ENTER | RESUME, 0), // zNMEGoalFlingAware
+    row('E', 10, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalFlingBattle
+    row('E', 11, PUSH, 0, 0),                        // zNMEGoalFlingAttack
+    row('E', 12, 0, 0, 0),                           // zNMEGoalFlingBoing
+    row('E', 13, 0, 0, 0),                           // zNMEGoalFlingFlee
+    row('E', 14, 0, 0, 0),                           // zNMEGoalFlingPanic
+    row('E', 15, 0, 0, 0),                           // zNMEGoalFlingMove : zNMEGoalSentry
+    row('E', 16, COVER | RECOVER, 0, 0),             // zNMEGoalPopNormal
+    row('E', 17, COVER | RECOVER, 0, 0),             // zNMEGoalPopAware
+    row('E', 18, 0, ENTER | RESUME, 0),              // zNMEGoalPopWound
+    row('E', 19, PUSH, 0, 0),                        // zNMEGoalPopEvade
+    row('E', 20, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalPopBattle
+    row('E', 21, PUSH, 0, 0),                        // zNMEGoalPopAttack : zNMEGoalLoopAnim
+    row('E', 22, COVER | RECOVER, 0, 0),             // zNMEGoalZapNormal
+    row('E', 23, COVER | RECOVER, 0, 0),             // zNMEGoalZapAware
+    row('E', 24, PUSH | COVER, 0, 0),                // zNMEGoalZapBattle
+    row('E', 25, PUSH, 0, 0),                        // zNMEGoalZapWound
+    row('E', 26, PUSH | COVER, 0, 0),                // zNMEGoalZapZap : zNMEGoalLoopAnim
+    row('E', 27, 0, 0, 0),                           // zNMEGoalZapMove : zNMEGoalSentry
+    row('E', 28, COVER | RECOVER, 0, 0),             // zNMEGoalQuorvNormal
+    row('E', 29, COVER | RECOVER, 0, 0),             // zNMEGoalQuorvAware
+    row('E', 30, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalQuorvBattle
+    row('E', 31, PUSH, 0, 0),                        // zNMEGoalQuorvZap : zNMEGoalLoopAnim
+    row('E', 32, PUSH, 0, 0),                        // zNMEGoalQuorvBomb
+    row('E', 33, PUSH, 0, 0),                        // zNMEGoalQuorvBowl
+    row('E', 34, PUSH, 0, 0),                        // zNMEGoalQuorvWound
+    row('E', 35, 0, 0, 0),                           // zNMEGoalQuorvMove : zNMEGoalSentry
+    row('E', 36, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalBuckRunning
+    row('E', 37, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalBuckBirthing : zNMEGoalPushAnim
+    row('E', 38, 0, ENTER | RESUME, 0),              // zNMEGoalBuckDying
+    row('E', 39, PUSH | COVER, 0, 0),                // zNMEGoalBuckDead : zNMEGoalDead
+    row('E', 40, COVER | RECOVER, 0, 0),             // zNMEGoalKorNormal
+    row('E', 41, PUSH, 0, 0),                        // zNMEGoalKorEvade
+    row('E', 42, PUSH | COVER, 0, 0),                // zNMEGoalKorBattle
+    row('E', 43, PUSH, 0, 0),                        // zNMEGoalKorAttack
+    row('E', 44, PUSH, 0, 0),                        // zNMEGoalKorTaunt
+    row('E', 45, RECOVER, 0, 0),                     // zNMEGoalKorDamage
+    row('E', 46, RECOVER, 0, 0),                     // zNMEGoalKorDead : zNMEGoalDead
+    row('E', 47, COVER | RECOVER, 0, 0),             // zNMEGoalKortNormal
+    row('E', 48, PUSH, 0, 0),                        // zNMEGoalKortEvade
+    row('E', 49, PUSH | COVER, 0, 0),                // zNMEGoalKortBattle
+    row('E', 50, PUSH, 0, 0),                        // zNMEGoalKortAttack
+    row('E', 51, PUSH, 0, 0),                        // zNMEGoalKortTaunt
+    row('E', 52, RECOVER, 0, 0),                     // zNMEGoalKortDamage
+    row('E', 53, RECOVER, 0, 0),                     // zNMEGoalKortDead : zNMEGoalDead
+    row('E', 54, 0, 0, 0),                           // zNMEGoalVQBatIdle
+    row('E', 55, PUSH | COVER, 0, 0),                // zNMEGoalVQBatDead : zNMEGoalDead
+    {0, nullptr, 0, 0, 0},
+};
+
+const zNMEGoalRow* zNMEGoals_Row(int32_t id) {
+    for (int i = 0; i < NME_GOAL_TYPES; i++)
+        if (g_nmeGoalTable[i].id == id)
+            return &g_nmeGoalTable[i];
+    return nullptr;
+}
+
+int zNMEGoals_RegisterTypes(xFactory* factory) {
+    if (factory == nullptr)
+        return 0;
+    XGOFTypeInfo list[NME_GOAL_TYPES + 1];
+    for (int i = 0; i <= NME_GOAL_TYPES; i++) {
+        const zNMEGoalRow& r = g_nmeGoalTable[i];
+        list[i] = {r.id, r.creator, r.id != 0 ? zNME::GoalDestroy : nullptr};
+    }
+    return factory->RegItemType(list);
+}
+
+void zNME::GoalDestroy(xFactoryInst* item) {
+    if (item != nullptr)
+        delete static_cast<xGoal*>(item);
+}
