@@ -129,7 +129,9 @@ int usage() {
                  "       rwmodel glow OUTPUT NAME SIZE [R G B]\n"
                  "       rwmodel band OUTPUT NAME SIZE\n"
                  "       rwmodel ringline OUTPUT NAME SIZE\n"
-                 "       rwmodel streaks OUTPUT NAME SIZE\n");
+                 "       rwmodel streaks OUTPUT NAME SIZE\n"
+                 "       rwmodel dust OUTPUT NAME SIZE\n"
+                 "       rwmodel speedlines OUTPUT NAME SIZE\n");
     return 2;
 }
 
@@ -591,6 +593,70 @@ int main(int argc, char** argv) {
                 p[3] = level;
             }
         }
+        out = mdlWriteTexDict({t});
+    } else if (kind == "dust" && argc == 5) {
+        // A 2 x 2 grid of dust puffs, one a cell: each a few soft white lumps whose alpha
+        // falls to nothing before the cell's edge, lighter in the middle.
+        const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
+        if (size < 8 || size > 1024 || size % 2 != 0)
+            return usage();
+        mdlTexture t;
+        t.name = argv[3];
+        t.width = t.height = size;
+        t.filterAddressing = 0x3302; // linear, clamped in u and v
+        t.rgba.resize(size_t(size) * size * 4);
+        // Lumps per cell: centre x, y (cell units, 0 to 1) and radius.
+        static const float kLumps[4][3][3] = {
+            {{0.50f, 0.55f, 0.34f}, {0.34f, 0.40f, 0.22f}, {0.66f, 0.38f, 0.20f}},
+            {{0.48f, 0.50f, 0.30f}, {0.62f, 0.62f, 0.24f}, {0.36f, 0.64f, 0.18f}},
+            {{0.52f, 0.48f, 0.36f}, {0.30f, 0.56f, 0.16f}, {0.70f, 0.58f, 0.16f}},
+            {{0.46f, 0.54f, 0.28f}, {0.60f, 0.36f, 0.22f}, {0.40f, 0.34f, 0.18f}},
+        };
+        const uint32_t cellSize = size / 2;
+        for (uint32_t y = 0; y < size; y++)
+            for (uint32_t x = 0; x < size; x++) {
+                const uint32_t cell = (y / cellSize) * 2 + x / cellSize;
+                const float cx =
+                    (static_cast<float>(x % cellSize) + 0.5f) / static_cast<float>(cellSize);
+                const float cy =
+                    (static_cast<float>(y % cellSize) + 0.5f) / static_cast<float>(cellSize);
+                float a = 0.0f;
+                for (const auto& l : kLumps[cell]) {
+                    const float dx = (cx - l[0]) / l[2], dy = (cy - l[1]) / l[2];
+                    const float d = std::sqrt(dx * dx + dy * dy);
+                    float v = d >= 1.0f ? 0.0f : 1.0f - d;
+                    v = v * v * (3.0f - 2.0f * v);
+                    a = a + v - a * v; // lumps overlap softly
+                }
+                uint8_t* p = &t.rgba[(size_t(y) * size + x) * 4];
+                const uint8_t level = static_cast<uint8_t>(200.0f + 55.0f * a + 0.5f);
+                p[0] = p[1] = p[2] = level;
+                p[3] = static_cast<uint8_t>(0.85f * a * 255.0f + 0.5f);
+            }
+        out = mdlWriteTexDict({t});
+    } else if (kind == "speedlines" && argc == 5) {
+        // Speed lines: white dashes along u, fading in from u = 0 to full at u = 1; the top
+        // row carries one, and further ones every few rows.
+        const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
+        if (size < 8 || size > 1024)
+            return usage();
+        mdlTexture t;
+        t.name = argv[3];
+        t.width = t.height = size;
+        t.filterAddressing = 0x3302; // linear, clamped in u and v
+        t.rgba.resize(size_t(size) * size * 4);
+        const uint32_t period = size / 8 < 2 ? 2 : size / 8;
+        for (uint32_t y = 0; y < size; y++)
+            for (uint32_t x = 0; x < size; x++) {
+                const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
+                const uint32_t row = y % period;
+                const float line = row == 0 ? 1.0f : (row == 1 || row == period - 1 ? 0.35f : 0.0f);
+                float a = u * u * (3.0f - 2.0f * u);
+                a *= line;
+                uint8_t* p = &t.rgba[(size_t(y) * size + x) * 4];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = static_cast<uint8_t>(a * 255.0f + 0.5f);
+            }
         out = mdlWriteTexDict({t});
     } else {
         return usage();

@@ -686,6 +686,7 @@ void zEntPlayerCommonInit(xEnt* ent, xEntAsset* asset) {
     zEntPlayer_SNDInit();
     zEntPlayerFX::SFX::Init();
     zEntPlayerFX::Ribbon::Init();
+    zEntPlayerFX::HammerThrow::Init();
     oob_state::init();
     sPlayerIgnoreSound = sPlayerIgnoreSound > 0 ? sPlayerIgnoreSound - 1 : 0;
 }

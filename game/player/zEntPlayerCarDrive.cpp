@@ -115,8 +115,8 @@ constexpr uint32_t EV_HIT = XEVENT_HIT;
 constexpr int32_t DAMAGE_KIND_CAR = 21;
 constexpr uint32_t SURFACE_DAMAGE_HURTS_CAR = 6;
 
-// The boost's blur: eight values of the blur kit and 16 copies.
-const xModelBlur::config_data NitroBlurConfig = {{0.0f, 2.0f, 1.0f, 1.0f, 1.0f, 0.4f, 0.3f, 100.0f},
+// The boost's blur: alpha scale 0.4, spacing 0.3, 16 trail points.
+const xModelBlur::config_data NitroBlurConfig = {0, {2.0f, 1.0f, 1.0f, 1.0f}, 0.4f, 0.3f, 100.0f,
                                                  16};
 
 float clampf(float v, float lo, float hi) {

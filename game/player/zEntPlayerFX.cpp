@@ -288,14 +288,22 @@ namespace HammerThrow {
 bool Dust = false;
 bool Blur = false;
 zDustRingEmitter DustEmitter;
+const zDustRingEmitter::config_type DustConfig = {0.3f, 0.5f, 0.6f, 1.0f, 1.0f};
 float DustForce = 1.0f;
 xModelBlur ThrowBlur;
 xEnt* ThrownObject = nullptr;
 
 namespace {
-const xModelBlur::config_data ThrowBlurConfig = {{0.0f, 2.0f, 1.0f, 1.0f, 1.0f, 0.1f, 0.3f, 100.0f},
+const xModelBlur::config_data ThrowBlurConfig = {0, {2.0f, 1.0f, 1.0f, 1.0f}, 0.1f, 0.3f, 100.0f,
                                                  16};
 } // namespace
+
+void Init() {
+    DustEmitter.deactivate();
+    DustEmitter.create();
+    DustEmitter.set_config(&DustConfig);
+    Dust = false;
+}
 
 void SetBlur(bool on) {
     if (on == Blur)
@@ -469,10 +477,10 @@ bool Blurring = false;
 xEnt* EntToTrack = nullptr;
 xModelBlur NormalBlur;
 xModelBlur UpgradeBlur;
-const xModelBlur::config_data NormalBlurConfig = {
-    {0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.1f, 0.1f, 100.0f}, 8};
-const xModelBlur::config_data UpgradeBlurConfig = {
-    {0.0f, 2.0f, 1.0f, 1.0f, 1.0f, 0.4f, 0.3f, 100.0f}, 16};
+const xModelBlur::config_data NormalBlurConfig = {0, {1.0f, 1.0f, 1.0f, 1.0f}, 0.1f, 0.1f, 100.0f,
+                                                  8};
+const xModelBlur::config_data UpgradeBlurConfig = {0, {2.0f, 1.0f, 1.0f, 1.0f}, 0.4f, 0.3f, 100.0f,
+                                                   16};
 
 void Start(xEnt* ent, bool upgrade) {
     if (Blurring || ent == nullptr)

@@ -98,9 +98,13 @@ namespace HammerThrow {
 extern bool Dust;
 extern bool Blur;
 extern zDustRingEmitter DustEmitter;
+// The dust ring the throw kicks up: puffs 0.3 to 0.5 from the player, grey 0.6, opaque.
+extern const zDustRingEmitter::config_type DustConfig;
 extern float DustForce;
 extern xModelBlur ThrowBlur;
 extern xEnt* ThrownObject;
+// At the player's creation: the dust emitter inactive, with its configuration.
+void Init();
 // Switches everything off and forgets the thrown object.
 void Reset();
 // The blur follows the carried object from the throw on.

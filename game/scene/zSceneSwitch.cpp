@@ -45,6 +45,8 @@
 #include "game/entity/zSpotlight.h"
 #include "game/entity/zThrown.h"
 #include "game/event/zEvent.h"
+#include "game/fx/zActionLine.h"
+#include "game/fx/zDust.h"
 #include "game/fx/zExplosion.h"
 #include "game/fx/zFX.h"
 #include "game/fx/zFire.h"
@@ -360,6 +362,8 @@ void zSceneExit(int reload) {
 
     xTrace("exit effects");
     xModelBlur::scene_exit();
+    zDustSceneExit();
+    zActionLineSceneExit();
     zSplashSceneExit();
     zSmokeSceneExit();
     xLightVolume::scene_exit();

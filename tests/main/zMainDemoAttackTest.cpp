@@ -64,6 +64,13 @@ struct attackLog {
     uint32_t pointsAtEnd = 0;
     uint32_t upgradeFrame = 0;  // first frame at upgrade level 1
     uint32_t tutorialFrame = 0; // first frame the tutorial's talk box ran a conversation
+    // The bash's blur trail: frames with trail points, the most points, the largest gap
+    // between neighbouring points, and whether every trail's weights fell from at most the
+    // newest point's 0.08 towards 0.
+    uint32_t blurFrames = 0;
+    int32_t blurMostPoints = 0;
+    float blurWidestGap = 0.0f;
+    bool blurWeightsFall = true;
     bool seen = false;
 };
 
@@ -106,6 +113,21 @@ void watch(uint32_t frame) {
         sLog.spinActiveFrames++;
     if (sLog.bashFrame == 0 && std::strncmp(st, "Bbash", 5) == 0)
         sLog.bashFrame = frame;
+    const xModelBlur::point_data* trail = nullptr;
+    const int32_t points = zEntPlayerFX::MotionBlur::NormalBlur.points(&trail);
+    if (points > 0) {
+        sLog.blurFrames++;
+        sLog.blurMostPoints = std::max(sLog.blurMostPoints, points);
+        for (int32_t i = 0; i < points; i++) {
+            const float previous = i == 0 ? 0.08f + 1e-6f : trail[i - 1].weight;
+            if (!(trail[i].weight > 0.0f && trail[i].weight <= previous))
+                sLog.blurWeightsFall = false;
+            if (i > 0) {
+                const xVec3 gap = trail[i].loc - trail[i - 1].loc;
+                sLog.blurWidestGap = std::max(sLog.blurWidestGap, xVec3Length(&gap));
+            }
+        }
+    }
     const xVec3 d = at - sLog.boulderStart;
     if (sLog.boulderMovedFrame == 0 && xVec3Dot(&d, &d) > 0.0001f)
         sLog.boulderMovedFrame = frame;
@@ -155,6 +177,17 @@ TEST(zMainDemoAttack, TheBashPushesTheHangingBoulderAndTheSpinPressesTheButton) 
     EXPECT_LT(log.upgradeFrame, log.buttonPressFrame + 5);
     ASSERT_NE(log.tutorialFrame, 0u) << "the tutorial never opened";
     EXPECT_LE(log.tutorialFrame, log.upgradeFrame + 1);
+
+    // The bash feeds its blur (lifetime 0.3, opacity 0.8; alpha scale 0.1, spacing 0.1, at
+    // most 8 points): points 0.1 apart along the path, weighing 0.1 x 0.8 / 0.3 x the
+    // lifetime left, so at most 0.08, falling towards the trail's end. Nothing draws them:
+    // the pictures below stay as they were.
+    EXPECT_GT(log.blurFrames, 5u) << "the bash's blur built no trail";
+    EXPECT_LE(log.blurMostPoints, 8);
+    EXPECT_GT(log.blurMostPoints, 1);
+    EXPECT_LE(log.blurWidestGap, 0.1f + 1e-3f);
+    EXPECT_GT(log.blurWidestGap, 0.0f);
+    EXPECT_TRUE(log.blurWeightsFall);
 
     // The pictures of the bash rising past the boulder and of the pressed button, pixel for
     // pixel.

@@ -8,6 +8,8 @@
 #include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntBoulder.h"
+#include "core/fx/xModelBlur.h"
+#include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "game/camera/zCamera.h"
 #include "game/entity/zPlatform.h"
@@ -16,6 +18,7 @@
 #include "game/player/zEntPlayerMove.h"
 #include "game/player/zEntPlayerRide.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 #include "platform/pad/iPad.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +167,40 @@ TEST_F(zEntPlayerBoulderVehicleTest, TheBlurStartsOnlyAboveNineUnitsASecond) {
         update();
         EXPECT_EQ(zEntPlayerFX::MotionBlur::Blurring, r.blur) << r.speed;
     }
+}
+
+TEST_F(zEntPlayerBoulderVehicleTest, TheRollingBallLeavesABlurTrail) {
+    OSInit();
+    xMemInit();
+    xMemPushBase();
+    xModelBlur::scene_enter();
+    // 12 units a second along z: 0.2 a frame.
+    ball.vel = {0.0f, 0.0f, 12.0f};
+    constexpr float dt = 1.0f / 60.0f;
+    for (int f = 0; f < 20; f++) {
+        ballFrame.transform.pos.z += 12.0f * dt;
+        update();
+        // The player's effects feed the blur the ball's place, as the player's update does.
+        zEntPlayerFX::MotionBlur::Update(dt);
+        xModelBlur::update_all(dt);
+    }
+    ASSERT_TRUE(zEntPlayerFX::MotionBlur::Blurring);
+    const xModelBlur::point_data* p = nullptr;
+    // The normal blur: spacing 0.1, at most 8 points, weighing 0.1 x 0.8 / 0.3 a second of
+    // lifetime left (0.08 at the ball), falling along the trail behind the ball.
+    ASSERT_EQ(zEntPlayerFX::MotionBlur::NormalBlur.points(&p), 8);
+    const float z = ballFrame.transform.pos.z;
+    for (int i = 0; i < 8; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(p[i].loc.z, z - 0.1f * static_cast<float>(i + 1), 1e-4f);
+        EXPECT_NEAR(p[i].loc.x, 0.0f, 1e-6f);
+        EXPECT_LE(p[i].weight, i == 0 ? 0.08f : p[i - 1].weight);
+        EXPECT_GT(p[i].weight, 0.06f);
+    }
+    EXPECT_LT(p[7].weight, p[0].weight);
+    zEntPlayerFX::MotionBlur::Stop();
+    xModelBlur::scene_exit();
+    xMemPopBase(-1);
 }
 
 TEST_F(zEntPlayerBoulderVehicleTest, AHurtingBoulderEndsTheModeRunsTheUpdateThenKnocksBack) {
