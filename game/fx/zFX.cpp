@@ -57,8 +57,11 @@ const xVec3 bubblewall_velscale = {1.0f, 0.5f, 0.5f};
 
 constexpr float kTwoPi = 6.2831855f;
 
+// Bubbles and snow are looks only: their draws come from the effects' generator, so the
+// game's own sequence (and with it every run of a pad script) stays what it is whatever
+// bubbles a scene shows.
 float uniform() {
-    return static_cast<float>(static_cast<double>(xrand_GenRandInt32()) * (1.0 / 4294967296.0));
+    return static_cast<float>(static_cast<double>(xrand_RandomInt32()) * (1.0 / 4294967296.0));
 }
 
 float centred() {

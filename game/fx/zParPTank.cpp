@@ -63,8 +63,11 @@ constexpr RwUInt32 kBubbleFormat = rpPTANKDFLAGARRAY | rpPTANKDFLAGPOSITION | rp
 constexpr RwUInt32 kSpriteFormat =
     rpPTANKDFLAGARRAY | rpPTANKDFLAGPOSITION | rpPTANKDFLAGVTX2TEXCOORDS;
 
+// Bubbles and snow are looks only: their draws come from the effects' generator, so the
+// game's own sequence (and with it every run of a pad script) stays what it is whatever
+// bubbles a scene shows.
 float uniform() {
-    return static_cast<float>(static_cast<double>(xrand_GenRandInt32()) * (1.0 / 4294967296.0));
+    return static_cast<float>(static_cast<double>(xrand_RandomInt32()) * (1.0 / 4294967296.0));
 }
 
 float animStep() {
@@ -586,7 +589,7 @@ void zParPTankSpawnSnow(const xVec3* pos, const xVec3* vel, uint32_t count) {
         f.vel = vel[i];
         f.life = kSnowLife;
         f.size = 0.15f + 0.15f * uniform();
-        f.left = kCell * static_cast<float>((xrand_GenRandInt32() >> 13) & 7);
+        f.left = kCell * static_cast<float>((xrand_RandomInt32() >> 13) & 7);
     }
 }
 
