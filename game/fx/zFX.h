@@ -15,10 +15,12 @@ class xFXRibbon;
 inline xFXRibbon* zFXRibbonPoolNew() { // hook: until zFX
     return nullptr;
 }
-// Releases the effects of the scene's world (the engine hub's exit).
+// Forgets the scene's entrails and releases the effects of its world (the engine hub's
+// exit).
 void zFX_SceneExit(RpWorld* world);
 
-// Clears the state of the goo effect instances in use.
+// Stops every entrail (its next bubbles start at its current point) and empties its
+// accumulator.
 void zFX_SceneReset();
 // Marks every ribbon free.
 void zFXRibbonPool_SceneReset();
