@@ -52,10 +52,19 @@ inline bool readPng(const std::string& path, pngPicture& out) {
 
 // Compares a PNG a run wrote with a golden file under tests/golden (by its file name there),
 // pixel for pixel.
+// With QV27_RENEW_GOLDEN set, the run's PNG replaces the golden file instead.
 inline void expectSameAsGoldenFile(const std::string& goldenName, const std::string& path) {
+    if (std::getenv("QV27_RENEW_GOLDEN") != nullptr) {
+        const auto golden = std::filesystem::path(__FILE__).parent_path() / "golden" / goldenName;
+        std::error_code err;
+        std::filesystem::copy_file(path, golden, std::filesystem::copy_options::overwrite_existing,
+                                   err);
+        ASSERT_FALSE(err) << goldenName << ": " << err.message();
+        return;
+    }
     pngPicture golden, now;
-    ASSERT_TRUE(readPng((std::filesystem::path(__FILE__).parent_path() / "golden" / goldenName).string(),
-                        golden))
+    ASSERT_TRUE(readPng(
+        (std::filesystem::path(__FILE__).parent_path() / "golden" / goldenName).string(), golden))
         << goldenName;
     ASSERT_TRUE(readPng(path, now)) << path;
     ASSERT_EQ(now.width, golden.width) << goldenName;

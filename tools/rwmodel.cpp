@@ -131,7 +131,8 @@ int usage() {
                  "       rwmodel ringline OUTPUT NAME SIZE\n"
                  "       rwmodel streaks OUTPUT NAME SIZE\n"
                  "       rwmodel dust OUTPUT NAME SIZE\n"
-                 "       rwmodel speedlines OUTPUT NAME SIZE\n");
+                 "       rwmodel speedlines OUTPUT NAME SIZE\n"
+                 "       rwmodel partex OUTPUT NAME SIZE\n");
     return 2;
 }
 
@@ -570,6 +571,60 @@ int main(int argc, char** argv) {
                 p[0] = p[1] = p[2] = 255;
                 p[3] = static_cast<uint8_t>(a * 255.0f + 0.5f);
             }
+        out = mdlWriteTexDict({t});
+    } else if (kind == "partex" && argc == 5) {
+        // The particle tanks' atlas: 8 x 8 cells. Row 4 a sparkle that shrinks from column to
+        // column, row 5 a bubble (a bright rim and a highlight) that wobbles a little, row 7
+        // soft snow flakes of eight shapes; the other rows stay empty.
+        const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
+        if (size < 16 || size > 1024 || size % 8 != 0)
+            return usage();
+        mdlTexture t;
+        t.name = argv[3];
+        t.width = t.height = size;
+        t.filterAddressing = 0x3302;
+        t.rgba.assign(size_t(size) * size * 4, 0);
+        const uint32_t cell = size / 8;
+        const auto smooth = [](float a) {
+            a = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
+            return a * a * (3.0f - 2.0f * a);
+        };
+        for (uint32_t row : {4u, 5u, 7u})
+            for (uint32_t col = 0; col < 8; col++)
+                for (uint32_t y = 0; y < cell; y++)
+                    for (uint32_t x = 0; x < cell; x++) {
+                        const float half = 0.5f * static_cast<float>(cell);
+                        const float dx = (static_cast<float>(x) + 0.5f - half) / half;
+                        const float dy = (static_cast<float>(y) + 0.5f - half) / half;
+                        const float d = std::sqrt(dx * dx + dy * dy);
+                        const float c = static_cast<float>(col);
+                        float a = 0.0f, white = 1.0f;
+                        if (row == 4) {
+                            // A four-pointed star and a core, smaller each column.
+                            const float s = 1.0f - 0.09f * c;
+                            const float arm = std::fmin(std::fabs(dx), std::fabs(dy));
+                            a = std::fmax(smooth(1.0f - d / (0.35f * s)),
+                                          smooth(1.0f - arm / 0.08f) * smooth(1.0f - d / s));
+                        } else if (row == 5) {
+                            const float r = 0.8f + 0.04f * std::sin(c);
+                            const float rim = std::fabs(d - r);
+                            a = std::fmax(smooth(1.0f - rim / 0.18f), 0.25f * smooth(1.0f - d / r));
+                            const float hx = dx + 0.35f, hy = dy + 0.35f;
+                            a = std::fmax(a, smooth(1.0f - std::sqrt(hx * hx + hy * hy) / 0.22f));
+                            white = 0.85f;
+                        } else {
+                            // Six soft lobes turned by the column, over a round core.
+                            const float turn = 0.4f * c;
+                            const float ang = std::atan2(dy, dx) + turn;
+                            const float lobes = 0.55f + 0.25f * std::cos(6.0f * ang);
+                            a = smooth(1.0f - d / lobes);
+                        }
+                        uint8_t* p =
+                            &t.rgba[((size_t(row) * cell + y) * size + size_t(col) * cell + x) * 4];
+                        p[0] = p[1] = static_cast<uint8_t>(255.0f * white + 0.5f);
+                        p[2] = 255;
+                        p[3] = static_cast<uint8_t>(a * 255.0f + 0.5f);
+                    }
         out = mdlWriteTexDict({t});
     } else if (kind == "band" && argc == 5) {
         const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));

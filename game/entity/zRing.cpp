@@ -62,12 +62,12 @@ void colour(xModelInstance* chain, const float c[4]) {
 void spawnBubbles(const xVec3* pos, uint32_t count) {
     if (count == 0 || zGameIsPaused())
         return;
-    zParPTankSpawnBubbles(const_cast<xVec3*>(pos), zRing::bubbleVel, count, 1.0f);
+    zParPTankSpawnBubbles(const_cast<xVec3*>(pos), zRing::bubbleVel, count, 1.0f, sBubblePTank);
 }
 
-// hook: until the bubble tank tells its free room: the shared table's size.
 uint32_t bubbleTankFree() {
-    return zRing::MAX_BUBBLES;
+    const int free = zParPTankBubblesAvailable();
+    return free > 0 ? static_cast<uint32_t>(free) : 0u;
 }
 
 // The first character plays as the rolling ball: every update of the ball vehicle says so.

@@ -1,6 +1,8 @@
 // Game effects.
 #pragma once
 
+#include "core/math/xVec3.h"
+
 #include <cstdint>
 
 struct RpWorld;
@@ -17,10 +19,12 @@ inline xFXRibbon* zFXRibbonPoolNew() { // hook: until zFX
 inline void zFXRibbonPoolDelete(xFXRibbon*& ribbon) { // hook: until zFX
     ribbon = nullptr;
 }
-// Releases the effects of the scene's world (the engine hub's exit).
+// Forgets the scene's entrails and releases the effects of its world (the engine hub's
+// exit).
 void zFX_SceneExit(RpWorld* world);
 
-// Clears the state of the goo effect instances in use.
+// Stops every entrail (its next bubbles start at its current point) and empties its
+// accumulator.
 void zFX_SceneReset();
 // Marks every ribbon free.
 void zFXRibbonPool_SceneReset();
@@ -42,32 +46,100 @@ extern zFXGooInstance zFXGooInstances[ZFX_GOO_INSTANCES];
 // Does nothing yet. Once built: starts the goo effect on a model's data, in a freeze group.
 void zFXGooEnable(const void* modelData, int32_t freezeGroup);
 
+// Entrails: bubble wakes that stream from a bone of the scene's models named like one of
+// seven built-in kinds, while the model is visible and the camera near. The scene set-up
+// binds them (one per matching kind, in object order, then kind order); every frame
+// update_entrails emits each one's share of bubbles along the path its point moved.
 void setup_entrails(zScene& scene);
+void update_entrails(float dt);
+struct xEnt;
+struct zFXEntrail {
+    uint16_t flags; // bit 0: emitted last frame, the last point is valid
+    uint16_t type;  // row of the kinds' table
+    xEnt* ent;
+    xVec3 last_pos;
+    xVec3 last_vel;
+    float accumulator; // fractional bubbles
+};
+// The bound entrails of the scene (null and 0 when none).
+extern zFXEntrail* entrails;
+extern uint32_t entrails_size;
+// The kinds' table (seven rows).
+struct zFXEntrailType {
+    const char* name;
+    uint32_t bone;
+    float rate;     // bubbles a second
+    float distance; // from the camera, beyond which it stops
+    xVec3 offset;
+    xVec3 pos_rnd;
+    xVec3 vel;
+    xVec3 vel_rnd;
+};
+constexpr uint32_t ZFX_ENTRAIL_TYPES = 7;
+extern const zFXEntrailType entrail_types[ZFX_ENTRAIL_TYPES];
+// One entrail's frame.
+void zFXEntrailUpdate(zFXEntrail& e, float dt);
 
-// The effects' per-frame update: the engine hub's (rings, ribbons, auras). The game's own
-// effects join it with them.
+// The effects' per-frame update: the entrails, then the engine hub's (rings, ribbons,
+// auras).
 void zFXUpdate(float dt);
 
-struct xVec3;
-// Does nothing yet. Once built: spawns `count` rising bubbles at a position, spread by
-// `spread`.
-inline void zFX_SpawnBubbleTrail(const xVec3*, uint32_t, const xVec3*, const xVec3*) {
-} // hook: until zFX
-// Does nothing yet. Once built: spawns `count` small bubbles spread along the segment from
-// `from` to `to`, with velocities from `velFrom` to `velTo` (none: zero).
-inline void zFX_SpawnBubbleTrail(const xVec3*, const xVec3*, uint32_t, const xVec3*, const xVec3*) {
-} // hook: until zFX
-// Do nothing yet. Once built: the bubble bursts of the player's attacks (a hit, a slam, a
-// blast, a ring along a normal) and the second character's stun rings.
-inline void zFX_SpawnBubbleHit(const xVec3*, uint32_t) {}                        // hook: until zFX
-inline void zFX_SpawnBubbleSlam(const xVec3*, uint32_t, float, float, float) {}  // hook: until zFX
-inline void zFX_SpawnBubbleBlast(const xVec3*, uint32_t, float, float, float) {} // hook: until zFX
-inline void zFX_SpawnBubbleRing(const xVec3*, uint32_t, float, float, float, const xVec3*) {
-} // hook: until zFX
-inline void zFXDorrelStun(const xVec3*) {} // hook: until zFX
-// Does nothing yet. Once built: spawns a trail of menu bubbles at a position.
-inline void zFX_SpawnBubbleMenuTrail(const xVec3*, uint32_t, const xVec3*, const xVec3*) {
-} // hook: until zFX
+// ---- Bubble bursts and trails --------------------------------------------------------------
+// Each spawner turns one call into arrays of positions and velocities (on the temporary
+// stack, so none are made when it has no room) and hands them to the bubble tank; a null
+// spread takes the default table. r below is a draw in [-0.5, 0.5), one per axis.
+
+// The default spreads.
+extern xVec3 bubbletrail_pos_rnd;     // 0.25 each
+extern xVec3 bubbletrail_vel_rnd;     // 0.25 each
+extern xVec3 zfx_bubblehit_pos_rnd;   // 0.25 each
+extern xVec3 zfx_bubblehit_vel_rnd;   // 6 each
+extern float zfx_bubblehit_vel_scale; // 1
+
+// Over the whole sphere: at `radius` from the centre, moving outward at `speed`, plus
+// velJitter x r per axis.
+void zFX_SpawnBubbleBlast(const xVec3* centre, uint32_t n, float radius, float speed,
+                          float velJitter);
+// From the centre, n evenly spaced directions (2 pi i / n, plus angleJitter x r) in the plane
+// normal to `axis`, at `speed`, jittered by velJitter x r (a quarter of it along the axis).
+void zFX_SpawnBubbleRing(const xVec3* centre, uint32_t n, float angleJitter, float speed,
+                         float velJitter, const xVec3* axis);
+// The ring around the vertical, starting 0.2 above the point.
+void zFX_SpawnBubbleSlam(const xVec3* point, uint32_t n, float angleJitter, float speed,
+                         float velJitter);
+struct xSphere;
+// Random points of the sphere's surface, moving straight out at `speed`.
+void zFX_SpawnBubblesOnSphere(int n, const xSphere* sphere, float speed);
+// A burst: the point plus posSpread x r; `speed` in a random direction plus velSpread x r.
+void zFX_SpawnBubbleHit(const xVec3* point, uint32_t n, const xVec3* posSpread,
+                        const xVec3* velSpread, float speed);
+// The burst with the default hit spreads and speed.
+void zFX_SpawnBubbleHit(const xVec3* point, uint32_t n);
+// Along p0-p1 with velocities along q0-q1 at the same fraction, each plus its spread; the
+// bubbles' size is `size`.
+void zFX_SpawnBubbleTrail(const xVec3* p0, const xVec3* p1, const xVec3* q0, const xVec3* q1,
+                          uint32_t n, const xVec3* posSpread, const xVec3* velSpread, float size);
+// Along p0-p1, velocities from the spread alone.
+void zFX_SpawnBubbleTrail(const xVec3* p0, const xVec3* p1, uint32_t n, const xVec3* posSpread,
+                          const xVec3* velSpread);
+// At the point plus the spread, velocities from the spread alone.
+void zFX_SpawnBubbleTrail(const xVec3* point, uint32_t n, const xVec3* posSpread,
+                          const xVec3* velSpread);
+// The point form with the default trail spreads.
+void zFX_SpawnBubbleTrail(const xVec3* point, uint32_t n);
+// The point form into the menu-bubble tank.
+void zFX_SpawnBubbleMenuTrail(const xVec3* point, uint32_t n, const xVec3* posSpread,
+                              const xVec3* velSpread);
+struct tweak_info;
+// Developer tweak: 50 bubbles 1.2 units ahead of the current camera (none without one).
+void on_spawn_bubble_wall(const tweak_info&);
+
+// The second character's stun: three expanding rings at the position (fewer when the
+// engine's eight ring places are taken).
+void zFXDorrelStun(const xVec3* position);
+struct xFXRing;
+// Their records, in creation order.
+extern const xFXRing sDorrelStunRing[3];
 
 struct xEnt;
 // Do nothing yet. Once built: the pop effect of an entity shown or hidden by an event

@@ -609,6 +609,7 @@ void zSceneInstallBoulderHooks() {
     b.player = boulderPlayer;
     b.controllerNumber = boulderControllerNumber;
     b.bubbleTrail = boulderBubbleTrail;
+    b.bubbleHit = static_cast<void (*)(const xVec3*, uint32_t)>(zFX_SpawnBubbleHit);
     b.camCollide = boulderCamCollide;
     b.setUpdateDistance = boulderUpdateDistance;
     zEntPlayerBowlBoulderHooks(b);
@@ -618,8 +619,8 @@ void zSceneInstallBoulderHooks() {
     // paddleCollide stay unset.
     // hook: until the enemies take damage and report their kinds: enemyKind, enemyFlags,
     // enemyDamage, tikiKilledBy and playerStream stay unset.
-    // hook: until bubbles, pops and shrapnel: bubbleHit, popOn, popOff, bubbleSpawnStart,
-    // bubbleSpawnStop and launchShrapnel stay unset.
+    // hook: until pops and shrapnel: popOn, popOff, bubbleSpawnStart, bubbleSpawnStop and
+    // launchShrapnel stay unset.
     xEntBoulderSetGameHooks(b);
 
     xBoulderGeneratorGameHooks g{};

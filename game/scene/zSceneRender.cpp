@@ -259,8 +259,7 @@ void renderParticleTanks() {
             zRenderState(SDRS_PTank);
             first = false;
         }
-        if (tank.render != nullptr)
-            tank.render(tank.ptank);
+        RpAtomicRender(tank.ptank);
     }
 }
 

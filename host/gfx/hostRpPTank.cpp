@@ -41,6 +41,8 @@ struct tank {
     RwInt32 srcBlend, destBlend;
     RwBool vertexAlpha;
     RwTexCoords constUV[2];
+    RwRGBA constColor;            // for a tank without a colour array
+    RwV2d constSize;              // for a tank without a size array
     RwUInt8* arrays[kFieldCount]; // null for a field the tank does not keep
     tank* prev;
     tank* next;
@@ -366,7 +368,7 @@ RpAtomic* renderTank(RpAtomic* atomic) {
             u = scale(m.up, 0.5f);
         } else if (pos != nullptr) {
             std::memcpy(&centre, pos + static_cast<size_t>(i) * sizeof(RwV3d), sizeof(RwV3d));
-            RwV2d s{1.0f, 1.0f};
+            RwV2d s = t->constSize;
             if (size != nullptr)
                 std::memcpy(&s, size + static_cast<size_t>(i) * sizeof(RwV2d), sizeof(RwV2d));
             RwV3d right = camRight, up = camUp;
@@ -382,7 +384,7 @@ RpAtomic* renderTank(RpAtomic* atomic) {
         } else {
             continue;
         }
-        RwRGBA c{255, 255, 255, 255};
+        RwRGBA c = t->constColor;
         if (col != nullptr)
             std::memcpy(&c, col + static_cast<size_t>(i) * sizeof(RwRGBA), sizeof(c));
         RwTexCoords t0 = t->constUV[0], t1 = t->constUV[1];
@@ -430,6 +432,8 @@ RpAtomic* RpPTankAtomicCreate(RwInt32 maxParticles, RwUInt32 dataFlags, RwUInt32
     t->srcBlend = rwBLENDSRCALPHA;
     t->destBlend = rwBLENDINVSRCALPHA;
     t->constUV[1] = {1.0f, 1.0f};
+    t->constColor = {255, 255, 255, 255};
+    t->constSize = {1.0f, 1.0f};
     bool ok = true;
     for (int i = 0; i < kFieldCount; i++) {
         if ((dataFlags & kFields[i].flag) == 0)
@@ -568,6 +572,18 @@ void RpPTankAtomicSetConstantVtx2TexCoords(RpAtomic* atomic, const RwTexCoords* 
         t->constUV[0] = uv[0];
         t->constUV[1] = uv[1];
     }
+}
+
+void RpPTankAtomicSetConstantColor(RpAtomic* atomic, const RwRGBA* color) {
+    tank* t = tankOf(atomic);
+    if (t != nullptr && color != nullptr)
+        t->constColor = *color;
+}
+
+void RpPTankAtomicSetConstantSize(RpAtomic* atomic, const RwV2d* size) {
+    tank* t = tankOf(atomic);
+    if (t != nullptr && size != nullptr)
+        t->constSize = *size;
 }
 
 RpMaterial* RpPTankAtomicGetMaterial(const RpAtomic* atomic) {

@@ -71,6 +71,10 @@ void RpPTankAtomicSetVertexAlpha(RpAtomic* atomic, RwBool on);
 // The pair of texture coordinates used by every particle when the tank keeps none of its
 // own: the first corner, then the second.
 void RpPTankAtomicSetConstantVtx2TexCoords(RpAtomic* atomic, const RwTexCoords* uv);
+// The colour and the size (width, height) of every particle of a tank that keeps no colour
+// or no size of its own; opaque white and 1 x 1 until set.
+void RpPTankAtomicSetConstantColor(RpAtomic* atomic, const RwRGBA* color);
+void RpPTankAtomicSetConstantSize(RpAtomic* atomic, const RwV2d* size);
 // The tank's one material (its texture is what the particles show).
 RpMaterial* RpPTankAtomicGetMaterial(const RpAtomic* atomic);
 // The tank's internal flags word, for the engine to set and read bits of.

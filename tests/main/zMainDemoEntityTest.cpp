@@ -11,6 +11,7 @@
 #include "game/entity/zEnt.h"
 #include "game/entity/zEntHangable.h"
 #include "game/entity/zPlatform.h"
+#include "game/fx/zFX.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -45,6 +46,8 @@ struct entityLog {
     bool postBox = false;     // the post stood in its checkpoint box every frame
     float nearestPost = 1e9f; // the player's nearest approach to the post's axis
     bool inPostBox = false;   // the player's middle ever in the box
+    int hoverWakes = 0;       // entrails bound to the hovering platform
+    int wakeFrames = 0;       // frames its wake emitted
 };
 
 bool sArmed = false;
@@ -64,6 +67,17 @@ void watch(uint32_t frame) {
     const xEnt* post = demoEntity("ENTITY POST", &zPlatformKind);
     if (player == nullptr || lamp == nullptr || platform == nullptr || platform->model == nullptr)
         return;
+    if (const xEnt* hover = demoEntity("ENTITY HOVER", &zPlatformKind)) {
+        int bound = 0;
+        bool emitting = false;
+        for (uint32_t i = 0; entrails != nullptr && i < entrails_size; i++)
+            if (entrails[i].ent == hover) {
+                bound++;
+                emitting = emitting || (entrails[i].flags & 1) != 0;
+            }
+        sLog.hoverWakes = bound;
+        sLog.wakeFrames += emitting ? 1 : 0;
+    }
     const bool shown = xEntIsVisible(lamp);
     const float d = distance(platform->model->Mat[0].pos, kTriggerCentre);
     if (!sLog.lampSeen) {
@@ -90,7 +104,7 @@ void watch(uint32_t frame) {
     }
 }
 
-constexpr int kShownFrame = 1000, kHiddenFrame = 1080, kPostFrame = 1200;
+constexpr int kShownFrame = 1000, kWakeFrame = 1040, kHiddenFrame = 1080, kPostFrame = 1200;
 
 std::string frameFile(const std::string& dir, int frame) {
     char name[32];
@@ -105,8 +119,8 @@ TEST(zMainDemoEntity, TheTriggerShowsTheLampWhileThePlatformIsInsideAndThePostHo
     sLog = {};
     drawFrom(kShownFrame - kDrawLead);
     playDemoPad("ENTITY.PAD", kPostFrame + 2,
-                std::to_string(kShownFrame) + "," + std::to_string(kHiddenFrame) + "," +
-                    std::to_string(kPostFrame),
+                std::to_string(kShownFrame) + "," + std::to_string(kWakeFrame) + "," +
+                    std::to_string(kHiddenFrame) + "," + std::to_string(kPostFrame),
                 dir, watch, &sArmed);
     ASSERT_TRUE(sLog.lampSeen) << "no lamp in DM01";
     // The lamp starts hidden; every change follows the platform: shown as its middle comes
@@ -136,7 +150,12 @@ TEST(zMainDemoEntity, TheTriggerShowsTheLampWhileThePlatformIsInsideAndThePostHo
     EXPECT_LT(sLog.nearestPost, 1.5f);
     EXPECT_FALSE(sLog.inPostBox);
 
+    // The hovering platform (its model named as the game's hovering wheel) trails one wake,
+    // emitting while the camera is within 25 of it.
+    EXPECT_EQ(sLog.hoverWakes, 1);
+    EXPECT_GT(sLog.wakeFrames, 200);
     expectSameAsGoldenFile("entity_lamp_shown.png", frameFile(dir, kShownFrame));
+    expectSameAsGoldenFile("entrail_wake.png", frameFile(dir, kWakeFrame));
     expectSameAsGoldenFile("entity_lamp_hidden.png", frameFile(dir, kHiddenFrame));
     expectSameAsGoldenFile("entity_post.png", frameFile(dir, kPostFrame));
 }

@@ -133,8 +133,12 @@ struct ringTest : ::testing::Test {
         player.model = &model;
         globals.player.ent = &player;
         gCurrentPlayer = 0;
+        // The scene's tanks (without their textures): an empty bubble tank of 768.
+        gParPTank = nullptr;
+        zParPTankInit();
     }
     void TearDown() override {
+        zParPTankExit();
         zSceneObjHashtableExit();
         zRingControl::ringControlForScene = nullptr;
         globals.player.ent = nullptr;
@@ -459,8 +463,8 @@ TEST_F(ringTest, AFollowingRingTakesTheEntitysFrameEachDraw) {
     EXPECT_EQ(slotMat.pos.z, -4.0f);
 }
 
-// Bubble samples: min(10, free / T) a triangle (free: the 300 the shared table holds), at
-// most 300 in all, so a model of more than 300 triangles gets none; each sample lies on its
+// Bubble samples: min(10, free / T) a triangle (free: the empty bubble tank's 768), at most
+// 300 in all, so a model of more than 300 triangles gets none; each sample lies on its
 // triangle in the ring's frame.
 TEST_F(ringTest, BubbleSamplesPerTriangleAndInAll) {
     const struct {

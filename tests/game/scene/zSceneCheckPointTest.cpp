@@ -105,17 +105,17 @@ TEST_F(zSceneCheckPointTest, AResetPutsThePlayerAtTheCheckPointAndStopsRumble) {
     EXPECT_EQ(xRumble::Manager::Get().slots[3].emitter, nullptr);
 }
 
-// Each scene load registers the snow tank: 1024 particles on "partex0" with 5, 2 and 0.
+// Each scene load builds the five atomic tanks, then appends the snow tank: 1024 flakes with
+// their records from the scene's heap.
 TEST_F(zSceneCheckPointTest, TheSceneLoadRegistersTheSnowTank) {
-    ASSERT_EQ(gNumParPTank, 1u);
-    const zParPTank& t = gParPTank[0];
+    ASSERT_EQ(gNumParPTank, 6u);
+    const zParPTank& t = gParPTank[5];
+    EXPECT_EQ(sSnowPTank, &t);
     EXPECT_EQ(t.update, zParPTankSnowUpdate);
     EXPECT_EQ(t.flags, 0u);
     EXPECT_EQ(t.ptank, nullptr);
-    EXPECT_EQ(t.pool.capacity, 1024u);
-    EXPECT_EQ(t.pool.textureID, xStrHash("partex0"));
-    EXPECT_EQ(t.pool.params[0], 5);
-    EXPECT_EQ(t.pool.params[1], 2);
-    EXPECT_EQ(t.pool.params[2], 0);
-    EXPECT_NE(t.pool.particles, nullptr);
+    EXPECT_EQ(t.capacity, 1024u);
+    EXPECT_NE(zParPTankSnowFlakes(), nullptr);
+    EXPECT_EQ(gParPTank[0].update, zParPTankSparkleUpdate);
+    EXPECT_EQ(gParPTank[2].update, zParPTankBubbleUpdate);
 }

@@ -401,9 +401,10 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
                              "COUNTER GOALS", "TIMER INTRO", "GROUP CRATES", "PLAYER"})
         EXPECT_NE(find(name), nullptr) << name;
     // Platforms: six movers, the moves' course's four, the entity corner's sliding
-    // platform and checkpoint post, the platforms' corner's see-saw, breakaway, lift
-    // and turnstile, and the lights' corner's post, lamp head and 9 x 3 disco tiles.
-    EXPECT_EQ(sc.baseCount[6], 16 + 2 + 27);
+    // platform, hovering platform and checkpoint post, the platforms' corner's see-saw,
+    // breakaway, lift and turnstile, and the lights' corner's post, lamp head and 9 x 3 disco
+    // tiles.
+    EXPECT_EQ(sc.baseCount[6], 16 + 3 + 27);
     EXPECT_EQ(sc.baseCount[37], 2);  // the lights' corner's red and cauldron lights
     EXPECT_EQ(sc.baseCount[56], 1);  // its disco floor
     EXPECT_EQ(sc.baseCount[120], 1); // its spotlight
@@ -433,8 +434,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[60], 1); // the health row
     // Triggers are entities too (the talk's two, the ring course's start box, the save point's);
     // the lights' corner; the hazards' trigger, posts, grate and generator; the cruise
-    // bubble's gate and target; the waterfall's trigger; the upgraded bowl's ball.
-    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1 + 29 + 5 + 2 + 1 + 1);
+    // bubble's gate and target; the waterfall's trigger; the upgraded bowl's ball; the entity
+    // corner's hovering platform.
+    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1 + 29 + 5 + 2 + 1 + 1 + 1);
     EXPECT_EQ(sc.baseCount[41], 1);  // the hazards' generator
     EXPECT_EQ(sc.baseCount[101], 1); // its lightning widget
     EXPECT_EQ(sc.baseCount[106], 1); // its vent type

@@ -18,6 +18,7 @@
 #include "game/zAssetTypes.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
+#include "host/gfx/hostRpPTank.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwRaster.h"
@@ -268,38 +269,47 @@ TEST_F(sceneRender, FragmentsGoToTheBucketsWithTheirScaleAlphaAndFade) {
 }
 
 TEST_F(sceneRender, ParticleTanksDrawWithTheirPresetOnce) {
-    static std::vector<int> drawn;
-    static std::vector<int32_t> presets;
-    struct tanks {
-        static void draw(RpAtomic* a) {
-            drawn.push_back(*reinterpret_cast<int*>(a));
-            presets.push_back(zRenderStateCurrent());
-        }
-    };
-    int atoms[4] = {0, 1, 2, 3};
+    RpAtomic* atoms[4];
+    for (RpAtomic*& a : atoms) {
+        a = RpPTankAtomicCreate(8, 0x10000081, 0);
+        ASSERT_NE(a, nullptr);
+    }
     zParPTank list[4] = {
-        {0, nullptr, reinterpret_cast<RpAtomic*>(&atoms[0]), 10, tanks::draw},
-        {0, nullptr, reinterpret_cast<RpAtomic*>(&atoms[1]), 0, tanks::draw}, // empty
-        {ZPARPTANK_RENDER_PAUSED, nullptr, reinterpret_cast<RpAtomic*>(&atoms[2]), 5, tanks::draw},
-        {0, nullptr, nullptr, 5, tanks::draw}, // no atomic
+        {0, nullptr, atoms[0], 10, 16},
+        {0, nullptr, atoms[1], 0, 16}, // empty
+        {ZPARPTANK_RENDER_PAUSED, nullptr, atoms[2], 5, 16},
+        {0, nullptr, nullptr, 5, 16}, // no atomic
     };
     gParPTank = list;
     gNumParPTank = 4;
+    hostRpPTankSetDrawProbe(
+        []() -> RwUInt32 { return static_cast<RwUInt32>(zRenderStateCurrent()); });
+    const auto drawn = [] {
+        std::vector<const RpAtomic*> v;
+        for (int i = 0; i < hostRpPTankDrawCount() && i < HOST_PTANK_DRAW_LOG; i++)
+            v.push_back(hostRpPTankDrawLog()[i].atomic);
+        return v;
+    };
 
-    drawn.clear();
-    presets.clear();
+    hostRpPTankClearDrawLog();
     zSceneRender();
-    EXPECT_EQ(drawn, (std::vector<int>{0, 2}));
-    EXPECT_EQ(presets, (std::vector<int32_t>{SDRS_PTank, SDRS_PTank}));
+    EXPECT_EQ(drawn(), (std::vector<const RpAtomic*>{atoms[0], atoms[2]}));
+    for (int i = 0; i < hostRpPTankDrawCount(); i++)
+        EXPECT_EQ(hostRpPTankDrawLog()[i].probe, static_cast<RwUInt32>(SDRS_PTank));
     EXPECT_EQ(countTraced("particle tanks"), 1u);
 
     // In the pause menu the tanks are drawn again after the menus; only those that draw while
     // paused, in both places.
-    drawn.clear();
+    hostRpPTankClearDrawLog();
     sSteps.clear();
     gGameMode = eGameMode_Pause;
     zSceneRender();
-    EXPECT_EQ(drawn, (std::vector<int>{2, 2}));
+    EXPECT_EQ(drawn(), (std::vector<const RpAtomic*>{atoms[2], atoms[2]}));
+    hostRpPTankSetDrawProbe(nullptr);
+    gParPTank = nullptr;
+    gNumParPTank = 0;
+    for (RpAtomic* a : atoms)
+        RpPTankAtomicDestroy(a);
 }
 
 TEST_F(sceneRender, PostEffectStepsByModeAndState) {

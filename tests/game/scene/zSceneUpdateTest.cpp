@@ -299,9 +299,9 @@ TEST_F(sceneUpdate, ParticleTanksUpdateByModeAndFlag) {
         static void a(zParPTank*, float) { updated.push_back(0); }
         static void b(zParPTank*, float) { updated.push_back(1); }
     };
-    zParPTank list[3] = {{0, tanks::a, nullptr, 0, nullptr},
-                         {ZPARPTANK_UPDATE_PAUSED, tanks::b, nullptr, 0, nullptr},
-                         {ZPARPTANK_UPDATE_PAUSED, nullptr, nullptr, 0, nullptr}};
+    zParPTank list[3] = {{0, tanks::a, nullptr, 0, 0},
+                         {ZPARPTANK_UPDATE_PAUSED, tanks::b, nullptr, 0, 0},
+                         {ZPARPTANK_UPDATE_PAUSED, nullptr, nullptr, 0, 0}};
     gParPTank = list;
     gNumParPTank = 3;
 
