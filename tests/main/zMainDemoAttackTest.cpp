@@ -346,10 +346,10 @@ TEST(zMainDemoAttack, TheUpgradedBashLeavesTheGauntletOnTheBoulderWhichGoesOffIn
 
     expectSameAsGoldenFile("attack_gauntlet_charge.png", dir + "/frame001000.png");
     expectSameAsGoldenFile("attack_gauntlet_blink.png", dir + "/frame001080.png");
-    // The hand meeting the boulder throws "Just Sparks" (50 to 59 motes, unseen); the charge
-    // going off, "Gauntlet Boom": a burst of 32 motes, streaks and sparks thrown out.
-    EXPECT_GE(g.mostSparkMotes, 50);
-    EXPECT_LT(g.mostSparkMotes, 60);
+    // The hand meeting the boulder throws "Just Sparks" (50 to 59 motes, unseen), and each tick
+    // of the fuse throws them again, so in its last second several bursts live at once; the
+    // charge going off, "Gauntlet Boom": a burst of 32 motes, streaks and sparks thrown out.
+    EXPECT_GE(g.mostSparkMotes, 2 * 50);
     EXPECT_EQ(g.mostBoomMotes, 32);
     EXPECT_GT(g.mostStreaks, 0);
     EXPECT_GT(g.mostSparks, 0);

@@ -14,6 +14,7 @@
 #include "core/particle/xPTankPool.h"
 #include "core/str/xString.h"
 #include "host/gfx/hostRpPTank.h"
+#include "game/entity/zEntSimpleObj.h"
 #include "host/os/hostOS.h"
 #include "testKit.h"
 
