@@ -111,6 +111,7 @@ const xBaseKind zConditionalKind = {
     .name = "Conditional",
     .baseType = BT_CONDITIONAL,
     .size = sizeof(_zConditional),
+    .assetSize = sizeof(zCondAsset),
     .init = xKindInit<zConditionalInit>,
     .save = [](xBase* b, xSerial* s) { zConditionalSave(xKindRecord<_zConditional>(b), s); },
     .load = [](xBase* b, xSerial* s) { zConditionalLoad(xKindRecord<_zConditional>(b), s); },

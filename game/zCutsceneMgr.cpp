@@ -449,5 +449,6 @@ const xBaseKind zCutsceneMgrKind = {
     .name = "CutSceneMgr",
     .baseType = 40,
     .size = sizeof(zCutsceneMgr),
+    .assetSize = sizeof(zCutsceneMgrAsset),
     .init = xKindInit<zCutsceneMgrInit>,
 };

@@ -42,6 +42,7 @@ const xBaseKind zReferenceKind = {
     .name = "logic:reference",
     .baseType = 72,
     .size = sizeof(zReference),
+    .assetSize = sizeof(zReferenceAsset),
     .flags = XKIND_HEARS_DISABLE,
     .init = xKindInit<zReferenceInit>,
 };

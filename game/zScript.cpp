@@ -173,6 +173,7 @@ const xBaseKind zScriptKind = {
     .name = "Script",
     .baseType = BT_SCRIPT,
     .size = sizeof(_zScript),
+    .assetSize = sizeof(zScriptAsset),
     .init = xKindInit<zScriptInit>,
     .save = xBaseSave,
     .load = xBaseLoad,

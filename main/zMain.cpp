@@ -408,6 +408,10 @@ void zMainLoop() {
         requirePack(globals.sceneCur != nullptr ? globals.sceneCur->sceneID : sGameSceneId);
         xTrace("game set-up");
         zGameSetup();
+        // The scene a game starts in runs the effects' pre-render as one entered through a
+        // portal does: without it no batched particle of that scene would ever move or show.
+        if (globals.sceneCur != nullptr)
+            globals.sceneCur->preRenderEffects = 1;
         iProfileClear(sGameSceneId);
         xTrace("game loop");
         zGameLoop();

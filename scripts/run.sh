@@ -92,6 +92,10 @@ mkdir -p build/release/hud && ./build/release/qv27 -data=build/release/demo -inp
 # steering in a curve (460), its body leaning in the curve (480), its brake lights lit (545)
 # and the run's sound (car.wav: engine, ignition, surfaces, reverse beep, horn).
 mkdir -p build/release/car && ./build/release/qv27 -data=build/release/demo -ini=CAR.INI -input=build/release/demo/CAR.PAD -frames=620 -png=240,270,460,480,545 -pngdir=build/release/car -wav=build/release/car/car.wav
+# BALL.PAD rolls the first character as the rolling ball through the ring course of BL01
+# (booted by BALL.INI) and writes into build/release/ball the rings ahead of the ball (150)
+# and its last ring (200).
+mkdir -p build/release/ball && ./build/release/qv27 -data=build/release/demo -ini=BALL.INI -input=build/release/demo/BALL.PAD -frames=320 -png=150,200 -pngdir=build/release/ball
 # THROW.PAD plays DM02 with the second character (booted by THROW.INI) and writes into
 # build/release/throw the first fruit in flight (90), the crate in flight beside the stack of
 # two fruits (247) and the stack's upper fruit flashing as its time runs out (440).

@@ -351,6 +351,65 @@ int main(int argc, char** argv) {
         ok &= put(out / "assets", "seed-teleport-busstop", input);
     }
 
+    // Level particle generators of each system (the demo's waterfall gives systems 1 to 3;
+    // system 0 is the first one's record renamed) and the chimney's smoke: whole, cut inside
+    // their own parts and heads, with link counts past the record, and with a system index,
+    // volume kind and attach mode the framework has no row for. One input per system, and
+    // one with them all so that their links and the trigger meet.
+    {
+        const uint32_t dyna = xFourCC('D', 'Y', 'N', 'A');
+        std::vector<std::vector<uint8_t>> gens;
+        std::vector<uint8_t> smoke;
+        for (const vjpAsset& a : allDyna) {
+            if (a.data.size() < 16)
+                continue;
+            if (rd32(a.data, 8) == xStrHash("Effect:particle_generator") && a.data.size() >= 104)
+                gens.push_back(a.data);
+            else if (rd32(a.data, 8) == xStrHash("effect:smoke_emitter") && smoke.empty())
+                smoke = a.data;
+        }
+        std::vector<uint8_t> all;
+        auto variants = [&](std::vector<uint8_t>& input, const std::vector<uint8_t>& whole) {
+            record(input, dyna, whole.data(), whole.size());
+            for (size_t keep :
+                 {whole.size() - 1, size_t(110), size_t(104), size_t(103), size_t(40)})
+                if (keep < whole.size())
+                    record(input, dyna, whole.data(), keep);
+            std::vector<uint8_t> links = whole;
+            links[5] = 3;
+            record(input, dyna, links.data(), links.size());
+        };
+        if (!gens.empty()) {
+            std::vector<uint8_t> dummy = gens[0];
+            dummy[0x1F] = 0;
+            gens.insert(gens.begin(), dummy);
+        }
+        for (const std::vector<uint8_t>& g : gens) {
+            std::vector<uint8_t> input;
+            variants(input, g);
+            const uint8_t system = g[0x1F];
+            for (size_t at : {size_t(0x1F), size_t(0x1E), size_t(0x1C)}) {
+                std::vector<uint8_t> bad = g;
+                bad[at] = at == 0x1F ? 4 : (at == 0x1E ? 5 : 3);
+                record(input, dyna, bad.data(), bad.size());
+            }
+            ok &= put(out / "assets", "seed-particle-generator-" + std::to_string(system), input);
+            all.insert(all.end(), input.begin(), input.end());
+        }
+        if (!smoke.empty()) {
+            std::vector<uint8_t> input;
+            variants(input, smoke);
+            std::vector<uint8_t> grid = smoke;
+            for (size_t at = 0x40; at < 0x44; at++)
+                grid[at] = 0;
+            record(input, dyna, grid.data(), grid.size());
+            ok &= put(out / "assets", "seed-smoke-emitter", input);
+            all.insert(all.end(), input.begin(), input.end());
+        }
+        if (!all.empty())
+            ok &= put(out / "assets", "seed-level-particles", all);
+    }
+
     // Textures: a small dictionary in each of the console's texture formats, with mip levels.
     for (const char* format :
          {"I4", "I8", "IA4", "IA8", "RGB565", "RGB5A3", "RGBA8", "C4", "C8", "C14X2", "CMPR"}) {

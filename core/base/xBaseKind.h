@@ -55,6 +55,10 @@ struct xBaseKind {
     // Where the links sit in the kind's asset: the size of the asset record they follow
     // (0 when the kind has no links or finds them itself).
     uint32_t linksAt = 0;
+    // The bytes of the kind's fixed asset record, for a kind whose links do not follow it
+    // directly or that has none (0: `linksAt` says it, or only the header is known). The
+    // scene refuses an asset whose table entry gives fewer bytes than its record.
+    uint32_t assetSize = 0;
     uint32_t flags = 0;
 
     // Initialises one object record from its asset (the asset has at least its header); the

@@ -20,11 +20,11 @@ constexpr uint32_t EV_CREDITS_ENDED = 530;
 constexpr uint32_t ASSET_TEXTURE = xFourCC('R', 'W', 'T', 'X');
 
 xCMGameHooks sHooks{};
-uint8_t* sData = nullptr; // the running roll's bytes, null when idle
+uint8_t* credits_data = nullptr; // the running roll's bytes, null when idle
 uint32_t sSize = 0;
-float sTime = XCM_IDLE_TIME;
-uint32_t sParentID = 0;
-float sDestX = 0.0f, sDestY = 0.0f, sDestW = 1.0f, sDestH = 1.0f;
+float credits_time = XCM_IDLE_TIME;
+uint32_t credits_parentID = 0;
+float destX = 0.0f, destY = 0.0f, destWidth = 1.0f, destHeight = 1.0f;
 
 uint32_t u32At(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
@@ -80,8 +80,8 @@ void drawText(const char* text, const style& s, float x, float y, uint32_t justi
         return;
     xtextbox tb = xtextbox::create();
     tb.font.id = s.font;
-    tb.font.width = s.charW / 640.0f * sDestW;
-    tb.font.height = s.charH / 480.0f * sDestH;
+    tb.font.width = s.charW / 640.0f * destWidth;
+    tb.font.height = s.charH / 480.0f * destHeight;
     tb.font.space = 0.0f;
     const uint8_t alpha = static_cast<uint8_t>(std::clamp(s.color[3] * a, 0.0f, 255.0f));
     tb.font.color = {s.color[0], s.color[1], s.color[2], alpha};
@@ -89,7 +89,8 @@ void drawText(const char* text, const style& s, float x, float y, uint32_t justi
     tb.font.shadow_x = 2.0f;
     tb.font.shadow_y = 2.0f;
     tb.font.clip = {0.0f, 0.0f, 1.0f, 1.0f};
-    tb.bounds = {x * sDestW + sDestX, y * sDestH + sDestY, s.boxW * sDestW, s.boxH * sDestH};
+    tb.bounds = {x * destWidth + destX, y * destHeight + destY, s.boxW * destWidth,
+                 s.boxH * destHeight};
     tb.flags = justify;
     tb.line_space = 0.0f;
     tb.set_text(text);
@@ -109,10 +110,10 @@ void vertex(RwIm2DVertex& v, float x, float y, float u, float t, uint8_t alpha) 
 }
 
 // One white quad of the current raster from (x0, y0) to (x1, y1) in destination fractions.
-void quadAlpha(float x0, float y0, float x1, float y1, float a) {
+void Im2DRenderQuadAlpha(float x0, float y0, float x1, float y1, float a) {
     const float W = static_cast<float>(FB_XRES), H = static_cast<float>(FB_YRES);
-    const float l = (x0 * sDestW + sDestX) * W, r = (x1 * sDestW + sDestX) * W;
-    const float t = (y0 * sDestH + sDestY) * H, b = (y1 * sDestH + sDestY) * H;
+    const float l = (x0 * destWidth + destX) * W, r = (x1 * destWidth + destX) * W;
+    const float t = (y0 * destHeight + destY) * H, b = (y1 * destHeight + destY) * H;
     const uint8_t alpha = static_cast<uint8_t>(std::clamp(a * 255.0f, 0.0f, 255.0f));
     RwIm2DVertex v[4];
     vertex(v[0], l, t, 0, 0, alpha);
@@ -138,7 +139,7 @@ void drawTexture(const uint8_t* block, float y, float a) {
     RwRenderStateSet(rwRENDERSTATEZTESTENABLE, rwIntState(0));
     RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwIntState(0));
     const float left = f32At(block + 8), w = f32At(block + 16), h = f32At(block + 20);
-    quadAlpha(left, y, left + w, y + h, a);
+    Im2DRenderQuadAlpha(left, y, left + w, y + h, a);
     if (hadSrc)
         RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(src));
     if (hadDst)
@@ -268,28 +269,28 @@ void xCMstart(const void* data, uint32_t size, float, xBase* parent) {
         d[14] = static_cast<uint8_t>(cleared >> 8);
         d[15] = static_cast<uint8_t>(cleared);
     }
-    sData = d;
+    credits_data = d;
     sSize = end;
-    sTime = 0.0f;
+    credits_time = 0.0f;
     if (parent != nullptr)
-        sParentID = parent->id;
+        credits_parentID = parent->id;
 }
 
 void xCMstop() {
-    if (sData == nullptr)
+    if (credits_data == nullptr)
         return;
-    sData = nullptr;
+    credits_data = nullptr;
     sSize = 0;
-    sTime = XCM_IDLE_TIME;
-    if (sParentID != 0 && sHooks.sendEvent != nullptr)
-        sHooks.sendEvent(sParentID, EV_CREDITS_ENDED);
+    credits_time = XCM_IDLE_TIME;
+    if (credits_parentID != 0 && sHooks.sendEvent != nullptr)
+        sHooks.sendEvent(credits_parentID, EV_CREDITS_ENDED);
 }
 
 void xCMsetDest(float x, float y, float width, float height) {
-    sDestX = x;
-    sDestY = y;
-    sDestW = width;
-    sDestH = height;
+    destX = x;
+    destY = y;
+    destWidth = width;
+    destHeight = height;
 }
 
 float xCMSpeedFactor(int8_t v) {
@@ -299,18 +300,18 @@ float xCMSpeedFactor(int8_t v) {
 }
 
 void xCMupdate(float dt) {
-    if (sData == nullptr)
+    if (credits_data == nullptr)
         return;
     const _tagxPad* pad = sHooks.pad != nullptr ? sHooks.pad() : nullptr;
     const int8_t v = pad != nullptr ? pad->analogRaw[1] : 0;
-    sTime += dt * xCMSpeedFactor(v);
-    if (sTime >= f32At(sData + 16))
+    credits_time += dt * xCMSpeedFactor(v);
+    if (credits_time >= f32At(credits_data + 16))
         xCMstop();
 }
 
 void xCMrender() {
-    if (sData != nullptr)
-        xCMrender(sTime, sData, sSize);
+    if (credits_data != nullptr)
+        xCMrender(credits_time, credits_data, sSize);
 }
 
 bool xCMrender(float time, const void* data, uint32_t size) {
@@ -325,11 +326,11 @@ bool xCMrender(float time, const void* data, uint32_t size) {
 }
 
 float xCMtime() {
-    return sTime;
+    return credits_time;
 }
 
 bool xCMrunning() {
-    return sData != nullptr;
+    return credits_data != nullptr;
 }
 
 float xCMFade(float f, const float fades[4]) {

@@ -448,6 +448,7 @@ const xBaseKind xBoulderGeneratorKind = {
     .name = "game_object:BoulderGenerator",
     .baseType = 54,
     .size = sizeof(xBoulderGenerator),
+    .assetSize = sizeof(xBoulderGeneratorAsset),
     .init = xKindInit<xBoulderGenerator_Init>,
     .setup = [](xBase* b, xScene*) { xBoulderGenerator_Setup(xKindRecord<xBoulderGenerator>(b)); },
 };

@@ -910,6 +910,7 @@ const xBaseKind xEntBoulderKind = {
     .name = "Boulder",
     .baseType = BT_BOULDER,
     .size = sizeof(xEntBoulder),
+    .assetSize = sizeof(xEntAsset) + sizeof(xEntBoulderAsset), // the entity, then the boulder
     .flags = XKIND_ENTITY,
     .init = xKindInit<xEntBoulder_Init>,
     .setup =

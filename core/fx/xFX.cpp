@@ -52,9 +52,9 @@ struct glowSettings {
     int32_t normalGlow = 10;
     int32_t normalDarken = 80;
     float overbrighten = 3.0f;
-    float overbrightenDecay = 0.3f;
+    float overbrighten_decay = 0.3f;
     int32_t downsamples = 4;
-    bool blurFaster = true;
+    bool blur_faster = true;
 };
 glowSettings sGlow;
 
@@ -155,21 +155,21 @@ int xFXHighDynamicRangeGetBackgroundDarken() {
 }
 
 void xFXHighDynamicRangeGetConfiguration(xFXHighDynamicRangeConfiguration& out) {
-    out.backgroundGlow = sGlow.glow;
-    out.backgroundDarken = sGlow.darken;
+    out.background_glow = sGlow.glow;
+    out.background_darken = sGlow.darken;
     out.downsamples = sGlow.downsamples;
     out.overbrighten = sGlow.overbrighten;
-    out.overbrightenDecay = sGlow.overbrightenDecay;
-    out.blurFaster = sGlow.blurFaster;
+    out.overbrighten_decay = sGlow.overbrighten_decay;
+    out.blur_faster = sGlow.blur_faster;
 }
 
 void xFXHighDynamicRangeSetConfiguration(const xFXHighDynamicRangeConfiguration& in) {
-    sGlow.glow = in.backgroundGlow;
-    sGlow.darken = in.backgroundDarken;
+    sGlow.glow = in.background_glow;
+    sGlow.darken = in.background_darken;
     sGlow.downsamples = in.downsamples;
     sGlow.overbrighten = in.overbrighten;
-    sGlow.overbrightenDecay = in.overbrightenDecay;
-    sGlow.blurFaster = in.blurFaster;
+    sGlow.overbrighten_decay = in.overbrighten_decay;
+    sGlow.blur_faster = in.blur_faster;
 }
 
 void xFXHighDynamicRangeSetGlowClamp(int value, bool) {
@@ -256,7 +256,7 @@ void xFXHighDynamicRangeRender(RwCamera*) {
     GXInitTexObj(&source, half, static_cast<RwUInt16>(W / 2), static_cast<RwUInt16>(H / 2),
                  GX_TF_RGBA8);
     uint8_t konst = xFXHighDynamicRangeBrightness(sGlow.overbrighten);
-    float k = std::max(0.0f, sGlow.overbrighten * sGlow.overbrightenDecay);
+    float k = std::max(0.0f, sGlow.overbrighten * sGlow.overbrighten_decay);
     setBlend(rwBLENDSRCALPHA, rwBLENDZERO);
     int w = 128, h = 128;
     // Passes past the seventh would have no texture to shrink into.
@@ -266,7 +266,7 @@ void xFXHighDynamicRangeRender(RwCamera*) {
         GXLoadTexObj(&source);
         drawStrip(static_cast<float>(w), static_cast<float>(h), 0xFFFFFFFFu);
         konst = xFXHighDynamicRangeBrightness(k);
-        k = std::max(0.0f, k * sGlow.overbrightenDecay);
+        k = std::max(0.0f, k * sGlow.overbrighten_decay);
         copyFrame(shrink[pass], w, h, false);
         GXInitTexObj(&source, shrink[pass], static_cast<RwUInt16>(w), static_cast<RwUInt16>(h),
                      GX_TF_RGBA8);

@@ -40,12 +40,12 @@ void xFXRenderState(int preset);
 // glow everywhere, drawing that glows writes more, and the end of the scene adds a soft,
 // enlarged copy of the bright parts (weighted by their alpha) over the picture.
 struct xFXHighDynamicRangeConfiguration {
-    int32_t backgroundGlow;
-    int32_t backgroundDarken;
+    int32_t background_glow;
+    int32_t background_darken;
     int32_t downsamples; // shrinking passes + 1
     float overbrighten;
-    float overbrightenDecay;
-    bool blurFaster; // kept and reported; no pass reads it
+    float overbrighten_decay;
+    bool blur_faster; // kept and reported; no pass reads it
 };
 
 // Start-up: background glow 10, darkening 80 (also the normal values), effect on; normal

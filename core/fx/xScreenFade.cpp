@@ -143,5 +143,6 @@ const xBaseKind xScreenFadeKind = {
     .name = "effect:ScreenFade",
     .baseType = BT_SCREEN_FADE,
     .size = sizeof(xScreenFade),
+    .assetSize = sizeof(xScreenFadeAsset),
     .init = xKindInit<xScreenFade::load>,
 };

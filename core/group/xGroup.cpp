@@ -189,6 +189,7 @@ const xBaseKind xGroupKind = {
     .name = "Group",
     .baseType = BT_GROUP,
     .size = sizeof(xGroup),
+    .assetSize = sizeof(xGroupAsset), // its member ids follow
     .init = [](xBase* b, xAssetView a, const xBaseKind&) { xGroupInit(b, a); },
     .setup = [](xBase* b, xScene*) { xGroupSetup(xKindRecord<xGroup>(b)); },
     // A group keeps its members and state through a reset: no reset event either.

@@ -375,6 +375,7 @@ const xBaseKind xRumbleEffectKind = {
     .name = "effect:Rumble",
     .baseType = 91,
     .size = sizeof(xRumble::effect),
+    .assetSize = sizeof(xRumble::effectAsset),
     .init = [](xBase* b, xAssetView a, const xBaseKind&) { xRumble::effect::Init(b, a); },
 };
 
@@ -382,6 +383,7 @@ const xBaseKind xRumbleSphericalEmitterKind = {
     .name = "effect:Rumble Spherical Emitter",
     .baseType = 92,
     .size = sizeof(xRumble::sphericalEmitter),
+    .assetSize = sizeof(xRumble::sphericalEmitterAsset),
     .init = [](xBase* b, xAssetView a, const xBaseKind&) { xRumble::sphericalEmitter::Init(b, a); },
 };
 
@@ -389,5 +391,6 @@ const xBaseKind xRumbleBoxEmitterKind = {
     .name = "effect:Rumble Box Emitter",
     .baseType = 93,
     .size = sizeof(xRumble::boxEmitter),
+    .assetSize = sizeof(xRumble::boxEmitterAsset),
     .init = [](xBase* b, xAssetView a, const xBaseKind&) { xRumble::boxEmitter::Init(b, a); },
 };

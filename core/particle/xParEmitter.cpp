@@ -21,6 +21,7 @@ const xBaseKind xParEmitterKind = {
     .name = "ParticleEmitter",
     .baseType = BT_PARTICLE_EMITTER,
     .size = sizeof(xParEmitter),
+    .linksAt = sizeof(xParEmitterAsset),
     .init = xKindInit<xParEmitterInit>,
     .setup = [](xBase* b, xScene*) { xParEmitterSetup(xKindRecord<xParEmitter>(b)); },
     .update = xParEmitterUpdate,

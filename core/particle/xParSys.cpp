@@ -19,6 +19,7 @@ const xBaseKind xParSysKind = {
     .name = "ParticleSystem",
     .baseType = BT_PARTICLE_SYSTEM,
     .size = sizeof(xParSys),
+    .assetSize = sizeof(xParSysAsset), // its commands and then its links follow
     .init = xKindInit<xParSysInit>,
     .setup = [](xBase* b, xScene*) { xParSysSetup(xKindRecord<xParSys>(b)); },
     .update = xParSysUpdate,

@@ -31,13 +31,13 @@ struct system_bucket {
     internal_system* head;
 };
 
-uint8_t* sBlockBuffer = nullptr;
-block_info sBlocks[XPARTICLEBATCH_BLOCKS];
-block_info* sFreeHead = nullptr;
-internal_system sSystems[XPARTICLEBATCH_SYSTEMS];
-int32_t sSystemsSize = 0;
-system_bucket sBuckets[PGT_MAX][XPARTICLEBATCH_BUCKETS];
-int32_t sBucketsSize[PGT_MAX] = {};
+uint8_t* block_buffer = nullptr;
+block_info block_info_buffer[XPARTICLEBATCH_BLOCKS];
+block_info* head_free_block = nullptr;
+internal_system systems[XPARTICLEBATCH_SYSTEMS];
+int32_t systems_size = 0;
+system_bucket buckets[PGT_MAX][XPARTICLEBATCH_BUCKETS];
+int32_t buckets_size[PGT_MAX] = {};
 // The client record each bucket's systems share while the pre-render fills tanks.
 ptank_pool_client sClients[PGT_MAX][XPARTICLEBATCH_BUCKETS];
 
@@ -50,7 +50,7 @@ int orderPointers(const void* a, const void* b) {
 }
 
 // Full comparisons: no difference is cut to 32 bits.
-int compareBuckets(const system_bucket& a, const system_bucket& b) {
+int compare_buckets(const system_bucket& a, const system_bucket& b) {
     if (int c = xPTankPoolCompareTextures(a.texture, b.texture))
         return c;
     if (int c = order(a.sort_key1, b.sort_key1))
@@ -60,9 +60,9 @@ int compareBuckets(const system_bucket& a, const system_bucket& b) {
     return order(a.settings, b.settings);
 }
 
-int compareBucketsQ(const void* a, const void* b) {
-    return compareBuckets(*static_cast<const system_bucket*>(a),
-                          *static_cast<const system_bucket*>(b));
+int compare_buckets_q(const void* a, const void* b) {
+    return compare_buckets(*static_cast<const system_bucket*>(a),
+                           *static_cast<const system_bucket*>(b));
 }
 
 int compareSystems(const xParticleBatchSystem& a, const xParticleBatchSystem& b) {
@@ -90,26 +90,26 @@ int compareSystems(const xParticleBatchSystem& a, const xParticleBatchSystem& b)
     return orderPointers(a.user, b.user);
 }
 
-int compareGroupSystems(const void* a, const void* b) {
-    return compareSystems(sSystems[*static_cast<const uint8_t*>(a)].desc,
-                          sSystems[*static_cast<const uint8_t*>(b)].desc);
+int compare_group_systems_function(const void* a, const void* b) {
+    return compareSystems(systems[*static_cast<const uint8_t*>(a)].desc,
+                          systems[*static_cast<const uint8_t*>(b)].desc);
 }
 
 void freeAllBlocks() {
-    sFreeHead = nullptr;
+    head_free_block = nullptr;
     for (int32_t i = XPARTICLEBATCH_BLOCKS - 1; i >= 0; i--) {
-        sBlocks[i].data =
-            sBlockBuffer != nullptr ? sBlockBuffer + i * XPARTICLEBATCH_BLOCK_SIZE : nullptr;
-        sBlocks[i].count = 0;
-        sBlocks[i].next = sFreeHead;
-        sFreeHead = &sBlocks[i];
+        block_info_buffer[i].data =
+            block_buffer != nullptr ? block_buffer + i * XPARTICLEBATCH_BLOCK_SIZE : nullptr;
+        block_info_buffer[i].count = 0;
+        block_info_buffer[i].next = head_free_block;
+        head_free_block = &block_info_buffer[i];
     }
-    if (sBlockBuffer == nullptr)
-        sFreeHead = nullptr;
+    if (block_buffer == nullptr)
+        head_free_block = nullptr;
 }
 
 bool validSystem(int32_t index) {
-    return index >= 0 && index < sSystemsSize;
+    return index >= 0 && index < systems_size;
 }
 
 void unlinkBlock(internal_system& s, block_info* b) {
@@ -119,12 +119,12 @@ void unlinkBlock(internal_system& s, block_info* b) {
             break;
         }
     }
-    b->next = sFreeHead;
-    sFreeHead = b;
+    b->next = head_free_block;
+    head_free_block = b;
     s.block_count--;
 }
 
-void mergeBlocks(internal_system& s) {
+void merge_blocks(internal_system& s) {
     block_info* first = s.blocks;
     if (first == nullptr || first->next == nullptr)
         return;
@@ -157,10 +157,10 @@ void mergeBlocks(internal_system& s) {
 } // namespace
 
 void xParticleBatchSceneEnter() {
-    sBlockBuffer = static_cast<uint8_t*>(
+    block_buffer = static_cast<uint8_t*>(
         xMemAlloc(gActiveHeap, XPARTICLEBATCH_BLOCKS * XPARTICLEBATCH_BLOCK_SIZE, 16));
-    sSystemsSize = 0;
-    for (int32_t& n : sBucketsSize)
+    systems_size = 0;
+    for (int32_t& n : buckets_size)
         n = 0;
     freeAllBlocks();
 }
@@ -169,8 +169,8 @@ void xParticleBatchSceneEnter() {
 void xParticleBatchSceneExit() {}
 
 void xParticleBatchReset() {
-    for (int32_t i = 0; i < sSystemsSize; i++) {
-        internal_system& s = sSystems[i];
+    for (int32_t i = 0; i < systems_size; i++) {
+        internal_system& s = systems[i];
         s.blocks = nullptr;
         s.block_count = 0;
         s.particle_count = 0;
@@ -180,7 +180,7 @@ void xParticleBatchReset() {
 }
 
 int32_t xParticleBatchAddSystem(const xParticleBatchSystem& desc) {
-    if (sSystemsSize >= XPARTICLEBATCH_SYSTEMS || desc.format >= PGT_MAX ||
+    if (systems_size >= XPARTICLEBATCH_SYSTEMS || desc.format >= PGT_MAX ||
         desc.particle_size == 0 ||
         desc.particle_size > static_cast<uint32_t>(XPARTICLEBATCH_BLOCK_SIZE) ||
         desc.update == nullptr)
@@ -191,16 +191,16 @@ int32_t xParticleBatchAddSystem(const xParticleBatchSystem& desc) {
     const system_bucket key{d.texture,
                             (d.src_blend << 24) | ((d.dst_blend & 0xFF) << 16) | (d.flags & 0xFFFF),
                             d.sort_key1, d.sort_key2, nullptr};
-    system_bucket* buckets = sBuckets[d.format];
-    int32_t& count = sBucketsSize[d.format];
+    system_bucket* list = buckets[d.format];
+    int32_t& count = buckets_size[d.format];
     // Bisection over the sorted array.
     int32_t lo = 0, hi = count;
     system_bucket* found = nullptr;
     while (lo < hi) {
         const int32_t mid = (lo + hi) / 2;
-        const int c = compareBuckets(buckets[mid], key);
+        const int c = compare_buckets(list[mid], key);
         if (c == 0) {
-            found = &buckets[mid];
+            found = &list[mid];
             break;
         }
         if (c < 0)
@@ -211,37 +211,37 @@ int32_t xParticleBatchAddSystem(const xParticleBatchSystem& desc) {
     if (found == nullptr && count >= XPARTICLEBATCH_BUCKETS)
         return -1;
 
-    const int32_t index = sSystemsSize++;
-    internal_system& s = sSystems[index];
+    const int32_t index = systems_size++;
+    internal_system& s = systems[index];
     s = internal_system{};
     s.desc = d;
     s.per_block = XPARTICLEBATCH_BLOCK_SIZE / static_cast<int32_t>(d.particle_size);
     const bool appended = found == nullptr;
     if (appended) {
-        found = &buckets[count++];
+        found = &list[count++];
         *found = key;
     }
     s.next = found->head;
     found->head = &s;
     if (appended)
-        std::qsort(buckets, static_cast<size_t>(count), sizeof(system_bucket), compareBucketsQ);
+        std::qsort(list, static_cast<size_t>(count), sizeof(system_bucket), compare_buckets_q);
     return index;
 }
 
 int32_t xParticleBatchEmit(int32_t system, int32_t count, uint8_t** out) {
     if (!validSystem(system) || count <= 0 || out == nullptr)
         return 0;
-    internal_system& s = sSystems[system];
+    internal_system& s = systems[system];
     if (s.current == nullptr) {
         block_info* best = nullptr;
         for (block_info* b = s.blocks; b != nullptr; b = b->next)
             if (b->count < s.per_block && (best == nullptr || b->count > best->count))
                 best = b;
         if (best == nullptr) {
-            if (sFreeHead == nullptr)
+            if (head_free_block == nullptr)
                 return 0;
-            best = sFreeHead;
-            sFreeHead = best->next;
+            best = head_free_block;
+            head_free_block = best->next;
             best->count = 0;
             best->next = s.blocks;
             s.blocks = best;
@@ -264,8 +264,8 @@ int32_t xParticleBatchEmit(int32_t system, int32_t count, uint8_t** out) {
 
 void xParticleBatchPreRender(float dt) {
     for (uint32_t f = 0; f < PGT_MAX; f++) {
-        for (int32_t k = 0; k < sBucketsSize[f]; k++) {
-            system_bucket& bucket = sBuckets[f][k];
+        for (int32_t k = 0; k < buckets_size[f]; k++) {
+            system_bucket& bucket = buckets[f][k];
             ptank_pool_client& client = sClients[f][k];
             bool setUp = false;
             for (internal_system* s = bucket.head; s != nullptr; s = s->next) {
@@ -301,7 +301,7 @@ void xParticleBatchPreRender(float dt) {
                         b = next;
                     }
                     if (s->block_count > 1)
-                        mergeBlocks(*s);
+                        merge_blocks(*s);
                 }
             }
             if (setUp && client.ptank != nullptr)
@@ -311,36 +311,36 @@ void xParticleBatchPreRender(float dt) {
 }
 
 int32_t xParticleBatchParticleCount(int32_t system) {
-    return validSystem(system) ? sSystems[system].particle_count : 0;
+    return validSystem(system) ? systems[system].particle_count : 0;
 }
 
 int32_t xParticleBatchBlockCount(int32_t system) {
-    return validSystem(system) ? sSystems[system].block_count : 0;
+    return validSystem(system) ? systems[system].block_count : 0;
 }
 
 int32_t xParticleBatchBlockCounts(int32_t system, int32_t* out, int32_t max) {
     if (!validSystem(system))
         return 0;
     int32_t n = 0;
-    for (block_info* b = sSystems[system].blocks; b != nullptr && n < max; b = b->next)
+    for (block_info* b = systems[system].blocks; b != nullptr && n < max; b = b->next)
         out[n++] = b->count;
     return n;
 }
 
 int32_t xParticleBatchFreeBlocks(int32_t* out, int32_t max) {
     int32_t n = 0;
-    for (block_info* b = sFreeHead; b != nullptr && n < max; b = b->next)
-        out[n++] = static_cast<int32_t>(b->data - sBlockBuffer);
+    for (block_info* b = head_free_block; b != nullptr && n < max; b = b->next)
+        out[n++] = static_cast<int32_t>(b->data - block_buffer);
     return n;
 }
 
 int32_t xParticleBatchBucketOf(int32_t system) {
     if (!validSystem(system))
         return -1;
-    const internal_system* target = &sSystems[system];
+    const internal_system* target = &systems[system];
     const uint32_t f = target->desc.format;
-    for (int32_t k = 0; k < sBucketsSize[f]; k++)
-        for (const internal_system* s = sBuckets[f][k].head; s != nullptr; s = s->next)
+    for (int32_t k = 0; k < buckets_size[f]; k++)
+        for (const internal_system* s = buckets[f][k].head; s != nullptr; s = s->next)
             if (s == target)
                 return k;
     return -1;
@@ -348,7 +348,7 @@ int32_t xParticleBatchBucketOf(int32_t system) {
 
 const ptank_pool* xParticleBatchClientOf(int32_t system) {
     const int32_t k = xParticleBatchBucketOf(system);
-    return k < 0 ? nullptr : &sClients[sSystems[system].desc.format][k];
+    return k < 0 ? nullptr : &sClients[systems[system].desc.format][k];
 }
 
 void xParticleBatchGroup::create() {
@@ -362,7 +362,7 @@ int32_t xParticleBatchGroup::create_system(const xParticleBatchSystem& desc) {
     int32_t lo = 0, hi = size;
     while (lo < hi) {
         const int32_t mid = (lo + hi) / 2;
-        const int c = compareSystems(sSystems[systems[mid]].desc, desc);
+        const int c = compareSystems(::systems[systems[mid]].desc, desc);
         if (c == 0)
             return systems[mid];
         if (c < 0)
@@ -376,6 +376,6 @@ int32_t xParticleBatchGroup::create_system(const xParticleBatchSystem& desc) {
     if (index < 0)
         return -1;
     systems[size++] = static_cast<uint8_t>(index);
-    std::qsort(systems, static_cast<size_t>(size), 1, compareGroupSystems);
+    std::qsort(systems, static_cast<size_t>(size), 1, compare_group_systems_function);
     return index;
 }

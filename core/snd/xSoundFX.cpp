@@ -206,5 +206,6 @@ const xBaseKind xSoundFXKind = {
     .name = "SoundFX",
     .baseType = 75,
     .size = sizeof(xSoundFX),
+    .assetSize = sizeof(xSoundFXAsset),
     .init = xKindInit<xSoundFXInit>,
 };

@@ -201,6 +201,7 @@ const xBaseKind zCamMarkerKind = {
     .name = "Camera",
     .baseType = BT_CAMERA_MARKER,
     .size = sizeof(zCamMarker),
+    .assetSize = sizeof(xCamAsset),
     .init = xKindInit<zCamMarkerInit>,
     .save = xBaseSave,
     .load = xBaseLoad,

@@ -278,6 +278,7 @@ const xBaseKind zCameraFlyKind = {
     .name = "game_object:Flythrough",
     .baseType = BT_FLY_THROUGH,
     .size = sizeof(zCameraFly),
+    .assetSize = sizeof(zCameraFlyAsset),
     .init = xKindInit<zCameraFly_Init>,
     .setup = [](xBase* b, xScene*) { zCameraFly_Setup(xKindRecord<zCameraFly>(b)); },
     .save = [](xBase* b, xSerial* s) { zCameraFly_Save(xKindRecord<zCameraFly>(b), s); },

@@ -175,6 +175,7 @@ const xBaseKind zCameraTweakKind = {
     .name = "game_object:Camera_Tweak",
     .baseType = BT_CAMERA_TWEAK,
     .size = sizeof(zCameraTweak),
+    .assetSize = sizeof(zCameraTweakAsset),
     .init = xKindInit<zCameraTweak_Init>,
     .save = [](xBase* b, xSerial* s) { zCameraTweak_Save(xKindRecord<zCameraTweak>(b), s); },
     .load = [](xBase* b, xSerial* s) { zCameraTweak_Load(xKindRecord<zCameraTweak>(b), s); },

@@ -207,6 +207,7 @@ const xBaseKind zBusStopKind = {
     .name = "game_object:BusStop",
     .baseType = BT_BUS_STOP,
     .size = sizeof(zBusStop),
+    .assetSize = sizeof(zBusStopAsset),
     .init = xKindInit<zBusStop_Init>,
     .setup = [](xBase* b, xScene*) { zBusStop_Setup(xKindRecord<zBusStop>(b)); },
     .update = zBusStop_Update,

@@ -49,6 +49,16 @@ constexpr uint32_t FLAG_EXPLODE = 0x2;
 constexpr uint32_t FLAG_SPARE_PLAYER = 0x8;
 
 constexpr float RESPAWN_THRESHOLD = 1e-5f;
+// Seconds from a launch to the destruction, the launch's angle above the ground (degrees,
+// turned by DEG_TO_RAD with pi taken as 22/7) and speed, the explosion's radius, the longest
+// flight of an exploding object, the player's grace after a launch.
+constexpr float HIT_TO_DESTROY_TIME = 0.5f;
+constexpr float DEG_TO_RAD = 0.0174603f;
+constexpr float LAUNCH_ANGLE = 70.0f;
+constexpr float LAUNCH_VEL = 10.0f;
+constexpr float DAMAGE_RADIUS = 1.0f;
+constexpr float MAX_TIME_NO_COLLISIONS = 0.5f;
+constexpr float PLAYER_SPARE_TIME = 0.3f;
 constexpr float LAUNCH_STARTED = 1e-6f;
 constexpr float DOBJ_STD_BOUND_VAR = 0.5f;
 constexpr uint32_t FINAL_THRESHOLD = 100;
@@ -326,10 +336,10 @@ void launch(xEnt* owner, zDestructible* d, const float* param) {
         hz = 1.0f;
         len = 1.0f;
     }
-    const float a = DESTRUCT_LAUNCH_ANGLE * DESTRUCT_DEG_TO_RAD;
+    const float a = LAUNCH_ANGLE * DEG_TO_RAD;
     const float c = std::cos(a) / len, s = std::sin(a);
     if (owner->frame != nullptr)
-        owner->frame->velocity = xVec3{hx * c, s, hz * c} * DESTRUCT_LAUNCH_VEL;
+        owner->frame->velocity = xVec3{hx * c, s, hz * c} * LAUNCH_VEL;
     tellSelf(owner, EV_COLLISION_ON);
     tellSelf(owner, EV_VISIBLE);
 }
@@ -357,18 +367,18 @@ void sendBlast(xEnt* to, xEnt* owner) {
 
 // An exploding object in flight hits the player near it (after the grace), stops at the
 // first contact, and hits the enemies and dynamic entities it touches.
-void affectAll(xEnt* owner, zDestructible* d, xScene* scene, float dt) {
+void zDestructible_AffectAll(xEnt* owner, zDestructible* d, xScene* scene, float dt) {
     if (!(d->flags & FLAG_SPARE_PLAYER)) {
         xEnt* player = globals.player.ent;
         if (player != nullptr && player != owner && player->frame != nullptr &&
             owner->frame != nullptr) {
             const xVec3 dv = player->frame->transform.pos - owner->frame->transform.pos;
-            if (xVec3Length2(&dv) <= DESTRUCT_DAMAGE_RADIUS * DESTRUCT_DAMAGE_RADIUS)
+            if (xVec3Length2(&dv) <= DAMAGE_RADIUS * DAMAGE_RADIUS)
                 sendBlast(player, owner);
         }
     }
     if (owner->model == nullptr || owner->frame == nullptr || scene == nullptr) {
-        if (d->launchTimer > DESTRUCT_MAX_TIME_NO_COLLISIONS)
+        if (d->launchTimer > MAX_TIME_NO_COLLISIONS)
             endLaunch(owner, d);
         return;
     }
@@ -389,7 +399,7 @@ void affectAll(xEnt* owner, zDestructible* d, xScene* scene, float dt) {
     std::memset(static_cast<void*>(&coll), 0, sizeof(coll));
     coll.chk_flags = 0x0C;
     owner->bound.type = XBOUND_TYPE_SPHERE;
-    owner->bound.sph.r = DESTRUCT_DAMAGE_RADIUS;
+    owner->bound.sph.r = DAMAGE_RADIUS;
     xEntCollide(owner, scene, dt);
     xEnt* hitEnts[18];
     uint32_t n = 0;
@@ -404,7 +414,7 @@ void affectAll(xEnt* owner, zDestructible* d, xScene* scene, float dt) {
     for (uint32_t i = 0; i < n; i++)
         sendBlast(hitEnts[i], owner);
 
-    if (d->launchTimer > DESTRUCT_MAX_TIME_NO_COLLISIONS)
+    if (d->launchTimer > MAX_TIME_NO_COLLISIONS)
         endLaunch(owner, d);
     owner->boundUpdate = keptBound;
     owner->collis = keptCollis != &coll ? keptCollis : nullptr;
@@ -659,12 +669,12 @@ void zDestructibleAsset_Update(xEnt* owner, zDestructible* d, xScene* scene, flo
     if (d == nullptr || d->asset == nullptr)
         return;
     if ((d->flags & (FLAG_LAUNCH_TIMER | FLAG_SPARE_PLAYER)) && d->launchTimer != 0.0f) {
-        if (d->launchTimer > DESTRUCT_PLAYER_SPARE_TIME)
+        if (d->launchTimer > PLAYER_SPARE_TIME)
             d->flags &= ~FLAG_SPARE_PLAYER;
         d->launchTimer += dt;
         if (d->flags & FLAG_EXPLODE) {
-            affectAll(owner, d, scene, dt);
-        } else if (d->launchTimer > DESTRUCT_HIT_TO_DESTROY_TIME) {
+            zDestructible_AffectAll(owner, d, scene, dt);
+        } else if (d->launchTimer > HIT_TO_DESTROY_TIME) {
             endLaunch(owner, d);
         }
     }

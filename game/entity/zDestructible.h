@@ -118,17 +118,6 @@ struct zDestructible {
     uint8_t active;      // hits count
 };
 
-// Seconds from a launch to the destruction, the launch's angle above the ground (degrees,
-// turned by DEG_TO_RAD with pi taken as 22/7) and speed, the explosion's radius, the longest
-// flight of an exploding object, the player's grace after a launch.
-constexpr float DESTRUCT_HIT_TO_DESTROY_TIME = 0.5f;
-constexpr float DESTRUCT_DEG_TO_RAD = 0.0174603f;
-constexpr float DESTRUCT_LAUNCH_ANGLE = 70.0f;
-constexpr float DESTRUCT_LAUNCH_VEL = 10.0f;
-constexpr float DESTRUCT_DAMAGE_RADIUS = 1.0f;
-constexpr float DESTRUCT_MAX_TIME_NO_COLLISIONS = 0.5f;
-constexpr float DESTRUCT_PLAYER_SPARE_TIME = 0.3f;
-
 // Creates the destructible of `owner` from the DSTR asset with that id (nothing for id 0 or
 // a missing asset) and resets it. The record is checked against the asset's bytes: a head
 // that does not fit, a state count of 0, or a state (52 + 4N bytes) that runs past the end

@@ -469,6 +469,7 @@ const xBaseKind zDiscoFloorKind = {
     .name = "Disco Floor",
     .baseType = BT_DISCO_FLOOR,
     .size = sizeof(z_disco_floor),
+    .assetSize = sizeof(z_disco_floor_asset),
     .init = [](xBase* b, xAssetView a,
                const xBaseKind&) { z_disco_floor::init(xKindRecord<z_disco_floor>(b), a); },
     .setup = [](xBase* b, xScene*) { xKindRecord<z_disco_floor>(b)->setup(); },

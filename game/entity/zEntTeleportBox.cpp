@@ -569,6 +569,7 @@ const xBaseKind zEntTeleportBoxKind = {
     .name = "game_object:Teleport",
     .baseType = BT_TELEPORT_BOX,
     .size = sizeof(_zEntTeleportBox),
+    .assetSize = sizeof(zEntTeleportBoxAsset),
     .flags = XKIND_ENTITY,
     .init = xKindInit<zEntTeleportBox_Init>,
     .setup = [](xBase* b, xScene*) { zEntTeleportBox_Setup(xKindRecord<_zEntTeleportBox>(b)); },

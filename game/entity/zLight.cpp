@@ -371,6 +371,7 @@ const xBaseKind zLightKind = {
     .name = "Light",
     .baseType = BT_LIGHT,
     .size = sizeof(_zLight),
+    .linksAt = sizeof(zLightAsset),
     .init = xKindInit<zLightInit>,
     .save = [](xBase* b, xSerial* s) { zLightSave(xKindRecord<_zLight>(b), s); },
     .load = [](xBase* b, xSerial* s) { zLightLoad(xKindRecord<_zLight>(b), s); },

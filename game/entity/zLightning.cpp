@@ -795,5 +795,6 @@ const xBaseKind zLightningKind = {
     .name = "effect:Lightning",
     .baseType = 101,
     .size = sizeof(zLightningWidget),
+    .assetSize = sizeof(zLightningAsset),
     .init = xKindInit<zLightningWidget::Init>,
 };

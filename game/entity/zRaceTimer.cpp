@@ -242,6 +242,7 @@ const xBaseKind zRaceTimerKind = {
     .name = "game_object:RaceTimer",
     .baseType = BT_RACE_TIMER,
     .size = sizeof(zRaceTimer),
+    .assetSize = sizeof(zRaceTimerAsset),
     .init = xKindInit<zRaceTimer::Load>,
     // The time kept is the best time: the load puts it where the asset asks for it.
     .save = [](xBase* b, xSerial* s) { s->Write(xKindRecord<zRaceTimer>(b)->bestTime); },

@@ -541,6 +541,7 @@ const xBaseKind zRingKind = {
     .name = "game_object:Ring",
     .baseType = 114,
     .size = sizeof(zRing),
+    .assetSize = sizeof(zRingAsset),
     .init = xKindInit<zRing::Load>,
 };
 
@@ -548,6 +549,7 @@ const xBaseKind zRingControlKind = {
     .name = "game_object:RingControl",
     .baseType = BT_RING_CONTROL,
     .size = sizeof(zRingControl),
+    .assetSize = sizeof(zRingControlAsset), // its ring ids and then its links follow
     .init = xKindInit<zRingControl::Load>,
     .update = [](xBase* b, xScene*, float dt) { xKindRecord<zRingControl>(b)->Update(dt); },
 };

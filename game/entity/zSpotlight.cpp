@@ -557,5 +557,6 @@ const xBaseKind zSpotlightKind = {
     .name = "effect:spotlight",
     .baseType = BT_SPOTLIGHT,
     .size = sizeof(zSpotlight),
+    .assetSize = sizeof(zSpotlightAsset),
     .init = [](xBase* b, xAssetView a, const xBaseKind&) { zSpotlight::load(*b, a); },
 };

@@ -222,6 +222,7 @@ const xBaseKind zVentTypeKind = {
     .name = "game_object:VentType",
     .baseType = 106,
     .size = sizeof(zVentType),
+    .assetSize = sizeof(zVentTypeAsset),
     .init = xKindInit<zVentType::load>,
 };
 
@@ -229,5 +230,6 @@ const xBaseKind zVentKind = {
     .name = "game_object:Vent",
     .baseType = BT_VENT,
     .size = sizeof(zVent),
+    .assetSize = sizeof(zVentAsset),
     .init = xKindInit<zVent::load>,
 };

@@ -176,6 +176,7 @@ const xBaseKind zEnvKind = {
     .name = "Env",
     .baseType = BT_ENV,
     .size = sizeof(_zEnv),
+    .assetSize = sizeof(xEnvAsset),
     .init = xKindInit<zEnvInit>,
     .setup =
         [](xBase* b, xScene*) {

@@ -38,6 +38,7 @@
 #include "game/player/zEntPlayerFX.h"
 #include "game/player/zEntPlayerSwitch.h"
 #include "game/player/zEntPlayerAttack.h"
+#include "game/player/zEntPlayerBoulder.h"
 #include "game/player/zEntPlayerBowl.h"
 #include "game/player/zEntPlayerDamage.h"
 #include "game/player/zEntPlayerEvent.h"
@@ -778,6 +779,13 @@ void zEntPlayer_CarInit(xEnt* ent, xEntAsset* asset) {
 
 void zEntPlayer_TambBallInit(xEnt* ent, xEntAsset* asset) {
     zEntPlayerCommonInit(ent, asset);
+    // The ball he rides is the scene's boulder of that name; it hears no events of its own
+    // while it is his.
+    xBase* found = zSceneFindObject(xStrHash("BOULDER_VEHICLE"));
+    boulderVehicle =
+        found != nullptr && xEntBoulder_Is(found) ? reinterpret_cast<xEntBoulder*>(found) : nullptr;
+    if (boulderVehicle != nullptr)
+        boulderVehicle->ent.base.eventFunc = BoulderVEventCB;
     globals.player.currentCharData = &globals.player.tamblorData;
 }
 
@@ -794,6 +802,8 @@ void zEntPlayer_SceneExit() {
         zEntPlayerFX::SuperMachoBowlLightningRemoveAll();
     zEntPlayerFX::CartShieldReset();
     p.modelTamblor = p.modelDorrel = p.modelTambQel = p.modelCar = nullptr;
+    // The rolling ball's boulder goes with the scene.
+    boulderVehicle = nullptr;
     p.lassoTagModel = nullptr;
     p.wandModel = nullptr;
     for (xModelInstance*& slot : p.costumeAtomics)
@@ -1126,6 +1136,11 @@ void zEntPlayerReset(xEnt* ent) {
             xEntBoulder_Kill(ball);
     zEntPlayerFX::SuperMachoBowlLightningRemoveAll();
     zEntPlayerFX::HammerThrowReset();
+    // The rolling ball's boulder rests until a roll starts on it.
+    if (gTambBall == 0 && boulderRollShouldStart == 0 && boulderVehicle != nullptr) {
+        boulderVehicle->ent.flags &= static_cast<uint8_t>(~0x48);
+        xEntBoulder_Kill(boulderVehicle);
+    }
 
     resetTransient(p);
     if (p.lassoTarget != nullptr) {

@@ -347,7 +347,7 @@ void zEntPlayer_BoulderVehicleRender(xEnt*) {
         xShadow_ListAdd(&boulderVehicle->ent);
 }
 
-int32_t BoulderVEventCB(xBase*, xBase*, uint32_t, const float*, xBase*, uint32_t) {
+int32_t BoulderVEventCB(xBase*, xBase*, uint32_t, const float*, xParamWidget, uint32_t) {
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // The first character's rolling-ball mode.
 #pragma once
 
+#include "core/base/xBase.h"
+
 #include <cstdint>
 
 struct xAnimTransition;
@@ -38,7 +40,6 @@ struct xEntBoulder;
 struct xEntFrame;
 struct zEnt;
 
-
 // The boulder physics the vehicle runs each frame (xEntBoulder_Update); a test may give its
 // own.
 extern void (*zEntPlayer_BoulderVehiclePhysics)(xEnt* boulder, xScene* scene, float dt);
@@ -52,8 +53,8 @@ void zEntPlayer_BoulderVehicleMove(xEnt* ent, xScene* scene, float dt, xEntFrame
 // The render callback while rolling: only the ball's shadow (the ball draws itself).
 void zEntPlayer_BoulderVehicleRender(xEnt* ent);
 // The event callback while rolling: every event is ignored.
-int32_t BoulderVEventCB(xBase* from, xBase* to, uint32_t event, const float* param, xBase* widget,
-                        uint32_t widgetId);
+int32_t BoulderVEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
+                        xParamWidget widget, uint32_t widgetId);
 // The stick's push on the ball, -1 to 1, for a stick x byte (positive right) and y byte
 // (positive down) and the held buttons; the D-pad overrides the stick.
 float zEntPlayer_BoulderVehicleStickX(int32_t x, uint32_t held);

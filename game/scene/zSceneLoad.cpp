@@ -516,7 +516,6 @@ bool zSceneInit(uint32_t sceneID, int reload) {
     zSceneObjHashtableInit(slots, OBJECT_HASH_SLOTS);
 
     xTrace("entities enter");
-    zParticleSceneEnter();
     xFFXPoolInit(12);
     xFFXShakePoolInit(3);
     xFFXRotMatchPoolInit(1);
@@ -551,6 +550,9 @@ bool zSceneInit(uint32_t sceneID, int reload) {
     xTrace("particle clip volumes");
     collectClipVolumes();
 
+    // After the objects exist: a generator follows an entity it finds among them.
+    xTrace("particle generators");
+    zParticleSceneEnter();
     xTrace("shrapnel, shadows and camera");
     zShrapnel_SceneInit(sc);
     zFXRibbonPoolInit(64);

@@ -77,6 +77,7 @@
 #include "game/zReference.h"
 #include "game/zScript.h"
 #include "game/zVolume.h"
+#include "host/os/hostOS.h"
 
 #include <algorithm>
 #include <climits>
@@ -125,6 +126,29 @@ uint32_t minAssetSize(const xBaseKind* kind) {
     return isEntityKind(kind) ? ZSCENE_MIN_ENT_ASSET : ZSCENE_MIN_BASE_ASSET;
 }
 
+// Whether the asset holds its kind's whole record: its table entry may give fewer bytes than
+// the record needs, and the view holds only the bytes the entry gives. A shorter one is named
+// in one line and gets no object; a missing or empty one is skipped without a word. The record
+// is the larger of what the kind's links follow and its fixed record, at least `header` (the
+// least the row takes). Links that do not fit are left out where they are read.
+bool holdsRecord(const xAssetView& asset, const xBaseKind* kind, uint32_t header) {
+    if (asset.empty())
+        return false;
+    const char* name = kind->name != nullptr ? kind->name : "?";
+    const uint32_t need = std::max({header, kind->linksAt, kind->assetSize});
+    const xBaseAsset* head = asset.at<xBaseAsset>(0);
+    if (head == nullptr) {
+        OSReport("%s asset of %u bytes is short of its %u-byte record: not created\n", name,
+                 asset.size, need);
+        return false;
+    }
+    if (asset.size >= need)
+        return true;
+    OSReport("%s asset %08X is %u bytes, short of its %u-byte record: not created\n", name,
+             head->id.get(), asset.size, need);
+    return false;
+}
+
 // Creates the objects of a row whose records lie in one array: the k-th usable asset of the
 // row's type initialises record k. Each object keeps the base type its asset holds; the row's
 // kind decides its record. Returns the number created.
@@ -134,7 +158,7 @@ int32_t createRecords(zScene& sc, const zSceneObjectInstanceDesc& desc, int32_t&
     int32_t made = 0;
     for (int32_t i = 0; i < count && made < count; i++) {
         const xAssetView asset = findAsset(desc.assetType, i);
-        if (!asset.fits(0, minAssetSize(kind)))
+        if (!holdsRecord(asset, kind, minAssetSize(kind)))
             continue;
         xBase* b = reinterpret_cast<xBase*>(records + static_cast<size_t>(made) * kind->size);
         kind->init(b, asset, *kind);
@@ -328,7 +352,7 @@ int32_t init_dynamic_type(zScene& sc, int32_t index, const dynamic_type_data& ty
     int32_t k = 0;
     for (int32_t i = 0; i < dynamics && k < count; i++) {
         const xAssetView asset = dynamicAsset(i, hash);
-        if (asset.empty())
+        if (asset.empty() || !holdsRecord(asset, kind, sizeof(xDynAsset)))
             continue;
         // A dynamic asset's kind is its type name: its base type is the kind's.
         asset.at<xDynAsset>(0)->baseType = kind->baseType;

@@ -140,11 +140,11 @@ void zLoadingScreen::Render() {
     xFXHighDynamicRangeConfiguration saved{};
     xFXHighDynamicRangeGetConfiguration(saved);
     xFXHighDynamicRangeConfiguration glow = saved;
-    glow.backgroundGlow = 0;
-    glow.backgroundDarken = 0;
+    glow.background_glow = 0;
+    glow.background_darken = 0;
     glow.downsamples = 3;
     glow.overbrighten = 1.0f;
-    glow.blurFaster = false;
+    glow.blur_faster = false;
     xFXHighDynamicRangeSetConfiguration(glow);
     xFXHighDynamicRangeStartRender();
 

@@ -727,5 +727,6 @@ const xBaseKind zTalkBoxKind = {
     .name = "game_object:talk_box",
     .baseType = 52,
     .size = sizeof(ztalkbox),
+    .assetSize = sizeof(ztalkboxAsset),
     .init = xKindInit<ztalkbox::load>,
 };

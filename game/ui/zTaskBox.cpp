@@ -320,6 +320,7 @@ const xBaseKind zTaskBoxKind = {
     .name = "game_object:task_box",
     .baseType = BT_TASK_BOX,
     .size = sizeof(ztaskbox),
+    .assetSize = sizeof(ztaskboxAsset),
     .init = xKindInit<ztaskbox::load>,
     .save = [](xBase* b, xSerial* s) { xKindRecord<ztaskbox>(b)->write(*s); },
     .load = [](xBase* b, xSerial* s) { xKindRecord<ztaskbox>(b)->read(*s); },

@@ -357,5 +357,6 @@ const xBaseKind zTextBoxKind = {
     .name = "game_object:text_box",
     .baseType = 51,
     .size = sizeof(ztextbox),
+    .assetSize = sizeof(ztextboxAsset),
     .init = xKindInit<ztextbox::load>,
 };

@@ -32,15 +32,15 @@ const char kPleaseWait[] = "Please wait... Checking for the 'The Tamblor Drellin
                            "Disc.";
 
 struct trcHooks {
-    void (*padStopRumbling)();
-    void (*sndSuspend)();
-    void (*sndResume)();
-    void (*movieSuspend)();
-    void (*movieResume)();
-    void (*asyncLoadSuspend)();
-    void (*asyncLoadResume)();
+    void (*mPadStopRumbling)();
+    void (*mSndSuspend)();
+    void (*mSndResume)();
+    void (*mMovieSuspendFunction)();
+    void (*mMovieResumeFunction)();
+    void (*mAsyncLoadSuspend)();
+    void (*mAsyncLoadResume)();
     void (*padUpdate)();
-    void (*movieResetCallBack)();
+    void (*mMovieResetCallBack)();
     void (*sndKill)();
     void (*movieKill)();
 };
@@ -48,14 +48,14 @@ trcHooks sHooks{};
 
 // The disc check's state.
 struct trcState {
-    char message[256];
-    bool inCriticalSection; // a check is running...
-    OSThread* checkThread;  // ...on this thread
-    bool fmodError;         // the sound kit reported a drive error
-    bool inFModLockingCode; // the main thread is inside the kit's disc-locked code
-    OSThread* fmodThread;   // the kit's thread that was lowered, and its former priority
-    int32_t fmodPriority;
-    bool higherThreadError; // the loading thread latched an error
+    char mMessage[256];
+    bool mInCriticalSection; // a check is running...
+    OSThread* checkThread;   // ...on this thread
+    bool mFModError;         // the sound kit reported a drive error
+    bool mInFModLockingCode; // the main thread is inside the kit's disc-locked code
+    OSThread* mFModThread;   // the kit's thread that was lowered, and its former priority
+    int32_t mFModPriority;
+    bool mDiskErrorInHigherPriorityThread; // the loading thread latched an error
 };
 trcState sTrc;
 
@@ -63,7 +63,7 @@ trcState sTrc;
 struct resetState {
     bool enabled;
     int wasPressed;
-    bool discIded;
+    bool mDiscIded;
 };
 resetState sReset;
 
@@ -96,7 +96,7 @@ void callHook(void (*fn)()) {
 }
 
 void setMessage(const char* text) {
-    std::snprintf(sTrc.message, sizeof(sTrc.message), "%s", text);
+    std::snprintf(sTrc.mMessage, sizeof(sTrc.mMessage), "%s", text);
 }
 
 // The reset button as the check sees it: a release after a press resets (when enabled); a
@@ -151,13 +151,13 @@ namespace iTRCDisk {
 
 void Init() {
     ROMFont::Init();
-    sTrc.inCriticalSection = false;
+    sTrc.mInCriticalSection = false;
     sTrc.checkThread = nullptr;
-    sTrc.fmodError = false;
-    sTrc.inFModLockingCode = false;
-    sTrc.fmodThread = nullptr;
-    sTrc.higherThreadError = false;
-    sTrc.message[0] = '\0';
+    sTrc.mFModError = false;
+    sTrc.mInFModLockingCode = false;
+    sTrc.mFModThread = nullptr;
+    sTrc.mDiskErrorInHigherPriorityThread = false;
+    sTrc.mMessage[0] = '\0';
     gWasDiskError = 0;
     FSOUND_GC_SetDvdStatusCallback(FMODCallBack);
     FSOUND_GC_SetUpdateDvdStatusCallback(FMODUpdateDiskError);
@@ -186,23 +186,23 @@ int SetDVDState() {
     default:
         if (DVDCheckDisk() != 0) {
             setMessage(kRecognised);
-            sReset.discIded = true;
+            sReset.mDiscIded = true;
             return state;
         }
         setMessage(kPleaseWait);
-        sReset.discIded = false;
+        sReset.mDiscIded = false;
         return DVD_STATE_COVER_OPEN;
     }
-    sReset.discIded = false;
+    sReset.mDiscIded = false;
     return state;
 }
 
 const char* GetMessage() {
-    return sTrc.message;
+    return sTrc.mMessage;
 }
 
 void DisplayErrorMessage() {
-    if (sTrc.message[0] == '\0')
+    if (sTrc.mMessage[0] == '\0')
         return;
     // Nothing drawn so far: the screen brings the kit up for itself.
     bool failSafe = false;
@@ -227,13 +227,13 @@ void DisplayErrorMessage() {
 
     int state = SetDVDState();
     while (state != DVD_STATE_END && state != DVD_STATE_BUSY) {
-        ROMFont::DrawTextBox(50, 170, 452, 100, sTrc.message);
+        ROMFont::DrawTextBox(50, 170, 452, 100, sTrc.mMessage);
         if (state != DVD_STATE_FATAL_ERROR)
             lookAtResetButton();
         callHook(sHooks.padUpdate);
         state = SetDVDState();
     }
-    sTrc.message[0] = '\0';
+    sTrc.mMessage[0] = '\0';
 
     if (failSafe) {
         iSystemExitRWFailSafe();
@@ -246,15 +246,15 @@ void DisplayErrorMessage() {
 
 int TRCCheck() {
     OSThread* self = OSGetCurrentThread();
-    if (sTrc.inCriticalSection) {
+    if (sTrc.mInCriticalSection) {
         // The check's own hooks (or the sound kit's update inside them) came back here: the
         // running check goes on and sees what this one would have.
         if (sTrc.checkThread == self)
             return 0;
-        while (sTrc.inCriticalSection)
+        while (sTrc.mInCriticalSection)
             VIWaitForRetrace();
     }
-    sTrc.inCriticalSection = true;
+    sTrc.mInCriticalSection = true;
     sTrc.checkThread = self;
     OSSetResetCallback(nullptr);
 
@@ -264,98 +264,98 @@ int TRCCheck() {
         lookAtResetButton();
 
     int result = 0;
-    if (!((state == DVD_STATE_END || state == DVD_STATE_BUSY) && !sTrc.fmodError &&
-          !sTrc.higherThreadError)) {
-        callHook(sHooks.sndSuspend);
-        callHook(sHooks.padStopRumbling);
-        callHook(sHooks.movieSuspend);
-        callHook(sHooks.asyncLoadSuspend);
+    if (!((state == DVD_STATE_END || state == DVD_STATE_BUSY) && !sTrc.mFModError &&
+          !sTrc.mDiskErrorInHigherPriorityThread)) {
+        callHook(sHooks.mSndSuspend);
+        callHook(sHooks.mPadStopRumbling);
+        callHook(sHooks.mMovieSuspendFunction);
+        callHook(sHooks.mAsyncLoadSuspend);
         DisplayErrorMessage();
-        callHook(sHooks.movieResume);
-        callHook(sHooks.asyncLoadResume);
-        callHook(sHooks.sndResume);
+        callHook(sHooks.mMovieResumeFunction);
+        callHook(sHooks.mAsyncLoadResume);
+        callHook(sHooks.mSndResume);
         presentBlackFrames();
         result = 1;
     }
 
-    sTrc.inCriticalSection = false;
+    sTrc.mInCriticalSection = false;
     sTrc.checkThread = nullptr;
-    sTrc.higherThreadError = false;
-    if (sTrc.fmodThread && sTrc.fmodError) {
-        OSSetThreadPriority(sTrc.fmodThread, sTrc.fmodPriority);
-        sTrc.fmodThread = nullptr;
+    sTrc.mDiskErrorInHigherPriorityThread = false;
+    if (sTrc.mFModThread && sTrc.mFModError) {
+        OSSetThreadPriority(sTrc.mFModThread, sTrc.mFModPriority);
+        sTrc.mFModThread = nullptr;
     }
-    sTrc.fmodError = false;
-    OSSetResetCallback(sHooks.movieResetCallBack);
+    sTrc.mFModError = false;
+    OSSetResetCallback(sHooks.mMovieResetCallBack);
     return result;
 }
 
 int FMODCallBack(int status) {
-    if (sTrc.inCriticalSection || status == 0 || sTrc.fmodError)
+    if (sTrc.mInCriticalSection || status == 0 || sTrc.mFModError)
         return status;
-    sTrc.fmodError = true;
-    sTrc.fmodThread = OSGetCurrentThread();
-    if (sTrc.fmodThread) {
-        sTrc.fmodPriority = OSGetThreadPriority(sTrc.fmodThread);
-        OSSetThreadPriority(sTrc.fmodThread, OS_LOWEST_PRIORITY);
+    sTrc.mFModError = true;
+    sTrc.mFModThread = OSGetCurrentThread();
+    if (sTrc.mFModThread) {
+        sTrc.mFModPriority = OSGetThreadPriority(sTrc.mFModThread);
+        OSSetThreadPriority(sTrc.mFModThread, OS_LOWEST_PRIORITY);
     }
     return status;
 }
 
 void FMODUpdateDiskError(int) {
-    sTrc.fmodError = true;
-    if (sTrc.inFModLockingCode)
+    sTrc.mFModError = true;
+    if (sTrc.mInFModLockingCode)
         TRCCheck();
 }
 
 bool CheckDiskErrorInHigherPriorityThread() {
-    if (!sTrc.higherThreadError) {
+    if (!sTrc.mDiskErrorInHigherPriorityThread) {
         const int32_t state = DVDGetDriveStatus();
         if (state != DVD_STATE_END && state != DVD_STATE_BUSY) {
             DVDCheckDisk();
-            sTrc.higherThreadError = true;
-        } else if (sTrc.fmodError) {
-            sTrc.higherThreadError = true;
+            sTrc.mDiskErrorInHigherPriorityThread = true;
+        } else if (sTrc.mFModError) {
+            sTrc.mDiskErrorInHigherPriorityThread = true;
         }
     }
-    return sTrc.higherThreadError;
+    return sTrc.mDiskErrorInHigherPriorityThread;
 }
 
 void SetPadStopRumblingFunction(void (*fn)()) {
-    sHooks.padStopRumbling = fn;
+    sHooks.mPadStopRumbling = fn;
 }
 void SetSndSuspendFunction(void (*fn)()) {
-    sHooks.sndSuspend = fn;
+    sHooks.mSndSuspend = fn;
 }
 void SetSndResumeFunction(void (*fn)()) {
-    sHooks.sndResume = fn;
+    sHooks.mSndResume = fn;
 }
 void SetMovieSuspendFunction(void (*fn)()) {
-    sHooks.movieSuspend = fn;
+    sHooks.mMovieSuspendFunction = fn;
 }
 void SetMovieResumeFunction(void (*fn)()) {
-    sHooks.movieResume = fn;
+    sHooks.mMovieResumeFunction = fn;
 }
 void SetAsyncLoadSuspendFunction(void (*fn)()) {
-    sHooks.asyncLoadSuspend = fn;
+    sHooks.mAsyncLoadSuspend = fn;
 }
 void SetAsyncLoadResumeFunction(void (*fn)()) {
-    sHooks.asyncLoadResume = fn;
+    sHooks.mAsyncLoadResume = fn;
 }
 void SetPadUpdateFunction(void (*fn)()) {
     sHooks.padUpdate = fn;
 }
 void SetInFModLockingCode(bool inLockingCode) {
-    sTrc.inFModLockingCode = inLockingCode;
+    sTrc.mInFModLockingCode = inLockingCode;
 }
 bool IsDiskIDed() {
     return DVDCheckDisk() != 0;
 }
 void SetMovieResetCallBack(void (*cb)()) {
-    sHooks.movieResetCallBack = cb;
+    sHooks.mMovieResetCallBack = cb;
 }
 void EnableMovieResetCallBack(bool enable) {
-    OSSetResetCallback(enable ? sHooks.movieResetCallBack : nullptr);
+    OSSetResetCallback(enable ? sHooks.mMovieResetCallBack : nullptr);
 }
 
 } // namespace iTRCDisk
@@ -368,10 +368,10 @@ void ResetSystem() {
     callHook(sHooks.movieKill);
 
     const bool enabled = OSDisableInterrupts();
-    sTrc.inCriticalSection = false;
+    sTrc.mInCriticalSection = false;
     sTrc.checkThread = nullptr;
-    sTrc.fmodError = false;
-    sTrc.higherThreadError = false;
+    sTrc.mFModError = false;
+    sTrc.mDiskErrorInHigherPriorityThread = false;
     // The four controllers start over (the stand-in recalibrates as it resets).
     PADReset(0xF0000000u);
     VISetBlack(true);
@@ -381,7 +381,8 @@ void ResetSystem() {
 
     const int32_t state = DVDGetDriveStatus();
     const bool ided = DVDCheckDisk() != 0;
-    if (state != DVD_STATE_COVER_OPEN && state != DVD_STATE_WRONG_DISK && sReset.discIded && ided) {
+    if (state != DVD_STATE_COVER_OPEN && state != DVD_STATE_WRONG_DISK && sReset.mDiscIded &&
+        ided) {
         callHook(sHooks.sndKill);
         OSResetSystem(0, 0, false);
     } else {
@@ -402,7 +403,7 @@ bool WasResetButtonPressed() {
     return sReset.wasPressed != 0;
 }
 bool IsDiscIded() {
-    return sReset.discIded;
+    return sReset.mDiscIded;
 }
 void SetSndKillFunction(void (*fn)()) {
     sHooks.sndKill = fn;

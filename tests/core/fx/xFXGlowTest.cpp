@@ -109,12 +109,12 @@ TEST_F(glow, BackgroundDefaultsAreClampedAndConfigurationsComeBackAsSet) {
     xFXHighDynamicRangeSetConfiguration(set);
     xFXHighDynamicRangeConfiguration got{};
     xFXHighDynamicRangeGetConfiguration(got);
-    EXPECT_EQ(got.backgroundGlow, 7);
-    EXPECT_EQ(got.backgroundDarken, 300); // no clamping here
+    EXPECT_EQ(got.background_glow, 7);
+    EXPECT_EQ(got.background_darken, 300); // no clamping here
     EXPECT_EQ(got.downsamples, 3);
     EXPECT_EQ(got.overbrighten, 1.5f);
-    EXPECT_EQ(got.overbrightenDecay, 0.25f);
-    EXPECT_FALSE(got.blurFaster);
+    EXPECT_EQ(got.overbrighten_decay, 0.25f);
+    EXPECT_FALSE(got.blur_faster);
 
     // Start-up: 10 and 80, effect on, and normal drawing leaves the alpha channel alone.
     xFXHighDynamicRangeInit();

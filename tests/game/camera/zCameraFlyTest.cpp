@@ -316,11 +316,8 @@ TEST_F(zCameraFlyTest, BadInputStartsNothing) {
     // An id that names no "FLY " asset (here an object asset).
     zCameraFlyStart(id("FLY STEADY"));
     EXPECT_FALSE(zCameraIsFlyCamRunning());
-    // An object asset too short for its data id hears nothing.
-    xBase* cutoff = find("FLY CUTOFF");
-    ASSERT_NE(cutoff, nullptr);
-    EXPECT_EQ(reinterpret_cast<zCameraFly*>(cutoff)->asset, nullptr);
-    zEntEvent(cutoff, 18);
+    // An object asset too short for its data id (20 bytes) is not made.
+    EXPECT_EQ(find("FLY CUTOFF"), nullptr);
     EXPECT_FALSE(zCameraIsFlyCamRunning());
     // Run to a disabled object is ignored.
     xBase* steady = find("FLY STEADY");

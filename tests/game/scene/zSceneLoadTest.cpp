@@ -374,8 +374,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // the entity corner's, the ramp foot's sign, the platforms' corner's lift's, the rain's
     // two (on at the ramp's foot, off at the goal), the goal banner's, the props' figure's, the
     // goal's fog, the talk's question and goal task's two, the ring course's start box, the
-    // goal's save point, the hazards' trigger and the cruise bubble's gate.
-    EXPECT_EQ(sc.baseCount[1], 18 + 2 + 1 + 1 + 1 + 1);
+    // goal's save point, the hazards' trigger, the cruise bubble's gate and the waterfall's.
+    EXPECT_EQ(sc.baseCount[1], 18 + 2 + 1 + 1 + 1 + 1 + 1);
     // Counters: goals, cutscenes, the attacks' button and the shinies' pickups.
     EXPECT_EQ(sc.baseCount[22], 4);
     EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
@@ -433,8 +433,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[60], 1); // the health row
     // Triggers are entities too (the talk's two, the ring course's start box, the save point's);
     // the lights' corner; the hazards' trigger, posts, grate and generator; the cruise
-    // bubble's gate and target.
-    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1 + 29 + 5 + 2);
+    // bubble's gate and target; the waterfall's trigger.
+    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1 + 29 + 5 + 2 + 1);
     EXPECT_EQ(sc.baseCount[41], 1);  // the hazards' generator
     EXPECT_EQ(sc.baseCount[101], 1); // its lightning widget
     EXPECT_EQ(sc.baseCount[106], 1); // its vent type

@@ -68,15 +68,16 @@ TEST(zSceneObjTypes, BaseTypeNeedsUpdate) {
 
 TEST_F(zSceneObjTypesTest, DynamicTypesAreCountedAndCreatedInTableOrder) {
     // Asset order puts the box first; the table puts "hud:text" (row 3) before "ui:box"
-    // (row 17). Assets of an unknown type or too short for the header create nothing.
+    // (row 17). Assets of an unknown type or too short for the header create nothing. A
+    // text's record is 396 bytes, header included.
     rec shortHeader;
     shortHeader.base("SHORT", 0).u32(xStrHash("hud:text"));
     scenePack("DT01", {
                           asset("BOX", DYNA, dynamic("BOX", "ui:box", 5).zero(544)),
-                          asset("TEXT A", DYNA, dynamic("TEXT A", "hud:text", 99).zero(24)),
+                          asset("TEXT A", DYNA, dynamic("TEXT A", "hud:text", 99).zero(380)),
                           asset("ODD", DYNA, dynamic("ODD", "no:such type").zero(8)),
                           asset("SHORT", DYNA, shortHeader),
-                          asset("TEXT B", DYNA, dynamic("TEXT B", "hud:text").zero(24)),
+                          asset("TEXT B", DYNA, dynamic("TEXT B", "hud:text").zero(380)),
                       });
     zSceneInit(code("DT01"), 0);
 
@@ -235,7 +236,7 @@ TEST_F(zSceneObjTypesTest, TheUpdateListHoldsOnlyTypesThatUpdate) {
                           asset("COUNTER", code("CNTR"), rec().base("COUNTER", 22).u32(0)),
                           asset("GROUP", code("GRUP"), rec().base("GROUP", 17).u32(0)),
                           asset("DISPATCHER", code("DPAT"), rec().base("DISPATCHER", 30)),
-                          asset("TEXT", DYNA, dynamic("TEXT", "hud:text").zero(24)),
+                          asset("TEXT", DYNA, dynamic("TEXT", "hud:text").zero(380)),
                       });
     zSceneInit(code("UL01"), 0);
 
@@ -276,7 +277,7 @@ TEST_F(zSceneObjTypesTest, ObjectsKeepTheBaseTypeTheirAssetHolds) {
 TEST_F(zSceneObjTypesTest, EveryObjectCarriesTheKindItWasCreatedAs) {
     scenePack("KD01", {
                           asset("COUNTER", code("CNTR"), rec().base("COUNTER", 22).u16(3).u16(0)),
-                          asset("TEXT", DYNA, dynamic("TEXT", "hud:text").zero(24)),
+                          asset("TEXT", DYNA, dynamic("TEXT", "hud:text").zero(380)),
                           asset("TRIGGER", code("TRIG"), entity("TRIGGER", 1).zero(64)),
                       });
     zSceneInit(code("KD01"), 0);
@@ -350,4 +351,77 @@ TEST_F(zSceneObjTypesTest, ACounterStoredAsARaceTimerLoadsResetsAndReloadsAsACou
     // Here no save store holds the scene's state, so the counter starts again from its asset.
     EXPECT_EQ(c->count, 4);
     EXPECT_TRUE(xBaseIsEnabled(&c->base));
+}
+
+// An asset whose table entry gives fewer bytes than its kind's record is refused with one
+// line naming it (by its id and the size its entry gives), whether or not it holds the entity
+// header, though the pack holds its whole record behind the entry: the asset is read as its
+// entry gives it. The same asset with its entry whole is made, and named nowhere.
+TEST_F(zSceneObjTypesTest, AnAssetShorterThanItsRecordIsRefusedAndNamed) {
+    struct row {
+        const char* type;    // the asset type
+        const char* dynamic; // the dynamic type's name, or null
+        uint8_t baseType;
+        uint32_t record; // the record's bytes, header included
+        bool entity;
+    };
+    const row rows[] = {
+        {"PLAT", nullptr, 6, 200, true},
+        {"PKUP", nullptr, 4, 88, true},
+        {"BOUL", nullptr, 47, 144, true},
+        {"PARS", nullptr, 39, 36, false},
+        {"PARE", nullptr, 38, 84, false},
+        {"LITE", nullptr, 37, 68, false},
+        {"DYNA", "game_object:Ring", 114, 92, false},
+        {"DYNA", "game_object:RingControl", 113, 56, false},
+        {"DYNA", "game_object:RaceTimer", 109, 40, false},
+        {"DYNA", "hud:text", 71, 396, false},
+    };
+    static std::string reports;
+    hostSetReportSink([](const char* text) { reports += text; });
+    // The lines of the reports that hold `what`.
+    auto linesWith = [](const std::string& what) {
+        int n = 0;
+        size_t at = 0;
+        while (at < reports.size()) {
+            size_t end = reports.find('\n', at);
+            end = end == std::string::npos ? reports.size() : end;
+            n += reports.substr(at, end - at).find(what) != std::string::npos ? 1 : 0;
+            at = end + 1;
+        }
+        return n;
+    };
+    for (const row& r : rows) {
+        const std::string t = r.dynamic != nullptr ? r.dynamic : r.type;
+        // The whole record in the pack, its table entry giving `bytes` of it.
+        auto record = [&](const std::string& name, uint32_t bytes) {
+            rec a = r.dynamic != nullptr ? dynamic(name, r.dynamic, r.baseType)
+                    : r.entity           ? entity(name, r.baseType)
+                                         : rec().base(name, r.baseType);
+            a.zero(r.record - a.b.size());
+            vjpAsset v = asset(name, code(r.type), a);
+            if (bytes != r.record)
+                v.size = bytes;
+            return v;
+        };
+        auto named = [&](const std::string& name, uint32_t bytes) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%08X is %u bytes", id(name.c_str()), bytes);
+            return std::string(text);
+        };
+        scenePack("RS01", {record(t + " WHOLE", r.record), record(t + " HALF", r.record / 2),
+                           record(t + " ONE SHORT", r.record - 1)});
+        reports.clear();
+        zSceneInit(code("RS01"), 0);
+        EXPECT_NE(find(t + " WHOLE"), nullptr) << t;
+        EXPECT_EQ(find(t + " HALF"), nullptr) << t;
+        EXPECT_EQ(find(t + " ONE SHORT"), nullptr) << t;
+        EXPECT_EQ(linesWith(named(t + " HALF", r.record / 2)), 1) << t << ": " << reports;
+        EXPECT_EQ(linesWith(named(t + " ONE SHORT", r.record - 1)), 1) << t << ": " << reports;
+        char whole[16];
+        std::snprintf(whole, sizeof whole, "%08X", id((t + " WHOLE").c_str()));
+        EXPECT_EQ(linesWith(whole), 0) << t << ": " << reports;
+        zSceneExit(0);
+    }
+    hostSetReportSink(nullptr);
 }
