@@ -14,6 +14,7 @@ struct xVec3;
 struct xBaseKind;
 struct xAnimSingle;
 struct xAnimState;
+struct zMovePoint;
 
 // Enemy kinds (en_npctyp) named outside the enemy code.
 enum : int32_t {
@@ -125,6 +126,8 @@ class zNMECommon : public zNMENPCWrapper {
     virtual void* Gimme_DriveData() { return nullptr; }
     virtual xEntShadow* Gimme_ShadowData() { return nullptr; }
     virtual void* Gimme_NavNet() { return nullptr; }
+    // The first move point of the enemy's path; the common enemy has none.
+    virtual zMovePoint* MvptFirstFollow() { return nullptr; }
     virtual xShadowSimpleCache* Gimme_SimpShadowCache() { return nullptr; }
     virtual uint32_t WannaPoolShadow() { return 0; }
 
