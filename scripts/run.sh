@@ -148,3 +148,13 @@ mkdir -p build/release/enemies && ./build/release/qv27 -data=build/release/demo 
 # looping "Idle01" as its idle goal started it: build/release/nmeidle holds two frames half a
 # guard's two-second loop apart (240, 300).
 mkdir -p build/release/nmeidle && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/NMEIDLE.PAD -frames=302 -png=240,300 -pngdir=build/release/nmeidle
+# WATERFALL.PAD walks to the waterfall over DM01's far wall and writes into
+# build/release/waterfall the fall with its mist and splashes (1060) and the wall bare after a
+# trigger has sent its generators Off (1290).
+mkdir -p build/release/waterfall && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/WATERFALL.PAD -frames=1420 -png=1060,1290 -pngdir=build/release/waterfall
+# BOWL.PAD again with the bowl upgraded (BOWL2.INI): the second ball's "Just Sparks" at the
+# crates, build/release/bowl2 frame 1000.
+mkdir -p build/release/bowl2 && ./build/release/qv27 -data=build/release/demo -ini=BOWL2.INI -input=build/release/demo/BOWL.PAD -frames=1010 -png=1000 -pngdir=build/release/bowl2
+# STUN.PAD (STUN.INI) has the second character belly-flop in DM02 as a trigger sets the snow
+# falling: build/release/stun frame 280, the stun rings spreading beside a crate (stun_rings.png).
+mkdir -p build/release/stun && ./build/release/qv27 -data=build/release/demo -ini=STUN.INI -input=build/release/demo/STUN.PAD -frames=330 -png=280 -pngdir=build/release/stun
