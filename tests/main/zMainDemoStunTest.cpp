@@ -10,6 +10,7 @@
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
+#include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
@@ -68,8 +69,9 @@ TEST(zMainDemoStun, TheBellyFlopThrowsThreeRingsAndTheSnowBoxSnows) {
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
+    const std::string dir = scratchDir("stun_png");
     runConsole({"-data=" QV27_DEMO_DIR, "-ini=STUN.INI", "-input=" QV27_DEMO_DIR "/STUN.PAD",
-                "-frames=" + std::to_string(kLastFrame)},
+                "-frames=" + std::to_string(kLastFrame), "-png=280", "-pngdir=" + dir},
                [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     // The snow starts once he is in the box and keeps adding a flake a frame.
@@ -81,4 +83,7 @@ TEST(zMainDemoStun, TheBellyFlopThrowsThreeRingsAndTheSnowBoxSnows) {
     EXPECT_GT(sLog.ringsAt, 210);
     EXPECT_LT(sLog.ringsAt, 300);
     EXPECT_NEAR(sLog.ringY, 0.2f, 0.3f);
+    // The rainbow rings spreading over the floor beside the crate, bubbles rising from the
+    // landing (tests/golden/stun_rings.png, the run's frame 280).
+    expectSameAsGoldenFile("stun_rings.png", dir + "/frame000280.png");
 }
