@@ -10,6 +10,7 @@
 #include "core/entity/xEnt.h"
 #include "core/fx/xFX.h"
 #include "core/model/xModel.h"
+#include "game/fx/zParPTank.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "game/assetPackTest.h"
@@ -257,6 +258,18 @@ TEST_F(zNMEHazBasicTest, LobbedProjectilesLookAlongTheirFlightTurningWithAge) {
     h->model->Mat->right = {5, 5, 5};
     kinds[2].LobOrientSpiral(h, 1.0f);
     EXPECT_EQ(h->model->Mat->right.x, 5.0f) << "no velocity, no change";
+}
+
+TEST_F(zNMEHazBasicTest, ABubbleWakeSpawnsAtMostAHundredBubbles) {
+    kinds[2].wantModel = true;
+    zNMEHazard* h = launch(kTypeC, 2.0f);
+    ASSERT_NE(h->model, nullptr);
+    const xVec3 dir = {0, 0, 4};
+    const uint32_t before = zParPTankBubblesSpawned();
+    kinds[2].DisperseBubWake(h, 1.0f, &dir, 500);
+    EXPECT_EQ(zParPTankBubblesSpawned() - before, 100u);
+    kinds[2].DisperseBubWake(h, 1.0f, &dir, 16);
+    EXPECT_EQ(zParPTankBubblesSpawned() - before, 116u);
 }
 
 // ---- Assets of the types, found at scene post-init ---------------------------------------------
