@@ -6,6 +6,7 @@
 #include "game/enemy/zMODEnemy.h"
 #include "game/enemy/zNMEHazBasic.h"
 #include "game/enemy/zNMEHazard.h"
+#include "game/enemy/zNMESpawner.h"
 #include "game/enemy/zNMESupport.h"
 #include "game/enemy/zNMEParFX.h"
 #include "game/hud/zHud.h"
@@ -41,8 +42,6 @@ class zMODSupple : public zModule {
     void ScenePrepare() override { NMEC_SharedPoolsReset(); }
     void SceneReset() override { NMEC_SharedPoolsReset(); }
 };
-// "SPWN": the spawners. hook: until the enemy spawner
-class zMODSpawner : public zModule {};
 // "Swim": the sea swimmers. hook: until the sea swimmers
 class zMODSwimmer : public zModule {};
 // "CRIT": the critters. hook: until the critters

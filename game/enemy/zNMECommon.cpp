@@ -230,6 +230,10 @@ int32_t zNMECommon::SimpleStatus() {
 
 // hook: until the enemy framework
 void zNMECommon::Damage(int32_t, const xBase*, const xVec3*, int32_t, int32_t) {}
+// hook: until the enemy post office
+int32_t zNMECommon::Respawn(const xVec3*, zMovePoint*, zMovePoint*) {
+    return 0;
+}
 // hook: until the enemy framework
 int32_t zNMECommon::SetCarryState(int32_t) {
     return 0;

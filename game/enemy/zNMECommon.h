@@ -134,6 +134,10 @@ class zNMECommon : public zNMENPCWrapper {
     // Does nothing yet. Once built: damages the enemy (kind en_npcdmg, power en_plyrpup).
     virtual void Damage(int32_t kind, const xBase* source, const xVec3* dir, int32_t amount,
                         int32_t power);
+    // Does nothing yet and answers 0. Once built: mails the enemy itself a respawn at pos
+    // (null: its asset's position) following `follow` from `target` (null follow: its first
+    // follow point for both).
+    int32_t Respawn(const xVec3* pos, zMovePoint* follow, zMovePoint* target);
     // Answers 0 yet. Once built: sets how the player carries the enemy (en_carystat); for
     // state 4 answers nonzero when the enemy agrees to be lifted.
     virtual int32_t SetCarryState(int32_t state);
