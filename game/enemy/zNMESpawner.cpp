@@ -209,6 +209,10 @@ bool zNMESpawner::maxReached() const {
 
 void zNMESpawner::collectWave() {
     readyBack();
+    appendAvailable();
+}
+
+void zNMESpawner::appendAvailable() {
     for (SMNPCStatus& s : npcpool) {
         if (s.npc != nullptr && s.status == SM_NPC_AVAILABLE) {
             listAppend(ready, &s);
@@ -272,36 +276,41 @@ void zNMESpawner::stateFinished(bool nextWave) {
     }
 }
 
+// State 1: waiting for the ready list to empty or the limit; else a spawning step when one is
+// due: every frame of an opening burst, then when the timer runs out. Ambush waves restart
+// the timer at 0.05 s after each step.
+void zNMESpawner::stateSpawning(bool ambush) {
+    if (ready.cnt == 0) {
+        state = SM_STATE_WAITING;
+    } else if (maxReached()) {
+        state = SM_STATE_DRAINING;
+    } else if (cnt_burst > 0) {
+        spawnOne();
+        newTimer();
+        cnt_burst = cnt_burst > 1 ? cnt_burst - 1 : 0;
+    } else if (tmr_wait < 0.0f) {
+        spawnOne();
+        if (ambush)
+            tmr_wait = SM_AMBUSH_DELAY;
+        else
+            newTimer();
+    }
+}
+
 void zNMESpawner::UpdateContinuous(float) {
     switch (state) {
     case SM_STATE_START:
         stateStart(-1.0f);
         break;
     case SM_STATE_SPAWNING:
-        if (ready.cnt == 0) {
-            state = SM_STATE_WAITING;
-        } else if (maxReached()) {
-            state = SM_STATE_DRAINING;
-        } else if (cnt_burst > 0) {
-            spawnOne();
-            newTimer();
-            cnt_burst = cnt_burst > 1 ? cnt_burst - 1 : 0;
-        } else if (tmr_wait < 0.0f) {
-            spawnOne();
-            newTimer();
-        }
+        stateSpawning(false);
         break;
     case SM_STATE_WAITING:
         if ((flg_spawner & SM_FLAG_STOPPED) != 0 || maxReached()) {
             state = SM_STATE_DRAINING;
         } else if (tmr_wait < 0.0f) {
             newTimer();
-            for (SMNPCStatus& s : npcpool) {
-                if (s.npc != nullptr && s.status == SM_NPC_AVAILABLE) {
-                    listAppend(ready, &s);
-                    s.status = SM_NPC_READY;
-                }
-            }
+            appendAvailable();
             if (ready.cnt > 0)
                 state = SM_STATE_SPAWNING;
         } else if (ready.cnt > 0) {
@@ -319,20 +328,13 @@ void zNMESpawner::UpdateContinuous(float) {
     }
 }
 
-void zNMESpawner::UpdateWaveMode(float) {
+void zNMESpawner::updateWaves(bool ambush) {
     switch (state) {
     case SM_STATE_START:
-        stateStart(-1.0f);
+        stateStart(ambush ? SM_AMBUSH_DELAY : -1.0f);
         break;
     case SM_STATE_SPAWNING:
-        if (ready.cnt == 0) {
-            state = SM_STATE_WAITING;
-        } else if (maxReached()) {
-            state = SM_STATE_DRAINING;
-        } else if (tmr_wait < 0.0f) {
-            spawnOne();
-            newTimer();
-        }
+        stateSpawning(ambush);
         break;
     case SM_STATE_WAITING:
         if (active.cnt == 0 || maxReached())
@@ -349,25 +351,12 @@ void zNMESpawner::UpdateWaveMode(float) {
     }
 }
 
+void zNMESpawner::UpdateWaveMode(float) {
+    updateWaves(false);
+}
+
 void zNMESpawner::UpdateAmbushWave(float) {
-    switch (state) {
-    case SM_STATE_START:
-        stateStart(SM_AMBUSH_DELAY);
-        break;
-    case SM_STATE_SPAWNING:
-        if (ready.cnt == 0) {
-            state = SM_STATE_WAITING;
-        } else if (maxReached()) {
-            state = SM_STATE_DRAINING;
-        } else if (tmr_wait < 0.0f) {
-            spawnOne();
-            tmr_wait = SM_AMBUSH_DELAY;
-        }
-        break;
-    default:
-        UpdateWaveMode(0.0f);
-        break;
-    }
+    updateWaves(true);
 }
 
 void zNMESpawner::ChildCleanup(float) {

@@ -148,6 +148,9 @@ struct zNMESpawner {
     void send(uint32_t event);
     bool maxReached() const;
     void collectWave();
+    void appendAvailable();
+    void stateSpawning(bool ambush);
+    void updateWaves(bool ambush);
     void readyBack();
     void spawnOne();
     void newTimer();
