@@ -56,7 +56,8 @@ void listRemove(SMNPCList& l, const SMNPCStatus* s) {
 
 // Spawning machines and tikis never block a landing zone.
 bool neverBlocks(int32_t type) {
-    return (type >= 88 && type <= 94) || (type >= NPC_TYPE_FIRST_TIKI && type <= NPC_TYPE_LAST_TIKI);
+    return (type >= 88 && type <= 94) ||
+           (type >= NPC_TYPE_FIRST_TIKI && type <= NPC_TYPE_LAST_TIKI);
 }
 
 // The depot: the scene's spawners, taken by spawning machines in order.

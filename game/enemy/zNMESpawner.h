@@ -31,11 +31,11 @@ enum en_smnote : int32_t {
 
 // Spawner flags.
 enum : uint32_t {
-    SM_FLAG_TAKEN = 0x01,   // taken by an owner
-    SM_FLAG_STOPPED = 0x02, // no more spawning
-    SM_FLAG_PAUSED = 0x04,  // the owner runs no mode update
+    SM_FLAG_TAKEN = 0x01,    // taken by an owner
+    SM_FLAG_STOPPED = 0x02,  // no more spawning
+    SM_FLAG_PAUSED = 0x04,   // the owner runs no mode update
     SM_FLAG_KILLKIDS = 0x10, // the owner runs ChildCleanup each frame
-    SM_FLAG_ENDSENT = 0x20, // the end events went out
+    SM_FLAG_ENDSENT = 0x20,  // the end events went out
 };
 
 // Modes and states.
@@ -86,8 +86,8 @@ struct SMSPStatus {
 };
 
 struct SMNPCStatus {
-    zNMECommon* npc; // null: an empty slot
-    int32_t status;  // SM_NPC_*
+    zNMECommon* npc;       // null: an empty slot
+    int32_t status;        // SM_NPC_*
     zMovePoint* sp_prefer; // the spawn point this child prefers, or null
 };
 
@@ -165,7 +165,7 @@ struct zNMESpawner {
 // The occupancy test's callback: counts the first enemy that blocks a landing zone.
 struct SpawnChkCollData {
     int32_t cnt_blocking;
-    xBound bound; // the landing zone, a sphere
+    xBound bound;  // the landing zone, a sphere
     int32_t check; // 0: nothing counts
     float dst2_block;
     // Whether to go on walking.

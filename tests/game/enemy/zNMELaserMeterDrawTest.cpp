@@ -76,7 +76,8 @@ TEST_F(laserDrawTest, TheGlowPassWritesAlphaWhileItDrawsAndMasksItAgainAfter) {
         zRenderState(5);
         draw(cam, {{beam(r.flags, 200, 60, 20, 1.0f), 8.0f}});
         EXPECT_GT(cam.pixel(48, 32)[0], 0) << r.flags;
-        EXPECT_EQ(cam.pixel(48, 32)[3] != 0, r.alphaWritten) << r.flags << " " << r.brighteningBefore;
+        EXPECT_EQ(cam.pixel(48, 32)[3] != 0, r.alphaWritten)
+            << r.flags << " " << r.brighteningBefore;
         EXPECT_EQ(cam.pixel(2, 2)[3], 0);
         // Whatever it found, the pass ends with the switch off and alpha masked.
         EXPECT_EQ(lastSetFBMSK, 0xFF000000u);
@@ -91,7 +92,9 @@ TEST_F(laserDrawTest, DepthFlagsDropTheTestAndTheWrite) {
     struct row {
         uint32_t flags;
         bool seen;
-    } rows[] = {{0, false}, {NME_LASER_NOZWRITE, false}, {NME_LASER_NOZTEST, true},
+    } rows[] = {{0, false},
+                {NME_LASER_NOZWRITE, false},
+                {NME_LASER_NOZTEST, true},
                 {NME_LASER_NOZTEST | NME_LASER_NOZWRITE, true}};
     for (const row& r : rows) {
         draw(cam, {{beam(0, 120, 0, 0, 1.0f), 4.0f}, {beam(r.flags, 0, 120, 0, 0.5f), 8.0f}});
@@ -102,7 +105,8 @@ TEST_F(laserDrawTest, DepthFlagsDropTheTestAndTheWrite) {
     RwRGBA clear{0, 0, 0, 0};
     RwCameraClear(cam.camera, &clear, rwCAMERACLEARZ);
     const float far = cam.depth(48, 32);
-    for (uint32_t flags : {uint32_t(NME_LASER_NOZWRITE), NME_LASER_NOZWRITE | NME_LASER_NOZTEST, 0u}) {
+    for (uint32_t flags :
+         {uint32_t(NME_LASER_NOZWRITE), NME_LASER_NOZWRITE | NME_LASER_NOZTEST, 0u}) {
         draw(cam, {{beam(flags, 120, 0, 0, 1.0f), 8.0f}});
         EXPECT_GT(cam.pixel(48, 32)[0], 0);
         EXPECT_EQ(cam.depth(48, 32) != far, (flags & NME_LASER_NOZWRITE) == 0) << flags;

@@ -231,10 +231,10 @@ TEST_F(zNMESpawnerTest, ALandingZoneWithThePlayerOrAnEnemyWithinThreeAndAHalfFla
     struct row {
         const char* what;
         bool player;
-        xVec3 at;         // relative to the point
-        float radius;     // the player's bound
-        int32_t type;     // an enemy's type, 0: none
-        uint8_t checkBy;  // its checked-by collision types
+        xVec3 at;        // relative to the point
+        float radius;    // the player's bound
+        int32_t type;    // an enemy's type, 0: none
+        uint8_t checkBy; // its checked-by collision types
         bool clear;
     };
     const row rows[] = {
