@@ -436,10 +436,11 @@ void setup() {
 void reset() {
     if (!S.enabled)
         return;
-    // The flames' shimmers, sounds and tree entries end with them.
+    // The flames' shimmers, sounds and tree entries end with them. The scene's reset may
+    // have cleared the tree already: an entry no longer naming its flame is left alone.
     for (uint32_t i = 0; i < S.flames_used; i++) {
         zFlame& f = S.flames[i];
-        if (f.entry != nullptr) {
+        if (f.entry != nullptr && isFlame(f.entry) && f.entry->data == &f) {
             xTransient::space_tree.erase_internal(f.entry);
             f.entry->data2 = nullptr;
             xTransient::space_tree.delete_entry(f.entry);

@@ -320,28 +320,29 @@ TEST_F(zFireTest, AFullStrengthFlameDecaysTowardsHalf) {
     EXPECT_NEAR(flame(0).strength, std::exp(-0.1f) - 0.03f, 1e-6f);
 }
 
+// Rising at 4 a second (0 to 1 in 0.25 s) and falling at 2 a second (1 to 0 in 0.5 s); the
+// strength is held where it stays of itself: at 0.5, and at 0 for a dying flame.
 TEST_F(zFireTest, IntensityRisesInAQuarterSecondAndFallsInHalfASecond) {
-    ASSERT_TRUE(emit(spawnAt({0, 0, 0}, 0x80 | 0x8)));
+    zFire::spawn_data s = spawnAt({0, 0, 0}, 0x80 | 0x8);
+    s.strength = 0.5f;
+    ASSERT_TRUE(emit(s));
     zFlame& f = flame(0);
     f.intensity = 0.0f;
-    f.strength = 1.0f;
-    f.resistance = 1000.0f; // holds the strength where it is set
-    auto step = [&](float target) {
-        f.strength = target;
-        zFire::update(0.05f);
-        f.strength = target;
-    };
     for (int i = 0; i < 4; i++)
-        step(1.0f);
-    EXPECT_NEAR(f.intensity, 0.8f, 1e-5f);
-    step(1.0f);
-    EXPECT_NEAR(f.intensity, 1.0f, 1e-5f) << "0.25 s";
+        zFire::update(0.025f);
+    EXPECT_NEAR(f.intensity, 0.4f, 1e-5f);
+    zFire::update(0.025f);
+    EXPECT_NEAR(f.intensity, 0.5f, 1e-6f) << "0.125 s for half";
+    EXPECT_NEAR(f.strength, 0.5f, 1e-6f);
+
     f.flags |= ZFIRE_DYING;
+    f.strength = 0.0f;
+    f.intensity = 1.0f;
     for (int i = 0; i < 9; i++)
-        step(0.0f);
+        zFire::update(0.05f);
     EXPECT_NEAR(f.intensity, 0.1f, 1e-5f);
-    step(0.0f);
-    EXPECT_NEAR(f.intensity, 0.0f, 1e-5f) << "0.5 s";
+    zFire::update(0.05f);
+    EXPECT_NEAR(f.intensity, 0.0f, 1e-6f) << "0.5 s";
 }
 
 TEST_F(zFireTest, ADyingFlameGoesWhenItsIntensityReachesZeroUnlessKept) {
@@ -422,21 +423,22 @@ TEST_F(zFireTest, SmokeTwiceASecondAtHalfIntensityAndNoneAtASteadyFull) {
     s.strength = 0.5f;
     ASSERT_TRUE(emit(s));
     flame(0).smoke_accum = 0.0f;
-    for (int i = 0; i < 100; i++)
-        zFire::update(0.01f);
+    for (int i = 0; i < 8; i++)
+        zFire::update(0.125f);
     EXPECT_EQ(sSmoke, 2);
+    EXPECT_NEAR(flame(0).intensity, 0.5f, 1e-6f);
 
     zFire::reset();
     sSmoke = 0;
     s.strength = 1.0f;
     ASSERT_TRUE(emit(s));
     zFlame& f = flame(0);
-    f.resistance = 1000.0f;
+    // Fed plenty of heat, the flame stays at full strength and intensity.
     for (int i = 0; i < 100; i++) {
-        f.strength = 1.0f;
-        f.intensity = 1.0f;
+        f.heat = 1.0f;
         zFire::update(0.01f);
     }
+    EXPECT_FLOAT_EQ(f.intensity, 1.0f);
     EXPECT_EQ(sSmoke, 0);
 }
 
@@ -563,13 +565,25 @@ TEST_F(zParticleCustomTest, FiveSystemsInTheirOrderWithTheirDescriptions) {
                 {PGT_POS_COLOR_SIZE, 5, 6, 6, 0},
                 {PGT_POS_COLOR_SIZE_UV2, 5, 6, 4, 6},
                 {PGT_POS_COLOR_SIZE, 5, 6, 4, 6}};
+    // The batcher sets a system's client up when it holds particles.
+    for (int k = 0; k < ZPCUSTOM_KINDS; k++) {
+        uint8_t* p = nullptr;
+        ASSERT_EQ(xParticleBatchEmit(zParticleCustomSystem(static_cast<zParticleCustomKind>(k)), 1,
+                                     &p),
+                  1);
+        std::memset(p, 0, 32);
+        reinterpret_cast<zFireSmokeParticle*>(p)->inv_life = 1.0f;
+    }
+    xParticleBatchPreRender(0.0f);
     for (int k = 0; k < ZPCUSTOM_KINDS; k++) {
         const int32_t sys = zParticleCustomSystem(static_cast<zParticleCustomKind>(k));
         ASSERT_GE(sys, 0) << k;
         for (int j = 0; j < k; j++)
             EXPECT_NE(sys, zParticleCustomSystem(static_cast<zParticleCustomKind>(j)));
-        const ptank_pool* c = xParticleBatchClientOf(sys);
+        const ptank_pool_client* c =
+            static_cast<const ptank_pool_client*>(xParticleBatchClientOf(sys));
         ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->type, rows[k].format) << k;
         EXPECT_EQ(c->src_blend, rows[k].src) << k;
         EXPECT_EQ(c->dst_blend, rows[k].dst) << k;
         EXPECT_EQ(c->flags, rows[k].flags) << k;
