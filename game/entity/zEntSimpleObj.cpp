@@ -18,6 +18,7 @@
 #include "game/entity/zDestructible.h"
 #include "game/entity/zThrown.h"
 #include "game/fx/zFX.h"
+#include "game/fx/zReactive.h"
 #include "game/lod/zLOD.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -509,7 +510,8 @@ bool managed(zEntSimpleObj* obj) {
     xEnt& e = obj->ent.ent;
     const xModelInstance* m = e.model;
     return obj->destructible == nullptr && e.move == nullptr &&
-           (e.extraFlags & MORE_FLAGS_NOT_STATIC) == 0 && obj->ent.atbl == nullptr &&
+           (e.extraFlags & MORE_FLAGS_NOT_STATIC) == 0 &&
+           (obj->ent.atbl == nullptr || (obj->sflags & ZSIMPLE_REACTIVE) != 0) &&
            (e.miscFlags & ZENT_AUTO_ANIM) == 0 && obj->anim == nullptr && m != nullptr &&
            m->Next == nullptr && m->Anim == nullptr && e.base.baseType != BT_TRACK &&
            e.driver == nullptr && !(e.flags & XENT_STACKABLE);
@@ -614,8 +616,8 @@ void zEntSimpleObj_MgrInit(zEntSimpleObj** objects, uint32_t count) {
     sSimpleCustomCount = 0;
     if (count == 0 || objects == nullptr)
         return;
-    // hook: until reactive animation: no object needs a second record.
-    const uint32_t slots = count;
+    // A burnable reactive object has a second record, for its burnt model.
+    const uint32_t slots = count + static_cast<uint32_t>(zReactiveCountExtraModels(objects, count));
     zEntSimpleObj** temp =
         static_cast<zEntSimpleObj**>(RwMalloc(slots * sizeof(zEntSimpleObj*), 0));
     if (temp == nullptr)
@@ -626,12 +628,15 @@ void zEntSimpleObj_MgrInit(zEntSimpleObj** objects, uint32_t count) {
         if (obj == nullptr)
             continue;
         obj->simpleMgr = nullptr;
+        obj->simpleMgrExtra = nullptr;
         if (obj->destructible != nullptr && obj->ent.ent.model != nullptr)
             zDestructibleAsset_ReReset(obj->destructible, &obj->ent.ent);
         if (managed(obj)) {
             // Never updated again, so never culled either.
             obj->ent.ent.base.baseFlags |= BASE_FLAG_NEVER_CULLED;
             temp[front++] = obj;
+            if (zReactiveNeedExtraModel(*obj))
+                temp[front++] = obj;
         } else {
             temp[--back] = obj;
         }
@@ -649,8 +654,12 @@ void zEntSimpleObj_MgrInit(zEntSimpleObj** objects, uint32_t count) {
         sMgrList = static_cast<zSimpleMgr*>(xMemAlloc(gActiveHeap, front * sizeof(zSimpleMgr), 64));
         if (sMgrList != nullptr) {
             sMgrCount = front;
-            for (uint32_t i = 0; i < front; i++)
+            for (uint32_t i = 0; i < front; i++) {
+                // One record for each of a burnable object's two models.
+                if (zReactiveNeedExtraModel(*temp[i]))
+                    zReactivePreBucket(*temp[i]);
                 fillRecord(sMgrList[i], temp[i]);
+            }
             // Insertion sort: stable, and the lists are short.
             for (uint32_t i = 1; i < sMgrCount; i++) {
                 const zSimpleMgr r = sMgrList[i];
@@ -661,6 +670,10 @@ void zEntSimpleObj_MgrInit(zEntSimpleObj** objects, uint32_t count) {
             }
             for (uint32_t i = 0; i < sMgrCount; i++) {
                 zSimpleMgr* r = &sMgrList[i];
+                if (r->object->simpleMgr != nullptr) {
+                    zReactiveAddExtraSimpleMgr(*r->object, r);
+                    continue;
+                }
                 r->object->simpleMgr = r;
                 if (r->object->ent.ent.visUpdate == nullptr)
                     r->object->ent.ent.visUpdate = VisUpdateSimpleMgr;
@@ -704,12 +717,23 @@ void zEntSimpleObj_MgrUpdateRender(RpWorld* world, float) {
     uint32_t state = 0;
     for (uint32_t i = 0; i < sMgrCount; i++) {
         zSimpleMgr& r = sMgrList[i];
-        if ((r.flags & ZSIMPLEMGR_VISIBLE) == 0)
+        zEntSimpleObj* obj = r.object;
+        const bool reactive = obj->reactiveGenre != nullptr && obj->simpleMgr == &r;
+        if ((r.flags & ZSIMPLEMGR_VISIBLE) == 0) {
+            if (reactive)
+                zReactiveDeactivate(*obj, true);
             continue;
+        }
         const float dx = r.sphere.center.x - eye.x, dy = r.sphere.center.y - eye.y,
                     dz = r.sphere.center.z - eye.z;
         const float d2 = dx * dx + dy * dy + dz * dz;
-        if (d2 > r.farDist2 || xModelSphereCull(&r.sphere))
+        if (d2 > r.farDist2 || xModelSphereCull(&r.sphere)) {
+            if (reactive)
+                zReactiveDeactivate(*obj, true);
+            continue;
+        }
+        // A reacting object is drawn by the reactive animations.
+        if (reactive && zReactiveSelectLOD(*obj, d2))
             continue;
         const uint32_t s = r.flags & stateMask;
         if (s != state) {

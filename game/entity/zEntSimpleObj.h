@@ -16,6 +16,8 @@ struct xModelInstance;
 
 struct zSimpleMgr;
 struct zDestructible;
+struct zReactiveGenre;
+struct zReactiveAnimationData;
 
 struct zEntSimpleObj {
     zEnt ent;
@@ -30,6 +32,13 @@ struct zEntSimpleObj {
     xEntOpacity fade;
     // Hit points and damage states when the model has a "_destruct" asset, else null.
     zDestructible* destructible;
+    // Reactive objects: the genre (null when not reactive), the running reaction (null while
+    // static), the static instance put aside while it reacts, and the manager's second record
+    // (the one built for the other of the base and burnt models).
+    zReactiveGenre* reactiveGenre;
+    zReactiveAnimationData* reactiveActivity;
+    xModelInstance* reactiveStatic;
+    zSimpleMgr* simpleMgrExtra;
 };
 
 // Simple flags: face the camera, face the player, turn about the vertical only, driven by

@@ -19,8 +19,6 @@ void zParticleUpdate(float dt);
 void zParticlePreRender();
 void zParticleRender();
 
-inline void zParticleCustomUpdate(float) {} // hook: until zParticleCustom
-
 // The four systems, made from the level heap in registry order; each system's run empty.
 zParticleSystem** zParticleSystemCreateAll();
 

@@ -46,6 +46,7 @@
 #include "game/fx/zLightweight.h"
 #include "game/fx/zParPTank.h"
 #include "game/fx/zParticle.h"
+#include "game/fx/zParticleCustom.h"
 #include "game/fx/zReactive.h"
 #include "game/fx/zShrapnel.h"
 #include "game/fx/zSmoke.h"
