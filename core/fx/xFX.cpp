@@ -17,6 +17,7 @@
 #include "core/render/xRenderBuffer.h"
 
 #include "host/gfx/hostRwCamera.h"
+#include "host/os/hostOS.h"
 #include "host/gfx/hostRwIm2D.h"
 #include "host/gfx/hostRwIm3D.h"
 #include "host/gfx/hostRpClump.h"
@@ -338,6 +339,13 @@ namespace {
 
 bool xfx_initted = false;
 RxPipeline* xFXanimUVPipeline = nullptr;
+// The main light, its frame and the pipeline live in the console's memory, which a power-on
+// lays out anew: the next start-up makes them again.
+const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    xfx_initted = false;
+    MainLight = nullptr;
+    xFXanimUVPipeline = nullptr;
+});
 // The base and second-pass UV matrices, rebuilt by every xFXanimUVAtomicSetup.
 RwMatrix gFXUVs[2];
 

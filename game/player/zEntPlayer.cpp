@@ -803,6 +803,8 @@ void zEntPlayer_SceneExit() {
         zEntPlayerFX::SuperMachoBowlLightningRemoveAll();
     zEntPlayerFX::CartShieldReset();
     p.modelTamblor = p.modelDorrel = p.modelTambQel = p.modelCar = nullptr;
+    // The car's sound groups lay in the scene's packs; its next set-up looks them up again.
+    zCarSoundClearAssetTable();
     // The rolling ball's boulder goes with the scene.
     boulderVehicle = nullptr;
     p.lassoTagModel = nullptr;

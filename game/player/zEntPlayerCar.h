@@ -225,6 +225,8 @@ enum : int32_t {
 extern iSndGroupHandle zCarSoundAsset[ZCAR_SOUND_SLOTS];
 // Looks the car's sound groups and the surfaces' drive and skid loops up by name.
 void zCarSoundInitAssetTable();
+// Forgets those groups: they lie in the scene's packs, gone once it is left.
+void zCarSoundClearAssetTable();
 
 // The particle emitters of the car's effects, found by name at reset (null when missing).
 enum : int32_t {

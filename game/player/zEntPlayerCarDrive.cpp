@@ -170,6 +170,13 @@ void zCarSoundInitAssetTable() {
     }
 }
 
+void zCarSoundClearAssetTable() {
+    for (iSndGroupHandle& group : zCarSoundAsset)
+        group = nullptr;
+    for (zCarSurfaceDesc& surface : surfaceDescriptors)
+        surface.driveSound = surface.skidSound = nullptr;
+}
+
 void zCar::CarUpdate(float dt, float steerIn, bool throttle, bool brake, bool boost) {
     if (surface == nullptr)
         surface = &surfaceDescriptors[0];

@@ -258,22 +258,9 @@ void expectSameVisit(const visitRecord& first, const visitRecord& again, size_t 
         << again.entry << ")";
 }
 
-// DEMO.PAD's first 600 frames (DM01 from its entry, the intro cutscene, the controller
-// pulled out and back, the pause with the cheat), then the title, whose portal leads into DM01
-// again, where the same frames of the script play once more.
-TEST(zMainSceneReentry, DM01PlaysItsRouteAgainAfterTheTitle) {
-    const padScript demo = loadScript("DEMO.PAD", 700);
-    const std::vector<visit> plan = {
-        {DM01, &demo, -1, -1, 600, LEAVE_FOR_TITLE, -1},
-        {DM01, &demo, -1, 0, 600, LEAVE_NOT, 0},
-    };
-    std::string reports;
-    const hostRunResult r = playPlan(plan, QV27_DEMO_DIR, "QV27.INI", &reports);
-    ASSERT_EQ(r.exitCode, 0) << r.reason << "\n" << reports;
-    EXPECT_NE(reports.find("scene DM01 left\n"), std::string::npos) << reports;
-    const visitRecord& first = sRun.records[0];
-    const visitRecord& again = sRun.records[1];
-    // The first visit is the stored reference run's: the same pictures frame for frame.
+// The stored reference run's pictures (tests/golden/demo.hash) of the frames a visit that
+// the run booted into kept: the first visit of DEMO.PAD is the script's own run.
+void expectStoredDemoRun(const visitRecord& first) {
     std::vector<uint64_t> stored;
     std::istringstream in(readFile(QV27_GOLDEN_DIR "/demo.hash"));
     for (std::string line; std::getline(in, line);) {
@@ -288,11 +275,85 @@ TEST(zMainSceneReentry, DM01PlaysItsRouteAgainAfterTheTitle) {
                                             stored.begin() + (first.entry - 1) +
                                                 int64_t(first.pictures.size()));
     EXPECT_EQ(firstDifference(storedVisit, first.pictures), -1);
+}
+
+// DEMO.PAD's first 600 frames (DM01 from its entry, the intro cutscene, the controller
+// pulled out and back, the pause with the cheat), then the title, whose portal leads into DM01
+// again, where the same frames of the script play once more.
+TEST(zMainSceneReentry, DM01PlaysItsRouteAgainAfterTheTitle) {
+    const padScript demo = loadScript("DEMO.PAD", 700);
+    const std::vector<visit> plan = {
+        {DM01, &demo, -1, -1, 600, LEAVE_FOR_TITLE, -1},
+        {DM01, &demo, -1, 0, 600, LEAVE_NOT, 0},
+    };
+    std::string reports;
+    const hostRunResult r = playPlan(plan, QV27_DEMO_DIR, "QV27.INI", &reports);
+    ASSERT_EQ(r.exitCode, 0) << r.reason << "\n" << reports;
+    EXPECT_NE(reports.find("scene DM01 left\n"), std::string::npos) << reports;
+    // The first visit is the stored reference run's: the same pictures frame for frame.
+    expectStoredDemoRun(sRun.records[0]);
     // The second visit's pictures are compared over the intro cutscene: from its end on
-    // (frame 150 of the visit) a faint band by the far end of the water (x 270 to 361, y 182
-    // to 203, one to four levels) still differs, for a reason not yet found; the states are
-    // the same throughout.
-    expectSameVisit(first, again, 150, "DM01");
+    // (frame 150 of the visit) the figure's outline and his shadow on the floor by the far end
+    // of the water (x 270 to 361, y 182 to 203, up to 23 levels) differ by a pixel's edge, his
+    // pose a hair apart, for a reason not yet found; the states are the same throughout.
+    expectSameVisit(sRun.records[0], sRun.records[1], 150, "DM01");
+}
+
+// A scene of its own script entered from DM01 through a portal, DM01 again, and the scene
+// once more: its two visits, each after DM01 in the same run, play alike. VISITS.INI gives
+// each demo scene the player of its own script's run.
+void expectSceneAfterDM01(uint32_t scene, const char* script, const char* what) {
+    const padScript demo = loadScript("DEMO.PAD", 700);
+    const padScript own = loadScript(script, 700);
+    const std::vector<visit> plan = {
+        {DM01, &demo, -1, -1, 240, LEAVE_THROUGH_PORTAL, -1},
+        {scene, &own, 0, -1, 600, LEAVE_THROUGH_PORTAL, -1},
+        {DM01, &demo, -1, 0, 240, LEAVE_THROUGH_PORTAL, -1},
+        {scene, &own, 0, -1, 600, LEAVE_NOT, 1},
+    };
+    std::string reports;
+    const hostRunResult r = playPlan(plan, QV27_DEMO_DIR, "VISITS.INI", &reports);
+    ASSERT_EQ(r.exitCode, 0) << r.reason << "\n" << reports;
+    expectSameVisit(sRun.records[1], sRun.records[3], SIZE_MAX, what);
+}
+
+// Not yet run by the test command: the second visit's states part from the first's at its
+// 37th frame, for a reason not yet found.
+TEST(zMainSceneReentry, DISABLED_DM02PlaysItsThrowsAgainAfterDM01) {
+    expectSceneAfterDM01(DM02, "THROW.PAD", "DM02");
+}
+
+// Not yet run by the test command: in one of the visits the car plays a sound group whose
+// record lies in memory the sanitizer build marks freed (xSndMgrPlay from zCar::SoundUpdate),
+// for a reason not yet found.
+TEST(zMainSceneReentry, DISABLED_DM03PlaysItsDriveAgainAfterDM01) {
+    expectSceneAfterDM01(DM03, "CAR.PAD", "DM03");
+}
+
+// A damaged DM02 (its pack cut half way through its assets) is entered from DM01 and loads
+// what it can; the game then goes to the title and into DM01, where DEMO.PAD's frames play as
+// in the first visit, which is the stored reference run's (pictures over the intro cutscene,
+// as above).
+TEST(zMainSceneReentry, DM01PlaysItsRouteAgainAfterADamagedScene) {
+    const std::string dir = scratchDir("damaged_dm02");
+    fs::copy(QV27_DEMO_DIR, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const std::string pack = dir + "/DM/DM02.VJP";
+    const uintmax_t size = fs::file_size(pack);
+    ASSERT_GT(size, 4096u);
+    fs::resize_file(pack, size / 2);
+    const padScript demo = loadScript("DEMO.PAD", 700);
+    const padScript none;
+    const std::vector<visit> plan = {
+        {DM01, &demo, -1, -1, 600, LEAVE_THROUGH_PORTAL, -1},
+        {DM02, &none, 0, -1, 60, LEAVE_FOR_TITLE, -1},
+        {DM01, &demo, -1, 0, 600, LEAVE_NOT, 0},
+    };
+    std::string reports;
+    const hostRunResult r = playPlan(plan, dir, "QV27.INI", &reports);
+    ASSERT_EQ(r.exitCode, 0) << r.reason << "\n" << reports;
+    EXPECT_NE(reports.find("DM/DM02.VJP"), std::string::npos) << reports;
+    expectStoredDemoRun(sRun.records[0]);
+    expectSameVisit(sRun.records[0], sRun.records[2], 150, "DM01 after the damaged DM02");
 }
 
 } // namespace
