@@ -1199,6 +1199,7 @@ TEST_F(zNMEParFXTest, PuffGasPlasmaAndFogHurtAboveAlphaThirtyTwoWithinHalfAUnit)
     };
     for (const auto& f : families) {
         *f.contact = 1;
+        ptank_pool_client c(f.format); // one a family: the tank atomics are few
         for (const auto& k : cases) {
             // The plasma fades with a smooth step (alpha 127 at mid-life, 7 at t = 0.9): only
             // its distances are asked of it.
@@ -1208,17 +1209,14 @@ TEST_F(zNMEParFXTest, PuffGasPlasmaAndFogHurtAboveAlphaThirtyTwoWithinHalfAUnit)
             *f.alpha = k.alpha;
             placePlayer({k.distance, 0, 5});
             PuffPar p = puffRec(f.emitter, f.family, {0, 0, 5}, k.remain, 0.5f);
-            ptank_pool_client c(f.format);
             ASSERT_EQ(runOne(f.update, p, c, 0.25f), 1);
             EXPECT_EQ(globals.player.tamblorData.Health, k.hurts ? 2 : 3);
-            c.flush();
         }
         // The contact flag clear: nothing.
         *f.contact = 0;
         *f.alpha = 255;
         placePlayer({0, 0, 5});
         PuffPar p = puffRec(f.emitter, f.family, {0, 0, 5}, 0.75f, 0.5f);
-        ptank_pool_client c(f.format);
         ASSERT_EQ(runOne(f.update, p, c, 0.25f), 1);
         EXPECT_EQ(globals.player.tamblorData.Health, 3);
         c.flush();
