@@ -127,6 +127,7 @@ int usage() {
                  "[FORMAT[:PALETTE] [MIPS]]\n"
                  "       rwmodel round OUTPUT NAME SIZE [R G B]\n"
                  "       rwmodel glow OUTPUT NAME SIZE [R G B]\n"
+                 "       rwmodel glowgrid OUTPUT NAME SIZE\n"
                  "       rwmodel band OUTPUT NAME SIZE\n"
                  "       rwmodel ringline OUTPUT NAME SIZE\n"
                  "       rwmodel streaks OUTPUT NAME SIZE\n"
@@ -532,6 +533,33 @@ int main(int argc, char** argv) {
                     p[c] = static_cast<uint8_t>(kind == "glow" ? (level * tint[c] + 127) / 255
                                                                : tint[c]);
                 p[3] = kind == "glow" ? 255 : level;
+            }
+        out = mdlWriteTexDict({t});
+    } else if (kind == "glowgrid" && argc == 5) {
+        // A 2 x 2 sheet of glows, drawn added to the picture: each cell a bright core in a
+        // soft halo, the four of different sizes, black (nothing added) around them.
+        const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
+        if (size < 8 || size > 1024 || size % 2 != 0)
+            return usage();
+        mdlTexture t;
+        t.name = argv[3];
+        t.width = t.height = size;
+        t.filterAddressing = 0x3302;
+        t.rgba.resize(size_t(size) * size * 4);
+        static const float kReach[4] = {0.95f, 0.8f, 0.65f, 0.85f};
+        const uint32_t cellSize = size / 2;
+        const float half = 0.5f * static_cast<float>(cellSize);
+        for (uint32_t y = 0; y < size; y++)
+            for (uint32_t x = 0; x < size; x++) {
+                const uint32_t cell = (y / cellSize) * 2 + x / cellSize;
+                const float dx = (static_cast<float>(x % cellSize) + 0.5f - half) / half;
+                const float dy = (static_cast<float>(y % cellSize) + 0.5f - half) / half;
+                const float d = std::sqrt(dx * dx + dy * dy) / kReach[cell];
+                float a = d >= 1.0f ? 0.0f : 1.0f - d;
+                a = a * a;
+                uint8_t* p = &t.rgba[(size_t(y) * size + x) * 4];
+                p[0] = p[1] = p[2] = static_cast<uint8_t>(a * 255.0f + 0.5f);
+                p[3] = 255;
             }
         out = mdlWriteTexDict({t});
     } else if ((kind == "ringline" || kind == "streaks") && argc == 5) {

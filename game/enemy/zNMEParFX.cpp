@@ -82,12 +82,6 @@ void fillSystem(NPARMgmt* mgmt, xParticleBatchSystem* sys, ptank_group_type form
     sys->user = mgmt;
 }
 
-// The update of the puff, gas, plasma, ring and fog-breath kinds, whose families are not
-// built yet: their records are dropped at the first update (nothing emits them yet).
-int32_t laterFamilyUpdate(uint8_t*, int32_t, ptank_pool&, void*, float) {
-    return 0; // hook: until the puff, gas, plasma and ring families
-}
-
 // ---- The walk every family's update shares ------------------------------------------------
 
 struct Walk {
@@ -206,9 +200,10 @@ int32_t emitCount(int32_t count, int32_t base, int32_t range) {
     return base + static_cast<int32_t>(NPAR_Random() * static_cast<float>(range));
 }
 
-// Asks the batches for n records of the slot's system and fills each with fill(record, i),
-// i counting across the whole call.
-template <class Rec, class Fill> void emitRecords(const NPARMgmt* m, int32_t n, Fill fill) {
+// Asks the batches for n records of the slot's system and fills each with
+// fill(record, i, granted), i counting across the whole call and granted the size of the
+// batch the record came in.
+template <class Rec, class Fill> void emitBatches(const NPARMgmt* m, int32_t n, Fill fill) {
     int32_t i = 0;
     while (n > 0) {
         uint8_t* out = nullptr;
@@ -217,9 +212,13 @@ template <class Rec, class Fill> void emitRecords(const NPARMgmt* m, int32_t n, 
             return;
         Rec* r = reinterpret_cast<Rec*>(out);
         for (int32_t k = 0; k < granted; k++)
-            fill(r[k], i++);
+            fill(r[k], i++, granted);
         n -= granted;
     }
+}
+
+template <class Rec, class Fill> void emitRecords(const NPARMgmt* m, int32_t n, Fill fill) {
+    emitBatches<Rec>(m, n, [&](Rec& r, int32_t i, int32_t) { fill(r, i); });
 }
 
 xVec3 cross(const xVec3& a, const xVec3& b) {
@@ -236,6 +235,20 @@ void ringBasis(const xVec3& a, xVec3& e1, xVec3& e2) {
     else
         xVec3Normalize(&e1, &raw);
     e2 = cross(e1, a);
+}
+
+// The key and the motion of the curve-driven families (sparks, exhaust, oriented rings): the
+// key at t from the record's hint, then position, drag, gravity, own acceleration and wind.
+template <class Par, class E> NPARCurve curveMotion(Par& p, const E& e, float t, float dt) {
+    NPARCurve key;
+    p.hint = static_cast<int8_t>(e.EvalCurve(t, &key, e.linear, p.hint));
+    p.pos += p.vel * dt;
+    if (e.drag != 0.0f)
+        p.vel = p.vel - p.vel * (e.drag * dt);
+    p.vel.y -= e.gravity * dt;
+    p.vel += p.acc * dt;
+    p.vel += e.wind * dt;
+    return key;
 }
 
 // The line of a rain or line-up emission: unit direction (zero for a line of 0.00001 or
@@ -330,14 +343,7 @@ int32_t exhaustUpdate(uint8_t* records, int32_t count, ptank_pool& pool, float d
         records, count, dt, [](const ExhaustPar& p) { return exhaustOf(p.emitter) == nullptr; },
         [&](ExhaustPar& p, float t) {
             const ExhaustEmitter& e = *exhaustOf(p.emitter);
-            NPARCurve key;
-            p.hint = static_cast<int8_t>(e.EvalCurve(t, &key, e.linear, p.hint));
-            p.pos += p.vel * dt;
-            if (e.drag != 0.0f)
-                p.vel = p.vel - p.vel * (e.drag * dt);
-            p.vel.y -= e.gravity * dt;
-            p.vel += p.acc * dt;
-            p.vel += e.wind * dt;
+            const NPARCurve key = curveMotion(p, e, t, dt);
             const float s = key.scale * e.size_scale;
             p.radius = (e.width > e.height ? e.width : e.height) * s;
             if (!visible(w, p.pos, p.radius))
@@ -716,14 +722,7 @@ int32_t SparkySysUpdate(uint8_t* records, int32_t count, ptank_pool& pool, void*
         records, count, dt, [](const SparkyPar& p) { return sparkyOf(p.emitter) == nullptr; },
         [&](SparkyPar& p, float t) {
             const SparkyEmitter& e = *sparkyOf(p.emitter);
-            NPARCurve key;
-            p.hint = static_cast<int8_t>(e.EvalCurve(t, &key, e.linear, p.hint));
-            p.pos += p.vel * dt;
-            if (e.drag != 0.0f)
-                p.vel = p.vel - p.vel * (e.drag * dt);
-            p.vel.y -= e.gravity * dt;
-            p.vel += p.acc * dt;
-            p.vel += e.wind * dt;
+            const NPARCurve key = curveMotion(p, e, t, dt);
             const float speed = p.vel.length();
             const xVec3 dir = speed >= 0.00001f ? p.vel * (1.0f / speed) : w.camRight;
             const float k = key.scale * e.size_scale;
@@ -907,53 +906,383 @@ int32_t DUMMY_PREFIXSysUpdate(uint8_t* records, int32_t count, ptank_pool& pool,
 
 } // namespace DUMMY_NAMESPACE
 
-// ---- The other families' set-ups --------------------------------------------------------------
+// ---- Puffs, gas, plasma and fog breath ----------------------------------------------------------
+
+namespace {
+
+const PuffEmitter* puffOf(uint32_t h) {
+    return static_cast<const PuffEmitter*>(NPAR_EmitterOf(h, NPAR_FAMILY_PUFF));
+}
+const PopGasEmitter* popGasOf(uint32_t h) {
+    return static_cast<const PopGasEmitter*>(NPAR_EmitterOf(h, NPAR_FAMILY_POPGAS));
+}
+const PlasmaEmitter* plasmaOf(uint32_t h) {
+    return static_cast<const PlasmaEmitter*>(NPAR_EmitterOf(h, NPAR_FAMILY_PLASMA));
+}
+const FogBreathEmitter* fogOf(uint32_t h) {
+    return static_cast<const FogBreathEmitter*>(NPAR_EmitterOf(h, NPAR_FAMILY_FOG));
+}
+const OrientEmitter* orientOf(uint32_t h) {
+    return static_cast<const OrientEmitter*>(NPAR_EmitterOf(h, NPAR_FAMILY_ORIENT));
+}
+
+// The birth values every puff-like record starts with, from its random fraction r; the spin
+// rate and the atlas cell are the caller's.
+template <class E> void puffBirth(const E& e, uint32_t handle, float r, PuffPar& p) {
+    p = PuffPar{};
+    p.emitter = handle;
+    p.size = e.end_size;
+    p.lifetime = p.remain = e.life * (0.5f + 0.5f * r);
+    p.birth_r = r;
+    for (int c = 0; c < 4; c++)
+        p.colour[c] = e.colour[c];
+    p.rotation = 0.0f;
+    p.retention = e.retention;
+    p.grid = 1;
+    p.cell = 0;
+}
+
+void gridCell(float r, uint8_t& grid, uint8_t& cell) {
+    grid = 4;
+    cell = static_cast<uint8_t>(3.9f * r);
+}
+
+// Kinds 2 to 4 draw one cell of the dust sheet; the tartar puffs the whole texture.
+void puffAtlas(en_npartyp kind, float r, PuffPar& p) {
+    if (kind == NPAR_TYP_DUST || kind == NPAR_TYP_HEAT || kind == NPAR_TYP_NUKE)
+        gridCell(r, p.grid, p.cell);
+}
+
+// Unit ring direction of particle i of a batch of g: its own 1/g of the circle, at the
+// fraction `along` of it; horizontal in world axes.
+xVec3 flatRing(int32_t i, float along, int32_t g) {
+    const float theta = -PI + (static_cast<float>(i) + along) * TWO_PI / static_cast<float>(g);
+    return {isin(theta), 0.0f, icos(theta)};
+}
+
+enum PuffLook : int32_t { LOOK_PUFF, LOOK_GAS, LOOK_PLASMA, LOOK_FOG };
+
+// The update the four families share: motion, the per-frame retention, drift, side damping
+// (gas and plasma), the mid-life swell, and then, in view only, the fade, the turn, contact
+// and the tank slot.
+template <PuffLook Look, class E, class Of>
+int32_t puffUpdate(uint8_t* records, int32_t count, ptank_pool& pool, float dt, Of of) {
+    ptank_pool_client& c = static_cast<ptank_pool_client&>(pool);
+    const Walk w = beginWalk();
+    return walkBlock<PuffPar>(
+        records, count, dt, [&](const PuffPar& p) { return of(p.emitter) == nullptr; },
+        [&](PuffPar& p, float t) {
+            const E& e = *of(p.emitter);
+            p.pos += p.vel * dt;
+            const float keep = static_cast<float>(p.retention) * 0.01f;
+            p.vel *= keep < 100.0f ? keep : 100.0f;
+            p.vel += e.drift * (dt * p.birth_r);
+            if constexpr (Look == LOOK_GAS || Look == LOOK_PLASMA) {
+                if (e.side_damp != 0) {
+                    const float f = (1.0f + static_cast<float>(e.side_damp)) * dt * p.birth_r;
+                    p.vel.x *= f;
+                    p.vel.z *= f;
+                }
+            }
+            const float h = 2.0f * (t - 0.5f);
+            const float swell = 1.0f - h * h;
+            p.size = e.end_size + swell * (e.peak_size - e.end_size);
+            if (!visible(w, p.pos, p.size))
+                return true;
+            if constexpr (Look == LOOK_PLASMA) {
+                const float s = 1.0f - t * t * (3.0f - 2.0f * t);
+                for (int k = 0; k < 4; k++)
+                    p.colour[k] = clampByte(s * static_cast<float>(e.colour[k]));
+            } else {
+                p.colour[3] = clampByte(swell * static_cast<float>(e.colour[3]));
+            }
+            p.rotation = xDangleClamp(p.rotation + p.spin * dt);
+            if (e.contact)
+                contact(w, p.pos, t, 0.0f, 1.0f, p.colour[3], 32, 0.5f);
+            if (!c.next())
+                return false;
+            if (c.pos.data != nullptr)
+                *c.pos.as<RwV3d>() = {p.pos.x, p.pos.y, p.pos.z};
+            if (c.color.data != nullptr)
+                *c.color.as<RwRGBA>() = {p.colour[0], p.colour[1], p.colour[2], p.colour[3]};
+            if (c.size.data != nullptr)
+                *c.size.as<RwV2d>() = {p.size, p.size};
+            if (c.rot.data != nullptr)
+                *c.rot.as<RwReal>() = p.rotation;
+            if constexpr (Look == LOOK_PUFF || Look == LOOK_PLASMA)
+                writeCell(c, p.grid, p.cell);
+            return true;
+        });
+}
+
+} // namespace
+
+void PuffEmitter::Footstroke(const xVec3* pos, const xVec3* dir) const {
+    const NPARMgmt* m = liveSlot(kind);
+    const uint32_t handle = m != nullptr ? NPAR_EmitterHandle(this, NPAR_FAMILY_PUFF) : 0;
+    if (handle == 0)
+        return;
+    emitRecords<PuffPar>(m, count, [&](PuffPar& p, int32_t) {
+        const float r = NPAR_Random();
+        puffBirth(*this, handle, r, p);
+        p.spin = spin * (2.0f * r - 1.0f);
+        puffAtlas(kind, r, p);
+        p.pos = *pos;
+        p.vel = *dir * (spread + r * speed);
+    });
+}
+
+void PuffEmitter::RoundRing(const xVec3* centre, float radius, const xVec3* vel) const {
+    const NPARMgmt* m = liveSlot(kind);
+    const uint32_t handle = m != nullptr ? NPAR_EmitterHandle(this, NPAR_FAMILY_PUFF) : 0;
+    if (handle == 0)
+        return;
+    emitBatches<PuffPar>(m, count, [&](PuffPar& p, int32_t i, int32_t g) {
+        const float r = NPAR_Random();
+        puffBirth(*this, handle, r, p);
+        p.spin = spin * (2.0f * r - 1.0f);
+        puffAtlas(kind, r, p);
+        const xVec3 d = flatRing(i, r, g);
+        p.pos = *centre + d * radius;
+        p.vel = d * (speed * r);
+        if (vel != nullptr)
+            p.vel += *vel;
+    });
+}
+
+void PuffEmitter::ImpactRing(const xVec3* centre, const xVec3* vel) const {
+    RoundRing(centre, spread, vel);
+}
+
+void PuffEmitter::PropWash(const xVec3* centre, const xVec3* vel) const {
+    ImpactRing(centre, vel);
+}
+
+void PopGasEmitter::PopRockTrail(const xVec3* pos, const xVec3* dir) const {
+    const NPARMgmt* m = liveSlot(kind);
+    const uint32_t handle = m != nullptr ? NPAR_EmitterHandle(this, NPAR_FAMILY_POPGAS) : 0;
+    if (handle == 0)
+        return;
+    emitRecords<PuffPar>(m, count, [&](PuffPar& p, int32_t) {
+        const float r = NPAR_Random();
+        puffBirth(*this, handle, r, p);
+        p.spin = spin * (2.0f * r - 1.0f);
+        p.pos = *pos;
+        p.vel = *dir * (axial_base + r * axial_range);
+    });
+}
+
+void PopGasEmitter::Fountain(const xVec3* centre, const xVec3* vel) const {
+    const NPARMgmt* m = liveSlot(kind);
+    const uint32_t handle = m != nullptr ? NPAR_EmitterHandle(this, NPAR_FAMILY_POPGAS) : 0;
+    if (handle == 0)
+        return;
+    const xVec3 up{0.0f, 1.0f, 0.0f};
+    emitBatches<PuffPar>(m, count, [&](PuffPar& p, int32_t i, int32_t g) {
+        const float r = NPAR_Random();
+        const float u = NPAR_Random();
+        puffBirth(*this, handle, r, p);
+        p.spin = spin * (2.0f * r - 1.0f);
+        const xVec3 d = flatRing(i, u, g);
+        p.pos = *centre + d * ring_radius;
+        p.vel = up * (axial_base + r * axial_range) + d * (outward_base + r * outward_range);
+        if (vel != nullptr)
+            p.vel += *vel;
+        NPAR_Random(); // a third draw, unused
+    });
+}
+
+void PlasmaEmitter::ArcWelder(const xVec3* centre, const xVec3* axis, float speedScale,
+                              int32_t n) const {
+    const NPARMgmt* m = liveSlot(kind);
+    const uint32_t handle = m != nullptr ? NPAR_EmitterHandle(this, NPAR_FAMILY_PLASMA) : 0;
+    if (handle == 0)
+        return;
+    if (n < 1)
+        n = count;
+    const xVec3 a = *axis;
+    xVec3 e1, e2;
+    ringBasis(a, e1, e2);
+    emitBatches<PuffPar>(m, n, [&](PuffPar& p, int32_t i, int32_t g) {
+        const float r = NPAR_Random();
+        puffBirth(*this, handle, r, p);
+        p.spin = spin * (2.0f * r - 1.0f);
+        gridCell(r, p.grid, p.cell);
+        const float theta = -PI + (static_cast<float>(i) + r) * TWO_PI / static_cast<float>(g);
+        const xVec3 d = e2 * icos(theta) + e1 * isin(theta);
+        p.pos = *centre + d * ring_radius;
+        p.vel = (a * (axial_base + r * axial_range) + d * (outward_base + r * outward_range)) *
+                speedScale;
+    });
+}
+
+void FogBreathEmitter::SpewVolume(const xVec3* pos, const xMat3x3* mat) const {
+    const NPARMgmt* m = liveSlot(kind);
+    const uint32_t handle = m != nullptr ? NPAR_EmitterHandle(this, NPAR_FAMILY_FOG) : 0;
+    if (handle == 0)
+        return;
+    emitRecords<PuffPar>(m, count, [&](PuffPar& p, int32_t) {
+        const float r = NPAR_Random();
+        const float u1 = NPAR_Random();
+        const float u2 = NPAR_Random();
+        const float u3 = NPAR_Random();
+        puffBirth(*this, handle, r, p);
+        p.spin = spin * (1.5f + r);
+        const xVec3 raw = mat->at * forward + mat->right * (side_spread * (2.0f * u1 - 1.0f)) +
+                          mat->up * (vert_spread * (2.0f * u2 - 1.0f));
+        // No forward weight and no spread leave no direction: spray along the at row.
+        const float len = raw.length();
+        const xVec3 dir = len > 0.00001f ? raw * (1.0f / len) : mat->at;
+        p.pos = *pos;
+        p.vel = dir * (speed_base + u3 * speed_range);
+    });
+}
 
 namespace PuffRing {
 void PuffSysInit_Glow(NPARMgmt* m, xParticleBatchSystem* s) {
     fillSystem(m, s, PGT_POS_COLOR_SIZE_ROT_UV2, BLEND_SRCALPHA, BLEND_ONE, PTANK_POOL_GLOW, 64,
-               laterFamilyUpdate);
+               PuffSysUpdate);
 }
 void PuffSysInit_Hot(NPARMgmt* m, xParticleBatchSystem* s) {
-    fillSystem(m, s, PGT_POS_COLOR_SIZE_ROT_UV2, BLEND_SRCALPHA, BLEND_ONE, 0, 64,
-               laterFamilyUpdate);
+    fillSystem(m, s, PGT_POS_COLOR_SIZE_ROT_UV2, BLEND_SRCALPHA, BLEND_ONE, 0, 64, PuffSysUpdate);
 }
 void PuffSysInit_Dull(NPARMgmt* m, xParticleBatchSystem* s) {
     fillSystem(m, s, PGT_POS_COLOR_SIZE_ROT_UV2, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 64,
-               laterFamilyUpdate);
+               PuffSysUpdate);
+}
+int32_t PuffSysUpdate(uint8_t* records, int32_t count, ptank_pool& pool, void*, float dt) {
+    return puffUpdate<LOOK_PUFF, PuffEmitter>(records, count, pool, dt, puffOf);
 }
 } // namespace PuffRing
 
 namespace PopGas {
 void PopGasSysInit(NPARMgmt* m, xParticleBatchSystem* s) {
     fillSystem(m, s, PGT_POS_COLOR_SIZE_ROT, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 64,
-               laterFamilyUpdate);
+               PopGasSysUpdate);
+}
+int32_t PopGasSysUpdate(uint8_t* records, int32_t count, ptank_pool& pool, void*, float dt) {
+    return puffUpdate<LOOK_GAS, PopGasEmitter>(records, count, pool, dt, popGasOf);
 }
 } // namespace PopGas
 
 namespace Plasma {
 void PlasmaSysInit(NPARMgmt* m, xParticleBatchSystem* s) {
     fillSystem(m, s, PGT_POS_COLOR_SIZE_ROT_UV2, BLEND_ONE, BLEND_ONE, PTANK_POOL_GLOW, 64,
-               laterFamilyUpdate);
+               PlasmaSysUpdate);
+}
+int32_t PlasmaSysUpdate(uint8_t* records, int32_t count, ptank_pool& pool, void*, float dt) {
+    return puffUpdate<LOOK_PLASMA, PlasmaEmitter>(records, count, pool, dt, plasmaOf);
 }
 } // namespace Plasma
-
-namespace Orient {
-void OrientSysInit_Hot(NPARMgmt* m, xParticleBatchSystem* s) {
-    fillSystem(m, s, PGT_COLOR_MAT_UV2, BLEND_SRCALPHA, BLEND_ONE, 0, 96, laterFamilyUpdate);
-}
-void OrientSysInit_Dull(NPARMgmt* m, xParticleBatchSystem* s) {
-    fillSystem(m, s, PGT_COLOR_MAT_UV2, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 96,
-               laterFamilyUpdate);
-}
-} // namespace Orient
 
 namespace FogBreath {
 void FogSysInit(NPARMgmt* m, xParticleBatchSystem* s) {
     fillSystem(m, s, PGT_POS_COLOR_SIZE_ROT, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 64,
-               laterFamilyUpdate);
+               FogSysUpdate);
+}
+int32_t FogSysUpdate(uint8_t* records, int32_t count, ptank_pool& pool, void*, float dt) {
+    return puffUpdate<LOOK_FOG, FogBreathEmitter>(records, count, pool, dt, fogOf);
 }
 } // namespace FogBreath
+
+// ---- Oriented rings -----------------------------------------------------------------------------
+
+int32_t OrientEmitter::EvalCurve(float t, OrientCurve* out, int32_t lin, int32_t hint) const {
+    return NPAR_EvalCurve(keys, key_count, t, out, lin, hint);
+}
+
+void OrientEmitter::EmitRing(const xVec3* centre, const xVec3* axis, float radius,
+                             float speedScale, int32_t count) const {
+    const NPARMgmt* m = liveSlot(kind);
+    if (m == nullptr)
+        return;
+    const int32_t n = emitCount(count, count_base, count_range);
+    const uint32_t handle = NPAR_EmitterHandle(this, NPAR_FAMILY_ORIENT);
+    if (handle == 0 || n < 1)
+        return;
+    const xVec3 a = *axis;
+    xVec3 e1, e2;
+    ringBasis(a, e1, e2);
+    const float sector = TWO_PI / static_cast<float>(n);
+    emitRecords<OrientPar>(m, n, [&](OrientPar& p, int32_t i) {
+        p = OrientPar{};
+        p.emitter = handle;
+        const float r = NPAR_Random();
+        p.lifetime = p.remain = life_base + r * life_range;
+        p.birth_r = r;
+        p.hint = -1;
+        const float u = NPAR_Random();
+        const float theta = -PI + (static_cast<float>(i) + u) * sector;
+        const xVec3 d = e2 * icos(theta) + e1 * isin(theta);
+        const float R = radius > NO_RADIUS ? radius : radius_base + r * radius_range;
+        p.pos = *centre + d * R;
+        p.vel = (a * (axial_base + r * axial_range) + d * (radial_base + r * radial_range)) *
+                speedScale;
+        p.acc = a * axial_acc + d * radial_acc;
+        p.facing = a;
+        p.up = d;
+        p.rotation = 0.0f;
+        p.grid = 1;
+        if (kind == NPAR_TYP_RKO)
+            gridCell(r, p.grid, p.cell);
+    });
+}
+
+namespace Orient {
+
+void OrientSysInit_Hot(NPARMgmt* m, xParticleBatchSystem* s) {
+    fillSystem(m, s, PGT_COLOR_MAT_UV2, BLEND_SRCALPHA, BLEND_ONE, 0, 96, OrientSysUpdate);
+}
+void OrientSysInit_Dull(NPARMgmt* m, xParticleBatchSystem* s) {
+    fillSystem(m, s, PGT_COLOR_MAT_UV2, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 96,
+               OrientSysUpdate);
+}
+
+int32_t OrientSysUpdate(uint8_t* records, int32_t count, ptank_pool& pool, void*, float dt) {
+    ptank_pool_client& c = static_cast<ptank_pool_client&>(pool);
+    const Walk w = beginWalk();
+    return walkBlock<OrientPar>(
+        records, count, dt, [](const OrientPar& p) { return orientOf(p.emitter) == nullptr; },
+        [&](OrientPar& p, float t) {
+            const OrientEmitter& e = *orientOf(p.emitter);
+            const NPARCurve key = curveMotion(p, e, t, dt);
+            const float k = key.scale * e.size_scale;
+            p.size = (e.width > e.length ? e.width : e.length) * k;
+            if (!visible(w, p.pos, p.size))
+                return true;
+            float turn = e.spin_rate;
+            if (e.spin_mode == 1)
+                turn *= p.birth_r;
+            else if (e.spin_mode != 2)
+                turn *= 2.0f * p.birth_r - 1.0f;
+            p.rotation = xDangleClamp(p.rotation + turn * dt);
+            const uint8_t alpha = clampByte(e.alpha_scale * static_cast<float>(key.a));
+            if (e.contact)
+                contact(w, p.pos, t, e.contact_lo, e.contact_hi, alpha, e.vis_threshold,
+                        e.contact_radius);
+            if (!c.next())
+                return false;
+            if (c.color.data != nullptr)
+                *c.color.as<RwRGBA>() = {key.r, key.g, key.b, alpha};
+            if (c.mat.data != nullptr) {
+                xVec3 up = p.up;
+                if (e.spin_rate != 0.0f)
+                    up = cross(p.up, p.facing) * icos(p.rotation) + p.up * isin(p.rotation);
+                const xVec3 right = cross(up, p.facing) * (e.width * k);
+                up = up * (e.length * k);
+                RwMatrix mat{};
+                mat.right = {right.x, right.y, right.z};
+                mat.up = {up.x, up.y, up.z};
+                mat.at = {p.facing.x, p.facing.y, p.facing.z};
+                mat.pos = {p.pos.x, p.pos.y, p.pos.z};
+                *c.mat.as<RwMatrix>() = mat;
+            }
+            writeCell(c, p.grid, p.cell);
+            return true;
+        });
+}
+
+} // namespace Orient
 
 // ---- Callers --------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 // keeps a 32-bit handle to the emitter that made it and reads its tuning from there.
 #pragma once
 
+#include "core/math/xMath3.h"
 #include "core/math/xVec3.h"
 #include "core/particle/xParticleBatch.h"
 #include "game/enemy/zNMECentral.h"
@@ -127,7 +128,16 @@ int32_t NPAR_EvalCurve(const NPARCurve* keys, int32_t count, float t, NPARCurve*
 
 // Emitter handles: what a 64-byte record keeps of its emitter. 0 is no emitter; a full table
 // (128 emitters a scene) gives 0 and the emission does nothing.
-enum : int32_t { NPAR_FAMILY_SPARKY = 1, NPAR_FAMILY_EXHAUST = 2, NPAR_FAMILY_DUMMY = 3 };
+enum : int32_t {
+    NPAR_FAMILY_SPARKY = 1,
+    NPAR_FAMILY_EXHAUST = 2,
+    NPAR_FAMILY_DUMMY = 3,
+    NPAR_FAMILY_PUFF = 4,
+    NPAR_FAMILY_POPGAS = 5,
+    NPAR_FAMILY_PLASMA = 6,
+    NPAR_FAMILY_ORIENT = 7,
+    NPAR_FAMILY_FOG = 8,
+};
 uint32_t NPAR_EmitterHandle(const void* emitter, int32_t family);
 // The emitter of a handle, or null when it names none of that family.
 const void* NPAR_EmitterOf(uint32_t handle, int32_t family);
@@ -291,28 +301,201 @@ int32_t DUMMY_PREFIXSysUpdate(uint8_t* records, int32_t count, ptank_pool& pool,
                               float dt);
 } // namespace DUMMY_NAMESPACE
 
-// ---- The families of the other kinds ----------------------------------------------------------
-// Their set-ups as the kind table gives them; until their families are built, their updates
-// drop every record (nothing emits them yet).
+// ---- Puffs, gas, plasma and fog breath: one 64-byte record ------------------------------------
+// They swell from the end size to the peak size at mid-life and back, fade in and out, spin,
+// and keep `retention` percent of their speed each frame (whatever the frame time).
+
+struct PuffPar {
+    xVec3 pos;
+    float size;
+    xVec3 vel;
+    uint32_t emitter; // handle; 0 is a dead record
+    float remain;
+    float lifetime;
+    float birth_r;
+    uint8_t colour[4]; // the alpha byte (plasma: every byte) is rewritten each frame
+    float rotation;
+    float spin; // radians a second
+    uint8_t grid, cell;
+    uint8_t retention; // percent a frame
+    uint8_t spare;
+    uint32_t spare2;
+};
+static_assert(sizeof(PuffPar) == 64, "a puff record is 64 bytes");
+using PopGasPar = PuffPar;
+using PlasmaPar = PuffPar;
+using FogBreathPar = PuffPar;
+
+// Dust puffs (kinds 2 to 7). Each puff lives life x (0.5 + 0.5 r), r its birth fraction.
+struct PuffEmitter {
+    en_npartyp kind;
+    float life;
+    uint8_t colour[4]; // its alpha is the peak alpha
+    float end_size;    // at birth and at death
+    float peak_size;   // at mid-life
+    xVec3 drift;       // an acceleration, scaled per puff by r
+    float spin;        // a puff turns at spin x (2r - 1)
+    uint8_t retention;
+    int8_t contact; // the puffs may hurt the player
+    int8_t count;   // puffs per emission
+    uint8_t spare;
+    float spread; // Footstroke: the speed base; the rings: their radius
+    float speed;  // Footstroke: the speed range; the rings: the outward speed factor
+
+    // A burst at pos along dir (not normalised): speed spread + r x speed.
+    void Footstroke(const xVec3* pos, const xVec3* dir) const;
+    // A horizontal ring of the given radius, whatever the surface; `vel` (may be null) is
+    // added to every velocity.
+    void RoundRing(const xVec3* centre, float radius, const xVec3* vel) const;
+    // RoundRing with the emitter's spread as the radius.
+    void ImpactRing(const xVec3* centre, const xVec3* vel) const;
+    // The same as ImpactRing.
+    void PropWash(const xVec3* centre, const xVec3* vel) const;
+};
+
+// The layout the gas and plasma emitters share.
+struct NPARGasLayout {
+    en_npartyp kind;
+    float life;
+    uint8_t colour[4];
+    float end_size;
+    float peak_size;
+    xVec3 drift;
+    float spin;
+    uint8_t retention;
+    uint8_t contact;
+    uint8_t count;     // when the operation gets none
+    uint8_t side_damp; // b: non-zero multiplies x and z speed by (1 + b) dt r each frame
+    float axial_base, axial_range;
+    float ring_radius;
+    float outward_base, outward_range;
+};
+
+// Pop gas (kind 9): fades its alpha only, drawn without atlas cells.
+struct PopGasEmitter : NPARGasLayout {
+    // The count at pos along dir: speed axial base + r x axial range.
+    void PopRockTrail(const xVec3* pos, const xVec3* dir) const;
+    // The count up from a horizontal circle of the ring radius, pushed outward; `vel` (may be
+    // null) is added to every velocity. Three random draws a particle.
+    void Fountain(const xVec3* centre, const xVec3* vel) const;
+};
+
+// Plasma (kinds 12 to 14): fades from full colour to black, on the 2 x 2 atlas.
+struct PlasmaEmitter : NPARGasLayout {
+    // A ring of `count` (below 1: the emitter's) around the axis, moving along it and outward,
+    // times speedScale. An axis without a direction across it takes a fixed one.
+    void ArcWelder(const xVec3* centre, const xVec3* axis, float speedScale,
+                   int32_t count) const;
+};
+
+// ---- Oriented rings (kinds 20, 29, 30, 32 to 34) ------------------------------------------------
+
+using OrientCurve = NPARCurve;
+
+// Flat quads that keep their own orientation: the spark emitter's fields, with a spin mode
+// and a spin rate.
+struct OrientEmitter {
+    en_npartyp kind;
+    int8_t contact;
+    int8_t linear;
+    int8_t spin_mode; // 1: rate x r; 2: rate; else rate x (2r - 1)
+    float gravity;
+    float drag;
+    float spin_rate; // radians a second; 0: the quad never turns
+    float width;
+    float length;
+    float contact_radius;
+    float contact_lo, contact_hi;
+    uint8_t vis_threshold;
+    float life_base, life_range;
+    int32_t count_base, count_range;
+    float radius_base, radius_range;
+    float axial_base, axial_range;
+    float radial_base, radial_range;
+    float axial_acc, radial_acc;
+    xVec3 wind;
+    const OrientCurve* keys;
+    int32_t key_count;
+    float alpha_scale;
+    float size_scale;
+
+    // The spark ring (count 0 or less and radius -10000 or less take the emitter's); each quad
+    // lies in the ring's plane facing along the axis, its up edge pointing outward.
+    void EmitRing(const xVec3* centre, const xVec3* axis, float radius, float speedScale,
+                  int32_t count) const;
+    int32_t EvalCurve(float t, OrientCurve* out, int32_t linear, int32_t hint) const;
+};
+
+// An oriented quad (96 bytes in the batch blocks).
+struct OrientPar {
+    xVec3 pos;
+    float size; // culling radius
+    xVec3 vel;
+    uint32_t emitter; // handle
+    float lifetime;
+    float remain;
+    float birth_r;
+    float rotation;
+    xVec3 acc;
+    int8_t hint;
+    uint8_t grid, cell, spare;
+    xVec3 facing; // N, fixed at birth
+    uint32_t spare2;
+    xVec3 up; // U, fixed at birth
+    uint32_t spare3;
+};
+static_assert(sizeof(OrientPar) == 96, "an oriented record is 96 bytes");
+
+// ---- Fog breath (kind 8) ------------------------------------------------------------------------
+
+struct FogBreathEmitter {
+    en_npartyp kind;
+    float life;
+    uint8_t colour[4];
+    float end_size;
+    float peak_size;
+    xVec3 drift;
+    float spin; // a puff turns at spin x (1.5 + r), always spin's way
+    uint8_t retention;
+    uint8_t contact;
+    int32_t count;
+    float speed_base, speed_range;
+    float side_spread, vert_spread;
+    float forward; // weight of the at row against the spreads
+
+    // The count from the mouth in a cone about the matrix's at row (rows right, up, at). A
+    // cone of no width and no forward weight sprays along the at row.
+    void SpewVolume(const xVec3* pos, const xMat3x3* mat) const;
+};
+
+// ---- The families' set-ups and updates -------------------------------------------------------
 
 namespace PuffRing {
 void PuffSysInit_Glow(NPARMgmt* mgmt, xParticleBatchSystem* sys);
 void PuffSysInit_Hot(NPARMgmt* mgmt, xParticleBatchSystem* sys);
 void PuffSysInit_Dull(NPARMgmt* mgmt, xParticleBatchSystem* sys);
+int32_t PuffSysUpdate(uint8_t* records, int32_t count, ptank_pool& pool, void* context, float dt);
 } // namespace PuffRing
 namespace PopGas {
 void PopGasSysInit(NPARMgmt* mgmt, xParticleBatchSystem* sys);
-}
+int32_t PopGasSysUpdate(uint8_t* records, int32_t count, ptank_pool& pool, void* context,
+                        float dt);
+} // namespace PopGas
 namespace Plasma {
 void PlasmaSysInit(NPARMgmt* mgmt, xParticleBatchSystem* sys);
-}
+int32_t PlasmaSysUpdate(uint8_t* records, int32_t count, ptank_pool& pool, void* context,
+                        float dt);
+} // namespace Plasma
 namespace Orient {
 void OrientSysInit_Hot(NPARMgmt* mgmt, xParticleBatchSystem* sys);
 void OrientSysInit_Dull(NPARMgmt* mgmt, xParticleBatchSystem* sys);
+int32_t OrientSysUpdate(uint8_t* records, int32_t count, ptank_pool& pool, void* context,
+                        float dt);
 } // namespace Orient
 namespace FogBreath {
 void FogSysInit(NPARMgmt* mgmt, xParticleBatchSystem* sys);
-}
+int32_t FogSysUpdate(uint8_t* records, int32_t count, ptank_pool& pool, void* context, float dt);
+} // namespace FogBreath
 
 // ---- Callers --------------------------------------------------------------------------------
 

@@ -328,20 +328,42 @@ TEST_F(zNMEParFXTest, SetUpRowsFollowTheKindTable) {
     EXPECT_EQ(sys.update, Exhaust::ExhaustSysUpdate_noRot);
     g_npar_info[1]->sysinit(nullptr, &sys);
     EXPECT_EQ(sys.update, DUMMY_NAMESPACE::DUMMY_PREFIXSysUpdate);
+    const struct {
+        int32_t kind;
+        int32_t (*update)(uint8_t*, int32_t, ptank_pool&, void*, float);
+    } families[] = {{2, PuffRing::PuffSysUpdate},  {3, PuffRing::PuffSysUpdate},
+                    {4, PuffRing::PuffSysUpdate},  {5, PuffRing::PuffSysUpdate},
+                    {6, PuffRing::PuffSysUpdate},  {7, PuffRing::PuffSysUpdate},
+                    {8, FogBreath::FogSysUpdate},  {9, PopGas::PopGasSysUpdate},
+                    {12, Plasma::PlasmaSysUpdate}, {13, Plasma::PlasmaSysUpdate},
+                    {14, Plasma::PlasmaSysUpdate}, {20, Orient::OrientSysUpdate},
+                    {29, Orient::OrientSysUpdate}, {30, Orient::OrientSysUpdate},
+                    {32, Orient::OrientSysUpdate}, {33, Orient::OrientSysUpdate},
+                    {34, Orient::OrientSysUpdate}};
+    for (const auto& f : families) {
+        g_npar_info[f.kind]->sysinit(nullptr, &sys);
+        EXPECT_EQ(sys.update, f.update) << f.kind;
+    }
 }
 
-// Textures by name, as textures only: another asset under the name, a damaged texture or
-// none at all leave the kind untextured, and it still draws.
+// Textures by name, as textures only: another asset under the name (a model, a sound), a
+// damaged texture or none at all leave the kind untextured, and it still draws.
 TEST_F(zNMEParFXTest, TexturesAreFoundByNameAsTexturesOnly) {
     static const PKRAssetType types[] = {
         {xFourCC('R', 'W', 'T', 'X'), RWTX_Read, nullptr, TextureRW3_Unload},
         assetpack::typeRow("MODL"),
+        assetpack::typeRow("SND "),
         {}};
-    load({assetpack::asset("particle_cloud", "RWTX",
-                           mdlWriteTexDict({mdlChecker("particle_cloud", 4, 2, {255, 255, 255, 255},
-                                                       {90, 90, 90, 255})})),
+    const auto texture = [](const char* name) {
+        return mdlWriteTexDict(
+            {mdlChecker(name, 4, 2, {255, 255, 255, 255}, {90, 90, 90, 255})});
+    };
+    load({assetpack::asset("particle_cloud", "RWTX", texture("particle_cloud")),
+          assetpack::asset("fx_plasma", "RWTX", texture("fx_plasma")),
           assetpack::asset("fx_sparky", "MODL", std::vector<uint8_t>(64, 0x55)),
-          assetpack::asset("fx_gen_dust", "RWTX", {0x16, 0, 0, 0, 8, 0, 0})},
+          assetpack::asset("fx_mach_ring", "SND ", std::vector<uint8_t>(64, 0x33)),
+          assetpack::asset("fx_gen_dust", "RWTX", {0x16, 0, 0, 0, 8, 0, 0}),
+          assetpack::asset("fx_popper_spray", "RWTX", {0x16, 0, 0, 0, 8, 0, 0})},
          types);
     const struct {
         int32_t kind;
@@ -351,6 +373,11 @@ TEST_F(zNMEParFXTest, TexturesAreFoundByNameAsTexturesOnly) {
         {NPAR_TYP_SPARKY, false}, // "fx_sparky", a model record
         {NPAR_TYP_RAIN, false},   // "fx_gen_dust", cut short
         {NPAR_TYP_COLORS, false}, // "fx_color_patches", not there
+        {NPAR_TYP_PLASMA, true},      // "fx_plasma", a texture
+        {NPAR_TYP_MACHRINGS, false},  // "fx_mach_ring", a sound record
+        {NPAR_TYP_POPGAS, false},     // "fx_popper_spray", cut short
+        {NPAR_TYP_FOGBREATH, false},  // "fx_fogger_breath", not there
+        {NPAR_TYP_TARTAR_JUNK, false} // "fx_par_tartar_junk", not there
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -360,6 +387,16 @@ TEST_F(zNMEParFXTest, TexturesAreFoundByNameAsTexturesOnly) {
         EXPECT_GE(m->sys_handle, 0);
     }
     EXPECT_STREQ(g_npar_mgmt[NPAR_TYP_CLOUDS].texture->name, "particle_cloud");
+    // An untextured kind emits, lives and draws.
+    OrientEmitter ring{};
+    ring.kind = NPAR_TYP_MACHRINGS;
+    ring.width = ring.length = 1.0f;
+    ring.life_base = 1.0f;
+    ring.alpha_scale = ring.size_scale = 1.0f;
+    const xVec3 at{0, 0, 5}, up{0, 1, 0};
+    ring.EmitRing(&at, &up, 1.0f, 1.0f, 2);
+    xParticleBatchPreRender(0.01f);
+    EXPECT_EQ(xParticleBatchParticleCount(g_npar_mgmt[NPAR_TYP_MACHRINGS].sys_handle), 2);
 }
 
 // ---- Records and handles --------------------------------------------------------------------
@@ -885,5 +922,677 @@ TEST_F(zNMEParFXTest, TheDummyKindSwellsAtMidLifeAndDampsItsSpeed) {
     EXPECT_EQ(p.colour[3], 200);
     EXPECT_FLOAT_EQ(p.pos.z, 5.2f);
     EXPECT_FLOAT_EQ(p.vel.z, 1.0f);
+    c.flush();
+}
+
+// ---- Puffs, gas, plasma and fog breath ------------------------------------------------------
+
+namespace {
+
+// A dust ring as the large slam wave makes it, with the count a test asks for.
+PuffEmitter dust(en_npartyp kind, int8_t count) {
+    return {kind, 1.25f, {100, 100, 100, 255}, 0.85f, 1.5f, {0, -3.5f, 0}, 6.2f, 99, 1, count, 0,
+            1.0f, -1.0f};
+}
+
+// The zapper gun's idle sputter.
+PlasmaEmitter sputter() {
+    PlasmaEmitter e{};
+    e.kind = NPAR_TYP_PLASMA;
+    e.life = 0.55f;
+    e.colour[0] = 0;
+    e.colour[1] = 192;
+    e.colour[2] = 255;
+    e.colour[3] = 255;
+    e.end_size = 0.1f;
+    e.peak_size = 0.15f;
+    e.retention = 93;
+    e.count = 5;
+    e.axial_base = 0.2f;
+    e.ring_radius = 0.1f;
+    e.outward_base = 4.0f;
+    e.outward_range = 2.0f;
+    return e;
+}
+
+// A record of a puff-like family, alive for `remain` of a 1 s life.
+PuffPar puffRec(const void* e, int32_t family, const xVec3& pos, float remain, float r) {
+    PuffPar p{};
+    p.pos = pos;
+    p.emitter = NPAR_EmitterHandle(e, family);
+    p.lifetime = 1.0f;
+    p.remain = remain;
+    p.birth_r = r;
+    p.retention = 100;
+    p.grid = 1;
+    return p;
+}
+
+using PuffUpdate = int32_t (*)(uint8_t*, int32_t, ptank_pool&, void*, float);
+int32_t runOne(PuffUpdate f, PuffPar& p, ptank_pool_client& c, float dt) {
+    return f(reinterpret_cast<uint8_t*>(&p), 1, c, nullptr, dt);
+}
+
+float fraction() {
+    return static_cast<float>(xrand_GenRandInt32()) * 2.3283064365386963e-10f;
+}
+
+// The records of a block filled to the brim, which started at arena offset `first`: found
+// from one more record, which the batches put in the next free block.
+template <class Rec> std::vector<Rec> fullBlock(const NPARMgmt* m, int32_t first, int32_t n) {
+    int32_t offsets[XPARTICLEBATCH_BLOCKS];
+    xParticleBatchFreeBlocks(offsets, XPARTICLEBATCH_BLOCKS);
+    uint8_t* out = nullptr;
+    EXPECT_EQ(xParticleBatchEmit(m->sys_handle, 1, &out), 1);
+    const Rec* recs = reinterpret_cast<const Rec*>(out - offsets[0] + first);
+    return std::vector<Rec>(recs, recs + n);
+}
+
+int32_t firstFree() {
+    int32_t offsets[XPARTICLEBATCH_BLOCKS];
+    xParticleBatchFreeBlocks(offsets, XPARTICLEBATCH_BLOCKS);
+    return offsets[0];
+}
+
+} // namespace
+
+// Puff, gas, plasma and fog records are 64 bytes, twenty to a block; oriented ones 96,
+// thirteen to a block.
+TEST_F(zNMEParFXTest, PuffLikeRecordsTwentyToABlockOrientedThirteen) {
+    const struct {
+        int32_t kind;
+        int32_t perBlock;
+    } cases[] = {{NPAR_TYP_DUST, 20},   {NPAR_TYP_POPGAS, 20}, {NPAR_TYP_PLASMA, 20},
+                 {NPAR_TYP_FOGBREATH, 20}, {NPAR_TYP_MACHRINGS, 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        NPARMgmt* m = zNMEParFX_PartyInvite(c.kind, nullptr, 0);
+        uint8_t* out = nullptr;
+        EXPECT_EQ(xParticleBatchEmit(m->sys_handle, 30, &out), c.perBlock);
+    }
+    // An emission of 25 fills one block and starts the next.
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_HEAT, nullptr, 0);
+    const PuffEmitter e = dust(NPAR_TYP_HEAT, 25);
+    const xVec3 at{0, 0, 5}, up{0, 1, 0};
+    e.Footstroke(&at, &up);
+    int32_t counts[4] = {};
+    ASSERT_EQ(xParticleBatchBlockCounts(m->sys_handle, counts, 4), 2);
+    EXPECT_EQ(counts[0] + counts[1], 25);
+    EXPECT_EQ(counts[0] * counts[1], 20 * 5);
+}
+
+// Twenty granted in one batch: puff i lies in the i-th 18-degree sector, at the fraction of it
+// its own random fraction gives, on a horizontal circle, moving outward at speed x r plus the
+// base velocity.
+TEST_F(zNMEParFXTest, ARingOfTwentyPutsOnePuffInEachEighteenDegreeSector) {
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_DUST, nullptr, 0);
+    PuffEmitter e = dust(NPAR_TYP_DUST, 20);
+    e.speed = 2.0f;
+    const int32_t first = firstFree();
+    const xVec3 c{1, 2, 5}, base{0.5f, 1.0f, 0};
+    e.RoundRing(&c, 3.0f, &base);
+    const std::vector<PuffPar> recs = fullBlock<PuffPar>(m, first, 20);
+    for (int i = 0; i < 20; i++) {
+        SCOPED_TRACE(i);
+        const PuffPar& p = recs[i];
+        const float dx = p.pos.x - 1.0f, dz = p.pos.z - 5.0f;
+        EXPECT_FLOAT_EQ(p.pos.y, 2.0f);
+        EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 3.0f, 1e-4f);
+        // The angle from +z toward +x, from -180 degrees up.
+        const float deg = std::atan2(dx, dz) * 180.0f / PI;
+        const float lo = -180.0f + 18.0f * static_cast<float>(i);
+        EXPECT_NEAR(deg, lo + 18.0f * p.birth_r, 1e-3f);
+        EXPECT_NEAR(p.vel.x, 0.5f + dx / 3.0f * 2.0f * p.birth_r, 1e-4f);
+        EXPECT_FLOAT_EQ(p.vel.y, 1.0f);
+        EXPECT_NEAR(p.vel.z, dz / 3.0f * 2.0f * p.birth_r, 1e-4f);
+    }
+}
+
+// One emitter, one centre, the same generator state: PropWash and ImpactRing give the same
+// puffs, on a circle of the emitter's spread.
+TEST_F(zNMEParFXTest, PropWashAndImpactRingGiveTheSamePuffs) {
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_NUKE, nullptr, 0);
+    PuffEmitter e = dust(NPAR_TYP_NUKE, 6);
+    e.spread = 2.5f;
+    const xVec3 c{0, 1, 5};
+    const xRandSnapshot start = xrand_Save();
+    e.ImpactRing(&c, nullptr);
+    const std::vector<PuffPar> impact = heldRecords<PuffPar>(m, 6);
+    xrand_Restore(start);
+    e.PropWash(&c, nullptr);
+    const std::vector<PuffPar> wash = heldRecords<PuffPar>(m, 6);
+    EXPECT_EQ(std::memcmp(impact.data(), wash.data(), 6 * sizeof(PuffPar)), 0);
+    for (const PuffPar& p : wash) {
+        const float dx = p.pos.x, dz = p.pos.z - 5.0f;
+        EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 2.5f, 1e-4f);
+        EXPECT_FLOAT_EQ(p.pos.y, 1.0f);
+    }
+}
+
+// A burst: every puff at the point, along the (unnormalised) direction at spread + r x speed;
+// its life, spin and atlas cell from its one random fraction, drawn in turn.
+TEST_F(zNMEParFXTest, FootstrokeBirthValuesComeFromOneFractionAPuff) {
+    const struct {
+        en_npartyp kind;
+        uint8_t grid;
+    } kinds[] = {{NPAR_TYP_DUST, 4},           {NPAR_TYP_HEAT, 4},
+                 {NPAR_TYP_NUKE, 4},           {NPAR_TYP_TARTAR_DESERT, 1},
+                 {NPAR_TYP_TARTAR_TRENCH, 1}, {NPAR_TYP_TARTAR_JUNK, 1}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        NPARMgmt* m = zNMEParFX_PartyInvite(k.kind, nullptr, 0);
+        PuffEmitter e = dust(k.kind, 8);
+        e.spread = 1.0f;
+        e.speed = 3.0f;
+        const xVec3 at{1, 2, 5}, dir{0, 2, 0};
+        const xRandSnapshot start = xrand_Save();
+        e.Footstroke(&at, &dir);
+        xrand_Restore(start);
+        for (const PuffPar& p : heldRecords<PuffPar>(m, 8)) {
+            const float r = fraction();
+            EXPECT_FLOAT_EQ(p.birth_r, r);
+            EXPECT_FLOAT_EQ(p.lifetime, 1.25f * (0.5f + 0.5f * r));
+            EXPECT_FLOAT_EQ(p.remain, p.lifetime);
+            EXPECT_FLOAT_EQ(p.spin, 6.2f * (2.0f * r - 1.0f));
+            EXPECT_FLOAT_EQ(p.size, 0.85f);
+            EXPECT_EQ(p.rotation, 0.0f);
+            EXPECT_EQ(p.retention, 99);
+            EXPECT_EQ(p.pos.y, 2.0f);
+            EXPECT_FLOAT_EQ(p.vel.y, 2.0f * (1.0f + 3.0f * r));
+            EXPECT_EQ(p.grid, k.grid);
+            EXPECT_EQ(p.cell, k.grid == 4 ? static_cast<uint8_t>(3.9f * r) : 0);
+        }
+    }
+}
+
+// A puff is its end size at birth and death and its peak size at mid-life; its alpha rises
+// from 0 to the emitter's and falls back to 0.
+TEST_F(zNMEParFXTest, APuffSwellsToItsPeakAtMidLifeAndFadesAtBothEnds) {
+    const PuffEmitter e = dust(NPAR_TYP_DUST, 1);
+    const struct {
+        float remain; // after a 0.25 s step of a 1 s life
+        float size;
+        uint8_t alpha;
+    } cases[] = {{1.25f, 0.85f, 0}, {0.75f, 1.5f, 255}, {0.5f, 0.85f + 0.75f * 0.65f, 191},
+                 {0.25f, 0.85f, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.remain);
+        PuffPar p = puffRec(&e, NPAR_FAMILY_PUFF, {0, 0, 5}, k.remain, 0.5f);
+        p.colour[3] = 77;
+        ptank_pool_client c(PGT_POS_COLOR_SIZE_ROT_UV2);
+        ASSERT_EQ(runOne(PuffRing::PuffSysUpdate, p, c, 0.25f), 1);
+        EXPECT_FLOAT_EQ(p.size, k.size);
+        EXPECT_EQ(p.colour[3], k.alpha);
+        EXPECT_FLOAT_EQ(c.size.as<RwV2d>()->x, k.size);
+        EXPECT_FLOAT_EQ(c.size.as<RwV2d>()->y, k.size);
+        EXPECT_EQ(c.color.as<RwRGBA>()->alpha, k.alpha);
+        c.flush();
+    }
+}
+
+// Retention 100 keeps the speed; 50 halves it each frame whatever the frame time. The drift is
+// scaled by the frame time and the puff's own fraction.
+TEST_F(zNMEParFXTest, RetentionActsOncePerFrameWhateverTheFrameTime) {
+    PuffEmitter e = dust(NPAR_TYP_DUST, 1);
+    e.drift = {0, 0, 0};
+    const struct {
+        uint8_t retention;
+        float dt;
+        float speed;
+    } cases[] = {{100, 1.0f / 60, 4.0f}, {100, 1.0f / 30, 4.0f}, {50, 1.0f / 60, 2.0f},
+                 {50, 1.0f / 30, 2.0f},  {50, 0.1f, 2.0f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.retention) << " at " << k.dt);
+        PuffPar p = puffRec(&e, NPAR_FAMILY_PUFF, {0, 0, 5}, 1.0f, 0.5f);
+        p.vel = {4, 0, 0};
+        p.retention = k.retention;
+        ptank_pool_client c(PGT_POS_COLOR_SIZE_ROT_UV2);
+        ASSERT_EQ(runOne(PuffRing::PuffSysUpdate, p, c, k.dt), 1);
+        EXPECT_FLOAT_EQ(p.vel.x, k.speed);
+        EXPECT_FLOAT_EQ(p.pos.x, 4.0f * k.dt); // moved before it slowed
+        c.flush();
+    }
+    e.drift = {0, -4.0f, 0};
+    PuffPar p = puffRec(&e, NPAR_FAMILY_PUFF, {0, 0, 5}, 1.0f, 0.25f);
+    ptank_pool_client c(PGT_POS_COLOR_SIZE_ROT_UV2);
+    ASSERT_EQ(runOne(PuffRing::PuffSysUpdate, p, c, 0.5f), 1);
+    EXPECT_FLOAT_EQ(p.vel.y, -0.5f);
+    c.flush();
+}
+
+// Contact of the puff-like families: the whole life but its ends, alpha above 32, within 0.5.
+TEST_F(zNMEParFXTest, PuffGasPlasmaAndFogHurtAboveAlphaThirtyTwoWithinHalfAUnit) {
+    const struct {
+        const char* what;
+        uint8_t alpha; // the emitter's: the record's at mid-life
+        float remain;  // of a 1 s life, after a 0.25 s step
+        float distance;
+        bool hurts;
+    } cases[] = {
+        {"alpha 33 at mid-life", 33, 0.75f, 0.3f, true},
+        {"alpha 32 at mid-life", 32, 0.75f, 0.3f, false},
+        {"early in life", 255, 1.15f, 0.3f, true}, // t = 0.1, alpha 91
+        {"late in life", 255, 0.35f, 0.3f, true},  // t = 0.9
+        {"at 0.49", 255, 0.75f, 0.49f, true},
+        {"at 0.51", 255, 0.75f, 0.51f, false},
+    };
+    PuffEmitter puffs = dust(NPAR_TYP_DUST, 1);
+    PopGasEmitter gas{};
+    PlasmaEmitter plasma{};
+    FogBreathEmitter fog{};
+    const struct {
+        const void* emitter;
+        int32_t family;
+        PuffUpdate update;
+        ptank_group_type format;
+        uint8_t* alpha;
+        uint8_t* contact;
+    } families[] = {
+        {&puffs, NPAR_FAMILY_PUFF, PuffRing::PuffSysUpdate, PGT_POS_COLOR_SIZE_ROT_UV2,
+         &puffs.colour[3], reinterpret_cast<uint8_t*>(&puffs.contact)},
+        {&gas, NPAR_FAMILY_POPGAS, PopGas::PopGasSysUpdate, PGT_POS_COLOR_SIZE_ROT,
+         &gas.colour[3], &gas.contact},
+        {&plasma, NPAR_FAMILY_PLASMA, Plasma::PlasmaSysUpdate, PGT_POS_COLOR_SIZE_ROT_UV2,
+         &plasma.colour[3], &plasma.contact},
+        {&fog, NPAR_FAMILY_FOG, FogBreath::FogSysUpdate, PGT_POS_COLOR_SIZE_ROT, &fog.colour[3],
+         &fog.contact},
+    };
+    for (const auto& f : families) {
+        *f.contact = 1;
+        ptank_pool_client c(f.format); // one a family: the tank atomics are few
+        for (const auto& k : cases) {
+            // The plasma fades with a smooth step (alpha 127 at mid-life, 7 at t = 0.9): only
+            // its distances are asked of it.
+            if (f.family == NPAR_FAMILY_PLASMA && (k.alpha != 255 || k.remain != 0.75f))
+                continue;
+            SCOPED_TRACE(testing::Message() << f.family << ": " << k.what);
+            *f.alpha = k.alpha;
+            placePlayer({k.distance, 0, 5});
+            PuffPar p = puffRec(f.emitter, f.family, {0, 0, 5}, k.remain, 0.5f);
+            ASSERT_EQ(runOne(f.update, p, c, 0.25f), 1);
+            EXPECT_EQ(globals.player.tamblorData.Health, k.hurts ? 2 : 3);
+        }
+        // The contact flag clear: nothing.
+        *f.contact = 0;
+        *f.alpha = 255;
+        placePlayer({0, 0, 5});
+        PuffPar p = puffRec(f.emitter, f.family, {0, 0, 5}, 0.75f, 0.5f);
+        ASSERT_EQ(runOne(f.update, p, c, 0.25f), 1);
+        EXPECT_EQ(globals.player.tamblorData.Health, 3);
+        c.flush();
+    }
+}
+
+// Plasma: full colour at birth, half of each channel (integer part) at mid-life, black at
+// death. Gas keeps its red, green and blue and fades its alpha only.
+TEST_F(zNMEParFXTest, PlasmaFadesToBlackAndGasFadesOnlyItsAlpha) {
+    const PlasmaEmitter plasma = sputter();
+    const struct {
+        float remain;
+        uint8_t rgba[4];
+    } fades[] = {{1.25f, {0, 192, 255, 255}}, {0.75f, {0, 96, 127, 127}}, {0.25f, {0, 0, 0, 0}}};
+    for (const auto& k : fades) {
+        SCOPED_TRACE(k.remain);
+        PuffPar p = puffRec(&plasma, NPAR_FAMILY_PLASMA, {0, 0, 5}, k.remain, 0.5f);
+        ptank_pool_client c(PGT_POS_COLOR_SIZE_ROT_UV2);
+        ASSERT_EQ(runOne(Plasma::PlasmaSysUpdate, p, c, 0.25f), 1);
+        const RwRGBA& out = *c.color.as<RwRGBA>();
+        EXPECT_EQ(out.red, k.rgba[0]);
+        EXPECT_EQ(out.green, k.rgba[1]);
+        EXPECT_EQ(out.blue, k.rgba[2]);
+        EXPECT_EQ(out.alpha, k.rgba[3]);
+        c.flush();
+    }
+    PopGasEmitter gas{};
+    gas.kind = NPAR_TYP_POPGAS;
+    gas.colour[1] = 225;
+    gas.colour[2] = 100;
+    gas.colour[3] = 60;
+    PuffPar p = puffRec(&gas, NPAR_FAMILY_POPGAS, {0, 0, 5}, 1.0f, 0.5f);
+    p.colour[1] = 225;
+    p.colour[2] = 100;
+    ptank_pool_client c(PGT_POS_COLOR_SIZE_ROT);
+    ASSERT_EQ(runOne(PopGas::PopGasSysUpdate, p, c, 0.25f), 1); // t = 0.25
+    const RwRGBA& out = *c.color.as<RwRGBA>();
+    EXPECT_EQ(out.red, 0);
+    EXPECT_EQ(out.green, 225);
+    EXPECT_EQ(out.blue, 100);
+    EXPECT_EQ(out.alpha, 45); // 0.75 x 60
+    c.flush();
+}
+
+// Side damping 0 leaves x and z alone; b = 59 at 1/60 s and r = 0.5 halves them; y is never
+// touched.
+TEST_F(zNMEParFXTest, SideDampingActsOnTheHorizontalSpeedOnly) {
+    PopGasEmitter gas{};
+    PlasmaEmitter plasma = sputter();
+    const struct {
+        NPARGasLayout* e;
+        int32_t family;
+        PuffUpdate update;
+        ptank_group_type format;
+    } families[] = {{&gas, NPAR_FAMILY_POPGAS, PopGas::PopGasSysUpdate, PGT_POS_COLOR_SIZE_ROT},
+                    {&plasma, NPAR_FAMILY_PLASMA, Plasma::PlasmaSysUpdate,
+                     PGT_POS_COLOR_SIZE_ROT_UV2}};
+    for (const auto& f : families) {
+        for (uint8_t b : {0, 59}) {
+            SCOPED_TRACE(testing::Message() << f.family << " b " << int(b));
+            f.e->side_damp = b;
+            PuffPar p = puffRec(f.e, f.family, {0, 0, 5}, 1.0f, 0.5f);
+            p.vel = {2, 3, -4};
+            ptank_pool_client c(f.format);
+            ASSERT_EQ(runOne(f.update, p, c, 1.0f / 60), 1);
+            EXPECT_FLOAT_EQ(p.vel.x, b == 0 ? 2.0f : 1.0f);
+            EXPECT_FLOAT_EQ(p.vel.y, 3.0f);
+            EXPECT_FLOAT_EQ(p.vel.z, b == 0 ? -4.0f : -2.0f);
+            c.flush();
+        }
+    }
+}
+
+// Every fountain particle starts on the horizontal circle of the ring radius about the centre,
+// whatever the base velocity, and takes three draws of the generator.
+TEST_F(zNMEParFXTest, AFountainStartsOnItsRingWhateverTheBaseVelocity) {
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_POPGAS, nullptr, 0);
+    PopGasEmitter e{};
+    e.kind = NPAR_TYP_POPGAS;
+    e.life = 0.55f;
+    e.count = 5;
+    e.ring_radius = 0.75f;
+    e.axial_base = 2.0f;
+    e.outward_base = 1.0f;
+    const xVec3 c{1, 2, 5};
+    for (const xVec3 base : {xVec3{0, 0, 0}, xVec3{3, -9, 4}}) {
+        const xRandSnapshot start = xrand_Save();
+        e.Fountain(&c, &base);
+        const uint32_t after = xrand_GenRandInt32();
+        xrand_Restore(start);
+        for (int i = 0; i < 3 * 5; i++)
+            xrand_GenRandInt32();
+        EXPECT_EQ(xrand_GenRandInt32(), after);
+        for (const PuffPar& p : heldRecords<PuffPar>(m, 5)) {
+            const float dx = p.pos.x - 1.0f, dz = p.pos.z - 5.0f;
+            EXPECT_FLOAT_EQ(p.pos.y, 2.0f);
+            EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 0.75f, 1e-5f);
+            EXPECT_FLOAT_EQ(p.vel.y, 2.0f + base.y);
+            EXPECT_EQ(p.grid, 1); // the gas draws the whole texture
+        }
+    }
+    // The rock trail: the count along the direction.
+    const xVec3 dir{0, 0, -1};
+    e.axial_base = 0.0f;
+    e.axial_range = -1.0f;
+    e.PopRockTrail(&c, &dir);
+    for (const PuffPar& p : heldRecords<PuffPar>(m, 5)) {
+        EXPECT_FLOAT_EQ(p.pos.z, 5.0f);
+        EXPECT_FLOAT_EQ(p.vel.z, p.birth_r);
+    }
+}
+
+// ArcWelder: count 0 emits the emitter's count, 3 exactly 3; a ring around the axis, on the
+// 2 x 2 atlas. An axis of no direction across it still gives finite positions on the ring.
+TEST_F(zNMEParFXTest, ArcWelderCountsAndRingsEvenOnADegenerateAxis) {
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_PLASMA, nullptr, 0);
+    const PlasmaEmitter e = sputter();
+    const xVec3 c{0, 0, 5}, up{0, 1, 0};
+    e.ArcWelder(&c, &up, 1.0f, 0);
+    EXPECT_EQ(xParticleBatchParticleCount(m->sys_handle), 5);
+    e.ArcWelder(&c, &up, 1.0f, 3);
+    EXPECT_EQ(xParticleBatchParticleCount(m->sys_handle), 8);
+    for (const PuffPar& p : heldRecords<PuffPar>(m, 3)) {
+        EXPECT_EQ(p.grid, 4);
+        EXPECT_EQ(p.cell, static_cast<uint8_t>(3.9f * p.birth_r));
+        EXPECT_NEAR(p.pos.y, 0.0f, 1e-6f); // across the up axis
+        EXPECT_NEAR(std::sqrt(p.pos.x * p.pos.x + (p.pos.z - 5) * (p.pos.z - 5)), 0.1f, 1e-5f);
+        EXPECT_NEAR(p.vel.y, 0.2f, 1e-5f);
+    }
+    for (const xVec3 axis : {xVec3{0, 0, 0}, xVec3{0.57735f, 0.57735f, 0.57735f}}) {
+        e.ArcWelder(&c, &axis, 2.0f, 3);
+        for (const PuffPar& p : heldRecords<PuffPar>(m, 3)) {
+            EXPECT_TRUE(std::isfinite(p.pos.x) && std::isfinite(p.pos.y) &&
+                        std::isfinite(p.pos.z));
+            EXPECT_TRUE(std::isfinite(p.vel.x) && std::isfinite(p.vel.y) &&
+                        std::isfinite(p.vel.z));
+        }
+    }
+}
+
+// ---- Oriented rings -------------------------------------------------------------------------
+
+namespace {
+
+const OrientCurve kRingKeys[2] = {{0.0f, 255, 255, 255, 255, 1.0f},
+                                  {1.0f, 255, 255, 255, 255, 1.0f}};
+
+// The reflected projectile's rings, with constant keys.
+OrientEmitter machRings() {
+    OrientEmitter e{};
+    e.kind = NPAR_TYP_MACHRINGS;
+    e.width = e.length = 1.0f;
+    e.contact_radius = 0.25f;
+    e.contact_lo = 0.1f;
+    e.contact_hi = 0.9f;
+    e.vis_threshold = 32;
+    e.life_base = 0.25f;
+    e.count_base = 1;
+    e.axial_base = 1.0f;
+    e.keys = kRingKeys;
+    e.key_count = 2;
+    e.alpha_scale = 1.0f;
+    e.size_scale = 1.0f;
+    return e;
+}
+
+OrientPar ringRec(const OrientEmitter& e, const xVec3& pos, float r) {
+    OrientPar p{};
+    p.pos = pos;
+    p.emitter = NPAR_EmitterHandle(&e, NPAR_FAMILY_ORIENT);
+    p.lifetime = p.remain = 1.0f;
+    p.birth_r = r;
+    p.hint = -1;
+    p.grid = 1;
+    p.facing = {0, 0, -1};
+    p.up = {0, 1, 0};
+    return p;
+}
+
+int32_t runRing(OrientPar& p, ptank_pool_client& c, float dt) {
+    return Orient::OrientSysUpdate(reinterpret_cast<uint8_t*>(&p), 1, c, nullptr, dt);
+}
+
+} // namespace
+
+// A ring about the up axis lies flat: every quad faces up, its up edge pointing away from the
+// centre; kind 20 draws a cell of the 2 x 2 atlas, the rest the whole texture.
+TEST_F(zNMEParFXTest, ARingAboutTheUpAxisLiesFlatEachQuadsUpEdgeOutward) {
+    for (const en_npartyp kind : {NPAR_TYP_RKO, NPAR_TYP_MACHRINGS, NPAR_TYP_SPAWNRINGS}) {
+        SCOPED_TRACE(kind);
+        NPARMgmt* m = zNMEParFX_PartyInvite(kind, nullptr, 0);
+        OrientEmitter e = machRings();
+        e.kind = kind;
+        const xVec3 c{1, 2, 5}, up{0, 1, 0};
+        e.EmitRing(&c, &up, 1.5f, 1.0f, 6);
+        for (const OrientPar& p : heldRecords<OrientPar>(m, 6)) {
+            EXPECT_FLOAT_EQ(p.facing.y, 1.0f);
+            const xVec3 out = (p.pos - c) * (1.0f / 1.5f);
+            EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+            EXPECT_NEAR(p.up.x, out.x, 1e-5f);
+            EXPECT_NEAR(p.up.z, out.z, 1e-5f);
+            EXPECT_NEAR(p.up.length(), 1.0f, 1e-5f);
+            EXPECT_EQ(p.rotation, 0.0f);
+            EXPECT_EQ(p.grid, kind == NPAR_TYP_RKO ? 4 : 1);
+            EXPECT_EQ(p.cell, kind == NPAR_TYP_RKO ? static_cast<uint8_t>(3.9f * p.birth_r) : 0);
+        }
+    }
+    // An axis of no direction across it: a fixed one, and no NaN.
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_RINGS, nullptr, 0);
+    OrientEmitter e = machRings();
+    e.kind = NPAR_TYP_RINGS;
+    const xVec3 c{0, 0, 5};
+    for (const xVec3 axis : {xVec3{0, 0, 0}, xVec3{1, 1, 1}}) {
+        e.EmitRing(&c, &axis, 1.0f, 1.0f, 4);
+        for (const OrientPar& p : heldRecords<OrientPar>(m, 4)) {
+            EXPECT_TRUE(std::isfinite(p.pos.x) && std::isfinite(p.pos.y) &&
+                        std::isfinite(p.pos.z));
+            EXPECT_TRUE(std::isfinite(p.up.x) && std::isfinite(p.up.y) && std::isfinite(p.up.z));
+        }
+    }
+}
+
+// Spin rate 0 keeps the birth quad (up U, at N) but for its size; a spinning quad at angle 0
+// is a quarter turn from it.
+TEST_F(zNMEParFXTest, AStillQuadKeepsItsBirthOrientationASpinningOneIsAQuarterTurnOff) {
+    OrientEmitter e = machRings();
+    e.width = 0.5f;
+    e.length = 2.0f;
+    e.size_scale = 1.5f;
+    OrientPar p = ringRec(e, {1, 2, 5}, 0.5f);
+    ptank_pool_client c(PGT_COLOR_MAT_UV2);
+    ASSERT_EQ(runRing(p, c, 0.1f), 1);
+    const RwMatrix still = *c.mat.as<RwMatrix>();
+    // up = U x length x k, at = N, right = U x N x width x k: (0, 1, 0) x (0, 0, -1) = (-1, 0, 0).
+    EXPECT_FLOAT_EQ(still.up.y, 3.0f);
+    EXPECT_FLOAT_EQ(still.at.z, -1.0f);
+    EXPECT_FLOAT_EQ(still.right.x, -0.75f);
+    EXPECT_FLOAT_EQ(still.pos.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.size, 3.0f); // the larger side x k
+    c.flush();
+
+    // Spinning, at angle 0 (mode 0 with r = 0.5 does not turn): up along U x N.
+    e.spin_rate = 5.0f;
+    OrientPar q = ringRec(e, {1, 2, 5}, 0.5f);
+    ptank_pool_client c2(PGT_COLOR_MAT_UV2);
+    ASSERT_EQ(runRing(q, c2, 0.1f), 1);
+    EXPECT_EQ(q.rotation, 0.0f);
+    const RwMatrix spun = *c2.mat.as<RwMatrix>();
+    EXPECT_FLOAT_EQ(spun.up.x, -3.0f);
+    EXPECT_NEAR(spun.up.y, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(spun.at.z, -1.0f);
+    EXPECT_NEAR(spun.right.y, -0.75f, 1e-6f); // up x N
+    c2.flush();
+}
+
+// The turn by spin mode: 1 rate x r, 2 the rate, others (2r - 1) x rate; in view only.
+TEST_F(zNMEParFXTest, SpinModesTurnAtTheirRatesAndOnlyInView) {
+    const struct {
+        int8_t mode;
+        float r;
+        float turned; // after 0.5 s at rate pi: mode 2, a quarter turn
+    } cases[] = {{2, 0.1f, 0.5f * PI}, {1, 0.25f, 0.125f * PI}, {0, 0.25f, -0.25f * PI},
+                 {3, 1.0f, 0.5f * PI},  {2, 0.9f, 0.5f * PI}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.mode) << " r " << k.r);
+        OrientEmitter e = machRings();
+        e.spin_mode = k.mode;
+        e.spin_rate = PI;
+        OrientPar p = ringRec(e, {0, 0, 5}, k.r);
+        p.lifetime = p.remain = 10.0f;
+        ptank_pool_client c(PGT_COLOR_MAT_UV2);
+        for (int i = 0; i < 2; i++)
+            ASSERT_EQ(runRing(p, c, 0.25f), 1);
+        EXPECT_NEAR(p.rotation, k.turned, 1e-5f);
+        c.flush();
+    }
+    OrientEmitter e = machRings();
+    e.spin_mode = 2;
+    e.spin_rate = PI;
+    OrientPar p = ringRec(e, {0, 0, -5}, 0.5f); // behind the camera
+    ptank_pool_client c(PGT_COLOR_MAT_UV2);
+    ASSERT_EQ(runRing(p, c, 0.5f), 1);
+    EXPECT_EQ(p.rotation, 0.0f);
+    EXPECT_EQ(c.ptank, nullptr);
+}
+
+// ---- Fog breath -----------------------------------------------------------------------------
+
+namespace {
+
+// The fogger's attack breath.
+FogBreathEmitter foggyPain() {
+    return {NPAR_TYP_FOGBREATH, 1.23f, {101, 132, 0, 200}, 0.05f, 1.4f, {0, 3.5f, 0}, 0.5f, 90, 1,
+            4, 5.0f, 5.0f, 0.5f, 0.35f, 1.0f};
+}
+
+// A mouth turned a quarter turn about y: right (0, 0, -1), up (0, 1, 0), at (1, 0, 0).
+xMat3x3 mouth() {
+    xMat3x3 m{};
+    m.right = {0, 0, -1};
+    m.up = {0, 1, 0};
+    m.at = {1, 0, 0};
+    return m;
+}
+
+} // namespace
+
+// Draws r, u1, u2, u3 in turn: direction from the at row and the two spreads, speed base +
+// u3 x range, spin (1.5 + r) x spin, the whole texture.
+TEST_F(zNMEParFXTest, FogBreathDrawsFourFractionsAParticleInOrder) {
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_FOGBREATH, nullptr, 0);
+    const FogBreathEmitter e = foggyPain();
+    const xMat3x3 mat = mouth();
+    const xVec3 at{1, 2, 5};
+    const xRandSnapshot start = xrand_Save();
+    e.SpewVolume(&at, &mat);
+    xrand_Restore(start);
+    for (const PuffPar& p : heldRecords<PuffPar>(m, 4)) {
+        const float r = fraction(), u1 = fraction(), u2 = fraction(), u3 = fraction();
+        EXPECT_FLOAT_EQ(p.birth_r, r);
+        EXPECT_FLOAT_EQ(p.lifetime, 1.23f * (0.5f + 0.5f * r));
+        EXPECT_FLOAT_EQ(p.spin, 0.5f * (1.5f + r));
+        EXPECT_EQ(p.grid, 1);
+        EXPECT_FLOAT_EQ(p.size, 0.05f);
+        EXPECT_EQ(p.pos.z, 5.0f);
+        // (1, 0, 0) + (0, 0, -1) 0.5 (2u1 - 1) + (0, 1, 0) 0.35 (2u2 - 1), normalised.
+        const xVec3 raw{1.0f, 0.35f * (2 * u2 - 1), -0.5f * (2 * u1 - 1)};
+        const float speed = 5.0f + 5.0f * u3;
+        const float s = speed / raw.length();
+        EXPECT_NEAR(p.vel.x, raw.x * s, 1e-4f);
+        EXPECT_NEAR(p.vel.y, raw.y * s, 1e-4f);
+        EXPECT_NEAR(p.vel.z, raw.z * s, 1e-4f);
+    }
+}
+
+// Both spreads 0 send every particle along the at row; so does a breath with no forward
+// weight either, rather than NaN. Spin pi turns every particle the same way at 1.5 pi to
+// 2.5 pi a second.
+TEST_F(zNMEParFXTest, FogWithoutSpreadFollowsTheAtRowAndSpinsOneWay) {
+    NPARMgmt* m = zNMEParFX_PartyInvite(NPAR_TYP_FOGBREATH, nullptr, 0);
+    FogBreathEmitter e = foggyPain();
+    e.side_spread = e.vert_spread = 0.0f;
+    e.spin = PI;
+    e.count = 9;
+    const xMat3x3 mat = mouth();
+    const xVec3 at{0, 0, 5};
+    for (float forward : {1.0f, 0.0f}) {
+        SCOPED_TRACE(forward);
+        e.forward = forward;
+        e.SpewVolume(&at, &mat);
+        for (const PuffPar& p : heldRecords<PuffPar>(m, 9)) {
+            EXPECT_GE(p.vel.x, 5.0f);
+            EXPECT_EQ(p.vel.y, 0.0f);
+            EXPECT_EQ(p.vel.z, 0.0f);
+            EXPECT_GE(p.spin, 1.5f * PI);
+            EXPECT_LE(p.spin, 2.5f * PI);
+        }
+    }
+}
+
+// The fog updates as the puffs do: swell, fade, retention, drift; written without a cell.
+TEST_F(zNMEParFXTest, FogUpdatesAsThePuffsDo) {
+    const FogBreathEmitter e = foggyPain();
+    PuffPar p = puffRec(&e, NPAR_FAMILY_FOG, {0, 0, 5}, 0.75f, 0.5f);
+    p.vel = {0, 0, 2};
+    p.retention = 90;
+    p.spin = 1.0f;
+    ptank_pool_client c(PGT_POS_COLOR_SIZE_ROT);
+    ASSERT_EQ(runOne(FogBreath::FogSysUpdate, p, c, 0.25f), 1); // t = 0.5
+    EXPECT_FLOAT_EQ(p.size, 1.4f);
+    EXPECT_EQ(p.colour[3], 200);
+    EXPECT_FLOAT_EQ(p.pos.z, 5.5f);
+    EXPECT_FLOAT_EQ(p.vel.z, 1.8f);
+    EXPECT_FLOAT_EQ(p.vel.y, 3.5f * 0.25f * 0.5f);
+    EXPECT_FLOAT_EQ(p.rotation, 0.25f);
+    EXPECT_FLOAT_EQ(*c.rot.as<RwReal>(), 0.25f);
+    EXPECT_EQ(c.uv.data, nullptr);
     c.flush();
 }
