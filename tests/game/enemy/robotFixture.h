@@ -41,6 +41,8 @@ struct testRobot : zNMEStandard {
         ent.asset = &asset;
         ent.base.kind = &zNMECommonKind;
         ent.base.baseType = 43;
+        ent.base.baseFlags |= 1;
+        ent.base.eventFunc = NME_entwrap_event;
         navnet.owner = this;
     }
     ~testRobot() override {

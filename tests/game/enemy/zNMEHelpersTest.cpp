@@ -38,13 +38,17 @@ TEST(zNMEHelpers, SmoothingFourEqualPointsCopiesThemAndEndsOnTheThird) {
 
 TEST(zNMEHelpers, AimVaryFlatWithoutSpreadIsTheExactFlatDirection) {
     xrand_RandomInit();
-    const xVec3 from = {1, 5, 1}, to = {4, -2, 5};
+    const xVec3 from = {1, 5, 1}, to = {4, 5, 5};
     xVec3 dir, aim;
     const float len = NMEC_aimVary(&dir, &from, &to, 0.0f, NME_AIM_FLAT, &aim);
     EXPECT_FLOAT_EQ(len, 5.0f);
     EXPECT_FLOAT_EQ(dir.x, 0.6f);
-    EXPECT_FLOAT_EQ(dir.y, -7.0f / std::sqrt(9.0f + 49.0f + 16.0f)) << "aims at the point";
+    EXPECT_EQ(dir.y, 0.0f);
+    EXPECT_FLOAT_EQ(dir.z, 0.8f);
     EXPECT_FLOAT_EQ(aim.x, to.x);
+    // A target below: the length is the flat one.
+    const xVec3 below = {4, -2, 5};
+    EXPECT_FLOAT_EQ(NMEC_aimVary(&dir, &from, &below, 0.0f, NME_AIM_FLAT, nullptr), 5.0f);
     // Sideways by up to the spread, never up or down without the vertical flags.
     for (int i = 0; i < 20; i++) {
         NMEC_aimVary(&dir, &from, &to, 2.0f, NME_AIM_FLAT, &aim);

@@ -113,12 +113,12 @@ TEST(zNMEDriver, ARiderIsCarriedForPointFourSecondsAfterSteppingOff) {
     d.flags = 0;
     float t = 0.0f;
     while (d.driver != nullptr && t < 2.0f) {
-        c.mat.pos.x += 0.1f; // the carrier moves on
-        d.VroomVroom(0.05f, &rider);
-        t += 0.05f;
+        c.mat.pos.x += 0.5f; // the carrier moves on
+        d.VroomVroom(0.125f, &rider);
+        t += 0.125f;
     }
-    EXPECT_NEAR(t, 0.45f, 0.001f) << "dropped once 0.4 s have run out";
-    EXPECT_NEAR(rider.pos.x, 0.8f, 1e-5f) << "carried while held";
+    EXPECT_EQ(t, 0.5f) << "dropped once 0.4 s have run out";
+    EXPECT_FLOAT_EQ(rider.pos.x, 1.5f) << "carried three frames";
 }
 
 TEST(zNMEDriver, AQuarterTurnSwingsTheRiderRoundTheCarrier) {

@@ -16,6 +16,8 @@ namespace robottest {
 namespace {
 
 constexpr int32_t NGN0 = NMEGoalID('N', 0);
+// A step that adds up to exactly one second, so each pass's end is seen once.
+constexpr float kStep = 1.0f / 64.0f;
 // Test goals made of the bases: a looping goal and a one-shot goal (pushable, coverable).
 constexpr int32_t LOOPGOAL = NMEGoalID('Z', 1);
 constexpr int32_t PUSHGOAL = NMEGoalID('Z', 2);
@@ -112,7 +114,7 @@ TEST_F(GenericGoalTest, ALoopGoalWithCountThreePlaysTheLoopFourTimesThenItsOutro
         EXPECT_EQ(xAnimTableGetStateID(table, loop)->Flags & XANIM_STATE_MODE, XANIM_STATE_LOOP)
             << "the loop animation loops while the goal runs";
         float inIntro = 0, inLoop = 0, inOutro = 0;
-        const float dt = 1.0f / 60.0f;
+        const float dt = kStep;
         int frames = 0;
         while (psy->GIDOfActive() == LOOPGOAL && frames++ < 1200) {
             const uint32_t c = current();
@@ -138,8 +140,8 @@ TEST_F(GenericGoalTest, OneAnimationForEverySpotMeansNoIntroAndNoOutro) {
     EXPECT_EQ(current(), loop);
     int frames = 0;
     while (psy->GIDOfActive() != NGN0 && frames++ < 600)
-        frame(1.0f / 60.0f);
-    EXPECT_NEAR(frames / 60.0f, 1.0f, 3.0f / 60.0f) << "one pass, then pop";
+        frame(kStep);
+    EXPECT_NEAR(frames * kStep, 1.0f, 3 * kStep) << "one pass, then pop";
 }
 
 TEST_F(GenericGoalTest, AOneShotGoalPopsAtItsEndOrOnceResumed) {
@@ -150,8 +152,8 @@ TEST_F(GenericGoalTest, AOneShotGoalPopsAtItsEndOrOnceResumed) {
     EXPECT_EQ(current(), xStrHash("Other"));
     int frames = 0;
     while (psy->GIDOfActive() != NGN0 && frames++ < 600)
-        frame(1.0f / 60.0f);
-    EXPECT_NEAR(frames / 60.0f, 1.0f, 3.0f / 60.0f);
+        frame(kStep);
+    EXPECT_NEAR(frames * kStep, 1.0f, 3 * kStep);
 
     // Covered by a push, it pops as soon as it is resumed.
     ASSERT_EQ(psy->GoalPush(PUSHGOAL, 0), 1);
