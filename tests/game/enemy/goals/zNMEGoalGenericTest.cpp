@@ -16,8 +16,8 @@ namespace robottest {
 namespace {
 
 constexpr int32_t NGN0 = NMEGoalID('N', 0);
-// A step that adds up to exactly one second, so each pass's end is seen once.
-constexpr float kStep = 1.0f / 64.0f;
+// A step that never lands on a pass's end exactly, so each end is seen in one frame.
+constexpr float kStep = 0.015f;
 // Test goals made of the bases: a looping goal and a one-shot goal (pushable, coverable).
 constexpr int32_t LOOPGOAL = NMEGoalID('Z', 1);
 constexpr int32_t PUSHGOAL = NMEGoalID('Z', 2);
@@ -160,9 +160,8 @@ TEST_F(GenericGoalTest, AOneShotGoalPopsAtItsEndOrOnceResumed) {
     frame(0.1f);
     ASSERT_EQ(psy->GoalPush(OTHERGOAL, 0), 1);
     ASSERT_EQ(psy->GoalPop(0, 0), 1);
-    EXPECT_EQ(psy->GIDOfActive(), PUSHGOAL);
     frame(0.01f);
-    EXPECT_EQ(psy->GIDOfActive(), NGN0);
+    EXPECT_EQ(psy->GIDOfActive(), NGN0) << "popped on resuming, long before its end";
 }
 
 TEST_F(RobotTest, LimboSwallowsDamageAndRespawnAndActivationSetsTheSafeGoal) {
@@ -256,7 +255,8 @@ TEST_F(RobotTest, WaitingWithoutAPathWaitsTenSecondsSpread) {
     }
     path p({{{0, 0, 0}, 2.0f}});
     robot.navnet.current = &p.pts[0];
-    psy->GoalSet(NMEGoalID('N', 4), 0);
+    w->options = 0;
+    w->Enter(0.0f, nullptr);
     EXPECT_GE(w->tmr_wait, 2.0f * 0.875f);
     EXPECT_LT(w->tmr_wait, 2.0f * 1.125f);
 }

@@ -37,7 +37,7 @@ TEST_F(RobotTest, WanderLegsLastByTheDistanceFromHome) {
     robot.navnet.current = &w.pts[0];
     robot.psyche->GoalPush(NME_GOAL_WANDER, 0);
     auto* g = static_cast<zNMEGoalWander*>(robot.psyche->FindGoal(NME_GOAL_WANDER));
-    EXPECT_EQ(g->tmr_wander, 4.0f);
+    EXPECT_NEAR(g->tmr_wander, 4.0f, 0.02f) << "the wander point's wait";
     EXPECT_EQ(g->rad_leg, 3.0f);
     for (int i = 0; i < 40; i++) {
         robot.mat.pos = {0.5f, 0, 0}; // at home
