@@ -61,6 +61,25 @@ void placeOn(zNMECommon* nme, xMat4x3* mat, const xVec3& p) {
         mat->pos.y = p.y;
 }
 
+// One step of speed * dt (at least 0.00001) toward the target, turning toward it at the
+// rate; a target nearer than the step is stood on and answers true.
+bool stepToward(zNMECommon* nme, xMat4x3* mat, const xVec3& target, float dt, float rate) {
+    xVec3 d = target - mat->pos;
+    if (nme->flg_move & kMoveKeepHeight)
+        d.y = 0.0f;
+    float step = NMEGoal_Speed(nme) * dt;
+    step = step > kMinStep ? step : kMinStep;
+    const float dist = d.length();
+    if (dist < step) {
+        placeOn(nme, mat, target);
+        return true;
+    }
+    const xVec3 unit = d * (1.0f / dist);
+    nme->MatQRotTowards(dt, &unit, rate);
+    mat->pos += unit * step;
+    return false;
+}
+
 bool isWanderPoint(const zMovePoint* p) {
     return p != nullptr && zMovePointAssetWait(p) > 0.0f && zMovePointWanderRadius(p) > 0.0f;
 }
@@ -257,21 +276,8 @@ void zNMEGoalPatrol::MoveNormal(zNMECommon* nme, float dt) {
     xMat4x3* mat = matOf(nme);
     if (nav == nullptr || mat == nullptr || nav->next == nullptr)
         return;
-    const xVec3 target = nav->next->pos;
-    xVec3 d = target - mat->pos;
-    if (nme->flg_move & kMoveKeepHeight)
-        d.y = 0.0f;
-    float step = NMEGoal_Speed(nme) * dt;
-    step = step > kMinStep ? step : kMinStep;
-    const float dist = d.length();
-    if (dist < step) {
-        placeOn(nme, mat, target);
+    if (stepToward(nme, mat, nav->next->pos, dt, xPI))
         DoOnArriveStuff(nme);
-        return;
-    }
-    const xVec3 unit = d * (1.0f / dist);
-    nme->MatQRotTowards(dt, &unit, xPI);
-    mat->pos += unit * step;
 }
 
 void zNMEGoalPatrol::MoveSpline(zNMECommon* nme, float dt) {
@@ -342,26 +348,14 @@ void zNMEGoalPatrol::MoveAutoSmooth(zNMECommon* nme, float dt) {
     }
     if (idx_curve < 0 || idx_curve > 3)
         idx_curve = 0;
-    const xVec3 target = curve[idx_curve];
-    xVec3 d = target - mat->pos;
-    if (nme->flg_move & kMoveKeepHeight)
-        d.y = 0.0f;
-    float step = NMEGoal_Speed(nme) * dt;
-    step = step > kMinStep ? step : kMinStep;
-    const float dist = d.length();
-    if (dist < step) {
-        placeOn(nme, mat, target);
-        if (idx_curve == 3) {
-            DoOnArriveStuff(nme);
-            flg_patrol |= NME_PATROL_NEWCURVE;
-        } else {
-            idx_curve++;
-        }
+    if (!stepToward(nme, mat, curve[idx_curve], dt, 4.0f * xPI))
         return;
+    if (idx_curve == 3) {
+        DoOnArriveStuff(nme);
+        flg_patrol |= NME_PATROL_NEWCURVE;
+    } else {
+        idx_curve++;
     }
-    const xVec3 unit = d * (1.0f / dist);
-    nme->MatQRotTowards(dt, &unit, 4.0f * xPI);
-    mat->pos += unit * step;
 }
 
 int32_t zNMEGoalPatrol::Exit(float, void*) {
