@@ -96,5 +96,52 @@ struct NMECSplashData {
     float setting[2];
     uint32_t type;
 };
-// Makes a splash effect. Does nothing yet.
+// Splash kinds (en_typeSplash): water, chocolate, lava, bile, oil, sauce, toxic; each makes
+// the hazard type 62 + kind. Kinds above 6 are toxic, negative ones water.
+enum en_typeSplash : int32_t {
+    NME_SPLASH_WATER = 0,
+    NME_SPLASH_TOXIC = 6,
+};
+constexpr int32_t NME_SPLASH_HAZTYPE = 62;
+
+struct xMat4x3;
+// A splash hazard at the frame (its rotation, its position): a size below 0 is 1.5, a life
+// below 0 is 1.0. The wave ring's sizes start at half the size and end at the size. Nothing
+// when the hazard pool is full or the type cannot be configured.
+void NMEC_MakeASplash(const xMat4x3* frame, int32_t kind, float size, float life);
+// At a point, facing up (null: +Y).
+void NMEC_MakeASplash(const xVec3* pos, const xVec3* up, int32_t kind, float size, float life);
+// A move point's request: at the widget when it is an object that places splashes (none is
+// built: every widget counts as none), else at the point facing +Y; size, life and kind from
+// the request.
 void NMEC_MakeASplash(const NMECSplashData* splash);
+
+// Four points of the Catmull-Rom curve through ctrl[0..3], between ctrl[1] and ctrl[2], at
+// t = 0.25, 0.5, 0.75 and 1.
+void NMEC_GenSmooth(xVec3** ctrl, xVec3** out);
+
+// Flags of NMEC_aimVary.
+enum : int32_t {
+    NME_AIM_UPDOWN1 = 0x01, // with 0x02: vertical spread both ways; alone: upwards only
+    NME_AIM_UPDOWN2 = 0x02, // alone: downwards only
+    NME_AIM_RETAIMDIST = 0x04,
+    NME_AIM_FIXED = 0x08, // a fixed sideways offset of spread
+    NME_AIM_FLAT = 0x10,  // ignore the height difference
+    NME_AIM_NEGSIDE = 0x20,
+    NME_AIM_POSSIDE = 0x40, // wins over NEGSIDE
+};
+// The unit direction from `from` to a point moved sideways (and up or down by the flags)
+// from `to` by up to `spread` times the horizontal distance; the moved point into aimPoint
+// when given. Answers the distance to `to` (to the moved point with NME_AIM_RETAIMDIST). A
+// target closer than 0.001 answers +X (or the scaled-up direction) and aims at `to`.
+float NMEC_aimVary(xVec3* dir, const xVec3* from, const xVec3* to, float spread, int32_t flags,
+                   xVec3* aimPoint);
+
+// The squared distance from the point to the current camera; camera - point into offset
+// when given.
+float NMEC_ds2_toCam(const xVec3* pos, xVec3* offset);
+
+// Lightning presets (en_npclyt): 0 default (and any value outside 1-4), 1 the jelly's warning
+// bolt, 2 its attack bolt, 3 the zap-ball blast, 4 the spear bolt of a cutscene.
+struct _tagLightningAdd;
+void NMEC_MakeLightningInfo(int32_t kind, _tagLightningAdd* req);

@@ -573,3 +573,5 @@ void zNMEMsg_AreaPlayerStun(float, float, xVec3*) {}
 
 // hook: until the enemy messages
 void zNMEMsg_SendMsg(int32_t, xBase*, float) {}
+
+void zNMECommon::GiveReward() const {} // hook: until the rewards

@@ -116,6 +116,8 @@ class zNMECommon : public zNMENPCWrapper {
     virtual float HealthRatio() { return SimpleStatus() == 1 ? 0.0f : 1.0f; }
     virtual uint32_t VisionTarget(xEnt*, int32_t, int32_t) const { return 8; }
     virtual void DuploOwner(zNMECommon* owner) { spawner = owner; }
+    // A note (en_smnote) from a spawned enemy to its spawner; nothing here.
+    virtual void DuploNotice(int32_t, void*) {}
     virtual void SpeakBegin() {}
     virtual void SpeakEnd() {}
     virtual void SpeakStart(uint32_t, uint32_t, int32_t) {}
@@ -141,6 +143,8 @@ class zNMECommon : public zNMENPCWrapper {
     // Answers 0 yet. Once built: sets how the player carries the enemy (en_carystat); for
     // state 4 answers nonzero when the enemy agrees to be lifted.
     virtual int32_t SetCarryState(int32_t state);
+    // Does nothing yet. Once built: the reward for defeating the enemy, at its bound's centre.
+    void GiveReward() const;
     // The id of the brain's active goal; 0 without a brain or with an empty stack.
     virtual uint32_t GIDOfActive();
     // The brain's timer of the level `which` above the active one, in seconds; -1.0 without

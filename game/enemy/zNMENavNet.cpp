@@ -4,13 +4,6 @@
 #include "game/enemy/zNMECommon.h"
 #include "game/entity/zMovePoint.h"
 
-namespace {
-
-// Control points chained to each other in a loop would never end the skip.
-constexpr int32_t kMaxControlSkip = 64;
-
-} // namespace
-
 int32_t zNMENavNet::MvptCycle() {
     spline = nullptr;
     splineEnd = 0.0f;
@@ -34,9 +27,10 @@ int32_t zNMENavNet::MvptCycle() {
 
     if (next != nullptr && next->spl != nullptr) {
         spline = next->spl;
-        for (int32_t i = 0;
-             i < kMaxControlSkip && next->asset != nullptr && next->asset->bezier != 0 &&
-             next->numNodes > 0 && next->nodes != nullptr && next->nodes[0] != nullptr;
+        // At most one step per move point of the scene: control points chained in a loop
+        // would never end the skip.
+        for (int32_t i = 0; i < g_mvpt_cnt && zMovePointIsControl(next) && next->numNodes > 0 &&
+                            next->nodes != nullptr && next->nodes[0] != nullptr;
              i++)
             next = static_cast<zMovePoint*>(next->nodes[0]);
         // The table holds samples per segment; its last entry is the whole length.

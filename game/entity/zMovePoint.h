@@ -40,6 +40,21 @@ inline xVec3* zMovePointGetPos(zMovePoint* mvpt) {
 inline float zMovePointGetDelay(const zMovePoint* mvpt) {
     return mvpt->delay;
 }
+// Values of the point's record, through the record its init checked (a point too short for
+// it has none, and answers 0): the wait time (byte 28), the wander radius (byte 32), the
+// arena radius (byte 0x24), and whether it is a curve's control point (byte 0x17).
+inline float zMovePointAssetWait(const zMovePoint* mvpt) {
+    return mvpt->asset != nullptr ? mvpt->asset->delay.get() : 0.0f;
+}
+inline float zMovePointWanderRadius(const zMovePoint* mvpt) {
+    return mvpt->asset != nullptr ? mvpt->asset->unused32[0].get() : 0.0f;
+}
+inline float zMovePointArenaRadius(const zMovePoint* mvpt) {
+    return mvpt->asset != nullptr ? mvpt->asset->unused32[1].get() : 0.0f;
+}
+inline bool zMovePointIsControl(const zMovePoint* mvpt) {
+    return mvpt->asset != nullptr && mvpt->asset->bezier != 0;
+}
 inline float zMovePointGetNext(const zMovePoint* current, const zMovePoint* previous,
                                zMovePoint** next, xVec3* direction) {
     xMovePoint* n = nullptr;

@@ -6,6 +6,7 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/enemy/zNMEStandard.h"
 #include "game/npc/zNPC.h"
 
 #include <cstdio>
@@ -34,14 +35,13 @@ using zNMETurBarrel = zNMECommon;  // hook: until the turrets
 using zNMETurSpiral = zNMECommon;  // hook: until the turrets
 using zNMETurPopup = zNMECommon;   // hook: until the turrets
 using zNMETurTurner = zNMECommon;  // hook: until the turrets
-using zNMEStandard = zNMECommon;   // hook: until the standard robots
-using zNMEFogger = zNMECommon;     // hook: until the robots
-using zNMESlammer = zNMECommon;    // hook: until the robots
-using zNMEFlinger = zNMECommon;    // hook: until the robots
-using zNMESpinner = zNMECommon;    // hook: until the robots
-using zNMEPopper = zNMECommon;     // hook: until the robots
-using zNMEZapper = zNMECommon;     // hook: until the robots
-using zNMEQuorvin = zNMECommon;    // hook: until the robots
+using zNMEFogger = zNMEStandard; // hook: until the robots
+using zNMESlammer = zNMEStandard; // hook: until the robots
+using zNMEFlinger = zNMEStandard; // hook: until the robots
+using zNMESpinner = zNMEStandard; // hook: until the robots
+using zNMEPopper = zNMEStandard; // hook: until the robots
+using zNMEZapper = zNMEStandard; // hook: until the robots
+using zNMEQuorvin = zNMEStandard; // hook: until the robots
 using zNMEBuckotron = zNMECommon;  // hook: until the bucket robots
 using zNMEFrogfish = zNMECommon;   // hook: until the bosses
 using zNMEKorvish = zNMECommon;    // hook: until the bosses

@@ -1,5 +1,8 @@
 #include "game/enemy/goals/zNMEGoals.h"
 
+#include "game/enemy/goals/zNMEGoalGeneric.h"
+#include "game/enemy/goals/zNMEGoalPatrol.h"
+
 namespace {
 
 constexpr uint32_t PUSH = GOAL_FLAG_PUSHABLE;
@@ -13,6 +16,11 @@ constexpr uint8_t RESUME = NME_GOAL_ANIM_RESUME;
 constexpr zNMEGoalRow row(char family, int index, uint32_t flags, uint32_t anim, uint8_t review) {
     return {NMEGoalID(family, index), zNME::GoalCreate<zNMEGoalCommon>, flags,
             static_cast<uint8_t>(anim), review};
+}
+template <typename T>
+constexpr zNMEGoalRow built(char family, int index, uint32_t flags, uint32_t anim, uint8_t review) {
+    return {NMEGoalID(family, index), zNME::GoalCreate<T>, flags, static_cast<uint8_t>(anim),
+            review};
 }
 
 } // namespace
@@ -40,16 +48,16 @@ const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
     row('G', 12, PUSH, ENTER | RESUME, 0),           // zNMEGoalTurrBShoot : zNMEGoalPushAnim
     row('G', 13, 0, ENTER | RESUME, 0),              // zNMEGoalTurrBHurt
     row('G', 14, COVER, ENTER | RESUME, 0),          // zNMEGoalTurrSpiral
-    row('N', 0, COVER | RECOVER, 0, 0),              // zNMEGoalIdle
-    row('N', 1, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalPatrol
-    row('N', 2, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalWander
-    row('N', 3, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalFidget : zNMEGoalPushAnim
-    row('N', 4, PUSH, 0, 0),                         // zNMEGoalWaiting : zNMEGoalLoopAnim
-    row('N', 5, PUSH | COVER, 0, 0),                 // zNMEGoalDead
-    row('N', 6, 0, 0, 0),                            // zNMEGoalNoManLand
-    row('N', 7, PUSH | COVER, 0, 0),                 // zNMEGoalLimbo : zNMEGoalDead
-    row('D', 0, 0, 0, 0),                            // zNMEGoalDEVAnimView
-    row('D', 1, 0, 0, 0),                            // zNMEGoalDEVHero
+    built<zNMEGoalIdle>('N', 0, COVER | RECOVER, 0, 0),              // zNMEGoalIdle
+    built<zNMEGoalPatrol>('N', 1, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalPatrol
+    built<zNMEGoalWander>('N', 2, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalWander
+    built<zNMEGoalFidget>('N', 3, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalFidget : zNMEGoalPushAnim
+    built<zNMEGoalWaiting>('N', 4, PUSH, 0, 0),                         // zNMEGoalWaiting : zNMEGoalLoopAnim
+    built<zNMEGoalDead>('N', 5, PUSH | COVER, 0, 0),                 // zNMEGoalDead
+    built<zNMEGoalNoManLand>('N', 6, 0, 0, 0),                            // zNMEGoalNoManLand
+    built<zNMEGoalLimbo>('N', 7, PUSH | COVER, 0, 0),                 // zNMEGoalLimbo : zNMEGoalDead
+    built<zNMEGoalDEVAnimView>('D', 0, 0, 0, 0),                            // zNMEGoalDEVAnimView
+    built<zNMEGoalDEVHero>('D', 1, 0, 0, 0),                            // zNMEGoalDEVHero
     row('T', 0, 0, ENTER | RESUME, 0),               // zNMEGoalTikiIdle
     row('T', 1, 0, ENTER | RESUME, 0),               // zNMEGoalTikiPatrol
     row('T', 2, 0, ENTER | RESUME, 0),               // zNMEGoalTikiHide
