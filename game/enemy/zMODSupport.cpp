@@ -255,7 +255,8 @@ void zMODSupple::Timestep(float dt) {
             tmr_gas -= dt;
             if (tmr_gas < -1.0f)
                 tmr_gas = -1.0f;
-            if (tmr_gas < 0.0f) {
+            // Due on reaching 0: a ring every second frame at a steady frame time.
+            if (tmr_gas <= 0.0f) {
                 tmr_gas = 2.0f * (gVidMode == 1 ? 0.02f : 1.0f / 60.0f);
                 if (p->model != nullptr && p->model->Mat != nullptr) {
                     xVec3 at = p->model->Mat->pos;

@@ -925,8 +925,11 @@ void zNMECommon::ConvertHitEvent(NMESysEvent* e) {
     case 3: {
         const uint32_t move = zEntPlayer_MoveInfo();
         kind = (move & 0x08) != 0 ? 2 : ((move & 0x10) != 0 ? 1 : 3);
-        if (xEnt* p = playerEnt(); p != nullptr)
-            have = NMEC_pos_ofBase(&p->base, &toward) != 0;
+        // The player entity of the game record, whatever the sender's record holds.
+        if (xEnt* p = playerEnt(); p != nullptr) {
+            toward = modelPos(*p);
+            have = true;
+        }
         break;
     }
     case 48:

@@ -3,12 +3,13 @@
 // and the simple status by goal.
 #include "game/enemy/zNMECommon.h"
 
-#include "zNMEMailTestKit.h"
+#include "tests/game/enemy/zNMEMailTestKit.h"
 
 #include "core/anim/xAnim.h"
 #include "core/scene/xUpdateCull.h"
 #include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zMODSupport.h"
+#include "game/enemy/zNMENavNet.h"
 #include "game/entity/zMovePoint.h"
 #include "game/player/zEntPlayer.h"
 #include "game/zCutsceneMgr.h"
@@ -134,21 +135,26 @@ TEST_F(zNMECommonMailTest, ASecondHitWithinHalfASecondIsRefusedUnlessItMustGoThr
 
 TEST_F(zNMECommonMailTest, TakeNoDamageLetsOnlyKillDestroyAndTheForcedKindsThrough) {
     mailEnemy& e = add(0x100, 70);
+    auto damages = [&e] {
+        std::vector<int32_t> kinds;
+        for (const mailkit::seen& s : e.mine)
+            if (s.kind == NME_MSG_DAMAGE)
+                kinds.push_back(s.mail.data.damage.kind);
+        return kinds;
+    };
     EXPECT_EQ(event(e, 736), 1); // "NPC Take No Damage On"
     e.Damage(3, nullptr, nullptr, -1, 1);
-    EXPECT_TRUE(e.mine.empty());
+    EXPECT_TRUE(damages().empty());
     EXPECT_EQ(e.timers[0], -1.0f);
     EXPECT_EQ(event(e, 37), 1); // "Kill"
     EXPECT_EQ(event(e, 22), 1); // "Destroy"
-    ASSERT_EQ(e.mine.size(), 2u);
-    EXPECT_EQ(e.mine[0].mail.data.damage.kind, 4);
-    EXPECT_EQ(e.mine[0].mail.data.damage.amount, 1000000);
     EXPECT_EQ(event(e, 441), 1); // "NPC Kill Quietly"
-    EXPECT_EQ(e.mine.back().mail.data.damage.kind, 6);
+    EXPECT_EQ(damages(), (std::vector<int32_t>{4, 4, 6}));
+    EXPECT_EQ(lastDamage(e)->amount, 1000000);
     EXPECT_EQ(event(e, 737), 1);
     e.timers[0] = -1.0f;
     e.Damage(3, nullptr, nullptr, -1, 1);
-    EXPECT_EQ(e.mine.size(), 4u);
+    EXPECT_EQ(damages().size(), 4u);
     // Not present (inactive, hidden or dead): refused as well.
     mailEnemy& gone = add(0x101, 70);
     gone.alive = 0;
@@ -284,12 +290,18 @@ TEST_F(zNMECommonMailTest, EventsAnswerTheirTable) {
     e.takes = 0;
     struct row {
         uint32_t event;
-        int32_t result;
+        int32_t known;
     } rows[] = {{0, 1},   {32, 1},  {46, 1},  {49, 1},  {87, 1},  {176, 1}, {308, 1},
                 {314, 1}, {429, 1}, {456, 1}, {526, 1}, {561, 1}, {596, 1}, {1, 0},
                 {2, 0},   {5, 0},   {307, 0}, {315, 0}, {999, 0}, {474, 0}};
-    for (const row& r : rows)
-        EXPECT_EQ(event(e, r.event), r.result) << r.event;
+    for (const row& r : rows) {
+        NMESysEvent ev{};
+        ev.result = 1;
+        ev.event = r.event;
+        EXPECT_EQ(e.DfltSysEventMail(&ev), r.known) << r.event;
+        // The event's caller gets the result word, which the default leaves at 1.
+        EXPECT_EQ(event(e, r.event), 1) << r.event;
+    }
 
     struct bit {
         uint32_t on, off, mask;
@@ -323,7 +335,7 @@ TEST_F(zNMECommonMailTest, EventsAnswerTheirTable) {
 
 TEST_F(zNMECommonMailTest, TheClassOrGoalMayTakeAnEventFirst) {
     mailEnemy& e = add(0x100, 70);
-    e.takes = 1;
+    e.takesEvents = 1;
     e.status &= ~NME_STAT_PATROL;
     int32_t handled = -1;
     EXPECT_EQ(e.SysEvent(nullptr, &e.ent.base, 40, nullptr, xParamWidget::none(), 0, &handled), 1);
@@ -407,18 +419,17 @@ TEST_F(zNMECommonMailTest, PathTimerBrainAndCheer) {
 TEST_F(zNMECommonMailTest, SceneFinishClearsTheBrainAndRespawnMailsItself) {
     mailEnemy& e = add(0x100, 70);
     e.takes = 0;
-    xBehaveMgr* mgr = xBehaveMgr_GetSelf();
-    if (mgr == nullptr) {
-        GTEST_SKIP() << "no behaviour manager";
-    }
+    xBehaveMgr_PowerOn();
+    xBehaveMgr_Startup();
+    ASSERT_EQ(zNMEGoals_RegisterTypes(xBehaveMgr_GetSelf()->GetFactory()), 1);
     e.SelfSetup();
     ASSERT_NE(e.psyche, nullptr);
-    e.psyche->GoalSet(NME_GOAL_IDLE, 1);
-    e.psyche->Timestep(0.01f, nullptr);
+    e.Reset();
     EXPECT_EQ(e.GIDOfActive(), static_cast<uint32_t>(NME_GOAL_IDLE));
     event(e, 88); // "Scene Finish"
     EXPECT_EQ(e.GIDOfActive(), 0u);
     e.SelfDestroy();
+    xBehaveMgr_Shutdown();
 
     e.mine.clear();
     e.takes = 1;

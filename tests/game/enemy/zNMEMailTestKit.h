@@ -36,7 +36,8 @@ struct mailEnemy : zNMECommon {
     xEntAsset asset{};
     xMat4x3 mat[2] = {};
     xModelInstance model{};
-    int32_t takes = 1; // what TypeHandleMail answers
+    int32_t takes = 1;       // what TypeHandleMail answers to mail
+    int32_t takesEvents = 0; // and to wrapped engine events (left to the default)
     int32_t alive = 1;
     std::vector<seen> mine;
     int32_t boos = 0;
@@ -71,7 +72,7 @@ struct mailEnemy : zNMECommon {
         mine.push_back(s);
         if (onMail)
             onMail(*this, m);
-        return takes;
+        return m->kind == NME_MSG_SYSEVENT ? takesEvents : takes;
     }
     int32_t IsAlive() override { return alive; }
     void Boo(const zNMECommon*) override {

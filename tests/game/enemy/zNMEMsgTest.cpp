@@ -2,7 +2,7 @@
 // notices, the yell, blast damage and the stun ring.
 #include "game/enemy/zNMEMsg.h"
 
-#include "zNMEMailTestKit.h"
+#include "tests/game/enemy/zNMEMailTestKit.h"
 
 #include "game/enemy/goals/zNMEGoals.h"
 
