@@ -13,7 +13,6 @@
 #include "core/entity/xEntBoulder.h"
 #include "core/scene/xUpdateCull.h"
 #include "core/str/xString.h"
-#include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zMODSupport.h"
 #include "game/enemy/zNMENavNet.h"
 #include "game/enemy/zNMEShrapnel.h"
@@ -645,6 +644,15 @@ int32_t NMEVariantIdx(int32_t type) {
     }
 }
 
+NMEMsg zNMECommon::selfMail(int32_t kind, uint32_t dataKind) const {
+    NMEMsg mail{};
+    mail.kind = kind;
+    mail.receiver = ent.base.id;
+    mail.sender = ent.base.id;
+    mail.dataKind = dataKind;
+    return mail;
+}
+
 void zNMECommon::Damage(int32_t kind, const xBase* attacker, const xVec3* vec, int32_t amount,
                         int32_t level) {
     const bool always = kind == 4 || kind == 5 || kind == 6 || kind == 13;
@@ -653,11 +661,7 @@ void zNMECommon::Damage(int32_t kind, const xBase* attacker, const xVec3* vec, i
     timers[0] = (cfg != nullptr ? cfg : &Common::Config::cfg_common)->tym_dmgCoolDown;
 
     // Built per call: a handler that hurts the enemy again gets a record of its own.
-    NMEMsg mail{};
-    mail.kind = NME_MSG_DAMAGE;
-    mail.receiver = ent.base.id;
-    mail.sender = ent.base.id;
-    mail.dataKind = NME_DATA_DAMAGE;
+    NMEMsg mail = selfMail(NME_MSG_DAMAGE, NME_DATA_DAMAGE);
     NMEDamageInfo& d = mail.data.damage;
     d.kind = kind;
     d.attacker = attacker;
@@ -696,11 +700,7 @@ void zNMECommon::Damage(int32_t kind, const xBase* attacker, const xVec3* vec, i
 int32_t zNMECommon::SysEvent(xBase* from, xBase* to, uint32_t event, const float* params,
                              xParamWidget widget, uint32_t widgetId, int32_t* handled) {
     // Built per call: an event sent while handling one gets a record of its own.
-    NMEMsg mail{};
-    mail.kind = NME_MSG_SYSEVENT;
-    mail.receiver = ent.base.id;
-    mail.sender = ent.base.id;
-    mail.dataKind = NME_DATA_SYSEVENT;
+    NMEMsg mail = selfMail(NME_MSG_SYSEVENT, NME_DATA_SYSEVENT);
     NMESysEvent& e = mail.data.sysevent;
     e.result = 1;
     e.handled = 0;
@@ -712,16 +712,8 @@ int32_t zNMECommon::SysEvent(xBase* from, xBase* to, uint32_t event, const float
     e.widget = widget;
     e.widgetId = widgetId;
 
-    bool done = false;
-    if (psyche != nullptr) {
-        xGoal* g = psyche->GetCurGoal();
-        if (g != nullptr && zNMEGoals_Row(g->GetID()) != nullptr)
-            done = static_cast<zNMEGoalCommon*>(g)->GoalHandleMail(&mail) != 0;
-    }
-    if (!done)
-        done = TypeHandleMail(&mail) != 0;
-    if (!done && mail.kind == NME_MSG_SYSEVENT)
-        DfltSysEventMail(&e);
+    // Straight to the goal, the class and the default, never through the queue.
+    zNMEMsg_Deliver(&mail, this);
     if (handled != nullptr)
         *handled = e.handled;
     return e.result;
@@ -960,11 +952,7 @@ void zNMECommon::TellMeVisOnOff(xEnt* e) {
 }
 
 int32_t zNMECommon::Respawn(const xVec3* pos, zMovePoint* follow, zMovePoint* target) {
-    NMEMsg mail{};
-    mail.kind = NME_MSG_RESPAWN;
-    mail.receiver = ent.base.id;
-    mail.sender = ent.base.id;
-    mail.dataKind = NME_DATA_RESPAWN;
+    NMEMsg mail = selfMail(NME_MSG_RESPAWN, NME_DATA_RESPAWN);
     NMERespawnData& r = mail.data.respawn;
     if (pos != nullptr)
         r.pos = *pos;

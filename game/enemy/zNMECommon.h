@@ -210,6 +210,8 @@ class zNMECommon : public zNMENPCWrapper {
     // The entity's visibility callback: a visible enemy can be run into, an invisible one is
     // passed through.
     static void TellMeVisOnOff(xEnt* ent);
+    // A zeroed mail of the kind from the enemy to itself.
+    NMEMsg selfMail(int32_t kind, uint32_t dataKind) const;
 
     // The common part of initialisation after the entity's (links, shadows, collision
     // settings, status, sound table).
