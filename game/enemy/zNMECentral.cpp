@@ -4,6 +4,8 @@
 #include "core/behave/xFactory.h"
 #include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zMODEnemy.h"
+#include "game/enemy/zMODSupport.h"
+#include "game/enemy/zNMEMsg.h"
 #include "game/enemy/zNMEHazBasic.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMESpawner.h"
@@ -38,17 +40,6 @@ bool sStarted = false;
 
 // ---- The modules of subsystems built later -------------------------------------------
 
-// "NMSG": the post office's delayed mail. hook: until the enemy post office
-class zMODMessage : public zModule {};
-// "NSPR": the support helpers. hook: until the enemy support modules
-class zMODSupport : public zModule {};
-// "MSUP": the supplementary support. Of it only the freeing of the shared pools (parabolas,
-// simple and projected shadow caches) is built. hook: until the enemy support modules
-class zMODSupple : public zModule {
-  public:
-    void ScenePrepare() override { NMEC_SharedPoolsReset(); }
-    void SceneReset() override { NMEC_SharedPoolsReset(); }
-};
 // "Swim": the sea swimmers. hook: until the sea swimmers
 class zMODSwimmer : public zModule {};
 // "CRIT": the critters. hook: until the critters
@@ -132,12 +123,12 @@ void zNMECentral_Startup() {
     if (xBehaveMgr_GetSelf() != nullptr)
         zNMEGoals_RegisterTypes(xBehaveMgr_GetSelf()->GetFactory());
     g_mod_config = make<zMODConfig>(sConfigMem, "NCFG");
+    zNMEMsg_Startup();
     make<zMODMessage>(sMessageMem, "NMSG");
-    // hook: until the enemy post office: its mail pool is made here.
     make<zMODHazard>(sHazardMem, "NHAZ");
     HAZ_RegisterTypes();
     make<zMODSupport>(sSupportMem, "NSPR");
-    make<zMODSupple>(sSuppleMem, "MSUP");
+    g_mod_supple = make<zMODSupple>(sSuppleMem, "MSUP");
     zNMEParFX_Startup();
     make<zMODSpawner>(sSpawnerMem, "SPWN");
     g_mod_enemy = make<zMODEnemy>(sEnemyMem, "NMEC");
@@ -153,6 +144,7 @@ void zNMECentral_PowerOn() {
     g_modlist = {};
     g_mod_config = nullptr;
     g_mod_enemy = nullptr;
+    g_mod_supple = nullptr;
     sStarted = false;
 }
 

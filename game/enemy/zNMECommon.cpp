@@ -10,12 +10,25 @@
 #include "core/model/xModel.h"
 #include "core/pack/xST.h"
 #include "core/scene/xScene.h"
+#include "core/entity/xEntBoulder.h"
+#include "core/scene/xUpdateCull.h"
 #include "core/str/xString.h"
+#include "game/enemy/zMODSupport.h"
+#include "game/enemy/zNMENavNet.h"
+#include "game/enemy/zNMEShrapnel.h"
+#include "game/enemy/zNMESupport.h"
+#include "game/entity/zEnt.h"
 #include "game/entity/zEntModelInfo.h"
 #include "game/entity/zGrid.h"
+#include "game/entity/zMovePoint.h"
+#include "game/fx/zShrapnel.h"
+#include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerDamage.h"
 #include "game/zGlobals.h"
+#include "platform/time/iTime.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -104,7 +117,7 @@ void zNMECommon::Common_Init(xEntAsset* asset) {
     ent.extraFlags |= 0x10;
     ent.collis = nullptr;
     collisionMark = -1;
-    // hook: until the enemies' events: the visibility callback stays the entity's own.
+    ent.visUpdate = TellMeVisOnOff;
 
     driveData = Gimme_DriveData();
     ent.frame = static_cast<xEntFrame*>(Gimme_xEntFrame());
@@ -224,15 +237,7 @@ bool zNMECommon::IsPresent() {
 }
 
 int32_t zNMECommon::SimpleStatus() {
-    // hook: until the enemies' damage: Common_SimpStat answers 0 (alive) for every enemy.
-    return 0;
-}
-
-// hook: until the enemy framework
-void zNMECommon::Damage(int32_t, const xBase*, const xVec3*, int32_t, int32_t) {}
-// hook: until the enemy post office
-int32_t zNMECommon::Respawn(const xVec3*, zMovePoint*, zMovePoint*) {
-    return 0;
+    return Common_SimpStat();
 }
 // hook: until the enemy framework
 int32_t zNMECommon::SetCarryState(int32_t) {
@@ -565,13 +570,467 @@ bool zNMECommon_IsConversation() {
     return false;
 }
 
-// hook: until the enemy messages
-void zNMEMsg_AreaNotify(xBase*, int32_t, float, uint32_t, xBase*) {}
 
-// hook: until the enemy messages
-void zNMEMsg_AreaPlayerStun(float, float, xVec3*) {}
-
-// hook: until the enemy messages
-void zNMEMsg_SendMsg(int32_t, xBase*, float) {}
+// ---- Damage ------------------------------------------------------------------------------
 
 void zNMECommon::GiveReward() const {} // hook: until the rewards
+
+namespace {
+
+constexpr int32_t kFixedNone = -1;
+
+// The row of the damage table each kind reads, or kFixedNone with the fixed amount.
+struct dmgRow {
+    int32_t row;
+    int32_t amount;
+};
+
+dmgRow dmgRowOf(int32_t kind) {
+    switch (kind) {
+    case 1: return {7, 0};
+    case 2: return {2, 0};
+    case 3: return {gCurrentPlayer == 0 ? 1 : 5, 0};
+    case 4: return {kFixedNone, 1000000};
+    case 5: return {kFixedNone, 0};
+    case 6: return {kFixedNone, 1000000};
+    case 7: return {kFixedNone, 1};
+    case 8: return {8, 0};
+    case 9: case 10: case 12: case 14: case 18: case 23: case 24: return {kFixedNone, 1};
+    case 11: return {4, 0};
+    case 13: return {gCurrentPlayer == 1 ? 5 : 1, 0};
+    case 15: return {3, 0};
+    case 16: return {kFixedNone, 3};
+    case 17: case 19: return {kFixedNone, 1000000};
+    case 20: return {6, 0};
+    case 22: return {9, 0};
+    default: return {0, 0}; // 0, 21 and every other kind
+    }
+}
+
+bool playsHurtSound(int32_t kind) {
+    switch (kind) {
+    case 2: case 3: case 8: case 11: case 15: case 20: case 22: return true;
+    default: return false;
+    }
+}
+
+constexpr int32_t kHurtSlot = 5;
+
+} // namespace
+
+int32_t NMEC_DmgAmtForAttack(int32_t kind, int32_t* level) {
+    const dmgRow r = dmgRowOf(kind);
+    if (r.row == kFixedNone)
+        return r.amount;
+    int32_t lvl = zEntPlayer_PowerupLevel(r.row);
+    // The table has four levels; a level outside them would read past its row.
+    lvl = lvl < 0 ? 0 : (lvl > 3 ? 3 : lvl);
+    if (level != nullptr)
+        *level = lvl;
+    return kDamageTable[r.row][lvl];
+}
+
+int32_t NMEVariantIdx(int32_t type) {
+    switch (type) {
+    case 58: case 67: case 70: case 73: case 76: case 79: case 82: case 85: case 88: case 96:
+        return 1;
+    case 59: case 68: case 71: case 74: case 77: case 80: case 83: case 86: case 89: case 97:
+        return 2;
+    case 60: case 69: case 72: case 75: case 78: case 81: case 84: case 87: case 90:
+        return 3;
+    case 91: return 4;
+    case 92: return 5;
+    case 93: return 6;
+    case 94: return 7;
+    default: return 0;
+    }
+}
+
+NMEMsg zNMECommon::selfMail(int32_t kind, uint32_t dataKind) const {
+    NMEMsg mail{};
+    mail.kind = kind;
+    mail.receiver = ent.base.id;
+    mail.sender = ent.base.id;
+    mail.dataKind = dataKind;
+    return mail;
+}
+
+void zNMECommon::Damage(int32_t kind, const xBase* attacker, const xVec3* vec, int32_t amount,
+                        int32_t level) {
+    const bool always = kind == 4 || kind == 5 || kind == 6 || kind == 13;
+    if (!always && ((status & NME_STAT_NODAMAGE) != 0 || timers[0] >= 0.0f || !IsPresent()))
+        return;
+    timers[0] = (cfg != nullptr ? cfg : &Common::Config::cfg_common)->tym_dmgCoolDown;
+
+    // Built per call: a handler that hurts the enemy again gets a record of its own.
+    NMEMsg mail = selfMail(NME_MSG_DAMAGE, NME_DATA_DAMAGE);
+    NMEDamageInfo& d = mail.data.damage;
+    d.kind = kind;
+    d.attacker = attacker;
+    d.vec = vec != nullptr ? *vec : xVec3{0.0f, 0.0f, 0.0f};
+    if (amount < 0) {
+        d.level = 0;
+        d.amount = NMEC_DmgAmtForAttack(kind, &d.level);
+    } else {
+        d.amount = amount;
+        d.level = level;
+    }
+
+    if (playsHurtSound(kind) && globals.cmgr == nullptr) {
+        NMESndTable* t = zNMESoundTable(soundTable);
+        if (t != nullptr) {
+            const uint32_t f = t->flags[kHurtSlot];
+            const float now = iTimeGetGame();
+            const bool onceBusy = (f & NME_SND_ONCE) != 0 && soundHandles[kHurtSlot] != -1;
+            if (!onceBusy && t->handles[kHurtSlot] != nullptr && now >= t->tym_next[kHurtSlot]) {
+                const uint32_t play = ((f & NME_SND_ATPOS) ? 0u : 2u) |
+                                      ((f & NME_SND_NOQUEUE) ? 0u : 0x2000u);
+                const bool atPos = (f & NME_SND_ATPOS) != 0 && ent.model != nullptr &&
+                                   ent.model->Mat != nullptr;
+                soundHandles[kHurtSlot] =
+                    xSndMgrPlay(t->handles[kHurtSlot], play, atPos ? &ent.model->Mat->pos : nullptr,
+                                nullptr, atPos ? nullptr : &ent, nullptr, nullptr);
+                t->tym_next[kHurtSlot] = now + t->tym_min[kHurtSlot];
+            }
+        }
+    }
+    zNMEMsg_SendMsg(&mail, this, -1.0f);
+}
+
+// ---- Events and mail -----------------------------------------------------------------
+
+int32_t zNMECommon::SysEvent(xBase* from, xBase* to, uint32_t event, const float* params,
+                             xParamWidget widget, uint32_t widgetId, int32_t* handled) {
+    // Built per call: an event sent while handling one gets a record of its own.
+    NMEMsg mail = selfMail(NME_MSG_SYSEVENT, NME_DATA_SYSEVENT);
+    NMESysEvent& e = mail.data.sysevent;
+    e.result = 1;
+    e.handled = 0;
+    e.from = from;
+    e.to = to;
+    e.event = event;
+    for (int i = 0; i < 4; i++)
+        e.param[i] = params != nullptr ? params[i] : 0.0f;
+    e.widget = widget;
+    e.widgetId = widgetId;
+
+    // Straight to the goal, the class and the default, never through the queue.
+    zNMEMsg_Deliver(&mail, this);
+    if (handled != nullptr)
+        *handled = e.handled;
+    return e.result;
+}
+
+int32_t zNMECommon::DfltHandleMail(NMEMsg* mail) {
+    if (mail == nullptr || mail->kind != NME_MSG_SYSEVENT)
+        return 0;
+    return DfltSysEventMail(&mail->data.sysevent);
+}
+
+namespace {
+
+xEnt* playerEnt() {
+    return globals.player.ent;
+}
+
+void setBit(uint32_t& word, uint32_t bit, bool on) {
+    word = on ? (word | bit) : (word & ~bit);
+}
+
+} // namespace
+
+int32_t zNMECommon::DfltSysEventMail(NMESysEvent* e) {
+    if (e == nullptr)
+        return 0;
+    const auto hitByPlayer = [this](int32_t kind) {
+        xEnt* p = playerEnt();
+        Damage(kind, p != nullptr ? &p->base : nullptr, nullptr, -1, 1);
+    };
+    switch (e->event) {
+    case 0:
+    case 32:
+    case 33:
+    case 36:
+    case 46:
+    case 47:
+    case 48:
+    case 49:
+    case 87:
+    case 89:
+    case 90:
+    case 176:
+    case 177:
+    case 429:
+    case 430:
+    case 456:
+    case 526:
+    case 561:
+    case 596:
+        return 1;
+    case 3:
+        xEntShow(&ent);
+        return 1;
+    case 4:
+        xEntHide(&ent);
+        return 1;
+    case 10:
+        Reset();
+        return 1;
+    case 22:
+    case 37:
+        Damage(4, e->from, nullptr, -1, 1);
+        return 1;
+    case 40: setBit(status, NME_STAT_PATROL, true); return 1;
+    case 41: setBit(status, NME_STAT_PATROL, false); return 1;
+    case 42: setBit(status, NME_STAT_WANDER, true); return 1;
+    case 43: setBit(status, NME_STAT_WANDER, false); return 1;
+    case 44: setBit(status, NME_STAT_DETECT, true); return 1;
+    case 45: setBit(status, NME_STAT_DETECT, false); return 1;
+    case 50:
+        Respawn(nullptr, nullptr, nullptr);
+        return 1;
+    case 58:
+        ConvertHitEvent(e);
+        return 1;
+    case 88:
+        if (psyche != nullptr)
+            psyche->GoalNone(1, 1);
+        return 1;
+    case 355: hitByPlayer(3); return 1;
+    case 356: hitByPlayer(1); return 1;
+    case 357: hitByPlayer(2); return 1;
+    case 358: hitByPlayer(15); return 1;
+    case 359: hitByPlayer(1); return 1;
+    case 360: hitByPlayer(8); return 1;
+    case 643: hitByPlayer(20); return 1;
+    case 377:
+        if (globals.updateMgr != nullptr)
+            xUpdateCull_SetDistance(globals.updateMgr, &ent, e->param[0]);
+        return 1;
+    case 437: fightMode = 2; return 1;
+    case 438: fightMode = 0; return 1;
+    case 668: fightMode = savedFightMode; return 1;
+    case 441:
+        Damage(6, e->from, nullptr, -1, 1);
+        return 1;
+    case 455: {
+        xEnt* p = playerEnt();
+        Damage(11, p != nullptr ? &p->base : nullptr, &globals.camera.mat.pos, -1, 1);
+        return 1;
+    }
+    case 469:
+        // Launched only through the callback kept for a shrapnel asset, never through data.
+        if (const zNMEShrapnelRow* row = zNMEShrapnelRetrieveShrapnel(typeId)) {
+            if (zShrapnelLaunchCB launch = zShrapnel_FindLaunchCB(row->id)) {
+                const xVec3 zero{0.0f, 0.0f, 0.0f};
+                launch(row->id, ent.model, &zero, nullptr);
+            }
+        }
+        return 1;
+    case 472:
+        if ((status & NME_STAT_ACTIVE) == 0) {
+            status |= NME_STAT_ACTIVE;
+            ent.collCheckMask = savedChkBy;
+            ent.collPenMask = savedPenBy;
+            savedChkBy = 0;
+            savedPenBy = 0;
+            activationGoal = GIDOfActive();
+        }
+        return 1;
+    case 473:
+        status &= ~NME_STAT_ACTIVE;
+        savedChkBy = ent.collCheckMask;
+        savedPenBy = ent.collPenMask;
+        ent.collCheckMask = 0;
+        ent.collPenMask = 0;
+        return 1;
+    case 502:
+        zNMEMsg_SendMsg(NME_MSG_CHEER, this, -1.0f);
+        return 1;
+    case 532:
+        // Only a light kit: the id is looked up among the light-kit assets.
+        zEntEventLightKit(ent.model, e->widgetId);
+        return 1;
+    case 593:
+        if (auto* nav = static_cast<zNMENavNet*>(Gimme_NavNet())) {
+            xBase* w = e->widget.object;
+            // Only a move point; anything else is taken as no widget.
+            zMovePoint* mp = w != nullptr && w->kind == &zMovePointKind
+                                 ? reinterpret_cast<zMovePoint*>(w)
+                                 : (nav->owner != nullptr ? nav->owner->MvptFirstFollow()
+                                                          : MvptFirstFollow());
+            nav->last = mp;
+            nav->current = mp;
+            nav->next = mp;
+            nav->afterNext = mp;
+            nav->spline = nullptr;
+            nav->splineEnd = 0.0f;
+            nav->splineDist = 0.0f;
+            timers[1] = 1.0f;
+        }
+        return 1;
+    case 665: detectMode = 2; return 1;
+    case 666: detectMode = 0; return 1;
+    case 667: detectMode = savedDetectMode; return 1;
+    case 736: setBit(status, NME_STAT_NODAMAGE, true); return 1;
+    case 737: setBit(status, NME_STAT_NODAMAGE, false); return 1;
+    default:
+        if (e->event >= 308 && e->event <= 314)
+            return 1;
+        return 0;
+    }
+}
+
+namespace {
+
+// The unit vector along d, or false when d is too short to have a direction.
+bool direction(xVec3 d, xVec3* out) {
+    const float len2 = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (!(len2 > 0.0f) || std::isinf(len2))
+        return false;
+    const float len = std::sqrt(len2);
+    if (len < 0.00001f)
+        return false;
+    *out = d * (1.0f / len);
+    return true;
+}
+
+xVec3 modelPos(const xEnt& e) {
+    if (e.model != nullptr && e.model->Mat != nullptr)
+        return e.model->Mat->pos;
+    return e.bound.sph.center;
+}
+
+} // namespace
+
+void zNMECommon::ConvertHitEvent(NMESysEvent* e) {
+    if (e == nullptr)
+        return;
+    xBase* from = e->from;
+    const xVec3 self = modelPos(ent);
+    if (from == nullptr) {
+        Damage(5, nullptr, &globals.camera.mat.pos, static_cast<int32_t>(e->param[0]), 1);
+        return;
+    }
+    int32_t kind = 0;
+    xVec3 toward{};
+    bool have = false;
+    switch (from->baseType) {
+    case 3: {
+        const uint32_t move = zEntPlayer_MoveInfo();
+        kind = (move & 0x08) != 0 ? 2 : ((move & 0x10) != 0 ? 1 : 3);
+        // The player entity of the game record, whatever the sender's record holds.
+        if (xEnt* p = playerEnt(); p != nullptr) {
+            toward = modelPos(*p);
+            have = true;
+        }
+        break;
+    }
+    case 48:
+        kind = 11;
+        toward = {e->param[0], e->param[1], e->param[2]};
+        have = true;
+        break;
+    case 47: {
+        const xEntBoulder* bowl = zEntPlayerGetBBowl();
+        kind = bowl != nullptr && from == &bowl->ent.base ? 15 : 14;
+        have = NMEC_pos_ofBase(from, &toward) != 0;
+        break;
+    }
+    default:
+        Damage(5, from, &globals.camera.mat.pos, static_cast<int32_t>(e->param[0]), 1);
+        return;
+    }
+    xVec3 dir{};
+    const bool hasDir = have && direction(toward - self, &dir);
+    Damage(kind, from, hasDir ? &dir : nullptr, -1, 1);
+}
+
+void zNMECommon::TellMeVisOnOff(xEnt* e) {
+    if (e == nullptr || !zNMECommonIsEnemy(e))
+        return;
+    zNMECommon* nme = zNMECommonFromEnt(e);
+    e->collPenMask = xEntIsVisible(e) ? nme->ColPenByFlags() : 0;
+}
+
+int32_t zNMECommon::Respawn(const xVec3* pos, zMovePoint* follow, zMovePoint* target) {
+    NMEMsg mail = selfMail(NME_MSG_RESPAWN, NME_DATA_RESPAWN);
+    NMERespawnData& r = mail.data.respawn;
+    if (pos != nullptr)
+        r.pos = *pos;
+    else if (ent.asset != nullptr)
+        r.pos = assetVec(ent.asset->pos);
+    if (follow != nullptr) {
+        r.follow = follow;
+        r.target = target;
+    } else {
+        r.follow = MvptFirstFollow();
+        r.target = r.follow;
+    }
+    r.unused = 0;
+    zNMEMsg_SendMsg(&mail, this, -1.0f);
+    return 0;
+}
+
+int32_t zNMECommon::Common_SimpStat() {
+    if (psyche == nullptr)
+        return 0;
+    const int32_t gid = psyche->GIDOfActive();
+    if (((static_cast<uint32_t>(gid) >> 16) & 0xFFFF) != ((uint32_t('N') << 8) | uint32_t('G')))
+        return 0;
+    const char fam = static_cast<char>((gid >> 8) & 0xFF);
+    const int32_t n = gid & 0xFF;
+    auto in = [n](std::initializer_list<int32_t> l) {
+        for (int32_t v : l)
+            if (v == n)
+                return true;
+        return false;
+    };
+    switch (fam) {
+    case 'C':
+        if (in({2, 3, 6}))
+            return 1;
+        if (in({4, 5}))
+            return 7;
+        return 0;
+    case 'N':
+        if (in({5, 6, 7}))
+            return 1;
+        if (in({0, 1, 2, 3, 4}))
+            return 2;
+        return 0;
+    case 'S':
+        if (in({0, 1}))
+            return 1;
+        if (n == 4)
+            return 3;
+        if (n == 3)
+            return 4;
+        if (in({2, 5, 6, 7}))
+            return 7;
+        return 0;
+    case 'G':
+        if (n == 7)
+            return 2;
+        if (n == 8)
+            return 4;
+        if (in({5, 6, 9}))
+            return 7;
+        return 0;
+    case 'D':
+        return in({0, 1}) ? 2 : 0;
+    case 'P':
+        return in({0, 1, 2, 3, 4}) ? 6 : 0;
+    case 'E':
+        if (in({8, 16, 22, 28}))
+            return 2;
+        if (in({0, 3, 6, 9, 17, 23, 29}))
+            return 4;
+        if (in({1, 2, 4, 5, 7, 10, 11, 12, 13, 14, 18, 19, 20, 21, 24, 25, 26, 30, 31, 32, 33,
+                34}))
+            return 7;
+        return 0;
+    default:
+        return 0;
+    }
+}

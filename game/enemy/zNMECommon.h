@@ -6,6 +6,7 @@
 #include "core/base/xBaseKind.h"
 #include "core/collision/xBound.h"
 #include "game/enemy/goals/zNMEGoalCommon.h"
+#include "game/enemy/zNMEMsg.h"
 #include "game/enemy/zNMENPCWrapper.h"
 
 #include <cstdint>
@@ -36,6 +37,14 @@ enum : uint32_t {
     NME_STAT_ACTIVE = 0x10000000u,
     NME_STAT_NODAMAGE = 0x08000000u,
     NME_STAT_BITS = 0xF8000000u,
+};
+
+// Vulnerability bits (the word the classes fill in).
+enum : uint32_t {
+    NME_VULN_ANY = 0x1,   // vulnerable at all
+    NME_VULN_BLAST = 0x2, // to blasts
+    NME_VULN_STUN = 0x10000000u,      // the stun ring stuns it
+    NME_VULN_CARRIABLE = 0x20000000u, // the second character may pick it up
 };
 
 // Request flags: what the enemy module is asked to call.
@@ -83,6 +92,10 @@ class zNMECommon : public zNMENPCWrapper {
     // The common reset, then the brain back on its safe goal (the common brain's idle).
     void Reset() override;
     void BUpdate(xVec3* pos) override;
+    // The event as mail, offered to the brain's current goal, then the class, then the
+    // default (DfltSysEventMail); writes the handled word and answers the result word.
+    int32_t SysEvent(xBase* from, xBase* to, uint32_t event, const float* params,
+                     xParamWidget widget, uint32_t widgetId, int32_t* handled) override;
     // Each timer = max(timer - dt, -1), then one step of the brain.
     void Process(float dt) override;
     // xEntRender.
@@ -99,6 +112,8 @@ class zNMECommon : public zNMENPCWrapper {
     virtual void CreateConfig(const char* name);
     virtual void ProcessInvis(float) {}
     virtual void PostProcess(float) {}
+    // The class's mail; non-zero when it took the mail. The common class takes none.
+    virtual int32_t TypeHandleMail(NMEMsg*) { return 0; }
     // The animation a goal asks for at a spot. The common class answers its "Idle01" to the
     // idle goal's entering and resuming, else 0.
     virtual uint32_t AnimPick(int32_t gid, en_npcgspot spot, xGoal* goal);
@@ -110,10 +125,12 @@ class zNMECommon : public zNMENPCWrapper {
     virtual uint32_t IsHealthy() { return IsAlive() != 0 ? 1u : 0u; }
     // Active, visible (visibility bits exactly 1) and alive.
     virtual bool IsPresent();
-    // 1 dead, else 0. Until the enemies' damage is built every enemy is alive.
+    // Common_SimpStat.
     virtual int32_t SimpleStatus();
     // 0.0 when dead (SimpleStatus 1), else 1.0.
     virtual float HealthRatio() { return SimpleStatus() == 1 ? 0.0f : 1.0f; }
+    // A robot's yell reached the enemy; the common enemy does not mind.
+    virtual void Boo(const zNMECommon*) {}
     virtual uint32_t VisionTarget(xEnt*, int32_t, int32_t) const { return 8; }
     virtual void DuploOwner(zNMECommon* owner) { spawner = owner; }
     // A note (en_smnote) from a spawned enemy to its spawner; nothing here.
@@ -133,13 +150,13 @@ class zNMECommon : public zNMENPCWrapper {
     virtual xShadowSimpleCache* Gimme_SimpShadowCache() { return nullptr; }
     virtual uint32_t WannaPoolShadow() { return 0; }
 
-    // Does nothing yet. Once built: damages the enemy (kind en_npcdmg, power en_plyrpup).
+    // A hit of the kind (en_npcdmg) as damage mail, delivered at once. Kinds 4, 5, 6 and 13
+    // always go through; any other is refused (nothing at all happens) while damage is off,
+    // during the cool-down (timer 0) or while the enemy is not present. A negative amount
+    // takes the damage table's, with the player's power-up level. Some kinds play the hurt
+    // sound (slot 5).
     virtual void Damage(int32_t kind, const xBase* source, const xVec3* dir, int32_t amount,
                         int32_t power);
-    // Does nothing yet and answers 0. Once built: mails the enemy itself a respawn at pos
-    // (null: its asset's position) following `follow` from `target` (null follow: its first
-    // follow point for both).
-    int32_t Respawn(const xVec3* pos, zMovePoint* follow, zMovePoint* target);
     // Answers 0 yet. Once built: sets how the player carries the enemy (en_carystat); for
     // state 4 answers nonzero when the enemy agrees to be lifted.
     virtual int32_t SetCarryState(int32_t state);
@@ -181,6 +198,26 @@ class zNMECommon : public zNMENPCWrapper {
     // The duration of the state's animation (null: the current state's); 0.0 without one.
     float AnimDuration(xAnimState* state) const;
 
+    // ---- damage, events and mail ----
+    // Kind 1 (an engine event) goes to DfltSysEventMail; every other kind answers 0.
+    int32_t DfltHandleMail(NMEMsg* mail);
+    // The common reaction to an engine event: 1 for an event it knows, else 0.
+    int32_t DfltSysEventMail(NMESysEvent* event);
+    // "Hit" as damage: the kind and direction from the sender.
+    void ConvertHitEvent(NMESysEvent* event);
+    // Respawn mail to the enemy itself, at once; the asset's position and the first move
+    // point to follow stand in for what is not given.
+    int32_t Respawn(const xVec3* pos, zMovePoint* follow, zMovePoint* target);
+    // 0 without a brain, else a number for its active goal: 1 dead or absent, 2 idle or on
+    // its round, 3 noticing, 4 aware, 6 held by the second player character, 7 fighting, 0
+    // anything else.
+    int32_t Common_SimpStat();
+    // The entity's visibility callback: a visible enemy can be run into, an invisible one is
+    // passed through.
+    static void TellMeVisOnOff(xEnt* ent);
+    // A zeroed mail of the kind from the enemy to itself.
+    NMEMsg selfMail(int32_t kind, uint32_t dataKind) const;
+
     // The common part of initialisation after the entity's (links, shadows, collision
     // settings, status, sound table).
     void Common_Init(xEntAsset* asset);
@@ -200,6 +237,7 @@ class zNMECommon : public zNMENPCWrapper {
     uint32_t flg_move = 0;
     uint32_t flg_shadow = 0;
     uint32_t status = 0;
+    uint32_t flg_vuln = 0; // NME_VULN_*
     int32_t detectMode = 0;
     int32_t fightMode = 0;
     uint8_t savedStatus = 0; // the five status bits, as the top bits of a byte
@@ -276,11 +314,9 @@ float zNMECommon_ShadowCacheFactor(xEnt* enemy);
 
 // Answers false: enemies never talk yet. Once built: whether an enemy conversation runs.
 bool zNMECommon_IsConversation();
-// Does nothing yet. Once built: sends message `msg` to the enemies of the class mask within
-// `radius` of the sender (null: the player).
-void zNMEMsg_AreaNotify(xBase* sender, int32_t msg, float radius, uint32_t classMask,
-                        xBase* toward);
-// Does nothing yet. Once built: tells the enemies around the player that they are stunned.
-void zNMEMsg_AreaPlayerStun(float radius, float strength, xVec3* pos);
-// Does nothing yet. Once built: sends message `msg` with a parameter to one enemy.
-void zNMEMsg_SendMsg(int32_t msg, xBase* to, float param);
+
+// The damage of a kind (en_npcdmg) from the damage table; the player's power-up level of the
+// row used (clamped to 0..3) also goes to `level` (may be null). Fixed amounts leave it.
+int32_t NMEC_DmgAmtForAttack(int32_t kind, int32_t* level);
+// The variant of an enemy type: 1 to 3 the robot variants, 4 to 7 the bucket robots, else 0.
+int32_t NMEVariantIdx(int32_t type);

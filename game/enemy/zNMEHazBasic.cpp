@@ -445,7 +445,13 @@ void HAZBasic::QueueFriendlyFire(zNMEHazard* h, zNMECommon* enemy, const xVec3* 
         return;
     }
     // Damage of kind 12 delivered when the projectile would arrive.
-    zNMEMsg_SendMsg(3, &enemy->ent.base, time);
+    NMEMsg mail{};
+    mail.kind = NME_MSG_DAMAGE;
+    mail.receiver = enemy->ent.base.id;
+    mail.sender = h->owner != nullptr ? h->owner->id : 0;
+    mail.dataKind = NME_DATA_DAMAGE;
+    mail.data.damage = {12, h->owner, vec != nullptr ? *vec : xVec3{0.0f, 0.0f, 0.0f}, -1, 0};
+    zNMEMsg_SendMsg(&mail, enemy, time);
 }
 
 void HAZBasic::Stuff_Render(zNMEHazard* h, float size) {

@@ -10,6 +10,7 @@
 #include "core/str/xString.h"
 #include "game/enemy/goals/zNMEGoalGeneric.h"
 #include "game/enemy/zNMEDriver.h"
+#include "game/enemy/zNMEMsg.h"
 #include "game/enemy/zNMESupport.h"
 #include "game/entity/zMovePoint.h"
 #include "game/player/zEntPlayer.h"
@@ -28,8 +29,6 @@ constexpr uint32_t kRecNeeded = 108;
 constexpr uint32_t kRecDriveFlag = 0x2;
 
 constexpr float kDeathNoticeRadius = 20.0f;
-constexpr int32_t kMsgRobotDied = 21;
-constexpr uint32_t kAreaRobots = 0x2;
 constexpr float kAdoptDistSq = 400.0f;
 
 // The goals a yell may spook a robot from.
@@ -37,10 +36,6 @@ constexpr int32_t kAllowSpook[] = {
     NME_GOAL_IDLE,        NME_GOAL_PATROL,      NME_GOAL_WANDER,      NMEGoalID('E', 8),
     NMEGoalID('E', 16),   NMEGoalID('E', 22),   NMEGoalID('E', 28),
 };
-
-// Held while a robot's death notice is delivered, so robots dying inside that delivery send
-// none of their own.
-bool s_noticeLock = false;
 
 float rand01() {
     return static_cast<float>(xrand_GenRandInt32()) * (1.0f / 4294967296.0f);
@@ -180,7 +175,7 @@ void zNMEStandard::Reset() {
     navnet.spline = nullptr;
     navnet.splineEnd = 0.0f;
     navnet.splineDist = 0.0f;
-    vulnFlags = DfltVulnFlags();
+    flg_vuln = DfltVulnFlags();
     stunTime = 0.0f;
     dazedFX = nullptr;
     hitPoints = 1;
@@ -200,7 +195,7 @@ zMovePoint* zNMEStandard::MvptFirstFollow() {
 }
 
 bool zNMEStandard::IsVulnerable(int32_t kind) const {
-    if ((vulnFlags & NME_VULN_ANY) == 0)
+    if ((flg_vuln & NME_VULN_ANY) == 0)
         return false;
     uint32_t bit = 0;
     switch (kind) {
@@ -225,7 +220,7 @@ bool zNMEStandard::IsVulnerable(int32_t kind) const {
     case 20: bit = 0x40000000; break;
     default: return true;
     }
-    return (vulnFlags & bit) != 0;
+    return (flg_vuln & bit) != 0;
 }
 
 int32_t zNMEStandard::SetCarryState(int32_t state) {
@@ -245,7 +240,7 @@ int32_t zNMEStandard::SetCarryState(int32_t state) {
         psyche->GoalSwap(NME_GOAL_THROW, 1);
         return 0;
     case 4:
-        return (vulnFlags & NME_VULN_CARRIABLE) != 0 &&
+        return (flg_vuln & NME_VULN_CARRIABLE) != 0 &&
                        psyche->GIDOfActive() == NME_GOAL_STUNNED
                    ? 1
                    : 0;
@@ -283,11 +278,8 @@ void zNMEStandard::DuploOwner(zNMECommon* owner) {
 }
 
 void zNMEStandard::DieTheGoodDeath() {
-    if (!s_noticeLock) {
-        s_noticeLock = true;
-        zNMEMsg_AreaNotify(&ent.base, kMsgRobotDied, kDeathNoticeRadius, kAreaRobots, nullptr);
-        s_noticeLock = false;
-    }
+    // The short notice is dropped while another one is being delivered.
+    zNMEMsg_AreaNotify(this, NME_MSG_ROBOT_DIED, kDeathNoticeRadius, NME_AREA_ROBOTS, 0);
     SetPlayerKillsVillainTimer(4.0f);
     // hook: until the death effects: DeathFXKick runs here.
 }

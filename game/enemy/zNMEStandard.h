@@ -25,13 +25,6 @@ constexpr int32_t NME_GOAL_CARRY = NMEGoalID('P', 2);
 constexpr int32_t NME_GOAL_TWIRL = NMEGoalID('P', 3);
 constexpr int32_t NME_GOAL_THROW = NMEGoalID('P', 4);
 
-// Vulnerability bits the robot family reads besides the damage kinds' own.
-enum : uint32_t {
-    NME_VULN_ANY = 0x1,              // clear: invulnerable to everything
-    NME_VULN_STUNNABLE = 0x10000000u, // the stun ring stuns it
-    NME_VULN_CARRIABLE = 0x20000000u, // the second character may pick it up
-};
-
 // The robots' shared setting; the kinds compare a game value with the first.
 namespace Standard::Config {
 struct Values {
@@ -116,7 +109,6 @@ class zNMEStandard : public zNMECommon {
     const Standard::Config::Values* cfgStandard = nullptr;
     zNMEHazard* dazedFX = nullptr;
     bool bucketHead = true;
-    uint32_t vulnFlags = 0;
     zNMENavNet navnet;
     zNMEDriver* driveRecord = nullptr;
     float spd_move = 0.0f; // units per second, set by the move goals

@@ -848,7 +848,7 @@ void zEntPickup_GivePickup(zEntPickup* pk) {
         if (gCurrentPlayer == 0 && gTambBall != 0)
             BoulderRollDoneCB();
         zEntPlayerControlOff(ZCONTROL_OWNER_PICKUP);
-        zNMEMsg_AreaNotify(nullptr, 0, 30.0f, 0xFFFFFFFF, nullptr);
+        zNMEMsg_AreaNotify(nullptr, NME_MSG_PLAYER_GAIN, 30.0f, 0x104, 0);
         if ((g.controlOwner & ZCONTROL_OWNER_TALKBOX) == 0)
             zMusicSetVolume(0.45f, 0.2f);
         if (pk->ent.ent.model != nullptr) {

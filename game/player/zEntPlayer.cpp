@@ -960,6 +960,7 @@ void resetTransient(zPlayerGlobals& p) {
     p.damageTimer = 0.0f;
     p.fallDeathTimer = 0.0f;
     p.gooFrictionTime = -1.0f;
+    p.slipTime = 0.0f;
     p.bouncePending = 0;
     p.carryEnt = nullptr;
     p.throwTarget = nullptr;

@@ -333,6 +333,9 @@ struct zPlayerGlobals {
     float damageTimer;
     float fallDeathTimer;
     float gooFrictionTime; // -1: no friction override
+    // Seconds left of slipping on an enemy's slippery puddle, and the friction meanwhile.
+    float slipTime;
+    float slipFriction;
     uint32_t bouncePending;
     int32_t slideState;
     float slideTime;

@@ -89,10 +89,10 @@ constexpr float DIALOGUE_FADE_TIME = 0.2f;
 constexpr uint32_t ABS_MODE_FACE = 4;
 constexpr uint32_t ABS_MODE_LAST_MOVE = 3;
 constexpr int32_t NO_PLAYER_YET = 4;
-// Enemies near the player hear of its gains: message 22 within 30 units to class 0x104.
-constexpr int32_t NME_MSG_PLAYER_GAIN = 22;
+// Enemies near the player hear of its gains: within 30 units, friendly hint-givers, centred
+// on the player.
 constexpr float NME_NOTIFY_RADIUS = 30.0f;
-constexpr uint32_t NME_NOTIFY_CLASSES = 0x104;
+constexpr int32_t NME_NOTIFY_CLASSES = NME_AREA_FRIENDS | NME_AREA_ONPLAYER;
 
 xVec3 sOrigin = {0.0f, 0.0f, 0.0f};
 
@@ -141,8 +141,7 @@ bool stateNamed(const xAnimState* st, const char* name) {
 }
 
 void notifyEnemies() {
-    zNMEMsg_AreaNotify(nullptr, NME_MSG_PLAYER_GAIN, NME_NOTIFY_RADIUS, NME_NOTIFY_CLASSES,
-                       nullptr);
+    zNMEMsg_AreaNotify(nullptr, NME_MSG_PLAYER_GAIN, NME_NOTIFY_RADIUS, NME_NOTIFY_CLASSES, 0);
 }
 
 // A row of the current character's one-liners, half a second from now.

@@ -292,7 +292,7 @@ void zEntPlayer_CheckCritterContact(xEnt* ent, float dt) {
         if (k >= 53 && k <= 56) {
             if (!(gCurrentPlayer == 1 && sCartwheelStates.has(st))) {
                 knockBack(enemy);
-                zNMEMsg_SendMsg(20, &enemy->base, -1.0f);
+                zNMEMsg_SendMsg(NME_MSG_CRITTER_TOUCH, nme, -1.0f);
             }
             return;
         }

@@ -1,5 +1,7 @@
 #include "game/enemy/goals/zNMEGoalGeneric.h"
 
+#include "game/enemy/zNMEMsg.h"
+
 #include "core/anim/xAnim.h"
 #include "core/behave/xBehaviour.h"
 #include "core/entity/xEnt.h"
@@ -189,9 +191,11 @@ int32_t zNMEGoalLimbo::Enter(float dt, void* data) {
     return zNMEGoalDead::Enter(dt, data);
 }
 
-int32_t zNMEGoalLimbo::GoalHandleMail(NMEMsg*) {
-    // hook: until the enemy post office: the mail's kind and event go to HandleMailOf.
-    return 0;
+int32_t zNMEGoalLimbo::GoalHandleMail(NMEMsg* mail) {
+    if (mail == nullptr)
+        return 0;
+    const uint32_t event = mail->dataKind == NME_DATA_SYSEVENT ? mail->data.sysevent.event : 0u;
+    return HandleMailOf(mail->kind, event);
 }
 
 int32_t zNMEGoalLimbo::HandleMailOf(int32_t kind, uint32_t event) {

@@ -18,7 +18,7 @@ TEST_F(RobotTest, ResetGivesOneHitPointNoStunDefaultVulnerabilityAndRestartsTheP
     brain();
     robot.hitPoints = 0;
     robot.stunTime = 2.5f;
-    robot.vulnFlags = 0xFFFFFFFF;
+    robot.flg_vuln = 0xFFFFFFFF;
     robot.navnet.current = &p.pts[1];
     robot.navnet.splineDist = 3.0f;
     robot.dflt = 0x21;
@@ -26,7 +26,7 @@ TEST_F(RobotTest, ResetGivesOneHitPointNoStunDefaultVulnerabilityAndRestartsTheP
     EXPECT_EQ(robot.hitPoints, 1);
     EXPECT_TRUE(robot.IsAlive());
     EXPECT_EQ(robot.stunTime, 0.0f);
-    EXPECT_EQ(robot.vulnFlags, 0x21u);
+    EXPECT_EQ(robot.flg_vuln, 0x21u);
     EXPECT_EQ(robot.dazedFX, nullptr);
     // No first move point in the record: the whole path is empty again.
     EXPECT_EQ(robot.navnet.current, nullptr);
@@ -50,14 +50,14 @@ TEST_F(RobotTest, VulnerabilityFollowsTheKindsBit) {
                 {16, 0x2},       {23, 0x2},       {17, 0x10},       {19, 0x10},
                 {18, 0x400000},  {20, 0x40000000}, {1, 0x40000}};
     for (const row& r : rows) {
-        robot.vulnFlags = 0x1;
+        robot.flg_vuln = 0x1;
         EXPECT_FALSE(robot.IsVulnerable(r.kind)) << r.kind;
-        robot.vulnFlags = 0x1 | r.bit;
+        robot.flg_vuln = 0x1 | r.bit;
         EXPECT_TRUE(robot.IsVulnerable(r.kind)) << r.kind;
-        robot.vulnFlags = r.bit;
+        robot.flg_vuln = r.bit;
         EXPECT_FALSE(robot.IsVulnerable(r.kind)) << "bit 0x1 clear: " << r.kind;
     }
-    robot.vulnFlags = 0x1;
+    robot.flg_vuln = 0x1;
     for (int32_t kind : {0, 3, 4, 5, 6, 9, 13, 21, 22, 24, 25, 40})
         EXPECT_TRUE(robot.IsVulnerable(kind)) << kind;
     // Kind 1 hurts whatever its bit says while another character is played.
@@ -80,12 +80,12 @@ TEST_F(RobotTest, CarryRequestsSwapGoalsAndStateFourAsksCarriableAndStunned) {
     robot.Reset();
     ASSERT_EQ(active(), NGN0);
 
-    robot.vulnFlags = NME_VULN_CARRIABLE;
+    robot.flg_vuln = NME_VULN_CARRIABLE;
     EXPECT_EQ(robot.SetCarryState(4), 0) << "carriable but not stunned";
     psy->GoalSet(NME_GOAL_STUNNED, 0);
-    robot.vulnFlags = 0x1;
+    robot.flg_vuln = 0x1;
     EXPECT_EQ(robot.SetCarryState(4), 0) << "stunned but not carriable";
-    robot.vulnFlags = NME_VULN_CARRIABLE;
+    robot.flg_vuln = NME_VULN_CARRIABLE;
     EXPECT_EQ(robot.SetCarryState(4), 1);
     EXPECT_EQ(active(), NME_GOAL_STUNNED) << "state 4 changes nothing";
 
