@@ -3,6 +3,8 @@
 // end, with the player standing among them. The figure is the module's timestep; launching
 // and drawing are not in it. The puff rings are the particle module's and not counted.
 #include "benchMain.h"
+#include "benchDemoLevel.h"
+#include "benchScenes.h"
 
 #include "core/base/xBase.h"
 #include "core/entity/xEnt.h"
