@@ -14,7 +14,7 @@ foreach(part ${demo_cmake_parts})
 endforeach()
 
 file(GLOB demo_text CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.INI
-     ${CMAKE_CURRENT_LIST_DIR}/*.PAD)
+     ${CMAKE_CURRENT_LIST_DIR}/*.PAD ${CMAKE_CURRENT_LIST_DIR}/*.HAZ)
 set(demo_outputs)
 foreach(f ${demo_text})
     get_filename_component(n ${f} NAME)

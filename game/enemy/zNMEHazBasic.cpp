@@ -15,7 +15,10 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/enemy/zNMEHazBlast.h"
 #include "game/enemy/zNMEHazPlyrBang.h"
+#include "game/enemy/zNMEHazTune.h"
+#include "game/enemy/zNMEHazWater.h"
 #include "game/enemy/zNMESupport.h"
 #include "game/entity/zEnt.h"
 #include "game/entity/zLightning.h"
@@ -626,7 +629,7 @@ void HAZLobber::LobOrientSpiral(zNMEHazard* h, float turnsPerSecond) {
     h->model->Mat->at = m.at;
 }
 
-// hook: until the hazard kinds of the enemies, the bosses and the missile weapon
+// hook: until the hazard kinds of the enemies and the bosses
 int32_t HAZStandIn::Configure(zNMEHazard*) {
     return 0;
 }
@@ -643,6 +646,80 @@ namespace {
 bool lobbed(int32_t t) {
     return (t >= 6 && t <= 9) || (t >= 16 && t <= 19) || (t >= 26 && t <= 36) ||
            (t >= 39 && t <= 41) || t == 43 || t == 50 || t == 69;
+}
+
+// The kinds built so far, one object a type.
+zNMEHazardType* builtKind(int32_t t) {
+    static Generic::HAZGeneric generic;
+    static Explode::HAZExplode explode;
+    static Impact::HAZImpact impacts[3];
+    static Exist::HAZExist exists[3]; // dazed, spitsteam, spitsplash
+    static BuckOBoom::HAZBuckOBoom buckoboom;
+    static TikiBoom::HAZTikiBoom tikiboom;
+    static SlamWaveSM::HAZSlamWaveSM slamwave_v1;
+    static SlamWaveMD::HAZSlamWaveMD slamwave_v2;
+    static SlamWaveLG::HAZSlamWaveLG slamwave_v3;
+    static TurBoom::HAZTurBoom turboom;
+    static TuneBorn::HAZTuneBorn tuneborn;
+    static TuneBang::HAZTuneBang tunebang;
+    static TuneBoom::HAZTuneBoom tuneboom;
+    static TuneFlyt::HAZTuneFlyt tuneflyt;
+    static BowWave::HAZBowWave bowwaves[2];
+    static Droplet::HAZDroplet droplets[2];
+    static WaveRing::HAZWaveRing waverings[9]; // splash, viswave, viswater .. vistoxic
+    static MachoBowlExplosion::HAZMachoBowlExplosion machoBowl;
+    switch (t) {
+    case 0:
+        return &generic;
+    case 1:
+        return &explode;
+    case 2:
+    case 3:
+    case 4:
+        return &impacts[t - 2];
+    case 5:
+        return &exists[0];
+    case 11:
+        return &buckoboom;
+    case 12:
+        return &tikiboom;
+    case 13:
+        return &slamwave_v1;
+    case 14:
+        return &slamwave_v2;
+    case 15:
+        return &slamwave_v3;
+    case 24:
+    case 25:
+        return &exists[t - 23];
+    case 42:
+        return &turboom;
+    case 52:
+        return &tuneborn;
+    case 53:
+        return &tunebang;
+    case 54:
+        return &tuneboom;
+    case 55:
+        return &tuneflyt;
+    case 56:
+    case 57:
+        return &bowwaves[t - 56];
+    case 58:
+        return &waverings[0];
+    case 59:
+    case 61:
+        return &droplets[t == 59 ? 0 : 1];
+    case 60:
+        return &waverings[1];
+    case HAZ_TYPE_THROWN:
+        return &machoBowl;
+    default:
+        break;
+    }
+    if (t >= 62 && t <= 68)
+        return &waverings[t - 60];
+    return nullptr;
 }
 
 } // namespace
@@ -662,6 +739,8 @@ void HAZ_RegisterTypes() {
                                       : static_cast<zNMEHazardType*>(&basics[t]);
         if (t == HAZ_TYPE_GAUNTLET)
             h = &plyrbang_v1;
+        if (zNMEHazardType* built = builtKind(t))
+            h = built;
         rows[t] = {t, h};
     }
     rows[HAZ_TYPE_COUNT] = {HAZ_TYPE_COUNT, nullptr};

@@ -9,12 +9,14 @@
 #include "core/pack/xST.h"
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
+#include "game/enemy/zNMEHazScript.h"
 #include "game/fx/zShrapnel.h"
 #include "game/render/zRenderState.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRwRenderState.h"
+#include "host/os/hostOS.h"
 #include "platform/render/iDraw.h"
 #include "platform/system/iSystem.h"
 
@@ -379,10 +381,14 @@ void zNMEHazard::StagColGeneral(int32_t cls) {
     xScene* scene = globals.sceneCur;
     if (scene == nullptr)
         return;
-    if (cls == 4)
+    if (cls == 4) {
         xSweptSphereToNPC(&sws, scene, nullptr, 8, 0);
-    else
+    } else {
+        // The level's own geometry first, then the static and dynamic entities: the nearer
+        // contact of the two is the one the results give (an entity hit only when nearer).
+        xSweptSphereToEnv(&sws, scene->env);
         xSweptSphereToStatDyn(&sws, scene, nullptr, 8, 0);
+    }
     xSweptSphereGetResults(&sws);
     if (sws.hit == 0)
         return;
@@ -432,6 +438,7 @@ int32_t zNMEHazard::ColTestCapsule(const xBound* bound, const xVec3* start, floa
 void zMODHazard::ModulePrepUse() {
     flg_mod |= ZMOD_RUN_CUTSCENE;
     workinglistofhazards = {sWorking, 0, HAZ_POOL_SIZE};
+    HAZScript_LoadFromOptions();
 }
 
 void zMODHazard::ScenePrepare() {
@@ -485,6 +492,8 @@ void zMODHazard::SceneReset() {
 }
 
 void zMODHazard::Timestep(float dt) {
+    // The hazard script's launches come first, so they get their first update this frame.
+    HAZScript_Run(hostFrameCount());
     zMODHazard_Timestep(dt);
 }
 

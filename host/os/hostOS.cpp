@@ -152,6 +152,9 @@ const optionRow kOptions[] = {
      [](hostOptions& o, const char* v) { return copyPath(o.iniName, v); }},
     {"-input=", "FILE", "a pad script driving the controllers frame by frame",
      [](hostOptions& o, const char* v) { return copyPath(o.inputFile, v); }},
+    {"-hazards=", "FILE",
+     "a hazard script: hazards launched at given frames (test aid; see the README)",
+     [](hostOptions& o, const char* v) { return copyPath(o.hazardsFile, v); }},
     {"-window", nullptr, "play in a window (keyboard and game controllers; real clock)",
      [](hostOptions& o, const char*) { return o.window = true; }},
     {"-frames=", "N", "switch off after N video frames (0: never; headless default 1800)",
@@ -373,6 +376,20 @@ bool hostCheckOutputFile(const char* path, char* err, size_t errSize) {
     if (!existed)
         unlink(path);
     return true;
+}
+
+long long hostReadWholeFile(const char* path, char* buf, size_t cap) {
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr)
+        return -1;
+    const size_t n = std::fread(buf, 1, cap, f);
+    long long result = static_cast<long long>(n);
+    if (std::ferror(f))
+        result = -1;
+    else if (n == cap && std::fgetc(f) != EOF)
+        result = -2;
+    std::fclose(f);
+    return result;
 }
 
 bool hostCheckOutputDir(const char* dir, char* err, size_t errSize) {

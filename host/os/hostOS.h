@@ -15,21 +15,22 @@
 // itself (-ini=, -launcher=) have rows too, so that the host knows them; the game's own
 // argument loop ignores every argument it does not know. `hostPrintHelp` lists them all.
 struct hostOptions {
-    char dataDir[1024]; // -data=DIR: the disc (default: the working directory)
-    char saveDir[1024]; // -save=PATH: the card in slot A (default: save under the data dir)
-    char saveBDir[1024]; // -saveb=PATH: the card in slot B (empty: none)
-    int cardPullSlot;    // -cardpull=SLOT:BYTES: the slot (0 A, 1 B) whose card is pulled...
+    char dataDir[1024];      // -data=DIR: the disc (default: the working directory)
+    char saveDir[1024];      // -save=PATH: the card in slot A (default: save under the data dir)
+    char saveBDir[1024];     // -saveb=PATH: the card in slot B (empty: none)
+    int cardPullSlot;        // -cardpull=SLOT:BYTES: the slot (0 A, 1 B) whose card is pulled...
     long long cardPullBytes; // ...after this many bytes written (-1: never)
     int cardLatencyUs;       // -cardlatency=US: a slower card (see host/card)
     long long cardKillStep;  // -cardkill=STEP: killed before the card's disk step STEP (0: never)
-    char iniName[256];  // -ini=FILE: the main INI file (the game reads the option itself)
-    int frameLimit;     // -frames=N: video frames before the switch-off; 0 = no limit
-    bool frameLimitSet; // -frames= was given
-    bool realTime;      // -realtime: real clock and real retrace waits
-    bool window;        // -window: the windowed back end (implies the real clock)
+    char iniName[256];       // -ini=FILE: the main INI file (the game reads the option itself)
+    int frameLimit;          // -frames=N: video frames before the switch-off; 0 = no limit
+    bool frameLimitSet;      // -frames= was given
+    bool realTime;           // -realtime: real clock and real retrace waits
+    bool window;             // -window: the windowed back end (implies the real clock)
     std::vector<uint32_t> pngFrames; // -png=F1,F2,..: frames written as PNG pictures
     char pngDir[1024];               // -pngdir=DIR (default: the working directory)
     char inputFile[1024];            // -input=FILE: the pad script (empty: none)
+    char hazardsFile[1024];          // -hazards=FILE: the hazard script (empty: none)
     bool quiet;                      // -quiet: no progress or summary lines
     char hashFile[1024];             // -hash=FILE: per-frame hashes (see hostHash.h)
     int discLatencyUs;               // -disclatency=US: a slower disc (see host/dvd)
@@ -212,6 +213,9 @@ void hostCatchStopSignals();
 // exists is opened for appending, so nothing it holds is lost. False with "PATH: reason"
 // (the system's words for the error) in `err`.
 bool hostCheckOutputFile(const char* path, char* err, size_t errSize);
+// Reads a whole file given on the command line (a path anywhere) into buf: its size, -1 when
+// it cannot be opened or read, -2 when it holds more than cap bytes.
+long long hostReadWholeFile(const char* path, char* buf, size_t cap);
 // Whether files can be created in the directory (a probe file is made and removed).
 bool hostCheckOutputDir(const char* dir, char* err, size_t errSize);
 // A write to an output file failed with `errnum` (0: unknown, taken as an I/O error): the run

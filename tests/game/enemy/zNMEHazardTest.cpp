@@ -14,6 +14,7 @@
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "platform/system/iSystem.h"
+#include "tests/core/collision/collideFixture.h"
 #include "tests/game/enemy/hazardFixture.h"
 
 #include <gtest/gtest.h>
@@ -518,6 +519,38 @@ TEST_F(zNMEHazardSweepTest, CapsuleTestsClampTheRadiusAndAddThePlayerSpheresRadi
             EXPECT_NEAR(c[0].value, r.time, 1e-4f);
         }
         h->Discard();
+    }
+}
+
+// Classes 1 and 2 meet the level's own geometry as well as its entities: a wall of level
+// triangles 0.1 s of flight ahead ends the life at the impact and marks a solid hit.
+TEST_F(zNMEHazardSweepTest, ClassOneAndTwoSweepsMeetTheLevelGeometry) {
+    for (int32_t cls : {1, 2, 4}) {
+        SCOPED_TRACE(cls);
+        HAZ_Reset();
+        NMEC_SharedPoolsReset();
+        log().clear();
+        qv27test::testLevel lv;
+        // The wall faces the hazard at x = 6.1: with the sweep's radius 0.1, contact at 6.0.
+        lv.add({qv27test::planeTri({6.1f, 0, 0}, {-1, 0, 0}, 1, 0x04, 5.0f)});
+        scene.env = &lv.env;
+        kinds[0].basicResponse = true;
+        zNMEHazard* h = flyer(3.0f);
+        h->remaining = 2.5f; // age 0.5: at x = 5
+        h->StagColGeneral(cls);
+        scene.env = nullptr;
+        if (cls == 4) {
+            EXPECT_TRUE(collides().empty()) << "enemy sweeps do not test the level";
+            EXPECT_FLOAT_EQ(h->life, 3.0f);
+            continue;
+        }
+        const auto c = collides();
+        ASSERT_EQ(c.size(), 1u);
+        EXPECT_NEAR(c[0].value, 0.1f, 1e-4f);
+        EXPECT_NEAR(h->life, 0.6f, 1e-4f) << "age 0.5 + 0.1";
+        EXPECT_NEAR(h->remaining, 0.1f, 1e-4f);
+        EXPECT_NE(h->flags & HAZ_FLAG_HIT_SOLID, 0u);
+        EXPECT_NEAR(h->typdata.impact.x, 6.0f, 1e-3f);
     }
 }
 
