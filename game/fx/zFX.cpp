@@ -996,58 +996,56 @@ void update_popper(popper_data& p, float dt) {
     }
 }
 
-void zFXPopOn(xEnt* ent, float density, float duration) {
+namespace {
+
+// The shared start of a pop on (mode 2) or off (mode 1): the popper bound and its timing set,
+// or null when the entity gets no effect. An instant pop bursts at once and shows or hides
+// the entity, and also gives null: nothing is left to run.
+popper_data* startPop(xEnt* ent, int32_t mode, float density, float duration, float posJitter,
+                      float velJitter) {
     if (!usableEntity(ent))
-        return;
+        return nullptr;
     popper_data* p = acquirePopper(ent);
     if (p == nullptr)
-        return;
+        return nullptr;
     if (density == 0.0f)
         density = 200.0f;
     duration = duration == 0.0f ? 0.25f : std::max(duration, 0.0f);
     p->density = density;
-    p->mode = 2;
+    p->mode = mode;
     if (duration <= 0.0f) {
         burst(*p, density);
         p->mode = 0;
-        xEntShow(ent);
-        return;
+        if (mode == 2)
+            xEntShow(ent);
+        else
+            xEntHide(ent);
+        return nullptr;
     }
     p->radius = boundRadius(ent);
     p->time = 0.0f;
     p->duration = duration;
     p->base_speed = 0.0f;
-    p->pos_rnd = 0.5f;
-    p->vel_rnd = 1.0f;
+    p->pos_rnd = posJitter;
+    p->vel_rnd = velJitter;
     p->accumulator = 0.0f;
+    return p;
+}
+
+} // namespace
+
+void zFXPopOn(xEnt* ent, float density, float duration) {
+    popper_data* p = startPop(ent, 2, density, duration, 0.5f, 1.0f);
+    if (p == nullptr)
+        return;
     p->saved.scale = ent->model->Scale;
     setChainScale(ent, {0.001f, 0.001f, 0.001f});
 }
 
 void zFXPopOff(xEnt* ent, float density, float duration) {
-    if (!usableEntity(ent))
-        return;
-    popper_data* p = acquirePopper(ent);
+    popper_data* p = startPop(ent, 1, density, duration, 0.0f, 0.25f);
     if (p == nullptr)
         return;
-    if (density == 0.0f)
-        density = 200.0f;
-    duration = duration == 0.0f ? 0.25f : std::max(duration, 0.0f);
-    p->density = density;
-    p->mode = 1;
-    if (duration <= 0.0f) {
-        burst(*p, density);
-        p->mode = 0;
-        xEntHide(ent);
-        return;
-    }
-    p->radius = boundRadius(ent);
-    p->time = 0.0f;
-    p->duration = duration;
-    p->base_speed = 0.0f;
-    p->pos_rnd = 0.0f;
-    p->vel_rnd = 0.25f;
-    p->accumulator = 0.0f;
     xModelInstance* m = ent->model;
     p->saved.scale = {};
     p->saved.depthBits = m->PipeFlags & PIPE_DEPTH_BITS;
