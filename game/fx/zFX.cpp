@@ -1246,7 +1246,9 @@ void zFXGooEnable(xModelInstance* model, int32_t group) {
     slot->group = group;
     if (g->preLitLum == nullptr) {
         if (RpGeometry* copy = prelitCopy(g)) {
+            // The atomic holds the copy from here on and gives it up when it goes.
             RpAtomicSetGeometry(atomic, copy, 0);
+            RpGeometryDestroy(copy);
             slot->geometry = copy;
             g = copy;
         }
@@ -1584,9 +1586,7 @@ void zFX_SceneReset() {
 void zFX_SceneExit(RpWorld* world) {
     xFX_SceneExit(world);
     for (zFXGooInstance& g : zFXGooInstances) {
-        if (gooInUse(g) && g.geometry != nullptr)
-            RpGeometryDestroy(g.geometry);
-        freeGooSlot(g);
+        freeGooSlot(g); // a slot's own geometry goes with its atomic
     }
     for (popper_data& p : poppers) {
         p.mode = 0;

@@ -32,8 +32,8 @@ uint32_t zFXRibbonPoolCount();
 xFXRibbon* zFXRibbonPoolAt(uint32_t index);
 bool zFXRibbonPoolInUse(uint32_t index);
 
-// Scene exit: the engine hub's exit, the goo slots' own geometry destroyed and every slot
-// freed, poppers idle and unbound, the entrails forgotten.
+// Scene exit: the engine hub's exit, every goo slot freed (a slot's own geometry belongs
+// to its atomic and goes with it), poppers idle and unbound, the entrails forgotten.
 void zFX_SceneExit(RpWorld* world);
 // Scene reset: goo in use back to idle, poppers idle and unbound, entrails stopped (their
 // next bubbles start at their current point) with empty accumulators.

@@ -241,7 +241,7 @@ TEST_F(zFXTest, TheUpdateRunsGooPoppersEntrailsThenTheEngine) {
               (std::vector<std::string>{"fx goo", "fx poppers", "fx entrails", "fx engine"}));
 }
 
-TEST_F(zFXTest, ResetIdlesGooAndFreesPoppersExitFreesTheGooGeometry) {
+TEST_F(zFXTest, ResetIdlesGooAndFreesPoppersExitFreesTheGooSlots) {
     mesh goo({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 2, 1}});
     zFXGooEnable(&goo.model, 0);
     RpGeometry* copy = goo.atomic->geometry;
@@ -260,9 +260,8 @@ TEST_F(zFXTest, ResetIdlesGooAndFreesPoppersExitFreesTheGooGeometry) {
     }
     EXPECT_NE(poppers[0].weight, nullptr) << "the weights stay";
 
-    const RwInt32 refs = copy->refCount;
+    EXPECT_EQ(copy->refCount, 1) << "the atomic alone holds the slot's own geometry";
     zFX_SceneExit(nullptr);
-    EXPECT_EQ(copy->refCount, refs - 1) << "the slot's own geometry is given up";
     for (const zFXGooInstance& g : zFXGooInstances) {
         EXPECT_EQ(g.state, ZFX_GOO_FREE);
         EXPECT_EQ(g.atomic, nullptr);
