@@ -2,7 +2,6 @@
 
 #include "core/base/xBase.h"
 #include "core/collision/xBound.h"
-#include "core/debug/xTrace.h"
 #include "core/fx/xClimate.h"
 #include "core/fx/xFXRibbon.h"
 #include "core/pack/xST.h"
@@ -1551,11 +1550,9 @@ void zFXGooSceneSetup() {
 }
 
 void zFXUpdate(float dt) {
-    xTrace("fx goo");
     for (zFXGooInstance& g : zFXGooInstances)
         if (gooInUse(g))
             zFXGooUpdateInstance(&g, dt);
-    xTrace("fx poppers");
     for (popper_data& p : poppers) {
         if (p.mode == 0)
             continue;
@@ -1563,9 +1560,7 @@ void zFXUpdate(float dt) {
         if ((p.mode == 1 || p.mode == 2) && p.time >= p.duration)
             finishPopper(p);
     }
-    xTrace("fx entrails");
     update_entrails(dt);
-    xTrace("fx engine");
     xFXUpdate(dt);
 }
 

@@ -133,9 +133,8 @@ extern const zFXEntrailType entrail_types[ZFX_ENTRAIL_TYPES];
 // One entrail's frame.
 void zFXEntrailUpdate(zFXEntrail& e, float dt);
 
-// The effects' per-frame update, in traced steps: the goo slots in use ("fx goo"), the
-// running poppers, finishing those whose time is up ("fx poppers"), the entrails
-// ("fx entrails"), then the engine hub's rings, ribbons and auras ("fx engine").
+// The effects' per-frame update: the goo slots in use, the running poppers (finishing
+// those whose time is up), the entrails, then the engine hub's rings, ribbons and auras.
 void zFXUpdate(float dt);
 
 // ---- Bubble bursts and trails --------------------------------------------------------------

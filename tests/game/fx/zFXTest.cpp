@@ -3,7 +3,6 @@
 // countdown, and melts.
 #include "game/fx/zFX.h"
 
-#include "core/debug/xTrace.h"
 #include "core/fx/xClimate.h"
 #include "core/fx/xFXRibbon.h"
 #include "core/math/xMath3.h"
@@ -225,20 +224,25 @@ TEST_F(zFXTest, StartUpMakesThePoppersWeightTables) {
     EXPECT_NE(instantPopper.weight, nullptr);
 }
 
-namespace {
-std::vector<std::string> gSteps;
-void recordStep(const char* s) {
-    gSteps.emplace_back(s);
-}
-} // namespace
-
-TEST_F(zFXTest, TheUpdateRunsGooPoppersEntrailsThenTheEngine) {
-    gSteps.clear();
-    xTraceSet(recordStep);
-    zFXUpdate(1.0f / 60.0f);
-    xTraceSet(nullptr);
-    EXPECT_EQ(gSteps,
-              (std::vector<std::string>{"fx goo", "fx poppers", "fx entrails", "fx engine"}));
+TEST_F(zFXTest, TheUpdateRunsGooPoppersAndTheEngineEffects) {
+    mesh goo({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 2, 1}});
+    zFXGooEnable(&goo.model, 0);
+    const xVec3 hit = {};
+    zFXGooFreeze(goo.atomic, &hit, nullptr);
+    auto m = triangleOfArea(1.0f);
+    zFXPopOn(&m->ent, 200.0f, 4.0f);
+    xFXRibbon::scene_enter();
+    xFXRibbon ribbon;
+    xFXRibbon::config_type cfg{};
+    xFXRibbon::load_default_config(cfg);
+    ribbon.set_config(&cfg);
+    ribbon.insert({0, 0, 5}, {0, 1, 0}, 1.0f, 1.0f, 0);
+    zFXUpdate(1.5f); // the joint outlives its life of 1 s
+    EXPECT_EQ(zFXGooInstances[0].time, 1.5f) << "goo";
+    EXPECT_FLOAT_EQ(m->model.Scale.x, 0.28125f) << "poppers: 2 x 0.375^2";
+    ASSERT_TRUE(ribbon.held());
+    EXPECT_GE(ribbon.activity->mtime, 1500u) << "engine ribbons aged";
+    ribbon.clear();
 }
 
 TEST_F(zFXTest, ResetIdlesGooAndFreesPoppersExitFreesTheGooSlots) {
