@@ -587,14 +587,17 @@ void zGameSetup() {
     xFXanimUV2PSetTexture(nullptr);
     xFX_SceneEnter(sceneWorld(globals.sceneCur));
 
-    for (zFXGooInstance& goo : zFXGooInstances) {
-        goo = zFXGooInstance{};
-        goo.state = ZFX_GOO_FREE;
-    }
+    zFXGooSceneSetup();
 
     zScene* sc = globals.sceneCur;
     if (sc != nullptr)
         setup_entrails(*sc);
+    static bool bubbleWallTweaked = false;
+    if (!bubbleWallTweaked) {
+        bubbleWallTweaked = true;
+        bubble_wall_tweak = zFXTweakRecord{};
+        bubble_wall_tweak.callback = on_spawn_bubble_wall;
+    }
     xTrace("starting camera");
     zEnvStartingCamera(sc != nullptr ? sc->envObject : nullptr);
     xScrFxReset();

@@ -28,12 +28,12 @@ zGooParams* find(const xEnt* ent) {
 // True when a frozen goo effect instance on the entity's model holds the player inside its
 // solid region.
 bool frozenHere(const xEnt* ent) {
-    const void* data = (ent->model != nullptr) ? ent->model->Atomic : nullptr;
-    if (data == nullptr)
+    const RpAtomic* atomic = (ent->model != nullptr) ? ent->model->Atomic : nullptr;
+    if (atomic == nullptr)
         return false;
     const zFXGooInstance* inst = nullptr;
     for (const zFXGooInstance& g : zFXGooInstances) {
-        if (g.state != ZFX_GOO_FREE && g.modelData == data) {
+        if (g.state != ZFX_GOO_FREE && g.atomic == atomic) {
             inst = &g;
             break;
         }
@@ -44,10 +44,10 @@ bool frozenHere(const xEnt* ent) {
     if (player == nullptr || player->model == nullptr || player->model->Mat == nullptr)
         return false;
     const xVec3& p = player->model->Mat[0].pos;
-    const float dx = p.x - inst->frozen[0];
-    const float dy = p.y - inst->frozen[1];
-    const float dz = p.z - inst->frozen[2];
-    return dx * dx + dy * dy + dz * dz <= inst->radius2;
+    const float dx = p.x - inst->center.x;
+    const float dy = p.y - inst->center.y;
+    const float dz = p.z - inst->center.z;
+    return dx * dx + dy * dy + dz * dz <= inst->max;
 }
 
 void translateY(xEnt* ent, float dy) {
@@ -86,7 +86,7 @@ int32_t zGooAdd(xEnt* ent, float depth, int32_t freezeGroup) {
         return 0;
     zgoo_gps[zgoo_nused++] = {depth, depth, ent};
     if (ent->model != nullptr && ent->model->Atomic != nullptr)
-        zFXGooEnable(ent->model->Atomic, freezeGroup);
+        zFXGooEnable(ent->model, freezeGroup);
     return 1;
 }
 
@@ -126,4 +126,8 @@ void zGooStopTide() {
 
 int32_t zGooCount() {
     return zgoo_nused;
+}
+
+xEnt* zGooEntity(int32_t index) {
+    return index >= 0 && index < zgoo_nused ? zgoo_gps[index].goo_ent : nullptr;
 }

@@ -30,3 +30,5 @@ void zGooCollsEnd();
 void zGooStopTide();
 // Entries in use.
 int32_t zGooCount();
+// The entity of a registry entry (null past the count).
+xEnt* zGooEntity(int32_t index);

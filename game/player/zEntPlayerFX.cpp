@@ -31,8 +31,10 @@
 #include <cmath>
 #include <cstdio>
 
-// hook: until the player's effects
-void zEntPlayerPopOffOnAtomic(xModelInstance*, float) {}
+void zEntPlayerPopOffOnAtomic(xModelInstance* part, float size) {
+    if (sModelUpdatedOnce)
+        zFXPopOnOffAtomic(part, size);
+}
 
 namespace zEntPlayerFX {
 

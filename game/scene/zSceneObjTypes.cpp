@@ -619,8 +619,11 @@ void zSceneInstallBoulderHooks() {
     // paddleCollide stay unset.
     // hook: until the enemies take damage and report their kinds: enemyKind, enemyFlags,
     // enemyDamage, tikiKilledBy and playerStream stay unset.
-    // hook: until pops and shrapnel: popOn, popOff, bubbleSpawnStart, bubbleSpawnStop and
-    // launchShrapnel stay unset.
+    b.popOn = zFXPopOn;
+    b.popOff = zFXPopOff;
+    b.bubbleSpawnStart = zFXBubbleSpawnStart;
+    b.bubbleSpawnStop = zFXBubbleSpawnStop;
+    // hook: until shrapnel: launchShrapnel stays unset.
     xEntBoulderSetGameHooks(b);
 
     xBoulderGeneratorGameHooks g{};

@@ -9,6 +9,7 @@
 #include "game/fx/zFX.h"
 #include "game/zGlobals.h"
 #include "core/base/xBase.h"
+#include "host/gfx/hostRpClump.h"
 #include "host/os/hostOS.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,11 @@ namespace {
 struct gooEnt {
     xEnt ent{};
     xModelInstance model{};
-    int atomicStandIn = 0;
+    RpAtomic atomicStandIn{}; // no geometry: the registry alone, no goo slot
     xVec3 pos{0.0f, 0.0f, 0.0f};
     gooEnt() {
         ent.model = &model;
-        model.Atomic = reinterpret_cast<RpAtomic*>(&atomicStandIn);
+        model.Atomic = &atomicStandIn;
         ent.translate = [](xEnt* e, xVec3* d, xMat4x3*) {
             gooEnt* self = reinterpret_cast<gooEnt*>(e);
             self->pos.x += d->x;
@@ -44,8 +45,10 @@ class zGooTest : public ::testing::Test {
         xMemInit();
         xMemPushBase();
         zGooInit(3);
-        for (zFXGooInstance& g : zFXGooInstances)
-            g = {nullptr, ZFX_GOO_FREE, {0, 0, 0}, 0.0f};
+        for (zFXGooInstance& g : zFXGooInstances) {
+            g = zFXGooInstance{};
+            g.state = ZFX_GOO_FREE;
+        }
         player.model = &playerModel;
         playerModel.Mat = &playerMat;
         playerMat.pos = {10.0f, 0.0f, 0.0f};
@@ -53,14 +56,20 @@ class zGooTest : public ::testing::Test {
     }
     void TearDown() override {
         globals.player.ent = nullptr;
-        for (zFXGooInstance& g : zFXGooInstances)
-            g = {nullptr, ZFX_GOO_FREE, {0, 0, 0}, 0.0f};
+        for (zFXGooInstance& g : zFXGooInstances) {
+            g = zFXGooInstance{};
+            g.state = ZFX_GOO_FREE;
+        }
         zGooExit();
         xMemPopBase(-1);
     }
     // A frozen spot at the origin with radius 2 on the goo's model.
     void freeze(gooEnt& g, uint32_t state = 1) {
-        zFXGooInstances[5] = {g.model.Atomic, state, {0.0f, 0.0f, 0.0f}, 4.0f};
+        zFXGooInstance& slot = zFXGooInstances[5];
+        slot = zFXGooInstance{};
+        slot.atomic = g.model.Atomic;
+        slot.state = state;
+        slot.max = 4.0f;
     }
 };
 
