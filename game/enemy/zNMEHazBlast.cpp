@@ -47,8 +47,23 @@ void HAZ_InviteParticles(const int32_t* kinds, int32_t count) {
         zNMEParFX_PartyInvite(kinds[i], nullptr, 0);
 }
 
-// hook: until the enemy particles' puff emitter
-void HAZ_PuffRingEmit(const HAZPuff&, const xVec3&, float, const xVec3*) {}
+// The hazard tables keep their puffs in the dust emitter's own layout.
+void HAZ_PuffRingEmit(const HAZPuff& p, const xVec3& at, float radius, const xVec3* vel) {
+    PuffEmitter e{};
+    e.kind = static_cast<en_npartyp>(p.kind);
+    e.life = p.size;
+    std::memcpy(e.colour, p.rgba, sizeof(e.colour));
+    e.end_size = p.f[0];
+    e.peak_size = p.f[1];
+    e.drift = {p.f[2], p.f[3], p.f[4]};
+    e.spin = p.f[5];
+    e.retention = p.b[0];
+    e.contact = static_cast<int8_t>(p.b[1]);
+    e.count = static_cast<int8_t>(p.b[2]);
+    e.spread = p.g[0];
+    e.speed = p.g[1];
+    e.RoundRing(&at, radius, vel);
+}
 
 void (*HAZ_PuffRing)(const HAZPuff&, const xVec3&, float, const xVec3*) = HAZ_PuffRingEmit;
 

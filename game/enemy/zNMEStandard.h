@@ -83,7 +83,7 @@ class zNMEStandard : public zNMECommon {
     uint32_t WannaPoolShadow() override { return 2; }
 
     // A yell of another robot: spooked from idle, patrol, wander or a kind's normal goal.
-    virtual void Boo(const zNMECommon* yeller);
+    void Boo(const zNMECommon* yeller) override;
     // Tells the robots within 20 units (one notice at a time), the kill timer, the death
     // effects.
     virtual void DieTheGoodDeath();
