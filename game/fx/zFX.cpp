@@ -31,6 +31,7 @@
 #include "host/gfx/hostRwFrame.h"
 #include "platform/math/iMath3.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -809,6 +810,8 @@ bool setup_popper_emitter(popper_data& p) {
 void SkinXformVertAndNormal(xVec3* positions, xVec3* normals, const RwV3d* verts,
                             const RwV3d* vertNormals, const xMat4x3* matrices, uint32_t matrixCount,
                             const RpSkin* skin, const uint16_t* list, uint32_t count) {
+    if (matrixCount == 0)
+        return; // not even the model's own matrix
     auto* combined = static_cast<xMat4x3*>(xMemScratchPush(256 * sizeof(xMat4x3), 16));
     if (combined == nullptr)
         return;
