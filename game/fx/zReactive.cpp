@@ -358,8 +358,8 @@ struct hit_walk {
     bool operator()(xEnt* ent) {
         if (found >= max)
             return false;
-        if (ent == nullptr || ent->base.baseType != BT_SIMPLE_OBJECT ||
-            ent->base.kind == nullptr)
+        // Only a simple object by its kind has the record read below.
+        if (ent == nullptr || ent->base.kind != &zEntSimpleObjKind)
             return true;
         zEntSimpleObj* o = reinterpret_cast<zEntSimpleObj*>(ent);
         if (!(o->sflags & ZSIMPLE_REACTIVE) || o->reactiveGenre == nullptr)
