@@ -750,8 +750,12 @@ iSndHandle xSndMgrPlay(iSndGroupHandle group, uint32_t flags, const xVec3* pos, 
     if (maxVoices >= 1 && maxVoices <= 95) {
         int count = 0;
         for (const xSndVoiceInfo& v : gSnd.voices) {
+            // A voice out of use may still name a group of a scene gone since: only the
+            // voices playing are asked for their group.
+            if ((v.flags & XSND_VOICE_IN_USE) == 0)
+                continue;
             const xSndGroupHeader* other = headerOf(v.group);
-            if ((v.flags & XSND_VOICE_IN_USE) != 0 && other != nullptr && other->id == head->id)
+            if (other != nullptr && other->id == head->id)
                 count++;
         }
         if (count >= maxVoices)
