@@ -8,6 +8,7 @@
 #include "core/model/xModel.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
+#include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/goals/zNMEGoalGeneric.h"
 #include "game/enemy/zNMEDriver.h"
 #include "game/enemy/zNMEMsg.h"
@@ -105,13 +106,16 @@ void zNMEStandard::Init(xEntAsset* asset) {
 }
 
 void zNMEStandard::PostInit() {
-    // hook: until the wound goal: with one in the brain, its model-blur trail is made here.
+    if (psyche != nullptr)
+        if (auto* wound = dynamic_cast<zNMEGoalWound*>(psyche->FindGoal(NME_GOAL_WOUND)))
+            wound->blur.create();
 }
 
 void zNMEStandard::Setup() {
     const char* name = nullptr;
     get_parameter("Shrapnel", &name, nullptr);
-    shrapnel = name != nullptr ? xSTFindAsset(xStrHash(name), nullptr) : nullptr;
+    shrapnelId = name != nullptr ? xStrHash(name) : 0u;
+    shrapnel = name != nullptr ? xSTFindAsset(shrapnelId, nullptr) : nullptr;
     bool bucket = true;
     get_parameter("IsBucketHead", &bucket, true);
     bucketHead = bucket;
@@ -281,20 +285,22 @@ void zNMEStandard::DieTheGoodDeath() {
     // The short notice is dropped while another one is being delivered.
     zNMEMsg_AreaNotify(this, NME_MSG_ROBOT_DIED, kDeathNoticeRadius, NME_AREA_ROBOTS, 0);
     SetPlayerKillsVillainTimer(4.0f);
-    // hook: until the death effects: DeathFXKick runs here.
+    DeathFXKick();
 }
 
-void zNMEStandard::WoundedInput(int32_t, NMEDamageInfo*) {
-    // hook: until the wound goal: the damage is handed to it here.
+void zNMEStandard::WoundedInput(int32_t goal, NMEDamageInfo* info) {
+    if (goal != NME_GOAL_WOUND || psyche == nullptr)
+        return;
+    if (auto* wound = dynamic_cast<zNMEGoalWound*>(psyche->FindGoal(NME_GOAL_WOUND)))
+        wound->InputInfo(info);
 }
 
 void zNMEStandard::DazedFXUpdate(float) {
-    // hook: until the stun goals: the dazed glyph follows the robot here.
+    zNMEStandard_DazedFXUpdate(this);
 }
 
 int32_t zNMEStandard::StdTyp_CollideReview() {
-    // hook: until enemy collision: the common collision review answers here.
-    return 0;
+    return Common_Collide();
 }
 
 void zNMEStandard::StdTyp_Process(float dt) {
@@ -315,7 +321,7 @@ void zNMEStandard::StdTyp_Process(float dt) {
         if (mat != nullptr)
             frame.transform = *mat;
         ent.frame = &frame;
-        // hook: until enemy collision: zNMECommon::RunCollision(dt) moves the frame here.
+        RunCollision(dt);
         collisionMark = ColFreqReset();
         if (mat != nullptr)
             mat->pos = frame.transform.pos;
@@ -325,19 +331,13 @@ void zNMEStandard::StdTyp_Process(float dt) {
     }
 
     if (IsAlive()) {
-        // hook: until enemy shadows: ShadStufUpdate keeps the pooled shadows here.
+        ShadStufUpdate();
         Common_TimerUpd(dt);
     } else if ((flg_shadow & 0x2) != 0) {
-        // A dead robot gives its pooled shadows back; the pool's release searches all of
-        // its entries.
-        if (ent.simpShadow != nullptr) {
-            NMEC_SimpShadowCacheRelease(ent.simpShadow);
-            ent.simpShadow = nullptr;
-        }
-        if (ent.shadow != nullptr) {
-            ent.shadow = nullptr;
+        // A dead robot gives its pooled shadows back.
+        if (ent.shadow != nullptr)
             shadowFade = 0.0f;
-        }
+        ShadStufIAmDead();
     }
     if (dazedFX != nullptr)
         DazedFXUpdate(dt);
