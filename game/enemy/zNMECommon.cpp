@@ -1107,7 +1107,7 @@ void playSlot(zNMECommon& nme, int32_t slot) {
 
 void spawnBubbles(xEnt& ent) {
     xModelInstance* model = ent.model;
-    if (model == nullptr)
+    if (model == nullptr || model->Atomic == nullptr)
         return;
     if (xModelIsPreinstanced(model)) {
         xSphere s{};
@@ -1119,7 +1119,7 @@ void spawnBubbles(xEnt& ent) {
         }
         return;
     }
-    if (model->Atomic == nullptr || model->Mat == nullptr)
+    if (model->Mat == nullptr)
         return;
     const uint32_t n = iModelVertCount(model->Atomic);
     if (n < 1)
@@ -1287,7 +1287,9 @@ void zNMECommon::RunCollision(float dt) {
     results.chk_flags = colChk;
     results.pen_flags = colPen;
     ent.collis = &results;
-    xEntCollide(&ent, globals.sceneCur, dt);
+    // Outside a scene there is nothing to collide with.
+    if (globals.sceneCur != nullptr)
+        xEntCollide(&ent, globals.sceneCur, dt);
     if (results.next_slot > kEntityResultsStart) {
         int32_t done = 0;
         xGoal* goal = psyche != nullptr ? psyche->GetCurGoal() : nullptr;
