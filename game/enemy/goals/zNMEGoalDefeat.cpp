@@ -812,6 +812,8 @@ bool zNMEGoalSpawning::EmergeYeBeastie(zNMECommon* robot, float dt) {
         xBound sphere{};
         xBoundMakeSphere(sphere, pos_spawn, 2.0f * u);
         xCollis c{};
+        c.flags = XCOLLIS_REQ_DIST | XCOLLIS_REQ_NORM | XCOLLIS_REQ_TOHIT | XCOLLIS_REQ_DEPEN |
+                  XCOLLIS_REQ_HDNG;
         xBoundHitsBound(&sphere, &player->bound, &c);
         if ((c.flags & XCOLLIS_HIT) != 0) {
             xVec3 from = matOf(robot) != nullptr ? matOf(robot)->pos : pos_spawn;
