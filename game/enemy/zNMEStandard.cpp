@@ -8,6 +8,7 @@
 #include "core/model/xModel.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
+#include "core/util/xUtil.h"
 #include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/goals/zNMEGoalGeneric.h"
 #include "game/enemy/zNMEDriver.h"
@@ -16,6 +17,7 @@
 #include "game/entity/zMovePoint.h"
 #include "game/player/zEntPlayer.h"
 #include "game/zGlobals.h"
+#include "host/gfx/hostRwRaster.h"
 
 #include <new>
 
@@ -74,7 +76,15 @@ void zNMEStandard_ScenePrepare() {
 }
 
 void zNMEStandard_ScenePostInit() {
-    // hook: until spawning: the spawn ribbon's texture "fx_spawn_appear" is resolved here.
+    if (Standard::GlobalData::cnt_numStdNME < 1)
+        return;
+    // Found by its asset type: bytes of another kind bearing the name are no texture.
+    const char* name = Spawn::Ribbon::nam_texture;
+    const auto* tex = static_cast<const RwTexture*>(
+        name != nullptr && name[0] != '\0'
+            ? xSTFindAssetOfType(xStrHash(name), xFourCC('R', 'W', 'T', 'X'), nullptr)
+            : nullptr);
+    Spawn::Ribbon::rib_emerge.raster = tex != nullptr ? tex->raster : nullptr;
 }
 
 xAnimTable* zNMEStandard::CreateAnimTable(xAnimTable* table) {

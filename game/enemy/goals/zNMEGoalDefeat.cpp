@@ -563,6 +563,7 @@ const xFXRibbon::curve_node curvedata[5] = {
     {0.8f, 255, 100, 255, 85, 0.8f},
     {1.0f, 255, 155, 0, 85, 0.0f},
 };
+const char* const nam_texture = "fx_spawn_appear";
 // The emerge ribbon: additive (source 5, destination 2), glowing, 0.75 s joints.
 xFXRibbon::config_type rib_emerge = {0.75f, 5, 2, 0.5f, 4, curvedata, 5, nullptr};
 } // namespace Ribbon

@@ -5,13 +5,13 @@
 // out of it inside a ribbon).
 #pragma once
 
+#include "core/fx/xFXRibbon.h"
 #include "core/fx/xModelBlur.h"
 #include "core/math/xVec3.h"
 #include "game/enemy/goals/zNMEGoalGeneric.h"
 
 #include <cstdint>
 
-class xFXRibbon;
 class zNMEHazard;
 struct NMEDamageInfo;
 struct zMovePoint;
@@ -128,6 +128,13 @@ class zNMEGoalSpawning : public zNMEGoalCommon {
 // (alpha 0.25) in the last moments of the stun, else alpha 0.75.
 class zNMEStandard;
 void zNMEStandard_DazedFXUpdate(zNMEStandard* robot);
+
+// The emerge ribbon's settings; its texture ("fx_spawn_appear") is found when a scene with
+// robots is set up.
+namespace Spawn::Ribbon {
+extern const char* const nam_texture;
+extern xFXRibbon::config_type rib_emerge;
+} // namespace Spawn::Ribbon
 
 namespace Standard {
 // Goals during which a stun is refused, and goals in which the robot is already stunned.
