@@ -5,6 +5,8 @@
 #include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/zNMEMsg.h"
 
+#include <initializer_list>
+
 namespace {
 
 bool listed(const int32_t* list, int32_t gid) {
