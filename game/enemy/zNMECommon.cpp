@@ -26,6 +26,22 @@
 #include "game/player/zEntPlayerDamage.h"
 #include "game/zGlobals.h"
 #include "platform/time/iTime.h"
+#include "core/collision/xCollide.h"
+#include "core/pad/xRumble.h"
+#include "game/enemy/zMODEnemy.h"
+#include "game/enemy/zNMEDriver.h"
+#include "game/enemy/zNMEHazard.h"
+#include "game/enemy/zNMERumble.h"
+#include "game/event/zEvent.h"
+#include "game/fx/zFX.h"
+#include "game/scene/zScene.h"
+#include "game/npc/zNPCMgr.h"
+#include "game/player/zEntPlayerCarry.h"
+#include "game/player/zRewardsMgr.h"
+#include "game/surface/zSurface.h"
+#include "game/ui/zUICustomExtras.h"
+#include "game/zGoo.h"
+#include "platform/model/iModel.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -145,7 +161,8 @@ void zNMECommon::Common_Init(xEntAsset* asset) {
 void zNMECommon::Setup() {
     const char* name = nullptr;
     get_parameter("Shrapnel", &name, nullptr);
-    shrapnel = name != nullptr ? xSTFindAsset(xStrHash(name), nullptr) : nullptr;
+    shrapnelId = name != nullptr ? xStrHash(name) : 0u;
+    shrapnel = name != nullptr ? xSTFindAsset(shrapnelId, nullptr) : nullptr;
 }
 
 void zNMECommon::Reset() {
@@ -530,9 +547,6 @@ const xBaseKind zNMECommonKind = {
 
 // ---- Free functions ------------------------------------------------------------------
 
-int32_t zNMECommon_MaxShadowNeededLater() {
-    return 0; // hook: until the enemies' pooled shadows
-}
 
 namespace {
 zNMECommon* commonOf(xEnt* ent) {
@@ -542,12 +556,14 @@ zNMECommon* commonOf(xEnt* ent) {
 }
 } // namespace
 
-float zNMECommon_ShadowOpacity(xEnt*) { // hook: until the enemies' shadows
-    return 0.3f;
+float zNMECommon_ShadowOpacity(xEnt* enemy) {
+    zNMECommon* nme = commonOf(enemy);
+    return nme != nullptr ? nme->shadowStrength : 0.3f;
 }
 
-float zNMECommon_ShadowCacheFactor(xEnt*) { // hook: until the enemies' shadows
-    return 1.5f;
+float zNMECommon_ShadowCacheFactor(xEnt* enemy) {
+    zNMECommon* nme = commonOf(enemy);
+    return nme != nullptr ? nme->shadowValue2 : 1.5f;
 }
 
 float zNMECommon_HealthRatio(xEnt* enemy) {
@@ -565,15 +581,21 @@ bool zNMECommon_IsPresent(xEnt* enemy) {
     return nme != nullptr ? nme->IsPresent() : true;
 }
 
-// hook: until the enemy conversations
 bool zNMECommon_IsConversation() {
-    return false;
+    return NME::GlobalData::isConversation != 0;
 }
 
 
 // ---- Damage ------------------------------------------------------------------------------
 
-void zNMECommon::GiveReward() const {} // hook: until the rewards
+void zNMECommon::GiveReward() const {
+    zRewardsMgr* mgr = globals.player.rewardsMgr;
+    if (mgr == nullptr)
+        return;
+    xSphere s{};
+    xBoundGetSphere(s, ent.bound);
+    mgr->GiveReward(typeId, s.center);
+}
 
 namespace {
 
@@ -1033,4 +1055,413 @@ int32_t zNMECommon::Common_SimpStat() {
     default:
         return 0;
     }
+}
+
+// ---- Death, rewards, projectiles, collision and shadows --------------------------------------
+
+namespace Fogger::Cheat {
+const float scl_cheat = 0.55f;
+}
+
+void zNMEFragCB(zFrag* frag, int32_t assetKind) {
+    if (frag != nullptr && assetKind == 4)
+        frag->scale = Fogger::Cheat::scl_cheat;
+}
+
+namespace {
+
+constexpr int32_t kDeathSlot = 4;
+constexpr int32_t kBubbleTrails = 32;
+constexpr float kBubbleStep = 0.03125f;
+constexpr uint32_t kEventStartRumble = 231;
+constexpr int32_t kCheatFogger = 6;
+constexpr uint8_t kEntityResultsStart = 6;
+
+// The callback handed to a shrapnel launch under the fogger cheat.
+void (*const kFoggerFragCB)(zFrag*, int32_t) = zNMEFragCB;
+
+bool isFogger(int32_t type) {
+    return type >= 67 && type <= 69;
+}
+
+// Plays one slot of the enemy's sound table by the common rules: a slot that plays once is
+// skipped while its voice lives, a slot without a group or before its next start is
+// skipped; placed at the model with NME_SND_ATPOS, else attached.
+void playSlot(zNMECommon& nme, int32_t slot) {
+    NMESndTable* t = zNMESoundTable(nme.soundTable);
+    if (t == nullptr)
+        return;
+    const uint32_t f = t->flags[slot];
+    const float now = iTimeGetGame();
+    if ((f & NME_SND_ONCE) != 0 && nme.soundHandles[slot] != -1)
+        return;
+    if (t->handles[slot] == nullptr || now < t->tym_next[slot])
+        return;
+    const uint32_t play = ((f & NME_SND_ATPOS) ? 0u : 2u) | ((f & NME_SND_NOQUEUE) ? 0u : 0x2000u);
+    xEnt& ent = nme.ent;
+    const bool atPos = (f & NME_SND_ATPOS) != 0 && ent.model != nullptr && ent.model->Mat != nullptr;
+    nme.soundHandles[slot] = xSndMgrPlay(t->handles[slot], play, atPos ? &ent.model->Mat->pos : nullptr,
+                                         nullptr, atPos ? nullptr : &ent, nullptr, nullptr);
+    t->tym_next[slot] = now + t->tym_min[slot];
+}
+
+void spawnBubbles(xEnt& ent) {
+    xModelInstance* model = ent.model;
+    if (model == nullptr || model->Atomic == nullptr)
+        return;
+    if (xModelIsPreinstanced(model)) {
+        xSphere s{};
+        xBoundGetSphere(s, ent.bound);
+        for (int32_t i = 0; i < kBubbleTrails; i++) {
+            xVec3 p{};
+            xSphereRandomPointOnSphere(s, p);
+            zFX_SpawnBubbleTrail(&p, 3);
+        }
+        return;
+    }
+    if (model->Mat == nullptr)
+        return;
+    const uint32_t n = iModelVertCount(model->Atomic);
+    if (n < 1)
+        return;
+    uint32_t step = static_cast<uint32_t>(static_cast<float>(n) * kBubbleStep);
+    if (step < 1)
+        step = 1;
+    for (uint32_t i = 0; i < n; i += step) {
+        xVec3 p{};
+        // The count is the geometry's own: a vertex past it is never evaluated.
+        if (iModelVertEval(model->Atomic, i, 1, reinterpret_cast<RwMatrix*>(model->Mat), nullptr,
+                           &p) == 1)
+            zFX_SpawnBubbleTrail(&p, 3);
+    }
+}
+
+} // namespace
+
+void zNMECommon::DeathFXKick() {
+    // Shrapnel: the launch goes only through the shrapnel service's callback for a shrapnel
+    // asset, never through bytes of whatever asset the parameter named.
+    uint32_t shrapId = shrapnel != nullptr ? shrapnelId : 0u;
+    if (shrapId == 0)
+        if (const zNMEShrapnelRow* row = zNMEShrapnelRetrieveShrapnel(typeId))
+            shrapId = row->id;
+    if (shrapId != 0) {
+        if (zShrapnelLaunchCB launch = zShrapnel_FindLaunchCB(shrapId)) {
+            const xVec3 zero{0.0f, 0.0f, 0.0f};
+            void* cb = zUICustomExtrasManager::IsCheatEnabled(kCheatFogger) && isFogger(typeId)
+                           ? const_cast<void*>(static_cast<const void*>(&kFoggerFragCB))
+                           : nullptr;
+            launch(shrapId, ent.model, &zero, cb);
+        }
+    }
+
+    if (globals.cmgr == nullptr)
+        playSlot(*this, kDeathSlot);
+
+    spawnBubbles(ent);
+
+    xBase* rumble = zNMERumbleFind(typeId);
+    if (rumble != nullptr) {
+        if (rumble->kind == &xRumbleSphericalEmitterKind && ent.model != nullptr &&
+            ent.model->Mat != nullptr)
+            reinterpret_cast<xRumble::sphericalEmitter*>(rumble)->UpdatePosition(ent.model->Mat->pos);
+        const float params[4] = {static_cast<float>(globals.currentActivePad), 0.0f, 0.0f, 0.0f};
+        zEntEvent(nullptr, 0, rumble, kEventStartRumble, params, xParamWidget{}, 0,
+                  FORCE_EVENT_ALWAYS);
+    }
+}
+
+int32_t zNMECommon::LaunchProjectile(int32_t type, float speed, float minRange, const xVec3* start,
+                                     float maxLead, float aimHeight, float lobA, float lobB) {
+    zNMEHazard* haz = HAZ_Acquire();
+    if (haz == nullptr)
+        return 0;
+    if (haz->ConfigHelper(type) == 0) {
+        // Given back at once: nothing of a failed launch stays in the pool.
+        haz->Discard();
+        return 0;
+    }
+    haz->owner = &ent.base;
+    if (lobA > 0.0f) {
+        haz->typdata.kindF[0] = lobA;
+        if (lobB > 0.0f)
+            haz->typdata.kindF[1] = lobB;
+    }
+    // A speed of 0 or less would divide by 0: it flies as the slowest lead speed.
+    if (!(speed > 0.0f))
+        speed = 0.25f;
+
+    xMat4x3* mat = ent.model != nullptr ? ent.model->Mat : nullptr;
+    const xVec3 self = mat != nullptr ? mat->pos : ent.bound.sph.center;
+    const xVec3 at = mat != nullptr ? mat->at : xVec3{0.0f, 0.0f, 1.0f};
+    const xVec3* pp = playerPos();
+    const xVec3 player = pp != nullptr ? *pp : self;
+
+    const float dist = (player - self).length();
+    float lead = dist / (speed > 0.25f ? speed : 0.25f);
+    if (lead > maxLead)
+        lead = maxLead;
+    xVec3 predicted = player;
+    zEntPlayer_PredictPos(&predicted, lead, 1.0f, 1);
+    auto flatSq = [&self](const xVec3& p) {
+        const float dx = p.x - self.x, dz = p.z - self.z;
+        return dx * dx + dz * dz;
+    };
+    xVec3 target = flatSq(predicted) > flatSq(player) ? player : predicted;
+    target.y += aimHeight;
+
+    xVec3 h = target - self;
+    h.y = 0.0f;
+    const float len = h.length();
+    xVec3 landing;
+    float range;
+    if (len < 0.00001f) {
+        landing = self + at * minRange;
+        range = minRange;
+    } else {
+        h = h * (1.0f / len);
+        if (len < minRange || xVec3Dot(&h, &at) < 0.4f) {
+            landing = self + h * minRange;
+            range = minRange;
+        } else {
+            landing = target;
+            range = len;
+        }
+    }
+    // The record's target point.
+    haz->typdata.reflected.target = landing;
+    float life = range / speed;
+    if (life < 0.25f)
+        life = 0.25f;
+    haz->life = life;
+    haz->remaining = life;
+    if (start != nullptr)
+        haz->PosSet(start);
+    haz->flags |= HAZ_FLAG_STARTED | HAZ_FLAG_FIRSTFRAME | 0x10;
+    return 1;
+}
+
+int32_t zNMECommon::HaveLOSToPos(const xVec3* pos, float dist, xScene* scene,
+                                 const xBase* target, xCollis* coll) {
+    static xCollis local;
+    if (coll == nullptr) {
+        local = xCollis{};
+        local.flags = 0x1F00;
+        coll = &local;
+    }
+    if (pos == nullptr || scene == nullptr)
+        return 1;
+    xSphere s{};
+    xBoundGetSphere(s, ent.bound);
+    const xVec3 origin = s.center;
+    // The enemy's own sphere or box leaves the ray's way for the test.
+    constexpr float kAway = 1000000.0f;
+    const uint8_t bt = ent.bound.type;
+    if (bt == XBOUND_TYPE_SPHERE)
+        ent.bound.sph.center.y -= kAway;
+    else if (bt == XBOUND_TYPE_BOX)
+        ent.bound.box.center.y -= kAway;
+
+    xVec3 d = *pos - origin;
+    const float len = d.length();
+    xRay3 ray{};
+    ray.origin = origin;
+    ray.dir = len > 0.00001f ? d * (1.0f / len) : xVec3{0.0f, 1.0f, 0.0f};
+    ray.min_t = 0.0f;
+    ray.max_t = dist;
+    ray.flags = XRAY3_USE_MIN | XRAY3_USE_MAX;
+    xRayHitsScene(scene, &ray, coll);
+
+    if (bt == XBOUND_TYPE_SPHERE)
+        ent.bound.sph.center.y += kAway;
+    else if (bt == XBOUND_TYPE_BOX)
+        ent.bound.box.center.y += kAway;
+
+    if ((coll->flags & XCOLLIS_HIT) == 0 || coll->dist > dist)
+        return 1;
+    return target != nullptr && coll->oid == target->id ? 1 : 0;
+}
+
+void zNMECommon::RunCollision(float dt) {
+    xEntCollis results{};
+    results.chk_flags = colChk;
+    results.pen_flags = colPen;
+    ent.collis = &results;
+    // Outside a scene there is nothing to collide with.
+    if (globals.sceneCur != nullptr)
+        xEntCollide(&ent, globals.sceneCur, dt);
+    if (results.next_slot > kEntityResultsStart) {
+        int32_t done = 0;
+        xGoal* goal = psyche != nullptr ? psyche->GetCurGoal() : nullptr;
+        if (goal != nullptr) {
+            auto* g = static_cast<zNMEGoalCommon*>(goal);
+            if ((g->flg_review & 0x1) != 0)
+                done = g->CollReview(nullptr);
+        }
+        if (done == 0)
+            CollideReview();
+    }
+    ent.collis = nullptr;
+}
+
+int32_t zNMECommon::Common_Collide() {
+    xEntCollis* c = ent.collis;
+    if (c == nullptr)
+        return 0;
+    const xCollis& floor = c->colls[0];
+    const bool onFloor = (floor.flags & XCOLLIS_HIT) != 0;
+    if (!onFloor && (flg_move & 0x2) != 0)
+        collisionMark = -1;
+
+    if (auto* drv = static_cast<zNMEDriver*>(driveData)) {
+        xEnt* carrier = onFloor ? floor.optr : nullptr;
+        if (carrier != nullptr && carrier->base.baseType == BT_PLATFORM &&
+            carrier->base.kind != nullptr && (carrier->base.kind->flags & XKIND_ENTITY) != 0) {
+            if (drv->driver != carrier) {
+                drv->driver = carrier;
+                drv->tmr_grace = 0.4f;
+                if (carrier->model != nullptr && carrier->model->Mat != nullptr)
+                    drv->mat_last = *carrier->model->Mat;
+            }
+            drv->flags |= NME_DRIVE_TOUCHING;
+        } else if (drv->driver != nullptr) {
+            drv->flags &= static_cast<uint8_t>(~NME_DRIVE_TOUCHING);
+            if (drv->tmr_grace < 0.0f) {
+                drv->driver = nullptr;
+                drv->tmr_grace = -1.0f;
+            }
+        }
+    }
+
+    const uint8_t end = c->next_slot < 18 ? c->next_slot : 18;
+    for (uint8_t i = kEntityResultsStart; i < end; i++) {
+        const xCollis& r = c->colls[i];
+        bool lethal = false;
+        if (const xSurface* surf = zSurfaceGetSurface(&r); surf != nullptr &&
+                                                          zSurfaceGetDamageType(surf) != 0)
+            lethal = true;
+        float depth = 0.0f;
+        if (!lethal && r.optr != nullptr && zGooIs(r.optr, depth, 0) != 0)
+            lethal = true;
+        if (lethal) {
+            Damage(17, nullptr, nullptr, -1, 1);
+            break;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+constexpr float kShadowFull = 0.35f;
+constexpr float kShadowFadeSq = 1225.0f; // 35 units
+constexpr float kSimpleShadowDepth = 10.0f;
+
+float camDistSq(const zNMECommon& nme) {
+    const xEnt& e = nme.ent;
+    const xVec3 p = e.model != nullptr && e.model->Mat != nullptr ? e.model->Mat->pos
+                                                                   : e.bound.sph.center;
+    const xVec3 d = p - globals.camera.mat.pos;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+void giveBackEntShadow(zNMECommon& nme) {
+    for (int32_t i = 0; i < NMEC_ENTSHADOW_COUNT; i++)
+        if (nme.ent.shadow == &g_entShads[i])
+            g_entShadsInUseFlags[i] = 0;
+    nme.ent.shadow = nullptr;
+    nme.shadowStrength = 0.0f;
+}
+
+void giveBackSimpShadow(zNMECommon& nme) {
+    if (nme.ent.simpShadow != nullptr)
+        NMEC_SimpShadowCacheRelease(nme.ent.simpShadow);
+    nme.ent.simpShadow = nullptr;
+}
+
+} // namespace
+
+void zNMECommon::ShadStufUpdate() {
+    if ((flg_shadow & 0x2) != 0)
+        ShadChkStatus();
+    if (ent.simpShadow == nullptr && ent.shadow == nullptr)
+        return;
+    float k = camDistSq(*this) / kShadowFadeSq;
+    k = k < 0.0f ? 0.0f : (k > 1.0f ? 1.0f : k);
+    shadowStrength = kShadowFull * (1.0f - k);
+    xMat4x3* mat = ent.model != nullptr ? ent.model->Mat : nullptr;
+    if (xShadowSimpleCache* cache = ent.simpShadow) {
+        float a = 255.0f * shadowStrength;
+        a = a < 0.0f ? 0.0f : (a > 255.0f ? 255.0f : a);
+        cache->alpha = static_cast<uint8_t>(a);
+        if (cache->alpha > 0 && ent.shadow == nullptr && xEntIsVisible(&ent) && mat != nullptr)
+            xShadowSimple_Add_Expert(cache, mat, cache->alpha,
+                                     shadParms != nullptr ? shadParms->siz_shadow : 2.0f,
+                                     kSimpleShadowDepth, 1.0f);
+    }
+    if (ent.shadow != nullptr && mat != nullptr)
+        ent.shadow->pos = mat->pos + kShadowOffset;
+}
+
+void zNMECommon::ShadChkStatus() {
+    const NMEShadParms& p = shadParms != nullptr ? *shadParms : Common::Config::cfg_shadparm_common;
+    const float d2 = camDistSq(*this);
+    if (d2 > p.dst_far * p.dst_far) {
+        giveBackSimpShadow(*this);
+        giveBackEntShadow(*this);
+        return;
+    }
+    if (ent.simpShadow == nullptr) {
+        ent.simpShadow = NMEC_SimpShadowCacheReserve();
+        if (ent.simpShadow != nullptr)
+            xShadowSimple_CacheInit_Expert(ent.simpShadow, nullptr, 0);
+    }
+    if (d2 >= p.dst_near * p.dst_near) {
+        giveBackEntShadow(*this);
+        return;
+    }
+    if (ent.shadow != nullptr)
+        return;
+    for (int32_t i = 0; i < NMEC_ENTSHADOW_COUNT; i++) {
+        if (g_entShadsInUseFlags[i] != 0)
+            continue;
+        g_entShadsInUseFlags[i] = 1;
+        xEntShadow& s = g_entShads[i];
+        s = xEntShadow{};
+        s.pos = (ent.asset != nullptr ? assetVec(ent.asset->pos) : xVec3{}) + kShadowOffset;
+        s.dir = kSunRays;
+        s.word = (s.word | 0x80) & ~0x40u;
+        s.castDistance = 10.0f;
+        s.radius[0] = 10.5f;
+        s.radius[1] = 1.5f;
+        ent.shadow = &s;
+        shadowStrength = 0.25f;
+        return;
+    }
+    shadowStrength = 0.0f;
+}
+
+void zNMECommon::ShadStufIAmDead() {
+    if ((flg_shadow & 0x2) == 0)
+        return;
+    giveBackSimpShadow(*this);
+    giveBackEntShadow(*this);
+}
+
+int32_t zNMECommon_MaxShadowNeededLater() {
+    st_XORDEREDARRAY* list = zNPCMgr_GetNPCList();
+    if (list == nullptr)
+        return 0;
+    int32_t pooled = 0;
+    int32_t own = 0;
+    for (int32_t i = 0; i < list->cnt; i++) {
+        auto* nme = static_cast<zNMECommon*>(static_cast<zNPC::base*>(list->list[i]));
+        if (nme == nullptr)
+            continue;
+        if ((nme->WannaPoolShadow() & 0x2) != 0)
+            pooled++;
+        else if (nme->Gimme_ShadowData() != nullptr)
+            own++;
+    }
+    return (2 * pooled < 20 ? 2 * pooled : 20) + own;
 }

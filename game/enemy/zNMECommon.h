@@ -16,6 +16,8 @@ struct xBaseKind;
 struct xAnimSingle;
 struct xAnimState;
 struct zMovePoint;
+struct xScene;
+struct xCollis;
 
 // Enemy kinds (en_npctyp) named outside the enemy code.
 enum : int32_t {
@@ -160,7 +162,7 @@ class zNMECommon : public zNMENPCWrapper {
     // Answers 0 yet. Once built: sets how the player carries the enemy (en_carystat); for
     // state 4 answers nonzero when the enemy agrees to be lifted.
     virtual int32_t SetCarryState(int32_t state);
-    // Does nothing yet. Once built: the reward for defeating the enemy, at its bound's centre.
+    // The reward of the enemy's type at its bound's centre, from the player's rewards manager.
     void GiveReward() const;
     // The id of the brain's active goal; 0 without a brain or with an empty stack.
     virtual uint32_t GIDOfActive();
@@ -218,6 +220,38 @@ class zNMECommon : public zNMENPCWrapper {
     // A zeroed mail of the kind from the enemy to itself.
     NMEMsg selfMail(int32_t kind, uint32_t dataKind) const;
 
+    // ---- death, projectiles, collision and shadows ----
+    // The death effects: the enemy's own shrapnel (else its type's), the death sound (slot
+    // 4) while no cutscene runs, about 32 bubble trails over the body, and the rumble object
+    // of its type (else "RUMBLE_NME_DEATH") moved to the model and started for the active
+    // pad.
+    void DeathFXKick();
+    // A lobbed hazard of the type at the player, led by up to maxLead seconds; it lands
+    // minRange ahead when the player is nearer than that or more than about 66 degrees off
+    // the facing. 1 when launched; 0 with the pool full or the type failing to configure
+    // (then no hazard is left behind). A speed of 0 or less flies as 0.25.
+    int32_t LaunchProjectile(int32_t type, float speed, float minRange, const xVec3* start,
+                             float maxLead, float aimHeight, float lobA, float lobB);
+    // Whether a ray from the bound's centre toward pos meets nothing nearer than dist (or
+    // meets the target itself). The enemy's own sphere or box is moved out of the way.
+    int32_t HaveLOSToPos(const xVec3* pos, float dist, xScene* scene, const xBase* target,
+                         xCollis* coll);
+    // One collision pass of the entity, then the review: with entity contacts, the active
+    // goal's CollReview when it asks for it (flag 0x1), else (or when it declines) the
+    // class's CollideReview.
+    void RunCollision(float dt);
+    // The common review: no floor on a planar mover marks it; riding a platform keeps the
+    // carrier 0.4 s; goo or a damaging surface among the entity contacts kills (kind 17).
+    int32_t Common_Collide();
+    // Pooled shadows by distance first; then the shadow strength 0.35 at the camera falling
+    // to 0 at 35 units, the simple shadow added while visible, the entity shadow moved.
+    void ShadStufUpdate();
+    // Pooled shadows only: beyond far none; between near and far a simple one; strictly
+    // within near an entity shadow too. Only the first free entry is taken.
+    void ShadChkStatus();
+    // Gives pooled shadows back; strength 0.
+    void ShadStufIAmDead();
+
     // The common part of initialisation after the entity's (links, shadows, collision
     // settings, status, sound table).
     void Common_Init(xEntAsset* asset);
@@ -253,6 +287,7 @@ class zNMECommon : public zNMENPCWrapper {
     int32_t soundTable = -1; // the type's row of the sound tables
     int32_t soundHandles[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     const void* shrapnel = nullptr;
+    uint32_t shrapnelId = 0; // the id the "Shrapnel" parameter names; 0 for none
 };
 
 // How a class places its bound (a static description per kind).
@@ -291,8 +326,16 @@ inline bool zNMECommonIsEnemy(const xEnt* ent) {
            (ent->base.kind->flags & XKIND_NPC) != 0;
 }
 
-// The number of enemy shadows the scene will need. None until enemies take pooled shadows.
+// The number of enemy shadows the scene will need: twice the enemies with pooled shadows (20
+// at most) plus the others that have entity-shadow data.
 int32_t zNMECommon_MaxShadowNeededLater();
+// The fragment callback of an enemy's death shrapnel under the fogger cheat: fragments of
+// kind 4 take the cheat's scale (0.55).
+struct zFrag;
+void zNMEFragCB(zFrag* frag, int32_t assetKind);
+namespace Fogger::Cheat {
+extern const float scl_cheat;
+}
 
 // The damage a player attack deals an enemy at a power-up level (0 to 3) from the damage
 // table; an attack outside 0..9 or a level outside 0..3 deals 0. The thrown objects' attack
@@ -306,13 +349,14 @@ float zNMECommon_HealthRatio(xEnt* enemy);
 int32_t zNMECommon_SimpleStatus(xEnt* enemy);
 bool zNMECommon_IsPresent(xEnt* enemy);
 
-// What an enemy's shadow uses in place of the common values. Until the enemies' shadows are
-// built each answers the common ones: opacity 0.3, and 1.5 times the radius for the vertical
-// shadow cache.
+// What an enemy's shadow uses in place of the common values: the enemy's shadow strength
+// (0.35 near the camera down to 0 at 35 units for a robot), and its factor of the radius
+// for the vertical shadow cache (1.5). An entity that is no enemy answers 0.3 and 1.5.
 float zNMECommon_ShadowOpacity(xEnt* enemy);
 float zNMECommon_ShadowCacheFactor(xEnt* enemy);
 
-// Answers false: enemies never talk yet. Once built: whether an enemy conversation runs.
+// Whether an enemy conversation runs (the conversation code sets the flag; a scene reset
+// clears it).
 bool zNMECommon_IsConversation();
 
 // The damage of a kind (en_npcdmg) from the damage table; the player's power-up level of the

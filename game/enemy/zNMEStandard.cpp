@@ -8,6 +8,8 @@
 #include "core/model/xModel.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
+#include "core/util/xUtil.h"
+#include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/goals/zNMEGoalGeneric.h"
 #include "game/enemy/zNMEDriver.h"
 #include "game/enemy/zNMEMsg.h"
@@ -15,6 +17,7 @@
 #include "game/entity/zMovePoint.h"
 #include "game/player/zEntPlayer.h"
 #include "game/zGlobals.h"
+#include "host/gfx/hostRwRaster.h"
 
 #include <new>
 
@@ -73,7 +76,15 @@ void zNMEStandard_ScenePrepare() {
 }
 
 void zNMEStandard_ScenePostInit() {
-    // hook: until spawning: the spawn ribbon's texture "fx_spawn_appear" is resolved here.
+    if (Standard::GlobalData::cnt_numStdNME < 1)
+        return;
+    // Found by its asset type: bytes of another kind bearing the name are no texture.
+    const char* name = Spawn::Ribbon::nam_texture;
+    const auto* tex = static_cast<const RwTexture*>(
+        name != nullptr && name[0] != '\0'
+            ? xSTFindAssetOfType(xStrHash(name), xFourCC('R', 'W', 'T', 'X'), nullptr)
+            : nullptr);
+    Spawn::Ribbon::rib_emerge.raster = tex != nullptr ? tex->raster : nullptr;
 }
 
 xAnimTable* zNMEStandard::CreateAnimTable(xAnimTable* table) {
@@ -105,13 +116,16 @@ void zNMEStandard::Init(xEntAsset* asset) {
 }
 
 void zNMEStandard::PostInit() {
-    // hook: until the wound goal: with one in the brain, its model-blur trail is made here.
+    if (psyche != nullptr)
+        if (auto* wound = dynamic_cast<zNMEGoalWound*>(psyche->FindGoal(NME_GOAL_WOUND)))
+            wound->blur.create();
 }
 
 void zNMEStandard::Setup() {
     const char* name = nullptr;
     get_parameter("Shrapnel", &name, nullptr);
-    shrapnel = name != nullptr ? xSTFindAsset(xStrHash(name), nullptr) : nullptr;
+    shrapnelId = name != nullptr ? xStrHash(name) : 0u;
+    shrapnel = name != nullptr ? xSTFindAsset(shrapnelId, nullptr) : nullptr;
     bool bucket = true;
     get_parameter("IsBucketHead", &bucket, true);
     bucketHead = bucket;
@@ -281,20 +295,22 @@ void zNMEStandard::DieTheGoodDeath() {
     // The short notice is dropped while another one is being delivered.
     zNMEMsg_AreaNotify(this, NME_MSG_ROBOT_DIED, kDeathNoticeRadius, NME_AREA_ROBOTS, 0);
     SetPlayerKillsVillainTimer(4.0f);
-    // hook: until the death effects: DeathFXKick runs here.
+    DeathFXKick();
 }
 
-void zNMEStandard::WoundedInput(int32_t, NMEDamageInfo*) {
-    // hook: until the wound goal: the damage is handed to it here.
+void zNMEStandard::WoundedInput(int32_t goal, NMEDamageInfo* info) {
+    if (goal != NME_GOAL_WOUND || psyche == nullptr)
+        return;
+    if (auto* wound = dynamic_cast<zNMEGoalWound*>(psyche->FindGoal(NME_GOAL_WOUND)))
+        wound->InputInfo(info);
 }
 
 void zNMEStandard::DazedFXUpdate(float) {
-    // hook: until the stun goals: the dazed glyph follows the robot here.
+    zNMEStandard_DazedFXUpdate(this);
 }
 
 int32_t zNMEStandard::StdTyp_CollideReview() {
-    // hook: until enemy collision: the common collision review answers here.
-    return 0;
+    return Common_Collide();
 }
 
 void zNMEStandard::StdTyp_Process(float dt) {
@@ -315,7 +331,7 @@ void zNMEStandard::StdTyp_Process(float dt) {
         if (mat != nullptr)
             frame.transform = *mat;
         ent.frame = &frame;
-        // hook: until enemy collision: zNMECommon::RunCollision(dt) moves the frame here.
+        RunCollision(dt);
         collisionMark = ColFreqReset();
         if (mat != nullptr)
             mat->pos = frame.transform.pos;
@@ -325,19 +341,13 @@ void zNMEStandard::StdTyp_Process(float dt) {
     }
 
     if (IsAlive()) {
-        // hook: until enemy shadows: ShadStufUpdate keeps the pooled shadows here.
+        ShadStufUpdate();
         Common_TimerUpd(dt);
     } else if ((flg_shadow & 0x2) != 0) {
-        // A dead robot gives its pooled shadows back; the pool's release searches all of
-        // its entries.
-        if (ent.simpShadow != nullptr) {
-            NMEC_SimpShadowCacheRelease(ent.simpShadow);
-            ent.simpShadow = nullptr;
-        }
-        if (ent.shadow != nullptr) {
-            ent.shadow = nullptr;
+        // A dead robot gives its pooled shadows back.
+        if (ent.shadow != nullptr)
             shadowFade = 0.0f;
-        }
+        ShadStufIAmDead();
     }
     if (dazedFX != nullptr)
         DazedFXUpdate(dt);

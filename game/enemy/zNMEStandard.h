@@ -56,7 +56,7 @@ class zNMEStandard : public zNMECommon {
     // Counts the robot; drive data from the level heap when the enemy asset's flag bit 0x2
     // asks for it; the common init; then the state it keeps for Reset.
     void Init(xEntAsset* asset) override;
-    // With the wound goal in the brain, its trail. The wound goal is not built yet.
+    // With the wound goal in the brain, its blur trail.
     void PostInit() override;
     // "Shrapnel" and "IsBucketHead" (default true). No common set-up.
     void Setup() override;
@@ -87,8 +87,7 @@ class zNMEStandard : public zNMECommon {
     // Tells the robots within 20 units (one notice at a time), the kill timer, the death
     // effects.
     virtual void DieTheGoodDeath();
-    // Hands the damage to the wound goal when that is the goal named. The wound goal is
-    // not built yet.
+    // Hands the damage to the wound goal when that is the goal named and the brain has it.
     virtual void WoundedInput(int32_t goal, NMEDamageInfo* info);
     // The kind's own movement, right after the brain's step.
     virtual void Type_AddYourMove(float) {}

@@ -6,6 +6,7 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/enemy/zNMEStandIn.h"
 #include "game/enemy/zNMEStandard.h"
 #include "game/npc/zNPC.h"
 
@@ -35,13 +36,13 @@ using zNMETurBarrel = zNMECommon;  // hook: until the turrets
 using zNMETurSpiral = zNMECommon;  // hook: until the turrets
 using zNMETurPopup = zNMECommon;   // hook: until the turrets
 using zNMETurTurner = zNMECommon;  // hook: until the turrets
-using zNMEFogger = zNMECommon;    // hook: until the robots (their demo animations)
-using zNMESlammer = zNMECommon;    // hook: until the robots (their demo animations)
-using zNMEFlinger = zNMECommon;    // hook: until the robots (their demo animations)
-using zNMESpinner = zNMECommon;    // hook: until the robots (their demo animations)
-using zNMEPopper = zNMECommon;    // hook: until the robots (their demo animations)
-using zNMEZapper = zNMECommon;    // hook: until the robots (their demo animations)
-using zNMEQuorvin = zNMECommon;    // hook: until the robots (their demo animations)
+using zNMEFogger = zNMEStandIn; // hook: until the robot kinds
+using zNMESlammer = zNMEStandIn; // hook: until the robot kinds
+using zNMEFlinger = zNMEStandIn; // hook: until the robot kinds
+using zNMESpinner = zNMEStandIn; // hook: until the robot kinds
+using zNMEPopper = zNMEStandIn; // hook: until the robot kinds
+using zNMEZapper = zNMEStandIn; // hook: until the robot kinds
+using zNMEQuorvin = zNMEStandIn; // hook: until the robot kinds
 using zNMEBuckotron = zNMECommon;  // hook: until the bucket robots
 using zNMEFrogfish = zNMECommon;   // hook: until the bosses
 using zNMEKorvish = zNMECommon;    // hook: until the bosses

@@ -1,5 +1,6 @@
 #include "game/enemy/goals/zNMEGoals.h"
 
+#include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/goals/zNMEGoalGeneric.h"
 #include "game/enemy/goals/zNMEGoalPatrol.h"
 
@@ -64,16 +65,16 @@ const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
     row('T', 3, 0, ENTER | RESUME, 0),               // zNMEGoalTikiCount
     row('T', 4, 0, ENTER | RESUME, 0),               // zNMEGoalTikiDying
     row('T', 5, 0, ENTER | RESUME, 0),               // zNMEGoalTikiDead
-    row('S', 0, COVER | RECOVER, 0, 0),              // zNMEGoalAfterlife : zNMEGoalDead
-    row('S', 1, PUSH, ENTER | RESUME, 0),            // zNMEGoalSpawning
-    row('S', 2, 0, 0, 1),                            // zNMEGoalWound
+    built<zNMEGoalAfterlife>('S', 0, COVER | RECOVER, 0, 0),              // zNMEGoalAfterlife : zNMEGoalDead
+    built<zNMEGoalSpawning>('S', 1, PUSH, ENTER | RESUME, 0),            // zNMEGoalSpawning
+    built<zNMEGoalWound>('S', 2, 0, 0, 1),                            // zNMEGoalWound
     row('S', 3, 0, ENTER | RESUME, 0),               // zNMEGoalSpooked
     row('S', 4, 0, ENTER | RESUME, 0),               // zNMEGoalNotice
     row('S', 5, PUSH | COVER, 0, 0),                 // zNMEGoalScareWait : zNMEGoalDead
     row('S', 6, PUSH, ENTER | RESUME, 0),            // zNMEGoalScare : zNMEGoalLoopAnim
     row('S', 7, PUSH, ENTER | RESUME, 0),            // zNMEGoalTaunt : zNMEGoalLoopAnim
-    row('P', 0, COVER | RECOVER, 0, 0),              // zNMEGoalEvilQel
-    row('P', 1, PUSH, ENTER | RESUME, 0),            // zNMEGoalStunned
+    built<zNMEGoalEvilQel>('P', 0, COVER | RECOVER, 0, 0),              // zNMEGoalEvilQel
+    built<zNMEGoalStunned>('P', 1, PUSH, ENTER | RESUME, 0),            // zNMEGoalStunned
     row('P', 2, PUSH, ENTER | RESUME, 0),            // zNMEGoalQelCarry
     row('P', 3, 0, ENTER | RESUME, 0),               // zNMEGoalQelTwirl
     row('P', 4, 0, ENTER | RESUME, 1),               // zNMEGoalQelThrow
