@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,7 @@ using namespace qv27test;
 namespace {
 
 // The pool (packs/DM02/goo.txt): its middle, half size and height.
-constexpr float kPoolX = -11.0f, kPoolZ = -8.0f, kPoolHalf = 2.5f, kPoolY = 0.25f;
+constexpr float kPoolX = -10.0f, kPoolZ = -10.0f, kPoolHalf = 2.5f, kPoolY = 0.08f;
 
 struct gooLog {
     int frames = 0;
@@ -39,8 +40,9 @@ struct gooLog {
     std::vector<int> countdown; // each number shown, in order, once
     int countdownHiddenAt = 0;  // first frame the box was hidden after showing
     float snowAtFreeze = -1.0f, snowAfter = -1.0f;
-    bool thawedBitCleared = false, thawedBitBack = false;
-    int onFrozenPool = 0;       // frames he stood on the frozen pool
+    bool thawedBitCleared = false;
+    uint32_t pipeBefore = 0, pipeAfter = 0; // the pool's pipe flags before and after
+    int onFrozenPool = 0;       // frames he stood on the freezing or frozen pool
     float westmostOnPool = 0.0f;
     float eastmostOnPool = -100.0f;
     bool sank = false;          // ever in the goo
@@ -74,14 +76,12 @@ void watch(uint32_t f) {
     if (slot == nullptr)
         return;
     sLog.frames++;
+    if (!sLog.slotSeen)
+        sLog.pipeBefore = pool->model->PipeFlags;
     sLog.slotSeen = true;
     const xVec3 p = player->model->Mat[0].pos;
     const RpGeometry* g = slot->atomic->geometry;
     const float vy = g->morphTarget[0].verts[40].y;
-    if (std::getenv("QV27_GOO_TRACE") != nullptr && frame % 10 == 0)
-        std::fprintf(stderr, "goo %d: player (%.2f %.2f %.2f) state %u t %.2f carry %d vy %.3f\n",
-                     frame, p.x, p.y, p.z, slot->state, slot->time,
-                     globals.player.carryEnt != nullptr, vy);
     if (in_goo != 0)
         sLog.sank = true;
     const uint32_t s = slot->state;
@@ -102,7 +102,7 @@ void watch(uint32_t f) {
     }
     if (s == 2 && std::fabs(vy - sFrozenY) > 1e-6f)
         sLog.frozenStill = false;
-    if (s == 2 && std::fabs(p.x - kPoolX) < kPoolHalf && std::fabs(p.z - kPoolZ) < kPoolHalf &&
+    if (s != 0 && std::fabs(p.x - kPoolX) < kPoolHalf && std::fabs(p.z - kPoolZ) < kPoolHalf &&
         p.y > kPoolY - 0.3f) {
         sLog.onFrozenPool++;
         sLog.westmostOnPool = std::min(sLog.westmostOnPool, p.x);
@@ -119,12 +119,12 @@ void watch(uint32_t f) {
         } else if (!sLog.countdown.empty() && sLog.countdownHiddenAt == 0) {
             sLog.countdownHiddenAt = frame;
             sLog.snowAfter = gClimate.strength;
-            sLog.thawedBitBack = (pool->model->PipeFlags & 0x400000) != 0;
+            sLog.pipeAfter = pool->model->PipeFlags;
         }
     }
 }
 
-constexpr int kFrozenFrame = 400, kMeltFrame = 900, kEndFrame = 1000;
+constexpr int kFrozenFrame = 470, kMeltFrame = 850, kEndFrame = 930;
 
 std::string frameFile(const std::string& dir, int frame) {
     char name[32];
@@ -147,4 +147,35 @@ TEST(zMainDemoGoo, FreezyFruitFreezesThePoolHeCrossesItAndItMelts) {
                [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     ASSERT_TRUE(sLog.slotSeen) << "no goo pool in DM02";
+    EXPECT_TRUE(sLog.wobbled) << "the idle pool wobbles";
+    // The fruit thrown at 290 strikes the pool near its middle: the freeze starts there, and
+    // the freezing (2 s), frozen (5 s, the pool's own) and melting (2 s) follow to the frame.
+    ASSERT_GT(sLog.states[1], 290);
+    EXPECT_LT(sLog.states[1], 400);
+    EXPECT_LT(std::hypot(sLog.freezePoint.x - kPoolX, sLog.freezePoint.z - kPoolZ), 1.5f);
+    EXPECT_NEAR(sLog.states[2] - sLog.states[1], 120, 1);
+    EXPECT_NEAR(sLog.states[3] - sLog.states[2], 300, 1);
+    EXPECT_NEAR(sLog.idleAgainAt - sLog.states[3], 120, 1);
+    EXPECT_TRUE(sLog.frozenStill) << "frozen, the sheet keeps its last shape";
+    // Snow at full strength from the freeze, none once the countdown is hidden; the pool's
+    // pipe flag 0x400000 clear while it freezes, its pipe flags as they were after it.
+    EXPECT_EQ(sLog.snowAtFreeze, 1.0f);
+    EXPECT_EQ(sLog.snowAfter, 0.0f);
+    EXPECT_TRUE(sLog.thawedBitCleared);
+    EXPECT_EQ(sLog.pipeAfter, sLog.pipeBefore);
+    // The countdown counts what is left of the 2 + 5 + 2 s from the first frame after the
+    // hit: 08 ... 00, then hides as the melt ends.
+    std::vector<int> expected;
+    for (int n = 8; n >= 0; n--)
+        expected.push_back(n);
+    EXPECT_EQ(sLog.countdown, expected);
+    EXPECT_EQ(sLog.maxCountdown, 8);
+    EXPECT_NEAR(sLog.countdownHiddenAt, sLog.idleAgainAt, 1);
+    // He crosses the frozen pool from its east side past its west side and never sinks.
+    EXPECT_GT(sLog.onFrozenPool, 20);
+    EXPECT_GT(sLog.eastmostOnPool, kPoolX + 1.5f);
+    EXPECT_LT(sLog.westmostOnPool, kPoolX - 1.5f);
+    EXPECT_FALSE(sLog.sank);
+    expectSameAsGoldenFile("goo_frozen.png", frameFile(dir, kFrozenFrame));
+    expectSameAsGoldenFile("goo_melt.png", frameFile(dir, kMeltFrame));
 }
