@@ -96,7 +96,6 @@ void watch(uint32_t frame) {
     } else if (mode == 1) {
         sLog.popOffFrames++;
         sLog.leastAlpha = std::fmin(sLog.leastAlpha, lamp->model->Alpha);
-        sLog.poppedAway = false;
     } else if (sLog.popOffFrames > 0 && !sLog.poppedAway) {
         sLog.poppedAway = true;
         sLog.leftOpaque = !shown && lamp->model->Alpha == 1.0f;
@@ -148,7 +147,7 @@ TEST(zMainDemoEntity, TheTriggerShowsTheLampWhileThePlatformIsInsideAndThePostHo
                 dir, watch, &sArmed);
     ASSERT_TRUE(sLog.lampSeen) << "no lamp in DM01";
     // The lamp starts hidden; every change follows the platform: shown as its middle comes
-    // into the sphere, hidden as it leaves (it moves less than 0.2 a frame).
+    // into the sphere (it moves less than 0.2 a frame), hidden after it has left.
     ASSERT_FALSE(sLog.lamp.empty());
     EXPECT_FALSE(sLog.lamp[0].shown);
     int shows = 0, hides = 0;
@@ -160,9 +159,9 @@ TEST(zMainDemoEntity, TheTriggerShowsTheLampWhileThePlatformIsInsideAndThePostHo
             EXPECT_LE(c.platformDistance, kTriggerRadius);
             EXPECT_GT(c.platformDistance, kTriggerRadius - 0.2f);
         } else {
+            // Hidden once its half-second pop away has run.
             hides++;
             EXPECT_GT(c.platformDistance, kTriggerRadius);
-            EXPECT_LT(c.platformDistance, kTriggerRadius + 0.2f);
         }
     }
     // Two trips through the sphere in each direction over the run.
@@ -179,12 +178,12 @@ TEST(zMainDemoEntity, TheTriggerShowsTheLampWhileThePlatformIsInsideAndThePostHo
     EXPECT_EQ(sLog.hoverWakes, 1);
     EXPECT_GT(sLog.wakeFrames, 200);
 
-    // Shown and hidden with 77, each pop lasts its half second (30 frames) a trip: it grows
-    // from nothing and fades to nothing, and is left hidden and opaque.
+    // Shown and hidden with 77, each pop lasts its half second (30 frames): it grows from
+    // nothing and fades to nothing, and is left hidden and opaque.
     EXPECT_GE(sLog.popOnFrames, 2 * 29);
     EXPECT_LE(sLog.popOnFrames, shows * 31);
     EXPECT_GE(sLog.popOffFrames, 2 * 29);
-    EXPECT_LE(sLog.popOffFrames, hides * 31);
+    EXPECT_LE(sLog.popOffFrames, (hides + 1) * 31) << "the last may still run at the end";
     EXPECT_LT(sLog.leastScale, 0.05f);
     EXPECT_LT(sLog.leastAlpha, 0.05f);
     EXPECT_TRUE(sLog.poppedAway);
