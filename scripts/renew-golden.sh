@@ -42,4 +42,11 @@ cp build/release/cruise/frame001000.png tests/golden/cruise_ride.png
 cp build/release/cruise/frame001030.png tests/golden/cruise_rings.png
 cp build/release/cruise/frame001040.png tests/golden/cruise_survey.png
 echo "renewed tests/golden/cruise_aim.png, cruise_ride.png, cruise_rings.png and cruise_survey.png"
+# The goo pool (GOO.PAD with THROW.INI): crossing the freezing pool and the pool melting.
+mkdir -p build/release/goo
+./build/release/qv27 -data=build/release/demo -ini=THROW.INI -input=build/release/demo/GOO.PAD \
+    -frames=930 -png=470,850 -pngdir=build/release/goo
+cp build/release/goo/frame000470.png tests/golden/goo_frozen.png
+cp build/release/goo/frame000850.png tests/golden/goo_melt.png
+echo "renewed tests/golden/goo_frozen.png and goo_melt.png"
 bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"

@@ -162,3 +162,6 @@ mkdir -p build/release/stun && ./build/release/qv27 -data=build/release/demo -in
 # rings of four liquids in DM02 (build/release/blasts frames 135, 190), then an explosion at
 # the first character's feet costs him a unit of health (frame 262).
 mkdir -p build/release/blasts && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/BLASTS.PAD -hazards=build/release/demo/BLASTS.HAZ -frames=340 -png=135,190,262 -pngdir=build/release/blasts
+# GOO.PAD (THROW.INI) throws the freezy fruit into DM02's goo pool: build/release/goo holds him
+# crossing the freezing pool under the snow with the countdown (470) and the pool melting (850).
+mkdir -p build/release/goo && ./build/release/qv27 -data=build/release/demo -ini=THROW.INI -input=build/release/demo/GOO.PAD -frames=930 -png=470,850 -pngdir=build/release/goo

@@ -10,7 +10,8 @@
 // sample banks of every layout the bank writer knows and the faults it forges; for "sndinfo"
 // the demo's sound-info assets, a few the writer makes and the faults it forges; the model,
 // texture, animation and credits assets of the descriptions for "model", "texture", "anim"
-// and "credits" (the scrambled credits roll of the menu scene), the cruise bubble's tuning
+// and "credits" (the scrambled credits roll of the menu scene), and for "model" a goo sheet
+// naming a vertex past its count and a skinned ball naming a bone past its skin's, the cruise bubble's tuning
 // asset whole and cut short for "tweak" (and
 // for "texture" a small dictionary in each console texture format); and
 // for "colltree" collision trees the tree writer builds over a few triangles.
@@ -418,6 +419,54 @@ int main(int argc, char** argv) {
         t.paletteFormat = 2;
         t.mips = 3;
         ok &= put(out / "texture", std::string("seed-format-") + format, mdlWriteTexDict({t}));
+    }
+
+    // Models the effects take apart: a goo sheet (prelit, so the goo wobbles it in place)
+    // whose last triangle names a vertex past its count, and a popper's skinned ball whose
+    // last vertex weighs on a bone past its skin's count.
+    {
+        mdlClump sheet;
+        sheet.frames.push_back(mdlFrame{});
+        mdlGeometry g;
+        g.materials.push_back(mdlMaterial{});
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 3; c++) {
+                g.positions.push_back({float(c), 0.0f, float(r)});
+                g.normals.push_back({0, 1, 0});
+                g.prelit.push_back({255, 255, 255, 255});
+                g.uvs.push_back({float(c), float(r)});
+            }
+        for (uint16_t a : {0, 1, 3, 4}) {
+            g.triangles.push_back({{a, uint16_t(a + 3), uint16_t(a + 1)}, 0});
+            g.triangles.push_back({{uint16_t(a + 1), uint16_t(a + 3), uint16_t(a + 4)}, 0});
+        }
+        g.triangles.push_back({{4, 7, 9 + 40}, 0});
+        sheet.geometries.push_back(g);
+        sheet.atomics.push_back({0, 0});
+        ok &= put(out / "model", "seed-goo-vertex-past-count", mdlWriteClump(sheet));
+
+        mdlClump ball = mdlBall(0.5f, 4, 6, {200, 200, 255, 255});
+        mdlFrame root = ball.frames[0];
+        ball.frames = {root};
+        for (int b = 0; b < 2; b++) {
+            mdlFrame f;
+            f.parent = b == 0 ? 0 : b;
+            f.hasNodeID = true;
+            f.nodeID = 400 + b;
+            ball.frames.push_back(f);
+        }
+        ball.frames[1].hierarchy = {{400, 0}, {401, 1}};
+        mdlGeometry& bg = ball.geometries[0];
+        bg.hasSkin = true;
+        bg.skin.numBones = 2;
+        bg.skin.usedBones = {0, 1};
+        bg.skin.skinToBone.assign(2, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+        for (size_t v = 0; v < bg.positions.size(); v++) {
+            const bool last = v + 1 == bg.positions.size();
+            bg.skin.indices.push_back({uint8_t(last ? 9 : v % 2), 0, 0, 0});
+            bg.skin.weights.push_back({1.0f, 0.0f, 0.0f, 0.0f});
+        }
+        ok &= put(out / "model", "seed-popper-bone-past-count", mdlWriteClump(ball));
     }
 
     // Collision trees: a floor of two triangles and a small stair, in both layouts.

@@ -21,6 +21,11 @@
 //         the ball of `ball` around the origin, skinned wholly to the first
 //         bone of a chain of BONES bones (1..64) whose joints all sit at the origin: a model
 //         whose later bones an animation may carry anywhere while the ball follows the first
+//     rwmodel grid OUTPUT HALFX HALFZ CELLS R G B A [TEXTURE]
+//         a flat sheet facing up at y = 0, x within HALFX and z within HALFZ, cut into
+//         CELLS x CELLS quads (1..128) so that a program moving its vertices bends it
+//         smoothly; white prelit colours that its material colour R G B A tints (it shows
+//         its colour with or without lights), its texture (when given) repeating once a cell
 //     rwmodel torus OUTPUT RADIUS TUBE SEGMENTS SIDES R G B A [TEXTURE]
 //         a ring round the z axis, standing in the xy plane: its middle circle of radius
 //         RADIUS, its tube TUBE thick each side; SEGMENTS quads round the ring, SIDES round
@@ -113,6 +118,7 @@ int usage() {
                  "| crate OUTPUT LX LY LZ HX HY HZ WALL R G B A [TEXTURE] "
                  "| ball OUTPUT RADIUS R G B A [TEXTURE] "
                  "| chute OUTPUT HALFWIDTH HALFLENGTH R G B A [TEXTURE] "
+                 "| grid OUTPUT HALFX HALFZ CELLS R G B A [TEXTURE] "
                  "| torus OUTPUT RADIUS TUBE SEGMENTS SIDES R G B A [TEXTURE] "
                  "[--colltree[=LEAF]]\n"
                  "       rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid] "
@@ -364,6 +370,41 @@ int main(int argc, char** argv) {
         chute.atomics.push_back({0, 0});
         withTrees(chute);
         out = mdlWriteClump(tagged(chute));
+    } else if (kind == "grid" && (argc == 10 || argc == 11)) {
+        const float w = std::strtof(argv[3], nullptr);
+        const float l = std::strtof(argv[4], nullptr);
+        const long cells = std::strtol(argv[5], nullptr, 10);
+        if (!(w > 0.0f) || !(l > 0.0f) || cells < 1 || cells > 128)
+            return usage();
+        mdlClump grid;
+        grid.frames.push_back(mdlFrame{});
+        mdlGeometry g;
+        mdlMaterial m;
+        m.rgba = {byteArg(argv[6]), byteArg(argv[7]), byteArg(argv[8]), byteArg(argv[9])};
+        m.texture = argc == 11 ? argv[10] : "";
+        g.materials.push_back(m);
+        const int side = int(cells) + 1;
+        for (int r = 0; r < side; r++)
+            for (int c = 0; c < side; c++) {
+                const float u = float(c) / float(cells), v = float(r) / float(cells);
+                g.positions.push_back({-w + 2.0f * w * u, 0.0f, -l + 2.0f * l * v});
+                g.normals.push_back({0, 1, 0});
+                g.prelit.push_back({255, 255, 255, 255});
+                g.uvs.push_back({float(c), float(r)});
+            }
+        for (int r = 0; r < int(cells); r++)
+            for (int c = 0; c < int(cells); c++) {
+                const uint16_t a = static_cast<uint16_t>(r * side + c);
+                const uint16_t b = static_cast<uint16_t>(a + 1), d = static_cast<uint16_t>(a + side),
+                               e = static_cast<uint16_t>(a + side + 1);
+                g.triangles.push_back({{a, d, b}, 0});
+                g.triangles.push_back({{b, d, e}, 0});
+            }
+        g.modulate = true;
+        grid.geometries.push_back(std::move(g));
+        grid.atomics.push_back({0, 0});
+        withTrees(grid);
+        out = mdlWriteClump(tagged(grid));
     } else if (kind == "ball" && (argc == 8 || argc == 9)) {
         const float r = std::strtof(argv[3], nullptr);
         if (!(r > 0.0f))

@@ -38,6 +38,9 @@ constexpr uint32_t EVENT_COLLISION_ON = 83;
 constexpr uint32_t EVENT_COLLISION_OFF = 84;
 constexpr uint32_t EVENT_SET_AS_SKYDOME = 306;
 constexpr uint32_t EVENT_SET_AS_GOO = 315;
+constexpr uint32_t EVENT_GOO_SET_WARB = 431;
+constexpr uint32_t EVENT_GOO_SET_FREEZE_DURATION = 432;
+constexpr uint32_t EVENT_GOO_MELT = 433;
 constexpr uint32_t EVENT_COLLISION_RESET = 747;
 constexpr uint32_t EVENT_SCENE_PREPARE = 87;
 constexpr uint32_t EVENT_DRIVENBY = 216;
@@ -368,6 +371,16 @@ int32_t zEntSimpleObjEventCB(xBase* from, xBase* to, uint32_t event, const float
         zGooAdd(&e, depth, freezeGroup);
         break;
     }
+    case EVENT_GOO_SET_WARB:
+        zFXGooEventSetWarb(&e, param);
+        break;
+    case EVENT_GOO_SET_FREEZE_DURATION:
+        if (param != nullptr)
+            zFXGooEventSetFreezeDuration(&e, param[0]);
+        break;
+    case EVENT_GOO_MELT:
+        zFXGooEventMelt(&e);
+        break;
     case EVENT_SET_AS_SKYDOME:
         if (param != nullptr) {
             xSkyDome_AddEntity(&e, static_cast<int32_t>(param[0]), static_cast<int32_t>(param[1]),

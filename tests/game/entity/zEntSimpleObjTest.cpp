@@ -5,7 +5,9 @@
 #include "core/model/xModel.h"
 #include "core/render/xSkyDome.h"
 #include "core/util/xAssetView.h"
+#include "game/fx/zFX.h"
 #include "game/zGlobals.h"
+#include "host/gfx/hostRpClump.h"
 #include "platform/anim/iAnim.h"
 #include "platform/model/iModel.h"
 #include "tools/lib/mdlWriter.h"
@@ -219,6 +221,36 @@ TEST(zEntSimpleObjEvents, SetOpacityHalvesAtOnceOrFadesByTheSecond) {
     EXPECT_NEAR(p->model.Alpha, 0.25f, 1e-5f);
     zEntSimpleObj_Update(&e, nullptr, 0.5f);
     EXPECT_NEAR(p->model.Alpha, 0.0f, 1e-5f);
+}
+
+// The goo events reach the object's goo slot: 431 sets its wobble, 432 the frozen time of
+// its group, 433 melts it while it is frozen.
+TEST(zEntSimpleObjEvents, GooEventsReachTheObjectsGooSlot) {
+    auto p = std::make_unique<prop>(0);
+    xEnt& e = p->obj.ent.ent;
+    RpAtomic atomic{};
+    p->model.Atomic = &atomic;
+    for (zFXGooInstance& s : zFXGooInstances) {
+        s = zFXGooInstance{};
+        s.state = ZFX_GOO_FREE;
+    }
+    zFXGooInstance& slot = zFXGooInstances[0];
+    slot.atomic = &atomic;
+    slot.state = 2;
+    slot.timer = 9.0f;
+    const float warb[4] = {0.1f, 2.0f, 0.3f, 1.5f};
+    zEntSimpleObjEventCB(nullptr, &e.base, 431, warb, xParamWidget::none(), 0);
+    EXPECT_EQ(slot.warbc[2], 0.3f);
+    EXPECT_EQ(slot.warbc[3], 1.5f);
+    EXPECT_EQ(slot.w0, 0.1f);
+    EXPECT_EQ(slot.w2, 0.3f);
+    const float frozen[4] = {8.0f, 0.0f, 0.0f, 0.0f};
+    zEntSimpleObjEventCB(nullptr, &e.base, 432, frozen, xParamWidget::none(), 0);
+    EXPECT_EQ(slot.state_time[2], 8.0f);
+    zEntSimpleObjEventCB(nullptr, &e.base, 433, nullptr, xParamWidget::none(), 0);
+    EXPECT_EQ(slot.timer, 0.0f) << "the frozen goo leaves its state at the next update";
+    slot = zFXGooInstance{};
+    slot.state = ZFX_GOO_FREE;
 }
 
 // Destroy ends a ride: the driven entity has one rider less. Camera Collide Partial marks
