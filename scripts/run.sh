@@ -162,3 +162,7 @@ mkdir -p build/release/stun && ./build/release/qv27 -data=build/release/demo -in
 # rings of four liquids in DM02 (build/release/blasts frames 135, 190), then an explosion at
 # the first character's feet costs him a unit of health (frame 262).
 mkdir -p build/release/blasts && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/BLASTS.PAD -hazards=build/release/demo/BLASTS.HAZ -frames=340 -png=135,190,262 -pngdir=build/release/blasts
+# SHOTS.PAD (HAZLAB.INI) with the hazard script SHOTS.HAZ: a keg in flight at the first
+# character (build/release/shots frame 150), the second sent back by his spin as a reflection
+# trailing rings (300), a popper rock's burst on him (404).
+mkdir -p build/release/shots && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/SHOTS.PAD -hazards=build/release/demo/SHOTS.HAZ -frames=460 -png=150,300,404 -pngdir=build/release/shots
