@@ -163,6 +163,6 @@ mkdir -p build/release/stun && ./build/release/qv27 -data=build/release/demo -in
 # the first character's feet costs him a unit of health (frame 262).
 mkdir -p build/release/blasts && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/BLASTS.PAD -hazards=build/release/demo/BLASTS.HAZ -frames=340 -png=135,190,262 -pngdir=build/release/blasts
 # SHOTS.PAD (HAZLAB.INI) with the hazard script SHOTS.HAZ: a keg in flight at the first
-# character (build/release/shots frame 150), the second sent back by his spin as a reflection
-# trailing rings (300), a popper rock's burst on him (404).
-mkdir -p build/release/shots && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/SHOTS.PAD -hazards=build/release/demo/SHOTS.HAZ -frames=460 -png=150,300,404 -pngdir=build/release/shots
+# character (build/release/shots frame 190), sent back by his spin as a reflection trailing
+# rings (210), a popper rock's gas burst on the floor (415).
+mkdir -p build/release/shots && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/SHOTS.PAD -hazards=build/release/demo/SHOTS.HAZ -frames=460 -png=190,210,415 -pngdir=build/release/shots

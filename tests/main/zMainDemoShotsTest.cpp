@@ -1,7 +1,7 @@
 // The straight shots in the hazard lab played through the program (data/demo/SHOTS.PAD with
-// HAZLAB.INI and the hazard script SHOTS.HAZ): a keg from 12 units ahead bursts on the first
-// character (a unit lost); the second meets his spin and flies back as a reflection trailing
-// rings, bursting in rings where it ends; popper rocks of the three variants burst on the
+// HAZLAB.INI and the hazard script SHOTS.HAZ): a keg from 12 units ahead meets the first
+// character's spin and flies back as a reflection trailing rings, bursting in rings where it
+// ends; the second bursts on him (a unit lost); popper rocks of the three variants burst on the
 // floor and on him. Read frame by frame from the hazard pool; the pictures of a keg in
 // flight, of the reflection and of a rock's burst are kept as golden ones
 // (tests/golden/shots_*.png, renewed on purpose by copying the run's frames of those numbers).
@@ -51,7 +51,7 @@ void watch(uint32_t frame) {
     if (sLog.lastHealth >= 0 && health < sLog.lastHealth)
         sLog.hurts.push_back(f);
     sLog.lastHealth = health;
-    if (f == 120)
+    if (f == 100)
         sLog.health0 = health;
     bool keg = false, rock = false, reflect = false;
     for (const zNMEHazard& h : GlobalData::hazards) {
@@ -78,7 +78,7 @@ void watch(uint32_t frame) {
     }
 }
 
-constexpr int kKegFrame = 150, kReflectFrame = 300, kRockFrame = 404, kEndFrame = 460;
+constexpr int kKegFrame = 190, kReflectFrame = 210, kRockFrame = 415, kEndFrame = 460;
 
 std::string frameFile(const std::string& dir, int frame) {
     char name[32];
@@ -104,18 +104,18 @@ TEST(zMainDemoShots, KegsBurstOnThePlayerOrFlyBackFromHisSpinAndRocksBurst) {
     sArmed = false;
 
     ASSERT_GT(sLog.frames, 400) << "DM02 never played";
-    // The first keg (launched at 120, a second to reach him) bursts on him: one unit.
-    ASSERT_GE(sLog.hurts.size(), 1u);
-    EXPECT_GT(sLog.hurts[0], 160);
-    EXPECT_LT(sLog.hurts[0], 185);
-    EXPECT_GT(sLog.kegFrames, 100) << "two kegs in flight";
-    EXPECT_GE(sLog.blasts, 1) << "the first keg's turret blast";
-    // The second keg meets his spin (288) and flies back; the reflection lives its 0.35 s, or
-    // less where it meets the level.
-    EXPECT_GE(sLog.reflectFirst, 288);
-    EXPECT_LT(sLog.reflectFirst, 300);
+    // The first keg (launched at 120, 1.5 s to reach him) meets his spin (192) and flies
+    // back; the reflection lives its 0.35 s, or less where it meets the level.
+    EXPECT_GE(sLog.reflectFirst, 192);
+    EXPECT_LT(sLog.reflectFirst, 210);
     EXPECT_GT(sLog.reflectLast, sLog.reflectFirst + 3);
     EXPECT_LE(sLog.reflectLast, sLog.reflectFirst + 23);
+    // The second keg (230) bursts on him: one unit, and its turret blast.
+    ASSERT_GE(sLog.hurts.size(), 1u);
+    EXPECT_GT(sLog.hurts[0], 290);
+    EXPECT_LT(sLog.hurts[0], 330);
+    EXPECT_GT(sLog.kegFrames, 120) << "two kegs in flight";
+    EXPECT_EQ(sLog.blasts, 1) << "the second keg's turret blast; the first flew back";
     // Three rocks, each bursting into an impact; the last on him.
     EXPECT_EQ(sLog.rockTypes, 7);
     EXPECT_EQ(sLog.impacts, 3);

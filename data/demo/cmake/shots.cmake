@@ -1,5 +1,5 @@
 # The straight shots' models and textures (packs/DM02/hazards.txt), found by the names the
-# hazard kinds ask for: a brown keg (a box), a dark red lava rock and a tan peanut for the
+# hazard kinds ask for: a brown keg (a lit box), a dark red lava rock and a tan peanut for the
 # turret balls; green, pink and orange balls for the popper rocks; a small white ball for the
 # reflection (never drawn); a soft round shadow and a striped rainbow for the trail.
 set(shots_gen
@@ -14,7 +14,7 @@ set(shots_gen
     ${QV27_DEMO_GEN_DIR}/fx_rainbow.rwtx)
 add_custom_command(OUTPUT ${shots_gen}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
-    COMMAND rwmodel box ${QV27_DEMO_GEN_DIR}/fx_tur_v1_tinykeg.dff -0.8 -1 -0.8 0.8 1 0.8
+    COMMAND rwmodel litbox ${QV27_DEMO_GEN_DIR}/fx_tur_v1_tinykeg.dff -0.8 -1 -0.8 0.8 1 0.8
             150 90 40 255
     COMMAND rwmodel ball ${QV27_DEMO_GEN_DIR}/fx_tur_v2_lavarock.dff 1 170 40 20 255
     COMMAND rwmodel ball ${QV27_DEMO_GEN_DIR}/fx_tur_v3_peanut.dff 1 210 170 110 255
