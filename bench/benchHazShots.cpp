@@ -56,8 +56,9 @@ void launch(int i) {
     // From a ring of launchers above the level, at points across its floor and at the player.
     const float a = 0.37f * float(i);
     const xVec3 from = {14.0f * std::cos(a), 3.0f, 14.0f * std::sin(a)};
-    const xVec3 to = (i % 4) == 0 ? xVec3{0.0f, 1.0f, 0.0f}
-                                  : xVec3{6.0f * std::sin(1.3f * a), 0.0f, 6.0f * std::cos(0.7f * a)};
+    const xVec3 to = (i % 4) == 0
+                         ? xVec3{0.0f, 1.0f, 0.0f}
+                         : xVec3{6.0f * std::sin(1.3f * a), 0.0f, 6.0f * std::cos(0.7f * a)};
     HAZLobber::TargetSet(h, to);
     h->Start(&from, 0.6f + 0.1f * float(i % 9));
 }

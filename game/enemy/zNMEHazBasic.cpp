@@ -682,8 +682,8 @@ zNMEHazardType* builtKind(int32_t t) {
     static Droplet::HAZDroplet droplets[2];
     static WaveRing::HAZWaveRing waverings[9]; // splash, viswave, viswater .. vistoxic
     static MachoBowlExplosion::HAZMachoBowlExplosion machoBowl;
-    static PopRock::HAZPopRock poppers[3];     // popper_v1 .. popper_v3
-    static TurBall::HAZTurBall turrets[3];     // turret_v1 .. turret_v3
+    static PopRock::HAZPopRock poppers[3]; // popper_v1 .. popper_v3
+    static TurBall::HAZTurBall turrets[3]; // turret_v1 .. turret_v3
     static Reflect::HAZReflect reflect_v1;
     switch (t) {
     // The straight shots: popper rocks, turret balls, the reflected projectile.

@@ -50,15 +50,13 @@ xVec3 modelPos(const zNMEHazard& h) {
 }
 
 const OrientCurve kMachCurve[8] = {
-    {0.0f, 255, 0, 0, 255, 0.5f},    {0.15f, 255, 0, 0, 255, 0.8f},
-    {0.3f, 255, 0, 255, 255, 1.1f},  {0.45f, 0, 0, 255, 255, 1.3f},
-    {0.6f, 0, 255, 255, 127, 1.45f}, {0.75f, 0, 255, 0, 127, 1.6f},
-    {0.9f, 255, 255, 0, 127, 1.7f},  {1.0f, 240, 240, 100, 0, 1.75f},
+    {0.0f, 255, 0, 0, 255, 0.5f},   {0.15f, 255, 0, 0, 255, 0.8f},   {0.3f, 255, 0, 255, 255, 1.1f},
+    {0.45f, 0, 0, 255, 255, 1.3f},  {0.6f, 0, 255, 255, 127, 1.45f}, {0.75f, 0, 255, 0, 127, 1.6f},
+    {0.9f, 255, 255, 0, 127, 1.7f}, {1.0f, 240, 240, 100, 0, 1.75f},
 };
 const OrientCurve kBoomCurve[8] = {
-    {0.0f, 255, 0, 0, 255, 0.25f}, {0.15f, 255, 0, 0, 255, 0.5f},
-    {0.3f, 255, 0, 255, 225, 1.0f}, {0.45f, 0, 0, 255, 225, 2.0f},
-    {0.6f, 0, 255, 255, 200, 1.0f}, {0.75f, 0, 255, 0, 150, 0.5f},
+    {0.0f, 255, 0, 0, 255, 0.25f},   {0.15f, 255, 0, 0, 255, 0.5f},  {0.3f, 255, 0, 255, 225, 1.0f},
+    {0.45f, 0, 0, 255, 225, 2.0f},   {0.6f, 0, 255, 255, 200, 1.0f}, {0.75f, 0, 255, 0, 150, 0.5f},
     {0.9f, 255, 255, 0, 100, 0.25f}, {1.0f, 240, 240, 0, 0, 0.0f},
 };
 const xFXRibbon::curve_node kRibbonCurve[4] = {
@@ -89,16 +87,68 @@ void buildConfig(const Reflect::RibData& rib) {
 namespace Reflect {
 
 namespace FX_Par {
-const OrientEmitter machRings = {
-    NPAR_TYP_MACHRINGS, 0, 0, 0, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.25f, 0.1f, 0.9f, 32,
-    0.25f, 0.0f, 1, 0, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f},
-    kMachCurve, 8, 1.0f, 1.0f};
+const OrientEmitter machRings = {NPAR_TYP_MACHRINGS,
+                                 0,
+                                 0,
+                                 0,
+                                 0.0f,
+                                 0.0f,
+                                 0.0f,
+                                 1.0f,
+                                 1.0f,
+                                 0.25f,
+                                 0.1f,
+                                 0.9f,
+                                 32,
+                                 0.25f,
+                                 0.0f,
+                                 1,
+                                 0,
+                                 0.0f,
+                                 0.0f,
+                                 1.0f,
+                                 0.0f,
+                                 0.0f,
+                                 0.0f,
+                                 0.0f,
+                                 0.0f,
+                                 {0.0f, 0.0f, 0.0f},
+                                 kMachCurve,
+                                 8,
+                                 1.0f,
+                                 1.0f};
 } // namespace FX_Par
 namespace FX_Boom {
-const OrientEmitter boomRings = {
-    NPAR_TYP_RINGS, 0, 1, 2, 0.0f, 0.0f, 10.0f, 1.0f, 0.4f, 0.25f, 0.1f, 0.9f, 32,
-    1.0f, 0.0f, 1, 0, 0.0f, 0.0f, 3.0f, 3.0f, 0.0f, 2.0f, -5.0f, 0.0f, {0.0f, 0.0f, 0.0f},
-    kBoomCurve, 8, 1.0f, 2.0f};
+const OrientEmitter boomRings = {NPAR_TYP_RINGS,
+                                 0,
+                                 1,
+                                 2,
+                                 0.0f,
+                                 0.0f,
+                                 10.0f,
+                                 1.0f,
+                                 0.4f,
+                                 0.25f,
+                                 0.1f,
+                                 0.9f,
+                                 32,
+                                 1.0f,
+                                 0.0f,
+                                 1,
+                                 0,
+                                 0.0f,
+                                 0.0f,
+                                 3.0f,
+                                 3.0f,
+                                 0.0f,
+                                 2.0f,
+                                 -5.0f,
+                                 0.0f,
+                                 {0.0f, 0.0f, 0.0f},
+                                 kBoomCurve,
+                                 8,
+                                 1.0f,
+                                 2.0f};
 } // namespace FX_Boom
 namespace Ribbon {
 const RibData rib_reflect = {1, 0, 0, "fx_rainbow", kRibbonCurve, 4, 0.3f, 0.5f, -1, 1.0f, 1.5f};
@@ -169,7 +219,8 @@ void HAZReflect::Update(zNMEHazard* h, float dt) {
         const xVec3 at = modelPos(*h);
         if (h->model != nullptr && h->model->Mat != nullptr) {
             const xMat4x3& m = *h->model->Mat;
-            const xVec3 axes[6] = {m.right, m.right * -1.0f, m.up, m.up * -1.0f, m.at, m.at * -1.0f};
+            const xVec3 axes[6] = {m.right, m.right * -1.0f, m.up, m.up * -1.0f,
+                                   m.at,    m.at * -1.0f};
             for (const xVec3& a : axes)
                 Ring(FX_Boom::boomRings, at, a);
         }

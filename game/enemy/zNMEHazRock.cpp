@@ -208,8 +208,9 @@ void HAZPopRock::Burst(zNMEHazard* h, const xVec3& lead) {
                            {0.0f, 0.0f, -1.0f}};
     for (int32_t i = 0; i < kBurstPoints; i++) {
         const float rx = NPAR_Random(), ry = NPAR_Random(), rz = NPAR_Random();
-        const xVec3 p = h->pos + xVec3{kSpread.x * (2.0f * rx - 1.0f), kSpread.y * (2.0f * ry - 1.0f),
-                                       kSpread.z * (2.0f * rz - 1.0f)};
+        const xVec3 p =
+            h->pos + xVec3{kSpread.x * (2.0f * rx - 1.0f), kSpread.y * (2.0f * ry - 1.0f),
+                           kSpread.z * (2.0f * rz - 1.0f)};
         for (const xVec3& dir : dirs)
             GasPuff(FX::gasTrail, p, dir);
     }

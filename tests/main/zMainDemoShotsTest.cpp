@@ -24,17 +24,17 @@ using namespace qv27test;
 namespace {
 
 struct shotsLog {
-    int frames = 0;          // frames seen in DM02
-    int health0 = -1;        // at the first keg's launch
-    std::vector<int> hurts;  // the frames health went down
+    int frames = 0;         // frames seen in DM02
+    int health0 = -1;       // at the first keg's launch
+    std::vector<int> hurts; // the frames health went down
     int lastHealth = -1;
-    int kegFrames = 0;       // frames with a keg in flight
-    int blasts = 0;          // turret blasts begun (first frames seen)
-    int reflectFirst = -1;   // the first frame of a reflection
-    int reflectLast = -1;    // its last frame
-    int rockFrames = 0;      // frames with a rock in flight
-    int rockTypes = 0;       // bit per variant seen
-    int impacts = 0;         // impacts begun
+    int kegFrames = 0;     // frames with a keg in flight
+    int blasts = 0;        // turret blasts begun (first frames seen)
+    int reflectFirst = -1; // the first frame of a reflection
+    int reflectLast = -1;  // its last frame
+    int rockFrames = 0;    // frames with a rock in flight
+    int rockTypes = 0;     // bit per variant seen
+    int impacts = 0;       // impacts begun
 };
 
 bool sArmed = false;

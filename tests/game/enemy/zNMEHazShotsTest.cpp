@@ -268,7 +268,8 @@ TEST_F(zNMEHazShotsTest, TheRadiusGrowsFromStartToEndOverTheFirstTenthOfTheLife)
     h->typdata.kindF[0] = 0.1f;
     h->typdata.kindF[1] = 0.6f;
     // Update k sees the fraction (k - 1) / 60.
-    const float want[] = {0.1f, 0.1f + 10.0f * (1.0f / 60.0f) * 0.5f, 0.1f + 10.0f * (3.0f / 60.0f) * 0.5f};
+    const float want[] = {0.1f, 0.1f + 10.0f * (1.0f / 60.0f) * 0.5f,
+                          0.1f + 10.0f * (3.0f / 60.0f) * 0.5f};
     const int32_t at[] = {1, 2, 4};
     int32_t k = 0;
     for (int32_t i = 0; i < 3; i++) {
@@ -345,11 +346,8 @@ TEST_F(zNMEHazShotsTest, ABallWhoseBlastFailsLeavesItsLastBubblesWhereItWasNotAt
 }
 
 TEST_F(zNMEHazShotsTest, ABlastFacesAlongAnyNormalEvenOneWithThreeEqualComponents) {
-    const xVec3 normals[] = {{0, 1, 0},
-                             {-1, 0, 0},
-                             {0.57735f, 0.57735f, 0.57735f},
-                             {-2, -2, -2},
-                             {0.6f, 0.8f, 0.0f}};
+    const xVec3 normals[] = {
+        {0, 1, 0}, {-1, 0, 0}, {0.57735f, 0.57735f, 0.57735f}, {-2, -2, -2}, {0.6f, 0.8f, 0.0f}};
     for (const xVec3& n : normals) {
         SCOPED_TRACE(testing::Message() << n.x << "," << n.y << "," << n.z);
         HAZ_Reset();
@@ -548,8 +546,8 @@ TEST_F(zNMEHazReflectTest, TheSpinTurnsAShotIntoAnUnseenReflectionKeepingItsPlac
     EXPECT_FLOAT_EQ(h->typdata.radius, 0.75f);
     EXPECT_EQ(HAZLobber::TargetGet(h).x, 30.0f) << "the owner's bound centre";
     ASSERT_FALSE(heard.notes.empty());
-    EXPECT_EQ(heard.notes.back(), std::make_pair(int32_t(HAZ_NOTE_RECONFIGURE),
-                                                 int32_t(HAZ_TYPE_REFLECTED)));
+    EXPECT_EQ(heard.notes.back(),
+              std::make_pair(int32_t(HAZ_NOTE_RECONFIGURE), int32_t(HAZ_TYPE_REFLECTED)));
     h->notify = nullptr;
 }
 
@@ -653,13 +651,14 @@ TEST_F(zNMEHazReflectTest, AStraightReflectionMeetingTheLevelEndsAtTheHit) {
     zNMEHazard* h = shoot(HAZ_TYPE_REFLECTED, {0, 1, 0}, {0, 1, 20}, 0.35f);
     frameStep();
     EXPECT_NE(h->flags & HAZ_FLAG_LOBBED, 0u);
-    EXPECT_NEAR(h->life, 0.35f * 3.9f / 20.0f, 1e-4f) << "the level test's sphere (0.1) meets it at 3.9";
+    EXPECT_NEAR(h->life, 0.35f * 3.9f / 20.0f, 1e-4f)
+        << "the level test's sphere (0.1) meets it at 3.9";
     EXPECT_NEAR(h->typdata.normal.z, -1.0f, 1e-5f);
 }
 
 TEST_F(zNMEHazReflectTest, WhatItStrikesEndsItsFlightAndIsHitOrDamaged) {
-    static constexpr xBaseKind kSimple = {.name = "simple", .baseType = BT_SIMPLE_OBJECT,
-                                          .flags = XKIND_ENTITY};
+    static constexpr xBaseKind kSimple = {
+        .name = "simple", .baseType = BT_SIMPLE_OBJECT, .flags = XKIND_ENTITY};
     static constexpr xBaseKind kOther = {.name = "other", .baseType = 6, .flags = XKIND_ENTITY};
     xEnt simple{}, other{};
     simple.base.kind = &kSimple;
@@ -679,10 +678,8 @@ TEST_F(zNMEHazReflectTest, WhatItStrikesEndsItsFlightAndIsHitOrDamaged) {
         bool cut;
     };
     const row rows[] = {
-        {2, &simple, false, 601, 0, true},
-        {1, &other, true, 602, 0, true},
-        {1, nullptr, true, 0, 0, true},
-        {4, &enemy.ent, true, 0, 1, true},
+        {2, &simple, false, 601, 0, true}, {1, &other, true, 602, 0, true},
+        {1, nullptr, true, 0, 0, true},    {4, &enemy.ent, true, 0, 1, true},
         {16, &simple, false, 0, 0, false}, // the capsule test's hits are ignored
     };
     auto* kind = static_cast<Reflect::HAZReflect*>(GlobalData::haztypeHandlers[HAZ_TYPE_REFLECTED]);
