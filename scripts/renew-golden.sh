@@ -49,4 +49,13 @@ mkdir -p build/release/goo
 cp build/release/goo/frame000470.png tests/golden/goo_frozen.png
 cp build/release/goo/frame000850.png tests/golden/goo_melt.png
 echo "renewed tests/golden/goo_frozen.png and goo_melt.png"
+# The straight shots (SHOTS.PAD with HAZLAB.INI and SHOTS.HAZ): a keg in flight, the keg sent
+# back by the spin as a reflection, a popper rock's burst.
+mkdir -p build/release/shots
+./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/SHOTS.PAD \
+    -hazards=build/release/demo/SHOTS.HAZ -frames=460 -png=190,210,415 -pngdir=build/release/shots
+cp build/release/shots/frame000190.png tests/golden/shots_keg.png
+cp build/release/shots/frame000210.png tests/golden/shots_reflect.png
+cp build/release/shots/frame000415.png tests/golden/shots_rock.png
+echo "renewed tests/golden/shots_keg.png, shots_reflect.png and shots_rock.png"
 bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"

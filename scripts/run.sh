@@ -165,3 +165,7 @@ mkdir -p build/release/blasts && ./build/release/qv27 -data=build/release/demo -
 # GOO.PAD (THROW.INI) throws the freezy fruit into DM02's goo pool: build/release/goo holds him
 # crossing the freezing pool under the snow with the countdown (470) and the pool melting (850).
 mkdir -p build/release/goo && ./build/release/qv27 -data=build/release/demo -ini=THROW.INI -input=build/release/demo/GOO.PAD -frames=930 -png=470,850 -pngdir=build/release/goo
+# SHOTS.PAD (HAZLAB.INI) with the hazard script SHOTS.HAZ: a keg in flight at the first
+# character (build/release/shots frame 190), sent back by his spin as a reflection trailing
+# rings (210), a popper rock's gas burst on the floor (415).
+mkdir -p build/release/shots && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/SHOTS.PAD -hazards=build/release/demo/SHOTS.HAZ -frames=460 -png=190,210,415 -pngdir=build/release/shots

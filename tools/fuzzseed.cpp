@@ -145,6 +145,14 @@ int main(int argc, char** argv) {
                 std::vector<uint8_t> cut(a.data.begin(), a.data.end() - 3);
                 ok &= put(out / "tweak", "seed-demo-cut", cut);
             }
+            // A turret ball's model cut short, inside its chunks and inside its header.
+            if (a.type == xFourCC('M', 'O', 'D', 'L') && a.name == "fx_tur_v2_lavarock.dff") {
+                std::vector<uint8_t> cuts;
+                for (size_t keep : {a.data.size() - 1, a.data.size() / 2, size_t(12)})
+                    if (keep < a.data.size())
+                        record(cuts, a.type, a.data.data(), keep);
+                ok &= put(out / "assets", "seed-cut-lavarock", cuts);
+            }
             record(all, a.type, a.data.data(), a.data.size());
             record(byType[a.type], a.type, a.data.data(), a.data.size());
             firstOf.emplace(a.type, a.data);

@@ -17,6 +17,9 @@
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMEHazBlast.h"
 #include "game/enemy/zNMEHazPlyrBang.h"
+#include "game/enemy/zNMEHazReflect.h"
+#include "game/enemy/zNMEHazRock.h"
+#include "game/enemy/zNMEHazTurret.h"
 #include "game/enemy/zNMEHazTune.h"
 #include "game/enemy/zNMEHazWater.h"
 #include "game/enemy/zNMESupport.h"
@@ -617,6 +620,17 @@ void HAZBasic::LaunchSound(zNMEHazard* h) {
     d.sound = (sndtab->mode & 2) ? s : 0;
 }
 
+xVec3 HAZLobber::TargetGet(const zNMEHazard* h) {
+    xVec3 t;
+    std::memcpy(&t, &h->typdata.kindW2[2], sizeof t);
+    return t;
+}
+
+void HAZLobber::TargetSet(zNMEHazard* h, const xVec3& target) {
+    static_assert(sizeof(xVec3) == 3 * sizeof(uint32_t));
+    std::memcpy(&h->typdata.kindW2[2], &target, sizeof target);
+}
+
 void HAZLobber::LobOrientSpiral(zNMEHazard* h, float turnsPerSecond) {
     if (h->model == nullptr || h->model->Mat == nullptr)
         return;
@@ -668,7 +682,21 @@ zNMEHazardType* builtKind(int32_t t) {
     static Droplet::HAZDroplet droplets[2];
     static WaveRing::HAZWaveRing waverings[9]; // splash, viswave, viswater .. vistoxic
     static MachoBowlExplosion::HAZMachoBowlExplosion machoBowl;
+    static PopRock::HAZPopRock poppers[3]; // popper_v1 .. popper_v3
+    static TurBall::HAZTurBall turrets[3]; // turret_v1 .. turret_v3
+    static Reflect::HAZReflect reflect_v1;
     switch (t) {
+    // The straight shots: popper rocks, turret balls, the reflected projectile.
+    case 26:
+    case 27:
+    case 28:
+        return &poppers[t - 26];
+    case 39:
+    case 40:
+    case 41:
+        return &turrets[t - 39];
+    case HAZ_TYPE_REFLECTED:
+        return &reflect_v1;
     case 0:
         return &generic;
     case 1:

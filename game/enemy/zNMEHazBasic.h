@@ -72,6 +72,10 @@ class HAZBasic : public zNMEHazardType {
 
 class HAZLobber : public HAZBasic {
   public:
+    // The point a launcher aims a lobbed kind at (kept in the third to fifth of the six kind
+    // words after the stagger phase).
+    static xVec3 TargetGet(const zNMEHazard* h);
+    static void TargetSet(zNMEHazard* h, const xVec3& target);
     // The model looks along the velocity, turning about it turnsPerSecond a second of age.
     void LobOrientSpiral(zNMEHazard* h, float turnsPerSecond);
 };

@@ -179,10 +179,6 @@ struct zNMEHazardTypData {
         int32_t jointCount;
         uint32_t flags;
     } gauntlet;
-    // The reflected projectile's.
-    struct Reflected {
-        xVec3 target;
-    } reflected;
 };
 
 class zNMEHazard {

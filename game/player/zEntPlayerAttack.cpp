@@ -398,7 +398,7 @@ void ReturnTheFavor(zNMEHazard* haz) {
     // The place it had: a reconfigure keeps it, one that fails does not.
     const xVec3 pos = haz->pos;
     haz->Reconfigure(HAZ_TYPE_REFLECTED);
-    haz->typdata.reflected.target = target;
+    HAZLobber::TargetSet(haz, target);
     haz->Start(&pos, -1.0f);
 }
 

@@ -13,6 +13,7 @@
 #include "core/model/xModel.h"
 #include "core/str/xString.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/enemy/zNMEHazBasic.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/entity/zEntButton.h"
 #include "game/entity/zLightning.h"
@@ -254,15 +255,15 @@ TEST_F(zEntPlayerAttackTest, AnUpgradedSpinSendsProjectilesBackAtTheirLaunchersW
     EXPECT_EQ(AttackBoundCollide(&player, nullptr, &b, PLYRATAK_SPIN), 1)
         << "a reflection alone counts as a hit";
     EXPECT_EQ(near->type, HAZ_TYPE_REFLECTED);
-    EXPECT_FLOAT_EQ(near->typdata.reflected.target.x, 9.0f);
-    EXPECT_FLOAT_EQ(near->typdata.reflected.target.y, 2.0f);
-    EXPECT_FLOAT_EQ(near->typdata.reflected.target.z, 4.0f);
+    EXPECT_FLOAT_EQ(HAZLobber::TargetGet(near).x, 9.0f);
+    EXPECT_FLOAT_EQ(HAZLobber::TargetGet(near).y, 2.0f);
+    EXPECT_FLOAT_EQ(HAZLobber::TargetGet(near).z, 4.0f);
     EXPECT_FLOAT_EQ(near->pos.x, 1.2f) << "the projectile keeps its place";
     // Without a launcher: 20 units from the player through the projectile.
     EXPECT_EQ(second->type, HAZ_TYPE_REFLECTED);
-    EXPECT_NEAR(second->typdata.reflected.target.y, 20.0f / std::sqrt(2.0f), 1e-3f);
-    EXPECT_NEAR(second->typdata.reflected.target.z, 20.0f / std::sqrt(2.0f), 1e-3f);
-    EXPECT_NEAR(second->typdata.reflected.target.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(HAZLobber::TargetGet(second).y, 20.0f / std::sqrt(2.0f), 1e-3f);
+    EXPECT_NEAR(HAZLobber::TargetGet(second).z, 20.0f / std::sqrt(2.0f), 1e-3f);
+    EXPECT_NEAR(HAZLobber::TargetGet(second).x, 0.0f, 1e-5f);
     EXPECT_NE(far->type, HAZ_TYPE_REFLECTED);
     EXPECT_EQ(countOf(deflect->id, XEVENT_START_RUMBLE_EFFECT), 1)
         << "one deflect a frame however many turn";
