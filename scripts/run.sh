@@ -160,6 +160,6 @@ mkdir -p build/release/bowl2 && ./build/release/qv27 -data=build/release/demo -i
 mkdir -p build/release/stun && ./build/release/qv27 -data=build/release/demo -ini=STUN.INI -input=build/release/demo/STUN.PAD -frames=330 -png=280 -pngdir=build/release/stun
 # BLASTS.PAD (HAZLAB.INI) with the hazard script BLASTS.HAZ: blasts (build/release/blasts
 # frames 135, 150), slam dust (170) and splash rings of four liquids with a droplet and a bow
-# wave (190) in DM02, then an explosion at the first character's feet costs him a unit of
+# wave (200) in DM02, then an explosion at the first character's feet costs him a unit of
 # health (frame 262).
-mkdir -p build/release/blasts && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/BLASTS.PAD -hazards=build/release/demo/BLASTS.HAZ -frames=340 -png=135,150,170,190,262 -pngdir=build/release/blasts
+mkdir -p build/release/blasts && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/BLASTS.PAD -hazards=build/release/demo/BLASTS.HAZ -frames=340 -png=135,150,170,200,262 -pngdir=build/release/blasts

@@ -77,9 +77,10 @@
 //     rwmodel round|glow OUTPUT NAME SIZE R G B
 //         the same, tinted R G B (0..255) in place of white
 //     rwmodel note OUTPUT NAME SIZE
-//         a texture dictionary holding one SIZE x SIZE RGBA8 texture named NAME: a white
-//         quaver on nothing (alpha 0 round it), its head at the lower left, its stem up the
-//         right of the head and its flag off the stem's top, clamped in u and v
+//         a texture dictionary holding one SIZE x SIZE RGBA8 texture named NAME: a 2 x 2
+//         sheet of music notes (quavers top left and bottom right, crotchets in the others),
+//         each white and opaque on black and clear (so the same added or blended), its head
+//         at the cell's lower left and its stem up the head's right, clamped in u and v
 //     rwmodel band OUTPUT NAME SIZE
 //         a texture dictionary holding one SIZE x SIZE RGBA8 texture named NAME: white, its
 //         alpha 255 along the middle row falling smoothly to 0 at the top and bottom edges,
@@ -558,21 +559,27 @@ int main(int argc, char** argv) {
         t.name = argv[3];
         t.width = t.height = size;
         t.filterAddressing = 0x3302; // linear, clamped in u and v
-        t.rgba.assign(size_t(size) * size * 4, 255);
+        t.rgba.resize(size_t(size) * size * 4);
+        const float half = 0.5f * static_cast<float>(size);
         for (uint32_t y = 0; y < size; y++)
             for (uint32_t x = 0; x < size; x++) {
-                // u right, v down, both 0..1 over the texture.
-                const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
-                const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
+                // The cell (a 2 x 2 sheet) and u right, v down, both 0..1 over the cell.
+                const int cell = (x >= size / 2 ? 1 : 0) + (y >= size / 2 ? 2 : 0);
+                const float u = std::fmod((static_cast<float>(x) + 0.5f) / half, 1.0f);
+                const float v = std::fmod((static_cast<float>(y) + 0.5f) / half, 1.0f);
                 // The head: a tilted ellipse round (0.38, 0.76).
                 const float hx = u - 0.38f, hy = v - 0.76f;
                 const float ex = 0.85f * hx + 0.5f * hy, ey = -0.5f * hx + 0.85f * hy;
                 const bool head = (ex * ex) / 0.028f + (ey * ey) / 0.012f <= 1.0f;
                 const bool stem = u >= 0.5f && u <= 0.58f && v >= 0.12f && v <= 0.76f;
-                // The flag: a band from the stem's top curving down to the right.
-                const float fy = 0.12f + 0.9f * (u - 0.58f) * (u - 0.58f) * 4.0f;
-                const bool flag = u >= 0.58f && u <= 0.86f && v >= fy && v <= fy + 0.12f;
-                t.rgba[(size_t(y) * size + x) * 4 + 3] = head || stem || flag ? 255 : 0;
+                // The quavers' flag (cells 0 and 3): a band from the stem's top curving down.
+                const float fy = 0.12f + 3.6f * (u - 0.58f) * (u - 0.58f);
+                const bool flag = (cell == 0 || cell == 3) && u >= 0.58f && u <= 0.86f &&
+                                  v >= fy && v <= fy + 0.12f;
+                // White on black and opaque on clear: the same added or blended.
+                const uint8_t level = head || stem || flag ? 255 : 0;
+                uint8_t* p = &t.rgba[(size_t(y) * size + x) * 4];
+                p[0] = p[1] = p[2] = p[3] = level;
             }
         out = mdlWriteTexDict({t});
     } else if (kind == "glowgrid" && argc == 5) {
