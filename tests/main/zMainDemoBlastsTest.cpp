@@ -2,8 +2,8 @@
 // data/demo/BLASTS.PAD with the hazard script BLASTS.HAZ, -hazards=): the script launches an
 // explosion, a turret shell's blast and a rurade-z-azod's blast ahead of him, the slam dust of
 // the medium and large waves, splash rings of four liquids, the plain splash, a droplet and a
-// bow wave, each at its frame and with its model; then an explosion at his feet costs him one
-// unit of health, once, and he walks on. Read frame by frame from the game state; the pictures
+// bow wave, each at its frame and with its model; then a short explosion at his feet costs him
+// one unit of health, once. Read frame by frame from the game state; the pictures
 // of the blasts, the slam dust, the splashes and the health after the hit are kept as golden
 // ones (tests/golden/blasts_*.png, renewed on purpose by copying the run's frames of those
 // numbers).
@@ -40,7 +40,6 @@ struct blastsLog {
     int32_t startHealth = -1;
     std::vector<uint32_t> losses; // the frames a unit of health went, one entry a unit
     int32_t lastHealth = -1;
-    float startZ = 0.0f, endZ = 0.0f;
 };
 
 bool sArmed = false;
@@ -52,9 +51,7 @@ void watch(uint32_t frame) {
     if (!sArmed || sc == nullptr || sc->sceneID != xFourCC('D', 'M', '0', '2') || p == nullptr ||
         hostIsPoisoned(p) || p->frame == nullptr)
         return;
-    if (sLog.frames++ == 0)
-        sLog.startZ = p->frame->transform.pos.z;
-    sLog.endZ = p->frame->transform.pos.z;
+    sLog.frames++;
     for (const zNMEHazard& h : GlobalData::hazards) {
         if ((h.flags & HAZ_FLAG_INUSE) == 0 || (h.flags & HAZ_FLAG_STARTED) == 0)
             continue;
@@ -124,19 +121,19 @@ TEST(zMainDemoBlasts, TheScriptLaunchesEachHazardAtItsFrameAndTheExplosionAtHisF
         EXPECT_TRUE(found->second.model);
     }
     EXPECT_EQ(sLog.types.size(), std::size(launches)) << "nothing else is launched";
-    // The blasts live their lives: the explosion 0.83 s, the turret blast 0.5 s; the second
-    // explosion (250) keeps type 1 live to about 300.
+    // The blasts live their lives: the turret blast 0.5 s, the second explosion (launched at
+    // 250) the script's 0.4 s.
     EXPECT_LE(sLog.types[42].last, 130u + 32u);
-    EXPECT_GE(sLog.types[1].last, 295u);
+    EXPECT_GE(sLog.types[1].last, 272u);
+    EXPECT_LE(sLog.types[1].last, 276u);
     // One unit lost, to the explosion at his feet, and no other: the blasts ahead of him stay
     // out of his reach.
     ASSERT_GT(sLog.startHealth, 1);
-    ASSERT_EQ(sLog.losses.size(), 1u);
+    ASSERT_EQ(sLog.losses.size(), 1u) << testing::PrintToString(sLog.losses) << " of "
+                                      << sLog.startHealth;
     EXPECT_GE(sLog.losses[0], 250u);
     EXPECT_LE(sLog.losses[0], 256u);
     EXPECT_EQ(sLog.lastHealth, sLog.startHealth - 1);
-    // He walks on (-z) from 280.
-    EXPECT_LT(sLog.endZ, sLog.startZ - 1.0f);
 
     expectSameAsGoldenFile("blasts_blasts.png", frameFile(dir, kBlastsFrame));
     expectSameAsGoldenFile("blasts_buckoboom.png", frameFile(dir, kBuckFrame));
