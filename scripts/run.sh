@@ -158,10 +158,11 @@ mkdir -p build/release/bowl2 && ./build/release/qv27 -data=build/release/demo -i
 # STUN.PAD (STUN.INI) has the second character belly-flop in DM02 as a trigger sets the snow
 # falling: build/release/stun frame 280, the stun rings spreading beside a crate (stun_rings.png).
 mkdir -p build/release/stun && ./build/release/qv27 -data=build/release/demo -ini=STUN.INI -input=build/release/demo/STUN.PAD -frames=330 -png=280 -pngdir=build/release/stun
-# BLASTS.PAD (HAZLAB.INI) with the hazard script BLASTS.HAZ: blasts, slam dust and splash
-# rings of four liquids in DM02 (build/release/blasts frames 135, 190), then an explosion at
-# the first character's feet costs him a unit of health (frame 262).
-mkdir -p build/release/blasts && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/BLASTS.PAD -hazards=build/release/demo/BLASTS.HAZ -frames=340 -png=135,190,262 -pngdir=build/release/blasts
+# BLASTS.PAD (HAZLAB.INI) with the hazard script BLASTS.HAZ: blasts (build/release/blasts
+# frames 135, 150), slam dust (170) and splash rings of four liquids with a droplet and a bow
+# wave (200) in DM02, then an explosion at the first character's feet costs him a unit of
+# health (frame 262).
+mkdir -p build/release/blasts && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/BLASTS.PAD -hazards=build/release/demo/BLASTS.HAZ -frames=340 -png=135,150,170,200,262 -pngdir=build/release/blasts
 # GOO.PAD (THROW.INI) throws the freezy fruit into DM02's goo pool: build/release/goo holds him
 # crossing the freezing pool under the snow with the countdown (470) and the pool melting (850).
 mkdir -p build/release/goo && ./build/release/qv27 -data=build/release/demo -ini=THROW.INI -input=build/release/demo/GOO.PAD -frames=930 -png=470,850 -pngdir=build/release/goo

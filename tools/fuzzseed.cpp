@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
     std::map<uint32_t, std::vector<uint8_t>> byType;
     std::map<uint32_t, std::vector<uint8_t>> firstOf; // the first asset of each type
     std::vector<vjpAsset> allDyna; // the dynamic assets, to find kinds by their type name
+    std::vector<uint8_t> shockwave; // the explosion's model, "fx_shockwave.dff"
     for (const auto& e : fs::directory_iterator(src / "data/demo/packs")) {
         if (e.path().extension() != ".txt")
             continue;
@@ -158,6 +159,8 @@ int main(int argc, char** argv) {
             firstOf.emplace(a.type, a.data);
             if (a.type == xFourCC('D', 'Y', 'N', 'A'))
                 allDyna.push_back(a);
+            if (a.type == xFourCC('M', 'O', 'D', 'L') && a.name == "fx_shockwave.dff")
+                shockwave = a.data;
         }
         ok &= put(out / "assets", "seed-" + e.path().stem().string(), all);
     }
@@ -417,6 +420,34 @@ int main(int argc, char** argv) {
         }
         if (!all.empty())
             ok &= put(out / "assets", "seed-level-particles", all);
+    }
+
+    // The hazards' models and shrapnel, which they find by name and kind: the explosion's
+    // model "fx_shockwave.dff" cut short (to its first chunk's head, to half, one byte short),
+    // and "shrap_vislava_splash" a texture rather than shrapnel. A record's pack id is its
+    // first four bytes, so each starts with its name's hash in place of its own first word.
+    {
+        auto named = [](const char* name, const std::vector<uint8_t>& body, size_t keep) {
+            std::vector<uint8_t> v;
+            be32(v, xStrHash(name));
+            v.insert(v.end(), body.begin() + 4, body.begin() + static_cast<long>(keep));
+            return v;
+        };
+        std::vector<uint8_t> lava;
+        auto tex = firstOf.find(xFourCC('R', 'W', 'T', 'X'));
+        if (tex != firstOf.end() && tex->second.size() > 4)
+            lava = named("shrap_vislava_splash", tex->second, tex->second.size());
+        // One input a cut (a pack holds one asset of an id), each with the texture.
+        int k = 0;
+        if (shockwave.size() > 16 && !lava.empty())
+            for (size_t keep : {size_t(12), shockwave.size() / 2, shockwave.size() - 1}) {
+                const std::vector<uint8_t> m = named("fx_shockwave.dff", shockwave, keep);
+                std::vector<uint8_t> input;
+                record(input, xFourCC('M', 'O', 'D', 'L'), m.data(), m.size());
+                record(input, xFourCC('R', 'W', 'T', 'X'), lava.data(), lava.size());
+                ok &= put(out / "assets", "seed-hazard-models-by-kind-" + std::to_string(++k),
+                          input);
+            }
     }
 
     // Textures: a small dictionary in each of the console's texture formats, with mip levels.

@@ -32,6 +32,9 @@
 //         the tube (2 x SEGMENTS x SIDES triangles); white prelit colours that its material
 //         colour tints (it shows its colour with or without lights), textured when TEXTURE
 //         is given
+//     rwmodel flattorus OUTPUT RADIUS TUBE SEGMENTS SIDES R G B A [TEXTURE]
+//         the same ring lying in the xz plane round the y axis (a splash ring on the ground,
+//         whose height a y scale raises)
 //     rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid]
 //         the skinned standing figure: eight bones (a root on the ground, hips, torso,
 //         head, left thigh, left shin, right thigh, right shin), 1.8 units tall, feet at
@@ -78,6 +81,11 @@
 //         middle falling to black at the rim
 //     rwmodel round|glow OUTPUT NAME SIZE R G B
 //         the same, tinted R G B (0..255) in place of white
+//     rwmodel note OUTPUT NAME SIZE
+//         a texture dictionary holding one SIZE x SIZE RGBA8 texture named NAME: a 2 x 2
+//         sheet of music notes (quavers top left and bottom right, crotchets in the others),
+//         each white and opaque on black and clear (so the same added or blended), its head
+//         at the cell's lower left and its stem up the head's right, clamped in u and v
 //     rwmodel band OUTPUT NAME SIZE
 //         a texture dictionary holding one SIZE x SIZE RGBA8 texture named NAME: white, its
 //         alpha 255 along the middle row falling smoothly to 0 at the top and bottom edges,
@@ -119,7 +127,7 @@ int usage() {
                  "| ball OUTPUT RADIUS R G B A [TEXTURE] "
                  "| chute OUTPUT HALFWIDTH HALFLENGTH R G B A [TEXTURE] "
                  "| grid OUTPUT HALFX HALFZ CELLS R G B A [TEXTURE] "
-                 "| torus OUTPUT RADIUS TUBE SEGMENTS SIDES R G B A [TEXTURE] "
+                 "| torus|flattorus OUTPUT RADIUS TUBE SEGMENTS SIDES R G B A [TEXTURE] "
                  "[--colltree[=LEAF]]\n"
                  "       rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid] "
                  "[--colltree[=LEAF]]\n"
@@ -134,6 +142,7 @@ int usage() {
                  "       rwmodel round OUTPUT NAME SIZE [R G B]\n"
                  "       rwmodel glow OUTPUT NAME SIZE [R G B]\n"
                  "       rwmodel glowgrid OUTPUT NAME SIZE\n"
+                 "       rwmodel note OUTPUT NAME SIZE\n"
                  "       rwmodel band OUTPUT NAME SIZE\n"
                  "       rwmodel ringline OUTPUT NAME SIZE\n"
                  "       rwmodel streaks OUTPUT NAME SIZE\n"
@@ -424,7 +433,7 @@ int main(int argc, char** argv) {
         mdlClump bubble = bubbleModel(
             r, bones, {byteArg(argv[5]), byteArg(argv[6]), byteArg(argv[7]), byteArg(argv[8])});
         out = mdlWriteClump(tagged(bubble));
-    } else if (kind == "torus" && (argc == 11 || argc == 12)) {
+    } else if ((kind == "torus" || kind == "flattorus") && (argc == 11 || argc == 12)) {
         const float r = std::strtof(argv[3], nullptr);
         const float tube = std::strtof(argv[4], nullptr);
         const long segments = std::strtol(argv[5], nullptr, 10);
@@ -438,6 +447,13 @@ int main(int argc, char** argv) {
                      {byteArg(argv[7]), byteArg(argv[8]), byteArg(argv[9]), byteArg(argv[10])},
                      argc == 12 ? argv[11] : "");
         torus.geometries[0].modulate = true;
+        // Turned a quarter about x, (x, y, z) to (x, -z, y): the ring round y.
+        if (kind == "flattorus") {
+            for (mdlVec3& v : torus.geometries[0].positions)
+                v = {v.x, -v.z, v.y};
+            for (mdlVec3& n : torus.geometries[0].normals)
+                n = {n.x, -n.z, n.y};
+        }
         withTrees(torus);
         out = mdlWriteClump(tagged(torus));
     } else if (kind == "figure" && (argc == 3 || argc == 4 || argc == 9 || argc == 10)) {
@@ -574,6 +590,37 @@ int main(int argc, char** argv) {
                     p[c] = static_cast<uint8_t>(kind == "glow" ? (level * tint[c] + 127) / 255
                                                                : tint[c]);
                 p[3] = kind == "glow" ? 255 : level;
+            }
+        out = mdlWriteTexDict({t});
+    } else if (kind == "note" && argc == 5) {
+        const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
+        if (size < 8 || size > 1024)
+            return usage();
+        mdlTexture t;
+        t.name = argv[3];
+        t.width = t.height = size;
+        t.filterAddressing = 0x3302; // linear, clamped in u and v
+        t.rgba.resize(size_t(size) * size * 4);
+        const float half = 0.5f * static_cast<float>(size);
+        for (uint32_t y = 0; y < size; y++)
+            for (uint32_t x = 0; x < size; x++) {
+                // The cell (a 2 x 2 sheet) and u right, v down, both 0..1 over the cell.
+                const int cell = (x >= size / 2 ? 1 : 0) + (y >= size / 2 ? 2 : 0);
+                const float u = std::fmod((static_cast<float>(x) + 0.5f) / half, 1.0f);
+                const float v = std::fmod((static_cast<float>(y) + 0.5f) / half, 1.0f);
+                // The head: a tilted ellipse round (0.38, 0.76).
+                const float hx = u - 0.38f, hy = v - 0.76f;
+                const float ex = 0.85f * hx + 0.5f * hy, ey = -0.5f * hx + 0.85f * hy;
+                const bool head = (ex * ex) / 0.028f + (ey * ey) / 0.012f <= 1.0f;
+                const bool stem = u >= 0.5f && u <= 0.58f && v >= 0.12f && v <= 0.76f;
+                // The quavers' flag (cells 0 and 3): a band from the stem's top curving down.
+                const float fy = 0.12f + 3.6f * (u - 0.58f) * (u - 0.58f);
+                const bool flag = (cell == 0 || cell == 3) && u >= 0.58f && u <= 0.86f &&
+                                  v >= fy && v <= fy + 0.12f;
+                // White on black and opaque on clear: the same added or blended.
+                const uint8_t level = head || stem || flag ? 255 : 0;
+                uint8_t* p = &t.rgba[(size_t(y) * size + x) * 4];
+                p[0] = p[1] = p[2] = p[3] = level;
             }
         out = mdlWriteTexDict({t});
     } else if (kind == "glowgrid" && argc == 5) {

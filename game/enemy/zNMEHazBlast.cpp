@@ -47,9 +47,29 @@ void HAZ_InviteParticles(const int32_t* kinds, int32_t count) {
         zNMEParFX_PartyInvite(kinds[i], nullptr, 0);
 }
 
-// The hazard tables keep their puffs in the dust emitter's own layout.
+// The hazard tables keep their puffs in the dust emitter's own layout. Every puff reads its
+// emitter's tuning for its whole life, so each table's emitter is made once and kept for good
+// (a copy on the stack would leave the puffs reading whatever the stack holds later).
 void HAZ_PuffRingEmit(const HAZPuff& p, const xVec3& at, float radius, const xVec3* vel) {
-    PuffEmitter e{};
+    struct kept {
+        const HAZPuff* from;
+        PuffEmitter emitter;
+    };
+    static kept emitters[32];
+    static int32_t count = 0;
+    int32_t i = 0;
+    while (i < count && emitters[i].from != &p)
+        i++;
+    if (i < count) {
+        emitters[i].emitter.RoundRing(&at, radius, vel);
+        return;
+    }
+    if (count == static_cast<int32_t>(sizeof emitters / sizeof emitters[0]))
+        return;
+    kept& k = emitters[count++];
+    k.from = &p;
+    PuffEmitter& e = k.emitter;
+    e = PuffEmitter{};
     e.kind = static_cast<en_npartyp>(p.kind);
     e.life = p.size;
     std::memcpy(e.colour, p.rgba, sizeof(e.colour));

@@ -7,6 +7,7 @@
 #include "core/collision/xGrid.h"
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
+#include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMEHazTune.h"
 #include "game/enemy/zNMEHazWater.h"
 #include "game/fx/zParPTank.h"
@@ -296,6 +297,153 @@ TEST_F(zNMEHazKindsTest, TheTikiBlastNearTheCarTakesHealthByEventInsteadOfHurtin
     frameStep();
     EXPECT_EQ(heard.notes.size(), 1u);
     h->notify = nullptr;
+}
+
+struct heardEvent {
+    const xBase* from;
+    const xBase* to;
+    uint32_t event;
+    float p0;
+};
+std::vector<heardEvent> gEvents;
+int32_t hearEvent(xBase* from, xBase* to, uint32_t event, const float* p, xParamWidget, uint32_t) {
+    gEvents.push_back({from, to, event, p != nullptr ? p[0] : 0.0f});
+    return 1;
+}
+
+TEST_F(zNMEHazKindsTest, TheTikiBlastGivesTheCarEventFiftyFourAndTheDuoAHit) {
+    struct row {
+        int32_t player;
+        uint32_t event;
+        float p0;
+    };
+    for (const row r : {row{2, 54, -1.0f}, row{3, 58, 1.0f}}) {
+        SCOPED_TRACE(r.player);
+        placePlayer({0, 0, 0});
+        gCurrentPlayer = r.player;
+        player.base.baseFlags = XBASE_ENABLED;
+        player.base.eventFunc = hearEvent;
+        gEvents.clear();
+        zNMEHazard* h = launch(12, -1.0f);
+        h->owner = &owner;
+        frameStep();
+        frameStep();
+        ASSERT_EQ(gEvents.size(), 2u) << "once a frame while touching";
+        EXPECT_EQ(gEvents[0].from, &owner);
+        EXPECT_EQ(gEvents[0].to, &player.base);
+        EXPECT_EQ(gEvents[0].event, r.event);
+        EXPECT_FLOAT_EQ(gEvents[0].p0, r.p0);
+        EXPECT_EQ(health(), 3);
+        HAZ_Reset();
+    }
+}
+
+// An enemy of a type that notes the damage it takes.
+struct hurtEnemy : zNMECommon {
+    std::vector<std::pair<int32_t, const xBase*>> hurt;
+    explicit hurtEnemy(int32_t type) {
+        typeId = type;
+        ent.base.kind = &zNMECommonKind;
+        ent.base.baseType = BT_ENEMY;
+        ent.collisionLevel = 0x8;
+        ent.bound.type = XBOUND_TYPE_SPHERE;
+        ent.bound.sph = {{1, 0, 0}, 0.5f};
+    }
+    void Damage(int32_t kind, const xBase* source, const xVec3*, int32_t, int32_t) override {
+        hurt.push_back({kind, source});
+    }
+};
+
+const xBaseKind kSimpleKind = {.name = "simple", .baseType = 11, .flags = XKIND_ENTITY};
+const xBaseKind kBase27Kind = {.name = "base 27", .baseType = 27, .flags = XKIND_ENTITY};
+const xBaseKind kPlatformKind = {.name = "platform", .baseType = 6, .flags = XKIND_ENTITY};
+
+// The tiki's blast check on one entity near the blast at the origin (radius 5).
+TikiBoom::ExplodeCollChkData tikiCheck(xBase* owner) {
+    TikiBoom::ExplodeCollChkData d = {owner, {}};
+    d.bound.type = XBOUND_TYPE_SPHERE;
+    d.bound.sph = {{0, 0, 0}, 5.0f};
+    return d;
+}
+
+TEST_F(zNMEHazKindsTest, TheTikiCheckHitsObjectsOfBaseTypesElevenAndTwentySevenWithCollisionBitEight) {
+    struct row {
+        const xBaseKind* kind;
+        uint8_t level;
+        bool near;
+        bool hit;
+    };
+    const row rows[] = {
+        {&kSimpleKind, 0x8, true, true},    {&kBase27Kind, 0x8 | 0x2, true, true},
+        {&kSimpleKind, 0x7, true, false},   // no collision bit 0x8
+        {&kSimpleKind, 0x8, false, false},  // out of the blast
+        {&kPlatformKind, 0x8, true, false}, // another base type
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.kind->name << " level " << int(r.level));
+        gEvents.clear();
+        xEnt e = {};
+        e.base.kind = r.kind;
+        e.base.baseType = r.kind->baseType;
+        e.base.baseFlags = XBASE_ENABLED;
+        e.base.eventFunc = hearEvent;
+        e.collisionLevel = r.level;
+        e.bound.type = XBOUND_TYPE_SPHERE;
+        e.bound.sph = {{r.near ? 2.0f : 20.0f, 0, 0}, 0.5f};
+        TikiBoom::ExplodeCollChkData d = tikiCheck(&owner);
+        EXPECT_EQ(d(e), 1) << "the walk goes on";
+        if (!r.hit) {
+            EXPECT_TRUE(gEvents.empty());
+            continue;
+        }
+        ASSERT_EQ(gEvents.size(), 1u);
+        EXPECT_EQ(gEvents[0].event, 58u);
+        EXPECT_EQ(gEvents[0].from, &owner);
+        EXPECT_FLOAT_EQ(gEvents[0].p0, 1.0f);
+    }
+    // The owner itself is skipped.
+    gEvents.clear();
+    xEnt self = {};
+    self.base.kind = &kSimpleKind;
+    self.base.baseType = 11;
+    self.base.baseFlags = XBASE_ENABLED;
+    self.base.eventFunc = hearEvent;
+    self.collisionLevel = 0x8;
+    self.bound.type = XBOUND_TYPE_SPHERE;
+    self.bound.sph = {{1, 0, 0}, 0.5f};
+    TikiBoom::ExplodeCollChkData d = tikiCheck(&self.base);
+    d(self);
+    EXPECT_TRUE(gEvents.empty());
+}
+
+TEST_F(zNMEHazKindsTest, TheTikiCheckHurtsEnemiesByKindSevenOrSixteenFromTheLastTikiType) {
+    struct row {
+        int32_t ownerType; // 0: a plain owner, no enemy
+        int32_t kind;
+    };
+    for (const row r : {row{0, 7}, row{47, 7}, row{50, 7}, row{51, 16}}) {
+        SCOPED_TRACE(r.ownerType);
+        hurtEnemy victim(48);
+        hurtEnemy tiki(r.ownerType);
+        xBase* from = r.ownerType != 0 ? &tiki.ent.base : &owner;
+        TikiBoom::ExplodeCollChkData d = tikiCheck(from);
+        d(victim.ent);
+        ASSERT_EQ(victim.hurt.size(), 1u);
+        EXPECT_EQ(victim.hurt[0].first, r.kind);
+        EXPECT_EQ(victim.hurt[0].second, from);
+    }
+    // An enemy is known by its kind row: the base-type byte alone is not enough, and one
+    // without collision bit 0x8 or the owner itself is skipped.
+    hurtEnemy byteOnly(48);
+    byteOnly.ent.base.kind = &kPlatformKind;
+    hurtEnemy noBit(48);
+    noBit.ent.collisionLevel = 0x1;
+    hurtEnemy self(51);
+    for (hurtEnemy* e : {&byteOnly, &noBit, &self}) {
+        TikiBoom::ExplodeCollChkData d = tikiCheck(&self.ent.base);
+        d(e->ent);
+        EXPECT_TRUE(e->hurt.empty());
+    }
 }
 
 // ---- The plain kinds ----------------------------------------------------------------------------
