@@ -46,11 +46,13 @@ zFrag sFragPool[ZSHRAPNEL_POOL_SIZE];
 zFrag sFirstFreeFrag, sFirstActiveFrag, sProjectileList, sLightningList, sParticleList,
     sSoundList, sExplosionList, sDistortionList;
 int32_t sNumActiveFrags = 0;
+// Whether the side table holds the current scene's assets.
+bool sTableBuilt = false;
 
 // Stand-ins for parent models freed while fragments still point at them: one per pool
 // record, holding the root matrix only.
-xModelInstance sGhostModel[ZSHRAPNEL_POOL_SIZE];
-xMat4x3 sGhostMat[ZSHRAPNEL_POOL_SIZE];
+xModelInstance sGhostModel[ZSHRAPNEL_POOL_SIZE][2];
+xMat4x3 sGhostMat[ZSHRAPNEL_POOL_SIZE][2];
 
 _tagLightningAdd sLightningAddInfo;
 xVec3 sLightningStart, sLightningEnd;
@@ -98,15 +100,15 @@ void ghostParents(const xModelInstance* model) {
         zFrag& f = sFragPool[i];
         if (f.type == 0)
             continue;
-        for (xModelInstance*& p : f.parent) {
-            if (p != model)
+        for (int k = 0; k < 2; k++) {
+            if (f.parent[k] != model)
                 continue;
-            xModelInstance& g = sGhostModel[i];
+            xModelInstance& g = sGhostModel[i][k];
             g = xModelInstance{};
-            sGhostMat[i] = model->Mat != nullptr ? model->Mat[0] : xMat4x3{};
-            g.Mat = &sGhostMat[i];
+            sGhostMat[i][k] = model->Mat != nullptr ? model->Mat[0] : xMat4x3{};
+            g.Mat = &sGhostMat[i][k];
             g.Scale = model->Scale;
-            p = &g;
+            f.parent[k] = &g;
         }
     }
 }
@@ -723,6 +725,7 @@ bool zFrag_DefaultInit(zFrag* f, const zFragSide* side) {
     f->warpType = -1;
     f->warpTimer = 0.0f;
     f->proj.model = nullptr;
+    f->trail = zExplosion::trail_emitter{};
     switch (side->type) {
     case ZFRAG_SHRAPNEL:
         f->update = shrapnelStart;
@@ -856,6 +859,10 @@ zShrapnelLaunchCB zShrapnel_FindLaunchCB(uint32_t id) {
 const zShrapnelSide* zShrapnel_Find(uint32_t id) {
     if (id == 0)
         return nullptr;
+    // Objects made before the scene's set-up reaches the shrapnel ask already: the table is
+    // built from the scene's packs then, and again (with the emitters there) at set-up.
+    if (!sTableBuilt)
+        zShrapnel_SceneInit(globals.sceneCur);
     for (int32_t i = 0; i < sAssetCount; i++)
         if (sAssets[i].id == id)
             return &sAssets[i];
@@ -1048,6 +1055,7 @@ void zShrapnel_SetAssets(const xAssetView* assets, int count) {
         walkAsset(sAssets[i], views[i]);
     for (int32_t i = 0; i < sRecordCount; i++)
         resolve(sRecords[i]);
+    sTableBuilt = true;
 }
 
 void zShrapnel_Update(float dt) {
@@ -1079,6 +1087,12 @@ void zShrapnel_Update(float dt) {
         distortionManager(dt);
 }
 
+void zShrapnel_SceneExit() {
+    zShrapnel_SceneReset();
+    zShrapnel_SetAssets(nullptr, 0);
+    sTableBuilt = false;
+}
+
 void zShrapnel_SceneReset() {
     for (zFrag& f : sFragPool) {
         if (f.type == 0)
@@ -1089,7 +1103,7 @@ void zShrapnel_SceneReset() {
         if (f.sound != -1)
             xSndMgrStop(f.sound);
         f.sound = -1;
-        if (f.type == ZFRAG_EXPLOSION && f.prev != nullptr && f.trail.type != -1)
+        if (f.type == ZFRAG_EXPLOSION && f.trail.type != -1)
             f.trail.stop();
         if (f.proj.model != nullptr)
             releaseProjectile(&f);

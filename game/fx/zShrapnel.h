@@ -230,6 +230,8 @@ struct zFrag {
     float life;
     void (*update)(zFrag* frag, float dt);
     void (*release)(zFrag* frag);
+    // A parent freed while the fragment still needs it (a projectile that ended) is replaced
+    // by a stand-in that keeps its last root matrix.
     xModelInstance* parent[2];
     zFrag* prev;
     zFrag* next;
@@ -241,8 +243,6 @@ struct zFrag {
     xVec3 pos; // explosion, distortion
     int32_t warpType;
     float warpTimer;
-    // A parent model freed while this fragment still waits keeps its root matrix here.
-    xModelInstance* ghost;
 };
 
 constexpr int32_t ZSHRAPNEL_POOL_SIZE = 150;
@@ -257,8 +257,11 @@ void zShrapnel_SceneInit(zScene* sc);
 void zShrapnel_SetAssets(const xAssetView* assets, int count);
 // Every frame: starts fragments whose delay ran out and runs the kind lists.
 void zShrapnel_Update(float dt);
-// Scene reset and exit: releases every fragment in use, waiting ones too.
+// Scene reset: releases every fragment in use, waiting ones too.
 void zShrapnel_SceneReset();
+// Scene exit: the same, and the side table is forgotten (the next scene's objects that ask
+// for a launch before its set-up have it built from their packs).
+void zShrapnel_SceneExit();
 // The launch kept for the shrapnel asset with that id; null when the scene has none.
 zShrapnelLaunchCB zShrapnel_FindLaunchCB(uint32_t id);
 // The side record of the scene's shrapnel asset with that id; null when none.

@@ -368,7 +368,7 @@ void zSceneExit(int reload) {
     zSplashSceneExit();
     zSmokeSceneExit();
     xLightVolume::scene_exit();
-    zShrapnel_SceneReset();
+    zShrapnel_SceneExit();
     zFire::scene_exit();
     zExplosion::scene_exit();
     xTransient::scene_exit();

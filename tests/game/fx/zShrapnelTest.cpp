@@ -219,6 +219,12 @@ TEST_F(zShrapnelTest, TheWalkStopsAtARecordThatIsNoFragmentOrDoesNotFit) {
     // A burst of what could be walked places just that.
     launch("claims", &parent);
     EXPECT_EQ(zShrapnel_NumActive(), 2);
+
+    // After a scene's exit the table is gone; objects of the next scene that ask before its
+    // set-up reaches the shrapnel have it built from the packs there.
+    zShrapnel_SceneExit();
+    EXPECT_EQ(zShrapnel_NumActive(), 0);
+    EXPECT_NE(zShrapnel_FindLaunchCB(xStrHash("claims")), nullptr);
 }
 
 TEST_F(zShrapnelTest, ABurstStopsWhenThePoolIsFull) {
