@@ -46,7 +46,8 @@ uint32_t floorHit(xParabola* p, zScene*, xCollis* c) {
     const float disc = b * b - 4.0f * a * y0;
     if (a == 0.0f || disc < 0.0f)
         return 0;
-    const float t = std::fmax((-b - std::sqrt(disc)) / (2.0f * a), (-b + std::sqrt(disc)) / (2.0f * a));
+    const float t =
+        std::fmax((-b - std::sqrt(disc)) / (2.0f * a), (-b + std::sqrt(disc)) / (2.0f * a));
     if (t < p->minTime || t >= p->maxTime || !(t > 1e-5f))
         return 0;
     c->flags = 1;
@@ -128,7 +129,8 @@ void BM_ShrapnelFull(benchmark::State& state) {
         xPar* p = xParGroupAddPar(&group);
         if (p == nullptr)
             break;
-        p->pos = {float(i % 25) * 0.4f - 5.0f, 1.0f + float(i % 7) * 0.3f, float(i / 25) * 0.4f - 4.0f};
+        p->pos = {float(i % 25) * 0.4f - 5.0f, 1.0f + float(i % 7) * 0.3f,
+                  float(i / 25) * 0.4f - 4.0f};
         p->life = 1000.0f;
         p->size = (i & 1) ? 0.5f : 1.5f;
     }
@@ -164,9 +166,10 @@ void BM_ShrapnelFull(benchmark::State& state) {
     zShrapnelHitsEnv = keptHits;
     xModelInstStaticAlloc = 0;
     xMemPopBase(level);
-    benchReport(state, "150 fragments (100 bouncing) and the eight game commands over 500 particles",
-                "ms", frames > 0 ? ms / static_cast<double>(frames) : 0.0, kVideoFrameMs, 0.02,
-                false, "BM_ShrapnelFull: process CPU time of the fragment update and the commands, per frame");
+    benchReport(
+        state, "150 fragments (100 bouncing) and the eight game commands over 500 particles", "ms",
+        frames > 0 ? ms / static_cast<double>(frames) : 0.0, kVideoFrameMs, 0.02, false,
+        "BM_ShrapnelFull: process CPU time of the fragment update and the commands, per frame");
 }
 BENCHMARK(BM_ShrapnelFull)->Unit(benchmark::kMillisecond);
 

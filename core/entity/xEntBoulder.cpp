@@ -760,8 +760,8 @@ void xEntBoulder_BubbleBowl(float speed) {
 
 // ---- Events ---------------------------------------------------------------------------------
 
-int32_t xEntBoulderEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
-                           xParamWidget, uint32_t widgetID) {
+int32_t xEntBoulderEventCB(xBase* from, xBase* to, uint32_t event, const float* param, xParamWidget,
+                           uint32_t widgetID) {
     xEntBoulder* b = xKindRecord<xEntBoulder>(to);
     if (b->basset == nullptr)
         return 1;

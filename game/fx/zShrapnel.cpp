@@ -43,8 +43,8 @@ int32_t sSettingsCount = 0;
 
 zFrag sFragPool[ZSHRAPNEL_POOL_SIZE];
 // Sentinel heads: next is the first member; members end with a null next.
-zFrag sFirstFreeFrag, sFirstActiveFrag, sProjectileList, sLightningList, sParticleList,
-    sSoundList, sExplosionList, sDistortionList;
+zFrag sFirstFreeFrag, sFirstActiveFrag, sProjectileList, sLightningList, sParticleList, sSoundList,
+    sExplosionList, sDistortionList;
 int32_t sNumActiveFrags = 0;
 // Whether the side table holds the current scene's assets.
 bool sTableBuilt = false;
@@ -209,9 +209,8 @@ void zFragLoc_InitVec(const zFragLocation* loc, xVec3* out, xModelInstance* mode
     const xMat4x3 bone = boneWorld(loc, model);
     const xMat3x3& rot =
         kind == 2 ? static_cast<const xMat3x3&>(bone)
-                  : static_cast<const xMat3x3&>(model != nullptr && model->Mat != nullptr
-                                                    ? model->Mat[0]
-                                                    : kIdentity);
+                  : static_cast<const xMat3x3&>(
+                        model != nullptr && model->Mat != nullptr ? model->Mat[0] : kIdentity);
     *out = bone.pos + rotate(rot, locOffset(loc));
     addSpread(loc, out);
 }
@@ -240,9 +239,8 @@ void zFragLoc_InitMat(const zFragLocation* loc, xMat4x3* out, xModelInstance* mo
         *out = boneWorld(loc, model);
         const xMat3x3& rot =
             kind == 2 ? static_cast<const xMat3x3&>(*out)
-                      : static_cast<const xMat3x3&>(model != nullptr && model->Mat != nullptr
-                                                        ? model->Mat[0]
-                                                        : kIdentity);
+                      : static_cast<const xMat3x3&>(
+                            model != nullptr && model->Mat != nullptr ? model->Mat[0] : kIdentity);
         out->pos = out->pos + rotate(rot, locOffset(loc));
     }
     addSpread(loc, &out->pos);
@@ -424,8 +422,8 @@ void projectileManager(float dt) {
             const float frac = f->age / (f->life + f->age);
             p.scale = s0 + (s1 - s0) * frac;
             if (f->asset->curve)
-                p.scale *= xCurveAssetEvaluate(f->asset->curve,
-                                               (p.flags & ZFRAG_PROJ_SCALE_BY_LIFE) ? frac : f->age);
+                p.scale *= xCurveAssetEvaluate(
+                    f->asset->curve, (p.flags & ZFRAG_PROJ_SCALE_BY_LIFE) ? frac : f->age);
         }
         xMat4x3* m = p.model->Mat;
         const xVec3 old = m->pos;

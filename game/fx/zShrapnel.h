@@ -141,8 +141,8 @@ struct zFragSoundAsset : zFragAsset {
 static_assert(sizeof(zFragSoundAsset) == 68);
 
 struct zFragExplosionAsset : zFragAsset {
-    be<uint32_t> type; // explosion type name hash
-    zFragLocation loc; // follow bit: a trail that follows
+    be<uint32_t> type;  // explosion type name hash
+    zFragLocation loc;  // follow bit: a trail that follows
     be<uint32_t> flags; // bit 0: evaluate the location when the delay ends
 };
 static_assert(sizeof(zFragExplosionAsset) == 72);
@@ -189,12 +189,12 @@ struct zFragSide {
     const uint8_t* rec; // the record (its whole length lies inside the asset)
     uint32_t type;
     uint32_t id;
-    const zShrapnelSide* shrapnel;   // shrapnel: the chained asset; projectile: the end burst
-    xParEmitter* emitter;            // particle
+    const zShrapnelSide* shrapnel;       // shrapnel: the chained asset; projectile: the end burst
+    xParEmitter* emitter;                // particle
     xParEmitterCustomSettings* settings; // particle: a native copy shared by its fragments
-    RpAtomic* model;                 // projectile
-    xAssetView curve;                // projectile's scale curve
-    float interval;                  // distortion: repeat interval (native copy)
+    RpAtomic* model;                     // projectile
+    xAssetView curve;                    // projectile's scale curve
+    float interval;                      // distortion: repeat interval (native copy)
 };
 
 struct zShrapnelSide {
@@ -218,8 +218,8 @@ struct zFragProjectile {
     xVec3 hitNorm;
     xVec3 axis; // the spin axis, or the facing direction in face mode
     uint32_t flags;
-    uint32_t childID;    // the end burst's id, 0 none
-    uint8_t hasPath;     // 0: no parent model, so the projectile stays where its owner puts it
+    uint32_t childID; // the end burst's id, 0 none
+    uint8_t hasPath;  // 0: no parent model, so the projectile stays where its owner puts it
 };
 
 struct zFrag {

@@ -32,8 +32,13 @@ struct loc {
 };
 
 void putLoc(bytes& b, const loc& l) {
-    b.u32(l.kind).u32(uint32_t(l.bone)).f32(l.off.x).f32(l.off.y).f32(l.off.z).zero(16).f32(
-        l.spread);
+    b.u32(l.kind)
+        .u32(uint32_t(l.bone))
+        .f32(l.off.x)
+        .f32(l.off.y)
+        .f32(l.off.z)
+        .zero(16)
+        .f32(l.spread);
 }
 
 void putHead(bytes& b, uint32_t type, uint32_t id, uint32_t pa, float life, float delay) {
@@ -461,7 +466,7 @@ TEST_F(zShrapnelTest, MostBouncesZeroEndsAtTheFirstHitAndHandsItsFallToTheEndBur
     fall.most = 0;
     fall.child = xStrHash("after");
     fall.launch.off = {0.0f, r + 0.253125f, 0.0f}; // meets the ground at 0.225 s
-    proj after; // takes the velocity it is handed and stays
+    proj after;                                    // takes the velocity it is handed and stays
     after.flags = 0x88;
     bytes b = shrp("fall", 1);
     putProj(b, fall);
