@@ -760,8 +760,8 @@ void xEntBoulder_BubbleBowl(float speed) {
 
 // ---- Events ---------------------------------------------------------------------------------
 
-int32_t xEntBoulderEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
-                           xParamWidget widget, uint32_t widgetID) {
+int32_t xEntBoulderEventCB(xBase* from, xBase* to, uint32_t event, const float* param, xParamWidget,
+                           uint32_t widgetID) {
     xEntBoulder* b = xKindRecord<xEntBoulder>(to);
     if (b->basset == nullptr)
         return 1;
@@ -834,8 +834,8 @@ int32_t xEntBoulderEventCB(xBase* from, xBase* to, uint32_t event, const float* 
         }
         break;
     case EV_LAUNCH_SHRAPNEL:
-        if (widget.object != nullptr && sHooks.launchShrapnel != nullptr)
-            sHooks.launchShrapnel(widget.object, ent->model, &b->vel);
+        if (widgetID != 0 && sHooks.launchShrapnel != nullptr)
+            sHooks.launchShrapnel(widgetID, ent->model, &b->vel);
         break;
     case EV_CAMERA_COLLIDE_OFF:
         if (sHooks.camCollide != nullptr)

@@ -137,7 +137,8 @@ struct xEntBoulderGameHooks {
     void (*popOff)(xEnt* ent, float a, float b);
     void (*bubbleSpawnStart)(xEnt* ent, float rate);
     void (*bubbleSpawnStop)(xEnt* ent);
-    void (*launchShrapnel)(xBase* widget, xModelInstance* model, const xVec3* vel);
+    // Sets off the shrapnel asset the event's widget id names (an asset, not an object).
+    void (*launchShrapnel)(uint32_t widgetID, xModelInstance* model, const xVec3* vel);
     void (*camCollide)(xEnt* ent, bool on);
     // Update culling of the entity: always (a distance of 0 or less), or while its model lies
     // within `distance` of the camera.

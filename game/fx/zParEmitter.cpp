@@ -1,5 +1,6 @@
 #include "game/fx/zParEmitter.h"
 
+#include "core/str/xString.h"
 #include "core/particle/xParEmitter.h"
 #include "game/scene/zScene.h"
 
@@ -9,4 +10,8 @@ xParEmitter* zParEmitterFind(uint32_t id) {
     if (b == nullptr || b->kind != &xParEmitterKind)
         return nullptr;
     return reinterpret_cast<xParEmitter*>(b);
+}
+
+xParEmitter* zParEmitterFind(const char* name) {
+    return name != nullptr ? zParEmitterFind(xStrHash(name)) : nullptr;
 }

@@ -1,3 +1,4 @@
+#include "game/fx/zShrapnel.h"
 #include "game/scene/zSceneObjTypes.h"
 
 #include "core/entity/xBoulderGenerator.h"
@@ -623,7 +624,10 @@ void zSceneInstallBoulderHooks() {
     b.popOff = zFXPopOff;
     b.bubbleSpawnStart = zFXBubbleSpawnStart;
     b.bubbleSpawnStop = zFXBubbleSpawnStop;
-    // hook: until shrapnel: launchShrapnel stays unset.
+    b.launchShrapnel = [](uint32_t id, xModelInstance* model, const xVec3* vel) {
+        if (zShrapnelLaunchCB launch = zShrapnel_FindLaunchCB(id))
+            launch(id, model, vel, nullptr);
+    };
     xEntBoulderSetGameHooks(b);
 
     xBoulderGeneratorGameHooks g{};

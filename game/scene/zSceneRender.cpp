@@ -172,39 +172,31 @@ xEnt* renderEntities(zScene* sc) {
     return player;
 }
 
-// Scales a matrix row to the given length; a row too short to have a direction stays.
-void scaleRow(xVec3& row, float length) {
-    const float len2 = row.x * row.x + row.y * row.y + row.z * row.z;
-    if (len2 <= 1e-8f)
-        return;
-    const float f = length / std::sqrt(len2);
-    row.x *= f;
-    row.y *= f;
-    row.z *= f;
-}
-
+// The running projectiles of the shrapnel pool; hidden ones and those waiting out their delay
+// are not drawn. In their last second a projectile without an end burst fades out, or shrinks
+// to nothing.
 void renderFragments() {
-    static const zFragInfo kNoInfo = {0, 0};
-    for (zFrag* f = zFragActiveList; f != nullptr; f = f->next) {
-        xModelInstance* model = f->model;
-        const zFragInfo& info = f->info != nullptr ? *f->info : kNoInfo;
-        if (model == nullptr || (info.flags & kFragNotDrawn))
+    for (zFrag* f = zShrapnel_Projectiles(); f != nullptr; f = f->next) {
+        const zFragProjectile& p = f->proj;
+        xModelInstance* model = p.model;
+        if (model == nullptr || (p.flags & kFragNotDrawn))
             continue;
-        if ((info.flags & kFragOwnScale) == 0)
-            model->Scale = {f->scale, f->scale, f->scale};
-        model->Alpha = f->alpha;
-        if (f->fade < 1.0f && info.fadeOff == 0) {
-            if (info.flags & kFragShrink) {
+        if ((p.flags & kFragOwnScale) == 0)
+            model->Scale = {p.scale, p.scale, p.scale};
+        model->Alpha = p.fade;
+        if (f->life < 1.0f && p.childID == 0) {
+            if (p.flags & kFragShrink) {
                 xMat4x3* m = model->Mat;
-                if (m != nullptr && xVec3Length2(&m->right) > 1e-8f) {
-                    const float length = f->scale * f->fade;
-                    scaleRow(m->right, length);
-                    scaleRow(m->up, length);
-                    scaleRow(m->at, length);
+                const float len2 = m != nullptr ? xVec3Length2(&m->right) : 0.0f;
+                if (len2 > 1e-8f) {
+                    const float k = p.scale * f->life / std::sqrt(len2);
+                    m->right = m->right * k;
+                    m->up = m->up * k;
+                    m->at = m->at * k;
                 }
                 xModelBucket_Add(model);
             } else {
-                xModelBucket_AddAlphaFade(model, f->fade);
+                xModelBucket_AddAlphaFade(model, f->life);
             }
         } else {
             xModelBucket_Add(model);

@@ -23,6 +23,7 @@
 #include "core/fx/xScrFx.h"
 #include "core/fx/xScreenWarp.h"
 #include "core/fx/xTransient.h"
+#include "game/fx/zShrapnel.h"
 #include "core/group/xGroup.h"
 #include "core/logic/xCounter.h"
 #include "core/logic/xTimer.h"
@@ -664,6 +665,8 @@ void zSceneReset() {
     zFXRibbonPool_SceneReset();
     zFX_SceneReset();
     zMusicKill();
+    // Waiting fragments go too: they would start from models the reset frees.
+    zShrapnel_SceneReset();
     xModelBlur::reset_all();
     ztalkbox::reset_all();
     z::lightweight_manager::reset();

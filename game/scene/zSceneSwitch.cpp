@@ -45,6 +45,7 @@
 #include "game/entity/zSpotlight.h"
 #include "game/entity/zThrown.h"
 #include "game/event/zEvent.h"
+#include "game/fx/zShrapnel.h"
 #include "game/fx/zActionLine.h"
 #include "game/fx/zDust.h"
 #include "game/fx/zExplosion.h"
@@ -367,6 +368,7 @@ void zSceneExit(int reload) {
     zSplashSceneExit();
     zSmokeSceneExit();
     xLightVolume::scene_exit();
+    zShrapnel_SceneExit();
     zFire::scene_exit();
     zExplosion::scene_exit();
     xTransient::scene_exit();

@@ -391,7 +391,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[30], 5);
     EXPECT_EQ(sc.baseCount[31], 1); // conditional
     EXPECT_EQ(sc.baseCount[16], 1); // portal
-    EXPECT_EQ(sc.baseCount[29], 1); // volume
+    EXPECT_EQ(sc.baseCount[29], 2); // volumes: the start's and the rain's clip volume
     // Groups (two of them the bowling lane's crates', one the entity corner's lamp, one the
     // pause menu's elements, two the save screens' card and slot lists, one the lens flare's
     // elements).

@@ -141,7 +141,7 @@ class sceneRender : public ::testing::Test {
         gGameState = 0;
         gParPTank = nullptr;
         gNumParPTank = 0;
-        zFragActiveList = nullptr;
+        zShrapnel_SceneInit(nullptr);
     }
 
     xEnt* entity(uint32_t id, uint8_t type, uint8_t collType) {
@@ -233,39 +233,56 @@ TEST_F(sceneRender, EntitiesLastToFirstThenThePlayerAfterTheFragments) {
     EXPECT_EQ(countTraced("entity "), 0u);
 }
 
-TEST_F(sceneRender, FragmentsGoToTheBucketsWithTheirScaleAlphaAndFade) {
-    xMat4x3 mats[5] = {};
-    xModelInstance models[5] = {};
-    for (int i = 0; i < 5; i++) {
+TEST_F(sceneRender, RunningProjectilesGoToTheBucketsWithTheirScaleAlphaAndFade) {
+    xMat4x3 mats[6] = {};
+    xModelInstance models[6] = {};
+    for (int i = 0; i < 6; i++) {
         mats[i].right = {2.0f, 0.0f, 0.0f};
         mats[i].up = {0.0f, 2.0f, 0.0f};
         mats[i].at = {0.0f, 0.0f, 2.0f};
         models[i].Mat = &mats[i];
         models[i].Scale = {7.0f, 7.0f, 7.0f};
     }
-    const zFragInfo hidden = {0x800, 0}, plain = {0, 0}, shrink = {0x2000, 0},
-                    ownScale = {0x1000, 0}, noFade = {0, 1};
-    zFrag frags[5] = {
-        {&frags[1], &hidden, &models[0], 0.5f, 0.25f, 1.0f},
-        {&frags[2], &plain, &models[1], 0.5f, 0.25f, 0.5f},
-        {&frags[3], &shrink, &models[2], 0.5f, 0.25f, 0.5f},
-        {&frags[4], &ownScale, &models[3], 0.5f, 0.25f, 1.0f},
-        {nullptr, &noFade, &models[4], 0.5f, 0.25f, 0.5f},
+    // flags, end burst id, life
+    const struct {
+        uint32_t flags, child;
+        float life;
+    } rows[6] = {
+        {0x800, 0, 5.0f},  // hidden: untouched
+        {0, 0, 0.5f},      // last second: alpha fade
+        {0x2000, 0, 0.5f}, // last second: shrinks
+        {0x1000, 0, 5.0f}, // keeps its own scale
+        {0, 7, 0.5f},      // an end burst follows: no fade
+        {0x2000, 0, 5.0f}, // not yet in its last second
     };
-    zFragActiveList = &frags[0];
+    zFrag frags[6];
+    zShrapnel_SceneInit(nullptr);
+    for (int i = 5; i >= 0; i--) {
+        frags[i].proj = zFragProjectile{};
+        frags[i].proj.model = &models[i];
+        frags[i].proj.flags = rows[i].flags;
+        frags[i].proj.childID = rows[i].child;
+        frags[i].proj.scale = 0.5f;
+        frags[i].proj.fade = 0.25f;
+        frags[i].life = rows[i].life;
+        zShrapnel_LinkProjectile(&frags[i]);
+    }
     zSceneRender();
 
-    EXPECT_EQ(models[0].Scale.x, 7.0f); // not drawn, untouched
+    EXPECT_EQ(models[0].Scale.x, 7.0f);
     EXPECT_EQ(models[0].Alpha, 0.0f);
     EXPECT_EQ(models[1].Scale.y, 0.5f);
     EXPECT_EQ(models[1].Alpha, 0.25f);
-    EXPECT_EQ(models[3].Scale.z, 7.0f); // keeps its own scale
+    EXPECT_EQ(mats[1].right.x, 2.0f);
+    EXPECT_EQ(models[3].Scale.z, 7.0f);
     EXPECT_EQ(models[3].Alpha, 0.25f);
-    // Fading by shrinking: every row becomes scale x fade long.
+    // Shrinking: every row becomes scale x life long.
     EXPECT_NEAR(mats[2].right.x, 0.25f, 1e-6f);
     EXPECT_NEAR(mats[2].up.y, 0.25f, 1e-6f);
     EXPECT_NEAR(mats[2].at.z, 0.25f, 1e-6f);
-    EXPECT_EQ(mats[1].right.x, 2.0f);
+    EXPECT_EQ(mats[4].right.x, 2.0f);
+    EXPECT_EQ(mats[5].right.x, 2.0f);
+    zShrapnel_SceneInit(nullptr);
 }
 
 TEST_F(sceneRender, ParticleTanksDrawWithTheirPresetOnce) {
