@@ -172,6 +172,7 @@ void launch(const HAZScriptLaunch& l) {
     }
     const xVec3 target = l.atPlayer != 0 ? playerPos() : l.target;
     const xVec3 dir = target - l.start;
+    h->typdata.reflected.target = target; // the lobbed kinds fly to it
     h->PosSet(&l.start);
     h->OrientToDir(&dir, 0);
     h->Start(&l.start, l.life);
