@@ -18,7 +18,7 @@ add_custom_command(OUTPUT ${arcs_gen}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
     COMMAND rwmodel tintbox ${QV27_DEMO_GEN_DIR}/fx_korbrun_knife.dff -0.03 -0.008 -0.13 0.03 0.008
             0.13 220 225 235 255
-    COMMAND rwmodel ball ${QV27_DEMO_GEN_DIR}/fx_korjunk_blob.dff 1.0 60 200 90 255
+    COMMAND rwmodel ball ${QV27_DEMO_GEN_DIR}/fx_korjunk_blob.dff 0.4 60 200 90 255
     COMMAND rwmodel tintbox ${QV27_DEMO_GEN_DIR}/fx_korjunk_bit.dff -0.5 -0.3 -0.4 0.5 0.3 0.4
             150 90 40 255
     COMMAND rwmodel tintbox ${QV27_DEMO_GEN_DIR}/fx_korjunk_boot.dff -0.35 -0.6 -0.8 0.35 0.6 0.8
