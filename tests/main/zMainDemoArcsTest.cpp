@@ -88,7 +88,7 @@ TEST(zMainDemoArcs, KnivesGolfDustJunkABombsBombletsAndZapBursts) {
     const std::string dir = scratchDir("arcs_png");
     runConsole({"-data=" QV27_DEMO_DIR, "-ini=HAZLAB.INI", "-input=" QV27_DEMO_DIR "/ARCS.PAD",
                 "-hazards=" QV27_DEMO_DIR "/ARCS.HAZ", "-frames=" + std::to_string(kLastFrame),
-                "-png=100,240,330,445", "-pngdir=" + dir},
+                "-png=108,280,340,445", "-pngdir=" + dir},
                [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     // The first knife lands short of him: a visible blast.
@@ -105,11 +105,11 @@ TEST(zMainDemoArcs, KnivesGolfDustJunkABombsBombletsAndZapBursts) {
     EXPECT_EQ(sLog.mostBomblets, 5);
     EXPECT_GE(sLog.bombletBlasts, 3);
     EXPECT_GE(sLog.zapBurstsSeen, 1);
-    // The flaming knife short of him (arcs_knife.png, frame 100), the dust rings over him
-    // (arcs_golf.png, 240), the bomblets falling round him (arcs_bomb.png, 330), the zap
+    // The flaming knife short of him (arcs_knife.png, frame 108), the dust rings over him
+    // (arcs_golf.png, 280), the bomb bursting into its bomblets (arcs_bomb.png, 340), the zap
     // bursts' bolts (arcs_zap.png, 445).
-    expectSameAsGoldenFile("arcs_knife.png", dir + "/frame000100.png");
-    expectSameAsGoldenFile("arcs_golf.png", dir + "/frame000240.png");
-    expectSameAsGoldenFile("arcs_bomb.png", dir + "/frame000330.png");
+    expectSameAsGoldenFile("arcs_knife.png", dir + "/frame000108.png");
+    expectSameAsGoldenFile("arcs_golf.png", dir + "/frame000280.png");
+    expectSameAsGoldenFile("arcs_bomb.png", dir + "/frame000340.png");
     expectSameAsGoldenFile("arcs_zap.png", dir + "/frame000445.png");
 }
