@@ -21,7 +21,7 @@
 #include <cstdint>
 
 namespace zNPC {
-struct base;
+class base;
 }
 
 // The target point of a lobbed hazard.
