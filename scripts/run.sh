@@ -170,3 +170,11 @@ mkdir -p build/release/goo && ./build/release/qv27 -data=build/release/demo -ini
 # character (build/release/shots frame 190), sent back by his spin as a reflection trailing
 # rings (210), a popper rock's gas burst on the floor (415).
 mkdir -p build/release/shots && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/SHOTS.PAD -hazards=build/release/demo/SHOTS.HAZ -frames=460 -png=190,210,415 -pngdir=build/release/shots
+# BLASTS.PAD (HAZLAB.INI) with the hazard script BLASTS.HAZ: blasts, slam dust and splash
+# rings of four liquids in DM02 (build/release/blasts frames 135, 190), then an explosion at
+# the first character's feet costs him a unit of health (frame 262).
+mkdir -p build/release/blasts && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/BLASTS.PAD -hazards=build/release/demo/BLASTS.HAZ -frames=340 -png=135,190,262 -pngdir=build/release/blasts
+# ARCS.PAD (HAZLAB.INI) with ARCS.HAZ: a knife lands short of the first character and
+# flames, a second hits him, a golf ball's dust rings grow over him, junk rises, a bomb bursts
+# into five bomblets and zap balls burst (build/release/arcs).
+mkdir -p build/release/arcs && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/ARCS.PAD -hazards=build/release/demo/ARCS.HAZ -frames=520 -png=80,100,130,200,240,310,330,360,430,445 -pngdir=build/release/arcs

@@ -30,6 +30,7 @@
 #include "core/pad/xRumble.h"
 #include "game/enemy/zMODEnemy.h"
 #include "game/enemy/zNMEDriver.h"
+#include "game/enemy/zNMEHazBasic.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMERumble.h"
 #include "game/event/zEvent.h"
@@ -1229,7 +1230,7 @@ int32_t zNMECommon::LaunchProjectile(int32_t type, float speed, float minRange, 
         }
     }
     // The record's target point.
-    haz->typdata.reflected.target = landing;
+    HAZLobber::TargetSet(haz, landing);
     float life = range / speed;
     if (life < 0.25f)
         life = 0.25f;

@@ -16,6 +16,7 @@
 #include "core/util/xUtil.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMEHazBlast.h"
+#include "game/enemy/zNMEHazLob.h"
 #include "game/enemy/zNMEHazPlyrBang.h"
 #include "game/enemy/zNMEHazReflect.h"
 #include "game/enemy/zNMEHazRock.h"
@@ -747,6 +748,9 @@ zNMEHazardType* builtKind(int32_t t) {
     }
     if (t >= 62 && t <= 68)
         return &waverings[t - 60];
+    // The lobbed shots: knives, golf balls and junk, zap balls, bombs and bomblets.
+    if (zNMEHazardType* lob = HAZ_LobKind(t))
+        return lob;
     return nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include "game/enemy/zMODSupport.h"
 #include "game/enemy/zNMECommon.h"
 #include "platform/time/iTime.h"
+#include "game/enemy/zNMEHazBasic.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMEMsg.h"
 #include "game/enemy/zNMENavNet.h"
@@ -784,7 +785,7 @@ float zNMEGoalSpawning::LaunchSpawnBall(zNMECommon* robot, const xVec3* from) {
         h->Discard();
         return -1.0f;
     }
-    h->typdata.reflected.target = pos_spawn;
+    HAZLobber::TargetSet(h, pos_spawn);
     h->life = kBallFlight;
     h->remaining = kBallFlight;
     h->PosSet(from);

@@ -15,6 +15,7 @@
 #include "game/enemy/zMODEnemy.h"
 #include "game/enemy/zMODSupport.h"
 #include "game/enemy/zNMEDriver.h"
+#include "game/enemy/zNMEHazBasic.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMEMsg.h"
 #include "game/enemy/zNMERumble.h"
@@ -448,7 +449,7 @@ TEST_F(DefeatTest, TheBallFliesFromAboveTheCameraAndTheGrowingSpherePushesThePla
     EXPECT_EQ(s->LaunchSpawnBall(&robot, &p), 1.5f);
     ASSERT_NE(s->ball, nullptr);
     EXPECT_EQ(s->ball->type, 6);
-    EXPECT_EQ(s->ball->typdata.reflected.target.z, 10.0f);
+    EXPECT_EQ(HAZLobber::TargetGet(s->ball).z, 10.0f);
     EXPECT_EQ(s->ball->life, 1.5f);
     // Too short a flight: no ball left behind.
     const int32_t live = GlobalData::cnt_activehaz;
@@ -474,7 +475,7 @@ TEST_F(DefeatTest, AProjectileAtAPlayerBehindLandsMinRangeTowardHim) {
     playerMat.pos = {0, 0, -10};
     ASSERT_EQ(robot.LaunchProjectile(20, 5.0f, 3.0f, nullptr, 1.0f, 0.0f, 0.0f, 0.0f), 1);
     const zNMEHazard& h = GlobalData::hazards[0];
-    EXPECT_FLOAT_EQ(h.typdata.reflected.target.z, -3.0f);
+    EXPECT_FLOAT_EQ(HAZLobber::TargetGet(&h).z, -3.0f);
     EXPECT_FLOAT_EQ(h.life, 3.0f / 5.0f);
     EXPECT_EQ(h.owner, &robot.ent.base);
 
@@ -486,7 +487,7 @@ TEST_F(DefeatTest, AProjectileAtAPlayerBehindLandsMinRangeTowardHim) {
         HAZ_Reset();
         ASSERT_EQ(robot.LaunchProjectile(20, r.speed, 3.0f, nullptr, 1.0f, 0.0f, 0.0f, 0.0f), 1);
         EXPECT_FLOAT_EQ(GlobalData::hazards[0].life, r.life) << r.speed;
-        EXPECT_FLOAT_EQ(GlobalData::hazards[0].typdata.reflected.target.z, 10.0f);
+        EXPECT_FLOAT_EQ(HAZLobber::TargetGet(&GlobalData::hazards[0]).z, 10.0f);
     }
 
     HAZ_Reset();

@@ -1,0 +1,112 @@
+// The lobbed shots played through the program (HAZLAB.INI boots DM02; ARCS.PAD with the hazard
+// script ARCS.HAZ): a knife lands short of the standing first character and flames, a second
+// hits him, a golf ball's dust rings grow over him, junk rises, a bomb bursts above him into
+// five bomblets and two zap balls burst. Read frame by frame from the hazard pool.
+#include "core/util/xUtil.h"
+#include "game/enemy/zNMEHazard.h"
+#include "game/player/zEntPlayer.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "host/os/hostOS.h"
+#include "main/zMain.h"
+#include "testGolden.h"
+#include "testUtil.h"
+#include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace qv27test;
+
+namespace {
+
+struct arcsLog {
+    int visibleKnifeBlastAt = 0; // a visible knife blast (a landing)
+    int hiddenKnifeBlastAt = 0;  // an invisible one (a hit)
+    int healthBefore = 0;        // his health before the second knife
+    int healthAfterKnife = 0;    // and once it hit
+    float biggestGolfBlast = 0;  // the golf blast's largest size
+    int junkSeen = 0;
+    int mostBomblets = 0;
+    int bombletBlasts = 0; // explosions seen after the bomb burst (most at once)
+    int zapBurstsSeen = 0; // bursts of either zap type (most at once)
+};
+
+bool sArmed = false;
+arcsLog sLog;
+
+int health() {
+    const zPlayerGlobals& p = globals.player;
+    return p.currentCharData != nullptr ? static_cast<int>(p.currentCharData->Health) : 0;
+}
+
+void watch(uint32_t f) {
+    const int frame = static_cast<int>(f);
+    const zScene* sc = globals.sceneCur;
+    if (!sArmed || sc == nullptr || sc->sceneID != xFourCC('D', 'M', '0', '2'))
+        return;
+    int bomblets = 0, explosions = 0, zaps = 0;
+    for (const zNMEHazard& h : GlobalData::hazards) {
+        if ((h.flags & HAZ_FLAG_INUSE) == 0)
+            continue;
+        if (h.type == 51 && (h.flags & HAZ_FLAG_VISIBLE) && sLog.visibleKnifeBlastAt == 0)
+            sLog.visibleKnifeBlastAt = frame;
+        if (h.type == 51 && !(h.flags & HAZ_FLAG_VISIBLE) && frame > 120 &&
+            sLog.hiddenKnifeBlastAt == 0)
+            sLog.hiddenKnifeBlastAt = frame;
+        if (h.type == 44 && h.typdata.radius > sLog.biggestGolfBlast)
+            sLog.biggestGolfBlast = h.typdata.radius;
+        if (h.type >= 45 && h.type <= 49)
+            sLog.junkSeen++;
+        bomblets += h.type == 32 ? 1 : 0;
+        explosions += h.type == 1 && frame > 300 && frame < 420 ? 1 : 0;
+        zaps += h.type == 37 || h.type == 38 ? 1 : 0;
+    }
+    if (bomblets > sLog.mostBomblets)
+        sLog.mostBomblets = bomblets;
+    if (explosions > sLog.bombletBlasts)
+        sLog.bombletBlasts = explosions;
+    if (zaps > sLog.zapBurstsSeen)
+        sLog.zapBurstsSeen = zaps;
+    if (frame == 119)
+        sLog.healthBefore = health();
+    if (frame == 160)
+        sLog.healthAfterKnife = health();
+}
+
+constexpr int kLastFrame = 520;
+
+} // namespace
+
+TEST(zMainDemoArcs, KnivesGolfDustJunkABombsBombletsAndZapBursts) {
+    sLog = {};
+    zMainRunWatch();
+    hostAddFrameObserver(watch);
+    sArmed = true;
+    const std::string dir = scratchDir("arcs_png");
+    runConsole({"-data=" QV27_DEMO_DIR, "-ini=HAZLAB.INI", "-input=" QV27_DEMO_DIR "/ARCS.PAD",
+                "-hazards=" QV27_DEMO_DIR "/ARCS.HAZ", "-frames=" + std::to_string(kLastFrame),
+                "-png=108,280,340,445", "-pngdir=" + dir},
+               [](int argc, char** argv) { zMain(argc, argv); });
+    sArmed = false;
+    // The first knife lands short of him: a visible blast.
+    EXPECT_GT(sLog.visibleKnifeBlastAt, 60);
+    EXPECT_LT(sLog.visibleKnifeBlastAt, 120);
+    // The second hits him: one unit of health and an invisible blast.
+    EXPECT_GT(sLog.hiddenKnifeBlastAt, 120);
+    EXPECT_LT(sLog.hiddenKnifeBlastAt, 160);
+    EXPECT_EQ(sLog.healthAfterKnife, sLog.healthBefore - 1);
+    // The golf blast grows to nearly 5 units.
+    EXPECT_GT(sLog.biggestGolfBlast, 4.5f);
+    EXPECT_GT(sLog.junkSeen, 0);
+    // The bomb bursts into five bomblets, which explode.
+    EXPECT_EQ(sLog.mostBomblets, 5);
+    EXPECT_GE(sLog.bombletBlasts, 3);
+    EXPECT_GE(sLog.zapBurstsSeen, 1);
+    // The flaming knife beside him (arcs_knife.png, frame 108). The later pictures (the golf
+    // dust at 280, the bomb's burst at 340, the zap bursts at 445) are written for a look but
+    // not compared: from the golf ball on, two runs of the program do not draw alike.
+    expectSameAsGoldenFile("arcs_knife.png", dir + "/frame000108.png");
+}
