@@ -59,7 +59,7 @@ void launch(int32_t type, int i) {
         h->owner = &gOwner;
     const float a = 0.41f * float(i);
     const xVec3 from = {12.0f * std::cos(a), 3.0f, 12.0f * std::sin(a)};
-    HAZ_LobTarget(*h) = {2.0f * std::sin(a), 0.0f, 2.0f * std::cos(a)};
+    HAZLobber::TargetSet(h, {2.0f * std::sin(a), 0.0f, 2.0f * std::cos(a)});
     h->Start(&from, type == 1 ? -1.0f : 1.0f + 0.02f * float(i % 37));
 }
 

@@ -1064,9 +1064,9 @@ namespace Fogger::Cheat {
 const float scl_cheat = 0.55f;
 }
 
-void zNMEFragCB(zFrag* frag, int32_t assetKind) {
-    if (frag != nullptr && assetKind == 4)
-        frag->scale = Fogger::Cheat::scl_cheat;
+void zNMEFragCB(zFrag* frag, const zFragAsset* asset) {
+    if (frag != nullptr && asset != nullptr && asset->type == ZFRAG_PROJECTILE)
+        frag->proj.scale = Fogger::Cheat::scl_cheat;
 }
 
 namespace {
@@ -1077,9 +1077,6 @@ constexpr float kBubbleStep = 0.03125f;
 constexpr uint32_t kEventStartRumble = 231;
 constexpr int32_t kCheatFogger = 6;
 constexpr uint8_t kEntityResultsStart = 6;
-
-// The callback handed to a shrapnel launch under the fogger cheat.
-void (*const kFoggerFragCB)(zFrag*, int32_t) = zNMEFragCB;
 
 bool isFogger(int32_t type) {
     return type >= 67 && type <= 69;
@@ -1149,9 +1146,10 @@ void zNMECommon::DeathFXKick() {
     if (shrapId != 0) {
         if (zShrapnelLaunchCB launch = zShrapnel_FindLaunchCB(shrapId)) {
             const xVec3 zero{0.0f, 0.0f, 0.0f};
-            void* cb = zUICustomExtrasManager::IsCheatEnabled(kCheatFogger) && isFogger(typeId)
-                           ? const_cast<void*>(static_cast<const void*>(&kFoggerFragCB))
-                           : nullptr;
+            const zFragCB cb =
+                zUICustomExtrasManager::IsCheatEnabled(kCheatFogger) && isFogger(typeId)
+                    ? zNMEFragCB
+                    : nullptr;
             launch(shrapId, ent.model, &zero, cb);
         }
     }

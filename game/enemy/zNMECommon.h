@@ -332,7 +332,8 @@ int32_t zNMECommon_MaxShadowNeededLater();
 // The fragment callback of an enemy's death shrapnel under the fogger cheat: fragments of
 // kind 4 take the cheat's scale (0.55).
 struct zFrag;
-void zNMEFragCB(zFrag* frag, int32_t assetKind);
+struct zFragAsset;
+void zNMEFragCB(zFrag* frag, const zFragAsset* asset);
 namespace Fogger::Cheat {
 extern const float scl_cheat;
 }

@@ -280,7 +280,7 @@ void reconAsExplosion(zNMEHazard& h) {
 void (*HAZ_LobBubble)(const xVec3& at) = bubble;
 int32_t (*HAZ_LobFightStage)(zNPC::base* boss) = bossStageHook;
 
-xVec3& HAZ_LobTarget(zNMEHazard& h) {
+xVec3 HAZ_LobTarget(const zNMEHazard& h) {
     return HAZLobber::TargetGet(&h);
 }
 
@@ -1104,7 +1104,7 @@ int32_t HAZQuorvBomb::KickBomblets(const zNMEHazard* bomb) {
         } else {
             zEntPlayer_PredictPos(&target, 0.6f * static_cast<float>(i), 1.0f, 1);
         }
-        HAZ_LobTarget(*let) = target;
+        HAZLobber::TargetSet(let, target);
         const float dx = target.x - bomb->pos.x, dz = target.z - bomb->pos.z;
         const float H = std::sqrt(dx * dx + dz * dz);
         float T = 0.15f;

@@ -25,7 +25,7 @@ class base;
 }
 
 // The target point of a lobbed hazard.
-xVec3& HAZ_LobTarget(zNMEHazard& h);
+xVec3 HAZ_LobTarget(const zNMEHazard& h);
 // The fight stage of the twice-fought boss (enemy type 96) that owns a hazard. Tests set it;
 // by default the boss's own stage (a hook until the boss is built: stage 2).
 extern int32_t (*HAZ_LobFightStage)(zNPC::base* boss);

@@ -597,11 +597,14 @@ TEST_F(DefeatTest, TheDeathRumbleMovesToTheRobot) {
 
     // The fogger cheat's fragments: only kind 4 takes the cheat's scale.
     zFrag frag{};
-    frag.scale = 1.0f;
-    zNMEFragCB(&frag, 3);
-    EXPECT_EQ(frag.scale, 1.0f);
-    zNMEFragCB(&frag, 4);
-    EXPECT_EQ(frag.scale, 0.55f);
+    frag.proj.scale = 1.0f;
+    zFragAsset record{};
+    record.type = 3;
+    zNMEFragCB(&frag, &record);
+    EXPECT_EQ(frag.proj.scale, 1.0f);
+    record.type = 4;
+    zNMEFragCB(&frag, &record);
+    EXPECT_EQ(frag.proj.scale, 0.55f);
 }
 
 } // namespace

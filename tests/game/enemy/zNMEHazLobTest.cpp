@@ -129,7 +129,7 @@ class zNMEHazLobTest : public fixture {
         zNMEHazard* h = HAZ_Acquire();
         if (h == nullptr || h->ConfigHelper(type) == 0)
             return h;
-        HAZ_LobTarget(*h) = target;
+        HAZLobber::TargetSet(h, target);
         h->Start(&from, life);
         return h;
     }
