@@ -375,6 +375,12 @@ int32_t zEntSimpleObjEventCB(xBase* from, xBase* to, uint32_t event, const float
             VisUpdateSimpleMgr(&e); // the simple-object manager no longer draws it
         }
         break;
+    case XEVENT_HIT:
+        // A struck reactive object plays its hit (the player's attacks send Hit to what they
+        // touch); fire reaches it through the explosions' damage instead.
+        if (obj->sflags & ZSIMPLE_REACTIVE)
+            zReactiveDamage(*obj, static_cast<zHitSource>(0), param != nullptr ? param[0] : 1.0f);
+        break;
     default:
         break;
     }

@@ -6,6 +6,7 @@
 
 #include "core/anim/xAnim.h"
 #include "core/base/xBaseKind.h"
+#include "core/event/xEvent.h"
 #include "core/collision/xGrid.h"
 #include "core/mem/xMemPool.h"
 #include "core/model/xModel.h"
@@ -299,4 +300,18 @@ TEST_F(zReactiveTest, AHitPlaysTheHitAndWithoutIdleTheReactionEndsAfterIt) {
         zReactiveUpdate(0.1f);
     EXPECT_EQ(S().activities_used, 0);
     EXPECT_EQ(rock.ent.ent.model->Atomic, sAtomics[3]);
+}
+
+TEST_F(zReactiveTest, TheHitEventStrikesAReactiveObjectOnly) {
+    // The player's attacks send Hit (58) to what they touch: a reactive object plays its hit.
+    loadAssets({ranm({kRock})});
+    zEntSimpleObj& rock = object(kBase2, 0);
+    zEntSimpleObj& other = object(kAnimated2, 2);
+    zReactiveSceneEnter();
+    const float params[4] = {1.0f, 9.0f, 0.0f, 0.0f};
+    zEntSimpleObjEventCB(nullptr, &other.ent.ent.base, XEVENT_HIT, params, xParamWidget::none(), 0);
+    EXPECT_EQ(S().activities_used, 0) << "not reactive: Hit does nothing";
+    zEntSimpleObjEventCB(nullptr, &rock.ent.ent.base, XEVENT_HIT, params, xParamWidget::none(), 0);
+    ASSERT_EQ(S().activities_used, 1);
+    EXPECT_EQ(stateOf(rock), S().genres[0].hit);
 }
