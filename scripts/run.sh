@@ -162,3 +162,7 @@ mkdir -p build/release/stun && ./build/release/qv27 -data=build/release/demo -in
 # rings of four liquids in DM02 (build/release/blasts frames 135, 190), then an explosion at
 # the first character's feet costs him a unit of health (frame 262).
 mkdir -p build/release/blasts && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/BLASTS.PAD -hazards=build/release/demo/BLASTS.HAZ -frames=340 -png=135,190,262 -pngdir=build/release/blasts
+# FIRE.PAD runs to the fire's corner in DM01's east: the trigger lights the flame emitter, the
+# kelp beside it burns and the spin strikes the other (build/release/fire frames 1000, 1060
+# and 1290: the fire on, the kelp burning, the kelp burnt).
+mkdir -p build/release/fire && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/FIRE.PAD -frames=1292 -png=1000,1060,1290 -pngdir=build/release/fire
