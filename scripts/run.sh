@@ -178,3 +178,7 @@ mkdir -p build/release/blasts && ./build/release/qv27 -data=build/release/demo -
 # flames, a second hits him, a golf ball's dust rings grow over him, junk rises, a bomb bursts
 # into five bomblets and zap balls burst (build/release/arcs).
 mkdir -p build/release/arcs && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/ARCS.PAD -hazards=build/release/demo/ARCS.HAZ -frames=520 -png=80,100,130,200,240,310,330,360,430,445 -pngdir=build/release/arcs
+# FIRE.PAD runs to the fire's corner in DM01's east: the trigger lights the flame emitter, the
+# kelp beside it burns and the spin strikes the other (build/release/fire frames 1000, 1060
+# and 1290: the fire on, the kelp burning, the kelp burnt).
+mkdir -p build/release/fire && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/FIRE.PAD -frames=1292 -png=1000,1060,1290 -pngdir=build/release/fire

@@ -29,6 +29,7 @@
 #include "tools/lib/vjpWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -361,6 +362,66 @@ int main(int argc, char** argv) {
         stop(0x42530003, good, 0xDEAD, 0, 30);
         stop(0x42530004, good, good, 200, 64);
         ok &= put(out / "assets", "seed-teleport-busstop", input);
+    }
+
+    // Flame emitters (0x44 bytes, then 32-byte links) whole, with a link, cut inside the record
+    // and with a link count running past it; and reaction genres ("RANM": a count at 0x0C,
+    // 60-byte entries) whole, with a count beyond the entries there, a negative count and a
+    // partial entry. The genres' model and clip ids name a flame emitter and nothing.
+    {
+        const uint32_t dyna = xFourCC('D', 'Y', 'N', 'A');
+        const uint32_t ranm = xFourCC('R', 'A', 'N', 'M');
+        std::vector<uint8_t> input;
+        auto emitter = [&](uint32_t id, uint8_t links, uint32_t flags, size_t cut) {
+            std::vector<uint8_t> v;
+            be32(v, id);
+            v.push_back(78);
+            v.push_back(links);
+            v.push_back(0);
+            v.push_back(1);
+            be32(v, xStrHash("game_object:flame_emitter"));
+            be32(v, 0x00010000);
+            be32(v, flags);
+            for (float f : {1.0f, 0.0f, 2.0f, 0.5f, 0.0f, 0.0f, 10.0f, 2.0f, 3.0f})
+                be32(v, std::bit_cast<uint32_t>(f));
+            be32(v, 0);
+            be32(v, 0);
+            be32(v, 0);
+            for (uint8_t l = 0; l < links && l < 2; l++) {
+                be32(v, (38u << 16) | 39u); // On → Off
+                be32(v, id);
+                for (int k = 0; k < 6; k++)
+                    be32(v, 0);
+            }
+            v.resize(std::min(v.size(), cut));
+            record(input, dyna, v.data(), v.size());
+        };
+        emitter(0x46450001, 0, 0x3, 0x44);
+        emitter(0x46450002, 1, 0x2, 0x64);
+        emitter(0x46450003, 0, 0x3, 0x30);
+        emitter(0x46450004, 200, 0x2, 0x64);
+        auto genre = [&](int32_t count, int entries, size_t cut) {
+            std::vector<uint8_t> v(12, 0);
+            be32(v, static_cast<uint32_t>(count));
+            for (int e = 0; e < entries; e++) {
+                be32(v, 0x46450001); // a flame emitter's id, not a model
+                be32(v, 0xDEAD);
+                be32(v, std::bit_cast<uint32_t>(4.0f));
+                for (int k = 0; k < 6; k++)
+                    be32(v, e == 0 ? 0x46450002u : 0u);
+                be32(v, 0x46450003);
+                be32(v, 0);
+                for (float f : {3.0f, 0.5f, 1.0f, 0.0f})
+                    be32(v, std::bit_cast<uint32_t>(f));
+            }
+            v.resize(std::min(v.size(), cut));
+            record(input, ranm, v.data(), v.size());
+        };
+        genre(2, 2, 0x10 + 120);
+        genre(9, 1, 0x10 + 60);
+        genre(-3, 1, 0x10 + 60);
+        genre(1, 1, 0x10 + 59);
+        ok &= put(out / "assets", "seed-flame-emitter-ranm", input);
     }
 
     // Level particle generators of each system (the demo's waterfall gives systems 1 to 3;

@@ -41,10 +41,11 @@
 //         y = 0; lit by the world's lights and tinted by its materials' colours (cloth
 //         CR CG CB and skin SR SG SB when given); --rigid binds every vertex to the root
 //         bone alone, so the figure stands whole while no animation poses its limbs
-//     rwmodel rig OUTPUT RIGFILE
+//     rwmodel rig OUTPUT RIGFILE [--static]
 //         a skinned model of boxes and balls on bones described in the text file RIGFILE
 //         (the format is documented at mdlParseRig in tools/lib/mdlWriter.h); lit by the
-//         world's lights and tinted by each part's colour
+//         world's lights and tinted by each part's colour; --static writes the rig at rest
+//         as a plain model, without its skin and bones
 //     rwmodel car OUTPUT DAMAGE
 //         the drivable car: 32 bones hanging from a root bone on the ground; with the model's
 //         root matrix as matrix 0: chassis 2, tyres 3, 5, 7, 9, bun top 10, propeller 12,
@@ -79,6 +80,10 @@
 //     rwmodel glow OUTPUT NAME SIZE
 //         the same blob as a glow to be added to a picture: opaque, its colour white in the
 //         middle falling to black at the rim
+//     rwmodel flames OUTPUT NAME CELL tall|short
+//         a texture dictionary holding one 4 CELL x 8 CELL RGBA8 texture named NAME: a
+//         flip-book of 32 flame frames (4 columns, 8 rows, read row by row) to be added to a
+//         picture, each a tongue of fire on its cell's bottom edge, tall or short
 //     rwmodel round|glow OUTPUT NAME SIZE R G B
 //         the same, tinted R G B (0..255) in place of white
 //     rwmodel note OUTPUT NAME SIZE
@@ -110,6 +115,7 @@
 #include "tools/lib/gxTexEncoder.h"
 #include "tools/lib/mdlWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -131,7 +137,7 @@ int usage() {
                  "[--colltree[=LEAF]]\n"
                  "       rwmodel figure OUTPUT [CR CG CB SR SG SB] [--rigid] "
                  "[--colltree[=LEAF]]\n"
-                 "       rwmodel rig OUTPUT RIGFILE [--colltree[=LEAF]]\n"
+                 "       rwmodel rig OUTPUT RIGFILE [--static] [--colltree[=LEAF]]\n"
                  "       rwmodel car OUTPUT DAMAGE\n"
                  "       rwmodel cord OUTPUT BONES LOWBONE JX JY JZ LX LY LZ HIGHBONE "
                  "HX HY HZ WIDTH R G B A\n"
@@ -479,7 +485,8 @@ int main(int argc, char** argv) {
         figure.geometries[0].modulate = true;
         withTrees(figure);
         out = mdlWriteClump(tagged(figure));
-    } else if (kind == "rig" && argc == 4) {
+    } else if (kind == "rig" &&
+               (argc == 4 || (argc == 5 && std::strcmp(argv[4], "--static") == 0))) {
         std::ifstream in(argv[3], std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "rwmodel: cannot read %s\n", argv[3]);
@@ -494,6 +501,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         mdlClump model = mdlRig(rig);
+        if (argc == 5) {
+            // The rig at rest as a plain model: no skin, no bones, one frame.
+            mdlGeometry& g = model.geometries[0];
+            g.hasSkin = false;
+            g.skin = {};
+            model.frames.resize(1);
+            model.frames[0].hierarchy.clear();
+            for (mdlAtomic& a : model.atomics)
+                a.frame = 0;
+        }
         withTrees(model);
         out = mdlWriteClump(tagged(model));
     } else if (kind == "car" && argc == 4) {
@@ -622,6 +639,57 @@ int main(int argc, char** argv) {
                 uint8_t* p = &t.rgba[(size_t(y) * size + x) * 4];
                 p[0] = p[1] = p[2] = p[3] = level;
             }
+    } else if (kind == "flames" && argc == 6) {
+        // A flip-book of 32 flames, 4 columns by 8 rows of CELL-pixel frames read row by row,
+        // drawn added to the picture: each frame a tongue of fire standing on the cell's
+        // bottom edge, white-yellow in its core and red at its rim, swaying and flickering
+        // from frame to frame so that the 32 loop. SHAPE "tall" reaches the cell's top, "short"
+        // is a low, wide lick.
+        const uint32_t cell = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
+        const std::string shape = argv[5];
+        if (cell < 8 || cell > 256 || (cell & (cell - 1)) != 0 ||
+            (shape != "tall" && shape != "short"))
+            return usage();
+        const bool tall = shape == "tall";
+        mdlTexture t;
+        t.name = argv[3];
+        t.width = cell * 4;
+        t.height = cell * 8;
+        t.filterAddressing = 0x3302; // linear, clamped in u and v
+        t.rgba.assign(size_t(t.width) * t.height * 4, 0);
+        const float pi = 3.14159265f;
+        for (uint32_t f = 0; f < 32; f++) {
+            const float phase = 2.0f * pi * static_cast<float>(f) / 32.0f;
+            const float reach = (tall ? 0.92f : 0.6f) + 0.06f * std::sin(3.0f * phase);
+            const float width = (tall ? 0.34f : 0.46f) + 0.03f * std::sin(2.0f * phase + 1.0f);
+            for (uint32_t y = 0; y < cell; y++)
+                for (uint32_t x = 0; x < cell; x++) {
+                    // h: 0 at the cell's bottom edge, 1 at its top; s: -1..1 across.
+                    const float h =
+                        1.0f - (static_cast<float>(y) + 0.5f) / static_cast<float>(cell);
+                    float s =
+                        2.0f * (static_cast<float>(x) + 0.5f) / static_cast<float>(cell) - 1.0f;
+                    const float hn = h / reach;
+                    if (hn >= 1.0f)
+                        continue;
+                    s -= 0.18f * hn * hn * std::sin(phase + 4.0f * hn);
+                    // Round at the foot, narrowing to a tip.
+                    const float half =
+                        width * std::sqrt(std::min(1.0f, hn * 6.0f + 0.2f)) * (1.0f - hn);
+                    const float across = std::fabs(s) / std::max(half, 1e-4f);
+                    if (across >= 1.0f)
+                        continue;
+                    float a = (1.0f - across * across) * (1.0f - hn * hn);
+                    a = std::min(1.0f, a * 1.6f);
+                    const float core = a * a;
+                    uint8_t* p =
+                        &t.rgba[((size_t(f / 4) * cell + y) * t.width + (f % 4) * cell + x) * 4];
+                    p[0] = static_cast<uint8_t>(std::min(255.0f, 255.0f * a));
+                    p[1] = static_cast<uint8_t>(std::min(255.0f, 40.0f * a + 200.0f * core));
+                    p[2] = static_cast<uint8_t>(std::min(255.0f, 120.0f * core * core));
+                    p[3] = 255;
+                }
+        }
         out = mdlWriteTexDict({t});
     } else if (kind == "glowgrid" && argc == 5) {
         // A 2 x 2 sheet of glows, drawn added to the picture: each cell a bright core in a

@@ -347,9 +347,13 @@ int32_t zEntSimpleObjEventCB(xBase* from, xBase* to, uint32_t event, const float
         obj->sflags |= ZSIMPLE_PARTIAL_CAMERA;
         break;
     case XEVENT_SET_LIGHTKIT:
-        // A managed object's record draws with the kit too.
-        if (xLightKit* kit = zEntEventCommon(&e, event, param, widgetID); kit && obj->simpleMgr)
+        // A managed object's record draws with the kit too, and so does a burnable
+        // object's second record, drawn in its place once it burns or is reset.
+        if (xLightKit* kit = zEntEventCommon(&e, event, param, widgetID); kit && obj->simpleMgr) {
             obj->simpleMgr->lightKit = kit;
+            if (obj->simpleMgrExtra != nullptr)
+                obj->simpleMgrExtra->lightKit = kit;
+        }
         break;
     case EVENT_SET_OPACITY:
         if (param != nullptr) {
@@ -387,6 +391,12 @@ int32_t zEntSimpleObjEventCB(xBase* from, xBase* to, uint32_t event, const float
                                param[2] == 0.0f);
             VisUpdateSimpleMgr(&e); // the simple-object manager no longer draws it
         }
+        break;
+    case XEVENT_HIT:
+        // A struck reactive object plays its hit (the player's attacks send Hit to what they
+        // touch); fire reaches it through the explosions' damage instead.
+        if (obj->sflags & ZSIMPLE_REACTIVE)
+            zReactiveDamage(*obj, static_cast<zHitSource>(0), param != nullptr ? param[0] : 1.0f);
         break;
     default:
         break;

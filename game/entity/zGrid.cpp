@@ -4,6 +4,7 @@
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
 #include "game/entity/zEnt.h"
+#include "game/entity/zEntSimpleObj.h"
 #include "game/scene/zScene.h"
 #include "game/surface/zSurface.h"
 #include "host/os/hostOS.h"
@@ -36,8 +37,16 @@ void fileAll(zScene* sc) {
     }
 }
 
+// A reactive simple object stays filed though its masks say nothing collides with it: the
+// explosions find it through the collision grids.
+bool isReactive(const xEnt* ent) {
+    return ent->base.kind == &zEntSimpleObjKind &&
+           (reinterpret_cast<const zEntSimpleObj*>(ent)->sflags & ZSIMPLE_REACTIVE) != 0;
+}
+
 bool isCollidable(const xEnt* ent) {
-    return (ent->collCheckMask & (0x80 | 0x10 | 0x08)) != 0 || ent->base.baseType == BT_PICKUP;
+    return (ent->collCheckMask & (0x80 | 0x10 | 0x08)) != 0 || ent->base.baseType == BT_PICKUP ||
+           isReactive(ent);
 }
 
 bool isGrabbable(const xEnt* ent) {

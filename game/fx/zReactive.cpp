@@ -397,6 +397,11 @@ int32_t zReactiveEntryCount(xAssetView asset) {
 }
 
 void zReactiveSceneEnter() {
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        hostAddShutdownHook(zReactiveSceneExit);
+    }
     S = {};
     loadGenres();
     if (S.genres_size == 0)
@@ -459,6 +464,11 @@ void zReactiveReset() {
             swapEntries(o);
         }
     }
+}
+
+void zReactiveSceneExit() {
+    // Nothing is freed or restored: the memory and the objects go with the scene.
+    S = {};
 }
 
 void zReactiveUpdate(float dt) {

@@ -72,6 +72,9 @@ int32_t zReactiveEntryCount(xAssetView asset);
 void zReactiveSceneEnter();
 // Scene reset: every reaction ended, burnt objects back to their base model.
 void zReactiveReset();
+// Scene exit (and power-off): the genres, the reactions and the objects they name lie in
+// the scene's memory, which goes now; the module keeps none of them for the next scene.
+void zReactiveSceneExit();
 void zReactiveUpdate(float dt);
 void zReactiveRender();
 

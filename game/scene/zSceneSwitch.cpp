@@ -35,6 +35,7 @@
 #include "game/camera/zCamera.h"
 #include "game/enemy/zNMECentral.h"
 #include "game/entity/zEntSimpleObj.h"
+#include "game/fx/zReactive.h"
 #include "game/entity/zGrid.h"
 #include "game/lod/zLOD.h"
 #include "game/entity/zLight.h"
@@ -409,6 +410,8 @@ void zSceneExit(int reload) {
     zSceneClearPipeTables();
     zMovePoint_GetMemPool(0);
     zEntSimpleObj_MgrInit(nullptr, 0);
+    // So did the reactive objects' genres and reactions.
+    zReactiveSceneExit();
     // So did the pickups' update list and the player's list of slide tracks.
     zEntPickup_UpdateInit(nullptr, 0);
     globals.player.slideTrackCount = 0;

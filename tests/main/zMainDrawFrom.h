@@ -40,9 +40,16 @@ inline void drawFromObserver(uint32_t frame) {
 // picture: a picture that builds on earlier frames (a fade over the last frame, a texture
 // drawn the frame before) then still matches, and one that builds on more shows as a failed
 // comparison.
+// The stretch holds for that one run: a run that ends before `last` (or without one) leaves
+// the next run of the process drawing every frame.
+inline void drawFromRunEnd() {
+    drawFromFrames() = {};
+}
+
 inline void drawFrom(uint32_t first, uint32_t last = UINT32_MAX) {
     drawFromFrames() = {first, last};
     hostAddFrameObserver(drawFromObserver);
+    hostAddRunEndHook(drawFromRunEnd);
 }
 
 } // namespace qv27test

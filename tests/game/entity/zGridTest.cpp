@@ -4,6 +4,7 @@
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
 #include "core/surface/xSurface.h"
+#include "game/entity/zEntSimpleObj.h"
 #include "game/surface/zSurface.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,37 @@ TEST_F(zGridTest, EntitiesGoToTheirGrids) {
     zGridUpdateEnt(&normal);
     EXPECT_EQ(normal.gridBound.grid, nullptr);
     EXPECT_EQ(normal.gridBound.head, nullptr);
+}
+
+TEST_F(zGridTest, AReactiveSimpleObjectStaysInTheCollisionGrid) {
+    // Reactive scenery nothing collides with (check mask 4) stays filed, so explosions find it.
+    init({0, 0, 0}, {1000, 0, 1000});
+    std::deque<zEntSimpleObj> objs(2);
+    for (zEntSimpleObj& o : objs) {
+        xEnt& e = o.ent.ent;
+        e.base.kind = &zEntSimpleObjKind;
+        e.base.baseFlags = XBASE_IS_ENTITY;
+        e.base.baseType = BT_SIMPLE_OBJECT;
+        e.gridBound.data = &e;
+        e.gridBound.gx = e.gridBound.gz = -1;
+        e.gridBound.deleted = 234;
+        e.bound.type = XBOUND_TYPE_SPHERE;
+        e.bound.sph.center = {100, 0, 100};
+        e.bound.sph.r = 1.0f;
+        e.collCheckMask = 4;
+    }
+    zEntSimpleObj& reactive = objs[0];
+    zEntSimpleObj& plain = objs[1];
+    reactive.sflags = ZSIMPLE_REACTIVE;
+    zGridUpdateEnt(&reactive.ent.ent);
+    zGridUpdateEnt(&plain.ent.ent);
+    EXPECT_EQ(reactive.ent.ent.gridBound.grid, &colls_grid);
+    EXPECT_NE(reactive.ent.ent.gridBound.head, nullptr);
+    EXPECT_EQ(plain.ent.ent.gridBound.grid, nullptr);
+    // Its bound's next update keeps it there.
+    zGridUpdateEnt(&reactive.ent.ent);
+    EXPECT_EQ(reactive.ent.ent.gridBound.grid, &colls_grid);
+    xGridRemove(&reactive.ent.ent.gridBound);
 }
 
 TEST_F(zGridTest, GrabbableEntitiesAreFiledOnceAndNotMoved) {

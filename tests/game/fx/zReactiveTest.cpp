@@ -6,9 +6,12 @@
 
 #include "core/anim/xAnim.h"
 #include "core/base/xBaseKind.h"
+#include "core/event/xEvent.h"
 #include "core/collision/xGrid.h"
 #include "core/mem/xMemPool.h"
 #include "core/model/xModel.h"
+#include "core/pack/xST.h"
+#include "core/str/xString.h"
 #include "game/assetPackTest.h"
 #include "game/entity/zEntSimpleObj.h"
 #include "game/scene/zScene.h"
@@ -127,12 +130,17 @@ class zReactiveTest : public assetpack::fixture {
         sAnim.clear();
         assetpack::fixture::TearDown();
     }
-    void loadAssets(const std::vector<std::vector<uint8_t>>& ranms) {
+    // The genres' assets, and with `kits` light kits "KIT0".. of their own.
+    void loadAssets(const std::vector<std::vector<uint8_t>>& ranms, int kits = 0) {
         std::vector<vjpAsset> assets;
         int i = 0;
         for (const auto& r : ranms)
             assets.push_back(assetpack::asset("REACT" + std::to_string(i++), "RANM", r));
-        static const PKRAssetType types[] = {assetpack::typeRow("RANM"), PKRAssetType{}};
+        for (int k = 0; k < kits; k++)
+            assets.push_back(assetpack::asset("KIT" + std::to_string(k), "LKIT",
+                                              std::vector<uint8_t>(16, 0)));
+        static const PKRAssetType types[] = {assetpack::typeRow("RANM"),
+                                             assetpack::typeRow("LKIT"), PKRAssetType{}};
         load(assets, types);
     }
     // A simple object showing the atomic, at x along the x axis.
@@ -299,4 +307,67 @@ TEST_F(zReactiveTest, AHitPlaysTheHitAndWithoutIdleTheReactionEndsAfterIt) {
         zReactiveUpdate(0.1f);
     EXPECT_EQ(S().activities_used, 0);
     EXPECT_EQ(rock.ent.ent.model->Atomic, sAtomics[3]);
+}
+
+TEST_F(zReactiveTest, TheHitEventStrikesAReactiveObjectOnly) {
+    // The player's attacks send Hit (58) to what they touch: a reactive object plays its hit.
+    loadAssets({ranm({kRock})});
+    zEntSimpleObj& rock = object(kBase2, 0);
+    zEntSimpleObj& other = object(kAnimated2, 2);
+    zReactiveSceneEnter();
+    const float params[4] = {1.0f, 9.0f, 0.0f, 0.0f};
+    zEntSimpleObjEventCB(nullptr, &other.ent.ent.base, XEVENT_HIT, params, xParamWidget::none(), 0);
+    EXPECT_EQ(S().activities_used, 0) << "not reactive: Hit does nothing";
+    zEntSimpleObjEventCB(nullptr, &rock.ent.ent.base, XEVENT_HIT, params, xParamWidget::none(), 0);
+    ASSERT_EQ(S().activities_used, 1);
+    EXPECT_EQ(stateOf(rock), S().genres[0].hit);
+}
+
+TEST_F(zReactiveTest, SceneExitKeepsNothingOfTheScene) {
+    loadAssets({ranm({kKelp})});
+    zEntSimpleObj& kelp = object(kBase, 0);
+    zReactiveSceneEnter();
+    ASSERT_TRUE(zReactiveSelectLOD(kelp, 0.0f));
+    ASSERT_EQ(S().activities_used, 1);
+    zReactiveSceneExit();
+    EXPECT_EQ(S().genres, nullptr);
+    EXPECT_EQ(S().genres_size, 0);
+    EXPECT_EQ(S().activities, nullptr);
+    EXPECT_EQ(S().activities_size, 0);
+    EXPECT_EQ(S().activities_used, 0);
+    EXPECT_EQ(S().total_reactives, 0);
+    EXPECT_FALSE(S().allow);
+    // The scene's objects are gone: an update or a render before the next scene's entry
+    // must not reach them (the sanitizer would see it).
+    list.clear();
+    scene.objects = nullptr;
+    scene.numObjects = 0;
+    objects.clear();
+    zReactiveUpdate(1.0f);
+    zReactiveRender();
+    zReactiveReset();
+}
+
+TEST_F(zReactiveTest, ALightKitReachesBothRecordsOfABurnableObject) {
+    // A burnable object has two manager records, one for each of its base and burnt
+    // models; a light kit set on the object is drawn by whichever of them shows.
+    loadAssets({ranm({kKelp})}, 2);
+    zEntSimpleObj& kelp = object(kBase, 0);
+    zReactiveSceneEnter();
+    zEntSimpleObj* list1[] = {&kelp};
+    zEntSimpleObj_MgrInit(list1, 1);
+    zSimpleMgr* records = nullptr;
+    ASSERT_EQ(zEntSimpleObj_MgrCount(&records), 2u);
+    ASSERT_NE(kelp.simpleMgr, nullptr);
+    ASSERT_NE(kelp.simpleMgrExtra, nullptr);
+    EXPECT_EQ(kelp.simpleMgr->atomic[0], sAtomics[0]) << "the base model shows";
+    EXPECT_EQ(kelp.simpleMgrExtra->atomic[0], sAtomics[2]) << "the burnt one is put aside";
+    const void* kit = xSTFindAsset(xStrHash("KIT1"), nullptr);
+    ASSERT_NE(kit, nullptr);
+    zEntSimpleObjEventCB(nullptr, &kelp.ent.ent.base, XEVENT_SET_LIGHTKIT, nullptr,
+                         xParamWidget::none(), xStrHash("KIT1"));
+    EXPECT_EQ(static_cast<const void*>(kelp.simpleMgr->lightKit), kit);
+    EXPECT_EQ(static_cast<const void*>(kelp.simpleMgrExtra->lightKit), kit);
+    zEntSimpleObj_MgrInit(nullptr, 0);
+    EXPECT_EQ(zEntSimpleObj_MgrCount(nullptr), 0u);
 }

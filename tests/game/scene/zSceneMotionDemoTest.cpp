@@ -32,8 +32,9 @@ class zSceneMotionDemoTest : public sceneLoadTest {
 // off, B rounding its corner.
 TEST_F(zSceneMotionDemoTest, TheMovePointGraphIsConnected) {
     loadDemo();
-    // The graph's four, and the hazards' generator's two arc targets (tests elsewhere).
-    ASSERT_EQ(scene().baseCount[13], 6);
+    // The graph's four, the hazards' generator's two arc targets (tests elsewhere) and the
+    // fire's smoke marker.
+    ASSERT_EQ(scene().baseCount[13], 7);
     zMovePoint* a = point("MVPT A");
     zMovePoint* b = point("MVPT B");
     zMovePoint* c = point("MVPT C");
