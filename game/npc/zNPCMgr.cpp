@@ -24,8 +24,9 @@ void* sNoEnemySlot[1];
 constexpr uint8_t NPCM_BASE_TYPE = 171;
 constexpr uint32_t MINF_TYPE_WORD = 16; // the word of a model-info asset naming the enemy type
 
-// The classes of the enemy kinds. Only the common enemy is built; the others make it until
-// their own classes come.
+// The classes of the enemy kinds. The common enemy and the standard robot are built; the
+// robot kinds make the standard robot and the others the common enemy until their own
+// classes come.
 using zNMETiki = zNMECommon;       // hook: until the tikis
 using zNMECritter = zNMECommon;    // hook: until the critters
 using zNMECritBasic = zNMECommon;  // hook: until the critters
@@ -35,13 +36,13 @@ using zNMETurBarrel = zNMECommon;  // hook: until the turrets
 using zNMETurSpiral = zNMECommon;  // hook: until the turrets
 using zNMETurPopup = zNMECommon;   // hook: until the turrets
 using zNMETurTurner = zNMECommon;  // hook: until the turrets
-using zNMEFogger = zNMECommon;    // hook: until the robots (their demo animations)
-using zNMESlammer = zNMECommon;    // hook: until the robots (their demo animations)
-using zNMEFlinger = zNMECommon;    // hook: until the robots (their demo animations)
-using zNMESpinner = zNMECommon;    // hook: until the robots (their demo animations)
-using zNMEPopper = zNMECommon;    // hook: until the robots (their demo animations)
-using zNMEZapper = zNMECommon;    // hook: until the robots (their demo animations)
-using zNMEQuorvin = zNMECommon;    // hook: until the robots (their demo animations)
+using zNMEFogger = zNMEStandard;   // hook: until the robot kinds
+using zNMESlammer = zNMEStandard;  // hook: until the robot kinds
+using zNMEFlinger = zNMEStandard;  // hook: until the robot kinds
+using zNMESpinner = zNMEStandard;  // hook: until the robot kinds
+using zNMEPopper = zNMEStandard;   // hook: until the robot kinds
+using zNMEZapper = zNMEStandard;   // hook: until the robot kinds
+using zNMEQuorvin = zNMEStandard;  // hook: until the robot kinds
 using zNMEBuckotron = zNMECommon;  // hook: until the bucket robots
 using zNMEFrogfish = zNMECommon;   // hook: until the bosses
 using zNMEKorvish = zNMECommon;    // hook: until the bosses
