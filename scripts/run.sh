@@ -149,9 +149,14 @@ mkdir -p build/release/enemies && ./build/release/qv27 -data=build/release/demo 
 # build/release/nmeidle holds two frames half the robot's two-second loop apart (240, 300).
 mkdir -p build/release/nmeidle && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/NMEIDLE.PAD -frames=302 -png=240,300 -pngdir=build/release/nmeidle
 # PATROL.PAD watches the robots of NM01 (booted by ENEMIES.INI) from the start:
-# build/release/patrol holds one waiting two seconds at the square's corner C (120), one
-# rounding corner B (400) and the wanderer away from its wander point (560).
-mkdir -p build/release/patrol && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/PATROL.PAD -frames=900 -png=120,400,560 -pngdir=build/release/patrol
+# build/release/patrol holds one waiting two seconds at the square's corner C (100), one
+# rounding corner B (350) and the wanderer away from its wander point (560).
+mkdir -p build/release/patrol && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/PATROL.PAD -frames=900 -png=100,350,560 -pngdir=build/release/patrol
+# HIT.PAD walks the first character of NM01 (booted by ENEMIES.INI) to the wanderer, whose
+# trigger's blows play its hit sound once, then west through the trigger hiding the plain robot
+# and the wanderer and the one showing them again: build/release/hit holds the plain robot gone
+# (285), back (420) and the run's sound (hit.wav, its SHA-256 sum in tests/golden/hit.wav.sha256).
+mkdir -p build/release/hit && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/HIT.PAD -frames=480 -png=285,420 -pngdir=build/release/hit -wav=build/release/hit/hit.wav
 # WATERFALL.PAD walks to the waterfall over DM01's far wall and writes into
 # build/release/waterfall the fall with its mist and splashes (1060) and the wall bare after a
 # trigger has sent its generators Off (1290).
