@@ -140,14 +140,23 @@ mkdir -p build/release/oob && ./build/release/qv27 -data=build/release/demo -inp
 # (1000), the blast's rings (1030) and the survey of the blast (1040).
 mkdir -p build/release/cruise && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/CRUISE.PAD -frames=1150 -png=850,880,1000,1030,1040 -pngdir=build/release/cruise
 # ENEMIES.PAD walks the first character up the path of the enemies' yard NM01 (booted by
-# ENEMIES.INI): build/release/enemies holds the yard at the start, a robot guard either side,
-# the marcher beyond and the common enemy beside the path (50), the walk between the guards
-# (200) and the turn toward the east guard (250).
+# ENEMIES.INI): build/release/enemies holds the yard at the start, two robots patrolling the
+# square of move points ahead, one wandering east of the path, the plain robot and the common
+# enemy west of it (50), the walk toward the square (200) and the turn east (250).
 mkdir -p build/release/enemies && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/ENEMIES.PAD -frames=340 -png=50,200,250 -pngdir=build/release/enemies
-# NMEIDLE.PAD stands the first character by the enemies of NM01 (booted by ENEMIES.INI), each
-# looping "Idle01" as its idle goal started it: build/release/nmeidle holds two frames half a
-# guard's two-second loop apart (240, 300).
+# NMEIDLE.PAD stands the first character by the enemies of NM01 (booted by ENEMIES.INI), the
+# plain robot looping "Idle" and the common enemy "Idle01" as their idle goals started them:
+# build/release/nmeidle holds two frames half the robot's two-second loop apart (240, 300).
 mkdir -p build/release/nmeidle && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/NMEIDLE.PAD -frames=302 -png=240,300 -pngdir=build/release/nmeidle
+# PATROL.PAD watches the robots of NM01 (booted by ENEMIES.INI) from the start:
+# build/release/patrol holds one waiting two seconds at the square's corner C (100), one
+# rounding corner B (350) and the wanderer away from its wander point (560).
+mkdir -p build/release/patrol && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/PATROL.PAD -frames=900 -png=100,350,560 -pngdir=build/release/patrol
+# HIT.PAD walks the first character of NM01 (booted by ENEMIES.INI) to the wanderer, whose
+# trigger's blows play its hit sound once, then west through the trigger hiding the plain robot
+# and the wanderer and the one showing them again: build/release/hit holds the plain robot gone
+# (285), back (420) and the run's sound (hit.wav, its SHA-256 sum in tests/golden/hit.wav.sha256).
+mkdir -p build/release/hit && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/HIT.PAD -frames=480 -png=285,420 -pngdir=build/release/hit -wav=build/release/hit/hit.wav
 # WATERFALL.PAD walks to the waterfall over DM01's far wall and writes into
 # build/release/waterfall the fall with its mist and splashes (1060) and the wall bare after a
 # trigger has sent its generators Off (1290).

@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
     std::map<uint32_t, std::vector<uint8_t>> firstOf; // the first asset of each type
     std::vector<vjpAsset> allDyna; // the dynamic assets, to find kinds by their type name
     std::vector<uint8_t> shockwave; // the explosion's model, "fx_shockwave.dff"
+    std::map<std::string, std::vector<uint8_t>> named; // model infos and move points by name
     for (const auto& e : fs::directory_iterator(src / "data/demo/packs")) {
         if (e.path().extension() != ".txt")
             continue;
@@ -162,6 +163,8 @@ int main(int argc, char** argv) {
                 allDyna.push_back(a);
             if (a.type == xFourCC('M', 'O', 'D', 'L') && a.name == "fx_shockwave.dff")
                 shockwave = a.data;
+            if (a.type == xFourCC('M', 'I', 'N', 'F') || a.type == xFourCC('M', 'V', 'P', 'T'))
+                named.emplace(a.name, a.data);
         }
         ok &= put(out / "assets", "seed-" + e.path().stem().string(), all);
     }
@@ -251,6 +254,69 @@ int main(int argc, char** argv) {
                 record(input, xFourCC('D', 'Y', 'N', 'A'), v.data(), v.size());
                 ok &= put(out / "assets", "seed-ring-control-count-" + std::to_string(++k), input);
             }
+        }
+    }
+    // The yard's robots. A record here has the id its first word holds, so the model info
+    // (whose first word is its magic) is named by that word in the robots' records. Two
+    // robots: one whose links, fired at scene prepare, send itself "Set Lightkit" naming a
+    // move point and "NPC Set Movepoint Path" naming itself (neither of the kind the event
+    // takes), one first following an id of another kind (the model info); and a robot
+    // following two control points linked to each other.
+    {
+        std::vector<uint8_t> west, east;
+        for (const vjpAsset& a : allDyna)
+            if (a.data.size() == 124 && rd32(a.data, 8) == xStrHash("Enemy:VQ:Standard")) {
+                if (a.name == "NM01 ROBOT WEST")
+                    west = a.data;
+                else if (a.name == "NM01 ROBOT EAST")
+                    east = a.data;
+            }
+        auto minf = named.find("ROBOT WALKER.MINF");
+        auto mvA = named.find("NM01 PATROL A"), mvB = named.find("NM01 PATROL B");
+        if (!west.empty() && !east.empty() && minf != named.end() && mvA != named.end() &&
+            mvB != named.end() && mvA->second.size() == 44 && mvB->second.size() == 44) {
+            auto put32 = [](std::vector<uint8_t>& v, size_t at, uint32_t x) {
+                for (int i = 0; i < 4; i++)
+                    v[at + i] = static_cast<uint8_t>(x >> (24 - 8 * i));
+            };
+            const uint32_t minfID = rd32(minf->second, 0), aID = rd32(mvA->second, 0);
+            for (std::vector<uint8_t>* r : {&west, &east})
+                put32(*r, 88, minfID);
+            auto link = [&](std::vector<uint8_t>& v, uint16_t event, uint32_t widget) {
+                std::vector<uint8_t> l;
+                be32(l, (uint32_t(87) << 16) | event);
+                be32(l, rd32(v, 0));
+                for (int i = 0; i < 4; i++)
+                    be32(l, 0);
+                be32(l, widget);
+                be32(l, 0);
+                v.insert(v.end(), l.begin(), l.end());
+                v[5]++;
+            };
+            std::vector<uint8_t> linked = west;
+            link(linked, 532, aID);
+            link(linked, 593, rd32(west, 0));
+            std::vector<uint8_t> stranger = east;
+            put32(stranger, 96, minfID);
+            std::vector<uint8_t> wrong;
+            record(wrong, xFourCC('M', 'I', 'N', 'F'), minf->second.data(), minf->second.size());
+            record(wrong, xFourCC('M', 'V', 'P', 'T'), mvA->second.data(), mvA->second.size());
+            record(wrong, xFourCC('D', 'Y', 'N', 'A'), linked.data(), linked.size());
+            record(wrong, xFourCC('D', 'Y', 'N', 'A'), stranger.data(), stranger.size());
+            ok &= put(out / "assets", "seed-robots-wrong-kinds", wrong);
+
+            // A and B both control points (byte 0x17), B leading back to A.
+            std::vector<uint8_t> ca = mvA->second, cb = mvB->second;
+            ca[0x17] = cb[0x17] = 1;
+            put32(cb, 40, aID);
+            std::vector<uint8_t> follower = west;
+            put32(follower, 96, aID);
+            std::vector<uint8_t> loop;
+            record(loop, xFourCC('M', 'I', 'N', 'F'), minf->second.data(), minf->second.size());
+            record(loop, xFourCC('M', 'V', 'P', 'T'), ca.data(), ca.size());
+            record(loop, xFourCC('M', 'V', 'P', 'T'), cb.data(), cb.size());
+            record(loop, xFourCC('D', 'Y', 'N', 'A'), follower.data(), follower.size());
+            ok &= put(out / "assets", "seed-robot-control-loop", loop);
         }
     }
     // Parameter lists of a model info (one entry, the crate) whose size disagrees with their

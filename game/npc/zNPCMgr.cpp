@@ -25,8 +25,9 @@ void* sNoEnemySlot[1];
 constexpr uint8_t NPCM_BASE_TYPE = 171;
 constexpr uint32_t MINF_TYPE_WORD = 16; // the word of a model-info asset naming the enemy type
 
-// The classes of the enemy kinds. Only the common enemy is built; the others make it until
-// their own classes come.
+// The classes of the enemy kinds. The common enemy and the standard robot are built; the
+// robot kinds make the standard robot and the others the common enemy until their own
+// classes come.
 using zNMETiki = zNMECommon;       // hook: until the tikis
 using zNMECritter = zNMECommon;    // hook: until the critters
 using zNMECritBasic = zNMECommon;  // hook: until the critters

@@ -1,9 +1,11 @@
 // The enemies' yard with the player standing by (ENEMIES.INI boots NM01; data/demo/NMEIDLE.PAD
-// walks a few steps and stands): every enemy thinks with a brain whose active goal is the
-// idle goal (NGN0) from the scene's start, the goal having started "Idle01", which loops.
-// Two frames half a guard's loop apart are kept as golden pictures
-// (tests/golden/nmeidle_*.png, renewed on purpose by copying the run's frames of those
-// numbers).
+// walks a few steps and stands): the enemies without a move point, the plain standard robot
+// and the common enemy, think with a brain whose active goal is the idle goal (NGN0) from the
+// scene's start, the goal having started the animation the kind picks, which loops: "Idle"
+// for the robot, "Idle01" for the common enemy. The robots with move points leave it at once
+// for their patrol or wander. Two frames half the robot's loop apart are kept as golden
+// pictures (tests/golden/nmeidle_*.png, renewed on purpose with QV27_RENEW_GOLDEN=1 running
+// this test alone).
 #include "core/anim/xAnim.h"
 #include "core/behave/xBehaviour.h"
 #include "core/str/xString.h"
@@ -25,10 +27,11 @@ namespace {
 
 struct idleLog {
     int frames = 0;       // frames played in NM01 with its enemies driven
-    int idling = 0;       // frames on which every driven enemy's active goal was idle
-    int inIdle01 = 0;     // and its animation "Idle01"
+    int idling = 0;       // frames on which both enemies without a move point were idle
+    int inPick = 0;       // and played the animation their kind picks
+    int moversIdle = 0;   // frames on which a robot with a move point was idle
     int driven = 0;       // enemies the enemy module drives
-    float guardTimer = 0; // the west guard's time in its idle goal at the last frame
+    float guardTimer = 0; // the plain robot's time in its idle goal at the last frame
     float guardAnim0 = -1.0f, guardAnim = -1.0f; // its animation time first and last seen
 };
 
@@ -45,17 +48,28 @@ void watch(uint32_t) {
     sLog.frames++;
     sLog.driven = g_mod_enemy->enemies.cnt;
     int idle = 0, anim = 0;
-    const uint32_t idle01 = xStrHash("Idle01");
-    for (int i = 0; i < g_mod_enemy->enemies.cnt; i++) {
-        zNMECommon* nme =
-            static_cast<zNMECommon*>(static_cast<zNPC::base*>(g_mod_enemy->enemies.list[i]));
+    struct {
+        const char* name;
+        const char* pick;
+    } const still[] = {{"NM01 ROBOT STANDARD", "Idle"}, {"NM01 BLOB", "Idle01"}};
+    for (const auto& one : still) {
+        xBase* b = zSceneFindObject(xStrHash(one.name));
+        if (b == nullptr || b->kind != &zNMECommonKind)
+            continue;
+        zNMECommon* nme = zNMECommonFromEnt(xEntFromBase(b));
         idle += nme->GIDOfActive() == 0x4E474E00u;
         const xAnimSingle* s = nme->AnimCurSingle();
-        anim += s != nullptr && s->State != nullptr && s->State->ID == idle01;
+        anim += s != nullptr && s->State != nullptr && s->State->ID == xStrHash(one.pick);
     }
-    sLog.idling += idle == sLog.driven;
-    sLog.inIdle01 += anim == sLog.driven;
-    if (xBase* b = zSceneFindObject(xStrHash("NM01 ROBOT WEST"));
+    sLog.idling += idle == 2;
+    sLog.inPick += anim == 2;
+    for (const char* name : {"NM01 ROBOT WEST", "NM01 ROBOT EAST", "NM01 ROBOT WANDERER"}) {
+        xBase* b = zSceneFindObject(xStrHash(name));
+        if (b != nullptr && b->kind == &zNMECommonKind &&
+            zNMECommonFromEnt(xEntFromBase(b))->GIDOfActive() == 0x4E474E00u)
+            sLog.moversIdle++;
+    }
+    if (xBase* b = zSceneFindObject(xStrHash("NM01 ROBOT STANDARD"));
         b != nullptr && b->kind == &zNMECommonKind) {
         zNMECommon* guard = zNMECommonFromEnt(xEntFromBase(b));
         sLog.guardTimer = guard->TimerGet(0);
@@ -77,7 +91,7 @@ std::string frameFile(const std::string& dir, int frame) {
 
 } // namespace
 
-TEST(zMainDemoNmeIdle, TheYardsEnemiesLoopIdle01ThroughTheirIdleGoal) {
+TEST(zMainDemoNmeIdle, TheYardsStillEnemiesLoopTheirIdleThroughTheirIdleGoal) {
     const std::string dir = scratchDir("nmeidle_png");
     sLog = {};
     zMainRunWatch();
@@ -91,13 +105,15 @@ TEST(zMainDemoNmeIdle, TheYardsEnemiesLoopIdle01ThroughTheirIdleGoal) {
     sArmed = false;
 
     ASSERT_GT(sLog.frames, 250) << "NM01 never played";
-    EXPECT_EQ(sLog.driven, 4);
+    EXPECT_EQ(sLog.driven, 5);
     EXPECT_EQ(sLog.idling, sLog.frames) << "the idle goal is active from the first frame";
-    EXPECT_EQ(sLog.inIdle01, sLog.frames);
+    EXPECT_EQ(sLog.inPick, sLog.frames);
+    // A robot whose path has a next point is pushed on from its idle goal in its first step.
+    EXPECT_EQ(sLog.moversIdle, 0);
     // The brain's timer counts the time in the idle goal: the scene's frames at 1/60 s.
     EXPECT_GT(sLog.guardTimer, 4.0f);
     EXPECT_LT(sLog.guardTimer, 6.0f);
-    // The guard's two-second idle loops: its time stays within the loop and moves on.
+    // The plain robot's two-second idle loops: its time stays within the loop and moves on.
     EXPECT_GE(sLog.guardAnim, 0.0f);
     EXPECT_LT(sLog.guardAnim, 2.0f);
     EXPECT_NE(sLog.guardAnim, sLog.guardAnim0);
