@@ -639,6 +639,7 @@ int main(int argc, char** argv) {
                 uint8_t* p = &t.rgba[(size_t(y) * size + x) * 4];
                 p[0] = p[1] = p[2] = p[3] = level;
             }
+        out = mdlWriteTexDict({t});
     } else if (kind == "flames" && argc == 6) {
         // A flip-book of 32 flames, 4 columns by 8 rows of CELL-pixel frames read row by row,
         // drawn added to the picture: each frame a tongue of fire standing on the cell's

@@ -1051,9 +1051,11 @@ void zShrapnel_SetAssets(const xAssetView* assets, int count) {
     }
     for (int32_t i = 0; i < sAssetCount; i++)
         walkAsset(sAssets[i], views[i]);
+    // Every id is in the table now: a projectile's end burst looked up while resolving finds
+    // its asset here instead of starting the table over (which recursed without end).
+    sTableBuilt = true;
     for (int32_t i = 0; i < sRecordCount; i++)
         resolve(sRecords[i]);
-    sTableBuilt = true;
 }
 
 void zShrapnel_Update(float dt) {

@@ -363,8 +363,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     zSceneInit(code("DM01"), 0);
 
     zScene& sc = scene();
-    // The fire's two kelps, and:
-    EXPECT_EQ(sc.baseCount[11], 24); // three crates, three props, the goo pool, the figure,
+    // The fire's two kelps, the cruise bubble's amplifier, and:
+    EXPECT_EQ(sc.baseCount[11], 25); // three crates, three props, the goo pool, the figure,
                                      // the glass pane, the pause shade, the sky, the
                                      // bowling lane's two crates, the pickups' crate, the
                                      // bungee hook's carrier, the props' sign and the props'
@@ -437,7 +437,7 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // the lights' corner; the hazards' trigger, posts, grate and generator; the cruise
     // bubble's gate and target; the waterfall's trigger; the upgraded bowl's ball; the entity
     // corner's hovering platform.
-    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1 + 29 + 5 + 2 + 1 + 1 + 1 + 3); // the fire's three
+    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1 + 29 + 5 + 2 + 1 + 1 + 1 + 3 + 1); // fire, amplifier
     EXPECT_EQ(sc.baseCount[41], 1);  // the hazards' generator
     EXPECT_EQ(sc.baseCount[101], 1); // its lightning widget
     EXPECT_EQ(sc.baseCount[106], 1); // its vent type
