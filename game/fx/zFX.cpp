@@ -1136,6 +1136,9 @@ constexpr int32_t GOO_BATCH_WAIT = 477; // flush once more vertices than this wa
 
 RwTexture* g_txtr_gooFrozen = nullptr;
 ztextbox* sGooTimerTextBox = nullptr;
+// Whether the countdown ran in the last update: the snow a freeze started stops once, when it
+// runs out, and leaves the scene's own snow (a trigger's) alone the rest of the time.
+bool sGooCountdownRan = false;
 iSndGroupHandle sGooSndGrpHandle = nullptr;
 iSndHandle sGooSndHandle = -1;
 char sGooTimerText[6] = "##:##";
@@ -1434,7 +1437,9 @@ void zFXGooUpdateInstance(zFXGooInstance* goo, float dt) {
     const float remaining = gooRemaining();
     if (remaining <= 0.0f) {
         sGooTimerTextBox->deactivate();
-        xClimateSetSnow(0.0f);
+        if (sGooCountdownRan)
+            xClimateSetSnow(0.0f);
+        sGooCountdownRan = false;
         if (xEnt* ent = gooEntity(g.atomic))
             ent->model->PipeFlags = g.pipeFlags;
     } else {
@@ -1445,6 +1450,7 @@ void zFXGooUpdateInstance(zFXGooInstance* goo, float dt) {
         sGooTimerText[2] = '\0';
         sGooTimerTextBox->set_text(sGooTimerText);
         sGooTimerTextBox->activate(false);
+        sGooCountdownRan = true;
     }
 }
 
@@ -1541,6 +1547,7 @@ RpAtomic* zFXGooRenderAtomic(RpAtomic* atomic) {
 void zFXGooSceneSetup() {
     for (zFXGooInstance& g : zFXGooInstances)
         freeGooSlot(g);
+    sGooCountdownRan = false;
     xBase* box = zSceneFindObject(ZFX_GOO_TIMER_TEXTBOX);
     sGooTimerTextBox =
         box != nullptr && box->kind == &zTextBoxKind ? reinterpret_cast<ztextbox*>(box) : nullptr;
@@ -1591,6 +1598,7 @@ void zFX_SceneExit(RpWorld* world) {
         p.ent = nullptr;
     }
     sGooTimerTextBox = nullptr;
+    sGooCountdownRan = false;
     entrails = nullptr;
     entrails_size = 0;
 }

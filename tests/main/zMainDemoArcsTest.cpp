@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 using namespace qv27test;
 
@@ -30,12 +32,14 @@ struct arcsLog {
     float biggestGolfBlast = 0;  // the golf blast's largest size
     int junkSeen = 0;
     int mostBomblets = 0;
-    int bombletBlasts = 0; // explosions seen after the bomb burst (most at once)
+    int bombletBlasts = 0; // explosions started after the bomb burst
     int zapBurstsSeen = 0; // bursts of either zap type (most at once)
 };
 
 bool sArmed = false;
 arcsLog sLog;
+// The hazard slots that held an explosion at the last frame seen.
+std::vector<bool> sWasExplosion;
 
 int health() {
     const zPlayerGlobals& p = globals.player;
@@ -47,8 +51,14 @@ void watch(uint32_t f) {
     const zScene* sc = globals.sceneCur;
     if (!sArmed || sc == nullptr || sc->sceneID != xFourCC('D', 'M', '0', '2'))
         return;
-    int bomblets = 0, explosions = 0, zaps = 0;
-    for (const zNMEHazard& h : GlobalData::hazards) {
+    int bomblets = 0, zaps = 0;
+    sWasExplosion.resize(std::size(GlobalData::hazards));
+    for (size_t i = 0; i < std::size(GlobalData::hazards); i++) {
+        const zNMEHazard& h = GlobalData::hazards[i];
+        const bool explosion = (h.flags & HAZ_FLAG_INUSE) != 0 && h.type == 1;
+        if (explosion && !sWasExplosion[i] && frame > 300 && frame < 420)
+            sLog.bombletBlasts++;
+        sWasExplosion[i] = explosion;
         if ((h.flags & HAZ_FLAG_INUSE) == 0)
             continue;
         if (h.type == 51 && (h.flags & HAZ_FLAG_VISIBLE) && sLog.visibleKnifeBlastAt == 0)
@@ -61,13 +71,10 @@ void watch(uint32_t f) {
         if (h.type >= 45 && h.type <= 49)
             sLog.junkSeen++;
         bomblets += h.type == 32 ? 1 : 0;
-        explosions += h.type == 1 && frame > 300 && frame < 420 ? 1 : 0;
         zaps += h.type == 37 || h.type == 38 ? 1 : 0;
     }
     if (bomblets > sLog.mostBomblets)
         sLog.mostBomblets = bomblets;
-    if (explosions > sLog.bombletBlasts)
-        sLog.bombletBlasts = explosions;
     if (zaps > sLog.zapBurstsSeen)
         sLog.zapBurstsSeen = zaps;
     if (frame == 119)
@@ -98,7 +105,7 @@ TEST(zMainDemoArcs, KnivesGolfDustJunkABombsBombletsAndZapBursts) {
     EXPECT_GT(sLog.hiddenKnifeBlastAt, 120);
     EXPECT_LT(sLog.hiddenKnifeBlastAt, 160);
     EXPECT_EQ(sLog.healthAfterKnife, sLog.healthBefore - 1);
-    // The golf blast grows to nearly 5 units.
+    // The golf blast beside him grows to nearly 5 units.
     EXPECT_GT(sLog.biggestGolfBlast, 4.5f);
     EXPECT_GT(sLog.junkSeen, 0);
     // The bomb bursts into five bomblets, which explode.
