@@ -323,9 +323,10 @@ TEST(zMainSceneReentry, DISABLED_DM02PlaysItsThrowsAgainAfterDM01) {
     expectSceneAfterDM01(DM02, "THROW.PAD", "DM02");
 }
 
-// Not yet run by the test command: in one of the visits the car plays a sound group whose
-// record lies in memory the sanitizer build marks freed (xSndMgrPlay from zCar::SoundUpdate),
-// for a reason not yet found.
+// Not yet run by the test command: leaving the second visit, the car's exit writes to a
+// damage model instance that lies in memory the sanitizer build marks freed (zCar::Exit), for
+// a reason not yet found. (The sound group read from freed memory that stopped it before is
+// mended: a sound asks only its playing voices for their groups.)
 TEST(zMainSceneReentry, DISABLED_DM03PlaysItsDriveAgainAfterDM01) {
     expectSceneAfterDM01(DM03, "CAR.PAD", "DM03");
 }
