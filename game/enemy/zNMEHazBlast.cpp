@@ -10,6 +10,7 @@
 #include "core/math/xRand.h"
 #include "core/model/xModel.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/enemy/zNMEMsg.h"
 #include "game/enemy/zNMEParFX.h"
 #include "game/event/zEvent.h"
 #include "game/fx/zFX.h"
@@ -113,11 +114,25 @@ void sendForced(xBase* from, xBase* to, uint32_t event, float p0) {
     zEntEvent(from, 0, to, event, param, xParamWidget::none(), 0, FORCE_EVENT_ALWAYS);
 }
 
-// hook: until the enemy messages' area explosion
-void areaExplodeEnemies(xBase*, float, const xVec3*, float) {}
+// Blast damage to the enemies round the centre, from an owner that is an enemy by its kind.
+void areaExplodeEnemies(xBase* owner, float radius, const xVec3* centre, float speed) {
+    zNMECommon* bomber = owner != nullptr && zNMECommonIsEnemy(reinterpret_cast<xEnt*>(owner))
+                             ? zNMECommonFromEnt(reinterpret_cast<xEnt*>(owner))
+                             : nullptr;
+    if (bomber != nullptr)
+        zNMEMsg_AreaNMEExplode(bomber, radius, centre, speed);
+}
 
-// hook: until the enemy messages' explosion collision of world objects
-void areaExplodeObjects(xBase*, float, const xVec3*) {}
+// The blast's walk over the world's objects; an owner that is no entity explodes as nobody's.
+void areaExplodeObjects(xBase* owner, float radius, const xVec3* centre) {
+    if (centre == nullptr)
+        return;
+    xEnt* bomber = owner != nullptr && owner->kind != nullptr &&
+                           (owner->kind->flags & XKIND_ENTITY) != 0
+                       ? reinterpret_cast<xEnt*>(owner)
+                       : nullptr;
+    zNMEMsg_ExplodeObjects(bomber, radius, *centre);
+}
 
 // hook: until the player's sliding mode
 bool playerSliding() {

@@ -1,6 +1,12 @@
 #include "game/enemy/zNMEMsg.h"
 
+#include "core/base/xBaseKind.h"
+#include "core/collision/xCollide.h"
+#include "core/collision/xGrid.h"
+#include "core/collision/xQuickCull.h"
+#include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
+#include "game/event/zEvent.h"
 #include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/npc/zNPCMgr.h"
@@ -339,4 +345,58 @@ void zNMEMsg_Startup() {
 
 int32_t zNMEMsg_QueueCount() {
     return g_postoffice.queued;
+}
+
+// ---- Explosions and the world's objects ------------------------------------------------------
+
+int32_t ExplodeCollideData::operator()(xEnt& ent) {
+    constexpr uint8_t kCheckedByEnemies = 0x08;
+    if (&ent == bomber || (ent.collisionLevel & kCheckedByEnemies) == 0)
+        return 1;
+    xCollis c = {};
+    c.dist = 1e38f;
+    if (ent.collisionType == 5 && ent.model != nullptr)
+        xBoundHitsModel(&bound, ent.model, &c, 1, 3.14159265f / 4.0f);
+    else
+        xBoundHitsBound(&bound, &ent.bound, &c);
+    if ((c.flags & 1) == 0)
+        return 1;
+    static const uint8_t kHitTypes[] = {6, 11, 12, 18, 23, 98, 24, 27, 43, 47, 0};
+    const uint8_t bt = ent.base.kind != nullptr ? ent.base.kind->baseType : 0;
+    bool listed = false;
+    for (const uint8_t* t = kHitTypes; *t != 0 && !listed; t++)
+        listed = *t == bt;
+    if (!listed)
+        return 1;
+    if (bt == 43) {
+        float delay = -1.0f;
+        if (ent.model != nullptr && ent.model->Mat != nullptr) {
+            const xVec3 off = ent.model->Mat[0].pos - bound.sph.center;
+            const float d = off.length();
+            if (speed > 0.00001f && d > 0.1f) {
+                mail.data.damage.vec = off * (1.0f / d);
+                delay = d / speed;
+            }
+        }
+        mail.receiver = ent.base.id;
+        zNMEMsg_SendMsg(&mail, nullptr, delay);
+        return 1;
+    }
+    static const float kHitParam[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    zEntEvent(bomber != nullptr ? &bomber->base : nullptr, 0, &ent.base, 58, kHitParam,
+              xParamWidget::none(), 0, FORCE_EVENT_ALWAYS);
+    return 1;
+}
+
+void zNMEMsg_ExplodeObjects(xEnt* bomber, float radius, const xVec3& centre) {
+    ExplodeCollideData data{};
+    data.bomber = bomber;
+    data.speed = -1.0f;
+    data.bound.type = XBOUND_TYPE_SPHERE;
+    data.bound.sph.center = centre;
+    data.bound.sph.r = radius;
+    const xSphere sph = {centre, radius};
+    xQuickCullForSphere(&xqc_def_ctrl, &data.bound.qcd, &sph);
+    auto cb = [&data](xEnt* e) { return e == nullptr || data(*e) != 0; };
+    xGridCheckBound(colls_grid, data.bound, data.bound.qcd, cb);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/base/xBase.h"
+#include "core/collision/xBound.h"
 #include "core/math/xVec3.h"
 #include "game/enemy/zNMECentral.h"
 
@@ -138,6 +139,23 @@ void zNMEMsg_AreaNMEYellBoo(zNMECommon* yeller, float radius, const xVec3* centr
 // vulnerable to blasts; it reaches each after distance / speed seconds (at once for a speed
 // below 0.00001). Tikis are damaged directly.
 void zNMEMsg_AreaNMEExplode(zNMECommon* bomber, float radius, const xVec3* centre, float speed);
+
+struct xEnt;
+// One explosion's walk over the world's objects (the explosion hazards run it over the object
+// grid): the exploding enemy (may be null), the blast speed (-1: no delay), the blast sphere
+// and the mail an enemy caught in it gets (zeroed: kind 0). Objects of the listed base types
+// the blast meets get Hit; a non-player character gets the mail.
+struct ExplodeCollideData {
+    xEnt* bomber;
+    float speed;
+    xBound bound;
+    NMEMsg mail;
+    // Keeps the walk going (1) for every entity.
+    int32_t operator()(xEnt& ent);
+};
+// Walks the object grid with a blast of that radius round the centre: the record zeroed, the
+// bomber, speed -1, the sphere and its quick-cull data.
+void zNMEMsg_ExplodeObjects(xEnt* bomber, float radius, const xVec3& centre);
 // Stun mail to the active, stunnable robots, bosses and the tongue spinner within the radius
 // of the centre (null: the player), in height and across.
 void zNMEMsg_AreaPlayerStun(float stunTime, float radius, const xVec3* centre);

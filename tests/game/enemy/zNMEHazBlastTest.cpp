@@ -1,6 +1,7 @@
 // Blasts, the plain kinds, slam waves, water splashes and the missile's notes: their lives,
 // growth, player contact, one-shot area effects and the rings and bursts they emit.
 #include "game/enemy/zNMEHazBlast.h"
+#include "game/enemy/zNMEMsg.h"
 
 #include "core/base/xBase.h"
 #include "core/collision/xCollide.h"
@@ -414,6 +415,69 @@ TEST_F(zNMEHazKindsTest, TheTikiCheckHitsObjectsOfBaseTypesElevenAndTwentySevenW
     TikiBoom::ExplodeCollChkData d = tikiCheck(&self.base);
     d(self);
     EXPECT_TRUE(gEvents.empty());
+}
+
+// The explosion's walk over the world's objects: the listed base types it meets get Hit from
+// the exploding enemy; others, objects it misses or that enemies do not check, and the bomber
+// itself are passed over, and the walk always goes on.
+TEST_F(zNMEHazKindsTest, AnExplosionHitsTheListedObjectsItMeets) {
+    static const xBaseKind kBase24 = {.name = "base 24", .baseType = 24, .flags = XKIND_ENTITY};
+    static const xBaseKind kBase30 = {.name = "base 30", .baseType = 30, .flags = XKIND_ENTITY};
+    struct row {
+        const xBaseKind* kind;
+        uint8_t level;
+        bool near;
+        bool hit;
+    };
+    const row rows[] = {
+        {&kPlatformKind, 0x8, true, true}, {&kSimpleKind, 0x8, true, true},
+        {&kBase27Kind, 0x8, true, true},   {&kBase24, 0x8, true, true},
+        {&kBase30, 0x8, true, false},      // not a listed type
+        {&kSimpleKind, 0x7, true, false},  // enemies do not check it
+        {&kSimpleKind, 0x8, false, false}, // out of the blast
+    };
+    xEnt bomber = {};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.kind->name << " level " << int(r.level));
+        gEvents.clear();
+        xEnt e = {};
+        e.base.kind = r.kind;
+        e.base.baseType = r.kind->baseType;
+        e.base.baseFlags = XBASE_ENABLED;
+        e.base.eventFunc = hearEvent;
+        e.collisionLevel = r.level;
+        e.bound.type = XBOUND_TYPE_SPHERE;
+        e.bound.sph = {{r.near ? 2.0f : 20.0f, 0, 0}, 0.5f};
+        ExplodeCollideData d{};
+        d.bomber = &bomber;
+        d.speed = -1.0f;
+        d.bound.type = XBOUND_TYPE_SPHERE;
+        d.bound.sph = {{0, 0, 0}, 5.0f};
+        EXPECT_EQ(d(e), 1) << "the walk goes on";
+        if (!r.hit) {
+            EXPECT_TRUE(gEvents.empty());
+            continue;
+        }
+        ASSERT_EQ(gEvents.size(), 1u);
+        EXPECT_EQ(gEvents[0].event, 58u);
+        EXPECT_EQ(gEvents[0].from, &bomber.base);
+        EXPECT_FLOAT_EQ(gEvents[0].p0, 1.0f);
+    }
+    gEvents.clear();
+    xEnt self = {};
+    self.base.kind = &kSimpleKind;
+    self.base.baseType = 11;
+    self.base.baseFlags = XBASE_ENABLED;
+    self.base.eventFunc = hearEvent;
+    self.collisionLevel = 0x8;
+    self.bound.type = XBOUND_TYPE_SPHERE;
+    self.bound.sph = {{1, 0, 0}, 0.5f};
+    ExplodeCollideData d{};
+    d.bomber = &self;
+    d.bound.type = XBOUND_TYPE_SPHERE;
+    d.bound.sph = {{0, 0, 0}, 5.0f};
+    EXPECT_EQ(d(self), 1);
+    EXPECT_TRUE(gEvents.empty()) << "the bomber is passed over";
 }
 
 TEST_F(zNMEHazKindsTest, TheTikiCheckHurtsEnemiesByKindSevenOrSixteenFromTheLastTikiType) {
