@@ -157,6 +157,10 @@ mkdir -p build/release/patrol && ./build/release/qv27 -data=build/release/demo -
 # and the wanderer and the one showing them again: build/release/hit holds the plain robot gone
 # (285), back (420) and the run's sound (hit.wav, its SHA-256 sum in tests/golden/hit.wav.sha256).
 mkdir -p build/release/hit && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/HIT.PAD -frames=480 -png=285,420 -pngdir=build/release/hit -wav=build/release/hit/hit.wav
+# The knock-out corner (DEFEAT.INI, DEFEAT.PAD): he spins the robot west of the start, it flies
+# back and is gone, its reward flies to him and the crate shows; the trigger behind him grows
+# it back: build/release/defeat holds the flight (235), the robot gone (290) and grown back (420).
+mkdir -p build/release/defeat && ./build/release/qv27 -data=build/release/demo -ini=DEFEAT.INI -input=build/release/demo/DEFEAT.PAD -frames=450 -png=235,290,420 -pngdir=build/release/defeat
 # WATERFALL.PAD walks to the waterfall over DM01's far wall and writes into
 # build/release/waterfall the fall with its mist and splashes (1060) and the wall bare after a
 # trigger has sent its generators Off (1290).
