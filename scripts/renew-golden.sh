@@ -58,4 +58,13 @@ cp build/release/shots/frame000190.png tests/golden/shots_keg.png
 cp build/release/shots/frame000210.png tests/golden/shots_reflect.png
 cp build/release/shots/frame000415.png tests/golden/shots_rock.png
 echo "renewed tests/golden/shots_keg.png, shots_reflect.png and shots_rock.png"
+# The knock-out corner (DEFEAT.PAD with DEFEAT.INI): the spun robot's flight, the robot gone
+# with its points counting up, the robot grown back.
+mkdir -p build/release/defeat
+./build/release/qv27 -data=build/release/demo -ini=DEFEAT.INI -input=build/release/demo/DEFEAT.PAD \
+    -frames=450 -png=235,290,420 -pngdir=build/release/defeat
+cp build/release/defeat/frame000235.png tests/golden/defeat_flight.png
+cp build/release/defeat/frame000290.png tests/golden/defeat_gone.png
+cp build/release/defeat/frame000420.png tests/golden/defeat_regrown.png
+echo "renewed tests/golden/defeat_flight.png, defeat_gone.png and defeat_regrown.png"
 bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"

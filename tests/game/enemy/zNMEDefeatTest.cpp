@@ -4,12 +4,14 @@
 #include "core/anim/xAnim.h"
 #include "core/behave/xBehaveMgr.h"
 #include "core/collision/xBound.h"
+#include "core/collision/xGrid.h"
 #include "core/entity/xEnt.h"
 #include "core/fx/xModelBlur.h"
 #include "core/math/xRand.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "core/pad/xRumble.h"
+#include "core/scene/xScene.h"
 #include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zMODEnemy.h"
@@ -23,6 +25,7 @@
 #include "game/fx/zShrapnel.h"
 #include "game/enemy/zNMESupport.h"
 #include "game/npc/zNPCMgr.h"
+#include "game/zGoo.h"
 #include "game/zGlobals.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +182,12 @@ TEST_F(DefeatTest, TheStandInIsAMeleeRobotWithTheSharedGoals) {
                        NME_GOAL_STUNNED})
         EXPECT_NE(robot.psyche->FindGoal(id), nullptr) << std::hex << id;
     EXPECT_EQ(robot.psyche->gid_safegoal, NMEGoalID('N', 0));
+    // Collided and penetrated by the player and enemies, as the robot kinds: the enemies'
+    // grid files it and the player's attacks find it there.
+    EXPECT_EQ(robot.ent.collCheckMask, 0x18);
+    EXPECT_EQ(robot.ent.collPenMask, 0x18);
+    EXPECT_EQ(robot.colChk, 0);
+    EXPECT_EQ(robot.ent.physFlags, 0);
 }
 
 TEST_F(DefeatTest, DamageComesOffTheHitPointsIntoTheWoundAndAQuietKillIntoTheAfterlife) {
@@ -295,6 +304,40 @@ TEST_F(DefeatTest, TheFlightSwallowsDamageBouncesAndEndsInTheAfterlifeOrBattle) 
     w->flg_land = 0x4;
     step();
     EXPECT_EQ(active(), NME_GOAL_AFTERLIFE);
+}
+
+TEST_F(DefeatTest, LandingInGooEndsTheFlightOnTheNextProcessOnlyWithBit0x10) {
+    zGooInit(1);
+    xEnt goo{};
+    ASSERT_EQ(zGooAdd(&goo, 0.5f, 0), 1);
+    const struct {
+        uint32_t vuln;
+        int32_t after;
+    } rows[] = {{0xFFFFFFF7u, NME_GOAL_AFTERLIFE}, {0xFFFFFFF7u & ~0x10u, NME_GOAL_WOUND}};
+    for (const auto& r : rows) {
+        robot.Reset();
+        robot.psyche->GoalSet(NMEGoalID('N', 0), 1);
+        step();
+        robot.flg_vuln = r.vuln;
+        damage(3, {1, 0, 0}, 0, 1); // no damage: alive, 0.7 s of flight
+        step();
+        ASSERT_EQ(active(), NME_GOAL_WOUND);
+        // The goo met as an environment result of this frame's collision pass.
+        xEntCollis c{};
+        c.next_slot = 7;
+        c.colls[6].flags = XCOLLIS_HIT;
+        c.colls[6].optr = &goo;
+        c.colls[6].oid = goo.base.id;
+        c.colls[6].norm = {0, 1, 0};
+        robot.ent.collis = &c;
+        EXPECT_EQ(wound()->CollReview(nullptr), 1);
+        robot.ent.collis = nullptr;
+        EXPECT_GT(wound()->tmr_left, 0.0f);
+        EXPECT_EQ(robot.hitPoints, 1);
+        step();
+        EXPECT_EQ(active(), r.after) << std::hex << r.vuln;
+    }
+    zGooExit();
 }
 
 // ---- Stun -------------------------------------------------------------------------------
@@ -499,6 +542,59 @@ TEST_F(DefeatTest, AProjectileAtAPlayerBehindLandsMinRangeTowardHim) {
     while (HAZ_Acquire() != nullptr) {
     }
     EXPECT_EQ(robot.LaunchProjectile(20, 5.0f, 3.0f, nullptr, 1.0f, 0.0f, 0.0f, 0.0f), 0);
+}
+
+TEST_F(DefeatTest, ThroughAWallThereIsNoLineOfSightUnlessTheWallIsTheTarget) {
+    const xBox area = {{100, 50, 100}, {0, -50, 0}};
+    xGridInit(&colls_grid, &area, 10, 10, 1);
+    xGridInit(&colls_oso_grid, &area, 2, 2, 2);
+    xGridInit(&npcs_grid, &area, 5, 5, 3);
+    xScene scene{};
+    // The robot at (20, 1, 20), filed in the enemies' grid: its own sphere is not in the way.
+    robot.place({20, 1, 20});
+    robot.ent.gridBound.data = &robot.ent;
+    robot.ent.gridBound.gx = robot.ent.gridBound.gz = -1;
+    robot.ent.collisionType = XENT_COLLTYPE_NPC;
+    xBoundUpdate(&robot.ent.bound);
+    ASSERT_EQ(xGridAdd(&npcs_grid, &robot.ent), 1u);
+    // A wall across x = 25.
+    xEnt wall{};
+    wall.base.id = 0x7A11;
+    wall.gridBound.data = &wall;
+    wall.gridBound.gx = wall.gridBound.gz = -1;
+    wall.collisionType = XENT_COLLTYPE_STATIC;
+    wall.collCheckMask = 0x10;
+    wall.bound.type = XBOUND_TYPE_BOX;
+    wall.bound.box.box = {{25.1f, 5, 25}, {24.9f, -3, 15}};
+    wall.bound.box.center = {25, 1, 20};
+    xBoundUpdate(&wall.bound);
+    ASSERT_EQ(xGridAdd(&colls_grid, &wall), 1u);
+    xBase other{};
+    other.id = 0x0BE1;
+
+    const xVec3 beyond{30, 1, 20}, before{23, 1, 20}, aside{20, 1, 30};
+    const struct {
+        const xVec3* pos;
+        float dist;
+        const xBase* target;
+        int32_t los;
+    } rows[] = {
+        {&beyond, 20.0f, nullptr, 0},
+        {&beyond, 20.0f, &other, 0},
+        {&beyond, 20.0f, &wall.base, 1},
+        {&beyond, 4.0f, nullptr, 1}, // the wall lies farther than the distance asked
+        {&before, 3.0f, nullptr, 1},
+        {&aside, 20.0f, nullptr, 1},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(robot.HaveLOSToPos(r.pos, r.dist, &scene, r.target, nullptr), r.los)
+            << r.pos->x << "," << r.pos->z << " " << r.dist;
+        EXPECT_EQ(robot.ent.bound.sph.center.y, 1.0f) << "its own sphere put back";
+    }
+    xGridRemove(&robot.ent.gridBound);
+    xGridKill(&colls_grid);
+    xGridKill(&colls_oso_grid);
+    xGridKill(&npcs_grid);
 }
 
 TEST_F(DefeatTest, PooledShadowsFollowTheCameraDistance) {
