@@ -473,8 +473,9 @@ void zNMEGoalSpinBattle::WormsAreMean(zNMESpinner* robot) {
     xVec3* pos = robotPos(robot);
     if (pos == nullptr)
         return;
-    cnt_player--;
-    if (cnt_player <= 1) {
+    // Each countdown is tested before it is lowered: from 0 the first spin frame tests, then
+    // every second (player) or third (ball, sphere) frame.
+    if (cnt_player-- <= 1) {
         cnt_player = 2;
         if (xEnt* pl = globals.player.ent) {
             xSphere s{pl->bound.sph.center, 0.0f};
@@ -490,8 +491,7 @@ void zNMEGoalSpinBattle::WormsAreMean(zNMESpinner* robot) {
         }
     }
     ColChk_BBall(robot);
-    cnt_sphere--;
-    if (cnt_sphere <= 1) {
+    if (cnt_sphere-- <= 1) {
         cnt_sphere = 3;
         xVec3 head;
         if (!robot->BoneWorld(SPINNER_BONE_HEAD, &head))
@@ -509,8 +509,7 @@ void zNMEGoalSpinBattle::WormsAreMean(zNMESpinner* robot) {
 }
 
 int32_t zNMEGoalSpinBattle::ColChk_BBall(zNMESpinner* robot) {
-    cnt_bball--;
-    if (cnt_bball > 1)
+    if (cnt_bball-- > 1)
         return 0;
     cnt_bball = 3;
     xEntBoulder* ball = zEntPlayerGetBBowl();
@@ -536,8 +535,7 @@ void zNMEGoalSpinBattle::RibbonLoop(zNMESpinner* robot) {
     if (ribbon == nullptr)
         return;
     NMEHelpRib::RibData& rib = SpinBattle::WormHead::rib_WormHead;
-    cnt_ribbon--;
-    if (cnt_ribbon > 1)
+    if (cnt_ribbon-- > 1)
         return;
     cnt_ribbon = static_cast<int8_t>(rib.jointInterval);
     if (rib.reconfigure != 0) {
