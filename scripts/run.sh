@@ -191,3 +191,8 @@ mkdir -p build/release/arcs && ./build/release/qv27 -data=build/release/demo -in
 # kelp beside it burns and the spin strikes the other (build/release/fire frames 1000, 1060
 # and 1290: the fire on, the kelp burning, the kelp burnt).
 mkdir -p build/release/fire && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/FIRE.PAD -frames=1292 -png=1000,1060,1290 -pngdir=build/release/fire
+# SPINNER.PAD walks the first character into the spinner's arena of SP01 (booted by
+# SPINNER.INI) and out again, then back in over the blows' triggers: build/release/spinner
+# frames 200 and 300 (the spin coming at him, its dust whirl and bubbles), 450 (wound down at
+# home) and 710.
+mkdir -p build/release/spinner && ./build/release/qv27 -data=build/release/demo -ini=SPINNER.INI -input=build/release/demo/SPINNER.PAD -frames=720 -png=200,300,450,710 -pngdir=build/release/spinner
