@@ -23,6 +23,7 @@
 #include "game/entity/zMovePoint.h"
 #include "game/fx/zFX.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerMinimal.h"
 #include "game/zGlobals.h"
 
 #include <gtest/gtest.h>
@@ -857,6 +858,48 @@ TEST_F(SpinnerTest, ANetOfRadiusZeroPointsGivesNoArenaAndNoFight) {
     robot.pos() = {0, -40.0f, 0};
     step();
     EXPECT_EQ(robot.hitPoints, 4) << "no fall check without an arena";
+}
+
+// ---- The player's pounce ---------------------------------------------------------------------
+
+TEST_F(SpinnerTest, LandingOnASpinnerInItsBattleForAThirdOfASecondKnocksThePlayerBack) {
+    net n({0, 0, 0}, 6.0f);
+    onNet(n);
+    placePlayer({0, 1.5f, 0});
+    xAnimState walk{};
+    walk.Name = "Idle01";
+    xAnimSingle single{};
+    single.State = &walk;
+    xAnimPlay play{};
+    play.NumSingle = 1;
+    play.Single = &single;
+    playerModel.Anim = &play;
+    xEntCollis collis{};
+    collis.npc_start = 0;
+    collis.npc_end = 1;
+    collis.colls[0].flags = 1;
+    collis.colls[0].optr = &robot.ent;
+    collis.colls[0].hdng = {0.0f, -1.0f, 0.0f}; // straight down onto it
+    player.collis = &collis;
+    globals.player.g.DamageEnabled = 1;
+    auto landed = [&] {
+        globals.player.tamblorData.Health = 3;
+        globals.player.damageTimer = 0.0f;
+        zEntPlayer_CheckCritterContact(&player, kFrame);
+        return globals.player.tamblorData.Health < 3;
+    };
+    EXPECT_FALSE(landed()) << "idle";
+    robot.psyche->GoalSet(NME_GOAL_SPINBATTLE, 0);
+    step();
+    ASSERT_EQ(active(), NME_GOAL_SPINBATTLE);
+    EXPECT_FALSE(landed()) << "the battle just began";
+    for (int i = 0; i < 25; i++) {
+        placePlayer({0, 1.5f, 0});
+        step();
+    }
+    EXPECT_TRUE(landed()) << "0.35 s into the battle";
+    player.collis = nullptr;
+    playerModel.Anim = nullptr;
 }
 
 } // namespace spinnertest
