@@ -7,6 +7,7 @@
 #include "core/util/xUtil.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMEStandIn.h"
+#include "game/enemy/zNMESpinner.h"
 #include "game/enemy/zNMEStandard.h"
 #include "game/npc/zNPC.h"
 
@@ -40,7 +41,6 @@ using zNMETurTurner = zNMECommon;  // hook: until the turrets
 using zNMEFogger = zNMEStandIn; // hook: until the robot kinds
 using zNMESlammer = zNMEStandIn; // hook: until the robot kinds
 using zNMEFlinger = zNMEStandIn; // hook: until the robot kinds
-using zNMESpinner = zNMEStandIn; // hook: until the robot kinds
 using zNMEPopper = zNMEStandIn; // hook: until the robot kinds
 using zNMEZapper = zNMEStandIn; // hook: until the robot kinds
 using zNMEQuorvin = zNMEStandIn; // hook: until the robot kinds

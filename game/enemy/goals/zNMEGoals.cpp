@@ -3,6 +3,7 @@
 #include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/goals/zNMEGoalGeneric.h"
 #include "game/enemy/goals/zNMEGoalPatrol.h"
+#include "game/enemy/zNMESpinner.h"
 
 namespace {
 
@@ -84,8 +85,8 @@ const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
     row('E', 3, COVER | RECOVER, 0, 0),              // zNMEGoalSlamAware
     row('E', 4, PUSH | COVER, 0, 0),                 // zNMEGoalSlamBattle
     row('E', 5, PUSH, ENTER | RESUME, 0),            // zNMEGoalSlamAttack : zNMEGoalPushAnim
-    row('E', 6, COVER | RECOVER, 0, 0),              // zNMEGoalSpinAware
-    row('E', 7, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalSpinBattle
+    built<zNMEGoalSpinAware>('E', 6, COVER | RECOVER, 0, 0),         // zNMEGoalSpinAware
+    built<zNMEGoalSpinBattle>('E', 7, PUSH | COVER, ENTER | RESUME, 0), // zNMEGoalSpinBattle
     row('E', 8, COVER | RECOVER, ENTER | RESUME, 0), // zNMEGoalFlingNormal
     row('E', 9, COVER | RECOVER, ENTER | RESUME, 0), // zNMEGoalFlingAware
     row('E', 10, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalFlingBattle
