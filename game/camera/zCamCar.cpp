@@ -53,6 +53,13 @@ zCamCar* zCamCarGet() {
     return sCarCam;
 }
 
+void zCamCarSceneExit() {
+    if (sCarCam == nullptr)
+        return;
+    sCarCam->~zCamCar();
+    sCarCam = new (sCarCamStore) zCamCar();
+}
+
 zCamCar* zCamCarMake() {
     if (sCarCam == nullptr)
         sCarCam = new (sCarCamStore) zCamCar();

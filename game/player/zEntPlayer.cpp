@@ -802,6 +802,15 @@ void zEntPlayer_SceneExit() {
     if (hadBall)
         zEntPlayerFX::SuperMachoBowlLightningRemoveAll();
     zEntPlayerFX::CartShieldReset();
+    // The car's damage models, emitters, rumbles and counter lie in the scene's memory, which
+    // goes before the player's exit: the car lets go of them now.
+    zEntPlayerCarExit();
+    // The car camera leaves the scene's camera group while that still stands, and starts the
+    // next scene afresh.
+    if (carCam != nullptr)
+        zCamRemove(*carCam, true);
+    carCam = nullptr;
+    zCamCarSceneExit();
     p.modelTamblor = p.modelDorrel = p.modelTambQel = p.modelCar = nullptr;
     // The car's sound groups lay in the scene's packs; its next set-up looks them up again.
     zCarSoundClearAssetTable();

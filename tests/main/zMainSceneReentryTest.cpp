@@ -323,11 +323,9 @@ TEST(zMainSceneReentry, DISABLED_DM02PlaysItsThrowsAgainAfterDM01) {
     expectSceneAfterDM01(DM02, "THROW.PAD", "DM02");
 }
 
-// Not yet run by the test command: leaving the second visit, the car's exit writes to a
-// damage model instance that lies in memory the sanitizer build marks freed (zCar::Exit), for
-// a reason not yet found. (The sound group read from freed memory that stopped it before is
-// mended: a sound asks only its playing voices for their groups.)
-TEST(zMainSceneReentry, DISABLED_DM03PlaysItsDriveAgainAfterDM01) {
+// The car's damage models lay in the scene's memory and went before the car's exit; the car
+// camera kept its last distance and the car its damage level from one visit to the next.
+TEST(zMainSceneReentry, DM03PlaysItsDriveAgainAfterDM01) {
     expectSceneAfterDM01(DM03, "CAR.PAD", "DM03");
 }
 
@@ -337,7 +335,8 @@ TEST(zMainSceneReentry, DISABLED_DM03PlaysItsDriveAgainAfterDM01) {
 // as above).
 TEST(zMainSceneReentry, DM01PlaysItsRouteAgainAfterADamagedScene) {
     const std::string dir = scratchDir("damaged_dm02");
-    fs::copy(QV27_DEMO_DIR, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(QV27_DEMO_DIR, dir,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     const std::string pack = dir + "/DM/DM02.VJP";
     const uintmax_t size = fs::file_size(pack);
     ASSERT_GT(size, 4096u);
