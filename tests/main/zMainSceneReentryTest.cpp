@@ -317,9 +317,10 @@ void expectSceneAfterDM01(uint32_t scene, const char* script, const char* what) 
     expectSameVisit(sRun.records[1], sRun.records[3], SIZE_MAX, what);
 }
 
-// Not yet run by the test command: the second visit's states part from the first's at its
-// 37th frame, for a reason not yet found.
-TEST(zMainSceneReentry, DISABLED_DM02PlaysItsThrowsAgainAfterDM01) {
+// The player's target slots chose their throw target every quarter second on a clock that ran
+// on from the first visit, and his idle clock ran on too: the second visit aimed its first
+// throw a frame apart and stood idle a frame longer.
+TEST(zMainSceneReentry, DM02PlaysItsThrowsAgainAfterDM01) {
     expectSceneAfterDM01(DM02, "THROW.PAD", "DM02");
 }
 
