@@ -330,6 +330,26 @@ TEST(zMainSceneReentry, DM03PlaysItsDriveAgainAfterDM01) {
     expectSceneAfterDM01(DM03, "CAR.PAD", "DM03");
 }
 
+// A run switched off while the car drives DM03 (its camera in that run's camera group, its
+// HUD's elements in that run's scene), then a run in the same process that boots into the
+// title and DM01: the second boots and plays as a run of its own does.
+TEST(zMainSceneReentry, ARunAfterOneSwitchedOffWhileDrivingBootsAsItsOwn) {
+    const padScript demo = loadScript("DEMO.PAD", 400);
+    const padScript car = loadScript("CAR.PAD", 400);
+    const std::vector<visit> driving = {
+        {DM01, &demo, -1, -1, 60, LEAVE_THROUGH_PORTAL, -1},
+        {DM03, &car, 0, -1, 120, LEAVE_NOT, -1},
+    };
+    std::string reports;
+    hostRunResult r = playPlan(driving, QV27_DEMO_DIR, "VISITS.INI", &reports);
+    ASSERT_EQ(r.exitCode, 0) << r.reason << "\n" << reports;
+    ASSERT_GE(sRun.records[1].entry, 0) << "the car never drove";
+    const std::vector<visit> again = {{DM01, &demo, -1, -1, 300, LEAVE_NOT, -1}};
+    r = playPlan(again, QV27_DEMO_DIR, "QV27.INI", &reports);
+    ASSERT_EQ(r.exitCode, 0) << r.reason << "\n" << reports;
+    expectStoredDemoRun(sRun.records[0]);
+}
+
 // A damaged DM02 (its pack cut half way through its assets) is entered from DM01 and loads
 // what it can; the game then goes to the title and into DM01, where DEMO.PAD's frames play as
 // in the first visit, which is the stored reference run's (pictures over the intro cutscene,
