@@ -1,6 +1,8 @@
 #include "game/camera/zCamCar.h"
 
+#include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerCar.h"
+#include "host/os/hostOS.h"
 
 #include <new>
 
@@ -52,6 +54,24 @@ void zCamCar::update(xScene& scene, float dt) {
 zCamCar* zCamCarGet() {
     return sCarCam;
 }
+
+void zCamCarSceneExit() {
+    if (sCarCam == nullptr)
+        return;
+    sCarCam->~zCamCar();
+    sCarCam = new (sCarCamStore) zCamCar();
+}
+
+namespace {
+// A run switched off while driving left the camera in that run's camera group: the next
+// power-on finds it as the first did.
+const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    if (sCarCam != nullptr)
+        zCamCarSceneExit();
+    if (carCam == sCarCam)
+        carCam = nullptr;
+});
+} // namespace
 
 zCamCar* zCamCarMake() {
     if (sCarCam == nullptr)

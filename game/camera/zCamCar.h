@@ -20,3 +20,7 @@ class zCamCar : public zCamDrive {
 zCamCar* zCamCarGet();
 // Creates the one car camera (once) and returns it.
 zCamCar* zCamCarMake();
+// On the scene's exit, once the camera has left the scene's camera group: the car camera is
+// again as first made (all its springs and its last distance zero), so the next scene's first
+// drive starts as the first scene's did, with the camera springing out from the look-at point.
+void zCamCarSceneExit();

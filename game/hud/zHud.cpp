@@ -22,6 +22,7 @@
 #include "game/zGlobals.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwFrame.h"
+#include "host/os/hostOS.h"
 #include "platform/camera/iCamera.h"
 #include "platform/model/iCutscene.h"
 #include "platform/model/iModel.h"
@@ -180,6 +181,17 @@ void hud_system::init() {
     for (hud_element* e = head; e != nullptr; e = e->next)
         e->init();
 }
+
+void hud_system::forget() {
+    head = nullptr;
+    elementCount = 0;
+    pausedShown = 0;
+    sHudLightKit = nullptr;
+}
+
+namespace {
+const bool sPowerOnHooked = hostAddPowerOnHook([] { hud_system::instance().forget(); });
+} // namespace
 
 void hud_system::destroy() {
     for (hud_element* e = head; e != nullptr; e = e->next)

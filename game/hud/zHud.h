@@ -66,6 +66,9 @@ class hud_system {
     // Calls the element's setup and pushes it at the head of the list: elements added later
     // update earlier. Beyond MAX_ELEMENTS elements nothing more is added.
     void add(hud_element* element);
+    // At power-on: no elements, without a call to them (a run switched off in a scene leaves
+    // its list in memory that is gone).
+    void forget();
     void show(bool peek);
     void hide();
     // The elements in list order (the last added first).

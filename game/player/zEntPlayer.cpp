@@ -47,6 +47,7 @@
 #include "game/player/zEntPlayerRescue.h"
 #include "game/player/zEntPlayerRide.h"
 #include "game/player/zEntPlayerSlide.h"
+#include "game/player/zEntPlayerLocomotion.h"
 #include "game/player/zEntPlayerUpdate.h"
 #include "game/player/zEntPlayerSound.h"
 #include "game/ui/zTalkBox.h"
@@ -802,6 +803,27 @@ void zEntPlayer_SceneExit() {
     if (hadBall)
         zEntPlayerFX::SuperMachoBowlLightningRemoveAll();
     zEntPlayerFX::CartShieldReset();
+    // The car's damage models, emitters, rumbles and counter lie in the scene's memory, which
+    // goes before the player's exit: the car lets go of them now.
+    zEntPlayerCarExit();
+    // The car camera leaves the scene's camera group while that still stands, and starts the
+    // next scene afresh.
+    if (carCam != nullptr)
+        zCamRemove(*carCam, true);
+    carCam = nullptr;
+    zCamCarSceneExit();
+    // The pick-up's aim and pose and the throw's facing are taken anew at each pick-up, but
+    // the first pick-up of a scene reads the facing before it is taken: the next scene starts
+    // from them as the first scene did.
+    sThrowAngle = 0.0f;
+    p.grabYaw = p.grabYawRate = p.grabTime = 0.0f;
+    p.grabOffset = {0.0f, 0.0f, 0.0f};
+    p.carryMat = xMat4x3{};
+    p.grabAboveItem = 0;
+    zEntPlayerLassoSceneExit();
+    // The idle clock and the choice of the next idle pose start again with the next scene.
+    idle_tmr = 0.0f;
+    player_idle_anim = 0;
     p.modelTamblor = p.modelDorrel = p.modelTambQel = p.modelCar = nullptr;
     // The car's sound groups lay in the scene's packs; its next set-up looks them up again.
     zCarSoundClearAssetTable();

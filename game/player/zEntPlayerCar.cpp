@@ -230,6 +230,17 @@ void zCar::Exit() {
         xModelInstanceFree(m);
         m = nullptr;
     }
+    // The intact model and everything else the set-up found lay in the scene: the next
+    // set-up finds them again.
+    sDamageModelInstances[0] = nullptr;
+    for (xParEmitter*& e : zCarEmitters)
+        e = nullptr;
+    zCarBrakeLightTexture = nullptr;
+    rumbleCollide = rumbleDamage = rumbleBoostStart = rumbleBoost = nullptr;
+    nitroCounter = nullptr;
+    // The damage went with its models: the next set-up starts from an intact car, as the
+    // first did, and puffs no repair bubbles where this scene left the car.
+    damage = DAMAGE_NONE;
 }
 
 uint32_t zCar::HandleEvent(xBase* from, xBase* to, uint32_t event, const float* param,

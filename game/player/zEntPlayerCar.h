@@ -134,7 +134,9 @@ struct zCar {
     virtual void Initialize(xEnt* ent);
     // Back to an intact, stopped car on the ground at `pos` heading `yaw`.
     virtual void Reset(xEnt* ent, float yaw, const xVec3* pos);
-    // Frees the damage models of levels 1 to 3.
+    // On the scene's exit, before its memory goes: frees the damage models of levels 1 to 3
+    // and forgets the intact model, the emitters, the brake lights' texture, the rumbles and
+    // the nitro counter, all of which lie in the scene.
     virtual void Exit();
     // Hit, GiveHealth and the engine's start and stop; every other event goes to the player's
     // handler.

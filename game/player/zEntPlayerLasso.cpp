@@ -155,6 +155,22 @@ xEnt* nearestHitch(xEnt* ent) {
 
 } // namespace
 
+void zEntPlayerLassoSceneExit() {
+    for (int i = 0; i < 2; i++) {
+        gReticleTarget[i] = nullptr;
+        sReticleAlpha[i] = 0.0f;
+        sTypeOfTarget[i] = 0;
+        sTimeToRetarget[i] = 0.0f;
+        sReticleRot[i] = 0.0f;
+    }
+    sShowThrowArrow = sThrowDecalFactor = 0.0f;
+    sGrabFound = nullptr;
+    sGrabFailed = 0;
+    sLassoSwingPoint = sLassoSwingOffset = {0.0f, 0.0f, 0.0f};
+    sSwingTimeElapsed = 0.0f;
+    sLassoCamLinger = 0;
+}
+
 void zEntPlayerReticleUpdate(float dt) {
     for (int32_t i = 0; i < 2; i++) {
         if (gReticleTarget[i] == nullptr)
@@ -428,7 +444,7 @@ void PlayerSwingUpdate(xEnt* player, float stick, float angle, float dt) {
 
 namespace {
 
-constexpr uint32_t ROPE_CATCH = 0x1043;  // thrown out from rest toward the target
+constexpr uint32_t ROPE_CATCH = 0x1043;   // thrown out from rest toward the target
 constexpr uint32_t ROPE_SWINGING = 0xC21; // taut, the swing running
 constexpr float CATCH_TIME = 0.133f;
 constexpr float TOSS_TIME = 0.117f;

@@ -35,6 +35,10 @@ extern float sSwingTimeElapsed;
 // The swing sound at an end of the arc (the player's sound, unless a test puts its own).
 extern void (*zEntPlayerSwingSound)();
 
+// On the scene's exit: both target slots empty and chosen at once in the next scene, the
+// reticles, arrow, pick-up and swing as at power-on, so a scene entered again aims as the
+// first time did.
+void zEntPlayerLassoSceneExit();
 // Spins both reticles at 8 radians a second and fades them in at 3 a second.
 void zEntPlayerReticleUpdate(float dt);
 // The second character's grab or throw target every quarter second, the throw arrow, and the

@@ -317,18 +317,37 @@ void expectSceneAfterDM01(uint32_t scene, const char* script, const char* what) 
     expectSameVisit(sRun.records[1], sRun.records[3], SIZE_MAX, what);
 }
 
-// Not yet run by the test command: the second visit's states part from the first's at its
-// 37th frame, for a reason not yet found.
-TEST(zMainSceneReentry, DISABLED_DM02PlaysItsThrowsAgainAfterDM01) {
+// The player's target slots chose their throw target every quarter second on a clock that ran
+// on from the first visit, and his idle clock ran on too: the second visit aimed its first
+// throw a frame apart and stood idle a frame longer.
+TEST(zMainSceneReentry, DM02PlaysItsThrowsAgainAfterDM01) {
     expectSceneAfterDM01(DM02, "THROW.PAD", "DM02");
 }
 
-// Not yet run by the test command: leaving the second visit, the car's exit writes to a
-// damage model instance that lies in memory the sanitizer build marks freed (zCar::Exit), for
-// a reason not yet found. (The sound group read from freed memory that stopped it before is
-// mended: a sound asks only its playing voices for their groups.)
-TEST(zMainSceneReentry, DISABLED_DM03PlaysItsDriveAgainAfterDM01) {
+// The car's damage models lay in the scene's memory and went before the car's exit; the car
+// camera kept its last distance and the car its damage level from one visit to the next.
+TEST(zMainSceneReentry, DM03PlaysItsDriveAgainAfterDM01) {
     expectSceneAfterDM01(DM03, "CAR.PAD", "DM03");
+}
+
+// A run switched off while the car drives DM03 (its camera in that run's camera group, its
+// HUD's elements in that run's scene), then a run in the same process that boots into the
+// title and DM01: the second boots and plays as a run of its own does.
+TEST(zMainSceneReentry, ARunAfterOneSwitchedOffWhileDrivingBootsAsItsOwn) {
+    const padScript demo = loadScript("DEMO.PAD", 400);
+    const padScript car = loadScript("CAR.PAD", 400);
+    const std::vector<visit> driving = {
+        {DM01, &demo, -1, -1, 60, LEAVE_THROUGH_PORTAL, -1},
+        {DM03, &car, 0, -1, 120, LEAVE_NOT, -1},
+    };
+    std::string reports;
+    hostRunResult r = playPlan(driving, QV27_DEMO_DIR, "VISITS.INI", &reports);
+    ASSERT_EQ(r.exitCode, 0) << r.reason << "\n" << reports;
+    ASSERT_GE(sRun.records[1].entry, 0) << "the car never drove";
+    const std::vector<visit> again = {{DM01, &demo, -1, -1, 300, LEAVE_NOT, -1}};
+    r = playPlan(again, QV27_DEMO_DIR, "QV27.INI", &reports);
+    ASSERT_EQ(r.exitCode, 0) << r.reason << "\n" << reports;
+    expectStoredDemoRun(sRun.records[0]);
 }
 
 // A damaged DM02 (its pack cut half way through its assets) is entered from DM01 and loads
@@ -337,7 +356,8 @@ TEST(zMainSceneReentry, DISABLED_DM03PlaysItsDriveAgainAfterDM01) {
 // as above).
 TEST(zMainSceneReentry, DM01PlaysItsRouteAgainAfterADamagedScene) {
     const std::string dir = scratchDir("damaged_dm02");
-    fs::copy(QV27_DEMO_DIR, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(QV27_DEMO_DIR, dir,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     const std::string pack = dir + "/DM/DM02.VJP";
     const uintmax_t size = fs::file_size(pack);
     ASSERT_GT(size, 4096u);

@@ -57,6 +57,9 @@ class zEntPlayerBoulderVehicleTest : public ::testing::Test {
     zPlayerGlobals saved = {};
     _tagxPad* savedPad = nullptr;
     xMat4x3 savedCam = {};
+    // The ride points the game camera at the test's own player matrix: put back on tear-down.
+    xMat4x3* savedTarget = nullptr;
+    xMat4x3* savedTargetPrev = nullptr;
     _tagxPad pad = {};
     xEnt ent = {};
     xEntFrame frame = {};
@@ -70,6 +73,8 @@ class zEntPlayerBoulderVehicleTest : public ::testing::Test {
         saved = globals.player;
         savedPad = globals.pad[0];
         savedCam = *zCamGetMatrix();
+        savedTarget = globals.camera.target_mat;
+        savedTargetPrev = globals.camera.target_prev_mat;
         *zCamGetMatrix() = g_I3;
         globals.pad[0] = &pad;
         mat = g_I3;
@@ -117,6 +122,8 @@ class zEntPlayerBoulderVehicleTest : public ::testing::Test {
         globals.player = saved;
         globals.pad[0] = savedPad;
         *zCamGetMatrix() = savedCam;
+        globals.camera.target_mat = savedTarget;
+        globals.camera.target_prev_mat = savedTargetPrev;
         gCurrentPlayer = 0;
     }
     void update() { zEntPlayer_BoulderVehicleUpdate(&ent, nullptr, 1.0f / 60.0f); }

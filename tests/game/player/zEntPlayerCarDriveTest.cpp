@@ -7,6 +7,7 @@
 #include "core/entity/xEntBoulder.h"
 #include "core/logic/xCounter.h"
 #include "core/math/xRand.h"
+#include "core/particle/xParEmitter.h"
 #include "core/pad/xRumble.h"
 #include "game/fx/zParPTank.h"
 #include "game/scene/zScene.h"
@@ -265,6 +266,43 @@ TEST_F(zCarTest, AModelSwapHandsTheAnimationAndRootOverAndSendsUpBubbles) {
     EXPECT_EQ(anim.ModelInst, &model);
     for (xModelInstance*& m : sDamageModelInstances)
         m = nullptr;
+}
+
+// Leaving a scene with a dented car: the damage models are freed and the car keeps no model,
+// emitter, texture, rumble or counter of the scene, and the next scene's set-up starts from
+// an intact car without a puff of bubbles where the last one stood.
+TEST_F(zCarTest, ASceneExitForgetsTheScenesModelsAndTheDamage) {
+    xModelInstance dented{};
+    xMat4x3 dentedMat = g_I3;
+    dented.Mat = &dentedMat;
+    sDamageModelInstances[0] = &model;
+    sDamageModelInstances[1] = &dented;
+    xParEmitter emitter{};
+    zCarEmitters[0] = &emitter;
+    int texture = 0;
+    zCarBrakeLightTexture = &texture;
+    car.nitroCounter = &collide.e.base;
+    car.ModelSwap(1, false);
+    ASSERT_EQ(player.model, &dented);
+
+    car.Exit();
+    EXPECT_EQ(player.model, &model);
+    for (xModelInstance* m : sDamageModelInstances)
+        EXPECT_EQ(m, nullptr);
+    EXPECT_EQ(zCarEmitters[0], nullptr);
+    EXPECT_EQ(zCarBrakeLightTexture, nullptr);
+    EXPECT_EQ(car.rumbleCollide, nullptr);
+    EXPECT_EQ(car.rumbleDamage, nullptr);
+    EXPECT_EQ(car.rumbleBoostStart, nullptr);
+    EXPECT_EQ(car.rumbleBoost, nullptr);
+    EXPECT_EQ(car.nitroCounter, nullptr);
+    EXPECT_EQ(car.damage, 0);
+
+    const uint32_t before = zParPTankBubblesSpawned();
+    const xVec3 pos = {10.0f, 0.0f, 10.0f};
+    car.Reset(&player, 0.0f, &pos);
+    EXPECT_EQ(zParPTankBubblesSpawned(), before);
+    EXPECT_EQ(car.damage, 0);
 }
 
 // ---- Driving ----------------------------------------------------------------------------------

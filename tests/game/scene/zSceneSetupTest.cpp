@@ -114,6 +114,8 @@ class sceneTest : public ::testing::Test {
         xTraceSet(nullptr);
         zSceneObjHashtableExit();
         globals.sceneCur = nullptr;
+        // The set-up's update cull manager lies in memory that goes with the test.
+        globals.updateMgr = nullptr;
         gGameMode = eGameMode_None;
         EXPECT_EQ(xSerialShutdown(), 0);
     }
