@@ -187,6 +187,11 @@ mkdir -p build/release/blasts && ./build/release/qv27 -data=build/release/demo -
 # flames, a second hits him, a golf ball's dust rings grow over him, junk rises, a bomb bursts
 # into five bomblets and zap balls burst (build/release/arcs).
 mkdir -p build/release/arcs && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/ARCS.PAD -hazards=build/release/demo/ARCS.HAZ -frames=520 -png=80,100,130,200,240,310,330,360,430,445 -pngdir=build/release/arcs
+# SPIT.PAD (HAZLAB.INI) with SPIT.HAZ: a fling blob bursts on the first character (slippery,
+# a unit lost), three blobs land round him as puddles that spread and fade, one reaching his
+# feet, the frogfish's blob leaves a puddle, an ice-cream splat and spawn balls arc over the
+# yard (build/release/spit).
+mkdir -p build/release/spit && ./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/SPIT.PAD -hazards=build/release/demo/SPIT.HAZ -frames=600 -png=131,285,430,520 -pngdir=build/release/spit
 # FIRE.PAD runs to the fire's corner in DM01's east: the trigger lights the flame emitter, the
 # kelp beside it burns and the spin strikes the other (build/release/fire frames 1000, 1060
 # and 1290: the fire on, the kelp burning, the kelp burnt).
