@@ -9,6 +9,7 @@
 #include "core/entity/xEnt.h"
 #include "core/fx/xFXRibbon.h"
 #include "core/model/xModel.h"
+#include "core/util/xUtil.h"
 #include "game/enemy/zMODSupport.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMEParFX.h"
