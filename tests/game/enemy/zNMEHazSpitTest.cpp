@@ -728,4 +728,30 @@ TEST_F(zNMEHazSpitTest, WithoutAModelEveryKindFailsToConfigure) {
     }
 }
 
+TEST_F(zNMEHazSpitTest, WithoutAFreeRibbonASpawnBallFliesWithoutATrailAndWithoutAParabolaFails) {
+    std::vector<xFXRibbon*> taken;
+    while (xFXRibbon* r = zFXRibbonPoolNew())
+        taken.push_back(r);
+    zNMEHazard* h = lob(kSpawnBall + 1, {0, 1, 0}, {6, 1, 0}, 1.5f);
+    ASSERT_NE(h->flags & HAZ_FLAG_STARTED, 0u);
+    EXPECT_EQ(h->typdata.ribbons[0], nullptr);
+    for (int i = 0; i < 10; i++)
+        frameStep();
+    EXPECT_GT(h->pos.x, 0.5f) << "flying";
+    for (xFXRibbon*& r : taken)
+        zFXRibbonPoolDelete(r);
+    HAZ_Reset();
+    NMEC_SharedPoolsReset();
+    std::vector<xParabola*> parabolas;
+    while (xParabola* p = NMEC_ParabolaReserve())
+        parabolas.push_back(p);
+    for (int32_t t : {kSpawnBall, kFling, kFrog}) {
+        zNMEHazard* g = HAZ_Acquire();
+        EXPECT_EQ(g->ConfigHelper(t), 0) << t;
+        HAZ_TypeHandler(t)->flags = 0;
+    }
+    for (xParabola* p : parabolas)
+        NMEC_ParabolaRelease(p);
+}
+
 } // namespace
