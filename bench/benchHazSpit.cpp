@@ -132,10 +132,6 @@ void BM_HazardSpitFrame(benchmark::State& state) {
     xModelInit();
     xModelPoolInit(160, 1);
     HAZ_RegisterTypes();
-    for (int32_t t : {3, 16, 17, 18, 20, 21, 22}) {
-        GlobalData::haztypeHandlers[t]->ScenePrepare();
-        GlobalData::haztypeHandlers[t]->model = model;
-    }
     xEnt player = {};
     xModelInstance playerModel = {};
     xMat4x3 mat = g_I3;
@@ -152,6 +148,11 @@ void BM_HazardSpitFrame(benchmark::State& state) {
     zmod.ModulePrepUse();
     zmod.ScenePrepare();
     NMEC_SharedPoolsReset();
+    // The module's set-up clears the types' scene assets: the models go in after it.
+    for (int32_t t : {3, 16, 17, 18, 20, 21, 22}) {
+        GlobalData::haztypeHandlers[t]->ScenePrepare();
+        GlobalData::haztypeHandlers[t]->model = model;
+    }
 
     const auto savedPuff = Spit::Puff;
     const auto savedFragments = Spit::Fragments;
