@@ -67,4 +67,13 @@ cp build/release/defeat/frame000235.png tests/golden/defeat_flight.png
 cp build/release/defeat/frame000290.png tests/golden/defeat_gone.png
 cp build/release/defeat/frame000420.png tests/golden/defeat_regrown.png
 echo "renewed tests/golden/defeat_flight.png, defeat_gone.png and defeat_regrown.png"
+# The spit (SPIT.PAD with HAZLAB.INI and SPIT.HAZ): a blob's splash on him, three puddles
+# spread round him, the splat and the spawn balls' ribbons over the yard.
+mkdir -p build/release/spit
+./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/SPIT.PAD \
+    -hazards=build/release/demo/SPIT.HAZ -frames=600 -png=131,285,520 -pngdir=build/release/spit
+cp build/release/spit/frame000131.png tests/golden/spit_hit.png
+cp build/release/spit/frame000285.png tests/golden/spit_puddles.png
+cp build/release/spit/frame000520.png tests/golden/spit_spawn.png
+echo "renewed tests/golden/spit_hit.png, spit_puddles.png and spit_spawn.png"
 bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"

@@ -156,6 +156,14 @@ int main(int argc, char** argv) {
                         record(cuts, a.type, a.data.data(), keep);
                 ok &= put(out / "assets", "seed-cut-lavarock", cuts);
             }
+            // A spit puddle's model cut short, one byte short, to half and inside its header.
+            if (a.type == xFourCC('M', 'O', 'D', 'L') && a.name == "fx_fling_v1_puddle.dff") {
+                std::vector<uint8_t> cuts;
+                for (size_t keep : {a.data.size() - 1, a.data.size() / 2, size_t(12)})
+                    if (keep < a.data.size())
+                        record(cuts, a.type, a.data.data(), keep);
+                ok &= put(out / "assets", "seed-cut-puddle", cuts);
+            }
             record(all, a.type, a.data.data(), a.data.size());
             record(byType[a.type], a.type, a.data.data(), a.data.size());
             firstOf.emplace(a.type, a.data);

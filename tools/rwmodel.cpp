@@ -131,6 +131,7 @@ int usage() {
                  "usage: rwmodel box|litbox|tintbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
                  "| crate OUTPUT LX LY LZ HX HY HZ WALL R G B A [TEXTURE] "
                  "| ball OUTPUT RADIUS R G B A [TEXTURE] "
+                 "| flatball OUTPUT RADIUS HEIGHT R G B A [TEXTURE] "
                  "| chute OUTPUT HALFWIDTH HALFLENGTH R G B A [TEXTURE] "
                  "| grid OUTPUT HALFX HALFZ CELLS R G B A [TEXTURE] "
                  "| torus|flattorus OUTPUT RADIUS TUBE SEGMENTS SIDES R G B A [TEXTURE] "
@@ -429,6 +430,21 @@ int main(int argc, char** argv) {
             argc == 9 ? argv[8] : "");
         ball.geometries[0].prelit.clear();
         ball.geometries[0].modulate = true;
+        withTrees(ball);
+        out = mdlWriteClump(tagged(ball));
+    } else if (kind == "flatball" && (argc == 9 || argc == 10)) {
+        // A ball squashed to HEIGHT (its half-height): a puddle or a splat lying in xz.
+        const float r = std::strtof(argv[3], nullptr);
+        const float hgt = std::strtof(argv[4], nullptr);
+        if (!(r > 0.0f) || !(hgt > 0.0f))
+            return usage();
+        mdlClump ball = mdlBall(
+            r, 12, 16, {byteArg(argv[5]), byteArg(argv[6]), byteArg(argv[7]), byteArg(argv[8])},
+            argc == 10 ? argv[9] : "");
+        ball.geometries[0].prelit.clear();
+        ball.geometries[0].modulate = true;
+        for (mdlVec3& v : ball.geometries[0].positions)
+            v.y *= hgt / r;
         withTrees(ball);
         out = mdlWriteClump(tagged(ball));
     } else if (kind == "bubble" && argc == 9) {

@@ -20,6 +20,7 @@
 #include "game/enemy/zNMEHazPlyrBang.h"
 #include "game/enemy/zNMEHazReflect.h"
 #include "game/enemy/zNMEHazRock.h"
+#include "game/enemy/zNMEHazSpit.h"
 #include "game/enemy/zNMEHazTurret.h"
 #include "game/enemy/zNMEHazTune.h"
 #include "game/enemy/zNMEHazWater.h"
@@ -748,6 +749,9 @@ zNMEHazardType* builtKind(int32_t t) {
     }
     if (t >= 62 && t <= 68)
         return &waverings[t - 60];
+    // Spit: spawn balls and growth, fling and frogfish blobs, puddles, the ice-cream splat.
+    if (zNMEHazardType* spit = HAZ_SpitKind(t))
+        return spit;
     // The lobbed shots: knives, golf balls and junk, zap balls, bombs and bomblets.
     if (zNMEHazardType* lob = HAZ_LobKind(t))
         return lob;
