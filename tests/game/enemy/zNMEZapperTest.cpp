@@ -6,6 +6,7 @@
 #include "core/collision/xBound.h"
 #include "core/entity/xEntBoulder.h"
 #include "core/math/xMath3.h"
+#include "core/math/xRand.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "game/enemy/goals/zNMEGoals.h"
@@ -782,6 +783,72 @@ TEST_F(ZapperTest, TheRotorTurnsAt9PiRadiansASecond) {
     EXPECT_NEAR(q.ang_rotor, 3.0f * 2.8274334f - 2.0f * 3.14159265f, 1e-4f);
 }
 
+TEST_F(ZapperTest, QuorvinBattleBombsAtMostEveryFourSecondsAndTakesTheBallFirst) {
+    xrand_RandomInit();
+    quorvin q(85);
+    q.SelfSetup();
+    q.hitPoints = 9;
+    movePlayer({0, 0, 20.0f}); // code 0: far from the beam, in bombing range
+    q.psyche->GoalSet(NME_GOAL_QUORV_BATTLE, 1);
+    q.psyche->Timestep(0.0f, nullptr);
+    ASSERT_EQ(q.psyche->GIDOfActive(), NME_GOAL_QUORV_BATTLE);
+    auto* battle = dynamic_cast<zNMEGoalQuorvBattle*>(q.psyche->FindGoal(NME_GOAL_QUORV_BATTLE));
+    ASSERT_NE(battle, nullptr);
+    // Battle's own checks, the half chance aside: code 0 with the timer run out pushes a bomb
+    // goal and sets the timer to 4.0; with the timer running, nothing.
+    int32_t id = 0;
+    en_trantype kind = GOAL_TRAN_NONE;
+    int pushes = 0, tries = 0;
+    battle->tmr_attack = -1.0f;
+    while (pushes == 0 && tries++ < 64) {
+        if (battle->ChkExitCases(&q, id, kind) != 0)
+            pushes++;
+    }
+    ASSERT_EQ(pushes, 1);
+    EXPECT_EQ(id, NME_GOAL_QUORV_BOMB);
+    EXPECT_EQ(kind, GOAL_TRAN_PUSH);
+    EXPECT_FLOAT_EQ(battle->tmr_attack, 4.0f);
+    for (int i = 0; i < 64; i++)
+        EXPECT_EQ(battle->ChkExitCases(&q, id, kind), 0);
+    EXPECT_EQ(q.zapgun.mode, ZapGun::ZAP_MODE_NONE);
+    // A ball below comes first, and clears the timer.
+    ballRig b({0, -2, 3}, {});
+    pushes = 0;
+    tries = 0;
+    while (pushes == 0 && tries++ < 64)
+        if (battle->ChkExitCases(&q, id, kind) != 0)
+            pushes++;
+    EXPECT_EQ(id, NME_GOAL_QUORV_BOWL);
+    EXPECT_FLOAT_EQ(battle->tmr_attack, -1.0f);
+}
+
+TEST_F(ZapperTest, QuorvinNormalNoticesOrBattlesTheBallAndDeathStopsTheHum) {
+    xrand_RandomInit();
+    quorvin q(85);
+    q.SelfSetup();
+    q.hitPoints = 9;
+    movePlayer({0, 0, 44.0f}); // code 4
+    q.psyche->GoalSet(NME_GOAL_QUORV_NORMAL, 1);
+    int frames = 0;
+    while (q.psyche->GIDOfActive() == NME_GOAL_QUORV_NORMAL && frames++ < 64)
+        q.Process(kDt);
+    EXPECT_EQ(q.psyche->GIDOfActive(), NME_GOAL_NOTICE);
+    EXPECT_EQ(q.psyMove->GIDOfActive(), NME_GOAL_NOMANLAND);
+    EXPECT_EQ(q.zapgun.mode, ZapGun::ZAP_MODE_WARN);
+
+    movePlayer({0, 0, 80.0f});
+    ballRig b({0, -2, 3}, {});
+    q.psyche->GoalSet(NME_GOAL_QUORV_NORMAL, 1);
+    q.Process(kDt);
+    frames = 0;
+    while (q.psyche->GIDOfActive() == NME_GOAL_QUORV_NORMAL && frames++ < 64)
+        q.Process(kDt);
+    EXPECT_EQ(q.psyche->GIDInStack(NME_GOAL_QUORV_BATTLE) != nullptr, true);
+    EXPECT_EQ(q.hum.state, zQuorvEngine::STATE_ALERT);
+    q.DieTheGoodDeath();
+    EXPECT_EQ(q.hum.state, zQuorvEngine::STATE_OFF);
+}
+
 // ---- Short models -----------------------------------------------------------------------------
 
 TEST_F(ZapperTest, ModelsWithoutTheNamedBonesAreNotReadPastTheirEnd) {
@@ -811,6 +878,85 @@ TEST_F(ZapperTest, ModelsWithoutTheNamedBonesAreNotReadPastTheirEnd) {
         z.NewTime(kDt);
         z.BUpdate(&bound);
     }
+}
+
+} // namespace
+} // namespace zappertest
+
+// ---- The quorvin's bombs ----------------------------------------------------------------------
+
+#include "tests/game/enemy/hazardFixture.h"
+#include "game/enemy/zNMEHazLob.h"
+
+namespace zappertest {
+namespace {
+
+class QuorvinBombs : public haztest::fixture {
+  protected:
+    haztest::testKind bombKind;
+    zPlayerGlobals savedPlayer{};
+    xEnt player{};
+    rig playerRig{20};
+    void SetUp() override {
+        haztest::fixture::SetUp();
+        bombKind.type = 31;
+        bombKind.model = ball->atomic;
+        GlobalData::haztypeHandlers[31] = &bombKind;
+        HAZ_Reset();
+        savedPlayer = globals.player;
+        playerRig.world().pos = {0, 0, 5};
+        player.model = &playerRig.model;
+        player.bound.type = XBOUND_TYPE_SPHERE;
+        player.bound.sph = {{0, 1, 5}, 0.5f};
+        globals.player.ent = &player;
+        globals.player.predictSpeed = 0.0f;
+        globals.player.predictTurnRate = 0.0f;
+    }
+    void TearDown() override {
+        globals.player = savedPlayer;
+        haztest::fixture::TearDown();
+    }
+};
+
+TEST_F(QuorvinBombs, PodsTakeTurnsAndTheFlightIsTheDistanceOverTheSpeed) {
+    quorvin q(85);
+    q.body.mats[20].pos = {-1, 2, 0};
+    q.body.mats[22].pos = {1, 2, 0};
+    zNMEGoalQuorvBomb bomb(NME_GOAL_QUORV_BOMB);
+    for (int i = 0; i < 2; i++) {
+        bomb.flg_bomb ^= 0x80; // as each bomb goal's entry does
+        const bool left = (bomb.flg_bomb & 0x80) != 0;
+        ASSERT_TRUE(bomb.BombsAway(&q));
+        zNMEHazard* h = nullptr;
+        for (int32_t s = 0; s < HAZ_POOL_SIZE; s++)
+            if ((GlobalData::hazards[s].flags & HAZ_FLAG_INUSE) != 0 && GlobalData::hazards[s].pos.x == (left ? -1.0f : 1.0f))
+                h = &GlobalData::hazards[s];
+        ASSERT_NE(h, nullptr) << i;
+        EXPECT_EQ(h->type, 31);
+        EXPECT_EQ(h->owner, &q.ent.base);
+        EXPECT_FLOAT_EQ(h->pos.y, 2.0f);
+        EXPECT_FLOAT_EQ(h->pos.z, 0.5f); // the pod's offset along the model's at
+        const xVec3 T = HAZ_LobTarget(*h);
+        EXPECT_NEAR(T.y, 0.75f, 1e-5f);
+        EXPECT_NEAR(T.z, 5.0f, 1e-5f);
+        const xVec3 d = T - h->pos;
+        EXPECT_NEAR(h->life, std::max(0.25f, d.length() / 10.0f), 1e-5f);
+    }
+}
+
+TEST_F(QuorvinBombs, AFullPoolOrARefusedTypeLaunchesNothing) {
+    quorvin q(85);
+    zNMEGoalQuorvBomb bomb(NME_GOAL_QUORV_BOMB);
+    bombKind.result = 0;
+    EXPECT_FALSE(bomb.BombsAway(&q));
+    int32_t live = 0;
+    for (int32_t s = 0; s < HAZ_POOL_SIZE; s++)
+        live += (GlobalData::hazards[s].flags & HAZ_FLAG_INUSE) != 0 ? 1 : 0;
+    EXPECT_EQ(live, 0);
+    bombKind.result = 1;
+    while (HAZ_Acquire() != nullptr) {
+    }
+    EXPECT_FALSE(bomb.BombsAway(&q));
 }
 
 } // namespace
