@@ -683,7 +683,8 @@ TEST_F(ZapperTest, BeamAt9_9WarnAt10InBattle) {
     ASSERT_NE(q.psyche, nullptr);
     q.psyche->GoalSet(NME_GOAL_QUORV_BATTLE, 1);
     q.psyche->Timestep(0.0f, nullptr);
-    ASSERT_EQ(q.psyche->GIDOfActive(), NME_GOAL_QUORV_BATTLE);
+    // Battle, or the bomb goal it may have pushed: the same gun rule.
+    ASSERT_TRUE(q.psyche->GIDInStack(NME_GOAL_QUORV_BATTLE) != nullptr);
     movePlayer({0, 0, 9.9f});
     q.UpdateGunnerStatus();
     EXPECT_EQ(q.zapgun.mode, ZapGun::ZAP_MODE_SHOOT);
