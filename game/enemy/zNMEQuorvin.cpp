@@ -158,6 +158,9 @@ void zNMEQuorvin::Setup() {
 }
 
 void zNMEQuorvin::Reset() {
+    // The gun and the hum first, as the zapper's.
+    zapgun.Reset();
+    hum.Reset();
     zNMEStandard::Reset();
     if (psyche != nullptr) {
         auto* after = dynamic_cast<zNMEGoalDead*>(psyche->FindGoal(NME_GOAL_AFTERLIFE));
@@ -437,7 +440,7 @@ void zNMEQuorvin::Process(float dt) {
     if (psyche != nullptr)
         psyche->Timestep(dt, nullptr);
     if (IsAlive()) {
-        nmeFlags |= 0x20;
+        flg_request |= NME_REQ_NEWTIME;
         Common_TimerUpd(dt);
     }
     hum.Process(dt);

@@ -436,7 +436,7 @@ void NMEZapomatic::LaserUpdate() {
     D = D * (1.0f / len);
     if (xVec3Dot(&w->at, &D) < 0.66f)
         return;
-    owner->nmeFlags |= 0x80;
+    owner->flg_request |= NME_REQ_RENDER_EXTRA;
     if (mode != ZAP_MODE_SHOOT || !(tmr_charge < 0.0f))
         return;
     xVec3 from = w->pos;
@@ -605,6 +605,10 @@ void zNMEZapper::Setup() {
 }
 
 void zNMEZapper::Reset() {
+    // The gun and the hum first: the robot's reset enters the start goal at once (its
+    // listener heard, its first frame run), and what that sets must stay.
+    zapgun.Reset();
+    hum.Reset();
     zNMEStandard::Reset();
     if (psyche != nullptr) {
         auto* after = dynamic_cast<zNMEGoalDead*>(psyche->FindGoal(NME_GOAL_AFTERLIFE));
@@ -623,8 +627,6 @@ void zNMEZapper::Reset() {
         }
     }
     hitPoints = cfgZap != nullptr ? cfgZap->hitPoints : 1;
-    zapgun.Reset();
-    hum.Reset();
     tmr_jet = -1.0f;
 }
 
@@ -821,7 +823,7 @@ void zNMEZapper::Process(float dt) {
     if (psyche != nullptr)
         psyche->Timestep(dt, nullptr);
     if (IsAlive()) {
-        nmeFlags |= 0x20;
+        flg_request |= NME_REQ_NEWTIME;
         Common_TimerUpd(dt);
         ShadStufUpdate();
         JetEngine(dt);

@@ -216,7 +216,7 @@ TEST_F(ZapperTest, TheBeamHurtsOnlyWhileFiringInsideTheCone) {
     z.zapgun.NewTimeUpdate(kDt);
     z.zapgun.LaserUpdate();
     EXPECT_EQ(globals.player.tamblorData.Health, 5); // not firing
-    EXPECT_NE(z.nmeFlags & 0x80, 0); // but the player is in the cone
+    EXPECT_NE(z.flg_request & 0x80, 0); // but the player is in the cone
 
     z.zapgun.ModeSet(ZapGun::ZAP_MODE_SHOOT, 0);
     z.zapgun.NewTimeUpdate(kDt); // fires at once at 4 units (the test came before)
@@ -227,13 +227,13 @@ TEST_F(ZapperTest, TheBeamHurtsOnlyWhileFiringInsideTheCone) {
 
     // Facing away: the beam fires but does not hurt, and the flag stays down.
     globals.player.tamblorData.Health = 5;
-    z.nmeFlags = 0;
+    z.flg_request = 0;
     z.body.world().at = {0, 0, -1};
     z.body.world().right = {-1, 0, 0};
     z.zapgun.NewTimeUpdate(kDt);
     EXPECT_TRUE(z.zapgun.IsFiring());
     EXPECT_EQ(globals.player.tamblorData.Health, 5);
-    EXPECT_EQ(z.nmeFlags & 0x80, 0);
+    EXPECT_EQ(z.flg_request & 0x80, 0);
 }
 
 TEST_F(ZapperTest, SparksComeInTheFirstFrameThenEveryThird) {
