@@ -157,6 +157,11 @@ mkdir -p build/release/patrol && ./build/release/qv27 -data=build/release/demo -
 # and the wanderer and the one showing them again: build/release/hit holds the plain robot gone
 # (285), back (420) and the run's sound (hit.wav, its SHA-256 sum in tests/golden/hit.wav.sha256).
 mkdir -p build/release/hit && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/HIT.PAD -frames=480 -png=285,420 -pngdir=build/release/hit -wav=build/release/hit/hit.wav
+# ZAPPERS.PAD stands the first character before the zapper of ZP01 (booted by ZAPPERS.INI),
+# then walks up to it: build/release/zappers holds its scanning lasers sweeping him (150), its
+# beam hurting him (180) and the run's sound (zappers.wav, its SHA-256 sum in
+# tests/golden/zappers.wav.sha256).
+mkdir -p build/release/zappers && ./build/release/qv27 -data=build/release/demo -ini=ZAPPERS.INI -input=build/release/demo/ZAPPERS.PAD -frames=300 -png=150,180 -pngdir=build/release/zappers -wav=build/release/zappers/zappers.wav
 # WATERFALL.PAD walks to the waterfall over DM01's far wall and writes into
 # build/release/waterfall the fall with its mist and splashes (1060) and the wall bare after a
 # trigger has sent its generators Off (1290).
