@@ -16,7 +16,7 @@ constexpr int32_t NME_GOAL_QUORV_BOWL = NMEGoalID('E', 33);
 constexpr int32_t NME_GOAL_QUORV_WOUND = NMEGoalID('E', 34);
 constexpr int32_t NME_GOAL_QUORV_MOVE = NMEGoalID('E', 35);
 
-struct zDustRingEmitter;
+class zDustRingEmitter;
 
 namespace Quorvin::Config {
 struct Record {
