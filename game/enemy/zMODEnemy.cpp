@@ -1,4 +1,5 @@
 #include "game/enemy/zMODEnemy.h"
+#include "game/enemy/zNMEZapper.h"
 
 #include "core/base/xBase.h"
 #include "core/behave/xFactory.h"
@@ -236,7 +237,8 @@ void zMODEnemy::PostTimestep(float dt) {
         if ((nme->flg_request & NME_REQ_POSTPROCESS) && zMODEnemy_TakesPart(nme))
             nme->PostProcess(t);
     }
-    // hook: until the zapper: its laser materials' texture offsets.
+    // The zap guns' laser materials' texture offsets.
+    ZapGun::LaserAdvance(t);
 }
 
 void zMODEnemy::RenderToBuckets() {

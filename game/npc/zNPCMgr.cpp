@@ -9,6 +9,8 @@
 #include "game/enemy/zNMEStandIn.h"
 #include "game/enemy/zNMESpinner.h"
 #include "game/enemy/zNMEStandard.h"
+#include "game/enemy/zNMEQuorvin.h"
+#include "game/enemy/zNMEZapper.h"
 #include "game/npc/zNPC.h"
 
 #include <cstdio>
@@ -42,8 +44,6 @@ using zNMEFogger = zNMEStandIn; // hook: until the robot kinds
 using zNMESlammer = zNMEStandIn; // hook: until the robot kinds
 using zNMEFlinger = zNMEStandIn; // hook: until the robot kinds
 using zNMEPopper = zNMEStandIn; // hook: until the robot kinds
-using zNMEZapper = zNMEStandIn; // hook: until the robot kinds
-using zNMEQuorvin = zNMEStandIn; // hook: until the robot kinds
 using zNMEBuckotron = zNMECommon;  // hook: until the bucket robots
 using zNMEFrogfish = zNMECommon;   // hook: until the bosses
 using zNMEKorvish = zNMECommon;    // hook: until the bosses

@@ -4,6 +4,8 @@
 #include "game/enemy/goals/zNMEGoalGeneric.h"
 #include "game/enemy/goals/zNMEGoalPatrol.h"
 #include "game/enemy/zNMESpinner.h"
+#include "game/enemy/zNMEQuorvin.h"
+#include "game/enemy/zNMEZapper.h"
 
 namespace {
 
@@ -101,20 +103,20 @@ const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
     row('E', 19, PUSH, 0, 0),                        // zNMEGoalPopEvade
     row('E', 20, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalPopBattle
     row('E', 21, PUSH, 0, 0),                        // zNMEGoalPopAttack : zNMEGoalLoopAnim
-    row('E', 22, COVER | RECOVER, 0, 0),             // zNMEGoalZapNormal
-    row('E', 23, COVER | RECOVER, 0, 0),             // zNMEGoalZapAware
-    row('E', 24, PUSH | COVER, 0, 0),                // zNMEGoalZapBattle
-    row('E', 25, PUSH, 0, 0),                        // zNMEGoalZapWound
-    row('E', 26, PUSH | COVER, 0, 0),                // zNMEGoalZapZap : zNMEGoalLoopAnim
-    row('E', 27, 0, 0, 0),                           // zNMEGoalZapMove : zNMEGoalSentry
-    row('E', 28, COVER | RECOVER, 0, 0),             // zNMEGoalQuorvNormal
-    row('E', 29, COVER | RECOVER, 0, 0),             // zNMEGoalQuorvAware
-    row('E', 30, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalQuorvBattle
-    row('E', 31, PUSH, 0, 0),                        // zNMEGoalQuorvZap : zNMEGoalLoopAnim
-    row('E', 32, PUSH, 0, 0),                        // zNMEGoalQuorvBomb
-    row('E', 33, PUSH, 0, 0),                        // zNMEGoalQuorvBowl
-    row('E', 34, PUSH, 0, 0),                        // zNMEGoalQuorvWound
-    row('E', 35, 0, 0, 0),                           // zNMEGoalQuorvMove : zNMEGoalSentry
+    built<zNMEGoalZapNormal>('E', 22, COVER | RECOVER, 0, 0),             // zNMEGoalZapNormal
+    built<zNMEGoalZapAware>('E', 23, COVER | RECOVER, 0, 0),             // zNMEGoalZapAware
+    built<zNMEGoalZapBattle>('E', 24, PUSH | COVER, 0, 0),                // zNMEGoalZapBattle
+    built<zNMEGoalZapWound>('E', 25, PUSH, 0, 0),                        // zNMEGoalZapWound
+    built<zNMEGoalZapZap>('E', 26, PUSH | COVER, 0, 0),                // zNMEGoalZapZap : zNMEGoalLoopAnim
+    built<zNMEGoalZapMove>('E', 27, 0, 0, 0),                           // zNMEGoalZapMove : zNMEGoalSentry
+    built<zNMEGoalQuorvNormal>('E', 28, COVER | RECOVER, 0, 0),             // zNMEGoalQuorvNormal
+    built<zNMEGoalQuorvAware>('E', 29, COVER | RECOVER, 0, 0),             // zNMEGoalQuorvAware
+    built<zNMEGoalQuorvBattle>('E', 30, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalQuorvBattle
+    built<zNMEGoalQuorvZap>('E', 31, PUSH, 0, 0),                        // zNMEGoalQuorvZap : zNMEGoalLoopAnim
+    built<zNMEGoalQuorvBomb>('E', 32, PUSH, 0, 0),                        // zNMEGoalQuorvBomb
+    built<zNMEGoalQuorvBowl>('E', 33, PUSH, 0, 0),                        // zNMEGoalQuorvBowl
+    built<zNMEGoalQuorvWound>('E', 34, PUSH, 0, 0),                        // zNMEGoalQuorvWound
+    built<zNMEGoalQuorvMove>('E', 35, 0, 0, 0),                           // zNMEGoalQuorvMove : zNMEGoalSentry
     row('E', 36, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalBuckRunning
     row('E', 37, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalBuckBirthing : zNMEGoalPushAnim
     row('E', 38, 0, ENTER | RESUME, 0),              // zNMEGoalBuckDying

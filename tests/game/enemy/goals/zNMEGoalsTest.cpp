@@ -151,7 +151,7 @@ class zNMEGoalAnimTest : public zNMEGoalsTest {
         psy = xBehaveMgr_GetSelf()->Subscribe(&nme.ent.base, 0);
         psy->BrainBegin();
         for (int32_t id :
-             {NGN0, NMEGoalID('C', 0), NMEGoalID('C', 1), NMEGoalID('E', 28), NMEGoalID('N', 4)})
+             {NGN0, NMEGoalID('C', 0), NMEGoalID('C', 1), NMEGoalID('E', 0), NMEGoalID('N', 4)})
             ASSERT_NE(psy->AddGoal(id, nullptr), nullptr);
         psy->BrainEnd();
         psy->gid_safegoal = NGN0;
@@ -179,10 +179,10 @@ class zNMEGoalAnimTest : public zNMEGoalsTest {
 TEST_F(zNMEGoalAnimTest, EnterAndResumeStartTheirPicksByTheAnimationFlags) {
     ASSERT_EQ(current(), xStrHash("Idle01"));
     // No animation flags: nothing is asked, nothing starts.
-    ASSERT_EQ(psy->GoalSet(NMEGoalID('E', 28), 0), 1);
+    ASSERT_EQ(psy->GoalSet(NMEGoalID('E', 0), 0), 1);
     EXPECT_EQ(nme.picks, 0);
     EXPECT_EQ(current(), xStrHash("Idle01"));
-    EXPECT_EQ(goal(NMEGoalID('E', 28))->anid, 0u);
+    EXPECT_EQ(goal(NMEGoalID('E', 0))->anid, 0u);
 
     ASSERT_EQ(psy->GoalSet(NMEGoalID('C', 0), 0), 1);
     EXPECT_EQ(current(), xStrHash("Walk01")) << "spot 32 on entering";
