@@ -58,4 +58,13 @@ cp build/release/shots/frame000190.png tests/golden/shots_keg.png
 cp build/release/shots/frame000210.png tests/golden/shots_reflect.png
 cp build/release/shots/frame000415.png tests/golden/shots_rock.png
 echo "renewed tests/golden/shots_keg.png, shots_reflect.png and shots_rock.png"
+# The ambush (AMBUSH.PAD with ENEMIES.INI): the leap out of hiding, the robots startled by
+# the wanderer's yell, the cheered robot taunting.
+mkdir -p build/release/ambush
+./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/AMBUSH.PAD \
+    -frames=420 -png=100,220,300 -pngdir=build/release/ambush
+cp build/release/ambush/frame000100.png tests/golden/ambush_leap.png
+cp build/release/ambush/frame000220.png tests/golden/ambush_spooked.png
+cp build/release/ambush/frame000300.png tests/golden/ambush_taunt.png
+echo "renewed tests/golden/ambush_leap.png, ambush_spooked.png and ambush_taunt.png"
 bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"

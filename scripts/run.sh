@@ -191,3 +191,7 @@ mkdir -p build/release/arcs && ./build/release/qv27 -data=build/release/demo -in
 # kelp beside it burns and the spin strikes the other (build/release/fire frames 1000, 1060
 # and 1290: the fire on, the kelp burning, the kelp burnt).
 mkdir -p build/release/fire && ./build/release/qv27 -data=build/release/demo -input=build/release/demo/FIRE.PAD -frames=1292 -png=1000,1060,1290 -pngdir=build/release/fire
+# AMBUSH.PAD (ENEMIES.INI, NM01): the hidden robot leaps out of ambush onto its point
+# (build/release/ambush frame 100), the wanderer's yell startles the robots near it (220), and
+# a cheer makes the ambush robot taunt him (300).
+mkdir -p build/release/ambush && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/AMBUSH.PAD -frames=420 -png=100,220,300 -pngdir=build/release/ambush
