@@ -106,9 +106,10 @@ TEST(zMainDemoEnemies, TheYardsEnemiesAreMadeFromTheirRecordsUpdatedAndDrawn) {
     sArmed = false;
 
     ASSERT_GT(sLog.frames, 300) << "NM01 never played";
-    EXPECT_EQ(sLog.listed, 5);
-    EXPECT_EQ(sLog.driven, 5);
-    EXPECT_EQ(sLog.slammers, 3);
+    // Five, and the slammer waiting hidden in ambush (packs/NM01/zambush.txt).
+    EXPECT_EQ(sLog.listed, 6);
+    EXPECT_EQ(sLog.driven, 6);
+    EXPECT_EQ(sLog.slammers, 4);
     EXPECT_EQ(sLog.standards, 1);
     EXPECT_EQ(sLog.commons, 1);
     EXPECT_EQ(sLog.inScene, 5);
