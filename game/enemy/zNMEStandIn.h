@@ -4,6 +4,7 @@
 // goal, the afterlife for a quiet kill, the stun, and a brain of the shared goals.
 #pragma once
 
+#include "core/entity/xEnt.h"
 #include "game/enemy/zNMEStandard.h"
 
 #include <cstdint>
@@ -29,4 +30,9 @@ class zNMEStandIn : public zNMEStandard {
     // the default. A cheer (mail 25) sets the taunt for three loops.
     int32_t TypeHandleMail(NMEMsg* mail) override;
     uint32_t DfltVulnFlags() override { return 0xFFFFFFF7u; }
+    // Collided and penetrated by the player and by enemies (0x10 | 0x08), as the robot kinds
+    // answer: the enemies' collision grid files it, so the player's attacks reach it and he
+    // is pushed out of it.
+    uint8_t ColChkByFlags() const override { return XENT_COLLTYPE_PLAYER | XENT_COLLTYPE_NPC; }
+    uint8_t ColPenByFlags() const override { return XENT_COLLTYPE_PLAYER | XENT_COLLTYPE_NPC; }
 };

@@ -179,6 +179,12 @@ TEST_F(DefeatTest, TheStandInIsAMeleeRobotWithTheSharedGoals) {
                        NME_GOAL_STUNNED})
         EXPECT_NE(robot.psyche->FindGoal(id), nullptr) << std::hex << id;
     EXPECT_EQ(robot.psyche->gid_safegoal, NMEGoalID('N', 0));
+    // Collided and penetrated by the player and enemies, as the robot kinds: the enemies'
+    // grid files it and the player's attacks find it there.
+    EXPECT_EQ(robot.ent.collCheckMask, 0x18);
+    EXPECT_EQ(robot.ent.collPenMask, 0x18);
+    EXPECT_EQ(robot.colChk, 0);
+    EXPECT_EQ(robot.ent.physFlags, 0);
 }
 
 TEST_F(DefeatTest, DamageComesOffTheHitPointsIntoTheWoundAndAQuietKillIntoTheAfterlife) {
