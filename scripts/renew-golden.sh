@@ -67,4 +67,11 @@ cp build/release/ambush/frame000100.png tests/golden/ambush_leap.png
 cp build/release/ambush/frame000220.png tests/golden/ambush_spooked.png
 cp build/release/ambush/frame000300.png tests/golden/ambush_taunt.png
 echo "renewed tests/golden/ambush_leap.png, ambush_spooked.png and ambush_taunt.png"
+# The carried robot (CARRY.PAD with CARRY.INI): held over his head, then thrown.
+mkdir -p build/release/carry
+./build/release/qv27 -data=build/release/demo -ini=CARRY.INI -input=build/release/demo/CARRY.PAD \
+    -frames=520 -png=460,505 -pngdir=build/release/carry
+cp build/release/carry/frame000460.png tests/golden/carry_carried.png
+cp build/release/carry/frame000505.png tests/golden/carry_thrown.png
+echo "renewed tests/golden/carry_carried.png and carry_thrown.png"
 bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"

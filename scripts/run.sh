@@ -195,3 +195,6 @@ mkdir -p build/release/fire && ./build/release/qv27 -data=build/release/demo -in
 # (build/release/ambush frame 100), the wanderer's yell startles the robots near it (220), and
 # a cheer makes the ambush robot taunt him (300).
 mkdir -p build/release/ambush && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/AMBUSH.PAD -frames=420 -png=100,220,300 -pngdir=build/release/ambush
+# CARRY.PAD (CARRY.INI: NM01 with the second character): his belly flop stuns the wanderer,
+# he lifts it, carries it turning (build/release/carry frame 460) and throws it (505).
+mkdir -p build/release/carry && ./build/release/qv27 -data=build/release/demo -ini=CARRY.INI -input=build/release/demo/CARRY.PAD -frames=520 -png=460,505 -pngdir=build/release/carry
