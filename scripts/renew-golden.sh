@@ -85,4 +85,20 @@ cp build/release/zappers/frame000150.png tests/golden/zappers_scan.png
 cp build/release/zappers/frame000180.png tests/golden/zappers_beam.png
 sha256sum <build/release/zappers/zappers.wav | cut -d' ' -f1 >tests/golden/zappers.wav.sha256
 echo "renewed tests/golden/zappers_scan.png, zappers_beam.png and zappers.wav.sha256"
+# The ambush (AMBUSH.PAD with ENEMIES.INI): the leap out of hiding, the robots startled by
+# the wanderer's yell, the cheered robot taunting.
+mkdir -p build/release/ambush
+./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/AMBUSH.PAD \
+    -frames=420 -png=100,220,300 -pngdir=build/release/ambush
+cp build/release/ambush/frame000100.png tests/golden/ambush_leap.png
+cp build/release/ambush/frame000220.png tests/golden/ambush_spooked.png
+cp build/release/ambush/frame000300.png tests/golden/ambush_taunt.png
+echo "renewed tests/golden/ambush_leap.png, ambush_spooked.png and ambush_taunt.png"
+# The carried robot (CARRY.PAD with CARRY.INI): held over his head, then thrown.
+mkdir -p build/release/carry
+./build/release/qv27 -data=build/release/demo -ini=CARRY.INI -input=build/release/demo/CARRY.PAD \
+    -frames=520 -png=460,505 -pngdir=build/release/carry
+cp build/release/carry/frame000460.png tests/golden/carry_carried.png
+cp build/release/carry/frame000505.png tests/golden/carry_thrown.png
+echo "renewed tests/golden/carry_carried.png and carry_thrown.png"
 bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"

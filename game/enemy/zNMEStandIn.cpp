@@ -2,6 +2,7 @@
 
 #include "core/behave/xBehaveMgr.h"
 #include "core/math/xRand.h"
+#include "game/enemy/goals/zNMEGoalAmbush.h"
 #include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/zNMEMsg.h"
 
@@ -34,14 +35,29 @@ void zNMEStandIn::SelfSetup() {
     for (int32_t id : {NME_GOAL_IDLE, NME_GOAL_WANDER, NME_GOAL_PATROL, NME_GOAL_AFTERLIFE,
                        NME_GOAL_SPAWNING, NME_GOAL_WOUND, NME_GOAL_EVILQEL, NME_GOAL_STUNNED})
         psyche->AddGoal(id, nullptr);
+    // The goals of surprise, awareness and being carried.
+    for (int32_t id : {NME_GOAL_SPOOKED, NME_GOAL_NOTICE, NME_GOAL_SCAREWAIT, NME_GOAL_SCARE,
+                       NME_GOAL_TAUNT, NME_GOAL_CARRY, NME_GOAL_TWIRL, NME_GOAL_THROW})
+        psyche->AddGoal(id, nullptr);
     psyche->BrainEnd();
     psyche->gid_safegoal = NME_GOAL_IDLE;
+}
+
+void zNMEStandIn::Reset() {
+    zNMEStandard::Reset();
+    if (psyche != nullptr && NMEGoal_AmbushAsked(this))
+        psyche->GoalSet(NME_GOAL_SCAREWAIT, 0);
 }
 
 int32_t zNMEStandIn::GoalPick(xGoal*, int32_t& id, en_trantype&) {
     if ((static_cast<uint32_t>(id) & 0xFFFFFF00u) != (static_cast<uint32_t>(NME_GOAL_ROLE_NORMAL)))
         return 0;
-    id = NME_GOAL_IDLE;
+    switch (id) {
+    case NME_GOAL_ROLE_SPOOKED: id = NME_GOAL_SPOOKED; break;
+    case NME_GOAL_ROLE_NOTICE: id = NME_GOAL_NOTICE; break;
+    case NME_GOAL_ROLE_TAUNT: id = NME_GOAL_TAUNT; break;
+    default: id = NME_GOAL_IDLE; break;
+    }
     return 1;
 }
 
@@ -74,6 +90,14 @@ int32_t zNMEStandIn::TypeHandleMail(NMEMsg* mail) {
         stunTime = mail->data.stun.tym_stuntime * (1.0f + 0.25f * (rand01() - 0.5f));
         if (!listed(Standard::alreadyStunnedList, active))
             psyche->GoalSet(NME_GOAL_EVILQEL, 1);
+        return 1;
+    }
+    if (mail->kind == NME_MSG_CHEER) {
+        if (auto* taunt = dynamic_cast<zNMEGoalTaunt*>(psyche->FindGoal(NME_GOAL_TAUNT))) {
+            taunt->cnt_loop = 3;
+            taunt->options |= NME_LOOP_KEEP_COUNT;
+            psyche->GoalSet(NME_GOAL_TAUNT, 1);
+        }
         return 1;
     }
     return 0;

@@ -106,10 +106,11 @@ TEST(zMainDemoEnemies, TheYardsEnemiesAreMadeFromTheirRecordsUpdatedAndDrawn) {
     sArmed = false;
 
     ASSERT_GT(sLog.frames, 300) << "NM01 never played";
-    // With the knock-out corner's robot (packs/NM01/defeat.txt).
-    EXPECT_EQ(sLog.listed, 6);
-    EXPECT_EQ(sLog.driven, 6);
-    EXPECT_EQ(sLog.slammers, 4);
+    // With the knock-out corner's robot (packs/NM01/defeat.txt) and the slammer waiting hidden
+    // in ambush (packs/NM01/zambush.txt).
+    EXPECT_EQ(sLog.listed, 7);
+    EXPECT_EQ(sLog.driven, 7);
+    EXPECT_EQ(sLog.slammers, 5);
     EXPECT_EQ(sLog.standards, 1);
     EXPECT_EQ(sLog.commons, 1);
     EXPECT_EQ(sLog.inScene, 5);

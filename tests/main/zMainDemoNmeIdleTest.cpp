@@ -105,7 +105,7 @@ TEST(zMainDemoNmeIdle, TheYardsStillEnemiesLoopTheirIdleThroughTheirIdleGoal) {
     sArmed = false;
 
     ASSERT_GT(sLog.frames, 250) << "NM01 never played";
-    EXPECT_EQ(sLog.driven, 6); // with the knock-out corner's robot
+    EXPECT_EQ(sLog.driven, 7) << "with the knock-out corner's robot and the robot waiting in ambush";
     EXPECT_EQ(sLog.idling, sLog.frames) << "the idle goal is active from the first frame";
     EXPECT_EQ(sLog.inPick, sLog.frames);
     // A robot whose path has a next point is pushed on from its idle goal in its first step.

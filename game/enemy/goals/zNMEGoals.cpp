@@ -1,5 +1,6 @@
 #include "game/enemy/goals/zNMEGoals.h"
 
+#include "game/enemy/goals/zNMEGoalAmbush.h"
 #include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/goals/zNMEGoalGeneric.h"
 #include "game/enemy/goals/zNMEGoalPatrol.h"
@@ -71,16 +72,16 @@ const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
     built<zNMEGoalAfterlife>('S', 0, COVER | RECOVER, 0, 0),              // zNMEGoalAfterlife : zNMEGoalDead
     built<zNMEGoalSpawning>('S', 1, PUSH, ENTER | RESUME, 0),            // zNMEGoalSpawning
     built<zNMEGoalWound>('S', 2, 0, 0, 1),                            // zNMEGoalWound
-    row('S', 3, 0, ENTER | RESUME, 0),               // zNMEGoalSpooked
-    row('S', 4, 0, ENTER | RESUME, 0),               // zNMEGoalNotice
-    row('S', 5, PUSH | COVER, 0, 0),                 // zNMEGoalScareWait : zNMEGoalDead
-    row('S', 6, PUSH, ENTER | RESUME, 0),            // zNMEGoalScare : zNMEGoalLoopAnim
-    row('S', 7, PUSH, ENTER | RESUME, 0),            // zNMEGoalTaunt : zNMEGoalLoopAnim
+    built<zNMEGoalSpooked>('S', 3, 0, ENTER | RESUME, 0),             // zNMEGoalSpooked
+    built<zNMEGoalNotice>('S', 4, 0, ENTER | RESUME, 0),              // zNMEGoalNotice
+    built<zNMEGoalScareWait>('S', 5, PUSH | COVER, 0, 0),             // zNMEGoalScareWait : zNMEGoalDead
+    built<zNMEGoalScare>('S', 6, PUSH, ENTER | RESUME, 0),            // zNMEGoalScare : zNMEGoalLoopAnim
+    built<zNMEGoalTaunt>('S', 7, PUSH, ENTER | RESUME, 0),            // zNMEGoalTaunt : zNMEGoalLoopAnim
     built<zNMEGoalEvilQel>('P', 0, COVER | RECOVER, 0, 0),              // zNMEGoalEvilQel
     built<zNMEGoalStunned>('P', 1, PUSH, ENTER | RESUME, 0),            // zNMEGoalStunned
-    row('P', 2, PUSH, ENTER | RESUME, 0),            // zNMEGoalQelCarry
-    row('P', 3, 0, ENTER | RESUME, 0),               // zNMEGoalQelTwirl
-    row('P', 4, 0, ENTER | RESUME, 1),               // zNMEGoalQelThrow
+    built<zNMEGoalQelCarry>('P', 2, PUSH, ENTER | RESUME, 0),         // zNMEGoalQelCarry
+    built<zNMEGoalQelTwirl>('P', 3, 0, ENTER | RESUME, 0),            // zNMEGoalQelTwirl
+    built<zNMEGoalQelThrow>('P', 4, 0, ENTER | RESUME, 1),            // zNMEGoalQelThrow
     row('E', 0, COVER | RECOVER, 0, 0),              // zNMEGoalFogAware
     row('E', 1, PUSH | COVER, 0, 0),                 // zNMEGoalFogBattle
     row('E', 2, PUSH, 0, 0),                         // zNMEGoalFogAttack : zNMEGoalLoopAnim
