@@ -586,8 +586,8 @@ uint32_t zNMETurBarrel::AssetFlags() const {
 
 void zNMETurBarrel::BuildArc(const xMat3x3& base) {
     const float a = kDegToRad * AssetArcDegrees();
-    // An arc below one degree (and an unreadable angle) never sweeps.
-    if (!(a >= kDegToRad)) {
+    // An arc below one degree (and an angle that is no number or infinite) never sweeps.
+    if (!(a >= kDegToRad) || !std::isfinite(a)) {
         sweepStart = quatOf(base);
         sweepEnd = sweepStart;
         return;
