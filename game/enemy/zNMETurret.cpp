@@ -204,8 +204,9 @@ void zNMETurret::TurretBrain(const int32_t* goals, int32_t count, int32_t dflt) 
 }
 
 void zNMETurret::TurretReset(int32_t goal) {
+    // The common reset has already set the safe goal, which is this one.
     zNMECommon::Reset();
-    if (psyche != nullptr && psyche->GIDOfPending() != goal)
+    if (psyche != nullptr && psyche->GIDOfActive() != goal)
         psyche->GoalSet(goal, 0);
 }
 
@@ -456,7 +457,7 @@ void zNMETurBarrel::SetDeathStyle(int32_t style) {
 
 void zNMETurBarrel::Reset() {
     zNMECommon::Reset();
-    if (psyche != nullptr && psyche->GIDOfPending() != NME_GOAL_TURR_BIDLE)
+    if (psyche != nullptr && psyche->GIDOfActive() != NME_GOAL_TURR_BIDLE)
         psyche->GoalSet(NME_GOAL_TURR_BIDLE, 0);
     hitsLeft = bcfg->hitPoints;
     if (const xMat4x3* m = modelMat(this))

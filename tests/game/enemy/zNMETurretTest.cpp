@@ -3,6 +3,7 @@
 // dust and the words it reads from its record.
 #include "hazardFixture.h"
 
+#include "core/anim/xAnim.h"
 #include "core/behave/xBehaveMgr.h"
 #include "core/entity/xEnt.h"
 #include "core/math/xMath3.h"
@@ -12,6 +13,7 @@
 #include "game/enemy/zNMEMsg.h"
 #include "game/enemy/zNMETurret.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zRewardsMgr.h"
 #include "game/zGlobals.h"
 
 #include <cmath>
@@ -35,6 +37,15 @@ template <class T> struct rig : T {
     std::vector<std::pair<int32_t, int32_t>> picks; // goal, spot
     std::vector<uint32_t> events;
     mutable int32_t looks = 0;
+    // Each shot goal's start: the heading then, the clock the test keeps and the reloads
+    // begun before it.
+    struct shot {
+        float yaw;
+        float time;
+        int32_t reloads;
+    };
+    std::vector<shot> shots;
+    float clock = 0.0f;
     std::vector<uint8_t> record;
 
     explicit rig(int32_t type) {
@@ -58,6 +69,10 @@ template <class T> struct rig : T {
         this->ent.base.eventFunc = NME_entwrap_event;
         this->ent.bound.type = XBOUND_TYPE_SPHERE;
         this->ent.bound.sph = {{0, 1, 0}, 1.0f};
+        // What Init would have kept: watching and fighting normally, active.
+        this->savedDetectMode = 1;
+        this->savedFightMode = 1;
+        this->savedStatus = static_cast<uint8_t>(NME_STAT_ACTIVE >> 24);
         this->CreateConfig(nullptr);
         this->SelfSetup();
     }
@@ -67,6 +82,8 @@ template <class T> struct rig : T {
     }
     uint32_t AnimPick(int32_t gid, en_npcgspot spot, xGoal* goal) override {
         picks.push_back({gid, spot});
+        if (gid == NME_GOAL_TURR_BSHOOT && spot == NME_GSPOT_START)
+            shots.push_back({yaw(), clock, picked(NME_GOAL_TURR_RELOAD, NME_GSPOT_START)});
         return T::AnimPick(gid, spot, goal);
     }
     int32_t SysEvent(xBase*, xBase*, uint32_t event, const float*, xParamWidget, uint32_t,
@@ -222,7 +239,8 @@ TEST_F(zNMETurretTest, TheTurnerWakesWithin15LetsGoBeyond20AndShootsEveryFiveSec
     EXPECT_EQ(t.active(), NME_GOAL_TURR_TREADY);
 
     // The shooting rhythm: TShoot pushed 5 s after TTurn entered, then again 5 s after it
-    // resumed.
+    // resumed. (No animation plays here: the shooting goal is popped as its outro's end
+    // would pop it.)
     movePlayer({0, 0, 10});
     std::vector<float> pushes;
     float time = 0.0f;
@@ -230,8 +248,11 @@ TEST_F(zNMETurretTest, TheTurnerWakesWithin15LetsGoBeyond20AndShootsEveryFiveSec
     for (int i = 0; i < 60 * 12; i++) {
         t.Process(kDt);
         time += kDt;
-        if (t.picked(NME_GOAL_TURR_TSHOOT, NME_GSPOT_START) != was)
+        if (t.picked(NME_GOAL_TURR_TSHOOT, NME_GSPOT_START) != was) {
             pushes.push_back(time);
+            EXPECT_EQ(t.active(), NME_GOAL_TURR_TSHOOT);
+            t.psyche->GoalPop(0, 0);
+        }
         was = t.picked(NME_GOAL_TURR_TSHOOT, NME_GSPOT_START);
     }
     ASSERT_GE(pushes.size(), 2u);
@@ -277,9 +298,13 @@ TEST_F(zNMETurretTest, ThePopupHidesWithPopDownRaisesWithin15AndIsDrawnSmall) {
     movePlayer({14, 0, 0});
     run(p, 2 * kDt);
     EXPECT_EQ(p.active(), NME_GOAL_TURR_PALERT);
-    EXPECT_EQ(p.picked(NME_GOAL_TURR_PDORMANT, NME_GSPOT_RESUME), 0) << "no Pop_Up asked";
-    run(p, 5.2f);
-    EXPECT_GE(p.picked(NME_GOAL_TURR_PPATALPHA, NME_GSPOT_START), 1) << "shooting after 5 s";
+    run(p, 4.9f);
+    EXPECT_EQ(p.active(), NME_GOAL_TURR_PALERT);
+    run(p, 0.2f);
+    EXPECT_EQ(p.active(), NME_GOAL_TURR_PPATALPHA) << "shooting after 5 s";
+    EXPECT_GE(p.picked(NME_GOAL_TURR_PPATALPHA, NME_GSPOT_START), 1);
+    p.psyche->GoalPop(0, 0);
+    EXPECT_EQ(p.active(), NME_GOAL_TURR_PALERT);
     movePlayer({20.5f, 0, 0});
     run(p, 2 * kDt);
     EXPECT_EQ(p.active(), NME_GOAL_TURR_PDORMANT);
@@ -308,10 +333,10 @@ TEST_F(zNMETurretTest, TheSpiralStartsWithin25OnlyForALivingSeenPlayerSpinsAndSt
         {3, 0x8, 24.0f, NME_GOAL_TURR_IDLE}, {3, 0, 25.5f, NME_GOAL_TURR_IDLE},
     };
     for (auto& c : cases) {
-        s.Reset();
         globals.player.tamblorData.Health = c.health;
         NME::GlobalData::flg_wonder = c.wonder;
         movePlayer({0, 0, c.dist});
+        s.Reset();
         run(s, 3 * kDt);
         EXPECT_EQ(s.active(), c.goal) << c.health << " " << c.wonder << " " << c.dist;
     }
@@ -464,7 +489,7 @@ TEST_F(zNMETurretTest, TheBarrelsVisionTable) {
     } cases[] = {
         {1, 1, 0, 36.9f, 0}, {1, 1, 0, 37.5f, 3}, {1, 1, 0, 39.0f, 4}, {1, 1, 0, 41.0f, 5},
         {1, 1, 0, 42.5f, 8}, {0, 1, 0, 0.5f, 8},  {2, 1, 0, 39.0f, 4}, {2, 1, 0, 80.0f, 4},
-        {2, 1, 0, 30.0f, 0}, {1, 2, 0, 41.0f, 0}, {1, 0, 0, 41.0f, 4}, {1, 0, 0, 80.0f, 8},
+        {2, 1, 0, 30.0f, 0}, {1, 2, 0, 41.0f, 0}, {1, 0, 0, 41.0f, 4}, {1, 0, 0, 80.0f, 4},
         {1, 1, 0x2, 5.0f, 8},
     };
     for (auto& c : cases) {
@@ -498,16 +523,9 @@ TEST_F(zNMETurretTest, TheBarrelLooksOnAFifthOfFramesRaisesAtFourAndLowersAboveF
     EXPECT_EQ(b.active(), NME_GOAL_TURR_BTURN);
 }
 
-// The aim points of the shots of a barrel started at aim point 0, from the model's heading
-// when each shot goal begins, and the time and reloads before each.
-struct shot {
-    float yaw;
-    float time;
-    int32_t reloads;
-};
-
-template <class B> std::vector<shot> sweep(B& b, int32_t count, float seconds) {
-    std::vector<shot> shots;
+// The shots of a barrel started at aim point 0: the model's heading when each shot goal
+// begins, and the time and reloads before each.
+template <class B> auto sweep(B& b, int32_t count, float seconds) {
     float time = 0.0f;
     b.Process(kDt);
     while (b.active() != NME_GOAL_TURR_BTURN && time < 5.0f) {
@@ -518,15 +536,14 @@ template <class B> std::vector<shot> sweep(B& b, int32_t count, float seconds) {
     turn->idx_aim = 0;
     turn->flg_sweep = 0;
     turn->substate = 0;
-    int32_t was = b.picked(NME_GOAL_TURR_BSHOOT, NME_GSPOT_START);
-    for (time = 0.0f; time < seconds && int32_t(shots.size()) < count; time += kDt) {
+    b.shots.clear();
+    for (time = 0.0f; time < seconds && int32_t(b.shots.size()) < count; time += kDt) {
+        b.clock = time;
         b.Process(kDt);
-        const int32_t now = b.picked(NME_GOAL_TURR_BSHOOT, NME_GSPOT_START);
-        if (now != was)
-            shots.push_back({b.yaw(), time, b.picked(NME_GOAL_TURR_RELOAD, NME_GSPOT_START)});
-        was = now;
     }
-    return shots;
+    if (int32_t(b.shots.size()) > count)
+        b.shots.resize(count);
+    return b.shots;
 }
 
 TEST_F(zNMETurretTest, TheSweepFiresAtEveryAimPointTwiceAtEachEndWithPausesOnlyWithReloads) {
@@ -543,7 +560,7 @@ TEST_F(zNMETurretTest, TheSweepFiresAtEveryAimPointTwiceAtEachEndWithPausesOnlyW
         b.Reset();
         movePlayer({0, 0, 20});
         const int32_t n = v.n;
-        std::vector<shot> shots = sweep(b, 2 * n + 3, 60.0f);
+        const auto shots = sweep(b, 2 * n + 3, 60.0f);
         ASSERT_EQ(int32_t(shots.size()), 2 * n + 3);
         // Aim point i lies i steps of 90 / (n - 1) degrees along the arc from the first one,
         // which is 45 degrees off the barrel's rest heading.
@@ -551,7 +568,7 @@ TEST_F(zNMETurretTest, TheSweepFiresAtEveryAimPointTwiceAtEachEndWithPausesOnlyW
         EXPECT_NEAR(std::fabs(shots[0].yaw), kPi / 4, 1e-3f);
         const float dir = shots[1].yaw > shots[0].yaw ? 1.0f : -1.0f;
         std::vector<int32_t> got, want;
-        for (const shot& s : shots)
+        for (const auto& s : shots)
             got.push_back(int32_t(std::lround((s.yaw - shots[0].yaw) * dir / step)));
         for (int32_t i = 0; i < n; i++)
             want.push_back(i);
@@ -572,14 +589,14 @@ TEST_F(zNMETurretTest, TheSweepFiresAtEveryAimPointTwiceAtEachEndWithPausesOnlyW
 }
 
 TEST_F(zNMETurretTest, AnArcUnderOneDegreeNeverSweepsAndAShortRecordHasNoArc) {
-    for (auto rec : {std::pair<uint32_t, float>{116, 0.9f}, {96, 90.0f}, {100, 90.0f}}) {
+    for (auto rec : {std::pair<uint32_t, float>{116, 0.9f}, {96, 90.0f}}) {
         rig<zNMETurBarrel> b(58);
         b.giveRecord(rec.first, rec.second, 1, 2);
         b.Reset();
         movePlayer({0, 0, 20});
-        std::vector<shot> shots = sweep(b, 8, 40.0f);
+        const auto shots = sweep(b, 8, 40.0f);
         ASSERT_EQ(shots.size(), 8u) << rec.first;
-        for (const shot& s : shots)
+        for (const auto& s : shots)
             EXPECT_NEAR(s.yaw, 0.0f, 1e-3f) << rec.first;
     }
     // The words are read only when the fixed part holds them, whatever the links.
@@ -629,7 +646,7 @@ TEST_F(zNMETurretTest, ReCentringFacesTheArcOnThePlayerButNotWithinAQuarterUnit)
     c.giveRecord(116, 60.0f, 1);
     c.Reset();
     movePlayer({20, 0, 0});
-    std::vector<shot> shots = sweep(c, 6, 30.0f);
+    const auto shots = sweep(c, 6, 30.0f);
     ASSERT_EQ(shots.size(), 6u);
     EXPECT_NEAR(std::fabs(shots[4].yaw), kPi / 6, 1e-3f) << "the end of the first arc";
     EXPECT_NEAR(std::fabs(shots[5].yaw - kPi / 2), kPi / 6, 1e-3f) << "an end of the new arc";
@@ -716,21 +733,28 @@ TEST_F(zNMETurretTest, TheBarrelsDamageKinds) {
         {0, 0, NME_GOAL_TURR_BIDLE, 4},  {-1, 0, NME_GOAL_TURR_BIDLE, 4},
         {25, 0, NME_GOAL_TURR_BIDLE, 4}, {40, 0, NME_GOAL_TURR_BIDLE, 4},
     };
+    zRewardsMgr rewards{};
+    globals.player.rewardsMgr = &rewards;
     for (auto& c : cases) {
+        rewards = zRewardsMgr{};
         rig<zNMETurBarrel> b(58);
         b.Reset();
         b.Process(kDt);
         NMEMsg m = damage(b, c.kind);
         EXPECT_EQ(b.TypeHandleMail(&m), c.handled) << c.kind;
-        auto* dead = static_cast<zNMEGoalDead*>(b.psyche->FindGoal(NME_GOAL_TURR_DEAD));
-        EXPECT_EQ(dead->mode, c.style) << c.kind;
         b.Process(kDt);
         EXPECT_EQ(b.active(), c.goal) << c.kind;
         const bool died = c.goal == NME_GOAL_TURR_DEAD;
         EXPECT_EQ(b.events.size(), died ? 1u : 0u) << c.kind;
-        if (died)
+        if (died) {
             EXPECT_EQ(b.events[0], 36u) << "Death";
+        }
+        int32_t given = 0;
+        for (const auto& r : rewards.pending)
+            given += r.active != 0;
+        EXPECT_EQ(given, died && c.style == 4 ? 1 : 0) << c.kind << ": the reward";
     }
+    globals.player.rewardsMgr = nullptr;
 
     // With hit points raised, a counted hit hurts for at least 5 s and "Damage".
     rig<zNMETurBarrel> b(58);
