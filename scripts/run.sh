@@ -158,9 +158,9 @@ mkdir -p build/release/patrol && ./build/release/qv27 -data=build/release/demo -
 # (285), back (420) and the run's sound (hit.wav, its SHA-256 sum in tests/golden/hit.wav.sha256).
 mkdir -p build/release/hit && ./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/HIT.PAD -frames=480 -png=285,420 -pngdir=build/release/hit -wav=build/release/hit/hit.wav
 # TURRETS.PAD plays the turrets' corner TU01 (booted by TURRETS.INI): build/release/turrets
-# holds turret balls in flight toward him, the barrel turret killed (its reward pickups), the
-# spiral's steam knocking him back and the turner killed.
-mkdir -p build/release/turrets && ./build/release/qv27 -data=build/release/demo -ini=TURRETS.INI -input=build/release/demo/TURRETS.PAD -frames=960 -png=300,560,700,930 -pngdir=build/release/turrets
+# holds turret balls in flight toward him (300), the barrel turret gone in its burst (524),
+# the spiral's steam knocking him back (716) and the turner killed (900).
+mkdir -p build/release/turrets && ./build/release/qv27 -data=build/release/demo -ini=TURRETS.INI -input=build/release/demo/TURRETS.PAD -frames=960 -png=300,524,716,900 -pngdir=build/release/turrets
 # WATERFALL.PAD walks to the waterfall over DM01's far wall and writes into
 # build/release/waterfall the fall with its mist and splashes (1060) and the wall bare after a
 # trigger has sent its generators Off (1290).

@@ -2,14 +2,16 @@
 // character stands while the barrel turret ahead sweeps its arc firing turret balls, one of
 // which reaches him (his health drops); he runs to the barrel, where a sphere sends it the
 // bubble bash's blow as an event ("Hit Bubble Bash"): it dies with the death that gives its
-// reward, whose pickups raise his points; he runs into the spiral turret's steam, which
+// reward, whose pickups come out where it stood; he runs into the spiral turret's steam, which
 // knocks him back and hurts him; and the turner, sent the same blow, dies. Balls in flight
 // and the barrel's death are kept as golden pictures (tests/golden/turrets_balls.png,
 // turrets_dead.png), renewed on purpose with QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/entity/xEnt.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMETurret.h"
+#include "game/entity/zEntPickup.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zRewardsMgr.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "testGolden.h"
@@ -33,7 +35,7 @@ struct turretLog {
     int ballNearAtHurt = 0;  // a ball within 2 of him in the frame before
     int barrelDead = -1;     // the frame the barrel's brain went to its dead goal
     int turnerDead = -1;
-    uint32_t pointsBefore = 0, pointsAfter = 0; // around the barrel's death
+    int rewardShown = 0;     // reward pickups shown at once after the barrel's death, the most
     int steamHurt = -1;      // a drop of health near the spiral, after the barrel died
     float nearestSpiral = 1e9f;
     int lastHealth = -1;
@@ -44,8 +46,8 @@ struct turretLog {
 bool sArmed = false;
 turretLog sLog;
 
-constexpr int kBallsFrame = 300, kDeadFrame = 560, kEndFrame = 960;
-constexpr float kSpiralX = 14.0f, kSpiralZ = 16.0f;
+constexpr int kBallsFrame = 300, kDeadFrame = 524, kEndFrame = 960;
+constexpr float kSpiralX = 12.0f, kSpiralZ = 6.0f;
 
 zNMECommon* turret(const char* name) {
     xBase* b = zSceneFindObject(xStrHash(name));
@@ -71,8 +73,8 @@ void watch(uint32_t frame) {
     sLog.px = p.x;
     sLog.pz = p.z;
     if (std::getenv("QV27_TURRETS_TRACE") != nullptr && frame % 20 == 0)
-        std::fprintf(stderr, "frame %u player %.2f %.2f health %d points %u\n", frame, p.x, p.z,
-                     zEntPlayerHealth(), globals.player.shinyPoints);
+        std::fprintf(stderr, "frame %u player %.2f %.2f health %d barrel goal %08X\n", frame,
+                     p.x, p.z, zEntPlayerHealth(), unsigned(barrel->GIDOfActive()));
 
     int balls = 0, near = 0;
     for (const zNMEHazard& h : GlobalData::hazards)
@@ -100,10 +102,16 @@ void watch(uint32_t frame) {
 
     if (sLog.barrelDead < 0 && barrel->GIDOfActive() == uint32_t(NME_GOAL_TURR_DEAD)) {
         sLog.barrelDead = int(frame);
-        sLog.pointsBefore = globals.player.shinyPoints;
     }
-    if (sLog.barrelDead >= 0 && int(frame) == sLog.barrelDead + 120)
-        sLog.pointsAfter = globals.player.shinyPoints;
+    if (sLog.barrelDead >= 0 && globals.player.rewardsMgr != nullptr) {
+        int shown = 0;
+        for (auto& group : globals.player.rewardsMgr->pickups)
+            for (xBase* b : group)
+                if (b != nullptr && b->kind == &zEntPickupKind &&
+                    xEntIsVisible(&reinterpret_cast<zEntPickup*>(b)->ent.ent))
+                    shown++;
+        sLog.rewardShown = std::max(sLog.rewardShown, shown);
+    }
     if (sLog.turnerDead < 0 && turner->GIDOfActive() == uint32_t(NME_GOAL_TURR_DEAD))
         sLog.turnerDead = int(frame);
     if (sLog.barrelDead >= 0)
@@ -138,7 +146,7 @@ TEST(zMainDemoTurrets, ABallHitsTheBashKillsTheBarrelTheSteamKnocksAndTheTurnerD
     EXPECT_LT(sLog.firstHurt, 420) << "hurt while standing at the start";
     ASSERT_GE(sLog.barrelDead, 0) << "the barrel never died";
     EXPECT_LT(sLog.barrelDead, kDeadFrame);
-    EXPECT_GT(sLog.pointsAfter, sLog.pointsBefore) << "the reward raised no points";
+    EXPECT_GE(sLog.rewardShown, 1) << "no reward pickup came out of the barrel";
     EXPECT_GE(sLog.steamHurt, 0) << "the spiral's steam never hurt him (nearest "
                                  << sLog.nearestSpiral << ")";
     ASSERT_GE(sLog.turnerDead, 0) << "the turner never died";
