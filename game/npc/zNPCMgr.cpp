@@ -11,6 +11,7 @@
 #include "game/enemy/zNMEStandard.h"
 #include "game/enemy/zNMEQuorvin.h"
 #include "game/enemy/zNMEZapper.h"
+#include "game/enemy/zNMETurret.h"
 #include "game/npc/zNPC.h"
 
 #include <cstdio>
@@ -35,11 +36,6 @@ using zNMETiki = zNMECommon;       // hook: until the tikis
 using zNMECritter = zNMECommon;    // hook: until the critters
 using zNMECritBasic = zNMECommon;  // hook: until the critters
 using zNMECritJelly = zNMECommon;  // hook: until the critters
-using zNMETurret = zNMECommon;     // hook: until the turrets
-using zNMETurBarrel = zNMECommon;  // hook: until the turrets
-using zNMETurSpiral = zNMECommon;  // hook: until the turrets
-using zNMETurPopup = zNMECommon;   // hook: until the turrets
-using zNMETurTurner = zNMECommon;  // hook: until the turrets
 using zNMEFogger = zNMEStandIn; // hook: until the robot kinds
 using zNMESlammer = zNMEStandIn; // hook: until the robot kinds
 using zNMEFlinger = zNMEStandIn; // hook: until the robot kinds

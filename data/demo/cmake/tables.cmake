@@ -28,3 +28,13 @@ add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/face.dff ${QV27_DEMO_GEN_DIR}/fac
 list(APPEND tables_gen ${QV27_DEMO_GEN_DIR}/jaw.jaw ${QV27_DEMO_GEN_DIR}/face.dff
      ${QV27_DEMO_GEN_DIR}/face.mpht ${QV27_DEMO_GEN_DIR}/face.qspm)
 list(APPEND QV27_DEMO_GEN_OUTPUTS ${tables_gen})
+# The turrets' animation tables (packs/TU01/turrets.txt), one a kind.
+foreach(n turbarrel turturner turpopup turspiral)
+    add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/${n}.atbl
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
+        COMMAND animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/${n}.txt
+                ${QV27_DEMO_GEN_DIR}/${n}.atbl
+        DEPENDS animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/${n}.txt
+        COMMENT "Writing animation table ${n}.atbl")
+    list(APPEND QV27_DEMO_GEN_OUTPUTS ${QV27_DEMO_GEN_DIR}/${n}.atbl)
+endforeach()

@@ -7,6 +7,7 @@
 #include "game/enemy/zNMESpinner.h"
 #include "game/enemy/zNMEQuorvin.h"
 #include "game/enemy/zNMEZapper.h"
+#include "game/enemy/zNMETurret.h"
 
 namespace {
 
@@ -38,21 +39,21 @@ const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
     row('C', 4, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalCritAttack : zNMEGoalPushAnim
     row('C', 5, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalJellyAttack : zNMEGoalPushAnim
     row('C', 6, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalJellyDying : zNMEGoalCritDying
-    row('G', 0, COVER, ENTER | RESUME, 0),           // zNMEGoalTurrIdle
-    row('G', 1, PUSH, ENTER | RESUME, 0),            // zNMEGoalTurrReload : zNMEGoalPushAnim
-    row('G', 2, PUSH, ENTER | RESUME, 0),            // zNMEGoalTurrHurt : zNMEGoalPushAnim
-    row('G', 3, PUSH | COVER, 0, 0),                 // zNMEGoalTurrDead : zNMEGoalDead
-    row('G', 4, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalTurrTReady
-    row('G', 5, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalTurrTTurn
-    row('G', 6, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalTurrTShoot : zNMEGoalLoopAnim
-    row('G', 7, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalTurrPDormant
-    row('G', 8, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalTurrPAlert
-    row('G', 9, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalTurrPPatAlpha : zNMEGoalLoopAnim
-    row('G', 10, COVER, ENTER | RESUME, 0),          // zNMEGoalTurrBIdle
-    row('G', 11, COVER, ENTER | RESUME, 0),          // zNMEGoalTurrBTurn
-    row('G', 12, PUSH, ENTER | RESUME, 0),           // zNMEGoalTurrBShoot : zNMEGoalPushAnim
-    row('G', 13, 0, ENTER | RESUME, 0),              // zNMEGoalTurrBHurt
-    row('G', 14, COVER, ENTER | RESUME, 0),          // zNMEGoalTurrSpiral
+    built<zNMEGoalTurrIdle>('G', 0, COVER, ENTER | RESUME, 0), // zNMEGoalTurrIdle
+    built<zNMEGoalTurrReload>('G', 1, PUSH, ENTER | RESUME, 0), // zNMEGoalTurrReload : zNMEGoalPushAnim
+    built<zNMEGoalTurrHurt>('G', 2, PUSH, ENTER | RESUME, 0), // zNMEGoalTurrHurt : zNMEGoalPushAnim
+    built<zNMEGoalTurrDead>('G', 3, PUSH | COVER, 0, 0), // zNMEGoalTurrDead : zNMEGoalDead
+    built<zNMEGoalTurrTReady>('G', 4, PUSH | COVER, ENTER | RESUME, 0), // zNMEGoalTurrTReady
+    built<zNMEGoalTurrTTurn>('G', 5, PUSH | COVER, ENTER | RESUME, 0), // zNMEGoalTurrTTurn
+    built<zNMEGoalTurrTShoot>('G', 6, PUSH | COVER, ENTER | RESUME, 0), // zNMEGoalTurrTShoot : zNMEGoalLoopAnim
+    built<zNMEGoalTurrPDormant>('G', 7, PUSH | COVER, ENTER | RESUME, 0), // zNMEGoalTurrPDormant
+    built<zNMEGoalTurrPAlert>('G', 8, PUSH | COVER, ENTER | RESUME, 0), // zNMEGoalTurrPAlert
+    built<zNMEGoalTurrPPatAlpha>('G', 9, PUSH | COVER, ENTER | RESUME, 0), // zNMEGoalTurrPPatAlpha : zNMEGoalLoopAnim
+    built<zNMEGoalTurrBIdle>('G', 10, COVER, ENTER | RESUME, 0), // zNMEGoalTurrBIdle
+    built<zNMEGoalTurrBTurn>('G', 11, COVER, ENTER | RESUME, 0), // zNMEGoalTurrBTurn
+    built<zNMEGoalTurrBShoot>('G', 12, PUSH, ENTER | RESUME, 0), // zNMEGoalTurrBShoot : zNMEGoalPushAnim
+    built<zNMEGoalTurrBHurt>('G', 13, 0, ENTER | RESUME, 0), // zNMEGoalTurrBHurt
+    built<zNMEGoalTurrSpiral>('G', 14, COVER, ENTER | RESUME, 0), // zNMEGoalTurrSpiral
     built<zNMEGoalIdle>('N', 0, COVER | RECOVER, 0, 0),              // zNMEGoalIdle
     built<zNMEGoalPatrol>('N', 1, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalPatrol
     built<zNMEGoalWander>('N', 2, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalWander
