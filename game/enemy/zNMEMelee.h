@@ -13,12 +13,6 @@
 
 class zNMEMelee;
 
-// The goals of the frame besides the robot base's.
-constexpr int32_t NME_GOAL_SCAREWAIT = NMEGoalID('S', 5);
-constexpr int32_t NME_GOAL_SCARE = NMEGoalID('S', 6);
-constexpr int32_t NME_GOAL_NOTICE = NMEGoalID('S', 4);
-constexpr int32_t NME_GOAL_TAUNT = NMEGoalID('S', 7);
-
 // One row of the frame's member table.
 struct zNMEMeleeMember {
     int32_t goals[8];     // role 0..7 -> goal id; 0: the role is not handled

@@ -29,10 +29,6 @@ constexpr int32_t NME_GOAL_ZAP_WOUND = NMEGoalID('E', 25);
 constexpr int32_t NME_GOAL_ZAP_ZAP = NMEGoalID('E', 26);
 constexpr int32_t NME_GOAL_ZAP_MOVE = NMEGoalID('E', 27);
 // The shared robot goals the ranged robots name.
-constexpr int32_t NME_GOAL_NOTICE = NMEGoalID('S', 4);
-constexpr int32_t NME_GOAL_SCAREWAIT = NMEGoalID('S', 5);
-constexpr int32_t NME_GOAL_SCARE = NMEGoalID('S', 6);
-constexpr int32_t NME_GOAL_TAUNT = NMEGoalID('S', 7);
 constexpr int32_t NME_GOAL_DEAD = NMEGoalID('N', 5);
 constexpr int32_t NME_GOAL_NOMANLAND = NMEGoalID('N', 6);
 

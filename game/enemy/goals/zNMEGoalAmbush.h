@@ -12,12 +12,6 @@
 struct xParabola;
 class zNMEStandard;
 
-// The goals' ids.
-constexpr int32_t NME_GOAL_NOTICE = NMEGoalID('S', 4);
-constexpr int32_t NME_GOAL_SCAREWAIT = NMEGoalID('S', 5);
-constexpr int32_t NME_GOAL_SCARE = NMEGoalID('S', 6);
-constexpr int32_t NME_GOAL_TAUNT = NMEGoalID('S', 7);
-
 // Engine events the ambush answers.
 constexpr uint32_t NME_EVENT_SCARE_BEGIN = 594; // "NPC Scare Begin"
 constexpr uint32_t NME_EVENT_SCARE_SKIP = 595;  // "NPC Scare Skip"

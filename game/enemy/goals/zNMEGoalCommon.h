@@ -27,6 +27,11 @@ constexpr int32_t NME_GOAL_ROLE_ATTACK = NMEGoalID('X', 6);
 constexpr int32_t NME_GOAL_ROLE_TAUNT = NMEGoalID('X', 7);
 
 constexpr int32_t NME_GOAL_IDLE = NMEGoalID('N', 0);
+// The robots' shared goals of surprise and awareness, named by the kinds as well as their goals.
+constexpr int32_t NME_GOAL_NOTICE = NMEGoalID('S', 4);
+constexpr int32_t NME_GOAL_SCAREWAIT = NMEGoalID('S', 5);
+constexpr int32_t NME_GOAL_SCARE = NMEGoalID('S', 6);
+constexpr int32_t NME_GOAL_TAUNT = NMEGoalID('S', 7);
 
 // Animation spots a goal asks the owner's AnimPick about (en_npcgspot).
 enum en_npcgspot : int32_t {
