@@ -25,6 +25,7 @@
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerMinimal.h"
 #include "game/zGlobals.h"
+#include "goalRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -365,9 +366,12 @@ TEST_F(SpinnerTest, DamageWoundsEvenToZeroKindSixKillsAndACheerTaunts) {
     robot.Reset();
     step();
     ASSERT_EQ(active(), NME_GOAL_IDLE);
-    mail(robot.selfMail(NME_MSG_CHEER, NME_DATA_NONE));
-    step();
-    EXPECT_EQ(active(), NME_GOAL_TAUNT);
+    {
+        qv27test::goalRecorder seen(robot.psyche);
+        mail(robot.selfMail(NME_MSG_CHEER, NME_DATA_NONE));
+        step();
+        EXPECT_TRUE(seen.Entered(NME_GOAL_TAUNT)) << "a cheer taunts";
+    }
     // Outside the party goals a cheer is taken and does nothing.
     robot.psyche->GoalSet(NME_GOAL_STUNNED, 0);
     step();
@@ -640,10 +644,14 @@ TEST_F(SpinnerTest, BattleTauntsAtAFarInvulnerablePlayerAndStepsAwayFromANearOne
     placePlayer({0, 0, 4.0f});
     robot.pos() = {0, 0, 0};
     globals.player.damageTimer = 5.0f;
-    step();
-    step();
-    EXPECT_EQ(active(), NME_GOAL_TAUNT) << "4 units away";
-    EXPECT_NE(robot.psyche->GIDInStack(NME_GOAL_SPINBATTLE), nullptr) << "pushed";
+    {
+        // The taunt, with no animation to loop, pops back to the battle within its step.
+        qv27test::goalRecorder seen(robot.psyche);
+        step();
+        step();
+        EXPECT_TRUE(seen.Entered(NME_GOAL_TAUNT)) << "4 units away";
+        EXPECT_NE(robot.psyche->GIDInStack(NME_GOAL_SPINBATTLE), nullptr) << "pushed";
+    }
 
     robot.psyche->GoalSet(NME_GOAL_SPINBATTLE, 0);
     for (int i = 0; i < 50; i++) {
@@ -654,11 +662,14 @@ TEST_F(SpinnerTest, BattleTauntsAtAFarInvulnerablePlayerAndStepsAwayFromANearOne
     // then taunts.
     robot.pos() = {0, 0, 2.0f};
     placePlayer({0, 0, 4.0f});
-    for (int i = 0; i < 400 && active() == NME_GOAL_SPINBATTLE; i++) {
-        globals.player.damageTimer = 5.0f;
-        step();
+    {
+        qv27test::goalRecorder seen(robot.psyche);
+        for (int i = 0; i < 400 && !seen.Entered(NME_GOAL_TAUNT); i++) {
+            globals.player.damageTimer = 5.0f;
+            step();
+        }
+        EXPECT_TRUE(seen.Entered(NME_GOAL_TAUNT));
     }
-    EXPECT_EQ(active(), NME_GOAL_TAUNT);
     EXPECT_NEAR(robot.pos().z, 0.8f, 0.05f);
     EXPECT_NEAR(robot.pos().x, 0.0f, 0.01f);
 }

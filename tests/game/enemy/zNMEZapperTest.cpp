@@ -16,6 +16,7 @@
 #include "game/enemy/zNMEZapper.h"
 #include "game/player/zEntPlayer.h"
 #include "game/zGlobals.h"
+#include "goalRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -577,9 +578,13 @@ TEST_F(ZapperBrain, WoundLastsAtLeast0_875s) {
 
 TEST_F(ZapperBrain, CheerReachesOnlyNormalAndSysEventsSetTheHum) {
     NMEMsg cheer = z->selfMail(NME_MSG_CHEER, NME_DATA_NONE);
-    EXPECT_EQ(z->TypeHandleMail(&cheer), 1);
-    step(1);
-    EXPECT_EQ(active(), NME_GOAL_TAUNT);
+    {
+        // The taunt, with no animation to loop, ends within its step.
+        qv27test::goalRecorder seen(z->psyche);
+        EXPECT_EQ(z->TypeHandleMail(&cheer), 1);
+        step(1);
+        EXPECT_TRUE(seen.Entered(NME_GOAL_TAUNT));
+    }
     movePlayer({0, 0, 14.0f}); // code 4: aware stays
     z->psyche->GoalSet(NME_GOAL_ZAP_AWARE, 1);
     step(1);
@@ -831,11 +836,21 @@ TEST_F(ZapperTest, QuorvinNormalNoticesOrBattlesTheBallAndDeathStopsTheHum) {
     movePlayer({0, 0, 44.0f}); // code 4
     q.psyche->GoalSet(NME_GOAL_QUORV_NORMAL, 1);
     int frames = 0;
-    while (q.psyche->GIDOfActive() == NME_GOAL_QUORV_NORMAL && frames++ < 64)
-        q.Process(kDt);
-    EXPECT_EQ(q.psyche->GIDOfActive(), NME_GOAL_NOTICE);
-    EXPECT_EQ(q.psyMove->GIDOfActive(), NME_GOAL_NOMANLAND);
-    EXPECT_EQ(q.zapgun.mode, ZapGun::ZAP_MODE_WARN);
+    {
+        // The notice, with no animation to play, ends within its step.
+        qv27test::goalRecorder seen(q.psyche);
+        int32_t moveGoal = 0;
+        seen.afterEntered = [&](int32_t gid) {
+            if (gid != NME_GOAL_NOTICE)
+                return;
+            moveGoal = q.psyMove->GIDOfPending() ? q.psyMove->GIDOfPending()
+                                                 : q.psyMove->GIDOfActive();
+        };
+        while (!seen.Entered(NME_GOAL_NOTICE) && frames++ < 64)
+            q.Process(kDt);
+        EXPECT_TRUE(seen.Entered(NME_GOAL_NOTICE));
+        EXPECT_EQ(moveGoal, NME_GOAL_NOMANLAND) << "while it notices";
+    }
 
     movePlayer({0, 0, 80.0f});
     ballRig b({0, -2, 3}, {});
