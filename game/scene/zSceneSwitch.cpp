@@ -1,6 +1,7 @@
 // The scene switch (portals into another scene or another place of this one), the scene exit,
 // and the small services for the world index and name.
 #include "game/scene/zScene.h"
+#include "game/env/zEnv.h"
 
 #include "core/base/xBaseKind.h"
 #include "core/debug/xTrace.h"
@@ -404,6 +405,7 @@ void zSceneExit(int reload) {
     // control, the platforms' breakaway dust and rumble and the shadow manager's list lay in
     // the scene's memory, popped here: the manager stays empty until the next scene's.
     gCurXEnv = nullptr;
+    gCurEnv = nullptr;
     zRingControl::ringControlForScene = nullptr;
     zPlatform_SceneExit();
     xShadowManager_Init(0, 0);
