@@ -5,6 +5,7 @@
 #include "core/model/xAntenna.h"
 #include "fuzz/fuzzScene.h"
 #include "game/enemy/zNMEParFX.h"
+#include "game/fx/zParCmd.h"
 #include "tools/lib/vjpWriter.h"
 
 #include <string>
@@ -38,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pack.assets.push_back(a);
         pack.layers.push_back(layer);
     }
+    // The particle-command table as start-up fills it (the engine's rows and the game's), so
+    // the systems' records are walked and run as in the game.
+    static const bool commands = (zParCmdInit(), true);
+    (void)commands;
     std::vector<uint8_t> bytes;
     std::string error;
     if (!vjpWritePack(pack, &bytes, &error, nullptr))

@@ -469,8 +469,13 @@ void xParCmdInit() {
 xParCmdInfo* xParCmdRegister(uint32_t type, uint32_t size, xParCmdUpdateFunc update) {
     if (type >= XPARCMD_TYPES)
         return nullptr;
-    sCmdInfo[type] = {type, size, update};
+    sCmdInfo[type] = {type, size, update, nullptr};
     return &sCmdInfo[type];
+}
+
+void xParCmdRegisterCheck(uint32_t type, xParCmdCheckFunc check) {
+    if (type < XPARCMD_TYPES)
+        sCmdInfo[type].check = check;
 }
 
 namespace {
@@ -490,4 +495,9 @@ xParCmdUpdateFunc xParCmdGetUpdateFunc(uint32_t type) {
 uint32_t xParCmdGetSize(uint32_t type) {
     const xParCmdInfo* row = findRow(type);
     return row != nullptr ? row->size : 0;
+}
+
+bool xParCmdAccepts(uint32_t type, const uint8_t* record) {
+    const xParCmdInfo* row = findRow(type);
+    return row == nullptr || row->check == nullptr || row->check(record);
 }

@@ -26,11 +26,15 @@ struct xParCmd {
 };
 
 typedef void (*xParCmdUpdateFunc)(xParCmd* cmd, xParGroup* group, float dt);
+// Looks at one record (the row's size of bytes) when a system's asset is read: false
+// refuses it, and the system is built without that command.
+typedef bool (*xParCmdCheckFunc)(const uint8_t* record);
 
 struct xParCmdInfo {
     uint32_t type;
     uint32_t size;
     xParCmdUpdateFunc func;
+    xParCmdCheckFunc check; // null: every record of the type is taken
 };
 
 constexpr uint32_t XPARCMD_TYPES = 35;
@@ -68,6 +72,10 @@ extern xParCmdInfo sCmdInfo[XPARCMD_TYPES];
 void xParCmdInit();
 // row[type] = {type, size, update}; the row, or null for a type not below 35.
 xParCmdInfo* xParCmdRegister(uint32_t type, uint32_t size, xParCmdUpdateFunc update);
+// Gives a registered row its load-time record check.
+void xParCmdRegisterCheck(uint32_t type, xParCmdCheckFunc check);
+// Whether a record of the type, its row's size of bytes at record, is taken at load.
+bool xParCmdAccepts(uint32_t type, const uint8_t* record);
 // The first row whose type matches (a linear search): its update function or record size;
 // null and 0 when no row matches.
 xParCmdUpdateFunc xParCmdGetUpdateFunc(uint32_t type);

@@ -9,6 +9,7 @@
 #include "core/util/xUtil.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwFrame.h"
+#include "host/os/hostOS.h"
 #include "host/gfx/hostRwRaster.h"
 #include "host/gfx/hostRwRenderState.h"
 #include "platform/render/iParMgr.h"
@@ -236,7 +237,14 @@ void xParSysInit(xParSys* sys, xAssetView view) {
         // never read beyond its type (no row gives it an update).
         if (size != 0 && !cmds.fits(at, size))
             break;
-        sys->cmd[i] = {1, cmds.data + at};
+        // A record its row's check refuses is left out; the walk goes on past it.
+        if (size != 0 && !xParCmdAccepts(type->get(), cmds.data + at)) {
+            OSReport("particle system %08x: command %u of type %u refused\n",
+                     sys->base.id, i, type->get());
+            at += size;
+            continue;
+        }
+        sys->cmd[sys->cmdCount] = {1, cmds.data + at};
         sys->cmdCount++;
         at += size;
     }

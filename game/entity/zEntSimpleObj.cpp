@@ -620,8 +620,12 @@ void fillRecord(zSimpleMgr& r, zEntSimpleObj* obj) {
     xEntUpdate(&obj->ent.ent, globals.sceneCur, 0.0f);
 }
 
+// The ambient bubbles are looks only and are drawn only for what the camera sees: their
+// draws come from the effects' generator, so what is in view never shifts gameplay's
+// sequence (a boulder's roll, a pick of the generators) and a pad script plays the same
+// whatever the camera shows.
 float randomFraction() {
-    return static_cast<float>(static_cast<double>(xrand_GenRandInt32()) * (1.0 / 4294967296.0));
+    return static_cast<float>(static_cast<double>(xrand_RandomInt32()) * (1.0 / 4294967296.0));
 }
 
 } // namespace
@@ -791,8 +795,8 @@ void zEntSimpleObj_MgrUpdateRender(RpWorld* world, float) {
                 iModelRender(r.atomic[k], reinterpret_cast<RwMatrix*>(r.matrix));
             }
         }
-        if (k == 0 && (xrand_GenRandInt32() & 0xFFFF) < 85) {
-            const uint32_t bubbles = 1 + (xrand_GenRandInt32() & 7);
+        if (k == 0 && (xrand_RandomInt32() & 0xFFFF) < 85) {
+            const uint32_t bubbles = 1 + (xrand_RandomInt32() & 7);
             const xVec3 pos = {r.matrix->pos.x, r.matrix->pos.y + 0.25f + 0.25f * randomFraction(),
                                r.matrix->pos.z};
             const xVec3 spread = {0.25f, 1.0f, 0.25f};

@@ -217,8 +217,13 @@ void xParCmdAnimalMagentism_Update(xParCmd* cmd, xParGroup* group, float dt) {
     }
 }
 
+bool zParCmdDamagePlayerCheck(const uint8_t* record) {
+    return reinterpret_cast<const xParCmdDamagePlayerAsset*>(record)->stride.get() >= 1;
+}
+
 void xParCmdDamagePlayer_Update(xParCmd* cmd, xParGroup* group, float) {
-    // A stride below 1 would test one particle over and over: such a record tests none.
+    // The load refuses a stride below 1 (it would test one particle over and over); a record
+    // handed in by other means still tests none.
     const int32_t stride = record<xParCmdDamagePlayerAsset>(cmd)->stride;
     xEnt* player = globals.player.ent;
     if (stride < 1 || player == nullptr)
@@ -258,6 +263,7 @@ void zParCmdInit() {
     xParCmdRegister(26, 12, xParCmdClipVolumes_Update);
     xParCmdRegister(27, sizeof(xParCmdAnimalMagnetismAsset), xParCmdAnimalMagentism_Update);
     xParCmdRegister(28, sizeof(xParCmdDamagePlayerAsset), xParCmdDamagePlayer_Update);
+    xParCmdRegisterCheck(28, zParCmdDamagePlayerCheck);
     xParCmdRegister(22, sizeof(xParCmdApplyCamMatAsset), xParCmdApplyCamMat_Update);
     xParCmdRegister(17, sizeof(xParCmdKillDistanceAsset), xParCmdKillDistance_Update);
 }

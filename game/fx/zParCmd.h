@@ -70,7 +70,7 @@ struct xParCmdDamagePlayerAsset {
     be<uint32_t> type;
     uint8_t header[4];
     be<uint32_t> unused8;
-    be<int32_t> stride; // every stride-th particle is tested; below 1 tests none
+    be<int32_t> stride; // every stride-th particle is tested; below 1 is refused at load
 };
 static_assert(sizeof(xParCmdDamagePlayerAsset) == 16);
 
@@ -82,6 +82,8 @@ void xParCmdApplyCamMat_Update(xParCmd* cmd, xParGroup* group, float dt);
 void xParCmdClipVolumes_Update(xParCmd* cmd, xParGroup* group, float dt);
 void xParCmdAnimalMagentism_Update(xParCmd* cmd, xParGroup* group, float dt);
 void xParCmdDamagePlayer_Update(xParCmd* cmd, xParGroup* group, float dt);
+// The damage record's load check: a stride below 1 is refused.
+bool zParCmdDamagePlayerCheck(const uint8_t* record);
 
 // The player's harm from the damage command: (no source, amount 1); tests replace it.
 extern int32_t (*zParCmdDamageHook)(xBase* source, uint32_t amount);

@@ -2,14 +2,15 @@
 // slides east and west through a sphere trigger that watches it; the trigger shows the
 // hanging lamp's group when the platform comes in and hides it when the platform leaves;
 // the first character then runs north against the checkpoint post (a platform standing
-// still, its model the one with the checkpoint id).
-// Read frame by frame from the game state; the pictures of the lamp shown, the lamp hidden
-// and the player at the post are kept as golden ones (tests/golden/entity_*.png, renewed on
+// still, its model the one with the checkpoint id). The lamp pops into sight and away in
+// bubbles (the trigger's events carry 77).
+// Read frame by frame from the game state; the pictures of the lamp shown, the lamp popping
+// away, the lamp hidden and the player at the post are kept as golden ones (tests/golden/entity_*.png, renewed on
 // purpose by copying the run's frames of those numbers).
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
 #include "game/entity/zEnt.h"
-#include "game/entity/zEntHangable.h"
+#include "game/entity/zEntSimpleObj.h"
 #include "game/entity/zPlatform.h"
 #include "game/fx/zFX.h"
 #include "testGolden.h"
@@ -48,6 +49,12 @@ struct entityLog {
     bool inPostBox = false;   // the player's middle ever in the box
     int hoverWakes = 0;       // entrails bound to the hovering platform
     int wakeFrames = 0;       // frames its wake emitted
+    // The lamp's pops: frames a popper ran on it growing it (on) and fading it (off), its
+    // least scale while growing, its least alpha while fading, and how it was left after
+    // the last fade.
+    int popOnFrames = 0, popOffFrames = 0;
+    float leastScale = 2.0f, leastAlpha = 2.0f;
+    bool poppedAway = false, leftOpaque = false;
 };
 
 bool sArmed = false;
@@ -62,7 +69,7 @@ void watch(uint32_t frame) {
     if (!sArmed || frame < 300)
         return;
     const xEnt* player = demoPlayerInDM01();
-    const xEnt* lamp = demoEntity("ENTITY LAMP", &zEntHangableKind);
+    const xEnt* lamp = demoEntity("ENTITY LAMP", &zEntSimpleObjKind);
     const xEnt* platform = demoEntity("ENTITY PLATFORM", &zPlatformKind);
     const xEnt* post = demoEntity("ENTITY POST", &zPlatformKind);
     if (player == nullptr || lamp == nullptr || platform == nullptr || platform->model == nullptr)
@@ -79,6 +86,20 @@ void watch(uint32_t frame) {
         sLog.wakeFrames += emitting ? 1 : 0;
     }
     const bool shown = xEntIsVisible(lamp);
+    int mode = 0;
+    for (const popper_data& p : poppers)
+        if (p.ent == lamp && p.mode != 0)
+            mode = p.mode;
+    if (mode == 2) {
+        sLog.popOnFrames++;
+        sLog.leastScale = std::fmin(sLog.leastScale, lamp->model->Scale.x);
+    } else if (mode == 1) {
+        sLog.popOffFrames++;
+        sLog.leastAlpha = std::fmin(sLog.leastAlpha, lamp->model->Alpha);
+    } else if (sLog.popOffFrames > 0 && !sLog.poppedAway) {
+        sLog.poppedAway = true;
+        sLog.leftOpaque = !shown && lamp->model->Alpha == 1.0f;
+    }
     const float d = distance(platform->model->Mat[0].pos, kTriggerCentre);
     if (!sLog.lampSeen) {
         sLog.lampSeen = true;
@@ -104,7 +125,8 @@ void watch(uint32_t frame) {
     }
 }
 
-constexpr int kShownFrame = 1000, kWakeFrame = 1040, kHiddenFrame = 1080, kPostFrame = 1200;
+constexpr int kShownFrame = 1000, kPopFrame = 1026, kWakeFrame = 1040, kHiddenFrame = 1080,
+              kPostFrame = 1200;
 
 std::string frameFile(const std::string& dir, int frame) {
     char name[32];
@@ -119,12 +141,13 @@ TEST(zMainDemoEntity, TheTriggerShowsTheLampWhileThePlatformIsInsideAndThePostHo
     sLog = {};
     drawFrom(kShownFrame - kDrawLead);
     playDemoPad("ENTITY.PAD", kPostFrame + 2,
-                std::to_string(kShownFrame) + "," + std::to_string(kWakeFrame) + "," +
+                std::to_string(kShownFrame) + "," + std::to_string(kPopFrame) + "," +
+                    std::to_string(kWakeFrame) + "," +
                     std::to_string(kHiddenFrame) + "," + std::to_string(kPostFrame),
                 dir, watch, &sArmed);
     ASSERT_TRUE(sLog.lampSeen) << "no lamp in DM01";
     // The lamp starts hidden; every change follows the platform: shown as its middle comes
-    // into the sphere, hidden as it leaves (it moves less than 0.2 a frame).
+    // into the sphere (it moves less than 0.2 a frame), hidden after it has left.
     ASSERT_FALSE(sLog.lamp.empty());
     EXPECT_FALSE(sLog.lamp[0].shown);
     int shows = 0, hides = 0;
@@ -136,9 +159,9 @@ TEST(zMainDemoEntity, TheTriggerShowsTheLampWhileThePlatformIsInsideAndThePostHo
             EXPECT_LE(c.platformDistance, kTriggerRadius);
             EXPECT_GT(c.platformDistance, kTriggerRadius - 0.2f);
         } else {
+            // Hidden once its half-second pop away has run.
             hides++;
             EXPECT_GT(c.platformDistance, kTriggerRadius);
-            EXPECT_LT(c.platformDistance, kTriggerRadius + 0.2f);
         }
     }
     // Two trips through the sphere in each direction over the run.
@@ -154,6 +177,18 @@ TEST(zMainDemoEntity, TheTriggerShowsTheLampWhileThePlatformIsInsideAndThePostHo
     // emitting while the camera is within 25 of it.
     EXPECT_EQ(sLog.hoverWakes, 1);
     EXPECT_GT(sLog.wakeFrames, 200);
+
+    // Shown and hidden with 77, each pop lasts its half second (30 frames): it grows from
+    // nothing and fades to nothing, and is left hidden and opaque.
+    EXPECT_GE(sLog.popOnFrames, 2 * 29);
+    EXPECT_LE(sLog.popOnFrames, shows * 31);
+    EXPECT_GE(sLog.popOffFrames, 2 * 29);
+    EXPECT_LE(sLog.popOffFrames, (hides + 1) * 31) << "the last may still run at the end";
+    EXPECT_LT(sLog.leastScale, 0.05f);
+    EXPECT_LT(sLog.leastAlpha, 0.05f);
+    EXPECT_TRUE(sLog.poppedAway);
+    EXPECT_TRUE(sLog.leftOpaque);
+    expectSameAsGoldenFile("lamp_pop.png", frameFile(dir, kPopFrame));
     expectSameAsGoldenFile("entity_lamp_shown.png", frameFile(dir, kShownFrame));
     expectSameAsGoldenFile("entrail_wake.png", frameFile(dir, kWakeFrame));
     expectSameAsGoldenFile("entity_lamp_hidden.png", frameFile(dir, kHiddenFrame));

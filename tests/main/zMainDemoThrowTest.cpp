@@ -7,6 +7,7 @@
 // copying the run's frames of those numbers).
 #include "game/entity/zEntButton.h"
 #include "game/entity/zThrown.h"
+#include "game/fx/zShrapnel.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -33,6 +34,8 @@ struct throwLog {
     int buttonPressedAt = 0; // first frame the button was down
     int targetGoneAt = 0;    // first frame the destructible was hidden
     int crateGoneAt = 0;     // first frame the thrown crate was hidden
+    int burstAt = 0;         // first frame a burst's pieces were in the fragment pool
+    int mostFragments = 0;   // the most fragments in use at once
 };
 
 bool sArmed = false;
@@ -86,6 +89,10 @@ void watch(uint32_t f) {
         sLog.targetGoneAt = frame;
     if (crate != nullptr && sLog.crateGoneAt == 0 && (crate->flags & XENT_VISIBLE) == 0)
         sLog.crateGoneAt = frame;
+    const int fragments = zShrapnel_NumActive();
+    if (fragments > 0 && sLog.burstAt == 0)
+        sLog.burstAt = frame;
+    sLog.mostFragments = fragments > sLog.mostFragments ? fragments : sLog.mostFragments;
     xEnt* button = entityNamed("THROW BUTTON");
     if (button != nullptr && button->base.kind == &zEntButtonKind && sLog.buttonPressedAt == 0 &&
         reinterpret_cast<const _zEntButton*>(button)->state != 0)
@@ -134,6 +141,12 @@ TEST(zMainDemoThrow, TheSecondCharacterStacksFruitThrowsACrateAndPressesAButtonW
     EXPECT_LE(sLog.crateGoneAt, sLog.crateRestAt);
     // The fruit thrown at 395 presses the button.
     EXPECT_GT(sLog.buttonPressedAt, 395);
+    // The target crate bursts into its four wooden pieces as it breaks ("THROW TARGET
+    // SHRAPNEL", its destructible's hit effect, set off by the destruction), and a fruit
+    // whose throw ends into four bits.
+    EXPECT_GE(sLog.burstAt, sLog.targetGoneAt - 1) << "burst at " << sLog.burstAt;
+    EXPECT_LE(sLog.burstAt, sLog.targetGoneAt + 1) << "burst at " << sLog.burstAt;
+    EXPECT_GE(sLog.mostFragments, 8);
 
     expectSameAsGoldenFile("throw_fruit_flight.png", frameFile(dir, kFruitFlightFrame));
     expectSameAsGoldenFile("throw_crate_flight.png", frameFile(dir, kCrateFlightFrame));

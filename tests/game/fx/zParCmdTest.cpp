@@ -15,6 +15,7 @@
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
+#include "core/particle/parTestAssets.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,28 @@ TEST_F(zParCmdTest, DamageTestsEveryStrideThParticleFromOffsetNineOrTen) {
     sDamageCalls = 0;
     run(r, 0.016f);
     EXPECT_EQ(sDamageCalls, 0);
+}
+
+TEST_F(zParCmdTest, ADamageStrideBelowOneIsRefusedWhenTheSystemIsRead) {
+    // Kill distance, damage with strides 0, 3, -1 and 1: the load keeps the kill distance and
+    // the strides 3 and 1, each in place in the asset.
+    const auto damage = [](int32_t stride) {
+        partest::bytes r;
+        r.u32(28).u8(1).pad(3).u32(0).u32(static_cast<uint32_t>(stride));
+        return r.b;
+    };
+    partest::parsDesc d;
+    d.cmds = {partest::cmd(17, 16, {25.0f}), damage(0), damage(3), damage(-1), damage(1)};
+    std::vector<uint8_t> a = d.build();
+    xParSys sys{};
+    xParSysInit(&sys, xAssetView(a.data(), static_cast<uint32_t>(a.size())));
+    ASSERT_EQ(sys.cmdCount, 3u);
+    EXPECT_EQ(sys.cmd[0].tasset, a.data() + 36);
+    EXPECT_EQ(sys.cmd[1].tasset, a.data() + 36 + 16 + 16);
+    EXPECT_EQ(sys.cmd[2].tasset, a.data() + 36 + 16 + 3 * 16);
+    EXPECT_EQ(reinterpret_cast<const xParCmdDamagePlayerAsset*>(sys.cmd[1].tasset)->stride.get(), 3);
+    EXPECT_EQ(reinterpret_cast<const xParCmdDamagePlayerAsset*>(sys.cmd[2].tasset)->stride.get(), 1);
+    xParSysExit(&sys);
 }
 
 TEST_F(zParCmdTest, CustomModes) {

@@ -2,6 +2,7 @@
 // entry makes its model a blended bucket on alpha layer 10 (drawn after the glow's frame
 // start), and the scene's other models get plain buckets of their own.
 #include "core/entity/xEnt.h"
+#include "core/math/xRand.h"
 #include "core/model/xModel.h"
 #include "core/model/xModelBucket.h"
 #include "core/pack/xST.h"
@@ -11,6 +12,8 @@
 #include "zSceneLoadTestUtil.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace zscenetest;
 
@@ -83,4 +86,27 @@ TEST_F(zDemoBucketsTest, TheSimpleObjectManagerFilesThePaneAsAnAlphaEntry) {
     xModelBucket_RenderAlphaLayer(36);
     xModelBucket_RenderAlphaEnd();
     RwCameraEndUpdate(cam.camera);
+}
+
+TEST_F(zDemoBucketsTest, DrawingTheSimpleObjectsLeavesGameplaysSequenceAlone) {
+    // The objects in view draw their ambient bubbles' chances every frame: from the effects'
+    // generator, so what the camera sees never moves gameplay's sequence.
+    qv27test::testCamera cam(64, 64);
+    RwFrame* frame = RwCameraGetFrame(cam.camera);
+    RwFrameGetMatrix(frame)->pos = {0.0f, 3.0f, -5.0f};
+    RwFrameUpdateObjects(frame);
+    ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+    const xRandSnapshot before = xrand_Save();
+    for (int i = 0; i < 20; i++) {
+        xModelBucket_Begin();
+        zEntSimpleObj_MgrUpdateRender(nullptr, 0.0f);
+    }
+    const xRandSnapshot after = xrand_Save();
+    RwCameraEndUpdate(cam.camera);
+    EXPECT_EQ(after.next, before.next);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(std::memcmp(after.words, before.words, sizeof(before.words)), 0);
+    // The effects' generator gave the draws.
+    EXPECT_TRUE(after.effectsNext != before.effectsNext ||
+                std::memcmp(after.effects, before.effects, sizeof(before.effects)) != 0);
 }

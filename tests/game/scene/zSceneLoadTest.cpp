@@ -364,12 +364,13 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
 
     zScene& sc = scene();
     // The fire's two kelps, the cruise bubble's amplifier, and:
-    EXPECT_EQ(sc.baseCount[11], 24); // three crates, three props, the goo pool, the figure,
+    EXPECT_EQ(sc.baseCount[11], 25); // three crates, three props, the goo pool, the figure,
                                      // the glass pane, the pause shade, the sky, the
                                      // bowling lane's two crates, the pickups' crate, the
                                      // bungee hook's carrier, the props' sign and the props'
                                      // breakable crate, the hazards' two posts and grate, the
-                                     // cruise bubble's target (the floor is level geometry)
+                                     // cruise bubble's target, the entity corner's lamp (the
+                                     // floor is level geometry)
     // Triggers: start, goal, the cutscene's, the ramp's, the goal camera's, the goal's
     // fly-through, the goal's fade, the ramp foot's shake, the sky's, the bowling spot's,
     // the entity corner's, the ramp foot's sign, the platforms' corner's lift's, the rain's
@@ -409,7 +410,6 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[37], 2);  // the lights' corner's red and cauldron lights
     EXPECT_EQ(sc.baseCount[56], 1);  // its disco floor
     EXPECT_EQ(sc.baseCount[120], 1); // its spotlight
-    EXPECT_EQ(sc.baseCount[23], 1);  // the entity corner's hanging lamp
     EXPECT_EQ(sc.baseCount[18], 2);  // the pendulums: the mover's and the platforms' corner's
     // The boulders: the generator's three, the attacks' one and the bowl's two balls.
     EXPECT_EQ(sc.baseCount[47], 6);
