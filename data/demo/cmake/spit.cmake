@@ -2,7 +2,8 @@
 # kinds ask for: the three fling blobs (sand, green and purple gobs) and their puddles (flat
 # pools of the same colours under a streaked texture that scrolls), the ice-cream splat (a
 # flat pink dollop), the four spawn balls (pale pink, green, blue and yellow) and the spawn
-# trail's ribbon texture. The fragments are left out: a blob without them sheds none.
+# trail's ribbon texture; the blobs' fragments (packs/DM02/spitfrags.txt), small gobs of the
+# blobs' colours in two sizes, and the frogfish's phlegm drops.
 set(spit_gen
     ${QV27_DEMO_GEN_DIR}/fx_fling_v1_spitball.dff
     ${QV27_DEMO_GEN_DIR}/fx_fling_v2_spitball.dff
@@ -16,7 +17,15 @@ set(spit_gen
     ${QV27_DEMO_GEN_DIR}/fx_bucko_spawnball_tr.dff
     ${QV27_DEMO_GEN_DIR}/fx_bucko_spawnball_pt.dff
     ${QV27_DEMO_GEN_DIR}/fx_spit_shimmer.rwtx
-    ${QV27_DEMO_GEN_DIR}/fx_spawn_trail.rwtx)
+    ${QV27_DEMO_GEN_DIR}/fx_spawn_trail.rwtx
+    ${QV27_DEMO_GEN_DIR}/frag_fling_desert_piece1.dff
+    ${QV27_DEMO_GEN_DIR}/frag_fling_desert_piece2.dff
+    ${QV27_DEMO_GEN_DIR}/frag_fling_trench_piece1.dff
+    ${QV27_DEMO_GEN_DIR}/frag_fling_trench_piece2.dff
+    ${QV27_DEMO_GEN_DIR}/frag_fling_junk_piece1.dff
+    ${QV27_DEMO_GEN_DIR}/frag_fling_junk_piece2.dff
+    ${QV27_DEMO_GEN_DIR}/frag_phlegm_piece1.dff
+    ${QV27_DEMO_GEN_DIR}/frag_phlegm_piece2.dff)
 add_custom_command(OUTPUT ${spit_gen}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
     COMMAND rwmodel ball ${QV27_DEMO_GEN_DIR}/fx_fling_v1_spitball.dff 0.1 215 190 120 255
@@ -41,6 +50,14 @@ add_custom_command(OUTPUT ${spit_gen}
             255 255 190 190 190
     COMMAND rwmodel checker ${QV27_DEMO_GEN_DIR}/fx_spawn_trail.rwtx fx_spawn_trail 8 4 255 255
             255 255 255 255
+    COMMAND rwmodel ball ${QV27_DEMO_GEN_DIR}/frag_fling_desert_piece1.dff 0.1 215 190 120 255
+    COMMAND rwmodel ball ${QV27_DEMO_GEN_DIR}/frag_fling_desert_piece2.dff 0.065 215 190 120 255
+    COMMAND rwmodel ball ${QV27_DEMO_GEN_DIR}/frag_fling_trench_piece1.dff 0.1 120 210 90 255
+    COMMAND rwmodel ball ${QV27_DEMO_GEN_DIR}/frag_fling_trench_piece2.dff 0.065 120 210 90 255
+    COMMAND rwmodel ball ${QV27_DEMO_GEN_DIR}/frag_fling_junk_piece1.dff 0.1 170 110 210 255
+    COMMAND rwmodel ball ${QV27_DEMO_GEN_DIR}/frag_fling_junk_piece2.dff 0.065 170 110 210 255
+    COMMAND rwmodel ball ${QV27_DEMO_GEN_DIR}/frag_phlegm_piece1.dff 0.1 200 220 120 255
+    COMMAND rwmodel ball ${QV27_DEMO_GEN_DIR}/frag_phlegm_piece2.dff 0.065 200 220 120 255
     DEPENDS rwmodel
     COMMENT "Writing DM02's spit models")
 list(APPEND QV27_DEMO_GEN_OUTPUTS ${spit_gen})
