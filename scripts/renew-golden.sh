@@ -77,14 +77,16 @@ cp build/release/spit/frame000285.png tests/golden/spit_puddles.png
 cp build/release/spit/frame000520.png tests/golden/spit_spawn.png
 echo "renewed tests/golden/spit_hit.png, spit_puddles.png and spit_spawn.png"
 # The zap-gun robots (ZAPPERS.PAD with ZAPPERS.INI): the zapper's scanning lasers over the
-# first character and its beam, and the SHA-256 sum of the run's sound.
+# first character and its beam, the quorvin repelling his ball, and the SHA-256 sum of the
+# run's sound.
 mkdir -p build/release/zappers
 ./build/release/qv27 -data=build/release/demo -ini=ZAPPERS.INI -input=build/release/demo/ZAPPERS.PAD \
-    -frames=300 -png=150,180 -pngdir=build/release/zappers -wav=build/release/zappers/zappers.wav
+    -frames=700 -png=150,180,565 -pngdir=build/release/zappers -wav=build/release/zappers/zappers.wav
 cp build/release/zappers/frame000150.png tests/golden/zappers_scan.png
 cp build/release/zappers/frame000180.png tests/golden/zappers_beam.png
+cp build/release/zappers/frame000565.png tests/golden/zappers_repel.png
 sha256sum <build/release/zappers/zappers.wav | cut -d' ' -f1 >tests/golden/zappers.wav.sha256
-echo "renewed tests/golden/zappers_scan.png, zappers_beam.png and zappers.wav.sha256"
+echo "renewed tests/golden/zappers_scan.png, zappers_beam.png, zappers_repel.png and zappers.wav.sha256"
 # The ambush (AMBUSH.PAD with ENEMIES.INI): the leap out of hiding, the robots startled by
 # the wanderer's yell, the cheered robot taunting.
 mkdir -p build/release/ambush

@@ -1,14 +1,20 @@
 // The zap-gun robots' yard played with data/demo/ZAPPERS.PAD (ZAPPERS.INI boots ZP01): the
 // first character stands while the zapper ahead wakes (aware at 9 units, its gun warning),
 // then walks up to it: within 8 units it battles, pushes its zap goal and the gun charges,
-// sweeping him with its scanning lasers, then fires its beam, which hurts him. The quorvin
-// hovers beyond with its rotor turning. The scan and the beam are kept as golden pictures
-// (tests/golden/zappers_scan.png, zappers_beam.png), the run's sound by its SHA-256 sum
-// (tests/golden/zappers.wav.sha256); all renewed on purpose with QV27_RENEW_GOLDEN=1 running
-// this test alone.
+// sweeping him with its scanning lasers, then fires its beam, which hurts him. Unhurtable a
+// while after that (ZAPPERS.INI's damage time), he walks up to the zapper and his bubble spin
+// wounds it; then he bowls his ball under the quorvin hovering beyond, rotor turning, which
+// turns on the ball and drives it back. The scan, the beam and the repel are kept as golden
+// pictures (tests/golden/zappers_scan.png, zappers_beam.png, zappers_repel.png), the run's
+// sound by its SHA-256 sum (tests/golden/zappers.wav.sha256); all renewed on purpose with
+// QV27_RENEW_GOLDEN=1 running this test alone.
+#include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
+#include "core/entity/xEntBoulder.h"
 #include "game/enemy/zNMEQuorvin.h"
 #include "game/enemy/zNMEZapper.h"
+#include "game/player/zEntPlayer.h"
+#include "game/player/zRewardsMgr.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "testGolden.h"
@@ -33,10 +39,16 @@ struct zapLog {
     int zapFrame = -1;    // its zap goal pushed
     int scanFrames = 0;   // charging frames with the scanning lasers drawn
     int fireFrame = -1;   // the first firing frame
-    int healthStart = -1, healthEnd = -1;
+    int healthStart = -1, healthEnd = -1, healthLeast = -1;
     float rotorMax = 0.0f; // the quorvin's rotor angle seen
+    // The spin at the zapper: its first wounded frame and the fewest hit points it had.
+    int zapperHitFrame = -1, zapperHitPointsLeast = -1, zapperHitPointsStart = -1;
+    // The ball under the quorvin: the first frame of its repel goal, the ball's speed toward
+    // the quorvin then (along the floor) and the most it reached away from it while repelled.
+    int repelFrame = -1;
+    float towardAtRepel = 0.0f, awayMost = 0.0f;
+    int bombFrame = -1; // the first bomb launched
 };
-
 bool sArmed = false;
 zapLog sLog;
 
@@ -62,8 +74,10 @@ void watch(uint32_t frame) {
     sLog.frames++;
     const int health = globals.player.tamblorData.Health;
     if (sLog.healthStart < 0)
-        sLog.healthStart = health;
+        sLog.healthStart = sLog.healthLeast = health;
     sLog.healthEnd = health;
+    sLog.healthLeast = std::min(sLog.healthLeast, health);
+
     const int32_t g = z->psyche->GIDOfActive();
     if (g == NME_GOAL_ZAP_AWARE && sLog.awareFrame < 0)
         sLog.awareFrame = int(frame);
@@ -73,13 +87,55 @@ void watch(uint32_t frame) {
         sLog.scanFrames++;
     if (z->zapgun.IsFiring() && sLog.fireFrame < 0)
         sLog.fireFrame = int(frame);
+    if (sLog.zapperHitPointsStart < 0)
+        sLog.zapperHitPointsStart = sLog.zapperHitPointsLeast = z->hitPoints;
+    sLog.zapperHitPointsLeast = std::min(sLog.zapperHitPointsLeast, z->hitPoints);
+    if (sLog.zapperHitFrame < 0 && g == NME_GOAL_ZAP_WOUND)
+        sLog.zapperHitFrame = int(frame);
     sLog.rotorMax = std::max(sLog.rotorMax, q->ang_rotor);
-    if (std::getenv("QV27_ZAP_TRACE") != nullptr)
-        std::fprintf(stderr, "frame %u goal %x stage %d charge %.2f beams %d health %d\n", frame,
-                     g & 0xFF, z->zapgun.stage, z->zapgun.tmr_charge, z->zapgun.cnt_beams, health);
+    const int32_t qg = q->psyche != nullptr ? q->psyche->GIDOfActive() : 0;
+    const xEntBoulder* ball = zEntPlayerGetBBowl();
+    if (qg == NME_GOAL_QUORV_BOWL && ball != nullptr && ball->ent.model != nullptr &&
+        q->ent.model != nullptr) {
+        // The ball's speed along the floor away from the quorvin.
+        xVec3 out = ball->ent.model->Mat->pos - q->ent.model->Mat->pos;
+        out.y = 0.0f;
+        const float len = out.length();
+        const float away = len > 0.0f ? (ball->vel.x * out.x + ball->vel.z * out.z) / len : 0.0f;
+        if (sLog.repelFrame < 0) {
+            sLog.repelFrame = int(frame);
+            sLog.towardAtRepel = -away;
+        }
+        sLog.awayMost = std::max(sLog.awayMost, away);
+    }
+    if (q->psyche != nullptr && sLog.bombFrame < 0)
+        if (auto* b = dynamic_cast<zNMEGoalQuorvBomb*>(q->psyche->FindGoal(NME_GOAL_QUORV_BOMB)))
+            if (b->cnt_fired > 0)
+                sLog.bombFrame = int(frame);
+    if (std::getenv("QV27_ZAP_TRACE") != nullptr) {
+        const xVec3& pp = player->model->Mat->pos;
+        const xVec3 zp = z->ent.model != nullptr ? z->ent.model->Mat->pos : xVec3{};
+        const xVec3 qp = q->ent.model != nullptr ? q->ent.model->Mat->pos : xVec3{};
+        const xAnimState* st = player->model->Anim != nullptr &&
+                                       player->model->Anim->Single != nullptr
+                                   ? player->model->Anim->Single->State
+                                   : nullptr;
+        std::fprintf(stderr,
+                     "frame %u player %.2f %.2f %.2f %s health %d points %u | zapper %.2f %.2f "
+                     "%.2f goal %x stage %d hp %d | quorvin %.2f %.2f %.2f goal %x hp %d bomb %d",
+                     frame, pp.x, pp.y, pp.z, st != nullptr ? st->Name : "-", health, globals.player.shinyPoints,
+                     zp.x, zp.y, zp.z, g & 0xFF, z->zapgun.stage, z->hitPoints, qp.x, qp.y, qp.z,
+                     qg & 0xFF, q->hitPoints, sLog.bombFrame);
+        if (ball != nullptr && ball->ent.model != nullptr)
+            std::fprintf(stderr, " | ball %.2f %.2f %.2f flags %x vel %.2f %.2f %.2f",
+                         ball->ent.model->Mat->pos.x, ball->ent.model->Mat->pos.y,
+                         ball->ent.model->Mat->pos.z, ball->ent.flags, ball->vel.x, ball->vel.y,
+                         ball->vel.z);
+        std::fprintf(stderr, "\n");
+    }
 }
 
-constexpr int kScanFrame = 150, kBeamFrame = 180, kEndFrame = 300;
+constexpr int kScanFrame = 150, kBeamFrame = 180, kRepelFrame = 565, kEndFrame = 700;
 
 std::string frameFile(const std::string& dir, int frame) {
     char name[32];
@@ -100,7 +156,7 @@ std::string sha256Of(const std::string& path) {
 
 } // namespace
 
-TEST(zMainDemoZappers, TheZapperScansAndZapsThePlayerAndTheQuorvinsRotorTurns) {
+TEST(zMainDemoZappers, TheZapperZapsThePlayerWhoSpinsItAndTheQuorvinRepelsTheBall) {
     const std::string dir = scratchDir("zappers_png");
     const std::string wav = dir + "/zappers.wav";
     sLog = {};
@@ -109,7 +165,9 @@ TEST(zMainDemoZappers, TheZapperScansAndZapsThePlayerAndTheQuorvinsRotorTurns) {
     std::vector<std::string> args = {
         "-data=" QV27_DEMO_DIR, "-ini=ZAPPERS.INI", "-input=" QV27_DEMO_DIR "/ZAPPERS.PAD",
         "-frames=" + std::to_string(kEndFrame),
-        "-png=" + std::to_string(kScanFrame) + "," + std::to_string(kBeamFrame), "-pngdir=" + dir};
+        "-png=" + std::to_string(kScanFrame) + "," + std::to_string(kBeamFrame) + "," +
+            std::to_string(kRepelFrame),
+        "-pngdir=" + dir};
     std::snprintf(hostEditOptions().wavFile, sizeof(hostOptions::wavFile), "%s", wav.c_str());
     char err[256] = {};
     if (hostSndOutputInstall(err, sizeof err))
@@ -118,7 +176,7 @@ TEST(zMainDemoZappers, TheZapperScansAndZapsThePlayerAndTheQuorvinsRotorTurns) {
     runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
-    ASSERT_GT(sLog.frames, 250) << "ZP01 never played";
+    ASSERT_GT(sLog.frames, 650) << "ZP01 never played";
     // Aware while he stands 9 units off (the outer ring), the zap goal once he is within 8.
     ASSERT_GE(sLog.awareFrame, 0);
     EXPECT_LT(sLog.awareFrame, 60); // from the scene's first frames
@@ -129,9 +187,23 @@ TEST(zMainDemoZappers, TheZapperScansAndZapsThePlayerAndTheQuorvinsRotorTurns) {
     EXPECT_LT(sLog.fireFrame, kBeamFrame);
     EXPECT_LT(sLog.healthEnd, sLog.healthStart) << "the beam never hurt him";
     EXPECT_GT(sLog.rotorMax, 6.0f); // the rotor went nearly a full turn
+    // The zap left him unhurtable for ZAPPERS.INI's ten seconds: he lives on.
+    EXPECT_GE(sLog.healthLeast, 1) << "the zapper killed him";
+    // His spin (B at 348) reaches the zapper hovering by its move point: wounded, a hit point
+    // fewer.
+    EXPECT_GT(sLog.zapperHitFrame, 348) << "the spin never reached the zapper";
+    EXPECT_LT(sLog.zapperHitFrame, 420);
+    EXPECT_LT(sLog.zapperHitPointsLeast, sLog.zapperHitPointsStart);
+    // The bowled ball (it leaves at about 535) rolls under the quorvin toward it: the quorvin
+    // turns to repel it and drives it back the way it came.
+    ASSERT_GT(sLog.repelFrame, 500) << "the quorvin never repelled the ball";
+    EXPECT_LT(sLog.repelFrame, kRepelFrame);
+    EXPECT_GT(sLog.towardAtRepel, 0.0f) << "the ball was not rolling toward the quorvin";
+    EXPECT_GT(sLog.awayMost, 5.0f) << "the ball was never driven away";
 
     expectSameAsGoldenFile("zappers_scan.png", frameFile(dir, kScanFrame));
     expectSameAsGoldenFile("zappers_beam.png", frameFile(dir, kBeamFrame));
+    expectSameAsGoldenFile("zappers_repel.png", frameFile(dir, kRepelFrame));
     const std::string sum = sha256Of(wav);
     ASSERT_FALSE(sum.empty()) << "no sound written to " << wav;
     if (std::getenv("QV27_RENEW_GOLDEN") != nullptr) {
