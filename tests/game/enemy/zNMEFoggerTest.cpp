@@ -10,6 +10,7 @@
 #include "game/enemy/zMODEnemy.h"
 #include "game/enemy/zNMEFogger.h"
 #include "game/player/zEntPlayer.h"
+#include "game/ui/zUICustomExtras.h"
 #include "game/zGlobals.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ struct fogger : zNMEFogger {
         CreateConfig(nullptr);
     }
     ~fogger() override { ent.model = nullptr; }
+    void kindStep(float dt) { KindProcess(dt); }
     xVec3& pos() { return mats[0].pos; }
 };
 
@@ -267,6 +269,26 @@ TEST_F(FoggerTest, AttackTestHeightCloseFarAndFacing) {
           row{at(0.0f, 2.5f), true, "ahead 2.5"}, row{at(0.0f, 2.51f), false, "ahead 2.51"},
           row{at(30.0f, 2.0f), true, "cos 0.866"}, row{at(-31.0f, 2.0f), false, "cos 0.857"}})
         EXPECT_EQ(FogBattle::AttackTest(&robot, r.p), r.attack) << r.what;
+}
+
+TEST_F(FoggerTest, CheatSixScalesEveryChainedInstanceAndOffRestoresTheNextFrame) {
+    using namespace zUICustomExtrasManager;
+    const zUIExtra keep0 = sExtrasList[0];
+    const int32_t keepN = sNumExtras;
+    sExtrasList[0] = {ZUI_EXTRA_CHEAT, 6, 0, 1};
+    sNumExtras = 1;
+    xModelInstance second{};
+    robot.model.Next = &second;
+    robot.kindStep(kFrame);
+    for (const xModelInstance* m : {&robot.model, &second})
+        expectVec(m->Scale, {0.55f, 0.55f, 0.55f}, "cheat on");
+    sExtrasList[0].enabled = 0;
+    robot.kindStep(kFrame);
+    for (const xModelInstance* m : {&robot.model, &second})
+        expectVec(m->Scale, {0, 0, 0}, "the model's own size");
+    robot.model.Next = nullptr;
+    sExtrasList[0] = keep0;
+    sNumExtras = keepN;
 }
 
 } // namespace foggertest
