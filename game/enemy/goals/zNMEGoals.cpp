@@ -4,6 +4,7 @@
 #include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/goals/zNMEGoalGeneric.h"
 #include "game/enemy/goals/zNMEGoalPatrol.h"
+#include "game/enemy/zNMESlammer.h"
 #include "game/enemy/zNMESpinner.h"
 #include "game/enemy/zNMEQuorvin.h"
 #include "game/enemy/zNMEZapper.h"
@@ -86,9 +87,9 @@ const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
     row('E', 0, COVER | RECOVER, 0, 0),              // zNMEGoalFogAware
     row('E', 1, PUSH | COVER, 0, 0),                 // zNMEGoalFogBattle
     row('E', 2, PUSH, 0, 0),                         // zNMEGoalFogAttack : zNMEGoalLoopAnim
-    row('E', 3, COVER | RECOVER, 0, 0),              // zNMEGoalSlamAware
-    row('E', 4, PUSH | COVER, 0, 0),                 // zNMEGoalSlamBattle
-    row('E', 5, PUSH, ENTER | RESUME, 0),            // zNMEGoalSlamAttack : zNMEGoalPushAnim
+    built<zNMEGoalSlamAware>('E', 3, COVER | RECOVER, 0, 0),         // zNMEGoalSlamAware
+    built<zNMEGoalSlamBattle>('E', 4, PUSH | COVER, 0, 0),           // zNMEGoalSlamBattle
+    built<zNMEGoalSlamAttack>('E', 5, PUSH, ENTER | RESUME, 0),      // zNMEGoalSlamAttack : zNMEGoalPushAnim
     built<zNMEGoalSpinAware>('E', 6, COVER | RECOVER, 0, 0),         // zNMEGoalSpinAware
     built<zNMEGoalSpinBattle>('E', 7, PUSH | COVER, ENTER | RESUME, 0), // zNMEGoalSpinBattle
     row('E', 8, COVER | RECOVER, ENTER | RESUME, 0), // zNMEGoalFlingNormal
