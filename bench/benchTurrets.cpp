@@ -158,8 +158,8 @@ void BM_TurretsFrame(benchmark::State& state) {
         for (int i = 0; i < 32; i++) {
             const float a = 0.19635f * float(i);
             barrels.emplace_back(58 + i % 3, xVec3{20.0f * std::cos(a), 0.0f, 20.0f * std::sin(a)});
-            turners.emplace_back(63, xVec3{10.0f * std::cos(a + 0.1f), 0.0f,
-                                           10.0f * std::sin(a + 0.1f)});
+            turners.emplace_back(
+                63, xVec3{10.0f * std::cos(a + 0.1f), 0.0f, 10.0f * std::sin(a + 0.1f)});
         }
         for (auto& b : barrels)
             b.Reset();
