@@ -2,8 +2,9 @@
 // character stands while the barrel turret ahead sweeps its arc firing turret balls, one of
 // which reaches him (his health drops); he runs to the barrel, where a sphere sends it the
 // bubble bash's blow as an event ("Hit Bubble Bash"): it dies with the death that gives its
-// reward, whose pickups come out where it stood; he runs into the spiral turret's steam, which
-// knocks him back and hurts him; and the turner, sent the same blow, dies. Balls in flight
+// reward, whose pickups come out where it stood and reach him (the points total counts up by
+// the barrel's 20); he runs into the spiral turret's steam, which knocks him back and hurts
+// him; and the turner, sent the same blow, dies. Balls in flight
 // and the barrel's death are kept as golden pictures (tests/golden/turrets_balls.png,
 // turrets_dead.png), renewed on purpose with QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/entity/xEnt.h"
@@ -29,14 +30,15 @@ namespace {
 
 struct turretLog {
     int frames = 0;
-    int maxBalls = 0;        // turret balls (type 39) alive at once, the most
+    int maxBalls = 0; // turret balls (type 39) alive at once, the most
     int ballsAtBallsFrame = 0;
-    int firstHurt = -1;      // the frame his health first dropped
-    int ballNearAtHurt = 0;  // a ball within 2 of him in the frame before
-    int barrelDead = -1;     // the frame the barrel's brain went to its dead goal
+    int firstHurt = -1;     // the frame his health first dropped
+    int ballNearAtHurt = 0; // a ball within 2 of him in the frame before
+    int barrelDead = -1;    // the frame the barrel's brain went to its dead goal
     int turnerDead = -1;
-    int rewardShown = 0;     // reward pickups shown at once after the barrel's death, the most
-    int steamHurt = -1;      // a drop of health near the spiral, after the barrel died
+    int rewardShown = 0; // reward pickups shown at once after the barrel's death, the most
+    uint32_t pointsAtBarrelDead = 0, pointsMost = 0; // the points total then, and its most after
+    int steamHurt = -1; // a drop of health near the spiral, after the barrel died
     float nearestSpiral = 1e9f;
     int lastHealth = -1;
     float px = 0, pz = 0;
@@ -73,8 +75,9 @@ void watch(uint32_t frame) {
     sLog.px = p.x;
     sLog.pz = p.z;
     if (std::getenv("QV27_TURRETS_TRACE") != nullptr && frame % 20 == 0)
-        std::fprintf(stderr, "frame %u player %.2f %.2f health %d barrel goal %08X\n", frame,
-                     p.x, p.z, zEntPlayerHealth(), unsigned(barrel->GIDOfActive()));
+        std::fprintf(stderr, "frame %u player %.2f %.2f health %d barrel goal %08X points %u\n",
+                     frame, p.x, p.z, zEntPlayerHealth(), unsigned(barrel->GIDOfActive()),
+                     globals.player.shinyPoints);
 
     int balls = 0, near = 0;
     for (const zNMEHazard& h : GlobalData::hazards)
@@ -102,7 +105,10 @@ void watch(uint32_t frame) {
 
     if (sLog.barrelDead < 0 && barrel->GIDOfActive() == uint32_t(NME_GOAL_TURR_DEAD)) {
         sLog.barrelDead = int(frame);
+        sLog.pointsAtBarrelDead = globals.player.shinyPoints;
     }
+    if (sLog.barrelDead >= 0)
+        sLog.pointsMost = std::max(sLog.pointsMost, globals.player.shinyPoints);
     if (sLog.barrelDead >= 0 && globals.player.rewardsMgr != nullptr) {
         int shown = 0;
         for (auto& group : globals.player.rewardsMgr->pickups)
@@ -115,7 +121,8 @@ void watch(uint32_t frame) {
     if (sLog.turnerDead < 0 && turner->GIDOfActive() == uint32_t(NME_GOAL_TURR_DEAD))
         sLog.turnerDead = int(frame);
     if (sLog.barrelDead >= 0)
-        sLog.nearestSpiral = std::fmin(sLog.nearestSpiral, std::hypot(p.x - kSpiralX, p.z - kSpiralZ));
+        sLog.nearestSpiral =
+            std::fmin(sLog.nearestSpiral, std::hypot(p.x - kSpiralX, p.z - kSpiralZ));
 }
 
 std::string frameFile(const std::string& dir, int frame) {
@@ -131,10 +138,13 @@ TEST(zMainDemoTurrets, ABallHitsTheBashKillsTheBarrelTheSteamKnocksAndTheTurnerD
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
-    std::vector<std::string> args = {
-        "-data=" QV27_DEMO_DIR, "-ini=TURRETS.INI", "-input=" QV27_DEMO_DIR "/TURRETS.PAD",
-        "-frames=" + std::to_string(kEndFrame),
-        "-png=" + std::to_string(kBallsFrame) + "," + std::to_string(kDeadFrame), "-pngdir=" + dir};
+    std::vector<std::string> args = {"-data=" QV27_DEMO_DIR,
+                                     "-ini=TURRETS.INI",
+                                     "-input=" QV27_DEMO_DIR "/TURRETS.PAD",
+                                     "-frames=" + std::to_string(kEndFrame),
+                                     "-png=" + std::to_string(kBallsFrame) + "," +
+                                         std::to_string(kDeadFrame),
+                                     "-pngdir=" + dir};
     sArmed = true;
     runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
@@ -147,6 +157,8 @@ TEST(zMainDemoTurrets, ABallHitsTheBashKillsTheBarrelTheSteamKnocksAndTheTurnerD
     ASSERT_GE(sLog.barrelDead, 0) << "the barrel never died";
     EXPECT_LT(sLog.barrelDead, kDeadFrame);
     EXPECT_GE(sLog.rewardShown, 1) << "no reward pickup came out of the barrel";
+    // A barrel turret of the first variant pays 20 points.
+    EXPECT_GE(sLog.pointsMost, sLog.pointsAtBarrelDead + 20) << "the barrel's reward never counted";
     EXPECT_GE(sLog.steamHurt, 0) << "the spiral's steam never hurt him (nearest "
                                  << sLog.nearestSpiral << ")";
     ASSERT_GE(sLog.turnerDead, 0) << "the turner never died";
