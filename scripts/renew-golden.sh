@@ -103,4 +103,13 @@ mkdir -p build/release/carry
 cp build/release/carry/frame000460.png tests/golden/carry_carried.png
 cp build/release/carry/frame000505.png tests/golden/carry_thrown.png
 echo "renewed tests/golden/carry_carried.png and carry_thrown.png"
+# The spinner's arena (SPINNER.PAD with SPINNER.INI): the spin coming at him, the ball batted
+# aside, the beaten spinner's flight.
+mkdir -p build/release/spinner
+./build/release/qv27 -data=build/release/demo -ini=SPINNER.INI -input=build/release/demo/SPINNER.PAD \
+    -frames=1150 -png=200,232,1040 -pngdir=build/release/spinner
+cp build/release/spinner/frame000200.png tests/golden/spinner_spin.png
+cp build/release/spinner/frame000232.png tests/golden/spinner_ball.png
+cp build/release/spinner/frame001040.png tests/golden/spinner_defeat.png
+echo "renewed tests/golden/spinner_spin.png, spinner_ball.png and spinner_defeat.png"
 bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"
