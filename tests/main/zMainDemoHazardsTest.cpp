@@ -91,6 +91,8 @@ void watch(uint32_t frame) {
     sLog.endZ = z;
 }
 
+// Its own stretch, not the demo table's row "hazards" (1,366 frames): it plays on past the
+// lightning's strike.
 constexpr int kSteamFrame = 1212, kBoltFrame = 1364, kEndFrame = 1400;
 
 std::string frameFile(const std::string& dir, int frame) {

@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kTitleFrame = 105;   // "Start a game" focused, pulsing
 constexpr int kOptionsFrame = 195; // the options screen, "Music volume" focused
+// Its own stretch, not the demo table's row "menus" (240 frames): it plays on to the
+// loading screen it compares too.
 constexpr int kLastFrame = 300;
 
 struct menuLog {

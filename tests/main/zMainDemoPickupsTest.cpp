@@ -59,6 +59,8 @@ void watch(uint32_t frame) {
     sLog.tokenState = token->state & ZPICKUP_STATE_MASK;
 }
 
+// Its own stretch, not the demo table's row "pickups" (1,082 frames): it plays on to see
+// the token stay taken for 300 frames.
 constexpr int kFlightFrame = 1040, kTokenFrame = 1080, kEndFrame = 1400;
 
 std::string frameFile(const std::string& dir, int frame) {

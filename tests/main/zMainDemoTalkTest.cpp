@@ -68,6 +68,8 @@ void watch(uint32_t frame) {
         sLog.taskState = reinterpret_cast<const ztaskbox*>(task)->state;
 }
 
+// Its own stretch, not the demo table's row "talk" (972 frames): it plays on until the
+// answer's page has ended and the control come back.
 constexpr int kQuestionFrame = 940, kAnswerFrame = 970, kEndFrame = 1130;
 
 std::string frameFile(const std::string& dir, int frame) {
