@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the demo table (data/demo/demos.txt) against the demo data, run by the test command
 # as the CTest entry demo.table: every row's INI file, pad script and hazard script exist in
-# data/demo and its pictures lie within its frames; a fault names its row.
+# data/demo, its pictures lie within its frames and the golden files they name are in
+# tests/golden; a fault names its row.
 #   bash scripts/check-demos.sh           the table
 #   bash scripts/check-demos.sh --faults  the check itself (CTest's demo.table.faults): a
 #                                         table with a fault in every row but one fails,
@@ -19,7 +20,7 @@ if out=$(DEMO_TABLE=tests/tools/demoTableFaults.txt demo_check data/demo); then
 fi
 printf '%s\n' "$out"
 fail=0
-for row in good nopad noini late nohaz nocount; do
+for row in good nopad noini late nohaz nocount nogolden badpicture; do
     printf '%s\n' "$out" | grep -q "^$row: " || { echo "FAIL: no fault named for row $row"; fail=1; }
 done
 if printf '%s\n' "$out" | grep -q "^good: " && [ "$(printf '%s\n' "$out" | grep -c "^good: ")" -ne 1 ]; then

@@ -1,12 +1,17 @@
 # The demo table (data/demo/demos.txt), read by the scripts: source it, then
 #   demo_rows            prints every row's name, in the table's order
 #   demo_row NAME        sets ROW_NAME ROW_INI ROW_PAD ROW_FRAMES ROW_OPTIONS ROW_PICTURES
-#                        (the frames, comma-separated) ROW_WAV; false when there is no row NAME
+#                        (the frames, comma-separated) ROW_GOLDENS (FRAME:GOLDEN of every
+#                        picture that names its golden file, comma-separated) ROW_WAV and
+#                        ROW_BADPICTURES (the picture entries that are not "FRAME[ GOLDEN]:
+#                        what it shows", separated by "; "); false when there is no row NAME
 #   demo_args NAME DATA OUT  prints the program's arguments for the row, one a line
 #   demo_check DATA      checks every row against the demo data in DATA (INI files, pad
-#                        scripts, hazard scripts, picture frames within the run); prints
-#                        each fault with its row's name
+#                        scripts, hazard scripts, picture frames within the run, golden
+#                        files in DEMO_GOLDEN, tests/golden by default); prints each fault
+#                        with its row's name
 DEMO_TABLE=${DEMO_TABLE:-data/demo/demos.txt}
+DEMO_GOLDEN=${DEMO_GOLDEN:-tests/golden}
 
 demo__trim() {
     local s=$1
@@ -36,9 +41,15 @@ demo_row() {
         ROW_FRAMES=$(demo__trim "$frames")
         ROW_OPTIONS=$(demo__trim "$options")
         [ "$ROW_OPTIONS" = "-" ] && ROW_OPTIONS=
-        # "5: the legal text; 12: the bar" gives "5,12".
-        ROW_PICTURES=$(printf '%s' "$pictures" | tr ';' '\n' | sed -n 's/^ *\([0-9][0-9]*\):.*/\1/p' |
-            paste -sd, -)
+        # "5 frame000005: the legal text; 12: the bar" gives "5,12", its goldens
+        # "5:frame000005".
+        ROW_PICTURES=$(printf '%s' "$pictures" | tr ';' '\n' |
+            sed -n 's/^ *\([0-9][0-9]*\)\( [A-Za-z0-9_]*\)\{0,1\}:.*/\1/p' | paste -sd, -)
+        ROW_GOLDENS=$(printf '%s' "$pictures" | tr ';' '\n' |
+            sed -n 's/^ *\([0-9][0-9]*\) \([A-Za-z0-9_]*\):.*/\1:\2/p' | paste -sd, -)
+        ROW_BADPICTURES=$(printf '%s' "$pictures" | tr ';' '\n' |
+            grep -v '^ *\([0-9][0-9]*\)\( [A-Za-z0-9_]*\)\{0,1\}:' | grep -v '^ *$' |
+            sed 's/^ *//; s/ *$//' | paste -sd';' - | sed 's/;/; /g')
         ROW_WAV=$(demo__trim "$wav")
         [ "$ROW_WAV" = "-" ] && ROW_WAV=
         ROW_EXTRA=$(demo__trim "$rest")
@@ -84,6 +95,13 @@ demo_check() {
                 echo "$name: picture frame $f past its $ROW_FRAMES frames"
                 fail=1
             fi
+        done
+        if [ -n "$ROW_BADPICTURES" ]; then
+            echo "$name: picture entries not \"FRAME[ GOLDEN]: what it shows\": $ROW_BADPICTURES"
+            fail=1
+        fi
+        for f in ${ROW_GOLDENS//,/ }; do
+            [ -f "$DEMO_GOLDEN/${f#*:}.png" ] || { echo "$name: no golden file $DEMO_GOLDEN/${f#*:}.png"; fail=1; }
         done
         case $ROW_WAV in '' | *.wav) ;; *) echo "$name: sound file $ROW_WAV is not a .wav"; fail=1 ;; esac
         for opt in $ROW_OPTIONS; do

@@ -1,115 +1,74 @@
 #!/usr/bin/env bash
-# Renews the reference run kept under tests/golden on purpose: the demo's replay hashes
-# (demo.hash, 1,800 frames with the demo's pad script), the SHA-256 sum of the run's mixed
-# sound (demo.wav.sha256, of its WAV file) and the golden pictures of frame 5 (the first
-# screen's legal text), 12 (the start-up progress bar), 300 (the opening cutscene with its
-# subtitle), 720 (seen from the marker camera) and the route's frames 500 (on the marker, the
-# shadows), 876 (above the crate), 1010 (the shake at the ramp's foot), 1070 (a rolling
-# boulder's blob shadow), 1100 (on the ramp), 1172 (the wall jump's launch off
-# the blue panel), 1355 (against the far wall), 1480 (sliding over the slick patch), 1700
-# (at the goal), 1705 (going black over the cut to the goal's fly-through) and 1798 (the
-# goal's fly-through), and 430 (the controller-missing message while the controller is pulled
-# out).
+# Renews the golden files kept under tests/golden on purpose, as the demo table
+# (data/demo/demos.txt) names them: every row whose pictures name a golden file ("FRAME
+# GOLDEN: what it shows") is played by the Release program into build/release/golden/<name>
+# (a row a/b after row a, which is played for it when it names none), and each such picture
+# is copied over tests/golden/GOLDEN.png. The same runs renew the route's replay hashes
+# (demo.hash, DEMO.PAD's 1,800 frames) and the SHA-256 sum of each row's sound the tests keep
+# (tests/golden/<wav>.sha256, of the row's WAV file).
+#   bash scripts/renew-golden.sh [NAME...]   those rows only (all by default)
 # Run it when a change is meant to alter what the demo shows or does, look at the new
-# picture, and commit the files with the change.
+# pictures, and commit the files with the change.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 source scripts/lib.sh
+source scripts/demos.sh
 qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release
 mkdir -p tests/golden
-./build/release/qv27 -data=build/release/demo -input=build/release/demo/DEMO.PAD -frames=1800 \
-    -png=5,12,300,500,720,876,1010,1070,1100,1172,1355,1480,1700,1705,1798,430 -pngdir=tests/golden -hash=tests/golden/demo.hash \
-    -wav=build/release/golden.wav
-sha256sum <build/release/golden.wav | cut -d' ' -f1 >tests/golden/demo.wav.sha256
-echo "renewed tests/golden/demo.hash, demo.wav.sha256 and the frames 5, 12, 300, 500, 720, 876, 1010, 1070, 1100, 1172, 1355, 1480, 1700, 1705, 1798, 430"
-# The bungee run (BUNGEE.PAD): its two pictures and the SHA-256 sum of its sound.
-mkdir -p build/release/bungee
-./build/release/qv27 -data=build/release/demo -input=build/release/demo/BUNGEE.PAD -frames=1150 \
-    -png=780,1030 -pngdir=build/release/bungee -wav=build/release/bungee/bungee.wav
-cp build/release/bungee/frame000780.png tests/golden/bungee_hanging.png
-cp build/release/bungee/frame001030.png tests/golden/bungee_throw.png
-sha256sum <build/release/bungee/bungee.wav | cut -d' ' -f1 >tests/golden/bungee.wav.sha256
-echo "renewed tests/golden/bungee_hanging.png, bungee_throw.png and bungee.wav.sha256"
-# The cruise bubble (CRUISE.PAD): the aim, the ride, the blast's rings and the survey of the
-# blast.
-mkdir -p build/release/cruise
-./build/release/qv27 -data=build/release/demo -input=build/release/demo/CRUISE.PAD -frames=1150 \
-    -png=850,1000,1030,1040 -pngdir=build/release/cruise
-cp build/release/cruise/frame000850.png tests/golden/cruise_aim.png
-cp build/release/cruise/frame001000.png tests/golden/cruise_ride.png
-cp build/release/cruise/frame001030.png tests/golden/cruise_rings.png
-cp build/release/cruise/frame001040.png tests/golden/cruise_survey.png
-echo "renewed tests/golden/cruise_aim.png, cruise_ride.png, cruise_rings.png and cruise_survey.png"
-# The goo pool (GOO.PAD with THROW.INI): crossing the freezing pool and the pool melting.
-mkdir -p build/release/goo
-./build/release/qv27 -data=build/release/demo -ini=THROW.INI -input=build/release/demo/GOO.PAD \
-    -frames=930 -png=470,850 -pngdir=build/release/goo
-cp build/release/goo/frame000470.png tests/golden/goo_frozen.png
-cp build/release/goo/frame000850.png tests/golden/goo_melt.png
-echo "renewed tests/golden/goo_frozen.png and goo_melt.png"
-# The straight shots (SHOTS.PAD with HAZLAB.INI and SHOTS.HAZ): a keg in flight, the keg sent
-# back by the spin as a reflection, a popper rock's burst.
-mkdir -p build/release/shots
-./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/SHOTS.PAD \
-    -hazards=build/release/demo/SHOTS.HAZ -frames=460 -png=190,210,415 -pngdir=build/release/shots
-cp build/release/shots/frame000190.png tests/golden/shots_keg.png
-cp build/release/shots/frame000210.png tests/golden/shots_reflect.png
-cp build/release/shots/frame000415.png tests/golden/shots_rock.png
-echo "renewed tests/golden/shots_keg.png, shots_reflect.png and shots_rock.png"
-# The knock-out corner (DEFEAT.PAD with DEFEAT.INI): the spun robot's flight, the robot gone
-# with its points counting up, the robot grown back.
-mkdir -p build/release/defeat
-./build/release/qv27 -data=build/release/demo -ini=DEFEAT.INI -input=build/release/demo/DEFEAT.PAD \
-    -frames=450 -png=235,290,420 -pngdir=build/release/defeat
-cp build/release/defeat/frame000235.png tests/golden/defeat_flight.png
-cp build/release/defeat/frame000290.png tests/golden/defeat_gone.png
-cp build/release/defeat/frame000420.png tests/golden/defeat_regrown.png
-echo "renewed tests/golden/defeat_flight.png, defeat_gone.png and defeat_regrown.png"
-# The spit (SPIT.PAD with HAZLAB.INI and SPIT.HAZ): a blob's splash on him, three puddles
-# spread round him, the splat and the spawn balls' ribbons over the yard.
-mkdir -p build/release/spit
-./build/release/qv27 -data=build/release/demo -ini=HAZLAB.INI -input=build/release/demo/SPIT.PAD \
-    -hazards=build/release/demo/SPIT.HAZ -frames=600 -png=131,285,520 -pngdir=build/release/spit
-cp build/release/spit/frame000131.png tests/golden/spit_hit.png
-cp build/release/spit/frame000285.png tests/golden/spit_puddles.png
-cp build/release/spit/frame000520.png tests/golden/spit_spawn.png
-echo "renewed tests/golden/spit_hit.png, spit_puddles.png and spit_spawn.png"
-# The zap-gun robots (ZAPPERS.PAD with ZAPPERS.INI): the zapper's scanning lasers over the
-# first character and its beam, the quorvin repelling his ball, and the SHA-256 sum of the
-# run's sound.
-mkdir -p build/release/zappers
-./build/release/qv27 -data=build/release/demo -ini=ZAPPERS.INI -input=build/release/demo/ZAPPERS.PAD \
-    -frames=700 -png=150,180,565 -pngdir=build/release/zappers -wav=build/release/zappers/zappers.wav
-cp build/release/zappers/frame000150.png tests/golden/zappers_scan.png
-cp build/release/zappers/frame000180.png tests/golden/zappers_beam.png
-cp build/release/zappers/frame000565.png tests/golden/zappers_repel.png
-sha256sum <build/release/zappers/zappers.wav | cut -d' ' -f1 >tests/golden/zappers.wav.sha256
-echo "renewed tests/golden/zappers_scan.png, zappers_beam.png, zappers_repel.png and zappers.wav.sha256"
-# The ambush (AMBUSH.PAD with ENEMIES.INI): the leap out of hiding, the robots startled by
-# the wanderer's yell, the cheered robot taunting.
-mkdir -p build/release/ambush
-./build/release/qv27 -data=build/release/demo -ini=ENEMIES.INI -input=build/release/demo/AMBUSH.PAD \
-    -frames=420 -png=100,220,300 -pngdir=build/release/ambush
-cp build/release/ambush/frame000100.png tests/golden/ambush_leap.png
-cp build/release/ambush/frame000220.png tests/golden/ambush_spooked.png
-cp build/release/ambush/frame000300.png tests/golden/ambush_taunt.png
-echo "renewed tests/golden/ambush_leap.png, ambush_spooked.png and ambush_taunt.png"
-# The carried robot (CARRY.PAD with CARRY.INI): held over his head, then thrown.
-mkdir -p build/release/carry
-./build/release/qv27 -data=build/release/demo -ini=CARRY.INI -input=build/release/demo/CARRY.PAD \
-    -frames=520 -png=460,505 -pngdir=build/release/carry
-cp build/release/carry/frame000460.png tests/golden/carry_carried.png
-cp build/release/carry/frame000505.png tests/golden/carry_thrown.png
-echo "renewed tests/golden/carry_carried.png and carry_thrown.png"
-# The spinner's arena (SPINNER.PAD with SPINNER.INI): the spin coming at him, the ball batted
-# aside, the beaten spinner's flight.
-mkdir -p build/release/spinner
-./build/release/qv27 -data=build/release/demo -ini=SPINNER.INI -input=build/release/demo/SPINNER.PAD \
-    -frames=1150 -png=200,232,1040 -pngdir=build/release/spinner
-cp build/release/spinner/frame000200.png tests/golden/spinner_spin.png
-cp build/release/spinner/frame000232.png tests/golden/spinner_ball.png
-cp build/release/spinner/frame001040.png tests/golden/spinner_defeat.png
-echo "renewed tests/golden/spinner_spin.png, spinner_ball.png and spinner_defeat.png"
+
+data=build/release/demo
+mapfile -t all < <(demo_rows)
+if [ $# -gt 0 ]; then
+    for name; do demo_row "$name" || { echo "renew-golden.sh: no row \"$name\"" >&2; exit 2; }; done
+    wanted=("$@")
+else
+    wanted=("${all[@]}")
+fi
+# A row is played when it names a golden or keeps a sound's sum, or when a row after it in
+# its folder (a/b after a) is played.
+keeps() {
+    demo_row "$1"
+    [ -n "$ROW_GOLDENS" ] || { [ -n "$ROW_WAV" ] && [ -f "tests/golden/$ROW_WAV.sha256" ]; }
+}
+play=" "
+for name in "${wanted[@]}"; do
+    keeps "$name" || continue
+    parent=$name
+    while :; do
+        play="$play$parent "
+        case $parent in */*) parent=${parent%/*} ;; *) break ;; esac
+    done
+done
+
+renewed=()
+for name in "${all[@]}"; do
+    case $play in *" $name "*) ;; *) continue ;; esac
+    out=build/release/golden/$name
+    rm -rf "$out"
+    mkdir -p "$out"
+    demo_row "$name"
+    for opt in $ROW_OPTIONS; do
+        case $opt in cardblocks=*) ./build/release/cardtool make "$out/card" "blocks=${opt#cardblocks=}" >/dev/null ;; esac
+    done
+    mapfile -t args < <(demo_args "$name" "$data" "$out")
+    [ "$name" != route ] || args+=("-hash=tests/golden/demo.hash")
+    if ! ./build/release/qv27 "${args[@]}" >"$out/run.log" 2>&1; then
+        echo "renew-golden.sh: the row $name failed ($out/run.log):" >&2
+        tail -5 "$out/run.log" >&2
+        exit 1
+    fi
+    demo_row "$name"
+    [ "$name" != route ] || renewed+=(demo.hash)
+    for f in ${ROW_GOLDENS//,/ }; do
+        cp "$(printf '%s/frame%06d.png' "$out" "${f%%:*}")" "tests/golden/${f#*:}.png"
+        renewed+=("${f#*:}.png")
+    done
+    if [ -n "$ROW_WAV" ] && [ -f "tests/golden/$ROW_WAV.sha256" ]; then
+        sha256sum <"$out/$ROW_WAV" | cut -d' ' -f1 >"tests/golden/$ROW_WAV.sha256"
+        renewed+=("$ROW_WAV.sha256")
+    fi
+done
+echo "renewed in tests/golden: ${renewed[*]}"
 bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"

@@ -13,6 +13,7 @@
 #include "game/enemy/zNMEStandard.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 
@@ -29,14 +30,14 @@ namespace {
 
 struct ambushLog {
     int frames = 0;
-    int hiddenFrames = 0;   // frames in the scare-wait, before the leap
-    int hiddenShown = 0;    // of those, frames it was visible
-    int leapFrom = -1;      // first frame of the scare
-    int leapTo = -1;        // first frame after it
-    float highest = -1e9f;  // its highest point while leaping
+    int hiddenFrames = 0;  // frames in the scare-wait, before the leap
+    int hiddenShown = 0;   // of those, frames it was visible
+    int leapFrom = -1;     // first frame of the scare
+    int leapTo = -1;       // first frame after it
+    float highest = -1e9f; // its highest point while leaping
     float landX = 0, landZ = 0;
-    int spookedAt = -1;     // first frame a robot was spooked
-    int spookedRobots = 0;  // the most spooked at once
+    int spookedAt = -1;    // first frame a robot was spooked
+    int spookedRobots = 0; // the most spooked at once
     int tauntFrom = -1, tauntTo = -1;
     int tauntLoops = -1;    // the loop count on the taunt's first frame
     float tauntFacing = -2; // the facing's dot with the way to the player at the taunt's end
@@ -70,8 +71,8 @@ void watch(uint32_t f) {
     const xVec3& pp = player->model->Mat->pos;
     const int32_t gid = ambush->psyche->GIDOfActive();
     if (std::getenv("QV27_AMBUSH_TRACE") != nullptr && frame % 10 == 0)
-        std::fprintf(stderr, "frame %d player %.2f %.2f robot %08x %.2f %.2f %.2f\n", frame,
-                     pp.x, pp.z, gid, pos.x, pos.y, pos.z);
+        std::fprintf(stderr, "frame %d player %.2f %.2f robot %08x %.2f %.2f %.2f\n", frame, pp.x,
+                     pp.z, gid, pos.x, pos.y, pos.z);
     if (gid == NME_GOAL_SCAREWAIT && sLog.leapFrom < 0) {
         sLog.hiddenFrames++;
         sLog.hiddenShown += xEntIsVisible(&ambush->ent);
@@ -108,28 +109,17 @@ void watch(uint32_t f) {
     }
 }
 
-constexpr int kLeapFrame = 100, kSpookedFrame = 220, kTauntFrame = 300, kEndFrame = 420;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoAmbush, TheRobotLeapsOutLooksAboutAndTaunts) {
     const std::string dir = scratchDir("ambush_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("ambush", row));
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=ENEMIES.INI",
-                "-input=" QV27_DEMO_DIR "/AMBUSH.PAD", "-frames=" + std::to_string(kEndFrame),
-                "-png=" + std::to_string(kLeapFrame) + "," + std::to_string(kSpookedFrame) +
-                    "," + std::to_string(kTauntFrame),
-                "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
     ASSERT_GT(sLog.frames, 350) << "NM01 never played";
@@ -140,23 +130,21 @@ TEST(zMainDemoAmbush, TheRobotLeapsOutLooksAboutAndTaunts) {
     ASSERT_GT(sLog.leapFrom, 60) << "the robot never leapt";
     ASSERT_GT(sLog.leapTo, sLog.leapFrom);
     EXPECT_NEAR(sLog.leapTo - sLog.leapFrom, 69, 3);
-    EXPECT_LT(sLog.leapFrom, kLeapFrame);
-    EXPECT_GT(sLog.leapTo, kLeapFrame);
+    EXPECT_LT(sLog.leapFrom, row.frameOf("ambush_leap"));
+    EXPECT_GT(sLog.leapTo, row.frameOf("ambush_leap"));
     EXPECT_GT(sLog.highest, 2.0f);
     EXPECT_NEAR(sLog.landX, kPointX, 0.01f);
     EXPECT_NEAR(sLog.landZ, kPointZ, 0.01f);
     // The wanderer's yell startles robots near it.
     ASSERT_GT(sLog.spookedAt, sLog.leapTo) << "no robot was spooked";
-    EXPECT_LT(sLog.spookedAt, kSpookedFrame);
+    EXPECT_LT(sLog.spookedAt, row.frameOf("ambush_spooked"));
     EXPECT_GE(sLog.spookedRobots, 1);
     // The cheer: three loops more, facing the player by the end.
     ASSERT_GT(sLog.tauntFrom, sLog.spookedAt) << "the robot never taunted";
     EXPECT_EQ(sLog.tauntLoops, 3);
-    EXPECT_LT(sLog.tauntFrom, kTauntFrame);
-    EXPECT_TRUE(sLog.tauntTo < 0 || sLog.tauntTo > kTauntFrame);
+    EXPECT_LT(sLog.tauntFrom, row.frameOf("ambush_taunt"));
+    EXPECT_TRUE(sLog.tauntTo < 0 || sLog.tauntTo > row.frameOf("ambush_taunt"));
     EXPECT_GT(sLog.tauntFacing, 0.9f);
 
-    expectSameAsGoldenFile("ambush_leap.png", frameFile(dir, kLeapFrame));
-    expectSameAsGoldenFile("ambush_spooked.png", frameFile(dir, kSpookedFrame));
-    expectSameAsGoldenFile("ambush_taunt.png", frameFile(dir, kTauntFrame));
+    row.expectGoldens(dir);
 }

@@ -9,6 +9,7 @@
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -83,20 +84,17 @@ void watch(uint32_t f) {
         sLog.healthAfterKnife = health();
 }
 
-constexpr int kLastFrame = 520;
-
 } // namespace
 
 TEST(zMainDemoArcs, KnivesGolfDustJunkABombsBombletsAndZapBursts) {
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("arcs", row));
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
     const std::string dir = scratchDir("arcs_png");
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=HAZLAB.INI", "-input=" QV27_DEMO_DIR "/ARCS.PAD",
-                "-hazards=" QV27_DEMO_DIR "/ARCS.HAZ", "-frames=" + std::to_string(kLastFrame),
-                "-png=108,280,340,445", "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     // The first knife lands short of him: a visible blast.
     EXPECT_GT(sLog.visibleKnifeBlastAt, 60);
@@ -112,8 +110,8 @@ TEST(zMainDemoArcs, KnivesGolfDustJunkABombsBombletsAndZapBursts) {
     EXPECT_EQ(sLog.mostBomblets, 5);
     EXPECT_GE(sLog.bombletBlasts, 3);
     EXPECT_GE(sLog.zapBurstsSeen, 1);
-    // The flaming knife beside him (arcs_knife.png, frame 108). The later pictures (the golf
-    // dust at 280, the bomb's burst at 340, the zap bursts at 445) are written for a look but
-    // not compared: from the golf ball on, two runs of the program do not draw alike.
-    expectSameAsGoldenFile("arcs_knife.png", dir + "/frame000108.png");
+    // The flaming knife beside him (arcs_knife.png, frame 108). The table's later pictures
+    // (scripts/run.sh writes them for a look) name no golden: from the golf ball on, two runs
+    // of the program do not draw alike.
+    row.expectGoldens(dir);
 }

@@ -33,6 +33,7 @@
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
 #include "main/zMainRun.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 #include "testUtil.h"
@@ -134,15 +135,10 @@ void watch(uint32_t frame) {
     sLog.boulderEnd = at;
 }
 
-constexpr int kBashPictureFrame = 908;
-constexpr int kSpinPictureFrame = 1026;
-
-attackLog playAttacks(int frames, const std::string& pngDir) {
+attackLog playAttacks(const demoRow& row, const std::string& pngDir) {
     sLog = {};
-    drawFrom(kBashPictureFrame - kDrawLead, kSpinPictureFrame);
-    playDemoPad("ATTACK.PAD", frames,
-                std::to_string(kBashPictureFrame) + "," + std::to_string(kSpinPictureFrame), pngDir,
-                watch, &sArmed);
+    drawFrom(row.firstGoldenFrame() - kDrawLead, row.lastGoldenFrame());
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), pngDir, watch, &sArmed);
     return sLog;
 }
 
@@ -150,7 +146,9 @@ attackLog playAttacks(int frames, const std::string& pngDir) {
 
 TEST(zMainDemoAttack, TheBashPushesTheHangingBoulderAndTheSpinPressesTheButton) {
     const std::string dir = scratchDir("attack_png");
-    const attackLog log = playAttacks(1030, dir);
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("attack", row));
+    const attackLog log = playAttacks(row, dir);
     ASSERT_TRUE(log.seen);
     // The bash starts at Y (frame 880) and strikes once it is 0.35 s under way.
     EXPECT_GE(log.bashFrame, 880u);
@@ -191,8 +189,7 @@ TEST(zMainDemoAttack, TheBashPushesTheHangingBoulderAndTheSpinPressesTheButton) 
 
     // The pictures of the bash rising past the boulder and of the pressed button, pixel for
     // pixel.
-    expectSameAsGoldenFile("attack_bash.png", dir + "/frame000908.png");
-    expectSameAsGoldenFile("attack_spin.png", dir + "/frame001026.png");
+    row.expectGoldens(dir);
 }
 
 namespace {
@@ -223,11 +220,8 @@ struct gauntletLog {
 
 bool sGauntletArmed = false;
 gauntletLog sGauntlet;
-constexpr uint32_t kRingsPictureFrame = 1095;
-constexpr uint32_t kChargePictureFrame = 1000;
-constexpr uint32_t kBlinkPictureFrame = 1080;
-constexpr uint32_t kBoomPictureFrame = 1100;
-constexpr uint32_t kSmokePictureFrame = 1115;
+// The frame of the picture of the rings (the demo table's attack_gauntlet_rings).
+uint32_t sRingsPictureFrame = 0;
 
 void watchGauntlet(uint32_t frame) {
     if (!sGauntletArmed || frame < 700 || demoPlayerInDM01() == nullptr)
@@ -279,7 +273,7 @@ void watchGauntlet(uint32_t frame) {
     g.mostSparkMotes = std::max(g.mostSparkMotes, motes[1]);
     g.mostStreaks = std::max(g.mostStreaks, x.streaks_used);
     g.mostSparks = std::max(g.mostSparks, x.sparks_used);
-    if (frame == kRingsPictureFrame) {
+    if (frame == sRingsPictureFrame) {
         for (const xFXRing& r : ringlist) {
             if (!(r.time > 0.0f))
                 continue;
@@ -293,18 +287,14 @@ void watchGauntlet(uint32_t frame) {
 
 TEST(zMainDemoAttack, TheUpgradedBashLeavesTheGauntletOnTheBoulderWhichGoesOffInTwoRings) {
     const std::string dir = scratchDir("gauntlet_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("attack/gauntlet", row));
+    sRingsPictureFrame = uint32_t(row.frameOf("attack_gauntlet_rings"));
     sGauntlet = {};
     zMainRunWatch();
     hostAddFrameObserver(watchGauntlet);
     sGauntletArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=GAUNTLET.INI", "-input=" QV27_DEMO_DIR "/ATTACK.PAD",
-                "-frames=1125",
-                "-png=" + std::to_string(kChargePictureFrame) + "," +
-                    std::to_string(kBlinkPictureFrame) + "," + std::to_string(kRingsPictureFrame) +
-                    "," + std::to_string(kBoomPictureFrame) + "," +
-                    std::to_string(kSmokePictureFrame),
-                "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sGauntletArmed = false;
     const gauntletLog& g = sGauntlet;
     ASSERT_TRUE(g.seen);
@@ -331,7 +321,7 @@ TEST(zMainDemoAttack, TheUpgradedBashLeavesTheGauntletOnTheBoulderWhichGoesOffIn
     const xVec3 moved = g.boulderEnd - g.boulderStart;
     EXPECT_GT(xVec3Dot(&moved, &moved), 1.0f);
     // The two explosion rings at the charge, up by the boulder; they live 0.7 s.
-    ASSERT_LT(kRingsPictureFrame, g.explodeFrame + 42);
+    ASSERT_LT(sRingsPictureFrame, g.explodeFrame + 42);
     EXPECT_EQ(g.ringsAtPicture, 2u);
     const xVec3 fromBoulder = g.ringAt - g.boulderStart;
     EXPECT_LT(xVec3Dot(&fromBoulder, &fromBoulder), 1.0f);
@@ -344,8 +334,6 @@ TEST(zMainDemoAttack, TheUpgradedBashLeavesTheGauntletOnTheBoulderWhichGoesOffIn
     EXPECT_GE(g.blinksLastSecond, 3u);
     EXPECT_GT(g.blinksLastSecond, g.blinksFirstSecond);
 
-    expectSameAsGoldenFile("attack_gauntlet_charge.png", dir + "/frame001000.png");
-    expectSameAsGoldenFile("attack_gauntlet_blink.png", dir + "/frame001080.png");
     // The hand meeting the boulder throws "Just Sparks" (50 to 59 motes, unseen), and each tick
     // of the fuse throws them again, so in its last second several bursts live at once; the
     // charge going off, "Gauntlet Boom": a burst of 32 motes, streaks and sparks thrown out.
@@ -354,7 +342,5 @@ TEST(zMainDemoAttack, TheUpgradedBashLeavesTheGauntletOnTheBoulderWhichGoesOffIn
     EXPECT_GT(g.mostStreaks, 0);
     EXPECT_GT(g.mostSparks, 0);
 
-    expectSameAsGoldenFile("attack_gauntlet_rings.png", dir + "/frame001095.png");
-    expectSameAsGoldenFile("attack_gauntlet_boom.png", dir + "/frame001100.png");
-    expectSameAsGoldenFile("attack_gauntlet_smoke.png", dir + "/frame001115.png");
+    row.expectGoldens(dir);
 }

@@ -14,6 +14,7 @@
 #include "game/player/zEntPlayerBoulder.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -84,27 +85,17 @@ void watch(uint32_t frame) {
     sLog.lastControlState = c->state;
 }
 
-constexpr int kAheadFrame = 150, kLastFrame = 200, kEndFrame = 320;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoBall, TheRollingBallPassesItsRingCourseToItsSuccess) {
     const std::string dir = scratchDir("ball_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("ball", row));
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=BALL.INI", "-input=" QV27_DEMO_DIR "/BALL.PAD",
-                "-frames=" + std::to_string(kEndFrame),
-                "-png=" + std::to_string(kAheadFrame) + "," + std::to_string(kLastFrame),
-                "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
     ASSERT_GT(sLog.frames, 200u) << "no ring course in BL01";
@@ -123,6 +114,5 @@ TEST(zMainDemoBall, TheRollingBallPassesItsRingCourseToItsSuccess) {
     // The last ring stands at x -6: the ball went past it.
     EXPECT_GT(sLog.endX, -6.0f);
 
-    expectSameAsGoldenFile("ball_ahead.png", frameFile(dir, kAheadFrame));
-    expectSameAsGoldenFile("ball_last.png", frameFile(dir, kLastFrame));
+    row.expectGoldens(dir);
 }

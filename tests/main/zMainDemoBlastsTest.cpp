@@ -12,6 +12,7 @@
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -72,30 +73,18 @@ void watch(uint32_t frame) {
 // The pictures: the explosion and the turret blast growing, the rurade-z-azod's blast, the
 // slam dust rising, the splash rings up with the droplet's and bow wave's drips, and the
 // health after the explosion at his feet.
-constexpr int kBlastsFrame = 135, kBuckFrame = 150, kSlamFrame = 170, kSplashFrame = 200,
-              kHurtFrame = 262, kEndFrame = 340;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
 
 } // namespace
 
 TEST(zMainDemoBlasts, TheScriptLaunchesEachHazardAtItsFrameAndTheExplosionAtHisFeetCostsAUnit) {
     const std::string dir = scratchDir("blasts_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("blasts", row));
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    const std::string pngs = std::to_string(kBlastsFrame) + "," + std::to_string(kBuckFrame) +
-                             "," + std::to_string(kSlamFrame) + "," +
-                             std::to_string(kSplashFrame) + "," + std::to_string(kHurtFrame);
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=HAZLAB.INI", "-input=" QV27_DEMO_DIR "/BLASTS.PAD",
-                "-hazards=" QV27_DEMO_DIR "/BLASTS.HAZ", "-frames=" + std::to_string(kEndFrame),
-                "-png=" + pngs, "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
     ASSERT_GT(sLog.frames, 300u) << "no player in DM02";
@@ -107,10 +96,10 @@ TEST(zMainDemoBlasts, TheScriptLaunchesEachHazardAtItsFrameAndTheExplosionAtHisF
         const char* name;
     };
     const launch launches[] = {
-        {1, 120, "explode"},       {42, 130, "turboom"},      {11, 140, "buckoboom"},
-        {14, 160, "slamwave_v2"},  {15, 160, "slamwave_v3"},  {62, 180, "viswater"},
-        {63, 180, "vischoc"},      {64, 180, "vislava"},      {68, 180, "vistoxic"},
-        {58, 190, "splash"},       {59, 190, "splish"},       {57, 190, "bowwave"},
+        {1, 120, "explode"},      {42, 130, "turboom"},     {11, 140, "buckoboom"},
+        {14, 160, "slamwave_v2"}, {15, 160, "slamwave_v3"}, {62, 180, "viswater"},
+        {63, 180, "vischoc"},     {64, 180, "vislava"},     {68, 180, "vistoxic"},
+        {58, 190, "splash"},      {59, 190, "splish"},      {57, 190, "bowwave"},
     };
     for (const launch& l : launches) {
         SCOPED_TRACE(l.name);
@@ -129,15 +118,11 @@ TEST(zMainDemoBlasts, TheScriptLaunchesEachHazardAtItsFrameAndTheExplosionAtHisF
     // One unit lost, to the explosion at his feet, and no other: the blasts ahead of him stay
     // out of his reach.
     ASSERT_GT(sLog.startHealth, 1);
-    ASSERT_EQ(sLog.losses.size(), 1u) << testing::PrintToString(sLog.losses) << " of "
-                                      << sLog.startHealth;
+    ASSERT_EQ(sLog.losses.size(), 1u)
+        << testing::PrintToString(sLog.losses) << " of " << sLog.startHealth;
     EXPECT_GE(sLog.losses[0], 250u);
     EXPECT_LE(sLog.losses[0], 256u);
     EXPECT_EQ(sLog.lastHealth, sLog.startHealth - 1);
 
-    expectSameAsGoldenFile("blasts_blasts.png", frameFile(dir, kBlastsFrame));
-    expectSameAsGoldenFile("blasts_buckoboom.png", frameFile(dir, kBuckFrame));
-    expectSameAsGoldenFile("blasts_slam.png", frameFile(dir, kSlamFrame));
-    expectSameAsGoldenFile("blasts_splash.png", frameFile(dir, kSplashFrame));
-    expectSameAsGoldenFile("blasts_hurt.png", frameFile(dir, kHurtFrame));
+    row.expectGoldens(dir);
 }

@@ -18,6 +18,7 @@
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
 #include "main/zMainRun.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 #include "testUtil.h"
@@ -88,12 +89,10 @@ void watch(uint32_t frame) {
     }
 }
 
-constexpr int kRollPictureFrame = 990;
-
-bowlLog playBowl(int frames, const std::string& pngDir) {
+bowlLog playBowl(const demoRow& row, const std::string& pngDir) {
     sLog = {};
-    drawFrom(kRollPictureFrame - kDrawLead, kRollPictureFrame);
-    playDemoPad("BOWL.PAD", frames, std::to_string(kRollPictureFrame), pngDir, watch, &sArmed);
+    drawFrom(row.firstGoldenFrame() - kDrawLead, row.lastGoldenFrame());
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), pngDir, watch, &sArmed);
     return sLog;
 }
 
@@ -101,7 +100,9 @@ bowlLog playBowl(int frames, const std::string& pngDir) {
 
 TEST(zMainDemoBowl, TheBallRollsDownTheLaneAndKnocksTheCratesAway) {
     const std::string dir = scratchDir("bowl_png");
-    const bowlLog log = playBowl(1010, dir);
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("bowl", row));
+    const bowlLog log = playBowl(row, dir);
     ASSERT_TRUE(log.seen) << "no bowl ball in DM01";
     // X at frame 930: the wind-up follows the bowl's start.
     EXPECT_GT(log.windupFrame, 930u);
@@ -133,7 +134,7 @@ TEST(zMainDemoBowl, TheBallRollsDownTheLaneAndKnocksTheCratesAway) {
     EXPECT_GE(log.poppedFrame, log.struckFrame[0]);
 
     // The picture of the ball rolling down the lane, pixel for pixel.
-    expectSameAsGoldenFile("bowl_roll.png", dir + "/frame000990.png");
+    row.expectGoldens(dir);
 }
 
 // Played again with the bowl upgraded (BOWL2.INI, "g.MachoBowl = 2"): the second ball rolls
@@ -171,19 +172,17 @@ void watchSparks(uint32_t frame) {
     sSparks.mostSparks = std::max(sSparks.mostSparks, x.sparks_used);
 }
 
-constexpr int kSparksPictureFrame = 1000;
-
 } // namespace
 
 TEST(zMainDemoBowl, TheUpgradedBallBurstsInSparks) {
     const std::string dir = scratchDir("bowl2_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("bowl2", row));
     sSparks = {};
     zMainRunWatch();
     hostAddFrameObserver(watchSparks);
     sSparksArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=BOWL2.INI", "-input=" QV27_DEMO_DIR "/BOWL.PAD",
-                "-frames=1010", "-png=" + std::to_string(kSparksPictureFrame), "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sSparksArmed = false;
     ASSERT_TRUE(sSparks.seen);
     ASSERT_NE(sSparks.burstFrame, 0u) << "the ball never burst";
@@ -199,5 +198,5 @@ TEST(zMainDemoBowl, TheUpgradedBallBurstsInSparks) {
     EXPECT_GT(sSparks.burstAt.z, -4.5f);
     EXPECT_LT(sSparks.burstAt.z, -2.5f);
 
-    expectSameAsGoldenFile("bowl_sparks.png", dir + "/frame001000.png");
+    row.expectGoldens(dir);
 }

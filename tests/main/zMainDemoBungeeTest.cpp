@@ -9,6 +9,7 @@
 // bash scripts/renew-golden.sh renews them on purpose.
 #include "core/entity/xEnt.h"
 #include "game/player/zBungeeState.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -68,8 +69,6 @@ void watch(uint32_t frame) {
     sLog.landed = player->frame->transform.pos;
 }
 
-constexpr int kHangingFrame = 780, kThrowFrame = 1030, kEndFrame = 1150;
-
 // The SHA-256 sum of a file as sha256sum prints it, or "".
 std::string sha256Of(const std::string& path) {
     std::string out;
@@ -82,22 +81,16 @@ std::string sha256Of(const std::string& path) {
     return out.substr(0, out.find_first_of(" \n"));
 }
 
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoBungee, TheHookCatchesHimHeBouncesAndLetsGoOntoTheDropPoint) {
     const std::string dir = scratchDir("bungee_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("bungee", row));
     sLog = {};
-    const std::string wav = dir + "/bungee.wav";
-    drawFrom(kHangingFrame - kDrawLead, kThrowFrame);
-    playDemoPad("BUNGEE.PAD", kEndFrame,
-                std::to_string(kHangingFrame) + "," + std::to_string(kThrowFrame), dir, watch,
-                &sArmed, wav);
+    const std::string wav = dir + "/" + row.wav;
+    drawFrom(row.firstGoldenFrame() - kDrawLead, row.lastGoldenFrame());
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), dir, watch, &sArmed, wav);
     // Caught as he rises from his jump at the platform's face (A at 670), hanging after the
     // attach time (0.3 s).
     ASSERT_GE(sLog.caught, 670) << "the hook never caught him";
@@ -122,8 +115,7 @@ TEST(zMainDemoBungee, TheHookCatchesHimHeBouncesAndLetsGoOntoTheDropPoint) {
     EXPECT_NEAR(sLog.landed.y, 0.0f, 0.05f);
     EXPECT_NEAR(sLog.landed.z, 4.0f, 0.5f);
 
-    expectSameAsGoldenFile("bungee_hanging.png", frameFile(dir, kHangingFrame));
-    expectSameAsGoldenFile("bungee_throw.png", frameFile(dir, kThrowFrame));
+    row.expectGoldens(dir);
     const std::string stored = readFile(QV27_GOLDEN_DIR "/bungee.wav.sha256");
     ASSERT_FALSE(stored.empty()) << "no stored sound: bash scripts/renew-golden.sh";
     EXPECT_EQ(sha256Of(wav), stored.substr(0, stored.find_first_of(" \n")))

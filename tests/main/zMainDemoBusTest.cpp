@@ -6,6 +6,7 @@
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
@@ -55,28 +56,19 @@ void watch(uint32_t f) {
         sLog.controlBackAt = frame;
 }
 
-constexpr int kSwitchFrame = 220, kEndFrame = 360;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoBus, TheRideSwitchesToTheSecondCharacterWhoPlaysOn) {
     const std::string dir = scratchDir("bus_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("bus", row));
     sLog = {};
     sLastPlayer = 0;
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    drawFrom(kSwitchFrame - kDrawLead, kSwitchFrame);
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=BUS.INI", "-input=" QV27_DEMO_DIR "/BUS.PAD",
-                "-frames=" + std::to_string(kEndFrame), "-png=" + std::to_string(kSwitchFrame),
-                "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    drawFrom(row.firstGoldenFrame() - kDrawLead, row.lastGoldenFrame());
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
     EXPECT_GT(sLog.firstFrames, 60) << "the first character played DM02 before the ride";
@@ -90,5 +82,5 @@ TEST(zMainDemoBus, TheRideSwitchesToTheSecondCharacterWhoPlaysOn) {
     EXPECT_LE(sLog.controlBackAt, sLog.switchedAt + 3);
     EXPECT_EQ(gCurrentPlayer, 1) << "the second character played on to the end";
 
-    expectSameAsGoldenFile("bus_switch.png", frameFile(dir, kSwitchFrame));
+    row.expectGoldens(dir);
 }

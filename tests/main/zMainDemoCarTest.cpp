@@ -10,6 +10,7 @@
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "host/snd/hostSndOutput.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 
@@ -25,22 +26,22 @@ using namespace qv27test;
 namespace {
 
 struct carLog {
-    int frames = 0;                                  // frames the car was seen in DM03
-    int firstOnSurface[ZCAR_SURFACE_ROWS] = {};      // first frame touching each kind
-    int damagedAt = 0;                               // first frame above damage 0
+    int frames = 0;                             // frames the car was seen in DM03
+    int firstOnSurface[ZCAR_SURFACE_ROWS] = {}; // first frame touching each kind
+    int damagedAt = 0;                          // first frame above damage 0
     int topDamage = 0;
-    int longestAir = 0;                              // the longest run of frames off the ground
+    int longestAir = 0; // the longest run of frames off the ground
     int airRun = 0;
-    int airAt = 0;                                   // a frame in the middle of that run
-    float highest = -100.0f;                         // the car's highest y
-    int crashedAt = 0;                               // first frame the crash was requested
-    int reversingAt = 0;                             // first frame in reverse
-    float fastest = 0.0f;                            // top speed before the sand
-    float sandSpeed = 100.0f;                        // speed leaving the sand
+    int airAt = 0;            // a frame in the middle of that run
+    float highest = -100.0f;  // the car's highest y
+    int crashedAt = 0;        // first frame the crash was requested
+    int reversingAt = 0;      // first frame in reverse
+    float fastest = 0.0f;     // top speed before the sand
+    float sandSpeed = 100.0f; // speed leaving the sand
     bool engineOn = false;
-    int engineLoopAt = 0;                            // first frame the engine loop played
-    int brakingFrom = 0, brakingTo = 0;              // the braking after frame 500
-    int reverseBeepAt = 0;                           // first frame of the reverse beep
+    int engineLoopAt = 0;               // first frame the engine loop played
+    int brakingFrom = 0, brakingTo = 0; // the braking after frame 500
+    int reverseBeepAt = 0;              // first frame of the reverse beep
 };
 
 bool sArmed = false;
@@ -96,20 +97,13 @@ void watch(uint32_t f) {
         sLog.sandSpeed = std::min(sLog.sandSpeed, speed);
 }
 
-constexpr int kDamagedFrame = 240, kAirFrame = 270, kSteerFrame = 460, kLeanFrame = 480,
-              kBrakeFrame = 545, kEndFrame = 620;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoCar, TheCarDrivesOverEachSurfaceJumpsTheRampAndCrashesIntoTheWall) {
     const std::string dir = scratchDir("car_png");
-    const std::string wav = dir + "/car.wav";
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("car", row));
+    const std::string wav = dir + "/" + row.wav;
     std::snprintf(hostEditOptions().wavFile, sizeof(hostOptions::wavFile), "%s", wav.c_str());
     char err[256] = {};
     ASSERT_TRUE(hostSndOutputInstall(err, sizeof err)) << err;
@@ -117,13 +111,9 @@ TEST(zMainDemoCar, TheCarDrivesOverEachSurfaceJumpsTheRampAndCrashesIntoTheWall)
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=CAR.INI", "-input=" QV27_DEMO_DIR "/CAR.PAD",
-                "-frames=" + std::to_string(kEndFrame),
-                "-png=" + std::to_string(kDamagedFrame) + "," + std::to_string(kAirFrame) + "," +
-                    std::to_string(kSteerFrame) + "," + std::to_string(kLeanFrame) + "," +
-                    std::to_string(kBrakeFrame),
-                "-pngdir=" + dir, "-wav=" + wav},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    std::vector<std::string> args = row.args(dir);
+    args.push_back("-wav=" + wav);
+    runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
     ASSERT_GT(sLog.frames, 300) << "the car never drove in DM03";
@@ -164,14 +154,10 @@ TEST(zMainDemoCar, TheCarDrivesOverEachSurfaceJumpsTheRampAndCrashesIntoTheWall)
     EXPECT_LE(sLog.reverseBeepAt, sLog.reversingAt + 2);
     EXPECT_GE(sLog.brakingFrom, 530);
     EXPECT_LE(sLog.brakingFrom, 532);
-    EXPECT_GE(sLog.brakingTo, kBrakeFrame);
+    EXPECT_GE(sLog.brakingTo, row.frameOf("car_brake"));
     EXPECT_LE(sLog.brakingTo, 570); // B is let go at 570
 
-    expectSameAsGoldenFile("car_damaged.png", frameFile(dir, kDamagedFrame));
-    expectSameAsGoldenFile("car_lean.png", frameFile(dir, kLeanFrame));
-    expectSameAsGoldenFile("car_brake.png", frameFile(dir, kBrakeFrame));
-    expectSameAsGoldenFile("car_air.png", frameFile(dir, kAirFrame));
-    expectSameAsGoldenFile("car_steering.png", frameFile(dir, kSteerFrame));
+    row.expectGoldens(dir);
 
     const std::string stored = readFile(QV27_GOLDEN_DIR "/car.wav.sha256");
     ASSERT_FALSE(stored.empty()) << "no stored sound of the car run";

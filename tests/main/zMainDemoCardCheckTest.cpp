@@ -10,6 +10,7 @@
 #include "host/card/hostCard.h"
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDrawFrom.h"
@@ -39,18 +40,20 @@ void watch(uint32_t) {
 
 TEST(zMainDemoCardCheck, NoCardIsAnsweredWithAAndTheDemoPlaysOn) {
     const std::string dir = scratchDir("cardcheck_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("cardcheck", row));
     sLastScene = 0;
     hostAddFrameObserver(watch);
     sArmed = true;
-    drawFrom(1, 30);
-    runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/CARDCHECK.PAD", "-frames=452",
-                "-save=none", "-png=30", "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    drawFrom(1, row.lastGoldenFrame());
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     EXPECT_EQ(sLastScene, xFourCC('D', 'M', '0', '1'));
-    expectSameAsGoldenFile("cardcheck_no_card.png", dir + "/frame000030.png");
+    row.expectGoldens(dir);
 }
 
+// Not the demo table's row "cardcheck/full", which only shows the no-space screen: a pad
+// script of its own answers it with X after the picture, which ends the run.
 TEST(zMainDemoCardCheck, NoRoomAnsweredWithXEndsTheRunNamingTheCard) {
     const std::string dir = scratchDir("cardcheck_full");
     const std::string card = dir + "/card";

@@ -12,6 +12,7 @@
 #include "game/enemy/zNMEStandard.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 
@@ -73,27 +74,17 @@ void watch(uint32_t f) {
     }
 }
 
-constexpr int kCarriedFrame = 460, kThrownFrame = 505, kEndFrame = 520;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoCarry, TheSecondCharacterLiftsAStunnedRobotTurnsAndThrowsIt) {
     const std::string dir = scratchDir("carry_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("carry", row));
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=CARRY.INI", "-input=" QV27_DEMO_DIR "/CARRY.PAD",
-                "-frames=" + std::to_string(kEndFrame),
-                "-png=" + std::to_string(kCarriedFrame) + "," + std::to_string(kThrownFrame),
-                "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
     ASSERT_GT(sLog.frames, 400) << "NM01 never played";
@@ -102,9 +93,8 @@ TEST(zMainDemoCarry, TheSecondCharacterLiftsAStunnedRobotTurnsAndThrowsIt) {
     EXPECT_LT(sLog.carriedAt, 420);
     EXPECT_GT(sLog.lean, 0.05f) << "turning with it, it leans";
     ASSERT_GT(sLog.thrownAt, sLog.carriedAt) << "never thrown";
-    EXPECT_LT(sLog.thrownAt, kThrownFrame);
+    EXPECT_LT(sLog.thrownAt, row.frameOf("carry_thrown"));
     EXPECT_LT(sLog.awayFacing, -0.9f) << "turned away from him at once";
 
-    expectSameAsGoldenFile("carry_carried.png", frameFile(dir, kCarriedFrame));
-    expectSameAsGoldenFile("carry_thrown.png", frameFile(dir, kThrownFrame));
+    row.expectGoldens(dir);
 }

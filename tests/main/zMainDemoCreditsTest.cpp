@@ -10,6 +10,7 @@
 #include "game/scene/zScene.h"
 #include "game/ui/zUI.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr int kRollFrame = 340; // the roll under way, several items on screen
 constexpr int kBackFrame = 730; // the title again, "Credits" focused and yellow
-constexpr int kLastFrame = 740;
 
 struct creditsLog {
     uint32_t rollStart = 0; // first frame the roll ran
@@ -63,19 +63,14 @@ void watch(uint32_t frame) {
     }
 }
 
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoCredits, TheTitlesCreditsRollOverItAndReturnToIt) {
     const std::string dir = scratchDir("credits_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("credits", row));
     sLog = {};
-    playDemoPad("CREDITS.PAD", kLastFrame,
-                std::to_string(kRollFrame) + "," + std::to_string(kBackFrame), dir, watch, &sArmed);
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), dir, watch, &sArmed);
     // A at frame 125 starts the roll; its 9.5 s are 570 frames at 60 a second.
     EXPECT_GE(sLog.rollStart, 125u);
     EXPECT_LT(sLog.rollStart, 130u);
@@ -87,6 +82,5 @@ TEST(zMainDemoCredits, TheTitlesCreditsRollOverItAndReturnToIt) {
     // The title stays: Up stopped its wait, so the game never started.
     EXPECT_EQ(sLog.lastScene, xFourCC('M', 'N', 'U', 'S'));
 
-    expectSameAsGoldenFile("credits_roll.png", frameFile(dir, kRollFrame));
-    expectSameAsGoldenFile("credits_back.png", frameFile(dir, kBackFrame));
+    row.expectGoldens(dir);
 }

@@ -12,6 +12,7 @@
 #include "game/scene/zScene.h"
 #include "core/math/xVec3.h"
 #include "game/player/zEntCruiseBubble.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -105,25 +106,15 @@ void watch(uint32_t frame) {
     }
 }
 
-constexpr int kAimFrame = 850, kRideFrame = 1000, kRingsFrame = 1030, kSurveyFrame = 1040,
-              kEndFrame = 1150;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoCruise, TheBubbleIsAimedFlownDetonatedAndSurveyed) {
     const std::string dir = scratchDir("cruise_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("cruise", row));
     sLog = {};
-    drawFrom(kAimFrame - kDrawLead, kSurveyFrame);
-    playDemoPad("CRUISE.PAD", kEndFrame,
-                std::to_string(kAimFrame) + "," + std::to_string(kRideFrame) + "," +
-                    std::to_string(kRingsFrame) + "," + std::to_string(kSurveyFrame),
-                dir, watch, &sArmed);
+    drawFrom(row.firstGoldenFrame() - kDrawLead, row.lastGoldenFrame());
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), dir, watch, &sArmed);
     // The pad line of frame 780 is read in the frame after it: R in his idle launches then;
     // he is still, so halt aims on its second update.
     ASSERT_EQ(sLog.launched, 781) << "R never launched the cruise bubble";
@@ -147,13 +138,10 @@ TEST(zMainDemoCruise, TheBubbleIsAimedFlownDetonatedAndSurveyed) {
     EXPECT_GT(sLog.targetShown, sLog.flying);
     EXPECT_LT(sLog.targetShown, sLog.riding);
     EXPECT_GE(sLog.marked, sLog.riding);
-    EXPECT_LT(sLog.marked, kRideFrame);
+    EXPECT_LT(sLog.marked, row.frameOf("cruise_ride"));
     EXPECT_NEAR(sLog.timerFrames, sLog.exploded - sLog.seizing, 2);
     // The player stood where he launched throughout.
     EXPECT_LT(sLog.playerMoved, 0.05f);
 
-    expectSameAsGoldenFile("cruise_aim.png", frameFile(dir, kAimFrame));
-    expectSameAsGoldenFile("cruise_ride.png", frameFile(dir, kRideFrame));
-    expectSameAsGoldenFile("cruise_rings.png", frameFile(dir, kRingsFrame));
-    expectSameAsGoldenFile("cruise_survey.png", frameFile(dir, kSurveyFrame));
+    row.expectGoldens(dir);
 }

@@ -16,6 +16,7 @@
 #include "game/player/zRewardsMgr.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 
@@ -32,19 +33,19 @@ namespace {
 
 struct defeatLog {
     int frames = 0;
-    int hitFrame = -1;        // the first frame in the wound goal
+    int hitFrame = -1; // the first frame in the wound goal
     float homeX = 0, homeZ = 0;
-    float farthest = 0.0f;    // the flight's farthest from home, flat
-    float awayDot = 0.0f;     // that point's direction against the player's, at the hit
+    float farthest = 0.0f; // the flight's farthest from home, flat
+    float awayDot = 0.0f;  // that point's direction against the player's, at the hit
     float playerX = 0, playerZ = 0;
-    int bounced = 0;          // frames of the flight rising after it came down
+    int bounced = 0; // frames of the flight rising after it came down
     float lowestVelY = 0.0f;
-    int goneFrame = -1;       // first frame hidden after the hit
+    int goneFrame = -1; // first frame hidden after the hit
     int crateShownFrame = -1;
-    int pickupsShown = 0;     // most reward pickups shown at once
+    int pickupsShown = 0; // most reward pickups shown at once
     uint32_t pointsAtHit = 0, pointsMost = 0;
-    int regrownFrame = -1;    // first frame shown again after it was gone
-    int shadowFrames = 0;     // frames alive with a pooled shadow
+    int regrownFrame = -1; // first frame shown again after it was gone
+    int shadowFrames = 0;  // frames alive with a pooled shadow
     int aliveFrames = 0;
     int endHitPoints = -1;
     int endGoal = 0;
@@ -103,11 +104,10 @@ void watch(uint32_t frame) {
         for (const auto& colour : globals.player.rewardsMgr->pickups)
             for (xBase* b : colour)
                 if (b != nullptr && xBaseIsEntity(b) && xEntIsVisible(xEntFromBase(b)))
-                    std::fprintf(stderr, "  pickup %.2f %.2f %.2f model %d\n",
-                                 xEntFromBase(b)->bound.sph.center.x,
-                                 xEntFromBase(b)->bound.sph.center.y,
-                                 xEntFromBase(b)->bound.sph.center.z,
-                                 xEntFromBase(b)->model != nullptr);
+                    std::fprintf(
+                        stderr, "  pickup %.2f %.2f %.2f model %d\n",
+                        xEntFromBase(b)->bound.sph.center.x, xEntFromBase(b)->bound.sph.center.y,
+                        xEntFromBase(b)->bound.sph.center.z, xEntFromBase(b)->model != nullptr);
 
     if (goal == NME_GOAL_WOUND && sLog.hitFrame < 0) {
         sLog.hitFrame = int(frame);
@@ -153,32 +153,21 @@ void watch(uint32_t frame) {
     sLog.endChkBy = r->ent.collCheckMask;
 }
 
-constexpr int kFlightFrame = 235, kGoneFrame = 290, kRegrownFrame = 420, kEndFrame = 450;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoDefeat, TheSpunRobotFliesDiesWithItsRewardAndGrowsBack) {
     const std::string dir = scratchDir("defeat_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("defeat", row));
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
-    std::vector<std::string> args = {
-        "-data=" QV27_DEMO_DIR, "-ini=DEFEAT.INI", "-input=" QV27_DEMO_DIR "/DEFEAT.PAD",
-        "-frames=" + std::to_string(kEndFrame),
-        "-png=" + std::to_string(kFlightFrame) + "," + std::to_string(kGoneFrame) + "," +
-            std::to_string(kRegrownFrame),
-        "-pngdir=" + dir};
+    std::vector<std::string> args = row.args(dir);
     sArmed = true;
     runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
-    ASSERT_GT(sLog.frames, kEndFrame - 100) << "NM01 never played";
+    ASSERT_GT(sLog.frames, row.frames - 100) << "NM01 never played";
     // Standing near the camera, the robot took its pooled shadows.
     ASSERT_GT(sLog.aliveFrames, 0);
     EXPECT_GT(sLog.shadowFrames, sLog.aliveFrames / 2);
@@ -200,14 +189,12 @@ TEST(zMainDemoDefeat, TheSpunRobotFliesDiesWithItsRewardAndGrowsBack) {
 
     // The respawn: grown back where it stood, whole, idle, collidable again; the crate hidden.
     ASSERT_GT(sLog.regrownFrame, sLog.goneFrame) << "the robot never grew back";
-    EXPECT_LT(sLog.regrownFrame, kRegrownFrame);
+    EXPECT_LT(sLog.regrownFrame, row.frameOf("defeat_regrown"));
     EXPECT_TRUE(sLog.endShown);
     EXPECT_EQ(sLog.endHitPoints, 1);
     EXPECT_EQ(sLog.endGoal, NMEGoalID('N', 0));
     EXPECT_EQ(sLog.endChkBy, 0x18);
     EXPECT_FALSE(sLog.endCrateShown);
 
-    expectSameAsGoldenFile("defeat_flight.png", frameFile(dir, kFlightFrame));
-    expectSameAsGoldenFile("defeat_gone.png", frameFile(dir, kGoneFrame));
-    expectSameAsGoldenFile("defeat_regrown.png", frameFile(dir, kRegrownFrame));
+    row.expectGoldens(dir);
 }

@@ -67,6 +67,8 @@ void watch(uint32_t frame) {
 
 } // namespace
 
+// Its own stretch, not the demo table's row "disc" (1,100 frames, to the game after the
+// reset): it ends at 1,050 frames and checks how the run stopped.
 TEST(zMainDemoDisc, TheCoverMessageStandsWhileTheReadWaitsThenTheScenePlays) {
     const std::string dir = scratchDir("disc_png");
     sLog = {};

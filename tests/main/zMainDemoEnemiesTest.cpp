@@ -12,6 +12,7 @@
 #include "game/npc/zNPCMgr.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 
@@ -81,28 +82,17 @@ void watch(uint32_t) {
         sLog.playerZ = player->model->Mat->pos.z;
 }
 
-constexpr int kStartFrame = 50, kBetweenFrame = 200, kTurnFrame = 250, kEndFrame = 340;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoEnemies, TheYardsEnemiesAreMadeFromTheirRecordsUpdatedAndDrawn) {
     const std::string dir = scratchDir("enemies_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("enemies", row));
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=ENEMIES.INI", "-input=" QV27_DEMO_DIR "/ENEMIES.PAD",
-                "-frames=" + std::to_string(kEndFrame),
-                "-png=" + std::to_string(kStartFrame) + "," + std::to_string(kBetweenFrame) + "," +
-                    std::to_string(kTurnFrame),
-                "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
     ASSERT_GT(sLog.frames, 300) << "NM01 never played";
@@ -119,7 +109,5 @@ TEST(zMainDemoEnemies, TheYardsEnemiesAreMadeFromTheirRecordsUpdatedAndDrawn) {
     EXPECT_NE(sLog.walkerTime, sLog.walkerTime0);
     EXPECT_GT(sLog.playerZ, 4.0f) << "he walked up the path";
 
-    expectSameAsGoldenFile("enemies_start.png", frameFile(dir, kStartFrame));
-    expectSameAsGoldenFile("enemies_between.png", frameFile(dir, kBetweenFrame));
-    expectSameAsGoldenFile("enemies_turn.png", frameFile(dir, kTurnFrame));
+    row.expectGoldens(dir);
 }

@@ -5,14 +5,15 @@
 // still, its model the one with the checkpoint id). The lamp pops into sight and away in
 // bubbles (the trigger's events carry 77).
 // Read frame by frame from the game state; the pictures of the lamp shown, the lamp popping
-// away, the lamp hidden and the player at the post are kept as golden ones (tests/golden/entity_*.png, renewed on
-// purpose by copying the run's frames of those numbers).
+// away, the lamp hidden and the player at the post are kept as golden ones
+// (tests/golden/entity_*.png, renewed on purpose by copying the run's frames of those numbers).
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
 #include "game/entity/zEnt.h"
 #include "game/entity/zEntSimpleObj.h"
 #include "game/entity/zPlatform.h"
 #include "game/fx/zFX.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -125,26 +126,15 @@ void watch(uint32_t frame) {
     }
 }
 
-constexpr int kShownFrame = 1000, kPopFrame = 1026, kWakeFrame = 1040, kHiddenFrame = 1080,
-              kPostFrame = 1200;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoEntity, TheTriggerShowsTheLampWhileThePlatformIsInsideAndThePostHoldsOff) {
     const std::string dir = scratchDir("entity_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("entity", row));
     sLog = {};
-    drawFrom(kShownFrame - kDrawLead);
-    playDemoPad("ENTITY.PAD", kPostFrame + 2,
-                std::to_string(kShownFrame) + "," + std::to_string(kPopFrame) + "," +
-                    std::to_string(kWakeFrame) + "," +
-                    std::to_string(kHiddenFrame) + "," + std::to_string(kPostFrame),
-                dir, watch, &sArmed);
+    drawFrom(row.firstGoldenFrame() - kDrawLead);
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), dir, watch, &sArmed);
     ASSERT_TRUE(sLog.lampSeen) << "no lamp in DM01";
     // The lamp starts hidden; every change follows the platform: shown as its middle comes
     // into the sphere (it moves less than 0.2 a frame), hidden after it has left.
@@ -188,9 +178,5 @@ TEST(zMainDemoEntity, TheTriggerShowsTheLampWhileThePlatformIsInsideAndThePostHo
     EXPECT_LT(sLog.leastAlpha, 0.05f);
     EXPECT_TRUE(sLog.poppedAway);
     EXPECT_TRUE(sLog.leftOpaque);
-    expectSameAsGoldenFile("lamp_pop.png", frameFile(dir, kPopFrame));
-    expectSameAsGoldenFile("entity_lamp_shown.png", frameFile(dir, kShownFrame));
-    expectSameAsGoldenFile("entrail_wake.png", frameFile(dir, kWakeFrame));
-    expectSameAsGoldenFile("entity_lamp_hidden.png", frameFile(dir, kHiddenFrame));
-    expectSameAsGoldenFile("entity_post.png", frameFile(dir, kPostFrame));
+    row.expectGoldens(dir);
 }

@@ -12,6 +12,7 @@
 #include "game/ui/zUI.h"
 #include "game/ui/zUICustom.h"
 #include "game/ui/zUICustomExtras.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kGridFrame = 180;    // the grid, the cursor on the costume switched on
 constexpr int kGalleryFrame = 270; // the gallery's second picture
-constexpr int kLastFrame = 330;
 
 struct extrasLog {
     bool galleryRevealed = false, movieHidden = false, costumeOn = false;
@@ -84,20 +84,14 @@ void watch(uint32_t frame) {
     }
 }
 
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoExtrasScreen, TheGridShowsWhatTheChestsUnlockACostumeSwitchesOnAndTheGalleryTurns) {
     const std::string dir = scratchDir("extras_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("extras", row));
     sLog = {};
-    playDemoPad("EXTRAS.PAD", kLastFrame,
-                std::to_string(kGridFrame) + "," + std::to_string(kGalleryFrame), dir, watch,
-                &sArmed);
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), dir, watch, &sArmed);
     EXPECT_TRUE(sLog.galleryRevealed);
     EXPECT_TRUE(sLog.movieHidden);
     EXPECT_TRUE(sLog.costumeOn);
@@ -112,6 +106,5 @@ TEST(zMainDemoExtrasScreen, TheGridShowsWhatTheChestsUnlockACostumeSwitchesOnAnd
     EXPECT_EQ(sLog.pictureAfterSecondY, 1u);
     EXPECT_TRUE(sLog.backOnTitle);
 
-    expectSameAsGoldenFile("extras_grid.png", frameFile(dir, kGridFrame));
-    expectSameAsGoldenFile("extras_gallery.png", frameFile(dir, kGalleryFrame));
+    row.expectGoldens(dir);
 }

@@ -12,6 +12,7 @@
 #include "game/fx/zFire.h"
 #include "game/fx/zFlameEmitter.h"
 #include "game/fx/zReactive.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -102,27 +103,19 @@ void watch(uint32_t frame) {
         sLog.struckBurnt = true;
 }
 
-constexpr int kFireOnFrame = 1000, kBurningFrame = 1060, kBurntFrame = 1290;
 // Drawing starts before the fire does: its smoke and the explosions' particles age in the
 // drawing's pre-render.
 constexpr int kDrawFrom = 930;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
 
 } // namespace
 
 TEST(zMainDemoFire, TheTriggerLightsTheEmitterTheNearKelpBurnsAndTheSpinStrikesTheOther) {
     const std::string dir = scratchDir("fire_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("fire", row));
     sLog = {};
     drawFrom(kDrawFrom);
-    playDemoPad("FIRE.PAD", kBurntFrame + 2,
-                std::to_string(kFireOnFrame) + "," + std::to_string(kBurningFrame) + "," +
-                    std::to_string(kBurntFrame),
-                dir, watch, &sArmed);
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), dir, watch, &sArmed);
     ASSERT_TRUE(sLog.seen) << "no flame emitter or kelps in DM01";
     EXPECT_TRUE(sLog.fireEnabled);
     EXPECT_TRUE(sLog.smokeMarker);
@@ -155,7 +148,5 @@ TEST(zMainDemoFire, TheTriggerLightsTheEmitterTheNearKelpBurnsAndTheSpinStrikesT
     EXPECT_NE(sLog.hitFrame, 0u) << "the spin never struck the kelp by the way";
     EXPECT_FALSE(sLog.struckBurnt);
 
-    expectSameAsGoldenFile("fire_on.png", frameFile(dir, kFireOnFrame));
-    expectSameAsGoldenFile("kelp_burning.png", frameFile(dir, kBurningFrame));
-    expectSameAsGoldenFile("kelp_burnt.png", frameFile(dir, kBurntFrame));
+    row.expectGoldens(dir);
 }

@@ -10,6 +10,7 @@
 #include "game/player/zEntPlayerRescue.h"
 #include "game/ui/zTextBox.h"
 #include "host/gfx/hostRpClump.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 
@@ -32,9 +33,9 @@ constexpr float kPoolX = -10.0f, kPoolZ = -10.0f, kPoolHalf = 2.5f, kPoolY = 0.0
 struct gooLog {
     int frames = 0;
     bool slotSeen = false;
-    bool wobbled = false;       // an idle frame whose sheet stood off its rest shape
-    int states[4] = {};         // first frame of each state after the throw (0: none)
-    int idleAgainAt = 0;        // first idle frame after the melt
+    bool wobbled = false; // an idle frame whose sheet stood off its rest shape
+    int states[4] = {};   // first frame of each state after the throw (0: none)
+    int idleAgainAt = 0;  // first idle frame after the melt
     xVec3 freezePoint{};
     int maxCountdown = -1;      // the highest number the countdown showed
     std::vector<int> countdown; // each number shown, in order, once
@@ -42,11 +43,11 @@ struct gooLog {
     float snowAtFreeze = -1.0f, snowAfter = -1.0f;
     bool thawedBitCleared = false;
     uint32_t pipeBefore = 0, pipeAfter = 0; // the pool's pipe flags before and after
-    int onFrozenPool = 0;       // frames he stood on the freezing or frozen pool
+    int onFrozenPool = 0;                   // frames he stood on the freezing or frozen pool
     float westmostOnPool = 0.0f;
     float eastmostOnPool = -100.0f;
-    bool sank = false;          // ever in the goo
-    bool frozenStill = true;    // the sheet kept its shape while frozen
+    bool sank = false;       // ever in the goo
+    bool frozenStill = true; // the sheet kept its shape while frozen
 };
 
 bool sArmed = false;
@@ -124,27 +125,17 @@ void watch(uint32_t f) {
     }
 }
 
-constexpr int kFrozenFrame = 470, kMeltFrame = 850, kEndFrame = 930;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoGoo, FreezyFruitFreezesThePoolHeCrossesItAndItMelts) {
     const std::string dir = scratchDir("goo_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("goo", row));
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=THROW.INI", "-input=" QV27_DEMO_DIR "/GOO.PAD",
-                "-frames=" + std::to_string(kEndFrame),
-                "-png=" + std::to_string(kFrozenFrame) + "," + std::to_string(kMeltFrame),
-                "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     ASSERT_TRUE(sLog.slotSeen) << "no goo pool in DM02";
     EXPECT_TRUE(sLog.wobbled) << "the idle pool wobbles";
@@ -176,6 +167,5 @@ TEST(zMainDemoGoo, FreezyFruitFreezesThePoolHeCrossesItAndItMelts) {
     EXPECT_GT(sLog.eastmostOnPool, kPoolX + 1.5f);
     EXPECT_LT(sLog.westmostOnPool, kPoolX - 1.5f);
     EXPECT_FALSE(sLog.sank);
-    expectSameAsGoldenFile("goo_frozen.png", frameFile(dir, kFrozenFrame));
-    expectSameAsGoldenFile("goo_melt.png", frameFile(dir, kMeltFrame));
+    row.expectGoldens(dir);
 }

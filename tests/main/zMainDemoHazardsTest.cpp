@@ -11,6 +11,7 @@
 #include "game/entity/zVent.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -91,23 +92,19 @@ void watch(uint32_t frame) {
     sLog.endZ = z;
 }
 
-constexpr int kSteamFrame = 1212, kBoltFrame = 1364, kEndFrame = 1400;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
+// The row "hazards" played past its 1,366 frames (its own end frame): it plays on past the
+// lightning's strike.
+constexpr int kEndFrame = 1400;
 
 } // namespace
 
 TEST(zMainDemoHazards, TheVentAndTheBoltEachHurtThePlayerOnceAndTheBoltThrowsHimBack) {
     const std::string dir = scratchDir("hazards_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("hazards", row));
     sLog = {};
-    drawFrom(kSteamFrame - kDrawLead, kBoltFrame);
-    playDemoPad("HAZARDS.PAD", kEndFrame,
-                std::to_string(kSteamFrame) + "," + std::to_string(kBoltFrame), dir, watch,
-                &sArmed);
+    drawFrom(row.firstGoldenFrame() - kDrawLead, row.lastGoldenFrame());
+    playDemoPad(row.pad, kEndFrame, row.goldenFrames(), dir, watch, &sArmed);
     ASSERT_TRUE(sLog.seen) << "no hazards in DM01";
     // The trigger switched both on in one frame, on the way south.
     ASSERT_GT(sLog.generatorOn, 1000u);
@@ -129,6 +126,5 @@ TEST(zMainDemoHazards, TheVentAndTheBoltEachHurtThePlayerOnceAndTheBoltThrowsHim
     EXPECT_GT(sLog.mostNorthAfterBolt, sLog.hits[1].z + 0.5f);
     EXPECT_EQ(sLog.lastHealth, 1);
 
-    expectSameAsGoldenFile("hazards_steam.png", frameFile(dir, kSteamFrame));
-    expectSameAsGoldenFile("hazards_bolt.png", frameFile(dir, kBoltFrame));
+    row.expectGoldens(dir);
 }

@@ -14,6 +14,7 @@
 #include "game/enemy/zNMECommon.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 
@@ -33,15 +34,15 @@ constexpr int kHurtSlot = 5; // the sound table's hit row
 
 struct hitLog {
     int frames = 0;
-    int hitFrame = -1;     // the frame the wanderer's hit sound started
-    int hurtSounds = 0;    // hit sounds started (a new handle in its hit row)
+    int hitFrame = -1;  // the frame the wanderer's hit sound started
+    int hurtSounds = 0; // hit sounds started (a new handle in its hit row)
     int lastHandle = -1;
-    float coolDown = -1.0f; // the wanderer's damage cool-down in the hit frame
-    int goneFrom = -1, backAt = -1;  // the plain robot hidden, then shown again
-    int goneActive = 0;              // hidden frames with the robot still active
-    int goneFlags = 0;               // hidden frames with collision flags left
-    int backInactive = 0;            // frames after its return not active
-    float throughRobot = 1e9f;       // the player's nearest to the robot's spot while it is gone
+    float coolDown = -1.0f;         // the wanderer's damage cool-down in the hit frame
+    int goneFrom = -1, backAt = -1; // the plain robot hidden, then shown again
+    int goneActive = 0;             // hidden frames with the robot still active
+    int goneFlags = 0;              // hidden frames with collision flags left
+    int backInactive = 0;           // frames after its return not active
+    float throughRobot = 1e9f;      // the player's nearest to the robot's spot while it is gone
     float px = 0, pz = 0;
 };
 
@@ -100,14 +101,6 @@ void watch(uint32_t frame) {
         sLog.backInactive += !active;
 }
 
-constexpr int kGoneFrame = 285, kBackFrame = 420, kEndFrame = 480;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 std::string sha256Of(const std::string& path) {
     std::string out;
     if (FILE* p = popen(("sha256sum < '" + path + "'").c_str(), "r")) {
@@ -123,14 +116,13 @@ std::string sha256Of(const std::string& path) {
 
 TEST(zMainDemoHit, TheWandererTakesOneBlowAndTheRobotsVanishAndComeBack) {
     const std::string dir = scratchDir("hit_png");
-    const std::string wav = dir + "/hit.wav";
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("hit", row));
+    const std::string wav = dir + "/" + row.wav;
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
-    std::vector<std::string> args = {
-        "-data=" QV27_DEMO_DIR, "-ini=ENEMIES.INI", "-input=" QV27_DEMO_DIR "/HIT.PAD",
-        "-frames=" + std::to_string(kEndFrame),
-        "-png=" + std::to_string(kGoneFrame) + "," + std::to_string(kBackFrame), "-pngdir=" + dir};
+    std::vector<std::string> args = row.args(dir);
     // As the program's own start does: the mix goes to the file from the first retrace.
     std::snprintf(hostEditOptions().wavFile, sizeof(hostOptions::wavFile), "%s", wav.c_str());
     char err[256] = {};
@@ -151,17 +143,16 @@ TEST(zMainDemoHit, TheWandererTakesOneBlowAndTheRobotsVanishAndComeBack) {
     // Hidden: inactive, its collision flags cleared; he walks through its spot.
     ASSERT_GT(sLog.goneFrom, sLog.hitFrame) << "the plain robot never vanished";
     ASSERT_GT(sLog.backAt, sLog.goneFrom) << "the plain robot never came back";
-    EXPECT_LT(sLog.goneFrom, kGoneFrame);
-    EXPECT_GT(sLog.backAt, kGoneFrame);
-    EXPECT_LT(sLog.backAt, kBackFrame);
+    EXPECT_LT(sLog.goneFrom, row.frameOf("hit_gone"));
+    EXPECT_GT(sLog.backAt, row.frameOf("hit_gone"));
+    EXPECT_LT(sLog.backAt, row.frameOf("hit_back"));
     EXPECT_EQ(sLog.goneActive, 0);
     EXPECT_EQ(sLog.goneFlags, 0);
     EXPECT_LT(sLog.throughRobot, 0.5f) << "he never walked through its spot";
     // Back: active again from the frame it shows.
     EXPECT_EQ(sLog.backInactive, 0);
 
-    expectSameAsGoldenFile("hit_gone.png", frameFile(dir, kGoneFrame));
-    expectSameAsGoldenFile("hit_back.png", frameFile(dir, kBackFrame));
+    row.expectGoldens(dir);
     const std::string sum = sha256Of(wav);
     ASSERT_FALSE(sum.empty()) << "no sound written to " << wav;
     if (std::getenv("QV27_RENEW_GOLDEN") != nullptr) {

@@ -9,6 +9,7 @@
 #include "game/player/zLasso.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
@@ -23,11 +24,11 @@ using namespace qv27test;
 namespace {
 
 struct lassoLog {
-    int frames = 0;            // frames the second character was seen in DM02
-    int hitches = -1;          // the hitch list as first seen
+    int frames = 0;   // frames the second character was seen in DM02
+    int hitches = -1; // the hitch list as first seen
     bool hitchIsTheScenes = false;
-    int targetAt = 0;          // first frame the swing record held the hitch
-    int swingFrames = 0;       // frames with the rope taut and the swing running
+    int targetAt = 0;           // first frame the swing record held the hitch
+    int swingFrames = 0;        // frames with the rope taut and the swing running
     float lowestSwingY = 99.0f; // his lowest height while swinging
     float farthestSouth = 0.0f; // his smallest z while on the rope
     int tongueMode = -1;        // the rope's drawing mode while it was out
@@ -54,8 +55,8 @@ void watch(uint32_t f) {
     sLog.frames++;
     if (sLog.hitches < 0) {
         sLog.hitches = sNumHitches;
-        sLog.hitchIsTheScenes =
-            sNumHitches > 0 && sHitch[0] != nullptr && sHitch[0]->base.id == xStrHash("LASSO HITCH");
+        sLog.hitchIsTheScenes = sNumHitches > 0 && sHitch[0] != nullptr &&
+                                sHitch[0]->base.id == xStrHash("LASSO HITCH");
     }
     const xVec3 pos = ent->model->Mat->pos;
     const zPlayerGlobals& p = globals.player;
@@ -78,25 +79,18 @@ void watch(uint32_t f) {
     }
 }
 
-constexpr int kPictureFrame = 200, kEndFrame = 420;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
-void play(const char* ini, const std::string& dir) {
+// Plays the demo table's row `name` into dir and compares its golden picture.
+void play(const char* name, const std::string& dir) {
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow(name, row));
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    drawFrom(kPictureFrame - kDrawLead, kPictureFrame);
-    runConsole({"-data=" QV27_DEMO_DIR, std::string("-ini=") + ini,
-                "-input=" QV27_DEMO_DIR "/LASSO.PAD", "-frames=" + std::to_string(kEndFrame),
-                "-png=" + std::to_string(kPictureFrame), "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    drawFrom(row.firstGoldenFrame() - kDrawLead, row.lastGoldenFrame());
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
+    row.expectGoldens(dir);
 }
 
 // What both runs share: the hitch found by his own set-up, caught after the Y press at 160,
@@ -120,16 +114,14 @@ void expectTheSwing() {
 
 TEST(zMainDemoLasso, WithHisTongueTipTheSecondCharacterSwingsOnHisTongue) {
     const std::string dir = scratchDir("lasso_png");
-    play("LASSO.INI", dir);
+    ASSERT_NO_FATAL_FAILURE(play("lasso/tongue", dir));
     expectTheSwing();
     EXPECT_EQ(sLog.tongueMode, 1);
-    expectSameAsGoldenFile("lasso_tongue.png", frameFile(dir, kPictureFrame));
 }
 
 TEST(zMainDemoLasso, WithoutTheTipTheSameSwingShowsTheRopeAndLoop) {
     const std::string dir = scratchDir("lasso_rope_png");
-    play("LASSOROPE.INI", dir);
+    ASSERT_NO_FATAL_FAILURE(play("lasso/rope", dir));
     expectTheSwing();
     EXPECT_EQ(sLog.tongueMode, 0);
-    expectSameAsGoldenFile("lasso_rope.png", frameFile(dir, kPictureFrame));
 }

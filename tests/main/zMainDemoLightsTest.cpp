@@ -13,6 +13,7 @@
 #include "game/entity/zSpotlight.h"
 #include "game/scene/zScene.h"
 #include "host/gfx/hostRpWorld.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -123,24 +124,15 @@ void watch(uint32_t frame) {
     }
 }
 
-constexpr int kFloorFrame = 985, kFlickerFrame = 1045, kConeFrame = 1125, kEndFrame = 1127;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoLights, TheConeWatchesThePlayerAndSwitchesTheFlickerOnOverTheCyclingFloor) {
     const std::string dir = scratchDir("lights_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("lights", row));
     sLog = {};
-    drawFrom(kFloorFrame - kDrawLead);
-    playDemoPad("LIGHTS.PAD", kEndFrame,
-                std::to_string(kFloorFrame) + "," + std::to_string(kFlickerFrame) + "," +
-                    std::to_string(kConeFrame),
-                dir, watch, &sArmed);
+    drawFrom(row.firstGoldenFrame() - kDrawLead);
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), dir, watch, &sArmed);
     ASSERT_TRUE(sLog.seen) << "no lights' corner in DM01";
 
     // Off from the scene's preparation until the player comes into the cone, then on.
@@ -168,7 +160,5 @@ TEST(zMainDemoLights, TheConeWatchesThePlayerAndSwitchesTheFlickerOnOverTheCycli
     EXPECT_GT(sLog.aimingFrames, 100u);
     EXPECT_GT(sLog.facingMin, 0.99f);
 
-    expectSameAsGoldenFile("lights_floor.png", frameFile(dir, kFloorFrame));
-    expectSameAsGoldenFile("lights_flicker.png", frameFile(dir, kFlickerFrame));
-    expectSameAsGoldenFile("lights_cone.png", frameFile(dir, kConeFrame));
+    row.expectGoldens(dir);
 }

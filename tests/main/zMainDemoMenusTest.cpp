@@ -12,6 +12,7 @@
 #include "game/ui/zUI.h"
 #include "game/zGlobals.h"
 #include "host/video/hostVideo.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -25,9 +26,11 @@ using namespace qv27test;
 
 namespace {
 
-constexpr int kTitleFrame = 105;   // "Start a game" focused, pulsing
-constexpr int kOptionsFrame = 195; // the options screen, "Music volume" focused
+// The row "menus" played past its 240 frames (its own end frame): it plays on to the
+// loading screen it compares too.
 constexpr int kLastFrame = 300;
+// The frame of the options screen's picture (the row's menus_options).
+uint32_t sOptionsFrame = 0;
 
 struct menuLog {
     bool optionsFocusedOnVibration = false; // after A on "Options"
@@ -51,7 +54,7 @@ void watch(uint32_t frame) {
         const zUI* v = element("OPT VIBRATION");
         sLog.optionsFocusedOnVibration = v != nullptr && v->focus && v->visible;
     }
-    if (frame == kOptionsFrame) {
+    if (frame == sOptionsFrame) {
         const zUI* m = element("OPT MUSIC");
         const zUI* s = element("TITLE START");
         sLog.musicFocused = m != nullptr && m->focus && m->selected;
@@ -63,21 +66,16 @@ void watch(uint32_t frame) {
     }
 }
 
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoMenus, TheTitleOpensItsOptionsGoesBackAndStartsTheGame) {
     const std::string dir = scratchDir("menus_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("menus", row));
+    sOptionsFrame = uint32_t(row.frameOf("menus_options"));
     sLog = {};
     hostVideoWriteLoadingPictures(true);
-    playDemoPad("MENU.PAD", kLastFrame,
-                std::to_string(kTitleFrame) + "," + std::to_string(kOptionsFrame), dir, watch,
-                &sArmed);
+    playDemoPad(row.pad, kLastFrame, row.goldenFrames(), dir, watch, &sArmed);
     hostVideoWriteLoadingPictures(false);
     EXPECT_TRUE(sLog.optionsFocusedOnVibration);
     EXPECT_TRUE(sLog.musicFocused);
@@ -85,7 +83,6 @@ TEST(zMainDemoMenus, TheTitleOpensItsOptionsGoesBackAndStartsTheGame) {
     EXPECT_TRUE(sLog.backOnTitle);
     EXPECT_EQ(sLog.lastScene, xFourCC('D', 'M', '0', '1'));
 
-    expectSameAsGoldenFile("menus_title.png", frameFile(dir, kTitleFrame));
-    expectSameAsGoldenFile("menus_options.png", frameFile(dir, kOptionsFrame));
+    row.expectGoldens(dir);
     expectSameAsGoldenFile("loading_dm01.png", dir + "/loading01.png");
 }

@@ -15,6 +15,7 @@
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
 #include "main/zMainRun.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -34,19 +35,19 @@ namespace {
 
 struct movesLog {
     bool seen = false;
-    uint32_t ledgeGrabFrame = 0;  // first frame in the grab animation
-    uint32_t ledgeClimbed = 0;    // first frame standing on the block's top after it
-    uint32_t slideFrame = 0;      // first frame on the slide track
-    uint32_t slideFrames = 0;     // frames on it
-    float slideTopY = 0.0f;       // height where the slide began
-    float slideEndY = 0.0f;       // and where it left the track
-    xVec3 slideDir = {};          // the track's way down where it began
-    uint32_t rideFrame = 0;       // first frame riding the platform
-    uint32_t rideFrames = 0;      // frames riding it
-    float rideStartX = 0.0f;      // the rider's x when the ride began
-    float rideMaxX = 0.0f;        // the farthest east it carried the rider
-    uint32_t springFrame = 0;     // first frame launched by the springboard
-    float springTopY = 0.0f;      // highest point after the launch
+    uint32_t ledgeGrabFrame = 0; // first frame in the grab animation
+    uint32_t ledgeClimbed = 0;   // first frame standing on the block's top after it
+    uint32_t slideFrame = 0;     // first frame on the slide track
+    uint32_t slideFrames = 0;    // frames on it
+    float slideTopY = 0.0f;      // height where the slide began
+    float slideEndY = 0.0f;      // and where it left the track
+    xVec3 slideDir = {};         // the track's way down where it began
+    uint32_t rideFrame = 0;      // first frame riding the platform
+    uint32_t rideFrames = 0;     // frames riding it
+    float rideStartX = 0.0f;     // the rider's x when the ride began
+    float rideMaxX = 0.0f;       // the farthest east it carried the rider
+    uint32_t springFrame = 0;    // first frame launched by the springboard
+    float springTopY = 0.0f;     // highest point after the launch
 };
 
 bool sArmed = false;
@@ -98,20 +99,12 @@ void watch(uint32_t frame) {
         sLog.springTopY = pos.y;
 }
 
-// The pictures kept: hanging at the ledge, sliding down the track, riding the platform
-// out to the east, and high above the springboard.
-struct goldenFrame {
-    int frame;
-    const char* name;
-};
-constexpr goldenFrame kPictures[] = {
-    {994, "moves_ledge"}, {1150, "moves_slide"}, {1280, "moves_ride"}, {1380, "moves_spring"}};
-constexpr int kFrames = 1382;
-
-movesLog playMoves(int frames, const std::string& pngs, const std::string& pngDir) {
+// Plays the demo table's row "moves", whose golden pictures are hanging at the ledge,
+// sliding down the track, riding the platform out to the east, and high above the springboard.
+movesLog playMoves(const demoRow& row, const std::string& pngDir) {
     sLog = {};
-    drawFrom(kPictures[0].frame - kDrawLead);
-    playDemoPad("MOVES.PAD", frames, pngs, pngDir, watch, &sArmed);
+    drawFrom(row.firstGoldenFrame() - kDrawLead);
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), pngDir, watch, &sArmed);
     return sLog;
 }
 
@@ -119,13 +112,9 @@ movesLog playMoves(int frames, const std::string& pngs, const std::string& pngDi
 
 TEST(zMainDemoMoves, TheCourseIsClimbedSlidRiddenAndSprungFrom) {
     const std::string dir = scratchDir("moves_png");
-    std::string pngs;
-    for (const goldenFrame& g : kPictures) {
-        if (!pngs.empty())
-            pngs += ',';
-        pngs += std::to_string(g.frame);
-    }
-    const movesLog log = playMoves(kFrames, pngs, dir);
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("moves", row));
+    const movesLog log = playMoves(row, dir);
     ASSERT_TRUE(log.seen);
 
     // The jump at the block (frame 944) ends hanging at its ledge near the jump's top; the
@@ -153,9 +142,5 @@ TEST(zMainDemoMoves, TheCourseIsClimbedSlidRiddenAndSprungFrom) {
     EXPECT_LT(log.springFrame, 1370u);
     EXPECT_GT(log.springTopY, 3.3f);
 
-    for (const goldenFrame& g : kPictures) {
-        char file[32];
-        std::snprintf(file, sizeof(file), "/frame%06d.png", g.frame);
-        expectSameAsGoldenFile(std::string(g.name) + ".png", dir + file);
-    }
+    row.expectGoldens(dir);
 }

@@ -13,6 +13,7 @@
 #include "game/enemy/zNMECommon.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 
@@ -81,31 +82,22 @@ void watch(uint32_t) {
     }
 }
 
-constexpr int kFirstFrame = 240, kSecondFrame = 300, kEndFrame = 302;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoNmeIdle, TheYardsStillEnemiesLoopTheirIdleThroughTheirIdleGoal) {
     const std::string dir = scratchDir("nmeidle_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("nmeidle", row));
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=ENEMIES.INI", "-input=" QV27_DEMO_DIR "/NMEIDLE.PAD",
-                "-frames=" + std::to_string(kEndFrame),
-                "-png=" + std::to_string(kFirstFrame) + "," + std::to_string(kSecondFrame),
-                "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
     ASSERT_GT(sLog.frames, 250) << "NM01 never played";
-    EXPECT_EQ(sLog.driven, 7) << "with the knock-out corner's robot and the robot waiting in ambush";
+    EXPECT_EQ(sLog.driven, 7)
+        << "with the knock-out corner's robot and the robot waiting in ambush";
     EXPECT_EQ(sLog.idling, sLog.frames) << "the idle goal is active from the first frame";
     EXPECT_EQ(sLog.inPick, sLog.frames);
     // A robot whose path has a next point is pushed on from its idle goal in its first step.
@@ -118,6 +110,5 @@ TEST(zMainDemoNmeIdle, TheYardsStillEnemiesLoopTheirIdleThroughTheirIdleGoal) {
     EXPECT_LT(sLog.guardAnim, 2.0f);
     EXPECT_NE(sLog.guardAnim, sLog.guardAnim0);
 
-    expectSameAsGoldenFile("nmeidle_sway.png", frameFile(dir, kFirstFrame));
-    expectSameAsGoldenFile("nmeidle_half_loop.png", frameFile(dir, kSecondFrame));
+    row.expectGoldens(dir);
 }

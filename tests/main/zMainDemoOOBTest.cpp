@@ -12,6 +12,7 @@
 #include "game/player/zEntPlayerOOBState.h"
 #include "game/surface/zSurface.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -73,23 +74,15 @@ void watch(uint32_t frame) {
     }
 }
 
-constexpr int kHoldFrame = 1220, kSetDownFrame = 1525, kEndFrame = 1530;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoOOB, TheHandLiftsThePlayerOutOfThePitAndSetsHimDownAtTheCheckPoint) {
     const std::string dir = scratchDir("oob_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("oob", row));
     sLog = {};
-    drawFrom(kHoldFrame - kDrawLead);
-    playDemoPad("OOB.PAD", kEndFrame,
-                std::to_string(kHoldFrame) + "," + std::to_string(kSetDownFrame), dir, watch,
-                &sArmed);
+    drawFrom(row.firstGoldenFrame() - kDrawLead);
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), dir, watch, &sArmed);
     ASSERT_NE(sLog.landFrame, 0u) << "never on the pit's floor";
     // The pit's delay of 1 s: the grab comes 60 frames after the landing.
     EXPECT_GE(sLog.grabFrame, sLog.landFrame + 59);
@@ -106,6 +99,5 @@ TEST(zMainDemoOOB, TheHandLiftsThePlayerOutOfThePitAndSetsHimDownAtTheCheckPoint
     EXPECT_EQ(sLog.endOwners & ZCONTROL_OWNER_OOB, 0u);
     EXPECT_EQ(sLog.endFade, 1.0f);
 
-    expectSameAsGoldenFile("oob_held.png", frameFile(dir, kHoldFrame));
-    expectSameAsGoldenFile("oob_set_down.png", frameFile(dir, kSetDownFrame));
+    row.expectGoldens(dir);
 }

@@ -11,6 +11,7 @@
 #include "game/enemy/zNMECommon.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 
@@ -96,29 +97,18 @@ void watch(uint32_t) {
     }
 }
 
-constexpr int kWaitFrame = 100, kCornerFrame = 350, kWanderFrame = 560, kEndFrame = 900;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoPatrol, TheYardsRobotsPatrolTheSquareWanderAndIdle) {
     const std::string dir = scratchDir("patrol_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("patrol", row));
     for (robotLog& log : sLogs)
         log = robotLog{log.name};
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=ENEMIES.INI", "-input=" QV27_DEMO_DIR "/PATROL.PAD",
-                "-frames=" + std::to_string(kEndFrame),
-                "-png=" + std::to_string(kWaitFrame) + "," + std::to_string(kCornerFrame) + "," +
-                    std::to_string(kWanderFrame),
-                "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
     const robotLog &west = sLogs[0], &east = sLogs[1], &wanderer = sLogs[2], &plain = sLogs[3];
@@ -160,7 +150,5 @@ TEST(zMainDemoPatrol, TheYardsRobotsPatrolTheSquareWanderAndIdle) {
     EXPECT_EQ(plain.inGoal[0], plain.seen);
     EXPECT_EQ(plain.maxStep, 0.0f);
 
-    expectSameAsGoldenFile("patrol_waiting.png", frameFile(dir, kWaitFrame));
-    expectSameAsGoldenFile("patrol_mid_corner.png", frameFile(dir, kCornerFrame));
-    expectSameAsGoldenFile("patrol_wandering.png", frameFile(dir, kWanderFrame));
+    row.expectGoldens(dir);
 }

@@ -8,6 +8,7 @@
 #include "game/entity/zEntPickup.h"
 #include "game/entity/zEntSimpleObj.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -59,23 +60,19 @@ void watch(uint32_t frame) {
     sLog.tokenState = token->state & ZPICKUP_STATE_MASK;
 }
 
-constexpr int kFlightFrame = 1040, kTokenFrame = 1080, kEndFrame = 1400;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
+// The row "pickups" played past its 1,082 frames (its own end frame): it plays on to see
+// the token stay taken for 300 frames.
+constexpr int kEndFrame = 1400;
 
 } // namespace
 
 TEST(zMainDemoPickups, TheShiniesGiveTheirPointsThePlateDropsOneAndTheTokenRuns) {
     const std::string dir = scratchDir("pickups_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("pickups", row));
     sLog = {};
-    drawFrom(kFlightFrame - kDrawLead, kTokenFrame);
-    playDemoPad("PICKUPS.PAD", kEndFrame,
-                std::to_string(kFlightFrame) + "," + std::to_string(kTokenFrame), dir, watch,
-                &sArmed);
+    drawFrom(row.firstGoldenFrame() - kDrawLead, row.lastGoldenFrame());
+    playDemoPad(row.pad, kEndFrame, row.goldenFrames(), dir, watch, &sArmed);
     ASSERT_TRUE(sLog.seen) << "no pickups in DM01";
     EXPECT_EQ(sLog.points, 141u);
     // The plate dropped its shiny on the way, before the fifth shiny's count showed the
@@ -88,6 +85,5 @@ TEST(zMainDemoPickups, TheShiniesGiveTheirPointsThePlateDropsOneAndTheTokenRuns)
     EXPECT_LT(sLog.tokenFrame + 300u, uint32_t(kEndFrame));
     EXPECT_EQ(sLog.tokenState, ZPICKUP_COLLECTED);
 
-    expectSameAsGoldenFile("pickups_flight.png", frameFile(dir, kFlightFrame));
-    expectSameAsGoldenFile("pickups_token.png", frameFile(dir, kTokenFrame));
+    row.expectGoldens(dir);
 }

@@ -14,6 +14,7 @@
 #include "game/entity/zDestructible.h"
 #include "game/entity/zPendulum.h"
 #include "game/entity/zPlatform.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -33,12 +34,12 @@ namespace {
 
 struct platformsLog {
     bool seen = false;
-    float mostTilt = 0.0f;            // the see-saw's largest tilt
-    std::vector<uint16_t> breakaway;  // the breakaway's states, each change
-    float faintest = 1.0f;            // the breakaway model's lowest alpha
-    float liftTop = 0.0f;             // the lift's highest top
-    float riderTop = 0.0f;            // the player's highest foot while on the lift
-    int turnstileTurns = 0;           // steps the turnstile started
+    float mostTilt = 0.0f;           // the see-saw's largest tilt
+    std::vector<uint16_t> breakaway; // the breakaway's states, each change
+    float faintest = 1.0f;           // the breakaway model's lowest alpha
+    float liftTop = 0.0f;            // the lift's highest top
+    float riderTop = 0.0f;           // the player's highest foot while on the lift
+    int turnstileTurns = 0;          // steps the turnstile started
     xVec3 pendulumLow = {1e9f, 1e9f, 1e9f}, pendulumHigh = {-1e9f, -1e9f, -1e9f}; // the bob
     std::vector<uint32_t> liftStates; // the lift's destructible state, each change
     uint32_t crackedFrame = 0;        // the lift's model became the cracked one
@@ -94,30 +95,19 @@ void watch(uint32_t frame) {
     const xVec3 bob = pendulum->model->Mat[0].pos;
     sLog.pendulumLow = {std::min(sLog.pendulumLow.x, bob.x), std::min(sLog.pendulumLow.y, bob.y),
                         std::min(sLog.pendulumLow.z, bob.z)};
-    sLog.pendulumHigh = {std::max(sLog.pendulumHigh.x, bob.x),
-                         std::max(sLog.pendulumHigh.y, bob.y),
+    sLog.pendulumHigh = {std::max(sLog.pendulumHigh.x, bob.x), std::max(sLog.pendulumHigh.y, bob.y),
                          std::max(sLog.pendulumHigh.z, bob.z)};
-}
-
-constexpr int kTiltedFrame = 1140, kCollapsingFrame = 1262, kLiftUpFrame = 1440,
-              kCrackedFrame = 1660, kEndFrame = 1740;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
 }
 
 } // namespace
 
 TEST(zMainDemoPlatforms, TheSeeSawTiltsTheBreakawayFallsAndTheLiftRisesAndBreaks) {
     const std::string dir = scratchDir("platforms_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("platforms", row));
     sLog = {};
-    drawFrom(kTiltedFrame - kDrawLead);
-    playDemoPad("PLATFORMS.PAD", kEndFrame,
-                std::to_string(kTiltedFrame) + "," + std::to_string(kCollapsingFrame) + "," +
-                    std::to_string(kLiftUpFrame) + "," + std::to_string(kCrackedFrame),
-                dir, watch, &sArmed);
+    drawFrom(row.firstGoldenFrame() - kDrawLead);
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), dir, watch, &sArmed);
     ASSERT_TRUE(sLog.seen) << "no platforms' corner in DM01";
     // The see-saw tilts under him, never past its limit (0.25).
     EXPECT_GT(sLog.mostTilt, 0.1f);
@@ -139,14 +129,11 @@ TEST(zMainDemoPlatforms, TheSeeSawTiltsTheBreakawayFallsAndTheLiftRisesAndBreaks
     // (1650) breaks it, and it vanishes for good: invisible, not solid, disabled.
     EXPECT_EQ(sLog.liftStates, (std::vector<uint32_t>{0, 1}));
     EXPECT_GT(sLog.crackedFrame, 1530u);
-    EXPECT_LT(sLog.crackedFrame, static_cast<uint32_t>(kCrackedFrame));
+    EXPECT_LT(sLog.crackedFrame, static_cast<uint32_t>(row.frameOf("platforms_lift_cracked")));
     EXPECT_GT(sLog.brokenFrame, 1650u);
-    EXPECT_LT(sLog.brokenFrame, static_cast<uint32_t>(kEndFrame));
+    EXPECT_LT(sLog.brokenFrame, static_cast<uint32_t>(row.frames));
     EXPECT_FALSE(sLog.brokenSolid);
     EXPECT_FALSE(sLog.brokenEnabled);
 
-    expectSameAsGoldenFile("platforms_tilted.png", frameFile(dir, kTiltedFrame));
-    expectSameAsGoldenFile("platforms_collapsing.png", frameFile(dir, kCollapsingFrame));
-    expectSameAsGoldenFile("platforms_lift_up.png", frameFile(dir, kLiftUpFrame));
-    expectSameAsGoldenFile("platforms_lift_cracked.png", frameFile(dir, kCrackedFrame));
+    row.expectGoldens(dir);
 }

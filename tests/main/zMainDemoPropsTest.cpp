@@ -4,8 +4,8 @@
 // the player enters the trigger that makes the figure stand, and his spin cracks the crate,
 // then breaks it, and the crate drops a shiny. Read frame by frame from the game state; the
 // pictures of the sign, of the button down, of the cracked crate and of the shiny dropping
-// are kept as golden ones (tests/golden/props_*.png, renewed on purpose by copying the run's frames of
-// those numbers).
+// are kept as golden ones (tests/golden/props_*.png, renewed on purpose by copying the run's frames
+// of those numbers).
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
@@ -15,6 +15,7 @@
 #include "game/entity/zEntButton.h"
 #include "game/entity/zEntSimpleObj.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -99,25 +100,15 @@ void watch(uint32_t frame) {
             sLog.figureState = figure->model->Anim->Single[0].State->Name;
 }
 
-constexpr int kSignFrame = 947, kDownFrame = 1060, kCrackedFrame = 1180, kDropFrame = 1200,
-              kEndFrame = 1202;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoProps, TheSignFacesTheCameraAndTheSpinPressesTheButtonDown) {
     const std::string dir = scratchDir("props_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("props", row));
     sLog = {};
-    drawFrom(kSignFrame - kDrawLead);
-    playDemoPad("PROPS.PAD", kEndFrame,
-                std::to_string(kSignFrame) + "," + std::to_string(kDownFrame) + "," +
-                    std::to_string(kCrackedFrame) + "," + std::to_string(kDropFrame),
-                dir, watch, &sArmed);
+    drawFrom(row.firstGoldenFrame() - kDrawLead);
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), dir, watch, &sArmed);
     ASSERT_TRUE(sLog.seen) << "no props in DM01";
     // The spin at frame 1000 presses it; a quarter of a second later it rests down.
     EXPECT_GT(sLog.downFrame, 1000u);
@@ -139,8 +130,5 @@ TEST(zMainDemoProps, TheSignFacesTheCameraAndTheSpinPressesTheButtonDown) {
     // The trigger by the crate set the figure's list entry 2 looping: it stands.
     EXPECT_EQ(sLog.figureState, "loop1");
 
-    expectSameAsGoldenFile("props_sign.png", frameFile(dir, kSignFrame));
-    expectSameAsGoldenFile("props_button_down.png", frameFile(dir, kDownFrame));
-    expectSameAsGoldenFile("props_crate_cracked.png", frameFile(dir, kCrackedFrame));
-    expectSameAsGoldenFile("props_shiny_dropping.png", frameFile(dir, kDropFrame));
+    row.expectGoldens(dir);
 }

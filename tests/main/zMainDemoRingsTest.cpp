@@ -10,6 +10,7 @@
 #include "game/entity/zRaceTimer.h"
 #include "game/entity/zRing.h"
 #include "game/scene/zScene.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -89,24 +90,15 @@ void watch(uint32_t frame) {
     sLog.lastTimerState = t->state;
 }
 
-constexpr int kAheadFrame = 1000, kWarningFrame = 1050, kDoneFrame = 1120, kEndFrame = 1122;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoRings, TheCourseRunsToItsSuccessWhichStopsTheTimerAndKeepsTheBestTime) {
     const std::string dir = scratchDir("rings_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("rings", row));
     sLog = {};
-    drawFrom(kAheadFrame - kDrawLead);
-    playDemoPad("RINGS.PAD", kEndFrame,
-                std::to_string(kAheadFrame) + "," + std::to_string(kWarningFrame) + "," +
-                    std::to_string(kDoneFrame),
-                dir, watch, &sArmed);
+    drawFrom(row.firstGoldenFrame() - kDrawLead);
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), dir, watch, &sArmed);
     ASSERT_TRUE(sLog.seen) << "no ring course in DM01";
     ASSERT_GT(sLog.shownFrame, 900u);
     // Five rings ahead at most; each ring in turn, then none.
@@ -124,7 +116,5 @@ TEST(zMainDemoRings, TheCourseRunsToItsSuccessWhichStopsTheTimerAndKeepsTheBestT
     EXPECT_NEAR(sLog.bestTime, (sLog.stopFrame - sLog.runFrame) / 60.0f, 1.5f / 60.0f);
     EXPECT_LT(sLog.bestTime, 60.0f);
 
-    expectSameAsGoldenFile("rings_ahead.png", frameFile(dir, kAheadFrame));
-    expectSameAsGoldenFile("rings_warning.png", frameFile(dir, kWarningFrame));
-    expectSameAsGoldenFile("rings_done.png", frameFile(dir, kDoneFrame));
+    row.expectGoldens(dir);
 }

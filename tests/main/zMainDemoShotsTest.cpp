@@ -8,6 +8,7 @@
 #include "game/enemy/zNMEHazard.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -78,29 +79,18 @@ void watch(uint32_t frame) {
     }
 }
 
-constexpr int kKegFrame = 190, kReflectFrame = 210, kRockFrame = 415, kEndFrame = 460;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoShots, KegsBurstOnThePlayerOrFlyBackFromHisSpinAndRocksBurst) {
     const std::string dir = scratchDir("shots_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("shots", row));
     sLog = {};
-    drawFrom(kKegFrame - kDrawLead, kRockFrame);
+    drawFrom(row.firstGoldenFrame() - kDrawLead, row.lastGoldenFrame());
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=HAZLAB.INI", "-input=" QV27_DEMO_DIR "/SHOTS.PAD",
-                "-hazards=" QV27_DEMO_DIR "/SHOTS.HAZ", "-frames=" + std::to_string(kEndFrame),
-                "-png=" + std::to_string(kKegFrame) + "," + std::to_string(kReflectFrame) + "," +
-                    std::to_string(kRockFrame),
-                "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
     ASSERT_GT(sLog.frames, 400) << "DM02 never played";
@@ -123,7 +113,5 @@ TEST(zMainDemoShots, KegsBurstOnThePlayerOrFlyBackFromHisSpinAndRocksBurst) {
     EXPECT_GT(sLog.hurts[1], 400);
     EXPECT_EQ(sLog.lastHealth, sLog.health0 - 2);
 
-    expectSameAsGoldenFile("shots_keg.png", frameFile(dir, kKegFrame));
-    expectSameAsGoldenFile("shots_reflect.png", frameFile(dir, kReflectFrame));
-    expectSameAsGoldenFile("shots_rock.png", frameFile(dir, kRockFrame));
+    row.expectGoldens(dir);
 }

@@ -10,6 +10,7 @@
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -60,19 +61,17 @@ void watch(uint32_t f) {
     }
 }
 
-constexpr int kLastFrame = 330;
-
 } // namespace
 
 TEST(zMainDemoStun, TheBellyFlopThrowsThreeRingsAndTheSnowBoxSnows) {
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("stun", row));
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
     const std::string dir = scratchDir("stun_png");
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=STUN.INI", "-input=" QV27_DEMO_DIR "/STUN.PAD",
-                "-frames=" + std::to_string(kLastFrame), "-png=280", "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     // The snow starts once he is in the box and keeps adding a flake a frame.
     EXPECT_GT(sLog.snowAt, 100);
@@ -85,5 +84,5 @@ TEST(zMainDemoStun, TheBellyFlopThrowsThreeRingsAndTheSnowBoxSnows) {
     EXPECT_NEAR(sLog.ringY, 0.2f, 0.3f);
     // The rainbow rings spreading over the floor beside the crate, bubbles rising from the
     // landing (tests/golden/stun_rings.png, the run's frame 280).
-    expectSameAsGoldenFile("stun_rings.png", dir + "/frame000280.png");
+    row.expectGoldens(dir);
 }

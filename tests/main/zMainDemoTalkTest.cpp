@@ -9,6 +9,7 @@
 #include "game/ui/zTalkBox.h"
 #include "game/ui/zTaskBox.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -68,23 +69,19 @@ void watch(uint32_t frame) {
         sLog.taskState = reinterpret_cast<const ztaskbox*>(task)->state;
 }
 
-constexpr int kQuestionFrame = 940, kAnswerFrame = 970, kEndFrame = 1130;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
+// The row "talk" played past its 972 frames (its own end frame): it plays on until the
+// answer's page has ended and the control come back.
+constexpr int kEndFrame = 1130;
 
 } // namespace
 
 TEST(zMainDemoTalk, TheQuestionHoldsThePlayerAndYesHidesTheCrates) {
     const std::string dir = scratchDir("talk_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("talk", row));
     sLog = {};
-    drawFrom(kQuestionFrame - kDrawLead, kAnswerFrame);
-    playDemoPad("TALK.PAD", kEndFrame,
-                std::to_string(kQuestionFrame) + "," + std::to_string(kAnswerFrame), dir, watch,
-                &sArmed);
+    drawFrom(row.firstGoldenFrame() - kDrawLead, row.lastGoldenFrame());
+    playDemoPad(row.pad, kEndFrame, row.goldenFrames(), dir, watch, &sArmed);
     // The goal task's offer ran in the idle stretch (three pages, about three seconds) and
     // took no control.
     ASSERT_NE(sLog.offerFirst, 0u) << "the goal task never spoke";
@@ -106,6 +103,5 @@ TEST(zMainDemoTalk, TheQuestionHoldsThePlayerAndYesHidesTheCrates) {
     EXPECT_LT(sLog.questionLast, 1040u);
     EXPECT_EQ(globals.player.controlOwner & ZCONTROL_OWNER_TALKBOX, 0u);
 
-    expectSameAsGoldenFile("talk_question.png", frameFile(dir, kQuestionFrame));
-    expectSameAsGoldenFile("talk_answer.png", frameFile(dir, kAnswerFrame));
+    row.expectGoldens(dir);
 }

@@ -7,6 +7,7 @@
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
@@ -101,28 +102,18 @@ void watch(uint32_t f) {
     }
 }
 
-constexpr int kDropFrame = 154, kThrowFrame = 240, kEndFrame = 330;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoTeleport, TheBoxesOpenSwallowThePlayerAndThrowHimOutOfTheOther) {
     const std::string dir = scratchDir("teleport_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("teleport", row));
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    drawFrom(kDropFrame - kDrawLead, kThrowFrame);
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=BUS.INI", "-input=" QV27_DEMO_DIR "/TELEPORT.PAD",
-                "-frames=" + std::to_string(kEndFrame),
-                "-png=" + std::to_string(kDropFrame) + "," + std::to_string(kThrowFrame),
-                "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    drawFrom(row.firstGoldenFrame() - kDrawLead, row.lastGoldenFrame());
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     const teleportLog& L = sLog;
     std::printf("near B %d open %d, near A %d open %d, in %d hidden %d moved %d arriving %d "
@@ -164,6 +155,5 @@ TEST(zMainDemoTeleport, TheBoxesOpenSwallowThePlayerAndThrowHimOutOfTheOther) {
     EXPECT_LT(L.landedPos.x, -2.2f - 2.0f);
     EXPECT_NEAR(L.landedPos.z, 3.5f, 0.05f);
 
-    expectSameAsGoldenFile("teleport_drop_in.png", frameFile(dir, kDropFrame));
-    expectSameAsGoldenFile("teleport_throw.png", frameFile(dir, kThrowFrame));
+    row.expectGoldens(dir);
 }

@@ -11,6 +11,7 @@
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 
@@ -99,29 +100,18 @@ void watch(uint32_t f) {
         sLog.buttonPressedAt = frame;
 }
 
-constexpr int kFruitFlightFrame = 90, kCrateFlightFrame = 247, kFlashFrame = 440, kEndFrame = 480;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoThrow, TheSecondCharacterStacksFruitThrowsACrateAndPressesAButtonWithFruit) {
     const std::string dir = scratchDir("throw_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("throw", row));
     sLog = {};
     sCrateFlew = false;
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=THROW.INI", "-input=" QV27_DEMO_DIR "/THROW.PAD",
-                "-frames=" + std::to_string(kEndFrame),
-                "-png=" + std::to_string(kFruitFlightFrame) + "," +
-                    std::to_string(kCrateFlightFrame) + "," + std::to_string(kFlashFrame),
-                "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
     ASSERT_GT(sLog.frames, 450) << "the second character never played DM02";
@@ -148,7 +138,5 @@ TEST(zMainDemoThrow, TheSecondCharacterStacksFruitThrowsACrateAndPressesAButtonW
     EXPECT_LE(sLog.burstAt, sLog.targetGoneAt + 1) << "burst at " << sLog.burstAt;
     EXPECT_GE(sLog.mostFragments, 8);
 
-    expectSameAsGoldenFile("throw_fruit_flight.png", frameFile(dir, kFruitFlightFrame));
-    expectSameAsGoldenFile("throw_crate_flight.png", frameFile(dir, kCrateFlightFrame));
-    expectSameAsGoldenFile("throw_stack_flash.png", frameFile(dir, kFlashFrame));
+    row.expectGoldens(dir);
 }

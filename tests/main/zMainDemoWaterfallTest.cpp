@@ -9,6 +9,7 @@
 #include "game/fx/zParticleGenerator.h"
 #include "game/fx/zParticleSystemWaterfall.h"
 #include "game/scene/zScene.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -76,22 +77,15 @@ void watch(uint32_t frame) {
     }
 }
 
-constexpr int kOnFrame = 1060, kOffFrame = 1290, kEndFrame = 1420;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoWaterfall, TheTriggerSwitchesTheFallOffAndOnAgain) {
     const std::string dir = scratchDir("waterfall_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("waterfall", row));
     sLog = {};
-    drawFrom(kOnFrame - kDrawLead);
-    playDemoPad("WATERFALL.PAD", kEndFrame,
-                std::to_string(kOnFrame) + "," + std::to_string(kOffFrame), dir, watch, &sArmed);
+    drawFrom(row.firstGoldenFrame() - kDrawLead);
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), dir, watch, &sArmed);
     ASSERT_TRUE(sLog.seen) << "no waterfall in DM01";
     for (int i = 0; i < 3; i++) {
         EXPECT_GT(sLog.liveBeforeOff[i], 5u) << kNames[i];
@@ -104,9 +98,8 @@ TEST(zMainDemoWaterfall, TheTriggerSwitchesTheFallOffAndOnAgain) {
     ASSERT_NE(sLog.emptyFrame, 0u);
     EXPECT_GT(sLog.offWhileLive, 10u);
     EXPECT_LE(sLog.emptyFrame, sLog.offFrame[0] + 151);
-    EXPECT_GT(static_cast<int>(sLog.onAgainFrame[0]), kOffFrame);
-    EXPECT_LT(static_cast<int>(sLog.offFrame[0]), kOffFrame);
+    EXPECT_GT(static_cast<int>(sLog.onAgainFrame[0]), row.frameOf("waterfall_off"));
+    EXPECT_LT(static_cast<int>(sLog.offFrame[0]), row.frameOf("waterfall_off"));
 
-    expectSameAsGoldenFile("waterfall_on.png", frameFile(dir, kOnFrame));
-    expectSameAsGoldenFile("waterfall_off.png", frameFile(dir, kOffFrame));
+    row.expectGoldens(dir);
 }
