@@ -101,4 +101,12 @@ mkdir -p build/release/carry
 cp build/release/carry/frame000460.png tests/golden/carry_carried.png
 cp build/release/carry/frame000505.png tests/golden/carry_thrown.png
 echo "renewed tests/golden/carry_carried.png and carry_thrown.png"
+# The busy yard (BUSY.PAD with BUSY.INI): the walk in among the 32 robots and the thick of
+# the fight.
+mkdir -p build/release/busy
+./build/release/qv27 -data=build/release/demo -ini=BUSY.INI -input=build/release/demo/BUSY.PAD \
+    -frames=720 -png=120,280 -pngdir=build/release/busy
+cp build/release/busy/frame000120.png tests/golden/busy_walk_in.png
+cp build/release/busy/frame000280.png tests/golden/busy_thick.png
+echo "renewed tests/golden/busy_walk_in.png and busy_thick.png"
 bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"
