@@ -105,8 +105,8 @@ echo "renewed tests/golden/carry_carried.png and carry_thrown.png"
 # the fight.
 mkdir -p build/release/busy
 ./build/release/qv27 -data=build/release/demo -ini=BUSY.INI -input=build/release/demo/BUSY.PAD \
-    -frames=720 -png=120,280 -pngdir=build/release/busy
+    -frames=720 -png=120,320 -pngdir=build/release/busy
 cp build/release/busy/frame000120.png tests/golden/busy_walk_in.png
-cp build/release/busy/frame000280.png tests/golden/busy_thick.png
+cp build/release/busy/frame000320.png tests/golden/busy_thick.png
 echo "renewed tests/golden/busy_walk_in.png and busy_thick.png"
 bash scripts/contact-sheet.sh >/dev/null && echo "remade docs/demo-goldens.png (look at it)"

@@ -26,7 +26,7 @@ using namespace qv27test;
 namespace {
 
 constexpr int kZappers = 8, kQuorvins = 6, kSpinners = 6, kSlammers = 12;
-constexpr int kWalkInFrame = 120, kThickFrame = 280, kEndFrame = 720;
+constexpr int kWalkInFrame = 120, kThickFrame = 320, kEndFrame = 720;
 
 struct busyLog {
     int frames = 0;
