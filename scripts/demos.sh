@@ -47,9 +47,10 @@ demo_row() {
             sed -n 's/^ *\([0-9][0-9]*\)\( [A-Za-z0-9_]*\)\{0,1\}:.*/\1/p' | paste -sd, -)
         ROW_GOLDENS=$(printf '%s' "$pictures" | tr ';' '\n' |
             sed -n 's/^ *\([0-9][0-9]*\) \([A-Za-z0-9_]*\):.*/\1:\2/p' | paste -sd, -)
+        # (sed, not grep -v, which fails a caller's pipefail when every entry is whole)
         ROW_BADPICTURES=$(printf '%s' "$pictures" | tr ';' '\n' |
-            grep -v '^ *\([0-9][0-9]*\)\( [A-Za-z0-9_]*\)\{0,1\}:' | grep -v '^ *$' |
-            sed 's/^ *//; s/ *$//' | paste -sd';' - | sed 's/;/; /g')
+            sed '/^ *[0-9][0-9]*\( [A-Za-z0-9_]*\)\{0,1\}:/d; /^ *$/d; s/^ *//; s/ *$//' |
+            paste -sd';' - | sed 's/;/; /g')
         ROW_WAV=$(demo__trim "$wav")
         [ "$ROW_WAV" = "-" ] && ROW_WAV=
         ROW_EXTRA=$(demo__trim "$rest")
