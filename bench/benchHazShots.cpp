@@ -5,6 +5,7 @@
 // impacts they end in run too. The figure is the module's timestep; launching the
 // replacements and drawing are not in it.
 #include "benchMain.h"
+#include "benchHazardField.h"
 #include "benchDemoLevel.h"
 #include "benchScenes.h"
 
@@ -84,28 +85,9 @@ void BM_HazardShotsFrame(benchmark::State& state) {
         state.SkipWithError("the model could not be read");
         return;
     }
-    const xBox area = {{20, 20, 20}, {-20, -1, -20}};
-    xGridInit(&colls_grid, &area, 16, 16, 1);
-    xGridInit(&colls_oso_grid, &area, 2, 2, 2);
-    xGridInit(&npcs_grid, &area, 8, 8, 3);
     // 48 crates and 16 enemies' boxes about the middle of the level.
-    std::deque<xEnt> boxes(64);
-    for (size_t i = 0; i < boxes.size(); i++) {
-        xEnt& e = boxes[i];
-        e.base.id = 9000u + uint32_t(i);
-        e.base.baseFlags = XBASE_IS_ENTITY;
-        e.gridBound.data = &e;
-        e.gridBound.gx = e.gridBound.gz = -1;
-        e.collCheckMask = e.collPenMask = 0x18;
-        e.collisionLevel = 4;
-        e.bound.type = XBOUND_TYPE_BOX;
-        const xVec3 c = {-8.0f + 2.0f * float(i % 8), 0.5f, -8.0f + 2.0f * float(i / 8)};
-        e.bound.box.box.upper = c + xVec3{0.4f, 0.5f, 0.4f};
-        e.bound.box.box.lower = c - xVec3{0.4f, 0.5f, 0.4f};
-        xBoundUpdate(&e.bound);
-        xQuickCullForEverything(&e.bound.qcd);
-        xGridAdd(i < 48 ? &colls_grid : &npcs_grid, &e);
-    }
+    std::deque<xEnt> boxes;
+    benchHazardField(boxes);
     zScene scene = {};
     scene.env = &level.env;
     zScene* const savedScene = globals.sceneCur;
