@@ -12,6 +12,7 @@
 #include "game/enemy/zNMEQuorvin.h"
 #include "game/enemy/zNMEZapper.h"
 #include "game/enemy/zNMETurret.h"
+#include "game/enemy/zNMEEssaly.h"
 #include "game/npc/zNPC.h"
 
 #include <cstdio>
@@ -47,7 +48,6 @@ using zNMEKorToo = zNMECommon;     // hook: until the bosses
 using zNMEZorvath = zNMECommon;    // hook: until the bosses
 using zNMEVQBat = zNMECommon;      // hook: until the bats
 using zNMETongueSpin = zNMECommon; // hook: until the tongue spinners
-using zNMEEssaly = zNMECommon;     // hook: until the friendly characters
 
 template <typename T> constexpr XGOFTypeInfo kindOf(int32_t type) {
     return {type, zNPC::create_npc<T>, zNPC::destroy_npc};
