@@ -3,6 +3,8 @@
 // words she reads from her record and the boxes she finds by id.
 #include "game/enemy/zNMEEssaly.h"
 
+#include "../assetPackTest.h"
+
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "core/math/xMath3.h"
@@ -18,6 +20,8 @@
 #include "game/ui/zTextBox.h"
 #include "game/zGlobals.h"
 #include "platform/pad/iPad.h"
+#include "tools/lib/jawWriter.h"
+#include "tools/lib/sndGroupWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -596,4 +600,106 @@ TEST_F(zNMEEssalyTest, TheRecordAndTheBoxIdsAreChecked) {
         EXPECT_EQ(shortRec.talkState, 0);
         EXPECT_EQ(shortRec.shellState, 0);
     }
+}
+
+// The talk button starts task box A when her record's character is the one played, task box
+// B for every other character (each seen through the box it hands its talk on to).
+TEST_F(zNMEEssalyTest, TheTalkButtonStartsTheTaskBoxOfTheCharacterPlayed) {
+    const struct {
+        uint32_t recordCharacter;
+        int32_t played;
+        bool boxA;
+    } cases[] = {{0, 0, true}, {0, 1, false}, {1, 1, true}, {1, 0, false}, {0, 2, false},
+                 {2, 2, true}};
+    for (const auto& c : cases) {
+        ztaskbox probeA{}, probeB{};
+        ztaskbox::callback markA, markB;
+        taskA->current = &probeA;
+        taskA->cb = &markA;
+        taskB->current = &probeB;
+        taskB->cb = &markB;
+        gCurrentPlayer = c.played;
+        rig e(NPC_TYPE_ESSALY);
+        e.giveRecord(3.0f, 8.0f, c.recordCharacter);
+        placePlayer(kPlaced + xVec3{1, 0, 0});
+        e.run(1);
+        ASSERT_EQ(e.talkState, 1);
+        e.run(1); // no press: the prompt stays
+        EXPECT_EQ(e.talkState, 1);
+        EXPECT_EQ(probeA.cb, nullptr);
+        pad.pressed = 0x1000;
+        e.run(1);
+        pad.pressed = 0;
+        EXPECT_EQ(e.talkState, 2);
+        EXPECT_EQ(e.shellState, 2);
+        EXPECT_FALSE(text->active());
+        EXPECT_EQ(probeA.cb, c.boxA ? &markA : nullptr) << c.recordCharacter << " " << c.played;
+        EXPECT_EQ(probeB.cb, c.boxA ? nullptr : &markB) << c.recordCharacter << " " << c.played;
+        taskA->current = nullptr;
+        taskB->current = nullptr;
+    }
+}
+
+namespace {
+
+using namespace assetpack;
+
+// A voice line's group (category 2) whose one entry is the sound "LINE", and the mouth data
+// of that sound in a "JAW " asset.
+class zNMEEssalySpeechTest : public assetpack::fixture {
+  protected:
+    void SetUp() override {
+        assetpack::fixture::SetUp();
+        static const PKRAssetType types[] = {typeRow("SGRP"), typeRow("JAW "), PKRAssetType{}};
+        sndGroupDesc g;
+        g.id = xStrHash("VOICE");
+        g.category = 2;
+        g.entries.push_back({xStrHash("LINE"), 1.0f, 0.0f, 0.0f});
+        sndGroupDesc mute;
+        mute.id = xStrHash("MUTE");
+        mute.category = 2;
+        mute.entries.push_back({xStrHash("NO CURVE"), 1.0f, 0.0f, 0.0f});
+        jawDesc d;
+        std::string error;
+        ASSERT_TRUE(jawParseDescription("curve LINE 0 255 128 64 0\n", &d, &error)) << error;
+        load({asset("VOICE", "SGRP", sndGroupWrite(g)), asset("MUTE", "SGRP", sndGroupWrite(mute)),
+              asset("LINE JAW", "JAW ", jawWrite(d))},
+             types);
+    }
+};
+
+} // namespace
+
+// "NPC Speak Start" with a line that has mouth data starts the talk its number names; a
+// number outside 0 to 3 (which would name no talk) picks one of the four at random, as -1
+// does; a group whose sound has no mouth data starts none. "NPC Speak Stop" ends the talk.
+TEST_F(zNMEEssalySpeechTest, SpeechStartsTheNamedTalkAndAnyOtherNumberARandomOne) {
+    const struct {
+        float number;
+        int32_t talk; // -2: any of the four
+    } cases[] = {{0.0f, 0}, {3.0f, 3}, {2.7f, 2}, {-1.0f, -2}, {4.0f, -2}, {-7.0f, -2},
+                 {1e9f, -2}, {std::nanf(""), -2}};
+    for (const auto& c : cases) {
+        rig e(NPC_TYPE_ESSALY);
+        e.giveRecord(3.0f, 8.0f, 0);
+        EXPECT_EQ(e.send(ESSALY_EV_SPEAK_START, c.number, xStrHash("VOICE")), 1);
+        EXPECT_EQ(e.talkState, 2);
+        ASSERT_NE(e.jawData, nullptr) << c.number;
+        if (c.talk == -2) {
+            EXPECT_GE(e.talkAnim, 0) << c.number;
+            EXPECT_LE(e.talkAnim, 3) << c.number;
+        } else {
+            EXPECT_EQ(e.talkAnim, c.talk) << c.number;
+        }
+        EXPECT_FLOAT_EQ(e.jawTime, 0.0f);
+        EXPECT_EQ(e.send(ESSALY_EV_SPEAK_STOP), 1);
+        EXPECT_EQ(e.talkAnim, -1);
+        EXPECT_EQ(e.talkState, 3);
+    }
+    rig e(NPC_TYPE_ESSALY);
+    e.giveRecord(3.0f, 8.0f, 0);
+    e.send(ESSALY_EV_SPEAK_START, 1.0f, xStrHash("MUTE"));
+    EXPECT_EQ(e.talkState, 2);
+    EXPECT_EQ(e.jawData, nullptr);
+    EXPECT_EQ(e.talkAnim, -1);
 }
