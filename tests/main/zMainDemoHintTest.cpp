@@ -42,6 +42,8 @@ struct hintLog {
     uint32_t screenShownFrame = 0; // first frame her picture was shown (screen state 3)
     uint32_t mouthFrames = 0;     // frames her mouth was open (the jaw value above 0)
     uint32_t talkAnimFrames = 0;  // frames a talk animation played
+    std::string talkState;        // her animation state while it played
+    std::string afterTalkState;   // her animation state as the talk ended
     uint32_t closingFrame = 0;    // first frame after the talk her shell was closing (state 3)
     uint32_t closedFrame = 0;     // the first frame after that it was closed again
     uint32_t celebrateFrame = 0;  // first frame the figure played "Celebration01"
@@ -87,8 +89,12 @@ void watch(uint32_t frame) {
         sLog.talkFrame = frame;
     if (sLog.screenShownFrame == 0 && her->screenState == 3)
         sLog.screenShownFrame = frame;
-    if (her->talkAnim >= 0)
+    if (her->talkAnim >= 0) {
         sLog.talkAnimFrames++;
+        sLog.talkState = demoStateName(&her->ent);
+    } else if (sLog.talkAnimFrames != 0 && sLog.afterTalkState.empty()) {
+        sLog.afterTalkState = demoStateName(&her->ent);
+    }
     const xAnimSingle* s = her->AnimCurSingle();
     if (s != nullptr && s->BilinearLerp[0] > 0.0f)
         sLog.mouthFrames++;
@@ -142,6 +148,9 @@ TEST(zMainDemoHint, SheTalksFromHerShellAndTheFigureCelebrates) {
     // Her voice line moves her mouth (at least 0.2 s of it) in a talk animation.
     EXPECT_GE(log.talkAnimFrames, 12u);
     EXPECT_GT(log.mouthFrames, 6u);
+    // The talk the line named ("anim=2": "Talk02"), then, the line over, the open shell's idle.
+    EXPECT_EQ(log.talkState, "Talk02");
+    EXPECT_EQ(log.afterTalkState, "Opened01");
     // He walks away east (from frame 560): the camera leaves her close range and the shell
     // closes behind him ("Close01", half a second).
     ASSERT_NE(log.closingFrame, 0u) << "the shell never closed";
