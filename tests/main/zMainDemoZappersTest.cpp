@@ -3,10 +3,10 @@
 // the zapper ahead wakes (aware at 9 units, its gun warning), then walks up to it: within 8
 // units it battles, pushes its zap goal and the gun charges, sweeping him with its scanning
 // lasers, then fires its beam, which hurts him. Unhurtable a while after that (ZAPPERS.INI's
-// damage time), he walks up to the zapper, spins it and bashes it to its death, which pays its
-// reward; the quorvin beyond, rotor turning, bombs him from afar: its bombs fly and burst over
-// him. He bowls his ball under the quorvin, which turns on the ball and drives it back, then
-// walks under the quorvin and bashes it to its death. The row's golden pictures and the run's
+// damage time), he walks up to the zapper, spins it and bashes it to its death; the quorvin
+// beyond, rotor turning, bombs him from afar: its bombs fly and burst in the air. He bowls his
+// ball under the quorvin, which turns on the ball and drives it back, then walks under the
+// quorvin and bashes it to its death. The row's golden pictures and the run's
 // sound (by its SHA-256 sum, tests/golden/zappers.wav.sha256) are renewed on purpose with
 // QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/anim/xAnim.h"
@@ -54,13 +54,12 @@ struct zapLog {
     // The quorvin's bombs (kind 31) seen flying, their bomblets (kind 34) and the first frame
     // of each; the most bombs in flight at once.
     int bombFlightFrame = -1, bombletFrame = -1, bombsAtOnce = 0;
-    // Deaths: the first frame each robot had no hit points left, its first frame in the
-    // afterlife, and the player's points then and at the end.
-    int zapperDeadFrame = -1, zapperAfterlifeFrame = -1;
+    // Deaths: the first frame each robot had no hit points left and its first frame in the
+    // afterlife; the quorvin's first wounded frame and its hit points then, the zapper's
+    // hit points on its first wounded frame.
+    int zapperDeadFrame = -1, zapperAfterlifeFrame = -1, zapperHitPointsAtHit = -1;
     int quorvinDeadFrame = -1, quorvinAfterlifeFrame = -1, quorvinHitFrame = -1;
-    int quorvinHitPointsLeast = -1;
-    uint32_t pointsStart = 0, pointsEnd = 0;
-    int firstPointsFrame = -1;
+    int quorvinHitPointsLeast = -1, quorvinHitPointsAtHit = -1;
 };
 bool sArmed = false;
 zapLog sLog;
@@ -103,8 +102,10 @@ void watch(uint32_t frame) {
     if (sLog.zapperHitPointsStart < 0)
         sLog.zapperHitPointsStart = sLog.zapperHitPointsLeast = z->hitPoints;
     sLog.zapperHitPointsLeast = std::min(sLog.zapperHitPointsLeast, z->hitPoints);
-    if (sLog.zapperHitFrame < 0 && g == NME_GOAL_ZAP_WOUND)
+    if (sLog.zapperHitFrame < 0 && g == NME_GOAL_ZAP_WOUND) {
         sLog.zapperHitFrame = int(frame);
+        sLog.zapperHitPointsAtHit = z->hitPoints;
+    }
     sLog.rotorMax = std::max(sLog.rotorMax, q->ang_rotor);
     const int32_t qg = q->psyche != nullptr ? q->psyche->GIDOfActive() : 0;
     const xEntBoulder* ball = zEntPlayerGetBBowl();
@@ -143,18 +144,15 @@ void watch(uint32_t frame) {
         sLog.zapperAfterlifeFrame = int(frame);
     if (sLog.quorvinHitPointsLeast < 0)
         sLog.quorvinHitPointsLeast = q->hitPoints;
-    if (q->hitPoints < sLog.quorvinHitPointsLeast && sLog.quorvinHitFrame < 0)
+    if (q->hitPoints < sLog.quorvinHitPointsLeast && sLog.quorvinHitFrame < 0) {
         sLog.quorvinHitFrame = int(frame);
+        sLog.quorvinHitPointsAtHit = q->hitPoints;
+    }
     sLog.quorvinHitPointsLeast = std::min(sLog.quorvinHitPointsLeast, q->hitPoints);
     if (q->hitPoints == 0 && sLog.quorvinDeadFrame < 0)
         sLog.quorvinDeadFrame = int(frame);
     if (qg == NME_GOAL_AFTERLIFE && sLog.quorvinAfterlifeFrame < 0)
         sLog.quorvinAfterlifeFrame = int(frame);
-    if (sLog.frames == 1)
-        sLog.pointsStart = globals.player.shinyPoints;
-    if (globals.player.shinyPoints != sLog.pointsStart && sLog.firstPointsFrame < 0)
-        sLog.firstPointsFrame = int(frame);
-    sLog.pointsEnd = globals.player.shinyPoints;
     if (q->psyche != nullptr && sLog.bombFrame < 0)
         if (auto* b = dynamic_cast<zNMEGoalQuorvBomb*>(q->psyche->FindGoal(NME_GOAL_QUORV_BOMB)))
             if (b->cnt_fired > 0)
@@ -225,16 +223,16 @@ TEST(zMainDemoZappers, TheZapperZapsThePlayerWhoBeatsItAndTheQuorvinWhileItBombs
     EXPECT_LT(sLog.fireFrame, row.frameOf("zappers_beam"));
     EXPECT_LT(sLog.healthEnd, sLog.healthStart) << "the beam never hurt him";
     EXPECT_GT(sLog.rotorMax, 6.0f); // the rotor went nearly a full turn
-    // The zap left him unhurtable for ZAPPERS.INI's ten seconds, and his two extra health
-    // outlast the bombs after that: he lives on.
+    // The zap left him unhurtable for ZAPPERS.INI's forty seconds: he lives on.
     EXPECT_GE(sLog.healthLeast, 1) << "the robots killed him";
 
-    // His spin (B at 348, 2 hit points at its second level) reaches the zapper hovering by its
-    // move point: wounded. Two bashes (Y, 2 each) take its last 4 of 6: it dies, goes to its
-    // afterlife and pays its reward, 70 points for the first zapper kind.
+    // His spin (B at 348, two blows of 2 hit points at its second level) reaches the zapper
+    // hovering by its move point: wounded. His bash (Y at 485, 2) takes its last 2 of 6: it
+    // dies and, after its wound's "Defeat", goes to its afterlife.
     EXPECT_GT(sLog.zapperHitFrame, 348) << "the spin never reached the zapper";
     EXPECT_LT(sLog.zapperHitFrame, 420);
     EXPECT_EQ(sLog.zapperHitPointsStart, 6);
+    EXPECT_EQ(sLog.zapperHitPointsAtHit, 4); // the spin's 2 at its second level
     ASSERT_GT(sLog.zapperDeadFrame, sLog.zapperHitFrame) << "the zapper never died";
     EXPECT_GE(sLog.zapperAfterlifeFrame, sLog.zapperDeadFrame + 52) // the wound's "Defeat" first
         << "the zapper left for its afterlife before its wound's least 0.875 s";
@@ -251,6 +249,14 @@ TEST(zMainDemoZappers, TheZapperZapsThePlayerWhoBeatsItAndTheQuorvinWhileItBombs
     EXPECT_LT(sLog.repelFrame, row.frameOf("zappers_repel"));
     EXPECT_GT(sLog.towardAtRepel, 0.0f) << "the ball was not rolling toward the quorvin";
     EXPECT_GT(sLog.awayMost, 5.0f) << "the ball was never driven away";
+
+    // Under the quorvin his five bashes (2 hit points each) take its 9: it dies after its
+    // wound's least 0.875 s goes to its afterlife.
+    ASSERT_GT(sLog.quorvinHitFrame, sLog.repelFrame) << "his bash never reached the quorvin";
+    ASSERT_GT(sLog.quorvinDeadFrame, sLog.quorvinHitFrame) << "the quorvin never died";
+    EXPECT_EQ(sLog.quorvinHitPointsAtHit, 7); // the bash's 2 at its first level
+    EXPECT_GE(sLog.quorvinAfterlifeFrame, sLog.quorvinDeadFrame + 52);
+    EXPECT_LT(sLog.quorvinAfterlifeFrame, row.frameOf("zappers_quorvin_gone"));
 
     row.expectGoldens(dir);
     const std::string sum = sha256Of(wav);
