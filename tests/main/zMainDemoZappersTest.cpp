@@ -3,7 +3,8 @@
 // the zapper ahead wakes (aware at 9 units, its gun warning), then walks up to it: within 8
 // units it battles, pushes its zap goal and the gun charges, sweeping him with its scanning
 // lasers, then fires its beam, which hurts him. Unhurtable a while after that (ZAPPERS.INI's
-// damage time), he walks up to the zapper, spins it and bashes it to its death; the quorvin
+// damage time), he walks up to the zapper, spins it and bashes it to its death, which pays
+// its reward pickups; the quorvin
 // beyond, rotor turning, bombs him from afar: its bombs fly and burst in the air. He bowls his
 // ball under the quorvin, which turns on the ball and drives it back, then walks under the
 // quorvin and bashes it to its death. The row's golden pictures and the run's
@@ -60,6 +61,9 @@ struct zapLog {
     int zapperDeadFrame = -1, zapperAfterlifeFrame = -1, zapperHitPointsAtHit = -1;
     int quorvinDeadFrame = -1, quorvinAfterlifeFrame = -1, quorvinHitFrame = -1;
     int quorvinHitPointsLeast = -1, quorvinHitPointsAtHit = -1;
+    // The player's points at the start and the end, and the first frame they rose.
+    uint32_t pointsStart = 0, pointsEnd = 0;
+    int firstPointsFrame = -1;
 };
 bool sArmed = false;
 zapLog sLog;
@@ -153,6 +157,11 @@ void watch(uint32_t frame) {
         sLog.quorvinDeadFrame = int(frame);
     if (qg == NME_GOAL_AFTERLIFE && sLog.quorvinAfterlifeFrame < 0)
         sLog.quorvinAfterlifeFrame = int(frame);
+    if (sLog.frames == 1)
+        sLog.pointsStart = globals.player.shinyPoints;
+    if (globals.player.shinyPoints != sLog.pointsStart && sLog.firstPointsFrame < 0)
+        sLog.firstPointsFrame = int(frame);
+    sLog.pointsEnd = globals.player.shinyPoints;
     if (q->psyche != nullptr && sLog.bombFrame < 0)
         if (auto* b = dynamic_cast<zNMEGoalQuorvBomb*>(q->psyche->FindGoal(NME_GOAL_QUORV_BOMB)))
             if (b->cnt_fired > 0)
@@ -257,6 +266,13 @@ TEST(zMainDemoZappers, TheZapperZapsThePlayerWhoBeatsItAndTheQuorvinWhileItBombs
     EXPECT_EQ(sLog.quorvinHitPointsAtHit, 7); // the bash's 2 at its first level
     EXPECT_GE(sLog.quorvinAfterlifeFrame, sLog.quorvinDeadFrame + 52);
     EXPECT_LT(sLog.quorvinAfterlifeFrame, row.frameOf("zappers_quorvin_gone"));
+
+    // Each death pays the first kinds' 70 points (zapper and quorvin alike) as reward pickups
+    // that spring out where it died and fly to him: none before the zapper's afterlife, 140
+    // once both are gathered.
+    EXPECT_GT(sLog.firstPointsFrame, sLog.zapperAfterlifeFrame);
+    EXPECT_LT(sLog.firstPointsFrame, sLog.quorvinAfterlifeFrame);
+    EXPECT_EQ(sLog.pointsEnd - sLog.pointsStart, 140u);
 
     row.expectGoldens(dir);
     const std::string sum = sha256Of(wav);
