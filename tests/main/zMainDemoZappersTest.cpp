@@ -1,12 +1,14 @@
-// The zap-gun robots' yard played with data/demo/ZAPPERS.PAD (ZAPPERS.INI boots ZP01): the
-// first character stands while the zapper ahead wakes (aware at 9 units, its gun warning),
-// then walks up to it: within 8 units it battles, pushes its zap goal and the gun charges,
-// sweeping him with its scanning lasers, then fires its beam, which hurts him. Unhurtable a
-// while after that (ZAPPERS.INI's damage time), he walks up to the zapper and his bubble spin
-// wounds it; then he bowls his ball under the quorvin hovering beyond, rotor turning, which
-// turns on the ball and drives it back. The scan, the beam and the repel are kept as golden
-// pictures (tests/golden/zappers_scan.png, zappers_beam.png, zappers_repel.png), the run's
-// sound by its SHA-256 sum (tests/golden/zappers.wav.sha256); all renewed on purpose with
+// The zap-gun robots' yard played with data/demo/ZAPPERS.PAD (ZAPPERS.INI boots ZP01), as the
+// demo table's row "zappers" gives it (tests/testDemoTable.h): the first character stands while
+// the zapper ahead wakes (aware at 9 units, its gun warning), then walks up to it: within 8
+// units it battles, pushes its zap goal and the gun charges, sweeping him with its scanning
+// lasers, then fires its beam, which hurts him. Unhurtable a while after that (ZAPPERS.INI's
+// damage time), he walks up to the zapper, spins it and bashes it to its death, which pays
+// its reward pickups; the quorvin
+// beyond, rotor turning, bombs him from afar: its bombs fly and burst in the air. He bowls his
+// ball under the quorvin, which turns on the ball and drives it back, then walks under the
+// quorvin and bashes it to its death. The row's golden pictures and the run's
+// sound (by its SHA-256 sum, tests/golden/zappers.wav.sha256) are renewed on purpose with
 // QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
@@ -17,6 +19,8 @@
 #include "game/player/zRewardsMgr.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "game/enemy/zNMEHazard.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 
@@ -48,6 +52,18 @@ struct zapLog {
     int repelFrame = -1;
     float towardAtRepel = 0.0f, awayMost = 0.0f;
     int bombFrame = -1; // the first bomb launched
+    // The quorvin's bombs (kind 31) seen flying, their bomblets (kind 34) and the first frame
+    // of each; the most bombs in flight at once.
+    int bombFlightFrame = -1, bombletFrame = -1, bombsAtOnce = 0;
+    // Deaths: the first frame each robot had no hit points left and its first frame in the
+    // afterlife; the quorvin's first wounded frame and its hit points then, the zapper's
+    // hit points on its first wounded frame.
+    int zapperDeadFrame = -1, zapperAfterlifeFrame = -1, zapperHitPointsAtHit = -1;
+    int quorvinDeadFrame = -1, quorvinAfterlifeFrame = -1, quorvinHitFrame = -1;
+    int quorvinHitPointsLeast = -1, quorvinHitPointsAtHit = -1;
+    // The player's points at the start and the end, and the first frame they rose.
+    uint32_t pointsStart = 0, pointsEnd = 0;
+    int firstPointsFrame = -1;
 };
 bool sArmed = false;
 zapLog sLog;
@@ -90,8 +106,10 @@ void watch(uint32_t frame) {
     if (sLog.zapperHitPointsStart < 0)
         sLog.zapperHitPointsStart = sLog.zapperHitPointsLeast = z->hitPoints;
     sLog.zapperHitPointsLeast = std::min(sLog.zapperHitPointsLeast, z->hitPoints);
-    if (sLog.zapperHitFrame < 0 && g == NME_GOAL_ZAP_WOUND)
+    if (sLog.zapperHitFrame < 0 && g == NME_GOAL_ZAP_WOUND) {
         sLog.zapperHitFrame = int(frame);
+        sLog.zapperHitPointsAtHit = z->hitPoints;
+    }
     sLog.rotorMax = std::max(sLog.rotorMax, q->ang_rotor);
     const int32_t qg = q->psyche != nullptr ? q->psyche->GIDOfActive() : 0;
     const xEntBoulder* ball = zEntPlayerGetBBowl();
@@ -108,6 +126,42 @@ void watch(uint32_t frame) {
         }
         sLog.awayMost = std::max(sLog.awayMost, away);
     }
+    struct hazCount {
+        int bombs = 0, bomblets = 0;
+    } haz;
+    HAZ_Iterate(
+        [](zNMEHazard& h, void* data) {
+            auto* c = static_cast<hazCount*>(data);
+            c->bombs += h.type == 31 ? 1 : 0;
+            c->bomblets += h.type == 34 ? 1 : 0;
+            return true;
+        },
+        &haz, 0);
+    if (haz.bombs > 0 && sLog.bombFlightFrame < 0)
+        sLog.bombFlightFrame = int(frame);
+    if (haz.bomblets > 0 && sLog.bombletFrame < 0)
+        sLog.bombletFrame = int(frame);
+    sLog.bombsAtOnce = std::max(sLog.bombsAtOnce, haz.bombs);
+    if (z->hitPoints == 0 && sLog.zapperDeadFrame < 0)
+        sLog.zapperDeadFrame = int(frame);
+    if (g == NME_GOAL_AFTERLIFE && sLog.zapperAfterlifeFrame < 0)
+        sLog.zapperAfterlifeFrame = int(frame);
+    if (sLog.quorvinHitPointsLeast < 0)
+        sLog.quorvinHitPointsLeast = q->hitPoints;
+    if (q->hitPoints < sLog.quorvinHitPointsLeast && sLog.quorvinHitFrame < 0) {
+        sLog.quorvinHitFrame = int(frame);
+        sLog.quorvinHitPointsAtHit = q->hitPoints;
+    }
+    sLog.quorvinHitPointsLeast = std::min(sLog.quorvinHitPointsLeast, q->hitPoints);
+    if (q->hitPoints == 0 && sLog.quorvinDeadFrame < 0)
+        sLog.quorvinDeadFrame = int(frame);
+    if (qg == NME_GOAL_AFTERLIFE && sLog.quorvinAfterlifeFrame < 0)
+        sLog.quorvinAfterlifeFrame = int(frame);
+    if (sLog.frames == 1)
+        sLog.pointsStart = globals.player.shinyPoints;
+    if (globals.player.shinyPoints != sLog.pointsStart && sLog.firstPointsFrame < 0)
+        sLog.firstPointsFrame = int(frame);
+    sLog.pointsEnd = globals.player.shinyPoints;
     if (q->psyche != nullptr && sLog.bombFrame < 0)
         if (auto* b = dynamic_cast<zNMEGoalQuorvBomb*>(q->psyche->FindGoal(NME_GOAL_QUORV_BOMB)))
             if (b->cnt_fired > 0)
@@ -122,10 +176,11 @@ void watch(uint32_t frame) {
                                    : nullptr;
         std::fprintf(stderr,
                      "frame %u player %.2f %.2f %.2f %s health %d points %u | zapper %.2f %.2f "
-                     "%.2f goal %x stage %d hp %d | quorvin %.2f %.2f %.2f goal %x hp %d bomb %d",
+                     "%.2f goal %x stage %d hp %d | quorvin %.2f %.2f %.2f goal %x hp %d bomb %d "
+                     "haz %d %d",
                      frame, pp.x, pp.y, pp.z, st != nullptr ? st->Name : "-", health, globals.player.shinyPoints,
                      zp.x, zp.y, zp.z, g & 0xFF, z->zapgun.stage, z->hitPoints, qp.x, qp.y, qp.z,
-                     qg & 0xFF, q->hitPoints, sLog.bombFrame);
+                     qg & 0xFF, q->hitPoints, sLog.bombFrame, haz.bombs, haz.bomblets);
         if (ball != nullptr && ball->ent.model != nullptr)
             std::fprintf(stderr, " | ball %.2f %.2f %.2f flags %x vel %.2f %.2f %.2f",
                          ball->ent.model->Mat->pos.x, ball->ent.model->Mat->pos.y,
@@ -133,14 +188,6 @@ void watch(uint32_t frame) {
                          ball->vel.z);
         std::fprintf(stderr, "\n");
     }
-}
-
-constexpr int kScanFrame = 150, kBeamFrame = 180, kRepelFrame = 565, kEndFrame = 700;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
 }
 
 std::string sha256Of(const std::string& path) {
@@ -156,18 +203,16 @@ std::string sha256Of(const std::string& path) {
 
 } // namespace
 
-TEST(zMainDemoZappers, TheZapperZapsThePlayerWhoSpinsItAndTheQuorvinRepelsTheBall) {
+TEST(zMainDemoZappers, TheZapperZapsThePlayerWhoBeatsItAndTheQuorvinWhileItBombsHim) {
     const std::string dir = scratchDir("zappers_png");
-    const std::string wav = dir + "/zappers.wav";
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("zappers", row));
+    ASSERT_FALSE(row.wav.empty()) << "the zappers' row names no sound";
+    const std::string wav = dir + "/" + row.wav;
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
-    std::vector<std::string> args = {
-        "-data=" QV27_DEMO_DIR, "-ini=ZAPPERS.INI", "-input=" QV27_DEMO_DIR "/ZAPPERS.PAD",
-        "-frames=" + std::to_string(kEndFrame),
-        "-png=" + std::to_string(kScanFrame) + "," + std::to_string(kBeamFrame) + "," +
-            std::to_string(kRepelFrame),
-        "-pngdir=" + dir};
+    std::vector<std::string> args = row.args(dir);
     std::snprintf(hostEditOptions().wavFile, sizeof(hostOptions::wavFile), "%s", wav.c_str());
     char err[256] = {};
     if (hostSndOutputInstall(err, sizeof err))
@@ -176,7 +221,7 @@ TEST(zMainDemoZappers, TheZapperZapsThePlayerWhoSpinsItAndTheQuorvinRepelsTheBal
     runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
-    ASSERT_GT(sLog.frames, 650) << "ZP01 never played";
+    ASSERT_GT(sLog.frames, row.frames - 50) << "ZP01 never played";
     // Aware while he stands 9 units off (the outer ring), the zap goal once he is within 8.
     ASSERT_GE(sLog.awareFrame, 0);
     EXPECT_LT(sLog.awareFrame, 60); // from the scene's first frames
@@ -184,33 +229,60 @@ TEST(zMainDemoZappers, TheZapperZapsThePlayerWhoSpinsItAndTheQuorvinRepelsTheBal
     // A charge of 1.5 s with the lasers sweeping him, then the beam.
     EXPECT_GT(sLog.scanFrames, 30);
     ASSERT_GT(sLog.fireFrame, sLog.zapFrame);
-    EXPECT_LT(sLog.fireFrame, kBeamFrame);
+    EXPECT_LT(sLog.fireFrame, row.frameOf("zappers_beam"));
     EXPECT_LT(sLog.healthEnd, sLog.healthStart) << "the beam never hurt him";
     EXPECT_GT(sLog.rotorMax, 6.0f); // the rotor went nearly a full turn
-    // The zap left him unhurtable for ZAPPERS.INI's ten seconds: he lives on.
-    EXPECT_GE(sLog.healthLeast, 1) << "the zapper killed him";
-    // His spin (B at 348) reaches the zapper hovering by its move point: wounded, a hit point
-    // fewer.
+    // The zap left him unhurtable for ZAPPERS.INI's forty seconds: he lives on.
+    EXPECT_GE(sLog.healthLeast, 1) << "the robots killed him";
+
+    // His spin (B at 348, two blows of 2 hit points at its second level) reaches the zapper
+    // hovering by its move point: wounded. His bash (Y at 485, 2) takes its last 2 of 6: it
+    // dies and, after its wound's "Defeat", goes to its afterlife.
     EXPECT_GT(sLog.zapperHitFrame, 348) << "the spin never reached the zapper";
     EXPECT_LT(sLog.zapperHitFrame, 420);
-    EXPECT_LT(sLog.zapperHitPointsLeast, sLog.zapperHitPointsStart);
-    // The bowled ball (it leaves at about 535) rolls under the quorvin toward it: the quorvin
-    // turns to repel it and drives it back the way it came.
+    EXPECT_EQ(sLog.zapperHitPointsStart, 6);
+    EXPECT_EQ(sLog.zapperHitPointsAtHit, 4); // the spin's 2 at its second level
+    ASSERT_GT(sLog.zapperDeadFrame, sLog.zapperHitFrame) << "the zapper never died";
+    EXPECT_GE(sLog.zapperAfterlifeFrame, sLog.zapperDeadFrame + 52) // the wound's "Defeat" first
+        << "the zapper left for its afterlife before its wound's least 0.875 s";
+
+    // The quorvin bombs him from afar: a bomb of its own kind (31) flies, then bursts over him
+    // into its bomblets (34).
+    ASSERT_GE(sLog.bombFrame, 0) << "the quorvin never launched a bomb";
+    ASSERT_GE(sLog.bombFlightFrame, sLog.bombFrame) << "no bomb of the quorvin's kind flew";
+    ASSERT_GT(sLog.bombletFrame, sLog.bombFlightFrame) << "its bomb never burst";
+
+    // The bowled ball rolls under the quorvin toward it: the quorvin turns to repel it and
+    // drives it back the way it came.
     ASSERT_GT(sLog.repelFrame, 500) << "the quorvin never repelled the ball";
-    EXPECT_LT(sLog.repelFrame, kRepelFrame);
+    EXPECT_LT(sLog.repelFrame, row.frameOf("zappers_repel"));
     EXPECT_GT(sLog.towardAtRepel, 0.0f) << "the ball was not rolling toward the quorvin";
     EXPECT_GT(sLog.awayMost, 5.0f) << "the ball was never driven away";
 
-    expectSameAsGoldenFile("zappers_scan.png", frameFile(dir, kScanFrame));
-    expectSameAsGoldenFile("zappers_beam.png", frameFile(dir, kBeamFrame));
-    expectSameAsGoldenFile("zappers_repel.png", frameFile(dir, kRepelFrame));
+    // Under the quorvin his five bashes (2 hit points each) take its 9: it dies after its
+    // wound's least 0.875 s goes to its afterlife.
+    ASSERT_GT(sLog.quorvinHitFrame, sLog.repelFrame) << "his bash never reached the quorvin";
+    ASSERT_GT(sLog.quorvinDeadFrame, sLog.quorvinHitFrame) << "the quorvin never died";
+    EXPECT_EQ(sLog.quorvinHitPointsAtHit, 7); // the bash's 2 at its first level
+    EXPECT_GE(sLog.quorvinAfterlifeFrame, sLog.quorvinDeadFrame + 52);
+    EXPECT_LT(sLog.quorvinAfterlifeFrame, row.frameOf("zappers_quorvin_gone"));
+
+    // Each death pays the first kinds' 70 points (zapper and quorvin alike) as reward pickups
+    // that spring out where it died and fly to him: none before the zapper's afterlife, 140
+    // once both are gathered.
+    EXPECT_GT(sLog.firstPointsFrame, sLog.zapperAfterlifeFrame);
+    EXPECT_LT(sLog.firstPointsFrame, sLog.quorvinAfterlifeFrame);
+    EXPECT_EQ(sLog.pointsEnd - sLog.pointsStart, 140u);
+
+    row.expectGoldens(dir);
     const std::string sum = sha256Of(wav);
     ASSERT_FALSE(sum.empty()) << "no sound written to " << wav;
+    const std::string stored_file = QV27_GOLDEN_DIR "/" + row.wav + ".sha256";
     if (std::getenv("QV27_RENEW_GOLDEN") != nullptr) {
-        std::ofstream(QV27_GOLDEN_DIR "/zappers.wav.sha256") << sum << "\n";
+        std::ofstream(stored_file) << sum << "\n";
         return;
     }
-    const std::string stored = readFile(QV27_GOLDEN_DIR "/zappers.wav.sha256");
+    const std::string stored = readFile(stored_file);
     ASSERT_FALSE(stored.empty()) << "no stored sound: QV27_RENEW_GOLDEN=1 makes it";
     EXPECT_EQ(sum, stored.substr(0, stored.find_first_of(" \n")))
         << "the zappers' run sounds different from the stored one; the new sound is " << wav;
